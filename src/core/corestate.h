@@ -1,0 +1,20 @@
+#pragma once
+// Timestamps and control flags of the frame loop and the scheduler, read by the runners,
+// the instruction handlers and the debugger front ends.
+#include <atomic>
+#include "types.h"
+
+// Run flag of the frame loop. Handlers clear it on a watch-list hit or a run-to-return stop;
+// the GDB stub's thread writes it without the emulation lock, hence atomic (relaxed is enough:
+// it is re-read every step and nothing else is published through it).
+extern std::atomic<u8> executeEnabled;
+// Set by every change that can make an interrupt pending or move an event earlier; the runners
+// stop after the current instruction and the frame loop re-evaluates.
+extern std::atomic<u8> rescheduleRequested;
+
+extern u64 currentTime;  // ARM9 cycles
+extern u64 arm9Time;
+extern u64 arm7Time;
+
+VL_FORCEINLINE void RequestReschedule() { rescheduleRequested.store(1, std::memory_order_relaxed); }
+VL_FORCEINLINE void ClearExecuteEnabled() { executeEnabled.store(0, std::memory_order_relaxed); }

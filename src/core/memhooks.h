@@ -1,0 +1,40 @@
+#pragma once
+// Script memory hooks and the debugger's watch lists, as the access path sees them.
+#include <vector>
+#include "types.h"
+
+enum MemHookKind : int { MEMHOOK_WRITE = 0, MEMHOOK_READ = 1, MEMHOOK_EXEC = 2 };
+
+struct MemHookIsland {
+    u32 start;
+    u32 end;  // exclusive
+};
+
+// Built by the scripting host as scripts register hooks: broad's first island spans every
+// hooked range, mid holds coarser merged islands, narrow the exact ranges.
+struct HookRegionSet {
+    std::vector<MemHookIsland> broad;
+    std::vector<MemHookIsland> mid;
+    std::vector<MemHookIsland> narrow;
+};
+
+extern HookRegionSet hookRegions[3];
+extern std::vector<u32> ReadWatchList;
+extern std::vector<u32> WriteWatchList;
+
+// Runs the script functions registered for addr..addr+size-1 under the kind. Until the
+// scripting host is present nothing is ever registered, so the region sets stay empty.
+void LuaHost_RunMemoryHooks(u32 addr, u32 size, int kind);
+
+inline bool MemHook_OverlapsRange(const std::vector<MemHookIsland>& islands, u32 addr, u32 size) {
+    for (const MemHookIsland& i : islands)
+        if (addr < i.end && addr + size > i.start) return true;
+    return false;
+}
+
+VL_FORCEINLINE bool MemHook_RangeIsHooked(int kind, u32 addr, u32 size) {
+    const HookRegionSet& s = hookRegions[kind];
+    if (VL_LIKELY(s.broad.empty())) return false;
+    if (!(addr < s.broad[0].end && addr + size > s.broad[0].start)) return false;
+    return MemHook_OverlapsRange(s.mid, addr, size) && MemHook_OverlapsRange(s.narrow, addr, size);
+}
