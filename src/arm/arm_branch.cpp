@@ -1,0 +1,67 @@
+// B and BL, including their condition-15 form BLX immediate, the guest debug-message marker
+// around a B and the debugger's run-to-return disarm at a call.
+#include "arm/arm_common.h"
+#include "utils/debug_print.h"
+
+using namespace arm_detail;
+
+namespace {
+
+VL_FORCEINLINE u32 BranchOffset(u32 i) {
+    return (u32)(((s32)(i << 8)) >> 6);
+}
+
+// Reads for the debug-message test: the processor's read path, value only, no timing. The ARM7
+// sees its BIOS straight below 0x4000, as the debug reads do.
+template <int P> VL_FORCEINLINE u32 PeekWord(u32 addr) {
+    if constexpr (P == ARMCPU_ARM7)
+        return MemAccess_Read32<P, MEM_ACCESS_DEBUG>(addr);
+    else
+        return Read32<P>(addr);
+}
+template <int P> VL_FORCEINLINE u32 PeekHalf(u32 addr) {
+    if constexpr (P == ARMCPU_ARM7)
+        return MemAccess_Read16<P, MEM_ACCESS_DEBUG>(addr);
+    else
+        return Read16<P>(addr);
+}
+
+} // namespace
+
+template <int P> u32 OP_B(u32 instr) {
+    ArmCpu& cpu = CpuOf<P>();
+    // "MOV R12, R12; B over; .hword 0x6464; .hword 0; text": print the formatted message.
+    if (PeekWord<P>(cpu.instructionAddress - 4) == 0xE1A0C00C &&
+        PeekHalf<P>(cpu.instructionAddress + 4) == 0x6464)
+        DebugFormatMessage(&cpu, 8);
+    if ((instr >> 28) == 0xF) {
+        // BLX immediate with H = 0 always links. Unlike BL it leaves the run-to-return state
+        // alone; with H = 1 the encoding decodes to OP_BL, which does disarm it.
+        cpu.CPSR |= CPSR_T;
+        cpu.R[14] = cpu.nextFetchAddress;
+    }
+    const u32 mask = (cpu.CPSR & CPSR_T) ? 0xFFFFFFFE : 0xFFFFFFFC;
+    cpu.R[15] = (cpu.R[15] + BranchOffset(instr)) & mask;
+    cpu.nextFetchAddress = cpu.R[15];
+    return 3;
+}
+
+template <int P> u32 OP_BL(u32 instr) {
+    ArmCpu& cpu = CpuOf<P>();
+    u32 base = cpu.R[15];
+    if ((instr >> 28) == 0xF) {
+        cpu.CPSR |= CPSR_T;
+        base += 2;
+    }
+    cpu.R[14] = cpu.nextFetchAddress;
+    const u32 mask = (cpu.CPSR & CPSR_T) ? 0xFFFFFFFE : 0xFFFFFFFC;
+    cpu.R[15] = (base + BranchOffset(instr)) & mask;
+    cpu.nextFetchAddress = cpu.R[15];
+    if (cpu.runToReturnArmed) {
+        cpu.runToReturnArmed = 0;
+        cpu.runToReturnRearmAddress = cpu.R[15] + 4;
+    }
+    return 3;
+}
+
+VL_ARM_BRANCH_CLASSES(VL_ARM_INSTANTIATE)

@@ -1,0 +1,115 @@
+#pragma once
+// Helpers shared by the ARM-state handler families: field extraction, flag arithmetic, the
+// data access operations of the executing processor and the way each processor combines an
+// instruction's internal cycles with its access times.
+#include <algorithm>
+#include "arm/arm_classes.h"
+#include "core/corestate.h"
+#include "core/memaccess.h"
+#include "core/memtiming.h"
+#include "cpu/armcpu.h"
+
+namespace arm_detail {
+
+VL_FORCEINLINE u32 RnField(u32 i) {
+    return (i >> 16) & 0xF;
+}
+VL_FORCEINLINE u32 RdField(u32 i) {
+    return (i >> 12) & 0xF;
+}
+VL_FORCEINLINE u32 RsField(u32 i) {
+    return (i >> 8) & 0xF;
+}
+VL_FORCEINLINE u32 RmField(u32 i) {
+    return i & 0xF;
+}
+
+VL_FORCEINLINE u32 Ror32(u32 v, u32 n) {
+    return n ? (v >> (n & 31)) | (v << ((32 - n) & 31)) : v;
+}
+
+// Flag results of additions and subtractions on 32-bit operands.
+VL_FORCEINLINE bool CarryFrom(u32 a, u32 b) {
+    return (u32)(a + b) < a;
+}
+VL_FORCEINLINE bool BorrowFrom(u32 a, u32 b) {
+    return a < b;
+}
+VL_FORCEINLINE bool OverflowFromAdd(u32 a, u32 b, u32 r) {
+    return ((a ^ r) & (b ^ r)) >> 31;
+}
+VL_FORCEINLINE bool OverflowFromSub(u32 a, u32 b, u32 r) {
+    return ((a ^ b) & (a ^ r)) >> 31;
+}
+
+VL_FORCEINLINE void SetNZ(ArmCpu& cpu, u32 r) {
+    cpu.CPSR = (cpu.CPSR & ~(CPSR_N | CPSR_Z)) | (r & CPSR_N) | (r == 0 ? (u32)CPSR_Z : 0u);
+}
+VL_FORCEINLINE void SetFlag(ArmCpu& cpu, u32 bit, bool on) {
+    cpu.CPSR = on ? (cpu.CPSR | bit) : (cpu.CPSR & ~bit);
+}
+VL_FORCEINLINE u32 CarryIn(const ArmCpu& cpu) {
+    return (cpu.CPSR >> 29) & 1;
+}
+
+// A memory instruction's cost: the ARM9 overlaps its internal cycles with the accesses, the
+// ARM7 adds them.
+template <int P> VL_FORCEINLINE u32 CombineCycles(u32 internalCycles, u32 accessCycles) {
+    if constexpr (P == ARMCPU_ARM9)
+        return std::max(internalCycles, accessCycles);
+    else
+        return internalCycles + accessCycles;
+}
+
+template <int P> VL_FORCEINLINE u32 Read32(u32 addr) {
+    return MemAccess_Read32<P, MEM_ACCESS_DATA>(addr);
+}
+template <int P> VL_FORCEINLINE u32 Read16(u32 addr) {
+    return MemAccess_Read16<P, MEM_ACCESS_DATA>(addr);
+}
+template <int P> VL_FORCEINLINE u32 Read8(u32 addr) {
+    return MemAccess_Read8<P, MEM_ACCESS_DATA>(addr);
+}
+template <int P> VL_FORCEINLINE void Write32(u32 addr, u32 v) {
+    MemAccess_Write32<P, MEM_ACCESS_DATA>(addr, v);
+}
+template <int P> VL_FORCEINLINE void Write16(u32 addr, u32 v) {
+    MemAccess_Write16<P, MEM_ACCESS_DATA>(addr, (u16)v);
+}
+template <int P> VL_FORCEINLINE void Write8(u32 addr, u32 v) {
+    MemAccess_Write8<P, MEM_ACCESS_DATA>(addr, (u8)v);
+}
+
+// Word load into R15 by LDR and LDM without S: the ARM9 interworks on bit 0, the ARM7 does not.
+template <int P> VL_FORCEINLINE void LoadPc(ArmCpu& cpu, u32 value) {
+    if constexpr (P == ARMCPU_ARM9) {
+        cpu.CPSR = (cpu.CPSR & ~CPSR_T) | ((value & 1) << 5);
+        cpu.R[15] = value & 0xFFFFFFFE;
+    } else {
+        cpu.R[15] = value & 0xFFFFFFFC;
+    }
+    cpu.nextFetchAddress = cpu.R[15];
+}
+
+// Return from an exception: the SPSR copy is taken first, switchMode banks under the mode the
+// CPSR still names, then the CPSR is replaced.
+VL_FORCEINLINE void RestoreCpsrFromSpsr(ArmCpu& cpu) {
+    const u32 spsr = cpu.SPSR;
+    switchMode(&cpu, spsr & CPSR_MODE_MASK);
+    cpu.CPSR = spsr;
+    RequestReschedule();
+}
+
+// Entry into an exception mode from an ARM-state instruction (software interrupt, breakpoint).
+VL_FORCEINLINE void EnterException(ArmCpu& cpu, u8 mode, u32 link, u32 vectorOffset) {
+    const u32 oldCpsr = cpu.CPSR;
+    switchMode(&cpu, mode);
+    cpu.R[14] = link;
+    cpu.SPSR = oldCpsr;
+    cpu.CPSR = (cpu.CPSR & ~CPSR_T) | CPSR_I;
+    RequestReschedule();
+    cpu.R[15] = cpu.vectorBase + vectorOffset;
+    cpu.nextFetchAddress = cpu.R[15];
+}
+
+} // namespace arm_detail

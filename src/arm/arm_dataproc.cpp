@@ -1,0 +1,149 @@
+// The sixteen ARM data-processing operations in their nine operand forms, with and without S.
+#include "arm/arm_common.h"
+
+namespace arm_detail {
+namespace {
+
+constexpr bool IsLogical(int opc) {
+    return opc == 0 || opc == 1 || opc == 8 || opc == 9 || (opc >= 12 && opc <= 15);
+}
+constexpr bool IsCompare(int opc) {
+    return opc >= 8 && opc <= 11;
+}
+constexpr bool IsRegShift(int form) {
+    return form == DP_LSL_REG || form == DP_LSR_REG || form == DP_ASR_REG || form == DP_ROR_REG;
+}
+
+struct Operand2 {
+    u32 value;
+    u32 carry; // shifter carry-out, 0 or 1
+};
+
+// Operand 2 and the shifter carry-out (computed only when WANT_CARRY).
+template <int FORM, bool WANT_CARRY> VL_FORCEINLINE Operand2 ShifterOperand(const ArmCpu& cpu, u32 i) {
+    const u32 c = CarryIn(cpu);
+    if constexpr (FORM == DP_IMM_VAL) {
+        const u32 rot = ((i >> 8) & 0xF) * 2;
+        const u32 v = Ror32(i & 0xFF, rot);
+        return {v, WANT_CARRY ? (rot ? v >> 31 : c) : 0};
+    } else {
+        const u32 rm = cpu.R[RmField(i)];
+        if constexpr (FORM == DP_LSL_IMM || FORM == DP_LSR_IMM || FORM == DP_ASR_IMM || FORM == DP_ROR_IMM) {
+            const u32 n = (i >> 7) & 0x1F;
+            if constexpr (FORM == DP_LSL_IMM) {
+                if (n == 0) return {rm, c};
+                return {rm << n, WANT_CARRY ? (rm >> (32 - n)) & 1 : 0};
+            } else if constexpr (FORM == DP_LSR_IMM) {
+                if (n == 0) return {0, rm >> 31};
+                return {rm >> n, WANT_CARRY ? (rm >> (n - 1)) & 1 : 0};
+            } else if constexpr (FORM == DP_ASR_IMM) {
+                if (n == 0) return {(u32)((s32)rm >> 31), rm >> 31};
+                return {(u32)((s32)rm >> n), WANT_CARRY ? (rm >> (n - 1)) & 1 : 0};
+            } else {
+                if (n == 0) return {(c << 31) | (rm >> 1), rm & 1};
+                return {Ror32(rm, n), WANT_CARRY ? (rm >> (n - 1)) & 1 : 0};
+            }
+        } else {
+            // Only the low byte of Rs counts, so a shift by 256 is a shift by 0.
+            const u32 n = cpu.R[RsField(i)] & 0xFF;
+            if (n == 0) return {rm, c};
+            if constexpr (FORM == DP_LSL_REG) {
+                if (n < 32) return {rm << n, (rm >> (32 - n)) & 1};
+                return {0, n == 32 ? (rm & 1) : 0};
+            } else if constexpr (FORM == DP_LSR_REG) {
+                if (n < 32) return {rm >> n, (rm >> (n - 1)) & 1};
+                return {0, n == 32 ? (rm >> 31) : 0};
+            } else if constexpr (FORM == DP_ASR_REG) {
+                if (n < 32) return {(u32)((s32)rm >> n), (rm >> (n - 1)) & 1};
+                return {(u32)((s32)rm >> 31), rm >> 31};
+            } else {
+                const u32 r = n & 0x1F;
+                if (r == 0) return {rm, rm >> 31};
+                return {Ror32(rm, r), (rm >> (r - 1)) & 1};
+            }
+        }
+    }
+}
+
+template <int P, int OPC, int S, int FORM> VL_FORCEINLINE u32 DataProc(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    constexpr bool LOGICAL = IsLogical(OPC);
+    constexpr u32 CYCLES = IsRegShift(FORM) ? 2 : 1;
+    const Operand2 op = ShifterOperand < FORM, S && LOGICAL > (cpu, i);
+    u32 b = op.value;
+    // MOV with a register-specified LSL/LSR of R15 sees the PC one word further on.
+    if constexpr (OPC == 13 && (FORM == DP_LSL_REG || FORM == DP_LSR_REG)) {
+        if (RmField(i) == 15) b += 4;
+    }
+    const u32 a = (OPC == 13 || OPC == 15) ? 0 : cpu.R[RnField(i)];
+    const u32 cin = CarryIn(cpu);
+    u32 res = 0;
+    bool carry = false, overflow = false;
+    if constexpr (OPC == 0 || OPC == 8)
+        res = a & b;
+    else if constexpr (OPC == 1 || OPC == 9)
+        res = a ^ b;
+    else if constexpr (OPC == 12)
+        res = a | b;
+    else if constexpr (OPC == 13)
+        res = b;
+    else if constexpr (OPC == 14)
+        res = a & ~b;
+    else if constexpr (OPC == 15)
+        res = ~b;
+    else if constexpr (OPC == 2 || OPC == 10 || OPC == 3) {
+        const u32 x = OPC == 3 ? b : a, y = OPC == 3 ? a : b;
+        res = x - y;
+        carry = !BorrowFrom(x, y);
+        overflow = OverflowFromSub(x, y, res);
+    } else if constexpr (OPC == 4 || OPC == 11) {
+        res = a + b;
+        carry = CarryFrom(a, b);
+        overflow = OverflowFromAdd(a, b, res);
+    } else if constexpr (OPC == 5) {
+        const u64 wide = (u64)a + b + cin;
+        res = (u32)wide;
+        carry = wide >> 32;
+        overflow = OverflowFromAdd(a, b, res);
+    } else { // SBC, RSC
+        const u32 x = OPC == 7 ? b : a, y = OPC == 7 ? a : b;
+        res = x - y - (1 - cin);
+        carry = (u64)x >= (u64)y + (1 - cin);
+        overflow = OverflowFromSub(x, y, res);
+    }
+
+    if constexpr (!IsCompare(OPC)) {
+        const u32 rd = RdField(i);
+        if (VL_UNLIKELY(rd == 15)) {
+            cpu.R[15] = res;
+            if constexpr (S) {
+                RestoreCpsrFromSpsr(cpu);
+                cpu.R[15] &= (cpu.CPSR & CPSR_T) ? 0xFFFFFFFE : 0xFFFFFFFC;
+            }
+            cpu.nextFetchAddress = cpu.R[15];
+            return CYCLES + 2;
+        }
+        cpu.R[rd] = res;
+    }
+    if constexpr (S) {
+        SetNZ(cpu, res);
+        if constexpr (LOGICAL) {
+            SetFlag(cpu, CPSR_C, op.carry);
+        } else {
+            SetFlag(cpu, CPSR_C, carry);
+            SetFlag(cpu, CPSR_V, overflow);
+        }
+    }
+    return CYCLES;
+}
+
+} // namespace
+} // namespace arm_detail
+
+#define VL_DEFINE_DP(name, OPC, S, FORM)                                                                     \
+    template <int P> u32 name(u32 instr) {                                                                   \
+        return arm_detail::DataProc<P, OPC, S, FORM>(instr);                                                 \
+    }                                                                                                        \
+    VL_ARM_INSTANTIATE(name)
+VL_ARM_DP_CLASSES(VL_DEFINE_DP)
+#undef VL_DEFINE_DP

@@ -1,0 +1,64 @@
+// Word and byte single transfers (LDR, STR, LDRB, STRB and their T forms) with an immediate or
+// scaled register offset in the offset, pre-indexed and post-indexed forms.
+#include "arm/arm_common.h"
+#include "arm/arm_table.h"
+
+using namespace arm_detail;
+
+namespace {
+
+template <int P, int KIND> VL_FORCEINLINE u32 TransferOffset(u32 i) {
+    if constexpr (KIND == OFF_IMM)
+        return i & 0xFFF;
+    else
+        return ArmInterp_ScaledRegisterOffsetOf<P, KIND - OFF_LSL>(i);
+}
+
+template <int P, int L, int B, int U, int ADDR, int KIND> VL_FORCEINLINE u32 SingleTransfer(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 rn = RnField(i), rd = RdField(i);
+    const u32 offset = TransferOffset<P, KIND>(i);
+    const u32 base = cpu.R[rn];
+    const u32 updated = U ? base + offset : base - offset;
+    const u32 addr = ADDR == ADDR_POST ? base : updated;
+
+    if constexpr (L) {
+        if constexpr (ADDR != ADDR_OFFSET) cpu.R[rn] = updated;
+        if constexpr (B) {
+            cpu.R[rd] = Read8<P>(addr);
+            return MemTiming_AluMemCycles<P, 8, MEM_READ>(3, addr);
+        } else {
+            const u32 aligned = addr & 0xFFFFFFFC;
+            const u32 value = Ror32(Read32<P>(aligned), (addr & 3) * 8);
+            if (VL_UNLIKELY(rd == 15)) {
+                LoadPc<P>(cpu, value);
+                return MemTiming_AluMemCycles<P, 32, MEM_READ>(5, aligned);
+            }
+            cpu.R[rd] = value;
+            return MemTiming_AluMemCycles<P, 32, MEM_READ>(3, aligned);
+        }
+    } else {
+        if constexpr (ADDR == ADDR_PRE) cpu.R[rn] = updated;
+        const u32 value = cpu.R[rd];
+        u32 cycles;
+        if constexpr (B) {
+            Write8<P>(addr, value);
+            cycles = MemTiming_AluMemCycles<P, 8, MEM_WRITE>(2, addr);
+        } else {
+            Write32<P>(addr & 0xFFFFFFFC, value);
+            cycles = MemTiming_AluMemCycles<P, 32, MEM_WRITE>(2, addr & 0xFFFFFFFC);
+        }
+        if constexpr (ADDR == ADDR_POST) cpu.R[rn] = updated;
+        return cycles;
+    }
+}
+
+} // namespace
+
+#define VL_DEFINE_LS(name, L, B, U, ADDR, KIND)                                                              \
+    template <int P> u32 name(u32 instr) {                                                                   \
+        return SingleTransfer<P, L, B, U, ADDR, KIND>(instr);                                                \
+    }                                                                                                        \
+    VL_ARM_INSTANTIATE(name)
+VL_ARM_LDRSTR_CLASSES(VL_DEFINE_LS)
+#undef VL_DEFINE_LS

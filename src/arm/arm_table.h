@@ -1,0 +1,108 @@
+#pragma once
+// Decode tables of the ARM-state interpreter shared by both processors: one handler per
+// opcode class, picked by twelve instruction bits, and the condition mask table.
+#include <array>
+#include "types.h"
+#include "cpu/armcpu.h"
+
+// Handler contract: the instruction word in, the cycles it took out (in the executing
+// processor's own cycles). All other state is the processor record and emulated memory.
+using ArmOpHandler = u32 (*)(u32 instr);
+
+// Row 0 holds the ARM9 instances, row 1 the ARM7 instances of the same classes.
+extern const std::array<std::array<ArmOpHandler, 4096>, 2> ArmHandlerTable;
+// Class names ("OP_AND_LSL_IMM", "OP_UND", ...) by the same index, shared by both rows.
+extern const std::array<const char*, 4096> ArmOpcodeNameTable;
+
+// Index of an instruction: bits 27-20 as the row, bits 7-4 as the column.
+constexpr u32 ArmInstructionIndex(u32 instr) {
+    return ((instr >> 16) & 0xFF0) | ((instr >> 4) & 0xF);
+}
+
+namespace arm_table_detail {
+constexpr bool ConditionHolds(u32 nzcv, u32 cond) {
+    const bool n = nzcv & 8, z = nzcv & 4, c = nzcv & 2, v = nzcv & 1;
+    switch (cond) {
+    case 0x0:
+        return z;
+    case 0x1:
+        return !z;
+    case 0x2:
+        return c;
+    case 0x3:
+        return !c;
+    case 0x4:
+        return n;
+    case 0x5:
+        return !n;
+    case 0x6:
+        return v;
+    case 0x7:
+        return !v;
+    case 0x8:
+        return c && !z;
+    case 0x9:
+        return !c || z;
+    case 0xA:
+        return n == v;
+    case 0xB:
+        return n != v;
+    case 0xC:
+        return !z && n == v;
+    case 0xD:
+        return z || n != v;
+    default:
+        return true;
+    }
+}
+constexpr std::array<u8, 256> BuildConditionTable() {
+    std::array<u8, 256> t{};
+    for (u32 nzcv = 0; nzcv < 16; ++nzcv)
+        for (u32 cond = 0; cond < 16; ++cond)
+            // Condition 15 lets only the branch rows (bits 27-25 = 101) through: BLX immediate.
+            t[(nzcv << 4) | cond] = cond == 15 ? 0x20 : (ConditionHolds(nzcv, cond) ? 0xFF : 0x00);
+    return t;
+}
+} // namespace arm_table_detail
+
+// Index (NZCV << 4) | condition; bit k of a byte set = an instruction whose bits 27-25 are k runs.
+inline constexpr std::array<u8, 256> ConditionTable = arm_table_detail::BuildConditionTable();
+
+VL_FORCEINLINE bool ArmConditionPasses(u32 cpsr, u32 instr) {
+    if (VL_LIKELY((instr >> 28) == 0xE)) return true;
+    return (ConditionTable[((cpsr >> 24) & 0xF0) | (instr >> 28)] >> ((instr >> 25) & 7)) & 1;
+}
+
+// Offset of the register-offset word and byte transfers: Rm shifted by bits 11-7 as the immediate
+// shift forms of data processing do (LSR/ASR #0 mean #32, ROR #0 is RRX), without a carry-out.
+// SHIFT is the shift type of bits 6-5 (0 LSL, 1 LSR, 2 ASR, 3 ROR), fixed per handler class.
+template <int P, int SHIFT> VL_FORCEINLINE u32 ArmInterp_ScaledRegisterOffsetOf(u32 instr) {
+    const ArmCpu& cpu = CpuOf<P>();
+    const u32 m = cpu.R[instr & 0xF];
+    const u32 n = (instr >> 7) & 0x1F;
+    if constexpr (SHIFT == 0)
+        return m << n;
+    else if constexpr (SHIFT == 1)
+        return n ? m >> n : 0;
+    else if constexpr (SHIFT == 2)
+        return n ? (u32)((s32)m >> n) : (u32)((s32)m >> 31);
+    else
+        return n ? (m >> n) | (m << (32 - n)) : (((cpu.CPSR >> 29) & 1) << 31) | (m >> 1);
+}
+template <int P> VL_FORCEINLINE u32 ArmInterp_ScaledRegisterOffset(u32 instr) {
+    switch ((instr >> 5) & 3) {
+    case 0:
+        return ArmInterp_ScaledRegisterOffsetOf<P, 0>(instr);
+    case 1:
+        return ArmInterp_ScaledRegisterOffsetOf<P, 1>(instr);
+    case 2:
+        return ArmInterp_ScaledRegisterOffsetOf<P, 2>(instr);
+    default:
+        return ArmInterp_ScaledRegisterOffsetOf<P, 3>(instr);
+    }
+}
+
+// Runs one ARM-state instruction of processor P whose condition already passed.
+template <int P> VL_FORCEINLINE u32 ArmInterp_Execute(u32 instr) {
+    return ArmHandlerTable[P][ArmInstructionIndex(instr)](instr);
+}
