@@ -1,0 +1,327 @@
+#include "core/dma.h"
+
+#include <cstdio>
+
+#include "core/NDSSystem.h"
+#include "core/corestate.h"
+#include "core/gamecard.h"
+#include "core/gxfifo.h"
+#include "core/irq.h"
+#include "core/memaccess.h"
+#include "core/scheduler.h"
+#include "utils/emufile.h"
+#include "utils/host_interface.h"
+
+DmaChannelUnit dmaChannels[2][4];
+
+namespace {
+constexpr u32 DMA_REGISTER_BASE = 0xB0;
+constexpr u32 DMA_REGISTER_END = 0xE0;
+constexpr u32 GXFIFO_DMA_BURST = 112;
+constexpr u32 GXFIFO_DMA_LEVEL = 127;
+constexpr u32 MAIN_DISPLAY_UNITS = 128;
+constexpr u32 ARM9_ZERO_COUNT = 0x200000;
+constexpr u32 WORD_COUNT_MASK = 0x1FFFFF;
+
+// Cost of one unit by region (address bits 24-27), per processor and width.
+constexpr u8 UNIT_COST[2][2][16] = {
+    {{1, 1, 2, 2, 2, 2, 2, 2, 16, 16, 16, 2, 2, 2, 2, 2},
+     {1, 1, 4, 2, 2, 4, 4, 2, 32, 32, 32, 2, 2, 2, 2, 2}},
+    {{1, 1, 1, 1, 1, 1, 1, 1, 8, 8, 8, 1, 1, 1, 1, 1}, {1, 1, 2, 1, 1, 2, 2, 1, 16, 16, 16, 1, 1, 1, 1, 1}},
+};
+
+void RefreshIoView() {
+    if (hostInterface) hostInterface->RefreshToolWindows(0);
+}
+
+template <int P, bool WIDE> u32 CopyBlock(u32& src, u32& dst, u32 count, s32 srcStep, s32 dstStep) {
+    u32 cost = 0;
+    for (u32 i = 0; i < count; i++) {
+        if constexpr (WIDE)
+            MemAccess_Write32<P, MEM_ACCESS_DMA>(dst, MemAccess_Read32<P, MEM_ACCESS_DMA>(src));
+        else
+            MemAccess_Write16<P, MEM_ACCESS_DMA>(dst, MemAccess_Read16<P, MEM_ACCESS_DMA>(src));
+        cost += UNIT_COST[P][WIDE][(dst >> 24) & 0xF] + UNIT_COST[P][WIDE][(src >> 24) & 0xF];
+        src += (u32)srcStep;
+        dst += (u32)dstStep;
+    }
+    return cost;
+}
+
+u32 DecodeStartMode(const DmaChannelUnit& ch) {
+    if (ch.cpu == ARMCPU_ARM9) return ch.startModeBits & 7;
+    switch ((ch.startModeBits >> 1) & 3) {
+    case 0:
+        return DMA_START_IMMEDIATE;
+    case 1:
+        return DMA_START_VBLANK;
+    case 2:
+        return DMA_START_CARD;
+    default:
+        return (ch.channel & 1) ? DMA_START_SLOT2_ARM7 : DMA_START_WIFI;
+    }
+}
+} // namespace
+
+u32 IoRegister32::read(int width, u32 address) {
+    const u32 shift = 8 * (address & 3);
+    if (width == 32) return read32();
+    if (width == 16) return (read32() >> (shift & 16)) & 0xFFFF;
+    std::printf("WARNING! 8BIT DMA ACCESS\n");
+    return (read32() >> shift) & 0xFF;
+}
+
+void IoRegister32::write(int width, u32 address, u32 value) {
+    if (width == 32) {
+        write32(value);
+        return;
+    }
+    u32 shift, mask;
+    if (width == 16) {
+        shift = 8 * (address & 2);
+        mask = 0xFFFFu << shift;
+    } else {
+        std::printf("WARNING! 8BIT DMA ACCESS\n");
+        shift = 8 * (address & 3);
+        mask = 0xFFu << shift;
+    }
+    write32((read32() & ~mask) | ((value << shift) & mask));
+}
+
+u32 DmaControlRegister::read32() {
+    return channel->ControlRead();
+}
+void DmaControlRegister::write32(u32 value) {
+    channel->ControlWrite(value);
+}
+
+DmaChannelUnit::DmaChannelUnit() {
+    sadRegister.field = &sourceRegister;
+    dadRegister.field = &destRegister;
+    cntRegister.channel = this;
+    registers[0] = &sadRegister;
+    registers[1] = &dadRegister;
+    registers[2] = &cntRegister;
+}
+
+void DmaChannelUnit::Clear() {
+    enable = irq = repeat = startModeBits = userEnable = 0;
+    wordCount = startMode = wide = sourceUpdate = destUpdate = 0;
+    sourceAddress = destAddress = sourceRegister = destRegister = 0;
+    checkPending = running = paused = triggered = 0;
+    nextEventTime = 0;
+}
+
+u32 DmaChannelUnit::ControlRead() const {
+    return wordCount | destUpdate << 21 | sourceUpdate << 23 | (u32)repeat << 25 | wide << 26 |
+           (u32)startModeBits << 27 | (u32)irq << 30 | (u32)enable << 31;
+}
+
+void DmaChannelUnit::ControlWrite(u32 v) {
+    const bool wasEnabled = enable != 0;
+    destUpdate = (v >> 21) & 3;
+    wordCount = v & WORD_COUNT_MASK;
+    sourceUpdate = (v >> 23) & 3;
+    startModeBits = (v >> 27) & 7;
+    if (cpu == ARMCPU_ARM7) startModeBits &= 6;
+    repeat = (v >> 25) & 1;
+    wide = (v >> 26) & 1;
+    enable = (v >> 31) & 1;
+    irq = (v >> 30) & 1;
+    if (enable) {
+        if (!wasEnabled) triggered = 0;
+        sourceAddress = sourceRegister;
+        destAddress = destRegister;
+        if (cpu == ARMCPU_ARM7 && (channel & 1) == 0 && startModeBits == 6)
+            std::printf("!!!---!!! WIFI DMA: %08X TO %08X, %i WORDS !!!---!!!\n", sourceAddress, destAddress,
+                        (int)wordCount);
+    }
+    if (startMode == DMA_START_IMMEDIATE || startMode == DMA_START_GXFIFO || !wasEnabled) {
+        checkPending = 1;
+        nextEventTime = currentTime;
+        RequestReschedule();
+    }
+    RefreshIoView();
+}
+
+void DmaChannelUnit::Exec() {
+    if (cpu == ARMCPU_ARM9) cpuStallMask &= ~(1u << (channel + 1));
+    checkPending = 0;
+    bool startCopy = true;
+    if (running) {
+        if (startMode == DMA_START_GXFIFO && wordCount > 0) {
+            paused = 1;
+            triggered = 0;
+        } else {
+            running = 0;
+            if (!repeat) enable = 0;
+            if (irq) SetIrqFlag(cpu, IRQ_BIT_DMA0 + channel);
+            startCopy = false;
+        }
+    }
+    if (startCopy && enable) {
+        startMode = DecodeStartMode(*this);
+        if (startMode == DMA_START_IMMEDIATE ||
+            (startMode == DMA_START_GXFIFO && gxFifo.size <= GXFIFO_DMA_LEVEL))
+            triggered = 1;
+        if (triggered) {
+            running = 1;
+            paused = 0;
+            Copy();
+        }
+    }
+    RefreshIoView();
+}
+
+void DmaChannelUnit::Copy() {
+    const u32 unitSize = wide ? 4 : 2;
+    u32 count;
+    if (startMode == DMA_START_MAIN_DISPLAY) {
+        count = MAIN_DISPLAY_UNITS;
+        if (lineState.vcount == 191) enable = 0; // the last line of the frame
+    } else if (startMode == DMA_START_CARD) {
+        const s32 remaining = gameCard.transferCount[cpu];
+        count = remaining > 0 ? (u32)remaining / unitSize : 0;
+    } else {
+        count = wordCount;
+        if (count == 0) count = cpu == ARMCPU_ARM9 ? ARM9_ZERO_COUNT : 0;
+        if (startMode == DMA_START_GXFIFO && count > GXFIFO_DMA_BURST) count = GXFIFO_DMA_BURST;
+    }
+    const s32 step = (s32)unitSize;
+    const s32 dstStep = destUpdate == 1 ? -step : (destUpdate == 2 ? 0 : step);
+    s32 srcStep = 0;
+    u32 cost = 0;
+    u32 src = sourceAddress, dst = destAddress;
+    if (sourceUpdate == 3) {
+        std::printf("YOUR GAME IS BOGARTED!!! PLEASE REPORT!!!\n");
+        count = 0;
+    } else {
+        srcStep = sourceUpdate == 1 ? -step : (sourceUpdate == 2 ? 0 : step);
+        if (cpu == ARMCPU_ARM9)
+            cost = wide ? CopyBlock<ARMCPU_ARM9, true>(src, dst, count, srcStep, dstStep)
+                        : CopyBlock<ARMCPU_ARM9, false>(src, dst, count, srcStep, dstStep);
+        else
+            cost = wide ? CopyBlock<ARMCPU_ARM7, true>(src, dst, count, srcStep, dstStep)
+                        : CopyBlock<ARMCPU_ARM7, false>(src, dst, count, srcStep, dstStep);
+    }
+    checkPending = 1;
+    nextEventTime = currentTime + cost;
+    RequestReschedule();
+    if (cpu == ARMCPU_ARM9) cpuStallMask |= 1u << (channel + 1);
+    sourceAddress = src;
+    if (destUpdate != 3) destAddress = dst;
+    if (!repeat) {
+        if (startMode == DMA_START_CARD)
+            wordCount = 0;
+        else
+            wordCount = count <= wordCount ? wordCount - count : 0;
+    }
+}
+
+void DmaChannelUnit::save(EMUFILE& os) const {
+    os.WriteU32(1);
+    os.WriteU8(enable);
+    os.WriteU8(irq);
+    os.WriteU8(repeat);
+    os.WriteU8(startModeBits);
+    os.WriteU8(userEnable);
+    os.WriteU32(wordCount);
+    os.WriteU8((u8)startMode);
+    os.WriteU8((u8)wide);
+    os.WriteU8((u8)sourceUpdate);
+    os.WriteU8((u8)destUpdate);
+    os.WriteU32(sourceAddress);
+    os.WriteU32(destAddress);
+    os.WriteU32(checkPending);
+    os.WriteU32(running);
+    os.WriteU32(paused);
+    os.WriteU32(triggered);
+    os.WriteU64(nextEventTime);
+    os.WriteU32(sourceRegister);
+    os.WriteU32(destRegister);
+}
+
+bool DmaChannelUnit::load(EMUFILE& is) {
+    u32 version = 0;
+    if (!is.ReadU32(version) || version > 1) return false;
+    u8 b[9] = {};
+    u32 w[7] = {};
+    bool ok = true;
+    for (int i = 0; i < 5; i++)
+        ok &= is.ReadU8(b[i]);
+    ok &= is.ReadU32(w[0]);
+    for (int i = 5; i < 9; i++)
+        ok &= is.ReadU8(b[i]);
+    for (int i = 1; i < 7; i++)
+        ok &= is.ReadU32(w[i]);
+    u64 due = 0;
+    ok &= is.ReadU64(due);
+    u32 sad = sourceRegister, dad = destRegister;
+    if (version >= 1) {
+        ok &= is.ReadU32(sad);
+        ok &= is.ReadU32(dad);
+    }
+    if (!ok) return false;
+    // A savestate is outside data: every field is brought into its valid range.
+    enable = b[0] & 1;
+    irq = b[1] & 1;
+    repeat = b[2] & 1;
+    startModeBits = b[3] & (cpu == ARMCPU_ARM7 ? 6 : 7);
+    userEnable = 0;
+    wordCount = w[0] & WORD_COUNT_MASK;
+    startMode = b[5] <= DMA_START_SLOT2_ARM7 ? b[5] : DecodeStartMode(*this);
+    wide = b[6] & 1;
+    sourceUpdate = b[7] & 3;
+    destUpdate = b[8] & 3;
+    sourceAddress = w[1];
+    destAddress = w[2];
+    checkPending = w[3] != 0;
+    running = w[4] != 0;
+    paused = w[5] != 0;
+    triggered = w[6] != 0;
+    nextEventTime = due;
+    sourceRegister = sad;
+    destRegister = dad;
+    return true;
+}
+
+void Dma_Reset() {
+    for (u32 p = 0; p < 2; p++)
+        for (u32 c = 0; c < 4; c++) {
+            DmaChannelUnit& ch = dmaChannels[p][c];
+            ch.Clear();
+            ch.cpu = p;
+            ch.channel = c;
+        }
+}
+
+void TriggerDma(u32 mode) {
+    for (auto& cpuChannels : dmaChannels)
+        for (DmaChannelUnit& ch : cpuChannels) {
+            if (ch.startMode != mode || !ch.enable) continue;
+            if (ch.running && !ch.paused) continue;
+            ch.triggered = 1;
+            ch.checkPending = 1;
+            ch.nextEventTime = currentTime;
+            RequestReschedule();
+        }
+}
+
+bool Dma_IsRegisterAddress(u32 address) {
+    const u32 off = address - 0x04000000u;
+    return off >= DMA_REGISTER_BASE && off < DMA_REGISTER_END;
+}
+
+u32 Dma_ReadRegister(int cpu, int width, u32 address) {
+    const u32 off = (address & 0xFF) - DMA_REGISTER_BASE;
+    return dmaChannels[cpu][off / 12].registers[(off % 12) / 4]->read(width, address);
+}
+
+void Dma_WriteRegister(int cpu, int width, u32 address, u32 value) {
+    const u32 off = (address & 0xFF) - DMA_REGISTER_BASE;
+    dmaChannels[cpu][off / 12].registers[(off % 12) / 4]->write(width, address, value);
+}
+
+u32 Dma_UnitCost(int cpu, bool wide, u32 address) {
+    return UNIT_COST[cpu & 1][wide ? 1 : 0][(address >> 24) & 0xF];
+}

@@ -1,0 +1,100 @@
+#include "core/gamecard.h"
+
+#include "addons/cardcipher.h"
+#include "addons/slot1.h"
+#include "core/corestate.h"
+#include "core/irq.h"
+#include "core/scheduler.h"
+
+GameCardState gameCard;
+
+namespace {
+constexpr u32 ROMCTRL_OFFSET = 0x1A4;
+constexpr u32 CARD_COMMAND_OFFSET = 0x1A8;
+constexpr u32 AUXSPIDATA_OFFSET = 0x1A2;
+constexpr u32 BLOCK_SIZES[8] = {0, 512, 1024, 2048, 4096, 8192, 16384, 4};
+
+u32 RomCtrl(int cpu) {
+    return ReadLE32(UnitIo(cpu), ROMCTRL_OFFSET);
+}
+void SetRomCtrl(int cpu, u32 v) {
+    WriteLE32(UnitIo(cpu), ROMCTRL_OFFSET, v);
+}
+
+// Counts one data-port word; a counter that runs out (or below zero, after a port access
+// with no transfer pending) ends the transfer and rests at 0, so card DMA never sizes
+// itself from a negative count.
+void CountWord(int cpu) {
+    s32& count = gameCard.transferCount[cpu];
+    count -= 4;
+    if (count <= 0) {
+        count = 0;
+        GameCard_FinishTransfer(cpu);
+    }
+}
+} // namespace
+
+u32 GameCard_BlockSize(u32 romctrl) {
+    return BLOCK_SIZES[(romctrl >> ROMCTRL_BLOCK_SHIFT) & 7];
+}
+
+void GameCard_Reset() {
+    gameCard = GameCardState{};
+}
+
+void GameCard_FinishTransfer(int cpu) {
+    SetRomCtrl(cpu, RomCtrl(cpu) & ROMCTRL_END_MASK);
+    if (gameCard.auxSpiCnt & AUXSPICNT_IRQ) SetIrqFlag(cpu, IRQ_BIT_CARD_DONE);
+}
+
+template <int P> void Mmu_WriteRomCtrl(u32 value) {
+    const u32 size = GameCard_BlockSize(value);
+    if (value & ROMCTRL_KEY2_APPLY) KeyTwoCipher_ResetSeeds(P);
+    if (!(value & ROMCTRL_BUSY)) {
+        SetRomCtrl(P, value & ROMCTRL_END_MASK);
+        return;
+    }
+    if (slot1Device) slot1Device->WriteCommand(P, UnitIo(P) + CARD_COMMAND_OFFSET);
+    gameCard.transferCount[P] = (s32)size;
+    if (size != 0) {
+        SetRomCtrl(P, value);
+        ScheduleCardTransfer(P, size);
+    } else {
+        SetRomCtrl(P, value);
+        GameCard_FinishTransfer(P);
+    }
+}
+
+template <int P> u32 Mmu_ReadCardData() {
+    if (gameCard.transferCount[P] == 0) return 0;
+    const u32 word = slot1Device ? slot1Device->ReadData(P) : 0xFFFFFFFFu;
+    CountWord(P);
+    return word;
+}
+
+template <int P> void Mmu_WriteCardData(u32 value) {
+    if (slot1Device) slot1Device->WriteData(P, value);
+    CountWord(P);
+}
+
+template void Mmu_WriteRomCtrl<ARMCPU_ARM9>(u32);
+template void Mmu_WriteRomCtrl<ARMCPU_ARM7>(u32);
+template u32 Mmu_ReadCardData<ARMCPU_ARM9>();
+template u32 Mmu_ReadCardData<ARMCPU_ARM7>();
+template void Mmu_WriteCardData<ARMCPU_ARM9>(u32);
+template void Mmu_WriteCardData<ARMCPU_ARM7>(u32);
+
+void GameCard_WriteAuxSpiCnt(int cpu, u16 value, u16 mask) {
+    const u16 old = gameCard.auxSpiCnt;
+    const u16 now = (u16)((old & ~mask) | (value & mask));
+    gameCard.auxSpiCnt = now;
+    const bool holdReleased = (old & AUXSPICNT_HOLD) && !(now & AUXSPICNT_HOLD);
+    const bool spiSelected = old == 0 && (now & AUXSPICNT_SPI_MODE) && !(now & AUXSPICNT_HOLD);
+    if ((holdReleased || spiSelected) && slot1Device) slot1Device->AuxSpiRelease(cpu);
+}
+
+void GameCard_WriteAuxSpiData(int cpu, u8 value) {
+    const u8 reply = slot1Device ? slot1Device->AuxSpiTransfer(cpu, value) : 0xFF;
+    WriteLE16(UnitIo(cpu), AUXSPIDATA_OFFSET, reply);
+    gameCard.auxSpiCnt &= (u16)~AUXSPICNT_BUSY;
+}

@@ -1,0 +1,132 @@
+#include "core/ipc.h"
+
+#include "core/corestate.h"
+#include "core/settings.h"
+#include "core/irq.h"
+
+IpcState ipc;
+
+namespace {
+constexpr u32 IPCSYNC_OFFSET = 0x180;
+constexpr u32 IPCFIFOCNT_OFFSET = 0x184;
+
+u16 FifoCnt(int cpu) {
+    return ReadLE16(UnitIo(cpu), IPCFIFOCNT_OFFSET);
+}
+void SetFifoCnt(int cpu, u16 v) {
+    WriteLE16(UnitIo(cpu), IPCFIFOCNT_OFFSET, v);
+}
+} // namespace
+
+void Ipc_Reset() {
+    IpcFifo_Reset(ARMCPU_ARM9);
+    IpcFifo_Reset(ARMCPU_ARM7);
+    ipc.handshakeState = 0;
+    ipc.debugLatch = 0;
+}
+
+void IpcSync_Write(int cpu, u16 value) {
+    const int other = cpu ^ 1;
+    if (coreSettings.ensataEmulation && cpu == ARMCPU_ARM9 && ipc.handshakeState == 4) {
+        // The debug console swallows the first IPCSYNC write after its handshake.
+        ipc.handshakeState = 0;
+        return;
+    }
+    u32 local = ReadLE32(UnitIo(cpu), IPCSYNC_OFFSET);
+    u32 remote = ReadLE32(UnitIo(other), IPCSYNC_OFFSET);
+    local = (value & 0x6F00u) | (local & 0x000Fu);
+    remote = (remote & 0x6F00u) | ((value >> 8) & 0xFu);
+    if (coreSettings.ensataEmulation && cpu == ARMCPU_ARM7 && ((value & 0x800) || ipc.debugLatch != 0)) {
+        ipc.debugLatch = (value >> 8) & 0xF;
+        local = (local & ~0xFu) | ipc.debugLatch;
+    }
+    WriteLE32(UnitIo(cpu), IPCSYNC_OFFSET, local);
+    WriteLE32(UnitIo(other), IPCSYNC_OFFSET, remote);
+    if ((local & 0x2000) && (remote & 0x4000)) SetIrqFlag(other, IRQ_BIT_IPCSYNC);
+    RequestReschedule();
+}
+
+void IpcFifo_Reset(int cpu) {
+    ipc.fifo[cpu] = IpcFifo{};
+    SetFifoCnt(cpu, 0x0101);
+}
+
+void IpcFifo_WriteControl(int cpu, u16 value) {
+    const int other = cpu ^ 1;
+    u16 local = FifoCnt(cpu);
+    u16 remote = FifoCnt(other);
+    if (value & IPCFIFOCNT_ERROR) local &= ~IPCFIFOCNT_ERROR;
+    if (value & IPCFIFOCNT_SEND_CLEAR) {
+        IpcFifo& f = ipc.fifo[cpu];
+        f.head = f.tail = f.size = 0;
+        local = (local | IPCFIFOCNT_SEND_EMPTY) & ~IPCFIFOCNT_SEND_FULL;
+        remote = (remote | IPCFIFOCNT_RECV_EMPTY) & ~IPCFIFOCNT_RECV_FULL;
+    }
+    local = (local & ~IPCFIFOCNT_WRITABLE) | (value & IPCFIFOCNT_WRITABLE);
+    if ((local & IPCFIFOCNT_SEND_EMPTY) && (local & IPCFIFOCNT_SEND_IRQ))
+        SetIrqFlag(cpu, IRQ_BIT_IPC_SEND_EMPTY);
+    if ((local & IPCFIFOCNT_RECV_IRQ) && !(local & IPCFIFOCNT_RECV_EMPTY))
+        SetIrqFlag(cpu, IRQ_BIT_IPC_RECV_NOT_EMPTY);
+    SetFifoCnt(cpu, local);
+    SetFifoCnt(other, remote);
+    RequestReschedule();
+}
+
+void IpcFifo_Send(int cpu, u32 value) {
+    const int other = cpu ^ 1;
+    u16 local = FifoCnt(cpu);
+    if (!(local & IPCFIFOCNT_ENABLE)) return;
+    IpcFifo& f = ipc.fifo[cpu];
+    if (f.size >= IPC_FIFO_WORDS) {
+        SetFifoCnt(cpu, local | IPCFIFOCNT_ERROR);
+        return;
+    }
+    u16 remote = FifoCnt(other);
+    f.data[f.tail] = value;
+    f.tail = (f.tail + 1) % IPC_FIFO_WORDS;
+    f.size += 1;
+    const bool full = f.size == IPC_FIFO_WORDS;
+    local = (local & 0xBFFC) | (full ? IPCFIFOCNT_SEND_FULL : 0);
+    remote = (remote & 0xBCFF) | (full ? IPCFIFOCNT_RECV_FULL : 0);
+    SetFifoCnt(cpu, local);
+    SetFifoCnt(other, remote);
+    if (remote & IPCFIFOCNT_RECV_IRQ) SetIrqFlag(other, IRQ_BIT_IPC_RECV_NOT_EMPTY);
+    RequestReschedule();
+}
+
+u32 IpcFifo_Receive(int cpu) {
+    const int other = cpu ^ 1;
+    u16 local = FifoCnt(cpu);
+    if (!(local & IPCFIFOCNT_ENABLE)) return 0;
+    IpcFifo& f = ipc.fifo[other];
+    if (f.size == 0) {
+        SetFifoCnt(cpu, local | IPCFIFOCNT_ERROR);
+        return 0;
+    }
+    u16 remote = FifoCnt(other);
+    const u32 value = f.data[f.head];
+    f.head = (f.head + 1) % IPC_FIFO_WORDS;
+    f.size -= 1;
+    local &= 0xBCFF;
+    remote &= 0xBFFC;
+    if (f.size == 0) {
+        remote |= IPCFIFOCNT_SEND_EMPTY;
+        local |= IPCFIFOCNT_RECV_EMPTY;
+        if (remote & IPCFIFOCNT_SEND_IRQ) SetIrqFlag(other, IRQ_BIT_IPC_SEND_EMPTY);
+    }
+    SetFifoCnt(cpu, local);
+    SetFifoCnt(other, remote);
+    RequestReschedule();
+    return value;
+}
+
+void IpcFifo_ValidateLoaded() {
+    for (IpcFifo& f : ipc.fifo) {
+        f.head %= IPC_FIFO_WORDS;
+        f.tail %= IPC_FIFO_WORDS;
+        if (f.size > IPC_FIFO_WORDS) f.size = IPC_FIFO_WORDS;
+        // head + size must land on tail; otherwise trust the positions and derive the size.
+        if ((f.head + f.size) % IPC_FIFO_WORDS != f.tail)
+            f.size = (u8)((f.tail + IPC_FIFO_WORDS - f.head) % IPC_FIFO_WORDS);
+    }
+}

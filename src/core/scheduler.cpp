@@ -1,0 +1,483 @@
+#include "core/scheduler.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/MMU.h"
+#include "core/NDSSystem.h"
+#include "core/divsqrt.h"
+#include "core/dma.h"
+#include "core/gxfifo.h"
+#include "core/input.h"
+#include "core/irq.h"
+#include "core/neighbours/cheats.h"
+#include "core/neighbours/frontend.h"
+#include "core/neighbours/gfx3d.h"
+#include "core/neighbours/jit.h"
+#include "core/neighbours/spu.h"
+#include "core/neighbours/wifi.h"
+#include "core/settings.h"
+#include "core/timers.h"
+#include "cpu/armcpu.h"
+#include "gpu/gpu.h"
+#include "utils/emufile.h"
+#include "utils/host_interface.h"
+
+EventScheduler scheduler;
+LineState lineState;
+FrameSkipState frameSkip;
+
+namespace {
+constexpr u32 DISPSTAT_OFFSET = 0x004;
+constexpr u32 VCOUNT_OFFSET = 0x006;
+constexpr u32 ENGINE_B_VCOUNT_OFFSET = 0x1006;
+constexpr u32 ROMCTRL_OFFSET = 0x1A4;
+constexpr u16 DISPSTAT_VBLANK = 1u << 0;
+constexpr u16 DISPSTAT_HBLANK = 1u << 1;
+constexpr u16 DISPSTAT_VCOUNT_MATCH = 1u << 2;
+constexpr u16 DISPSTAT_VBLANK_IRQ = 1u << 3;
+constexpr u16 DISPSTAT_HBLANK_IRQ = 1u << 4;
+constexpr u16 DISPSTAT_VCOUNT_IRQ = 1u << 5;
+constexpr u32 PENDING_VBLANK = 1u << 0;
+constexpr u32 PENDING_VCOUNT = 1u << 2;
+constexpr u32 ROMCTRL_DATA_READY = 1u << 23;
+constexpr u32 CHUNK51_VERSION = 4;
+constexpr u32 CHUNK51_V4_SIZE = 497;
+
+u16 DispStat(int cpu) {
+    return ReadLE16(UnitIo(cpu), DISPSTAT_OFFSET);
+}
+void SetDispStat(int cpu, u16 v) {
+    WriteLE16(UnitIo(cpu), DISPSTAT_OFFSET, v);
+}
+
+bool WirelessOn() {
+    return wifiLinkManager && wifiLinkManager->IsWirelessEnabled();
+}
+
+void MovePendingToIf(int cpu, u32 pendingBit, u32 irqBit) {
+    if (lineState.pendingLineIrq[cpu] & pendingBit) {
+        lineState.pendingLineIrq[cpu] &= ~pendingBit;
+        SetIrqFlag(cpu, irqBit);
+    }
+}
+
+void CheckCheatJitCompatibility() {
+    if (!cheatList) return;
+    if (cheatList->ChangedMemory() && coreSettings.jitEnabled) {
+        std::printf(
+            "Cheat code operation potentially not compatible with JIT operations. Resetting JIT...\n");
+        Jit_Reset(true, true);
+    }
+    cheatList->ClearChangedMemory();
+}
+
+void ScanlinePhase1() {
+    RequestReschedule();
+    if (lineState.vcount == VISIBLE_LINES) {
+        MovePendingToIf(ARMCPU_ARM9, PENDING_VBLANK, IRQ_BIT_VBLANK);
+        const bool arm7VBlank = (lineState.pendingLineIrq[ARMCPU_ARM7] & PENDING_VBLANK) != 0;
+        MovePendingToIf(ARMCPU_ARM7, PENDING_VBLANK, IRQ_BIT_VBLANK);
+        if (arm7VBlank && cheatList) {
+            cheatList->Apply(CHEAT_KIND_ACTION_REPLAY);
+            CheckCheatJitCompatibility();
+        }
+        TriggerDma(DMA_START_VBLANK);
+        for (int p = 0; p < 2; p++) {
+            cpuLoadRing[p][cpuLoadRingIndex] = FRAME_CYCLES - idleCycles[p];
+            idleCycles[p] = 0;
+        }
+        cpuLoadRingIndex = (cpuLoadRingIndex + 1) & 15;
+    }
+    MovePendingToIf(ARMCPU_ARM9, PENDING_VCOUNT, IRQ_BIT_VCOUNT);
+    MovePendingToIf(ARMCPU_ARM7, PENDING_VCOUNT, IRQ_BIT_VCOUNT);
+}
+
+void ScanlinePhase3() {
+    const u32 line = lineState.vcount;
+    if (line < VISIBLE_LINES) {
+        if (gpuCore) {
+            if (line == 0) gpuCore->skipFrame = frameSkip.skip2D;
+            gpuCore->DrawScanline(line);
+        }
+        TriggerDma(DMA_START_HBLANK);
+    }
+    for (int p = 0; p < 2; p++) {
+        const u16 stat = DispStat(p) | DISPSTAT_HBLANK;
+        SetDispStat(p, stat);
+        if (stat & DISPSTAT_HBLANK_IRQ) SetIrqFlag(p, IRQ_BIT_HBLANK);
+    }
+    Spu_EmulateScanline();
+    if (hostInterface && spuCoreEmu && hostInterface->IsAviRecording())
+        hostInterface->FeedAviAudio(spuCoreEmu->outputBuffer, spuLineSampleCount);
+}
+
+void EndOfFrame() {
+    arm7Cpu.haltFlags &= ~4u;
+    for (int p = 0; p < 2; p++)
+        SetDispStat(p, DispStat(p) & ~DISPSTAT_VBLANK);
+    scheduler.frameFinished = 1;
+    RequestReschedule();
+    if (gpuCore)
+        FrameSkip_Decide((gpuCore->DispCapCnt() & DISPCAPCNT_ENABLE) != 0, (u32)gpuCore->MainEngineScreen());
+    else
+        FrameSkip_Decide(false, 0);
+}
+
+void BeginVBlank() {
+    if (gpuCore && gpuCore->captureLatched) {
+        // A display capture lasts one frame.
+        WriteLE32(mmu.arm9Io, IO_DISPCAPCNT, ReadLE32(mmu.arm9Io, IO_DISPCAPCNT) & ~DISPCAPCNT_ENABLE);
+        gpuCore->mainEngine.LatchCaptureControl();
+        gpuCore->captureLatched = false;
+    }
+    for (int p = 0; p < 2; p++) {
+        const u16 stat = DispStat(p) | DISPSTAT_VBLANK;
+        SetDispStat(p, stat);
+        if (stat & DISPSTAT_VBLANK_IRQ) lineState.pendingLineIrq[p] |= PENDING_VBLANK;
+    }
+    Gfx3D_FlushLists();
+    ScheduleGxFifoEvent(GXFIFO_VBLANK_DELAY);
+}
+
+void RunScanlinePhase() {
+    ScheduledEvent& item = scheduler.scanline;
+    const u32 phase = item.param & 3;
+    switch (phase) {
+    case 0:
+        StartScanline();
+        break;
+    case 1:
+        ScanlinePhase1();
+        break;
+    case 2:
+        break;
+    default:
+        ScanlinePhase3();
+        break;
+    }
+    item.time += LINE_PHASE_LENGTH[phase];
+    item.param = (phase + 1) & 3;
+}
+
+void SaveInput(EMUFILE& os, const UserInput& in) {
+    os.Write(in.buttons, BUTTON_COUNT);
+    os.WriteBool32(in.touchDown);
+    os.WriteU16(in.touchX);
+    os.WriteU16(in.touchY);
+    os.WriteU32(in.microphone);
+}
+
+bool LoadInput(EMUFILE& is, UserInput& in) {
+    u8 buttons[BUTTON_COUNT];
+    if (is.Read(buttons, BUTTON_COUNT) != BUTTON_COUNT) return false;
+    for (int i = 0; i < BUTTON_COUNT; i++)
+        in.buttons[i] = buttons[i] ? 1 : 0;
+    bool ok = is.ReadBool32(in.touchDown);
+    ok &= is.ReadU16(in.touchX);
+    ok &= is.ReadU16(in.touchY);
+    ok &= is.ReadU32(in.microphone);
+    return ok;
+}
+} // namespace
+
+void ScheduledEvent::save(EMUFILE& os) const {
+    os.WriteU64(time);
+    os.WriteU32(param);
+    os.WriteBool32(enabled);
+}
+
+bool ScheduledEvent::load(EMUFILE& is) {
+    u64 t;
+    u32 p, e;
+    if (!is.ReadU64(t) || !is.ReadU32(p) || !is.ReadU32(e)) return false;
+    time = t;
+    param = p;
+    enabled = e != 0;
+    return true;
+}
+
+EventScheduler::EventScheduler() {
+    for (int i = 0; i < 8; i++)
+        dma[i].channel = &dmaChannels[i >> 2][i & 3];
+}
+
+void EventScheduler::ExecuteDueEvents() {
+    const u64 now = currentTime;
+    if (scanline.enabled && scanline.time <= now) RunScanlinePhase();
+    if (wifi.enabled && wifi.time <= now) {
+        if (WirelessOn()) {
+            Wifi_UsecTick();
+            wifi.time += WIFI_TICK_CYCLES;
+        } else {
+            // The unit is off: its tick waits without falling behind.
+            wifi.time = now + WIFI_TICK_CYCLES;
+        }
+    }
+    if (divSqrt.divRunning && now >= divSqrt.divReadyTime) Div_Finish();
+    if (divSqrt.sqrtRunning && now >= divSqrt.sqrtReadyTime) Sqrt_Finish();
+    while (gxFifo.enabled && gxFifoDueTime <= currentTime) {
+        gxFifo.enabled = false;
+        Gfx3D_ExecuteFifoCommands();
+    }
+    if (cardTransfer.enabled && cardTransfer.time <= now) {
+        cardTransfer.enabled = false;
+        u8* io = UnitIo(cardTransfer.param & 1);
+        WriteLE32(io, ROMCTRL_OFFSET, ReadLE32(io, ROMCTRL_OFFSET) | ROMCTRL_DATA_READY);
+        TriggerDma(DMA_START_CARD);
+    }
+    for (DmaEvent& item : dma) {
+        DmaChannelUnit& ch = *item.channel;
+        if (ch.checkPending && ch.nextEventTime <= currentTime) ch.Exec();
+    }
+    for (int i = 0; i < 8; i++) {
+        const int p = i >> 2, n = i & 3;
+        if (timers[i].enabled && ::timers[p][n].overflowTime <= currentTime) Timer_Overflow(p, n);
+    }
+}
+
+u64 EventScheduler::NextEventTime() const {
+    u64 next = scanline.time;
+    if (divSqrt.divRunning) next = std::min(next, divSqrt.divReadyTime);
+    if (divSqrt.sqrtRunning) next = std::min(next, divSqrt.sqrtReadyTime);
+    if (gxFifo.enabled) next = std::min(next, gxFifoDueTime);
+    if (cardTransfer.enabled) next = std::min(next, cardTransfer.time);
+    // A tick of a switched-off wireless unit never runs, so it is never a next event.
+    if (wifi.enabled && WirelessOn()) next = std::min(next, wifi.time);
+    for (const DmaEvent& item : dma)
+        if (item.channel->checkPending) next = std::min(next, item.channel->nextEventTime);
+    for (int i = 0; i < 8; i++)
+        if (timers[i].enabled) next = std::min(next, ::timers[i >> 2][i & 3].overflowTime);
+    return next;
+}
+
+void EventScheduler::Reset() {
+    for (int i = 0; i < 8; i++)
+        dma[i].channel = &dmaChannels[i >> 2][i & 3];
+    UpdateTimerEvents();
+    rescheduleRequested.store(0, std::memory_order_relaxed);
+    frameFinished = 0;
+    currentTime = arm9Time = arm7Time = 0;
+    scanline.time = 0;
+    scanline.param = 0;
+    scanline.enabled = true;
+    gxFifo.enabled = false;
+    // A card transfer of the previous session must not complete in the new one.
+    cardTransfer.enabled = false;
+    lineState.vcount = LINES_PER_FRAME - 1;
+    lineState.lineRepeatCount = 0;
+    lineState.pendingLineIrq[0] = lineState.pendingLineIrq[1] = 0;
+    if (WirelessOn()) {
+        wifi.enabled = true;
+        wifi.time = WIFI_TICK_CYCLES;
+    } else {
+        wifi.enabled = false;
+    }
+}
+
+void ScheduleGxFifoEvent(u32 cycles) {
+    if (!scheduler.gxFifo.enabled) {
+        scheduler.gxFifo.enabled = true;
+        gxFifoDueTime = currentTime + cycles;
+    } else {
+        gxFifoDueTime += cycles;
+    }
+    RequestReschedule();
+}
+
+void ScheduleCardTransfer(int cpu, u32 transferSize) {
+    const u32 romctrl = ReadLE32(UnitIo(cpu), ROMCTRL_OFFSET);
+    const u32 gap = romctrl & 0x1FFF;
+    u32 delay = (romctrl & (1u << 27)) ? gap * 8 + 64 : gap * 5 + 40;
+    if (transferSize != 0) delay += 4;
+    scheduler.cardTransfer.time = currentTime + 2ull * delay;
+    scheduler.cardTransfer.param = (u32)cpu;
+    scheduler.cardTransfer.enabled = true;
+    RequestReschedule();
+}
+
+void UpdateTimerEvents() {
+    for (int i = 0; i < 8; i++) {
+        const TimerState& t = ::timers[i >> 2][i & 3];
+        scheduler.timers[i].enabled = t.on && t.mode != TIMER_MODE_COUNT_UP;
+    }
+    RequestReschedule();
+}
+
+void StartScanline() {
+    lineState.vcount += 1;
+    const u32 renderLine = coreSettings.rigorousTiming ? 214 : 262;
+    if (lineState.vcount == renderLine) Gfx3D_StartFrameRender(frameSkip.skip3D);
+    if (gpuCore) gpuCore->AccumulateBacklight();
+    switch (lineState.vcount) {
+    case LINES_PER_FRAME:
+        lineState.vcount = 0;
+        if (gpuCore) gpuCore->captureLatched = (gpuCore->DispCapCnt() & DISPCAPCNT_ENABLE) != 0;
+        break;
+    case LINES_PER_FRAME - 1:
+        if (coreSettings.gameHacks.extraVBlankLines && arm9Cpu.haltFlags == 0 &&
+            lineState.lineRepeatCount < 2) {
+            lineState.lineRepeatCount += 1;
+            lineState.vcount = LINES_PER_FRAME - 2;
+        } else {
+            EndOfFrame();
+        }
+        break;
+    case LINES_PER_FRAME - 2:
+        lineState.lineRepeatCount = 0;
+        break;
+    case VISIBLE_LINES:
+        BeginVBlank();
+        break;
+    default:
+        break;
+    }
+    const u16 vcount = (u16)lineState.vcount;
+    for (int p = 0; p < 2; p++) {
+        WriteLE16(UnitIo(p), VCOUNT_OFFSET, vcount);
+        WriteLE16(UnitIo(p), ENGINE_B_VCOUNT_OFFSET, vcount);
+        u16 stat = DispStat(p) & ~DISPSTAT_HBLANK;
+        const u32 compare = ((stat & 0x80u) << 1) | (stat >> 8);
+        if (lineState.vcount == compare) {
+            stat |= DISPSTAT_VCOUNT_MATCH;
+            if (stat & DISPSTAT_VCOUNT_IRQ) lineState.pendingLineIrq[p] |= PENDING_VCOUNT;
+        } else {
+            stat &= ~DISPSTAT_VCOUNT_MATCH;
+        }
+        SetDispStat(p, stat);
+    }
+    TriggerDma(DMA_START_DISPLAY);
+    if (lineState.vcount < VISIBLE_LINES) TriggerDma(DMA_START_MAIN_DISPLAY);
+}
+
+bool Scanline_SetVcount(u32 value) {
+    if (value > LINES_PER_FRAME - 1) return false;
+    lineState.vcount = value;
+    return true;
+}
+
+void FrameSkip_Request() {
+    frameSkip.skipRequested = true;
+}
+
+void FrameSkip_Cancel(bool afterCaptureCheck, bool full) {
+    frameSkip.skipRequested = false;
+    if (full || (afterCaptureCheck && frameSkip.framesWithoutCapture > 30)) {
+        frameSkip.skip2D = frameSkip.skip3D = frameSkip.skipPending = false;
+    }
+    if (full) frameSkip.framesWithoutCapture = 0;
+}
+
+void FrameSkip_Reset() {
+    frameSkip = FrameSkipState{};
+}
+bool FrameSkip_Skip2D() {
+    return frameSkip.skip2D;
+}
+bool FrameSkip_Skip3D() {
+    return frameSkip.skip3D;
+}
+
+void FrameSkip_Decide(bool capture, u32 screen) {
+    FrameSkipState& fs = frameSkip;
+    bool decision;
+    if (capture && fs.framesWithoutCapture > 30) {
+        // The first capture after a long pause is never skipped.
+        decision = false;
+        fs.skipPending = false;
+        fs.skipRequested = false;
+        fs.framesWithoutCapture = 0;
+    } else {
+        if (screen == fs.lastScreen || !fs.skipPrevious || fs.skipCurrent) {
+            decision = fs.skipRequested;
+        } else {
+            decision = false;
+            fs.skipRequested = false;
+        }
+        if (capture)
+            fs.framesWithoutCapture = 0;
+        else if (fs.framesWithoutCapture <= 9000)
+            fs.framesWithoutCapture += 1;
+    }
+    fs.skipPrevious = fs.skipCurrent;
+    fs.skip2D = fs.skipPending;
+    fs.lastScreen = screen;
+    fs.skipCurrent = decision;
+    fs.skipRequested = false;
+    fs.skip3D = decision;
+    fs.skipPending = decision;
+}
+
+void SaveTimingState(EMUFILE& os) {
+    os.WriteU64(currentTime);
+    os.WriteU64(arm9Time);
+    os.WriteU64(arm7Time);
+    const EventScheduler& s = scheduler;
+    s.scanline.save(os);
+    s.divider.save(os);
+    s.squareRoot.save(os);
+    s.gxFifo.save(os);
+    s.cardTransfer.save(os);
+    s.wifi.save(os);
+    for (const TimerEvent& t : s.timers)
+        t.save(os);
+    for (const DmaEvent& d : s.dma)
+        d.save(os);
+}
+
+bool LoadTimingState(EMUFILE& is, u32 version) {
+    u64 now, a9, a7;
+    if (!is.ReadU64(now) || !is.ReadU64(a9) || !is.ReadU64(a7)) return false;
+    currentTime = now;
+    arm9Time = a9;
+    arm7Time = a7;
+    EventScheduler& s = scheduler;
+    bool ok = s.scanline.load(is) && s.divider.load(is) && s.squareRoot.load(is) && s.gxFifo.load(is);
+    if (ok && version >= 4) ok = s.cardTransfer.load(is);
+    if (ok && version >= 1) ok = s.wifi.load(is);
+    for (TimerEvent& t : s.timers)
+        ok = ok && t.load(is);
+    for (DmaEvent& d : s.dma)
+        ok = ok && d.load(is);
+    // The phase indexes the phase-length table: keep it in range.
+    s.scanline.param &= 3;
+    return ok;
+}
+
+void SaveInputTimingState(EMUFILE& os) {
+    os.WriteU32(CHUNK51_VERSION);
+    SaveTimingState(os);
+    SaveInput(os, appliedInput);
+    SaveInput(os, bufferedInput);
+    os.WriteBool32(bufferedInputPending);
+    for (int i = 0; i < INPUT_BUTTON_COUNT; i++)
+        os.WriteU32(turboPhase[i]);
+    os.WriteU32(lidClosed);
+    os.WriteU8(lidDebounce);
+}
+
+bool LoadInputTimingState(EMUFILE& is, u32 size) {
+    u32 version;
+    if (!is.ReadU32(version) || version > CHUNK51_VERSION) return false;
+    if (version == 3 && size == CHUNK51_V4_SIZE) version = 4;
+    frameSkip.skipRequested = false;
+    frameSkip.framesWithoutCapture = 0;
+    frameSkip.skip2D = frameSkip.skip3D = frameSkip.skipPending = false;
+    const bool timingOk = LoadTimingState(is, version);
+    if (!timingOk || version < 2) return timingOk;
+    const bool appliedOk = LoadInput(is, appliedInput);
+    const bool bufferedOk = LoadInput(is, bufferedInput);
+    bool pending = bufferedInputPending;
+    if (is.ReadBool32(pending)) bufferedInputPending = pending;
+    for (int i = 0; i < INPUT_BUTTON_COUNT; i++) {
+        u32 phase;
+        if (is.ReadU32(phase)) turboPhase[i] = phase & 3;
+    }
+    if (version >= 3) {
+        u32 lid;
+        u8 debounce;
+        if (is.ReadU32(lid)) lidClosed = lid != 0;
+        if (is.ReadU8(debounce)) lidDebounce = debounce;
+    }
+    return timingOk && appliedOk && bufferedOk;
+}

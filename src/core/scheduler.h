@@ -1,0 +1,101 @@
+#pragma once
+// The console's hardware sequencer: one item per kind of timed hardware activity, the
+// scanline sequencer with its four phases per line, and the frame-skip decision.
+#include "core/corestate.h"
+#include "types.h"
+
+class EMUFILE;
+struct DmaChannelUnit;
+
+// Display timing in ARM9 cycles.
+constexpr u32 LINE_PHASE_LENGTH[4] = {12, 84, 3108, 1056};
+constexpr u32 LINE_CYCLES = 4260;
+constexpr u32 LINES_PER_FRAME = 263;
+constexpr u32 VISIBLE_LINES = 192;
+constexpr u32 FRAME_CYCLES = LINE_CYCLES * LINES_PER_FRAME; // 1,120,380
+constexpr u32 WIFI_TICK_CYCLES = 67;
+constexpr u32 GXFIFO_VBLANK_DELAY = 784;
+constexpr double SOUND_SAMPLES_PER_LINE = 2.802800283799305;
+
+struct ScheduledEvent {
+    u64 time = 0;
+    u32 param = 0;
+    bool enabled = false;
+    virtual ~ScheduledEvent() = default;
+    void save(EMUFILE& os) const;
+    bool load(EMUFILE& is);
+};
+struct ScanlineEvent final : ScheduledEvent {};
+struct WifiEvent final : ScheduledEvent {};
+struct DividerEvent final : ScheduledEvent {};
+struct SquareRootEvent final : ScheduledEvent {};
+struct GxFifoEvent final : ScheduledEvent {};
+struct CardTransferEvent final : ScheduledEvent {};
+struct TimerEvent final : ScheduledEvent {};
+struct DmaEvent final : ScheduledEvent {
+    DmaChannelUnit* channel = nullptr;
+};
+
+struct EventScheduler {
+    u8 frameFinished = 0;
+    // rescheduleRequested is the global of core/corestate.h.
+    ScanlineEvent scanline; // param = phase 0-3
+    WifiEvent wifi;
+    DividerEvent divider; // savestate record only; the divider's own state is live
+    SquareRootEvent squareRoot;
+    GxFifoEvent gxFifo;             // enabled is live; the due time is gxFifoDueTime
+    CardTransferEvent cardTransfer; // param = processor owning the card bus
+    DmaEvent dma[8];
+    TimerEvent timers[8]; // enabled is live; the due time is the timer's overflowTime
+
+    EventScheduler();
+
+    void ExecuteDueEvents();
+    u64 NextEventTime() const;
+    void Reset();
+};
+extern EventScheduler scheduler;
+
+// Line state beside the scheduler.
+struct LineState {
+    u32 vcount = 0;
+    u8 lineRepeatCount = 0;
+    u32 pendingLineIrq[2] = {};
+    // The sound samples owed and mixed per line are the sound unit's (spuSampleFraction);
+    // the processor-load rings are cpuLoadRing of core/NDSSystem.h.
+};
+extern LineState lineState;
+
+void ScheduleGxFifoEvent(u32 cycles);
+void ScheduleCardTransfer(int cpu, u32 transferSize);
+void UpdateTimerEvents();
+void StartScanline();
+// Writes the line counter (the ARM7 VCOUNT write and savestate loads); only 0..262 is taken.
+bool Scanline_SetVcount(u32 value);
+
+struct FrameSkipState {
+    bool skipRequested = false;
+    bool skipCurrent = false;
+    bool skipPrevious = false;
+    u32 lastScreen = 0;
+    s32 framesWithoutCapture = 0;
+    bool skip2D = false;
+    bool skip3D = false;
+    bool skipPending = false;
+};
+extern FrameSkipState frameSkip;
+
+void FrameSkip_Request();
+void FrameSkip_Cancel(bool afterCaptureCheck, bool full);
+void FrameSkip_Reset();
+bool FrameSkip_Skip2D();
+bool FrameSkip_Skip3D();
+// The decision at the end of line 262 (capture: display capture on now; screen: the physical
+// screen the main engine drives now).
+void FrameSkip_Decide(bool capture, u32 screen);
+
+// Savestate chunk 51 (timestamps, items, input).
+void SaveTimingState(EMUFILE& os);
+bool LoadTimingState(EMUFILE& is, u32 version);
+void SaveInputTimingState(EMUFILE& os);
+bool LoadInputTimingState(EMUFILE& is, u32 size);

@@ -1,0 +1,152 @@
+#include "core/dma.h"
+#include "core/irq.h"
+#include "core/scheduler.h"
+#include "units_fixture.h"
+#include "utils/emufile.h"
+
+namespace {
+constexpr u32 SRC = 0x02000000;
+constexpr u32 DST = 0x02100000;
+
+class DmaTest : public UnitsTest {
+  protected:
+    static void Program(int cpu, int ch, u32 src, u32 dst, u32 cnt) {
+        const u32 base = 0x040000B0 + 12 * ch;
+        Dma_WriteRegister(cpu, 32, base, src);
+        Dma_WriteRegister(cpu, 32, base + 4, dst);
+        Dma_WriteRegister(cpu, 32, base + 8, cnt);
+    }
+    static u32 Ram32(u32 addr) { return ReadLE32(mmu.mainRam, addr & 0x3FFFFF); }
+    static void FillSource(u32 words) {
+        for (u32 i = 0; i < words; i++)
+            WriteLE32(mmu.mainRam, (SRC & 0x3FFFFF) + 4 * i, 0xC0DE0000 + i);
+    }
+};
+constexpr u32 CNT_ENABLE = 1u << 31, CNT_IRQ = 1u << 30, CNT_WIDE = 1u << 26, CNT_REPEAT = 1u << 25;
+
+TEST_F(DmaTest, ImmediateCopyEndsAfterItsCostWithTheProcessorsStalled) {
+    FillSource(4);
+    RunUntil(1000);
+    Program(ARMCPU_ARM9, 0, SRC, DST, CNT_ENABLE | CNT_IRQ | CNT_WIDE | 4);
+    EXPECT_EQ(scheduler.NextEventTime(), 1000u);
+    scheduler.ExecuteDueEvents();
+    for (u32 i = 0; i < 4; i++)
+        EXPECT_EQ(Ram32(DST + 4 * i), 0xC0DE0000 + i);
+    EXPECT_EQ(cpuStallMask, 1u << 1);
+    EXPECT_EQ(scheduler.NextEventTime(), 1032u) << "4 x (4 + 4) cycles";
+    EXPECT_EQ(irq.iflags[0] & (1u << IRQ_BIT_DMA0), 0u);
+
+    currentTime = 1032;
+    scheduler.ExecuteDueEvents();
+    EXPECT_EQ(cpuStallMask, 0u);
+    EXPECT_NE(irq.iflags[0] & (1u << IRQ_BIT_DMA0), 0u);
+    EXPECT_EQ(Dma_ReadRegister(ARMCPU_ARM9, 32, 0x040000B8) & CNT_ENABLE, 0u);
+}
+
+TEST_F(DmaTest, CostTableByRegionAndWidth) {
+    struct Case {
+        int cpu;
+        bool wide;
+        u32 addr;
+        u32 cost;
+    };
+    const Case cases[] = {{0, true, 0x02000000, 4}, {0, false, 0x02000000, 2}, {0, true, 0x08000000, 32},
+                          {0, true, 0x04000000, 2}, {1, true, 0x02000000, 2},  {1, false, 0x0A000000, 8},
+                          {1, true, 0x03800000, 1}, {0, true, 0xF2000000, 4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Dma_UnitCost(c.cpu, c.wide, c.addr), c.cost) << std::hex << c.addr;
+}
+
+TEST_F(DmaTest, Arm7CountZeroCopiesNothing) {
+    FillSource(4);
+    Program(ARMCPU_ARM7, 1, SRC, DST, CNT_ENABLE | CNT_IRQ | CNT_WIDE | 0);
+    scheduler.ExecuteDueEvents();
+    EXPECT_EQ(Ram32(DST), 0u);
+    EXPECT_EQ(cpuStallMask, 0u) << "ARM7 channels never stall the buses";
+    scheduler.ExecuteDueEvents();
+    EXPECT_NE(irq.iflags[1] & (1u << (IRQ_BIT_DMA0 + 1)), 0u);
+}
+
+TEST_F(DmaTest, Arm9SixteenBitDecrementingCopy) {
+    WriteLE16(mmu.mainRam, 0x10, 0x1111);
+    WriteLE16(mmu.mainRam, 0x0E, 0x2222);
+    Program(ARMCPU_ARM9, 3, SRC + 0x10, DST + 0x10, CNT_ENABLE | (1u << 23) | (1u << 21) | 2);
+    scheduler.ExecuteDueEvents();
+    EXPECT_EQ(ReadLE16(mmu.mainRam, 0x100010), 0x1111);
+    EXPECT_EQ(ReadLE16(mmu.mainRam, 0x10000E), 0x2222);
+    EXPECT_EQ(dmaChannels[0][3].sourceAddress, SRC + 0x0C);
+}
+
+TEST_F(DmaTest, HBlankRepeatKeepsCountAndReloadsDestination) {
+    FillSource(8);
+    // Repeat, destination increment-and-reload, HBlank start.
+    Program(ARMCPU_ARM9, 1, SRC, DST, CNT_ENABLE | CNT_REPEAT | CNT_WIDE | (2u << 27) | (3u << 21) | 2);
+    scheduler.ExecuteDueEvents(); // arms the channel: nothing copied yet
+    EXPECT_EQ(Ram32(DST), 0u);
+    EXPECT_EQ(dmaChannels[0][1].startMode, (u32)DMA_START_HBLANK);
+
+    for (u32 line = 0; line < 3; line++) {
+        TriggerDma(DMA_START_HBLANK);
+        scheduler.ExecuteDueEvents();
+        EXPECT_EQ(Ram32(DST), 0xC0DE0000 + 2 * line) << "line " << line;
+        EXPECT_EQ(Ram32(DST + 4), 0xC0DE0001 + 2 * line) << "line " << line;
+        currentTime += 16;
+        scheduler.ExecuteDueEvents(); // end of the burst
+        EXPECT_EQ(dmaChannels[0][1].wordCount, 2u);
+        EXPECT_EQ(dmaChannels[0][1].destAddress, DST);
+        EXPECT_EQ(dmaChannels[0][1].enable, 1);
+    }
+    EXPECT_EQ(Ram32(DST + 8), 0u) << "the destination reloads every start";
+}
+
+TEST_F(DmaTest, RewritingControlReloadsWorkingAddresses) {
+    Program(ARMCPU_ARM9, 2, SRC, DST, CNT_ENABLE | (1u << 27) | 4); // VBlank, armed
+    scheduler.ExecuteDueEvents();
+    dmaChannels[0][2].sourceAddress = 0x1234;
+    Dma_WriteRegister(ARMCPU_ARM9, 32, 0x040000D0, CNT_ENABLE | (1u << 27) | 4);
+    EXPECT_EQ(dmaChannels[0][2].sourceAddress, SRC);
+}
+
+TEST_F(DmaTest, NarrowRegisterAccessesUseLanes) {
+    Dma_WriteRegister(ARMCPU_ARM9, 32, 0x040000B0, 0x11223344);
+    EXPECT_EQ(Dma_ReadRegister(ARMCPU_ARM9, 16, 0x040000B2), 0x1122u);
+    Dma_WriteRegister(ARMCPU_ARM9, 16, 0x040000B2, 0xAABB);
+    EXPECT_EQ(Dma_ReadRegister(ARMCPU_ARM9, 32, 0x040000B0), 0xAABB3344u);
+    Dma_WriteRegister(ARMCPU_ARM9, 8, 0x040000B1, 0xEE);
+    EXPECT_EQ(Dma_ReadRegister(ARMCPU_ARM9, 32, 0x040000B0), 0xAABBEE44u);
+    EXPECT_TRUE(Dma_IsRegisterAddress(0x040000DF));
+    EXPECT_FALSE(Dma_IsRegisterAddress(0x040000E0));
+}
+
+TEST_F(DmaTest, SavedRecordRoundTripsAndGarbageIsMasked) {
+    Program(ARMCPU_ARM7, 0, SRC, DST, CNT_ENABLE | CNT_WIDE | (1u << 28) | 9);
+    scheduler.ExecuteDueEvents();
+    EMUFILE_MEMORY os;
+    dmaChannels[1][0].save(os);
+    std::vector<u8> bytes = *os.GetVector();
+    ASSERT_EQ(bytes.size(), 4u + 5 + 4 + 4 + 24 + 8 + 8);
+
+    EMUFILE_MEMORY is(bytes.data(), (s32)bytes.size());
+    DmaChannelUnit& ch = dmaChannels[1][0];
+    ch.Clear();
+    ASSERT_TRUE(ch.load(is));
+    EXPECT_EQ(ch.ControlRead(), CNT_ENABLE | CNT_WIDE | (1u << 28) | 9);
+    EXPECT_EQ(ch.startMode, (u32)DMA_START_VBLANK);
+
+    bytes[4 + 3] = 0xFF;         // startModeBits
+    bytes[4 + 5 + 4] = 0xC8;     // startMode
+    bytes[4 + 5 + 4 + 2] = 0x7F; // sourceUpdate
+    EMUFILE_MEMORY bad(bytes.data(), (s32)bytes.size());
+    ASSERT_TRUE(ch.load(bad));
+    EXPECT_EQ(ch.startModeBits, 6) << "the ARM7 keeps bits 28-29 only";
+    EXPECT_LE(ch.startMode, (u32)DMA_START_SLOT2_ARM7);
+    EXPECT_LE(ch.sourceUpdate, 3u);
+
+    bytes[0] = 2;
+    EMUFILE_MEMORY newer(bytes.data(), (s32)bytes.size());
+    EXPECT_FALSE(ch.load(newer));
+    bytes[0] = 1;
+    EMUFILE_MEMORY truncated(bytes.data(), 20);
+    EXPECT_FALSE(ch.load(truncated));
+}
+} // namespace

@@ -1,0 +1,104 @@
+#include "addons/slot1.h"
+#include "core/dma.h"
+#include "core/gamecard.h"
+#include "core/irq.h"
+#include "units_fixture.h"
+
+namespace {
+// A card that answers every data-port read with a counting word and records what it saw.
+class CountingCard final : public Slot1Device {
+  public:
+    const Slot1DeviceInfo* Info() const override {
+        static const Slot1DeviceInfo info{"test", "counting card", 0xEE};
+        return &info;
+    }
+    void WriteCommand(int procNum, const u8* command) override {
+        commands++;
+        lastProc = procNum;
+        firstByte = command[0];
+    }
+    void WriteData(int, u32) override { writes++; }
+    u32 ReadData(int) override { return 0x1000 + reads++; }
+    int commands = 0, writes = 0, lastProc = -1;
+    u32 reads = 0;
+    u8 firstByte = 0;
+};
+
+class GameCardTest : public UnitsTest {
+  protected:
+    void SetUp() override {
+        UnitsTest::SetUp();
+        saved = slot1Device;
+        slot1Device = &card;
+    }
+    void TearDown() override { slot1Device = saved; }
+    static u32 RomCtrl(int cpu) { return ReadLE32(UnitIo(cpu), 0x1A4); }
+    CountingCard card;
+    Slot1Device* saved = nullptr;
+};
+
+TEST_F(GameCardTest, ZeroSizeTransferEndsAtOnceWithTheInterrupt) {
+    GameCard_WriteAuxSpiCnt(ARMCPU_ARM9, AUXSPICNT_IRQ);
+    UnitIo(ARMCPU_ARM9)[0x1A8] = 0xB7;
+    Mmu_WriteRomCtrl<ARMCPU_ARM9>(ROMCTRL_BUSY | ROMCTRL_DATA_READY | 0x1234);
+    EXPECT_EQ(card.commands, 1);
+    EXPECT_EQ(card.firstByte, 0xB7);
+    EXPECT_EQ(RomCtrl(ARMCPU_ARM9), 0x1234u);
+    EXPECT_NE(irq.iflags[0] & (1u << IRQ_BIT_CARD_DONE), 0u);
+    EXPECT_EQ(irq.iflags[1], 0u);
+}
+
+TEST_F(GameCardTest, BlockSizeTable) {
+    const u32 sizes[8] = {0, 512, 1024, 2048, 4096, 8192, 16384, 4};
+    for (u32 code = 0; code < 8; code++)
+        EXPECT_EQ(GameCard_BlockSize(code << 24), sizes[code]);
+}
+
+TEST_F(GameCardTest, FourByteBlockEndsAfterOneRead) {
+    Mmu_WriteRomCtrl<ARMCPU_ARM7>(ROMCTRL_BUSY | (7u << 24));
+    EXPECT_EQ(gameCard.transferCount[1], 4);
+    EXPECT_NE(RomCtrl(ARMCPU_ARM7) & ROMCTRL_BUSY, 0u);
+    EXPECT_EQ(Mmu_ReadCardData<ARMCPU_ARM7>(), 0x1000u);
+    EXPECT_EQ(RomCtrl(ARMCPU_ARM7) & ROMCTRL_BUSY, 0u);
+    EXPECT_EQ(Mmu_ReadCardData<ARMCPU_ARM7>(), 0u) << "idle reads do not reach the card";
+    EXPECT_EQ(card.reads, 1u);
+}
+
+TEST_F(GameCardTest, IdlePortWriteReachesTheCardAndLeavesTheCounterAtZero) {
+    GameCard_WriteAuxSpiCnt(ARMCPU_ARM9, AUXSPICNT_IRQ);
+    Mmu_WriteCardData<ARMCPU_ARM9>(0xDEADBEEF);
+    EXPECT_EQ(card.writes, 1);
+    EXPECT_EQ(gameCard.transferCount[0], 0);
+    EXPECT_NE(irq.iflags[0] & (1u << IRQ_BIT_CARD_DONE), 0u);
+}
+
+TEST_F(GameCardTest, ControlWriteWithoutStartKeepsNoStatusBits) {
+    Mmu_WriteRomCtrl<ARMCPU_ARM9>(0xFFFFFFFF & ~ROMCTRL_BUSY & ~ROMCTRL_KEY2_APPLY);
+    EXPECT_EQ(RomCtrl(ARMCPU_ARM9) & (ROMCTRL_BUSY | ROMCTRL_DATA_READY), 0u);
+    EXPECT_EQ(card.commands, 0);
+}
+
+TEST_F(GameCardTest, TransferBecomesReadyAfterItsDelayAndFeedsCardDma) {
+    // ARM7 channel 2: card start (bits 28-29 = 2), fixed source, 32-bit, destination main RAM.
+    Dma_WriteRegister(ARMCPU_ARM7, 32, 0x040000B0 + 24, 0x04100010);
+    Dma_WriteRegister(ARMCPU_ARM7, 32, 0x040000B0 + 28, 0x02000000);
+    Dma_WriteRegister(ARMCPU_ARM7, 32, 0x040000B0 + 32,
+                      (1u << 31) | (1u << 26) | (4u << 27) | (2u << 23) | 1);
+    RunUntil(100);
+    EXPECT_EQ(dmaChannels[1][2].startMode, (u32)DMA_START_CARD);
+
+    GameCard_WriteAuxSpiCnt(ARMCPU_ARM7, AUXSPICNT_IRQ);
+    const u32 gap = 10;
+    Mmu_WriteRomCtrl<ARMCPU_ARM7>(ROMCTRL_BUSY | (1u << 24) | gap); // 512 bytes
+    const u64 due = 100 + 2 * (gap * 5 + 40 + 4);
+    EXPECT_EQ(scheduler.cardTransfer.time, due);
+    RunUntil(due - 1);
+    EXPECT_EQ(RomCtrl(ARMCPU_ARM7) & ROMCTRL_DATA_READY, 0u);
+    RunUntil(due);
+    EXPECT_EQ(card.reads, 128u) << "card DMA sizes itself from the remaining bytes";
+    EXPECT_EQ(ReadLE32(mmu.mainRam, 0), 0x1000u);
+    EXPECT_EQ(ReadLE32(mmu.mainRam, 4 * 127), 0x1000u + 127);
+    EXPECT_EQ(gameCard.transferCount[1], 0);
+    EXPECT_NE(irq.iflags[1] & (1u << IRQ_BIT_CARD_DONE), 0u);
+}
+} // namespace
