@@ -32,10 +32,10 @@ enum : u8 {
 using SwiRoutine = u32 (*)();
 
 struct ArmCpu {
-    u32 procNum = 0;             // 0 = ARM9, 1 = ARM7
-    u32 instruction = 0;         // word being executed (a Thumb halfword is zero-extended)
-    u32 instructionAddress = 0;  // its address
-    u32 nextFetchAddress = 0;    // where the next prefetch reads; branches write their target here
+    u32 procNum = 0;            // 0 = ARM9, 1 = ARM7
+    u32 instruction = 0;        // word being executed (a Thumb halfword is zero-extended)
+    u32 instructionAddress = 0; // its address
+    u32 nextFetchAddress = 0;   // where the next prefetch reads; branches write their target here
     u32 R[16] = {};
     u32 CPSR = 0;
     u32 SPSR = 0;
@@ -48,13 +48,13 @@ struct ArmCpu {
     u32 R8_fiq = 0, R9_fiq = 0, R10_fiq = 0, R11_fiq = 0, R12_fiq = 0, R13_fiq = 0, R14_fiq = 0;
     u32 SPSR_svc = 0, SPSR_abt = 0, SPSR_und = 0, SPSR_irq = 0, SPSR_fiq = 0;
 
-    u32 vectorBase = 0;       // 0xFFFF0000 or 0
-    u8 ldtBit = 0;            // loads-set-Thumb flag (kept and saved; loads do not consult it)
-    u32 haltFlags = 0;        // bit 0 halted, bit 1 set with it by halt requests, bit 2 ARM7 sleep
-    u8 intrWaitStarted = 0;   // set by IntrWait once its wait has begun
-    u32 biosLoaded = 0;       // this processor's BIOS image was read whole at the last reset
-    const SwiRoutine* swiTable = nullptr;  // 32 BIOS services, or null: SWIs enter the loaded BIOS
-    u32 stalled = 0;          // held by a debugger
+    u32 vectorBase = 0;     // 0xFFFF0000 or 0
+    u8 ldtBit = 0;          // loads-set-Thumb flag (kept and saved; loads do not consult it)
+    u32 haltFlags = 0;      // bit 0 halted, bit 1 set with it by halt requests, bit 2 ARM7 sleep
+    u8 intrWaitStarted = 0; // set by IntrWait once its wait has begun
+    u32 biosLoaded = 0;     // this processor's BIOS image was read whole at the last reset
+    const SwiRoutine* swiTable = nullptr; // 32 BIOS services, or null: SWIs enter the loaded BIOS
+    u32 stalled = 0;                      // held by a debugger
 
     void (*postExecHook)(void*, u32, int) = nullptr;
     void* postExecHookData = nullptr;
@@ -73,12 +73,42 @@ struct ArmCpu {
 extern ArmCpu arm9Cpu;
 extern ArmCpu arm7Cpu;
 
-template <int P>
-VL_FORCEINLINE ArmCpu& CpuOf() {
+template <int P> VL_FORCEINLINE ArmCpu& CpuOf() {
     if constexpr (P == ARMCPU_ARM9)
         return arm9Cpu;
     else
         return arm7Cpu;
+}
+
+// Bank a mode's R13/R14/SPSR live in; modes the processor does not define have none.
+enum ArmRegisterBank : u8 {
+    BANK_USR = 0, // User and System
+    BANK_FIQ,
+    BANK_IRQ,
+    BANK_SVC,
+    BANK_ABT,
+    BANK_UND,
+    BANK_NONE,
+};
+// Indexed by the 5-bit mode field, so every value a CPSR write can leave there maps to an entry.
+constexpr ArmRegisterBank BankOfMode(u32 mode) {
+    switch (mode & CPSR_MODE_MASK) {
+    case MODE_USR:
+    case MODE_SYS:
+        return BANK_USR;
+    case MODE_FIQ:
+        return BANK_FIQ;
+    case MODE_IRQ:
+        return BANK_IRQ;
+    case MODE_SVC:
+        return BANK_SVC;
+    case MODE_ABT:
+        return BANK_ABT;
+    case MODE_UND:
+        return BANK_UND;
+    default:
+        return BANK_NONE;
+    }
 }
 
 int ArmCpu_Init(ArmCpu* cpu, u32 procNum);
@@ -87,7 +117,39 @@ u8 switchMode(ArmCpu* cpu, u8 mode);
 bool ArmCpu_EnterIrq(ArmCpu* cpu);
 u32 ArmCpu_UndefinedInstruction(ArmCpu* cpu);
 
+// Supervisor (software interrupt) and prefetch-abort (breakpoint) entries shared by both
+// instruction sets: save CPSR, bank in the mode, link, clear T, set I, jump to the vector.
+void ArmCpu_EnterException(ArmCpu* cpu, u8 mode, u32 link, u32 vectorOffset);
+
+// Debugger control interface (installed in controlInterface by ArmCpu_Init).
 void ArmCpu_Stall(ArmCpu* cpu);
 void ArmCpu_Unstall(ArmCpu* cpu);
 u32 ArmCpu_GetRegister(ArmCpu* cpu, u32 index);
 void ArmCpu_SetRegister(ArmCpu* cpu, u32 index, u32 value);
+void ArmCpu_SetPostExecHook(ArmCpu* cpu, void (*hook)(void*, u32, int), void* data);
+void ArmCpu_ClearPostExecHook(ArmCpu* cpu);
+
+// Plain accessors of the debugger interfaces.
+GdbMemoryInterface* ArmCpu_GetMemoryInterface(ArmCpu* cpu);
+void ArmCpu_SetMemoryInterface(ArmCpu* cpu, GdbMemoryInterface* mi);
+void* ArmCpu_GetMemoryInterfaceData(ArmCpu* cpu);
+void ArmCpu_SetMemoryInterfaceData(ArmCpu* cpu, void* data);
+GdbMemoryInterface* ArmCpu_GetOwnMemoryInterface(ArmCpu* cpu);
+void ArmCpu_SetOwnMemoryInterface(ArmCpu* cpu, const GdbMemoryInterface& mi);
+void ArmCpu_ResetMemoryInterfaceToOwn(ArmCpu* cpu);
+GdbCpuInterface* ArmCpu_GetControlInterface(ArmCpu* cpu);
+void* ArmCpu_GetControlInterfaceData(ArmCpu* cpu);
+void ArmCpu_SetControlInterfaceData(ArmCpu* cpu, void* data);
+void ArmCpu_InstallDefaultControlInterface(ArmCpu* cpu);
+
+// One saved field of a processor record: four-character tag ("9REG", "7CPS", ...), element size and
+// count, and where it lives in the record. The savestate writer frames these into chunks 1 and 2.
+struct ArmCpuStateField {
+    char tag[5];
+    u32 size;
+    u32 count;
+    void* data;
+};
+constexpr u32 ARMCPU_STATE_FIELD_COUNT = 32;
+// Fills out[ARMCPU_STATE_FIELD_COUNT] with the fields of cpu, tagged by its processor digit.
+void ArmCpu_GetStateFields(ArmCpu* cpu, ArmCpuStateField* out);

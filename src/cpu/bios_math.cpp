@@ -1,0 +1,120 @@
+// BIOS arithmetic, copy, checksum and table services.
+#include <cmath>
+#include <cstdio>
+#include "cpu/bios.h"
+#include "cpu/bios_services.h"
+
+namespace bios {
+
+namespace {
+constexpr u16 CRC_NIBBLE_TABLE[16] = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00, 0x2800, 0xE401,
+                                      0xA001, 0x6C00, 0x7800, 0xB401, 0x5000, 0x9C01, 0x8801, 0x4400};
+} // namespace
+
+template <int P> u32 Div() {
+    ArmCpu& cpu = CpuOf<P>();
+    if (cpu.R[1] == 0) return 0;
+    // In 64 bits, 0x80000000 / -1 has its quotient 0x80000000 and remainder 0 without the
+    // overflow trap the 32-bit host division would raise.
+    const s64 n = (s32)cpu.R[0], d = (s32)cpu.R[1];
+    const s64 q = n / d, r = n % d;
+    cpu.R[0] = (u32)q;
+    cpu.R[1] = (u32)r;
+    cpu.R[3] = (u32)(q < 0 ? -q : q);
+    return 6;
+}
+
+template <int P> u32 Sqrt() {
+    ArmCpu& cpu = CpuOf<P>();
+    cpu.R[0] = (u32)std::sqrt((double)cpu.R[0]);
+    return 1;
+}
+
+template <int P> u32 CpuSet() {
+    const ArmCpu& cpu = CpuOf<P>();
+    const u32 control = cpu.R[2];
+    const bool words = control & (1u << 26);
+    const bool fill = control & (1u << 24);
+    const u32 count = control & 0x1FFFFF;
+    const u32 step = words ? 4 : 2;
+    u32 src = cpu.R[0] & ~(step - 1), dest = cpu.R[1] & ~(step - 1);
+    if (words) {
+        if (fill) {
+            const u32 v = Read32<P>(src);
+            for (u32 k = 0; k < count; k++, dest += 4)
+                Write32<P>(dest, v);
+        } else {
+            for (u32 k = 0; k < count; k++, src += 4, dest += 4)
+                Write32<P>(dest, Read32<P>(src));
+        }
+    } else {
+        if (fill) {
+            const u16 v = Read16<P>(src);
+            for (u32 k = 0; k < count; k++, dest += 2)
+                Write16<P>(dest, v);
+        } else {
+            for (u32 k = 0; k < count; k++, src += 2, dest += 2)
+                Write16<P>(dest, Read16<P>(src));
+        }
+    }
+    return 1;
+}
+
+template <int P> u32 CpuFastSet() {
+    const ArmCpu& cpu = CpuOf<P>();
+    const u32 control = cpu.R[2];
+    const u32 count = control & 0x1FFFFF;
+    u32 src = cpu.R[0] & ~3u, dest = cpu.R[1] & ~3u;
+    if (control & (1u << 24)) {
+        const u32 v = Read32<P>(src);
+        for (u32 k = 0; k < count; k++, dest += 4)
+            Write32<P>(dest, v);
+    } else {
+        for (u32 k = 0; k < count; k++, src += 4, dest += 4)
+            Write32<P>(dest, Read32<P>(src));
+    }
+    return 1;
+}
+
+template <int P> u32 GetCRC16() {
+    ArmCpu& cpu = CpuOf<P>();
+    u32 crc = cpu.R[0] & 0xFFFF;
+    u32 addr = cpu.R[1];
+    u32 last = 0;
+    for (u32 k = 0, n = cpu.R[2] >> 1; k < n; k++, addr += 2) {
+        u32 h = Read16<P>(addr);
+        last = h;
+        for (int nib = 0; nib < 4; nib++, h >>= 4)
+            crc = (crc >> 4) ^ CRC_NIBBLE_TABLE[crc & 0xF] ^ CRC_NIBBLE_TABLE[h & 0xF];
+    }
+    cpu.R[0] = crc;
+    cpu.R[3] = last;
+    return 1;
+}
+
+namespace {
+template <int P, class T, u32 N> VL_FORCEINLINE u32 TableLookup(const T (&table)[N], const char* message) {
+    ArmCpu& cpu = CpuOf<P>();
+    if (cpu.R[0] < N)
+        cpu.R[0] = table[cpu.R[0]];
+    else
+        std::printf(message, cpu.R[0]);
+    return 1;
+}
+} // namespace
+
+template <int P> u32 GetSineTable() {
+    return TableLookup<P>(BiosSineTable, "Invalid SWI getSineTab: %08X\n");
+}
+
+template <int P> u32 GetPitchTable() {
+    return TableLookup<P>(BiosPitchTable, "Invalid SWI getPitchTab: %08X\n");
+}
+
+template <int P> u32 GetVolumeTable() {
+    return TableLookup<P>(BiosVolumeTable, "Invalid SWI getVolumeTab: %08X\n");
+}
+
+BIOS_MATH_SERVICES(BIOS_INSTANTIATE)
+
+} // namespace bios

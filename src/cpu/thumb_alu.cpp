@@ -1,0 +1,304 @@
+// Thumb data processing: shifts, add/subtract, immediate forms, register operations,
+// hi-register forms, address computations and the stack adjustment.
+#include "cpu/thumb_ops.h"
+
+namespace thumb {
+
+namespace {
+VL_FORCEINLINE u32 Rd0(u32 i) {
+    return i & 7;
+}
+VL_FORCEINLINE u32 Rs3(u32 i) {
+    return (i >> 3) & 7;
+}
+VL_FORCEINLINE u32 Rn6(u32 i) {
+    return (i >> 6) & 7;
+}
+VL_FORCEINLINE u32 Rd8(u32 i) {
+    return (i >> 8) & 7;
+}
+VL_FORCEINLINE u32 Imm5(u32 i) {
+    return (i >> 6) & 0x1F;
+}
+VL_FORCEINLINE u32 Imm8(u32 i) {
+    return i & 0xFF;
+}
+VL_FORCEINLINE u32 HiRd(u32 i) {
+    return (i & 7) | ((i >> 4) & 8);
+}
+VL_FORCEINLINE u32 HiRs(u32 i) {
+    return (i >> 3) & 0xF;
+}
+
+template <int P> VL_FORCEINLINE u32 LogicalResult(u32 d, u32 r) {
+    ArmCpu& cpu = CpuOf<P>();
+    cpu.R[d] = r;
+    SetFlags(cpu, FLAGS_NZ, NZOf(r));
+    return 1;
+}
+
+// Rd receives the shifted value; C as the shifter leaves it; N and Z from the result.
+template <int P> VL_FORCEINLINE void ShiftResult(u32 d, u32 r, u32 carry) {
+    ArmCpu& cpu = CpuOf<P>();
+    cpu.R[d] = r;
+    SetFlags(cpu, FLAGS_NZC, NZOf(r) | (carry ? (u32)CPSR_C : 0u));
+}
+} // namespace
+
+// ---- shifts by immediate ----
+
+template <int P> u32 OP_LSL_0(u32 i) {
+    return LogicalResult<P>(Rd0(i), CpuOf<P>().R[Rs3(i)]);
+}
+template <int P> u32 OP_LSL(u32 i) {
+    const u32 v = CpuOf<P>().R[Rs3(i)], n = Imm5(i);
+    ShiftResult<P>(Rd0(i), v << n, (v >> (32 - n)) & 1);
+    return 1;
+}
+template <int P> u32 OP_LSR_0(u32 i) {
+    const u32 v = CpuOf<P>().R[Rs3(i)];
+    ShiftResult<P>(Rd0(i), 0, v >> 31);
+    return 1;
+}
+template <int P> u32 OP_LSR(u32 i) {
+    const u32 v = CpuOf<P>().R[Rs3(i)], n = Imm5(i);
+    ShiftResult<P>(Rd0(i), v >> n, (v >> (n - 1)) & 1);
+    return 1;
+}
+template <int P> u32 OP_ASR_0(u32 i) {
+    const u32 v = CpuOf<P>().R[Rs3(i)];
+    ShiftResult<P>(Rd0(i), (u32)((s32)v >> 31), v >> 31);
+    return 1;
+}
+template <int P> u32 OP_ASR(u32 i) {
+    const u32 v = CpuOf<P>().R[Rs3(i)], n = Imm5(i);
+    ShiftResult<P>(Rd0(i), (u32)((s32)v >> n), (v >> (n - 1)) & 1);
+    return 1;
+}
+
+// ---- add / subtract with a register or a 3-bit immediate ----
+
+template <int P> u32 OP_ADD_REG(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    cpu.R[Rd0(i)] = AddWithFlags(cpu, cpu.R[Rs3(i)], cpu.R[Rn6(i)]);
+    return 1;
+}
+template <int P> u32 OP_SUB_REG(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    cpu.R[Rd0(i)] = SubWithFlags(cpu, cpu.R[Rs3(i)], cpu.R[Rn6(i)]);
+    return 1;
+}
+template <int P> u32 OP_ADD_IMM3(u32 i) {
+    // With an immediate of 0 the add cannot carry or overflow: C and V clear (unlike LSL #0).
+    ArmCpu& cpu = CpuOf<P>();
+    cpu.R[Rd0(i)] = AddWithFlags(cpu, cpu.R[Rs3(i)], Rn6(i));
+    return 1;
+}
+template <int P> u32 OP_SUB_IMM3(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    cpu.R[Rd0(i)] = SubWithFlags(cpu, cpu.R[Rs3(i)], Rn6(i));
+    return 1;
+}
+
+// ---- 8-bit immediate forms ----
+
+template <int P> u32 OP_MOV_IMM8(u32 i) {
+    return LogicalResult<P>(Rd8(i), Imm8(i));
+}
+template <int P> u32 OP_CMP_IMM8(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    SubWithFlags(cpu, cpu.R[Rd8(i)], Imm8(i));
+    return 1;
+}
+template <int P> u32 OP_ADD_IMM8(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    cpu.R[Rd8(i)] = AddWithFlags(cpu, cpu.R[Rd8(i)], Imm8(i));
+    return 1;
+}
+template <int P> u32 OP_SUB_IMM8(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    cpu.R[Rd8(i)] = SubWithFlags(cpu, cpu.R[Rd8(i)], Imm8(i));
+    return 1;
+}
+
+// ---- register operations ----
+
+template <int P> u32 OP_AND(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    return LogicalResult<P>(Rd0(i), cpu.R[Rd0(i)] & cpu.R[Rs3(i)]);
+}
+template <int P> u32 OP_EOR(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    return LogicalResult<P>(Rd0(i), cpu.R[Rd0(i)] ^ cpu.R[Rs3(i)]);
+}
+template <int P> u32 OP_ORR(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    return LogicalResult<P>(Rd0(i), cpu.R[Rd0(i)] | cpu.R[Rs3(i)]);
+}
+template <int P> u32 OP_BIC(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    return LogicalResult<P>(Rd0(i), cpu.R[Rd0(i)] & ~cpu.R[Rs3(i)]);
+}
+template <int P> u32 OP_MVN(u32 i) {
+    return LogicalResult<P>(Rd0(i), ~CpuOf<P>().R[Rs3(i)]);
+}
+template <int P> u32 OP_TST(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    SetFlags(cpu, FLAGS_NZ, NZOf(cpu.R[Rd0(i)] & cpu.R[Rs3(i)]));
+    return 1;
+}
+
+// Shifts by register: only the low byte of Rs counts; an amount of 0 leaves Rd and C.
+template <int P> u32 OP_LSL_REG(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 d = Rd0(i), v = cpu.R[d], n = cpu.R[Rs3(i)] & 0xFF;
+    if (n == 0)
+        SetFlags(cpu, FLAGS_NZ, NZOf(v));
+    else if (n < 32)
+        ShiftResult<P>(d, v << n, (v >> (32 - n)) & 1);
+    else
+        ShiftResult<P>(d, 0, n == 32 ? (v & 1) : 0);
+    return 2;
+}
+template <int P> u32 OP_LSR_REG(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 d = Rd0(i), v = cpu.R[d], n = cpu.R[Rs3(i)] & 0xFF;
+    if (n == 0)
+        SetFlags(cpu, FLAGS_NZ, NZOf(v));
+    else if (n < 32)
+        ShiftResult<P>(d, v >> n, (v >> (n - 1)) & 1);
+    else
+        ShiftResult<P>(d, 0, n == 32 ? (v >> 31) : 0);
+    return 2;
+}
+template <int P> u32 OP_ASR_REG(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 d = Rd0(i), v = cpu.R[d], n = cpu.R[Rs3(i)] & 0xFF;
+    if (n == 0)
+        SetFlags(cpu, FLAGS_NZ, NZOf(v));
+    else if (n < 32)
+        ShiftResult<P>(d, (u32)((s32)v >> n), (v >> (n - 1)) & 1);
+    else
+        ShiftResult<P>(d, (u32)((s32)v >> 31), v >> 31);
+    return 2;
+}
+template <int P> u32 OP_ROR_REG(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 d = Rd0(i), v = cpu.R[d], n = cpu.R[Rs3(i)] & 0xFF;
+    if (n == 0) {
+        SetFlags(cpu, FLAGS_NZ, NZOf(v));
+    } else {
+        const u32 r = n & 31;
+        if (r == 0)
+            ShiftResult<P>(d, v, v >> 31);
+        else
+            ShiftResult<P>(d, (v >> r) | (v << (32 - r)), (v >> (r - 1)) & 1);
+    }
+    return 2;
+}
+
+template <int P> u32 OP_ADC_REG(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 d = Rd0(i), a = cpu.R[d], b = cpu.R[Rs3(i)], c = CarryBit(cpu);
+    const u32 r = a + b + c;
+    const bool carry = c ? r <= b : r < b;
+    cpu.R[d] = r;
+    SetFlags(cpu, FLAGS_NZCV,
+             NZOf(r) | (carry ? (u32)CPSR_C : 0u) | (OverflowFromAdd(a, b, r) ? (u32)CPSR_V : 0u));
+    return 1;
+}
+template <int P> u32 OP_SBC_REG(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 d = Rd0(i), a = cpu.R[d], b = cpu.R[Rs3(i)], c = CarryBit(cpu);
+    const u32 r = a - b - (1 - c);
+    const bool carry = c ? a >= b : a > b;
+    cpu.R[d] = r;
+    SetFlags(cpu, FLAGS_NZCV,
+             NZOf(r) | (carry ? (u32)CPSR_C : 0u) | (OverflowFromSub(a, b, r) ? (u32)CPSR_V : 0u));
+    return 1;
+}
+template <int P> u32 OP_NEG(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    cpu.R[Rd0(i)] = SubWithFlags(cpu, 0, cpu.R[Rs3(i)]);
+    return 1;
+}
+template <int P> u32 OP_CMP(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    SubWithFlags(cpu, cpu.R[Rd0(i)], cpu.R[Rs3(i)]);
+    return 1;
+}
+template <int P> u32 OP_CMN(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    AddWithFlags(cpu, cpu.R[Rd0(i)], cpu.R[Rs3(i)]);
+    return 1;
+}
+template <int P> u32 OP_MUL_REG(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 d = Rd0(i), m = cpu.R[Rs3(i)];
+    const u32 r = cpu.R[d] * m;
+    cpu.R[d] = r;
+    SetFlags(cpu, FLAGS_NZ, NZOf(r));
+    if constexpr (P == ARMCPU_ARM9) {
+        // Early termination by the significant bytes of the multiplier.
+        const u32 s = (u32)((s32)m >> 31);
+        if ((m >> 8) == (s >> 8)) return 2;
+        if ((m >> 16) == (s >> 16)) return 3;
+        if ((m >> 24) == (s >> 24)) return 4;
+        return 5;
+    } else {
+        return 4;
+    }
+}
+
+// ---- hi-register forms ----
+
+template <int P> u32 OP_ADD_SPE(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 d = HiRd(i);
+    cpu.R[d] = cpu.R[d] + cpu.R[HiRs(i)];
+    if (d == 15) {
+        cpu.nextFetchAddress = cpu.R[15];
+        return 3;
+    }
+    return 1;
+}
+template <int P> u32 OP_CMP_SPE(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    SubWithFlags(cpu, cpu.R[HiRd(i)], cpu.R[HiRs(i)]);
+    return 1;
+}
+template <int P> u32 OP_MOV_SPE(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 d = HiRd(i);
+    cpu.R[d] = cpu.R[HiRs(i)];
+    if (d == 15) {
+        cpu.nextFetchAddress = cpu.R[15];
+        return 3;
+    }
+    return 1;
+}
+
+// ---- address computations and stack adjustment ----
+
+template <int P> u32 OP_ADD_2PC(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    cpu.R[Rd8(i)] = (cpu.R[15] & ~3u) + Imm8(i) * 4;
+    return 1;
+}
+template <int P> u32 OP_ADD_2SP(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    cpu.R[Rd8(i)] = cpu.R[13] + Imm8(i) * 4;
+    return 1;
+}
+template <int P> u32 OP_ADJUST_P_SP(u32 i) {
+    CpuOf<P>().R[13] += (i & 0x7F) * 4;
+    return 1;
+}
+template <int P> u32 OP_ADJUST_M_SP(u32 i) {
+    CpuOf<P>().R[13] -= (i & 0x7F) * 4;
+    return 1;
+}
+
+THUMB_DATA_CLASSES(THUMB_INSTANTIATE)
+
+} // namespace thumb

@@ -1,0 +1,250 @@
+// Thumb loads, stores and block transfers.
+#include <cstdio>
+#include "core/memaccess.h"
+#include "core/memtiming.h"
+#include "cpu/thumb_ops.h"
+
+namespace thumb {
+
+namespace {
+VL_FORCEINLINE u32 Rd0(u32 i) {
+    return i & 7;
+}
+VL_FORCEINLINE u32 Rb3(u32 i) {
+    return (i >> 3) & 7;
+}
+VL_FORCEINLINE u32 Ro6(u32 i) {
+    return (i >> 6) & 7;
+}
+VL_FORCEINLINE u32 Imm5(u32 i) {
+    return (i >> 6) & 0x1F;
+}
+VL_FORCEINLINE u32 Rd8(u32 i) {
+    return (i >> 8) & 7;
+}
+
+VL_FORCEINLINE u32 RotateRight(u32 v, u32 bytes) {
+    const u32 s = (bytes & 3) * 8;
+    return s ? (v >> s) | (v << (32 - s)) : v;
+}
+
+// Single transfers: the access, then its cost combined with the class's base count.
+template <int P> VL_FORCEINLINE u32 LoadWordRotated(u32 d, u32 a) {
+    const u32 w = MemAccess_Read32<P, MEM_ACCESS_DATA>(a & ~3u);
+    CpuOf<P>().R[d] = RotateRight(w, a);
+    return MemTiming_AluMemCycles<P, 32, MEM_READ>(3, a & ~3u);
+}
+template <int P> VL_FORCEINLINE u32 LoadWordAligned(u32 d, u32 a) {
+    a &= ~3u;
+    CpuOf<P>().R[d] = MemAccess_Read32<P, MEM_ACCESS_DATA>(a);
+    return MemTiming_AluMemCycles<P, 32, MEM_READ>(3, a);
+}
+template <int P> VL_FORCEINLINE u32 StoreWord(u32 v, u32 a) {
+    a &= ~3u;
+    MemAccess_Write32<P, MEM_ACCESS_DATA>(a, v);
+    return MemTiming_AluMemCycles<P, 32, MEM_WRITE>(2, a);
+}
+template <int P, bool SIGNED> VL_FORCEINLINE u32 LoadHalf(u32 d, u32 a) {
+    a &= ~1u;
+    const u16 h = MemAccess_Read16<P, MEM_ACCESS_DATA>(a);
+    CpuOf<P>().R[d] = SIGNED ? (u32)(s32)(s16)h : h;
+    return MemTiming_AluMemCycles<P, 16, MEM_READ>(3, a);
+}
+template <int P> VL_FORCEINLINE u32 StoreHalf(u32 v, u32 a) {
+    a &= ~1u;
+    MemAccess_Write16<P, MEM_ACCESS_DATA>(a, (u16)v);
+    return MemTiming_AluMemCycles<P, 16, MEM_WRITE>(2, a);
+}
+template <int P, bool SIGNED> VL_FORCEINLINE u32 LoadByte(u32 d, u32 a) {
+    const u8 b = MemAccess_Read8<P, MEM_ACCESS_DATA>(a);
+    CpuOf<P>().R[d] = SIGNED ? (u32)(s32)(s8)b : b;
+    return MemTiming_AluMemCycles<P, 8, MEM_READ>(3, a);
+}
+template <int P> VL_FORCEINLINE u32 StoreByte(u32 v, u32 a) {
+    MemAccess_Write8<P, MEM_ACCESS_DATA>(a, (u8)v);
+    return MemTiming_AluMemCycles<P, 8, MEM_WRITE>(2, a);
+}
+
+template <int P> VL_FORCEINLINE u32 RegOffsetAddress(u32 i) {
+    const ArmCpu& cpu = CpuOf<P>();
+    return cpu.R[Rb3(i)] + cpu.R[Ro6(i)];
+}
+
+// One word of a block transfer at the running address (low bits cleared for the access).
+template <int P> VL_FORCEINLINE u32 BlockLoad(u32 addr, u32& sum) {
+    const u32 a = addr & ~3u;
+    const u32 v = MemAccess_Read32<P, MEM_ACCESS_DATA>(a);
+    sum += MemTiming_AccessCycles<P, 32, MEM_READ>(a);
+    return v;
+}
+template <int P> VL_FORCEINLINE void BlockStore(u32 addr, u32 v, u32& sum) {
+    const u32 a = addr & ~3u;
+    MemAccess_Write32<P, MEM_ACCESS_DATA>(a, v);
+    sum += MemTiming_AccessCycles<P, 32, MEM_WRITE>(a);
+}
+} // namespace
+
+// ---- PC- and SP-relative ----
+
+template <int P> u32 OP_LDR_PCREL(u32 i) {
+    const ArmCpu& cpu = CpuOf<P>();
+    return LoadWordAligned<P>(Rd8(i), (cpu.R[15] & ~3u) + (i & 0xFF) * 4);
+}
+template <int P> u32 OP_LDR_SPREL(u32 i) {
+    return LoadWordAligned<P>(Rd8(i), CpuOf<P>().R[13] + (i & 0xFF) * 4);
+}
+template <int P> u32 OP_STR_SPREL(u32 i) {
+    const ArmCpu& cpu = CpuOf<P>();
+    return StoreWord<P>(cpu.R[Rd8(i)], cpu.R[13] + (i & 0xFF) * 4);
+}
+
+// ---- register offset ----
+
+template <int P> u32 OP_STR_REG_OFF(u32 i) {
+    return StoreWord<P>(CpuOf<P>().R[Rd0(i)], RegOffsetAddress<P>(i));
+}
+template <int P> u32 OP_STRH_REG_OFF(u32 i) {
+    return StoreHalf<P>(CpuOf<P>().R[Rd0(i)], RegOffsetAddress<P>(i));
+}
+template <int P> u32 OP_STRB_REG_OFF(u32 i) {
+    return StoreByte<P>(CpuOf<P>().R[Rd0(i)], RegOffsetAddress<P>(i));
+}
+template <int P> u32 OP_LDRSB_REG_OFF(u32 i) {
+    return LoadByte<P, true>(Rd0(i), RegOffsetAddress<P>(i));
+}
+template <int P> u32 OP_LDR_REG_OFF(u32 i) {
+    return LoadWordRotated<P>(Rd0(i), RegOffsetAddress<P>(i));
+}
+template <int P> u32 OP_LDRH_REG_OFF(u32 i) {
+    return LoadHalf<P, false>(Rd0(i), RegOffsetAddress<P>(i));
+}
+template <int P> u32 OP_LDRB_REG_OFF(u32 i) {
+    return LoadByte<P, false>(Rd0(i), RegOffsetAddress<P>(i));
+}
+template <int P> u32 OP_LDRSH_REG_OFF(u32 i) {
+    return LoadHalf<P, true>(Rd0(i), RegOffsetAddress<P>(i));
+}
+
+// ---- immediate offset ----
+
+template <int P> u32 OP_STR_IMM_OFF(u32 i) {
+    const ArmCpu& cpu = CpuOf<P>();
+    return StoreWord<P>(cpu.R[Rd0(i)], cpu.R[Rb3(i)] + Imm5(i) * 4);
+}
+template <int P> u32 OP_LDR_IMM_OFF(u32 i) {
+    return LoadWordRotated<P>(Rd0(i), CpuOf<P>().R[Rb3(i)] + Imm5(i) * 4);
+}
+template <int P> u32 OP_STRB_IMM_OFF(u32 i) {
+    const ArmCpu& cpu = CpuOf<P>();
+    return StoreByte<P>(cpu.R[Rd0(i)], cpu.R[Rb3(i)] + Imm5(i));
+}
+template <int P> u32 OP_LDRB_IMM_OFF(u32 i) {
+    return LoadByte<P, false>(Rd0(i), CpuOf<P>().R[Rb3(i)] + Imm5(i));
+}
+template <int P> u32 OP_STRH_IMM_OFF(u32 i) {
+    const ArmCpu& cpu = CpuOf<P>();
+    return StoreHalf<P>(cpu.R[Rd0(i)], cpu.R[Rb3(i)] + Imm5(i) * 2);
+}
+template <int P> u32 OP_LDRH_IMM_OFF(u32 i) {
+    return LoadHalf<P, false>(Rd0(i), CpuOf<P>().R[Rb3(i)] + Imm5(i) * 2);
+}
+
+// ---- block transfers ----
+
+template <int P> u32 OP_LDMIA_THUMB(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 b = Rd8(i), list = i & 0xFF;
+    u32 addr = cpu.R[b], sum = 0;
+    for (u32 r = 0; r < 8; r++)
+        if (list & (1u << r)) {
+            cpu.R[r] = BlockLoad<P>(addr, sum);
+            addr += 4;
+        }
+    if (list == 0) std::printf("LDMIA with Empty Rlist\n");
+    // A base in the list keeps the word it loaded.
+    if (!(list & (1u << b))) cpu.R[b] = addr;
+    return CombineBlockCycles<P>(3, sum);
+}
+
+template <int P> u32 OP_STMIA_THUMB(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 b = Rd8(i), list = i & 0xFF;
+    if (list & (1u << b)) std::printf("STMIA with Rb in Rlist\n");
+    const u32 oldBase = cpu.R[b];
+    u32 addr = oldBase, sum = 0;
+    for (u32 r = 0; r < 8; r++)
+        if (list & (1u << r)) {
+            BlockStore<P>(addr, r == b ? oldBase : cpu.R[r], sum);
+            addr += 4;
+        }
+    if (list == 0) {
+        std::printf("STMIA with Empty Rlist\n");
+        return CombineBlockCycles<P>(2, 0);
+    }
+    cpu.R[b] = addr;
+    return CombineBlockCycles<P>(2, sum);
+}
+
+template <int P> u32 OP_POP(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 list = i & 0xFF;
+    u32 addr = cpu.R[13], sum = 0;
+    for (u32 r = 0; r < 8; r++)
+        if (list & (1u << r)) {
+            cpu.R[r] = BlockLoad<P>(addr, sum);
+            addr += 4;
+        }
+    cpu.R[13] = addr;
+    return CombineBlockCycles<P>(2, sum);
+}
+
+template <int P> u32 OP_POP_PC(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 list = i & 0xFF;
+    u32 addr = cpu.R[13], sum = 0;
+    for (u32 r = 0; r < 8; r++)
+        if (list & (1u << r)) {
+            cpu.R[r] = BlockLoad<P>(addr, sum);
+            addr += 4;
+        }
+    const u32 pc = BlockLoad<P>(addr, sum);
+    addr += 4;
+    cpu.R[15] = pc & ~1u;
+    cpu.nextFetchAddress = cpu.R[15];
+    // Only the ARMv5 core interworks on a loaded PC; the ARM7 stays in Thumb state.
+    if constexpr (P == ARMCPU_ARM9) cpu.CPSR = (cpu.CPSR & ~CPSR_T) | ((pc & 1) << 5);
+    cpu.R[13] = addr;
+    return CombineBlockCycles<P>(5, sum);
+}
+
+template <int P> u32 OP_PUSH(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 list = i & 0xFF;
+    u32 addr = cpu.R[13] - 4, sum = 0;
+    for (int r = 7; r >= 0; r--)
+        if (list & (1u << r)) {
+            BlockStore<P>(addr, cpu.R[r], sum);
+            addr -= 4;
+        }
+    cpu.R[13] = addr + 4;
+    return CombineBlockCycles<P>(3, sum);
+}
+
+template <int P> u32 OP_PUSH_LR(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 list = i & 0xFF;
+    u32 addr = cpu.R[13] - 4, sum = 0;
+    BlockStore<P>(addr, cpu.R[14], sum);
+    addr -= 4;
+    for (int r = 7; r >= 0; r--)
+        if (list & (1u << r)) {
+            BlockStore<P>(addr, cpu.R[r], sum);
+            addr -= 4;
+        }
+    cpu.R[13] = addr + 4;
+    return CombineBlockCycles<P>(4, sum);
+}
+
+THUMB_MEMORY_CLASSES(THUMB_INSTANTIATE)
+
+} // namespace thumb

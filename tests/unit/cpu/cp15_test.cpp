@@ -1,0 +1,160 @@
+// The ARM9 system-control coprocessor: register decode, TCM moves and the protection unit.
+#include <vector>
+#include "cpu_test_support.h"
+
+namespace {
+
+class Cp15Test : public CpuTest {
+  protected:
+    static u32 Read(u8 crn, u8 crm, u8 op2, u8 op1 = 0) {
+        u32 v = 0;
+        EXPECT_TRUE(Cp15_ReadRegister(&v, crn, crm, op1, op2));
+        return v;
+    }
+};
+
+TEST_F(Cp15Test, ResetValues) {
+    struct {
+        u8 crn, crm, op2;
+        u32 value;
+    } cases[] = {
+        {0, 0, 0, 0x41059461}, {0, 0, 5, 0x41059461}, {0, 0, 1, 0x0F0D2112}, {0, 0, 2, 0x00140180},
+        {1, 0, 0, 0x00012078}, {5, 0, 2, 0x22222222}, {5, 0, 3, 0x22222222}, {9, 1, 0, 0x0080000A},
+        {9, 1, 1, 0x0000000C}, {6, 3, 0, 0},          {13, 0, 1, 0},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(Read(c.crn, c.crm, c.op2), c.value) << int(c.crn) << "," << int(c.crm);
+    EXPECT_EQ(arm9Cpu.vectorBase, 0xFFFF0000u);
+    EXPECT_EQ(arm9Cpu.ldtBit, 1);
+}
+
+TEST_F(Cp15Test, ControlRegisterMovesVectors) {
+    EXPECT_TRUE(Cp15_WriteRegister(0xFFFFFFFF, 1, 0, 0, 0));
+    EXPECT_EQ(Read(1, 0, 0), 0x000FF0FDu);
+    EXPECT_EQ(arm9Cpu.vectorBase, 0xFFFF0000u);
+    EXPECT_EQ(arm9Cpu.ldtBit, 0);
+    EXPECT_TRUE(Cp15_WriteRegister(0, 1, 0, 0, 0));
+    EXPECT_EQ(Read(1, 0, 0), 0x00000078u);
+    EXPECT_EQ(arm9Cpu.vectorBase, 0u);
+    EXPECT_EQ(arm9Cpu.ldtBit, 1);
+}
+
+TEST_F(Cp15Test, TcmRegionsMoveTheMemoryMap) {
+    EXPECT_TRUE(Cp15_WriteRegister(0x027C000A, 9, 1, 0, 0));
+    EXPECT_EQ(Read(9, 1, 0), 0x027C0000u);
+    EXPECT_EQ(mmu.dtcmBase, 0x027C0000u);
+    EXPECT_TRUE(Cp15_WriteRegister(0x0B00000A, 9, 1, 0, 0));
+    EXPECT_EQ(mmu.dtcmBase, 0x0B000000u);
+    EXPECT_TRUE(Cp15_WriteRegister(0xF000000A, 9, 1, 0, 0)); // bits 28-31 are not kept
+    EXPECT_EQ(Read(9, 1, 0), 0u);
+    EXPECT_TRUE(Cp15_WriteRegister(0x00000020, 9, 1, 0, 1));
+    EXPECT_EQ(Read(9, 1, 1), 0x20u);
+    EXPECT_EQ(mmu.itcmBase, 0u);
+}
+
+// The data TCM follows the register: a store through the data path lands in the TCM at the new base.
+TEST_F(Cp15Test, DataTcmMoveIsSeenByTheAccessPath) {
+    Cp15_WriteRegister(0x0B00000A, 9, 1, 0, 0);
+    arm9Cpu.R[0] = 0x12345678, arm9Cpu.R[1] = 0x0B000010;
+    ExecThumb<ARMCPU_ARM9>(0x6008); // STR R0, [R1]
+    EXPECT_EQ(ReadLE32(mmu.dtcm, 0x10), 0x12345678u);
+}
+
+TEST_F(Cp15Test, WaitForInterruptHaltsAndCacheOperationsAreIgnored) {
+    EXPECT_TRUE(Cp15_WriteRegister(0, 7, 0, 0, 4));
+    EXPECT_EQ(arm9Cpu.haltFlags, 3u);
+    arm9Cpu.haltFlags = 0;
+    EXPECT_FALSE(Cp15_WriteRegister(0, 7, 5, 0, 0));
+    EXPECT_EQ(arm9Cpu.haltFlags, 0u);
+    u32 v = 0x55;
+    EXPECT_FALSE(Cp15_ReadRegister(&v, 7, 0, 0, 4));
+    EXPECT_EQ(v, 0x55u);
+}
+
+TEST_F(Cp15Test, UserModeAccessIsRefused) {
+    arm9Cpu.CPSR = MODE_USR;
+    EXPECT_FALSE(Cp15_WriteRegister(0, 1, 0, 0, 0));
+    u32 v = 0x55;
+    EXPECT_FALSE(Cp15_ReadRegister(&v, 0, 0, 0, 0));
+    EXPECT_EQ(v, 0x55u);
+    arm9Cpu.CPSR = MODE_SYS;
+    EXPECT_EQ(Read(1, 0, 0), 0x00012078u);
+}
+
+TEST_F(Cp15Test, UnknownCombinationsAreRejected) {
+    struct {
+        u8 crn, crm, op1, op2;
+    } cases[] = {{1, 1, 0, 0}, {1, 0, 1, 0},  {2, 0, 0, 2},  {4, 0, 0, 0}, {6, 8, 0, 0},
+                 {9, 2, 0, 0}, {13, 0, 0, 0}, {15, 0, 0, 0}, {5, 0, 0, 0}};
+    for (auto c : cases) {
+        EXPECT_FALSE(Cp15_WriteRegister(0x1234, c.crn, c.crm, c.op1, c.op2)) << int(c.crn);
+        u32 v = 7;
+        EXPECT_FALSE(Cp15_ReadRegister(&v, c.crn, c.crm, c.op1, c.op2)) << int(c.crn);
+    }
+}
+
+TEST_F(Cp15Test, ProtectionRegions) {
+    // Before any permission or region write every mask and match is 0: all accesses match.
+    Cp15_WriteRegister(0x78 | CP15_CTRL_PROTECTION, 1, 0, 0, 0);
+    EXPECT_TRUE(Cp15_CheckAccess(0x12345678, CP15_USER_WRITE));
+    EXPECT_FALSE(Cp15_CheckAccess(0, 6));
+
+    // Region 0: whole space, data privileged-only (1), code user+privileged (3).
+    // Region 1: 4 KB at 0x02000000 (size field 11), data read-only for all (6).
+    Cp15_WriteRegister(0x00000061, 5, 0, 0, 2);
+    Cp15_WriteRegister(0x00000033, 5, 0, 0, 3);
+    Cp15_WriteRegister(0x0000003F, 6, 0, 0, 0);
+    Cp15_WriteRegister(0x02000017, 6, 1, 0, 0);
+    struct {
+        u32 addr, cls;
+        bool allowed;
+    } cases[] = {
+        {0x04000000, CP15_PRIV_WRITE, true}, {0x04000000, CP15_USER_WRITE, false},
+        {0x04000000, CP15_USER_READ, false}, {0x04000000, CP15_USER_EXEC, true},
+        {0x02000800, CP15_USER_READ, true},  {0x02000800, CP15_USER_WRITE, false},
+        {0x02001000, CP15_USER_READ, false}, {0x02000800, CP15_PRIV_WRITE, true},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(Cp15_CheckAccess(c.addr, c.cls), c.allowed) << std::hex << c.addr << " " << c.cls;
+    EXPECT_EQ(cp15.regionMask[CP15_USER_READ][1], 0xFFFFF000u);
+    EXPECT_EQ(cp15.regionMatch[CP15_USER_READ][1], 0x02000000u);
+    // A disabled region matches nothing.
+    EXPECT_EQ(cp15.regionMask[CP15_USER_READ][5], 0u);
+    EXPECT_EQ(cp15.regionMatch[CP15_USER_READ][5], 0xFFFFFFFFu);
+    // With the unit off everything is allowed.
+    Cp15_WriteRegister(0x78, 1, 0, 0, 0);
+    EXPECT_TRUE(Cp15_CheckAccess(0x02001000, CP15_USER_WRITE));
+}
+
+struct VecStream {
+    std::vector<u8> bytes;
+    size_t pos = 0;
+    size_t write(const void* p, size_t n) {
+        bytes.insert(bytes.end(), (const u8*)p, (const u8*)p + n);
+        return n;
+    }
+    size_t read(void* p, size_t n) {
+        const size_t k = std::min(n, bytes.size() - pos);
+        std::memcpy(p, bytes.data() + pos, k);
+        pos += k;
+        return k;
+    }
+};
+
+TEST_F(Cp15Test, StateRoundTripsAndShortReadFails) {
+    Cp15_WriteRegister(0x027C000A, 9, 1, 0, 0);
+    Cp15_WriteRegister(0x0000003F, 6, 0, 0, 0);
+    const Cp15 saved = cp15;
+    VecStream s;
+    Cp15_SaveState(s);
+    ASSERT_EQ(s.bytes.size(), 123u * 4);
+    EXPECT_EQ(ReadLE32(s.bytes.data(), 0), 0x41059461u);
+    Cp15_Reset();
+    EXPECT_TRUE(Cp15_LoadState(s));
+    EXPECT_EQ(std::memcmp(&cp15, &saved, sizeof cp15), 0);
+    s.bytes.resize(10);
+    s.pos = 0;
+    EXPECT_FALSE(Cp15_LoadState(s));
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// The interpreter step: condition test, dispatch, prefetch and fetch costs.
+#include "cpu_test_support.h"
+
+namespace {
+
+class StepTest : public CpuTest {};
+
+TEST_F(StepTest, FailedConditionCostsOneCycleAndSkips) {
+    PutArm(CODE_BASE, {0x03A00005, 0xE3A01007}); // MOVEQ R0, #5; MOV R1, #7
+    StartAt<ARMCPU_ARM9>(CODE_BASE);
+    arm9Cpu.CPSR &= ~(u32)CPSR_Z;
+    EXPECT_EQ(Step<ARMCPU_ARM9>(), 1u);
+    EXPECT_EQ(arm9Cpu.R[0], 0u);
+    EXPECT_EQ(arm9Cpu.instructionAddress, CODE_BASE + 4);
+    EXPECT_EQ(arm9Cpu.R[15], CODE_BASE + 12);
+    Step<ARMCPU_ARM9>();
+    EXPECT_EQ(arm9Cpu.R[1], 7u);
+}
+
+TEST_F(StepTest, ConditionFifteenRunsOnlyTheBranchRows) {
+    // PLD is skipped; BLX immediate branches to Thumb at +8 + 4 + 2 (H bit).
+    PutArm(CODE_BASE, {0xF5D0F000, 0xFB000001});
+    StartAt<ARMCPU_ARM9>(CODE_BASE);
+    EXPECT_EQ(Step<ARMCPU_ARM9>(), 1u);
+    Step<ARMCPU_ARM9>();
+    EXPECT_TRUE(arm9Cpu.CPSR & CPSR_T);
+    EXPECT_EQ(arm9Cpu.instructionAddress, CODE_BASE + 4 + 8 + 4 + 2);
+    EXPECT_EQ(arm9Cpu.R[14], CODE_BASE + 8);
+}
+
+// Thumb code that switches to ARM with BX and back with BX: each fetch uses the new state's width.
+TEST_F(StepTest, StateSwitchesChangeTheFetchWidth) {
+    PutThumb(CODE_BASE, {0x4778, 0x46C0});         // BX PC; (NOP)
+    PutArm(CODE_BASE + 4, {0xE3A00042, 0xE28F1001, // MOV R0,#0x42; ADD R1, PC, #1
+                           0xE12FFF11});           // BX R1 -> Thumb at +0x10
+    PutThumb(CODE_BASE + 0x10, {0x2107});          // MOV R1, #7
+    StartAt<ARMCPU_ARM7>(CODE_BASE | 1);
+    Step<ARMCPU_ARM7>();
+    EXPECT_FALSE(arm7Cpu.CPSR & CPSR_T);
+    EXPECT_EQ(arm7Cpu.instruction, 0xE3A00042u);
+    Step<ARMCPU_ARM7>();
+    Step<ARMCPU_ARM7>();
+    Step<ARMCPU_ARM7>();
+    EXPECT_TRUE(arm7Cpu.CPSR & CPSR_T);
+    EXPECT_EQ(arm7Cpu.instructionAddress, CODE_BASE + 0x10);
+    EXPECT_EQ(arm7Cpu.instruction, 0x2107u);
+    Step<ARMCPU_ARM7>();
+    EXPECT_EQ(arm7Cpu.R[0], 0x42u);
+    EXPECT_EQ(arm7Cpu.R[1], 7u);
+}
+
+TEST_F(StepTest, AdvancedTimingFetchCosts) {
+    coreSettings.advancedTiming = true;
+    MemTiming_Reset();
+    // ARM9 running from the instruction TCM: 1 cycle per fetch, so the handler's count stands.
+    WriteLE32(mmu.itcm, 0x100, 0xE3A00001);
+    WriteLE32(mmu.itcm, 0x104, 0xE3A00002);
+    StartAt<ARMCPU_ARM9>(0x100);
+    EXPECT_EQ(Step<ARMCPU_ARM9>(), 1u);
+
+    // A fetch from main memory that misses the instruction cache costs 52.
+    PutArm(CODE_BASE + 0x800, {0xE3A00001});
+    arm9Cpu.nextFetchAddress = CODE_BASE + 0x800;
+    EXPECT_EQ(ArmCpu_Prefetch<ARMCPU_ARM9>(), 52u);
+    coreSettings.advancedTiming = false;
+}
+
+TEST_F(StepTest, Arm9ThumbUpperHalfwordIsFree) {
+    coreSettings.advancedTiming = true;
+    MemTiming_Reset();
+    // Thumb fetches from shared WRAM (not cached): the lower halfword pays the word, the upper
+    // one came with it.
+    StartAt<ARMCPU_ARM9>(0x03000000 | 1);
+    EXPECT_EQ(ArmCpu_Prefetch<ARMCPU_ARM9>(), 0u); // +2, upper half of the word at +0
+    EXPECT_EQ(ArmCpu_Prefetch<ARMCPU_ARM9>(), 2u); // +4, next word, sequential
+    EXPECT_EQ(ArmCpu_Prefetch<ARMCPU_ARM9>(), 0u); // +6
+    // After a branch to an upper halfword, that halfword pays the non-sequential word.
+    arm9Cpu.nextFetchAddress = 0x03000102;
+    EXPECT_EQ(ArmCpu_Prefetch<ARMCPU_ARM9>(), 8u);
+    coreSettings.advancedTiming = false;
+}
+
+TEST_F(StepTest, CodeReadWatchStopsBeforeTheInstructionRuns) {
+    PutThumb(CODE_BASE, {0x2001, 0x2102, 0x2203});
+    StartAt<ARMCPU_ARM9>(CODE_BASE | 1);
+    ReadWatchList.push_back(CODE_BASE + 4);
+    Step<ARMCPU_ARM9>();
+    EXPECT_EQ(executeEnabled.load(), 1);
+    Step<ARMCPU_ARM9>(); // runs +2, then fetches +4
+    EXPECT_EQ(executeEnabled.load(), 0);
+    EXPECT_EQ(arm9Cpu.R[1], 2u);
+    EXPECT_EQ(arm9Cpu.R[2], 0u);
+    EXPECT_EQ(arm9Cpu.instructionAddress, CODE_BASE + 4);
+    ReadWatchList.clear();
+}
+
+TEST_F(StepTest, RefetchReloadsTheCurrentInstruction) {
+    PutThumb(CODE_BASE, {0x2001});
+    PutArm(CODE_BASE + 0x10, {0xE3A00001});
+    StartAt<ARMCPU_ARM9>(CODE_BASE | 1);
+    StartAt<ARMCPU_ARM7>(CODE_BASE + 0x10);
+    Poke16(CODE_BASE, 0x2005);
+    Poke32(CODE_BASE + 0x10, 0xE3A00009);
+    ArmCpu_RefetchBoth();
+    EXPECT_EQ(arm9Cpu.instruction, 0x2005u);
+    EXPECT_EQ(arm9Cpu.instructionAddress, CODE_BASE);
+    EXPECT_EQ(arm9Cpu.nextFetchAddress, CODE_BASE + 2);
+    EXPECT_EQ(arm7Cpu.instruction, 0xE3A00009u);
+    EXPECT_EQ(arm7Cpu.R[15], CODE_BASE + 0x18);
+}
+
+} // namespace
