@@ -1,0 +1,107 @@
+#pragma once
+// The program's long command-line options. Parsing only stores; CmdLine_Apply derives the values
+// the start-up code copies into the core settings. Options of subsystems not built yet are stored
+// now and take effect when their subsystem reads them.
+#include <map>
+#include <string>
+#include <vector>
+#include "types.h"
+
+// An option a front end adds on top of the common ones (the headless runner's --frames etc.).
+struct CmdLineOptionSpec {
+    std::string name; // without the leading "--"
+    bool takesValue = false;
+    std::string valueName; // shown in the help text, e.g. "N"
+    std::string help;
+};
+
+struct CmdLineOptions {
+    // Front-end options added by the caller before parsing; their values land in extraValues
+    // (a flag given without value stores "1"). Listed in the help text under extraHeading.
+    std::vector<CmdLineOptionSpec> extraSpecs;
+    std::string extraHeading = "Arguments of this front end:";
+    std::map<std::string, std::string> extraValues;
+
+    // The game image (the one positional argument), "archive|member" allowed.
+    std::string ndsFile;
+    bool helpRequested = false;
+    std::string errorText; // why parsing or validation failed
+
+    // User settings.
+    int numCores = -1;       // -1: not given
+    int spuSynchMode = -1;   // 0 dual ASYNC, 1 sync; -1 not given
+    int spuSynchMethod = -1; // 0:N, 1:Z, 2:P; -1 not given
+    std::string render3d;    // SW, AUTOGL, GL, OLDGL, NONE (as typed)
+    int render3dMain = -1;   // 1 NONE, 2 SW, 3 OLDGL, 4 GL, 5 AUTOGL; -1 not given (Validate)
+    int textureDeposterize = 0;
+    int textureSmooth = 0;
+    int textureUpscale = -1;          // 1, 2 or 4; -1 not given
+    int gpuResolutionMultiplier = -1; // 1..16; -1 not given
+    int frameSkip = -1;               // -1 not given
+    int windowedFullscreen = 0;
+    int disableSound = 0;
+    int disableLimiter = 0;
+    int rtcDay = -1;  // 0-6, -1 not given
+    int rtcHour = -1; // 0-23, -1 not given
+    int scanlineFilterA = 0, scanlineFilterB = 2, scanlineFilterC = 2, scanlineFilterD = 4;
+
+    // Synchronisation settings (-1: not given, keep the ini value).
+    int jitEnable = -1;
+    int jitSize = -1; // 1..100
+    int advancedTiming = -1;
+    int rigorousTiming = -1;
+    int gameHacks = -1;
+    int spuAdvanced = -1;
+    std::string saveDb;       // save-memory database file (".vlb")
+    std::string trovixImport; // release list (XML) to convert into the ROM database, then exit
+
+    // Emulated hardware.
+    std::string consoleType; // FAT, LITE, IQUE, DSI, DEBUG (as typed; upper-cased by Validate)
+    std::string biosArm9, biosArm7;
+    int biosSwi = -1;
+    std::string firmwarePath;
+    int firmwareBoot = -1;
+    int language = -1; // firmware language 0-7; -1 not given
+
+    // Slot devices.
+    std::string slot1; // slot-1 device name, upper-cased by Validate; empty: not given
+    std::string slot1FatDir;
+    bool slot1FatDirType = false; // set by Apply when a FAT folder is applied
+    std::string cflashImage;
+    std::string cflashPath;
+    std::string gbaSlotRom;
+
+    // After the ROM is loaded.
+    int startPaused = 0;
+    int preloadRom = 0;
+    int loadSlot = -1; // 0..10 (10 = slot 0); -1 not given
+    std::string playMovie;
+    std::string recordMovie;
+
+    // Derived by CmdLine_Apply.
+    bool cflashGiven = false;
+    int cflashMode = -1;         // 0 image file, 1 folder; -1 none
+    std::string cflashFile;      // the image or folder given
+    int rtcHourOffset = 0;       // hours added to the host clock for the emulated RTC
+    u32 consoleTypeValue = 0xFF; // FAT 0xFF, LITE 0x20, IQUE 0x43, DSI 0xFE (DEBUG keeps 0xFF)
+    bool debugConsole = false;   // console type DEBUG
+};
+
+// false when an option is unknown or malformed (errorText says which); the caller then prints
+// CmdLine_HelpText to standard error and exits with code 1. "--help" sets helpRequested and
+// returns true. Options take their value as "--opt=V" or "--opt V"; flags take only "--flag" or
+// "--flag=0/1".
+bool CmdLine_Parse(CmdLineOptions& options, int argc, const char* const* argv);
+// Range and name checks; false with errorText (also printed to standard error) on the first fault.
+bool CmdLine_Validate(CmdLineOptions& options);
+// Derives the CompactFlash mode, the slot-1 FAT folder flag, the console type value and the
+// clock offset (from the host's local weekday and hour now).
+void CmdLine_Apply(CmdLineOptions& options);
+// The clock offset: (day - weekdayNow) * 24 + (hour - hourNow), a missing option counting as the
+// current value, +168 when negative; 0 when neither option is given.
+int CmdLine_ComputeRtcHourOffset(int rtcDay, int rtcHour, int weekdayNow, int hourNow);
+std::string CmdLine_HelpText(const CmdLineOptions& options);
+// Parse then validate; on failure prints errorText and the help text to standard error and
+// returns 1; on --help prints the help text to standard output and returns 0 with helpRequested
+// set; -1 when the run continues.
+int CmdLine_ParseAndReport(CmdLineOptions& options, int argc, const char* const* argv);

@@ -1,0 +1,33 @@
+// Command-line parser: arbitrary argument vectors must parse or fail cleanly.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "utils/cmdline.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // NUL bytes split the input into arguments.
+    std::vector<std::string> args = {"vexlora"};
+    std::string cur;
+    for (size_t i = 0; i < size; i++) {
+        if (data[i] == 0) {
+            args.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(static_cast<char>(data[i]));
+        }
+    }
+    args.push_back(cur);
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+
+    CmdLineOptions o;
+    o.extraSpecs = {{"frames", true, "N", "frames"}, {"trace", false, "", "trace"}};
+    if (CmdLine_Parse(o, static_cast<int>(argv.size()), argv.data())) {
+        if (CmdLine_Validate(o)) CmdLine_Apply(o);
+    }
+    (void)CmdLine_HelpText(o);
+    return 0;
+}

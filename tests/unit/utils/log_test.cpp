@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "utils/log.h"
+
+namespace {
+
+std::vector<std::string> captured;
+void Capture(int, const char* text) {
+    captured.push_back(text);
+}
+
+class LogTest : public ::testing::Test {
+  protected:
+    static constexpr int CH = 20;
+    void SetUp() override {
+        captured.clear();
+        Log_SetChannelOutput(CH, Capture);
+        Log_SetChannelFlags(CH, 0);
+    }
+    void TearDown() override {
+        Log_SetChannelOutput(CH, nullptr);
+        Log_SetChannelFlags(CH, 0);
+    }
+};
+
+TEST_F(LogTest, PrefixesFollowTheChannelFlags) {
+    struct Case {
+        u32 flags;
+        const char* expect;
+    } cases[] = {
+        {0, "hi 7"},
+        {LOG_FLAG_LINE, "12: hi 7"},
+        {LOG_FLAG_FILE, "src.cpp: hi 7"},
+        {LOG_FLAG_FILE | LOG_FLAG_LINE, "src.cpp:12: hi 7"},
+    };
+    for (const Case& c : cases) {
+        captured.clear();
+        Log_SetChannelFlags(CH, c.flags);
+        Log_Message(CH, "src.cpp", 12, "hi %d", 7);
+        ASSERT_EQ(captured.size(), 1u);
+        EXPECT_EQ(captured[0], c.expect) << "flags " << c.flags;
+    }
+}
+
+TEST_F(LogTest, LongMessagesAreCutToTheBuffer) {
+    const std::string longText(5000, 'x');
+    Log_SetChannelFlags(CH, LOG_FLAG_FILE | LOG_FLAG_LINE);
+    Log_Message(CH, "f", 1, "%s", longText.c_str());
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_EQ(captured[0].size(), static_cast<size_t>(LOG_BUFFER_SIZE - 1));
+    EXPECT_EQ(captured[0].substr(0, 5), "f:1: ");
+
+    // A file name longer than the buffer leaves no room for the rest, still safely terminated.
+    captured.clear();
+    const std::string longFile(3000, 'p');
+    Log_Message(CH, longFile.c_str(), 99, "tail");
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_EQ(captured[0], std::string(LOG_BUFFER_SIZE - 1, 'p'));
+}
+
+TEST_F(LogTest, BadChannelsNeverFail) {
+    testing::internal::CaptureStdout();
+    Log_Message(-1, "f", 1, "neg\n");
+    Log_Message(LOG_CHANNEL_COUNT + 5, "f", 1, "big\n");
+    Log_SetChannelFlags(-3, 1);
+    EXPECT_EQ(Log_GetChannelFlags(-3), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "neg\nbig\n");
+    EXPECT_TRUE(captured.empty());
+}
+
+TEST_F(LogTest, DefaultOutputIsStandardOutput) {
+    Log_SetChannelOutput(CH, nullptr);
+    testing::internal::CaptureStdout();
+    Log_Message(CH, "f", 1, "to stdout %s\n", "ok");
+    Log_Print("%s-%d\n", "print", 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout ok\nprint-3\n");
+}
+
+} // namespace
