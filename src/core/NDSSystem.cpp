@@ -1,0 +1,187 @@
+// The per-frame loop: run due hardware events, deliver interrupts, run both processors up to
+// the next event, until the sequencer ends the frame at the start of line 262.
+#include "core/NDSSystem.h"
+
+#include <cstdio>
+
+#include "core/corestate.h"
+#include "core/gxfifo.h"
+#include "core/input.h"
+#include "core/irq.h"
+#include "core/neighbours/cheats.h"
+#include "core/neighbours/jit.h"
+#include "core/neighbours/wifi.h"
+#include "core/scheduler.h"
+#include "core/settings.h"
+#include "cpu/armcpu.h"
+#include "gpu/gpu.h"
+
+u32 frameCount = 0;
+u32 lagFrameCount = 0;
+u8 lagFlag = 0;
+u32 lagStreak = 0;
+u32 framePassCount = 0;
+u32 idleCycles[2] = {};
+u32 cpuStallMask = 0;
+u32 consoleSleeping = 0;
+u32 directBootDone = 0;
+EmulationStopInfo emulationStopInfo;
+ConsoleState consoleState;
+
+// Set by a reset that booted; cleared by one that could not. Nothing runs while clear.
+bool systemBooted = false;
+
+bool System_IsBooted() {
+    return systemBooted;
+}
+
+static constexpr u32 MAX_PASS_CYCLES = 4000;
+
+void CheckPendingIrqs() {
+    ArmCpu* cpus[2] = {&arm9Cpu, &arm7Cpu};
+    for (int p = 0; p < 2; p++) {
+        ArmCpu& cpu = *cpus[p];
+        u32 pending = irq.iflags[p];
+        if (p == ARMCPU_ARM9 && GxFifo_IrqCondition()) pending |= IRQ_GXFIFO_MASK;
+        if ((pending & irq.ie[p]) == 0) continue;
+        cpu.haltFlags &= ~3u;
+        if ((irq.ime[p] & 1) && !(cpu.CPSR & CPSR_I)) ArmCpu_EnterIrq(&cpu);
+    }
+}
+
+static void ApplyCheatsAfterFrame() {
+    if (!cheatList) return;
+    cheatList->Apply(CHEAT_KIND_INTERNAL);
+    if (cheatList->ChangedMemory() && coreSettings.jitEnabled) {
+        std::printf(
+            "Cheat code operation potentially not compatible with JIT operations. Resetting JIT...\n");
+        Jit_Reset(true, true);
+    }
+    cheatList->ClearChangedMemory();
+}
+
+void ExecuteCoreFrame() {
+    if (!systemBooted) return;
+    // A committed input that the front end did not apply itself reaches the registers now.
+    if (bufferedInputPending) Input_Apply();
+    lagFlag = 1;
+    scheduler.frameFinished = 0;
+    framePassCount = 0;
+
+    if (consoleSleeping) {
+        if (Irq_Pending(ARMCPU_ARM7) != 0) consoleSleeping = 0;
+        lagFrameCount++;
+        lagStreak++;
+    } else {
+        framePassCount = 1;
+        scheduler.ExecuteDueEvents();
+        while (!scheduler.frameFinished) {
+            if (!executeEnabled.load(std::memory_order_relaxed)) break;
+            CheckPendingIrqs();
+            const u64 next = scheduler.NextEventTime();
+            const u64 start = currentTime;
+            rescheduleRequested.store(0, std::memory_order_relaxed);
+            const u64 limit = start + MAX_PASS_CYCLES;
+            const s32 target = (s32)((next < limit ? next : limit) - start);
+            const s32 a9 = (s32)(arm9Time - start);
+            const s32 a7 = (s32)(arm7Time - start);
+            const RunnerOffsets r = coreSettings.jitEnabled ? RunCpus_Jit(start, target, a9, a7)
+                                                            : RunCpus_Interp(start, target, a9, a7);
+            arm9Time = start + (s64)r.arm9;
+            arm7Time = start + (s64)r.arm7;
+            if (arm9Cpu.haltFlags & 1) {
+                idleCycles[ARMCPU_ARM9] += (u32)(currentTime - arm9Time);
+                arm9Time = currentTime;
+            }
+            if (arm7Cpu.haltFlags & 1) {
+                idleCycles[ARMCPU_ARM7] += (u32)(currentTime - arm7Time);
+                arm7Time = currentTime;
+            }
+            framePassCount++;
+            scheduler.ExecuteDueEvents();
+        }
+        if (lagFlag) {
+            lagFrameCount++;
+            lagStreak++;
+        } else {
+            lagStreak = 0;
+        }
+    }
+
+    frameCount++;
+    ApplyCheatsAfterFrame();
+    for (auto& patch : coreSettings.gameHacks.patches)
+        patch->apply();
+}
+
+static void FillStopRegisters(EmulationStopInfo& info) {
+    info.arm9R15 = arm9Cpu.R[15];
+    info.arm9Instruction = arm9Cpu.instruction;
+    info.arm9InstructionAddress = arm9Cpu.instructionAddress;
+    info.arm7R15 = arm7Cpu.R[15];
+    info.arm7Instruction = arm7Cpu.instruction;
+    info.arm7InstructionAddress = arm7Cpu.instructionAddress;
+}
+
+void StopEmulation(u32 reason, u32 value) {
+    EmulationStopInfo info;
+    switch (reason) {
+    case STOP_REASON_NONE:
+        break;
+    case STOP_REASON_POWER_OFF:
+        info.reason = STOP_REASON_POWER_OFF;
+        break;
+    case STOP_REASON_CPU_EXCEPTION:
+        info.reason = STOP_REASON_CPU_EXCEPTION;
+        info.value = value;
+        break;
+    default:
+        info.reason = STOP_REASON_OTHER;
+        info.value = value;
+        break;
+    }
+    FillStopRegisters(info);
+    emulationStopInfo = info;
+    if (wifiLinkManager) wifiLinkManager->StopLinks();
+    if (gpuCore) gpuCore->FinishFrame();
+    ClearExecuteEnabled();
+}
+
+EmulationStopInfo GetEmulationStopInfo() {
+    return emulationStopInfo;
+}
+
+void StallCpus() {
+    __atomic_store_n(&arm9Cpu.stalled, 1u, __ATOMIC_RELAXED);
+    __atomic_store_n(&arm7Cpu.stalled, 1u, __ATOMIC_RELAXED);
+    RequestReschedule();
+}
+
+void ResumeCpus() {
+    __atomic_store_n(&arm9Cpu.stalled, 0u, __ATOMIC_RELAXED);
+    __atomic_store_n(&arm7Cpu.stalled, 0u, __ATOMIC_RELAXED);
+    executeEnabled.store(1, std::memory_order_relaxed);
+}
+
+void EnterConsoleSleep() {
+    consoleSleeping = 1;
+}
+
+u32 cpuLoadRing[2][16] = {};
+u32 cpuLoadRingIndex = 0;
+
+void CpuLoadAverage(u32& arm9Percent, u32& arm7Percent) {
+    u32* out[2] = {&arm9Percent, &arm7Percent};
+    for (int p = 0; p < 2; p++) {
+        const u32* s = cpuLoadRing[p];
+        const u32 i0 = cpuLoadRingIndex & 15;
+        u32 load = 0;
+        for (u32 k = 0; k < 16; k++) {
+            const u32 avg =
+                (s[(i0 + k) & 15] + s[(i0 + k + 1) & 15] + s[(i0 + k + 2) & 15] + s[(i0 + k + 3) & 15]) >> 2;
+            load = (load >> 3) + ((avg * 7) >> 3);
+        }
+        const u32 percent = (u32)((load * 100u) / (u32)FRAME_CYCLES);
+        *out[p] = percent > 100 ? 100 : percent;
+    }
+}

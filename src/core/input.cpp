@@ -1,0 +1,221 @@
+// Host input staging and its conversion into the key registers, the touch-screen values and
+// the keypad and lid interrupts at the start of each frame.
+#include "core/input.h"
+
+#include "core/MMU.h"
+#include "core/corestate.h"
+#include "core/irq.h"
+#include "core/neighbours/firmware.h"
+#include "core/neighbours/frontend.h"
+#include "core/neighbours/movie.h"
+#include "utils/emufile.h"
+
+UserInput intendedInput;
+UserInput bufferedInput;
+UserInput appliedInput;
+bool bufferedInputPending = false;
+u32 lidClosed = 0;
+u8 lidDebounce = 0;
+TouchState touchState;
+
+namespace {
+
+constexpr u32 IO_KEYINPUT = 0x130;
+constexpr u32 IO_KEYCNT = 0x132;
+constexpr u32 IO_EXTKEYIN = 0x136;
+constexpr u32 IRQ_BIT_KEYPAD = 12;
+constexpr u32 IRQ_BIT_LID = 22;
+constexpr u16 KEYCNT_IRQ_ENABLE = 1u << 14;
+constexpr u16 KEYCNT_AND_MODE = 1u << 15;
+// Only A, B, Select, Start, Right and Left take part in the keypad interrupt.
+constexpr u16 KEYCNT_SELECT_MASK = 0x3F;
+constexpr u8 LID_DEBOUNCE_FRAMES = 30;
+
+// The calibration the firmware's default settings hold; used when the loaded one is unusable.
+constexpr TouchCalibration DEFAULT_CALIBRATION = {0x02DF, 0x032C, 0x0D3B - 0x02DF, 0x0CE7 - 0x032C,
+                                                  0x20,   0x20,   0xE0 - 0x20,     0xA0 - 0x20};
+
+TouchCalibration calibration = DEFAULT_CALIBRATION;
+u32 suspendCount = 0;
+
+} // namespace
+
+void Input_SetCalibration(const TouchCalibration& c) {
+    calibration = c;
+}
+const TouchCalibration& Input_GetCalibration() {
+    return calibration;
+}
+
+void Input_SetButtons(u8 right, u8 left, u8 down, u8 up, u8 select, u8 start, u8 b, u8 a, u8 y, u8 x, u8 l,
+                      u8 r, u8 debug, u8 lid) {
+    u8* k = intendedInput.buttons;
+    k[BUTTON_RIGHT] = right;
+    k[BUTTON_LEFT] = left;
+    k[BUTTON_DOWN] = down;
+    k[BUTTON_UP] = up;
+    k[BUTTON_SELECT] = select;
+    k[BUTTON_START] = start;
+    k[BUTTON_B] = b;
+    k[BUTTON_A] = a;
+    k[BUTTON_Y] = y;
+    k[BUTTON_X] = x;
+    k[BUTTON_L] = l;
+    k[BUTTON_R] = r;
+    k[BUTTON_DEBUG] = debug;
+    k[BUTTON_LID] = lid;
+}
+
+void Input_SetTouch(u16 x, u16 y) {
+    u16 tx = (u16)(x << 4), ty = (u16)(y << 4);
+    if (Movie_IsRecordingOrPlaying()) {
+        tx &= 0xFF0;
+        ty &= 0xFF0;
+    }
+    intendedInput.touchX = tx;
+    intendedInput.touchY = ty;
+    intendedInput.touchDown = true;
+}
+
+void Input_ReleaseTouch() {
+    intendedInput.touchX = 0;
+    intendedInput.touchY = 0;
+    intendedInput.touchDown = false;
+}
+
+void Input_SetMicrophone(u8 value) {
+    intendedInput.microphone = value;
+}
+
+void Input_Commit() {
+    bufferedInput = intendedInput;
+    bufferedInputPending = true;
+}
+
+void Input_Apply() {
+    appliedInput = bufferedInput;
+    bufferedInputPending = false;
+    ApplyPadInput();
+}
+
+void Input_Clear() {
+    bufferedInput = UserInput{};
+    appliedInput = UserInput{};
+}
+
+void Input_ClearAutoHold() {
+    for (bool& t : autoHoldToggle)
+        t = false;
+}
+
+void Input_SuspendPending(bool suspend) {
+    if (suspend) {
+        suspendCount++;
+        bufferedInputPending = false;
+    } else if (suspendCount > 0) {
+        suspendCount--;
+        bufferedInputPending = true;
+    } else {
+        bufferedInputPending = false;
+    }
+}
+
+void Input_Reset() {
+    intendedInput = UserInput{};
+    Input_Clear();
+    bufferedInputPending = false;
+    lidClosed = 0;
+    lidDebounce = 0;
+    touchState = TouchState{};
+}
+
+u16 Input_TouchToAdc(s32 pixel, s32 scr1, s32 adc1, s32 adcSpan, s32 scrSpan, bool yAxis) {
+    if (scrSpan == 0) {
+        // A zero span in the firmware settings would divide by zero: use the defaults.
+        const TouchCalibration& d = DEFAULT_CALIBRATION;
+        scr1 = yAxis ? d.scrY1 : d.scrX1;
+        adc1 = yAxis ? d.adcY1 : d.adcX1;
+        adcSpan = yAxis ? d.adcHeight : d.adcWidth;
+        scrSpan = yAxis ? d.scrHeight : d.scrWidth;
+    }
+    const s64 v = (s64)(pixel - scr1 + 1) * adcSpan / scrSpan + adc1;
+    if (v <= 0) return 0;
+    return v > 4095 ? 4095 : (u16)v;
+}
+
+void ApplyPadInput() {
+    const u8* k = appliedInput.buttons;
+    const u16 keyinput =
+        (u16)((!k[BUTTON_A] << 0) | (!k[BUTTON_B] << 1) | (!k[BUTTON_SELECT] << 2) | (!k[BUTTON_START] << 3) |
+              (!k[BUTTON_RIGHT] << 4) | (!k[BUTTON_LEFT] << 5) | (!k[BUTTON_UP] << 6) |
+              (!k[BUTTON_DOWN] << 7) | (!k[BUTTON_R] << 8) | (!k[BUTTON_L] << 9));
+    WriteLE16(mmu.arm9Io, IO_KEYINPUT, keyinput);
+    WriteLE16(mmu.arm7Io, IO_KEYINPUT, keyinput);
+
+    for (int cpu = 0; cpu < 2; cpu++) {
+        const u16 keycnt = ReadLE16(UnitIo(cpu), IO_KEYCNT);
+        if (!(keycnt & KEYCNT_IRQ_ENABLE)) continue;
+        const u16 sel = keycnt & KEYCNT_SELECT_MASK;
+        const u16 pressed = sel & (u16)~keyinput;
+        const bool fire = (keycnt & KEYCNT_AND_MODE) ? (pressed == sel) : (pressed != 0);
+        if (fire) {
+            SetIrqFlag(cpu, IRQ_BIT_KEYPAD);
+            RequestReschedule();
+        }
+    }
+
+    if (appliedInput.touchDown) {
+        touchState.rawX = appliedInput.touchX;
+        touchState.rawY = appliedInput.touchY;
+        touchState.jitterCounter = 0;
+        const TouchCalibration& c = calibration;
+        touchState.touchAdcX =
+            Input_TouchToAdc(appliedInput.touchX >> 4, c.scrX1, c.adcX1, c.adcWidth, c.scrWidth, false);
+        touchState.touchAdcY =
+            Input_TouchToAdc(appliedInput.touchY >> 4, c.scrY1, c.adcY1, c.adcHeight, c.scrHeight, true);
+        touchState.touchActive = 1;
+    } else {
+        touchState.touchAdcX = touchState.touchAdcY = 0;
+        touchState.rawX = touchState.rawY = 0;
+        touchState.touchActive = 0;
+    }
+
+    if (k[BUTTON_LID] && lidDebounce == 0) {
+        lidClosed = !lidClosed;
+        lidDebounce = LID_DEBOUNCE_FRAMES;
+        if (!lidClosed) {
+            SetIrqFlag(ARMCPU_ARM7, IRQ_BIT_LID);
+            RequestReschedule();
+        }
+    } else if (lidDebounce != 0) {
+        lidDebounce--;
+    }
+
+    u16 ext = appliedInput.touchDown ? 0x34 : 0x74;
+    ext |= (u16)(!k[BUTTON_X] << 0) | (u16)(!k[BUTTON_Y] << 1) | (u16)(!k[BUTTON_DEBUG] << 3) |
+           (u16)((lidClosed ? 1 : 0) << 7);
+    WriteLE16(mmu.arm7Io, IO_EXTKEYIN, ext);
+}
+
+bool LoadInputState(EMUFILE& is, UserInput& input) {
+    UserInput r = input;
+    if (is.Read(r.buttons, BUTTON_COUNT) != BUTTON_COUNT) {
+        // Keep what was there before a short read of the buttons.
+        return true;
+    }
+    u32 down = r.touchDown ? 1 : 0;
+    if (is.ReadU32(down)) r.touchDown = down != 0;
+    is.ReadU16(r.touchX);
+    is.ReadU16(r.touchY);
+    is.ReadU32(r.microphone);
+    input = r;
+    return true;
+}
+
+void SaveInputState(EMUFILE& os, const UserInput& input) {
+    os.Write(input.buttons, BUTTON_COUNT);
+    os.WriteU32(input.touchDown ? 1 : 0);
+    os.WriteU16(input.touchX);
+    os.WriteU16(input.touchY);
+    os.WriteU32(input.microphone);
+}

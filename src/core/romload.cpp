@@ -1,0 +1,438 @@
+// Opening a game image: read it through a ROM reader, keep header, secure area and banner,
+// validate and log the header, derive serial, chip ID and CRC, look the game up in the ROM
+// database, then reset the console.
+#include "core/romload.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+#include <strings.h>
+
+#include "addons/backup.h"
+#include "addons/slot1.h"
+#include "addons/slot2.h"
+#if __has_include("utils/dldi.h")
+#include "utils/dldi.h"
+#endif
+#include "core/MMU.h"
+#include "core/NDSSystem.h"
+#include "core/corestate.h"
+#include "core/neighbours/cheats.h"
+#include "core/neighbours/movie.h"
+#include "core/neighbours/wifi.h"
+#include "core/settings.h"
+#include "gpu/gpu.h"
+#include "utils/host_interface.h"
+#include "utils/log.h"
+#include "utils/paths.h"
+
+LoadedRom loadedRom;
+std::string romDatabasePath;
+
+extern bool systemBooted;
+
+namespace {
+
+constexpr u32 STANDARD_LOGO_WORD0 = 0x51AEFF24;
+constexpr u32 STANDARD_LOGO_WORD1 = 0x699AA221;
+constexpr u32 DS_GBA_PREFIX = 512;
+constexpr u8 MAX_CAPACITY = 14; // 0x20000 << 14 = 2 GB, the largest size a u32 holds
+constexpr char DATABASE_SIGNATURE[] = "VexLora database (Trovix)";
+constexpr u32 DATABASE_SIGNATURE_LEN = sizeof(DATABASE_SIGNATURE) - 1;
+constexpr u32 DATABASE_HEADER_REST = 2 + 4 + 8;
+constexpr u32 DATABASE_RECORD_SIZE = 21;
+
+// Base of image offsets in the reader: the .ds.gba prefix unless the image was preloaded
+// (the buffer starts behind the prefix).
+u32 readerBase = 0;
+
+bool EndsWithNoCase(const std::string& s, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
+}
+
+void CloseReaderOnly(LoadedRom& rom) {
+    if (rom.reader && rom.handle) rom.reader->Close(rom.handle);
+    rom.handle = nullptr;
+    rom.reader = nullptr;
+    delete[] rom.image;
+    rom.image = nullptr;
+    rom.size = 0;
+    rom.deviceSize = 0;
+    rom.mask = 0;
+    rom.crc32 = 0;
+    rom.headerCrcComplement = 0;
+    readerBase = 0;
+}
+
+u32 ReadAt(u32 offset, void* dst, u32 count) {
+    const LoadedRom& rom = loadedRom;
+    if (!rom.reader || !rom.handle) return 0;
+    if (rom.reader->Seek(rom.handle, (s64)readerBase + offset, 0) != 0) return 0;
+    return rom.reader->Read(rom.handle, dst, count);
+}
+
+} // namespace
+
+u64 Rom_DeviceSize(u8 capacity) {
+    const u64 size = (u64)0x20000 << (capacity > 40 ? 40 : capacity);
+    return size;
+}
+
+u32 Rom_ChipId(u8 capacity, bool homebrew) {
+    if (homebrew) return 0xC2;
+    const u64 mb = ((u64)0x80 << (capacity > 40 ? 40 : capacity)) / 1024;
+    return (u32)(0xC2 | ((mb - 1) << 8));
+}
+
+bool Rom_IsHomebrew(const u8* h) {
+    if (std::memcmp(h + HDR_GAME_CODE, "####", 4) == 0) return true;
+    return ReadLE32(h, HDR_ARM9_ROM_OFFSET) < 0x4000 && ReadLE32(h, HDR_LOGO) != STANDARD_LOGO_WORD0 &&
+           ReadLE32(h, HDR_LOGO + 4) != STANDARD_LOGO_WORD1;
+}
+
+int Rom_ValidateHeader(const u8* h) {
+    if (h[HDR_UNIT_CODE] > 3) {
+        Log_Print("ROM Validation: Invalid ROM type detected.\n");
+        return -1;
+    }
+    if (ReadLE32(h, HDR_ARM9_ROM_OFFSET) < 0x4000) return 0;
+    auto valid = [](u8 c) { return c == 0 || (c >= 0x20 && c <= 0x7E); };
+    for (int i = 0; i < 12; i++)
+        if (!valid(h[HDR_TITLE + i])) {
+            Log_Print("ROM Validation: Invalid character detected in ROM Title.\n");
+            Log_Print("                charIndex = %d, charValue = %d\n", i, (int)(s8)h[HDR_TITLE + i]);
+            return -1;
+        }
+    for (int i = 0; i < 4; i++)
+        if (!valid(h[HDR_GAME_CODE + i])) {
+            Log_Print("ROM Validation: Invalid character detected in ROM Game Code.\n");
+            Log_Print("                charIndex = %d, charValue = %d\n", i, (int)(s8)h[HDR_GAME_CODE + i]);
+            return -1;
+        }
+    return 0;
+}
+
+const char* Rom_RegionName(char letter) {
+    switch (letter) {
+    case 'J':
+        return "JPN";
+    case 'P':
+        return "EUR";
+    case 'F':
+        return "FRA";
+    case 'S':
+        return "ESP";
+    case 'E':
+        return "USA";
+    case 'O':
+        return "INT";
+    case 'D':
+        return "NOE";
+    case 'I':
+        return "ITA";
+    case 'R':
+        return "RUS";
+    case 'K':
+        return "KOR";
+    case 'H':
+        return "HOL";
+    case 'X':
+    case 'V':
+    case 'W':
+        return "EUU";
+    case 'U':
+        return "AUS";
+    case 'C':
+        return "CHN";
+    default:
+        return "???";
+    }
+}
+
+const char* Rom_MakerName(u16 makerCode) {
+    return LookupMakerName(makerCode);
+}
+
+std::string Rom_BuildSerial(const u8* h, bool isDsiEnhanced) {
+    if (Rom_IsHomebrew(h)) return "Homebrew";
+    std::string s = isDsiEnhanced ? "TWL-" : "NTR-";
+    for (int i = 0; i < 4; i++)
+        s += (char)h[HDR_GAME_CODE + i];
+    s += '-';
+    s += Rom_RegionName((char)h[HDR_GAME_CODE + 3]);
+    return s;
+}
+
+u8* Rom_CopyHeader() {
+    u8* copy = new u8[ROM_HEADER_SIZE];
+    std::memcpy(copy, loadedRom.HeaderBytes(), ROM_HEADER_SIZE);
+    return copy;
+}
+
+u32 ReadRomWordPadded(u32 offset) {
+    const LoadedRom& rom = loadedRom;
+    u8 b[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    if (rom.image) {
+        for (u32 i = 0; i < 4; i++)
+            if ((u64)offset + i < rom.size) b[i] = rom.image[offset + i];
+        return ReadLE32(b, 0);
+    }
+    ReadAt(offset, b, 4);
+    return ReadLE32(b, 0);
+}
+
+bool LoadedRom::Open(const char* path, bool dsGba) {
+    CloseRomImage();
+    if (!path) return false;
+    const RomFileReader* r = RomFileReader_ChooseForPath(path);
+    void* h = r->Open(path);
+    if (!h) return false;
+    reader = r;
+    handle = h;
+    isDsGba = dsGba;
+    startOffset = dsGba ? DS_GBA_PREFIX : 0;
+    readerBase = startOffset;
+    const u32 total = r->Size(h);
+    size = total > startOffset ? total - startOffset : 0;
+    if (ReadAt(0, &header, ROM_HEADER_SIZE) != ROM_HEADER_SIZE) {
+        CloseReaderOnly(*this);
+        return false;
+    }
+
+    u64 dev = Rom_DeviceSize(header.cardSize);
+    if (dev < size) {
+        userMessages->warning("The ROM header is invalid.\nThe device size has been increased to allow for "
+                              "the provided file size.\n");
+        for (u8 c = header.cardSize; c <= MAX_CAPACITY; c++)
+            if (Rom_DeviceSize(c) >= size) {
+                header.cardSize = c;
+                dev = Rom_DeviceSize(c);
+                break;
+            }
+    }
+    deviceSize = dev > 0x80000000ull ? 0x80000000u : (u32)dev;
+    u64 pow2 = 1;
+    while (pow2 < deviceSize)
+        pow2 <<= 1;
+    mask = (u32)(pow2 - 1);
+
+    std::memset(secureArea, 0, sizeof(secureArea));
+    if (!dsGba) ReadAt(0x4000, secureArea, ROM_SECURE_AREA_SIZE);
+
+    isHomebrew = Rom_IsHomebrew(HeaderBytes());
+    if (isHomebrew || coreSettings.preloadRom) {
+        u8* buf = new (std::nothrow) u8[size ? size : 1];
+        if (!buf || ReadAt(0, buf, size) != size) {
+            delete[] buf;
+            CloseReaderOnly(*this);
+            return false;
+        }
+        reader->Close(handle);
+        reader = RomFileReader_UseMemoryBuffer(buf, size);
+        handle = reader->Open(path);
+        image = buf;
+        readerBase = 0;
+        if (!handle) {
+            CloseReaderOnly(*this);
+            return false;
+        }
+    }
+
+    isDsiEnhanced =
+        ReadRomWordPadded(0x180) == ROM_DSI_MBK_WORD0 && ReadRomWordPadded(0x184) == ROM_DSI_MBK_WORD1;
+    std::memset(banner, 0, sizeof(banner));
+    const u64 bannerEnd = (u64)header.bannerOffset + ROM_BANNER_SIZE;
+    if (header.bannerOffset != 0 && bannerEnd <= size) ReadAt(header.bannerOffset, banner, ROM_BANNER_SIZE);
+    return true;
+}
+
+void CloseRomImage() {
+    if (wifiLinkManager) wifiLinkManager->StopLinks();
+    if (gpuCore) gpuCore->FinishFrame();
+    CloseReaderOnly(loadedRom);
+}
+
+int OpenRomImage(const char* fileName, const char* physicalName, const char* logicalName) {
+    const std::string path = (logicalName && *logicalName) ? logicalName : fileName;
+    pathSettings.SetRomPath(path);
+    bool ok;
+    if (EndsWithNoCase(path, ".zip") || EndsWithNoCase(path, ".gz"))
+        ok = loadedRom.Open(path.c_str(), false);
+    else if (EndsWithNoCase(path, "ds.gba"))
+        ok = loadedRom.Open((physicalName && *physicalName) ? physicalName : path.c_str(), true);
+    else
+        ok = loadedRom.Open((physicalName && *physicalName) ? physicalName : path.c_str(), false);
+    if (!ok) return -1;
+    if (loadedRom.size < ROM_MIN_SIZE) return -1;
+    return 1;
+}
+
+static void ComputeCrc() {
+    LoadedRom& rom = loadedRom;
+    std::vector<u8> block(0x1000);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    bool first = true;
+    for (u32 off = 0; off < rom.size;) {
+        const u32 n = rom.size - off < 0x1000 ? rom.size - off : 0x1000;
+        const u32 got = ReadAt(off, block.data(), n);
+        if (got == 0) break;
+        if (first && got >= ROM_HEADER_SIZE)
+            rom.headerCrcComplement = ~(u32)crc32(crc32(0L, Z_NULL, 0), block.data(), ROM_HEADER_SIZE);
+        first = false;
+        crc = crc32(crc, block.data(), got);
+        off += got;
+    }
+    rom.crc32 = (u32)crc;
+}
+
+static void LookUpDatabase() {
+    LoadedRom& rom = loadedRom;
+    rom.dbFound = rom.dbBySerial = rom.dbByCrc = false;
+    FILE* f = romDatabasePath.empty() ? nullptr : std::fopen(romDatabasePath.c_str(), "rb");
+    if (f) {
+        char sig[DATABASE_SIGNATURE_LEN];
+        u8 rest[DATABASE_HEADER_REST];
+        if (std::fread(sig, 1, sizeof(sig), f) == sizeof(sig) &&
+            std::memcmp(sig, DATABASE_SIGNATURE, DATABASE_SIGNATURE_LEN) == 0 &&
+            std::fread(rest, 1, sizeof(rest), f) == sizeof(rest)) {
+            u8 rec[DATABASE_RECORD_SIZE];
+            while (std::fread(rec, 1, sizeof(rec), f) == sizeof(rec)) {
+                const bool bySerial = std::memcmp(rec + 4, rom.header.gameCode, 4) == 0;
+                const bool byCrc = ReadLE32(rec, 8) == rom.crc32;
+                if (!bySerial && !byCrc) continue;
+                rom.dbFound = true;
+                rom.dbBySerial = bySerial;
+                rom.dbByCrc = byCrc;
+                std::memcpy(rom.dbSerial, rec + 4, 4);
+                rom.dbSerial[4] = 0;
+                rom.dbSaveType = rec[12];
+                rom.dbCrc = ReadLE32(rec, 8);
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    if (rom.dbFound) {
+        Log_Print("Found in game database by %s:\n", rom.dbBySerial && rom.dbByCrc ? "Serial/CRC"
+                                                     : rom.dbBySerial              ? "Serial"
+                                                                                   : "CRC");
+        Log_Print("\t* ROM serial:\t\t%s\n", rom.dbSerial);
+        const u8 t = rom.dbSaveType;
+        const char* name = t == 0xFF   ? "Unknown"
+                           : t == 0xFE ? "None"
+                                       : (t + 1 < SAVE_TYPE_COUNT ? saveTypes[t + 1].name : "Unknown");
+        Log_Print("\t* ROM save type:\t%s", name);
+        if (backupSettings.autoDetectMethod == 1 && t + 1 < SAVE_TYPE_COUNT)
+            backupSettings.selectedType = t + 1u;
+        Log_Print("\n\t* ROM crc:\t\t%08X\n", rom.dbCrc);
+    }
+    Log_Print("\n");
+}
+
+// Slot-2 devices answer only the processor that owns the slot, at a slow enough access time.
+static bool Slot2_CheckAccess(int procNum, int minTime, int phi) {
+    const u16 exmem9 = ReadLE16(mmu.arm9Io, 0x204);
+    if (procNum == ARMCPU_ARM9 && (exmem9 & 0x80)) return false;
+    if (procNum == ARMCPU_ARM7 && !(exmem9 & 0x80)) return false;
+    const u16 own = procNum == ARMCPU_ARM7 ? ReadLE16(mmu.arm7Io, 0x204) : exmem9;
+    static constexpr int ACCESS_TIME[4] = {10, 8, 6, 18};
+    if (procNum == ARMCPU_ARM9 || procNum == ARMCPU_ARM7) {
+        if (ACCESS_TIME[own & 3] < minTime) return false;
+        if (phi != -1 && ((own >> 5) & 3) != phi) return false;
+    }
+    return true;
+}
+
+void Rom_InstallSlot2AccessCheck() {
+    Slot2_SetAccessCheck(Slot2_CheckAccess);
+}
+
+// Homebrew run from a flash card gets that card's DLDI driver patched into its image.
+static void Rom_ApplyDldiPatch() {
+    LoadedRom& rom = loadedRom;
+    if (!rom.isHomebrew || !rom.image) return;
+#if __has_include("utils/dldi.h")
+    if (slot1DeviceType == NDS_SLOT1_R4)
+        Dldi_AutoPatch(rom.image, rom.size, 1);
+    else if (slot2DeviceType == NDS_SLOT2_CFLASH)
+        Dldi_AutoPatch(rom.image, rom.size, 0);
+#endif
+}
+
+int LoadRom(const char* fileName, const char* physicalName, const char* logicalName) {
+    if (!fileName) return -1;
+    LoadedRom& rom = loadedRom;
+
+    // What a rejected image must give back: the paths of the game that was loaded before.
+    const std::string prevFile = rom.fileName, prevPhysical = rom.physicalName, prevLogical = rom.logicalName;
+    const bool prevHasPaths = rom.hasPaths;
+    const std::string prevRomPath = pathSettings.GetRomPath();
+    auto reject = [&](int result) {
+        CloseRomImage();
+        systemBooted = false;
+        rom.fileName = prevFile;
+        rom.physicalName = prevPhysical;
+        rom.logicalName = prevLogical;
+        rom.hasPaths = prevHasPaths;
+        pathSettings.SetRomPath(prevRomPath);
+        return result;
+    };
+
+    rom.fileName = fileName;
+    rom.physicalName = physicalName ? physicalName : "";
+    rom.logicalName = logicalName ? logicalName : "";
+    rom.hasPaths = true;
+
+    const int r = OpenRomImage(fileName, physicalName, logicalName);
+    if (r < 1) return reject(r);
+
+    if (cheatSearch) cheatSearch->Close();
+    Movie_Stop();
+
+    const u8* h = rom.HeaderBytes();
+    if (Rom_ValidateHeader(h) != 0) return reject(-1);
+
+    rom.serial = Rom_BuildSerial(h, rom.isDsiEnhanced);
+    std::memcpy(rom.internalName, rom.header.gameTitle, 12);
+    rom.internalName[12] = 0;
+    ComputeCrc();
+    rom.chipId = Rom_ChipId(rom.header.cardSize, rom.isHomebrew);
+
+    VL_LOG("\nROM game code: %c%c%c%c\n", rom.header.gameCode[0], rom.header.gameCode[1],
+           rom.header.gameCode[2], rom.header.gameCode[3]);
+    VL_LOG("ROM crc: %08X\n", rom.crc32);
+    VL_LOG("ROM serial: %s\n", rom.serial.c_str());
+    VL_LOG("ROM chipID: %08X\n", rom.chipId);
+    VL_LOG("ROM internal name: %s\n", rom.internalName);
+    if (rom.isDsiEnhanced) VL_LOG("ROM DSi Enhanced\n");
+    VL_LOG("ROM developer: %s\n",
+           (rom.header.makerCode == 0 && rom.isHomebrew) ? "Homebrew" : Rom_MakerName(rom.header.makerCode));
+
+    LookUpDatabase();
+
+    Slot1CardSource source;
+    source.readWord = ReadRomWordPadded;
+    source.header = rom.HeaderBytes();
+    source.size = rom.size;
+    source.chipId = rom.chipId;
+    source.isHomebrew = rom.isHomebrew;
+    source.romPath = (physicalName && *physicalName) ? physicalName : fileName;
+    Slot1_SetCardSource(source);
+
+    Rom_ApplyDldiPatch();
+
+    if (cheatList) {
+        cheatList->Clear();
+        cheatList->SetFilePath(pathSettings.GetPathForRom(PathSettings::Cheats) + CHEAT_FILE_EXTENSION);
+        cheatList->Load();
+    }
+
+    if (!ResetSystem()) return reject(-1);
+    // A freshly loaded game runs; pausing is the front end's decision.
+    executeEnabled.store(1, std::memory_order_relaxed);
+    return 1;
+}

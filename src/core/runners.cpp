@@ -1,0 +1,130 @@
+// The processor runners of one frame-loop pass: both processors advance in lock-step up to
+// the target offset, the one behind stepping first (the ARM9 on a tie). Halted or stalled
+// processors skip in jumps of at most 4000 cycles.
+#include <vector>
+
+#include "core/NDSSystem.h"
+#include "core/corestate.h"
+#include "core/gxfifo.h"
+#include "core/neighbours/frontend.h"
+#include "cpu/armcpu.h"
+#include "cpu/step.h"
+
+namespace {
+
+constexpr s32 MAX_SKIP = 4000;
+
+VL_FORCEINLINE bool ShouldStop() {
+    return rescheduleRequested.load(std::memory_order_relaxed) ||
+           !executeEnabled.load(std::memory_order_relaxed);
+}
+
+VL_FORCEINLINE bool IsStalled(const ArmCpu& cpu) {
+    return __atomic_load_n(&cpu.stalled, __ATOMIC_RELAXED) != 0;
+}
+
+// One step of processor P in its own cycles. The recompiler variant dispatches compiled
+// blocks once a recompiler is linked in; until then it runs the interpreter.
+template <int P, bool JIT> VL_FORCEINLINE u32 StepCpu() {
+    if constexpr (P == ARMCPU_ARM9)
+        return ArmCpu_StepInterp_Arm9();
+    else
+        return ArmCpu_StepInterp_Arm7();
+}
+
+template <int P> VL_FORCEINLINE bool BreakpointHit() {
+    ArmCpu& cpu = CpuOf<P>();
+    const std::vector<u32>* list = cpu.breakpoints;
+    if (VL_LIKELY(list == nullptr || list->empty())) return false;
+    if (cpu.stepOnce) return false;
+    const u32 addr = cpu.instructionAddress;
+    for (u32 a : *list)
+        if (a == addr) {
+            ClearExecuteEnabled();
+            emulationPaused.store(true, std::memory_order_relaxed);
+            Frontend_NotifyBreakpoint(P, addr);
+            return true;
+        }
+    return false;
+}
+
+template <int P> VL_FORCEINLINE void DebuggerChecks() {
+    ArmCpu& cpu = CpuOf<P>();
+    if (VL_UNLIKELY(cpu.stepOnce)) {
+        cpu.stepOnce = 0;
+        ClearExecuteEnabled();
+    }
+    const u32 addr = cpu.instructionAddress;
+    if (VL_UNLIKELY(cpu.stepOverAddress != 0) && cpu.stepOverAddress == addr) {
+        cpu.stepOverAddress = 0;
+        ClearExecuteEnabled();
+    }
+    if (VL_UNLIKELY(cpu.runToReturnRearmAddress != 0) && cpu.runToReturnRearmAddress == addr) {
+        cpu.runToReturnRearmAddress = 0;
+        cpu.runToReturnArmed = 1;
+    }
+}
+
+template <bool JIT> VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target) {
+    if ((arm9Cpu.haltFlags & 1) || cpuStallMask != 0 || IsStalled(arm9Cpu)) {
+        const s32 next = a9 + MAX_SKIP < target ? a9 + MAX_SKIP : target;
+        idleCycles[ARMCPU_ARM9] += (u32)(next - a9);
+        if (gxFifo.size < 255) cpuStallMask &= ~1u;
+        a9 = next;
+    } else {
+        a9 += (s32)StepCpu<ARMCPU_ARM9, JIT>();
+    }
+    DebuggerChecks<ARMCPU_ARM9>();
+}
+
+template <bool JIT> RunnerOffsets RunArm9Only(u64 start, s32 target, s32 a9, s32 a7) {
+    while (a9 < target && !ShouldStop()) {
+        if (BreakpointHit<ARMCPU_ARM9>()) break;
+        if (arm7Cpu.breakpoints && !arm7Cpu.breakpoints->empty() && BreakpointHit<ARMCPU_ARM7>()) break;
+        Arm9StepOrSkip<JIT>(a9, target);
+        currentTime = start + (s64)a9;
+    }
+    return {a9, a7};
+}
+
+template <bool JIT> RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s32 a7) {
+    s32 m = a9 < a7 ? a9 : a7;
+    if (m >= target) return {a9, a7};
+    do {
+        if (ShouldStop()) break;
+        if (BreakpointHit<ARMCPU_ARM9>() || BreakpointHit<ARMCPU_ARM7>()) break;
+        if (a9 <= m) Arm9StepOrSkip<JIT>(a9, target);
+        if (a7 <= m) {
+            if ((arm7Cpu.haltFlags & 5) || cpuStallMask != 0 || IsStalled(arm7Cpu)) {
+                const s32 next = a7 + MAX_SKIP < target ? a7 + MAX_SKIP : target;
+                idleCycles[ARMCPU_ARM7] += (u32)(next - a7);
+                a7 = next;
+                if (a7 >= target) {
+                    currentTime = start + (s64)a9;
+                    return RunArm9Only<JIT>(start, target, a9, a7);
+                }
+            } else {
+                a7 += 2 * (s32)StepCpu<ARMCPU_ARM7, JIT>();
+            }
+            DebuggerChecks<ARMCPU_ARM7>();
+        }
+        m = a9 < a7 ? a9 : a7;
+        currentTime = start + (s64)m;
+    } while (m < target);
+    return {a9, a7};
+}
+
+} // namespace
+
+RunnerOffsets RunCpus_Interp(u64 start, s32 target, s32 a9, s32 a7) {
+    return RunCpus<false>(start, target, a9, a7);
+}
+RunnerOffsets RunArm9Only_Interp(u64 start, s32 target, s32 a9, s32 a7) {
+    return RunArm9Only<false>(start, target, a9, a7);
+}
+RunnerOffsets RunCpus_Jit(u64 start, s32 target, s32 a9, s32 a7) {
+    return RunCpus<true>(start, target, a9, a7);
+}
+RunnerOffsets RunArm9Only_Jit(u64 start, s32 target, s32 a9, s32 a7) {
+    return RunArm9Only<true>(start, target, a9, a7);
+}

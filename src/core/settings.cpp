@@ -1,0 +1,66 @@
+#include "core/settings.h"
+
+#include <cstdio>
+#include <thread>
+
+CoreSettings coreSettings;
+
+static void CopyPath(char (&dst)[CORE_PATH_MAX], const char* src) {
+    std::snprintf(dst, CORE_PATH_MAX, "%s", src);
+}
+
+u32 HostProcessorCount() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1u : (u32)n;
+}
+
+bool CoreSettings_IsSingleCore() {
+    return coreSettings.processorCount == 1;
+}
+
+void CoreSettings_ResetUserSettings() {
+    Firmware_DefaultUserSettings(&coreSettings.firmwareUserSettings);
+}
+
+void SetDefaultSettings() {
+    CoreSettings& s = coreSettings;
+    s.gameHacks.patches.clear();
+    s.gameHacks.enabled = true;
+    s.gameHacks.extraVBlankLines = false;
+    s.gameHacks.jitterTouch = false;
+    s.useExtBios = false;
+    CopyPath(s.arm9BiosPath, "biosnds9.bin");
+    CopyPath(s.arm7BiosPath, "biosnds7.bin");
+    s.swiFromBios = false;
+    s.patchSwi3 = false;
+    s.useExtFirmware = false;
+    CopyPath(s.firmwarePath, "firmware.bin");
+    s.useExtFirmwareSettings = false;
+    s.firmwareSettingsPath.clear();
+    s.bootFromFirmware = false;
+    CoreSettings_ResetUserSettings();
+    s.consoleType = CONSOLE_TYPE_FAT;
+    s.debugConsole = false;
+    s.ensataEmulation = false;
+    s.cheatsDisabled = false;
+    s.processorCount = HostProcessorCount();
+    s.rigorousTiming = false;
+    s.stylusPressure = 50;
+    s.advancedTiming = true;
+    s.jitEnabled = false;
+    s.jitBlockSize = 12;
+    s.trovixImportPath.clear();
+    s.preloadRom = false;
+    for (auto& engine : s.layerEnabled)
+        for (bool& layer : engine)
+            layer = true;
+    s.spuInterpolationMode = 2;
+    s.spuSyncMode = 1;
+    s.spuSyncMethod = 0;
+    s.spuAdvancedCapture = true;
+    for (bool& m : s.spuChannelMuted)
+        m = false;
+}
+
+// Defaults are in place before any front end code runs.
+static const bool settingsInitialised = (SetDefaultSettings(), true);

@@ -1,0 +1,74 @@
+#pragma once
+// The core settings record: defaults from SetDefaultSettings, then the front end's ini
+// file and command line over them, read by the core at every reset.
+#include <memory>
+#include <string>
+#include <vector>
+#include "core/neighbours/firmware.h"
+#include "types.h"
+
+// A small per-game memory patch run after every frame.
+class GamePatch {
+  public:
+    virtual ~GamePatch() = default;
+    virtual void apply() = 0;
+};
+
+struct GameHacks {
+    bool enabled = true;
+    bool extraVBlankLines = false; // line 261 may repeat up to twice while the ARM9 is busy
+    bool jitterTouch = false;      // touch controller flips bit 4 every 25th position read
+    std::vector<std::unique_ptr<GamePatch>> patches;
+};
+
+enum ConsoleType : u32 {
+    CONSOLE_TYPE_FAT = 0xFF,
+    CONSOLE_TYPE_LITE = 0x20,
+    CONSOLE_TYPE_IQUE = 0x43,
+    CONSOLE_TYPE_DSI = 0xFE,
+};
+
+constexpr u32 CORE_PATH_MAX = 260;
+
+struct CoreSettings {
+    bool useExtBios = false;
+    char arm9BiosPath[CORE_PATH_MAX] = {};
+    char arm7BiosPath[CORE_PATH_MAX] = {};
+    bool swiFromBios = false;
+    bool patchSwi3 = false;
+    bool useExtFirmware = false;
+    char firmwarePath[CORE_PATH_MAX] = {};
+    bool useExtFirmwareSettings = false;
+    std::string firmwareSettingsPath;
+    bool bootFromFirmware = false;
+    FirmwareUserSettings firmwareUserSettings;
+    u32 consoleType = CONSOLE_TYPE_FAT;
+    bool debugConsole = false;
+    bool ensataEmulation = false;
+    bool cheatsDisabled = false;
+    u32 processorCount = 1;
+    bool rigorousTiming = false;
+    u32 stylusPressure = 50;
+    GameHacks gameHacks;
+    bool advancedTiming = true;
+    bool jitEnabled = false;
+    u32 jitBlockSize = 12;
+    std::string trovixImportPath;
+    bool preloadRom = false;
+
+    // 2D layer switches, five per engine (BG0-BG3, OBJ).
+    bool layerEnabled[2][5] = {};
+    // Sound unit options read by the sound subsystem.
+    int spuInterpolationMode = 2;
+    int spuSyncMode = 1;
+    int spuSyncMethod = 0;
+    bool spuAdvancedCapture = true;
+    bool spuChannelMuted[16] = {};
+};
+
+extern CoreSettings coreSettings;
+
+void SetDefaultSettings();
+u32 HostProcessorCount();
+bool CoreSettings_IsSingleCore();
+void CoreSettings_ResetUserSettings();

@@ -1,0 +1,186 @@
+// Frame loop, runners and counters, with both processors halted unless a test says otherwise.
+#include <gtest/gtest.h>
+
+#include "core/irq.h"
+#include "core/scheduler.h"
+#include "cpu/armcpu.h"
+#include "system_fixture.h"
+
+using namespace systest;
+
+namespace {
+
+constexpr u64 FRAME = 1120380;
+constexpr u64 LINE = 4260;
+
+class FrameLoopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureSystem();
+        ASSERT_EQ(LoadImage("frame.nds", spec), 1);
+        executeEnabled.store(1);
+    }
+    static void HaltBoth() {
+        arm9Cpu.haltFlags = 1;
+        arm7Cpu.haltFlags = 1;
+    }
+    ImageSpec spec;
+};
+
+TEST_F(FrameLoopTest, HaltedFramesEndAtTheStartOfLine262) {
+    HaltBoth();
+    for (u64 n = 1; n <= 3; n++) {
+        ExecuteCoreFrame();
+        EXPECT_EQ(currentTime, n * FRAME - LINE) << "after frame " << n;
+        EXPECT_EQ(lineState.vcount, 262u);
+        // A halted processor ends every pass exactly at the console's time.
+        EXPECT_EQ(arm9Time, currentTime);
+        EXPECT_EQ(arm7Time, currentTime);
+        EXPECT_EQ(frameCount, n);
+        EXPECT_EQ(lagFrameCount, n);
+        EXPECT_EQ(lagStreak, n);
+    }
+}
+
+TEST_F(FrameLoopTest, StoppedFrameContinuesWhereItStopped) {
+    HaltBoth();
+    ClearExecuteEnabled();
+    ExecuteCoreFrame();
+    EXPECT_EQ(currentTime, 0u) << "a stopped frame must not advance time";
+    EXPECT_EQ(scheduler.frameFinished, 0);
+    executeEnabled.store(1);
+    ExecuteCoreFrame();
+    EXPECT_EQ(currentTime, FRAME - LINE);
+}
+
+TEST_F(FrameLoopTest, SleepingConsoleRunsNothingAndWakesOnArm7Interrupt) {
+    HaltBoth();
+    consoleSleeping = 1;
+    ExecuteCoreFrame();
+    EXPECT_EQ(currentTime, 0u);
+    EXPECT_EQ(frameCount, 1u);
+    EXPECT_EQ(lagFrameCount, 1u);
+    EXPECT_EQ(consoleSleeping, 1u);
+
+    irq.ie[ARMCPU_ARM7] = 1u << 22;
+    irq.iflags[ARMCPU_ARM7] = 1u << 22;
+    ExecuteCoreFrame();
+    EXPECT_EQ(consoleSleeping, 0u);
+    EXPECT_EQ(currentTime, 0u) << "the waking frame still runs no emulation";
+    EXPECT_EQ(lagFrameCount, 2u) << "the waking frame is a lag frame";
+}
+
+TEST_F(FrameLoopTest, RunnerReturnsAtOnceWhenBothReachedTheTarget) {
+    HaltBoth();
+    const RunnerOffsets r = RunCpus_Interp(0, 100, 200, 300);
+    EXPECT_EQ(r.arm9, 200);
+    EXPECT_EQ(r.arm7, 300);
+}
+
+TEST_F(FrameLoopTest, HaltedProcessorsSkipToTheTargetAndCountIdleTime) {
+    HaltBoth();
+    idleCycles[0] = idleCycles[1] = 0;
+    rescheduleRequested.store(0);
+    const RunnerOffsets r = RunCpus_Interp(0, 4000, -100, 0);
+    EXPECT_EQ(r.arm9, 4000);
+    EXPECT_EQ(r.arm7, 4000);
+    EXPECT_EQ(idleCycles[ARMCPU_ARM9], 4100u);
+    EXPECT_EQ(idleCycles[ARMCPU_ARM7], 4000u);
+    EXPECT_EQ(currentTime, 4000u);
+}
+
+TEST_F(FrameLoopTest, BothProcessorsStepInOneIterationOnATie) {
+    // stepOnce stops emulation after a step; on a tie the ARM7 still steps in the same pass.
+    struct Case {
+        s32 arm7Offset;
+        bool arm7Steps;
+    };
+    for (const Case c : {Case{0, true}, Case{2, false}}) {
+        ASSERT_EQ(LoadImage("tie.nds",
+                            ImageSpec{true, {ARM_NOP, ARM_NOP, ARM_B_SELF}, {ARM_NOP, ARM_NOP, ARM_B_SELF}}),
+                  1);
+        executeEnabled.store(1);
+        rescheduleRequested.store(0);
+        const u32 pc9 = arm9Cpu.instructionAddress, pc7 = arm7Cpu.instructionAddress;
+        arm9Cpu.stepOnce = arm7Cpu.stepOnce = 1;
+        RunCpus_Interp(0, 4000, 0, c.arm7Offset);
+        EXPECT_EQ(arm9Cpu.instructionAddress, pc9 + 4);
+        EXPECT_EQ(arm7Cpu.instructionAddress, c.arm7Steps ? pc7 + 4 : pc7) << "ARM7 offset " << c.arm7Offset;
+        EXPECT_EQ(executeEnabled.load(), 0);
+        arm9Cpu.stepOnce = arm7Cpu.stepOnce = 0;
+    }
+}
+
+TEST_F(FrameLoopTest, BreakpointStopsBeforeTheInstructionAndNotifies) {
+    ASSERT_EQ(LoadImage("bp.nds", ImageSpec{true, {ARM_NOP, ARM_NOP, ARM_B_SELF}, {ARM_B_SELF}}), 1);
+    executeEnabled.store(1);
+    std::vector<u32> bps = {0x02000004};
+    arm9Cpu.breakpoints = &bps;
+    ExecuteCoreFrame();
+    arm9Cpu.breakpoints = nullptr;
+    EXPECT_EQ(arm9Cpu.instructionAddress, 0x02000004u);
+    EXPECT_EQ(executeEnabled.load(), 0);
+    EXPECT_LT(currentTime, FRAME - LINE);
+}
+
+TEST_F(FrameLoopTest, LagFramesDependOnArm9KeyinputReads) {
+    // add r1,r1,#0x130 after mov r1,#0x04000000; loop: ldrh r0,[r1]; b loop
+    const std::vector<u32> readKeys = {0xE3A01301, 0xE2811E13, 0xE1D100B0, 0xEAFFFFFD};
+    struct Case {
+        const char* name;
+        std::vector<u32> arm9, arm7;
+        bool lag;
+    };
+    const Case cases[] = {
+        {"ARM9 reads KEYINPUT", readKeys, {ARM_B_SELF}, false},
+        {"only the ARM7 reads KEYINPUT", {ARM_B_SELF}, readKeys, true},
+        {"nobody reads KEYINPUT", {ARM_B_SELF}, {ARM_B_SELF}, true},
+    };
+    for (const Case& c : cases) {
+        ImageSpec s;
+        s.arm9Code = c.arm9;
+        s.arm7Code = c.arm7;
+        ASSERT_EQ(LoadImage("lag.nds", s), 1);
+        executeEnabled.store(1);
+        ExecuteCoreFrame();
+        ExecuteCoreFrame();
+        EXPECT_EQ(frameCount, 2u) << c.name;
+        EXPECT_EQ(lagFrameCount, c.lag ? 2u : 0u) << c.name;
+        EXPECT_EQ(lagStreak, c.lag ? 2u : 0u) << c.name;
+    }
+}
+
+TEST_F(FrameLoopTest, PendingEnabledInterruptWakesHaltedCpuEvenWithImeOff) {
+    HaltBoth();
+    arm9Cpu.CPSR &= ~CPSR_I;
+    const u32 mode = arm9Cpu.CPSR & CPSR_MODE_MASK;
+    irq.ie[ARMCPU_ARM9] = 1;
+    irq.iflags[ARMCPU_ARM9] = 1;
+    irq.ime[ARMCPU_ARM9] = 0;
+    CheckPendingIrqs();
+    EXPECT_EQ(arm9Cpu.haltFlags & 3, 0u);
+    EXPECT_EQ(arm9Cpu.CPSR & CPSR_MODE_MASK, mode) << "IME off: no exception";
+    irq.ime[ARMCPU_ARM9] = 1;
+    CheckPendingIrqs();
+    EXPECT_EQ(arm9Cpu.CPSR & CPSR_MODE_MASK, (u32)MODE_IRQ);
+    EXPECT_EQ(arm7Cpu.haltFlags & 1, 1u) << "the ARM7 has nothing pending";
+}
+
+TEST(CpuLoad, AverageOfSixteenSamples) {
+    struct Case {
+        u32 sample;
+        u32 percent;
+    };
+    for (const Case c : {Case{1120380, 99}, Case{560190, 49}, Case{0, 0}}) {
+        for (u32& s : cpuLoadRing[0])
+            s = c.sample;
+        for (u32& s : cpuLoadRing[1])
+            s = c.sample;
+        u32 a9 = 1234, a7 = 1234;
+        CpuLoadAverage(a9, a7);
+        EXPECT_EQ(a9, c.percent) << c.sample;
+        EXPECT_EQ(a7, c.percent) << c.sample;
+    }
+}
+
+} // namespace
