@@ -1,0 +1,51 @@
+// Our own guest test programs (tests/roms): each must print PASS, no FAIL, and power the
+// console off through the ARM7's SPI power-management write.
+#include "rom_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> GuestPrograms() {
+    std::vector<std::string> names;
+    std::stringstream ss(VL_GUEST_PROGRAMS);
+    std::string name;
+    while (std::getline(ss, name, ','))
+        if (!name.empty()) names.push_back(name);
+    if (names.empty()) names.push_back("none");
+    return names;
+}
+
+class GuestProgram : public testing::TestWithParam<std::string> {};
+
+constexpr u32 MAX_FRAMES = 1200;
+
+TEST_P(GuestProgram, PrintsPassAndPowersOff) {
+    if (std::string(VL_GUEST_TOOLCHAIN_MISSING).size())
+        GTEST_SKIP() << "guest programs not built: " << VL_GUEST_TOOLCHAIN_MISSING;
+    if (GetParam() == "none") GTEST_SKIP() << "no guest programs were configured";
+    const std::string path = std::string(VL_GUEST_ROMS_DIR) + "/" + GetParam() + ".nds";
+    if (!std::ifstream(path)) GTEST_SKIP() << "missing " << path << " (build target vl_guest_roms)";
+
+    RomRunner runner;
+    std::string error;
+    ASSERT_TRUE(runner.Load(path, &error)) << error;
+    runner.RunUntilPowerOff(MAX_FRAMES);
+    const std::string log = runner.GuestLog();
+    SCOPED_TRACE("guest log:\n" + log + "\nstandard output:\n" + runner.Printed());
+    RecordProperty("guest_log", log);
+    EXPECT_TRUE(runner.PoweredOff()) << runner.StopDescription();
+    EXPECT_NE(log.find("PASS"), std::string::npos);
+    EXPECT_EQ(log.find("FAIL"), std::string::npos);
+    // The same verdict must have come out through the debug-print SWI.
+    EXPECT_NE(runner.Printed().find("PASS"), std::string::npos);
+    EXPECT_EQ(runner.Printed().find("FAIL"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roms, GuestProgram, testing::ValuesIn(GuestPrograms()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+} // namespace

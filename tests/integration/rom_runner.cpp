@@ -1,0 +1,189 @@
+#include "rom_runner.h"
+
+#include "core/MMU.h"
+#include "core/corestate.h"
+#include "gpu/gpu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+namespace {
+struct KeyName {
+    const char* name;
+    InputButton button;
+};
+constexpr KeyName KEY_NAMES[] = {
+    {"A", BUTTON_A},         {"B", BUTTON_B},       {"SELECT", BUTTON_SELECT}, {"START", BUTTON_START},
+    {"RIGHT", BUTTON_RIGHT}, {"LEFT", BUTTON_LEFT}, {"UP", BUTTON_UP},         {"DOWN", BUTTON_DOWN},
+    {"R", BUTTON_R},         {"L", BUTTON_L},       {"X", BUTTON_X},           {"Y", BUTTON_Y},
+    {"DEBUG", BUTTON_DEBUG}, {"LID", BUTTON_LID},
+};
+
+bool systemInitialised = false;
+} // namespace
+
+bool KeyTimeline::KeyMask(const std::string& keys, u32* mask) {
+    *mask = 0;
+    std::stringstream ss(keys);
+    std::string key;
+    while (std::getline(ss, key, '+')) {
+        if (key.empty()) continue;
+        bool found = false;
+        for (const KeyName& k : KEY_NAMES)
+            if (key == k.name) *mask |= 1u << k.button, found = true;
+        if (!found) return false;
+    }
+    return true;
+}
+
+bool KeyTimeline::Parse(const std::string& script, std::string* error) {
+    std::stringstream ss(script);
+    std::string item;
+    while (ss >> item) {
+        const size_t colon = item.find(':');
+        u32 mask = 0;
+        if (colon == std::string::npos || colon == 0 || !KeyMask(item.substr(colon + 1), &mask)) {
+            if (error) *error = "bad key step \"" + item + "\"";
+            return false;
+        }
+        const u32 f = static_cast<u32>(std::stoul(item.substr(0, colon)));
+        steps.push_back({f, mask});
+    }
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const Step& a, const Step& b) { return a.frame < b.frame; });
+    return true;
+}
+
+void KeyTimeline::Press(u32 frame, const std::string& keys, u32 holdFrames) {
+    u32 mask = 0;
+    KeyMask(keys, &mask);
+    steps.push_back({frame, mask});
+    steps.push_back({frame + holdFrames, 0});
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const Step& a, const Step& b) { return a.frame < b.frame; });
+}
+
+u32 KeyTimeline::HeldAt(u32 frame) const {
+    u32 mask = 0;
+    for (const Step& s : steps) {
+        if (s.frame > frame) break;
+        mask = s.mask;
+    }
+    return mask;
+}
+
+RomRunner::RomRunner() {
+    if (!systemInitialised) {
+        systemInitialised = InitSystem() == 0;
+    }
+}
+
+RomRunner::~RomRunner() = default;
+
+bool RomRunner::Load(const std::string& path, std::string* error) {
+    if (!systemInitialised) {
+        if (error) *error = "InitSystem failed";
+        return false;
+    }
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        if (error) *error = "cannot open " + path;
+        return false;
+    }
+    const int r = LoadRom(path.c_str());
+    if (r < 1) {
+        if (error) *error = "LoadRom returned " + std::to_string(r) + " for " + path;
+        return false;
+    }
+    frame = 0;
+    printed.clear();
+    return true;
+}
+
+void RomRunner::ApplyInput() {
+    const u32 m = keys.HeldAt(frame);
+    auto held = [&](InputButton b) { return static_cast<u8>((m >> b) & 1); };
+    Input_SetButtons(held(BUTTON_RIGHT), held(BUTTON_LEFT), held(BUTTON_DOWN), held(BUTTON_UP),
+                     held(BUTTON_SELECT), held(BUTTON_START), held(BUTTON_B), held(BUTTON_A), held(BUTTON_Y),
+                     held(BUTTON_X), held(BUTTON_L), held(BUTTON_R), held(BUTTON_DEBUG), held(BUTTON_LID));
+    bool touching = false;
+    u16 tx = 0, ty = 0;
+    for (const auto& [from, xy] : touches) {
+        if (from > frame) break;
+        touching = xy.first != 0xFFFF;
+        tx = xy.first;
+        ty = xy.second;
+    }
+    if (touching)
+        Input_SetTouch(tx, ty);
+    else
+        Input_ReleaseTouch();
+    Input_Commit();
+}
+
+u32 RomRunner::Run(u32 frames) {
+    u32 n = 0;
+    std::sort(touches.begin(), touches.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    testing::internal::CaptureStdout();
+    for (; n < frames && !Stopped(); ++n, ++frame) {
+        ApplyInput();
+        ExecuteCoreFrame();
+    }
+    std::fflush(stdout);
+    printed += testing::internal::GetCapturedStdout();
+    return n;
+}
+
+bool RomRunner::RunUntilPowerOff(u32 maxFrames) {
+    Run(maxFrames);
+    return PoweredOff();
+}
+
+bool RomRunner::Stopped() const {
+    return emulationStopInfo.reason != STOP_REASON_NONE || !executeEnabled.load(std::memory_order_relaxed);
+}
+
+bool RomRunner::PoweredOff() const {
+    return emulationStopInfo.reason == STOP_REASON_POWER_OFF;
+}
+
+EmulationStopInfo RomRunner::StopInfo() const {
+    return emulationStopInfo;
+}
+
+std::string RomRunner::StopDescription() const {
+    const EmulationStopInfo& s = emulationStopInfo;
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "stop reason %u value %u after %u frames; ARM9 R15 %08X instr %08X at %08X; "
+                  "ARM7 R15 %08X instr %08X at %08X",
+                  s.reason, s.value, frame, s.arm9R15, s.arm9Instruction, s.arm9InstructionAddress, s.arm7R15,
+                  s.arm7Instruction, s.arm7InstructionAddress);
+    return buf;
+}
+
+u32 RomRunner::Read32(u32 addr) const {
+    return ReadLE32(mmu.mainRam, addr & mmu.mainRamMask32);
+}
+
+std::string RomRunner::GuestLog() const {
+    constexpr u32 LOG_ADDR = 0x027FE000, LOG_MAGIC = 0x474F4C56, LOG_CAPACITY = 0xFF0;
+    if (Read32(LOG_ADDR) != LOG_MAGIC) return {};
+    const u32 len = std::min(Read32(LOG_ADDR + 4), LOG_CAPACITY);
+    std::string s;
+    for (u32 i = 0; i < len; ++i)
+        s += static_cast<char>(mmu.mainRam[(LOG_ADDR + 8 + i) & mmu.mainRamMask8]);
+    return s;
+}
+
+const u16* RomRunner::Screen(int screen) const {
+    return gpuCore ? gpuCore->ScreenPixels(screen) : nullptr;
+}
+
+const u16* RomRunner::VramBank(int bank) const {
+    return reinterpret_cast<const u16*>(mmu.vram + (bank & 3) * VRAM_BANK_SIZE_ABCD);
+}
