@@ -5,17 +5,20 @@
 #include "core/MMU.h"
 #include "core/corestate.h"
 #include "core/memhooks.h"
+#include "core/jitclear.h"
 
 enum MemAccessKind : int {
-    MEM_ACCESS_CODE = 0,   // instruction fetch
-    MEM_ACCESS_DATA = 1,   // load or store by an instruction
-    MEM_ACCESS_DATA2 = 2,  // reserved, behaves like MEM_ACCESS_DATA
-    MEM_ACCESS_DMA = 3,    // DMA unit: the ARM9 TCMs are invisible
-    MEM_ACCESS_DEBUG = 4,  // cheats, debugger, sound unit: the ARM7 BIOS is readable
+    MEM_ACCESS_CODE = 0,  // instruction fetch
+    MEM_ACCESS_DATA = 1,  // load or store by an instruction
+    MEM_ACCESS_DATA2 = 2, // reserved, behaves like MEM_ACCESS_DATA
+    MEM_ACCESS_DMA = 3,   // DMA unit: the ARM9 TCMs are invisible
+    MEM_ACCESS_DEBUG = 4, // cheats, debugger, sound unit: the ARM7 BIOS is readable
 };
 
 namespace memaccess_detail {
-VL_FORCEINLINE bool InDtcm(u32 addr) { return (addr & 0xFFFFC000) == mmu.dtcmBase; }
+VL_FORCEINLINE bool InDtcm(u32 addr) {
+    return (addr & 0xFFFFC000) == mmu.dtcmBase;
+}
 VL_FORCEINLINE void CheckWatch(const std::vector<u32>& list, u32 addr) {
     if (VL_LIKELY(list.empty())) return;
     for (u32 a : list)
@@ -24,60 +27,77 @@ VL_FORCEINLINE void CheckWatch(const std::vector<u32>& list, u32 addr) {
             return;
         }
 }
-template <int P, int W>
-VL_FORCEINLINE u32 BusRead(u32 addr) {
+template <int P, int W> VL_FORCEINLINE u32 BusRead(u32 addr) {
     if constexpr (P == ARMCPU_ARM9) {
-        if constexpr (W == 1) return Mmu_Read8_Arm9(addr);
-        else if constexpr (W == 2) return Mmu_Read16_Arm9(addr);
-        else return Mmu_Read32_Arm9(addr);
+        if constexpr (W == 1)
+            return Mmu_Read8_Arm9(addr);
+        else if constexpr (W == 2)
+            return Mmu_Read16_Arm9(addr);
+        else
+            return Mmu_Read32_Arm9(addr);
     } else {
-        if constexpr (W == 1) return Mmu_Read8_Arm7(addr);
-        else if constexpr (W == 2) return Mmu_Read16_Arm7(addr);
-        else return Mmu_Read32_Arm7(addr);
+        if constexpr (W == 1)
+            return Mmu_Read8_Arm7(addr);
+        else if constexpr (W == 2)
+            return Mmu_Read16_Arm7(addr);
+        else
+            return Mmu_Read32_Arm7(addr);
     }
 }
-template <int P, int W>
-VL_FORCEINLINE void BusWrite(u32 addr, u32 val) {
+template <int P, int W> VL_FORCEINLINE void BusWrite(u32 addr, u32 val) {
     if constexpr (P == ARMCPU_ARM9) {
-        if constexpr (W == 1) Mmu_Write8_Arm9(addr, (u8)val);
-        else if constexpr (W == 2) Mmu_Write16_Arm9(addr, (u16)val);
-        else Mmu_Write32_Arm9(addr, val);
+        if constexpr (W == 1)
+            Mmu_Write8_Arm9(addr, (u8)val);
+        else if constexpr (W == 2)
+            Mmu_Write16_Arm9(addr, (u16)val);
+        else
+            Mmu_Write32_Arm9(addr, val);
     } else {
-        if constexpr (W == 1) Mmu_Write8_Arm7(addr, (u8)val);
-        else if constexpr (W == 2) Mmu_Write16_Arm7(addr, (u16)val);
-        else Mmu_Write32_Arm7(addr, val);
+        if constexpr (W == 1)
+            Mmu_Write8_Arm7(addr, (u8)val);
+        else if constexpr (W == 2)
+            Mmu_Write16_Arm7(addr, (u16)val);
+        else
+            Mmu_Write32_Arm7(addr, val);
     }
 }
-template <int W>
-VL_FORCEINLINE u32 LoadW(const u8* base, u32 off) {
-    if constexpr (W == 1) return base[off];
-    else if constexpr (W == 2) return ReadLE16(base, off);
-    else return ReadLE32(base, off);
+template <int W> VL_FORCEINLINE u32 LoadW(const u8* base, u32 off) {
+    if constexpr (W == 1)
+        return base[off];
+    else if constexpr (W == 2)
+        return ReadLE16(base, off);
+    else
+        return ReadLE32(base, off);
 }
-template <int W>
-VL_FORCEINLINE void StoreW(u8* base, u32 off, u32 val) {
-    if constexpr (W == 1) base[off] = (u8)val;
-    else if constexpr (W == 2) WriteLE16(base, off, (u16)val);
-    else WriteLE32(base, off, val);
+template <int W> VL_FORCEINLINE void StoreW(u8* base, u32 off, u32 val) {
+    if constexpr (W == 1)
+        base[off] = (u8)val;
+    else if constexpr (W == 2)
+        WriteLE16(base, off, (u16)val);
+    else
+        WriteLE32(base, off, val);
 }
-template <int W>
-VL_FORCEINLINE u32 MainRamMask() {
-    if constexpr (W == 1) return mmu.mainRamMask8;
-    else if constexpr (W == 2) return mmu.mainRamMask16;
-    else return mmu.mainRamMask32;
+template <int W> VL_FORCEINLINE u32 MainRamMask() {
+    if constexpr (W == 1)
+        return mmu.mainRamMask8;
+    else if constexpr (W == 2)
+        return mmu.mainRamMask16;
+    else
+        return mmu.mainRamMask32;
 }
-template <int W>
-constexpr u32 AlignMask() { return W == 1 ? ~0u : (W == 2 ? ~1u : ~3u); }
+template <int W> constexpr u32 AlignMask() {
+    return W == 1 ? ~0u : (W == 2 ? ~1u : ~3u);
+}
 
-template <int P, int K, int W>
-VL_FORCEINLINE u32 Read(u32 addr) {
+template <int P, int K, int W> VL_FORCEINLINE u32 Read(u32 addr) {
     if constexpr (P == ARMCPU_ARM7 && K == MEM_ACCESS_DEBUG) {
         if (addr < 0x4000) return LoadW<W>(mmu.arm7Bios, addr & AlignMask<W>() & 0x3FFF);
     }
     if constexpr (P == ARMCPU_ARM9 && K == MEM_ACCESS_DMA) {
         if (addr < 0x02000000 || InDtcm(addr)) return 0;
     }
-    if (VL_UNLIKELY(MemHook_RangeIsHooked(MEMHOOK_READ, addr, W))) LuaHost_RunMemoryHooks(addr, W, MEMHOOK_READ);
+    if (VL_UNLIKELY(MemHook_RangeIsHooked(MEMHOOK_READ, addr, W)))
+        LuaHost_RunMemoryHooks(addr, W, MEMHOOK_READ);
     CheckWatch(ReadWatchList, addr);
     if constexpr (P == ARMCPU_ARM9 && K != MEM_ACCESS_CODE) {
         if (InDtcm(addr)) return LoadW<W>(mmu.dtcm, addr & 0x3FFF & AlignMask<W>());
@@ -89,8 +109,7 @@ VL_FORCEINLINE u32 Read(u32 addr) {
     return BusRead<P, W>(addr);
 }
 
-template <int P, int K, int W>
-VL_FORCEINLINE void Write(u32 addr, u32 val) {
+template <int P, int K, int W> VL_FORCEINLINE void Write(u32 addr, u32 val) {
     if constexpr (P == ARMCPU_ARM9 && K == MEM_ACCESS_DMA) {
         if (addr < 0x02000000 || InDtcm(addr)) return;
     }
@@ -98,24 +117,32 @@ VL_FORCEINLINE void Write(u32 addr, u32 val) {
     if (P == ARMCPU_ARM9 && InDtcm(addr)) {
         StoreW<W>(mmu.dtcm, addr & 0x3FFF & AlignMask<W>(), val);
     } else if ((addr & 0x0F000000) == 0x02000000) {
-        // The compiled-block table of main RAM is cleared here once the recompiler exists.
-        StoreW<W>(mmu.mainRam, addr & MainRamMask<W>(), val);
+        const u32 offset = addr & MainRamMask<W>();
+        StoreW<W>(mmu.mainRam, offset, val);
+        Jit_ClearMainRam<W>(offset);
     } else {
         BusWrite<P, W>(addr, val);
     }
-    if (VL_UNLIKELY(MemHook_RangeIsHooked(MEMHOOK_WRITE, addr, W))) LuaHost_RunMemoryHooks(addr, W, MEMHOOK_WRITE);
+    if (VL_UNLIKELY(MemHook_RangeIsHooked(MEMHOOK_WRITE, addr, W)))
+        LuaHost_RunMemoryHooks(addr, W, MEMHOOK_WRITE);
 }
-}  // namespace memaccess_detail
+} // namespace memaccess_detail
 
-template <int P, int K>
-VL_FORCEINLINE u8 MemAccess_Read8(u32 addr) { return (u8)memaccess_detail::Read<P, K, 1>(addr); }
-template <int P, int K>
-VL_FORCEINLINE u16 MemAccess_Read16(u32 addr) { return (u16)memaccess_detail::Read<P, K, 2>(addr); }
-template <int P, int K>
-VL_FORCEINLINE u32 MemAccess_Read32(u32 addr) { return memaccess_detail::Read<P, K, 4>(addr); }
-template <int P, int K>
-VL_FORCEINLINE void MemAccess_Write8(u32 addr, u8 val) { memaccess_detail::Write<P, K, 1>(addr, val); }
-template <int P, int K>
-VL_FORCEINLINE void MemAccess_Write16(u32 addr, u16 val) { memaccess_detail::Write<P, K, 2>(addr, val); }
-template <int P, int K>
-VL_FORCEINLINE void MemAccess_Write32(u32 addr, u32 val) { memaccess_detail::Write<P, K, 4>(addr, val); }
+template <int P, int K> VL_FORCEINLINE u8 MemAccess_Read8(u32 addr) {
+    return (u8)memaccess_detail::Read<P, K, 1>(addr);
+}
+template <int P, int K> VL_FORCEINLINE u16 MemAccess_Read16(u32 addr) {
+    return (u16)memaccess_detail::Read<P, K, 2>(addr);
+}
+template <int P, int K> VL_FORCEINLINE u32 MemAccess_Read32(u32 addr) {
+    return memaccess_detail::Read<P, K, 4>(addr);
+}
+template <int P, int K> VL_FORCEINLINE void MemAccess_Write8(u32 addr, u8 val) {
+    memaccess_detail::Write<P, K, 1>(addr, val);
+}
+template <int P, int K> VL_FORCEINLINE void MemAccess_Write16(u32 addr, u16 val) {
+    memaccess_detail::Write<P, K, 2>(addr, val);
+}
+template <int P, int K> VL_FORCEINLINE void MemAccess_Write32(u32 addr, u32 val) {
+    memaccess_detail::Write<P, K, 4>(addr, val);
+}

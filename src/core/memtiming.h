@@ -1,18 +1,139 @@
 #pragma once
-// Cycle cost of data accesses and instruction fetches. Declarations; the bodies live beside
-// the cache model in this folder.
+// Cycle cost of data accesses and instruction fetches. These run beside every load, store and
+// fetch, so they are inline templates: without advanced timing a data access is one table
+// lookup and one store of the last address.
 #include "types.h"
+#include "core/MMU.h"
+#include "core/cache.h"
+#include "core/settings.h"
 
 enum MemDirection : int { MEM_READ = 0, MEM_WRITE = 1 };
 
+// Wait cycles by processor, width class (0: 8/16-bit, 1: 32-bit) and address >> 24; the
+// 16-value row of regions 0x0-0xF repeats so bits 28-31 never matter.
+namespace memtiming_detail {
+constexpr u8 ROW[2][2][16] = {
+    {{1, 1, 2, 2, 2, 2, 2, 2, 16, 16, 16, 2, 2, 2, 2, 2},
+     {1, 1, 4, 2, 2, 4, 4, 2, 32, 32, 32, 2, 2, 2, 2, 2}},
+    {{1, 1, 1, 1, 1, 1, 1, 1, 8, 8, 8, 1, 1, 1, 1, 1}, {1, 1, 2, 1, 1, 2, 2, 1, 16, 16, 16, 1, 1, 1, 1, 1}},
+};
+struct WaitTable {
+    u8 v[2][2][256];
+    constexpr WaitTable() : v{} {
+        for (int p = 0; p < 2; ++p)
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    v[p][c][i] = ROW[p][c][i & 15];
+    }
+};
+} // namespace memtiming_detail
+inline constexpr memtiming_detail::WaitTable DataWaitTable{};
+
+struct MemTimingState {
+    // Order as saved: ARM9 fetch, ARM9 data, ARM7 fetch, ARM7 data.
+    u32 lastFetchAddress9 = 0xFFFFFFFF;
+    u32 lastDataAddress9 = 0xFFFFFFFF;
+    u32 lastFetchAddress7 = 0xFFFFFFFF;
+    u32 lastDataAddress7 = 0xFFFFFFFF;
+    ArmInstructionCacheTags icache;
+    ArmDataCacheTags dcache;
+};
+extern MemTimingState memTiming;
+
+// Empties both cache models and makes the next access of every kind non-sequential.
+void MemTiming_Reset();
+
+template <int P> VL_FORCEINLINE u32& MemTiming_LastData() {
+    if constexpr (P == ARMCPU_ARM9)
+        return memTiming.lastDataAddress9;
+    else
+        return memTiming.lastDataAddress7;
+}
+template <int P> VL_FORCEINLINE u32& MemTiming_LastFetch() {
+    if constexpr (P == ARMCPU_ARM9)
+        return memTiming.lastFetchAddress9;
+    else
+        return memTiming.lastFetchAddress7;
+}
+
+// Table value of one access.
+template <int P, int WIDTH> VL_FORCEINLINE u32 MemTiming_TableCycles(u32 addr) {
+    return DataWaitTable.v[P][WIDTH == 32 ? 1 : 0][addr >> 24];
+}
+
+// Wait computation with an explicit sequential flag (advanced timing).
+template <int P, int WIDTH, int DIR> VL_FORCEINLINE u32 MemTiming_WaitCycles(u32 addr, bool sequential) {
+    if constexpr (P == ARMCPU_ARM7) {
+        return MemTiming_TableCycles<P, WIDTH>(addr) + (sequential ? 0 : 1);
+    } else {
+        if ((addr & 0xFFFFC000) == mmu.dtcmBase) return 1;
+        if ((addr & 0x0F000000) == 0x02000000) {
+            if constexpr (DIR == MEM_READ) {
+                if (ArmCache_AccessData(memTiming.dcache, addr)) return 1;
+                if constexpr (WIDTH == 32)
+                    return sequential ? 36 : 52;
+                else
+                    return sequential ? 34 : 42;
+            } else {
+                if (ArmCache_ProbeData(memTiming.dcache, addr)) return 1;
+                const u32 t = MemTiming_TableCycles<P, WIDTH>(addr);
+                return sequential ? t : t * 2;
+            }
+        }
+        return MemTiming_TableCycles<P, WIDTH>(addr) + (sequential ? 0 : 6);
+    }
+}
+
+// Tracker form: decides sequentiality against last, then stores the new address.
+template <int P, int WIDTH, int DIR> VL_FORCEINLINE u32 MemTiming_TrackedWaitCycles(u32& last, u32 addr) {
+    const bool sequential = addr == last + WIDTH / 8;
+    last = addr;
+    return MemTiming_WaitCycles<P, WIDTH, DIR>(addr, sequential);
+}
+
 // Wait cycles of one data access (width in bits: 8, 16 or 32); updates the last data address.
-template <int P, int WIDTH, int DIR>
-u32 MemTiming_AccessCycles(u32 addr);
+template <int P, int WIDTH, int DIR> VL_FORCEINLINE u32 MemTiming_AccessCycles(u32 addr) {
+    static_assert(WIDTH == 8 || WIDTH == 16 || WIDTH == 32);
+    if constexpr (WIDTH == 16) addr &= ~1u;
+    if constexpr (WIDTH == 32) addr &= ~3u;
+    if (!coreSettings.advancedTiming) {
+        MemTiming_LastData<P>() = addr;
+        return MemTiming_TableCycles<P, WIDTH>(addr);
+    }
+    return MemTiming_TrackedWaitCycles<P, WIDTH, DIR>(MemTiming_LastData<P>(), addr);
+}
+
 // A memory instruction's cost: ARM9 max(internal, access), ARM7 internal + access.
-template <int P, int WIDTH, int DIR>
-u32 MemTiming_AluMemCycles(u32 internalCycles, u32 addr);
-// Cost of one instruction fetch (width 16 or 32).
-template <int P, int WIDTH>
-u32 MemTiming_FetchCycles(u32 addr);
-template <int P>
-u32 MemTiming_CombineFetchExecute(u32 execCycles, u32 fetchCycles);
+template <int P, int WIDTH, int DIR> VL_FORCEINLINE u32 MemTiming_AluMemCycles(u32 internalCycles, u32 addr) {
+    const u32 access = MemTiming_AccessCycles<P, WIDTH, DIR>(addr);
+    if constexpr (P == ARMCPU_ARM9)
+        return internalCycles > access ? internalCycles : access;
+    else
+        return internalCycles + access;
+}
+
+// Cost of one instruction fetch (width 16 or 32: the instruction set).
+template <int P, int WIDTH> VL_FORCEINLINE u32 MemTiming_FetchCycles(u32 addr) {
+    static_assert(WIDTH == 16 || WIDTH == 32);
+    if (!coreSettings.advancedTiming) return 1;
+    u32& last = MemTiming_LastFetch<P>();
+    if constexpr (P == ARMCPU_ARM9) {
+        // Both instruction sets fetch words on the ARM9.
+        const u32 a = addr & ~3u;
+        const bool sequential = a == last + 4;
+        last = a;
+        if (a < 0x02000000) return 1;
+        if ((a & 0x0F000000) == 0x02000000) return ArmCache_AccessInstruction(memTiming.icache, a) ? 1 : 52;
+        return MemTiming_TableCycles<P, 32>(a) + (sequential ? 0 : 6);
+    } else {
+        const u32 a = addr & (WIDTH == 32 ? ~3u : ~1u);
+        const bool sequential = a == last + WIDTH / 8;
+        last = a;
+        return MemTiming_TableCycles<P, WIDTH>(a) + (sequential ? 0 : 1);
+    }
+}
+
+template <int P> VL_FORCEINLINE u32 MemTiming_CombineFetchExecute(u32 execCycles, u32 fetchCycles) {
+    if (!coreSettings.advancedTiming) return execCycles;
+    return execCycles > fetchCycles ? execCycles : fetchCycles;
+}

@@ -1,0 +1,364 @@
+// Region dispatch of both processors' bus functions and the memory-side IO registers.
+#include <cstring>
+#include "core/divsqrt.h"
+#include "core/gxfifo.h"
+#include "core/timers.h"
+#include "core/irq.h"
+#include "core/memaccess.h"
+#include "core/neighbours/gfx3d.h"
+#include "core/scheduler.h"
+#include "mmu_fixture.h"
+
+TEST_F(MmuTest, ItcmMirrorsEvery32KBelowMainRam) {
+    mmu.itcm[0x123] = 0x5A;
+    for (u32 addr : {0x00000123u, 0x00008123u, 0x01FF8123u, 0x10000123u})
+        EXPECT_EQ(Mmu_Read8_Arm9(addr), 0x5A) << std::hex << addr;
+    Mmu_Write16_Arm9(0x01FF8200, 0xBEEF);
+    EXPECT_EQ(ReadLE16(mmu.itcm, 0x200), 0xBEEF);
+}
+
+TEST_F(MmuTest, UnmappedRegionsShareOneScratchWord) {
+    Mmu_Write32_Arm7(0x0A020000, 0xCAFEF00D);
+    EXPECT_EQ(Mmu_Read32_Arm9(0x0B000000), 0xCAFEF00Du);
+    EXPECT_EQ(Mmu_Read32_Arm7(0x01000000), 0xCAFEF00Du);
+}
+
+TEST_F(MmuTest, MainRamTableMirrorsAt4MBWhileFastPathUsesConsoleSize) {
+    coreSettings.debugConsole = true; // 8 MB
+    ResetMmu();
+    mmu.mainRam[0] = 0x11;
+    mmu.mainRam[0x400000] = 0x22;
+    EXPECT_EQ(Mmu_Read8_Arm9(0x02400000), 0x11);
+    EXPECT_EQ((MemAccess_Read8<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x02400000)), 0x22);
+    EXPECT_EQ((MemAccess_Read8<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x02800000)), 0x11); // 8 MB mirror
+}
+
+TEST_F(MmuTest, MainRamSizeFollowsConsoleType) {
+    struct Case {
+        u32 type;
+        bool debug;
+        u32 mask;
+    };
+    const Case cases[] = {{CONSOLE_TYPE_FAT, false, 0x3FFFFF},
+                          {CONSOLE_TYPE_LITE, true, 0x7FFFFF},
+                          {CONSOLE_TYPE_DSI, false, 0xFFFFFF},
+                          {CONSOLE_TYPE_DSI, true, 0xFFFFFF}};
+    for (const Case& c : cases) {
+        Mmu_SetMainRamSize(c.type, c.debug);
+        EXPECT_EQ(mmu.mainRamMask8, c.mask);
+        EXPECT_EQ(mmu.mainRamMask16, c.mask & ~1u);
+        EXPECT_EQ(mmu.mainRamMask32, c.mask & ~3u);
+    }
+    // The largest mask stays inside the buffer.
+    EXPECT_LT(0xFFFFFFu, sizeof mmu.mainRam);
+}
+
+TEST_F(MmuTest, ResetLeavesIpcControlAndTcmBase) {
+    EXPECT_EQ(Mmu_Read16_Arm9(0x04000184), 0x0101);
+    EXPECT_EQ(Mmu_Read16_Arm7(0x04000184), 0x0101);
+    EXPECT_EQ(mmu.dtcmBase, 0x027C0000u);
+    EXPECT_EQ(Mmu_Read8_Arm7(0x04000304), 1); // POWCNT2 as stored: speaker on
+}
+
+TEST_F(MmuTest, Arm7BiosIsReadProtectedByProgramCounter) {
+    WriteLE32(mmu.arm7Bios, 0, 0xE59FF018);
+    mmu.arm7Bios[0x3FFF] = 0x77;
+    struct Case {
+        u32 pc;
+        u32 word, byte;
+    };
+    const Case cases[] = {{0x02380000, 0xFFFFFFFF, 0xFF},
+                          {0x00004000, 0xFFFFFFFF, 0xFF},
+                          {0x00000100, 0xE59FF018, 0x77},
+                          {0x00003FFF, 0xE59FF018, 0x77}};
+    for (const Case& c : cases) {
+        arm7Cpu.instructionAddress = c.pc;
+        EXPECT_EQ(Mmu_Read32_Arm7(0), c.word) << std::hex << c.pc;
+        EXPECT_EQ(Mmu_Read8_Arm7(0x3FFF), c.byte) << std::hex << c.pc;
+    }
+    // Writes never reach the BIOS, and debugger reads always see it.
+    arm7Cpu.instructionAddress = 0x100;
+    Mmu_Write32_Arm7(0, 0);
+    EXPECT_EQ(ReadLE32(mmu.arm7Bios, 0), 0xE59FF018u);
+    arm7Cpu.instructionAddress = 0x02380000;
+    EXPECT_EQ((MemAccess_Read32<ARMCPU_ARM7, MEM_ACCESS_DEBUG>(0)), 0xE59FF018u);
+    u8 buf[4];
+    Mmu_DebugReadRange(ARMCPU_ARM7, 0, 4, buf);
+    EXPECT_EQ(ReadLE32(buf, 0), 0xE59FF018u);
+}
+
+TEST_F(MmuTest, SharedWramFollowsWramcnt) {
+    // Markers: shared first half 0xA1, shared second half 0xB2, ARM7 WRAM 0xC3.
+    mmu.sharedWram[0x10] = 0xA1;
+    mmu.sharedWram[0x4010] = 0xB2;
+    mmu.arm7Wram[0x10] = 0xC3;
+    mmu.arm7Wram[0x4010] = 0xC4;
+    struct Case {
+        u8 mode;
+        u8 arm9Low, arm9High; // 0x03000010, 0x03004010
+        u8 arm7Low, arm7High; // 0x03000010, 0x03004010
+    };
+    const Case cases[] = {
+        {0, 0xA1, 0xB2, 0xC3, 0xC4},
+        {1, 0xB2, 0xB2, 0xA1, 0xA1},
+        {2, 0xA1, 0xA1, 0xB2, 0xB2},
+        {3, 0x00, 0x00, 0xA1, 0xB2},
+    };
+    for (const Case& c : cases) {
+        Mmu_Write8_Arm9(0x04000247, c.mode);
+        EXPECT_EQ(mmu.wramCnt, c.mode);
+        EXPECT_EQ(Mmu_Read8_Arm9(0x04000247), c.mode);
+        EXPECT_EQ(Mmu_Read8_Arm7(0x04000241), c.mode);
+        EXPECT_EQ(Mmu_Read8_Arm9(0x03000010), c.arm9Low) << "mode " << int(c.mode);
+        EXPECT_EQ(Mmu_Read8_Arm9(0x03004010), c.arm9High) << "mode " << int(c.mode);
+        EXPECT_EQ(Mmu_Read8_Arm7(0x03000010), c.arm7Low) << "mode " << int(c.mode);
+        EXPECT_EQ(Mmu_Read8_Arm7(0x03004010), c.arm7High) << "mode " << int(c.mode);
+        EXPECT_EQ(Mmu_Read8_Arm7(0x03800010), 0xC3); // always the ARM7's own RAM
+    }
+    Mmu_Write8_Arm9(0x04000247, 3);
+    Mmu_Write8_Arm9(0x03000020, 0x99); // dropped: nothing mapped for the ARM9
+    EXPECT_EQ(mmu.sharedWram[0x20], 0);
+}
+
+TEST_F(MmuTest, Slot2OwnershipFollowsExmemcnt) {
+    Mmu_Write16_Arm9(0x04000204, 0x0880);
+    EXPECT_EQ(Mmu_Read32_Arm9(0x08000000), 0u);
+    EXPECT_EQ(Mmu_Read16_Arm7(0x04000204) & 0x80, 0x80);
+    // The ARM7's own bits 0-6 stay its own; the rest mirrors the ARM9.
+    Mmu_Write16_Arm7(0x04000204, 0xFFFF);
+    EXPECT_EQ(Mmu_Read16_Arm7(0x04000204), (0x0880 & ~0x7F) | 0x7F);
+}
+
+TEST_F(MmuTest, IoWritesOutsideTheAcceptedListAreDropped) {
+    Mmu_Write32_Arm9(0x04000070, 0x12345678);
+    EXPECT_EQ(ReadLE32(mmu.arm9Io, 0x70), 0u);
+    Mmu_Write16_Arm7(0x04000008, 0x1234);
+    EXPECT_EQ(ReadLE16(mmu.arm7Io, 0x08), 0u);
+    Mmu_Write16_Arm9(0x04000130, 0x03FF); // KEYINPUT is accepted (stored) on the ARM9
+    EXPECT_EQ(ReadLE16(mmu.arm9Io, 0x130), 0x03FF);
+}
+
+TEST_F(MmuTest, EngineRegistersNeedTheirPower) {
+    Mmu_Write16_Arm9(0x04000008, 0x1234);
+    EXPECT_EQ(Mmu_Read16_Arm9(0x04000008), 0);
+    PowerAll();
+    Mmu_Write16_Arm9(0x04000008, 0x1234);
+    EXPECT_EQ(Mmu_Read16_Arm9(0x04000008), 0x1234);
+    Mmu_Write16_Arm9(0x04001008, 0x4321);
+    EXPECT_EQ(Mmu_Read16_Arm9(0x04001008), 0x4321);
+    // Scroll registers read back 0.
+    Mmu_Write16_Arm9(0x04000010, 0x0155);
+    EXPECT_EQ(ReadLE16(mmu.arm9Io, 0x10), 0x0155);
+    EXPECT_EQ(Mmu_Read16_Arm9(0x04000010), 0);
+}
+
+TEST_F(MmuTest, DividerControlWidths) {
+    WriteLE32(mmu.arm9Io, 0x290, 7);
+    WriteLE32(mmu.arm9Io, 0x298, 2);
+    Mmu_Write32_Arm9(0x04000280, 0x8001); // mode only
+    EXPECT_EQ(divSqrt.divCnt.mode, 1);
+    EXPECT_EQ(divSqrt.divCnt.busy, 0);
+    Mmu_Write16_Arm9(0x04000280, 0x8000); // mode 0 and a division starts
+    EXPECT_EQ(divSqrt.divCnt.mode, 0);
+    EXPECT_EQ(divSqrt.divCnt.busy, 1);
+    EXPECT_EQ(Mmu_Read16_Arm9(0x04000280) & 0x8000, 0x8000);
+    EXPECT_EQ(Mmu_Read8_Arm9(0x04000281) & 0x80, 0x80);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Mmu_Read8_Arm9(0x04000282), 0);
+    Mmu_Write8_Arm9(0x04000280, 3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("ERROR 8bit DIVCNT+2 READ"), std::string::npos);
+    EXPECT_NE(out.find("ERROR 8bit DIVCNT WRITE"), std::string::npos);
+    EXPECT_EQ(divSqrt.divCnt.mode, 0);
+}
+
+TEST_F(MmuTest, InterruptRegistersThroughTheBus) {
+    Mmu_Write32_Arm9(0x04000210, 0x00250001);
+    EXPECT_EQ(irq.ie[0], 0x00250001u);
+    Mmu_Write16_Arm9(0x04000212, 0x0008);
+    EXPECT_EQ(irq.ie[0], 0x00080001u);
+    Mmu_Write16_Arm9(0x04000208, 0x0003);
+    EXPECT_EQ(irq.ime[0], 1u);
+    EXPECT_EQ(Mmu_Read16_Arm9(0x04000208), 1);
+
+    irq.iflags[1] = 0x00010005;
+    Mmu_Write8_Arm7(0x04000216, 0x01); // acknowledge bit 16 only
+    EXPECT_EQ(irq.iflags[1], 0x00000005u);
+    Mmu_Write32_Arm7(0x04000214, 0xFFFFFFFF);
+    EXPECT_EQ(irq.iflags[1], 0u);
+}
+
+TEST_F(MmuTest, Arm7VcountWritesOnlyInsideTheWindowAndRange) {
+    struct Case {
+        u32 line, value, expected;
+    };
+    const Case cases[] = {
+        {210, 205, 205}, {100, 205, 100}, {205, 262, 262}, {205, 263, 205}, {205, 0xFFFF, 205}};
+    for (const Case& c : cases) {
+        lineState.vcount = c.line;
+        testing::internal::CaptureStdout();
+        Mmu_Write16_Arm7(0x04000006, (u16)c.value);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(lineState.vcount, c.expected) << c.line << " <- " << c.value;
+        EXPECT_EQ(Mmu_Read16_Arm7(0x04000006), c.expected);
+        EXPECT_EQ(Mmu_Read16_Arm9(0x04000006), c.expected);
+    }
+}
+
+TEST_F(MmuTest, HaltcntStopsTheArm7) {
+    arm7Cpu.haltFlags = 0;
+    Mmu_Write8_Arm7(0x04000301, 0x80);
+    EXPECT_EQ(arm7Cpu.haltFlags, 3u);
+}
+
+TEST_F(MmuTest, PostflgIsWritableOnlyFromTheBios) {
+    arm7Cpu.instructionAddress = 0x02380000;
+    Mmu_Write8_Arm7(0x04000300, 1);
+    EXPECT_EQ(Mmu_Read8_Arm7(0x04000300), 0);
+    arm7Cpu.instructionAddress = 0x1000;
+    Mmu_Write8_Arm7(0x04000300, 1);
+    EXPECT_EQ(Mmu_Read8_Arm7(0x04000300), 1);
+}
+
+TEST_F(MmuTest, ClipMatrixIsComputedOnRead) {
+    for (int i = 0; i < 16; ++i) {
+        gfx3dGeometry.clipMatrix[i] = (i % 5 == 0) ? 0x1000 : 0;
+        gfx3dGeometry.positionMatrix[i] = (i % 5 == 0) ? 0x1000 : 0;
+    }
+    for (u32 n = 0; n < 16; ++n)
+        EXPECT_EQ(Mmu_Read32_Arm9(0x04000640 + 4 * n), n % 5 == 0 ? 0x1000u : 0u) << n;
+    gfx3dGeometry.positionMatrix[0] = 0x7FFFFFFF;
+    gfx3dGeometry.clipMatrix[0] = 0x7FFFFFFF;
+    EXPECT_EQ(Mmu_Read32_Arm9(0x04000640), 0x7FFFFFFFu); // saturated
+    gfx3dGeometry.positionMatrix[0] = (s32)0x80000000;
+    EXPECT_EQ(Mmu_Read32_Arm9(0x04000640), 0x80000000u);
+}
+
+TEST_F(MmuTest, OamAndPaletteIgnoreByteWrites) {
+    Mmu_Write8_Arm9(0x07000000, 0x12);
+    Mmu_Write8_Arm9(0x05000000, 0x12);
+    EXPECT_EQ(mmu.OamMemory[0], 0);
+    EXPECT_EQ(mmu.PaletteMemory[0], 0);
+    Mmu_Write16_Arm9(0x07000402, 0xABCD); // engine B OAM, straight to the array
+    Mmu_Write32_Arm9(0x05000404, 0x11223344);
+    EXPECT_EQ(ReadLE16(mmu.OamMemory, 0x402), 0xABCD);
+    EXPECT_EQ(ReadLE32(mmu.PaletteMemory, 0x404), 0x11223344u);
+    EXPECT_EQ(Mmu_Read16_Arm9(0x07000C02), 0xABCD); // 2 KB mirror
+}
+
+TEST_F(MmuTest, DebugReadRangeMixesSources) {
+    mmu.dtcm[0x10] = 0xD1;
+    mmu.mainRam[0x10] = 0xE1;
+    mmu.itcm[0x10] = 0xF1;
+    u8 buf[3];
+    Mmu_DebugReadRange(ARMCPU_ARM9, 0x027C0010, 1, buf);
+    Mmu_DebugReadRange(ARMCPU_ARM9, 0x02000010, 1, buf + 1);
+    Mmu_DebugReadRange(ARMCPU_ARM9, 0x00000010, 1, buf + 2);
+    EXPECT_EQ(buf[0], 0xD1);
+    EXPECT_EQ(buf[1], 0xE1);
+    EXPECT_EQ(buf[2], 0xF1);
+    ReadWatchList.push_back(0x02000011);
+    Mmu_DebugReadRange(ARMCPU_ARM9, 0x02000010, 3, buf);
+    EXPECT_EQ(executeEnabled.load(), 0);
+}
+
+TEST_F(MmuTest, MemoryInterfaceRecordsUseTheAccessPath) {
+    const CpuMemoryInterface& m9 = Mmu_MemoryInterface(ARMCPU_ARM9);
+    const CpuMemoryInterface& m7 = Mmu_MemoryInterface(ARMCPU_ARM7);
+    m9.write32(nullptr, 0x027C0000, 0x01020304); // DTCM on the ARM9
+    EXPECT_EQ(ReadLE32(mmu.dtcm, 0), 0x01020304u);
+    m7.write32(nullptr, 0x027C0000, 0x05060708); // main RAM on the ARM7
+    EXPECT_EQ(ReadLE32(mmu.mainRam, 0x3C0000), 0x05060708u);
+    WriteLE32(mmu.itcm, 0x100, 0xE1A00000);
+    EXPECT_EQ(m9.prefetch32(nullptr, 0x01000100), 0xE1A00000u);
+    EXPECT_EQ(m9.read16(nullptr, 0x027C0002), 0x0102);
+    WriteWatchList.push_back(0x02000000);
+    m7.write8(nullptr, 0x02000000, 1);
+    EXPECT_EQ(executeEnabled.load(), 0);
+    EXPECT_EQ(mmu.mainRam[0], 1);
+}
+
+TEST_F(MmuTest, SavestateTablesCoverAll16MBOfMainRam) {
+    u32 count = 0;
+    const MmuSaveField* f = Mmu_MemoryChunkFields(count);
+    u64 mainRamBytes = 0;
+    for (u32 i = 0; i < count; ++i) {
+        const u8* p = static_cast<const u8*>(f[i].data);
+        if (p >= mmu.mainRam && p < mmu.mainRam + sizeof mmu.mainRam)
+            mainRamBytes += (u64)f[i].size * f[i].count;
+        EXPECT_EQ(std::strlen(f[i].tag), 4u);
+    }
+    EXPECT_EQ(mainRamBytes, sizeof mmu.mainRam);
+    EXPECT_STREQ(f[2].tag, "WRAM");
+    EXPECT_STREQ(f[3].tag, "WRAX");
+}
+
+TEST_F(MmuTest, IpcFifoThroughBothBuses) {
+    Mmu_Write16_Arm9(0x04000184, 0x8000); // enable the ARM9's FIFO
+    Mmu_Write16_Arm7(0x04000184, 0x8000);
+    Mmu_Write32_Arm9(0x04000188, 0xA5A5F00D);
+    EXPECT_EQ(Mmu_Read32_Arm7(0x04100000), 0xA5A5F00Du);
+    Mmu_Write32_Arm7(0x04000188, 0x0000BEEF);
+    EXPECT_EQ(Mmu_Read32_Arm9(0x04100000), 0x0000BEEFu);
+}
+
+TEST_F(MmuTest, TimerReadsUseTheReadingProcessorsTimers) {
+    timers[0][1].counter = 0x5678;
+    timers[1][1].counter = 0x1234;
+    WriteLE16(mmu.arm7Io, 0x106, 0x0041);
+    EXPECT_EQ(Mmu_Read32_Arm7(0x04000104), 0x00411234u);
+    EXPECT_EQ(Mmu_Read16_Arm9(0x04000104), 0x5678);
+    EXPECT_EQ(Mmu_Read8_Arm9(0x04000105), 0x56);
+    testing::internal::CaptureStdout();
+    Mmu_Write8_Arm7(0x04000104, 0xFF); // refused on the ARM7
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unsupported 8bit write to timer registers"),
+              std::string::npos);
+    EXPECT_EQ(mmu.arm7Io[0x104], 0);
+}
+
+TEST_F(MmuTest, GeometryFifoInterruptBitCannotBeAcknowledged) {
+    gxStatus.fifoIrqMode = 2;
+    gxStatus.fifoEmpty = true;
+    EXPECT_NE(Mmu_Read32_Arm9(0x04000214) & (1u << 21), 0u);
+    Mmu_Write32_Arm9(0x04000214, 0xFFFFFFFF);
+    EXPECT_NE(Mmu_Read32_Arm9(0x04000214) & (1u << 21), 0u);
+    EXPECT_NE(Mmu_Read8_Arm9(0x04000216) & 0x20, 0);
+    gxStatus.fifoIrqMode = 0;
+    EXPECT_EQ(Mmu_Read32_Arm9(0x04000214) & (1u << 21), 0u);
+}
+
+TEST_F(MmuTest, Disp3dControlDropsItsReadOnlyBits) {
+    Mmu_Write16_Arm9(0x04000060, 0xFFFF);
+    EXPECT_EQ(Mmu_Read16_Arm9(0x04000060), 0xCFFF);
+    Mmu_Write8_Arm9(0x04000061, 0xFF);
+    EXPECT_EQ(mmu.arm9Io[0x61], 0xCF);
+    EXPECT_EQ(Mmu_Read8_Arm9(0x04000061), 0) << "byte reads of 0x061-0x07F give 0";
+    Mmu_Write32_Arm9(0x04000060, 0xFFFFFFFF);
+    EXPECT_EQ(Mmu_Read32_Arm9(0x04000060), 0xFFFFCFFFu);
+    EXPECT_EQ(gfx3dRenderState.disp3dControl & 0x3000, 0u);
+}
+
+TEST_F(MmuTest, DebugConsolePortsOnlyWithItsEmulation) {
+    testing::internal::CaptureStdout();
+    Mmu_Write8_Arm9(0x04FFF000, 'x');
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    coreSettings.ensataEmulation = true;
+    testing::internal::CaptureStdout();
+    Mmu_Write8_Arm9(0x04FFF000, 'o');
+    Mmu_Write8_Arm9(0x04FFF000, 'k');
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ok");
+    coreSettings.ensataEmulation = false;
+}
+
+TEST_F(MmuTest, Arm7WirelessRegistersByHalfword) {
+    Mmu_Write16_Arm7(0x04808010, 0xA1B2);
+    EXPECT_EQ(Mmu_Read16_Arm7(0x04808010), 0xA1B2);
+    EXPECT_EQ(Mmu_Read8_Arm7(0x04808010), 0xB2);
+    EXPECT_EQ(Mmu_Read8_Arm7(0x04808011), 0xA1);
+    Mmu_Write32_Arm7(0x04808020, 0x11223344);
+    EXPECT_EQ(Mmu_Read32_Arm7(0x04808020), 0x11223344u);
+    EXPECT_EQ(Mmu_Read16_Arm7(0x04808022), 0x1122);
+    Mmu_Write8_Arm7(0x04808010, 0xFF); // byte writes are dropped
+    EXPECT_EQ(Mmu_Read16_Arm7(0x04808010), 0xA1B2);
+    EXPECT_EQ(ReadLE16(mmu.wirelessRam, 0x8010), 0xA1B2);
+}

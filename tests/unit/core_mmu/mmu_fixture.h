@@ -1,0 +1,34 @@
+#pragma once
+// A freshly reset memory map with default timing settings, no hooks and no watch entries.
+#include <gtest/gtest.h>
+#include "core/MMU.h"
+#include "core/corestate.h"
+#include "core/jitclear.h"
+#include "core/memhooks.h"
+#include "core/memtiming.h"
+#include "core/settings.h"
+#include "core/spi.h"
+#include "cpu/armcpu.h"
+
+class MmuTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        coreSettings.consoleType = CONSOLE_TYPE_FAT;
+        coreSettings.debugConsole = false;
+        coreSettings.ensataEmulation = false;
+        coreSettings.advancedTiming = true;
+        ReadWatchList.clear();
+        WriteWatchList.clear();
+        ResetMmu();
+        arm9Cpu.instructionAddress = 0x02000000;
+        arm7Cpu.instructionAddress = 0x02380000;
+        executeEnabled.store(1);
+    }
+    void TearDown() override {
+        ReadWatchList.clear();
+        WriteWatchList.clear();
+        jitBlocks = JitBlockTableView{};
+    }
+    // Switch on every unit in POWCNT1 so their registers accept writes.
+    static void PowerAll() { Mmu_Write16_Arm9(0x04000304, 0x820F); }
+};
