@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 constexpr u32 LINE_NATIVE_WIDTH = 256;
 
@@ -68,14 +69,16 @@ void LineExpandTemplate(void* dst, const void* src, u64 destLineWidth, u64 destL
                 std::memcpy(d + line * PITCH + off * F, out, UNIT * F);
         }
     } else {
+        using Pixel =
+            std::conditional_t<ElementSize == 1, u8, std::conditional_t<ElementSize == 2, u16, u32>>;
         for (size_t x = 0; x < LINE_NATIVE_WIDTH; ++x) {
-            u8 value[ElementSize];
-            std::memcpy(value, s + x * ElementSize, ElementSize);
+            Pixel value;
+            std::memcpy(&value, s + x * ElementSize, ElementSize);
             const u64 start = ScaledPixelIndexTable[x];
             const u64 count = ScaledPixelCountTable[x];
             u8* run = d + start * ElementSize;
             for (u64 j = 0; j < count; ++j)
-                std::memcpy(run + j * ElementSize, value, ElementSize);
+                std::memcpy(run + j * ElementSize, &value, ElementSize);
         }
         if constexpr (RepeatLines) {
             const u64 pitch = destLineWidth * ElementSize;

@@ -1,8 +1,8 @@
 #include "gpu/line_expand_variants.h"
 
-#define LINE_EXPAND_MEMBER(name, hint, elemSize, repeat)                                              \
-    void name(void* dst, const void* src, u64 destLineWidth, u64 destLineCount) {                     \
-        LineExpandTemplate<hint, elemSize, repeat>(dst, src, destLineWidth, destLineCount);           \
+#define LINE_EXPAND_MEMBER(name, hint, elemSize, repeat)                                                     \
+    void name(void* dst, const void* src, u64 destLineWidth, u64 destLineCount) {                            \
+        LineExpandTemplate<hint, elemSize, repeat>(dst, src, destLineWidth, destLineCount);                  \
     }
 
 LINE_EXPAND_MEMBER(CopyNativeLine8, LINE_HINT_NATIVE_COPY, 1, false)
@@ -48,30 +48,60 @@ template void LineExpandTemplate<4, 4, true>(void*, const void*, u64, u64);
 template u64 LineExpandTemplateCounted<~0ull, 1, true>(void*, const void*, u64, u64);
 
 // Narrowing. The two spellings of the 16-bit set are one routine each.
-void NarrowLine16_Table(void* dst, const void* src) { NarrowLineTemplate<2, NarrowMode::Table>(dst, src, 0); }
+void NarrowLine16_Table(void* dst, const void* src) {
+    NarrowLineTemplate<2, NarrowMode::Table>(dst, src, 0);
+}
 void NarrowLine16_Step(void* dst, const void* src, u64 width) {
     NarrowLineTemplate<2, NarrowMode::Step>(dst, src, width);
 }
-void NarrowLine16_x2(void* dst, const void* src) { NarrowLineTemplate<2, NarrowMode::By2>(dst, src, 0); }
-void NarrowLine16_x3(void* dst, const void* src) { NarrowLineTemplate<2, NarrowMode::By3>(dst, src, 0); }
-void NarrowLine16_x4(void* dst, const void* src) { NarrowLineTemplate<2, NarrowMode::By4>(dst, src, 0); }
-void NarrowLine16ByTable(void* dst, const void* src) { NarrowLine16_Table(dst, src); }
-void NarrowLine16ByStep(void* dst, const void* src, u64 width) { NarrowLine16_Step(dst, src, width); }
-void NarrowLine16By2(void* dst, const void* src) { NarrowLine16_x2(dst, src); }
-void NarrowLine16By3(void* dst, const void* src) { NarrowLine16_x3(dst, src); }
-void NarrowLine16By4(void* dst, const void* src) { NarrowLine16_x4(dst, src); }
+void NarrowLine16_x2(void* dst, const void* src) {
+    NarrowLineTemplate<2, NarrowMode::By2>(dst, src, 0);
+}
+void NarrowLine16_x3(void* dst, const void* src) {
+    NarrowLineTemplate<2, NarrowMode::By3>(dst, src, 0);
+}
+void NarrowLine16_x4(void* dst, const void* src) {
+    NarrowLineTemplate<2, NarrowMode::By4>(dst, src, 0);
+}
+void NarrowLine16ByTable(void* dst, const void* src) {
+    NarrowLine16_Table(dst, src);
+}
+void NarrowLine16ByStep(void* dst, const void* src, u64 width) {
+    NarrowLine16_Step(dst, src, width);
+}
+void NarrowLine16By2(void* dst, const void* src) {
+    NarrowLine16_x2(dst, src);
+}
+void NarrowLine16By3(void* dst, const void* src) {
+    NarrowLine16_x3(dst, src);
+}
+void NarrowLine16By4(void* dst, const void* src) {
+    NarrowLine16_x4(dst, src);
+}
 
-void NarrowLine32ByTable(void* dst, const void* src) { NarrowLineTemplate<4, NarrowMode::Table>(dst, src, 0); }
+void NarrowLine32ByTable(void* dst, const void* src) {
+    NarrowLineTemplate<4, NarrowMode::Table>(dst, src, 0);
+}
 void NarrowLine32ByFactor(void* dst, const void* src, u64 width) {
     NarrowLineTemplate<4, NarrowMode::Step>(dst, src, width);
 }
-void NarrowLine32By2(void* dst, const void* src) { NarrowLineTemplate<4, NarrowMode::By2>(dst, src, 0); }
-void NarrowLine32By3(void* dst, const void* src) { NarrowLineTemplate<4, NarrowMode::By3>(dst, src, 0); }
-void NarrowLine32By4(void* dst, const void* src) { NarrowLineTemplate<4, NarrowMode::By4>(dst, src, 0); }
+void NarrowLine32By2(void* dst, const void* src) {
+    NarrowLineTemplate<4, NarrowMode::By2>(dst, src, 0);
+}
+void NarrowLine32By3(void* dst, const void* src) {
+    NarrowLineTemplate<4, NarrowMode::By3>(dst, src, 0);
+}
+void NarrowLine32By4(void* dst, const void* src) {
+    NarrowLineTemplate<4, NarrowMode::By4>(dst, src, 0);
+}
 
 // Constant-OR copies.
-void CopyOrMask16_512(void* dst, const void* src, u16 value) { CopyOrMaskTemplate<u16>(dst, src, 512, value); }
-void CopyOrMask16_256(void* dst, const void* src, u16 value) { CopyOrMaskTemplate<u16>(dst, src, 256, value); }
+void CopyOrMask16_512(void* dst, const void* src, u16 value) {
+    CopyOrMaskTemplate<u16>(dst, src, 512, value);
+}
+void CopyOrMask16_256(void* dst, const void* src, u16 value) {
+    CopyOrMaskTemplate<u16>(dst, src, 256, value);
+}
 void CopyOrMask16(void* dst, const void* src, u64 byteCount, u16 value) {
     CopyOrMaskTemplate<u16>(dst, src, byteCount, value);
 }
@@ -80,8 +110,12 @@ void CopyOrMask32(void* dst, const void* src, u64 byteCount, u32 value) {
 }
 
 // Row repeat.
-void RepeatRows16(void* buffer, u64 width, u64 rowCount) { RepeatRowsTemplate<2>(buffer, width, rowCount); }
-void RepeatRows32(void* buffer, u64 width, u64 rowCount) { RepeatRowsTemplate<4>(buffer, width, rowCount); }
+void RepeatRows16(void* buffer, u64 width, u64 rowCount) {
+    RepeatRowsTemplate<2>(buffer, width, rowCount);
+}
+void RepeatRows32(void* buffer, u64 width, u64 rowCount) {
+    RepeatRowsTemplate<4>(buffer, width, rowCount);
+}
 void RepeatFirstLine(void* buffer, u64 lineBytes, u64 lineCount) {
     RepeatRowsTemplate<1>(buffer, lineBytes, lineCount);
 }

@@ -59,7 +59,8 @@ extern template u64 LineExpandTemplateCounted<~0ull, 1, true>(void*, const void*
 // before it in the same buffer.
 enum class NarrowMode { Table, Step, By2, By3, By4 };
 
-template <size_t ElementSize, NarrowMode Mode> void NarrowLineTemplate(void* dst, const void* src, u64 width) {
+template <size_t ElementSize, NarrowMode Mode>
+void NarrowLineTemplate(void* dst, const void* src, u64 width) {
     static_assert(ElementSize == 2 || ElementSize == 4, "element size 2 or 4");
     u8* d = static_cast<u8*>(dst);
     const u8* s = static_cast<const u8*>(src);
