@@ -33,6 +33,20 @@ VL_FORCEINLINE u32 ExceptionReturnPc(u32 w) {
     return w & ((w & 1) ? 0xFFFFFFFE : 0xFFFFFFFC);
 }
 
+// Write-back with Rn in the list of a plain LDM: Rn keeps the loaded word when it is the highest
+// listed register. The ARM9 (ARMv5) writes back when Rn is the only listed register as well.
+template <int P> VL_FORCEINLINE bool RnKeepsLoadedWord(u32 list, u32 rn) {
+    const bool highest = (list & (1u << rn)) && (list >> rn) == 1;
+    if constexpr (P == ARMCPU_ARM9) return highest && list != (1u << rn);
+    return highest;
+}
+
+// An empty list on the ARM9 transfers nothing but moves the base as if all 16 registers were listed.
+template <int P, int U> VL_FORCEINLINE u32 EmptyListWriteback(u32 base) {
+    if constexpr (P == ARMCPU_ARM9) return U ? base + 0x40 : base - 0x40;
+    return base;
+}
+
 template <int P, int U, int B, int W> VL_FORCEINLINE u32 LoadMultiple(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 rn = RnField(i), list = i & 0xFFFF;
@@ -48,8 +62,11 @@ template <int P, int U, int B, int W> VL_FORCEINLINE u32 LoadMultiple(u32 i) {
         sum += MemTiming_AccessCycles<P, 32, MEM_READ>(a);
     });
     if constexpr (W) {
-        // Rn keeps a loaded value only when it is the highest register of the list.
-        if (!(list & (1u << rn)) || (list >> rn) > 1) cpu.R[rn] = end;
+        if (!list) {
+            cpu.R[rn] = EmptyListWriteback<P, U>(cpu.R[rn]);
+        } else if (!RnKeepsLoadedWord<P>(list, rn)) {
+            cpu.R[rn] = end;
+        }
     }
     const u32 baseCycles = (U && (B || W) && (list & 0x8000)) ? 4 : 2;
     return CombineCycles<P>(baseCycles, sum);
@@ -70,10 +87,18 @@ template <int P, int U, int B, int W> VL_FORCEINLINE u32 LoadMultipleUser(u32 i)
         cpu.R[r] = Read32<P>(a);
         sum += MemTiming_AccessCycles<P, 32, MEM_READ>(a);
     });
-    if constexpr (W) {
+    // The ARM9 writes the base back into the current mode's Rn, after the mode is restored.
+    if constexpr (W && P != ARMCPU_ARM9) {
         if (!(list & (1u << rn))) cpu.R[rn] = end;
     }
     switchMode(&cpu, oldMode);
+    if constexpr (W && P == ARMCPU_ARM9) {
+        if (!list) {
+            cpu.R[rn] = EmptyListWriteback<P, U>(base);
+        } else if (!(list & (1u << rn))) {
+            cpu.R[rn] = end;
+        }
+    }
     return CombineCycles<P>(2, sum);
 }
 
@@ -137,17 +162,18 @@ template <int P, int U, int B, int S, int W> VL_FORCEINLINE u32 StoreMultiple(u3
         Write32<P>(a, cpu.R[r]);
         sum += MemTiming_AccessCycles<P, 32, MEM_WRITE>(a);
     });
+    const u32 writeback = list ? end : EmptyListWriteback<P, U>(base);
     if constexpr (S) {
         // STMIB^ with writeback restores the mode first, so the mode's own Rn gets the address.
         if constexpr (W && U && B) {
             switchMode(&cpu, oldMode);
-            cpu.R[rn] = end;
+            cpu.R[rn] = writeback;
         } else {
-            if constexpr (W) cpu.R[rn] = end;
+            if constexpr (W) cpu.R[rn] = writeback;
             switchMode(&cpu, oldMode);
         }
     } else if constexpr (W) {
-        cpu.R[rn] = end;
+        cpu.R[rn] = writeback;
     }
     return CombineCycles<P>(1, sum);
 }

@@ -59,6 +59,7 @@ void IpcFifo_WriteControl(int cpu, u16 value) {
     if (value & IPCFIFOCNT_SEND_CLEAR) {
         IpcFifo& f = ipc.fifo[cpu];
         f.head = f.tail = f.size = 0;
+        f.lastTaken = 0;
         local = (local | IPCFIFOCNT_SEND_EMPTY) & ~IPCFIFOCNT_SEND_FULL;
         remote = (remote | IPCFIFOCNT_RECV_EMPTY) & ~IPCFIFOCNT_RECV_FULL;
     }
@@ -100,13 +101,15 @@ u32 IpcFifo_Receive(int cpu) {
     if (!(local & IPCFIFOCNT_ENABLE)) return 0;
     IpcFifo& f = ipc.fifo[other];
     if (f.size == 0) {
+        // The hardware repeats the most recently received word.
         SetFifoCnt(cpu, local | IPCFIFOCNT_ERROR);
-        return 0;
+        return f.lastTaken;
     }
     u16 remote = FifoCnt(other);
     const u32 value = f.data[f.head];
     f.head = (f.head + 1) % IPC_FIFO_WORDS;
     f.size -= 1;
+    f.lastTaken = value;
     local &= 0xBCFF;
     remote &= 0xBFFC;
     if (f.size == 0) {

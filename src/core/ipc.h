@@ -23,6 +23,7 @@ struct IpcFifo {
     u8 head = 0; // next word to take
     u8 tail = 0; // next free slot
     u8 size = 0;
+    u32 lastTaken = 0; // what a read of the empty FIFO returns; 0 after a clear
 };
 
 struct IpcState {

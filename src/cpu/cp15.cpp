@@ -162,8 +162,9 @@ bool Cp15_WriteRegister(u32 value, u8 CRn, u8 CRm, u8 opcode1, u8 opcode2) {
         }
         if (CRm == 1) {
             if (opcode2 == 0) {
-                cp15.dtcmRegion = value & CP15_DTCM_BASE_MASK;
-                mmu.dtcmBase = cp15.dtcmRegion;
+                // The register reads back its size field; the memory map takes the base.
+                cp15.dtcmRegion = value & (CP15_DTCM_BASE_MASK | CP15_TCM_SIZE_MASK);
+                mmu.dtcmBase = value & CP15_DTCM_BASE_MASK;
                 return true;
             }
             if (opcode2 == 1) {

@@ -24,6 +24,7 @@ enum : u32 {
     CP15_CTRL_WRITE_MASK = 0x000FF085,
     CP15_CTRL_FIXED_ONES = 0x00000078,
     CP15_DTCM_BASE_MASK = 0x0FFFF000,
+    CP15_TCM_SIZE_MASK = 0x0000003E, // virtual size 512 << n, bits 1-5 of the TCM region registers
 };
 
 // 123 words in savestate order.

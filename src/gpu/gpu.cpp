@@ -1,6 +1,7 @@
 #include "gpu/gpu.h"
 
 #include "core/MMU.h"
+#include "gpu/line_expand.h"
 
 #include <algorithm>
 
@@ -141,6 +142,8 @@ GpuCore::GpuCore() : eventHandler(&defaultFrameListener) {
     screens[0].id = 0;
     screens[1].id = 1;
     framebuffer.assign(pageCount * 2 * GPU_SCREEN_PIXELS, COLOR_WHITE);
+    // Output is native 256 pixels wide until a scaled resolution is chosen.
+    RebuildScaledPixelTables(256);
     Reset();
 }
 

@@ -278,20 +278,29 @@ TEST_P(ArmBoth, BlockLoadWritebackWithBaseInList) {
     Poke32(base - 12, 0xE0);
     Poke32(base - 8, 0xE1);
     Poke32(base - 4, 0xE2);
+    // Expected Rn on the ARM9 (ARMv5 rules) and on the ARM7.
     const struct {
-        u32 instr, rn, want;
+        u32 instr, rn, want9, want7;
     } cases[] = {
-        {0xE8B10002, 1, 0xD0},       // LDMIA R1!, {R1}: R1 highest, keeps the loaded word
-        {0xE8B10003, 1, 0xD1},       // {R0, R1}
-        {0xE8B10006, 1, base + 8},   // {R1, R2}: written back
-        {0xE8B18002, 1, base + 8},   // {R1, PC}
-        {0xE93D6010, 13, base - 12}, // LDMDB SP!, {R4, SP, LR}
+        {0xE8B10002, 1, base + 4, 0xD0},        // LDMIA R1!, {R1}: only register, ARM9 writes back
+        {0xE8B10003, 1, 0xD1, 0xD1},            // {R0, R1}: R1 highest, keeps the loaded word
+        {0xE8B10006, 1, base + 8, base + 8},    // {R1, R2}: written back
+        {0xE8B18002, 1, base + 8, base + 8},    // {R1, PC}
+        {0xE93D6010, 13, base - 12, base - 12}, // LDMDB SP!, {R4, SP, LR}
+        {0xE8B10000, 1, base + 0x40, base},     // LDMIA R1!, {}: ARM9 moves the base by 16 words
+        {0xE9310000, 1, base - 0x40, base},     // LDMDB R1!, {}
+        {0xE8A10000, 1, base + 0x40, base},     // STMIA R1!, {}
+        {0xE8910000, 1, base, base},            // LDMIA R1, {}: no write-back, no move
+        {0xE8A10002, 1, base + 4, base + 4},    // STMIA R1!, {R1}
     };
     for (const auto& t : cases) {
         c.R[t.rn] = base;
         Exec(p, t.instr);
-        EXPECT_EQ(c.R[t.rn], t.want) << std::hex << t.instr;
+        EXPECT_EQ(c.R[t.rn], p == 0 ? t.want9 : t.want7) << std::hex << t.instr;
     }
+    EXPECT_EQ(Peek32(base), base) << "STMIA R1!, {R1} stores the incoming base";
+    EXPECT_EQ(Peek32(base + 4), 0xD1u) << "empty lists transfer nothing";
+    EXPECT_EQ(Peek32(base - 0x40), 0u);
 }
 
 TEST_P(ArmBoth, ExceptionReturnByBlockLoad) {
@@ -331,6 +340,17 @@ TEST_P(ArmBoth, UserBankBlockTransfers) {
     EXPECT_EQ(c.R[14], 0x0999u);
     EXPECT_EQ(c.R13_usr, 0x11u);
     EXPECT_EQ(c.R14_usr, 0x22u);
+
+    // LDMIA SP!, {R0}^: the ARM9 writes the base back into the mode's own SP, the ARM7 into
+    // the User SP.
+    c.R13_usr = 0x0100;
+    Poke32(RAM + 0x800, 0x77);
+    Exec(p, 0xE8FD0001);
+    EXPECT_EQ(c.R[0], 0x77u);
+    EXPECT_EQ(c.R[13], p == 0 ? RAM + 0x804 : RAM + 0x800);
+    EXPECT_EQ(c.R13_usr, p == 0 ? 0x0100u : RAM + 0x804);
+    c.R[13] = RAM + 0x800;
+    c.R13_usr = 0x11;
 
     c.R[0] = 0xAA;
     c.R[1] = 0xBB;

@@ -32,16 +32,27 @@ TEST_F(IpcTest, SeventeenthWordIsLostWithTheErrorBit) {
     EXPECT_NE(FifoCnt(ARMCPU_ARM9) & IPCFIFOCNT_SEND_EMPTY, 0);
 }
 
-TEST_F(IpcTest, EmptyReadGivesZeroAndErrorUntilAcknowledged) {
-    EXPECT_EQ(IpcFifo_Receive(ARMCPU_ARM9), 0u);
+TEST_F(IpcTest, EmptyReadRepeatsLastWordWithErrorUntilAcknowledged) {
+    EXPECT_EQ(IpcFifo_Receive(ARMCPU_ARM9), 0u) << "nothing received yet";
     EXPECT_NE(FifoCnt(ARMCPU_ARM9) & IPCFIFOCNT_ERROR, 0);
+    IpcFifo_WriteControl(ARMCPU_ARM9, IPCFIFOCNT_ENABLE);
+    EXPECT_NE(FifoCnt(ARMCPU_ARM9) & IPCFIFOCNT_ERROR, 0) << "writing 0 to the error bit keeps it";
     IpcFifo_WriteControl(ARMCPU_ARM9, IPCFIFOCNT_ENABLE | IPCFIFOCNT_ERROR);
     EXPECT_EQ(FifoCnt(ARMCPU_ARM9) & IPCFIFOCNT_ERROR, 0);
+
+    IpcFifo_Send(ARMCPU_ARM7, 0x11000001);
+    IpcFifo_Send(ARMCPU_ARM7, 0x1100000F);
+    EXPECT_EQ(IpcFifo_Receive(ARMCPU_ARM9), 0x11000001u);
+    EXPECT_EQ(IpcFifo_Receive(ARMCPU_ARM9), 0x1100000Fu);
+    EXPECT_EQ(FifoCnt(ARMCPU_ARM9) & IPCFIFOCNT_ERROR, 0);
+    EXPECT_EQ(IpcFifo_Receive(ARMCPU_ARM9), 0x1100000Fu) << "empty: the most recent word again";
+    EXPECT_NE(FifoCnt(ARMCPU_ARM9) & IPCFIFOCNT_ERROR, 0);
 }
 
 TEST_F(IpcTest, SendClearEmptiesWaitingWords) {
     for (u32 i = 0; i < 5; i++)
         IpcFifo_Send(ARMCPU_ARM7, i + 1);
+    EXPECT_EQ(IpcFifo_Receive(ARMCPU_ARM9), 1u);
     EXPECT_EQ(FifoCnt(ARMCPU_ARM9) & IPCFIFOCNT_RECV_EMPTY, 0);
     IpcFifo_WriteControl(ARMCPU_ARM7, IPCFIFOCNT_ENABLE | IPCFIFOCNT_SEND_CLEAR);
     EXPECT_NE(FifoCnt(ARMCPU_ARM7) & IPCFIFOCNT_SEND_EMPTY, 0);

@@ -41,12 +41,13 @@ TEST_F(Cp15Test, ControlRegisterMovesVectors) {
 
 TEST_F(Cp15Test, TcmRegionsMoveTheMemoryMap) {
     EXPECT_TRUE(Cp15_WriteRegister(0x027C000A, 9, 1, 0, 0));
-    EXPECT_EQ(Read(9, 1, 0), 0x027C0000u);
+    EXPECT_EQ(Read(9, 1, 0), 0x027C000Au) << "the size field reads back";
     EXPECT_EQ(mmu.dtcmBase, 0x027C0000u);
     EXPECT_TRUE(Cp15_WriteRegister(0x0B00000A, 9, 1, 0, 0));
     EXPECT_EQ(mmu.dtcmBase, 0x0B000000u);
-    EXPECT_TRUE(Cp15_WriteRegister(0xF000000A, 9, 1, 0, 0)); // bits 28-31 are not kept
-    EXPECT_EQ(Read(9, 1, 0), 0u);
+    EXPECT_TRUE(Cp15_WriteRegister(0xF0000FCB, 9, 1, 0, 0)); // bits 28-31, 6-11 and 0 are not kept
+    EXPECT_EQ(Read(9, 1, 0), 0x0000000Au);
+    EXPECT_EQ(mmu.dtcmBase, 0u);
     EXPECT_TRUE(Cp15_WriteRegister(0x00000020, 9, 1, 0, 1));
     EXPECT_EQ(Read(9, 1, 1), 0x20u);
     EXPECT_EQ(mmu.itcmBase, 0u);
