@@ -17,7 +17,8 @@ std::vector<std::string> PublicImages() {
     std::vector<std::string> names;
     const fs::path root = VL_TESTROMS_DIR;
     std::error_code ec;
-    for (const fs::path& dir : {root, root / "homebrew"}) {
+    const fs::path dirs[] = {root, root / "homebrew"};
+    for (const fs::path& dir : dirs) {
         if (!fs::is_directory(dir, ec)) continue;
         for (const auto& e : fs::directory_iterator(dir, ec))
             if (e.path().extension() == ".nds") names.push_back(fs::relative(e.path(), root, ec).string());

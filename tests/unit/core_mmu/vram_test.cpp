@@ -40,7 +40,9 @@ TEST_F(MmuTest, VramBankPurposesAndMaps) {
         const VramBankState& s = mmu.vramBanks[c.bank - 'A'];
         EXPECT_EQ(s.purpose, c.purpose) << c.bank << " " << std::hex << int(c.value);
         EXPECT_EQ(Mmu_Read8_Arm9(Register(c.bank)), c.value);
-        if (c.mapEntry != ~0u) EXPECT_EQ(mmu.vramPageMap[c.mapEntry], BankOffset(c.bank) / VRAM_PAGE_SIZE);
+        if (c.mapEntry != ~0u) {
+            EXPECT_EQ(mmu.vramPageMap[c.mapEntry], BankOffset(c.bank) / VRAM_PAGE_SIZE);
+        }
     }
 }
 

@@ -60,7 +60,9 @@ TEST_F(BootTest, DirectBootLeavesTheFirmwaresState) {
     // Header copy, chip ID words and the header checksum.
     // The argument block at 0x02FFFE70 mirrors onto header bytes 0x70-0x7B with 4 MB of RAM.
     for (u32 i = 0; i < 0x170; i++)
-        if (i < 0x70 || i >= 0x7C) ASSERT_EQ(Ram8(0x027FFE00 + i), img[i]) << "header copy, byte " << i;
+        if (i < 0x70 || i >= 0x7C) {
+            ASSERT_EQ(Ram8(0x027FFE00 + i), img[i]) << "header copy, byte " << i;
+        }
     EXPECT_EQ(Ram32(0x027FF800), 0xC2u);
     EXPECT_EQ(Ram32(0x027FF804), 0xC2u);
     EXPECT_EQ(Ram32(0x027FFC00), 0xC2u);
