@@ -39,7 +39,7 @@ void FixRange(u8* area, u32 areaSize, u32 ddStart, u32 ddEnd, u32 from, u32 to, 
         if (v >= ddStart && v < ddEnd) WriteLE32(area, off, v + delta);
     }
 }
-}  // namespace
+} // namespace
 
 s64 Dldi_FindArea(const u8* image, u32 size) {
     if (!image || size < DO_CODE) return -1;
@@ -60,8 +60,8 @@ bool Dldi_AutoPatch(u8* image, u32 size, int slot) {
     const u8 allocatedLog = area[DO_ALLOCATED];
     const u8 driverLog = driver[DO_DRIVER_SIZE];
     if (allocatedLog < 7 || allocatedLog > 20 || driverLog > allocatedLog) {
-        Log_Print("DLDI: the image's driver area (%u) is too small for the driver (%u)\n", 1u << (allocatedLog & 31),
-                  1u << driverLog);
+        Log_Print("DLDI: the image's driver area (%u) is too small for the driver (%u)\n",
+                  1u << (allocatedLog & 31), 1u << driverLog);
         return false;
     }
     const u32 allocated = 1u << allocatedLog;
@@ -83,21 +83,27 @@ bool Dldi_AutoPatch(u8* image, u32 size, int slot) {
     std::memset(area + driverLen, 0, driverSpan - driverLen);
     area[DO_ALLOCATED] = allocatedLog;
 
-    for (u32 field = DO_TEXT_START; field <= DO_BSS_END; field += 4) WriteLE32(area, field, ReadLE32(area, field) + delta);
-    for (u32 field = DO_STARTUP; field <= DO_SHUTDOWN; field += 4) WriteLE32(area, field, ReadLE32(area, field) + delta);
+    for (u32 field = DO_TEXT_START; field <= DO_BSS_END; field += 4)
+        WriteLE32(area, field, ReadLE32(area, field) + delta);
+    for (u32 field = DO_STARTUP; field <= DO_SHUTDOWN; field += 4)
+        WriteLE32(area, field, ReadLE32(area, field) + delta);
 
     const u8 fix = driver[DO_FIX_SECTIONS];
     if (fix & FIX_ALL)
-        FixRange(area, driverSpan, ddStart, ddEnd, ReadLE32(driver, DO_TEXT_START), ReadLE32(driver, DO_DATA_END), delta);
+        FixRange(area, driverSpan, ddStart, ddEnd, ReadLE32(driver, DO_TEXT_START),
+                 ReadLE32(driver, DO_DATA_END), delta);
     if (fix & FIX_GLUE)
-        FixRange(area, driverSpan, ddStart, ddEnd, ReadLE32(driver, DO_GLUE_START), ReadLE32(driver, DO_GLUE_END), delta);
+        FixRange(area, driverSpan, ddStart, ddEnd, ReadLE32(driver, DO_GLUE_START),
+                 ReadLE32(driver, DO_GLUE_END), delta);
     if (fix & FIX_GOT)
-        FixRange(area, driverSpan, ddStart, ddEnd, ReadLE32(driver, DO_GOT_START), ReadLE32(driver, DO_GOT_END), delta);
+        FixRange(area, driverSpan, ddStart, ddEnd, ReadLE32(driver, DO_GOT_START),
+                 ReadLE32(driver, DO_GOT_END), delta);
     if (fix & FIX_BSS) {
         const u32 bs = ReadLE32(driver, DO_BSS_START), be = ReadLE32(driver, DO_BSS_END);
-        if (bs >= ddStart && be >= bs && be - ddStart <= driverSpan) std::memset(area + (bs - ddStart), 0, be - bs);
+        if (bs >= ddStart && be >= bs && be - ddStart <= driverSpan)
+            std::memset(area + (bs - ddStart), 0, be - bs);
     }
-    Log_Print("DLDI: installed \"%s\" at image offset 0x%X (RAM 0x%08X)\n", reinterpret_cast<const char*>(driver + 0x10),
-              off, memOffset);
+    Log_Print("DLDI: installed \"%s\" at image offset 0x%X (RAM 0x%08X)\n",
+              reinterpret_cast<const char*>(driver + 0x10), off, memOffset);
     return true;
 }

@@ -1,4 +1,4 @@
-// FAT16 image builder for the flash-card devices.
+// FAT16/FAT32 image builder for the flash-card devices.
 #include "utils/fatimage.h"
 
 #include <algorithm>
@@ -11,58 +11,15 @@
 
 namespace fs = std::filesystem;
 
-FatImage::~FatImage() {
-    if (file) std::fclose(file);
-}
-
-u64 FatImage::Size() const {
-    return file ? fileSize : bytes.size();
-}
-
-u32 FatImage::Read(u64 offset, void* buffer, u32 count) {
-    u8* out = static_cast<u8*>(buffer);
-    std::memset(out, 0, count);
-    const u64 size = Size();
-    if (offset >= size) return 0;
-    const u32 n = static_cast<u32>(std::min<u64>(count, size - offset));
-    if (file) {
-        if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
-        return static_cast<u32>(std::fread(out, 1, n, file));
-    }
-    std::memcpy(out, bytes.data() + offset, n);
-    return n;
-}
-
-u32 FatImage::Write(u64 offset, const void* buffer, u32 count) {
-    const u64 size = Size();
-    if (offset >= size) return 0;
-    const u32 n = static_cast<u32>(std::min<u64>(count, size - offset));
-    if (file) {
-        if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
-        const u32 w = static_cast<u32>(std::fwrite(buffer, 1, n, file));
-        std::fflush(file);
-        return w;
-    }
-    std::memcpy(bytes.data() + offset, buffer, n);
-    return n;
-}
-
-bool FatImage::OpenFile(const std::string& path) {
-    if (file) std::fclose(file);
-    bytes.clear();
-    file = std::fopen(path.c_str(), "r+b");
-    if (!file) return false;
-    fseeko(file, 0, SEEK_END);
-    fileSize = static_cast<u64>(ftello(file));
-    return true;
-}
-
 namespace {
 
 constexpr u32 SECTOR = 512;
-constexpr u32 ROOT_ENTRIES = 512;
-constexpr u32 MIN_CLUSTERS = 4085 + 16; // FAT16 needs at least 4085 clusters
-constexpr u32 MAX_CLUSTERS = 65524 - 16;
+constexpr u32 ROOT_ENTRIES = 512; // FAT16's fixed root folder
+constexpr u64 FAT16_MIN_CLUSTERS = 4085 + 16;
+constexpr u64 FAT16_MAX_CLUSTERS = 65524 - 16;
+constexpr u64 FAT32_MIN_CLUSTERS = 65525 + 16;
+constexpr u64 FAT32_MAX_CLUSTERS = 4u * 1024 * 1024; // keeps the tables in memory small
+constexpr u64 MAX_FILE_SIZE = 0xFFFFFFFFull;
 constexpr int MAX_DEPTH = 32;
 
 struct Node {
@@ -93,6 +50,7 @@ bool Scan(Node& dir, int depth, std::error_code& ec) {
         } else if (e.is_regular_file(sec)) {
             n.size = e.file_size(sec);
             if (sec) continue;
+            if (n.size > MAX_FILE_SIZE) return false; // FAT cannot hold it
         } else {
             continue;
         }
@@ -224,6 +182,7 @@ std::vector<u8> BuildEntries(const Node& dir, bool isRoot, u32 selfCluster, u32 
         WriteLE16(e, 18, d);
         WriteLE16(e, 22, t);
         WriteLE16(e, 24, d);
+        WriteLE16(e, 20, static_cast<u16>(cluster >> 16));
         WriteLE16(e, 26, static_cast<u16>(cluster));
         WriteLE32(e, 28, size);
         out.insert(out.end(), e, e + 32);
@@ -283,55 +242,166 @@ u64 EntryBytes(const Node& dir, bool isRoot) {
     return n * 32;
 }
 
-u64 ClustersNeeded(const Node& dir, u32 clusterBytes, bool isRoot) {
-    u64 total = 0;
-    if (!isRoot) total += std::max<u64>(1, (EntryBytes(dir, false) + clusterBytes - 1) / clusterBytes);
+struct Layout {
+    bool fat32 = false;
+    u32 spc = 1;
+    u32 clusterBytes = 512;
+    u64 clusters = 0;
+    u32 reserved = 1;
+    u32 fatSectors = 0;
+    u32 rootSectors = 0; // FAT16 only
+    u64 dataStart = 0;   // sector
+    u64 totalSectors = 0;
+};
+
+u64 DirClusters(const Node& dir, bool isRoot, const Layout& l) {
+    const u64 bytes =
+        EntryBytes(dir, isRoot) - (isRoot ? 32 : 0); // the root has no "." and "..", but a label
+    return std::max<u64>(1, (bytes + l.clusterBytes - 1) / l.clusterBytes);
+}
+
+u64 ClustersNeeded(const Node& dir, bool isRoot, const Layout& l) {
+    u64 total = (!isRoot || l.fat32) ? DirClusters(dir, isRoot, l) : 0;
     for (const Node& c : dir.children) {
         if (c.isDir)
-            total += ClustersNeeded(c, clusterBytes, false);
+            total += ClustersNeeded(c, false, l);
         else
-            total += (c.size + clusterBytes - 1) / clusterBytes;
+            total += (c.size + l.clusterBytes - 1) / l.clusterBytes;
     }
     return total;
 }
 
-struct Layout {
-    u32 spc, clusterBytes, clusters, fatSectors, totalSectors, rootStart, dataStart;
-};
+bool PlanLayout(const Node& root, bool fat32, Layout& l) {
+    l.fat32 = fat32;
+    if (!fat32 && EntryBytes(root, true) > ROOT_ENTRIES * 32) return false;
+    for (l.spc = 1; l.spc <= 64; l.spc *= 2) {
+        l.clusterBytes = l.spc * SECTOR;
+        const u64 need = ClustersNeeded(root, true, l) + FatImage::BUILD_FREE_SPACE / l.clusterBytes;
+        const u64 minC = fat32 ? FAT32_MIN_CLUSTERS : FAT16_MIN_CLUSTERS;
+        const u64 maxC = fat32 ? FAT32_MAX_CLUSTERS : FAT16_MAX_CLUSTERS;
+        if (need <= maxC) {
+            l.clusters = std::max(need, minC);
+            break;
+        }
+    }
+    if (l.spc > 64) return false;
+    const u32 entrySize = fat32 ? 4 : 2;
+    l.reserved = fat32 ? 32 : 1;
+    l.fatSectors = static_cast<u32>(((l.clusters + 2) * entrySize + SECTOR - 1) / SECTOR);
+    l.rootSectors = fat32 ? 0 : ROOT_ENTRIES * 32 / SECTOR;
+    l.dataStart = l.reserved + 2ull * l.fatSectors + l.rootSectors;
+    l.totalSectors = l.dataStart + l.clusters * l.spc;
+    return l.totalSectors <= 0xFFFFFFFFull;
+}
 
-class Builder {
+} // namespace
+
+// Lays the folder tree out: allocates clusters, fills tables and folder clusters, and records
+// where each file's bytes come from.
+class FatBuilder {
   public:
-    Builder(std::vector<u8>& img, const Layout& l) : img(img), l(l) {}
-    u32 nextCluster = 2;
+    FatBuilder(FatImage& img, const Layout& l) : img(img), l(l) {}
 
+    bool Build(Node& root) {
+        img.tables.assign(static_cast<size_t>(l.dataStart * SECTOR), 0);
+        WriteBootSector(img.tables.data());
+        SetFat(0, l.fat32 ? 0x0FFFFFF8 : 0xFFF8);
+        SetFat(1, l.fat32 ? 0x0FFFFFFF : 0xFFFF);
+        if (l.fat32) {
+            root.clusterCount = static_cast<u32>(DirClusters(root, true, l));
+            root.firstCluster = Allocate(root.clusterCount);
+        }
+        if (!Plan(root) || full) return false;
+        if (!Fill(root, true, 0)) return false;
+        if (l.fat32) {
+            u8* fsinfo = img.tables.data() + SECTOR;
+            WriteLE32(fsinfo, 0, 0x41615252);
+            WriteLE32(fsinfo, 484, 0x61417272);
+            WriteLE32(fsinfo, 488, static_cast<u32>(l.clusters - (next - 2)));
+            WriteLE32(fsinfo, 492, static_cast<u32>(next));
+            WriteLE32(fsinfo, 508, 0xAA550000);
+            std::memcpy(img.tables.data() + 6 * SECTOR, img.tables.data(), 2 * SECTOR); // backup boot + info
+        }
+        std::sort(img.extents.begin(), img.extents.end(),
+                  [](const FatImage::Extent& a, const FatImage::Extent& b) { return a.start < b.start; });
+        img.builtSize = l.totalSectors * SECTOR;
+        return true;
+    }
+
+  private:
+    void WriteBootSector(u8* bs) {
+        const u8 jump[3] = {0xEB, static_cast<u8>(l.fat32 ? 0x58 : 0x3C), 0x90};
+        std::memcpy(bs, jump, 3);
+        std::memcpy(bs + 3, "VEXLORA ", 8);
+        WriteLE16(bs, 0x0B, SECTOR);
+        bs[0x0D] = static_cast<u8>(l.spc);
+        WriteLE16(bs, 0x0E, static_cast<u16>(l.reserved));
+        bs[0x10] = 2;
+        WriteLE16(bs, 0x11, l.fat32 ? 0 : ROOT_ENTRIES);
+        const bool small = !l.fat32 && l.totalSectors < 0x10000;
+        WriteLE16(bs, 0x13, small ? static_cast<u16>(l.totalSectors) : 0);
+        bs[0x15] = 0xF8;
+        WriteLE16(bs, 0x16, l.fat32 ? 0 : static_cast<u16>(l.fatSectors));
+        WriteLE16(bs, 0x18, 63);
+        WriteLE16(bs, 0x1A, 255);
+        WriteLE32(bs, 0x20, small ? 0 : static_cast<u32>(l.totalSectors));
+        u32 ext = 0x24;
+        if (l.fat32) {
+            WriteLE32(bs, 0x24, l.fatSectors);
+            WriteLE16(bs, 0x28, 0);
+            WriteLE16(bs, 0x2A, 0);
+            WriteLE32(bs, 0x2C, 2); // root folder cluster
+            WriteLE16(bs, 0x30, 1); // FS information sector
+            WriteLE16(bs, 0x32, 6); // backup boot sector
+            ext = 0x40;
+        }
+        bs[ext] = 0x80;
+        bs[ext + 2] = 0x29;
+        WriteLE32(bs, ext + 3, 0x56584C52);
+        std::memcpy(bs + ext + 7, "VEXLORA    ", 11);
+        std::memcpy(bs + ext + 18, l.fat32 ? "FAT32   " : "FAT16   ", 8);
+        bs[0x1FE] = 0x55;
+        bs[0x1FF] = 0xAA;
+    }
+
+    void SetFat(u64 cluster, u32 value) {
+        if (cluster >= l.clusters + 2) return;
+        for (u32 f = 0; f < 2; f++) {
+            u8* fat = img.tables.data() + static_cast<u64>(l.reserved + f * l.fatSectors) * SECTOR;
+            if (l.fat32)
+                WriteLE32(fat, static_cast<u32>(cluster * 4), value);
+            else
+                WriteLE16(fat, static_cast<u32>(cluster * 2), static_cast<u16>(value));
+        }
+    }
+
+    // 0 when the volume is full (planning guarantees room; this only keeps a bug from writing
+    // past the tables).
     u32 Allocate(u32 count) {
         if (count == 0) return 0;
-        const u32 first = nextCluster;
-        for (u32 i = 0; i < count; i++) {
-            const u32 c = first + i;
-            SetFat(c, i + 1 == count ? 0xFFFF : static_cast<u16>(c + 1));
+        if (next + count - 2 > l.clusters) {
+            full = true;
+            return 0;
         }
-        nextCluster += count;
-        return first;
-    }
-    void SetFat(u32 cluster, u16 value) {
-        for (u32 f = 0; f < 2; f++)
-            WriteLE16(img.data(), (1 + f * l.fatSectors) * SECTOR + cluster * 2, value);
-    }
-    u8* ClusterPtr(u32 cluster) {
-        return img.data() + static_cast<u64>(l.dataStart) * SECTOR +
-               static_cast<u64>(cluster - 2) * l.clusterBytes;
+        const u64 first = next;
+        const u32 eoc = l.fat32 ? 0x0FFFFFFF : 0xFFFF;
+        for (u32 i = 0; i < count; i++)
+            SetFat(first + i, i + 1 == count ? eoc : static_cast<u32>(first + i + 1));
+        next += count;
+        return static_cast<u32>(first);
     }
 
-    bool Plan(Node& dir, bool isRoot) {
-        if (!isRoot) {
-            dir.clusterCount = static_cast<u32>(
-                std::max<u64>(1, (EntryBytes(dir, false) + l.clusterBytes - 1) / l.clusterBytes));
-            dir.firstCluster = Allocate(dir.clusterCount);
-        }
+    u64 ClusterOffset(u32 cluster) const {
+        return l.dataStart * SECTOR + static_cast<u64>(cluster - 2) * l.clusterBytes;
+    }
+
+    bool Plan(Node& dir) {
         for (Node& c : dir.children) {
+            if (next - 2 > l.clusters) return false;
             if (c.isDir) {
-                if (!Plan(c, false)) return false;
+                c.clusterCount = static_cast<u32>(DirClusters(c, false, l));
+                c.firstCluster = Allocate(c.clusterCount);
+                if (!Plan(c)) return false;
             } else {
                 c.clusterCount = static_cast<u32>((c.size + l.clusterBytes - 1) / l.clusterBytes);
                 c.firstCluster = Allocate(c.clusterCount);
@@ -341,94 +411,185 @@ class Builder {
     }
 
     bool Fill(const Node& dir, bool isRoot, u32 parentCluster) {
-        std::vector<u8> entries = BuildEntries(dir, isRoot, dir.firstCluster, parentCluster);
-        if (isRoot) {
+        const std::vector<u8> entries = BuildEntries(dir, isRoot, dir.firstCluster, parentCluster);
+        if (isRoot && !l.fat32) {
             if (entries.size() > ROOT_ENTRIES * 32) return false;
-            std::memcpy(img.data() + static_cast<u64>(l.rootStart) * SECTOR, entries.data(), entries.size());
+            std::memcpy(img.tables.data() + (l.dataStart - l.rootSectors) * SECTOR, entries.data(),
+                        entries.size());
         } else {
-            std::memcpy(ClusterPtr(dir.firstCluster), entries.data(), entries.size());
+            // Folder clusters live in memory: the program may add entries to them.
+            const u64 span = static_cast<u64>(dir.clusterCount) * l.clusterBytes;
+            if (entries.size() > span) return false;
+            const s64 at = static_cast<s64>(img.folderData.size());
+            img.folderData.resize(img.folderData.size() + span, 0);
+            std::memcpy(img.folderData.data() + at, entries.data(), entries.size());
+            img.extents.push_back({ClusterOffset(dir.firstCluster), span, at, std::string()});
         }
         for (const Node& c : dir.children) {
             if (c.isDir) {
                 if (!Fill(c, false, isRoot ? 0 : dir.firstCluster)) return false;
             } else if (c.size) {
-                FILE* f = std::fopen(c.path.string().c_str(), "rb");
-                if (!f) return false;
-                const size_t got = std::fread(ClusterPtr(c.firstCluster), 1, c.size, f);
-                std::fclose(f);
-                if (got != c.size) return false;
+                img.extents.push_back({ClusterOffset(c.firstCluster), c.size, -1, c.path.string()});
             }
         }
         return true;
     }
 
-  private:
-    std::vector<u8>& img;
+    FatImage& img;
     const Layout& l;
+    u64 next = 2;
+    bool full = false;
 };
 
-} // namespace
+FatImage::~FatImage() {
+    Clear();
+}
+
+void FatImage::Clear() {
+    if (file) std::fclose(file);
+    if (cachedFile) std::fclose(cachedFile);
+    file = cachedFile = nullptr;
+    cachedPath.clear();
+    fileSize = 0;
+    tables.clear();
+    folderData.clear();
+    extents.clear();
+    written.clear();
+    builtSize = 0;
+}
+
+u64 FatImage::Size() const {
+    return file ? fileSize : builtSize;
+}
+
+bool FatImage::OpenFile(const std::string& path) {
+    Clear();
+    file = std::fopen(path.c_str(), "r+b");
+    if (!file) return false;
+    fseeko(file, 0, SEEK_END);
+    fileSize = static_cast<u64>(ftello(file));
+    return true;
+}
+
+void FatImage::ReadSector(u64 sector, u8* out) {
+    std::memset(out, 0, SECTOR);
+    auto w = written.find(sector);
+    if (w != written.end()) {
+        std::memcpy(out, w->second.get(), SECTOR);
+        return;
+    }
+    const u64 off = sector * SECTOR;
+    if (off < tables.size()) {
+        std::memcpy(out, tables.data() + off, std::min<u64>(SECTOR, tables.size() - off));
+        return;
+    }
+    // The extent holding this sector: the last one starting at or before it.
+    auto it = std::upper_bound(extents.begin(), extents.end(), off,
+                               [](u64 v, const Extent& e) { return v < e.start; });
+    if (it == extents.begin()) return;
+    const Extent& e = *(it - 1);
+    if (off >= e.start + e.length) return;
+    const u64 within = off - e.start;
+    const u32 n = static_cast<u32>(std::min<u64>(SECTOR, e.length - within));
+    if (e.memOffset >= 0) {
+        std::memcpy(out, folderData.data() + e.memOffset + within, n);
+        return;
+    }
+    if (cachedPath != e.path) {
+        if (cachedFile) std::fclose(cachedFile);
+        cachedFile = std::fopen(e.path.c_str(), "rb");
+        cachedPath = e.path;
+    }
+    // A host file that vanished or shrank since the build reads as zeros.
+    if (cachedFile && fseeko(cachedFile, static_cast<off_t>(within), SEEK_SET) == 0)
+        std::fread(out, 1, n, cachedFile);
+}
+
+u32 FatImage::Read(u64 offset, void* buffer, u32 count) {
+    u8* out = static_cast<u8*>(buffer);
+    std::memset(out, 0, count);
+    const u64 size = Size();
+    if (offset >= size) return 0;
+    const u32 n = static_cast<u32>(std::min<u64>(count, size - offset));
+    if (file) {
+        if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+        return static_cast<u32>(std::fread(out, 1, n, file));
+    }
+    u8 sec[SECTOR];
+    for (u32 done = 0; done < n;) {
+        const u64 pos = offset + done;
+        const u32 inSec = static_cast<u32>(pos % SECTOR);
+        const u32 chunk = std::min<u32>(n - done, SECTOR - inSec);
+        ReadSector(pos / SECTOR, sec);
+        std::memcpy(out + done, sec + inSec, chunk);
+        done += chunk;
+    }
+    return n;
+}
+
+u32 FatImage::Write(u64 offset, const void* buffer, u32 count) {
+    const u64 size = Size();
+    if (offset >= size) return 0;
+    const u32 n = static_cast<u32>(std::min<u64>(count, size - offset));
+    if (file) {
+        if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+        const u32 w = static_cast<u32>(std::fwrite(buffer, 1, n, file));
+        std::fflush(file);
+        return w;
+    }
+    const u8* in = static_cast<const u8*>(buffer);
+    for (u32 done = 0; done < n;) {
+        const u64 pos = offset + done;
+        const u64 sector = pos / SECTOR;
+        const u32 inSec = static_cast<u32>(pos % SECTOR);
+        const u32 chunk = std::min<u32>(n - done, SECTOR - inSec);
+        auto it = written.find(sector);
+        if (it == written.end()) {
+            std::unique_ptr<u8[]> fresh(new u8[SECTOR]);
+            ReadSector(sector, fresh.get());
+            it = written.emplace(sector, std::move(fresh)).first;
+        }
+        u8* slot = it->second.get();
+        std::memcpy(slot + inSec, in + done, chunk);
+        done += chunk;
+    }
+    return n;
+}
+
+bool FatImage::SaveToFile(const std::string& path) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    std::vector<u8> buf(1 << 20);
+    bool ok = true;
+    for (u64 pos = 0; pos < Size() && ok; pos += buf.size()) {
+        const u32 n = static_cast<u32>(std::min<u64>(buf.size(), Size() - pos));
+        Read(pos, buf.data(), n);
+        ok = std::fwrite(buf.data(), 1, n, out) == n;
+    }
+    return std::fclose(out) == 0 && ok;
+}
 
 bool FatImage::BuildFromDirectory(FatImage* image, const std::string& folder) {
+    return BuildFromDirectory(image, folder, Kind::AUTO);
+}
+
+bool FatImage::BuildFromDirectory(FatImage* image, const std::string& folder, Kind kind) {
     if (!image) return false;
-    if (image->file) {
-        std::fclose(image->file);
-        image->file = nullptr;
-    }
-    image->bytes.clear();
+    image->Clear();
     Node root;
     root.path = folder;
     root.isDir = true;
     std::error_code ec;
     if (!fs::is_directory(root.path, ec) || !Scan(root, 0, ec)) return false;
-
-    // Root-folder entries beyond the fixed root directory cannot be stored.
-    if (EntryBytes(root, true) > ROOT_ENTRIES * 32) return false;
-
-    Layout l{};
-    for (l.spc = 1; l.spc <= 64; l.spc *= 2) {
-        l.clusterBytes = l.spc * SECTOR;
-        const u64 need = ClustersNeeded(root, l.clusterBytes, true) + BUILD_FREE_SPACE / l.clusterBytes;
-        if (need <= MAX_CLUSTERS) {
-            l.clusters = static_cast<u32>(std::max<u64>(need, MIN_CLUSTERS));
-            break;
-        }
+    Layout l;
+    bool planned = false;
+    if (kind != Kind::FAT32) planned = PlanLayout(root, false, l);
+    if (!planned && kind != Kind::FAT16) planned = PlanLayout(root, true, l);
+    if (!planned) return false;
+    FatBuilder b(*image, l);
+    if (!b.Build(root)) {
+        image->Clear();
+        return false;
     }
-    if (l.spc > 64) return false; // does not fit a FAT16 volume
-    l.fatSectors = ((l.clusters + 2) * 2 + SECTOR - 1) / SECTOR;
-    l.rootStart = 1 + 2 * l.fatSectors;
-    l.dataStart = l.rootStart + ROOT_ENTRIES * 32 / SECTOR;
-    l.totalSectors = l.dataStart + l.clusters * l.spc;
-
-    std::vector<u8> img(static_cast<size_t>(l.totalSectors) * SECTOR, 0);
-    u8* bs = img.data();
-    const u8 jump[3] = {0xEB, 0x3C, 0x90};
-    std::memcpy(bs, jump, 3);
-    std::memcpy(bs + 3, "VEXLORA ", 8);
-    WriteLE16(bs, 0x0B, SECTOR);
-    bs[0x0D] = static_cast<u8>(l.spc);
-    WriteLE16(bs, 0x0E, 1);
-    bs[0x10] = 2;
-    WriteLE16(bs, 0x11, ROOT_ENTRIES);
-    WriteLE16(bs, 0x13, l.totalSectors < 0x10000 ? static_cast<u16>(l.totalSectors) : 0);
-    bs[0x15] = 0xF8;
-    WriteLE16(bs, 0x16, static_cast<u16>(l.fatSectors));
-    WriteLE16(bs, 0x18, 63);
-    WriteLE16(bs, 0x1A, 255);
-    WriteLE32(bs, 0x20, l.totalSectors < 0x10000 ? 0 : l.totalSectors);
-    bs[0x24] = 0x80;
-    bs[0x26] = 0x29;
-    WriteLE32(bs, 0x27, 0x56584C52);
-    std::memcpy(bs + 0x2B, "VEXLORA    ", 11);
-    std::memcpy(bs + 0x36, "FAT16   ", 8);
-    bs[0x1FE] = 0x55;
-    bs[0x1FF] = 0xAA;
-
-    Builder b(img, l);
-    b.SetFat(0, 0xFFF8);
-    b.SetFat(1, 0xFFFF);
-    if (!b.Plan(root, true) || b.nextCluster - 2 > l.clusters) return false;
-    if (!b.Fill(root, true, 0)) return false;
-    image->bytes = std::move(img);
     return true;
 }

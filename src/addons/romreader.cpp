@@ -1,0 +1,184 @@
+// Plain-file, gzip and in-memory readers of game images.
+#include "addons/romreader.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+// ---- standard file reader ----
+
+void* Std_Open(const char* path) {
+    if (!path) return nullptr;
+    FILE* fp = std::fopen(path, "rb");
+    return fp;
+}
+
+void Std_Close(void* h) {
+    if (h) std::fclose(static_cast<FILE*>(h));
+}
+
+u32 Std_Size(void* h) {
+    FILE* fp = static_cast<FILE*>(h);
+    const long pos = std::ftell(fp);
+    std::fseek(fp, 0, SEEK_END);
+    const long size = std::ftell(fp);
+    std::fseek(fp, pos, SEEK_SET);
+    if (size < 0) return 0;
+    // Images above 4 GB cannot be cartridges; report the largest size the card can address.
+    return size > 0xFFFFFFFFL ? 0xFFFFFFFFu : static_cast<u32>(size);
+}
+
+int Std_Seek(void* h, s64 offset, int whence) {
+    return fseeko(static_cast<FILE*>(h), static_cast<off_t>(offset), whence);
+}
+
+u32 Std_Read(void* h, void* buf, u32 count) {
+    return static_cast<u32>(std::fread(buf, 1, count, static_cast<FILE*>(h)));
+}
+
+u32 NoWrite(void*, const void*, u32) {
+    return 0;
+}
+
+// ---- gzip reader ----
+// zlib seeks forward by decompressing and backwards by rewinding; the size is found once by
+// decompressing the whole stream, since the gzip trailer only holds it modulo 4 GB.
+
+struct GzipHandle {
+    gzFile file;
+    u32 size;
+};
+
+void* Gz_Open(const char* path) {
+    if (!path) return nullptr;
+    gzFile f = gzopen(path, "rb");
+    if (!f) return nullptr;
+    u64 total = 0;
+    static thread_local u8 scratch[64 * 1024];
+    for (;;) {
+        const int n = gzread(f, scratch, sizeof(scratch));
+        if (n < 0) { // corrupt stream
+            gzclose(f);
+            return nullptr;
+        }
+        if (n == 0) break;
+        total += static_cast<u64>(n);
+    }
+    gzrewind(f);
+    auto* gh = new GzipHandle{f, total > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(total)};
+    return gh;
+}
+
+void Gz_Close(void* h) {
+    auto* gh = static_cast<GzipHandle*>(h);
+    if (!gh) return;
+    gzclose(gh->file);
+    delete gh;
+}
+
+u32 Gz_Size(void* h) {
+    return static_cast<GzipHandle*>(h)->size;
+}
+
+int Gz_Seek(void* h, s64 offset, int whence) {
+    auto* gh = static_cast<GzipHandle*>(h);
+    s64 target = offset;
+    if (whence == SEEK_CUR)
+        target += gztell(gh->file);
+    else if (whence == SEEK_END)
+        target += gh->size;
+    if (target < 0) return -1;
+    return gzseek(gh->file, static_cast<z_off_t>(target), SEEK_SET) < 0 ? -1 : 0;
+}
+
+u32 Gz_Read(void* h, void* buf, u32 count) {
+    auto* gh = static_cast<GzipHandle*>(h);
+    u32 done = 0;
+    u8* out = static_cast<u8*>(buf);
+    while (done < count) {
+        const unsigned chunk = (count - done) > 0x40000000u ? 0x40000000u : (count - done);
+        const int n = gzread(gh->file, out + done, chunk);
+        if (n <= 0) break;
+        done += static_cast<u32>(n);
+    }
+    return done;
+}
+
+// ---- memory reader ----
+
+struct MemHandle {
+    const u8* data;
+    u32 size;
+    u32 pos;
+};
+
+const u8* memPendingBuffer = nullptr;
+u32 memPendingSize = 0;
+
+void* Mem_Open(const char*) {
+    if (!memPendingBuffer && memPendingSize) return nullptr;
+    return new MemHandle{memPendingBuffer, memPendingSize, 0};
+}
+
+void Mem_Close(void* h) {
+    delete static_cast<MemHandle*>(h);
+}
+
+u32 Mem_Size(void* h) {
+    return static_cast<MemHandle*>(h)->size;
+}
+
+int Mem_Seek(void* h, s64 offset, int whence) {
+    auto* mh = static_cast<MemHandle*>(h);
+    s64 target = offset;
+    if (whence == SEEK_CUR)
+        target += mh->pos;
+    else if (whence == SEEK_END)
+        target += mh->size;
+    if (target < 0) return -1;
+    // Past the end is allowed, as with files; reads there return nothing.
+    mh->pos = target > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<u32>(target);
+    return 0;
+}
+
+u32 Mem_Read(void* h, void* buf, u32 count) {
+    auto* mh = static_cast<MemHandle*>(h);
+    if (mh->pos >= mh->size) return 0;
+    const u32 n = (mh->size - mh->pos) < count ? (mh->size - mh->pos) : count;
+    std::memcpy(buf, mh->data + mh->pos, n);
+    mh->pos += n;
+    return n;
+}
+
+u32 Mem_Write(void* h, const void* buf, u32 count) {
+    // The buffer belongs to the ROM loader, which patches it in place (DLDI); the reader only reads.
+    (void)h, (void)buf, (void)count;
+    return 0;
+}
+
+} // namespace
+
+const RomFileReader StdRomReader = {
+    ROMREADER_STANDARD, "Standard ROM Reader", Std_Open, Std_Close, Std_Size, Std_Seek, Std_Read, NoWrite};
+const RomFileReader GzipRomReader = {ROMREADER_GZIP, "Gzip ROM Reader", Gz_Open, Gz_Close,
+                                     Gz_Size,        Gz_Seek,           Gz_Read, NoWrite};
+const RomFileReader MemRomReader = {
+    ROMREADER_MEMORY, "Memory ROM Reader", Mem_Open, Mem_Close, Mem_Size, Mem_Seek, Mem_Read, Mem_Write};
+
+const RomFileReader* RomFileReader_ChooseForPath(const char* path) {
+    if (path) {
+        const size_t len = std::strlen(path);
+        if (len >= 3 && strcasecmp(path + len - 3, ".gz") == 0) return &GzipRomReader;
+    }
+    return &StdRomReader;
+}
+
+const RomFileReader* RomFileReader_UseMemoryBuffer(const void* buffer, u32 size) {
+    memPendingBuffer = static_cast<const u8*>(buffer);
+    memPendingSize = buffer ? size : 0;
+    return &MemRomReader;
+}

@@ -1,0 +1,110 @@
+// "GBA Cartridge": a GBA ROM image in the ROM region and its battery RAM (the ".sav" file
+// beside it) in the SRAM region 0x0A000000-0x0A00FFFF.
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "addons/slot2.h"
+#include "utils/emufile.h"
+#include "utils/files.h"
+#include "utils/host_interface.h"
+#include "utils/log.h"
+
+namespace {
+constexpr u32 ROM_MAX = 32 * 1024 * 1024;
+constexpr u32 SRAM_SIZE = 0x10000;
+
+std::string DefaultSavePath(const std::string& rom) {
+    std::filesystem::path p(rom);
+    p.replace_extension(".sav");
+    return p.string();
+}
+
+class Slot2GbaCartridge final : public Slot2Device {
+  public:
+    const Slot2DeviceInfo* Info() const override {
+        static const Slot2DeviceInfo info = {"GBA Cartridge",
+                                             "GBA cartridge (ROM image and its .sav battery RAM)", 0x01};
+        return &info;
+    }
+    void Connect() override {
+        rom.clear();
+        sram.assign(SRAM_SIZE, 0xFF);
+        dirty = false;
+        if (gbaCartridgeRomPath.empty()) return;
+        if (!ReadFileToVector(gbaCartridgeRomPath, rom) || rom.size() > ROM_MAX) {
+            Log_Print("GBA cartridge: cannot read %s\n", gbaCartridgeRomPath.c_str());
+            rom.clear();
+            return;
+        }
+        savePath = gbaCartridgeSavePath.empty() ? DefaultSavePath(gbaCartridgeRomPath) : gbaCartridgeSavePath;
+        std::vector<u8> save;
+        if (ReadFileToVector(savePath, save))
+            std::copy(save.begin(), save.begin() + std::min<size_t>(save.size(), SRAM_SIZE), sram.begin());
+    }
+    void Disconnect() override { WriteSave(); }
+    void Shutdown() override { WriteSave(); }
+
+    u8 ReadByte(int p, u32 a) override {
+        if (!Slot2_AccessAllowed(p, 0, -1)) return 0xFF;
+        if (a >= 0x0A000000) return sram[(a - 0x0A000000) & (SRAM_SIZE - 1)];
+        return RomByte(a - 0x08000000);
+    }
+    u16 ReadHalf(int p, u32 a) override {
+        if (!Slot2_AccessAllowed(p, 0, -1)) return 0xFFFF;
+        // The SRAM bus is 8 bits wide: wider reads repeat the byte.
+        if (a >= 0x0A000000) return static_cast<u16>(ReadByte(p, a) * 0x0101);
+        const u32 o = (a - 0x08000000) & ~1u;
+        return static_cast<u16>(RomByte(o) | (RomByte(o + 1) << 8));
+    }
+    u32 ReadWord(int p, u32 a) override {
+        if (a >= 0x0A000000) return ReadByte(p, a) * 0x01010101u;
+        return ReadHalf(p, a) | (u32(ReadHalf(p, a + 2)) << 16);
+    }
+    void WriteByte(int p, u32 a, u8 v) override {
+        if (a < 0x0A000000 || !Slot2_AccessAllowed(p, 0, -1)) return;
+        sram[(a - 0x0A000000) & (SRAM_SIZE - 1)] = v;
+        dirty = true;
+    }
+    void WriteHalf(int p, u32 a, u16 v) override { WriteByte(p, a, static_cast<u8>(v)); }
+    void WriteWord(int p, u32 a, u32 v) override { WriteByte(p, a, static_cast<u8>(v)); }
+
+    void SaveState(EMUFILE& os) override {
+        os.WriteU32(0);
+        os.Write(sram.data(), sram.size());
+    }
+    void LoadState(EMUFILE& is) override {
+        u32 version = 0;
+        if (!is.ReadU32(version) || version != 0) return;
+        std::vector<u8> fresh(SRAM_SIZE);
+        if (is.Read(fresh.data(), SRAM_SIZE) == SRAM_SIZE) sram = std::move(fresh), dirty = true;
+    }
+
+  private:
+    u8 RomByte(u32 o) const {
+        // Open bus past the image shows the halfword address.
+        if (o < rom.size()) return rom[o];
+        const u16 bus = static_cast<u16>(o >> 1);
+        return static_cast<u8>((o & 1) ? bus >> 8 : bus);
+    }
+    void WriteSave() {
+        if (!dirty || savePath.empty() || sram.empty()) return;
+        const std::string tmp = savePath + ".tmp";
+        if (WriteVectorToFile(tmp, sram) && std::rename(tmp.c_str(), savePath.c_str()) == 0) {
+            dirty = false;
+        } else {
+            std::remove(tmp.c_str());
+            userMessages->error("The GBA cartridge save \"%s\" could not be written.", savePath.c_str());
+        }
+    }
+
+    std::vector<u8> rom;
+    std::vector<u8> sram;
+    std::string savePath;
+    bool dirty = false;
+};
+} // namespace
+
+Slot2Device* Slot2Device_CreateGbaCartridge() {
+    return new Slot2GbaCartridge();
+}

@@ -1,0 +1,28 @@
+// "None" (an empty slot: the bus floats high) and "Auto", the table entry that stands for the
+// device Slot2_AutoSelectType picks.
+#include "addons/slot2.h"
+
+namespace {
+class Slot2None final : public Slot2Device {
+  public:
+    const Slot2DeviceInfo* Info() const override {
+        static const Slot2DeviceInfo info = {"None", "Slot2 no-device emulation", 0xFF};
+        return &info;
+    }
+};
+
+class Slot2Auto final : public Slot2Device {
+  public:
+    const Slot2DeviceInfo* Info() const override {
+        static const Slot2DeviceInfo info = {"Auto", "Slot2 autodetect device", 0xFE};
+        return &info;
+    }
+};
+} // namespace
+
+Slot2Device* Slot2Device_CreateNone() {
+    return new Slot2None();
+}
+Slot2Device* Slot2Device_CreateAuto() {
+    return new Slot2Auto();
+}

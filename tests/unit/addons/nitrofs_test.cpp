@@ -1,0 +1,135 @@
+#include <cstring>
+#include <filesystem>
+
+#include "addons/nitrofs.h"
+#include "addons/romreader.h"
+#include "testutil.h"
+
+namespace {
+// An image with a small file system:
+//   file 0: overlay (ARM9 overlay table), root: "a.txt"(1), dir "sub", "../evil"(2), dir "..";
+//   sub: "b.bin"(3); "..": "x"(4); file 5: FAT entry with end before start.
+std::vector<u8> BuildImage() {
+    std::vector<u8> fnt;
+    auto put16 = [&](std::vector<u8>& v, u16 x) { v.push_back(u8(x)), v.push_back(u8(x >> 8)); };
+    auto put32 = [&](std::vector<u8>& v, u32 x) { put16(v, u16(x)), put16(v, u16(x >> 16)); };
+    std::vector<u8> root, sub, dots;
+    auto file = [](std::vector<u8>& v, const char* n) {
+        v.push_back(u8(std::strlen(n)));
+        v.insert(v.end(), n, n + std::strlen(n));
+    };
+    auto dir = [&](std::vector<u8>& v, const char* n, u16 id) {
+        v.push_back(u8(0x80 | std::strlen(n)));
+        v.insert(v.end(), n, n + std::strlen(n));
+        put16(v, id);
+    };
+    file(root, "a.txt");
+    dir(root, "sub", 0xF001);
+    file(root, "../evil");
+    dir(root, "..", 0xF002);
+    root.push_back(0);
+    file(sub, "b.bin");
+    sub.push_back(0);
+    file(dots, "x");
+    dots.push_back(0);
+    const u32 base = 3 * 8;
+    put32(fnt, base), put16(fnt, 1), put16(fnt, 3);
+    put32(fnt, base + u32(root.size())), put16(fnt, 3), put16(fnt, 0xF000);
+    put32(fnt, base + u32(root.size() + sub.size())), put16(fnt, 4), put16(fnt, 0xF000);
+    fnt.insert(fnt.end(), root.begin(), root.end());
+    fnt.insert(fnt.end(), sub.begin(), sub.end());
+    fnt.insert(fnt.end(), dots.begin(), dots.end());
+
+    std::vector<u8> image(0x4000, 0);
+    const u32 fntOff = 0x200, fatOff = 0x400, ovtOff = 0x500, dataOff = 0x1000;
+    std::memcpy(image.data() + fntOff, fnt.data(), fnt.size());
+    const u32 sizes[5] = {16, 300, 5, 4096, 1};
+    u32 at = dataOff;
+    for (u32 i = 0; i < 5; i++) {
+        WriteLE32(image.data(), fatOff + i * 8, at);
+        WriteLE32(image.data(), fatOff + i * 8 + 4, at + sizes[i]);
+        for (u32 k = 0; k < sizes[i]; k++)
+            image[at + k] = u8('A' + i);
+        at += sizes[i];
+    }
+    WriteLE32(image.data(), fatOff + 40, 0x3000); // file 5 ends before it starts
+    WriteLE32(image.data(), fatOff + 44, 0x2000);
+    WriteLE32(image.data(), ovtOff + 0x18, 0); // overlay 0 is file 0
+    WriteLE32(image.data(), 0x40, fntOff);
+    WriteLE32(image.data(), 0x44, u32(fnt.size()));
+    WriteLE32(image.data(), 0x48, fatOff);
+    WriteLE32(image.data(), 0x4C, 48);
+    WriteLE32(image.data(), 0x50, ovtOff);
+    WriteLE32(image.data(), 0x54, 32);
+    return image;
+}
+} // namespace
+
+TEST(NitroFs, ReadsTablesAndClampsOffsets) {
+    const std::vector<u8> image = BuildImage();
+    const RomFileReader* r = RomFileReader_UseMemoryBuffer(image.data(), u32(image.size()));
+    void* h = r->Open(nullptr);
+    NitroFsReader fs(r, h);
+    ASSERT_EQ(fs.loaded, 1);
+    EXPECT_EQ(fs.fileCount, 6u);
+    EXPECT_EQ(fs.dirCount, 3u);
+    EXPECT_EQ(fs.FileName(1), "a.txt");
+    EXPECT_EQ(fs.files[1].parentId, 0xF000);
+    EXPECT_EQ(fs.FileName(3), "b.bin");
+    EXPECT_EQ(fs.files[3].parentId, 0xF001);
+    EXPECT_EQ(fs.DirName(0xF001), "sub");
+    EXPECT_EQ(fs.dirs[1].parentId, 0xF000);
+    EXPECT_EQ(fs.files[0].isOverlay, 1);
+    EXPECT_EQ(fs.FileStart(1), 0x1010u);
+    EXPECT_EQ(fs.FileEnd(1), 0x1010u + 300);
+    EXPECT_EQ(fs.files[5].end, fs.files[5].start); // end before start: empty
+    EXPECT_EQ(fs.files[5].size, 0u);
+    EXPECT_EQ(fs.FileStart(999), 0u);
+    EXPECT_EQ(fs.FileName(999), "");
+    r->Close(h);
+}
+
+TEST(NitroFs, ExtractionRejectsNamesThatLeaveTheFolder) {
+    ScratchDir dir;
+    const std::vector<u8> image = BuildImage();
+    const RomFileReader* r = RomFileReader_UseMemoryBuffer(image.data(), u32(image.size()));
+    void* h = r->Open(nullptr);
+    NitroFsReader fs(r, h);
+    std::vector<u32> progress;
+    ASSERT_TRUE(fs.ExtractAll(dir / "out", [&](u32 i) { progress.push_back(i); }));
+    EXPECT_EQ(ReadBytes(dir / "out/data/a.txt"), std::vector<u8>(300, 'B'));
+    EXPECT_EQ(ReadBytes(dir / "out/data/sub/b.bin"), std::vector<u8>(4096, 'D'));
+    EXPECT_EQ(ReadBytes(dir / "out/overlay/overlay9_0000.bin"), std::vector<u8>(16, 'A'));
+    EXPECT_EQ(progress, (std::vector<u32>{1, 3}));
+    // Nothing was written outside the destination.
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/evil"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "evil"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/x"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+    EXPECT_FALSE(fs.ExtractFile(2, dir / "out"));
+    EXPECT_TRUE(fs.ExtractFile(1, dir.path));
+    EXPECT_EQ(ReadBytes(dir / "a.txt").size(), 300u);
+    for (const char* bad : {"..", ".", "a/b", "a\\b", "c:x", "x..y", ""})
+        EXPECT_FALSE(NitroFsReader::IsSafeName(bad)) << bad;
+    EXPECT_TRUE(NitroFsReader::IsSafeName("file.bin"));
+    r->Close(h);
+}
+
+TEST(NitroFs, ImageWithoutTablesIsNotLoaded) {
+    std::vector<u8> image(0x1000, 0);
+    const RomFileReader* r = RomFileReader_UseMemoryBuffer(image.data(), u32(image.size()));
+    void* h = r->Open(nullptr);
+    NitroFsReader fs(r, h);
+    EXPECT_EQ(fs.loaded, 0);
+    EXPECT_FALSE(fs.ExtractAll("/nonexistent"));
+    EXPECT_FALSE(fs.ExtractFile(0, "/nonexistent"));
+    EXPECT_EQ(fs.FileEnd(0), 0u);
+    // Tables pointing past the image are not read.
+    WriteLE32(image.data(), 0x40, 0xFFFFFF00);
+    WriteLE32(image.data(), 0x44, 0x100);
+    WriteLE32(image.data(), 0x48, 0x100);
+    WriteLE32(image.data(), 0x4C, 0x100);
+    NitroFsReader past(r, h);
+    EXPECT_EQ(past.loaded, 0);
+    r->Close(h);
+}

@@ -1,0 +1,353 @@
+#include <cstring>
+
+#include "addons/backup.h"
+#include "addons/slot1.h"
+#include "addons/slot2.h"
+#include "testutil.h"
+#include "utils/emufile.h"
+#include "utils/paths.h"
+
+namespace {
+std::vector<u8> cardImage;
+
+u32 ReadCardWord(u32 offset) {
+    u32 v = 0xFFFFFFFF;
+    for (u32 i = 0; i < 4; i++)
+        if (static_cast<u64>(offset) + i < cardImage.size())
+            v = (v & ~(0xFFu << (8 * i))) | (u32(cardImage[offset + i]) << (8 * i));
+    return v;
+}
+
+void InsertCard(u32 size, const char* gameCode = "ABCE") {
+    cardImage = PatternBytes(size, 21);
+    std::memcpy(cardImage.data() + 0x0C, gameCode, 4);
+    cardImage[0x14] = 0; // 128 KB device
+    while ((0x20000ull << cardImage[0x14]) < size)
+        cardImage[0x14]++;
+    Slot1CardSource src;
+    src.readWord = ReadCardWord;
+    src.header = cardImage.data();
+    src.size = size;
+    src.chipId = 0x000001C2;
+    Slot1_SetCardSource(src);
+}
+
+std::array<u8, 8> Cmd(u8 c, u32 addr = 0) {
+    return {c, u8(addr >> 24), u8(addr >> 16), u8(addr >> 8), u8(addr), 0, 0, 0};
+}
+
+class SlotTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Slot1_CreateDevices();
+        Slot2_CreateDevices();
+        Slot1_SelectDevice(NDS_SLOT1_RETAIL_MCROM);
+        Slot2_SelectDevice(NDS_SLOT2_NONE);
+        InsertCard(0x40000);
+    }
+};
+} // namespace
+
+TEST_F(SlotTest, TablesHoldTheDevicesInOrder) {
+    const char* slot1Names[] = {"None",        "Retail (Auto)", "R4",
+                                "Retail NAND", "Retail MC+ROM", "Retail DEBUG"};
+    for (u32 i = 0; i < NDS_SLOT1_COUNT; i++)
+        EXPECT_STREQ(slot1List[i]->Info()->name, slot1Names[i]);
+    const char* slot2Names[] = {"None",
+                                "Auto",
+                                "MPCF Flash Card Device",
+                                "Rumble Pak",
+                                "GBA Cartridge",
+                                "Guitar Grip",
+                                "Memory Expansion Pak",
+                                "Piano",
+                                "Paddle Controller",
+                                "PassME",
+                                "Sega Card Reader"};
+    for (u32 i = 0; i < NDS_SLOT2_COUNT; i++)
+        EXPECT_STREQ(slot2List[i]->Info()->name, slot2Names[i]);
+    // Ids are unique, so a savestate names exactly one device.
+    for (u32 i = 0; i < NDS_SLOT1_COUNT; i++) {
+        u32 index = 99;
+        EXPECT_TRUE(Slot1_TypeFromId(slot1List[i]->Info()->id, index));
+        EXPECT_EQ(index, i);
+    }
+    for (u32 i = 0; i < NDS_SLOT2_COUNT; i++) {
+        u32 index = 99;
+        EXPECT_TRUE(Slot2_TypeFromId(slot2List[i]->Info()->id, index));
+        EXPECT_EQ(index, i);
+    }
+    u32 index = 7;
+    EXPECT_FALSE(Slot1_TypeFromId(0x77, index));
+    EXPECT_EQ(index, 7u);
+}
+
+TEST_F(SlotTest, SelectionSwitchesOnlyOnChange) {
+    EXPECT_FALSE(Slot1_SelectDevice(NDS_SLOT1_RETAIL_MCROM));
+    EXPECT_FALSE(Slot1_SelectDevice(6));
+    EXPECT_TRUE(Slot1_SelectDevice(NDS_SLOT1_NONE));
+    EXPECT_EQ(slot1Device, slot1List[NDS_SLOT1_NONE]);
+    const u8 cmd[8] = {0xB8};
+    slot1Device->WriteCommand(0, cmd);
+    EXPECT_EQ(slot1Device->ReadData(0), 0xFFFFFFFFu);
+
+    EXPECT_FALSE(Slot2_SelectDevice(NDS_SLOT2_NONE));
+    EXPECT_FALSE(Slot2_SelectDevice(11));
+    EXPECT_EQ(Slot2_Read16(0, 0x08000000), 0xFFFF);
+    EXPECT_TRUE(Slot2_SelectDevice(NDS_SLOT2_RUMBLEPAK));
+    EXPECT_EQ(Slot2_Read16(0, 0x08000006), 0x0001); // halfword address with AD1 low
+    EXPECT_EQ(Slot2_Read16(0, 0x08001FFE), 0x0FFD);
+    // "Auto" resolves to a concrete device; an empty slot when the game needs nothing.
+    gbaCartridgeRomPath.clear();
+    EXPECT_TRUE(Slot2_SelectDevice(NDS_SLOT2_AUTO));
+    EXPECT_EQ(slot2DeviceType, NDS_SLOT2_AUTO);
+    EXPECT_EQ(slot2AutoResolvedType, NDS_SLOT2_NONE);
+    EXPECT_EQ(slot2Device, slot2List[NDS_SLOT2_NONE]);
+    EXPECT_EQ(Slot2_ResolvedId(), slot2List[NDS_SLOT2_NONE]->Info()->id);
+    InsertCard(0x40000, "UBRP");
+    EXPECT_TRUE(Slot2_SelectDevice(NDS_SLOT2_NONE));
+    EXPECT_TRUE(Slot2_SelectDevice(NDS_SLOT2_AUTO));
+    EXPECT_EQ(slot2AutoResolvedType, NDS_SLOT2_EXPMEMORY);
+}
+
+TEST_F(SlotTest, RetailCardAnswersBootAndDataCommands) {
+    Slot1Device* d = slot1Device;
+    d->Connect();
+    auto send = [&](const std::array<u8, 8>& c) { d->WriteCommand(0, c.data()); };
+    send(Cmd(0x9F));
+    EXPECT_EQ(d->ReadData(0), 0xFFFFFFFFu);
+    send(Cmd(0x00)); // header, repeated every 4 KB
+    EXPECT_EQ(d->ReadData(0), ReadLE32(cardImage.data(), 0));
+    EXPECT_EQ(d->ReadData(0), ReadLE32(cardImage.data(), 4));
+    send(Cmd(0x90));
+    EXPECT_EQ(d->ReadData(0), 0x000001C2u);
+    d->PostBoot(0);
+    send(Cmd(0xB8));
+    EXPECT_EQ(d->ReadData(0), 0x000001C2u);
+    struct Case {
+        u32 addr;
+        u32 expectedOffset;
+    } cases[] = {{0x8000, 0x8000}, {0x12344, 0x12344}, {0x100, 0x8100}, {0x7FFC, 0x81FC}, {0x48000, 0x8000}};
+    for (const Case& c : cases) {
+        send(Cmd(0xB7, c.addr));
+        EXPECT_EQ(d->ReadData(0), ReadLE32(cardImage.data(), c.expectedOffset)) << std::hex << c.addr;
+    }
+    // The stream wraps at the end of a 4 KB block.
+    send(Cmd(0xB7, 0x8FFC));
+    EXPECT_EQ(d->ReadData(0), ReadLE32(cardImage.data(), 0x8FFC));
+    EXPECT_EQ(d->ReadData(0), ReadLE32(cardImage.data(), 0x8000));
+}
+
+TEST_F(SlotTest, RetailCardRoutesTheSpiBusToSaveMemory) {
+    backupDevice.SetType(2);
+    Slot1Device* d = slot1Device;
+    d->AuxSpiTransfer(0, 0x06);
+    d->AuxSpiRelease(0);
+    for (u8 b : {0x02, 0x00, 0x10, 0x5A})
+        d->AuxSpiTransfer(0, b);
+    d->AuxSpiRelease(0);
+    EXPECT_EQ(backupDevice.Data()[0x10], 0x5A);
+    for (u8 b : {0x03, 0x00, 0x10})
+        d->AuxSpiTransfer(0, b);
+    EXPECT_EQ(d->AuxSpiTransfer(0, 0), 0x5A);
+    d->AuxSpiRelease(0);
+}
+
+TEST_F(SlotTest, AutoCardStandsForTheKindOfCardTheGameCameOn) {
+    Slot1_SelectDevice(NDS_SLOT1_RETAIL_AUTO);
+    slot1Device->Connect();
+    EXPECT_EQ(slot1AutoResolvedType, NDS_SLOT1_RETAIL_MCROM);
+    EXPECT_EQ(Slot1_ResolvedId(), slot1List[NDS_SLOT1_RETAIL_MCROM]->Info()->id);
+    InsertCard(0x40000, "UORE");
+    slot1Device->Connect();
+    EXPECT_EQ(slot1AutoResolvedType, NDS_SLOT1_RETAIL_NAND);
+    const auto c = Cmd(0x90);
+    slot1Device->WriteCommand(0, c.data());
+    EXPECT_EQ(slot1Device->ReadData(0) >> 24, 0x08u); // NAND flag in the chip ID
+}
+
+// Chunk 140/150 round trips restore the device and its state.
+TEST_F(SlotTest, StateChunksRoundTrip) {
+    Slot1Device* d = slot1Device;
+    d->PostBoot(0);
+    const auto c = Cmd(0xB7, 0x9000);
+    d->WriteCommand(0, c.data());
+    d->ReadData(0); // position now 0x9004
+    EMUFILE_MEMORY s1;
+    Slot1_WriteStateChunk(s1);
+    Slot2_SelectDevice(NDS_SLOT2_RUMBLEPAK);
+    EMUFILE_MEMORY s2;
+    Slot2_WriteStateChunk(s2);
+
+    Slot1_SelectDevice(NDS_SLOT1_NONE);
+    Slot2_SelectDevice(NDS_SLOT2_PADDLE);
+    s1.Seek(0, SEEK_SET);
+    s2.Seek(0, SEEK_SET);
+    EXPECT_TRUE(Slot1_ReadStateChunk(s1));
+    EXPECT_TRUE(Slot2_ReadStateChunk(s2));
+    EXPECT_EQ(slot1DeviceType, NDS_SLOT1_RETAIL_MCROM);
+    EXPECT_EQ(slot2DeviceType, NDS_SLOT2_RUMBLEPAK);
+    EXPECT_EQ(slot1Device->ReadData(0), ReadLE32(cardImage.data(), 0x9004));
+
+    // Unknown ids fall back to the automatic choice; a truncated chunk still succeeds.
+    EMUFILE_MEMORY unknown;
+    unknown.WriteU32(1);
+    unknown.WriteU32(0x66);
+    unknown.Seek(0, SEEK_SET);
+    EXPECT_TRUE(Slot1_ReadStateChunk(unknown));
+    EXPECT_EQ(slot1DeviceType, NDS_SLOT1_RETAIL_AUTO);
+    EMUFILE_MEMORY empty;
+    EXPECT_TRUE(Slot2_ReadStateChunk(empty));
+}
+
+TEST_F(SlotTest, ControllerAddOnsReportTheirInputs) {
+    Slot2_SelectDevice(NDS_SLOT2_GUITARGRIP);
+    GuitarGrip_SetKeys(true, false, true, false);
+    EXPECT_EQ(Slot2_Read8(0, 0x0A000000), 0xFF & ~0x40 & ~0x10);
+    GuitarGrip_SetKeys(false, false, false, false);
+    EXPECT_EQ(Slot2_Read8(0, 0x0A000000), 0xFF);
+
+    Slot2_SelectDevice(NDS_SLOT2_EASYPIANO);
+    Piano_SetKeys((1u << 0) | (1u << 11) | (1u << 12)); // C, B, high C
+    EXPECT_EQ(Slot2_Read16(0, 0x09FFFFFE), 0xFFFF & ~1 & ~(1 << 13) & ~(1 << 14));
+
+    Slot2_SelectDevice(NDS_SLOT2_PADDLE);
+    Paddle_SetValue(0xFFFE);
+    Paddle_AddDelta(3);
+    EXPECT_EQ(Paddle_GetValue(), 1);
+    EXPECT_EQ(Slot2_Read8(0, 0x0A000000), 1);
+
+    Slot2_SelectDevice(NDS_SLOT2_HCV1000);
+    Slot2_SetHcvCardId("ABC");
+    EXPECT_EQ(Slot2_Read8(0, 0x0A000010), 'A');
+    EXPECT_EQ(Slot2_Read8(0, 0x0A000013), '_');
+    Slot2_SetHcvCardId("0123456789ABCDEFGHIJ");
+    EXPECT_EQ(Slot2_Read8(0, 0x0A00001F), 'F');
+    EXPECT_EQ(Slot2_Read8(0, 0x0A000000) & 0x80, 0x80);
+    HCV1000_SetScanning(true);
+    EXPECT_EQ(Slot2_Read8(0, 0x0A000000) & 0x80, 0);
+    HCV1000_SetScanning(false);
+
+    Slot2_SelectDevice(NDS_SLOT2_EXPMEMORY);
+    Slot2_Write16(0, 0x09000000, 0x1234);
+    EXPECT_EQ(Slot2_Read16(0, 0x09000000), 0xFFFF); // locked
+    Slot2_Write16(0, 0x08240000, 1);
+    Slot2_Write16(0, 0x09000000, 0x1234);
+    EXPECT_EQ(Slot2_Read16(0, 0x09000000), 0x1234);
+
+    Slot2_SelectDevice(NDS_SLOT2_PASSME);
+    EXPECT_EQ(Slot2_Read32(0, 0x08000010), ReadLE32(cardImage.data(), 0x10));
+}
+
+TEST_F(SlotTest, RumbleCallbackFollowsTheActuator) {
+    static std::vector<bool> seen;
+    seen.clear();
+    Slot2_SetRumbleCallback([](bool on) { seen.push_back(on); });
+    Slot2_SelectDevice(NDS_SLOT2_RUMBLEPAK);
+    Slot2_Write16(0, 0x08000000, 2);
+    Slot2_Write16(0, 0x08000000, 2);
+    Slot2_Write16(0, 0x08000000, 0);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    Slot2_SetRumbleCallback(nullptr);
+}
+
+TEST_F(SlotTest, AccessCheckGatesTheBus) {
+    Slot2_SelectDevice(NDS_SLOT2_RUMBLEPAK);
+    Slot2_SetAccessCheck([](int procNum, int, int) { return procNum == 0; });
+    EXPECT_EQ(Slot2_Read16(0, 0x08000004), 0x0000);
+    EXPECT_EQ(Slot2_Read16(1, 0x08000004), 0xFFFF);
+    Slot2_SetAccessCheck(nullptr);
+}
+
+
+// The game-card save follows the loaded game: written in one run, there again in the next.
+TEST_F(SlotTest, CardSavePersistsAcrossRuns) {
+    ScratchDir dir;
+    const std::string oldBattery = pathSettings.GetPathString(PathSettings::Battery);
+    const std::string oldRom = pathSettings.GetRomPath();
+    pathSettings.SetPathString(PathSettings::Battery, dir.path);
+    pathSettings.SetRomPath(dir / "game.nds");
+    backupSettings.selectedType = 2;
+    auto spi = [](std::initializer_list<u8> bytes) {
+        u8 last = 0;
+        for (u8 b : bytes)
+            last = slot1Device->AuxSpiTransfer(0, b);
+        slot1Device->AuxSpiRelease(0);
+        return last;
+    };
+    for (int run = 0; run < 2; run++) {
+        slot1Device->Connect(); // what every reset does
+        EXPECT_EQ(backupDevice.BatteryPath(), dir / "game.vlv");
+        if (run == 0) {
+            spi({0x06});
+            spi({0x02, 0x01, 0x00, 0x99});
+        } else {
+            EXPECT_EQ(spi({0x03, 0x01, 0x00, 0x00}), 0x99);
+        }
+        backupDevice.Close(); // end of the run
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "game.vlv"));
+    backupSettings.selectedType = 0;
+    pathSettings.SetPathString(PathSettings::Battery, oldBattery);
+    pathSettings.SetRomPath(oldRom);
+}
+
+// The CompactFlash adapter's ATA registers read and write sectors of its FAT image.
+TEST_F(SlotTest, CompactFlashAnswersAtaSectorCommands) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "cf");
+    WriteBytes(dir / "cf/A.TXT", {'a'});
+    compactFlashSource = dir / "cf";
+    compactFlashMode = 0;
+    Slot2_SelectDevice(NDS_SLOT2_CFLASH);
+    EXPECT_EQ(Slot2_Read16(0, 0x090E0000) & 0x50, 0x50); // ready
+    auto setup = [](u32 lba) {
+        Slot2_Write16(0, 0x09040000, 1);
+        Slot2_Write16(0, 0x09060000, lba & 0xFF);
+        Slot2_Write16(0, 0x09080000, (lba >> 8) & 0xFF);
+        Slot2_Write16(0, 0x090A0000, (lba >> 16) & 0xFF);
+        Slot2_Write16(0, 0x090C0000, 0xE0 | ((lba >> 24) & 0x0F));
+    };
+    setup(0);
+    Slot2_Write16(0, 0x090E0000, 0x20);
+    EXPECT_TRUE(Slot2_Read16(0, 0x090E0000) & 0x08); // data request
+    std::vector<u8> boot(512);
+    for (u32 i = 0; i < 512; i += 2)
+        WriteLE16(boot.data(), i, Slot2_Read16(0, 0x09000000));
+    EXPECT_EQ(boot[510], 0x55);
+    EXPECT_EQ(boot[511], 0xAA);
+    EXPECT_FALSE(Slot2_Read16(0, 0x090E0000) & 0x08);
+    setup(5000);
+    Slot2_Write16(0, 0x090E0000, 0x30);
+    for (u32 i = 0; i < 256; i++)
+        Slot2_Write16(0, 0x09000000, static_cast<u16>(i * 3));
+    setup(5000);
+    Slot2_Write16(0, 0x090E0000, 0x20);
+    for (u32 i = 0; i < 256; i++)
+        ASSERT_EQ(Slot2_Read16(0, 0x09000000), static_cast<u16>(i * 3));
+    EXPECT_EQ(ReadBytes(dir / "cf/A.TXT"), std::vector<u8>{'a'}); // the host folder is untouched
+    Slot2_SelectDevice(NDS_SLOT2_NONE);
+    compactFlashSource.clear();
+    compactFlashMode = 2;
+}
+
+TEST_F(SlotTest, GbaCartridgeMapsRomAndKeepsItsSave) {
+    ScratchDir dir;
+    const std::vector<u8> rom = PatternBytes(0x1000, 31);
+    WriteBytes(dir / "game.gba", rom);
+    gbaCartridgeRomPath = dir / "game.gba";
+    gbaCartridgeSavePath.clear();
+    Slot2_SelectDevice(NDS_SLOT2_GBACART);
+    EXPECT_EQ(Slot2_Read32(0, 0x08000010), ReadLE32(rom.data(), 0x10));
+    EXPECT_EQ(Slot2_Read16(0, 0x08002000), 0x1000); // open bus past the image: the halfword address
+    Slot2_Write8(0, 0x0A000123, 0x5C);
+    EXPECT_EQ(Slot2_Read8(0, 0x0A000123), 0x5C);
+    Slot2_SelectDevice(NDS_SLOT2_NONE); // disconnect writes the battery RAM
+    const std::vector<u8> save = ReadBytes(dir / "game.sav");
+    ASSERT_EQ(save.size(), 0x10000u);
+    EXPECT_EQ(save[0x123], 0x5C);
+    Slot2_SelectDevice(NDS_SLOT2_GBACART);
+    EXPECT_EQ(Slot2_Read8(0, 0x0A000123), 0x5C);
+    Slot2_SelectDevice(NDS_SLOT2_NONE);
+    gbaCartridgeRomPath.clear();
+}
