@@ -4,6 +4,7 @@
 // instruction's internal cycles with its access times.
 #include <algorithm>
 #include "arm/arm_classes.h"
+#include "core/aluflags.h"
 #include "core/corestate.h"
 #include "core/memaccess.h"
 #include "core/memtiming.h"
@@ -22,24 +23,6 @@ VL_FORCEINLINE u32 RsField(u32 i) {
 }
 VL_FORCEINLINE u32 RmField(u32 i) {
     return i & 0xF;
-}
-
-VL_FORCEINLINE u32 Ror32(u32 v, u32 n) {
-    return n ? (v >> (n & 31)) | (v << ((32 - n) & 31)) : v;
-}
-
-// Flag results of additions and subtractions on 32-bit operands.
-VL_FORCEINLINE bool CarryFrom(u32 a, u32 b) {
-    return (u32)(a + b) < a;
-}
-VL_FORCEINLINE bool BorrowFrom(u32 a, u32 b) {
-    return a < b;
-}
-VL_FORCEINLINE bool OverflowFromAdd(u32 a, u32 b, u32 r) {
-    return ((a ^ r) & (b ^ r)) >> 31;
-}
-VL_FORCEINLINE bool OverflowFromSub(u32 a, u32 b, u32 r) {
-    return ((a ^ b) & (a ^ r)) >> 31;
 }
 
 VL_FORCEINLINE void SetNZ(ArmCpu& cpu, u32 r) {

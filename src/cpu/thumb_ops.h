@@ -1,6 +1,7 @@
 #pragma once
 // The Thumb opcode classes of both processors and the flag helpers their bodies share.
 // Every class is one template body; P selects the processor record, memory path and timing.
+#include "core/aluflags.h"
 #include "core/corestate.h"
 #include "cpu/armcpu.h"
 
@@ -101,20 +102,6 @@ constexpr u32 FLAGS_NZCV = CPSR_N | CPSR_Z | CPSR_C | CPSR_V;
 
 VL_FORCEINLINE u32 NZOf(u32 r) {
     return (r & CPSR_N) | (r == 0 ? (u32)CPSR_Z : 0u);
-}
-
-// Carry out of a + b, and the signed overflow of a + b = r / a - b = r.
-VL_FORCEINLINE bool CarryFrom(u32 a, u32 b) {
-    return (u32)(a + b) < a;
-}
-VL_FORCEINLINE bool BorrowFrom(u32 a, u32 b) {
-    return a < b;
-}
-VL_FORCEINLINE bool OverflowFromAdd(u32 a, u32 b, u32 r) {
-    return ((~(a ^ b) & (a ^ r)) >> 31) != 0;
-}
-VL_FORCEINLINE bool OverflowFromSub(u32 a, u32 b, u32 r) {
-    return (((a ^ b) & (a ^ r)) >> 31) != 0;
 }
 
 VL_FORCEINLINE void SetFlags(ArmCpu& cpu, u32 which, u32 values) {
