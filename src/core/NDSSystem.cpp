@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "addons/backup.h"
 #include "core/corestate.h"
 #include "core/gxfifo.h"
 #include "core/input.h"
@@ -109,6 +110,8 @@ void ExecuteCoreFrame() {
     }
 
     frameCount++;
+    // Writes a save the game changed more than a second ago; a clean save costs one test.
+    backupDevice.FlushIfDue();
     ApplyCheatsAfterFrame();
     for (auto& patch : coreSettings.gameHacks.patches)
         patch->apply();

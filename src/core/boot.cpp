@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "addons/backup.h"
 #include "addons/cardcipher.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
@@ -385,6 +386,8 @@ void ShutdownSystem() {
         gpuCore = nullptr;
     }
     ReleaseMmu();
+    // A save written in the last second before exit is still only in memory.
+    backupDevice.Close();
     delete wifiLinkManager;
     wifiLinkManager = nullptr;
     delete cheatList;

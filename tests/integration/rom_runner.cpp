@@ -3,12 +3,16 @@
 #include "core/MMU.h"
 #include "core/corestate.h"
 #include "gpu/gpu.h"
+#include "utils/paths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace {
 struct KeyName {
@@ -77,6 +81,11 @@ u32 KeyTimeline::HeldAt(u32 frame) const {
 
 RomRunner::RomRunner() {
     if (!systemInitialised) {
+        // Saves the programs write go to a scratch folder of this test process, never into the
+        // user's own battery folder.
+        const std::string battery = testing::TempDir() + "vl_battery_" + std::to_string(getpid());
+        std::filesystem::remove_all(battery);
+        pathSettings.SetPathString(PathSettings::Battery, battery);
         systemInitialised = InitSystem() == 0;
     }
 }

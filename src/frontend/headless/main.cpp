@@ -3,6 +3,7 @@
 // not start); 3 the emulation stopped on a processor exception; 4 --until-poweroff without
 // "PASS" (or with "FAIL") in the output; 5 a screenshot could not be written.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "utils/cmdline.h"
 #include "utils/host_interface.h"
 #include "utils/image_writer.h"
+#include "utils/paths.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ struct RunnerOptions {
     std::string keys, touch, screenshot;
     long screenshotEvery = 0;
     std::string screenshotDir;
+    std::string batteryDir;
     bool hash = false;
     bool untilPoweroff = false;
     bool printFps = false;
@@ -115,6 +118,12 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                 return false;
             }
             ro.screenshotDir = argv[++i];
+        } else if (name == "--battery-dir") {
+            if (!takeValue(ro.batteryDir)) return false;
+            if (ro.batteryDir.empty()) {
+                error = "--battery-dir needs a folder";
+                return false;
+            }
         } else if (name == "--hash" && !hasValue) {
             ro.hash = true;
         } else if (name == "--until-poweroff" && !hasValue) {
@@ -136,6 +145,7 @@ void AddRunnerHelp(CmdLineOptions& o) {
         {"touch", true, "SCRIPT", "Touch positions from a frame on, e.g. \"100:128,96 104:\""},
         {"screenshot", true, "FILE.png", "Write both screens (upper above lower) after the last frame"},
         {"screenshot-every", true, "N DIR", "Write both screens every N frames into DIR"},
+        {"battery-dir", true, "DIR", "Keep the game card's save file (\".vlv\") in DIR"},
         {"hash", false, "", "Print a hash of both screens and of main RAM after the last frame"},
         {"until-poweroff", false, "",
          "Stop when the guest powers off; exit 0 if it printed PASS and no FAIL"},
@@ -296,6 +306,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vexlora-headless: cannot create folder '%s'\n", ro.screenshotDir.c_str());
             return EXIT_SCREENSHOT;
         }
+    }
+
+    if (!ro.batteryDir.empty()) {
+        // Relative to where the runner was started, not to the user data folder.
+        std::string dir = ro.batteryDir;
+        if (!Path_IsAbsolute(dir)) {
+            char cwd[4096];
+            if (getcwd(cwd, sizeof(cwd))) dir = Path_Join(cwd, dir);
+        }
+        pathSettings.SetPathString(PathSettings::Battery, dir);
     }
 
     HeadlessHost host;
