@@ -125,6 +125,43 @@ void MemTiming_Reset() {
     ArmCache_Reset(memTiming.dcache);
 }
 
+namespace {
+constexpr u32 NEVER_MASK = 0;
+constexpr u32 NEVER_BASE = 0xFFFFFFFF;
+constexpr u32 ITCM_LIMIT_MAX = 0x02000000; // main RAM keeps its own region
+
+// Window size to mask; a 4 GB window covers every address.
+u32 WindowMask(u64 size) {
+    return size >= (u64(1) << 32) ? 0 : ~u32(size - 1);
+}
+u32 ItcmLimit(u64 size, bool on) {
+    if (!on) return 0;
+    return size >= ITCM_LIMIT_MAX ? ITCM_LIMIT_MAX : u32(size);
+}
+} // namespace
+
+void Mmu_UpdateTcmWindows() {
+    const u32 mask = mmu.dtcmWindowMask;
+    const u32 base = mmu.dtcmBase & mask;
+    const bool readable = mmu.dtcmAccess & TCM_READ, writable = mmu.dtcmAccess & TCM_WRITE;
+    mmu.dtcmReadMask = readable ? mask : NEVER_MASK;
+    mmu.dtcmReadBase = readable ? base : NEVER_BASE;
+    mmu.dtcmWriteMask = writable ? mask : NEVER_MASK;
+    mmu.dtcmWriteBase = writable ? base : NEVER_BASE;
+}
+
+void Mmu_SetTcmWindows(u64 dtcmSize, u8 dtcmAccess, u64 itcmSize, u8 itcmAccess) {
+    mmu.dtcmWindowMask = WindowMask(dtcmSize);
+    mmu.dtcmAccess = dtcmAccess & (TCM_READ | TCM_WRITE);
+    Mmu_UpdateTcmWindows();
+    mmu.itcmReadLimit = ItcmLimit(itcmSize, itcmAccess & TCM_READ);
+    mmu.itcmWriteLimit = ItcmLimit(itcmSize, itcmAccess & TCM_WRITE);
+}
+
+void Mmu_ResetTcmWindows() {
+    Mmu_SetTcmWindows(0x4000, TCM_READ | TCM_WRITE, ITCM_LIMIT_MAX, TCM_READ | TCM_WRITE);
+}
+
 void Mmu_SetMainRamSize(u32 consoleType, bool debugConsole) {
     const u32 mask = consoleType == CONSOLE_TYPE_DSI ? 0xFFFFFF : (debugConsole ? 0x7FFFFF : 0x3FFFFF);
     mmu.mainRamMask8 = mask;
@@ -138,6 +175,7 @@ void Mmu_Init() {
     std::memset(mmu.arm7Bios, 0, sizeof mmu.arm7Bios);
     mmu.dtcmBase = 0x08000000;
     mmu.itcmBase = 0;
+    Mmu_ResetTcmWindows();
     mmu.legacyRwMode = 0;
     mmu.wramCnt = 0;
     Vram_UnmapAll();
@@ -151,6 +189,7 @@ void ResetMmu() {
     ZeroMemories();
     mmu.dtcmBase = 0x027C0000;
     mmu.itcmBase = 0;
+    Mmu_ResetTcmWindows();
     mmu.wramCnt = 0;
     ResetIoUnits();
     KeyTwoCipher_PowerOn();
@@ -172,6 +211,7 @@ void ReleaseMmu() {
 void Mmu_AfterStateLoad() {
     Vram_RebuildFromRegisters();
     mmu.wramCnt &= 3;
+    Mmu_UpdateTcmWindows(); // the saved data-TCM base moves the window
 }
 
 u8 Mmu_ReadByProcessor8(int cpu, u32 addr) {
@@ -203,7 +243,7 @@ void Mmu_DebugReadRange(int cpu, u32 start, u32 count, u8* buffer) {
         if (VL_UNLIKELY(MemHook_RangeIsHooked(MEMHOOK_READ, a, 1)))
             LuaHost_RunMemoryHooks(a, 1, MEMHOOK_READ);
         memaccess_detail::CheckWatch(ReadWatchList, a);
-        if (!cpu && (a & ~0x3FFFu) == mmu.dtcmBase)
+        if (!cpu && (a & mmu.dtcmReadMask) == mmu.dtcmReadBase)
             buffer[i] = mmu.dtcm[a & 0x3FFF];
         else if ((a & 0x0F000000) == 0x02000000)
             buffer[i] = mmu.mainRam[a & mmu.mainRamMask8];
@@ -216,12 +256,12 @@ void Mmu_DebugReadRange(int cpu, u32 start, u32 count, u8* buffer) {
 namespace {
 template <int P> u32 Prefetch32(void*, u32 addr) {
     if ((addr & 0x0F000000) == 0x02000000) return ReadLE32(mmu.mainRam, addr & mmu.mainRamMask32);
-    if (P == ARMCPU_ARM9 && addr < 0x02000000) return ReadLE32(mmu.itcm, addr & 0x7FFC);
+    if (P == ARMCPU_ARM9 && addr < mmu.itcmReadLimit) return ReadLE32(mmu.itcm, addr & 0x7FFC);
     return P == ARMCPU_ARM9 ? Mmu_Read32_Arm9(addr) : Mmu_Read32_Arm7(addr);
 }
 template <int P> u16 Prefetch16(void*, u32 addr) {
     if ((addr & 0x0F000000) == 0x02000000) return ReadLE16(mmu.mainRam, addr & mmu.mainRamMask16);
-    if (P == ARMCPU_ARM9 && addr < 0x02000000) return ReadLE16(mmu.itcm, addr & 0x7FFE);
+    if (P == ARMCPU_ARM9 && addr < mmu.itcmReadLimit) return ReadLE16(mmu.itcm, addr & 0x7FFE);
     return P == ARMCPU_ARM9 ? Mmu_Read16_Arm9(addr) : Mmu_Read16_Arm7(addr);
 }
 template <int P> u8 Read8(void*, u32 addr) {

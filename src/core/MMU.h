@@ -5,6 +5,9 @@
 #include "core/vram.h"
 #include "cpu/gdb_interfaces.h"
 
+// Which sides of a TCM the ARM9 sees: load mode leaves writes only.
+enum TcmAccess : u8 { TCM_READ = 1, TCM_WRITE = 2 };
+
 // State of the timed units behind the IO registers (timers, IME/IE/IF, divider, FIFOs, SPI,
 // game-card counters and AUXSPICNT, the debug-console handshake) lives in those units' own
 // records (core/timers.h, irq.h, ipc.h, gamecard.h, ...).
@@ -30,8 +33,18 @@ struct MmuState {
     u32 mainRamMask8 = 0x3FFFFF;
     u32 mainRamMask16 = 0x3FFFFE;
     u32 mainRamMask32 = 0x3FFFFC;
-    u32 dtcmBase = 0x08000000; // ARM9 address of the 16 KB data-TCM page [MDTC]
+    u32 dtcmBase = 0x08000000; // base of the data-TCM region register, & 0x0FFFF000 [MDTC]
     u32 itcmBase = 0;          // [MITC]
+
+    // The ARM9's TCM windows, derived (Mmu_UpdateTcmWindows) from the region registers and the
+    // enable and load-mode bits, so the access path tests one AND and one compare: an address is
+    // in the data TCM when (addr & mask) == base, in the instruction TCM when below the limit.
+    // A side that is off holds a pair that never matches (mask 0, base 0xFFFFFFFF; limit 0).
+    u32 dtcmWindowMask = 0xFFFFC000; // ~(window size - 1); the 16 KB repeat across the window
+    u8 dtcmAccess = TCM_READ | TCM_WRITE;
+    u32 dtcmReadMask = 0xFFFFC000, dtcmReadBase = 0x08000000;
+    u32 dtcmWriteMask = 0xFFFFC000, dtcmWriteBase = 0x08000000;
+    u32 itcmReadLimit = 0x02000000, itcmWriteLimit = 0x02000000;
 
     u8 legacyRwMode = 0; // [M9RW] kept for savestates only
     u8 wramCnt = 0;      // shared-WRAM mode 0-3 [MWRA]
@@ -53,6 +66,15 @@ extern MmuState mmu;
 void Mmu_Init();
 void ResetMmu();
 void ReleaseMmu();
+// ARM9 TCM windows. The data TCM's 16 KB repeat over dtcmSize bytes at mmu.dtcmBase (a window
+// under 16 KB holds only its part); the instruction TCM's 32 KB repeat over [0, itcmSize), cut at
+// main RAM. Access is TcmAccess bits (0: off). Sizes are 512 << n and may reach 4 GB.
+void Mmu_SetTcmWindows(u64 dtcmSize, u8 dtcmAccess, u64 itcmSize, u8 itcmAccess);
+// The state reset leaves: data TCM 16 KB at mmu.dtcmBase, instruction TCM over 0-0x01FFFFFF,
+// both readable and writable.
+void Mmu_ResetTcmWindows();
+// Recomputes the data-TCM masks after mmu.dtcmBase changed (region register write, state load).
+void Mmu_UpdateTcmWindows();
 // Main-RAM size rule: 16 MB for the DSi type, else 8 MB with the debug console, else 4 MB.
 void Mmu_SetMainRamSize(u32 consoleType, bool debugConsole);
 

@@ -662,7 +662,10 @@ u32 SharedWramOffset(u32 a, bool& mapped) {
 
 template <int W> u32 Read(u32 addr) {
     const u32 a = Align<W>(addr);
-    if (a < 0x02000000) return Load<W>(mmu.itcm, a & 0x7FFF);
+    if (a < 0x02000000) {
+        // Outside the instruction-TCM window (or in its load mode) nothing answers here.
+        return a < mmu.itcmReadLimit ? Load<W>(mmu.itcm, a & 0x7FFF) : 0;
+    }
     if (a >= 0x08000000 && a <= 0x0A00FFFF) {
         if (Slot2OwnedByArm7()) return 0;
         if (!slot2Device) return W == 1 ? 0xFF : (W == 2 ? 0xFFFF : 0xFFFFFFFF);
@@ -690,8 +693,10 @@ template <int W> u32 Read(u32 addr) {
 template <int W> void Write(u32 addr, u32 val) {
     const u32 a = Align<W>(addr);
     if (a < 0x02000000) {
-        Store<W>(mmu.itcm, a & 0x7FFF, val);
-        Jit_ClearItcm(a, W);
+        if (a < mmu.itcmWriteLimit) {
+            Store<W>(mmu.itcm, a & 0x7FFF, val);
+            Jit_ClearItcm(a, W);
+        }
         return;
     }
     if (a >= 0x08000000 && a <= 0x0A00FFFF) {

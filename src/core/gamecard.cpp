@@ -88,13 +88,18 @@ void GameCard_WriteAuxSpiCnt(int cpu, u16 value, u16 mask) {
     const u16 old = gameCard.auxSpiCnt;
     const u16 now = (u16)((old & ~mask) | (value & mask));
     gameCard.auxSpiCnt = now;
-    const bool holdReleased = (old & AUXSPICNT_HOLD) && !(now & AUXSPICNT_HOLD);
+    // The chip select follows the hardware: clearing the hold bit only means "deselect after the
+    // next byte" (programs clear it before sending their last byte), so the release happens in the
+    // data write below. Turning the slot or its serial mode off deselects at once.
+    constexpr u16 SERIAL_ON = AUXSPICNT_ENABLE | AUXSPICNT_SPI_MODE;
+    const bool serialOff = (old & SERIAL_ON) == SERIAL_ON && (now & SERIAL_ON) != SERIAL_ON;
     const bool spiSelected = old == 0 && (now & AUXSPICNT_SPI_MODE) && !(now & AUXSPICNT_HOLD);
-    if ((holdReleased || spiSelected) && slot1Device) slot1Device->AuxSpiRelease(cpu);
+    if ((serialOff || spiSelected) && slot1Device) slot1Device->AuxSpiRelease(cpu);
 }
 
 void GameCard_WriteAuxSpiData(int cpu, u8 value) {
     const u8 reply = slot1Device ? slot1Device->AuxSpiTransfer(cpu, value) : 0xFF;
     WriteLE16(UnitIo(cpu), AUXSPIDATA_OFFSET, reply);
+    if (!(gameCard.auxSpiCnt & AUXSPICNT_HOLD) && slot1Device) slot1Device->AuxSpiRelease(cpu);
     gameCard.auxSpiCnt &= (u16)~AUXSPICNT_BUSY;
 }

@@ -17,7 +17,8 @@ enum : u16 {
     AUXSPICNT_HOLD = 1u << 6,
     AUXSPICNT_BUSY = 1u << 7,
     AUXSPICNT_SPI_MODE = 1u << 13,
-    AUXSPICNT_IRQ = 1u << 14
+    AUXSPICNT_IRQ = 1u << 14,
+    AUXSPICNT_ENABLE = 1u << 15
 };
 
 struct GameCardState {

@@ -16,8 +16,12 @@ enum MemAccessKind : int {
 };
 
 namespace memaccess_detail {
-VL_FORCEINLINE bool InDtcm(u32 addr) {
-    return (addr & 0xFFFFC000) == mmu.dtcmBase;
+// The data-TCM window as loads see it (off in load mode) and as stores see it.
+VL_FORCEINLINE bool InDtcmRead(u32 addr) {
+    return (addr & mmu.dtcmReadMask) == mmu.dtcmReadBase;
+}
+VL_FORCEINLINE bool InDtcmWrite(u32 addr) {
+    return (addr & mmu.dtcmWriteMask) == mmu.dtcmWriteBase;
 }
 VL_FORCEINLINE void CheckWatch(const std::vector<u32>& list, u32 addr) {
     if (VL_LIKELY(list.empty())) return;
@@ -94,27 +98,27 @@ template <int P, int K, int W> VL_FORCEINLINE u32 Read(u32 addr) {
         if (addr < 0x4000) return LoadW<W>(mmu.arm7Bios, addr & AlignMask<W>() & 0x3FFF);
     }
     if constexpr (P == ARMCPU_ARM9 && K == MEM_ACCESS_DMA) {
-        if (addr < 0x02000000 || InDtcm(addr)) return 0;
+        if (addr < 0x02000000 || InDtcmWrite(addr)) return 0;
     }
     if (VL_UNLIKELY(MemHook_RangeIsHooked(MEMHOOK_READ, addr, W)))
         LuaHost_RunMemoryHooks(addr, W, MEMHOOK_READ);
     CheckWatch(ReadWatchList, addr);
     if constexpr (P == ARMCPU_ARM9 && K != MEM_ACCESS_CODE) {
-        if (InDtcm(addr)) return LoadW<W>(mmu.dtcm, addr & 0x3FFF & AlignMask<W>());
+        if (InDtcmRead(addr)) return LoadW<W>(mmu.dtcm, addr & 0x3FFF & AlignMask<W>());
     }
     if ((addr & 0x0F000000) == 0x02000000) return LoadW<W>(mmu.mainRam, addr & MainRamMask<W>());
     if constexpr (P == ARMCPU_ARM9 && K == MEM_ACCESS_CODE) {
-        if (addr < 0x02000000) return LoadW<W>(mmu.itcm, addr & 0x7FFF & AlignMask<W>());
+        if (addr < mmu.itcmReadLimit) return LoadW<W>(mmu.itcm, addr & 0x7FFF & AlignMask<W>());
     }
     return BusRead<P, W>(addr);
 }
 
 template <int P, int K, int W> VL_FORCEINLINE void Write(u32 addr, u32 val) {
     if constexpr (P == ARMCPU_ARM9 && K == MEM_ACCESS_DMA) {
-        if (addr < 0x02000000 || InDtcm(addr)) return;
+        if (addr < 0x02000000 || InDtcmWrite(addr)) return;
     }
     CheckWatch(WriteWatchList, addr);
-    if (P == ARMCPU_ARM9 && InDtcm(addr)) {
+    if (P == ARMCPU_ARM9 && InDtcmWrite(addr)) {
         StoreW<W>(mmu.dtcm, addr & 0x3FFF & AlignMask<W>(), val);
     } else if ((addr & 0x0F000000) == 0x02000000) {
         const u32 offset = addr & MainRamMask<W>();

@@ -66,7 +66,12 @@ template <int P, int WIDTH, int DIR> VL_FORCEINLINE u32 MemTiming_WaitCycles(u32
     if constexpr (P == ARMCPU_ARM7) {
         return MemTiming_TableCycles<P, WIDTH>(addr) + (sequential ? 0 : 1);
     } else {
-        if ((addr & 0xFFFFC000) == mmu.dtcmBase) return 1;
+        // Load mode sends reads past the data TCM; stores still land in it.
+        if constexpr (DIR == MEM_READ) {
+            if ((addr & mmu.dtcmReadMask) == mmu.dtcmReadBase) return 1;
+        } else {
+            if ((addr & mmu.dtcmWriteMask) == mmu.dtcmWriteBase) return 1;
+        }
         if ((addr & 0x0F000000) == 0x02000000) {
             if constexpr (DIR == MEM_READ) {
                 if (ArmCache_AccessData(memTiming.dcache, addr)) return 1;
@@ -122,7 +127,7 @@ template <int P, int WIDTH> VL_FORCEINLINE u32 MemTiming_FetchCycles(u32 addr) {
         const u32 a = addr & ~3u;
         const bool sequential = a == last + 4;
         last = a;
-        if (a < 0x02000000) return 1;
+        if (a < mmu.itcmReadLimit) return 1;
         if ((a & 0x0F000000) == 0x02000000) return ArmCache_AccessInstruction(memTiming.icache, a) ? 1 : 52;
         return MemTiming_TableCycles<P, 32>(a) + (sequential ? 0 : 6);
     } else {

@@ -17,6 +17,17 @@ void ApplyControl(u32 value) {
     arm9Cpu.ldtBit = (value & CP15_CTRL_NO_LOAD_THUMB) ? 0 : 1;
 }
 
+// Virtual size of a TCM region register: 512 << n, up to 4 GB and beyond for the unused values.
+u64 TcmWindowSize(u32 region) {
+    return u64(512) << ((region & CP15_TCM_SIZE_MASK) >> 1);
+}
+
+// Enabled: reads and writes; load mode: writes only.
+u8 TcmAccessOf(u32 control, u32 enable, u32 loadMode) {
+    if (!(control & enable)) return 0;
+    return (control & loadMode) ? TCM_WRITE : TCM_READ | TCM_WRITE;
+}
+
 bool Arm9InUserMode() {
     return (arm9Cpu.CPSR & CPSR_MODE_MASK) == MODE_USR;
 }
@@ -28,6 +39,13 @@ void SetClass(Cp15* cp, u32 cls, u32 region, bool allowed, u32 mask, u32 match) 
 
 } // namespace
 
+void Cp15_UpdateTcmWindows() {
+    const u32 c = cp15.control;
+    Mmu_SetTcmWindows(
+        TcmWindowSize(cp15.dtcmRegion), TcmAccessOf(c, CP15_CTRL_DTCM_ENABLE, CP15_CTRL_DTCM_LOAD),
+        TcmWindowSize(cp15.itcmRegion), TcmAccessOf(c, CP15_CTRL_ITCM_ENABLE, CP15_CTRL_ITCM_LOAD));
+}
+
 void Cp15_Reset() {
     std::memset(&cp15, 0, sizeof cp15);
     cp15.idCode = 0x41059461;
@@ -38,6 +56,8 @@ void Cp15_Reset() {
     cp15.itcmRegion = 0x0000000C;
     cp15.dtcmRegion = 0x0080000A;
     ApplyControl(0x00012078);
+    // The memory map keeps the TCMs where start-up leaves them until the program sets them up.
+    Mmu_ResetTcmWindows();
 }
 
 void Cp15_SetRegionAccess(Cp15* cp, u32 region, u32 mask, u32 match) {
@@ -110,6 +130,7 @@ bool Cp15_WriteRegister(u32 value, u8 CRn, u8 CRm, u8 opcode1, u8 opcode2) {
     case 1:
         if (CRm != 0 || opcode2 != 0) return false;
         ApplyControl(value);
+        Cp15_UpdateTcmWindows();
         return true;
     case 2:
         if (CRm != 0) return false;
@@ -165,12 +186,14 @@ bool Cp15_WriteRegister(u32 value, u8 CRn, u8 CRm, u8 opcode1, u8 opcode2) {
                 // The register reads back its size field; the memory map takes the base.
                 cp15.dtcmRegion = value & (CP15_DTCM_BASE_MASK | CP15_TCM_SIZE_MASK);
                 mmu.dtcmBase = value & CP15_DTCM_BASE_MASK;
+                Cp15_UpdateTcmWindows();
                 return true;
             }
             if (opcode2 == 1) {
-                // The instruction TCM always sits at address 0.
+                // The instruction TCM always sits at address 0; only its size moves.
                 cp15.itcmRegion = value;
                 mmu.itcmBase = 0;
+                Cp15_UpdateTcmWindows();
                 return true;
             }
         }

@@ -20,7 +20,9 @@ enum : u32 {
     CP15_CTRL_HIGH_VECTORS = 1u << 13,
     CP15_CTRL_NO_LOAD_THUMB = 1u << 15,
     CP15_CTRL_DTCM_ENABLE = 1u << 16,
+    CP15_CTRL_DTCM_LOAD = 1u << 17, // load mode: reads pass the TCM, writes land in it
     CP15_CTRL_ITCM_ENABLE = 1u << 18,
+    CP15_CTRL_ITCM_LOAD = 1u << 19,
     CP15_CTRL_WRITE_MASK = 0x000FF085,
     CP15_CTRL_FIXED_ONES = 0x00000078,
     CP15_DTCM_BASE_MASK = 0x0FFFF000,
@@ -64,6 +66,9 @@ void Cp15_Reset();
 bool Cp15_WriteRegister(u32 value, u8 CRn, u8 CRm, u8 opcode1, u8 opcode2);
 bool Cp15_ReadRegister(u32* out, u8 CRn, u8 CRm, u8 opcode1, u8 opcode2);
 void Cp15_UpdateRegionMasks();
+// Hands the TCM windows the region registers and control bits describe to the memory map.
+// Runs on every write of those registers and after a state load.
+void Cp15_UpdateTcmWindows();
 void Cp15_SetRegionAccess(Cp15* cp, u32 region, u32 mask, u32 match);
 bool Cp15_CheckAccess(u32 address, u32 accessClass);
 
@@ -78,13 +83,17 @@ template <class Stream> void Cp15_SaveState(Stream& os) {
     }
 }
 // Reads the 123 words in order; false at the first short read (words read so far keep their
-// new values).
+// new values). The memory map's TCM windows follow the loaded registers either way.
 template <class Stream> bool Cp15_LoadState(Stream& is) {
     u32* w = reinterpret_cast<u32*>(&cp15);
-    for (u32 i = 0; i < CP15_WORD_COUNT; i++) {
+    bool complete = true;
+    for (u32 i = 0; i < CP15_WORD_COUNT && complete; i++) {
         u8 b[4];
-        if (is.read(b, 4) != 4) return false;
-        w[i] = ReadLE32(b, 0);
+        if (is.read(b, 4) != 4)
+            complete = false;
+        else
+            w[i] = ReadLE32(b, 0);
     }
-    return true;
+    Cp15_UpdateTcmWindows();
+    return complete;
 }

@@ -51,11 +51,35 @@ int CountPixels(const u16* screen, u16 color) {
     return n;
 }
 
-// armwrestler: DOWN moves the menu cursor, START runs the selected group and then pages on
-// (into the next group's pages, whose heading differs). Every page of the group must show
-// no BAD and some OK lines.
+// armwrestler: DOWN moves the menu cursor, START runs the selected group and then pages on, through
+// the pages of the groups listed after it, until the menu comes back. Every test line of every page
+// must show OK, nothing may show BAD, and every page must show some OK - except the THUMB LDM/STM
+// page, which this build prints with its heading only.
 const char* const ARMWRESTLER_GROUPS[] = {"ARM_ALU",       "ARM_LDR_STR",   "ARM_LDM_STM", "THUMB_ALU",
                                           "THUMB_LDR_STR", "THUMB_LDM_STM", "ARM_V5TE"};
+const char* const HEADING_ONLY_PAGE = "LDM/STM TEST"; // the THUMB group's; the ARM one says "TESTS 1"
+
+bool IsHeadingOnlyPage(const ScreenText& t) {
+    std::string h = Heading(t);
+    h.erase(0, h.find_first_not_of(' '));
+    return h == HEADING_ONLY_PAGE;
+}
+
+bool IsArmwrestlerMenu(const std::string& text) {
+    return text.find("ARMWRESTLER") != std::string::npos;
+}
+
+// Rows below the heading, without blank rows and the key-help footer.
+std::vector<std::string> TestLines(const ScreenText& t) {
+    std::vector<std::string> lines;
+    for (size_t row = 1; row < t.rows.size(); ++row) {
+        const std::string line = t.Line(row);
+        if (line.find_first_not_of(' ') == std::string::npos || line.find("START:") != std::string::npos)
+            continue;
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 class Armwrestler : public testing::TestWithParam<int> {};
 
@@ -73,30 +97,37 @@ TEST_P(Armwrestler, EveryPageShowsOnlyOk) {
     for (int i = 0; i < GetParam(); ++i)
         Press(runner, "DOWN");
 
+    constexpr int MAX_PAGES = 12;
     std::vector<std::string> pages;
-    std::string heading;
     int okLines = 0;
-    for (int press = 0; press < 20; ++press) {
+    bool backAtMenu = false;
+    for (int press = 0; press <= MAX_PAGES; ++press) {
         Press(runner, "START", 16);
         ASSERT_FALSE(runner.Stopped()) << runner.StopDescription();
         const ScreenText t = font.Read(runner.Screen(0));
         const std::string text = t.Joined();
-        if (text.find("ARMWRESTLER") != std::string::npos) break; // back at the menu
-        if (pages.empty())
-            heading = Heading(t);
-        else if (Heading(t) != heading || text == pages.back())
-            break; // next group, or no more pages
+        if (IsArmwrestlerMenu(text)) {
+            backAtMenu = true;
+            break;
+        }
         pages.push_back(text);
+        const int page = static_cast<int>(pages.size());
         EXPECT_EQ(CountPixels(runner.Screen(0), ARMWRESTLER_BAD), 0)
-            << "page " << pages.size() << " shows failures:\n"
+            << "page " << page << " shows failures:\n"
             << text;
         int pageOk = 0;
-        for (size_t row = 0; row < t.rows.size(); ++row)
-            pageOk += t.Line(row).find(" OK") != std::string::npos;
-        EXPECT_GT(pageOk, 0) << "page " << pages.size() << " shows no OK:\n" << text;
+        for (const std::string& line : TestLines(t)) {
+            const bool ok = line.find(" OK") != std::string::npos && line.find("BAD") == std::string::npos;
+            EXPECT_TRUE(ok) << "page " << page << " line \"" << line << "\":\n" << text;
+            pageOk += ok;
+        }
+        if (!IsHeadingOnlyPage(t)) EXPECT_GT(pageOk, 0) << "page " << page << " shows no OK:\n" << text;
         okLines += pageOk;
     }
+    ASSERT_TRUE(backAtMenu) << "START did not bring the menu back after " << pages.size() << " pages";
     ASSERT_FALSE(pages.empty()) << "START showed no test page";
+    if (std::string(ARMWRESTLER_GROUPS[GetParam()]) != "THUMB_LDM_STM")
+        EXPECT_GT(okLines, 0) << "no OK line in the group's pages";
     RecordProperty("pages", static_cast<int>(pages.size()));
     RecordProperty("ok_lines", okLines);
     std::string all;

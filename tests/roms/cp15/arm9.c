@@ -3,6 +3,8 @@
 #include "arm9_sys.h"
 
 #define PATTERN 0xC0FFEE11u
+#define CONTROL_DTCM_LOAD (1u << 17)
+#define MAIN_RAM_WINDOW 0x02300000u /* a data-TCM base over main RAM */
 
 typedef u32 (*Fn)(void);
 
@@ -19,7 +21,7 @@ int main(void) {
 
     /* Data TCM: map at 0x00800000, write, move to 0x00C00000, the data moves with it. */
     arm9_map_dtcm();
-    vl_check_eq("DTCM region register keeps the base only", cp15_read_dtcm(), DTCM_BASE);
+    vl_check_eq("DTCM region register reads back base and size", cp15_read_dtcm(), DTCM_BASE | (5u << 1));
     REG32(DTCM_BASE + 0x100) = PATTERN;
     REG32(DTCM_BASE + 0x3F00) = ~PATTERN;
     vl_check_eq("DTCM read back", REG32(DTCM_BASE + 0x100), PATTERN);
@@ -28,6 +30,29 @@ int main(void) {
     vl_check_eq("DTCM top at the new base", REG32(0x00C03F00u), ~PATTERN);
     cp15_write_dtcm(DTCM_BASE | (5u << 1));
     vl_check_eq("DTCM back at the old base", REG32(DTCM_BASE + 0x100), PATTERN);
+
+    /* A 32 KB window repeats the 16 KB. */
+    cp15_write_dtcm(DTCM_BASE | (6u << 1));
+    vl_check_eq("DTCM repeats in a 32 KB window", REG32(DTCM_BASE + 0x4100), PATTERN);
+
+    /* Over main RAM: switched off, main RAM shows; in load mode reads see main RAM while
+     * writes land in the TCM. */
+    const u32 control = cp15_read_control();
+    cp15_write_dtcm(MAIN_RAM_WINDOW | (5u << 1));
+    cp15_write_control(control & ~CP15_CONTROL_DTCM_ENABLE);
+    REG32(MAIN_RAM_WINDOW + 0x100) = 0x11111111u;
+    REG32(MAIN_RAM_WINDOW + 0x104) = 0;
+    vl_check_eq("DTCM off: main RAM", REG32(MAIN_RAM_WINDOW + 0x100), 0x11111111u);
+    cp15_write_control(control | CONTROL_DTCM_LOAD);
+    vl_check_eq("DTCM load mode reads main RAM", REG32(MAIN_RAM_WINDOW + 0x100), 0x11111111u);
+    REG32(MAIN_RAM_WINDOW + 0x104) = 0x22222222u;
+    cp15_write_control(control);
+    vl_check_eq("DTCM load-mode write landed in the TCM", REG32(MAIN_RAM_WINDOW + 0x104), 0x22222222u);
+    vl_check_eq("DTCM on again: TCM data", REG32(MAIN_RAM_WINDOW + 0x100), PATTERN);
+    cp15_write_control(control & ~CP15_CONTROL_DTCM_ENABLE);
+    vl_check_eq("main RAM kept its word", REG32(MAIN_RAM_WINDOW + 0x104), 0u);
+    cp15_write_control(control);
+    cp15_write_dtcm(DTCM_BASE | (5u << 1));
 
     /* Instruction TCM: 32 KB mirrored through its region; run code copied there. */
     cp15_write_itcm(0x10u << 1); /* base 0, 32 MB */

@@ -51,6 +51,7 @@ TEST_F(MmuTest, InstructionFetchesReadItcmAndSkipDtcm) {
 
 TEST_F(MmuTest, DtcmWindowMovesWithItsBase) {
     mmu.dtcmBase = 0x0B000000;
+    Mmu_UpdateTcmWindows();
     MemAccess_Write32<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x0B003FFC, 0x0DDC0FFE);
     EXPECT_EQ(ReadLE32(mmu.dtcm, 0x3FFC), 0x0DDC0FFEu);
     EXPECT_EQ((MemAccess_Read16<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x0B003FFE)), 0x0DDC);
@@ -148,6 +149,7 @@ TEST_F(MmuTest, CheatWritesReportMainRamChanges) {
 TEST_F(MmuTest, CheatWritesGoThroughTheProcessorsView) {
     // The data TCM (ARM9) takes the write, not main RAM, and is outside the window.
     mmu.dtcmBase = 0x02000000;
+    Mmu_UpdateTcmWindows();
     EXPECT_TRUE(Mmu_CheatWrite32(0, 0x02000010, 0xA9A9A9A9));
     EXPECT_EQ(ReadLE32(mmu.dtcm, 0x10), 0xA9A9A9A9u);
     EXPECT_EQ(ReadLE32(mmu.mainRam, 0x10), 0u);

@@ -1,3 +1,4 @@
+#include <vector>
 #include "addons/slot1.h"
 #include "core/dma.h"
 #include "core/gamecard.h"
@@ -102,3 +103,66 @@ TEST_F(GameCardTest, TransferBecomesReadyAfterItsDelayAndFeedsCardDma) {
     EXPECT_NE(irq.iflags[1] & (1u << IRQ_BIT_CARD_DONE), 0u);
 }
 } // namespace
+
+namespace {
+// A save chip that records the bytes of each selected command.
+class RecordingSaveCard final : public Slot1Device {
+  public:
+    const Slot1DeviceInfo* Info() const override {
+        static const Slot1DeviceInfo info{"test", "recording save chip", 0xED};
+        return &info;
+    }
+    u8 AuxSpiTransfer(int, u8 value) override {
+        current.push_back(value);
+        return 0;
+    }
+    void AuxSpiRelease(int) override {
+        if (!current.empty()) commands.push_back(current);
+        current.clear();
+    }
+    std::vector<u8> current;
+    std::vector<std::vector<u8>> commands;
+};
+} // namespace
+
+// How programs drive the save chip's select line: the command ends after the byte sent with the
+// hold bit clear, or when the slot's serial mode is switched off; clearing hold alone does not
+// end it, so a last byte sent after clearing hold still belongs to the command.
+TEST(GameCardAuxSpi, CommandEndsAfterTheByteSentWithoutHold) {
+    RecordingSaveCard chip;
+    Slot1Device* saved = slot1Device;
+    slot1Device = &chip;
+    constexpr u16 ON = AUXSPICNT_ENABLE | AUXSPICNT_SPI_MODE;
+    struct Step {
+        bool cnt;  // AUXSPICNT write, else AUXSPIDATA write
+        u16 value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::vector<u8>> expected;
+    };
+    const Case cases[] = {
+        {"hold cleared before the last byte",
+         {{true, ON | AUXSPICNT_HOLD}, {false, 0x02}, {false, 0x10}, {true, ON}, {false, 0xAB}, {false, 0x05}},
+         {{0x02, 0x10, 0xAB}, {0x05}}},
+        {"serial mode switched off with hold still on",
+         {{true, ON | AUXSPICNT_HOLD}, {false, 0x03}, {false, 0x00}, {true, AUXSPICNT_HOLD},
+          {true, ON | AUXSPICNT_HOLD}, {false, 0x05}, {true, 0}},
+         {{0x03, 0x00}, {0x05}}},
+    };
+    for (const Case& c : cases) {
+        chip.commands.clear();
+        chip.current.clear();
+        GameCard_WriteAuxSpiCnt(ARMCPU_ARM9, 0, 0xFFFF);
+        chip.commands.clear();
+        for (const Step& s : c.steps) {
+            if (s.cnt)
+                GameCard_WriteAuxSpiCnt(ARMCPU_ARM9, s.value, 0xFFFF);
+            else
+                GameCard_WriteAuxSpiData(ARMCPU_ARM9, (u8)s.value);
+        }
+        EXPECT_EQ(chip.commands, c.expected) << c.name;
+    }
+    slot1Device = saved;
+}

@@ -1,4 +1,7 @@
 // The ARM9 system-control coprocessor: register decode, TCM moves and the protection unit.
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 #include "cpu_test_support.h"
 
@@ -51,6 +54,82 @@ TEST_F(Cp15Test, TcmRegionsMoveTheMemoryMap) {
     EXPECT_TRUE(Cp15_WriteRegister(0x00000020, 9, 1, 0, 1));
     EXPECT_EQ(Read(9, 1, 1), 0x20u);
     EXPECT_EQ(mmu.itcmBase, 0u);
+}
+
+// The control bits and region registers decide the windows the memory map tests against.
+TEST_F(Cp15Test, TcmWindowsFollowControlAndRegionRegisters) {
+    constexpr u32 NEVER_MASK = 0, NEVER_BASE = 0xFFFFFFFF;
+    constexpr u32 DE = CP15_CTRL_DTCM_ENABLE, DL = CP15_CTRL_DTCM_LOAD;
+    constexpr u32 IE = CP15_CTRL_ITCM_ENABLE, IL = CP15_CTRL_ITCM_LOAD;
+    struct Case {
+        u32 control, dtcmRegion, itcmRegion;
+        u32 readMask, readBase, writeMask, writeBase, itcmRead, itcmWrite;
+    } cases[] = {
+        {DE | IE, 0x027C000A, 0x20, 0xFFFFC000, 0x027C0000, 0xFFFFC000, 0x027C0000, 0x02000000, 0x02000000},
+        {DE | IE, 0x0060000C, 0x0C, 0xFFFF8000, 0x00600000, 0xFFFF8000, 0x00600000, 0x8000, 0x8000},
+        {DE, 0x0300001A, 0x20, 0xFFC00000, 0x03000000, 0xFFC00000, 0x03000000, 0, 0}, // 4 MB; ITCM off
+        {DE, 0x03000008, 0x06, 0xFFFFE000, 0x03000000, 0xFFFFE000, 0x03000000, 0, 0}, // 8 KB
+        {DE, 0x0000002E, 0x20, 0, 0, 0, 0, 0, 0},                                     // 4 GB
+        {DE | DL | IE | IL, 0x027C000A, 0x20, NEVER_MASK, NEVER_BASE, 0xFFFFC000, 0x027C0000, 0, 0x02000000},
+        {DL | IL, 0x027C000A, 0x20, NEVER_MASK, NEVER_BASE, NEVER_MASK, NEVER_BASE, 0, 0}, // load bits alone
+        {IE, 0x027C000A, 0x34, NEVER_MASK, NEVER_BASE, NEVER_MASK, NEVER_BASE, 0x02000000, 0x02000000},
+    };
+    for (const Case& c : cases) {
+        // Region first with the TCMs off, then the control value: either order must end the same.
+        for (bool regionFirst : {true, false}) {
+            Cp15_Reset();
+            if (regionFirst) {
+                Cp15_WriteRegister(c.dtcmRegion, 9, 1, 0, 0);
+                Cp15_WriteRegister(c.itcmRegion, 9, 1, 0, 1);
+            }
+            Cp15_WriteRegister(0x78 | c.control, 1, 0, 0, 0);
+            if (!regionFirst) {
+                Cp15_WriteRegister(c.dtcmRegion, 9, 1, 0, 0);
+                Cp15_WriteRegister(c.itcmRegion, 9, 1, 0, 1);
+            }
+            const std::string at =
+                "control " + std::to_string(c.control) + " dtcm " + std::to_string(c.dtcmRegion);
+            EXPECT_EQ(mmu.dtcmReadMask, c.readMask) << at;
+            EXPECT_EQ(mmu.dtcmReadBase, c.readBase) << at;
+            EXPECT_EQ(mmu.dtcmWriteMask, c.writeMask) << at;
+            EXPECT_EQ(mmu.dtcmWriteBase, c.writeBase) << at;
+            EXPECT_EQ(mmu.itcmReadLimit, c.itcmRead) << at;
+            EXPECT_EQ(mmu.itcmWriteLimit, c.itcmWrite) << at;
+        }
+    }
+}
+
+// Reset keeps the windows start-up leaves (16 KB at the memory map's base, ITCM up to main RAM)
+// although the reset control value has the ITCM off; a state load takes the saved registers.
+TEST_F(Cp15Test, ResetAndStateLoadSetTheWindows) {
+    EXPECT_EQ(mmu.dtcmReadMask, 0xFFFFC000u);
+    EXPECT_EQ(mmu.dtcmReadBase, 0x027C0000u);
+    EXPECT_EQ(mmu.itcmReadLimit, 0x02000000u);
+    Cp15_WriteRegister(0x0060000C, 9, 1, 0, 0);
+    Cp15_WriteRegister(0x78 | CP15_CTRL_DTCM_ENABLE | CP15_CTRL_DTCM_LOAD, 1, 0, 0, 0);
+    struct Stream {
+        std::vector<u8> bytes;
+        size_t pos = 0;
+        size_t write(const void* p, size_t n) {
+            bytes.insert(bytes.end(), (const u8*)p, (const u8*)p + n);
+            return n;
+        }
+        size_t read(void* p, size_t n) {
+            const size_t k = std::min(n, bytes.size() - pos);
+            std::memcpy(p, bytes.data() + pos, k);
+            pos += k;
+            return k;
+        }
+    } s;
+    Cp15_SaveState(s);
+    Cp15_Reset();
+    EXPECT_EQ(mmu.dtcmWriteMask, 0xFFFFC000u);
+    EXPECT_EQ(mmu.dtcmReadMask, 0xFFFFC000u);
+    ASSERT_TRUE(Cp15_LoadState(s));
+    EXPECT_EQ(mmu.dtcmReadMask, 0u) << "load mode came back";
+    EXPECT_EQ(mmu.dtcmWriteMask, 0xFFFF8000u);
+    EXPECT_EQ(mmu.dtcmWriteBase, 0x00600000u);
+    EXPECT_EQ(mmu.itcmReadLimit, 0u);
 }
 
 // The data TCM follows the register: a store through the data path lands in the TCM at the new base.
