@@ -121,13 +121,16 @@ TEST_P(Armwrestler, EveryPageShowsOnlyOk) {
             EXPECT_TRUE(ok) << "page " << page << " line \"" << line << "\":\n" << text;
             pageOk += ok;
         }
-        if (!IsHeadingOnlyPage(t)) EXPECT_GT(pageOk, 0) << "page " << page << " shows no OK:\n" << text;
+        if (!IsHeadingOnlyPage(t)) {
+            EXPECT_GT(pageOk, 0) << "page " << page << " shows no OK:\n" << text;
+        }
         okLines += pageOk;
     }
     ASSERT_TRUE(backAtMenu) << "START did not bring the menu back after " << pages.size() << " pages";
     ASSERT_FALSE(pages.empty()) << "START showed no test page";
-    if (std::string(ARMWRESTLER_GROUPS[GetParam()]) != "THUMB_LDM_STM")
+    if (std::string(ARMWRESTLER_GROUPS[GetParam()]) != "THUMB_LDM_STM") {
         EXPECT_GT(okLines, 0) << "no OK line in the group's pages";
+    }
     RecordProperty("pages", static_cast<int>(pages.size()));
     RecordProperty("ok_lines", okLines);
     std::string all;
