@@ -17,15 +17,19 @@ u32 Bswap32(u32 v) {
     return __builtin_bswap32(v);
 }
 
+// One round's mix of the four 256-word boxes that follow the 18 round keys.
+VL_FORCEINLINE u32 RoundFunction(const u32* kb, u32 z) {
+    u32 x = kb[0x012 + ((z >> 24) & 0xFF)];
+    x = kb[0x112 + ((z >> 16) & 0xFF)] + x;
+    x = kb[0x212 + ((z >> 8) & 0xFF)] ^ x;
+    return kb[0x312 + (z & 0xFF)] + x;
+}
+
 void Encrypt(const u32* kb, u32& lo, u32& hi) {
     u32 y = lo, x = hi;
     for (int i = 0; i <= 0x0F; i++) {
         const u32 z = kb[i] ^ x;
-        x = kb[0x012 + ((z >> 24) & 0xFF)];
-        x = kb[0x112 + ((z >> 16) & 0xFF)] + x;
-        x = kb[0x212 + ((z >> 8) & 0xFF)] ^ x;
-        x = kb[0x312 + (z & 0xFF)] + x;
-        x = y ^ x;
+        x = y ^ RoundFunction(kb, z);
         y = z;
     }
     lo = x ^ kb[0x10];
@@ -36,11 +40,7 @@ void Decrypt(const u32* kb, u32& lo, u32& hi) {
     u32 y = lo, x = hi;
     for (int i = 0x11; i >= 0x02; i--) {
         const u32 z = kb[i] ^ x;
-        x = kb[0x012 + ((z >> 24) & 0xFF)];
-        x = kb[0x112 + ((z >> 16) & 0xFF)] + x;
-        x = kb[0x212 + ((z >> 8) & 0xFF)] ^ x;
-        x = kb[0x312 + (z & 0xFF)] + x;
-        x = y ^ x;
+        x = y ^ RoundFunction(kb, z);
         y = z;
     }
     lo = x ^ kb[0x01];

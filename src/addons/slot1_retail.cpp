@@ -1,5 +1,6 @@
-// Retail game cards: ROM with save memory on the SPI bus ("Retail MC+ROM"), the NAND card, and
-// "Retail (Auto)", which stands for the kind of card the loaded game came on.
+// Retail game cards: ROM with save memory on the SPI bus ("Retail MC+ROM"), the NAND card, the
+// retail card used for development images ("Retail DEBUG"), and "Retail (Auto)", which stands
+// for the kind of card the loaded game came on.
 #include <cstring>
 
 #include "addons/backup.h"
@@ -46,6 +47,16 @@ class Slot1RetailNand final : public Slot1RetailMcRom {
     void AuxSpiRelease(int) override {}
 };
 
+// "Retail DEBUG": a retail card for development images; the folder of game files it reads from
+// is kept in slot1DebugFolder. It answers the retail protocol from the loaded image.
+class Slot1RetailDebug final : public Slot1RetailMcRom {
+  public:
+    const Slot1DeviceInfo* Info() const override {
+        static const Slot1DeviceInfo info = {"Retail DEBUG", "Slot1 Retail DEBUG card emulation", 0x04};
+        return &info;
+    }
+};
+
 // Forwards everything to the concrete device the loaded game needs.
 class Slot1RetailAuto final : public Slot1Device {
   public:
@@ -86,6 +97,9 @@ Slot1Device* Slot1Device_CreateRetailMcRom() {
 }
 Slot1Device* Slot1Device_CreateRetailNand() {
     return new Slot1RetailNand();
+}
+Slot1Device* Slot1Device_CreateRetailDebug() {
+    return new Slot1RetailDebug();
 }
 Slot1Device* Slot1Device_CreateRetailAuto() {
     return new Slot1RetailAuto();

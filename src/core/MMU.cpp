@@ -257,12 +257,12 @@ namespace {
 template <int P> u32 Prefetch32(void*, u32 addr) {
     if ((addr & 0x0F000000) == 0x02000000) return ReadLE32(mmu.mainRam, addr & mmu.mainRamMask32);
     if (P == ARMCPU_ARM9 && addr < mmu.itcmReadLimit) return ReadLE32(mmu.itcm, addr & 0x7FFC);
-    return P == ARMCPU_ARM9 ? Mmu_Read32_Arm9(addr) : Mmu_Read32_Arm7(addr);
+    return bus::BusRead<P, 4>(addr);
 }
 template <int P> u16 Prefetch16(void*, u32 addr) {
     if ((addr & 0x0F000000) == 0x02000000) return ReadLE16(mmu.mainRam, addr & mmu.mainRamMask16);
     if (P == ARMCPU_ARM9 && addr < mmu.itcmReadLimit) return ReadLE16(mmu.itcm, addr & 0x7FFE);
-    return P == ARMCPU_ARM9 ? Mmu_Read16_Arm9(addr) : Mmu_Read16_Arm7(addr);
+    return (u16)bus::BusRead<P, 2>(addr);
 }
 template <int P> u8 Read8(void*, u32 addr) {
     return MemAccess_Read8<P, MEM_ACCESS_DATA>(addr);

@@ -5,6 +5,7 @@
 #include "core/MMU.h"
 #include "core/NDSSystem.h"
 #include "core/bus_common.h"
+#include "core/bus_shared_io.h"
 #include "core/dma.h"
 #include "core/gamecard.h"
 #include "core/ipc.h"
@@ -58,37 +59,14 @@ bool OutsideBios() {
 template <int W> u32 IoRead(u32 a) {
     const u32 off = a & 0xFFFF;
     const u8* io = mmu.arm7Io;
+    u32 shared;
+    if (ReadSharedIo<ARMCPU_ARM7, W>(off, shared)) return shared;
     switch (off) {
     case 0x006:
     case 0x007:
         if constexpr (W == 2) return lineState.vcount & 0xFFFF;
         if constexpr (W == 1) return (lineState.vcount >> (8 * (off & 1))) & 0xFF;
         break;
-    case 0x1A0:
-        if constexpr (W == 2) return gameCard.auxSpiCnt;
-        break;
-    case 0x208:
-        if constexpr (W != 1) return irq.ime[1];
-        break;
-    case 0x210:
-        if constexpr (W == 2) return irq.ie[1] & 0xFFFF;
-        if constexpr (W == 4) return irq.ie[1];
-        break;
-    case 0x212:
-        if constexpr (W == 2) return irq.ie[1] >> 16;
-        break;
-    case 0x214:
-    case 0x215:
-    case 0x216:
-    case 0x217: {
-        const u32 v = Irq_ReadIF(ARMCPU_ARM7);
-        if constexpr (W == 4)
-            return v;
-        else if constexpr (W == 2)
-            return (v >> (8 * (off & 2))) & 0xFFFF;
-        else
-            return (v >> (8 * (off & 3))) & 0xFF;
-    }
     case 0x240:
         if constexpr (W != 1) {
             mmu.arm7Io[0x241] = mmu.wramCnt;
@@ -104,18 +82,7 @@ template <int W> u32 IoRead(u32 a) {
     default:
         break;
     }
-    if (off >= 0x100 && off < 0x110) {
-        const int n = (off >> 2) & 3;
-        const u32 counter = Timer_ReadCounter(ARMCPU_ARM7, n);
-        const u32 control = ReadLE16(io, 0x102 + 4 * n);
-        const u32 word = counter | control << 16;
-        if constexpr (W == 4)
-            return word;
-        else if constexpr (W == 2)
-            return (off & 2) ? control : counter;
-        else
-            return (word >> (8 * (off & 3))) & 0xFF;
-    }
+    if (off >= 0x100 && off < 0x110) return ReadTimerIo<ARMCPU_ARM7, W>(io, off);
     if (off >= 0x0B0 && off < 0x0E0) return Dma_ReadRegister(ARMCPU_ARM7, W * 8, a);
     if constexpr (W == 4) {
         if ((a & 0x0FFFFFFF) == 0x04100000) return IpcFifo_Receive(ARMCPU_ARM7);
@@ -149,21 +116,13 @@ template <int W> void IoWrite(u32 a, u32 val) {
         return;
     }
     if (off >= 0x100 && off < 0x110) {
-        const int n = (off >> 2) & 3;
-        if constexpr (W == 1) {
+        if constexpr (W == 1)
             std::printf("Unsupported 8bit write to timer registers\n");
-        } else if constexpr (W == 2) {
-            if (off & 2)
-                Timer_WriteControl(ARMCPU_ARM7, n, (u16)val);
-            else
-                Timer_WriteReload(ARMCPU_ARM7, n, (u16)val);
-        } else {
-            Timer_WriteReload(ARMCPU_ARM7, n, (u16)val);
-            WriteLE16(io, 0x100 + 4 * n, (u16)val);
-            Timer_WriteControl(ARMCPU_ARM7, n, (u16)(val >> 16));
-        }
+        else
+            WriteTimerIo<ARMCPU_ARM7, W>(io, off, val);
         return;
     }
+    if (WriteSharedIo<ARMCPU_ARM7, W>(io, off, val)) return;
     switch (off) {
     case 0x006:
         if constexpr (W == 2) {
@@ -189,59 +148,8 @@ template <int W> void IoWrite(u32 a, u32 val) {
     }
     case 0x180:
     case 0x181:
-        if constexpr (W == 1) {
-            const u16 stored = ReadLE16(io, 0x180);
-            IpcSync_Write(ARMCPU_ARM7, off == 0x180 ? (u16)((stored & 0xFF00) | val)
-                                                    : (u16)((stored & 0x00FF) | val << 8));
-        } else {
-            IpcSync_Write(ARMCPU_ARM7, (u16)val);
-        }
+        IpcSync_Write(ARMCPU_ARM7, IpcSyncValue<W>(io, off, val));
         return;
-    case 0x184:
-        if constexpr (W != 1) {
-            IpcFifo_WriteControl(ARMCPU_ARM7, (u16)val);
-            return;
-        }
-        break;
-    case 0x188:
-        if constexpr (W == 4) {
-            IpcFifo_Send(ARMCPU_ARM7, val);
-            return;
-        }
-        break;
-    case 0x1A0:
-    case 0x1A1:
-        if constexpr (W == 1) {
-            GameCard_WriteAuxSpiCnt(ARMCPU_ARM7, (u16)(val << (8 * (off & 1))), off & 1 ? 0xFF00 : 0x00FF);
-            return;
-        }
-        if constexpr (W == 2) {
-            GameCard_WriteAuxSpiCnt(ARMCPU_ARM7, (u16)val, 0xFFFF);
-            return;
-        }
-        break;
-    case 0x1A2:
-        if constexpr (W != 4) {
-            GameCard_WriteAuxSpiData(ARMCPU_ARM7, (u8)val);
-            return;
-        }
-        break;
-    case 0x1A4:
-        if constexpr (W == 2) {
-            Mmu_WriteRomCtrl<ARMCPU_ARM7>((ReadLE32(io, 0x1A4) & 0xFFFF0000) | (val & 0xFFFF));
-            return;
-        }
-        if constexpr (W == 4) {
-            Mmu_WriteRomCtrl<ARMCPU_ARM7>(val);
-            return;
-        }
-        break;
-    case 0x1A6:
-        if constexpr (W == 2) {
-            Mmu_WriteRomCtrl<ARMCPU_ARM7>((ReadLE32(io, 0x1A4) & 0xFFFF) | val << 16);
-            return;
-        }
-        break;
     case 0x1C0:
         if constexpr (W == 2) {
             Spi_WriteControl((u16)val);
@@ -257,29 +165,6 @@ template <int W> void IoWrite(u32 a, u32 val) {
     case 0x204:
         if constexpr (W == 2) {
             WriteLE16(io, 0x204, (u16)((val & 0x7F) | (ReadLE16(mmu.arm9Io, 0x204) & ~0x7Fu)));
-            return;
-        }
-        break;
-    case 0x208:
-        if constexpr (W != 1) {
-            Store<W>(io, off, val);
-            Irq_WriteIME(ARMCPU_ARM7, val);
-            return;
-        }
-        break;
-    case 0x210:
-        if constexpr (W == 2) {
-            Irq_WriteIE(ARMCPU_ARM7, val, 0x0000FFFF);
-            return;
-        }
-        if constexpr (W == 4) {
-            Irq_WriteIE(ARMCPU_ARM7, val);
-            return;
-        }
-        break;
-    case 0x212:
-        if constexpr (W == 2) {
-            Irq_WriteIE(ARMCPU_ARM7, val << 16, 0xFFFF0000);
             return;
         }
         break;
@@ -370,13 +255,7 @@ template <int W> u32 Read(u32 addr) {
     if (a >= 0x04800000 && a <= 0x0480FFFF) return WifiRead<W>(a);
     if (a >= 0x08000000 && a <= 0x0A00FFFF) {
         if (!Slot2OwnedByArm7()) return 0;
-        if (!slot2Device) return W == 1 ? 0xFF : (W == 2 ? 0xFFFF : 0xFFFFFFFF);
-        if constexpr (W == 1)
-            return slot2Device->ReadByte(ARMCPU_ARM7, a);
-        else if constexpr (W == 2)
-            return slot2Device->ReadHalf(ARMCPU_ARM7, a);
-        else
-            return slot2Device->ReadWord(ARMCPU_ARM7, a);
+        return Slot2Read<ARMCPU_ARM7, W>(a);
     }
     if (a >= 0x04000400 && a <= 0x0400051F) {
         if constexpr (W == 1)
@@ -424,13 +303,7 @@ template <int W> void Write(u32 addr, u32 val) {
         return;
     }
     if (a >= 0x08000000 && a <= 0x0A00FFFF) {
-        if (!Slot2OwnedByArm7() || !slot2Device) return;
-        if constexpr (W == 1)
-            slot2Device->WriteByte(ARMCPU_ARM7, a, (u8)val);
-        else if constexpr (W == 2)
-            slot2Device->WriteHalf(ARMCPU_ARM7, a, (u16)val);
-        else
-            slot2Device->WriteWord(ARMCPU_ARM7, a, val);
+        if (Slot2OwnedByArm7()) Slot2Write<ARMCPU_ARM7, W>(a, val);
         return;
     }
     if (a >= 0x04000400 && a <= 0x0400051F) {

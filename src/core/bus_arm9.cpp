@@ -4,6 +4,7 @@
 #include "core/MMU.h"
 #include "core/NDSSystem.h"
 #include "core/bus_common.h"
+#include "core/bus_shared_io.h"
 #include "core/divsqrt.h"
 #include "core/dma.h"
 #include "core/gamecard.h"
@@ -141,22 +142,11 @@ void Copy3DTables(u32 off) {
     }
 }
 
-template <int W> u32 ReadTimers(u32 off) {
-    const int n = (off >> 2) & 3;
-    const u32 counter = Timer_ReadCounter(ARMCPU_ARM9, n);
-    const u32 control = ReadLE16(mmu.arm9Io, 0x102 + 4 * n);
-    const u32 word = counter | control << 16;
-    if constexpr (W == 4)
-        return word;
-    else if constexpr (W == 2)
-        return (off & 2) ? control : counter;
-    else
-        return (word >> (8 * (off & 3))) & 0xFF;
-}
-
 template <int W> u32 IoRead(u32 a) {
     const u32 off = a & 0xFFFFFF;
     const u8* io = mmu.arm9Io;
+    u32 shared;
+    if (ReadSharedIo<ARMCPU_ARM9, W>(off, shared)) return shared;
     switch (off) {
     case 0x006:
     case 0x007:
@@ -175,31 +165,6 @@ template <int W> u32 IoRead(u32 a) {
     case 0x133:
         lagFlag = 0;
         return Load<W>(io, off);
-    case 0x1A0:
-        if constexpr (W == 2) return gameCard.auxSpiCnt;
-        break;
-    case 0x208:
-        if constexpr (W != 1) return irq.ime[0];
-        break;
-    case 0x210:
-        if constexpr (W == 2) return irq.ie[0] & 0xFFFF;
-        if constexpr (W == 4) return irq.ie[0];
-        break;
-    case 0x212:
-        if constexpr (W == 2) return irq.ie[0] >> 16;
-        break;
-    case 0x214:
-    case 0x215:
-    case 0x216:
-    case 0x217: {
-        const u32 v = Irq_ReadIF(ARMCPU_ARM9);
-        if constexpr (W == 4)
-            return v;
-        else if constexpr (W == 2)
-            return (v >> (8 * (off & 2))) & 0xFFFF;
-        else
-            return (v >> (8 * (off & 3))) & 0xFF;
-    }
     case 0x247:
         if constexpr (W == 1) return mmu.wramCnt;
         break;
@@ -294,7 +259,7 @@ template <int W> u32 IoRead(u32 a) {
         if (off >= 0x010 && off < 0x020) return 0;
         if (W == 1 && off >= 0x061 && off < 0x080) return 0;
         if (off >= 0x0B0 && off < 0x0E0) return Dma_ReadRegister(ARMCPU_ARM9, W * 8, a);
-        if (off >= 0x100 && off < 0x110) return ReadTimers<W>(off);
+        if (off >= 0x100 && off < 0x110) return ReadTimerIo<ARMCPU_ARM9, W>(io, off);
         if (W != 1 && off >= 0x360 && off < 0x380) return 0;
         if constexpr (W == 4) {
             if (off >= 0x620 && off < 0x630) return (u32)gfx3dGeometry.positionTestResult[(off - 0x620) >> 2];
@@ -311,19 +276,10 @@ template <int W> u32 IoRead(u32 a) {
 }
 
 template <int W> void WriteTimers(u32 off, u32 val) {
-    const int n = (off >> 2) & 3;
-    if constexpr (W == 1) {
+    if constexpr (W == 1)
         mmu.arm9Io[off] = (u8)val;
-    } else if constexpr (W == 2) {
-        if (off & 2)
-            Timer_WriteControl(ARMCPU_ARM9, n, (u16)val);
-        else
-            Timer_WriteReload(ARMCPU_ARM9, n, (u16)val);
-    } else {
-        Timer_WriteReload(ARMCPU_ARM9, n, (u16)val);
-        WriteLE16(mmu.arm9Io, 0x100 + 4 * n, (u16)val);
-        Timer_WriteControl(ARMCPU_ARM9, n, (u16)(val >> 16));
-    }
+    else
+        WriteTimerIo<ARMCPU_ARM9, W>(mmu.arm9Io, off, val);
 }
 
 // IPCSYNC (the debug console's handshake may swallow one write; the IPC unit decides).
@@ -410,89 +366,17 @@ template <int W> void IoWrite(u32 a, u32 val) {
         return;
     }
 
+    if (WriteSharedIo<ARMCPU_ARM9, W>(io, off, val)) return;
     switch (off) {
     case 0x180:
     case 0x181:
-        if constexpr (W == 1) {
-            const u16 stored = ReadLE16(io, 0x180);
-            IpcSyncWrite(off == 0x180 ? (u16)((stored & 0xFF00) | val) : (u16)((stored & 0x00FF) | val << 8));
-        } else {
-            IpcSyncWrite((u16)val);
-        }
+        IpcSyncWrite(IpcSyncValue<W>(io, off, val));
         return;
-    case 0x184:
-        if constexpr (W != 1) {
-            IpcFifo_WriteControl(ARMCPU_ARM9, (u16)val);
-            return;
-        }
-        break;
-    case 0x188:
-        if constexpr (W == 4) {
-            IpcFifo_Send(ARMCPU_ARM9, val);
-            return;
-        }
-        break;
-    case 0x1A0:
-    case 0x1A1:
-        if constexpr (W == 1) {
-            GameCard_WriteAuxSpiCnt(ARMCPU_ARM9, (u16)(val << (8 * (off & 1))), off & 1 ? 0xFF00 : 0x00FF);
-            return;
-        }
-        if constexpr (W == 2) {
-            GameCard_WriteAuxSpiCnt(ARMCPU_ARM9, (u16)val, 0xFFFF);
-            return;
-        }
-        break;
-    case 0x1A2:
-        if constexpr (W != 4) {
-            GameCard_WriteAuxSpiData(ARMCPU_ARM9, (u8)val);
-            return;
-        }
-        break;
-    case 0x1A4:
-        if constexpr (W == 2) {
-            Mmu_WriteRomCtrl<ARMCPU_ARM9>((ReadLE32(io, 0x1A4) & 0xFFFF0000) | (val & 0xFFFF));
-            return;
-        }
-        if constexpr (W == 4) {
-            Mmu_WriteRomCtrl<ARMCPU_ARM9>(val);
-            return;
-        }
-        break;
-    case 0x1A6:
-        if constexpr (W == 2) {
-            Mmu_WriteRomCtrl<ARMCPU_ARM9>((ReadLE32(io, 0x1A4) & 0xFFFF) | val << 16);
-            return;
-        }
-        break;
     case 0x204:
         if constexpr (W == 2) {
             WriteLE16(io, 0x204, (u16)val);
             const u16 own7 = ReadLE16(mmu.arm7Io, 0x204);
             WriteLE16(mmu.arm7Io, 0x204, (u16)((val & ~0x7Fu) | (own7 & 0x7F)));
-            return;
-        }
-        break;
-    case 0x208:
-        if constexpr (W != 1) {
-            Store<W>(io, off, val);
-            Irq_WriteIME(ARMCPU_ARM9, val);
-            return;
-        }
-        break;
-    case 0x210:
-        if constexpr (W == 2) {
-            Irq_WriteIE(ARMCPU_ARM9, val, 0x0000FFFF);
-            return;
-        }
-        if constexpr (W == 4) {
-            Irq_WriteIE(ARMCPU_ARM9, val);
-            return;
-        }
-        break;
-    case 0x212:
-        if constexpr (W == 2) {
-            Irq_WriteIE(ARMCPU_ARM9, val << 16, 0xFFFF0000);
             return;
         }
         break;
@@ -668,13 +552,7 @@ template <int W> u32 Read(u32 addr) {
     }
     if (a >= 0x08000000 && a <= 0x0A00FFFF) {
         if (Slot2OwnedByArm7()) return 0;
-        if (!slot2Device) return W == 1 ? 0xFF : (W == 2 ? 0xFFFF : 0xFFFFFFFF);
-        if constexpr (W == 1)
-            return slot2Device->ReadByte(ARMCPU_ARM9, a);
-        else if constexpr (W == 2)
-            return slot2Device->ReadHalf(ARMCPU_ARM9, a);
-        else
-            return slot2Device->ReadWord(ARMCPU_ARM9, a);
+        return Slot2Read<ARMCPU_ARM9, W>(a);
     }
     const u32 region = a >> 24;
     if (region == 4) return IoRead<W>(a);
@@ -700,13 +578,7 @@ template <int W> void Write(u32 addr, u32 val) {
         return;
     }
     if (a >= 0x08000000 && a <= 0x0A00FFFF) {
-        if (Slot2OwnedByArm7() || !slot2Device) return;
-        if constexpr (W == 1)
-            slot2Device->WriteByte(ARMCPU_ARM9, a, (u8)val);
-        else if constexpr (W == 2)
-            slot2Device->WriteHalf(ARMCPU_ARM9, a, (u16)val);
-        else
-            slot2Device->WriteWord(ARMCPU_ARM9, a, val);
+        if (!Slot2OwnedByArm7()) Slot2Write<ARMCPU_ARM9, W>(a, val);
         return;
     }
     const u32 region = a >> 24;

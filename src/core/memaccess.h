@@ -3,6 +3,7 @@
 // TCM and main-RAM fast paths. Every processor access, DMA word, cheat write, debugger read
 // and sound-unit sample read goes through here.
 #include "core/MMU.h"
+#include "core/bus_common.h"
 #include "core/corestate.h"
 #include "core/memhooks.h"
 #include "core/jitclear.h"
@@ -31,56 +32,10 @@ VL_FORCEINLINE void CheckWatch(const std::vector<u32>& list, u32 addr) {
             return;
         }
 }
-template <int P, int W> VL_FORCEINLINE u32 BusRead(u32 addr) {
-    if constexpr (P == ARMCPU_ARM9) {
-        if constexpr (W == 1)
-            return Mmu_Read8_Arm9(addr);
-        else if constexpr (W == 2)
-            return Mmu_Read16_Arm9(addr);
-        else
-            return Mmu_Read32_Arm9(addr);
-    } else {
-        if constexpr (W == 1)
-            return Mmu_Read8_Arm7(addr);
-        else if constexpr (W == 2)
-            return Mmu_Read16_Arm7(addr);
-        else
-            return Mmu_Read32_Arm7(addr);
-    }
-}
-template <int P, int W> VL_FORCEINLINE void BusWrite(u32 addr, u32 val) {
-    if constexpr (P == ARMCPU_ARM9) {
-        if constexpr (W == 1)
-            Mmu_Write8_Arm9(addr, (u8)val);
-        else if constexpr (W == 2)
-            Mmu_Write16_Arm9(addr, (u16)val);
-        else
-            Mmu_Write32_Arm9(addr, val);
-    } else {
-        if constexpr (W == 1)
-            Mmu_Write8_Arm7(addr, (u8)val);
-        else if constexpr (W == 2)
-            Mmu_Write16_Arm7(addr, (u16)val);
-        else
-            Mmu_Write32_Arm7(addr, val);
-    }
-}
-template <int W> VL_FORCEINLINE u32 LoadW(const u8* base, u32 off) {
-    if constexpr (W == 1)
-        return base[off];
-    else if constexpr (W == 2)
-        return ReadLE16(base, off);
-    else
-        return ReadLE32(base, off);
-}
-template <int W> VL_FORCEINLINE void StoreW(u8* base, u32 off, u32 val) {
-    if constexpr (W == 1)
-        base[off] = (u8)val;
-    else if constexpr (W == 2)
-        WriteLE16(base, off, (u16)val);
-    else
-        WriteLE32(base, off, val);
-}
+using bus::BusRead;
+using bus::BusWrite;
+using bus::Load;
+using bus::Store;
 template <int W> VL_FORCEINLINE u32 MainRamMask() {
     if constexpr (W == 1)
         return mmu.mainRamMask8;
@@ -95,7 +50,7 @@ template <int W> constexpr u32 AlignMask() {
 
 template <int P, int K, int W> VL_FORCEINLINE u32 Read(u32 addr) {
     if constexpr (P == ARMCPU_ARM7 && K == MEM_ACCESS_DEBUG) {
-        if (addr < 0x4000) return LoadW<W>(mmu.arm7Bios, addr & AlignMask<W>() & 0x3FFF);
+        if (addr < 0x4000) return Load<W>(mmu.arm7Bios, addr & AlignMask<W>() & 0x3FFF);
     }
     if constexpr (P == ARMCPU_ARM9 && K == MEM_ACCESS_DMA) {
         if (addr < 0x02000000 || InDtcmWrite(addr)) return 0;
@@ -104,11 +59,11 @@ template <int P, int K, int W> VL_FORCEINLINE u32 Read(u32 addr) {
         LuaHost_RunMemoryHooks(addr, W, MEMHOOK_READ);
     CheckWatch(ReadWatchList, addr);
     if constexpr (P == ARMCPU_ARM9 && K != MEM_ACCESS_CODE) {
-        if (InDtcmRead(addr)) return LoadW<W>(mmu.dtcm, addr & 0x3FFF & AlignMask<W>());
+        if (InDtcmRead(addr)) return Load<W>(mmu.dtcm, addr & 0x3FFF & AlignMask<W>());
     }
-    if ((addr & 0x0F000000) == 0x02000000) return LoadW<W>(mmu.mainRam, addr & MainRamMask<W>());
+    if ((addr & 0x0F000000) == 0x02000000) return Load<W>(mmu.mainRam, addr & MainRamMask<W>());
     if constexpr (P == ARMCPU_ARM9 && K == MEM_ACCESS_CODE) {
-        if (addr < mmu.itcmReadLimit) return LoadW<W>(mmu.itcm, addr & 0x7FFF & AlignMask<W>());
+        if (addr < mmu.itcmReadLimit) return Load<W>(mmu.itcm, addr & 0x7FFF & AlignMask<W>());
     }
     return BusRead<P, W>(addr);
 }
@@ -119,10 +74,10 @@ template <int P, int K, int W> VL_FORCEINLINE void Write(u32 addr, u32 val) {
     }
     CheckWatch(WriteWatchList, addr);
     if (P == ARMCPU_ARM9 && InDtcmWrite(addr)) {
-        StoreW<W>(mmu.dtcm, addr & 0x3FFF & AlignMask<W>(), val);
+        Store<W>(mmu.dtcm, addr & 0x3FFF & AlignMask<W>(), val);
     } else if ((addr & 0x0F000000) == 0x02000000) {
         const u32 offset = addr & MainRamMask<W>();
-        StoreW<W>(mmu.mainRam, offset, val);
+        Store<W>(mmu.mainRam, offset, val);
         Jit_ClearMainRam<W>(offset);
     } else {
         BusWrite<P, W>(addr, val);

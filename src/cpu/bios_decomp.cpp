@@ -14,6 +14,17 @@ VL_FORCEINLINE bool SourceAccepted(u32 r0, u32 header) {
     return (p & 0x0E000000) != 0 && ((n + p) & 0x0E000000) != 0;
 }
 
+// The header word of the stream at R0: where its data starts and how many bytes it gives;
+// false when the source is refused.
+template <int P> VL_FORCEINLINE bool ReadStreamHeader(u32& src, u32& remaining) {
+    const u32 r0 = CpuOf<P>().R[0];
+    const u32 header = Read32<P>(r0);
+    if (!SourceAccepted(r0, header)) return false;
+    src = r0 + 4;
+    remaining = header >> 8;
+    return true;
+}
+
 // Output sinks: bytes straight to memory, or gathered in pairs for 16-bit-only memories.
 template <int P> struct ByteSink {
     u32 dest;
@@ -40,11 +51,8 @@ template <int P> struct HalfwordSink {
 };
 
 template <int P, class Sink> u32 Lz77(Sink sink) {
-    const ArmCpu& cpu = CpuOf<P>();
-    const u32 header = Read32<P>(cpu.R[0]);
-    if (!SourceAccepted(cpu.R[0], header)) return 0;
-    u32 src = cpu.R[0] + 4;
-    u32 remaining = header >> 8;
+    u32 src, remaining;
+    if (!ReadStreamHeader<P>(src, remaining)) return 0;
     if (remaining == 0) return 1;
     for (;;) {
         u8 flags = Read8<P>(src++);
@@ -68,11 +76,8 @@ template <int P, class Sink> u32 Lz77(Sink sink) {
 }
 
 template <int P, class Sink> u32 RunLength(Sink sink) {
-    const ArmCpu& cpu = CpuOf<P>();
-    const u32 header = Read32<P>(cpu.R[0]);
-    if (!SourceAccepted(cpu.R[0], header)) return 0;
-    u32 src = cpu.R[0] + 4;
-    u32 remaining = header >> 8;
+    u32 src, remaining;
+    if (!ReadStreamHeader<P>(src, remaining)) return 0;
     if (remaining == 0) return 1;
     for (;;) {
         const u8 f = Read8<P>(src++);

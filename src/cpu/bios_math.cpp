@@ -9,6 +9,30 @@ namespace bios {
 namespace {
 constexpr u16 CRC_NIBBLE_TABLE[16] = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00, 0x2800, 0xE401,
                                       0xA001, 0x6C00, 0x7800, 0xB401, 0x5000, 0x9C01, 0x8801, 0x4400};
+
+template <int P, int W> VL_FORCEINLINE u32 ReadUnit(u32 a) {
+    if constexpr (W == 4)
+        return Read32<P>(a);
+    else
+        return Read16<P>(a);
+}
+template <int P, int W> VL_FORCEINLINE void WriteUnit(u32 a, u32 v) {
+    if constexpr (W == 4)
+        Write32<P>(a, v);
+    else
+        Write16<P>(a, (u16)v);
+}
+// Copies `count` units of W bytes from src to dest; with `fill`, repeats the one unit at src.
+template <int P, int W> void CopyOrFill(u32 src, u32 dest, u32 count, bool fill) {
+    if (fill) {
+        const u32 v = ReadUnit<P, W>(src);
+        for (u32 k = 0; k < count; k++, dest += W)
+            WriteUnit<P, W>(dest, v);
+    } else {
+        for (u32 k = 0; k < count; k++, src += W, dest += W)
+            WriteUnit<P, W>(dest, ReadUnit<P, W>(src));
+    }
+}
 } // namespace
 
 template <int P> u32 Div() {
@@ -37,26 +61,11 @@ template <int P> u32 CpuSet() {
     const bool fill = control & (1u << 24);
     const u32 count = control & 0x1FFFFF;
     const u32 step = words ? 4 : 2;
-    u32 src = cpu.R[0] & ~(step - 1), dest = cpu.R[1] & ~(step - 1);
-    if (words) {
-        if (fill) {
-            const u32 v = Read32<P>(src);
-            for (u32 k = 0; k < count; k++, dest += 4)
-                Write32<P>(dest, v);
-        } else {
-            for (u32 k = 0; k < count; k++, src += 4, dest += 4)
-                Write32<P>(dest, Read32<P>(src));
-        }
-    } else {
-        if (fill) {
-            const u16 v = Read16<P>(src);
-            for (u32 k = 0; k < count; k++, dest += 2)
-                Write16<P>(dest, v);
-        } else {
-            for (u32 k = 0; k < count; k++, src += 2, dest += 2)
-                Write16<P>(dest, Read16<P>(src));
-        }
-    }
+    const u32 src = cpu.R[0] & ~(step - 1), dest = cpu.R[1] & ~(step - 1);
+    if (words)
+        CopyOrFill<P, 4>(src, dest, count, fill);
+    else
+        CopyOrFill<P, 2>(src, dest, count, fill);
     return 1;
 }
 
@@ -64,15 +73,7 @@ template <int P> u32 CpuFastSet() {
     const ArmCpu& cpu = CpuOf<P>();
     const u32 control = cpu.R[2];
     const u32 count = control & 0x1FFFFF;
-    u32 src = cpu.R[0] & ~3u, dest = cpu.R[1] & ~3u;
-    if (control & (1u << 24)) {
-        const u32 v = Read32<P>(src);
-        for (u32 k = 0; k < count; k++, dest += 4)
-            Write32<P>(dest, v);
-    } else {
-        for (u32 k = 0; k < count; k++, src += 4, dest += 4)
-            Write32<P>(dest, Read32<P>(src));
-    }
+    CopyOrFill<P, 4>(cpu.R[0] & ~3u, cpu.R[1] & ~3u, count, control & (1u << 24));
     return 1;
 }
 

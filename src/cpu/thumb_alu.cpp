@@ -5,20 +5,11 @@
 namespace thumb {
 
 namespace {
-VL_FORCEINLINE u32 Rd0(u32 i) {
-    return i & 7;
-}
 VL_FORCEINLINE u32 Rs3(u32 i) {
     return (i >> 3) & 7;
 }
 VL_FORCEINLINE u32 Rn6(u32 i) {
     return (i >> 6) & 7;
-}
-VL_FORCEINLINE u32 Rd8(u32 i) {
-    return (i >> 8) & 7;
-}
-VL_FORCEINLINE u32 Imm5(u32 i) {
-    return (i >> 6) & 0x1F;
 }
 VL_FORCEINLINE u32 Imm8(u32 i) {
     return i & 0xFF;

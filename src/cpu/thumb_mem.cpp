@@ -7,20 +7,11 @@
 namespace thumb {
 
 namespace {
-VL_FORCEINLINE u32 Rd0(u32 i) {
-    return i & 7;
-}
 VL_FORCEINLINE u32 Rb3(u32 i) {
     return (i >> 3) & 7;
 }
 VL_FORCEINLINE u32 Ro6(u32 i) {
     return (i >> 6) & 7;
-}
-VL_FORCEINLINE u32 Imm5(u32 i) {
-    return (i >> 6) & 0x1F;
-}
-VL_FORCEINLINE u32 Rd8(u32 i) {
-    return (i >> 8) & 7;
 }
 
 VL_FORCEINLINE u32 RotateRight(u32 v, u32 bytes) {
@@ -151,15 +142,31 @@ template <int P> u32 OP_LDRH_IMM_OFF(u32 i) {
 
 // ---- block transfers ----
 
-template <int P> u32 OP_LDMIA_THUMB(u32 i) {
-    ArmCpu& cpu = CpuOf<P>();
-    const u32 b = Rd8(i), list = i & 0xFF;
-    u32 addr = cpu.R[b], sum = 0;
+// Loads the low registers in `list` upwards from addr; returns the address after the last.
+template <int P> VL_FORCEINLINE u32 LoadLowRegisters(ArmCpu& cpu, u32 list, u32 addr, u32& sum) {
     for (u32 r = 0; r < 8; r++)
         if (list & (1u << r)) {
             cpu.R[r] = BlockLoad<P>(addr, sum);
             addr += 4;
         }
+    return addr;
+}
+// Stores the low registers in `list` downwards from addr, the highest first; returns the
+// address below the last.
+template <int P> VL_FORCEINLINE u32 StoreLowRegistersDown(const ArmCpu& cpu, u32 list, u32 addr, u32& sum) {
+    for (int r = 7; r >= 0; r--)
+        if (list & (1u << r)) {
+            BlockStore<P>(addr, cpu.R[r], sum);
+            addr -= 4;
+        }
+    return addr;
+}
+
+template <int P> u32 OP_LDMIA_THUMB(u32 i) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 b = Rd8(i), list = i & 0xFF;
+    u32 sum = 0;
+    const u32 addr = LoadLowRegisters<P>(cpu, list, cpu.R[b], sum);
     if (list == 0) std::printf("LDMIA with Empty Rlist\n");
     // A base in the list keeps the word it loaded.
     if (!(list & (1u << b))) cpu.R[b] = addr;
@@ -188,25 +195,16 @@ template <int P> u32 OP_STMIA_THUMB(u32 i) {
 template <int P> u32 OP_POP(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 list = i & 0xFF;
-    u32 addr = cpu.R[13], sum = 0;
-    for (u32 r = 0; r < 8; r++)
-        if (list & (1u << r)) {
-            cpu.R[r] = BlockLoad<P>(addr, sum);
-            addr += 4;
-        }
-    cpu.R[13] = addr;
+    u32 sum = 0;
+    cpu.R[13] = LoadLowRegisters<P>(cpu, list, cpu.R[13], sum);
     return CombineBlockCycles<P>(2, sum);
 }
 
 template <int P> u32 OP_POP_PC(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 list = i & 0xFF;
-    u32 addr = cpu.R[13], sum = 0;
-    for (u32 r = 0; r < 8; r++)
-        if (list & (1u << r)) {
-            cpu.R[r] = BlockLoad<P>(addr, sum);
-            addr += 4;
-        }
+    u32 sum = 0;
+    u32 addr = LoadLowRegisters<P>(cpu, list, cpu.R[13], sum);
     const u32 pc = BlockLoad<P>(addr, sum);
     addr += 4;
     cpu.R[15] = pc & ~1u;
@@ -221,11 +219,7 @@ template <int P> u32 OP_PUSH(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 list = i & 0xFF;
     u32 addr = cpu.R[13] - 4, sum = 0;
-    for (int r = 7; r >= 0; r--)
-        if (list & (1u << r)) {
-            BlockStore<P>(addr, cpu.R[r], sum);
-            addr -= 4;
-        }
+    addr = StoreLowRegistersDown<P>(cpu, list, addr, sum);
     cpu.R[13] = addr + 4;
     return CombineBlockCycles<P>(3, sum);
 }
@@ -236,11 +230,7 @@ template <int P> u32 OP_PUSH_LR(u32 i) {
     u32 addr = cpu.R[13] - 4, sum = 0;
     BlockStore<P>(addr, cpu.R[14], sum);
     addr -= 4;
-    for (int r = 7; r >= 0; r--)
-        if (list & (1u << r)) {
-            BlockStore<P>(addr, cpu.R[r], sum);
-            addr -= 4;
-        }
+    addr = StoreLowRegistersDown<P>(cpu, list, addr, sum);
     cpu.R[13] = addr + 4;
     return CombineBlockCycles<P>(4, sum);
 }

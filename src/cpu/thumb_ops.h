@@ -96,6 +96,17 @@ THUMB_BRANCH_CLASSES(THUMB_DECLARE)
     template u32 name<ARMCPU_ARM9>(u32 i);                                                                   \
     template u32 name<ARMCPU_ARM7>(u32 i);
 
+// Opcode fields the data and memory classes share.
+VL_FORCEINLINE u32 Rd0(u32 i) {
+    return i & 7;
+}
+VL_FORCEINLINE u32 Rd8(u32 i) {
+    return (i >> 8) & 7;
+}
+VL_FORCEINLINE u32 Imm5(u32 i) {
+    return (i >> 6) & 0x1F;
+}
+
 constexpr u32 FLAGS_NZ = CPSR_N | CPSR_Z;
 constexpr u32 FLAGS_NZC = CPSR_N | CPSR_Z | CPSR_C;
 constexpr u32 FLAGS_NZCV = CPSR_N | CPSR_Z | CPSR_C | CPSR_V;

@@ -10,54 +10,31 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 
 #include <unistd.h>
 
 namespace {
-struct KeyName {
-    const char* name;
-    InputButton button;
-};
-constexpr KeyName KEY_NAMES[] = {
-    {"A", BUTTON_A},         {"B", BUTTON_B},       {"SELECT", BUTTON_SELECT}, {"START", BUTTON_START},
-    {"RIGHT", BUTTON_RIGHT}, {"LEFT", BUTTON_LEFT}, {"UP", BUTTON_UP},         {"DOWN", BUTTON_DOWN},
-    {"R", BUTTON_R},         {"L", BUTTON_L},       {"X", BUTTON_X},           {"Y", BUTTON_Y},
-    {"DEBUG", BUTTON_DEBUG}, {"LID", BUTTON_LID},
-};
-
 bool systemInitialised = false;
 } // namespace
 
 bool KeyTimeline::KeyMask(const std::string& keys, u32* mask) {
     *mask = 0;
-    std::stringstream ss(keys);
-    std::string key;
-    while (std::getline(ss, key, '+')) {
-        if (key.empty()) continue;
-        bool found = false;
-        for (const KeyName& k : KEY_NAMES)
-            if (key == k.name) *mask |= 1u << k.button, found = true;
-        if (!found) return false;
-    }
+    std::vector<KeyStep> parsed;
+    std::string error;
+    if (!ParseKeyScript("0:" + keys, parsed, error) || parsed.size() != 1) return false;
+    *mask = parsed[0].mask;
     return true;
 }
 
 bool KeyTimeline::Parse(const std::string& script, std::string* error) {
-    std::stringstream ss(script);
-    std::string item;
-    while (ss >> item) {
-        const size_t colon = item.find(':');
-        u32 mask = 0;
-        if (colon == std::string::npos || colon == 0 || !KeyMask(item.substr(colon + 1), &mask)) {
-            if (error) *error = "bad key step \"" + item + "\"";
-            return false;
-        }
-        const u32 f = static_cast<u32>(std::stoul(item.substr(0, colon)));
-        steps.push_back({f, mask});
+    std::vector<KeyStep> parsed;
+    std::string why;
+    if (!ParseKeyScript(script, parsed, why)) {
+        if (error) *error = why;
+        return false;
     }
-    std::stable_sort(steps.begin(), steps.end(),
-                     [](const Step& a, const Step& b) { return a.frame < b.frame; });
+    steps.insert(steps.end(), parsed.begin(), parsed.end());
+    SortSteps();
     return true;
 }
 
@@ -66,17 +43,16 @@ void KeyTimeline::Press(u32 frame, const std::string& keys, u32 holdFrames) {
     KeyMask(keys, &mask);
     steps.push_back({frame, mask});
     steps.push_back({frame + holdFrames, 0});
+    SortSteps();
+}
+
+void KeyTimeline::SortSteps() {
     std::stable_sort(steps.begin(), steps.end(),
-                     [](const Step& a, const Step& b) { return a.frame < b.frame; });
+                     [](const KeyStep& a, const KeyStep& b) { return a.frame < b.frame; });
 }
 
 u32 KeyTimeline::HeldAt(u32 frame) const {
-    u32 mask = 0;
-    for (const Step& s : steps) {
-        if (s.frame > frame) break;
-        mask = s.mask;
-    }
-    return mask;
+    return KeysHeldAt(steps, frame);
 }
 
 RomRunner::RomRunner() {

@@ -4,6 +4,7 @@
 #include "types.h"
 #include "core/NDSSystem.h"
 #include "core/input.h"
+#include "frontend/headless/input_script.h"
 
 #include <string>
 #include <vector>
@@ -19,11 +20,8 @@ class KeyTimeline {
     static bool KeyMask(const std::string& keys, u32* mask);
 
   private:
-    struct Step {
-        u32 frame;
-        u32 mask;
-    };
-    std::vector<Step> steps; // sorted by frame
+    void SortSteps();
+    std::vector<KeyStep> steps; // sorted by frame
 };
 
 class RomRunner {

@@ -99,6 +99,21 @@ TEST_F(Cp15Test, TcmWindowsFollowControlAndRegionRegisters) {
     }
 }
 
+struct VecStream {
+    std::vector<u8> bytes;
+    size_t pos = 0;
+    size_t write(const void* p, size_t n) {
+        bytes.insert(bytes.end(), (const u8*)p, (const u8*)p + n);
+        return n;
+    }
+    size_t read(void* p, size_t n) {
+        const size_t k = std::min(n, bytes.size() - pos);
+        std::memcpy(p, bytes.data() + pos, k);
+        pos += k;
+        return k;
+    }
+};
+
 // Reset keeps the windows start-up leaves (16 KB at the memory map's base, ITCM up to main RAM)
 // although the reset control value has the ITCM off; a state load takes the saved registers.
 TEST_F(Cp15Test, ResetAndStateLoadSetTheWindows) {
@@ -107,20 +122,7 @@ TEST_F(Cp15Test, ResetAndStateLoadSetTheWindows) {
     EXPECT_EQ(mmu.itcmReadLimit, 0x02000000u);
     Cp15_WriteRegister(0x0060000C, 9, 1, 0, 0);
     Cp15_WriteRegister(0x78 | CP15_CTRL_DTCM_ENABLE | CP15_CTRL_DTCM_LOAD, 1, 0, 0, 0);
-    struct Stream {
-        std::vector<u8> bytes;
-        size_t pos = 0;
-        size_t write(const void* p, size_t n) {
-            bytes.insert(bytes.end(), (const u8*)p, (const u8*)p + n);
-            return n;
-        }
-        size_t read(void* p, size_t n) {
-            const size_t k = std::min(n, bytes.size() - pos);
-            std::memcpy(p, bytes.data() + pos, k);
-            pos += k;
-            return k;
-        }
-    } s;
+    VecStream s;
     Cp15_SaveState(s);
     Cp15_Reset();
     EXPECT_EQ(mmu.dtcmWriteMask, 0xFFFFC000u);
@@ -205,21 +207,6 @@ TEST_F(Cp15Test, ProtectionRegions) {
     Cp15_WriteRegister(0x78, 1, 0, 0, 0);
     EXPECT_TRUE(Cp15_CheckAccess(0x02001000, CP15_USER_WRITE));
 }
-
-struct VecStream {
-    std::vector<u8> bytes;
-    size_t pos = 0;
-    size_t write(const void* p, size_t n) {
-        bytes.insert(bytes.end(), (const u8*)p, (const u8*)p + n);
-        return n;
-    }
-    size_t read(void* p, size_t n) {
-        const size_t k = std::min(n, bytes.size() - pos);
-        std::memcpy(p, bytes.data() + pos, k);
-        pos += k;
-        return k;
-    }
-};
 
 TEST_F(Cp15Test, StateRoundTripsAndShortReadFails) {
     Cp15_WriteRegister(0x027C000A, 9, 1, 0, 0);
