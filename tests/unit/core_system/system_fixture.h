@@ -1,6 +1,7 @@
 #pragma once
 // Builds small game images in memory and boots them through the real ROM load path.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -67,7 +68,9 @@ inline std::vector<u8> MakeImage(const ImageSpec& s) {
 }
 
 inline std::string WriteTempFile(const std::string& name, const std::vector<u8>& bytes) {
-    const std::string path = testing::TempDir() + "vl_core_system_" + name;
+    // Each test runs in its own process, possibly beside others: the pid keeps their files apart.
+    const std::string path =
+        testing::TempDir() + "vl_core_system_" + std::to_string(::getpid()) + "_" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
         if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
