@@ -8,7 +8,7 @@
 #include "core/gxfifo.h"
 #include "core/neighbours/frontend.h"
 #include "cpu/armcpu.h"
-#include "cpu/step.h"
+#include "cpu/step_inline.h"
 
 namespace {
 
@@ -26,10 +26,7 @@ VL_FORCEINLINE bool IsStalled(const ArmCpu& cpu) {
 // One step of processor P in its own cycles. The recompiler variant dispatches compiled
 // blocks once a recompiler is linked in; until then it runs the interpreter.
 template <int P, bool JIT> VL_FORCEINLINE u32 StepCpu() {
-    if constexpr (P == ARMCPU_ARM9)
-        return ArmCpu_StepInterp_Arm9();
-    else
-        return ArmCpu_StepInterp_Arm7();
+    return step_detail::Step<P>();
 }
 
 template <int P> VL_FORCEINLINE bool BreakpointHit() {
@@ -65,7 +62,16 @@ template <int P> VL_FORCEINLINE void DebuggerChecks() {
     }
 }
 
-template <bool JIT> VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target) {
+// Breakpoints, single steps, step-over and run-to-return only change while the emulation is
+// paused (or, for run-to-return, once it is armed), so a pass that starts with none of them
+// set runs without the per-instruction debugger checks.
+template <int P> VL_FORCEINLINE bool DebuggerIdle() {
+    const ArmCpu& cpu = CpuOf<P>();
+    return (cpu.breakpoints == nullptr || cpu.breakpoints->empty()) && !cpu.stepOnce &&
+           cpu.stepOverAddress == 0 && cpu.runToReturnRearmAddress == 0 && !cpu.runToReturnArmed;
+}
+
+template <bool JIT, bool DBG> VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target) {
     if ((arm9Cpu.haltFlags & 1) || cpuStallMask != 0 || IsStalled(arm9Cpu)) {
         const s32 next = a9 + MAX_SKIP < target ? a9 + MAX_SKIP : target;
         idleCycles[ARMCPU_ARM9] += (u32)(next - a9);
@@ -74,26 +80,30 @@ template <bool JIT> VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target) {
     } else {
         a9 += (s32)StepCpu<ARMCPU_ARM9, JIT>();
     }
-    DebuggerChecks<ARMCPU_ARM9>();
+    if constexpr (DBG) DebuggerChecks<ARMCPU_ARM9>();
 }
 
-template <bool JIT> RunnerOffsets RunArm9Only(u64 start, s32 target, s32 a9, s32 a7) {
+template <bool JIT, bool DBG> RunnerOffsets RunArm9Only(u64 start, s32 target, s32 a9, s32 a7) {
     while (a9 < target && !ShouldStop()) {
-        if (BreakpointHit<ARMCPU_ARM9>()) break;
-        if (arm7Cpu.breakpoints && !arm7Cpu.breakpoints->empty() && BreakpointHit<ARMCPU_ARM7>()) break;
-        Arm9StepOrSkip<JIT>(a9, target);
+        if constexpr (DBG) {
+            if (BreakpointHit<ARMCPU_ARM9>()) break;
+            if (arm7Cpu.breakpoints && !arm7Cpu.breakpoints->empty() && BreakpointHit<ARMCPU_ARM7>()) break;
+        }
+        Arm9StepOrSkip<JIT, DBG>(a9, target);
         currentTime = start + (s64)a9;
     }
     return {a9, a7};
 }
 
-template <bool JIT> RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s32 a7) {
+template <bool JIT, bool DBG> RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s32 a7) {
     s32 m = a9 < a7 ? a9 : a7;
     if (m >= target) return {a9, a7};
     do {
         if (ShouldStop()) break;
-        if (BreakpointHit<ARMCPU_ARM9>() || BreakpointHit<ARMCPU_ARM7>()) break;
-        if (a9 <= m) Arm9StepOrSkip<JIT>(a9, target);
+        if constexpr (DBG) {
+            if (BreakpointHit<ARMCPU_ARM9>() || BreakpointHit<ARMCPU_ARM7>()) break;
+        }
+        if (a9 <= m) Arm9StepOrSkip<JIT, DBG>(a9, target);
         if (a7 <= m) {
             if ((arm7Cpu.haltFlags & 5) || cpuStallMask != 0 || IsStalled(arm7Cpu)) {
                 const s32 next = a7 + MAX_SKIP < target ? a7 + MAX_SKIP : target;
@@ -101,12 +111,12 @@ template <bool JIT> RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s32 a7)
                 a7 = next;
                 if (a7 >= target) {
                     currentTime = start + (s64)a9;
-                    return RunArm9Only<JIT>(start, target, a9, a7);
+                    return RunArm9Only<JIT, DBG>(start, target, a9, a7);
                 }
             } else {
                 a7 += 2 * (s32)StepCpu<ARMCPU_ARM7, JIT>();
             }
-            DebuggerChecks<ARMCPU_ARM7>();
+            if constexpr (DBG) DebuggerChecks<ARMCPU_ARM7>();
         }
         m = a9 < a7 ? a9 : a7;
         currentTime = start + (s64)m;
@@ -114,17 +124,25 @@ template <bool JIT> RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s32 a7)
     return {a9, a7};
 }
 
+VL_FORCEINLINE bool BothDebuggersIdle() {
+    return DebuggerIdle<ARMCPU_ARM9>() && DebuggerIdle<ARMCPU_ARM7>();
+}
+
 } // namespace
 
 RunnerOffsets RunCpus_Interp(u64 start, s32 target, s32 a9, s32 a7) {
-    return RunCpus<false>(start, target, a9, a7);
+    return BothDebuggersIdle() ? RunCpus<false, false>(start, target, a9, a7)
+                               : RunCpus<false, true>(start, target, a9, a7);
 }
 RunnerOffsets RunArm9Only_Interp(u64 start, s32 target, s32 a9, s32 a7) {
-    return RunArm9Only<false>(start, target, a9, a7);
+    return BothDebuggersIdle() ? RunArm9Only<false, false>(start, target, a9, a7)
+                               : RunArm9Only<false, true>(start, target, a9, a7);
 }
 RunnerOffsets RunCpus_Jit(u64 start, s32 target, s32 a9, s32 a7) {
-    return RunCpus<true>(start, target, a9, a7);
+    return BothDebuggersIdle() ? RunCpus<true, false>(start, target, a9, a7)
+                               : RunCpus<true, true>(start, target, a9, a7);
 }
 RunnerOffsets RunArm9Only_Jit(u64 start, s32 target, s32 a9, s32 a7) {
-    return RunArm9Only<true>(start, target, a9, a7);
+    return BothDebuggersIdle() ? RunArm9Only<true, false>(start, target, a9, a7)
+                               : RunArm9Only<true, true>(start, target, a9, a7);
 }

@@ -2,6 +2,8 @@
 // taken branch per iteration), in guest instructions per host second.
 #include <benchmark/benchmark.h>
 #include "core/MMU.h"
+#include "core/NDSSystem.h"
+#include "core/corestate.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
 #include "cpu/step.h"
@@ -21,7 +23,7 @@ constexpr u32 LOOP[] = {
 };
 constexpr u32 LOOP_LENGTH = sizeof(LOOP) / sizeof(LOOP[0]);
 
-template <int P> void RunArmLoop(benchmark::State& state, bool advancedTiming) {
+template <int P> void LoadArmLoop(bool advancedTiming) {
     for (u32 k = 0; k < LOOP_LENGTH; ++k)
         WriteLE32(mmu.mainRam, k * 4, LOOP[k]);
     mmu.mainRamMask8 = 0x3FFFFF;
@@ -36,6 +38,10 @@ template <int P> void RunArmLoop(benchmark::State& state, bool advancedTiming) {
     cpu.R[4] = 0x02001000;
     cpu.nextFetchAddress = LOOP_ADDR;
     ArmCpu_Prefetch<P>();
+}
+
+template <int P> void RunArmLoop(benchmark::State& state, bool advancedTiming) {
+    LoadArmLoop<P>(advancedTiming);
     constexpr int BATCH = 4096;
     u64 cycles = 0;
     for (auto _ : state) {
@@ -59,5 +65,33 @@ void BM_ArmLoop_Arm9_AdvancedTiming(benchmark::State& s) {
 BENCHMARK(BM_ArmLoop_Arm9);
 BENCHMARK(BM_ArmLoop_Arm7);
 BENCHMARK(BM_ArmLoop_Arm9_AdvancedTiming);
+
+// The same loop through the frame loop's runners, one pass of 100,000 ARM9 cycles each: both
+// processors in lock-step, or the ARM9 alone with the ARM7 halted. Counts ARM9 cycles, which is
+// ARM9 instructions plus the extra cycles of the branch.
+void RunPasses(benchmark::State& state, bool arm7Runs) {
+    LoadArmLoop<ARMCPU_ARM9>(false);
+    LoadArmLoop<ARMCPU_ARM7>(false);
+    arm7Cpu.R[4] = 0x02002000;
+    arm7Cpu.haltFlags = arm7Runs ? 0 : 1;
+    executeEnabled.store(1);
+    constexpr s32 PASS = 100000;
+    u64 start = 0;
+    for (auto _ : state) {
+        const RunnerOffsets r = arm7Runs ? RunCpus_Interp(start, PASS, 0, 0) : RunArm9Only_Interp(start, PASS, 0, PASS);
+        start += (u64)r.arm9;
+    }
+    arm7Cpu.haltFlags = 0;
+    state.counters["arm9_cycles_per_s"] =
+        benchmark::Counter((double)state.iterations() * PASS, benchmark::Counter::kIsRate);
+}
+void BM_RunnerPass_BothCpus(benchmark::State& s) {
+    RunPasses(s, true);
+}
+void BM_RunnerPass_Arm9Only(benchmark::State& s) {
+    RunPasses(s, false);
+}
+BENCHMARK(BM_RunnerPass_BothCpus);
+BENCHMARK(BM_RunnerPass_Arm9Only);
 
 } // namespace
