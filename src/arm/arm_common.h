@@ -44,24 +44,12 @@ template <int P> VL_FORCEINLINE u32 CombineCycles(u32 internalCycles, u32 access
         return internalCycles + accessCycles;
 }
 
-template <int P> VL_FORCEINLINE u32 Read32(u32 addr) {
-    return MemAccess_Read32<P, MEM_ACCESS_DATA>(addr);
-}
-template <int P> VL_FORCEINLINE u32 Read16(u32 addr) {
-    return MemAccess_Read16<P, MEM_ACCESS_DATA>(addr);
-}
-template <int P> VL_FORCEINLINE u32 Read8(u32 addr) {
-    return MemAccess_Read8<P, MEM_ACCESS_DATA>(addr);
-}
-template <int P> VL_FORCEINLINE void Write32(u32 addr, u32 v) {
-    MemAccess_Write32<P, MEM_ACCESS_DATA>(addr, v);
-}
-template <int P> VL_FORCEINLINE void Write16(u32 addr, u32 v) {
-    MemAccess_Write16<P, MEM_ACCESS_DATA>(addr, (u16)v);
-}
-template <int P> VL_FORCEINLINE void Write8(u32 addr, u32 v) {
-    MemAccess_Write8<P, MEM_ACCESS_DATA>(addr, (u8)v);
-}
+using dataaccess::Read8;
+using dataaccess::Read16;
+using dataaccess::Read32;
+using dataaccess::Write8;
+using dataaccess::Write16;
+using dataaccess::Write32;
 
 // Word load into R15 by LDR and LDM without S: the ARM9 interworks on bit 0, the ARM7 does not.
 template <int P> VL_FORCEINLINE void LoadPc(ArmCpu& cpu, u32 value) {

@@ -105,3 +105,25 @@ template <int P, int K> VL_FORCEINLINE void MemAccess_Write16(u32 addr, u16 val)
 template <int P, int K> VL_FORCEINLINE void MemAccess_Write32(u32 addr, u32 val) {
     memaccess_detail::Write<P, K, 4>(addr, val);
 }
+
+// Loads and stores made by an instruction, or by a BIOS service on the program's behalf.
+namespace dataaccess {
+template <int P> VL_FORCEINLINE u8 Read8(u32 a) {
+    return MemAccess_Read8<P, MEM_ACCESS_DATA>(a);
+}
+template <int P> VL_FORCEINLINE u16 Read16(u32 a) {
+    return MemAccess_Read16<P, MEM_ACCESS_DATA>(a);
+}
+template <int P> VL_FORCEINLINE u32 Read32(u32 a) {
+    return MemAccess_Read32<P, MEM_ACCESS_DATA>(a);
+}
+template <int P> VL_FORCEINLINE void Write8(u32 a, u8 v) {
+    MemAccess_Write8<P, MEM_ACCESS_DATA>(a, v);
+}
+template <int P> VL_FORCEINLINE void Write16(u32 a, u16 v) {
+    MemAccess_Write16<P, MEM_ACCESS_DATA>(a, v);
+}
+template <int P> VL_FORCEINLINE void Write32(u32 a, u32 v) {
+    MemAccess_Write32<P, MEM_ACCESS_DATA>(a, v);
+}
+} // namespace dataaccess

@@ -13,24 +13,12 @@ VL_FORCEINLINE u32 SaturateCycles(u64 cycles) {
     return cycles > MAX_SERVICE_CYCLES ? MAX_SERVICE_CYCLES : (u32)cycles;
 }
 
-template <int P> VL_FORCEINLINE u8 Read8(u32 a) {
-    return MemAccess_Read8<P, MEM_ACCESS_DATA>(a);
-}
-template <int P> VL_FORCEINLINE u16 Read16(u32 a) {
-    return MemAccess_Read16<P, MEM_ACCESS_DATA>(a);
-}
-template <int P> VL_FORCEINLINE u32 Read32(u32 a) {
-    return MemAccess_Read32<P, MEM_ACCESS_DATA>(a);
-}
-template <int P> VL_FORCEINLINE void Write8(u32 a, u8 v) {
-    MemAccess_Write8<P, MEM_ACCESS_DATA>(a, v);
-}
-template <int P> VL_FORCEINLINE void Write16(u32 a, u16 v) {
-    MemAccess_Write16<P, MEM_ACCESS_DATA>(a, v);
-}
-template <int P> VL_FORCEINLINE void Write32(u32 a, u32 v) {
-    MemAccess_Write32<P, MEM_ACCESS_DATA>(a, v);
-}
+using dataaccess::Read8;
+using dataaccess::Read16;
+using dataaccess::Read32;
+using dataaccess::Write8;
+using dataaccess::Write16;
+using dataaccess::Write32;
 
 // clang-format off
 #define BIOS_CONTROL_SERVICES(X) \
