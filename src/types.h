@@ -24,7 +24,9 @@ using s64 = std::int64_t;
 
 // Read or write a value at a byte offset of a host byte array. No alignment is assumed;
 // the host is little-endian (x86-64), as the emulated machine is.
-VL_FORCEINLINE u8 ReadLE8(const void* p, u32 off) { return static_cast<const u8*>(p)[off]; }
+VL_FORCEINLINE u8 ReadLE8(const void* p, u32 off) {
+    return static_cast<const u8*>(p)[off];
+}
 VL_FORCEINLINE u16 ReadLE16(const void* p, u32 off) {
     u16 v;
     std::memcpy(&v, static_cast<const u8*>(p) + off, 2);
@@ -40,10 +42,18 @@ VL_FORCEINLINE u64 ReadLE64(const void* p, u32 off) {
     std::memcpy(&v, static_cast<const u8*>(p) + off, 8);
     return v;
 }
-VL_FORCEINLINE void WriteLE8(void* p, u32 off, u8 v) { static_cast<u8*>(p)[off] = v; }
-VL_FORCEINLINE void WriteLE16(void* p, u32 off, u16 v) { std::memcpy(static_cast<u8*>(p) + off, &v, 2); }
-VL_FORCEINLINE void WriteLE32(void* p, u32 off, u32 v) { std::memcpy(static_cast<u8*>(p) + off, &v, 4); }
-VL_FORCEINLINE void WriteLE64(void* p, u32 off, u64 v) { std::memcpy(static_cast<u8*>(p) + off, &v, 8); }
+VL_FORCEINLINE void WriteLE8(void* p, u32 off, u8 v) {
+    static_cast<u8*>(p)[off] = v;
+}
+VL_FORCEINLINE void WriteLE16(void* p, u32 off, u16 v) {
+    std::memcpy(static_cast<u8*>(p) + off, &v, 2);
+}
+VL_FORCEINLINE void WriteLE32(void* p, u32 off, u32 v) {
+    std::memcpy(static_cast<u8*>(p) + off, &v, 4);
+}
+VL_FORCEINLINE void WriteLE64(void* p, u32 off, u64 v) {
+    std::memcpy(static_cast<u8*>(p) + off, &v, 8);
+}
 
 // Processor numbers as the whole core uses them.
 enum : int { ARMCPU_ARM9 = 0, ARMCPU_ARM7 = 1 };

@@ -61,7 +61,8 @@ bool FooterIsSane(const Footer& f, u64 fileSize) {
     return ab > 0 && static_cast<u32>(ab) == f.addressBytes && f.paddedSize <= f.memorySize;
 }
 
-// "NocashGbaBackupMediaSavDataFile" save: the marker, then at 0x40 "SRAM", u32 method (0 raw, 1 packed), u32 size, data.
+// "NocashGbaBackupMediaSavDataFile" save: the marker, then at 0x40 "SRAM", u32 method (0 raw, 1 packed), u32
+// size, data.
 bool DecodeSavDataFile(const std::vector<u8>& in, std::vector<u8>& out) {
     if (in.size() < SAVDATA_DATA_OFFSET || std::memcmp(in.data(), SAVDATA_MAGIC, SAVDATA_MAGIC_LEN) != 0)
         return false;

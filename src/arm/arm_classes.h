@@ -49,20 +49,23 @@ enum ArmDpForm : int {
 // Classes with a body of their own: X(name).
 #define VL_ARM_MUL_CLASSES(X)                                                                                \
     X(OP_MUL)                                                                                                \
-    X(OP_MUL_S) X(OP_MLA) X(OP_MLA_S) X(OP_UMULL) X(OP_UMULL_S) X(OP_UMLAL) X(OP_UMLAL_S) X(OP_SMULL)        \
-        X(OP_SMULL_S) X(OP_SMLAL) X(OP_SMLAL_S) X(OP_SMLA_B_B) X(OP_SMLA_T_B) X(OP_SMLA_B_T) X(OP_SMLA_T_T)  \
-            X(OP_SMUL_B_B) X(OP_SMUL_T_B) X(OP_SMUL_B_T) X(OP_SMUL_T_T) X(OP_SMLAL_B_B) X(OP_SMLAL_T_B)      \
-                X(OP_SMLAL_B_T) X(OP_SMLAL_T_T) X(OP_SMLAW_B) X(OP_SMLAW_T) X(OP_SMULW_B) X(OP_SMULW_T)      \
-                    X(OP_QADD) X(OP_QSUB) X(OP_QDADD) X(OP_QDSUB) X(OP_CLZ)
+    X(OP_MUL_S)                                                                                              \
+    X(OP_MLA) X(OP_MLA_S) X(OP_UMULL) X(OP_UMULL_S) X(OP_UMLAL) X(OP_UMLAL_S) X(OP_SMULL) X(OP_SMULL_S)      \
+        X(OP_SMLAL) X(OP_SMLAL_S) X(OP_SMLA_B_B) X(OP_SMLA_T_B) X(OP_SMLA_B_T) X(OP_SMLA_T_T) X(OP_SMUL_B_B) \
+            X(OP_SMUL_T_B) X(OP_SMUL_B_T) X(OP_SMUL_T_T) X(OP_SMLAL_B_B) X(OP_SMLAL_T_B) X(OP_SMLAL_B_T)     \
+                X(OP_SMLAL_T_T) X(OP_SMLAW_B) X(OP_SMLAW_T) X(OP_SMULW_B) X(OP_SMULW_T) X(OP_QADD)           \
+                    X(OP_QSUB) X(OP_QDADD) X(OP_QDSUB) X(OP_CLZ)
 #define VL_ARM_PSR_CLASSES(X)                                                                                \
     X(OP_MRS_CPSR)                                                                                           \
-    X(OP_MRS_SPSR) X(OP_MSR_CPSR) X(OP_MSR_SPSR) X(OP_MSR_CPSR_IMM_VAL) X(OP_MSR_SPSR_IMM_VAL) X(OP_BX)      \
-        X(OP_BLX_REG) X(OP_BKPT) X(OP_UND)
+    X(OP_MRS_SPSR)                                                                                           \
+    X(OP_MSR_CPSR) X(OP_MSR_SPSR) X(OP_MSR_CPSR_IMM_VAL) X(OP_MSR_SPSR_IMM_VAL) X(OP_BX) X(OP_BLX_REG)       \
+        X(OP_BKPT) X(OP_UND)
 #define VL_ARM_SWAP_CLASSES(X) X(OP_SWP) X(OP_SWPB) X(OP_STREX) X(OP_LDREX)
 #define VL_ARM_BRANCH_CLASSES(X) X(OP_B) X(OP_BL)
 #define VL_ARM_COPROC_CLASSES(X)                                                                             \
     X(OP_SWI)                                                                                                \
-    X(OP_MRC) X(OP_MCR) X(OP_CDP) X(OP_STC_OPTION) X(OP_LDC_OPTION) X(OP_STC_M_POSTIND) X(OP_LDC_M_POSTIND)  \
+    X(OP_MRC)                                                                                                \
+    X(OP_MCR) X(OP_CDP) X(OP_STC_OPTION) X(OP_LDC_OPTION) X(OP_STC_M_POSTIND) X(OP_LDC_M_POSTIND)            \
         X(OP_STC_P_POSTIND) X(OP_LDC_P_POSTIND) X(OP_STC_M_IMM_OFF) X(OP_LDC_M_IMM_OFF) X(OP_STC_M_PREIND)   \
             X(OP_LDC_M_PREIND) X(OP_STC_P_IMM_OFF) X(OP_LDC_P_IMM_OFF) X(OP_STC_P_PREIND) X(OP_LDC_P_PREIND)
 
@@ -87,13 +90,13 @@ enum ArmOffsetKind : int { OFF_IMM = 0, OFF_LSL, OFF_LSR, OFF_ASR, OFF_ROR };
 enum ArmHalfOp : int { HOP_STRH = 0, HOP_LDRH, HOP_LDRSB, HOP_LDRSH };
 #define VL_HW_FORMS(X, op, O)                                                                                \
     X(op##_P_IMM_OFF, O, 1, 1, ADDR_OFFSET)                                                                  \
-    X(op##_M_IMM_OFF, O, 0, 1, ADDR_OFFSET) X(op##_PRE_INDE_P_IMM_OFF, O, 1, 1, ADDR_PRE)                    \
-        X(op##_PRE_INDE_M_IMM_OFF, O, 0, 1, ADDR_PRE) X(op##_POS_INDE_P_IMM_OFF, O, 1, 1, ADDR_POST)         \
-            X(op##_POS_INDE_M_IMM_OFF, O, 0, 1, ADDR_POST) X(op##_P_REG_OFF, O, 1, 0, ADDR_OFFSET)           \
-                X(op##_M_REG_OFF, O, 0, 0, ADDR_OFFSET) X(op##_PRE_INDE_P_REG_OFF, O, 1, 0, ADDR_PRE)        \
-                    X(op##_PRE_INDE_M_REG_OFF, O, 0, 0, ADDR_PRE)                                            \
-                        X(op##_POS_INDE_P_REG_OFF, O, 1, 0, ADDR_POST)                                       \
-                            X(op##_POS_INDE_M_REG_OFF, O, 0, 0, ADDR_POST)
+    X(op##_M_IMM_OFF, O, 0, 1, ADDR_OFFSET)                                                                  \
+    X(op##_PRE_INDE_P_IMM_OFF, O, 1, 1, ADDR_PRE) X(op##_PRE_INDE_M_IMM_OFF, O, 0, 1, ADDR_PRE)              \
+        X(op##_POS_INDE_P_IMM_OFF, O, 1, 1, ADDR_POST) X(op##_POS_INDE_M_IMM_OFF, O, 0, 1, ADDR_POST)        \
+            X(op##_P_REG_OFF, O, 1, 0, ADDR_OFFSET) X(op##_M_REG_OFF, O, 0, 0, ADDR_OFFSET)                  \
+                X(op##_PRE_INDE_P_REG_OFF, O, 1, 0, ADDR_PRE) X(op##_PRE_INDE_M_REG_OFF, O, 0, 0, ADDR_PRE)  \
+                    X(op##_POS_INDE_P_REG_OFF, O, 1, 0, ADDR_POST)                                           \
+                        X(op##_POS_INDE_M_REG_OFF, O, 0, 0, ADDR_POST)
 #define VL_ARM_HALF_CLASSES(X)                                                                               \
     VL_HW_FORMS(X, OP_STRH, HOP_STRH)                                                                        \
     VL_HW_FORMS(X, OP_LDRH, HOP_LDRH) VL_HW_FORMS(X, OP_LDRSB, HOP_LDRSB) VL_HW_FORMS(X, OP_LDRSH, HOP_LDRSH)
@@ -104,10 +107,10 @@ enum ArmHalfOp : int { HOP_STRH = 0, HOP_LDRH, HOP_LDRSB, HOP_LDRSH };
     X(name, L, U, B, 0, 0) X(name##_W, L, U, B, 0, 1) X(name##2, L, U, B, 1, 0) X(name##2_W, L, U, B, 1, 1)
 #define VL_ARM_BLOCK_CLASSES(X)                                                                              \
     VL_BLK_VARIANTS(X, OP_LDMIA, 1, 1, 0)                                                                    \
-    VL_BLK_VARIANTS(X, OP_LDMIB, 1, 1, 1) VL_BLK_VARIANTS(X, OP_LDMDA, 1, 0, 0)                              \
-        VL_BLK_VARIANTS(X, OP_LDMDB, 1, 0, 1) VL_BLK_VARIANTS(X, OP_STMIA, 0, 1, 0)                          \
-            VL_BLK_VARIANTS(X, OP_STMIB, 0, 1, 1) VL_BLK_VARIANTS(X, OP_STMDA, 0, 0, 0)                      \
-                VL_BLK_VARIANTS(X, OP_STMDB, 0, 0, 1)
+    VL_BLK_VARIANTS(X, OP_LDMIB, 1, 1, 1)                                                                    \
+    VL_BLK_VARIANTS(X, OP_LDMDA, 1, 0, 0) VL_BLK_VARIANTS(X, OP_LDMDB, 1, 0, 1)                              \
+        VL_BLK_VARIANTS(X, OP_STMIA, 0, 1, 0) VL_BLK_VARIANTS(X, OP_STMIB, 0, 1, 1)                          \
+            VL_BLK_VARIANTS(X, OP_STMDA, 0, 0, 0) VL_BLK_VARIANTS(X, OP_STMDB, 0, 0, 1)
 
 #define VL_ARM_ALL_CLASSES(X)                                                                                \
     VL_ARM_DP_CLASSES(X)                                                                                     \

@@ -44,12 +44,12 @@ template <int P> VL_FORCEINLINE u32 CombineCycles(u32 internalCycles, u32 access
         return internalCycles + accessCycles;
 }
 
-using dataaccess::Read8;
 using dataaccess::Read16;
 using dataaccess::Read32;
-using dataaccess::Write8;
+using dataaccess::Read8;
 using dataaccess::Write16;
 using dataaccess::Write32;
+using dataaccess::Write8;
 
 // Word load into R15 by LDR and LDM without S: the ARM9 interworks on bit 0, the ARM7 does not.
 template <int P> VL_FORCEINLINE void LoadPc(ArmCpu& cpu, u32 value) {

@@ -12,9 +12,13 @@ extern std::atomic<u8> executeEnabled;
 // stop after the current instruction and the frame loop re-evaluates.
 extern std::atomic<u8> rescheduleRequested;
 
-extern u64 currentTime;  // ARM9 cycles
+extern u64 currentTime; // ARM9 cycles
 extern u64 arm9Time;
 extern u64 arm7Time;
 
-VL_FORCEINLINE void RequestReschedule() { rescheduleRequested.store(1, std::memory_order_relaxed); }
-VL_FORCEINLINE void ClearExecuteEnabled() { executeEnabled.store(0, std::memory_order_relaxed); }
+VL_FORCEINLINE void RequestReschedule() {
+    rescheduleRequested.store(1, std::memory_order_relaxed);
+}
+VL_FORCEINLINE void ClearExecuteEnabled() {
+    executeEnabled.store(0, std::memory_order_relaxed);
+}

@@ -7,7 +7,7 @@ enum MemHookKind : int { MEMHOOK_WRITE = 0, MEMHOOK_READ = 1, MEMHOOK_EXEC = 2 }
 
 struct MemHookIsland {
     u32 start;
-    u32 end;  // exclusive
+    u32 end; // exclusive
 };
 
 // Built by the scripting host as scripts register hooks: broad's first island spans every

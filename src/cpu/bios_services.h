@@ -13,12 +13,12 @@ VL_FORCEINLINE u32 SaturateCycles(u64 cycles) {
     return cycles > MAX_SERVICE_CYCLES ? MAX_SERVICE_CYCLES : (u32)cycles;
 }
 
-using dataaccess::Read8;
 using dataaccess::Read16;
 using dataaccess::Read32;
-using dataaccess::Write8;
+using dataaccess::Read8;
 using dataaccess::Write16;
 using dataaccess::Write32;
+using dataaccess::Write8;
 
 // clang-format off
 #define BIOS_CONTROL_SERVICES(X) \

@@ -78,7 +78,8 @@ void RunPasses(benchmark::State& state, bool arm7Runs) {
     constexpr s32 PASS = 100000;
     u64 start = 0;
     for (auto _ : state) {
-        const RunnerOffsets r = arm7Runs ? RunCpus_Interp(start, PASS, 0, 0) : RunArm9Only_Interp(start, PASS, 0, PASS);
+        const RunnerOffsets r =
+            arm7Runs ? RunCpus_Interp(start, PASS, 0, 0) : RunArm9Only_Interp(start, PASS, 0, PASS);
         start += (u64)r.arm9;
     }
     arm7Cpu.haltFlags = 0;

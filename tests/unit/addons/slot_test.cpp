@@ -259,7 +259,6 @@ TEST_F(SlotTest, AccessCheckGatesTheBus) {
     Slot2_SetAccessCheck(nullptr);
 }
 
-
 // The game-card save follows the loaded game: written in one run, there again in the next.
 TEST_F(SlotTest, CardSavePersistsAcrossRuns) {
     ScratchDir dir;

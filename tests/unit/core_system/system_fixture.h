@@ -69,8 +69,7 @@ inline std::vector<u8> MakeImage(const ImageSpec& s) {
 
 inline std::string WriteTempFile(const std::string& name, const std::vector<u8>& bytes) {
     // Each test runs in its own process, possibly beside others: the pid keeps their files apart.
-    const std::string path =
-        testing::TempDir() + "vl_core_system_" + std::to_string(::getpid()) + "_" + name;
+    const std::string path = testing::TempDir() + "vl_core_system_" + std::to_string(::getpid()) + "_" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
         if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);

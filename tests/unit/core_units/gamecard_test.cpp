@@ -134,7 +134,7 @@ TEST(GameCardAuxSpi, CommandEndsAfterTheByteSentWithoutHold) {
     slot1Device = &chip;
     constexpr u16 ON = AUXSPICNT_ENABLE | AUXSPICNT_SPI_MODE;
     struct Step {
-        bool cnt;  // AUXSPICNT write, else AUXSPIDATA write
+        bool cnt; // AUXSPICNT write, else AUXSPIDATA write
         u16 value;
     };
     struct Case {
@@ -144,11 +144,21 @@ TEST(GameCardAuxSpi, CommandEndsAfterTheByteSentWithoutHold) {
     };
     const Case cases[] = {
         {"hold cleared before the last byte",
-         {{true, ON | AUXSPICNT_HOLD}, {false, 0x02}, {false, 0x10}, {true, ON}, {false, 0xAB}, {false, 0x05}},
+         {{true, ON | AUXSPICNT_HOLD},
+          {false, 0x02},
+          {false, 0x10},
+          {true, ON},
+          {false, 0xAB},
+          {false, 0x05}},
          {{0x02, 0x10, 0xAB}, {0x05}}},
         {"serial mode switched off with hold still on",
-         {{true, ON | AUXSPICNT_HOLD}, {false, 0x03}, {false, 0x00}, {true, AUXSPICNT_HOLD},
-          {true, ON | AUXSPICNT_HOLD}, {false, 0x05}, {true, 0}},
+         {{true, ON | AUXSPICNT_HOLD},
+          {false, 0x03},
+          {false, 0x00},
+          {true, AUXSPICNT_HOLD},
+          {true, ON | AUXSPICNT_HOLD},
+          {false, 0x05},
+          {true, 0}},
          {{0x03, 0x00}, {0x05}}},
     };
     for (const Case& c : cases) {
