@@ -1,6 +1,6 @@
 // Block transfers: LDM and STM in the four addressing modes, with and without writeback and the
 // S bit (user-bank transfer, or exception return for an LDM that loads R15).
-#include <cstdio>
+#include <bit>
 #include "arm/arm_common.h"
 
 using namespace arm_detail;
@@ -33,23 +33,53 @@ VL_FORCEINLINE u32 ExceptionReturnPc(u32 w) {
     return w & ((w & 1) ? 0xFFFFFFFE : 0xFFFFFFFC);
 }
 
-// Write-back with Rn in the list of a plain LDM: Rn keeps the loaded word when it is the highest
-// listed register. The ARM9 (ARMv5) writes back when Rn is the only listed register as well.
-template <int P> VL_FORCEINLINE bool RnKeepsLoadedWord(u32 list, u32 rn) {
-    const bool highest = (list & (1u << rn)) && (list >> rn) == 1;
-    if constexpr (P == ARMCPU_ARM9) return highest && list != (1u << rn);
-    return highest;
+// Write-back of a plain LDM with Rn in the list. The ARM9 (ARMv5) writes back when Rn is the only
+// listed register or not the highest; the ARM7 (ARMv4) never does, so Rn keeps the loaded word.
+template <int P> VL_FORCEINLINE bool LoadWritesBack(u32 list, u32 rn) {
+    if (!(list & (1u << rn))) return true;
+    if constexpr (P == ARMCPU_ARM9) return list == (1u << rn) || (list >> rn) != 1;
+    return false;
 }
 
-// An empty list on the ARM9 transfers nothing but moves the base as if all 16 registers were listed.
-template <int P, int U> VL_FORCEINLINE u32 EmptyListWriteback(u32 base) {
-    if constexpr (P == ARMCPU_ARM9) return U ? base + 0x40 : base - 0x40;
-    return base;
+// An empty list moves the base as if all 16 registers were listed.
+template <int U> VL_FORCEINLINE u32 EmptyListWriteback(u32 base) {
+    return U ? base + 0x40 : base - 0x40;
+}
+
+// The ARM7 transfers R15 alone for an empty list, at the lowest address a list of 16 would use.
+template <int U, int B> VL_FORCEINLINE u32 EmptyListAddress(u32 base) {
+    if constexpr (U) return (B ? base + 4 : base) & 0xFFFFFFFC;
+    return (B ? base - 0x40 : base - 0x3C) & 0xFFFFFFFC;
+}
+
+// ARM7 LDM with an empty list, plain or user-bank form (R15 is in no bank, so both load the same
+// R15; the CPSR stays as it is). The user-bank form writes back into the User bank like its
+// listed forms.
+template <int U, int B, int W, int S> u32 Arm7LoadEmptyList(ArmCpu& cpu, u32 rn) {
+    const u32 base = cpu.R[rn];
+    const u32 a = EmptyListAddress<U, B>(base);
+    const u32 w = Read32<ARMCPU_ARM7>(a);
+    if constexpr (W) {
+        if constexpr (S) {
+            const u8 oldMode = switchMode(&cpu, MODE_SYS);
+            cpu.R[rn] = EmptyListWriteback<U>(base);
+            switchMode(&cpu, oldMode);
+        } else {
+            cpu.R[rn] = EmptyListWriteback<U>(base);
+        }
+    }
+    LoadPc<ARMCPU_ARM7>(cpu, w);
+    RunToReturnStop(cpu);
+    const u32 baseCycles = (U && (B || W)) ? 4 : 2;
+    return CombineCycles<ARMCPU_ARM7>(baseCycles, MemTiming_AccessCycles<ARMCPU_ARM7, 32, MEM_READ>(a));
 }
 
 template <int P, int U, int B, int W> VL_FORCEINLINE u32 LoadMultiple(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 rn = RnField(i), list = i & 0xFFFF;
+    if constexpr (P == ARMCPU_ARM7) {
+        if (VL_UNLIKELY(!list)) return Arm7LoadEmptyList<U, B, W, 0>(cpu, rn);
+    }
     u32 sum = 0;
     const u32 end = ForEachListed<U, B>(list, cpu.R[rn], [&](u32 r, u32 a) {
         const u32 w = Read32<P>(a);
@@ -63,8 +93,8 @@ template <int P, int U, int B, int W> VL_FORCEINLINE u32 LoadMultiple(u32 i) {
     });
     if constexpr (W) {
         if (!list) {
-            cpu.R[rn] = EmptyListWriteback<P, U>(cpu.R[rn]);
-        } else if (!RnKeepsLoadedWord<P>(list, rn)) {
+            cpu.R[rn] = EmptyListWriteback<U>(cpu.R[rn]);
+        } else if (LoadWritesBack<P>(list, rn)) {
             cpu.R[rn] = end;
         }
     }
@@ -77,9 +107,9 @@ template <int P, int U, int B, int W> VL_FORCEINLINE u32 LoadMultipleUser(u32 i)
     const u32 rn = RnField(i), list = i & 0xFFFF;
     const u32 base = cpu.R[rn];
     const u32 mode = cpu.CPSR & CPSR_MODE_MASK;
-    if (mode == MODE_USR || mode == MODE_SYS) {
-        std::printf("ERROR1\n");
-        return 1;
+    if (mode == MODE_USR || mode == MODE_SYS) return 1;
+    if constexpr (P == ARMCPU_ARM7) {
+        if (VL_UNLIKELY(!list)) return Arm7LoadEmptyList<U, B, W, 1>(cpu, rn);
     }
     const u8 oldMode = switchMode(&cpu, MODE_SYS);
     u32 sum = 0;
@@ -94,7 +124,7 @@ template <int P, int U, int B, int W> VL_FORCEINLINE u32 LoadMultipleUser(u32 i)
     switchMode(&cpu, oldMode);
     if constexpr (W && P == ARMCPU_ARM9) {
         if (!list) {
-            cpu.R[rn] = EmptyListWriteback<P, U>(base);
+            cpu.R[rn] = EmptyListWriteback<U>(base);
         } else if (!(list & (1u << rn))) {
             cpu.R[rn] = end;
         }
@@ -130,9 +160,6 @@ template <int P, int U, int B, int W> VL_FORCEINLINE u32 LoadMultipleReturn(u32 
         sum += MemTiming_AccessCycles<P, 32, MEM_READ>(pcAddr);
         if constexpr (!W) RunToReturnStop(cpu);
     } else {
-        if constexpr (W) {
-            if (rnListed) std::printf(B ? "error1_2\n" : "error1_1\n");
-        }
         const u32 pcAddr = (B ? base - 4 : base) & 0xFFFFFFFC;
         const u32 w = Read32<P>(pcAddr);
         cpu.R[15] = ExceptionReturnPc(w);
@@ -158,11 +185,27 @@ template <int P, int U, int B, int S, int W> VL_FORCEINLINE u32 StoreMultiple(u3
     const u32 base = cpu.R[rn];
     if constexpr (S) oldMode = switchMode(&cpu, MODE_SYS);
     u32 sum = 0;
-    const u32 end = ForEachListed<U, B>(list, base, [&](u32 r, u32 a) {
-        Write32<P>(a, cpu.R[r]);
-        sum += MemTiming_AccessCycles<P, 32, MEM_WRITE>(a);
-    });
-    const u32 writeback = list ? end : EmptyListWriteback<P, U>(base);
+    u32 writeback;
+    if (P == ARMCPU_ARM7 && VL_UNLIKELY(!list)) {
+        // The ARM7 stores R15 alone for an empty list.
+        const u32 a = EmptyListAddress<U, B>(base);
+        Write32<P>(a, cpu.R[15]);
+        sum = MemTiming_AccessCycles<P, 32, MEM_WRITE>(a);
+        writeback = EmptyListWriteback<U>(base);
+    } else if (!list) {
+        writeback = EmptyListWriteback<U>(base);
+    } else {
+        const u32 bytes = 4 * (u32)std::popcount(list);
+        writeback = U ? base + bytes : base - bytes;
+        // A listed Rn: the ARM9 (ARMv5) stores the old base; the ARM7 (ARMv4) the old base only
+        // when Rn is the lowest listed register, else the written-back one.
+        const u32 newBaseFrom = (P == ARMCPU_ARM7 && W) ? rn : 16;
+        const u32 lowerListed = list & ((1u << rn) - 1);
+        ForEachListed<U, B>(list, base, [&](u32 r, u32 a) {
+            Write32<P>(a, (r == newBaseFrom && lowerListed) ? writeback : cpu.R[r]);
+            sum += MemTiming_AccessCycles<P, 32, MEM_WRITE>(a);
+        });
+    }
     if constexpr (S) {
         // STMIB^ with writeback restores the mode first, so the mode's own Rn gets the address.
         if constexpr (W && U && B) {

@@ -54,7 +54,8 @@ int CountPixels(const u16* screen, u16 color) {
 // armwrestler: DOWN moves the menu cursor, START runs the selected group and then pages on, through
 // the pages of the groups listed after it, until the menu comes back. Every test line of every page
 // must show OK, nothing may show BAD, and every page must show some OK - except the THUMB LDM/STM
-// page, which this build prints with its heading only.
+// group's single page, which its source draws with the heading and no result line: that page is
+// pinned as drawn.
 const char* const ARMWRESTLER_GROUPS[] = {"ARM_ALU",       "ARM_LDR_STR",   "ARM_LDM_STM", "THUMB_ALU",
                                           "THUMB_LDR_STR", "THUMB_LDM_STM", "ARM_V5TE"};
 const char* const HEADING_ONLY_PAGE = "LDM/STM TEST"; // the THUMB group's; the ARM one says "TESTS 1"
@@ -97,6 +98,7 @@ TEST_P(Armwrestler, EveryPageShowsOnlyOk) {
     for (int i = 0; i < GetParam(); ++i)
         Press(runner, "DOWN");
 
+    const bool headingOnlyGroup = std::string(ARMWRESTLER_GROUPS[GetParam()]) == "THUMB_LDM_STM";
     constexpr int MAX_PAGES = 12;
     std::vector<std::string> pages;
     int okLines = 0;
@@ -115,20 +117,28 @@ TEST_P(Armwrestler, EveryPageShowsOnlyOk) {
         EXPECT_EQ(CountPixels(runner.Screen(0), ARMWRESTLER_BAD), 0)
             << "page " << page << " shows failures:\n"
             << text;
+        if (IsHeadingOnlyPage(t)) {
+            EXPECT_TRUE(TestLines(t).empty()) << "page " << page << ":\n" << text;
+            EXPECT_EQ(CountPixels(runner.Screen(0), ARMWRESTLER_OK), 0) << "page " << page << ":\n" << text;
+            continue;
+        }
         int pageOk = 0;
         for (const std::string& line : TestLines(t)) {
             const bool ok = line.find(" OK") != std::string::npos && line.find("BAD") == std::string::npos;
             EXPECT_TRUE(ok) << "page " << page << " line \"" << line << "\":\n" << text;
             pageOk += ok;
         }
-        if (!IsHeadingOnlyPage(t)) {
-            EXPECT_GT(pageOk, 0) << "page " << page << " shows no OK:\n" << text;
-        }
+        EXPECT_GT(pageOk, 0) << "page " << page << " shows no OK:\n" << text;
         okLines += pageOk;
     }
     ASSERT_TRUE(backAtMenu) << "START did not bring the menu back after " << pages.size() << " pages";
     ASSERT_FALSE(pages.empty()) << "START showed no test page";
-    if (std::string(ARMWRESTLER_GROUPS[GetParam()]) != "THUMB_LDM_STM") {
+    if (headingOnlyGroup) {
+        EXPECT_EQ(pages.size(), 1u) << "the THUMB LDM/STM group draws one page";
+        if (!pages.empty()) {
+            EXPECT_NE(pages[0].find(HEADING_ONLY_PAGE), std::string::npos) << pages[0];
+        }
+    } else {
         EXPECT_GT(okLines, 0) << "no OK line in the group's pages";
     }
     RecordProperty("pages", static_cast<int>(pages.size()));

@@ -2,6 +2,7 @@
 // mode changes, transfer ordering and write-back, user-bank transfers, interworking by
 // processor, debugger run-to-return and cycle counts (basic timing).
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include "arm_test_util.h"
 #include "cpu/cp15.h"
@@ -278,20 +279,21 @@ TEST_P(ArmBoth, BlockLoadWritebackWithBaseInList) {
     Poke32(base - 12, 0xE0);
     Poke32(base - 8, 0xE1);
     Poke32(base - 4, 0xE2);
-    // Expected Rn on the ARM9 (ARMv5 rules) and on the ARM7.
+    // Expected Rn on the ARM9 (ARMv5 rules) and on the ARM7 (ARMv4: a listed Rn is never written
+    // back by LDM).
     const struct {
         u32 instr, rn, want9, want7;
     } cases[] = {
-        {0xE8B10002, 1, base + 4, 0xD0},        // LDMIA R1!, {R1}: only register, ARM9 writes back
-        {0xE8B10003, 1, 0xD1, 0xD1},            // {R0, R1}: R1 highest, keeps the loaded word
-        {0xE8B10006, 1, base + 8, base + 8},    // {R1, R2}: written back
-        {0xE8B18002, 1, base + 8, base + 8},    // {R1, PC}
-        {0xE93D6010, 13, base - 12, base - 12}, // LDMDB SP!, {R4, SP, LR}
-        {0xE8B10000, 1, base + 0x40, base},     // LDMIA R1!, {}: ARM9 moves the base by 16 words
-        {0xE9310000, 1, base - 0x40, base},     // LDMDB R1!, {}
-        {0xE8A10000, 1, base + 0x40, base},     // STMIA R1!, {}
-        {0xE8910000, 1, base, base},            // LDMIA R1, {}: no write-back, no move
-        {0xE8A10002, 1, base + 4, base + 4},    // STMIA R1!, {R1}
+        {0xE8B10002, 1, base + 4, 0xD0},         // LDMIA R1!, {R1}: only register, ARM9 writes back
+        {0xE8B10003, 1, 0xD1, 0xD1},             // {R0, R1}: R1 highest, keeps the loaded word
+        {0xE8B10006, 1, base + 8, 0xD0},         // {R1, R2}: ARM9 writes back
+        {0xE8B18002, 1, base + 8, 0xD0},         // {R1, PC}
+        {0xE93D6010, 13, base - 12, 0xE1},       // LDMDB SP!, {R4, SP, LR}
+        {0xE8B10000, 1, base + 0x40, base + 0x40}, // LDMIA R1!, {}: the base moves by 16 words
+        {0xE9310000, 1, base - 0x40, base - 0x40}, // LDMDB R1!, {}
+        {0xE8A10000, 1, base + 0x40, base + 0x40}, // STMIA R1!, {}
+        {0xE8910000, 1, base, base},             // LDMIA R1, {}: no write-back, no move
+        {0xE8A10002, 1, base + 4, base + 4},     // STMIA R1!, {R1}
     };
     for (const auto& t : cases) {
         c.R[t.rn] = base;
@@ -299,8 +301,99 @@ TEST_P(ArmBoth, BlockLoadWritebackWithBaseInList) {
         EXPECT_EQ(c.R[t.rn], p == 0 ? t.want9 : t.want7) << std::hex << t.instr;
     }
     EXPECT_EQ(Peek32(base), base) << "STMIA R1!, {R1} stores the incoming base";
-    EXPECT_EQ(Peek32(base + 4), 0xD1u) << "empty lists transfer nothing";
+    EXPECT_EQ(Peek32(base + 4), 0xD1u);
     EXPECT_EQ(Peek32(base - 0x40), 0u);
+}
+
+// ARM7 (ARMv4) block transfers with Rn listed and with an empty list, in all four addressing
+// modes, plain and user-bank (S bit, Supervisor mode) forms. Every word in memory names its own
+// address, so a loaded register tells where it came from.
+class Arm7Block : public ArmExecTest {
+  protected:
+    static constexpr u32 BASE = RAM + 0x800;
+    static constexpr int RN = 2; // not banked, so both forms reach the same register
+    struct Mode {
+        const char* name;
+        u32 p, u;
+    };
+    static constexpr Mode MODES[] = {{"IA", 0, 1}, {"IB", 1, 1}, {"DA", 0, 0}, {"DB", 1, 0}};
+    // Rn first, in the middle, last and alone.
+    static constexpr u32 LISTS[] = {0x00A4, 0x0085, 0x0007, 0x0004};
+
+    void SetUp() override {
+        ArmExecTest::SetUp();
+        for (u32 a = BASE - 0x80; a < BASE + 0x80; a += 4)
+            Poke32(a, 0xC0000000 | a);
+        switchMode(&arm7Cpu, MODE_SVC);
+    }
+    static u32 Encode(const Mode& m, u32 l, u32 s, u32 w, u32 list) {
+        return 0xE8000000 | m.p << 24 | m.u << 23 | s << 22 | w << 21 | l << 20 | RN << 16 | list;
+    }
+    // Lowest address of the transfer and the written-back base, from the addressing rules.
+    static u32 Lowest(const Mode& m, u32 n) {
+        if (m.u) return m.p ? BASE + 4 : BASE;
+        return m.p ? BASE - 4 * n : BASE - 4 * n + 4;
+    }
+    static u32 NewBase(const Mode& m, u32 n) { return m.u ? BASE + 4 * n : BASE - 4 * n; }
+    // Address of register r in a transfer of list.
+    static u32 SlotOf(const Mode& m, u32 list, u32 r) {
+        return Lowest(m, std::popcount(list)) + 4 * std::popcount(list & ((1u << r) - 1));
+    }
+};
+
+TEST_F(Arm7Block, LoadWithBaseListedKeepsTheLoadedWord) {
+    ArmCpu& c = arm7Cpu;
+    for (const Mode& m : MODES)
+        for (const u32 list : LISTS)
+            for (const u32 s : {0u, 1u})
+                for (const u32 w : {0u, 1u}) {
+                    c.R[RN] = BASE;
+                    const u32 instr = Encode(m, 1, s, w, list);
+                    Exec(1, instr);
+                    EXPECT_EQ(c.R[RN], 0xC0000000 | SlotOf(m, list, RN))
+                        << m.name << " S" << s << " W" << w << " list " << std::hex << list;
+                    const u32 low = std::countr_zero(list);
+                    EXPECT_EQ(c.R[low], 0xC0000000 | SlotOf(m, list, low)) << m.name << std::hex << list;
+                }
+}
+
+TEST_F(Arm7Block, StoreWithBaseListedStoresTheOldBaseOnlyWhenFirst) {
+    ArmCpu& c = arm7Cpu;
+    for (const Mode& m : MODES)
+        for (const u32 list : LISTS)
+            for (const u32 s : {0u, 1u})
+                for (const u32 w : {0u, 1u}) {
+                    c.R[RN] = BASE;
+                    Exec(1, Encode(m, 0, s, w, list));
+                    const u32 n = std::popcount(list);
+                    const bool first = std::countr_zero(list) == RN;
+                    const u32 stored = (w && !first) ? NewBase(m, n) : BASE;
+                    EXPECT_EQ(Peek32(SlotOf(m, list, RN)), stored)
+                        << m.name << " S" << s << " W" << w << " list " << std::hex << list;
+                    EXPECT_EQ(c.R[RN], w ? NewBase(m, n) : BASE) << m.name << std::hex << list;
+                }
+}
+
+TEST_F(Arm7Block, EmptyListTransfersR15AndMovesTheBaseBy16Words) {
+    ArmCpu& c = arm7Cpu;
+    for (const Mode& m : MODES)
+        for (const u32 s : {0u, 1u})
+            for (const u32 w : {0u, 1u}) {
+                // R15 alone, at the lowest address of a transfer of all 16 registers.
+                const u32 r15Slot = Lowest(m, 16);
+                c.R[RN] = BASE;
+                Exec(1, Encode(m, 1, s, w, 0));
+                EXPECT_EQ(c.R[15], (0xC0000000 | r15Slot) & ~3u) << m.name << " S" << s << " W" << w;
+                EXPECT_EQ(c.nextFetchAddress, c.R[15]);
+                EXPECT_EQ(c.CPSR & CPSR_MODE_MASK, (u32)MODE_SVC);
+                EXPECT_EQ(c.R[RN], w ? NewBase(m, 16) : BASE) << m.name << " S" << s << " W" << w;
+
+                c.R[RN] = BASE;
+                Exec(1, Encode(m, 0, s, w, 0));
+                EXPECT_EQ(Peek32(r15Slot), A + 8) << m.name << " S" << s << " W" << w;
+                EXPECT_EQ(c.R[RN], w ? NewBase(m, 16) : BASE) << m.name << " S" << s << " W" << w;
+                Poke32(r15Slot, 0xC0000000 | r15Slot);
+            }
 }
 
 TEST_P(ArmBoth, ExceptionReturnByBlockLoad) {
@@ -371,8 +464,8 @@ TEST_P(ArmBoth, UserBankBlockTransfers) {
 
     switchMode(&c, MODE_SYS);
     c.R[13] = RAM + 0xA00;
-    Exec(p, 0xE92D2001); // STMDB SP!, {R0, SP}: the incoming SP is stored
-    EXPECT_EQ(Peek32(RAM + 0x9FC), RAM + 0xA00);
+    Exec(p, 0xE92D2001); // STMDB SP!, {R0, SP}: the ARM9 stores the incoming SP, the ARM7 the new one
+    EXPECT_EQ(Peek32(RAM + 0x9FC), p == 0 ? RAM + 0xA00 : RAM + 0x9F8);
     EXPECT_EQ(c.R[13], RAM + 0x9F8);
 }
 
