@@ -1,12 +1,12 @@
 #include "gpu/color_effect_tables.h"
 
 u8 blendTables[COLOR_EFFECT_FACTOR_COUNT * COLOR_EFFECT_FACTOR_COUNT * BLEND_BLOCK_SIZE];
-alignas(64) u16 BrightUpTables16[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
-alignas(64) u16 BrightDownTables16[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
-alignas(64) u32 BrightUpTables6665[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
-alignas(64) u32 BrightDownTables6665[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
-alignas(64) u32 BrightUpTables8888[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
-alignas(64) u32 BrightDownTables8888[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
+alignas(64) u16 brightUpTables16[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
+alignas(64) u16 brightDownTables16[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
+alignas(64) u32 brightUpTables6665[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
+alignas(64) u32 brightDownTables6665[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
+alignas(64) u32 brightUpTables8888[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
+alignas(64) u32 brightDownTables8888[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
 alignas(64) u32 ColorTable5551To6665[COLOR15_COUNT];
 alignas(64) u32 ColorTable5551To8888[COLOR15_COUNT];
 
@@ -45,11 +45,11 @@ void BuildColorEffectTables() {
             const u32 up = Channels(r + (((31 - r) * evy) >> 4), g + (((31 - g) * evy) >> 4),
                                     b + (((31 - b) * evy) >> 4));
             const u32 down = Channels(r - ((r * evy) >> 4), g - ((g * evy) >> 4), b - ((b * evy) >> 4));
-            BrightUpTables16[evy][c] = static_cast<u16>(up);
-            BrightDownTables16[evy][c] = static_cast<u16>(down);
-            BrightUpTables6665[evy][c] = WidenColor<Widen6>(up);
-            BrightDownTables6665[evy][c] = WidenColor<Widen6>(down);
-            BrightUpTables8888[evy][c] = WidenColor<Widen8>(up);
-            BrightDownTables8888[evy][c] = WidenColor<Widen8>(down);
+            brightUpTables16[evy][c] = static_cast<u16>(up);
+            brightDownTables16[evy][c] = static_cast<u16>(down);
+            brightUpTables6665[evy][c] = WidenColor<Widen6>(up);
+            brightDownTables6665[evy][c] = WidenColor<Widen6>(down);
+            brightUpTables8888[evy][c] = WidenColor<Widen8>(up);
+            brightDownTables8888[evy][c] = WidenColor<Widen8>(down);
         }
 }

@@ -15,12 +15,12 @@ extern u8 blendTables[COLOR_EFFECT_FACTOR_COUNT * COLOR_EFFECT_FACTOR_COUNT * BL
 // Per EVY, indexed by a 15-bit colour. 16-bit rows: c + (((31 - c) * EVY) >> 4) up, c - ((c * EVY) >> 4)
 // down, bit 15 clear. 32-bit rows: the same 5-bit results widened as ColorTable5551To6665 or
 // ColorTable5551To8888 do, alpha byte 0.
-extern u16 BrightUpTables16[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
-extern u16 BrightDownTables16[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
-extern u32 BrightUpTables6665[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
-extern u32 BrightDownTables6665[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
-extern u32 BrightUpTables8888[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
-extern u32 BrightDownTables8888[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
+extern u16 brightUpTables16[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
+extern u16 brightDownTables16[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
+extern u32 brightUpTables6665[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
+extern u32 brightDownTables6665[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
+extern u32 brightUpTables8888[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
+extern u32 brightDownTables8888[COLOR_EFFECT_FACTOR_COUNT][COLOR15_COUNT];
 
 // 15-bit colour -> red byte 0, green 1, blue 2. 6665: channel 0 stays 0, else 2c + 1, alpha 0x1F.
 // 8888: (c << 3) | (c >> 2), alpha 0xFF.

@@ -20,7 +20,7 @@ void ScaleLineBrightness_5551(u16* pixels, u64 count, int mode, u8 intensity) {
         const __m128i v = Load(pixels + i);
         Store(pixels + i, _mm_or_si128(mode == 1 ? Bright555<true>(v, ev) : Bright555<false>(v, ev), opaque));
     }
-    const u16* table = mode == 1 ? BrightUpTables16[evy] : BrightDownTables16[evy];
+    const u16* table = mode == 1 ? brightUpTables16[evy] : brightDownTables16[evy];
     for (; i < count; ++i)
         pixels[i] = static_cast<u16>(table[pixels[i] & 0x7FFF] | 0x8000);
 }

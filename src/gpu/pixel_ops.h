@@ -1,7 +1,7 @@
 #pragma once
 // The per-pixel rules of the 2D compositor: colour arithmetic (brightness up and down, alpha blend,
 // 3D blend by the 3D pixel's alpha) in the three output formats, the per-pixel effect decision of the
-// UNKNOWN_EFFECT passes, and the one-pixel write through a line record's cursors. The one-pixel forms
+// UnknownEffect passes, and the one-pixel write through a line record's cursors. The one-pixel forms
 // look RGBA5551 results up in the colour-effect tables; the 16-pixel forms (pixel_ops_simd.h) compute.
 //
 // The line record type S is the engine's LineCompositeState; the forms read its settings
@@ -11,9 +11,10 @@
 #include "gpu/gpu.h"
 #include "types.h"
 
-enum EffectMode : int { COPY = 0, BRIGHT_UP = 1, BRIGHT_DOWN = 2, UNKNOWN_EFFECT = 3 };
+// Colour effect of a compositor member, fixed per call by the layer loop.
+enum class EffectMode : u8 { Copy, BrightUp, BrightDown, UnknownEffect };
 
-// Which decision rule a layer's pixels follow in an UNKNOWN_EFFECT pass.
+// Which decision rule a layer's pixels follow in an UnknownEffect pass.
 enum CompositorLayerType : int { COMPOSITOR_LAYER_BG = 0, COMPOSITOR_LAYER_OBJ = 1, COMPOSITOR_LAYER_3D = 2 };
 
 // Effect chosen for one pixel.
@@ -24,8 +25,6 @@ enum PixelEffect : u8 {
     PIXEL_EFFECT_DOWN = 3
 };
 
-constexpr u8 LAYER_ID_OBJ = 4;
-constexpr u8 LAYER_ID_BACKDROP = 5;
 constexpr u8 SPRITE_ALPHA_NONE = 0xFF;
 
 template <OutputPixelFormat F> struct PixelFormatTraits;
@@ -116,7 +115,7 @@ constexpr u16 ConvertColor6665To5551(u32 c) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Per-pixel decision of UNKNOWN_EFFECT.
+// Per-pixel decision of UnknownEffect.
 
 struct PixelEffectChoice {
     PixelEffect effect;
@@ -166,7 +165,7 @@ VL_FORCEINLINE PixelEffectChoice SelectPixelEffect(const S& st, u32 d, bool wind
 
 // ---------------------------------------------------------------------------------------------
 // One-pixel write at the record's cursors: reads the destination id, writes currentLayerId, then the
-// colour of the pass's mode (UNKNOWN_EFFECT: by the decision) with the format's opaque bit or alpha.
+// colour of the pass's mode (UnknownEffect: by the decision) with the format's opaque bit or alpha.
 // Src32 sources are 3D pixels: RGBA6665 for the 5551 and 6665 formats, RGBA8888 for 8888.
 
 template <OutputPixelFormat F, EffectMode Mode, CompositorLayerType K, bool Src32, class S>
@@ -174,11 +173,11 @@ VL_FORCEINLINE void CompositePixel(S& st, u32 src, bool windowEffect = true, u8 
                                    u8 spriteMode = 0) {
     using T = PixelFormatTraits<F>;
     const u32 d = *st.layerIdCursor;
-    PixelEffect effect = Mode == BRIGHT_UP     ? PIXEL_EFFECT_UP
-                         : Mode == BRIGHT_DOWN ? PIXEL_EFFECT_DOWN
-                                               : PIXEL_EFFECT_NONE;
+    PixelEffect effect = Mode == EffectMode::BrightUp     ? PIXEL_EFFECT_UP
+                         : Mode == EffectMode::BrightDown ? PIXEL_EFFECT_DOWN
+                                                          : PIXEL_EFFECT_NONE;
     u8 eva = st.blendEva, evb = st.blendEvb;
-    if constexpr (Mode == UNKNOWN_EFFECT) {
+    if constexpr (Mode == EffectMode::UnknownEffect) {
         const PixelEffectChoice c = SelectPixelEffect<K>(st, d, windowEffect, spriteAlpha, spriteMode);
         effect = c.effect;
         eva = c.eva;

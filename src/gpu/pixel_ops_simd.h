@@ -214,9 +214,10 @@ VL_FORCEINLINE void CompositePixels16(S& st, const u8* passMask, const void* src
     const __m128i oldIds = Load(st.layerIdCursor);
 
     EffectMasks em{zero, zero, zero};
-    bool anyBlend = false, anyBright = Mode == BRIGHT_UP || Mode == BRIGHT_DOWN;
-    const bool brightUp = Mode == BRIGHT_UP || (Mode == UNKNOWN_EFFECT && st.colorEffect == 2);
-    if constexpr (Mode == UNKNOWN_EFFECT) {
+    bool anyBlend = false, anyBright = Mode == EffectMode::BrightUp || Mode == EffectMode::BrightDown;
+    const bool brightUp =
+        Mode == EffectMode::BrightUp || (Mode == EffectMode::UnknownEffect && st.colorEffect == 2);
+    if constexpr (Mode == EffectMode::UnknownEffect) {
         em = DecideEffects16<K, Win>(st, oldIds, windowEffect, spriteMode);
         em.blend = _mm_and_si128(em.blend, pass);
         em.bright = _mm_and_si128(em.bright, pass);
@@ -228,7 +229,7 @@ VL_FORCEINLINE void CompositePixels16(S& st, const u8* passMask, const void* src
     // Per-pixel blend factors: the line's, or a sprite pixel's own alpha where it forces the blend.
     __m128i evaB = _mm_set1_epi8(static_cast<char>(st.blendEva)),
             evbB = _mm_set1_epi8(static_cast<char>(st.blendEvb));
-    if constexpr (K == COMPOSITOR_LAYER_OBJ && Mode == UNKNOWN_EFFECT) {
+    if constexpr (K == COMPOSITOR_LAYER_OBJ && Mode == EffectMode::UnknownEffect) {
         if (anyBlend) {
             const __m128i alpha = Load(spriteAlpha);
             const __m128i own = _mm_andnot_si128(_mm_cmpeq_epi8(alpha, _mm_set1_epi8(-1)), em.forced);

@@ -46,11 +46,11 @@ template <OutputPixelFormat F, EffectMode Mode> void BM_CompositeLine(benchmark:
     }
     state.SetItemsProcessed(state.iterations() * 256);
 }
-BENCHMARK(BM_CompositeLine<PIXEL_FORMAT_RGBA5551, COPY>);
-BENCHMARK(BM_CompositeLine<PIXEL_FORMAT_RGBA5551, UNKNOWN_EFFECT>);
-BENCHMARK(BM_CompositeLine<PIXEL_FORMAT_RGBA6665, UNKNOWN_EFFECT>);
-BENCHMARK(BM_CompositeLine<PIXEL_FORMAT_RGBA8888, COPY>);
-BENCHMARK(BM_CompositeLine<PIXEL_FORMAT_RGBA8888, UNKNOWN_EFFECT>);
+BENCHMARK(BM_CompositeLine<PIXEL_FORMAT_RGBA5551, EffectMode::Copy>);
+BENCHMARK(BM_CompositeLine<PIXEL_FORMAT_RGBA5551, EffectMode::UnknownEffect>);
+BENCHMARK(BM_CompositeLine<PIXEL_FORMAT_RGBA6665, EffectMode::UnknownEffect>);
+BENCHMARK(BM_CompositeLine<PIXEL_FORMAT_RGBA8888, EffectMode::Copy>);
+BENCHMARK(BM_CompositeLine<PIXEL_FORMAT_RGBA8888, EffectMode::UnknownEffect>);
 
 void BM_MasterBrightnessScreen5551(benchmark::State& state) {
     BuildColorEffectTables();

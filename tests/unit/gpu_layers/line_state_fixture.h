@@ -23,11 +23,11 @@ struct TestLineState {
     // Points the table rows at the factors, as the register latches do.
     void Latch() {
         blendTable = BlendTableBlock(blendEva, blendEvb);
-        brightUpTable16 = BrightUpTables16[brightnessEvy];
-        brightDownTable16 = BrightDownTables16[brightnessEvy];
-        brightUpTable6665 = BrightUpTables6665[brightnessEvy];
-        brightDownTable6665 = BrightDownTables6665[brightnessEvy];
-        brightUpTable8888 = BrightUpTables8888[brightnessEvy];
-        brightDownTable8888 = BrightDownTables8888[brightnessEvy];
+        brightUpTable16 = brightUpTables16[brightnessEvy];
+        brightDownTable16 = brightDownTables16[brightnessEvy];
+        brightUpTable6665 = brightUpTables6665[brightnessEvy];
+        brightDownTable6665 = brightDownTables6665[brightnessEvy];
+        brightUpTable8888 = brightUpTables8888[brightnessEvy];
+        brightDownTable8888 = brightDownTables8888[brightnessEvy];
     }
 };

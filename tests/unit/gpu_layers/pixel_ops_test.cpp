@@ -30,12 +30,12 @@ TEST(ColorEffectTables, WorkedBrightnessAndBlendValues) {
         u16 up, down;
     } cases[] = {{0, c, c}, {8, Rgb5(20, 15, 31), Rgb5(5, 0, 16)}, {16, 0x7FFF, 0x0000}};
     for (const Case& k : cases) {
-        EXPECT_EQ(BrightUpTables16[k.evy][c], k.up) << k.evy;
-        EXPECT_EQ(BrightDownTables16[k.evy][c], k.down) << k.evy;
+        EXPECT_EQ(brightUpTables16[k.evy][c], k.up) << k.evy;
+        EXPECT_EQ(brightDownTables16[k.evy][c], k.down) << k.evy;
     }
     // The 32-bit rows widen the 5-bit result: 20 -> 2*20+1 = 41 and (20<<3)|(20>>2) = 165.
-    EXPECT_EQ(BrightUpTables6665[8][c], 41u | (31u << 8) | (63u << 16));
-    EXPECT_EQ(BrightUpTables8888[8][c], 165u | (123u << 8) | (255u << 16));
+    EXPECT_EQ(brightUpTables6665[8][c], 41u | (31u << 8) | (63u << 16));
+    EXPECT_EQ(brightUpTables8888[8][c], 165u | (123u << 8) | (255u << 16));
     // Blend of two whites with EVA = EVB = 16 saturates at 31; EVA = EVB = 0 gives black.
     EXPECT_EQ(BlendTableBlock(16, 16)[31 * 32 + 31], 31);
     EXPECT_EQ(BlendTableBlock(0, 0)[31 * 32 + 31], 0);
@@ -75,52 +75,52 @@ TEST(PixelRules, PerPixelDecisionCases) {
     st.currentLayerId = 1;
     st.colorEffect = 1;
     st.firstTarget[1] = 0xFF;
-    EXPECT_EQ(
-        (OnePixel<PIXEL_FORMAT_RGBA5551, UNKNOWN_EFFECT, COMPOSITOR_LAYER_BG, false>(st, grey, 0, white)),
-        std::make_pair(u32{blended}, u8{1}));
+    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, EffectMode::UnknownEffect, COMPOSITOR_LAYER_BG, false>(
+                  st, grey, 0, white)),
+              std::make_pair(u32{blended}, u8{1}));
     // The window forbids effects: plain copy.
-    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, UNKNOWN_EFFECT, COMPOSITOR_LAYER_BG, false>(st, grey, 0, white,
-                                                                                           false))
+    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, EffectMode::UnknownEffect, COMPOSITOR_LAYER_BG, false>(
+                   st, grey, 0, white, false))
                   .first,
               0xFFFFu);
     // Over a pixel of its own layer: never blended.
-    EXPECT_EQ(
-        (OnePixel<PIXEL_FORMAT_RGBA5551, UNKNOWN_EFFECT, COMPOSITOR_LAYER_BG, false>(st, grey, 1, white))
-            .first,
-        0xFFFFu);
+    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, EffectMode::UnknownEffect, COMPOSITOR_LAYER_BG, false>(
+                   st, grey, 1, white))
+                  .first,
+              0xFFFFu);
     // Over the backdrop, which is no second target: copied.
-    EXPECT_EQ(
-        (OnePixel<PIXEL_FORMAT_RGBA5551, UNKNOWN_EFFECT, COMPOSITOR_LAYER_BG, false>(st, grey, 5, white))
-            .first,
-        0xFFFFu);
+    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, EffectMode::UnknownEffect, COMPOSITOR_LAYER_BG, false>(
+                   st, grey, 5, white))
+                  .first,
+              0xFFFFu);
 
     // A semi-transparent sprite blends over a second target whatever the effect and first targets say.
     st.currentLayerId = 4;
     st.colorEffect = 2;
     st.firstTarget[4] = 0;
-    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, UNKNOWN_EFFECT, COMPOSITOR_LAYER_OBJ, false>(
+    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, EffectMode::UnknownEffect, COMPOSITOR_LAYER_OBJ, false>(
                    st, grey, 0, white, false, 0xFF, 1))
                   .first,
               blended);
     // A bitmap sprite with alpha 12 uses 12 and 4: (31*12 + 8*4) >> 4 = 25.
-    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, UNKNOWN_EFFECT, COMPOSITOR_LAYER_OBJ, false>(
+    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, EffectMode::UnknownEffect, COMPOSITOR_LAYER_OBJ, false>(
                    st, grey, 0, white, true, 12, 3))
                   .first,
               Rgb5(25, 25, 25) | 0x8000u);
     // ... but not over another sprite pixel.
-    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, UNKNOWN_EFFECT, COMPOSITOR_LAYER_OBJ, false>(
+    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, EffectMode::UnknownEffect, COMPOSITOR_LAYER_OBJ, false>(
                    st, grey, 4, white, true, 12, 3))
                   .first,
               0xFFFFu);
     // A forced-blend sprite that is also a first target under brightness is blended, not brightened.
     st.firstTarget[4] = 0xFF;
     st.colorEffect = 3;
-    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, UNKNOWN_EFFECT, COMPOSITOR_LAYER_OBJ, false>(
+    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, EffectMode::UnknownEffect, COMPOSITOR_LAYER_OBJ, false>(
                    st, grey, 0, white, true, 0xFF, 1))
                   .first,
               blended);
     // A normal sprite over the same pixel is darkened to black (EVY 16).
-    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, UNKNOWN_EFFECT, COMPOSITOR_LAYER_OBJ, false>(
+    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, EffectMode::UnknownEffect, COMPOSITOR_LAYER_OBJ, false>(
                    st, grey, 0, white, true, 0xFF, 0))
                   .first,
               0x8000u);
@@ -135,22 +135,25 @@ TEST(PixelRules, PerPixelDecisionCases) {
     // (s * 16 + t * 16) >> 5 per channel.
     const u32 expect6665 = 0x1F000000u | (((40 * 16 + 10 * 16) >> 5) << 16) |
                            (((20 * 16 + 10 * 16) >> 5) << 8) | ((63 * 16 + 10 * 16) >> 5);
-    EXPECT_EQ(
-        (OnePixel<PIXEL_FORMAT_RGBA6665, UNKNOWN_EFFECT, COMPOSITOR_LAYER_3D, true>(st, t6665, 1, s3d)).first,
-        expect6665);
+    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA6665, EffectMode::UnknownEffect, COMPOSITOR_LAYER_3D, true>(
+                   st, t6665, 1, s3d))
+                  .first,
+              expect6665);
     // RGBA5551 output: (s6 * 16 + 2 * t5 * 16) >> 6 with t5 = 5.
-    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, UNKNOWN_EFFECT, COMPOSITOR_LAYER_3D, true>(st, Rgb5(5, 5, 5),
-                                                                                          1, s3d))
+    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, EffectMode::UnknownEffect, COMPOSITOR_LAYER_3D, true>(
+                   st, Rgb5(5, 5, 5), 1, s3d))
                   .first,
               0x8000u | Rgb5((63 * 16 + 10 * 16) >> 6, (20 * 16 + 10 * 16) >> 6, (40 * 16 + 10 * 16) >> 6));
     // Alpha 31 over a second target: the 3D colour alone (halved in RGBA5551).
-    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA5551, COPY, COMPOSITOR_LAYER_3D, true>(st, 0, 1, 0x1F3F3F3Fu)).first,
-              0xFFFFu);
-    // Over a non-target with brightness up allowed: brightened to white.
     EXPECT_EQ(
-        (OnePixel<PIXEL_FORMAT_RGBA8888, UNKNOWN_EFFECT, COMPOSITOR_LAYER_3D, true>(st, 0, 5, 0x80102030u))
+        (OnePixel<PIXEL_FORMAT_RGBA5551, EffectMode::Copy, COMPOSITOR_LAYER_3D, true>(st, 0, 1, 0x1F3F3F3Fu))
             .first,
-        0xFFFFFFFFu);
+        0xFFFFu);
+    // Over a non-target with brightness up allowed: brightened to white.
+    EXPECT_EQ((OnePixel<PIXEL_FORMAT_RGBA8888, EffectMode::UnknownEffect, COMPOSITOR_LAYER_3D, true>(
+                   st, 0, 5, 0x80102030u))
+                  .first,
+              0xFFFFFFFFu);
 }
 
 // --- SIMD bodies against their rule, on random groups.
@@ -224,18 +227,18 @@ void CheckBodyAgainstRule(u32 seed) {
 }
 
 template <OutputPixelFormat F> void CheckFormat(u32 seed) {
-    CheckBodyAgainstRule<F, COPY, COMPOSITOR_LAYER_BG, false, false>(seed + 1);
-    CheckBodyAgainstRule<F, BRIGHT_UP, COMPOSITOR_LAYER_BG, false, false>(seed + 2);
-    CheckBodyAgainstRule<F, BRIGHT_DOWN, COMPOSITOR_LAYER_BG, false, false>(seed + 3);
-    CheckBodyAgainstRule<F, UNKNOWN_EFFECT, COMPOSITOR_LAYER_BG, false, false>(seed + 4);
-    CheckBodyAgainstRule<F, UNKNOWN_EFFECT, COMPOSITOR_LAYER_BG, true, false>(seed + 5);
-    CheckBodyAgainstRule<F, UNKNOWN_EFFECT, COMPOSITOR_LAYER_OBJ, false, false>(seed + 6);
-    CheckBodyAgainstRule<F, UNKNOWN_EFFECT, COMPOSITOR_LAYER_OBJ, true, false>(seed + 7);
-    CheckBodyAgainstRule<F, COPY, COMPOSITOR_LAYER_3D, false, true>(seed + 8);
-    CheckBodyAgainstRule<F, BRIGHT_UP, COMPOSITOR_LAYER_3D, false, true>(seed + 9);
-    CheckBodyAgainstRule<F, BRIGHT_DOWN, COMPOSITOR_LAYER_3D, false, true>(seed + 10);
-    CheckBodyAgainstRule<F, UNKNOWN_EFFECT, COMPOSITOR_LAYER_3D, false, true>(seed + 11);
-    CheckBodyAgainstRule<F, UNKNOWN_EFFECT, COMPOSITOR_LAYER_3D, true, true>(seed + 12);
+    CheckBodyAgainstRule<F, EffectMode::Copy, COMPOSITOR_LAYER_BG, false, false>(seed + 1);
+    CheckBodyAgainstRule<F, EffectMode::BrightUp, COMPOSITOR_LAYER_BG, false, false>(seed + 2);
+    CheckBodyAgainstRule<F, EffectMode::BrightDown, COMPOSITOR_LAYER_BG, false, false>(seed + 3);
+    CheckBodyAgainstRule<F, EffectMode::UnknownEffect, COMPOSITOR_LAYER_BG, false, false>(seed + 4);
+    CheckBodyAgainstRule<F, EffectMode::UnknownEffect, COMPOSITOR_LAYER_BG, true, false>(seed + 5);
+    CheckBodyAgainstRule<F, EffectMode::UnknownEffect, COMPOSITOR_LAYER_OBJ, false, false>(seed + 6);
+    CheckBodyAgainstRule<F, EffectMode::UnknownEffect, COMPOSITOR_LAYER_OBJ, true, false>(seed + 7);
+    CheckBodyAgainstRule<F, EffectMode::Copy, COMPOSITOR_LAYER_3D, false, true>(seed + 8);
+    CheckBodyAgainstRule<F, EffectMode::BrightUp, COMPOSITOR_LAYER_3D, false, true>(seed + 9);
+    CheckBodyAgainstRule<F, EffectMode::BrightDown, COMPOSITOR_LAYER_3D, false, true>(seed + 10);
+    CheckBodyAgainstRule<F, EffectMode::UnknownEffect, COMPOSITOR_LAYER_3D, false, true>(seed + 11);
+    CheckBodyAgainstRule<F, EffectMode::UnknownEffect, COMPOSITOR_LAYER_3D, true, true>(seed + 12);
 }
 
 TEST(PixelBodies, Rgba5551EqualsRule) {
@@ -261,11 +264,12 @@ TEST(PixelBodies, DocumentedOneStepDifferencesOfThe32BitForms) {
         std::fill(s, s + 16, src);
         st.colorCursor32 = dst;
         st.layerIdCursor = ids;
-        if (mode == COPY) CompositePixels16<F, COPY, COMPOSITOR_LAYER_BG, false, false>(st, nullptr, s);
-        if (mode == BRIGHT_UP)
-            CompositePixels16<F, BRIGHT_UP, COMPOSITOR_LAYER_BG, false, false>(st, nullptr, s);
-        if (mode == BRIGHT_DOWN)
-            CompositePixels16<F, BRIGHT_DOWN, COMPOSITOR_LAYER_BG, false, false>(st, nullptr, s);
+        if (mode == EffectMode::Copy)
+            CompositePixels16<F, EffectMode::Copy, COMPOSITOR_LAYER_BG, false, false>(st, nullptr, s);
+        if (mode == EffectMode::BrightUp)
+            CompositePixels16<F, EffectMode::BrightUp, COMPOSITOR_LAYER_BG, false, false>(st, nullptr, s);
+        if (mode == EffectMode::BrightDown)
+            CompositePixels16<F, EffectMode::BrightDown, COMPOSITOR_LAYER_BG, false, false>(st, nullptr, s);
         return dst[0] & 0xFF;
     };
     auto single = [](auto fmtTag, EffectMode mode, u16 src, u8 evy) {
@@ -273,10 +277,12 @@ TEST(PixelBodies, DocumentedOneStepDifferencesOfThe32BitForms) {
         TestLineState st;
         st.brightnessEvy = evy;
         u32 r = 0;
-        if (mode == COPY) r = OnePixel<F, COPY, COMPOSITOR_LAYER_BG, false>(st, 0, 5, src).first;
-        if (mode == BRIGHT_UP) r = OnePixel<F, BRIGHT_UP, COMPOSITOR_LAYER_BG, false>(st, 0, 5, src).first;
-        if (mode == BRIGHT_DOWN)
-            r = OnePixel<F, BRIGHT_DOWN, COMPOSITOR_LAYER_BG, false>(st, 0, 5, src).first;
+        if (mode == EffectMode::Copy)
+            r = OnePixel<F, EffectMode::Copy, COMPOSITOR_LAYER_BG, false>(st, 0, 5, src).first;
+        if (mode == EffectMode::BrightUp)
+            r = OnePixel<F, EffectMode::BrightUp, COMPOSITOR_LAYER_BG, false>(st, 0, 5, src).first;
+        if (mode == EffectMode::BrightDown)
+            r = OnePixel<F, EffectMode::BrightDown, COMPOSITOR_LAYER_BG, false>(st, 0, 5, src).first;
         return r & 0xFF;
     };
     using F6 = std::integral_constant<OutputPixelFormat, PIXEL_FORMAT_RGBA6665>;
@@ -288,9 +294,9 @@ TEST(PixelBodies, DocumentedOneStepDifferencesOfThe32BitForms) {
         u8 evy;
         u32 bodyValue, singleValue;
     } cases[] = {
-        {false, COPY, 1, 0, 2, 3},          {false, COPY, 31, 0, 63, 63},
-        {true, COPY, 1, 0, 8, 8},           {true, COPY, 31, 0, 255, 255},
-        {true, BRIGHT_UP, 10, 8, 168, 165}, {false, BRIGHT_DOWN, 10, 8, 10, 11},
+        {false, EffectMode::Copy, 1, 0, 2, 3},         {false, EffectMode::Copy, 31, 0, 63, 63},
+        {true, EffectMode::Copy, 1, 0, 8, 8},          {true, EffectMode::Copy, 31, 0, 255, 255},
+        {true, EffectMode::BrightUp, 10, 8, 168, 165}, {false, EffectMode::BrightDown, 10, 8, 10, 11},
     };
     for (const Case& c : cases) {
         const u32 b = c.is8888 ? body(F8{}, c.mode, c.red, c.evy) : body(F6{}, c.mode, c.red, c.evy);
@@ -315,8 +321,8 @@ TEST(PixelBodies, ZeroPassMaskLeavesTheGroup) {
     }
     st.colorCursor16 = dst;
     st.layerIdCursor = ids;
-    CompositePixels16<PIXEL_FORMAT_RGBA5551, UNKNOWN_EFFECT, COMPOSITOR_LAYER_BG, false, false>(st, pass,
-                                                                                                src);
+    CompositePixels16<PIXEL_FORMAT_RGBA5551, EffectMode::UnknownEffect, COMPOSITOR_LAYER_BG, false, false>(
+        st, pass, src);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(dst[i], static_cast<u16>(i * 1111));
         EXPECT_EQ(ids[i], 0);
