@@ -19,7 +19,8 @@
 #include "core/neighbours/gfx3d.h"
 #include "core/neighbours/jit.h"
 #include "core/neighbours/movie.h"
-#include "core/neighbours/spu.h"
+#include "sound/sound_output.h"
+#include "sound/spu.h"
 #include "core/neighbours/wifi.h"
 #include "core/romload.h"
 #include "core/scheduler.h"
@@ -353,11 +354,7 @@ bool ResetSystem() {
     }
 
     Spu_Shutdown();
-    Spu_Init(SPU_CORE_DEFAULT, SPU_BUFFER_SAMPLES);
-    if (booted && !bootThroughFirmware) {
-        if (spuCoreEmu) Spu_WriteReg32(spuCoreEmu, 0x504, 0x200);
-        if (spuCoreUser) Spu_WriteReg32(spuCoreUser, 0x504, 0x200);
-    }
+    Spu_Reset(booted && !bootThroughFirmware);
 
     scheduler.Reset();
 

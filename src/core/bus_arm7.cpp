@@ -12,7 +12,7 @@
 #include "core/irq.h"
 #include "core/jitclear.h"
 #include "core/neighbours/rtc.h"
-#include "core/neighbours/spu.h"
+#include "sound/spu.h"
 #include "core/neighbours/wifi.h"
 #include "core/scheduler.h"
 #include "core/spi.h"
@@ -307,8 +307,8 @@ template <int W> void Write(u32 addr, u32 val) {
         return;
     }
     if (a >= 0x04000400 && a <= 0x0400051F) {
-        if (spuCoreEmu) SpuWrite<W>(spuCoreEmu, a & 0xFFF, val);
-        if (spuCoreUser) SpuWrite<W>(spuCoreUser, a & 0xFFF, val);
+        if (SpuEmulationCore) SpuWrite<W>(SpuEmulationCore, a & 0xFFF, val);
+        if (SpuOutputCore) SpuWrite<W>(SpuOutputCore, a & 0xFFF, val);
         return;
     }
     const u32 region = a >> 24;

@@ -14,7 +14,7 @@
 #include "core/neighbours/frontend.h"
 #include "core/neighbours/gfx3d.h"
 #include "core/neighbours/jit.h"
-#include "core/neighbours/spu.h"
+#include "sound/spu.h"
 #include "core/neighbours/wifi.h"
 #include "core/settings.h"
 #include "core/timers.h"
@@ -108,8 +108,6 @@ void ScanlinePhase3() {
         if (stat & DISPSTAT_HBLANK_IRQ) SetIrqFlag(p, IRQ_BIT_HBLANK);
     }
     Spu_EmulateScanline();
-    if (hostInterface && spuCoreEmu && hostInterface->IsAviRecording())
-        hostInterface->FeedAviAudio(spuCoreEmu->outputBuffer, spuLineSampleCount);
 }
 
 void EndOfFrame() {

@@ -61,7 +61,7 @@ struct LineState {
     u32 vcount = 0;
     u8 lineRepeatCount = 0;
     u32 pendingLineIrq[2] = {};
-    // The sound samples owed and mixed per line are the sound unit's (spuSampleFraction);
+    // The sound samples owed and mixed per line are the sound unit's (SpuSampleFraction);
     // the processor-load rings are cpuLoadRing of core/NDSSystem.h.
 };
 extern LineState lineState;

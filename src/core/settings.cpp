@@ -60,6 +60,7 @@ void SetDefaultSettings() {
     s.spuAdvancedCapture = true;
     for (bool& m : s.spuChannelMuted)
         m = false;
+    s.spuCaptureMutedChannels = false;
 }
 
 // Defaults are in place before any front end code runs.

@@ -64,6 +64,7 @@ struct CoreSettings {
     int spuSyncMethod = 0;
     bool spuAdvancedCapture = true;
     bool spuChannelMuted[16] = {};
+    bool spuCaptureMutedChannels = false; // muted channels still reach the capture units
 };
 
 extern CoreSettings coreSettings;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/MMU.h"
-#include "core/neighbours/spu.h"
+#include "sound/spu.h"
 #include "cpu/armcpu.h"
 #include "cpu/bios.h"
 #include "system_fixture.h"

@@ -1,0 +1,52 @@
+#pragma once
+// The sound output interface: one host output record is current at a time; the sound unit
+// starts, selects and feeds it. The core names only the silent Dummy record; front ends add
+// theirs with Spu_RegisterSoundCore.
+#include "types.h"
+
+class AudioSynchronizer;
+
+struct SoundCoreInterface {
+    int id;
+    const char* name;
+    int (*init)(int bufferSize); // stereo samples; 0 success, -1 failure
+    void (*shutdown)();          // also on a record never initialised
+    void (*writeSamples)(const s16* samples, u32 count);
+    u32 (*freeSpace)(); // stereo samples writeSamples takes now
+    void (*mute)();
+    void (*unmute)();
+    void (*setVolume)(int volume); // 0-100
+    void (*clearBuffer)();
+    // Optional: takes every scanline's samples in place of the synchroniser.
+    void (*takeLineSamples)(const s16* samples, u32 count, int synchMode, AudioSynchronizer* synchronizer);
+    // Optional: supplies the samples of every push in place of the synchroniser or the output copy.
+    u32 (*fillOutputSamples)(s16* buffer, u32 count, int synchMode, AudioSynchronizer* synchronizer);
+};
+
+constexpr int SNDCORE_DUMMY = 0;
+constexpr int SPU_DEFAULT_BUFFER = 740;
+extern const SoundCoreInterface SoundCoreDummy;
+
+// Null-terminated; the Dummy record first.
+extern const SoundCoreInterface* SoundCoreList[];
+// Adds a host output record (false when the list is full or the id is taken).
+bool Spu_RegisterSoundCore(const SoundCoreInterface* core);
+
+extern const SoundCoreInterface* CurrentSoundCore;
+extern int SpuCoreId;
+extern int SpuBufferSize;
+extern int SpuVolume;
+extern int SpuSynchMode;
+extern int SpuSynchMethod;
+extern AudioSynchronizer* SpuSynchronizer;
+
+int Spu_Init(int coreId, int bufferSize); // 0, or -1 when the sound core cannot start
+void Spu_Shutdown();
+void Spu_Reset(bool setBias);
+int Spu_ChangeSoundCore(int coreId, int bufferSize);
+void Spu_SetSynchMode(int mode, int method);
+void Spu_PushToSoundCore();
+void Spu_SetVolume(int volume);
+void Spu_SetMuted(bool muted);
+const SoundCoreInterface* Spu_GetSoundCore();
+void Spu_ClearOutputBuffer();

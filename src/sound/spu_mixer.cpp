@@ -1,0 +1,171 @@
+// The channel mixer: one templated body per interpolation mode, format and pan case, chosen
+// once per call, so the per-sample loop carries no format or pan decisions.
+#include "sound/spu.h"
+#include "sound/spu_tables.h"
+
+#include "core/settings.h"
+
+namespace {
+
+enum PanCase : int { PAN_LEFT = 0, PAN_RIGHT = 1, PAN_BOTH = 2, PAN_ADVANCE = 3 };
+
+VL_FORCEINLINE s32 Clamp16(s32 v) {
+    return v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+}
+
+template <int FMT> VL_FORCEINLINE s32 Fetch(SpuChannel& ch, s32 p) {
+    if constexpr (FMT == SPU_FORMAT_PCM8) {
+        if (p < 0) return 0;
+        return (s32)(s8)Spu_ReadSample8(ch.sourceAddress + (u32)p) * 256;
+    } else if constexpr (FMT == SPU_FORMAT_PCM16) {
+        if (p < 0) return 0;
+        return (s16)Spu_ReadSample16(ch.sourceAddress + 2u * (u32)p);
+    } else if constexpr (FMT == SPU_FORMAT_ADPCM) {
+        // Positions 0-7 are the header's nibbles. The last of them yields the header's initial
+        // sample, so that decoding (and a loop back to the header) starts from it.
+        if (p < 7) return 0;
+        if (p == 7) return (s16)Spu_ReadSample16(ch.sourceAddress);
+        const s32 previous = ch.history[ch.historyIndex & 3];
+        if ((u32)p == (u32)ch.loopStart * 8) {
+            ch.adpcmLoopSample = (s16)previous;
+            ch.adpcmLoopIndex = ch.adpcmIndex;
+        }
+        const u8 byte = Spu_ReadSample8(ch.sourceAddress + ((u32)p >> 1));
+        const u32 nibble = (byte >> (4 * (p & 1))) & 0xF;
+        const s32 result = Clamp16(previous + SpuAdpcmDiffTable[ch.adpcmIndex][nibble]);
+        ch.adpcmIndex = SpuAdpcmIndexTable[ch.adpcmIndex][nibble & 7];
+        return result;
+    } else {
+        if (p < 0 || ch.number < 8) return 0;
+        if (ch.number < 14) return (s32)(p & 7) > ch.waveDuty ? -32767 : 32767;
+        if (ch.noise & 1) {
+            ch.noise = (u16)((ch.noise >> 1) ^ 0x6000);
+            return -32767;
+        }
+        ch.noise >>= 1;
+        return 32767;
+    }
+}
+
+// Wraps a looping sample back by its loop span; a span of no samples (length 0, or a loop
+// start moved past the end while playing) would never leave the end, so it stops instead.
+VL_FORCEINLINE void WrapLoop(SpuChannel& ch, u32 samplesPerWord) {
+    const s32 span = (s32)ch.totalSamples - (s32)((u32)ch.loopStart * samplesPerWord);
+    if (span <= 0) {
+        ch.status = 0;
+        return;
+    }
+    while (ch.position >= (s32)ch.totalSamples)
+        ch.position -= span;
+}
+
+void SpuChannel_WrapAdpcm(SpuChannel& ch) {
+    if (ch.repeatMode != 1) {
+        ch.status = 0;
+        return;
+    }
+    // Below 4 words the loop rule does not apply: the position runs on into the memory beyond.
+    if (ch.totalLength < 4) return;
+    s16& newest = ch.history[ch.historyIndex & 3];
+    if (ch.adpcmLoopIndex == SPU_ADPCM_LOOP_RECOVER) {
+        newest = (s16)Spu_ReadSample16(ch.sourceAddress);
+        const s32 index = Spu_ReadSample8(ch.sourceAddress + 2) & 0x7F;
+        ch.adpcmIndex = index > 88 ? 88 : index;
+    } else {
+        newest = ch.adpcmLoopSample;
+        ch.adpcmIndex = ch.adpcmLoopIndex;
+    }
+    WrapLoop(ch, 8);
+}
+
+template <int FMT> VL_FORCEINLINE void EndOfSample(SpuChannel& ch) {
+    if constexpr (FMT == SPU_FORMAT_PSG) {
+        // No end; only the phase within eight steps matters, so keep the counter from overflowing.
+        if (ch.position >= 8) ch.position -= 8;
+    } else {
+        if (VL_LIKELY(ch.position < (s32)ch.totalSamples)) return;
+        if constexpr (FMT == SPU_FORMAT_ADPCM) {
+            SpuChannel_WrapAdpcm(ch);
+        } else {
+            if (ch.repeatMode == 1)
+                WrapLoop(ch, FMT == SPU_FORMAT_PCM8 ? 4 : 2);
+            else
+                ch.status = 0;
+        }
+    }
+}
+
+template <int MODE> VL_FORCEINLINE s32 Interpolate(const SpuChannel& ch) {
+    const u32 i = ch.historyIndex;
+    const s32 h0 = ch.history[i & 3];
+    if constexpr (MODE == SPU_INTERPOLATION_NONE) {
+        return h0;
+    } else {
+        const s32 h1 = ch.history[(i - 1) & 3];
+        const u32 t = ch.positionFraction;
+        // 64-bit products: a full-scale swing times a 16-bit weight exceeds 32 bits.
+        if constexpr (MODE == SPU_INTERPOLATION_LINEAR) {
+            return h1 + (s32)(((s64)(h0 - h1) * (s64)(t >> 16)) >> 16);
+        } else if constexpr (MODE == SPU_INTERPOLATION_COSINE) {
+            return h1 + (s32)(((s64)(h0 - h1) * (s64)SpuCosineTable[t >> 19]) >> 16);
+        } else {
+            const s32 h2 = ch.history[(i - 2) & 3];
+            const s32 h3 = ch.history[(i + 1) & 3];
+            const u16* w = SpuCatmullRomTable[t >> 21];
+            return (s32)(((s64)h1 * w[2] + (s64)h2 * w[1] - (s64)h0 * w[3] - (s64)h3 * w[0]) >> 15);
+        }
+    }
+}
+
+template <int PAN> VL_FORCEINLINE void Accumulate(SpuCore& core, const SpuChannel& ch, s32 s) {
+    const s32 v = Spu_ScaleByVolume(s, ch.volume) >> SpuVolumeShiftTable[ch.dataShift];
+    s32* acc = core.mixBuffer + 2 * core.mixPosition;
+    if constexpr (PAN == PAN_LEFT) {
+        acc[0] += v;
+    } else if constexpr (PAN == PAN_RIGHT) {
+        acc[1] += v;
+    } else {
+        acc[0] += (v * (127 - ch.pan)) >> 7;
+        acc[1] += (v * ch.pan) >> 7;
+    }
+    core.lastSample = s;
+}
+
+template <int MODE, int FMT, int PAN> void MixRun(SpuCore& core, SpuChannel& ch) {
+    for (; core.mixPosition < core.mixLength; core.mixPosition++) {
+        const u32 before = ch.positionFraction;
+        ch.positionFraction += ch.stepFraction;
+        u32 n = ch.stepInteger + (ch.positionFraction < before ? 1u : 0u);
+        for (; n; n--) {
+            const s32 v = ch.status ? Fetch<FMT>(ch, ch.position) : 0;
+            ch.historyIndex++;
+            ch.history[ch.historyIndex & 3] = (s16)v;
+            ch.position++;
+            EndOfSample<FMT>(ch);
+        }
+        if constexpr (PAN != PAN_ADVANCE) Accumulate<PAN>(core, ch, Interpolate<MODE>(ch));
+    }
+}
+
+using MixRoutine = void (*)(SpuCore&, SpuChannel&);
+
+template <int MODE, int FMT>
+constexpr MixRoutine GROUP[4] = {MixRun<MODE, FMT, PAN_LEFT>, MixRun<MODE, FMT, PAN_RIGHT>,
+                                 MixRun<MODE, FMT, PAN_BOTH>, MixRun<MODE, FMT, PAN_ADVANCE>};
+
+// [mode][format]; square waves and noise have no interpolation.
+constexpr const MixRoutine* ROUTINES[4][4] = {
+    {GROUP<0, 0>, GROUP<0, 1>, GROUP<0, 2>, GROUP<0, 3>},
+    {GROUP<1, 0>, GROUP<1, 1>, GROUP<1, 2>, GROUP<0, 3>},
+    {GROUP<2, 0>, GROUP<2, 1>, GROUP<2, 2>, GROUP<0, 3>},
+    {GROUP<3, 0>, GROUP<3, 1>, GROUP<3, 2>, GROUP<0, 3>},
+};
+
+} // namespace
+
+void Spu_MixChannel(bool mix, SpuCore& core, SpuChannel& ch) {
+    const u32 mode = (u32)coreSettings.spuInterpolationMode & 3;
+    int pan = PAN_ADVANCE;
+    if (mix) pan = ch.pan == 0 ? PAN_LEFT : (ch.pan == 127 ? PAN_RIGHT : PAN_BOTH);
+    ROUTINES[mode][ch.format & 3][pan](core, ch);
+}

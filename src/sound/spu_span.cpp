@@ -1,0 +1,187 @@
+// Mixing a whole span: the plain mode channel by channel, the advanced mode one output sample
+// at a time with the output routing of channels 1 and 3 and capture through the 16-sample
+// delay; master volume, the 16-bit limit and the speaker switch; the per-scanline step.
+#include <algorithm>
+
+#include "core/MMU.h"
+#include "core/memaccess.h"
+#include "core/settings.h"
+#include "sound/audio_sync.h"
+#include "sound/sound_output.h"
+#include "sound/spu.h"
+#include "sound/spu_regs.h"
+#include "sound/wav_recorder.h"
+#include "utils/host_interface.h"
+
+namespace {
+
+VL_FORCEINLINE s32 Clamp16(s32 v) {
+    return v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+}
+
+// The ARM7 store path: watch list, main RAM with its compiled code dropped, the bus, hooks.
+void CaptureWrite(SpuCaptureUnit& c, s32 v) {
+    if (c.pcm8) {
+        MemAccess_Write8<ARMCPU_ARM7, MEM_ACCESS_DEBUG>(c.writePointer, (u8)(v >> 8));
+        c.writePointer += 1;
+    } else {
+        MemAccess_Write16<ARMCPU_ARM7, MEM_ACCESS_DEBUG>(c.writePointer, (u16)v);
+        c.writePointer += 2;
+    }
+    if (c.writePointer >= c.endAddress) {
+        c.writePointer = c.destination;
+        c.sampleCounter -= (u32)c.length * (c.pcm8 ? 4u : 2u);
+    }
+}
+
+// Crossings of the owner channel's step for one output sample.
+VL_FORCEINLINE u32 CaptureCrossings(SpuCaptureUnit& c, const SpuChannel& owner) {
+    const u32 before = c.stepFraction;
+    c.stepFraction += owner.stepFraction;
+    const u32 n = owner.stepInteger + (c.stepFraction < before ? 1u : 0u);
+    c.sampleCounter += n;
+    return n;
+}
+
+// Plain mode: the capture units advance at their channel's rate and write silence.
+void SilentCapture(SpuCore& core, u32 length) {
+    for (u32 k = 0; k < 2; k++) {
+        SpuCaptureUnit& c = core.captures[k];
+        if (!c.active) continue;
+        const SpuChannel& owner = core.channels[2 * k + 1];
+        for (u32 j = 0; j < length; j++)
+            for (u32 n = CaptureCrossings(c, owner); n; n--)
+                CaptureWrite(c, 0);
+    }
+}
+
+} // namespace
+
+void Spu_MixChannels(SpuCore& core, u32 length) {
+    s32 firstLeft = 0, firstRight = 0;
+    for (u32 j = 0; j < length; j++) {
+        core.mixLength = 1;
+        s32 pairL[16], pairR[16], raw[16];
+        s32 mixL = 0, mixR = 0, capL = 0, capR = 0;
+        for (u32 i = 0; i < 16; i++) {
+            SpuChannel& ch = core.channels[i];
+            if (!ch.status) {
+                pairL[i] = pairR[i] = raw[i] = 0;
+                continue;
+            }
+            const bool held = (i == 1 && core.channel1Held) || (i == 3 && core.channel3Held);
+            const bool muted = coreSettings.spuChannelMuted[i];
+            const bool audible = !held && !muted;
+            const bool toCapture = audible || (!held && coreSettings.spuCaptureMutedChannels);
+            const bool computed = audible || toCapture || i == 1 || i == 3;
+            core.mixPosition = 0;
+            core.mixBuffer[0] = core.mixBuffer[1] = 0;
+            Spu_MixChannel(computed, core, ch);
+            pairL[i] = core.mixBuffer[0];
+            pairR[i] = core.mixBuffer[1];
+            raw[i] = computed ? core.lastSample >> SpuVolumeShiftTable[ch.dataShift] : 0;
+            if (toCapture) {
+                capL += pairL[i];
+                capR += pairR[i];
+            }
+            if (audible) {
+                mixL += pairL[i];
+                mixR += pairR[i];
+            }
+        }
+        auto route = [&](u8 source, s32 mixed, const s32* pair) {
+            switch (source) {
+            case 1:
+                return pair[1];
+            case 2:
+                return pair[3];
+            case 3:
+                return pair[1] + pair[3];
+            default:
+                return mixed;
+            }
+        };
+        const s32 outL = route(core.leftSource, mixL, pairL);
+        const s32 outR = route(core.rightSource, mixR, pairR);
+        s32 input[2];
+        for (u32 k = 0; k < 2; k++) {
+            const SpuCaptureUnit& c = core.captures[k];
+            input[k] = c.channelSource ? raw[2 * k] + (c.add ? raw[2 * k + 1] : 0) : (k ? capR : capL);
+            input[k] = Clamp16(input[k]);
+        }
+        // Entries 0 and 1 are the per-channel scratch until the last sample.
+        if (j == 0) {
+            firstLeft = outL;
+            firstRight = outR;
+        } else {
+            core.mixBuffer[2 * j] = outL;
+            core.mixBuffer[2 * j + 1] = outR;
+        }
+        for (u32 k = 0; k < 2; k++) {
+            SpuCaptureUnit& c = core.captures[k];
+            if (!c.active) continue;
+            for (u32 n = CaptureCrossings(c, core.channels[2 * k + 1]); n; n--) {
+                if (c.fifo.count < 16) {
+                    c.fifo.Push((s16)input[k]);
+                    continue;
+                }
+                const s16 v = c.fifo.Pop();
+                c.fifo.Push((s16)input[k]);
+                CaptureWrite(c, v);
+            }
+        }
+    }
+    core.mixBuffer[0] = firstLeft;
+    core.mixBuffer[1] = firstRight;
+}
+
+void Spu_MixSpan(bool mix, SpuCore& core, u32 length) {
+    if (mix) {
+        std::fill(core.mixBuffer, core.mixBuffer + 2 * length, 0);
+        std::fill(core.outputBuffer, core.outputBuffer + 2 * length, (s16)0);
+    }
+    if (!core.masterEnable) return;
+    const bool emulated = &core == SpuEmulationCore;
+    if (coreSettings.spuAdvancedCapture && emulated) {
+        Spu_MixChannels(core, length);
+    } else {
+        for (u32 i = 0; i < 16; i++) {
+            SpuChannel& ch = core.channels[i];
+            if (!ch.status) continue;
+            core.mixPosition = 0;
+            core.mixLength = length;
+            Spu_MixChannel(mix && !coreSettings.spuChannelMuted[i], core, ch);
+        }
+        // The output copy mixes at the host's pace: its captures would write into guest memory
+        // out of step with the emulation, so only the emulated unit captures.
+        if (emulated) SilentCapture(core, length);
+    }
+    if (!mix || !(mmu.arm7Io[IO_POWCNT2_OFFSET] & POWCNT2_SPEAKERS)) return;
+    for (u32 a = 0; a < 2 * length; a++) {
+        s32 v = core.mixBuffer[a];
+        if (core.masterVolume != 127) v = core.mixBuffer[a] = (v * core.masterVolume) >> 7;
+        core.outputBuffer[a] = (s16)Clamp16(v);
+    }
+}
+
+void Spu_EmulateScanline() {
+    if (!SpuEmulationCore) return;
+    const double f = SpuSampleFraction + SPU_SAMPLES_PER_SCANLINE;
+    const u32 n = (u32)f;
+    SpuSampleFraction = f - n;
+    bool mix = true;
+    // In synch mode 0 the host output mixes its own copy; the emulated unit is only heard by
+    // the recorders.
+    if (SpuSynchMode == 0)
+        mix = hostInterface->IsAviRecording() || hostInterface->IsWavRecording() || WavRecorder_IsRecording();
+    Spu_MixSpan(mix, *SpuEmulationCore, n);
+    const s16* out = SpuEmulationCore->outputBuffer;
+    if (CurrentSoundCore) {
+        if (CurrentSoundCore->takeLineSamples)
+            CurrentSoundCore->takeLineSamples(out, n, SpuSynchMode, SpuSynchronizer);
+        else if (SpuSynchMode == 1 && SpuSynchronizer)
+            SpuSynchronizer->pushSamples(reinterpret_cast<const StereoFrame16*>(out), n);
+    }
+    hostInterface->FeedAviAudio(out, n);
+    WavRecorder_Write(out, n, WAV_SOURCE_CORE);
+}

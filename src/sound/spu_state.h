@@ -1,0 +1,13 @@
+#pragma once
+// The sound unit's savestate chunk: the emulated unit and the per-scanline fraction.
+#include "types.h"
+
+class EMUFILE;
+
+constexpr u32 SPU_STATE_VERSION = 7;
+constexpr u32 SPU_STATE_SIZE_V7 = 1068;
+
+void Spu_SaveState(EMUFILE& os);
+// Reads versions 0-7 (a later version as 7). False when the version is missing or the chunk
+// holds a value the unit cannot take; the unit is then left as it was.
+bool Spu_LoadState(EMUFILE& is);
