@@ -96,14 +96,14 @@ template <int W> void Latch2D(int engine, u32 off) {
     if constexpr (W != 1) {
         if (Touches<W>(off, 0x00, 4)) e.LatchDisplayControl();
         for (int bg = 0; bg < 4; ++bg)
-            if (Touches<W>(off, 0x08 + 2 * bg, 2)) e.LatchBackgroundControl(bg);
-        if (Touches<W>(off, 0x28, 8)) e.LatchReferencePoint(2);
-        if (Touches<W>(off, 0x38, 8)) e.LatchReferencePoint(3);
+            if (Touches<W>(off, 0x08 + 2 * bg, 2)) e.LatchBgControl(bg);
+        for (int bg = 2; bg < 4; ++bg)
+            if (Touches<W>(off, 0x08 + 0x10 * bg, 8)) e.LatchAffineOrigin(bg);
         if (engine == 0 && Touches<W>(off, 0x64, 4)) gpuCore->mainEngine.LatchCaptureControl();
         if (Touches<W>(off, 0x6C, 2)) e.LatchMasterBrightness();
     }
     for (int bg = 0; bg < 4; ++bg)
-        if (Touches<W>(off, 0x10 + 4 * bg, 4)) e.LatchScroll(bg);
+        if (Touches<W>(off, 0x10 + 4 * bg, 4)) e.LatchBgScroll(bg);
     if (Touches<W>(off, 0x48, 2)) e.LatchWindowInside();
     if (Touches<W>(off, 0x4A, 2) || (W == 4 && off == 0x48)) e.LatchWindowOutside();
     if (Touches<W>(off, 0x4C, 4)) e.LatchMosaic();

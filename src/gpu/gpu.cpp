@@ -1,9 +1,16 @@
+// The graphics core: framebuffers and their geometry, the per-line engine dispatch by display
+// mode, the end of the frame (widening, master brightness) and the frame events.
 #include "gpu/gpu.h"
 
 #include "core/MMU.h"
-#include "gpu/line_expand.h"
+#include "gpu/color_tables.h"
+#include "gpu/line_expand_variants.h"
+#include "gpu/line_widen.h"
+#include "gpu/render3d.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 GpuCore* gpuCore = nullptr;
 
@@ -12,121 +19,12 @@ GpuFrameListener defaultFrameListener;
 
 constexpr u16 COLOR_WHITE = 0xFFFF;
 constexpr u16 COLOR_OPAQUE = 0x8000;
-constexpr u32 PALETTE_ENGINE_B_OFFSET = 0x400;
 constexpr u32 BACKLIGHT_MAX_LEVEL = 4;
+
+u64 CeilDiv(u64 a, u64 b) {
+    return (a + b - 1) / b;
+}
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Engine2D
-
-Engine2D::Engine2D(int id) : engineId(id) {}
-
-const u8* Engine2D::Io() const {
-    return mmu.arm9Io + IoOffset();
-}
-
-u16 Engine2D::BackdropColor() const {
-    const u32 off = engineId == 0 ? 0 : PALETTE_ENGINE_B_OFFSET;
-    return static_cast<u16>(ReadLE16(mmu.PaletteMemory, off) | COLOR_OPAQUE);
-}
-
-void Engine2D::Reset() {
-    dispCnt = 0;
-    displayMode = 0;
-    vramBlock = 0;
-    std::fill(std::begin(bgCnt), std::end(bgCnt), 0);
-    std::fill(std::begin(scrollX), std::end(scrollX), 0);
-    std::fill(std::begin(scrollY), std::end(scrollY), 0);
-    std::fill(std::begin(affineRefX), std::end(affineRefX), 0);
-    std::fill(std::begin(affineRefY), std::end(affineRefY), 0);
-    winIn = winOut = mosaic = blendControl = blendFactors = brightnessFactor = masterBright = 0;
-    UpdateLayerVisibility();
-}
-
-void Engine2D::LatchDisplayControl() {
-    dispCnt = ReadLE32(Io(), IO_DISPCNT);
-    // Engine B has only the "off" and "layers" display modes.
-    const u32 modeMask = engineId == 0 ? DISPCNT_DISPLAY_MODE_MASK : 0x1;
-    displayMode = (dispCnt >> DISPCNT_DISPLAY_MODE_SHIFT) & modeMask;
-    vramBlock = (dispCnt >> DISPCNT_VRAM_BLOCK_SHIFT) & DISPCNT_VRAM_BLOCK_MASK;
-    for (int bg = 0; bg < 4; ++bg)
-        bgCnt[bg] = ReadLE16(Io(), IO_BG0CNT + 2 * bg);
-    UpdateLayerVisibility();
-}
-
-void Engine2D::LatchBackgroundControl(int bg) {
-    bgCnt[bg & 3] = ReadLE16(Io(), IO_BG0CNT + 2 * (bg & 3));
-    UpdateLayerVisibility();
-}
-
-void Engine2D::LatchScroll(int bg) {
-    bg &= 3;
-    scrollX[bg] = ReadLE16(Io(), IO_BG0HOFS + 4 * bg) & 0x1FF;
-    scrollY[bg] = ReadLE16(Io(), IO_BG0HOFS + 4 * bg + 2) & 0x1FF;
-}
-
-void Engine2D::LatchReferencePoint(int bg) {
-    if (bg != 2 && bg != 3) return;
-    const int i = bg - 2;
-    const u32 xOff = bg == 2 ? IO_BG2X : IO_BG3X;
-    const u32 yOff = bg == 2 ? IO_BG2Y : IO_BG3Y;
-    // 28-bit signed fixed-point values.
-    affineRefX[i] = static_cast<s32>(ReadLE32(Io(), xOff) << 4) >> 4;
-    affineRefY[i] = static_cast<s32>(ReadLE32(Io(), yOff) << 4) >> 4;
-}
-
-void Engine2D::LatchWindowInside() {
-    winIn = ReadLE16(Io(), IO_WININ);
-}
-void Engine2D::LatchWindowOutside() {
-    winOut = ReadLE16(Io(), IO_WINOUT);
-}
-void Engine2D::LatchMosaic() {
-    mosaic = ReadLE16(Io(), IO_MOSAIC);
-}
-void Engine2D::LatchBlendControl() {
-    blendControl = ReadLE16(Io(), IO_BLDCNT);
-}
-void Engine2D::LatchBlendFactors() {
-    blendFactors = ReadLE16(Io(), IO_BLDALPHA);
-}
-void Engine2D::LatchBrightnessFactor() {
-    brightnessFactor = ReadLE16(Io(), IO_BLDY);
-}
-void Engine2D::LatchMasterBrightness() {
-    masterBright = ReadLE16(Io(), IO_MASTER_BRIGHT);
-}
-
-void Engine2D::UpdateLayerVisibility() {
-    for (int layer = 0; layer < 5; ++layer)
-        layerEnabled[layer] = ((dispCnt >> (8 + layer)) & 1) != 0 && layerOverride[layer];
-}
-
-void Engine2D::RenderLine(u32 line, u16* dst) const {
-    switch (displayMode) {
-    case 0: // display off: the screen shows white
-        std::fill_n(dst, GPU_SCREEN_WIDTH, COLOR_WHITE);
-        return;
-    case 2: { // VRAM display: one bank, in LCDC mapping, as a 256x192 picture
-        const u8* src = mmu.vram + vramBlock * VRAM_BANK_SIZE_ABCD + line * GPU_SCREEN_WIDTH * 2;
-        for (u32 x = 0; x < GPU_SCREEN_WIDTH; ++x)
-            dst[x] = static_cast<u16>(ReadLE16(src, x * 2) | COLOR_OPAQUE);
-        return;
-    }
-    default: // layer composition and the main-memory FIFO come with the full engine
-        std::fill_n(dst, GPU_SCREEN_WIDTH, BackdropColor());
-        return;
-    }
-}
-
-void MainEngine2D::Reset() {
-    Engine2D::Reset();
-    captureControl = 0;
-}
-
-void MainEngine2D::LatchCaptureControl() {
-    captureControl = ReadLE32(mmu.arm9Io, IO_DISPCAPCNT);
-}
 
 // ---------------------------------------------------------------------------------------------
 // DisplayScreen
@@ -136,14 +34,18 @@ void DisplayScreen::AttachEngine(int engine) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// GpuCore
+// GpuCore: construction and framebuffers
 
 GpuCore::GpuCore() : eventHandler(&defaultFrameListener) {
+    BuildColorTables();
+    BuildColorEffectTables();
+    BuildMosaicLookupTable();
+    mainEngine.gpuCore = this;
+    subEngine.gpuCore = this;
     screens[0].id = 0;
     screens[1].id = 1;
-    framebuffer.assign(pageCount * 2 * GPU_SCREEN_PIXELS, COLOR_WHITE);
-    // Output is native 256 pixels wide until a scaled resolution is chosen.
-    RebuildScaledPixelTables(256);
+    RebuildGeometry();
+    AllocateFramebuffers();
     Reset();
 }
 
@@ -154,14 +56,96 @@ GpuCore::~GpuCore() {
 void GpuCore::Destroy() {
     framebuffer.clear();
     framebuffer.shrink_to_fit();
-    screens[0].nativeBuffer16 = screens[1].nativeBuffer16 = nullptr;
+    for (DisplayScreen& s : screens) {
+        s.nativeBuffer16 = nullptr;
+        s.scaledBuffer = nullptr;
+    }
     frameBegun = false;
+}
+
+u64 GpuCore::PageBytes() const {
+    const u64 scaled = HasScaledBuffer() ? scaledWidth * scaledHeight * PixelBytes() : 0;
+    return 2 * (GPU_SCREEN_PIXELS * 2 + scaled);
+}
+
+void GpuCore::RebuildGeometry() {
+    RebuildScaledPixelTables(scaledWidth);
+    for (u64 line = 0; line < 257; ++line) {
+        ScaledLineInfo& info = scaledLineInfo[line];
+        info.nativeLine = line;
+        info.scaledLineIndex = CeilDiv(line * scaledHeight, GPU_SCREEN_HEIGHT);
+        info.scaledWidth = scaledWidth;
+        info.scaledLineCount = CeilDiv((line + 1) * scaledHeight, GPU_SCREEN_HEIGHT) - info.scaledLineIndex;
+        info.scaledPixelCount = info.scaledWidth * info.scaledLineCount;
+        info.nativePixelOffset = line * GPU_SCREEN_WIDTH;
+        info.scaledPixelOffset = info.scaledLineIndex * scaledWidth;
+    }
+    for (Engine2D* e : {static_cast<Engine2D*>(&mainEngine), static_cast<Engine2D*>(&subEngine)}) {
+        for (u32 line = 0; line < 257; ++line)
+            static_cast<ScaledLineInfo&>(e->lineStates[line]) = scaledLineInfo[line];
+        e->AllocateScaledBuffers(scaledWidth, scaledHeight, outputFormat);
+    }
+    // The 256 VRAM lines of a bank widen like screen lines.
+    const u64 rows = scaledLineInfo[256].scaledLineIndex;
+    const u64 element = outputFormat == PIXEL_FORMAT_RGBA8888 ? 4 : 2;
+    for (auto& bank : mainEngine.scaledVramBanks)
+        bank.assign(HasScaledBuffer() ? rows * scaledWidth * element : 0, 0);
+    blankLine.assign(scaledWidth * 4 * std::max<u64>(1, scaledLineInfo[0].scaledLineCount + 1), 0);
+    for (DisplayScreen& s : screens) {
+        s.width = scaledWidth;
+        s.height = scaledHeight;
+        s.format = outputFormat;
+        s.nativeBuffer32.assign(outputFormat == PIXEL_FORMAT_RGBA5551 ? 0 : GPU_SCREEN_PIXELS, 0);
+    }
+}
+
+void GpuCore::AllocateFramebuffers() {
+    framebuffer.assign(pageCount * PageBytes(), 0);
+    pageIndex = 0;
+    BindPage();
+    ClearFramebuffers(COLOR_WHITE);
+}
+
+void GpuCore::BindPage() {
+    if (framebuffer.empty()) return;
+    if (pageIndex >= pageCount) pageIndex = 0;
+    u8* page = framebuffer.data() + pageIndex * PageBytes();
+    u16* native = reinterpret_cast<u16*>(page);
+    screens[0].nativeBuffer16 = native;
+    screens[1].nativeBuffer16 = native + GPU_SCREEN_PIXELS;
+    if (HasScaledBuffer()) {
+        u8* scaled = page + 2 * GPU_SCREEN_PIXELS * 2;
+        const u64 bytes = scaledWidth * scaledHeight * PixelBytes();
+        screens[0].scaledBuffer = scaled;
+        screens[1].scaledBuffer = scaled + bytes;
+    } else {
+        screens[0].scaledBuffer = screens[1].scaledBuffer = nullptr;
+    }
+}
+
+const void* GpuCore::PresentedPixels(int screen) const {
+    const DisplayScreen& s = screens[screen & 1];
+    return s.scaledBuffer ? s.scaledBuffer : static_cast<const void*>(s.nativeBuffer16);
+}
+
+void GpuCore::ClearFramebuffers(u16 color5551) {
+    for (DisplayScreen& s : screens) {
+        if (s.nativeBuffer16) std::fill_n(s.nativeBuffer16, GPU_SCREEN_PIXELS, color5551);
+        if (!s.scaledBuffer) continue;
+        const u64 n = scaledWidth * scaledHeight;
+        if (outputFormat == PIXEL_FORMAT_RGBA5551) {
+            std::fill_n(static_cast<u16*>(s.scaledBuffer), n, color5551);
+        } else {
+            u32 c = ColorTable5551To8888[color5551 & 0x7FFF];
+            if (outputFormat == PIXEL_FORMAT_RGBA6665) c = ColorTable5551To6665[color5551 & 0x7FFF];
+            std::fill_n(static_cast<u32*>(s.scaledBuffer), n, c);
+        }
+    }
 }
 
 void GpuCore::Reset() {
     FinishFrame();
-    if (framebuffer.size() != pageCount * 2 * GPU_SCREEN_PIXELS)
-        framebuffer.assign(pageCount * 2 * GPU_SCREEN_PIXELS, COLOR_WHITE);
+    ApplyPendingFramebufferSettings();
     mainEngine.Reset();
     subEngine.Reset();
     // Power-on display swap is set: engine A feeds the upper screen.
@@ -171,57 +155,176 @@ void GpuCore::Reset() {
         s.backlightLevel = BACKLIGHT_MAX_LEVEL;
         s.backlightSum = 0;
     }
+    backlightLines = 0;
     skipFrame = false;
     captureLatched = false;
     frameBegun = false;
     pageIndex = 0;
     BindPage();
     ClearFramebuffers(COLOR_WHITE);
+    if (currentRenderer3D) currentRenderer3D->Reset();
 }
 
 void GpuCore::SetFrameListener(GpuFrameListener* listener) {
     eventHandler = listener ? listener : &defaultFrameListener;
 }
 
+bool GpuCore::SetFramebufferSize(u64 w, u64 h) {
+    if (w < GPU_SCREEN_WIDTH || h < GPU_SCREEN_HEIGHT) return false;
+    if (w > GPU_SCREEN_WIDTH * GPU_MAX_SCALE || h > GPU_SCREEN_HEIGHT * GPU_MAX_SCALE) {
+        std::fprintf(stderr, "GPU: framebuffer size %llux%llu refused (at most %ux native)\n",
+                     static_cast<unsigned long long>(w), static_cast<unsigned long long>(h), GPU_MAX_SCALE);
+        return false;
+    }
+    if (!pending.active) {
+        pending.format = outputFormat;
+        pending.pages = pageCount;
+    }
+    pending.w = w;
+    pending.h = h;
+    pending.active = true;
+    if (!frameBegun) ApplyPendingFramebufferSettings();
+    return true;
+}
+
+void GpuCore::SetOutputFormat(OutputPixelFormat format) {
+    if (!pending.active) {
+        pending.w = scaledWidth;
+        pending.h = scaledHeight;
+        pending.pages = pageCount;
+    }
+    pending.format = format;
+    pending.active = true;
+    if (!frameBegun) ApplyPendingFramebufferSettings();
+}
+
 void GpuCore::SetPageCount(u32 count) {
-    FinishFrame();
-    pageCount = std::clamp<u32>(count, 1, 8);
-    framebuffer.assign(pageCount * 2 * GPU_SCREEN_PIXELS, COLOR_WHITE);
-    pageIndex = 0;
-    BindPage();
+    if (!pending.active) {
+        pending.w = scaledWidth;
+        pending.h = scaledHeight;
+        pending.format = outputFormat;
+    }
+    pending.pages = std::clamp<u32>(count, 1, 8);
+    pending.active = true;
+    if (!frameBegun) ApplyPendingFramebufferSettings();
 }
 
-void GpuCore::BindPage() {
-    if (framebuffer.empty()) return;
-    if (pageIndex >= pageCount) pageIndex = 0;
-    u16* page = PageBase(pageIndex);
-    screens[0].nativeBuffer16 = page;
-    screens[1].nativeBuffer16 = page + GPU_SCREEN_PIXELS;
+bool GpuCore::ApplyPendingFramebufferSettings() {
+    if (!pending.active) return false;
+    pending.active = false;
+    const bool sizeChanged = pending.w != scaledWidth || pending.h != scaledHeight;
+    const bool formatChanged = pending.format != outputFormat;
+    if (!sizeChanged && !formatChanged && pending.pages == pageCount && !framebuffer.empty()) return false;
+    eventHandler->FramebufferChangeBegin();
+    if (currentRenderer3D && currentRenderer3D->renderStarted) {
+        currentRenderer3D->WaitForFrame();
+        currentRenderer3D->renderStarted = false;
+    }
+    scaledWidth = pending.w;
+    scaledHeight = pending.h;
+    outputFormat = pending.format;
+    pageCount = pending.pages;
+    RebuildGeometry();
+    AllocateFramebuffers();
+    render3DWidth = scaledWidth;
+    render3DHeight = scaledHeight;
+    if (currentRenderer3D) {
+        currentRenderer3D->SelectOutputFormat(outputFormat);
+        currentRenderer3D->ResizeTargets(render3DWidth, render3DHeight);
+    }
+    eventHandler->FramebufferChangeEnd();
+    return true;
 }
 
-void GpuCore::ClearFramebuffers(u16 color5551) {
-    if (screens[0].nativeBuffer16) std::fill_n(screens[0].nativeBuffer16, GPU_SCREEN_PIXELS, color5551);
-    if (screens[1].nativeBuffer16) std::fill_n(screens[1].nativeBuffer16, GPU_SCREEN_PIXELS, color5551);
+int GpuCore::Request3DRendererChange(int index) {
+    if (index < 0 || index >= RENDERER3D_LIST_SIZE || !core3DList[index] || !core3DList[index]->create)
+        return currentCore3DIndex;
+    pending3DRenderer = index;
+    pending3DRendererFlag = 1;
+    return index;
+}
+
+bool GpuCore::Change3DRendererNow(int index) {
+    pending3DRendererFlag = 0;
+    return Renderer3D_Switch(index);
+}
+
+bool GpuCore::ApplyPending3DRendererChange() {
+    if (!pending3DRendererFlag) return false;
+    pending3DRendererFlag = 0;
+    return Renderer3D_Switch(pending3DRenderer);
 }
 
 u32 GpuCore::DispCapCnt() const {
     return ReadLE32(mmu.arm9Io, IO_DISPCAPCNT);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Frames and lines
+
 void GpuCore::BeginFrame() {
-    eventHandler->FramebufferChangeBegin();
-    eventHandler->FramebufferChangeEnd();
+    ApplyPendingFramebufferSettings();
     eventHandler->FrameBegin(0, skipFrame, pageCount, &pageIndex);
     BindPage();
     frameBegun = true;
+    for (int e = 0; e < 2; ++e)
+        engineLatchedEnabled[e] = EngineOf(e).engineEnabled;
+    mainEngine.ResetFrameBuffers();
+    subEngine.ResetFrameBuffers();
+    for (DisplayScreen& s : screens)
+        std::memset(s.lineIsNative, 1, 192);
 }
 
 void GpuCore::DrawScanline(u32 line) {
     if (line >= GPU_SCREEN_HEIGHT || framebuffer.empty()) return;
     if (line == 0) BeginFrame();
-    if (skipFrame) return;
-    for (DisplayScreen& s : screens)
-        EngineOf(s.engineId).RenderLine(line, s.nativeBuffer16 + line * GPU_SCREEN_WIDTH);
+    if (skipFrame) {
+        mainEngine.AdvanceAffineReferencePoints();
+        subEngine.AdvanceAffineReferencePoints();
+    } else {
+        for (DisplayScreen& s : screens)
+            RenderEngineLine(EngineOf(s.engineId), s, line);
+        if (captureLatched) CaptureLine(line);
+    }
+    if (line == GPU_SCREEN_HEIGHT - 1) {
+        mainEngine.RestoreAffineOrigins();
+        subEngine.RestoreAffineOrigins();
+        if (!skipFrame) {
+            FinishScreens();
+            CollectLineBrightness();
+            ApplyScreenBrightness();
+        }
+    }
+}
+
+void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line) {
+    engine.screenNativeBuffer = screen.nativeBuffer16;
+    engine.screenScaledBuffer = static_cast<u8*>(screen.scaledBuffer);
+    engine.BeginLine(line);
+    LineCompositeState& state = engine.lineStates[line];
+    u16* dst = screen.nativeBuffer16 + line * GPU_SCREEN_WIDTH;
+    u8* native = screen.lineIsNative + line;
+    *native = 1;
+    switch (state.displayMode) {
+    case 0: // display off: the screen shows white
+        std::fill_n(dst, GPU_SCREEN_WIDTH, COLOR_WHITE);
+        break;
+    case 1:
+        engine.ComposeLine(state, outputFormat);
+        *native = engine.lineIsNative[line];
+        break;
+    case 2: { // VRAM display: one bank, in LCDC mapping, as a 256x192 picture
+        const u8* src = mmu.vram + engine.vramBlock * VRAM_BANK_SIZE_ABCD + line * GPU_SCREEN_WIDTH * 2;
+        for (u32 x = 0; x < GPU_SCREEN_WIDTH; ++x)
+            dst[x] = static_cast<u16>(ReadLE16(src, x * 2) | COLOR_OPAQUE);
+        break;
+    }
+    case 3: // main-memory display: the pixels the display DMA fed into the FIFO
+        ReadDisplayFifoLine(dst);
+        for (u32 x = 0; x < GPU_SCREEN_WIDTH; ++x)
+            dst[x] |= COLOR_OPAQUE;
+        break;
+    }
 }
 
 void GpuCore::AccumulateBacklight() {
@@ -230,14 +333,62 @@ void GpuCore::AccumulateBacklight() {
     ++backlightLines;
 }
 
+// Lines still native are widened into the scaled buffer; promoted lines are narrowed back so the
+// native picture is always whole.
+void GpuCore::FinishScreens() {
+    for (DisplayScreen& s : screens) {
+        if (!engineLatchedEnabled[s.engineId]) {
+            std::fill_n(s.nativeBuffer16, GPU_SCREEN_PIXELS, 0);
+            if (s.scaledBuffer) std::memset(s.scaledBuffer, 0, scaledWidth * scaledHeight * PixelBytes());
+            continue;
+        }
+        // The backdrop is composited without bit 15; the finished picture is opaque throughout.
+        CopyOrMask16(s.nativeBuffer16, s.nativeBuffer16, GPU_SCREEN_PIXELS * 2, COLOR_OPAQUE);
+        if (!s.scaledBuffer) continue;
+        const u8* native = s.lineIsNative;
+        for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line) {
+            const ScaledLineInfo& info = scaledLineInfo[line];
+            u16* n16 = s.nativeBuffer16 + info.nativePixelOffset;
+            u8* scaled = static_cast<u8*>(s.scaledBuffer) + info.scaledPixelOffset * PixelBytes();
+            if (native[line]) {
+                if (outputFormat == PIXEL_FORMAT_RGBA5551) {
+                    WidenLine16Rows(scaled, n16, info.scaledWidth, info.scaledLineCount);
+                } else {
+                    u32* n32 = s.nativeBuffer32.data() + info.nativePixelOffset;
+                    if (outputFormat == PIXEL_FORMAT_RGBA6665)
+                        ConvertColor5551To6665Opaque(n16, n32, 256);
+                    else
+                        ConvertColor5551To8888Opaque(n16, n32, 256);
+                    WidenLine32(scaled, n32, info.scaledWidth, info.scaledLineCount);
+                }
+                continue;
+            }
+            // Promoted: the native picture takes the first scaled pixel of each native pixel.
+            for (u32 x = 0; x < GPU_SCREEN_WIDTH; ++x) {
+                const u64 i = ScaledPixelIndexTable[x];
+                if (outputFormat == PIXEL_FORMAT_RGBA5551) {
+                    n16[x] = reinterpret_cast<const u16*>(scaled)[i] | COLOR_OPAQUE;
+                } else {
+                    const u32 p = reinterpret_cast<const u32*>(scaled)[i];
+                    if (outputFormat == PIXEL_FORMAT_RGBA6665)
+                        ConvertColor6665To5551(&p, n16 + x, 1);
+                    else
+                        ConvertColor8888To5551(&p, n16 + x, 1);
+                    n16[x] |= COLOR_OPAQUE;
+                }
+            }
+        }
+    }
+}
+
 const DisplayInfo& GpuCore::GetDisplayInfo() {
     displayInfo.colorFormat = outputFormat;
-    displayInfo.pixelBytes = 2;
-    displayInfo.customWidth = GPU_SCREEN_WIDTH;
-    displayInfo.customHeight = GPU_SCREEN_HEIGHT;
+    displayInfo.pixelBytes = PixelBytes();
+    displayInfo.customWidth = static_cast<u32>(scaledWidth);
+    displayInfo.customHeight = static_cast<u32>(scaledHeight);
     displayInfo.pageCount = pageCount;
     displayInfo.pageIndex = pageIndex;
-    displayInfo.masterFramebuffer = framebuffer.empty() ? nullptr : PageBase(pageIndex);
+    displayInfo.masterFramebuffer = framebuffer.empty() ? nullptr : const_cast<void*>(PresentedPixels(0));
     displayInfo.upperEngine = screens[0].engineId;
     for (int i = 0; i < 2; ++i) {
         displayInfo.backlightIntensity[i] =
@@ -251,35 +402,21 @@ const DisplayInfo& GpuCore::GetDisplayInfo() {
 void GpuCore::FinishFrame() {
     if (!frameBegun) return;
     frameBegun = false;
+    Renderer3D* r = currentRenderer3D;
+    if (r && r->renderStarted) {
+        r->WaitForFrame();
+        r->FlushFrame(true, true);
+        r->renderStarted = false;
+        eventHandler->On3DRenderFinished();
+    }
     ++frameCount;
+    if (frameCount % 60 == 0 && r) {
+        render3DFps = r->flushCount;
+        r->flushCount = 0;
+    }
     const DisplayInfo& info = GetDisplayInfo();
     for (DisplayScreen& s : screens)
         s.backlightSum = 0;
     backlightLines = 0;
     eventHandler->FrameEnd(skipFrame, info);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Conversion kernels
-
-static VL_FORCEINLINE u8 Expand5To8(u32 v) {
-    return static_cast<u8>((v << 3) | (v >> 2));
-}
-
-void ConvertColor5551To8888(const u16* src, u32* dst, u32 count) {
-    for (u32 i = 0; i < count; ++i) {
-        const u32 c = src[i];
-        const u32 r = Expand5To8(c & 0x1F), g = Expand5To8((c >> 5) & 0x1F), b = Expand5To8((c >> 10) & 0x1F);
-        const u32 a = (c & 0x8000) ? 0xFF : 0x00;
-        dst[i] = r | (g << 8) | (b << 16) | (a << 24);
-    }
-}
-
-void ConvertColor5551To888(const u16* src, u8* dst, u32 count) {
-    for (u32 i = 0; i < count; ++i) {
-        const u32 c = src[i];
-        dst[3 * i + 0] = Expand5To8(c & 0x1F);
-        dst[3 * i + 1] = Expand5To8((c >> 5) & 0x1F);
-        dst[3 * i + 2] = Expand5To8((c >> 10) & 0x1F);
-    }
 }

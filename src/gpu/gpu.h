@@ -1,24 +1,15 @@
 #pragma once
-// The graphics core: the two 2D engines, the two physical screens they feed and the frame
-// hand-over to the front end's frame listener. Register values live in the ARM9 IO array
-// (mmu.arm9Io); the bus functions call the latch operations after a write.
+// The graphics core: the two 2D engines, the two physical screens they feed, the native and
+// scaled framebuffers and the frame hand-over to the front end's frame listener. Register values
+// live in the ARM9 IO array (mmu.arm9Io); the bus functions call the latch operations after a write.
+#include "gpu/color_tables.h"
+#include "gpu/engine2d.h"
+#include "gpu/gpu_types.h"
 #include "types.h"
 
-#include <memory>
 #include <vector>
 
-constexpr u32 GPU_SCREEN_WIDTH = 256;
-constexpr u32 GPU_SCREEN_HEIGHT = 192;
-constexpr u32 GPU_SCREEN_PIXELS = GPU_SCREEN_WIDTH * GPU_SCREEN_HEIGHT;
-
-// Tag of the presented pixel format.
-enum OutputPixelFormat : u32 {
-    PIXEL_FORMAT_RGBA5551 = 0x20005145, // 16-bit, bit 15 opaque
-    PIXEL_FORMAT_RGBA6665 = 0x20006186, // 32-bit, 6-bit channels, 5-bit alpha in the top byte
-    PIXEL_FORMAT_RGBA8888 = 0x20008208,
-};
-
-// DISPCNT fields the first display path uses.
+// DISPCNT fields of the display path.
 constexpr u32 DISPCNT_DISPLAY_MODE_SHIFT = 16;
 constexpr u32 DISPCNT_DISPLAY_MODE_MASK = 0x3; // 0 off, 1 layers, 2 VRAM, 3 main-memory FIFO
 constexpr u32 DISPCNT_VRAM_BLOCK_SHIFT = 18;
@@ -30,10 +21,16 @@ constexpr u32 ENGINE_B_IO_OFFSET = 0x1000; // 0x04001000
 constexpr u32 IO_DISPCNT = 0x00;
 constexpr u32 IO_BG0CNT = 0x08;
 constexpr u32 IO_BG0HOFS = 0x10;
+constexpr u32 IO_BG2PA = 0x20;
 constexpr u32 IO_BG2X = 0x28;
 constexpr u32 IO_BG2Y = 0x2C;
+constexpr u32 IO_BG3PA = 0x30;
 constexpr u32 IO_BG3X = 0x38;
 constexpr u32 IO_BG3Y = 0x3C;
+constexpr u32 IO_WIN0H = 0x40;
+constexpr u32 IO_WIN1H = 0x42;
+constexpr u32 IO_WIN0V = 0x44;
+constexpr u32 IO_WIN1V = 0x46;
 constexpr u32 IO_WININ = 0x48;
 constexpr u32 IO_WINOUT = 0x4A;
 constexpr u32 IO_MOSAIC = 0x4C;
@@ -41,6 +38,7 @@ constexpr u32 IO_BLDCNT = 0x50;
 constexpr u32 IO_BLDALPHA = 0x52;
 constexpr u32 IO_BLDY = 0x54;
 constexpr u32 IO_DISPCAPCNT = 0x64;
+constexpr u32 IO_DISP_MMEM_FIFO = 0x68;
 constexpr u32 IO_MASTER_BRIGHT = 0x6C;
 constexpr u32 DISPCAPCNT_ENABLE = 0x80000000u;
 
@@ -52,7 +50,7 @@ struct DisplayInfo {
     u32 customHeight = GPU_SCREEN_HEIGHT;
     u32 pageCount = 1;
     u8 pageIndex = 0;
-    void* masterFramebuffer = nullptr; // both screens, upper screen first
+    void* masterFramebuffer = nullptr; // both screens at customWidth x customHeight, upper first
     int upperEngine = 0;               // 0 main, 1 sub
     float backlightIntensity[2] = {1.0f, 1.0f};
 };
@@ -74,65 +72,6 @@ class GpuFrameListener {
     virtual void On3DRenderStart() {}
 };
 
-// One 2D engine's latched registers. Engine 0 (A, main) and engine 1 (B, sub).
-class Engine2D {
-  public:
-    explicit Engine2D(int engineId);
-    virtual ~Engine2D() = default;
-
-    int EngineId() const { return engineId; }
-    u32 IoOffset() const { return engineId == 0 ? ENGINE_A_IO_OFFSET : ENGINE_B_IO_OFFSET; }
-
-    virtual void Reset();
-    void LatchDisplayControl();
-    void LatchBackgroundControl(int bg);
-    void LatchScroll(int bg);
-    void LatchReferencePoint(int bg);
-    void LatchWindowInside();
-    void LatchWindowOutside();
-    void LatchMosaic();
-    void LatchBlendControl();
-    void LatchBlendFactors();
-    void LatchBrightnessFactor();
-    void LatchMasterBrightness();
-    void UpdateLayerVisibility();
-
-    // Renders one line of this engine into a 256-pixel RGBA5551 row.
-    void RenderLine(u32 line, u16* dst) const;
-
-    u32 dispCnt = 0;
-    u32 displayMode = 0; // DISPCNT bits 16-17 (engine B: bit 16 only)
-    u32 vramBlock = 0;   // DISPCNT bits 18-19
-    u16 bgCnt[4] = {};
-    u16 scrollX[4] = {};
-    u16 scrollY[4] = {};
-    s32 affineRefX[2] = {};
-    s32 affineRefY[2] = {};
-    u16 winIn = 0, winOut = 0, mosaic = 0, blendControl = 0, blendFactors = 0, brightnessFactor = 0;
-    u16 masterBright = 0;
-    bool layerEnabled[5] = {};
-    bool layerOverride[5] = {true, true, true, true, true}; // user's layer switches
-
-  protected:
-    const u8* Io() const;
-    u16 BackdropColor() const;
-
-    int engineId;
-};
-
-class MainEngine2D final : public Engine2D {
-  public:
-    MainEngine2D() : Engine2D(0) {}
-    void Reset() override;
-    void LatchCaptureControl();
-    u32 captureControl = 0;
-};
-
-class SubEngine2D final : public Engine2D {
-  public:
-    SubEngine2D() : Engine2D(1) {}
-};
-
 // One physical screen: 0 = upper, 1 = lower.
 class DisplayScreen {
   public:
@@ -141,9 +80,14 @@ class DisplayScreen {
 
     int id = 0;
     int engineId = 0;
-    u16* nativeBuffer16 = nullptr; // 256x192 RGBA5551, inside the current page
+    u16* nativeBuffer16 = nullptr;   // 256x192 RGBA5551, inside the current page
+    void* scaledBuffer = nullptr;    // W x H in the output format; null at 256x192 RGBA5551
+    std::vector<u32> nativeBuffer32; // 32-bit native lines (RGBA6665 / RGBA8888 promotion)
+    u64 width = GPU_SCREEN_WIDTH, height = GPU_SCREEN_HEIGHT;
+    OutputPixelFormat format = PIXEL_FORMAT_RGBA5551;
     u32 backlightLevel = 4;
     u64 backlightSum = 0;
+    u8 lineIsNative[192] = {}; // 0 where the line was composited at the scaled size
 };
 
 class GpuCore final {
@@ -161,45 +105,97 @@ class GpuCore final {
     void FinishFrame();
     void ClearFramebuffers(u16 color5551);
     void SetFrameListener(GpuFrameListener* listener);
-    // Changes the number of framebuffer pages (1-8); applied at once, outside a frame.
-    void SetPageCount(u32 count);
+
+    // Framebuffer requests, applied at the next line 0 (or at once outside a frame). A size below
+    // 256x192 is ignored; a size beyond GPU_MAX_SCALE times native is refused with a message.
+    bool SetFramebufferSize(u64 w, u64 h);
+    void SetOutputFormat(OutputPixelFormat format);
+    void SetPageCount(u32 count); // 1-8
+    bool ApplyPendingFramebufferSettings();
+
+    // 3D renderer selection: stored and applied at the next render start.
+    int Request3DRendererChange(int index);
+    bool Change3DRendererNow(int index);
+    bool ApplyPending3DRendererChange();
 
     Engine2D& EngineOf(int engine) { return engine == 0 ? static_cast<Engine2D&>(mainEngine) : subEngine; }
+    // The native 256x192 RGBA5551 picture of a screen (complete after the frame ends).
     const u16* ScreenPixels(int screen) const { return screens[screen & 1].nativeBuffer16; }
-    const u16* CurrentPage() const { return PageBase(pageIndex); }
+    // The presented picture of a screen: W x H in the output format (the native one at 256x192 5551).
+    const void* PresentedPixels(int screen) const;
+    const u16* CurrentPage() const { return PageNative(pageIndex); }
     const DisplayInfo& GetDisplayInfo();
+
+    // Scaled VRAM line of an engine VRAM address (banks A-D), or the blank line.
+    const u16* GetScaledVramLine_5551(u32 address, u64 offset);
+    const u16* GetScaledVramLine_6665(u32 address, u64 offset);
+    const u32* GetScaledVramLine_8888(u32 address, u64 offset);
 
     MainEngine2D mainEngine;
     SubEngine2D subEngine;
     DisplayScreen screens[2];
     GpuFrameListener* eventHandler;
     OutputPixelFormat outputFormat = PIXEL_FORMAT_RGBA5551;
+    u64 scaledWidth = GPU_SCREEN_WIDTH, scaledHeight = GPU_SCREEN_HEIGHT;
+    ScaledLineInfo scaledLineInfo[257];
     bool skipFrame = false;      // set by the sequencer before line 0 from its 2D skip decision
     bool captureLatched = false; // DISPCAPCNT bit 31 as latched for this frame
     bool frameBegun = false;
     u64 frameCount = 0;
     u32 backlightLines = 0; // lines accumulated since the last frame end
+    u32 mainOnLowerScreen = 0;
+    // 3D renderer wishes and figures.
+    s32 pending3DRenderer = 0;
+    u8 pending3DRendererFlag = 0;
+    u64 render3DWidth = GPU_SCREEN_WIDTH, render3DHeight = GPU_SCREEN_HEIGHT;
+    u32 render3DFps = 0;
+    // Master brightness per line and engine, collected after line 191.
+    u8 lineBrightnessMode[2][192] = {};
+    u8 lineBrightnessIntensity[2][192] = {};
+    std::vector<u8> blankLine; // zeros: VRAM outside banks A-D reads as transparent
 
     // Physical screen (0 upper, 1 lower) the main engine feeds.
     int MainEngineScreen() const { return screens[0].engineId == 0 ? 0 : 1; }
     u32 DispCapCnt() const;
+    u32 PixelBytes() const { return PixelBytesOf(outputFormat); }
+    bool HasScaledBuffer() const {
+        return scaledWidth != GPU_SCREEN_WIDTH || scaledHeight != GPU_SCREEN_HEIGHT ||
+               outputFormat != PIXEL_FORMAT_RGBA5551;
+    }
 
   private:
-    u16* PageBase(u32 page) { return framebuffer.data() + page * 2 * GPU_SCREEN_PIXELS; }
-    const u16* PageBase(u32 page) const { return framebuffer.data() + page * 2 * GPU_SCREEN_PIXELS; }
+    u64 PageBytes() const;
+    u16* PageNative(u32 page) { return reinterpret_cast<u16*>(framebuffer.data() + page * PageBytes()); }
+    const u16* PageNative(u32 page) const {
+        return reinterpret_cast<const u16*>(framebuffer.data() + page * PageBytes());
+    }
     void BeginFrame();
     void BindPage();
+    void RebuildGeometry();
+    void AllocateFramebuffers();
+    void FinishScreens();
+    void CollectLineBrightness();
+    void ApplyScreenBrightness();
+    void RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line);
+    void CaptureLine(u32 line);
 
-    std::vector<u16> framebuffer; // pageCount pages of both screens
+    std::vector<u8> framebuffer; // pageCount pages: native both screens, then scaled both screens
     u32 pageCount = 1;
     u8 pageIndex = 0;
     DisplayInfo displayInfo;
+    struct Pending {
+        bool active = false;
+        OutputPixelFormat format = PIXEL_FORMAT_RGBA5551;
+        u64 w = GPU_SCREEN_WIDTH, h = GPU_SCREEN_HEIGHT;
+        u32 pages = 1;
+    } pending;
+    // Main-memory display FIFO: 16 words in flight, two pixels per word.
+    bool engineLatchedEnabled[2] = {true, true};
+
+  public:
+    // One line (256 pixels) from the main-memory display FIFO.
+    void ReadDisplayFifoLine(u16* dst);
 };
 
 // The single graphics core object; created by InitSystem.
 extern GpuCore* gpuCore;
-
-// Colour conversion kernels used by the front ends and screenshot writers.
-void ConvertColor5551To8888(const u16* src, u32* dst, u32 count);
-// 5551 -> 8-bit R, G, B bytes (three per pixel), channel expansion v << 3 | v >> 2.
-void ConvertColor5551To888(const u16* src, u8* dst, u32 count);

@@ -11,9 +11,6 @@
 #include "gpu/gpu.h"
 #include "types.h"
 
-// Colour effect of a compositor member, fixed per call by the layer loop.
-enum class EffectMode : u8 { Copy, BrightUp, BrightDown, UnknownEffect };
-
 // Which decision rule a layer's pixels follow in an UnknownEffect pass.
 enum CompositorLayerType : int { COMPOSITOR_LAYER_BG = 0, COMPOSITOR_LAYER_OBJ = 1, COMPOSITOR_LAYER_3D = 2 };
 

@@ -52,10 +52,4 @@ void Gfx3D_ResetRenderState();
 // Power-on state of the geometry engine (system reset): command pipe positions and lists.
 void Gfx3D_Reset();
 
-// The selected renderer's hooks that the memory map calls.
-struct Renderer3D {
-    virtual ~Renderer3D() = default;
-    // The texture or texture-palette VRAM slots changed.
-    virtual void ScanTextureVram() {}
-};
-extern Renderer3D* currentRenderer3D;
+#include "gpu/render3d.h"

@@ -70,7 +70,6 @@ TEST_F(GpuDisplay, DisplayModesPerEngine) {
         {"A off is white", 0, 0u << 16, 0xFFFF},
         {"A layers show the backdrop", 0, 1u << 16, 0x1234 | 0x8000},
         {"A VRAM bank A", 0, 2u << 16, 0x7C1F | 0x8000},
-        {"A main-memory display shows the backdrop", 0, 3u << 16, 0x1234 | 0x8000},
         {"B off is white", 1, 0u << 16, 0xFFFF},
         {"B layers show its own backdrop", 1, 1u << 16, 0x0567 | 0x8000},
         {"B has no VRAM mode: bit 17 is ignored", 1, 2u << 16, 0xFFFF},

@@ -1,0 +1,328 @@
+// Engine records: construction, reset and the register latches.
+#include "gpu/engine2d.h"
+
+#include "core/MMU.h"
+#include "gpu/color_tables.h"
+#include "gpu/gpu.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// BG type by BG mode (rows) and BG number.
+constexpr s32 BG_MODE_TYPES[8][4] = {
+    {1, 1, 1, 1}, {1, 1, 1, 2}, {1, 1, 2, 2}, {1, 1, 1, 4},
+    {1, 1, 2, 4}, {1, 1, 4, 4}, {0, 0, 3, 0}, {0, 0, 0, 0},
+};
+constexpr u16 TEXT_SIZES[4][2] = {{256, 256}, {512, 256}, {256, 512}, {512, 512}};
+constexpr u16 BITMAP_SIZES[4][2] = {{128, 128}, {256, 256}, {512, 256}, {512, 512}};
+constexpr u16 LARGE_SIZES[4][2] = {{512, 1024}, {1024, 512}, {0, 0}, {0, 0}};
+
+void FlagBits(u8* out, u32 bits, int count) {
+    for (int i = 0; i < count; ++i)
+        out[i] = ((bits >> i) & 1) ? 0xFF : 0x00;
+}
+} // namespace
+
+Engine2D::Engine2D(int id) : engineId(id) {
+    ioRegisters = mmu.arm9Io + IoOffset();
+    bgPalette = reinterpret_cast<const u16*>(mmu.PaletteMemory + (id == 0 ? 0x000 : 0x400));
+    objPalette = reinterpret_cast<const u16*>(mmu.PaletteMemory + (id == 0 ? 0x200 : 0x600));
+    oam = mmu.OamMemory + (id == 0 ? 0x000 : 0x400);
+    vramBgBase = id == 0 ? ENGINE_A_VRAM_BG : ENGINE_B_VRAM_BG;
+    vramObjBase = id == 0 ? ENGINE_A_VRAM_OBJ : ENGINE_B_VRAM_OBJ;
+    for (u32 bg = 0; bg < 4; ++bg)
+        bgLayers[bg].id = bg;
+    for (u32 line = 0; line < 257; ++line)
+        lineStates[line].engine = this;
+    AllocateScaledBuffers(GPU_SCREEN_WIDTH, GPU_SCREEN_HEIGHT, PIXEL_FORMAT_RGBA5551);
+}
+
+Engine2D::~Engine2D() = default;
+
+u16 Engine2D::ReadIo16(u32 off) const {
+    return ReadLE16(ioRegisters, off);
+}
+u32 Engine2D::ReadIo32(u32 off) const {
+    return ReadLE32(ioRegisters, off);
+}
+
+void Engine2D::AllocateScaledBuffers(u64 w, u64 h, OutputPixelFormat format) {
+    scaledSpriteColorLine.assign(w, 0);
+    scaledSpriteAlphaLine.assign(w, 0);
+    scaledSpriteModeLine.assign(w, 0);
+    scaledBgColorLine.assign(w, 0);
+    scaledBgOpacityLine.assign(w, 0);
+    scaledLayerIds.assign(w * h, LAYER_ID_BACKDROP);
+    ownScaledColor.assign(w * h * PixelBytesOf(format), 0);
+    windowMaskStore.assign(w * 10, 0xFF);
+    for (int i = 0; i < 5; ++i) {
+        scaledWindowLayerMask[i] = windowMaskStore.data() + w * i;
+        scaledWindowEffectMask[i] = windowMaskStore.data() + w * (5 + i);
+    }
+}
+
+void Engine2D::Reset() {
+    dispCnt = 0;
+    displayMode = 0;
+    vramBlock = 0;
+    bgMode = 0;
+    std::memset(affineOrigin, 0, sizeof affineOrigin);
+    latched = LineCompositeSettings{};
+    for (BgLayerState& bg : bgLayers)
+        bg = BgLayerState{bg.id};
+    std::memset(windowLayerMask, 0xFF, sizeof windowLayerMask);
+    std::memset(windowEffectMask, 0xFF, sizeof windowEffectMask);
+    std::fill(windowMaskStore.begin(), windowMaskStore.end(), 0xFF);
+    std::memset(bgMosaicCache, 0xFF, sizeof bgMosaicCache);
+    std::memset(lineIsNative, 1, sizeof lineIsNative);
+    bitmapSpriteCaptureAddr = 0;
+    backdropFillActive = 0;
+    backdropOnlyLineCount = 0;
+    ResetFrameBuffers();
+    // Every latch from the (cleared or restored) register block.
+    LatchDisplayControl();
+    for (int bg = 0; bg < 4; ++bg)
+        LatchBgScroll(bg);
+    LatchWindowInside();
+    LatchWindowOutside();
+    LatchMosaic();
+    LatchBlendControl();
+    LatchBlendFactors();
+    LatchBrightnessFactor();
+    LatchMasterBrightness();
+}
+
+void Engine2D::ResetFrameBuffers() {
+    std::memset(nativeLayerIds, LAYER_ID_BACKDROP, sizeof nativeLayerIds);
+    std::memset(spriteAlphaLines, 0, sizeof spriteAlphaLines);
+    std::memset(spriteModeLines, 0, sizeof spriteModeLines);
+    std::memset(spritePriorityLines, 127, sizeof spritePriorityLines);
+    std::memset(objWindowLines, 0, sizeof objWindowLines);
+    std::fill(scaledLayerIds.begin(), scaledLayerIds.end(), LAYER_ID_BACKDROP);
+}
+
+void Engine2D::LatchDisplayControl() {
+    dispCnt = ReadIo32(0x00);
+    // Engine B has only the "off" and "layers" display modes.
+    displayMode = (dispCnt >> 16) & (engineId == 0 ? 0x3 : 0x1);
+    vramBlock = (dispCnt >> 18) & 0x3;
+    bgMode = dispCnt & DISPCNT_BG_MODE_MASK;
+    LineCompositeSettings& s = latched;
+    s.displayMode = displayMode;
+    s.windowFlags = static_cast<u8>((s.windowFlags & 0x18) | ((dispCnt >> 13) & 0x7));
+    s.windowsEnabled = (dispCnt & (DISPCNT_WIN0 | DISPCNT_WIN1 | DISPCNT_OBJ_WIN)) != 0;
+    s.objTileMapping2D = (dispCnt & DISPCNT_OBJ_TILE_1D) ? 0 : 1;
+    s.objTileBoundaryShift = static_cast<u8>(5 + ((dispCnt >> 20) & 3));
+    s.objBitmapBoundaryShift = static_cast<u8>(7 + (engineId == 0 ? ((dispCnt >> 22) & 1) : 0));
+    for (int bg = 0; bg < 4; ++bg)
+        UpdateBgLayer(bg);
+    UpdateLayerVisibility();
+}
+
+void Engine2D::LatchBgControl(int bg) {
+    UpdateBgLayer(bg & 3);
+    UpdateLayerVisibility();
+}
+
+void Engine2D::UpdateBgLayer(int n) {
+    BgLayerState& bg = bgLayers[n];
+    const u16 cnt = ReadIo16(0x08 + 2 * n);
+    bg.control = cnt;
+    bg.type = BG_MODE_TYPES[bgMode][n];
+    bg.subType = bg.type;
+    if (bg.type == BG_TYPE_EXTENDED)
+        bg.subType = !(cnt & 0x80) ? BG_TYPE_EXT_TILED
+                     : (cnt & 0x4) ? BG_TYPE_EXT_DIRECT
+                                   : BG_TYPE_EXT_BITMAP256;
+    const u32 size = cnt >> 14;
+    const u16* wh = nullptr;
+    u16 square = 0;
+    switch (bg.subType) {
+    case BG_TYPE_TEXT:
+        wh = TEXT_SIZES[size];
+        break;
+    case BG_TYPE_AFFINE:
+    case BG_TYPE_EXT_TILED:
+        square = static_cast<u16>(128u << size);
+        break;
+    case BG_TYPE_EXT_BITMAP256:
+    case BG_TYPE_EXT_DIRECT:
+        wh = BITMAP_SIZES[size];
+        break;
+    case BG_TYPE_LARGE_BITMAP:
+        wh = LARGE_SIZES[size];
+        break;
+    default:
+        break;
+    }
+    bg.width = wh ? wh[0] : square;
+    bg.height = wh ? wh[1] : square;
+    bg.priority = cnt & 3;
+    bg.mosaic = (cnt >> 6) & 1;
+    bg.wrap = n >= 2 ? (cnt >> 13) & 1 : 0;
+    bg.extPaletteSlot = static_cast<u8>(n < 2 ? n + 2 * ((cnt >> 13) & 1) : n);
+    bg.extPalette = &mmu.bgExtPaletteSlots[engineId][bg.extPaletteSlot];
+    bg.vramBase = vramBgBase;
+    bg.bitmapBase = vramBgBase + ((cnt >> 8) & 0x1F) * 0x4000;
+    bg.tileMapBase = vramBgBase + ((cnt >> 8) & 0x1F) * 0x800;
+    bg.tileBase = vramBgBase + ((cnt >> 2) & 0xF) * 0x4000;
+    if (engineId == 0) {
+        bg.tileMapBase += ((dispCnt >> 27) & 7) * 0x10000;
+        bg.tileBase += ((dispCnt >> 24) & 7) * 0x10000;
+    }
+}
+
+void Engine2D::UpdateLayerVisibility() {
+    u8 bits = 0;
+    for (int n = 0; n < 4; ++n) {
+        const bool on = ((dispCnt >> (8 + n)) & 1) && layerOverride[n];
+        bgLayers[n].enabled = on;
+        bits |= static_cast<u8>(on << n);
+    }
+    if (((dispCnt >> 12) & 1) && layerOverride[4]) bits |= 0x10;
+    latched.layerEnableBits = bits;
+    BuildPriorityLists();
+}
+
+void Engine2D::BuildPriorityLists() {
+    for (int p = 0; p < 4; ++p) {
+        PriorityLayerList& list = priorityLists[p];
+        list.bgLayerCount = 0;
+        // Lower BG numbers are drawn last, so they end on top.
+        for (int n = 3; n >= 0; --n) {
+            const BgLayerState& bg = bgLayers[n];
+            const bool is3D = engineId == 0 && n == 0 && (dispCnt & DISPCNT_BG0_3D);
+            if (bg.enabled && bg.priority == p && (bg.type != BG_TYPE_NONE || is3D))
+                list.bgLayerIds[list.bgLayerCount++] = static_cast<u8>(n);
+        }
+    }
+}
+
+void Engine2D::LatchBgScroll(int n) {
+    n &= 3;
+    BgLayerState& bg = bgLayers[n];
+    bg.rawXOffset = ReadIo16(0x10 + 4 * n);
+    bg.rawYOffset = ReadIo16(0x12 + 4 * n);
+    bg.xOffset = static_cast<s16>(bg.rawXOffset & 0x1FF);
+    bg.yOffset = static_cast<s16>(bg.rawYOffset & 0x1FF);
+}
+
+void Engine2D::LatchAffineOrigin(int bg) {
+    if (bg != 2 && bg != 3) return;
+    const AffineBgParams& p = Affine(bg);
+    affineOrigin[bg - 2][0] = p.X;
+    affineOrigin[bg - 2][1] = p.Y;
+}
+
+void Engine2D::RestoreAffineOrigins() {
+    for (int bg = 2; bg < 4; ++bg) {
+        AffineBgParams& p = Affine(bg);
+        p.X = affineOrigin[bg - 2][0];
+        p.Y = affineOrigin[bg - 2][1];
+    }
+}
+
+void Engine2D::AdvanceAffineReferencePoints() {
+    for (int bg = 2; bg < 4; ++bg) {
+        const BgLayerState& s = bgLayers[bg];
+        if (!s.enabled || (s.type != BG_TYPE_AFFINE && s.type != BG_TYPE_EXTENDED)) continue;
+        AffineBgParams& p = Affine(bg);
+        p.X = static_cast<s32>(static_cast<u32>(p.X) + static_cast<u32>(static_cast<s32>(p.PB)));
+        p.Y = static_cast<s32>(static_cast<u32>(p.Y) + static_cast<u32>(static_cast<s32>(p.PD)));
+    }
+}
+
+void Engine2D::LatchWindowInside() {
+    const u16 v = ReadIo16(0x48);
+    FlagBits(latched.win0LayerEnable, v, 6);
+    FlagBits(latched.win1LayerEnable, v >> 8, 6);
+}
+
+void Engine2D::LatchWindowOutside() {
+    const u16 v = ReadIo16(0x4A);
+    FlagBits(latched.winOutLayerEnable, v, 6);
+    FlagBits(latched.objWinLayerEnable, v >> 8, 6);
+}
+
+void Engine2D::LatchMosaic() {
+    const u16 v = ReadIo16(0x4C);
+    latched.bgMosaicWidthRow = &MosaicLookupTable[v & 0xF];
+    latched.bgMosaicHeightRow = &MosaicLookupTable[(v >> 4) & 0xF];
+    latched.objMosaicWidthRow = &MosaicLookupTable[(v >> 8) & 0xF];
+    latched.objMosaicHeightRow = &MosaicLookupTable[(v >> 12) & 0xF];
+    latched.bgMosaicActive = (v & 0x00FF) != 0;
+    latched.objMosaicActive = (v & 0xFF00) != 0;
+}
+
+void Engine2D::LatchBlendControl() {
+    const u16 v = ReadIo16(0x50);
+    latched.colorEffect = (v >> 6) & 3;
+    FlagBits(latched.firstTarget, v, 6);
+    FlagBits(latched.secondTarget, v >> 8, 6);
+    latched.anySecondTarget = (v & 0x3F00) != 0;
+}
+
+void Engine2D::LatchBlendFactors() {
+    const u16 v = ReadIo16(0x52);
+    latched.blendEva = static_cast<u8>(std::min<u32>(v & 0x1F, 16));
+    latched.blendEvb = static_cast<u8>(std::min<u32>((v >> 8) & 0x1F, 16));
+    latched.blendTable = blendTables + (latched.blendEva * 17 + latched.blendEvb) * 1024;
+}
+
+void Engine2D::LatchBrightnessFactor() {
+    const u32 evy = std::min<u32>(ReadIo16(0x54) & 0x1F, 16);
+    latched.brightnessEvy = static_cast<u8>(evy);
+    latched.brightUpTable16 = brightUpTables16[evy];
+    latched.brightUpTable6665 = brightUpTables6665[evy];
+    latched.brightUpTable8888 = brightUpTables8888[evy];
+    latched.brightDownTable16 = brightDownTables16[evy];
+    latched.brightDownTable6665 = brightDownTables6665[evy];
+    latched.brightDownTable8888 = brightDownTables8888[evy];
+}
+
+void Engine2D::LatchMasterBrightness() {
+    const u16 v = ReadIo16(0x6C);
+    const u8 intensity = static_cast<u8>((v & 0x10) ? 16 : (v & 0xF));
+    latched.masterBrightnessIntensity = intensity;
+    latched.masterBrightnessMode = (v >> 14) & 3;
+    latched.masterBrightnessAtLimit = intensity == 0 || intensity == 16;
+}
+
+void Engine2D::BeginLine(u32 line) {
+    LineCompositeState& st = lineStates[line];
+    static_cast<LineCompositeSettings&>(st) = latched;
+    st.backdropRaw = bgPalette[0] & 0x7FFF;
+    u16 c = st.backdropRaw;
+    if (st.firstTarget[LAYER_ID_BACKDROP]) {
+        if (st.colorEffect == 2)
+            c = st.brightUpTable16[c];
+        else if (st.colorEffect == 3)
+            c = st.brightDownTable16[c];
+    }
+    st.backdropColor16 = c;
+    const OutputPixelFormat fmt = gpuCore ? gpuCore->outputFormat : PIXEL_FORMAT_RGBA5551;
+    st.backdropColor32 = fmt == PIXEL_FORMAT_RGBA6665 ? ColorTable555To6665[c] : ColorTable555To8888[c];
+}
+
+// ---------------------------------------------------------------------------------------------
+
+MainEngine2D::MainEngine2D() : Engine2D(0) {
+    for (auto& snap : captureSnapshot)
+        snap.assign(VRAM_BANK_SIZE_ABCD, 0);
+    std::memset(vramLineIsNative, 1, sizeof vramLineIsNative);
+}
+
+void MainEngine2D::Reset() {
+    Engine2D::Reset();
+    LatchCaptureControl();
+    std::memset(vramLineIsNative, 1, sizeof vramLineIsNative);
+    for (u32& n : captureNativeLineCount)
+        n = 256;
+}
+
+void MainEngine2D::LatchCaptureControl() {
+    captureControl = ReadIo32(0x64);
+    captureEva = static_cast<u8>(std::min<u32>(captureControl & 0x1F, 16));
+    captureEvb = static_cast<u8>(std::min<u32>((captureControl >> 8) & 0x1F, 16));
+}
