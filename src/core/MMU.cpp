@@ -14,8 +14,8 @@
 #include "addons/cardcipher.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
-#include "core/neighbours/firmware.h"
-#include "core/neighbours/rtc.h"
+#include "firmware/flash.h"
+#include "rtc/rtc.h"
 
 MmuState mmu;
 MemTimingState memTiming;
@@ -202,8 +202,7 @@ void ResetMmu() {
 }
 
 void ReleaseMmu() {
-    firmwareChip.command = 0;
-    firmwareChip.addressBytes = 0;
+    Firmware_ReleaseChip(&firmwareFlash);
     Slot1_Shutdown();
     Slot2_Shutdown();
 }

@@ -15,7 +15,6 @@
 #include "core/input.h"
 #include "core/memaccess.h"
 #include "core/neighbours/cheats.h"
-#include "core/neighbours/firmware.h"
 #include "core/neighbours/gfx3d.h"
 #include "core/neighbours/jit.h"
 #include "core/neighbours/movie.h"
@@ -27,6 +26,7 @@
 #include "core/settings.h"
 #include "core/spi.h"
 #include "cpu/armcpu.h"
+#include "firmware/firmware.h"
 #include "cpu/bios.h"
 #include "cpu/cp15.h"
 #include "gpu/gpu.h"
@@ -183,7 +183,7 @@ bool BootWithoutFirmware() {
     CopyCodeImage<ARMCPU_ARM7>(h.arm7RomOffset, h.arm7RamAddress, h.arm7Size, decrypted);
 
     u8 userSettings[FIRMWARE_USER_SETTINGS_SIZE];
-    if (Firmware_SelectUserSettingsCopy(userSettings, firmwareChip.image))
+    if (Firmware_SelectUserSettingsCopy(userSettings, firmwareFlash.image))
         for (u32 i = 0; i < sizeof(userSettings); i++)
             MemAccess_Write8<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x027FFC80 + i, userSettings[i]);
 
@@ -251,6 +251,7 @@ int InitSystem() {
     gpuCore = new GpuCore();
 
     if (Spu_Init(SPU_CORE_DEFAULT, SPU_BUFFER_SAMPLES) != 0) return -1;
+    Firmware_InitChip(&firmwareFlash);
 
     delete wifiLinkManager;
     wifiLinkManager = new WifiLinkManager();
@@ -311,27 +312,28 @@ bool ResetSystem() {
     LoadBios(arm7Cpu, ARMCPU_ARM7);
     LoadBios(arm9Cpu, ARMCPU_ARM9);
 
-    // Firmware: a fresh state each reset; the built-in image unless a file boots.
-    static FirmwareState resetFirmwareState;
-    resetFirmwareState = FirmwareState{};
-    firmwareState = &resetFirmwareState;
+    // Firmware: a fresh description each reset; the user's dump when it loads, else the
+    // built-in image.
+    FirmwareInfo* fwInfo = Firmware_NewInfo();
+    const bool fileRead = coreSettings.useExtFirmware && arm7Cpu.biosLoaded && arm9Cpu.biosLoaded &&
+                          Firmware_ReadFile(coreSettings.firmwarePath);
     bool bootThroughFirmware = false;
-    if (coreSettings.useExtFirmware && arm7Cpu.biosLoaded && arm9Cpu.biosLoaded &&
-        Firmware_ReadFile(firmwareState, coreSettings.firmwarePath) && coreSettings.bootFromFirmware) {
-        Firmware_LoadBootCode(firmwareState);
+    if (fileRead && coreSettings.bootFromFirmware) {
+        Firmware_LoadBootCode(fwInfo);
         bootThroughFirmware = true;
     } else {
         MemAccess_Write8<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x04000247, 3);
-        if (firmwareState->fileRead)
-            Firmware_LoadBootCode(firmwareState);
+        if (fileRead)
+            Firmware_LoadBootCode(fwInfo);
         else
-            Firmware_BuildDefaultImage(firmwareChip.image);
+            Firmware_BuildDefaultImage(firmwareFlash.image);
     }
-    if (coreSettings.useExtFirmwareSettings && firmwareState->fileRead) {
-        Firmware_MakeConfigPath(coreSettings.firmwareSettingsPath, coreSettings.firmwarePath);
-        Firmware_LoadConfigFile(firmwareChip.image, coreSettings.firmwareSettingsPath.c_str());
+    if (coreSettings.useExtFirmwareSettings && fileRead) {
+        coreSettings.firmwareSettingsPath = Firmware_MakeConfigPath(coreSettings.firmwarePath);
+        if (coreSettings.firmwareSettingsPath.size() >= CORE_PATH_MAX) coreSettings.firmwareSettingsPath.clear();
+        Firmware_LoadConfigFile(firmwareFlash.image, coreSettings.firmwareSettingsPath.c_str());
     } else {
-        Firmware_WriteUserSettings(firmwareChip.image, &coreSettings.firmwareUserSettings);
+        Firmware_WriteUserSettings(firmwareFlash.image, &coreSettings.firmwareUserSettings);
     }
 
     bool booted;
@@ -344,7 +346,7 @@ bool ResetSystem() {
         booted = BootWithoutFirmware();
     }
 
-    Input_SetCalibration(Firmware_SetupTouchCalibration(firmwareState));
+    Input_SetCalibration(Firmware_SetupTouchCalibration());
 
     if (gpuCore) gpuCore->Reset();
     ApplyDisplaySwap();

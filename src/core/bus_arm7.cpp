@@ -11,13 +11,13 @@
 #include "core/ipc.h"
 #include "core/irq.h"
 #include "core/jitclear.h"
-#include "core/neighbours/rtc.h"
 #include "sound/spu.h"
 #include "core/neighbours/wifi.h"
 #include "core/scheduler.h"
 #include "core/spi.h"
 #include "core/timers.h"
 #include "cpu/armcpu.h"
+#include "rtc/rtc.h"
 
 using namespace bus;
 
@@ -142,7 +142,8 @@ template <int W> void IoWrite(u32 a, u32 val) {
             v = off == 0x138 ? (u16)((stored & 0xFF00) | (val & 0xFF))
                              : (u16)((stored & 0xFF) | (val & 0xFF) << 8);
         }
-        WriteLE16(io, 0x138, Rtc_SerialWrite(v));
+        Rtc_SerialWrite(v);
+        WriteLE16(io, 0x138, Rtc_ReadPort());
         if constexpr (W == 4) WriteLE16(io, 0x13A, (u16)(val >> 16));
         return;
     }

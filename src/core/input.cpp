@@ -5,7 +5,7 @@
 #include "core/MMU.h"
 #include "core/corestate.h"
 #include "core/irq.h"
-#include "core/neighbours/firmware.h"
+#include "firmware/user_settings.h"
 #include "core/neighbours/frontend.h"
 #include "core/neighbours/movie.h"
 #include "utils/emufile.h"
@@ -32,8 +32,18 @@ constexpr u16 KEYCNT_SELECT_MASK = 0x3F;
 constexpr u8 LID_DEBOUNCE_FRAMES = 30;
 
 // The calibration the firmware's default settings hold; used when the loaded one is unusable.
-constexpr TouchCalibration DEFAULT_CALIBRATION = {0x02DF, 0x032C, 0x0D3B - 0x02DF, 0x0CE7 - 0x032C,
-                                                  0x20,   0x20,   0xE0 - 0x20,     0xA0 - 0x20};
+constexpr TouchCalibration DEFAULT_CALIBRATION = {.adcX1 = 0x02DF,
+                                                  .adcX2 = 0x0D3B,
+                                                  .adcY1 = 0x032C,
+                                                  .adcY2 = 0x0CE7,
+                                                  .adcWidth = 0x0D3B - 0x02DF,
+                                                  .adcHeight = 0x0CE7 - 0x032C,
+                                                  .scrX1 = 0x20,
+                                                  .scrX2 = 0xE0,
+                                                  .scrY1 = 0x20,
+                                                  .scrY2 = 0xA0,
+                                                  .scrWidth = 0xE0 - 0x20,
+                                                  .scrHeight = 0xA0 - 0x20};
 
 TouchCalibration calibration = DEFAULT_CALIBRATION;
 u32 suspendCount = 0;

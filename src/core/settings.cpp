@@ -39,6 +39,7 @@ void SetDefaultSettings() {
     s.firmwareSettingsPath.clear();
     s.bootFromFirmware = false;
     CoreSettings_ResetUserSettings();
+    s.rtcHourOffset = 0;
     s.consoleType = CONSOLE_TYPE_FAT;
     s.debugConsole = false;
     s.ensataEmulation = false;

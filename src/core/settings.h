@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "core/neighbours/firmware.h"
+#include "firmware/user_settings.h"
 #include "types.h"
 
 // A small per-game memory patch run after every frame.
@@ -42,6 +42,7 @@ struct CoreSettings {
     std::string firmwareSettingsPath;
     bool bootFromFirmware = false;
     FirmwareUserSettings firmwareUserSettings;
+    int rtcHourOffset = 0; // hours added to the host clock (0-167)
     u32 consoleType = CONSOLE_TYPE_FAT;
     bool debugConsole = false;
     bool ensataEmulation = false;

@@ -5,7 +5,7 @@
 #include "core/MMU.h"
 #include "core/NDSSystem.h"
 #include "core/input.h"
-#include "core/neighbours/firmware.h"
+#include "firmware/flash.h"
 #include "core/neighbours/frontend.h"
 #include "core/neighbours/gfx3d.h"
 #include "core/settings.h"
@@ -155,7 +155,7 @@ void Spi_WriteControl(u16 value) {
     const bool firmwareHeld =
         ((old & SPICNT_DEVICE_MASK) >> SPICNT_DEVICE_SHIFT) == SPI_DEVICE_FIRMWARE && (old & SPICNT_HOLD);
     const bool staysFirmware = ((value & SPICNT_DEVICE_MASK) >> SPICNT_DEVICE_SHIFT) == SPI_DEVICE_FIRMWARE;
-    if (!(firmwareHeld && staysFirmware)) Firmware_SaveConfigFile(&firmwareChip);
+    if (!(firmwareHeld && staysFirmware)) Firmware_SpiRelease(&firmwareFlash);
     spi.spiCnt = value;
     WriteLE16(mmu.arm7Io, SPICNT_OFFSET, value);
 }
@@ -172,7 +172,7 @@ void Spi_Transfer(u8 byte) {
             std::printf("Wrong SPI baud rate for firmware access\n");
             reply = 0;
         } else {
-            reply = (u8)(Firmware_SpiCommand(&firmwareChip, byte) & 0xFF);
+            reply = Firmware_SpiCommand(&firmwareFlash, byte);
         }
         break;
     case SPI_DEVICE_TOUCH:

@@ -176,6 +176,8 @@ void ApplyToSettings(const CmdLineOptions& o) {
     }
     if (o.firmwareBoot >= 0) s.bootFromFirmware = o.firmwareBoot != 0;
     if (o.preloadRom) s.preloadRom = true;
+    if (o.language >= 0) s.firmwareUserSettings.language = (u8)o.language;
+    s.rtcHourOffset = o.rtcHourOffset;
 }
 
 // The slot devices exist only after InitSystem.

@@ -4,7 +4,7 @@
 #include "core/MMU.h"
 #include "core/input.h"
 #include "core/irq.h"
-#include "core/neighbours/firmware.h"
+#include "firmware/user_settings.h"
 #include "core/romload.h"
 #include "system_fixture.h"
 
@@ -23,7 +23,7 @@ class InputTest : public ::testing::Test {
         irq.iflags[0] = irq.iflags[1] = 0;
         WriteLE16(mmu.arm9Io, 0x132, 0);
         WriteLE16(mmu.arm7Io, 0x132, 0);
-        Input_SetCalibration(Firmware_SetupTouchCalibration(firmwareState));
+        Input_SetCalibration(Firmware_SetupTouchCalibration());
     }
     static void Press(std::initializer_list<InputButton> buttons) {
         u8 b[BUTTON_COUNT] = {};

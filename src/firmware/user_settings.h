@@ -1,0 +1,80 @@
+#pragma once
+// The owner's settings (nickname, message, colour, birthday, language, touch calibration, access
+// points) as the core settings hold them, and their places in the firmware image.
+#include <string>
+#include "types.h"
+
+constexpr u32 FIRMWARE_USER_SETTINGS_SIZE = 0x70; // the part of a copy the CRC covers
+constexpr u32 FIRMWARE_NICKNAME_MAX = 10;
+constexpr u32 FIRMWARE_MESSAGE_MAX = 26;
+constexpr u32 FIRMWARE_CONFIG_FILE_SIZE = 1524;
+
+// Image offsets of the areas below.
+constexpr u32 FW_USER_SETTINGS_A = 0x3FE00;
+constexpr u32 FW_USER_SETTINGS_B = 0x3FF00;
+constexpr u32 FW_ACCESS_POINT_0 = 0x3FA00;
+constexpr u32 FW_ACCESS_POINT_SIZE = 0x100;
+constexpr u32 FW_WIFI_CONFIG = 0x02A; // CRC at 0x2A, length at 0x2C, data from 0x2C
+constexpr u32 FW_WIFI_CONFIG_END = 0x200;
+constexpr u32 FW_MAC_ADDRESS = 0x036;
+constexpr u32 FW_USER_ID = FW_ACCESS_POINT_0 + 0xF0;
+
+struct FirmwareAccessPoint {
+    u8 ipAddress[4];
+    u8 gateway[4];
+    u8 primaryDns[4];
+    u8 secondaryDns[4];
+    u8 subnetMask; // prefix length
+};
+
+struct FirmwareUserSettings {
+    u8 consoleType;
+    u8 favouriteColour;
+    u8 birthdayMonth;
+    u8 birthdayDay;
+    u16 nickname[11];
+    u8 nicknameLength;
+    u16 message[27];
+    u8 messageLength;
+    u8 language;
+    u8 backlightLevel;
+    u16 adcX1, adcY1;
+    u8 screenX1, screenY1;
+    u16 adcX2, adcY2;
+    u8 screenX2, screenY2;
+    u8 macAddress[6];
+    u8 userId[6];
+    FirmwareAccessPoint accessPoints[3];
+};
+
+// The touch-screen reference points that reset hands to the touch conversion.
+struct TouchCalibration {
+    u16 adcX1, adcX2, adcY1, adcY2;
+    u16 adcWidth, adcHeight; // x2 - x1, y2 - y1
+    u8 scrX1, scrX2, scrY1, scrY2;
+    u16 scrWidth, scrHeight;
+};
+
+// Reflected polynomial 0xA001, least significant bit first, no final inversion.
+u16 Firmware_Crc16Block(u16 initial, const u8* data, u32 length);
+// Initial value 0xFFFF over both buffers in turn (the boot code's check).
+u16 Firmware_Crc16(const u8* first, u32 firstLength, const u8* second, u32 secondLength);
+
+void Firmware_DefaultUserSettings(FirmwareUserSettings* settings);
+// Writes the record into the user-settings, wireless-configuration and access-point areas with
+// their CRCs. Nothing when image is null.
+void Firmware_WriteUserSettings(u8* image, const FirmwareUserSettings* settings);
+// The first 0x70 bytes of the valid (and newer) copy at the header's offset; 0 when none is valid.
+int Firmware_SelectUserSettingsCopy(u8* out, const u8* image);
+
+// <user config folder>/<firmware file name without extension>.vlf
+std::string Firmware_MakeConfigPath(const char* firmwarePath);
+// Writes the settings file from the flash image (after making both copies equal to the newer
+// one). False when the file could not be written; an existing file is then kept as it was.
+bool Firmware_SaveConfigFile(const char* path);
+bool Firmware_LoadConfigFile(u8* image, const char* path);
+
+TouchCalibration Firmware_SetupTouchCalibration();
+void Firmware_GetMacAndUserId(u8* mac, u8* userId);
+void Firmware_ParseMacText(FirmwareUserSettings* settings, const char* text);
+void Firmware_FormatMacText(const FirmwareUserSettings* settings, char* text13);
