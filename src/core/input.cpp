@@ -32,18 +32,18 @@ constexpr u16 KEYCNT_SELECT_MASK = 0x3F;
 constexpr u8 LID_DEBOUNCE_FRAMES = 30;
 
 // The calibration the firmware's default settings hold; used when the loaded one is unusable.
-constexpr TouchCalibration DEFAULT_CALIBRATION = {.adcX1 = 0x02DF,
-                                                  .adcX2 = 0x0D3B,
-                                                  .adcY1 = 0x032C,
-                                                  .adcY2 = 0x0CE7,
-                                                  .adcWidth = 0x0D3B - 0x02DF,
-                                                  .adcHeight = 0x0CE7 - 0x032C,
-                                                  .scrX1 = 0x20,
-                                                  .scrX2 = 0xE0,
-                                                  .scrY1 = 0x20,
-                                                  .scrY2 = 0xA0,
-                                                  .scrWidth = 0xE0 - 0x20,
-                                                  .scrHeight = 0xA0 - 0x20};
+constexpr TouchCalibration DEFAULT_CALIBRATION = {.adcX1 = 0x200,
+                                                  .adcX2 = 0xE00,
+                                                  .adcY1 = 0x200,
+                                                  .adcY2 = 0x800,
+                                                  .adcWidth = 0xE00 - 0x200,
+                                                  .adcHeight = 0x800 - 0x200,
+                                                  .scrX1 = 0x21,
+                                                  .scrX2 = 0xE1,
+                                                  .scrY1 = 0x21,
+                                                  .scrY2 = 0x81,
+                                                  .scrWidth = 0xE1 - 0x21,
+                                                  .scrHeight = 0x81 - 0x21};
 
 TouchCalibration calibration = DEFAULT_CALIBRATION;
 u32 suspendCount = 0;

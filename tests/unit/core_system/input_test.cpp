@@ -4,7 +4,7 @@
 #include "core/MMU.h"
 #include "core/input.h"
 #include "core/irq.h"
-#include "firmware/user_settings.h"
+#include "firmware/firmware.h"
 #include "core/romload.h"
 #include "system_fixture.h"
 
@@ -23,6 +23,12 @@ class InputTest : public ::testing::Test {
         irq.iflags[0] = irq.iflags[1] = 0;
         WriteLE16(mmu.arm9Io, 0x132, 0);
         WriteLE16(mmu.arm7Io, 0x132, 0);
+        // The calibration of the default settings, from where the direct boot leaves them.
+        Firmware_BuildDefaultImage(firmwareFlash.image);
+        u8 copy[FIRMWARE_USER_SETTINGS_SIZE];
+        ASSERT_EQ(Firmware_SelectUserSettingsCopy(copy, firmwareFlash.image), 1);
+        for (u32 i = 0; i < sizeof(copy); i++)
+            Mmu_Write8_Arm9(0x027FFC80 + i, copy[i]);
         Input_SetCalibration(Firmware_SetupTouchCalibration());
     }
     static void Press(std::initializer_list<InputButton> buttons) {
