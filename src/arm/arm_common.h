@@ -4,7 +4,7 @@
 // instruction's internal cycles with its access times.
 #include <algorithm>
 #include "arm/arm_classes.h"
-#include "core/aluflags.h"
+#include "cpu/aluflags.h"
 #include "core/corestate.h"
 #include "core/memaccess.h"
 #include "core/memtiming.h"

@@ -14,54 +14,34 @@ constexpr bool IsRegShift(int form) {
     return form == DP_LSL_REG || form == DP_LSR_REG || form == DP_ASR_REG || form == DP_ROR_REG;
 }
 
-struct Operand2 {
-    u32 value;
-    u32 carry; // shifter carry-out, 0 or 1
-};
+// Shift type of a shifted-register operand form.
+constexpr int ShiftTypeOf(int form) {
+    switch (form) {
+    case DP_LSL_IMM:
+    case DP_LSL_REG:
+        return SHIFT_LSL;
+    case DP_LSR_IMM:
+    case DP_LSR_REG:
+        return SHIFT_LSR;
+    case DP_ASR_IMM:
+    case DP_ASR_REG:
+        return SHIFT_ASR;
+    default:
+        return SHIFT_ROR;
+    }
+}
 
-// Operand 2 and the shifter carry-out (computed only when WANT_CARRY).
-template <int FORM, bool WANT_CARRY> VL_FORCEINLINE Operand2 ShifterOperand(const ArmCpu& cpu, u32 i) {
+// Operand 2 and the shifter carry-out (an unused carry-out is left to the compiler to drop).
+template <int FORM, bool WANT_CARRY> VL_FORCEINLINE Shifted ShifterOperand(const ArmCpu& cpu, u32 i) {
     const u32 c = CarryIn(cpu);
     if constexpr (FORM == DP_IMM_VAL) {
         const u32 rot = ((i >> 8) & 0xF) * 2;
         const u32 v = Ror32(i & 0xFF, rot);
         return {v, WANT_CARRY ? (rot ? v >> 31 : c) : 0};
+    } else if constexpr (IsRegShift(FORM)) {
+        return ShiftByRegister<ShiftTypeOf(FORM)>(cpu.R[RmField(i)], cpu.R[RsField(i)], c);
     } else {
-        const u32 rm = cpu.R[RmField(i)];
-        if constexpr (FORM == DP_LSL_IMM || FORM == DP_LSR_IMM || FORM == DP_ASR_IMM || FORM == DP_ROR_IMM) {
-            const u32 n = (i >> 7) & 0x1F;
-            if constexpr (FORM == DP_LSL_IMM) {
-                if (n == 0) return {rm, c};
-                return {rm << n, WANT_CARRY ? (rm >> (32 - n)) & 1 : 0};
-            } else if constexpr (FORM == DP_LSR_IMM) {
-                if (n == 0) return {0, rm >> 31};
-                return {rm >> n, WANT_CARRY ? (rm >> (n - 1)) & 1 : 0};
-            } else if constexpr (FORM == DP_ASR_IMM) {
-                if (n == 0) return {(u32)((s32)rm >> 31), rm >> 31};
-                return {(u32)((s32)rm >> n), WANT_CARRY ? (rm >> (n - 1)) & 1 : 0};
-            } else {
-                if (n == 0) return {(c << 31) | (rm >> 1), rm & 1};
-                return {Ror32(rm, n), WANT_CARRY ? (rm >> (n - 1)) & 1 : 0};
-            }
-        } else {
-            // Only the low byte of Rs counts, so a shift by 256 is a shift by 0.
-            const u32 n = cpu.R[RsField(i)] & 0xFF;
-            if (n == 0) return {rm, c};
-            if constexpr (FORM == DP_LSL_REG) {
-                if (n < 32) return {rm << n, (rm >> (32 - n)) & 1};
-                return {0, n == 32 ? (rm & 1) : 0};
-            } else if constexpr (FORM == DP_LSR_REG) {
-                if (n < 32) return {rm >> n, (rm >> (n - 1)) & 1};
-                return {0, n == 32 ? (rm >> 31) : 0};
-            } else if constexpr (FORM == DP_ASR_REG) {
-                if (n < 32) return {(u32)((s32)rm >> n), (rm >> (n - 1)) & 1};
-                return {(u32)((s32)rm >> 31), rm >> 31};
-            } else {
-                const u32 r = n & 0x1F;
-                if (r == 0) return {rm, rm >> 31};
-                return {Ror32(rm, r), (rm >> (r - 1)) & 1};
-            }
-        }
+        return ShiftByImmediate<ShiftTypeOf(FORM)>(cpu.R[RmField(i)], (i >> 7) & 0x1F, c);
     }
 }
 
@@ -69,7 +49,7 @@ template <int P, int OPC, int S, int FORM> VL_FORCEINLINE u32 DataProc(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     constexpr bool LOGICAL = IsLogical(OPC);
     constexpr u32 CYCLES = IsRegShift(FORM) ? 2 : 1;
-    const Operand2 op = ShifterOperand < FORM, S && LOGICAL > (cpu, i);
+    const Shifted op = ShifterOperand < FORM, S && LOGICAL > (cpu, i);
     u32 b = op.value;
     // MOV with a register-specified LSL/LSR of R15 sees the PC one word further on.
     if constexpr (OPC == 13 && (FORM == DP_LSL_REG || FORM == DP_LSR_REG)) {

@@ -3,6 +3,7 @@
 // opcode class, picked by twelve instruction bits, and the condition mask table.
 #include <array>
 #include "types.h"
+#include "cpu/aluflags.h"
 #include "cpu/armcpu.h"
 
 // Handler contract: the instruction word in, the cycles it took out (in the executing
@@ -78,16 +79,7 @@ VL_FORCEINLINE bool ArmConditionPasses(u32 cpsr, u32 instr) {
 // SHIFT is the shift type of bits 6-5 (0 LSL, 1 LSR, 2 ASR, 3 ROR), fixed per handler class.
 template <int P, int SHIFT> VL_FORCEINLINE u32 ArmInterp_ScaledRegisterOffsetOf(u32 instr) {
     const ArmCpu& cpu = CpuOf<P>();
-    const u32 m = cpu.R[instr & 0xF];
-    const u32 n = (instr >> 7) & 0x1F;
-    if constexpr (SHIFT == 0)
-        return m << n;
-    else if constexpr (SHIFT == 1)
-        return n ? m >> n : 0;
-    else if constexpr (SHIFT == 2)
-        return n ? (u32)((s32)m >> n) : (u32)((s32)m >> 31);
-    else
-        return n ? (m >> n) | (m << (32 - n)) : (((cpu.CPSR >> 29) & 1) << 31) | (m >> 1);
+    return ShiftByImmediate<SHIFT>(cpu.R[instr & 0xF], (instr >> 7) & 0x1F, (cpu.CPSR >> 29) & 1).value;
 }
 template <int P> VL_FORCEINLINE u32 ArmInterp_ScaledRegisterOffset(u32 instr) {
     switch ((instr >> 5) & 3) {

@@ -263,14 +263,34 @@ template <int P> u16 Prefetch16(void*, u32 addr) {
     if (P == ARMCPU_ARM9 && addr < mmu.itcmReadLimit) return ReadLE16(mmu.itcm, addr & 0x7FFE);
     return (u16)bus::BusRead<P, 2>(addr);
 }
+// Debugger reads change nothing: no hooks or watch lists run, and the IO ports from 0x04100000 on
+// (FIFO receive, card data, wireless), whose reads consume data, read as 0.
+template <int P, int W> u32 Peek(u32 addr) {
+    addr &= ~(u32)(W - 1);
+    if (P == ARMCPU_ARM9 && (addr & mmu.dtcmReadMask) == mmu.dtcmReadBase) {
+        const u32 o = addr & 0x3FFF;
+        return W == 1 ? mmu.dtcm[o] : W == 2 ? ReadLE16(mmu.dtcm, o) : ReadLE32(mmu.dtcm, o);
+    }
+    if (P == ARMCPU_ARM9 && addr < mmu.itcmReadLimit) {
+        const u32 o = addr & 0x7FFF;
+        return W == 1 ? mmu.itcm[o] : W == 2 ? ReadLE16(mmu.itcm, o) : ReadLE32(mmu.itcm, o);
+    }
+    if ((addr & 0x0F000000) == 0x02000000) {
+        return W == 1 ? mmu.mainRam[addr & mmu.mainRamMask8]
+               : W == 2 ? ReadLE16(mmu.mainRam, addr & mmu.mainRamMask16)
+                        : ReadLE32(mmu.mainRam, addr & mmu.mainRamMask32);
+    }
+    if ((addr & 0x0F000000) == 0x04000000 && (addr & 0x00FFFFFF) >= 0x00100000) return 0;
+    return bus::BusRead<P, W>(addr);
+}
 template <int P> u8 Read8(void*, u32 addr) {
-    return MemAccess_Read8<P, MEM_ACCESS_DATA>(addr);
+    return (u8)Peek<P, 1>(addr);
 }
 template <int P> u16 Read16(void*, u32 addr) {
-    return MemAccess_Read16<P, MEM_ACCESS_DATA>(addr);
+    return (u16)Peek<P, 2>(addr);
 }
 template <int P> u32 Read32(void*, u32 addr) {
-    return MemAccess_Read32<P, MEM_ACCESS_DATA>(addr);
+    return Peek<P, 4>(addr);
 }
 template <int P> void Write8(void*, u32 addr, u8 v) {
     MemAccess_Write8<P, MEM_ACCESS_DATA>(addr, v);

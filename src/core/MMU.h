@@ -104,7 +104,9 @@ void Mmu_WriteByProcessor32(int cpu, u32 addr, u32 val);
 // Memory viewer: count bytes from start, with read hooks and the read watch list.
 void Mmu_DebugReadRange(int cpu, u32 start, u32 count, u8* buffer);
 
-// Per-processor memory interface (prefetch32, prefetch16, read8..write32) over the access path.
+// Per-processor memory interface (prefetch32, prefetch16, read8..write32), the debugger's view:
+// reads have no side effects (no hooks, no watch lists, no consuming IO port), writes take the
+// access path. The start-up installs it as each processor's own memory interface.
 using CpuMemoryInterface = GdbMemoryInterface;
 const CpuMemoryInterface& Mmu_MemoryInterface(int cpu);
 

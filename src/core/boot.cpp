@@ -243,6 +243,10 @@ int InitSystem() {
 
     ArmCpu_Init(&arm9Cpu, ARMCPU_ARM9);
     ArmCpu_Init(&arm7Cpu, ARMCPU_ARM7);
+    for (ArmCpu* cpu : {&arm9Cpu, &arm7Cpu}) {
+        ArmCpu_SetOwnMemoryInterface(cpu, Mmu_MemoryInterface((int)cpu->procNum));
+        ArmCpu_ResetMemoryInterfaceToOwn(cpu);
+    }
 
     if (gpuCore) {
         gpuCore->Destroy();

@@ -1,6 +1,7 @@
 #include "cpu/armcpu.h"
 
 #include <cstdio>
+#include "arm/arm_table.h"
 #include "core/corestate.h"
 #include "cpu/cpu_log.h"
 #include "cpu/step.h"
@@ -159,6 +160,7 @@ int ArmCpu_Init(ArmCpu* cpu, u32 procNum) {
 
 void ArmCpu_Reset(ArmCpu* cpu, u32 address) {
     const bool arm9 = cpu->procNum == ARMCPU_ARM9;
+    cpu->conditionTableCopy = ConditionTable;
     cpu->vectorBase = arm9 ? 0xFFFF0000u : 0;
     cpu->ldtBit = arm9 ? 1 : 0;
     cpu->haltFlags = 0;

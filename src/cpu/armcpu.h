@@ -1,6 +1,7 @@
 #pragma once
 // The state of one emulated ARM processor. Two global records exist for the whole run:
 // processor 0 is the ARM9 (ARM946E-S), processor 1 the ARM7 (ARM7TDMI).
+#include <array>
 #include <vector>
 #include "types.h"
 #include "cpu/gdb_interfaces.h"
@@ -55,11 +56,12 @@ struct ArmCpu {
     u32 biosLoaded = 0;     // this processor's BIOS image was read whole at the last reset
     const SwiRoutine* swiTable = nullptr; // 32 BIOS services, or null: SWIs enter the loaded BIOS
     u32 stalled = 0;                      // held by a debugger
+    std::array<u8, 256> conditionTableCopy{}; // ConditionTable, refilled by every reset
 
     void (*postExecHook)(void*, u32, int) = nullptr;
     void* postExecHookData = nullptr;
-    GdbMemoryInterface* memoryInterface = nullptr;
-    GdbMemoryInterface ownMemoryInterface;
+    GdbMemoryInterface* memoryInterface = nullptr; // the active one; the start-up points it at the own
+    GdbMemoryInterface ownMemoryInterface;         // the processor's bus view, filled by the start-up
     GdbCpuInterface controlInterface;
 
     // Debugger requests, read by the runners between instructions.

@@ -29,10 +29,22 @@ template <int P> VL_FORCEINLINE u32 LogicalResult(u32 d, u32 r) {
 }
 
 // Rd receives the shifted value; C as the shifter leaves it; N and Z from the result.
-template <int P> VL_FORCEINLINE void ShiftResult(u32 d, u32 r, u32 carry) {
+template <int P> VL_FORCEINLINE void ShiftResult(u32 d, Shifted r) {
     ArmCpu& cpu = CpuOf<P>();
-    cpu.R[d] = r;
-    SetFlags(cpu, FLAGS_NZC, NZOf(r) | (carry ? (u32)CPSR_C : 0u));
+    cpu.R[d] = r.value;
+    SetFlags(cpu, FLAGS_NZC, NZOf(r.value) | (r.carry ? (u32)CPSR_C : 0u));
+}
+
+template <int P, int TYPE> VL_FORCEINLINE u32 ShiftByImm(u32 i) {
+    const ArmCpu& cpu = CpuOf<P>();
+    ShiftResult<P>(Rd0(i), ShiftByImmediate<TYPE>(cpu.R[Rs3(i)], Imm5(i), CarryBit(cpu)));
+    return 1;
+}
+template <int P, int TYPE> VL_FORCEINLINE u32 ShiftByReg(u32 i) {
+    const ArmCpu& cpu = CpuOf<P>();
+    const u32 d = Rd0(i);
+    ShiftResult<P>(d, ShiftByRegister<TYPE>(cpu.R[d], cpu.R[Rs3(i)], CarryBit(cpu)));
+    return 2;
 }
 } // namespace
 
@@ -42,29 +54,19 @@ template <int P> u32 OP_LSL_0(u32 i) {
     return LogicalResult<P>(Rd0(i), CpuOf<P>().R[Rs3(i)]);
 }
 template <int P> u32 OP_LSL(u32 i) {
-    const u32 v = CpuOf<P>().R[Rs3(i)], n = Imm5(i);
-    ShiftResult<P>(Rd0(i), v << n, (v >> (32 - n)) & 1);
-    return 1;
+    return ShiftByImm<P, SHIFT_LSL>(i);
 }
 template <int P> u32 OP_LSR_0(u32 i) {
-    const u32 v = CpuOf<P>().R[Rs3(i)];
-    ShiftResult<P>(Rd0(i), 0, v >> 31);
-    return 1;
+    return ShiftByImm<P, SHIFT_LSR>(i);
 }
 template <int P> u32 OP_LSR(u32 i) {
-    const u32 v = CpuOf<P>().R[Rs3(i)], n = Imm5(i);
-    ShiftResult<P>(Rd0(i), v >> n, (v >> (n - 1)) & 1);
-    return 1;
+    return ShiftByImm<P, SHIFT_LSR>(i);
 }
 template <int P> u32 OP_ASR_0(u32 i) {
-    const u32 v = CpuOf<P>().R[Rs3(i)];
-    ShiftResult<P>(Rd0(i), (u32)((s32)v >> 31), v >> 31);
-    return 1;
+    return ShiftByImm<P, SHIFT_ASR>(i);
 }
 template <int P> u32 OP_ASR(u32 i) {
-    const u32 v = CpuOf<P>().R[Rs3(i)], n = Imm5(i);
-    ShiftResult<P>(Rd0(i), (u32)((s32)v >> n), (v >> (n - 1)) & 1);
-    return 1;
+    return ShiftByImm<P, SHIFT_ASR>(i);
 }
 
 // ---- add / subtract with a register or a 3-bit immediate ----
@@ -141,51 +143,16 @@ template <int P> u32 OP_TST(u32 i) {
 
 // Shifts by register: only the low byte of Rs counts; an amount of 0 leaves Rd and C.
 template <int P> u32 OP_LSL_REG(u32 i) {
-    ArmCpu& cpu = CpuOf<P>();
-    const u32 d = Rd0(i), v = cpu.R[d], n = cpu.R[Rs3(i)] & 0xFF;
-    if (n == 0)
-        SetFlags(cpu, FLAGS_NZ, NZOf(v));
-    else if (n < 32)
-        ShiftResult<P>(d, v << n, (v >> (32 - n)) & 1);
-    else
-        ShiftResult<P>(d, 0, n == 32 ? (v & 1) : 0);
-    return 2;
+    return ShiftByReg<P, SHIFT_LSL>(i);
 }
 template <int P> u32 OP_LSR_REG(u32 i) {
-    ArmCpu& cpu = CpuOf<P>();
-    const u32 d = Rd0(i), v = cpu.R[d], n = cpu.R[Rs3(i)] & 0xFF;
-    if (n == 0)
-        SetFlags(cpu, FLAGS_NZ, NZOf(v));
-    else if (n < 32)
-        ShiftResult<P>(d, v >> n, (v >> (n - 1)) & 1);
-    else
-        ShiftResult<P>(d, 0, n == 32 ? (v >> 31) : 0);
-    return 2;
+    return ShiftByReg<P, SHIFT_LSR>(i);
 }
 template <int P> u32 OP_ASR_REG(u32 i) {
-    ArmCpu& cpu = CpuOf<P>();
-    const u32 d = Rd0(i), v = cpu.R[d], n = cpu.R[Rs3(i)] & 0xFF;
-    if (n == 0)
-        SetFlags(cpu, FLAGS_NZ, NZOf(v));
-    else if (n < 32)
-        ShiftResult<P>(d, (u32)((s32)v >> n), (v >> (n - 1)) & 1);
-    else
-        ShiftResult<P>(d, (u32)((s32)v >> 31), v >> 31);
-    return 2;
+    return ShiftByReg<P, SHIFT_ASR>(i);
 }
 template <int P> u32 OP_ROR_REG(u32 i) {
-    ArmCpu& cpu = CpuOf<P>();
-    const u32 d = Rd0(i), v = cpu.R[d], n = cpu.R[Rs3(i)] & 0xFF;
-    if (n == 0) {
-        SetFlags(cpu, FLAGS_NZ, NZOf(v));
-    } else {
-        const u32 r = n & 31;
-        if (r == 0)
-            ShiftResult<P>(d, v, v >> 31);
-        else
-            ShiftResult<P>(d, (v >> r) | (v << (32 - r)), (v >> (r - 1)) & 1);
-    }
-    return 2;
+    return ShiftByReg<P, SHIFT_ROR>(i);
 }
 
 template <int P> u32 OP_ADC_REG(u32 i) {

@@ -1,7 +1,7 @@
 #pragma once
 // The Thumb opcode classes of both processors and the flag helpers their bodies share.
 // Every class is one template body; P selects the processor record, memory path and timing.
-#include "core/aluflags.h"
+#include "cpu/aluflags.h"
 #include "core/corestate.h"
 #include "cpu/armcpu.h"
 

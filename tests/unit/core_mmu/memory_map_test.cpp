@@ -278,6 +278,34 @@ TEST_F(MmuTest, MemoryInterfaceRecordsUseTheAccessPath) {
     EXPECT_EQ(mmu.mainRam[0], 1);
 }
 
+// The debugger's reads: the same bytes the processor sees, but no watch list fires and a FIFO
+// read through the interface leaves the word for the processor.
+TEST_F(MmuTest, MemoryInterfaceReadsChangeNothing) {
+    const CpuMemoryInterface& m9 = Mmu_MemoryInterface(ARMCPU_ARM9);
+    const CpuMemoryInterface& m7 = Mmu_MemoryInterface(ARMCPU_ARM7);
+    WriteLE32(mmu.mainRam, 0x40, 0x11223344);
+    WriteLE32(mmu.dtcm, 0x40, 0x55667788);
+    WriteLE32(mmu.itcm, 0x40, 0x99AABBCC);
+    ReadWatchList.push_back(0x02000040);
+    ReadWatchList.push_back(0x027C0040);
+    EXPECT_EQ(m9.read32(nullptr, 0x02000040), 0x11223344u);
+    EXPECT_EQ(m7.read16(nullptr, 0x02000042), 0x1122);
+    EXPECT_EQ(m9.read8(nullptr, 0x027C0041), 0x77);
+    EXPECT_EQ(m9.read32(nullptr, 0x01000040), 0x99AABBCCu);
+    WriteLE32(mmu.mainRam, 0x027C0040 & mmu.mainRamMask32, 0x0BADF00D);
+    EXPECT_EQ(m7.read32(nullptr, 0x027C0040), 0x0BADF00Du) << "the ARM7 has no DTCM";
+    EXPECT_EQ(executeEnabled.load(), 1) << "a debugger read triggered a read watch";
+    ReadWatchList.clear();
+
+    Mmu_Write16_Arm9(0x04000184, 0x8000);
+    Mmu_Write16_Arm7(0x04000184, 0x8000);
+    Mmu_Write32_Arm9(0x04000188, 0xA5A5F00D);
+    const u16 fifoCnt = Mmu_Read16_Arm7(0x04000184);
+    EXPECT_EQ(m7.read32(nullptr, 0x04100000), 0u);
+    EXPECT_EQ(m7.read16(nullptr, 0x04000184), fifoCnt);
+    EXPECT_EQ(Mmu_Read32_Arm7(0x04100000), 0xA5A5F00Du) << "the debugger read took the word";
+}
+
 TEST_F(MmuTest, SavestateTablesCoverAll16MBOfMainRam) {
     u32 count = 0;
     const MmuSaveField* f = Mmu_MemoryChunkFields(count);

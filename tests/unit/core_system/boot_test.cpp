@@ -29,6 +29,15 @@ class BootTest : public ::testing::Test {
     void SetUp() override { EnsureSystem(); }
 };
 
+TEST_F(BootTest, StartUpGivesEachProcessorItsMemoryInterface) {
+    for (ArmCpu* cpu : {&arm9Cpu, &arm7Cpu}) {
+        ASSERT_EQ(cpu->memoryInterface, &cpu->ownMemoryInterface);
+        ASSERT_NE(cpu->memoryInterface->read32, nullptr);
+        WriteLE32(mmu.mainRam, 0x1000, 0xC0DE0000 | cpu->procNum);
+        EXPECT_EQ(cpu->memoryInterface->read32(cpu->memoryInterface->data, 0x02001000), 0xC0DE0000 | cpu->procNum);
+    }
+}
+
 TEST_F(BootTest, DirectBootLeavesTheFirmwaresState) {
     ImageSpec s;
     s.arm9Code = {0xE3A00001, 0xE3A00002, ARM_B_SELF};

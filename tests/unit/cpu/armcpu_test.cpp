@@ -1,4 +1,5 @@
 // Processor record: mode banking, exception entries, reset and the debugger interface.
+#include "arm/arm_table.h"
 #include "cpu_test_support.h"
 
 namespace {
@@ -109,6 +110,10 @@ TEST_F(ArmCpuTest, ResetStartsInSystemModeAndThumbByAddressBit) {
     EXPECT_EQ(arm7Cpu.instruction, 0xE3A00001u);
     EXPECT_EQ(arm7Cpu.vectorBase, 0u);
     EXPECT_EQ(arm7Cpu.ldtBit, 0);
+
+    arm7Cpu.conditionTableCopy.fill(0x5A);
+    ArmCpu_Reset(&arm7Cpu, CODE_BASE + 0x100);
+    EXPECT_EQ(arm7Cpu.conditionTableCopy, ConditionTable) << "reset refills the condition table copy";
 }
 
 // An interrupt taken in Thumb state while halted, handled by an ARM handler that returns with
