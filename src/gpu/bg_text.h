@@ -1,0 +1,55 @@
+#pragma once
+// Text background line renderer: 256 pixels of one map row from background coordinates (bgX, bgY),
+// both wrapping at the layer's size, 16- or 256-colour tiles, flips and extended palettes. One map
+// entry and one VRAM page lookup per tile. Members differ only in the per-pixel step (bg_pixel.h).
+#include "gpu/bg_pixel.h"
+#include "gpu/bg_vram.h"
+
+#include <algorithm>
+
+constexpr u16 BGCNT_256_COLORS = 0x80;
+constexpr u32 DISPCNT_BG_EXT_PALETTES = 1u << 30;
+
+template <EffectMode Mode, bool Mosaic, bool Scaled, bool Win, class E, class S>
+void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
+    const auto& layer = *st.currentBgLayer;
+    const u16 tileRow = static_cast<u16>(((layer.height - 1) >> 3) & (bgY >> 3));
+    u32 mapRow = layer.tileMapBase + (tileRow & 31) * 64;
+    if (tileRow > 31) mapRow += 0x200u << ((layer.control >> 14) & 3);
+    const u32 pixelRow = bgY & 7;
+    const u16 widthMinus1 = static_cast<u16>(layer.width - 1);
+    u16 x = bgX;
+    u32 i = 0, stop = 8 - (bgX & 7);
+
+    if (!(layer.control & BGCNT_256_COLORS)) {
+        const u16* palette = engine.bgPalette;
+        while (i < 256) {
+            const u16 entry = ReadTextBgMapEntry(mapRow, x, widthMinus1);
+            const u32 rowOff = (entry & 0x800) ? 28 - pixelRow * 4 : pixelRow * 4;
+            const u8* row = VramBytes(layer.tileBase + (entry & 0x3FFu) * 32 + rowOff);
+            const u16* pal = palette + ((entry >> 12) << 4);
+            const u32 flip = (entry & 0x400) ? 7 : 0;
+            for (; i < stop; ++i, ++x) {
+                const u32 c = (x & 7) ^ flip;
+                const u32 index = (row[c >> 1] >> ((c & 1) * 4)) & 0xF;
+                EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, pal[index]);
+            }
+            stop = std::min<u32>(i + 8, 256);
+        }
+    } else {
+        const bool ext = (ReadLE32(engine.ioRegisters, 0) & DISPCNT_BG_EXT_PALETTES) != 0;
+        const u16* base = ext ? reinterpret_cast<const u16*>(*layer.extPalette) : engine.bgPalette;
+        while (i < 256) {
+            const u16 entry = ReadTextBgMapEntry(mapRow, x, widthMinus1);
+            const u32 rowOff = (entry & 0x800) ? 56 - pixelRow * 8 : pixelRow * 8;
+            const u8* row = VramBytes(layer.tileBase + (entry & 0x3FFu) * 64 + rowOff);
+            const u16* pal = ext ? base + (entry >> 12) * 256 : base;
+            const u32 flip = (entry & 0x400) ? 7 : 0;
+            for (; i < stop; ++i, ++x) {
+                const u32 index = row[(x & 7) ^ flip];
+                EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, pal[index]);
+            }
+            stop = std::min<u32>(i + 8, 256);
+        }
+    }
+}

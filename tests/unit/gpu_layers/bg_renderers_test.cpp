@@ -1,0 +1,366 @@
+// Text and rotated/bitmap background renderers, checked against pictures computed here from the
+// hardware's map, tile and bitmap layouts (screen blocks, nibble order, flips, 20.8 reference points).
+#include "bg_fixture.h"
+#include "gpu/bg_affine.h"
+#include "gpu/bg_scaled.h"
+#include "gpu/bg_text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+constexpr u32 MAP_BASE = 0x06000000;
+constexpr u32 TILE_BASE = 0x06010000;
+constexpr u16 BACKDROP = 0x1234; // bit 15 clear: never a drawn pixel
+constexpr u32 LAYER = 1;
+
+struct BgHarness {
+    FixtureEngine engine;
+    FixtureBgLayer layer;
+    FixtureLineState st;
+    u16 line[256];
+    u8 ids[256];
+    FixtureMosaicRow mosaicW, mosaicH;
+    std::vector<u8> extSlot = std::vector<u8>(8192);
+    u8* extSlotPtr = nullptr;
+
+    BgHarness() {
+        BuildColorEffectTables();
+        MapEngineABackgroundToBanksAtoD();
+        layer.id = LAYER;
+        layer.extPalette = &extSlotPtr;
+        extSlotPtr = extSlot.data();
+        st.currentLayerId = LAYER;
+        st.currentBgLayer = &layer;
+        st.nativeColorLine = line;
+        st.nativeLayerIdLine = ids;
+        st.bgMosaicWidthRow = &mosaicW;
+        st.bgMosaicHeightRow = &mosaicH;
+        mosaicW.Build(1);
+        mosaicH.Build(1);
+        st.Latch();
+        ClearLine();
+    }
+    void ClearLine() {
+        std::fill(std::begin(line), std::end(line), BACKDROP);
+        std::fill(std::begin(ids), std::end(ids), u8{5});
+    }
+};
+
+// The colour number and colour a text layer shows at background (bx, by), by the hardware layout.
+struct TextTexel {
+    u32 index;
+    u16 color;
+};
+TextTexel TextTexelAt(const BgHarness& h, u32 bx, u32 by, bool color256, bool ext) {
+    const u32 w = h.layer.width, hgt = h.layer.height;
+    bx &= w - 1;
+    by &= hgt - 1;
+    const u32 block = (bx >> 8) + (by >> 8) * (w >> 8);
+    const u32 entryAddr = MAP_BASE + block * 0x800 + ((by & 255) >> 3) * 64 + ((bx & 255) >> 3) * 2;
+    u16 entry;
+    std::memcpy(&entry, VramAt(entryAddr), 2);
+    u32 px = bx & 7, py = by & 7;
+    if (entry & 0x400) px = 7 - px;
+    if (entry & 0x800) py = 7 - py;
+    const u32 tile = entry & 0x3FF, pal = entry >> 12;
+    if (!color256) {
+        const u8 b = *VramAt(TILE_BASE + tile * 32 + py * 4 + px / 2);
+        const u32 idx = (px & 1) ? b >> 4 : b & 15;
+        return {idx, h.engine.palette[pal * 16 + idx]};
+    }
+    const u32 idx = *VramAt(TILE_BASE + tile * 64 + py * 8 + px);
+    u16 c;
+    if (ext)
+        std::memcpy(&c, h.extSlot.data() + (pal * 256 + idx) * 2, 2);
+    else
+        c = h.engine.palette[idx];
+    return {idx, c};
+}
+
+void FillRandomTextLayer(BgHarness& h, std::mt19937& rng) {
+    for (u32 a = 0; a < 0x2000; a += 2)
+        PokeVram16(MAP_BASE + a, static_cast<u16>(rng()));
+    for (u32 a = 0; a < 0x10000; ++a)
+        PokeVram8(TILE_BASE + a, static_cast<u8>(rng() % 5 == 0 ? 0 : rng())); // some transparent pixels
+    for (u16& c : h.engine.palette)
+        c = static_cast<u16>(rng());
+    for (u8& b : h.extSlot)
+        b = static_cast<u8>(rng());
+}
+
+TEST(TextBackground, ScrollSizesFlipsAndPalettesFollowTheMapLayout) {
+    std::mt19937 rng(11);
+    BgHarness h;
+    FillRandomTextLayer(h, rng);
+    h.layer.tileMapBase = MAP_BASE;
+    h.layer.tileBase = TILE_BASE;
+    const u16 sizes[4][2] = {{256, 256}, {512, 256}, {256, 512}, {512, 512}};
+    for (u32 size = 0; size < 4; ++size)
+        for (u32 mode = 0; mode < 3; ++mode) { // 16 colours, 256 colours, 256 colours + extended palettes
+            h.layer.control = static_cast<u16>((size << 14) | (mode ? BGCNT_256_COLORS : 0));
+            h.layer.width = sizes[size][0];
+            h.layer.height = sizes[size][1];
+            WriteLE32(h.engine.io, 0, mode == 2 ? DISPCNT_BG_EXT_PALETTES : 0);
+            for (u16 scrollX : {u16{0}, u16{3}, u16{300}, u16{500}})
+                for (u16 scrollY : {u16{0}, u16{7}, u16{300}, u16{500}}) {
+                    const u32 lineNo = (scrollX * 7 + scrollY) % 192;
+                    h.ClearLine();
+                    h.st.nativeLine = lineNo;
+                    const u16 bgY = static_cast<u16>(scrollY + lineNo);
+                    DrawTextBgLine<EffectMode::Copy, false, false, false>(h.engine, h.st, scrollX, bgY);
+                    DrawTextBgLine<EffectMode::Copy, false, true, false>(h.engine, h.st, scrollX, bgY);
+                    for (u32 x = 0; x < 256; ++x) {
+                        const TextTexel t = TextTexelAt(h, scrollX + x, bgY, mode != 0, mode == 2);
+                        const u16 expect = t.index ? static_cast<u16>(t.color | 0x8000) : BACKDROP;
+                        ASSERT_EQ(h.line[x], expect) << "size " << size << " mode " << mode << " scroll "
+                                                     << scrollX << "," << scrollY << " x " << x;
+                        ASSERT_EQ(h.ids[x], t.index ? LAYER : 5u);
+                        // The scaled member keeps every pixel, transparent ones included, raw.
+                        ASSERT_EQ(h.engine.bgOpacityLine[x], t.index);
+                        ASSERT_EQ(h.engine.bgColorLine[x], t.color);
+                    }
+                }
+        }
+}
+
+TEST(TextBackground, NativeMosaicRepeatsBlockSamplesAcrossLines) {
+    std::mt19937 rng(12);
+    BgHarness h;
+    FillRandomTextLayer(h, rng);
+    h.layer.tileMapBase = MAP_BASE;
+    h.layer.tileBase = TILE_BASE;
+    h.layer.control = 0;
+    // Horizontal size 3 (blocks 0, 3, ..., 252, 255) and vertical size 2.
+    h.mosaicW.Build(3);
+    h.mosaicH.Build(2);
+    for (u32 lineNo = 10; lineNo <= 13; ++lineNo) {
+        h.ClearLine();
+        h.st.nativeLine = lineNo;
+        DrawTextBgLine<EffectMode::Copy, true, false, false>(h.engine, h.st, 5, static_cast<u16>(lineNo));
+        const u32 sampleLine = lineNo - lineNo % 2;
+        for (u32 x = 0; x < 256; ++x) {
+            const TextTexel t = TextTexelAt(h, 5 + x - x % 3, sampleLine, false, false);
+            ASSERT_EQ(h.line[x], t.index ? static_cast<u16>(t.color | 0x8000) : BACKDROP)
+                << lineNo << " " << x;
+        }
+    }
+}
+
+// --- Rotated and bitmap backgrounds.
+
+s32 IntCoord(s32 v) {
+    s32 t = v & 0x0FFFFFFF; // 28 bits
+    if (t & 0x08000000) t -= 0x10000000;
+    return t >> 8; // floor of the 20.8 value
+}
+
+struct Texel {
+    bool skip;
+    u32 index;
+    u16 color;
+};
+// The texel pixel i of an affine line samples, by the hardware rules.
+Texel AffineTexelAt(const BgHarness& h, AffineFetch k, bool wrap, const FixtureAffine& p, u32 i,
+                    const u16* pal) {
+    const s32 w = h.layer.width, hgt = h.layer.height;
+    s32 tx = IntCoord(p.X + static_cast<s32>(i) * p.PA), ty = IntCoord(p.Y + static_cast<s32>(i) * p.PC);
+    if (wrap) {
+        tx &= w - 1;
+        ty &= hgt - 1;
+    } else if (tx < 0 || ty < 0 || tx >= w || ty >= hgt) {
+        return {true, 0, 0};
+    }
+    const u32 cells = static_cast<u32>(w) / 8;
+    switch (k) {
+    case AffineFetch::AffineTiled: {
+        const u32 tile = *VramAt(MAP_BASE + (ty / 8) * cells + tx / 8);
+        const u32 idx = *VramAt(TILE_BASE + tile * 64 + (ty % 8) * 8 + tx % 8);
+        return {false, idx, pal[idx]};
+    }
+    case AffineFetch::ExtTiled:
+    case AffineFetch::ExtTiledExtPal: {
+        u16 e;
+        std::memcpy(&e, VramAt(MAP_BASE + 2 * ((ty / 8) * cells + tx / 8)), 2);
+        const u32 px = (e & 0x400) ? 7 - tx % 8 : tx % 8, py = (e & 0x800) ? 7 - ty % 8 : ty % 8;
+        const u32 idx = *VramAt(TILE_BASE + (e & 0x3FF) * 64 + py * 8 + px);
+        return {false, idx, k == AffineFetch::ExtTiled ? pal[idx] : pal[(e >> 12) * 256 + idx]};
+    }
+    case AffineFetch::Bitmap256: {
+        const u32 idx = *VramAt(MAP_BASE + static_cast<u32>(ty * w + tx));
+        return {false, idx, pal[idx]};
+    }
+    case AffineFetch::BitmapDirect: {
+        u16 c;
+        std::memcpy(&c, VramAt(MAP_BASE + 2u * static_cast<u32>(ty * w + tx)), 2);
+        return {false, static_cast<u32>(c >> 15), c};
+    }
+    }
+    return {true, 0, 0};
+}
+
+template <AffineFetch K, bool Wrap>
+void CheckAffineLine(BgHarness& h, const FixtureAffine& p, const char* what) {
+    const u16* pal =
+        K == AffineFetch::ExtTiledExtPal ? reinterpret_cast<const u16*>(h.extSlot.data()) : h.engine.palette;
+    h.ClearLine();
+    std::fill(std::begin(h.engine.bgOpacityLine), std::end(h.engine.bgOpacityLine), u8{0});
+    RenderAffineBgPixels<K, Wrap, EffectMode::Copy, false, false, false>(h.engine, h.st, p, MAP_BASE,
+                                                                         TILE_BASE, pal);
+    RenderAffineBgPixels<K, Wrap, EffectMode::Copy, false, true, false>(h.engine, h.st, p, MAP_BASE,
+                                                                        TILE_BASE, pal);
+    for (u32 i = 0; i < 256; ++i) {
+        const Texel t = AffineTexelAt(h, K, Wrap, p, i, pal);
+        const bool drawn = !t.skip && t.index != 0;
+        ASSERT_EQ(h.line[i], drawn ? static_cast<u16>(t.color | 0x8000) : BACKDROP)
+            << what << " kind " << int(K) << " wrap " << Wrap << " pixel " << i << " PA " << p.PA << " PC "
+            << p.PC << " X " << p.X << " Y " << p.Y;
+        ASSERT_EQ(h.engine.bgOpacityLine[i], t.skip ? 0u : t.index) << what << " pixel " << i;
+        if (!t.skip) ASSERT_EQ(h.engine.bgColorLine[i], t.color) << what << " pixel " << i;
+    }
+}
+
+template <AffineFetch K> void CheckAffineKind(BgHarness& h, const FixtureAffine& p, const char* what) {
+    CheckAffineLine<K, true>(h, p, what);
+    CheckAffineLine<K, false>(h, p, what);
+}
+
+void FillRandomAffineLayer(BgHarness& h, std::mt19937& rng) {
+    for (u32 a = 0; a < 0x80000 - 0x10000; ++a) // maps and bitmaps below the tiles, tiles above
+        PokeVram8(MAP_BASE + a, static_cast<u8>(rng() % 6 == 0 ? 0 : rng()));
+    for (u32 a = 0; a < 0x10000; ++a)
+        PokeVram8(TILE_BASE + a, static_cast<u8>(rng() % 6 == 0 ? 0 : rng()));
+    for (u16& c : h.engine.palette)
+        c = static_cast<u16>(rng());
+    for (u8& b : h.extSlot)
+        b = static_cast<u8>(rng());
+}
+
+TEST(AffineBackground, FastAndGeneralPathsFollowTheReferenceWalk) {
+    std::mt19937 rng(21);
+    BgHarness h;
+    FillRandomAffineLayer(h, rng);
+    const u16 sizes[] = {128, 256, 512};
+    for (int iter = 0; iter < 60; ++iter) {
+        h.layer.width = h.layer.height = sizes[iter % 3];
+        FixtureAffine p;
+        const bool fast = iter % 2 == 0;
+        p.PA = fast ? 0x100 : static_cast<s16>(rng() % 1024 - 512);
+        p.PC = fast ? 0 : static_cast<s16>(rng() % 1024 - 512);
+        p.X = static_cast<s32>(rng() % (1200 << 8)) - (300 << 8);
+        p.Y = static_cast<s32>(rng() % (1200 << 8)) - (300 << 8);
+        if (iter % 5 == 0) p.X |= 0x30000000; // bits 28-31 never count
+        CheckAffineKind<AffineFetch::AffineTiled>(h, p, "random");
+        CheckAffineKind<AffineFetch::ExtTiled>(h, p, "random");
+        CheckAffineKind<AffineFetch::ExtTiledExtPal>(h, p, "random");
+        CheckAffineKind<AffineFetch::Bitmap256>(h, p, "random");
+        CheckAffineKind<AffineFetch::BitmapDirect>(h, p, "random");
+    }
+}
+
+TEST(AffineBackground, ClipAndWrapEdges) {
+    std::mt19937 rng(22);
+    BgHarness h;
+    FillRandomAffineLayer(h, rng);
+    h.layer.width = 512;
+    h.layer.height = 256;
+    struct Case {
+        s16 pa, pc;
+        s32 x, y;
+        const char* what;
+    } cases[] = {
+        {0x100, 0, 256 << 8, 10 << 8, "fast path at the right edge"},
+        {0x100, 0, 257 << 8, 10 << 8, "one past: general path, last pixel clipped"},
+        {0x100, 0, -256, 10 << 8, "X = -1.0"},
+        {0x100, 1, 0, (10 << 8) + 128, "Y grows by 1/256 per pixel"},
+        {-0x100, 0, 255 << 8, 3 << 8, "mirrored"},
+        {0, 0, 40 << 8, 3 << 8, "one column"},
+        {0x100, 0, 0x08000000, 0, "only bit 27: -524288"},
+        {0x100, 0, 0, 255 << 8, "last row"},
+        {0x100, 0, 0, 256 << 8, "row past the bottom"},
+    };
+    for (const Case& c : cases) {
+        FixtureAffine p;
+        p.PA = c.pa;
+        p.PC = c.pc;
+        p.X = c.x;
+        p.Y = c.y;
+        CheckAffineKind<AffineFetch::Bitmap256>(h, p, c.what);
+        CheckAffineKind<AffineFetch::BitmapDirect>(h, p, c.what);
+        CheckAffineKind<AffineFetch::AffineTiled>(h, p, c.what);
+    }
+}
+
+TEST(AffineBackground, LargeBitmapWithUndefinedSizeIsZeroByZero) {
+    std::mt19937 rng(23);
+    BgHarness h;
+    FillRandomAffineLayer(h, rng);
+    h.layer.width = h.layer.height = 0;
+    FixtureAffine p;
+    p.X = 5 << 8;
+    p.Y = 9 << 8;
+    // Clip skips every pixel.
+    h.ClearLine();
+    RenderAffineBgPixels<AffineFetch::Bitmap256, false, EffectMode::Copy, false, false, false>(
+        h.engine, h.st, p, MAP_BASE, 0, h.engine.palette);
+    for (u16 c : h.line)
+        ASSERT_EQ(c, BACKDROP);
+    // Wrap leaves the coordinates unmasked and the row stride 0: the first row at tx.
+    h.ClearLine();
+    RenderAffineBgPixels<AffineFetch::Bitmap256, true, EffectMode::Copy, false, false, false>(
+        h.engine, h.st, p, MAP_BASE, 0, h.engine.palette);
+    for (u32 i = 0; i < 256; ++i) {
+        const u32 idx = *VramAt(MAP_BASE + 5 + i);
+        ASSERT_EQ(h.line[i], idx ? static_cast<u16>(h.engine.palette[idx] | 0x8000) : BACKDROP) << i;
+    }
+}
+
+// --- Scaled path against the native path.
+
+TEST(BackgroundScaledPath, MosaicAndStretchGiveTheNativePicture) {
+    std::mt19937 rng(31);
+    BgHarness h;
+    FillRandomTextLayer(h, rng);
+    h.layer.tileMapBase = MAP_BASE;
+    h.layer.tileBase = TILE_BASE;
+    h.mosaicW.Build(4);
+    h.mosaicH.Build(3);
+    for (u64 width : {256u, 512u, 768u, 640u}) {
+        RebuildScaledPixelTables(width);
+        h.engine.scaledBgColorLine.assign(width, 0);
+        h.engine.scaledBgOpacityLine.assign(width, 0);
+        h.st.scaledWidth = width;
+        h.st.scaledLineCount = 2;
+        std::vector<u16> scaled(width * 2);
+        std::vector<u8> scaledIds(width * 2);
+        for (u32 lineNo = 0; lineNo < 7; ++lineNo) {
+            h.st.nativeLine = lineNo;
+            // Native picture.
+            h.ClearLine();
+            DrawTextBgLine<EffectMode::Copy, true, false, false>(h.engine, h.st, 9, static_cast<u16>(lineNo));
+            // Scaled picture from the same layer.
+            std::fill(scaled.begin(), scaled.end(), BACKDROP);
+            std::fill(scaledIds.begin(), scaledIds.end(), u8{5});
+            h.st.targetColorLine = scaled.data();
+            h.st.targetLayerIdLine = scaledIds.data();
+            std::fill(std::begin(h.engine.bgOpacityLine), std::end(h.engine.bgOpacityLine), u8{0});
+            DrawTextBgLine<EffectMode::Copy, true, true, false>(h.engine, h.st, 9, static_cast<u16>(lineNo));
+            ApplyBgMosaicAndStretch(h.engine, h.st);
+            CompositeBgScaledLine<EffectMode::Copy, false, PIXEL_FORMAT_RGBA5551>(
+                h.engine, h.st, h.engine.scaledBgColorLine.data(), h.engine.scaledBgOpacityLine.data());
+            for (u32 r = 0; r < 2; ++r)
+                for (u32 x = 0; x < 256; ++x)
+                    for (u32 k = 0; k < ScaledPixelCountTable[x]; ++k) {
+                        const u64 p = r * width + ScaledPixelIndexTable[x] + k;
+                        ASSERT_EQ(scaled[p], h.line[x])
+                            << "width " << width << " line " << lineNo << " x " << x;
+                        ASSERT_EQ(scaledIds[p], h.ids[x]);
+                    }
+        }
+    }
+    RebuildScaledPixelTables(256);
+}
+
+} // namespace
