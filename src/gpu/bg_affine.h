@@ -4,7 +4,7 @@
 // fetch of the background kind. A fast path serves PA = 1.0, PC = 0 (untransformed rows). The loop
 // never changes X or Y; the line wrapper advances them.
 #include "gpu/bg_pixel.h"
-#include "gpu/bg_vram.h"
+#include "gpu/vram_fetch.h"
 
 enum class AffineFetch { AffineTiled, ExtTiledExtPal, ExtTiled, Bitmap256, BitmapDirect };
 

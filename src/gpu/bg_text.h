@@ -3,9 +3,16 @@
 // both wrapping at the layer's size, 16- or 256-colour tiles, flips and extended palettes. One map
 // entry and one VRAM page lookup per tile. Members differ only in the per-pixel step (bg_pixel.h).
 #include "gpu/bg_pixel.h"
-#include "gpu/bg_vram.h"
+#include "gpu/vram_fetch.h"
 
 #include <algorithm>
+
+// Text-map entry of background x on a map row: column (x >> 3) & ((width - 1) >> 3), the right-hand
+// 32 x 32 block 0x800 bytes on.
+VL_FORCEINLINE u16 ReadTextBgMapEntry(u32 rowAddr, u16 x, u16 widthMinus1) {
+    const u16 col = static_cast<u16>((x >> 3) & (widthMinus1 >> 3));
+    return VramRead16(rowAddr + (col & 31) * 2 + (col > 31 ? 0x800 : 0));
+}
 
 constexpr u16 BGCNT_256_COLORS = 0x80;
 constexpr u32 DISPCNT_BG_EXT_PALETTES = 1u << 30;
@@ -26,7 +33,7 @@ void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
         while (i < 256) {
             const u16 entry = ReadTextBgMapEntry(mapRow, x, widthMinus1);
             const u32 rowOff = (entry & 0x800) ? 28 - pixelRow * 4 : pixelRow * 4;
-            const u8* row = VramBytes(layer.tileBase + (entry & 0x3FFu) * 32 + rowOff);
+            const u8* row = VramPointer(layer.tileBase + (entry & 0x3FFu) * 32 + rowOff);
             const u16* pal = palette + ((entry >> 12) << 4);
             const u32 flip = (entry & 0x400) ? 7 : 0;
             for (; i < stop; ++i, ++x) {
@@ -42,7 +49,7 @@ void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
         while (i < 256) {
             const u16 entry = ReadTextBgMapEntry(mapRow, x, widthMinus1);
             const u32 rowOff = (entry & 0x800) ? 56 - pixelRow * 8 : pixelRow * 8;
-            const u8* row = VramBytes(layer.tileBase + (entry & 0x3FFu) * 64 + rowOff);
+            const u8* row = VramPointer(layer.tileBase + (entry & 0x3FFu) * 64 + rowOff);
             const u16* pal = ext ? base + (entry >> 12) * 256 : base;
             const u32 flip = (entry & 0x400) ? 7 : 0;
             for (; i < stop; ++i, ++x) {

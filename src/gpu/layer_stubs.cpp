@@ -5,9 +5,6 @@
 #include "gpu/line_widen.h"
 
 template <EffectMode MODE, bool WIN, OutputPixelFormat FORMAT>
-void ComposeBgLayer(Engine2D&, LineCompositeState&) {}
-
-template <EffectMode MODE, bool WIN, OutputPixelFormat FORMAT>
 void ComposeLayer3D(Engine2D&, LineCompositeState&) {}
 
 template <EffectMode MODE, bool WIN, OutputPixelFormat FORMAT>
@@ -47,14 +44,6 @@ u32 DrawBitmapSpriteSpan(const u16*, u32, const BitmapSpriteSpan&) {
 }
 
 #define VL_LAYER_MEMBERS(F)                                                                                  \
-    template void ComposeBgLayer<EffectMode::Copy, false, F>(Engine2D&, LineCompositeState&);                \
-    template void ComposeBgLayer<EffectMode::BrightUp, false, F>(Engine2D&, LineCompositeState&);            \
-    template void ComposeBgLayer<EffectMode::BrightDown, false, F>(Engine2D&, LineCompositeState&);          \
-    template void ComposeBgLayer<EffectMode::UnknownEffect, false, F>(Engine2D&, LineCompositeState&);       \
-    template void ComposeBgLayer<EffectMode::Copy, true, F>(Engine2D&, LineCompositeState&);                 \
-    template void ComposeBgLayer<EffectMode::BrightUp, true, F>(Engine2D&, LineCompositeState&);             \
-    template void ComposeBgLayer<EffectMode::BrightDown, true, F>(Engine2D&, LineCompositeState&);           \
-    template void ComposeBgLayer<EffectMode::UnknownEffect, true, F>(Engine2D&, LineCompositeState&);        \
     template void ComposeLayer3D<EffectMode::Copy, false, F>(Engine2D&, LineCompositeState&);                \
     template void ComposeLayer3D<EffectMode::BrightUp, false, F>(Engine2D&, LineCompositeState&);            \
     template void ComposeLayer3D<EffectMode::BrightDown, false, F>(Engine2D&, LineCompositeState&);          \

@@ -218,7 +218,9 @@ void CheckAffineLine(BgHarness& h, const FixtureAffine& p, const char* what) {
             << what << " kind " << int(K) << " wrap " << Wrap << " pixel " << i << " PA " << p.PA << " PC "
             << p.PC << " X " << p.X << " Y " << p.Y;
         ASSERT_EQ(h.engine.bgOpacityLine[i], t.skip ? 0u : t.index) << what << " pixel " << i;
-        if (!t.skip) ASSERT_EQ(h.engine.bgColorLine[i], t.color) << what << " pixel " << i;
+        if (!t.skip) {
+            ASSERT_EQ(h.engine.bgColorLine[i], t.color) << what << " pixel " << i;
+        }
     }
 }
 
