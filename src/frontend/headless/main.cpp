@@ -239,16 +239,29 @@ void ApplyFrameInput(const std::vector<KeyStep>& keys, const std::vector<TouchSt
     Input_Apply();
 }
 
+// Both screens (upper above lower) at the size they were rendered at.
 bool WriteScreenshot(const std::string& path) {
     if (!gpuCore) return false;
-    std::vector<u16> both((size_t)SCREEN_W * SCREEN_H * 2);
+    const u32 w = (u32)gpuCore->scaledWidth, h = (u32)gpuCore->scaledHeight;
+    const u64 n = (u64)w * h;
+    std::vector<u8> rgb(n * 2 * 3);
     for (int s = 0; s < 2; s++) {
-        const u16* px = gpuCore->ScreenPixels(s);
-        if (px)
-            std::memcpy(both.data() + (size_t)s * SCREEN_W * SCREEN_H, px, sizeof(u16) * SCREEN_W * SCREEN_H);
+        const void* px = gpuCore->PresentedPixels(s);
+        if (!px) continue;
+        u8* out = rgb.data() + (u64)s * n * 3;
+        if (gpuCore->outputFormat == PIXEL_FORMAT_RGBA5551) {
+            ConvertColor5551To888(static_cast<const u16*>(px), out, (u32)n);
+            continue;
+        }
+        // 32-bit frames leave the core as 8 bits a channel, red first.
+        const u32* p32 = static_cast<const u32*>(px);
+        for (u64 i = 0; i < n; i++) {
+            out[3 * i + 0] = (u8)p32[i];
+            out[3 * i + 1] = (u8)(p32[i] >> 8);
+            out[3 * i + 2] = (u8)(p32[i] >> 16);
+        }
     }
-    auto rgb = ConvertRgb555To24(both.data(), SCREEN_W, SCREEN_H * 2);
-    return rgb && Png_Encode(path, rgb.get(), SCREEN_W, SCREEN_H * 2, SCREEN_W * 3, 3);
+    return Png_Encode(path, rgb.data(), w, h * 2, w * 3, 3);
 }
 
 u64 Fnv1a(const void* data, size_t n, u64 h = 0xCBF29CE484222325ull) {
@@ -332,6 +345,10 @@ int main(int argc, char** argv) {
     ApplySlotOptions(options);
     HeadlessFrameListener listener;
     if (gpuCore) gpuCore->SetFrameListener(&listener);
+    if (gpuCore && options.gpuResolutionMultiplier > 1) {
+        const u64 m = (u64)options.gpuResolutionMultiplier;
+        gpuCore->SetFramebufferSize(GPU_SCREEN_WIDTH * m, GPU_SCREEN_HEIGHT * m);
+    }
 
     const std::string& image = options.ndsFile;
     std::string why;
