@@ -13,7 +13,7 @@
 #include "sound/spu_regs.h"
 
 class SoundTest : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override {
         ResetMmu();
         SetDefaultSettings();

@@ -1,0 +1,204 @@
+// Mixing a span: master enable and volume, the speaker switch, the output routing of
+// channels 1 and 3, capture through the delay line, and the per-scanline sample count.
+#include "core/jitclear.h"
+#include "core/memhooks.h"
+#include "sound_fixture.h"
+
+namespace {
+
+using SpuMix = SoundTest;
+
+constexpr u32 RAM = 0x02300000;
+constexpr u32 CAPTURE = 0x02310000;
+
+// A PCM16 channel holding one value for its whole (looped) length.
+void ConstantChannel(u32 n, s16 value, u32 volume, u32 pan, u32 shift = 0) {
+    const u32 source = RAM + 0x100 * n;
+    for (u32 i = 0; i < 8; i++)
+        WriteLE16(mmu.mainRam, (source + 2 * i) & mmu.mainRamMask16, (u16)value);
+    SoundTest::Write32(SoundTest::ChannelReg(n, SOUNDSAD), source);
+    SoundTest::Write32(SoundTest::ChannelReg(n, SOUNDLEN), 4);
+    SoundTest::Write32(SoundTest::ChannelReg(n, SOUNDxCNT),
+                       SoundTest::Control(volume, pan, SPU_FORMAT_PCM16, 1, shift));
+    SoundTest::UnitStep(n);
+}
+
+TEST_F(SpuMix, VolumeShiftAndPanScaleEachChannel) {
+    struct Case {
+        u32 volume, shift, pan;
+        s32 left, right;
+    } cases[] = {
+        {127, 0, 0, 20000, 0},
+        {127, 0, 127, 0, 20000},
+        {127, 0, 64, (20000 * 63) >> 7, (20000 * 64) >> 7},
+        {64, 0, 0, 10000, 0},
+        {127, 1, 0, 10000, 0},
+        {127, 2, 0, 5000, 0},
+        {127, 3, 0, 1250, 0}, // shift code 3 divides by 16
+        {100, 3, 30, ((((20000 * 100) >> 7) >> 4) * 97) >> 7, ((((20000 * 100) >> 7) >> 4) * 30) >> 7},
+    };
+    MasterOn();
+    for (const Case& c : cases) {
+        ConstantChannel(6, 20000, c.volume, c.pan, c.shift);
+        std::vector<s32> left, right;
+        Mix(5, &left, &right);
+        EXPECT_EQ(left[4], c.left) << "volume " << c.volume << " shift " << c.shift << " pan " << c.pan;
+        EXPECT_EQ(right[4], c.right) << "volume " << c.volume << " shift " << c.shift << " pan " << c.pan;
+        Write32(ChannelReg(6, SOUNDxCNT), 0);
+    }
+}
+
+TEST_F(SpuMix, MasterVolumeScalesTheSumAndTheOutputIsLimited) {
+    struct Case {
+        u32 master;
+        s16 a, b;
+        s32 want;
+    } cases[] = {
+        {127, 1000, 2001, 3001},
+        {64, 1000, 2001, 1500},
+        {64, -1, 0, -1}, // arithmetic shift: towards -inf
+        {127, 20000, 20000, 32767},
+        {127, -20000, -20000, -32768},
+    };
+    for (const Case& c : cases) {
+        MasterOn(c.master);
+        ConstantChannel(0, c.a, 127, 0);
+        ConstantChannel(2, c.b, 127, 0);
+        std::vector<s32> left;
+        Mix(5, &left);
+        EXPECT_EQ(left[4], c.want) << "master " << c.master << " sum " << c.a + c.b;
+    }
+}
+
+TEST_F(SpuMix, MasterEnableClearFreezesTheUnitAndTheSpeakerBitSilencesIt) {
+    MasterOn();
+    ConstantChannel(1, 5000, 127, 0); // also sets unit 0's rate
+    Write32(SNDCAP0DAD, CAPTURE);
+    Write16(SNDCAP0LEN, 4);
+    Write8(SNDCAP0CNT, SNDCAPCNT_START);
+    Write8(SOUNDCNT + 1, 0); // clear master enable without key-on evaluation
+    const s32 position = Ch(1).position;
+    std::vector<s32> left;
+    Mix(8, &left);
+    EXPECT_EQ(left, std::vector<s32>(8, 0));
+    EXPECT_EQ(Ch(1).position, position);
+    EXPECT_EQ(Core().captures[0].fifo.count, 0);
+
+    Write8(SOUNDCNT + 1, 0x80);
+    mmu.arm7Io[IO_POWCNT2_OFFSET] &= (u8)~POWCNT2_SPEAKERS;
+    left.clear();
+    Mix(8, &left);
+    EXPECT_EQ(left, std::vector<s32>(8, 0));
+    EXPECT_GT(Ch(1).position, position) << "channels run on behind switched-off speakers";
+    EXPECT_GT(Core().captures[0].fifo.count, 0);
+}
+
+TEST_F(SpuMix, OutputSourcesRouteChannelsOneAndThreePastTheMixer) {
+    // Channel 0 and 1 play on the left only, channel 3 on the right only.
+    struct Case {
+        u32 left, right, held;
+        bool mute3;
+        s32 wantLeft, wantRight;
+    } cases[] = {
+        {0, 0, 0, false, 333, 444},
+        {0, 0, SOUNDCNT_CH1_HELD, false, 111, 444},
+        {1, 0, SOUNDCNT_CH1_HELD, false, 222, 444}, // source 1 hears channel 1 even when held
+        {0, 0, SOUNDCNT_CH3_HELD, false, 333, 0},
+        {3, 2, SOUNDCNT_CH3_HELD, false, 222, 444}, // channel 1 + 3 on the left, 3 on the right
+        {0, 0, 0, true, 333, 0},
+        {0, 2, 0, true, 333, 444}, // sources 1-3 ignore muting
+    };
+    for (const Case& c : cases) {
+        coreSettings.spuChannelMuted[3] = c.mute3;
+        MasterOn(127, c.left << SOUNDCNT_LEFT_SHIFT | c.right << SOUNDCNT_RIGHT_SHIFT | c.held);
+        ConstantChannel(0, 111, 127, 0);
+        ConstantChannel(1, 222, 127, 0);
+        ConstantChannel(3, 444, 127, 127);
+        std::vector<s32> left, right;
+        Mix(5, &left, &right);
+        EXPECT_EQ(left[4], c.wantLeft) << "sources " << c.left << "/" << c.right << " held " << c.held;
+        EXPECT_EQ(right[4], c.wantRight) << "sources " << c.left << "/" << c.right << " held " << c.held;
+    }
+}
+
+TEST_F(SpuMix, CaptureWritesEachCrossingFifteenCrossingsLaterThroughTheDelayLine) {
+    MasterOn();
+    // Channel 0 counts up one per sample; unit 0 captures it directly at channel 1's rate.
+    for (u32 i = 0; i < 64; i++)
+        Poke16(RAM + 2 * i, (u16)(1000 + i));
+    Program(0, Control(127, 0, SPU_FORMAT_PCM16, 1), RAM, 0, 0, 32);
+    UnitStep(0);
+    Program(1, Control(0, 0, SPU_FORMAT_PSG, 0), 0, 0, 0, 0); // silent owner of the rate
+    UnitStep(1);
+    for (u32 i = 0; i < 64; i++)
+        Poke16(CAPTURE + 2 * i, 0xEEEE);
+    Write32(SNDCAP0DAD, CAPTURE);
+    Write16(SNDCAP0LEN, 16);
+    Write8(SNDCAP0CNT, SNDCAPCNT_START | SNDCAPCNT_CHANNEL_SOURCE);
+    std::vector<s32> pushed;
+    for (u32 crossing = 1; crossing <= 40; crossing++) {
+        Spu_MixSpan(true, Core(), 1);
+        pushed.push_back(Ch(0).history[Ch(0).historyIndex & 3]);
+        const u32 written = crossing <= 16 ? 0 : crossing - 16;
+        EXPECT_EQ(Core().captures[0].writePointer, CAPTURE + 2 * written) << "crossing " << crossing;
+        if (crossing == 17) {
+            EXPECT_EQ((s16)Peek16(CAPTURE), pushed[1]) << "the 17th crossing writes the 2nd value";
+        }
+    }
+    for (u32 i = 0; i < 24; i++)
+        EXPECT_EQ((s16)Peek16(CAPTURE + 2 * i), pushed[i + 1]) << "captured sample " << i;
+    EXPECT_EQ(Peek16(CAPTURE + 2 * 24), 0xEEEE);
+}
+
+TEST_F(SpuMix, PlainModeCaptureWritesSilenceAndWrapsAtItsEnd) {
+    coreSettings.spuAdvancedCapture = false;
+    MasterOn();
+    ConstantChannel(1, 7777, 127, 0);
+    for (u32 i = 0; i < 16; i++)
+        Poke16(CAPTURE + 2 * i, 0xEEEE);
+    Write32(SNDCAP0DAD, CAPTURE);
+    Write16(SNDCAP0LEN, 2); // 8 bytes: four halfwords
+    Write8(SNDCAP0CNT, SNDCAPCNT_START);
+    Mix(6, nullptr);
+    for (u32 i = 0; i < 4; i++)
+        EXPECT_EQ(Peek16(CAPTURE + 2 * i), 0u);
+    EXPECT_EQ(Peek16(CAPTURE + 8), 0xEEEE) << "the unit wraps at its end";
+    EXPECT_EQ(Core().captures[0].writePointer, CAPTURE + 4);
+}
+
+TEST_F(SpuMix, CaptureWritesTripTheWatchListAndDropCompiledCode) {
+    MasterOn();
+    ConstantChannel(1, 1, 127, 0);
+    std::vector<void*> blocks(mmu.mainRamMask8 / 2 + 1, (void*)&blocks);
+    jitBlocks.mainRam = blocks.data();
+    WriteWatchList.push_back(CAPTURE + 2);
+    coreSettings.spuAdvancedCapture = false;
+    Write32(SNDCAP0DAD, CAPTURE);
+    Write16(SNDCAP0LEN, 4);
+    Write8(SNDCAP0CNT, SNDCAPCNT_START);
+    Mix(1, nullptr);
+    EXPECT_EQ(executeEnabled.load(), 1);
+    Mix(1, nullptr);
+    EXPECT_EQ(executeEnabled.load(), 0) << "the write of the watched halfword stops the frame";
+    EXPECT_EQ(blocks[(CAPTURE & mmu.mainRamMask16) / 2], nullptr);
+    EXPECT_EQ(blocks[(CAPTURE & mmu.mainRamMask16) / 2 + 2], &blocks) << "only written halfwords are dropped";
+    WriteWatchList.clear();
+    jitBlocks.mainRam = nullptr;
+}
+
+TEST_F(SpuMix, EachScanlineMixesItsShareOfTheFrameSamples) {
+    SpuSampleFraction = 0.5;
+    Spu_EmulateScanline();
+    EXPECT_NEAR(SpuSampleFraction, 0.3028, 1e-4);
+    SpuSampleFraction = 0;
+    u32 total = 0;
+    for (int line = 0; line < 263; line++) {
+        const double before = SpuSampleFraction;
+        Spu_EmulateScanline();
+        total += (u32)(before + SPU_SAMPLES_PER_SCANLINE);
+    }
+    EXPECT_EQ(total, 737u);
+    EXPECT_NEAR(SpuSampleFraction, 0.1365, 1e-4);
+}
+
+} // namespace
