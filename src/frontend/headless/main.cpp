@@ -1,7 +1,8 @@
 // vexlora-headless: runs a game image without a window, for tests, benchmarks and scripts.
 // Exit codes: 0 success; 1 bad command line; 2 missing or invalid image (or the console could
 // not start); 3 the emulation stopped on a processor exception; 4 --until-poweroff without
-// "PASS" (or with "FAIL") in the output; 5 a screenshot could not be written.
+// "PASS" (or with "FAIL") in the output; 5 a screenshot could not be written; 6 the WAV
+// recording could not be written.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "frontend/headless/input_script.h"
 #include "frontend/headless/stdout_capture.h"
 #include "gpu/gpu.h"
+#include "sound/wav_recorder.h"
 #include "utils/cmdline.h"
 #include "utils/host_interface.h"
 #include "utils/image_writer.h"
@@ -36,13 +38,17 @@ enum ExitCode : int {
     EXIT_EXCEPTION = 3,
     EXIT_TEST_FAILED = 4,
     EXIT_SCREENSHOT = 5,
+    EXIT_WAV = 6,
 };
 
 constexpr int SCREEN_W = 256;
 constexpr int SCREEN_H = 192;
 
 // A host without a window: the defaults of HostInterface already answer that way.
-class HeadlessHost final : public HostInterface {};
+class HeadlessHost final : public HostInterface {
+  public:
+    bool IsWavRecording() override { return WavRecorder_IsRecording(); }
+};
 
 class HeadlessFrameListener final : public GpuFrameListener {
   public:
@@ -56,6 +62,7 @@ struct RunnerOptions {
     long screenshotEvery = 0;
     std::string screenshotDir;
     std::string batteryDir;
+    std::string wav;
     bool hash = false;
     bool untilPoweroff = false;
     bool printFps = false;
@@ -124,6 +131,12 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                 error = "--battery-dir needs a folder";
                 return false;
             }
+        } else if (name == "--wav") {
+            if (!takeValue(ro.wav)) return false;
+            if (ro.wav.empty()) {
+                error = "--wav needs a file name";
+                return false;
+            }
         } else if (name == "--hash" && !hasValue) {
             ro.hash = true;
         } else if (name == "--until-poweroff" && !hasValue) {
@@ -146,6 +159,7 @@ void AddRunnerHelp(CmdLineOptions& o) {
         {"screenshot", true, "FILE.png", "Write both screens (upper above lower) after the last frame"},
         {"screenshot-every", true, "N DIR", "Write both screens every N frames into DIR"},
         {"battery-dir", true, "DIR", "Keep the game card's save file (\".vlv\") in DIR"},
+        {"wav", true, "FILE.wav", "Record the emulated sound to FILE.wav"},
         {"hash", false, "", "Print a hash of both screens and of main RAM after the last frame"},
         {"until-poweroff", false, "",
          "Stop when the guest powers off; exit 0 if it printed PASS and no FAIL"},
@@ -178,6 +192,12 @@ void ApplyToSettings(const CmdLineOptions& o) {
     if (o.preloadRom) s.preloadRom = true;
     if (o.language >= 0) s.firmwareUserSettings.language = (u8)o.language;
     s.rtcHourOffset = o.rtcHourOffset;
+    if (o.spuSynchMode >= 0) s.spuSyncMode = o.spuSynchMode;
+    if (o.spuSynchMethod >= 0) s.spuSyncMethod = o.spuSynchMethod;
+    if (o.spuAdvanced >= 0) s.spuAdvancedCapture = o.spuAdvanced != 0;
+    // No host output here: in synch mode 0 the emulated unit then only advances, and mixes only
+    // while something records.
+    if (o.disableSound) s.spuSyncMode = 0;
 }
 
 // The slot devices exist only after InitSystem.
@@ -366,6 +386,13 @@ int main(int argc, char** argv) {
         return EXIT_BAD_IMAGE;
     }
 
+    if (!ro.wav.empty() && !WavRecorder_Open(ro.wav.c_str(), WAV_SOURCE_CORE)) {
+        std::fprintf(stderr, "vexlora-headless: cannot create '%s'\n", ro.wav.c_str());
+        ShutdownSystem();
+        HostInterface_Set(nullptr);
+        return EXIT_WAV;
+    }
+
     StdoutCapture capture;
     if (ro.untilPoweroff && !capture.Start())
         std::fprintf(stderr, "vexlora-headless: cannot watch the guest's output\n");
@@ -393,6 +420,8 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::fflush(stdout);
     capture.Stop();
+    // Finished whatever stopped the run, so the file's sizes always match its samples.
+    const bool wavFailed = !ro.wav.empty() && !WavRecorder_Close();
 
     const EmulationStopInfo stop = emulationStopInfo;
     if (stop.reason == STOP_REASON_CPU_EXCEPTION || stop.reason == STOP_REASON_OTHER) {
@@ -420,6 +449,11 @@ int main(int argc, char** argv) {
     if (!ro.screenshot.empty() && !WriteScreenshot(ro.screenshot)) {
         std::fprintf(stderr, "vexlora-headless: cannot write '%s'\n", ro.screenshot.c_str());
         if (result == EXIT_OK) result = EXIT_SCREENSHOT;
+    }
+    if (wavFailed) {
+        std::fprintf(stderr, "vexlora-headless: the WAV recording '%s' could not be written\n",
+                     ro.wav.c_str());
+        if (result == EXIT_OK) result = EXIT_WAV;
     }
     if (ro.hash) PrintHashes();
     if (ro.printFps)

@@ -1,7 +1,13 @@
 // Mixing a span: master enable and volume, the speaker switch, the output routing of
 // channels 1 and 3, capture through the delay line, and the per-scanline sample count.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
 #include "core/jitclear.h"
 #include "core/memhooks.h"
+#include "sound/wav_recorder.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -199,6 +205,29 @@ TEST_F(SpuMix, EachScanlineMixesItsShareOfTheFrameSamples) {
     }
     EXPECT_EQ(total, 737u);
     EXPECT_NEAR(SpuSampleFraction, 0.1365, 1e-4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SpuMix, InSynchModeZeroTheEmulatedUnitMixesOnlyWhileSomethingRecords) {
+    MasterOn();
+    ConstantChannel(0, 3000, 127, 0);
+    Spu_SetSynchMode(0, SpuSynchMethod);
+    Core().outputBuffer[0] = 1234;
+    const s32 position = Ch(0).position;
+    for (int line = 0; line < 4; line++)
+        Spu_EmulateScanline();
+    EXPECT_EQ(Core().outputBuffer[0], 1234) << "nothing mixed";
+    EXPECT_GT(Ch(0).position, position) << "but the channels advance";
+    const std::string path = ::testing::TempDir() + "spu_mix_" + std::to_string(getpid()) + ".wav";
+    ASSERT_TRUE(WavRecorder_Open(path.c_str(), WAV_SOURCE_CORE));
+    Spu_EmulateScanline();
+    WavRecorder_Close();
+    std::remove(path.c_str());
+    EXPECT_EQ(Core().outputBuffer[0], 3000) << "a recording makes the unit mix";
+    Spu_SetSynchMode(1, SpuSynchMethod);
 }
 
 } // namespace
