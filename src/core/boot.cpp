@@ -15,7 +15,7 @@
 #include "core/input.h"
 #include "core/memaccess.h"
 #include "core/neighbours/cheats.h"
-#include "core/neighbours/gfx3d.h"
+#include "gfx3d/gfx3d.h"
 #include "core/neighbours/jit.h"
 #include "core/neighbours/movie.h"
 #include "sound/sound_output.h"
@@ -297,7 +297,6 @@ bool ResetSystem() {
     spi.power.geometryEnable = spi.power.engineBEnable = spi.power.displaySwap = 1;
     spi.power.speakerEnable = 1;
     spi.power.wirelessEnable = 0;
-    gfx3dRenderPowerLatched = 1;
     consoleState.consoleType = coreSettings.consoleType;
     consoleState.debugConsole = coreSettings.debugConsole;
     consoleState.ensataEmulation = coreSettings.ensataEmulation;

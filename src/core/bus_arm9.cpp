@@ -12,7 +12,7 @@
 #include "core/ipc.h"
 #include "core/irq.h"
 #include "core/jitclear.h"
-#include "core/neighbours/gfx3d.h"
+#include "gfx3d/gfx3d.h"
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "core/spi.h"
@@ -112,19 +112,8 @@ template <int W> void Latch2D(int engine, u32 off) {
     if (Touches<W>(off, 0x54, 2)) e.LatchBrightnessFactor();
 }
 
-// CLIPMTX_RESULT element n: (position x projection)[row][col] in 20.12, saturated.
-u32 ClipMatrixWord(u32 n) {
-    const u32 row = n / 4, col = n % 4;
-    s64 sum = 0;
-    for (u32 k = 0; k < 4; ++k)
-        sum += (s64)gfx3dGeometry.positionMatrix[row * 4 + k] * gfx3dGeometry.clipMatrix[k * 4 + col];
-    if (sum > 0x7FFFFFFFFFFLL) return 0x7FFFFFFF;
-    if (sum < -0x80000000000LL) return 0x80000000;
-    return (u32)(s32)(sum >> 12);
-}
-
 void Copy3DTables(u32 off) {
-    Gfx3DRenderState& rs = gfx3dRenderState;
+    Gfx3DRenderState& rs = liveRenderState;
     const u8* io = mmu.arm9Io;
     if (off >= 0x330 && off < 0x340) {
         for (u32 i = 0; i < 8; ++i)
@@ -135,7 +124,7 @@ void Copy3DTables(u32 off) {
         rs.clearImageOffset = ReadLE16(io, 0x356);
     } else if (off >= 0x360 && off < 0x380) {
         for (u32 i = 0; i < 32; ++i)
-            rs.fogDensity[i] = io[0x360 + i];
+            rs.fogTable[i] = io[0x360 + i];
     } else if (off >= 0x380 && off < 0x3C0) {
         for (u32 i = 0; i < 32; ++i)
             rs.toonTable[i] = ReadLE16(io, 0x380 + 2 * i);
@@ -228,7 +217,7 @@ template <int W> u32 IoRead(u32 a) {
         if constexpr (W == 1) return gxStatus.read(8, a);
         break;
     case 0x604:
-        if constexpr (W == 4) return (gfx3dGeometry.polygonCount & 0xFFFF) | gfx3dGeometry.vertexCount << 16;
+        if constexpr (W == 4) return Gfx3D_GetListPolygonCount() | Gfx3D_GetListVertexCount() << 16;
         if constexpr (W == 2) return 0;
         break;
     case 0x606:
@@ -262,11 +251,10 @@ template <int W> u32 IoRead(u32 a) {
         if (off >= 0x100 && off < 0x110) return ReadTimerIo<ARMCPU_ARM9, W>(io, off);
         if (W != 1 && off >= 0x360 && off < 0x380) return 0;
         if constexpr (W == 4) {
-            if (off >= 0x620 && off < 0x630) return (u32)gfx3dGeometry.positionTestResult[(off - 0x620) >> 2];
-            if (off >= 0x640 && off < 0x680) return ClipMatrixWord((off - 0x640) >> 2);
+            if (off >= 0x620 && off < 0x630) return Gfx3D_GetPosTestWord((off - 0x620) >> 2);
+            if (off >= 0x640 && off < 0x680) return (u32)Gfx3D_ReadClipMatrixResult((off - 0x640) >> 2);
             if (off >= 0x680) {
-                const u32 n = (off - 0x680) >> 2;
-                return (u32)gfx3dGeometry.directionalMatrix[(n / 3) * 4 + n % 3];
+                return (u32)Gfx3D_ReadVectorMatrixResult((off - 0x680) >> 2);
             }
         }
     } else if (off >= 0x1010 && off < 0x1020) {
@@ -439,22 +427,22 @@ template <int W> void IoWrite(u32 a, u32 val) {
         return;
     case 0x340:
         Store<W>(io, off, val);
-        if constexpr (W != 1) gfx3dRenderState.alphaTestRef = val & 0x1F;
+        if constexpr (W != 1) liveRenderState.alphaTestRef = val & 0x1F;
         return;
     case 0x354:
     case 0x355:
         Store<W>(io, off, val);
         if (W != 1 || off == 0x355)
-            gfx3dRenderState.clearDepth = Gfx3D_ExpandDepth15(ReadLE16(io, 0x354) & 0x7FFF);
+            liveRenderState.clearDepth = Gfx3D_ClearDepth(ReadLE16(io, 0x354) & 0x7FFF);
         if constexpr (W == 4) Copy3DTables(0x356);
         return;
     case 0x358:
         Store<W>(io, off, val);
-        if constexpr (W != 1) gfx3dRenderState.fogColor = val;
+        if constexpr (W != 1) liveRenderState.fogColor = val;
         return;
     case 0x35C:
         Store<W>(io, off, val);
-        if constexpr (W != 1) gfx3dRenderState.fogOffset = val & 0x7FFF;
+        if constexpr (W != 1) liveRenderState.fogOffset = val & 0x7FFF;
         return;
     case 0x600:
         gxStatus.write(W * 8, a, val);

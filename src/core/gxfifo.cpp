@@ -6,7 +6,7 @@
 #include "core/MMU.h"
 #include "core/NDSSystem.h"
 #include "core/corestate.h"
-#include "core/neighbours/gfx3d.h"
+#include "gfx3d/gfx3d.h"
 #include "core/scheduler.h"
 #include "utils/log.h"
 
@@ -218,9 +218,9 @@ void GxStatusRegister::Reset() {
 
 u32 GxStatusRegister::read32() {
     const u32 size = gxFifo.size;
-    const bool busy = size != 0 || gfx3dGeometry.swapRequested;
-    return (u32)testBusy | (u32)testResult << 1 | (gfx3dGeometry.positionStackPointer & 0x1F) << 8 |
-           (gfx3dGeometry.projectionStackPointer & 1) << 13 | (u32)stackBusy << 14 | (u32)stackError << 15 |
+    const bool busy = size != 0 || Gfx3D_IsFlushPending();
+    return (u32)testBusy | (u32)testResult << 1 | (Gfx3D_GetStackLevel(1) & 0x1F) << 8 |
+           (Gfx3D_GetStackLevel(0) & 1) << 13 | (u32)stackBusy << 14 | (u32)stackError << 15 |
            (size < GXSTAT_VISIBLE_MAX ? size : GXSTAT_VISIBLE_MAX) << 16 |
            (u32)(size >= GXSTAT_VISIBLE_MAX) << 24 | (u32)(size < GXFIFO_HALF) << 25 |
            (u32)(size == 0) << 26 | (u32)busy << 27 | (u32)fifoIrqMode << 30;
@@ -229,7 +229,7 @@ u32 GxStatusRegister::read32() {
 void GxStatusRegister::write32(u32 value) {
     fifoIrqMode = (value >> 30) & 3;
     if (value & 0x8000) {
-        gfx3dGeometry.projectionStackPointer = 0;
+        Gfx3D_ClearProjectionStackLevel();
         stackError = 0;
     }
     RequestReschedule();

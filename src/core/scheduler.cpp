@@ -12,7 +12,7 @@
 #include "core/irq.h"
 #include "core/neighbours/cheats.h"
 #include "core/neighbours/frontend.h"
-#include "core/neighbours/gfx3d.h"
+#include "gfx3d/gfx3d.h"
 #include "core/neighbours/jit.h"
 #include "sound/spu.h"
 #include "core/neighbours/wifi.h"

@@ -7,7 +7,7 @@
 #include "core/input.h"
 #include "firmware/flash.h"
 #include "core/neighbours/frontend.h"
-#include "core/neighbours/gfx3d.h"
+#include "gfx3d/render_state.h"
 #include "core/settings.h"
 #include "gpu/gpu.h"
 
@@ -223,7 +223,7 @@ void PowCnt1_WriteByte(u32 offset, u8 value) {
             gpuCore->screens[1].AttachEngine(pf.displaySwap ? 1 : 0);
         }
     }
-    if (oldGeometry && !pf.geometryEnable) Gfx3D_ResetRenderState();
+    if (oldGeometry && !pf.geometryEnable) Gfx3D_ResetRenderRegisters();
 }
 
 u16 PowCnt1_Read() {

@@ -1,7 +1,7 @@
 #include "core/vram.h"
 #include <cstring>
 #include "core/MMU.h"
-#include "core/neighbours/gfx3d.h"
+#include "gfx3d/renderer.h"
 
 namespace {
 constexpr u32 BANK_A = 0, BANK_B = 1, BANK_C = 2, BANK_D = 3, BANK_E = 4, BANK_F = 5, BANK_G = 6, BANK_H = 7,

@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "frontend/headless/input_script.h"
 #include "frontend/headless/stdout_capture.h"
+#include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
 #include "sound/wav_recorder.h"
 #include "utils/cmdline.h"
@@ -169,7 +170,7 @@ void AddRunnerHelp(CmdLineOptions& o) {
 
 void ApplyToSettings(const CmdLineOptions& o) {
     CoreSettings& s = coreSettings;
-    if (o.numCores > 0) s.processorCount = (u32)o.numCores;
+    if (o.numCores != -1) s.processorCount = (u32)o.numCores;
     if (o.jitEnable >= 0) s.jitEnabled = o.jitEnable != 0;
     if (o.jitSize > 0) s.jitBlockSize = (u32)o.jitSize;
     if (o.advancedTiming >= 0) s.advancedTiming = o.advancedTiming != 0;
@@ -198,6 +199,22 @@ void ApplyToSettings(const CmdLineOptions& o) {
     // No host output here: in synch mode 0 the emulated unit then only advances, and mixes only
     // while something records.
     if (o.disableSound) s.spuSyncMode = 0;
+}
+
+// The 3D renderer and its options; the software renderer unless the command line names another.
+void Apply3DOptions(const CmdLineOptions& o) {
+    Render3DSettings& s = render3DSettings;
+    if (o.textureDeposterize) s.textureDeposterize = true;
+    if (o.textureSmooth) s.textureSmooth = true;
+    if (o.textureUpscale > 0) s.textureScalingFactor = (u32)o.textureUpscale;
+    // NONE, SW, OLDGL, GL, AUTOGL as core3DList indices.
+    static constexpr int INDEX[6] = {RENDERER3D_SOFT,       RENDERER3D_NONE,      RENDERER3D_SOFT,
+                                     RENDERER3D_OPENGL_OLD, RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_32};
+    const int choice = o.render3dMain >= 1 && o.render3dMain <= 5 ? INDEX[o.render3dMain] : RENDERER3D_SOFT;
+    if (!gpuCore) return;
+    if (gpuCore->Request3DRendererChange(choice) != choice)
+        std::fprintf(stderr, "vexlora-headless: 3D renderer \"%s\" is not available in this build\n",
+                     core3DList[choice]->name);
 }
 
 // The slot devices exist only after InitSystem.
@@ -363,6 +380,7 @@ int main(int argc, char** argv) {
         return options.trovixImport.empty() ? EXIT_BAD_IMAGE : EXIT_USAGE;
     }
     ApplySlotOptions(options);
+    Apply3DOptions(options);
     HeadlessFrameListener listener;
     if (gpuCore) gpuCore->SetFrameListener(&listener);
     if (gpuCore && options.gpuResolutionMultiplier > 1) {

@@ -5,7 +5,7 @@
 #include "core/timers.h"
 #include "core/irq.h"
 #include "core/memaccess.h"
-#include "core/neighbours/gfx3d.h"
+#include "gfx3d/gfx3d.h"
 #include "core/scheduler.h"
 #include "mmu_fixture.h"
 
@@ -222,15 +222,15 @@ TEST_F(MmuTest, PostflgIsWritableOnlyFromTheBios) {
 
 TEST_F(MmuTest, ClipMatrixIsComputedOnRead) {
     for (int i = 0; i < 16; ++i) {
-        gfx3dGeometry.clipMatrix[i] = (i % 5 == 0) ? 0x1000 : 0;
-        gfx3dGeometry.positionMatrix[i] = (i % 5 == 0) ? 0x1000 : 0;
+        gfx3d.geo.matrix[0][i] = (i % 5 == 0) ? 0x1000 : 0;
+        gfx3d.geo.matrix[1][i] = (i % 5 == 0) ? 0x1000 : 0;
     }
     for (u32 n = 0; n < 16; ++n)
         EXPECT_EQ(Mmu_Read32_Arm9(0x04000640 + 4 * n), n % 5 == 0 ? 0x1000u : 0u) << n;
-    gfx3dGeometry.positionMatrix[0] = 0x7FFFFFFF;
-    gfx3dGeometry.clipMatrix[0] = 0x7FFFFFFF;
+    gfx3d.geo.matrix[1][0] = 0x7FFFFFFF;
+    gfx3d.geo.matrix[0][0] = 0x7FFFFFFF;
     EXPECT_EQ(Mmu_Read32_Arm9(0x04000640), 0x7FFFFFFFu); // saturated
-    gfx3dGeometry.positionMatrix[0] = (s32)0x80000000;
+    gfx3d.geo.matrix[1][0] = (s32)0x80000000;
     EXPECT_EQ(Mmu_Read32_Arm9(0x04000640), 0x80000000u);
 }
 
@@ -363,7 +363,7 @@ TEST_F(MmuTest, Disp3dControlDropsItsReadOnlyBits) {
     EXPECT_EQ(Mmu_Read8_Arm9(0x04000061), 0) << "byte reads of 0x061-0x07F give 0";
     Mmu_Write32_Arm9(0x04000060, 0xFFFFFFFF);
     EXPECT_EQ(Mmu_Read32_Arm9(0x04000060), 0xFFFFCFFFu);
-    EXPECT_EQ(gfx3dRenderState.disp3dControl & 0x3000, 0u);
+    EXPECT_EQ(liveRenderState.disp3dControl & 0x3000, 0u);
 }
 
 TEST_F(MmuTest, DebugConsolePortsOnlyWithItsEmulation) {

@@ -1,5 +1,5 @@
 // VRAM bank mapping: VRAMCNT decoding, page maps, mirrors and the CPU translation.
-#include "core/neighbours/gfx3d.h"
+#include "gfx3d/renderer.h"
 #include "mmu_fixture.h"
 
 namespace {

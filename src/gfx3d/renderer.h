@@ -1,0 +1,150 @@
+#pragma once
+// The renderer interface: the "None" renderer as the base class and skeleton of every concrete
+// renderer, the selectable renderer list, and the switch between renderers.
+#include "gfx3d/frame_output.h"
+#include "gfx3d/geometry_lists.h"
+#include "gfx3d/render_state.h"
+#include "gpu/gpu_types.h"
+#include "types.h"
+
+class RendererTexture;
+
+// The rear-plane values of the depth plane and the six attribute planes.
+struct FragmentAttributes {
+    u32 depth = 0;
+    u8 opaquePolyId = 0;
+    u8 translucentPolyId = 0;
+    u8 stencil = 0;
+    u8 isFogged = 0;
+    u8 isTranslucentPoly = 0;
+    u8 polyFacing = 0;
+};
+
+// The user's 3D options (ini section "3D" and command line).
+struct Render3DSettings {
+    bool highResolutionInterpolateColor = true;
+    bool lineHack = true;
+    bool txtHack = false;
+    bool edgeMark = true;
+    bool fog = true;
+    bool texture = true;
+    bool textureDeposterize = false;
+    bool textureSmooth = false;
+    u32 textureScalingFactor = 1;
+};
+extern Render3DSettings render3DSettings;
+
+constexpr u32 CLEAR_IMAGE_PIXELS = 256 * 192;
+
+class Renderer3D {
+  public:
+    Renderer3D();
+    virtual ~Renderer3D();
+    Renderer3D(const Renderer3D&) = delete;
+    Renderer3D& operator=(const Renderer3D&) = delete;
+    // Renderer objects live in 64-byte aligned blocks.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* block);
+
+    virtual void PrepareClearImage(const u16* colorImage, const u16* depthImage, u16* colorPlane,
+                                   u32* depthPlane, u8* fogPlane);
+    virtual u32 StartFrame(const Gfx3DRenderState& state, const GeometryLists3D& lists);
+    virtual u32 DrawPolygonLists() { return 0; }
+    virtual u32 PostProcess() { return 0; }
+    virtual u32 CloseFrame() { return 0; }
+    virtual u32 ClearFromImage(const u16* color, const u32* depth, const u8* fog, u8 polyId);
+    virtual u32 ClearToValues(u32 color, const FragmentAttributes& attr);
+    virtual u32 ClearForFrame(const Gfx3DRenderState& state);
+    virtual u32 ApplyRenderOptions(const Gfx3DRenderState& state);
+    virtual u32 Reset();
+    virtual u32 SkipFrame();
+    virtual u32 Render(const Gfx3DRenderState& state, const GeometryLists3D& lists);
+    virtual u32 WaitForFrame();
+    virtual u32 FlushFrame(bool want32, bool want16);
+    // The VRAM texture or texture-palette slots changed.
+    virtual void ScanTextureVram();
+    virtual u32 ResizeTargets(u64 w, u64 h);
+    virtual OutputPixelFormat SelectOutputFormat(OutputPixelFormat f);
+    OutputPixelFormat QueryOutputFormat() const { return outputFormat; }
+    virtual u32 ClearFramebuffer();
+    virtual u32 LoadFramebuffer(u32* source, bool nativeRgba8888);
+    virtual ClipMode QueryClipMode() { return CLIP_MODE_VISIBILITY_ONLY; }
+
+    // The finished frame, width x height pixels row after row, or null when there is none.
+    //  32-bit: red byte 0, green 1, blue 2, alpha 3 (0 where nothing was drawn), in outputFormat;
+    //  16-bit: RGBA5551, bit 15 set where something was drawn (display capture of the 3D layer).
+    virtual const u32* GetReadBuffer32() { return static_cast<const u32*>(frameOutput->GetReadBuffer32()); }
+    virtual const u16* GetReadBuffer16() { return static_cast<const u16*>(frameOutput->GetReadBuffer16()); }
+    bool IsNativeSize() const { return width == GPU_SCREEN_WIDTH && height == GPU_SCREEN_HEIGHT; }
+
+    u32 id = 0;
+    const char* name = "None";
+    u64 width = 256, height = 192;
+    u64 pixelCount = 256 * 192;
+    u64 pixelCount16 = 0;
+    u64 byteSize = 256 * 192 * 4;
+    Gfx3DFrameOutputBase* frameOutput;
+    u64 renderPage = PAGE_NONE;
+    u32 clearColor = 0;
+    FragmentAttributes clearAttributes; // depth is the rear-plane depth
+    OutputPixelFormat internalFormat = PIXEL_FORMAT_RGBA6665;
+    OutputPixelFormat outputFormat = PIXEL_FORMAT_RGBA6665;
+    bool renderStarted = false;
+    bool pendingFlush32 = false;
+    bool pendingFlush16 = false;
+    bool frameRendered = false;
+    bool edgeMarkEnabled = true, fogEnabled = true, textureEnabled = true, textureDeposterize = false,
+         textureSmoothing = false;
+    u64 textureScalingFactor = 1;
+    bool prevTextureEnabled = true, prevTextureDeposterize = false;
+    u64 prevTextureScalingFactor = 1;
+    u32 flushCount = 0; // list flushes; the graphics core reads and resets it for the 3D rate
+
+    u64 clippedPolygonCount = 0, opaquePolygonCount = 0;
+    const ClippedPolygon3D* clippedPolygons = nullptr;
+    const Polygon3D* polygons = nullptr;
+    RendererTexture* polygonTexture[CLIPPED_POLYGON_CAPACITY] = {};
+    u16 clearImageColor[CLEAR_IMAGE_PIXELS] = {};
+    u32 clearImageDepth[CLEAR_IMAGE_PIXELS] = {};
+    u8 clearImageFog[CLEAR_IMAGE_PIXELS] = {};
+};
+
+// The vector level: keeps the pixel count rounded down to 16 for the 16-pixel clears.
+class Renderer3DSimd : public Renderer3D {
+  public:
+    Renderer3DSimd() { pixelCount16 = pixelCount & ~u64(15); }
+    u32 ResizeTargets(u64 w, u64 h) override;
+};
+
+struct Renderer3DEntry {
+    const char* name;
+    Renderer3D* (*create)();
+    void (*destroy)();
+};
+
+constexpr int RENDERER3D_NONE = 0;
+constexpr int RENDERER3D_OPENGL_32 = 1;
+constexpr int RENDERER3D_SOFT = 2;
+constexpr int RENDERER3D_OPENGL_OLD = 3;
+constexpr int RENDERER3D_LIST_SIZE = 4;
+
+// 0 "None", 1 "OpenGL 3.2", 2 "SoftRasterizer", 3 "OpenGL Old", then a null entry.
+extern const Renderer3DEntry* const core3DList[RENDERER3D_LIST_SIZE + 1];
+extern Gfx3DFrameOutput* frameOutput3D;
+extern Renderer3D* baseRenderer3D;
+extern Renderer3D* currentRenderer3D;
+extern const Renderer3DEntry* currentEntry3D;
+extern int currentCore3DIndex;
+
+Renderer3D* Renderer3D_CreateGlobals();
+void Renderer3D_DestroyGlobals();
+// Index 0..3 of core3DList; anything else fails without touching the current renderer.
+bool Renderer3D_Switch(int index);
+Renderer3D* Renderer3D_None_Create();
+void Renderer3D_ReleaseCurrent();
+
+// Completes a frame in flight: wait, flush with the outputs wanted, clear renderStarted.
+void Renderer3D_CompleteFrame(bool want32, bool want16);
+// The newest finished 3D picture in the renderer's 32-bit layout (RGBA6665 unless the output
+// format is RGBA8888); completes a frame in flight first. None when there is no picture.
+const u32* Renderer3D_AcquirePicture32();

@@ -1,0 +1,104 @@
+// Pixel attribute planes and the per-frame clear to the rear-plane values or the clear image.
+#include "rasterizer/soft_rasterizer.h"
+#include "utils/aligned_alloc.h"
+#include "utils/threads.h"
+
+namespace {
+template <class T> T* AllocPlane(u64 count) {
+    return static_cast<T*>(AllocAligned64(count * sizeof(T)));
+}
+
+void* TaskClear(void* p) {
+    const ClearRange* r = static_cast<ClearRange*>(p);
+    r->renderer->ClearPixelRange(r->first, r->end);
+    return nullptr;
+}
+} // namespace
+
+bool PixelAttributePlanes::Allocate(u64 count) {
+    pixelCount = count;
+    depth = AllocPlane<u32>(count);
+    opaquePolyId = AllocPlane<u8>(count);
+    translucentPolyId = AllocPlane<u8>(count);
+    stencil = AllocPlane<u8>(count);
+    isFogged = AllocPlane<u8>(count);
+    isTranslucentPoly = AllocPlane<u8>(count);
+    polyFacing = AllocPlane<u8>(count);
+    if (depth && opaquePolyId && translucentPolyId && stencil && isFogged && isTranslucentPoly && polyFacing)
+        return true;
+    Release();
+    return false;
+}
+
+void PixelAttributePlanes::Release() {
+    for (void* p : {(void*)depth, (void*)opaquePolyId, (void*)translucentPolyId, (void*)stencil,
+                    (void*)isFogged, (void*)isTranslucentPoly, (void*)polyFacing})
+        FreeAligned(p);
+    depth = nullptr;
+    opaquePolyId = translucentPolyId = stencil = isFogged = isTranslucentPoly = polyFacing = nullptr;
+    pixelCount = 0;
+}
+
+void SoftRasterizer::ClearPixelRange(u64 first, u64 end) {
+    u32* page = ColorPage();
+    if (!page || !planes.depth) return;
+    const u32 color = clearColorPrepared;
+    const FragmentAttributes a = clearAttrPrepared;
+    for (u64 p = first; p < end; ++p) {
+        page[p] = color;
+        planes.depth[p] = a.depth;
+    }
+    for (u64 p = first; p < end; ++p) {
+        planes.opaquePolyId[p] = a.opaquePolyId;
+        planes.translucentPolyId[p] = a.translucentPolyId;
+        planes.stencil[p] = a.stencil;
+        planes.isFogged[p] = a.isFogged;
+        planes.isTranslucentPoly[p] = a.isTranslucentPoly;
+        planes.polyFacing[p] = a.polyFacing;
+    }
+}
+
+u32 SoftRasterizer::ClearToValues(u32 color, const FragmentAttributes& attr) {
+    u32* page = ColorPage();
+    if (!page || !planes.depth) return 0;
+    clearColorPrepared = color;
+    clearAttrPrepared = attr;
+    if (threadCount) {
+        for (u64 i = 0; i < threadCount; ++i)
+            workers[i]->Execute(TaskClear, &clearRanges[i]);
+    } else {
+        ClearPixelRange(0, pixelCount16);
+    }
+    for (u64 p = pixelCount16; p < pixelCount; ++p) {
+        page[p] = color;
+        planes.SetFragment(p, attr);
+    }
+    for (u64 i = 0; i < threadCount; ++i)
+        workers[i]->Finish();
+    return 0;
+}
+
+u32 SoftRasterizer::ClearFromImage(const u16* color, const u32* depth, const u8* fog, u8 polyId) {
+    u32* page = ColorPage();
+    if (!page || !planes.depth) return 0;
+    const u32 xStep = 0x1000000u / (u32)width + 1;
+    const u32 yStep = 0xC00000u / (u32)height + 1;
+    for (u64 j = 0; j < height; ++j) {
+        const u64 sy = (j * yStep) >> 16;
+        for (u64 i = 0; i < width; ++i) {
+            const u64 sx = (i * xStep) >> 16;
+            const u64 s = sy * 256 + sx;
+            const u64 p = j * width + i;
+            const u16 c = color[s];
+            page[p] = Gfx3D_Rgb555To6665(c & 0x7FFF) | ((c & 0x8000) ? 31u << 24 : 0);
+            planes.depth[p] = depth[s];
+            planes.isFogged[p] = fog[s];
+            planes.opaquePolyId[p] = polyId;
+            planes.translucentPolyId[p] = 0xFF;
+            planes.stencil[p] = 0;
+            planes.isTranslucentPoly[p] = 0;
+            planes.polyFacing[p] = 0;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,531 @@
+// The polygon loop, polygon set-up and edge walking, and the per-pixel pipeline. The facing,
+// shadow and line-hack keys are template parameters, so the span and pixel loops do not test them.
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+
+#include "rasterizer/soft_rasterizer.h"
+
+namespace {
+constexpr int ATTR_COUNT = 7; // 1/w, z, u/w, v/w, r/w, g/w, b/w
+constexpr u32 WHITE_TEXEL = 0x1F3F3F3F;
+constexpr u8 ALPHA5_TO_6[32] = {0,  3,  5,  7,  9,  11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31,
+                                33, 35, 37, 39, 41, 43, 45, 47, 49, 51, 53, 55, 57, 59, 61, 63};
+
+// 64-bit products that the hardware lets wrap.
+VL_FORCEINLINE s64 WrapMul(s64 a, s64 b) {
+    return (s64)((u64)a * (u64)b);
+}
+VL_FORCEINLINE s64 WrapAdd(s64 a, s64 b) {
+    return (s64)((u64)a + (u64)b);
+}
+// Truncating division without the two trapping cases.
+VL_FORCEINLINE s64 SafeDiv(s64 a, s64 b) {
+    if (b == 0) return 0;
+    if (b == -1) return (s64)(0 - (u64)a);
+    return a / b;
+}
+VL_FORCEINLINE s64 FloorDiv(s64 a, s64 b, s64& rem) {
+    s64 q = SafeDiv(a, b);
+    rem = WrapAdd(a, -WrapMul(q, b));
+    if (rem < 0) {
+        q -= 1;
+        rem += b;
+    }
+    return q;
+}
+// Float to integer without undefined results for NaN and out-of-range values.
+VL_FORCEINLINE s64 TruncFloat(float f) {
+    if (!(f == f)) return 0;
+    if (f >= 9.2e18f) return INT64_MAX;
+    if (f <= -9.2e18f) return INT64_MIN;
+    return (s64)f;
+}
+VL_FORCEINLINE u32 Clamp63(s64 v) {
+    return v < 0 ? 0 : v > 63 ? 63 : (u32)v;
+}
+
+struct Edge {
+    s32 x, xStep;
+    s64 errorTerm, numerator, denominator;
+    s32 y, height;
+    float fv[ATTR_COUNT], fs[ATTR_COUNT];
+    s64 iv[ATTR_COUNT], is[ATTR_COUNT];
+
+    void Step() {
+        y += 1;
+        height -= 1;
+        x += xStep;
+        for (int k = 0; k < ATTR_COUNT; ++k) {
+            fv[k] += fs[k];
+            iv[k] = WrapAdd(iv[k], is[k]);
+        }
+        errorTerm += numerator;
+        if (errorTerm >= denominator) {
+            x += 1;
+            errorTerm -= denominator;
+        }
+    }
+};
+
+VL_FORCEINLINE void FixedAttrs(const PreparedVertex& p, s64* a) {
+    a[0] = p.invW;
+    a[1] = p.z;
+    a[2] = p.uOverW;
+    a[3] = p.vOverW;
+    a[4] = p.rOverW;
+    a[5] = p.gOverW;
+    a[6] = p.bOverW;
+}
+VL_FORCEINLINE void FloatAttrs(const PreparedVertex& p, float* a) {
+    a[0] = p.invWFloat;
+    a[1] = p.zFloat;
+    a[2] = p.uOverWFloat;
+    a[3] = p.vOverWFloat;
+    a[4] = p.rOverWFloat;
+    a[5] = p.gOverWFloat;
+    a[6] = p.bOverWFloat;
+}
+
+void InitEdge(Edge& e, const Vertex3D& tv, const PreparedVertex& tp, const Vertex3D& bv,
+              const PreparedVertex& bp, bool& failed) {
+    e.y = (s32)tp.yPx;
+    e.height = (s32)(bp.yPx - tp.yPx);
+    e.x = (s32)tp.xPx;
+    s64 ta[ATTR_COUNT], ba[ATTR_COUNT];
+    float tf[ATTR_COUNT], bf[ATTR_COUNT];
+    FixedAttrs(tp, ta);
+    FixedAttrs(bp, ba);
+    FloatAttrs(tp, tf);
+    FloatAttrs(bp, bf);
+    if (e.height == 0 && bp.xPx == tp.xPx) {
+        e.xStep = 1;
+        e.errorTerm = e.numerator = 0;
+        e.denominator = 1;
+        for (int k = 0; k < ATTR_COUNT; ++k) {
+            e.iv[k] = ta[k];
+            e.is[k] = 0;
+            e.fv[k] = tf[k];
+            e.fs[k] = 0;
+        }
+        return;
+    }
+    s64 dy = (s64)bv.y - tv.y;
+    const s64 dx = (s64)bv.x - tv.x;
+    if (dy == 0) {
+        e.xStep = (s32)(bp.xPx - tp.xPx);
+        e.errorTerm = e.numerator = 0;
+        e.denominator = 1;
+        dy = 1;
+    } else {
+        e.denominator = dy * 65536;
+        if (e.denominator <= 0) failed = true;
+        const s64 start = WrapAdd(
+            WrapAdd(WrapMul((s64)tv.x + 65536, dy), WrapMul(dx, WrapAdd(tp.yPx * 65536, -(s64)tv.y))), -1);
+        s64 rem;
+        e.x = (s32)FloorDiv(start, e.denominator, rem);
+        e.errorTerm = rem;
+        e.xStep = (s32)FloorDiv(WrapMul(dx, 65536), e.denominator, rem);
+        e.numerator = rem;
+    }
+    const float f = 65536.0f / (float)dy;
+    for (int k = 0; k < ATTR_COUNT; ++k) {
+        e.is[k] = SafeDiv(WrapMul(WrapAdd(ba[k], -ta[k]), 65536), dy);
+        e.iv[k] = WrapAdd(ta[k], SafeDiv(WrapMul(tp.yPrestep16, e.is[k]), 65536));
+        e.fs[k] = (bf[k] - tf[k]) * f;
+        e.fv[k] = e.fs[k] * tp.yPrestep + tf[k];
+    }
+}
+
+// Attribute values at one pixel.
+struct Fragment {
+    s64 iv[ATTR_COUNT];
+    float fv[ATTR_COUNT];
+};
+
+VL_FORCEINLINE u32 Ch(u32 c, int k) {
+    return (c >> (8 * k)) & 0xFF;
+}
+
+class PolygonDrawer {
+  public:
+    PolygonDrawer(RasterizerUnit& u, u32 attr, bool translucent, u32* page, u64 w, u64 h)
+        : unit(u), r(*u.renderer), planes(u.renderer->planes), attributes(attr), translucentFlag(translucent),
+          colorPage(page), width(w), height(h) {
+        const Gfx3DRenderState& s = *r.renderState;
+        mode = (attr >> 4) & 3;
+        polyAlpha = (attr >> 16) & 0x1F;
+        polyId = (u8)((attr >> 24) & 0x3F);
+        depthEqual = (attr & (1u << 14)) != 0;
+        fogBit = (attr >> 15) & 1;
+        writeTranslucentDepth = (attr & (1u << 11)) != 0;
+        highlight = (s.disp3dControl & DISP3DCNT_HIGHLIGHT) != 0;
+        alphaTest = (s.disp3dControl & DISP3DCNT_ALPHA_TEST) != 0;
+        alphaBlend = (s.disp3dControl & DISP3DCNT_ALPHA_BLEND) != 0;
+        alphaRef = s.alphaTestRef;
+        wBuffer = (s.swapBuffersParam & SWAP_W_BUFFER) != 0;
+        useFloat = r.enableTXTHack;
+        tex = u.textureOn ? u.texture : nullptr;
+        scale = tex ? (s64)tex->scalingFactor : 1;
+    }
+
+    template <bool FRONT, bool SHADOW, bool LINE_HACK> void Rasterize(u32 n);
+
+  private:
+    template <bool FRONT> void OrderVertices(u32 n);
+    template <bool FRONT, bool SHADOW, bool LINE_HACK> void DrawEdgeSpans(Edge& left, Edge& right);
+    template <bool FRONT, bool SHADOW, bool LINE_HACK>
+    void DrawRow(const Edge& left, const Edge& right, s32 y);
+    template <bool FRONT, bool SHADOW> void ProcessPixel(u64 p, const Fragment& f);
+    u32 SampleTexture(s64 s, s64 t) const;
+    u32 Shade(u32 vr, u32 vg, u32 vb, s64 s, s64 t) const;
+
+    RasterizerUnit& unit;
+    SoftRasterizer& r;
+    PixelAttributePlanes& planes;
+    u32 attributes;
+    bool translucentFlag;
+    u32* colorPage;
+    u64 width, height;
+    u32 mode, polyAlpha;
+    u8 polyId;
+    bool depthEqual, writeTranslucentDepth, highlight, alphaTest, alphaBlend, wBuffer, useFloat;
+    u32 fogBit, alphaRef;
+    const SoftRasterizerTexture* tex;
+    s64 scale;
+};
+
+template <bool FRONT> void PolygonDrawer::OrderVertices(u32 n) {
+    const Vertex3D** v = unit.vertices;
+    const PreparedVertex** p = unit.prepared;
+    if (FRONT)
+        for (u32 i = 0; i < n / 2; ++i) {
+            std::swap(v[i], v[n - 1 - i]);
+            std::swap(p[i], p[n - 1 - i]);
+        }
+    auto rotate = [&] {
+        const Vertex3D* v0 = v[0];
+        const PreparedVertex* p0 = p[0];
+        for (u32 i = 0; i + 1 < n; ++i) {
+            v[i] = v[i + 1];
+            p[i] = p[i + 1];
+        }
+        v[n - 1] = v0;
+        p[n - 1] = p0;
+    };
+    for (u32 guard = 0; guard < n; ++guard) {
+        bool lower = false;
+        for (u32 k = 1; k < n; ++k)
+            if (v[k]->y < v[0]->y) lower = true;
+        if (!lower) break;
+        rotate();
+    }
+    for (u32 guard = 0; guard < n && v[1]->y == v[0]->y && v[1]->x < v[0]->x; ++guard)
+        rotate();
+}
+
+template <bool FRONT, bool SHADOW, bool LINE_HACK> void PolygonDrawer::Rasterize(u32 n) {
+    OrderVertices<FRONT>(n);
+    const Vertex3D** v = unit.vertices;
+    const PreparedVertex** p = unit.prepared;
+    u32 l = n, rr = 1;
+    bool failed = false;
+    Edge left, right;
+    InitEdge(left, *v[l % n], *p[l % n], *v[l - 1], *p[l - 1], failed);
+    InitEdge(right, *v[rr - 1], *p[rr - 1], *v[rr], *p[rr], failed);
+    for (;;) {
+        if (failed) return;
+        DrawEdgeSpans<FRONT, SHADOW, LINE_HACK>(left, right);
+        const bool nextRight = right.height == 0, nextLeft = left.height == 0;
+        if (nextRight) rr += 1;
+        if (nextLeft) l -= 1;
+        if (!(l > rr)) return;
+        if (nextRight) InitEdge(right, *v[rr - 1], *p[rr - 1], *v[rr], *p[rr], failed);
+        if (nextLeft) InitEdge(left, *v[l], *p[l], *v[l - 1], *p[l - 1], failed);
+    }
+}
+
+template <bool FRONT, bool SHADOW, bool LINE_HACK>
+void PolygonDrawer::DrawEdgeSpans(Edge& left, Edge& right) {
+    const s32 first = (s32)unit.firstLine, end = (s32)unit.endLine;
+    if constexpr (LINE_HACK) {
+        if (left.height == 0 && right.height == 0) {
+            const s32 y = left.y;
+            if (y >= 0 && (u64)y < height && y >= first && y < end)
+                DrawRow<FRONT, SHADOW, LINE_HACK>(left, right, y);
+            return;
+        }
+    }
+    const s32 rows = left.height < right.height ? left.height : right.height;
+    for (s32 i = 0; i < rows; ++i) {
+        const s32 y = left.y;
+        if (y >= first && y < end) DrawRow<FRONT, SHADOW, LINE_HACK>(left, right, y);
+        left.Step();
+        right.Step();
+    }
+}
+
+template <bool FRONT, bool SHADOW, bool LINE_HACK>
+void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
+    s64 w = (s64)right.x - left.x;
+    if constexpr (LINE_HACK) {
+        if (w == 0) {
+            const s64 cl = left.errorTerm + left.numerator >= left.denominator ? 1 : 0;
+            const s64 cr = right.errorTerm + right.numerator >= right.denominator ? 1 : 0;
+            const s64 a = std::llabs(left.xStep + cl), b = std::llabs(right.xStep + cr);
+            w = std::max<s64>(1, std::max(a, b));
+        }
+    } else {
+        if (w <= 0) return;
+    }
+    if (y < 0 || (u64)y >= height) {
+        std::printf("rasterizer rendering at y=%d! oops! (x%.1f)\n", y, (double)height * 0.0052083335);
+        return;
+    }
+    if constexpr (!LINE_HACK) {
+        if (left.x < 0) {
+            std::printf("rasterizer rendering at x=%d! oops!\n", left.x);
+            return;
+        }
+        if ((u64)right.x > width) {
+            std::printf("rasterizer rendering at x=%d! oops! (x%.2f)\n", right.x - 1,
+                        (double)width * 0.00390625);
+            return;
+        }
+    }
+    Fragment f, step;
+    const float inv = 1.0f / (float)w;
+    for (int k = 0; k < ATTR_COUNT; ++k) {
+        step.iv[k] = SafeDiv(WrapAdd(right.iv[k], -left.iv[k]), w);
+        step.fv[k] = (right.fv[k] - left.fv[k]) * inv;
+        f.iv[k] = left.iv[k];
+        f.fv[k] = left.fv[k];
+    }
+    s64 x0 = left.x;
+    s64 count = w;
+    if constexpr (LINE_HACK) {
+        if (x0 < 0) {
+            for (int k = 0; k < ATTR_COUNT; ++k) {
+                f.iv[k] = WrapAdd(f.iv[k], WrapMul(step.iv[k], -x0));
+                f.fv[k] = f.fv[k] - step.fv[k] * (float)x0;
+            }
+            w += x0;
+            x0 = 0;
+        }
+        count = x0 + w > (s64)width ? (s64)width - x0 : w;
+    }
+    if (count <= 0) return;
+    u64 p = (u64)y * width + (u64)x0;
+    for (s64 i = 0; i < count; ++i, ++p) {
+        ProcessPixel<FRONT, SHADOW>(p, f);
+        for (int k = 0; k < ATTR_COUNT; ++k) {
+            f.iv[k] = WrapAdd(f.iv[k], step.iv[k]);
+            f.fv[k] += step.fv[k];
+        }
+    }
+}
+
+u32 PolygonDrawer::SampleTexture(s64 s, s64 t) const {
+    const s64 w = tex->samplingWidth, h = tex->samplingHeight;
+    const u32 wrap = unit.wrapBits;
+    auto axis = [](s64 v, s64 size, bool repeat, bool flip) -> s64 {
+        if (!repeat) return v < 0 ? 0 : v >= size ? size - 1 : v;
+        if (!flip) return v & (size - 1);
+        v &= 2 * size - 1;
+        return v >= size ? 2 * size - 1 - v : v;
+    };
+    const s64 ss = axis(s, w, wrap & 1, wrap & 4);
+    const s64 tt = axis(t, h, wrap & 2, wrap & 8);
+    return tex->samplingBuffer[(u64)ss + ((u64)tt << tex->samplingWidthShift)];
+}
+
+u32 PolygonDrawer::Shade(u32 vr, u32 vg, u32 vb, s64 s, s64 t) const {
+    const u32 vc[3] = {vr, vg, vb};
+    if (mode == 3) return vr | vg << 8 | vb << 16 | polyAlpha << 24;
+    const u32 texel = tex ? SampleTexture(s, t) : WHITE_TEXEL;
+    const u32 ta = texel >> 24;
+    u32 out = 0;
+    switch (mode) {
+    case 1:
+        if (!tex) return vr | vg << 8 | vb << 16 | polyAlpha << 24;
+        for (int k = 0; k < 3; ++k)
+            out |= (u32)decalTable[ta & 31][Ch(texel, k) & 63][vc[k]] << (8 * k);
+        return out | polyAlpha << 24;
+    case 2: {
+        const u32 c = r.toonColors[vr >> 1];
+        for (int k = 0; k < 3; ++k) {
+            const u32 tc = Ch(texel, k) & 63;
+            const u32 v = highlight ? std::min<u32>(modulateTable[tc][vr] + Ch(c, k), 63)
+                                    : modulateTable[tc][Ch(c, k) & 63];
+            out |= v << (8 * k);
+        }
+        break;
+    }
+    default:
+        for (int k = 0; k < 3; ++k)
+            out |= (u32)modulateTable[Ch(texel, k) & 63][vc[k]] << (8 * k);
+        break;
+    }
+    const u32 a = modulateTable[ALPHA5_TO_6[ta & 31]][ALPHA5_TO_6[polyAlpha]] >> 1;
+    return out | a << 24;
+}
+
+template <bool FRONT, bool SHADOW> void PolygonDrawer::ProcessPixel(u64 p, const Fragment& f) {
+    // Depth of the fragment.
+    u32 d;
+    if (wBuffer) {
+        const s64 q = f.iv[0] > 0 ? ((s64)1 << 44) / f.iv[0] : -1;
+        d = (u32)q;
+    } else if (useFloat) {
+        const float wv = f.fv[1] * 16777215.0f;
+        const float a = std::fabs(wv) * 256.0f + 0.5f;
+        const float rounded = (a < 2147483648.0f ? std::floor(a) : a) * 0.00390625f;
+        const float rv = wv > 0 ? rounded : -rounded;
+        const s64 t = TruncFloat(rv);
+        d = (u32)(t < 0 ? 0 : t > 0xFFFFFFFFll ? 0xFFFFFFFFll : t) & ~1u;
+    } else {
+        d = (u32)(f.iv[1] / (1 << 19)) & ~1u;
+    }
+    const u32 D = planes.depth[p];
+    bool pass;
+    if (depthEqual) {
+        const s64 lo = (s64)D - 255 < 0 ? 0 : (s64)D - 255;
+        const s64 hi = (s64)D + 255 > 0xFFFFFF ? 0xFFFFFF : (s64)D + 255;
+        pass = (s64)d >= lo && (s64)d <= hi;
+    } else if (FRONT) {
+        pass = (planes.polyFacing[p] == 2 && (colorPage[p] >> 24) == 31) ? d <= D : d < D;
+    } else {
+        pass = d < D;
+    }
+
+    if constexpr (SHADOW) {
+        if (!pass) {
+            if (polyId == 0) planes.stencil[p] = 1;
+            return;
+        }
+        if (polyId == 0 || planes.stencil[p] == 0 || planes.opaquePolyId[p] == polyId) return;
+        planes.stencil[p] = 0;
+    } else {
+        if (!pass) return;
+    }
+
+    // Perspective-correct colour and texture coordinates.
+    u32 vr, vg, vb;
+    s64 s = 0, t = 0;
+    if (useFloat) {
+        const float q = 1.0f / f.fv[0];
+        vr = Clamp63(TruncFloat(std::min(q * f.fv[4], 63.0f)));
+        vg = Clamp63(TruncFloat(std::min(q * f.fv[5], 63.0f)));
+        vb = Clamp63(TruncFloat(std::min(q * f.fv[6], 63.0f)));
+        if (!SHADOW && tex) {
+            s = TruncFloat(((float)scale * f.fv[2]) * q);
+            t = TruncFloat(((float)scale * f.fv[3]) * q);
+        }
+    } else {
+        const s64 iw = f.iv[0];
+        vr = Clamp63(SafeDiv(f.iv[4], iw));
+        vg = Clamp63(SafeDiv(f.iv[5], iw));
+        vb = Clamp63(SafeDiv(f.iv[6], iw));
+        if (!SHADOW && tex) {
+            s = SafeDiv(WrapMul(f.iv[2], scale), iw);
+            t = SafeDiv(WrapMul(f.iv[3], scale), iw);
+        }
+    }
+    const u32 frag = SHADOW ? (vr | vg << 8 | vb << 16 | polyAlpha << 24) : Shade(vr, vg, vb, s, t);
+    const u32 a = frag >> 24;
+    if (a == 0) return;
+    if (alphaTest && a < alphaRef) return;
+    const u8 facing = FRONT ? 1 : 2;
+    if (a == 31) {
+        planes.opaquePolyId[p] = polyId;
+        planes.isTranslucentPoly[p] = translucentFlag ? 1 : 0;
+        planes.isFogged[p] = (u8)fogBit;
+        colorPage[p] = frag;
+        planes.polyFacing[p] = facing;
+        planes.depth[p] = d;
+        return;
+    }
+    if (planes.translucentPolyId[p] == polyId) return;
+    planes.translucentPolyId[p] = polyId;
+    const u32 stored = colorPage[p];
+    const u32 ad = stored >> 24;
+    if (ad != 0 && alphaBlend) {
+        u32 out = 0;
+        for (int k = 0; k < 3; ++k)
+            out |= ((Ch(frag, k) * (a + 1) + Ch(stored, k) * (31 - a)) >> 5) << (8 * k);
+        colorPage[p] = out | (a > ad ? a : ad) << 24;
+    } else {
+        colorPage[p] = frag;
+    }
+    planes.isFogged[p] = (planes.isFogged[p] && fogBit) ? 1 : 0;
+    planes.polyFacing[p] = facing;
+    if (writeTranslucentDepth) planes.depth[p] = d;
+}
+
+bool IsTranslucentPolygon(const Polygon3D& p) {
+    return p.IsTranslucent();
+}
+
+void Bind(RasterizerUnit& u, SoftRasterizerTexture* t, u32 textureParameters) {
+    u.texture = t;
+    u.textureOn = t && t->isEnabled && t->IsSamplable();
+    if (!t || !t->isEnabled) return;
+    u.wrapBits = (u8)((textureParameters >> 16) & 0xF);
+    // Every worker binds the same textures in the same frame.
+    std::atomic_ref<u64>(t->age).store(0, std::memory_order_relaxed);
+    std::atomic_ref<u64>(t->ageTieBreak).fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+template <bool LINE_HACK> void RasterizerUnit::DrawPolygons() {
+    SoftRasterizer& r = *renderer;
+    const u64 count = r.clippedPolygonCount;
+    if (count == 0) return;
+    u32* page = r.ColorPage();
+    if (!page) return;
+    const u64 w = r.width, h = r.height;
+    const Polygon3D& p0 = r.polygons[r.clippedCopy[0].polygonIndex];
+    Bind(*this, static_cast<SoftRasterizerTexture*>(r.polygonTexture[0]), p0.textureParameters);
+    u32 prevParams = p0.textureParameters, prevPalette = p0.texturePalette;
+    for (u64 i = 0; i < count; ++i) {
+        const ClippedPolygon3D& c = r.clippedCopy[i];
+        const Polygon3D& poly = r.polygons[c.polygonIndex];
+        const bool translucent = IsTranslucentPolygon(poly);
+        if (poly.textureParameters != prevParams || poly.texturePalette != prevPalette) {
+            Bind(*this, static_cast<SoftRasterizerTexture*>(r.polygonTexture[i]), poly.textureParameters);
+            prevParams = poly.textureParameters;
+            prevPalette = poly.texturePalette;
+        }
+        const s32 n = c.vertexCount;
+        if (n < 3 || n > 10) {
+            std::printf("skipping type %d\n", n);
+            continue;
+        }
+        for (s32 k = 0; k < 10; ++k) {
+            vertices[k] = k < n ? &c.vertices[k] : nullptr;
+            prepared[k] = k < n ? &r.preparedVertices[10 * i + k] : nullptr;
+        }
+        PolygonDrawer drawer(*this, poly.polygonAttributes, translucent, page, w, h);
+        const bool shadow = poly.Mode() == 3;
+        const bool line = LINE_HACK && (poly.primitive & PRIMITIVE_LINE_FLAG);
+        const bool front = c.backFacing == 0;
+        if (front) {
+            if (shadow)
+                line ? drawer.Rasterize<true, true, true>((u32)n)
+                     : drawer.Rasterize<true, true, false>((u32)n);
+            else
+                line ? drawer.Rasterize<true, false, true>((u32)n)
+                     : drawer.Rasterize<true, false, false>((u32)n);
+        } else {
+            if (shadow)
+                line ? drawer.Rasterize<false, true, true>((u32)n)
+                     : drawer.Rasterize<false, true, false>((u32)n);
+            else
+                line ? drawer.Rasterize<false, false, true>((u32)n)
+                     : drawer.Rasterize<false, false, false>((u32)n);
+        }
+    }
+}
+
+template void RasterizerUnit::DrawPolygons<true>();
+template void RasterizerUnit::DrawPolygons<false>();

@@ -1,0 +1,303 @@
+// The software renderer object: construction, worker split and the per-frame sequence.
+#include "rasterizer/soft_rasterizer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "core/settings.h"
+#include "utils/aligned_alloc.h"
+#include "utils/threads.h"
+
+u8 modulateTable[64][64];
+u8 decalTable[32][64][64];
+
+namespace {
+bool tablesPending = true;
+
+void* TaskPrepareVertices(void* p) {
+    static_cast<SoftRasterizer*>(p)->PrepareVertices();
+    return nullptr;
+}
+void* TaskBindTextures(void* p) {
+    static_cast<SoftRasterizer*>(p)->BindTextures();
+    return nullptr;
+}
+void* TaskPostProcess(void* p) {
+    const PostProcessRange* r = static_cast<PostProcessRange*>(p);
+    r->renderer->PostProcessLines(*r);
+    return nullptr;
+}
+template <bool LINE_HACK> void* TaskDraw(void* p) {
+    static_cast<RasterizerUnit*>(p)->DrawPolygons<LINE_HACK>();
+    return nullptr;
+}
+
+u64 ThreadCountFromSettings() {
+    const s64 n = (s32)coreSettings.processorCount;
+    const u64 u = (u64)n;
+    if (u > SOFTRAST_MAX_THREADS) return SOFTRAST_MAX_THREADS;
+    if (u < 2) return 0;
+    return u;
+}
+
+VL_FORCEINLINE u32 Expand5To6Shift(u32 v) {
+    return (v << 1) | (v >> 4);
+}
+} // namespace
+
+void SoftRasterizer_BuildShadingTables() {
+    if (!tablesPending) return;
+    for (int a = 0; a < 64; ++a)
+        for (int b = 0; b < 64; ++b)
+            modulateTable[a][b] = (u8)(((a + 1) * (b + 1) - 1) >> 6);
+    for (int alpha = 0; alpha < 32; ++alpha)
+        for (int a = 0; a < 64; ++a)
+            for (int b = 0; b < 64; ++b)
+                decalTable[alpha][a][b] = (u8)((a * alpha + b * (31 - alpha)) >> 5);
+    tablesPending = false;
+}
+
+SoftRasterizer::SoftRasterizer() {
+    id = 1;
+    name = "SoftRasterizer";
+    clippedCopy =
+        static_cast<ClippedPolygon3D*>(AllocAligned64(sizeof(ClippedPolygon3D) * CLIPPED_POLYGON_CAPACITY));
+    preparedVertices = static_cast<PreparedVertex*>(
+        AllocAligned64(sizeof(PreparedVertex) * CLIPPED_POLYGON_CAPACITY * CLIPPED_VERTEX_CAPACITY));
+    clippedPolygons = clippedCopy;
+    planes.Allocate(pixelCount);
+    highResolutionInterpolateColor = render3DSettings.highResolutionInterpolateColor;
+    enableLineHack = render3DSettings.lineHack;
+    enableTXTHack = render3DSettings.txtHack;
+    threadCount = ThreadCountFromSettings();
+    for (u32 i = 0; i < SOFTRAST_MAX_THREADS; ++i) {
+        units[i].renderer = this;
+        clearRanges[i].renderer = this;
+        postProcessRanges[i].renderer = this;
+    }
+    if (threadCount) {
+        workers = new WorkerTask*[threadCount];
+        for (u64 i = 0; i < threadCount; ++i) {
+            workers[i] = WorkerTask::Create();
+            workers[i]->Start();
+        }
+    }
+    SetRanges();
+    SoftRasterizer_BuildShadingTables();
+    ownOutput = new (std::nothrow) SoftRasterizerFrameOutput(width, height);
+    if (ownOutput) {
+        frameOutput = ownOutput;
+        ownOutput->renderer = this;
+        ownOutput->format = PIXEL_FORMAT_RGBA6665;
+        ownOutput->Reset();
+    }
+    TextureCacheMap_Reset();
+    if (preparedVertices)
+        std::memset(preparedVertices, 0,
+                    sizeof(PreparedVertex) * CLIPPED_POLYGON_CAPACITY * CLIPPED_VERTEX_CAPACITY);
+    if (threadCount == 0)
+        std::printf("SoftRasterizer: Running directly on the emulation thread. (Multithreading disabled.)\n");
+    else
+        std::printf("SoftRasterizer: Running using %d additional %s. (Multithreading enabled.)\n",
+                    (int)threadCount, threadCount == 1 ? "thread" : "threads");
+}
+
+SoftRasterizer::~SoftRasterizer() {
+    for (u64 i = 0; i < threadCount; ++i) {
+        workers[i]->Finish();
+        workers[i]->Destroy();
+    }
+    delete[] workers;
+    planes.Release();
+    if (ownOutput) {
+        // The base class's frame output is the shared one again before this output goes away.
+        frameOutput = frameOutput3D;
+        delete ownOutput;
+    }
+    TextureCacheMap_Reset();
+    FreeAligned(preparedVertices);
+    FreeAligned(clippedCopy);
+}
+
+bool SoftRasterizer::IsUsable() const {
+    return clippedCopy && preparedVertices && planes.depth && ownOutput && ownOutput->IsUsable();
+}
+
+void SoftRasterizer::SetRanges() {
+    const u64 n = threadCount ? threadCount : 1;
+    linesPerThread = height / n;
+    const u64 chunk = ((pixelCount16 / 16) / n) * 16;
+    for (u64 i = 0; i < n; ++i) {
+        const u32 first = (u32)(i * linesPerThread);
+        const u32 end = (u32)(i + 1 == n ? height : (i + 1) * linesPerThread);
+        units[i].firstLine = first;
+        units[i].endLine = end;
+        postProcessRanges[i].firstLine = first;
+        postProcessRanges[i].endLine = end;
+        clearRanges[i].first = i * chunk;
+        clearRanges[i].end = i + 1 == n ? pixelCount16 : (i + 1) * chunk;
+    }
+}
+
+void SoftRasterizer::WaitAll() {
+    for (u64 i = 0; i < threadCount; ++i)
+        workers[i]->Finish();
+}
+
+u32 SoftRasterizer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D& lists) {
+    WaitAll();
+    renderState = &state;
+    clippedPolygonCount = lists.clippedPolygonCount;
+    opaquePolygonCount = lists.opaquePolygonCount;
+    if (clippedPolygonCount > CLIPPED_POLYGON_CAPACITY) clippedPolygonCount = CLIPPED_POLYGON_CAPACITY;
+    if (clippedCopy)
+        std::memcpy(clippedCopy, lists.clippedPolygons, sizeof(ClippedPolygon3D) * clippedPolygonCount);
+    polygons = lists.polygonList;
+
+    const bool parallel = threadCount >= 2;
+    if (parallel) {
+        workers[0]->Execute(TaskBindTextures, this);
+        workers[1]->Execute(TaskPrepareVertices, this);
+    } else {
+        BindTextures();
+        PrepareVertices();
+    }
+    for (u32 i = 0; i < 32; ++i) {
+        const u32 t = state.toonTable[i];
+        toonColors[i] = Expand5To6Shift(t & 0x1F) | Expand5To6Shift((t >> 5) & 0x1F) << 8 |
+                        Expand5To6Shift((t >> 10) & 0x1F) << 16 | 31u << 24;
+    }
+    if (edgeMarkEnabled) {
+        const u32 alpha = (state.disp3dControl & DISP3DCNT_ANTI_ALIAS) ? 16 : 31;
+        for (u32 i = 0; i < 8; ++i)
+            edgeMarkColors[i] = Gfx3D_Rgb555To6665(state.edgeColors[i] & 0x7FFF) | alpha << 24;
+    }
+    if (fogEnabled) BuildFogDensityTable(state.fogTable);
+    if (parallel) {
+        workers[1]->Finish();
+        workers[0]->Finish();
+    }
+    renderPage = frameOutput->AcquireRenderPage();
+    return 0;
+}
+
+u32 SoftRasterizer::DrawPolygonLists() {
+    // Without a page (both held by readers) or a buffer, nothing may be drawn this frame.
+    if (!ColorPage() || !IsUsable()) {
+        asyncDrawPending = false;
+        return 0;
+    }
+    if (threadCount) {
+        for (u64 i = 0; i < threadCount; ++i)
+            workers[i]->Execute(enableLineHack ? TaskDraw<true> : TaskDraw<false>, &units[i]);
+        asyncDrawPending = true;
+        return 0;
+    }
+    if (enableLineHack)
+        units[0].DrawPolygons<true>();
+    else
+        units[0].DrawPolygons<false>();
+    asyncDrawPending = false;
+    TextureCacheMap_EvictAndAge();
+    return 0;
+}
+
+u32 SoftRasterizer::CloseFrame() {
+    if (asyncDrawPending) return 0;
+    if ((edgeMarkEnabled || fogEnabled) && ColorPage() && IsUsable()) {
+        PostProcessRange& r = postProcessRanges[0];
+        const u64 firstLine = r.firstLine, endLine = r.endLine;
+        r.firstLine = 0;
+        r.endLine = height;
+        r.doEdgeMark = edgeMarkEnabled;
+        r.doFog = fogEnabled;
+        r.fogColor = renderState->fogColor;
+        r.fogAlphaOnly = (renderState->disp3dControl & DISP3DCNT_FOG_ALPHA_ONLY) ? 1 : 0;
+        PostProcessLines(r);
+        r.firstLine = firstLine;
+        r.endLine = endLine;
+    }
+    frameOutput->FinishRenderPage(renderPage);
+    renderPage = PAGE_NONE;
+    return 0;
+}
+
+void SoftRasterizer::RunPostProcessOnAllBands() {
+    for (u64 i = 0; i < threadCount; ++i) {
+        PostProcessRange& r = postProcessRanges[i];
+        r.doEdgeMark = edgeMarkEnabled;
+        r.doFog = fogEnabled;
+        r.fogColor = renderState->fogColor;
+        r.fogAlphaOnly = (renderState->disp3dControl & DISP3DCNT_FOG_ALPHA_ONLY) ? 1 : 0;
+        workers[i]->Execute(TaskPostProcess, &r);
+    }
+    WaitAll();
+}
+
+u32 SoftRasterizer::WaitForFrame() {
+    if (!renderStarted) return 0;
+    if (asyncDrawPending) {
+        asyncDrawPending = false;
+        WaitAll();
+        TextureCacheMap_EvictAndAge();
+        if ((edgeMarkEnabled || fogEnabled) && ColorPage()) RunPostProcessOnAllBands();
+        frameOutput->FinishRenderPage(renderPage);
+        renderPage = PAGE_NONE;
+    }
+    pendingFlush32 = pendingFlush16 = true;
+    return 0;
+}
+
+u32 SoftRasterizer::Reset() {
+    WaitAll();
+    asyncDrawPending = false;
+    frameOutput->Reset();
+    TextureCacheMap_Reset();
+    if (preparedVertices)
+        std::memset(preparedVertices, 0,
+                    sizeof(PreparedVertex) * CLIPPED_POLYGON_CAPACITY * CLIPPED_VERTEX_CAPACITY);
+    return 0;
+}
+
+u32 SoftRasterizer::ApplyRenderOptions(const Gfx3DRenderState& state) {
+    highResolutionInterpolateColor = render3DSettings.highResolutionInterpolateColor;
+    enableLineHack = render3DSettings.lineHack;
+    enableTXTHack = render3DSettings.txtHack;
+    return Renderer3D::ApplyRenderOptions(state);
+}
+
+u32 SoftRasterizer::ResizeTargets(u64 w, u64 h) {
+    WaitAll();
+    if (w >= 256 && h >= 192) {
+        width = w;
+        height = h;
+        pixelCount = w * h;
+        byteSize = pixelCount * 4;
+        frameOutput->SetSize(w, h);
+    }
+    pixelCount16 = pixelCount & ~u64(15);
+    planes.Release();
+    if (!planes.Allocate(pixelCount)) return 1;
+    SetRanges();
+    if (ownOutput && !ownOutput->IsUsable()) return 1;
+    return 0;
+}
+
+Renderer3D* SoftRasterizer_Create() {
+    SoftRasterizer* r = nullptr;
+    try {
+        r = new SoftRasterizer();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (!r->IsUsable()) {
+        delete r;
+        return nullptr;
+    }
+    return r;
+}
+
+void SoftRasterizer_Destroy() {
+    Renderer3D_ReleaseCurrent();
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The software 3D renderer: draws the clipped lists into an RGBA6665 page and per-pixel
+// attribute planes on worker threads (bands of lines), then edge marking and fog.
+#include "gfx3d/renderer.h"
+#include "gfx3d/texture_cache.h"
+#include "types.h"
+
+class WorkerTask;
+class SoftRasterizer;
+
+constexpr u32 SOFTRAST_MAX_THREADS = 32;
+
+struct PixelAttributePlanes {
+    u64 pixelCount = 0;
+    u32* depth = nullptr;
+    u8* opaquePolyId = nullptr;
+    u8* translucentPolyId = nullptr;
+    u8* stencil = nullptr;
+    u8* isFogged = nullptr;
+    u8* isTranslucentPoly = nullptr;
+    u8* polyFacing = nullptr;
+
+    // False when a plane could not be allocated (the others are released again).
+    bool Allocate(u64 count);
+    void Release();
+    void SetFragment(u64 i, const FragmentAttributes& a) {
+        depth[i] = a.depth;
+        opaquePolyId[i] = a.opaquePolyId;
+        translucentPolyId[i] = a.translucentPolyId;
+        stencil[i] = a.stencil;
+        isFogged[i] = a.isFogged;
+        isTranslucentPoly[i] = a.isTranslucentPoly;
+        polyFacing[i] = a.polyFacing;
+    }
+};
+
+// One clipped vertex prepared for rasterization: pixel position rounded up, and the attributes
+// divided by w for perspective-correct interpolation, in 32.32 fixed point and as floats.
+struct PreparedVertex {
+    s64 xPx, yPx;
+    s64 z;
+    s64 invW, uOverW, vOverW, rOverW, gOverW, bOverW;
+    s64 yPrestep16;
+    float zFloat, invWFloat, uOverWFloat, vOverWFloat, rOverWFloat, gOverWFloat, bOverWFloat;
+    float yPrestep;
+};
+static_assert(sizeof(PreparedVertex) == 112);
+
+class SoftRasterizerTexture final : public RendererTexture {
+  public:
+    SoftRasterizerTexture(u32 textureParam, u32 paletteBase);
+    ~SoftRasterizerTexture() override;
+    void SetScalingFactor(u64 factor);
+    void SetDeposterize(bool flag);
+    void Unpack();
+    bool IsSamplable() const { return samplingBuffer != nullptr; }
+
+    u32* unpackedBuffer = nullptr;
+    u32* upscaledBuffer = nullptr;
+    u32* samplingBuffer = nullptr;
+    u32 samplingWidth, samplingHeight;
+    u32 samplingWidthMask, samplingHeightMask;
+    u32 samplingWidthShift;
+};
+
+struct ClearRange {
+    SoftRasterizer* renderer;
+    u64 first, end;
+};
+
+struct PostProcessRange {
+    SoftRasterizer* renderer;
+    u64 firstLine, endLine;
+    u8 doEdgeMark = 1, doFog = 1;
+    u32 fogColor = 0x80FFFFFF;
+    u8 fogAlphaOnly = 0;
+};
+
+struct RasterizerUnit {
+    u32 firstLine = 0, endLine = 0;
+    SoftRasterizer* renderer = nullptr;
+    SoftRasterizerTexture* texture = nullptr;
+    const Vertex3D* vertices[CLIPPED_VERTEX_CAPACITY] = {};
+    const PreparedVertex* prepared[CLIPPED_VERTEX_CAPACITY] = {};
+    u8 wrapBits = 0;
+    bool textureOn = false; // the current texture is enabled and has texels
+
+    template <bool LINE_HACK> void DrawPolygons();
+};
+
+// The two-page frame output of the software renderer, all four views in one block.
+class SoftRasterizerFrameOutput final : public Gfx3DFrameOutputBase {
+  public:
+    SoftRasterizerFrameOutput(u64 w, u64 h);
+    ~SoftRasterizerFrameOutput() override;
+    u64 AcquireRead32() override;
+    u32 SetSize(u64 w, u64 h) override;
+    u32 ClearFramebuffer() override;
+    u32 LoadFramebuffer(u32* source, bool nativeRgba8888) override;
+    bool IsUsable() const { return pageBlock != nullptr; }
+
+  private:
+    bool AllocatePages();
+    void* pageBlock = nullptr;
+};
+
+class SoftRasterizer final : public Renderer3DSimd {
+  public:
+    SoftRasterizer();
+    ~SoftRasterizer() override;
+    // False when a buffer of the renderer could not be allocated.
+    bool IsUsable() const;
+
+    u32 StartFrame(const Gfx3DRenderState& state, const GeometryLists3D& lists) override;
+    u32 DrawPolygonLists() override;
+    u32 CloseFrame() override;
+    u32 ClearFromImage(const u16* color, const u32* depth, const u8* fog, u8 polyId) override;
+    u32 ClearToValues(u32 color, const FragmentAttributes& attr) override;
+    u32 ApplyRenderOptions(const Gfx3DRenderState& state) override;
+    u32 Reset() override;
+    u32 WaitForFrame() override;
+    u32 ResizeTargets(u64 w, u64 h) override;
+    ClipMode QueryClipMode() override {
+        return highResolutionInterpolateColor ? CLIP_MODE_FULL_HIGH_RES_COLOR : CLIP_MODE_FULL;
+    }
+
+    void ClearPixelRange(u64 first, u64 end);
+    void PrepareVertices();
+    void BindTextures();
+    void BuildFogDensityTable(const u8* fogTable);
+    void PostProcessLines(const PostProcessRange& r);
+    u32* ColorPage() { return static_cast<u32*>(frameOutput->GetRenderBuffer32()); }
+    u64 ThreadCount() const { return threadCount; }
+
+    WorkerTask** workers = nullptr;
+    ClearRange clearRanges[SOFTRAST_MAX_THREADS] = {};
+    PostProcessRange postProcessRanges[SOFTRAST_MAX_THREADS] = {};
+    RasterizerUnit units[SOFTRAST_MAX_THREADS];
+    u64 threadCount = 0;
+    u64 linesPerThread = 0;
+    ClippedPolygon3D* clippedCopy = nullptr;
+    PreparedVertex* preparedVertices = nullptr;
+    u8 fogDensityTable[32768] = {};
+    u32 edgeMarkColors[8] = {};
+    bool asyncDrawPending = false;
+    bool highResolutionInterpolateColor = true;
+    bool enableLineHack = true;
+    bool enableTXTHack = false;
+    u32 toonColors[32] = {};
+    PixelAttributePlanes planes;
+    const Gfx3DRenderState* renderState = nullptr;
+    u32 clearColorPrepared = 0;
+    FragmentAttributes clearAttrPrepared;
+
+  private:
+    void SetRanges();
+    void WaitAll();
+    void RunPostProcessOnAllBands();
+    SoftRasterizerFrameOutput* ownOutput = nullptr;
+};
+
+// (a + 1)(b + 1) - 1 >> 6 and the decal blend, shared by every instance.
+extern u8 modulateTable[64][64];
+extern u8 decalTable[32][64][64];
+void SoftRasterizer_BuildShadingTables();
+
+Renderer3D* SoftRasterizer_Create();
+void SoftRasterizer_Destroy();
