@@ -101,6 +101,9 @@ class BackupDevice final {
     bool IsDetecting() const { return state == State::DETECTING; }
     bool IsReadOnly() const { return readOnly; }
     const std::string& BatteryPath() const { return batteryPath; }
+    // The game saved something this run that could not be written (and is lost once the
+    // program ends): the last write failed, or the save file was refused when opened.
+    bool SaveLost() const { return saveLost; }
 
     // Fields other subsystems read or replace (movies swap the stream for a memory stream).
     EMUFILE* stream = nullptr;  // owned; the stream ReadFooterSize reads
@@ -146,7 +149,6 @@ class BackupDevice final {
     void MarkDirty();
     u32 PageSize() const;
     bool LoadRawBytes(const std::vector<u8>& bytes, u32 size);
-    bool WriteFileAtomic(const std::string& path, const std::vector<u8>& bytes);
     std::vector<u8> BuildFile() const;
 
     std::vector<u8> data;
@@ -173,6 +175,7 @@ class BackupDevice final {
     bool dirty = false;
     bool backupMade = false;
     bool reportedWriteFailure = false;
+    bool saveLost = false;
 
     friend bool BackupDevice_LoadState(EMUFILE& is);
     friend struct BackupDeviceTestAccess;

@@ -21,6 +21,8 @@ constexpr char SAVDATA_MAGIC[] = "NocashGbaBackupMediaSavDataFile";
 constexpr u32 SAVDATA_MAGIC_LEN = 31;
 constexpr u32 SAVDATA_DATA_OFFSET = 0x4C;
 constexpr u32 PADDED_EXPORT_MIN = 512 * 1024;
+// Saves and their imports hold at most the largest chip, a footer or a foreign header.
+constexpr u64 SAVE_FILE_READ_MAX = BACKUP_MAX_SIZE + 4096;
 
 bool EndsWithNoCase(const std::string& s, const char* ext) {
     const size_t n = std::strlen(ext);
@@ -175,38 +177,24 @@ int BackupDevice::ReadFooterSize() {
     return 0;
 }
 
-bool BackupDevice::WriteFileAtomic(const std::string& path, const std::vector<u8>& bytes) {
-    const std::string tmp = path + ".tmp";
-    FILE* fp = std::fopen(tmp.c_str(), "wb");
-    if (!fp) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
-    ok = std::fflush(fp) == 0 && ok;
-    ok = ::fsync(fileno(fp)) == 0 && ok;
-    ok = std::fclose(fp) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
 void BackupDevice::Open(const std::string& path) {
     Close();
     batteryPath = path;
     readOnly = false;
     backupMade = false;
     reportedWriteFailure = false;
+    saveLost = false;
     dirty = false;
     SetType(backupSettings.selectedType);
 
     if (!FileExists(path)) return; // created at the first write
     std::vector<u8> bytes;
-    if (!ReadFileToVector(path, bytes)) {
+    std::string why;
+    if (!ReadFileToVector(path, bytes, SAVE_FILE_READ_MAX, &why)) {
         readOnly = true;
-        userMessages->warning("Could not get read/write access to the battery save file! The file is \"%s\". "
-                              "Nothing will be saved "
-                              "this run.",
-                              path.c_str());
+        userMessages->warning("Could not get read/write access to the battery save file! The file is \"%s\" "
+                              "(%s). Nothing will be saved this run.",
+                              path.c_str(), why.c_str());
         return;
     }
     EMUFILE_MEMORY ms(bytes.data(), static_cast<s32>(std::min<size_t>(bytes.size(), 0x7FFFFFFF)));
@@ -248,25 +236,33 @@ void BackupDevice::Close() {
 
 bool BackupDevice::Flush() {
     if (!dirty) return true;
-    if (batteryPath.empty() || readOnly || memorySize == 0) return false;
+    if (batteryPath.empty() || readOnly || memorySize == 0) {
+        // The game saved, but the file was refused at the start: what it wrote is lost.
+        if (readOnly && memorySize != 0) saveLost = true;
+        return false;
+    }
     // The save as it was when the game started stays beside the new one.
+    std::string why;
     if (!backupMade && FileExists(batteryPath)) {
         std::vector<u8> old;
-        if (ReadFileToVector(batteryPath, old) && WriteFileAtomic(batteryPath + ".bak", old))
+        if (ReadFileToVector(batteryPath, old, SAVE_FILE_READ_MAX) &&
+            WriteFileAtomic(batteryPath + ".bak", old, why))
             backupMade = true;
     } else if (!FileExists(batteryPath)) {
         backupMade = true;
     }
-    if (!WriteFileAtomic(batteryPath, BuildFile())) {
+    if (!WriteFileAtomic(batteryPath, BuildFile(), why)) {
+        saveLost = true;
         if (!reportedWriteFailure) {
             reportedWriteFailure = true;
             userMessages->error(
                 "The save file \"%s\" could not be written (%s). The game's save is kept in memory "
                 "and will be written again at the next save.",
-                batteryPath.c_str(), std::strerror(errno));
+                batteryPath.c_str(), why.c_str());
         }
         return false;
     }
+    saveLost = false;
     reportedWriteFailure = false;
     dirty = false;
     return true;
@@ -301,7 +297,7 @@ bool BackupDevice::LoadRawBytes(const std::vector<u8>& bytes, u32 size) {
 u32 BackupDevice::ImportSizeOfFile() {
     const std::string name = importExportName;
     std::vector<u8> bytes;
-    if (name.empty() || !ReadFileToVector(name, bytes)) return 0;
+    if (name.empty() || !ReadFileToVector(name, bytes, SAVE_FILE_READ_MAX)) return 0;
     if (EndsWithNoCase(name, ".duc") || EndsWithNoCase(name, ".dss"))
         return bytes.size() > ACTION_REPLAY_HEADER ? static_cast<u32>(bytes.size() - ACTION_REPLAY_HEADER)
                                                    : 0;
@@ -323,7 +319,7 @@ bool BackupDevice::ImportFile(u32 size) {
         return false;
     }
     std::vector<u8> bytes;
-    if (name.empty() || !ReadFileToVector(name, bytes)) return false;
+    if (name.empty() || !ReadFileToVector(name, bytes, SAVE_FILE_READ_MAX)) return false;
     if (size != 0 && BackupDevice_AddressBytesForSize(size) < 0) return false;
 
     std::vector<u8> payload;
@@ -356,12 +352,14 @@ bool BackupDevice::ExportRaw() {
     std::vector<u8> out(data);
     const u32 padded = std::max<u32>(footerPaddedSize, memorySize);
     if (out.size() < padded) out.resize(padded, FILL_BYTE);
-    return WriteVectorToFile(name, out);
+    std::string why;
+    return WriteFileAtomic(name, out, why);
 }
 
 bool BackupDevice::ExportRawPadded(const std::string& path) {
     if (path.empty()) return false;
     std::vector<u8> out(data);
     if (out.size() < PADDED_EXPORT_MIN) out.resize(PADDED_EXPORT_MIN, 0xFF);
-    return WriteVectorToFile(path, out);
+    std::string why;
+    return WriteFileAtomic(path, out, why);
 }

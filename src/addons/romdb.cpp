@@ -11,6 +11,7 @@
 
 #include "addons/backup.h"
 #include "utils/emufile.h"
+#include "utils/files.h"
 
 RomDatabase romDatabase;
 
@@ -111,6 +112,13 @@ u32 RomDatabase::ConvertFromXml(RomDatabase& db, const char* xmlPath, EMUFILE& o
         db.errorText = "No release list given";
         return 0;
     }
+    std::string why;
+    FILE* xml = OpenRegularFile(xmlPath, FILE_READ_DEFAULT_MAX, why);
+    if (!xml) {
+        db.errorText = std::string("Cannot read the release list ") + xmlPath + ": it " + why;
+        return 0;
+    }
+    std::fclose(xml);
     TiXmlDocument doc;
     if (!doc.LoadFile(xmlPath)) {
         db.errorText = std::string("Cannot read the release list: ") + doc.ErrorDesc();
@@ -157,6 +165,13 @@ u32 RomDatabase::ConvertFromXml(RomDatabase& db, const char* xmlPath, EMUFILE& o
 
 bool RomDatabase::Lookup(const char* gameCode, u32 romCrc) {
     found = matchedBySerial = matchedByCrc = false;
+    std::string why;
+    FILE* fp = OpenRegularFile(path, FILE_READ_DEFAULT_MAX, why);
+    if (!fp) {
+        errorText = "The ROM database " + path + " " + why;
+        return false;
+    }
+    std::fclose(fp);
     EMUFILE_HOSTFILE f(path, "rb");
     if (!f.IsOpen()) {
         errorText = "The ROM database cannot be opened";
@@ -182,7 +197,11 @@ bool RomDatabase::Lookup(EMUFILE& is, const char* gameCode, u32 romCrc) {
     // The count in the file is only a hint: reading stops at the end of the file.
     u8 rec[ROMDB_RECORD_SIZE];
     while (is.Read(rec, sizeof(rec)) == sizeof(rec)) {
-        const bool bySerial = gameCode && std::memcmp(rec + 4, gameCode, 4) == 0;
+        // A record without a serial (stored as zeros) is found by its CRC only: zeros would
+        // otherwise match every image whose game code is zeros.
+        static const u8 NO_SERIAL[4] = {};
+        const bool bySerial =
+            gameCode && std::memcmp(rec + 4, NO_SERIAL, 4) != 0 && std::memcmp(rec + 4, gameCode, 4) == 0;
         const bool byCrc = ReadLE32(rec, 8) == romCrc;
         if (!bySerial && !byCrc) continue;
         found = true;

@@ -3,18 +3,25 @@
 
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
+#include "utils/files.h"
+
 namespace {
+
+std::string lastOpenError;
 
 // ---- standard file reader ----
 
 void* Std_Open(const char* path) {
+    lastOpenError.clear();
     if (!path) return nullptr;
-    FILE* fp = std::fopen(path, "rb");
-    return fp;
+    return OpenRegularFile(path, ROM_IMAGE_MAX_SIZE, lastOpenError);
 }
 
 void Std_Close(void* h) {
@@ -28,8 +35,8 @@ u32 Std_Size(void* h) {
     const long size = std::ftell(fp);
     std::fseek(fp, pos, SEEK_SET);
     if (size < 0) return 0;
-    // Images above 4 GB cannot be cartridges; report the largest size the card can address.
-    return size > 0xFFFFFFFFL ? 0xFFFFFFFFu : static_cast<u32>(size);
+    // Open refused anything above the largest card.
+    return static_cast<u32>(size);
 }
 
 int Std_Seek(void* h, s64 offset, int whence) {
@@ -54,23 +61,45 @@ struct GzipHandle {
 };
 
 void* Gz_Open(const char* path) {
+    lastOpenError.clear();
     if (!path) return nullptr;
-    gzFile f = gzopen(path, "rb");
-    if (!f) return nullptr;
+    FILE* fp = OpenRegularFile(path, ROM_IMAGE_MAX_SIZE, lastOpenError);
+    if (!fp) return nullptr;
+    const int fd = dup(fileno(fp));
+    std::fclose(fp);
+    gzFile f = fd >= 0 ? gzdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) close(fd);
+        lastOpenError = "cannot be opened";
+        return nullptr;
+    }
     u64 total = 0;
     static thread_local u8 scratch[64 * 1024];
     for (;;) {
         const int n = gzread(f, scratch, sizeof(scratch));
-        if (n < 0) { // corrupt stream
+        if (n < 0) {
+            lastOpenError = "is not a valid gzip file";
             gzclose(f);
             return nullptr;
         }
         if (n == 0) break;
         total += static_cast<u64>(n);
+        if (total > ROM_IMAGE_MAX_SIZE) {
+            lastOpenError = "unpacks to more than the largest game card";
+            gzclose(f);
+            return nullptr;
+        }
+    }
+    // gzread ends a cut-off stream as if it were complete; only the error state tells.
+    int err = Z_OK;
+    gzerror(f, &err);
+    if (err != Z_OK) {
+        lastOpenError = "is a damaged or truncated gzip file";
+        gzclose(f);
+        return nullptr;
     }
     gzrewind(f);
-    auto* gh = new GzipHandle{f, total > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(total)};
-    return gh;
+    return new GzipHandle{f, static_cast<u32>(total)};
 }
 
 void Gz_Close(void* h) {
@@ -175,6 +204,10 @@ const RomFileReader* RomFileReader_ChooseForPath(const char* path) {
         if (len >= 3 && strcasecmp(path + len - 3, ".gz") == 0) return &GzipRomReader;
     }
     return &StdRomReader;
+}
+
+const std::string& RomFileReader_LastOpenError() {
+    return lastOpenError;
 }
 
 const RomFileReader* RomFileReader_UseMemoryBuffer(const void* buffer, u32 size) {

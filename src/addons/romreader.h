@@ -1,7 +1,11 @@
 #pragma once
 // Ways of reading a game image: a plain file, a gzip-compressed file, or a buffer in memory.
 // Each reader is a plain record of function pointers; a handle is opaque to the caller.
+#include <string>
 #include "types.h"
+
+// The largest image a game card holds; larger files are refused before anything is read.
+constexpr u64 ROM_IMAGE_MAX_SIZE = 0x80000000ull;
 
 enum RomFileReaderId : int {
     ROMREADER_STANDARD = 0,
@@ -31,6 +35,10 @@ extern const RomFileReader MemRomReader;  // "Memory ROM Reader"
 
 // The gzip reader for a path ending in ".gz" (any case), else the standard reader.
 const RomFileReader* RomFileReader_ChooseForPath(const char* path);
+
+// Why the last Open of the file or gzip reader returned nullptr ("does not exist", "is a folder,
+// not a file", "is a damaged or truncated gzip file", ...).
+const std::string& RomFileReader_LastOpenError();
 
 // Points the memory reader at buffer (not copied; the caller keeps it alive while handles are
 // open) and returns the memory reader. Open() on it then reads that buffer from position 0.

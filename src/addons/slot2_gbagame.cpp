@@ -13,6 +13,7 @@
 namespace {
 constexpr u32 ROM_MAX = 32 * 1024 * 1024;
 constexpr u32 SRAM_SIZE = 0x10000;
+constexpr u32 SAVE_READ_MAX = 1024 * 1024; // larger cartridge saves keep their first 64 KB
 
 std::string DefaultSavePath(const std::string& rom) {
     std::filesystem::path p(rom);
@@ -32,14 +33,15 @@ class Slot2GbaCartridge final : public Slot2Device {
         sram.assign(SRAM_SIZE, 0xFF);
         dirty = false;
         if (gbaCartridgeRomPath.empty()) return;
-        if (!ReadFileToVector(gbaCartridgeRomPath, rom) || rom.size() > ROM_MAX) {
-            Log_Print("GBA cartridge: cannot read %s\n", gbaCartridgeRomPath.c_str());
+        std::string why;
+        if (!ReadFileToVector(gbaCartridgeRomPath, rom, ROM_MAX, &why)) {
+            Log_Print("GBA cartridge: cannot read %s: %s\n", gbaCartridgeRomPath.c_str(), why.c_str());
             rom.clear();
             return;
         }
         savePath = gbaCartridgeSavePath.empty() ? DefaultSavePath(gbaCartridgeRomPath) : gbaCartridgeSavePath;
         std::vector<u8> save;
-        if (ReadFileToVector(savePath, save))
+        if (ReadFileToVector(savePath, save, SAVE_READ_MAX))
             std::copy(save.begin(), save.begin() + std::min<size_t>(save.size(), SRAM_SIZE), sram.begin());
     }
     void Disconnect() override { WriteSave(); }
@@ -89,13 +91,12 @@ class Slot2GbaCartridge final : public Slot2Device {
     }
     void WriteSave() {
         if (!dirty || savePath.empty() || sram.empty()) return;
-        const std::string tmp = savePath + ".tmp";
-        if (WriteVectorToFile(tmp, sram) && std::rename(tmp.c_str(), savePath.c_str()) == 0) {
+        std::string why;
+        if (WriteFileAtomic(savePath, sram, why))
             dirty = false;
-        } else {
-            std::remove(tmp.c_str());
-            userMessages->error("The GBA cartridge save \"%s\" could not be written.", savePath.c_str());
-        }
+        else
+            userMessages->error("The GBA cartridge save \"%s\" could not be written (%s).", savePath.c_str(),
+                                why.c_str());
     }
 
     std::vector<u8> rom;

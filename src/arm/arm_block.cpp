@@ -107,7 +107,7 @@ template <int P, int U, int B, int W> VL_FORCEINLINE u32 LoadMultipleUser(u32 i)
     const u32 rn = RnField(i), list = i & 0xFFFF;
     const u32 base = cpu.R[rn];
     const u32 mode = cpu.CPSR & CPSR_MODE_MASK;
-    if (mode == MODE_USR || mode == MODE_SYS) return 1;
+    if (mode == MODE_USR || mode == MODE_SYS) return 1; // no other bank to reach: unpredictable
     if constexpr (P == ARMCPU_ARM7) {
         if (VL_UNLIKELY(!list)) return Arm7LoadEmptyList<U, B, W, 1>(cpu, rn);
     }

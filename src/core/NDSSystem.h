@@ -51,10 +51,24 @@ struct ConsoleState {
 };
 extern ConsoleState consoleState;
 
-// 0 on success, non-zero on failure (sound unit or database import).
+// What InitSystem did. With a release list to import (trovixImportPath) it converts the list and
+// the program then ends: the console is not started.
+enum InitResult : int {
+    INIT_OK = 0,
+    INIT_FAILED = -1,                // the sound unit could not start
+    INIT_DATABASE_IMPORTED = 2,      // the list was converted into "<list>.vlb"
+    INIT_DATABASE_IMPORT_FAILED = 3, // the list was unusable or the database not written
+};
 int InitSystem();
 // 1 on success; -1 for a missing name or an invalid header; the open result otherwise.
 // A failed boot (image not bootable) returns -1 and leaves nothing running.
+// BIOS dumps: the ARM9's first 4 KB and the ARM7's 16 KB.
+constexpr u32 BIOS_ARM9_SIZE = 0x1000;
+constexpr u32 BIOS_ARM7_SIZE = 0x4000;
+// Whether path is a usable BIOS file of the processor (a regular file of exactly its size);
+// why says what is wrong otherwise.
+bool Bios_CheckFile(const char* path, int procNum, std::string& why);
+
 int LoadRom(const char* fileName, const char* physicalName = nullptr, const char* logicalName = nullptr);
 // Power button. Returns false when the loaded image could not be booted; the processors
 // are then not run until a successful reset.

@@ -7,6 +7,7 @@
 
 #include "addons/backup.h"
 #include "addons/cardcipher.h"
+#include "addons/romdb.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
 #include "core/MMU.h"
@@ -31,6 +32,8 @@
 #include "cpu/cp15.h"
 #include "gpu/gpu.h"
 #include "utils/debug_print.h"
+#include "utils/emufile.h"
+#include "utils/files.h"
 #include "utils/log.h"
 #include "utils/paths.h"
 #include "utils/version.h"
@@ -40,8 +43,6 @@ bool resetRequestedByScript = false;
 
 namespace {
 
-constexpr u32 ARM7_BIOS_SIZE = 0x4000;
-constexpr u32 ARM9_BIOS_READ_SIZE = 0x1000;
 constexpr u32 MAX_CODE_SIZE = 0x3BFE00;
 constexpr int SPU_CORE_DEFAULT = 0;
 constexpr int SPU_BUFFER_SAMPLES = 740;
@@ -79,14 +80,20 @@ void WriteArm9StubBios() {
     std::memcpy(mmu.arm9Bios + 0x20, loadedRom.HeaderBytes() + 0xC0, 0x15E - 0xC0);
 }
 
-// Reads exactly `expect` bytes of a BIOS file; false (and nothing kept) otherwise.
-bool ReadBiosFile(const char* path, u8* dst, u32 expect) {
-    FILE* f = std::fopen(path, "rb");
+// Reads a BIOS file of exactly `expect` bytes; false (and nothing kept) otherwise.
+bool ReadBiosFile(const char* path, u8* dst, u32 expect, std::string& why) {
+    u64 size = 0;
+    FILE* f = OpenRegularFile(path, expect, why, &size);
     if (!f) return false;
     std::vector<u8> buf(expect);
-    const size_t got = std::fread(buf.data(), 1, expect, f);
+    const size_t got = size == expect ? std::fread(buf.data(), 1, expect, f) : 0;
     std::fclose(f);
-    if (got != expect) return false;
+    if (got != expect) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "is %llu bytes, not %u", (unsigned long long)size, expect);
+        why = text;
+        return false;
+    }
     std::memcpy(dst, buf.data(), expect);
     return true;
 }
@@ -96,9 +103,14 @@ void LoadBios(ArmCpu& cpu, int procNum) {
     u8* mem = arm7 ? mmu.arm7Bios : mmu.arm9Bios;
     std::memset(mem, 0, arm7 ? sizeof(mmu.arm7Bios) : sizeof(mmu.arm9Bios));
     cpu.biosLoaded = 0;
-    if (coreSettings.useExtBios)
-        cpu.biosLoaded = ReadBiosFile(arm7 ? coreSettings.arm7BiosPath : coreSettings.arm9BiosPath, mem,
-                                      arm7 ? ARM7_BIOS_SIZE : ARM9_BIOS_READ_SIZE);
+    if (coreSettings.useExtBios) {
+        const char* path = arm7 ? coreSettings.arm7BiosPath : coreSettings.arm9BiosPath;
+        std::string why;
+        cpu.biosLoaded = ReadBiosFile(path, mem, arm7 ? BIOS_ARM7_SIZE : BIOS_ARM9_SIZE, why);
+        if (!cpu.biosLoaded)
+            Log_Print("%s BIOS: the file %s %s; the built-in BIOS is used instead\n", arm7 ? "ARM7" : "ARM9",
+                      path, why.c_str());
+    }
     if (cpu.biosLoaded && coreSettings.swiFromBios) {
         cpu.swiTable = nullptr;
         if (coreSettings.patchSwi3) WriteLE16(mem, arm7 ? 0x2F08 : 0x07CC, 0x4770);
@@ -156,6 +168,12 @@ void ApplyDisplaySwap() {
 }
 
 } // namespace
+
+bool Bios_CheckFile(const char* path, int procNum, std::string& why) {
+    static u8 scratch[BIOS_ARM7_SIZE];
+    return ReadBiosFile(path, scratch, procNum == ARMCPU_ARM7 ? BIOS_ARM7_SIZE : BIOS_ARM9_SIZE, why);
+}
+
 
 bool BootWithoutFirmware() {
     const LoadedRom& rom = loadedRom;
@@ -219,6 +237,23 @@ bool BootWithoutFirmware() {
     return true;
 }
 
+// Converts the release list into "<list>.vlb" beside it; the program then ends.
+static int ImportReleaseList(const std::string& listPath) {
+    RomDatabase db;
+    EMUFILE_MEMORY out;
+    const u32 records = RomDatabase::ConvertFromXml(db, listPath.c_str(), out);
+    std::string why;
+    if (records > 0 && !WriteFileAtomic(listPath + ".vlb", *out.GetVector(), why))
+        db.errorText = "Cannot write " + listPath + ".vlb: " + why;
+    else if (records > 0) {
+        Log_Print("Trovix database was successfully imported\n(%u records)\n", records);
+        return INIT_DATABASE_IMPORTED;
+    }
+    Log_Print("Trovix database was not successfully imported.\n");
+    if (!db.errorText.empty()) Log_Print("%s\n", db.errorText.c_str());
+    return INIT_DATABASE_IMPORT_FAILED;
+}
+
 int InitSystem() {
     std::memset(cpuLoadRing, 0, sizeof(cpuLoadRing));
     cpuLoadRingIndex = 0;
@@ -232,14 +267,9 @@ int InitSystem() {
 
     DebugPrint_SetCounterSources([] { return (int)lineState.vcount; }, [] { return (int)frameCount; });
 
-    romDatabasePath = Path_Join(Path_GetProgramFolder(), "vexlora.vlb");
-    if (!coreSettings.trovixImportPath.empty()) {
-        // Converting a release list needs the ROM database converter; report its absence
-        // to the caller, which decides the exit code.
-        Log_Print("ROM database import of %s is not available in this build\n",
-                  coreSettings.trovixImportPath.c_str());
-        return 1;
-    }
+    romDatabasePath = coreSettings.romDatabaseFile.empty() ? Path_Join(Path_GetProgramFolder(), "vexlora.vlb")
+                                                           : coreSettings.romDatabaseFile;
+    if (!coreSettings.trovixImportPath.empty()) return ImportReleaseList(coreSettings.trovixImportPath);
 
     ArmCpu_Init(&arm9Cpu, ARMCPU_ARM9);
     ArmCpu_Init(&arm7Cpu, ARMCPU_ARM7);
@@ -254,7 +284,7 @@ int InitSystem() {
     }
     gpuCore = new GpuCore();
 
-    if (Spu_Init(SPU_CORE_DEFAULT, SPU_BUFFER_SAMPLES) != 0) return -1;
+    if (Spu_Init(SPU_CORE_DEFAULT, SPU_BUFFER_SAMPLES) != 0) return INIT_FAILED;
     Firmware_InitChip(&firmwareFlash);
 
     delete wifiLinkManager;

@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "addons/backup.h"
+#include "addons/romdb.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
 #if __has_include("utils/dldi.h")
@@ -31,6 +32,7 @@
 
 LoadedRom loadedRom;
 std::string romDatabasePath;
+std::string romLoadError;
 
 extern bool systemBooted;
 
@@ -40,10 +42,6 @@ constexpr u32 STANDARD_LOGO_WORD0 = 0x51AEFF24;
 constexpr u32 STANDARD_LOGO_WORD1 = 0x699AA221;
 constexpr u32 DS_GBA_PREFIX = 512;
 constexpr u8 MAX_CAPACITY = 14; // 0x20000 << 14 = 2 GB, the largest size a u32 holds
-constexpr char DATABASE_SIGNATURE[] = "VexLora database (Trovix)";
-constexpr u32 DATABASE_SIGNATURE_LEN = sizeof(DATABASE_SIGNATURE) - 1;
-constexpr u32 DATABASE_HEADER_REST = 2 + 4 + 8;
-constexpr u32 DATABASE_RECORD_SIZE = 21;
 
 // Base of image offsets in the reader: the .ds.gba prefix unless the image was preloaded
 // (the buffer starts behind the prefix).
@@ -266,10 +264,40 @@ int OpenRomImage(const char* fileName, const char* physicalName, const char* log
         ok = loadedRom.Open((physicalName && *physicalName) ? physicalName : path.c_str(), true);
     else
         ok = loadedRom.Open((physicalName && *physicalName) ? physicalName : path.c_str(), false);
-    if (!ok) return -1;
-    if (loadedRom.size < ROM_MIN_SIZE) return -1;
+    if (!ok) {
+        romLoadError = RomFileReader_LastOpenError().empty() ? "cannot be read" : RomFileReader_LastOpenError();
+        return -1;
+    }
+    if (loadedRom.size < ROM_MIN_SIZE) {
+        romLoadError = "is too short to hold a game card header";
+        return -1;
+    }
     return 1;
 }
+
+namespace {
+// A binary reaching past the end of the file would boot whatever lies behind it: the image is
+// cut off. Trimmed images, whose binaries are whole, pass.
+bool BinariesInsideFile(const LoadedRom& rom) {
+    const u8* h = rom.HeaderBytes();
+    static const struct {
+        const char* name;
+        u32 offsetField, sizeField;
+    } BINARIES[] = {{"ARM9", HDR_ARM9_ROM_OFFSET, HDR_ARM9_SIZE}, {"ARM7", HDR_ARM7_ROM_OFFSET, HDR_ARM7_SIZE}};
+    for (const auto& b : BINARIES) {
+        const u32 offset = ReadLE32(h, b.offsetField), size = ReadLE32(h, b.sizeField);
+        if ((u64)offset + size <= rom.size) continue;
+        char text[160];
+        std::snprintf(text, sizeof(text),
+                      "is cut off: its %s binary (0x%X bytes at 0x%X) reaches past the end of the file "
+                      "(0x%X bytes)",
+                      b.name, size, offset, rom.size);
+        romLoadError = text;
+        return false;
+    }
+    return true;
+}
+} // namespace
 
 static void ComputeCrc() {
     LoadedRom& rom = loadedRom;
@@ -292,29 +320,15 @@ static void ComputeCrc() {
 static void LookUpDatabase() {
     LoadedRom& rom = loadedRom;
     rom.dbFound = rom.dbBySerial = rom.dbByCrc = false;
-    FILE* f = romDatabasePath.empty() ? nullptr : std::fopen(romDatabasePath.c_str(), "rb");
-    if (f) {
-        char sig[DATABASE_SIGNATURE_LEN];
-        u8 rest[DATABASE_HEADER_REST];
-        if (std::fread(sig, 1, sizeof(sig), f) == sizeof(sig) &&
-            std::memcmp(sig, DATABASE_SIGNATURE, DATABASE_SIGNATURE_LEN) == 0 &&
-            std::fread(rest, 1, sizeof(rest), f) == sizeof(rest)) {
-            u8 rec[DATABASE_RECORD_SIZE];
-            while (std::fread(rec, 1, sizeof(rec), f) == sizeof(rec)) {
-                const bool bySerial = std::memcmp(rec + 4, rom.header.gameCode, 4) == 0;
-                const bool byCrc = ReadLE32(rec, 8) == rom.crc32;
-                if (!bySerial && !byCrc) continue;
-                rom.dbFound = true;
-                rom.dbBySerial = bySerial;
-                rom.dbByCrc = byCrc;
-                std::memcpy(rom.dbSerial, rec + 4, 4);
-                rom.dbSerial[4] = 0;
-                rom.dbSaveType = rec[12];
-                rom.dbCrc = ReadLE32(rec, 8);
-                break;
-            }
-        }
-        std::fclose(f);
+    RomDatabase db;
+    db.path = romDatabasePath;
+    if (!romDatabasePath.empty() && db.Lookup(rom.header.gameCode, rom.crc32)) {
+        rom.dbFound = true;
+        rom.dbBySerial = db.matchedBySerial;
+        rom.dbByCrc = db.matchedByCrc;
+        std::memcpy(rom.dbSerial, db.serial, sizeof(rom.dbSerial));
+        rom.dbSaveType = db.saveType;
+        rom.dbCrc = db.crc;
     }
     if (rom.dbFound) {
         Log_Print("Found in game database by %s:\n", rom.dbBySerial && rom.dbByCrc ? "Serial/CRC"
@@ -382,6 +396,7 @@ int LoadRom(const char* fileName, const char* physicalName, const char* logicalN
         return result;
     };
 
+    romLoadError.clear();
     rom.fileName = fileName;
     rom.physicalName = physicalName ? physicalName : "";
     rom.logicalName = logicalName ? logicalName : "";
@@ -394,7 +409,11 @@ int LoadRom(const char* fileName, const char* physicalName, const char* logicalN
     Movie_Stop();
 
     const u8* h = rom.HeaderBytes();
-    if (Rom_ValidateHeader(h) != 0) return reject(-1);
+    if (Rom_ValidateHeader(h) != 0) {
+        romLoadError = "has an invalid game card header";
+        return reject(-1);
+    }
+    if (!BinariesInsideFile(rom)) return reject(-1);
 
     rom.serial = Rom_BuildSerial(h, rom.isDsiEnhanced);
     std::memcpy(rom.internalName, rom.header.gameTitle, 12);
@@ -431,7 +450,10 @@ int LoadRom(const char* fileName, const char* physicalName, const char* logicalN
         cheatList->Load();
     }
 
-    if (!ResetSystem()) return reject(-1);
+    if (!ResetSystem()) {
+        if (romLoadError.empty()) romLoadError = "cannot be booted";
+        return reject(-1);
+    }
     // A freshly loaded game runs; pausing is the front end's decision.
     executeEnabled.store(1, std::memory_order_relaxed);
     return 1;

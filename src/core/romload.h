@@ -95,5 +95,9 @@ u64 Rom_DeviceSize(u8 capacity);
 // Makes the slot-2 devices test bus ownership and access time (EXMEMCNT).
 void Rom_InstallSlot2AccessCheck();
 
+// Why the last LoadRom refused its image, worded to follow the file's name ("is a folder, not a
+// file", "is cut off: ..."); empty after a successful load.
+extern std::string romLoadError;
+
 // The path of the ROM database file, set by InitSystem.
 extern std::string romDatabasePath;

@@ -51,6 +51,7 @@ void SetDefaultSettings() {
     s.jitEnabled = false;
     s.jitBlockSize = 12;
     s.trovixImportPath.clear();
+    s.romDatabaseFile.clear();
     s.preloadRom = false;
     for (auto& engine : s.layerEnabled)
         for (bool& layer : engine)

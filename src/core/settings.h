@@ -55,6 +55,7 @@ struct CoreSettings {
     bool jitEnabled = false;
     u32 jitBlockSize = 12;
     std::string trovixImportPath;
+    std::string romDatabaseFile; // empty: "vexlora.vlb" in the program folder
     bool preloadRom = false;
 
     // 2D layer switches, five per engine (BG0-BG3, OBJ).

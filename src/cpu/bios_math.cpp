@@ -33,6 +33,21 @@ template <int P, int W> void CopyOrFill(u32 src, u32 dest, u32 count, bool fill)
             WriteUnit<P, W>(dest, ReadUnit<P, W>(src));
     }
 }
+
+// What the copy and checksum services cost, in the calling processor's cycles. The BIOS loops
+// behind them take several cycles per unit; these are estimates per unit from those loops, so
+// that a guest calling the services in a loop gets through as much work per emulated frame as
+// the console would, not unbounded work.
+constexpr u64 SERVICE_CALL_CYCLES = 20;
+constexpr u64 CPUSET_UNIT_CYCLES = 8; // load (once for a fill), store, count, branch
+constexpr u64 FASTSET_BLOCK_WORD_CYCLES = 2; // 8-word LDMIA/STMIA blocks
+constexpr u64 CRC16_HALFWORD_CYCLES = 32;     // four table steps per halfword
+
+// CpuFastSet moves only the first quarter of the words in 8-word blocks; the rest go one by one.
+u64 CpuFastSetCycles(u32 count) {
+    const u64 fast = (count / 4) & ~7u;
+    return SERVICE_CALL_CYCLES + fast * FASTSET_BLOCK_WORD_CYCLES + (count - fast) * CPUSET_UNIT_CYCLES;
+}
 } // namespace
 
 template <int P> u32 Div() {
@@ -66,7 +81,7 @@ template <int P> u32 CpuSet() {
         CopyOrFill<P, 4>(src, dest, count, fill);
     else
         CopyOrFill<P, 2>(src, dest, count, fill);
-    return 1;
+    return SaturateCycles(SERVICE_CALL_CYCLES + (u64)count * CPUSET_UNIT_CYCLES);
 }
 
 template <int P> u32 CpuFastSet() {
@@ -74,7 +89,7 @@ template <int P> u32 CpuFastSet() {
     const u32 control = cpu.R[2];
     const u32 count = control & 0x1FFFFF;
     CopyOrFill<P, 4>(cpu.R[0] & ~3u, cpu.R[1] & ~3u, count, control & (1u << 24));
-    return 1;
+    return SaturateCycles(CpuFastSetCycles(count));
 }
 
 template <int P> u32 GetCRC16() {
@@ -82,7 +97,8 @@ template <int P> u32 GetCRC16() {
     u32 crc = cpu.R[0] & 0xFFFF;
     u32 addr = cpu.R[1];
     u32 last = 0;
-    for (u32 k = 0, n = cpu.R[2] >> 1; k < n; k++, addr += 2) {
+    const u32 n = cpu.R[2] >> 1;
+    for (u32 k = 0; k < n; k++, addr += 2) {
         u32 h = Read16<P>(addr);
         last = h;
         for (int nib = 0; nib < 4; nib++, h >>= 4)
@@ -90,7 +106,7 @@ template <int P> u32 GetCRC16() {
     }
     cpu.R[0] = crc;
     cpu.R[3] = last;
-    return 1;
+    return SaturateCycles(SERVICE_CALL_CYCLES + (u64)n * CRC16_HALFWORD_CYCLES);
 }
 
 namespace {

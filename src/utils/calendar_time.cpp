@@ -1,5 +1,7 @@
 #include "utils/calendar_time.h"
 
+#include <cstdio>
+
 #include <ctime>
 
 namespace {
@@ -64,7 +66,51 @@ int CalendarTime::GetDatePart(s64 ticks, int part) {
     return static_cast<int>(n - table[m - 1] + 1);
 }
 
+namespace {
+bool nowFixed = false;
+CalendarTime fixedNow;
+} // namespace
+
+void CalendarTime::SetFixedNow(const CalendarTime& t) {
+    fixedNow = t;
+    nowFixed = true;
+}
+void CalendarTime::ClearFixedNow() {
+    nowFixed = false;
+}
+bool CalendarTime::IsNowFixed() {
+    return nowFixed;
+}
+
+std::time_t CalendarTime::NowAsTimeT() {
+    if (!nowFixed) return std::time(nullptr);
+    std::tm local{};
+    local.tm_year = fixedNow.Year() - 1900;
+    local.tm_mon = fixedNow.Month() - 1;
+    local.tm_mday = fixedNow.Day();
+    local.tm_hour = fixedNow.Hour();
+    local.tm_min = fixedNow.Minute();
+    local.tm_sec = fixedNow.Second();
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
+bool CalendarTime::Parse(const std::string& text, CalendarTime& out) {
+    int y, mo, d, h, mi, sec;
+    char sep;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d, &sep, &h, &mi, &sec, &used) != 7 ||
+        used != (int)text.size() || text.size() != 19 || (sep != ' ' && sep != 'T'))
+        return false;
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || sec > 59 ||
+        h < 0 || mi < 0 || sec < 0)
+        return false;
+    out = CalendarTime(y, mo, d, h, mi, sec);
+    return true;
+}
+
 CalendarTime CalendarTime::Now() {
+    if (nowFixed) return fixedNow;
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);

@@ -1,5 +1,7 @@
 #pragma once
 // Dates as 100-ns ticks since 0001-01-01 00:00:00 of the proleptic Gregorian calendar.
+#include <ctime>
+#include <string>
 #include "types.h"
 
 struct CalendarTime {
@@ -20,8 +22,17 @@ struct CalendarTime {
     static s64 DaysBeforeDate(int year, int month, int day);
     // Year (part 3), month 1-12 (2), day of year 1-366 (1) or day of month 1-31 (0).
     static int GetDatePart(s64 ticks, int part);
-    // The host's local time now.
+    // The host's local time now, or the fixed time while one is set.
     static CalendarTime Now();
+    // Pins Now() (and NowAsTimeT) to t for runs that must repeat exactly; ClearFixedNow returns
+    // to the host clock (the default).
+    static void SetFixedNow(const CalendarTime& t);
+    static void ClearFixedNow();
+    static bool IsNowFixed();
+    // Now() as a host time value (local time), for file dates.
+    static std::time_t NowAsTimeT();
+    // "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DDTHH:MM:SS", years 1-9999; false on anything else.
+    static bool Parse(const std::string& text, CalendarTime& out);
 
     int Year() const { return GetDatePart(ticks, YEAR); }
     int Month() const { return GetDatePart(ticks, MONTH); }

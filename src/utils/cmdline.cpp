@@ -176,6 +176,7 @@ bool CmdLine_Parse(CmdLineOptions& o, int argc, const char* const* argv) {
         const OptionDef* def = FindOption(name);
         const CmdLineOptionSpec* extra = def ? nullptr : FindExtra(o, name);
         if (!def && !extra) return Fail(o, "Unknown option: --" + name);
+        o.given.push_back(name);
         const bool takesValue = def ? def->kind != FLAG : extra->takesValue;
         if (!takesValue) {
             int flag = 1;
@@ -315,7 +316,39 @@ std::string CmdLine_HelpText(const CmdLineOptions& o) {
     out += "\n";
     AddHelpLine(out, "help", nullptr, "Show this text");
     out += "\nFlags also take =0 or =1; values are given as --option=V or --option V.\n";
+    if (!o.extraFooter.empty()) out += "\n" + o.extraFooter;
     return out;
+}
+
+namespace {
+// Options whose subsystem is not built yet, with what is missing; each subsystem's issue takes
+// its lines out when it lands. A value that asks for what the build already does passes.
+struct UnbuiltOption {
+    const char* name;
+    const char* missing;
+    bool (*allowed)(const CmdLineOptions&);
+};
+const UnbuiltOption UNBUILT_OPTIONS[] = {
+    {"gpu-resolution-multiplier", "rendering above the native resolution",
+     [](const O& o) { return o.gpuResolutionMultiplier == 1; }},
+    {"jit-enable", "the recompiler", [](const O& o) { return o.jitEnable == 0; }},
+    {"jit-size", "the recompiler", nullptr},
+    {"load-slot", "savestates", nullptr},
+    {"play-movie", "movies", nullptr},
+    {"record-movie", "movies", nullptr},
+    {"scanline-filter-a", "video filters", nullptr},
+    {"scanline-filter-b", "video filters", nullptr},
+    {"scanline-filter-c", "video filters", nullptr},
+    {"scanline-filter-d", "video filters", nullptr},
+};
+} // namespace
+
+std::string CmdLine_UnbuiltOption(const CmdLineOptions& o) {
+    for (const std::string& name : o.given)
+        for (const UnbuiltOption& u : UNBUILT_OPTIONS)
+            if (name == u.name && !(u.allowed && u.allowed(o)))
+                return "--" + name + " is not available in this build yet (it needs " + u.missing + ")";
+    return {};
 }
 
 int CmdLine_ParseAndReport(CmdLineOptions& o, int argc, const char* const* argv) {

@@ -9,6 +9,8 @@
 #include <set>
 #include <system_error>
 
+#include "utils/calendar_time.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,7 +57,9 @@ bool Scan(Node& dir, int depth, std::error_code& ec) {
             continue;
         }
         const auto ft = e.last_write_time(sec);
-        if (!sec) {
+        if (CalendarTime::IsNowFixed()) {
+            n.mtime = CalendarTime::NowAsTimeT(); // a repeatable run sees no host file dates
+        } else if (!sec) {
             const auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
                 ft - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
             n.mtime = std::chrono::system_clock::to_time_t(sys);
@@ -190,7 +194,7 @@ std::vector<u8> BuildEntries(const Node& dir, bool isRoot, u32 selfCluster, u32 
     if (isRoot) {
         u8 label[11];
         std::memcpy(label, "VEXLORA    ", 11);
-        add(label, 0x08, 0, 0, std::time(nullptr));
+        add(label, 0x08, 0, 0, CalendarTime::NowAsTimeT());
     } else {
         u8 dot[11], dotdot[11];
         std::memset(dot, ' ', 11);

@@ -1,19 +1,96 @@
 #include "utils/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
 #include "utils/emufile.h"
 
-bool ReadFileToVector(const std::string& path, std::vector<u8>& out) {
-    EMUFILE_HOSTFILE file(path, "rb");
-    if (!file.IsOpen()) return false;
-    const s64 size = file.Size();
-    if (size < 0) return false;
-    std::vector<u8> data;
-    try {
-        data.resize(static_cast<size_t>(size));
-    } catch (...) {
+namespace {
+
+std::string SizeText(u64 bytes) {
+    char buf[48];
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        std::snprintf(buf, sizeof(buf), "%llu MiB", (unsigned long long)(bytes / (1024 * 1024)));
+    else if (bytes >= 1024 && bytes % 1024 == 0)
+        std::snprintf(buf, sizeof(buf), "%llu KiB", (unsigned long long)(bytes / 1024));
+    else
+        std::snprintf(buf, sizeof(buf), "%llu bytes", (unsigned long long)bytes);
+    return buf;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a write to path lands in: a symbolic link's final target (made absolute), else path.
+std::string WriteTarget(const std::string& path) {
+    std::string p = path;
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        char buf[PATH_MAX];
+        const ssize_t n = readlink(p.c_str(), buf, sizeof(buf) - 1);
+        if (n <= 0) return p;
+        buf[n] = 0;
+        p = buf[0] == '/' ? std::string(buf) : FolderOf(p) + "/" + buf;
+    }
+    return p;
+}
+
+} // namespace
+
+FILE* OpenRegularFile(const std::string& path, u64 maxSize, std::string& why, u64* size) {
+    // O_NONBLOCK: opening a pipe nobody writes to must not hang; regular files ignore it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = errno == ENOENT ? "does not exist" : std::string("cannot be opened (") + std::strerror(errno) + ")";
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    if ((u64)st.st_size > maxSize) {
+        why = "is larger than " + SizeText(maxSize) + " (" + SizeText((u64)st.st_size) + ")";
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        why = "cannot be opened";
+        ::close(fd);
+        return nullptr;
+    }
+    if (size) *size = (u64)st.st_size;
+    return f;
+}
+
+bool ReadFileToVector(const std::string& path, std::vector<u8>& out, u64 maxSize, std::string* why) {
+    std::string reason;
+    u64 size = 0;
+    FILE* f = OpenRegularFile(path, maxSize, reason, &size);
+    if (!f) {
+        if (why) *why = reason;
         return false;
     }
-    if (size > 0 && file.Read(data.data(), data.size()) != data.size()) return false;
+    std::vector<u8> data((size_t)size);
+    const bool ok = size == 0 || std::fread(data.data(), 1, data.size(), f) == data.size();
+    std::fclose(f);
+    if (!ok) {
+        if (why) *why = "cannot be read";
+        return false;
+    }
     out.swap(data);
     return true;
 }
@@ -24,4 +101,63 @@ bool WriteVectorToFile(const std::string& path, const std::vector<u8>& data) {
     file.WriteBuffer(data);
     file.Close();
     return !file.Fail();
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string& why) {
+    const std::string target = WriteTarget(path);
+    struct stat st {};
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        return false;
+    }
+    // No write bit counts even for a user whom the system would let write anyway.
+    if (exists && ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)) {
+        why = "the file is read-only";
+        return false;
+    }
+    const std::string folder = FolderOf(target);
+    const size_t slash = target.find_last_of('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string tmp = folder + "/." + name + ".XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = fchmod(fd, mode) == 0;
+    const u8* p = static_cast<const u8*>(data);
+    for (size_t done = 0; ok && done < size;) {
+        const ssize_t n = ::write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += (size_t)n;
+    }
+    if (ok) ok = fsync(fd) == 0;
+    const int err = errno;
+    if (::close(fd) != 0 && ok) ok = false;
+    if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) {
+        why = std::strerror(errno ? errno : err);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // The rename itself lasts only once the folder is on disk.
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
 }

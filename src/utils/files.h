@@ -1,10 +1,32 @@
 #pragma once
-// Whole-file helpers.
+// Whole-file helpers. Readers of a user's files take only regular files (a folder, a pipe or a
+// device is refused before anything is allocated or anything blocks) of a bounded size.
+#include <cstdio>
 #include <string>
 #include <vector>
 #include "types.h"
 
-// Reads the whole file ("rb"); false when it cannot be opened or read.
-bool ReadFileToVector(const std::string& path, std::vector<u8>& out);
+// The bound of readers that name none of their own.
+constexpr u64 FILE_READ_DEFAULT_MAX = 256ull * 1024 * 1024;
+
+// Opens path for reading ("rb") when it is a regular file of at most maxSize bytes; else
+// nullptr with why saying what is wrong ("does not exist", "is a folder, not a file", "is larger than ...").
+// size (if given) receives the file's length.
+FILE* OpenRegularFile(const std::string& path, u64 maxSize, std::string& why, u64* size = nullptr);
+// Reads the whole file; false when it cannot be opened or read, or is not a regular file of at
+// most maxSize bytes (why, if given, says which). out is changed only on success.
+bool ReadFileToVector(const std::string& path, std::vector<u8>& out, u64 maxSize = FILE_READ_DEFAULT_MAX,
+                      std::string* why = nullptr);
 // Writes the file anew ("wb"); false on any failure.
 bool WriteVectorToFile(const std::string& path, const std::vector<u8>& data);
+
+// Replaces the file at path with data so that a crash leaves either the old or the new file:
+// the data goes to a unique temporary beside the file (so two runs never share one), is synced,
+// renamed over the file, and the folder is synced. A symbolic link keeps pointing at its target,
+// which is the file written; a file the user made read-only is refused and kept; a new file
+// gets the usual permissions (0666 less the umask), a replaced one keeps its own. false with
+// why on any failure, the old file then untouched.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string& why);
+inline bool WriteFileAtomic(const std::string& path, const std::vector<u8>& data, std::string& why) {
+    return WriteFileAtomic(path, data.data(), data.size(), why);
+}

@@ -28,7 +28,8 @@ TEST_P(GuestProgram, PrintsPassAndPowersOff) {
         GTEST_SKIP() << "guest programs not built: " << VL_GUEST_TOOLCHAIN_MISSING;
     if (GetParam() == "none") GTEST_SKIP() << "no guest programs were configured";
     const std::string path = std::string(VL_GUEST_ROMS_DIR) + "/" + GetParam() + ".nds";
-    if (!std::ifstream(path)) GTEST_SKIP() << "missing " << path << " (build target vl_guest_roms)";
+    // The toolchain is there, so the image must be: a missing one is a build fault, not a skip.
+    ASSERT_TRUE(std::ifstream(path)) << "missing " << path << " (build target vl_guest_roms)";
 
     RomRunner runner;
     std::string error;

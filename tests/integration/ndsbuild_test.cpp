@@ -95,7 +95,7 @@ TEST(NdsBuild, GuestProgramImagesHaveValidHeaders) {
         GTEST_SKIP() << "guest programs not built: " << VL_GUEST_TOOLCHAIN_MISSING;
     const std::string path = std::string(VL_GUEST_ROMS_DIR) + "/hello.nds";
     std::ifstream f(path, std::ios::binary);
-    if (!f) GTEST_SKIP() << "missing " << path << " (build target vl_guest_roms)";
+    ASSERT_TRUE(f) << "missing " << path << " (build target vl_guest_roms)";
     const std::vector<std::uint8_t> img((std::istreambuf_iterator<char>(f)),
                                         std::istreambuf_iterator<char>());
     ASSERT_GE(img.size(), HEADER_SIZE);

@@ -1,8 +1,9 @@
 // vexlora-headless: runs a game image without a window, for tests, benchmarks and scripts.
-// Exit codes: 0 success; 1 bad command line; 2 missing or invalid image (or the console could
-// not start); 3 the emulation stopped on a processor exception; 4 --until-poweroff without
-// "PASS" (or with "FAIL") in the output; 5 a screenshot could not be written; 6 the WAV
-// recording could not be written.
+// Exit codes (runner_options.h; --help and the README list them too): 0 success; 1 bad command
+// line or an option whose subsystem is not built; 2 missing or unusable file (or the console
+// could not start); 3 the emulation stopped on a processor exception; 4 --until-poweroff without
+// power-off, without a line "PASS" or with a line "FAIL"; 5 a screenshot could not be written;
+// 6 the WAV recording could not be written; 7 the game's save could not be written.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "addons/slot1.h"
-#include "addons/slot2.h"
+#include "addons/backup.h"
 #include "core/MMU.h"
 #include "core/NDSSystem.h"
 #include "core/corestate.h"
@@ -21,8 +21,8 @@
 #include "core/romload.h"
 #include "core/settings.h"
 #include "frontend/headless/input_script.h"
+#include "frontend/headless/runner_options.h"
 #include "frontend/headless/stdout_capture.h"
-#include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
 #include "sound/wav_recorder.h"
 #include "utils/cmdline.h"
@@ -31,16 +31,6 @@
 #include "utils/paths.h"
 
 namespace {
-
-enum ExitCode : int {
-    EXIT_OK = 0,
-    EXIT_USAGE = 1,
-    EXIT_BAD_IMAGE = 2,
-    EXIT_EXCEPTION = 3,
-    EXIT_TEST_FAILED = 4,
-    EXIT_SCREENSHOT = 5,
-    EXIT_WAV = 6,
-};
 
 constexpr int SCREEN_W = 256;
 constexpr int SCREEN_H = 192;
@@ -57,208 +47,25 @@ class HeadlessFrameListener final : public GpuFrameListener {
     u64 framesPresented = 0;
 };
 
-struct RunnerOptions {
-    long frames = -1;
-    std::string keys, touch, screenshot;
-    long screenshotEvery = 0;
-    std::string screenshotDir;
-    std::string batteryDir;
-    std::string wav;
-    bool hash = false;
-    bool untilPoweroff = false;
-    bool printFps = false;
+// Whole lines of the guest's output: a line "PASS" passes, a line whose first word is "FAIL"
+// fails ("BYPASS" or "FAILED_TO..." inside a line are neither).
+struct GuestVerdict {
+    bool pass = false, fail = false;
 };
-
-bool ParseCount(const std::string& text, long& out) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    out = std::strtol(text.c_str(), nullptr, 10);
-    return true;
-}
-
-// Takes this runner's own options out of argv; the rest goes to the system's parser.
-bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<const char*>& rest,
-                          std::string& error) {
-    rest.push_back(argv[0]);
-    for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        std::string name = arg, value;
-        bool hasValue = false;
-        const size_t eq = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            hasValue = true;
-        }
-        auto takeValue = [&](std::string& out) {
-            if (hasValue) {
-                out = value;
-                return true;
-            }
-            if (i + 1 >= argc) {
-                error = name + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (name == "--frames") {
-            if (!takeValue(v)) return false;
-            if (!ParseCount(v, ro.frames)) {
-                error = "--frames needs a frame count, not '" + v + "'";
-                return false;
-            }
-        } else if (name == "--keys") {
-            if (!takeValue(ro.keys)) return false;
-        } else if (name == "--touch") {
-            if (!takeValue(ro.touch)) return false;
-        } else if (name == "--screenshot") {
-            if (!takeValue(ro.screenshot)) return false;
-        } else if (name == "--screenshot-every") {
-            if (!takeValue(v)) return false;
-            if (!ParseCount(v, ro.screenshotEvery) || ro.screenshotEvery == 0) {
-                error = "--screenshot-every needs a frame interval N >= 1, not '" + v + "'";
-                return false;
-            }
-            if (i + 1 >= argc) {
-                error = "--screenshot-every needs a folder after N";
-                return false;
-            }
-            ro.screenshotDir = argv[++i];
-        } else if (name == "--battery-dir") {
-            if (!takeValue(ro.batteryDir)) return false;
-            if (ro.batteryDir.empty()) {
-                error = "--battery-dir needs a folder";
-                return false;
-            }
-        } else if (name == "--wav") {
-            if (!takeValue(ro.wav)) return false;
-            if (ro.wav.empty()) {
-                error = "--wav needs a file name";
-                return false;
-            }
-        } else if (name == "--hash" && !hasValue) {
-            ro.hash = true;
-        } else if (name == "--until-poweroff" && !hasValue) {
-            ro.untilPoweroff = true;
-        } else if (name == "--print-fps" && !hasValue) {
-            ro.printFps = true;
-        } else {
-            rest.push_back(argv[i]);
-        }
+GuestVerdict ReadVerdict(const std::string& out) {
+    GuestVerdict v;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (line == "PASS") v.pass = true;
+        if (line.rfind("FAIL", 0) == 0 && (line.size() == 4 || line[4] == ' ' || line[4] == ':')) v.fail = true;
+        start = end + 1;
     }
-    return true;
-}
-
-void AddRunnerHelp(CmdLineOptions& o) {
-    o.extraHeading = "Arguments of the headless runner:";
-    o.extraSpecs = {
-        {"frames", true, "N", "Run N frames, then exit"},
-        {"keys", true, "SCRIPT", "Keys held from a frame on, e.g. \"60:START 64: 120:A+B 124:\""},
-        {"touch", true, "SCRIPT", "Touch positions from a frame on, e.g. \"100:128,96 104:\""},
-        {"screenshot", true, "FILE.png", "Write both screens (upper above lower) after the last frame"},
-        {"screenshot-every", true, "N DIR", "Write both screens every N frames into DIR"},
-        {"battery-dir", true, "DIR", "Keep the game card's save file (\".vlv\") in DIR"},
-        {"wav", true, "FILE.wav", "Record the emulated sound to FILE.wav"},
-        {"hash", false, "", "Print a hash of both screens and of main RAM after the last frame"},
-        {"until-poweroff", false, "",
-         "Stop when the guest powers off; exit 0 if it printed PASS and no FAIL"},
-        {"print-fps", false, "", "Print the frames per second at the end"},
-    };
-}
-
-void ApplyToSettings(const CmdLineOptions& o) {
-    CoreSettings& s = coreSettings;
-    if (o.numCores != -1) s.processorCount = (u32)o.numCores;
-    if (o.jitEnable >= 0) s.jitEnabled = o.jitEnable != 0;
-    if (o.jitSize > 0) s.jitBlockSize = (u32)o.jitSize;
-    if (o.advancedTiming >= 0) s.advancedTiming = o.advancedTiming != 0;
-    if (o.rigorousTiming >= 0) s.rigorousTiming = o.rigorousTiming != 0;
-    if (o.gameHacks >= 0) s.gameHacks.enabled = o.gameHacks != 0;
-    if (!o.trovixImport.empty()) s.trovixImportPath = o.trovixImport;
-    s.consoleType = o.consoleTypeValue;
-    s.debugConsole = o.debugConsole;
-    if (!o.biosArm9.empty() && !o.biosArm7.empty()) {
-        s.useExtBios = true;
-        std::snprintf(s.arm9BiosPath, sizeof(s.arm9BiosPath), "%s", o.biosArm9.c_str());
-        std::snprintf(s.arm7BiosPath, sizeof(s.arm7BiosPath), "%s", o.biosArm7.c_str());
-    }
-    if (o.biosSwi >= 0) s.swiFromBios = o.biosSwi != 0;
-    if (!o.firmwarePath.empty()) {
-        s.useExtFirmware = true;
-        std::snprintf(s.firmwarePath, sizeof(s.firmwarePath), "%s", o.firmwarePath.c_str());
-    }
-    if (o.firmwareBoot >= 0) s.bootFromFirmware = o.firmwareBoot != 0;
-    if (o.preloadRom) s.preloadRom = true;
-    if (o.language >= 0) s.firmwareUserSettings.language = (u8)o.language;
-    s.rtcHourOffset = o.rtcHourOffset;
-    if (o.spuSynchMode >= 0) s.spuSyncMode = o.spuSynchMode;
-    if (o.spuSynchMethod >= 0) s.spuSyncMethod = o.spuSynchMethod;
-    if (o.spuAdvanced >= 0) s.spuAdvancedCapture = o.spuAdvanced != 0;
-    // No host output here: in synch mode 0 the emulated unit then only advances, and mixes only
-    // while something records.
-    if (o.disableSound) s.spuSyncMode = 0;
-}
-
-// The 3D renderer and its options; the software renderer unless the command line names another.
-void Apply3DOptions(const CmdLineOptions& o) {
-    Render3DSettings& s = render3DSettings;
-    if (o.textureDeposterize) s.textureDeposterize = true;
-    if (o.textureSmooth) s.textureSmooth = true;
-    if (o.textureUpscale > 0) s.textureScalingFactor = (u32)o.textureUpscale;
-    // NONE, SW, OLDGL, GL, AUTOGL as core3DList indices.
-    static constexpr int INDEX[6] = {RENDERER3D_SOFT,       RENDERER3D_NONE,      RENDERER3D_SOFT,
-                                     RENDERER3D_OPENGL_OLD, RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_32};
-    const int choice = o.render3dMain >= 1 && o.render3dMain <= 5 ? INDEX[o.render3dMain] : RENDERER3D_SOFT;
-    if (!gpuCore) return;
-    if (gpuCore->Request3DRendererChange(choice) != choice)
-        std::fprintf(stderr, "vexlora-headless: 3D renderer \"%s\" is not available in this build\n",
-                     core3DList[choice]->name);
-}
-
-// The slot devices exist only after InitSystem.
-void ApplySlotOptions(const CmdLineOptions& o) {
-    if (!o.gbaSlotRom.empty()) {
-        gbaCartridgeRomPath = o.gbaSlotRom;
-        Slot2_SelectDevice(NDS_SLOT2_GBACART);
-    }
-    if (o.cflashGiven) {
-        compactFlashSource = o.cflashFile;
-        compactFlashMode = o.cflashMode == 0 ? 1 : 0;
-        Slot2_SelectDevice(NDS_SLOT2_CFLASH);
-    }
-    static const struct {
-        const char* name;
-        u32 type;
-    } SLOT1_NAMES[] = {{"NONE", NDS_SLOT1_NONE},
-                       {"RETAIL", NDS_SLOT1_RETAIL_AUTO},
-                       {"R4", NDS_SLOT1_R4},
-                       {"RETAILNAND", NDS_SLOT1_RETAIL_NAND},
-                       {"RETAILMCDROM", NDS_SLOT1_RETAIL_MCROM},
-                       {"RETAILDEBUG", NDS_SLOT1_RETAIL_DEBUG}};
-    for (const auto& n : SLOT1_NAMES)
-        if (o.slot1 == n.name) Slot1_SelectDevice(n.type);
-    if (!o.slot1FatDir.empty()) fatImageSourceFolder = o.slot1FatDir;
-}
-
-bool FileIsReadable(const std::string& path, std::string& why) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        why = "no such file";
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        why = "is a folder, not a game image";
-        return false;
-    }
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        why = "cannot be opened for reading";
-        return false;
-    }
-    std::fclose(f);
-    return true;
+    return v;
 }
 
 void ApplyFrameInput(const std::vector<KeyStep>& keys, const std::vector<TouchStep>& touches, u32 frame) {
@@ -352,6 +159,8 @@ int main(int argc, char** argv) {
                      CmdLine_HelpText(options).c_str());
         return EXIT_USAGE;
     }
+    const int checked = CheckOptionsAndFiles(options, ro);
+    if (checked != EXIT_OK) return checked;
     if (!ro.screenshotDir.empty()) {
         struct stat st {};
         if (stat(ro.screenshotDir.c_str(), &st) != 0 && mkdir(ro.screenshotDir.c_str(), 0777) != 0) {
@@ -372,15 +181,26 @@ int main(int argc, char** argv) {
 
     HeadlessHost host;
     HostInterface_Set(&host);
-    ApplyToSettings(options);
+    ApplyToSettings(options, ro);
     const int init = InitSystem();
-    if (init != 0) {
+    if (init == INIT_DATABASE_IMPORTED || init == INIT_DATABASE_IMPORT_FAILED) {
+        HostInterface_Set(nullptr);
+        if (init == INIT_DATABASE_IMPORTED) return EXIT_OK;
+        std::fprintf(stderr, "vexlora-headless: cannot import the release list '%s'\n",
+                     options.trovixImport.c_str());
+        return EXIT_BAD_FILE;
+    }
+    if (init != INIT_OK) {
         std::fprintf(stderr, "vexlora-headless: the console could not be started (status %d)\n", init);
         HostInterface_Set(nullptr);
-        return options.trovixImport.empty() ? EXIT_BAD_IMAGE : EXIT_USAGE;
+        return EXIT_BAD_FILE;
     }
     ApplySlotOptions(options);
-    Apply3DOptions(options);
+    if (!Apply3DOptions(options)) {
+        ShutdownSystem();
+        HostInterface_Set(nullptr);
+        return EXIT_USAGE;
+    }
     HeadlessFrameListener listener;
     if (gpuCore) gpuCore->SetFrameListener(&listener);
     if (gpuCore && options.gpuResolutionMultiplier > 1) {
@@ -389,19 +209,12 @@ int main(int argc, char** argv) {
     }
 
     const std::string& image = options.ndsFile;
-    std::string why;
-    const std::string physical = image.substr(0, image.find('|'));
-    if (!FileIsReadable(physical, why)) {
-        std::fprintf(stderr, "vexlora-headless: cannot load '%s': %s\n", image.c_str(), why.c_str());
-        ShutdownSystem();
-        HostInterface_Set(nullptr);
-        return EXIT_BAD_IMAGE;
-    }
     if (LoadRom(image.c_str()) < 1) {
-        std::fprintf(stderr, "vexlora-headless: cannot load '%s': not a valid game image\n", image.c_str());
+        std::fprintf(stderr, "vexlora-headless: cannot load '%s': it %s\n", image.c_str(),
+                     romLoadError.empty() ? "is not a valid game image" : romLoadError.c_str());
         ShutdownSystem();
         HostInterface_Set(nullptr);
-        return EXIT_BAD_IMAGE;
+        return EXIT_BAD_FILE;
     }
 
     if (!ro.wav.empty() && !WavRecorder_Open(ro.wav.c_str(), WAV_SOURCE_CORE)) {
@@ -411,8 +224,9 @@ int main(int argc, char** argv) {
         return EXIT_WAV;
     }
 
+    // The guest's output passes through, watched for its verdict and for its last character.
     StdoutCapture capture;
-    if (ro.untilPoweroff && !capture.Start())
+    if (!capture.Start() && ro.untilPoweroff)
         std::fprintf(stderr, "vexlora-headless: cannot watch the guest's output\n");
 
     int result = EXIT_OK;
@@ -440,6 +254,9 @@ int main(int argc, char** argv) {
     capture.Stop();
     // Finished whatever stopped the run, so the file's sizes always match its samples.
     const bool wavFailed = !ro.wav.empty() && !WavRecorder_Close();
+    const std::string guestOutput = capture.Text();
+    // The runner's own lines start a line even after guest text without a final newline.
+    if (!guestOutput.empty() && guestOutput.back() != '\n') std::fputc('\n', stdout);
 
     const EmulationStopInfo stop = emulationStopInfo;
     if (stop.reason == STOP_REASON_CPU_EXCEPTION || stop.reason == STOP_REASON_OTHER) {
@@ -452,17 +269,14 @@ int main(int argc, char** argv) {
         if (result == EXIT_OK) result = EXIT_EXCEPTION;
     }
     if (ro.untilPoweroff && result == EXIT_OK) {
-        const std::string out = capture.Text();
-        const bool pass = out.find("PASS") != std::string::npos;
-        const bool fail = out.find("FAIL") != std::string::npos;
+        const GuestVerdict v = ReadVerdict(guestOutput);
         const bool poweredOff = stop.reason == STOP_REASON_POWER_OFF;
         if (!poweredOff)
             std::fprintf(stderr, "vexlora-headless: the guest did not power off within %ld frames\n", ran);
-        if (!pass || fail) {
+        if (!v.pass || v.fail)
             std::fprintf(stderr, "vexlora-headless: %s\n",
-                         fail ? "the guest reported FAIL" : "the guest never printed PASS");
-            result = EXIT_TEST_FAILED;
-        }
+                         v.fail ? "the guest reported FAIL" : "the guest never printed PASS");
+        if (!poweredOff || !v.pass || v.fail) result = EXIT_TEST_FAILED;
     }
     if (!ro.screenshot.empty() && !WriteScreenshot(ro.screenshot)) {
         std::fprintf(stderr, "vexlora-headless: cannot write '%s'\n", ro.screenshot.c_str());
@@ -480,7 +294,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     if (gpuCore) gpuCore->SetFrameListener(nullptr);
-    ShutdownSystem();
+    const std::string savePath = backupDevice.BatteryPath();
+    ShutdownSystem(); // writes the save
+    if (backupDevice.SaveLost()) {
+        std::fprintf(stderr, "vexlora-headless: the game's save could not be written to '%s'\n",
+                     savePath.c_str());
+        if (result == EXIT_OK) result = EXIT_SAVE_LOST;
+    }
     HostInterface_Set(nullptr);
     return result;
 }

@@ -355,15 +355,17 @@ TEST_F(BackupTest, FailedWriteKeepsThePreviousSave) {
     WriteAt(d, 0, {0x01});
     const std::vector<u8> before = ReadBytes(path);
     ASSERT_FALSE(before.empty());
-    // The temporary file cannot be created where a folder of that name stands.
-    std::filesystem::create_directory(path + ".tmp");
+    // A save file the user made read-only is not replaced.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     WriteAt(d, 0, {0x02});
     EXPECT_FALSE(d.Flush());
+    EXPECT_TRUE(d.SaveLost());
     EXPECT_EQ(ReadBytes(path), before);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().rfind("error:", 0), 0u);
-    std::filesystem::remove(path + ".tmp");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_TRUE(d.Flush());
+    EXPECT_FALSE(d.SaveLost());
     EXPECT_EQ(ReadBytes(path)[0], 0x02);
 }
 

@@ -1,9 +1,12 @@
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "addons/slot1.h"
 #include "testutil.h"
+#include "utils/calendar_time.h"
 #include "utils/dldi.h"
 #include "utils/fatimage.h"
 
@@ -97,6 +100,55 @@ TEST(FatImage, WritesStayInTheImage) {
     u8 b[4] = {9, 9, 9, 9};
     EXPECT_EQ(image.Write(image.Size(), b, 4), 0u);
     EXPECT_EQ(image.Read(image.Size() - 2, b, 4), 2u);
+}
+
+// With a fixed start time the image is the same byte for byte whenever it is built: no host
+// file date or clock reading gets in.
+TEST(FatImage, AFixedStartTimeMakesTheImageRepeatable) {
+    ScratchDir dir;
+    MakeTree(dir);
+    auto build = [&] {
+        FatImage image;
+        EXPECT_TRUE(FatImage::BuildFromDirectory(&image, dir / "src"));
+        std::vector<u8> bytes(1u << 20);
+        image.Read(0, bytes.data(), static_cast<u32>(bytes.size()));
+        return bytes;
+    };
+    CalendarTime start;
+    ASSERT_TRUE(CalendarTime::Parse("2011-03-04 05:06:08", start));
+    CalendarTime::SetFixedNow(start);
+    const std::vector<u8> first = build();
+    std::filesystem::last_write_time(dir / "src/HELLO.TXT", std::filesystem::file_time_type::clock::now() -
+                                                               std::chrono::hours(24 * 400));
+    const std::vector<u8> second = build();
+    CalendarTime::ClearFixedNow();
+    EXPECT_TRUE(first == second) << "a file's host date leaked into the image";
+    // The DOS date and time of 2011-03-04 05:06:08 appear as the entries' stamps.
+    const u16 date = ((2011 - 1980) << 9) | (3 << 5) | 4, time = (5 << 11) | (6 << 5) | 4;
+    const u8 stamp[4] = {(u8)time, (u8)(time >> 8), (u8)date, (u8)(date >> 8)};
+    EXPECT_NE(std::search(first.begin(), first.end(), stamp, stamp + 4), first.end());
+    EXPECT_FALSE(first == build()) << "without a fixed time the host dates are used again";
+}
+
+TEST(CalendarTime, ParsesOnlyWholeValidTimes) {
+    struct Case {
+        const char* text;
+        bool ok;
+    } cases[] = {{"2024-02-29 23:59:59", true}, {"2024-02-29T00:00:00", true}, {"2023-02-29 00:00:00", false},
+                 {"2024-13-01 00:00:00", false}, {"2024-01-01 24:00:00", false}, {"2024-01-01 00:00", false},
+                 {"2024-01-01 00:00:00x", false}, {"", false},                  {"2024-1-01 00:00:00", false}};
+    for (const Case& c : cases) {
+        CalendarTime t;
+        EXPECT_EQ(CalendarTime::Parse(c.text, t), c.ok) << c.text;
+    }
+    CalendarTime t;
+    ASSERT_TRUE(CalendarTime::Parse("1999-12-31 08:09:10", t));
+    EXPECT_EQ(t.Year(), 1999);
+    EXPECT_EQ(t.Month(), 12);
+    EXPECT_EQ(t.Day(), 31);
+    EXPECT_EQ(t.Hour(), 8);
+    EXPECT_EQ(t.Minute(), 9);
+    EXPECT_EQ(t.Second(), 10);
 }
 
 TEST(FatImage, MissingFolderGivesNoImage) {

@@ -80,7 +80,10 @@ TEST(RomDatabase, LookupBySerialOrCrcStopsAtTheFirstMatch) {
                  {"ZZZZ", 0xDEADBEEF, true, false, true, ROMDB_SAVE_UNKNOWN},
                  // Record 1 matches by CRC before record 2 would match both.
                  {"BBBJ", 0x1234ABCD, true, false, true, 0},
-                 {"ZZZZ", 42, false, false, false, 0}};
+                 {"ZZZZ", 42, false, false, false, 0},
+                 // Record 4 has no serial: its zeros match no game code of zeros.
+                 {"\0\0\0\0", 42, false, false, false, 0},
+                 {"\0\0\0\0", 0xDEADBEEF, true, false, true, ROMDB_SAVE_UNKNOWN}};
     for (const Case& c : cases) {
         EXPECT_EQ(db.Lookup(c.code, c.crc), c.found) << c.code;
         EXPECT_EQ(db.matchedBySerial, c.bySerial) << c.code;

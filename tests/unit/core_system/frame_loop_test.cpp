@@ -166,6 +166,37 @@ TEST_F(FrameLoopTest, PendingEnabledInterruptWakesHaltedCpuEvenWithImeOff) {
     EXPECT_EQ(arm7Cpu.haltFlags & 1, 1u) << "the ARM7 has nothing pending";
 }
 
+// A guest that calls the copy and checksum services in a loop gets through no more work per
+// emulated frame than the console could: at least a cycle or two per unit, so host work per
+// frame stays bounded (an image whose header runs as such a loop once hung the runner).
+TEST_F(FrameLoopTest, BiosCopyLoopsDoBoundedWorkPerFrame) {
+    struct Case {
+        const char* name;
+        u32 service;
+        u32 unitsPerCall; // of r2 = 0x1000
+    };
+    const Case cases[] = {{"CpuSet", 0x0B, 0x1000}, {"CpuFastSet", 0x0C, 0x1000}, {"GetCRC16", 0x0E, 0x800}};
+    for (const Case& c : cases) {
+        for (const int cpu : {ARMCPU_ARM9, ARMCPU_ARM7}) {
+            // mov r4,#0; loop: mov r0,#0x02000000; add r1,r0,#0x100000; mov r2,#0x1000; swi; add r4,#1; b loop
+            const std::vector<u32> loop = {0xE3A04000, 0xE3A00402, 0xE2801601,          0xE3A02A01,
+                                           0xEF000000 | (c.service << 16), 0xE2844001, 0xEAFFFFF9};
+            ImageSpec s;
+            (cpu == ARMCPU_ARM9 ? s.arm9Code : s.arm7Code) = loop;
+            ASSERT_EQ(LoadImage("bios_loop.nds", s), 1);
+            executeEnabled.store(1);
+            constexpr u32 FRAMES = 2;
+            for (u32 f = 0; f < FRAMES; f++)
+                ExecuteCoreFrame();
+            const u64 calls = (cpu == ARMCPU_ARM9 ? arm9Cpu : arm7Cpu).R[4];
+            const u64 cyclesPerFrame = cpu == ARMCPU_ARM9 ? FRAME : FRAME / 2;
+            EXPECT_GT(calls, 0u) << c.name << " on ARM" << (cpu == ARMCPU_ARM9 ? 9 : 7);
+            EXPECT_LE(calls * c.unitsPerCall, FRAMES * cyclesPerFrame / 2)
+                << c.name << " on ARM" << (cpu == ARMCPU_ARM9 ? 9 : 7);
+        }
+    }
+}
+
 TEST(CpuLoad, AverageOfSixteenSamples) {
     struct Case {
         u32 sample;

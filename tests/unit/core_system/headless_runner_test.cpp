@@ -1,10 +1,15 @@
 // The headless runner as scripts use it: clear errors and non-zero exits on bad input,
 // never a crash; a valid image runs and writes what was asked.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -47,6 +52,84 @@ class HeadlessRunnerTest : public ::testing::Test {
     }
 };
 
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
+
+// A per-process scratch path beside the other test files.
+std::string TempPath(const std::string& name) {
+    return testing::TempDir() + "vl_headless_" + std::to_string(::getpid()) + "_" + name;
+}
+
+std::string MakeFifo(const std::string& name) {
+    const std::string path = TempPath(name);
+    std::remove(path.c_str());
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    return path;
+}
+
+// Larger than any card, BIOS or save, yet cheap: the file is sparse.
+std::string MakeSparse(const std::string& name, u64 size) {
+    const std::string path = TempPath(name);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_TRUE(f) << path;
+    if (f) {
+        EXPECT_EQ(ftruncate(fileno(f), (off_t)size), 0);
+        std::fclose(f);
+    }
+    return path;
+}
+
+std::string WriteGzip(const std::string& name, const std::vector<u8>& bytes) {
+    const std::string path = TempPath(name);
+    gzFile g = gzopen(path.c_str(), "wb");
+    EXPECT_TRUE(g) << path;
+    if (g) {
+        EXPECT_EQ(gzwrite(g, bytes.data(), (unsigned)bytes.size()), (int)bytes.size());
+        gzclose(g);
+    }
+    return path;
+}
+
+// An image whose binaries are real code; any bytes past `cut` are gone.
+std::vector<u8> ImageWithBigBinaries() {
+    ImageSpec spec;
+    spec.arm9Code.assign(0x1000, ARM_NOP);
+    spec.arm9Code.push_back(ARM_B_SELF);
+    spec.arm7Code.assign(0x800, ARM_NOP);
+    spec.arm7Code.push_back(ARM_B_SELF);
+    return MakeImage(spec);
+}
+
+// ARM words: the ARM9 prints `text` through the debug SWI and raises a flag at 0x02100000; the
+// ARM7 waits for the flag, then powers the console off through the power-management chip (or,
+// with poweroff false, keeps waiting).
+ImageSpec PrintingImage(const std::string& text, bool poweroff) {
+    ImageSpec spec;
+    spec.arm9Code = {0xE28F0014,  // add r0, pc, #0x14 (the text below)
+                     0xEFFC0000,  // swi 0xFC0000: print r0
+                     0xE3A01402,  // mov r1, #0x02000000
+                     0xE2811601,  // add r1, r1, #0x100000
+                     0xE3A02001,  // mov r2, #1
+                     0xE5812000,  // str r2, [r1]
+                     ARM_B_SELF};
+    std::vector<u8> bytes(text.begin(), text.end());
+    bytes.resize((bytes.size() + 4) & ~3u, 0);
+    for (size_t i = 0; i < bytes.size(); i += 4)
+        spec.arm9Code.push_back(ReadLE32(bytes.data(), (u32)i));
+    spec.arm7Code = {0xE3A01402, 0xE2811601,               // r1 = 0x02100000
+                     0xE5910000, 0xE3500000, 0x0AFFFFFC,   // wait until the flag is set
+                     poweroff ? 0xE3A01301u : ARM_B_SELF,  // mov r1, #0x04000000
+                     0xE2811D07,                           // add r1, r1, #0x1C0 (SPICNT)
+                     0xE3A02C88, 0xE3822002, 0xE1C120B0,   // SPICNT = 0x8802: power chip, hold
+                     0xE3A03000, 0xE1C130B2,               // SPIDATA = 0: write register 0
+                     0xE1D140B0, 0xE3140080, 0x1AFFFFFC,   // wait while busy
+                     0xE3A02902, 0xE3822002, 0xE1C120B0,   // SPICNT = 0x8002: last byte
+                     0xE3A03040, 0xE1C130B2,               // SPIDATA = 0x40: power off
+                     ARM_B_SELF};
+    return spec;
+}
+
 TEST_F(HeadlessRunnerTest, BadImagesGiveAClearErrorAndNonZeroExit) {
     std::vector<u8> garbage(8192);
     for (size_t i = 0; i < garbage.size(); i++)
@@ -57,12 +140,33 @@ TEST_F(HeadlessRunnerTest, BadImagesGiveAClearErrorAndNonZeroExit) {
         const char* name;
         std::string args;
     };
+    const std::vector<u8> big = ImageWithBigBinaries();
+    std::vector<u8> headerOnly(big.begin(), big.begin() + 0x200);
+    // Behind the binaries, incompressible data: half the packed file holds all the code, so
+    // only the gzip stream's own state can tell that it was cut.
+    std::vector<u8> gz = big;
+    for (size_t i = 0; i < 0x10000; i++)
+        gz.push_back((u8)((i * 2654435761u) >> 13));
+    std::vector<u8> gzBytes;
+    {
+        const std::string whole = WriteGzip("whole.nds.gz", gz);
+        std::ifstream f(whole, std::ios::binary);
+        gzBytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        std::remove(whole.c_str());
+    }
+    gzBytes.resize(gzBytes.size() / 2);
     const Case cases[] = {
         {"missing", "'" + testing::TempDir() + "vl_headless_missing.nds' --frames 5"},
         {"truncated", "'" + WriteTempFile("hl_truncated.nds", truncated) + "' --frames 5"},
         {"garbage", "'" + WriteTempFile("hl_garbage.nds", garbage) + "' --frames 5"},
         {"empty", "'" + WriteTempFile("hl_empty.nds", {}) + "' --frames 5"},
         {"folder", "'" + testing::TempDir() + "' --frames 5"},
+        {"header only", Quote(WriteTempFile("hl_header.nds", headerOnly)) + " --frames 1"},
+        {"cut at 4 KB", Quote(WriteTempFile("hl_cut4k.nds", {big.begin(), big.begin() + 0x1000})) + " --frames 1"},
+        {"cut in the ARM7 binary", Quote(WriteTempFile("hl_cut.nds", {big.begin(), big.end() - 16})) + " --frames 1"},
+        {"truncated gzip", Quote(WriteTempFile("hl_cut.nds.gz", gzBytes)) + " --frames 1"},
+        {"named pipe", Quote(MakeFifo("pipe.nds")) + " --frames 1"},
+        {"larger than any card", Quote(MakeSparse("huge.nds", 3ull << 30)) + " --frames 1"},
     };
     for (const Case& c : cases) {
         const Result r = RunHeadless(c.args);
@@ -70,6 +174,106 @@ TEST_F(HeadlessRunnerTest, BadImagesGiveAClearErrorAndNonZeroExit) {
         EXPECT_EQ(r.code, 2) << c.name << "\n" << r.output;
         EXPECT_NE(r.output.find("cannot load"), std::string::npos) << c.name << "\n" << r.output;
     }
+    std::remove(TempPath("pipe.nds").c_str());
+    std::remove(TempPath("huge.nds").c_str());
+
+    // The same binaries whole, plain and packed, and a trimmed image (nothing behind its
+    // binaries) run.
+    for (const std::string& good : {WriteTempFile("hl_big.nds", big), WriteGzip("big.nds.gz", gz),
+                                    WriteTempFile("hl_trimmed.nds", MakeImage(ImageSpec{}))}) {
+        const Result r = RunHeadless(Quote(good) + " --frames 2");
+        EXPECT_EQ(r.code, 0) << good << "\n" << r.output;
+    }
+}
+
+// Files named on the command line that cannot serve are refused at once with a message: a
+// folder, a pipe (which must not block the runner) or a file too large for what it stands for.
+TEST_F(HeadlessRunnerTest, UnusableBiosAndDatabaseFilesAreRefused) {
+    const std::string img = Quote(WriteTempFile("hl_files.nds", MakeImage(ImageSpec{})));
+    const std::string bios9 = Quote(WriteTempFile("hl_bios9.bin", std::vector<u8>(4096)));
+    const std::string bios7 = Quote(WriteTempFile("hl_bios7.bin", std::vector<u8>(16384)));
+    const std::string folder = Quote(testing::TempDir());
+    const std::string fifo = Quote(MakeFifo("pipe.bin"));
+    const std::string huge = Quote(MakeSparse("huge.bin", 1ull << 32));
+    struct Case {
+        const char* name;
+        std::string args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ARM9 BIOS folder", "--bios-arm9 " + folder + " --bios-arm7 " + bios7, 2, "ARM9 BIOS"},
+        {"ARM7 BIOS pipe", "--bios-arm9 " + bios9 + " --bios-arm7 " + fifo, 2, "ARM7 BIOS"},
+        {"ARM9 BIOS too large", "--bios-arm9 " + huge + " --bios-arm7 " + bios7, 2, "larger than"},
+        {"ARM7 BIOS too short", "--bios-arm9 " + bios9 + " --bios-arm7 " + bios9, 2, "not 16384"},
+        {"ARM9 BIOS alone", "--bios-arm9 " + bios9, 1, "give both"},
+        {"database folder", "--save-db " + folder, 2, "ROM database"},
+        {"database pipe", "--save-db " + fifo, 2, "ROM database"},
+        {"firmware missing", "--firmware-path " + Quote(TempPath("nofirmware.bin")), 1, "does not exist"},
+        {"firmware pipe", "--firmware-path " + fifo, 1, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunHeadless(img + " --frames 1 " + c.args);
+        ASSERT_TRUE(r.exited) << c.name << "\n" << r.output;
+        EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.name << "\n" << r.output;
+    }
+    // Usable BIOS files are taken.
+    const Result r = RunHeadless(img + " --frames 1 --bios-arm9 " + bios9 + " --bios-arm7 " + bios7);
+    EXPECT_EQ(r.code, 0) << r.output;
+    std::remove(TempPath("pipe.bin").c_str());
+    std::remove(TempPath("huge.bin").c_str());
+}
+
+// Options --help lists whose subsystem this build lacks say so instead of being ignored.
+TEST_F(HeadlessRunnerTest, OptionsOfSubsystemsNotBuiltExitWithAMessage) {
+    const std::string img = Quote(WriteTempFile("hl_unbuilt.nds", MakeImage(ImageSpec{})));
+    for (const char* args : {"--load-slot 1", "--play-movie m.vlm", "--record-movie m.vlm", "--firmware-boot",
+                             "--3d-render SW", "--3d-render GL", "--jit-enable", "--rtc-hour 5",
+                             "--spu-synch-mode 1", "--scanline-filter-a 3", "--lang 2"}) {
+        const Result r = RunHeadless(img + " --frames 1 " + args);
+        ASSERT_TRUE(r.exited) << args;
+        EXPECT_EQ(r.code, 1) << args << "\n" << r.output;
+        EXPECT_NE(r.output.find("not available in this build"), std::string::npos) << args << "\n" << r.output;
+    }
+    // Asking for what the build does is fine.
+    for (const char* args : {"--3d-render NONE", "--jit-enable=0", "--firmware-boot=0"}) {
+        const Result r = RunHeadless(img + " --frames 1 " + args);
+        EXPECT_EQ(r.code, 0) << args << "\n" << r.output;
+    }
+}
+
+// The verdict of --until-poweroff reads whole lines of the guest's output and needs the power-off.
+TEST_F(HeadlessRunnerTest, UntilPoweroffPassesOnlyOnALinePassAndAPowerOff) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool poweroff;
+        int code;
+    };
+    const Case cases[] = {
+        {"PASS and power-off", "PASS\n", true, 0},
+        {"PASS without power-off", "PASS\n", false, 4},
+        {"BYPASS is not PASS", "BYPASS\n", true, 4},
+        {"PASS inside a line", "did not PASS the test\n", true, 4},
+        {"a FAIL line after PASS", "PASS\nFAIL dma\n", true, 4},
+        {"a word ending in FAIL is no FAIL", "PASS\nNOFAIL\n", true, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string img = WriteTempFile("hl_verdict.nds", MakeImage(PrintingImage(c.text, c.poweroff)));
+        const Result r = RunHeadless(Quote(img) + " --until-poweroff --frames 30");
+        ASSERT_TRUE(r.exited) << c.name << "\n" << r.output;
+        EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.text), std::string::npos) << c.name << ": the guest's text\n" << r.output;
+    }
+}
+
+// Guest text without a final newline never runs into the runner's own lines.
+TEST_F(HeadlessRunnerTest, RunnerLinesStartALine) {
+    const std::string img = WriteTempFile("hl_nonl.nds", MakeImage(PrintingImage("NTR Mode!", false)));
+    const Result r = RunHeadless(Quote(img) + " --frames 5 --hash 2>/dev/null");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("NTR Mode!\nscreens-hash: "), std::string::npos) << r.output;
 }
 
 TEST_F(HeadlessRunnerTest, BadCommandLinesExitWithUsageError) {
@@ -112,6 +316,95 @@ TEST_F(HeadlessRunnerTest, UntilPoweroffFailsWithoutPass) {
     ASSERT_TRUE(r.exited) << r.output;
     EXPECT_EQ(r.code, 4) << r.output;
     EXPECT_NE(r.output.find("never printed PASS"), std::string::npos) << r.output;
+}
+
+// The savemem guest program writes the card's save memory; where the save cannot go, the run
+// says so and exits non-zero instead of losing the save in silence.
+TEST_F(HeadlessRunnerTest, ASaveThatCannotBeWrittenFailsTheRun) {
+    if (std::string(VL_GUEST_TOOLCHAIN_MISSING).size())
+        GTEST_SKIP() << "guest programs not built: " << VL_GUEST_TOOLCHAIN_MISSING;
+    const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/savemem.nds";
+    ASSERT_EQ(access(image.c_str(), R_OK), 0) << "missing " << image << " (build target vl_guest_roms)";
+    namespace fs = std::filesystem;
+    const fs::path work = TempPath("saves");
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::string run = Quote(image) + " --until-poweroff --frames 600 --battery-dir ";
+
+    // A folder the save cannot be written into: a file stands where the folder should be.
+    WriteTempFile("hl_not_a_folder", {1, 2, 3});
+    const std::string notAFolder = testing::TempDir() + "vl_core_system_" + std::to_string(::getpid()) +
+                                   "_hl_not_a_folder/saves";
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::function<void(const fs::path&)> prepare; // given the save file's path
+    };
+    const Case cases[] = {
+        {"folder is a file", notAFolder, nullptr},
+        {"save is a folder", (work / "a").string(), [](const fs::path& p) { fs::create_directories(p); }},
+        {"save is a pipe", (work / "b").string(), [](const fs::path& p) { mkfifo(p.c_str(), 0600); }},
+        {"save is larger than any chip", (work / "c").string(),
+         [](const fs::path& p) {
+             FILE* f = std::fopen(p.c_str(), "wb");
+             if (f) {
+                 EXPECT_EQ(ftruncate(fileno(f), (off_t)1 << 31), 0);
+                 std::fclose(f);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        const fs::path save = fs::path(c.folder) / "savemem.vlv";
+        if (c.prepare) {
+            fs::create_directories(c.folder);
+            c.prepare(save);
+        }
+        const Result r = RunHeadless(run + Quote(c.folder));
+        ASSERT_TRUE(r.exited) << c.name << "\n" << r.output;
+        EXPECT_EQ(r.code, 7) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find("save could not be written"), std::string::npos) << c.name << "\n" << r.output;
+        if (c.prepare) {
+            std::error_code ec;
+            EXPECT_FALSE(fs::is_regular_file(save, ec) && fs::file_size(save, ec) < 4096)
+                << c.name << ": the user's file was replaced";
+        }
+    }
+    // A folder that takes the save: the run passes and the save is there.
+    const Result ok = RunHeadless(run + Quote((work / "d").string()));
+    EXPECT_EQ(ok.code, 0) << ok.output;
+    EXPECT_TRUE(fs::is_regular_file(work / "d" / "savemem.vlv"));
+    fs::remove_all(work);
+}
+
+// --trovix-import converts a release list into "<list>.vlb" and ends; --save-db is the database
+// the run looks games up in.
+TEST_F(HeadlessRunnerTest, ReleaseListImportAndTheDatabaseItMakes) {
+    const std::string list = TempPath("list.xml");
+    {
+        std::ofstream f(list);
+        f << "<dat><games><game><saveType>Eeprom - 64 kbit</saveType><serial>NTR-AVLE-USA</serial>"
+             "<files><romCRC>00000000</romCRC></files></game></games></dat>";
+    }
+    std::remove((list + ".vlb").c_str());
+    const Result imported = RunHeadless("--trovix-import " + Quote(list));
+    EXPECT_EQ(imported.code, 0) << imported.output;
+    EXPECT_NE(imported.output.find("(1 records)"), std::string::npos) << imported.output;
+    ASSERT_EQ(access((list + ".vlb").c_str(), R_OK), 0);
+
+    ImageSpec spec;
+    std::memcpy(spec.gameCode, "AVLE", 4);
+    const std::string img = Quote(WriteTempFile("hl_db.nds", MakeImage(spec)));
+    const Result found = RunHeadless(img + " --frames 1 --save-db " + Quote(list + ".vlb"));
+    EXPECT_EQ(found.code, 0) << found.output;
+    EXPECT_NE(found.output.find("Found in game database by Serial"), std::string::npos) << found.output;
+
+    const std::string bad = WriteTempFile("hl_list.xml", {'<', 'h', 't', 'm', 'l', '>'});
+    const Result refused = RunHeadless("--trovix-import " + Quote(bad));
+    EXPECT_EQ(refused.code, 2) << refused.output;
+    EXPECT_NE(refused.output.find("not successfully imported"), std::string::npos) << refused.output;
+    EXPECT_NE(access((bad + ".vlb").c_str(), F_OK), 0) << "nothing written for an unusable list";
+    std::remove((list + ".vlb").c_str());
+    std::remove(list.c_str());
 }
 
 } // namespace

@@ -249,7 +249,7 @@ TEST_F(BiosTest, FillReadsTheSourceOnceEvenForCountZero) {
 
 TEST_F(BiosTest, Crc16) {
     PutBytes(SRC, {'a', 'b', 'c'});
-    EXPECT_EQ(Call<ARMCPU_ARM9>(0x0E, 0, SRC, 2), 1u);
+    Call<ARMCPU_ARM9>(0x0E, 0, SRC, 2);
     EXPECT_EQ(arm9Cpu.R[0], 0x79A8u);
     EXPECT_EQ(arm9Cpu.R[3], 0x6261u);
     Call<ARMCPU_ARM7>(0x0E, 0, SRC, 3); // the odd last byte is ignored
@@ -260,6 +260,28 @@ TEST_F(BiosTest, Crc16) {
     PutBytes(SRC, {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'});
     Call<ARMCPU_ARM9>(0x0E, 0, SRC, 8); // CRC-16/ARC check value of "12345678"
     EXPECT_EQ(arm9Cpu.R[0], 0x3C9Du);
+}
+
+// The copy and checksum services take time in proportion to their work (a few cycles per unit at
+// the least), so that no call is nearly free however much it moves.
+TEST_F(BiosTest, CopyAndChecksumServicesCostTimeByTheirWork) {
+    struct {
+        u32 service, control;
+        u32 units;
+    } cases[] = {{0x0B, 0x00000010, 0x10},  {0x0B, 0x04000400, 0x400}, {0x0B, 0x051FFFFF, 0x1FFFFF},
+                 {0x0C, 0x00000100, 0x100}, {0x0C, 0x011FFFFF, 0x1FFFFF}, {0x0E, 0x00002000, 0x1000}};
+    for (auto c : cases) {
+        const u32 cycles9 = Call<ARMCPU_ARM9>(c.service, SRC, DST, c.control);
+        const u32 cycles7 = Call<ARMCPU_ARM7>(c.service, SRC, DST, c.control);
+        EXPECT_GE(cycles9, 2u * c.units) << std::hex << c.service << " " << c.control;
+        EXPECT_GE(cycles7, 2u * c.units) << std::hex << c.service << " " << c.control;
+        EXPECT_LT(cycles9, 64u * c.units + 64) << std::hex << c.service << " " << c.control;
+    }
+    // A fast copy is faster than a plain one only for the quarter it moves in blocks.
+    const u32 fast = Call<ARMCPU_ARM9>(0x0C, SRC, DST, 0x1000);
+    const u32 plain = Call<ARMCPU_ARM9>(0x0B, SRC, DST, 0x04001000);
+    EXPECT_LT(fast, plain);
+    EXPECT_GT(fast, plain / 2);
 }
 
 TEST_F(BiosTest, SoundTables) {

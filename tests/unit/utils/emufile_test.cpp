@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -224,6 +228,86 @@ TEST(Files, ReadFileToVector) {
     std::vector<u8> untouched = {7};
     EXPECT_FALSE(ReadFileToVector(dir.File("nope.bin"), untouched));
     EXPECT_EQ(untouched, std::vector<u8>{7});
+}
+
+// Readers take regular files within their bound only; a pipe must not block them.
+TEST(Files, ReadersRefuseWhatIsNoFileOrTooLarge) {
+    TempDir dir;
+    ASSERT_TRUE(WriteVectorToFile(dir.File("small.bin"), std::vector<u8>(100, 1)));
+    ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    {
+        FILE* f = std::fopen(dir.File("sparse.bin").c_str(), "wb");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(ftruncate(fileno(f), (off_t)1 << 40), 0); // a terabyte that costs nothing
+        std::fclose(f);
+    }
+    struct Case {
+        std::string path;
+        u64 max;
+        bool ok;
+        const char* why;
+    } cases[] = {{dir.File("small.bin"), 100, true, ""},
+                 {dir.File("small.bin"), 99, false, "larger than 99 bytes"},
+                 {dir.File("sparse.bin"), FILE_READ_DEFAULT_MAX, false, "larger than 256 MiB"},
+                 {dir.Str(), FILE_READ_DEFAULT_MAX, false, "is a folder"},
+                 {dir.File("pipe"), FILE_READ_DEFAULT_MAX, false, "not a regular file"},
+                 {dir.File("missing"), FILE_READ_DEFAULT_MAX, false, "does not exist"}};
+    for (const Case& c : cases) {
+        std::vector<u8> out = {7};
+        std::string why;
+        EXPECT_EQ(ReadFileToVector(c.path, out, c.max, &why), c.ok) << c.path;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.path << ": " << why;
+        EXPECT_EQ(out.size(), c.ok ? 100u : 1u) << c.path;
+    }
+}
+
+// Replacing a file: the link's target is written, read-only files and folders are refused and
+// kept, permissions stay, and no temporary is left behind.
+TEST(Files, WriteFileAtomicReplacesOnlyWhatItMay) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::vector<u8> data = {1, 2, 3, 4};
+    std::string why;
+
+    ASSERT_TRUE(WriteFileAtomic(dir.File("new.vlv"), data, why)) << why;
+    struct stat st {};
+    ASSERT_EQ(stat(dir.File("new.vlv").c_str(), &st), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "a new file gets the usual permissions";
+
+    ASSERT_TRUE(WriteVectorToFile(dir.File("kept.vlv"), {9}));
+    chmod(dir.File("kept.vlv").c_str(), 0640);
+    ASSERT_TRUE(WriteFileAtomic(dir.File("kept.vlv"), data, why)) << why;
+    ASSERT_EQ(stat(dir.File("kept.vlv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
+
+    fs::create_directories(dir.path / "real");
+    ASSERT_TRUE(WriteVectorToFile(dir.File("real/target.vlv"), {9}));
+    fs::create_symlink(dir.path / "real" / "target.vlv", dir.path / "link.vlv");
+    ASSERT_TRUE(WriteFileAtomic(dir.File("link.vlv"), data, why)) << why;
+    EXPECT_TRUE(fs::is_symlink(dir.path / "link.vlv")) << "the link stays a link";
+    std::vector<u8> back;
+    ASSERT_TRUE(ReadFileToVector(dir.File("real/target.vlv"), back));
+    EXPECT_EQ(back, data) << "the link's target holds the data";
+
+    ASSERT_TRUE(WriteVectorToFile(dir.File("locked.vlv"), {9}));
+    chmod(dir.File("locked.vlv").c_str(), 0444);
+    fs::create_directories(dir.path / "folder.vlv");
+    ASSERT_TRUE(WriteVectorToFile(dir.File("plain"), {9}));
+    for (const std::string& bad : {dir.File("locked.vlv"), dir.File("folder.vlv"), dir.File("missing/x.vlv"),
+                                   dir.File("plain/x.vlv")}) {
+        why.clear();
+        EXPECT_FALSE(WriteFileAtomic(bad, data, why)) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
+    }
+    ASSERT_TRUE(ReadFileToVector(dir.File("locked.vlv"), back));
+    EXPECT_EQ(back, std::vector<u8>{9}) << "a read-only file is kept as it was";
+
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path))
+        files += e.path().filename().string()[0] == '.' ? 1 : 0;
+    EXPECT_EQ(files, 0u) << "no temporary is left behind";
 }
 
 } // namespace

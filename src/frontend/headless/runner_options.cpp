@@ -1,0 +1,240 @@
+#include "frontend/headless/runner_options.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "addons/slot1.h"
+#include "addons/slot2.h"
+#include "core/NDSSystem.h"
+#include "core/settings.h"
+#include "cpu/armcpu.h"
+#include "gfx3d/renderer.h"
+#include "gpu/gpu.h"
+#include "utils/calendar_time.h"
+#include "utils/files.h"
+
+namespace {
+
+bool ParseCount(const std::string& text, long& out) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    out = std::strtol(text.c_str(), nullptr, 10);
+    return true;
+}
+
+// The largest firmware dump (4 Mbit); the firmware reader checks the exact sizes and contents.
+constexpr u64 FIRMWARE_FILE_MAX = 512 * 1024;
+
+int Refuse(int code, const std::string& why) {
+    std::fprintf(stderr, "vexlora-headless: %s\n", why.c_str());
+    return code;
+}
+
+} // namespace
+
+bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<const char*>& rest,
+                          std::string& error) {
+    rest.push_back(argv[0]);
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        std::string name = arg, value;
+        bool hasValue = false;
+        const size_t eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+        auto takeValue = [&](std::string& out) {
+            if (hasValue) {
+                out = value;
+                return true;
+            }
+            if (i + 1 >= argc) {
+                error = name + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (name == "--frames") {
+            if (!takeValue(v)) return false;
+            if (!ParseCount(v, ro.frames)) {
+                error = "--frames needs a frame count, not '" + v + "'";
+                return false;
+            }
+        } else if (name == "--keys") {
+            if (!takeValue(ro.keys)) return false;
+        } else if (name == "--touch") {
+            if (!takeValue(ro.touch)) return false;
+        } else if (name == "--screenshot") {
+            if (!takeValue(ro.screenshot)) return false;
+        } else if (name == "--screenshot-every") {
+            if (!takeValue(v)) return false;
+            if (!ParseCount(v, ro.screenshotEvery) || ro.screenshotEvery == 0) {
+                error = "--screenshot-every needs a frame interval N >= 1, not '" + v + "'";
+                return false;
+            }
+            if (i + 1 >= argc) {
+                error = "--screenshot-every needs a folder after N";
+                return false;
+            }
+            ro.screenshotDir = argv[++i];
+        } else if (name == "--battery-dir") {
+            if (!takeValue(ro.batteryDir)) return false;
+            if (ro.batteryDir.empty()) {
+                error = "--battery-dir needs a folder";
+                return false;
+            }
+        } else if (name == "--wav") {
+            if (!takeValue(ro.wav)) return false;
+            if (ro.wav.empty()) {
+                error = "--wav needs a file name";
+                return false;
+            }
+        } else if (name == "--start-time") {
+            if (!takeValue(ro.startTime)) return false;
+            CalendarTime t;
+            if (!CalendarTime::Parse(ro.startTime, t)) {
+                error = "--start-time needs a time \"YYYY-MM-DD HH:MM:SS\", not '" + ro.startTime + "'";
+                return false;
+            }
+        } else if (name == "--hash" && !hasValue) {
+            ro.hash = true;
+        } else if (name == "--until-poweroff" && !hasValue) {
+            ro.untilPoweroff = true;
+        } else if (name == "--print-fps" && !hasValue) {
+            ro.printFps = true;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    return true;
+}
+
+void AddRunnerHelp(CmdLineOptions& o) {
+    o.extraHeading = "Arguments of the headless runner:";
+    o.extraSpecs = {
+        {"frames", true, "N", "Run N frames, then exit"},
+        {"keys", true, "SCRIPT", "Keys held from a frame on, e.g. \"60:START 64: 120:A+B 124:\""},
+        {"touch", true, "SCRIPT", "Touch positions from a frame on, e.g. \"100:128,96 104:\""},
+        {"screenshot", true, "FILE.png", "Write both screens (upper above lower) after the last frame"},
+        {"screenshot-every", true, "N DIR", "Write both screens every N frames into DIR"},
+        {"battery-dir", true, "DIR", "Keep the game card's save file (\".vlv\") in DIR"},
+        {"wav", true, "FILE.wav", "Record the emulated sound to FILE.wav"},
+        {"start-time", true, "\"YYYY-MM-DD HH:MM:SS\"",
+         "Fixed time the run starts at instead of the host clock, for repeatable runs"},
+        {"hash", false, "", "Print a hash of both screens and of main RAM after the last frame"},
+        {"until-poweroff", false, "",
+         "Stop when the guest powers off; exit 0 if it did, printed a line \"PASS\" and no line \"FAIL\""},
+        {"print-fps", false, "", "Print the frames per second at the end"},
+    };
+    o.extraFooter = "Exit codes: 0 ok; 1 bad command line or an option this build lacks; 2 missing or\n"
+                    "unusable file (game image, BIOS, firmware, database); 3 processor exception;\n"
+                    "4 with --until-poweroff: no power-off, no line \"PASS\" or a line \"FAIL\";\n"
+                    "5 screenshot not written; 6 WAV recording not written; 7 the game's save could\n"
+                    "not be written.\n";
+}
+
+int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions&) {
+    std::string why;
+    const std::string unbuilt = CmdLine_UnbuiltOption(o);
+    if (!unbuilt.empty()) return Refuse(EXIT_USAGE, unbuilt);
+    if (o.biosArm9.empty() != o.biosArm7.empty())
+        return Refuse(EXIT_USAGE, "--bios-arm9 and --bios-arm7 go together: give both BIOS files");
+    // The console reads a firmware file only beside both BIOS files; alone it would be ignored.
+    if ((!o.firmwarePath.empty() || o.firmwareBoot == 1) && o.biosArm9.empty())
+        return Refuse(EXIT_USAGE, std::string(o.firmwarePath.empty() ? "--firmware-boot" : "--firmware-path") +
+                                      " takes effect only with --bios-arm9 and --bios-arm7");
+    if (o.firmwareBoot == 1 && o.firmwarePath.empty())
+        return Refuse(EXIT_USAGE, "--firmware-boot needs a firmware file (--firmware-path)");
+    if (!o.firmwarePath.empty()) {
+        FILE* f = OpenRegularFile(o.firmwarePath, FIRMWARE_FILE_MAX, why);
+        if (!f) return Refuse(EXIT_BAD_FILE, "cannot use the firmware '" + o.firmwarePath + "': it " + why);
+        std::fclose(f);
+    }
+    if (!o.biosArm9.empty()) {
+        if (!Bios_CheckFile(o.biosArm9.c_str(), ARMCPU_ARM9, why))
+            return Refuse(EXIT_BAD_FILE, "cannot use the ARM9 BIOS '" + o.biosArm9 + "': it " + why);
+        if (!Bios_CheckFile(o.biosArm7.c_str(), ARMCPU_ARM7, why))
+            return Refuse(EXIT_BAD_FILE, "cannot use the ARM7 BIOS '" + o.biosArm7 + "': it " + why);
+    }
+    if (!o.saveDb.empty()) {
+        FILE* f = OpenRegularFile(o.saveDb, FILE_READ_DEFAULT_MAX, why);
+        if (!f) return Refuse(EXIT_BAD_FILE, "cannot use the ROM database '" + o.saveDb + "': it " + why);
+        std::fclose(f);
+    }
+    return EXIT_OK;
+}
+
+void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro) {
+    CoreSettings& s = coreSettings;
+    if (o.numCores != -1) s.processorCount = (u32)o.numCores;
+    if (o.advancedTiming >= 0) s.advancedTiming = o.advancedTiming != 0;
+    if (o.rigorousTiming >= 0) s.rigorousTiming = o.rigorousTiming != 0;
+    if (o.gameHacks >= 0) s.gameHacks.enabled = o.gameHacks != 0;
+    if (!o.trovixImport.empty()) s.trovixImportPath = o.trovixImport;
+    if (!o.saveDb.empty()) s.romDatabaseFile = o.saveDb;
+    s.consoleType = o.consoleTypeValue;
+    s.debugConsole = o.debugConsole;
+    if (!o.biosArm9.empty() && !o.biosArm7.empty()) {
+        s.useExtBios = true;
+        std::snprintf(s.arm9BiosPath, sizeof(s.arm9BiosPath), "%s", o.biosArm9.c_str());
+        std::snprintf(s.arm7BiosPath, sizeof(s.arm7BiosPath), "%s", o.biosArm7.c_str());
+    }
+    if (o.biosSwi >= 0) s.swiFromBios = o.biosSwi != 0;
+    if (!o.firmwarePath.empty()) {
+        s.useExtFirmware = true;
+        std::snprintf(s.firmwarePath, sizeof(s.firmwarePath), "%s", o.firmwarePath.c_str());
+    }
+    if (o.firmwareBoot >= 0) s.bootFromFirmware = o.firmwareBoot != 0;
+    if (o.language >= 0) s.firmwareUserSettings.language = (u8)o.language;
+    s.rtcHourOffset = o.rtcHourOffset;
+    if (o.spuSynchMode >= 0) s.spuSyncMode = o.spuSynchMode;
+    if (o.spuSynchMethod >= 0) s.spuSyncMethod = o.spuSynchMethod;
+    if (o.spuAdvanced >= 0) s.spuAdvancedCapture = o.spuAdvanced != 0;
+    if (o.preloadRom) s.preloadRom = true;
+    CalendarTime start;
+    if (!ro.startTime.empty() && CalendarTime::Parse(ro.startTime, start)) CalendarTime::SetFixedNow(start);
+}
+
+bool Apply3DOptions(const CmdLineOptions& o) {
+    Render3DSettings& s = render3DSettings;
+    if (o.textureDeposterize) s.textureDeposterize = true;
+    if (o.textureSmooth) s.textureSmooth = true;
+    if (o.textureUpscale > 0) s.textureScalingFactor = (u32)o.textureUpscale;
+    // NONE, SW, OLDGL, GL, AUTOGL as core3DList indices; the software renderer unless named.
+    static constexpr int INDEX[6] = {RENDERER3D_SOFT,       RENDERER3D_NONE,      RENDERER3D_SOFT,
+                                     RENDERER3D_OPENGL_OLD, RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_32};
+    const int choice = o.render3dMain >= 1 && o.render3dMain <= 5 ? INDEX[o.render3dMain] : RENDERER3D_SOFT;
+    if (!gpuCore) return true;
+    if (gpuCore->Request3DRendererChange(choice) == choice) return true;
+    std::fprintf(stderr, "vexlora-headless: --3d-render: the 3D renderer \"%s\" is not available in this build\n",
+                 core3DList[choice]->name);
+    return false;
+}
+
+void ApplySlotOptions(const CmdLineOptions& o) {
+    if (!o.gbaSlotRom.empty()) {
+        gbaCartridgeRomPath = o.gbaSlotRom;
+        Slot2_SelectDevice(NDS_SLOT2_GBACART);
+    }
+    if (o.cflashGiven) {
+        compactFlashSource = o.cflashFile;
+        compactFlashMode = o.cflashMode == 0 ? 1 : 0;
+        Slot2_SelectDevice(NDS_SLOT2_CFLASH);
+    }
+    static const struct {
+        const char* name;
+        u32 type;
+    } SLOT1_NAMES[] = {{"NONE", NDS_SLOT1_NONE},
+                       {"RETAIL", NDS_SLOT1_RETAIL_AUTO},
+                       {"R4", NDS_SLOT1_R4},
+                       {"RETAILNAND", NDS_SLOT1_RETAIL_NAND},
+                       {"RETAILMCDROM", NDS_SLOT1_RETAIL_MCROM},
+                       {"RETAILDEBUG", NDS_SLOT1_RETAIL_DEBUG}};
+    for (const auto& n : SLOT1_NAMES)
+        if (o.slot1 == n.name) Slot1_SelectDevice(n.type);
+    if (!o.slot1FatDir.empty()) fatImageSourceFolder = o.slot1FatDir;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The headless runner's own options, its exit codes, and the checks of the common options and
+// the files they name before the console starts.
+#include <string>
+#include <vector>
+
+#include "utils/cmdline.h"
+
+enum ExitCode : int {
+    EXIT_OK = 0,
+    EXIT_USAGE = 1,
+    EXIT_BAD_FILE = 2,
+    EXIT_EXCEPTION = 3,
+    EXIT_TEST_FAILED = 4,
+    EXIT_SCREENSHOT = 5,
+    EXIT_WAV = 6,
+    EXIT_SAVE_LOST = 7,
+};
+
+struct RunnerOptions {
+    long frames = -1;
+    std::string keys, touch, screenshot;
+    long screenshotEvery = 0;
+    std::string screenshotDir;
+    std::string batteryDir;
+    std::string startTime;
+    std::string wav;
+    bool hash = false;
+    bool untilPoweroff = false;
+    bool printFps = false;
+};
+
+// Takes this runner's own options out of argv; the rest goes to the common parser.
+bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<const char*>& rest,
+                          std::string& error);
+// The runner's options and exit codes in the help text.
+void AddRunnerHelp(CmdLineOptions& o);
+// Options this build cannot honour and files that cannot serve (BIOS, firmware, database):
+// EXIT_OK when the run may go on, else the exit code after printing the reason to stderr.
+int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro);
+void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro);
+// The 3D renderer and its options (after InitSystem); false, with a message, when the renderer
+// asked for is not in this build.
+bool Apply3DOptions(const CmdLineOptions& o);
+// The slot devices exist only after InitSystem.
+void ApplySlotOptions(const CmdLineOptions& o);
