@@ -329,8 +329,6 @@ struct UnbuiltOption {
     bool (*allowed)(const CmdLineOptions&);
 };
 const UnbuiltOption UNBUILT_OPTIONS[] = {
-    {"gpu-resolution-multiplier", "rendering above the native resolution",
-     [](const O& o) { return o.gpuResolutionMultiplier == 1; }},
     {"jit-enable", "the recompiler", [](const O& o) { return o.jitEnable == 0; }},
     {"jit-size", "the recompiler", nullptr},
     {"load-slot", "savestates", nullptr},

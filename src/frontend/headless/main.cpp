@@ -20,6 +20,7 @@
 #include "core/input.h"
 #include "core/romload.h"
 #include "core/settings.h"
+#include "firmware/firmware.h"
 #include "frontend/headless/input_script.h"
 #include "frontend/headless/runner_options.h"
 #include "frontend/headless/stdout_capture.h"
@@ -212,6 +213,15 @@ int main(int argc, char** argv) {
     if (LoadRom(image.c_str()) < 1) {
         std::fprintf(stderr, "vexlora-headless: cannot load '%s': it %s\n", image.c_str(),
                      romLoadError.empty() ? "is not a valid game image" : romLoadError.c_str());
+        ShutdownSystem();
+        HostInterface_Set(nullptr);
+        return EXIT_BAD_FILE;
+    }
+
+    // A firmware file the firmware reader turned down (it said why) would leave the built-in one.
+    if (coreSettings.useExtFirmware && !(firmwareInfo && firmwareInfo->loadedFromFile)) {
+        std::fprintf(stderr, "vexlora-headless: cannot use the firmware '%s': it is not a usable firmware dump\n",
+                     coreSettings.firmwarePath);
         ShutdownSystem();
         HostInterface_Set(nullptr);
         return EXIT_BAD_FILE;

@@ -10,6 +10,7 @@
 #include "cpu/armcpu.h"
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
+#include "rtc/rtc.h"
 #include "utils/calendar_time.h"
 #include "utils/files.h"
 
@@ -194,9 +195,17 @@ void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro) {
     if (o.spuSynchMode >= 0) s.spuSyncMode = o.spuSynchMode;
     if (o.spuSynchMethod >= 0) s.spuSyncMethod = o.spuSynchMethod;
     if (o.spuAdvanced >= 0) s.spuAdvancedCapture = o.spuAdvanced != 0;
+    // No host output here: in synch mode 0 the emulated unit then only advances, and mixes only
+    // while something records.
+    if (o.disableSound) s.spuSyncMode = 0;
     if (o.preloadRom) s.preloadRom = true;
+    // The clock then runs from the start time with the emulated frames, and the flash-card
+    // image dates its files with it: nothing of the host's time gets in.
     CalendarTime start;
-    if (!ro.startTime.empty() && CalendarTime::Parse(ro.startTime, start)) CalendarTime::SetFixedNow(start);
+    if (!ro.startTime.empty() && CalendarTime::Parse(ro.startTime, start)) {
+        Rtc_SetFixedStartTime(start.ticks);
+        CalendarTime::SetFixedNow(start);
+    }
 }
 
 bool Apply3DOptions(const CmdLineOptions& o) {

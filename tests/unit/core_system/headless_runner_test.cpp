@@ -188,13 +188,15 @@ TEST_F(HeadlessRunnerTest, BadImagesGiveAClearErrorAndNonZeroExit) {
 
 // Files named on the command line that cannot serve are refused at once with a message: a
 // folder, a pipe (which must not block the runner) or a file too large for what it stands for.
-TEST_F(HeadlessRunnerTest, UnusableBiosAndDatabaseFilesAreRefused) {
+TEST_F(HeadlessRunnerTest, UnusableBiosFirmwareAndDatabaseFilesAreRefused) {
     const std::string img = Quote(WriteTempFile("hl_files.nds", MakeImage(ImageSpec{})));
     const std::string bios9 = Quote(WriteTempFile("hl_bios9.bin", std::vector<u8>(4096)));
     const std::string bios7 = Quote(WriteTempFile("hl_bios7.bin", std::vector<u8>(16384)));
     const std::string folder = Quote(testing::TempDir());
     const std::string fifo = Quote(MakeFifo("pipe.bin"));
     const std::string huge = Quote(MakeSparse("huge.bin", 1ull << 32));
+    const std::string zeros = Quote(WriteTempFile("hl_fw.bin", std::vector<u8>(256 * 1024)));
+    const std::string bioses = "--bios-arm9 " + bios9 + " --bios-arm7 " + bios7;
     struct Case {
         const char* name;
         std::string args;
@@ -209,8 +211,11 @@ TEST_F(HeadlessRunnerTest, UnusableBiosAndDatabaseFilesAreRefused) {
         {"ARM9 BIOS alone", "--bios-arm9 " + bios9, 1, "give both"},
         {"database folder", "--save-db " + folder, 2, "ROM database"},
         {"database pipe", "--save-db " + fifo, 2, "ROM database"},
-        {"firmware missing", "--firmware-path " + Quote(TempPath("nofirmware.bin")), 1, "does not exist"},
-        {"firmware pipe", "--firmware-path " + fifo, 1, "not a regular file"},
+        {"firmware without BIOS", "--firmware-path " + bios7, 1, "only with --bios-arm9"},
+        {"firmware missing", bioses + " --firmware-path " + Quote(TempPath("nofirmware.bin")), 2, "does not exist"},
+        {"firmware pipe", bioses + " --firmware-path " + fifo, 2, "not a regular file"},
+        {"firmware too large", bioses + " --firmware-path " + huge, 2, "larger than"},
+        {"firmware of zeros", bioses + " --firmware-path " + zeros, 2, "not a usable firmware"},
     };
     for (const Case& c : cases) {
         const Result r = RunHeadless(img + " --frames 1 " + c.args);
@@ -228,16 +233,16 @@ TEST_F(HeadlessRunnerTest, UnusableBiosAndDatabaseFilesAreRefused) {
 // Options --help lists whose subsystem this build lacks say so instead of being ignored.
 TEST_F(HeadlessRunnerTest, OptionsOfSubsystemsNotBuiltExitWithAMessage) {
     const std::string img = Quote(WriteTempFile("hl_unbuilt.nds", MakeImage(ImageSpec{})));
-    for (const char* args : {"--load-slot 1", "--play-movie m.vlm", "--record-movie m.vlm", "--firmware-boot",
-                             "--3d-render SW", "--3d-render GL", "--jit-enable", "--rtc-hour 5",
-                             "--spu-synch-mode 1", "--scanline-filter-a 3", "--lang 2"}) {
+    for (const char* args : {"--load-slot 1", "--play-movie m.vlm", "--record-movie m.vlm", "--3d-render GL",
+                             "--3d-render OLDGL", "--jit-enable", "--jit-size 5", "--scanline-filter-a 3"}) {
         const Result r = RunHeadless(img + " --frames 1 " + args);
         ASSERT_TRUE(r.exited) << args;
         EXPECT_EQ(r.code, 1) << args << "\n" << r.output;
         EXPECT_NE(r.output.find("not available in this build"), std::string::npos) << args << "\n" << r.output;
     }
     // Asking for what the build does is fine.
-    for (const char* args : {"--3d-render NONE", "--jit-enable=0", "--firmware-boot=0"}) {
+    for (const char* args : {"--3d-render NONE", "--3d-render SW", "--jit-enable=0", "--firmware-boot=0",
+                             "--rtc-hour 5", "--gpu-resolution-multiplier 2"}) {
         const Result r = RunHeadless(img + " --frames 1 " + args);
         EXPECT_EQ(r.code, 0) << args << "\n" << r.output;
     }
@@ -281,7 +286,8 @@ TEST_F(HeadlessRunnerTest, BadCommandLinesExitWithUsageError) {
     for (const std::string& args :
          {std::string(""), "'" + img + "' --frames x", "'" + img + "' --keys 10:NOPE",
           "'" + img + "' --touch 5:300,2", "'" + img + "' --screenshot-every 0 /tmp",
-          "'" + img + "' --no-such-option"}) {
+          "'" + img + "' --no-such-option", "'" + img + "' --start-time '2024-13-01 00:00:00'",
+          "'" + img + "' --start-time tomorrow"}) {
         const Result r = RunHeadless(args);
         ASSERT_TRUE(r.exited) << args;
         EXPECT_EQ(r.code, 1) << args << "\n" << r.output;
