@@ -1,0 +1,251 @@
+// Background layers of both engines through our guest program bglayers: text layers with scroll,
+// flips and 16/256 colours, a window with alpha blending, brightness, mosaic, rotated and scaled
+// tiled layers, 256-colour and direct-colour bitmaps and the large bitmap. Every expected pixel is
+// computed here from the program's formulas and the hardware's layer rules, at 1x and scaled widths
+// and in the three output formats.
+#include "rom_runner.h"
+
+#include "gpu/gpu.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace {
+
+constexpr u32 SCENE_ADDR = 0x027FF008; // mailbox argument 0
+constexpr u16 BACKDROP_A = 0x2108, BACKDROP_B = 0x0421;
+
+// The program's formulas (tests/roms/bglayers/arm9.c).
+u16 PalColor(u32 i) {
+    return static_cast<u16>(((i * 7) & 31) | (((i * 13) & 31) << 5) | (((i * 3 + 5) & 31) << 10));
+}
+u32 Tile4Index(u32 t, u32 x, u32 y) {
+    return (t + x + 2 * y) & 15;
+}
+u16 Map0Entry(u32 c, u32 r) {
+    u32 e = (c + r * 3) & 63;
+    if (((c + r) & 3) == 1) e |= 0x400;
+    if (((c + r) & 3) == 2) e |= 0x800;
+    return static_cast<u16>(e | (((c * 5 + r) & 15) << 12));
+}
+u32 Tile8Index(u32 t, u32 x, u32 y) {
+    const u32 i = (t * 17 + x * 3 + y * 5) & 255;
+    return i % 9 == 0 ? 0 : i;
+}
+u16 Map1Entry(u32 c, u32 r) {
+    return static_cast<u16>(((c * 7 + r) & 31) | ((c & 1) ? 0x400 : 0));
+}
+u32 AffineMap(u32 c, u32 r) {
+    return (c * 3 + r * 5) & 31;
+}
+u32 Bitmap8(u32 x, u32 y) {
+    return (x ^ (y * 3)) & 255;
+}
+u16 Bitmap16(u32 x, u32 y) {
+    const u16 c = static_cast<u16>(((x * 3) & 31) | ((y & 31) << 5) | (((x + y) & 31) << 10));
+    return (((x >> 4) + (y >> 4)) & 1) ? static_cast<u16>(c | 0x8000) : c;
+}
+
+struct Px {
+    bool opaque;
+    u16 color;
+};
+Px Transparent() {
+    return {false, 0};
+}
+
+// Text layer with 16-colour tiles (map 32x32 entries), background coordinates (bx, by).
+Px Text16(u32 bx, u32 by, u16 (*pal)(u32)) {
+    bx &= 255;
+    by &= 255;
+    const u16 e = Map0Entry(bx >> 3, by >> 3);
+    u32 px = bx & 7, py = by & 7;
+    if (e & 0x400) px = 7 - px;
+    if (e & 0x800) py = 7 - py;
+    const u32 idx = Tile4Index(e & 0x3FF, px, py);
+    if (!idx) return Transparent();
+    return {true, pal((e >> 12) * 16 + idx)};
+}
+u16 PalA(u32 i) {
+    return PalColor(i);
+}
+u16 PalB(u32 i) {
+    return PalColor(255 - i);
+}
+Px Bg0(u32 x, u32 y) {
+    return Text16(x + 3, y + 5, PalA);
+}
+// 256-colour text layer, 512x256 (two screen blocks side by side).
+Px Bg1(u32 x, u32 y) {
+    const u32 bx = (x + 300) & 511, by = (y + 7) & 255;
+    const u16 e = Map1Entry(bx >> 3, by >> 3);
+    u32 px = bx & 7;
+    if (e & 0x400) px = 7 - px;
+    const u32 idx = Tile8Index(e & 0x3FF, px, by & 7);
+    if (!idx) return Transparent();
+    return {true, PalColor(idx)};
+}
+Px Over(Px top, Px below) {
+    return top.opaque ? top : below;
+}
+u16 Or(Px p, u16 backdrop) {
+    return p.opaque ? p.color : backdrop;
+}
+u16 Blend(u16 a, u16 b, u32 eva, u32 evb) {
+    u16 r = 0;
+    for (u32 s = 0; s < 15; s += 5)
+        r |= static_cast<u16>(std::min<u32>(31, (((a >> s) & 31) * eva + ((b >> s) & 31) * evb) >> 4) << s);
+    return r;
+}
+u16 BrightUp(u16 c, u32 evy) {
+    u16 r = 0;
+    for (u32 s = 0; s < 15; s += 5) {
+        const u32 v = (c >> s) & 31;
+        r |= static_cast<u16>((v + (((31 - v) * evy) >> 4)) << s);
+    }
+    return r;
+}
+s32 Floor256(s32 v) {
+    return v >= 0 ? v / 256 : -((-v + 255) / 256);
+}
+// Tiled affine layer: 8-bit map bytes written 32 per row at the map base, 256-colour tiles.
+Px AffineTiled(s32 tx, s32 ty, u32 size) {
+    const u32 k = static_cast<u32>((ty >> 3) * static_cast<s32>(size / 8) + (tx >> 3));
+    const u32 tile = AffineMap(k & 31, k >> 5);
+    const u32 idx = Tile8Index(tile, tx & 7, ty & 7);
+    if (!idx) return Transparent();
+    return {true, PalColor(idx)};
+}
+
+u16 Scene(u32 n, u32 x, u32 y) {
+    const s32 sx = static_cast<s32>(x), sy = static_cast<s32>(y);
+    switch (n) {
+    case 1:
+        return Or(Over(Bg1(x, y), Bg0(x, y)), BACKDROP_A);
+    case 2: {
+        const u16 below = Or(Bg0(x, y), BACKDROP_A);
+        const bool inside = x >= 40 && x < 200 && y >= 30 && y < 150;
+        const Px top = Bg1(x, y);
+        return inside && top.opaque ? Blend(top.color, below, 9, 7) : below;
+    }
+    case 3:
+        return BrightUp(Or(Bg0(x, y), BACKDROP_A), 6);
+    case 4:
+        return Bg0(x, y).opaque ? 0 : BACKDROP_A;
+    case 5:
+        return Or(Bg0(x - x % 4, y - y % 3), BACKDROP_A);
+    case 6: {
+        const s32 x2 = (10 << 8) + sy * 0x40 + sx * 0xF0, y2 = -(20 << 8) + sy * 0x100 + sx * -0x30;
+        const Px bg2 = AffineTiled(Floor256(x2) & 255, Floor256(y2) & 255, 256);
+        const s32 tx3 = sx - 64, ty3 = sy - 30;
+        const Px bg3 =
+            tx3 >= 0 && tx3 < 128 && ty3 >= 0 && ty3 < 128 ? AffineTiled(tx3, ty3, 128) : Transparent();
+        return Or(Over(bg2, bg3), BACKDROP_A);
+    }
+    case 7: {
+        const u16 d = Bitmap16(20 + x / 2, 16 + y / 2);
+        const u32 idx = Bitmap8(x, y);
+        const Px bg3 = idx ? Px{true, PalColor(idx)} : Transparent();
+        return Or(Over((d & 0x8000) ? Px{true, static_cast<u16>(d & 0x7FFF)} : Transparent(), bg3),
+                  BACKDROP_A);
+    }
+    case 8: {
+        const u32 idx = ((100 + x) + (600 + y) * 3) & 255;
+        return idx ? PalColor(idx) : BACKDROP_A;
+    }
+    }
+    return 0;
+}
+u16 SubScene(u32 x, u32 y) {
+    return Or(Text16(x + 77, y + 301, PalB), BACKDROP_B);
+}
+
+// Native picture of a screen against an expectation; the first mismatch is described.
+int CountWrong(const u16* screen, const std::function<u16(u32, u32)>& expected, std::string* first) {
+    int wrong = 0;
+    for (u32 y = 0; y < 192; ++y)
+        for (u32 x = 0; x < 256; ++x) {
+            const u16 got = screen[y * 256 + x] & 0x7FFF, want = expected(x, y);
+            if (got == want) continue;
+            if (wrong++ == 0)
+                *first = "(" + std::to_string(x) + "," + std::to_string(y) + ") got " + std::to_string(got) +
+                         " want " + std::to_string(want);
+        }
+    return wrong;
+}
+
+// The presented picture: every scaled pixel shows its native pixel's colour (32-bit pictures, which
+// leave the core with 8-bit channels in both 32-bit formats, narrowed back to five bits).
+int CountWrongPresented(int screen, const std::function<u16(u32, u32)>& expected) {
+    const u64 w = gpuCore->scaledWidth, h = gpuCore->scaledHeight;
+    const bool is16 = gpuCore->outputFormat == PIXEL_FORMAT_RGBA5551;
+    const void* px = gpuCore->PresentedPixels(screen);
+    int wrong = 0;
+    for (u64 y = 0; y < h; ++y)
+        for (u64 x = 0; x < w; ++x) {
+            u16 got;
+            if (is16) {
+                got = static_cast<const u16*>(px)[y * w + x] & 0x7FFF;
+            } else {
+                const u32 p = static_cast<const u32*>(px)[y * w + x];
+                const u32 sh = 3;
+                got = static_cast<u16>(((p & 0xFF) >> sh) | ((((p >> 8) & 0xFF) >> sh) << 5) |
+                                       ((((p >> 16) & 0xFF) >> sh) << 10));
+            }
+            wrong += got != expected(static_cast<u32>(x * 256 / w), static_cast<u32>(y * 192 / h));
+        }
+    return wrong;
+}
+
+struct ScreenSetup {
+    u32 multiplier;
+    OutputPixelFormat format;
+};
+
+class BgLayers : public testing::TestWithParam<ScreenSetup> {};
+
+TEST_P(BgLayers, EveryScenePixelByPixel) {
+    const std::string path = std::string(VL_GUEST_ROMS_DIR) + "/bglayers.nds";
+    if (!std::ifstream(path)) GTEST_SKIP() << "missing " << path;
+    const ScreenSetup setup = GetParam();
+    RomRunner runner;
+    std::string error;
+    ASSERT_TRUE(runner.Load(path, &error)) << error;
+    ASSERT_TRUE(gpuCore->SetFramebufferSize(256 * setup.multiplier, 192 * setup.multiplier));
+    gpuCore->SetOutputFormat(setup.format);
+    u32 frames = 0;
+    for (u32 scene = 1; scene <= 8; ++scene) {
+        while (runner.Read32(SCENE_ADDR) != scene && frames < 600)
+            frames += runner.Run(1);
+        ASSERT_EQ(runner.Read32(SCENE_ADDR), scene) << "the program never reached scene " << scene;
+        runner.Run(2); // a whole frame drawn with the finished set-up
+        frames += 2;
+        const auto upper = [scene](u32 x, u32 y) { return Scene(scene, x, y); };
+        std::string first;
+        EXPECT_EQ(CountWrong(runner.Screen(0), upper, &first), 0) << "scene " << scene << ", first " << first;
+        if (scene < 8) {
+            EXPECT_EQ(CountWrong(runner.Screen(1), SubScene, &first), 0)
+                << "engine B, scene " << scene << ": " << first;
+        }
+        if (setup.multiplier > 1 || setup.format != PIXEL_FORMAT_RGBA5551) {
+            EXPECT_EQ(CountWrongPresented(0, upper), 0) << "presented picture, scene " << scene;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, BgLayers,
+                         testing::Values(ScreenSetup{1, PIXEL_FORMAT_RGBA5551},
+                                         ScreenSetup{2, PIXEL_FORMAT_RGBA5551},
+                                         ScreenSetup{3, PIXEL_FORMAT_RGBA5551},
+                                         ScreenSetup{1, PIXEL_FORMAT_RGBA8888},
+                                         ScreenSetup{2, PIXEL_FORMAT_RGBA6665}),
+                         [](const testing::TestParamInfo<ScreenSetup>& info) {
+                             const char* f = info.param.format == PIXEL_FORMAT_RGBA5551   ? "5551"
+                                             : info.param.format == PIXEL_FORMAT_RGBA6665 ? "6665"
+                                                                                          : "8888";
+                             return "x" + std::to_string(info.param.multiplier) + "_" + f;
+                         });
+
+} // namespace
