@@ -60,7 +60,7 @@ constexpr u64 KEY2_POWERON_SEED1 = 0x5C879B9B05ull;
 extern KeyTwoState keyTwo[2];
 
 void KeyTwoCipher_SetSeeds(int procNum, u64 seed0, u64 seed1);
-// Reloads the state of procNum from its seed registers 0x040001B0-0x040001BB.
+// Reloads the state of procNum from its card seed registers (REG_CARD_SEED0_L on).
 void KeyTwoCipher_ResetSeeds(int procNum);
 // Reloads both processors with the power-on seeds.
 void KeyTwoCipher_PowerOn();

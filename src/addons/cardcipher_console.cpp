@@ -2,12 +2,15 @@
 // from the ARM7 BIOS image loaded at reset.
 #include "addons/cardcipher.h"
 #include "core/MMU.h"
+#include "core/io_registers.h"
 #include "cpu/armcpu.h"
 
 void KeyTwoCipher_ResetSeeds(int procNum) {
     const u8* io = procNum == ARMCPU_ARM9 ? mmu.arm9Io : mmu.arm7Io;
-    const u64 seed0 = ReadLE32(io, 0x1B0) | (static_cast<u64>(ReadLE16(io, 0x1B8) & 0x7F) << 32);
-    const u64 seed1 = ReadLE32(io, 0x1B4) | (static_cast<u64>(ReadLE16(io, 0x1BA) & 0x7F) << 32);
+    const u64 seed0 = ReadLE32(io, REG_CARD_SEED0_L) |
+                      (static_cast<u64>(ReadLE16(io, REG_CARD_SEED0_H) & CARD_SEED_H_MASK) << 32);
+    const u64 seed1 = ReadLE32(io, REG_CARD_SEED1_L) |
+                      (static_cast<u64>(ReadLE16(io, REG_CARD_SEED1_H) & CARD_SEED_H_MASK) << 32);
     KeyTwoCipher_SetSeeds(procNum, seed0, seed1);
 }
 

@@ -32,9 +32,9 @@ class Slot1Device {
     virtual void Connect() {}                        // 3: after becoming current
     virtual void Disconnect() {}                     // 4: before being replaced
     virtual void Shutdown() {}                       // 5: at memory release
-    // 6: the 8-byte command as written to 0x040001A8 of procNum; starts the response.
+    // 6: the 8-byte command as written to REG_CARD_COMMAND of procNum; starts the response.
     virtual void WriteCommand(int procNum, const u8* command) { (void)procNum, (void)command; }
-    // 7: a word written to the data port 0x04100010.
+    // 7: a word written to the data port REG_CARD_DATA.
     virtual void WriteData(int procNum, u32 value) { (void)procNum, (void)value; }
     // 8: the next word of the response.
     virtual u32 ReadData(int procNum) {

@@ -13,7 +13,7 @@ class CardProtocol final {
 
     void Reset();         // card reset: unencrypted mode
     void EnterMainMode(); // where a direct boot leaves the card
-    // Decodes a command (bytes as written to 0x040001A8). Returns false for a command this
+    // Decodes a command (bytes as written to REG_CARD_COMMAND). Returns false for a command this
     // protocol does not know, so a device can answer it itself.
     bool Command(const u8* command);
     u32 ReadWord();

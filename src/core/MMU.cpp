@@ -4,6 +4,7 @@
 #include "core/divsqrt.h"
 #include "core/gamecard.h"
 #include "core/gxfifo.h"
+#include "core/io_registers.h"
 #include "core/ipc.h"
 #include "core/irq.h"
 #include "core/memaccess.h"
@@ -193,7 +194,7 @@ void ResetMmu() {
     mmu.wramCnt = 0;
     ResetIoUnits();
     KeyTwoCipher_PowerOn();
-    mmu.arm7Io[0x304] = 1; // POWCNT2: speaker on
+    mmu.arm7Io[REG_POWCNT2] = POWCNT2_SPEAKERS;
     Vram_UnmapAll();
     Rtc_Reset();
     ReconnectSlotDevices();

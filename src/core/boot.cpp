@@ -14,6 +14,7 @@
 #include "core/NDSSystem.h"
 #include "core/corestate.h"
 #include "core/input.h"
+#include "core/io_registers.h"
 #include "core/memaccess.h"
 #include "core/neighbours/cheats.h"
 #include "gfx3d/gfx3d.h"
@@ -211,8 +212,8 @@ bool BootWithoutFirmware() {
     ArmCpu_Reset(&arm7Cpu, h.arm7EntryAddress);
     ArmCpu_Reset(&arm9Cpu, h.arm9EntryAddress);
 
-    mmu.arm9Io[0x300] = 1;
-    mmu.arm7Io[0x300] = 1;
+    mmu.arm9Io[REG_POSTFLG] = 1;
+    mmu.arm7Io[REG_POSTFLG] = 1;
 
     MemAccess_Write8<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x02FFFC40, 1);
     MemAccess_Write32<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x027FF800, rom.chipId);
@@ -355,7 +356,7 @@ bool ResetSystem() {
         Firmware_LoadBootCode(fwInfo);
         bootThroughFirmware = true;
     } else {
-        MemAccess_Write8<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x04000247, 3);
+        MemAccess_Write8<ARMCPU_ARM9, MEM_ACCESS_DATA>(IoAddress(REG_WRAMCNT), 3);
         if (fileRead)
             Firmware_LoadBootCode(fwInfo);
         else

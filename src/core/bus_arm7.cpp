@@ -8,6 +8,7 @@
 #include "core/bus_shared_io.h"
 #include "core/dma.h"
 #include "core/gamecard.h"
+#include "core/io_registers.h"
 #include "core/ipc.h"
 #include "core/irq.h"
 #include "core/jitclear.h"
@@ -22,34 +23,36 @@
 using namespace bus;
 
 namespace {
+// Words of IO offsets 0x000-0x1FF that accept writes.
 struct WriteAcceptance {
-    u8 ok[0x80] = {}; // word addresses 0x04000000-0x040001FF
-    constexpr void Range(u32 from, u32 to) {
-        for (u32 a = from; a <= to; a += 4)
+    u8 ok[0x80] = {};
+    // The words from register `first` to the one holding the `size` bytes of register `last`.
+    constexpr void Range(u32 first, u32 last, u32 size = 4) {
+        for (u32 a = first; a < last + size; a += 4)
             ok[a >> 2] = 1;
     }
     constexpr WriteAcceptance() {
-        Range(0x004, 0x004);
-        Range(0x0B0, 0x0EF);
-        Range(0x100, 0x10F);
-        Range(0x120, 0x120);
-        Range(0x128, 0x128);
-        Range(0x130, 0x13B);
-        Range(0x180, 0x18B);
-        Range(0x1A0, 0x1BB);
-        Range(0x1C0, 0x1C0);
+        Range(REG_DISPSTAT, REG_DISPSTAT);
+        Range(REG_DMA0SAD, REG_DMA3FILL);
+        Range(REG_TM0CNT_L, REG_TM3CNT_L);
+        Range(REG_SIODATA32, REG_SIODATA32);
+        Range(REG_SIOCNT, REG_SIOCNT);
+        Range(REG_KEYINPUT, REG_RTC);
+        Range(REG_IPCSYNC, REG_IPCFIFOSEND);
+        Range(REG_AUXSPICNT, REG_CARD_SEED1_H, 2);
+        Range(REG_SPICNT, REG_SPICNT);
     }
 };
 constexpr WriteAcceptance ARM7_WRITABLE{};
 
 bool WriteAccepted(u32 a) {
-    const u32 w = a & 0x0FFFFFFC;
-    if (w < 0x04000200) return ARM7_WRITABLE.ok[(w & 0x1FF) >> 2];
-    if (w >= 0x04000204 && w <= 0x0400020B) return true;
-    if (w >= 0x04000210 && w <= 0x04000217) return true;
-    if (w == 0x04000240) return true;
-    if (w >= 0x04000300 && w <= 0x0400030B) return true;
-    return w == 0x04100000 || w == 0x04100010;
+    const u32 w = (a & 0x0FFFFFFC) - IO_BASE;
+    if (w < 0x200) return ARM7_WRITABLE.ok[w >> 2];
+    if (w >= REG_EXMEMSTAT && w <= REG_IME) return true;
+    if (w >= REG_IE && w <= REG_IF) return true;
+    if (w == REG_VRAMSTAT) return true;
+    if (w >= REG_POSTFLG && w <= REG_BIOSPROT) return true;
+    return w == REG_IPCFIFORECV || w == REG_CARD_DATA;
 }
 
 bool OutsideBios() {
@@ -62,33 +65,33 @@ template <int W> u32 IoRead(u32 a) {
     u32 shared;
     if (ReadSharedIo<ARMCPU_ARM7, W>(off, shared)) return shared;
     switch (off) {
-    case 0x006:
-    case 0x007:
+    case REG_VCOUNT:
+    case REG_VCOUNT + 1:
         if constexpr (W == 2) return lineState.vcount & 0xFFFF;
         if constexpr (W == 1) return (lineState.vcount >> (8 * (off & 1))) & 0xFF;
         break;
-    case 0x240:
+    case REG_VRAMSTAT:
         if constexpr (W != 1) {
-            mmu.arm7Io[0x241] = mmu.wramCnt;
+            mmu.arm7Io[REG_WRAMSTAT] = mmu.wramCnt;
             return Load<W>(io, off);
         }
         break;
-    case 0x241:
+    case REG_WRAMSTAT:
         if constexpr (W == 1) return mmu.wramCnt;
         break;
-    case 0x304:
+    case REG_POWCNT2:
         if constexpr (W == 2) return PowCnt2_Read();
         break;
     default:
         break;
     }
-    if (off >= 0x100 && off < 0x110) return ReadTimerIo<ARMCPU_ARM7, W>(io, off);
-    if (off >= 0x0B0 && off < 0x0E0) return Dma_ReadRegister(ARMCPU_ARM7, W * 8, a);
+    if (off >= REG_TM0CNT_L && off < REG_TIMERS_END) return ReadTimerIo<ARMCPU_ARM7, W>(io, off);
+    if (off >= REG_DMA0SAD && off < REG_DMA_END) return Dma_ReadRegister(ARMCPU_ARM7, W * 8, a);
     if constexpr (W == 4) {
-        if ((a & 0x0FFFFFFF) == 0x04100000) return IpcFifo_Receive(ARMCPU_ARM7);
-        if ((a & 0x0FFFFFFF) == 0x04100010) return Mmu_ReadCardData<ARMCPU_ARM7>();
+        if ((a & 0x0FFFFFFF) == IoAddress(REG_IPCFIFORECV)) return IpcFifo_Receive(ARMCPU_ARM7);
+        if ((a & 0x0FFFFFFF) == IoAddress(REG_CARD_DATA)) return Mmu_ReadCardData<ARMCPU_ARM7>();
     }
-    // RTC (0x138) reads the register value the clock left there.
+    // RTC reads the register value the clock left there.
     return Load<W>(io, off);
 }
 
@@ -111,11 +114,11 @@ template <int W> void IoWrite(u32 a, u32 val) {
     if (!WriteAccepted(a)) return;
     const u32 off = a & 0xFFFF;
     u8* io = mmu.arm7Io;
-    if (off >= 0x0B0 && off < 0x0E0) {
+    if (off >= REG_DMA0SAD && off < REG_DMA_END) {
         Dma_WriteRegister(ARMCPU_ARM7, W * 8, a, val);
         return;
     }
-    if (off >= 0x100 && off < 0x110) {
+    if (off >= REG_TM0CNT_L && off < REG_TIMERS_END) {
         if constexpr (W == 1)
             std::printf("Unsupported 8bit write to timer registers\n");
         else
@@ -124,71 +127,73 @@ template <int W> void IoWrite(u32 a, u32 val) {
     }
     if (WriteSharedIo<ARMCPU_ARM7, W>(io, off, val)) return;
     switch (off) {
-    case 0x006:
+    case REG_VCOUNT:
         if constexpr (W == 2) {
             WriteVcount((u16)val);
             return;
         }
         break;
-    case 0x136:
+    case REG_EXTKEYIN:
         if constexpr (W == 2) return;
         break;
-    case 0x138:
-    case 0x139: {
+    case REG_RTC:
+    case REG_RTC + 1: {
         // The clock leaves the register value that a following read gives.
         u16 v = (u16)val;
         if constexpr (W == 1) {
-            const u16 stored = ReadLE16(io, 0x138);
-            v = off == 0x138 ? (u16)((stored & 0xFF00) | (val & 0xFF))
-                             : (u16)((stored & 0xFF) | (val & 0xFF) << 8);
+            const u16 stored = ReadLE16(io, REG_RTC);
+            v = off == REG_RTC ? (u16)((stored & 0xFF00) | (val & 0xFF))
+                               : (u16)((stored & 0xFF) | (val & 0xFF) << 8);
         }
         Rtc_SerialWrite(v);
-        WriteLE16(io, 0x138, Rtc_ReadPort());
-        if constexpr (W == 4) WriteLE16(io, 0x13A, (u16)(val >> 16));
+        WriteLE16(io, REG_RTC, Rtc_ReadPort());
+        if constexpr (W == 4) WriteLE16(io, REG_RTC + 2, (u16)(val >> 16));
         return;
     }
-    case 0x180:
-    case 0x181:
+    case REG_IPCSYNC:
+    case REG_IPCSYNC + 1:
         IpcSync_Write(ARMCPU_ARM7, IpcSyncValue<W>(io, off, val));
         return;
-    case 0x1C0:
+    case REG_SPICNT:
         if constexpr (W == 2) {
             Spi_WriteControl((u16)val);
             return;
         }
         break;
-    case 0x1C2:
+    case REG_SPIDATA:
         if constexpr (W != 4) {
             Spi_Transfer((u8)val);
             return;
         }
         break;
-    case 0x204:
+    case REG_EXMEMSTAT:
         if constexpr (W == 2) {
-            WriteLE16(io, 0x204, (u16)((val & 0x7F) | (ReadLE16(mmu.arm9Io, 0x204) & ~0x7Fu)));
+            WriteLE16(io, REG_EXMEMSTAT,
+                      (u16)((val & EXMEMCNT_OWN_BITS) |
+                            (ReadLE16(mmu.arm9Io, REG_EXMEMCNT) & ~(u32)EXMEMCNT_OWN_BITS)));
             return;
         }
         break;
-    case 0x214:
-    case 0x215:
-    case 0x216:
-    case 0x217:
+    case REG_IF:
+    case REG_IF + 1:
+    case REG_IF + 2:
+    case REG_IF + 3:
         if constexpr (W == 1) io[off] = (u8)val;
         Irq_WriteIF(ARMCPU_ARM7, val << (8 * (off & 3)));
         return;
-    case 0x300:
+    case REG_POSTFLG:
         if constexpr (W == 1) {
             if (OutsideBios()) return;
             io[off] = (u8)val;
             return;
         }
         break;
-    case 0x301:
+    case REG_HALTCNT:
         if constexpr (W == 1) {
-            if (val == 0x80) {
+            if (val == HALTCNT_HALT) {
                 arm7Cpu.haltFlags = 3;
                 RequestReschedule();
-            } else if (val == 0xC0) {
+            } else if (val == HALTCNT_SLEEP) {
                 consoleSleeping = 1;
                 RequestReschedule();
             }
@@ -196,7 +201,7 @@ template <int W> void IoWrite(u32 a, u32 val) {
             return;
         }
         break;
-    case 0x304:
+    case REG_POWCNT2:
         if constexpr (W == 2) {
             PowCnt2_Write((u16)val);
             return;
@@ -206,17 +211,17 @@ template <int W> void IoWrite(u32 a, u32 val) {
         break;
     }
     if constexpr (W == 4) {
-        if ((a & 0x0FFFFFFF) == 0x04100010) {
+        if ((a & 0x0FFFFFFF) == IoAddress(REG_CARD_DATA)) {
             Mmu_WriteCardData<ARMCPU_ARM7>(val);
             return;
         }
-        if ((a & 0x0FFFFFFF) == 0x04100000) return;
+        if ((a & 0x0FFFFFFF) == IoAddress(REG_IPCFIFORECV)) return;
     }
     Store<W>(io, off, val);
 }
 
 bool Slot2OwnedByArm7() {
-    return mmu.arm7Io[0x204] & 0x80;
+    return mmu.arm7Io[REG_EXMEMSTAT] & EXMEMCNT_SLOT2_ARM7;
 }
 
 // 0x03000000-0x037FFFFF by WRAMCNT; 0x03800000 and up is always the ARM7's own RAM.
@@ -253,12 +258,12 @@ template <int W> u32 WifiRead(u32 a) {
 template <int W> u32 Read(u32 addr) {
     const u32 a = Align<W>(addr);
     if (a < 0x4000 && OutsideBios()) return W == 1 ? 0xFF : (W == 2 ? 0xFFFF : 0xFFFFFFFF);
-    if (a >= 0x04800000 && a <= 0x0480FFFF) return WifiRead<W>(a);
+    if (a >= WIFI_BASE && a <= WIFI_LAST) return WifiRead<W>(a);
     if (a >= 0x08000000 && a <= 0x0A00FFFF) {
         if (!Slot2OwnedByArm7()) return 0;
         return Slot2Read<ARMCPU_ARM7, W>(a);
     }
-    if (a >= 0x04000400 && a <= 0x0400051F) {
+    if (a >= IoAddress(REG_SOUND0CNT) && a < IoAddress(REG_SOUND_END)) {
         if constexpr (W == 1)
             return Spu_ReadReg8(a & 0xFFF);
         else if constexpr (W == 2)
@@ -292,7 +297,7 @@ template <int W> void SpuWrite(SpuCore* core, u32 off, u32 val) {
 template <int W> void Write(u32 addr, u32 val) {
     const u32 a = Align<W>(addr);
     if (a < 0x02000000) return;
-    if (a >= 0x04800000 && a <= 0x0480FFFF) {
+    if (a >= WIFI_BASE && a <= WIFI_LAST) {
         if constexpr (W == 2) {
             Wifi_WriteIo16(a, (u16)val);
             WriteLE16(mmu.wirelessRam, a & 0xFFFF, (u16)val);
@@ -307,7 +312,7 @@ template <int W> void Write(u32 addr, u32 val) {
         if (Slot2OwnedByArm7()) Slot2Write<ARMCPU_ARM7, W>(a, val);
         return;
     }
-    if (a >= 0x04000400 && a <= 0x0400051F) {
+    if (a >= IoAddress(REG_SOUND0CNT) && a < IoAddress(REG_SOUND_END)) {
         if (SpuEmulationCore) SpuWrite<W>(SpuEmulationCore, a & 0xFFF, val);
         if (SpuOutputCore) SpuWrite<W>(SpuOutputCore, a & 0xFFF, val);
         return;

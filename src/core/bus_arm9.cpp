@@ -9,6 +9,7 @@
 #include "core/dma.h"
 #include "core/gamecard.h"
 #include "core/gxfifo.h"
+#include "core/io_registers.h"
 #include "core/ipc.h"
 #include "core/irq.h"
 #include "core/jitclear.h"
@@ -31,50 +32,54 @@ bool DebugConsoleOn() {
     return coreSettings.ensataEmulation;
 }
 
-// Word addresses (offset from 0x04000000, >> 2) of 0x04000000-0x04001FFF that accept writes.
+// Words of IO offsets 0x0000-0x1FFF that accept writes.
 struct WriteAcceptance {
     u8 ok[0x800] = {};
-    constexpr void Range(u32 from, u32 to) {
-        for (u32 a = from; a <= to; a += 4)
+    // The words from register `first` to the one holding the `size` bytes of register `last`.
+    constexpr void Range(u32 first, u32 last, u32 size = 4) {
+        for (u32 a = first; a < last + size; a += 4)
             ok[(a & 0x1FFF) >> 2] = 1;
     }
     constexpr WriteAcceptance() {
-        Range(0x000, 0x057);
-        Range(0x060, 0x06F);
-        Range(0x0B0, 0x0EF);
-        Range(0x100, 0x10F);
-        Range(0x130, 0x130);
-        Range(0x180, 0x18B);
-        Range(0x1A0, 0x1BB);
-        Range(0x204, 0x20B);
-        Range(0x210, 0x217);
-        Range(0x240, 0x24B);
-        Range(0x280, 0x280);
-        Range(0x290, 0x2BF);
-        Range(0x300, 0x307);
-        Range(0x330, 0x343);
-        Range(0x350, 0x3BF);
-        Range(0x400, 0x473);
-        Range(0x480, 0x4AF);
-        Range(0x4C0, 0x4D3);
-        Range(0x500, 0x507);
-        Range(0x540, 0x540);
-        Range(0x580, 0x580);
-        Range(0x5C0, 0x5CB);
-        Range(0x600, 0x600);
-        Range(0x610, 0x610);
-        Range(0x1000, 0x1000);
-        Range(0x1008, 0x1057);
-        Range(0x106C, 0x106C);
+        for (u32 engine = 0; engine <= IO_ENGINE_B; engine += IO_ENGINE_B) {
+            Range(engine + REG_DISPCNT, engine + REG_DISPCNT);
+            Range(engine + REG_BG0CNT, engine + REG_BLDY);
+            Range(engine + REG_MASTER_BRIGHT, engine + REG_MASTER_BRIGHT);
+        }
+        Range(REG_DISPSTAT, REG_DISPSTAT);
+        Range(REG_DISP3DCNT, REG_DISP_MMEM_FIFO);
+        Range(REG_DMA0SAD, REG_DMA3FILL);
+        Range(REG_TM0CNT_L, REG_TM3CNT_L);
+        Range(REG_KEYINPUT, REG_KEYINPUT);
+        Range(REG_IPCSYNC, REG_IPCFIFOSEND);
+        Range(REG_AUXSPICNT, REG_CARD_SEED1_H, 2);
+        Range(REG_EXMEMCNT, REG_IME);
+        Range(REG_IE, REG_IF);
+        Range(REG_VRAMCNT_A, REG_VRAMCNT_I, 1);
+        Range(REG_DIVCNT, REG_DIVCNT);
+        Range(REG_DIV_NUMER, REG_SQRT_PARAM, 8);
+        Range(REG_POSTFLG, REG_POWCNT1);
+        Range(REG_EDGE_COLOR, REG_ALPHA_TEST_REF);
+        Range(REG_CLEAR_COLOR, REG_TOON_TABLE, 2 * TOON_TABLE_COUNT);
+        Range(REG_GXFIFO, REG_MTX_TRANS);
+        Range(REG_COLOR, REG_PLTT_BASE);
+        Range(REG_DIF_AMB, REG_SHININESS);
+        Range(REG_BEGIN_VTXS, REG_END_VTXS);
+        Range(REG_SWAP_BUFFERS, REG_SWAP_BUFFERS);
+        Range(REG_VIEWPORT, REG_VIEWPORT);
+        Range(REG_BOX_TEST, REG_VEC_TEST);
+        Range(REG_GXSTAT, REG_GXSTAT);
+        Range(REG_DISP_1DOT_DEPTH, REG_DISP_1DOT_DEPTH);
     }
 };
 constexpr WriteAcceptance ARM9_WRITABLE{};
 
 bool WriteAccepted(u32 a) {
-    const u32 w = a & 0x0FFFFFFC;
-    if (w < 0x04002000) return ARM9_WRITABLE.ok[(w & 0x1FFF) >> 2];
-    if (w == 0x04100000 || w == 0x04100010) return true;
-    if (DebugConsoleOn() && (w == 0x04000640 || w == 0x04FFF000 || w == 0x04FFF010 || w == 0x04FFF200))
+    const u32 w = (a & 0x0FFFFFFC) - IO_BASE;
+    if (w < 0x2000) return ARM9_WRITABLE.ok[w >> 2];
+    if (w == REG_IPCFIFORECV || w == REG_CARD_DATA) return true;
+    if (DebugConsoleOn() && (w == REG_DEBUG_HANDSHAKE || w == REG_DEBUG_PRINT ||
+                             w == REG_DEBUG_HANDSHAKE_ACK || w == REG_DEBUG_READY))
         return true;
     return false;
 }
@@ -82,10 +87,12 @@ bool WriteAccepted(u32 a) {
 // Power gates: a unit switched off in POWCNT1 ignores its registers.
 bool PoweredOff(u32 a) {
     const PowerFlags& p = spi.power;
-    if (a >= 0x04000008 && a <= 0x0400005F) return !p.engineAEnable;
-    if (a >= 0x04001008 && a <= 0x0400105F) return !p.engineBEnable;
-    if (a >= 0x04000400 && a <= 0x040006FF) return !p.geometryEnable;
-    if (a >= 0x04000320 && a <= 0x040003FF) return !p.renderEnable;
+    const u32 off = a - IO_BASE;
+    if (off >= IO_ENGINE_A_GATED_FIRST && off <= IO_ENGINE_A_GATED_LAST) return !p.engineAEnable;
+    if (off >= IO_ENGINE_B + IO_ENGINE_A_GATED_FIRST && off <= IO_ENGINE_B + IO_ENGINE_A_GATED_LAST)
+        return !p.engineBEnable;
+    if (off >= IO_GEOMETRY_3D_FIRST && off <= IO_GEOMETRY_3D_LAST) return !p.geometryEnable;
+    if (off >= IO_RENDER_3D_FIRST && off <= IO_RENDER_3D_LAST) return !p.renderEnable;
     return false;
 }
 
@@ -94,40 +101,40 @@ template <int W> void Latch2D(int engine, u32 off) {
     if (!gpuCore) return;
     Engine2D& e = gpuCore->EngineOf(engine);
     if constexpr (W != 1) {
-        if (Touches<W>(off, 0x00, 4)) e.LatchDisplayControl();
+        if (Touches<W>(off, REG_DISPCNT, 4)) e.LatchDisplayControl();
         for (int bg = 0; bg < 4; ++bg)
-            if (Touches<W>(off, 0x08 + 2 * bg, 2)) e.LatchBgControl(bg);
-        for (int bg = 2; bg < 4; ++bg)
-            if (Touches<W>(off, 0x08 + 0x10 * bg, 8)) e.LatchAffineOrigin(bg);
-        if (engine == 0 && Touches<W>(off, 0x64, 4)) gpuCore->mainEngine.LatchCaptureControl();
-        if (Touches<W>(off, 0x6C, 2)) e.LatchMasterBrightness();
+            if (Touches<W>(off, REG_BG0CNT + 2 * bg, 2)) e.LatchBgControl(bg);
+        if (Touches<W>(off, REG_BG2X, 8)) e.LatchAffineOrigin(2);
+        if (Touches<W>(off, REG_BG3X, 8)) e.LatchAffineOrigin(3);
+        if (engine == 0 && Touches<W>(off, REG_DISPCAPCNT, 4)) gpuCore->mainEngine.LatchCaptureControl();
+        if (Touches<W>(off, REG_MASTER_BRIGHT, 2)) e.LatchMasterBrightness();
     }
     for (int bg = 0; bg < 4; ++bg)
-        if (Touches<W>(off, 0x10 + 4 * bg, 4)) e.LatchBgScroll(bg);
-    if (Touches<W>(off, 0x48, 2)) e.LatchWindowInside();
-    if (Touches<W>(off, 0x4A, 2) || (W == 4 && off == 0x48)) e.LatchWindowOutside();
-    if (Touches<W>(off, 0x4C, 4)) e.LatchMosaic();
-    if (Touches<W>(off, 0x50, 2)) e.LatchBlendControl();
-    if (Touches<W>(off, 0x52, 2) || (W == 4 && off == 0x50)) e.LatchBlendFactors();
-    if (Touches<W>(off, 0x54, 2)) e.LatchBrightnessFactor();
+        if (Touches<W>(off, REG_BG0HOFS + 4 * bg, 4)) e.LatchBgScroll(bg);
+    if (Touches<W>(off, REG_WININ, 2)) e.LatchWindowInside();
+    if (Touches<W>(off, REG_WINOUT, 2) || (W == 4 && off == REG_WININ)) e.LatchWindowOutside();
+    if (Touches<W>(off, REG_MOSAIC, 4)) e.LatchMosaic();
+    if (Touches<W>(off, REG_BLDCNT, 2)) e.LatchBlendControl();
+    if (Touches<W>(off, REG_BLDALPHA, 2) || (W == 4 && off == REG_BLDCNT)) e.LatchBlendFactors();
+    if (Touches<W>(off, REG_BLDY, 2)) e.LatchBrightnessFactor();
 }
 
 void Copy3DTables(u32 off) {
     Gfx3DRenderState& rs = liveRenderState;
     const u8* io = mmu.arm9Io;
-    if (off >= 0x330 && off < 0x340) {
-        for (u32 i = 0; i < 8; ++i)
-            rs.edgeColors[i] = ReadLE16(io, 0x330 + 2 * i);
-    } else if (off >= 0x350 && off < 0x354) {
-        rs.clearColor = ReadLE32(io, 0x350);
-    } else if (off >= 0x356 && off < 0x358) {
-        rs.clearImageOffset = ReadLE16(io, 0x356);
-    } else if (off >= 0x360 && off < 0x380) {
-        for (u32 i = 0; i < 32; ++i)
-            rs.fogTable[i] = io[0x360 + i];
-    } else if (off >= 0x380 && off < 0x3C0) {
-        for (u32 i = 0; i < 32; ++i)
-            rs.toonTable[i] = ReadLE16(io, 0x380 + 2 * i);
+    if (off >= REG_EDGE_COLOR && off < REG_ALPHA_TEST_REF) {
+        for (u32 i = 0; i < EDGE_COLOR_COUNT; ++i)
+            rs.edgeColors[i] = ReadLE16(io, REG_EDGE_COLOR + 2 * i);
+    } else if (off >= REG_CLEAR_COLOR && off < REG_CLEAR_DEPTH) {
+        rs.clearColor = ReadLE32(io, REG_CLEAR_COLOR);
+    } else if (off >= REG_CLRIMAGE_OFFSET && off < REG_FOG_COLOR) {
+        rs.clearImageOffset = ReadLE16(io, REG_CLRIMAGE_OFFSET);
+    } else if (off >= REG_FOG_TABLE && off < REG_TOON_TABLE) {
+        for (u32 i = 0; i < FOG_TABLE_SIZE; ++i)
+            rs.fogTable[i] = io[REG_FOG_TABLE + i];
+    } else if (off >= REG_TOON_TABLE && off < REG_TOON_TABLE_END) {
+        for (u32 i = 0; i < TOON_TABLE_COUNT; ++i)
+            rs.toonTable[i] = ReadLE16(io, REG_TOON_TABLE + 2 * i);
     }
 }
 
@@ -137,8 +144,8 @@ template <int W> u32 IoRead(u32 a) {
     u32 shared;
     if (ReadSharedIo<ARMCPU_ARM9, W>(off, shared)) return shared;
     switch (off) {
-    case 0x006:
-    case 0x007:
+    case REG_VCOUNT:
+    case REG_VCOUNT + 1:
         if constexpr (W == 2) {
             if (ipc.handshakeState == 1) {
                 ipc.handshakeState = 2;
@@ -148,27 +155,27 @@ template <int W> u32 IoRead(u32 a) {
         }
         if constexpr (W == 1) return (lineState.vcount >> (8 * (off & 1))) & 0xFF;
         break;
-    case 0x130:
-    case 0x131:
-    case 0x132:
-    case 0x133:
+    case REG_KEYINPUT:
+    case REG_KEYINPUT + 1:
+    case REG_KEYCNT:
+    case REG_KEYCNT + 1:
         lagFlag = 0;
         return Load<W>(io, off);
-    case 0x247:
+    case REG_WRAMCNT:
         if constexpr (W == 1) return mmu.wramCnt;
         break;
-    case 0x280:
-    case 0x281: {
+    case REG_DIVCNT:
+    case REG_DIVCNT + 1: {
         const u32 v = divSqrt.divCnt.read();
         if constexpr (W == 1)
             return (v >> (8 * (off & 1))) & 0xFF;
         else
             return v;
     }
-    case 0x282:
-    case 0x283:
+    case REG_DIVCNT + 2:
+    case REG_DIVCNT + 3:
         if constexpr (W == 1) {
-            std::printf(off == 0x282 ? "ERROR 8bit DIVCNT+2 READ\n" : "ERROR 8bit DIVCNT+3 READ\n");
+            std::printf(off == REG_DIVCNT + 2 ? "ERROR 8bit DIVCNT+2 READ\n" : "ERROR 8bit DIVCNT+3 READ\n");
             return 0;
         }
         if constexpr (W == 2) {
@@ -176,18 +183,19 @@ template <int W> u32 IoRead(u32 a) {
             return 0;
         }
         break;
-    case 0x2B0:
-    case 0x2B1: {
+    case REG_SQRTCNT:
+    case REG_SQRTCNT + 1: {
         const u32 v = divSqrt.sqrtCnt.read();
         if constexpr (W == 1)
             return (v >> (8 * (off & 1))) & 0xFF;
         else
             return v;
     }
-    case 0x2B2:
-    case 0x2B3:
+    case REG_SQRTCNT + 2:
+    case REG_SQRTCNT + 3:
         if constexpr (W == 1) {
-            std::printf(off == 0x2B2 ? "ERROR 8bit SQRTCNT+2 READ\n" : "ERROR 8bit SQRTCNT+3 READ\n");
+            std::printf(off == REG_SQRTCNT + 2 ? "ERROR 8bit SQRTCNT+2 READ\n"
+                                               : "ERROR 8bit SQRTCNT+3 READ\n");
             return 0;
         }
         if constexpr (W == 2) {
@@ -195,10 +203,10 @@ template <int W> u32 IoRead(u32 a) {
             return 0;
         }
         break;
-    case 0x304:
-    case 0x305:
-    case 0x306:
-    case 0x307: {
+    case REG_POWCNT1:
+    case REG_POWCNT1 + 1:
+    case REG_POWCNT1 + 2:
+    case REG_POWCNT1 + 3: {
         const u32 v = PowCnt1_Read();
         if constexpr (W == 4)
             return v;
@@ -207,57 +215,59 @@ template <int W> u32 IoRead(u32 a) {
         else
             return (v >> (8 * (off & 3))) & 0xFF;
     }
-    case 0x360:
+    case REG_FOG_TABLE:
         return 0;
-    case 0x600:
+    case REG_GXSTAT:
         return gxStatus.read(W * 8, a);
-    case 0x601:
-    case 0x602:
-    case 0x603:
+    case REG_GXSTAT + 1:
+    case REG_GXSTAT + 2:
+    case REG_GXSTAT + 3:
         if constexpr (W == 1) return gxStatus.read(8, a);
         break;
-    case 0x604:
+    case REG_RAM_COUNT:
         if constexpr (W == 4) return Gfx3D_GetListPolygonCount() | Gfx3D_GetListVertexCount() << 16;
         if constexpr (W == 2) return 0;
         break;
-    case 0x606:
+    case REG_RAM_COUNT + 2:
         if constexpr (W == 2) return 0;
         break;
-    case 0x4000:
+    case REG_DSI_SCFG_A9ROM:
         if constexpr (W == 4)
             if (coreSettings.consoleType == CONSOLE_TYPE_DSI) return 1;
         break;
-    case 0x4008:
+    case REG_DSI_SCFG_CLK:
         if constexpr (W == 4)
             if (coreSettings.consoleType == CONSOLE_TYPE_DSI) return 0x8000;
         break;
-    case 0x100000:
+    case REG_IPCFIFORECV:
         if constexpr (W == 4) return IpcFifo_Receive(ARMCPU_ARM9);
         break;
-    case 0x100010:
+    case REG_CARD_DATA:
         if constexpr (W == 4) return Mmu_ReadCardData<ARMCPU_ARM9>();
         break;
-    case 0xFFF200:
+    case REG_DEBUG_READY:
         if constexpr (W == 4) return 1;
         break;
     default:
         break;
     }
     // Only the low registers have range rules; everything else is the stored value.
-    if (off < 0x6A4) {
-        if (off >= 0x010 && off < 0x020) return 0;
-        if (W == 1 && off >= 0x061 && off < 0x080) return 0;
-        if (off >= 0x0B0 && off < 0x0E0) return Dma_ReadRegister(ARMCPU_ARM9, W * 8, a);
-        if (off >= 0x100 && off < 0x110) return ReadTimerIo<ARMCPU_ARM9, W>(io, off);
-        if (W != 1 && off >= 0x360 && off < 0x380) return 0;
+    if (off < REG_3D_END) {
+        if (off >= REG_BG0HOFS && off < REG_BG2PA) return 0; // the scroll registers are write-only
+        if (W == 1 && off > REG_DISP3DCNT && off < 0x080) return 0;
+        if (off >= REG_DMA0SAD && off < REG_DMA_END) return Dma_ReadRegister(ARMCPU_ARM9, W * 8, a);
+        if (off >= REG_TM0CNT_L && off < REG_TIMERS_END) return ReadTimerIo<ARMCPU_ARM9, W>(io, off);
+        if (W != 1 && off >= REG_FOG_TABLE && off < REG_TOON_TABLE) return 0;
         if constexpr (W == 4) {
-            if (off >= 0x620 && off < 0x630) return Gfx3D_GetPosTestWord((off - 0x620) >> 2);
-            if (off >= 0x640 && off < 0x680) return (u32)Gfx3D_ReadClipMatrixResult((off - 0x640) >> 2);
-            if (off >= 0x680) {
-                return (u32)Gfx3D_ReadVectorMatrixResult((off - 0x680) >> 2);
+            if (off >= REG_POS_RESULT && off < REG_VEC_RESULT)
+                return Gfx3D_GetPosTestWord((off - REG_POS_RESULT) >> 2);
+            if (off >= REG_CLIPMTX_RESULT && off < REG_VECMTX_RESULT)
+                return (u32)Gfx3D_ReadClipMatrixResult((off - REG_CLIPMTX_RESULT) >> 2);
+            if (off >= REG_VECMTX_RESULT) {
+                return (u32)Gfx3D_ReadVectorMatrixResult((off - REG_VECMTX_RESULT) >> 2);
             }
         }
-    } else if (off >= 0x1010 && off < 0x1020) {
+    } else if (off >= IO_ENGINE_B + REG_BG0HOFS && off < IO_ENGINE_B + REG_BG2PA) {
         return 0;
     }
     return Load<W>(io, off);
@@ -279,14 +289,15 @@ void IpcSyncWrite(u16 value) {
 template <int W> void WriteDivSqrtOperand(u32 off, u32 val) {
     Store<W>(mmu.arm9Io, off, val);
     if constexpr (W == 4) {
-        if (off >= 0x290 && off < 0x2A0)
+        if (off >= REG_DIV_NUMER && off < REG_DIV_RESULT)
             Div_Start();
-        else if (off >= 0x2B8 && off < 0x2C0)
+        else if (off >= REG_SQRT_PARAM && off < REG_MATHS_END)
             Sqrt_Start();
     } else if constexpr (W == 2) {
-        if (off == 0x290 || off == 0x292 || off == 0x294)
+        // The top halfword of each operand is not reported.
+        if (off >= REG_DIV_NUMER && off < REG_DIV_NUMER + 6)
             std::printf("DIV: 16 write NUMER %08X. PLEASE REPORT! \n", val);
-        else if (off == 0x298 || off == 0x29A || off == 0x29C)
+        else if (off >= REG_DIV_DENOM && off < REG_DIV_DENOM + 6)
             std::printf("DIV: 16 write DENOM %08X. PLEASE REPORT! \n", val);
     }
 }
@@ -296,18 +307,18 @@ template <int W> void IoWrite(u32 a, u32 val) {
     u8* io = mmu.arm9Io;
 
     if (DebugConsoleOn()) {
-        if (off == 0xFFF000 && W == 1) {
+        if (off == REG_DEBUG_PRINT && W == 1) {
             std::printf("%c", (int)(val & 0xFF));
             std::fflush(stdout);
             return;
         }
         if constexpr (W == 4) {
-            if (off == 0x640 && val == HANDSHAKE_START) {
+            if (off == REG_DEBUG_HANDSHAKE && val == HANDSHAKE_START) {
                 std::printf("ENSATA HANDSHAKE BEGIN\n");
                 ipc.handshakeState = 1;
                 return;
             }
-            if (off == 0xFFF010) {
+            if (off == REG_DEBUG_HANDSHAKE_ACK) {
                 if (ipc.handshakeState == 2 && val == HANDSHAKE_FIRST)
                     ipc.handshakeState = 3;
                 else if (ipc.handshakeState == 3 && val == HANDSHAKE_SECOND) {
@@ -321,27 +332,28 @@ template <int W> void IoWrite(u32 a, u32 val) {
     if (!WriteAccepted(a)) return;
     if (PoweredOff(a)) return;
 
-    if (off >= 0x0B0 && off < 0x0E0) {
+    if (off >= REG_DMA0SAD && off < REG_DMA_END) {
         Dma_WriteRegister(ARMCPU_ARM9, W * 8, a, val);
         return;
     }
 
     // 2D engines: stored first, then latched.
-    if (off < 0x070 || (off >= 0x1000 && off < 0x1070)) {
-        const int engine = off >= 0x1000 ? 1 : 0;
-        const u32 reg = off & 0xFFF;
-        if (engine == 0 && reg >= 0x60 && reg < 0x64) {
+    if (off < ENGINE_IO_SIZE || (off >= IO_ENGINE_B && off < IO_ENGINE_B + ENGINE_IO_SIZE)) {
+        const int engine = off >= IO_ENGINE_B ? 1 : 0;
+        const u32 reg = off & (IO_ENGINE_B - 1);
+        if (engine == 0 && reg >= REG_DISP3DCNT && reg < REG_DISPCAPCNT) {
+            // The acknowledge bits are not stored.
             if constexpr (W == 1) {
-                io[off] = (u8)(off == 0x61 ? (val & 0xCF) : val);
+                io[off] = (u8)(off == REG_DISP3DCNT + 1 ? (val & (DISP3DCNT_WRITABLE >> 8)) : val);
             } else if constexpr (W == 2) {
-                WriteLE16(io, off, (u16)(off == 0x60 ? (val & 0xCFFF) : val));
+                WriteLE16(io, off, (u16)(off == REG_DISP3DCNT ? (val & DISP3DCNT_WRITABLE) : val));
             } else {
-                WriteLE32(io, off, val & 0xFFFFCFFF);
+                WriteLE32(io, off, val & (0xFFFF0000 | DISP3DCNT_WRITABLE));
             }
             Gfx3D_LatchDisp3dControl();
             return;
         }
-        if (engine == 0 && reg >= 0x68 && reg < 0x6C) {
+        if (engine == 0 && reg >= REG_DISP_MMEM_FIFO && reg < REG_MASTER_BRIGHT) {
             Store<W>(io, off, val);
             if constexpr (W == 4)
                 DispFifo_Push(val);
@@ -356,22 +368,23 @@ template <int W> void IoWrite(u32 a, u32 val) {
 
     if (WriteSharedIo<ARMCPU_ARM9, W>(io, off, val)) return;
     switch (off) {
-    case 0x180:
-    case 0x181:
+    case REG_IPCSYNC:
+    case REG_IPCSYNC + 1:
         IpcSyncWrite(IpcSyncValue<W>(io, off, val));
         return;
-    case 0x204:
+    case REG_EXMEMCNT:
         if constexpr (W == 2) {
-            WriteLE16(io, 0x204, (u16)val);
-            const u16 own7 = ReadLE16(mmu.arm7Io, 0x204);
-            WriteLE16(mmu.arm7Io, 0x204, (u16)((val & ~0x7Fu) | (own7 & 0x7F)));
+            WriteLE16(io, REG_EXMEMCNT, (u16)val);
+            const u16 own7 = ReadLE16(mmu.arm7Io, REG_EXMEMSTAT);
+            WriteLE16(mmu.arm7Io, REG_EXMEMSTAT,
+                      (u16)((val & ~(u32)EXMEMCNT_OWN_BITS) | (own7 & EXMEMCNT_OWN_BITS)));
             return;
         }
         break;
-    case 0x214:
-    case 0x215:
-    case 0x216:
-    case 0x217: {
+    case REG_IF:
+    case REG_IF + 1:
+    case REG_IF + 2:
+    case REG_IF + 3: {
         // The geometry-FIFO bit is a condition, not a latched flag: never acknowledged.
         u32 bits = val << (8 * (off & 3));
         bits &= ~IRQ_GXFIFO_MASK;
@@ -379,17 +392,17 @@ template <int W> void IoWrite(u32 a, u32 val) {
         Irq_WriteIF(ARMCPU_ARM9, bits);
         return;
     }
-    case 0x280:
-    case 0x281:
-    case 0x282:
-    case 0x283:
+    case REG_DIVCNT:
+    case REG_DIVCNT + 1:
+    case REG_DIVCNT + 2:
+    case REG_DIVCNT + 3:
         if constexpr (W == 1) {
             static const char* const MSG[4] = {"ERROR 8bit DIVCNT WRITE\n", "ERROR 8bit DIVCNT+1 WRITE\n",
                                                "ERROR 8bit DIVCNT+2 WRITE\n", "ERROR 8bit DIVCNT+3 WRITE\n"};
             std::printf("%s", MSG[off & 3]);
             return;
         }
-        if (off == 0x280) {
+        if (off == REG_DIVCNT) {
             if constexpr (W == 2)
                 Div_WriteControl16((u16)val);
             else
@@ -397,17 +410,17 @@ template <int W> void IoWrite(u32 a, u32 val) {
             return;
         }
         break;
-    case 0x2B0:
-    case 0x2B1:
-    case 0x2B2:
-    case 0x2B3:
+    case REG_SQRTCNT:
+    case REG_SQRTCNT + 1:
+    case REG_SQRTCNT + 2:
+    case REG_SQRTCNT + 3:
         if constexpr (W == 1) {
             static const char* const MSG[4] = {"ERROR 8bit SQRTCNT WRITE\n", "ERROR 8bit SQRTCNT1 WRITE\n",
                                                "ERROR 8bit SQRTCNT2 WRITE\n", "ERROR 8bit SQRTCNT3 WRITE\n"};
             std::printf("%s", MSG[off & 3]);
             return;
         }
-        if (off == 0x2B0) {
+        if (off == REG_SQRTCNT) {
             if constexpr (W == 2)
                 Sqrt_WriteControl16((u16)val);
             else
@@ -415,7 +428,7 @@ template <int W> void IoWrite(u32 a, u32 val) {
             return;
         }
         break;
-    case 0x304:
+    case REG_POWCNT1:
         if constexpr (W == 1) {
             PowCnt1_WriteByte(0, (u8)val);
             io[off] = (u8)val;
@@ -425,86 +438,82 @@ template <int W> void IoWrite(u32 a, u32 val) {
             if constexpr (W == 4) WriteLE32(io, off, val);
         }
         return;
-    case 0x340:
+    case REG_ALPHA_TEST_REF:
         Store<W>(io, off, val);
-        if constexpr (W != 1) liveRenderState.alphaTestRef = val & 0x1F;
+        if constexpr (W != 1) liveRenderState.alphaTestRef = val & ALPHA_TEST_REF_MASK;
         return;
-    case 0x354:
-    case 0x355:
+    case REG_CLEAR_DEPTH:
+    case REG_CLEAR_DEPTH + 1:
         Store<W>(io, off, val);
-        if (W != 1 || off == 0x355)
-            liveRenderState.clearDepth = Gfx3D_ClearDepth(ReadLE16(io, 0x354) & 0x7FFF);
-        if constexpr (W == 4) Copy3DTables(0x356);
+        if (W != 1 || off == REG_CLEAR_DEPTH + 1)
+            liveRenderState.clearDepth = Gfx3D_ClearDepth(ReadLE16(io, REG_CLEAR_DEPTH) & CLEAR_DEPTH_MASK);
+        if constexpr (W == 4) Copy3DTables(REG_CLRIMAGE_OFFSET);
         return;
-    case 0x358:
+    case REG_FOG_COLOR:
         Store<W>(io, off, val);
         if constexpr (W != 1) liveRenderState.fogColor = val;
         return;
-    case 0x35C:
+    case REG_FOG_OFFSET:
         Store<W>(io, off, val);
-        if constexpr (W != 1) liveRenderState.fogOffset = val & 0x7FFF;
+        if constexpr (W != 1) liveRenderState.fogOffset = val & FOG_OFFSET_MASK;
         return;
-    case 0x600:
+    case REG_GXSTAT:
         gxStatus.write(W * 8, a, val);
         Store<W>(io, off, val);
         return;
-    case 0x601:
-    case 0x602:
-    case 0x603:
+    case REG_GXSTAT + 1:
+    case REG_GXSTAT + 2:
+    case REG_GXSTAT + 3:
         if constexpr (W == 1) {
             gxStatus.write(8, a, val);
             io[off] = (u8)val;
             return;
         }
         break;
-    case 0x100010:
+    case REG_CARD_DATA:
         if constexpr (W == 4) Mmu_WriteCardData<ARMCPU_ARM9>(val);
         return;
     default:
         break;
     }
 
-    if (off >= 0x240 && off < 0x24A) {
+    if (off >= REG_VRAMCNT_A && off <= REG_VRAMCNT_I) {
         for (u32 i = 0; i < (u32)W; ++i) {
             const u32 reg = off + i;
-            if (reg >= 0x24A) break;
-            Vram_WriteBankControl(reg - 0x240, (u8)(val >> (8 * i)));
+            if (reg > REG_VRAMCNT_I) break;
+            Vram_WriteBankControl(reg - REG_VRAMCNT_A, (u8)(val >> (8 * i)));
         }
         Store<W>(io, off, val);
         return;
     }
-    if (off >= 0x100 && off < 0x110) {
+    if (off >= REG_TM0CNT_L && off < REG_TIMERS_END) {
         WriteTimers<W>(off, val);
         return;
     }
-    if (off >= 0x290 && off < 0x2C0) {
+    if (off >= REG_DIV_NUMER && off < REG_MATHS_END) {
         WriteDivSqrtOperand<W>(off, val);
         return;
     }
-    if (off >= 0x360 && off < 0x380) {
-        u32 v = val;
-        if constexpr (W == 2)
-            v &= 0x7F7F;
-        else if constexpr (W == 4)
-            v &= 0x7F7F7F7F;
-        else
-            v &= 0x7F;
-        Store<W>(io, off, v);
+    if (off >= REG_FOG_TABLE && off < REG_TOON_TABLE) {
+        // Each byte is one 7-bit density.
+        Store<W>(io, off, val & (0x01010101u * FOG_TABLE_ENTRY_MASK));
         Copy3DTables(off);
         return;
     }
-    if ((off >= 0x330 && off < 0x340) || (off >= 0x350 && off < 0x358) || (off >= 0x380 && off < 0x3C0)) {
+    if ((off >= REG_EDGE_COLOR && off < REG_ALPHA_TEST_REF) ||
+        (off >= REG_CLEAR_COLOR && off < REG_FOG_COLOR) ||
+        (off >= REG_TOON_TABLE && off < REG_TOON_TABLE_END)) {
         Store<W>(io, off, val);
         Copy3DTables(off);
         return;
     }
     if constexpr (W == 4) {
-        if (off >= 0x400 && off < 0x440) {
+        if (off >= REG_GXFIFO && off < REG_GXCMD_PORTS) {
             Store<W>(io, off, val);
             GxFifo_WritePacked(val);
             return;
         }
-        if (off >= 0x440 && off < 0x5CC) {
+        if (off >= REG_GXCMD_PORTS && off < REG_GXCMD_PORTS_END) {
             Store<W>(io, off, val);
             GxFifo_WriteDirect(a, val);
             return;
@@ -514,7 +523,7 @@ template <int W> void IoWrite(u32 a, u32 val) {
 }
 
 bool Slot2OwnedByArm7() {
-    return mmu.arm9Io[0x204] & 0x80;
+    return mmu.arm9Io[REG_EXMEMCNT] & EXMEMCNT_SLOT2_ARM7;
 }
 
 u32 SharedWramOffset(u32 a, bool& mapped) {

@@ -6,6 +6,7 @@
 #include "core/MMU.h"
 #include "core/bus_common.h"
 #include "core/gamecard.h"
+#include "core/io_registers.h"
 #include "core/ipc.h"
 #include "core/irq.h"
 #include "core/timers.h"
@@ -15,19 +16,19 @@ namespace bus {
 // the access to the caller's own decode.
 template <int P, int W> VL_FORCEINLINE bool ReadSharedIo(u32 off, u32& out) {
     switch (off) {
-    case 0x1A0:
+    case REG_AUXSPICNT:
         if constexpr (W == 2) {
             out = gameCard.auxSpiCnt;
             return true;
         }
         break;
-    case 0x208:
+    case REG_IME:
         if constexpr (W != 1) {
             out = irq.ime[P];
             return true;
         }
         break;
-    case 0x210:
+    case REG_IE:
         if constexpr (W == 2) {
             out = irq.ie[P] & 0xFFFF;
             return true;
@@ -37,16 +38,16 @@ template <int P, int W> VL_FORCEINLINE bool ReadSharedIo(u32 off, u32& out) {
             return true;
         }
         break;
-    case 0x212:
+    case REG_IE + 2:
         if constexpr (W == 2) {
             out = irq.ie[P] >> 16;
             return true;
         }
         break;
-    case 0x214:
-    case 0x215:
-    case 0x216:
-    case 0x217: {
+    case REG_IF:
+    case REG_IF + 1:
+    case REG_IF + 2:
+    case REG_IF + 3: {
         const u32 v = Irq_ReadIF(P);
         if constexpr (W == 4)
             out = v;
@@ -66,20 +67,20 @@ template <int P, int W> VL_FORCEINLINE bool ReadSharedIo(u32 off, u32& out) {
 // the access to the caller's own decode (and its store of the bytes).
 template <int P, int W> VL_FORCEINLINE bool WriteSharedIo(u8* io, u32 off, u32 val) {
     switch (off) {
-    case 0x184:
+    case REG_IPCFIFOCNT:
         if constexpr (W != 1) {
             IpcFifo_WriteControl(P, (u16)val);
             return true;
         }
         break;
-    case 0x188:
+    case REG_IPCFIFOSEND:
         if constexpr (W == 4) {
             IpcFifo_Send(P, val);
             return true;
         }
         break;
-    case 0x1A0:
-    case 0x1A1:
+    case REG_AUXSPICNT:
+    case REG_AUXSPICNT + 1:
         if constexpr (W == 1) {
             GameCard_WriteAuxSpiCnt(P, (u16)(val << (8 * (off & 1))), off & 1 ? 0xFF00 : 0x00FF);
             return true;
@@ -89,15 +90,15 @@ template <int P, int W> VL_FORCEINLINE bool WriteSharedIo(u8* io, u32 off, u32 v
             return true;
         }
         break;
-    case 0x1A2:
+    case REG_AUXSPIDATA:
         if constexpr (W != 4) {
             GameCard_WriteAuxSpiData(P, (u8)val);
             return true;
         }
         break;
-    case 0x1A4:
+    case REG_ROMCTRL:
         if constexpr (W == 2) {
-            Mmu_WriteRomCtrl<P>((ReadLE32(io, 0x1A4) & 0xFFFF0000) | (val & 0xFFFF));
+            Mmu_WriteRomCtrl<P>((ReadLE32(io, REG_ROMCTRL) & 0xFFFF0000) | (val & 0xFFFF));
             return true;
         }
         if constexpr (W == 4) {
@@ -105,20 +106,20 @@ template <int P, int W> VL_FORCEINLINE bool WriteSharedIo(u8* io, u32 off, u32 v
             return true;
         }
         break;
-    case 0x1A6:
+    case REG_ROMCTRL + 2:
         if constexpr (W == 2) {
-            Mmu_WriteRomCtrl<P>((ReadLE32(io, 0x1A4) & 0xFFFF) | val << 16);
+            Mmu_WriteRomCtrl<P>((ReadLE32(io, REG_ROMCTRL) & 0xFFFF) | val << 16);
             return true;
         }
         break;
-    case 0x208:
+    case REG_IME:
         if constexpr (W != 1) {
             Store<W>(io, off, val);
             Irq_WriteIME(P, val);
             return true;
         }
         break;
-    case 0x210:
+    case REG_IE:
         if constexpr (W == 2) {
             Irq_WriteIE(P, val, 0x0000FFFF);
             return true;
@@ -128,7 +129,7 @@ template <int P, int W> VL_FORCEINLINE bool WriteSharedIo(u8* io, u32 off, u32 v
             return true;
         }
         break;
-    case 0x212:
+    case REG_IE + 2:
         if constexpr (W == 2) {
             Irq_WriteIE(P, val << 16, 0xFFFF0000);
             return true;
@@ -140,21 +141,21 @@ template <int P, int W> VL_FORCEINLINE bool WriteSharedIo(u8* io, u32 off, u32 v
     return false;
 }
 
-// IPCSYNC (0x180/0x181) as a halfword after a write of W bytes at `off`.
+// IPCSYNC as a halfword after a write of W bytes at `off`.
 template <int W> VL_FORCEINLINE u16 IpcSyncValue(const u8* io, u32 off, u32 val) {
     if constexpr (W == 1) {
-        const u16 stored = ReadLE16(io, 0x180);
-        return off == 0x180 ? (u16)((stored & 0xFF00) | val) : (u16)((stored & 0x00FF) | val << 8);
+        const u16 stored = ReadLE16(io, REG_IPCSYNC);
+        return off == REG_IPCSYNC ? (u16)((stored & 0xFF00) | val) : (u16)((stored & 0x00FF) | val << 8);
     } else {
         return (u16)val;
     }
 }
 
-// Timer n's counter and control (0x100-0x10F) as an access of W bytes at `off` reads them.
+// Timer n's counter and control as an access of W bytes at `off` reads them.
 template <int P, int W> VL_FORCEINLINE u32 ReadTimerIo(const u8* io, u32 off) {
     const int n = (off >> 2) & 3;
     const u32 counter = Timer_ReadCounter(P, n);
-    const u32 control = ReadLE16(io, 0x102 + 4 * n);
+    const u32 control = ReadLE16(io, REG_TM0CNT_H + TIMER_STRIDE * n);
     const u32 word = counter | control << 16;
     if constexpr (W == 4)
         return word;
@@ -175,7 +176,7 @@ template <int P, int W> VL_FORCEINLINE void WriteTimerIo(u8* io, u32 off, u32 va
             Timer_WriteReload(P, n, (u16)val);
     } else {
         Timer_WriteReload(P, n, (u16)val);
-        WriteLE16(io, 0x100 + 4 * n, (u16)val);
+        WriteLE16(io, REG_TM0CNT_L + TIMER_STRIDE * n, (u16)val);
         Timer_WriteControl(P, n, (u16)(val >> 16));
     }
 }

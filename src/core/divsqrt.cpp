@@ -2,16 +2,11 @@
 
 #include "core/MMU.h"
 #include "core/corestate.h"
+#include "core/io_registers.h"
 
 DivSqrtState divSqrt;
 
 namespace {
-constexpr u32 DIV_NUMER = 0x290;
-constexpr u32 DIV_DENOM = 0x298;
-constexpr u32 DIV_RESULT = 0x2A0;
-constexpr u32 DIVREM_RESULT = 0x2A8;
-constexpr u32 SQRT_RESULT = 0x2B4;
-constexpr u32 SQRT_PARAM = 0x2B8;
 constexpr s64 S64_MIN = (s64)0x8000000000000000ull;
 } // namespace
 
@@ -23,8 +18,8 @@ void Div_Start() {
     DivControl& cnt = divSqrt.divCnt;
     cnt.busy = 1;
     cnt.divByZero = 0;
-    const u64 numer64 = ReadLE64(mmu.arm9Io, DIV_NUMER);
-    const u64 denom64 = ReadLE64(mmu.arm9Io, DIV_DENOM);
+    const u64 numer64 = ReadLE64(mmu.arm9Io, REG_DIV_NUMER);
+    const u64 denom64 = ReadLE64(mmu.arm9Io, REG_DIV_DENOM);
     s64 num, den;
     switch (cnt.mode) {
     case 0:
@@ -59,8 +54,8 @@ void Div_Start() {
         quot = num / den;
         rem = num % den;
     }
-    WriteLE64(mmu.arm9Io, DIV_RESULT, 0);
-    WriteLE64(mmu.arm9Io, DIVREM_RESULT, 0);
+    WriteLE64(mmu.arm9Io, REG_DIV_RESULT, 0);
+    WriteLE64(mmu.arm9Io, REG_DIVREM_RESULT, 0);
     divSqrt.divResult = quot;
     divSqrt.divRemainder = rem;
     divSqrt.divRunning = 1;
@@ -82,10 +77,10 @@ u64 Sqrt_Integer64(u64 a) {
 
 void Sqrt_Start() {
     divSqrt.sqrtCnt.busy = 1;
-    u64 operand = ReadLE64(mmu.arm9Io, SQRT_PARAM);
+    u64 operand = ReadLE64(mmu.arm9Io, REG_SQRT_PARAM);
     if (divSqrt.sqrtCnt.mode != 1) operand &= 0xFFFFFFFFull;
     divSqrt.sqrtResult = (u32)Sqrt_Integer64(operand);
-    WriteLE32(mmu.arm9Io, SQRT_RESULT, 0);
+    WriteLE32(mmu.arm9Io, REG_SQRT_RESULT, 0);
     divSqrt.sqrtReadyTime = currentTime + SQRT_CYCLES;
     divSqrt.sqrtRunning = 1;
     RequestReschedule();
@@ -102,14 +97,14 @@ void Sqrt_WriteControl16(u16 value) {
 }
 
 void Div_Finish() {
-    WriteLE64(mmu.arm9Io, DIV_RESULT, (u64)divSqrt.divResult);
-    WriteLE64(mmu.arm9Io, DIVREM_RESULT, (u64)divSqrt.divRemainder);
+    WriteLE64(mmu.arm9Io, REG_DIV_RESULT, (u64)divSqrt.divResult);
+    WriteLE64(mmu.arm9Io, REG_DIVREM_RESULT, (u64)divSqrt.divRemainder);
     divSqrt.divCnt.busy = 0;
     divSqrt.divRunning = 0;
 }
 
 void Sqrt_Finish() {
-    WriteLE32(mmu.arm9Io, SQRT_RESULT, divSqrt.sqrtResult);
+    WriteLE32(mmu.arm9Io, REG_SQRT_RESULT, divSqrt.sqrtResult);
     divSqrt.sqrtCnt.busy = 0;
     divSqrt.sqrtRunning = 0;
 }

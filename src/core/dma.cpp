@@ -6,6 +6,7 @@
 #include "core/corestate.h"
 #include "core/gamecard.h"
 #include "core/gxfifo.h"
+#include "core/io_registers.h"
 #include "core/irq.h"
 #include "core/memaccess.h"
 #include "core/scheduler.h"
@@ -15,13 +16,10 @@
 DmaChannelUnit dmaChannels[2][4];
 
 namespace {
-constexpr u32 DMA_REGISTER_BASE = 0xB0;
-constexpr u32 DMA_REGISTER_END = 0xE0;
 constexpr u32 GXFIFO_DMA_BURST = 112;
 constexpr u32 GXFIFO_DMA_LEVEL = 127;
 constexpr u32 MAIN_DISPLAY_UNITS = 128;
 constexpr u32 ARM9_ZERO_COUNT = 0x200000;
-constexpr u32 WORD_COUNT_MASK = 0x1FFFFF;
 
 // Cost of one unit by region (address bits 24-27), per processor and width.
 constexpr u8 UNIT_COST[2][2][16] = {
@@ -113,21 +111,22 @@ void DmaChannelUnit::Clear() {
 }
 
 u32 DmaChannelUnit::ControlRead() const {
-    return wordCount | destUpdate << 21 | sourceUpdate << 23 | (u32)repeat << 25 | wide << 26 |
-           (u32)startModeBits << 27 | (u32)irq << 30 | (u32)enable << 31;
+    return DMACNT_WORD_COUNT.Put(wordCount) | DMACNT_DEST_CONTROL.Put(destUpdate) |
+           DMACNT_SOURCE_CONTROL.Put(sourceUpdate) | DMACNT_REPEAT.Put(repeat) | DMACNT_WIDE.Put(wide) |
+           DMACNT_START_MODE.Put(startModeBits) | DMACNT_IRQ.Put(irq) | DMACNT_ENABLE.Put(enable);
 }
 
 void DmaChannelUnit::ControlWrite(u32 v) {
     const bool wasEnabled = enable != 0;
-    destUpdate = (v >> 21) & 3;
-    wordCount = v & WORD_COUNT_MASK;
-    sourceUpdate = (v >> 23) & 3;
-    startModeBits = (v >> 27) & 7;
-    if (cpu == ARMCPU_ARM7) startModeBits &= 6;
-    repeat = (v >> 25) & 1;
-    wide = (v >> 26) & 1;
-    enable = (v >> 31) & 1;
-    irq = (v >> 30) & 1;
+    destUpdate = DMACNT_DEST_CONTROL.Get(v);
+    wordCount = DMACNT_WORD_COUNT.Get(v);
+    sourceUpdate = DMACNT_SOURCE_CONTROL.Get(v);
+    startModeBits = (u8)DMACNT_START_MODE.Get(v);
+    if (cpu == ARMCPU_ARM7) startModeBits &= DMACNT_ARM7_START_MODE_BITS;
+    repeat = (u8)DMACNT_REPEAT.Get(v);
+    wide = DMACNT_WIDE.Get(v);
+    enable = (u8)DMACNT_ENABLE.Get(v);
+    irq = (u8)DMACNT_IRQ.Get(v);
     if (enable) {
         if (!wasEnabled) triggered = 0;
         sourceAddress = sourceRegister;
@@ -268,7 +267,7 @@ bool DmaChannelUnit::load(EMUFILE& is) {
     repeat = b[2] & 1;
     startModeBits = b[3] & (cpu == ARMCPU_ARM7 ? 6 : 7);
     userEnable = 0;
-    wordCount = w[0] & WORD_COUNT_MASK;
+    wordCount = DMACNT_WORD_COUNT.Get(w[0]);
     startMode = b[5] <= DMA_START_SLOT2_ARM7 ? b[5] : DecodeStartMode(*this);
     wide = b[6] & 1;
     sourceUpdate = b[7] & 3;
@@ -308,18 +307,20 @@ void TriggerDma(u32 mode) {
 }
 
 bool Dma_IsRegisterAddress(u32 address) {
-    const u32 off = address - 0x04000000u;
-    return off >= DMA_REGISTER_BASE && off < DMA_REGISTER_END;
+    const u32 off = address - IO_BASE;
+    return off >= REG_DMA0SAD && off < REG_DMA_END;
 }
 
 u32 Dma_ReadRegister(int cpu, int width, u32 address) {
-    const u32 off = (address & 0xFF) - DMA_REGISTER_BASE;
-    return dmaChannels[cpu][off / 12].registers[(off % 12) / 4]->read(width, address);
+    const u32 off = (address & 0xFF) - REG_DMA0SAD;
+    return dmaChannels[cpu][off / DMA_CHANNEL_STRIDE].registers[(off % DMA_CHANNEL_STRIDE) / 4]->read(
+        width, address);
 }
 
 void Dma_WriteRegister(int cpu, int width, u32 address, u32 value) {
-    const u32 off = (address & 0xFF) - DMA_REGISTER_BASE;
-    dmaChannels[cpu][off / 12].registers[(off % 12) / 4]->write(width, address, value);
+    const u32 off = (address & 0xFF) - REG_DMA0SAD;
+    dmaChannels[cpu][off / DMA_CHANNEL_STRIDE].registers[(off % DMA_CHANNEL_STRIDE) / 4]->write(
+        width, address, value);
 }
 
 u32 Dma_UnitCost(int cpu, bool wide, u32 address) {

@@ -9,16 +9,13 @@
 GameCardState gameCard;
 
 namespace {
-constexpr u32 ROMCTRL_OFFSET = 0x1A4;
-constexpr u32 CARD_COMMAND_OFFSET = 0x1A8;
-constexpr u32 AUXSPIDATA_OFFSET = 0x1A2;
 constexpr u32 BLOCK_SIZES[8] = {0, 512, 1024, 2048, 4096, 8192, 16384, 4};
 
 u32 RomCtrl(int cpu) {
-    return ReadLE32(UnitIo(cpu), ROMCTRL_OFFSET);
+    return ReadLE32(UnitIo(cpu), REG_ROMCTRL);
 }
 void SetRomCtrl(int cpu, u32 v) {
-    WriteLE32(UnitIo(cpu), ROMCTRL_OFFSET, v);
+    WriteLE32(UnitIo(cpu), REG_ROMCTRL, v);
 }
 
 // Counts one data-port word; a counter that runs out (or below zero, after a port access
@@ -54,7 +51,7 @@ template <int P> void Mmu_WriteRomCtrl(u32 value) {
         SetRomCtrl(P, value & ROMCTRL_END_MASK);
         return;
     }
-    if (slot1Device) slot1Device->WriteCommand(P, UnitIo(P) + CARD_COMMAND_OFFSET);
+    if (slot1Device) slot1Device->WriteCommand(P, UnitIo(P) + REG_CARD_COMMAND);
     gameCard.transferCount[P] = (s32)size;
     if (size != 0) {
         SetRomCtrl(P, value);
@@ -99,7 +96,7 @@ void GameCard_WriteAuxSpiCnt(int cpu, u16 value, u16 mask) {
 
 void GameCard_WriteAuxSpiData(int cpu, u8 value) {
     const u8 reply = slot1Device ? slot1Device->AuxSpiTransfer(cpu, value) : 0xFF;
-    WriteLE16(UnitIo(cpu), AUXSPIDATA_OFFSET, reply);
+    WriteLE16(UnitIo(cpu), REG_AUXSPIDATA, reply);
     if (!(gameCard.auxSpiCnt & AUXSPICNT_HOLD) && slot1Device) slot1Device->AuxSpiRelease(cpu);
     gameCard.auxSpiCnt &= (u16)~AUXSPICNT_BUSY;
 }

@@ -1,25 +1,8 @@
 #pragma once
-// The game-card transfer registers of both processors: ROMCTRL (0x1A4), the 8-byte card
-// command (0x1A8), the data port (0x04100010), and AUXSPICNT/AUXSPIDATA (0x1A0/0x1A2) shared
-// by both. The card itself is the current slot-1 device.
+// The game-card transfer registers of both processors: ROMCTRL, the 8-byte card command,
+// the data port, and AUXSPICNT/AUXSPIDATA shared by both. The card itself is the current slot-1 device.
+#include "core/io_registers.h"
 #include "types.h"
-
-enum : u32 {
-    ROMCTRL_BUSY = 1u << 31,
-    ROMCTRL_DATA_READY = 1u << 23,
-    ROMCTRL_BLOCK_SHIFT = 24,
-    ROMCTRL_KEY2_APPLY = 1u << 15,
-    ROMCTRL_GAP_MASK = 0x1FFF,
-    ROMCTRL_SLOW_CLOCK = 1u << 27,
-    ROMCTRL_END_MASK = 0x7F7FFFFF,
-};
-enum : u16 {
-    AUXSPICNT_HOLD = 1u << 6,
-    AUXSPICNT_BUSY = 1u << 7,
-    AUXSPICNT_SPI_MODE = 1u << 13,
-    AUXSPICNT_IRQ = 1u << 14,
-    AUXSPICNT_ENABLE = 1u << 15
-};
 
 struct GameCardState {
     s32 transferCount[2] = {}; // [GC0T, GC1T] bytes still to move, 0 when idle

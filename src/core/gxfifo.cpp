@@ -6,6 +6,7 @@
 #include "core/MMU.h"
 #include "core/NDSSystem.h"
 #include "core/corestate.h"
+#include "core/io_registers.h"
 #include "gfx3d/gfx3d.h"
 #include "core/scheduler.h"
 #include "utils/log.h"
@@ -176,7 +177,7 @@ void GxFifo_WriteDirect(u32 address, u32 value) {
 void GxFifo_WritePacked(u32 value) {
     GxFifo& f = gxFifo;
     StallIfFull();
-    WriteLE32(mmu.arm9Io, 0x400, value);
+    WriteLE32(mmu.arm9Io, REG_GXFIFO, value);
     u32 current;
     if (GxCommandParamCount(f.packedCommands & 0xFF) == GXCMD_NO_COMMAND) {
         f.packedCommands = value;

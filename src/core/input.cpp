@@ -4,6 +4,7 @@
 
 #include "core/MMU.h"
 #include "core/corestate.h"
+#include "core/io_registers.h"
 #include "core/irq.h"
 #include "firmware/user_settings.h"
 #include "core/neighbours/frontend.h"
@@ -20,13 +21,6 @@ TouchState touchState;
 
 namespace {
 
-constexpr u32 IO_KEYINPUT = 0x130;
-constexpr u32 IO_KEYCNT = 0x132;
-constexpr u32 IO_EXTKEYIN = 0x136;
-constexpr u32 IRQ_BIT_KEYPAD = 12;
-constexpr u32 IRQ_BIT_LID = 22;
-constexpr u16 KEYCNT_IRQ_ENABLE = 1u << 14;
-constexpr u16 KEYCNT_AND_MODE = 1u << 15;
 // Only A, B, Select, Start, Right and Left take part in the keypad interrupt.
 constexpr u16 KEYCNT_SELECT_MASK = 0x3F;
 constexpr u8 LID_DEBOUNCE_FRAMES = 30;
@@ -155,15 +149,18 @@ u16 Input_TouchToAdc(s32 pixel, s32 scr1, s32 adc1, s32 adcSpan, s32 scrSpan, bo
 
 void ApplyPadInput() {
     const u8* k = appliedInput.buttons;
+    // A released button reads 1.
+    const auto up = [k](int button, u16 bit) { return k[button] ? 0 : bit; };
     const u16 keyinput =
-        (u16)((!k[BUTTON_A] << 0) | (!k[BUTTON_B] << 1) | (!k[BUTTON_SELECT] << 2) | (!k[BUTTON_START] << 3) |
-              (!k[BUTTON_RIGHT] << 4) | (!k[BUTTON_LEFT] << 5) | (!k[BUTTON_UP] << 6) |
-              (!k[BUTTON_DOWN] << 7) | (!k[BUTTON_R] << 8) | (!k[BUTTON_L] << 9));
-    WriteLE16(mmu.arm9Io, IO_KEYINPUT, keyinput);
-    WriteLE16(mmu.arm7Io, IO_KEYINPUT, keyinput);
+        (u16)(up(BUTTON_A, KEYINPUT_A) | up(BUTTON_B, KEYINPUT_B) | up(BUTTON_SELECT, KEYINPUT_SELECT) |
+              up(BUTTON_START, KEYINPUT_START) | up(BUTTON_RIGHT, KEYINPUT_RIGHT) |
+              up(BUTTON_LEFT, KEYINPUT_LEFT) | up(BUTTON_UP, KEYINPUT_UP) | up(BUTTON_DOWN, KEYINPUT_DOWN) |
+              up(BUTTON_R, KEYINPUT_R) | up(BUTTON_L, KEYINPUT_L));
+    WriteLE16(mmu.arm9Io, REG_KEYINPUT, keyinput);
+    WriteLE16(mmu.arm7Io, REG_KEYINPUT, keyinput);
 
     for (int cpu = 0; cpu < 2; cpu++) {
-        const u16 keycnt = ReadLE16(UnitIo(cpu), IO_KEYCNT);
+        const u16 keycnt = ReadLE16(UnitIo(cpu), REG_KEYCNT);
         if (!(keycnt & KEYCNT_IRQ_ENABLE)) continue;
         const u16 sel = keycnt & KEYCNT_SELECT_MASK;
         const u16 pressed = sel & (u16)~keyinput;
@@ -201,10 +198,10 @@ void ApplyPadInput() {
         lidDebounce--;
     }
 
-    u16 ext = appliedInput.touchDown ? 0x34 : 0x74;
-    ext |= (u16)(!k[BUTTON_X] << 0) | (u16)(!k[BUTTON_Y] << 1) | (u16)(!k[BUTTON_DEBUG] << 3) |
-           (u16)((lidClosed ? 1 : 0) << 7);
-    WriteLE16(mmu.arm7Io, IO_EXTKEYIN, ext);
+    u16 ext = EXTKEYIN_SET_BITS | (appliedInput.touchDown ? 0 : EXTKEYIN_PEN_UP);
+    ext |= up(BUTTON_X, EXTKEYIN_X) | up(BUTTON_Y, EXTKEYIN_Y) | up(BUTTON_DEBUG, EXTKEYIN_DEBUG) |
+           (lidClosed ? EXTKEYIN_HINGE_CLOSED : 0);
+    WriteLE16(mmu.arm7Io, REG_EXTKEYIN, ext);
 }
 
 bool LoadInputState(EMUFILE& is, UserInput& input) {

@@ -7,14 +7,16 @@
 IpcState ipc;
 
 namespace {
-constexpr u32 IPCSYNC_OFFSET = 0x180;
-constexpr u32 IPCFIFOCNT_OFFSET = 0x184;
+// IPCSYNC bits a write stores (the send-IRQ bit too: it is checked after the store).
+constexpr u32 SYNC_STORED = IPCSYNC_OUTPUT_MASK | IPCSYNC_SEND_IRQ | IPCSYNC_IRQ_ENABLE;
+constexpr u16 SEND_STATUS = IPCFIFOCNT_SEND_EMPTY | IPCFIFOCNT_SEND_FULL | IPCFIFOCNT_ERROR;
+constexpr u16 RECV_STATUS = IPCFIFOCNT_RECV_EMPTY | IPCFIFOCNT_RECV_FULL | IPCFIFOCNT_ERROR;
 
 u16 FifoCnt(int cpu) {
-    return ReadLE16(UnitIo(cpu), IPCFIFOCNT_OFFSET);
+    return ReadLE16(UnitIo(cpu), REG_IPCFIFOCNT);
 }
 void SetFifoCnt(int cpu, u16 v) {
-    WriteLE16(UnitIo(cpu), IPCFIFOCNT_OFFSET, v);
+    WriteLE16(UnitIo(cpu), REG_IPCFIFOCNT, v);
 }
 } // namespace
 
@@ -32,23 +34,24 @@ void IpcSync_Write(int cpu, u16 value) {
         ipc.handshakeState = 0;
         return;
     }
-    u32 local = ReadLE32(UnitIo(cpu), IPCSYNC_OFFSET);
-    u32 remote = ReadLE32(UnitIo(other), IPCSYNC_OFFSET);
-    local = (value & 0x6F00u) | (local & 0x000Fu);
-    remote = (remote & 0x6F00u) | ((value >> 8) & 0xFu);
-    if (coreSettings.ensataEmulation && cpu == ARMCPU_ARM7 && ((value & 0x800) || ipc.debugLatch != 0)) {
-        ipc.debugLatch = (value >> 8) & 0xF;
-        local = (local & ~0xFu) | ipc.debugLatch;
+    u32 local = ReadLE32(UnitIo(cpu), REG_IPCSYNC);
+    u32 remote = ReadLE32(UnitIo(other), REG_IPCSYNC);
+    const u32 output = (value & IPCSYNC_OUTPUT_MASK) >> IPCSYNC_OUTPUT_SHIFT;
+    local = (value & SYNC_STORED) | (local & IPCSYNC_INPUT_MASK);
+    remote = (remote & SYNC_STORED) | output;
+    if (coreSettings.ensataEmulation && cpu == ARMCPU_ARM7 && ((output & 8) || ipc.debugLatch != 0)) {
+        ipc.debugLatch = output;
+        local = (local & ~(u32)IPCSYNC_INPUT_MASK) | ipc.debugLatch;
     }
-    WriteLE32(UnitIo(cpu), IPCSYNC_OFFSET, local);
-    WriteLE32(UnitIo(other), IPCSYNC_OFFSET, remote);
-    if ((local & 0x2000) && (remote & 0x4000)) SetIrqFlag(other, IRQ_BIT_IPCSYNC);
+    WriteLE32(UnitIo(cpu), REG_IPCSYNC, local);
+    WriteLE32(UnitIo(other), REG_IPCSYNC, remote);
+    if ((local & IPCSYNC_SEND_IRQ) && (remote & IPCSYNC_IRQ_ENABLE)) SetIrqFlag(other, IRQ_BIT_IPCSYNC);
     RequestReschedule();
 }
 
 void IpcFifo_Reset(int cpu) {
     ipc.fifo[cpu] = IpcFifo{};
-    SetFifoCnt(cpu, 0x0101);
+    SetFifoCnt(cpu, IPCFIFOCNT_SEND_EMPTY | IPCFIFOCNT_RECV_EMPTY);
 }
 
 void IpcFifo_WriteControl(int cpu, u16 value) {
@@ -87,8 +90,8 @@ void IpcFifo_Send(int cpu, u32 value) {
     f.tail = (f.tail + 1) % IPC_FIFO_WORDS;
     f.size += 1;
     const bool full = f.size == IPC_FIFO_WORDS;
-    local = (local & 0xBFFC) | (full ? IPCFIFOCNT_SEND_FULL : 0);
-    remote = (remote & 0xBCFF) | (full ? IPCFIFOCNT_RECV_FULL : 0);
+    local = (local & ~SEND_STATUS) | (full ? IPCFIFOCNT_SEND_FULL : 0);
+    remote = (remote & ~RECV_STATUS) | (full ? IPCFIFOCNT_RECV_FULL : 0);
     SetFifoCnt(cpu, local);
     SetFifoCnt(other, remote);
     if (remote & IPCFIFOCNT_RECV_IRQ) SetIrqFlag(other, IRQ_BIT_IPC_RECV_NOT_EMPTY);
@@ -110,8 +113,8 @@ u32 IpcFifo_Receive(int cpu) {
     f.head = (f.head + 1) % IPC_FIFO_WORDS;
     f.size -= 1;
     f.lastTaken = value;
-    local &= 0xBCFF;
-    remote &= 0xBFFC;
+    local &= ~RECV_STATUS;
+    remote &= ~SEND_STATUS;
     if (f.size == 0) {
         remote |= IPCFIFOCNT_SEND_EMPTY;
         local |= IPCFIFOCNT_RECV_EMPTY;

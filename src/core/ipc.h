@@ -1,20 +1,9 @@
 #pragma once
-// IPCSYNC and the two 16-word inter-processor FIFOs. IPCSYNC (IO 0x180) and IPCFIFOCNT
-// (IO 0x184) are held in each processor's IO array; the FIFO rings are here.
+// IPCSYNC and the two 16-word inter-processor FIFOs. IPCSYNC and IPCFIFOCNT are held in each
+// processor's IO array; the FIFO rings are here.
+#include "core/io_registers.h"
 #include "types.h"
 
-enum : u16 {
-    IPCFIFOCNT_SEND_EMPTY = 1u << 0,
-    IPCFIFOCNT_SEND_FULL = 1u << 1,
-    IPCFIFOCNT_SEND_IRQ = 1u << 2,
-    IPCFIFOCNT_SEND_CLEAR = 1u << 3,
-    IPCFIFOCNT_RECV_EMPTY = 1u << 8,
-    IPCFIFOCNT_RECV_FULL = 1u << 9,
-    IPCFIFOCNT_RECV_IRQ = 1u << 10,
-    IPCFIFOCNT_ERROR = 1u << 14,
-    IPCFIFOCNT_ENABLE = 1u << 15,
-    IPCFIFOCNT_WRITABLE = 0x8404,
-};
 constexpr u32 IPC_FIFO_WORDS = 16;
 
 // One per sending processor, the ARM9's first (tags F0BF/F0TH/F0TL/F0SZ, F1..).

@@ -2,22 +2,8 @@
 // Interrupt master enable, enable mask and request flags of both processors.
 // The state lives here rather than in MmuState; the savestate tags stay with the fields.
 #include "core/MMU.h"
+#include "core/io_registers.h"
 #include "types.h"
-
-// IF bits raised by the memory-side units.
-enum : u32 {
-    IRQ_BIT_VBLANK = 0,
-    IRQ_BIT_HBLANK = 1,
-    IRQ_BIT_VCOUNT = 2,
-    IRQ_BIT_TIMER0 = 3,
-    IRQ_BIT_DMA0 = 8,
-    IRQ_BIT_IPCSYNC = 16,
-    IRQ_BIT_IPC_SEND_EMPTY = 17,
-    IRQ_BIT_IPC_RECV_NOT_EMPTY = 18,
-    IRQ_BIT_CARD_DONE = 19,
-    IRQ_BIT_GXFIFO = 21,
-};
-constexpr u32 IRQ_GXFIFO_MASK = 1u << IRQ_BIT_GXFIFO;
 
 struct IrqState {
     u32 ime[2] = {};       // [MIME] bit 0 only; the IO array keeps the written value

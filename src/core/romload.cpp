@@ -1,6 +1,7 @@
 // Opening a game image: read it through a ROM reader, keep header, secure area and banner,
 // validate and log the header, derive serial, chip ID and CRC, look the game up in the ROM
 // database, then reset the console.
+#include "core/io_registers.h"
 #include "core/romload.h"
 
 #include <zlib.h>
@@ -349,10 +350,10 @@ static void LookUpDatabase() {
 
 // Slot-2 devices answer only the processor that owns the slot, at a slow enough access time.
 static bool Slot2_CheckAccess(int procNum, int minTime, int phi) {
-    const u16 exmem9 = ReadLE16(mmu.arm9Io, 0x204);
-    if (procNum == ARMCPU_ARM9 && (exmem9 & 0x80)) return false;
-    if (procNum == ARMCPU_ARM7 && !(exmem9 & 0x80)) return false;
-    const u16 own = procNum == ARMCPU_ARM7 ? ReadLE16(mmu.arm7Io, 0x204) : exmem9;
+    const u16 exmem9 = ReadLE16(mmu.arm9Io, REG_EXMEMCNT);
+    if (procNum == ARMCPU_ARM9 && (exmem9 & EXMEMCNT_SLOT2_ARM7)) return false;
+    if (procNum == ARMCPU_ARM7 && !(exmem9 & EXMEMCNT_SLOT2_ARM7)) return false;
+    const u16 own = procNum == ARMCPU_ARM7 ? ReadLE16(mmu.arm7Io, REG_EXMEMSTAT) : exmem9;
     static constexpr int ACCESS_TIME[4] = {10, 8, 6, 18};
     if (procNum == ARMCPU_ARM9 || procNum == ARMCPU_ARM7) {
         if (ACCESS_TIME[own & 3] < minTime) return false;

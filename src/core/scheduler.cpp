@@ -1,3 +1,4 @@
+#include "core/io_registers.h"
 #include "core/scheduler.h"
 
 #include <algorithm>
@@ -28,27 +29,16 @@ LineState lineState;
 FrameSkipState frameSkip;
 
 namespace {
-constexpr u32 DISPSTAT_OFFSET = 0x004;
-constexpr u32 VCOUNT_OFFSET = 0x006;
-constexpr u32 ENGINE_B_VCOUNT_OFFSET = 0x1006;
-constexpr u32 ROMCTRL_OFFSET = 0x1A4;
-constexpr u16 DISPSTAT_VBLANK = 1u << 0;
-constexpr u16 DISPSTAT_HBLANK = 1u << 1;
-constexpr u16 DISPSTAT_VCOUNT_MATCH = 1u << 2;
-constexpr u16 DISPSTAT_VBLANK_IRQ = 1u << 3;
-constexpr u16 DISPSTAT_HBLANK_IRQ = 1u << 4;
-constexpr u16 DISPSTAT_VCOUNT_IRQ = 1u << 5;
 constexpr u32 PENDING_VBLANK = 1u << 0;
 constexpr u32 PENDING_VCOUNT = 1u << 2;
-constexpr u32 ROMCTRL_DATA_READY = 1u << 23;
 constexpr u32 CHUNK51_VERSION = 4;
 constexpr u32 CHUNK51_V4_SIZE = 497;
 
 u16 DispStat(int cpu) {
-    return ReadLE16(UnitIo(cpu), DISPSTAT_OFFSET);
+    return ReadLE16(UnitIo(cpu), REG_DISPSTAT);
 }
 void SetDispStat(int cpu, u16 v) {
-    WriteLE16(UnitIo(cpu), DISPSTAT_OFFSET, v);
+    WriteLE16(UnitIo(cpu), REG_DISPSTAT, v);
 }
 
 bool WirelessOn() {
@@ -125,7 +115,7 @@ void EndOfFrame() {
 void BeginVBlank() {
     if (gpuCore && gpuCore->captureLatched) {
         // A display capture lasts one frame.
-        WriteLE32(mmu.arm9Io, IO_DISPCAPCNT, ReadLE32(mmu.arm9Io, IO_DISPCAPCNT) & ~DISPCAPCNT_ENABLE);
+        WriteLE32(mmu.arm9Io, REG_DISPCAPCNT, ReadLE32(mmu.arm9Io, REG_DISPCAPCNT) & ~DISPCAPCNT_ENABLE);
         gpuCore->mainEngine.LatchCaptureControl();
         gpuCore->captureLatched = false;
     }
@@ -221,7 +211,7 @@ void EventScheduler::ExecuteDueEvents() {
     if (cardTransfer.enabled && cardTransfer.time <= now) {
         cardTransfer.enabled = false;
         u8* io = UnitIo(cardTransfer.param & 1);
-        WriteLE32(io, ROMCTRL_OFFSET, ReadLE32(io, ROMCTRL_OFFSET) | ROMCTRL_DATA_READY);
+        WriteLE32(io, REG_ROMCTRL, ReadLE32(io, REG_ROMCTRL) | ROMCTRL_DATA_READY);
         TriggerDma(DMA_START_CARD);
     }
     for (DmaEvent& item : dma) {
@@ -284,9 +274,9 @@ void ScheduleGxFifoEvent(u32 cycles) {
 }
 
 void ScheduleCardTransfer(int cpu, u32 transferSize) {
-    const u32 romctrl = ReadLE32(UnitIo(cpu), ROMCTRL_OFFSET);
-    const u32 gap = romctrl & 0x1FFF;
-    u32 delay = (romctrl & (1u << 27)) ? gap * 8 + 64 : gap * 5 + 40;
+    const u32 romctrl = ReadLE32(UnitIo(cpu), REG_ROMCTRL);
+    const u32 gap = romctrl & ROMCTRL_GAP_MASK;
+    u32 delay = (romctrl & ROMCTRL_SLOW_CLOCK) ? gap * 8 + 64 : gap * 5 + 40;
     if (transferSize != 0) delay += 4;
     scheduler.cardTransfer.time = currentTime + 2ull * delay;
     scheduler.cardTransfer.param = (u32)cpu;
@@ -332,10 +322,11 @@ void StartScanline() {
     }
     const u16 vcount = (u16)lineState.vcount;
     for (int p = 0; p < 2; p++) {
-        WriteLE16(UnitIo(p), VCOUNT_OFFSET, vcount);
-        WriteLE16(UnitIo(p), ENGINE_B_VCOUNT_OFFSET, vcount);
+        WriteLE16(UnitIo(p), REG_VCOUNT, vcount);
+        WriteLE16(UnitIo(p), IO_ENGINE_B + REG_VCOUNT, vcount);
         u16 stat = DispStat(p) & ~DISPSTAT_HBLANK;
-        const u32 compare = ((stat & 0x80u) << 1) | (stat >> 8);
+        const u32 compare =
+            ((stat & DISPSTAT_VCOUNT_SETTING_BIT8) << 1) | (stat >> DISPSTAT_VCOUNT_SETTING_SHIFT);
         if (lineState.vcount == compare) {
             stat |= DISPSTAT_VCOUNT_MATCH;
             if (stat & DISPSTAT_VCOUNT_IRQ) lineState.pendingLineIrq[p] |= PENDING_VCOUNT;

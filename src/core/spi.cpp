@@ -14,8 +14,6 @@
 SpiState spi;
 
 namespace {
-constexpr u32 SPICNT_OFFSET = 0x1C0;
-constexpr u32 SPIDATA_OFFSET = 0x1C2;
 constexpr u8 POWER_REGISTER_RESET[5] = {0x0D, 0x00, 0x01, 0x00, 0x03};
 constexpr u32 JITTER_PERIOD = 25;
 constexpr u16 JITTER_BIT = 0x10;
@@ -157,7 +155,7 @@ void Spi_WriteControl(u16 value) {
     const bool staysFirmware = ((value & SPICNT_DEVICE_MASK) >> SPICNT_DEVICE_SHIFT) == SPI_DEVICE_FIRMWARE;
     if (!(firmwareHeld && staysFirmware)) Firmware_SpiRelease(&firmwareFlash);
     spi.spiCnt = value;
-    WriteLE16(mmu.arm7Io, SPICNT_OFFSET, value);
+    WriteLE16(mmu.arm7Io, REG_SPICNT, value);
 }
 
 void Spi_Transfer(u8 byte) {
@@ -183,7 +181,7 @@ void Spi_Transfer(u8 byte) {
         reply = byte;
         break;
     }
-    WriteLE16(mmu.arm7Io, SPIDATA_OFFSET, reply);
+    WriteLE16(mmu.arm7Io, REG_SPIDATA, reply);
 }
 
 void Spi_TouchPressure(u32* z1, u32* z2) {

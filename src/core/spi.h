@@ -1,15 +1,10 @@
 #pragma once
-// The ARM7 SPI bus (SPICNT 0x1C0, SPIDATA 0x1C2) with the power-management device, the
-// firmware flash and the touch-screen controller, and the power-control registers POWCNT1
-// (ARM9 0x304) and POWCNT2 (ARM7 0x304).
+// The ARM7 SPI bus (SPICNT, SPIDATA) with the power-management device, the firmware flash
+// and the touch-screen controller, and the power-control registers POWCNT1 (ARM9) and
+// POWCNT2 (ARM7).
+#include "core/io_registers.h"
 #include "types.h"
 
-enum : u16 {
-    SPICNT_BAUD_MASK = 0x0003,
-    SPICNT_DEVICE_SHIFT = 8,
-    SPICNT_DEVICE_MASK = 0x0300,
-    SPICNT_HOLD = 0x0800,
-};
 enum SpiDevice : u32 { SPI_DEVICE_POWER = 0, SPI_DEVICE_FIRMWARE = 1, SPI_DEVICE_TOUCH = 2 };
 constexpr u8 POWMAN_REG0_POWER_OFF = 0x40;
 

@@ -9,11 +9,10 @@
 TimerState timers[2][4];
 
 namespace {
-constexpr u32 TMCNT_H_OFFSET = 0x102;
 constexpr u32 PRESCALER_SHIFT[4] = {1, 7, 9, 11};
 
 u16 ControlOf(int p, int n) {
-    return ReadLE16(UnitIo(p), TMCNT_H_OFFSET + 4 * n);
+    return ReadLE16(UnitIo(p), REG_TM0CNT_H + TIMER_STRIDE * n);
 }
 u32 ModeFromControl(u16 control) {
     return (control & TMCNT_COUNT_UP) ? TIMER_MODE_COUNT_UP : PRESCALER_SHIFT[control & 3];
@@ -40,7 +39,7 @@ void Timer_WriteControl(int p, int n, u16 value) {
     t.mode = ModeFromControl(value);
     // A count-up timer has no period of its own; its overflow time is never read.
     if (t.mode != TIMER_MODE_COUNT_UP) t.overflowTime = currentTime + Timer_Period(t);
-    WriteLE16(UnitIo(p), TMCNT_H_OFFSET + 4 * n, value);
+    WriteLE16(UnitIo(p), REG_TM0CNT_H + TIMER_STRIDE * n, value);
     UpdateTimerEvents();
 }
 

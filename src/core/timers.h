@@ -2,10 +2,10 @@
 // The four 16-bit timers of each processor. Prescaled timers are not ticked: the count is
 // derived from the due time of their overflow, which the scheduler runs. The state is held
 // here rather than in MmuState; the savestate tags stay with the fields.
+#include "core/io_registers.h"
 #include "types.h"
 
 constexpr u32 TIMER_MODE_COUNT_UP = 0xFFFF;
-enum : u16 { TMCNT_PRESCALER_MASK = 0x7, TMCNT_COUNT_UP = 0x4, TMCNT_IRQ = 0x40, TMCNT_START = 0x80 };
 
 struct TimerState {
     u16 counter = 0;      // [MTIM] count of a count-up or stopped timer; else the value at reload

@@ -1,3 +1,4 @@
+#include "core/io_registers.h"
 #include "core/vram.h"
 #include <cstring>
 #include "core/MMU.h"
@@ -6,8 +7,10 @@
 namespace {
 constexpr u32 BANK_A = 0, BANK_B = 1, BANK_C = 2, BANK_D = 3, BANK_E = 4, BANK_F = 5, BANK_G = 6, BANK_H = 7,
               BANK_I = 8;
-// VRAMCNT byte offset (from 0x04000240) of each bank; 7 is WRAMCNT.
-constexpr u32 BANK_REGISTER[VRAM_BANK_COUNT] = {0, 1, 2, 3, 4, 5, 6, 8, 9};
+// The VRAMCNT register of each bank (WRAMCNT sits between G and H).
+constexpr u32 BANK_REGISTER[VRAM_BANK_COUNT] = {REG_VRAMCNT_A, REG_VRAMCNT_B, REG_VRAMCNT_C,
+                                                REG_VRAMCNT_D, REG_VRAMCNT_E, REG_VRAMCNT_F,
+                                                REG_VRAMCNT_G, REG_VRAMCNT_H, REG_VRAMCNT_I};
 
 u8* BlankPage() {
     return Vram_PageAddress(VRAM_PAGE_BLANK);
@@ -34,10 +37,10 @@ void SetState(u32 bank, u8 purpose, u8 ofs) {
 }
 
 void ApplyBank(u32 bank, u8 cnt) {
-    if (!(cnt & 0x80)) return;
+    if (!(cnt & VRAMCNT_ENABLE)) return;
     const bool twoBitMst = bank == BANK_A || bank == BANK_B || bank == BANK_H || bank == BANK_I;
     const u32 mst = cnt & (twoBitMst ? 3 : 7);
-    const u8 ofs = (cnt >> 3) & 3;
+    const u8 ofs = (cnt & VRAMCNT_OFFSET_MASK) >> VRAMCNT_OFFSET_SHIFT;
     u8* base = BankBase(bank);
     if (mst == 0) {
         MapLcdc(bank);
@@ -64,7 +67,7 @@ void ApplyBank(u32 bank, u8 cnt) {
             MapPages(VRAM_MAP_ABG + ofs * 8, bank, 8);
             SetState(bank, VRAM_PURPOSE_ABG, ofs);
         } else if (mst == 2) {
-            mmu.arm7Io[0x240] |= bank == BANK_C ? 1 : 2;
+            mmu.arm7Io[REG_VRAMSTAT] |= bank == BANK_C ? VRAMSTAT_C_ARM7 : VRAMSTAT_D_ARM7;
             if (ofs < 2) mmu.arm7VramMap[ofs] = VRAM_BANK_PAGES[bank].first;
             SetState(bank, VRAM_PURPOSE_ARM7, ofs);
         } else if (mst == 3) {
@@ -209,11 +212,11 @@ void Vram_WriteBankControl(u32 index, u8 value) {
     std::memcpy(before + 6, mmu.textureSlots, sizeof mmu.textureSlots);
 
     Vram_UnmapAll();
-    mmu.arm7Io[0x240] = 0;
-    mmu.arm9Io[0x240 + index] = value;
+    mmu.arm7Io[REG_VRAMSTAT] = 0;
+    mmu.arm9Io[REG_VRAMCNT_A + index] = value;
 
     for (int bank = VRAM_BANK_COUNT - 1; bank >= 0; --bank)
-        ApplyBank(bank, mmu.arm9Io[0x240 + BANK_REGISTER[bank]]);
+        ApplyBank(bank, mmu.arm9Io[BANK_REGISTER[bank]]);
 
     if (std::memcmp(before, mmu.texPaletteSlots, sizeof mmu.texPaletteSlots) != 0 ||
         std::memcmp(before + 6, mmu.textureSlots, sizeof mmu.textureSlots) != 0) {
@@ -224,7 +227,7 @@ void Vram_WriteBankControl(u32 index, u8 value) {
 
 void Vram_RebuildFromRegisters() {
     // Re-applying any bank register rebuilds every map from all ten bytes.
-    Vram_WriteBankControl(0, mmu.arm9Io[0x240]);
+    Vram_WriteBankControl(0, mmu.arm9Io[REG_VRAMCNT_A]);
 }
 
 const char* Vram_PurposeName(u8 purpose) {

@@ -47,7 +47,7 @@ constexpr u32 VRAM_MAP_BBG = 128;
 constexpr u32 VRAM_MAP_AOBJ = 256;
 constexpr u32 VRAM_MAP_BOBJ = 384;
 
-// index 0-9 is the register's offset from 0x04000240 (7 is WRAMCNT).
+// index 0-9 is the register's offset from VRAMCNT_A (7 is WRAMCNT).
 void Vram_WriteBankControl(u32 index, u8 value);
 void Vram_UnmapAll();
 u8* Vram_PageAddress(u32 page);

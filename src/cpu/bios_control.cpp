@@ -1,6 +1,7 @@
 // BIOS service tables and the control services: halting, interrupt waits, the delay loop and
 // the small register services.
 #include "core/NDSSystem.h"
+#include "core/io_registers.h"
 #include "cpu/bios.h"
 #include "cpu/bios_services.h"
 #include "cpu/cp15.h"
@@ -8,10 +9,6 @@
 namespace bios {
 
 namespace {
-constexpr u32 REG_IME = 0x04000208;
-constexpr u32 REG_POSTFLG = 0x04000300;
-constexpr u32 REG_HALTCNT = 0x04000301;
-constexpr u32 REG_SOUNDBIAS = 0x04000504;
 constexpr u32 ARM7_IRQ_CHECK_WORD = 0x0380FFF8;
 
 template <int P> u32 IrqCheckWordAddress() {
@@ -41,7 +38,7 @@ template <int P> u32 Halt() {
 
 template <int P> u32 IntrWait() {
     ArmCpu& cpu = CpuOf<P>();
-    Write32<P>(REG_IME, 1);
+    Write32<P>(IoAddress(REG_IME), 1);
     const u32 checkAddr = IrqCheckWordAddress<P>();
     const u32 w = Read32<P>(checkAddr);
     const u32 awaited = cpu.R[1];
@@ -97,24 +94,24 @@ template <int P> u32 GetBootProcs() {
 }
 
 template <int P> u32 CustomHalt() {
-    Write8<P>(REG_HALTCNT, (u8)CpuOf<P>().R[2]);
+    Write8<P>(IoAddress(REG_HALTCNT), (u8)CpuOf<P>().R[2]);
     return 1;
 }
 
 template <int P> u32 Sleep() {
-    Write8<P>(REG_HALTCNT, 0xC0);
+    Write8<P>(IoAddress(REG_HALTCNT), HALTCNT_SLEEP);
     return 1;
 }
 
 template <int P> u32 CustomPost() {
-    Write8<P>(REG_POSTFLG, (u8)CpuOf<P>().R[0]);
+    Write8<P>(IoAddress(REG_POSTFLG), (u8)CpuOf<P>().R[0]);
     return 1;
 }
 
 template <int P> u32 SoundBias() {
-    const u32 c = Read32<P>(REG_SOUNDBIAS);
-    const u32 b = c ? 0x200 : 0;
-    Write32<P>(REG_SOUNDBIAS, b);
+    const u32 c = Read32<P>(IoAddress(REG_SOUNDBIAS));
+    const u32 b = c ? SOUNDBIAS_DEFAULT : 0;
+    Write32<P>(IoAddress(REG_SOUNDBIAS), b);
     const u64 diff = b > c ? b - c : c - b;
     return SaturateCycles(diff * CpuOf<P>().R[1]);
 }

@@ -1,11 +1,11 @@
 #pragma once
 // Sound register offsets (address & 0xFFF) and bit fields.
+#include "core/io_registers.h"
 #include "types.h"
 
 // Channel n occupies SOUND_CHANNEL_BASE + 16n .. +15; the names below are offsets in it.
 constexpr u32 SOUND_CHANNEL_BASE = 0x400;
 constexpr u32 SOUND_CHANNEL_END = 0x500;
-constexpr u32 SOUND_CHANNEL_STRIDE = 0x10;
 constexpr u32 SOUNDxCNT = 0x0; // control
 constexpr u32 SOUNDSAD = 0x4;  // source address
 constexpr u32 SOUNDTMR = 0x8;  // timer
@@ -47,13 +47,3 @@ constexpr u32 SOUNDCNT_CH1_HELD = 1u << 12;
 constexpr u32 SOUNDCNT_CH3_HELD = 1u << 13;
 constexpr u32 SOUNDCNT_ENABLE = 1u << 15;
 
-// SNDCAPxCNT fields (one byte per unit).
-constexpr u32 SNDCAPCNT_ADD = 1u << 0;
-constexpr u32 SNDCAPCNT_CHANNEL_SOURCE = 1u << 1;
-constexpr u32 SNDCAPCNT_ONESHOT = 1u << 2;
-constexpr u32 SNDCAPCNT_PCM8 = 1u << 3;
-constexpr u32 SNDCAPCNT_START = 1u << 7;
-
-// Bit 0 of the ARM7's POWCNT2 switches the speakers.
-constexpr u32 IO_POWCNT2_OFFSET = 0x304;
-constexpr u8 POWCNT2_SPEAKERS = 1u << 0;

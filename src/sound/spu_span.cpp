@@ -156,7 +156,7 @@ void Spu_MixSpan(bool mix, SpuCore& core, u32 length) {
         // out of step with the emulation, so only the emulated unit captures.
         if (emulated) SilentCapture(core, length);
     }
-    if (!mix || !(mmu.arm7Io[IO_POWCNT2_OFFSET] & POWCNT2_SPEAKERS)) return;
+    if (!mix || !(mmu.arm7Io[REG_POWCNT2] & POWCNT2_SPEAKERS)) return;
     for (u32 a = 0; a < 2 * length; a++) {
         s32 v = core.mixBuffer[a];
         if (core.masterVolume != 127) v = core.mixBuffer[a] = (v * core.masterVolume) >> 7;

@@ -1,6 +1,7 @@
 // The inline access path and access timing, as every load, store and fetch runs them.
 #include <benchmark/benchmark.h>
 #include "core/MMU.h"
+#include "core/io_registers.h"
 #include "core/memaccess.h"
 #include "core/memtiming.h"
 #include "core/settings.h"
@@ -50,7 +51,7 @@ void BM_IoRead32(benchmark::State& state) {
     u32 sum = 0;
     for (auto _ : state) {
         sum += MemAccess_Read32<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x04000000);
-        sum += MemAccess_Read32<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x04000210);
+        sum += MemAccess_Read32<ARMCPU_ARM9, MEM_ACCESS_DATA>(IoAddress(REG_IE));
     }
     benchmark::DoNotOptimize(sum);
 }
@@ -58,7 +59,7 @@ BENCHMARK(BM_IoRead32);
 
 void BM_VramWrite16(benchmark::State& state) {
     ResetForBench();
-    Mmu_Write8_Arm9(0x04000240, 0x80); // bank A in the LCDC view
+    Mmu_Write8_Arm9(IoAddress(REG_VRAMCNT_A), 0x80); // bank A in the LCDC view
     u32 addr = 0x06800000;
     for (auto _ : state) {
         MemAccess_Write16<ARMCPU_ARM9, MEM_ACCESS_DATA>(addr, (u16)addr);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include "core/divsqrt.h"
 #include "core/gxfifo.h"
+#include "core/io_registers.h"
 #include "core/timers.h"
 #include "core/irq.h"
 #include "core/memaccess.h"
@@ -54,10 +55,10 @@ TEST_F(MmuTest, MainRamSizeFollowsConsoleType) {
 }
 
 TEST_F(MmuTest, ResetLeavesIpcControlAndTcmBase) {
-    EXPECT_EQ(Mmu_Read16_Arm9(0x04000184), 0x0101);
-    EXPECT_EQ(Mmu_Read16_Arm7(0x04000184), 0x0101);
+    EXPECT_EQ(Mmu_Read16_Arm9(IoAddress(REG_IPCFIFOCNT)), 0x0101);
+    EXPECT_EQ(Mmu_Read16_Arm7(IoAddress(REG_IPCFIFOCNT)), 0x0101);
     EXPECT_EQ(mmu.dtcmBase, 0x027C0000u);
-    EXPECT_EQ(Mmu_Read8_Arm7(0x04000304), 1); // POWCNT2 as stored: speaker on
+    EXPECT_EQ(Mmu_Read8_Arm7(IoAddress(REG_POWCNT2)), 1); // POWCNT2 as stored: speaker on
 }
 
 TEST_F(MmuTest, Arm7BiosIsReadProtectedByProgramCounter) {
@@ -105,67 +106,67 @@ TEST_F(MmuTest, SharedWramFollowsWramcnt) {
         {3, 0x00, 0x00, 0xA1, 0xB2},
     };
     for (const Case& c : cases) {
-        Mmu_Write8_Arm9(0x04000247, c.mode);
+        Mmu_Write8_Arm9(IoAddress(REG_WRAMCNT), c.mode);
         EXPECT_EQ(mmu.wramCnt, c.mode);
-        EXPECT_EQ(Mmu_Read8_Arm9(0x04000247), c.mode);
-        EXPECT_EQ(Mmu_Read8_Arm7(0x04000241), c.mode);
+        EXPECT_EQ(Mmu_Read8_Arm9(IoAddress(REG_WRAMCNT)), c.mode);
+        EXPECT_EQ(Mmu_Read8_Arm7(IoAddress(REG_WRAMSTAT)), c.mode);
         EXPECT_EQ(Mmu_Read8_Arm9(0x03000010), c.arm9Low) << "mode " << int(c.mode);
         EXPECT_EQ(Mmu_Read8_Arm9(0x03004010), c.arm9High) << "mode " << int(c.mode);
         EXPECT_EQ(Mmu_Read8_Arm7(0x03000010), c.arm7Low) << "mode " << int(c.mode);
         EXPECT_EQ(Mmu_Read8_Arm7(0x03004010), c.arm7High) << "mode " << int(c.mode);
         EXPECT_EQ(Mmu_Read8_Arm7(0x03800010), 0xC3); // always the ARM7's own RAM
     }
-    Mmu_Write8_Arm9(0x04000247, 3);
+    Mmu_Write8_Arm9(IoAddress(REG_WRAMCNT), 3);
     Mmu_Write8_Arm9(0x03000020, 0x99); // dropped: nothing mapped for the ARM9
     EXPECT_EQ(mmu.sharedWram[0x20], 0);
 }
 
 TEST_F(MmuTest, Slot2OwnershipFollowsExmemcnt) {
-    Mmu_Write16_Arm9(0x04000204, 0x0880);
+    Mmu_Write16_Arm9(IoAddress(REG_EXMEMCNT), 0x0880);
     EXPECT_EQ(Mmu_Read32_Arm9(0x08000000), 0u);
-    EXPECT_EQ(Mmu_Read16_Arm7(0x04000204) & 0x80, 0x80);
+    EXPECT_EQ(Mmu_Read16_Arm7(IoAddress(REG_EXMEMSTAT)) & 0x80, 0x80);
     // The ARM7's own bits 0-6 stay its own; the rest mirrors the ARM9.
-    Mmu_Write16_Arm7(0x04000204, 0xFFFF);
-    EXPECT_EQ(Mmu_Read16_Arm7(0x04000204), (0x0880 & ~0x7F) | 0x7F);
+    Mmu_Write16_Arm7(IoAddress(REG_EXMEMSTAT), 0xFFFF);
+    EXPECT_EQ(Mmu_Read16_Arm7(IoAddress(REG_EXMEMSTAT)), (0x0880 & ~0x7F) | 0x7F);
 }
 
 TEST_F(MmuTest, IoWritesOutsideTheAcceptedListAreDropped) {
     Mmu_Write32_Arm9(0x04000070, 0x12345678);
     EXPECT_EQ(ReadLE32(mmu.arm9Io, 0x70), 0u);
-    Mmu_Write16_Arm7(0x04000008, 0x1234);
-    EXPECT_EQ(ReadLE16(mmu.arm7Io, 0x08), 0u);
-    Mmu_Write16_Arm9(0x04000130, 0x03FF); // KEYINPUT is accepted (stored) on the ARM9
-    EXPECT_EQ(ReadLE16(mmu.arm9Io, 0x130), 0x03FF);
+    Mmu_Write16_Arm7(IoAddress(REG_BG0CNT), 0x1234);
+    EXPECT_EQ(ReadLE16(mmu.arm7Io, REG_BG0CNT), 0u);
+    Mmu_Write16_Arm9(IoAddress(REG_KEYINPUT), 0x03FF); // KEYINPUT is accepted (stored) on the ARM9
+    EXPECT_EQ(ReadLE16(mmu.arm9Io, REG_KEYINPUT), 0x03FF);
 }
 
 TEST_F(MmuTest, EngineRegistersNeedTheirPower) {
-    Mmu_Write16_Arm9(0x04000008, 0x1234);
-    EXPECT_EQ(Mmu_Read16_Arm9(0x04000008), 0);
+    Mmu_Write16_Arm9(IoAddress(REG_BG0CNT), 0x1234);
+    EXPECT_EQ(Mmu_Read16_Arm9(IoAddress(REG_BG0CNT)), 0);
     PowerAll();
-    Mmu_Write16_Arm9(0x04000008, 0x1234);
-    EXPECT_EQ(Mmu_Read16_Arm9(0x04000008), 0x1234);
-    Mmu_Write16_Arm9(0x04001008, 0x4321);
-    EXPECT_EQ(Mmu_Read16_Arm9(0x04001008), 0x4321);
+    Mmu_Write16_Arm9(IoAddress(REG_BG0CNT), 0x1234);
+    EXPECT_EQ(Mmu_Read16_Arm9(IoAddress(REG_BG0CNT)), 0x1234);
+    Mmu_Write16_Arm9(IoAddress(IO_ENGINE_B + REG_BG0CNT), 0x4321);
+    EXPECT_EQ(Mmu_Read16_Arm9(IoAddress(IO_ENGINE_B + REG_BG0CNT)), 0x4321);
     // Scroll registers read back 0.
-    Mmu_Write16_Arm9(0x04000010, 0x0155);
-    EXPECT_EQ(ReadLE16(mmu.arm9Io, 0x10), 0x0155);
-    EXPECT_EQ(Mmu_Read16_Arm9(0x04000010), 0);
+    Mmu_Write16_Arm9(IoAddress(REG_BG0HOFS), 0x0155);
+    EXPECT_EQ(ReadLE16(mmu.arm9Io, REG_BG0HOFS), 0x0155);
+    EXPECT_EQ(Mmu_Read16_Arm9(IoAddress(REG_BG0HOFS)), 0);
 }
 
 TEST_F(MmuTest, DividerControlWidths) {
-    WriteLE32(mmu.arm9Io, 0x290, 7);
-    WriteLE32(mmu.arm9Io, 0x298, 2);
-    Mmu_Write32_Arm9(0x04000280, 0x8001); // mode only
+    WriteLE32(mmu.arm9Io, REG_DIV_NUMER, 7);
+    WriteLE32(mmu.arm9Io, REG_DIV_DENOM, 2);
+    Mmu_Write32_Arm9(IoAddress(REG_DIVCNT), 0x8001); // mode only
     EXPECT_EQ(divSqrt.divCnt.mode, 1);
     EXPECT_EQ(divSqrt.divCnt.busy, 0);
-    Mmu_Write16_Arm9(0x04000280, 0x8000); // mode 0 and a division starts
+    Mmu_Write16_Arm9(IoAddress(REG_DIVCNT), 0x8000); // mode 0 and a division starts
     EXPECT_EQ(divSqrt.divCnt.mode, 0);
     EXPECT_EQ(divSqrt.divCnt.busy, 1);
-    EXPECT_EQ(Mmu_Read16_Arm9(0x04000280) & 0x8000, 0x8000);
-    EXPECT_EQ(Mmu_Read8_Arm9(0x04000281) & 0x80, 0x80);
+    EXPECT_EQ(Mmu_Read16_Arm9(IoAddress(REG_DIVCNT)) & 0x8000, 0x8000);
+    EXPECT_EQ(Mmu_Read8_Arm9(IoAddress(REG_DIVCNT) + 1) & 0x80, 0x80);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Mmu_Read8_Arm9(0x04000282), 0);
-    Mmu_Write8_Arm9(0x04000280, 3);
+    EXPECT_EQ(Mmu_Read8_Arm9(IoAddress(REG_DIVCNT) + 2), 0);
+    Mmu_Write8_Arm9(IoAddress(REG_DIVCNT), 3);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("ERROR 8bit DIVCNT+2 READ"), std::string::npos);
     EXPECT_NE(out.find("ERROR 8bit DIVCNT WRITE"), std::string::npos);
@@ -173,18 +174,18 @@ TEST_F(MmuTest, DividerControlWidths) {
 }
 
 TEST_F(MmuTest, InterruptRegistersThroughTheBus) {
-    Mmu_Write32_Arm9(0x04000210, 0x00250001);
+    Mmu_Write32_Arm9(IoAddress(REG_IE), 0x00250001);
     EXPECT_EQ(irq.ie[0], 0x00250001u);
-    Mmu_Write16_Arm9(0x04000212, 0x0008);
+    Mmu_Write16_Arm9(IoAddress(REG_IE) + 2, 0x0008);
     EXPECT_EQ(irq.ie[0], 0x00080001u);
-    Mmu_Write16_Arm9(0x04000208, 0x0003);
+    Mmu_Write16_Arm9(IoAddress(REG_IME), 0x0003);
     EXPECT_EQ(irq.ime[0], 1u);
-    EXPECT_EQ(Mmu_Read16_Arm9(0x04000208), 1);
+    EXPECT_EQ(Mmu_Read16_Arm9(IoAddress(REG_IME)), 1);
 
     irq.iflags[1] = 0x00010005;
-    Mmu_Write8_Arm7(0x04000216, 0x01); // acknowledge bit 16 only
+    Mmu_Write8_Arm7(IoAddress(REG_IF) + 2, 0x01); // acknowledge bit 16 only
     EXPECT_EQ(irq.iflags[1], 0x00000005u);
-    Mmu_Write32_Arm7(0x04000214, 0xFFFFFFFF);
+    Mmu_Write32_Arm7(IoAddress(REG_IF), 0xFFFFFFFF);
     EXPECT_EQ(irq.iflags[1], 0u);
 }
 
@@ -197,27 +198,27 @@ TEST_F(MmuTest, Arm7VcountWritesOnlyInsideTheWindowAndRange) {
     for (const Case& c : cases) {
         lineState.vcount = c.line;
         testing::internal::CaptureStdout();
-        Mmu_Write16_Arm7(0x04000006, (u16)c.value);
+        Mmu_Write16_Arm7(IoAddress(REG_VCOUNT), (u16)c.value);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(lineState.vcount, c.expected) << c.line << " <- " << c.value;
-        EXPECT_EQ(Mmu_Read16_Arm7(0x04000006), c.expected);
-        EXPECT_EQ(Mmu_Read16_Arm9(0x04000006), c.expected);
+        EXPECT_EQ(Mmu_Read16_Arm7(IoAddress(REG_VCOUNT)), c.expected);
+        EXPECT_EQ(Mmu_Read16_Arm9(IoAddress(REG_VCOUNT)), c.expected);
     }
 }
 
 TEST_F(MmuTest, HaltcntStopsTheArm7) {
     arm7Cpu.haltFlags = 0;
-    Mmu_Write8_Arm7(0x04000301, 0x80);
+    Mmu_Write8_Arm7(IoAddress(REG_HALTCNT), 0x80);
     EXPECT_EQ(arm7Cpu.haltFlags, 3u);
 }
 
 TEST_F(MmuTest, PostflgIsWritableOnlyFromTheBios) {
     arm7Cpu.instructionAddress = 0x02380000;
-    Mmu_Write8_Arm7(0x04000300, 1);
-    EXPECT_EQ(Mmu_Read8_Arm7(0x04000300), 0);
+    Mmu_Write8_Arm7(IoAddress(REG_POSTFLG), 1);
+    EXPECT_EQ(Mmu_Read8_Arm7(IoAddress(REG_POSTFLG)), 0);
     arm7Cpu.instructionAddress = 0x1000;
-    Mmu_Write8_Arm7(0x04000300, 1);
-    EXPECT_EQ(Mmu_Read8_Arm7(0x04000300), 1);
+    Mmu_Write8_Arm7(IoAddress(REG_POSTFLG), 1);
+    EXPECT_EQ(Mmu_Read8_Arm7(IoAddress(REG_POSTFLG)), 1);
 }
 
 TEST_F(MmuTest, ClipMatrixIsComputedOnRead) {
@@ -226,12 +227,12 @@ TEST_F(MmuTest, ClipMatrixIsComputedOnRead) {
         gfx3d.geo.matrix[1][i] = (i % 5 == 0) ? 0x1000 : 0;
     }
     for (u32 n = 0; n < 16; ++n)
-        EXPECT_EQ(Mmu_Read32_Arm9(0x04000640 + 4 * n), n % 5 == 0 ? 0x1000u : 0u) << n;
+        EXPECT_EQ(Mmu_Read32_Arm9(IoAddress(REG_CLIPMTX_RESULT) + 4 * n), n % 5 == 0 ? 0x1000u : 0u) << n;
     gfx3d.geo.matrix[1][0] = 0x7FFFFFFF;
     gfx3d.geo.matrix[0][0] = 0x7FFFFFFF;
-    EXPECT_EQ(Mmu_Read32_Arm9(0x04000640), 0x7FFFFFFFu); // saturated
+    EXPECT_EQ(Mmu_Read32_Arm9(IoAddress(REG_CLIPMTX_RESULT)), 0x7FFFFFFFu); // saturated
     gfx3d.geo.matrix[1][0] = (s32)0x80000000;
-    EXPECT_EQ(Mmu_Read32_Arm9(0x04000640), 0x80000000u);
+    EXPECT_EQ(Mmu_Read32_Arm9(IoAddress(REG_CLIPMTX_RESULT)), 0x80000000u);
 }
 
 TEST_F(MmuTest, OamAndPaletteIgnoreByteWrites) {
@@ -297,13 +298,13 @@ TEST_F(MmuTest, MemoryInterfaceReadsChangeNothing) {
     EXPECT_EQ(executeEnabled.load(), 1) << "a debugger read triggered a read watch";
     ReadWatchList.clear();
 
-    Mmu_Write16_Arm9(0x04000184, 0x8000);
-    Mmu_Write16_Arm7(0x04000184, 0x8000);
-    Mmu_Write32_Arm9(0x04000188, 0xA5A5F00D);
-    const u16 fifoCnt = Mmu_Read16_Arm7(0x04000184);
-    EXPECT_EQ(m7.read32(nullptr, 0x04100000), 0u);
-    EXPECT_EQ(m7.read16(nullptr, 0x04000184), fifoCnt);
-    EXPECT_EQ(Mmu_Read32_Arm7(0x04100000), 0xA5A5F00Du) << "the debugger read took the word";
+    Mmu_Write16_Arm9(IoAddress(REG_IPCFIFOCNT), 0x8000);
+    Mmu_Write16_Arm7(IoAddress(REG_IPCFIFOCNT), 0x8000);
+    Mmu_Write32_Arm9(IoAddress(REG_IPCFIFOSEND), 0xA5A5F00D);
+    const u16 fifoCnt = Mmu_Read16_Arm7(IoAddress(REG_IPCFIFOCNT));
+    EXPECT_EQ(m7.read32(nullptr, IoAddress(REG_IPCFIFORECV)), 0u);
+    EXPECT_EQ(m7.read16(nullptr, IoAddress(REG_IPCFIFOCNT)), fifoCnt);
+    EXPECT_EQ(Mmu_Read32_Arm7(IoAddress(REG_IPCFIFORECV)), 0xA5A5F00Du) << "the debugger read took the word";
 }
 
 TEST_F(MmuTest, SavestateTablesCoverAll16MBOfMainRam) {
@@ -322,47 +323,47 @@ TEST_F(MmuTest, SavestateTablesCoverAll16MBOfMainRam) {
 }
 
 TEST_F(MmuTest, IpcFifoThroughBothBuses) {
-    Mmu_Write16_Arm9(0x04000184, 0x8000); // enable the ARM9's FIFO
-    Mmu_Write16_Arm7(0x04000184, 0x8000);
-    Mmu_Write32_Arm9(0x04000188, 0xA5A5F00D);
-    EXPECT_EQ(Mmu_Read32_Arm7(0x04100000), 0xA5A5F00Du);
-    Mmu_Write32_Arm7(0x04000188, 0x0000BEEF);
-    EXPECT_EQ(Mmu_Read32_Arm9(0x04100000), 0x0000BEEFu);
+    Mmu_Write16_Arm9(IoAddress(REG_IPCFIFOCNT), 0x8000); // enable the ARM9's FIFO
+    Mmu_Write16_Arm7(IoAddress(REG_IPCFIFOCNT), 0x8000);
+    Mmu_Write32_Arm9(IoAddress(REG_IPCFIFOSEND), 0xA5A5F00D);
+    EXPECT_EQ(Mmu_Read32_Arm7(IoAddress(REG_IPCFIFORECV)), 0xA5A5F00Du);
+    Mmu_Write32_Arm7(IoAddress(REG_IPCFIFOSEND), 0x0000BEEF);
+    EXPECT_EQ(Mmu_Read32_Arm9(IoAddress(REG_IPCFIFORECV)), 0x0000BEEFu);
 }
 
 TEST_F(MmuTest, TimerReadsUseTheReadingProcessorsTimers) {
     timers[0][1].counter = 0x5678;
     timers[1][1].counter = 0x1234;
-    WriteLE16(mmu.arm7Io, 0x106, 0x0041);
-    EXPECT_EQ(Mmu_Read32_Arm7(0x04000104), 0x00411234u);
-    EXPECT_EQ(Mmu_Read16_Arm9(0x04000104), 0x5678);
-    EXPECT_EQ(Mmu_Read8_Arm9(0x04000105), 0x56);
+    WriteLE16(mmu.arm7Io, REG_TM1CNT_H, 0x0041);
+    EXPECT_EQ(Mmu_Read32_Arm7(IoAddress(REG_TM1CNT_L)), 0x00411234u);
+    EXPECT_EQ(Mmu_Read16_Arm9(IoAddress(REG_TM1CNT_L)), 0x5678);
+    EXPECT_EQ(Mmu_Read8_Arm9(IoAddress(REG_TM1CNT_L) + 1), 0x56);
     testing::internal::CaptureStdout();
-    Mmu_Write8_Arm7(0x04000104, 0xFF); // refused on the ARM7
+    Mmu_Write8_Arm7(IoAddress(REG_TM1CNT_L), 0xFF); // refused on the ARM7
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Unsupported 8bit write to timer registers"),
               std::string::npos);
-    EXPECT_EQ(mmu.arm7Io[0x104], 0);
+    EXPECT_EQ(mmu.arm7Io[REG_TM1CNT_L], 0);
 }
 
 TEST_F(MmuTest, GeometryFifoInterruptBitCannotBeAcknowledged) {
     gxStatus.fifoIrqMode = 2;
     gxStatus.fifoEmpty = true;
-    EXPECT_NE(Mmu_Read32_Arm9(0x04000214) & (1u << 21), 0u);
-    Mmu_Write32_Arm9(0x04000214, 0xFFFFFFFF);
-    EXPECT_NE(Mmu_Read32_Arm9(0x04000214) & (1u << 21), 0u);
-    EXPECT_NE(Mmu_Read8_Arm9(0x04000216) & 0x20, 0);
+    EXPECT_NE(Mmu_Read32_Arm9(IoAddress(REG_IF)) & (1u << 21), 0u);
+    Mmu_Write32_Arm9(IoAddress(REG_IF), 0xFFFFFFFF);
+    EXPECT_NE(Mmu_Read32_Arm9(IoAddress(REG_IF)) & (1u << 21), 0u);
+    EXPECT_NE(Mmu_Read8_Arm9(IoAddress(REG_IF) + 2) & 0x20, 0);
     gxStatus.fifoIrqMode = 0;
-    EXPECT_EQ(Mmu_Read32_Arm9(0x04000214) & (1u << 21), 0u);
+    EXPECT_EQ(Mmu_Read32_Arm9(IoAddress(REG_IF)) & (1u << 21), 0u);
 }
 
 TEST_F(MmuTest, Disp3dControlDropsItsReadOnlyBits) {
-    Mmu_Write16_Arm9(0x04000060, 0xFFFF);
-    EXPECT_EQ(Mmu_Read16_Arm9(0x04000060), 0xCFFF);
-    Mmu_Write8_Arm9(0x04000061, 0xFF);
-    EXPECT_EQ(mmu.arm9Io[0x61], 0xCF);
-    EXPECT_EQ(Mmu_Read8_Arm9(0x04000061), 0) << "byte reads of 0x061-0x07F give 0";
-    Mmu_Write32_Arm9(0x04000060, 0xFFFFFFFF);
-    EXPECT_EQ(Mmu_Read32_Arm9(0x04000060), 0xFFFFCFFFu);
+    Mmu_Write16_Arm9(IoAddress(REG_DISP3DCNT), 0xFFFF);
+    EXPECT_EQ(Mmu_Read16_Arm9(IoAddress(REG_DISP3DCNT)), 0xCFFF);
+    Mmu_Write8_Arm9(IoAddress(REG_DISP3DCNT) + 1, 0xFF);
+    EXPECT_EQ(mmu.arm9Io[REG_DISP3DCNT + 1], 0xCF);
+    EXPECT_EQ(Mmu_Read8_Arm9(IoAddress(REG_DISP3DCNT) + 1), 0) << "byte reads of 0x061-0x07F give 0";
+    Mmu_Write32_Arm9(IoAddress(REG_DISP3DCNT), 0xFFFFFFFF);
+    EXPECT_EQ(Mmu_Read32_Arm9(IoAddress(REG_DISP3DCNT)), 0xFFFFCFFFu);
     EXPECT_EQ(liveRenderState.disp3dControl & 0x3000, 0u);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "core/MMU.h"
 #include "core/corestate.h"
+#include "core/io_registers.h"
 #include "core/jitclear.h"
 #include "core/memhooks.h"
 #include "core/memtiming.h"
@@ -30,5 +31,5 @@ class MmuTest : public ::testing::Test {
         jitBlocks = JitBlockTableView{};
     }
     // Switch on every unit in POWCNT1 so their registers accept writes.
-    static void PowerAll() { Mmu_Write16_Arm9(0x04000304, 0x820F); }
+    static void PowerAll() { Mmu_Write16_Arm9(IoAddress(REG_POWCNT1), 0x820F); }
 };

@@ -1,9 +1,10 @@
 // VRAM bank mapping: VRAMCNT decoding, page maps, mirrors and the CPU translation.
+#include "core/io_registers.h"
 #include "gfx3d/renderer.h"
 #include "mmu_fixture.h"
 
 namespace {
-constexpr u32 VRAMCNT = 0x04000240;
+constexpr u32 VRAMCNT = IoAddress(REG_VRAMCNT_A);
 u32 BankOffset(char bank) {
     static constexpr u32 FIRST_PAGE[9] = {0, 8, 16, 24, 32, 36, 37, 38, 40};
     return FIRST_PAGE[bank - 'A'] * VRAM_PAGE_SIZE;
@@ -69,19 +70,19 @@ TEST_F(MmuTest, BankCForTheArm7) {
     Mmu_Write8_Arm9(Register('C'), 0x94);
     EXPECT_EQ(mmu.vramBanks[2].purpose, VRAM_PURPOSE_BBG);
     EXPECT_EQ(mmu.vramPageMap[VRAM_MAP_BBG], 16);
-    EXPECT_EQ(mmu.arm7Io[0x240] & 1, 0);
+    EXPECT_EQ(mmu.arm7Io[REG_VRAMSTAT] & 1, 0);
     // 0x92 is the ARM7 at offset 2: recorded, flagged in VRAMSTAT, nothing mapped.
     Mmu_Write8_Arm9(Register('C'), 0x92);
     EXPECT_EQ(mmu.vramBanks[2].purpose, VRAM_PURPOSE_ARM7);
     EXPECT_EQ(mmu.vramBanks[2].ofs, 2);
-    EXPECT_EQ(mmu.arm7Io[0x240] & 1, 1);
+    EXPECT_EQ(mmu.arm7Io[REG_VRAMSTAT] & 1, 1);
     EXPECT_EQ(mmu.arm7VramMap[0], VRAM_PAGE_BLANK);
     EXPECT_EQ(mmu.arm7VramMap[1], VRAM_PAGE_BLANK);
     EXPECT_EQ(mmu.vramPageMap[VRAM_MAP_BBG], VRAM_PAGE_BLANK);
 
     Mmu_Write8_Arm9(Register('C'), 0x82); // offset 0
     Mmu_Write8_Arm9(Register('D'), 0x8A); // offset 1
-    EXPECT_EQ(Mmu_Read8_Arm7(0x04000240), 3);
+    EXPECT_EQ(Mmu_Read8_Arm7(IoAddress(REG_VRAMSTAT)), 3);
     Mmu_Write32_Arm7(0x06000010, 0x0C0C0C0C);
     Mmu_Write32_Arm7(0x06020010, 0x0D0D0D0D);
     EXPECT_EQ(ReadLE32(mmu.vram, BankOffset('C') + 0x10), 0x0C0C0C0Cu);
@@ -132,7 +133,7 @@ TEST_F(MmuTest, WideBankControlWritesEachByteAndStoresIt) {
     EXPECT_EQ(mmu.vramBanks[2].purpose, VRAM_PURPOSE_ARM7);
     EXPECT_EQ(mmu.vramBanks[3].purpose, VRAM_PURPOSE_BOBJ);
     EXPECT_EQ(Mmu_Read32_Arm9(VRAMCNT), 0x84828281u);
-    Mmu_Write16_Arm9(0x04000246, 0x0381); // G ABG and WRAMCNT 3
+    Mmu_Write16_Arm9(IoAddress(REG_VRAMCNT_G), 0x0381); // G ABG and WRAMCNT 3
     EXPECT_EQ(mmu.vramBanks[6].purpose, VRAM_PURPOSE_ABG);
     EXPECT_EQ(mmu.wramCnt, 3);
 }
@@ -147,7 +148,7 @@ TEST_F(MmuTest, DescribeBanksNamesEveryBank) {
 
 TEST_F(MmuTest, StateLoadRebuildsMapsFromRegisters) {
     Mmu_Write8_Arm9(Register('A'), 0x81);
-    mmu.arm9Io[0x240] = 0x82; // as a loaded state would leave it
+    mmu.arm9Io[REG_VRAMCNT_A] = 0x82; // as a loaded state would leave it
     mmu.wramCnt = 0xFF;
     Mmu_AfterStateLoad();
     EXPECT_EQ(mmu.vramBanks[0].purpose, VRAM_PURPOSE_AOBJ);

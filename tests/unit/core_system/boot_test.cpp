@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/MMU.h"
+#include "core/io_registers.h"
 #include "sound/spu.h"
 #include "cpu/armcpu.h"
 #include "cpu/bios.h"
@@ -83,8 +84,8 @@ TEST_F(BootTest, DirectBootLeavesTheFirmwaresState) {
     EXPECT_EQ(Ram32(0x02FFFE74), 0x027E0000u);
     EXPECT_EQ(std::memcmp(&mmu.mainRam[0x027E0000 & mmu.mainRamMask8], "fat:/", 5), 0);
     // Registers.
-    EXPECT_EQ(mmu.arm9Io[0x300], 1);
-    EXPECT_EQ(mmu.arm7Io[0x300], 1);
+    EXPECT_EQ(mmu.arm9Io[REG_POSTFLG], 1);
+    EXPECT_EQ(mmu.arm7Io[REG_POSTFLG], 1);
     EXPECT_EQ(mmu.wramCnt, 3);
     EXPECT_EQ(Spu_ReadReg32(0x504), 0x200u);
     // Stub BIOS and the BIOS services.

@@ -3,6 +3,7 @@
 
 #include "core/MMU.h"
 #include "core/input.h"
+#include "core/io_registers.h"
 #include "core/irq.h"
 #include "firmware/firmware.h"
 #include "core/romload.h"
@@ -21,8 +22,8 @@ class InputTest : public ::testing::Test {
         EnsureSystem();
         Input_Reset();
         irq.iflags[0] = irq.iflags[1] = 0;
-        WriteLE16(mmu.arm9Io, 0x132, 0);
-        WriteLE16(mmu.arm7Io, 0x132, 0);
+        WriteLE16(mmu.arm9Io, REG_KEYCNT, 0);
+        WriteLE16(mmu.arm7Io, REG_KEYCNT, 0);
         // The calibration of the default settings, from where the direct boot leaves them.
         Firmware_BuildDefaultImage(firmwareFlash.image);
         u8 copy[FIRMWARE_USER_SETTINGS_SIZE];
@@ -46,8 +47,8 @@ class InputTest : public ::testing::Test {
 TEST_F(InputTest, KeyinputIsActiveLowInBothProcessors) {
     Press({BUTTON_A, BUTTON_DOWN, BUTTON_L});
     const u16 expect = 0x03FF & ~(1u << 0) & ~(1u << 7) & ~(1u << 9);
-    EXPECT_EQ(ReadLE16(mmu.arm9Io, 0x130), expect);
-    EXPECT_EQ(ReadLE16(mmu.arm7Io, 0x130), expect);
+    EXPECT_EQ(ReadLE16(mmu.arm9Io, REG_KEYINPUT), expect);
+    EXPECT_EQ(ReadLE16(mmu.arm7Io, REG_KEYINPUT), expect);
 }
 
 TEST_F(InputTest, KeypadInterruptModes) {
@@ -67,8 +68,8 @@ TEST_F(InputTest, KeypadInterruptModes) {
     };
     for (const Case& c : cases) {
         irq.iflags[0] = irq.iflags[1] = 0;
-        WriteLE16(mmu.arm9Io, 0x132, c.keycnt);
-        WriteLE16(mmu.arm7Io, 0x132, 0);
+        WriteLE16(mmu.arm9Io, REG_KEYCNT, c.keycnt);
+        WriteLE16(mmu.arm7Io, REG_KEYCNT, 0);
         Press(c.pressed);
         EXPECT_EQ((irq.iflags[0] & KEYPAD_IRQ) != 0, c.fires) << c.name;
         EXPECT_EQ(irq.iflags[1] & KEYPAD_IRQ, 0u) << c.name << ": ARM7's KEYCNT is off";
@@ -113,7 +114,7 @@ TEST_F(InputTest, TouchConversionStaysInRangeAndSurvivesBadCalibration) {
 TEST_F(InputTest, HeldLidTogglesEvery31FramesAndOpeningInterruptsTheArm7) {
     Press({BUTTON_LID});
     EXPECT_EQ(lidClosed, 1u);
-    EXPECT_EQ(ReadLE16(mmu.arm7Io, 0x136) & 0x80, 0x80);
+    EXPECT_EQ(ReadLE16(mmu.arm7Io, REG_EXTKEYIN) & 0x80, 0x80);
     EXPECT_EQ(irq.iflags[1] & LID_IRQ, 0u) << "closing raises nothing";
     for (int f = 1; f < 31; f++) {
         Press({BUTTON_LID});
@@ -126,13 +127,13 @@ TEST_F(InputTest, HeldLidTogglesEvery31FramesAndOpeningInterruptsTheArm7) {
 
 TEST_F(InputTest, ExtKeyInReportsPenXYAndDebug) {
     Press({});
-    EXPECT_EQ(ReadLE16(mmu.arm7Io, 0x136), 0x7F);
+    EXPECT_EQ(ReadLE16(mmu.arm7Io, REG_EXTKEYIN), 0x7F);
     Press({BUTTON_X, BUTTON_DEBUG});
-    EXPECT_EQ(ReadLE16(mmu.arm7Io, 0x136), 0x7F & ~0x01 & ~0x08);
+    EXPECT_EQ(ReadLE16(mmu.arm7Io, REG_EXTKEYIN), 0x7F & ~0x01 & ~0x08);
     Input_SetTouch(10, 10);
     Input_Commit();
     Input_Apply();
-    EXPECT_EQ(ReadLE16(mmu.arm7Io, 0x136) & 0x40, 0) << "pen down";
+    EXPECT_EQ(ReadLE16(mmu.arm7Io, REG_EXTKEYIN) & 0x40, 0) << "pen down";
 }
 
 TEST_F(InputTest, GameHacksFollowTheGameCode) {

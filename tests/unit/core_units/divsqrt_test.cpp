@@ -1,15 +1,16 @@
 #include "core/divsqrt.h"
+#include "core/io_registers.h"
 #include "units_fixture.h"
 
 namespace {
 class DivSqrtTest : public UnitsTest {
   protected:
     static void SetOperands(u64 numer, u64 denom) {
-        WriteLE64(mmu.arm9Io, 0x290, numer);
-        WriteLE64(mmu.arm9Io, 0x298, denom);
+        WriteLE64(mmu.arm9Io, REG_DIV_NUMER, numer);
+        WriteLE64(mmu.arm9Io, REG_DIV_DENOM, denom);
     }
-    static u64 Result() { return ReadLE64(mmu.arm9Io, 0x2A0); }
-    static u64 Remainder() { return ReadLE64(mmu.arm9Io, 0x2A8); }
+    static u64 Result() { return ReadLE64(mmu.arm9Io, REG_DIV_RESULT); }
+    static u64 Remainder() { return ReadLE64(mmu.arm9Io, REG_DIVREM_RESULT); }
 };
 
 TEST_F(DivSqrtTest, DivisionCases) {
@@ -48,7 +49,7 @@ TEST_F(DivSqrtTest, ResultsArriveWhenTheUnitIsReady) {
         SetUp();
         RunUntil(500);
         SetOperands(7, (u64)-2);
-        WriteLE64(mmu.arm9Io, 0x2A0, 0xAAAA);
+        WriteLE64(mmu.arm9Io, REG_DIV_RESULT, 0xAAAA);
         Div_WriteControl16(c.mode);
         EXPECT_EQ(Result(), 0u) << "results read 0 while busy";
         EXPECT_EQ(divSqrt.divCnt.read(), 0x8000 | c.mode);
@@ -80,9 +81,9 @@ TEST_F(DivSqrtTest, SquareRootCasesAndTiming) {
     };
     for (const Case& c : cases) {
         currentTime = 100;
-        WriteLE64(mmu.arm9Io, 0x2B8, c.param);
+        WriteLE64(mmu.arm9Io, REG_SQRT_PARAM, c.param);
         Sqrt_WriteControl16(c.mode);
-        EXPECT_EQ(ReadLE32(mmu.arm9Io, 0x2B4), 0u);
+        EXPECT_EQ(ReadLE32(mmu.arm9Io, REG_SQRT_RESULT), 0u);
         EXPECT_EQ(divSqrt.sqrtCnt.read(), 0x8000 | c.mode);
         currentTime = 125;
         scheduler.ExecuteDueEvents();
@@ -90,7 +91,7 @@ TEST_F(DivSqrtTest, SquareRootCasesAndTiming) {
         currentTime = 126;
         scheduler.ExecuteDueEvents();
         EXPECT_EQ(divSqrt.sqrtCnt.busy, 0);
-        EXPECT_EQ(ReadLE32(mmu.arm9Io, 0x2B4), c.root) << std::hex << c.param << " mode " << c.mode;
+        EXPECT_EQ(ReadLE32(mmu.arm9Io, REG_SQRT_RESULT), c.root) << std::hex << c.param << " mode " << c.mode;
     }
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/dma.h"
+#include "core/io_registers.h"
 #include "core/irq.h"
 #include "core/scheduler.h"
 #include "units_fixture.h"
@@ -11,7 +12,7 @@ constexpr u32 DST = 0x02100000;
 class DmaTest : public UnitsTest {
   protected:
     static void Program(int cpu, int ch, u32 src, u32 dst, u32 cnt) {
-        const u32 base = 0x040000B0 + 12 * ch;
+        const u32 base = IoAddress(REG_DMA0SAD) + DMA_CHANNEL_STRIDE * ch;
         Dma_WriteRegister(cpu, 32, base, src);
         Dma_WriteRegister(cpu, 32, base + 4, dst);
         Dma_WriteRegister(cpu, 32, base + 8, cnt);
@@ -22,7 +23,12 @@ class DmaTest : public UnitsTest {
             WriteLE32(mmu.mainRam, (SRC & 0x3FFFFF) + 4 * i, 0xC0DE0000 + i);
     }
 };
-constexpr u32 CNT_ENABLE = 1u << 31, CNT_IRQ = 1u << 30, CNT_WIDE = 1u << 26, CNT_REPEAT = 1u << 25;
+constexpr u32 CNT_ENABLE = DMACNT_ENABLE.Mask(), CNT_IRQ = DMACNT_IRQ.Mask(), CNT_WIDE = DMACNT_WIDE.Mask(),
+              CNT_REPEAT = DMACNT_REPEAT.Mask();
+constexpr u32 START_VBLANK = DMACNT_START_MODE.Put(1), START_HBLANK = DMACNT_START_MODE.Put(2);
+constexpr u32 ARM7_START_CARD = DMACNT_START_MODE.Put(2); // bit 28: the ARM7 has no bit 27
+constexpr u32 SOURCE_DECREMENT = DMACNT_SOURCE_CONTROL.Put(1), DEST_DECREMENT = DMACNT_DEST_CONTROL.Put(1),
+              DEST_INCREMENT_RELOAD = DMACNT_DEST_CONTROL.Put(3);
 
 TEST_F(DmaTest, ImmediateCopyEndsAfterItsCostWithTheProcessorsStalled) {
     FillSource(4);
@@ -40,7 +46,7 @@ TEST_F(DmaTest, ImmediateCopyEndsAfterItsCostWithTheProcessorsStalled) {
     scheduler.ExecuteDueEvents();
     EXPECT_EQ(cpuStallMask, 0u);
     EXPECT_NE(irq.iflags[0] & (1u << IRQ_BIT_DMA0), 0u);
-    EXPECT_EQ(Dma_ReadRegister(ARMCPU_ARM9, 32, 0x040000B8) & CNT_ENABLE, 0u);
+    EXPECT_EQ(Dma_ReadRegister(ARMCPU_ARM9, 32, IoAddress(REG_DMA0CNT)) & CNT_ENABLE, 0u);
 }
 
 TEST_F(DmaTest, CostTableByRegionAndWidth) {
@@ -70,7 +76,7 @@ TEST_F(DmaTest, Arm7CountZeroCopiesNothing) {
 TEST_F(DmaTest, Arm9SixteenBitDecrementingCopy) {
     WriteLE16(mmu.mainRam, 0x10, 0x1111);
     WriteLE16(mmu.mainRam, 0x0E, 0x2222);
-    Program(ARMCPU_ARM9, 3, SRC + 0x10, DST + 0x10, CNT_ENABLE | (1u << 23) | (1u << 21) | 2);
+    Program(ARMCPU_ARM9, 3, SRC + 0x10, DST + 0x10, CNT_ENABLE | SOURCE_DECREMENT | DEST_DECREMENT | 2);
     scheduler.ExecuteDueEvents();
     EXPECT_EQ(ReadLE16(mmu.mainRam, 0x100010), 0x1111);
     EXPECT_EQ(ReadLE16(mmu.mainRam, 0x10000E), 0x2222);
@@ -80,7 +86,8 @@ TEST_F(DmaTest, Arm9SixteenBitDecrementingCopy) {
 TEST_F(DmaTest, HBlankRepeatKeepsCountAndReloadsDestination) {
     FillSource(8);
     // Repeat, destination increment-and-reload, HBlank start.
-    Program(ARMCPU_ARM9, 1, SRC, DST, CNT_ENABLE | CNT_REPEAT | CNT_WIDE | (2u << 27) | (3u << 21) | 2);
+    Program(ARMCPU_ARM9, 1, SRC, DST,
+            CNT_ENABLE | CNT_REPEAT | CNT_WIDE | START_HBLANK | DEST_INCREMENT_RELOAD | 2);
     scheduler.ExecuteDueEvents(); // arms the channel: nothing copied yet
     EXPECT_EQ(Ram32(DST), 0u);
     EXPECT_EQ(dmaChannels[0][1].startMode, (u32)DMA_START_HBLANK);
@@ -100,26 +107,26 @@ TEST_F(DmaTest, HBlankRepeatKeepsCountAndReloadsDestination) {
 }
 
 TEST_F(DmaTest, RewritingControlReloadsWorkingAddresses) {
-    Program(ARMCPU_ARM9, 2, SRC, DST, CNT_ENABLE | (1u << 27) | 4); // VBlank, armed
+    Program(ARMCPU_ARM9, 2, SRC, DST, CNT_ENABLE | START_VBLANK | 4); // VBlank, armed
     scheduler.ExecuteDueEvents();
     dmaChannels[0][2].sourceAddress = 0x1234;
-    Dma_WriteRegister(ARMCPU_ARM9, 32, 0x040000D0, CNT_ENABLE | (1u << 27) | 4);
+    Dma_WriteRegister(ARMCPU_ARM9, 32, IoAddress(REG_DMA2CNT), CNT_ENABLE | START_VBLANK | 4);
     EXPECT_EQ(dmaChannels[0][2].sourceAddress, SRC);
 }
 
 TEST_F(DmaTest, NarrowRegisterAccessesUseLanes) {
-    Dma_WriteRegister(ARMCPU_ARM9, 32, 0x040000B0, 0x11223344);
-    EXPECT_EQ(Dma_ReadRegister(ARMCPU_ARM9, 16, 0x040000B2), 0x1122u);
-    Dma_WriteRegister(ARMCPU_ARM9, 16, 0x040000B2, 0xAABB);
-    EXPECT_EQ(Dma_ReadRegister(ARMCPU_ARM9, 32, 0x040000B0), 0xAABB3344u);
-    Dma_WriteRegister(ARMCPU_ARM9, 8, 0x040000B1, 0xEE);
-    EXPECT_EQ(Dma_ReadRegister(ARMCPU_ARM9, 32, 0x040000B0), 0xAABBEE44u);
-    EXPECT_TRUE(Dma_IsRegisterAddress(0x040000DF));
-    EXPECT_FALSE(Dma_IsRegisterAddress(0x040000E0));
+    Dma_WriteRegister(ARMCPU_ARM9, 32, IoAddress(REG_DMA0SAD), 0x11223344);
+    EXPECT_EQ(Dma_ReadRegister(ARMCPU_ARM9, 16, IoAddress(REG_DMA0SAD) + 2), 0x1122u);
+    Dma_WriteRegister(ARMCPU_ARM9, 16, IoAddress(REG_DMA0SAD) + 2, 0xAABB);
+    EXPECT_EQ(Dma_ReadRegister(ARMCPU_ARM9, 32, IoAddress(REG_DMA0SAD)), 0xAABB3344u);
+    Dma_WriteRegister(ARMCPU_ARM9, 8, IoAddress(REG_DMA0SAD) + 1, 0xEE);
+    EXPECT_EQ(Dma_ReadRegister(ARMCPU_ARM9, 32, IoAddress(REG_DMA0SAD)), 0xAABBEE44u);
+    EXPECT_TRUE(Dma_IsRegisterAddress(IoAddress(REG_DMA3CNT) + 3));
+    EXPECT_FALSE(Dma_IsRegisterAddress(IoAddress(REG_DMA0FILL)));
 }
 
 TEST_F(DmaTest, SavedRecordRoundTripsAndGarbageIsMasked) {
-    Program(ARMCPU_ARM7, 0, SRC, DST, CNT_ENABLE | CNT_WIDE | (1u << 28) | 9);
+    Program(ARMCPU_ARM7, 0, SRC, DST, CNT_ENABLE | CNT_WIDE | ARM7_START_CARD | 9);
     scheduler.ExecuteDueEvents();
     EMUFILE_MEMORY os;
     dmaChannels[1][0].save(os);
@@ -130,7 +137,7 @@ TEST_F(DmaTest, SavedRecordRoundTripsAndGarbageIsMasked) {
     DmaChannelUnit& ch = dmaChannels[1][0];
     ch.Clear();
     ASSERT_TRUE(ch.load(is));
-    EXPECT_EQ(ch.ControlRead(), CNT_ENABLE | CNT_WIDE | (1u << 28) | 9);
+    EXPECT_EQ(ch.ControlRead(), CNT_ENABLE | CNT_WIDE | ARM7_START_CARD | 9);
     EXPECT_EQ(ch.startMode, (u32)DMA_START_VBLANK);
 
     bytes[4 + 3] = 0xFF;         // startModeBits

@@ -2,6 +2,7 @@
 #include "addons/slot1.h"
 #include "core/dma.h"
 #include "core/gamecard.h"
+#include "core/io_registers.h"
 #include "core/irq.h"
 #include "units_fixture.h"
 
@@ -33,14 +34,14 @@ class GameCardTest : public UnitsTest {
         slot1Device = &card;
     }
     void TearDown() override { slot1Device = saved; }
-    static u32 RomCtrl(int cpu) { return ReadLE32(UnitIo(cpu), 0x1A4); }
+    static u32 RomCtrl(int cpu) { return ReadLE32(UnitIo(cpu), REG_ROMCTRL); }
     CountingCard card;
     Slot1Device* saved = nullptr;
 };
 
 TEST_F(GameCardTest, ZeroSizeTransferEndsAtOnceWithTheInterrupt) {
     GameCard_WriteAuxSpiCnt(ARMCPU_ARM9, AUXSPICNT_IRQ);
-    UnitIo(ARMCPU_ARM9)[0x1A8] = 0xB7;
+    UnitIo(ARMCPU_ARM9)[REG_CARD_COMMAND] = 0xB7;
     Mmu_WriteRomCtrl<ARMCPU_ARM9>(ROMCTRL_BUSY | ROMCTRL_DATA_READY | 0x1234);
     EXPECT_EQ(card.commands, 1);
     EXPECT_EQ(card.firstByte, 0xB7);
@@ -81,9 +82,9 @@ TEST_F(GameCardTest, ControlWriteWithoutStartKeepsNoStatusBits) {
 
 TEST_F(GameCardTest, TransferBecomesReadyAfterItsDelayAndFeedsCardDma) {
     // ARM7 channel 2: card start (bits 28-29 = 2), fixed source, 32-bit, destination main RAM.
-    Dma_WriteRegister(ARMCPU_ARM7, 32, 0x040000B0 + 24, 0x04100010);
-    Dma_WriteRegister(ARMCPU_ARM7, 32, 0x040000B0 + 28, 0x02000000);
-    Dma_WriteRegister(ARMCPU_ARM7, 32, 0x040000B0 + 32,
+    Dma_WriteRegister(ARMCPU_ARM7, 32, IoAddress(REG_DMA2SAD), IoAddress(REG_CARD_DATA));
+    Dma_WriteRegister(ARMCPU_ARM7, 32, IoAddress(REG_DMA2DAD), 0x02000000);
+    Dma_WriteRegister(ARMCPU_ARM7, 32, IoAddress(REG_DMA2CNT),
                       (1u << 31) | (1u << 26) | (4u << 27) | (2u << 23) | 1);
     RunUntil(100);
     EXPECT_EQ(dmaChannels[1][2].startMode, (u32)DMA_START_CARD);

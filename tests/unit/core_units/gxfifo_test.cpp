@@ -1,5 +1,6 @@
 #include "core/dma.h"
 #include "core/gxfifo.h"
+#include "core/io_registers.h"
 #include "core/irq.h"
 #include "units_fixture.h"
 
@@ -64,8 +65,8 @@ TEST_F(GxFifoTest, PackedDecodingTable) {
 }
 
 TEST_F(GxFifoTest, DirectPortSendsDefinedCommandsOnly) {
-    GxFifo_WriteDirect(0x04000440, 0);            // 0x10
-    GxFifo_WriteDirect(0x04000440 + 4 * 0x2C, 5); // 0x3C: undefined
+    GxFifo_WriteDirect(IoAddress(GxCommandPort(0x10)), 0);
+    GxFifo_WriteDirect(IoAddress(GxCommandPort(0x3C)), 5); // undefined
     const auto got = Drain();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].command, 0x10);
@@ -112,7 +113,7 @@ TEST_F(GxFifoTest, BothPortsStallAboveTwoHundredFiftyFourEntries) {
         if (c.packed)
             GxFifo_WritePacked(0x11);
         else
-            GxFifo_WriteDirect(0x04000444, 0);
+            GxFifo_WriteDirect(IoAddress(REG_MTX_PUSH), 0);
         EXPECT_EQ(cpuStallMask & 1, 1u) << (c.packed ? "packed" : "direct");
     }
     GxFifo_Reset();
@@ -138,7 +139,7 @@ TEST_F(GxFifoTest, InterruptBitIsComputedAndCannotBeAcknowledged) {
 TEST_F(GxFifoTest, StatusWriteClearsStackErrorAndSetsMode) {
     gxStatus.stackError = 1;
     gxStatus.fifoIrqMode = 3;
-    gxStatus.write(32, 0x04000600, 0x8000);
+    gxStatus.write(32, IoAddress(REG_GXSTAT), 0x8000);
     EXPECT_EQ(gxStatus.stackError, 0);
     EXPECT_EQ(gxStatus.fifoIrqMode, 0);
     EXPECT_EQ(gxStatus.read32() & 0x04000000u, 0x04000000u) << "empty";
@@ -163,12 +164,12 @@ TEST_F(GxFifoTest, DisplayFifoLineWrapsAroundTheEnd) {
 }
 
 TEST_F(GxFifoTest, DisplayFifoLanesAdvanceOnTheLastLane) {
-    DispFifo_WriteLane(16, 0x04000068, 0x1111);
+    DispFifo_WriteLane(16, IoAddress(REG_DISP_MMEM_FIFO), 0x1111);
     EXPECT_EQ(dispFifo.tail, 0u);
-    DispFifo_WriteLane(16, 0x0400006A, 0x2222);
+    DispFifo_WriteLane(16, IoAddress(REG_DISP_MMEM_FIFO) + 2, 0x2222);
     EXPECT_EQ(dispFifo.tail, 1u);
     for (u32 lane = 0; lane < 4; lane++)
-        DispFifo_WriteLane(8, 0x04000068 + lane, 0xA0 + lane);
+        DispFifo_WriteLane(8, IoAddress(REG_DISP_MMEM_FIFO) + lane, 0xA0 + lane);
     EXPECT_EQ(dispFifo.tail, 2u);
     EXPECT_EQ(DispFifo_ReceiveWord(), 0x22221111u);
     EXPECT_EQ(DispFifo_ReceiveWord(), 0xA3A2A1A0u);

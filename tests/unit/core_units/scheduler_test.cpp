@@ -1,3 +1,4 @@
+#include "core/io_registers.h"
 #include "core/irq.h"
 #include "core/settings.h"
 #include "core/timers.h"
@@ -19,7 +20,7 @@ class SchedulerTest : public UnitsTest {
         }
         return currentTime;
     }
-    static u16 Vcount(int cpu) { return ReadLE16(UnitIo(cpu), 0x006); }
+    static u16 Vcount(int cpu) { return ReadLE16(UnitIo(cpu), REG_VCOUNT); }
 };
 
 TEST_F(SchedulerTest, FirstEventStartsLineZeroAtTimeZero) {
@@ -27,7 +28,7 @@ TEST_F(SchedulerTest, FirstEventStartsLineZeroAtTimeZero) {
     scheduler.ExecuteDueEvents();
     EXPECT_EQ(Vcount(ARMCPU_ARM9), 0);
     EXPECT_EQ(Vcount(ARMCPU_ARM7), 0);
-    EXPECT_EQ(ReadLE16(mmu.arm9Io, 0x1006), 0);
+    EXPECT_EQ(ReadLE16(mmu.arm9Io, IO_ENGINE_B + REG_VCOUNT), 0);
     EXPECT_EQ(scheduler.NextEventTime(), 12u);
 }
 
@@ -36,7 +37,7 @@ TEST_F(SchedulerTest, FramesEndAtTheStartOfLine262) {
     EXPECT_EQ(Vcount(ARMCPU_ARM9), 262);
     EXPECT_EQ(RunFrame(), 2u * FRAME_CYCLES - LINE_CYCLES);
     EXPECT_EQ(RunFrame(), 3u * FRAME_CYCLES - LINE_CYCLES);
-    EXPECT_EQ(ReadLE16(mmu.arm9Io, 0x004) & 1, 0) << "VBlank flag clears at the frame end";
+    EXPECT_EQ(ReadLE16(mmu.arm9Io, REG_DISPSTAT) & 1, 0) << "VBlank flag clears at the frame end";
 }
 
 TEST_F(SchedulerTest, LineInterruptsReachIfAtTheirPhase) {
@@ -54,7 +55,7 @@ TEST_F(SchedulerTest, LineInterruptsReachIfAtTheirPhase) {
     for (int cpu = 0; cpu < 2; cpu++)
         for (const Case& c : cases) {
             SetUp();
-            WriteLE16(UnitIo(cpu), 0x004, c.dispstat);
+            WriteLE16(UnitIo(cpu), REG_DISPSTAT, c.dispstat);
             u64 seen = 0;
             scheduler.ExecuteDueEvents();
             while (!seen && currentTime < FRAME_CYCLES) {
@@ -68,11 +69,11 @@ TEST_F(SchedulerTest, LineInterruptsReachIfAtTheirPhase) {
 }
 
 TEST_F(SchedulerTest, VcountMatchFlagFollowsTheLine) {
-    WriteLE16(mmu.arm9Io, 0x004, 3u << 8);
+    WriteLE16(mmu.arm9Io, REG_DISPSTAT, 3u << 8);
     RunUntil(3u * LINE_CYCLES);
-    EXPECT_NE(ReadLE16(mmu.arm9Io, 0x004) & 4, 0);
+    EXPECT_NE(ReadLE16(mmu.arm9Io, REG_DISPSTAT) & 4, 0);
     RunUntil(4u * LINE_CYCLES);
-    EXPECT_EQ(ReadLE16(mmu.arm9Io, 0x004) & 4, 0);
+    EXPECT_EQ(ReadLE16(mmu.arm9Io, REG_DISPSTAT) & 4, 0);
 }
 
 TEST_F(SchedulerTest, RepeatedLineGrowsTheFrameOnlyWhileTheArm9Runs) {
@@ -199,7 +200,7 @@ TEST_F(SchedulerTest, CardTransferDelayTable) {
                           {(1u << 27) | 10, 2 * (80 + 64 + 4)},
                           {0x1FFF, 2 * (0x1FFF * 5 + 40 + 4)}};
     for (const Case& c : cases) {
-        WriteLE32(mmu.arm7Io, 0x1A4, c.romctrl);
+        WriteLE32(mmu.arm7Io, REG_ROMCTRL, c.romctrl);
         ScheduleCardTransfer(ARMCPU_ARM7, 512);
         EXPECT_EQ(scheduler.cardTransfer.time - currentTime, c.delay) << std::hex << c.romctrl;
         EXPECT_EQ(scheduler.cardTransfer.param, 1u);

@@ -1,4 +1,5 @@
 #include "core/input.h"
+#include "core/io_registers.h"
 #include "core/spi.h"
 #include "units_fixture.h"
 
@@ -7,7 +8,7 @@ class SpiTest : public UnitsTest {
   protected:
     static u8 Transfer(u8 b) {
         Spi_Transfer(b);
-        return (u8)ReadLE16(mmu.arm7Io, 0x1C2);
+        return (u8)ReadLE16(mmu.arm7Io, REG_SPIDATA);
     }
     static void Select(SpiDevice device, bool hold, u16 baud = 0) {
         Spi_WriteControl((u16)((device << SPICNT_DEVICE_SHIFT) | (hold ? SPICNT_HOLD : 0) | baud));

@@ -19,7 +19,7 @@ class SoundTest : public ::testing::Test {
         SetDefaultSettings();
         coreSettings.spuInterpolationMode = SPU_INTERPOLATION_NONE;
         Spu_Init(SNDCORE_DUMMY, SPU_DEFAULT_BUFFER);
-        mmu.arm7Io[IO_POWCNT2_OFFSET] |= POWCNT2_SPEAKERS;
+        mmu.arm7Io[REG_POWCNT2] |= POWCNT2_SPEAKERS;
         executeEnabled.store(1, std::memory_order_relaxed);
     }
     void TearDown() override {

@@ -91,7 +91,7 @@ TEST_F(SpuMix, MasterEnableClearFreezesTheUnitAndTheSpeakerBitSilencesIt) {
     EXPECT_EQ(Core().captures[0].fifo.count, 0);
 
     Write8(SOUNDCNT + 1, 0x80);
-    mmu.arm7Io[IO_POWCNT2_OFFSET] &= (u8)~POWCNT2_SPEAKERS;
+    mmu.arm7Io[REG_POWCNT2] &= (u8)~POWCNT2_SPEAKERS;
     left.clear();
     Mix(8, &left);
     EXPECT_EQ(left, std::vector<s32>(8, 0));
