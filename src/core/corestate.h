@@ -11,14 +11,23 @@ extern std::atomic<u8> executeEnabled;
 // Set by every change that can make an interrupt pending or move an event earlier; the runners
 // stop after the current instruction and the frame loop re-evaluates.
 extern std::atomic<u8> rescheduleRequested;
+// Set by every change the runners must look at before the next instruction: a reschedule
+// request, a cleared run flag, a halt or a stall. The runners test this one byte per step and
+// look at the conditions themselves only when it is set.
+extern std::atomic<u8> runnerCheckRequested;
 
 extern u64 currentTime; // ARM9 cycles
 extern u64 arm9Time;
 extern u64 arm7Time;
 
+VL_FORCEINLINE void RequestRunnerCheck() {
+    runnerCheckRequested.store(1, std::memory_order_relaxed);
+}
 VL_FORCEINLINE void RequestReschedule() {
     rescheduleRequested.store(1, std::memory_order_relaxed);
+    RequestRunnerCheck();
 }
 VL_FORCEINLINE void ClearExecuteEnabled() {
     executeEnabled.store(0, std::memory_order_relaxed);
+    RequestRunnerCheck();
 }

@@ -82,7 +82,10 @@ struct ParamTable {
 constexpr ParamTable PARAM_TABLE;
 
 void StallIfFull() {
-    if (gxFifo.size > GXFIFO_STALL_ABOVE) cpuStallMask |= 1;
+    if (gxFifo.size > GXFIFO_STALL_ABOVE) {
+        cpuStallMask |= 1;
+        RequestRunnerCheck();
+    }
 }
 } // namespace
 

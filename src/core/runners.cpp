@@ -71,9 +71,32 @@ template <int P> VL_FORCEINLINE bool DebuggerIdle() {
            cpu.stepOverAddress == 0 && cpu.runToReturnRearmAddress == 0 && !cpu.runToReturnArmed;
 }
 
-template <bool JIT, bool DBG> VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target) {
-    if ((arm9Cpu.haltFlags & 1) || cpuStallMask != 0 || IsStalled(arm9Cpu)) {
-        const s32 next = a9 + MAX_SKIP < target ? a9 + MAX_SKIP : target;
+// A processor that runs nothing this step: halted (the ARM7 also asleep), stalled by the geometry
+// FIFO or a DMA, or held by a debugger.
+VL_FORCEINLINE bool Arm9Held() {
+    return (arm9Cpu.haltFlags & 1) || cpuStallMask != 0 || IsStalled(arm9Cpu);
+}
+VL_FORCEINLINE bool Arm7Held() {
+    return (arm7Cpu.haltFlags & 5) || cpuStallMask != 0 || IsStalled(arm7Cpu);
+}
+
+// The one-byte test of every step. When the byte is set it is cleared and the conditions behind
+// it are looked at; it is set again while any of them holds, so a held processor is looked at
+// every step, as the skipping needs.
+VL_FORCEINLINE bool CheckRequested() {
+    return VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0);
+}
+VL_FORCEINLINE void TakeCheck() {
+    runnerCheckRequested.store(0, std::memory_order_relaxed);
+}
+
+VL_FORCEINLINE s32 SkipTo(s32 now, s32 target) {
+    return now + MAX_SKIP < target ? now + MAX_SKIP : target;
+}
+
+template <bool JIT, bool DBG> VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held) {
+    if (held) {
+        const s32 next = SkipTo(a9, target);
         idleCycles[ARMCPU_ARM9] += (u32)(next - a9);
         if (gxFifo.size < 255) cpuStallMask &= ~1u;
         a9 = next;
@@ -84,12 +107,23 @@ template <bool JIT, bool DBG> VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 ta
 }
 
 template <bool JIT, bool DBG> RunnerOffsets RunArm9Only(u64 start, s32 target, s32 a9, s32 a7) {
-    while (a9 < target && !ShouldStop()) {
+    RequestRunnerCheck();
+    while (a9 < target) {
+        bool held = false;
+        if (CheckRequested()) {
+            TakeCheck();
+            if (ShouldStop()) {
+                RequestRunnerCheck();
+                break;
+            }
+            held = Arm9Held();
+            if (held) RequestRunnerCheck();
+        }
         if constexpr (DBG) {
             if (BreakpointHit<ARMCPU_ARM9>()) break;
             if (arm7Cpu.breakpoints && !arm7Cpu.breakpoints->empty() && BreakpointHit<ARMCPU_ARM7>()) break;
         }
-        Arm9StepOrSkip<JIT, DBG>(a9, target);
+        Arm9StepOrSkip<JIT, DBG>(a9, target, held);
         currentTime = start + (s64)a9;
     }
     return {a9, a7};
@@ -98,15 +132,26 @@ template <bool JIT, bool DBG> RunnerOffsets RunArm9Only(u64 start, s32 target, s
 template <bool JIT, bool DBG> RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s32 a7) {
     s32 m = a9 < a7 ? a9 : a7;
     if (m >= target) return {a9, a7};
+    RequestRunnerCheck();
     do {
-        if (ShouldStop()) break;
+        bool held9 = false;
+        if (CheckRequested()) {
+            TakeCheck();
+            if (ShouldStop()) {
+                RequestRunnerCheck();
+                break;
+            }
+            held9 = Arm9Held();
+            if (held9 || Arm7Held()) RequestRunnerCheck();
+        }
         if constexpr (DBG) {
             if (BreakpointHit<ARMCPU_ARM9>() || BreakpointHit<ARMCPU_ARM7>()) break;
         }
-        if (a9 <= m) Arm9StepOrSkip<JIT, DBG>(a9, target);
+        if (a9 <= m) Arm9StepOrSkip<JIT, DBG>(a9, target, held9);
         if (a7 <= m) {
-            if ((arm7Cpu.haltFlags & 5) || cpuStallMask != 0 || IsStalled(arm7Cpu)) {
-                const s32 next = a7 + MAX_SKIP < target ? a7 + MAX_SKIP : target;
+            // Looked at after the ARM9's step, which may have stalled both processors.
+            if (CheckRequested() && Arm7Held()) {
+                const s32 next = SkipTo(a7, target);
                 idleCycles[ARMCPU_ARM7] += (u32)(next - a7);
                 a7 = next;
                 if (a7 >= target) {

@@ -190,6 +190,7 @@ void ArmCpu_Reset(ArmCpu* cpu, u32 address) {
 void ArmCpu_Stall(ArmCpu* cpu) {
     std::printf("STALL\n");
     cpu->stalled = 1;
+    RequestRunnerCheck();
 }
 
 void ArmCpu_Unstall(ArmCpu* cpu) {

@@ -33,6 +33,7 @@ template <int P> u32 bios_nop() {
 
 template <int P> u32 Halt() {
     CpuOf<P>().haltFlags = 3;
+    RequestRunnerCheck();
     return 1;
 }
 
@@ -58,6 +59,7 @@ template <int P> u32 IntrWait() {
     cpu.R[15] = cpu.instructionAddress;
     cpu.nextFetchAddress = cpu.instructionAddress;
     cpu.haltFlags = 3;
+    RequestRunnerCheck();
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include "core/MMU.h"
+#include "core/corestate.h"
 #include "cpu/armcpu.h"
 
 Cp15 cp15;
@@ -166,6 +167,7 @@ bool Cp15_WriteRegister(u32 value, u8 CRn, u8 CRm, u8 opcode1, u8 opcode2) {
         // Wait for interrupt; the cache maintenance operations have nothing to act on.
         if (CRm == 0 && opcode2 == 4) {
             arm9Cpu.haltFlags = 3;
+            RequestRunnerCheck();
             return true;
         }
         return false;

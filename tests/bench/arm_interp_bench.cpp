@@ -66,25 +66,47 @@ BENCHMARK(BM_ArmLoop_Arm9);
 BENCHMARK(BM_ArmLoop_Arm7);
 BENCHMARK(BM_ArmLoop_Arm9_AdvancedTiming);
 
-// The same loop through the frame loop's runners, one pass of 100,000 ARM9 cycles each: both
-// processors in lock-step, or the ARM9 alone with the ARM7 halted. Counts ARM9 cycles, which is
-// ARM9 instructions plus the extra cycles of the branch.
-void RunPasses(benchmark::State& state, bool arm7Runs) {
-    LoadArmLoop<ARMCPU_ARM9>(false);
-    LoadArmLoop<ARMCPU_ARM7>(false);
-    arm7Cpu.R[4] = 0x02002000;
+// Cycles one guest instruction of the loop at LOOP_ADDR costs on average, measured by single
+// steps over whole iterations, so that runner benchmarks can report guest instructions.
+template <int P> double CyclesPerInstruction(u32 loopLength) {
+    const ArmCpu saved = CpuOf<P>();
+    u64 cycles = 0;
+    const u32 steps = loopLength * 64;
+    for (u32 k = 0; k < steps; ++k)
+        cycles += P == ARMCPU_ARM9 ? ArmCpu_StepInterp_Arm9() : ArmCpu_StepInterp_Arm7();
+    CpuOf<P>() = saved;
+    ArmCpu_Prefetch<P>();
+    return (double)cycles / steps;
+}
+
+// Passes of 100,000 ARM9 cycles through the frame loop's runners: both processors in lock-step,
+// or the ARM9 alone with the ARM7 halted. Reports guest instructions of both processors per
+// second (and ARM9 cycles per second).
+void RunLoadedPasses(benchmark::State& state, bool arm7Runs, u32 loopLength) {
     arm7Cpu.haltFlags = arm7Runs ? 0 : 1;
     executeEnabled.store(1);
+    const double cpi9 = CyclesPerInstruction<ARMCPU_ARM9>(loopLength);
+    const double cpi7 = CyclesPerInstruction<ARMCPU_ARM7>(loopLength);
     constexpr s32 PASS = 100000;
     u64 start = 0;
+    double instructions = 0;
     for (auto _ : state) {
         const RunnerOffsets r =
             arm7Runs ? RunCpus_Interp(start, PASS, 0, 0) : RunArm9Only_Interp(start, PASS, 0, PASS);
         start += (u64)r.arm9;
+        instructions += r.arm9 / cpi9 + (arm7Runs ? r.arm7 / 2 / cpi7 : 0);
     }
     arm7Cpu.haltFlags = 0;
     state.counters["arm9_cycles_per_s"] =
         benchmark::Counter((double)state.iterations() * PASS, benchmark::Counter::kIsRate);
+    state.counters["guest_ips"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
+}
+
+void RunPasses(benchmark::State& state, bool arm7Runs) {
+    LoadArmLoop<ARMCPU_ARM9>(false);
+    LoadArmLoop<ARMCPU_ARM7>(false);
+    arm7Cpu.R[4] = 0x02002000;
+    RunLoadedPasses(state, arm7Runs, LOOP_LENGTH);
 }
 void BM_RunnerPass_BothCpus(benchmark::State& s) {
     RunPasses(s, true);
@@ -94,5 +116,31 @@ void BM_RunnerPass_Arm9Only(benchmark::State& s) {
 }
 BENCHMARK(BM_RunnerPass_BothCpus);
 BENCHMARK(BM_RunnerPass_Arm9Only);
+
+// A Thumb loop of flag-setting ALU operations through the ARM9-only runner.
+constexpr u16 THUMB_ALU_LOOP[] = {
+    0x1840, // loop: ADDS R0, R0, R1
+    0x4048, //       EORS R0, R1
+    0x0089, //       LSLS R1, R1, #2
+    0x4150, //       ADCS R0, R2
+    0x1A42, //       SUBS R2, R0, R1
+    0x4301, //       ORRS R1, R0
+    0x4288, //       CMP  R0, R1
+    0x3B01, //       SUBS R3, #1
+    0xD1F6, //       BNE  loop
+    0xE7F5, //       B    loop
+};
+void BM_RunnerPass_ThumbAlu(benchmark::State& s) {
+    LoadArmLoop<ARMCPU_ARM9>(false);
+    LoadArmLoop<ARMCPU_ARM7>(false);
+    for (u32 k = 0; k < sizeof THUMB_ALU_LOOP / 2; ++k)
+        WriteLE16(mmu.mainRam, 0x400 + k * 2, THUMB_ALU_LOOP[k]);
+    arm9Cpu.R[1] = 0x12345;
+    arm9Cpu.CPSR |= CPSR_T;
+    arm9Cpu.nextFetchAddress = LOOP_ADDR + 0x400;
+    ArmCpu_Prefetch<ARMCPU_ARM9>();
+    RunLoadedPasses(s, false, sizeof THUMB_ALU_LOOP / 2);
+}
+BENCHMARK(BM_RunnerPass_ThumbAlu);
 
 } // namespace

@@ -111,6 +111,46 @@ TEST_F(FrameLoopTest, BothProcessorsStepInOneIterationOnATie) {
     }
 }
 
+// A halt entered in the middle of a pass takes effect at once: the instruction after it never runs
+// in that pass, and the processor's time skips to the target as idle time.
+TEST_F(FrameLoopTest, HaltInsideAPassStopsTheProcessorAtOnce) {
+    constexpr u32 MOV_R0_0 = 0xE3A00000, MOV_R0_1 = 0xE3A00001;
+    const std::vector<u32> wfi = {MOV_R0_0, 0xEE070F90 /* mcr p15,0,r0,c7,c0,4 */, MOV_R0_1, ARM_B_SELF};
+    const std::vector<u32> swiHalt = {MOV_R0_0, 0xEF060000 /* swi 0x06 */, MOV_R0_1, ARM_B_SELF};
+    const std::vector<u32> haltCnt = {MOV_R0_0,   0xE3A01301, 0xE2811C03, 0xE3A02080,
+                                      0xE5C12001, MOV_R0_1,   ARM_B_SELF}; // HALTCNT = 0x80
+    const std::vector<u32> spin = {MOV_R0_0, ARM_B_SELF};
+    struct Case {
+        const char* name;
+        std::vector<u32> arm9, arm7;
+        bool bothRun;
+        bool wholePass = true; // false: the halt also asks for a reschedule, which ends the pass
+    };
+    const Case cases[] = {
+        {"ARM9 wait for interrupt, ARM9 alone", wfi, spin, false},
+        {"ARM9 wait for interrupt", wfi, spin, true},
+        {"ARM9 BIOS Halt", swiHalt, spin, true},
+        {"ARM7 BIOS Halt", spin, swiHalt, true},
+        {"ARM7 HALTCNT", spin, haltCnt, true, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(LoadImage("halt.nds", ImageSpec{true, c.arm9, c.arm7}), 1) << c.name;
+        executeEnabled.store(1);
+        rescheduleRequested.store(0);
+        const RunnerOffsets r =
+            c.bothRun ? RunCpus_Interp(0, 40000, 0, 0) : RunArm9Only_Interp(0, 40000, 0, 40000);
+        EXPECT_EQ(arm9Cpu.R[0], 0u) << c.name;
+        if (c.bothRun) {
+            EXPECT_EQ(arm7Cpu.R[0], 0u) << c.name;
+        }
+        if (c.wholePass) {
+            EXPECT_EQ(r.arm9, 40000) << c.name;
+            EXPECT_EQ(r.arm7, 40000) << c.name;
+        }
+        EXPECT_NE((arm9Cpu.haltFlags | arm7Cpu.haltFlags) & 1, 0u) << c.name;
+    }
+}
+
 TEST_F(FrameLoopTest, BreakpointStopsBeforeTheInstructionAndNotifies) {
     ASSERT_EQ(LoadImage("bp.nds", ImageSpec{true, {ARM_NOP, ARM_NOP, ARM_B_SELF}, {ARM_B_SELF}}), 1);
     executeEnabled.store(1);
