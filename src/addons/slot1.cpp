@@ -70,6 +70,11 @@ bool Slot1_TypeFromId(u8 id, u32& index) {
 void Slot1_Shutdown() {
     for (Slot1Device* d : slot1List)
         if (d) d->Shutdown();
+    for (Slot1Device*& d : slot1List) {
+        delete d;
+        d = nullptr;
+    }
+    slot1Device = nullptr;
 }
 
 Slot1Device* Slot1_ResolvedDevice() {

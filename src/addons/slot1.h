@@ -75,18 +75,19 @@ extern u8 fatImageUsesRomFolder;
 extern std::string slot1DebugFolder;
 
 extern Slot1Device* slot1List[NDS_SLOT1_COUNT];
-extern Slot1Device* slot1Device;  // the current device, never null after creation
+extern Slot1Device* slot1Device;  // the current device, never null between creation and shutdown
 extern u32 slot1DeviceType;       // its table index
 extern u32 slot1AutoResolvedType; // what "Retail (Auto)" stands for (index 3 or 4)
 
-// Creates the six devices once; later calls do nothing. The table is never freed.
+// Creates the six devices; later calls do nothing until Slot1_Shutdown deleted them.
 void Slot1_CreateDevices();
 // Disconnects the old device and connects the new one when index differs; false when the
 // index is unchanged or above 5.
 bool Slot1_SelectDevice(u32 index);
 // Sets index to the device whose info id is id; leaves it and returns false when none has it.
 bool Slot1_TypeFromId(u8 id, u32& index);
-// Runs every device's shutdown operation (memory release).
+// Runs every device's shutdown operation and deletes the devices (memory release); the
+// selection is kept for the next Slot1_CreateDevices.
 void Slot1_Shutdown();
 // The concrete device the current selection stands for ("Retail (Auto)" resolved).
 Slot1Device* Slot1_ResolvedDevice();

@@ -100,6 +100,25 @@ bool Slot2_TypeFromId(u8 id, u32& index) {
 void Slot2_Shutdown() {
     for (Slot2Device* d : slot2List)
         if (d) d->Shutdown();
+    for (Slot2Device*& d : slot2List) {
+        delete d;
+        d = nullptr;
+    }
+    slot2Device = nullptr;
+}
+
+void Slot2_ReconnectAtReset() {
+    Slot2_CreateDevices();
+    slot2Device->Disconnect();
+    if (slot2DeviceType == NDS_SLOT2_AUTO) {
+        const u32 resolved = Slot2_AutoSelectType();
+        if (resolved != slot2AutoResolvedType) {
+            slot2AutoResolvedType = resolved;
+            Log_Print("Slot 2: %s\n", slot2List[resolved]->Info()->name);
+        }
+    }
+    slot2Device = slot2List[slot2DeviceType == NDS_SLOT2_AUTO ? slot2AutoResolvedType : slot2DeviceType];
+    slot2Device->Connect();
 }
 
 u8 Slot2_ResolvedId() {

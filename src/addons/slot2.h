@@ -63,7 +63,7 @@ extern std::string gbaCartridgeRomPath;
 extern std::string gbaCartridgeSavePath; // ROM path without extension + ".sav" when empty
 
 extern Slot2Device* slot2List[NDS_SLOT2_COUNT];
-extern Slot2Device* slot2Device;  // the current device, never null after creation
+extern Slot2Device* slot2Device;  // the current device, never null between creation and shutdown
 extern u32 slot2DeviceType;       // the selected table index (may be NDS_SLOT2_AUTO)
 extern u32 slot2AutoResolvedType; // what "Auto" resolved to
 
@@ -73,7 +73,12 @@ void Slot2_CreateDevices();
 bool Slot2_SelectDevice(u32 index);
 bool Slot2_TypeFromId(u8 id, u32& index);
 u32 Slot2_AutoSelectType();
+// Runs every device's shutdown operation and deletes the devices (memory release); the
+// selection is kept for the next Slot2_CreateDevices.
 void Slot2_Shutdown();
+// At reset: disconnects the current device and connects the one the selection stands for now,
+// "Auto" resolved again for the loaded game (as slot 1 resolves at each connect).
+void Slot2_ReconnectAtReset();
 u8 Slot2_ResolvedId();
 
 // Bus entry points for the memory map (0x08000000-0x0AFFFFFF); all ones before creation.

@@ -112,10 +112,7 @@ void ReconnectSlotDevices() {
         slot1Device->Disconnect();
         slot1Device->Connect();
     }
-    if (slot2Device) {
-        slot2Device->Disconnect();
-        slot2Device->Connect();
-    }
+    if (slot2Device) Slot2_ReconnectAtReset();
 }
 } // namespace
 

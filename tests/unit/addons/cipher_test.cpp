@@ -108,3 +108,96 @@ TEST_F(CipherTest, SecureAreaRoundTripThroughEncryptAndDecrypt) {
     WriteLE32(raw.data(), 0x20, 0x8000);
     EXPECT_EQ(SecureAreaTool_DecryptRom(RomHeader_FromBytes(raw.data()), garbage.data()), 0);
 }
+
+namespace {
+// KEY1 written out again from the published pseudo-code (encrypt_64bit, apply_keycode,
+// init_keycode), word for word, to check the cipher against something other than itself.
+struct ReferenceKeyOne {
+    u32 buf[KEY1_TABLE_SIZE / 4];
+    u32 code[3];
+
+    void Encrypt(u32* p) const {
+        u32 y = p[0], x = p[1];
+        for (u32 i = 0; i <= 0x0F; i++) Round(i, x, y);
+        p[0] = x ^ buf[0x40 / 4];
+        p[1] = y ^ buf[0x44 / 4];
+    }
+    void Decrypt(u32* p) const {
+        u32 y = p[0], x = p[1];
+        for (u32 i = 0x11; i >= 0x02; i--) Round(i, x, y);
+        p[0] = x ^ buf[0x04 / 4];
+        p[1] = y ^ buf[0x00 / 4];
+    }
+    void Round(u32 i, u32& x, u32& y) const {
+        const u32 z = buf[i] ^ x;
+        x = buf[(0x048 + ((z >> 24) & 0xFF) * 4) / 4];
+        x = buf[(0x448 + ((z >> 16) & 0xFF) * 4) / 4] + x;
+        x = buf[(0x848 + ((z >> 8) & 0xFF) * 4) / 4] ^ x;
+        x = buf[(0xC48 + ((z >> 0) & 0xFF) * 4) / 4] + x;
+        x = y ^ x;
+        y = z;
+    }
+    void ApplyKeycode(u32 modulo) {
+        Encrypt(code + 1);
+        Encrypt(code + 0);
+        u32 scratch[2] = {0, 0};
+        for (u32 i = 0; i <= 0x44; i += 4)
+            buf[i / 4] ^= __builtin_bswap32(code[(i % modulo) / 4]);
+        for (u32 i = 0; i <= 0x1040; i += 8) {
+            Encrypt(scratch);
+            buf[i / 4 + 0] = scratch[1];
+            buf[i / 4 + 1] = scratch[0];
+        }
+    }
+    void InitKeycode(const u8* table, u32 idcode, int level, u32 modulo) {
+        std::memcpy(buf, table, sizeof(buf));
+        code[0] = idcode;
+        code[1] = idcode / 2;
+        code[2] = idcode * 2;
+        if (level >= 1) ApplyKeycode(modulo);
+        if (level >= 2) ApplyKeycode(modulo);
+        code[1] = code[1] * 2;
+        code[2] = code[2] / 2;
+        if (level >= 3) ApplyKeycode(modulo);
+    }
+};
+} // namespace
+
+TEST(KeyOne, MatchesThePublishedAlgorithm) {
+    // A table made here (xorshift), never a BIOS file: the algorithm is the same for any table.
+    std::vector<u8> table(KEY1_TABLE_SIZE);
+    u32 s = 0x9E3779B9;
+    for (u8& b : table) {
+        s ^= s << 13, s ^= s >> 17, s ^= s << 5;
+        b = (u8)s;
+    }
+    ASSERT_TRUE(KeyOneCipher_SetTable(table.data(), (u32)table.size()));
+    struct Case {
+        u32 idcode;
+        int level;
+        u32 modulo;
+    } cases[] = {{0x45434241, 1, 8}, {0x45434241, 2, 8}, {0x45434241, 3, 8},
+                 {0x5043414D, 1, 12}, {0x5043414D, 2, 12}, {0xFFFFFFFF, 3, 12}, {0, 2, 8}};
+    for (const Case& c : cases) {
+        KeyOneState st;
+        ASSERT_TRUE(KeyOneCipher_InitKeycode(st, c.idcode, c.level, c.modulo));
+        ReferenceKeyOne ref;
+        ref.InitKeycode(table.data(), c.idcode, c.level, c.modulo);
+        EXPECT_EQ(0, std::memcmp(st.keyBuf, ref.buf, sizeof(ref.buf)))
+            << std::hex << c.idcode << " level " << c.level << " modulo " << c.modulo;
+        EXPECT_EQ(0, std::memcmp(st.keyCode, ref.code, sizeof(ref.code))) << std::hex << c.idcode;
+        for (const u64 block : {0x0000000000000000ull, 0x0123456789ABCDEFull, 0xFFFFFFFF00000001ull}) {
+            u32 lo = (u32)block, hi = (u32)(block >> 32);
+            u32 expect[2] = {lo, hi};
+            KeyOneCipher_Encrypt64(st, lo, hi);
+            ref.Encrypt(expect);
+            EXPECT_EQ(lo, expect[0]) << std::hex << c.idcode << " block " << block;
+            EXPECT_EQ(hi, expect[1]) << std::hex << c.idcode << " block " << block;
+            KeyOneCipher_Decrypt64(st, lo, hi);
+            ref.Decrypt(expect);
+            EXPECT_EQ(lo, expect[0]) << std::hex << c.idcode << " block " << block;
+            EXPECT_EQ(hi, expect[1]) << std::hex << c.idcode << " block " << block;
+        }
+    }
+    KeyOneCipher_ClearTable();
+}

@@ -1,5 +1,6 @@
 // Random bytes into every parser of outside data: nothing may crash or read out of bounds (the
-// sanitizer build turns any such fault into a failure). The fuzz targets go further.
+// sanitizer build turns any such fault into a failure), and garbage is refused, not taken for a
+// save, a database entry or a card header. The fuzz targets go further.
 #include <cstring>
 
 #include "addons/backup.h"
@@ -25,18 +26,23 @@ TEST(RandomInput, ParsersSurviveGarbage) {
 
         BackupDevice d;
         EMUFILE_MEMORY save(bytes.data(), static_cast<s32>(bytes.size()));
-        d.LoadFromStream(save);
+        EXPECT_FALSE(d.LoadFromStream(save)) << "seed " << seed << ": garbage taken for a save";
+        EXPECT_EQ(d.Data().size(), 0u) << seed;
         d.stream = new EMUFILE_MEMORY(bytes.data(), static_cast<s32>(bytes.size()));
-        d.ReadFooterSize();
+        EXPECT_NE(d.ReadFooterSize(), 0) << "seed " << seed << ": garbage taken for a save footer";
         EMUFILE_MEMORY state(bytes.data(), static_cast<s32>(bytes.size()));
-        BackupDevice_LoadState(state);
+        EXPECT_FALSE(BackupDevice_LoadState(state)) << "seed " << seed << ": garbage taken for a save state";
 
         RomDatabase db;
         EMUFILE_MEMORY dbStream(bytes.data(), static_cast<s32>(bytes.size()));
-        db.Lookup(dbStream, "ABCE", 0);
+        EXPECT_FALSE(db.Lookup(dbStream, "ABCE", 0)) << "seed " << seed << ": garbage matched in the database";
+        EXPECT_FALSE(db.found) << seed;
 
         std::vector<u8> image = bytes;
         image.resize(std::max<size_t>(image.size(), 0x200));
+        const RomHeader header = RomHeader_FromBytes(image.data());
+        EXPECT_NE(RomHeader_Crc16(image.data(), 0x15E), header.headerCrc)
+            << "seed " << seed << ": garbage passes as a card header";
         const RomFileReader* r = RomFileReader_UseMemoryBuffer(image.data(), static_cast<u32>(image.size()));
         void* h = r->Open(nullptr);
         NitroFsReader fs(r, h);

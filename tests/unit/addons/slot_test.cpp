@@ -110,6 +110,41 @@ TEST_F(SlotTest, SelectionSwitchesOnlyOnChange) {
     EXPECT_EQ(slot2AutoResolvedType, NDS_SLOT2_EXPMEMORY);
 }
 
+// A reset resolves "Auto" again for the game now inserted, without selecting anew.
+TEST_F(SlotTest, Slot2AutoResolvesAgainAtReset) {
+    gbaCartridgeRomPath.clear();
+    ASSERT_TRUE(Slot2_SelectDevice(NDS_SLOT2_AUTO));
+    ASSERT_EQ(slot2Device, slot2List[NDS_SLOT2_NONE]);
+    InsertCard(0x40000, "UBRP"); // the web browser needs the memory expansion
+    Slot2_ReconnectAtReset();
+    EXPECT_EQ(slot2AutoResolvedType, NDS_SLOT2_EXPMEMORY);
+    EXPECT_EQ(slot2Device, slot2List[NDS_SLOT2_EXPMEMORY]);
+    InsertCard(0x40000, "ABCE");
+    Slot2_ReconnectAtReset();
+    EXPECT_EQ(slot2Device, slot2List[NDS_SLOT2_NONE]);
+    Slot2_SelectDevice(NDS_SLOT2_NONE);
+}
+
+// Shutting the slots down deletes their devices; creating them again gives a working table with
+// the selection kept.
+TEST_F(SlotTest, ShutdownDeletesTheDevicesAndKeepsTheSelection) {
+    ASSERT_TRUE(Slot2_SelectDevice(NDS_SLOT2_RUMBLEPAK));
+    Slot1_Shutdown();
+    Slot2_Shutdown();
+    for (Slot1Device* d : slot1List)
+        EXPECT_EQ(d, nullptr);
+    for (Slot2Device* d : slot2List)
+        EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(slot1Device, nullptr);
+    EXPECT_EQ(Slot2_Read16(0, 0x08000000), 0xFFFF) << "no device, open bus";
+    Slot1_CreateDevices();
+    Slot2_CreateDevices();
+    EXPECT_EQ(slot1Device, slot1List[NDS_SLOT1_RETAIL_MCROM]);
+    EXPECT_EQ(slot2Device, slot2List[NDS_SLOT2_RUMBLEPAK]);
+    EXPECT_EQ(Slot2_Read16(0, 0x08000006), 0x0001);
+    Slot2_SelectDevice(NDS_SLOT2_NONE);
+}
+
 TEST_F(SlotTest, RetailCardAnswersBootAndDataCommands) {
     Slot1Device* d = slot1Device;
     d->Connect();

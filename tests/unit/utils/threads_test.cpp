@@ -1,6 +1,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <chrono>
 #include <thread>
 
 #include "utils/threads.h"
@@ -12,6 +13,7 @@ struct Gate {
     std::condition_variable cv;
     bool open = false;
     std::atomic<int> entered{0};
+    std::atomic<int> returned{0};
     std::thread::id runner;
 };
 
@@ -21,6 +23,7 @@ void* WaitForGate(void* p) {
     g->entered++;
     std::unique_lock<std::mutex> lock(g->m);
     g->cv.wait(lock, [g] { return g->open; });
+    g->returned++;
     return reinterpret_cast<void*>(static_cast<uintptr_t>(0x1234));
 }
 
@@ -90,14 +93,17 @@ TEST(WorkerTask, ShutdownWaitsForRunningWork) {
     ASSERT_TRUE(task->Execute(WaitForGate, &gate));
     while (gate.entered.load() == 0)
         std::this_thread::yield();
+    // The gate opens only well after Destroy began: a Destroy that did not wait would return
+    // before the work.
     std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::lock_guard<std::mutex> lock(gate.m);
         gate.open = true;
         gate.cv.notify_all();
     });
-    task->Destroy(); // joins only after the work returned
+    task->Destroy();
+    EXPECT_EQ(gate.returned.load(), 1) << "Destroy returned while the work was still running";
     opener.join();
-    EXPECT_TRUE(gate.open);
 }
 
 void CountUp(void* p) {
