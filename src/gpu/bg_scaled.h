@@ -92,6 +92,24 @@ VL_FORCEINLINE __m128i PassMask16(__m128i drawn, const u8* windowRow, bool win) 
     return pass;
 }
 
+// Composites the native-x work lines (bgColorLine, bgOpacityLine) into the native 256-pixel line, 16
+// pixels at a time: the same picture as the native per-pixel step, without its per-pixel calls.
+template <EffectMode Mode, bool Win, class E, class S> void CompositeBgNativeLine(E& engine, S& st) {
+    const u32 id = st.currentLayerId;
+    alignas(16) u8 pass[16];
+    for (u32 x = 0; x < 256; x += 16) {
+        const __m128i m =
+            PassMask16(pixel_simd::Load(engine.bgOpacityLine + x), engine.windowLayerMask[id] + x, Win);
+        const int bits = _mm_movemask_epi8(m);
+        if (bits == 0) continue;
+        _mm_store_si128(reinterpret_cast<__m128i*>(pass), m);
+        st.colorCursor16 = st.nativeColorLine + x;
+        st.layerIdCursor = st.nativeLayerIdLine + x;
+        CompositePixels16<PIXEL_FORMAT_RGBA5551, Mode, COMPOSITOR_LAYER_BG, Win, false>(
+            st, bits == 0xFFFF ? nullptr : pass, engine.bgColorLine + x, engine.windowEffectMask[id] + x);
+    }
+}
+
 // Composites one stretched row (colour, opacity) into every scaled row of the line.
 template <EffectMode Mode, bool Win, OutputPixelFormat F, class E, class S>
 void CompositeBgScaledLine(E& engine, S& st, const u16* colorRow, const u8* opacityRow) {

@@ -36,6 +36,22 @@ void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
             const u8* row = VramPointer(layer.tileBase + (entry & 0x3FFu) * 32 + rowOff);
             const u16* pal = palette + ((entry >> 12) << 4);
             const u32 flip = (entry & 0x400) ? 7 : 0;
+            if (stop - i == 8) { // a whole tile: its row as one word, one loop per flip
+                const u32 bits = ReadLE32(row, 0);
+                if (flip) {
+                    for (u32 k = 0; k < 8; ++k) {
+                        const u32 index = (bits >> (28 - 4 * k)) & 0xF;
+                        EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, pal[index]);
+                    }
+                } else {
+                    for (u32 k = 0; k < 8; ++k) {
+                        const u32 index = (bits >> (4 * k)) & 0xF;
+                        EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, pal[index]);
+                    }
+                }
+                i += 8;
+                x = static_cast<u16>(x + 8);
+            }
             for (; i < stop; ++i, ++x) {
                 const u32 c = (x & 7) ^ flip;
                 const u32 index = (row[c >> 1] >> ((c & 1) * 4)) & 0xF;
@@ -52,6 +68,22 @@ void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
             const u8* row = VramPointer(layer.tileBase + (entry & 0x3FFu) * 64 + rowOff);
             const u16* pal = ext ? base + (entry >> 12) * 256 : base;
             const u32 flip = (entry & 0x400) ? 7 : 0;
+            if (stop - i == 8) {
+                const u64 bits = ReadLE64(row, 0);
+                if (flip) {
+                    for (u32 k = 0; k < 8; ++k) {
+                        const u32 index = static_cast<u32>(bits >> (56 - 8 * k)) & 0xFF;
+                        EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, pal[index]);
+                    }
+                } else {
+                    for (u32 k = 0; k < 8; ++k) {
+                        const u32 index = static_cast<u32>(bits >> (8 * k)) & 0xFF;
+                        EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, pal[index]);
+                    }
+                }
+                i += 8;
+                x = static_cast<u16>(x + 8);
+            }
             for (; i < stop; ++i, ++x) {
                 const u32 index = row[(x & 7) ^ flip];
                 EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, pal[index]);

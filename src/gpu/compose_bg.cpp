@@ -125,21 +125,31 @@ void CompositeScaledBg(Engine& e, State& s, bool mosaic) {
     CompositeBgScaledLine<M, Win, F>(e, s, e.scaledBgColorLine.data(), e.scaledBgOpacityLine.data());
 }
 
+// After a renderer filled the native-x work lines: the mosaic, then the composite at the line's target.
+template <EffectMode M, bool Win, OutputPixelFormat F>
+void CompositeRenderedBg(Engine& e, State& s, bool mosaic) {
+    if (e.lineIsNative[s.nativeLine]) {
+        if (mosaic) {
+            if (s.bgMosaicHeightRow->blockStart[s.nativeLine])
+                ApplyBgMosaicNewRow(e, s);
+            else
+                ApplyBgMosaicRepeatRow(e, s);
+        }
+        CompositeBgNativeLine<M, Win>(e, s);
+        return;
+    }
+    CompositeScaledBg<M, Win, F>(e, s, mosaic);
+}
+
+// Every background is rendered into the native-x work lines first (one body per fetch kind) and then
+// composited 16 pixels at a time; the per-pixel native members give the same picture (tested).
 template <EffectMode M, bool Win, OutputPixelFormat F>
 void ComposeTextLayer(Engine& e, State& s, bool mosaic) {
     const BgLayerState& layer = *s.currentBgLayer;
     const u16 x = static_cast<u16>(layer.xOffset & 0x1FF);
     const u16 y = static_cast<u16>((layer.yOffset & 0x1FF) + s.nativeLine);
-    if (e.lineIsNative[s.nativeLine]) {
-        if (mosaic)
-            DrawTextBgLine<M, true, false, Win>(e, s, x, y);
-        else
-            DrawTextBgLine<M, false, false, Win>(e, s, x, y);
-        return;
-    }
-    std::memset(e.bgOpacityLine, 0, sizeof e.bgOpacityLine);
     DrawTextBgLine<EffectMode::Copy, false, true, false>(e, s, x, y);
-    CompositeScaledBg<M, Win, F>(e, s, mosaic);
+    CompositeRenderedBg<M, Win, F>(e, s, mosaic);
 }
 
 template <EffectMode M, bool Win, OutputPixelFormat F>
@@ -154,16 +164,9 @@ void ComposeRotatedLayer(Engine& e, State& s, bool mosaic) {
         }
     }
     if (!drawn) {
-        if (e.lineIsNative[s.nativeLine]) {
-            if (mosaic)
-                DrawRotatedPixels<M, true, false, Win>(e, s, p);
-            else
-                DrawRotatedPixels<M, false, false, Win>(e, s, p);
-        } else {
-            std::memset(e.bgOpacityLine, 0, sizeof e.bgOpacityLine);
-            DrawRotatedPixels<EffectMode::Copy, false, true, false>(e, s, p);
-            CompositeScaledBg<M, Win, F>(e, s, mosaic);
-        }
+        std::memset(e.bgOpacityLine, 0, sizeof e.bgOpacityLine);
+        DrawRotatedPixels<EffectMode::Copy, false, true, false>(e, s, p);
+        CompositeRenderedBg<M, Win, F>(e, s, mosaic);
     }
     AdvanceReferencePoint(e, s, p);
 }

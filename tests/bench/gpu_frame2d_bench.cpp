@@ -1,0 +1,114 @@
+// Frames per second of a busy 2D scene on the main engine: four backgrounds (three text layers, one
+// rotated 256-colour bitmap), 128 tiled sprites (some semi-transparent), two windows and alpha
+// blending; the sub engine shows one text layer. Per output format at 1x and 4x.
+#include "core/MMU.h"
+#include "core/vram.h"
+#include "gpu/engine2d.h"
+#include "gpu/gpu.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+void Poke16(u32 ioOff, u16 v) {
+    WriteLE16(mmu.arm9Io, ioOff, v);
+}
+void Poke32(u32 ioOff, u32 v) {
+    WriteLE32(mmu.arm9Io, ioOff, v);
+}
+
+void BuildBusyScene(GpuCore& gpu) {
+    Vram_WriteBankControl(0, 0x81); // A: engine A BG
+    Vram_WriteBankControl(1, 0x89); // B: engine A BG + 128 KB
+    Vram_WriteBankControl(2, 0x84); // C: engine B BG
+    Vram_WriteBankControl(4, 0x82); // E: engine A OBJ
+    u8* bgA = mmu.vram;             // bank A is the store's first 128 KB
+    for (u32 i = 0; i < 0x40000; ++i)
+        bgA[i] = static_cast<u8>((i * 37) ^ (i >> 9));
+    for (u32 i = 0; i < 0x20000; ++i)
+        mmu.vram[0x40000 + i] = static_cast<u8>(i * 11); // bank C
+    for (u32 i = 0; i < 0x10000; ++i)
+        mmu.vram[0x80000 + i] = static_cast<u8>((i % 7) ? i * 5 : 0); // bank E: sprite tiles
+    for (u32 i = 0; i < 0x800; i += 2)
+        WriteLE16(mmu.PaletteMemory, i, static_cast<u16>(i * 0x1357));
+    // 128 sprites of 32x32, 16 colours, over the whole screen, every fourth semi-transparent.
+    for (u32 n = 0; n < 128; ++n) {
+        const u16 a0 = static_cast<u16>(((n * 23) % 192) | ((n % 4 == 0) ? 0x0400 : 0));
+        const u16 a1 = static_cast<u16>(((n * 41) % 256) | (2u << 14)); // size 32x32
+        const u16 a2 = static_cast<u16>(((n * 16) & 0x3FF) | ((n & 3) << 10) | ((n & 15) << 12));
+        WriteLE16(mmu.OamMemory, n * 8 + 0, a0);
+        WriteLE16(mmu.OamMemory, n * 8 + 2, a1);
+        WriteLE16(mmu.OamMemory, n * 8 + 4, a2);
+    }
+    Engine2D& a = gpu.mainEngine;
+    // Mode 3: BG0-2 text (16 and 256 colours, 512-wide), BG3 extended 256-colour bitmap rotated.
+    Poke16(0x08, 0 | (1 << 2) | (0 << 8));
+    Poke16(0x0A, 1 | (2 << 2) | (4 << 8) | 0x80 | (1 << 14));
+    Poke16(0x0C, 2 | (1 << 2) | (8 << 8) | (3 << 14));
+    Poke16(0x0E, 3 | 0x80 | (8 << 8) | (1 << 14) | 0x2000);
+    for (int bg = 0; bg < 3; ++bg) {
+        Poke16(0x10 + 4 * bg, static_cast<u16>(17 * bg + 3));
+        Poke16(0x12 + 4 * bg, static_cast<u16>(9 * bg + 1));
+    }
+    Poke16(0x30, 0x00F0);
+    Poke16(0x32, 0x0030);
+    Poke16(0x34, static_cast<u16>(-0x0030));
+    Poke16(0x36, 0x00F0);
+    Poke32(0x38, 12 << 8);
+    Poke32(0x3C, 5 << 8);
+    Poke16(0x40, (20 << 8) | 200);
+    Poke16(0x44, (10 << 8) | 180);
+    Poke16(0x42, (100 << 8) | 250);
+    Poke16(0x46, (50 << 8) | 150);
+    Poke16(0x48, 0x3F3F);
+    Poke16(0x4A, 0x001F);
+    Poke16(0x50, 0x0001 | 0x0010 | 0x0040 | 0x0E00 | 0x2000);
+    Poke16(0x52, 10 | (6 << 8));
+    Poke32(0x00, 0x10000 | 3 | 0x1F00 | 0x6000 | 0x10);
+    a.LatchDisplayControl();
+    for (int bg = 0; bg < 4; ++bg) {
+        a.LatchBgControl(bg);
+        a.LatchBgScroll(bg);
+    }
+    a.LatchAffineOrigin(3);
+    a.LatchWindowInside();
+    a.LatchWindowOutside();
+    a.LatchBlendControl();
+    a.LatchBlendFactors();
+    // Engine B: one text layer.
+    WriteLE16(mmu.arm9Io, 0x1008, 1 << 2);
+    WriteLE32(mmu.arm9Io, 0x1000, 0x10100);
+    gpu.subEngine.LatchDisplayControl();
+    gpu.subEngine.LatchBgControl(0);
+}
+
+void BM_Frame2DBusy(benchmark::State& state) {
+    const u32 scale = static_cast<u32>(state.range(0));
+    const OutputPixelFormat formats[] = {PIXEL_FORMAT_RGBA5551, PIXEL_FORMAT_RGBA6665, PIXEL_FORMAT_RGBA8888};
+    const OutputPixelFormat format = formats[state.range(1)];
+    auto gpu = std::make_unique<GpuCore>();
+    GpuCore* previous = gpuCore;
+    gpuCore = gpu.get();
+    gpu->SetFramebufferSize(256 * scale, 192 * scale);
+    gpu->SetOutputFormat(format);
+    gpu->ApplyPendingFramebufferSettings();
+    BuildBusyScene(*gpu);
+    for (auto _ : state) {
+        for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line)
+            gpu->DrawScanline(line);
+        gpu->FinishFrame();
+        benchmark::DoNotOptimize(gpu->ScreenPixels(0)[100]);
+    }
+    gpuCore = previous;
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(std::to_string(scale) + "x " +
+                   (state.range(1) == 0   ? "5551"
+                    : state.range(1) == 1 ? "6665"
+                                          : "8888"));
+}
+BENCHMARK(BM_Frame2DBusy)->Args({1, 0})->Args({1, 1})->Args({1, 2})->Args({4, 0})->Args({4, 1})->Args({4, 2});
+
+} // namespace
