@@ -123,7 +123,7 @@ void Engine2D::DrawSpriteLine(LineCompositeState& s) {
         u32 row = (line - (sp.attr0 & 0xFF)) & 0xFF;
         if (row >= sp.boxH) continue;
         const bool mosaic = ((sp.attr0 >> 12) & 1) && s.objMosaicActive;
-        if (mosaic) row -= row - s.objMosaicHeightRow->sourceColumn[row];
+        if (mosaic) row = s.objMosaicHeightRow->sourceColumn[row];
         sp.x = static_cast<s32>(sp.attr1 & 0x1FF);
         if (sp.x >= 256) sp.x -= 512;
         sp.priority = (sp.attr2 >> 10) & 3;
