@@ -1,0 +1,212 @@
+// The layer compositors in the engine's layer loop, driven through the bus on a whole graphics core:
+// the 3D layer (scroll over its 512-pixel width, blend by its alpha, a missing or mis-sized frame),
+// line promotion (backdrop-only fill, widening, idempotence) and the sprite blends (semi-transparent
+// and bitmap sprites with their alpha). Expected pixels come from the hardware's rules.
+#include "gfx3d/renderer.h"
+#include "unit/gpu/gpu_fixture.h"
+
+#include "gpu/layer_hooks.h"
+
+#include <vector>
+
+namespace {
+
+constexpr u16 BACKDROP = 0x1234;
+
+// A renderer whose finished frame is a buffer of the test's.
+class FrameRenderer final : public Renderer3D {
+  public:
+    const u32* GetReadBuffer32() override { return missing ? nullptr : frame.data(); }
+    std::vector<u32> frame;
+    bool missing = false;
+};
+
+u16 Blend5(u16 a, u16 b, u32 eva, u32 evb) {
+    u16 r = 0;
+    for (u32 s = 0; s < 15; s += 5)
+        r |= static_cast<u16>(std::min<u32>(31, (((a >> s) & 31) * eva + ((b >> s) & 31) * evb) >> 4) << s);
+    return r;
+}
+u16 Halve6665(u32 p) {
+    return static_cast<u16>(((p & 0x3F) >> 1) | ((((p >> 8) & 0x3F) >> 1) << 5) |
+                            ((((p >> 16) & 0x3F) >> 1) << 10));
+}
+
+class Layers : public GpuFixture {
+  protected:
+    void SetUp() override {
+        GpuFixture::SetUp();
+        previousRenderer = currentRenderer3D;
+        renderer = std::make_unique<FrameRenderer>();
+        currentRenderer3D = renderer.get();
+        W16(0x05000000, BACKDROP);
+    }
+    void TearDown() override {
+        currentRenderer3D = previousRenderer;
+        GpuFixture::TearDown();
+    }
+    // A 256x192 RGBA6665 frame: pixel x of every row has channels x, 3x, 5x (6 bits) and alpha(x).
+    void FillFrame(u32 (*alpha)(u32)) {
+        renderer->frame.assign(256 * 192, 0);
+        for (u32 y = 0; y < 192; ++y)
+            for (u32 x = 0; x < 256; ++x)
+                renderer->frame[y * 256 + x] =
+                    (x & 63) | (((x * 3) & 63) << 8) | (((x * 5) & 63) << 16) | (alpha(x) << 24);
+    }
+    std::unique_ptr<FrameRenderer> renderer;
+    Renderer3D* previousRenderer = nullptr;
+};
+
+TEST_F(Layers, ThreeDLayerScrollsOverItsVirtualWidth) {
+    FillFrame([](u32 x) { return x % 3 ? 31u : 0u; });
+    W32(0x04000000, 0x10000 | 0x0100 | 0x0008); // layers, BG0 shown as the 3D layer
+    for (u16 scroll : {u16{0}, u16{1}, u16{256}, u16{511}}) {
+        W16(0x04000010, scroll);
+        DrawFrame();
+        for (u32 x = 0; x < 256; ++x) {
+            u32 d = x + scroll;
+            if (d >= 512) d -= 512;
+            const bool drawn = d < 256 && d % 3 != 0;
+            const u16 want = drawn ? Halve6665(renderer->frame[d]) : BACKDROP;
+            ASSERT_EQ(Pixel(0, x, 100), want) << "scroll " << scroll << " x " << x;
+        }
+    }
+}
+
+TEST_F(Layers, ThreeDLayerBlendsByItsAlphaAndIsSkippedWithoutAFrame) {
+    FillFrame([](u32 x) { return x < 128 ? 15u : 31u; });
+    W32(0x04000000, 0x10000 | 0x0100 | 0x0008);
+    W16(0x04000050, 0x0040 | 0x2000); // alpha blend, the backdrop a second target; BLDALPHA ignored
+    W16(0x04000052, 0x0010);
+    DrawFrame();
+    for (u32 x = 0; x < 256; ++x) {
+        const u32 s = renderer->frame[x];
+        u16 want;
+        if (x < 128) { // w = alpha + 1 = 16: (s6 * 16 + 2 * t5 * 16) >> 6
+            want = 0;
+            for (u32 c = 0; c < 3; ++c)
+                want |= static_cast<u16>(
+                    ((((s >> (8 * c)) & 63) * 16 + 2 * ((BACKDROP >> (5 * c)) & 31) * 16) >> 6) << (5 * c));
+        } else {
+            want = Halve6665(s); // alpha 31: the 3D colour alone
+        }
+        ASSERT_EQ(Pixel(0, x, 7), want) << x;
+    }
+    // No finished frame, or one of another size: BG0 is not shown and the line stays native.
+    for (int k = 0; k < 2; ++k) {
+        renderer->missing = k == 0;
+        renderer->width = k == 0 ? 256 : 512;
+        renderer->height = k == 0 ? 192 : 384;
+        DrawFrame();
+        for (u32 x = 0; x < 256; ++x)
+            ASSERT_EQ(Pixel(0, x, 50), BACKDROP) << "case " << k << " x " << x;
+        EXPECT_EQ(gpu->mainEngine.lineIsNative[50], 1);
+    }
+}
+
+TEST_F(Layers, PromotionFillsBackdropOnlyLinesAndWidensTheRest) {
+    currentRenderer3D = nullptr; // the test's renderer has no frame output to resize
+    gpu->SetOutputFormat(PIXEL_FORMAT_RGBA6665);
+    gpu->ApplyPendingFramebufferSettings();
+    currentRenderer3D = renderer.get();
+    FillFrame([](u32) { return 0u; }); // a wholly transparent 3D layer still promotes the line
+    // BG1: a text layer (map all tile 1, tile 1 colour 3 on even columns) below the 3D layer.
+    W8(0x04000240, 0x81);
+    for (u32 a = 0; a < 0x800; a += 2)
+        W16(0x06000000 + a, 1);
+    for (u32 row = 0; row < 8; ++row)
+        W16(0x06004000 + 32 + row * 4, 0x0303), W16(0x06004000 + 34 + row * 4, 0x0303);
+    const u16 c3 = 0x5A5A & 0x7FFF;
+    W16(0x05000006, c3);
+    W16(0x0400000A, 1 | (1 << 2)); // priority 1, tiles at 0x4000, map at 0
+    W32(0x04000000, 0x10000 | 0x0100 | 0x0008);
+    W16(0x04000008, 0); // BG0 (3D) priority 0
+
+    auto wide = [](u16 c) {
+        u32 r = 0x1F000000u;
+        for (u32 ch = 0; ch < 3; ++ch) {
+            const u32 v = (c >> (5 * ch)) & 31;
+            r |= ((v << 1) | (v >> 4)) << (8 * ch);
+        }
+        return r;
+    };
+    auto tableWide = [](u16 c) {
+        u32 r = 0;
+        for (u32 ch = 0; ch < 3; ++ch) {
+            const u32 v = (c >> (5 * ch)) & 31;
+            r |= (v ? 2 * v + 1 : 0) << (8 * ch);
+        }
+        return r;
+    };
+    for (bool withBg1 : {false, true}) {
+        W32(0x04000000, 0x10000 | 0x0100 | 0x0008 | (withBg1 ? 0x0200 : 0));
+        gpu->DrawScanline(0);
+        LineCompositeState& s = gpu->mainEngine.lineStates[0];
+        ASSERT_EQ(gpu->mainEngine.lineIsNative[0], 0) << "the line was promoted";
+        const u32* line = static_cast<const u32*>(s.scaledColorLine);
+        for (u32 x = 0; x < 256; ++x) {
+            // Backdrop only: the line's backdrop colour (widened by the conversion table, 0 or 2c + 1) with
+            // alpha 0; else the native line widened by the computed rule and opaque.
+            const u32 want = withBg1 ? wide((x & 1) ? BACKDROP : c3) : tableWide(BACKDROP);
+            ASSERT_EQ(line[x], want) << "with BG1 " << withBg1 << " x " << x;
+        }
+        // A second promotion changes nothing.
+        std::vector<u32> before(line, line + 256);
+        ExpandLineToScaled<PIXEL_FORMAT_RGBA6665>(gpu->mainEngine, s);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), line));
+        for (u32 l = 1; l < 192; ++l)
+            gpu->DrawScanline(l);
+        gpu->FinishFrame();
+    }
+}
+
+TEST_F(Layers, SpriteBlendsUseTheirModeAndAlpha) {
+    const u16 bgColor = 0x0C63, objColor = 0x7C1F, bitmapColor = 0x03FF;
+    W8(0x04000240, 0x81); // A: BG
+    W8(0x04000244, 0x82); // E: OBJ
+    // BG0 opaque everywhere in bgColor (second target).
+    for (u32 a = 0; a < 0x800; a += 2)
+        W16(0x06000000 + a, 1);
+    for (u32 b = 0; b < 32; b += 2)
+        W16(0x06004000 + 32 + b, 0x3333);
+    W16(0x05000006, bgColor);
+    W16(0x04000008, 1 | (1 << 2));
+    // OBJ tile 0 all colour 1; an 8x8 bitmap at bitmap tile 4 (1D, 128-byte steps).
+    for (u32 b = 0; b < 32; b += 2)
+        W16(0x06400000 + b, 0x1111);
+    W16(0x05000202, objColor);
+    for (u32 p = 0; p < 64; ++p)
+        W16(0x06400200 + 2 * p, bitmapColor | 0x8000);
+    struct Sprite {
+        u16 a0, a1, a2;
+    } sprites[] = {
+        {0x0400, 0, 0},               // semi-transparent at x 0
+        {0x0C00, 16, 4 | (12 << 12)}, // bitmap, alpha 12, not rotated, at x 16
+        {0x0D00, 32, 4 | (12 << 12)}, // bitmap, alpha 12, rotated (identity matrix), at x 32
+        {0x0000, 48, 0},              // normal
+    };
+    for (u32 i = 0; i < 4; ++i) {
+        W16(0x07000000 + i * 8, sprites[i].a0);
+        W16(0x07000002 + i * 8, sprites[i].a1);
+        W16(0x07000004 + i * 8, sprites[i].a2);
+    }
+    for (u32 i = 4; i < 128; ++i)
+        W16(0x07000000 + i * 8, 0x0200); // hidden
+    W16(0x07000006, 0x100);
+    W16(0x0700001E, 0x100);
+    W16(0x04000050, 0x0100); // no effect, BG0 a second target
+    W16(0x04000052, 6 | (10 << 8));
+    W32(0x04000000, 0x10000 | 0x0100 | 0x1000 | 0x0010 | 0x0040);
+    DrawFrame();
+    for (u32 y = 0; y < 8; ++y) {
+        for (u32 x = 0; x < 8; ++x) {
+            EXPECT_EQ(Pixel(0, x, y), Blend5(objColor, bgColor, 6, 10)) << "semi-transparent " << x;
+            EXPECT_EQ(Pixel(0, 16 + x, y), Blend5(bitmapColor, bgColor, 13, 3)) << "bitmap, alpha + 1";
+            EXPECT_EQ(Pixel(0, 32 + x, y), Blend5(bitmapColor, bgColor, 12, 4)) << "rotated bitmap, alpha";
+            EXPECT_EQ(Pixel(0, 48 + x, y), objColor) << "normal sprite";
+        }
+        EXPECT_EQ(Pixel(0, 60, y), bgColor);
+    }
+}
+
+} // namespace
