@@ -11,7 +11,7 @@
 #include "core/irq.h"
 #include "core/neighbours/cheats.h"
 #include "core/neighbours/jit.h"
-#include "core/neighbours/wifi.h"
+#include "wifi/wifi.h"
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"

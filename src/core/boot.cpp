@@ -22,7 +22,7 @@
 #include "core/neighbours/movie.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
-#include "core/neighbours/wifi.h"
+#include "wifi/wifi.h"
 #include "core/romload.h"
 #include "core/scheduler.h"
 #include "core/settings.h"

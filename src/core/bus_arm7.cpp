@@ -13,7 +13,7 @@
 #include "core/irq.h"
 #include "core/jitclear.h"
 #include "sound/spu.h"
-#include "core/neighbours/wifi.h"
+#include "wifi/wifi.h"
 #include "core/scheduler.h"
 #include "core/spi.h"
 #include "core/timers.h"

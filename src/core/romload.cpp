@@ -24,7 +24,7 @@
 #include "core/corestate.h"
 #include "core/neighbours/cheats.h"
 #include "core/neighbours/movie.h"
-#include "core/neighbours/wifi.h"
+#include "wifi/wifi.h"
 #include "core/settings.h"
 #include "gpu/gpu.h"
 #include "utils/host_interface.h"

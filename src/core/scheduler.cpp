@@ -16,7 +16,7 @@
 #include "gfx3d/gfx3d.h"
 #include "core/neighbours/jit.h"
 #include "sound/spu.h"
-#include "core/neighbours/wifi.h"
+#include "wifi/wifi.h"
 #include "core/settings.h"
 #include "core/timers.h"
 #include "cpu/armcpu.h"

@@ -1,5 +1,6 @@
 // Region dispatch of both processors' bus functions and the memory-side IO registers.
 #include <cstring>
+#include "wifi/wifi.h"
 #include "core/divsqrt.h"
 #include "core/gxfifo.h"
 #include "core/io_registers.h"
@@ -380,14 +381,20 @@ TEST_F(MmuTest, DebugConsolePortsOnlyWithItsEmulation) {
 }
 
 TEST_F(MmuTest, Arm7WirelessRegistersByHalfword) {
-    Mmu_Write16_Arm7(0x04808010, 0xA1B2);
-    EXPECT_EQ(Mmu_Read16_Arm7(0x04808010), 0xA1B2);
-    EXPECT_EQ(Mmu_Read8_Arm7(0x04808010), 0xB2);
-    EXPECT_EQ(Mmu_Read8_Arm7(0x04808011), 0xA1);
+    // The unit answers only while powered (POWCNT2 bit 1); 0x018 and 0x020 are plain registers.
+    Mmu_Write16_Arm7(0x04000304, 3);
+    WifiLinkManager manager;
+    WifiLinkManager* const previous = wifiLinkManager;
+    wifiLinkManager = &manager;
+    Mmu_Write16_Arm7(0x04808018, 0xA1B2);
+    EXPECT_EQ(Mmu_Read16_Arm7(0x04808018), 0xA1B2);
+    EXPECT_EQ(Mmu_Read8_Arm7(0x04808018), 0xB2);
+    EXPECT_EQ(Mmu_Read8_Arm7(0x04808019), 0xA1);
     Mmu_Write32_Arm7(0x04808020, 0x11223344);
     EXPECT_EQ(Mmu_Read32_Arm7(0x04808020), 0x11223344u);
     EXPECT_EQ(Mmu_Read16_Arm7(0x04808022), 0x1122);
-    Mmu_Write8_Arm7(0x04808010, 0xFF); // byte writes are dropped
-    EXPECT_EQ(Mmu_Read16_Arm7(0x04808010), 0xA1B2);
-    EXPECT_EQ(ReadLE16(mmu.wirelessRam, 0x8010), 0xA1B2);
+    Mmu_Write8_Arm7(0x04808018, 0xFF); // byte writes are dropped
+    EXPECT_EQ(Mmu_Read16_Arm7(0x04808018), 0xA1B2);
+    EXPECT_EQ(ReadLE16(mmu.wirelessRam, 0x8018), 0xA1B2);
+    wifiLinkManager = previous;
 }

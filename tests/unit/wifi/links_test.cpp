@@ -1,0 +1,191 @@
+// The link manager: the filter of incoming link packets, link start-up messages, the adapter
+// list, and two instances exchanging a frame over the loopback ad-hoc link.
+#include <unistd.h>
+
+#include "wifi_fixture.h"
+
+using namespace wifitest;
+
+namespace {
+
+const u8 MAC_A[6] = {0x00, 0x09, 0xBF, 0x00, 0x00, 0x0A};
+const u8 MAC_B[6] = {0x00, 0x09, 0xBF, 0x00, 0x00, 0x0B};
+const u8 BSS[6] = {0x02, 0x09, 0xBF, 0x00, 0x00, 0x01};
+const u8 ALL[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const u8 ELSE[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x99};
+
+class WifiLinkTest : public WifiTest {
+  protected:
+    void SetUp() override {
+        WifiTest::SetUp();
+        SetMac(MAC_A);
+        SetBssid(BSS);
+    }
+    bool Accepts(const std::vector<u8>& packet) {
+        u8 h[12];
+        u32 length = 0;
+        return manager->FilterIncoming(packet.data(), (u32)packet.size(), h, &length) != nullptr;
+    }
+};
+
+TEST_F(WifiLinkTest, FilterTakesWhatIsAddressedToThisUnit) {
+    struct Case {
+        u16 fc;
+        const u8 *a1, *a2, *a3;
+        bool accept;
+        const char* what;
+    } cases[] = {
+        {0x0080, ELSE, ELSE, ELSE, true, "any beacon"},
+        {0x0080, ELSE, MAC_A, ELSE, false, "our own beacon"},
+        {0x0040, MAC_A, ELSE, ELSE, true, "management to us"},
+        {0x0040, ALL, ELSE, BSS, true, "management broadcast in our BSS"},
+        {0x0040, ALL, ELSE, ELSE, false, "management broadcast elsewhere"},
+        {0x0094, MAC_A, ELSE, ELSE, false, "control subtype 9"},
+        {0x00A4, BSS, ELSE, ELSE, true, "PS-poll to our BSS"},
+        {0x00C4, MAC_A, MAC_A, ELSE, true, "CTS to us (no source check)"},
+        {0x00E4, ALL, BSS, ELSE, true, "CF-end from our BSS"},
+        {0x0008, MAC_A, ELSE, ELSE, true, "data to us"},
+        {0x0008, ALL, MAC_A, BSS, false, "our own broadcast"},
+        {0x0208, ALL, BSS, ELSE, true, "data from the distribution system"},
+        {0x0208, MAC_A, BSS, MAC_A, false, "from-DS data whose source is us"},
+        {0x0108, MAC_A, ELSE, ELSE, false, "to-DS data"},
+        {0x0308, MAC_A, ELSE, ELSE, false, "DS-to-DS data"},
+        {0x000C, MAC_A, ELSE, ELSE, false, "type 3"},
+    };
+    testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        const std::vector<u8> f = Frame80211(c.fc, c.a1, c.a2, c.a3, 4);
+        EXPECT_EQ(Accepts(LinkPacket(f, (u16)f.size())), c.accept) << c.what;
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("WIFI: Rejecting data packet with frame control STA-to-DS."), std::string::npos);
+    EXPECT_NE(out.find("WIFI: Rejecting data packet with frame control DS-to-DS."), std::string::npos);
+}
+
+TEST_F(WifiLinkTest, FilterRefusesBadPackets) {
+    const std::vector<u8> f = Frame80211(0x0008, MAC_A, ELSE, ELSE, 8);
+    const std::vector<u8> good = LinkPacket(f, (u16)f.size());
+    ASSERT_TRUE(Accepts(good));
+    std::vector<u8> badTag = good;
+    badTag[7] = 'X';
+    std::vector<u8> badSize = good;
+    badSize[8] = 20;
+    const std::vector<u8> longer = LinkPacket(f, (u16)(f.size() + 1));
+    const std::vector<u8> huge = LinkPacket(f, 0xFFFF);
+    std::vector<u8> big(16 + 2400, 0);
+    std::memcpy(big.data() + 16, f.data(), f.size());
+    std::memcpy(big.data(), good.data(), 16);
+    WriteLE16(big.data(), 12, 2347);
+    const std::vector<u8> shortFrame = LinkPacket(std::vector<u8>(f.begin(), f.begin() + 20), 20);
+    const std::vector<u8> shortCts = LinkPacket(std::vector<u8>(f.begin(), f.begin() + 9), 9);
+    struct Case {
+        std::vector<u8> packet;
+        const char* what;
+    } cases[] = {
+        {badTag, "tag"},
+        {badSize, "header size"},
+        {longer, "length beyond the bytes received"},
+        {huge, "length 0xFFFF"},
+        {big, "length beyond the record"},
+        {shortFrame, "data frame without its third address"},
+        {shortCts, "control frame without its first address"},
+        {std::vector<u8>(good.begin(), good.begin() + 15), "shorter than the link header"},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(Accepts(c.packet)) << c.what;
+
+    // In a batch a lying length may not walk past the bytes written.
+    WifiPacketBatch batch{};
+    std::memcpy(batch.bytes, huge.data(), huge.size());
+    batch.writeOffset = huge.size();
+    batch.count = 5;
+    manager->QueueAdhocBatch(batch);
+    EXPECT_EQ(manager->QueuedFrames(), 0u);
+}
+
+TEST_F(WifiLinkTest, StartWithoutSocketsOrCaptureStillAnswersProbes) {
+    manager->SetEmulationLevel(WIFI_LEVEL_NORMAL);
+    testing::internal::CaptureStdout();
+    manager->StartLinks();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("WIFI: MAC Address = "), std::string::npos);
+    EXPECT_NE(out.find("Ad-hoc mode requires sockets"), std::string::npos);
+    EXPECT_NE(out.find("Infrastructure mode requires libpcap"), std::string::npos);
+    EXPECT_EQ(manager->GetActiveEmulationLevel(), WIFI_LEVEL_NORMAL);
+    EXPECT_TRUE(manager->IsWirelessEnabled());
+    const std::vector<u8> probe = Frame80211(0x0040, ALL, MAC_A, ALL, 4);
+    u8 tx[12] = {};
+    WriteLE16(tx, 10, (u16)probe.size());
+    manager->SendFrame(tx, probe.data());
+    EXPECT_EQ(manager->QueuedFrames(), 1u);
+    manager->StopLinks();
+    EXPECT_EQ(manager->QueuedFrames(), 0u);
+    EXPECT_EQ(manager->receiveProgress, 0u);
+}
+
+// Two instances in one process, each with its own socket on the loopback broadcast address.
+TEST_F(WifiLinkTest, TwoInstancesExchangeAFrameOverLoopback) {
+    const u16 port = (u16)(20000 + (::getpid() % 20000));
+    WifiLinkManager other;
+    for (WifiLinkManager* m : {manager.get(), &other}) {
+        m->SetSocketsAvailable(true);
+        m->SetEmulationLevel(WIFI_LEVEL_NORMAL);
+        m->AdhocSettings().port = port;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(m->StartLinks());
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(out.find("WIFI: Ad-hoc: Initialization successful."), std::string::npos) << out;
+    }
+    for (u32 i = 0; i < 6; i += 2) {
+        WifiReg(other.state, W_MACADDR + i) = ReadLE16(MAC_B, i);
+        WifiReg(other.state, W_BSSID + i) = ReadLE16(BSS, i);
+    }
+    std::vector<u8> frame = Frame80211(0x0008, ALL, MAC_A, BSS, 12);
+    frame[30] = 0x5A;
+    u8 tx[12] = {};
+    tx[8] = 20;
+    WriteLE16(tx, 10, (u16)frame.size());
+    manager->SendFrame(tx, frame.data());
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (other.QueuedFrames() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(other.QueuedFrames(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(manager->QueuedFrames(), 0u) << "our own broadcast comes back and is dropped";
+    ASSERT_TRUE(other.TakeQueuedRecord());
+    EXPECT_EQ(other.currentRecord.frame[30], 0x5A);
+    EXPECT_EQ(ReadLE16(other.currentRecord.header, 8), frame.size());
+    EXPECT_EQ(ReadLE16(other.currentRecord.header, 6), 0x14) << "sent at 2 Mbit/s";
+    other.StopLinks();
+    manager->StopLinks();
+}
+
+TEST_F(WifiLinkTest, AdapterListAndIndex) {
+    FakeCapture fake;
+    manager->SetPacketCaptureApi(&fake);
+    std::vector<std::string> names;
+    EXPECT_EQ(Wifi_ListCaptureAdapters(&names), 2);
+    EXPECT_EQ(names, (std::vector<std::string>{"First adapter", "eth1"})) << "a device without description by name";
+    EXPECT_EQ(Wifi_ListCaptureAdapters(nullptr), -1);
+
+    manager->SetEmulationLevel(WIFI_LEVEL_NORMAL);
+    manager->SetBridgeAdapterIndex(1);
+    testing::internal::CaptureStdout();
+    manager->StartLinks();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Device eth1 successfully opened."), std::string::npos);
+    EXPECT_EQ(fake.opened, "eth1");
+    EXPECT_TRUE(manager->softAp.IsRunning());
+    manager->StopLinks();
+    EXPECT_FALSE(manager->softAp.IsRunning());
+
+    manager->SetBridgeAdapterIndex(7);
+    testing::internal::CaptureStdout();
+    manager->StartLinks();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Failed to open device 7"), std::string::npos);
+    EXPECT_FALSE(manager->softAp.IsRunning());
+    manager->SetPacketCaptureApi(nullptr);
+    EXPECT_FALSE(manager->HasRealPacketCaptureApi());
+}
+
+} // namespace
