@@ -1,6 +1,7 @@
 #include "rtc/rtc.h"
 
 #include <cstring>
+#include "core/io_registers.h"
 
 RtcState rtc;
 
@@ -9,12 +10,6 @@ namespace {
 constexpr u8 STATUS1_24_HOUR = 0x02;
 constexpr u8 REGISTER_LENGTHS[8] = {8, 8, 56, 24, 0, 24, 8, 8};
 
-constexpr u16 PORT_DATA = 1u << 0;
-constexpr u16 PORT_CLOCK = 1u << 1;
-constexpr u16 PORT_SELECT = 1u << 2;
-constexpr u16 PORT_DATA_OUT = 1u << 4;
-constexpr u16 PORT_CLOCK_OUT = 1u << 5;
-constexpr u16 PORT_SELECT_OUT = 1u << 6;
 
 u8 Bcd(int n) {
     return (u8)((n / 10) * 16 + n % 10);
@@ -126,10 +121,10 @@ void Rtc_Reset() {
 }
 
 void Rtc_SerialWrite(u16 v) {
-    rtc.dataDirection = (v & PORT_DATA_OUT) ? 1 : 0;
-    rtc.data = rtc.dataDirection ? (u8)(v & PORT_DATA) : rtc.previousData;
-    rtc.clock = (v & PORT_CLOCK_OUT) ? (u8)((v & PORT_CLOCK) >> 1) : rtc.previousClock;
-    rtc.select = (v & PORT_SELECT_OUT) ? (u8)((v & PORT_SELECT) >> 2) : rtc.previousSelect;
+    rtc.dataDirection = (v & RTC_DATA_OUT) ? 1 : 0;
+    rtc.data = rtc.dataDirection ? (u8)(v & RTC_DATA) : rtc.previousData;
+    rtc.clock = (v & RTC_CLOCK_OUT) ? (u8)((v & RTC_CLOCK) >> 1) : rtc.previousClock;
+    rtc.select = (v & RTC_SELECT_OUT) ? (u8)((v & RTC_SELECT) >> 2) : rtc.previousSelect;
     const bool falling = rtc.previousClock == 1 && rtc.clock == 0;
     const u8 length = rtc.registerLengths[(rtc.command >> 1) & 7];
 
@@ -164,9 +159,9 @@ void Rtc_SerialWrite(u16 v) {
             break;
         }
         if (!falling) break;
-        rtc.portOutput = (u16)((v & ~PORT_DATA) | (rtc.bitPosition < 64 && DataBit(rtc.bitPosition) ? 1 : 0));
+        rtc.portOutput = (u16)((v & ~RTC_DATA) | (rtc.bitPosition < 64 && DataBit(rtc.bitPosition) ? 1 : 0));
         rtc.bitPosition++;
-        if (rtc.bitPosition >= length || !(v & PORT_SELECT)) rtc.state = RTC_STATE_IDLE;
+        if (rtc.bitPosition >= length || !(v & RTC_SELECT)) rtc.state = RTC_STATE_IDLE;
         break;
     default:
         rtc.state = RTC_STATE_IDLE;

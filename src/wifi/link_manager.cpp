@@ -141,8 +141,8 @@ const u8* WifiLinkManager::FilterIncoming(const u8* packet, u32 size, u8* rxHead
     if (length < needed) return nullptr;
 
     u8 mac[6], bssid[6];
-    Register6(state, W_MACADDR, mac);
-    Register6(state, W_BSSID, bssid);
+    Register6(state, W_MACADDR_0, mac);
+    Register6(state, W_BSSID_0, bssid);
     const u8* a1 = frame + 4;
     const u8* a2 = frame + 10;
     const u8* a3 = frame + 16;

@@ -375,7 +375,7 @@ void SpecialWrite(WifiLinkManager& m, u32 r, u16 v, bool sideEffects) {
         u16& c = WifiReg(s, W_US_COMPARECNT);
         c = (u16)((c & ~1u) | (v & 1));
         if (v & 2) {
-            if (!(c & 2)) WifiReg(s, W_BEACONCOUNT1) = WifiReg(s, W_BEACONINT) & 0x3FF;
+            if (!(c & 2)) WifiReg(s, W_BEACON_COUNT) = WifiReg(s, W_BEACONINT) & 0x3FF;
             if (c & 1) Wifi_BeaconEvent();
             c &= (u16)~2u;
         }
@@ -431,7 +431,7 @@ void Wifi_ResetState(WifiLinkManager* manager) {
     WifiReg(s, W_POWERSTATE) |= 0x200;
     WifiReg(s, W_BB_POWER) = 0x800D;
     WifiReg(s, W_RF_PINS) |= 4;
-    for (u32 r = W_MACADDR; r < W_BSSID + 6; r += 2)
+    for (u32 r = W_MACADDR_0; r < W_BSSID_0 + 6; r += 2)
         WifiReg(s, r) = 0xFFFF;
 }
 

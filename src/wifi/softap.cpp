@@ -224,8 +224,8 @@ void WifiSoftAp_CaptureCallback(u8* user, const PacketCaptureRecord* record, con
     const u32 n = record->capturedLength;
     if (n <= 14) return;
     u8 mac[6], bssid[6];
-    Register6(*context->state, W_MACADDR, mac);
-    Register6(*context->state, W_BSSID, bssid);
+    Register6(*context->state, W_MACADDR_0, mac);
+    Register6(*context->state, W_BSSID_0, bssid);
     const bool forUs = Equal6(bytes, mac) || (Equal6(bytes, BROADCAST) && Equal6(bssid, SOFTAP_ADDRESS));
     if (!forUs || Equal6(bytes + 6, mac)) return;
     const u32 rounded = (n + 21) & ~3u;

@@ -11,7 +11,6 @@ namespace {
 u32 crcTable[256];
 bool crcTableBuilt = false;
 
-constexpr u32 IRQ_BIT_WIFI = 24;
 constexpr u32 SLOT_LOCATION[5] = {W_TXBUF_LOC1, W_TXBUF_CMD, W_TXBUF_LOC2, W_TXBUF_LOC3, W_TXBUF_BEACON};
 
 WifiState& State() {
@@ -124,11 +123,11 @@ void Wifi_SetIfBit(u32 bit) {
 void Wifi_BeaconEvent() {
     WifiState& s = State();
     const u16 compare = WifiReg(s, W_US_COMPARECNT);
-    if (!(compare & 2)) WifiReg(s, W_BEACONCOUNT1) = WifiReg(s, W_BEACONINT) & 0x3FF;
+    if (!(compare & 2)) WifiReg(s, W_BEACON_COUNT) = WifiReg(s, W_BEACONINT) & 0x3FF;
     if (!(compare & 1)) return;
     Wifi_SetIfBit(14);
     WifiReg(s, W_TXREQ_READ) &= (u16)~0x0Du;
-    WifiReg(s, W_BEACONCOUNT2) = 0xFFFF;
+    WifiReg(s, W_POST_BEACON) = 0xFFFF;
     if (WifiReg(s, W_TXBUF_BEACON) & 0x8000) {
         WifiReg(s, W_TXBUSY) |= 0x10;
         WifiReg(s, W_RF_PINS) = 0x46;
@@ -261,13 +260,13 @@ void Wifi_UsecTick() {
     }
     const u16 counterLow = WifiReg(s, W_US_COUNT0);
     if ((counterLow & 0x3FF) == 0) {
-        u16& beacon1 = WifiReg(s, W_BEACONCOUNT1);
+        u16& beacon1 = WifiReg(s, W_BEACON_COUNT);
         beacon1--;
         if (beacon1 == (WifiReg(s, W_PRE_BEACON) >> 10))
             Wifi_RaiseIrqEvent(15);
         else if (beacon1 == 0)
             Wifi_BeaconEvent();
-        u16& beacon2 = WifiReg(s, W_BEACONCOUNT2);
+        u16& beacon2 = WifiReg(s, W_POST_BEACON);
         if (beacon2 != 0 && --beacon2 == 0) Wifi_RaiseIrqEvent(13);
     }
     if ((WifiReg(s, W_US_COMPARECNT) & 1) && Read64(s, W_US_COUNT0) == Read64(s, W_US_COMPARE0)) Wifi_BeaconEvent();
@@ -326,7 +325,7 @@ void Wifi_MakeRxHeader(const WifiState& s, u8* header, const u8* frame, bool two
     const u16 fc = ReadLE16(frame, 0);
     auto matches = [&](u32 offset) {
         for (u32 i = 0; i < 6; i += 2)
-            if (ReadLE16(frame, offset + i) != s.regs[(W_BSSID + i) / 2]) return false;
+            if (ReadLE16(frame, offset + i) != s.regs[(W_BSSID_0 + i) / 2]) return false;
         return true;
     };
     const u32 type = (fc >> 2) & 3;

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     // Some inputs take the unit's own addresses from their first bytes, so filters can match.
     if (size >= 12 && (data[0] & 1)) {
         for (u32 i = 0; i < 6; i += 2) {
-            WifiReg(manager->state, W_MACADDR + i) = ReadLE16(data, i);
-            WifiReg(manager->state, W_BSSID + i) = ReadLE16(data, 6 + i);
+            WifiReg(manager->state, W_MACADDR_0 + i) = ReadLE16(data, i);
+            WifiReg(manager->state, W_BSSID_0 + i) = ReadLE16(data, 6 + i);
         }
     }
     u8 header[12];

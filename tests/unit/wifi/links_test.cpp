@@ -137,8 +137,8 @@ TEST_F(WifiLinkTest, TwoInstancesExchangeAFrameOverLoopback) {
         ASSERT_NE(out.find("WIFI: Ad-hoc: Initialization successful."), std::string::npos) << out;
     }
     for (u32 i = 0; i < 6; i += 2) {
-        WifiReg(other.state, W_MACADDR + i) = ReadLE16(MAC_B, i);
-        WifiReg(other.state, W_BSSID + i) = ReadLE16(BSS, i);
+        WifiReg(other.state, W_MACADDR_0 + i) = ReadLE16(MAC_B, i);
+        WifiReg(other.state, W_BSSID_0 + i) = ReadLE16(BSS, i);
     }
     std::vector<u8> frame = Frame80211(0x0008, ALL, MAC_A, BSS, 12);
     frame[30] = 0x5A;

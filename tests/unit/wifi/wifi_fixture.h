@@ -44,11 +44,11 @@ class WifiTest : public ::testing::Test {
     WifiState& S() { return manager->state; }
     void SetMac(const u8* mac) {
         for (u32 i = 0; i < 6; i += 2)
-            Wr(W_MACADDR + i, ReadLE16(mac, i));
+            Wr(W_MACADDR_0 + i, ReadLE16(mac, i));
     }
     void SetBssid(const u8* bssid) {
         for (u32 i = 0; i < 6; i += 2)
-            Wr(W_BSSID + i, ReadLE16(bssid, i));
+            Wr(W_BSSID_0 + i, ReadLE16(bssid, i));
     }
     // A TX header and frame at RAM byte address; length counts the frame check sequence.
     void PutFrame(u32 address, const std::vector<u8>& frame, u16 length, u8 rate = 20) {
