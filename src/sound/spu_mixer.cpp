@@ -140,7 +140,8 @@ template <int MODE, int FMT, int PAN> void MixRun(SpuCore& core, SpuChannel& ch)
             const s32 v = ch.status ? Fetch<FMT>(ch, ch.position) : 0;
             ch.historyIndex++;
             ch.history[ch.historyIndex & 3] = (s16)v;
-            ch.position++;
+            // Wrapping, not overflowing: a looping ADPCM sample under 4 words runs on for ever.
+            ch.position = (s32)((u32)ch.position + 1);
             EndOfSample<FMT>(ch);
         }
         if constexpr (PAN != PAN_ADVANCE) Accumulate<PAN>(core, ch, Interpolate<MODE>(ch));

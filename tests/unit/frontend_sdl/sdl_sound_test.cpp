@@ -1,0 +1,83 @@
+// The SDL sound output, with SDL's disk driver writing what it plays to a file, so no sound
+// card is needed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/sdl_audio/sdl_sound.h"
+
+namespace {
+
+class SdlSound : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        path = ::testing::TempDir() + "sdl_sound_" + std::to_string(getpid()) + ".raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "1", 1);
+    }
+    void TearDown() override {
+        SoundCoreSdl.shutdown();
+        std::remove(path.c_str());
+    }
+    // Plays the samples and returns what the device wrote.
+    std::vector<s16> Play(const std::vector<s16>& samples, int volume, bool mute) {
+        EXPECT_EQ(SoundCoreSdl.init(8192), 0);
+        SoundCoreSdl.setVolume(volume);
+        if (mute) SoundCoreSdl.mute();
+        EXPECT_EQ(SoundCoreSdl.freeSpace(), 8192u);
+        SoundCoreSdl.writeSamples(samples.data(), (u32)samples.size() / 2);
+        EXPECT_LE(SoundCoreSdl.freeSpace(), 8192u - samples.size() / 2 + 1024);
+        for (int i = 0; i < 400 && SoundCoreSdl.freeSpace() < 8192; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(SoundCoreSdl.freeSpace(), 8192u) << "the device took everything queued";
+        SoundCoreSdl.unmute();
+        SoundCoreSdl.shutdown();
+        std::ifstream f(path, std::ios::binary);
+        std::vector<char> raw((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::vector<s16> out(raw.size() / 2);
+        std::memcpy(out.data(), raw.data(), out.size() * 2);
+        return out;
+    }
+    std::string path;
+};
+
+TEST_F(SdlSound, TheDeviceReceivesTheQueuedSamplesScaledByVolume) {
+    std::vector<s16> samples(2 * 3000);
+    for (size_t i = 0; i < samples.size(); i++)
+        samples[i] = (s16)((i * 131) % 20000 - 10000);
+    struct Case {
+        int volume;
+        bool mute;
+    } cases[] = {{100, false}, {50, false}, {100, true}};
+    for (const Case& c : cases) {
+        const std::vector<s16> played = Play(samples, c.volume, c.mute);
+        ASSERT_GE(played.size(), samples.size()) << "volume " << c.volume;
+        for (size_t i = 0; i < samples.size(); i++)
+            ASSERT_EQ(played[i], c.mute ? 0 : samples[i] * c.volume / 100)
+                << "sample " << i << " volume " << c.volume;
+    }
+}
+
+TEST_F(SdlSound, TheSoundUnitSelectsAndFeedsIt) {
+    ASSERT_TRUE(SdlSound_Register());
+    ASSERT_EQ(Spu_Init(SNDCORE_SDL, 2048), 0);
+    EXPECT_EQ(Spu_GetSoundCore(), &SoundCoreSdl);
+    EXPECT_EQ(SoundCoreSdl.freeSpace(), 4096u) << "initialised with twice the buffer";
+    Spu_SetSynchMode(0, SpuSynchMethod);
+    Spu_PushToSoundCore(); // mixes the output copy: 2048 samples of silence
+    EXPECT_LE(SoundCoreSdl.freeSpace(), 4096u - 2048u + 1024u);
+    SdlSound_StartWriter();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SdlSound_StopWriter();
+    Spu_Shutdown();
+    EXPECT_EQ(Spu_GetSoundCore(), nullptr);
+}
+
+} // namespace
