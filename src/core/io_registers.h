@@ -492,7 +492,39 @@ constexpr u32 SoundChannelRegister(u32 reg0, u32 n) {
 }
 static_assert(SoundChannelRegister(REG_SOUND0CNT, SOUND_CHANNEL_COUNT) == REG_SOUNDCNT);
 static_assert(REG_SOUND_END == 0x520);
-// The channel and mixer fields are in sound/spu_regs.h.
+// Offsets of the registers within one channel's 16 bytes.
+constexpr u32 SOUNDx_CNT = REG_SOUND0CNT - REG_SOUND0CNT;
+constexpr u32 SOUNDx_SAD = REG_SOUND0SAD - REG_SOUND0CNT;
+constexpr u32 SOUNDx_TMR = REG_SOUND0TMR - REG_SOUND0CNT;
+constexpr u32 SOUNDx_PNT = REG_SOUND0PNT - REG_SOUND0CNT;
+constexpr u32 SOUNDx_LEN = REG_SOUND0LEN - REG_SOUND0CNT;
+// SOUNDxCNT
+constexpr IoField SOUNDxCNT_VOLUME{0, 7};
+constexpr IoField SOUNDxCNT_SHIFT{8, 2}; // volume divider: 1, 2, 4, 16
+constexpr IoField SOUNDxCNT_HOLD{15, 1};
+constexpr IoField SOUNDxCNT_PAN{16, 7};
+constexpr IoField SOUNDxCNT_DUTY{24, 3};
+constexpr IoField SOUNDxCNT_REPEAT{27, 2}; // 1 loops, 2 one-shot
+constexpr IoField SOUNDxCNT_FORMAT{29, 2}; // PCM8, PCM16, IMA-ADPCM, PSG/noise
+constexpr IoField SOUNDxCNT_START{31, 1};
+static_assert(IoFieldsDisjoint({SOUNDxCNT_VOLUME, SOUNDxCNT_SHIFT, SOUNDxCNT_HOLD, SOUNDxCNT_PAN, SOUNDxCNT_DUTY,
+                                SOUNDxCNT_REPEAT, SOUNDxCNT_FORMAT, SOUNDxCNT_START},
+                               32));
+constexpr u32 SOUND_REPEAT_LOOP = 1;
+constexpr u32 SOUND_REPEAT_ONESHOT = 2;
+// SOUNDxSAD and SNDCAPxDAD keep address bits 2-26; SOUNDxLEN 22 bits
+constexpr u32 SOUNDxSAD_MASK = 0x07FFFFFC;
+constexpr u32 SOUNDxLEN_MASK = 0x003FFFFF;
+// SOUNDCNT
+constexpr IoField SOUNDCNT_VOLUME{0, 7};
+constexpr IoField SOUNDCNT_LEFT{8, 2}; // 0 mixer, 1 channel 1, 2 channel 3, 3 both
+constexpr IoField SOUNDCNT_RIGHT{10, 2};
+constexpr IoField SOUNDCNT_CH1_HELD{12, 1}; // channel 1 left out of the mixer
+constexpr IoField SOUNDCNT_CH3_HELD{13, 1};
+constexpr IoField SOUNDCNT_ENABLE{15, 1};
+static_assert(IoFieldsDisjoint({SOUNDCNT_VOLUME, SOUNDCNT_LEFT, SOUNDCNT_RIGHT, SOUNDCNT_CH1_HELD, SOUNDCNT_CH3_HELD,
+                                SOUNDCNT_ENABLE},
+                               16));
 // SOUNDBIAS
 constexpr u32 SOUNDBIAS_MASK = 0x3FF;
 constexpr u32 SOUNDBIAS_DEFAULT = 0x200;

@@ -11,7 +11,7 @@
 #include "core/settings.h"
 #include "sound/audio_sync.h"
 #include "sound/spu.h"
-#include "sound/spu_regs.h"
+#include "core/io_registers.h"
 #include "sound/spu_tables.h"
 #include "sound/wav_recorder.h"
 
@@ -87,7 +87,7 @@ int Spu_Init(int coreId, int bufferSize) {
         }
         SpuOutputCore->Reset();
     }
-    std::memset(mmu.arm7Io + SOUND_CHANNEL_BASE, 0, SNDCAP1LEN - SOUND_CHANNEL_BASE + 1);
+    std::memset(mmu.arm7Io + REG_SOUND0CNT, 0, REG_SNDCAP1LEN - REG_SOUND0CNT + 1);
     SpuSampleFraction = 0.0;
     Spu_SetSynchMode(coreSettings.spuSyncMode, coreSettings.spuSyncMethod);
     return Spu_ChangeSoundCore(coreId, bufferSize);
@@ -104,8 +104,8 @@ void Spu_Shutdown() {
 void Spu_Reset(bool setBias) {
     Spu_Init(SpuCoreId, SpuBufferSize);
     if (!setBias) return;
-    SpuEmulationCore->bias = 0x200;
-    if (SpuOutputCore) SpuOutputCore->bias = 0x200;
+    SpuEmulationCore->bias = SOUNDBIAS_DEFAULT;
+    if (SpuOutputCore) SpuOutputCore->bias = SOUNDBIAS_DEFAULT;
 }
 
 int Spu_ChangeSoundCore(int coreId, int bufferSize) {

@@ -141,6 +141,8 @@ void SpuChannel_ComputeStep(SpuChannel& ch);
 // Samples of the sound unit: the ARM7 view with the BIOS readable, hooks and watch lists.
 u8 Spu_ReadSample8(u32 address);
 u16 Spu_ReadSample16(u32 address);
+// The step-table index in an ADPCM sample's header.
+s32 Spu_ReadAdpcmHeaderIndex(u32 sourceAddress);
 
 // Mixer.
 void Spu_MixChannel(bool mix, SpuCore& core, SpuChannel& ch);

@@ -69,8 +69,7 @@ void SpuChannel_WrapAdpcm(SpuChannel& ch) {
     s16& newest = ch.history[ch.historyIndex & 3];
     if (ch.adpcmLoopIndex == SPU_ADPCM_LOOP_RECOVER) {
         newest = (s16)Spu_ReadSample16(ch.sourceAddress);
-        const s32 index = Spu_ReadSample8(ch.sourceAddress + 2) & 0x7F;
-        ch.adpcmIndex = index > 88 ? 88 : index;
+        ch.adpcmIndex = Spu_ReadAdpcmHeaderIndex(ch.sourceAddress);
     } else {
         newest = ch.adpcmLoopSample;
         ch.adpcmIndex = ch.adpcmLoopIndex;

@@ -6,7 +6,7 @@
 
 #include "core/memaccess.h"
 #include "sound/spu.h"
-#include "sound/spu_regs.h"
+#include "core/io_registers.h"
 
 SpuCore::SpuCore(u32 bufferSamples)
     : bufferSize(bufferSamples), mixStorage(new s32[bufferSamples * 2]),
@@ -39,6 +39,12 @@ u16 Spu_ReadSample16(u32 address) {
     return MemAccess_Read16<ARMCPU_ARM7, MEM_ACCESS_DEBUG>(address);
 }
 
+s32 Spu_ReadAdpcmHeaderIndex(u32 sourceAddress) {
+    const s32 index = Spu_ReadSample8(sourceAddress + 2) & 0x7F;
+    // The tables have 89 rows; a header index past them plays as the last row.
+    return index > 88 ? 88 : index;
+}
+
 void SpuChannel_ComputeStep(SpuChannel& ch) {
     // Ceiling of 33513982 x 2^32 / (88200 x (65536 - timer)): source samples per 44100 Hz
     // output sample in 32.32 fixed point.
@@ -66,9 +72,7 @@ void SpuChannel_KeyOn(SpuCore& core, u32 n) {
     switch (ch.format) {
     case SPU_FORMAT_ADPCM: {
         ch.history[0] = (s16)Spu_ReadSample16(ch.sourceAddress);
-        const s32 index = Spu_ReadSample8(ch.sourceAddress + 2) & 0x7F;
-        // The tables have 89 rows; a header index past them plays as the last row.
-        ch.adpcmIndex = index > 88 ? 88 : index;
+        ch.adpcmIndex = Spu_ReadAdpcmHeaderIndex(ch.sourceAddress);
         ch.adpcmLoopIndex = SPU_ADPCM_LOOP_RECOVER;
         ch.position = -3;
         break;
@@ -104,111 +108,107 @@ void Spu_UpdateCapture(SpuCore& core, u32 unit) {
 
 namespace {
 
+constexpr u32 CHANNELS_END = SoundChannelRegister(REG_SOUND0CNT, SOUND_CHANNEL_COUNT);
+
 void SetByte32(u32& field, u32 byte, u8 value) {
     field = (field & ~(0xFFu << (byte * 8))) | ((u32)value << (byte * 8));
 }
 void SetByte16(u16& field, u32 byte, u8 value) {
     field = (u16)((field & ~(0xFFu << (byte * 8))) | ((u32)value << (byte * 8)));
 }
-
-// Address registers keep bits 2-26.
-void SetAddressByte(u32& field, u32 byte, u8 value) {
-    static const u8 MASKS[4] = {0xFC, 0xFF, 0xFF, 0x07};
-    SetByte32(field, byte, value & MASKS[byte]);
+// The byte of a register's mask that byte `byte` of the register may change.
+constexpr u8 MaskByte(u32 mask, u32 byte) {
+    return (u8)(mask >> (8 * byte));
 }
 
-void WriteChannelByte(SpuChannel& ch, u32 r, u8 v) {
-    switch (r) {
-    case SOUNDCNT_VOLUME_BYTE:
-        ch.volume = v & 0x7F;
-        break;
-    case SOUNDCNT_SHIFT_BYTE:
-        ch.dataShift = v & 3;
-        ch.hold = (v >> 7) & 1;
-        break;
-    case SOUNDCNT_PAN_BYTE:
-        ch.pan = v & 0x7F;
-        break;
-    case SOUNDCNT_FORMAT_BYTE:
-        ch.waveDuty = v & 7;
-        ch.repeatMode = (v >> 3) & 3;
-        ch.format = (v >> 5) & 3;
-        ch.keyOn = (v >> 7) & 1;
-        break;
-    case SOUNDSAD + 0:
-    case SOUNDSAD + 1:
-    case SOUNDSAD + 2:
-    case SOUNDSAD + 3:
-        SetAddressByte(ch.sourceAddress, r - SOUNDSAD, v);
-        break;
-    case SOUNDTMR + 0:
-    case SOUNDTMR + 1:
-        SetByte16(ch.timer, r - SOUNDTMR, v);
-        SpuChannel_ComputeStep(ch);
-        break;
-    case SOUNDPNT + 0:
-    case SOUNDPNT + 1:
-        SetByte16(ch.loopStart, r - SOUNDPNT, v);
-        break;
-    case SOUNDLEN + 0:
-    case SOUNDLEN + 1:
-        SetByte32(ch.length, r - SOUNDLEN, v);
-        break;
-    case SOUNDLEN + 2:
-        SetByte32(ch.length, 2, v & 0x3F);
-        break;
-    default:
-        break;
+// A byte written at `byte` of a control register changes the fields that lie in it.
+struct ByteWrite {
+    u32 value; // the byte in its place in the register
+    u32 covered;
+    ByteWrite(u32 byte, u8 v) : value((u32)v << (8 * byte)), covered(0xFFu << (8 * byte)) {}
+    template <typename T> void Take(const IoField& f, T& field) const {
+        if (f.Mask() & covered) field = (T)f.Get(value);
     }
+};
+
+u32 ChannelControl(const SpuChannel& ch) {
+    return SOUNDxCNT_VOLUME.Put(ch.volume) | SOUNDxCNT_SHIFT.Put(ch.dataShift) | SOUNDxCNT_HOLD.Put(ch.hold) |
+           SOUNDxCNT_PAN.Put(ch.pan) | SOUNDxCNT_DUTY.Put(ch.waveDuty) | SOUNDxCNT_REPEAT.Put(ch.repeatMode) |
+           SOUNDxCNT_FORMAT.Put(ch.format) | SOUNDxCNT_START.Put(ch.status);
+}
+
+u32 MasterControl(const SpuCore& core) {
+    return SOUNDCNT_VOLUME.Put(core.masterVolume) | SOUNDCNT_LEFT.Put(core.leftSource) |
+           SOUNDCNT_RIGHT.Put(core.rightSource) | SOUNDCNT_CH1_HELD.Put(core.channel1Held) |
+           SOUNDCNT_CH3_HELD.Put(core.channel3Held) | SOUNDCNT_ENABLE.Put(core.masterEnable);
 }
 
 u8 CaptureControl(const SpuCaptureUnit& c) {
-    return (u8)(c.add | c.channelSource << 1 | c.oneShot << 2 | c.pcm8 << 3 | c.active << 7);
+    return (u8)((c.add ? SNDCAPCNT_ADD : 0) | (c.channelSource ? SNDCAPCNT_CHANNEL_SOURCE : 0) |
+                (c.oneShot ? SNDCAPCNT_ONESHOT : 0) | (c.pcm8 ? SNDCAPCNT_PCM8 : 0) |
+                (c.active ? SNDCAPCNT_START : 0));
+}
+
+void WriteChannelByte(SpuChannel& ch, u32 r, u8 v) {
+    if (r < SOUNDx_SAD) {
+        const ByteWrite w(r - SOUNDx_CNT, v);
+        w.Take(SOUNDxCNT_VOLUME, ch.volume);
+        w.Take(SOUNDxCNT_SHIFT, ch.dataShift);
+        w.Take(SOUNDxCNT_HOLD, ch.hold);
+        w.Take(SOUNDxCNT_PAN, ch.pan);
+        w.Take(SOUNDxCNT_DUTY, ch.waveDuty);
+        w.Take(SOUNDxCNT_REPEAT, ch.repeatMode);
+        w.Take(SOUNDxCNT_FORMAT, ch.format);
+        w.Take(SOUNDxCNT_START, ch.keyOn);
+    } else if (r < SOUNDx_TMR) {
+        SetByte32(ch.sourceAddress, r - SOUNDx_SAD, v & MaskByte(SOUNDxSAD_MASK, r - SOUNDx_SAD));
+    } else if (r < SOUNDx_PNT) {
+        SetByte16(ch.timer, r - SOUNDx_TMR, v);
+        SpuChannel_ComputeStep(ch);
+    } else if (r < SOUNDx_LEN) {
+        SetByte16(ch.loopStart, r - SOUNDx_PNT, v);
+    } else {
+        SetByte32(ch.length, r - SOUNDx_LEN, v & MaskByte(SOUNDxLEN_MASK, r - SOUNDx_LEN));
+    }
+}
+
+void WriteCaptureControl(SpuCore& core, u32 k, u8 v) {
+    SpuCaptureUnit& c = core.captures[k];
+    c.add = (v & SNDCAPCNT_ADD) != 0;
+    c.channelSource = (v & SNDCAPCNT_CHANNEL_SOURCE) != 0;
+    c.oneShot = (v & SNDCAPCNT_ONESHOT) != 0;
+    c.pcm8 = (v & SNDCAPCNT_PCM8) != 0;
+    c.start = (v & SNDCAPCNT_START) != 0;
+    Spu_UpdateCapture(core, k);
 }
 
 void WriteByte(SpuCore& core, u32 offset, u8 v) {
-    if (offset >= SOUND_CHANNEL_BASE && offset < SOUND_CHANNEL_END) {
-        WriteChannelByte(core.channels[(offset - SOUND_CHANNEL_BASE) >> 4], offset & 0xF, v);
+    if (offset >= REG_SOUND0CNT && offset < CHANNELS_END) {
+        WriteChannelByte(core.channels[(offset - REG_SOUND0CNT) / SOUND_CHANNEL_STRIDE],
+                         offset % SOUND_CHANNEL_STRIDE, v);
         return;
     }
-    switch (offset) {
-    case SOUNDCNT:
-        core.masterVolume = v & 0x7F;
-        break;
-    case SOUNDCNT + 1:
-        core.leftSource = v & 3;
-        core.rightSource = (v >> 2) & 3;
-        core.channel1Held = (v >> 4) & 1;
-        core.channel3Held = (v >> 5) & 1;
-        core.masterEnable = (v >> 7) & 1;
-        break;
-    case SOUNDBIAS:
-        SetByte16(core.bias, 0, v);
-        break;
-    case SOUNDBIAS + 1:
-        SetByte16(core.bias, 1, v & 3);
-        break;
-    case SNDCAP0CNT:
-    case SNDCAP1CNT: {
-        const u32 k = offset - SNDCAP0CNT;
-        SpuCaptureUnit& c = core.captures[k];
-        c.add = v & 1;
-        c.channelSource = (v >> 1) & 1;
-        c.oneShot = (v >> 2) & 1;
-        c.pcm8 = (v >> 3) & 1;
-        c.start = (v >> 7) & 1;
-        Spu_UpdateCapture(core, k);
-        break;
-    }
-    default:
+    if (offset >= REG_SOUNDCNT && offset < REG_SOUNDCNT + 2) {
+        const ByteWrite w(offset - REG_SOUNDCNT, v);
+        w.Take(SOUNDCNT_VOLUME, core.masterVolume);
+        w.Take(SOUNDCNT_LEFT, core.leftSource);
+        w.Take(SOUNDCNT_RIGHT, core.rightSource);
+        w.Take(SOUNDCNT_CH1_HELD, core.channel1Held);
+        w.Take(SOUNDCNT_CH3_HELD, core.channel3Held);
+        w.Take(SOUNDCNT_ENABLE, core.masterEnable);
+    } else if (offset >= REG_SOUNDBIAS && offset < REG_SOUNDBIAS + 2) {
+        SetByte16(core.bias, offset - REG_SOUNDBIAS, v & MaskByte(SOUNDBIAS_MASK, offset - REG_SOUNDBIAS));
+    } else if (offset == REG_SNDCAP0CNT || offset == REG_SNDCAP1CNT) {
+        WriteCaptureControl(core, offset - REG_SNDCAP0CNT, v);
+    } else {
         for (u32 k = 0; k < 2; k++) {
-            const u32 dad = k ? SNDCAP1DAD : SNDCAP0DAD;
-            const u32 len = k ? SNDCAP1LEN : SNDCAP0LEN;
+            const u32 dad = k ? REG_SNDCAP1DAD : REG_SNDCAP0DAD;
+            const u32 len = k ? REG_SNDCAP1LEN : REG_SNDCAP0LEN;
             if (offset >= dad && offset < dad + 4)
-                SetAddressByte(core.captures[k].destination, offset - dad, v);
+                SetByte32(core.captures[k].destination, offset - dad,
+                          v & MaskByte(SOUNDxSAD_MASK, offset - dad));
             if (offset >= len && offset < len + 2) SetByte16(core.captures[k].length, offset - len, v);
         }
-        break;
     }
 }
 
@@ -217,12 +217,11 @@ template <int W> void WriteReg(SpuCore* core, u32 offset, u32 value) {
     offset &= 0xFFF;
     for (u32 b = 0; b < (u32)W; b++)
         WriteByte(*core, offset + b, (u8)(value >> (8 * b)));
-    if (offset >= SOUND_CHANNEL_BASE && offset < SOUND_CHANNEL_END) {
-        // Key-on is evaluated by the write that covers the start bit with its own width.
-        const u32 r = offset & 0xF;
-        if ((W == 4 && r == 0) || (W == 2 && r == 2) || (W == 1 && r == 3))
-            SpuChannel_KeyOn(*core, (offset - SOUND_CHANNEL_BASE) >> 4);
-    } else if (offset == SOUNDCNT && W >= 2) {
+    if (offset >= REG_SOUND0CNT && offset < CHANNELS_END) {
+        // Key-on is evaluated by the aligned write of the start bit's word, halfword or byte.
+        const u32 r = offset % SOUND_CHANNEL_STRIDE;
+        if (r + W == SOUNDx_CNT + 4) SpuChannel_KeyOn(*core, (offset - REG_SOUND0CNT) / SOUND_CHANNEL_STRIDE);
+    } else if (offset == REG_SOUNDCNT && W >= 2) {
         for (u32 n = 0; n < 16; n++)
             SpuChannel_KeyOn(*core, n);
     }
@@ -240,52 +239,28 @@ template <int W> u32 ReadReg(u32 offset) {
 } // namespace
 
 u8 Spu_ReadByte(const SpuCore& core, u32 offset) {
-    if (offset >= SOUND_CHANNEL_BASE && offset < SOUND_CHANNEL_END) {
-        const SpuChannel& ch = core.channels[(offset - SOUND_CHANNEL_BASE) >> 4];
-        switch (offset & 0xF) {
-        case SOUNDCNT_VOLUME_BYTE:
-            return ch.volume;
-        case SOUNDCNT_SHIFT_BYTE:
-            return (u8)(ch.dataShift | ch.hold << 7);
-        case SOUNDCNT_PAN_BYTE:
-            return ch.pan;
-        case SOUNDCNT_FORMAT_BYTE:
-            return (u8)(ch.waveDuty | ch.repeatMode << 3 | ch.format << 5 | ch.status << 7);
-        case SOUNDTMR + 0:
-        case SOUNDTMR + 1:
-            return (u8)(ch.timer >> (8 * ((offset & 0xF) - SOUNDTMR)));
-        case SOUNDPNT + 0:
-        case SOUNDPNT + 1:
-            return (u8)(ch.loopStart >> (8 * ((offset & 0xF) - SOUNDPNT)));
-        default:
-            return 0; // source address and length are write-only
-        }
+    if (offset >= REG_SOUND0CNT && offset < CHANNELS_END) {
+        const SpuChannel& ch = core.channels[(offset - REG_SOUND0CNT) / SOUND_CHANNEL_STRIDE];
+        const u32 r = offset % SOUND_CHANNEL_STRIDE;
+        if (r < SOUNDx_SAD) return (u8)(ChannelControl(ch) >> (8 * (r - SOUNDx_CNT)));
+        if (r >= SOUNDx_TMR && r < SOUNDx_PNT) return (u8)(ch.timer >> (8 * (r - SOUNDx_TMR)));
+        if (r >= SOUNDx_PNT && r < SOUNDx_LEN) return (u8)(ch.loopStart >> (8 * (r - SOUNDx_PNT)));
+        return 0; // source address and length are write-only
     }
-    switch (offset) {
-    case SOUNDCNT:
-        return core.masterVolume;
-    case SOUNDCNT + 1:
-        return (u8)(core.leftSource | core.rightSource << 2 | core.channel1Held << 4 |
-                    core.channel3Held << 5 | core.masterEnable << 7);
-    case SOUNDBIAS:
-        return (u8)core.bias;
-    case SOUNDBIAS + 1:
-        return (u8)(core.bias >> 8);
-    case SNDCAP0CNT:
-        return CaptureControl(core.captures[0]);
-    case SNDCAP1CNT:
-        return CaptureControl(core.captures[1]);
-    default:
-        for (u32 k = 0; k < 2; k++) {
-            const u32 dad = k ? SNDCAP1DAD : SNDCAP0DAD;
-            const u32 len = k ? SNDCAP1LEN : SNDCAP0LEN;
-            if (offset >= dad && offset < dad + 4)
-                return (u8)(core.captures[k].destination >> (8 * (offset - dad)));
-            if (offset >= len && offset < len + 2)
-                return (u8)(core.captures[k].length >> (8 * (offset - len)));
-        }
-        return 0;
+    if (offset >= REG_SOUNDCNT && offset < REG_SOUNDCNT + 2)
+        return (u8)(MasterControl(core) >> (8 * (offset - REG_SOUNDCNT)));
+    if (offset >= REG_SOUNDBIAS && offset < REG_SOUNDBIAS + 2)
+        return (u8)(core.bias >> (8 * (offset - REG_SOUNDBIAS)));
+    if (offset == REG_SNDCAP0CNT || offset == REG_SNDCAP1CNT)
+        return CaptureControl(core.captures[offset - REG_SNDCAP0CNT]);
+    for (u32 k = 0; k < 2; k++) {
+        const u32 dad = k ? REG_SNDCAP1DAD : REG_SNDCAP0DAD;
+        const u32 len = k ? REG_SNDCAP1LEN : REG_SNDCAP0LEN;
+        if (offset >= dad && offset < dad + 4)
+            return (u8)(core.captures[k].destination >> (8 * (offset - dad)));
+        if (offset >= len && offset < len + 2) return (u8)(core.captures[k].length >> (8 * (offset - len)));
     }
+    return 0;
 }
 
 u8 Spu_ReadReg8(u32 offset) {

@@ -9,7 +9,7 @@
 #include "sound/audio_sync.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
-#include "sound/spu_regs.h"
+#include "core/io_registers.h"
 #include "sound/wav_recorder.h"
 #include "utils/host_interface.h"
 

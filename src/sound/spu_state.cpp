@@ -4,7 +4,7 @@
 
 #include "core/MMU.h"
 #include "sound/spu.h"
-#include "sound/spu_regs.h"
+#include "core/io_registers.h"
 #include "utils/emufile.h"
 
 void Spu_SaveState(EMUFILE& os) {
@@ -205,8 +205,8 @@ bool Spu_LoadState(EMUFILE& is) {
         for (SpuCaptureUnit& c : s.captures)
             if (!LoadFifo(is, c.fifo)) return false;
     if (v < 4) {
-        s.masterVolume = mmu.arm7Io[SOUNDCNT] & SOUNDCNT_VOLUME_MASK;
-        s.masterEnable = (ReadLE16(mmu.arm7Io, SOUNDCNT) & SOUNDCNT_ENABLE) ? 1 : 0;
+        s.masterVolume = mmu.arm7Io[REG_SOUNDCNT] & SOUNDCNT_VOLUME.Mask();
+        s.masterEnable = (ReadLE16(mmu.arm7Io, REG_SOUNDCNT) & SOUNDCNT_ENABLE.Mask()) ? 1 : 0;
     }
     static_cast<SpuRegisterState&>(core) = s;
     SpuSampleFraction = fraction;

@@ -6,7 +6,7 @@
 #include "core/settings.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
-#include "sound/spu_regs.h"
+#include "core/io_registers.h"
 
 namespace {
 
@@ -19,18 +19,19 @@ void StartSixteenChannels(SpuCore& core) {
     for (u32 i = 0; i < 0x4000; i++)
         mmu.mainRam[(RAM + i) & mmu.mainRamMask8] = (u8)(i * 97 + (i >> 5));
     WriteLE32(mmu.mainRam, RAM & mmu.mainRamMask32, 0x00200000);
-    Spu_WriteReg16(&core, SOUNDCNT, (u16)(SOUNDCNT_ENABLE | 127));
+    Spu_WriteReg16(&core, REG_SOUNDCNT, (u16)(SOUNDCNT_ENABLE.Mask() | 127));
     for (u32 n = 0; n < 16; n++) {
-        const u32 base = SOUND_CHANNEL_BASE + SOUND_CHANNEL_STRIDE * n;
+        const u32 base = REG_SOUND0CNT + SOUND_CHANNEL_STRIDE * n;
         const u32 format = n >= 11 ? (u32)SPU_FORMAT_PSG : n % 3;
-        Spu_WriteReg32(&core, base + SOUNDSAD, RAM);
-        Spu_WriteReg16(&core, base + SOUNDTMR, (u16)(65536 - 380 - 150 * n)); // 44 kHz down to 7 kHz
-        Spu_WriteReg16(&core, base + SOUNDPNT, 1);
-        Spu_WriteReg32(&core, base + SOUNDLEN, 0x0FFF);
+        Spu_WriteReg32(&core, base + SOUNDx_SAD, RAM);
+        Spu_WriteReg16(&core, base + SOUNDx_TMR, (u16)(65536 - 380 - 150 * n)); // 44 kHz down to 7 kHz
+        Spu_WriteReg16(&core, base + SOUNDx_PNT, 1);
+        Spu_WriteReg32(&core, base + SOUNDx_LEN, 0x0FFF);
         const u32 pan = (n * 37) % 128;
-        Spu_WriteReg32(&core, base + SOUNDxCNT,
-                       100 | pan << SOUNDxCNT_PAN_SHIFT | 3u << SOUNDxCNT_DUTY_SHIFT | SOUNDxCNT_REPEAT_LOOP |
-                           format << SOUNDxCNT_FORMAT_SHIFT | SOUNDxCNT_START);
+        Spu_WriteReg32(&core, base + SOUNDx_CNT,
+                       100 | pan << SOUNDxCNT_PAN.shift | 3u << SOUNDxCNT_DUTY.shift |
+                           SOUNDxCNT_REPEAT.Put(SOUND_REPEAT_LOOP) | format << SOUNDxCNT_FORMAT.shift |
+                           SOUNDxCNT_START.Mask());
     }
 }
 
@@ -39,7 +40,7 @@ void Prepare(int interpolation) {
     SetDefaultSettings();
     coreSettings.spuInterpolationMode = interpolation;
     Spu_Init(SNDCORE_DUMMY, SPU_DEFAULT_BUFFER);
-    mmu.arm7Io[IO_POWCNT2_OFFSET] |= POWCNT2_SPEAKERS;
+    mmu.arm7Io[REG_POWCNT2] |= POWCNT2_SPEAKERS;
 }
 
 // The host output's copy: spans of 740 samples, channel by channel.
@@ -62,9 +63,9 @@ BENCHMARK(BM_MixOutputSecond)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::k
 void BM_EmulateScanlinesSecond(benchmark::State& state) {
     Prepare((int)state.range(0));
     StartSixteenChannels(*SpuEmulationCore);
-    Spu_WriteReg32(SpuEmulationCore, SNDCAP0DAD, RAM + 0x8000);
-    Spu_WriteReg16(SpuEmulationCore, SNDCAP0LEN, 0x400);
-    Spu_WriteReg8(SpuEmulationCore, SNDCAP0CNT, (u8)SNDCAPCNT_START);
+    Spu_WriteReg32(SpuEmulationCore, REG_SNDCAP0DAD, RAM + 0x8000);
+    Spu_WriteReg16(SpuEmulationCore, REG_SNDCAP0LEN, 0x400);
+    Spu_WriteReg8(SpuEmulationCore, REG_SNDCAP0CNT, (u8)SNDCAPCNT_START);
     u64 samples = 0;
     for (auto _ : state) {
         const double before = SpuSampleFraction;

@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
-#include "sound/spu_regs.h"
+#include "core/io_registers.h"
 
 class SoundTest : public ::testing::Test {
   public:
@@ -32,24 +32,24 @@ class SoundTest : public ::testing::Test {
     static void Write32(u32 offset, u32 v) { Spu_WriteReg32(SpuEmulationCore, offset, v); }
     static void Write16(u32 offset, u16 v) { Spu_WriteReg16(SpuEmulationCore, offset, v); }
     static void Write8(u32 offset, u8 v) { Spu_WriteReg8(SpuEmulationCore, offset, v); }
-    static u32 ChannelReg(u32 n, u32 r) { return SOUND_CHANNEL_BASE + SOUND_CHANNEL_STRIDE * n + r; }
+    static u32 ChannelReg(u32 n, u32 r) { return REG_SOUND0CNT + SOUND_CHANNEL_STRIDE * n + r; }
 
     static void MasterOn(u32 volume = 127, u32 extra = 0) {
-        Write16(SOUNDCNT, (u16)(SOUNDCNT_ENABLE | volume | extra));
+        Write16(REG_SOUNDCNT, (u16)(SOUNDCNT_ENABLE.Mask() | volume | extra));
     }
 
     // Channel n with source in main RAM; control holds volume, pan, format, repeat and start.
     static void Program(u32 n, u32 control, u32 source, u16 timer, u16 loopStart, u32 length) {
-        Write32(ChannelReg(n, SOUNDSAD), source);
-        Write16(ChannelReg(n, SOUNDTMR), timer);
-        Write16(ChannelReg(n, SOUNDPNT), loopStart);
-        Write32(ChannelReg(n, SOUNDLEN), length);
-        Write32(ChannelReg(n, SOUNDxCNT), control);
+        Write32(ChannelReg(n, SOUNDx_SAD), source);
+        Write16(ChannelReg(n, SOUNDx_TMR), timer);
+        Write16(ChannelReg(n, SOUNDx_PNT), loopStart);
+        Write32(ChannelReg(n, SOUNDx_LEN), length);
+        Write32(ChannelReg(n, SOUNDx_CNT), control);
     }
     static u32 Control(u32 volume, u32 pan, u32 format, u32 repeat, u32 shift = 0, u32 duty = 0) {
-        return volume | shift << SOUNDxCNT_SHIFT_SHIFT | pan << SOUNDxCNT_PAN_SHIFT |
-               duty << SOUNDxCNT_DUTY_SHIFT | repeat << SOUNDxCNT_REPEAT_SHIFT |
-               format << SOUNDxCNT_FORMAT_SHIFT | SOUNDxCNT_START;
+        return volume | shift << SOUNDxCNT_SHIFT.shift | pan << SOUNDxCNT_PAN.shift |
+               duty << SOUNDxCNT_DUTY.shift | repeat << SOUNDxCNT_REPEAT.shift |
+               format << SOUNDxCNT_FORMAT.shift | SOUNDxCNT_START.Mask();
     }
     // Exactly one source sample per output sample, whatever the timer says.
     static void UnitStep(u32 n) {

@@ -58,7 +58,7 @@ TEST_F(SpuDecode, Pcm8SamplesAreTheHighByteOfPcm16AndOneShotEndsClearTheStatus) 
     for (int j = 0; j < 14; j++)
         EXPECT_EQ(left[j], want[j]) << "output sample " << j;
     EXPECT_EQ(Ch(1).status, 0);
-    EXPECT_EQ(Spu_ReadReg8(ChannelReg(1, SOUNDCNT_FORMAT_BYTE)) & 0x80, 0);
+    EXPECT_EQ(Spu_ReadReg8(ChannelReg(1, SOUNDx_CNT + 3)) & 0x80, 0);
 }
 
 TEST_F(SpuDecode, LoopingPcmReturnsToTheLoopStartAndAnEmptyLoopStops) {
@@ -134,7 +134,7 @@ TEST_F(SpuDecode, AdpcmStepsAtIndexZeroAndAnOutOfRangeHeaderIndex) {
         EXPECT_EQ(left[11] - 1000, c.change) << "index " << (int)c.headerIndex << " nibble " << (int)c.nibble;
         EXPECT_EQ(Ch(5).adpcmIndex, c.indexAfter)
             << "index " << (int)c.headerIndex << " nibble " << (int)c.nibble;
-        Write32(ChannelReg(5, SOUNDxCNT), 0);
+        Write32(ChannelReg(5, SOUNDx_CNT), 0);
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(SpuDecode, SquareWaveDutyIsHighForDutyPlusOneOfEightSteps) {
         }
         EXPECT_EQ(high, 8 * (int)(duty + 1)) << "duty " << duty;
         EXPECT_EQ(left[1], 32767) << "the first step of a duty cycle is high, duty " << duty;
-        Write32(ChannelReg(8 + duty % 6, SOUNDxCNT), 0);
+        Write32(ChannelReg(8 + duty % 6, SOUNDx_CNT), 0);
     }
 }
 
@@ -238,7 +238,7 @@ TEST_F(SpuDecode, InterpolationTablesAndModesBetweenTwoSamples) {
         std::vector<s32> left;
         Mix(5, &left); // fetches at the 2nd and 4th output; the 5th lies halfway between them
         EXPECT_EQ(left[4], c.want) << "mode " << c.mode;
-        Write32(ChannelReg(7, SOUNDxCNT), 0);
+        Write32(ChannelReg(7, SOUNDx_CNT), 0);
     }
 }
 

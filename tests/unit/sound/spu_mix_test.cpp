@@ -22,9 +22,9 @@ void ConstantChannel(u32 n, s16 value, u32 volume, u32 pan, u32 shift = 0) {
     const u32 source = RAM + 0x100 * n;
     for (u32 i = 0; i < 8; i++)
         WriteLE16(mmu.mainRam, (source + 2 * i) & mmu.mainRamMask16, (u16)value);
-    SoundTest::Write32(SoundTest::ChannelReg(n, SOUNDSAD), source);
-    SoundTest::Write32(SoundTest::ChannelReg(n, SOUNDLEN), 4);
-    SoundTest::Write32(SoundTest::ChannelReg(n, SOUNDxCNT),
+    SoundTest::Write32(SoundTest::ChannelReg(n, SOUNDx_SAD), source);
+    SoundTest::Write32(SoundTest::ChannelReg(n, SOUNDx_LEN), 4);
+    SoundTest::Write32(SoundTest::ChannelReg(n, SOUNDx_CNT),
                        SoundTest::Control(volume, pan, SPU_FORMAT_PCM16, 1, shift));
     SoundTest::UnitStep(n);
 }
@@ -50,7 +50,7 @@ TEST_F(SpuMix, VolumeShiftAndPanScaleEachChannel) {
         Mix(5, &left, &right);
         EXPECT_EQ(left[4], c.left) << "volume " << c.volume << " shift " << c.shift << " pan " << c.pan;
         EXPECT_EQ(right[4], c.right) << "volume " << c.volume << " shift " << c.shift << " pan " << c.pan;
-        Write32(ChannelReg(6, SOUNDxCNT), 0);
+        Write32(ChannelReg(6, SOUNDx_CNT), 0);
     }
 }
 
@@ -79,10 +79,10 @@ TEST_F(SpuMix, MasterVolumeScalesTheSumAndTheOutputIsLimited) {
 TEST_F(SpuMix, MasterEnableClearFreezesTheUnitAndTheSpeakerBitSilencesIt) {
     MasterOn();
     ConstantChannel(1, 5000, 127, 0); // also sets unit 0's rate
-    Write32(SNDCAP0DAD, CAPTURE);
-    Write16(SNDCAP0LEN, 4);
-    Write8(SNDCAP0CNT, SNDCAPCNT_START);
-    Write8(SOUNDCNT + 1, 0); // clear master enable without key-on evaluation
+    Write32(REG_SNDCAP0DAD, CAPTURE);
+    Write16(REG_SNDCAP0LEN, 4);
+    Write8(REG_SNDCAP0CNT, SNDCAPCNT_START);
+    Write8(REG_SOUNDCNT + 1, 0); // clear master enable without key-on evaluation
     const s32 position = Ch(1).position;
     std::vector<s32> left;
     Mix(8, &left);
@@ -90,7 +90,7 @@ TEST_F(SpuMix, MasterEnableClearFreezesTheUnitAndTheSpeakerBitSilencesIt) {
     EXPECT_EQ(Ch(1).position, position);
     EXPECT_EQ(Core().captures[0].fifo.count, 0);
 
-    Write8(SOUNDCNT + 1, 0x80);
+    Write8(REG_SOUNDCNT + 1, 0x80);
     mmu.arm7Io[REG_POWCNT2] &= (u8)~POWCNT2_SPEAKERS;
     left.clear();
     Mix(8, &left);
@@ -107,16 +107,16 @@ TEST_F(SpuMix, OutputSourcesRouteChannelsOneAndThreePastTheMixer) {
         s32 wantLeft, wantRight;
     } cases[] = {
         {0, 0, 0, false, 333, 444},
-        {0, 0, SOUNDCNT_CH1_HELD, false, 111, 444},
-        {1, 0, SOUNDCNT_CH1_HELD, false, 222, 444}, // source 1 hears channel 1 even when held
-        {0, 0, SOUNDCNT_CH3_HELD, false, 333, 0},
-        {3, 2, SOUNDCNT_CH3_HELD, false, 222, 444}, // channel 1 + 3 on the left, 3 on the right
+        {0, 0, SOUNDCNT_CH1_HELD.Mask(), false, 111, 444},
+        {1, 0, SOUNDCNT_CH1_HELD.Mask(), false, 222, 444}, // source 1 hears channel 1 even when held
+        {0, 0, SOUNDCNT_CH3_HELD.Mask(), false, 333, 0},
+        {3, 2, SOUNDCNT_CH3_HELD.Mask(), false, 222, 444}, // channel 1 + 3 on the left, 3 on the right
         {0, 0, 0, true, 333, 0},
         {0, 2, 0, true, 333, 444}, // sources 1-3 ignore muting
     };
     for (const Case& c : cases) {
         coreSettings.spuChannelMuted[3] = c.mute3;
-        MasterOn(127, c.left << SOUNDCNT_LEFT_SHIFT | c.right << SOUNDCNT_RIGHT_SHIFT | c.held);
+        MasterOn(127, c.left << SOUNDCNT_LEFT.shift | c.right << SOUNDCNT_RIGHT.shift | c.held);
         ConstantChannel(0, 111, 127, 0);
         ConstantChannel(1, 222, 127, 0);
         ConstantChannel(3, 444, 127, 127);
@@ -138,9 +138,9 @@ TEST_F(SpuMix, CaptureWritesEachCrossingFifteenCrossingsLaterThroughTheDelayLine
     UnitStep(1);
     for (u32 i = 0; i < 64; i++)
         Poke16(CAPTURE + 2 * i, 0xEEEE);
-    Write32(SNDCAP0DAD, CAPTURE);
-    Write16(SNDCAP0LEN, 16);
-    Write8(SNDCAP0CNT, SNDCAPCNT_START | SNDCAPCNT_CHANNEL_SOURCE);
+    Write32(REG_SNDCAP0DAD, CAPTURE);
+    Write16(REG_SNDCAP0LEN, 16);
+    Write8(REG_SNDCAP0CNT, SNDCAPCNT_START | SNDCAPCNT_CHANNEL_SOURCE);
     std::vector<s32> pushed;
     for (u32 crossing = 1; crossing <= 40; crossing++) {
         Spu_MixSpan(true, Core(), 1);
@@ -162,9 +162,9 @@ TEST_F(SpuMix, PlainModeCaptureWritesSilenceAndWrapsAtItsEnd) {
     ConstantChannel(1, 7777, 127, 0);
     for (u32 i = 0; i < 16; i++)
         Poke16(CAPTURE + 2 * i, 0xEEEE);
-    Write32(SNDCAP0DAD, CAPTURE);
-    Write16(SNDCAP0LEN, 2); // 8 bytes: four halfwords
-    Write8(SNDCAP0CNT, SNDCAPCNT_START);
+    Write32(REG_SNDCAP0DAD, CAPTURE);
+    Write16(REG_SNDCAP0LEN, 2); // 8 bytes: four halfwords
+    Write8(REG_SNDCAP0CNT, SNDCAPCNT_START);
     Mix(6, nullptr);
     for (u32 i = 0; i < 4; i++)
         EXPECT_EQ(Peek16(CAPTURE + 2 * i), 0u);
@@ -179,9 +179,9 @@ TEST_F(SpuMix, CaptureWritesTripTheWatchListAndDropCompiledCode) {
     jitBlocks.mainRam = blocks.data();
     WriteWatchList.push_back(CAPTURE + 2);
     coreSettings.spuAdvancedCapture = false;
-    Write32(SNDCAP0DAD, CAPTURE);
-    Write16(SNDCAP0LEN, 4);
-    Write8(SNDCAP0CNT, SNDCAPCNT_START);
+    Write32(REG_SNDCAP0DAD, CAPTURE);
+    Write16(REG_SNDCAP0LEN, 4);
+    Write8(REG_SNDCAP0CNT, SNDCAPCNT_START);
     Mix(1, nullptr);
     EXPECT_EQ(executeEnabled.load(), 1);
     Mix(1, nullptr);

@@ -24,7 +24,7 @@ bool Load(std::vector<u8> bytes) {
 
 // A busy unit: looping ADPCM, a square wave, noise and an active capture.
 void Busy() {
-    SoundTest::MasterOn(100, 1 << SOUNDCNT_LEFT_SHIFT);
+    SoundTest::MasterOn(100, 1 << SOUNDCNT_LEFT.shift);
     WriteLE32(mmu.mainRam, RAM & mmu.mainRamMask32, 0x00200000);
     for (u32 i = 0; i < 32; i++)
         mmu.mainRam[(RAM + 4 + i) & mmu.mainRamMask8] = (u8)(i * 37);
@@ -32,10 +32,10 @@ void Busy() {
     SoundTest::Program(1, SoundTest::Control(127, 64, SPU_FORMAT_PCM16, 1, 2), RAM, 0xF800, 1, 4);
     SoundTest::Program(9, SoundTest::Control(64, 100, SPU_FORMAT_PSG, 0, 1, 5), 0, 0xFE00, 0, 0);
     SoundTest::Program(15, SoundTest::Control(64, 0, SPU_FORMAT_PSG, 0), 0, 0xFF00, 0, 0);
-    SoundTest::Write32(SNDCAP0DAD, RAM + 0x1000);
-    SoundTest::Write16(SNDCAP0LEN, 64);
-    SoundTest::Write8(SNDCAP0CNT, SNDCAPCNT_START);
-    SoundTest::Write16(SOUNDBIAS, 0x200);
+    SoundTest::Write32(REG_SNDCAP0DAD, RAM + 0x1000);
+    SoundTest::Write16(REG_SNDCAP0LEN, 64);
+    SoundTest::Write8(REG_SNDCAP0CNT, SNDCAPCNT_START);
+    SoundTest::Write16(REG_SOUNDBIAS, 0x200);
     for (int line = 0; line < 100; line++)
         Spu_EmulateScanline();
 }
@@ -163,7 +163,7 @@ TEST_F(SpuState, Version3TakesTheMasterControlFromTheSavedRegister) {
     for (u32 n = 0; n < 16; n++)
         c.Channel(3, n, SPU_FORMAT_PSG, 0, 2, 1);
     c.F64(0.5);
-    WriteLE16(mmu.arm7Io, SOUNDCNT, (u16)(SOUNDCNT_ENABLE | 0x7F | 3 << SOUNDCNT_LEFT_SHIFT));
+    WriteLE16(mmu.arm7Io, REG_SOUNDCNT, (u16)(SOUNDCNT_ENABLE.Mask() | 0x7F | 3 << SOUNDCNT_LEFT.shift));
     ASSERT_TRUE(Load(c.bytes));
     EXPECT_EQ(Core().masterVolume, 0x7F);
     EXPECT_EQ(Core().masterEnable, 1);
