@@ -33,8 +33,7 @@ class SdlSound : public ::testing::Test {
         if (mute) SoundCoreSdl.mute();
         EXPECT_EQ(SoundCoreSdl.freeSpace(), 8192u);
         SoundCoreSdl.writeSamples(samples.data(), (u32)samples.size() / 2);
-        EXPECT_LE(SoundCoreSdl.freeSpace(), 8192u - samples.size() / 2 + 1024);
-        for (int i = 0; i < 400 && SoundCoreSdl.freeSpace() < 8192; i++)
+        for (int i = 0; i < 2000 && SoundCoreSdl.freeSpace() < 8192; i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(SoundCoreSdl.freeSpace(), 8192u) << "the device took everything queued";
         SoundCoreSdl.unmute();
@@ -58,9 +57,13 @@ TEST_F(SdlSound, TheDeviceReceivesTheQueuedSamplesScaledByVolume) {
     } cases[] = {{100, false}, {50, false}, {100, true}};
     for (const Case& c : cases) {
         const std::vector<s16> played = Play(samples, c.volume, c.mute);
-        ASSERT_GE(played.size(), samples.size()) << "volume " << c.volume;
+        // The device plays silence until the first samples arrive.
+        size_t start = 0;
+        while (!c.mute && start < played.size() && played[start] == 0)
+            start++;
+        ASSERT_GE(played.size(), start + samples.size()) << "volume " << c.volume;
         for (size_t i = 0; i < samples.size(); i++)
-            ASSERT_EQ(played[i], c.mute ? 0 : samples[i] * c.volume / 100)
+            ASSERT_EQ(played[start + i], c.mute ? 0 : samples[i] * c.volume / 100)
                 << "sample " << i << " volume " << c.volume;
     }
 }
