@@ -2,7 +2,7 @@
 // and the coprocessor space. Only the ARM9 has a system-control coprocessor (CP15).
 #include "arm/arm_common.h"
 #include "cpu/cp15.h"
-#include "utils/debug_print.h"
+#include "cpu/debug_print.h"
 #include "utils/log.h"
 
 using namespace arm_detail;

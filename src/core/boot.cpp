@@ -32,7 +32,7 @@
 #include "cpu/bios.h"
 #include "cpu/cp15.h"
 #include "gpu/gpu.h"
-#include "utils/debug_print.h"
+#include "cpu/debug_print.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
 #include "utils/log.h"

@@ -16,9 +16,7 @@
 #include "addons/romdb.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
-#if __has_include("utils/dldi.h")
-#include "utils/dldi.h"
-#endif
+#include "addons/dldi/dldi.h"
 #include "core/MMU.h"
 #include "core/NDSSystem.h"
 #include "core/corestate.h"
@@ -370,12 +368,10 @@ void Rom_InstallSlot2AccessCheck() {
 static void Rom_ApplyDldiPatch() {
     LoadedRom& rom = loadedRom;
     if (!rom.isHomebrew || !rom.image) return;
-#if __has_include("utils/dldi.h")
     if (slot1DeviceType == NDS_SLOT1_R4)
         Dldi_AutoPatch(rom.image, rom.size, 1);
     else if (slot2DeviceType == NDS_SLOT2_CFLASH)
         Dldi_AutoPatch(rom.image, rom.size, 0);
-#endif
 }
 
 int LoadRom(const char* fileName, const char* physicalName, const char* logicalName) {

@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 #include "core/NDSSystem.h"
-#include "utils/debug_print.h"
+#include "cpu/debug_print.h"
 #include "utils/log.h"
 
 void CpuLog(const char* fmt, ...) {

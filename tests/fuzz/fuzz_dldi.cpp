@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "utils/dldi.h"
+#include "addons/dldi/dldi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     std::vector<u8> image(data, data + size);

@@ -6,7 +6,7 @@
 #include "addons/romheader.h"
 #include "addons/romreader.h"
 #include "addons/slot1.h"
-#include "utils/dldi.h"
+#include "addons/dldi/dldi.h"
 
 namespace {
 std::vector<u8> image;

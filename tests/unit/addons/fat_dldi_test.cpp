@@ -7,7 +7,7 @@
 #include "addons/slot1.h"
 #include "testutil.h"
 #include "utils/calendar_time.h"
-#include "utils/dldi.h"
+#include "addons/dldi/dldi.h"
 #include "utils/fatimage.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "addons/romheader.h"
 #include "addons/romreader.h"
 #include "testutil.h"
-#include "utils/dldi.h"
+#include "addons/dldi/dldi.h"
 #include "utils/emufile.h"
 
 TEST(RandomInput, ParsersSurviveGarbage) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "utils/aligned_alloc.h"
-#include "utils/debug_print.h"
 #include "utils/host_interface.h"
 #include "utils/version.h"
 
@@ -95,26 +94,6 @@ TEST(UserMessages, ConsoleDefaultsPrefixTheirLines) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[INFO] i 1\n[CONF] overwrite x?\n[ERR] e\n[WARN] w 2\n");
     EXPECT_FALSE(yes);
-}
-
-TEST(DebugFormat, PlaceholdersExpand) {
-    u32 regs[16];
-    for (int i = 0; i < 16; i++)
-        regs[i] = 0x1000u + i;
-    const DebugFormatValues v{regs, 191, 42, 1234567890123ll};
-    struct Case {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"r0=%r0% r15=%r15%", "r0=00001000 r15=0000100F"},
-        {"%sp%/%lr%/%pc%", "0000100D/0000100E/0000100F"},
-        {"line %scanline% frame %frame% clk %totalclks%", "line 191 frame 42 clk 1234567890123"},
-        {"%r16% %r% %rx% 100%", "%r16% %r% %rx% 100%"},
-        {"%%r1%%", "%00001001%"},
-        {"", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DebugFormatExpand(c.in, v), c.out) << c.in;
 }
 
 TEST(Version, Strings) {

@@ -1,4 +1,4 @@
-#include "utils/debug_dump.h"
+#include "core/debug_dump.h"
 
 #include <cstdio>
 

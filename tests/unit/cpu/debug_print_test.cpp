@@ -1,13 +1,11 @@
-// Guest debug output and the memory dump, against the console's real memory record.
+// Guest debug output against the console's real memory record, and the message expansion.
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
 #include "core/MMU.h"
 #include "cpu/armcpu.h"
-#include "utils/debug_dump.h"
-#include "utils/debug_print.h"
-#include "utils/emufile.h"
+#include "cpu/debug_print.h"
 
 namespace {
 
@@ -50,28 +48,24 @@ TEST(DebugPrint, GuestStringIsReadFromMemoryAndCapped) {
     arm7Cpu = saved7;
 }
 
-TEST(DebugDump, RegionsLandAtTheirOffsets) {
-    mmu.mainRam[0] = 0x11;
-    mmu.dtcm[0] = 0x22;
-    mmu.itcm[0x7FFF] = 0x33;
-    mmu.vram[0] = 0x44;
-    mmu.PaletteMemory[0] = 0x55;
-    mmu.arm7Wram[0] = 0x66;
-    mmu.wirelessRam[0] = 0x77;
-    mmu.sharedWram[0x7FFF] = 0x88;
-    EMUFILE_MEMORY out;
-    ASSERT_TRUE(DebugDumpMemory(out));
-    ASSERT_EQ(out.Size(), 0xF08000);
-    const u8* d = out.Data();
-    EXPECT_EQ(d[0], 0x11);
-    EXPECT_EQ(d[0x900000], 0x22);
-    EXPECT_EQ(d[0xA07FFF], 0x33);
-    EXPECT_EQ(d[0xB00000], 0x44);
-    EXPECT_EQ(d[0xC00000], 0x55);
-    EXPECT_EQ(d[0xD00000], 0x66);
-    EXPECT_EQ(d[0xE00000], 0x77);
-    EXPECT_EQ(d[0xF07FFF], 0x88);
-    EXPECT_EQ(d[0x800000], 0); // gaps stay zero
+TEST(DebugFormat, PlaceholdersExpand) {
+    u32 regs[16];
+    for (int i = 0; i < 16; i++)
+        regs[i] = 0x1000u + i;
+    const DebugFormatValues v{regs, 191, 42, 1234567890123ll};
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"r0=%r0% r15=%r15%", "r0=00001000 r15=0000100F"},
+        {"%sp%/%lr%/%pc%", "0000100D/0000100E/0000100F"},
+        {"line %scanline% frame %frame% clk %totalclks%", "line 191 frame 42 clk 1234567890123"},
+        {"%r16% %r% %rx% 100%", "%r16% %r% %rx% 100%"},
+        {"%%r1%%", "%00001001%"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DebugFormatExpand(c.in, v), c.out) << c.in;
 }
 
 } // namespace

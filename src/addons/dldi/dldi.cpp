@@ -1,6 +1,6 @@
 // DLDI patching: copy a driver over the homebrew's placeholder and move its addresses to where
 // the placeholder is loaded.
-#include "utils/dldi.h"
+#include "addons/dldi/dldi.h"
 
 #include <cstring>
 

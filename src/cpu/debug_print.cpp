@@ -1,4 +1,4 @@
-#include "utils/debug_print.h"
+#include "cpu/debug_print.h"
 
 #include <atomic>
 #include <cstdio>

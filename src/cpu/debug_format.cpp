@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "utils/debug_print.h"
+#include "cpu/debug_print.h"
 
 // Kept apart from the guest-memory readers so tools can expand messages without the memory map.
 namespace {
