@@ -50,9 +50,9 @@ void CheckPendingIrqs() {
     }
 }
 
-static void ApplyCheatsAfterFrame() {
+void ApplyCheats(int kind) {
     if (!cheatList) return;
-    cheatList->Apply(CHEAT_KIND_INTERNAL);
+    cheatList->Apply(kind);
     if (cheatList->ChangedMemory() && coreSettings.jitEnabled) {
         std::printf(
             "Cheat code operation potentially not compatible with JIT operations. Resetting JIT...\n");
@@ -112,12 +112,12 @@ void ExecuteCoreFrame() {
     frameCount++;
     // Writes a save the game changed more than a second ago; a clean save costs one test.
     backupDevice.FlushIfDue();
-    ApplyCheatsAfterFrame();
+    ApplyCheats(CHEAT_KIND_INTERNAL);
     for (auto& patch : coreSettings.gameHacks.patches)
         patch->apply();
 }
 
-static void FillStopRegisters(EmulationStopInfo& info) {
+void FillStopRegisters(EmulationStopInfo& info) {
     info.arm9R15 = arm9Cpu.R[15];
     info.arm9Instruction = arm9Cpu.instruction;
     info.arm9InstructionAddress = arm9Cpu.instructionAddress;

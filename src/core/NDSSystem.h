@@ -79,9 +79,13 @@ void ShutdownSystem();
 
 void StopEmulation(u32 reason, u32 value);
 EmulationStopInfo GetEmulationStopInfo();
+// Copies where both processors stand into info.
+void FillStopRegisters(EmulationStopInfo& info);
 void StallCpus();
 void ResumeCpus();
 void EnterConsoleSleep();
+// Runs the enabled cheats of a kind; memory they changed resets the recompiler's blocks.
+void ApplyCheats(int kind);
 void CheckPendingIrqs();
 
 // Set by the scripting host around its own resets (a movie then records no reset command).

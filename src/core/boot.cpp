@@ -175,7 +175,6 @@ bool Bios_CheckFile(const char* path, int procNum, std::string& why) {
     return ReadBiosFile(path, scratch, procNum == ARMCPU_ARM7 ? BIOS_ARM7_SIZE : BIOS_ARM9_SIZE, why);
 }
 
-
 bool BootWithoutFirmware() {
     const LoadedRom& rom = loadedRom;
     const RomHeader& h = rom.header;
@@ -364,7 +363,8 @@ bool ResetSystem() {
     }
     if (coreSettings.useExtFirmwareSettings && fileRead) {
         coreSettings.firmwareSettingsPath = Firmware_MakeConfigPath(coreSettings.firmwarePath);
-        if (coreSettings.firmwareSettingsPath.size() >= CORE_PATH_MAX) coreSettings.firmwareSettingsPath.clear();
+        if (coreSettings.firmwareSettingsPath.size() >= CORE_PATH_MAX)
+            coreSettings.firmwareSettingsPath.clear();
         Firmware_LoadConfigFile(firmwareFlash.image, coreSettings.firmwareSettingsPath.c_str());
     } else {
         Firmware_WriteUserSettings(firmwareFlash.image, &coreSettings.firmwareUserSettings);
@@ -395,12 +395,7 @@ bool ResetSystem() {
     scheduler.Reset();
 
     EmulationStopInfo info;
-    info.arm9R15 = arm9Cpu.R[15];
-    info.arm9Instruction = arm9Cpu.instruction;
-    info.arm9InstructionAddress = arm9Cpu.instructionAddress;
-    info.arm7R15 = arm7Cpu.R[15];
-    info.arm7Instruction = arm7Cpu.instruction;
-    info.arm7InstructionAddress = arm7Cpu.instructionAddress;
+    FillStopRegisters(info);
     emulationStopInfo = info;
 
     systemBooted = booted;

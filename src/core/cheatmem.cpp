@@ -9,35 +9,30 @@ VL_FORCEINLINE bool InCheatWindow(u32 addr) {
     return addr - 0x02000000u <= 0x3FFFFFu;
 }
 
-template <int P> bool Write8(u32 addr, u8 val) {
+// W bytes of val. The word form reads the old value at every address; the narrower ones only
+// inside the window, where an equal value skips the write.
+template <int P, int W> bool Write(u32 addr, u32 val) {
     const bool inWindow = InCheatWindow(addr);
-    if (inWindow && MemAccess_Read8<P, MEM_ACCESS_DEBUG>(addr) == val) return false;
-    MemAccess_Write8<P, MEM_ACCESS_DEBUG>(addr, val);
+    if (W == 4 || inWindow) {
+        const u32 old = memaccess_detail::Read<P, MEM_ACCESS_DEBUG, W>(addr);
+        if (inWindow && old == val) return false;
+    }
+    memaccess_detail::Write<P, MEM_ACCESS_DEBUG, W>(addr, val);
     return inWindow;
 }
-template <int P> bool Write16(u32 addr, u16 val) {
-    const bool inWindow = InCheatWindow(addr);
-    if (inWindow && MemAccess_Read16<P, MEM_ACCESS_DEBUG>(addr) == val) return false;
-    MemAccess_Write16<P, MEM_ACCESS_DEBUG>(addr, val);
-    return inWindow;
-}
-template <int P> bool Write32(u32 addr, u32 val) {
-    const bool inWindow = InCheatWindow(addr);
-    const u32 old = MemAccess_Read32<P, MEM_ACCESS_DEBUG>(addr);
-    if (inWindow && old == val) return false;
-    MemAccess_Write32<P, MEM_ACCESS_DEBUG>(addr, val);
-    return inWindow;
+template <int W> bool WriteOn(int cpu, u32 addr, u32 val) {
+    return cpu ? Write<ARMCPU_ARM7, W>(addr, val) : Write<ARMCPU_ARM9, W>(addr, val);
 }
 } // namespace
 
 bool Mmu_CheatWrite8(int cpu, u32 addr, u8 val) {
-    return cpu ? Write8<ARMCPU_ARM7>(addr, val) : Write8<ARMCPU_ARM9>(addr, val);
+    return WriteOn<1>(cpu, addr, val);
 }
 bool Mmu_CheatWrite16(int cpu, u32 addr, u16 val) {
-    return cpu ? Write16<ARMCPU_ARM7>(addr, val) : Write16<ARMCPU_ARM9>(addr, val);
+    return WriteOn<2>(cpu, addr, val);
 }
 bool Mmu_CheatWrite32(int cpu, u32 addr, u32 val) {
-    return cpu ? Write32<ARMCPU_ARM7>(addr, val) : Write32<ARMCPU_ARM9>(addr, val);
+    return WriteOn<4>(cpu, addr, val);
 }
 
 // Three-byte cheats act on the ARM9's view whatever processor is named.

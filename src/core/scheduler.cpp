@@ -14,7 +14,6 @@
 #include "core/neighbours/cheats.h"
 #include "core/neighbours/frontend.h"
 #include "gfx3d/gfx3d.h"
-#include "core/neighbours/jit.h"
 #include "sound/spu.h"
 #include "wifi/wifi.h"
 #include "core/settings.h"
@@ -52,26 +51,13 @@ void MovePendingToIf(int cpu, u32 pendingBit, u32 irqBit) {
     }
 }
 
-void CheckCheatJitCompatibility() {
-    if (!cheatList) return;
-    if (cheatList->ChangedMemory() && coreSettings.jitEnabled) {
-        std::printf(
-            "Cheat code operation potentially not compatible with JIT operations. Resetting JIT...\n");
-        Jit_Reset(true, true);
-    }
-    cheatList->ClearChangedMemory();
-}
-
 void ScanlinePhase1() {
     RequestReschedule();
     if (lineState.vcount == VISIBLE_LINES) {
         MovePendingToIf(ARMCPU_ARM9, PENDING_VBLANK, IRQ_BIT_VBLANK);
         const bool arm7VBlank = (lineState.pendingLineIrq[ARMCPU_ARM7] & PENDING_VBLANK) != 0;
         MovePendingToIf(ARMCPU_ARM7, PENDING_VBLANK, IRQ_BIT_VBLANK);
-        if (arm7VBlank && cheatList) {
-            cheatList->Apply(CHEAT_KIND_ACTION_REPLAY);
-            CheckCheatJitCompatibility();
-        }
+        if (arm7VBlank) ApplyCheats(CHEAT_KIND_ACTION_REPLAY);
         TriggerDma(DMA_START_VBLANK);
         for (int p = 0; p < 2; p++) {
             cpuLoadRing[p][cpuLoadRingIndex] = FRAME_CYCLES - idleCycles[p];

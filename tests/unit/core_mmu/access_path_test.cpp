@@ -1,6 +1,7 @@
 // The inline access path: access kinds, TCM and main-RAM fast paths, watch lists,
 // compiled-block clearing, and the cheat writes built on it.
 #include <vector>
+#include "core/io_registers.h"
 #include "core/memaccess.h"
 #include "mmu_fixture.h"
 
@@ -144,6 +145,18 @@ TEST_F(MmuTest, CheatWritesReportMainRamChanges) {
     EXPECT_FALSE(Mmu_CheatWrite24(0, 0x02000200, 0x00BBCCDD));
     EXPECT_TRUE(Mmu_CheatWrite32(0, 0x02000200, 0x1));
     EXPECT_FALSE(Mmu_CheatWrite32(0, 0x02000200, 0x1));
+}
+
+TEST_F(MmuTest, WordCheatWritesReadTheOldWordOutsideTheWindowToo) {
+    Mmu_Write16_Arm9(IoAddress(REG_IPCFIFOCNT), 0x8000); // FIFOs on
+    Mmu_Write16_Arm7(IoAddress(REG_IPCFIFOCNT), 0x8000);
+    Mmu_Write32_Arm7(IoAddress(REG_IPCFIFOSEND), 0x12345678);
+    ASSERT_EQ(Mmu_Read16_Arm9(IoAddress(REG_IPCFIFOCNT)) & 0x0100, 0) << "a word waits";
+    // The narrower forms read only inside the window; the word form takes the waiting word.
+    EXPECT_FALSE(Mmu_CheatWrite16(0, IoAddress(REG_IPCFIFORECV), 0));
+    EXPECT_EQ(Mmu_Read16_Arm9(IoAddress(REG_IPCFIFOCNT)) & 0x0100, 0);
+    EXPECT_FALSE(Mmu_CheatWrite32(0, IoAddress(REG_IPCFIFORECV), 0));
+    EXPECT_NE(Mmu_Read16_Arm9(IoAddress(REG_IPCFIFOCNT)) & 0x0100, 0) << "receive FIFO empty";
 }
 
 TEST_F(MmuTest, CheatWritesGoThroughTheProcessorsView) {
