@@ -117,10 +117,20 @@ template <int P, int WIDTH, int DIR> VL_FORCEINLINE u32 MemTiming_AluMemCycles(u
         return internalCycles + access;
 }
 
+// Timing mode of a code path: read from the settings at each use, or fixed for a whole
+// runner pass (the settings only change between frames).
+enum MemTimingMode : int { TIMING_SETTING = 0, TIMING_BASIC, TIMING_ADVANCED };
+template <int MODE> VL_FORCEINLINE bool MemTiming_Advanced() {
+    if constexpr (MODE == TIMING_SETTING)
+        return coreSettings.advancedTiming;
+    else
+        return MODE == TIMING_ADVANCED;
+}
+
 // Cost of one instruction fetch (width 16 or 32: the instruction set).
-template <int P, int WIDTH> VL_FORCEINLINE u32 MemTiming_FetchCycles(u32 addr) {
+template <int P, int WIDTH, int MODE = TIMING_SETTING> VL_FORCEINLINE u32 MemTiming_FetchCycles(u32 addr) {
     static_assert(WIDTH == 16 || WIDTH == 32);
-    if (!coreSettings.advancedTiming) return 1;
+    if (!MemTiming_Advanced<MODE>()) return 1;
     u32& last = MemTiming_LastFetch<P>();
     if constexpr (P == ARMCPU_ARM9) {
         // Both instruction sets fetch words on the ARM9.
@@ -138,7 +148,8 @@ template <int P, int WIDTH> VL_FORCEINLINE u32 MemTiming_FetchCycles(u32 addr) {
     }
 }
 
-template <int P> VL_FORCEINLINE u32 MemTiming_CombineFetchExecute(u32 execCycles, u32 fetchCycles) {
-    if (!coreSettings.advancedTiming) return execCycles;
+template <int P, int MODE = TIMING_SETTING>
+VL_FORCEINLINE u32 MemTiming_CombineFetchExecute(u32 execCycles, u32 fetchCycles) {
+    if (!MemTiming_Advanced<MODE>()) return execCycles;
     return execCycles > fetchCycles ? execCycles : fetchCycles;
 }

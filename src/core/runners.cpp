@@ -6,6 +6,7 @@
 #include "core/NDSSystem.h"
 #include "core/corestate.h"
 #include "core/gxfifo.h"
+#include "core/settings.h"
 #include "core/neighbours/frontend.h"
 #include "cpu/armcpu.h"
 #include "cpu/step_inline.h"
@@ -23,10 +24,14 @@ VL_FORCEINLINE bool IsStalled(const ArmCpu& cpu) {
     return __atomic_load_n(&cpu.stalled, __ATOMIC_RELAXED) != 0;
 }
 
+using step_detail::STEP_CHECKED;
+using step_detail::STEP_FAST_ADVANCED;
+using step_detail::STEP_FAST_BASIC;
+
 // One step of processor P in its own cycles. The recompiler variant dispatches compiled
 // blocks once a recompiler is linked in; until then it runs the interpreter.
-template <int P, bool JIT> VL_FORCEINLINE u32 StepCpu() {
-    return step_detail::Step<P>();
+template <int P, bool JIT, int KIND> VL_FORCEINLINE u32 StepCpu() {
+    return step_detail::Step<P, KIND>();
 }
 
 template <int P> VL_FORCEINLINE bool BreakpointHit() {
@@ -94,19 +99,19 @@ VL_FORCEINLINE s32 SkipTo(s32 now, s32 target) {
     return now + MAX_SKIP < target ? now + MAX_SKIP : target;
 }
 
-template <bool JIT, bool DBG> VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held) {
+template <bool JIT, bool DBG, int KIND> VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held) {
     if (held) {
         const s32 next = SkipTo(a9, target);
         idleCycles[ARMCPU_ARM9] += (u32)(next - a9);
         if (gxFifo.size < 255) cpuStallMask &= ~1u;
         a9 = next;
     } else {
-        a9 += (s32)StepCpu<ARMCPU_ARM9, JIT>();
+        a9 += (s32)StepCpu<ARMCPU_ARM9, JIT, KIND>();
     }
     if constexpr (DBG) DebuggerChecks<ARMCPU_ARM9>();
 }
 
-template <bool JIT, bool DBG> RunnerOffsets RunArm9Only(u64 start, s32 target, s32 a9, s32 a7) {
+template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32 target, s32 a9, s32 a7) {
     RequestRunnerCheck();
     while (a9 < target) {
         bool held = false;
@@ -123,13 +128,13 @@ template <bool JIT, bool DBG> RunnerOffsets RunArm9Only(u64 start, s32 target, s
             if (BreakpointHit<ARMCPU_ARM9>()) break;
             if (arm7Cpu.breakpoints && !arm7Cpu.breakpoints->empty() && BreakpointHit<ARMCPU_ARM7>()) break;
         }
-        Arm9StepOrSkip<JIT, DBG>(a9, target, held);
+        Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held);
         currentTime = start + (s64)a9;
     }
     return {a9, a7};
 }
 
-template <bool JIT, bool DBG> RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s32 a7) {
+template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s32 a7) {
     s32 m = a9 < a7 ? a9 : a7;
     if (m >= target) return {a9, a7};
     RequestRunnerCheck();
@@ -147,7 +152,7 @@ template <bool JIT, bool DBG> RunnerOffsets RunCpus(u64 start, s32 target, s32 a
         if constexpr (DBG) {
             if (BreakpointHit<ARMCPU_ARM9>() || BreakpointHit<ARMCPU_ARM7>()) break;
         }
-        if (a9 <= m) Arm9StepOrSkip<JIT, DBG>(a9, target, held9);
+        if (a9 <= m) Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held9);
         if (a7 <= m) {
             // Looked at after the ARM9's step, which may have stalled both processors.
             if (CheckRequested() && Arm7Held()) {
@@ -156,10 +161,10 @@ template <bool JIT, bool DBG> RunnerOffsets RunCpus(u64 start, s32 target, s32 a
                 a7 = next;
                 if (a7 >= target) {
                     currentTime = start + (s64)a9;
-                    return RunArm9Only<JIT, DBG>(start, target, a9, a7);
+                    return RunArm9Only<JIT, DBG, KIND>(start, target, a9, a7);
                 }
             } else {
-                a7 += 2 * (s32)StepCpu<ARMCPU_ARM7, JIT>();
+                a7 += 2 * (s32)StepCpu<ARMCPU_ARM7, JIT, KIND>();
             }
             if constexpr (DBG) DebuggerChecks<ARMCPU_ARM7>();
         }
@@ -173,21 +178,29 @@ VL_FORCEINLINE bool BothDebuggersIdle() {
     return DebuggerIdle<ARMCPU_ARM9>() && DebuggerIdle<ARMCPU_ARM7>();
 }
 
+// The instantiation of a pass, chosen once: the debugger's checks, the hooks and watch lists of
+// the fetch, and the timing mode. JIT selects the execution engine.
+template <bool JIT, bool BOTH> RunnerOffsets RunPass(u64 start, s32 target, s32 a9, s32 a7) {
+#define VL_RUN(DBG, KIND)                                                                                    \
+    return BOTH ? RunCpus<JIT, DBG, KIND>(start, target, a9, a7) : RunArm9Only<JIT, DBG, KIND>(start, target, a9, a7)
+    if (!BothDebuggersIdle()) VL_RUN(true, STEP_CHECKED);
+    if (!step_detail::FetchChecksIdle()) VL_RUN(false, STEP_CHECKED);
+    if (coreSettings.advancedTiming) VL_RUN(false, STEP_FAST_ADVANCED);
+    VL_RUN(false, STEP_FAST_BASIC);
+#undef VL_RUN
+}
+
 } // namespace
 
 RunnerOffsets RunCpus_Interp(u64 start, s32 target, s32 a9, s32 a7) {
-    return BothDebuggersIdle() ? RunCpus<false, false>(start, target, a9, a7)
-                               : RunCpus<false, true>(start, target, a9, a7);
+    return RunPass<false, true>(start, target, a9, a7);
 }
 RunnerOffsets RunArm9Only_Interp(u64 start, s32 target, s32 a9, s32 a7) {
-    return BothDebuggersIdle() ? RunArm9Only<false, false>(start, target, a9, a7)
-                               : RunArm9Only<false, true>(start, target, a9, a7);
+    return RunPass<false, false>(start, target, a9, a7);
 }
 RunnerOffsets RunCpus_Jit(u64 start, s32 target, s32 a9, s32 a7) {
-    return BothDebuggersIdle() ? RunCpus<true, false>(start, target, a9, a7)
-                               : RunCpus<true, true>(start, target, a9, a7);
+    return RunPass<true, true>(start, target, a9, a7);
 }
 RunnerOffsets RunArm9Only_Jit(u64 start, s32 target, s32 a9, s32 a7) {
-    return BothDebuggersIdle() ? RunArm9Only<true, false>(start, target, a9, a7)
-                               : RunArm9Only<true, true>(start, target, a9, a7);
+    return RunPass<true, false>(start, target, a9, a7);
 }

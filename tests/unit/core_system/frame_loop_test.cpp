@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/irq.h"
+#include "core/memhooks.h"
 #include "core/scheduler.h"
 #include "cpu/armcpu.h"
 #include "system_fixture.h"
@@ -148,6 +149,24 @@ TEST_F(FrameLoopTest, HaltInsideAPassStopsTheProcessorAtOnce) {
             EXPECT_EQ(r.arm7, 40000) << c.name;
         }
         EXPECT_NE((arm9Cpu.haltFlags | arm7Cpu.haltFlags) & 1, 0u) << c.name;
+    }
+}
+
+// Instruction fetches are reads of the access path: a read watch on code stops the run when the
+// watched instruction is fetched, whichever processor fetches it.
+TEST_F(FrameLoopTest, ReadWatchOnCodeStopsTheRun) {
+    for (const u32 watched : {0x02000008u, 0x02380008u}) {
+        ASSERT_EQ(LoadImage("watch.nds", ImageSpec{true, {ARM_NOP, ARM_NOP, ARM_NOP, ARM_B_SELF},
+                                                    {ARM_NOP, ARM_NOP, ARM_NOP, ARM_B_SELF}}),
+                  1);
+        executeEnabled.store(1);
+        ReadWatchList = {watched};
+        ExecuteCoreFrame();
+        ReadWatchList.clear();
+        EXPECT_EQ(executeEnabled.load(), 0) << std::hex << watched;
+        EXPECT_LT(currentTime, FRAME - LINE) << std::hex << watched;
+        const ArmCpu& cpu = watched < 0x02380000 ? arm9Cpu : arm7Cpu;
+        EXPECT_EQ(cpu.instructionAddress, watched) << std::hex << watched;
     }
 }
 
