@@ -83,6 +83,7 @@ void WifiLinkManager::StopLinks() {
 void WifiLinkManager::ClearRxQueue() {
     std::lock_guard<std::mutex> guard(queueLock);
     queue.clear();
+    queuedCount.store(0, std::memory_order_release);
     receiveProgress = 0;
 }
 
@@ -92,16 +93,18 @@ size_t WifiLinkManager::QueuedFrames() {
 }
 
 bool WifiLinkManager::TakeQueuedRecord() {
+    if (queuedCount.load(std::memory_order_acquire) == 0) return false;
     std::lock_guard<std::mutex> guard(queueLock);
     if (queue.empty()) return false;
     currentRecord = queue.front();
     queue.pop_front();
+    queuedCount.store((u32)queue.size(), std::memory_order_release);
     return true;
 }
 
 void WifiLinkManager::QueueRecord(const WifiRxRecord& record) {
     std::lock_guard<std::mutex> guard(queueLock);
-    queue.push_back(record);
+    QueueRecordLocked(record);
 }
 
 void WifiLinkManager::SendFrame(const u8* txHeader, const u8* frame) {
@@ -216,7 +219,7 @@ void WifiLinkManager::QueueBatch(const WifiPacketBatch& batch, bool captured) {
             WriteLE32(rec.frame, length, Wifi_Crc32(rec.frame, length));
             WriteLE16(rec.header, 8, (u16)(length + 4));
         }
-        queue.push_back(rec);
+        QueueRecordLocked(rec);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The wireless unit's owner: its state, the two host links (ad-hoc over UDP, the access point's
 // adapter link over packet capture), the queue of received frames and the emulation level.
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -144,7 +145,10 @@ class WifiLinkManager {
     // Appends a ready record (the access point's replies), under the lock.
     void QueueRecord(const WifiRxRecord& record);
     // The same with the queue lock already held.
-    void QueueRecordLocked(const WifiRxRecord& record) { queue.push_back(record); }
+    void QueueRecordLocked(const WifiRxRecord& record) {
+        queue.push_back(record);
+        queuedCount.store((u32)queue.size(), std::memory_order_release);
+    }
 
     // Transmit side: the frame goes to the access point or out over the ad-hoc link.
     void SendFrame(const u8* txHeader, const u8* frame);
@@ -175,6 +179,8 @@ class WifiLinkManager {
     bool socketsAvailable = false;
     std::vector<u8> linkBuffer;
     std::deque<WifiRxRecord> queue;
+    // The queue's length, readable without the lock: the microsecond step looks at it first.
+    std::atomic<u32> queuedCount{0};
 
     friend class WifiSoftApLink;
 };
