@@ -3,26 +3,12 @@
 #include <png.h>
 #include <vector>
 
+#include "integration/png_read.h"
 #include "temp_dir.h"
 #include "utils/files.h"
 #include "utils/image_writer.h"
 
 namespace {
-
-// Reads a PNG back with libpng as 8-bit RGB or RGBA rows.
-bool ReadPng(const std::string& path, int& width, int& height, int& channels, std::vector<u8>& pixels) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    channels = (image.format & PNG_FORMAT_FLAG_ALPHA) ? 4 : 3;
-    image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    pixels.resize(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
 
 std::vector<u8> Pattern(int width, int height, int bpp, int stride) {
     std::vector<u8> p(static_cast<size_t>(stride) * height, 0xCD);
