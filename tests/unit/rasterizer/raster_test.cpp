@@ -1,0 +1,211 @@
+// The software renderer's pixels on small scenes, from the hardware's rules: the fill rule,
+// depth tests, translucency, shadows, edge marking, fog and toon shading.
+#include <map>
+
+#include "raster_fixture.h"
+
+namespace {
+
+constexpr u16 RED = 0x001F, GREEN = 0x03E0, BLUE = 0x7C00, WHITE = 0x7FFF;
+constexpr u32 RED6 = Rgba6665(63, 0, 0, 31), GREEN6 = Rgba6665(0, 63, 0, 31);
+
+TEST_F(RasterTest, FillRuleOfATriangleOnWholePixels) {
+    Polygon(Attr(31, 1), RED, {{0, 0}, {4, 0}, {0, 4}});
+    const u32* pic = Render();
+    ASSERT_NE(pic, nullptr);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            // Row y covers columns 0 .. 3 - y: the edge x + y = 4 is a right edge (outside).
+            const bool inside = y < 4 && x < 4 - y;
+            EXPECT_EQ(pic[y * 256 + x], inside ? RED6 : 0u) << x << "," << y;
+        }
+}
+
+TEST_F(RasterTest, SharedEdgesAreDrawnOnce) {
+    // Two translucent triangles with different ids split a square along its diagonal; a pixel
+    // drawn by both would blend twice.
+    SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
+    liveRenderState.clearColor = 0x001F0000; // black, alpha 31
+    Polygon(Attr(16, 1), WHITE, {{10, 10}, {30, 10}, {10, 30}});
+    Polygon(Attr(16, 2), WHITE, {{30, 10}, {30, 30}, {10, 30}});
+    const u32* pic = Render();
+    const u32 once = Rgba6665((63 * 17) >> 5, (63 * 17) >> 5, (63 * 17) >> 5, 31);
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 30; ++x)
+            ASSERT_EQ(pic[y * 256 + x], once) << x << "," << y;
+    EXPECT_EQ(pic[30 * 256 + 20], Rgba6665(0, 0, 0, 31));
+    EXPECT_EQ(pic[20 * 256 + 30], Rgba6665(0, 0, 0, 31));
+}
+
+TEST_F(RasterTest, DepthTestsAndTheEqualWindow) {
+    Polygon(Attr(31, 1), RED, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, 0);
+    Polygon(Attr(31, 2), GREEN, {{0, 0}, {10, 0}, {10, 20}, {0, 20}}, 0x100);    // behind: rejected
+    Polygon(Attr(31, 2), GREEN, {{10, 0}, {20, 0}, {20, 10}, {10, 10}}, -0x100); // in front
+    // Depth-equal test: at z 0 the stored depth is 2^23; an offset of 0x0020 in z moves the depth
+    // by (0x20 / 8192) * 2^24 = 65536 > 255, so only the same depth passes.
+    Polygon(Attr(31, 3, 0, 1u << 14), BLUE, {{0, 10}, {10, 10}, {10, 20}, {0, 20}}, 0);
+    Polygon(Attr(31, 3, 0, 1u << 14), BLUE, {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, 0x20);
+    const u32* pic = Render();
+    EXPECT_EQ(pic[5 * 256 + 5], RED6);
+    EXPECT_EQ(pic[5 * 256 + 15], GREEN6);
+    EXPECT_EQ(pic[15 * 256 + 5], Rgba6665(0, 0, 63, 31));
+    EXPECT_EQ(pic[15 * 256 + 15], RED6);
+    EXPECT_EQ(Soft().planes.depth[5 * 256 + 5], 1u << 23);
+}
+
+TEST_F(RasterTest, TranslucentPolygonsBlendOncePerIdAndKeepDepth) {
+    SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
+    Polygon(Attr(31, 1), RED, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 0);
+    // Two overlapping translucent quads with the same id: the second does not blend over the first.
+    Polygon(Attr(8, 5), GREEN, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, -0x100);
+    Polygon(Attr(8, 5), GREEN, {{10, 0}, {30, 0}, {30, 20}, {10, 20}}, -0x100);
+    const u32* pic = Render();
+    const u32 blended = Rgba6665((63 * 23) >> 5, (63 * 9) >> 5, 0, 31);
+    EXPECT_EQ(pic[5 * 256 + 5], blended);
+    EXPECT_EQ(pic[5 * 256 + 15], blended);
+    EXPECT_EQ(pic[5 * 256 + 25], blended);
+    EXPECT_EQ(pic[30 * 256 + 5], RED6);
+    EXPECT_EQ(Soft().planes.depth[5 * 256 + 5], 1u << 23) << "without bit 11 the depth stays";
+    EXPECT_EQ(Soft().planes.translucentPolyId[5 * 256 + 5], 5);
+}
+
+TEST_F(RasterTest, ShadowVolumeDrawsWhereTheMaskFailed) {
+    SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
+    liveRenderState.clearColor = 0x001F0000;
+    Polygon(Attr(31, 1), WHITE, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 0);
+    // Mask (id 0) behind the floor on the left half: fails the depth test there, marks the stencil.
+    Polygon(Attr(16, 0, 3), 0, {{0, 0}, {20, 0}, {20, 40}, {0, 40}}, 0x400);
+    // Shadow (id 7) in front over the whole floor: drawn only where the stencil is set.
+    Polygon(Attr(16, 7, 3), 0, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, -0x400);
+    const u32* pic = Render();
+    const u32 shaded = Rgba6665((63 * 15) >> 5, (63 * 15) >> 5, (63 * 15) >> 5, 31);
+    EXPECT_EQ(pic[10 * 256 + 10], shaded);
+    EXPECT_EQ(pic[10 * 256 + 30], Rgba6665(63, 63, 63, 31));
+    EXPECT_EQ(Soft().planes.stencil[10 * 256 + 10], 0) << "the shadow consumed the mark";
+}
+
+TEST_F(RasterTest, AlphaTestAndWireframeAlphaZero) {
+    SetDisp3dControl(DISP3DCNT_ALPHA_TEST | DISP3DCNT_ALPHA_BLEND);
+    liveRenderState.alphaTestRef = 10;
+    Polygon(Attr(9, 1), RED, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    Polygon(Attr(10, 2), RED, {{10, 0}, {20, 0}, {20, 10}, {10, 10}});
+    Polygon(Attr(0, 3), RED, {{20, 0}, {30, 0}, {30, 10}, {20, 10}});
+    const u32* pic = Render();
+    EXPECT_EQ(pic[5 * 256 + 5], 0u) << "alpha below the reference";
+    EXPECT_EQ(pic[5 * 256 + 15], Rgba6665(63, 0, 0, 10));
+    EXPECT_EQ(pic[5 * 256 + 25], 0u);
+}
+
+TEST_F(RasterTest, EdgeMarkingOutlinesOpaquePolygons) {
+    render3DSettings.edgeMark = true;
+    SetDisp3dControl(DISP3DCNT_EDGE_MARK);
+    liveRenderState.clearColor = 63u << 24; // clear polygon id 63
+    liveRenderState.edgeColors[1] = 0x03E0; // ids 8-15: green
+    Polygon(Attr(31, 8), RED, {{10, 10}, {20, 10}, {20, 20}, {10, 20}});
+    const u32* pic = Render();
+    // A farther pixel next to a nearer one of another id takes the nearer one's edge colour, so
+    // the outline lies on the rear plane around the square (the square grows by one pixel).
+    for (const auto& [x, y] : {std::pair{15, 9}, {9, 15}, {20, 15}, {15, 20}})
+        EXPECT_EQ(pic[y * 256 + x], Rgba6665(0, 63, 0, 31)) << x << "," << y;
+    EXPECT_EQ(pic[9 * 256 + 9], 0u) << "a corner touches the square only diagonally";
+    for (const auto& [x, y] : {std::pair{15, 10}, {10, 15}, {15, 15}})
+        EXPECT_EQ(pic[y * 256 + x], RED6) << x << "," << y;
+}
+
+TEST_F(RasterTest, EdgeMarkingAtTheFrameBorderUsesTheRearPlane) {
+    render3DSettings.edgeMark = true;
+    SetDisp3dControl(DISP3DCNT_EDGE_MARK | DISP3DCNT_ANTI_ALIAS);
+    liveRenderState.clearColor = 63u << 24;
+    liveRenderState.edgeColors[0] = 0x001F; // ids 0-7: red, alpha 16 with anti-aliasing
+    Polygon(Attr(31, 3), WHITE, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    const u32* pic = Render();
+    // Column 0 has no left neighbour: nearer than the rear plane and of another id, so marked
+    // with its own group's colour, blended at alpha 16: (63 x 15 + c x 17) >> 5.
+    EXPECT_EQ(pic[5 * 256 + 0], Rgba6665(63, (63 * 15) >> 5, (63 * 15) >> 5, 31));
+    EXPECT_EQ(pic[5 * 256 + 5], Rgba6665(63, 63, 63, 31));
+}
+
+TEST_F(RasterTest, FogBlendsByDepthThroughTheTable) {
+    render3DSettings.fog = true;
+    SetDisp3dControl(DISP3DCNT_FOG);
+    liveRenderState.fogColor = 0x7FFF | 31u << 16;
+    for (int i = 0; i < 32; ++i)
+        liveRenderState.fogTable[i] = 64;
+    liveRenderState.fogOffset = 0;
+    Polygon(Attr(31, 1, 0, 1u << 15), RED, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    Polygon(Attr(31, 2), RED, {{10, 0}, {20, 0}, {20, 10}, {10, 10}});
+    const u32* pic = Render();
+    EXPECT_EQ(pic[5 * 256 + 5], Rgba6665(63, (63 * 64) >> 7, (63 * 64) >> 7, 31));
+    EXPECT_EQ(pic[5 * 256 + 15], RED6) << "no fog bit";
+}
+
+TEST_F(RasterTest, ToonAndHighlightShading) {
+    liveRenderState.toonTable[31] = 0x001F; // vertex red 63 >> 1 = 31
+    Polygon(Attr(31, 1, 2), WHITE, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    const u32* pic = Render();
+    EXPECT_EQ(pic[5 * 256 + 5], RED6) << "toon: the table colour modulated by white";
+    Gfx3D_Reset();
+    Cmd(0x60, 0xFFFF0000);
+    SetDisp3dControl(DISP3DCNT_HIGHLIGHT);
+    liveRenderState.toonTable[0] = 0x0010;                                 // red 16 -> 6-bit 33
+    Polygon(Attr(31, 1, 2), 0x7FE0, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}); // vertex red 0
+    pic = Render();
+    EXPECT_EQ(pic[5 * 256 + 5], Rgba6665(33, 0, 0, 31)) << "highlight: modulate by vertex red, add the table";
+}
+
+TEST(FogTable, DensityEntries) {
+    static SoftRasterizer* r = nullptr;
+    if (!r) {
+        testing::internal::CaptureStdout();
+        r = new SoftRasterizer();
+        testing::internal::GetCapturedStdout();
+    }
+    Gfx3DRenderState st;
+    u8 table[32];
+    for (int i = 0; i < 32; ++i)
+        table[i] = (u8)(i * 4);
+    table[31] = 127;
+    r->renderState = &st;
+    st.fogShift = 10;
+    st.fogOffset = 100;
+    r->BuildFogDensityTable(table);
+    EXPECT_EQ(r->fogDensityTable[101], 0);
+    EXPECT_EQ(r->fogDensityTable[101 + 5], 20);
+    EXPECT_EQ(r->fogDensityTable[101 + 31], 128) << "127 means fully fogged";
+    st.fogShift = 11;
+    r->BuildFogDensityTable(table);
+    EXPECT_EQ(r->fogDensityTable[100], 0);
+    EXPECT_EQ(r->fogDensityTable[101], 128);
+    st.fogShift = 0;
+    st.fogOffset = 0x7FFF;
+    r->BuildFogDensityTable(table);
+    EXPECT_EQ(r->fogDensityTable[32767], 0) << "start limited to the table end";
+    delete r;
+    r = nullptr;
+}
+
+// The same busy scene with any number of workers gives the same picture.
+TEST_F(RasterTest, IdenticalPicturesForEveryWorkerCount) {
+    std::map<u32, std::vector<u32>> pictures;
+    for (u32 workers : {0u, 2u, 5u, 32u}) {
+        Renderer3D_Switch(RENDERER3D_NONE);
+        Start(workers);
+        render3DSettings.edgeMark = render3DSettings.fog = true;
+        SetDisp3dControl(DISP3DCNT_ALPHA_BLEND | DISP3DCNT_EDGE_MARK | DISP3DCNT_FOG);
+        liveRenderState.fogColor = 0x1234 | 20u << 16;
+        for (int i = 0; i < 32; ++i)
+            liveRenderState.fogTable[i] = (u8)(i * 3);
+        for (int i = 0; i < 60; ++i) {
+            const s32 x = (i * 37) % 220, y = (i * 53) % 160, s = 10 + i % 30;
+            Polygon(Attr(i % 3 ? 31 : 12, (u32)(i % 60), 0, 1u << 15), (u16)(i * 977),
+                    {{x, y}, {x + s, y + 3}, {x + s / 2, y + s}}, (s16)((i * 91) % 2000 - 1000));
+        }
+        const u32* pic = Render();
+        ASSERT_NE(pic, nullptr);
+        pictures[workers].assign(pic, pic + 256 * 192);
+    }
+    for (const auto& [workers, pic] : pictures)
+        EXPECT_EQ(pic, pictures[0]) << workers << " workers";
+}
+
+} // namespace
