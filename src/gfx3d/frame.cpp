@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/MMU.h"
+#include "core/io_registers.h"
 #include "core/gxfifo.h"
 #include "core/scheduler.h"
 #include "core/spi.h"
@@ -13,7 +14,6 @@
 Gfx3DState gfx3d;
 
 namespace {
-constexpr u32 IO_VIEWPORT = 0x580;
 constexpr u32 VIEWPORT_POWER_ON = 0xBFFF0000;
 
 GpuFrameListener* Listener() {
@@ -144,7 +144,7 @@ void Gfx3D_Reset() {
     GxFifo_Clear();
     gfx3d.currentListIndex = 0;
     gfx3d.latchedListIndex = 1;
-    WriteLE32(mmu.arm9Io, IO_VIEWPORT, VIEWPORT_POWER_ON);
+    WriteLE32(mmu.arm9Io, REG_VIEWPORT, VIEWPORT_POWER_ON);
     Gfx3D_ResetGeometryState();
     currentRenderer3D->Reset();
 }

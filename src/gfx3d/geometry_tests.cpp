@@ -1,11 +1,10 @@
 // BOX_TEST, POS_TEST and VEC_TEST: geometry questions answered without drawing.
 #include "core/MMU.h"
+#include "core/io_registers.h"
 #include "core/gxfifo.h"
 #include "gfx3d/gfx3d.h"
 
 namespace {
-constexpr u32 IO_POS_RESULT = 0x620;
-constexpr u32 IO_VEC_RESULT = 0x630;
 
 GeometryState& G() {
     return gfx3d.geo;
@@ -70,7 +69,7 @@ void Gfx3D_CmdPosTest(u32 p) {
     Matrix_MultVec4x4(g.matrix[1], g.posTestVector);
     Matrix_MultVec4x4(g.matrix[0], g.posTestVector);
     for (u32 k = 0; k < 4; ++k)
-        WriteLE32(mmu.arm9Io, IO_POS_RESULT + 4 * k, (u32)g.posTestVector[k]);
+        WriteLE32(mmu.arm9Io, REG_POS_RESULT + 4 * k, (u32)g.posTestVector[k]);
 }
 
 void Gfx3D_CmdVecTest(u32 p) {
@@ -81,7 +80,7 @@ void Gfx3D_CmdVecTest(u32 p) {
     for (u32 k = 0; k < 3; ++k) {
         const s32 c = v[k];
         const u16 r = (c >= 1 && c <= 4095) ? (u16)(c & 0xFFF) : (u16)((u16)c | 0xF000);
-        WriteLE16(mmu.arm9Io, IO_VEC_RESULT + 2 * k, r);
+        WriteLE16(mmu.arm9Io, REG_VEC_RESULT + 2 * k, r);
     }
     gxStatus.testBusy = 0;
 }

@@ -1,6 +1,7 @@
 #include "gfx3d/render_state.h"
 
 #include "core/MMU.h"
+#include "core/io_registers.h"
 
 Gfx3DRenderState liveRenderState;
 Gfx3DRenderState latchedRenderState;
@@ -10,7 +11,7 @@ u32 Gfx3D_ClearDepth(u32 depth15) {
 }
 
 void Gfx3D_LatchDisp3dControl() {
-    const u32 v = ReadLE16(mmu.arm9Io, 0x60);
+    const u32 v = ReadLE16(mmu.arm9Io, REG_DISP3DCNT);
     if (v == liveRenderState.disp3dControl) return;
     liveRenderState.disp3dControl = v;
     const u32 shift = (v >> 8) & 0xF;

@@ -2,10 +2,10 @@
 #include <cstdio>
 
 #include "core/MMU.h"
+#include "core/io_registers.h"
 #include "gfx3d/gfx3d.h"
 
 namespace {
-constexpr u32 IO_VIEWPORT = 0x580;
 
 GeometryState& G() {
     return gfx3d.geo;
@@ -38,7 +38,7 @@ void CompletePolygon(GeometryLists3D& lists, Polygon3D& poly) {
     poly.polygonAttributes = g.polygonAttributesInForce;
     poly.textureParameters = g.textureImageParam;
     poly.texturePalette = g.texturePaletteBase;
-    gfx3d.polygonViewportRegister[lists.polygonListCount] = ReadLE32(mmu.arm9Io, IO_VIEWPORT);
+    gfx3d.polygonViewportRegister[lists.polygonListCount] = ReadLE32(mmu.arm9Io, REG_VIEWPORT);
     lists.polygonListCount += 1;
 }
 } // namespace
@@ -226,7 +226,7 @@ void Gfx3D_CmdPolygonAttr(u32 p) {
 
 void Gfx3D_CmdViewport(u32 p) {
     GeometryState& g = G();
-    WriteLE32(mmu.arm9Io, IO_VIEWPORT, p);
+    WriteLE32(mmu.arm9Io, REG_VIEWPORT, p);
     if (p != g.viewportWord) {
         g.viewportWord = p;
         g.viewportChanged = true;

@@ -1,5 +1,6 @@
 // The polygon loop, polygon set-up and edge walking, and the per-pixel pipeline. The facing,
 // shadow and line-hack keys are template parameters, so the span and pixel loops do not test them.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,59 @@ VL_FORCEINLINE s64 SafeDiv(s64 a, s64 b) {
     if (b == -1) return (s64)(0 - (u64)a);
     return a / b;
 }
+// The same truncated quotient, estimated in double precision and corrected by one exact step:
+// the per-pixel perspective divisions are the rasterizer's hottest operation.
+VL_FORCEINLINE s64 FastDiv(s64 a, s64 b) {
+    if (b > 0) {
+        const double d = (double)a / (double)b;
+        if (d < 1099511627776.0 && d > -1099511627776.0) {
+            s64 t = (s64)d;
+            const __int128 r = (__int128)a - (__int128)t * b;
+            if (a >= 0) {
+                if (r < 0)
+                    t -= 1;
+                else if (r >= b)
+                    t += 1;
+            } else {
+                if (r > 0)
+                    t += 1;
+                else if (r <= -(__int128)b)
+                    t -= 1;
+            }
+            return t;
+        }
+    }
+    return SafeDiv(a, b);
+}
+// Several quotients by one divisor: one reciprocal, each estimate corrected exactly as above.
+struct Divisor {
+    s64 b;
+    double inv;
+    explicit Divisor(s64 divisor) : b(divisor), inv(divisor > 0 ? 1.0 / (double)divisor : 0.0) {}
+    VL_FORCEINLINE s64 Div(s64 a) const {
+        if (b > 0) {
+            const double d = (double)a * inv;
+            if (d < 1099511627776.0 && d > -1099511627776.0) {
+                s64 t = (s64)d;
+                const __int128 r = (__int128)a - (__int128)t * b;
+                if (a >= 0) {
+                    if (r < 0)
+                        t -= 1;
+                    else if (r >= b)
+                        t += 1;
+                } else {
+                    if (r > 0)
+                        t += 1;
+                    else if (r <= -(__int128)b)
+                        t -= 1;
+                }
+                return t;
+            }
+        }
+        return SafeDiv(a, b);
+    }
+};
+
 VL_FORCEINLINE s64 FloorDiv(s64 a, s64 b, s64& rem) {
     s64 q = SafeDiv(a, b);
     rem = WrapAdd(a, -WrapMul(q, b));
@@ -129,8 +183,9 @@ void InitEdge(Edge& e, const Vertex3D& tv, const PreparedVertex& tp, const Verte
         e.numerator = rem;
     }
     const float f = 65536.0f / (float)dy;
+    const Divisor rows(dy);
     for (int k = 0; k < ATTR_COUNT; ++k) {
-        e.is[k] = SafeDiv(WrapMul(WrapAdd(ba[k], -ta[k]), 65536), dy);
+        e.is[k] = rows.Div(WrapMul(WrapAdd(ba[k], -ta[k]), 65536));
         e.iv[k] = WrapAdd(ta[k], SafeDiv(WrapMul(tp.yPrestep16, e.is[k]), 65536));
         e.fs[k] = (bf[k] - tf[k]) * f;
         e.fv[k] = e.fs[k] * tp.yPrestep + tf[k];
@@ -176,7 +231,9 @@ class PolygonDrawer {
     template <bool FRONT, bool SHADOW, bool LINE_HACK> void DrawEdgeSpans(Edge& left, Edge& right);
     template <bool FRONT, bool SHADOW, bool LINE_HACK>
     void DrawRow(const Edge& left, const Edge& right, s32 y);
-    template <bool FRONT, bool SHADOW> void ProcessPixel(u64 p, const Fragment& f);
+    template <bool FRONT, bool SHADOW, bool FLOAT> void ProcessPixel(u64 p, const Fragment& f);
+    template <bool FRONT, bool SHADOW, bool FLOAT>
+    void PixelLoop(u64 p, Fragment f, const Fragment& step, s64 count);
     u32 SampleTexture(s64 s, s64 t) const;
     u32 Shade(u32 vr, u32 vg, u32 vb, s64 s, s64 t) const;
 
@@ -295,8 +352,9 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
     }
     Fragment f, step;
     const float inv = 1.0f / (float)w;
+    const Divisor across(w);
     for (int k = 0; k < ATTR_COUNT; ++k) {
-        step.iv[k] = SafeDiv(WrapAdd(right.iv[k], -left.iv[k]), w);
+        step.iv[k] = across.Div(WrapAdd(right.iv[k], -left.iv[k]));
         step.fv[k] = (right.fv[k] - left.fv[k]) * inv;
         f.iv[k] = left.iv[k];
         f.fv[k] = left.fv[k];
@@ -315,12 +373,25 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
         count = x0 + w > (s64)width ? (s64)width - x0 : w;
     }
     if (count <= 0) return;
-    u64 p = (u64)y * width + (u64)x0;
+    const u64 p = (u64)y * width + (u64)x0;
+    if (useFloat)
+        PixelLoop<FRONT, SHADOW, true>(p, f, step, count);
+    else
+        PixelLoop<FRONT, SHADOW, false>(p, f, step, count);
+}
+
+template <bool FRONT, bool SHADOW, bool FLOAT>
+void PolygonDrawer::PixelLoop(u64 p, Fragment f, const Fragment& step, s64 count) {
+    // Only the form in use advances (and 1/w fixed, which W buffering reads in both).
     for (s64 i = 0; i < count; ++i, ++p) {
-        ProcessPixel<FRONT, SHADOW>(p, f);
-        for (int k = 0; k < ATTR_COUNT; ++k) {
-            f.iv[k] = WrapAdd(f.iv[k], step.iv[k]);
-            f.fv[k] += step.fv[k];
+        ProcessPixel<FRONT, SHADOW, FLOAT>(p, f);
+        if constexpr (FLOAT) {
+            for (int k = 0; k < ATTR_COUNT; ++k)
+                f.fv[k] += step.fv[k];
+            f.iv[0] = WrapAdd(f.iv[0], step.iv[0]);
+        } else {
+            for (int k = 0; k < ATTR_COUNT; ++k)
+                f.iv[k] = WrapAdd(f.iv[k], step.iv[k]);
         }
     }
 }
@@ -370,13 +441,14 @@ u32 PolygonDrawer::Shade(u32 vr, u32 vg, u32 vb, s64 s, s64 t) const {
     return out | a << 24;
 }
 
-template <bool FRONT, bool SHADOW> void PolygonDrawer::ProcessPixel(u64 p, const Fragment& f) {
+template <bool FRONT, bool SHADOW, bool FLOAT>
+VL_FORCEINLINE void PolygonDrawer::ProcessPixel(u64 p, const Fragment& f) {
     // Depth of the fragment.
     u32 d;
     if (wBuffer) {
-        const s64 q = f.iv[0] > 0 ? ((s64)1 << 44) / f.iv[0] : -1;
+        const s64 q = f.iv[0] > 0 ? FastDiv((s64)1 << 44, f.iv[0]) : -1;
         d = (u32)q;
-    } else if (useFloat) {
+    } else if constexpr (FLOAT) {
         const float wv = f.fv[1] * 16777215.0f;
         const float a = std::fabs(wv) * 256.0f + 0.5f;
         const float rounded = (a < 2147483648.0f ? std::floor(a) : a) * 0.00390625f;
@@ -412,7 +484,7 @@ template <bool FRONT, bool SHADOW> void PolygonDrawer::ProcessPixel(u64 p, const
     // Perspective-correct colour and texture coordinates.
     u32 vr, vg, vb;
     s64 s = 0, t = 0;
-    if (useFloat) {
+    if constexpr (FLOAT) {
         const float q = 1.0f / f.fv[0];
         vr = Clamp63(TruncFloat(std::min(q * f.fv[4], 63.0f)));
         vg = Clamp63(TruncFloat(std::min(q * f.fv[5], 63.0f)));
@@ -422,13 +494,13 @@ template <bool FRONT, bool SHADOW> void PolygonDrawer::ProcessPixel(u64 p, const
             t = TruncFloat(((float)scale * f.fv[3]) * q);
         }
     } else {
-        const s64 iw = f.iv[0];
-        vr = Clamp63(SafeDiv(f.iv[4], iw));
-        vg = Clamp63(SafeDiv(f.iv[5], iw));
-        vb = Clamp63(SafeDiv(f.iv[6], iw));
+        const Divisor iw(f.iv[0]);
+        vr = Clamp63(iw.Div(f.iv[4]));
+        vg = Clamp63(iw.Div(f.iv[5]));
+        vb = Clamp63(iw.Div(f.iv[6]));
         if (!SHADOW && tex) {
-            s = SafeDiv(WrapMul(f.iv[2], scale), iw);
-            t = SafeDiv(WrapMul(f.iv[3], scale), iw);
+            s = iw.Div(WrapMul(f.iv[2], scale));
+            t = iw.Div(WrapMul(f.iv[3], scale));
         }
     }
     const u32 frag = SHADOW ? (vr | vg << 8 | vb << 16 | polyAlpha << 24) : Shade(vr, vg, vb, s, t);
@@ -501,9 +573,17 @@ template <bool LINE_HACK> void RasterizerUnit::DrawPolygons() {
             std::printf("skipping type %d\n", n);
             continue;
         }
+        // A polygon whose rows all lie outside this unit's band draws nothing here.
+        const PreparedVertex* pv = &r.preparedVertices[10 * i];
+        s64 top = pv[0].yPx, bottom = pv[0].yPx;
+        for (s32 k = 1; k < n; ++k) {
+            top = std::min(top, pv[k].yPx);
+            bottom = std::max(bottom, pv[k].yPx);
+        }
+        if (bottom < (s64)firstLine || top >= (s64)endLine) continue;
         for (s32 k = 0; k < 10; ++k) {
             vertices[k] = k < n ? &c.vertices[k] : nullptr;
-            prepared[k] = k < n ? &r.preparedVertices[10 * i + k] : nullptr;
+            prepared[k] = k < n ? &pv[k] : nullptr;
         }
         PolygonDrawer drawer(*this, poly.polygonAttributes, translucent, page, w, h);
         const bool shadow = poly.Mode() == 3;

@@ -1,0 +1,160 @@
+// The geometry command path and the software renderer: a busy scene of 2,000 textured polygons,
+// a quarter translucent, with fog and edge marking, at 1x and 4x with 0 and 8 workers.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "core/MMU.h"
+#include "core/corestate.h"
+#include "core/gxfifo.h"
+#include "core/scheduler.h"
+#include "core/settings.h"
+#include "core/spi.h"
+#include "gfx3d/gfx3d.h"
+#include "gfx3d/renderer.h"
+
+namespace {
+void Cmd(u8 id, u32 p = 0) {
+    Gfx3D_ExecuteCommand(id, p);
+}
+void Vtx(s32 x, s32 y, s32 z) {
+    Cmd(0x23, (u32)(u16)x | (u32)(u16)y << 16);
+    Cmd(0x23, (u32)(u16)z);
+}
+
+void ResetEngine() {
+    ResetMmu();
+    scheduler.Reset();
+    currentTime = 0;
+    spi.power.renderEnable = spi.power.geometryEnable = 1;
+    Gfx3D_Reset();
+}
+
+// 2,000 textured triangles of about 20 x 20 pixels spread over the screen; every fourth is
+// translucent; a 32 x 32 direct-colour texture in bank A.
+void BuildBusyScene() {
+    Mmu_Write8_Arm9(0x04000240, 0x83);
+    for (u32 i = 0; i < 32 * 32; ++i)
+        WriteLE16(mmu.textureSlots[0], 2 * i, (u16)(0x8000 | (i * 2654435761u >> 17)));
+    WriteLE16(mmu.arm9Io, 0x60,
+              DISP3DCNT_TEXTURE | DISP3DCNT_ALPHA_BLEND | DISP3DCNT_EDGE_MARK | DISP3DCNT_FOG);
+    Gfx3D_LatchDisp3dControl();
+    liveRenderState.fogColor = 0x4210 | 31u << 16;
+    for (int i = 0; i < 32; ++i)
+        liveRenderState.fogTable[i] = (u8)(i * 4);
+    Cmd(0x2A, 7u << 26 | 2u << 20 | 2u << 23 | 3u << 16);
+    for (int i = 0; i < 2000; ++i) {
+        const s32 x = (s32)((i * 977u) % 7000) - 3500, y = (s32)((i * 613u) % 6000) - 3000;
+        const s32 z = (s32)((i * 131u) % 6000) - 3000;
+        Cmd(0x29, 0xC0 | (i % 4 == 0 ? 16u : 31u) << 16 | (u32)(i % 63) << 24 | 1u << 15);
+        Cmd(0x40, PRIMITIVE_TRIANGLES);
+        Cmd(0x20, (u32)(i * 1237) & 0x7FFF);
+        Cmd(0x22, 0);
+        Vtx(x, y, z);
+        Cmd(0x22, 32 * 16);
+        Vtx(x + 700, y + 100, z);
+        Cmd(0x22, 32 * 16 << 16);
+        Vtx(x + 200, y + 800, z);
+        Cmd(0x41);
+    }
+    Cmd(0x50);
+    Gfx3D_FlushLists();
+}
+
+void BM_SoftRasterizerBusyFrame(benchmark::State& state) {
+    const u32 scale = (u32)state.range(0);
+    const u32 saved = coreSettings.processorCount;
+    coreSettings.processorCount = (u32)state.range(1);
+    render3DSettings.edgeMark = render3DSettings.fog = render3DSettings.texture = true;
+    ResetEngine();
+    // The renderer announces its threads on standard output, which the report uses.
+    std::fflush(stdout);
+    const int savedOut = dup(1), devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    const bool ok = Renderer3D_Switch(RENDERER3D_SOFT);
+    std::fflush(stdout);
+    dup2(savedOut, 1);
+    close(savedOut);
+    close(devNull);
+    if (!ok) {
+        state.SkipWithError("software renderer not available");
+        return;
+    }
+    currentRenderer3D->ResizeTargets(256 * scale, 192 * scale);
+    BuildBusyScene();
+    Renderer3D* r = currentRenderer3D;
+    const GeometryLists3D& lists = Gfx3D_LatchedLists();
+    for (auto _ : state) {
+        r->ApplyRenderOptions(latchedRenderState);
+        r->renderStarted = true;
+        r->Render(latchedRenderState, lists);
+        r->WaitForFrame();
+        r->renderStarted = false;
+        r->FlushFrame(true, false);
+        benchmark::DoNotOptimize(r->GetReadBuffer32());
+    }
+    state.counters["polygons"] = (double)lists.clippedPolygonCount;
+    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    Renderer3D_Switch(RENDERER3D_NONE);
+    coreSettings.processorCount = saved;
+}
+BENCHMARK(BM_SoftRasterizerBusyFrame)
+    ->ArgsProduct({{1, 4}, {0, 8}})
+    ->ArgNames({"scale", "workers"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One lit, textured vertex through the dispatcher: NORMAL, TEXCOORD and VTX_16 (two words), in
+// triangle strips, the command mix of a typical model.
+void BM_GeometryVertexCommands(benchmark::State& state) {
+    ResetEngine();
+    Cmd(0x29, 0xC0 | 0xF | 31u << 16);
+    Cmd(0x30, 0x7FFF7FFF);
+    for (u32 i = 0; i < 4; ++i) {
+        Cmd(0x32, (i << 30) | (0x1FFu << 20));
+        Cmd(0x33, (i << 30) | 0x7FFF);
+    }
+    Cmd(0x2A, 7u << 26 | 1u << 30);
+    u32 n = 0;
+    for (auto _ : state) {
+        if ((n & 1023) == 0) {
+            GeometryLists3D& l = Gfx3D_CurrentLists();
+            l.vertexListCount = l.polygonListCount = 0;
+            Cmd(0x40, PRIMITIVE_TRIANGLE_STRIP);
+        }
+        Cmd(0x21, (n * 37) & 0x3FFFFFFF);
+        Cmd(0x22, n * 16);
+        Vtx((s32)(n & 0x7FF), (s32)((n * 3) & 0x7FF), 0);
+        ++n;
+    }
+    state.SetItemsProcessed((s64)state.iterations());
+}
+BENCHMARK(BM_GeometryVertexCommands);
+
+// The FIFO round trip: queue a command through the ring and run it in the event's batch loop.
+void BM_GeometryFifoRoundTrip(benchmark::State& state) {
+    ResetEngine();
+    for (auto _ : state) {
+        for (int i = 0; i < 64; ++i)
+            GxFifoSend(0x20, (u32)i);
+        scheduler.gxFifo.enabled = false;
+        Gfx3D_ExecuteFifoCommands();
+    }
+    state.SetItemsProcessed((s64)state.iterations() * 64);
+}
+BENCHMARK(BM_GeometryFifoRoundTrip);
+
+// Clipping and sorting of the busy scene at the flush.
+void BM_ClipAndSortBusyScene(benchmark::State& state) {
+    ResetEngine();
+    BuildBusyScene();
+    GeometryLists3D& lists = Gfx3D_LatchedLists();
+    for (auto _ : state)
+        Gfx3D_ClipAndSortLists(CLIP_MODE_FULL, latchedRenderState, lists);
+    state.counters["polygons"] = (double)lists.polygonListCount;
+}
+BENCHMARK(BM_ClipAndSortBusyScene)->Unit(benchmark::kMicrosecond);
+} // namespace
