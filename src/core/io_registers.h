@@ -81,7 +81,81 @@ constexpr u32 ENGINE_IO_SIZE = 0x070; // registers of one engine, from its DISPC
 static_assert(REG_BG3VOFS == REG_BG0HOFS + 4 * 3 + 2 && REG_BG3CNT == REG_BG0CNT + 2 * 3);
 static_assert(REG_BG3X - REG_BG2X == REG_BG3PA - REG_BG2PA && REG_BG2X == REG_BG2PA + 8);
 
-// The DISPCNT fields are in gpu/engine2d.h.
+// DISPCNT
+constexpr IoField DISPCNT_BG_MODE{0, 3};
+constexpr IoField DISPCNT_BG0_IS_3D{3, 1}; // engine A
+constexpr IoField DISPCNT_OBJ_TILE_1D{4, 1};
+constexpr IoField DISPCNT_OBJ_BITMAP_2D_256{5, 1}; // 2D bitmaps 256 dots wide, else 128
+constexpr IoField DISPCNT_OBJ_BITMAP_1D{6, 1};
+constexpr IoField DISPCNT_FORCED_BLANK{7, 1};
+constexpr IoField DISPCNT_LAYER_ENABLE{8, 5};         // BG0-BG3, OBJ
+constexpr IoField DISPCNT_WINDOW_ENABLE{13, 3};       // window 0, window 1, OBJ window
+constexpr IoField DISPCNT_DISPLAY_MODE{16, 2};        // 0 off, 1 layers, 2 VRAM (A), 3 main memory (A)
+constexpr IoField DISPCNT_VRAM_BLOCK{18, 2};          // engine A
+constexpr IoField DISPCNT_OBJ_TILE_BOUNDARY{20, 2};   // 1D tile steps of 32 << n bytes
+constexpr IoField DISPCNT_OBJ_BITMAP_BOUNDARY{22, 1}; // engine A: 1D bitmap steps of 128 << n bytes
+constexpr IoField DISPCNT_OBJ_HBLANK_FREE{23, 1};
+constexpr IoField DISPCNT_CHAR_BASE_64K{24, 3};   // engine A
+constexpr IoField DISPCNT_SCREEN_BASE_64K{27, 3}; // engine A
+constexpr IoField DISPCNT_BG_EXT_PALETTE{30, 1};
+constexpr IoField DISPCNT_OBJ_EXT_PALETTE{31, 1};
+static_assert(IoFieldsDisjoint({DISPCNT_BG_MODE, DISPCNT_BG0_IS_3D, DISPCNT_OBJ_TILE_1D,
+                                DISPCNT_OBJ_BITMAP_2D_256, DISPCNT_OBJ_BITMAP_1D, DISPCNT_FORCED_BLANK,
+                                DISPCNT_LAYER_ENABLE, DISPCNT_WINDOW_ENABLE, DISPCNT_DISPLAY_MODE,
+                                DISPCNT_VRAM_BLOCK, DISPCNT_OBJ_TILE_BOUNDARY, DISPCNT_OBJ_BITMAP_BOUNDARY,
+                                DISPCNT_OBJ_HBLANK_FREE, DISPCNT_CHAR_BASE_64K, DISPCNT_SCREEN_BASE_64K,
+                                DISPCNT_BG_EXT_PALETTE, DISPCNT_OBJ_EXT_PALETTE},
+                               32));
+// BGnCNT
+constexpr IoField BGCNT_PRIORITY{0, 2};
+constexpr IoField BGCNT_CHAR_BASE{2, 4}; // 16 KB steps; bit 2 also picks direct colour on extended BGs
+constexpr IoField BGCNT_MOSAIC{6, 1};
+constexpr IoField BGCNT_COLORS_256{7, 1};  // extended BGs: bitmap rather than 16-bit map entries
+constexpr IoField BGCNT_SCREEN_BASE{8, 5}; // 2 KB steps (16 KB for bitmaps)
+constexpr IoField BGCNT_WRAP{13, 1};       // BG2/BG3 wrap; BG0/BG1 extended palette slot +2
+constexpr IoField BGCNT_SIZE{14, 2};
+static_assert(IoFieldsDisjoint({BGCNT_PRIORITY, BGCNT_CHAR_BASE, BGCNT_MOSAIC, BGCNT_COLORS_256,
+                                BGCNT_SCREEN_BASE, BGCNT_WRAP, BGCNT_SIZE},
+                               16));
+// WINnH / WINnV: first and one-past-last coordinate; WININ / WINOUT: six enables per window
+constexpr IoField WIN_END{0, 8};
+constexpr IoField WIN_START{8, 8};
+constexpr IoField WININ_WIN0{0, 6};
+constexpr IoField WININ_WIN1{8, 6};
+constexpr IoField WINOUT_OUTSIDE{0, 6};
+constexpr IoField WINOUT_OBJ_WINDOW{8, 6};
+// MOSAIC: block sizes minus 1
+constexpr IoField MOSAIC_BG_H{0, 4};
+constexpr IoField MOSAIC_BG_V{4, 4};
+constexpr IoField MOSAIC_OBJ_H{8, 4};
+constexpr IoField MOSAIC_OBJ_V{12, 4};
+// BLDCNT, BLDALPHA, BLDY
+constexpr IoField BLDCNT_FIRST_TARGETS{0, 6}; // BG0-BG3, OBJ, backdrop
+constexpr IoField BLDCNT_EFFECT{6, 2};        // 0 none, 1 blend, 2 brighter, 3 darker
+constexpr IoField BLDCNT_SECOND_TARGETS{8, 6};
+constexpr IoField BLDALPHA_EVA{0, 5};
+constexpr IoField BLDALPHA_EVB{8, 5};
+constexpr IoField BLDY_EVY{0, 5};
+// DISPCAPCNT
+constexpr IoField DISPCAPCNT_EVA{0, 5};
+constexpr IoField DISPCAPCNT_EVB{8, 5};
+constexpr IoField DISPCAPCNT_WRITE_BLOCK{16, 2};
+constexpr IoField DISPCAPCNT_WRITE_OFFSET{18, 2}; // 32 KB steps
+constexpr IoField DISPCAPCNT_SIZE{20, 2};         // 128x128, 256x64, 256x128, 256x192
+constexpr IoField DISPCAPCNT_SOURCE_A_3D{24, 1};
+constexpr IoField DISPCAPCNT_SOURCE_B_FIFO{25, 1};
+constexpr IoField DISPCAPCNT_READ_OFFSET{26, 2}; // 32 KB steps
+constexpr IoField DISPCAPCNT_SOURCE{29, 2};      // 0 A, 1 B, 2/3 blended
+constexpr IoField DISPCAPCNT_CAPTURE_ENABLE{31, 1};
+constexpr u32 DISPCAPCNT_ENABLE = 1u << 31;
+static_assert(IoFieldsDisjoint({DISPCAPCNT_EVA, DISPCAPCNT_EVB, DISPCAPCNT_WRITE_BLOCK,
+                                DISPCAPCNT_WRITE_OFFSET, DISPCAPCNT_SIZE, DISPCAPCNT_SOURCE_A_3D,
+                                DISPCAPCNT_SOURCE_B_FIFO, DISPCAPCNT_READ_OFFSET, DISPCAPCNT_SOURCE,
+                                DISPCAPCNT_CAPTURE_ENABLE},
+                               32));
+// MASTER_BRIGHT
+constexpr IoField MASTER_BRIGHT_FACTOR{0, 5}; // 16 and above count as 16
+constexpr IoField MASTER_BRIGHT_MODE{14, 2};  // 0 off, 1 up, 2 down, 3 reserved
 
 // DISPSTAT
 enum : u16 {
@@ -123,7 +197,7 @@ static_assert(REG_DMA3CNT == 0x0DC && REG_DMA_END == REG_DMA0FILL);
 
 // DMAxCNT (the word count in bits 0-20 on the ARM9; the ARM7 start mode has no bit 27).
 constexpr IoField DMACNT_WORD_COUNT{0, 21};
-constexpr IoField DMACNT_DEST_CONTROL{21, 2}; // 0 inc, 1 dec, 2 fixed, 3 inc + reload
+constexpr IoField DMACNT_DEST_CONTROL{21, 2};   // 0 inc, 1 dec, 2 fixed, 3 inc + reload
 constexpr IoField DMACNT_SOURCE_CONTROL{23, 2}; // 0 inc, 1 dec, 2 fixed, 3 invalid
 constexpr IoField DMACNT_REPEAT{25, 1};
 constexpr IoField DMACNT_WIDE{26, 1}; // 32-bit units
@@ -271,8 +345,8 @@ enum : u16 {
 
 // ---------------------------------------------------------------------------------------
 // Memory and interrupt control.
-constexpr u32 REG_EXMEMCNT = 0x204;   // ARM9
-constexpr u32 REG_EXMEMSTAT = 0x204;  // ARM7
+constexpr u32 REG_EXMEMCNT = 0x204;    // ARM9
+constexpr u32 REG_EXMEMSTAT = 0x204;   // ARM7
 constexpr u32 REG_WIFIWAITCNT = 0x206; // ARM7
 constexpr u32 REG_IME = 0x208;
 constexpr u32 REG_IE = 0x210;
@@ -345,10 +419,10 @@ constexpr IoField SQRTCNT_BUSY{15, 1};
 
 // ---------------------------------------------------------------------------------------
 // Power and boot state.
-constexpr u32 REG_POSTFLG = 0x300; // both processors
-constexpr u32 REG_HALTCNT = 0x301; // ARM7
-constexpr u32 REG_POWCNT1 = 0x304; // ARM9
-constexpr u32 REG_POWCNT2 = 0x304; // ARM7
+constexpr u32 REG_POSTFLG = 0x300;  // both processors
+constexpr u32 REG_HALTCNT = 0x301;  // ARM7
+constexpr u32 REG_POWCNT1 = 0x304;  // ARM9
+constexpr u32 REG_POWCNT2 = 0x304;  // ARM7
 constexpr u32 REG_BIOSPROT = 0x308; // ARM7
 // POWCNT1
 enum : u16 {
@@ -395,8 +469,8 @@ constexpr u8 FOG_TABLE_ENTRY_MASK = 0x7F;
 static_assert(REG_EDGE_COLOR + 2 * EDGE_COLOR_COUNT == REG_ALPHA_TEST_REF);
 static_assert(REG_FOG_TABLE + FOG_TABLE_SIZE == REG_TOON_TABLE);
 
-constexpr u32 REG_GXFIFO = 0x400;        // 64 bytes of packed commands
-constexpr u32 REG_GXCMD_PORTS = 0x440;   // one word port per command: 0x400 + 4 x command id
+constexpr u32 REG_GXFIFO = 0x400;      // 64 bytes of packed commands
+constexpr u32 REG_GXCMD_PORTS = 0x440; // one word port per command: 0x400 + 4 x command id
 constexpr u32 REG_MTX_MODE = 0x440;
 constexpr u32 REG_MTX_PUSH = 0x444;
 constexpr u32 REG_MTX_POP = 0x448;

@@ -27,15 +27,15 @@ void GpuCore::ReadDisplayFifoLine(u16* dst) {
 void GpuCore::CaptureLine(u32 line) {
     MainEngine2D& e = mainEngine;
     const u32 cnt = e.captureControl;
-    const u32 size = (cnt >> 20) & 3;
+    const u32 size = DISPCAPCNT_SIZE.Get(cnt);
     if (line >= CAPTURE_HEIGHTS[size]) return;
     const u32 width = size == 0 ? 128 : 256;
-    const u32 source = (cnt >> 29) & 3;
+    const u32 source = DISPCAPCNT_SOURCE.Get(cnt);
 
     // Source A: the engine's composed picture (composited here when it is not on screen) or 3D.
     alignas(16) u16 srcA[256];
     if (source != 1) {
-        if (cnt & (1u << 24)) {
+        if (DISPCAPCNT_SOURCE_A_3D.Get(cnt)) {
             const u16* frame = currentRenderer3D ? currentRenderer3D->GetReadBuffer16() : nullptr;
             if (frame && currentRenderer3D->IsNativeSize())
                 std::memcpy(srcA, frame + line * 256, 512);
@@ -58,22 +58,22 @@ void GpuCore::CaptureLine(u32 line) {
     // Source B: a VRAM bank line (the read offset is ignored in VRAM display mode) or the FIFO.
     alignas(16) u16 srcB[256];
     if (source != 0) {
-        if ((cnt & (1u << 25)) && e.displayMode == 3) {
+        if (DISPCAPCNT_SOURCE_B_FIFO.Get(cnt) && e.displayMode == 3) {
             // The FIFO line already went to the screen.
             std::memcpy(srcB, screens[MainEngineScreen()].nativeBuffer16 + line * 256, 512);
-        } else if (cnt & (1u << 25)) {
+        } else if (DISPCAPCNT_SOURCE_B_FIFO.Get(cnt)) {
             ReadDisplayFifoLine(srcB);
             for (u16& p : srcB)
                 p |= 0x8000;
         } else {
-            const u32 readOffset = e.displayMode == 2 ? 0 : ((cnt >> 26) & 3) * 0x8000;
+            const u32 readOffset = e.displayMode == 2 ? 0 : DISPCAPCNT_READ_OFFSET.Get(cnt) * 0x8000;
             const u32 at = (readOffset + line * 512) & 0x1FFFF;
             std::memcpy(srcB, mmu.vram + e.vramBlock * VRAM_BANK_SIZE_ABCD + at, 512);
         }
     }
 
-    const u32 bank = (cnt >> 16) & 3;
-    const u32 writeAt = (((cnt >> 18) & 3) * 0x8000 + line * width * 2) & 0x1FFFF;
+    const u32 bank = DISPCAPCNT_WRITE_BLOCK.Get(cnt);
+    const u32 writeAt = (DISPCAPCNT_WRITE_OFFSET.Get(cnt) * 0x8000 + line * width * 2) & 0x1FFFF;
     u16 out[256];
     switch (source) {
     case 0:

@@ -103,18 +103,19 @@ void Engine2D::ResetFrameBuffers() {
 }
 
 void Engine2D::LatchDisplayControl() {
-    dispCnt = ReadIo32(0x00);
+    dispCnt = ReadIo32(REG_DISPCNT);
     // Engine B has only the "off" and "layers" display modes.
-    displayMode = (dispCnt >> 16) & (engineId == 0 ? 0x3 : 0x1);
-    vramBlock = (dispCnt >> 18) & 0x3;
-    bgMode = dispCnt & DISPCNT_BG_MODE_MASK;
+    displayMode = DISPCNT_DISPLAY_MODE.Get(dispCnt) & (engineId == 0 ? 0x3 : 0x1);
+    vramBlock = DISPCNT_VRAM_BLOCK.Get(dispCnt);
+    bgMode = DISPCNT_BG_MODE.Get(dispCnt);
     LineCompositeSettings& s = latched;
     s.displayMode = displayMode;
-    s.windowFlags = static_cast<u8>((s.windowFlags & 0x18) | ((dispCnt >> 13) & 0x7));
-    s.windowsEnabled = (dispCnt & (DISPCNT_WIN0 | DISPCNT_WIN1 | DISPCNT_OBJ_WIN)) != 0;
-    s.objTileMapping2D = (dispCnt & DISPCNT_OBJ_TILE_1D) ? 0 : 1;
-    s.objTileBoundaryShift = static_cast<u8>(5 + ((dispCnt >> 20) & 3));
-    s.objBitmapBoundaryShift = static_cast<u8>(7 + (engineId == 0 ? ((dispCnt >> 22) & 1) : 0));
+    s.windowFlags = static_cast<u8>((s.windowFlags & 0x18) | DISPCNT_WINDOW_ENABLE.Get(dispCnt));
+    s.windowsEnabled = DISPCNT_WINDOW_ENABLE.Get(dispCnt) != 0;
+    s.objTileMapping2D = DISPCNT_OBJ_TILE_1D.Get(dispCnt) ? 0 : 1;
+    s.objTileBoundaryShift = static_cast<u8>(5 + DISPCNT_OBJ_TILE_BOUNDARY.Get(dispCnt));
+    s.objBitmapBoundaryShift =
+        static_cast<u8>(7 + (engineId == 0 ? DISPCNT_OBJ_BITMAP_BOUNDARY.Get(dispCnt) : 0));
     for (int bg = 0; bg < 4; ++bg)
         UpdateBgLayer(bg);
     UpdateLayerVisibility();
@@ -127,15 +128,15 @@ void Engine2D::LatchBgControl(int bg) {
 
 void Engine2D::UpdateBgLayer(int n) {
     BgLayerState& bg = bgLayers[n];
-    const u16 cnt = ReadIo16(0x08 + 2 * n);
+    const u16 cnt = ReadIo16(REG_BG0CNT + 2 * n);
     bg.control = cnt;
     bg.type = BG_MODE_TYPES[bgMode][n];
     bg.subType = bg.type;
     if (bg.type == BG_TYPE_EXTENDED)
-        bg.subType = !(cnt & 0x80) ? BG_TYPE_EXT_TILED
-                     : (cnt & 0x4) ? BG_TYPE_EXT_DIRECT
-                                   : BG_TYPE_EXT_BITMAP256;
-    const u32 size = cnt >> 14;
+        bg.subType = !BGCNT_COLORS_256.Get(cnt)       ? BG_TYPE_EXT_TILED
+                     : (BGCNT_CHAR_BASE.Get(cnt) & 1) ? BG_TYPE_EXT_DIRECT
+                                                      : BG_TYPE_EXT_BITMAP256;
+    const u32 size = BGCNT_SIZE.Get(cnt);
     const u16* wh = nullptr;
     u16 square = 0;
     switch (bg.subType) {
@@ -158,29 +159,29 @@ void Engine2D::UpdateBgLayer(int n) {
     }
     bg.width = wh ? wh[0] : square;
     bg.height = wh ? wh[1] : square;
-    bg.priority = cnt & 3;
-    bg.mosaic = (cnt >> 6) & 1;
-    bg.wrap = n >= 2 ? (cnt >> 13) & 1 : 0;
-    bg.extPaletteSlot = static_cast<u8>(n < 2 ? n + 2 * ((cnt >> 13) & 1) : n);
+    bg.priority = static_cast<u8>(BGCNT_PRIORITY.Get(cnt));
+    bg.mosaic = static_cast<u8>(BGCNT_MOSAIC.Get(cnt));
+    bg.wrap = static_cast<u8>(n >= 2 ? BGCNT_WRAP.Get(cnt) : 0);
+    bg.extPaletteSlot = static_cast<u8>(n < 2 ? n + 2 * BGCNT_WRAP.Get(cnt) : n);
     bg.extPalette = &mmu.bgExtPaletteSlots[engineId][bg.extPaletteSlot];
     bg.vramBase = vramBgBase;
-    bg.bitmapBase = vramBgBase + ((cnt >> 8) & 0x1F) * 0x4000;
-    bg.tileMapBase = vramBgBase + ((cnt >> 8) & 0x1F) * 0x800;
-    bg.tileBase = vramBgBase + ((cnt >> 2) & 0xF) * 0x4000;
+    bg.bitmapBase = vramBgBase + BGCNT_SCREEN_BASE.Get(cnt) * 0x4000;
+    bg.tileMapBase = vramBgBase + BGCNT_SCREEN_BASE.Get(cnt) * 0x800;
+    bg.tileBase = vramBgBase + BGCNT_CHAR_BASE.Get(cnt) * 0x4000;
     if (engineId == 0) {
-        bg.tileMapBase += ((dispCnt >> 27) & 7) * 0x10000;
-        bg.tileBase += ((dispCnt >> 24) & 7) * 0x10000;
+        bg.tileMapBase += DISPCNT_SCREEN_BASE_64K.Get(dispCnt) * 0x10000;
+        bg.tileBase += DISPCNT_CHAR_BASE_64K.Get(dispCnt) * 0x10000;
     }
 }
 
 void Engine2D::UpdateLayerVisibility() {
     u8 bits = 0;
     for (int n = 0; n < 4; ++n) {
-        const bool on = ((dispCnt >> (8 + n)) & 1) && layerOverride[n];
+        const bool on = ((DISPCNT_LAYER_ENABLE.Get(dispCnt) >> n) & 1) && layerOverride[n];
         bgLayers[n].enabled = on;
         bits |= static_cast<u8>(on << n);
     }
-    if (((dispCnt >> 12) & 1) && layerOverride[4]) bits |= 0x10;
+    if ((DISPCNT_LAYER_ENABLE.Get(dispCnt) & 0x10) && layerOverride[4]) bits |= 0x10;
     latched.layerEnableBits = bits;
     BuildPriorityLists();
 }
@@ -192,7 +193,7 @@ void Engine2D::BuildPriorityLists() {
         // Lower BG numbers are drawn last, so they end on top.
         for (int n = 3; n >= 0; --n) {
             const BgLayerState& bg = bgLayers[n];
-            const bool is3D = engineId == 0 && n == 0 && (dispCnt & DISPCNT_BG0_3D);
+            const bool is3D = engineId == 0 && n == 0 && DISPCNT_BG0_IS_3D.Get(dispCnt);
             if (bg.enabled && bg.priority == p && (bg.type != BG_TYPE_NONE || is3D))
                 list.bgLayerIds[list.bgLayerCount++] = static_cast<u8>(n);
         }
@@ -202,8 +203,8 @@ void Engine2D::BuildPriorityLists() {
 void Engine2D::LatchBgScroll(int n) {
     n &= 3;
     BgLayerState& bg = bgLayers[n];
-    bg.rawXOffset = ReadIo16(0x10 + 4 * n);
-    bg.rawYOffset = ReadIo16(0x12 + 4 * n);
+    bg.rawXOffset = ReadIo16(REG_BG0HOFS + 4 * n);
+    bg.rawYOffset = ReadIo16(REG_BG0VOFS + 4 * n);
     bg.xOffset = static_cast<s16>(bg.rawXOffset & 0x1FF);
     bg.yOffset = static_cast<s16>(bg.rawYOffset & 0x1FF);
 }
@@ -234,44 +235,44 @@ void Engine2D::AdvanceAffineReferencePoints() {
 }
 
 void Engine2D::LatchWindowInside() {
-    const u16 v = ReadIo16(0x48);
-    FlagBits(latched.win0LayerEnable, v, 6);
-    FlagBits(latched.win1LayerEnable, v >> 8, 6);
+    const u16 v = ReadIo16(REG_WININ);
+    FlagBits(latched.win0LayerEnable, WININ_WIN0.Get(v), 6);
+    FlagBits(latched.win1LayerEnable, WININ_WIN1.Get(v), 6);
 }
 
 void Engine2D::LatchWindowOutside() {
-    const u16 v = ReadIo16(0x4A);
-    FlagBits(latched.winOutLayerEnable, v, 6);
-    FlagBits(latched.objWinLayerEnable, v >> 8, 6);
+    const u16 v = ReadIo16(REG_WINOUT);
+    FlagBits(latched.winOutLayerEnable, WINOUT_OUTSIDE.Get(v), 6);
+    FlagBits(latched.objWinLayerEnable, WINOUT_OBJ_WINDOW.Get(v), 6);
 }
 
 void Engine2D::LatchMosaic() {
-    const u16 v = ReadIo16(0x4C);
-    latched.bgMosaicWidthRow = &MosaicLookupTable[v & 0xF];
-    latched.bgMosaicHeightRow = &MosaicLookupTable[(v >> 4) & 0xF];
-    latched.objMosaicWidthRow = &MosaicLookupTable[(v >> 8) & 0xF];
-    latched.objMosaicHeightRow = &MosaicLookupTable[(v >> 12) & 0xF];
-    latched.bgMosaicActive = (v & 0x00FF) != 0;
-    latched.objMosaicActive = (v & 0xFF00) != 0;
+    const u16 v = ReadIo16(REG_MOSAIC);
+    latched.bgMosaicWidthRow = &MosaicLookupTable[MOSAIC_BG_H.Get(v)];
+    latched.bgMosaicHeightRow = &MosaicLookupTable[MOSAIC_BG_V.Get(v)];
+    latched.objMosaicWidthRow = &MosaicLookupTable[MOSAIC_OBJ_H.Get(v)];
+    latched.objMosaicHeightRow = &MosaicLookupTable[MOSAIC_OBJ_V.Get(v)];
+    latched.bgMosaicActive = (MOSAIC_BG_H.Get(v) | MOSAIC_BG_V.Get(v)) != 0;
+    latched.objMosaicActive = (MOSAIC_OBJ_H.Get(v) | MOSAIC_OBJ_V.Get(v)) != 0;
 }
 
 void Engine2D::LatchBlendControl() {
-    const u16 v = ReadIo16(0x50);
-    latched.colorEffect = (v >> 6) & 3;
-    FlagBits(latched.firstTarget, v, 6);
-    FlagBits(latched.secondTarget, v >> 8, 6);
-    latched.anySecondTarget = (v & 0x3F00) != 0;
+    const u16 v = ReadIo16(REG_BLDCNT);
+    latched.colorEffect = BLDCNT_EFFECT.Get(v);
+    FlagBits(latched.firstTarget, BLDCNT_FIRST_TARGETS.Get(v), 6);
+    FlagBits(latched.secondTarget, BLDCNT_SECOND_TARGETS.Get(v), 6);
+    latched.anySecondTarget = BLDCNT_SECOND_TARGETS.Get(v) != 0;
 }
 
 void Engine2D::LatchBlendFactors() {
-    const u16 v = ReadIo16(0x52);
-    latched.blendEva = static_cast<u8>(std::min<u32>(v & 0x1F, 16));
-    latched.blendEvb = static_cast<u8>(std::min<u32>((v >> 8) & 0x1F, 16));
+    const u16 v = ReadIo16(REG_BLDALPHA);
+    latched.blendEva = static_cast<u8>(std::min<u32>(BLDALPHA_EVA.Get(v), 16));
+    latched.blendEvb = static_cast<u8>(std::min<u32>(BLDALPHA_EVB.Get(v), 16));
     latched.blendTable = blendTables + (latched.blendEva * 17 + latched.blendEvb) * 1024;
 }
 
 void Engine2D::LatchBrightnessFactor() {
-    const u32 evy = std::min<u32>(ReadIo16(0x54) & 0x1F, 16);
+    const u32 evy = std::min<u32>(BLDY_EVY.Get(ReadIo16(REG_BLDY)), 16);
     latched.brightnessEvy = static_cast<u8>(evy);
     latched.brightUpTable16 = brightUpTables16[evy];
     latched.brightUpTable6665 = brightUpTables6665[evy];
@@ -282,10 +283,10 @@ void Engine2D::LatchBrightnessFactor() {
 }
 
 void Engine2D::LatchMasterBrightness() {
-    const u16 v = ReadIo16(0x6C);
-    const u8 intensity = static_cast<u8>((v & 0x10) ? 16 : (v & 0xF));
+    const u16 v = ReadIo16(REG_MASTER_BRIGHT);
+    const u8 intensity = static_cast<u8>(std::min<u32>(MASTER_BRIGHT_FACTOR.Get(v), 16));
     latched.masterBrightnessIntensity = intensity;
-    latched.masterBrightnessMode = (v >> 14) & 3;
+    latched.masterBrightnessMode = MASTER_BRIGHT_MODE.Get(v);
     latched.masterBrightnessAtLimit = intensity == 0 || intensity == 16;
 }
 
@@ -322,7 +323,7 @@ void MainEngine2D::Reset() {
 }
 
 void MainEngine2D::LatchCaptureControl() {
-    captureControl = ReadIo32(0x64);
-    captureEva = static_cast<u8>(std::min<u32>(captureControl & 0x1F, 16));
-    captureEvb = static_cast<u8>(std::min<u32>((captureControl >> 8) & 0x1F, 16));
+    captureControl = ReadIo32(REG_DISPCAPCNT);
+    captureEva = static_cast<u8>(std::min<u32>(DISPCAPCNT_EVA.Get(captureControl), 16));
+    captureEvb = static_cast<u8>(std::min<u32>(DISPCAPCNT_EVB.Get(captureControl), 16));
 }

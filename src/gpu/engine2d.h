@@ -7,6 +7,7 @@
 // modes and capture. Filled by the layer renderers (backgrounds, compositors, pixel operations):
 // the cursors and target lines of LineCompositeState while a layer is composited, bgColorLine /
 // bgOpacityLine and their scaled twins, bgMosaicCache, and the layer-id buffers' contents.
+#include "core/io_registers.h"
 #include "gpu/gpu_types.h"
 
 #include <atomic>
@@ -144,19 +145,6 @@ struct LineCompositeState : ScaledLineInfo, LineCompositeSettings {
     Engine2D* engine = nullptr;
 };
 
-// DISPCNT, BGnCNT and window bits the core decodes.
-constexpr u32 DISPCNT_BG_MODE_MASK = 0x7;
-constexpr u32 DISPCNT_BG0_3D = 1u << 3;
-constexpr u32 DISPCNT_OBJ_TILE_1D = 1u << 4;
-constexpr u32 DISPCNT_OBJ_BITMAP_2D_256 = 1u << 5;
-constexpr u32 DISPCNT_OBJ_BITMAP_1D = 1u << 6;
-constexpr u32 DISPCNT_FORCED_BLANK = 1u << 7;
-constexpr u32 DISPCNT_WIN0 = 1u << 13;
-constexpr u32 DISPCNT_WIN1 = 1u << 14;
-constexpr u32 DISPCNT_OBJ_WIN = 1u << 15;
-constexpr u32 DISPCNT_BG_EXT_PALETTE = 1u << 30;
-constexpr u32 DISPCNT_OBJ_EXT_PALETTE = 1u << 31;
-
 constexpr u32 ENGINE_A_VRAM_BG = 0x06000000;
 constexpr u32 ENGINE_B_VRAM_BG = 0x06200000;
 constexpr u32 ENGINE_A_VRAM_OBJ = 0x06400000;
@@ -170,7 +158,7 @@ class Engine2D {
     Engine2D& operator=(const Engine2D&) = delete;
 
     int EngineId() const { return engineId; }
-    u32 IoOffset() const { return engineId == 0 ? 0x0000 : 0x1000; }
+    u32 IoOffset() const { return engineId == 0 ? 0 : IO_ENGINE_B; }
 
     virtual void Reset();
     // Sizes the scaled buffers for one screen of w x h in a format (called by the core).

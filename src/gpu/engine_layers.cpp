@@ -105,7 +105,7 @@ template <bool WIN, OutputPixelFormat FORMAT> void Engine2D::ComposeLayers(LineC
     if (spritesShown) RenderSpriteLine(s);
     if constexpr (WIN) BuildWindowMasks(s);
 
-    const bool bg0Is3D = engineId == 0 && (dispCnt & DISPCNT_BG0_3D);
+    const bool bg0Is3D = engineId == 0 && DISPCNT_BG0_IS_3D.Get(dispCnt);
     for (int p = 3; p >= 0; --p) {
         const PriorityLayerList& list = priorityLists[p];
         for (u32 i = 0; i < list.bgLayerCount; ++i) {

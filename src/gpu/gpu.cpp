@@ -256,7 +256,7 @@ bool GpuCore::ApplyPending3DRendererChange() {
 }
 
 u32 GpuCore::DispCapCnt() const {
-    return ReadLE32(mmu.arm9Io, IO_DISPCAPCNT);
+    return ReadLE32(mmu.arm9Io, REG_DISPCAPCNT);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,38 +9,7 @@
 
 #include <vector>
 
-// DISPCNT fields of the display path.
-constexpr u32 DISPCNT_DISPLAY_MODE_SHIFT = 16;
-constexpr u32 DISPCNT_DISPLAY_MODE_MASK = 0x3; // 0 off, 1 layers, 2 VRAM, 3 main-memory FIFO
-constexpr u32 DISPCNT_VRAM_BLOCK_SHIFT = 18;
-constexpr u32 DISPCNT_VRAM_BLOCK_MASK = 0x3; // bank A-D
 constexpr u32 VRAM_BANK_SIZE_ABCD = 0x20000;
-
-constexpr u32 ENGINE_A_IO_OFFSET = 0x0000; // 0x04000000
-constexpr u32 ENGINE_B_IO_OFFSET = 0x1000; // 0x04001000
-constexpr u32 IO_DISPCNT = 0x00;
-constexpr u32 IO_BG0CNT = 0x08;
-constexpr u32 IO_BG0HOFS = 0x10;
-constexpr u32 IO_BG2PA = 0x20;
-constexpr u32 IO_BG2X = 0x28;
-constexpr u32 IO_BG2Y = 0x2C;
-constexpr u32 IO_BG3PA = 0x30;
-constexpr u32 IO_BG3X = 0x38;
-constexpr u32 IO_BG3Y = 0x3C;
-constexpr u32 IO_WIN0H = 0x40;
-constexpr u32 IO_WIN1H = 0x42;
-constexpr u32 IO_WIN0V = 0x44;
-constexpr u32 IO_WIN1V = 0x46;
-constexpr u32 IO_WININ = 0x48;
-constexpr u32 IO_WINOUT = 0x4A;
-constexpr u32 IO_MOSAIC = 0x4C;
-constexpr u32 IO_BLDCNT = 0x50;
-constexpr u32 IO_BLDALPHA = 0x52;
-constexpr u32 IO_BLDY = 0x54;
-constexpr u32 IO_DISPCAPCNT = 0x64;
-constexpr u32 IO_DISP_MMEM_FIFO = 0x68;
-constexpr u32 IO_MASTER_BRIGHT = 0x6C;
-constexpr u32 DISPCAPCNT_ENABLE = 0x80000000u;
 
 // Per-frame display information handed to the listener at frame end.
 struct DisplayInfo {

@@ -16,6 +16,23 @@ constexpr u8 SPRITE_SIZES[3][4][2] = {
     {{8, 16}, {8, 32}, {16, 32}, {32, 64}},
 };
 
+// OAM attribute fields.
+constexpr IoField OBJ_Y{0, 8};
+constexpr IoField OBJ_AFFINE{8, 1};
+constexpr IoField OBJ_DOUBLE_OR_HIDDEN{9, 1}; // affine: double-size box; else: not drawn
+constexpr IoField OBJ_MODE{10, 2};
+constexpr IoField OBJ_MOSAIC{12, 1};
+constexpr IoField OBJ_COLORS_256{13, 1};
+constexpr IoField OBJ_SHAPE{14, 2};
+constexpr IoField OBJ_X{0, 9};
+constexpr IoField OBJ_AFFINE_GROUP{9, 5};
+constexpr IoField OBJ_HFLIP{12, 1};
+constexpr IoField OBJ_VFLIP{13, 1};
+constexpr IoField OBJ_SIZE{14, 2};
+constexpr IoField OBJ_TILE{0, 10};
+constexpr IoField OBJ_PRIORITY{10, 2};
+constexpr IoField OBJ_PALETTE{12, 4}; // bitmap sprites: alpha
+
 constexpr u32 OBJ_MODE_NORMAL = 0, OBJ_MODE_SEMI = 1, OBJ_MODE_WINDOW = 2, OBJ_MODE_BITMAP = 3;
 
 struct SpriteShape {
@@ -33,27 +50,27 @@ struct SpriteShape {
 class SpriteFetch {
   public:
     SpriteFetch(const Engine2D& e, const LineCompositeSettings& s, const SpriteShape& sp)
-        : sp(sp), objBase(e.vramObjBase), tile(sp.attr2 & 0x3FF) {
+        : sp(sp), objBase(e.vramObjBase), tile(OBJ_TILE.Get(sp.attr2)) {
         if (sp.mode == OBJ_MODE_BITMAP) {
-            if (e.dispCnt & DISPCNT_OBJ_BITMAP_1D) {
+            if (DISPCNT_OBJ_BITMAP_1D.Get(e.dispCnt)) {
                 base = objBase + (tile << s.objBitmapBoundaryShift);
                 stride = sp.w * 2;
             } else {
                 // 2D: the tile number splits into an 8-dot column and an 8-line row of a
                 // 128- or 256-dot wide bitmap.
-                const u32 maskX = (e.dispCnt & DISPCNT_OBJ_BITMAP_2D_256) ? 0x1F : 0x0F;
+                const u32 maskX = DISPCNT_OBJ_BITMAP_2D_256.Get(e.dispCnt) ? 0x1F : 0x0F;
                 base = objBase + (tile & maskX) * 0x10 + (tile & ~maskX) * 0x80;
                 stride = (maskX + 1) * 16;
             }
             return;
         }
-        depth8 = (sp.attr0 >> 13) & 1;
+        depth8 = OBJ_COLORS_256.Get(sp.attr0);
         mapping1D = !s.objTileMapping2D;
         base = objBase + (mapping1D ? (tile << s.objTileBoundaryShift) : 0);
-        const u32 pal = sp.attr2 >> 12;
+        const u32 pal = OBJ_PALETTE.Get(sp.attr2);
         if (depth8) {
             const u8* slot = mmu.objExtPaletteSlots[e.EngineId()][0];
-            const bool ext = (e.dispCnt & DISPCNT_OBJ_EXT_PALETTE) && slot;
+            const bool ext = DISPCNT_OBJ_EXT_PALETTE.Get(e.dispCnt) && slot;
             palette = ext ? reinterpret_cast<const u16*>(slot) + pal * 256 : e.objPalette;
         } else {
             palette = e.objPalette + pal * 16;
@@ -107,43 +124,44 @@ void Engine2D::DrawSpriteLine(LineCompositeState& s) {
         sp.attr0 = ReadLE16(oam, i * 8);
         sp.attr1 = ReadLE16(oam, i * 8 + 2);
         sp.attr2 = ReadLE16(oam, i * 8 + 4);
-        sp.affine = (sp.attr0 >> 8) & 1;
-        const bool doubleSize = sp.affine && ((sp.attr0 >> 9) & 1);
-        if (!sp.affine && ((sp.attr0 >> 9) & 1)) continue; // hidden
-        const u32 shape = sp.attr0 >> 14;
+        sp.affine = OBJ_AFFINE.Get(sp.attr0);
+        const bool doubleSize = sp.affine && OBJ_DOUBLE_OR_HIDDEN.Get(sp.attr0);
+        if (!sp.affine && OBJ_DOUBLE_OR_HIDDEN.Get(sp.attr0)) continue; // hidden
+        const u32 shape = OBJ_SHAPE.Get(sp.attr0);
         if (shape == 3) continue;
-        sp.mode = (sp.attr0 >> 10) & 3;
-        if (sp.mode == OBJ_MODE_BITMAP && (sp.attr2 >> 12) == 0) continue; // alpha 0 draws nothing
-        const u32 size = sp.attr1 >> 14;
+        sp.mode = OBJ_MODE.Get(sp.attr0);
+        if (sp.mode == OBJ_MODE_BITMAP && OBJ_PALETTE.Get(sp.attr2) == 0) continue; // alpha 0 draws nothing
+        const u32 size = OBJ_SIZE.Get(sp.attr1);
         sp.w = SPRITE_SIZES[shape][size][0];
         sp.h = SPRITE_SIZES[shape][size][1];
         sp.boxW = doubleSize ? sp.w * 2 : sp.w;
         sp.boxH = doubleSize ? sp.h * 2 : sp.h;
         // The 8-bit Y wraps, so a sprite crossing line 255 shows at the top as well.
-        u32 row = (line - (sp.attr0 & 0xFF)) & 0xFF;
+        u32 row = (line - OBJ_Y.Get(sp.attr0)) & 0xFF;
         if (row >= sp.boxH) continue;
-        const bool mosaic = ((sp.attr0 >> 12) & 1) && s.objMosaicActive;
+        const bool mosaic = OBJ_MOSAIC.Get(sp.attr0) && s.objMosaicActive;
         if (mosaic) row = s.objMosaicHeightRow->sourceColumn[row];
-        sp.x = static_cast<s32>(sp.attr1 & 0x1FF);
+        sp.x = static_cast<s32>(OBJ_X.Get(sp.attr1));
         if (sp.x >= 256) sp.x -= 512;
-        sp.priority = (sp.attr2 >> 10) & 3;
+        sp.priority = static_cast<u8>(OBJ_PRIORITY.Get(sp.attr2));
 
         SpriteFetch fetch(*this, s, sp);
         const bool isWindow = sp.mode == OBJ_MODE_WINDOW;
-        const u8 alpha =
-            sp.mode == OBJ_MODE_BITMAP ? static_cast<u8>((sp.attr2 >> 12) + (sp.affine ? 0 : 1)) : 0xFF;
+        const u8 alpha = sp.mode == OBJ_MODE_BITMAP
+                             ? static_cast<u8>(OBJ_PALETTE.Get(sp.attr2) + (sp.affine ? 0 : 1))
+                             : 0xFF;
         const u8 modeValue = static_cast<u8>(sp.mode);
 
         s16 pa = 0x100, pb = 0, pc = 0, pd = 0x100;
         if (sp.affine) {
-            const u32 g = ((sp.attr1 >> 9) & 0x1F) * 32;
+            const u32 g = OBJ_AFFINE_GROUP.Get(sp.attr1) * 32;
             pa = static_cast<s16>(ReadLE16(oam, g + 6));
             pb = static_cast<s16>(ReadLE16(oam, g + 14));
             pc = static_cast<s16>(ReadLE16(oam, g + 22));
             pd = static_cast<s16>(ReadLE16(oam, g + 30));
         }
-        const bool hflip = !sp.affine && ((sp.attr1 >> 12) & 1);
-        const bool vflip = !sp.affine && ((sp.attr1 >> 13) & 1);
+        const bool hflip = !sp.affine && OBJ_HFLIP.Get(sp.attr1);
+        const bool vflip = !sp.affine && OBJ_VFLIP.Get(sp.attr1);
         const s32 dy = static_cast<s32>(row) - static_cast<s32>(sp.boxH / 2);
 
         for (u32 bx = 0; bx < sp.boxW; ++bx) {

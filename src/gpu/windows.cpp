@@ -17,13 +17,13 @@ struct WindowRange {
 };
 
 WindowRange HorizontalRange(u16 reg) {
-    const u32 x1 = reg >> 8, x2raw = reg & 0xFF;
+    const u32 x1 = WIN_START.Get(reg), x2raw = WIN_END.Get(reg);
     const u32 x2 = x2raw == 0 ? 256 : x2raw;
     return {x1, x2, x1 > x2, x1 == 0 && x2raw == 0};
 }
 
 WindowRange VerticalRange(u16 reg) {
-    const u32 y1 = reg >> 8, y2 = reg & 0xFF;
+    const u32 y1 = WIN_START.Get(reg), y2 = WIN_END.Get(reg);
     return {y1, y2, y1 > y2, false};
 }
 
@@ -31,12 +31,12 @@ WindowRange VerticalRange(u16 reg) {
 
 void Engine2D::BuildWindowMasks(LineCompositeState& s) {
     const u32 line = static_cast<u32>(s.nativeLine);
-    const bool win0 = (s.windowFlags & 1) && VerticalRange(ReadIo16(IO_WIN0V)).Contains(line);
-    const bool win1 = (s.windowFlags & 2) && VerticalRange(ReadIo16(IO_WIN1V)).Contains(line);
+    const bool win0 = (s.windowFlags & 1) && VerticalRange(ReadIo16(REG_WIN0V)).Contains(line);
+    const bool win1 = (s.windowFlags & 2) && VerticalRange(ReadIo16(REG_WIN1V)).Contains(line);
     const bool objWin = (s.windowFlags & 4) != 0;
     s.windowFlags = static_cast<u8>((s.windowFlags & 7) | (win0 << 3) | (win1 << 4));
-    const WindowRange h0 = HorizontalRange(ReadIo16(IO_WIN0H));
-    const WindowRange h1 = HorizontalRange(ReadIo16(IO_WIN1H));
+    const WindowRange h0 = HorizontalRange(ReadIo16(REG_WIN0H));
+    const WindowRange h1 = HorizontalRange(ReadIo16(REG_WIN1H));
     const u8* objLine = objWindowLines[line];
     for (u32 x = 0; x < 256; ++x) {
         const u8* enable = s.winOutLayerEnable;

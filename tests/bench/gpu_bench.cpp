@@ -11,7 +11,7 @@ static void BM_DrawScanlineFrame(benchmark::State& state) {
     auto gpu = std::make_unique<GpuCore>();
     for (u32 i = 0; i < VRAM_BANK_SIZE_ABCD; ++i)
         mmu.vram[i] = static_cast<u8>(i * 13);
-    WriteLE32(mmu.arm9Io, IO_DISPCNT, mode << DISPCNT_DISPLAY_MODE_SHIFT);
+    WriteLE32(mmu.arm9Io, REG_DISPCNT, DISPCNT_DISPLAY_MODE.Put(mode));
     gpu->mainEngine.LatchDisplayControl();
     for (auto _ : state) {
         for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line)

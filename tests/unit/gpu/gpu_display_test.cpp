@@ -11,7 +11,7 @@
 namespace {
 
 void WriteDispCnt(int engine, u32 value) {
-    WriteLE32(mmu.arm9Io, (engine == 0 ? ENGINE_A_IO_OFFSET : ENGINE_B_IO_OFFSET) + IO_DISPCNT, value);
+    WriteLE32(mmu.arm9Io, (engine == 0 ? 0 : IO_ENGINE_B) + REG_DISPCNT, value);
 }
 
 u16 Pattern(u32 bank, u32 x, u32 y) {
