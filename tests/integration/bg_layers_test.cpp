@@ -119,7 +119,27 @@ Px AffineTiled(s32 tx, s32 ty, u32 size) {
     return {true, PalColor(idx)};
 }
 
-u16 Scene(u32 n, u32 x, u32 y) {
+// Alpha blend of two 5-bit colours as a line in `format` computes it: RGBA5551 on 5-bit channels; a
+// promoted 32-bit line on the widened channels ((c << 3) | (c >> 2), or (c << 1) | (c >> 4) with the
+// backdrop widened by the conversion table as 2c + 1), read back as five bits.
+u16 BlendIn(OutputPixelFormat format, u16 a, u16 b, bool bIsBackdrop, u32 eva, u32 evb) {
+    if (format == PIXEL_FORMAT_RGBA5551) return Blend(a, b, eva, evb);
+    u16 r = 0;
+    for (u32 s = 0; s < 15; s += 5) {
+        const u32 ca = (a >> s) & 31, cb = (b >> s) & 31;
+        u32 v;
+        if (format == PIXEL_FORMAT_RGBA8888) {
+            v = std::min<u32>(255, (((ca << 3) | (ca >> 2)) * eva + ((cb << 3) | (cb >> 2)) * evb) >> 4) >> 3;
+        } else {
+            const u32 wb = bIsBackdrop ? (cb ? 2 * cb + 1 : 0) : ((cb << 1) | (cb >> 4));
+            v = std::min<u32>(63, (((ca << 1) | (ca >> 4)) * eva + wb * evb) >> 4) >> 1;
+        }
+        r |= static_cast<u16>(v << s);
+    }
+    return r;
+}
+
+u16 Scene(u32 n, u32 x, u32 y, OutputPixelFormat format = PIXEL_FORMAT_RGBA5551) {
     const s32 sx = static_cast<s32>(x), sy = static_cast<s32>(y);
     switch (n) {
     case 1:
@@ -144,10 +164,14 @@ u16 Scene(u32 n, u32 x, u32 y) {
             tx3 >= 0 && tx3 < 128 && ty3 >= 0 && ty3 < 128 ? AffineTiled(tx3, ty3, 128) : Transparent();
         return Or(Over(bg2, bg3), BACKDROP_A);
     }
-    case 7: {
+    case 7:
+    case 9:
+    case 10: {
         const u16 d = Bitmap16(20 + x / 2, 16 + y / 2);
         const u32 idx = Bitmap8(x, y);
         const Px bg3 = idx ? Px{true, PalColor(idx)} : Transparent();
+        if (n == 10 && (d & 0x8000))
+            return BlendIn(format, d & 0x7FFF, Or(bg3, BACKDROP_A), !bg3.opaque, 11, 5);
         return Or(Over((d & 0x8000) ? Px{true, static_cast<u16>(d & 0x7FFF)} : Transparent(), bg3),
                   BACKDROP_A);
     }
@@ -216,16 +240,23 @@ TEST_P(BgLayers, EveryScenePixelByPixel) {
     ASSERT_TRUE(gpuCore->SetFramebufferSize(256 * setup.multiplier, 192 * setup.multiplier));
     gpuCore->SetOutputFormat(setup.format);
     u32 frames = 0;
-    for (u32 scene = 1; scene <= 8; ++scene) {
+    for (u32 scene : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 10u, 8u}) {
         while (runner.Read32(SCENE_ADDR) != scene && frames < 600)
             frames += runner.Run(1);
         ASSERT_EQ(runner.Read32(SCENE_ADDR), scene) << "the program never reached scene " << scene;
         runner.Run(2); // a whole frame drawn with the finished set-up
         frames += 2;
-        const auto upper = [scene](u32 x, u32 y) { return Scene(scene, x, y); };
+        const auto upper = [scene, &setup](u32 x, u32 y) { return Scene(scene, x, y, setup.format); };
+        if (scene >= 9 && setup.format != PIXEL_FORMAT_RGBA5551) {
+            // The 3D layer (BG0) promoted every line: BG2 and BG3 went through the scaled path.
+            int native = 0;
+            for (u32 line = 0; line < 192; ++line)
+                native += gpuCore->screens[0].lineIsNative[line];
+            EXPECT_EQ(native, 0) << "scene " << scene;
+        }
         std::string first;
         EXPECT_EQ(CountWrong(runner.Screen(0), upper, &first), 0) << "scene " << scene << ", first " << first;
-        if (scene < 8) {
+        if (scene != 8) {
             EXPECT_EQ(CountWrong(runner.Screen(1), SubScene, &first), 0)
                 << "engine B, scene " << scene << ": " << first;
         }

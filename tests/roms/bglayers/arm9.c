@@ -195,6 +195,18 @@ int main(void) {
     REG32(IO(0x00)) = 0x10000 | 5 | 0x0C00;
     scene(7);
 
+    /* 9: scene 7 with BG0 as the (empty) 3D layer below: lines are promoted wherever the 3D picture
+     * is composited at the scaled width or in 32-bit colour, so BG2 and BG3 take the scaled path. */
+    REG16(IO(0x08)) = 3;
+    REG32(IO(0x00)) = 0x10000 | 5 | 0x0D00 | 0x08;
+    scene(9);
+
+    /* 10: the same with BG2 alpha-blended over BG3 and the backdrop (EVA 11, EVB 5). */
+    REG16(IO(0x50)) = 0x0004 | 0x0040 | 0x0800 | 0x2000;
+    REG16(IO(0x52)) = 11 | (5 << 8);
+    scene(10);
+    REG16(IO(0x50)) = 0;
+
     /* 8: mode 6, the large 512x1024 bitmap from banks A-D, scrolled. */
     REG8(REG_VRAMCNT(2)) = 0x91; /* C: engine A BG 0x06040000 */
     REG8(REG_VRAMCNT(3)) = 0x99; /* D: engine A BG 0x06060000 */
