@@ -261,8 +261,8 @@ template <int P> u16 Prefetch16(void*, u32 addr) {
     if (P == ARMCPU_ARM9 && addr < mmu.itcmReadLimit) return ReadLE16(mmu.itcm, addr & 0x7FFE);
     return (u16)bus::BusRead<P, 2>(addr);
 }
-// Debugger reads change nothing: no hooks or watch lists run, and the IO ports from 0x04100000 on
-// (FIFO receive, card data, wireless), whose reads consume data, read as 0.
+// Debugger reads change nothing: no hooks or watch lists run, and the IO ports from IPCFIFORECV
+// on (FIFO receive, card data, wireless), whose reads consume data, read as 0.
 template <int P, int W> u32 Peek(u32 addr) {
     addr &= ~(u32)(W - 1);
     if (P == ARMCPU_ARM9 && (addr & mmu.dtcmReadMask) == mmu.dtcmReadBase) {
@@ -274,11 +274,11 @@ template <int P, int W> u32 Peek(u32 addr) {
         return W == 1 ? mmu.itcm[o] : W == 2 ? ReadLE16(mmu.itcm, o) : ReadLE32(mmu.itcm, o);
     }
     if ((addr & 0x0F000000) == 0x02000000) {
-        return W == 1 ? mmu.mainRam[addr & mmu.mainRamMask8]
+        return W == 1   ? mmu.mainRam[addr & mmu.mainRamMask8]
                : W == 2 ? ReadLE16(mmu.mainRam, addr & mmu.mainRamMask16)
                         : ReadLE32(mmu.mainRam, addr & mmu.mainRamMask32);
     }
-    if ((addr & 0x0F000000) == 0x04000000 && (addr & 0x00FFFFFF) >= 0x00100000) return 0;
+    if ((addr & 0x0F000000) == IO_BASE && (addr & 0x00FFFFFF) >= REG_IPCFIFORECV) return 0;
     return bus::BusRead<P, W>(addr);
 }
 template <int P> u8 Read8(void*, u32 addr) {

@@ -1,6 +1,7 @@
 // Random bytes as the sound unit's savestate chunk; a chunk that loads is saved again and
 // mixed for a few scanlines, so whatever it set must also play safely.
 #include "core/MMU.h"
+#include "core/io_registers.h"
 #include "core/settings.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         ResetMmu();
         SetDefaultSettings();
         Spu_Init(SNDCORE_DUMMY, SPU_DEFAULT_BUFFER);
-        mmu.arm7Io[0x304] |= 1;
+        mmu.arm7Io[REG_POWCNT2] |= POWCNT2_SPEAKERS;
         return true;
     }();
     (void)ready;

@@ -382,7 +382,7 @@ TEST_F(MmuTest, DebugConsolePortsOnlyWithItsEmulation) {
 
 TEST_F(MmuTest, Arm7WirelessRegistersByHalfword) {
     // The unit answers only while powered (POWCNT2 bit 1); 0x018 and 0x020 are plain registers.
-    Mmu_Write16_Arm7(0x04000304, 3);
+    Mmu_Write16_Arm7(IoAddress(REG_POWCNT2), 3);
     WifiLinkManager manager;
     WifiLinkManager* const previous = wifiLinkManager;
     wifiLinkManager = &manager;

@@ -1,12 +1,13 @@
 #include "core/ipc.h"
+#include "core/io_registers.h"
 #include "core/irq.h"
 #include "units_fixture.h"
 
 namespace {
 class IpcTest : public UnitsTest {
   protected:
-    static u16 FifoCnt(int cpu) { return ReadLE16(UnitIo(cpu), 0x184); }
-    static u32 Sync(int cpu) { return ReadLE32(UnitIo(cpu), 0x180); }
+    static u16 FifoCnt(int cpu) { return ReadLE16(UnitIo(cpu), REG_IPCFIFOCNT); }
+    static u32 Sync(int cpu) { return ReadLE32(UnitIo(cpu), REG_IPCSYNC); }
     void SetUp() override {
         UnitsTest::SetUp();
         IpcFifo_WriteControl(ARMCPU_ARM9, IPCFIFOCNT_ENABLE);

@@ -140,7 +140,7 @@ TEST_F(SoundOutput, TheOutputCopyContinuesFromTheEmulatedChannels) {
     EXPECT_EQ(SpuOutputCore->channels[9].position, Ch(9).position);
     EXPECT_EQ(SpuOutputCore->channels[9].positionFraction, Ch(9).positionFraction);
     EXPECT_EQ(SpuOutputCore->masterEnable, 1);
-    Mmu_Write32_Arm7(0x04000000 + ChannelReg(9, SOUNDx_CNT), 0);
+    Mmu_Write32_Arm7(IoAddress(ChannelReg(9, SOUNDx_CNT)), 0);
     EXPECT_EQ(Ch(9).status, 0);
     EXPECT_EQ(SpuOutputCore->channels[9].status, 0) << "the ARM7's writes reach both copies";
 }
