@@ -1,6 +1,5 @@
 // The user-settings file: the settings copy, the wireless configuration and the access points of
 // an external firmware, kept between runs beside the user's other settings.
-#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -18,22 +17,6 @@ constexpr u32 FILE_WIFI_SIZE = 469; // image 0x02A-0x1FE
 constexpr u32 FILE_ACCESS_POINTS = 756;
 static_assert(sizeof(CONFIG_HEADER) == FILE_SETTINGS);
 static_assert(FILE_ACCESS_POINTS + 3 * FW_ACCESS_POINT_SIZE == FIRMWARE_CONFIG_FILE_SIZE);
-
-// Written beside the target and renamed over it, so a failed write never leaves half a file.
-bool WriteAtomically(const std::string& path, const u8* bytes, size_t size) {
-    const std::string tmp = path + ".tmp";
-    FILE* fp = std::fopen(tmp.c_str(), "wb");
-    if (!fp) return false;
-    bool ok = std::fwrite(bytes, 1, size, fp) == size;
-    ok = std::fflush(fp) == 0 && ok;
-    ok = ::fsync(fileno(fp)) == 0 && ok;
-    ok = std::fclose(fp) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -65,7 +48,9 @@ bool Firmware_SaveConfigFile(const char* path) {
     std::memcpy(file + FILE_ACCESS_POINTS, image + FW_ACCESS_POINT_0, 3 * FW_ACCESS_POINT_SIZE);
     const std::string target = path ? path : "";
     if (!target.empty()) Path_CreateFolders(target);
-    if (target.empty() || !WriteAtomically(target, file, sizeof(file))) {
+    std::string why;
+    // Written beside the target and renamed over it: a failed write never leaves half a file.
+    if (target.empty() || !WriteFileAtomic(target, file, sizeof(file), why)) {
         std::printf(" - failed\n");
         return false;
     }

@@ -44,6 +44,15 @@ struct Writer {
         Bytes(SOFTAP_ADDRESS, 6);
         U16((u16)(sequence << 4));
     }
+    // Probe response and beacon: timestamp, interval, capability, rates and channel.
+    void BeaconBody(u64 timestamp) {
+        U64(timestamp);
+        U16(0x0080);
+        U16(0x0021);
+        Bytes(RATES, 4);
+        const u8 ds[3] = {0x03, 0x01, 0x06};
+        Bytes(ds, 3);
+    }
     void Ssid() {
         const u8 head[2] = {0x00, 0x06};
         Bytes(head, 2);
@@ -84,12 +93,7 @@ u32 WifiSoftAp_MakeManagementReply(u8* out, u32 subtype, u16 sequence, u64 times
     }
     case SUBTYPE_PROBE_REQUEST: {
         w.Header(0x0050, wifiClientAddress, sequence);
-        w.U64(timestamp);
-        w.U16(0x0080);
-        w.U16(0x0021);
-        w.Bytes(RATES, 4);
-        const u8 ds[3] = {0x03, 0x01, 0x06};
-        w.Bytes(ds, 3);
+        w.BeaconBody(timestamp);
         w.Ssid();
         break;
     }
@@ -109,12 +113,7 @@ u32 WifiSoftAp_MakeManagementReply(u8* out, u32 subtype, u16 sequence, u64 times
 u32 WifiSoftAp_MakeBeacon(u8* out, u16 sequence, u64 timestamp) {
     Writer w{out};
     w.Header(0x0080, BROADCAST, sequence);
-    w.U64(timestamp);
-    w.U16(0x0080);
-    w.U16(0x0021);
-    w.Bytes(RATES, 4);
-    const u8 ds[3] = {0x03, 0x01, 0x06};
-    w.Bytes(ds, 3);
+    w.BeaconBody(timestamp);
     const u8 tim[6] = {0x05, 0x04, 0x02, 0x01, 0x00, 0x00};
     w.Bytes(tim, 6);
     w.Ssid();

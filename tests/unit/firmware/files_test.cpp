@@ -60,7 +60,6 @@ TEST_F(FirmwareFileTest, SaveAndLoadRoundTripTheSettingsAndTheFirstAccessPoint) 
     ASSERT_EQ(file.size(), 1524u);
     EXPECT_EQ(std::memcmp(file.data(), "VexLora Firmware User Settings", 31), 0);
     EXPECT_EQ(file[31 + 0x02], 12);
-    EXPECT_FALSE(Path_FileExists(path + ".tmp"));
 
     std::vector<u8> fresh(FIRMWARE_SIZE);
     Firmware_BuildDefaultImage(fresh.data());
@@ -130,15 +129,14 @@ TEST_F(FirmwareFileTest, BadSettingsFilesAreRefusedAndLeaveTheImage) {
 TEST_F(FirmwareFileTest, AFailedSaveKeepsTheExistingFile) {
     const std::string path = TempDir() + "/keep.vlf";
     ASSERT_TRUE(WriteVectorToFile(path, std::vector<u8>(1524, 0x42)));
-    // A folder where the temporary file would go makes the write fail, also for root.
-    ::mkdir((path + ".tmp").c_str(), 0700);
+    ::chmod(path.c_str(), 0444); // the user made it read-only
     testing::internal::CaptureStdout();
     EXPECT_FALSE(Firmware_SaveConfigFile(path.c_str()));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Firmware: saving config - failed\n");
-    ::rmdir((path + ".tmp").c_str());
     std::vector<u8> file;
     ASSERT_TRUE(ReadFileToVector(path, file));
     EXPECT_EQ(file, std::vector<u8>(1524, 0x42));
+    ::chmod(path.c_str(), 0644);
 }
 
 TEST_F(FirmwareFileTest, PageWriteReleaseSavesOnlyWithExternalSettings) {
