@@ -24,6 +24,32 @@ void GpuCore::ReadDisplayFifoLine(u16* dst) {
     }
 }
 
+// One line of the 3D frame as 15-bit colours, bit 15 where something was drawn; a scaled frame is
+// sampled at the first scaled pixel of each native pixel.
+void GpuCore::Capture3DLine(u32 line, u16* dst) {
+    Renderer3D* r = currentRenderer3D;
+    if (r && r->renderStarted) {
+        r->WaitForFrame();
+        r->FlushFrame(true, false);
+        r->renderStarted = false;
+        eventHandler->On3DRenderFinished();
+    }
+    const u32* frame = r ? r->GetReadBuffer32() : nullptr;
+    if (!frame) {
+        std::memset(dst, 0, 512);
+        return;
+    }
+    const u64 w = r->width, row = (line * r->height) / GPU_SCREEN_HEIGHT;
+    const u32 drop = r->outputFormat == PIXEL_FORMAT_RGBA8888 ? 3 : 1; // channel bits above 5
+    for (u32 x = 0; x < GPU_SCREEN_WIDTH; ++x) {
+        const u32 p = frame[row * w + (x * w) / GPU_SCREEN_WIDTH];
+        u32 c = 0;
+        for (u32 ch = 0; ch < 3; ++ch)
+            c |= (((p >> (8 * ch)) & 0xFF) >> drop & 0x1F) << (5 * ch);
+        dst[x] = static_cast<u16>(c | ((p >> 24) ? 0x8000 : 0));
+    }
+}
+
 void GpuCore::CaptureLine(u32 line) {
     MainEngine2D& e = mainEngine;
     const u32 cnt = e.captureControl;
@@ -36,11 +62,7 @@ void GpuCore::CaptureLine(u32 line) {
     alignas(16) u16 srcA[256];
     if (source != 1) {
         if (DISPCAPCNT_SOURCE_A_3D.Get(cnt)) {
-            const u16* frame = currentRenderer3D ? currentRenderer3D->GetReadBuffer16() : nullptr;
-            if (frame && currentRenderer3D->IsNativeSize())
-                std::memcpy(srcA, frame + line * 256, 512);
-            else
-                std::memset(srcA, 0, sizeof srcA);
+            Capture3DLine(line, srcA);
         } else {
             LineCompositeState& st = e.lineStates[line];
             if (st.displayMode != 1) {

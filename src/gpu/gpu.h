@@ -147,6 +147,7 @@ class GpuCore final {
     void ApplyScreenBrightness();
     void RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line);
     void CaptureLine(u32 line);
+    void Capture3DLine(u32 line, u16* dst);
 
     std::vector<u8> framebuffer; // pageCount pages: native both screens, then scaled both screens
     u32 pageCount = 1;
