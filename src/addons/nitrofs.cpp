@@ -184,15 +184,30 @@ bool NitroFsReader::ExtractAll(const std::string& dest, const std::function<void
         const File& f = files[i];
         if (f.isOverlay || f.parentId == 0xFFFF) continue;
         std::string rel;
-        if (!IsSafeName(f.name) || !DirPath(f.parentId & 0xFFF, rel)) {
+        if (!RelativePath(static_cast<u16>(i), rel)) {
             Log_Print("Skipping file %u: unusable name in the image\n", i);
             continue;
         }
-        WriteFileTo(static_cast<u16>(i), (dataDir / rel / f.name).string());
+        WriteFileTo(static_cast<u16>(i), (fs::path(dest) / rel).string());
         if (progress) progress(i);
     }
-    for (u32 i = 0; i < fileCount; i++)
-        if (files[i].isOverlay && IsSafeName(files[i].name))
-            WriteFileTo(static_cast<u16>(i), (overlayDir / files[i].name).string());
+    for (u32 i = 0; i < fileCount; i++) {
+        std::string rel;
+        if (files[i].isOverlay && RelativePath(static_cast<u16>(i), rel))
+            WriteFileTo(static_cast<u16>(i), (fs::path(dest) / rel).string());
+    }
+    return true;
+}
+
+bool NitroFsReader::RelativePath(u16 id, std::string& out) const {
+    if (!loaded || id >= fileCount || !IsSafeName(files[id].name)) return false;
+    const File& f = files[id];
+    if (f.isOverlay) {
+        out = (fs::path("overlay") / f.name).string();
+        return true;
+    }
+    std::string dir;
+    if (f.parentId == 0xFFFF || !DirPath(f.parentId & 0xFFF, dir)) return false;
+    out = (fs::path("data") / dir / f.name).string();
     return true;
 }

@@ -49,6 +49,10 @@ class NitroFsReader final {
     // Copies the file's bytes to path in chunks of 4096; true when the file could be created.
     bool WriteFileTo(u16 id, const std::string& path);
 
+    // Where ExtractAll puts file id, relative to its destination: "data/<folders>/<name>" or
+    // "overlay/<name>"; false when a name on the way is not safe on the host.
+    bool RelativePath(u16 id, std::string& out) const;
+
     // A name the image gave that is safe to use as one host path component.
     static bool IsSafeName(const std::string& name);
 

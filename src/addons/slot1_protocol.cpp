@@ -35,6 +35,7 @@ u32 CardProtocol::ChipId() const {
 }
 
 u32 CardProtocol::RomWord(u32 offset) const {
+    if (wordSource) return wordSource(wordSourceContext, offset);
     const Slot1CardSource& src = Slot1_CardSource();
     if (!src.readWord) return 0xFFFFFFFF;
     return src.readWord(offset);

@@ -19,6 +19,14 @@ class CardProtocol final {
     u32 ReadWord();
     Mode GetMode() const { return mode; }
 
+    // Card image words come from source(context, offset) instead of the card source's image
+    // (a device that serves parts of the image from elsewhere); nullptr restores the image.
+    using WordSource = u32 (*)(void* context, u32 offset);
+    void SetWordSource(WordSource source, void* context) {
+        wordSource = source;
+        wordSourceContext = context;
+    }
+
     void SaveState(EMUFILE& os) const;
     void LoadState(EMUFILE& is);
 
@@ -39,4 +47,6 @@ class CardProtocol final {
     bool key1Ready = false;
     bool secureReady = false;
     u8 secureArea[0x4000] = {};
+    WordSource wordSource = nullptr;
+    void* wordSourceContext = nullptr;
 };

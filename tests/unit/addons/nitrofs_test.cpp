@@ -3,13 +3,14 @@
 
 #include "addons/nitrofs.h"
 #include "addons/romreader.h"
+#include "addons/slot1.h"
 #include "testutil.h"
 
 namespace {
 // An image with a small file system:
 //   file 0: overlay (ARM9 overlay table), root: "a.txt"(1), dir "sub", "../evil"(2), dir "..";
 //   sub: "b.bin"(3); "..": "x"(4); file 5: FAT entry with end before start.
-std::vector<u8> BuildImage() {
+std::vector<u8> BuildImage(u32 dataOff = 0x1000) {
     std::vector<u8> fnt;
     auto put16 = [&](std::vector<u8>& v, u16 x) { v.push_back(u8(x)), v.push_back(u8(x >> 8)); };
     auto put32 = [&](std::vector<u8>& v, u32 x) { put16(v, u16(x)), put16(v, u16(x >> 16)); };
@@ -40,8 +41,8 @@ std::vector<u8> BuildImage() {
     fnt.insert(fnt.end(), sub.begin(), sub.end());
     fnt.insert(fnt.end(), dots.begin(), dots.end());
 
-    std::vector<u8> image(0x4000, 0);
-    const u32 fntOff = 0x200, fatOff = 0x400, ovtOff = 0x500, dataOff = 0x1000;
+    std::vector<u8> image(dataOff + 0x3000, 0);
+    const u32 fntOff = 0x200, fatOff = 0x400, ovtOff = 0x500;
     std::memcpy(image.data() + fntOff, fnt.data(), fnt.size());
     const u32 sizes[5] = {16, 300, 5, 4096, 1};
     u32 at = dataOff;
@@ -132,4 +133,65 @@ TEST(NitroFs, ImageWithoutTablesIsNotLoaded) {
     NitroFsReader past(r, h);
     EXPECT_EQ(past.loaded, 0);
     r->Close(h);
+}
+
+namespace {
+std::vector<u8> debugCardImage;
+u32 DebugCardWord(u32 offset) {
+    return offset + 4 <= debugCardImage.size() ? ReadLE32(debugCardImage.data(), offset) : 0xFFFFFFFF;
+}
+} // namespace
+
+// The Retail DEBUG card serves the image's files from its folder of game files, each in its
+// place in the image; what the folder lacks comes from the image.
+TEST(NitroFs, RetailDebugCardServesFilesFromItsFolder) {
+    ScratchDir dir;
+    debugCardImage = BuildImage(0x8000); // card reads below 0x8000 do not reach the files
+    std::memcpy(debugCardImage.data() + 0x0C, "DBGE", 4);
+    debugCardImage[0x14] = 0;
+    const std::string imagePath = dir / "game.nds";
+    WriteBytes(imagePath, debugCardImage);
+    std::filesystem::create_directories(dir / "files/data/sub");
+    WriteBytes(dir / "files/data/a.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'});
+    WriteBytes(dir / "files/data/sub/b.bin", std::vector<u8>(8192, 0x5A)); // longer than its place
+    WriteBytes(dir / "files/evil", std::vector<u8>(16, 0x11));              // where "data/../evil" points
+    Slot1CardSource src;
+    src.readWord = DebugCardWord;
+    src.header = debugCardImage.data();
+    src.size = static_cast<u32>(debugCardImage.size());
+    src.romPath = imagePath;
+    Slot1_SetCardSource(src);
+    slot1DebugFolder = dir / "files";
+    Slot1_CreateDevices();
+    Slot1_SelectDevice(NDS_SLOT1_RETAIL_DEBUG);
+    Slot1Device* d = slot1Device;
+    d->Disconnect();
+    d->Connect();
+    d->PostBoot(0);
+
+    const u32 a = ReadLE32(debugCardImage.data(), 0x400 + 8), aEnd = ReadLE32(debugCardImage.data(), 0x400 + 12);
+    const u32 b = ReadLE32(debugCardImage.data(), 0x400 + 24), bEnd = ReadLE32(debugCardImage.data(), 0x400 + 28);
+    const u32 evil = ReadLE32(debugCardImage.data(), 0x400 + 16);
+    auto readAt = [&](u32 addr) {
+        const u8 cmd[8] = {0xB7, u8(addr >> 24), u8(addr >> 16), u8(addr >> 8), u8(addr), 0, 0, 0};
+        d->WriteCommand(0, cmd);
+        return d->ReadData(0);
+    };
+    auto byteAt = [&](u32 addr) { return static_cast<u8>(readAt(addr & ~3u) >> (8 * (addr & 3))); };
+    EXPECT_EQ(byteAt(a), 'h');
+    EXPECT_EQ(byteAt(a + 11), '!');
+    EXPECT_EQ(byteAt(a + 12), 0xFF) << "past the shorter host file";
+    EXPECT_EQ(byteAt(aEnd), debugCardImage[aEnd]) << "the next file is the image's";
+    EXPECT_EQ(byteAt(b), 0x5A);
+    EXPECT_EQ(byteAt(bEnd - 1), 0x5A);
+    EXPECT_EQ(byteAt(bEnd), debugCardImage[bEnd]) << "a longer host file keeps to its place";
+    EXPECT_EQ(byteAt(evil), debugCardImage[evil]) << "a name that leaves the folder is never looked up";
+
+    // Without a folder the card is a plain retail card again.
+    slot1DebugFolder.clear();
+    d->Disconnect();
+    d->Connect();
+    d->PostBoot(0);
+    EXPECT_EQ(byteAt(a), debugCardImage[a]);
+    Slot1_SelectDevice(NDS_SLOT1_RETAIL_MCROM);
 }
