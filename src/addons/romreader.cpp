@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "utils/files.h"
 
@@ -74,9 +75,11 @@ void* Gz_Open(const char* path) {
         return nullptr;
     }
     u64 total = 0;
-    static thread_local u8 scratch[64 * 1024];
+    // On the heap: as a thread-local it would put 64 KB into every thread's static TLS, more
+    // than the small stacks of some library threads hold (their creation then fails).
+    std::vector<u8> scratch(64 * 1024);
     for (;;) {
-        const int n = gzread(f, scratch, sizeof(scratch));
+        const int n = gzread(f, scratch.data(), static_cast<unsigned>(scratch.size()));
         if (n < 0) {
             lastOpenError = "is not a valid gzip file";
             gzclose(f);
