@@ -32,6 +32,10 @@ void TimeStretchBuffer::InitStretcher() {
     stretcher->setChannels(2);
     stretcher->setSetting(SETTING_USE_QUICKSEEK, 0);
     stretcher->setSetting(SETTING_USE_AA_FILTER, 0);
+    ResetController();
+}
+
+void TimeStretchBuffer::ResetController() {
     stretcher->setTempo(1.0);
     emergencyAdjust = 1.0f;
     tempo = 1.0f;
@@ -174,13 +178,7 @@ void TimeStretchBuffer::UpdateTempo() {
 
 void TimeStretchBuffer::ResetTempo() {
     stretcher->clear();
-    stretcher->setTempo(1.0);
-    emergencyAdjust = 1.0f;
-    tempo = 1.0f;
-    lastFullness = 0.0f;
-    smoothedAdjust = 0.0f;
-    freezeCountdown = 16;
-    predicted = 0;
+    ResetController();
 }
 
 TimeStretchBuffer::~TimeStretchBuffer() = default;

@@ -56,4 +56,6 @@ struct TimeStretchBuffer {
 
   private:
     void ReadFrames(StereoFrame16* out, s32 k);
+    // Tempo 1.0 and the controller as at its start.
+    void ResetController();
 };
