@@ -5,6 +5,7 @@
 #include "gpu/bg_affine.h"
 #include "gpu/bg_scaled.h"
 #include "gpu/bg_text.h"
+#include "gpu/captured_vram.h"
 #include "gpu/gpu.h"
 #include "gpu/layer_hooks.h"
 
@@ -17,7 +18,6 @@ using State = LineCompositeState;
 
 constexpr u32 BG2_AFFINE_OFFSET = 0x20;
 constexpr u32 BG3_AFFINE_OFFSET = 0x30;
-constexpr u32 VRAM_BANKS_ABCD_END = 0x80000;
 
 u32 AffineBlockOffset(const State& s) {
     return s.currentLayerId == 2 ? BG2_AFFINE_OFFSET : BG3_AFFINE_OFFSET;
@@ -96,22 +96,7 @@ template <OutputPixelFormat F> const void* ScaledVramRow(Engine& e, const State&
     if (p.PA != 0x100 || p.PC != 0 || p.X != 0 || (p.Y & 0xFF) != 0 ||
         AffineIntegerCoord(p.Y) != static_cast<s32>(line))
         return nullptr;
-    const u32 rowAddr = s.currentBgLayer->bitmapBase + line * 512;
-    const u32 offset =
-        mmu.vramPageMap[(rowAddr >> 14) & 0x1FF] * VRAM_PAGE_SIZE + (rowAddr & (VRAM_PAGE_SIZE - 1));
-    if (offset >= VRAM_BANKS_ABCD_END || !e.gpuCore) return nullptr;
-    MainEngine2D& main = e.gpuCore->mainEngine;
-    const u32 bank = offset >> 17, row = (offset >> 9) & 0xFF;
-    main.HasVramLineChangedSinceCapture(bank, row);
-    if (main.vramLineIsNative[bank][row]) return nullptr;
-    constexpr size_t PIXEL = F == PIXEL_FORMAT_RGBA8888 ? 4 : 2;
-    const void* src = F == PIXEL_FORMAT_RGBA8888
-                          ? static_cast<const void*>(e.gpuCore->GetScaledVramLine_8888(rowAddr, 0))
-                          : static_cast<const void*>(e.gpuCore->GetScaledVramLine_5551(rowAddr, 0));
-    const std::vector<u8>& copy = main.scaledVramBanks[bank];
-    const u8* bytes = static_cast<const u8*>(src);
-    if (bytes < copy.data() || bytes + s.scaledPixelCount * PIXEL > copy.data() + copy.size()) return nullptr;
-    return src;
+    return CapturedScaledVramRow<F>(e, s, s.currentBgLayer->bitmapBase + line * 512);
 }
 
 // Scaled path after the renderer filled bgColorLine / bgOpacityLine.

@@ -3,34 +3,21 @@
 // scaled row once it is promoted. Semi-transparent and bitmap sprite pixels blend over second
 // targets in UnknownEffect passes (pixel_ops.h). A bitmap sprite that shows a line of VRAM that a
 // display capture left at the scaled resolution takes its colours from the scaled copy.
-#include "core/MMU.h"
 #include "gpu/bg_scaled.h"
+#include "gpu/captured_vram.h"
 #include "gpu/gpu.h"
 #include "gpu/layer_hooks.h"
 
 namespace {
 
 constexpr u8 OBJ_MODE_BITMAP = 3;
-constexpr u32 VRAM_BANKS_ABCD_END = 0x80000;
 
 // The scaled VRAM row a bitmap sprite of this line shows, or null. Promotes the line when there is one.
 template <OutputPixelFormat F> const void* CaptureSourceRow(Engine2D& e, LineCompositeState& s) {
     const u32 a = e.bitmapSpriteCaptureAddr;
-    if (a == 0 || !e.gpuCore) return nullptr;
-    const u32 offset = mmu.vramPageMap[(a >> 14) & 0x1FF] * VRAM_PAGE_SIZE + (a & (VRAM_PAGE_SIZE - 1));
-    if (offset >= VRAM_BANKS_ABCD_END) return nullptr;
-    MainEngine2D& main = e.gpuCore->mainEngine;
-    const u32 bank = offset >> 17, row = (offset >> 9) & 0xFF;
-    main.HasVramLineChangedSinceCapture(bank, row);
-    if (main.vramLineIsNative[bank][row]) return nullptr;
-    constexpr size_t PIXEL = F == PIXEL_FORMAT_RGBA8888 ? 4 : 2;
-    const void* src = F == PIXEL_FORMAT_RGBA8888
-                          ? static_cast<const void*>(e.gpuCore->GetScaledVramLine_8888(a, 0))
-                          : static_cast<const void*>(e.gpuCore->GetScaledVramLine_5551(a, 0));
-    const std::vector<u8>& copy = main.scaledVramBanks[bank];
-    const u8* bytes = static_cast<const u8*>(src);
-    if (bytes < copy.data() || bytes + s.scaledPixelCount * PIXEL > copy.data() + copy.size()) return nullptr;
-    ExpandLineToScaled<F>(e, s);
+    if (a == 0) return nullptr;
+    const void* src = CapturedScaledVramRow<F>(e, s, a);
+    if (src) ExpandLineToScaled<F>(e, s);
     return src;
 }
 

@@ -4,6 +4,7 @@
 // computed here from the program's formulas and the hardware's layer rules, at 1x and scaled widths
 // and in the three output formats.
 #include "rom_runner.h"
+#include "screen_compare.h"
 
 #include "gpu/gpu.h"
 
@@ -184,20 +185,6 @@ u16 Scene(u32 n, u32 x, u32 y, OutputPixelFormat format = PIXEL_FORMAT_RGBA5551)
 }
 u16 SubScene(u32 x, u32 y) {
     return Or(Text16(x + 77, y + 301, PalB), BACKDROP_B);
-}
-
-// Native picture of a screen against an expectation; the first mismatch is described.
-int CountWrong(const u16* screen, const std::function<u16(u32, u32)>& expected, std::string* first) {
-    int wrong = 0;
-    for (u32 y = 0; y < 192; ++y)
-        for (u32 x = 0; x < 256; ++x) {
-            const u16 got = screen[y * 256 + x] & 0x7FFF, want = expected(x, y);
-            if (got == want) continue;
-            if (wrong++ == 0)
-                *first = "(" + std::to_string(x) + "," + std::to_string(y) + ") got " + std::to_string(got) +
-                         " want " + std::to_string(want);
-        }
-    return wrong;
 }
 
 // The presented picture: every scaled pixel shows its native pixel's colour (32-bit pictures, which

@@ -72,18 +72,9 @@ TEST_F(FlashCardRun, PosixFileChecksReportOk) {
                                  "testPosixFilehandle_fseek_rewind_method() OK";
     EXPECT_NE(text.find(verdicts), std::string::npos) << "the six file checks did not all report OK";
     EXPECT_EQ(text.find("method() ERROR"), std::string::npos) << "a file check reported ERROR";
-}
 
-// The same run on screen: the menu (lower screen) and the six verdict lines (upper screen, the
-// program's text drawn into an extended bitmap background) against the regression picture.
-TEST_F(FlashCardRun, MenuAndVerdictLinesShowOnScreen) {
-    RomRunner runner;
-    runner.touches = {{200, {60, 150}},   {206, {0xFFFF, 0}}, {300, {60, 78}},
-                      {306, {0xFFFF, 0}}, {360, {70, 145}},   {366, {0xFFFF, 0}}};
-    std::string error;
-    ASSERT_TRUE(runner.Load((card / image.filename()).string(), &error)) << error;
-    runner.Run(700);
-    ASSERT_FALSE(runner.Stopped()) << runner.StopDescription();
+    // The same on screen: the menu (lower screen) and the six verdict lines (upper screen, the
+    // program's text drawn into an extended bitmap background) against the regression picture.
     const std::string baseline =
         std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/ToolchainGenericDS-UnitTest.png";
     for (int screen = 0; screen < 2; ++screen) {

@@ -2,6 +2,7 @@
 // priorities), window 0, display capture and the VRAM display mode, checked pixel by pixel
 // against pictures built here from the hardware's rules.
 #include "rom_runner.h"
+#include "screen_compare.h"
 
 #include "gpu/gpu.h"
 
@@ -30,19 +31,6 @@ u16 ExpectedUpper(u32 x, u32 y) {
 
 u16 ExpectedLower(u32 x, u32 y) {
     return x >= 10 && x < 18 && y >= 10 && y < 18 ? 0x7C00 : 0x2108;
-}
-
-template <typename F> int CountWrong(const u16* screen, F expected, std::string* first) {
-    int wrong = 0;
-    for (u32 y = 0; y < 192; ++y)
-        for (u32 x = 0; x < 256; ++x) {
-            const u16 got = screen[y * 256 + x] & 0x7FFF, want = expected(x, y);
-            if (got == want) continue;
-            if (wrong++ == 0)
-                *first = "(" + std::to_string(x) + "," + std::to_string(y) + ") got " + std::to_string(got) +
-                         " want " + std::to_string(want);
-        }
-    return wrong;
 }
 
 // The presented picture at scale m: every scaled pixel repeats its native pixel.

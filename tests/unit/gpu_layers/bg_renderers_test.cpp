@@ -80,15 +80,20 @@ TextTexel TextTexelAt(const BgHarness& h, u32 bx, u32 by, bool color256, bool ex
     return {idx, c};
 }
 
+// Random standard palette and extended-palette slot.
+void FillRandomPalettes(BgHarness& h, std::mt19937& rng) {
+    for (u16& c : h.engine.palette)
+        c = static_cast<u16>(rng());
+    for (u8& b : h.extSlot)
+        b = static_cast<u8>(rng());
+}
+
 void FillRandomTextLayer(BgHarness& h, std::mt19937& rng) {
     for (u32 a = 0; a < 0x2000; a += 2)
         PokeVram16(MAP_BASE + a, static_cast<u16>(rng()));
     for (u32 a = 0; a < 0x10000; ++a)
         PokeVram8(TILE_BASE + a, static_cast<u8>(rng() % 5 == 0 ? 0 : rng())); // some transparent pixels
-    for (u16& c : h.engine.palette)
-        c = static_cast<u16>(rng());
-    for (u8& b : h.extSlot)
-        b = static_cast<u8>(rng());
+    FillRandomPalettes(h, rng);
 }
 
 TEST(TextBackground, ScrollSizesFlipsAndPalettesFollowTheMapLayout) {
@@ -234,10 +239,7 @@ void FillRandomAffineLayer(BgHarness& h, std::mt19937& rng) {
         PokeVram8(MAP_BASE + a, static_cast<u8>(rng() % 6 == 0 ? 0 : rng()));
     for (u32 a = 0; a < 0x10000; ++a)
         PokeVram8(TILE_BASE + a, static_cast<u8>(rng() % 6 == 0 ? 0 : rng()));
-    for (u16& c : h.engine.palette)
-        c = static_cast<u16>(rng());
-    for (u8& b : h.extSlot)
-        b = static_cast<u8>(rng());
+    FillRandomPalettes(h, rng);
 }
 
 TEST(AffineBackground, FastAndGeneralPathsFollowTheReferenceWalk) {
