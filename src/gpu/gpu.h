@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class EMUFILE;
+
 constexpr u32 VRAM_BANK_SIZE_ABCD = 0x20000;
 
 // Per-frame display information handed to the listener at frame end.
@@ -95,6 +97,10 @@ class GpuCore final {
     const u16* CurrentPage() const { return PageNative(pageIndex); }
     const DisplayInfo& GetDisplayInfo();
 
+    // Savestate chunk 7. Reading takes the chunk whole or not at all: on false nothing changed.
+    void WriteSavestate(EMUFILE& os);
+    bool ReadSavestate(EMUFILE& is, u32 size);
+
     // Scaled VRAM line of an engine VRAM address (banks A-D), or the blank line.
     const u16* GetScaledVramLine_5551(u32 address, u64 offset);
     const u16* GetScaledVramLine_6665(u32 address, u64 offset);
@@ -166,6 +172,10 @@ class GpuCore final {
     // One line (256 pixels) from the main-memory display FIFO.
     void ReadDisplayFifoLine(u16* dst);
 };
+
+constexpr u32 GPU_SAVESTATE_CHUNK = 7;
+// Writes the current graphics core's chunk (nothing without one).
+void GpuCore_WriteSavestateThunk(EMUFILE& os);
 
 // The single graphics core object; created by InitSystem.
 extern GpuCore* gpuCore;

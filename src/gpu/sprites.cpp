@@ -33,7 +33,7 @@ constexpr IoField OBJ_TILE{0, 10};
 constexpr IoField OBJ_PRIORITY{10, 2};
 constexpr IoField OBJ_PALETTE{12, 4}; // bitmap sprites: alpha
 
-constexpr u32 OBJ_MODE_NORMAL = 0, OBJ_MODE_SEMI = 1, OBJ_MODE_WINDOW = 2, OBJ_MODE_BITMAP = 3;
+constexpr u32 OBJ_MODE_WINDOW = 2, OBJ_MODE_BITMAP = 3; // 0 normal, 1 semi-transparent
 
 struct SpriteShape {
     u32 index;

@@ -1,6 +1,7 @@
 // The graphics core's geometry and tables, the register latches, windows, display capture, the
 // main-memory display, master brightness and the frame hand-off.
 #include "core/gxfifo.h"
+#include "utils/emufile.h"
 #include "gpu/line_expand.h"
 #include "gpu_fixture.h"
 
@@ -481,3 +482,56 @@ TEST_F(GpuFrames, ThreePagesAndResizeAtTheNextFrame) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Savestate chunk
+
+namespace gpu_state {
+
+std::vector<u8> Save(GpuCore& g) {
+    std::vector<u8> bytes;
+    EMUFILE_MEMORY os(&bytes);
+    g.WriteSavestate(os);
+    return bytes;
+}
+
+bool Load(GpuCore& g, const std::vector<u8>& bytes) {
+    EMUFILE_MEMORY is(bytes.data(), static_cast<s32>(bytes.size()));
+    u32 id = 0, size = 0;
+    if (!is.ReadU32(id) || !is.ReadU32(size) || id != GPU_SAVESTATE_CHUNK) return false;
+    return g.ReadSavestate(is, size);
+}
+
+} // namespace gpu_state
+
+class GpuState : public GpuFixture {};
+
+TEST_F(GpuState, SaveLoadSaveGivesTheSameBytesAndBadChunksChangeNothing) {
+    W16(0x05000000, 0x0123);
+    W32(0x04000000, (1u << 16) | 2 | (1u << 10));
+    W32(0x04000028, 0x00012345);
+    DrawFrame();
+    gpu->screens[0].AttachEngine(1);
+    gpu->screens[1].AttachEngine(0);
+    gpu->screens[1].backlightLevel = 2;
+    gpu->AccumulateBacklight();
+    const std::vector<u8> first = gpu_state::Save(*gpu);
+
+    Init(); // a fresh core over cleared registers
+    const std::vector<u8> blank = gpu_state::Save(*gpu);
+    // A chunk with an engine number the core cannot take, and one cut short, are refused whole.
+    std::vector<u8> bad = first;
+    const u8 tag[4] = {'U', 'P', 'E', 'N'};
+    auto at = std::search(bad.begin(), bad.end(), std::begin(tag), std::end(tag));
+    ASSERT_NE(at, bad.end());
+    at[12] = 2;
+    EXPECT_FALSE(gpu_state::Load(*gpu, bad));
+    EXPECT_FALSE(gpu_state::Load(*gpu, std::vector<u8>(first.begin(), first.end() - 5)));
+    EXPECT_EQ(gpu_state::Save(*gpu), blank);
+
+    ASSERT_TRUE(gpu_state::Load(*gpu, first));
+    EXPECT_EQ(gpu_state::Save(*gpu), first);
+    EXPECT_EQ(gpu->MainEngineScreen(), 1);
+    EXPECT_EQ(gpu->mainEngine.affineOrigin[0][0], 0x00012345);
+    EXPECT_EQ(Pixel(0, 0, 0), 0x0123); // the saved picture shows until the next frame
+}

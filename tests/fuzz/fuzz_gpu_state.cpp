@@ -1,0 +1,25 @@
+// Random bytes as the graphics core's savestate chunk; a chunk that loads is saved again and a
+// frame is drawn from it, so whatever it set must also render safely.
+#include "core/MMU.h"
+#include "gpu/gpu.h"
+#include "utils/emufile.h"
+
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+    if (size > 300000) return 0;
+    static GpuCore* gpu = [] {
+        ResetMmu();
+        gpuCore = new GpuCore();
+        return gpuCore;
+    }();
+    EMUFILE_MEMORY is(data, static_cast<s32>(size));
+    if (!gpu->ReadSavestate(is, static_cast<u32>(size))) return 0;
+    EMUFILE_MEMORY os;
+    gpu->WriteSavestate(os);
+    gpu->captureLatched = true;
+    for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line)
+        gpu->DrawScanline(line);
+    gpu->FinishFrame();
+    return 0;
+}
