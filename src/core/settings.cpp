@@ -56,6 +56,7 @@ void SetDefaultSettings() {
     for (auto& engine : s.layerEnabled)
         for (bool& layer : engine)
             layer = true;
+    s.engine2DEnabled[0] = s.engine2DEnabled[1] = true;
     s.spuInterpolationMode = 2;
     s.spuSyncMode = 1;
     s.spuSyncMethod = 0;

@@ -58,8 +58,10 @@ struct CoreSettings {
     std::string romDatabaseFile; // empty: "vexlora.vlb" in the program folder
     bool preloadRom = false;
 
-    // 2D layer switches, five per engine (BG0-BG3, OBJ).
-    bool layerEnabled[2][5] = {};
+    // 2D layer switches, five per engine (BG0-BG3, OBJ), and the engines' own switches ("Display"
+    // "MainGpu" / "SubGpu"); taken at each frame start. A switched-off engine leaves its screen black.
+    bool layerEnabled[2][5] = {{true, true, true, true, true}, {true, true, true, true, true}};
+    bool engine2DEnabled[2] = {true, true};
     // Sound unit options read by the sound subsystem.
     int spuInterpolationMode = 2;
     int spuSyncMode = 1;

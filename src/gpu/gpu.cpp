@@ -3,6 +3,7 @@
 #include "gpu/gpu.h"
 
 #include "core/MMU.h"
+#include "core/settings.h"
 #include "gpu/color_tables.h"
 #include "gpu/line_expand_variants.h"
 #include "gpu/line_widen.h"
@@ -267,8 +268,17 @@ void GpuCore::BeginFrame() {
     eventHandler->FrameBegin(0, skipFrame, pageCount, &pageIndex);
     BindPage();
     frameBegun = true;
-    for (int e = 0; e < 2; ++e)
-        engineLatchedEnabled[e] = EngineOf(e).engineEnabled;
+    // The user's engine and layer switches hold for a whole frame.
+    for (int e = 0; e < 2; ++e) {
+        Engine2D& engine = EngineOf(e);
+        engineLatchedEnabled[e] = engine.engineEnabled && coreSettings.engine2DEnabled[e];
+        bool changed = false;
+        for (int layer = 0; layer < 5; ++layer) {
+            changed |= engine.layerOverride[layer] != coreSettings.layerEnabled[e][layer];
+            engine.layerOverride[layer] = coreSettings.layerEnabled[e][layer];
+        }
+        if (changed) engine.UpdateLayerVisibility();
+    }
     mainEngine.ResetFrameBuffers();
     subEngine.ResetFrameBuffers();
     for (DisplayScreen& s : screens)
@@ -310,6 +320,10 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
         std::fill_n(dst, GPU_SCREEN_WIDTH, COLOR_WHITE);
         break;
     case 1:
+        if (DISPCNT_FORCED_BLANK.Get(engine.dispCnt)) { // forced blank shows white, as display off
+            std::fill_n(dst, GPU_SCREEN_WIDTH, COLOR_WHITE);
+            break;
+        }
         engine.ComposeLine(state, outputFormat);
         *native = engine.lineIsNative[line];
         break;

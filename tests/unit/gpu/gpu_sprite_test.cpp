@@ -2,6 +2,7 @@
 // and bitmap mapping, 16 and 256 colours, extended palettes, flips, rotation and scaling, vertical
 // wrap, clipping at the left edge), priorities, the OBJ window and the sprite mosaic. Every expected
 // picture is built here from the hardware's layout rules, texel by texel.
+#include "core/settings.h"
 #include "gpu_fixture.h"
 
 #include <functional>
@@ -236,6 +237,34 @@ TEST_F(GpuSprites, OamDecodingAndMapping) {
             }
         EXPECT_EQ(wrong, 0) << c.name << ": first " << first;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The user's layer and engine switches are taken when a frame begins.
+TEST_F(GpuSprites, UserSwitchesHoldFromTheNextFrame) {
+    W32(0x04000000, (1u << 16) | (1u << 12) | (1u << 4));
+    PutTiledSprite(0, 8, 8, false, true);
+    PutSprite(0, 10, 10, 0);
+    DrawFrame();
+    const u16 sprite = PaletteColor(TexelIndex(0, 0, 16));
+    EXPECT_EQ(Pixel(0, 10, 10), sprite);
+    coreSettings.layerEnabled[0][4] = false;
+    gpu->DrawScanline(0);
+    coreSettings.layerEnabled[0][4] = true; // mid-frame: no effect until the next frame
+    for (u32 line = 1; line < 192; ++line)
+        gpu->DrawScanline(line);
+    gpu->FinishFrame();
+    EXPECT_EQ(Pixel(0, 10, 10), BACKDROP);
+    DrawFrame();
+    EXPECT_EQ(Pixel(0, 10, 10), sprite);
+    coreSettings.engine2DEnabled[0] = false;
+    DrawFrame();
+    coreSettings.engine2DEnabled[0] = true;
+    EXPECT_EQ(gpu->ScreenPixels(0)[10 * 256 + 10], 0x0000);
+    EXPECT_EQ(gpu->ScreenPixels(1)[0] & 0x7FFF, 0x7FFF) << "engine B off: white, untouched by A's switch";
 }
 
 } // namespace
