@@ -17,6 +17,7 @@
 #include "core/scheduler.h"
 #include "core/spi.h"
 #include "core/timers.h"
+#include "core/wram_arm7.h"
 #include "cpu/armcpu.h"
 #include "rtc/rtc.h"
 
@@ -224,28 +225,6 @@ bool Slot2OwnedByArm7() {
     return mmu.arm7Io[REG_EXMEMSTAT] & EXMEMCNT_SLOT2_ARM7;
 }
 
-// 0x03000000-0x037FFFFF by WRAMCNT; 0x03800000 and up is always the ARM7's own RAM.
-u8* WramAt(u32 a, u32& o) {
-    if (a & 0x00800000) {
-        o = a & 0xFFFF;
-        return mmu.arm7Wram;
-    }
-    switch (mmu.wramCnt & 3) {
-    case 0:
-        o = a & 0xFFFF;
-        return mmu.arm7Wram;
-    case 1:
-        o = a & 0x3FFF;
-        return mmu.sharedWram;
-    case 2:
-        o = 0x4000 + (a & 0x3FFF);
-        return mmu.sharedWram;
-    default:
-        o = a & 0x7FFF;
-        return mmu.sharedWram;
-    }
-}
-
 template <int W> u32 WifiRead(u32 a) {
     if constexpr (W == 2)
         return Wifi_ReadIo16(a);
@@ -275,7 +254,7 @@ template <int W> u32 Read(u32 addr) {
     if (region == 4) return IoRead<W>(a);
     if (region == 3) {
         u32 o;
-        const u8* base = WramAt(a, o);
+        const u8* base = Arm7WramAt(a, o);
         return Load<W>(base, o);
     }
     if (region == 6) {
@@ -324,7 +303,7 @@ template <int W> void Write(u32 addr, u32 val) {
     }
     if (region == 3) {
         u32 o;
-        u8* base = WramAt(a, o);
+        u8* base = Arm7WramAt(a, o);
         Store<W>(base, o, val);
         Jit_ClearPage(ARMCPU_ARM7, a, W);
         return;

@@ -4,6 +4,7 @@
 #include "arm/arm_table.h"
 #include "core/memaccess.h"
 #include "core/memtiming.h"
+#include "core/wram_arm7.h"
 #include "cpu/armcpu.h"
 #include "cpu/thumb.h"
 
@@ -17,11 +18,18 @@ template <int KIND> constexpr int TimingOf() {
     return KIND == STEP_CHECKED ? TIMING_SETTING : KIND == STEP_FAST_BASIC ? TIMING_BASIC : TIMING_ADVANCED;
 }
 
-// A code read with no hook or watch list to run: main RAM, the ARM9 instruction TCM, the bus.
+// A code read with no hook or watch list to run: main RAM, the ARM9 instruction TCM and the
+// ARM7 work RAM inline, the rest through the bus.
 template <int P, int W> VL_FORCEINLINE u32 FetchRead(u32 a) {
     if ((a & 0x0F000000) == 0x02000000) return bus::Load<W>(mmu.mainRam, a & memaccess_detail::MainRamMask<W>());
     if constexpr (P == ARMCPU_ARM9) {
         if (a < mmu.itcmReadLimit) return bus::Load<W>(mmu.itcm, a & (W == 4 ? 0x7FFC : 0x7FFE));
+    } else {
+        if ((a & 0x0F000000) == 0x03000000) {
+            u32 o;
+            const u8* base = Arm7WramAt(a, o);
+            return bus::Load<W>(base, o);
+        }
     }
     return bus::BusRead<P, W>(a);
 }
