@@ -43,6 +43,7 @@ template <int P> u32 OP_B(u32 instr) {
     const u32 mask = (cpu.CPSR & CPSR_T) ? 0xFFFFFFFE : 0xFFFFFFFC;
     cpu.R[15] = (cpu.R[15] + BranchOffset(instr)) & mask;
     cpu.nextFetchAddress = cpu.R[15];
+    if (VL_UNLIKELY(instr == 0xEAFFFFFE)) NoteSelfBranch(cpu);
     return 3;
 }
 

@@ -23,6 +23,12 @@ extern u64 arm7Time;
 VL_FORCEINLINE void RequestRunnerCheck() {
     runnerCheckRequested.store(1, std::memory_order_relaxed);
 }
+// An unconditional branch to itself: the runners look at it at their next check and may let
+// the processor spin without stepping (a field of the processor, set with the runner check).
+template <class Cpu> VL_FORCEINLINE void NoteSelfBranch(Cpu& cpu) {
+    cpu.selfBranchTaken = 1;
+    RequestRunnerCheck();
+}
 VL_FORCEINLINE void RequestReschedule() {
     rescheduleRequested.store(1, std::memory_order_relaxed);
     RequestRunnerCheck();

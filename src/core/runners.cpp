@@ -99,16 +99,69 @@ VL_FORCEINLINE s32 SkipTo(s32 now, s32 target) {
     return now + MAX_SKIP < target ? now + MAX_SKIP : target;
 }
 
-template <bool JIT, bool DBG, int KIND> VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held) {
+// A processor spinning on a branch to itself changes nothing but its time: every further step
+// costs what the last one did, until an interrupt (taken between passes) or a write over the
+// branch, so such a step only reads the instruction word again. The branch handlers note the
+// branch and ask for a runner check; passes with hooks or debugger checks step normally.
+constexpr u32 ARM_B_SELF = 0xEAFFFFFE;
+constexpr u32 THUMB_B_SELF = 0xE7FE;
+
+VL_FORCEINLINE bool IsSelfBranch(const ArmCpu& cpu, u32 insn) {
+    return (cpu.CPSR & CPSR_T) ? insn == THUMB_B_SELF : insn == ARM_B_SELF;
+}
+
+// At a runner check: the cost of one spin step when the processor's last step (costing
+// lastCost) was a branch to itself that fetched itself again, else 0.
+template <int KIND> VL_FORCEINLINE u32 SpinCost(ArmCpu& cpu, u32 lastCost) {
+    if (!cpu.selfBranchTaken) return 0;
+    cpu.selfBranchTaken = 0;
+    if constexpr (KIND == STEP_CHECKED) return 0;
+    return IsSelfBranch(cpu, cpu.instruction) ? lastCost : 0;
+}
+
+// One step of a spinning processor; ends the spin when the word read is no longer the branch.
+template <int P, int KIND> VL_FORCEINLINE u32 SpinStep(u32& spinCost) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 a = cpu.instructionAddress;
+    cpu.instruction =
+        (cpu.CPSR & CPSR_T) ? step_detail::CodeRead<P, 2, KIND>(a) : step_detail::CodeRead<P, 4, KIND>(a);
+    const u32 c = spinCost;
+    if (!IsSelfBranch(cpu, cpu.instruction)) spinCost = 0;
+    return c;
+}
+
+// The ARM9 alone in a pass, at a runner check after a branch to itself: this step measures the
+// spin's cost and, when it fetched the branch again, moves the ARM9 over all further steps to
+// the target at once (nothing else runs, so nothing can write over the branch). False when the
+// ARM9 does not spin and the step is still to be made.
+template <int KIND> __attribute__((noinline)) bool SpinsAlone(s32& a9, s32 target) {
+    if (!SpinCost<KIND>(arm9Cpu, 1)) return false;
+    const u32 addr = arm9Cpu.instructionAddress;
+    const s32 c = (s32)step_detail::Step<ARMCPU_ARM9, KIND>();
+    a9 += c;
+    arm9Cpu.selfBranchTaken = 0;
+    if (arm9Cpu.instructionAddress == addr && IsSelfBranch(arm9Cpu, arm9Cpu.instruction) && a9 < target)
+        a9 += (target - a9 + c - 1) / c * c;
+    return true;
+}
+
+template <bool JIT, bool DBG, int KIND>
+VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held, u32& last, u32& spin) {
     if (held) {
         const s32 next = SkipTo(a9, target);
         idleCycles[ARMCPU_ARM9] += (u32)(next - a9);
         if (gxFifo.size < 255) cpuStallMask &= ~1u;
         a9 = next;
     } else {
-        a9 += (s32)StepCpu<ARMCPU_ARM9, JIT, KIND>();
+        last = VL_UNLIKELY(spin != 0) ? SpinStep<ARMCPU_ARM9, KIND>(spin) : StepCpu<ARMCPU_ARM9, JIT, KIND>();
+        a9 += (s32)last;
     }
     if constexpr (DBG) DebuggerChecks<ARMCPU_ARM9>();
+}
+
+template <bool JIT, bool DBG, int KIND> VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held) {
+    u32 last = 0, spin = 0;
+    Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held, last, spin);
 }
 
 template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32 target, s32 a9, s32 a7) {
@@ -123,6 +176,10 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32
             }
             held = Arm9Held();
             if (held) RequestRunnerCheck();
+            if (!held && SpinsAlone<KIND>(a9, target)) {
+                currentTime = start + (s64)a9;
+                continue;
+            }
         }
         if constexpr (DBG) {
             if (BreakpointHit<ARMCPU_ARM9>()) break;
@@ -138,6 +195,7 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
     s32 m = a9 < a7 ? a9 : a7;
     if (m >= target) return {a9, a7};
     RequestRunnerCheck();
+    u32 last9 = 0, last7 = 0, spin9 = 0, spin7 = 0;
     do {
         bool held9 = false;
         if (CheckRequested()) {
@@ -148,11 +206,13 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
             }
             held9 = Arm9Held();
             if (held9 || Arm7Held()) RequestRunnerCheck();
+            if (const u32 c = SpinCost<KIND>(arm9Cpu, last9)) spin9 = c;
+            if (const u32 c = SpinCost<KIND>(arm7Cpu, last7)) spin7 = c;
         }
         if constexpr (DBG) {
             if (BreakpointHit<ARMCPU_ARM9>() || BreakpointHit<ARMCPU_ARM7>()) break;
         }
-        if (a9 <= m) Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held9);
+        if (a9 <= m) Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held9, last9, spin9);
         if (a7 <= m) {
             // Looked at after the ARM9's step, which may have stalled both processors.
             if (CheckRequested() && Arm7Held()) {
@@ -164,7 +224,9 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
                     return RunArm9Only<JIT, DBG, KIND>(start, target, a9, a7);
                 }
             } else {
-                a7 += 2 * (s32)StepCpu<ARMCPU_ARM7, JIT, KIND>();
+                last7 = VL_UNLIKELY(spin7 != 0) ? SpinStep<ARMCPU_ARM7, KIND>(spin7)
+                                                : StepCpu<ARMCPU_ARM7, JIT, KIND>();
+                a7 += 2 * (s32)last7;
             }
             if constexpr (DBG) DebuggerChecks<ARMCPU_ARM7>();
         }

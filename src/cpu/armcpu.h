@@ -56,6 +56,7 @@ struct ArmCpu {
     u32 biosLoaded = 0;     // this processor's BIOS image was read whole at the last reset
     const SwiRoutine* swiTable = nullptr; // 32 BIOS services, or null: SWIs enter the loaded BIOS
     u32 stalled = 0;                      // held by a debugger
+    u8 selfBranchTaken = 0;               // set by an unconditional branch to itself, for the runners
     std::array<u8, 256> conditionTableCopy{}; // ConditionTable, refilled by every reset
 
     void (*postExecHook)(void*, u32, int) = nullptr;

@@ -37,6 +37,7 @@ template <int P> u32 OP_B_UNCOND(u32 i) {
     if (VL_UNLIKELY(before == 0x46E4 && after == 0x6464)) CpuDebugFormat(&cpu, 6);
     const s32 off = ((s32)(i << 21)) >> 20; // signed 11 bits, in halfwords
     BranchTo<P>(cpu.R[15] + (u32)off);
+    if (VL_UNLIKELY(i == 0xE7FE)) NoteSelfBranch(cpu);
     return 1;
 }
 

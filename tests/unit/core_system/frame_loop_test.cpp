@@ -4,6 +4,7 @@
 #include "core/irq.h"
 #include "core/memhooks.h"
 #include "core/scheduler.h"
+#include "core/settings.h"
 #include "cpu/armcpu.h"
 #include "system_fixture.h"
 
@@ -168,6 +169,76 @@ TEST_F(FrameLoopTest, ReadWatchOnCodeStopsTheRun) {
         const ArmCpu& cpu = watched < 0x02380000 ? arm9Cpu : arm7Cpu;
         EXPECT_EQ(cpu.instructionAddress, watched) << std::hex << watched;
     }
+}
+
+// A processor spinning on a branch to itself is not stepped one instruction at a time in a pass
+// without hooks; the result must be exactly that of stepping, which a pass with a read watch on
+// an unused address still does. Programs: the ARM9 counts or spins, the ARM7 spins or counts;
+// one ARM9 program writes over the ARM7's branch after a while, which ends the spin.
+TEST_F(FrameLoopTest, SpinningOnABranchToItselfGivesTheSteppedResult) {
+    constexpr u32 COUNT_LOOP[] = {0xE2800001 /* add r0,r0,#1 */, 0xEAFFFFFD /* b .-4 */};
+    const std::vector<u32> count(std::begin(COUNT_LOOP), std::end(COUNT_LOOP));
+    const std::vector<u32> thumbSpin = {0xE28F0001 /* add r0,pc,#1 */, 0xE12FFF10 /* bx r0 */, 0xE7FEE7FE};
+    const std::vector<u32> overwrite = {
+        0xE3A0178E, // mov r1, #0x02380000 (the ARM7's code)
+        0xE3A02C01, // mov r2, #0x100
+        0xE2522001, // subs r2, r2, #1
+        0x1AFFFFFD, // bne .-8
+        0xE59F3004, // ldr r3, [pc, #4]
+        0xE5813000, // str r3, [r1]
+        ARM_B_SELF,
+        0xE3A05007, // the word stored: mov r5, #7
+    };
+    struct Case {
+        const char* name;
+        std::vector<u32> arm9, arm7;
+        bool bothRun;
+    };
+    const Case cases[] = {
+        {"ARM9 spins alone", {ARM_NOP, ARM_B_SELF}, {ARM_B_SELF}, false},
+        {"ARM9 spins in Thumb alone", thumbSpin, {ARM_B_SELF}, false},
+        {"ARM7 spins, ARM9 counts", count, {ARM_NOP, ARM_B_SELF}, true},
+        {"ARM9 spins, ARM7 counts", {ARM_B_SELF}, count, true},
+        {"ARM7 spins in Thumb", count, thumbSpin, true},
+        {"both spin", {ARM_B_SELF}, {ARM_B_SELF}, true},
+        {"ARM9 writes over the ARM7's spin", overwrite, {ARM_B_SELF, ARM_B_SELF}, true},
+    };
+    struct Result {
+        RunnerOffsets r;
+        u64 time;
+        ArmCpu cpu9, cpu7;
+    };
+    for (const bool advanced : {false, true}) {
+        for (const Case& c : cases) {
+            Result got[2];
+            for (int stepped = 0; stepped < 2; ++stepped) {
+                ASSERT_EQ(LoadImage("spin.nds", ImageSpec{true, c.arm9, c.arm7}), 1) << c.name;
+                coreSettings.advancedTiming = advanced;
+                executeEnabled.store(1);
+                rescheduleRequested.store(0);
+                if (stepped) ReadWatchList = {0x0FFFFFF0};
+                got[stepped].r = c.bothRun ? RunCpus_Interp(0, 300000, 0, 0) : RunArm9Only_Interp(0, 300000, 0, 300000);
+                ReadWatchList.clear();
+                got[stepped].time = currentTime;
+                got[stepped].cpu9 = arm9Cpu;
+                got[stepped].cpu7 = arm7Cpu;
+            }
+            const std::string what = std::string(c.name) + (advanced ? ", advanced timing" : "");
+            EXPECT_EQ(got[0].r.arm9, got[1].r.arm9) << what;
+            EXPECT_EQ(got[0].r.arm7, got[1].r.arm7) << what;
+            EXPECT_EQ(got[0].time, got[1].time) << what;
+            for (int k = 0; k < 16; ++k) {
+                EXPECT_EQ(got[0].cpu9.R[k], got[1].cpu9.R[k]) << what << " ARM9 R" << k;
+                EXPECT_EQ(got[0].cpu7.R[k], got[1].cpu7.R[k]) << what << " ARM7 R" << k;
+            }
+            EXPECT_EQ(got[0].cpu9.instruction, got[1].cpu9.instruction) << what;
+            EXPECT_EQ(got[0].cpu7.instruction, got[1].cpu7.instruction) << what;
+            EXPECT_EQ(got[0].cpu9.CPSR, got[1].cpu9.CPSR) << what;
+            EXPECT_EQ(got[0].cpu7.CPSR, got[1].cpu7.CPSR) << what;
+        }
+    }
+    EXPECT_EQ(arm7Cpu.R[5], 7u) << "the overwritten branch ran as the stored instruction";
+    coreSettings.advancedTiming = true;
 }
 
 TEST_F(FrameLoopTest, BreakpointStopsBeforeTheInstructionAndNotifies) {
