@@ -1,5 +1,8 @@
 // The link manager: the filter of incoming link packets, link start-up messages, the adapter
 // list, and two instances exchanging a frame over the loopback ad-hoc link.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "wifi_fixture.h"
@@ -123,9 +126,25 @@ TEST_F(WifiLinkTest, StartWithoutSocketsOrCaptureStillAnswersProbes) {
     EXPECT_EQ(manager->receiveProgress, 0u);
 }
 
+// A port the kernel hands out as unused, so parallel runs of this test do not meet.
+u16 FreeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(a);
+    u16 port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
 // Two instances in one process, each with its own socket on the loopback broadcast address.
 TEST_F(WifiLinkTest, TwoInstancesExchangeAFrameOverLoopback) {
-    const u16 port = (u16)(20000 + (::getpid() % 20000));
+    const u16 port = FreeLoopbackPort();
+    ASSERT_NE(port, 0);
     WifiLinkManager other;
     for (WifiLinkManager* m : {manager.get(), &other}) {
         m->SetSocketsAvailable(true);
