@@ -63,7 +63,9 @@ TEST_F(WavRecorderTest, SizesAndHeaderFollowTheSampleCount) {
         EXPECT_EQ(ReadLE16(f.data(), 34), 16);
         EXPECT_EQ(std::string(f.begin() + 36, f.begin() + 40), "data");
         EXPECT_EQ(ReadLE32(f.data(), 40), 4 * n);
-        EXPECT_EQ(std::memcmp(f.data() + 44, samples.data(), 4 * n), 0);
+        if (n) {
+            EXPECT_EQ(std::memcmp(f.data() + 44, samples.data(), 4 * n), 0);
+        }
     }
 }
 
