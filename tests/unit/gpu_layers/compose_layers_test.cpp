@@ -7,6 +7,7 @@
 
 #include "gpu/layer_hooks.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -207,6 +208,47 @@ TEST_F(Layers, SpriteBlendsUseTheirModeAndAlpha) {
         }
         EXPECT_EQ(Pixel(0, 60, y), bgColor);
     }
+}
+
+// An untransformed direct-colour bitmap whose VRAM lines a capture left at the scaled resolution is
+// shown from the scaled copy; a line changed since the capture falls back to VRAM.
+TEST_F(Layers, CapturedBitmapLinesComeFromTheScaledCopy) {
+    currentRenderer3D = nullptr;
+    ASSERT_TRUE(gpu->SetFramebufferSize(512, 384));
+    gpu->ApplyPendingFramebufferSettings();
+    W8(0x04000240, 0x81); // A: engine A BG
+    auto native = [](u32 x, u32 y) { return static_cast<u16>(0x8000 | ((x & 31) | ((y & 31) << 5))); };
+    auto scaled = [](u32 x, u32 r) { return static_cast<u16>(0x8000 | (((x * 7) & 31) << 10) | (r & 31)); };
+    for (u32 y = 0; y < 192; ++y)
+        for (u32 x = 0; x < 256; ++x)
+            W16(0x06000000 + (y * 256 + x) * 2, native(x, y));
+    MainEngine2D& main = gpu->mainEngine;
+    for (u32 line = 10; line <= 20; ++line) { // a capture's scaled lines, unchanged since
+        std::memcpy(main.captureSnapshot[0].data() + line * 512, mmu.vram + line * 512, 512);
+        main.vramLineIsNative[0][line] = 0;
+        const ScaledLineInfo& info = gpu->scaledLineInfo[line];
+        u16* rows = reinterpret_cast<u16*>(main.scaledVramBanks[0].data()) + info.scaledLineIndex * 512;
+        for (u32 r = 0; r < info.scaledLineCount; ++r)
+            for (u32 x = 0; x < 512; ++x)
+                rows[r * 512 + x] = scaled(x, static_cast<u32>(info.scaledLineIndex + r));
+    }
+    W16(0x06000000 + (15 * 256 + 7) * 2, 0x801F); // line 15 written after the capture
+    W16(0x0400000C, 0x80 | 0x04 | (1 << 14));     // BG2: direct-colour bitmap at 0, 256x256
+    W16(0x04000020, 0x100);
+    W16(0x04000026, 0x100);
+    W32(0x04000000, 0x10000 | 5 | 0x0400);
+    DrawFrame();
+    const u16* px = static_cast<const u16*>(gpu->PresentedPixels(0));
+    for (u32 y = 0; y < 384; ++y) {
+        const u32 line = y / 2;
+        const bool fromCopy = line >= 10 && line <= 20 && line != 15;
+        for (u32 x = 0; x < 512; ++x) {
+            u16 want = fromCopy ? scaled(x, y) : native(x / 2, line);
+            if (line == 15 && x / 2 == 7) want = 0x801F;
+            ASSERT_EQ(px[y * 512 + x] & 0x7FFF, want & 0x7FFF) << "x " << x << " y " << y;
+        }
+    }
+    EXPECT_EQ(main.vramLineIsNative[0][15], 1) << "the changed line is native again";
 }
 
 } // namespace
