@@ -334,6 +334,8 @@ const UnbuiltOption UNBUILT_OPTIONS[] = {
     {"load-slot", "savestates", nullptr},
     {"play-movie", "movies", nullptr},
     {"record-movie", "movies", nullptr},
+    {"3d-texture-upscale", "the xBRZ scaler", [](const O& o) { return o.textureUpscale == 1; }},
+    {"3d-texture-deposterize-enable", "the texture deposterize filter", nullptr},
     {"scanline-filter-a", "video filters", nullptr},
     {"scanline-filter-b", "video filters", nullptr},
     {"scanline-filter-c", "video filters", nullptr},

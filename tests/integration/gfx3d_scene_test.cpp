@@ -27,68 +27,84 @@ constexpr u32 GreenOver(u32 dst) {
                     (0 * 17 + ch(dst, 2) * 15) >> 5, 31);
 }
 
-// Sample points at integer coordinates, top and left edges inside: the triangle (64,48), (192,48),
-// (64,144) covers rows 48-143 and columns 64 up to ceil(192 - (y - 48) * 4 / 3) - 1.
-bool InTriangle(int x, int y) {
-    if (y < 48 || y >= 144 || x < 64) return false;
-    const int num = 192 * 3 - (y - 48) * 4; // right edge times 3
+// Sample points at integer coordinates, top and left edges inside. At scale k the triangle
+// (64,48), (192,48), (64,144) covers rows 48k to 144k - 1 and columns 64k up to
+// ceil(192k - (y - 48k) * 4 / 3) - 1; the quad spans x 128k-224k, y 72k-168k.
+bool InTriangle(int x, int y, int k) {
+    if (y < 48 * k || y >= 144 * k || x < 64 * k) return false;
+    const int num = 192 * k * 3 - (y - 48 * k) * 4; // right edge times 3
     const int ceilRight = (num + 2) / 3;
     return x < ceilRight;
 }
-bool InQuad(int x, int y) {
-    return x >= 128 && x < 224 && y >= 72 && y < 168;
+bool InQuad(int x, int y, int k) {
+    return x >= 128 * k && x < 224 * k && y >= 72 * k && y < 168 * k;
 }
 
-u32 Expected(int x, int y) {
-    u32 c = InTriangle(x, y) ? RED : CLEAR;
-    if (InQuad(x, y)) c = GreenOver(c);
+u32 Expected(int x, int y, int k) {
+    u32 c = InTriangle(x, y, k) ? RED : CLEAR;
+    if (InQuad(x, y, k)) c = GreenOver(c);
     return c;
 }
 
-class Gfx3DScene : public testing::TestWithParam<int> {};
+struct SceneRun {
+    int workers;
+    int scale;
+};
+
+class Gfx3DScene : public testing::TestWithParam<SceneRun> {};
 
 TEST_P(Gfx3DScene, SoftwareRendererDrawsTheGuestScene) {
     const std::string path = std::string(VL_GUEST_ROMS_DIR) + "/gfx3d.nds";
     if (!std::ifstream(path)) GTEST_SKIP() << "missing " << path;
+    const int k = GetParam().scale;
     const u32 savedCount = coreSettings.processorCount;
-    coreSettings.processorCount = (u32)GetParam();
+    coreSettings.processorCount = (u32)GetParam().workers;
     {
         RomRunner runner;
         std::string error;
         ASSERT_TRUE(runner.Load(path, &error)) << error;
         gpuCore->Request3DRendererChange(RENDERER3D_SOFT);
+        ASSERT_TRUE(gpuCore->SetFramebufferSize(256u * k, 192u * k));
         runner.Run(5);
         ASSERT_EQ(currentCore3DIndex, RENDERER3D_SOFT);
+        ASSERT_EQ(currentRenderer3D->width, 256u * k);
         const u32* pic = Renderer3D_AcquirePicture32();
         ASSERT_NE(pic, nullptr);
+        const int w = 256 * k, h = 192 * k;
         int wrong = 0;
-        for (int y = 0; y < 192; ++y)
-            for (int x = 0; x < 256; ++x) {
-                if (y < 24 && x >= 16 && x < 48) continue; // the textured quad, checked below
-                const u32 want = Expected(x, y), got = pic[y * 256 + x];
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (y < 24 * k && x >= 16 * k && x < 48 * k) continue; // the textured quad, checked below
+                const u32 want = Expected(x, y, k), got = pic[y * w + x];
                 if (got != want && ++wrong <= 8)
                     ADD_FAILURE() << "pixel (" << x << "," << y << ") " << std::hex << got << " want "
                                   << want;
             }
         EXPECT_EQ(wrong, 0);
-        // Four screen pixels per texel across, three down: interior pixels of each texel column
-        // half show its colour.
-        for (int y = 1; y < 23; ++y) {
-            EXPECT_EQ(pic[y * 256 + 18], WHITE) << y;
-            EXPECT_EQ(pic[y * 256 + 29], WHITE) << y;
-            EXPECT_EQ(pic[y * 256 + 34], YELLOW) << y;
-            EXPECT_EQ(pic[y * 256 + 45], YELLOW) << y;
+        // Four screen pixels per texel across and three down at 1x: pixels well inside each half
+        // of the texture show its colour.
+        for (int y = 1 * k; y < 23 * k; ++y) {
+            EXPECT_EQ(pic[y * w + 18 * k], WHITE) << y;
+            EXPECT_EQ(pic[y * w + 29 * k], WHITE) << y;
+            EXPECT_EQ(pic[y * w + 34 * k], YELLOW) << y;
+            EXPECT_EQ(pic[y * w + 45 * k], YELLOW) << y;
         }
-        EXPECT_EQ(pic[24 * 256 + 20], CLEAR) << "the quad's bottom row is outside";
-        EXPECT_EQ(pic[10 * 256 + 48], CLEAR) << "the quad's right column is outside";
-        EXPECT_EQ(pic[10 * 256 + 15], CLEAR);
+        EXPECT_EQ(pic[24 * k * w + 20 * k], CLEAR) << "the quad's bottom row is outside";
+        EXPECT_EQ(pic[10 * k * w + 48 * k], CLEAR) << "the quad's right column is outside";
+        EXPECT_EQ(pic[10 * k * w + 15 * k], CLEAR);
+        gpuCore->SetFramebufferSize(256, 192);
     }
     Renderer3D_Switch(RENDERER3D_NONE);
     coreSettings.processorCount = savedCount;
 }
 
-// The picture must not depend on how many workers draw it.
-INSTANTIATE_TEST_SUITE_P(Workers, Gfx3DScene, testing::Values(0, 2, 5, 32),
-                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+// The picture must not depend on how many workers draw it; at 2x it is drawn at the scaled size.
+INSTANTIATE_TEST_SUITE_P(Workers, Gfx3DScene,
+                         testing::Values(SceneRun{0, 1}, SceneRun{2, 1}, SceneRun{5, 1}, SceneRun{32, 1},
+                                         SceneRun{2, 2}),
+                         [](const testing::TestParamInfo<SceneRun>& info) {
+                             return std::to_string(info.param.workers) + "_workers_" +
+                                    std::to_string(info.param.scale) + "x";
+                         });
 
 } // namespace

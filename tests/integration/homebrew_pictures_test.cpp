@@ -43,7 +43,8 @@ TEST_P(HomebrewPicture, ConsoleTextMatchesTheBaseline) {
 
 INSTANTIATE_TEST_SUITE_P(Homebrew, HomebrewPicture,
                          testing::Values(Picture{"matrix", 120, 2}, Picture{"multi-simple", 120, 2},
-                                         Picture{"raycasting_example_1", 120, 2}),
+                                         Picture{"raycasting_example_1", 120, 3},
+                                         Picture{"raycasting_example_4", 120, 1}),
                          [](const testing::TestParamInfo<Picture>& info) {
                              std::string n = info.param.rom;
                              for (char& c : n)

@@ -2,6 +2,7 @@
 
 #include "core/MMU.h"
 #include "core/corestate.h"
+#include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
 #include "utils/paths.h"
 
@@ -86,6 +87,8 @@ bool RomRunner::Load(const std::string& path, std::string* error) {
     }
     frame = 0;
     printed.clear();
+    // The software renderer, as the headless runner selects it by default.
+    if (gpuCore && currentCore3DIndex != RENDERER3D_SOFT) gpuCore->Request3DRendererChange(RENDERER3D_SOFT);
     return true;
 }
 
