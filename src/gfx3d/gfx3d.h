@@ -166,6 +166,8 @@ s32 Gfx3D_ClipPolygon(ClipMode mode, u16 polygonIndex, u32 vertexCount, const Ve
 u64 Gfx3D_ClipPolygonList(ClipMode mode, const GeometryLists3D& lists, ClippedPolygon3D* out);
 void Gfx3D_ClipAndSortLists(ClipMode mode, const Gfx3DRenderState& state, GeometryLists3D& lists);
 bool Gfx3D_PolygonSortLess(u32 a, u32 b);
+// The sort keys by polygon index (top or bottom), kept for savestates.
+s64* Gfx3D_PolygonSortKeys(bool bottom);
 
 // Frame flush and render start.
 void Gfx3D_CmdSwapBuffers(u32 p);

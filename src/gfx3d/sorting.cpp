@@ -17,6 +17,10 @@ s64 VertexKey(const Vertex3D& v) {
 }
 } // namespace
 
+s64* Gfx3D_PolygonSortKeys(bool bottom) {
+    return bottom ? polygonSortKeyBottom : polygonSortKeyTop;
+}
+
 bool Gfx3D_PolygonSortLess(u32 a, u32 b) {
     const u16 pa = unsortedClippedPolygons[a].polygonIndex, pb = unsortedClippedPolygons[b].polygonIndex;
     if (polygonSortKeyBottom[pa] != polygonSortKeyBottom[pb])

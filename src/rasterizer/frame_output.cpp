@@ -1,4 +1,5 @@
 // The software renderer's two-page frame output.
+#include <algorithm>
 #include <cstring>
 
 #include "rasterizer/soft_rasterizer.h"
@@ -67,8 +68,9 @@ u32 SoftRasterizerFrameOutput::ClearFramebuffer() {
 }
 
 u32 SoftRasterizerFrameOutput::LoadFramebuffer(u32* source, bool nativeRgba8888) {
-    // A restored frame goes into the page the reader shows next: the ready page, taken for drawing
-    // when no page is ready.
+    // A restored frame goes into the ready page (taken for drawing first when none is ready), in
+    // the drawing layout, and is handed to the readers at once, so the next line shows it. The
+    // caller's buffer is never changed.
     if (!source || !renderer) return 2;
     renderer->WaitForFrame();
     renderer->FlushFrame(false, false);
@@ -81,19 +83,15 @@ u32 SoftRasterizerFrameOutput::LoadFramebuffer(u32* source, bool nativeRgba8888)
     u32* target = pages32[readyPage];
     if (!nativeRgba8888) {
         std::memcpy(target, source, byteSize32);
-        return 0;
-    }
-    const bool to6665 = format == PIXEL_FORMAT_RGBA6665;
-    const u64 sx = width / 256, sy = height / 192;
-    for (u64 y = 0; y < height; ++y) {
-        const u32* line = source + (y / (sy ? sy : 1) < 192 ? y / (sy ? sy : 1) : 191) * 256;
-        for (u64 x = 0; x < width; ++x) {
-            const u64 srcX = x / (sx ? sx : 1);
-            const u32 c = line[srcX < 256 ? srcX : 255];
-            u32 out = c;
-            if (to6665) Gfx3D_ConvertColor8888To6665(&c, &out, 1);
-            target[y * width + x] = out;
+    } else {
+        const u64 sx = width / 256 ? width / 256 : 1, sy = height / 192 ? height / 192 : 1;
+        for (u64 y = 0; y < height; ++y) {
+            const u32* line = source + std::min<u64>(y / sy, 191) * 256;
+            for (u64 x = 0; x < width; ++x)
+                Gfx3D_ConvertColor8888To6665(&line[std::min<u64>(x / sx, 255)], &target[y * width + x], 1);
         }
     }
+    AcquireRead32();
+    AcquireRead16();
     return 0;
 }

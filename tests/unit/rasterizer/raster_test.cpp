@@ -1,6 +1,10 @@
 // The software renderer's pixels on small scenes, from the hardware's rules: the fill rule,
 // depth tests, translucency, shadows, edge marking, fog and toon shading.
 #include <map>
+#include <vector>
+
+#include "gfx3d/savestate.h"
+#include "utils/emufile.h"
 
 #include "raster_fixture.h"
 
@@ -206,6 +210,29 @@ TEST_F(RasterTest, IdenticalPicturesForEveryWorkerCount) {
     }
     for (const auto& [workers, pic] : pictures)
         EXPECT_EQ(pic, pictures[0]) << workers << " workers";
+}
+
+// A loaded savestate shows its saved 3D frame before anything is drawn again.
+TEST_F(RasterTest, SavestateRestoresTheLastFrame) {
+    Polygon(Attr(31, 1), RED, {{0, 0}, {40, 0}, {40, 30}, {0, 30}});
+    const u32* pic = Render();
+    ASSERT_NE(pic, nullptr);
+    const std::vector<u32> before(pic, pic + 256 * 192);
+    std::vector<u8> bytes;
+    EMUFILE_MEMORY os(&bytes);
+    Gfx3D_PrepareStateSave();
+    Gfx3D_SaveStateTable(os);
+    Gfx3D_SaveLists(os);
+    Gfx3D_Reset();
+    EMUFILE_MEMORY is(bytes.data(), (s32)bytes.size());
+    u32 id = 0, size = 0;
+    ASSERT_TRUE(is.ReadU32(id) && is.ReadU32(size));
+    ASSERT_TRUE(Gfx3D_LoadStateTable(is, size));
+    ASSERT_TRUE(Gfx3D_LoadState(is, (u32)(bytes.size() - 8 - size)));
+    Gfx3D_ApplyLoadedState();
+    const u32* after = currentRenderer3D->GetReadBuffer32();
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after));
 }
 
 } // namespace
