@@ -57,6 +57,23 @@ void BM_IoRead32(benchmark::State& state) {
 }
 BENCHMARK(BM_IoRead32);
 
+// Writes that the decode sends to its different branches: a 2D engine register (stored and
+// latched), a shared register (IME), a ranged one (a timer reload) and the ARM7's IME.
+void BM_IoWrite16(benchmark::State& state) {
+    ResetForBench();
+    Mmu_Write16_Arm9(IoAddress(REG_POWCNT1), 0x820F);
+    u16 v = 0;
+    for (auto _ : state) {
+        MemAccess_Write16<ARMCPU_ARM9, MEM_ACCESS_DATA>(IoAddress(REG_BLDY), v & 0x1F);
+        MemAccess_Write16<ARMCPU_ARM9, MEM_ACCESS_DATA>(IoAddress(REG_IME), v & 1);
+        MemAccess_Write16<ARMCPU_ARM9, MEM_ACCESS_DATA>(IoAddress(REG_TM0CNT_L), v);
+        MemAccess_Write16<ARMCPU_ARM7, MEM_ACCESS_DATA>(IoAddress(REG_IME), v & 1);
+        ++v;
+    }
+    benchmark::ClobberMemory();
+}
+BENCHMARK(BM_IoWrite16);
+
 void BM_VramWrite16(benchmark::State& state) {
     ResetForBench();
     Mmu_Write8_Arm9(IoAddress(REG_VRAMCNT_A), 0x80); // bank A in the LCDC view
