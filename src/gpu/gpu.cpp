@@ -170,6 +170,20 @@ void GpuCore::SetFrameListener(GpuFrameListener* listener) {
     eventHandler = listener ? listener : &defaultFrameListener;
 }
 
+// A request starts from the current settings (or the pending ones) and is applied at once
+// outside a frame, else at the next line 0.
+template <typename F> void GpuCore::Request(F change) {
+    if (!pending.active) {
+        pending.w = scaledWidth;
+        pending.h = scaledHeight;
+        pending.format = outputFormat;
+        pending.pages = pageCount;
+    }
+    change(pending);
+    pending.active = true;
+    if (!frameBegun) ApplyPendingFramebufferSettings();
+}
+
 bool GpuCore::SetFramebufferSize(u64 w, u64 h) {
     if (w < GPU_SCREEN_WIDTH || h < GPU_SCREEN_HEIGHT) return false;
     if (w > GPU_SCREEN_WIDTH * GPU_MAX_SCALE || h > GPU_SCREEN_HEIGHT * GPU_MAX_SCALE) {
@@ -177,37 +191,16 @@ bool GpuCore::SetFramebufferSize(u64 w, u64 h) {
                      static_cast<unsigned long long>(w), static_cast<unsigned long long>(h), GPU_MAX_SCALE);
         return false;
     }
-    if (!pending.active) {
-        pending.format = outputFormat;
-        pending.pages = pageCount;
-    }
-    pending.w = w;
-    pending.h = h;
-    pending.active = true;
-    if (!frameBegun) ApplyPendingFramebufferSettings();
+    Request([&](Pending& p) { p.w = w, p.h = h; });
     return true;
 }
 
 void GpuCore::SetOutputFormat(OutputPixelFormat format) {
-    if (!pending.active) {
-        pending.w = scaledWidth;
-        pending.h = scaledHeight;
-        pending.pages = pageCount;
-    }
-    pending.format = format;
-    pending.active = true;
-    if (!frameBegun) ApplyPendingFramebufferSettings();
+    Request([&](Pending& p) { p.format = format; });
 }
 
 void GpuCore::SetPageCount(u32 count) {
-    if (!pending.active) {
-        pending.w = scaledWidth;
-        pending.h = scaledHeight;
-        pending.format = outputFormat;
-    }
-    pending.pages = std::clamp<u32>(count, 1, 8);
-    pending.active = true;
-    if (!frameBegun) ApplyPendingFramebufferSettings();
+    Request([&](Pending& p) { p.pages = std::clamp<u32>(count, 1, 8); });
 }
 
 bool GpuCore::ApplyPendingFramebufferSettings() {

@@ -146,6 +146,7 @@ class GpuCore final {
     }
     void BeginFrame();
     void BindPage();
+    template <typename F> void Request(F change);
     void RebuildGeometry();
     void AllocateFramebuffers();
     void FinishScreens();

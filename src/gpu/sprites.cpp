@@ -46,78 +46,184 @@ struct SpriteShape {
     u8 priority;
 };
 
-// Texel fetch of one sprite: answers whether (tx, ty) is opaque and its colour.
-class SpriteFetch {
-  public:
-    SpriteFetch(const Engine2D& e, const LineCompositeSettings& s, const SpriteShape& sp)
-        : sp(sp), objBase(e.vramObjBase), tile(OBJ_TILE.Get(sp.attr2)) {
-        if (sp.mode == OBJ_MODE_BITMAP) {
-            if (DISPCNT_OBJ_BITMAP_1D.Get(e.dispCnt)) {
-                base = objBase + (tile << s.objBitmapBoundaryShift);
-                stride = sp.w * 2;
-            } else {
-                // 2D: the tile number splits into an 8-dot column and an 8-line row of a
-                // 128- or 256-dot wide bitmap.
-                const u32 maskX = DISPCNT_OBJ_BITMAP_2D_256.Get(e.dispCnt) ? 0x1F : 0x0F;
-                base = objBase + (tile & maskX) * 0x10 + (tile & ~maskX) * 0x80;
-                stride = (maskX + 1) * 16;
-            }
-            return;
-        }
-        depth8 = OBJ_COLORS_256.Get(sp.attr0);
-        mapping1D = !s.objTileMapping2D;
-        base = objBase + (mapping1D ? (tile << s.objTileBoundaryShift) : 0);
-        const u32 pal = OBJ_PALETTE.Get(sp.attr2);
-        if (depth8) {
-            const u8* slot = mmu.objExtPaletteSlots[e.EngineId()][0];
-            const bool ext = DISPCNT_OBJ_EXT_PALETTE.Get(e.dispCnt) && slot;
-            palette = ext ? reinterpret_cast<const u16*>(slot) + pal * 256 : e.objPalette;
-        } else {
-            palette = e.objPalette + pal * 16;
-        }
-    }
+enum SpriteKind : u32 { KIND_TILE4, KIND_TILE8, KIND_BITMAP };
 
-    bool Fetch(u32 tx, u32 ty, u16& color) const {
-        if (sp.mode == OBJ_MODE_BITMAP) {
-            color = VramRead16(base + ty * stride + tx * 2);
-            return (color & 0x8000) != 0;
+// Where one sprite's texels are: decoded once per sprite and line.
+struct SpriteSource {
+    u32 objBase, tile;
+    u32 base = 0, stride = 0; // bitmaps
+    u32 tileStep = 32;        // 1D: bytes per tile (depth), 2D: 32
+    const u16* palette = nullptr;
+};
+
+SpriteSource DecodeSource(const Engine2D& e, const LineCompositeSettings& s, const SpriteShape& sp,
+                          u32 kind) {
+    SpriteSource src{e.vramObjBase, OBJ_TILE.Get(sp.attr2)};
+    if (kind == KIND_BITMAP) {
+        if (DISPCNT_OBJ_BITMAP_1D.Get(e.dispCnt)) {
+            src.base = src.objBase + (src.tile << s.objBitmapBoundaryShift);
+            src.stride = sp.w * 2;
+        } else {
+            // 2D: the tile number splits into an 8-dot column and an 8-line row of a 128- or
+            // 256-dot wide bitmap.
+            const u32 maskX = DISPCNT_OBJ_BITMAP_2D_256.Get(e.dispCnt) ? 0x1F : 0x0F;
+            src.base = src.objBase + (src.tile & maskX) * 0x10 + (src.tile & ~maskX) * 0x80;
+            src.stride = (maskX + 1) * 16;
         }
+        return src;
+    }
+    src.base = src.objBase + (s.objTileMapping2D ? 0 : (src.tile << s.objTileBoundaryShift));
+    src.tileStep = kind == KIND_TILE8 ? 64 : 32;
+    const u32 pal = OBJ_PALETTE.Get(sp.attr2);
+    if (kind == KIND_TILE8) {
+        const u8* slot = mmu.objExtPaletteSlots[e.EngineId()][0];
+        const bool ext = DISPCNT_OBJ_EXT_PALETTE.Get(e.dispCnt) && slot;
+        src.palette = ext ? reinterpret_cast<const u16*>(slot) + pal * 256 : e.objPalette;
+    } else {
+        src.palette = e.objPalette + pal * 16;
+    }
+    return src;
+}
+
+// Texel (tx, ty) of a w-wide sprite: false where transparent.
+template <u32 KIND, bool MAP1D>
+VL_FORCEINLINE bool Fetch(const SpriteSource& src, u32 w, u32 tx, u32 ty, u16& color) {
+    if constexpr (KIND == KIND_BITMAP) {
+        color = VramRead16(src.base + ty * src.stride + tx * 2);
+        return (color & 0x8000) != 0;
+    } else {
         u32 addr;
-        if (mapping1D) {
-            addr = base + ((ty >> 3) * (sp.w >> 3) + (tx >> 3)) * (depth8 ? 64 : 32);
+        if constexpr (MAP1D) {
+            addr = src.base + ((ty >> 3) * (w >> 3) + (tx >> 3)) * src.tileStep;
         } else {
             // 2D: a grid 32 units of 32 bytes wide; an 8-bit tile takes two units.
-            const u32 units = (ty >> 3) * 32 + (tx >> 3) * (depth8 ? 2 : 1);
-            addr = objBase + ((tile + units) & 0x3FF) * 32;
+            const u32 units = (ty >> 3) * 32 + (tx >> 3) * (KIND == KIND_TILE8 ? 2 : 1);
+            addr = src.objBase + ((src.tile + units) & 0x3FF) * 32;
         }
         u32 idx;
-        if (depth8) {
+        if constexpr (KIND == KIND_TILE8) {
             idx = VramRead8(addr + (ty & 7) * 8 + (tx & 7));
         } else {
             const u8 b = VramRead8(addr + (ty & 7) * 4 + ((tx & 7) >> 1));
             idx = (tx & 1) ? b >> 4 : b & 0xF;
         }
         if (idx == 0) return false;
-        color = palette[idx];
+        color = src.palette[idx];
         return true;
     }
+}
 
-  private:
-    const SpriteShape& sp;
-    u32 objBase, tile;
-    u32 base = 0, stride = 0;
-    bool depth8 = false, mapping1D = false;
-    const u16* palette = nullptr;
+// The planes of the line being drawn.
+struct SpritePlanes {
+    u16* color;
+    u8 *alpha, *mode, *priority, *oamIndex, *objWindow;
 };
+
+struct SpriteLineArgs {
+    const SpriteShape& sp;
+    const SpriteSource& src;
+    const SpritePlanes& planes;
+    u32 row;                      // line within the box (after vertical mosaic)
+    const MosaicRow* mosaicWidth; // null without sprite mosaic
+    s16 pa, pb, pc, pd;
+    u8 alpha;
+};
+
+template <u32 KIND, bool MAP1D, bool AFFINE, bool WINDOW> void DrawSpritePixels(const SpriteLineArgs& a) {
+    const SpriteShape& sp = a.sp;
+    const bool hflip = !AFFINE && OBJ_HFLIP.Get(sp.attr1);
+    const bool vflip = !AFFINE && OBJ_VFLIP.Get(sp.attr1);
+    const s32 dy = static_cast<s32>(a.row) - static_cast<s32>(sp.boxH / 2);
+    const u32 ty0 = vflip ? sp.h - 1 - a.row : a.row;
+    const s32 first = std::max(0, -sp.x), last = std::min<s32>(static_cast<s32>(sp.boxW), 256 - sp.x);
+    for (s32 bx = first; bx < last; ++bx) {
+        const u32 col = static_cast<u32>(sp.x + bx);
+        u32 srcBx = static_cast<u32>(bx);
+        if (a.mosaicWidth)
+            srcBx = static_cast<u32>(std::max<s32>(a.mosaicWidth->sourceColumn[col], sp.x) - sp.x);
+        u32 tx, ty;
+        if constexpr (AFFINE) {
+            const s32 dx = static_cast<s32>(srcBx) - static_cast<s32>(sp.boxW / 2);
+            const s32 u = ((a.pa * dx + a.pb * dy) >> 8) + static_cast<s32>(sp.w / 2);
+            const s32 v = ((a.pc * dx + a.pd * dy) >> 8) + static_cast<s32>(sp.h / 2);
+            if (static_cast<u32>(u) >= sp.w || static_cast<u32>(v) >= sp.h) continue;
+            tx = static_cast<u32>(u);
+            ty = static_cast<u32>(v);
+        } else {
+            tx = hflip ? sp.w - 1 - srcBx : srcBx;
+            ty = ty0;
+        }
+        u16 color;
+        if (!Fetch<KIND, MAP1D>(a.src, sp.w, tx, ty, color)) continue;
+        if constexpr (WINDOW) {
+            a.planes.objWindow[col] = 1;
+        } else {
+            if (sp.priority >= a.planes.priority[col]) continue;
+            a.planes.color[col] = color;
+            a.planes.alpha[col] = a.alpha;
+            a.planes.mode[col] = static_cast<u8>(sp.mode);
+            a.planes.priority[col] = sp.priority;
+            a.planes.oamIndex[col] = static_cast<u8>(sp.index);
+        }
+    }
+}
+
+using SpritePixelsFn = void (*)(const SpriteLineArgs&);
+template <u32 KIND, bool MAP1D>
+constexpr SpritePixelsFn SPRITE_MEMBERS[2][2] = {
+    {DrawSpritePixels<KIND, MAP1D, false, false>, DrawSpritePixels<KIND, MAP1D, false, true>},
+    {DrawSpritePixels<KIND, MAP1D, true, false>, DrawSpritePixels<KIND, MAP1D, true, true>},
+};
+// [kind][1D][affine][window]
+constexpr const SpritePixelsFn (*SPRITE_KINDS[3][2])[2] = {
+    {SPRITE_MEMBERS<KIND_TILE4, false>, SPRITE_MEMBERS<KIND_TILE4, true>},
+    {SPRITE_MEMBERS<KIND_TILE8, false>, SPRITE_MEMBERS<KIND_TILE8, true>},
+    {SPRITE_MEMBERS<KIND_BITMAP, false>, SPRITE_MEMBERS<KIND_BITMAP, false>},
+};
+
+// A plain bitmap sprite row (no rotation, flip or mosaic): the vector span body draws what it can
+// when the row lies in one VRAM page, the pixel loop the rest.
+bool DrawBitmapRowBySpan(const SpriteLineArgs& a) {
+    const SpriteShape& sp = a.sp;
+    const s32 first = std::max(0, -sp.x), last = std::min<s32>(static_cast<s32>(sp.boxW), 256 - sp.x);
+    if (last <= first) return true;
+    const u32 n = static_cast<u32>(last - first);
+    const u32 rowAddr = a.src.base + a.row * a.src.stride + static_cast<u32>(first) * 2;
+    if ((rowAddr & 0x3FFF) + n * 2 > 0x4000 || (rowAddr & 1)) return false;
+    const u32 col = static_cast<u32>(sp.x + first);
+    u8 before[64];
+    std::memcpy(before, a.planes.priority + col, n);
+    const BitmapSpriteSpan span{col,
+                                0,
+                                a.alpha,
+                                sp.priority,
+                                static_cast<u8>(sp.index),
+                                a.planes.color,
+                                a.planes.alpha,
+                                a.planes.mode,
+                                a.planes.priority};
+    const u16* src = reinterpret_cast<const u16*>(VramPointer(rowAddr));
+    const u32 done = DrawBitmapSpriteSpan(src, n, span);
+    for (u32 i = 0; i < done; ++i)
+        if (a.planes.priority[col + i] != before[i]) a.planes.oamIndex[col + i] = static_cast<u8>(sp.index);
+    for (u32 i = done; i < n; ++i) {
+        const u16 c = src[i];
+        if (!(c & 0x8000) || sp.priority >= a.planes.priority[col + i]) continue;
+        a.planes.color[col + i] = c;
+        a.planes.alpha[col + i] = a.alpha;
+        a.planes.mode[col + i] = static_cast<u8>(sp.mode);
+        a.planes.priority[col + i] = sp.priority;
+        a.planes.oamIndex[col + i] = static_cast<u8>(sp.index);
+    }
+    return true;
+}
 
 } // namespace
 
 void Engine2D::DrawSpriteLine(LineCompositeState& s) {
     const u32 line = static_cast<u32>(s.nativeLine);
-    u8* alphaLine = spriteAlphaLines[line];
-    u8* modeLine = spriteModeLines[line];
-    u8* prioLine = spritePriorityLines[line];
-    u8* objWinLine = objWindowLines[line];
+    const SpritePlanes planes{spriteColorLine,           spriteAlphaLines[line], spriteModeLines[line],
+                              spritePriorityLines[line], spriteOamIndexLine,     objWindowLines[line]};
     for (u32 i = 0; i < 128; ++i) {
         SpriteShape sp{};
         sp.index = i;
@@ -145,58 +251,26 @@ void Engine2D::DrawSpriteLine(LineCompositeState& s) {
         if (sp.x >= 256) sp.x -= 512;
         sp.priority = static_cast<u8>(OBJ_PRIORITY.Get(sp.attr2));
 
-        SpriteFetch fetch(*this, s, sp);
-        const bool isWindow = sp.mode == OBJ_MODE_WINDOW;
-        const u8 alpha = sp.mode == OBJ_MODE_BITMAP
-                             ? static_cast<u8>(OBJ_PALETTE.Get(sp.attr2) + (sp.affine ? 0 : 1))
-                             : 0xFF;
-        const u8 modeValue = static_cast<u8>(sp.mode);
-
-        s16 pa = 0x100, pb = 0, pc = 0, pd = 0x100;
+        const u32 kind = sp.mode == OBJ_MODE_BITMAP     ? KIND_BITMAP
+                         : OBJ_COLORS_256.Get(sp.attr0) ? KIND_TILE8
+                                                        : KIND_TILE4;
+        const SpriteSource src = DecodeSource(*this, s, sp, kind);
+        SpriteLineArgs args{sp,    src, planes, row,   mosaic ? s.objMosaicWidthRow : nullptr,
+                            0x100, 0,   0,      0x100, 0xFF};
+        if (kind == KIND_BITMAP)
+            args.alpha = static_cast<u8>(OBJ_PALETTE.Get(sp.attr2) + (sp.affine ? 0 : 1));
         if (sp.affine) {
             const u32 g = OBJ_AFFINE_GROUP.Get(sp.attr1) * 32;
-            pa = static_cast<s16>(ReadLE16(oam, g + 6));
-            pb = static_cast<s16>(ReadLE16(oam, g + 14));
-            pc = static_cast<s16>(ReadLE16(oam, g + 22));
-            pd = static_cast<s16>(ReadLE16(oam, g + 30));
+            args.pa = static_cast<s16>(ReadLE16(oam, g + 6));
+            args.pb = static_cast<s16>(ReadLE16(oam, g + 14));
+            args.pc = static_cast<s16>(ReadLE16(oam, g + 22));
+            args.pd = static_cast<s16>(ReadLE16(oam, g + 30));
         }
-        const bool hflip = !sp.affine && OBJ_HFLIP.Get(sp.attr1);
-        const bool vflip = !sp.affine && OBJ_VFLIP.Get(sp.attr1);
-        const s32 dy = static_cast<s32>(row) - static_cast<s32>(sp.boxH / 2);
-
-        for (u32 bx = 0; bx < sp.boxW; ++bx) {
-            const s32 col = sp.x + static_cast<s32>(bx);
-            if (col < 0 || col >= 256) continue;
-            u32 srcBx = bx;
-            if (mosaic) {
-                const s32 start = s.objMosaicWidthRow->sourceColumn[col];
-                srcBx = static_cast<u32>(std::max(start, sp.x) - sp.x);
-            }
-            u32 tx, ty;
-            if (sp.affine) {
-                const s32 dx = static_cast<s32>(srcBx) - static_cast<s32>(sp.boxW / 2);
-                const s32 u = ((pa * dx + pb * dy) >> 8) + static_cast<s32>(sp.w / 2);
-                const s32 v = ((pc * dx + pd * dy) >> 8) + static_cast<s32>(sp.h / 2);
-                if (u < 0 || v < 0 || u >= static_cast<s32>(sp.w) || v >= static_cast<s32>(sp.h)) continue;
-                tx = static_cast<u32>(u);
-                ty = static_cast<u32>(v);
-            } else {
-                tx = hflip ? sp.w - 1 - srcBx : srcBx;
-                ty = vflip ? sp.h - 1 - row : row;
-            }
-            u16 color;
-            if (!fetch.Fetch(tx, ty, color)) continue;
-            if (isWindow) {
-                objWinLine[col] = 1;
-                continue;
-            }
-            if (sp.priority >= prioLine[col]) continue;
-            spriteColorLine[col] = color;
-            alphaLine[col] = alpha;
-            modeLine[col] = modeValue;
-            prioLine[col] = sp.priority;
-            spriteOamIndexLine[col] = static_cast<u8>(i);
-        }
+        const bool window = sp.mode == OBJ_MODE_WINDOW;
+        if (kind == KIND_BITMAP && !sp.affine && !window && !mosaic && !OBJ_HFLIP.Get(sp.attr1) &&
+            !OBJ_VFLIP.Get(sp.attr1) && DrawBitmapRowBySpan(args))
+            continue;
+        SPRITE_KINDS[kind][!s.objTileMapping2D][sp.affine][window](args);
     }
 }
 
