@@ -1,6 +1,7 @@
 // Background layers of both engines through our guest program bglayers: text layers with scroll,
 // flips and 16/256 colours, a window with alpha blending, brightness, mosaic, rotated and scaled
-// tiled layers, 256-colour and direct-colour bitmaps and the large bitmap. Every expected pixel is
+// tiled layers, an extended tiled layer with extended palettes, 256-colour and direct-colour bitmaps
+// (also over the 3D layer, blended) and the large bitmap. Every expected pixel is
 // computed here from the program's formulas and the hardware's layer rules, at 1x and scaled widths
 // and in the three output formats.
 #include "rom_runner.h"
@@ -47,6 +48,16 @@ u32 Bitmap8(u32 x, u32 y) {
 u16 Bitmap16(u32 x, u32 y) {
     const u16 c = static_cast<u16>(((x * 3) & 31) | ((y & 31) << 5) | (((x + y) & 31) << 10));
     return (((x >> 4) + (y >> 4)) & 1) ? static_cast<u16>(c | 0x8000) : c;
+}
+
+u16 Map16Entry(u32 c, u32 r) {
+    u32 e = (c * 5 + r * 3) & 31;
+    if (c & 2) e |= 0x400;
+    if (r & 1) e |= 0x800;
+    return static_cast<u16>(e | (((c + r) & 15) << 12));
+}
+u16 ExtColor(u32 pal, u32 idx) {
+    return PalColor((idx + pal * 37) & 255);
 }
 
 struct Px {
@@ -176,6 +187,13 @@ u16 Scene(u32 n, u32 x, u32 y, OutputPixelFormat format = PIXEL_FORMAT_RGBA5551)
         return Or(Over((d & 0x8000) ? Px{true, static_cast<u16>(d & 0x7FFF)} : Transparent(), bg3),
                   BACKDROP_A);
     }
+    case 11: {
+        const u32 tx = (x - 16) & 127, ty = y & 127;
+        const u16 e = Map16Entry(tx >> 3, ty >> 3);
+        const u32 px = (e & 0x400) ? 7 - (tx & 7) : (tx & 7), py = (e & 0x800) ? 7 - (ty & 7) : (ty & 7);
+        const u32 idx = Tile8Index(e & 0x3FF, px, py);
+        return idx ? ExtColor(e >> 12, idx) : BACKDROP_A;
+    }
     case 8: {
         const u32 idx = ((100 + x) + (600 + y) * 3) & 255;
         return idx ? PalColor(idx) : BACKDROP_A;
@@ -227,14 +245,14 @@ TEST_P(BgLayers, EveryScenePixelByPixel) {
     ASSERT_TRUE(gpuCore->SetFramebufferSize(256 * setup.multiplier, 192 * setup.multiplier));
     gpuCore->SetOutputFormat(setup.format);
     u32 frames = 0;
-    for (u32 scene : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 10u, 8u}) {
+    for (u32 scene : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 10u, 11u, 8u}) {
         while (runner.Read32(SCENE_ADDR) != scene && frames < 600)
             frames += runner.Run(1);
         ASSERT_EQ(runner.Read32(SCENE_ADDR), scene) << "the program never reached scene " << scene;
         runner.Run(2); // a whole frame drawn with the finished set-up
         frames += 2;
         const auto upper = [scene, &setup](u32 x, u32 y) { return Scene(scene, x, y, setup.format); };
-        if (scene >= 9 && setup.format != PIXEL_FORMAT_RGBA5551) {
+        if ((scene == 9 || scene == 10) && setup.format != PIXEL_FORMAT_RGBA5551) {
             // The 3D layer (BG0) promoted every line: BG2 and BG3 went through the scaled path.
             int native = 0;
             for (u32 line = 0; line < 192; ++line)

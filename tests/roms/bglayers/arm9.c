@@ -42,6 +42,15 @@ static u16 bitmap16(u32 x, u32 y) {
     u16 c = (u16)(((x * 3) & 31) | ((y & 31) << 5) | (((x + y) & 31) << 10));
     return (((x >> 4) + (y >> 4)) & 1) ? (u16)(c | 0x8000) : c;
 }
+static u16 map16_entry(u32 c, u32 r) {
+    u32 e = (c * 5 + r * 3) & 31;
+    if (c & 2) e |= 0x400;
+    if (r & 1) e |= 0x800;
+    return (u16)(e | (((c + r) & 15) << 12));
+}
+static u16 ext_color(u32 pal, u32 idx) {
+    return pal_color((idx + pal * 37) & 255);
+}
 static u32 large_bitmap(u32 x, u32 y) {
     return (x + y * 3) & 255;
 }
@@ -206,6 +215,21 @@ int main(void) {
     REG16(IO(0x52)) = 11 | (5 << 8);
     scene(10);
     REG16(IO(0x50)) = 0;
+
+    /* 11: mode 4, BG3 an extended layer with 16-bit map entries (128x128, wrapping, shifted 16 pixels
+     * right) coloured from extended palette slot 3 (bank E). */
+    REG8(REG_VRAMCNT(4)) = 0x80; /* E: LCDC while the palettes are written */
+    for (u32 pal = 0; pal < 16; ++pal)
+        for (u32 i = 0; i < 256; ++i)
+            ((volatile u16*)0x06880000u)[0x3000 + pal * 256 + i] = ext_color(pal, i);
+    REG8(REG_VRAMCNT(4)) = 0x84; /* E: engine A BG extended palettes */
+    for (u32 r = 0; r < 16; ++r)
+        for (u32 c = 0; c < 16; ++c)
+            put16(VRAM_A_BG, 0x3000 + (r * 16 + c) * 2, map16_entry(c, r));
+    REG16(IO(0x0E)) = 0 | (3 << 2) | (6 << 8) | 0x2000 | (0 << 14);
+    set_affine(3, 0x0100, 0, 0, 0x0100, -(16 << 8), 0);
+    REG32(IO(0x00)) = 0x10000 | 4 | 0x0800 | (1u << 30);
+    scene(11);
 
     /* 8: mode 6, the large 512x1024 bitmap from banks A-D, scrolled. */
     REG8(REG_VRAMCNT(2)) = 0x91; /* C: engine A BG 0x06040000 */
