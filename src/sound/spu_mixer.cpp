@@ -55,8 +55,9 @@ VL_FORCEINLINE void WrapLoop(SpuChannel& ch, u32 samplesPerWord) {
         ch.status = 0;
         return;
     }
-    while (ch.position >= (s32)ch.totalSamples)
-        ch.position -= span;
+    // As many spans as bring it below the end (one, unless a loaded state put it far beyond).
+    const s64 over = (s64)ch.position - (s64)ch.totalSamples;
+    ch.position = (s32)((s64)ch.position - (s64)span * (over / span + 1));
 }
 
 void SpuChannel_WrapAdpcm(SpuChannel& ch) {

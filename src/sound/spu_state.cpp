@@ -74,6 +74,13 @@ bool DoubleToFixed(double v, bool isSigned, u32& fraction, u32& integer) {
     return true;
 }
 
+u64 MaxStep() {
+    SpuChannel fastest;
+    fastest.timer = 0xFFFF;
+    SpuChannel_ComputeStep(fastest);
+    return (u64)fastest.stepInteger << 32 | fastest.stepFraction;
+}
+
 void Skip(EMUFILE& is, int bytes) {
     u8 b;
     for (int i = 0; i < bytes; i++)
@@ -131,6 +138,8 @@ bool LoadChannel(EMUFILE& is, u32 v, u32 index, SpuChannel& ch) {
         is.ReadS16(ch.history[0]);
         Skip(is, 2);
     }
+    // No timer gives a step above the one of timer 0xFFFF (about 380 samples per output sample).
+    if (((u64)ch.stepInteger << 32 | ch.stepFraction) > MaxStep()) return false;
     u32 index32 = (u32)ch.adpcmIndex;
     is.ReadU32(index32);
     if (index32 > 88) return false;

@@ -189,6 +189,7 @@ TEST_F(SpuState, AChunkTheUnitCannotTakeFailsAndChangesNothing) {
         {"FIFO tail 16", 4 + 16 * 56 + 8 + 8 + 56 + 8, 4, 16},
         {"FIFO count 17", 4 + 16 * 56 + 8 + 8 + 56 + 12, 4, 17},
         {"fraction not a number", 4 + 16 * 56, 8, 0x7FF8000000000000ull},
+        {"a step no timer gives", channel0 + 37, 4, 381}, // step integer
     };
     for (const Case& c : cases) {
         std::vector<u8> bad = good;
