@@ -147,3 +147,29 @@ TEST(TimeStretchSynchronizer, AFullRingDropsTwoPacketsAndSpeedsUp) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TimeStretchSynchronizer, AFedStreamComesOutAtItsLevelOnceTheFreezeEnds) {
+    testing::internal::CaptureStdout();
+    TimeStretchSynchronizer s;
+    std::vector<StereoFrame16> packet(512, StereoFrame16{1000, -1000});
+    std::vector<StereoFrame16> out(512);
+    int heard = 0;
+    for (int i = 0; i < 60; i++) {
+        s.pushSamples(packet.data(), 512);
+        if (i >= 8) {
+            ASSERT_EQ(s.pullSamples(out.data(), 512), 512);
+            for (const StereoFrame16& f : out)
+                if (f.left != 0) {
+                    EXPECT_NEAR(f.left, 1000, 2);
+                    EXPECT_NEAR(f.right, -1000, 2);
+                    heard++;
+                }
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(heard, 512 * 40) << "a steady stream is played, not silence";
+}
+
+} // namespace
