@@ -66,26 +66,20 @@ void ConvertColor5551To6665Opaque(const u16* src, u32* dst, u32 count) {
         dst[i] = ColorTable5551To6665[src[i] & 0x7FFF];
 }
 
+// Whole-word forms: every channel at once, so the loops vectorise.
 void ConvertColor6665To8888(u32* pixels, u32 count) {
     for (u32 i = 0; i < count; ++i) {
         const u32 p = pixels[i];
-        u32 out = 0;
-        for (u32 s = 0; s < 24; s += 8) {
-            const u32 c = (p >> s) & 0x3F;
-            out |= ((c << 2) | (c >> 4)) << s;
-        }
+        const u32 rgb = p & 0x003F3F3Fu;
         const u32 a = (p >> 24) & 0x1F;
-        pixels[i] = out | (((a << 3) | (a >> 2)) << 24);
+        pixels[i] = (rgb << 2) | ((rgb >> 4) & 0x00030303u) | (((a << 3) | (a >> 2)) << 24);
     }
 }
 
 void ConvertColor8888To6665(u32* pixels, u32 count) {
     for (u32 i = 0; i < count; ++i) {
         const u32 p = pixels[i];
-        u32 out = 0;
-        for (u32 s = 0; s < 24; s += 8)
-            out |= (((p >> s) & 0xFF) >> 2) << s;
-        pixels[i] = out | ((p >> 27) << 24);
+        pixels[i] = ((p >> 2) & 0x003F3F3Fu) | ((p >> 27) << 24);
     }
 }
 
