@@ -61,6 +61,11 @@ std::string TempPath(const std::string& name) {
     return testing::TempDir() + "vl_headless_" + std::to_string(::getpid()) + "_" + name;
 }
 
+void WriteBytesTo(const std::filesystem::path& path, const std::vector<u8>& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+}
+
 std::string MakeFifo(const std::string& name) {
     const std::string path = TempPath(name);
     std::remove(path.c_str());
@@ -324,30 +329,48 @@ TEST_F(HeadlessRunnerTest, UntilPoweroffFailsWithoutPass) {
     EXPECT_NE(r.output.find("never printed PASS"), std::string::npos) << r.output;
 }
 
-// The savemem guest program writes the card's save memory; where the save cannot go, the run
-// says so and exits non-zero instead of losing the save in silence.
+// ARM words: the ARM9 takes the card bus and writes three bytes to the card's save memory
+// (write enable, then a write at 0x0010), as a game saving would; then it waits.
+ImageSpec SavingImage() {
+    ImageSpec spec;
+    constexpr u32 STRB_DATA = 0xE5C14002; // strb r4, [r1, #2]: AUXSPIDATA
+    constexpr u32 SELECT = 0xE1C120B0;    // strh r2, [r1]: AUXSPICNT = enable, SPI, hold
+    constexpr u32 RELEASE = 0xE1C130B0;   // strh r3, [r1]: AUXSPICNT = 0
+    auto send = [](u8 byte) { return std::vector<u32>{0xE3A04000u | byte, STRB_DATA}; };
+    spec.arm9Code = {0xE3A01301, 0xE2812F81, 0xE1D230B0, 0xE3C33B02, 0xE1C230B0, // EXMEMCNT bit 11 off
+                     0xE2811E1A,                                                 // r1 = AUXSPICNT
+                     0xE3A02CA0, 0xE3822040, 0xE3A03000, SELECT};                // r2 = 0xA040, r3 = 0
+    for (u8 b : {0x06})
+        for (u32 w : send(b)) spec.arm9Code.push_back(w);
+    spec.arm9Code.push_back(RELEASE);
+    spec.arm9Code.push_back(SELECT);
+    for (u8 b : {0x02, 0x00, 0x10, 0x55, 0x66, 0x77})
+        for (u32 w : send(b)) spec.arm9Code.push_back(w);
+    spec.arm9Code.push_back(RELEASE);
+    spec.arm9Code.push_back(ARM_B_SELF);
+    return spec;
+}
+
+// Where the save cannot go, the run says so and exits non-zero instead of losing the save in
+// silence, and the user's file stays as it was.
 TEST_F(HeadlessRunnerTest, ASaveThatCannotBeWrittenFailsTheRun) {
-    if (std::string(VL_GUEST_TOOLCHAIN_MISSING).size())
-        GTEST_SKIP() << "guest programs not built: " << VL_GUEST_TOOLCHAIN_MISSING;
-    const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/savemem.nds";
-    ASSERT_EQ(access(image.c_str(), R_OK), 0) << "missing " << image << " (build target vl_guest_roms)";
     namespace fs = std::filesystem;
+    const std::string image = WriteTempFile("hl_saver.nds", MakeImage(SavingImage()));
+    const std::string saveName = fs::path(image).stem().string() + ".vlv";
     const fs::path work = TempPath("saves");
     fs::remove_all(work);
     fs::create_directories(work);
-    const std::string run = Quote(image) + " --until-poweroff --frames 600 --battery-dir ";
+    const std::string run = Quote(image) + " --frames 3 --battery-dir ";
 
     // A folder the save cannot be written into: a file stands where the folder should be.
-    WriteTempFile("hl_not_a_folder", {1, 2, 3});
-    const std::string notAFolder = testing::TempDir() + "vl_core_system_" + std::to_string(::getpid()) +
-                                   "_hl_not_a_folder/saves";
+    WriteBytesTo(work / "plain", {1, 2, 3});
     struct Case {
         const char* name;
         std::string folder;
         std::function<void(const fs::path&)> prepare; // given the save file's path
     };
     const Case cases[] = {
-        {"folder is a file", notAFolder, nullptr},
+        {"folder is a file", (work / "plain" / "saves").string(), nullptr},
         {"save is a folder", (work / "a").string(), [](const fs::path& p) { fs::create_directories(p); }},
         {"save is a pipe", (work / "b").string(), [](const fs::path& p) { mkfifo(p.c_str(), 0600); }},
         {"save is larger than any chip", (work / "c").string(),
@@ -358,27 +381,34 @@ TEST_F(HeadlessRunnerTest, ASaveThatCannotBeWrittenFailsTheRun) {
                  std::fclose(f);
              }
          }},
+        {"save is read-only", (work / "d").string(),
+         [](const fs::path& p) {
+             WriteBytesTo(p, {9, 9, 9});
+             fs::permissions(p, fs::perms::owner_read);
+         }},
     };
     for (const Case& c : cases) {
-        const fs::path save = fs::path(c.folder) / "savemem.vlv";
+        const fs::path save = fs::path(c.folder) / saveName;
+        std::error_code ec;
+        u64 sizeBefore = 0;
         if (c.prepare) {
             fs::create_directories(c.folder);
             c.prepare(save);
+            sizeBefore = fs::is_regular_file(save, ec) ? fs::file_size(save, ec) : 0;
         }
         const Result r = RunHeadless(run + Quote(c.folder));
         ASSERT_TRUE(r.exited) << c.name << "\n" << r.output;
         EXPECT_EQ(r.code, 7) << c.name << "\n" << r.output;
         EXPECT_NE(r.output.find("save could not be written"), std::string::npos) << c.name << "\n" << r.output;
         if (c.prepare) {
-            std::error_code ec;
-            EXPECT_FALSE(fs::is_regular_file(save, ec) && fs::file_size(save, ec) < 4096)
-                << c.name << ": the user's file was replaced";
+            const bool regular = fs::is_regular_file(save, ec);
+            EXPECT_EQ(regular ? fs::file_size(save, ec) : 0, sizeBefore) << c.name << ": the user's file was replaced";
         }
     }
     // A folder that takes the save: the run passes and the save is there.
-    const Result ok = RunHeadless(run + Quote((work / "d").string()));
+    const Result ok = RunHeadless(run + Quote((work / "e").string()));
     EXPECT_EQ(ok.code, 0) << ok.output;
-    EXPECT_TRUE(fs::is_regular_file(work / "d" / "savemem.vlv"));
+    EXPECT_TRUE(fs::is_regular_file(work / "e" / saveName)) << ok.output;
     fs::remove_all(work);
 }
 
