@@ -3,11 +3,15 @@
 // blending; the sub engine shows one text layer. Per output format at 1x and 4x.
 #include "core/MMU.h"
 #include "core/vram.h"
+#include "gpu/bg_affine.h"
+#include "gpu/bg_scaled.h"
+#include "gpu/bg_text.h"
 #include "gpu/engine2d.h"
 #include "gpu/gpu.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -110,5 +114,39 @@ void BM_Frame2DBusy(benchmark::State& state) {
                                           : "8888"));
 }
 BENCHMARK(BM_Frame2DBusy)->Args({1, 0})->Args({1, 1})->Args({1, 2})->Args({4, 0})->Args({4, 1})->Args({4, 2});
+
+// Per-line figures of the background paths on the busy scene's layers: one text line (BG1, 256
+// colours, scrolled), one rotated 256-colour bitmap line (BG3), and the native 16-pixel composite.
+void BM_BgLine(benchmark::State& state) {
+    auto gpu = std::make_unique<GpuCore>();
+    GpuCore* previous = gpuCore;
+    gpuCore = gpu.get();
+    BuildBusyScene(*gpu);
+    Engine2D& e = gpu->mainEngine;
+    for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line)
+        gpu->DrawScanline(line);
+    LineCompositeState& s = e.lineStates[100];
+    const int which = static_cast<int>(state.range(0));
+    s.currentLayerId = which == 1 ? 3 : 1;
+    s.currentBgLayer = &e.bgLayers[s.currentLayerId];
+    AffineBgParams p;
+    std::memcpy(&p, e.ioRegisters + 0x30, sizeof p);
+    for (auto _ : state) {
+        if (which == 0)
+            DrawTextBgLine<EffectMode::Copy, false, true, false>(e, s, 17, 101);
+        else if (which == 1)
+            RenderAffineBgPixels<AffineFetch::Bitmap256, true, EffectMode::Copy, false, true, false>(
+                e, s, p, s.currentBgLayer->bitmapBase, 0, e.bgPalette);
+        else
+            CompositeBgNativeLine<EffectMode::UnknownEffect, true>(e, s);
+        benchmark::ClobberMemory();
+    }
+    gpuCore = previous;
+    state.SetItemsProcessed(state.iterations() * 256);
+    state.SetLabel(which == 0   ? "text line"
+                   : which == 1 ? "rotated bitmap line"
+                                : "native composite, blend+window");
+}
+BENCHMARK(BM_BgLine)->Arg(0)->Arg(1)->Arg(2);
 
 } // namespace
