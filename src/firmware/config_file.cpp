@@ -60,9 +60,12 @@ bool Firmware_SaveConfigFile(const char* path) {
 
 bool Firmware_LoadConfigFile(u8* image, const char* path) {
     if (!image || !path || !*path) return false;
-    FILE* fp = std::fopen(path, "rb");
+    std::string why;
+    FILE* fp = OpenRegularFile(path, ~0ull, why); // reads at most one byte past the size
     if (!fp) {
-        std::printf("Ext. Firmware: Failed loading config from %s\n               Could not open file.\n", path);
+        std::printf("Ext. Firmware: Failed loading config from %s\n               Could not open file.\n"
+                    "               It %s.\n",
+                    path, why.c_str());
         return false;
     }
     std::vector<u8> file(FIRMWARE_CONFIG_FILE_SIZE + 1);

@@ -5,6 +5,7 @@
 #include <memory>
 #include "firmware/flash.h"
 #include "firmware/user_settings.h"
+#include "utils/files.h"
 
 namespace {
 
@@ -52,9 +53,11 @@ FirmwareInfo* Firmware_NewInfo() {
 bool Firmware_ReadFile(const char* path) {
     if (!path || !*path) return false;
     if (!firmwareInfo) Firmware_NewInfo();
-    FILE* fp = std::fopen(path, "rb");
+    // A regular file only: a pipe or a device would block or never end. Its size is checked below.
+    std::string why;
+    FILE* fp = OpenRegularFile(path, ~0ull, why);
     if (!fp) {
-        std::printf("Ext. Firmware: Could not open %s\n", path);
+        std::printf("Ext. Firmware: Could not open %s: it %s\n", path, why.c_str());
         return false;
     }
     std::fseek(fp, 0, SEEK_END);

@@ -468,6 +468,9 @@ u64 FatImage::Size() const {
 
 bool FatImage::OpenFile(const std::string& path) {
     Clear();
+    // A disk image is a regular file: a pipe or a device would block the emulated card's reads.
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
     file = std::fopen(path.c_str(), "r+b");
     if (!file) return false;
     fseeko(file, 0, SEEK_END);

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -149,6 +151,19 @@ TEST(CalendarTime, ParsesOnlyWholeValidTimes) {
     EXPECT_EQ(t.Hour(), 8);
     EXPECT_EQ(t.Minute(), 9);
     EXPECT_EQ(t.Second(), 10);
+}
+
+// A card image the user names must be a regular file: a pipe would block every sector read.
+TEST(FatImage, OnlyRegularFilesOpenAsImages) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe.img").c_str(), 0600), 0);
+    WriteBytes(dir / "disk.img", std::vector<u8>(4096, 0));
+    FatImage image;
+    EXPECT_FALSE(image.OpenFile(dir / "pipe.img"));
+    EXPECT_FALSE(image.OpenFile(dir.path));
+    EXPECT_FALSE(image.OpenFile(dir / "missing.img"));
+    EXPECT_TRUE(image.OpenFile(dir / "disk.img"));
+    EXPECT_EQ(image.Size(), 4096u);
 }
 
 TEST(FatImage, MissingFolderGivesNoImage) {

@@ -196,6 +196,17 @@ TEST_F(FirmwareFileTest, ExternalDumpsAreCheckedBeforeUse) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(Firmware_ReadFile((TempDir() + "/nothing.bin").c_str()));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Could not open"), std::string::npos);
+    // A folder or a pipe is no dump, and the pipe must not block the reader.
+    const std::string pipe = TempDir() + "/pipe.bin";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {TempDir(), pipe}) {
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(Firmware_ReadFile(path.c_str())) << path;
+        EXPECT_FALSE(Firmware_LoadConfigFile(firmwareFlash.image, path.c_str())) << path;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Could not open"), std::string::npos) << out;
+    }
+    std::remove(pipe.c_str());
 }
 
 TEST_F(FirmwareFileTest, ExternalDumpLoadsWithItsHeaderAndConsoleTypeFix) {
