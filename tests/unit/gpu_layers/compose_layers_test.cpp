@@ -251,4 +251,79 @@ TEST_F(Layers, CapturedBitmapLinesComeFromTheScaledCopy) {
     EXPECT_EQ(main.vramLineIsNative[0][15], 1) << "the changed line is native again";
 }
 
+// Semi-transparent sprites covering whole lines (the full-line 16-pixel loops) and part of a line
+// (the column loop) blend over a text layer, on native lines and on lines the 3D layer promoted.
+TEST_F(Layers, SpriteLinesBlendOnNativeAndPromotedLines) {
+    const u16 bgColor = 0x0C63, objColor = 0x7C1F;
+    struct Case {
+        u32 scale;
+        OutputPixelFormat format;
+    } cases[] = {{1, PIXEL_FORMAT_RGBA5551},
+                 {2, PIXEL_FORMAT_RGBA5551},
+                 {2, PIXEL_FORMAT_RGBA8888},
+                 {1, PIXEL_FORMAT_RGBA6665}};
+    for (const Case& c : cases) {
+        currentRenderer3D = nullptr; // the test's renderer has no frame output to reset or resize
+        Init();
+        ASSERT_TRUE(gpu->SetFramebufferSize(256 * c.scale, 192 * c.scale));
+        gpu->SetOutputFormat(c.format);
+        gpu->ApplyPendingFramebufferSettings();
+        currentRenderer3D = renderer.get();
+        renderer->width = 256 * c.scale;
+        renderer->height = 192 * c.scale;
+        renderer->frame.assign(renderer->width * renderer->height, 0); // nothing drawn: alpha 0
+        W16(0x05000000, BACKDROP);
+        W8(0x04000240, 0x81);
+        W8(0x04000244, 0x82);
+        for (u32 a = 0; a < 0x800; a += 2)
+            W16(0x06000000 + a, 1);
+        for (u32 b = 0; b < 32; b += 2)
+            W16(0x06004000 + 32 + b, 0x3333);
+        W16(0x05000006, bgColor);
+        W16(0x0400000A, 1 | (1 << 2)); // BG1 text, priority 1
+        W16(0x04000008, 3);            // BG0 (3D) priority 3: promotes where it must
+        for (u32 b = 0; b < 64 * 32; b += 2)
+            W16(0x06400000 + b, 0x1111);
+        W16(0x05000202, objColor);
+        for (u32 i = 0; i < 128; ++i)
+            W16(0x07000000 + i * 8, 0x0200);
+        // Lines 0-63: four 64x64 sprites side by side (a full line); lines 64-71: one 8x8 at x 100.
+        for (u32 i = 0; i < 4; ++i) {
+            W16(0x07000000 + i * 8, 0x0400 | 0);
+            W16(0x07000002 + i * 8, static_cast<u16>((3u << 14) | (64 * i)));
+            W16(0x07000004 + i * 8, 0);
+        }
+        W16(0x07000020, 0x0400 | 64);
+        W16(0x07000022, 100);
+        W16(0x07000024, 0);
+        W16(0x04000050, 0x0200); // no effect, BG1 a second target
+        W16(0x04000052, 7 | (9 << 8));
+        W32(0x04000000, 0x10000 | 0x0300 | 0x1000 | 0x0010 | 0x0008);
+        DrawFrame();
+        // RGBA5551 blends the 5-bit channels; a promoted 32-bit line blends the widened source
+        // (conversion table) over the widened BG1 pixel.
+        u16 blended = 0;
+        for (u32 s = 0; s < 15; s += 5) {
+            const u32 a = (objColor >> s) & 31, b = (bgColor >> s) & 31;
+            u32 v;
+            if (c.format == PIXEL_FORMAT_RGBA8888)
+                v = std::min<u32>(255, (((a << 3) | (a >> 2)) * 7 + ((b << 3) | (b >> 2)) * 9) >> 4) >> 3;
+            else if (c.format == PIXEL_FORMAT_RGBA6665)
+                v = std::min<u32>(63, ((a ? 2 * a + 1 : 0) * 7 + ((b << 1) | (b >> 4)) * 9) >> 4) >> 1;
+            else
+                v = std::min<u32>(31, (a * 7 + b * 9) >> 4);
+            blended |= static_cast<u16>(v << s);
+        }
+        for (u32 y = 0; y < 72; ++y)
+            for (u32 x = 0; x < 256; ++x) {
+                const bool sprite = y < 64 || (x >= 100 && x < 108);
+                ASSERT_EQ(Pixel(0, x, y), sprite ? blended : bgColor)
+                    << "scale " << c.scale << " format " << c.format << " x " << x << " y " << y;
+            }
+        if (c.format != PIXEL_FORMAT_RGBA5551) {
+            EXPECT_EQ(gpu->screens[0].lineIsNative[10], 0);
+        }
+    }
+}
+
 } // namespace
