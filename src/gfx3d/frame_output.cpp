@@ -111,20 +111,20 @@ u64 Gfx3DFrameOutputBase::AcquireRead16() {
     return result;
 }
 
-u64 Gfx3DFrameOutputBase::ReleaseRead16() {
-    if (readPage16 >= 2 || pageState[readPage16] == PAGE_ABSENT) return PAGE_NONE;
-    const u64 page = readPage16;
-    readPage16 = PAGE_NONE;
-    if (readPage32 == PAGE_NONE) pageState[page] = PAGE_FREE;
+u64 Gfx3DFrameOutputBase::ReleaseRead(u64& mine, u64 other) {
+    if (mine >= 2 || pageState[mine] == PAGE_ABSENT) return PAGE_NONE;
+    const u64 page = mine;
+    mine = PAGE_NONE;
+    if (other == PAGE_NONE) pageState[page] = PAGE_FREE;
     return page;
 }
 
+u64 Gfx3DFrameOutputBase::ReleaseRead16() {
+    return ReleaseRead(readPage16, readPage32);
+}
+
 u64 Gfx3DFrameOutputBase::ReleaseRead32() {
-    if (readPage32 >= 2 || pageState[readPage32] == PAGE_ABSENT) return PAGE_NONE;
-    const u64 page = readPage32;
-    readPage32 = PAGE_NONE;
-    if (readPage16 == PAGE_NONE) pageState[page] = PAGE_FREE;
-    return page;
+    return ReleaseRead(readPage32, readPage16);
 }
 
 u64 Gfx3DFrameOutputBase::AcquireRenderPage() {

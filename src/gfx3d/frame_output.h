@@ -57,6 +57,8 @@ class Gfx3DFrameOutputBase {
 
   protected:
     void StoreSize(u64 w, u64 h);
+    // Ends one reader's lock; the page is free once neither reader holds it.
+    u64 ReleaseRead(u64& mine, u64 other);
 };
 
 // The shared single-page output of the "None" renderer: one zero-filled page, never drawn.

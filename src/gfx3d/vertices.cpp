@@ -174,25 +174,22 @@ void Gfx3D_CmdVtx10(u32 p) {
     Gfx3D_SubmitVertex();
 }
 
+// VTX_XY, VTX_XZ and VTX_YZ: two coordinates from the halves, the third kept.
+template <int A, int B> void SetTwoCoordinates(u32 p) {
+    GeometryState& g = G();
+    g.vertexPosition[A] = (s16)(p & 0xFFFF);
+    g.vertexPosition[B] = (s16)(p >> 16);
+    Gfx3D_SubmitVertex();
+}
+
 void Gfx3D_CmdVtxXY(u32 p) {
-    GeometryState& g = G();
-    g.vertexPosition[0] = (s16)(p & 0xFFFF);
-    g.vertexPosition[1] = (s16)(p >> 16);
-    Gfx3D_SubmitVertex();
+    SetTwoCoordinates<0, 1>(p);
 }
-
 void Gfx3D_CmdVtxXZ(u32 p) {
-    GeometryState& g = G();
-    g.vertexPosition[0] = (s16)(p & 0xFFFF);
-    g.vertexPosition[2] = (s16)(p >> 16);
-    Gfx3D_SubmitVertex();
+    SetTwoCoordinates<0, 2>(p);
 }
-
 void Gfx3D_CmdVtxYZ(u32 p) {
-    GeometryState& g = G();
-    g.vertexPosition[1] = (s16)(p & 0xFFFF);
-    g.vertexPosition[2] = (s16)(p >> 16);
-    Gfx3D_SubmitVertex();
+    SetTwoCoordinates<1, 2>(p);
 }
 
 void Gfx3D_CmdVtxDiff(u32 p) {

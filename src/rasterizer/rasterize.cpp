@@ -26,31 +26,8 @@ VL_FORCEINLINE s64 SafeDiv(s64 a, s64 b) {
     if (b == -1) return (s64)(0 - (u64)a);
     return a / b;
 }
-// The same truncated quotient, estimated in double precision and corrected by one exact step:
-// the per-pixel perspective divisions are the rasterizer's hottest operation.
-VL_FORCEINLINE s64 FastDiv(s64 a, s64 b) {
-    if (b > 0) {
-        const double d = (double)a / (double)b;
-        if (d < 1099511627776.0 && d > -1099511627776.0) {
-            s64 t = (s64)d;
-            const __int128 r = (__int128)a - (__int128)t * b;
-            if (a >= 0) {
-                if (r < 0)
-                    t -= 1;
-                else if (r >= b)
-                    t += 1;
-            } else {
-                if (r > 0)
-                    t += 1;
-                else if (r <= -(__int128)b)
-                    t -= 1;
-            }
-            return t;
-        }
-    }
-    return SafeDiv(a, b);
-}
-// Several quotients by one divisor: one reciprocal, each estimate corrected exactly as above.
+// Truncated quotients by one divisor: the estimate from one double-precision reciprocal, corrected
+// by one exact step (the per-pixel perspective divisions are the rasterizer's hottest operation).
 struct Divisor {
     s64 b;
     double inv;
@@ -109,7 +86,7 @@ struct Edge {
     void Step() {
         y += 1;
         height -= 1;
-        x += xStep;
+        x = (s32)((u32)x + (u32)xStep); // extreme slopes wrap like the hardware's adder
         for (int k = 0; k < ATTR_COUNT; ++k) {
             fv[k] += fs[k];
             iv[k] = WrapAdd(iv[k], is[k]);
@@ -446,7 +423,7 @@ VL_FORCEINLINE void PolygonDrawer::ProcessPixel(u64 p, const Fragment& f) {
     // Depth of the fragment.
     u32 d;
     if (wBuffer) {
-        const s64 q = f.iv[0] > 0 ? FastDiv((s64)1 << 44, f.iv[0]) : -1;
+        const s64 q = f.iv[0] > 0 ? Divisor(f.iv[0]).Div((s64)1 << 44) : -1;
         d = (u32)q;
     } else if constexpr (FLOAT) {
         const float wv = f.fv[1] * 16777215.0f;
