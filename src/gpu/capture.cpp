@@ -70,11 +70,26 @@ void GpuCore::CaptureLine(u32 line) {
                 e.BeginLine(line);
                 e.ComposeLine(st, outputFormat);
             }
-            const u16* composed = st.displayMode == 1
-                                      ? screens[MainEngineScreen()].nativeBuffer16 + line * 256
-                                      : e.nativeWorkLine;
-            for (u32 x = 0; x < 256; ++x)
-                srcA[x] = composed[x] | 0x8000;
+            if (e.lineIsNative[line]) {
+                for (u32 x = 0; x < 256; ++x)
+                    srcA[x] = st.nativeColorLine[x] | 0x8000;
+            } else {
+                // Promoted (3D or 32-bit layers): the first scaled pixel of each native pixel.
+                for (u32 x = 0; x < 256; ++x) {
+                    const u32 i = ScaledPixelIndexTable[x];
+                    if (outputFormat == PIXEL_FORMAT_RGBA5551) {
+                        srcA[x] = static_cast<const u16*>(st.scaledColorLine)[i];
+                        continue;
+                    }
+                    const u32 p = static_cast<const u32*>(st.scaledColorLine)[i];
+                    if (outputFormat == PIXEL_FORMAT_RGBA6665)
+                        ConvertColor6665To5551(&p, srcA + x, 1);
+                    else
+                        ConvertColor8888To5551(&p, srcA + x, 1);
+                }
+                for (u16& p : srcA)
+                    p |= 0x8000;
+            }
         }
     }
     // Source B: a VRAM bank line (the read offset is ignored in VRAM display mode) or the FIFO.

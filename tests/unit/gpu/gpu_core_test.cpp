@@ -3,6 +3,7 @@
 #include "core/gxfifo.h"
 #include "utils/emufile.h"
 #include "gpu/line_expand.h"
+#include "gpu/render3d.h"
 #include "gpu_fixture.h"
 
 #include <algorithm>
@@ -387,6 +388,28 @@ TEST_F(GpuCapture, SourcesSizesAndOffsets) {
         wrong += c.height < 192 && BankC(c.writeOffset + c.height * c.width * 2) != 0;
         EXPECT_EQ(wrong, 0) << c.what;
     }
+}
+
+// In 32-bit formats the 3D layer moves the line to the scaled buffer; what is composited after it
+// (a sprite above) exists only there, and the capture must take it from there.
+TEST_F(GpuCapture, SourceATakesPromotedLinesFromTheScaledBuffer) {
+    Renderer3D_CreateGlobals(); // the "None" renderer: an empty, transparent 3D frame
+    gpu->SetOutputFormat(PIXEL_FORMAT_RGBA8888);
+    W8(0x04000241, 0x82); // bank B: engine A OBJ
+    for (u32 i = 0; i < 32; ++i)
+        mmu.vram[0x20000 + i] = 0x11;
+    W16(0x05000202, 0x03E0);
+    W16(0x07000000, 0);
+    W16(0x07000002, 0);
+    W16(0x07000004, 0);
+    for (u32 i = 1; i < 128; ++i)
+        W16(0x07000000 + i * 8, 0x0200);
+    W16(0x05000000, 0x1234);
+    W16(0x04000008, 3); // BG0 (the 3D layer) at priority 3, below the sprite
+    W32(0x04000000, (1u << 16) | (1u << 3) | (1u << 8) | (1u << 12) | (1u << 4));
+    CaptureFrame((2u << 16) | (3u << 20));
+    EXPECT_EQ(BankC(0), 0x83E0) << "the sprite over the 3D layer";
+    EXPECT_EQ(BankC((10 * 256 + 100) * 2), 0x1234 | 0x8000) << "the backdrop";
 }
 
 TEST_F(GpuCapture, VramDisplayIgnoresTheReadOffsetAndMainMemoryDisplayShowsTheFifo) {
