@@ -96,14 +96,22 @@ std::time_t CalendarTime::NowAsTimeT() {
 }
 
 bool CalendarTime::Parse(const std::string& text, CalendarTime& out) {
-    int y, mo, d, h, mi, sec;
-    char sep;
-    int used = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d, &sep, &h, &mi, &sec, &used) != 7 ||
-        used != (int)text.size() || text.size() != 19 || (sep != ' ' && sep != 'T'))
-        return false;
-    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || sec > 59 ||
-        h < 0 || mi < 0 || sec < 0)
+    // Digits exactly where the pattern has them: no signs, blanks or short fields.
+    static constexpr char PATTERN[] = "dddd-dd-dd?dd:dd:dd";
+    if (text.size() != sizeof(PATTERN) - 1) return false;
+    for (size_t i = 0; i < text.size(); i++) {
+        const char c = text[i], p = PATTERN[i];
+        if (p == 'd' ? (c < '0' || c > '9') : p == '?' ? (c != ' ' && c != 'T') : c != p) return false;
+    }
+    auto field = [&](size_t at, size_t n) {
+        int v = 0;
+        for (size_t i = 0; i < n; i++)
+            v = v * 10 + (text[at + i] - '0');
+        return v;
+    };
+    const int y = field(0, 4), mo = field(5, 2), d = field(8, 2), h = field(11, 2), mi = field(14, 2),
+              sec = field(17, 2);
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || sec > 59)
         return false;
     out = CalendarTime(y, mo, d, h, mi, sec);
     return true;

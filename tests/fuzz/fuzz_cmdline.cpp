@@ -1,9 +1,11 @@
 // Command-line parser: arbitrary argument vectors must parse or fail cleanly.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "utils/calendar_time.h"
 #include "utils/cmdline.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -29,5 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (CmdLine_Validate(o)) CmdLine_Apply(o);
     }
     (void)CmdLine_HelpText(o);
+    (void)CmdLine_UnbuiltOption(o);
+    // Each argument also as a --start-time value: a parsed time must read back as written.
+    for (const std::string& a : args) {
+        CalendarTime t;
+        if (!CalendarTime::Parse(a, t)) continue;
+        char back[32];
+        std::snprintf(back, sizeof(back), "%04d-%02d-%02d%c%02d:%02d:%02d", t.Year(), t.Month(), t.Day(), a[10],
+                      t.Hour(), t.Minute(), t.Second());
+        if (a != back) __builtin_trap();
+    }
     return 0;
 }

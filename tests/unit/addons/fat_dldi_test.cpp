@@ -138,7 +138,8 @@ TEST(CalendarTime, ParsesOnlyWholeValidTimes) {
         bool ok;
     } cases[] = {{"2024-02-29 23:59:59", true}, {"2024-02-29T00:00:00", true}, {"2023-02-29 00:00:00", false},
                  {"2024-13-01 00:00:00", false}, {"2024-01-01 24:00:00", false}, {"2024-01-01 00:00", false},
-                 {"2024-01-01 00:00:00x", false}, {"", false},                  {"2024-1-01 00:00:00", false}};
+                 {"2024-01-01 00:00:00x", false}, {"", false},                  {"2024-1-01 00:00:00", false},
+                 {"2024-+5-29 23:59:59", false},  {"2024-05-29 2:59:59 ", false}, {"0000-01-01 00:00:00", false}};
     for (const Case& c : cases) {
         CalendarTime t;
         EXPECT_EQ(CalendarTime::Parse(c.text, t), c.ok) << c.text;
