@@ -238,6 +238,7 @@ class Engine2D {
     LineCompositeSettings latched;
     LineCompositeState lineStates[257];
     u8 lineIsNative[192] = {};
+    bool lineComposed = false; // the layer loop ran for the current line
 
     // Window masks of the current line, per layer id 0-4.
     alignas(16) u8 windowLayerMask[5][256];

@@ -81,6 +81,7 @@ void CallSprites(EffectMode m, Engine2D& e, LineCompositeState& s, const Priorit
 
 template <bool WIN, OutputPixelFormat FORMAT> void Engine2D::ComposeLayers(LineCompositeState& s) {
     const u32 line = static_cast<u32>(s.nativeLine);
+    lineComposed = true;
     const bool onScreen = s.displayMode == 1 && screenNativeBuffer;
     s.nativeColorLine = onScreen ? screenNativeBuffer + s.nativePixelOffset : nativeWorkLine;
     u8* scaledBase = onScreen && screenScaledBuffer ? screenScaledBuffer : ownScaledColor.data();

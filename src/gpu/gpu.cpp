@@ -285,9 +285,14 @@ void GpuCore::DrawScanline(u32 line) {
         mainEngine.AdvanceAffineReferencePoints();
         subEngine.AdvanceAffineReferencePoints();
     } else {
+        mainEngine.lineComposed = subEngine.lineComposed = false;
         for (DisplayScreen& s : screens)
             RenderEngineLine(EngineOf(s.engineId), s, line);
         if (captureLatched) CaptureLine(line);
+        // Lines shown without the layers (display off, VRAM, FIFO, forced blank) still step the
+        // reference points, as the layers would have.
+        if (!mainEngine.lineComposed) mainEngine.AdvanceAffineReferencePoints();
+        if (!subEngine.lineComposed) subEngine.AdvanceAffineReferencePoints();
     }
     if (line == GPU_SCREEN_HEIGHT - 1) {
         mainEngine.RestoreAffineOrigins();

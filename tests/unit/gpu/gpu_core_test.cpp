@@ -279,6 +279,12 @@ TEST_F(GpuLatches, ReferencePointsRestartEachFrame) {
         gpu->DrawScanline(line);
     EXPECT_EQ(gpu->mainEngine.Affine(2).X, 0x0FFFFF00);
     EXPECT_EQ(gpu->mainEngine.Affine(2).Y, 0x1000);
+    // A drawn frame whose lines bypass the layers (display off) steps them the same way.
+    gpu->skipFrame = false;
+    W32(0x04000000, (0u << 16) | 2 | (1u << 10));
+    for (u32 line = 0; line < 50; ++line)
+        gpu->DrawScanline(line);
+    EXPECT_EQ(gpu->mainEngine.Affine(2).X, static_cast<s32>(0x0FFFFF00 + 50 * 0x100));
 }
 
 // ---------------------------------------------------------------------------------------------
