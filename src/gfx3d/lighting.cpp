@@ -62,13 +62,13 @@ void Gfx3D_CmdNormal(u32 p) {
         const s32 diffuse = -t > 0 ? -t : 0;
         if (g.halfVectorStale[i]) Gfx3D_UpdateHalfVector(i);
         const s32 h = Dot3Shift12(g.halfVector[i], n);
-        s32 spec = 0;
-        if (h > 0) spec = (s32)((((s64)h * h) >> 12) * 2 - 4096);
-        spec = spec < 0 ? 0 : spec > 4095 ? 4095 : spec;
-        if (g.specularColor & 0x8000) spec = g.shininessTable[spec >> 5] * 16;
+        s32 specular = 0;
+        if (h > 0) specular = (s32)((((s64)h * h) >> 12) * 2 - 4096);
+        specular = specular < 0 ? 0 : specular > 4095 ? 4095 : specular;
+        if (g.specularColor & 0x8000) specular = g.shininessTable[specular >> 5] * 16;
         for (int c = 0; c < 3; ++c)
             sum[c] +=
-                ((sc[c] * lc[c] * spec) >> 17) + ((ac[c] * lc[c]) >> 5) + ((dc[c] * lc[c] * diffuse) >> 17);
+                ((sc[c] * lc[c] * specular) >> 17) + ((ac[c] * lc[c]) >> 5) + ((dc[c] * lc[c] * diffuse) >> 17);
     }
     u8 color[4];
     for (int c = 0; c < 3; ++c)
