@@ -5,6 +5,7 @@
 #include "core/io_registers.h"
 #include "core/gxfifo.h"
 #include "core/scheduler.h"
+#include "core/settings.h"
 #include "core/spi.h"
 #include "gfx3d/gfx3d.h"
 #include "gfx3d/renderer.h"
@@ -94,7 +95,9 @@ void Gfx3D_StartFrameRender(bool skip) {
         l->On3DRenderStart();
     }
     r->renderStarted = true;
-    if (!gfx3d.render3DPowered) {
+    // The user's switch of the main 2D engine ("MainGpu") hides the 3D layer: nothing is drawn.
+    const bool mainShown = coreSettings.engine2DEnabled[0] && (!gpuCore || gpuCore->mainEngine.engineEnabled);
+    if (!gfx3d.render3DPowered || !mainShown) {
         r->SkipFrame();
         return;
     }

@@ -235,4 +235,23 @@ TEST_F(RasterTest, SavestateRestoresTheLastFrame) {
     EXPECT_TRUE(std::equal(before.begin(), before.end(), after));
 }
 
+// With the main 2D engine switched off by the user, or the rendering engine powered off, the
+// frame is skipped and the picture left cleared.
+TEST_F(RasterTest, SkippedFramesClearThePicture) {
+    for (int which = 0; which < 2; ++which) {
+        Polygon(Attr(31, 1), RED, {{0, 0}, {40, 0}, {40, 30}, {0, 30}});
+        ASSERT_EQ(Render()[10 * 256 + 10], RED6);
+        if (which == 0)
+            coreSettings.engine2DEnabled[0] = false;
+        else
+            spi.power.renderEnable = 0;
+        Polygon(Attr(31, 1), RED, {{0, 0}, {40, 0}, {40, 30}, {0, 30}});
+        const u32* pic = Render();
+        coreSettings.engine2DEnabled[0] = true;
+        spi.power.renderEnable = 1;
+        ASSERT_NE(pic, nullptr);
+        EXPECT_EQ(pic[10 * 256 + 10], 0u) << which;
+    }
+}
+
 } // namespace
