@@ -2,7 +2,7 @@
 #include <cstdio>
 #include "core/NDSSystem.h"
 #include "core/neighbours/movie.h"
-#include "core/neighbours/savestate.h"
+#include "savestate/chunk_table.h"
 #include "core/settings.h"
 #include "rtc/rtc.h"
 

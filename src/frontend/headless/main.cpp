@@ -25,6 +25,7 @@
 #include "frontend/headless/runner_options.h"
 #include "frontend/headless/stdout_capture.h"
 #include "gpu/gpu.h"
+#include "savestate/savestate.h"
 #include "sound/wav_recorder.h"
 #include "utils/cmdline.h"
 #include "utils/host_interface.h"
@@ -234,6 +235,17 @@ int main(int argc, char** argv) {
         return EXIT_WAV;
     }
 
+    if (!ro.loadState.empty()) {
+        std::string why;
+        if (!Savestate_LoadFile(ro.loadState, why)) {
+            std::fprintf(stderr, "vexlora-headless: cannot load the savestate '%s': %s\n", ro.loadState.c_str(),
+                         why.c_str());
+            ShutdownSystem();
+            HostInterface_Set(nullptr);
+            return EXIT_BAD_FILE;
+        }
+    }
+
     // The guest's output passes through, watched for its verdict and for its last character.
     StdoutCapture capture;
     if (!capture.Start() && ro.untilPoweroff)
@@ -296,6 +308,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexlora-headless: the WAV recording '%s' could not be written\n",
                      ro.wav.c_str());
         if (result == EXIT_OK) result = EXIT_WAV;
+    }
+    if (!ro.saveState.empty()) {
+        std::string why;
+        if (!Savestate_SaveFile(ro.saveState, why)) {
+            std::fprintf(stderr, "vexlora-headless: cannot write the savestate '%s': %s\n", ro.saveState.c_str(),
+                         why.c_str());
+            if (result == EXIT_OK) result = EXIT_BAD_FILE;
+        }
     }
     if (ro.hash) PrintHashes();
     if (ro.printFps)

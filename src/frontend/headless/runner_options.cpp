@@ -101,6 +101,13 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                 error = "--start-time needs a time \"YYYY-MM-DD HH:MM:SS\", not '" + ro.startTime + "'";
                 return false;
             }
+        } else if (name == "--save-state" || name == "--load-state") {
+            std::string& path = name == "--save-state" ? ro.saveState : ro.loadState;
+            if (!takeValue(path)) return false;
+            if (path.empty()) {
+                error = name + " needs a file name";
+                return false;
+            }
         } else if (name == "--hash" && !hasValue) {
             ro.hash = true;
         } else if (name == "--until-poweroff" && !hasValue) {
@@ -126,6 +133,8 @@ void AddRunnerHelp(CmdLineOptions& o) {
         {"wav", true, "FILE.wav", "Record the emulated sound to FILE.wav"},
         {"start-time", true, "\"YYYY-MM-DD HH:MM:SS\"",
          "Fixed time the run starts at instead of the host clock, for repeatable runs"},
+        {"load-state", true, "FILE", "Load the savestate FILE before the first frame"},
+        {"save-state", true, "FILE", "Write a savestate into FILE after the last frame"},
         {"hash", false, "", "Print a hash of both screens and of main RAM after the last frame"},
         {"until-poweroff", false, "",
          "Stop when the guest powers off; exit 0 if it did, printed a line \"PASS\" and no line \"FAIL\""},

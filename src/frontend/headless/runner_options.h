@@ -25,6 +25,7 @@ struct RunnerOptions {
     std::string batteryDir;
     std::string startTime;
     std::string wav;
+    std::string saveState, loadState;
     bool hash = false;
     bool untilPoweroff = false;
     bool printFps = false;

@@ -1,8 +1,6 @@
 #pragma once
-// Savestate chunk framing as the console core's units see it: each unit describes its saved
-// fields as a table, and the savestate subsystem writes and matches them. Until that
-// subsystem is built nothing writes or reads a savestate file; the table helpers below are
-// the chunk format itself and work on any stream.
+// Field-table chunks of a savestate: each unit describes its saved fields as a table, and
+// these helpers write and match them on any stream.
 #include "types.h"
 
 class EMUFILE;

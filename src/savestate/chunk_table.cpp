@@ -1,4 +1,4 @@
-#include "core/neighbours/savestate.h"
+#include "savestate/chunk_table.h"
 
 #include <cstring>
 #include <vector>

@@ -1,0 +1,465 @@
+// The chunk list of a savestate: every unit's chunk in a fixed order, the field tables of the
+// chunks this subsystem frames itself, and the dispatch of the reader.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+#include "addons/slot1.h"
+#include "addons/slot2.h"
+#include "core/MMU.h"
+#include "core/NDSSystem.h"
+#include "core/gamecard.h"
+#include "core/gxfifo.h"
+#include "core/input.h"
+#include "core/ipc.h"
+#include "core/irq.h"
+#include "core/divsqrt.h"
+#include "core/romload.h"
+#include "core/scheduler.h"
+#include "core/settings.h"
+#include "core/spi.h"
+#include "core/timers.h"
+#include "cpu/armcpu.h"
+#include "cpu/cp15.h"
+#include "firmware/flash.h"
+#include "gfx3d/render_state.h"
+#include "gfx3d/savestate.h"
+#include "gpu/gpu.h"
+#include "rtc/rtc.h"
+#include "savestate/chunk_table.h"
+#include "savestate/chunks_ext.h"
+#include "savestate/savestate.h"
+#include "sound/spu_state.h"
+#include "utils/emufile.h"
+#include "utils/host_interface.h"
+#include "wifi/wifi_savestate.h"
+
+namespace {
+
+SaveChunkField Field(const char* tag, u32 size, u32 count, void* data) {
+    SaveChunkField f{};
+    std::memcpy(f.tag, tag, 4);
+    f.elementSize = size;
+    f.count = count;
+    f.data = data;
+    return f;
+}
+
+std::vector<SaveChunkField> CpuFields(ArmCpu& c, char prefix) {
+    auto F = [&](const char* rest, u32 size, u32 count, void* data) {
+        char tag[5] = {prefix, rest[0], rest[1], rest[2], 0};
+        return Field(tag, size, count, data);
+    };
+    return {
+        F("INS", 4, 1, &c.instruction), F("INA", 4, 1, &c.instructionAddress),
+        F("INN", 4, 1, &c.nextFetchAddress), F("REG", 4, 16, c.R), F("CPS", 4, 1, &c.CPSR),
+        F("SPS", 4, 1, &c.SPSR), F("DUS", 4, 1, &c.R13_usr), F("EUS", 4, 1, &c.R14_usr),
+        F("DSV", 4, 1, &c.R13_svc), F("ESV", 4, 1, &c.R14_svc), F("DAB", 4, 1, &c.R13_abt),
+        F("EAB", 4, 1, &c.R14_abt), F("DUN", 4, 1, &c.R13_und), F("EUN", 4, 1, &c.R14_und),
+        F("DIR", 4, 1, &c.R13_irq), F("EIR", 4, 1, &c.R14_irq), F("8FI", 4, 1, &c.R8_fiq),
+        F("9FI", 4, 1, &c.R9_fiq), F("AFI", 4, 1, &c.R10_fiq), F("BFI", 4, 1, &c.R11_fiq),
+        F("CFI", 4, 1, &c.R12_fiq), F("DFI", 4, 1, &c.R13_fiq), F("EFI", 4, 1, &c.R14_fiq),
+        F("SVC", 4, 1, &c.SPSR_svc), F("ABT", 4, 1, &c.SPSR_abt), F("UND", 4, 1, &c.SPSR_und),
+        F("IRQ", 4, 1, &c.SPSR_irq), F("FIQ", 4, 1, &c.SPSR_fiq), F("int", 4, 1, &c.vectorBase),
+        F("LDT", 1, 1, &c.ldtBit), F("FRZ", 4, 1, &c.haltFlags), F("iws", 1, 1, &c.intrWaitStarted),
+        F("SLF", 1, 1, &c.selfBranchTaken),
+    };
+}
+
+std::vector<SaveChunkField> FromMmu(const MmuSaveField* f, u32 n) {
+    std::vector<SaveChunkField> out;
+    for (u32 i = 0; i < n; i++)
+        out.push_back(Field(f[i].tag, f[i].size, f[i].count, f[i].data));
+    return out;
+}
+
+// Timers keep their fields per timer; the chunks carry them as arrays of eight.
+struct TimerStaging {
+    u16 counter[8];
+    u32 mode[8], on[8], run[8];
+    u16 reload[8];
+    u64 due[8];
+} timerStaging;
+
+void FillTimerStaging() {
+    for (int i = 0; i < 8; i++) {
+        const TimerState& t = timers[i / 4][i % 4];
+        timerStaging.counter[i] = t.counter;
+        timerStaging.mode[i] = t.mode;
+        timerStaging.on[i] = t.on;
+        timerStaging.run[i] = t.run;
+        timerStaging.reload[i] = t.reload;
+        timerStaging.due[i] = t.overflowTime;
+    }
+}
+void ApplyTimerStaging() {
+    for (int i = 0; i < 8; i++) {
+        TimerState& t = timers[i / 4][i % 4];
+        t.counter = timerStaging.counter[i];
+        t.mode = timerStaging.mode[i];
+        t.on = timerStaging.on[i];
+        t.run = timerStaging.run[i];
+        t.reload = timerStaging.reload[i];
+        t.overflowTime = timerStaging.due[i];
+    }
+}
+
+std::vector<SaveChunkField> SystemFields() {
+    return {
+        Field("_WCY", 4, 2, idleCycles),
+        Field("_TCY", 8, 8, timerStaging.due),
+        Field("_VCT", 4, 1, &lineState.vcount),
+        Field("_LRC", 1, 1, &lineState.lineRepeatCount),
+        Field("_LIR", 4, 2, lineState.pendingLineIrq),
+        Field("_TPX", 2, 1, &touchState.touchAdcX),
+        Field("_TPY", 2, 1, &touchState.touchAdcY),
+        Field("_STX", 2, 1, &touchState.rawX),
+        Field("_STY", 2, 1, &touchState.rawY),
+        Field("_TPB", 4, 1, &touchState.touchActive),
+        Field("_TPC", 4, 1, &touchState.jitterCounter),
+        Field("_IFB", 4, 1, &directBootDone),
+        Field("_DBG", 4, 1, &consoleState.debugConsole),
+        Field("_ENS", 4, 1, &consoleState.ensataEmulation),
+        Field("_TYP", 4, 1, &consoleState.consoleType),
+        Field("_ENH", 4, 1, &consoleState.ensataHandshake),
+        Field("_ENI", 4, 1, &consoleState.ensataIpcLatch),
+        Field("_SLP", 4, 1, &consoleSleeping),
+        Field("_STL", 4, 1, &cpuStallMask),
+        Field("_PDL", 2, 1, &consoleState.paddlePosition),
+        Field("_P00", 1, 1, &spi.power.lcdEnable),
+        Field("_P01", 1, 1, &spi.power.engineAEnable),
+        Field("_P02", 1, 1, &spi.power.renderEnable),
+        Field("_P03", 1, 1, &spi.power.geometryEnable),
+        Field("_P04", 1, 1, &spi.power.engineBEnable),
+        Field("_P05", 1, 1, &spi.power.displaySwap),
+        Field("_P0G", 1, 1, &spi.power.speakerEnable),
+        Field("_P0R", 1, 1, &spi.power.wirelessEnable),
+        Field("_LAG", 1, 1, &lagFlag),
+        Field("_LGS", 4, 1, &lagStreak),
+        Field("_IPH", 4, 1, &ipc.handshakeState),
+        Field("_IPL", 4, 1, &ipc.debugLatch),
+    };
+}
+
+std::vector<SaveChunkField> MapFields() {
+    u32 n = 0;
+    const MmuSaveField* m = Mmu_MapChunkFields(n);
+    std::vector<SaveChunkField> out = FromMmu(m, n);
+    const std::vector<SaveChunkField> more = {
+        Field("MTIM", 2, 8, timerStaging.counter),
+        Field("MTMO", 4, 8, timerStaging.mode),
+        Field("MTON", 4, 8, timerStaging.on),
+        Field("MTRN", 4, 8, timerStaging.run),
+        Field("MTRL", 2, 8, timerStaging.reload),
+        Field("MIME", 4, 2, irq.ime),
+        Field("MIE_", 4, 2, irq.ie),
+        Field("MIF_", 4, 2, irq.iflags),
+        Field("MIFP", 4, 2, irq.ifPending),
+        Field("MGXC", 8, 1, &gxFifoDueTime),
+        Field("M_SX", 2, 1, &spi.spiCnt),
+        Field("M_SC", 2, 1, &spi.spiCommand),
+        Field("MASX", 2, 1, &gameCard.auxSpiCnt),
+        Field("MDV1", 4, 1, &divSqrt.divRunning),
+        Field("MDV2", 8, 1, &divSqrt.divResult),
+        Field("MDV3", 8, 1, &divSqrt.divRemainder),
+        Field("MDV5", 8, 1, &divSqrt.divReadyTime),
+        Field("MSQ1", 4, 1, &divSqrt.sqrtRunning),
+        Field("MSQ2", 4, 1, &divSqrt.sqrtResult),
+        Field("MSQ4", 8, 1, &divSqrt.sqrtReadyTime),
+        Field("BUCO", 1, 1, &firmwareFlash.command),
+        Field("BUAD", 4, 1, &firmwareFlash.address),
+        Field("BUAS", 1, 1, &firmwareFlash.addressBytesPending),
+        Field("BUAZ", 1, 1, &firmwareFlash.addressSize),
+        Field("BUWE", 4, 1, &firmwareFlash.writeEnable),
+        Field("BUWR", 4, 1, &firmwareFlash.writeable),
+        Field("GC0T", 4, 1, &gameCard.transferCount[0]),
+        Field("GC0M", 4, 1, &gameCard.transferMode[0]),
+        Field("GC1T", 4, 1, &gameCard.transferCount[1]),
+        Field("GC1M", 4, 1, &gameCard.transferMode[1]),
+        Field("F0TH", 1, 1, &ipc.fifo[0].head),
+        Field("F0TL", 1, 1, &ipc.fifo[0].tail),
+        Field("F0SZ", 1, 1, &ipc.fifo[0].size),
+        Field("F0BF", 4, 16, ipc.fifo[0].data),
+        Field("F0LT", 4, 1, &ipc.fifo[0].lastTaken),
+        Field("F1TH", 1, 1, &ipc.fifo[1].head),
+        Field("F1TL", 1, 1, &ipc.fifo[1].tail),
+        Field("F1SZ", 1, 1, &ipc.fifo[1].size),
+        Field("F1BF", 4, 16, ipc.fifo[1].data),
+        Field("F1LT", 4, 1, &ipc.fifo[1].lastTaken),
+        Field("FDHD", 4, 1, &dispFifo.head),
+        Field("FDTL", 4, 1, &dispFifo.tail),
+        Field("FDBF", 4, DISPFIFO_WORDS, dispFifo.data),
+        Field("PMCN", 1, 1, &spi.powerControl),
+        Field("PMCW", 4, 1, &spi.powerControlWritten),
+        Field("PMCR", 1, 5, spi.powerRegisters),
+        Field("TSCH", 4, 1, &spi.tscHalfToggle),
+    };
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+}
+
+std::vector<SaveChunkField> CounterFields() {
+    return {Field("FRAC", 4, 1, &frameCount), Field("LAGC", 4, 1, &lagFrameCount)};
+}
+
+// Game information: written from the running ROM, read into locals for the ROM check.
+struct GameInfo {
+    u8 header[512];
+    u32 romSize;
+    u8 major, minor, build;
+    u32 revision;
+    u64 saveTime;
+} gameInfo;
+std::vector<SaveChunkField> GameInfoFields() {
+    return {Field("GINF", 1, 512, gameInfo.header), Field("GRSZ", 1, 4, &gameInfo.romSize),
+            Field("DVMJ", 1, 1, &gameInfo.major),   Field("DVMI", 1, 1, &gameInfo.minor),
+            Field("DSBD", 1, 1, &gameInfo.build),   Field("GREV", 1, 4, &gameInfo.revision),
+            Field("GTIM", 1, 8, &gameInfo.saveTime)};
+}
+u8 reservedByte;
+std::vector<SaveChunkField> ReservedFields() {
+    return {Field("RESV", 1, 1, &reservedByte)};
+}
+
+struct Tables {
+    std::vector<SaveChunkField> arm9 = CpuFields(arm9Cpu, '9');
+    std::vector<SaveChunkField> arm7 = CpuFields(arm7Cpu, '7');
+    std::vector<SaveChunkField> memory, memoryDs;
+    std::vector<SaveChunkField> system = SystemFields();
+    std::vector<SaveChunkField> map = MapFields();
+    std::vector<SaveChunkField> counters = CounterFields();
+    std::vector<SaveChunkField> game = GameInfoFields();
+    std::vector<SaveChunkField> reserved = ReservedFields();
+    Tables() {
+        u32 n = 0;
+        const MmuSaveField* m = Mmu_MemoryChunkFields(n);
+        memory = FromMmu(m, n);
+        for (const SaveChunkField& f : memory)
+            if (std::memcmp(f.tag, "WRA2", 4) != 0) memoryDs.push_back(f);
+    }
+};
+Tables& T() {
+    static Tables t;
+    return t;
+}
+
+void WriteTable(EMUFILE& os, u32 id, const std::vector<SaveChunkField>& f) {
+    Savestate_WriteTableChunk(os, id, f.data(), (u32)f.size());
+}
+bool ReadTable(EMUFILE& is, u32 size, const std::vector<SaveChunkField>& f) {
+    return Savestate_ReadTableChunk(is, size, f.data(), (u32)f.size());
+}
+
+// A callback chunk: id, a size word filled in after the owner wrote its content.
+template <class F> void WriteCallback(EMUFILE& os, u32 id, F&& save) {
+    os.WriteU32(id);
+    const s64 sizeAt = os.Tell();
+    os.WriteU32(0);
+    save(os);
+    const s64 end = os.Tell();
+    os.Seek(sizeAt, SEEK_SET);
+    os.WriteU32((u32)(end - sizeAt - 4));
+    os.Seek(end, SEEK_SET);
+}
+
+constexpr u32 CP15_CHUNK_VERSION = 1;
+// The coprocessor's record reads and writes through read/write.
+struct Cp15Stream {
+    EMUFILE& s;
+    size_t read(void* p, size_t n) { return s.Read(p, n); }
+    size_t write(const void* p, size_t n) {
+        s.Write(p, n);
+        return n;
+    }
+};
+
+} // namespace
+
+const char* Savestate_ChunkName(u32 id) {
+    switch (id) {
+    case 1: return "ARM9 processor";
+    case 2: return "ARM7 processor";
+    case 3: return "CP15 coprocessor";
+    case 4: return "memories";
+    case 5: return "system";
+    case 51: return "timing and input";
+    case 60: return "memory map and IO units";
+    case 61: return "save memory, DMA and caches";
+    case 7: return "2D graphics";
+    case 8: return "sound";
+    case 90: return "3D engine";
+    case 91: return "3D lists";
+    case 100: return "frame counters";
+    case 101: return "movie";
+    case 111: return "wireless";
+    case 120: return "real-time clock";
+    case 130: return "game information";
+    case 140: return "slot-1 device";
+    case 150: return "slot-2 device";
+    case 160:
+    case 170:
+    case 180: return "reserved";
+    default: return nullptr;
+    }
+}
+
+void Savestate_WriteAllChunks(EMUFILE& os) {
+    Tables& t = T();
+    Gfx3D_PrepareStateSave();
+    FillTimerStaging();
+    std::memcpy(gameInfo.header, loadedRom.HeaderBytes(), 512);
+    gameInfo.romSize = loadedRom.size;
+    gameInfo.major = 0;
+    gameInfo.minor = 9;
+    gameInfo.build = 13;
+    gameInfo.revision = 0;
+    gameInfo.saveTime = 0;
+
+    WriteTable(os, 1, t.arm9);
+    WriteTable(os, 2, t.arm7);
+    WriteCallback(os, 3, [](EMUFILE& s) {
+        s.WriteU32(CP15_CHUNK_VERSION);
+        Cp15Stream cs{s};
+        Cp15_SaveState(cs);
+    });
+    // Main RAM beyond 8 MB (WRA2) exists only on the 16 MB console type.
+    WriteTable(os, 4, consoleState.consoleType == CONSOLE_TYPE_DSI ? t.memory : t.memoryDs);
+    WriteTable(os, 5, t.system);
+    WriteCallback(os, 51, SaveInputTimingState);
+    WriteTable(os, 60, t.map);
+    WriteCallback(os, 61, Savestate_WriteMmuExtChunk);
+    GpuCore_WriteSavestateThunk(os);
+    WriteCallback(os, 8, Spu_SaveState);
+    Gfx3D_SaveStateTable(os);
+    WriteCallback(os, 91, Gfx3D_SaveLists);
+    WriteTable(os, 100, t.counters);
+    WriteCallback(os, 111, Wifi_SaveState);
+    Rtc_SaveState(os);
+    WriteTable(os, 130, t.game);
+    WriteCallback(os, 140, Slot1_WriteStateChunk);
+    WriteCallback(os, 150, Slot2_WriteStateChunk);
+    for (u32 id : {160u, 170u, 180u})
+        WriteTable(os, id, t.reserved);
+    os.WriteU32(SAVESTATE_TERMINATOR);
+}
+
+namespace {
+// The 3D control word as chunk 90 carried it (GCTL). The 3D engine rebuilds it from the IO
+// array, which lacks the reset's power-on bits until the guest writes the register: put the
+// saved word back so a loaded machine renders as the saved one did.
+u32 loadedDisp3dControl;
+
+bool ReadChunk(EMUFILE& is, u32 id, u32 size, bool& gameInfoRead) {
+    Tables& t = T();
+    switch (id) {
+    case 1: return ReadTable(is, size, t.arm9);
+    case 2: return ReadTable(is, size, t.arm7);
+    case 3: {
+        u32 version = 0;
+        if (!is.ReadU32(version) || version != CP15_CHUNK_VERSION) return false;
+        Cp15Stream cs{is};
+        return Cp15_LoadState(cs);
+    }
+    case 4: return ReadTable(is, size, t.memory);
+    case 5: return ReadTable(is, size, t.system);
+    case 51: return LoadInputTimingState(is, size);
+    case 60: return ReadTable(is, size, t.map);
+    case 61: return Savestate_ReadMmuExtChunk(is, size);
+    case 7: return gpuCore && gpuCore->ReadSavestate(is, size);
+    case 8: return Spu_LoadState(is);
+    case 90:
+        loadedDisp3dControl = liveRenderState.disp3dControl;
+        if (!Gfx3D_LoadStateTable(is, size)) return false;
+        loadedDisp3dControl = liveRenderState.disp3dControl;
+        return true;
+    case 91: return Gfx3D_LoadState(is, size);
+    case 100: return ReadTable(is, size, t.counters);
+    case 101: return true; // no movie chunk is written by this build
+    case 111: return Wifi_LoadState(is, size);
+    case 120: return Rtc_LoadState(is, size);
+    case 130: return gameInfoRead = ReadTable(is, size, t.game);
+    case 140: return Slot1_ReadStateChunk(is);
+    case 150: return Slot2_ReadStateChunk(is);
+    case 160:
+    case 170:
+    case 180: return ReadTable(is, size, t.reserved);
+    default: return false;
+    }
+}
+} // namespace
+
+bool Savestate_ReadAllChunks(EMUFILE& is, u32 length, std::string& error) {
+    FillTimerStaging(); // fields a state lacks keep the reset's values
+    loadedDisp3dControl = liveRenderState.disp3dControl;
+    bool gameInfoRead = false;
+    const s64 bodyEnd = is.Tell() + length;
+    bool terminated = false;
+    while (is.Tell() < bodyEnd) {
+        u32 id = 0, size = 0;
+        if (!is.ReadU32(id)) break;
+        if (id == SAVESTATE_TERMINATOR) {
+            terminated = true;
+            break;
+        }
+        if (!is.ReadU32(size)) break;
+        const s64 end = is.Tell() + size;
+        const char* name = Savestate_ChunkName(id);
+        if (!name || end > bodyEnd) {
+            error = "the savestate holds an unknown or cut-off chunk (id " + std::to_string(id) + ")";
+            return false;
+        }
+        const bool ok = ReadChunk(is, id, size, gameInfoRead);
+        if (!ok || is.Tell() != end) {
+            error = std::string("the savestate's ") + name + " chunk (id " + std::to_string(id) +
+                    ") does not fit this build";
+            return false;
+        }
+    }
+    if (!terminated) {
+        error = "the savestate ends before its last chunk";
+        return false;
+    }
+    ApplyTimerStaging();
+    if (gameInfoRead && (gameInfo.romSize != loadedRom.size ||
+                         std::memcmp(gameInfo.header, loadedRom.HeaderBytes(), 512) != 0))
+        userMessages->warning("The savestate you are loading does not match the ROM you are running.\n"
+                              "You should find the correct ROM");
+    return true;
+}
+
+bool Savestate_CheckBody(const u8* body, u32 length, std::string& error) {
+    u32 pos = 0;
+    while (length - pos >= 4) {
+        const u32 id = ReadLE32(body, pos);
+        pos += 4;
+        if (id == SAVESTATE_TERMINATOR) return true;
+        if (length - pos < 4) break;
+        const u32 size = ReadLE32(body, pos);
+        pos += 4;
+        if (!Savestate_ChunkName(id)) {
+            error = "the savestate holds an unknown chunk (id " + std::to_string(id) + ")";
+            return false;
+        }
+        if (size > length - pos) {
+            error = std::string("the savestate's ") + Savestate_ChunkName(id) + " chunk is cut off";
+            return false;
+        }
+        pos += size;
+    }
+    error = "the savestate is cut off (no end marker)";
+    return false;
+}
+
+void Savestate_ApplyLoadedState() {
+    // The loaded raw indices are outside data: bring them into range before anything uses them.
+    IpcFifo_ValidateLoaded();
+    DispFifo_ValidateLoaded();
+    Timers_ValidateLoaded();
+    Mmu_AfterStateLoad();
+    Mmu_SetMainRamSize(consoleState.consoleType, consoleState.debugConsole != 0);
+    Gfx3D_ApplyLoadedState();
+    liveRenderState.disp3dControl = loadedDisp3dControl;
+    const u32 fogShift = (loadedDisp3dControl >> 8) & 0xF;
+    liveRenderState.fogShift = (u8)(fogShift > 10 ? 11 : fogShift);
+    UpdateTimerEvents();
+    RequestReschedule();
+}

@@ -1,0 +1,45 @@
+// Savestate save + load of a running DS-mode machine (compressed, as slot files are written),
+// with the file size as a counter.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+#include "core/NDSSystem.h"
+#include "core/settings.h"
+#include "savestate/savestate.h"
+#include "utils/emufile.h"
+
+namespace {
+bool BootImage() {
+    static const bool booted = [] {
+        const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/raycasting_example_4.nds";
+        if (!std::ifstream(image).good()) return false;
+        SetDefaultSettings();
+        if (InitSystem() != INIT_OK || LoadRom(image.c_str()) < 1) return false;
+        for (int i = 0; i < 60; i++)
+            ExecuteCoreFrame();
+        return true;
+    }();
+    return booted;
+}
+
+void BM_SavestateSaveLoad(benchmark::State& state) {
+    if (!BootImage()) {
+        state.SkipWithError("raycasting_example_4.nds is not available");
+        return;
+    }
+    const int level = (int)state.range(0);
+    s64 bytes = 0;
+    for (auto _ : state) {
+        EMUFILE_MEMORY ms;
+        Savestate_SaveStream(ms, level);
+        bytes = ms.Size();
+        ms.Seek(0, SEEK_SET);
+        std::string error;
+        if (!Savestate_LoadStream(ms, error)) state.SkipWithError(error.c_str());
+    }
+    state.counters["bytes"] = (double)bytes;
+}
+BENCHMARK(BM_SavestateSaveLoad)->Arg(-1)->Arg(0)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,183 @@
+// Whole-machine savestates on running guest code: a state saved at frame N and loaded into
+// a fresh boot continues exactly as the first run did, and a state that cannot be loaded
+// leaves the running machine as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/MMU.h"
+#include "gpu/gpu.h"
+#include "rom_runner.h"
+#include "rtc/rtc.h"
+#include "savestate/savestate.h"
+#include "utils/calendar_time.h"
+#include "utils/emufile.h"
+
+namespace {
+
+bool Exists(const std::string& p) {
+    return std::ifstream(p).good();
+}
+
+// The clock runs from a fixed time with the emulated frames, so two runs see the same time.
+void FixClock() {
+    CalendarTime start;
+    ASSERT_TRUE(CalendarTime::Parse("2024-01-02 03:04:05", start));
+    Rtc_SetFixedStartTime(start.ticks);
+    CalendarTime::SetFixedNow(start);
+}
+
+struct MachineView {
+    std::vector<u8> ram;
+    std::vector<u16> screens;
+};
+MachineView View(const RomRunner& r) {
+    MachineView v;
+    v.ram.assign(mmu.mainRam, mmu.mainRam + 0x400000);
+    for (int s = 0; s < 2; s++)
+        v.screens.insert(v.screens.end(), r.Screen(s), r.Screen(s) + GPU_SCREEN_WIDTH * GPU_SCREEN_HEIGHT);
+    return v;
+}
+
+std::vector<u8> SaveNow(int level = 0) {
+    std::vector<u8> bytes;
+    EMUFILE_MEMORY ms(&bytes);
+    EXPECT_TRUE(Savestate_SaveStream(ms, level));
+    return bytes;
+}
+
+bool LoadBytes(const std::vector<u8>& bytes, std::string& error) {
+    EMUFILE_MEMORY ms(bytes.data(), (s32)bytes.size());
+    return Savestate_LoadStream(ms, error);
+}
+
+struct RoundTripCase {
+    const char* name;
+    std::string image;
+    u32 before, after;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SavestateRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(SavestateRoundTrip, ContinuesAsTheUninterruptedRun) {
+    const RoundTripCase& c = GetParam();
+    if (!Exists(c.image)) GTEST_SKIP() << c.image << " is not available";
+    FixClock();
+    RomRunner first;
+    std::string error;
+    ASSERT_TRUE(first.Load(c.image, &error)) << error;
+    ASSERT_EQ(first.Run(c.before), c.before);
+    const std::vector<u8> state = SaveNow();
+    ASSERT_EQ(first.Run(c.after), c.after);
+    const MachineView expected = View(first);
+
+    // A fresh boot, somewhere else in the program, then the state.
+    RomRunner second;
+    ASSERT_TRUE(second.Load(c.image, &error)) << error;
+    second.Run(3);
+    ASSERT_TRUE(LoadBytes(state, error)) << error;
+    ASSERT_EQ(second.Run(c.after), c.after);
+    const MachineView got = View(second);
+    EXPECT_TRUE(got.ram == expected.ram) << "main RAM differs";
+    EXPECT_TRUE(got.screens == expected.screens) << "screens differ";
+}
+
+// A 2D text program, a 3D scene and our sound program (which powers off at frame 180).
+INSTANTIATE_TEST_SUITE_P(
+    Images, SavestateRoundTrip,
+    ::testing::Values(RoundTripCase{"matrix2d", std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds", 100, 100},
+                      RoundTripCase{"raycasting3d",
+                                    std::string(VL_TESTROMS_DIR) + "/homebrew/raycasting_example_4.nds", 100,
+                                    100},
+                      RoundTripCase{"sound", std::string(VL_GUEST_ROMS_DIR) + "/sound.nds", 100, 60}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& i) { return std::string(i.param.name); });
+
+class SavestateOnSound : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        image = std::string(VL_GUEST_ROMS_DIR) + "/sound.nds";
+        if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+        FixClock();
+        std::string error;
+        ASSERT_TRUE(runner.Load(image, &error)) << error;
+        runner.Run(30);
+    }
+    std::string image;
+    RomRunner runner;
+};
+
+TEST_F(SavestateOnSound, HeaderOfStoredAndCompressedStates) {
+    const std::vector<u8> stored = SaveNow(0);
+    const std::vector<u8> packed = SaveNow(-1);
+    for (const std::vector<u8>* s : {&stored, &packed}) {
+        ASSERT_GE(s->size(), 32u);
+        EXPECT_EQ(std::memcmp(s->data(), "VexLora SState\0\0", 16), 0);
+        EXPECT_EQ(ReadLE32(s->data(), 16), 12u);
+        EXPECT_EQ(ReadLE32(s->data(), 20), 91300u);
+    }
+    // Stored: size = whole file, packed = all ones. Compressed: size = the stored body's length.
+    EXPECT_EQ(ReadLE32(stored.data(), 24), stored.size());
+    EXPECT_EQ(ReadLE32(stored.data(), 28), 0xFFFFFFFFu);
+    EXPECT_EQ(ReadLE32(packed.data(), 24), stored.size() - 32);
+    EXPECT_EQ(ReadLE32(packed.data(), 28), packed.size() - 32);
+    EXPECT_LT(packed.size(), stored.size());
+}
+
+// Offset of the first chunk with this id in a stored state, or 0.
+size_t FindChunk(const std::vector<u8>& s, u32 id) {
+    for (size_t p = 32; p + 8 <= s.size();) {
+        const u32 cid = ReadLE32(s.data(), (u32)p);
+        if (cid == 0xFFFFFFFF) break;
+        if (cid == id) return p;
+        p += 8 + ReadLE32(s.data(), (u32)p + 4);
+    }
+    return 0;
+}
+
+TEST_F(SavestateOnSound, RefusedStatesLeaveTheMachineAsItWas) {
+    const std::vector<u8> good = SaveNow();
+    ASSERT_GT(FindChunk(good, 61), 0u);
+    struct Bad {
+        const char* what;
+        std::vector<u8> bytes;
+        const char* inError;
+    };
+    std::vector<Bad> cases;
+    auto patched = [&](size_t at, u32 v) {
+        std::vector<u8> b = good;
+        WriteLE32(b.data(), (u32)at, v);
+        return b;
+    };
+    cases.push_back({"truncated", std::vector<u8>(good.begin(), good.begin() + good.size() / 2), "cut off"});
+    cases.push_back({"header only", std::vector<u8>(good.begin(), good.begin() + 32), "cut off"});
+    std::vector<u8> magic = good;
+    magic[0] = 'X';
+    cases.push_back({"wrong magic", magic, "magic"});
+    cases.push_back({"other format version", patched(20, 91299), "version"});
+    cases.push_back({"size below the header", patched(24, 20), "size"});
+    cases.push_back({"huge compressed size", patched(28, 0xFFFFFFF0), "size"});
+    cases.push_back({"unknown chunk id", patched(FindChunk(good, 100), 77), "unknown"});
+    // Passes every framing check and is refused only while the chunks are applied.
+    cases.push_back({"chunk of another version", patched(FindChunk(good, 61) + 8, 99), "save memory"});
+
+    for (const Bad& b : cases) {
+        SCOPED_TRACE(b.what);
+        std::string error;
+        EXPECT_FALSE(LoadBytes(b.bytes, error));
+        EXPECT_NE(error.find(b.inError), std::string::npos) << error;
+        EXPECT_TRUE(SaveNow() == good) << "the machine changed";
+    }
+    // And it still runs on from where it was.
+    std::string error;
+    EXPECT_TRUE(LoadBytes(good, error)) << error;
+    EXPECT_EQ(runner.Run(10), 10u);
+}
+
+} // namespace
