@@ -38,18 +38,24 @@ void Engine2D::BuildWindowMasks(LineCompositeState& s) {
     const WindowRange h0 = HorizontalRange(ReadIo16(REG_WIN0H));
     const WindowRange h1 = HorizontalRange(ReadIo16(REG_WIN1H));
     const u8* objLine = objWindowLines[line];
-    for (u32 x = 0; x < 256; ++x) {
-        const u8* enable = s.winOutLayerEnable;
-        if (win0 && h0.Contains(x))
-            enable = s.win0LayerEnable;
-        else if (win1 && h1.Contains(x))
-            enable = s.win1LayerEnable;
-        else if (objWin && objLine[x])
-            enable = s.objWinLayerEnable;
+    const u8* enables[4] = {s.win0LayerEnable, s.win1LayerEnable, s.objWinLayerEnable, s.winOutLayerEnable};
+    // The covering window of each column, then one fill per run of equal columns.
+    u8 cover[256];
+    for (u32 x = 0; x < 256; ++x)
+        cover[x] = (win0 && h0.Contains(x))      ? 0
+                   : (win1 && h1.Contains(x))    ? 1
+                   : (objWin && objLine[x] != 0) ? 2
+                                                 : 3;
+    for (u32 x = 0; x < 256;) {
+        u32 end = x + 1;
+        while (end < 256 && cover[end] == cover[x])
+            ++end;
+        const u8* enable = enables[cover[x]];
         for (u32 layer = 0; layer < 5; ++layer) {
-            windowLayerMask[layer][x] = enable[layer];
-            windowEffectMask[layer][x] = enable[5];
+            std::memset(windowLayerMask[layer] + x, enable[layer], end - x);
+            std::memset(windowEffectMask[layer] + x, enable[5], end - x);
         }
+        x = end;
     }
     const u64 w = s.scaledWidth;
     for (u32 layer = 0; layer < 5; ++layer) {
