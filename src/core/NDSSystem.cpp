@@ -9,7 +9,7 @@
 #include "core/gxfifo.h"
 #include "core/input.h"
 #include "core/irq.h"
-#include "core/neighbours/cheats.h"
+#include "cheats/cheats.h"
 #include "core/neighbours/jit.h"
 #include "wifi/wifi.h"
 #include "core/scheduler.h"

@@ -16,7 +16,7 @@
 #include "core/input.h"
 #include "core/io_registers.h"
 #include "core/memaccess.h"
-#include "core/neighbours/cheats.h"
+#include "cheats/cheats.h"
 #include "gfx3d/gfx3d.h"
 #include "core/neighbours/jit.h"
 #include "core/neighbours/movie.h"

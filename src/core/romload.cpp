@@ -20,7 +20,7 @@
 #include "core/MMU.h"
 #include "core/NDSSystem.h"
 #include "core/corestate.h"
-#include "core/neighbours/cheats.h"
+#include "cheats/cheats.h"
 #include "core/neighbours/movie.h"
 #include "wifi/wifi.h"
 #include "core/settings.h"

@@ -11,7 +11,7 @@
 #include "core/gxfifo.h"
 #include "core/input.h"
 #include "core/irq.h"
-#include "core/neighbours/cheats.h"
+#include "cheats/cheats.h"
 #include "core/neighbours/frontend.h"
 #include "gfx3d/gfx3d.h"
 #include "sound/spu.h"

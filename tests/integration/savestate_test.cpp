@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cheats/cheats.h"
 #include "core/MMU.h"
 #include "gpu/gpu.h"
 #include "rom_runner.h"
@@ -180,4 +181,27 @@ TEST_F(SavestateOnSound, RefusedStatesLeaveTheMachineAsItWas) {
     EXPECT_EQ(runner.Run(10), 10u);
 }
 
+} // namespace
+
+namespace {
+// A cheat file's codes writing constants show in main RAM once frames ran. Action Replay codes
+// run at the ARM7's vertical-blank interrupt, which this program enables.
+TEST(CheatsOnRunningGame, ConstantWritesShowInRam) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
+    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    RomRunner runner;
+    std::string error;
+    ASSERT_TRUE(runner.Load(image, &error)) << error;
+    const std::string path = ::testing::TempDir() + "running_game.vlc";
+    std::ofstream(path) << "; VexLora cheats file. VERSION 2.000\n\nAR 1 023FE000 C0FFEE11 ;constant\n"
+                    << "DS 1 123FE0100000BEEF ;internal\n";
+    ASSERT_NE(cheatList, nullptr);
+    cheatList->SetFilePath(path);
+    ASSERT_TRUE(cheatList->Load());
+    runner.Run(5);
+    EXPECT_EQ(ReadLE32(mmu.mainRam, 0x3FE000), 0xC0FFEE11u);
+    EXPECT_EQ(ReadLE16(mmu.mainRam, 0x3FE010), 0xBEEF);
+    cheatList->Clear();
+    std::remove(path.c_str());
+}
 } // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "addons/backup.h"
+#include "cheats/cheats.h"
 #include "core/MMU.h"
 #include "core/NDSSystem.h"
 #include "core/corestate.h"
@@ -235,6 +236,15 @@ int main(int argc, char** argv) {
         return EXIT_WAV;
     }
 
+    if (!ro.cheats.empty() && cheatList) {
+        cheatList->SetFilePath(ro.cheats);
+        if (!cheatList->Load()) {
+            std::fprintf(stderr, "vexlora-headless: cannot read the cheat file '%s'\n", ro.cheats.c_str());
+            ShutdownSystem();
+            HostInterface_Set(nullptr);
+            return EXIT_BAD_FILE;
+        }
+    }
     if (!ro.loadState.empty()) {
         std::string why;
         if (!Savestate_LoadFile(ro.loadState, why)) {

@@ -101,6 +101,12 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                 error = "--start-time needs a time \"YYYY-MM-DD HH:MM:SS\", not '" + ro.startTime + "'";
                 return false;
             }
+        } else if (name == "--cheats") {
+            if (!takeValue(ro.cheats)) return false;
+            if (ro.cheats.empty()) {
+                error = "--cheats needs a cheat file (\".vlc\")";
+                return false;
+            }
         } else if (name == "--save-state" || name == "--load-state") {
             std::string& path = name == "--save-state" ? ro.saveState : ro.loadState;
             if (!takeValue(path)) return false;
@@ -133,6 +139,7 @@ void AddRunnerHelp(CmdLineOptions& o) {
         {"wav", true, "FILE.wav", "Record the emulated sound to FILE.wav"},
         {"start-time", true, "\"YYYY-MM-DD HH:MM:SS\"",
          "Fixed time the run starts at instead of the host clock, for repeatable runs"},
+        {"cheats", true, "FILE.vlc", "Apply the cheats of FILE.vlc every frame instead of the game's own list"},
         {"load-state", true, "FILE", "Load the savestate FILE before the first frame"},
         {"save-state", true, "FILE", "Write a savestate into FILE after the last frame"},
         {"hash", false, "", "Print a hash of both screens and of main RAM after the last frame"},

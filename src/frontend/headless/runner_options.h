@@ -26,6 +26,7 @@ struct RunnerOptions {
     std::string startTime;
     std::string wav;
     std::string saveState, loadState;
+    std::string cheats;
     bool hash = false;
     bool untilPoweroff = false;
     bool printFps = false;

@@ -1,0 +1,193 @@
+// The cheat file's lines, typed code text and the Action Replay interpreter on the reset
+// memory map (main RAM is where the cheat writes report changes).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "cheats/cheats.h"
+#include "core/MMU.h"
+#include "core/settings.h"
+
+namespace {
+
+struct LineCase {
+    const char* line;
+    u8 type, enabled, size;
+    u32 count, first, second;
+    const char* description;
+    const char* savedAs; // null: written back unchanged
+};
+
+TEST(CheatFileLine, ParsesAndWritesBack) {
+    const LineCase cases[] = {
+        {"AR 1 0123456789ABCDEF,FEDCBA9876543210 ;two codes", 1, 1, 0, 2, 0x01234567, 0x89ABCDEF, "two codes",
+         nullptr},
+        {"DS 0 2211AA0000000063 ;lives", 0, 0, 2, 1, 0x0211AA00, 0x63, "lives", nullptr},
+        {"DS 1 F200000000000001", 0, 1, 3, 1, 0x02000000, 1, "", "DS 1 3200000000000001 ;"},
+        // Codebreaker entries are kept, so a save does not lose them.
+        {"CB 1 9000000000001234 ;cb", 2, 1, 0, 1, 0x90000000, 0x1234, "cb", nullptr},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        CheatEntry e;
+        std::string why;
+        ASSERT_TRUE(CheatList::ParseLine(c.line, e, why)) << why;
+        EXPECT_EQ(e.type, c.type);
+        EXPECT_EQ(e.enabled, c.enabled);
+        EXPECT_EQ(e.size, c.size);
+        EXPECT_EQ(e.count, c.count);
+        EXPECT_EQ(e.codes[0][0], c.first);
+        EXPECT_EQ(e.codes[0][1], c.second);
+        EXPECT_EQ(e.description, c.description);
+        EXPECT_EQ(CheatList::FormatLine(e), c.savedAs ? c.savedAs : c.line);
+    }
+}
+
+TEST(CheatFileLine, RefusesBadCodeText) {
+    const std::string tooLong = "AR 1 " + std::string(CHEAT_MAX_DIGITS + 16, '1');
+    const struct {
+        std::string line, why;
+    } cases[] = {
+        {"AR 1 1234 ;short", "Syntax error"},
+        {"AR 1 ;nothing", "Syntax error"},
+        {"DS 1 0200000000000001,0200000400000002", "Too many values for internal cheat"},
+        {tooLong, "Syntax error"},
+        {"; a comment", ""},
+        {"Name=GAME", ""},
+        {"XX 1 0200000000000001", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 40));
+        CheatEntry e;
+        std::string why;
+        EXPECT_FALSE(CheatList::ParseLine(c.line, e, why));
+        EXPECT_EQ(why, c.why);
+    }
+}
+
+TEST(CheatCodeText, TypedText) {
+    CheatEntry e;
+    EXPECT_TRUE(CheatList::ParseCodeText("0000000O 1234abcd", e));
+    EXPECT_EQ(e.count, 1u);
+    EXPECT_EQ(e.codes[0][0], 0u);
+    EXPECT_EQ(e.codes[0][1], 0x1234ABCDu);
+    EXPECT_FALSE(CheatList::ParseCodeText("123456789ABCDEF", e));
+    EXPECT_FALSE(CheatList::ParseCodeText(std::string(CHEAT_MAX_DIGITS + 16, '2'), e));
+    EXPECT_TRUE(CheatList::ParseCodeText(std::string(CHEAT_MAX_DIGITS, '2'), e));
+    EXPECT_EQ(e.count, CHEAT_MAX_PAIRS);
+}
+
+TEST(CheatFile, SaveAndLoadKeepEveryKind) {
+    const std::string path = ::testing::TempDir() + "cheats_roundtrip.vlc";
+    CheatList list;
+    list.SetFilePath(path);
+    ASSERT_TRUE(list.AddActionReplay("02000000 00000001", "ar", true));
+    ASSERT_TRUE(list.AddCodeBreaker("12345678 9ABCDEF0", "cb  ", false));
+    list.AddInternal(1, 0x02000010, 0xBEEF, "ds", true);
+    std::string error;
+    ASSERT_TRUE(list.Save(&error)) << error;
+    CheatList read;
+    read.SetFilePath(path);
+    ASSERT_TRUE(read.Load());
+    ASSERT_EQ(read.Count(), 3u);
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(CheatList::FormatLine(read.At(i)), CheatList::FormatLine(list.At(i)));
+        EXPECT_EQ(read.At(i).type, list.At(i).type);
+    }
+    std::remove(path.c_str());
+    // A path that cannot be written is reported.
+    list.SetFilePath(::testing::TempDir() + "no/such/folder/x.vlc");
+    EXPECT_FALSE(list.Save(&error));
+}
+
+class ActionReplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetMmu();
+        coreSettings.cheatsDisabled = false;
+    }
+    static u32 Ram32(u32 a) { return ReadLE32(mmu.mainRam, a & 0x3FFFFF); }
+    static bool Run(const std::string& text) {
+        CheatEntry e;
+        EXPECT_TRUE(CheatList::ParseCodeText(text, e)) << text;
+        e.type = CHEAT_KIND_ACTION_REPLAY;
+        return ActionReplay_Execute(e);
+    }
+};
+
+TEST_F(ActionReplayTest, PlainWritesReportChangesOfMainRam) {
+    EXPECT_TRUE(Run("02345678 000000AA"));
+    EXPECT_EQ(Ram32(0x02345678), 0xAAu);
+    EXPECT_FALSE(Run("02345678 000000AA")) << "the same value again changes nothing";
+    EXPECT_TRUE(Run("12000100 0000BEEF 22000104 00000077"));
+    EXPECT_EQ(ReadLE16(mmu.mainRam, 0x100), 0xBEEF);
+    EXPECT_EQ(mmu.mainRam[0x104], 0x77);
+}
+
+TEST_F(ActionReplayTest, ConditionalsSkipToTheirEndAndNest) {
+    WriteLE32(mmu.mainRam, 0x200, 5);
+    // 5 == 5 runs; inside, 5 != 5 fails and its nested block is skipped, then the outer runs on.
+    Run("52000200 00000005 "
+        "62000200 00000005 "
+        "52000200 00000005 "  // nested in a skipped block: not evaluated
+        "02000300 00000001 "
+        "D0000000 00000000 "
+        "02000304 00000002 "
+        "D0000000 00000000 "
+        "02000308 00000003 "
+        "D0000000 00000000 "
+        "0200030C 00000004");
+    EXPECT_EQ(Ram32(0x300), 0u);
+    EXPECT_EQ(Ram32(0x304), 0u);
+    EXPECT_EQ(Ram32(0x308), 3u);
+    EXPECT_EQ(Ram32(0x30C), 4u);
+}
+
+TEST_F(ActionReplayTest, LoopRunsCountPlusOneTimes) {
+    // C0 count 3; data += 1; D6 writes data at offset and steps the offset by 4; D2 ends and resets.
+    Run("D3000000 02000400 C0000000 00000003 D4000000 00000001 D6000000 00000000 D2000000 00000000 "
+        "D6000000 02000500");
+    for (u32 k = 0; k < 4; k++)
+        EXPECT_EQ(Ram32(0x400 + 4 * k), k + 1) << k;
+    EXPECT_EQ(Ram32(0x410), 0u);
+    // After D2 the offset and data registers are 0 again: the last D6 writes 0 at 0x02000500.
+    EXPECT_EQ(Ram32(0x500), 0u);
+}
+
+TEST_F(ActionReplayTest, CopyCodeBytesAndBusSwitch) {
+    // 0xE, 6 bytes: the first data word whole, then the two lowest bytes of the second.
+    Run("E2000600 00000006 11223344 AABBCCDD 02000700 00000009");
+    EXPECT_EQ(Ram32(0x600), 0x11223344u);
+    EXPECT_EQ(ReadLE16(mmu.mainRam, 0x604), 0xCCDD);
+    EXPECT_EQ(mmu.mainRam[0x606], 0);
+    EXPECT_EQ(Ram32(0x700), 9u) << "execution goes on after the data line";
+    // With the ARM9 map the data TCM answers at its base; the ARM7 map has no TCM there.
+    mmu.dtcm[0x10] = 0x5A;
+    const u32 tcm = mmu.dtcmBase + 0x10;
+    char text[200];
+    std::snprintf(text, sizeof text, "DFFFFFFF 99999999 DB000000 %08X D6000000 02000800 DFFFFFFF 77777777 "
+                  "DB000000 %08X D6000000 02000804", tcm, tcm);
+    Run(text);
+    EXPECT_EQ(Ram32(0x800), 0x5Au);
+    EXPECT_NE(Ram32(0x804), 0x5Au);
+}
+
+TEST_F(ActionReplayTest, UnknownTypeIsSkippedAndDisabledCheatsWriteNothing) {
+    EXPECT_TRUE(Run("C1000000 00000000 02000900 00000001"));
+    EXPECT_EQ(Ram32(0x900), 1u);
+    CheatList list;
+    ASSERT_TRUE(list.AddActionReplay("02000A00 00000007", "", true));
+    coreSettings.cheatsDisabled = true;
+    list.Apply(CHEAT_KIND_ACTION_REPLAY);
+    EXPECT_EQ(Ram32(0xA00), 0u);
+    coreSettings.cheatsDisabled = false;
+    list.Apply(CHEAT_KIND_INTERNAL);
+    EXPECT_EQ(Ram32(0xA00), 0u) << "an Action Replay entry is not an internal one";
+    list.Apply(CHEAT_KIND_ACTION_REPLAY);
+    EXPECT_EQ(Ram32(0xA00), 7u);
+    EXPECT_TRUE(list.ChangedMemory());
+}
+
+} // namespace
