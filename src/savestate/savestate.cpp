@@ -99,10 +99,13 @@ bool Savestate_SaveStream(EMUFILE& out, int compressionLevel) {
 }
 
 bool Savestate_LoadStream(EMUFILE& in, std::string& error) {
-    std::vector<u8> body;
+    // Kept between loads (the emulation thread is the only caller): fresh buffers of this size
+    // would cost more in page faults than the load itself.
+    static std::vector<u8> body, snapshot;
+    body.clear();
+    snapshot.clear();
     if (!ReadBody(in, body, error)) return false;
     // A chunk may still be refused halfway through: keep the machine to put it back then.
-    std::vector<u8> snapshot;
     {
         EMUFILE_MEMORY ms(&snapshot);
         Savestate_WriteAllChunks(ms);

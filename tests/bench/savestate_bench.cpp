@@ -41,5 +41,5 @@ void BM_SavestateSaveLoad(benchmark::State& state) {
     }
     state.counters["bytes"] = (double)bytes;
 }
-BENCHMARK(BM_SavestateSaveLoad)->Arg(-1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavestateSaveLoad)->Arg(-1)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 } // namespace
