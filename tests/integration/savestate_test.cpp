@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "rom_runner.h"
 #include "rtc/rtc.h"
 #include "savestate/savestate.h"
+#include "savestate/slots.h"
+#include "utils/paths.h"
 #include "utils/calendar_time.h"
 #include "utils/emufile.h"
 
@@ -203,5 +206,48 @@ TEST(CheatsOnRunningGame, ConstantWritesShowInRam) {
     EXPECT_EQ(ReadLE16(mmu.mainRam, 0x3FE010), 0xBEEF);
     cheatList->Clear();
     std::remove(path.c_str());
+}
+} // namespace
+
+namespace {
+// Slots: a save and a load, each load writing the next rotating backup first; a backup that
+// cannot be written stops the load, so the running game is never replaced unsaved.
+TEST(SavestateSlots, LoadsWriteRotatingBackupsAndRefuseWithoutOne) {
+    const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/sound.nds";
+    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    const std::string folder = ::testing::TempDir() + "vl_slots/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    pathSettings.SetPathString(PathSettings::StateSlots, folder);
+    RomRunner runner;
+    std::string error;
+    ASSERT_TRUE(runner.Load(image, &error)) << error;
+    runner.Run(5);
+    ASSERT_TRUE(Savestate_SaveSlot(4, error)) << error;
+    EXPECT_EQ(Savestate_SlotPath(4), folder + "sound.vl4");
+    EXPECT_FALSE(Savestate_LoadSlot(5, error));
+    EXPECT_NE(error.find("slot 5 is empty"), std::string::npos) << error;
+
+    savestateSlotSettings = {3, false};
+    const std::string backups = folder + "sound (backups)/";
+    for (int i = 0; i < 4; i++)
+        ASSERT_TRUE(Savestate_LoadSlot(4, error)) << error;
+    for (const char* f : {"0.vlt", "1.vlt", "2.vlt"})
+        EXPECT_TRUE(Exists(backups + f)) << f;
+    EXPECT_FALSE(Exists(backups + "3.vlt")) << "three backups rotate";
+    std::ifstream index(backups + "backup.index");
+    int last = -1;
+    index >> last;
+    EXPECT_EQ(last, 0);
+
+    // The backup folder's place taken by a file: no backup, so no load.
+    std::filesystem::remove_all(backups);
+    std::ofstream(folder + "sound (backups)") << "x";
+    const std::vector<u8> before = SaveNow();
+    EXPECT_FALSE(Savestate_LoadSlot(4, error));
+    EXPECT_NE(error.find("backup"), std::string::npos) << error;
+    EXPECT_TRUE(SaveNow() == before);
+    savestateSlotSettings = {};
+    std::filesystem::remove_all(folder);
 }
 } // namespace

@@ -27,6 +27,7 @@
 #include "frontend/headless/stdout_capture.h"
 #include "gpu/gpu.h"
 #include "savestate/savestate.h"
+#include "savestate/slots.h"
 #include "sound/wav_recorder.h"
 #include "utils/cmdline.h"
 #include "utils/host_interface.h"
@@ -240,6 +241,16 @@ int main(int argc, char** argv) {
         cheatList->SetFilePath(ro.cheats);
         if (!cheatList->Load()) {
             std::fprintf(stderr, "vexlora-headless: cannot read the cheat file '%s'\n", ro.cheats.c_str());
+            ShutdownSystem();
+            HostInterface_Set(nullptr);
+            return EXIT_BAD_FILE;
+        }
+    }
+    if (options.loadSlot != -1) {
+        std::string why;
+        const int slot = options.loadSlot % SAVESTATE_SLOT_COUNT; // 10 names slot 0
+        if (!Savestate_LoadSlot(slot, why)) {
+            std::fprintf(stderr, "vexlora-headless: cannot load savestate slot %d: %s\n", slot, why.c_str());
             ShutdownSystem();
             HostInterface_Set(nullptr);
             return EXIT_BAD_FILE;

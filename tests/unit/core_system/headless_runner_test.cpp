@@ -238,7 +238,7 @@ TEST_F(HeadlessRunnerTest, UnusableBiosFirmwareAndDatabaseFilesAreRefused) {
 // Options --help lists whose subsystem this build lacks say so instead of being ignored.
 TEST_F(HeadlessRunnerTest, OptionsOfSubsystemsNotBuiltExitWithAMessage) {
     const std::string img = Quote(WriteTempFile("hl_unbuilt.nds", MakeImage(ImageSpec{})));
-    for (const char* args : {"--load-slot 1", "--play-movie m.vlm", "--record-movie m.vlm", "--3d-render GL",
+    for (const char* args : {"--play-movie m.vlm", "--record-movie m.vlm", "--3d-render GL",
                              "--3d-render OLDGL", "--jit-enable", "--jit-size 5", "--scanline-filter-a 3"}) {
         const Result r = RunHeadless(img + " --frames 1 " + args);
         ASSERT_TRUE(r.exited) << args;
@@ -251,6 +251,32 @@ TEST_F(HeadlessRunnerTest, OptionsOfSubsystemsNotBuiltExitWithAMessage) {
         const Result r = RunHeadless(img + " --frames 1 " + args);
         EXPECT_EQ(r.code, 0) << args << "\n" << r.output;
     }
+}
+
+// Savestate and cheat files that cannot serve stop the run before its first frame, saying why;
+// a state written by one run loads into the next.
+TEST_F(HeadlessRunnerTest, SavestateAndCheatFilesAreCheckedBeforeTheRun) {
+    const std::string img = Quote(WriteTempFile("hl_states.nds", MakeImage(ImageSpec{})));
+    const std::string junk = Quote(WriteTempFile("hl_junk.vlt", std::vector<u8>(64, 0x41)));
+    const struct {
+        std::string args, says;
+    } cases[] = {
+        {"--load-state " + Quote(TempPath("hl_missing.vlt")), "cannot open"},
+        {"--load-state " + junk, "not a savestate"},
+        {"--cheats " + Quote(TempPath("hl_missing.vlc")), "cannot read the cheat file"},
+        {"--load-slot 3", "slot 3 is empty"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunHeadless(img + " --frames 1 " + c.args);
+        ASSERT_TRUE(r.exited) << c.args;
+        EXPECT_EQ(r.code, 2) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+    }
+    const std::string state = TempPath("hl_state.vlt");
+    EXPECT_EQ(RunHeadless(img + " --frames 2 --save-state " + Quote(state)).code, 0);
+    const Result r = RunHeadless(img + " --frames 2 --load-state " + Quote(state));
+    EXPECT_EQ(r.code, 0) << r.output;
+    std::remove(state.c_str());
 }
 
 // The verdict of --until-poweroff reads whole lines of the guest's output and needs the power-off.
