@@ -409,6 +409,8 @@ bool BackupDevice_LoadState(EMUFILE& is) {
     d.writeEnable = we != 0;
     d.statusReg = status;
     d.detectBytes.clear();
-    d.MarkDirty();
+    // A loaded state's save memory reaches the battery file only when the game writes again:
+    // loading a state never replaces the save on disk by itself.
+    d.dirty = false;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 #include <cstring>
 #include <vector>
+#include "addons/backup.h"
 #include "core/NDSSystem.h"
 #include "core/neighbours/movie.h"
 #include "utils/emufile.h"
@@ -105,6 +106,9 @@ bool Savestate_LoadStream(EMUFILE& in, std::string& error) {
     body.clear();
     snapshot.clear();
     if (!ReadBody(in, body, error)) return false;
+    // What the game saved so far goes to its battery file before the state's save memory
+    // replaces it in memory.
+    backupDevice.Flush();
     // A chunk may still be refused halfway through: keep the machine to put it back then.
     {
         EMUFILE_MEMORY ms(&snapshot);

@@ -503,6 +503,29 @@ TEST_F(BackupTest, SavestatePartRoundTripsAndRejectsBadSizes) {
     EXPECT_EQ(backupDevice.Data().size(), 65536u);
 }
 
+// Loading a state's save memory leaves the battery file alone; only the game's next write
+// reaches it.
+TEST_F(BackupTest, LoadedStateDoesNotRewriteTheBatteryFile) {
+    const std::string path = dir / "state.vlv";
+    backupSettings.selectedType = 3;
+    BackupDevice& d = backupDevice; // BackupDevice_LoadState fills the console's device
+    d.Open(path);
+    WriteAt(d, 0x10, {1, 2, 3});
+    ASSERT_TRUE(d.Flush());
+    const std::vector<u8> onDisk = ReadBytes(path);
+    EMUFILE_MEMORY ms;
+    d.SaveState(ms);
+    std::vector<u8> state = *ms.GetVector();
+    state[state.size() - 65536 + 0x10] = 0x77; // the state's copy of the save memory differs
+    EMUFILE_MEMORY is(state.data(), static_cast<s32>(state.size()));
+    ASSERT_TRUE(BackupDevice_LoadState(is));
+    EXPECT_EQ(ReadAt(d, 0x10, 1), (std::vector<u8>{0x77}));
+    d.Flush();
+    EXPECT_EQ(ReadBytes(path), onDisk);
+    d.Close();
+    backupSettings.selectedType = 0;
+}
+
 TEST_F(BackupTest, ForcedAddressWidthEndsDetection) {
     BackupDevice d;
     d.SetType(0);
