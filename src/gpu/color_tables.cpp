@@ -3,6 +3,7 @@
 #include "gpu/engine2d.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 #include <utility>
 
 u32 ColorTable555To6665[32768];
@@ -66,9 +67,21 @@ void ConvertColor5551To6665Opaque(const u16* src, u32* dst, u32 count) {
         dst[i] = ColorTable5551To6665[src[i] & 0x7FFF];
 }
 
-// Whole-word forms: every channel at once, so the loops vectorise.
+// Four pixels a step in SSE2, the same word rules in the tail.
 void ConvertColor6665To8888(u32* pixels, u32 count) {
-    for (u32 i = 0; i < count; ++i) {
+    const __m128i rgbMask = _mm_set1_epi32(0x003F3F3F), lowMask = _mm_set1_epi32(0x00030303);
+    const __m128i alphaMask = _mm_set1_epi32(0x1F);
+    u32 i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
+        const __m128i p = _mm_loadu_si128(at);
+        const __m128i rgb = _mm_and_si128(p, rgbMask);
+        const __m128i a = _mm_and_si128(_mm_srli_epi32(p, 24), alphaMask);
+        const __m128i a8 = _mm_slli_epi32(_mm_or_si128(_mm_slli_epi32(a, 3), _mm_srli_epi32(a, 2)), 24);
+        const __m128i c8 = _mm_or_si128(_mm_slli_epi32(rgb, 2), _mm_and_si128(_mm_srli_epi32(rgb, 4), lowMask));
+        _mm_storeu_si128(at, _mm_or_si128(c8, a8));
+    }
+    for (; i < count; ++i) {
         const u32 p = pixels[i];
         const u32 rgb = p & 0x003F3F3Fu;
         const u32 a = (p >> 24) & 0x1F;
@@ -77,7 +90,15 @@ void ConvertColor6665To8888(u32* pixels, u32 count) {
 }
 
 void ConvertColor8888To6665(u32* pixels, u32 count) {
-    for (u32 i = 0; i < count; ++i) {
+    const __m128i rgbMask = _mm_set1_epi32(0x003F3F3F);
+    u32 i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
+        const __m128i p = _mm_loadu_si128(at);
+        const __m128i rgb = _mm_and_si128(_mm_srli_epi32(p, 2), rgbMask);
+        _mm_storeu_si128(at, _mm_or_si128(rgb, _mm_slli_epi32(_mm_srli_epi32(p, 27), 24)));
+    }
+    for (; i < count; ++i) {
         const u32 p = pixels[i];
         pixels[i] = ((p >> 2) & 0x003F3F3Fu) | ((p >> 27) << 24);
     }

@@ -56,6 +56,7 @@ void Engine2D::AllocateScaledBuffers(u64 w, u64 h, OutputPixelFormat format) {
     scaledLayerIds.assign(w * h, LAYER_ID_BACKDROP);
     ownScaledColor.assign(w * h * PixelBytesOf(format), 0);
     windowMaskStore.assign(w * 10, 0xFF);
+    scaledWindowRegion.assign(w, 0);
     for (int i = 0; i < 5; ++i) {
         scaledWindowLayerMask[i] = windowMaskStore.data() + w * i;
         scaledWindowEffectMask[i] = windowMaskStore.data() + w * (5 + i);

@@ -285,6 +285,7 @@ class Engine2D {
 
   private:
     std::vector<u8> windowMaskStore; // scaled mask rows
+    std::vector<u8> scaledWindowRegion; // covering window of each scaled column
 };
 
 // Engine A: the 3D layer, the VRAM and main-memory display modes and display capture.

@@ -115,6 +115,48 @@ TEST(GpuColor, TablesAndConversions) {
 
 class GpuLatches : public GpuFixture {};
 
+// The whole-line forms run four pixels a step with a word tail: every run length and start, and
+// pixels with stray bits above each channel, give the channel rules pixel for pixel.
+TEST(GpuColor, WholeLineWideningAndNarrowingMatchThePixelRules) {
+    std::vector<u32> words(300);
+    u32 seed = 0x2468ACE1u;
+    for (u32& w : words) {
+        seed = seed * 1664525u + 1013904223u;
+        w = seed;
+    }
+    auto widen = [](u32 p) {
+        const u32 a = (p >> 24) & 0x1F;
+        u32 out = ((a << 3) | (a >> 2)) << 24;
+        for (u32 c = 0; c < 3; ++c) {
+            const u32 v = (p >> (8 * c)) & 0x3F;
+            out |= ((v << 2) | (v >> 4)) << (8 * c);
+        }
+        return out;
+    };
+    auto narrow = [](u32 p) {
+        u32 out = (p >> 27) << 24;
+        for (u32 c = 0; c < 3; ++c)
+            out |= (((p >> (8 * c)) & 0xFF) >> 2) << (8 * c);
+        return out;
+    };
+    struct Run {
+        u32 start, count;
+    };
+    const Run runs[] = {{0, 0}, {1, 1}, {0, 3}, {1, 4}, {2, 5}, {3, 8}, {1, 13}, {0, 256}, {3, 297}};
+    for (const Run& r : runs) {
+        std::vector<u32> wide = words, thin = words;
+        ConvertColor6665To8888(wide.data() + r.start, r.count);
+        ConvertColor8888To6665(thin.data() + r.start, r.count);
+        int wrong = 0;
+        for (u32 i = 0; i < words.size(); ++i) {
+            const bool in = i >= r.start && i < r.start + r.count;
+            wrong += wide[i] != (in ? widen(words[i]) : words[i]);
+            wrong += thin[i] != (in ? narrow(words[i]) : words[i]);
+        }
+        EXPECT_EQ(wrong, 0) << "start " << r.start << " count " << r.count;
+    }
+}
+
 TEST_F(GpuLatches, WritesGiveTheLatchedState) {
     struct Case {
         const char* what;
@@ -331,6 +373,50 @@ TEST_F(GpuWindows, RectanglesAndTheirOrder) {
             }
         }
         EXPECT_EQ(wrong, 0) << c.what;
+    }
+}
+
+// The OBJ window ranks below both rectangles and above outside; the scaled masks repeat each
+// column's masks over its scaled run, for widths with and without a part group of 16.
+TEST_F(GpuWindows, ObjWindowAndScaledMasks) {
+    for (const u32 width : {256u, 768u, 600u}) {
+        Init();
+        gpu->SetFramebufferSize(width, 192 * width / 256);
+        gpu->ApplyPendingFramebufferSettings();
+        W16(0x04000040, 0x1040); // window 0: x 0x10-0x40, y 0x20-0x50
+        W16(0x04000044, 0x2050);
+        W16(0x04000042, 0xF020); // window 1: x wraps 0xF0-0x20, every line
+        W16(0x04000046, 0x00C0);
+        W32(0x04000048, 0x0201 | (0x2408u << 16)); // win0: BG0, win1: BG1, out: BG3, OBJ window: BG2+effect
+        W32(0x04000000, (1u << 16) | (7u << 13));
+        Engine2D& e = gpu->mainEngine;
+        int wrong = 0;
+        for (u32 y = 0; y < 192; y += 7) {
+            e.BeginLine(y);
+            for (u32 x = 0; x < 256; ++x)
+                e.objWindowLines[y][x] = (x % 3 == 0 || (x >= 100 && x < 140)) ? 1 : 0;
+            const LineCompositeState& st = e.lineStates[y];
+            e.BuildWindowMasks(e.lineStates[y]);
+            ASSERT_EQ(st.scaledWidth, width);
+            for (u32 x = 0; x < 256; ++x) {
+                const bool in0 = x >= 0x10 && x < 0x40 && y >= 0x20 && y < 0x50;
+                const bool in1 = !in0 && (x >= 0xF0 || x < 0x20);
+                const bool inObj = !in0 && !in1 && e.objWindowLines[y][x];
+                const bool out = !in0 && !in1 && !inObj;
+                const u8 want[6] = {u8(in0 ? 0xFF : 0), u8(in1 ? 0xFF : 0), u8(inObj ? 0xFF : 0),
+                                    u8(out ? 0xFF : 0),  0,                   u8(inObj ? 0xFF : 0)};
+                for (u32 l = 0; l < 5; ++l) {
+                    wrong += e.windowLayerMask[l][x] != want[l];
+                    wrong += e.windowEffectMask[l][x] != want[5];
+                    for (u32 i = 0; i < ScaledPixelCountTable[x]; ++i) {
+                        const u32 sx = ScaledPixelIndexTable[x] + i;
+                        wrong += e.scaledWindowLayerMask[l][sx] != want[l];
+                        wrong += e.scaledWindowEffectMask[l][sx] != want[5];
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "width " << width;
     }
 }
 
