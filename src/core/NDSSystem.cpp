@@ -10,7 +10,7 @@
 #include "core/input.h"
 #include "core/irq.h"
 #include "cheats/cheats.h"
-#include "core/neighbours/jit.h"
+#include "recompiler/jit.h"
 #include "wifi/wifi.h"
 #include "core/scheduler.h"
 #include "core/settings.h"

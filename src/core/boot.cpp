@@ -18,7 +18,7 @@
 #include "core/memaccess.h"
 #include "cheats/cheats.h"
 #include "gfx3d/gfx3d.h"
-#include "core/neighbours/jit.h"
+#include "recompiler/jit.h"
 #include "core/neighbours/movie.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"

@@ -305,7 +305,7 @@ template <int W> void Write(u32 addr, u32 val) {
         u32 o;
         u8* base = Arm7WramAt(a, o);
         Store<W>(base, o, val);
-        Jit_ClearPage(ARMCPU_ARM7, a, W);
+        Jit_ClearWram(base == mmu.arm7Wram ? jitBlocks.arm7Wram : jitBlocks.sharedWram, o, W);
         return;
     }
     if (region == 6) {

@@ -9,6 +9,7 @@
 #include "core/dma.h"
 #include "core/gamecard.h"
 #include "core/gxfifo.h"
+#include "core/wram_arm7.h"
 #include "core/io_registers.h"
 #include "core/ipc.h"
 #include "core/irq.h"
@@ -526,21 +527,6 @@ bool Slot2OwnedByArm7() {
     return mmu.arm9Io[REG_EXMEMCNT] & EXMEMCNT_SLOT2_ARM7;
 }
 
-u32 SharedWramOffset(u32 a, bool& mapped) {
-    mapped = true;
-    switch (mmu.wramCnt & 3) {
-    case 0:
-        return a & 0x7FFF;
-    case 1:
-        return 0x4000 + (a & 0x3FFF);
-    case 2:
-        return a & 0x3FFF;
-    default:
-        mapped = false;
-        return 0;
-    }
-}
-
 template <int W> u32 Read(u32 addr) {
     const u32 a = Align<W>(addr);
     if (a < 0x02000000) {
@@ -555,7 +541,7 @@ template <int W> u32 Read(u32 addr) {
     if (region == 4) return IoRead<W>(a);
     if (region == 3) {
         bool mapped;
-        const u32 o = SharedWramOffset(a, mapped);
+        const u32 o = Arm9SharedWramOffset(a, mapped);
         return mapped ? Load<W>(mmu.sharedWram, o) : 0;
     }
     if (region == 6) {
@@ -590,10 +576,10 @@ template <int W> void Write(u32 addr, u32 val) {
     }
     if (region == 3) {
         bool mapped;
-        const u32 o = SharedWramOffset(a, mapped);
+        const u32 o = Arm9SharedWramOffset(a, mapped);
         if (!mapped) return;
         Store<W>(mmu.sharedWram, o, val);
-        Jit_ClearPage(ARMCPU_ARM9, a, W);
+        Jit_ClearWram(jitBlocks.sharedWram, o, W);
         return;
     }
     if (region == 6) {

@@ -1,13 +1,15 @@
 #pragma once
-// Where the memory map clears compiled-block entries. The recompiler keeps one host-code pointer
-// per emulated halfword; every writer of emulated memory nulls the entries it writes so that a
+// Where the memory map clears compiled-block entries. The recompiler keeps one entry per
+// emulated halfword; every writer of emulated memory nulls the entries it writes so that a
 // stale block is never run. The recompiler publishes its tables here while it is enabled; with
 // the interpreter they stay null and clearing costs one test.
 #include "types.h"
 
 struct JitBlockTableView {
-    void** mainRam = nullptr; // indexed by (masked main-RAM offset >> 1)
-    void** itcm = nullptr;    // 16384 entries, (addr & 0x7FFF) >> 1
+    void** mainRam = nullptr;    // indexed by (masked main-RAM offset >> 1)
+    void** itcm = nullptr;       // 16384 entries, (addr & 0x7FFF) >> 1
+    void** sharedWram = nullptr; // 16384 entries, by offset in shared WRAM >> 1
+    void** arm7Wram = nullptr;   // 32768 entries, by offset in the ARM7's WRAM >> 1
     // Per processor, per 16 KB page of address bits 14-27: a table of 8192 entries or null.
     void** const* pages[2] = {nullptr, nullptr};
 };
@@ -27,6 +29,13 @@ VL_FORCEINLINE void Jit_ClearItcm(u32 addr, u32 width) {
     const u32 i = (addr & 0x7FFF) >> 1;
     t[i] = nullptr;
     if (width == 4) t[(i + 1) & 0x3FFF] = nullptr;
+}
+
+// A work RAM by the physical offset written (the address maps there by WRAMCNT).
+VL_FORCEINLINE void Jit_ClearWram(void** t, u32 offset, u32 width) {
+    if (VL_LIKELY(t == nullptr)) return;
+    t[offset >> 1] = nullptr;
+    if (width == 4) t[(offset >> 1) + 1] = nullptr;
 }
 
 // Any other RAM-like region, through the processor's page table; a page without a table is

@@ -10,6 +10,7 @@
 #include "core/neighbours/frontend.h"
 #include "cpu/armcpu.h"
 #include "cpu/step_inline.h"
+#include "recompiler/dispatch.h"
 
 namespace {
 
@@ -28,10 +29,30 @@ using step_detail::STEP_CHECKED;
 using step_detail::STEP_FAST_ADVANCED;
 using step_detail::STEP_FAST_BASIC;
 
-// One step of processor P in its own cycles. The recompiler variant dispatches compiled
-// blocks once a recompiler is linked in; until then it runs the interpreter.
-template <int P, bool JIT, int KIND> VL_FORCEINLINE u32 StepCpu() {
-    return step_detail::Step<P, KIND>();
+// One step of processor P in its own cycles: an instruction, or with the recompiler a compiled
+// block (the interpreter's step in passes with hooks or debugger checks).
+// A block runs only as far as the interpreter would step this processor alone: budget is in its
+// own cycles, timeBase the time its next instruction starts at.
+template <int P, bool JIT, int KIND> VL_FORCEINLINE u32 StepCpu(s32 budget, u64 timeBase) {
+    if constexpr (JIT) {
+        jitWindow.budget = budget > 0 ? (u32)budget : 0;
+        jitWindow.timeBase = timeBase;
+        return Jit_Step<P, KIND>();
+    } else {
+        return step_detail::Step<P, KIND>();
+    }
+}
+
+// The ARM9's budget: it steps alone while its offset stays at or below the ARM7's (peer) and below
+// the target. The ARM7's: while twice its cycles keep it below the ARM9 and the target.
+VL_FORCEINLINE s32 Arm9Budget(s32 a9, s32 peer, s32 target) {
+    if (a9 >= peer) return 0;
+    const s32 byPeer = peer - a9 + 1;
+    return byPeer < target - a9 ? byPeer : target - a9;
+}
+VL_FORCEINLINE s32 Arm7Budget(s32 a7, s32 a9, s32 target) {
+    const s32 byPeer = (a9 - a7 + 1) / 2, byTarget = (target - a7 + 1) / 2;
+    return byPeer < byTarget ? byPeer : byTarget;
 }
 
 template <int P> VL_FORCEINLINE bool BreakpointHit() {
@@ -146,22 +167,23 @@ template <int KIND> __attribute__((noinline)) bool SpinsAlone(s32& a9, s32 targe
 }
 
 template <bool JIT, bool DBG, int KIND>
-VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held, u32& last, u32& spin) {
+VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held, u32& last, u32& spin, s32 peer, u64 start) {
     if (held) {
         const s32 next = SkipTo(a9, target);
         idleCycles[ARMCPU_ARM9] += (u32)(next - a9);
         if (gxFifo.size < 255) cpuStallMask &= ~1u;
         a9 = next;
     } else {
-        last = VL_UNLIKELY(spin != 0) ? SpinStep<ARMCPU_ARM9, KIND>(spin) : StepCpu<ARMCPU_ARM9, JIT, KIND>();
+        last = VL_UNLIKELY(spin != 0) ? SpinStep<ARMCPU_ARM9, KIND>(spin)
+                                         : StepCpu<ARMCPU_ARM9, JIT, KIND>(Arm9Budget(a9, peer, target), start + (u64)a9);
         a9 += (s32)last;
     }
     if constexpr (DBG) DebuggerChecks<ARMCPU_ARM9>();
 }
 
-template <bool JIT, bool DBG, int KIND> VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held) {
+template <bool JIT, bool DBG, int KIND> VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held, u64 start) {
     u32 last = 0, spin = 0;
-    Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held, last, spin);
+    Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held, last, spin, target, start);
 }
 
 template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32 target, s32 a9, s32 a7) {
@@ -185,7 +207,7 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32
             if (BreakpointHit<ARMCPU_ARM9>()) break;
             if (arm7Cpu.breakpoints && !arm7Cpu.breakpoints->empty() && BreakpointHit<ARMCPU_ARM7>()) break;
         }
-        Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held);
+        Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held, start);
         currentTime = start + (s64)a9;
     }
     return {a9, a7};
@@ -212,7 +234,7 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
         if constexpr (DBG) {
             if (BreakpointHit<ARMCPU_ARM9>() || BreakpointHit<ARMCPU_ARM7>()) break;
         }
-        if (a9 <= m) Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held9, last9, spin9);
+        if (a9 <= m) Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held9, last9, spin9, a7, start);
         if (a7 <= m) {
             // Looked at after the ARM9's step, which may have stalled both processors.
             if (CheckRequested() && Arm7Held()) {
@@ -225,7 +247,8 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
                 }
             } else {
                 last7 = VL_UNLIKELY(spin7 != 0) ? SpinStep<ARMCPU_ARM7, KIND>(spin7)
-                                                : StepCpu<ARMCPU_ARM7, JIT, KIND>();
+                                                : StepCpu<ARMCPU_ARM7, JIT, KIND>(Arm7Budget(a7, a9, target),
+                                                                                   start + (u64)a7);
                 a7 += 2 * (s32)last7;
             }
             if constexpr (DBG) DebuggerChecks<ARMCPU_ARM7>();

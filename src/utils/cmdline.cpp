@@ -329,8 +329,6 @@ struct UnbuiltOption {
     bool (*allowed)(const CmdLineOptions&);
 };
 const UnbuiltOption UNBUILT_OPTIONS[] = {
-    {"jit-enable", "the recompiler", [](const O& o) { return o.jitEnable == 0; }},
-    {"jit-size", "the recompiler", nullptr},
     {"play-movie", "movies", nullptr},
     {"record-movie", "movies", nullptr},
     {"3d-texture-upscale", "the xBRZ scaler", [](const O& o) { return o.textureUpscale == 1; }},

@@ -189,6 +189,8 @@ void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro) {
     CoreSettings& s = coreSettings;
     if (o.numCores != -1) s.processorCount = (u32)o.numCores;
     if (o.advancedTiming >= 0) s.advancedTiming = o.advancedTiming != 0;
+    if (o.jitEnable >= 0) s.jitEnabled = o.jitEnable != 0;
+    if (o.jitSize != -1) s.jitBlockSize = (u32)o.jitSize;
     if (o.rigorousTiming >= 0) s.rigorousTiming = o.rigorousTiming != 0;
     if (o.gameHacks >= 0) s.gameHacks.enabled = o.gameHacks != 0;
     if (!o.trovixImport.empty()) s.trovixImportPath = o.trovixImport;

@@ -239,7 +239,7 @@ TEST_F(HeadlessRunnerTest, UnusableBiosFirmwareAndDatabaseFilesAreRefused) {
 TEST_F(HeadlessRunnerTest, OptionsOfSubsystemsNotBuiltExitWithAMessage) {
     const std::string img = Quote(WriteTempFile("hl_unbuilt.nds", MakeImage(ImageSpec{})));
     for (const char* args : {"--play-movie m.vlm", "--record-movie m.vlm", "--3d-render GL",
-                             "--3d-render OLDGL", "--jit-enable", "--jit-size 5", "--scanline-filter-a 3"}) {
+                             "--3d-render OLDGL", "--scanline-filter-a 3"}) {
         const Result r = RunHeadless(img + " --frames 1 " + args);
         ASSERT_TRUE(r.exited) << args;
         EXPECT_EQ(r.code, 1) << args << "\n" << r.output;
@@ -247,7 +247,7 @@ TEST_F(HeadlessRunnerTest, OptionsOfSubsystemsNotBuiltExitWithAMessage) {
     }
     // Asking for what the build does is fine.
     for (const char* args : {"--3d-render NONE", "--3d-render SW", "--jit-enable=0", "--firmware-boot=0",
-                             "--rtc-hour 5", "--gpu-resolution-multiplier 2"}) {
+                             "--jit-enable --jit-size 5", "--rtc-hour 5", "--gpu-resolution-multiplier 2"}) {
         const Result r = RunHeadless(img + " --frames 1 " + args);
         EXPECT_EQ(r.code, 0) << args << "\n" << r.output;
     }

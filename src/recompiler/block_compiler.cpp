@@ -1,0 +1,207 @@
+// The block compiler and the miss path: a straight run of guest instructions from the
+// processor's address becomes one host function returning the cycles it ran. Each instruction
+// is its emitter's code or a call of the interpreter step helper; after each one the block
+// leaves when the flow went elsewhere (a branch, an exception, a load into R15, a switch of
+// instruction set) or when the runners must look at something (a halt, a stall, an interrupt
+// request), so a block never runs an instruction the interpreter would not have run next.
+#include <asmjit/x86.h>
+#include <cstdio>
+
+#include "arm/arm_table.h"
+#include "core/corestate.h"
+#include "core/settings.h"
+#include "cpu/step_inline.h"
+#include "cpu/thumb.h"
+#include "recompiler/dispatch.h"
+#include "recompiler/emit_common.h"
+#include "recompiler/jit.h"
+#include "recompiler/runtime.h"
+
+using namespace asmjit;
+using step_detail::STEP_FAST_ADVANCED;
+using step_detail::STEP_FAST_BASIC;
+
+namespace {
+// A block exceeding this much code makes the miss path reset the recompiler first, which
+// bounds the code of self-modifying programs.
+constexpr size_t CODE_BUDGET = 64u * 1024 * 1024;
+constexpr u32 ARM_B_SELF = 0xEAFFFFFE;
+constexpr u32 THUMB_B_SELF = 0xE7FE;
+
+JitRuntime& Runtime() {
+    static JitRuntime rt;
+    return rt;
+}
+
+class ReportingErrorHandler : public ErrorHandler {
+  public:
+    Error error = kErrorOk;
+    void handleError(Error err, const char*, BaseEmitter*) override {
+        if (error == kErrorOk) error = err;
+    }
+};
+
+// Flow the straight line cannot follow past: the block ends after such an instruction. This
+// only shortens blocks; the run-time exit test is what keeps them exact.
+bool EndsBlock(bool thumb, u32 w) {
+    if (thumb) {
+        if ((w & 0xF000) == 0xD000 || (w & 0xF800) == 0xE000) return true; // B, B<cond>, SWI, UND
+        if ((w & 0xF800) == 0xF800 || (w & 0xF800) == 0xE800) return true;                // BL, BLX second half
+        if ((w & 0xFF00) == 0x4700 || (w & 0xFF00) == 0xBD00 || (w & 0xFF00) == 0xBE00) return true;
+        if ((w & 0xFC00) == 0x4400 && (((w >> 4) & 8) | (w & 7)) == 15 && (w & 0x0300) != 0x0100) return true;
+        return false;
+    }
+    const u32 cls = (w >> 25) & 7;
+    if (cls == 5 || (w & 0x0F000000) == 0x0F000000) return true;       // B, BL, BLX, SWI
+    if ((w & 0x0FFFFFD0) == 0x012FFF10) return true;                   // BX, BLX
+    if (cls == 4) return (w & (1u << 20)) && (w & 0x8000);             // LDM with R15
+    if (cls == 6 || cls == 7) return true;                             // coprocessor, undefined
+    return ((w >> 12) & 15) == 15;                                     // any write of R15
+}
+
+template <int P, bool THUMB> u32 Fetch(u32 a) {
+    return THUMB ? step_detail::FetchRead<P, 2>(a) : step_detail::FetchRead<P, 4>(a);
+}
+
+template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count) {
+    JitRuntime& rt = Runtime();
+    CodeHolder code;
+    code.init(rt.environment());
+    ReportingErrorHandler eh;
+    code.setErrorHandler(&eh);
+    x86::Compiler cc(&code);
+#ifndef NDEBUG
+    cc.addDiagnosticOptions(DiagnosticOptions::kValidateIntermediate);
+#endif
+    cc.addFunc(FuncSignatureT<uint32_t>());
+    JitEmitContext c{cc, cc.newUIntPtr("cpu"), cc.newUInt32("cycles")};
+    c.cpuIndex = P;
+    c.advanced = KIND == STEP_FAST_ADVANCED;
+    cc.mov(c.cpu, imm(reinterpret_cast<uintptr_t>(&CpuOf<P>())));
+    cc.xor_(c.cycles, c.cycles);
+    const Label exit = cc.newLabel();
+    x86::Gp check = cc.newUIntPtr("check");
+    cc.mov(check, imm(reinterpret_cast<uintptr_t>(&runnerCheckRequested)));
+    x86::Gp window = cc.newUIntPtr("window");
+    cc.mov(window, imm(reinterpret_cast<uintptr_t>(&jitWindow)));
+    x86::Gp now = cc.newUIntPtr("now");
+    cc.mov(now, imm(reinterpret_cast<uintptr_t>(&currentTime)));
+
+    constexpr u32 SIZE = THUMB ? 2 : 4;
+    const u32 limit = coreSettings.jitBlockSize < 1 ? 1 : coreSettings.jitBlockSize > 100 ? 100 : coreSettings.jitBlockSize;
+    u32 word = Fetch<P, THUMB>(start);
+    count = 0;
+    for (u32 i = 0;; ++i) {
+        const u32 a = start + i * SIZE;
+        const u32 next = a + SIZE;
+        const bool lastBySize = i + 1 >= limit || ((a ^ next) & ~0x3FFFu) != 0;
+        const u32 nextWord = lastBySize ? 0 : Fetch<P, THUMB>(next);
+        // A branch to itself runs alone, so the runners' spin skipping sees its own cost.
+        const bool last = lastBySize || EndsBlock(THUMB, word) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF);
+        c.address = a;
+        c.nextWord = nextWord;
+        bool emitted = false;
+        if constexpr (THUMB) {
+            const JitThumbEmitter e = JitThumbEmitters[word >> 6];
+            if (e && !last && !c.advanced) emitted = e(c, word);
+        }
+        if (!emitted) {
+            if (i > 0) {
+                // The time this instruction starts at, as the runners would have set it.
+                x86::Gp t = cc.newUInt64("t");
+                cc.mov(t.r32(), c.cycles);
+                if (P == ARMCPU_ARM7) cc.add(t, t);
+                cc.add(t, x86::qword_ptr(window, offsetof(JitRunWindow, timeBase)));
+                cc.mov(x86::qword_ptr(now), t);
+            }
+            const u64 handler = THUMB ? reinterpret_cast<u64>(ThumbHandlerTable[P][word >> 6])
+                                      : reinterpret_cast<u64>(ArmHandlerTable[P][ArmInstructionIndex(word)]);
+            InvokeNode* call;
+            cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(&JitHelper_Step<P, KIND, THUMB>)),
+                      FuncSignatureT<uint32_t, uint64_t, uint32_t>(CallConvId::kHost));
+            call->setArg(0, imm(handler));
+            call->setArg(1, imm(word));
+            x86::Gp r = cc.newUInt32("c");
+            call->setRet(0, r);
+            cc.add(c.cycles, r);
+        }
+        ++count;
+        if (last) break;
+        cc.cmp(c.cycles, x86::dword_ptr(window, offsetof(JitRunWindow, budget)));
+        cc.jae(exit);
+        if (!emitted) {
+            // Only a call can change the flow or ask for the runners; emitted code cannot.
+            cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), next);
+            cc.jne(exit);
+            cc.cmp(x86::byte_ptr(check), 0);
+            cc.jne(exit);
+            cc.test(jit_emit::Cpsr(c), CPSR_T);
+            if (THUMB)
+                cc.jz(exit);
+            else
+                cc.jnz(exit);
+        }
+        word = nextWord;
+    }
+    cc.bind(exit);
+    cc.ret(c.cycles);
+    cc.endFunc();
+    cc.finalize();
+    JitBlockFn fn = nullptr;
+    if (eh.error == kErrorOk) {
+        const Error err = rt.add(&fn, &code);
+        if (err != kErrorOk && eh.error == kErrorOk) eh.error = err;
+    }
+    if (eh.error != kErrorOk) {
+        std::fprintf(stderr, "JIT error at %s%c-%08X: %s\n", THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start,
+                     DebugUtils::errorAsString(eh.error));
+        return nullptr;
+    }
+    jitCodeBytes += code.codeSize();
+    return fn;
+}
+
+// The interpreter's step in the signature of a block: stored past the compile limit and after
+// a compile error. Static; never released.
+template <int P, int KIND> u32 InterpretOne() {
+    return step_detail::Step<P, KIND>();
+}
+template <int P, int KIND> JitBlock* InterpretBlock(bool thumb) {
+    static JitBlock blocks[2] = {
+        {&InterpretOne<P, KIND>, Jit_Tag<P>(0, KIND == STEP_FAST_ADVANCED), 0, 1, false},
+        {&InterpretOne<P, KIND>, Jit_Tag<P>(CPSR_T, KIND == STEP_FAST_ADVANCED), 0, 1, false},
+    };
+    return &blocks[thumb ? 1 : 0];
+}
+} // namespace
+
+void Jit_ReleaseCode(JitBlockFn code) {
+    Runtime().release(code);
+}
+
+template <int P, int KIND> u32 Jit_Miss(void** slot) {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 addr = cpu.instructionAddress;
+    const bool thumb = (cpu.CPSR & CPSR_T) != 0;
+    if (jitCodeBytes > CODE_BUDGET) {
+        Jit_Reset(true, true);
+        slot = Jit_SlotOf<P>(addr);
+    }
+    JitBlock* b = nullptr;
+    if (Jit_CountCompile(addr)) {
+        u32 count = 0;
+        const JitBlockFn fn = thumb ? Compile<P, KIND, true>(addr, count) : Compile<P, KIND, false>(addr, count);
+        if (fn) {
+            b = Jit_NewBlock();
+            *b = JitBlock{fn, Jit_Tag<P>(cpu.CPSR, KIND == STEP_FAST_ADVANCED), addr, count, true};
+        }
+    }
+    if (b == nullptr) b = InterpretBlock<P, KIND>(thumb);
+    Jit_StoreEntry(slot, b);
+    return b->code();
+}
+
+template u32 Jit_Miss<ARMCPU_ARM9, STEP_FAST_BASIC>(void**);
+template u32 Jit_Miss<ARMCPU_ARM9, STEP_FAST_ADVANCED>(void**);
+template u32 Jit_Miss<ARMCPU_ARM7, STEP_FAST_BASIC>(void**);
+template u32 Jit_Miss<ARMCPU_ARM7, STEP_FAST_ADVANCED>(void**);

@@ -1,0 +1,63 @@
+#pragma once
+// Where compiled blocks are found: one entry per guest halfword of every memory whose mapping
+// to addresses the memory writers clear by (main RAM by its masked offset, the ITCM, shared
+// WRAM and the ARM7's WRAM by their physical offsets). Code elsewhere (VRAM, the BIOS, IO) is
+// interpreted one instruction per dispatch and never cached, since its mapping moves under
+// VRAMCNT and its writers could not clear a block by the address it was compiled at.
+#include "core/MMU.h"
+#include "core/wram_arm7.h"
+#include "cpu/armcpu.h"
+#include "types.h"
+
+using JitBlockFn = u32 (*)();
+
+// A table entry. The tag names the processor, the instruction set and the timing mode the
+// block was compiled for: an entry of another processor or state is a miss, since both
+// processors share the main-RAM and shared-WRAM rows.
+struct JitBlock {
+    JitBlockFn code = nullptr;
+    u32 tag = 0;
+    u32 address = 0;
+    u32 instructions = 0; // guest instructions compiled
+    bool owned = false;   // code from the runtime, released at the reset
+};
+
+namespace jit_detail {
+extern void* mainRamTable[0x800000];
+extern void* itcmTable[0x4000];
+extern void* sharedWramTable[0x4000];
+extern void* arm7WramTable[0x8000];
+} // namespace jit_detail
+
+// Tag of a block of processor P in the state of cpsr, for timing mode advanced (0 or 1).
+template <int P> VL_FORCEINLINE u32 Jit_Tag(u32 cpsr, u32 advanced) {
+    return 0x100u | (u32)P | ((cpsr & CPSR_T) >> 4) | (advanced << 2);
+}
+
+// The table entry of the code at addr on processor P, or null where code is not cached.
+template <int P> VL_FORCEINLINE void** Jit_SlotOf(u32 addr) {
+    using namespace jit_detail;
+    if ((addr & 0x0F000000) == 0x02000000) return &mainRamTable[(addr & mmu.mainRamMask8) >> 1];
+    if constexpr (P == ARMCPU_ARM9) {
+        if (addr < 0x02000000) return addr < mmu.itcmReadLimit ? &itcmTable[(addr & 0x7FFF) >> 1] : nullptr;
+        if ((addr >> 24) == 3) {
+            bool mapped;
+            const u32 o = Arm9SharedWramOffset(addr, mapped);
+            return mapped ? &sharedWramTable[o >> 1] : nullptr;
+        }
+    } else {
+        if ((addr >> 24) == 3) {
+            u32 o;
+            const u8* base = Arm7WramAt(addr, o);
+            return base == mmu.arm7Wram ? &arm7WramTable[o >> 1] : &sharedWramTable[o >> 1];
+        }
+    }
+    return nullptr;
+}
+
+// Stores b into slot, remembered for the reset (which clears only the entries it stored).
+void Jit_StoreEntry(void** slot, JitBlock* b);
+// Takes ownership of a compiled block record.
+JitBlock* Jit_NewBlock();
+// Bytes of compiled code handed out since the reset.
+extern size_t jitCodeBytes;

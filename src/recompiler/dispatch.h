@@ -1,0 +1,29 @@
+#pragma once
+// The runners' step with the recompiler: the block at the processor's address, compiled on a
+// miss. Passes with hooks, watch lists or debugger checks keep the interpreter's step.
+#include "cpu/step_inline.h"
+#include "recompiler/runtime.h"
+
+// Set by the runners before each block: a block starts another instruction only while its cycles
+// are below budget, so it stops exactly where the interpreter's runners would step the other
+// processor or end the pass, and it keeps currentTime as those runners would (timeBase + its
+// cycles, doubled on the ARM7) for the handlers that read the time.
+struct JitRunWindow {
+    u32 budget = 0;
+    u64 timeBase = 0;
+};
+extern JitRunWindow jitWindow;
+
+template <int P, int KIND> VL_FORCEINLINE u32 Jit_Step() {
+    if constexpr (KIND == step_detail::STEP_CHECKED) {
+        return step_detail::Step<P, KIND>();
+    } else {
+        const ArmCpu& cpu = CpuOf<P>();
+        void** slot = Jit_SlotOf<P>(cpu.instructionAddress);
+        if (VL_UNLIKELY(slot == nullptr)) return Jit_Uncached<P, KIND>();
+        const JitBlock* b = static_cast<const JitBlock*>(*slot);
+        if (VL_LIKELY(b != nullptr && b->tag == Jit_Tag<P>(cpu.CPSR, KIND == step_detail::STEP_FAST_ADVANCED)))
+            return b->code();
+        return Jit_Miss<P, KIND>(slot);
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The recompiler as the console core sees it: the reset, the compile counters and the step that
+// runs compiled blocks (recompiler/dispatch.h). The interpreter stays the reference and the
+// default; compiled code must leave the machine exactly as the interpreter's steps would.
+#include "types.h"
+
+// True: a recompiler backend is linked in, so the reset honours jitEnabled.
+constexpr bool JIT_AVAILABLE = true;
+
+// 4-bit compile counters, one per 16-byte code span of address bits 26-4, shared by both
+// processors. A span compiled nine times is interpreted from then on, until the next reset.
+extern u8 JitCompileCounters[4 * 1024 * 1024];
+
+// Frees every compiled block, empties the block tables and the compile counters, and publishes
+// (enable) or withdraws the tables the memory writers clear. quiet suppresses the mode line.
+void Jit_Reset(bool enable, bool quiet);

@@ -1,0 +1,55 @@
+// Run-time helpers of compiled code: the interpreter step of one instruction, which every
+// instruction without an emitter calls, and the step of code that is never cached.
+#include <cstdio>
+
+#include "arm/arm_table.h"
+#include "cpu/step_inline.h"
+#include "cpu/thumb.h"
+#include "recompiler/dispatch.h"
+#include "recompiler/runtime.h"
+
+using step_detail::STEP_FAST_ADVANCED;
+using step_detail::STEP_FAST_BASIC;
+using step_detail::TimingOf;
+
+JitRunWindow jitWindow;
+
+template <int P, int KIND, bool THUMB> u32 JitHelper_Step(u64 handler, u32 word) {
+    ArmCpu& cpu = CpuOf<P>();
+    u32 cycles;
+    if constexpr (THUMB) {
+        cycles = reinterpret_cast<ThumbOpHandler>(handler)(word);
+    } else {
+        cycles = ArmConditionPasses(cpu.CPSR, word) ? reinterpret_cast<ArmOpHandler>(handler)(word) : 1;
+    }
+    const u32 fetch = step_detail::Prefetch<P, KIND>();
+    return MemTiming_CombineFetchExecute<P, TimingOf<KIND>()>(cycles, fetch);
+}
+
+namespace {
+bool unmappedReported = false;
+
+bool InSomeMemory(u32 a) {
+    const u32 region = (a >> 24) & 0xF;
+    return region != 4 && region != 5 && region != 7 && region < 8;
+}
+} // namespace
+
+template <int P, int KIND> u32 Jit_Uncached() {
+    const u32 a = CpuOf<P>().instructionAddress;
+    if (!unmappedReported && !InSomeMemory(a) && a < 0xFFFF0000u) {
+        unmappedReported = true;
+        std::printf("JIT: use unmapped memory address %08X\n", a);
+    }
+    return step_detail::Step<P, KIND>();
+}
+
+#define VL_JIT_HELPERS(P, KIND)                                                                        \
+    template u32 JitHelper_Step<P, KIND, false>(u64, u32);                                             \
+    template u32 JitHelper_Step<P, KIND, true>(u64, u32);                                              \
+    template u32 Jit_Uncached<P, KIND>();
+VL_JIT_HELPERS(ARMCPU_ARM9, STEP_FAST_BASIC)
+VL_JIT_HELPERS(ARMCPU_ARM9, STEP_FAST_ADVANCED)
+VL_JIT_HELPERS(ARMCPU_ARM7, STEP_FAST_BASIC)
+VL_JIT_HELPERS(ARMCPU_ARM7, STEP_FAST_ADVANCED)
+#undef VL_JIT_HELPERS

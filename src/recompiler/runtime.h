@@ -1,0 +1,17 @@
+#pragma once
+// Run-time helpers called by compiled code, and the block compiler's entry points.
+#include "recompiler/block_tables.h"
+
+// One instruction through its interpreter handler, as the interpreter's step runs it: the
+// condition (ARM), the handler, the prefetch of the next instruction and the cycle combination.
+template <int P, int KIND, bool THUMB> u32 JitHelper_Step(u64 handler, u32 word);
+
+// The block of the processor's current address: compiled (or, past the compile limit or after a
+// compile error, the interpreter's step) and run.
+template <int P, int KIND> u32 Jit_Miss(void** slot);
+// A step at an address outside every cached memory.
+template <int P, int KIND> u32 Jit_Uncached();
+
+// Counts a compile of the span holding addr; false once the span is spent.
+bool Jit_CountCompile(u32 addr);
+void Jit_ReleaseCode(JitBlockFn code);

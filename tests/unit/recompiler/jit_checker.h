@@ -1,0 +1,357 @@
+#pragma once
+// The differential checker: one case is a run of guest instructions with a machine state; it
+// runs from the same snapshot through the interpreter's steps (the reference) and through the
+// recompiler twice (the first dispatch compiles, the second runs the cached code), and compares
+// registers, banks, status words, memory, cycles and the compile table entry.
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/MMU.h"
+#include "core/corestate.h"
+#include "core/memtiming.h"
+#include "core/settings.h"
+#include "cpu/armcpu.h"
+#include "cpu/cp15.h"
+#include "cpu/step.h"
+#include "recompiler/dispatch.h"
+#include "recompiler/jit.h"
+
+namespace jit_check {
+
+constexpr u32 MAIN_CODE = 0x02000000; // code windows
+constexpr u32 MAIN_DATA = 0x02100000; // data window, 64 KB
+constexpr u32 MAIN_MASK = 0x3FFFFF;
+constexpr u32 CHUNK = 4096; // main RAM is compared and restored by the chunks a run changed
+constexpr u32 WINDOW = 0x10000;
+
+struct Case {
+    int cpu = 0;            // 0 ARM9, 1 ARM7
+    bool thumb = false;
+    bool advanced = false;  // timing
+    u32 blockSize = 12;
+    u32 codeAddress = MAIN_CODE;
+    std::vector<u32> code;  // words (Thumb: halfwords)
+    u32 R[16] = {};
+    u32 cpsr = MODE_SYS;
+    u32 spsr = 0;
+};
+
+struct Outcome {
+    ArmCpu cpu;
+    u32 cycles = 0;
+    std::vector<u8> memory;
+};
+
+// Values registers start with: edges of the arithmetic, shift amounts in the low byte, pointers
+// into the data windows (aligned, unaligned, at a page edge) and random words kept out of the
+// IO and slot regions so that runs have no side effects beyond the memory compared.
+inline u32 EdgeValue(std::mt19937& rng) {
+    static const u32 edges[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 31, 32, 33, 255, 0x100, 0xFFFFFF01};
+    switch (rng() % 4) {
+    case 0:
+        return edges[rng() % (sizeof edges / sizeof edges[0])];
+    case 1: {
+        static const u32 bases[] = {MAIN_DATA, MAIN_DATA + 0x3FFC, MAIN_DATA + 0x8000, 0x027C0000, 0x03000100, 0x03808000};
+        return bases[rng() % 6] + (rng() % 64) * ((rng() & 1) ? 4 : 1);
+    }
+    default: {
+        u32 v = rng();
+        const u32 region = (v >> 24) & 0xF;
+        if (region >= 4 && region < 0xF) v = (v & ~0x0F000000u) | ((region & 3) << 24);
+        return v;
+    }
+    }
+}
+
+// A Thumb word of class slot (bits 15-6) with random low bits.
+inline u32 ThumbWord(std::mt19937& rng, u32 slot) {
+    return (slot << 6) | (rng() & 0x3F);
+}
+
+// An ARM word of class slot (bits 27-20 and 7-4), with edge fields now and then: R15 in a
+// register field, Rd = Rn, Rm = Rs, shift amounts 0, 1 and 31, any condition.
+inline u32 ArmWord(std::mt19937& rng, u32 slot) {
+    u32 w = rng();
+    w = (w & 0xF00FFF0F) | ((slot >> 4) << 20) | ((slot & 15) << 4);
+    if (rng() % 2) w = (w & 0x0FFFFFFF) | 0xE0000000;
+    switch (rng() % 8) {
+    case 0: w |= 0xF << (4 * (rng() % 5)) & 0x000FFFFF; break;
+    case 1: w = (w & ~0xF000u) | ((w >> 4) & 0xF000); break;  // Rd = Rn
+    case 2: w = (w & ~0xFu) | ((w >> 8) & 0xF); break;        // Rm = Rs
+    case 3: {
+        static const u32 amounts[] = {0, 1, 31};
+        w = (w & ~0xF80u) | (amounts[rng() % 3] << 7);
+        break;
+    }
+    default: break;
+    }
+    return w;
+}
+
+// Which slots may start a case. Words that enter the BIOS services or halt still run: the
+// comparison covers them as any other.
+inline Case RandomCase(std::mt19937& rng, u32 firstWord, bool thumb, int cpu, bool advanced, u32 blockSize,
+                       u32 length) {
+    Case c;
+    c.cpu = cpu;
+    c.thumb = thumb;
+    c.advanced = advanced;
+    c.blockSize = blockSize;
+    static const u32 places9[] = {MAIN_CODE, 0x00004000};
+    static const u32 places7[] = {MAIN_CODE, 0x03804000};
+    c.codeAddress = (cpu == 0 ? places9 : places7)[rng() % 2];
+    c.code.push_back(firstWord);
+    for (u32 k = 1; k < length; ++k)
+        c.code.push_back(thumb ? ThumbWord(rng, rng() % 1024) : ArmWord(rng, rng() % 4096));
+    for (u32& r : c.R)
+        r = EdgeValue(rng);
+    static const u8 modes[] = {MODE_USR, MODE_SYS, MODE_FIQ, MODE_IRQ, MODE_SVC};
+    c.cpsr = (rng() & 0xF8000000) | modes[rng() % 5] | (thumb ? (u32)CPSR_T : 0u) | (rng() & CPSR_I);
+    c.spsr = rng() & 0xF80000FF;
+    return c;
+}
+
+class Checker {
+  public:
+    Checker() {
+        SetDefaultSettings();
+        std::memset(mmu.mainRam, 0, 4 * 1024 * 1024);
+        mmu.mainRamMask8 = MAIN_MASK;
+        mmu.mainRamMask16 = MAIN_MASK & ~1u;
+        mmu.mainRamMask32 = MAIN_MASK & ~3u;
+        mmu.dtcmBase = 0x027C0000;
+        ArmCpu_Init(&arm9Cpu, ARMCPU_ARM9);
+        ArmCpu_Init(&arm7Cpu, ARMCPU_ARM7);
+        Cp15_Reset();
+        std::mt19937 fill(7);
+        for (u32 k = 0; k < WINDOW; ++k)
+            mmu.mainRam[(MAIN_DATA & MAIN_MASK) + k] = (u8)fill();
+        for (u8& b : mmu.dtcm)
+            b = (u8)fill();
+        for (u8& b : mmu.sharedWram)
+            b = (u8)fill();
+        savedCp15 = cp15;
+        pristine.assign(mmu.mainRam, mmu.mainRam + MAIN_MASK + 1);
+        bios7.assign(mmu.arm7Bios, mmu.arm7Bios + sizeof mmu.arm7Bios);
+        bios9.assign(mmu.arm9Bios, mmu.arm9Bios + sizeof mmu.arm9Bios);
+    }
+
+    // Empty when the recompiler matches the interpreter, else what differs.
+    std::string Check(const Case& c) {
+        Load(c);
+        Jit_Reset(true, true);
+        const Outcome first = RunJit(c);
+        Load(c);
+        const Outcome second = RunJit(c);
+        const bool cached = Cached(c);
+        Load(c);
+        const Outcome ref = RunInterpreter(c, first.cycles, first.cpu.instructionAddress);
+        const bool wroteCode = codeChanged;
+        Jit_Reset(false, true);
+        // A block keeps the words it was compiled from when its own body is written (only its
+        // first halfword's entry is cleared): such runs are not compared.
+        if (wroteCode) {
+            ++selfModifyingCases;
+            return "";
+        }
+        std::string d = Diff(ref, first, "first dispatch");
+        if (d.empty()) d = Diff(ref, second, "cached block");
+        cachedCases += cached;
+        return d;
+    }
+
+    u32 cachedCases = 0;        // cases whose second dispatch found a compiled block
+    u32 selfModifyingCases = 0; // cases that wrote their own code
+
+  private:
+    Cp15 savedCp15;
+    std::vector<u8> pristine; // main RAM as every case starts with it
+    bool codeChanged = false;  // by the last run captured
+    std::vector<u8> bios7, bios9;
+
+    static ArmCpu& Cpu(const Case& c) { return c.cpu == 0 ? arm9Cpu : arm7Cpu; }
+
+    static u8* CodeMemory(const Case& c, u32& off) {
+        if ((c.codeAddress >> 24) == 2) {
+            off = c.codeAddress & MAIN_MASK;
+            return mmu.mainRam;
+        }
+        if (c.codeAddress < 0x02000000) {
+            off = c.codeAddress & 0x7FFF;
+            return mmu.itcm;
+        }
+        off = c.codeAddress & 0xFFFF;
+        return mmu.arm7Wram;
+    }
+
+    // Whether a run wrote over the code or the words after it a block of 100 may cover.
+    static bool CodeChanged(const Case& c) {
+        u32 off;
+        const u8* mem = CodeMemory(c, off);
+        const u32 size = c.thumb ? 2 : 4;
+        for (u32 k = 0; k < 100; ++k) {
+            const u32 want = k < c.code.size() ? c.code[k] : 0;
+            if ((c.thumb ? ReadLE16(mem, off) : ReadLE32(mem, off)) != want) return true;
+            off += size;
+        }
+        return false;
+    }
+
+    void Load(const Case& c) {
+        coreSettings.advancedTiming = c.advanced;
+        coreSettings.jitBlockSize = c.blockSize;
+        cp15 = savedCp15;
+        Cp15_Reset();
+        mmu.itcmReadLimit = mmu.itcmWriteLimit = 0x02000000;
+        memTiming = MemTimingState{};
+        std::memset(mmu.itcm, 0, sizeof mmu.itcm);
+        std::memset(mmu.arm7Wram, 0, sizeof mmu.arm7Wram);
+        std::memset(mmu.unmappedWord, 0, sizeof mmu.unmappedWord);
+        std::memcpy(mmu.arm7Bios, bios7.data(), bios7.size());
+        std::memcpy(mmu.arm9Bios, bios9.data(), bios9.size());
+        std::mt19937 fill(8);
+        for (u8& b : mmu.dtcm)
+            b = (u8)fill();
+        for (u8& b : mmu.sharedWram)
+            b = (u8)fill();
+        u32 off;
+        u8* mem = CodeMemory(c, off);
+        for (u32 w : c.code) {
+            if (c.thumb) {
+                WriteLE16(mem, off, (u16)w);
+                off += 2;
+            } else {
+                WriteLE32(mem, off, w);
+                off += 4;
+            }
+        }
+        ArmCpu& cpu = Cpu(c);
+        ArmCpu_Init(&cpu, (u32)c.cpu);
+        for (int r = 0; r < 16; ++r)
+            cpu.R[r] = c.R[r];
+        cpu.CPSR = MODE_SYS;
+        switchMode(&cpu, (u8)(c.cpsr & CPSR_MODE_MASK));
+        cpu.CPSR = c.cpsr;
+        cpu.SPSR = c.spsr;
+        for (int r = 0; r < 15; ++r)
+            cpu.R[r] = c.R[r];
+        cpu.nextFetchAddress = c.codeAddress;
+        if (c.cpu == 0)
+            ArmCpu_Prefetch<ARMCPU_ARM9>();
+        else
+            ArmCpu_Prefetch<ARMCPU_ARM7>();
+        currentTime = 1000;
+        executeEnabled.store(1);
+        rescheduleRequested.store(0);
+        runnerCheckRequested.store(0);
+    }
+
+    Outcome Capture(const Case& c, u32 cycles) {
+        
+        Outcome o;
+        o.cpu = Cpu(c);
+        o.cycles = cycles;
+        auto add = [&](const u8* p, size_t n) { o.memory.insert(o.memory.end(), p, p + n); };
+        codeChanged = CodeChanged(c);
+        for (u32 k = 0; k <= MAIN_MASK; k += CHUNK)
+            if (std::memcmp(mmu.mainRam + k, pristine.data() + k, CHUNK) != 0) {
+                add(reinterpret_cast<const u8*>(&k), sizeof k);
+                add(mmu.mainRam + k, CHUNK);
+                std::memcpy(mmu.mainRam + k, pristine.data() + k, CHUNK);
+            }
+        add(mmu.itcm, sizeof mmu.itcm);
+        add(mmu.dtcm, sizeof mmu.dtcm);
+        add(mmu.sharedWram, sizeof mmu.sharedWram);
+        add(mmu.arm7Wram, sizeof mmu.arm7Wram);
+        add(mmu.arm7Bios, sizeof mmu.arm7Bios);
+        add(mmu.unmappedWord, sizeof mmu.unmappedWord);
+        add(reinterpret_cast<const u8*>(&currentTime), sizeof currentTime);
+        return o;
+    }
+
+    template <int P, int KIND> u32 Dispatch() {
+        jitWindow.budget = 100000;
+        jitWindow.timeBase = currentTime;
+        return Jit_Step<P, KIND>();
+    }
+
+    Outcome RunJit(const Case& c) {
+        using namespace step_detail;
+        u32 cycles;
+        if (c.cpu == 0)
+            cycles = c.advanced ? Dispatch<ARMCPU_ARM9, STEP_FAST_ADVANCED>() : Dispatch<ARMCPU_ARM9, STEP_FAST_BASIC>();
+        else
+            cycles = c.advanced ? Dispatch<ARMCPU_ARM7, STEP_FAST_ADVANCED>() : Dispatch<ARMCPU_ARM7, STEP_FAST_BASIC>();
+        return Capture(c, cycles);
+    }
+
+    bool Cached(const Case& c) {
+        void** slot = c.cpu == 0 ? Jit_SlotOf<ARMCPU_ARM9>(c.codeAddress) : Jit_SlotOf<ARMCPU_ARM7>(c.codeAddress);
+        return slot && *slot && static_cast<const JitBlock*>(*slot)->owned;
+    }
+
+    // The interpreter as the runners step a processor that runs alone: the time kept up to date
+    // before each step, a runner check ending the run.
+    // Steps until the cycles are reached at the address the block ended at (a step may cost 0,
+    // as some BIOS services do).
+    Outcome RunInterpreter(const Case& c, u32 cycles, u32 endAddress) {
+        using namespace step_detail;
+        const u64 base = currentTime;
+        u32 sum = 0, last = 0;
+        const u32 scale = c.cpu == 0 ? 1 : 2;
+        for (int n = 0; n < 1000 && (sum < cycles || Cpu(c).instructionAddress != endAddress); ++n) {
+            currentTime = base + scale * (u64)sum;
+            if (c.cpu == 0)
+                last = c.advanced ? Step<ARMCPU_ARM9, STEP_FAST_ADVANCED>() : Step<ARMCPU_ARM9, STEP_FAST_BASIC>();
+            else
+                last = c.advanced ? Step<ARMCPU_ARM7, STEP_FAST_ADVANCED>() : Step<ARMCPU_ARM7, STEP_FAST_BASIC>();
+            sum += last;
+            if (runnerCheckRequested.load() || sum > cycles) break;
+        }
+        return Capture(c, sum);
+    }
+
+    static std::string Hex(u32 v) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%08X", v);
+        return b;
+    }
+
+    static std::string Diff(const Outcome& ref, const Outcome& got, const char* what) {
+        std::string d;
+        auto field = [&](const char* name, u32 a, u32 b) {
+            if (a != b) d += std::string(" ") + name + " " + Hex(a) + "/" + Hex(b);
+        };
+        static const char* names[] = {"R0", "R1", "R2",  "R3",  "R4",  "R5",  "R6",  "R7",
+                                      "R8", "R9", "R10", "R11", "R12", "R13", "R14", "R15"};
+        for (int r = 0; r < 16; ++r)
+            field(names[r], ref.cpu.R[r], got.cpu.R[r]);
+        field("CPSR", ref.cpu.CPSR, got.cpu.CPSR);
+        field("SPSR", ref.cpu.SPSR, got.cpu.SPSR);
+        const ArmCpu &a = ref.cpu, &b = got.cpu;
+        const u32 banksA[] = {a.R13_usr, a.R14_usr, a.R13_svc, a.R14_svc, a.R13_abt, a.R14_abt, a.R13_und, a.R14_und,
+                              a.R13_irq, a.R14_irq, a.R8_fiq, a.R9_fiq, a.R10_fiq, a.R11_fiq, a.R12_fiq, a.R13_fiq,
+                              a.R14_fiq, a.SPSR_svc, a.SPSR_abt, a.SPSR_und, a.SPSR_irq, a.SPSR_fiq};
+        const u32 banksB[] = {b.R13_usr, b.R14_usr, b.R13_svc, b.R14_svc, b.R13_abt, b.R14_abt, b.R13_und, b.R14_und,
+                              b.R13_irq, b.R14_irq, b.R8_fiq, b.R9_fiq, b.R10_fiq, b.R11_fiq, b.R12_fiq, b.R13_fiq,
+                              b.R14_fiq, b.SPSR_svc, b.SPSR_abt, b.SPSR_und, b.SPSR_irq, b.SPSR_fiq};
+        for (size_t k = 0; k < sizeof banksA / 4; ++k)
+            if (banksA[k] != banksB[k]) d += " bank#" + std::to_string(k) + " " + Hex(banksA[k]) + "/" + Hex(banksB[k]);
+        field("instructionAddress", a.instructionAddress, b.instructionAddress);
+        field("nextFetchAddress", a.nextFetchAddress, b.nextFetchAddress);
+        field("instruction", a.instruction, b.instruction);
+        field("haltFlags", a.haltFlags, b.haltFlags);
+        field("cycles", ref.cycles, got.cycles);
+        if (ref.memory != got.memory) {
+            size_t k = 0;
+            while (ref.memory[k] == got.memory[k])
+                ++k;
+            d += " memory byte " + std::to_string(k) + " of the compared windows";
+        }
+        return d.empty() ? d : std::string(what) + ":" + d;
+    }
+};
+
+} // namespace jit_check
