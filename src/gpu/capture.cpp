@@ -6,13 +6,17 @@
 #include "gpu/gpu.h"
 #include "gpu/line_copy.h"
 #include "gpu/line_expand.h"
+#include "gpu/line_expand_variants.h"
+#include "gpu/line_widen.h"
 #include "gpu/render3d.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
 namespace {
 constexpr u32 CAPTURE_HEIGHTS[4] = {128, 64, 128, 192};
+constexpr u16 CAPTURE_OPAQUE = 0x8000;
 } // namespace
 
 void GpuCore::ReadDisplayFifoLine(u16* dst) {
@@ -23,6 +27,24 @@ void GpuCore::ReadDisplayFifoLine(u16* dst) {
         dst[2 * i + 1] = static_cast<u16>(words[i] >> 16);
     }
 }
+
+namespace {
+// One 3D frame pixel as a 15-bit colour, bit 15 where something was drawn.
+u16 Capture3DPixel(u32 p, u32 drop) {
+    u32 c = 0;
+    for (u32 ch = 0; ch < 3; ++ch)
+        c |= (((p >> (8 * ch)) & 0xFF) >> drop & 0x1F) << (5 * ch);
+    return static_cast<u16>(c | ((p >> 24) ? 0x8000 : 0));
+}
+u32 Frame3DDrop(const Renderer3D& r) { return r.outputFormat == PIXEL_FORMAT_RGBA8888 ? 3 : 1; }
+
+// Rows of one line in a scaled copy, taken from a line of `srcRows` rows: a line with more rows
+// (heights that do not divide evenly) repeats its source's last row.
+void CopyRows16(u16* dst, u64 dstRows, const u16* src, u64 srcRows, u64 width) {
+    for (u64 r = 0; r < dstRows; ++r)
+        std::memcpy(dst + r * width, src + std::min(r, srcRows - 1) * width, width * 2);
+}
+} // namespace
 
 // One line of the 3D frame as 15-bit colours, bit 15 where something was drawn; a scaled frame is
 // sampled at the first scaled pixel of each native pixel.
@@ -40,14 +62,125 @@ void GpuCore::Capture3DLine(u32 line, u16* dst) {
         return;
     }
     const u64 w = r->width, row = (line * r->height) / GPU_SCREEN_HEIGHT;
-    const u32 drop = r->outputFormat == PIXEL_FORMAT_RGBA8888 ? 3 : 1; // channel bits above 5
-    for (u32 x = 0; x < GPU_SCREEN_WIDTH; ++x) {
-        const u32 p = frame[row * w + (x * w) / GPU_SCREEN_WIDTH];
-        u32 c = 0;
-        for (u32 ch = 0; ch < 3; ++ch)
-            c |= (((p >> (8 * ch)) & 0xFF) >> drop & 0x1F) << (5 * ch);
-        dst[x] = static_cast<u16>(c | ((p >> 24) ? 0x8000 : 0));
+    const u32 drop = Frame3DDrop(*r);
+    for (u32 x = 0; x < GPU_SCREEN_WIDTH; ++x)
+        dst[x] = Capture3DPixel(frame[row * w + (x * w) / GPU_SCREEN_WIDTH], drop);
+}
+
+// Source A at the scaled resolution: a 3D frame of the scaled size or a promoted line give their
+// own pixels, anything else is the native line widened.
+void GpuCore::CaptureScaledSourceA(u32 line, const u16* native, u16* dst) {
+    MainEngine2D& e = mainEngine;
+    const ScaledLineInfo& info = scaledLineInfo[line];
+    const u64 w = info.scaledWidth, n = info.scaledPixelCount;
+    if (DISPCAPCNT_SOURCE_A_3D.Get(e.captureControl)) {
+        Renderer3D* r = currentRenderer3D;
+        const u32* frame = r ? r->GetReadBuffer32() : nullptr;
+        if (frame && r->width == w && r->height == scaledHeight) {
+            const u32 drop = Frame3DDrop(*r);
+            frame += info.scaledPixelOffset;
+            for (u64 i = 0; i < n; ++i)
+                dst[i] = Capture3DPixel(frame[i], drop);
+            return;
+        }
+    } else if (!e.lineIsNative[line]) {
+        const void* src = e.lineStates[line].scaledColorLine;
+        if (outputFormat == PIXEL_FORMAT_RGBA5551)
+            std::memcpy(dst, src, n * 2);
+        else if (outputFormat == PIXEL_FORMAT_RGBA6665)
+            ConvertColor6665To5551(static_cast<const u32*>(src), dst, static_cast<u32>(n));
+        else
+            ConvertColor8888To5551(static_cast<const u32*>(src), dst, static_cast<u32>(n));
+        CopyOrMask16(dst, dst, n * 2, CAPTURE_OPAQUE);
+        return;
     }
+    WidenLine16Rows(dst, native, w, info.scaledLineCount);
+}
+
+// Source B at the scaled resolution: a VRAM line still holding a scaled capture gives its scaled
+// copy, anything else (other VRAM lines, the FIFO) is the native line widened.
+void GpuCore::CaptureScaledSourceB(u32 line, const u16* native, u32 vramBank, u32 vramLine, bool fromVram,
+                                   u16* dst) {
+    MainEngine2D& e = mainEngine;
+    const ScaledLineInfo& info = scaledLineInfo[line];
+    const u64 w = info.scaledWidth;
+    if (fromVram && !e.vramLineIsNative[vramBank][vramLine]) {
+        const ScaledLineInfo& src = scaledLineInfo[vramLine];
+        const u8* copy = e.scaledVramBanks[vramBank].data();
+        if (outputFormat == PIXEL_FORMAT_RGBA8888) {
+            const u32* rows = reinterpret_cast<const u32*>(copy) + src.scaledPixelOffset;
+            for (u64 r = 0; r < info.scaledLineCount; ++r)
+                ConvertColor8888To5551(rows + std::min(r, src.scaledLineCount - 1) * w, dst + r * w,
+                                       static_cast<u32>(w));
+        } else {
+            CopyRows16(dst, info.scaledLineCount, reinterpret_cast<const u16*>(copy) + src.scaledPixelOffset,
+                       src.scaledLineCount, w);
+        }
+        return;
+    }
+    WidenLine16Rows(dst, native, w, info.scaledLineCount);
+}
+
+// The captured line at the scaled resolution into the bank's scaled copy (RGBA5551, or RGBA8888
+// with alpha where bit 15 is set, as the copy's readers take it).
+void GpuCore::WriteScaledCapture(u32 line, const u16* captured, u32 bank, u32 vramLine) {
+    MainEngine2D& e = mainEngine;
+    const ScaledLineInfo& from = scaledLineInfo[line];
+    const ScaledLineInfo& to = scaledLineInfo[vramLine];
+    const u64 w = to.scaledWidth;
+    u8* copy = e.scaledVramBanks[bank].data();
+    if (outputFormat == PIXEL_FORMAT_RGBA8888) {
+        u32* rows = reinterpret_cast<u32*>(copy) + to.scaledPixelOffset;
+        for (u64 r = 0; r < to.scaledLineCount; ++r)
+            ConvertColor5551To8888(captured + std::min(r, from.scaledLineCount - 1) * w, rows + r * w,
+                                   static_cast<u32>(w));
+    } else {
+        CopyRows16(reinterpret_cast<u16*>(copy) + to.scaledPixelOffset, to.scaledLineCount, captured,
+                   from.scaledLineCount, w);
+    }
+}
+
+// A VRAM line written since its capture: its native pixels widened into the scaled copy.
+void GpuCore::WidenVramLineToScaled(u32 bank, u32 line) {
+    std::vector<u8>& copy = mainEngine.scaledVramBanks[bank];
+    if (copy.empty()) return;
+    const ScaledLineInfo& info = scaledLineInfo[line];
+    alignas(16) u16 native[256];
+    std::memcpy(native, mmu.vram + bank * VRAM_BANK_SIZE_ABCD + line * 512, 512);
+    if (outputFormat == PIXEL_FORMAT_RGBA8888) {
+        alignas(16) u32 wide[256];
+        ConvertColor5551To8888(native, wide, 256);
+        WidenLine32(reinterpret_cast<u32*>(copy.data()) + info.scaledPixelOffset, wide, info.scaledWidth,
+                    info.scaledLineCount);
+    } else {
+        WidenLine16Rows(reinterpret_cast<u16*>(copy.data()) + info.scaledPixelOffset, native, info.scaledWidth,
+                        info.scaledLineCount);
+    }
+}
+
+// VRAM display of a line that holds a scaled capture: the scaled copy goes to the screen.
+bool GpuCore::ShowCapturedVramLine(u32 bank, u32 line, DisplayScreen& screen) {
+    MainEngine2D& e = mainEngine;
+    if (bank >= 4 || !screen.scaledBuffer || e.scaledVramBanks[bank].empty()) return false;
+    e.HasVramLineChangedSinceCapture(bank, line);
+    if (e.vramLineIsNative[bank][line]) return false;
+    const ScaledLineInfo& info = scaledLineInfo[line];
+    const u32 n = static_cast<u32>(info.scaledPixelCount);
+    const u8* copy = e.scaledVramBanks[bank].data();
+    u8* dst = static_cast<u8*>(screen.scaledBuffer) + info.scaledPixelOffset * PixelBytes();
+    if (outputFormat == PIXEL_FORMAT_RGBA8888) {
+        const u32* src = reinterpret_cast<const u32*>(copy) + info.scaledPixelOffset;
+        u32* out = reinterpret_cast<u32*>(dst);
+        for (u32 i = 0; i < n; ++i)
+            out[i] = src[i] | 0xFF000000u;
+        return true;
+    }
+    const u16* src = reinterpret_cast<const u16*>(copy) + info.scaledPixelOffset;
+    if (outputFormat == PIXEL_FORMAT_RGBA6665)
+        ConvertColor5551To6665Opaque(src, reinterpret_cast<u32*>(dst), n);
+    else
+        CopyOrMask16(dst, src, static_cast<u64>(n) * 2, CAPTURE_OPAQUE);
+    return true;
 }
 
 void GpuCore::CaptureLine(u32 line) {
@@ -94,6 +227,8 @@ void GpuCore::CaptureLine(u32 line) {
     }
     // Source B: a VRAM bank line (the read offset is ignored in VRAM display mode) or the FIFO.
     alignas(16) u16 srcB[256];
+    bool bFromVram = false;
+    u32 bLine = 0;
     if (source != 0) {
         if (DISPCAPCNT_SOURCE_B_FIFO.Get(cnt) && e.displayMode == 3) {
             // The FIFO line already went to the screen.
@@ -106,11 +241,32 @@ void GpuCore::CaptureLine(u32 line) {
             const u32 readOffset = e.displayMode == 2 ? 0 : DISPCAPCNT_READ_OFFSET.Get(cnt) * 0x8000;
             const u32 at = (readOffset + line * 512) & 0x1FFFF;
             std::memcpy(srcB, mmu.vram + e.vramBlock * VRAM_BANK_SIZE_ABCD + at, 512);
+            bFromVram = true;
+            bLine = at >> 9;
+            e.HasVramLineChangedSinceCapture(e.vramBlock, bLine);
         }
     }
 
     const u32 bank = DISPCAPCNT_WRITE_BLOCK.Get(cnt);
     const u32 writeAt = (DISPCAPCNT_WRITE_OFFSET.Get(cnt) * 0x8000 + line * width * 2) & 0x1FFFF;
+    const u32 vramLine = writeAt >> 9;
+    // 256-pixel captures are kept at the scaled resolution too (128-pixel ones share a VRAM line
+    // between two captured lines and stay native).
+    const bool scaled = width == 256 && !e.scaledVramBanks[bank].empty();
+    if (scaled) {
+        u16* a = e.scaledCaptureA.data();
+        u16* b = e.scaledCaptureB.data();
+        const u32 n = static_cast<u32>(scaledLineInfo[line].scaledPixelCount);
+        if (source != 1) CaptureScaledSourceA(line, srcA, a);
+        if (source != 0) CaptureScaledSourceB(line, srcB, e.vramBlock, bLine, bFromVram, b);
+        const u16* captured = source == 0 ? a : b;
+        if (source >= 2) {
+            BlendCaptureLine16_5551(a, b, e.scaledCaptureOut.data(), e.captureEva, e.captureEvb, n);
+            captured = e.scaledCaptureOut.data();
+        }
+        WriteScaledCapture(line, captured, bank, vramLine);
+    }
+
     u16 out[256];
     switch (source) {
     case 0:
@@ -131,8 +287,10 @@ void GpuCore::CaptureLine(u32 line) {
         CopyBlock512(snapshot, dst);
     else
         CopyBlock256(snapshot, dst);
-    // Captures are kept at native size, so the line's data is the native one.
-    e.vramLineIsNative[bank][writeAt >> 9] = 1;
+    const u8 wasNative = e.vramLineIsNative[bank][vramLine];
+    e.vramLineIsNative[bank][vramLine] = scaled ? 0 : 1;
+    if (wasNative && scaled) --e.captureNativeLineCount[bank];
+    if (!wasNative && !scaled) ++e.captureNativeLineCount[bank];
 }
 
 bool MainEngine2D::HasVramLineChangedSinceCapture(u32 bank, u32 line) {
@@ -142,6 +300,7 @@ bool MainEngine2D::HasVramLineChangedSinceCapture(u32 bank, u32 line) {
     u8* snap = captureSnapshot[bank].data() + line * 512;
     if (std::memcmp(now, snap, 512) == 0) return false;
     CopyBlock512(snap, now);
+    if (gpuCore) gpuCore->WidenVramLineToScaled(bank, line);
     vramLineIsNative[bank][line] = 1;
     ++captureNativeLineCount[bank];
     return true;

@@ -304,6 +304,8 @@ class MainEngine2D final : public Engine2D {
     u8 vramLineIsNative[4][256];
     std::vector<u8> captureSnapshot[4]; // 128 KB per bank, the bytes last captured
     u32 captureNativeLineCount[4] = {256, 256, 256, 256};
+    // One captured line at the scaled resolution: sources A and B and their blend (RGBA5551).
+    std::vector<u16> scaledCaptureA, scaledCaptureB, scaledCaptureOut;
 };
 
 class SubEngine2D final : public Engine2D {

@@ -91,6 +91,15 @@ void GpuCore::RebuildGeometry() {
     const u64 element = outputFormat == PIXEL_FORMAT_RGBA8888 ? 4 : 2;
     for (auto& bank : mainEngine.scaledVramBanks)
         bank.assign(HasScaledBuffer() ? rows * scaledWidth * element : 0, 0);
+    // The copies start over: every line is native again.
+    std::memset(mainEngine.vramLineIsNative, 1, sizeof mainEngine.vramLineIsNative);
+    for (u32& count : mainEngine.captureNativeLineCount)
+        count = 256;
+    u64 maxRows = 1;
+    for (u32 line = 0; line < 256; ++line)
+        maxRows = std::max(maxRows, scaledLineInfo[line].scaledLineCount);
+    for (auto* line : {&mainEngine.scaledCaptureA, &mainEngine.scaledCaptureB, &mainEngine.scaledCaptureOut})
+        line->assign(HasScaledBuffer() ? maxRows * scaledWidth : 0, 0);
     blankLine.assign(scaledWidth * 4 * std::max<u64>(1, scaledLineInfo[0].scaledLineCount + 1), 0);
     for (DisplayScreen& s : screens) {
         s.width = scaledWidth;
@@ -329,6 +338,7 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
         const u8* src = mmu.vram + engine.vramBlock * VRAM_BANK_SIZE_ABCD + line * GPU_SCREEN_WIDTH * 2;
         for (u32 x = 0; x < GPU_SCREEN_WIDTH; ++x)
             dst[x] = static_cast<u16>(ReadLE16(src, x * 2) | COLOR_OPAQUE);
+        if (ShowCapturedVramLine(engine.vramBlock, line, screen)) *native = 0;
         break;
     }
     case 3: // main-memory display: the pixels the display DMA fed into the FIFO

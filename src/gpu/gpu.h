@@ -105,6 +105,8 @@ class GpuCore final {
     const u16* GetScaledVramLine_5551(u32 address, u64 offset);
     const u16* GetScaledVramLine_6665(u32 address, u64 offset);
     const u32* GetScaledVramLine_8888(u32 address, u64 offset);
+    // The native pixels of a VRAM line of banks A-D widened into the bank's scaled copy.
+    void WidenVramLineToScaled(u32 bank, u32 line);
 
     MainEngine2D mainEngine;
     SubEngine2D subEngine;
@@ -154,6 +156,10 @@ class GpuCore final {
     void ApplyScreenBrightness();
     void RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line);
     void CaptureLine(u32 line);
+    void CaptureScaledSourceA(u32 line, const u16* native, u16* dst);
+    void CaptureScaledSourceB(u32 line, const u16* native, u32 vramBank, u32 vramLine, bool fromVram, u16* dst);
+    void WriteScaledCapture(u32 line, const u16* captured, u32 bank, u32 vramLine);
+    bool ShowCapturedVramLine(u32 bank, u32 line, DisplayScreen& screen);
     void Capture3DLine(u32 line, u16* dst);
 
     std::vector<u8> framebuffer; // pageCount pages: native both screens, then scaled both screens

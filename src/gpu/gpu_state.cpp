@@ -99,8 +99,10 @@ bool GpuCore::ReadSavestate(EMUFILE& is, u32 size) {
     }
     backlightLines = staging.backlightLines;
     frameCount = staging.frameCount;
-    for (u32 b = 0; b < 4; ++b)
-        for (u32 l = 0; l < 256; ++l)
-            mainEngine.vramLineIsNative[b][l] = staging.vramLineIsNative[b][l] != 0;
+    // The scaled copies of captured lines are not in the state: every VRAM line is native until
+    // the next capture.
+    std::memset(mainEngine.vramLineIsNative, 1, sizeof mainEngine.vramLineIsNative);
+    for (u32& count : mainEngine.captureNativeLineCount)
+        count = 256;
     return true;
 }

@@ -1,0 +1,182 @@
+// Display capture at the scaled resolution, on a whole graphics core: a 3D frame of the scaled size
+// captured alone, blended with a VRAM bank, and re-captured from a captured bank, then shown through
+// the VRAM display mode and as a direct-colour bitmap layer. Expected pixels come from the capture
+// rules (5-bit channels of the 3D colour, EVA/EVB blend, bit 15) at each scaled pixel.
+#include "gfx3d/renderer.h"
+#include "unit/gpu/gpu_fixture.h"
+
+#include <vector>
+
+namespace {
+
+class FrameRenderer final : public Renderer3D {
+  public:
+    const u32* GetReadBuffer32() override { return frame.data(); }
+    std::vector<u32> frame;
+};
+
+constexpr u32 CAP_ENABLE = 1u << 31, CAP_A_3D = 1u << 24, CAP_SIZE_256x192 = 3u << 20;
+constexpr u32 CAP_SRC_A = 0, CAP_SRC_B = 1u << 29, CAP_SRC_AB = 2u << 29;
+constexpr u32 CapBank(u32 b) { return b << 16; }
+constexpr u32 DispLayers(u32 readBank) { return (1u << 16) | (readBank << 18); }
+constexpr u32 DispVram(u32 bank) { return (2u << 16) | (bank << 18); }
+
+// The 3D frame (RGBA6665, every pixel drawn) at scaled pixel (x, y).
+u32 Frame3D(u32 x, u32 y) {
+    return ((x * 5 + y) & 63) | (((x ^ (y * 3)) & 63) << 8) | (((y * 7 + x / 3) & 63) << 16) | (31u << 24);
+}
+u16 Captured3D(u32 x, u32 y) {
+    const u32 p = Frame3D(x, y);
+    return static_cast<u16>(0x8000 | ((p & 63) >> 1) | (((p >> 8) & 63) >> 1) << 5 | (((p >> 16) & 63) >> 1) << 10);
+}
+u16 PatternD(u32 x, u32 y) { return static_cast<u16>(0x8000 | ((x * 3 + y * 5) & 0x7FFF)); }
+u16 Blend(u16 a, u16 b, u32 eva, u32 evb) {
+    u16 r = 0x8000;
+    for (u32 s = 0; s < 15; s += 5)
+        r |= static_cast<u16>(std::min<u32>(31, (((a >> s) & 31) * eva + ((b >> s) & 31) * evb) >> 4) << s);
+    return r;
+}
+
+class ScaledCapture : public GpuFixture {
+  protected:
+    void SetUp() override {
+        GpuFixture::SetUp();
+        previousRenderer = currentRenderer3D;
+        renderer = std::make_unique<FrameRenderer>();
+    }
+    void TearDown() override {
+        currentRenderer3D = previousRenderer;
+        GpuFixture::TearDown();
+    }
+    void Configure(u32 multiplier, OutputPixelFormat format) {
+        currentRenderer3D = nullptr; // the test's renderer has no frame output to reset or resize
+        Init();
+        gpu->SetOutputFormat(format);
+        ASSERT_TRUE(gpu->SetFramebufferSize(256 * multiplier, 192 * multiplier));
+        gpu->ApplyPendingFramebufferSettings();
+        currentRenderer3D = renderer.get();
+        renderer->width = 256 * multiplier;
+        renderer->height = 192 * multiplier;
+        renderer->frame.resize(renderer->width * renderer->height);
+        // The 3D frame comes in RGBA8888 for the 8888 output, else in RGBA6665.
+        const bool wide = format == PIXEL_FORMAT_RGBA8888;
+        renderer->outputFormat = wide ? PIXEL_FORMAT_RGBA8888 : PIXEL_FORMAT_RGBA6665;
+        for (u32 y = 0; y < renderer->height; ++y)
+            for (u32 x = 0; x < renderer->width; ++x) {
+                u32 p = Frame3D(x, y);
+                if (wide) {
+                    u32 q = 0xFF000000u;
+                    for (u32 ch = 0; ch < 3; ++ch) {
+                        const u32 c = (p >> (8 * ch)) & 63;
+                        q |= ((c << 2) | (c >> 4)) << (8 * ch);
+                    }
+                    p = q;
+                }
+                renderer->frame[y * renderer->width + x] = p;
+            }
+        for (u32 bank = 0; bank < 4; ++bank)
+            W8(0x04000240 + bank, 0x80); // A-D in LCDC mapping
+        for (u32 y = 0; y < 256; ++y)
+            for (u32 x = 0; x < 256; ++x)
+                WriteLE16(mmu.vram, 3 * VRAM_BANK_SIZE_ABCD + (y * 256 + x) * 2, PatternD(x, y));
+    }
+    void Frame(u32 dispCnt, u32 capCnt) {
+        W32(0x04000000, dispCnt);
+        W32(0x04000064, capCnt);
+        gpu->captureLatched = (capCnt & CAP_ENABLE) != 0;
+        DrawFrame();
+        gpu->captureLatched = false;
+    }
+    // The presented pixel of the main engine's screen as a 15-bit colour.
+    u16 Shown(u32 x, u32 y) const {
+        const u64 w = gpu->scaledWidth;
+        if (gpu->outputFormat == PIXEL_FORMAT_RGBA5551)
+            return static_cast<const u16*>(gpu->PresentedPixels(0))[y * w + x] & 0x7FFF;
+        const u32 p = static_cast<const u32*>(gpu->PresentedPixels(0))[y * w + x];
+        return static_cast<u16>(((p & 0xFF) >> 3) | (((p >> 8) & 0xFF) >> 3) << 5 | (((p >> 16) & 0xFF) >> 3) << 10);
+    }
+    std::unique_ptr<FrameRenderer> renderer;
+    Renderer3D* previousRenderer = nullptr;
+};
+
+TEST_F(ScaledCapture, CapturedScaledPicturesShowAtTheScaledResolution) {
+    struct Case {
+        const char* what;
+        u32 capCnt;
+        u32 layers; // DISPCNT bits added while capturing
+        u16 (*expected)(u32 x, u32 y, u32 m); // scaled pixel (x, y) at multiplier m
+    };
+    const Case cases[] = {
+        {"source A: the scaled 3D frame", CAP_SRC_A | CAP_A_3D, 0,
+         [](u32 x, u32 y, u32) { return Captured3D(x, y); }},
+        {"source A: the layers, the 3D layer (opaque) on BG0", CAP_SRC_A, 0x0108,
+         [](u32 x, u32 y, u32) { return Captured3D(x, y); }},
+        {"source B: VRAM D, widened", CAP_SRC_B, 0, [](u32 x, u32 y, u32 m) { return PatternD(x / m, y / m); }},
+        {"A+B blended 11:6", CAP_SRC_AB | CAP_A_3D | 11 | (6 << 8), 0,
+         [](u32 x, u32 y, u32 m) { return Blend(Captured3D(x, y), PatternD(x / m, y / m), 11, 6); }},
+        {"A+B with EVA 16 (from 20), EVB 3", CAP_SRC_AB | CAP_A_3D | 20 | (3 << 8), 0,
+         [](u32 x, u32 y, u32 m) { return Blend(Captured3D(x, y), PatternD(x / m, y / m), 16, 3); }},
+    };
+    const struct {
+        u32 multiplier;
+        OutputPixelFormat format;
+    } setups[] = {{1, PIXEL_FORMAT_RGBA5551}, {1, PIXEL_FORMAT_RGBA8888}, {2, PIXEL_FORMAT_RGBA5551},
+                  {2, PIXEL_FORMAT_RGBA6665}, {2, PIXEL_FORMAT_RGBA8888}};
+    for (const auto& setup : setups) {
+        const u32 m = setup.multiplier;
+        for (const Case& c : cases) {
+            for (int shownAs = 0; shownAs < 2; ++shownAs) {
+                Configure(m, setup.format);
+                Frame(DispLayers(3) | c.layers, CAP_ENABLE | CapBank(2) | CAP_SIZE_256x192 | c.capCnt); // into C
+                if (shownAs == 0) {
+                    Frame(DispVram(2), 0);
+                } else { // bank C as engine A's BG: a 256x256 direct-colour bitmap on BG2, mode 5
+                    W8(0x04000242, 0x81);
+                    W16(0x0400000C, 0x80 | 0x04 | (1 << 14));
+                    W16(0x04000020, 0x100);
+                    W16(0x04000026, 0x100);
+                    Frame((1u << 16) | 5 | 0x0400, 0);
+                }
+                int wrong = 0;
+                for (u32 y = 0; y < 192 * m; ++y)
+                    for (u32 x = 0; x < 256 * m; ++x)
+                        wrong += Shown(x, y) != (c.expected(x, y, m) & 0x7FFF);
+                // The native picture and the native VRAM hold the first scaled pixel of each pixel.
+                for (u32 y = 0; y < 192; ++y)
+                    for (u32 x = 0; x < 256; ++x) {
+                        const u16 want = c.expected(x * m, y * m, m);
+                        wrong += Pixel(0, x, y) != (want & 0x7FFF);
+                        wrong += ReadLE16(mmu.vram, 2 * VRAM_BANK_SIZE_ABCD + (y * 256 + x) * 2) != want;
+                    }
+                EXPECT_EQ(wrong, 0) << c.what << " at " << m << "x, format " << std::hex << setup.format
+                                    << (shownAs ? ", as a bitmap BG" : ", in VRAM display");
+            }
+        }
+    }
+}
+
+// A captured bank read back as source B keeps its scaled pixels; a line written after the capture,
+// or a 128-pixel capture, is native again.
+TEST_F(ScaledCapture, RecaptureKeepsScaledPixelsAndWrittenLinesTurnNative) {
+    Configure(2, PIXEL_FORMAT_RGBA5551);
+    Frame(DispLayers(3), CAP_ENABLE | CapBank(2) | CAP_SIZE_256x192 | CAP_SRC_A | CAP_A_3D);
+    WriteLE16(mmu.vram, 2 * VRAM_BANK_SIZE_ABCD + (40 * 256 + 9) * 2, 0x801F); // line 40 changed
+    Frame(DispLayers(2), CAP_ENABLE | CapBank(0) | CAP_SIZE_256x192 | CAP_SRC_B); // C into A
+    Frame(DispVram(0), 0);
+    int wrong = 0;
+    for (u32 y = 0; y < 384; ++y)
+        for (u32 x = 0; x < 512; ++x) {
+            u16 want = Captured3D(x, y);
+            if (y / 2 == 40) want = x / 2 == 9 ? 0x801F : Captured3D(x & ~1u, 80);
+            wrong += Shown(x, y) != (want & 0x7FFF);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(gpu->mainEngine.vramLineIsNative[0][100], 0);
+    EXPECT_EQ(gpu->mainEngine.vramLineIsNative[2][40], 1);
+
+    Frame(DispLayers(3), CAP_ENABLE | CapBank(0) | CAP_SRC_A | CAP_A_3D); // 128x128
+    EXPECT_EQ(gpu->mainEngine.vramLineIsNative[0][10], 1);
+    EXPECT_EQ(gpu->mainEngine.vramLineIsNative[0][100], 0) << "lines the capture did not reach";
+}
+
+} // namespace
