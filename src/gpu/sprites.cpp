@@ -168,6 +168,52 @@ template <u32 KIND, bool MAP1D, bool AFFINE, bool WINDOW> void DrawSpritePixels(
     }
 }
 
+// A plain tiled sprite row (no rotation or mosaic): each tile's 8 texels come from one 4- or
+// 8-byte read (rows are aligned, so never split over two VRAM pages), and an all-clear tile row is
+// skipped whole.
+template <u32 KIND, bool MAP1D, bool WINDOW> void DrawTiledSpriteRow(const SpriteLineArgs& a) {
+    constexpr u32 BITS = KIND == KIND_TILE8 ? 8 : 4;
+    const SpriteShape& sp = a.sp;
+    const SpriteSource& src = a.src;
+    const bool hflip = OBJ_HFLIP.Get(sp.attr1);
+    const u32 ty = OBJ_VFLIP.Get(sp.attr1) ? sp.h - 1 - a.row : a.row;
+    const u32 rowOffset = (ty & 7) * BITS;
+    const s32 first = std::max(0, -sp.x), last = std::min<s32>(static_cast<s32>(sp.boxW), 256 - sp.x);
+    for (s32 bx = first; bx < last;) {
+        const u32 tx = hflip ? sp.w - 1 - static_cast<u32>(bx) : static_cast<u32>(bx);
+        const u32 inTile = tx & 7;
+        const s32 n = std::min<s32>(last - bx, static_cast<s32>(hflip ? inTile + 1 : 8 - inTile));
+        u32 addr;
+        if constexpr (MAP1D) {
+            addr = src.base + ((ty >> 3) * (sp.w >> 3) + (tx >> 3)) * src.tileStep;
+        } else {
+            const u32 units = (ty >> 3) * 32 + (tx >> 3) * (KIND == KIND_TILE8 ? 2 : 1);
+            addr = src.objBase + ((src.tile + units) & 0x3FF) * 32;
+        }
+        u64 texels = 0;
+        std::memcpy(&texels, VramPointer(addr + rowOffset), BITS);
+        if (texels != 0) {
+            for (s32 i = 0; i < n; ++i) {
+                const u32 t = hflip ? inTile - static_cast<u32>(i) : inTile + static_cast<u32>(i);
+                const u32 idx = static_cast<u32>(texels >> (t * BITS)) & ((1u << BITS) - 1);
+                if (idx == 0) continue;
+                const u32 col = static_cast<u32>(sp.x + bx + i);
+                if constexpr (WINDOW) {
+                    a.planes.objWindow[col] = 1;
+                } else {
+                    if (sp.priority >= a.planes.priority[col]) continue;
+                    a.planes.color[col] = src.palette[idx];
+                    a.planes.alpha[col] = a.alpha;
+                    a.planes.mode[col] = static_cast<u8>(sp.mode);
+                    a.planes.priority[col] = sp.priority;
+                    a.planes.oamIndex[col] = static_cast<u8>(sp.index);
+                }
+            }
+        }
+        bx += n;
+    }
+}
+
 using SpritePixelsFn = void (*)(const SpriteLineArgs&);
 template <u32 KIND, bool MAP1D>
 constexpr SpritePixelsFn SPRITE_MEMBERS[2][2] = {
@@ -179,6 +225,14 @@ constexpr const SpritePixelsFn (*SPRITE_KINDS[3][2])[2] = {
     {SPRITE_MEMBERS<KIND_TILE4, false>, SPRITE_MEMBERS<KIND_TILE4, true>},
     {SPRITE_MEMBERS<KIND_TILE8, false>, SPRITE_MEMBERS<KIND_TILE8, true>},
     {SPRITE_MEMBERS<KIND_BITMAP, false>, SPRITE_MEMBERS<KIND_BITMAP, false>},
+};
+
+// [kind][1D][window]
+constexpr SpritePixelsFn TILED_ROWS[2][2][2] = {
+    {{DrawTiledSpriteRow<KIND_TILE4, false, false>, DrawTiledSpriteRow<KIND_TILE4, false, true>},
+     {DrawTiledSpriteRow<KIND_TILE4, true, false>, DrawTiledSpriteRow<KIND_TILE4, true, true>}},
+    {{DrawTiledSpriteRow<KIND_TILE8, false, false>, DrawTiledSpriteRow<KIND_TILE8, false, true>},
+     {DrawTiledSpriteRow<KIND_TILE8, true, false>, DrawTiledSpriteRow<KIND_TILE8, true, true>}},
 };
 
 // A plain bitmap sprite row (no rotation, flip or mosaic): the vector span body draws what it can
@@ -270,6 +324,10 @@ void Engine2D::DrawSpriteLine(LineCompositeState& s) {
         if (kind == KIND_BITMAP && !sp.affine && !window && !mosaic && !OBJ_HFLIP.Get(sp.attr1) &&
             !OBJ_VFLIP.Get(sp.attr1) && DrawBitmapRowBySpan(args))
             continue;
+        if (kind != KIND_BITMAP && !sp.affine && !mosaic) {
+            TILED_ROWS[kind][!s.objTileMapping2D][window](args);
+            continue;
+        }
         SPRITE_KINDS[kind][!s.objTileMapping2D][sp.affine][window](args);
     }
 }

@@ -70,7 +70,10 @@ void Put4(u32 addr, u32 tx, u32 index) {
 void Put8(u32 addr, u32 index) {
     mmu.vram[0x20000 + (addr - OBJ_VRAM)] = static_cast<u8>(index);
 }
-void PutTiledSprite(u32 tile, u32 w, u32 h, bool depth8, bool mapping1D, u32 boundaryShift = 5) {
+// Texels where clear(tx, ty) holds get index 0 (transparent).
+using ClearTexel = bool (*)(u32 tx, u32 ty);
+void PutTiledSprite(u32 tile, u32 w, u32 h, bool depth8, bool mapping1D, u32 boundaryShift = 5,
+                    ClearTexel clear = nullptr) {
     for (u32 ty = 0; ty < h; ++ty)
         for (u32 tx = 0; tx < w; ++tx) {
             u32 tileAddr;
@@ -79,12 +82,17 @@ void PutTiledSprite(u32 tile, u32 w, u32 h, bool depth8, bool mapping1D, u32 bou
                     OBJ_VRAM + (tile << boundaryShift) + ((ty / 8) * (w / 8) + tx / 8) * (depth8 ? 64 : 32);
             else
                 tileAddr = OBJ_VRAM + ((tile + (ty / 8) * 32 + (tx / 8) * (depth8 ? 2 : 1)) & 0x3FF) * 32;
-            const u32 idx = TexelIndex(tx, ty, depth8 ? 256 : 16);
+            const u32 idx = clear && clear(tx, ty) ? 0 : TexelIndex(tx, ty, depth8 ? 256 : 16);
             if (depth8)
                 Put8(tileAddr + (ty % 8) * 8 + tx % 8, idx);
             else
                 Put4(tileAddr + (ty % 8) * 4 + (tx % 8) / 2, tx, idx);
         }
+}
+
+// Tile column 1 wholly clear, and a scatter of single clear texels elsewhere.
+bool ScatteredClear(u32 tx, u32 ty) {
+    return (tx >= 8 && tx < 16) || (tx * 7 + ty * 3) % 5 == 0;
 }
 
 TEST_F(GpuSprites, OamDecodingAndMapping) {
@@ -133,6 +141,37 @@ TEST_F(GpuSprites, OamDecodingAndMapping) {
          [](u32 x, u32 y) -> std::optional<u16> {
              if (x < 200 || x >= 216 || y < 100 || y >= 108) return std::nullopt;
              return ExtPaletteColor(5, TexelIndex(x - 200, y - 100, 256));
+         }},
+        {"16-colour 32x32 1D with clear texels and a clear tile column: flipped both ways at x -13, "
+         "vertically at x 251 (clipped at both edges)",
+         [] {
+             W32(0x04000000, DISP | TILE_1D);
+             PutTiledSprite(4, 32, 32, false, true, 5, ScatteredClear);
+             PutSprite(0, 20, (2 << 14) | (3 << 12) | (512 - 13), (2 << 12) | 4);
+             PutSprite(1, 60, (2 << 14) | (1 << 13) | 251, (2 << 12) | 4);
+         },
+         [](u32 x, u32 y) -> std::optional<u16> {
+             u32 tx, ty;
+             if (x < 19 && y >= 20 && y < 52)
+                 tx = 31 - (x + 13), ty = 31 - (y - 20);
+             else if (x >= 251 && y >= 60 && y < 92)
+                 tx = x - 251, ty = 31 - (y - 60);
+             else
+                 return std::nullopt;
+             if (ScatteredClear(tx, ty)) return std::nullopt;
+             return PaletteColor(2 * 16 + TexelIndex(tx, ty, 16));
+         }},
+        {"256-colour 16x16 2D with clear texels, horizontal flip at an odd x",
+         [] {
+             W32(0x04000000, DISP);
+             PutTiledSprite(8, 16, 16, true, false, 5, ScatteredClear);
+             PutSprite(0, (1 << 13) | 100, (1 << 14) | (1 << 12) | 77, 8);
+         },
+         [](u32 x, u32 y) -> std::optional<u16> {
+             if (x < 77 || x >= 93 || y < 100 || y >= 116) return std::nullopt;
+             const u32 tx = 15 - (x - 77), ty = y - 100;
+             if (ScatteredClear(tx, ty)) return std::nullopt;
+             return PaletteColor(TexelIndex(tx, ty, 256));
          }},
         {"the 8-bit Y wraps: an 8x32 sprite at y 240 shows its rows 16-31 at the top",
          [] {
