@@ -272,6 +272,19 @@ bool DrawBitmapRowBySpan(const SpriteLineArgs& a) {
     return true;
 }
 
+// A plain bitmap sprite whose row, counted from screen column 0, starts a VRAM line that a display
+// capture left at the scaled resolution: the compositor takes that line's scaled copy for the
+// line's bitmap-sprite columns.
+void NoteCapturedSpriteRow(Engine2D& e, const SpriteLineArgs& a) {
+    const u32 addr = a.src.base + a.row * a.src.stride - static_cast<u32>(a.sp.x) * 2;
+    if ((addr & 0x1FF) != 0 || !e.gpuCore) return;
+    const u32 offset =
+        mmu.vramPageMap[(addr >> 14) & 0x1FF] * VRAM_PAGE_SIZE + (addr & (VRAM_PAGE_SIZE - 1));
+    if (offset >= 4 * VRAM_BANK_SIZE_ABCD) return;
+    if (e.gpuCore->mainEngine.vramLineIsNative[offset >> 17][(offset >> 9) & 0xFF]) return;
+    e.bitmapSpriteCaptureAddr = addr;
+}
+
 } // namespace
 
 void Engine2D::DrawSpriteLine(LineCompositeState& s) {
@@ -321,9 +334,10 @@ void Engine2D::DrawSpriteLine(LineCompositeState& s) {
             args.pd = static_cast<s16>(ReadLE16(oam, g + 30));
         }
         const bool window = sp.mode == OBJ_MODE_WINDOW;
-        if (kind == KIND_BITMAP && !sp.affine && !window && !mosaic && !OBJ_HFLIP.Get(sp.attr1) &&
-            !OBJ_VFLIP.Get(sp.attr1) && DrawBitmapRowBySpan(args))
-            continue;
+        const bool plainBitmap = kind == KIND_BITMAP && !sp.affine && !window && !mosaic &&
+                                 !OBJ_HFLIP.Get(sp.attr1) && !OBJ_VFLIP.Get(sp.attr1);
+        if (plainBitmap) NoteCapturedSpriteRow(*this, args);
+        if (plainBitmap && DrawBitmapRowBySpan(args)) continue;
         if (kind != KIND_BITMAP && !sp.affine && !mosaic) {
             TILED_ROWS[kind][!s.objTileMapping2D][window](args);
             continue;

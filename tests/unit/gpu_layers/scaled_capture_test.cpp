@@ -1,6 +1,6 @@
 // Display capture at the scaled resolution, on a whole graphics core: a 3D frame of the scaled size
 // captured alone, blended with a VRAM bank, and re-captured from a captured bank, then shown through
-// the VRAM display mode and as a direct-colour bitmap layer. Expected pixels come from the capture
+// the VRAM display mode, as a direct-colour bitmap layer and as bitmap sprites. Expected pixels come from the capture
 // rules (5-bit channels of the 3D colour, EVA/EVB blend, bit 15) at each scaled pixel.
 #include "gfx3d/renderer.h"
 #include "unit/gpu/gpu_fixture.h"
@@ -125,17 +125,28 @@ TEST_F(ScaledCapture, CapturedScaledPicturesShowAtTheScaledResolution) {
     for (const auto& setup : setups) {
         const u32 m = setup.multiplier;
         for (const Case& c : cases) {
-            for (int shownAs = 0; shownAs < 2; ++shownAs) {
+            for (int shownAs = 0; shownAs < 3; ++shownAs) {
                 Configure(m, setup.format);
-                Frame(DispLayers(3) | c.layers, CAP_ENABLE | CapBank(2) | CAP_SIZE_256x192 | c.capCnt); // into C
+                Frame(DispLayers(3) | c.layers, CAP_ENABLE | CapBank(0) | CAP_SIZE_256x192 | c.capCnt); // into A
                 if (shownAs == 0) {
-                    Frame(DispVram(2), 0);
-                } else { // bank C as engine A's BG: a 256x256 direct-colour bitmap on BG2, mode 5
-                    W8(0x04000242, 0x81);
+                    Frame(DispVram(0), 0);
+                } else if (shownAs == 1) { // bank A as engine A's BG: a 256x256 direct-colour bitmap, BG2
+                    W8(0x04000240, 0x81);
                     W16(0x0400000C, 0x80 | 0x04 | (1 << 14));
                     W16(0x04000020, 0x100);
                     W16(0x04000026, 0x100);
                     Frame((1u << 16) | 5 | 0x0400, 0);
+                } else { // bank A as engine A's OBJ: twelve 64x64 bitmap sprites, 2D 256-dot layout
+                    W8(0x04000240, 0x82);
+                    for (u32 i = 0; i < 128; ++i)
+                        W16(0x07000000 + i * 8, 0x0200); // hidden
+                    for (u32 i = 0; i < 12; ++i) {
+                        const u32 x0 = (i % 4) * 64, y0 = (i / 4) * 64;
+                        W16(0x07000000 + i * 8, static_cast<u16>((3u << 10) | y0));
+                        W16(0x07000002 + i * 8, static_cast<u16>((3u << 14) | x0));
+                        W16(0x07000004 + i * 8, static_cast<u16>((15u << 12) | (x0 / 8 + (y0 / 8) * 32)));
+                    }
+                    Frame((1u << 16) | (1u << 12) | (1u << 5), 0);
                 }
                 int wrong = 0;
                 for (u32 y = 0; y < 192 * m; ++y)
@@ -146,10 +157,10 @@ TEST_F(ScaledCapture, CapturedScaledPicturesShowAtTheScaledResolution) {
                     for (u32 x = 0; x < 256; ++x) {
                         const u16 want = c.expected(x * m, y * m, m);
                         wrong += Pixel(0, x, y) != (want & 0x7FFF);
-                        wrong += ReadLE16(mmu.vram, 2 * VRAM_BANK_SIZE_ABCD + (y * 256 + x) * 2) != want;
+                        wrong += ReadLE16(mmu.vram, (y * 256 + x) * 2) != want;
                     }
                 EXPECT_EQ(wrong, 0) << c.what << " at " << m << "x, format " << std::hex << setup.format
-                                    << (shownAs ? ", as a bitmap BG" : ", in VRAM display");
+                                    << (shownAs == 0 ? ", in VRAM display" : shownAs == 1 ? ", as a bitmap BG" : ", as sprites");
             }
         }
     }
