@@ -31,26 +31,21 @@ VL_FORCEINLINE s64 SafeDiv(s64 a, s64 b) {
 struct Divisor {
     s64 b;
     double inv;
-    explicit Divisor(s64 divisor) : b(divisor), inv(divisor > 0 ? 1.0 / (double)divisor : 0.0) {}
+    explicit Divisor(s64 divisor)
+        : b(divisor), inv(divisor > 0 && divisor < ((s64)1 << 62) ? 1.0 / (double)divisor : 0.0) {}
     VL_FORCEINLINE s64 Div(s64 a) const {
-        if (b > 0) {
-            const double d = (double)a * inv;
-            if (d < 1099511627776.0 && d > -1099511627776.0) {
-                s64 t = (s64)d;
-                const __int128 r = (__int128)a - (__int128)t * b;
-                if (a >= 0) {
-                    if (r < 0)
-                        t -= 1;
-                    else if (r >= b)
-                        t += 1;
-                } else {
-                    if (r > 0)
-                        t += 1;
-                    else if (r <= -(__int128)b)
-                        t -= 1;
-                }
-                return t;
+        const double d = (double)a * inv;
+        if (VL_LIKELY(d < 1099511627776.0 && d > -1099511627776.0 && inv != 0.0)) {
+            // The estimate is within one of the quotient, so the true remainder is below 2^63 in
+            // size and the wrapping 64-bit product gives it exactly.
+            s64 t = (s64)d;
+            const s64 r = (s64)((u64)a - (u64)t * (u64)b);
+            if (a >= 0) {
+                t += (r >= b) - (r < 0);
+            } else {
+                t += (r > 0) - (r <= -b);
             }
+            return t;
         }
         return SafeDiv(a, b);
     }
@@ -208,11 +203,12 @@ class PolygonDrawer {
     template <bool FRONT, bool SHADOW, bool LINE_HACK> void DrawEdgeSpans(Edge& left, Edge& right);
     template <bool FRONT, bool SHADOW, bool LINE_HACK>
     void DrawRow(const Edge& left, const Edge& right, s32 y);
-    template <bool FRONT, bool SHADOW, bool FLOAT> void ProcessPixel(u64 p, const Fragment& f);
-    template <bool FRONT, bool SHADOW, bool FLOAT>
-    void PixelLoop(u64 p, Fragment f, const Fragment& step, s64 count);
-    u32 SampleTexture(s64 s, s64 t) const;
-    u32 Shade(u32 vr, u32 vg, u32 vb, s64 s, s64 t) const;
+    // The span loop per polygon kind: facing, polygon mode (3 = shadow), texture on, float form.
+    using Loop = void (PolygonDrawer::*)(u64 p, const Fragment& f, const Fragment& step, s64 count);
+    template <bool FRONT, u32 MODE, bool TEX> Loop PickLoop() const;
+    template <bool FRONT> Loop ChooseLoop() const;
+    template <bool FRONT, u32 MODE, bool TEX, bool FLOAT>
+    void PixelLoop(u64 p, const Fragment& f, const Fragment& step, s64 count);
 
     RasterizerUnit& unit;
     SoftRasterizer& r;
@@ -227,6 +223,7 @@ class PolygonDrawer {
     u32 fogBit, alphaRef;
     const SoftRasterizerTexture* tex;
     s64 scale;
+    Loop loop = nullptr;
 };
 
 template <bool FRONT> void PolygonDrawer::OrderVertices(u32 n) {
@@ -258,7 +255,23 @@ template <bool FRONT> void PolygonDrawer::OrderVertices(u32 n) {
         rotate();
 }
 
+template <bool FRONT, u32 MODE, bool TEX> PolygonDrawer::Loop PolygonDrawer::PickLoop() const {
+    return useFloat ? &PolygonDrawer::PixelLoop<FRONT, MODE, TEX, true>
+                    : &PolygonDrawer::PixelLoop<FRONT, MODE, TEX, false>;
+}
+
+template <bool FRONT> PolygonDrawer::Loop PolygonDrawer::ChooseLoop() const {
+    const bool t = tex != nullptr;
+    switch (mode) {
+    case 0: return t ? PickLoop<FRONT, 0, true>() : PickLoop<FRONT, 0, false>();
+    case 1: return t ? PickLoop<FRONT, 1, true>() : PickLoop<FRONT, 1, false>();
+    case 2: return t ? PickLoop<FRONT, 2, true>() : PickLoop<FRONT, 2, false>();
+    default: return PickLoop<FRONT, 3, false>();
+    }
+}
+
 template <bool FRONT, bool SHADOW, bool LINE_HACK> void PolygonDrawer::Rasterize(u32 n) {
+    loop = ChooseLoop<FRONT>();
     OrderVertices<FRONT>(n);
     const Vertex3D** v = unit.vertices;
     const PreparedVertex** p = unit.prepared;
@@ -350,165 +363,210 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
         count = x0 + w > (s64)width ? (s64)width - x0 : w;
     }
     if (count <= 0) return;
-    const u64 p = (u64)y * width + (u64)x0;
-    if (useFloat)
-        PixelLoop<FRONT, SHADOW, true>(p, f, step, count);
-    else
-        PixelLoop<FRONT, SHADOW, false>(p, f, step, count);
+    (this->*loop)((u64)y * width + (u64)x0, f, step, count);
 }
 
-template <bool FRONT, bool SHADOW, bool FLOAT>
-void PolygonDrawer::PixelLoop(u64 p, Fragment f, const Fragment& step, s64 count) {
+template <bool FRONT, u32 MODE, bool TEX, bool FLOAT>
+void PolygonDrawer::PixelLoop(u64 p, const Fragment& f, const Fragment& step, s64 count) {
+    constexpr bool SHADOW = MODE == 3;
+    // Everything the loop reads lives in locals: the byte planes' stores may alias any member.
+    u32* const color = colorPage;
+    u32* const depthPlane = planes.depth;
+    u8* const opaqueId = planes.opaquePolyId;
+    u8* const translucentId = planes.translucentPolyId;
+    u8* const stencil = planes.stencil;
+    u8* const fogged = planes.isFogged;
+    u8* const translucentPoly = planes.isTranslucentPoly;
+    u8* const facingPlane = planes.polyFacing;
+    const u32 alpha = polyAlpha, alphaRefValue = alphaTest ? alphaRef : 0, fog = fogBit;
+    const u8 id = polyId, translucentValue = translucentFlag ? 1 : 0;
+    const bool wBuf = wBuffer, equal = depthEqual, blend = alphaBlend, writeDepth = writeTranslucentDepth;
+    const bool high = highlight;
+    const u32* const toon = r.toonColors;
+    const s64 sc = scale;
+    const u32* texels = nullptr;
+    s64 texW = 1, texH = 1;
+    u32 texShift = 0;
+    bool repeatS = false, repeatT = false, flipS = false, flipT = false;
+    if constexpr (TEX) {
+        texels = tex->samplingBuffer;
+        texW = tex->samplingWidth;
+        texH = tex->samplingHeight;
+        texShift = tex->samplingWidthShift;
+        const u32 wrap = unit.wrapBits;
+        repeatS = wrap & 1;
+        repeatT = wrap & 2;
+        flipS = wrap & 4;
+        flipT = wrap & 8;
+    }
+    const u32 alpha6 = ALPHA5_TO_6[alpha];
+    const u32 vertexAlpha = alpha << 24;
+
     // Only the form in use advances (and 1/w fixed, which W buffering reads in both).
+    s64 w = f.iv[0], z = f.iv[1], u = f.iv[2], v = f.iv[3], cr = f.iv[4], cg = f.iv[5], cb = f.iv[6];
+    const s64 dw = step.iv[0], dz = step.iv[1], du = step.iv[2], dv = step.iv[3], dr = step.iv[4],
+              dg = step.iv[5], db = step.iv[6];
+    float fv[ATTR_COUNT], fs[ATTR_COUNT];
+    for (int k = 0; k < ATTR_COUNT; ++k) {
+        fv[k] = f.fv[k];
+        fs[k] = step.fv[k];
+    }
     for (s64 i = 0; i < count; ++i, ++p) {
-        ProcessPixel<FRONT, SHADOW, FLOAT>(p, f);
+        const s64 pw = w, pz = z, pu = u, pv = v, pr = cr, pg = cg, pb = cb;
+        float q[ATTR_COUNT];
+        for (int k = 0; k < ATTR_COUNT; ++k)
+            q[k] = fv[k];
+        w = WrapAdd(w, dw);
         if constexpr (FLOAT) {
             for (int k = 0; k < ATTR_COUNT; ++k)
-                f.fv[k] += step.fv[k];
-            f.iv[0] = WrapAdd(f.iv[0], step.iv[0]);
+                fv[k] += fs[k];
         } else {
-            for (int k = 0; k < ATTR_COUNT; ++k)
-                f.iv[k] = WrapAdd(f.iv[k], step.iv[k]);
+            z = WrapAdd(z, dz);
+            u = WrapAdd(u, du);
+            v = WrapAdd(v, dv);
+            cr = WrapAdd(cr, dr);
+            cg = WrapAdd(cg, dg);
+            cb = WrapAdd(cb, db);
         }
-    }
-}
 
-u32 PolygonDrawer::SampleTexture(s64 s, s64 t) const {
-    const s64 w = tex->samplingWidth, h = tex->samplingHeight;
-    const u32 wrap = unit.wrapBits;
-    auto axis = [](s64 v, s64 size, bool repeat, bool flip) -> s64 {
-        if (!repeat) return v < 0 ? 0 : v >= size ? size - 1 : v;
-        if (!flip) return v & (size - 1);
-        v &= 2 * size - 1;
-        return v >= size ? 2 * size - 1 - v : v;
-    };
-    const s64 ss = axis(s, w, wrap & 1, wrap & 4);
-    const s64 tt = axis(t, h, wrap & 2, wrap & 8);
-    return tex->samplingBuffer[(u64)ss + ((u64)tt << tex->samplingWidthShift)];
-}
-
-u32 PolygonDrawer::Shade(u32 vr, u32 vg, u32 vb, s64 s, s64 t) const {
-    const u32 vc[3] = {vr, vg, vb};
-    if (mode == 3) return vr | vg << 8 | vb << 16 | polyAlpha << 24;
-    const u32 texel = tex ? SampleTexture(s, t) : WHITE_TEXEL;
-    const u32 ta = texel >> 24;
-    u32 out = 0;
-    switch (mode) {
-    case 1:
-        if (!tex) return vr | vg << 8 | vb << 16 | polyAlpha << 24;
-        for (int k = 0; k < 3; ++k)
-            out |= (u32)decalTable[ta & 31][Ch(texel, k) & 63][vc[k]] << (8 * k);
-        return out | polyAlpha << 24;
-    case 2: {
-        const u32 c = r.toonColors[vr >> 1];
-        for (int k = 0; k < 3; ++k) {
-            const u32 tc = Ch(texel, k) & 63;
-            const u32 v = highlight ? std::min<u32>(modulateTable[tc][vr] + Ch(c, k), 63)
-                                    : modulateTable[tc][Ch(c, k) & 63];
-            out |= v << (8 * k);
+        // Depth of the fragment.
+        u32 d;
+        if (wBuf) {
+            const s64 qw = pw > 0 ? Divisor(pw).Div((s64)1 << 44) : -1;
+            d = (u32)qw;
+        } else if constexpr (FLOAT) {
+            const float wv = q[1] * 16777215.0f;
+            const float a = std::fabs(wv) * 256.0f + 0.5f;
+            const float rounded = (a < 2147483648.0f ? std::floor(a) : a) * 0.00390625f;
+            const float rv = wv > 0 ? rounded : -rounded;
+            const s64 t = TruncFloat(rv);
+            d = (u32)(t < 0 ? 0 : t > 0xFFFFFFFFll ? 0xFFFFFFFFll : t) & ~1u;
+        } else {
+            d = (u32)(pz / (1 << 19)) & ~1u;
         }
-        break;
-    }
-    default:
-        for (int k = 0; k < 3; ++k)
-            out |= (u32)modulateTable[Ch(texel, k) & 63][vc[k]] << (8 * k);
-        break;
-    }
-    const u32 a = modulateTable[ALPHA5_TO_6[ta & 31]][ALPHA5_TO_6[polyAlpha]] >> 1;
-    return out | a << 24;
-}
-
-template <bool FRONT, bool SHADOW, bool FLOAT>
-VL_FORCEINLINE void PolygonDrawer::ProcessPixel(u64 p, const Fragment& f) {
-    // Depth of the fragment.
-    u32 d;
-    if (wBuffer) {
-        const s64 q = f.iv[0] > 0 ? Divisor(f.iv[0]).Div((s64)1 << 44) : -1;
-        d = (u32)q;
-    } else if constexpr (FLOAT) {
-        const float wv = f.fv[1] * 16777215.0f;
-        const float a = std::fabs(wv) * 256.0f + 0.5f;
-        const float rounded = (a < 2147483648.0f ? std::floor(a) : a) * 0.00390625f;
-        const float rv = wv > 0 ? rounded : -rounded;
-        const s64 t = TruncFloat(rv);
-        d = (u32)(t < 0 ? 0 : t > 0xFFFFFFFFll ? 0xFFFFFFFFll : t) & ~1u;
-    } else {
-        d = (u32)(f.iv[1] / (1 << 19)) & ~1u;
-    }
-    const u32 D = planes.depth[p];
-    bool pass;
-    if (depthEqual) {
-        const s64 lo = (s64)D - 255 < 0 ? 0 : (s64)D - 255;
-        const s64 hi = (s64)D + 255 > 0xFFFFFF ? 0xFFFFFF : (s64)D + 255;
-        pass = (s64)d >= lo && (s64)d <= hi;
-    } else if (FRONT) {
-        pass = (planes.polyFacing[p] == 2 && (colorPage[p] >> 24) == 31) ? d <= D : d < D;
-    } else {
-        pass = d < D;
-    }
-
-    if constexpr (SHADOW) {
-        if (!pass) {
-            if (polyId == 0) planes.stencil[p] = 1;
-            return;
+        const u32 D = depthPlane[p];
+        bool pass;
+        if (equal) {
+            const s64 lo = (s64)D - 255 < 0 ? 0 : (s64)D - 255;
+            const s64 hi = (s64)D + 255 > 0xFFFFFF ? 0xFFFFFF : (s64)D + 255;
+            pass = (s64)d >= lo && (s64)d <= hi;
+        } else if constexpr (FRONT) {
+            pass = (facingPlane[p] == 2 && (color[p] >> 24) == 31) ? d <= D : d < D;
+        } else {
+            pass = d < D;
         }
-        if (polyId == 0 || planes.stencil[p] == 0 || planes.opaquePolyId[p] == polyId) return;
-        planes.stencil[p] = 0;
-    } else {
-        if (!pass) return;
-    }
 
-    // Perspective-correct colour and texture coordinates.
-    u32 vr, vg, vb;
-    s64 s = 0, t = 0;
-    if constexpr (FLOAT) {
-        const float q = 1.0f / f.fv[0];
-        vr = Clamp63(TruncFloat(std::min(q * f.fv[4], 63.0f)));
-        vg = Clamp63(TruncFloat(std::min(q * f.fv[5], 63.0f)));
-        vb = Clamp63(TruncFloat(std::min(q * f.fv[6], 63.0f)));
-        if (!SHADOW && tex) {
-            s = TruncFloat(((float)scale * f.fv[2]) * q);
-            t = TruncFloat(((float)scale * f.fv[3]) * q);
+        if constexpr (SHADOW) {
+            if (!pass) {
+                if (id == 0) stencil[p] = 1;
+                continue;
+            }
+            if (id == 0 || stencil[p] == 0 || opaqueId[p] == id) continue;
+            stencil[p] = 0;
+        } else {
+            if (!pass) continue;
         }
-    } else {
-        const Divisor iw(f.iv[0]);
-        vr = Clamp63(iw.Div(f.iv[4]));
-        vg = Clamp63(iw.Div(f.iv[5]));
-        vb = Clamp63(iw.Div(f.iv[6]));
-        if (!SHADOW && tex) {
-            s = iw.Div(WrapMul(f.iv[2], scale));
-            t = iw.Div(WrapMul(f.iv[3], scale));
+
+        // Perspective-correct colour and texture coordinates.
+        u32 vr, vg, vb;
+        s64 s = 0, t = 0;
+        if constexpr (FLOAT) {
+            const float qi = 1.0f / q[0];
+            vr = Clamp63(TruncFloat(std::min(qi * q[4], 63.0f)));
+            vg = Clamp63(TruncFloat(std::min(qi * q[5], 63.0f)));
+            vb = Clamp63(TruncFloat(std::min(qi * q[6], 63.0f)));
+            if constexpr (TEX) {
+                s = TruncFloat(((float)sc * q[2]) * qi);
+                t = TruncFloat(((float)sc * q[3]) * qi);
+            }
+        } else {
+            const Divisor iw(pw);
+            vr = Clamp63(iw.Div(pr));
+            vg = Clamp63(iw.Div(pg));
+            vb = Clamp63(iw.Div(pb));
+            if constexpr (TEX) {
+                s = iw.Div(WrapMul(pu, sc));
+                t = iw.Div(WrapMul(pv, sc));
+            }
         }
+
+        // Shading.
+        u32 frag;
+        if constexpr (MODE == 3 || (MODE == 1 && !TEX)) {
+            frag = vr | vg << 8 | vb << 16 | vertexAlpha;
+        } else {
+            u32 texel = WHITE_TEXEL;
+            if constexpr (TEX) {
+                if (!repeatS)
+                    s = s < 0 ? 0 : s >= texW ? texW - 1 : s;
+                else if (!flipS)
+                    s &= texW - 1;
+                else {
+                    s &= 2 * texW - 1;
+                    if (s >= texW) s = 2 * texW - 1 - s;
+                }
+                if (!repeatT)
+                    t = t < 0 ? 0 : t >= texH ? texH - 1 : t;
+                else if (!flipT)
+                    t &= texH - 1;
+                else {
+                    t &= 2 * texH - 1;
+                    if (t >= texH) t = 2 * texH - 1 - t;
+                }
+                texel = texels[(u64)s + ((u64)t << texShift)];
+            }
+            const u32 ta = texel >> 24;
+            const u32 tr = texel & 63, tg = (texel >> 8) & 63, tb = (texel >> 16) & 63;
+            if constexpr (MODE == 1) {
+                const u8(*dt)[64] = decalTable[ta & 31];
+                frag = (u32)dt[tr][vr] | (u32)dt[tg][vg] << 8 | (u32)dt[tb][vb] << 16 | vertexAlpha;
+            } else {
+                if constexpr (MODE == 2) {
+                    const u32 c = toon[vr >> 1];
+                    const u32 c0 = c & 0xFF, c1 = (c >> 8) & 0xFF, c2 = (c >> 16) & 0xFF;
+                    if (high)
+                        frag = std::min<u32>(modulateTable[tr][vr] + c0, 63) |
+                               std::min<u32>(modulateTable[tg][vr] + c1, 63) << 8 |
+                               std::min<u32>(modulateTable[tb][vr] + c2, 63) << 16;
+                    else
+                        frag = (u32)modulateTable[tr][c0 & 63] | (u32)modulateTable[tg][c1 & 63] << 8 |
+                               (u32)modulateTable[tb][c2 & 63] << 16;
+                } else {
+                    frag = (u32)modulateTable[tr][vr] | (u32)modulateTable[tg][vg] << 8 |
+                           (u32)modulateTable[tb][vb] << 16;
+                }
+                frag |= (u32)(modulateTable[ALPHA5_TO_6[ta & 31]][alpha6] >> 1) << 24;
+            }
+        }
+
+        const u32 a = frag >> 24;
+        if (a == 0 || a < alphaRefValue) continue;
+        const u8 facing = FRONT ? 1 : 2;
+        if (a == 31) {
+            opaqueId[p] = id;
+            translucentPoly[p] = translucentValue;
+            fogged[p] = (u8)fog;
+            color[p] = frag;
+            facingPlane[p] = facing;
+            depthPlane[p] = d;
+            continue;
+        }
+        if (translucentId[p] == id) continue;
+        translucentId[p] = id;
+        const u32 stored = color[p];
+        const u32 ad = stored >> 24;
+        if (ad != 0 && blend) {
+            u32 out = 0;
+            for (int k = 0; k < 3; ++k)
+                out |= ((Ch(frag, k) * (a + 1) + Ch(stored, k) * (31 - a)) >> 5) << (8 * k);
+            color[p] = out | (a > ad ? a : ad) << 24;
+        } else {
+            color[p] = frag;
+        }
+        fogged[p] = (fogged[p] && fog) ? 1 : 0;
+        facingPlane[p] = facing;
+        if (writeDepth) depthPlane[p] = d;
     }
-    const u32 frag = SHADOW ? (vr | vg << 8 | vb << 16 | polyAlpha << 24) : Shade(vr, vg, vb, s, t);
-    const u32 a = frag >> 24;
-    if (a == 0) return;
-    if (alphaTest && a < alphaRef) return;
-    const u8 facing = FRONT ? 1 : 2;
-    if (a == 31) {
-        planes.opaquePolyId[p] = polyId;
-        planes.isTranslucentPoly[p] = translucentFlag ? 1 : 0;
-        planes.isFogged[p] = (u8)fogBit;
-        colorPage[p] = frag;
-        planes.polyFacing[p] = facing;
-        planes.depth[p] = d;
-        return;
-    }
-    if (planes.translucentPolyId[p] == polyId) return;
-    planes.translucentPolyId[p] = polyId;
-    const u32 stored = colorPage[p];
-    const u32 ad = stored >> 24;
-    if (ad != 0 && alphaBlend) {
-        u32 out = 0;
-        for (int k = 0; k < 3; ++k)
-            out |= ((Ch(frag, k) * (a + 1) + Ch(stored, k) * (31 - a)) >> 5) << (8 * k);
-        colorPage[p] = out | (a > ad ? a : ad) << 24;
-    } else {
-        colorPage[p] = frag;
-    }
-    planes.isFogged[p] = (planes.isFogged[p] && fogBit) ? 1 : 0;
-    planes.polyFacing[p] = facing;
-    if (writeTranslucentDepth) planes.depth[p] = d;
 }
 
 bool IsTranslucentPolygon(const Polygon3D& p) {

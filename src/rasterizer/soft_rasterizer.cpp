@@ -1,6 +1,7 @@
 // The software renderer object: construction, worker split and the per-frame sequence.
 #include "rasterizer/soft_rasterizer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -109,6 +110,7 @@ SoftRasterizer::~SoftRasterizer() {
         workers[i]->Destroy();
     }
     delete[] workers;
+    delete[] lineWork;
     planes.Release();
     if (ownOutput) {
         // The base class's frame output is the shared one again before this output goes away.
@@ -126,6 +128,11 @@ bool SoftRasterizer::IsUsable() const {
 
 void SoftRasterizer::SetRanges() {
     const u64 n = threadCount ? threadCount : 1;
+    if (threadCount >= 2 && lineWorkCount < height + 1) {
+        delete[] lineWork;
+        lineWork = new (std::nothrow) u64[height + 1];
+        lineWorkCount = lineWork ? height + 1 : 0;
+    }
     linesPerThread = height / n;
     const u64 chunk = ((pixelCount16 / 16) / n) * 16;
     for (u64 i = 0; i < n; ++i) {
@@ -138,6 +145,56 @@ void SoftRasterizer::SetRanges() {
         clearRanges[i].first = i * chunk;
         clearRanges[i].end = i + 1 == n ? pixelCount16 : (i + 1) * chunk;
     }
+}
+
+// Moves the drawing bands' borders so every worker gets about the same estimated work: each
+// polygon's rows weighted by its width plus a fixed per-row cost. Any split gives the same
+// picture, since every line is drawn by one worker in polygon order.
+void SoftRasterizer::BalanceBands() {
+    const u64 n = threadCount;
+    if (n < 2 || !lineWork || lineWorkCount < height + 1 || !preparedVertices) return;
+    std::memset(lineWork, 0, sizeof(u64) * (height + 1));
+    const s64 h = (s64)height;
+    for (u64 i = 0; i < clippedPolygonCount; ++i) {
+        const s32 count = clippedCopy[i].vertexCount;
+        if (count < 3 || count > 10) continue;
+        const PreparedVertex* pv = &preparedVertices[10 * i];
+        s64 top = pv[0].yPx, bottom = pv[0].yPx, left = pv[0].xPx, right = pv[0].xPx;
+        for (s32 k = 1; k < count; ++k) {
+            top = std::min(top, pv[k].yPx);
+            bottom = std::max(bottom, pv[k].yPx);
+            left = std::min(left, pv[k].xPx);
+            right = std::max(right, pv[k].xPx);
+        }
+        top = std::max<s64>(top, 0);
+        bottom = std::min<s64>(bottom + 1, h);
+        if (top >= bottom) continue;
+        const u64 perRow = (u64)std::min<s64>(right - left, 4 * (s64)width) / 2 + 16;
+        lineWork[top] += perRow;
+        lineWork[bottom] -= perRow;
+    }
+    u64 total = 0, running = 0;
+    for (s64 y = 0; y < h; ++y) {
+        running += lineWork[y];
+        lineWork[y] = running;
+        total += running;
+    }
+    u64 done = 0, band = 0;
+    units[0].firstLine = 0;
+    for (s64 y = 0; y < h && band + 1 < n; ++y) {
+        done += lineWork[y];
+        // The band ends after this line once it holds its share of the work.
+        while (band + 1 < n && done * n >= total * (band + 1)) {
+            units[band].endLine = (u32)(y + 1);
+            units[band + 1].firstLine = (u32)(y + 1);
+            ++band;
+        }
+    }
+    for (++band; band < n; ++band)
+        units[band].firstLine = (u32)height;
+    for (u64 i = 0; i + 1 < n; ++i)
+        if (units[i].endLine < units[i].firstLine) units[i].endLine = units[i].firstLine;
+    units[n - 1].endLine = (u32)height;
 }
 
 void SoftRasterizer::WaitAll() {
@@ -189,6 +246,7 @@ u32 SoftRasterizer::DrawPolygonLists() {
         return 0;
     }
     if (threadCount) {
+        BalanceBands();
         for (u64 i = 0; i < threadCount; ++i)
             workers[i]->Execute(enableLineHack ? TaskDraw<true> : TaskDraw<false>, &units[i]);
         asyncDrawPending = true;

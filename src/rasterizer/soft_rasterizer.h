@@ -76,7 +76,8 @@ struct PostProcessRange {
     u8 fogAlphaOnly = 0;
 };
 
-struct RasterizerUnit {
+// One per worker, on its own cache lines: each writes its vertex pointers per polygon.
+struct alignas(64) RasterizerUnit {
     u32 firstLine = 0, endLine = 0;
     SoftRasterizer* renderer = nullptr;
     SoftRasterizerTexture* texture = nullptr;
@@ -154,6 +155,9 @@ class SoftRasterizer final : public Renderer3DSimd {
 
   private:
     void SetRanges();
+    void BalanceBands();
+    u64* lineWork = nullptr; // height + 1 entries, the estimated drawing work per line
+    u64 lineWorkCount = 0;
     void WaitAll();
     void RunPostProcessOnAllBands();
     SoftRasterizerFrameOutput* ownOutput = nullptr;
