@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace {
 
@@ -168,9 +169,48 @@ template <u32 KIND, bool MAP1D, bool AFFINE, bool WINDOW> void DrawSpritePixels(
     }
 }
 
-// A plain tiled sprite row (no rotation or mosaic): each tile's 8 texels come from one 4- or
-// 8-byte read (rows are aligned, so never split over two VRAM pages), and an all-clear tile row is
-// skipped whole.
+// One texel of a sprite into the planes, where it beats what is there.
+VL_FORCEINLINE void PutSpriteTexel(const SpriteLineArgs& a, u32 col, u16 color) {
+    if (a.sp.priority >= a.planes.priority[col]) return;
+    a.planes.color[col] = color;
+    a.planes.alpha[col] = a.alpha;
+    a.planes.mode[col] = static_cast<u8>(a.sp.mode);
+    a.planes.priority[col] = a.sp.priority;
+    a.planes.oamIndex[col] = static_cast<u8>(a.sp.index);
+}
+
+// Eight palette indices (byte i for column col + i, 0 clear) into the planes at once; col <= 248.
+VL_FORCEINLINE void PutSpriteTexels8(const SpriteLineArgs& a, u32 col, u64 indices, const u16* palette) {
+    const SpriteShape& sp = a.sp;
+    const __m128i idx = _mm_cvtsi64_si128(static_cast<long long>(indices));
+    u8* prioAt = a.planes.priority + col;
+    const __m128i prio = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(prioAt));
+    // priority < plane, unsigned: max(priority + 1, plane) == plane.
+    const __m128i beats =
+        _mm_cmpeq_epi8(_mm_max_epu8(_mm_set1_epi8(static_cast<char>(sp.priority + 1)), prio), prio);
+    const __m128i m = _mm_andnot_si128(_mm_cmpeq_epi8(idx, _mm_setzero_si128()), beats);
+    if ((_mm_movemask_epi8(m) & 0xFF) == 0) return;
+    auto put8 = [&m](u8* at, u8 v) {
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+        const __m128i out = _mm_or_si128(_mm_andnot_si128(m, old), _mm_and_si128(m, _mm_set1_epi8(static_cast<char>(v))));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), out);
+    };
+    put8(prioAt, sp.priority);
+    put8(a.planes.alpha + col, a.alpha);
+    put8(a.planes.mode + col, static_cast<u8>(sp.mode));
+    put8(a.planes.oamIndex + col, static_cast<u8>(sp.index));
+    alignas(16) u16 colors[8];
+    for (u32 i = 0; i < 8; ++i)
+        colors[i] = palette[(indices >> (8 * i)) & 0xFF];
+    const __m128i m16 = _mm_unpacklo_epi8(m, m);
+    __m128i* colorAt = reinterpret_cast<__m128i*>(a.planes.color + col);
+    const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(colors));
+    _mm_storeu_si128(colorAt, _mm_or_si128(_mm_andnot_si128(m16, _mm_loadu_si128(colorAt)), _mm_and_si128(m16, c)));
+}
+
+// A plain tiled sprite row (no rotation or mosaic), a tile at a time: the tile's 8 texels come from
+// one 4- or 8-byte read (rows are aligned, so never split over two VRAM pages), become 8 index
+// bytes in column order, and an all-clear tile row is skipped whole.
 template <u32 KIND, bool MAP1D, bool WINDOW> void DrawTiledSpriteRow(const SpriteLineArgs& a) {
     constexpr u32 BITS = KIND == KIND_TILE8 ? 8 : 4;
     const SpriteShape& sp = a.sp;
@@ -182,7 +222,9 @@ template <u32 KIND, bool MAP1D, bool WINDOW> void DrawTiledSpriteRow(const Sprit
     for (s32 bx = first; bx < last;) {
         const u32 tx = hflip ? sp.w - 1 - static_cast<u32>(bx) : static_cast<u32>(bx);
         const u32 inTile = tx & 7;
-        const s32 n = std::min<s32>(last - bx, static_cast<s32>(hflip ? inTile + 1 : 8 - inTile));
+        const u32 n = static_cast<u32>(std::min<s32>(last - bx, static_cast<s32>(hflip ? inTile + 1 : 8 - inTile)));
+        const u32 col = static_cast<u32>(sp.x + bx);
+        bx += static_cast<s32>(n);
         u32 addr;
         if constexpr (MAP1D) {
             addr = src.base + ((ty >> 3) * (sp.w >> 3) + (tx >> 3)) * src.tileStep;
@@ -190,27 +232,31 @@ template <u32 KIND, bool MAP1D, bool WINDOW> void DrawTiledSpriteRow(const Sprit
             const u32 units = (ty >> 3) * 32 + (tx >> 3) * (KIND == KIND_TILE8 ? 2 : 1);
             addr = src.objBase + ((src.tile + units) & 0x3FF) * 32;
         }
-        u64 texels = 0;
-        std::memcpy(&texels, VramPointer(addr + rowOffset), BITS);
-        if (texels != 0) {
-            for (s32 i = 0; i < n; ++i) {
-                const u32 t = hflip ? inTile - static_cast<u32>(i) : inTile + static_cast<u32>(i);
-                const u32 idx = static_cast<u32>(texels >> (t * BITS)) & ((1u << BITS) - 1);
-                if (idx == 0) continue;
-                const u32 col = static_cast<u32>(sp.x + bx + i);
-                if constexpr (WINDOW) {
-                    a.planes.objWindow[col] = 1;
-                } else {
-                    if (sp.priority >= a.planes.priority[col]) continue;
-                    a.planes.color[col] = src.palette[idx];
-                    a.planes.alpha[col] = a.alpha;
-                    a.planes.mode[col] = static_cast<u8>(sp.mode);
-                    a.planes.priority[col] = sp.priority;
-                    a.planes.oamIndex[col] = static_cast<u8>(sp.index);
-                }
+        u64 indices = 0;
+        std::memcpy(&indices, VramPointer(addr + rowOffset), BITS);
+        if (indices == 0) continue;
+        if constexpr (BITS == 4) { // nibble t to byte t
+            indices = (indices | (indices << 16)) & 0x0000FFFF0000FFFFull;
+            indices = (indices | (indices << 8)) & 0x00FF00FF00FF00FFull;
+            indices = (indices | (indices << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        }
+        if (hflip) indices = __builtin_bswap64(indices);
+        indices >>= 8 * (hflip ? 7 - inTile : inTile);
+        if (n < 8) indices &= (u64{1} << (8 * n)) - 1;
+        if constexpr (!WINDOW) {
+            if (col <= 248) {
+                PutSpriteTexels8(a, col, indices, src.palette);
+                continue;
             }
         }
-        bx += n;
+        for (u32 i = 0; i < n; ++i) {
+            const u32 idx = static_cast<u32>(indices >> (8 * i)) & 0xFF;
+            if (idx == 0) continue;
+            if constexpr (WINDOW)
+                a.planes.objWindow[col + i] = 1;
+            else
+                PutSpriteTexel(a, col + i, src.palette[idx]);
+        }
     }
 }
 
