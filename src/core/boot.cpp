@@ -19,7 +19,7 @@
 #include "cheats/cheats.h"
 #include "gfx3d/gfx3d.h"
 #include "recompiler/jit.h"
-#include "core/neighbours/movie.h"
+#include "movie/movie.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
 #include "wifi/wifi.h"

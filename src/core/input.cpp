@@ -8,7 +8,7 @@
 #include "core/irq.h"
 #include "firmware/user_settings.h"
 #include "core/neighbours/frontend.h"
-#include "core/neighbours/movie.h"
+#include "movie/movie.h"
 #include "utils/emufile.h"
 
 UserInput intendedInput;

@@ -21,7 +21,7 @@
 #include "core/NDSSystem.h"
 #include "core/corestate.h"
 #include "cheats/cheats.h"
-#include "core/neighbours/movie.h"
+#include "movie/movie.h"
 #include "wifi/wifi.h"
 #include "core/settings.h"
 #include "gpu/gpu.h"

@@ -24,6 +24,7 @@
 #include "gfx3d/render_state.h"
 #include "gfx3d/savestate.h"
 #include "gpu/gpu.h"
+#include "movie/movie.h"
 #include "rtc/rtc.h"
 #include "savestate/chunk_table.h"
 #include "savestate/chunks_ext.h"
@@ -332,6 +333,7 @@ void Savestate_WriteAllChunks(EMUFILE& os) {
     Gfx3D_SaveStateTable(os);
     WriteCallback(os, 91, Gfx3D_SaveLists);
     WriteTable(os, 100, t.counters);
+    WriteCallback(os, 101, Movie_WriteStateChunk);
     WriteCallback(os, 111, Wifi_SaveState);
     Rtc_SaveState(os);
     WriteTable(os, 130, t.game);
@@ -373,7 +375,7 @@ bool ReadChunk(EMUFILE& is, u32 id, u32 size, bool& gameInfoRead) {
         return true;
     case 91: return Gfx3D_LoadState(is, size);
     case 100: return ReadTable(is, size, t.counters);
-    case 101: return true; // no movie chunk is written by this build
+    case 101: return Movie_ReadStateChunk(is, size);
     case 111: return Wifi_LoadState(is, size);
     case 120: return Rtc_LoadState(is, size);
     case 130: return gameInfoRead = ReadTable(is, size, t.game);

@@ -5,7 +5,7 @@
 #include <vector>
 #include "addons/backup.h"
 #include "core/NDSSystem.h"
-#include "core/neighbours/movie.h"
+#include "movie/movie.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
 
@@ -114,10 +114,15 @@ bool Savestate_LoadStream(EMUFILE& in, std::string& error) {
         EMUFILE_MEMORY ms(&snapshot);
         Savestate_WriteAllChunks(ms);
     }
+    // The snapshot's own movie chunk must not count as a rerecord: the movie is kept aside.
+    const MovieFile movie = currentMovie;
+    const MovieMode mode = movieMode;
     if (ApplyBody(body, error)) return true;
     std::string ignored;
     if (!ApplyBody(snapshot, ignored))
         error += "; the machine could not be put back as it was (" + ignored + ")";
+    currentMovie = movie;
+    movieMode = mode;
     return false;
 }
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include "core/neighbours/movie.h"
+#include "movie/movie.h"
 #include "savestate/savestate.h"
 #include "utils/files.h"
 #include "utils/paths.h"

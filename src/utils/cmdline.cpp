@@ -329,8 +329,6 @@ struct UnbuiltOption {
     bool (*allowed)(const CmdLineOptions&);
 };
 const UnbuiltOption UNBUILT_OPTIONS[] = {
-    {"play-movie", "movies", nullptr},
-    {"record-movie", "movies", nullptr},
     {"3d-texture-upscale", "the xBRZ scaler", [](const O& o) { return o.textureUpscale == 1; }},
     {"3d-texture-deposterize-enable", "the texture deposterize filter", nullptr},
     {"scanline-filter-a", "video filters", nullptr},

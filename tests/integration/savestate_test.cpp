@@ -251,3 +251,61 @@ TEST(SavestateSlots, LoadsWriteRotatingBackupsAndRefuseWithoutOne) {
     std::filesystem::remove_all(folder);
 }
 } // namespace
+
+#ifdef VL_HEADLESS_PATH
+namespace {
+std::string RunRunner(const std::string& args) {
+    const std::string cmd = std::string(VL_HEADLESS_PATH) + " --start-time \"2024-01-02 03:04:05\" " + args + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+std::string Hashes(const std::string& out) {
+    const size_t at = out.find("screens-hash:");
+    return at == std::string::npos ? "" : out.substr(at);
+}
+struct MovieText {
+    u32 records = 0;
+    int rerecords = -1;
+};
+MovieText ReadMovieText(const std::string& path) {
+    MovieText m;
+    std::ifstream f(path);
+    std::string line;
+    while (std::getline(f, line)) {
+        if (!line.empty() && line[0] == '|') m.records++;
+        if (line.rfind("rerecordCount ", 0) == 0) m.rerecords = std::stoi(line.substr(14));
+    }
+    return m;
+}
+
+// A recorded movie replays the same frames; a state saved while recording, loaded into a new
+// recording, cuts the movie at its frame and counts a rerecord.
+TEST(Movies, PlaybackReproducesTheRecordedRunAndStatesCountRerecords) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
+    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    const std::string dir = ::testing::TempDir();
+    const std::string movie = dir + "vl_movie.vlm", state = dir + "vl_movie.vlt", again = dir + "vl_movie2.vlm";
+    const std::string recorded = Hashes(RunRunner("--frames 120 --keys \"10:RIGHT 50:DOWN 90:\" --record-movie " +
+                                                  movie + " --hash " + image));
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(ReadMovieText(movie).records, 120u);
+    EXPECT_EQ(Hashes(RunRunner("--frames 120 --play-movie " + movie + " --hash " + image)), recorded);
+    EXPECT_NE(Hashes(RunRunner("--frames 120 --hash " + image)), recorded) << "the keys must matter";
+
+    RunRunner("--frames 60 --keys \"10:RIGHT\" --record-movie " + movie + " --save-state " + state + " " + image);
+    RunRunner("--frames 40 --record-movie " + again + " --load-state " + state + " " + image);
+    const MovieText m = ReadMovieText(again);
+    EXPECT_EQ(m.records, 100u);
+    EXPECT_EQ(m.rerecords, 1);
+    for (const std::string& f : {movie, state, again})
+        std::remove(f.c_str());
+}
+} // namespace
+#endif

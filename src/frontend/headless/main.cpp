@@ -26,6 +26,7 @@
 #include "frontend/headless/runner_options.h"
 #include "frontend/headless/stdout_capture.h"
 #include "gpu/gpu.h"
+#include "movie/movie.h"
 #include "savestate/savestate.h"
 #include "savestate/slots.h"
 #include "sound/wav_recorder.h"
@@ -246,6 +247,18 @@ int main(int argc, char** argv) {
             return EXIT_BAD_FILE;
         }
     }
+    if (!options.recordMovie.empty() || !options.playMovie.empty()) {
+        const bool recording = !options.recordMovie.empty();
+        const std::string& path = recording ? options.recordMovie : options.playMovie;
+        const std::string why = recording ? Movie_StartRecording(path) : Movie_StartPlayback(path, true);
+        if (!why.empty()) {
+            std::fprintf(stderr, "vexlora-headless: cannot %s the movie '%s': %s\n", recording ? "record" : "play",
+                         path.c_str(), why.c_str());
+            ShutdownSystem();
+            HostInterface_Set(nullptr);
+            return EXIT_BAD_FILE;
+        }
+    }
     if (options.loadSlot != -1) {
         std::string why;
         const int slot = options.loadSlot % SAVESTATE_SLOT_COUNT; // 10 names slot 0
@@ -280,6 +293,11 @@ int main(int argc, char** argv) {
         if (emulationStopInfo.reason != STOP_REASON_NONE || !executeEnabled.load(std::memory_order_relaxed))
             break;
         ApplyFrameInput(keySteps, touchSteps, (u32)ran);
+        if (Movie_IsActive()) {
+            Movie_PlayFrame();
+            if (bufferedInputPending) Input_Apply();
+            Movie_RecordFrame();
+        }
         ExecuteCoreFrame();
         if (ro.screenshotEvery > 0 && (ran + 1) % ro.screenshotEvery == 0) {
             char name[64];
@@ -335,6 +353,14 @@ int main(int argc, char** argv) {
         if (!Savestate_SaveFile(ro.saveState, why)) {
             std::fprintf(stderr, "vexlora-headless: cannot write the savestate '%s': %s\n", ro.saveState.c_str(),
                          why.c_str());
+            if (result == EXIT_OK) result = EXIT_BAD_FILE;
+        }
+    }
+    // After the savestate, which then carries the movie.
+    if (Movie_IsActive()) {
+        std::string why;
+        if (!Movie_Stop(&why)) {
+            std::fprintf(stderr, "vexlora-headless: the movie could not be written: %s\n", why.c_str());
             if (result == EXIT_OK) result = EXIT_BAD_FILE;
         }
     }

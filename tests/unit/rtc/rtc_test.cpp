@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/NDSSystem.h"
-#include "core/neighbours/movie.h"
+#include "movie/movie.h"
 #include "core/settings.h"
 #include "rtc/rtc.h"
 #include "utils/emufile.h"

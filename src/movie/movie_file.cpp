@@ -1,0 +1,184 @@
+#include "movie/movie_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "utils/calendar_time.h"
+#include "utils/emufile.h"
+#include "utils/strings.h"
+
+namespace {
+constexpr const char* MONTHS[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+constexpr s64 TICKS_PER_DAY = 864000000000LL;
+
+s64 Ticks(int y, int mo, int d, int h, int mi, int s) {
+    return CalendarTime::DaysBeforeDate(y, mo, d) * TICKS_PER_DAY + ((s64)h * 3600 + mi * 60 + s) * 10000000LL;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Decimal digits from p: non-digits before the first digit are skipped, the first non-digit
+// after one ends the number.
+u32 ReadDecimal(const std::string& t, size_t& p) {
+    while (p < t.size() && !std::isdigit((unsigned char)t[p]))
+        p++;
+    u32 v = 0;
+    while (p < t.size() && std::isdigit((unsigned char)t[p]))
+        v = v * 10 + (u32)(t[p++] - '0');
+    return v;
+}
+
+bool ParseClockNew(const std::string& v, s64& out) {
+    int y, d, h, mi, s, ms;
+    char mon[4] = {};
+    if (std::sscanf(v.c_str(), "%4d-%3s-%2d %2d:%2d:%2d:%3d", &y, mon, &d, &h, &mi, &s, &ms) != 7) return false;
+    for (int m = 0; m < 12; m++)
+        if (strncasecmp(mon, MONTHS[m], 3) == 0) {
+            if (y < 1 || y > 9999 || d < 1 || d > CalendarTime::DaysInMonth(y, m + 1) || h > 23 || mi > 59 ||
+                s > 59 || h < 0 || mi < 0 || s < 0)
+                return false;
+            out = Ticks(y, m + 1, d, h, mi, s);
+            return true;
+        }
+    return false;
+}
+
+bool DecodeBytes(const std::string& v, std::vector<u8>& out) {
+    size_t n = 0;
+    const int b64 = Str_Base64DecodedLength(v);
+    if (b64 >= 0)
+        n = (size_t)b64;
+    else if (v.size() >= 3 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X'))
+        n = v.size() / 2 - 1;
+    else
+        return false;
+    std::vector<u8> bytes(n);
+    if (n && !Str_DecodeBytes(v, bytes.data(), n)) return false;
+    out = std::move(bytes);
+    return true;
+}
+} // namespace
+
+MovieFile::MovieFile() : clockStart(Ticks(2009, 1, 1, 0, 0, 0)) {}
+
+bool MovieFile::Read(EMUFILE& is, s64 size) {
+    const s64 start = is.Tell();
+    const s64 avail = is.Size() - start;
+    const s64 n = size < 0 || size > avail ? avail : size;
+    if (n < 0) return false;
+    std::string t((size_t)n, '\0');
+    if (n && is.Read(t.data(), (size_t)n) != (size_t)n) return false;
+    is.Seek(start + n, SEEK_SET);
+    if (t.compare(0, 9, "version 1") != 0 && t.compare(0, 9, "version 2") != 0) return false;
+    size_t p = 0;
+    while (p < t.size()) {
+        while (p < t.size() && IsBlank(t[p]))
+            p++;
+        if (p >= t.size()) break;
+        if (t[p] == '|' && binary) {
+            p++;
+            for (; p + 6 <= t.size(); p += 6) {
+                MovieFrameInput r;
+                r.commands = (u8)t[p];
+                r.pad = (u16)((u8)t[p + 1] | ((u8)t[p + 2] << 8));
+                r.touchX = (u8)t[p + 3];
+                r.touchY = (u8)t[p + 4];
+                r.touch = (u8)t[p + 5];
+                records.push_back(r);
+            }
+            break;
+        }
+        if (t[p] == '|') {
+            p++;
+            MovieFrameInput r;
+            r.commands = (u8)ReadDecimal(t, p);
+            if (p < t.size()) p++; // the bar
+            for (int bit = 12; bit >= 0 && p < t.size(); bit--, p++)
+                if (t[p] != '.' && t[p] != ' ') r.pad |= (u16)(1u << bit);
+            r.touchX = (u8)ReadDecimal(t, p);
+            r.touchY = (u8)ReadDecimal(t, p);
+            r.touch = (u8)ReadDecimal(t, p);
+            r.micSample = (u8)ReadDecimal(t, p);
+            if (p < t.size()) p++; // the closing bar
+            records.push_back(r);
+            continue;
+        }
+        size_t k = p;
+        while (k < t.size() && !IsBlank(t[k]))
+            k++;
+        const std::string key = t.substr(p, k - p);
+        // Only blanks within the line separate key and value: an empty value stays empty and
+        // the next line keeps its own key.
+        while (k < t.size() && (t[k] == ' ' || t[k] == '\t'))
+            k++;
+        size_t e = k;
+        while (e < t.size() && t[e] != '\n' && t[e] != '\r')
+            e++;
+        const std::string v = t.substr(k, e - k);
+        p = e;
+        if (key == "version") version = std::atoi(v.c_str());
+        else if (key == "emuVersion") emuVersion = std::atoi(v.c_str());
+        else if (key == "rerecordCount") rerecordCount = std::atoi(v.c_str());
+        else if (key == "romFilename") romFilename = v;
+        else if (key == "romChecksum") romChecksum = 0; // informational only
+        else if (key == "romSerial") romSerial = v;
+        else if (key == "guid") Guid::Parse(v, guid);
+        else if (key == "rtcStartNew") ParseClockNew(v, clockStart);
+        else if (key == "comment") comments.push_back(v);
+        else if (key == "binary") binary = std::atoi(v.c_str()) != 0;
+        else if (key == "savestate") startsFromSavestate = std::atoi(v.c_str()) != 0;
+        else if (key == "sram") DecodeBytes(v, sram);
+        else if (key == "firmNickname") firmNickname = v;
+        else if (key == "firmMessage") firmMessage = v;
+    }
+    return true;
+}
+
+void MovieFile::Write(EMUFILE& os, bool binaryRecords) const {
+    auto line = [&](const std::string& key, const std::string& value) {
+        const std::string l = key + " " + value + "\n";
+        os.Write(l.data(), l.size());
+    };
+    line("version", std::to_string(version));
+    line("emuVersion", std::to_string(emuVersion));
+    line("rerecordCount", std::to_string(rerecordCount));
+    line("romFilename", romFilename);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08X", romChecksum);
+    line("romChecksum", hex);
+    line("romSerial", romSerial);
+    line("guid", guid.ToString());
+    line("firmNickname", firmNickname);
+    line("firmMessage", firmMessage);
+    const CalendarTime c(clockStart);
+    char clock[40];
+    std::snprintf(clock, sizeof clock, "%04d-%s-%02d %02d:%02d:%02d:%03d", c.Year(), MONTHS[(c.Month() - 1) % 12],
+                  c.Day(), c.Hour(), c.Minute(), c.Second(), 0);
+    line("rtcStartNew", clock);
+    for (const std::string& comment : comments)
+        line("comment", comment);
+    if (binaryRecords) line("binary", "1");
+    line("savestate", startsFromSavestate ? "1" : "0");
+    if (!sram.empty()) line("sram", Str_EncodeBytes(sram));
+    if (binaryRecords) {
+        os.WriteU8('|');
+        for (const MovieFrameInput& r : records) {
+            const u8 b[6] = {r.commands, (u8)r.pad, (u8)(r.pad >> 8), r.touchX, r.touchY, r.touch};
+            os.Write(b, 6);
+        }
+        return;
+    }
+    for (const MovieFrameInput& r : records) {
+        char text[40];
+        char pad[14];
+        for (int bit = 12; bit >= 0; bit--)
+            pad[12 - bit] = (r.pad >> bit) & 1 ? MOVIE_PAD_LETTERS[12 - bit] : '.';
+        pad[13] = 0;
+        std::snprintf(text, sizeof text, "|%u|%s%03u %03u %u %03u|\n", r.commands % 10u, pad, r.touchX, r.touchY,
+                      r.touch % 10u, r.micSample);
+        os.Write(text, std::strlen(text));
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The input movie document (".vlm"): a text header of "key value" lines and one input record
+// per frame, as text lines or (after a lone "|") as 6-byte binary records.
+#include <string>
+#include <vector>
+#include "types.h"
+#include "utils/guid.h"
+
+class EMUFILE;
+
+// Pad bits 12..0 in the order of these letters.
+constexpr char MOVIE_PAD_LETTERS[] = "RLDUTSBAYXWEG";
+enum : u8 { MOVIE_CMD_MIC = 1, MOVIE_CMD_RESET = 2, MOVIE_CMD_LID = 4 };
+
+struct MovieFrameInput {
+    u16 pad = 0;
+    u8 touchX = 0, touchY = 0, touch = 0, micSample = 0, commands = 0;
+    bool operator==(const MovieFrameInput& o) const {
+        return pad == o.pad && touchX == o.touchX && touchY == o.touchY && touch == o.touch &&
+               micSample == o.micSample && (commands & 7) == (o.commands & 7);
+    }
+};
+
+struct MovieFile {
+    int version = 2;
+    int emuVersion = 91300;
+    u32 romChecksum = 0;
+    std::string romSerial, romFilename;
+    bool startsFromSavestate = false;
+    std::vector<u8> sram;
+    std::vector<MovieFrameInput> records;
+    std::vector<std::string> comments; // UTF-8
+    int rerecordCount = 0;
+    Guid guid;
+    s64 clockStart = 0; // CalendarTime ticks; the constructor sets 2009-01-01 00:00:00
+    bool binary = false;
+    std::string firmNickname, firmMessage; // UTF-8
+
+    MovieFile();
+    // Parses a movie of `size` bytes from the stream's position (all the rest for -1); false for
+    // a stream that does not begin with "version 1" or "version 2". The stream then stands at
+    // the end of that range.
+    bool Read(EMUFILE& is, s64 size = -1);
+    void Write(EMUFILE& os, bool binaryRecords) const;
+};
