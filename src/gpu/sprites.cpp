@@ -17,6 +17,22 @@ constexpr u8 SPRITE_SIZES[3][4][2] = {
     {{8, 16}, {8, 32}, {16, 32}, {32, 64}},
 };
 
+// Drawn box height by attribute 0 bits 8-9 (rotation, double size or hidden), shape and size; 0
+// where nothing is drawn (hidden sprites, shape 3).
+struct SpriteBoxHeights {
+    u8 h[4][4][4];
+    constexpr SpriteBoxHeights() : h{} {
+        for (u32 flags = 0; flags < 4; ++flags)
+            for (u32 shape = 0; shape < 3; ++shape)
+                for (u32 size = 0; size < 4; ++size)
+                    h[flags][shape][size] = flags == 2   ? 0
+                                            : flags == 3 ? static_cast<u8>(SPRITE_SIZES[shape][size][1] * 2)
+                                                         : SPRITE_SIZES[shape][size][1];
+    }
+    constexpr const u8 (&operator[](u32 flags) const)[4][4] { return h[flags]; }
+};
+constexpr SpriteBoxHeights SPRITE_BOX_HEIGHTS;
+
 // OAM attribute fields.
 constexpr IoField OBJ_Y{0, 8};
 constexpr IoField OBJ_AFFINE{8, 1};
@@ -338,10 +354,14 @@ void Engine2D::DrawSpriteLine(LineCompositeState& s) {
     const SpritePlanes planes{spriteColorLine,           spriteAlphaLines[line], spriteModeLines[line],
                               spritePriorityLines[line], spriteOamIndexLine,     objWindowLines[line]};
     for (u32 i = 0; i < 128; ++i) {
+        // Off this line (or hidden, or of the unused shape): two attribute reads and one table look-up.
+        const u16 attr0 = ReadLE16(oam, i * 8), attr1 = ReadLE16(oam, i * 8 + 2);
+        if (((line - OBJ_Y.Get(attr0)) & 0xFF) >= SPRITE_BOX_HEIGHTS[(attr0 >> 8) & 3][attr0 >> 14][attr1 >> 14])
+            continue;
         SpriteShape sp{};
         sp.index = i;
-        sp.attr0 = ReadLE16(oam, i * 8);
-        sp.attr1 = ReadLE16(oam, i * 8 + 2);
+        sp.attr0 = attr0;
+        sp.attr1 = attr1;
         sp.attr2 = ReadLE16(oam, i * 8 + 4);
         sp.affine = OBJ_AFFINE.Get(sp.attr0);
         const bool doubleSize = sp.affine && OBJ_DOUBLE_OR_HIDDEN.Get(sp.attr0);
