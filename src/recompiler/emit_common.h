@@ -9,6 +9,7 @@
 // arm_swap.cpp, arm_psr.cpp, arm_coproc_swi.cpp; Thumb branches, loads and stores and the stack
 // in thumb_branch.cpp, thumb_mem.cpp and thumb_stack.cpp.
 #include <asmjit/x86.h>
+#include <array>
 #include <cstddef>
 
 #include "cpu/armcpu.h"
@@ -26,7 +27,7 @@ struct JitEmitContext {
 
 // An emitter of one Thumb class; only called for an instruction that is not the block's last.
 using JitThumbEmitter = bool (*)(JitEmitContext&, u32 word);
-extern const JitThumbEmitter JitThumbEmitters[1024];
+extern const std::array<JitThumbEmitter, 1024> JitThumbEmitters;
 
 namespace jit_emit {
 inline asmjit::x86::Mem Reg(const JitEmitContext& c, u32 r) {

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "cpu/armcpu.h"
 #include "cpu/step.h"
+#include "recompiler/jit.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ template <int P> double CyclesPerInstruction(u32 loopLength) {
 // Passes of 100,000 ARM9 cycles through the frame loop's runners: both processors in lock-step,
 // or the ARM9 alone with the ARM7 halted. Reports guest instructions of both processors per
 // second (and ARM9 cycles per second).
-void RunLoadedPasses(benchmark::State& state, bool arm7Runs, u32 loopLength) {
+// With jit the passes run through the recompiler's runners (blocks of 12).
+void RunLoadedPasses(benchmark::State& state, bool arm7Runs, u32 loopLength, bool jit = false) {
     arm7Cpu.haltFlags = arm7Runs ? 0 : 1;
     executeEnabled.store(1);
     const double cpi9 = CyclesPerInstruction<ARMCPU_ARM9>(loopLength);
@@ -90,23 +92,26 @@ void RunLoadedPasses(benchmark::State& state, bool arm7Runs, u32 loopLength) {
     constexpr s32 PASS = 100000;
     u64 start = 0;
     double instructions = 0;
+    coreSettings.jitBlockSize = 12;
+    if (jit) Jit_Reset(true, true);
     for (auto _ : state) {
-        const RunnerOffsets r =
-            arm7Runs ? RunCpus_Interp(start, PASS, 0, 0) : RunArm9Only_Interp(start, PASS, 0, PASS);
+        const RunnerOffsets r = jit ? (arm7Runs ? RunCpus_Jit(start, PASS, 0, 0) : RunArm9Only_Jit(start, PASS, 0, PASS))
+                                    : (arm7Runs ? RunCpus_Interp(start, PASS, 0, 0) : RunArm9Only_Interp(start, PASS, 0, PASS));
         start += (u64)r.arm9;
         instructions += r.arm9 / cpi9 + (arm7Runs ? r.arm7 / 2 / cpi7 : 0);
     }
+    if (jit) Jit_Reset(false, true);
     arm7Cpu.haltFlags = 0;
     state.counters["arm9_cycles_per_s"] =
         benchmark::Counter((double)state.iterations() * PASS, benchmark::Counter::kIsRate);
     state.counters["guest_ips"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
 }
 
-void RunPasses(benchmark::State& state, bool arm7Runs) {
+void RunPasses(benchmark::State& state, bool arm7Runs, bool jit = false) {
     LoadArmLoop<ARMCPU_ARM9>(false);
     LoadArmLoop<ARMCPU_ARM7>(false);
     arm7Cpu.R[4] = 0x02002000;
-    RunLoadedPasses(state, arm7Runs, LOOP_LENGTH);
+    RunLoadedPasses(state, arm7Runs, LOOP_LENGTH, jit);
 }
 void BM_RunnerPass_BothCpus(benchmark::State& s) {
     RunPasses(s, true);
@@ -114,8 +119,16 @@ void BM_RunnerPass_BothCpus(benchmark::State& s) {
 void BM_RunnerPass_Arm9Only(benchmark::State& s) {
     RunPasses(s, false);
 }
+void BM_RunnerPass_BothCpus_Jit(benchmark::State& s) {
+    RunPasses(s, true, true);
+}
+void BM_RunnerPass_Arm9Only_Jit(benchmark::State& s) {
+    RunPasses(s, false, true);
+}
 BENCHMARK(BM_RunnerPass_BothCpus);
 BENCHMARK(BM_RunnerPass_Arm9Only);
+BENCHMARK(BM_RunnerPass_BothCpus_Jit);
+BENCHMARK(BM_RunnerPass_Arm9Only_Jit);
 
 // A Thumb loop of flag-setting ALU operations through the ARM9-only runner.
 constexpr u16 THUMB_ALU_LOOP[] = {
@@ -130,7 +143,7 @@ constexpr u16 THUMB_ALU_LOOP[] = {
     0xD1F6, //       BNE  loop
     0xE7F5, //       B    loop
 };
-void BM_RunnerPass_ThumbAlu(benchmark::State& s) {
+void RunThumbAluPasses(benchmark::State& s, bool jit) {
     LoadArmLoop<ARMCPU_ARM9>(false);
     LoadArmLoop<ARMCPU_ARM7>(false);
     for (u32 k = 0; k < sizeof THUMB_ALU_LOOP / 2; ++k)
@@ -139,8 +152,15 @@ void BM_RunnerPass_ThumbAlu(benchmark::State& s) {
     arm9Cpu.CPSR |= CPSR_T;
     arm9Cpu.nextFetchAddress = LOOP_ADDR + 0x400;
     ArmCpu_Prefetch<ARMCPU_ARM9>();
-    RunLoadedPasses(s, false, sizeof THUMB_ALU_LOOP / 2);
+    RunLoadedPasses(s, false, sizeof THUMB_ALU_LOOP / 2, jit);
+}
+void BM_RunnerPass_ThumbAlu(benchmark::State& s) {
+    RunThumbAluPasses(s, false);
+}
+void BM_RunnerPass_ThumbAlu_Jit(benchmark::State& s) {
+    RunThumbAluPasses(s, true);
 }
 BENCHMARK(BM_RunnerPass_ThumbAlu);
+BENCHMARK(BM_RunnerPass_ThumbAlu_Jit);
 
 } // namespace
