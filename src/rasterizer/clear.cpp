@@ -1,18 +1,12 @@
 // Pixel attribute planes and the per-frame clear to the rear-plane values or the clear image.
 #include "rasterizer/soft_rasterizer.h"
 #include "utils/aligned_alloc.h"
-#include "utils/threads.h"
 
 namespace {
 template <class T> T* AllocPlane(u64 count) {
     return static_cast<T*>(AllocAligned64(count * sizeof(T)));
 }
 
-void* TaskClear(void* p) {
-    const ClearRange* r = static_cast<ClearRange*>(p);
-    r->renderer->ClearPixelRange(r->first, r->end);
-    return nullptr;
-}
 } // namespace
 
 bool PixelAttributePlanes::Allocate(u64 count) {
@@ -64,17 +58,15 @@ u32 SoftRasterizer::ClearToValues(u32 color, const FragmentAttributes& attr) {
     clearColorPrepared = color;
     clearAttrPrepared = attr;
     if (threadCount) {
-        for (u64 i = 0; i < threadCount; ++i)
-            workers[i]->Execute(TaskClear, &clearRanges[i]);
-    } else {
-        ClearPixelRange(0, pixelCount16);
+        // Each drawing worker clears its own band first: one hand-over less per frame.
+        clearPending = true;
+        return 0;
     }
+    ClearPixelRange(0, pixelCount16);
     for (u64 p = pixelCount16; p < pixelCount; ++p) {
         page[p] = color;
         planes.SetFragment(p, attr);
     }
-    for (u64 i = 0; i < threadCount; ++i)
-        workers[i]->Finish();
     return 0;
 }
 

@@ -30,12 +30,12 @@ VL_FORCEINLINE s64 SafeDiv(s64 a, s64 b) {
 // by one exact step (the per-pixel perspective divisions are the rasterizer's hottest operation).
 struct Divisor {
     s64 b;
-    double inv;
+    double inv; // NaN for the divisors the estimate does not serve (the range test then fails)
     explicit Divisor(s64 divisor)
-        : b(divisor), inv(divisor > 0 && divisor < ((s64)1 << 62) ? 1.0 / (double)divisor : 0.0) {}
+        : b(divisor), inv(divisor > 0 && divisor < ((s64)1 << 62) ? 1.0 / (double)divisor : __builtin_nan("")) {}
     VL_FORCEINLINE s64 Div(s64 a) const {
         const double d = (double)a * inv;
-        if (VL_LIKELY(d < 1099511627776.0 && d > -1099511627776.0 && inv != 0.0)) {
+        if (VL_LIKELY(std::fabs(d) < 1099511627776.0)) {
             // The estimate is within one of the quotient, so the true remainder is below 2^63 in
             // size and the wrapping 64-bit product gives it exactly.
             s64 t = (s64)d;
@@ -586,6 +586,7 @@ void Bind(RasterizerUnit& u, SoftRasterizerTexture* t, u32 textureParameters) {
 
 template <bool LINE_HACK> void RasterizerUnit::DrawPolygons() {
     SoftRasterizer& r = *renderer;
+    if (r.clearPending) r.ClearPixelRange((u64)firstLine * r.width, (u64)endLine * r.width);
     const u64 count = r.clippedPolygonCount;
     if (count == 0) return;
     u32* page = r.ColorPage();

@@ -16,14 +16,6 @@ u8 decalTable[32][64][64];
 namespace {
 bool tablesPending = true;
 
-void* TaskPrepareVertices(void* p) {
-    static_cast<SoftRasterizer*>(p)->PrepareVertices();
-    return nullptr;
-}
-void* TaskBindTextures(void* p) {
-    static_cast<SoftRasterizer*>(p)->BindTextures();
-    return nullptr;
-}
 void* TaskPostProcess(void* p) {
     const PostProcessRange* r = static_cast<PostProcessRange*>(p);
     r->renderer->PostProcessLines(*r);
@@ -74,7 +66,6 @@ SoftRasterizer::SoftRasterizer() {
     threadCount = ThreadCountFromSettings();
     for (u32 i = 0; i < SOFTRAST_MAX_THREADS; ++i) {
         units[i].renderer = this;
-        clearRanges[i].renderer = this;
         postProcessRanges[i].renderer = this;
     }
     if (threadCount) {
@@ -134,7 +125,6 @@ void SoftRasterizer::SetRanges() {
         lineWorkCount = lineWork ? height + 1 : 0;
     }
     linesPerThread = height / n;
-    const u64 chunk = ((pixelCount16 / 16) / n) * 16;
     for (u64 i = 0; i < n; ++i) {
         const u32 first = (u32)(i * linesPerThread);
         const u32 end = (u32)(i + 1 == n ? height : (i + 1) * linesPerThread);
@@ -142,8 +132,6 @@ void SoftRasterizer::SetRanges() {
         units[i].endLine = end;
         postProcessRanges[i].firstLine = first;
         postProcessRanges[i].endLine = end;
-        clearRanges[i].first = i * chunk;
-        clearRanges[i].end = i + 1 == n ? pixelCount16 : (i + 1) * chunk;
     }
 }
 
@@ -212,14 +200,9 @@ u32 SoftRasterizer::StartFrame(const Gfx3DRenderState& state, const GeometryList
         std::memcpy(clippedCopy, lists.clippedPolygons, sizeof(ClippedPolygon3D) * clippedPolygonCount);
     polygons = lists.polygonList;
 
-    const bool parallel = threadCount >= 2;
-    if (parallel) {
-        workers[0]->Execute(TaskBindTextures, this);
-        workers[1]->Execute(TaskPrepareVertices, this);
-    } else {
-        BindTextures();
-        PrepareVertices();
-    }
+    // On this thread: both are far shorter than two worker hand-overs.
+    BindTextures();
+    PrepareVertices();
     for (u32 i = 0; i < 32; ++i) {
         const u32 t = state.toonTable[i];
         toonColors[i] = Expand5To6Shift(t & 0x1F) | Expand5To6Shift((t >> 5) & 0x1F) << 8 |
@@ -231,10 +214,6 @@ u32 SoftRasterizer::StartFrame(const Gfx3DRenderState& state, const GeometryList
             edgeMarkColors[i] = Gfx3D_Rgb555To6665(state.edgeColors[i] & 0x7FFF) | alpha << 24;
     }
     if (fogEnabled) BuildFogDensityTable(state.fogTable);
-    if (parallel) {
-        workers[1]->Finish();
-        workers[0]->Finish();
-    }
     renderPage = frameOutput->AcquireRenderPage();
     return 0;
 }
@@ -242,6 +221,8 @@ u32 SoftRasterizer::StartFrame(const Gfx3DRenderState& state, const GeometryList
 u32 SoftRasterizer::DrawPolygonLists() {
     // Without a page (both held by readers) or a buffer, nothing may be drawn this frame.
     if (!ColorPage() || !IsUsable()) {
+        if (clearPending && ColorPage() && planes.depth) ClearPixelRange(0, pixelCount);
+        clearPending = false;
         asyncDrawPending = false;
         return 0;
     }
@@ -298,6 +279,7 @@ u32 SoftRasterizer::WaitForFrame() {
     if (asyncDrawPending) {
         asyncDrawPending = false;
         WaitAll();
+        clearPending = false;
         TextureCacheMap_EvictAndAge();
         if ((edgeMarkEnabled || fogEnabled) && ColorPage()) RunPostProcessOnAllBands();
         frameOutput->FinishRenderPage(renderPage);
@@ -310,6 +292,7 @@ u32 SoftRasterizer::WaitForFrame() {
 u32 SoftRasterizer::Reset() {
     WaitAll();
     asyncDrawPending = false;
+    clearPending = false;
     frameOutput->Reset();
     TextureCacheMap_Reset();
     if (preparedVertices)

@@ -63,11 +63,6 @@ class SoftRasterizerTexture final : public RendererTexture {
     u32 samplingWidthShift;
 };
 
-struct ClearRange {
-    SoftRasterizer* renderer;
-    u64 first, end;
-};
-
 struct PostProcessRange {
     SoftRasterizer* renderer;
     u64 firstLine, endLine;
@@ -134,7 +129,6 @@ class SoftRasterizer final : public Renderer3DSimd {
     u64 ThreadCount() const { return threadCount; }
 
     WorkerTask** workers = nullptr;
-    ClearRange clearRanges[SOFTRAST_MAX_THREADS] = {};
     PostProcessRange postProcessRanges[SOFTRAST_MAX_THREADS] = {};
     RasterizerUnit units[SOFTRAST_MAX_THREADS];
     u64 threadCount = 0;
@@ -144,6 +138,7 @@ class SoftRasterizer final : public Renderer3DSimd {
     u8 fogDensityTable[32768] = {};
     u32 edgeMarkColors[8] = {};
     bool asyncDrawPending = false;
+    bool clearPending = false; // the drawing workers clear their bands before drawing
     bool highResolutionInterpolateColor = true;
     bool enableLineHack = true;
     bool enableTXTHack = false;

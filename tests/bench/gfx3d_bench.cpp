@@ -102,7 +102,7 @@ void BM_SoftRasterizerBusyFrame(benchmark::State& state) {
     coreSettings.processorCount = saved;
 }
 BENCHMARK(BM_SoftRasterizerBusyFrame)
-    ->ArgsProduct({{1, 4}, {0, 8}})
+    ->ArgsProduct({{1, 4}, {0, 2, 4, 8}})
     ->ArgNames({"scale", "workers"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
