@@ -6,12 +6,32 @@
 #include "gpu/vram_fetch.h"
 
 #include <algorithm>
+#include <cstring>
 
 // Text-map entry of background x on a map row: column (x >> 3) & ((width - 1) >> 3), the right-hand
 // 32 x 32 block 0x800 bytes on.
 VL_FORCEINLINE u16 ReadTextBgMapEntry(u32 rowAddr, u16 x, u16 widthMinus1) {
     const u16 col = static_cast<u16>((x >> 3) & (widthMinus1 >> 3));
     return VramRead16(rowAddr + (col & 31) * 2 + (col > 31 ? 0x800 : 0));
+}
+
+// The 8 nibbles of a 16-colour tile row, nibble k to byte k.
+VL_FORCEINLINE u64 SpreadNibbles(u32 bits) {
+    u64 v = bits;
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+    v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+    return (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+}
+
+// A whole tile row into the work lines at i: colour numbers (byte k for texel k, reversed when
+// flipped) as one 8-byte store, the colours from locals, so no store can alias the loop's reads.
+template <class E> VL_FORCEINLINE void PutTextBgTile(E& engine, u32 i, u64 indices, bool flip, const u16* pal) {
+    if (flip) indices = __builtin_bswap64(indices);
+    u16 colors[8];
+    for (u32 k = 0; k < 8; ++k)
+        colors[k] = pal[(indices >> (8 * k)) & 0xFF];
+    std::memcpy(engine.bgOpacityLine + i, &indices, 8);
+    std::memcpy(engine.bgColorLine + i, colors, sizeof colors);
 }
 
 constexpr u16 BGCNT_256_COLORS = 0x80;
@@ -38,7 +58,9 @@ void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
             const u32 flip = (entry & 0x400) ? 7 : 0;
             if (stop - i == 8) { // a whole tile: its row as one word, one loop per flip
                 const u32 bits = ReadLE32(row, 0);
-                if (flip) {
+                if constexpr (Scaled) {
+                    PutTextBgTile(engine, i, SpreadNibbles(bits), flip != 0, pal);
+                } else if (flip) {
                     for (u32 k = 0; k < 8; ++k) {
                         const u32 index = (bits >> (28 - 4 * k)) & 0xF;
                         EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, pal[index]);
@@ -70,7 +92,9 @@ void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
             const u32 flip = (entry & 0x400) ? 7 : 0;
             if (stop - i == 8) {
                 const u64 bits = ReadLE64(row, 0);
-                if (flip) {
+                if constexpr (Scaled) {
+                    PutTextBgTile(engine, i, bits, flip != 0, pal);
+                } else if (flip) {
                     for (u32 k = 0; k < 8; ++k) {
                         const u32 index = static_cast<u32>(bits >> (56 - 8 * k)) & 0xFF;
                         EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, pal[index]);
