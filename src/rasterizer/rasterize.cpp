@@ -1,5 +1,5 @@
 // The polygon loop, polygon set-up and edge walking, and the per-pixel pipeline. The facing,
-// shadow and line-hack keys are template parameters, so the span and pixel loops do not test them.
+// float-form and line-hack keys, and per span the polygon mode and texture, are template parameters.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -78,13 +78,18 @@ struct Edge {
     float fv[ATTR_COUNT], fs[ATTR_COUNT];
     s64 iv[ATTR_COUNT], is[ATTR_COUNT];
 
-    void Step() {
+    // Only the form in use advances (and 1/w fixed, which W buffering reads in both).
+    template <bool FLOAT> void Step() {
         y += 1;
         height -= 1;
         x = (s32)((u32)x + (u32)xStep); // extreme slopes wrap like the hardware's adder
-        for (int k = 0; k < ATTR_COUNT; ++k) {
-            fv[k] += fs[k];
-            iv[k] = WrapAdd(iv[k], is[k]);
+        if constexpr (FLOAT) {
+            for (int k = 0; k < ATTR_COUNT; ++k)
+                fv[k] += fs[k];
+            iv[0] = WrapAdd(iv[0], is[0]);
+        } else {
+            for (int k = 0; k < ATTR_COUNT; ++k)
+                iv[k] = WrapAdd(iv[k], is[k]);
         }
         errorTerm += numerator;
         if (errorTerm >= denominator) {
@@ -196,12 +201,12 @@ class PolygonDrawer {
         scale = tex ? (s64)tex->scalingFactor : 1;
     }
 
-    template <bool FRONT, bool SHADOW, bool LINE_HACK> void Rasterize(u32 n);
+    template <bool FRONT, bool FLOAT, bool LINE_HACK> void Rasterize(u32 n);
 
   private:
     template <bool FRONT> void OrderVertices(u32 n);
-    template <bool FRONT, bool SHADOW, bool LINE_HACK> void DrawEdgeSpans(Edge& left, Edge& right);
-    template <bool FRONT, bool SHADOW, bool LINE_HACK>
+    template <bool FRONT, bool FLOAT, bool LINE_HACK> void DrawEdgeSpans(Edge& left, Edge& right);
+    template <bool FRONT, bool FLOAT, bool LINE_HACK>
     void DrawRow(const Edge& left, const Edge& right, s32 y);
     // The span loop per polygon kind: facing, polygon mode (3 = shadow), texture on, float form.
     using Loop = void (PolygonDrawer::*)(u64 p, const Fragment& f, const Fragment& step, s64 count);
@@ -270,7 +275,7 @@ template <bool FRONT> PolygonDrawer::Loop PolygonDrawer::ChooseLoop() const {
     }
 }
 
-template <bool FRONT, bool SHADOW, bool LINE_HACK> void PolygonDrawer::Rasterize(u32 n) {
+template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(u32 n) {
     loop = ChooseLoop<FRONT>();
     OrderVertices<FRONT>(n);
     const Vertex3D** v = unit.vertices;
@@ -282,7 +287,7 @@ template <bool FRONT, bool SHADOW, bool LINE_HACK> void PolygonDrawer::Rasterize
     InitEdge(right, *v[rr - 1], *p[rr - 1], *v[rr], *p[rr], failed);
     for (;;) {
         if (failed) return;
-        DrawEdgeSpans<FRONT, SHADOW, LINE_HACK>(left, right);
+        DrawEdgeSpans<FRONT, FLOAT, LINE_HACK>(left, right);
         const bool nextRight = right.height == 0, nextLeft = left.height == 0;
         if (nextRight) rr += 1;
         if (nextLeft) l -= 1;
@@ -292,27 +297,27 @@ template <bool FRONT, bool SHADOW, bool LINE_HACK> void PolygonDrawer::Rasterize
     }
 }
 
-template <bool FRONT, bool SHADOW, bool LINE_HACK>
+template <bool FRONT, bool FLOAT, bool LINE_HACK>
 void PolygonDrawer::DrawEdgeSpans(Edge& left, Edge& right) {
     const s32 first = (s32)unit.firstLine, end = (s32)unit.endLine;
     if constexpr (LINE_HACK) {
         if (left.height == 0 && right.height == 0) {
             const s32 y = left.y;
             if (y >= 0 && (u64)y < height && y >= first && y < end)
-                DrawRow<FRONT, SHADOW, LINE_HACK>(left, right, y);
+                DrawRow<FRONT, FLOAT, LINE_HACK>(left, right, y);
             return;
         }
     }
     const s32 rows = left.height < right.height ? left.height : right.height;
     for (s32 i = 0; i < rows; ++i) {
         const s32 y = left.y;
-        if (y >= first && y < end) DrawRow<FRONT, SHADOW, LINE_HACK>(left, right, y);
-        left.Step();
-        right.Step();
+        if (y >= first && y < end) DrawRow<FRONT, FLOAT, LINE_HACK>(left, right, y);
+        left.Step<FLOAT>();
+        right.Step<FLOAT>();
     }
 }
 
-template <bool FRONT, bool SHADOW, bool LINE_HACK>
+template <bool FRONT, bool FLOAT, bool LINE_HACK>
 void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
     s64 w = (s64)right.x - left.x;
     if constexpr (LINE_HACK) {
@@ -340,12 +345,12 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
             return;
         }
     }
-    Fragment f, step;
+    Fragment f, step{};
     const float inv = 1.0f / (float)w;
     const Divisor across(w);
     for (int k = 0; k < ATTR_COUNT; ++k) {
-        step.iv[k] = across.Div(WrapAdd(right.iv[k], -left.iv[k]));
-        step.fv[k] = (right.fv[k] - left.fv[k]) * inv;
+        if (!FLOAT || k == 0) step.iv[k] = across.Div(WrapAdd(right.iv[k], -left.iv[k]));
+        step.fv[k] = FLOAT ? (right.fv[k] - left.fv[k]) * inv : 0.0f;
         f.iv[k] = left.iv[k];
         f.fv[k] = left.fv[k];
     }
@@ -354,7 +359,7 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
     if constexpr (LINE_HACK) {
         if (x0 < 0) {
             for (int k = 0; k < ATTR_COUNT; ++k) {
-                f.iv[k] = WrapAdd(f.iv[k], WrapMul(step.iv[k], -x0));
+                if (!FLOAT || k == 0) f.iv[k] = WrapAdd(f.iv[k], WrapMul(step.iv[k], -x0));
                 f.fv[k] = f.fv[k] - step.fv[k] * (float)x0;
             }
             w += x0;
@@ -622,18 +627,18 @@ template <bool LINE_HACK> void RasterizerUnit::DrawPolygons() {
             prepared[k] = k < n ? &pv[k] : nullptr;
         }
         PolygonDrawer drawer(*this, poly.polygonAttributes, translucent, page, w, h);
-        const bool shadow = poly.Mode() == 3;
+        const bool useFloat = r.enableTXTHack;
         const bool line = LINE_HACK && (poly.primitive & PRIMITIVE_LINE_FLAG);
         const bool front = c.backFacing == 0;
         if (front) {
-            if (shadow)
+            if (useFloat)
                 line ? drawer.Rasterize<true, true, true>((u32)n)
                      : drawer.Rasterize<true, true, false>((u32)n);
             else
                 line ? drawer.Rasterize<true, false, true>((u32)n)
                      : drawer.Rasterize<true, false, false>((u32)n);
         } else {
-            if (shadow)
+            if (useFloat)
                 line ? drawer.Rasterize<false, true, true>((u32)n)
                      : drawer.Rasterize<false, true, false>((u32)n);
             else
