@@ -44,6 +44,7 @@ template <int P> u32 OP_B(u32 instr) {
     cpu.R[15] = (cpu.R[15] + BranchOffset(instr)) & mask;
     cpu.nextFetchAddress = cpu.R[15];
     if (VL_UNLIKELY(instr == 0xEAFFFFFE)) NoteSelfBranch(cpu);
+    NoteShortLoop<P>(cpu, cpu.instructionAddress - cpu.R[15], cpu.R[15]);
     return 3;
 }
 

@@ -29,6 +29,16 @@ template <class Cpu> VL_FORCEINLINE void NoteSelfBranch(Cpu& cpu) {
     cpu.selfBranchTaken = 1;
     RequestRunnerCheck();
 }
+// A taken branch back over at most four instructions of the ARM9 (target is where it goes):
+// possibly a polling loop, which the runners look at (core/poll_loop.h).
+template <int P, class Cpu> VL_FORCEINLINE void NoteShortLoop(Cpu& cpu, u32 back, u32 target) {
+    if constexpr (P == 0) {
+        if (VL_LIKELY(back - 1 >= 16) || ((cpu.loopRejected >> ((target >> 1) & 63)) & 1)) return;
+        cpu.loopBranchTaken = 1;
+        cpu.loopBranchAddress = cpu.instructionAddress;
+        RequestRunnerCheck();
+    }
+}
 VL_FORCEINLINE void RequestReschedule() {
     rescheduleRequested.store(1, std::memory_order_relaxed);
     RequestRunnerCheck();

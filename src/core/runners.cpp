@@ -6,6 +6,7 @@
 #include "core/NDSSystem.h"
 #include "core/corestate.h"
 #include "core/gxfifo.h"
+#include "core/poll_loop.h"
 #include "core/settings.h"
 #include "core/neighbours/frontend.h"
 #include "cpu/armcpu.h"
@@ -153,17 +154,17 @@ template <int P, int KIND> VL_FORCEINLINE u32 SpinStep(u32& spinCost) {
 
 // The ARM9 alone in a pass, at a runner check after a branch to itself: this step measures the
 // spin's cost and, when it fetched the branch again, moves the ARM9 over all further steps to
-// the target at once (nothing else runs, so nothing can write over the branch). False when the
-// ARM9 does not spin and the step is still to be made.
-template <int KIND> __attribute__((noinline)) bool SpinsAlone(s32& a9, s32 target) {
-    if (!SpinCost<KIND>(arm9Cpu, 1)) return false;
+// the target at once (nothing else runs, so nothing can write over the branch). Returns the new
+// offset, or a9 itself when the ARM9 does not spin and the step is still to be made.
+template <int KIND> __attribute__((noinline)) s32 SpinsAlone(s32 a9, s32 target) {
+    if (!SpinCost<KIND>(arm9Cpu, 1)) return a9;
     const u32 addr = arm9Cpu.instructionAddress;
     const s32 c = (s32)step_detail::Step<ARMCPU_ARM9, KIND>();
     a9 += c;
     arm9Cpu.selfBranchTaken = 0;
     if (arm9Cpu.instructionAddress == addr && IsSelfBranch(arm9Cpu, arm9Cpu.instruction) && a9 < target)
         a9 += (target - a9 + c - 1) / c * c;
-    return true;
+    return a9;
 }
 
 template <bool JIT, bool DBG, int KIND>
@@ -188,6 +189,7 @@ template <bool JIT, bool DBG, int KIND> VL_FORCEINLINE void Arm9StepOrSkip(s32& 
 
 template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32 target, s32 a9, s32 a7) {
     RequestRunnerCheck();
+    pollloop::NewPass();
     while (a9 < target) {
         bool held = false;
         if (CheckRequested()) {
@@ -198,9 +200,16 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32
             }
             held = Arm9Held();
             if (held) RequestRunnerCheck();
-            if (!held && SpinsAlone<KIND>(a9, target)) {
+            if (!held) {
+                // A step costs at least a cycle, so an unchanged offset means no spin.
+                const s32 spun = SpinsAlone<KIND>(a9, target);
+                if (spun != a9) {
+                    a9 = spun;
+                    currentTime = start + (s64)a9;
+                    continue;
+                }
+                a9 = pollloop::Check<KIND>(a9, target, true);
                 currentTime = start + (s64)a9;
-                continue;
             }
         }
         if constexpr (DBG) {
@@ -217,6 +226,7 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
     s32 m = a9 < a7 ? a9 : a7;
     if (m >= target) return {a9, a7};
     RequestRunnerCheck();
+    pollloop::NewPass();
     u32 last9 = 0, last7 = 0, spin9 = 0, spin7 = 0;
     do {
         bool held9 = false;
@@ -230,6 +240,7 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
             if (held9 || Arm7Held()) RequestRunnerCheck();
             if (const u32 c = SpinCost<KIND>(arm9Cpu, last9)) spin9 = c;
             if (const u32 c = SpinCost<KIND>(arm7Cpu, last7)) spin7 = c;
+            if (!held9) a9 = pollloop::Check<KIND>(a9, target, spin7 != 0 || Arm7Held());
         }
         if constexpr (DBG) {
             if (BreakpointHit<ARMCPU_ARM9>() || BreakpointHit<ARMCPU_ARM7>()) break;

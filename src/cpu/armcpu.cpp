@@ -165,6 +165,9 @@ void ArmCpu_Reset(ArmCpu* cpu, u32 address) {
     cpu->ldtBit = arm9 ? 1 : 0;
     cpu->haltFlags = 0;
     cpu->intrWaitStarted = 0;
+    cpu->loopBranchTaken = 0;
+    cpu->loopRejected = 0;
+    cpu->loopRejectCount = 0;
 
     for (u32& r : cpu->R)
         r = 0;

@@ -25,6 +25,7 @@ template <int P> u32 OP_B_COND(u32 i) {
     const u32 cond = (i >> 8) & 0xF;
     if (!(ConditionTable[((cpu.CPSR >> 24) & 0xF0) | cond] & 1)) return 1;
     BranchTo<P>(cpu.R[15] + (u32)((s32)(s8)(i & 0xFF) * 2));
+    NoteShortLoop<P>(cpu, cpu.instructionAddress - cpu.R[15], cpu.R[15]);
     return 3;
 }
 
@@ -38,6 +39,7 @@ template <int P> u32 OP_B_UNCOND(u32 i) {
     const s32 off = ((s32)(i << 21)) >> 20; // signed 11 bits, in halfwords
     BranchTo<P>(cpu.R[15] + (u32)off);
     if (VL_UNLIKELY(i == 0xE7FE)) NoteSelfBranch(cpu);
+    NoteShortLoop<P>(cpu, cpu.instructionAddress - cpu.R[15], cpu.R[15]);
     return 1;
 }
 

@@ -171,11 +171,12 @@ TEST_F(FrameLoopTest, ReadWatchOnCodeStopsTheRun) {
     }
 }
 
-// A processor spinning on a branch to itself is not stepped one instruction at a time in a pass
-// without hooks; the result must be exactly that of stepping, which a pass with a read watch on
-// an unused address still does. Programs: the ARM9 counts or spins, the ARM7 spins or counts;
-// one ARM9 program writes over the ARM7's branch after a while, which ends the spin.
-TEST_F(FrameLoopTest, SpinningOnABranchToItselfGivesTheSteppedResult) {
+// A processor spinning on a branch to itself, and the ARM9 polling memory in a short loop, are
+// not stepped one instruction at a time in a pass without hooks; the result must be exactly that
+// of stepping, which a pass with a read watch on an unused address still does. Programs: the
+// ARM9 counts, spins or polls, the ARM7 spins or counts; one ARM9 program writes over the ARM7's
+// branch after a while, which ends the spin; one ARM7 program ends the ARM9's polling.
+TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
     constexpr u32 COUNT_LOOP[] = {0xE2800001 /* add r0,r0,#1 */, 0xEAFFFFFD /* b .-4 */};
     const std::vector<u32> count(std::begin(COUNT_LOOP), std::end(COUNT_LOOP));
     const std::vector<u32> thumbSpin = {0xE28F0001 /* add r0,pc,#1 */, 0xE12FFF10 /* bx r0 */, 0xE7FEE7FE};
@@ -188,6 +189,37 @@ TEST_F(FrameLoopTest, SpinningOnABranchToItselfGivesTheSteppedResult) {
         0xE5813000, // str r3, [r1]
         ARM_B_SELF,
         0xE3A05007, // the word stored: mov r5, #7
+    };
+    const std::vector<u32> pollKeys = {
+        0xE3A01301, // mov r1, #0x04000000
+        0xE2811E13, // add r1, r1, #0x130
+        0xE1D100B0, // ldrh r0, [r1]
+        0xE3500902, // cmp r0, #0x8000 (never equal)
+        0x1AFFFFFC, // bne .-8
+    };
+    const std::vector<u32> thumbPoll = {
+        0xE28F0001, // add r0, pc, #1
+        0xE12FFF10, // bx r0
+        0x68084901, // ldr r1, [pc, #4]; ldr r0, [r1]
+        0xD0FC2800, // cmp r0, #0; beq .-4
+        0x02100000, // the flag's address
+    };
+    const std::vector<u32> pollFlag = {
+        0xE3A01621, // mov r1, #0x02100000
+        0xE5910000, // ldr r0, [r1]
+        0xE3500000, // cmp r0, #0
+        0x0AFFFFFC, // beq .-8
+        0xE3A05009, // mov r5, #9
+        ARM_B_SELF,
+    };
+    const std::vector<u32> halt7 = {0xE3A01301, 0xE2811C03, 0xE3A02080, 0xE5C12001, ARM_B_SELF}; // HALTCNT = 0x80
+    const std::vector<u32> setFlag = {
+        0xE3A01621, // mov r1, #0x02100000
+        0xE3A02C01, // mov r2, #0x100
+        0xE2522001, // subs r2, r2, #1
+        0x1AFFFFFD, // bne .-8
+        0xE5811000, // str r1, [r1]
+        ARM_B_SELF,
     };
     struct Case {
         const char* name;
@@ -202,6 +234,11 @@ TEST_F(FrameLoopTest, SpinningOnABranchToItselfGivesTheSteppedResult) {
         {"ARM7 spins in Thumb", count, thumbSpin, true},
         {"both spin", {ARM_B_SELF}, {ARM_B_SELF}, true},
         {"ARM9 writes over the ARM7's spin", overwrite, {ARM_B_SELF, ARM_B_SELF}, true},
+        {"ARM9 polls KEYINPUT alone", pollKeys, {ARM_B_SELF}, false},
+        {"ARM9 polls KEYINPUT, ARM7 spins", pollKeys, {ARM_B_SELF}, true},
+        {"ARM9 polls RAM in Thumb alone", thumbPoll, {ARM_B_SELF}, false},
+        {"ARM9 polls RAM in Thumb, ARM7 halted", thumbPoll, halt7, true},
+        {"ARM9 polls RAM the counting ARM7 writes", pollFlag, setFlag, true},
     };
     struct Result {
         RunnerOffsets r;
@@ -235,9 +272,14 @@ TEST_F(FrameLoopTest, SpinningOnABranchToItselfGivesTheSteppedResult) {
             EXPECT_EQ(got[0].cpu7.instruction, got[1].cpu7.instruction) << what;
             EXPECT_EQ(got[0].cpu9.CPSR, got[1].cpu9.CPSR) << what;
             EXPECT_EQ(got[0].cpu7.CPSR, got[1].cpu7.CPSR) << what;
+            if (c.arm9 == overwrite) {
+                EXPECT_EQ(got[0].cpu7.R[5], 7u) << "the overwritten branch ran as the stored instruction";
+            }
+            if (c.arm9 == pollFlag) {
+                EXPECT_EQ(got[0].cpu9.R[5], 9u) << "the ARM9 saw the ARM7's write";
+            }
         }
     }
-    EXPECT_EQ(arm7Cpu.R[5], 7u) << "the overwritten branch ran as the stored instruction";
     coreSettings.advancedTiming = true;
 }
 
