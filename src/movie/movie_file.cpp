@@ -119,7 +119,11 @@ bool MovieFile::Read(EMUFILE& is, s64 size) {
             e++;
         const std::string v = t.substr(k, e - k);
         p = e;
-        if (key == "version") version = std::atoi(v.c_str());
+        if (key == "version") {
+            // Only the versions the first line may name: a writer then always writes a readable file.
+            const int n = std::atoi(v.c_str());
+            if (n == 1 || n == 2) version = n;
+        }
         else if (key == "emuVersion") emuVersion = std::atoi(v.c_str());
         else if (key == "rerecordCount") rerecordCount = std::atoi(v.c_str());
         else if (key == "romFilename") romFilename = v;

@@ -76,6 +76,10 @@ TEST(MovieFile, ReaderCases) {
     EXPECT_EQ(m.records[0].touchY, 2);
     EXPECT_EQ(m.records[0].touch, 1);
     EXPECT_EQ(m.records[0].micSample, 3);
+    // A later version line naming another version is ignored, so the movie writes back readable.
+    MovieFile v;
+    ASSERT_TRUE(ReadText("version 2\nversion 91300\n", v));
+    EXPECT_EQ(v.version, 2);
     // Binary records: a remainder short of 6 bytes is ignored.
     MovieFile b;
     const std::string bin = std::string("version 2\nbinary 1\n|") + std::string("\x01\x34\x12\x05\x06\x01\x09", 7);
