@@ -101,7 +101,8 @@ inline Case RandomCase(std::mt19937& rng, u32 firstWord, bool thumb, int cpu, bo
     c.blockSize = blockSize;
     static const u32 places9[] = {MAIN_CODE, 0x00004000};
     static const u32 places7[] = {MAIN_CODE, 0x03804000};
-    c.codeAddress = (cpu == 0 ? places9 : places7)[rng() % 2];
+    const u32 place = rng() % 2;
+    c.codeAddress = cpu == 0 ? places9[place] : places7[place];
     c.code.push_back(firstWord);
     for (u32 k = 1; k < length; ++k)
         c.code.push_back(thumb ? ThumbWord(rng, rng() % 1024) : ArmWord(rng, rng() % 4096));
@@ -249,7 +250,6 @@ class Checker {
     }
 
     Outcome Capture(const Case& c, u32 cycles) {
-        
         Outcome o;
         o.cpu = Cpu(c);
         o.cycles = cycles;
