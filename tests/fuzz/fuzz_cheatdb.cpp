@@ -1,0 +1,30 @@
+// Random bytes as an R4 cheat database: the table walk for the first game's code and key, and
+// its block into entries. Every entry made must lie inside the limits of the cheat list.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include "cheats/cheat_database.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    static const std::string path = "/tmp/fuzz_cheatdb_" + std::to_string(getpid()) + ".dat";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    // The looked-up game is the first table entry's, so the block reader is reached often.
+    char code[4] = {'A', 'A', 'A', 'A'};
+    u32 crc = 0;
+    if (size >= 264) {
+        std::memcpy(code, data + 256, 4);
+        std::memcpy(&crc, data + 260, 4);
+    }
+    CheatDatabase db;
+    if (db.LoadForGame(path, code, crc)) {
+        if (db.GetCheatCount() == 0) __builtin_trap();
+        for (const CheatEntry& e : db.GetEntries())
+            if (e.count > CHEAT_MAX_PAIRS || e.description.size() > CHEAT_DESCRIPTION_MAX) __builtin_trap();
+    }
+    return 0;
+}
