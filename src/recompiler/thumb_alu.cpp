@@ -1,6 +1,6 @@
-// Thumb emitters: moves, logical operations, additions, subtractions, comparisons and shifts by
-// an immediate. Each leaves the registers, the flags and the prefetch as the interpreter's
-// handler and step do; all of them cost 1 cycle.
+// Thumb emitters: moves, logical operations, additions and subtractions (with carry too),
+// comparisons and shifts by an immediate. Each leaves the registers, the flags and the prefetch
+// as the interpreter's handler and step do; all of them cost 1 cycle.
 #include "recompiler/emit_common.h"
 
 using namespace asmjit;
@@ -122,7 +122,7 @@ bool ShiftImm(JitEmitContext& c, u32 w) {
     return true;
 }
 
-// The register operations without a shift, a carry in or a multiply.
+// The register operations without a shift or a multiply.
 bool AluReg(JitEmitContext& c, u32 w) {
     const u32 d = w & 7, s = (w >> 3) & 7, op = (w >> 6) & 15;
     x86::Compiler& cc = c.cc;
@@ -159,6 +159,26 @@ bool AluReg(JitEmitContext& c, u32 w) {
         cc.seto(vf.r8());
         StoreFlags(c, res, SET_NZCV, cf, vf);
         cc.mov(Reg(c, d), res);
+        break;
+    }
+    case 0x5: case 0x6: { // ADC, SBC: the guest C into the host carry (inverted for SBC's borrow)
+        x86::Gp res = cc.newUInt32("res"), cf = cc.newUInt32("cf"), vf = cc.newUInt32("vf");
+        cc.mov(v, Reg(c, s));
+        cc.mov(res, Reg(c, d));
+        cc.xor_(cf, cf);
+        cc.xor_(vf, vf);
+        cc.bt(Cpsr(c), 29);
+        if (op == 0x5) {
+            cc.adc(res, v);
+            cc.setc(cf.r8());
+        } else {
+            cc.cmc();
+            cc.sbb(res, v);
+            cc.setnc(cf.r8());
+        }
+        cc.seto(vf.r8());
+        cc.mov(Reg(c, d), res);
+        StoreFlags(c, res, SET_NZCV, cf, vf);
         break;
     }
     case 0xA: case 0xB: // CMP CMN
