@@ -22,7 +22,9 @@ void* TaskPostProcess(void* p) {
     return nullptr;
 }
 template <bool LINE_HACK> void* TaskDraw(void* p) {
-    static_cast<RasterizerUnit*>(p)->DrawPolygons<LINE_HACK>();
+    RasterizerUnit* u = static_cast<RasterizerUnit*>(p);
+    u->DrawPolygons<LINE_HACK>();
+    u->renderer->PostProcessAfterDrawing(*u);
     return nullptr;
 }
 
@@ -228,8 +230,17 @@ u32 SoftRasterizer::DrawPolygonLists() {
     }
     if (threadCount) {
         BalanceBands();
+        postProcessInDraw = edgeMarkEnabled || fogEnabled;
+        if (postProcessInDraw) SetPostProcessOptions();
+        drawsDone.store(0, std::memory_order_relaxed);
+        WorkerTaskFn task = enableLineHack ? TaskDraw<true> : TaskDraw<false>;
+        bool refused[SOFTRAST_MAX_THREADS] = {};
         for (u64 i = 0; i < threadCount; ++i)
-            workers[i]->Execute(enableLineHack ? TaskDraw<true> : TaskDraw<false>, &units[i]);
+            refused[i] = !workers[i]->Execute(task, &units[i]);
+        // A refused hand-over runs here, after every other band has started (they meet at the
+        // post-processing barrier).
+        for (u64 i = 0; i < threadCount; ++i)
+            if (refused[i]) task(&units[i]);
         asyncDrawPending = true;
         return 0;
     }
@@ -262,15 +273,35 @@ u32 SoftRasterizer::CloseFrame() {
     return 0;
 }
 
-void SoftRasterizer::RunPostProcessOnAllBands() {
+void SoftRasterizer::SetPostProcessOptions() {
     for (u64 i = 0; i < threadCount; ++i) {
         PostProcessRange& r = postProcessRanges[i];
         r.doEdgeMark = edgeMarkEnabled;
         r.doFog = fogEnabled;
         r.fogColor = renderState->fogColor;
         r.fogAlphaOnly = (renderState->disp3dControl & DISP3DCNT_FOG_ALPHA_ONLY) ? 1 : 0;
-        workers[i]->Execute(TaskPostProcess, &r);
     }
+}
+
+// Edge marking reads the neighbour lines of other bands: every band waits until all are drawn,
+// then post-processes its lines, without a round trip through the calling thread.
+void SoftRasterizer::PostProcessAfterDrawing(const RasterizerUnit& u) {
+    if (!postProcessInDraw) return;
+    const u32 n = (u32)threadCount;
+    const u32 done = drawsDone.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (done == n) {
+        drawsDone.notify_all();
+    } else {
+        for (u32 seen = done; seen < n; seen = drawsDone.load(std::memory_order_acquire))
+            drawsDone.wait(seen, std::memory_order_acquire);
+    }
+    if (ColorPage()) PostProcessLines(postProcessRanges[&u - units]);
+}
+
+void SoftRasterizer::RunPostProcessOnAllBands() {
+    SetPostProcessOptions();
+    for (u64 i = 0; i < threadCount; ++i)
+        workers[i]->Execute(TaskPostProcess, &postProcessRanges[i]);
     WaitAll();
 }
 
@@ -281,7 +312,8 @@ u32 SoftRasterizer::WaitForFrame() {
         WaitAll();
         clearPending = false;
         TextureCacheMap_EvictAndAge();
-        if ((edgeMarkEnabled || fogEnabled) && ColorPage()) RunPostProcessOnAllBands();
+        if ((edgeMarkEnabled || fogEnabled) && !postProcessInDraw && ColorPage()) RunPostProcessOnAllBands();
+        postProcessInDraw = false;
         frameOutput->FinishRenderPage(renderPage);
         renderPage = PAGE_NONE;
     }

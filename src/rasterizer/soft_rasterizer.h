@@ -1,6 +1,8 @@
 #pragma once
 // The software 3D renderer: draws the clipped lists into an RGBA6665 page and per-pixel
 // attribute planes on worker threads (bands of lines), then edge marking and fog.
+#include <atomic>
+
 #include "gfx3d/renderer.h"
 #include "gfx3d/texture_cache.h"
 #include "types.h"
@@ -125,6 +127,7 @@ class SoftRasterizer final : public Renderer3DSimd {
     void BindTextures();
     void BuildFogDensityTable(const u8* fogTable);
     void PostProcessLines(const PostProcessRange& r);
+    void PostProcessAfterDrawing(const RasterizerUnit& u);
     u32* ColorPage() { return static_cast<u32*>(frameOutput->GetRenderBuffer32()); }
     u64 ThreadCount() const { return threadCount; }
 
@@ -155,6 +158,9 @@ class SoftRasterizer final : public Renderer3DSimd {
     u64 lineWorkCount = 0;
     void WaitAll();
     void RunPostProcessOnAllBands();
+    void SetPostProcessOptions();
+    bool postProcessInDraw = false; // the drawing tasks post-process their lines too
+    std::atomic<u32> drawsDone{0};
     SoftRasterizerFrameOutput* ownOutput = nullptr;
 };
 
