@@ -4,6 +4,7 @@
 // the game's ".vlc" file, applied by the frame loop.
 #include <string>
 #include <vector>
+#include "cheats/cheat_search.h"
 #include "types.h"
 
 enum CheatKind : int { CHEAT_KIND_INTERNAL = 0, CHEAT_KIND_ACTION_REPLAY = 1, CHEAT_KIND_CODEBREAKER = 2 };
@@ -58,11 +59,6 @@ class CheatList final {
     std::vector<CheatEntry> entries;
     std::string filePath;
     bool changedMemory = false;
-};
-
-class CheatSearch final {
-  public:
-    void Close() {}
 };
 
 extern CheatList* cheatList;
