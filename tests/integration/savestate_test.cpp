@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cheats/cheats.h"
 #include "core/MMU.h"
 #include "gpu/gpu.h"
@@ -195,7 +197,7 @@ TEST(CheatsOnRunningGame, ConstantWritesShowInRam) {
     RomRunner runner;
     std::string error;
     ASSERT_TRUE(runner.Load(image, &error)) << error;
-    const std::string path = ::testing::TempDir() + "running_game.vlc";
+    const std::string path = ::testing::TempDir() + "running_game_" + std::to_string(getpid()) + ".vlc";
     std::ofstream(path) << "; VexLora cheats file. VERSION 2.000\n\nAR 1 023FE000 C0FFEE11 ;constant\n"
                     << "DS 1 123FE0100000BEEF ;internal\n";
     ASSERT_NE(cheatList, nullptr);
@@ -215,7 +217,7 @@ namespace {
 TEST(SavestateSlots, LoadsWriteRotatingBackupsAndRefuseWithoutOne) {
     const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/sound.nds";
     if (!Exists(image)) GTEST_SKIP() << image << " is not available";
-    const std::string folder = ::testing::TempDir() + "vl_slots/";
+    const std::string folder = ::testing::TempDir() + "vl_slots_" + std::to_string(getpid()) + "/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     pathSettings.SetPathString(PathSettings::StateSlots, folder);
@@ -290,7 +292,7 @@ MovieText ReadMovieText(const std::string& path) {
 TEST(Movies, PlaybackReproducesTheRecordedRunAndStatesCountRerecords) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
     if (!Exists(image)) GTEST_SKIP() << image << " is not available";
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = ::testing::TempDir() + "vl_movie_" + std::to_string(getpid()) + "_";
     const std::string movie = dir + "vl_movie.vlm", state = dir + "vl_movie.vlt", again = dir + "vl_movie2.vlm";
     const std::string recorded = Hashes(RunRunner("--frames 120 --keys \"10:RIGHT 50:DOWN 90:\" --record-movie " +
                                                   movie + " --hash " + image));
