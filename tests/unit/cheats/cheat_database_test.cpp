@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cheats/cheat_database.h"
 
 namespace {
@@ -87,7 +89,7 @@ std::vector<u8> MakeDatabase(const std::vector<Game>& games, u64 nextOverride = 
 }
 
 std::string WriteFile(const std::string& name, const std::vector<u8>& bytes) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;
 }
@@ -185,9 +187,11 @@ TEST(CheatDatabase, DamagedFilesEndInAnError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CheatDatabase db;
-        EXPECT_FALSE(db.LoadForGame(WriteFile(std::string("db_") + c.name + ".dat", c.file), "BBBB", 1));
+        const std::string path = WriteFile(std::string("db_") + c.name + ".dat", c.file);
+        EXPECT_FALSE(db.LoadForGame(path, "BBBB", 1));
         EXPECT_EQ(db.GetError(), c.error);
         EXPECT_EQ(db.GetCheatCount(), 0u);
+        std::remove(path.c_str());
     }
     CheatDatabase db;
     EXPECT_FALSE(db.LoadForGame(::testing::TempDir() + "no/such.dat", "BBBB", 1));
