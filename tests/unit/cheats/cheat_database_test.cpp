@@ -128,6 +128,7 @@ TEST(CheatDatabase, FindsTheGameAndExportsItsTree) {
         EXPECT_EQ(c.type, CHEAT_KIND_ACTION_REPLAY);
         EXPECT_EQ(c.enabled, 0);
     }
+    std::remove(path.c_str());
 }
 
 TEST(CheatDatabase, DescriptionForms) {
@@ -204,8 +205,10 @@ TEST(CheatDatabase, LastBlockEndsAtOneMegabyte) {
     Block big("Big", 2);
     big.Cheat("pad", "", std::vector<u32>(CHEATDB_LAST_BLOCK_MAX / 4, 0), -1, 0).Cheat("late", "", {1, 2});
     CheatDatabase db;
-    EXPECT_FALSE(db.LoadForGame(WriteFile("db_big.dat", MakeDatabase({{"BBBB", 1, big.b}})), "BBBB", 1));
+    const std::string path = WriteFile("db_big.dat", MakeDatabase({{"BBBB", 1, big.b}}));
+    EXPECT_FALSE(db.LoadForGame(path, "BBBB", 1));
     EXPECT_EQ(db.GetError(), CHEATDB_READ_FAILED);
+    std::remove(path.c_str());
 }
 
 } // namespace
