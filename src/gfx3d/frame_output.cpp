@@ -81,12 +81,7 @@ void Gfx3DFrameOutputBase::Reset() {
     }
 }
 
-u64 Gfx3DFrameOutputBase::AcquireRead32() {
-    const u64 old = readPage32;
-    if (drawingPage != PAGE_NONE && renderer) {
-        renderer->WaitForFrame();
-        renderer->renderStarted = false;
-    }
+void Gfx3DFrameOutputBase::TakeNewestPageForRead32() {
     if (drawingPage < 2) {
         pageState[drawingPage] = PAGE_BEING_READ;
         readPage32 = drawingPage;
@@ -96,6 +91,15 @@ u64 Gfx3DFrameOutputBase::AcquireRead32() {
         readPage32 = readyPage;
         readyPage = PAGE_NONE;
     }
+}
+
+u64 Gfx3DFrameOutputBase::AcquireRead32() {
+    const u64 old = readPage32;
+    if (drawingPage != PAGE_NONE && renderer) {
+        renderer->WaitForFrame();
+        renderer->renderStarted = false;
+    }
+    TakeNewestPageForRead32();
     if (old < 2 && old != readPage32) pageState[old] = PAGE_FREE;
     return readPage32;
 }
@@ -197,15 +201,7 @@ Gfx3DFrameOutput::~Gfx3DFrameOutput() {
 }
 
 u64 Gfx3DFrameOutput::AcquireRead32() {
-    if (drawingPage < 2) {
-        pageState[drawingPage] = PAGE_BEING_READ;
-        readPage32 = drawingPage;
-        drawingPage = PAGE_NONE;
-    } else if (readyPage < 2) {
-        pageState[readyPage] = PAGE_BEING_READ;
-        readPage32 = readyPage;
-        readyPage = PAGE_NONE;
-    }
+    TakeNewestPageForRead32();
     return readPage32;
 }
 

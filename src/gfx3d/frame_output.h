@@ -59,6 +59,8 @@ class Gfx3DFrameOutputBase {
     void StoreSize(u64 w, u64 h);
     // Ends one reader's lock; the page is free once neither reader holds it.
     u64 ReleaseRead(u64& mine, u64 other);
+    // The 32-bit reader takes the page being drawn, else the finished one, if there is either.
+    void TakeNewestPageForRead32();
 };
 
 // The shared single-page output of the "None" renderer: one zero-filled page, never drawn.
