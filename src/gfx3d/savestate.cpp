@@ -1,7 +1,9 @@
 #include "gfx3d/savestate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/MMU.h"
 #include "core/gxfifo.h"
@@ -403,9 +405,18 @@ void Gfx3D_PrepareStateSave() {
 }
 
 void Gfx3D_SaveStateTable(EMUFILE& os) {
-    u32 count;
-    const SaveChunkField* fields = Fields(count);
-    Savestate_WriteTableChunk(os, GFX3D_TABLE_CHUNK_ID, fields, count);
+    // The command ring goes into chunk 91 by its used part; the reader still knows the whole
+    // ring's fields, so older states load.
+    static const std::vector<SaveChunkField> written = [] {
+        u32 count;
+        const SaveChunkField* fields = Fields(count);
+        std::vector<SaveChunkField> out;
+        for (u32 i = 0; i < count; ++i)
+            if (std::memcmp(fields[i].tag, "GFCM", 4) != 0 && std::memcmp(fields[i].tag, "GFPM", 4) != 0)
+                out.push_back(fields[i]);
+        return out;
+    }();
+    Savestate_WriteTableChunk(os, GFX3D_TABLE_CHUNK_ID, written.data(), (u32)written.size());
 }
 
 bool Gfx3D_LoadStateTable(EMUFILE& is, u32 size) {
@@ -478,11 +489,20 @@ void Gfx3D_SaveLists(EMUFILE& os) {
     for (const auto& h : g.halfVector)
         for (s32 v : h)
             os.WriteS32((s32)(0u - (u32)v));
+    // The queued commands from the head, commands then parameters, each in at most two runs.
+    const u32 head = gxFifo.head % GXFIFO_CAPACITY, size = std::min(gxFifo.size, GXFIFO_CAPACITY);
+    const u32 first = std::min(size, GXFIFO_CAPACITY - head);
+    os.WriteU32(head);
+    os.WriteU32(size);
+    os.Write(gxFifo.command + head, first);
+    os.Write(gxFifo.command, size - first);
+    os.Write(gxFifo.parameter + head, 4 * first);
+    os.Write(gxFifo.parameter, 4 * (size - first));
 }
 
 bool Gfx3D_LoadState(EMUFILE& is, u32 size) {
     u32 version = 0;
-    if (!is.ReadU32(version)) return false;
+    if (!is.ReadU32(version) || version > GFX3D_LISTS_VERSION) return false;
     if (size == 8) version = 0;
     Renderer3D* r = currentRenderer3D;
     if (r && r->renderStarted) {
@@ -587,6 +607,21 @@ bool Gfx3D_LoadState(EMUFILE& is, u32 size) {
         }
         for (bool& stale : g.halfVectorStale)
             stale = false;
+    }
+    if (version >= 5) {
+        u32 head = 0, count = 0;
+        if (!is.ReadU32(head) || !is.ReadU32(count) || head >= GXFIFO_CAPACITY || count > GXFIFO_CAPACITY)
+            return false;
+        const u32 first = std::min(count, GXFIFO_CAPACITY - head);
+        if (is.Read(gxFifo.command + head, first) != first ||
+            is.Read(gxFifo.command, count - first) != count - first ||
+            is.Read(gxFifo.parameter + head, 4 * first) != 4 * first ||
+            is.Read(gxFifo.parameter, 4 * (count - first)) != 4 * (count - first))
+            return false;
+        gxFifo.head = head;
+        gxFifo.size = count;
+        gxFifo.tail = (head + count) % GXFIFO_CAPACITY;
+        if (gxFifo.matrixStackOpCount > count) gxFifo.matrixStackOpCount = count;
     }
     return true;
 }

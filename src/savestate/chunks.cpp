@@ -224,7 +224,8 @@ std::vector<SaveChunkField> ReservedFields() {
 struct Tables {
     std::vector<SaveChunkField> arm9 = CpuFields(arm9Cpu, '9');
     std::vector<SaveChunkField> arm7 = CpuFields(arm7Cpu, '7');
-    std::vector<SaveChunkField> memory, memoryDs;
+    // All of main RAM (read, and written on the 16 MB console), the first 8 MB, the first 4 MB.
+    std::vector<SaveChunkField> memory, memory8, memory4;
     std::vector<SaveChunkField> system = SystemFields();
     std::vector<SaveChunkField> map = MapFields();
     std::vector<SaveChunkField> counters = CounterFields();
@@ -234,8 +235,11 @@ struct Tables {
         u32 n = 0;
         const MmuSaveField* m = Mmu_MemoryChunkFields(n);
         memory = FromMmu(m, n);
-        for (const SaveChunkField& f : memory)
-            if (std::memcmp(f.tag, "WRA2", 4) != 0) memoryDs.push_back(f);
+        for (const SaveChunkField& f : memory) {
+            if (std::memcmp(f.tag, "WRA2", 4) == 0) continue;
+            memory8.push_back(f);
+            if (std::memcmp(f.tag, "WRAX", 4) != 0) memory4.push_back(f);
+        }
     }
 };
 Tables& T() {
@@ -322,8 +326,9 @@ void Savestate_WriteAllChunks(EMUFILE& os) {
         Cp15Stream cs{s};
         Cp15_SaveState(cs);
     });
-    // Main RAM beyond 8 MB (WRA2) exists only on the 16 MB console type.
-    WriteTable(os, 4, consoleState.consoleType == CONSOLE_TYPE_DSI ? t.memory : t.memoryDs);
+    // Only the main RAM the console has: the part beyond it is never reached through the
+    // address masks, and a load leaves it as the reset cleared it.
+    WriteTable(os, 4, mmu.mainRamMask8 > 0x7FFFFF ? t.memory : mmu.mainRamMask8 > 0x3FFFFF ? t.memory8 : t.memory4);
     WriteTable(os, 5, t.system);
     WriteCallback(os, 51, SaveInputTimingState);
     WriteTable(os, 60, t.map);

@@ -1,5 +1,5 @@
-// Savestate save + load of a running DS-mode machine (compressed, as slot files are written),
-// with the file size as a counter.
+// Savestate save + load of a running DS-mode machine, stored (0) and compressed (1, and -1 as
+// slot files are written), with the state's size as a counter.
 #include <benchmark/benchmark.h>
 
 #include <fstream>

@@ -172,6 +172,7 @@ TEST_F(SavestateOnSound, RefusedStatesLeaveTheMachineAsItWas) {
     cases.push_back({"unknown chunk id", patched(FindChunk(good, 100), 77), "unknown"});
     // Passes every framing check and is refused only while the chunks are applied.
     cases.push_back({"chunk of another version", patched(FindChunk(good, 61) + 8, 99), "save memory"});
+    cases.push_back({"3D lists of a newer version", patched(FindChunk(good, 91) + 8, 6), "3D lists"});
 
     for (const Bad& b : cases) {
         SCOPED_TRACE(b.what);

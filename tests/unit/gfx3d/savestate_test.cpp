@@ -58,8 +58,13 @@ class SavestateTest : public Gfx3DTest {
 
 TEST_F(SavestateTest, SaveLoadSaveGivesTheSameBytes) {
     BusyState();
+    const u32 queued = gxFifo.size, head = gxFifo.head;
+    ASSERT_GT(queued, 0u);
+    const u32 lastCommand = gxFifo.command[(head + queued - 1) % GXFIFO_CAPACITY];
     const std::vector<u8> first = Save();
     ASSERT_TRUE(Load(first));
+    EXPECT_EQ(gxFifo.size, queued) << "the queued commands come back";
+    EXPECT_EQ(gxFifo.command[(head + queued - 1) % GXFIFO_CAPACITY], lastCommand);
     EXPECT_TRUE(Geo().vtx16HighHalfPending) << "resumes with the z parameter";
     EXPECT_EQ(Geo().shininessIndex, 28);
     EXPECT_EQ(Lists().vertexListCount, 5u);
