@@ -70,6 +70,16 @@ class BackupDevice final {
     u8 SpiTransfer(u8 value);
     void SpiRelease();
 
+    // Movies keep the save memory in memory only: the battery file is neither read nor written
+    // (resets keep the data) until EndMemoryOnly, after which the next card connection opens the
+    // file again. What the game wrote before goes to the file first. LoadMemoryOnly takes a
+    // ".vlv" image and is false, with the device as it was, for anything else; StartMemoryOnly
+    // keeps the data or starts blank.
+    bool LoadMemoryOnly(EMUFILE& image);
+    void StartMemoryOnly(bool keepData);
+    void EndMemoryOnly() { memoryOnly = false; }
+    bool IsMemoryOnly() const { return memoryOnly; }
+
     // Writes the data to the battery file now if it changed (atomic; keeps ".vlv.bak").
     bool Flush();
     // Writes changed data when the last write to disk is at least a second old. The chip calls
@@ -176,6 +186,9 @@ class BackupDevice final {
     bool backupMade = false;
     bool reportedWriteFailure = false;
     bool saveLost = false;
+    bool memoryOnly = false;
+
+    void DetachFile();
 
     friend bool BackupDevice_LoadState(EMUFILE& is);
     friend struct BackupDeviceTestAccess;

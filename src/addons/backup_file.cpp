@@ -221,10 +221,30 @@ void BackupDevice::Open(const std::string& path) {
 }
 
 void BackupDevice::OpenForCurrentRom() {
-    if (pathSettings.GetRomPath().empty()) return;
+    if (memoryOnly || pathSettings.GetRomPath().empty()) return;
     const std::string path = pathSettings.GetPathForRom(PathSettings::Battery, SAVE_FILE_EXTENSION);
     if (path == batteryPath) return;
     Open(path);
+}
+
+void BackupDevice::DetachFile() {
+    batteryPath.clear();
+    dirty = false;
+    readOnly = false;
+    memoryOnly = true;
+}
+
+bool BackupDevice::LoadMemoryOnly(EMUFILE& image) {
+    if (dirty) Flush();
+    if (!LoadFromStream(image)) return false;
+    DetachFile();
+    return true;
+}
+
+void BackupDevice::StartMemoryOnly(bool keepData) {
+    if (dirty) Flush();
+    DetachFile();
+    if (!keepData) SetType(backupSettings.selectedType);
 }
 
 void BackupDevice::Close() {

@@ -1,14 +1,23 @@
 #include "movie/movie.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include "addons/backup.h"
 #include "core/NDSSystem.h"
+#include "core/settings.h"
+#include "firmware/user_settings.h"
 #include "core/input.h"
 #include "core/romload.h"
 #include "rtc/rtc.h"
+#include "savestate/savestate.h"
 #include "utils/calendar_time.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
+#include "utils/log.h"
 #include "utils/paths.h"
+#include "utils/strings.h"
 
 MovieMode movieMode = MOVIEMODE_INACTIVE;
 bool movieResetPending = false;
@@ -17,6 +26,12 @@ MovieFile currentMovie;
 
 namespace {
 std::string moviePath;
+// The user's settings while a movie's are applied.
+std::optional<MovieFile> settingsSnapshot;
+// Set around the resets (and the savestate load) that start a playback.
+bool movieDrivenReset = false;
+// The first read+write savestate load after playback start keeps a copy of the movie.
+bool backupPending = false;
 
 void ResetCounters() {
     frameCount = 0;
@@ -29,7 +44,110 @@ bool WriteMovie(const std::string& path, std::string& why) {
     currentMovie.Write(ms, false);
     return WriteFileAtomic(path, ms.Data(), (size_t)ms.Size(), why);
 }
+
+// A copy of the movie as "<name>-NNN.bak" under the first free number.
+void WriteBackupCopy() {
+    const size_t dot = moviePath.rfind('.');
+    const std::string base = dot == std::string::npos ? moviePath : moviePath.substr(0, dot);
+    for (int n = 0; n < 999; n++) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "-%03d.bak", n);
+        const std::string name = base + suffix;
+        if (Path_FileExists(name)) continue;
+        std::string why;
+        if (!WriteMovie(name, why))
+            Log_Message(LOG_CHANNEL_CORE, __FILE__, __LINE__, "Movie backup '%s' not written: %s\n", name.c_str(),
+                        why.c_str());
+        return;
+    }
+}
+
+bool SramImageValid(const std::vector<u8>& image) {
+    BackupDevice probe;
+    EMUFILE_MEMORY ms(image.data(), (s32)image.size());
+    return probe.LoadFromStream(ms);
+}
+
+void CopySettings(MovieFile& to, const MovieFile& from) {
+    to.useExtBios = from.useExtBios;
+    to.swiFromBios = from.swiFromBios;
+    to.useExtFirmware = from.useExtFirmware;
+    to.bootFromFirmware = from.bootFromFirmware;
+    to.firmNickname = from.firmNickname;
+    to.firmMessage = from.firmMessage;
+    to.firmFavColour = from.firmFavColour;
+    to.firmBirthMonth = from.firmBirthMonth;
+    to.firmBirthDay = from.firmBirthDay;
+    to.firmLanguage = from.firmLanguage;
+    to.advancedTiming = from.advancedTiming;
+    to.jitBlockSize = from.jitBlockSize;
+}
+
+// UTF-8 text into a firmware text field of at most max characters; empty text keeps the old.
+void SetFirmwareText(const std::string& utf8, u16* field, u8& length, size_t max) {
+    if (utf8.empty()) return;
+    const std::u16string w = Str_Utf8ToWide(utf8);
+    const size_t n = std::min(w.size(), max);
+    for (size_t i = 0; i <= max; i++)
+        field[i] = i < n ? (u16)w[i] : 0;
+    length = (u8)n;
+}
+std::string FirmwareText(const u16* field, u8 length, size_t max) {
+    return Str_WideToUtf8(std::u16string(field, field + std::min<size_t>(length, max)));
+}
 } // namespace
+
+std::string Movie_StatePath(const std::string& path) {
+    return path.size() >= 3 ? path.substr(0, path.size() - 3) + "vlt" : path + ".vlt";
+}
+
+MovieFile Movie_SettingsFromCore() {
+    const CoreSettings& c = coreSettings;
+    const FirmwareUserSettings& u = c.firmwareUserSettings;
+    MovieFile m;
+    m.useExtBios = c.useExtBios;
+    m.swiFromBios = c.useExtBios ? c.swiFromBios : -1;
+    m.useExtFirmware = c.useExtFirmware;
+    m.bootFromFirmware = c.useExtFirmware ? c.bootFromFirmware : -1;
+    if (!c.useExtFirmware) {
+        m.firmNickname = FirmwareText(u.nickname, u.nicknameLength, 10);
+        m.firmMessage = FirmwareText(u.message, u.messageLength, 26);
+        m.firmFavColour = u.favouriteColour;
+        m.firmBirthMonth = u.birthdayMonth;
+        m.firmBirthDay = u.birthdayDay;
+        m.firmLanguage = u.language;
+    }
+    m.advancedTiming = c.advancedTiming;
+    m.jitBlockSize = c.jitEnabled ? (int)c.jitBlockSize : 0;
+    return m;
+}
+
+void Movie_ApplySettings(const MovieFile& m) {
+    CoreSettings& c = coreSettings;
+    if (m.useExtBios != -1) c.useExtBios = m.useExtBios != 0;
+    if (m.swiFromBios != -1) c.swiFromBios = m.swiFromBios != 0;
+    if (m.useExtFirmware != -1) c.useExtFirmware = m.useExtFirmware != 0;
+    if (m.bootFromFirmware != -1) c.bootFromFirmware = m.bootFromFirmware != 0;
+    if (!c.useExtFirmware) {
+        // The next reset writes them into the built-in firmware; values the firmware cannot
+        // hold are left out.
+        FirmwareUserSettings& u = c.firmwareUserSettings;
+        SetFirmwareText(m.firmNickname, u.nickname, u.nicknameLength, 10);
+        SetFirmwareText(m.firmMessage, u.message, u.messageLength, 26);
+        if (m.firmFavColour >= 0 && m.firmFavColour <= 15) u.favouriteColour = (u8)m.firmFavColour;
+        if (m.firmBirthMonth >= 1 && m.firmBirthMonth <= 12) u.birthdayMonth = (u8)m.firmBirthMonth;
+        if (m.firmBirthDay >= 1 && m.firmBirthDay <= 31) u.birthdayDay = (u8)m.firmBirthDay;
+        if (m.firmLanguage >= 0 && m.firmLanguage <= 7) u.language = (u8)m.firmLanguage;
+    }
+    if (m.advancedTiming != -1) c.advancedTiming = m.advancedTiming != 0;
+    c.jitEnabled = m.jitBlockSize >= 1 && m.jitBlockSize <= 100;
+    if (c.jitEnabled) c.jitBlockSize = (u32)m.jitBlockSize;
+}
+
+bool Movie_LoadSram(const std::vector<u8>& image) {
+    EMUFILE_MEMORY ms(image.data(), (s32)std::min<size_t>(image.size(), 0x7FFFFFFF));
+    return backupDevice.LoadMemoryOnly(ms);
+}
 
 std::string Movie_StartPlayback(const std::string& path, bool readOnly) {
     Movie_Stop();
@@ -38,37 +156,84 @@ std::string Movie_StartPlayback(const std::string& path, bool readOnly) {
         EMUFILE_HOSTFILE f(path, "rb");
         if (!f.IsOpen() || !m.Read(f)) return "failed to load movie";
     }
-    if (m.startsFromSavestate) return "movies that start from a savestate are not supported yet";
+    if (!m.sram.empty() && !SramImageValid(m.sram)) return "failed to load sram";
+    settingsSnapshot = Movie_SettingsFromCore();
+    Movie_ApplySettings(m);
+    Rtc_SetMovieClockStart(m.clockStart);
+    if (m.startsFromSavestate) {
+        std::string why;
+        movieDrivenReset = true;
+        const bool loaded = Savestate_LoadFile(Movie_StatePath(path), why);
+        movieDrivenReset = false;
+        if (!loaded) {
+            // Nothing started: the user's settings come back at once.
+            Movie_RestoreSettings();
+            return "Could not load movie's savestate. There should be a .vlt file with the same name as the "
+                   "movie, in the same folder. (" + why + ")";
+        }
+    }
     currentMovie = std::move(m);
     moviePath = path;
-    Rtc_SetMovieClockStart(currentMovie.clockStart);
-    movieMode = MOVIEMODE_PLAY; // the reset below is the movie's own
-    ResetSystem();
+    movieMode = MOVIEMODE_PLAY;
+    if (!currentMovie.startsFromSavestate) {
+        movieDrivenReset = true; // the movie's own power-on
+        ResetSystem();
+        movieDrivenReset = false;
+    }
     movieResetPending = false;
     ResetCounters();
     movieReadOnly = readOnly;
+    backupPending = true;
+    // The game sees the movie's save memory, or none; a savestate brought its own.
+    backupDevice.Reset();
+    if (!currentMovie.sram.empty())
+        Movie_LoadSram(currentMovie.sram);
+    else
+        backupDevice.StartMemoryOnly(currentMovie.startsFromSavestate);
     Input_ClearAutoHold();
     return {};
 }
 
-std::string Movie_StartRecording(const std::string& path) {
+std::string Movie_StartRecording(const std::string& path, MovieStartMode mode, const std::string& sramPath,
+                                 const std::string& author) {
     Movie_Stop();
-    currentMovie = MovieFile();
-    currentMovie.guid = Guid::Generate();
-    currentMovie.romSerial = loadedRom.serial;
-    currentMovie.romChecksum = loadedRom.crc32;
-    currentMovie.romFilename = Path_GetFileName(loadedRom.fileName);
-    if (CalendarTime::IsNowFixed()) currentMovie.clockStart = CalendarTime::Now().ticks;
+    MovieFile m;
+    if (mode == MOVIE_START_SRAM) {
+        std::string why;
+        if (!ReadFileToVector(sramPath, m.sram, BACKUP_MAX_SIZE + BACKUP_FOOTER_SIZE, &why))
+            return "cannot read the save-memory file '" + sramPath + "' (" + why + ")";
+        if (!SramImageValid(m.sram)) return "failed to load sram";
+    }
+    m.guid = Guid::Generate();
+    if (!author.empty()) m.comments.push_back("author " + author);
+    m.romSerial = loadedRom.serial;
+    m.romChecksum = loadedRom.crc32;
+    m.romFilename = Path_GetFileName(loadedRom.fileName);
+    if (CalendarTime::IsNowFixed()) m.clockStart = CalendarTime::Now().ticks;
+    CopySettings(m, Movie_SettingsFromCore());
+    m.startsFromSavestate = mode == MOVIE_START_SAVESTATE;
+    std::string why;
+    if (m.startsFromSavestate && !Savestate_SaveFile(Movie_StatePath(path), why))
+        return "cannot write the movie's savestate '" + Movie_StatePath(path) + "' (" + why + ")";
+    currentMovie = std::move(m);
     moviePath = path;
     // The file is created at once, so a path that cannot be written is known before the run.
-    std::string why;
-    if (!WriteMovie(path, why)) return "cannot write the movie file (" + why + ")";
+    if (!WriteMovie(path, why)) {
+        moviePath.clear();
+        return "cannot write the movie file (" + why + ")";
+    }
     Rtc_SetMovieClockStart(currentMovie.clockStart);
     movieMode = MOVIEMODE_RECORD;
-    ResetSystem();
-    movieResetPending = false; // power-on is where the movie starts, no reset command
+    if (!currentMovie.startsFromSavestate) ResetSystem();
+    movieResetPending = false; // where the movie starts is no reset command
     ResetCounters();
     movieReadOnly = false;
+    // As playback will give it: the image, none, or what the savestate holds.
+    backupDevice.Reset();
+    if (!currentMovie.sram.empty())
+        Movie_LoadSram(currentMovie.sram);
+    else
+        backupDevice.StartMemoryOnly(currentMovie.startsFromSavestate);
     return {};
 }
 
@@ -79,8 +244,10 @@ bool Movie_Stop(std::string* error) {
         ok = WriteMovie(moviePath, why);
         if (!ok && error) *error = why;
     }
+    if (movieMode != MOVIEMODE_INACTIVE) backupDevice.EndMemoryOnly();
     movieMode = MOVIEMODE_INACTIVE;
     moviePath.clear();
+    backupPending = false;
     return ok;
 }
 
@@ -127,7 +294,12 @@ void Movie_RecordFrame() {
     currentMovie.records.push_back(r);
 }
 
-void Movie_RestoreSettings() {}
+void Movie_RestoreSettings() {
+    if (!settingsSnapshot || movieDrivenReset || Movie_IsActive()) return;
+    const MovieFile user = std::move(*settingsSnapshot);
+    settingsSnapshot.reset();
+    Movie_ApplySettings(user);
+}
 
 void Movie_WriteStateChunk(EMUFILE& os) {
     if (movieMode == MOVIEMODE_INACTIVE) {
@@ -149,6 +321,8 @@ bool Movie_ReadStateChunk(EMUFILE& is, u32 size) {
     MovieFile embedded;
     if (!embedded.Read(is, size - 4)) return false;
     if (movieMode == MOVIEMODE_INACTIVE) return true; // a state with a movie loads as a plain state
+    if (!movieReadOnly && backupPending) WriteBackupCopy();
+    backupPending = false;
     if (!movieReadOnly) {
         const int rerecords = currentMovie.rerecordCount;
         currentMovie = std::move(embedded);
@@ -160,7 +334,7 @@ bool Movie_ReadStateChunk(EMUFILE& is, u32 size) {
         movieMode = MOVIEMODE_PLAY;
     } else {
         currentMovie.rerecordCount++;
-        currentMovie.records.resize(frameCount);
+        currentMovie.TruncateAtCurrentFrame();
         movieMode = MOVIEMODE_RECORD;
     }
     return true;

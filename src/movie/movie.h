@@ -3,6 +3,7 @@
 // read+write; a savestate carries the active movie (chunk 101), and loading one while a
 // read+write movie runs cuts the movie there, counts a rerecord and records on.
 #include <string>
+#include <vector>
 #include "movie/movie_file.h"
 #include "types.h"
 
@@ -28,15 +29,35 @@ inline bool Movie_IsRecordingOrPlaying() {
     return movieMode != MOVIEMODE_INACTIVE && movieMode != MOVIEMODE_FINISHED;
 }
 
-// Both reset the console; an empty result is success, else the reason.
+enum MovieStartMode : int {
+    MOVIE_START_POWER_ON = 0, // empty save memory
+    MOVIE_START_SRAM = 1,     // save memory from a ".vlv" file, kept in the movie
+    MOVIE_START_SAVESTATE = 2 // a savestate written beside the movie (".vlt")
+};
+
+// An empty result is success, else the reason. Playback applies the movie's settings until the
+// first reset after the movie stopped; the game's save memory lives in memory only while a
+// movie runs, so the battery file is never written by one.
 std::string Movie_StartPlayback(const std::string& path, bool readOnly);
-std::string Movie_StartRecording(const std::string& path);
+std::string Movie_StartRecording(const std::string& path, MovieStartMode mode = MOVIE_START_POWER_ON,
+                                 const std::string& sramPath = {}, const std::string& author = {});
+// The movie's save-memory image (a ".vlv" file) into the save memory; false, with the device as
+// it was, when the image is not one.
+bool Movie_LoadSram(const std::vector<u8>& image);
+// The movie's savestate: the movie path with "vlt" for its last three characters.
+std::string Movie_StatePath(const std::string& moviePath);
+// The settings a movie records, taken from the emulator now; and their application (fields
+// that are absent leave the setting alone; a recompiler block size outside 1-100 turns it off).
+MovieFile Movie_SettingsFromCore();
+void Movie_ApplySettings(const MovieFile& m);
 // Ends the movie; a recording is written to its file (atomically). False when that failed.
 bool Movie_Stop(std::string* error = nullptr);
 // The front end's frame step: PlayFrame fills the buffered input before it is applied,
 // RecordFrame stores the applied input.
 void Movie_PlayFrame();
 void Movie_RecordFrame();
+// Puts back the user's settings taken when playback started, once no movie is active (resets
+// inside a movie keep its settings).
 void Movie_RestoreSettings();
 // Savestate chunk 101.
 void Movie_WriteStateChunk(EMUFILE& os);

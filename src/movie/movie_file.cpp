@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "core/NDSSystem.h"
 #include "utils/calendar_time.h"
 #include "utils/emufile.h"
 #include "utils/strings.h"
@@ -59,6 +60,9 @@ bool DecodeBytes(const std::string& v, std::vector<u8>& out) {
     if (n && !Str_DecodeBytes(v, bytes.data(), n)) return false;
     out = std::move(bytes);
     return true;
+}
+int Flag(const std::string& v) {
+    return std::atoi(v.c_str()) != 0 ? 1 : 0;
 }
 } // namespace
 
@@ -137,6 +141,16 @@ bool MovieFile::Read(EMUFILE& is, s64 size) {
         else if (key == "sram") DecodeBytes(v, sram);
         else if (key == "firmNickname") firmNickname = v;
         else if (key == "firmMessage") firmMessage = v;
+        else if (key == "useExtBios") useExtBios = Flag(v);
+        else if (key == "swiFromBios") swiFromBios = Flag(v);
+        else if (key == "useExtFirmware") useExtFirmware = Flag(v);
+        else if (key == "bootFromFirmware") bootFromFirmware = Flag(v);
+        else if (key == "firmFavColour") firmFavColour = std::atoi(v.c_str());
+        else if (key == "firmBirthMonth") firmBirthMonth = std::atoi(v.c_str());
+        else if (key == "firmBirthDay") firmBirthDay = std::atoi(v.c_str());
+        else if (key == "firmLanguage") firmLanguage = std::atoi(v.c_str());
+        else if (key == "advancedTiming") advancedTiming = Flag(v);
+        else if (key == "jitBlockSize") jitBlockSize = std::atoi(v.c_str());
     }
     return true;
 }
@@ -155,8 +169,24 @@ void MovieFile::Write(EMUFILE& os, bool binaryRecords) const {
     line("romChecksum", hex);
     line("romSerial", romSerial);
     line("guid", guid.ToString());
-    line("firmNickname", firmNickname);
-    line("firmMessage", firmMessage);
+    auto number = [&](const char* key, int v) {
+        if (v != -1) line(key, std::to_string(v));
+    };
+    number("useExtBios", useExtBios);
+    number("swiFromBios", swiFromBios);
+    number("useExtFirmware", useExtFirmware);
+    number("bootFromFirmware", bootFromFirmware);
+    // The user settings travel only with the built-in firmware.
+    if (useExtFirmware != 1) {
+        line("firmNickname", firmNickname);
+        line("firmMessage", firmMessage);
+        number("firmFavColour", firmFavColour);
+        number("firmBirthMonth", firmBirthMonth);
+        number("firmBirthDay", firmBirthDay);
+        number("firmLanguage", firmLanguage);
+    }
+    number("advancedTiming", advancedTiming);
+    number("jitBlockSize", jitBlockSize);
     const CalendarTime c(clockStart);
     char clock[40];
     std::snprintf(clock, sizeof clock, "%04d-%s-%02d %02d:%02d:%02d:%03d", c.Year(), MONTHS[(c.Month() - 1) % 12],
@@ -185,4 +215,13 @@ void MovieFile::Write(EMUFILE& os, bool binaryRecords) const {
                       r.touch % 10u, r.micSample);
         os.Write(text, std::strlen(text));
     }
+}
+
+void MovieFile::TruncateAtCurrentFrame() {
+    if (records.size() > frameCount) records.resize(frameCount);
+}
+
+void MovieFile::InsertFrames(s64 at, u32 count) {
+    const size_t pos = at < 0 || (u64)at > records.size() ? records.size() : (size_t)at;
+    records.insert(records.begin() + (std::ptrdiff_t)pos, count, MovieFrameInput{});
 }

@@ -34,7 +34,11 @@ struct MovieFile {
     Guid guid;
     s64 clockStart = 0; // CalendarTime ticks; the constructor sets 2009-01-01 00:00:00
     bool binary = false;
+    // The emulator settings the movie was made with; -1 (or an empty text) when absent.
+    int useExtBios = -1, swiFromBios = -1, useExtFirmware = -1, bootFromFirmware = -1;
     std::string firmNickname, firmMessage; // UTF-8
+    int firmFavColour = -1, firmBirthMonth = -1, firmBirthDay = -1, firmLanguage = -1;
+    int advancedTiming = -1, jitBlockSize = -1;
 
     MovieFile();
     // Parses a movie of `size` bytes from the stream's position (all the rest for -1); false for
@@ -42,4 +46,8 @@ struct MovieFile {
     // the end of that range.
     bool Read(EMUFILE& is, s64 size = -1);
     void Write(EMUFILE& os, bool binaryRecords) const;
+    // Drops the records from the current frame counter on; inserts count empty records before
+    // record `at` (appends them for -1 or an index past the end).
+    void TruncateAtCurrentFrame();
+    void InsertFrames(s64 at, u32 count);
 };

@@ -11,9 +11,11 @@
 
 #include <unistd.h>
 
+#include "addons/backup.h"
 #include "cheats/cheats.h"
 #include "core/MMU.h"
 #include "gpu/gpu.h"
+#include "movie/movie.h"
 #include "rom_runner.h"
 #include "rtc/rtc.h"
 #include "savestate/savestate.h"
@@ -21,6 +23,7 @@
 #include "utils/paths.h"
 #include "utils/calendar_time.h"
 #include "utils/emufile.h"
+#include "utils/files.h"
 
 namespace {
 
@@ -309,6 +312,58 @@ TEST(Movies, PlaybackReproducesTheRecordedRunAndStatesCountRerecords) {
     EXPECT_EQ(m.rerecords, 1);
     for (const std::string& f : {movie, state, again})
         std::remove(f.c_str());
+}
+
+// Read+write playback from the runner: a state loaded into the movie cuts it at its frame,
+// counts a rerecord, records on and keeps a copy of the movie as it was.
+TEST(Movies, ReadWritePlaybackRerecordsAndKeepsABackup) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
+    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    const std::string dir = ::testing::TempDir() + "vl_rw_" + std::to_string(getpid()) + "_";
+    const std::string movie = dir + "m.vlm", state = dir + "m.vlt", backup = dir + "m-000.bak";
+    RunRunner("--frames 60 --keys \"10:RIGHT\" --record-movie " + movie + " --save-state " + state + " " + image);
+    RunRunner("--frames 40 --play-movie " + movie + " --movie-read-write --load-state " + state + " " + image);
+    const MovieText m = ReadMovieText(movie);
+    EXPECT_EQ(m.records, 100u);
+    EXPECT_EQ(m.rerecords, 1);
+    EXPECT_EQ(ReadMovieText(backup).records, 60u) << "the movie before the rerecord";
+    for (const std::string& f : {movie, state, backup})
+        std::remove(f.c_str());
+}
+
+// A movie recorded from a savestate replays from it; a movie with save memory carries the
+// image, and one that is not a save file is refused.
+TEST(Movies, StartFromASavestateOrASaveMemoryImage) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
+    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    const std::string dir = ::testing::TempDir() + "vl_from_" + std::to_string(getpid()) + "_";
+    const std::string start = dir + "start.vlt", movie = dir + "m.vlm", sram = dir + "save.vlv",
+                      sramMovie = dir + "s.vlm", junk = dir + "junk.vlv";
+    RunRunner("--frames 50 --keys \"10:RIGHT\" --save-state " + start + " " + image);
+    const std::string keys = " --frames 60 --keys \"5:DOWN 30:\" --hash ";
+    const std::string recorded =
+        Hashes(RunRunner("--load-state " + start + " --record-movie " + movie + " --movie-from-state" + keys + image));
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_TRUE(Exists(Movie_StatePath(movie)));
+    EXPECT_EQ(Hashes(RunRunner("--frames 60 --hash --play-movie " + movie + " " + image)), recorded);
+    EXPECT_NE(Hashes(RunRunner(keys + image)), recorded) << "the state must matter";
+
+    BackupDevice d;
+    d.SetType(3);
+    EMUFILE_MEMORY bytes;
+    d.SaveToStream(bytes);
+    ASSERT_TRUE(WriteVectorToFile(sram, *bytes.GetVector()));
+    const std::string withSram = Hashes(RunRunner("--record-movie " + sramMovie + " --movie-sram " + sram + keys + image));
+    ASSERT_FALSE(withSram.empty());
+    std::ifstream f(sramMovie);
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nsram "), std::string::npos);
+    EXPECT_EQ(Hashes(RunRunner("--frames 60 --hash --play-movie " + sramMovie + " " + image)), withSram);
+    ASSERT_TRUE(WriteVectorToFile(junk, std::vector<u8>(100, 0x5A)));
+    EXPECT_NE(RunRunner("--record-movie " + sramMovie + " --movie-sram " + junk + keys + image).find("failed to load sram"),
+              std::string::npos);
+    for (const std::string& p : {start, movie, Movie_StatePath(movie), sram, sramMovie, junk})
+        std::remove(p.c_str());
 }
 } // namespace
 #endif

@@ -247,10 +247,28 @@ int main(int argc, char** argv) {
             return EXIT_BAD_FILE;
         }
     }
+    // A movie from a savestate starts from the loaded state; otherwise a state loads into the
+    // movie (a rerecord when it plays read+write).
+    const bool stateFirst = ro.movieFromState;
+    auto loadState = [&] {
+        std::string why;
+        if (Savestate_LoadFile(ro.loadState, why)) return true;
+        std::fprintf(stderr, "vexlora-headless: cannot load the savestate '%s': %s\n", ro.loadState.c_str(),
+                     why.c_str());
+        ShutdownSystem();
+        HostInterface_Set(nullptr);
+        return false;
+    };
+    if (!ro.loadState.empty() && stateFirst && !loadState()) return EXIT_BAD_FILE;
+
     if (!options.recordMovie.empty() || !options.playMovie.empty()) {
         const bool recording = !options.recordMovie.empty();
         const std::string& path = recording ? options.recordMovie : options.playMovie;
-        const std::string why = recording ? Movie_StartRecording(path) : Movie_StartPlayback(path, true);
+        const MovieStartMode mode = ro.movieFromState            ? MOVIE_START_SAVESTATE
+                                    : !ro.movieSram.empty() ? MOVIE_START_SRAM
+                                                            : MOVIE_START_POWER_ON;
+        const std::string why = recording ? Movie_StartRecording(path, mode, ro.movieSram)
+                                          : Movie_StartPlayback(path, !ro.movieReadWrite);
         if (!why.empty()) {
             std::fprintf(stderr, "vexlora-headless: cannot %s the movie '%s': %s\n", recording ? "record" : "play",
                          path.c_str(), why.c_str());
@@ -269,16 +287,7 @@ int main(int argc, char** argv) {
             return EXIT_BAD_FILE;
         }
     }
-    if (!ro.loadState.empty()) {
-        std::string why;
-        if (!Savestate_LoadFile(ro.loadState, why)) {
-            std::fprintf(stderr, "vexlora-headless: cannot load the savestate '%s': %s\n", ro.loadState.c_str(),
-                         why.c_str());
-            ShutdownSystem();
-            HostInterface_Set(nullptr);
-            return EXIT_BAD_FILE;
-        }
-    }
+    if (!ro.loadState.empty() && !stateFirst && !loadState()) return EXIT_BAD_FILE;
 
     // The guest's output passes through, watched for its verdict and for its last character.
     StdoutCapture capture;

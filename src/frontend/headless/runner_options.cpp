@@ -114,6 +114,16 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                 error = name + " needs a file name";
                 return false;
             }
+        } else if (name == "--movie-sram") {
+            if (!takeValue(ro.movieSram)) return false;
+            if (ro.movieSram.empty()) {
+                error = "--movie-sram needs a save file (\".vlv\")";
+                return false;
+            }
+        } else if (name == "--movie-read-write" && !hasValue) {
+            ro.movieReadWrite = true;
+        } else if (name == "--movie-from-state" && !hasValue) {
+            ro.movieFromState = true;
         } else if (name == "--hash" && !hasValue) {
             ro.hash = true;
         } else if (name == "--until-poweroff" && !hasValue) {
@@ -142,6 +152,11 @@ void AddRunnerHelp(CmdLineOptions& o) {
         {"cheats", true, "FILE.vlc", "Apply the cheats of FILE.vlc every frame instead of the game's own list"},
         {"load-state", true, "FILE", "Load the savestate FILE before the first frame"},
         {"save-state", true, "FILE", "Write a savestate into FILE after the last frame"},
+        {"movie-read-write", false, "",
+         "Play the --play-movie read+write: a savestate loaded then cuts the movie and records on"},
+        {"movie-from-state", false, "",
+         "Record the --record-movie from a savestate of the running machine written beside it (.vlt)"},
+        {"movie-sram", true, "FILE.vlv", "Record the --record-movie from power-on with this save memory"},
         {"hash", false, "", "Print a hash of both screens and of main RAM after the last frame"},
         {"until-poweroff", false, "",
          "Stop when the guest powers off; exit 0 if it did, printed a line \"PASS\" and no line \"FAIL\""},
@@ -154,10 +169,16 @@ void AddRunnerHelp(CmdLineOptions& o) {
                     "not be written.\n";
 }
 
-int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions&) {
+int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
     std::string why;
     const std::string unbuilt = CmdLine_UnbuiltOption(o);
     if (!unbuilt.empty()) return Refuse(EXIT_USAGE, unbuilt);
+    if (ro.movieReadWrite && o.playMovie.empty())
+        return Refuse(EXIT_USAGE, "--movie-read-write goes with --play-movie");
+    if ((ro.movieFromState || !ro.movieSram.empty()) && o.recordMovie.empty())
+        return Refuse(EXIT_USAGE, "--movie-from-state and --movie-sram go with --record-movie");
+    if (ro.movieFromState && !ro.movieSram.empty())
+        return Refuse(EXIT_USAGE, "Give either --movie-from-state or --movie-sram: a savestate holds its save memory");
     if (o.biosArm9.empty() != o.biosArm7.empty())
         return Refuse(EXIT_USAGE, "--bios-arm9 and --bios-arm7 go together: give both BIOS files");
     // The console reads a firmware file only beside both BIOS files; alone it would be ignored.

@@ -27,6 +27,8 @@ struct RunnerOptions {
     std::string wav;
     std::string saveState, loadState;
     std::string cheats;
+    std::string movieSram;
+    bool movieReadWrite = false, movieFromState = false;
     bool hash = false;
     bool untilPoweroff = false;
     bool printFps = false;

@@ -537,3 +537,47 @@ TEST_F(BackupTest, ForcedAddressWidthEndsDetection) {
     EXPECT_EQ(d.Data().size(), 524288u);
     EXPECT_EQ(ReadAt(d, 0x50000, 1)[0], 0x42);
 }
+
+namespace {
+// A movie's save memory lives in memory only: the battery file gets what the game wrote before,
+// then nothing, and an image that is not a save file changes nothing.
+TEST_F(BackupTest, MemoryOnlySaveMemoryLeavesTheBatteryFileAlone) {
+    const std::string path = dir / "movie.vlv";
+    backupSettings.selectedType = 3;
+    BackupDevice& d = backupDevice;
+    d.Open(path);
+    WriteAt(d, 0x10, {1, 2, 3}); // pending when the movie starts
+
+    BackupDevice imageSource;
+    imageSource.SetType(3);
+    WriteAt(imageSource, 0x20, {9, 8});
+    EMUFILE_MEMORY image;
+    imageSource.SaveToStream(image);
+    std::vector<u8> bad = *image.GetVector();
+    bad[bad.size() - 1] ^= 0xFF; // the cookie
+    EMUFILE_MEMORY badStream(bad.data(), static_cast<s32>(bad.size()));
+    EXPECT_FALSE(d.LoadMemoryOnly(badStream));
+    EXPECT_FALSE(d.IsMemoryOnly());
+    EXPECT_EQ(ReadAt(d, 0x10, 3), (std::vector<u8>{1, 2, 3}));
+
+    image.Seek(0, SEEK_SET);
+    ASSERT_TRUE(d.LoadMemoryOnly(image));
+    EXPECT_TRUE(d.IsMemoryOnly());
+    EXPECT_EQ(ReadAt(d, 0x20, 2), (std::vector<u8>{9, 8}));
+    const std::vector<u8> onDisk = ReadBytes(path);
+    ASSERT_FALSE(onDisk.empty()) << "the game's own write reached its file first";
+    EXPECT_EQ(onDisk[0x10], 1);
+    WriteAt(d, 0x30, {7});
+    d.Flush();
+    EXPECT_EQ(ReadBytes(path), onDisk);
+    EXPECT_EQ(ReadAt(d, 0x30, 1), (std::vector<u8>{7}));
+
+    d.StartMemoryOnly(false);
+    EXPECT_EQ(ReadAt(d, 0x20, 1), (std::vector<u8>{0xFF})) << "blank memory";
+    d.EndMemoryOnly();
+    d.Open(path);
+    EXPECT_EQ(ReadAt(d, 0x10, 3), (std::vector<u8>{1, 2, 3})) << "the file's save comes back";
+    d.Close();
+    backupSettings.selectedType = 0;
+}
+} // namespace

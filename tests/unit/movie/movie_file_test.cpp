@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "core/NDSSystem.h"
+#include "core/settings.h"
+#include "movie/movie.h"
 #include "movie/movie_file.h"
 #include "utils/emufile.h"
 
@@ -87,6 +90,103 @@ TEST(MovieFile, ReaderCases) {
     ASSERT_EQ(b.records.size(), 1u);
     EXPECT_EQ(b.records[0].pad, 0x1234);
     EXPECT_EQ(b.records[0].commands, 1);
+}
+
+// The settings lines: written when present, read back, absent ones not written.
+TEST(MovieFile, SettingsHeaderRoundTrip) {
+    MovieFile m;
+    m.useExtBios = 1;
+    m.swiFromBios = 0;
+    m.useExtFirmware = 0;
+    m.firmFavColour = 11;
+    m.firmBirthMonth = 12;
+    m.firmBirthDay = 31;
+    m.firmLanguage = 5;
+    m.advancedTiming = 0;
+    m.jitBlockSize = 40;
+    EMUFILE_MEMORY ms;
+    m.Write(ms, false);
+    ms.Seek(0, SEEK_SET);
+    MovieFile r;
+    ASSERT_TRUE(r.Read(ms));
+    EXPECT_EQ(r.useExtBios, 1);
+    EXPECT_EQ(r.swiFromBios, 0);
+    EXPECT_EQ(r.useExtFirmware, 0);
+    EXPECT_EQ(r.bootFromFirmware, -1);
+    EXPECT_EQ(r.firmFavColour, 11);
+    EXPECT_EQ(r.firmBirthMonth, 12);
+    EXPECT_EQ(r.firmBirthDay, 31);
+    EXPECT_EQ(r.firmLanguage, 5);
+    EXPECT_EQ(r.advancedTiming, 0);
+    EXPECT_EQ(r.jitBlockSize, 40);
+
+    EMUFILE_MEMORY plain;
+    MovieFile().Write(plain, false);
+    const std::string text(plain.GetVector()->begin(), plain.GetVector()->end());
+    for (const char* key : {"useExtBios", "bootFromFirmware", "firmLanguage", "advancedTiming", "jitBlockSize"})
+        EXPECT_EQ(text.find(key), std::string::npos) << key;
+}
+
+TEST(MovieFile, TruncateAndInsertFrames) {
+    MovieFile m;
+    m.records.resize(10);
+    m.records[9].pad = 1;
+    m.InsertFrames(9, 2);
+    ASSERT_EQ(m.records.size(), 12u);
+    EXPECT_EQ(m.records[11].pad, 1) << "inserted before record 9";
+    m.InsertFrames(-1, 3);
+    m.InsertFrames(100, 1);
+    EXPECT_EQ(m.records.size(), 16u);
+    const u32 saved = frameCount;
+    frameCount = 5;
+    m.TruncateAtCurrentFrame();
+    EXPECT_EQ(m.records.size(), 5u);
+    frameCount = 20;
+    m.TruncateAtCurrentFrame();
+    EXPECT_EQ(m.records.size(), 5u) << "never grows";
+    frameCount = saved;
+}
+
+// The settings taken from the emulator and applied back give the same settings; a movie without
+// a recompiler line turns the recompiler off; values the firmware cannot hold are left out.
+TEST(MovieSettings, TakenAndAppliedBack) {
+    // CoreSettings is not copyable: the fields this test changes.
+    const bool jit = coreSettings.jitEnabled, timing = coreSettings.advancedTiming;
+    const bool extFirmware = coreSettings.useExtFirmware;
+    const u32 blockSize = coreSettings.jitBlockSize;
+    const FirmwareUserSettings user = coreSettings.firmwareUserSettings;
+    coreSettings.jitEnabled = true;
+    coreSettings.jitBlockSize = 33;
+    coreSettings.advancedTiming = false;
+    coreSettings.useExtFirmware = false;
+    coreSettings.firmwareUserSettings.favouriteColour = 3;
+    const MovieFile taken = Movie_SettingsFromCore();
+    EXPECT_EQ(taken.jitBlockSize, 33);
+    EXPECT_EQ(taken.swiFromBios, coreSettings.useExtBios ? (int)coreSettings.swiFromBios : -1);
+
+    MovieFile other;
+    other.advancedTiming = 1;
+    other.firmNickname = "Movi\xC3\xA9";
+    other.firmFavColour = 99;
+    other.firmBirthMonth = 4;
+    Movie_ApplySettings(other);
+    EXPECT_FALSE(coreSettings.jitEnabled) << "no jitBlockSize line";
+    EXPECT_TRUE(coreSettings.advancedTiming);
+    const FirmwareUserSettings& u = coreSettings.firmwareUserSettings;
+    EXPECT_EQ(u.favouriteColour, 3) << "colour 99 does not exist";
+    EXPECT_EQ(u.birthdayMonth, 4);
+    ASSERT_EQ(u.nicknameLength, 5);
+    EXPECT_EQ(u.nickname[4], 0xE9) << "read as UTF-8";
+
+    Movie_ApplySettings(taken);
+    EXPECT_TRUE(coreSettings.jitEnabled);
+    EXPECT_EQ(coreSettings.jitBlockSize, 33u);
+    EXPECT_FALSE(coreSettings.advancedTiming);
+    coreSettings.jitEnabled = jit;
+    coreSettings.advancedTiming = timing;
+    coreSettings.useExtFirmware = extFirmware;
+    coreSettings.jitBlockSize = blockSize;
+    coreSettings.firmwareUserSettings = user;
 }
 
 } // namespace
