@@ -30,6 +30,7 @@
 #include "savestate/chunks_ext.h"
 #include "savestate/savestate.h"
 #include "sound/spu_state.h"
+#include "utils/calendar_time.h"
 #include "utils/emufile.h"
 #include "utils/host_interface.h"
 #include "wifi/wifi_savestate.h"
@@ -317,7 +318,7 @@ void Savestate_WriteAllChunks(EMUFILE& os) {
     gameInfo.minor = 9;
     gameInfo.build = 13;
     gameInfo.revision = 0;
-    gameInfo.saveTime = 0;
+    gameInfo.saveTime = (u64)CalendarTime::Now().ticks;
 
     WriteTable(os, 1, t.arm9);
     WriteTable(os, 2, t.arm7);
@@ -394,10 +395,15 @@ bool ReadChunk(EMUFILE& is, u32 id, u32 size, bool& gameInfoRead) {
 }
 } // namespace
 
+namespace {
+bool gameInfoLoaded = false; // by the last chunk loop
+} // namespace
+
 bool Savestate_ReadAllChunks(EMUFILE& is, u32 length, std::string& error) {
     FillTimerStaging(); // fields a state lacks keep the reset's values
     loadedDisp3dControl = liveRenderState.disp3dControl;
-    bool gameInfoRead = false;
+    bool& gameInfoRead = gameInfoLoaded;
+    gameInfoRead = false;
     const s64 bodyEnd = is.Tell() + length;
     bool terminated = false;
     while (is.Tell() < bodyEnd) {
@@ -431,6 +437,26 @@ bool Savestate_ReadAllChunks(EMUFILE& is, u32 length, std::string& error) {
         userMessages->warning("The savestate you are loading does not match the ROM you are running.\n"
                               "You should find the correct ROM");
     return true;
+}
+
+void Savestate_PrintLoadedInfo() {
+    if (!gameInfoLoaded) return;
+    std::printf("Savestate info:\n");
+    const GameInfo& g = gameInfo;
+    if (g.major || g.minor || g.build) {
+        const std::string suffix = g.revision == 0xFFFFFFFF ? "" : " svn " + std::to_string(g.revision);
+        std::printf("\tVexLora version: %u.%u.%u%s\n", g.major, g.minor, g.build, suffix.c_str());
+    }
+    // Dates beyond the year 9999 are no save time of this program.
+    const u64 maxTicks = (u64)CalendarTime::DaysBeforeDate(10000, 1, 1) * CalendarTime::TICKS_PER_DAY;
+    if (g.saveTime != 0 && g.saveTime < maxTicks) {
+        static constexpr const char* MONTHS[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                   "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+        static constexpr const char* DAYS[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+        const CalendarTime t((s64)g.saveTime);
+        std::printf("\tSave created: %04d-%.3s-%02d %s %02d:%02d:%02d\n", t.Year(), MONTHS[(t.Month() - 1) % 12],
+                    t.Day(), DAYS[t.DayOfWeek()], t.Hour(), t.Minute(), t.Second());
+    }
 }
 
 bool Savestate_CheckBody(const u8* body, u32 length, std::string& error) {

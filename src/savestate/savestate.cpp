@@ -117,7 +117,10 @@ bool Savestate_LoadStream(EMUFILE& in, std::string& error) {
     // The snapshot's own movie chunk must not count as a rerecord: the movie is kept aside.
     const MovieFile movie = currentMovie;
     const MovieMode mode = movieMode;
-    if (ApplyBody(body, error)) return true;
+    if (ApplyBody(body, error)) {
+        Savestate_PrintLoadedInfo();
+        return true;
+    }
     std::string ignored;
     if (!ApplyBody(snapshot, ignored))
         error += "; the machine could not be put back as it was (" + ignored + ")";

@@ -32,6 +32,9 @@ bool Savestate_LoadFile(const std::string& path, std::string& error);
 // The reader returns false with error naming the first refused chunk.
 void Savestate_WriteAllChunks(EMUFILE& os);
 bool Savestate_ReadAllChunks(EMUFILE& is, u32 length, std::string& error);
+// The "Savestate info" lines (program version, save time) of the state loaded last, when it
+// held its game information.
+void Savestate_PrintLoadedInfo();
 // Re-derives the mappings and latches that follow from loaded registers.
 void Savestate_ApplyLoadedState();
 // Checks the chunk framing of a body without applying anything: every id known, every size

@@ -7,12 +7,33 @@
 #include "movie/movie.h"
 #include "savestate/savestate.h"
 #include "utils/files.h"
+#include "utils/host_interface.h"
 #include "utils/paths.h"
 
 SavestateSlotSettings savestateSlotSettings;
 int lastSavestateSlot = 0;
+SavestateSlotInfo savestateSlots[SAVESTATE_SLOT_COUNT];
 
 namespace {
+// The slot's entry from its file; false (entry cleared) when there is no file.
+bool ReadSlotEntry(int slot) {
+    SavestateSlotInfo& e = savestateSlots[slot];
+    e = SavestateSlotInfo{};
+    struct stat st;
+    if (stat(Savestate_SlotPath(slot).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    e.exists = 1;
+    std::snprintf(e.date, sizeof e.date, "%s", Savestate_FormatFileTime(st.st_mtime).c_str());
+    return true;
+}
+
+void ShowSlotMessage(bool ok, const char* okText, const char* failText, int slot) {
+    if (ok)
+        hostInterface->SetMessageColour(255, 255, 255);
+    else
+        hostInterface->SetMessageColour(255, 0, 0);
+    hostInterface->ShowFormattedMessage(ok ? okText : failText, slot);
+}
+
 std::string SlotBase() {
     return pathSettings.GetPathForRom(PathSettings::StateSlots);
 }
@@ -50,9 +71,24 @@ std::string Savestate_SlotPath(int slot) {
     return SlotBase() + ".vl" + std::to_string(slot);
 }
 
+std::string Savestate_FormatFileTime(std::time_t t) {
+    std::tm local{};
+    char text[64] = {};
+    if (localtime_r(&t, &local)) std::strftime(text, sizeof text, "%d-%b-%Y %H:%M:%S", &local);
+    return text;
+}
+
+void Savestate_ScanSlots() {
+    for (int slot = 0; slot < SAVESTATE_SLOT_COUNT; slot++)
+        ReadSlotEntry(slot);
+}
+
 bool Savestate_SaveSlot(int slot, std::string& error) {
     lastSavestateSlot = slot;
-    return Savestate_SaveFile(Savestate_SlotPath(slot), error);
+    const bool ok = Savestate_SaveFile(Savestate_SlotPath(slot), error);
+    ShowSlotMessage(ok, "Saved to %i slot", "Error saving %i slot", slot);
+    if (ok && slot >= 0 && slot < SAVESTATE_SLOT_COUNT) ReadSlotEntry(slot);
+    return ok;
 }
 
 bool Savestate_LoadSlot(int slot, std::string& error) {
@@ -61,9 +97,12 @@ bool Savestate_LoadSlot(int slot, std::string& error) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         error = "slot " + std::to_string(slot) + " is empty ('" + path + "' does not exist)";
+        ShowSlotMessage(false, "", "Error loading %i slot", slot);
         return false;
     }
     const SavestateSlotSettings& s = savestateSlotSettings;
-    if (!s.backupSuppress && s.backupSavesMax != 0 && !Movie_IsActive() && !WriteBackup(error)) return false;
-    return Savestate_LoadFile(path, error);
+    const bool ok = (s.backupSuppress || s.backupSavesMax == 0 || Movie_IsActive() || WriteBackup(error)) &&
+                    Savestate_LoadFile(path, error);
+    ShowSlotMessage(ok, "Loaded from %i slot", "Error loading %i slot", slot);
+    return ok;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "addons/backup.h"
@@ -184,9 +185,15 @@ TEST_F(SavestateOnSound, RefusedStatesLeaveTheMachineAsItWas) {
         EXPECT_NE(error.find(b.inError), std::string::npos) << error;
         EXPECT_TRUE(SaveNow() == good) << "the machine changed";
     }
-    // And it still runs on from where it was.
+    // And it still runs on from where it was, reporting the state's version and save time.
     std::string error;
+    testing::internal::CaptureStdout();
     EXPECT_TRUE(LoadBytes(good, error)) << error;
+    const std::string report = testing::internal::GetCapturedStdout();
+    EXPECT_NE(report.find("Savestate info:\n\tVexLora version: 0.9.13 svn 0\n"
+                          "\tSave created: 2024-JAN-02 Tue 03:04:05\n"),
+              std::string::npos)
+        << report;
     EXPECT_EQ(runner.Run(10), 10u);
 }
 
@@ -225,12 +232,33 @@ TEST(SavestateSlots, LoadsWriteRotatingBackupsAndRefuseWithoutOne) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     pathSettings.SetPathString(PathSettings::StateSlots, folder);
+    FixClock(); // states saved in different seconds would differ in their save time
     RomRunner runner;
     std::string error;
     ASSERT_TRUE(runner.Load(image, &error)) << error;
     runner.Run(5);
     ASSERT_TRUE(Savestate_SaveSlot(4, error)) << error;
     EXPECT_EQ(Savestate_SlotPath(4), folder + "sound.vl4");
+    // The slot table: the save's date at once, and the same after a scan of the folder.
+    ASSERT_EQ(savestateSlots[4].exists, 1u);
+    const std::string date = savestateSlots[4].date;
+    struct stat st {};
+    ASSERT_EQ(stat((folder + "sound.vl4").c_str(), &st), 0);
+    EXPECT_EQ(date, Savestate_FormatFileTime(st.st_mtime));
+    std::tm local{};
+    local.tm_year = 124;
+    local.tm_mon = 0;
+    local.tm_mday = 2;
+    local.tm_hour = 3;
+    local.tm_min = 4;
+    local.tm_sec = 5;
+    local.tm_isdst = -1;
+    EXPECT_EQ(Savestate_FormatFileTime(std::mktime(&local)), "02-Jan-2024 03:04:05");
+    savestateSlots[4] = {};
+    Savestate_ScanSlots();
+    EXPECT_EQ(savestateSlots[4].exists, 1u);
+    EXPECT_EQ(savestateSlots[4].date, date);
+    EXPECT_EQ(savestateSlots[5].exists, 0u);
     EXPECT_FALSE(Savestate_LoadSlot(5, error));
     EXPECT_NE(error.find("slot 5 is empty"), std::string::npos) << error;
 
