@@ -1,5 +1,6 @@
 // The sixteen ARM data-processing operations in their nine operand forms, with and without S.
 #include "arm/arm_common.h"
+#include "cpu/hostflags.h"
 
 namespace arm_detail {
 namespace {
@@ -59,6 +60,7 @@ template <int P, int OPC, int S, int FORM> VL_FORCEINLINE u32 DataProc(u32 i) {
     const u32 cin = CarryIn(cpu);
     u32 res = 0;
     bool carry = false, overflow = false;
+    u32 hostFlags = 0; // N Z C V of an addition or subtraction with S
     if constexpr (OPC == 0 || OPC == 8)
         res = a & b;
     else if constexpr (OPC == 1 || OPC == 9)
@@ -73,13 +75,21 @@ template <int P, int OPC, int S, int FORM> VL_FORCEINLINE u32 DataProc(u32 i) {
         res = ~b;
     else if constexpr (OPC == 2 || OPC == 10 || OPC == 3) {
         const u32 x = OPC == 3 ? b : a, y = OPC == 3 ? a : b;
-        res = x - y;
-        carry = !BorrowFrom(x, y);
-        overflow = OverflowFromSub(x, y, res);
+        if constexpr (S) {
+            const hostflags::FlagResult f = hostflags::Sub(x, y);
+            res = f.value;
+            hostFlags = f.flags;
+        } else {
+            res = x - y;
+        }
     } else if constexpr (OPC == 4 || OPC == 11) {
-        res = a + b;
-        carry = CarryFrom(a, b);
-        overflow = OverflowFromAdd(a, b, res);
+        if constexpr (S) {
+            const hostflags::FlagResult f = hostflags::Add(a, b);
+            res = f.value;
+            hostFlags = f.flags;
+        } else {
+            res = a + b;
+        }
     } else if constexpr (OPC == 5) {
         const u64 wide = (u64)a + b + cin;
         res = (u32)wide;
@@ -106,10 +116,14 @@ template <int P, int OPC, int S, int FORM> VL_FORCEINLINE u32 DataProc(u32 i) {
         cpu.R[rd] = res;
     }
     if constexpr (S) {
-        SetNZ(cpu, res);
+        constexpr u32 NZC = CPSR_N | CPSR_Z | CPSR_C, NZCV = NZC | CPSR_V;
         if constexpr (LOGICAL) {
-            SetFlag(cpu, CPSR_C, op.carry);
+            cpu.CPSR = (cpu.CPSR & ~NZC) | (res & CPSR_N) | (res == 0 ? (u32)CPSR_Z : 0u) |
+                       (op.carry ? (u32)CPSR_C : 0u);
+        } else if constexpr (OPC == 2 || OPC == 3 || OPC == 4 || OPC == 10 || OPC == 11) {
+            cpu.CPSR = (cpu.CPSR & ~NZCV) | hostFlags;
         } else {
+            SetNZ(cpu, res);
             SetFlag(cpu, CPSR_C, carry);
             SetFlag(cpu, CPSR_V, overflow);
         }

@@ -36,8 +36,15 @@ template <int P> VL_FORCEINLINE void ShiftResult(u32 d, Shifted r) {
 }
 
 template <int P, int TYPE> VL_FORCEINLINE u32 ShiftByImm(u32 i) {
-    const ArmCpu& cpu = CpuOf<P>();
-    ShiftResult<P>(Rd0(i), ShiftByImmediate<TYPE>(cpu.R[Rs3(i)], Imm5(i), CarryBit(cpu)));
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 n = Imm5(i);
+    if (VL_UNLIKELY(n == 0)) {
+        ShiftResult<P>(Rd0(i), ShiftByImmediate<TYPE>(cpu.R[Rs3(i)], 0, CarryBit(cpu)));
+        return 1;
+    }
+    const hostflags::FlagResult r = hostflags::ShiftImm<TYPE>(cpu.R[Rs3(i)], n);
+    cpu.R[Rd0(i)] = r.value;
+    SetFlags(cpu, FLAGS_NZC, r.flags);
     return 1;
 }
 template <int P, int TYPE> VL_FORCEINLINE u32 ShiftByReg(u32 i) {

@@ -2,6 +2,7 @@
 // The Thumb opcode classes of both processors and the flag helpers their bodies share.
 // Every class is one template body; P selects the processor record, memory path and timing.
 #include "cpu/aluflags.h"
+#include "cpu/hostflags.h"
 #include "core/corestate.h"
 #include "cpu/armcpu.h"
 
@@ -120,17 +121,15 @@ VL_FORCEINLINE void SetFlags(ArmCpu& cpu, u32 which, u32 values) {
 }
 
 VL_FORCEINLINE u32 AddWithFlags(ArmCpu& cpu, u32 a, u32 b) {
-    const u32 r = a + b;
-    SetFlags(cpu, FLAGS_NZCV,
-             NZOf(r) | (CarryFrom(a, b) ? (u32)CPSR_C : 0u) | (OverflowFromAdd(a, b, r) ? (u32)CPSR_V : 0u));
-    return r;
+    const hostflags::FlagResult r = hostflags::Add(a, b);
+    SetFlags(cpu, FLAGS_NZCV, r.flags);
+    return r.value;
 }
 
 VL_FORCEINLINE u32 SubWithFlags(ArmCpu& cpu, u32 a, u32 b) {
-    const u32 r = a - b;
-    SetFlags(cpu, FLAGS_NZCV,
-             NZOf(r) | (BorrowFrom(a, b) ? 0 : (u32)CPSR_C) | (OverflowFromSub(a, b, r) ? (u32)CPSR_V : 0u));
-    return r;
+    const hostflags::FlagResult r = hostflags::Sub(a, b);
+    SetFlags(cpu, FLAGS_NZCV, r.flags);
+    return r.value;
 }
 
 VL_FORCEINLINE u32 CarryBit(const ArmCpu& cpu) {
