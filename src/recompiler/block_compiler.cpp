@@ -13,6 +13,7 @@
 #include "cpu/step_inline.h"
 #include "cpu/thumb.h"
 #include "recompiler/dispatch.h"
+#include "recompiler/arm_transfer.h"
 #include "recompiler/emit_common.h"
 #include "recompiler/jit.h"
 #include "recompiler/runtime.h"
@@ -104,6 +105,14 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count)
         if constexpr (THUMB) {
             const JitThumbEmitter e = JitThumbEmitters[word >> 6];
             if (e && !last && !c.advanced) emitted = e(c, word);
+        } else {
+            static const std::array<JitArmEmitter, 4096> table = [] {
+                std::array<JitArmEmitter, 4096> t{};
+                JitArm_RegisterTransfers(t);
+                return t;
+            }();
+            const JitArmEmitter e = table[ArmInstructionIndex(word)];
+            if (e && !last && !c.advanced && (word >> 28) == 0xE) emitted = e(c, word);
         }
         if (!emitted) {
             if (i > 0) {
@@ -129,7 +138,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count)
         if (last) break;
         cc.cmp(c.cycles, x86::dword_ptr(window, offsetof(JitRunWindow, budget)));
         cc.jae(exit);
-        if (!emitted) {
+        if (!emitted || !THUMB) {
             // Only a call can change the flow or ask for the runners; emitted code cannot.
             cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), next);
             cc.jne(exit);

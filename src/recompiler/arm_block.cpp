@@ -1,0 +1,65 @@
+// ARM load and store multiple in the four addressing modes, with and without writeback. The
+// plain forms call the block-transfer helper with the list packed at compile time; the user-bank
+// forms, an empty list, R15 as the base and a listed base with the processor's own store or
+// writeback rule call their handler. A load of R15 changes the flow and stays the step's.
+#include "recompiler/arm_transfer.h"
+#include "recompiler/emit_cycles.h"
+#include "recompiler/mem_helpers.h"
+
+using namespace asmjit;
+using namespace jit_transfer;
+
+namespace {
+template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u32 w) {
+    const u32 rn = (w >> 16) & 15, list = w & 0xFFFF;
+    if (L && (list & 0x8000)) return false;
+    bool plain = !S && list != 0 && rn != 15;
+    if (plain && (list & (1u << rn)) && W) {
+        // A listed base: the ARM9 stores the old base, the ARM7 the old one only as the lowest
+        // listed register; loads write back by the processor's rule.
+        plain = !L && (c.cpuIndex == ARMCPU_ARM9 || (list & ((1u << rn) - 1)) == 0);
+    }
+    if (!plain) {
+        EmitHandlerCall(c, w);
+        return true;
+    }
+    x86::Compiler& cc = c.cc;
+    u32 count = 0;
+    const u64 packed = Jit_PackRegisterList(list, U, count);
+    const x86::Gp base = GuestValue(c, rn, "base");
+    x86::Gp first = base;
+    if (B) {
+        first = cc.newUInt32("first");
+        cc.lea(first, x86::ptr(base, U ? 4 : -4));
+    }
+    StoreTime(c);
+    const JitBlockTransferHelper fn = JitBlockTransferHelperTable[(c.cpuIndex * 2 + (L ? 0 : 1)) * 2 + U];
+    x86::Gp packedList = cc.newUInt64("list");
+    cc.mov(packedList, packed);
+    const x86::Gp cycles = CallHelper(c, reinterpret_cast<const void*>(fn),
+                                      FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
+                                      {first, packedList, imm(count)});
+    if (W) {
+        if (U)
+            cc.add(base, 4 * count);
+        else
+            cc.sub(base, 4 * count);
+        cc.mov(jit_emit::Reg(c, rn), base);
+    }
+    Jit_EmitCombineCycles(c, L ? 2 : 1, cycles, (s32)count); // each word costs 1 or more
+    TransferEnd(c, cycles);
+    return true;
+}
+} // namespace
+
+JitArmEmitter JitArm_BlockEmitter(ArmClassId id) {
+    switch (id) {
+#define VL_BLOCK_CASE(name, L, U, B, S, W)                                                                   \
+    case ARMCLS_##name:                                                                                      \
+        return &EmitBlock<L, U, B, S, W>;
+        VL_ARM_BLOCK_CLASSES(VL_BLOCK_CASE)
+#undef VL_BLOCK_CASE
+    default:
+        return nullptr;
+    }
+}

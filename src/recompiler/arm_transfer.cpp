@@ -1,0 +1,179 @@
+// Shared pieces of the ARM transfer emitters: guest operands, helper calls, the instruction end.
+#include "recompiler/arm_transfer.h"
+
+#include "arm/arm_table.h"
+#include "core/corestate.h"
+#include "recompiler/dispatch.h"
+#include "recompiler/mem_helpers.h"
+
+using namespace asmjit;
+using namespace jit_emit;
+
+namespace jit_transfer {
+
+x86::Gp GuestValue(JitEmitContext& c, u32 r, const char* name) {
+    x86::Gp v = c.cc.newUInt32(name);
+    if (r == 15)
+        c.cc.mov(v, c.address + 8);
+    else
+        c.cc.mov(v, Reg(c, r));
+    return v;
+}
+
+x86::Gp ScaledOffset(JitEmitContext& c, u32 word, int kind) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp v = GuestValue(c, word & 15, "rm");
+    const u32 n = (word >> 7) & 31;
+    switch (kind) {
+    case OFF_LSL:
+        if (n) cc.shl(v, n);
+        break;
+    case OFF_LSR:
+        if (n)
+            cc.shr(v, n);
+        else
+            cc.xor_(v, v);
+        break;
+    case OFF_ASR:
+        cc.sar(v, n ? n : 31);
+        break;
+    default:
+        if (n) {
+            cc.ror(v, n);
+        } else { // RRX: the guest carry (CPSR bit 29) into bit 31
+            x86::Gp t = cc.newUInt32("carry");
+            cc.mov(t, Cpsr(c));
+            cc.shl(t, 2);
+            cc.and_(t, 0x80000000u);
+            cc.shr(v, 1);
+            cc.or_(v, t);
+        }
+        break;
+    }
+    return v;
+}
+
+namespace {
+void SetArg(InvokeNode* call, u32 k, const Operand& a) {
+    if (a.isImm())
+        call->setArg(k, a.as<Imm>());
+    else
+        call->setArg(k, a.as<BaseReg>());
+}
+
+} // namespace
+
+x86::Gp CallHelper(JitEmitContext& c, const void* fn, const FuncSignature& signature, std::initializer_list<Operand> args) {
+    InvokeNode* call;
+    c.cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(fn)), signature);
+    u32 k = 0;
+    for (const Operand& a : args)
+        SetArg(call, k++, a);
+    x86::Gp r = c.cc.newUInt32("t");
+    call->setRet(0, r);
+    return r;
+}
+
+Imm RegisterSlot(const JitEmitContext& c, u32 r) {
+    ArmCpu& cpu = c.cpuIndex == ARMCPU_ARM9 ? arm9Cpu : arm7Cpu;
+    return imm(reinterpret_cast<uintptr_t>(&cpu.R[r]));
+}
+
+u32 CompileTimeValue(const JitEmitContext& c, u32 r) {
+    if (r == 15) return c.address + 8;
+    return (c.cpuIndex == ARMCPU_ARM9 ? arm9Cpu : arm7Cpu).R[r];
+}
+
+void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool up, int addressing,
+                const x86::Gp& offset, u32 immediate) {
+    x86::Compiler& cc = c.cc;
+    const u32 rn = (w >> 16) & 15, rd = (w >> 12) & 15;
+    const x86::Gp base = GuestValue(c, rn, "base");
+    x86::Gp updated = base;
+    const bool moved = offset.isValid() || immediate != 0;
+    if (moved) {
+        updated = cc.newUInt32("updated");
+        cc.mov(updated, base);
+        if (offset.isValid()) {
+            if (up)
+                cc.add(updated, offset);
+            else
+                cc.sub(updated, offset);
+        } else {
+            if (up)
+                cc.add(updated, immediate);
+            else
+                cc.sub(updated, immediate);
+        }
+    }
+    const x86::Gp addr = addressing == ADDR_POST ? base : updated;
+    // R15 written back is replaced by the prefetch of the next instruction: nothing to store.
+    const bool writeback = addressing != ADDR_OFFSET && rn != 15 && moved;
+    // The helper cell of the region the address has now (an immediate offset only; every cell
+    // gives the same result).
+    const u32 guessBase = CompileTimeValue(c, rn);
+    const u32 guess = addressing == ADDR_POST || offset.isValid() ? guessBase
+                      : up                                          ? guessBase + immediate
+                                                                    : guessBase - immediate;
+    StoreTime(c);
+    x86::Gp cycles;
+    if (load) {
+        const JitLoadKind kind = bytes == 4 ? JIT_LOAD_32
+                                 : bytes == 2 ? (sign ? JIT_LOAD_S16 : JIT_LOAD_U16)
+                                              : (sign ? JIT_LOAD_S8 : JIT_LOAD_U8);
+        const JitLoadHelper fn =
+            Jit_LoadHelperTable(kind)[c.cpuIndex * JIT_LOAD_CLASSES + Jit_ClassifyAddress(c.cpuIndex, guess, false)];
+        if (writeback) cc.mov(Reg(c, rn), updated);
+        cycles = CallHelper(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uintptr_t>(),
+                            {addr, RegisterSlot(c, rd)});
+    } else {
+        const JitStoreHelper fn =
+            Jit_StoreHelperTable(bytes)[c.cpuIndex * JIT_STORE_CLASSES + Jit_ClassifyAddress(c.cpuIndex, guess, true)];
+        if (writeback && addressing == ADDR_PRE) cc.mov(Reg(c, rn), updated);
+        const x86::Gp value = GuestValue(c, rd, "value");
+        cycles = CallHelper(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uint32_t>(),
+                            {addr, value});
+        if (writeback && addressing == ADDR_POST) cc.mov(Reg(c, rn), updated);
+    }
+    TransferEnd(c, cycles);
+}
+
+void EmitHandlerCall(JitEmitContext& c, u32 w) {
+    StoreTime(c);
+    const ArmOpHandler h = ArmHandlerTable[c.cpuIndex][ArmInstructionIndex(w)];
+    TransferEnd(c, CallHelper(c, reinterpret_cast<const void*>(h), FuncSignatureT<uint32_t, uint32_t>(), {imm(w)}));
+}
+
+void StoreTime(JitEmitContext& c) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp t = cc.newUInt64("time");
+    x86::Gp p = cc.newUIntPtr("p");
+    cc.mov(t.r32(), c.cycles);
+    if (c.cpuIndex == ARMCPU_ARM7) cc.add(t, t);
+    cc.mov(p, imm(reinterpret_cast<uintptr_t>(&jitWindow.timeBase)));
+    cc.add(t, x86::qword_ptr(p));
+    cc.mov(p, imm(reinterpret_cast<uintptr_t>(&currentTime)));
+    cc.mov(x86::qword_ptr(p), t);
+}
+
+void TransferEnd(JitEmitContext& c, const x86::Gp& cycles) {
+    const u32 next = c.address + 4;
+    c.cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), next);
+    c.cc.mov(Reg(c, 15), next + 8);
+    c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), next + 4);
+    c.cc.mov(Field(c, offsetof(ArmCpu, instruction)), c.nextWord);
+    c.cc.add(c.cycles, cycles);
+}
+
+} // namespace jit_transfer
+
+void JitArm_RegisterTransfers(std::array<JitArmEmitter, 4096>& table) {
+    for (u32 index = 0; index < 4096; ++index) {
+        const ArmClassId id = ArmDecodeClass(index);
+        JitArmEmitter e = JitArm_LdrStrEmitter(id);
+        if (!e) e = JitArm_HalfwordEmitter(id);
+        if (!e) e = JitArm_BlockEmitter(id);
+        if (!e) e = JitArm_SwapEmitter(id);
+        if (e) table[index] = e;
+    }
+}

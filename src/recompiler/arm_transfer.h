@@ -1,0 +1,61 @@
+#pragma once
+// What the ARM transfer emitters share (arm_ldrstr.cpp, arm_halfword.cpp, arm_block.cpp,
+// arm_swap.cpp): guest operands of an address, the call of a run-time transfer helper and the
+// end of the instruction. The helpers perform the access exactly as the interpreter's handler
+// does (hooks, watch lists, data TCM, main RAM, bus, timing), so an emitted transfer leaves
+// memory, registers and cycles as the handler would.
+#include <initializer_list>
+
+#include "arm/arm_classes.h"
+#include "recompiler/emit_common.h"
+
+// An emitter of one ARM class; false (before emitting anything) leaves the word to its handler.
+using JitArmEmitter = bool (*)(JitEmitContext&, u32 word);
+
+// The transfer families' emitters of a class, or null (one lookup per family file).
+JitArmEmitter JitArm_LdrStrEmitter(ArmClassId id);
+JitArmEmitter JitArm_HalfwordEmitter(ArmClassId id);
+JitArmEmitter JitArm_BlockEmitter(ArmClassId id);
+JitArmEmitter JitArm_SwapEmitter(ArmClassId id);
+// Fills the slots of every transfer class in a table indexed like ArmHandlerTable.
+void JitArm_RegisterTransfers(std::array<JitArmEmitter, 4096>& table);
+
+namespace jit_transfer {
+
+// A guest register as a value: R15 reads as the instruction's address + 8.
+asmjit::x86::Gp GuestValue(JitEmitContext& c, u32 r, const char* name);
+
+// Rm shifted by the immediate of bits 11-7 as a scaled-register offset (LSR and ASR #0 mean #32,
+// ROR #0 is RRX through the guest carry); kind is an ArmOffsetKind other than OFF_IMM.
+asmjit::x86::Gp ScaledOffset(JitEmitContext& c, u32 word, int kind);
+
+// Calls fn (host convention, u32 result) with the arguments given and returns the result.
+asmjit::x86::Gp CallHelper(JitEmitContext& c, const void* fn, const asmjit::FuncSignature& signature,
+                           std::initializer_list<asmjit::Operand> args);
+
+// The address of guest register r's slot in the record, as a helper argument.
+asmjit::Imm RegisterSlot(const JitEmitContext& c, u32 r);
+
+// The value of guest register r as the block found it at compile time (a region guess).
+u32 CompileTimeValue(const JitEmitContext& c, u32 r);
+
+
+// A single load or store of bytes (1, 2, 4; loads sign-extend when sign) at Rn plus or minus
+// the offset variable (or, when that is invalid, the immediate imm), with the addressing form
+// given (ArmAddressing). Rd is not R15.
+void EmitSingle(JitEmitContext& c, u32 word, bool load, u32 bytes, bool sign, bool up, int addressing,
+                const asmjit::x86::Gp& offset, u32 imm);
+
+// The class's handler called straight, for the transfers whose whole work (with their
+// register-list and bank rules) stays the handler's: the condition is the block's, there is no
+// step around it and the next instruction is the block's own.
+void EmitHandlerCall(JitEmitContext& c, u32 word);
+
+// The end of a transfer whose cycles are the run-time value given.
+void TransferEnd(JitEmitContext& c, const asmjit::x86::Gp& cycles);
+
+// The time the instruction starts at, stored where the handlers that read it look, as the
+// runners would have it (every access may reach an IO register that reads the time).
+void StoreTime(JitEmitContext& c);
+
+} // namespace jit_transfer
