@@ -62,6 +62,16 @@ void WriteBackupCopy() {
     }
 }
 
+// The game sees the movie's save memory, or none; a savestate brought its own. Memory only,
+// so the game's battery file is never written by a movie.
+void UseMovieSaveMemory() {
+    backupDevice.Reset();
+    if (!currentMovie.sram.empty())
+        Movie_LoadSram(currentMovie.sram);
+    else
+        backupDevice.StartMemoryOnly(currentMovie.startsFromSavestate);
+}
+
 bool SramImageValid(const std::vector<u8>& image) {
     BackupDevice probe;
     EMUFILE_MEMORY ms(image.data(), (s32)image.size());
@@ -184,12 +194,7 @@ std::string Movie_StartPlayback(const std::string& path, bool readOnly) {
     ResetCounters();
     movieReadOnly = readOnly;
     backupPending = true;
-    // The game sees the movie's save memory, or none; a savestate brought its own.
-    backupDevice.Reset();
-    if (!currentMovie.sram.empty())
-        Movie_LoadSram(currentMovie.sram);
-    else
-        backupDevice.StartMemoryOnly(currentMovie.startsFromSavestate);
+    UseMovieSaveMemory();
     Input_ClearAutoHold();
     return {};
 }
@@ -228,12 +233,7 @@ std::string Movie_StartRecording(const std::string& path, MovieStartMode mode, c
     movieResetPending = false; // where the movie starts is no reset command
     ResetCounters();
     movieReadOnly = false;
-    // As playback will give it: the image, none, or what the savestate holds.
-    backupDevice.Reset();
-    if (!currentMovie.sram.empty())
-        Movie_LoadSram(currentMovie.sram);
-    else
-        backupDevice.StartMemoryOnly(currentMovie.startsFromSavestate);
+    UseMovieSaveMemory();
     return {};
 }
 
