@@ -47,6 +47,20 @@ bool ParseClockNew(const std::string& v, s64& out) {
     return false;
 }
 
+// The older clock form "YYYY-MM-DDTHH:MM:SSZ", digit by digit.
+bool ParseClockOld(const std::string& v, s64& out) {
+    static constexpr char PATTERN[] = "####-##-##T##:##:##Z";
+    if (v.size() < sizeof PATTERN - 1) return false;
+    for (size_t i = 0; i + 1 < sizeof PATTERN; i++)
+        if (PATTERN[i] == '#' ? !std::isdigit((unsigned char)v[i]) : v[i] != PATTERN[i]) return false;
+    auto num = [&](size_t at, size_t n) { return std::atoi(v.substr(at, n).c_str()); };
+    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), s = num(17, 2);
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > CalendarTime::DaysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
+        return false;
+    out = Ticks(y, mo, d, h, mi, s);
+    return true;
+}
+
 bool DecodeBytes(const std::string& v, std::vector<u8>& out) {
     size_t n = 0;
     const int b64 = Str_Base64DecodedLength(v);
@@ -135,6 +149,15 @@ bool MovieFile::Read(EMUFILE& is, s64 size) {
         else if (key == "romSerial") romSerial = v;
         else if (key == "guid") Guid::Parse(v, guid);
         else if (key == "rtcStartNew") ParseClockNew(v, clockStart);
+        else if (key == "rtcStart") ParseClockOld(v, clockStart);
+        else if (key.rfind("micsample", 0) == 0 && key.size() > 9 && key.size() <= 12 &&
+                 key.find_first_not_of("0123456789", 9) == std::string::npos) {
+            const int n = std::atoi(key.c_str() + 9);
+            if (n <= 255 && std::to_string(n) == key.substr(9)) {
+                if (micSamples.size() < (size_t)n + 1) micSamples.resize((size_t)n + 1);
+                DecodeBytes(v, micSamples[(size_t)n]);
+            }
+        }
         else if (key == "comment") comments.push_back(v);
         else if (key == "binary") binary = std::atoi(v.c_str()) != 0;
         else if (key == "savestate") startsFromSavestate = std::atoi(v.c_str()) != 0;
@@ -196,7 +219,11 @@ void MovieFile::Write(EMUFILE& os, bool binaryRecords) const {
         line("comment", comment);
     if (binaryRecords) line("binary", "1");
     line("savestate", startsFromSavestate ? "1" : "0");
-    if (!sram.empty()) line("sram", Str_EncodeBytes(sram));
+    // Always the Base64 form: the short decimal forms of 1, 2 and 4 bytes would not read back.
+    auto bytes = [](const std::vector<u8>& b) { return "base64:" + Str_Base64Encode(b.data(), b.size()); };
+    if (!sram.empty()) line("sram", bytes(sram));
+    for (size_t n = 0; n < micSamples.size() && n < 256; n++)
+        if (!micSamples[n].empty()) line("micsample" + std::to_string(n), bytes(micSamples[n]));
     if (binaryRecords) {
         os.WriteU8('|');
         for (const MovieFrameInput& r : records) {

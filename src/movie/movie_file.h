@@ -30,6 +30,7 @@ struct MovieFile {
     std::vector<u8> sram;
     std::vector<MovieFrameInput> records;
     std::vector<std::string> comments; // UTF-8
+    std::vector<std::vector<u8>> micSamples; // "micsample0" to "micsample255"
     int rerecordCount = 0;
     Guid guid;
     s64 clockStart = 0; // CalendarTime ticks; the constructor sets 2009-01-01 00:00:00

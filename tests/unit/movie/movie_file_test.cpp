@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "movie/movie.h"
 #include "movie/movie_file.h"
+#include "utils/calendar_time.h"
 #include "utils/emufile.h"
 
 namespace {
@@ -25,6 +26,7 @@ MovieFile Sample() {
     m.firmMessage = ""; // written as an empty value
     m.firmNickname = "N\xC3\xA9o";
     m.sram = {1, 2, 3, 4, 5};
+    m.micSamples = {{}, {}, {9, 8, 7, 6}}; // four bytes: the short number form would not read back
     for (u32 i = 0; i < 5; i++) {
         MovieFrameInput r;
         r.pad = (u16)(i % 2 ? 0x1002 : 0x0801);
@@ -58,6 +60,7 @@ TEST(MovieFile, TextAndBinaryRecordsRoundTrip) {
         EXPECT_EQ(r.firmNickname, m.firmNickname) << "UTF-8 both ways";
         EXPECT_EQ(r.firmMessage, "") << "an empty value stays empty";
         EXPECT_EQ(r.sram, m.sram);
+        EXPECT_EQ(r.micSamples, m.micSamples);
         EXPECT_EQ(r.guid, m.guid);
         EXPECT_EQ(r.clockStart, m.clockStart);
     }
@@ -79,6 +82,16 @@ TEST(MovieFile, ReaderCases) {
     EXPECT_EQ(m.records[0].touchY, 2);
     EXPECT_EQ(m.records[0].touch, 1);
     EXPECT_EQ(m.records[0].micSample, 3);
+    // The older clock form; a malformed one leaves the clock alone.
+    MovieFile c;
+    ASSERT_TRUE(ReadText("version 2\nrtcStart 2010-03-04T05:06:07Z\n", c));
+    EXPECT_EQ(c.clockStart, CalendarTime(2010, 3, 4, 5, 6, 7).ticks);
+    const s64 before = MovieFile().clockStart;
+    for (const char* bad : {"rtcStart 2010-3-04T05:06:07Z", "rtcStart 2010-13-04T05:06:07Z", "rtcStart x"}) {
+        MovieFile d;
+        ASSERT_TRUE(ReadText(std::string("version 2\n") + bad + "\n", d));
+        EXPECT_EQ(d.clockStart, before) << bad;
+    }
     // A later version line naming another version is ignored, so the movie writes back readable.
     MovieFile v;
     ASSERT_TRUE(ReadText("version 2\nversion 91300\n", v));
