@@ -163,4 +163,37 @@ void BM_RunnerPass_ThumbAlu_Jit(benchmark::State& s) {
 BENCHMARK(BM_RunnerPass_ThumbAlu);
 BENCHMARK(BM_RunnerPass_ThumbAlu_Jit);
 
+// An ARM loop of loads and stores (word, halfword, byte, multiple) in main RAM through the
+// ARM9-only runner.
+constexpr u32 ARM_TRANSFER_LOOP[] = {
+    0xE5945000, // loop: LDR   R5, [R4]
+    0xE5845004, //       STR   R5, [R4, #4]
+    0xE1D460B2, //       LDRH  R6, [R4, #2]
+    0xE1C460B8, //       STRH  R6, [R4, #8]
+    0xE894000F, //       LDMIA R4, {R0-R3}
+    0xE887000F, //       STMIA R7, {R0-R3}
+    0xE7D48009, //       LDRB  R8, [R4, R9]
+    0xE5C78001, //       STRB  R8, [R7, #1]
+    0xEAFFFFF6, //       B     loop
+};
+void RunArmTransferPasses(benchmark::State& s, bool jit) {
+    LoadArmLoop<ARMCPU_ARM9>(false);
+    LoadArmLoop<ARMCPU_ARM7>(false);
+    for (u32 k = 0; k < sizeof ARM_TRANSFER_LOOP / 4; ++k)
+        WriteLE32(mmu.mainRam, 0x800 + k * 4, ARM_TRANSFER_LOOP[k]);
+    arm9Cpu.R[7] = 0x02001100;
+    arm9Cpu.R[9] = 3;
+    arm9Cpu.nextFetchAddress = LOOP_ADDR + 0x800;
+    ArmCpu_Prefetch<ARMCPU_ARM9>();
+    RunLoadedPasses(s, false, sizeof ARM_TRANSFER_LOOP / 4, jit);
+}
+void BM_RunnerPass_ArmTransfers(benchmark::State& s) {
+    RunArmTransferPasses(s, false);
+}
+void BM_RunnerPass_ArmTransfers_Jit(benchmark::State& s) {
+    RunArmTransferPasses(s, true);
+}
+BENCHMARK(BM_RunnerPass_ArmTransfers);
+BENCHMARK(BM_RunnerPass_ArmTransfers_Jit);
+
 } // namespace
