@@ -4,6 +4,7 @@
 #include "arm/arm_table.h"
 #include "core/corestate.h"
 #include "recompiler/dispatch.h"
+#include "recompiler/emit_cycles.h"
 #include "recompiler/mem_helpers.h"
 
 using namespace asmjit;
@@ -84,6 +85,83 @@ u32 CompileTimeValue(const JitEmitContext& c, u32 r) {
     return (c.cpuIndex == ARMCPU_ARM9 ? arm9Cpu : arm7Cpu).R[r];
 }
 
+namespace {
+// A load of main RAM (or of the ARM9's data TCM) in the generated code, as the helper's direct
+// path does it with basic timing; any other address, and an ARM9 main-RAM address under the data
+// TCM window, jumps to slow. Passes that run compiled code have no read hook and no read watch
+// (the runners take the checked step for them), so neither is tested here.
+void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
+                    const Label& slow, const x86::Gp& cycles) {
+    x86::Compiler& cc = c.cc;
+    const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
+    x86::Gp m = cc.newUIntPtr("mmu"), a = cc.newUInt32("a"), t = cc.newUInt32("t");
+    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    cc.mov(a, address);
+    if (bytes > 1) cc.and_(a, ~(bytes - 1));
+    if (arm9) {
+        cc.mov(t, a);
+        cc.and_(t, x86::dword_ptr(m, offsetof(MmuState, dtcmReadMask)));
+        cc.cmp(t, x86::dword_ptr(m, offsetof(MmuState, dtcmReadBase)));
+        cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, slow);
+    }
+    const size_t mask = bytes == 4 ? offsetof(MmuState, mainRamMask32)
+                        : bytes == 2 ? offsetof(MmuState, mainRamMask16)
+                                     : offsetof(MmuState, mainRamMask8);
+    if (!dtcm) {
+        cc.mov(t, a);
+        cc.and_(t, 0x0F000000u);
+        cc.cmp(t, 0x02000000u);
+        cc.jne(slow);
+        cc.mov(t, a);
+        cc.and_(t, x86::dword_ptr(m, mask));
+    } else {
+        cc.mov(t, a);
+        cc.and_(t, 0x3FFFu);
+    }
+    const size_t bank = dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam);
+    x86::Gp off = cc.newUIntPtr("off");
+    cc.mov(off.r32(), t);
+    x86::Gp v = cc.newUInt32("v");
+    if (bytes == 4) {
+        cc.mov(v, x86::dword_ptr(m, off, 0, (s32)bank));
+        x86::Gp n = cc.newUInt32("n");
+        cc.mov(n, address);
+        cc.and_(n, 3);
+        cc.shl(n, 3);
+        cc.ror(v, n.r8());
+    } else if (bytes == 2) {
+        if (sign)
+            cc.movsx(v, x86::word_ptr(m, off, 0, (s32)bank));
+        else
+            cc.movzx(v, x86::word_ptr(m, off, 0, (s32)bank));
+    } else {
+        if (sign)
+            cc.movsx(v, x86::byte_ptr(m, off, 0, (s32)bank));
+        else
+            cc.movzx(v, x86::byte_ptr(m, off, 0, (s32)bank));
+    }
+    cc.mov(Reg(c, rd), v);
+    x86::Gp last = cc.newUIntPtr("last");
+    cc.mov(last, imm(reinterpret_cast<uintptr_t>(arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7)));
+    cc.mov(x86::dword_ptr(last), a);
+    // Basic timing: the wait of the address's region (main RAM's is fixed), then the base cost
+    // of 3 merged as the processor does.
+    const u32 column = bytes == 4 ? 1 : 0;
+    if (dtcm) {
+        x86::Gp tab = cc.newUIntPtr("waits");
+        cc.mov(tab, imm(reinterpret_cast<uintptr_t>(&DataWaitTable.v[c.cpuIndex][column][0])));
+        cc.mov(t, a);
+        cc.shr(t, 24);
+        cc.mov(off.r32(), t);
+        cc.movzx(cycles, x86::byte_ptr(tab, off));
+        Jit_EmitCombineCycles(c, 3, cycles, 1);
+    } else {
+        const u32 wait = DataWaitTable.v[c.cpuIndex][column][2];
+        cc.mov(cycles, arm9 ? (wait > 3 ? wait : 3) : wait + 3);
+    }
+}
+} // namespace
+
 void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool up, int addressing,
                 const x86::Gp& offset, u32 immediate) {
     x86::Compiler& cc = c.cc;
@@ -115,7 +193,6 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
     const u32 guess = addressing == ADDR_POST || offset.isValid() ? guessBase
                       : up                                          ? guessBase + immediate
                                                                     : guessBase - immediate;
-    StoreTime(c);
     x86::Gp cycles;
     if (load) {
         const JitLoadKind kind = bytes == 4 ? JIT_LOAD_32
@@ -124,12 +201,29 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
         const JitLoadHelper fn =
             Jit_LoadHelperTable(kind)[c.cpuIndex * JIT_LOAD_CLASSES + Jit_ClassifyAddress(c.cpuIndex, guess, false)];
         if (writeback) cc.mov(Reg(c, rn), updated);
+        const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, false);
+        if (region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM) {
+            const Label slow = cc.newLabel(), done = cc.newLabel();
+            cycles = cc.newUInt32("cycles");
+            EmitDirectLoad(c, addr, bytes, sign, rd, region == JIT_REGION_DTCM, slow, cycles);
+            cc.jmp(done);
+            cc.bind(slow);
+            StoreTime(c);
+            const x86::Gp r = CallHelper(c, reinterpret_cast<const void*>(fn),
+                                         FuncSignatureT<uint32_t, uint32_t, uintptr_t>(), {addr, RegisterSlot(c, rd)});
+            cc.mov(cycles, r);
+            cc.bind(done);
+            TransferEnd(c, cycles);
+            return;
+        }
+        StoreTime(c);
         cycles = CallHelper(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uintptr_t>(),
                             {addr, RegisterSlot(c, rd)});
     } else {
         const JitStoreHelper fn =
             Jit_StoreHelperTable(bytes)[c.cpuIndex * JIT_STORE_CLASSES + Jit_ClassifyAddress(c.cpuIndex, guess, true)];
         if (writeback && addressing == ADDR_PRE) cc.mov(Reg(c, rn), updated);
+        StoreTime(c);
         const x86::Gp value = GuestValue(c, rd, "value");
         cycles = CallHelper(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uint32_t>(),
                             {addr, value});
