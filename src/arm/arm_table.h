@@ -69,9 +69,24 @@ constexpr std::array<u8, 256> BuildConditionTable() {
 // Index (NZCV << 4) | condition; bit k of a byte set = an instruction whose bits 27-25 are k runs.
 inline constexpr std::array<u8, 256> ConditionTable = arm_table_detail::BuildConditionTable();
 
+namespace arm_table_detail {
+// By NZCV: bit c set = condition c (0-14) holds; one shift tests it.
+struct ConditionMasks {
+    u16 v[16];
+    constexpr ConditionMasks() : v{} {
+        for (u32 nzcv = 0; nzcv < 16; ++nzcv)
+            for (u32 cond = 0; cond < 15; ++cond)
+                if (ConditionHolds(nzcv, cond)) v[nzcv] |= (u16)(1u << cond);
+    }
+};
+inline constexpr ConditionMasks CONDITION_MASKS{};
+} // namespace arm_table_detail
+
 VL_FORCEINLINE bool ArmConditionPasses(u32 cpsr, u32 instr) {
-    if (VL_LIKELY((instr >> 28) == 0xE)) return true;
-    return (ConditionTable[((cpsr >> 24) & 0xF0) | (instr >> 28)] >> ((instr >> 25) & 7)) & 1;
+    const u32 cond = instr >> 28;
+    if (VL_LIKELY(cond == 0xE)) return true;
+    if (VL_LIKELY(cond != 0xF)) return (arm_table_detail::CONDITION_MASKS.v[cpsr >> 28] >> cond) & 1;
+    return (ConditionTable[((cpsr >> 24) & 0xF0) | cond] >> ((instr >> 25) & 7)) & 1;
 }
 
 // Offset of the register-offset word and byte transfers: Rm shifted by bits 11-7 as the immediate

@@ -23,7 +23,7 @@ template <int P> VL_FORCEINLINE void BranchTo(u32 target) {
 template <int P> u32 OP_B_COND(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 cond = (i >> 8) & 0xF;
-    if (!(ConditionTable[((cpu.CPSR >> 24) & 0xF0) | cond] & 1)) return 1;
+    if (!((arm_table_detail::CONDITION_MASKS.v[cpu.CPSR >> 28] >> cond) & 1)) return 1;
     BranchTo<P>(cpu.R[15] + (u32)((s32)(s8)(i & 0xFF) * 2));
     NoteShortLoop<P>(cpu, cpu.instructionAddress - cpu.R[15], cpu.R[15]);
     return 3;
