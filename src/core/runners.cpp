@@ -187,6 +187,33 @@ template <bool JIT, bool DBG, int KIND> VL_FORCEINLINE void Arm9StepOrSkip(s32& 
     Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held, last, spin, target, start);
 }
 
+// The ARM9 alone in one instruction set (THUMB, its T bit at entry): steps until the target, a
+// runner check or a switch of instruction set, testing the T bit once per step, after the
+// handler that may change it. Each step is the interpreter's step (same stores, cycles and
+// currentTime).
+template <int KIND, bool THUMB> VL_FORCEINLINE s32 SetRun(s32 a9, s32 target, u64 start) {
+    ArmCpu& cpu = arm9Cpu;
+    for (;;) {
+        const u32 insn = cpu.instruction;
+        u32 c;
+        if constexpr (THUMB)
+            c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
+        else
+            c = ArmConditionPasses(cpu.CPSR, insn) ? ArmInterp_Execute<ARMCPU_ARM9>(insn) : 1;
+        const bool same = ((cpu.CPSR & CPSR_T) != 0) == THUMB;
+        u32 fetch;
+        if (VL_LIKELY(same))
+            fetch = THUMB ? step_detail::PrefetchThumb<ARMCPU_ARM9, KIND>()
+                          : step_detail::PrefetchArm<ARMCPU_ARM9, KIND>();
+        else
+            fetch = THUMB ? step_detail::PrefetchArm<ARMCPU_ARM9, KIND>()
+                          : step_detail::PrefetchThumb<ARMCPU_ARM9, KIND>();
+        a9 += (s32)MemTiming_CombineFetchExecute<ARMCPU_ARM9, step_detail::TimingOf<KIND>()>(c, fetch);
+        currentTime = start + (s64)a9;
+        if (VL_UNLIKELY(!same) || a9 >= target || CheckRequested()) return a9;
+    }
+}
+
 template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32 target, s32 a9, s32 a7) {
     RequestRunnerCheck();
     pollloop::NewPass();
@@ -215,6 +242,13 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32
         if constexpr (DBG) {
             if (BreakpointHit<ARMCPU_ARM9>()) break;
             if (arm7Cpu.breakpoints && !arm7Cpu.breakpoints->empty() && BreakpointHit<ARMCPU_ARM7>()) break;
+        }
+        if constexpr (!JIT && !DBG && KIND != STEP_CHECKED) {
+            if (!held) {
+                a9 = (arm9Cpu.CPSR & CPSR_T) ? SetRun<KIND, true>(a9, target, start)
+                                             : SetRun<KIND, false>(a9, target, start);
+                continue;
+            }
         }
         Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held, start);
         currentTime = start + (s64)a9;

@@ -40,18 +40,20 @@ template <int P, int W, int KIND> VL_FORCEINLINE u32 CodeRead(u32 a) {
         return FetchRead<P, W>(a);
 }
 
-// Loads the instruction at nextFetchAddress and returns its fetch cost.
-template <int P, int KIND = STEP_CHECKED> VL_FORCEINLINE u32 Prefetch() {
+// Loads the instruction at nextFetchAddress and returns its fetch cost, in the instruction set
+// the caller knows the processor is in.
+template <int P, int KIND> VL_FORCEINLINE u32 PrefetchArm() {
+    ArmCpu& cpu = CpuOf<P>();
+    const u32 a = cpu.nextFetchAddress & ~3u;
+    cpu.instructionAddress = a;
+    cpu.R[15] = a + 8;
+    cpu.nextFetchAddress = a + 4;
+    cpu.instruction = CodeRead<P, 4, KIND>(a);
+    return MemTiming_FetchCycles<P, 32, TimingOf<KIND>()>(a);
+}
+template <int P, int KIND> VL_FORCEINLINE u32 PrefetchThumb() {
     ArmCpu& cpu = CpuOf<P>();
     const u32 previous = cpu.instructionAddress;
-    if (!(cpu.CPSR & CPSR_T)) {
-        const u32 a = cpu.nextFetchAddress & ~3u;
-        cpu.instructionAddress = a;
-        cpu.R[15] = a + 8;
-        cpu.nextFetchAddress = a + 4;
-        cpu.instruction = CodeRead<P, 4, KIND>(a);
-        return MemTiming_FetchCycles<P, 32, TimingOf<KIND>()>(a);
-    }
     const u32 a = cpu.nextFetchAddress & ~1u;
     cpu.instructionAddress = a;
     cpu.R[15] = a + 4;
@@ -62,6 +64,11 @@ template <int P, int KIND = STEP_CHECKED> VL_FORCEINLINE u32 Prefetch() {
         if ((a & 2) && a == previous + 2) return 0;
     }
     return MemTiming_FetchCycles<P, 16, TimingOf<KIND>()>(a);
+}
+// Loads the instruction at nextFetchAddress and returns its fetch cost.
+template <int P, int KIND = STEP_CHECKED> VL_FORCEINLINE u32 Prefetch() {
+    if (!(CpuOf<P>().CPSR & CPSR_T)) return PrefetchArm<P, KIND>();
+    return PrefetchThumb<P, KIND>();
 }
 
 template <int P, int KIND> VL_FORCEINLINE void RunExecHook(u32 addr, u32 size) {

@@ -172,8 +172,9 @@ TEST_F(FrameLoopTest, ReadWatchOnCodeStopsTheRun) {
 }
 
 // A processor spinning on a branch to itself, and the ARM9 polling memory in a short loop, are
-// not stepped one instruction at a time in a pass without hooks; the result must be exactly that
-// of stepping, which a pass with a read watch on an unused address still does. Programs: the
+// not stepped one instruction at a time in a pass without hooks, and the ARM9 alone runs each
+// instruction set in its own loop; the result must be exactly that of stepping, which a pass
+// with a read watch on an unused address still does. Programs: the
 // ARM9 counts, spins or polls, the ARM7 spins or counts; one ARM9 program writes over the ARM7's
 // branch after a while, which ends the spin; one ARM7 program ends the ARM9's polling.
 TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
@@ -221,6 +222,13 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
         0xE5811000, // str r1, [r1]
         ARM_B_SELF,
     };
+    const std::vector<u32> interwork = {
+        0xE28F2009, // add r2, pc, #9 (the Thumb code, T bit set)
+        0xE2800001, // add r0, r0, #1
+        0xE12FFF32, // blx r2
+        0xEAFFFFFC, // b .-12
+        0x47703101, // adds r1, #1; bx lr
+    };
     struct Case {
         const char* name;
         std::vector<u32> arm9, arm7;
@@ -228,6 +236,7 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
     };
     const Case cases[] = {
         {"ARM9 spins alone", {ARM_NOP, ARM_B_SELF}, {ARM_B_SELF}, false},
+        {"ARM9 alone calls Thumb code and returns", interwork, {ARM_B_SELF}, false},
         {"ARM9 spins in Thumb alone", thumbSpin, {ARM_B_SELF}, false},
         {"ARM7 spins, ARM9 counts", count, {ARM_NOP, ARM_B_SELF}, true},
         {"ARM9 spins, ARM7 counts", {ARM_B_SELF}, count, true},
