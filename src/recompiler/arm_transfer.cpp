@@ -251,12 +251,8 @@ void StoreTime(JitEmitContext& c) {
 }
 
 void TransferEnd(JitEmitContext& c, const x86::Gp& cycles) {
-    const u32 next = c.address + 4;
-    c.cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), next);
-    c.cc.mov(Reg(c, 15), next + 8);
-    c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), next + 4);
-    c.cc.mov(Field(c, offsetof(ArmCpu, instruction)), c.nextWord);
-    c.cc.add(c.cycles, cycles);
+    jit_emit::FinishStraight(c, cycles);
+    c.exitTests = true; // a store may have reached an IO register that asks for the runners
 }
 
 } // namespace jit_transfer

@@ -13,7 +13,6 @@
 #include "cpu/step_inline.h"
 #include "cpu/thumb.h"
 #include "recompiler/dispatch.h"
-#include "recompiler/arm_transfer.h"
 #include "recompiler/emit_common.h"
 #include "recompiler/jit.h"
 #include "recompiler/runtime.h"
@@ -28,6 +27,7 @@ namespace {
 constexpr size_t CODE_BUDGET = 64u * 1024 * 1024;
 constexpr u32 ARM_B_SELF = 0xEAFFFFFE;
 constexpr u32 THUMB_B_SELF = 0xE7FE;
+static_assert(offsetof(JitRunWindow, timeBase) == 8, "jit_emit::StoreTime reads it there");
 
 JitRuntime& Runtime() {
     static JitRuntime rt;
@@ -64,6 +64,55 @@ template <int P, bool THUMB> u32 Fetch(u32 a) {
     return THUMB ? step_detail::FetchRead<P, 2>(a) : step_detail::FetchRead<P, 4>(a);
 }
 
+// Jumps to fail when ARM condition cond (0-13) does not hold for the guest flags.
+void EmitConditionTest(JitEmitContext& c, u32 cond, const Label& fail) {
+    x86::Compiler& cc = c.cc;
+    const x86::Mem flags = x86::byte_ptr(c.cpu, (s32)offsetof(ArmCpu, CPSR) + 3);
+    if (cond < 8) {
+        static constexpr u8 MASKS[4] = {0x40, 0x20, 0x80, 0x10}; // Z C N V
+        cc.test(flags, MASKS[cond >> 1]);
+        if (cond & 1)
+            cc.jnz(fail);
+        else
+            cc.jz(fail);
+        return;
+    }
+    x86::Gp row = cc.newUIntPtr("row"), table = cc.newUIntPtr("table");
+    cc.movzx(row.r32(), flags);
+    cc.and_(row.r32(), 0xF0);
+    cc.mov(table, imm(reinterpret_cast<uintptr_t>(&ConditionTable[cond])));
+    cc.cmp(x86::byte_ptr(table, row), 0);
+    cc.je(fail);
+}
+
+// An ARM instruction through its emitter behind the condition test; false (nothing emitted)
+// when the class has no emitter or the emitter declines.
+bool EmitArm(JitEmitContext& c, u32 word) {
+    x86::Compiler& cc = c.cc;
+    const u32 cond = word >> 28;
+    if (cond == 15 && ((word >> 25) & 7) != 5) { // never runs: the step's failed condition
+        jit_emit::ArmAdvance(c, 1);
+        return true;
+    }
+    const JitEmitter e = JitArmEmitters()[ArmInstructionIndex(word)];
+    if (e == nullptr) return false;
+    if (cond >= 14) return e(c, word);
+    BaseNode* before = cc.cursor();
+    const Label fail = cc.newLabel();
+    EmitConditionTest(c, cond, fail);
+    if (!e(c, word)) {
+        cc.removeNodes(before->next(), cc.cursor());
+        cc.setCursor(before);
+        return false;
+    }
+    const Label done = cc.newLabel();
+    cc.jmp(done);
+    cc.bind(fail);
+    jit_emit::ArmAdvance(c, 1);
+    cc.bind(done);
+    return true;
+}
+
 template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count) {
     JitRuntime& rt = Runtime();
     CodeHolder code;
@@ -75,18 +124,22 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count)
     cc.addDiagnosticOptions(DiagnosticOptions::kValidateIntermediate);
 #endif
     cc.addFunc(FuncSignatureT<uint32_t>());
-    JitEmitContext c{cc, cc.newUIntPtr("cpu"), cc.newUInt32("cycles")};
+    JitEmitContext c{cc, cc.newUIntPtr("cpu"), cc.newUInt32("cycles"), cc.newUIntPtr("window"), cc.newUIntPtr("now")};
     c.cpuIndex = P;
+    c.thumb = THUMB;
     c.advanced = KIND == STEP_FAST_ADVANCED;
+    c.advanceHelper = reinterpret_cast<u64>(&JitHelper_Advance<P, KIND>);
     cc.mov(c.cpu, imm(reinterpret_cast<uintptr_t>(&CpuOf<P>())));
     cc.xor_(c.cycles, c.cycles);
     const Label exit = cc.newLabel();
     x86::Gp check = cc.newUIntPtr("check");
     cc.mov(check, imm(reinterpret_cast<uintptr_t>(&runnerCheckRequested)));
-    x86::Gp window = cc.newUIntPtr("window");
-    cc.mov(window, imm(reinterpret_cast<uintptr_t>(&jitWindow)));
-    x86::Gp now = cc.newUIntPtr("now");
-    cc.mov(now, imm(reinterpret_cast<uintptr_t>(&currentTime)));
+    cc.mov(c.window, imm(reinterpret_cast<uintptr_t>(&jitWindow)));
+    cc.mov(c.now, imm(reinterpret_cast<uintptr_t>(&currentTime)));
+    // The cycles at the start of the instruction running now, for currentTime at the exit: the
+    // runners would have set it to that instruction's start (none for the first: theirs holds).
+    x86::Gp begin = cc.newUInt32("begin");
+    cc.mov(begin, -1);
 
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 limit = coreSettings.jitBlockSize < 1 ? 1 : coreSettings.jitBlockSize > 100 ? 100 : coreSettings.jitBlockSize;
@@ -99,30 +152,21 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count)
         const u32 nextWord = lastBySize ? 0 : Fetch<P, THUMB>(next);
         // A branch to itself runs alone, so the runners' spin skipping sees its own cost.
         const bool last = lastBySize || EndsBlock(THUMB, word) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF);
+        c.index = i;
         c.address = a;
         c.nextWord = nextWord;
-        bool emitted = false;
+        c.last = last;
+        c.exitTests = false;
+        if (i > 0) cc.mov(begin, c.cycles);
+        bool emitted;
         if constexpr (THUMB) {
-            const JitThumbEmitter e = JitThumbEmitters[word >> 6];
-            if (e && !last && !c.advanced) emitted = e(c, word);
+            const JitEmitter e = JitThumbEmitters()[word >> 6];
+            emitted = e && e(c, word);
         } else {
-            static const std::array<JitArmEmitter, 4096> table = [] {
-                std::array<JitArmEmitter, 4096> t{};
-                JitArm_RegisterTransfers(t);
-                return t;
-            }();
-            const JitArmEmitter e = table[ArmInstructionIndex(word)];
-            if (e && !last && !c.advanced && (word >> 28) == 0xE) emitted = e(c, word);
+            emitted = EmitArm(c, word);
         }
         if (!emitted) {
-            if (i > 0) {
-                // The time this instruction starts at, as the runners would have set it.
-                x86::Gp t = cc.newUInt64("t");
-                cc.mov(t.r32(), c.cycles);
-                if (P == ARMCPU_ARM7) cc.add(t, t);
-                cc.add(t, x86::qword_ptr(window, offsetof(JitRunWindow, timeBase)));
-                cc.mov(x86::qword_ptr(now), t);
-            }
+            jit_emit::StoreTime(c);
             const u64 handler = THUMB ? reinterpret_cast<u64>(ThumbHandlerTable[P][word >> 6])
                                       : reinterpret_cast<u64>(ArmHandlerTable[P][ArmInstructionIndex(word)]);
             InvokeNode* call;
@@ -136,10 +180,10 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count)
         }
         ++count;
         if (last) break;
-        cc.cmp(c.cycles, x86::dword_ptr(window, offsetof(JitRunWindow, budget)));
+        cc.cmp(c.cycles, x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
         cc.jae(exit);
-        if (!emitted || !THUMB) {
-            // Only a call can change the flow or ask for the runners; emitted code cannot.
+        if (!emitted || c.exitTests) {
+            // Straight emitted code neither changes the flow nor asks for the runners.
             cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), next);
             cc.jne(exit);
             cc.cmp(x86::byte_ptr(check), 0);
@@ -153,6 +197,17 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count)
         word = nextWord;
     }
     cc.bind(exit);
+    if (count > 1) {
+        const Label first = cc.newLabel();
+        cc.cmp(begin, -1);
+        cc.je(first);
+        x86::Gp t = cc.newUInt64("t");
+        cc.mov(t.r32(), begin);
+        if (P == ARMCPU_ARM7) cc.add(t, t);
+        cc.add(t, x86::qword_ptr(c.window, offsetof(JitRunWindow, timeBase)));
+        cc.mov(x86::qword_ptr(c.now), t);
+        cc.bind(first);
+    }
     cc.ret(c.cycles);
     cc.endFunc();
     cc.finalize();

@@ -1,17 +1,29 @@
 #pragma once
-// What the instruction emitters share: the compile context of the instruction and the operands
-// of guest state. An emitter returns false, before emitting anything, to leave the instruction
-// to its interpreter handler.
+// What the instruction emitters share: the compile context of the instruction, the operands of
+// guest state, the end of an instruction and the emitter tables.
 //
-// Emitter families, one file each: thumb_alu.cpp (moves, logical operations, additions,
-// subtractions, comparisons, shifts). Planned for the ARM families: arm_branch.cpp,
-// arm_dataproc.cpp, arm_multiply.cpp, arm_ldrstr.cpp, arm_halfword.cpp, arm_block.cpp,
-// arm_swap.cpp, arm_psr.cpp, arm_coproc_swi.cpp; Thumb branches, loads and stores and the stack
-// in thumb_branch.cpp, thumb_mem.cpp and thumb_stack.cpp.
+// An emitter returns false, before emitting anything, to leave the instruction to its
+// interpreter handler. It performs the instruction's effect as the handler does and then ends
+// it with one of the Finish calls below, which do what the interpreter's step does after the
+// handler: prefetch the next instruction and combine the cycles. For an ARM instruction the
+// frame has already emitted the condition test (a failed condition costs 1 cycle and prefetches,
+// as the step does); the emitter only emits the passing path.
+//
+// Instructions that change the flow (a branch, a write of R15, an exception entry) store the
+// new address into nextFetchAddress and, for a switch of instruction set, T into CPSR, exactly
+// as the handler does, and end with FinishFlow: the prefetch then runs at run time from those
+// fields and the block leaves. Instructions that may switch T or mode, or set the runners'
+// check byte (WFI, a write of CPSR, an IRQ request), set c.exitTests so the frame tests for that
+// after them, as it does after every interpreter call.
+//
+// Families register their emitters in a table, one registration function per file (listed at
+// the end); emit_tables.cpp calls each once.
 #include <asmjit/x86.h>
 #include <array>
 #include <cstddef>
+#include <type_traits>
 
+#include "arm/arm_classes.h"
 #include "cpu/armcpu.h"
 #include "types.h"
 
@@ -19,15 +31,37 @@ struct JitEmitContext {
     asmjit::x86::Compiler& cc;
     asmjit::x86::Gp cpu;    // address of the processor's record
     asmjit::x86::Gp cycles; // the block's cycles so far (32-bit)
+    asmjit::x86::Gp window{}; // address of jitWindow
+    asmjit::x86::Gp now{};    // address of currentTime
     int cpuIndex = 0;
-    bool advanced = false; // advanced timing: fetch costs come from the run-time state
-    u32 address = 0;       // of the instruction
-    u32 nextWord = 0;      // the instruction after it, as the block compiled it
+    bool thumb = false;
+    bool advanced = false;    // advanced timing: fetch costs come from the run-time state
+    bool last = false;        // the block's last instruction
+    u32 index = 0;            // of the instruction in the block
+    u32 address = 0;          // of the instruction
+    u32 nextWord = 0;         // the instruction after it, as the block compiled it (0 when last)
+    u64 advanceHelper = 0;    // JitHelper_Advance of the block's processor and timing
+    bool exitTests = false;   // set by an emitter: test flow, T and the check byte after it
+
+    // The prefetch of the next instruction can be folded at compile time: basic timing (a fetch
+    // costs nothing beyond the execute cycles) and a next instruction inside the block.
+    bool InlineFetch() const { return !advanced && !last; }
 };
 
-// An emitter of one Thumb class; only called for an instruction that is not the block's last.
-using JitThumbEmitter = bool (*)(JitEmitContext&, u32 word);
-extern const std::array<JitThumbEmitter, 1024> JitThumbEmitters;
+// An emitter of one class; both tables serve both processors (c.cpuIndex tells which).
+using JitEmitter = bool (*)(JitEmitContext&, u32 word);
+using JitThumbEmitterTable = std::array<JitEmitter, 1024>; // by word >> 6
+using JitArmEmitterTable = std::array<JitEmitter, 4096>;   // by ArmInstructionIndex
+const JitThumbEmitterTable& JitThumbEmitters();
+const JitArmEmitterTable& JitArmEmitters();
+
+// Fills every slot of an ARM class.
+void JitSetArmClass(JitArmEmitterTable& t, ArmClassId cls, JitEmitter e);
+
+// Registration, one per family file.
+void JitRegister_ThumbAlu(JitThumbEmitterTable& t);
+void JitRegister_ArmBranch(JitArmEmitterTable& t);
+void JitRegister_ArmCoprocSwi(JitArmEmitterTable& t);
 
 namespace jit_emit {
 inline asmjit::x86::Mem Reg(const JitEmitContext& c, u32 r) {
@@ -40,15 +74,82 @@ inline asmjit::x86::Mem Cpsr(const JitEmitContext& c) {
     return Field(c, offsetof(ArmCpu, CPSR));
 }
 
-// The end of a Thumb instruction as the interpreter's step leaves it: the next instruction
-// prefetched (the block's own next word), its cycles added (basic timing: the fetch costs 1
-// and the step costs its execute cycles).
-inline void ThumbAdvance(JitEmitContext& c, u32 execCycles) {
-    const u32 next = c.address + 2;
+inline asmjit::x86::Mem Field8(const JitEmitContext& c, size_t offset) {
+    return asmjit::x86::byte_ptr(c.cpu, (s32)offset);
+}
+
+// Sets the runners' check byte (RequestRunnerCheck).
+void RequestCheck(JitEmitContext& c);
+
+// currentTime as the runners would have set it at this instruction's start, for handlers and
+// helpers that read the time.
+inline void StoreTime(JitEmitContext& c) {
+    if (c.index == 0) return; // the runners set it before the block
+    asmjit::x86::Gp t = c.cc.newUInt64("t");
+    c.cc.mov(t.r32(), c.cycles);
+    if (c.cpuIndex == ARMCPU_ARM7) c.cc.add(t, t);
+    c.cc.add(t, asmjit::x86::qword_ptr(c.window, 8)); // JitRunWindow::timeBase
+    c.cc.mov(asmjit::x86::qword_ptr(c.now), t);
+}
+
+// The prefetch and cycle combination of the step at run time; the exec cycles are a constant
+// or a 32-bit variable.
+inline void CallAdvance(JitEmitContext& c, const asmjit::Operand_& exec) {
+    asmjit::InvokeNode* call;
+    c.cc.invoke(&call, asmjit::imm(c.advanceHelper),
+                asmjit::FuncSignatureT<uint32_t, uint32_t>(asmjit::CallConvId::kHost));
+    if (exec.isImm())
+        call->setArg(0, exec.as<asmjit::Imm>());
+    else
+        call->setArg(0, exec.as<asmjit::BaseReg>());
+    asmjit::x86::Gp r = c.cc.newUInt32("adv");
+    call->setRet(0, r);
+    c.cc.add(c.cycles, r);
+}
+
+// The end of an instruction that went on in a straight line, as the interpreter's step leaves
+// it: the next instruction prefetched and the cycles added. Folded at compile time where
+// InlineFetch holds (the block's own next word, the execute cycles alone).
+inline void FinishStraight(JitEmitContext& c, u32 execCycles) {
+    if (!c.InlineFetch()) {
+        CallAdvance(c, asmjit::imm(execCycles));
+        return;
+    }
+    const u32 size = c.thumb ? 2 : 4;
+    const u32 next = c.address + size;
     c.cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), next);
-    c.cc.mov(Reg(c, 15), next + 4);
-    c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), next + 2);
+    c.cc.mov(Reg(c, 15), next + 2 * size);
+    c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), next + size);
     c.cc.mov(Field(c, offsetof(ArmCpu, instruction)), c.nextWord);
     c.cc.add(c.cycles, execCycles);
+}
+inline void FinishStraight(JitEmitContext& c, const asmjit::x86::Gp& execCycles) {
+    if (!c.InlineFetch()) {
+        CallAdvance(c, execCycles);
+        return;
+    }
+    const u32 size = c.thumb ? 2 : 4;
+    const u32 next = c.address + size;
+    c.cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), next);
+    c.cc.mov(Reg(c, 15), next + 2 * size);
+    c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), next + size);
+    c.cc.mov(Field(c, offsetof(ArmCpu, instruction)), c.nextWord);
+    c.cc.add(c.cycles, execCycles);
+}
+// The end of an instruction that stored a new nextFetchAddress (and maybe T or the mode): the
+// prefetch runs at run time from the record, and the frame tests for leaving the block.
+template <class Exec> inline void FinishFlow(JitEmitContext& c, const Exec& execCycles) {
+    if constexpr (std::is_integral_v<Exec>)
+        CallAdvance(c, asmjit::imm((u32)execCycles));
+    else
+        CallAdvance(c, execCycles);
+    c.exitTests = true;
+}
+
+inline void ThumbAdvance(JitEmitContext& c, u32 execCycles) {
+    FinishStraight(c, execCycles);
+}
+inline void ArmAdvance(JitEmitContext& c, u32 execCycles) {
+    FinishStraight(c, execCycles);
 }
 } // namespace jit_emit

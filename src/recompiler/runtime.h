@@ -5,6 +5,10 @@
 // One instruction through its interpreter handler, as the interpreter's step runs it: the
 // condition (ARM), the handler, the prefetch of the next instruction and the cycle combination.
 template <int P, int KIND, bool THUMB> u32 JitHelper_Step(u64 handler, u32 word);
+// What the step does after a handler that took execCycles: the prefetch of the next instruction
+// from the record's fields and the cycle combination. Ends emitted instructions whose prefetch
+// is not folded at compile time.
+template <int P, int KIND> u32 JitHelper_Advance(u32 execCycles);
 
 // The block of the processor's current address: compiled (or, past the compile limit or after a
 // compile error, the interpreter's step) and run.

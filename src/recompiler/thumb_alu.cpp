@@ -192,8 +192,9 @@ bool AluReg(JitEmitContext& c, u32 w) {
     return true;
 }
 
-std::array<JitThumbEmitter, 1024> MakeTable() {
-    std::array<JitThumbEmitter, 1024> t{};
+} // namespace
+
+void JitRegister_ThumbAlu(JitThumbEmitterTable& t) {
     for (u32 slot = 0; slot < 1024; ++slot) {
         if (slot < 0x60)
             t[slot] = ShiftImm;
@@ -204,8 +205,4 @@ std::array<JitThumbEmitter, 1024> MakeTable() {
         else if (slot < 0x110)
             t[slot] = AluReg;
     }
-    return t;
 }
-} // namespace
-
-const std::array<JitThumbEmitter, 1024> JitThumbEmitters = MakeTable();

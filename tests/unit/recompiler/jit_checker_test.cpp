@@ -63,3 +63,30 @@ TEST(JitChecker, EveryArmClassMatchesTheInterpreter) {
     CheckAllSlots(false, 1);
 }
 } // namespace
+
+// Branches of every ARM form, first in the block or after straight instructions, taken and not,
+// with register targets of both instruction sets.
+TEST(JitChecker, ArmBranchesMatchTheInterpreter) {
+    Checker checker;
+    std::mt19937 rng(203);
+    static const u32 branches[] = {
+        0xEA000003, 0xEAFFFFFE, 0xEAFFFFFB, 0xEB000010, 0xFA000002, 0xFB000002, 0xE12FFF10, 0xE12FFF1E,
+        0xE12FFF1F, 0xE12FFF30, 0xE12FFF3E, 0x0A000001, 0x1B000004, 0xC12FFF11, 0x5AFFFFFD, 0xF12FFF10,
+    };
+    constexpr u32 MOV_R2_R2 = 0xE1A02002, ADDS_R3 = 0xE2933001;
+    int failures = 0;
+    for (u32 w : branches)
+        for (u32 k = 0; k < 12; ++k) {
+            const Variant& v = VARIANTS[k % (sizeof VARIANTS / sizeof VARIANTS[0])];
+            Case c = jit_check::RandomCase(rng, w, false, v.cpu, v.advanced, v.blockSize, 1);
+            if (k & 1) c.code.insert(c.code.begin(), {MOV_R2_R2, ADDS_R3, MOV_R2_R2});
+            c.code.push_back(ADDS_R3);
+            c.R[0] = c.R[14] = jit_check::MAIN_CODE + 0x40 + (k & 3);
+            c.R[1] = jit_check::MAIN_CODE + 0x81 - (k & 1);
+            const std::string d = checker.Check(c);
+            if (!d.empty() && ++failures <= 10)
+                ADD_FAILURE() << "ARM" << (v.cpu ? 7 : 9) << (v.advanced ? " advanced" : " basic") << " size "
+                              << v.blockSize << ": " << d << " code" << Words(c);
+        }
+    EXPECT_EQ(failures, 0);
+}

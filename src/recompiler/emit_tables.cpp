@@ -1,0 +1,35 @@
+// The emitter tables: every family file fills its own slots through its registration function.
+#include "arm/arm_table.h"
+#include "core/corestate.h"
+#include "recompiler/arm_transfer.h"
+#include "recompiler/emit_common.h"
+
+void jit_emit::RequestCheck(JitEmitContext& c) {
+    asmjit::x86::Gp p = c.cc.newUIntPtr("check");
+    c.cc.mov(p, asmjit::imm(reinterpret_cast<uintptr_t>(&runnerCheckRequested)));
+    c.cc.mov(asmjit::x86::byte_ptr(p), 1);
+}
+
+void JitSetArmClass(JitArmEmitterTable& t, ArmClassId cls, JitEmitter e) {
+    for (u32 index = 0; index < 4096; ++index)
+        if (ArmDecodeClass(index) == cls) t[index] = e;
+}
+
+const JitThumbEmitterTable& JitThumbEmitters() {
+    static const JitThumbEmitterTable table = [] {
+        JitThumbEmitterTable t{};
+        JitRegister_ThumbAlu(t);
+        return t;
+    }();
+    return table;
+}
+
+const JitArmEmitterTable& JitArmEmitters() {
+    static const JitArmEmitterTable table = [] {
+        JitArmEmitterTable t{};
+        JitRegister_ArmBranch(t);
+        JitArm_RegisterTransfers(t);
+        return t;
+    }();
+    return table;
+}
