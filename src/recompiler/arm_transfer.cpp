@@ -202,7 +202,7 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
             Jit_LoadHelperTable(kind)[c.cpuIndex * JIT_LOAD_CLASSES + Jit_ClassifyAddress(c.cpuIndex, guess, false)];
         if (writeback) cc.mov(Reg(c, rn), updated);
         const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, false);
-        if (region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM) {
+        if (!c.advanced && (region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM)) { // basic timing's waits
             const Label slow = cc.newLabel(), done = cc.newLabel();
             cycles = cc.newUInt32("cycles");
             EmitDirectLoad(c, addr, bytes, sign, rd, region == JIT_REGION_DTCM, slow, cycles);
