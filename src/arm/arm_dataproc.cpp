@@ -59,8 +59,7 @@ template <int P, int OPC, int S, int FORM> VL_FORCEINLINE u32 DataProc(u32 i) {
     const u32 a = (OPC == 13 || OPC == 15) ? 0 : cpu.R[RnField(i)];
     const u32 cin = CarryIn(cpu);
     u32 res = 0;
-    bool carry = false, overflow = false;
-    u32 hostFlags = 0; // N Z C V of an addition or subtraction with S
+    u32 hostFlags = 0; // N Z C V of an arithmetic operation with S
     if constexpr (OPC == 0 || OPC == 8)
         res = a & b;
     else if constexpr (OPC == 1 || OPC == 9)
@@ -91,15 +90,22 @@ template <int P, int OPC, int S, int FORM> VL_FORCEINLINE u32 DataProc(u32 i) {
             res = a + b;
         }
     } else if constexpr (OPC == 5) {
-        const u64 wide = (u64)a + b + cin;
-        res = (u32)wide;
-        carry = wide >> 32;
-        overflow = OverflowFromAdd(a, b, res);
+        if constexpr (S) {
+            const hostflags::FlagResult f = hostflags::AddWithCarry(a, b, cin);
+            res = f.value;
+            hostFlags = f.flags;
+        } else {
+            res = a + b + cin;
+        }
     } else { // SBC, RSC
         const u32 x = OPC == 7 ? b : a, y = OPC == 7 ? a : b;
-        res = x - y - (1 - cin);
-        carry = (u64)x >= (u64)y + (1 - cin);
-        overflow = OverflowFromSub(x, y, res);
+        if constexpr (S) {
+            const hostflags::FlagResult f = hostflags::SubWithCarry(x, y, cin);
+            res = f.value;
+            hostFlags = f.flags;
+        } else {
+            res = x - y - (1 - cin);
+        }
     }
 
     if constexpr (!IsCompare(OPC)) {
@@ -120,12 +126,8 @@ template <int P, int OPC, int S, int FORM> VL_FORCEINLINE u32 DataProc(u32 i) {
         if constexpr (LOGICAL) {
             cpu.CPSR = (cpu.CPSR & ~NZC) | (res & CPSR_N) | (res == 0 ? (u32)CPSR_Z : 0u) |
                        (op.carry ? (u32)CPSR_C : 0u);
-        } else if constexpr (OPC == 2 || OPC == 3 || OPC == 4 || OPC == 10 || OPC == 11) {
-            cpu.CPSR = (cpu.CPSR & ~NZCV) | hostFlags;
         } else {
-            SetNZ(cpu, res);
-            SetFlag(cpu, CPSR_C, carry);
-            SetFlag(cpu, CPSR_V, overflow);
+            cpu.CPSR = (cpu.CPSR & ~NZCV) | hostFlags;
         }
     }
     return CYCLES;

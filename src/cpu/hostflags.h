@@ -1,5 +1,6 @@
 #pragma once
-// N, Z, C and V of an addition, a subtraction or a shift by 1-31, in their status-register bits,
+// N, Z, C and V of an addition, a subtraction (either with the carry) or a shift by 1-31, in
+// their status-register bits,
 // taken from the host's own flags where it sets them as the ARM does: on x86-64 the operation
 // itself, LAHF (sign, zero and carry in AH bits 7, 6 and 0) and SETO, and a 256-entry table that
 // moves the AH bits into place. Packing the flags from compares and shifts took about half of a
@@ -43,6 +44,26 @@ VL_FORCEINLINE FlagResult Sub(u32 a, u32 b) {
     asm("subl %[b], %[a]\n\tcmc\n\tlahf\n\tseto %[o]" : [a] "+r"(a), "=a"(eax), [o] "=q"(o) : [b] "r"(b) : "cc");
     return {a, FromHost(eax, o)};
 }
+// With the carry in (0 or 1): a + b + carry, and a - b - (1 - carry) whose carry out is the
+// inverse of the x86 borrow (the x86 subtracts its carry flag, hence CMC on both sides).
+VL_FORCEINLINE FlagResult AddWithCarry(u32 a, u32 b, u32 carry) {
+    u32 eax;
+    u8 o;
+    asm("btl $0, %[c]\n\tadcl %[b], %[a]\n\tlahf\n\tseto %[o]"
+        : [a] "+r"(a), "=a"(eax), [o] "=q"(o)
+        : [b] "r"(b), [c] "r"(carry)
+        : "cc");
+    return {a, FromHost(eax, o)};
+}
+VL_FORCEINLINE FlagResult SubWithCarry(u32 a, u32 b, u32 carry) {
+    u32 eax;
+    u8 o;
+    asm("btl $0, %[c]\n\tcmc\n\tsbbl %[b], %[a]\n\tcmc\n\tlahf\n\tseto %[o]"
+        : [a] "+r"(a), "=a"(eax), [o] "=q"(o)
+        : [b] "r"(b), [c] "r"(carry)
+        : "cc");
+    return {a, FromHost(eax, o)};
+}
 // N, Z and C of a shift by n = 1-31 (the x86 leaves its flags alone for a count of 0).
 template <int TYPE> VL_FORCEINLINE FlagResult ShiftImm(u32 v, u32 n) {
     static_assert(TYPE == SHIFT_LSL || TYPE == SHIFT_LSR || TYPE == SHIFT_ASR);
@@ -66,6 +87,16 @@ VL_FORCEINLINE FlagResult Add(u32 a, u32 b) {
 VL_FORCEINLINE FlagResult Sub(u32 a, u32 b) {
     const u32 r = a - b;
     return {r, NZ(r) | (BorrowFrom(a, b) ? 0u : (u32)CPSR_C) | (OverflowFromSub(a, b, r) ? (u32)CPSR_V : 0u)};
+}
+VL_FORCEINLINE FlagResult AddWithCarry(u32 a, u32 b, u32 carry) {
+    const u64 wide = (u64)a + b + carry;
+    const u32 r = (u32)wide;
+    return {r, NZ(r) | ((wide >> 32) ? (u32)CPSR_C : 0u) | (OverflowFromAdd(a, b, r) ? (u32)CPSR_V : 0u)};
+}
+VL_FORCEINLINE FlagResult SubWithCarry(u32 a, u32 b, u32 carry) {
+    const u32 r = a - b - (1 - carry);
+    const bool c = (u64)a >= (u64)b + (1 - carry);
+    return {r, NZ(r) | (c ? (u32)CPSR_C : 0u) | (OverflowFromSub(a, b, r) ? (u32)CPSR_V : 0u)};
 }
 template <int TYPE> VL_FORCEINLINE FlagResult ShiftImm(u32 v, u32 n) {
     const Shifted s = ShiftByImmediate<TYPE>(v, n, 0);

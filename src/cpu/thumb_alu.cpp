@@ -164,22 +164,18 @@ template <int P> u32 OP_ROR_REG(u32 i) {
 
 template <int P> u32 OP_ADC_REG(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
-    const u32 d = Rd0(i), a = cpu.R[d], b = cpu.R[Rs3(i)], c = CarryBit(cpu);
-    const u32 r = a + b + c;
-    const bool carry = c ? r <= b : r < b;
-    cpu.R[d] = r;
-    SetFlags(cpu, FLAGS_NZCV,
-             NZOf(r) | (carry ? (u32)CPSR_C : 0u) | (OverflowFromAdd(a, b, r) ? (u32)CPSR_V : 0u));
+    const u32 d = Rd0(i);
+    const hostflags::FlagResult r = hostflags::AddWithCarry(cpu.R[d], cpu.R[Rs3(i)], CarryBit(cpu));
+    cpu.R[d] = r.value;
+    SetFlags(cpu, FLAGS_NZCV, r.flags);
     return 1;
 }
 template <int P> u32 OP_SBC_REG(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
-    const u32 d = Rd0(i), a = cpu.R[d], b = cpu.R[Rs3(i)], c = CarryBit(cpu);
-    const u32 r = a - b - (1 - c);
-    const bool carry = c ? a >= b : a > b;
-    cpu.R[d] = r;
-    SetFlags(cpu, FLAGS_NZCV,
-             NZOf(r) | (carry ? (u32)CPSR_C : 0u) | (OverflowFromSub(a, b, r) ? (u32)CPSR_V : 0u));
+    const u32 d = Rd0(i);
+    const hostflags::FlagResult r = hostflags::SubWithCarry(cpu.R[d], cpu.R[Rs3(i)], CarryBit(cpu));
+    cpu.R[d] = r.value;
+    SetFlags(cpu, FLAGS_NZCV, r.flags);
     return 1;
 }
 template <int P> u32 OP_NEG(u32 i) {
