@@ -15,6 +15,7 @@
 #include "addons/backup.h"
 #include "cheats/cheats.h"
 #include "core/MMU.h"
+#include "core/settings.h"
 #include "gpu/gpu.h"
 #include "movie/movie.h"
 #include "rom_runner.h"
@@ -283,6 +284,38 @@ TEST(SavestateSlots, LoadsWriteRotatingBackupsAndRefuseWithoutOne) {
     EXPECT_TRUE(SaveNow() == before);
     savestateSlotSettings = {};
     std::filesystem::remove_all(folder);
+}
+} // namespace
+
+namespace {
+// A movie's settings hold from its playback start through its own resets; the user's come back
+// at the first reset after it stopped.
+TEST(Movies, SettingsHoldThroughTheMovieAndComeBackAfterIt) {
+    const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/sound.nds";
+    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    RomRunner runner;
+    std::string error;
+    ASSERT_TRUE(runner.Load(image, &error)) << error;
+    const bool userTiming = coreSettings.advancedTiming;
+    const u8 userColour = coreSettings.firmwareUserSettings.favouriteColour;
+    MovieFile m;
+    m.advancedTiming = userTiming ? 0 : 1;
+    m.firmFavColour = (userColour + 1) % 16;
+    m.records.resize(3);
+    const std::string path = ::testing::TempDir() + "vl_settings_" + std::to_string(getpid()) + ".vlm";
+    EMUFILE_MEMORY ms;
+    m.Write(ms, false);
+    ASSERT_TRUE(WriteVectorToFile(path, *ms.GetVector()));
+    ASSERT_EQ(Movie_StartPlayback(path, true), "");
+    EXPECT_NE(coreSettings.advancedTiming, userTiming);
+    ResetSystem(); // a reset inside the movie
+    EXPECT_NE(coreSettings.advancedTiming, userTiming);
+    EXPECT_EQ(coreSettings.firmwareUserSettings.favouriteColour, (userColour + 1) % 16);
+    Movie_Stop();
+    ResetSystem();
+    EXPECT_EQ(coreSettings.advancedTiming, userTiming);
+    EXPECT_EQ(coreSettings.firmwareUserSettings.favouriteColour, userColour);
+    std::remove(path.c_str());
 }
 } // namespace
 
