@@ -62,6 +62,8 @@ void JitSetArmClass(JitArmEmitterTable& t, ArmClassId cls, JitEmitter e);
 void JitRegister_ThumbAlu(JitThumbEmitterTable& t);
 void JitRegister_ArmBranch(JitArmEmitterTable& t);
 void JitRegister_ArmCoprocSwi(JitArmEmitterTable& t);
+void JitRegister_ArmMultiply(JitArmEmitterTable& t);
+void JitRegister_ArmPsr(JitArmEmitterTable& t);
 
 namespace jit_emit {
 inline asmjit::x86::Mem Reg(const JitEmitContext& c, u32 r) {

@@ -29,6 +29,8 @@ const JitArmEmitterTable& JitArmEmitters() {
         JitArmEmitterTable t{};
         JitRegister_ArmBranch(t);
         JitArm_RegisterTransfers(t);
+        JitRegister_ArmMultiply(t);
+        JitRegister_ArmPsr(t);
         return t;
     }();
     return table;

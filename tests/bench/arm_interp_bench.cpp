@@ -196,4 +196,35 @@ void BM_RunnerPass_ArmTransfers_Jit(benchmark::State& s) {
 BENCHMARK(BM_RunnerPass_ArmTransfers);
 BENCHMARK(BM_RunnerPass_ArmTransfers_Jit);
 
+// An ARM loop of multiplies (each kind, a halfword one) and a status read, ARM9 alone.
+constexpr u32 ARM_MULTIPLY_LOOP[] = {
+    0xE0020190, // loop: MUL    R2, R0, R1
+    0xE0223190, //       MLA    R2, R0, R1, R3
+    0xE0854190, //       UMULL  R4, R5, R0, R1
+    0xE0E54190, //       SMLAL  R4, R5, R0, R1
+    0xE1020180, //       SMLABB R2, R0, R1, R0
+    0xE10F6000, //       MRS    R6, CPSR
+    0xE2811001, //       ADD    R1, R1, #1
+    0xEAFFFFF7, //       B      loop
+};
+void RunArmMultiplyPasses(benchmark::State& s, bool jit) {
+    LoadArmLoop<ARMCPU_ARM9>(false);
+    LoadArmLoop<ARMCPU_ARM7>(false);
+    for (u32 k = 0; k < sizeof ARM_MULTIPLY_LOOP / 4; ++k)
+        WriteLE32(mmu.mainRam, 0x400 + k * 4, ARM_MULTIPLY_LOOP[k]);
+    arm9Cpu.R[0] = 0x12345;
+    arm9Cpu.R[1] = 0x7F;
+    arm9Cpu.nextFetchAddress = LOOP_ADDR + 0x400;
+    ArmCpu_Prefetch<ARMCPU_ARM9>();
+    RunLoadedPasses(s, false, sizeof ARM_MULTIPLY_LOOP / 4, jit);
+}
+void BM_RunnerPass_ArmMultiply(benchmark::State& s) {
+    RunArmMultiplyPasses(s, false);
+}
+void BM_RunnerPass_ArmMultiply_Jit(benchmark::State& s) {
+    RunArmMultiplyPasses(s, true);
+}
+BENCHMARK(BM_RunnerPass_ArmMultiply);
+BENCHMARK(BM_RunnerPass_ArmMultiply_Jit);
+
 } // namespace

@@ -1,0 +1,176 @@
+// ARM multiply emitters: MUL/MLA and the long multiplies with their cycle count from the
+// multiplier's value, and the signed halfword and word multiplies with the sticky Q flag.
+// Register fields, result order and cycles follow the interpreter's handlers exactly (a long
+// accumulate with RdHi = RdLo leaves the low word of the sum). The saturating additions and
+// subtractions stay with their interpreter handlers.
+#include <cstdio>
+
+#include "recompiler/emit_cycles.h"
+
+using namespace asmjit;
+using namespace jit_emit;
+
+namespace {
+
+constexpr u32 Field(u32 w, u32 lsb) {
+    return (w >> lsb) & 15;
+}
+
+// MUL and MLA: Rd bits 19-16, the addend bits 15-12.
+template <bool ACC, bool S> bool Mul32(JitEmitContext& c, u32 w) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp l = cc.newUInt32("l"), s = cc.newUInt32("s");
+    cc.mov(l, Reg(c, Field(w, 0)));
+    cc.mov(s, Reg(c, Field(w, 8)));
+    cc.imul(l, s);
+    if constexpr (ACC) cc.add(l, Reg(c, Field(w, 12)));
+    cc.mov(Reg(c, Field(w, 16)), l);
+    if constexpr (S) {
+        cc.test(l, l);
+        Jit_EmitStoreNZ(c);
+    }
+    FinishStraight(c, Jit_EmitMultiplyCycles(c, s, true, ACC ? 2 : 1));
+    return true;
+}
+
+// UMULL, UMLAL, SMULL, SMLAL: RdHi bits 19-16, RdLo bits 15-12. The product and sum are one
+// 64-bit value; the accumulating forms store RdHi first, the others RdLo first.
+template <bool SIGNED, bool ACC, bool S> bool Mul64(JitEmitContext& c, u32 w) {
+    x86::Compiler& cc = c.cc;
+    const u32 hi = Field(w, 16), lo = Field(w, 12);
+    x86::Gp p = cc.newUInt64("p"), m = cc.newUInt64("m"), s = cc.newUInt32("s");
+    cc.mov(s, Reg(c, Field(w, 8)));
+    if constexpr (SIGNED) {
+        cc.movsxd(p, Reg(c, Field(w, 0)));
+        cc.movsxd(m, s);
+    } else {
+        cc.mov(p.r32(), Reg(c, Field(w, 0)));
+        cc.mov(m.r32(), s);
+    }
+    cc.imul(p, m); // the low 64 bits of the product are exact for both readings
+    if constexpr (ACC) {
+        x86::Gp a = cc.newUInt64("a"), ah = cc.newUInt64("ah");
+        cc.mov(a.r32(), Reg(c, lo));
+        cc.mov(ah.r32(), Reg(c, hi));
+        cc.shl(ah, 32);
+        cc.or_(a, ah);
+        cc.add(p, a);
+    }
+    x86::Gp h = cc.newUInt64("h");
+    cc.mov(h, p);
+    cc.shr(h, 32);
+    if constexpr (ACC) {
+        cc.mov(Reg(c, hi), h.r32());
+        cc.mov(Reg(c, lo), p.r32());
+    } else {
+        cc.mov(Reg(c, lo), p.r32());
+        cc.mov(Reg(c, hi), h.r32());
+    }
+    if constexpr (S) {
+        cc.test(p, p); // N is bit 63, Z the whole value
+        Jit_EmitStoreNZ(c);
+    }
+    FinishStraight(c, Jit_EmitMultiplyCycles(c, s, SIGNED, ACC ? 3 : 2));
+    return true;
+}
+
+// CPSR's Q from the host overflow flag of the last addition; never cleared.
+void StoreQFromOverflow(JitEmitContext& c) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp q = cc.newUInt32("q");
+    cc.seto(q.r8());
+    cc.shl(q.r8(), 3);
+    cc.or_(CpsrFlagsByte(c), q.r8());
+}
+
+// SMULxy and SMLAxy: Rd bits 19-16, the addend bits 15-12; bit 5 picks the half of Rm, bit 6
+// the half of Rs.
+template <bool ACC> bool MulHalf(JitEmitContext& c, u32 w) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp a = cc.newUInt32("a"), b = cc.newUInt32("b");
+    cc.movsx(a, RegHalf(c, Field(w, 0), (w >> 5) & 1));
+    cc.movsx(b, RegHalf(c, Field(w, 8), (w >> 6) & 1));
+    cc.imul(a, b); // at most 0x40000000: no overflow
+    if constexpr (ACC) {
+        cc.add(a, Reg(c, Field(w, 12)));
+        StoreQFromOverflow(c);
+    }
+    cc.mov(Reg(c, Field(w, 16)), a);
+    FinishStraight(c, 2u);
+    return true;
+}
+
+// SMULWy and SMLAWy: bits 47-16 of Rm times a half of Rs (bit 6), plus the addend.
+template <bool ACC> bool MulWord(JitEmitContext& c, u32 w) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp a = cc.newUInt64("a"), b = cc.newUInt64("b");
+    cc.movsx(a, RegHalf(c, Field(w, 8), (w >> 6) & 1));
+    cc.movsxd(b, Reg(c, Field(w, 0)));
+    cc.imul(a, b);
+    cc.sar(a, 16);
+    if constexpr (ACC) {
+        cc.add(a.r32(), Reg(c, Field(w, 12)));
+        StoreQFromOverflow(c);
+    }
+    cc.mov(Reg(c, Field(w, 16)), a.r32());
+    FinishStraight(c, 2u);
+    return true;
+}
+
+// SMLALxy: RdHi:RdLo plus the product of two halves; RdLo is stored first.
+bool MulHalfLong(JitEmitContext& c, u32 w) {
+    x86::Compiler& cc = c.cc;
+    const u32 hi = Field(w, 16), lo = Field(w, 12);
+    x86::Gp a = cc.newUInt32("a"), b = cc.newUInt32("b");
+    cc.movsx(a, RegHalf(c, Field(w, 0), (w >> 5) & 1));
+    cc.movsx(b, RegHalf(c, Field(w, 8), (w >> 6) & 1));
+    cc.imul(a, b);
+    x86::Gp p = cc.newUInt64("p"), h = cc.newUInt64("h");
+    cc.movsxd(p, a);
+    cc.mov(h, p);
+    cc.shr(h, 32);
+    cc.add(p.r32(), Reg(c, lo));
+    cc.adc(h.r32(), Reg(c, hi));
+    cc.mov(Reg(c, lo), p.r32());
+    cc.mov(Reg(c, hi), h.r32());
+    FinishStraight(c, 2u);
+    return true;
+}
+
+// The saturating classes run their interpreter handlers.
+template <const char* NAME> bool Unimplemented(JitEmitContext&, u32) {
+    std::printf("JIT: unimplemented %s\n", NAME);
+    return false;
+}
+constexpr char QADD[] = "OP_QADD", QSUB[] = "OP_QSUB", QDADD[] = "OP_QDADD", QDSUB[] = "OP_QDSUB";
+
+} // namespace
+
+void JitRegister_ArmMultiply(JitArmEmitterTable& t) {
+    JitSetArmClass(t, ARMCLS_OP_MUL, &Mul32<false, false>);
+    JitSetArmClass(t, ARMCLS_OP_MUL_S, &Mul32<false, true>);
+    JitSetArmClass(t, ARMCLS_OP_MLA, &Mul32<true, false>);
+    JitSetArmClass(t, ARMCLS_OP_MLA_S, &Mul32<true, true>);
+    JitSetArmClass(t, ARMCLS_OP_UMULL, &Mul64<false, false, false>);
+    JitSetArmClass(t, ARMCLS_OP_UMULL_S, &Mul64<false, false, true>);
+    JitSetArmClass(t, ARMCLS_OP_UMLAL, &Mul64<false, true, false>);
+    JitSetArmClass(t, ARMCLS_OP_UMLAL_S, &Mul64<false, true, true>);
+    JitSetArmClass(t, ARMCLS_OP_SMULL, &Mul64<true, false, false>);
+    JitSetArmClass(t, ARMCLS_OP_SMULL_S, &Mul64<true, false, true>);
+    JitSetArmClass(t, ARMCLS_OP_SMLAL, &Mul64<true, true, false>);
+    JitSetArmClass(t, ARMCLS_OP_SMLAL_S, &Mul64<true, true, true>);
+    for (ArmClassId id : {ARMCLS_OP_SMUL_B_B, ARMCLS_OP_SMUL_T_B, ARMCLS_OP_SMUL_B_T, ARMCLS_OP_SMUL_T_T})
+        JitSetArmClass(t, id, &MulHalf<false>);
+    for (ArmClassId id : {ARMCLS_OP_SMLA_B_B, ARMCLS_OP_SMLA_T_B, ARMCLS_OP_SMLA_B_T, ARMCLS_OP_SMLA_T_T})
+        JitSetArmClass(t, id, &MulHalf<true>);
+    for (ArmClassId id : {ARMCLS_OP_SMLAL_B_B, ARMCLS_OP_SMLAL_T_B, ARMCLS_OP_SMLAL_B_T, ARMCLS_OP_SMLAL_T_T})
+        JitSetArmClass(t, id, &MulHalfLong);
+    JitSetArmClass(t, ARMCLS_OP_SMULW_B, &MulWord<false>);
+    JitSetArmClass(t, ARMCLS_OP_SMULW_T, &MulWord<false>);
+    JitSetArmClass(t, ARMCLS_OP_SMLAW_B, &MulWord<true>);
+    JitSetArmClass(t, ARMCLS_OP_SMLAW_T, &MulWord<true>);
+    JitSetArmClass(t, ARMCLS_OP_QADD, &Unimplemented<QADD>);
+    JitSetArmClass(t, ARMCLS_OP_QSUB, &Unimplemented<QSUB>);
+    JitSetArmClass(t, ARMCLS_OP_QDADD, &Unimplemented<QDADD>);
+    JitSetArmClass(t, ARMCLS_OP_QDSUB, &Unimplemented<QDSUB>);
+}
