@@ -85,7 +85,6 @@ u32 CompileTimeValue(const JitEmitContext& c, u32 r) {
     return (c.cpuIndex == ARMCPU_ARM9 ? arm9Cpu : arm7Cpu).R[r];
 }
 
-namespace {
 // A load of main RAM (or of the ARM9's data TCM) in the generated code, as the helper's direct
 // path does it with basic timing; any other address, and an ARM9 main-RAM address under the data
 // TCM window, jumps to slow. Passes that run compiled code have no read hook and no read watch
@@ -160,7 +159,6 @@ void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
         cc.mov(cycles, arm9 ? (wait > 3 ? wait : 3) : wait + 3);
     }
 }
-} // namespace
 
 void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool up, int addressing,
                 const x86::Gp& offset, u32 immediate) {

@@ -46,6 +46,12 @@ u32 CompileTimeValue(const JitEmitContext& c, u32 r);
 void EmitSingle(JitEmitContext& c, u32 word, bool load, u32 bytes, bool sign, bool up, int addressing,
                 const asmjit::x86::Gp& offset, u32 imm);
 
+// A load of main RAM (dtcm: of the ARM9's data TCM) read in the generated code with basic timing,
+// the value (extended, or rotated for a word) stored to guest register rd and the instruction's
+// cycles (base 3) to cycles; any other address jumps to slow, where the helper must do it.
+void EmitDirectLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
+                    const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
+
 // The class's handler called straight, for the transfers whose whole work (with their
 // register-list and bank rules) stays the handler's: the condition is the block's, there is no
 // step around it and the next instruction is the block's own.

@@ -60,6 +60,8 @@ void JitSetArmClass(JitArmEmitterTable& t, ArmClassId cls, JitEmitter e);
 
 // Registration, one per family file.
 void JitRegister_ThumbAlu(JitThumbEmitterTable& t);
+void JitRegister_ThumbMem(JitThumbEmitterTable& t);
+void JitRegister_ThumbStack(JitThumbEmitterTable& t);
 void JitRegister_ArmBranch(JitArmEmitterTable& t);
 void JitRegister_ArmCoprocSwi(JitArmEmitterTable& t);
 void JitRegister_ArmMultiply(JitArmEmitterTable& t);

@@ -19,6 +19,8 @@ const JitThumbEmitterTable& JitThumbEmitters() {
     static const JitThumbEmitterTable table = [] {
         JitThumbEmitterTable t{};
         JitRegister_ThumbAlu(t);
+        JitRegister_ThumbMem(t);
+        JitRegister_ThumbStack(t);
         return t;
     }();
     return table;

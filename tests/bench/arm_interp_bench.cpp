@@ -227,4 +227,41 @@ void BM_RunnerPass_ArmMultiply_Jit(benchmark::State& s) {
 BENCHMARK(BM_RunnerPass_ArmMultiply);
 BENCHMARK(BM_RunnerPass_ArmMultiply_Jit);
 
+// A Thumb loop of loads, stores and stack transfers in main RAM through the ARM9-only runner.
+constexpr u16 THUMB_MEMORY_LOOP[] = {
+    0xB50F, // loop: PUSH {R0-R3, LR}
+    0x6820, //       LDR  R0, [R4, #0]
+    0x6060, //       STR  R0, [R4, #4]
+    0x8921, //       LDRH R1, [R4, #8]
+    0x7321, //       STRB R1, [R4, #12]
+    0x9A01, //       LDR  R2, [SP, #4]
+    0xBC0F, //       POP  {R0-R3}
+    0xB001, //       ADD  SP, #4
+    0x5963, //       LDR  R3, [R4, R5]
+    0x3E01, //       SUBS R6, #1
+    0xD1F4, //       BNE  loop
+    0xE7F3, //       B    loop
+};
+void RunThumbMemoryPasses(benchmark::State& s, bool jit) {
+    LoadArmLoop<ARMCPU_ARM9>(false);
+    LoadArmLoop<ARMCPU_ARM7>(false);
+    for (u32 k = 0; k < sizeof THUMB_MEMORY_LOOP / 2; ++k)
+        WriteLE16(mmu.mainRam, 0x400 + k * 2, THUMB_MEMORY_LOOP[k]);
+    arm9Cpu.R[4] = 0x02002000;
+    arm9Cpu.R[5] = 16;
+    arm9Cpu.R[13] = 0x02003000;
+    arm9Cpu.CPSR |= CPSR_T;
+    arm9Cpu.nextFetchAddress = LOOP_ADDR + 0x400;
+    ArmCpu_Prefetch<ARMCPU_ARM9>();
+    RunLoadedPasses(s, false, sizeof THUMB_MEMORY_LOOP / 2, jit);
+}
+void BM_RunnerPass_ThumbMemory(benchmark::State& s) {
+    RunThumbMemoryPasses(s, false);
+}
+void BM_RunnerPass_ThumbMemory_Jit(benchmark::State& s) {
+    RunThumbMemoryPasses(s, true);
+}
+BENCHMARK(BM_RunnerPass_ThumbMemory);
+BENCHMARK(BM_RunnerPass_ThumbMemory_Jit);
+
 } // namespace

@@ -65,6 +65,14 @@ inline u32 EdgeValue(std::mt19937& rng) {
     }
 }
 
+// A word that is a safe base of any access: it and twice it (a base plus an offset register of
+// the same kind) lie in compared memories (the ARM9's instruction TCM or the ARM7's unmapped
+// region 1, and main RAM above the code).
+inline u32 BaseWord(std::mt19937& rng) {
+    const u32 v = 0x01080000 + rng() % 0x180000;
+    return rng() % 8 ? v & ~3u : v;
+}
+
 // A Thumb word of class slot (bits 15-6) with random low bits.
 inline u32 ThumbWord(std::mt19937& rng, u32 slot) {
     return (slot << 6) | (rng() & 0x3F);
@@ -116,7 +124,9 @@ inline Case RandomCase(std::mt19937& rng, u32 firstWord, bool thumb, int cpu, bo
 
 class Checker {
   public:
-    Checker() {
+    // baseData: the data memories hold words that are safe bases (see BaseWord), so loaded
+    // values used as addresses stay inside the compared memories.
+    explicit Checker(bool baseData = false) : baseData(baseData) {
         SetDefaultSettings();
         std::memset(mmu.mainRam, 0, 4 * 1024 * 1024);
         mmu.mainRamMask8 = MAIN_MASK;
@@ -127,12 +137,9 @@ class Checker {
         ArmCpu_Init(&arm7Cpu, ARMCPU_ARM7);
         Cp15_Reset();
         std::mt19937 fill(7);
-        for (u32 k = 0; k < WINDOW; ++k)
-            mmu.mainRam[(MAIN_DATA & MAIN_MASK) + k] = (u8)fill();
-        for (u8& b : mmu.dtcm)
-            b = (u8)fill();
-        for (u8& b : mmu.sharedWram)
-            b = (u8)fill();
+        Fill(mmu.mainRam + (MAIN_DATA & MAIN_MASK), WINDOW, fill);
+        Fill(mmu.dtcm, sizeof mmu.dtcm, fill);
+        Fill(mmu.sharedWram, sizeof mmu.sharedWram, fill);
         savedCp15 = cp15;
         pristine.assign(mmu.mainRam, mmu.mainRam + MAIN_MASK + 1);
         bios7.assign(mmu.arm7Bios, mmu.arm7Bios + sizeof mmu.arm7Bios);
@@ -167,7 +174,13 @@ class Checker {
     u32 selfModifyingCases = 0; // cases that wrote their own code
 
   private:
+    bool baseData;
     Cp15 savedCp15;
+
+    void Fill(u8* p, u32 n, std::mt19937& rng) const {
+        for (u32 k = 0; k < n; k += 4)
+            WriteLE32(p, k, baseData ? BaseWord(rng) : (u32)rng());
+    }
     std::vector<u8> pristine; // main RAM as every case starts with it
     bool codeChanged = false;  // by the last run captured
     std::vector<u8> bios7, bios9;
@@ -213,10 +226,9 @@ class Checker {
         std::memcpy(mmu.arm7Bios, bios7.data(), bios7.size());
         std::memcpy(mmu.arm9Bios, bios9.data(), bios9.size());
         std::mt19937 fill(8);
-        for (u8& b : mmu.dtcm)
-            b = (u8)fill();
-        for (u8& b : mmu.sharedWram)
-            b = (u8)fill();
+        Fill(mmu.dtcm, sizeof mmu.dtcm, fill);
+        Fill(mmu.sharedWram, sizeof mmu.sharedWram, fill);
+        if (baseData) Fill(mmu.arm7Wram + 0x8000, 0x8000, fill); // above the code
         u32 off;
         u8* mem = CodeMemory(c, off);
         for (u32 w : c.code) {

@@ -1,0 +1,127 @@
+// Thumb single loads and stores: PC- and SP-relative words, register and immediate offsets,
+// words, halfwords and bytes, signed loads. The emitted code forms the address; loads of main
+// RAM and the data TCM are read in the generated code, every other access calls the run-time
+// helper of its kind (mem_helpers.h), whose result is the instruction's execute cycles as the
+// interpreter's handler returns them.
+#include "recompiler/arm_transfer.h"
+#include "recompiler/mem_helpers.h"
+#include "recompiler/thumb_transfer.h"
+
+using namespace asmjit;
+using namespace jit_emit;
+using namespace jit_transfer;
+
+namespace {
+
+// Register-offset forms by bits 11-9.
+enum Access : u32 { STR, STRH, STRB, LDRSB, LDR, LDRH, LDRB, LDRSH };
+
+constexpr u32 Width(Access a) {
+    return (a == STR || a == LDR) ? 4 : (a == STRH || a == LDRH || a == LDRSH) ? 2 : 1;
+}
+constexpr JitLoadKind KindOf(Access a) {
+    return a == LDRSB ? JIT_LOAD_S8 : a == LDRB ? JIT_LOAD_U8 : a == LDRSH ? JIT_LOAD_S16 : a == LDRH ? JIT_LOAD_U16 : JIT_LOAD_32;
+}
+
+// The access of register rd at address, whose value at compile time was guess (the region of
+// the helper cell and of the direct read).
+void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u32 rd) {
+    x86::Compiler& cc = c.cc;
+    const bool store = a == STR || a == STRH || a == STRB;
+    const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
+    jit_emit::StoreTime(c);
+    if (store) {
+        const JitStoreHelper fn = Jit_StoreHelperTable(Width(a))[c.cpuIndex * JIT_STORE_CLASSES + region];
+        x86::Gp v = cc.newUInt32("v");
+        cc.mov(v, Reg(c, rd));
+        ThumbTransferEnd(c, CallHelper(c, reinterpret_cast<const void*>(fn),
+                                       FuncSignatureT<uint32_t, uint32_t, uint32_t>(), {address, v}));
+        return;
+    }
+    const JitLoadHelper fn = Jit_LoadHelperTable(KindOf(a))[c.cpuIndex * JIT_LOAD_CLASSES + region];
+    const FuncSignatureT<uint32_t, uint32_t, uintptr_t> signature;
+    // The direct read keeps basic timing's costs.
+    if (c.advanced || (region != JIT_REGION_MAIN_RAM && region != JIT_REGION_DTCM)) {
+        ThumbTransferEnd(c, CallHelper(c, reinterpret_cast<const void*>(fn), signature, {address, RegisterSlot(c, rd)}));
+        return;
+    }
+    const Label slow = cc.newLabel(), done = cc.newLabel();
+    x86::Gp cycles = cc.newUInt32("cycles");
+    EmitDirectLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, region == JIT_REGION_DTCM, slow, cycles);
+    cc.jmp(done);
+    cc.bind(slow);
+    cc.mov(cycles, CallHelper(c, reinterpret_cast<const void*>(fn), signature, {address, RegisterSlot(c, rd)}));
+    cc.bind(done);
+    ThumbTransferEnd(c, cycles);
+}
+
+// address := Rb + offset (a register, or an immediate added only when not 0).
+x86::Gp BasePlus(JitEmitContext& c, u32 rb, u32 offset, bool offsetIsRegister, u32& guess) {
+    x86::Gp address = c.cc.newUInt32("address");
+    c.cc.mov(address, Reg(c, rb));
+    guess = CompileTimeValue(c, rb);
+    if (offsetIsRegister) {
+        c.cc.add(address, Reg(c, offset));
+        guess += CompileTimeValue(c, offset);
+    } else if (offset != 0) {
+        c.cc.add(address, offset);
+        guess += offset;
+    }
+    return address;
+}
+
+bool RegisterOffset(JitEmitContext& c, u32 w) {
+    u32 guess;
+    const x86::Gp address = BasePlus(c, (w >> 3) & 7, (w >> 6) & 7, true, guess);
+    Transfer(c, (Access)((w >> 9) & 7), address, guess, w & 7);
+    return true;
+}
+
+// Word, byte and halfword immediate forms: the offset field scaled by the width.
+template <u32 WIDTH> bool ImmediateOffset(JitEmitContext& c, u32 w) {
+    const bool load = (w >> 11) & 1;
+    const Access a = WIDTH == 4 ? (load ? LDR : STR) : WIDTH == 2 ? (load ? LDRH : STRH) : (load ? LDRB : STRB);
+    u32 guess;
+    const x86::Gp address = BasePlus(c, (w >> 3) & 7, ((w >> 6) & 31) * WIDTH, false, guess);
+    Transfer(c, a, address, guess, w & 7);
+    return true;
+}
+
+// SP-relative: the word at R13 + imm8 * 4; loads take the aligned word unrotated.
+bool SpRelative(JitEmitContext& c, u32 w) {
+    const bool load = (w >> 11) & 1;
+    u32 guess;
+    const x86::Gp address = BasePlus(c, 13, (w & 0xFF) * 4, false, guess);
+    if (load) {
+        c.cc.and_(address, ~3u);
+        guess &= ~3u;
+    }
+    Transfer(c, load ? LDR : STR, address, guess, (w >> 8) & 7);
+    return true;
+}
+
+// PC-relative: a constant address, the instruction's + 4 with bit 1 cleared, plus imm8 * 4.
+bool PcRelative(JitEmitContext& c, u32 w) {
+    const u32 a = ((c.address + 4) & ~3u) + (w & 0xFF) * 4;
+    x86::Gp address = c.cc.newUInt32("address");
+    c.cc.mov(address, a);
+    Transfer(c, LDR, address, a, (w >> 8) & 7);
+    return true;
+}
+
+} // namespace
+
+void JitRegister_ThumbMem(JitThumbEmitterTable& t) {
+    for (u32 slot = 0x120; slot < 0x140; ++slot)
+        t[slot] = PcRelative;
+    for (u32 slot = 0x140; slot < 0x180; ++slot)
+        t[slot] = RegisterOffset;
+    for (u32 slot = 0x180; slot < 0x1C0; ++slot)
+        t[slot] = ImmediateOffset<4>;
+    for (u32 slot = 0x1C0; slot < 0x200; ++slot)
+        t[slot] = ImmediateOffset<1>;
+    for (u32 slot = 0x200; slot < 0x240; ++slot)
+        t[slot] = ImmediateOffset<2>;
+    for (u32 slot = 0x240; slot < 0x280; ++slot)
+        t[slot] = SpRelative;
+}

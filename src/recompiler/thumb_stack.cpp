@@ -1,0 +1,105 @@
+// Thumb PUSH, POP, LDMIA and STMIA. The list, the count and the stack-pointer or base
+// adjustment are constants; the words move through one block-transfer helper call, whose access
+// cycles merge with the class's own cycles as the interpreter's handlers do. The forms the
+// interpreter reports on the console (LDMIA or STMIA with an empty list, STMIA with the base
+// listed) stay with their handlers.
+#include <bit>
+
+#include "recompiler/arm_transfer.h"
+#include "recompiler/emit_cycles.h"
+#include "recompiler/mem_helpers.h"
+#include "recompiler/thumb_transfer.h"
+
+using namespace asmjit;
+using namespace jit_emit;
+using namespace jit_transfer;
+
+namespace {
+
+// The words of list from address, merged with the own cycles base; an empty list costs the own
+// cycles alone.
+x86::Gp Transfer(JitEmitContext& c, bool store, bool up, const x86::Gp& address, u32 list, u32 base) {
+    x86::Compiler& cc = c.cc;
+    if (list == 0) {
+        x86::Gp r = cc.newUInt32("cycles");
+        cc.mov(r, base);
+        return r;
+    }
+    u32 count = 0;
+    const u64 packed = Jit_PackRegisterList(list, up, count);
+    const JitBlockTransferHelper fn = JitBlockTransferHelperTable[(c.cpuIndex * 2 + store) * 2 + up];
+    jit_emit::StoreTime(c);
+    const x86::Gp r = CallHelper(c, reinterpret_cast<const void*>(fn),
+                                 FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
+                                 {address, imm(packed), imm(count)});
+    Jit_EmitCombineCycles(c, (s32)base, r, (s32)count);
+    return r;
+}
+
+// PUSH {list} and PUSH {list, LR}: the highest register at SP - 4, downwards; SP lowered after.
+bool Push(JitEmitContext& c, u32 w) {
+    const bool lr = (w >> 8) & 1;
+    const u32 list = (w & 0xFF) | (lr ? 1u << 14 : 0);
+    x86::Gp address = GuestValue(c, 13, "address");
+    c.cc.sub(address, 4);
+    const x86::Gp r = Transfer(c, true, false, address, list, lr ? 4 : 3);
+    if (list) c.cc.sub(Reg(c, 13), 4 * (u32)std::popcount(list));
+    ThumbTransferEnd(c, r);
+    return true;
+}
+
+// POP {list}, upwards from SP; SP raised after. POP {list, PC} loads PC last: its bit 0 picks
+// the ARM9's instruction set (the ARM7 stays in Thumb state), and the block leaves.
+bool Pop(JitEmitContext& c, u32 w) {
+    x86::Compiler& cc = c.cc;
+    const bool pc = (w >> 8) & 1;
+    const u32 list = (w & 0xFF) | (pc ? 1u << 15 : 0);
+    const x86::Gp address = GuestValue(c, 13, "address");
+    const x86::Gp r = Transfer(c, false, true, address, list, pc ? 5 : 2);
+    if (list) cc.add(Reg(c, 13), 4 * (u32)std::popcount(list));
+    if (!pc) {
+        ThumbTransferEnd(c, r);
+        return true;
+    }
+    x86::Gp v = cc.newUInt32("pc");
+    cc.mov(v, Reg(c, 15)); // the word the transfer loaded
+    if (c.cpuIndex == ARMCPU_ARM9) {
+        x86::Gp t = cc.newUInt32("t"), cpsr = cc.newUInt32("cpsr");
+        cc.mov(t, v);
+        cc.and_(t, 1);
+        cc.shl(t, 5);
+        cc.mov(cpsr, Cpsr(c));
+        cc.and_(cpsr, ~(u32)CPSR_T);
+        cc.or_(cpsr, t);
+        cc.mov(Cpsr(c), cpsr);
+    }
+    cc.and_(v, ~1u);
+    cc.mov(Reg(c, 15), v);
+    cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), v);
+    FinishFlow(c, r);
+    return true;
+}
+
+// LDMIA Rb!, {list} and STMIA Rb!, {list}, upwards from Rb; Rb written back after, except for
+// a load that lists it (Rb keeps the loaded word).
+bool Multiple(JitEmitContext& c, u32 w) {
+    const bool load = (w >> 11) & 1;
+    const u32 rb = (w >> 8) & 7, list = w & 0xFF;
+    if (list == 0 || (!load && (list & (1u << rb)))) return false;
+    const x86::Gp address = GuestValue(c, rb, "address");
+    const x86::Gp r = Transfer(c, !load, true, address, list, load ? 3 : 2);
+    if (!load || !(list & (1u << rb))) c.cc.add(Reg(c, rb), 4 * (u32)std::popcount(list));
+    ThumbTransferEnd(c, r);
+    return true;
+}
+
+} // namespace
+
+void JitRegister_ThumbStack(JitThumbEmitterTable& t) {
+    for (u32 slot = 0x2D0; slot < 0x2D8; ++slot)
+        t[slot] = Push;
+    for (u32 slot = 0x2F0; slot < 0x2F8; ++slot)
+        t[slot] = Pop;
+    for (u32 slot = 0x300; slot < 0x340; ++slot)
+        t[slot] = Multiple;
+}

@@ -1,0 +1,107 @@
+// The recompiler against the interpreter on Thumb loads, stores and block transfers, with their
+// data in every memory the checker compares: main RAM and its mirrors, the data TCM and the main
+// RAM under and beside it, the instruction TCM, shared and ARM7 work RAM, at 16 KB page edges and
+// across the data TCM's edges. Every memory class starts a case; the words after it are more
+// memory instructions, so timing state and cache lines carry from one access to the next.
+#include <gtest/gtest.h>
+
+#include "unit/recompiler/jit_checker.h"
+
+namespace {
+using jit_check::Case;
+using jit_check::Checker;
+
+constexpr u32 POINTERS[] = {0x02100000, 0x02103FF8, 0x02104000, 0x0210FFF8, 0x02500010, 0x12100020,
+                            0x027BFFF8, 0x027C0000, 0x027C2000, 0x027C3FF8, 0x027C4008, 0x00001000,
+                            0x03000100, 0x03003FF8, 0x03007FF8, 0x03808000, 0x0380FFF8, 0x02104008};
+
+std::string Hex(u32 v) {
+    char b[12];
+    std::snprintf(b, sizeof b, "%X", v);
+    return b;
+}
+
+bool RegisterOffsetForm(u32 w) {
+    return (w >> 12) == 5;
+}
+
+// Thumb memory slots: single transfers, PUSH, POP, LDMIA and STMIA.
+bool MemorySlot(u32 slot) {
+    return (slot >= 0x120 && slot < 0x280) || (slot >= 0x2D0 && slot < 0x2D8) || (slot >= 0x2F0 && slot < 0x2F8) ||
+           (slot >= 0x300 && slot < 0x340);
+}
+
+u32 Pointer(std::mt19937& rng) {
+    const u32 p = POINTERS[rng() % (sizeof POINTERS / sizeof POINTERS[0])];
+    return p + (rng() % 4 ? (rng() % 16) * 4 : rng() % 4);
+}
+u32 SmallOffset(std::mt19937& rng) {
+    return rng() % 8 ? rng() % 0x41 : 0xFFFFFFFC;
+}
+
+// A memory instruction without a register offset (two pointers would add up to IO or VRAM).
+u32 FollowingWord(std::mt19937& rng) {
+    for (;;) {
+        const u32 slot = rng() % 1024;
+        const u32 w = jit_check::ThumbWord(rng, slot);
+        if (MemorySlot(slot) && !RegisterOffsetForm(w)) return w;
+    }
+}
+
+Case MemoryCase(std::mt19937& rng, u32 first, int cpu, bool advanced, u32 blockSize) {
+    Case c = jit_check::RandomCase(rng, first, true, cpu, advanced, blockSize, 1);
+    for (u32 k = 1; k < 8; ++k)
+        c.code.push_back(FollowingWord(rng));
+    for (u32 r = 0; r < 8; ++r) {
+        const u32 kind = rng() % 3;
+        c.R[r] = kind == 0 ? Pointer(rng) : kind == 1 ? jit_check::BaseWord(rng) : SmallOffset(rng);
+    }
+    c.R[13] = Pointer(rng);
+    if (RegisterOffsetForm(first)) {
+        const u32 rb = (first >> 3) & 7, ro = (first >> 6) & 7;
+        if (rb == ro)
+            c.R[rb] = jit_check::BaseWord(rng);
+        else
+            c.R[ro] = SmallOffset(rng);
+    }
+    return c;
+}
+
+struct Variant {
+    int cpu;
+    bool advanced;
+    u32 blockSize;
+};
+constexpr Variant VARIANTS[] = {{0, false, 12}, {1, false, 100}, {0, true, 12}, {1, true, 12},
+                                {0, false, 100}, {1, false, 12}, {0, false, 1}, {1, true, 100}};
+
+TEST(JitMemory, EveryThumbMemoryClassMatchesTheInterpreterInEveryMemory) {
+    Checker checker(true);
+    std::mt19937 rng(1808);
+    int failures = 0, cases = 0;
+    for (u32 slot = 0; slot < 1024; ++slot) {
+        if (!MemorySlot(slot)) continue;
+        for (u32 k = 0; k < 4; ++k, ++cases) {
+            const Variant& v = VARIANTS[cases % (sizeof VARIANTS / sizeof VARIANTS[0])];
+            const u32 first = jit_check::ThumbWord(rng, slot);
+            const Case c = MemoryCase(rng, first, v.cpu, v.advanced, v.blockSize);
+            const std::string d = checker.Check(c);
+            if (!d.empty() && ++failures <= 10) {
+                std::string regs;
+                for (u32 r : c.R)
+                    regs += " " + Hex(r);
+                std::string words;
+                for (u32 w : c.code)
+                    words += " " + Hex(w);
+                ADD_FAILURE() << "ARM" << (v.cpu ? 7 : 9) << (v.advanced ? " advanced" : " basic") << " size "
+                              << v.blockSize << " at " << Hex(c.codeAddress) << ": " << d << "\n code"
+                              << words << "\n registers" << regs;
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(checker.cachedCases, (u32)cases / 2);
+    EXPECT_LT(checker.selfModifyingCases, (u32)cases / 10);
+}
+
+} // namespace
