@@ -1,7 +1,7 @@
 // ARM load and store multiple in the four addressing modes, with and without writeback. The
 // plain forms call the block-transfer helper with the list packed at compile time; the user-bank
-// forms, an empty list, R15 as the base and a listed base with the processor's own store or
-// writeback rule call their handler. A load of R15 changes the flow and stays the step's.
+// forms, an empty list, R15 as the base, a listed base with the processor's own store or
+// writeback rule and a load of R15 (a jump or an exception return) call their handler.
 #include "recompiler/arm_transfer.h"
 #include "recompiler/emit_cycles.h"
 #include "recompiler/mem_helpers.h"
@@ -12,7 +12,10 @@ using namespace jit_transfer;
 namespace {
 template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u32 w) {
     const u32 rn = (w >> 16) & 15, list = w & 0xFFFF;
-    if (L && (list & 0x8000)) return false;
+    if (L && (list & 0x8000)) { // a jump, or with S an exception return
+        EmitHandlerCall(c, w, true);
+        return true;
+    }
     bool plain = !S && list != 0 && rn != 15;
     if (plain && (list & (1u << rn)) && W) {
         // A listed base: the ARM9 stores the old base, the ARM7 the old one only as the lowest
@@ -20,7 +23,7 @@ template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u
         plain = !L && (c.cpuIndex == ARMCPU_ARM9 || (list & ((1u << rn) - 1)) == 0);
     }
     if (!plain) {
-        EmitHandlerCall(c, w);
+        EmitHandlerCall(c, w, false);
         return true;
     }
     x86::Compiler& cc = c.cc;
@@ -32,7 +35,7 @@ template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u
         first = cc.newUInt32("first");
         cc.lea(first, x86::ptr(base, U ? 4 : -4));
     }
-    StoreTime(c);
+    jit_emit::StoreTime(c);
     const JitBlockTransferHelper fn = JitBlockTransferHelperTable[(c.cpuIndex * 2 + (L ? 0 : 1)) * 2 + U];
     x86::Gp packedList = cc.newUInt64("list");
     cc.mov(packedList, packed);
@@ -52,7 +55,7 @@ template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u
 }
 } // namespace
 
-JitArmEmitter JitArm_BlockEmitter(ArmClassId id) {
+JitEmitter JitArm_BlockEmitter(ArmClassId id) {
     switch (id) {
 #define VL_BLOCK_CASE(name, L, U, B, S, W)                                                                   \
     case ARMCLS_##name:                                                                                      \

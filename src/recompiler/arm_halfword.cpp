@@ -7,7 +7,10 @@ using namespace jit_transfer;
 
 namespace {
 template <int OP, int U, int IMM, int ADDR> bool EmitHalf(JitEmitContext& c, u32 w) {
-    if (((w >> 12) & 15) == 15) return false; // R15 as the value or destination: the handler's case
+    if (OP != HOP_STRH && ((w >> 12) & 15) == 15) { // the handler's write of R15, then the prefetch
+        EmitHandlerCall(c, w, true);
+        return true;
+    }
     const x86::Gp offset = IMM ? x86::Gp() : GuestValue(c, w & 15, "rm");
     const u32 immediate = IMM ? (((w >> 4) & 0xF0) | (w & 0xF)) : 0;
     EmitSingle(c, w, OP != HOP_STRH, OP == HOP_LDRSB ? 1 : 2, OP == HOP_LDRSB || OP == HOP_LDRSH, U, ADDR, offset,
@@ -16,7 +19,7 @@ template <int OP, int U, int IMM, int ADDR> bool EmitHalf(JitEmitContext& c, u32
 }
 } // namespace
 
-JitArmEmitter JitArm_HalfwordEmitter(ArmClassId id) {
+JitEmitter JitArm_HalfwordEmitter(ArmClassId id) {
     switch (id) {
 #define VL_HALF_CASE(name, OP, U, IMM, ADDR)                                                                 \
     case ARMCLS_##name:                                                                                      \

@@ -7,14 +7,17 @@ using namespace jit_transfer;
 
 namespace {
 template <int L, int B, int U, int ADDR, int KIND> bool EmitLdrStr(JitEmitContext& c, u32 w) {
-    if (((w >> 12) & 15) == 15) return false; // a load into R15 changes the flow
+    if (L && ((w >> 12) & 15) == 15) { // a load into R15 changes the flow (and on the ARM9 maybe T)
+        EmitHandlerCall(c, w, true);
+        return true;
+    }
     const x86::Gp offset = KIND == OFF_IMM ? x86::Gp() : ScaledOffset(c, w, KIND);
     EmitSingle(c, w, L, B ? 1 : 4, false, U, ADDR, offset, KIND == OFF_IMM ? (w & 0xFFF) : 0);
     return true;
 }
 } // namespace
 
-JitArmEmitter JitArm_LdrStrEmitter(ArmClassId id) {
+JitEmitter JitArm_LdrStrEmitter(ArmClassId id) {
     switch (id) {
 #define VL_LDRSTR_CASE(name, L, B, U, ADDR, KIND)                                                            \
     case ARMCLS_##name:                                                                                      \

@@ -1,5 +1,5 @@
 // ARM swaps (SWP, SWPB) and doubleword transfers (LDRD, STRD). A load into R15 (SWP into R15,
-// LDRD of R14 and R15) stays the step's; an odd Rd and STRD of R14 and R15 call their handler.
+// LDRD of R14 and R15), an odd Rd and STRD of R14 and R15 call their handler.
 #include "recompiler/arm_transfer.h"
 #include "recompiler/emit_cycles.h"
 #include "recompiler/mem_helpers.h"
@@ -10,10 +10,13 @@ using namespace jit_transfer;
 namespace {
 template <u32 BYTES> bool EmitSwap(JitEmitContext& c, u32 w) {
     const u32 rd = (w >> 12) & 15;
-    if (rd == 15) return false;
+    if (rd == 15) {
+        EmitHandlerCall(c, w, true);
+        return true;
+    }
     const x86::Gp addr = GuestValue(c, (w >> 16) & 15, "addr");
     const x86::Gp value = GuestValue(c, w & 15, "value");
-    StoreTime(c);
+    jit_emit::StoreTime(c);
     const JitSwapHelper fn = JitSwapHelperTable[c.cpuIndex + (BYTES == 1 ? 2 : 0)];
     const x86::Gp cycles = CallHelper(c, reinterpret_cast<const void*>(fn),
                                       FuncSignatureT<uint32_t, uint32_t, uintptr_t, uint32_t>(),
@@ -27,9 +30,8 @@ template <u32 BYTES> bool EmitSwap(JitEmitContext& c, u32 w) {
 template <bool PRE> bool EmitDouble(JitEmitContext& c, u32 w) {
     const u32 rn = (w >> 16) & 15, rd = (w >> 12) & 15;
     const bool store = w & (1u << 5);
-    if (!store && rd >= 14) return false;
-    if ((rd & 1) || rd >= 14) {
-        EmitHandlerCall(c, w);
+    if ((rd & 1) || rd >= 14) { // no pair helper; a load of R14 and R15 changes the flow
+        EmitHandlerCall(c, w, !store);
         return true;
     }
     x86::Compiler& cc = c.cc;
@@ -54,7 +56,7 @@ template <bool PRE> bool EmitDouble(JitEmitContext& c, u32 w) {
     const bool writeback = rn != 15 && (!PRE || (w & (1u << 21)));
     if (!PRE && writeback) cc.mov(jit_emit::Reg(c, rn), sum); // before the access, as the handler does
     const x86::Gp addr = PRE ? sum : base;
-    StoreTime(c);
+    jit_emit::StoreTime(c);
     const JitDoublewordHelper fn = (store ? JitStrdHelperTable : JitLdrdHelperTable)[c.cpuIndex * 16 + rd];
     if (PRE && writeback && !store) cc.mov(jit_emit::Reg(c, rn), sum);
     const x86::Gp cycles =
@@ -66,7 +68,7 @@ template <bool PRE> bool EmitDouble(JitEmitContext& c, u32 w) {
 }
 } // namespace
 
-JitArmEmitter JitArm_SwapEmitter(ArmClassId id) {
+JitEmitter JitArm_SwapEmitter(ArmClassId id) {
     switch (id) {
     case ARMCLS_OP_SWP:
         return &EmitSwap<4>;

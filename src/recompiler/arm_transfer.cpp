@@ -2,8 +2,6 @@
 #include "recompiler/arm_transfer.h"
 
 #include "arm/arm_table.h"
-#include "core/corestate.h"
-#include "recompiler/dispatch.h"
 #include "recompiler/emit_cycles.h"
 #include "recompiler/mem_helpers.h"
 
@@ -183,7 +181,8 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
         }
     }
     const x86::Gp addr = addressing == ADDR_POST ? base : updated;
-    // R15 written back is replaced by the prefetch of the next instruction: nothing to store.
+    // R15 written back is replaced by the prefetch of the next instruction: nothing to store
+    // (but a store of R15 after a pre-indexed writeback of R15 stores the new base).
     const bool writeback = addressing != ADDR_OFFSET && rn != 15 && moved;
     // The helper cell of the region the address has now (an immediate offset only; every cell
     // gives the same result).
@@ -222,7 +221,7 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
             Jit_StoreHelperTable(bytes)[c.cpuIndex * JIT_STORE_CLASSES + Jit_ClassifyAddress(c.cpuIndex, guess, true)];
         if (writeback && addressing == ADDR_PRE) cc.mov(Reg(c, rn), updated);
         StoreTime(c);
-        const x86::Gp value = GuestValue(c, rd, "value");
+        const x86::Gp value = rd == rn && addressing == ADDR_PRE && moved ? updated : GuestValue(c, rd, "value");
         cycles = CallHelper(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uint32_t>(),
                             {addr, value});
         if (writeback && addressing == ADDR_POST) cc.mov(Reg(c, rn), updated);
@@ -230,22 +229,15 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
     TransferEnd(c, cycles);
 }
 
-void EmitHandlerCall(JitEmitContext& c, u32 w) {
+void EmitHandlerCall(JitEmitContext& c, u32 w, bool flow) {
     StoreTime(c);
     const ArmOpHandler h = ArmHandlerTable[c.cpuIndex][ArmInstructionIndex(w)];
-    TransferEnd(c, CallHelper(c, reinterpret_cast<const void*>(h), FuncSignatureT<uint32_t, uint32_t>(), {imm(w)}));
-}
-
-void StoreTime(JitEmitContext& c) {
-    x86::Compiler& cc = c.cc;
-    x86::Gp t = cc.newUInt64("time");
-    x86::Gp p = cc.newUIntPtr("p");
-    cc.mov(t.r32(), c.cycles);
-    if (c.cpuIndex == ARMCPU_ARM7) cc.add(t, t);
-    cc.mov(p, imm(reinterpret_cast<uintptr_t>(&jitWindow.timeBase)));
-    cc.add(t, x86::qword_ptr(p));
-    cc.mov(p, imm(reinterpret_cast<uintptr_t>(&currentTime)));
-    cc.mov(x86::qword_ptr(p), t);
+    const x86::Gp cycles =
+        CallHelper(c, reinterpret_cast<const void*>(h), FuncSignatureT<uint32_t, uint32_t>(), {imm(w)});
+    if (flow)
+        FinishFlow(c, cycles);
+    else
+        TransferEnd(c, cycles);
 }
 
 void TransferEnd(JitEmitContext& c, const x86::Gp& cycles) {
@@ -255,10 +247,10 @@ void TransferEnd(JitEmitContext& c, const x86::Gp& cycles) {
 
 } // namespace jit_transfer
 
-void JitArm_RegisterTransfers(std::array<JitArmEmitter, 4096>& table) {
+void JitArm_RegisterTransfers(JitArmEmitterTable& table) {
     for (u32 index = 0; index < 4096; ++index) {
         const ArmClassId id = ArmDecodeClass(index);
-        JitArmEmitter e = JitArm_LdrStrEmitter(id);
+        JitEmitter e = JitArm_LdrStrEmitter(id);
         if (!e) e = JitArm_HalfwordEmitter(id);
         if (!e) e = JitArm_BlockEmitter(id);
         if (!e) e = JitArm_SwapEmitter(id);

@@ -9,16 +9,13 @@
 #include "arm/arm_classes.h"
 #include "recompiler/emit_common.h"
 
-// An emitter of one ARM class; false (before emitting anything) leaves the word to its handler.
-using JitArmEmitter = bool (*)(JitEmitContext&, u32 word);
-
 // The transfer families' emitters of a class, or null (one lookup per family file).
-JitArmEmitter JitArm_LdrStrEmitter(ArmClassId id);
-JitArmEmitter JitArm_HalfwordEmitter(ArmClassId id);
-JitArmEmitter JitArm_BlockEmitter(ArmClassId id);
-JitArmEmitter JitArm_SwapEmitter(ArmClassId id);
-// Fills the slots of every transfer class in a table indexed like ArmHandlerTable.
-void JitArm_RegisterTransfers(std::array<JitArmEmitter, 4096>& table);
+JitEmitter JitArm_LdrStrEmitter(ArmClassId id);
+JitEmitter JitArm_HalfwordEmitter(ArmClassId id);
+JitEmitter JitArm_BlockEmitter(ArmClassId id);
+JitEmitter JitArm_SwapEmitter(ArmClassId id);
+// Fills the slots of every transfer class.
+void JitArm_RegisterTransfers(JitArmEmitterTable& table);
 
 namespace jit_transfer {
 
@@ -53,15 +50,13 @@ void EmitDirectLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes
                     const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
 
 // The class's handler called straight, for the transfers whose whole work (with their
-// register-list and bank rules) stays the handler's: the condition is the block's, there is no
-// step around it and the next instruction is the block's own.
-void EmitHandlerCall(JitEmitContext& c, u32 word);
+// register-list and bank rules) stays the handler's: the condition is the block's and there is
+// no step around it. flow: the handler may write R15 or the state (a load of R15, an exception
+// return), so the prefetch runs at run time from the record and the block may leave.
+void EmitHandlerCall(JitEmitContext& c, u32 word, bool flow);
 
-// The end of a transfer whose cycles are the run-time value given.
+// The end of a transfer whose cycles are the run-time value given; the frame then tests the
+// check byte (an access may reach an IO register that asks for the runners).
 void TransferEnd(JitEmitContext& c, const asmjit::x86::Gp& cycles);
-
-// The time the instruction starts at, stored where the handlers that read it look, as the
-// runners would have it (every access may reach an IO register that reads the time).
-void StoreTime(JitEmitContext& c);
 
 } // namespace jit_transfer

@@ -1,7 +1,7 @@
 // The ARM transfer emitters against the interpreter with their data in every memory region the
 // checker compares: main RAM (and across a 16 KB page edge), the data TCM (main RAM for the ARM7),
-// shared and ARM7 work RAM, aligned and not. Each case's first word is a transfer that is not the
-// block's last, so its emitted code runs, followed by random words that may be transfers too.
+// shared and ARM7 work RAM, aligned and not, timing on and off. Each case's first word is a
+// transfer, mostly not the block's last, followed by random words that may be transfers too.
 #include <gtest/gtest.h>
 
 #include "arm/arm_table.h"
@@ -15,18 +15,29 @@ using jit_check::Checker;
 constexpr u32 DATA[] = {jit_check::MAIN_DATA + 0x800,  jit_check::MAIN_DATA + 0x3FF0, 0x027C0100, 0x027C3FF0,
                         0x03000200,                    0x03007FF0,                    0x03800400, 0x0380FFF0};
 
-// A transfer word of the slot: condition AL (now and then another), Rd below R15 so the word
-// does not end the block, a small register offset with a short shift.
+// A transfer word of the slot: condition AL (now and then another), Rd mostly below R15 so the
+// word does not end the block, a small register offset with a short shift.
 u32 TransferWord(std::mt19937& rng, u32 slot) {
     u32 w = jit_check::ArmWord(rng, slot);
     if (rng() % 4) w = (w & 0x0FFFFFFF) | 0xE0000000;
-    if (((w >> 12) & 15) == 15) w = (w & ~0xF000u) | ((rng() % 15) << 12);
+    if (((w >> 12) & 15) == 15 && rng() % 4) w = (w & ~0xF000u) | ((rng() % 15) << 12);
     if (((w >> 26) & 3) == 1 && (w & (1u << 25))) w = (w & ~0xF80u) | ((rng() % 3) << 7);
     return w;
 }
 
+std::string Listing(const Case& c) {
+    std::string s;
+    char b[12];
+    for (const u32* list : {c.code.data(), c.R})
+        for (size_t k = 0; k < (list == c.R ? 16 : c.code.size()); ++k) {
+            std::snprintf(b, sizeof b, " %X", list[k]);
+            s += b;
+        }
+    return s;
+}
+
 TEST(JitTransfers, EveryTransferSlotMatchesTheInterpreterInEveryRegion) {
-    std::array<JitArmEmitter, 4096> emitters{};
+    JitArmEmitterTable emitters{};
     JitArm_RegisterTransfers(emitters);
     Checker checker;
     std::mt19937 rng(1616);
@@ -35,7 +46,7 @@ TEST(JitTransfers, EveryTransferSlotMatchesTheInterpreterInEveryRegion) {
         if (!emitters[slot]) continue;
         for (u32 k = 0; k < 2; ++k, ++cases) {
             const u32 first = TransferWord(rng, slot);
-            Case c = jit_check::RandomCase(rng, first, false, (int)((slot + k) & 1), false, k ? 12 : 100, 12);
+            Case c = jit_check::RandomCase(rng, first, false, (int)((slot + k) & 1), rng() % 3 == 0, k ? 12 : 100, 12);
             for (size_t n = 1; n < c.code.size(); n += 2)
                 c.code[n] = TransferWord(rng, 0x400 + rng() % 0x600);
             for (u32& r : c.R)
@@ -44,7 +55,8 @@ TEST(JitTransfers, EveryTransferSlotMatchesTheInterpreterInEveryRegion) {
             const std::string d = checker.Check(c);
             if (!d.empty() && ++failures <= 10)
                 ADD_FAILURE() << "ARM" << (c.cpu ? 7 : 9) << " " << ArmOpcodeNameTable[slot] << " word " << std::hex
-                              << first << std::dec << " size " << c.blockSize << ": " << d;
+                              << first << std::dec << (c.advanced ? " advanced" : " basic") << " size " << c.blockSize << ": " << d << " code"
+                              << Listing(c);
         }
     }
     EXPECT_EQ(failures, 0);
