@@ -66,6 +66,7 @@ void JitRegister_ArmBranch(JitArmEmitterTable& t);
 void JitRegister_ArmCoprocSwi(JitArmEmitterTable& t);
 void JitRegister_ArmMultiply(JitArmEmitterTable& t);
 void JitRegister_ArmPsr(JitArmEmitterTable& t);
+void JitRegister_ArmDataProc(JitArmEmitterTable& t);
 
 namespace jit_emit {
 inline asmjit::x86::Mem Reg(const JitEmitContext& c, u32 r) {

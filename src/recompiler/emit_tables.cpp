@@ -33,6 +33,7 @@ const JitArmEmitterTable& JitArmEmitters() {
         JitArm_RegisterTransfers(t);
         JitRegister_ArmMultiply(t);
         JitRegister_ArmPsr(t);
+        JitRegister_ArmDataProc(t);
         return t;
     }();
     return table;
