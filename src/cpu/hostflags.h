@@ -1,10 +1,10 @@
 #pragma once
 // N, Z, C and V of an addition, a subtraction (either with the carry) or a shift by 1-31, in
-// their status-register bits,
-// taken from the host's own flags where it sets them as the ARM does: on x86-64 the operation
-// itself, LAHF (sign, zero and carry in AH bits 7, 6 and 0) and SETO, and a 256-entry table that
-// moves the AH bits into place. Packing the flags from compares and shifts took about half of a
-// flag-setting Thumb handler. Other hosts compute the same bits in C.
+// their status-register bits, taken from the host's own flags where it sets them as the ARM
+// does: on x86-64 the operation itself, LAHF (sign, zero and carry in AH bits 7, 6 and 0) and
+// SETO, and a 256-entry table that moves the AH bits into place. Packing the flags from compares
+// and shifts took about half of a flag-setting Thumb handler. Other hosts (or VL_PORTABLE_FLAGS)
+// compute the same bits in C.
 #include "types.h"
 #include "cpu/aluflags.h"
 #include "cpu/armcpu.h"
@@ -16,7 +16,7 @@ struct FlagResult {
     u32 flags; // CPSR_N, CPSR_Z, CPSR_C, CPSR_V as set by the operation (V only where it sets V)
 };
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(VL_PORTABLE_FLAGS)
 struct AhTable {
     u32 v[256];
     constexpr AhTable() : v{} {
@@ -44,21 +44,11 @@ VL_FORCEINLINE FlagResult Sub(u32 a, u32 b) {
     asm("subl %[b], %[a]\n\tcmc\n\tlahf\n\tseto %[o]" : [a] "+r"(a), "=a"(eax), [o] "=q"(o) : [b] "r"(b) : "cc");
     return {a, FromHost(eax, o)};
 }
-// With the carry in (0 or 1): a + b + carry, and a - b - (1 - carry) whose carry out is the
-// inverse of the x86 borrow (the x86 subtracts its carry flag, hence CMC on both sides).
+// a + b + carry (carry 0 or 1).
 VL_FORCEINLINE FlagResult AddWithCarry(u32 a, u32 b, u32 carry) {
     u32 eax;
     u8 o;
     asm("btl $0, %[c]\n\tadcl %[b], %[a]\n\tlahf\n\tseto %[o]"
-        : [a] "+r"(a), "=a"(eax), [o] "=q"(o)
-        : [b] "r"(b), [c] "r"(carry)
-        : "cc");
-    return {a, FromHost(eax, o)};
-}
-VL_FORCEINLINE FlagResult SubWithCarry(u32 a, u32 b, u32 carry) {
-    u32 eax;
-    u8 o;
-    asm("btl $0, %[c]\n\tcmc\n\tsbbl %[b], %[a]\n\tcmc\n\tlahf\n\tseto %[o]"
         : [a] "+r"(a), "=a"(eax), [o] "=q"(o)
         : [b] "r"(b), [c] "r"(carry)
         : "cc");
@@ -93,15 +83,16 @@ VL_FORCEINLINE FlagResult AddWithCarry(u32 a, u32 b, u32 carry) {
     const u32 r = (u32)wide;
     return {r, NZ(r) | ((wide >> 32) ? (u32)CPSR_C : 0u) | (OverflowFromAdd(a, b, r) ? (u32)CPSR_V : 0u)};
 }
-VL_FORCEINLINE FlagResult SubWithCarry(u32 a, u32 b, u32 carry) {
-    const u32 r = a - b - (1 - carry);
-    const bool c = (u64)a >= (u64)b + (1 - carry);
-    return {r, NZ(r) | (c ? (u32)CPSR_C : 0u) | (OverflowFromSub(a, b, r) ? (u32)CPSR_V : 0u)};
-}
 template <int TYPE> VL_FORCEINLINE FlagResult ShiftImm(u32 v, u32 n) {
     const Shifted s = ShiftByImmediate<TYPE>(v, n, 0);
     return {s.value, NZ(s.value) | (s.carry ? (u32)CPSR_C : 0u)};
 }
 #endif
+
+// a - b - (1 - carry), which the ARM computes as a + NOT b + carry: the same result, and its
+// carry out is the not-borrow, its overflow that of the subtraction.
+VL_FORCEINLINE FlagResult SubWithCarry(u32 a, u32 b, u32 carry) {
+    return AddWithCarry(a, ~b, carry);
+}
 
 } // namespace hostflags
