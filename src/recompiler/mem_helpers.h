@@ -169,8 +169,41 @@ template <int P, int W, int REGION, u32 BASE = 2> u32 JitHelper_Store(u32 addres
 // Words of a block transfer from address (the first word; bits 0-1 ignored) upwards or
 // downwards, the registers taken from the packed list; returns the sum of the words' access
 // cycles, 0 for no word. Registers are read and written in the record of P as the words go.
+namespace jit_mem {
+// The memory a whole transfer of count words from first lies in, when it is read or written
+// directly with basic timing: main RAM (off the ARM9's data TCM) or the data TCM, else null.
+template <int P, bool UP, int DIR> VL_FORCEINLINE u8* DirectBlock(u32 first, u32 count, u32& mask) {
+    if (coreSettings.advancedTiming || !(DIR == MEM_READ ? ReadsPlain() : WritesPlain())) return nullptr;
+    const u32 last = UP ? first + 4 * (count - 1) : first - 4 * (count - 1);
+    const auto inDtcm = [](u32 a) { return DIR == MEM_READ ? InDtcmRead(a) : InDtcmWrite(a); };
+    if (((first | last) & 0x0F000000) == 0x02000000 && ((first & last) & 0x0F000000) == 0x02000000 &&
+        (P == ARMCPU_ARM7 || (!inDtcm(first) && !inDtcm(last)))) {
+        mask = mmu.mainRamMask32;
+        return mmu.mainRam;
+    }
+    if (P == ARMCPU_ARM9 && inDtcm(first) && inDtcm(last)) {
+        mask = 0x3FFC;
+        return mmu.dtcm;
+    }
+    return nullptr;
+}
+// The timing of a direct transfer: every word costs its region's wait, the last is the last
+// data access.
+template <int P, bool UP> VL_FORCEINLINE u32 DirectBlockCycles(u32 first, u32 count) {
+    MemTiming_LastData<P>() = UP ? first + 4 * (count - 1) : first - 4 * (count - 1);
+    return count * MemTiming_TableCycles<P, 32>(first);
+}
+} // namespace jit_mem
+
 template <int P, bool UP> u32 JitHelper_LoadMultiple(u32 address, u64 packedList, u32 count) {
     ArmCpu& cpu = CpuOf<P>();
+    if (count == 0) return 0;
+    u32 mask;
+    if (const u8* mem = jit_mem::DirectBlock<P, UP, MEM_READ>(address & ~3u, count, mask)) {
+        for (u32 k = 0, a = address & ~3u; k < count; ++k, a += UP ? 4 : (u32)-4, packedList >>= 4)
+            cpu.R[packedList & 15] = ReadLE32(mem, a & mask);
+        return jit_mem::DirectBlockCycles<P, UP>(address & ~3u, count);
+    }
     u32 sum = 0;
     for (u32 k = 0; k < count; ++k) {
         const u32 a = address & ~3u;
@@ -183,6 +216,15 @@ template <int P, bool UP> u32 JitHelper_LoadMultiple(u32 address, u64 packedList
 }
 template <int P, bool UP> u32 JitHelper_StoreMultiple(u32 address, u64 packedList, u32 count) {
     const ArmCpu& cpu = CpuOf<P>();
+    if (count == 0) return 0;
+    u32 mask;
+    if (u8* mem = jit_mem::DirectBlock<P, UP, MEM_WRITE>(address & ~3u, count, mask)) {
+        for (u32 k = 0, a = address & ~3u; k < count; ++k, a += UP ? 4 : (u32)-4, packedList >>= 4) {
+            WriteLE32(mem, a & mask, cpu.R[packedList & 15]);
+            if (mem == mmu.mainRam) Jit_ClearMainRam<4>(a & mask);
+        }
+        return jit_mem::DirectBlockCycles<P, UP>(address & ~3u, count);
+    }
     u32 sum = 0;
     for (u32 k = 0; k < count; ++k) {
         const u32 a = address & ~3u;
