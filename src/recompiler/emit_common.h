@@ -68,6 +68,9 @@ void JitRegister_ArmMultiply(JitArmEmitterTable& t);
 void JitRegister_ArmPsr(JitArmEmitterTable& t);
 void JitRegister_ArmDataProc(JitArmEmitterTable& t);
 
+// The software interrupt of both instruction sets (the comment field as each encodes it).
+bool JitEmit_Swi(JitEmitContext& c, u32 word);
+
 namespace jit_emit {
 inline asmjit::x86::Mem Reg(const JitEmitContext& c, u32 r) {
     return asmjit::x86::dword_ptr(c.cpu, (s32)(offsetof(ArmCpu, R) + 4 * r));
@@ -85,6 +88,10 @@ inline asmjit::x86::Mem Field8(const JitEmitContext& c, size_t offset) {
 
 // Sets the runners' check byte (RequestRunnerCheck).
 void RequestCheck(JitEmitContext& c);
+
+// A call of the instruction's own interpreter handler (no step around it: the condition is the
+// frame's, the prefetch the Finish call's); returns its cycles.
+asmjit::x86::Gp CallHandler(JitEmitContext& c, u32 word);
 
 // currentTime as the runners would have set it at this instruction's start, for handlers and
 // helpers that read the time.

@@ -1,6 +1,7 @@
 // The emitter tables: every family file fills its own slots through its registration function.
 #include "arm/arm_table.h"
 #include "core/corestate.h"
+#include "cpu/thumb.h"
 #include "recompiler/arm_transfer.h"
 #include "recompiler/emit_common.h"
 
@@ -13,6 +14,17 @@ void jit_emit::RequestCheck(JitEmitContext& c) {
 void JitSetArmClass(JitArmEmitterTable& t, ArmClassId cls, JitEmitter e) {
     for (u32 index = 0; index < 4096; ++index)
         if (ArmDecodeClass(index) == cls) t[index] = e;
+}
+
+asmjit::x86::Gp jit_emit::CallHandler(JitEmitContext& c, u32 word) {
+    const u64 h = c.thumb ? reinterpret_cast<u64>(ThumbHandlerTable[c.cpuIndex][word >> 6])
+                          : reinterpret_cast<u64>(ArmHandlerTable[c.cpuIndex][ArmInstructionIndex(word)]);
+    asmjit::InvokeNode* call;
+    c.cc.invoke(&call, asmjit::imm(h), asmjit::FuncSignatureT<uint32_t, uint32_t>(asmjit::CallConvId::kHost));
+    call->setArg(0, asmjit::imm(word));
+    asmjit::x86::Gp r = c.cc.newUInt32("handler");
+    call->setRet(0, r);
+    return r;
 }
 
 const JitThumbEmitterTable& JitThumbEmitters() {
@@ -34,6 +46,7 @@ const JitArmEmitterTable& JitArmEmitters() {
         JitRegister_ArmMultiply(t);
         JitRegister_ArmPsr(t);
         JitRegister_ArmDataProc(t);
+        JitRegister_ArmCoprocSwi(t);
         return t;
     }();
     return table;

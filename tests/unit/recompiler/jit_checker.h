@@ -13,6 +13,7 @@
 #include "core/memtiming.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
+#include "cpu/bios.h"
 #include "cpu/cp15.h"
 #include "cpu/step.h"
 #include "recompiler/dispatch.h"
@@ -36,6 +37,8 @@ struct Case {
     u32 R[16] = {};
     u32 cpsr = MODE_SYS;
     u32 spsr = 0;
+    bool hleBios = false;     // the high-level BIOS services installed
+    bool biosVectors = false; // the vectors where a loaded BIOS answers (ARM9 low, ARM7 high)
 };
 
 struct Outcome {
@@ -250,6 +253,8 @@ class Checker {
         cpu.SPSR = c.spsr;
         for (int r = 0; r < 15; ++r)
             cpu.R[r] = c.R[r];
+        cpu.swiTable = c.hleBios ? SwiTable[c.cpu] : nullptr;
+        if (c.biosVectors) cpu.vectorBase = c.cpu == 0 ? 0 : 0xFFFF0000u;
         cpu.nextFetchAddress = c.codeAddress;
         if (c.cpu == 0)
             ArmCpu_Prefetch<ARMCPU_ARM9>();

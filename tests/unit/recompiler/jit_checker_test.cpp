@@ -90,3 +90,42 @@ TEST(JitChecker, ArmBranchesMatchTheInterpreter) {
         }
     EXPECT_EQ(failures, 0);
 }
+
+// Software interrupts with and without the high-level services and with the vectors at either
+// base, CP15 transfers (the WFI among them) and CLZ of the edge values, in both instruction sets
+// where they exist.
+TEST(JitChecker, ExceptionCoprocessorAndClzMatchTheInterpreter) {
+    Checker checker;
+    std::mt19937 rng(204);
+    struct Form {
+        u32 word;
+        bool thumb;
+    };
+    static const Form forms[] = {
+        {0xEF090000, false}, {0xEF0D0000, false}, {0xEF060000, false}, {0xEFFC0000, false}, {0x1F000000, false},
+        {0xDF09, true},      {0xDF0D, true},      {0xDF06, true},      {0xDFFC, true},
+        {0xEE110F10, false}, {0xEE190F11, false}, {0xEE160F10, false}, {0xEE11FF10, false}, {0xEE101F30, false},
+        {0xEE070F90, false}, {0xEE091F11, false}, {0xEE010F10, false}, {0xEE033F10, false}, {0xEE1E1F10, false},
+        {0xE16F1F12, false}, {0xE16F2F13, false}, {0x016F0F1F, false},
+    };
+    constexpr u32 MOV_R2_R2 = 0xE1A02002, THUMB_MOV_R2_R2 = 0x1C12;
+    int failures = 0;
+    for (const Form& f : forms)
+        for (u32 k = 0; k < 12; ++k) {
+            const Variant& v = VARIANTS[k % (sizeof VARIANTS / sizeof VARIANTS[0])];
+            Case c = jit_check::RandomCase(rng, f.word, f.thumb, v.cpu, v.advanced, v.blockSize, 1);
+            if (k & 1) c.code.insert(c.code.begin(), f.thumb ? THUMB_MOV_R2_R2 : MOV_R2_R2);
+            c.code.push_back(f.thumb ? THUMB_MOV_R2_R2 : MOV_R2_R2);
+            c.hleBios = (k & 2) != 0;
+            c.biosVectors = (k & 4) != 0;
+            static const u32 clzValues[] = {0, 1, 0x80000000, 0xFFFFFFFF, 0x00010000};
+            c.R[2] = c.R[3] = clzValues[k % 5];
+            c.R[0] = 1000 + k;
+            c.R[1] = 7;
+            const std::string d = checker.Check(c);
+            if (!d.empty() && ++failures <= 10)
+                ADD_FAILURE() << "ARM" << (v.cpu ? 7 : 9) << (v.advanced ? " advanced" : " basic") << " size "
+                              << v.blockSize << (c.hleBios ? " services" : "") << ": " << d << " code" << Words(c);
+        }
+    EXPECT_EQ(failures, 0);
+}
