@@ -31,8 +31,7 @@ void EmitRequestReschedule(JitEmitContext& c) {
     x86::Gp p = c.cc.newUIntPtr("flag");
     c.cc.mov(p, imm(reinterpret_cast<uintptr_t>(&rescheduleRequested)));
     c.cc.mov(x86::byte_ptr(p), 1);
-    c.cc.mov(p, imm(reinterpret_cast<uintptr_t>(&runnerCheckRequested)));
-    c.cc.mov(x86::byte_ptr(p), 1);
+    RequestCheck(c);
 }
 
 // dst = (value & mask) | (dst & ~mask); value is changed.

@@ -6,12 +6,9 @@
 
 namespace jit_emit {
 
-// A byte of a record word (byte 3 of CPSR holds N, Z, C, V and Q in bits 7 to 3).
-inline asmjit::x86::Mem FieldByte(const JitEmitContext& c, size_t offset, u32 byte) {
-    return asmjit::x86::byte_ptr(c.cpu, (s32)(offset + byte));
-}
+// The byte of CPSR holding N, Z, C, V and Q in bits 7 to 3.
 inline asmjit::x86::Mem CpsrFlagsByte(const JitEmitContext& c) {
-    return FieldByte(c, offsetof(ArmCpu, CPSR), 3);
+    return Field8(c, offsetof(ArmCpu, CPSR) + 3);
 }
 // Bits 31-16 (top) or 15-0 of register r.
 inline asmjit::x86::Mem RegHalf(const JitEmitContext& c, u32 r, bool top) {
