@@ -193,6 +193,9 @@ template <bool JIT, bool DBG, int KIND> VL_FORCEINLINE void Arm9StepOrSkip(s32& 
 // currentTime).
 template <int KIND, bool THUMB> VL_FORCEINLINE s32 SetRun(s32 a9, s32 target, u64 start) {
     ArmCpu& cpu = arm9Cpu;
+    // The time itself is counted (currentTime is stored every step); the offset only at the end.
+    s64 now = (s64)start + a9;
+    const s64 end = (s64)start + target;
     for (;;) {
         const u32 insn = cpu.instruction;
         u32 c;
@@ -208,9 +211,9 @@ template <int KIND, bool THUMB> VL_FORCEINLINE s32 SetRun(s32 a9, s32 target, u6
         else
             fetch = THUMB ? step_detail::PrefetchArm<ARMCPU_ARM9, KIND>()
                           : step_detail::PrefetchThumb<ARMCPU_ARM9, KIND>();
-        a9 += (s32)MemTiming_CombineFetchExecute<ARMCPU_ARM9, step_detail::TimingOf<KIND>()>(c, fetch);
-        currentTime = start + (s64)a9;
-        if (VL_UNLIKELY(!same) || a9 >= target || CheckRequested()) return a9;
+        now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, step_detail::TimingOf<KIND>()>(c, fetch);
+        currentTime = (u64)now;
+        if (VL_UNLIKELY(!same) || now >= end || CheckRequested()) return (s32)(now - (s64)start);
     }
 }
 
