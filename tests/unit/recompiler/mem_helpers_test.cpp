@@ -58,15 +58,18 @@ class MemHelpers : public ::testing::Test {
                 cpu.R[r] = 0x11111111u * r;
         }
     }
+    // The memories a case may touch, in one order for taking and restoring.
+    template <class F> static void EachMemory(F&& f) {
+        f(mmu.mainRam + 0xF0000, 0x20000);
+        f(mmu.mainRam + 0x3B0000, 0x20000);
+        f(mmu.dtcm, sizeof mmu.dtcm);
+        f(mmu.itcm, sizeof mmu.itcm);
+        f(mmu.sharedWram, sizeof mmu.sharedWram);
+        f(mmu.arm7Wram, sizeof mmu.arm7Wram);
+    }
     static Snapshot Take() {
         Snapshot s{{arm9Cpu, arm7Cpu}, memTiming, {}};
-        auto add = [&](const u8* p, size_t n) { s.memory.insert(s.memory.end(), p, p + n); };
-        add(mmu.mainRam + 0xF0000, 0x20000);
-        add(mmu.mainRam + 0x3B0000, 0x20000);
-        add(mmu.dtcm, sizeof mmu.dtcm);
-        add(mmu.itcm, sizeof mmu.itcm);
-        add(mmu.sharedWram, sizeof mmu.sharedWram);
-        add(mmu.arm7Wram, sizeof mmu.arm7Wram);
+        EachMemory([&](const u8* p, size_t n) { s.memory.insert(s.memory.end(), p, p + n); });
         return s;
     }
     static void Restore(const Snapshot& s) {
@@ -74,16 +77,10 @@ class MemHelpers : public ::testing::Test {
         arm7Cpu = s.cpu[1];
         memTiming = s.timing;
         size_t k = 0;
-        auto put = [&](u8* p, size_t n) {
+        EachMemory([&](u8* p, size_t n) {
             std::memcpy(p, s.memory.data() + k, n);
             k += n;
-        };
-        put(mmu.mainRam + 0xF0000, 0x20000);
-        put(mmu.mainRam + 0x3B0000, 0x20000);
-        put(mmu.dtcm, sizeof mmu.dtcm);
-        put(mmu.itcm, sizeof mmu.itcm);
-        put(mmu.sharedWram, sizeof mmu.sharedWram);
-        put(mmu.arm7Wram, sizeof mmu.arm7Wram);
+        });
     }
     static std::string Differs(const Snapshot& a, const Snapshot& b) {
         std::string d;
