@@ -65,20 +65,7 @@ bool EmitB(JitEmitContext& c, u32 w) {
     }
     const u32 target = (c.address + 8 + BranchOffset(w)) & (blx ? 0xFFFFFFFE : 0xFFFFFFFC);
     SetTarget(c, target);
-    if (w == 0xEAFFFFFE) {
-        cc.mov(Field8(c, offsetof(ArmCpu, selfBranchTaken)), 1);
-        RequestCheck(c);
-    }
-    // A short branch back of the ARM9: the runners look for a polling loop unless rejected.
-    if (c.cpuIndex == ARMCPU_ARM9 && c.address - target - 1 < 16) {
-        const Label rejected = cc.newLabel();
-        cc.bt(x86::qword_ptr(c.cpu, (s32)offsetof(ArmCpu, loopRejected)), (target >> 1) & 63);
-        cc.jc(rejected);
-        cc.mov(Field8(c, offsetof(ArmCpu, loopBranchTaken)), 1);
-        cc.mov(Field(c, offsetof(ArmCpu, loopBranchAddress)), c.address);
-        RequestCheck(c);
-        cc.bind(rejected);
-    }
+    EmitBranchNotes(c, target, w == 0xEAFFFFFE);
     FinishFlow(c, 3u);
     return true;
 }
@@ -94,8 +81,27 @@ bool EmitBl(JitEmitContext& c, u32 w) {
     return true;
 }
 
-// BranchExchange without a jump: T from bit 0, the target masked by 0xFFFFFFFC + 2 * bit 0.
-x86::Gp Exchange(JitEmitContext& c, const x86::Gp& target) {
+bool EmitBx(JitEmitContext& c, u32 w) {
+    x86::Gp t = c.cc.newUInt32("target");
+    c.cc.mov(t, Reg(c, w & 15));
+    EmitExchange(c, t);
+    FinishFlow(c, 3u);
+    return true;
+}
+
+bool EmitBlxReg(JitEmitContext& c, u32 w) {
+    x86::Gp t = c.cc.newUInt32("target");
+    c.cc.mov(t, Reg(c, w & 15)); // before the link, so BLX LR works
+    LinkFromNextFetch(c);
+    const x86::Gp pc = EmitExchange(c, t);
+    DisarmRunToReturn(c, pc);
+    FinishFlow(c, 3u);
+    return true;
+}
+
+} // namespace
+
+x86::Gp EmitExchange(JitEmitContext& c, const x86::Gp& target) {
     x86::Compiler& cc = c.cc;
     x86::Gp bit = cc.newUInt32("bit"), mask = cc.newUInt32("mask"), cpsr = cc.newUInt32("cpsr"), pc = cc.newUInt32("pc");
     cc.mov(bit, target);
@@ -113,25 +119,22 @@ x86::Gp Exchange(JitEmitContext& c, const x86::Gp& target) {
     return pc;
 }
 
-bool EmitBx(JitEmitContext& c, u32 w) {
-    x86::Gp t = c.cc.newUInt32("target");
-    c.cc.mov(t, Reg(c, w & 15));
-    Exchange(c, t);
-    FinishFlow(c, 3u);
-    return true;
+void EmitBranchNotes(JitEmitContext& c, u32 target, bool self) {
+    x86::Compiler& cc = c.cc;
+    if (self) {
+        cc.mov(Field8(c, offsetof(ArmCpu, selfBranchTaken)), 1);
+        RequestCheck(c);
+    }
+    if (c.cpuIndex == ARMCPU_ARM9 && c.address - target - 1 < 16) {
+        const Label rejected = cc.newLabel();
+        cc.bt(x86::qword_ptr(c.cpu, (s32)offsetof(ArmCpu, loopRejected)), (target >> 1) & 63);
+        cc.jc(rejected);
+        cc.mov(Field8(c, offsetof(ArmCpu, loopBranchTaken)), 1);
+        cc.mov(Field(c, offsetof(ArmCpu, loopBranchAddress)), c.address);
+        RequestCheck(c);
+        cc.bind(rejected);
+    }
 }
-
-bool EmitBlxReg(JitEmitContext& c, u32 w) {
-    x86::Gp t = c.cc.newUInt32("target");
-    c.cc.mov(t, Reg(c, w & 15)); // before the link, so BLX LR works
-    LinkFromNextFetch(c);
-    const x86::Gp pc = Exchange(c, t);
-    DisarmRunToReturn(c, pc);
-    FinishFlow(c, 3u);
-    return true;
-}
-
-} // namespace
 
 void JitRegister_ArmBranch(JitArmEmitterTable& t) {
     JitSetArmClass(t, ARMCLS_OP_B, EmitB);

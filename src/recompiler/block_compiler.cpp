@@ -64,7 +64,8 @@ template <int P, bool THUMB> u32 Fetch(u32 a) {
     return THUMB ? step_detail::FetchRead<P, 2>(a) : step_detail::FetchRead<P, 4>(a);
 }
 
-// Jumps to fail when ARM condition cond (0-13) does not hold for the guest flags.
+} // namespace
+
 void EmitConditionTest(JitEmitContext& c, u32 cond, const Label& fail) {
     x86::Compiler& cc = c.cc;
     const x86::Mem flags = x86::byte_ptr(c.cpu, (s32)offsetof(ArmCpu, CPSR) + 3);
@@ -85,6 +86,7 @@ void EmitConditionTest(JitEmitContext& c, u32 cond, const Label& fail) {
     cc.je(fail);
 }
 
+namespace {
 // An ARM instruction through its emitter behind the condition test; false (nothing emitted)
 // when the class has no emitter or the emitter declines.
 bool EmitArm(JitEmitContext& c, u32 word) {

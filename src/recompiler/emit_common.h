@@ -64,9 +64,20 @@ void JitRegister_ThumbMem(JitThumbEmitterTable& t);
 void JitRegister_ThumbStack(JitThumbEmitterTable& t);
 void JitRegister_ArmBranch(JitArmEmitterTable& t);
 void JitRegister_ArmCoprocSwi(JitArmEmitterTable& t);
+void JitRegister_ThumbBranch(JitThumbEmitterTable& t);
 void JitRegister_ArmMultiply(JitArmEmitterTable& t);
 void JitRegister_ArmPsr(JitArmEmitterTable& t);
 void JitRegister_ArmDataProc(JitArmEmitterTable& t);
+
+// Jumps to fail when condition cond (0-13, ARM or Thumb B<cond>) does not hold for the guest flags.
+void EmitConditionTest(JitEmitContext& c, u32 cond, const asmjit::Label& fail);
+// What the handlers' branch bookkeeping does for a branch at c.address to target: an
+// unconditional branch to itself (self) tells the runners; a short branch back of the ARM9 marks a
+// possible polling loop unless rejected before.
+void EmitBranchNotes(JitEmitContext& c, u32 target, bool self);
+// BranchExchange of a run-time target: T from bit 0, R15 and nextFetchAddress masked by
+// 0xFFFFFFFC + 2 * bit 0. Returns the masked target.
+asmjit::x86::Gp EmitExchange(JitEmitContext& c, const asmjit::x86::Gp& target);
 
 // The software interrupt of both instruction sets (the comment field as each encodes it).
 bool JitEmit_Swi(JitEmitContext& c, u32 word);

@@ -31,6 +31,7 @@ const JitThumbEmitterTable& JitThumbEmitters() {
     static const JitThumbEmitterTable table = [] {
         JitThumbEmitterTable t{};
         JitRegister_ThumbAlu(t);
+        JitRegister_ThumbBranch(t);
         JitRegister_ThumbMem(t);
         JitRegister_ThumbStack(t);
         return t;

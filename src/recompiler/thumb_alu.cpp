@@ -2,6 +2,7 @@
 // comparisons and shifts by an immediate. Each leaves the registers, the flags and the prefetch
 // as the interpreter's handler and step do; all of them cost 1 cycle.
 #include "recompiler/emit_common.h"
+#include "recompiler/emit_cycles.h"
 
 using namespace asmjit;
 using namespace jit_emit;
@@ -122,7 +123,10 @@ bool ShiftImm(JitEmitContext& c, u32 w) {
     return true;
 }
 
-// The register operations without a shift or a multiply.
+bool ShiftReg(JitEmitContext& c, u32 w);
+bool Mul(JitEmitContext& c, u32 w);
+
+// The register operations (shifts and MUL in their own emitters below).
 bool AluReg(JitEmitContext& c, u32 w) {
     const u32 d = w & 7, s = (w >> 3) & 7, op = (w >> 6) & 15;
     x86::Compiler& cc = c.cc;
@@ -185,10 +189,151 @@ bool AluReg(JitEmitContext& c, u32 w) {
         cc.mov(v, Reg(c, s));
         Arith(c, op == 0xA ? ARITH_SUB : ARITH_ADD, d, v);
         break;
+    case 0x2: case 0x3: case 0x4: case 0x7:
+        return ShiftReg(c, w);
+    case 0xD:
+        return Mul(c, w);
     default:
         return false;
     }
     ThumbAdvance(c, 1);
+    return true;
+}
+
+// LSL, LSR, ASR, ROR by the low byte of Rs (2 cycles): an amount of 0 keeps Rd and C. The shift
+// runs on 64 bits, so the carry is the bit shifted out next to the result.
+bool ShiftReg(JitEmitContext& c, u32 w) {
+    const u32 d = w & 7, s = (w >> 3) & 7, op = (w >> 6) & 15;
+    x86::Compiler& cc = c.cc;
+    x86::Gp v = cc.newUInt32("v"), n = cc.newUInt32("n"), res = cc.newUInt32("res"), cf = cc.newUInt32("cf");
+    x86::Gp wide = cc.newUInt64("wide");
+    const Label none = cc.newLabel(), flags = cc.newLabel(), done = cc.newLabel();
+    cc.mov(v, Reg(c, d));
+    cc.mov(n, Reg(c, s));
+    cc.and_(n, 0xFF);
+    cc.jz(none);
+    if (op == 0x7) { // ROR: C is bit 31 of the rotated value
+        cc.mov(res, v);
+        cc.ror(res, n.r8());
+        cc.mov(cf, res);
+        cc.shr(cf, 31);
+    } else {
+        const Label big = cc.newLabel(), shifted = cc.newLabel();
+        if (op == 0x4) { // ASR: amounts past 32 shift as 32
+            x86::Gp k = cc.newUInt32("k");
+            cc.mov(k, 32);
+            cc.cmp(n, 32);
+            cc.cmova(n, k);
+        } else {
+            cc.cmp(n, 32);
+            cc.ja(big);
+        }
+        if (op == 0x2) { // LSL: result low, carry bit 32
+            cc.mov(wide.r32(), v);
+            cc.shl(wide, n.r8());
+            cc.mov(res, wide.r32());
+            cc.shr(wide, 32);
+            cc.mov(cf, wide.r32());
+            cc.and_(cf, 1);
+        } else { // LSR, ASR: v in the high half, result high, carry bit 31
+            cc.mov(wide.r32(), v);
+            cc.shl(wide, 32);
+            if (op == 0x3)
+                cc.shr(wide, n.r8());
+            else
+                cc.sar(wide, n.r8());
+            cc.mov(cf, wide.r32());
+            cc.shr(cf, 31);
+            cc.shr(wide, 32);
+            cc.mov(res, wide.r32());
+        }
+        cc.jmp(shifted);
+        cc.bind(big);
+        cc.xor_(res, res);
+        cc.xor_(cf, cf);
+        cc.bind(shifted);
+    }
+    cc.jmp(flags);
+    cc.bind(none);
+    cc.mov(res, v);
+    StoreFlags(c, res, SET_NZ);
+    cc.jmp(done);
+    cc.bind(flags);
+    cc.mov(Reg(c, d), res);
+    StoreFlags(c, res, SET_NZC, cf);
+    cc.bind(done);
+    FinishStraight(c, 2u);
+    return true;
+}
+
+// MUL: N and Z from the product, C and V kept; the ARM9 stops early by the multiplier's bytes.
+bool Mul(JitEmitContext& c, u32 w) {
+    const u32 d = w & 7, s = (w >> 3) & 7;
+    x86::Compiler& cc = c.cc;
+    x86::Gp m = cc.newUInt32("m"), r = cc.newUInt32("r");
+    cc.mov(m, Reg(c, s));
+    cc.mov(r, Reg(c, d));
+    cc.imul(r, m);
+    cc.mov(Reg(c, d), r);
+    StoreFlags(c, r, SET_NZ);
+    if (c.cpuIndex == ARMCPU_ARM9)
+        FinishStraight(c, Jit_EmitMultiplyCycles(c, m, true, 1));
+    else
+        FinishStraight(c, 4u);
+    return true;
+}
+
+u32 HiRd(u32 w) {
+    return (w & 7) | ((w >> 4) & 8);
+}
+
+// ADD, MOV of high registers: into R15 the sum is the next fetch address (3 cycles).
+bool HiAddMov(JitEmitContext& c, u32 w) {
+    const u32 d = HiRd(w), s = (w >> 3) & 15;
+    const bool add = ((w >> 8) & 3) == 0;
+    x86::Gp v = c.cc.newUInt32("v");
+    c.cc.mov(v, Reg(c, s));
+    if (add) c.cc.add(v, Reg(c, d));
+    c.cc.mov(Reg(c, d), v);
+    if (d != 15) {
+        FinishStraight(c, 1u);
+        return true;
+    }
+    c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), v);
+    FinishFlow(c, 3u);
+    return true;
+}
+
+bool HiCmp(JitEmitContext& c, u32 w) {
+    x86::Gp v = c.cc.newUInt32("v");
+    c.cc.mov(v, Reg(c, (w >> 3) & 15));
+    Arith(c, ARITH_SUB, HiRd(w), v);
+    FinishStraight(c, 1u);
+    return true;
+}
+
+// ADD Rd, PC/SP, #imm*4 (PC word-aligned, folded) and ADD/SUB SP, #imm*4.
+bool AddressOf(JitEmitContext& c, u32 w) {
+    const u32 d = (w >> 8) & 7, offset = (w & 0xFF) * 4;
+    if (!(w & 0x0800)) {
+        c.cc.mov(Reg(c, d), ((c.address + 4) & ~3u) + offset);
+    } else {
+        x86::Gp v = c.cc.newUInt32("v");
+        c.cc.mov(v, Reg(c, 13));
+        c.cc.add(v, offset);
+        c.cc.mov(Reg(c, d), v);
+    }
+    FinishStraight(c, 1u);
+    return true;
+}
+
+bool AdjustSp(JitEmitContext& c, u32 w) {
+    const u32 offset = (w & 0x7F) * 4;
+    if (w & 0x80)
+        c.cc.sub(Reg(c, 13), offset);
+    else
+        c.cc.add(Reg(c, 13), offset);
+    FinishStraight(c, 1u);
     return true;
 }
 
@@ -204,5 +349,13 @@ void JitRegister_ThumbAlu(JitThumbEmitterTable& t) {
             t[slot] = Imm8;
         else if (slot < 0x110)
             t[slot] = AluReg;
+        else if (slot < 0x114 || (slot >= 0x118 && slot < 0x11C))
+            t[slot] = HiAddMov;
+        else if (slot < 0x118)
+            t[slot] = HiCmp;
+        else if (slot >= 0x280 && slot < 0x2C0)
+            t[slot] = AddressOf;
+        else if (slot >= 0x2C0 && slot < 0x2C4)
+            t[slot] = AdjustSp;
     }
 }

@@ -129,3 +129,41 @@ TEST(JitChecker, ExceptionCoprocessorAndClzMatchTheInterpreter) {
         }
     EXPECT_EQ(failures, 0);
 }
+
+// Thumb forms whose edges random words rarely hit: shifts by every kind of amount, multipliers of
+// each length (negative ones too), high registers with R15 on either side, branch-exchange to both
+// instruction sets, the BL pair, taken and failed conditions, PC-relative addresses at both
+// halfword positions.
+TEST(JitChecker, ThumbEdgeFormsMatchTheInterpreter) {
+    Checker checker;
+    std::mt19937 rng(205);
+    static const std::vector<u32> forms[] = {
+        {0x4088}, {0x40C8}, {0x4108}, {0x41C8},          // LSL LSR ASR ROR R0, R1
+        {0x4348}, {0x4340},                              // MUL R0, R1; MUL R0, R0
+        {0x4478}, {0x44F7}, {0x4687}, {0x46F8}, {0x4578}, {0x45F7}, {0x4541}, // high ADD MOV CMP
+        {0x4708}, {0x4778}, {0x4770}, {0x4788}, {0x47F0}, // BX R1, BX PC, BX LR, BLX R1, BLX LR
+        {0xD003}, {0xD1FD}, {0xDA02}, {0xDDFE}, {0xDE01}, // B<cond>
+        {0xE7FE}, {0xE003}, {0xE7FA},                    // B self, forward, short back
+        {0xF000, 0xF802}, {0xF7FF, 0xFFFC}, {0xF000, 0xE802}, {0xF800}, {0xE803}, // BL pairs, halves
+        {0xA001}, {0x1C00, 0xA102}, {0xA8FF}, {0xB07F}, {0xB0FF}, // ADD PC/SP relative, SP adjust
+    };
+    constexpr u32 MOV_R2_R2 = 0x1C12;
+    static const u32 amounts[] = {0, 1, 31, 32, 33, 255, 256, 0xFFFFFF20};
+    static const u32 multipliers[] = {0xFFFFFF01, 0xFFFF8000, 0xFF, 0x100, 0x80000000, 0x10000, 0};
+    int failures = 0;
+    for (const std::vector<u32>& f : forms)
+        for (u32 k = 0; k < 12; ++k) {
+            const Variant& v = VARIANTS[k % (sizeof VARIANTS / sizeof VARIANTS[0])];
+            Case c = jit_check::RandomCase(rng, f[0], true, v.cpu, v.advanced, v.blockSize, 1);
+            c.code = f;
+            if (k & 1) c.code.insert(c.code.begin(), MOV_R2_R2);
+            c.code.push_back(MOV_R2_R2);
+            c.R[1] = (k & 1) ? amounts[k / 2] : multipliers[k / 2]; // even k: the ARM9 variants
+            c.R[14] = jit_check::MAIN_CODE + 0x40 + (k & 3);
+            const std::string d = checker.Check(c);
+            if (!d.empty() && ++failures <= 10)
+                ADD_FAILURE() << "Thumb ARM" << (v.cpu ? 7 : 9) << (v.advanced ? " advanced" : " basic") << " size "
+                              << v.blockSize << ": " << d << " code" << Words(c);
+        }
+    EXPECT_EQ(failures, 0);
+}
