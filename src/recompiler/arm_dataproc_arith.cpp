@@ -24,13 +24,24 @@ template <int OPC, int S, int FORM> bool EmitArithmetic(JitEmitContext& c, u32 w
     constexpr u32 CYCLES = IsRegShift(FORM) ? 2 : 1;
     const u32 rn = (w >> 16) & 15, rd = (w >> 12) & 15;
     const Operand2 op = EmitOperand2<FORM>(c, w, false);
-    x86::Gp res = cc.newUInt32("res");
     constexpr bool WITH_CARRY = OPC == 5 || OPC == 6 || OPC == 7;
     constexpr InstId ID = OPC == 5                   ? x86::Inst::kIdAdc
                           : WITH_CARRY               ? x86::Inst::kIdSbb
                           : (OPC == 4 || OPC == 11) ? x86::Inst::kIdAdd
                                                      : x86::Inst::kIdSub;
+    if (!IsCompare(OPC) && !IsReversed(OPC) && rd == rn && rd != 15) {
+        // Rd = Rd op operand 2 in place: one host instruction on the register.
+        if constexpr (WITH_CARRY) {
+            cc.bt(Cpsr(c), 29);
+            if (OPC != 5) cc.cmc();
+        }
+        Apply(cc, ID, Reg(c, rd), op);
+        if constexpr (S != 0) StoreArithFlags(c, IsSubtraction(OPC));
+        FinishStraight(c, CYCLES);
+        return true;
+    }
     // Rn op operand 2, or operand 2 op Rn for RSB and RSC.
+    x86::Gp res = cc.newUInt32("res");
     if constexpr (IsReversed(OPC)) {
         if (op.isImm)
             cc.mov(res, op.imm);

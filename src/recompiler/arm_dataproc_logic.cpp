@@ -23,22 +23,24 @@ template <int OPC, int S, int FORM> bool EmitLogical(JitEmitContext& c, u32 w) {
     if constexpr (OPC == 13 && (FORM == DP_LSL_REG || FORM == DP_LSR_REG)) {
         if ((w & 15) == 15) cc.add(op.value, 4);
     }
-    x86::Gp res = cc.newUInt32("res");
-    if constexpr (OPC == 13 || OPC == 15) { // MOV, MVN
+    if constexpr (OPC == 14 || OPC == 15) { // BIC is AND with the inverse, MVN moves it
         if (op.isImm)
-            cc.mov(res, OPC == 15 ? ~op.imm : op.imm);
+            op.imm = ~op.imm;
         else
-            cc.mov(res, op.value);
-        if (OPC == 15 && !op.isImm) cc.not_(res);
+            cc.not_(op.value);
+    }
+    constexpr InstId ID = (OPC == 1 || OPC == 9) ? x86::Inst::kIdXor : OPC == 12 ? x86::Inst::kIdOr : x86::Inst::kIdAnd;
+    constexpr bool MOVE = OPC == 13 || OPC == 15;
+    if (S == 0 && rd != 15 && (MOVE || rd == rn)) { // without flags: straight into Rd
+        Apply(cc, MOVE ? x86::Inst::kIdMov : ID, Reg(c, rd), op);
+        FinishStraight(c, CYCLES);
+        return true;
+    }
+    x86::Gp res = cc.newUInt32("res");
+    if constexpr (MOVE) {
+        Apply(cc, x86::Inst::kIdMov, res, op);
     } else {
         cc.mov(res, Reg(c, rn));
-        if constexpr (OPC == 14) { // BIC
-            if (op.isImm)
-                op.imm = ~op.imm;
-            else
-                cc.not_(op.value);
-        }
-        constexpr InstId ID = (OPC == 1 || OPC == 9) ? x86::Inst::kIdXor : OPC == 12 ? x86::Inst::kIdOr : x86::Inst::kIdAnd;
         Apply(cc, ID, res, op);
     }
     if constexpr (!IsCompare(OPC)) {

@@ -24,8 +24,8 @@ struct Operand2 {
     asmjit::x86::Gp carry;    // 32-bit, 0 or 1, for CARRY_VAR
 };
 
-// d = d <op> operand 2, for a two-operand host instruction.
-inline void Apply(asmjit::x86::Compiler& cc, asmjit::InstId id, const asmjit::x86::Gp& d, const Operand2& op) {
+// d = d <op> operand 2, for a two-operand host instruction; d is a variable or a guest register.
+inline void Apply(asmjit::x86::Compiler& cc, asmjit::InstId id, const asmjit::Operand_& d, const Operand2& op) {
     if (op.isImm)
         cc.emit(id, d, asmjit::imm((s32)op.imm));
     else
