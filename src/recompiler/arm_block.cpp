@@ -73,7 +73,8 @@ void EmitDirectLoadMultiple(JitEmitContext& c, const x86::Gp& first, u64 packed,
 
 template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u32 w) {
     const u32 rn = (w >> 16) & 15, list = w & 0xFFFF;
-    if (L && (list & 0x8000)) { // a jump, or with S an exception return
+    // A jump (the ARM7 loads R15 alone for an empty list), or with S an exception return.
+    if (L && ((list & 0x8000) || list == 0)) {
         EmitHandlerCall(c, w, true);
         return true;
     }

@@ -63,4 +63,18 @@ TEST(JitTransfers, EveryTransferSlotMatchesTheInterpreterInEveryRegion) {
     EXPECT_GT(cases, 2500); // word, byte, halfword, signed, block, swap and doubleword slots
     EXPECT_GT(checker.cachedCases, (u32)cases / 2);
 }
+// An empty list: the ARM7 loads R15 alone and jumps, the ARM9 only moves the base.
+TEST(JitTransfers, EmptyListLoadsMatchTheInterpreter) {
+    Checker checker;
+    for (u32 word : {0xE8340000u, 0xE8B40000u, 0xE9140000u, 0xE9D40000u, 0x38340000u})
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (bool advanced : {false, true}) {
+                Case c;
+                c.cpu = cpu;
+                c.advanced = advanced;
+                c.code = {word, 0xE2811001, 0xE2822001}; // then ADD R1, #1; ADD R2, #2
+                c.R[4] = jit_check::MAIN_DATA + 0x100;
+                EXPECT_EQ(checker.Check(c), "") << std::hex << word << " ARM" << (cpu ? 7 : 9);
+            }
+}
 } // namespace
