@@ -24,10 +24,12 @@ x86::Gp Pair(x86::Compiler& cc, const x86::Gp& a, const x86::Gp& b) {
     return f;
 }
 
+// A host flag as a 0/1 variable. setcc writes a byte variable of its own, so the register
+// allocator sees a whole write and loads nothing before it.
 x86::Gp SetBit(x86::Compiler& cc, void (*set)(x86::Compiler&, const x86::Gp&)) {
-    x86::Gp v = cc.newUInt32("flag");
-    set(cc, v.r8());
-    cc.movzx(v, v.r8());
+    x86::Gp b = cc.newUInt8("flag8"), v = cc.newUInt32("flag");
+    set(cc, b);
+    cc.movzx(v, b);
     return v;
 }
 
@@ -62,18 +64,11 @@ void StoreLogicalFlags(JitEmitContext& c, const x86::Gp& res, const Operand2& op
 
 void StoreArithFlags(JitEmitContext& c, bool subtraction) {
     x86::Compiler& cc = c.cc;
-    x86::Gp n = cc.newUInt32("n"), z = cc.newUInt32("z"), cf = cc.newUInt32("c"), v = cc.newUInt32("v");
-    cc.sets(n.r8());
-    cc.setz(z.r8());
-    if (subtraction)
-        cc.setnc(cf.r8());
-    else
-        cc.setc(cf.r8());
-    cc.seto(v.r8());
-    cc.movzx(n, n.r8());
-    cc.movzx(z, z.r8());
-    cc.movzx(cf, cf.r8());
-    cc.movzx(v, v.r8());
+    const x86::Gp n = SetBit(cc, [](x86::Compiler& e, const x86::Gp& r) { e.sets(r); });
+    const x86::Gp z = SetBit(cc, [](x86::Compiler& e, const x86::Gp& r) { e.setz(r); });
+    const x86::Gp cf = subtraction ? SetBit(cc, [](x86::Compiler& e, const x86::Gp& r) { e.setnc(r); })
+                                   : SetBit(cc, [](x86::Compiler& e, const x86::Gp& r) { e.setc(r); });
+    const x86::Gp v = SetBit(cc, [](x86::Compiler& e, const x86::Gp& r) { e.seto(r); });
     x86::Gp f = Pair(cc, n, z);
     cc.lea(f, x86::ptr(cf.r64(), f, 1));
     cc.lea(f, x86::ptr(v.r64(), f, 1));

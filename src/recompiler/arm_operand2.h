@@ -34,9 +34,9 @@ inline void Apply(asmjit::x86::Compiler& cc, asmjit::InstId id, const asmjit::Op
 
 // The host carry as a 0/1 variable, taken right after the shift that set it.
 inline asmjit::x86::Gp TakeHostCarry(asmjit::x86::Compiler& cc) {
-    asmjit::x86::Gp cf = cc.newUInt32("cf");
-    cc.setc(cf.r8());
-    cc.movzx(cf, cf.r8());
+    asmjit::x86::Gp b = cc.newUInt8("cf8"), cf = cc.newUInt32("cf");
+    cc.setc(b);
+    cc.movzx(cf, b);
     return cf;
 }
 
