@@ -195,10 +195,9 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
         const JitLoadKind kind = bytes == 4 ? JIT_LOAD_32
                                  : bytes == 2 ? (sign ? JIT_LOAD_S16 : JIT_LOAD_U16)
                                               : (sign ? JIT_LOAD_S8 : JIT_LOAD_U8);
-        const JitLoadHelper fn =
-            Jit_LoadHelperTable(kind)[c.cpuIndex * JIT_LOAD_CLASSES + Jit_ClassifyAddress(c.cpuIndex, guess, false)];
-        if (writeback) cc.mov(Reg(c, rn), updated);
         const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, false);
+        const JitLoadHelper fn = Jit_LoadHelperTable(kind)[c.cpuIndex * JIT_LOAD_CLASSES + region];
+        if (writeback) cc.mov(Reg(c, rn), updated);
         if (!c.advanced && (region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM)) { // basic timing's waits
             const Label slow = cc.newLabel(), done = cc.newLabel();
             cycles = cc.newUInt32("cycles");

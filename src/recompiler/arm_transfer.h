@@ -36,12 +36,11 @@ asmjit::Imm RegisterSlot(const JitEmitContext& c, u32 r);
 // The value of guest register r as the block found it at compile time (a region guess).
 u32 CompileTimeValue(const JitEmitContext& c, u32 r);
 
-
 // A single load or store of bytes (1, 2, 4; loads sign-extend when sign) at Rn plus or minus
-// the offset variable (or, when that is invalid, the immediate imm), with the addressing form
-// given (ArmAddressing). Rd is not R15.
+// the offset variable (or, when that is invalid, the immediate), with the addressing form
+// given (ArmAddressing). A load's Rd is not R15 (those run their handler).
 void EmitSingle(JitEmitContext& c, u32 word, bool load, u32 bytes, bool sign, bool up, int addressing,
-                const asmjit::x86::Gp& offset, u32 imm);
+                const asmjit::x86::Gp& offset, u32 immediate);
 
 // A load of main RAM (dtcm: of the ARM9's data TCM) read in the generated code with basic timing,
 // the value (extended, or rotated for a word) stored to guest register rd and the instruction's
