@@ -125,10 +125,26 @@ void BM_RunnerPass_BothCpus_Jit(benchmark::State& s) {
 void BM_RunnerPass_Arm9Only_Jit(benchmark::State& s) {
     RunPasses(s, false, true);
 }
+// The ARM9 alone with advanced timing: the recompiler's emitted code takes each fetch's cost from
+// the run-time prefetch as the interpreter's step does.
+void RunAdvancedPasses(benchmark::State& state, bool jit) {
+    LoadArmLoop<ARMCPU_ARM9>(true);
+    LoadArmLoop<ARMCPU_ARM7>(true);
+    RunLoadedPasses(state, false, LOOP_LENGTH, jit);
+    coreSettings.advancedTiming = false;
+}
+void BM_RunnerPass_Arm9Only_Advanced(benchmark::State& s) {
+    RunAdvancedPasses(s, false);
+}
+void BM_RunnerPass_Arm9Only_Advanced_Jit(benchmark::State& s) {
+    RunAdvancedPasses(s, true);
+}
 BENCHMARK(BM_RunnerPass_BothCpus);
 BENCHMARK(BM_RunnerPass_Arm9Only);
 BENCHMARK(BM_RunnerPass_BothCpus_Jit);
 BENCHMARK(BM_RunnerPass_Arm9Only_Jit);
+BENCHMARK(BM_RunnerPass_Arm9Only_Advanced);
+BENCHMARK(BM_RunnerPass_Arm9Only_Advanced_Jit);
 
 // A Thumb loop of flag-setting ALU operations through the ARM9-only runner.
 constexpr u16 THUMB_ALU_LOOP[] = {
