@@ -1,6 +1,7 @@
 // The recompiler against the interpreter on random code: each input is a case of the
 // differential checker (processor, instruction set, timing, block size, registers, status
-// words and up to 24 instruction words); any difference aborts.
+// words and up to 24 instruction words); any difference aborts. The data memories hold safe
+// bases, so loaded words used as addresses stay inside the memories compared.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +9,7 @@
 #include "unit/recompiler/jit_checker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static jit_check::Checker checker;
+    static jit_check::Checker checker(true);
     constexpr size_t HEAD = 4 + 16 * 4 + 8;
     if (size < HEAD + 4) return 0;
     static const u32 sizes[] = {1, 12, 100};
