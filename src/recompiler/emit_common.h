@@ -130,34 +130,42 @@ inline void CallAdvance(JitEmitContext& c, const asmjit::Operand_& exec) {
     c.cc.add(c.cycles, r);
 }
 
+// The pipeline fields of the next instruction of the block, as its prefetch leaves them.
+inline void StoreNextFields(JitEmitContext& c) {
+    const u32 size = c.thumb ? 2 : 4;
+    const u32 next = c.address + size;
+    c.cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), next);
+    c.cc.mov(Reg(c, 15), next + 2 * size);
+    c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), next + size);
+    c.cc.mov(Field(c, offsetof(ArmCpu, instruction)), c.nextWord);
+}
+
+// Advanced timing on the ARM9 with the next instruction in the block: the fetch folded where
+// its cost is known without a lookup (the upper halfword of a Thumb pair costs nothing; the
+// instruction TCM and a main-RAM word of the instruction cache's last set cost 1), else the
+// run-time prefetch. False where no such case can arise at this address.
+bool EmitArm9AdvancedFetch(JitEmitContext& c, const asmjit::Operand_& exec);
+
 // The end of an instruction that went on in a straight line, as the interpreter's step leaves
 // it: the next instruction prefetched and the cycles added. Folded at compile time where
 // InlineFetch holds (the block's own next word, the execute cycles alone).
-inline void FinishStraight(JitEmitContext& c, u32 execCycles) {
-    if (!c.InlineFetch()) {
-        CallAdvance(c, asmjit::imm(execCycles));
+inline void FinishStraight(JitEmitContext& c, const asmjit::Operand_& exec) {
+    if (c.InlineFetch()) {
+        StoreNextFields(c);
+        if (exec.isImm())
+            c.cc.add(c.cycles, exec.as<asmjit::Imm>());
+        else
+            c.cc.add(c.cycles, exec.as<asmjit::x86::Gp>());
         return;
     }
-    const u32 size = c.thumb ? 2 : 4;
-    const u32 next = c.address + size;
-    c.cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), next);
-    c.cc.mov(Reg(c, 15), next + 2 * size);
-    c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), next + size);
-    c.cc.mov(Field(c, offsetof(ArmCpu, instruction)), c.nextWord);
-    c.cc.add(c.cycles, execCycles);
+    if (c.advanced && !c.last && c.cpuIndex == ARMCPU_ARM9 && EmitArm9AdvancedFetch(c, exec)) return;
+    CallAdvance(c, exec);
+}
+inline void FinishStraight(JitEmitContext& c, u32 execCycles) {
+    FinishStraight(c, asmjit::imm(execCycles));
 }
 inline void FinishStraight(JitEmitContext& c, const asmjit::x86::Gp& execCycles) {
-    if (!c.InlineFetch()) {
-        CallAdvance(c, execCycles);
-        return;
-    }
-    const u32 size = c.thumb ? 2 : 4;
-    const u32 next = c.address + size;
-    c.cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), next);
-    c.cc.mov(Reg(c, 15), next + 2 * size);
-    c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), next + size);
-    c.cc.mov(Field(c, offsetof(ArmCpu, instruction)), c.nextWord);
-    c.cc.add(c.cycles, execCycles);
+    FinishStraight(c, static_cast<const asmjit::Operand_&>(execCycles));
 }
 // The end of an instruction that stored a new nextFetchAddress (and maybe T or the mode): the
 // prefetch runs at run time from the record, and the frame tests for leaving the block.

@@ -1,6 +1,8 @@
 // The emitter tables: every family file fills its own slots through its registration function.
 #include "arm/arm_table.h"
+#include "core/MMU.h"
 #include "core/corestate.h"
+#include "core/memtiming.h"
 #include "cpu/thumb.h"
 #include "recompiler/arm_transfer.h"
 #include "recompiler/emit_common.h"
@@ -14,6 +16,56 @@ void jit_emit::RequestCheck(JitEmitContext& c) {
 void JitSetArmClass(JitArmEmitterTable& t, ArmClassId cls, JitEmitter e) {
     for (u32 index = 0; index < 4096; ++index)
         if (ArmDecodeClass(index) == cls) t[index] = e;
+}
+
+bool jit_emit::EmitArm9AdvancedFetch(JitEmitContext& c, const asmjit::Operand_& exec) {
+    using namespace asmjit;
+    x86::Compiler& cc = c.cc;
+    const u32 next = c.address + (c.thumb ? 2 : 4);
+    auto addExec = [&](bool atLeastOne) {
+        if (exec.isImm()) {
+            const u32 e = (u32)exec.as<Imm>().value();
+            cc.add(c.cycles, atLeastOne && e < 1 ? 1 : e);
+            return;
+        }
+        x86::Gp e = cc.newUInt32("exec");
+        cc.mov(e, exec.as<x86::Gp>());
+        if (atLeastOne) { // max(exec, 1): 0 borrows one
+            cc.cmp(e, 1);
+            cc.adc(e, 0);
+        }
+        cc.add(c.cycles, e);
+    };
+    if (c.thumb && (next & 2)) { // came with the word fetched before: no fetch, no state change
+        StoreNextFields(c);
+        addExec(false);
+        return true;
+    }
+    const u32 word = next & ~3u;
+    const bool lowMemory = word < 0x02000000, mainRam = (word & 0x0F000000) == 0x02000000;
+    if (!lowMemory && !mainRam) return false;
+    const Label fast = cc.newLabel(), slow = cc.newLabel(), done = cc.newLabel();
+    x86::Gp p = cc.newUIntPtr("timing");
+    cc.mov(p, imm(reinterpret_cast<uintptr_t>(&mmu.itcmReadLimit)));
+    cc.cmp(x86::dword_ptr(p), word);
+    if (mainRam) {
+        cc.ja(fast);
+        cc.mov(p, imm(reinterpret_cast<uintptr_t>(&memTiming.icache.lastSet)));
+        cc.cmp(x86::dword_ptr(p), word & ArmInstructionCacheTags::SETMASK);
+        cc.jne(slow);
+    } else {
+        cc.jbe(slow);
+    }
+    cc.bind(fast);
+    cc.mov(p, imm(reinterpret_cast<uintptr_t>(&memTiming.lastFetchAddress9)));
+    cc.mov(x86::dword_ptr(p), word);
+    StoreNextFields(c);
+    addExec(true);
+    cc.jmp(done);
+    cc.bind(slow);
+    CallAdvance(c, exec);
+    cc.bind(done);
+    return true;
 }
 
 asmjit::x86::Gp jit_emit::CallHandler(JitEmitContext& c, u32 word) {

@@ -285,6 +285,10 @@ class Checker {
         add(mmu.arm7Bios, sizeof mmu.arm7Bios);
         add(mmu.unmappedWord, sizeof mmu.unmappedWord);
         add(reinterpret_cast<const u8*>(&currentTime), sizeof currentTime);
+        // The timing state later accesses depend on: the last addresses and the caches' last sets.
+        const u32 timing[] = {memTiming.lastFetchAddress9, memTiming.lastDataAddress9, memTiming.lastFetchAddress7,
+                              memTiming.lastDataAddress7,  memTiming.icache.lastSet,    memTiming.dcache.lastSet};
+        add(reinterpret_cast<const u8*>(timing), sizeof timing);
         return o;
     }
 
