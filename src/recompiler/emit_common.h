@@ -140,11 +140,12 @@ inline void StoreNextFields(JitEmitContext& c) {
     c.cc.mov(Field(c, offsetof(ArmCpu, instruction)), c.nextWord);
 }
 
-// Advanced timing on the ARM9 with the next instruction in the block: the fetch folded where
-// its cost is known without a lookup (the upper halfword of a Thumb pair costs nothing; the
-// instruction TCM and a main-RAM word of the instruction cache's last set cost 1), else the
-// run-time prefetch. False where no such case can arise at this address.
-bool EmitArm9AdvancedFetch(JitEmitContext& c, const asmjit::Operand_& exec);
+// Advanced timing with the next instruction in the block: the fetch folded where its cost is
+// known without a lookup, else the run-time prefetch. ARM9: the upper halfword of a Thumb pair
+// costs nothing; the instruction TCM and a main-RAM word of the instruction cache's last set
+// cost 1. ARM7: the region's wait plus 1 unless sequential, always inline. False where no such
+// case can arise at this address.
+bool EmitAdvancedFetch(JitEmitContext& c, const asmjit::Operand_& exec);
 
 // The end of an instruction that went on in a straight line, as the interpreter's step leaves
 // it: the next instruction prefetched and the cycles added. Folded at compile time where
@@ -158,7 +159,7 @@ inline void FinishStraight(JitEmitContext& c, const asmjit::Operand_& exec) {
             c.cc.add(c.cycles, exec.as<asmjit::x86::Gp>());
         return;
     }
-    if (c.advanced && !c.last && c.cpuIndex == ARMCPU_ARM9 && EmitArm9AdvancedFetch(c, exec)) return;
+    if (c.advanced && !c.last && EmitAdvancedFetch(c, exec)) return;
     CallAdvance(c, exec);
 }
 inline void FinishStraight(JitEmitContext& c, u32 execCycles) {

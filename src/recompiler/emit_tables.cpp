@@ -18,7 +18,37 @@ void JitSetArmClass(JitArmEmitterTable& t, ArmClassId cls, JitEmitter e) {
         if (ArmDecodeClass(index) == cls) t[index] = e;
 }
 
-bool jit_emit::EmitArm9AdvancedFetch(JitEmitContext& c, const asmjit::Operand_& exec) {
+namespace {
+// The ARM7's fetch: DataWaitTable's wait of the region, 1 more unless it follows the last one.
+void EmitArm7AdvancedFetch(JitEmitContext& c, const asmjit::Operand_& exec) {
+    using namespace asmjit;
+    x86::Compiler& cc = c.cc;
+    const u32 size = c.thumb ? 2 : 4;
+    const u32 next = c.address + size;
+    const u32 wait = DataWaitTable.v[ARMCPU_ARM7][c.thumb ? 0 : 1][next >> 24];
+    x86::Gp p = cc.newUIntPtr("last"), fetch = cc.newUInt32("fetch"), e = cc.newUInt32("exec");
+    cc.mov(p, imm(reinterpret_cast<uintptr_t>(&memTiming.lastFetchAddress7)));
+    cc.xor_(fetch, fetch);
+    cc.cmp(x86::dword_ptr(p), c.address);
+    cc.setne(fetch.r8());
+    cc.add(fetch, wait);
+    cc.mov(x86::dword_ptr(p), next);
+    jit_emit::StoreNextFields(c);
+    if (exec.isImm())
+        cc.mov(e, exec.as<Imm>());
+    else
+        cc.mov(e, exec.as<x86::Gp>());
+    cc.cmp(e, fetch);
+    cc.cmovb(e, fetch);
+    cc.add(c.cycles, e);
+}
+} // namespace
+
+bool jit_emit::EmitAdvancedFetch(JitEmitContext& c, const asmjit::Operand_& exec) {
+    if (c.cpuIndex == ARMCPU_ARM7) {
+        EmitArm7AdvancedFetch(c, exec);
+        return true;
+    }
     using namespace asmjit;
     x86::Compiler& cc = c.cc;
     const u32 next = c.address + (c.thumb ? 2 : 4);
