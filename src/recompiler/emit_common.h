@@ -147,6 +147,10 @@ inline void StoreNextFields(JitEmitContext& c) {
 // case can arise at this address.
 bool EmitAdvancedFetch(JitEmitContext& c, const asmjit::Operand_& exec);
 
+// Basic timing at a block's last instruction with the next one in main RAM: its word read from
+// main RAM at run time (the fetch costs nothing beyond the execute cycles). False elsewhere.
+bool EmitBasicLastFetch(JitEmitContext& c, const asmjit::Operand_& exec);
+
 // The end of an instruction that went on in a straight line, as the interpreter's step leaves
 // it: the next instruction prefetched and the cycles added. Folded at compile time where
 // InlineFetch holds (the block's own next word, the execute cycles alone).
@@ -159,7 +163,7 @@ inline void FinishStraight(JitEmitContext& c, const asmjit::Operand_& exec) {
             c.cc.add(c.cycles, exec.as<asmjit::x86::Gp>());
         return;
     }
-    if (c.advanced && !c.last && EmitAdvancedFetch(c, exec)) return;
+    if (c.advanced ? !c.last && EmitAdvancedFetch(c, exec) : EmitBasicLastFetch(c, exec)) return;
     CallAdvance(c, exec);
 }
 inline void FinishStraight(JitEmitContext& c, u32 execCycles) {
