@@ -30,13 +30,18 @@ using step_detail::STEP_CHECKED;
 using step_detail::STEP_FAST_ADVANCED;
 using step_detail::STEP_FAST_BASIC;
 
+// Below this many cycles of room a compiled block would run an instruction or two, and entering
+// it costs more than the interpreter's step (which gives the same result).
+constexpr s32 JitMinBudget = 8;
+
 // One step of processor P in its own cycles: an instruction, or with the recompiler a compiled
 // block (the interpreter's step in passes with hooks or debugger checks).
 // A block runs only as far as the interpreter would step this processor alone: budget is in its
 // own cycles, timeBase the time its next instruction starts at.
 template <int P, bool JIT, int KIND> VL_FORCEINLINE u32 StepCpu(s32 budget, u64 timeBase) {
     if constexpr (JIT) {
-        jitWindow.budget = budget > 0 ? (u32)budget : 0;
+        if (budget < JitMinBudget) return step_detail::Step<P, KIND>();
+        jitWindow.budget = (u32)budget;
         jitWindow.timeBase = timeBase;
         return Jit_Step<P, KIND>();
     } else {
