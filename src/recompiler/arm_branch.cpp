@@ -103,17 +103,13 @@ bool EmitBlxReg(JitEmitContext& c, u32 w) {
 
 x86::Gp EmitExchange(JitEmitContext& c, const x86::Gp& target) {
     x86::Compiler& cc = c.cc;
-    x86::Gp bit = cc.newUInt32("bit"), mask = cc.newUInt32("mask"), cpsr = cc.newUInt32("cpsr"), pc = cc.newUInt32("pc");
+    x86::Gp bit = cc.newUInt32("bit"), mask = cc.newUInt32("mask"), pc = cc.newUInt32("pc");
     cc.mov(bit, target);
     cc.and_(bit, 1);
-    cc.lea(mask, x86::ptr(bit, bit, 0, -4));
+    cc.lea(mask, x86::ptr(bit, bit, 0, -4)); // ~3 for ARM, ~1 for Thumb
     cc.mov(pc, target);
     cc.and_(pc, mask);
-    cc.shl(bit, 5);
-    cc.mov(cpsr, Cpsr(c));
-    cc.and_(cpsr, ~(u32)CPSR_T);
-    cc.or_(cpsr, bit);
-    cc.mov(Cpsr(c), cpsr);
+    SetThumbFromBit0(c, target);
     cc.mov(Reg(c, 15), pc);
     cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), pc);
     return pc;

@@ -97,6 +97,19 @@ inline asmjit::x86::Mem Field8(const JitEmitContext& c, size_t offset) {
     return asmjit::x86::byte_ptr(c.cpu, (s32)offset);
 }
 
+// CPSR's T bit from bit 0 of value (value unchanged), as an exchanging branch or load sets it.
+inline void SetThumbFromBit0(JitEmitContext& c, const asmjit::x86::Gp& value) {
+    asmjit::x86::Compiler& cc = c.cc;
+    asmjit::x86::Gp bit = cc.newUInt32("tbit"), cpsr = cc.newUInt32("cpsr");
+    cc.mov(bit, value);
+    cc.and_(bit, 1);
+    cc.shl(bit, 5);
+    cc.mov(cpsr, Cpsr(c));
+    cc.and_(cpsr, ~(u32)CPSR_T);
+    cc.or_(cpsr, bit);
+    cc.mov(Cpsr(c), cpsr);
+}
+
 // Sets the runners' check byte (RequestRunnerCheck).
 void RequestCheck(JitEmitContext& c);
 

@@ -94,16 +94,10 @@ bool Bx(JitEmitContext& c, u32 w) {
 // BLX by register: the target keeps bit 1 even into ARM state, as the handler has it.
 bool BlxReg(JitEmitContext& c, u32 w) {
     x86::Compiler& cc = c.cc;
-    x86::Gp v = cc.newUInt32("v"), bit = cc.newUInt32("bit"), cpsr = cc.newUInt32("cpsr");
+    x86::Gp v = cc.newUInt32("v");
     cc.mov(v, Reg(c, (w >> 3) & 15)); // before the link, so BLX LR works
     Link(c);
-    cc.mov(bit, v);
-    cc.and_(bit, 1);
-    cc.shl(bit, 5);
-    cc.mov(cpsr, Cpsr(c));
-    cc.and_(cpsr, ~(u32)CPSR_T);
-    cc.or_(cpsr, bit);
-    cc.mov(Cpsr(c), cpsr);
+    SetThumbFromBit0(c, v);
     cc.and_(v, ~1u);
     SetTarget(c, v);
     FinishFlow(c, 4u);

@@ -63,16 +63,7 @@ bool Pop(JitEmitContext& c, u32 w) {
     }
     x86::Gp v = cc.newUInt32("pc");
     cc.mov(v, Reg(c, 15)); // the word the transfer loaded
-    if (c.cpuIndex == ARMCPU_ARM9) {
-        x86::Gp t = cc.newUInt32("t"), cpsr = cc.newUInt32("cpsr");
-        cc.mov(t, v);
-        cc.and_(t, 1);
-        cc.shl(t, 5);
-        cc.mov(cpsr, Cpsr(c));
-        cc.and_(cpsr, ~(u32)CPSR_T);
-        cc.or_(cpsr, t);
-        cc.mov(Cpsr(c), cpsr);
-    }
+    if (c.cpuIndex == ARMCPU_ARM9) SetThumbFromBit0(c, v);
     cc.and_(v, ~1u);
     cc.mov(Reg(c, 15), v);
     cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), v);
