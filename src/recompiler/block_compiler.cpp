@@ -6,6 +6,7 @@
 // request), so a block never runs an instruction the interpreter would not have run next.
 #include <asmjit/x86.h>
 #include <cstdio>
+#include <vector>
 
 #include "arm/arm_table.h"
 #include "core/corestate.h"
@@ -60,6 +61,21 @@ bool EndsBlock(bool thumb, u32 w) {
     return ((w >> 12) & 15) == 15;                                     // any write of R15
 }
 
+// Instructions whose emitted code reads none of the pipeline fields and calls nothing: data
+// processing and the Thumb ALU forms that name no R15. The fields a straight instruction
+// before them left pending stay so across them.
+bool LeavesFieldsAlone(bool thumb, u32 w) {
+    if (thumb) return w < 0x4400; // shifts, ADD/SUB, immediates, the ALU operations: low registers only
+    if ((w >> 28) == 15 || (w & 0x0C000000) != 0) return false;
+    const bool imm = (w & (1u << 25)) != 0;
+    if (!imm && (w & 0x90) == 0x90) return false;                        // multiply, swap, halfword
+    if ((w & 0x01900000) == 0x01000000) return false;                    // MRS, MSR, BX, CLZ, saturating
+    if (((w >> 12) & 15) == 15 || ((w >> 16) & 15) == 15) return false;  // Rd, Rn
+    if (imm) return true;
+    if ((w & 15) == 15) return false;                                    // Rm
+    return !(w & 0x10) || ((w >> 8) & 15) != 15;                         // Rs
+}
+
 template <int P, bool THUMB> u32 Fetch(u32 a) {
     return THUMB ? step_detail::FetchRead<P, 2>(a) : step_detail::FetchRead<P, 4>(a);
 }
@@ -107,10 +123,14 @@ bool EmitArm(JitEmitContext& c, u32 word) {
         cc.setCursor(before);
         return false;
     }
+    // Both paths meet with the same fields in the record: where the passing path stored its
+    // own (a flow, a call), the failing one stores its next instruction's too.
+    const bool passPending = c.fieldsPending;
     const Label done = cc.newLabel();
     cc.jmp(done);
     cc.bind(fail);
     jit_emit::ArmAdvance(c, 1);
+    if (!passPending) jit_emit::FlushFields(c);
     cc.bind(done);
     return true;
 }
@@ -143,6 +163,11 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count)
     x86::Gp begin = cc.newUInt32("begin");
     cc.mov(begin, -1);
 
+    struct PendingExit {
+        Label label;
+        u32 address, word;
+    };
+    std::vector<PendingExit> stubs;
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 limit = coreSettings.jitBlockSize < 1 ? 1 : coreSettings.jitBlockSize > 100 ? 100 : coreSettings.jitBlockSize;
     u32 word = Fetch<P, THUMB>(start);
@@ -160,6 +185,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count)
         c.last = last;
         c.exitTests = false;
         if (i > 0) cc.mov(begin, c.cycles);
+        if (last || !LeavesFieldsAlone(THUMB, word)) jit_emit::FlushFields(c);
         bool emitted;
         if constexpr (THUMB) {
             const JitEmitter e = JitThumbEmitters()[word >> 6];
@@ -167,6 +193,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count)
         } else {
             emitted = EmitArm(c, word);
         }
+        if (!emitted || c.exitTests) jit_emit::FlushFields(c);
         if (!emitted) {
             jit_emit::StoreTime(c);
             const u64 handler = THUMB ? reinterpret_cast<u64>(ThumbHandlerTable[P][word >> 6])
@@ -183,7 +210,14 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count)
         ++count;
         if (last) break;
         cc.cmp(c.cycles, x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
-        cc.jae(exit);
+        if (c.fieldsPending) {
+            // The exit leaves the record as the step would: the fields stored on its own path.
+            const Label stub = cc.newLabel();
+            cc.jae(stub);
+            stubs.push_back({stub, c.pendingAddress, c.pendingWord});
+        } else {
+            cc.jae(exit);
+        }
         if (!emitted || c.exitTests) {
             // Straight emitted code neither changes the flow nor asks for the runners.
             cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), next);
@@ -211,6 +245,11 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count)
         cc.bind(first);
     }
     cc.ret(c.cycles);
+    for (const PendingExit& s : stubs) {
+        cc.bind(s.label);
+        jit_emit::StoreFieldsOf(c, s.address, s.word);
+        cc.jmp(exit);
+    }
     cc.endFunc();
     cc.finalize();
     JitBlockFn fn = nullptr;

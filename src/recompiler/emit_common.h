@@ -42,6 +42,12 @@ struct JitEmitContext {
     u32 nextWord = 0;         // the instruction after it, as the block compiled it (0 when last)
     u64 advanceHelper = 0;    // JitHelper_Advance of the block's processor and timing
     bool exitTests = false;   // set by an emitter: test flow, T and the check byte after it
+    // The pipeline fields of the instruction at pendingAddress (its word pendingWord) are not in
+    // the record yet: a straight instruction left them to the frame, which stores them at a
+    // budget exit and before any instruction that reads them.
+    bool fieldsPending = false;
+    u32 pendingAddress = 0;
+    u32 pendingWord = 0;
 
     // The prefetch of the next instruction can be folded at compile time: basic timing (a fetch
     // costs nothing beyond the execute cycles) and a next instruction inside the block.
@@ -143,14 +149,25 @@ inline void CallAdvance(JitEmitContext& c, const asmjit::Operand_& exec) {
     c.cc.add(c.cycles, r);
 }
 
+// The pipeline fields of the instruction at address, as its prefetch leaves them.
+inline void StoreFieldsOf(JitEmitContext& c, u32 address, u32 word) {
+    const u32 size = c.thumb ? 2 : 4;
+    c.cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), address);
+    c.cc.mov(Reg(c, 15), address + 2 * size);
+    c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), address + size);
+    c.cc.mov(Field(c, offsetof(ArmCpu, instruction)), word);
+}
+
 // The pipeline fields of the next instruction of the block, as its prefetch leaves them.
 inline void StoreNextFields(JitEmitContext& c) {
-    const u32 size = c.thumb ? 2 : 4;
-    const u32 next = c.address + size;
-    c.cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), next);
-    c.cc.mov(Reg(c, 15), next + 2 * size);
-    c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), next + size);
-    c.cc.mov(Field(c, offsetof(ArmCpu, instruction)), c.nextWord);
+    StoreFieldsOf(c, c.address + (c.thumb ? 2 : 4), c.nextWord);
+}
+
+// Stores the fields a straight instruction left pending, where the code is about to read them.
+inline void FlushFields(JitEmitContext& c) {
+    if (!c.fieldsPending) return;
+    StoreFieldsOf(c, c.pendingAddress, c.pendingWord);
+    c.fieldsPending = false;
 }
 
 // Advanced timing with the next instruction in the block: the fetch folded where its cost is
@@ -169,7 +186,10 @@ bool EmitBasicLastFetch(JitEmitContext& c, const asmjit::Operand_& exec);
 // InlineFetch holds (the block's own next word, the execute cycles alone).
 inline void FinishStraight(JitEmitContext& c, const asmjit::Operand_& exec) {
     if (c.InlineFetch()) {
-        StoreNextFields(c);
+        // Left to the frame: the next instruction may not read them.
+        c.fieldsPending = true;
+        c.pendingAddress = c.address + (c.thumb ? 2 : 4);
+        c.pendingWord = c.nextWord;
         if (exec.isImm())
             c.cc.add(c.cycles, exec.as<asmjit::Imm>());
         else

@@ -41,6 +41,7 @@ bool BCond(JitEmitContext& c, u32 w) {
         cc.jmp(done);
         cc.bind(notTaken);
         FinishStraight(c, 1u);
+        FlushFields(c); // the taken path stored its own
         cc.bind(done);
     }
     return true;
