@@ -39,6 +39,7 @@ struct Case {
     u32 spsr = 0;
     bool hleBios = false;     // the high-level BIOS services installed
     bool biosVectors = false; // the vectors where a loaded BIOS answers (ARM9 low, ARM7 high)
+    u32 budget = 100000;      // the cycles the block may run before it leaves
 };
 
 struct Outcome {
@@ -292,8 +293,8 @@ class Checker {
         return o;
     }
 
-    template <int P, int KIND> u32 Dispatch() {
-        jitWindow.budget = 100000;
+    template <int P, int KIND> u32 Dispatch(u32 budget) {
+        jitWindow.budget = budget;
         jitWindow.timeBase = currentTime;
         return Jit_Step<P, KIND>();
     }
@@ -302,9 +303,9 @@ class Checker {
         using namespace step_detail;
         u32 cycles;
         if (c.cpu == 0)
-            cycles = c.advanced ? Dispatch<ARMCPU_ARM9, STEP_FAST_ADVANCED>() : Dispatch<ARMCPU_ARM9, STEP_FAST_BASIC>();
+            cycles = c.advanced ? Dispatch<ARMCPU_ARM9, STEP_FAST_ADVANCED>(c.budget) : Dispatch<ARMCPU_ARM9, STEP_FAST_BASIC>(c.budget);
         else
-            cycles = c.advanced ? Dispatch<ARMCPU_ARM7, STEP_FAST_ADVANCED>() : Dispatch<ARMCPU_ARM7, STEP_FAST_BASIC>();
+            cycles = c.advanced ? Dispatch<ARMCPU_ARM7, STEP_FAST_ADVANCED>(c.budget) : Dispatch<ARMCPU_ARM7, STEP_FAST_BASIC>(c.budget);
         return Capture(c, cycles);
     }
 

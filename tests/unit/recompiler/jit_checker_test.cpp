@@ -167,3 +167,36 @@ TEST(JitChecker, ThumbEdgeFormsMatchTheInterpreter) {
         }
     EXPECT_EQ(failures, 0);
 }
+
+namespace {
+// Straight data processing leaves the pipeline fields to the block's exits and to the
+// instructions that read them (a store, an R15 operand): a budget that runs out after each
+// instruction in turn leaves the record as the interpreter's step does.
+TEST(JitChecker, BudgetExitsMidBlockMatchTheInterpreter) {
+    Checker checker;
+    // ADD, EOR LSL #, ADD LSL Rs, ADDNE, STR, SUBS, MOVEQ, ADD R10, PC, ADD
+    const std::vector<u32> arm = {0xE2811001, 0xE0222183, 0xE0833514, 0x12811004, 0xE5861000,
+                                  0xE2577001, 0x03A08005, 0xE28FA000, 0xE2899002, 0xE2899003};
+    // ADD #, LSL #, EOR, SUB #, STR, MOV #, ADD, CMP #, ADD R0, PC
+    const std::vector<u32> thumb = {0x3101, 0x009A, 0x404A, 0x3B01, 0x6031, 0x2407, 0x1865, 0x2D09, 0xA001, 0x3101};
+    for (bool isThumb : {false, true})
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (bool advanced : {false, true})
+                for (u32 budget = 1; budget <= 14; ++budget)
+                    for (u32 r7 : {1u, 2u}) {
+                        Case c;
+                        c.cpu = cpu;
+                        c.thumb = isThumb;
+                        c.advanced = advanced;
+                        c.budget = budget;
+                        c.code = isThumb ? thumb : arm;
+                        if (isThumb) c.cpsr |= CPSR_T;
+                        c.R[3] = 0x12345;
+                        c.R[5] = 3;
+                        c.R[6] = jit_check::MAIN_DATA + 0x40;
+                        c.R[7] = r7;
+                        EXPECT_EQ(checker.Check(c), "") << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9)
+                                                        << (advanced ? " advanced" : " basic") << " budget " << budget;
+                    }
+}
+} // namespace
