@@ -66,7 +66,10 @@ bool EmitB(JitEmitContext& c, u32 w) {
     const u32 target = (c.address + 8 + BranchOffset(w)) & (blx ? 0xFFFFFFFE : 0xFFFFFFFC);
     SetTarget(c, target);
     EmitBranchNotes(c, target, w == 0xEAFFFFFE);
-    FinishFlow(c, 3u);
+    if (blx)
+        FinishFlow(c, 3u);
+    else
+        FinishBranch(c, target, 3u);
     return true;
 }
 
@@ -77,7 +80,10 @@ bool EmitBl(JitEmitContext& c, u32 w) {
     const u32 target = (c.address + 8 + (blx ? 2 : 0) + BranchOffset(w)) & (blx ? 0xFFFFFFFE : 0xFFFFFFFC);
     SetTarget(c, target);
     DisarmRunToReturn(c, imm(target + 4));
-    FinishFlow(c, 3u);
+    if (blx)
+        FinishFlow(c, 3u);
+    else
+        FinishBranch(c, target, 3u);
     return true;
 }
 

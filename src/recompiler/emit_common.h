@@ -180,6 +180,9 @@ bool EmitAdvancedFetch(JitEmitContext& c, const asmjit::Operand_& exec);
 // Basic timing at a block's last instruction with the next one in main RAM: its word read from
 // main RAM at run time (the fetch costs nothing beyond the execute cycles). False elsewhere.
 bool EmitBasicLastFetch(JitEmitContext& c, const asmjit::Operand_& exec);
+// The same for the instruction at a known address of the current instruction set (a branch
+// target): false unless the address is in main RAM.
+bool EmitBasicFetchAt(JitEmitContext& c, u32 address, const asmjit::Operand_& exec);
 
 // The end of an instruction that went on in a straight line, as the interpreter's step leaves
 // it: the next instruction prefetched and the cycles added. Folded at compile time where
@@ -205,6 +208,14 @@ inline void FinishStraight(JitEmitContext& c, u32 execCycles) {
 inline void FinishStraight(JitEmitContext& c, const asmjit::x86::Gp& execCycles) {
     FinishStraight(c, static_cast<const asmjit::Operand_&>(execCycles));
 }
+// The end of a branch to a target known at compile time: with basic timing and the target in
+// main RAM its word is read inline, else the prefetch runs at run time as FinishFlow's.
+inline void FinishBranch(JitEmitContext& c, u32 target, u32 execCycles) {
+    if (c.advanced || !EmitBasicFetchAt(c, target, asmjit::imm(execCycles)))
+        CallAdvance(c, asmjit::imm(execCycles));
+    c.exitTests = true;
+}
+
 // The end of an instruction that stored a new nextFetchAddress (and maybe T or the mode): the
 // prefetch runs at run time from the record, and the frame tests for leaving the block.
 template <class Exec> inline void FinishFlow(JitEmitContext& c, const Exec& execCycles) {

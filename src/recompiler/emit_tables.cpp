@@ -98,29 +98,32 @@ bool jit_emit::EmitAdvancedFetch(JitEmitContext& c, const asmjit::Operand_& exec
     return true;
 }
 
-bool jit_emit::EmitBasicLastFetch(JitEmitContext& c, const asmjit::Operand_& exec) {
+bool jit_emit::EmitBasicFetchAt(JitEmitContext& c, u32 address, const asmjit::Operand_& exec) {
     using namespace asmjit;
     x86::Compiler& cc = c.cc;
     const u32 size = c.thumb ? 2 : 4;
-    const u32 next = c.address + size;
-    if ((next & 0x0F000000) != 0x02000000) return false; // the fetch reads main RAM first
+    if ((address & 0x0F000000) != 0x02000000) return false; // the fetch reads main RAM first
     x86::Gp m = cc.newUIntPtr("mmu"), off = cc.newUIntPtr("off"), word = cc.newUInt32("word");
     cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
-    cc.mov(off.r32(), next);
+    cc.mov(off.r32(), address);
     cc.and_(off.r32(), x86::dword_ptr(m, (s32)(c.thumb ? offsetof(MmuState, mainRamMask16) : offsetof(MmuState, mainRamMask32))));
     if (c.thumb)
         cc.movzx(word, x86::word_ptr(m, off, 0, (s32)offsetof(MmuState, mainRam)));
     else
         cc.mov(word, x86::dword_ptr(m, off, 0, (s32)offsetof(MmuState, mainRam)));
-    cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), next);
-    cc.mov(Reg(c, 15), next + 2 * size);
-    cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), next + size);
+    cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), address);
+    cc.mov(Reg(c, 15), address + 2 * size);
+    cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), address + size);
     cc.mov(Field(c, offsetof(ArmCpu, instruction)), word);
     if (exec.isImm())
         cc.add(c.cycles, exec.as<Imm>());
     else
         cc.add(c.cycles, exec.as<x86::Gp>());
     return true;
+}
+
+bool jit_emit::EmitBasicLastFetch(JitEmitContext& c, const asmjit::Operand_& exec) {
+    return EmitBasicFetchAt(c, c.address + (c.thumb ? 2 : 4), exec);
 }
 
 asmjit::x86::Gp jit_emit::CallHandler(JitEmitContext& c, u32 word) {
