@@ -2,6 +2,8 @@
 // register), BX and SWI. Targets relative to R15 (the instruction's address + 4) are folded;
 // the ones from R14 or a register are computed at run time. Each ends as its handler does, the
 // taken branches through the run-time prefetch of the target.
+#include <algorithm>
+
 #include "core/memaccess.h"
 #include "recompiler/emit_common.h"
 
@@ -110,16 +112,10 @@ bool BlxReg(JitEmitContext& c, u32 w) {
 void JitRegister_ThumbBranch(JitThumbEmitterTable& t) {
     t[0x11C] = t[0x11D] = Bx;
     t[0x11E] = t[0x11F] = BlxReg;
-    for (u32 slot = 0x340; slot < 0x37C; ++slot)
-        t[slot] = BCond;
-    for (u32 slot = 0x37C; slot < 0x380; ++slot)
-        t[slot] = JitEmit_Swi;
-    for (u32 slot = 0x380; slot < 0x3A0; ++slot)
-        t[slot] = B;
-    for (u32 slot = 0x3A0; slot < 0x3C0; ++slot)
-        t[slot] = BlLow;
-    for (u32 slot = 0x3C0; slot < 0x3E0; ++slot)
-        t[slot] = BlHigh;
-    for (u32 slot = 0x3E0; slot < 0x400; ++slot)
-        t[slot] = BlLow;
+    std::fill(t.begin() + 0x340, t.begin() + 0x37C, BCond);
+    std::fill(t.begin() + 0x37C, t.begin() + 0x380, JitEmit_Swi);
+    std::fill(t.begin() + 0x380, t.begin() + 0x3A0, B);
+    std::fill(t.begin() + 0x3A0, t.begin() + 0x3C0, BlLow);
+    std::fill(t.begin() + 0x3C0, t.begin() + 0x3E0, BlHigh);
+    std::fill(t.begin() + 0x3E0, t.begin() + 0x400, BlLow);
 }

@@ -3,6 +3,8 @@
 // RAM and the data TCM are read in the generated code, every other access calls the run-time
 // helper of its kind (mem_helpers.h), whose result is the instruction's execute cycles as the
 // interpreter's handler returns them.
+#include <algorithm>
+
 #include "recompiler/arm_transfer.h"
 #include "recompiler/mem_helpers.h"
 #include "recompiler/thumb_transfer.h"
@@ -112,16 +114,10 @@ bool PcRelative(JitEmitContext& c, u32 w) {
 } // namespace
 
 void JitRegister_ThumbMem(JitThumbEmitterTable& t) {
-    for (u32 slot = 0x120; slot < 0x140; ++slot)
-        t[slot] = PcRelative;
-    for (u32 slot = 0x140; slot < 0x180; ++slot)
-        t[slot] = RegisterOffset;
-    for (u32 slot = 0x180; slot < 0x1C0; ++slot)
-        t[slot] = ImmediateOffset<4>;
-    for (u32 slot = 0x1C0; slot < 0x200; ++slot)
-        t[slot] = ImmediateOffset<1>;
-    for (u32 slot = 0x200; slot < 0x240; ++slot)
-        t[slot] = ImmediateOffset<2>;
-    for (u32 slot = 0x240; slot < 0x280; ++slot)
-        t[slot] = SpRelative;
+    std::fill(t.begin() + 0x120, t.begin() + 0x140, PcRelative);
+    std::fill(t.begin() + 0x140, t.begin() + 0x180, RegisterOffset);
+    std::fill(t.begin() + 0x180, t.begin() + 0x1C0, ImmediateOffset<4>);
+    std::fill(t.begin() + 0x1C0, t.begin() + 0x200, ImmediateOffset<1>);
+    std::fill(t.begin() + 0x200, t.begin() + 0x240, ImmediateOffset<2>);
+    std::fill(t.begin() + 0x240, t.begin() + 0x280, SpRelative);
 }

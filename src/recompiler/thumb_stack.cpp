@@ -3,6 +3,7 @@
 // cycles merge with the class's own cycles as the interpreter's handlers do. The forms the
 // interpreter reports on the console (LDMIA or STMIA with an empty list, STMIA with the base
 // listed) stay with their handlers.
+#include <algorithm>
 #include <bit>
 
 #include "recompiler/arm_transfer.h"
@@ -87,10 +88,7 @@ bool Multiple(JitEmitContext& c, u32 w) {
 } // namespace
 
 void JitRegister_ThumbStack(JitThumbEmitterTable& t) {
-    for (u32 slot = 0x2D0; slot < 0x2D8; ++slot)
-        t[slot] = Push;
-    for (u32 slot = 0x2F0; slot < 0x2F8; ++slot)
-        t[slot] = Pop;
-    for (u32 slot = 0x300; slot < 0x340; ++slot)
-        t[slot] = Multiple;
+    std::fill(t.begin() + 0x2D0, t.begin() + 0x2D8, Push);
+    std::fill(t.begin() + 0x2F0, t.begin() + 0x2F8, Pop);
+    std::fill(t.begin() + 0x300, t.begin() + 0x340, Multiple);
 }
