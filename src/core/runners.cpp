@@ -30,10 +30,6 @@ using step_detail::STEP_CHECKED;
 using step_detail::STEP_FAST_ADVANCED;
 using step_detail::STEP_FAST_BASIC;
 
-// Below this many cycles of room a compiled block would run an instruction or two, and entering
-// it costs more than the interpreter's step (which gives the same result).
-constexpr s32 JitMinBudget = 8;
-
 // One step of processor P in its own cycles: an instruction, or with the recompiler a compiled
 // block (the interpreter's step in passes with hooks or debugger checks).
 // A block runs only as far as the interpreter would step this processor alone: budget is in its

@@ -76,6 +76,27 @@ bool LeavesFieldsAlone(bool thumb, u32 w) {
     return !(w & 0x10) || ((w >> 8) & 15) != 15;                         // Rs
 }
 
+// The target of a branch whose target is fixed by its word and which keeps the instruction set
+// (ARM B and BL, Thumb B and B<cond>), or 1 (no such target).
+u32 FixedBranchTarget(bool thumb, u32 w, u32 a) {
+    if (thumb) {
+        if ((w & 0xF000) == 0xD000 && ((w >> 8) & 15) < 14) return a + 4 + (u32)((s32)(s8)(w & 0xFF) * 2);
+        if ((w & 0xF800) == 0xE000) return a + 4 + (u32)(((s32)(w << 21)) >> 20);
+        return 1;
+    }
+    if (((w >> 25) & 7) != 5 || (w >> 28) == 15) return 1;
+    return a + 8 + (u32)(((s32)(w << 8)) >> 6);
+}
+
+// The table entry the runners would look the block at start up in, as a constant, and the test
+// that the memory is still mapped there; null where the mapping depends on more (shared WRAM,
+// the ARM7's WRAM).
+template <int P> void** FixedSlotOf(u32 start) {
+    if ((start & 0x0F000000) == 0x02000000) return Jit_SlotOf<P>(start);
+    if (P == ARMCPU_ARM9 && start < 0x02000000) return Jit_SlotOf<P>(start);
+    return nullptr;
+}
+
 template <int P, bool THUMB> u32 Fetch(u32 a) {
     return THUMB ? step_detail::FetchRead<P, 2>(a) : step_detail::FetchRead<P, 4>(a);
 }
@@ -135,7 +156,46 @@ bool EmitArm(JitEmitContext& c, u32 word) {
     return true;
 }
 
-template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count) {
+// A block whose last instruction branches back to its start runs again inside its own code when
+// the runners would enter it next with the same state: the flow reached its start, the check
+// byte is clear, the budget still leaves the runners' minimum and its table entry still holds
+// it. currentTime is set as the runners set it before a block.
+template <int P> void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, const x86::Gp& begin, u32 start,
+                                   const JitBlock* self, const Label& top, const Label& exit) {
+    x86::Compiler& cc = c.cc;
+    void** slot = FixedSlotOf<P>(start);
+    if (slot == nullptr) return;
+    cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), start);
+    cc.jne(exit);
+    cc.cmp(x86::byte_ptr(check), 0);
+    cc.jne(exit);
+    x86::Gp t = cc.newUInt64("t");
+    cc.lea(t.r32(), x86::ptr(c.cycles, JitMinBudget));
+    cc.cmp(t.r32(), x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
+    cc.ja(exit);
+    x86::Gp m = cc.newUIntPtr("mmu");
+    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    if ((start & 0x0F000000) == 0x02000000) {
+        cc.cmp(x86::dword_ptr(m, offsetof(MmuState, mainRamMask8)), mmu.mainRamMask8);
+        cc.jne(exit);
+    } else {
+        cc.cmp(x86::dword_ptr(m, offsetof(MmuState, itcmReadLimit)), start);
+        cc.jbe(exit);
+    }
+    x86::Gp s = cc.newUIntPtr("slot");
+    cc.mov(s, imm(reinterpret_cast<uintptr_t>(slot)));
+    cc.mov(m, imm(reinterpret_cast<uintptr_t>(self)));
+    cc.cmp(x86::qword_ptr(s), m);
+    cc.jne(exit);
+    cc.mov(t.r32(), c.cycles);
+    if (P == ARMCPU_ARM7) cc.add(t, t);
+    cc.add(t, x86::qword_ptr(c.window, offsetof(JitRunWindow, timeBase)));
+    cc.mov(x86::qword_ptr(c.now), t);
+    cc.mov(begin, -1);
+    cc.jmp(top);
+}
+
+template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count, const JitBlock* self) {
     JitRuntime& rt = Runtime();
     CodeHolder code;
     code.init(rt.environment());
@@ -162,6 +222,8 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count)
     // runners would have set it to that instruction's start (none for the first: theirs holds).
     x86::Gp begin = cc.newUInt32("begin");
     cc.mov(begin, -1);
+    const Label top = cc.newLabel();
+    cc.bind(top);
 
     struct PendingExit {
         Label label;
@@ -232,6 +294,8 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count)
         }
         word = nextWord;
     }
+    if (FixedBranchTarget(THUMB, word, start + (count - 1) * SIZE) == start)
+        EmitLoopBack<P>(c, check, begin, start, self, top, exit);
     cc.bind(exit);
     if (count > 1) {
         const Label first = cc.newLabel();
@@ -295,9 +359,12 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
     JitBlock* b = nullptr;
     if (Jit_CountCompile(addr)) {
         u32 count = 0;
-        const JitBlockFn fn = thumb ? Compile<P, KIND, true>(addr, count) : Compile<P, KIND, false>(addr, count);
+        // The record exists before its code: a block that loops back tests its entry against it.
+        JitBlock* record = Jit_NewBlock();
+        const JitBlockFn fn =
+            thumb ? Compile<P, KIND, true>(addr, count, record) : Compile<P, KIND, false>(addr, count, record);
         if (fn) {
-            b = Jit_NewBlock();
+            b = record;
             *b = JitBlock{fn, Jit_Tag<P>(cpu.CPSR, KIND == STEP_FAST_ADVANCED), addr, count, true};
         }
     }

@@ -14,6 +14,10 @@ struct JitRunWindow {
 };
 extern JitRunWindow jitWindow;
 
+// Below this many cycles of room a compiled block would run an instruction or two, and entering
+// it costs more than the interpreter's step (which gives the same result).
+constexpr s32 JitMinBudget = 8;
+
 template <int P, int KIND> VL_FORCEINLINE u32 Jit_Step() {
     if constexpr (KIND == step_detail::STEP_CHECKED) {
         return step_detail::Step<P, KIND>();

@@ -317,13 +317,13 @@ class Checker {
     // The interpreter as the runners step a processor that runs alone: the time kept up to date
     // before each step, a runner check ending the run.
     // Steps until the cycles are reached at the address the block ended at (a step may cost 0,
-    // as some BIOS services do).
+    // as some BIOS services do); a block that loops back runs up to the whole budget.
     Outcome RunInterpreter(const Case& c, u32 cycles, u32 endAddress) {
         using namespace step_detail;
         const u64 base = currentTime;
         u32 sum = 0, last = 0;
         const u32 scale = c.cpu == 0 ? 1 : 2;
-        for (int n = 0; n < 1000 && (sum < cycles || Cpu(c).instructionAddress != endAddress); ++n) {
+        for (int n = 0; n < 400000 && (sum < cycles || Cpu(c).instructionAddress != endAddress); ++n) {
             currentTime = base + scale * (u64)sum;
             if (c.cpu == 0)
                 last = c.advanced ? Step<ARMCPU_ARM9, STEP_FAST_ADVANCED>() : Step<ARMCPU_ARM9, STEP_FAST_BASIC>();

@@ -199,4 +199,48 @@ TEST(JitChecker, BudgetExitsMidBlockMatchTheInterpreter) {
                                                         << (advanced ? " advanced" : " basic") << " budget " << budget;
                     }
 }
+
+// A block whose last branch goes back to its start runs again inside its own code while the
+// runners would enter it next: counted loops that end, endless ones that run into the budget
+// (every budget around the runners' minimum room), short ARM9 loops whose note asks for a
+// runner check, a conditional branch to itself, in the memories whose entries the block tests and in one it does not.
+TEST(JitChecker, LoopsBackMatchTheInterpreter) {
+    Checker checker;
+    // ADD, EOR LSL #, STR, SUBS, B<cond> back, ADD after it
+    const std::vector<u32> arm = {0xE2811001, 0xE0222181, 0xE5861000, 0xE2577001, 0x1AFFFFFA, 0xE2833001};
+    const std::vector<u32> thumb = {0x3101, 0x008A, 0x6031, 0x3F01, 0xD1FA, 0x3301};
+    const std::vector<u32> armShort = {0xE2577001, 0x1AFFFFFD, 0xE2833001};
+    const std::vector<u32> thumbShort = {0x3F01, 0xD1FD, 0x3301};
+    // BNE to itself: a block of one instruction, the flags keep it looping
+    const std::vector<u32> armSelf = {0x1AFFFFFE}, thumbSelf = {0xD1FE};
+    std::vector<u32> budgets;
+    for (u32 b = 1; b <= 40; ++b)
+        budgets.push_back(b);
+    budgets.push_back(100000);
+    for (bool isThumb : {false, true})
+        for (int shape = 0; shape < 4; ++shape)
+            for (int cpu = 0; cpu < 2; ++cpu)
+                for (u32 place : {jit_check::MAIN_CODE, cpu == 0 ? 0x00004000u : 0x03804000u})
+                    for (bool advanced : {false, true})
+                        for (u32 budget : budgets) {
+                            Case c;
+                            c.cpu = cpu;
+                            c.thumb = isThumb;
+                            c.advanced = advanced;
+                            c.budget = budget;
+                            c.codeAddress = place;
+                            c.code = shape == 3   ? (isThumb ? thumbSelf : armSelf)
+                                     : shape == 2 ? (isThumb ? thumbShort : armShort)
+                                                  : (isThumb ? thumb : arm);
+                            // shape 1: the branch back taken always
+                            if (shape == 1) c.code[4] = isThumb ? 0xE7FA : 0xEAFFFFFA;
+                            if (isThumb) c.cpsr |= CPSR_T;
+                            c.R[6] = jit_check::MAIN_DATA + 0x40;
+                            c.R[7] = shape == 2 ? 40 : 3;
+                            EXPECT_EQ(checker.Check(c), "")
+                                << (isThumb ? "Thumb" : "ARM") << " shape " << shape << " ARM" << (cpu ? 7 : 9) << " at "
+                                << std::hex << place << std::dec << (advanced ? " advanced" : " basic") << " budget "
+                                << budget;
+                        }
+}
 } // namespace
