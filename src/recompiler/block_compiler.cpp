@@ -182,11 +182,20 @@ template <int P> void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, cons
         cc.cmp(x86::dword_ptr(m, offsetof(MmuState, itcmReadLimit)), start);
         cc.jbe(exit);
     }
+    // The runners find the block first in the entry or, where both processors run this code,
+    // second.
     x86::Gp s = cc.newUIntPtr("slot");
     cc.mov(s, imm(reinterpret_cast<uintptr_t>(slot)));
+    cc.mov(s, x86::qword_ptr(s));
     cc.mov(m, imm(reinterpret_cast<uintptr_t>(self)));
-    cc.cmp(x86::qword_ptr(s), m);
+    const Label found = cc.newLabel();
+    cc.cmp(s, m);
+    cc.je(found);
+    cc.test(s, s);
+    cc.jz(exit);
+    cc.cmp(x86::qword_ptr(s, offsetof(JitBlock, other)), m);
     cc.jne(exit);
+    cc.bind(found);
     cc.mov(t.r32(), c.cycles);
     if (P == ARMCPU_ARM7) cc.add(t, t);
     cc.add(t, x86::qword_ptr(c.window, offsetof(JitRunWindow, timeBase)));
@@ -356,6 +365,10 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
         Jit_Reset(true, true);
         slot = Jit_SlotOf<P>(addr);
     }
+    const u32 tag = Jit_Tag<P>(cpu.CPSR, KIND == STEP_FAST_ADVANCED);
+    JitBlock* head = static_cast<JitBlock*>(*slot);
+    for (JitBlock* o = head; o != nullptr; o = o->other)
+        if (o->tag == tag) return o->code();
     JitBlock* b = nullptr;
     if (Jit_CountCompile(addr)) {
         u32 count = 0;
@@ -365,10 +378,21 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
             thumb ? Compile<P, KIND, true>(addr, count, record) : Compile<P, KIND, false>(addr, count, record);
         if (fn) {
             b = record;
-            *b = JitBlock{fn, Jit_Tag<P>(cpu.CPSR, KIND == STEP_FAST_ADVANCED), addr, count, true};
+            *b = JitBlock{fn, tag, addr, count, true};
         }
     }
-    if (b == nullptr) b = InterpretBlock<P, KIND>(thumb);
+    if (b == nullptr) {
+        b = InterpretBlock<P, KIND>(thumb);
+        if (head != nullptr) {
+            // The shared fallback record cannot hold this entry's list: a copy of its own,
+            // counted with the code so that rewritten code cannot pile them up.
+            JitBlock* copy = Jit_NewBlock();
+            *copy = *b;
+            b = copy;
+            jitCodeBytes += sizeof(JitBlock);
+        }
+    }
+    if (head != nullptr) b->other = head;
     Jit_StoreEntry(slot, b);
     return b->code();
 }

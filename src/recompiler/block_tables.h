@@ -12,14 +12,16 @@
 using JitBlockFn = u32 (*)();
 
 // A table entry. The tag names the processor, the instruction set and the timing mode the
-// block was compiled for: an entry of another processor or state is a miss, since both
-// processors share the main-RAM and shared-WRAM rows.
+// block was compiled for. Both processors share the main-RAM and shared-WRAM rows, so an entry
+// holds a list of the blocks compiled at its address, one per tag: code run by both processors
+// keeps a block for each, and a write that clears the entry drops them all.
 struct JitBlock {
     JitBlockFn code = nullptr;
     u32 tag = 0;
     u32 address = 0;
-    u32 instructions = 0; // guest instructions compiled
-    bool owned = false;   // code from the runtime, released at the reset
+    u32 instructions = 0;     // guest instructions compiled
+    bool owned = false;       // code from the runtime, released at the reset
+    JitBlock* other = nullptr; // the entry's next block, of another tag
 };
 
 namespace jit_detail {

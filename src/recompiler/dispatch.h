@@ -26,8 +26,12 @@ template <int P, int KIND> VL_FORCEINLINE u32 Jit_Step() {
         void** slot = Jit_SlotOf<P>(cpu.instructionAddress);
         if (VL_UNLIKELY(slot == nullptr)) return Jit_Uncached<P, KIND>();
         const JitBlock* b = static_cast<const JitBlock*>(*slot);
-        if (VL_LIKELY(b != nullptr && b->tag == Jit_Tag<P>(cpu.CPSR, KIND == step_detail::STEP_FAST_ADVANCED)))
-            return b->code();
+        if (VL_UNLIKELY(b == nullptr)) return Jit_Miss<P, KIND>(slot);
+        const u32 tag = Jit_Tag<P>(cpu.CPSR, KIND == step_detail::STEP_FAST_ADVANCED);
+        if (VL_LIKELY(b->tag == tag)) return b->code();
+        // Code both processors run: the other processor's block first in the entry.
+        b = b->other;
+        if (b != nullptr && b->tag == tag) return b->code();
         return Jit_Miss<P, KIND>(slot);
     }
 }

@@ -174,6 +174,26 @@ class Checker {
         return d;
     }
 
+    // The same code run by both processors in turn, rounds times, without a reset between:
+    // each dispatch compared with the interpreter. cached counts the dispatches of the last
+    // round that found a compiled block.
+    std::string CheckInTurn(Case c, u32 rounds, u32& cached) {
+        Jit_Reset(true, true);
+        std::string d;
+        cached = 0;
+        for (u32 r = 0; r < rounds && d.empty(); ++r)
+            for (int cpu = 0; cpu < 2 && d.empty(); ++cpu) {
+                c.cpu = cpu;
+                Load(c);
+                const Outcome got = RunJit(c);
+                if (r + 1 == rounds) cached += Cached(c);
+                Load(c);
+                d = Diff(RunInterpreter(c, got.cycles, got.cpu.instructionAddress), got, cpu ? "ARM7" : "ARM9");
+            }
+        Jit_Reset(false, true);
+        return d;
+    }
+
     u32 cachedCases = 0;        // cases whose second dispatch found a compiled block
     u32 selfModifyingCases = 0; // cases that wrote their own code
 

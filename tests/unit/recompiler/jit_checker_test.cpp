@@ -243,4 +243,27 @@ TEST(JitChecker, LoopsBackMatchTheInterpreter) {
                                 << budget;
                         }
 }
+
+// Code run by both processors keeps a block of each in its entry:
+// after many turns both still run compiled code, with the interpreter's results.
+TEST(JitChecker, CodeOfBothProcessorsKeepsABlockOfEach) {
+    Checker checker;
+    // ADD, EOR LSL #, STR, SUBS, ADD after it
+    const std::vector<u32> arm = {0xE2811001, 0xE0222181, 0xE5861000, 0xE2577001, 0xE2833001};
+    const std::vector<u32> thumb = {0x3101, 0x008A, 0x6031, 0x3F01, 0x3301};
+    for (bool isThumb : {false, true})
+        for (bool advanced : {false, true}) {
+            Case c;
+            c.thumb = isThumb;
+            c.advanced = advanced;
+            c.code = isThumb ? thumb : arm;
+            if (isThumb) c.cpsr |= CPSR_T;
+            c.R[6] = jit_check::MAIN_DATA + 0x40;
+            c.R[7] = 3;
+            u32 cached = 0;
+            EXPECT_EQ(checker.CheckInTurn(c, 12, cached), "")
+                << (isThumb ? "Thumb" : "ARM") << (advanced ? " advanced" : " basic");
+            EXPECT_EQ(cached, 2u) << (isThumb ? "Thumb" : "ARM") << (advanced ? " advanced" : " basic");
+        }
+}
 } // namespace
