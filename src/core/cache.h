@@ -3,6 +3,8 @@
 // main-RAM accesses; the data itself always comes from memory.
 #include "types.h"
 
+#include <emmintrin.h>
+
 template <u32 SETS, u32 SET_MASK, u32 TAG_MASK> struct ArmCacheTags {
     static constexpr u32 SET_COUNT = SETS;
     static constexpr u32 SETMASK = SET_MASK;
@@ -24,11 +26,11 @@ using ArmDataCacheTags = ArmCacheTags<32, 0x3E0, 0xFFFFFC00>;
 template <bool FILL, class C> VL_FORCEINLINE bool ArmCache_Lookup(C& c, u32 addr, u32 setBits) {
     const u32 tag = addr & C::TAGMASK;
     typename C::Set& s = c.sets[setBits >> 5];
-    for (u32 way = 0; way < 4; ++way) {
-        if (s.tag[way] == tag) {
-            c.lastSet = setBits;
-            return true;
-        }
+    // The four tags at once: a loop over the ways costs a compare and a branch per way.
+    const __m128i ways = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.tag));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(ways, _mm_set1_epi32((int)tag))) != 0) {
+        c.lastSet = setBits;
+        return true;
     }
     if constexpr (FILL) {
         s.tag[s.nextWay] = tag;
