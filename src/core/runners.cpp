@@ -12,6 +12,7 @@
 #include "cpu/armcpu.h"
 #include "cpu/step_inline.h"
 #include "recompiler/dispatch.h"
+#include "recompiler/mem_helpers.h"
 
 namespace {
 
@@ -317,6 +318,7 @@ VL_FORCEINLINE bool BothDebuggersIdle() {
 template <bool JIT, bool BOTH> RunnerOffsets RunPass(u64 start, s32 target, s32 a9, s32 a7) {
 #define VL_RUN(DBG, KIND)                                                                                    \
     return BOTH ? RunCpus<JIT, DBG, KIND>(start, target, a9, a7) : RunArm9Only<JIT, DBG, KIND>(start, target, a9, a7)
+    if constexpr (JIT) Jit_NotePassWrites();
     if (!BothDebuggersIdle()) VL_RUN(true, STEP_CHECKED);
     if (!step_detail::FetchChecksIdle()) VL_RUN(false, STEP_CHECKED);
     if (coreSettings.advancedTiming) VL_RUN(false, STEP_FAST_ADVANCED);

@@ -1,6 +1,8 @@
 // Shared pieces of the ARM transfer emitters: guest operands, helper calls, the instruction end.
 #include "recompiler/arm_transfer.h"
 
+#include "core/corestate.h"
+
 #include "arm/arm_table.h"
 #include "recompiler/emit_cycles.h"
 #include "recompiler/mem_helpers.h"
@@ -158,6 +160,94 @@ void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
     }
 }
 
+x86::Gp SlowCall(JitEmitContext& c, const void* fn, const FuncSignature& signature, std::initializer_list<Operand> args) {
+    if (c.fieldsPending) StoreFieldsOf(c, c.pendingAddress, c.pendingWord);
+    StoreTime(c);
+    return CallHelper(c, fn, signature, args);
+}
+
+void SlowExit(JitEmitContext& c, const x86::Gp& cycles) {
+    if (c.last) return; // the block returns after it anyway
+    x86::Compiler& cc = c.cc;
+    const Label stay = cc.newLabel();
+    x86::Gp check = cc.newUIntPtr("check");
+    cc.mov(check, imm(reinterpret_cast<uintptr_t>(&runnerCheckRequested)));
+    cc.cmp(x86::byte_ptr(check), 0);
+    cc.je(stay);
+    cc.add(c.cycles, cycles);
+    StoreNextFields(c);
+    cc.jmp(c.exit);
+    cc.bind(stay);
+}
+
+// A store to main RAM (or to the ARM9's data TCM) in the generated code, as the helper's direct
+// path does it with basic timing: the word written, the compiled-block entries under it cleared
+// (Jit_ClearMainRam), the last data address and the cycles (base 2) set. A hook or watch of
+// writes, any other region, and an ARM9 main-RAM address under the data TCM window jump to slow.
+void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, bool dtcm,
+                     const Label& slow, const x86::Gp& cycles) {
+    x86::Compiler& cc = c.cc;
+    const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
+    x86::Gp m = cc.newUIntPtr("mmu"), a = cc.newUInt32("a"), t = cc.newUInt32("t");
+    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&jitDirectStores)));
+    cc.cmp(x86::byte_ptr(m), 0);
+    cc.je(slow);
+    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    cc.mov(a, address);
+    if (bytes > 1) cc.and_(a, ~(bytes - 1));
+    if (arm9) {
+        cc.mov(t, a);
+        cc.and_(t, x86::dword_ptr(m, offsetof(MmuState, dtcmWriteMask)));
+        cc.cmp(t, x86::dword_ptr(m, offsetof(MmuState, dtcmWriteBase)));
+        cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, slow);
+    }
+    x86::Gp off = cc.newUIntPtr("off");
+    if (!dtcm) {
+        const size_t mask = bytes == 4 ? offsetof(MmuState, mainRamMask32)
+                            : bytes == 2 ? offsetof(MmuState, mainRamMask16)
+                                         : offsetof(MmuState, mainRamMask8);
+        cc.mov(t, a);
+        cc.and_(t, 0x0F000000u);
+        cc.cmp(t, 0x02000000u);
+        cc.jne(slow);
+        cc.mov(off.r32(), a);
+        cc.and_(off.r32(), x86::dword_ptr(m, mask));
+    } else {
+        cc.mov(off.r32(), a);
+        cc.and_(off.r32(), 0x3FFFu);
+    }
+    const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
+    if (bytes == 4)
+        cc.mov(x86::dword_ptr(m, off, 0, bank), value);
+    else if (bytes == 2)
+        cc.mov(x86::word_ptr(m, off, 0, bank), value.r16());
+    else
+        cc.mov(x86::byte_ptr(m, off, 0, bank), value.r8());
+    if (!dtcm && jitBlocks.mainRam != nullptr) {
+        // The entries of the halfwords written: (offset >> 1) * 8 bytes into the table.
+        x86::Gp tab = cc.newUIntPtr("blocks");
+        cc.mov(tab, imm(reinterpret_cast<uintptr_t>(jitBlocks.mainRam)));
+        if (bytes == 1) cc.and_(off.r32(), ~1u);
+        cc.mov(x86::qword_ptr(tab, off, 2), 0);
+        if (bytes == 4) cc.mov(x86::qword_ptr(tab, off, 2, 8), 0);
+    }
+    x86::Gp last = cc.newUIntPtr("last");
+    cc.mov(last, imm(reinterpret_cast<uintptr_t>(arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7)));
+    cc.mov(x86::dword_ptr(last), a);
+    const u32 column = bytes == 4 ? 1 : 0;
+    if (dtcm) {
+        x86::Gp tab = cc.newUIntPtr("waits");
+        cc.mov(tab, imm(reinterpret_cast<uintptr_t>(&DataWaitTable.v[c.cpuIndex][column][0])));
+        cc.shr(a, 24);
+        cc.mov(off.r32(), a);
+        cc.movzx(cycles, x86::byte_ptr(tab, off));
+        Jit_EmitCombineCycles(c, 2, cycles, 1);
+    } else {
+        const u32 wait = DataWaitTable.v[c.cpuIndex][column][2];
+        cc.mov(cycles, arm9 ? (wait > 2 ? wait : 2) : wait + 2);
+    }
+}
+
 void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool up, int addressing,
                 const x86::Gp& offset, u32 immediate) {
     x86::Compiler& cc = c.cc;
@@ -190,42 +280,46 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
     const u32 guess = addressing == ADDR_POST || offset.isValid() ? guessBase
                       : up                                          ? guessBase + immediate
                                                                     : guessBase - immediate;
-    x86::Gp cycles;
+    const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, !load);
+    // Basic timing's waits: main RAM and the data TCM in the generated code, the helper behind.
+    const bool direct = !c.advanced && (region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM);
+    if (!direct) FlushFields(c);
+    const x86::Gp cycles = cc.newUInt32("cycles");
+    const Label slow = cc.newLabel(), done = cc.newLabel();
     if (load) {
         const JitLoadKind kind = bytes == 4 ? JIT_LOAD_32
                                  : bytes == 2 ? (sign ? JIT_LOAD_S16 : JIT_LOAD_U16)
                                               : (sign ? JIT_LOAD_S8 : JIT_LOAD_U8);
-        const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, false);
         const JitLoadHelper fn = Jit_LoadHelperTable(kind)[c.cpuIndex * JIT_LOAD_CLASSES + region];
+        const FuncSignatureT<uint32_t, uint32_t, uintptr_t> signature;
         if (writeback) cc.mov(Reg(c, rn), updated);
-        if (!c.advanced && (region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM)) { // basic timing's waits
-            const Label slow = cc.newLabel(), done = cc.newLabel();
-            cycles = cc.newUInt32("cycles");
+        if (direct) {
             EmitDirectLoad(c, addr, bytes, sign, rd, region == JIT_REGION_DTCM, slow, cycles);
             cc.jmp(done);
             cc.bind(slow);
-            StoreTime(c);
-            const x86::Gp r = CallHelper(c, reinterpret_cast<const void*>(fn),
-                                         FuncSignatureT<uint32_t, uint32_t, uintptr_t>(), {addr, RegisterSlot(c, rd)});
-            cc.mov(cycles, r);
-            cc.bind(done);
-            TransferEnd(c, cycles);
-            return;
         }
-        StoreTime(c);
-        cycles = CallHelper(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uintptr_t>(),
-                            {addr, RegisterSlot(c, rd)});
+        cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, RegisterSlot(c, rd)}));
     } else {
-        const JitStoreHelper fn =
-            Jit_StoreHelperTable(bytes)[c.cpuIndex * JIT_STORE_CLASSES + Jit_ClassifyAddress(c.cpuIndex, guess, true)];
+        const JitStoreHelper fn = Jit_StoreHelperTable(bytes)[c.cpuIndex * JIT_STORE_CLASSES + region];
+        const FuncSignatureT<uint32_t, uint32_t, uint32_t> signature;
         if (writeback && addressing == ADDR_PRE) cc.mov(Reg(c, rn), updated);
-        StoreTime(c);
         const x86::Gp value = rd == rn && addressing == ADDR_PRE && moved ? updated : GuestValue(c, rd, "value");
-        cycles = CallHelper(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uint32_t>(),
-                            {addr, value});
-        if (writeback && addressing == ADDR_POST) cc.mov(Reg(c, rn), updated);
+        if (direct) {
+            EmitDirectStore(c, addr, bytes, value, region == JIT_REGION_DTCM, slow, cycles);
+            cc.jmp(done);
+            cc.bind(slow);
+        }
+        cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, value}));
     }
-    TransferEnd(c, cycles);
+    if (direct) {
+        SlowExit(c, cycles);
+        cc.bind(done);
+    }
+    if (!load && writeback && addressing == ADDR_POST) cc.mov(Reg(c, rn), updated);
+    if (direct)
+        FinishStraight(c, cycles);
+    else
+        TransferEnd(c, cycles);
 }
 
 void EmitHandlerCall(JitEmitContext& c, u32 w, bool flow) {

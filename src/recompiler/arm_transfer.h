@@ -48,6 +48,23 @@ void EmitSingle(JitEmitContext& c, u32 word, bool load, u32 bytes, bool sign, bo
 void EmitDirectLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
                     const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
 
+// The helper call behind a direct access (the paths that do not stay in the generated code):
+// the fields the frame left pending and the time stored first, as for any call; returns the
+// helper's cycles.
+asmjit::x86::Gp SlowCall(JitEmitContext& c, const void* fn, const asmjit::FuncSignature& signature,
+                         std::initializer_list<asmjit::Operand> args);
+// After SlowCall of a direct access, whose fast path needs no exit tests: the block leaves when
+// the helper's access asked for the runners (an IO register), with the cycles and the next
+// instruction's fields in place, as the frame's exit tests would leave it. A data access changes
+// neither the flow nor the instruction set, so the check byte is the one test.
+void SlowExit(JitEmitContext& c, const asmjit::x86::Gp& cycles);
+
+// A store of main RAM (dtcm: of the ARM9's data TCM) written in the generated code with basic
+// timing while no write hook or watch is set, the instruction's cycles (base 2) to cycles; any
+// other case jumps to slow, where the helper must do it.
+void EmitDirectStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, const asmjit::x86::Gp& value,
+                     bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
+
 // The class's handler called straight, for the transfers whose whole work (with their
 // register-list and bank rules) stays the handler's: the condition is the block's and there is
 // no step around it. flow: the handler may write R15 or the state (a load of R15, an exception

@@ -63,10 +63,18 @@ bool EndsBlock(bool thumb, u32 w) {
 
 // Instructions whose emitted code reads none of the pipeline fields and calls nothing: data
 // processing and the Thumb ALU forms that name no R15. The fields a straight instruction
-// before them left pending stay so across them.
+// before them left pending stay so across them. The single loads and stores that name no R15
+// (Thumb: all but the high-register forms) too: their emitters store the pending fields on the
+// paths that call a helper.
 bool LeavesFieldsAlone(bool thumb, u32 w) {
-    if (thumb) return w < 0x4400; // shifts, ADD/SUB, immediates, the ALU operations: low registers only
-    if ((w >> 28) == 15 || (w & 0x0C000000) != 0) return false;
+    if (thumb) return w < 0x4400 || (w >= 0x4800 && w < 0xA000); // low registers only, PC-relative loads
+    if ((w >> 28) == 15) return false;
+    if ((w & 0x0C000000) == 0x04000000) // LDR, STR, LDRB, STRB
+        return ((w >> 12) & 15) != 15 && ((w >> 16) & 15) != 15 && (!(w & (1u << 25)) || (w & 15) != 15) &&
+               (w & 0x02000010) != 0x02000010;
+    if ((w & 0x0E000090) == 0x00000090 && (w & 0x60) != 0 && !((w & 0x40) && !(w & (1u << 20)))) // LDRH, STRH, LDRSB, LDRSH
+        return ((w >> 12) & 15) != 15 && ((w >> 16) & 15) != 15 && ((w & (1u << 22)) || (w & 15) != 15);
+    if ((w & 0x0C000000) != 0) return false;
     const bool imm = (w & (1u << 25)) != 0;
     if (!imm && (w & 0x90) == 0x90) return false;                        // multiply, swap, halfword
     if ((w & 0x01900000) == 0x01000000) return false;                    // MRS, MSR, BX, CLZ, saturating
@@ -223,6 +231,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     cc.mov(c.cpu, imm(reinterpret_cast<uintptr_t>(&CpuOf<P>())));
     cc.xor_(c.cycles, c.cycles);
     const Label exit = cc.newLabel();
+    c.exit = exit;
     x86::Gp check = cc.newUIntPtr("check");
     cc.mov(check, imm(reinterpret_cast<uintptr_t>(&runnerCheckRequested)));
     cc.mov(c.window, imm(reinterpret_cast<uintptr_t>(&jitWindow)));

@@ -33,6 +33,7 @@ struct JitEmitContext {
     asmjit::x86::Gp cycles; // the block's cycles so far (32-bit)
     asmjit::x86::Gp window{}; // address of jitWindow
     asmjit::x86::Gp now{};    // address of currentTime
+    asmjit::Label exit{};     // the block's exit (currentTime set, the cycles returned)
     int cpuIndex = 0;
     bool thumb = false;
     bool advanced = false;    // advanced timing: fetch costs come from the run-time state

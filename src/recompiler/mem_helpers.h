@@ -99,6 +99,18 @@ VL_FORCEINLINE bool WritesPlain() {
     return hookRegions[MEMHOOK_WRITE].broad.empty() && WriteWatchList.empty();
 }
 
+} // namespace jit_mem
+
+// 1 while no write hook and no write watch is set: the stores written into the generated code
+// test it and leave every other case to their helper. The runners take it at the start of each
+// pass that may run compiled code; nothing sets a hook or a watch inside such a pass (scripts
+// run from hooks, which already clear it; the debugger's passes take the checked step).
+extern u8 jitDirectStores;
+inline void Jit_NotePassWrites() {
+    jitDirectStores = jit_mem::WritesPlain() ? 1 : 0;
+}
+
+namespace jit_mem {
 // A read of W bytes at the aligned address a, the region REGION tried first.
 template <int P, int W, int REGION> VL_FORCEINLINE u32 Read(u32 a) {
     if constexpr (REGION == JIT_REGION_MAIN_RAM) {

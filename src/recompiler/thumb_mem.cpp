@@ -31,30 +31,39 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
     x86::Compiler& cc = c.cc;
     const bool store = a == STR || a == STRH || a == STRB;
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
-    jit_emit::StoreTime(c);
+    // Basic timing's waits: main RAM and the data TCM in the generated code, the helper behind.
+    const bool direct = !c.advanced && (region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM);
+    if (!direct) FlushFields(c);
+    const Label slow = cc.newLabel(), done = cc.newLabel();
+    const x86::Gp cycles = cc.newUInt32("cycles");
     if (store) {
         const JitStoreHelper fn = Jit_StoreHelperTable(Width(a))[c.cpuIndex * JIT_STORE_CLASSES + region];
         x86::Gp v = cc.newUInt32("v");
         cc.mov(v, Reg(c, rd));
-        ThumbTransferEnd(c, CallHelper(c, reinterpret_cast<const void*>(fn),
-                                       FuncSignatureT<uint32_t, uint32_t, uint32_t>(), {address, v}));
+        if (direct) {
+            EmitDirectStore(c, address, Width(a), v, region == JIT_REGION_DTCM, slow, cycles);
+            cc.jmp(done);
+            cc.bind(slow);
+        }
+        cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uint32_t>(),
+                                {address, v}));
+    } else {
+        const JitLoadHelper fn = Jit_LoadHelperTable(KindOf(a))[c.cpuIndex * JIT_LOAD_CLASSES + region];
+        if (direct) {
+            EmitDirectLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, region == JIT_REGION_DTCM, slow, cycles);
+            cc.jmp(done);
+            cc.bind(slow);
+        }
+        cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uintptr_t>(),
+                                {address, RegisterSlot(c, rd)}));
+    }
+    if (!direct) {
+        ThumbTransferEnd(c, cycles);
         return;
     }
-    const JitLoadHelper fn = Jit_LoadHelperTable(KindOf(a))[c.cpuIndex * JIT_LOAD_CLASSES + region];
-    const FuncSignatureT<uint32_t, uint32_t, uintptr_t> signature;
-    // The direct read keeps basic timing's costs.
-    if (c.advanced || (region != JIT_REGION_MAIN_RAM && region != JIT_REGION_DTCM)) {
-        ThumbTransferEnd(c, CallHelper(c, reinterpret_cast<const void*>(fn), signature, {address, RegisterSlot(c, rd)}));
-        return;
-    }
-    const Label slow = cc.newLabel(), done = cc.newLabel();
-    x86::Gp cycles = cc.newUInt32("cycles");
-    EmitDirectLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, region == JIT_REGION_DTCM, slow, cycles);
-    cc.jmp(done);
-    cc.bind(slow);
-    cc.mov(cycles, CallHelper(c, reinterpret_cast<const void*>(fn), signature, {address, RegisterSlot(c, rd)}));
+    SlowExit(c, cycles);
     cc.bind(done);
-    ThumbTransferEnd(c, cycles);
+    FinishStraight(c, cycles);
 }
 
 // address := Rb + offset (a register, or an immediate added only when not 0).

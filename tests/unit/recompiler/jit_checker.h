@@ -10,6 +10,7 @@
 
 #include "core/MMU.h"
 #include "core/corestate.h"
+#include "core/memhooks.h"
 #include "core/memtiming.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
@@ -18,6 +19,7 @@
 #include "cpu/step.h"
 #include "recompiler/dispatch.h"
 #include "recompiler/jit.h"
+#include "recompiler/mem_helpers.h"
 
 namespace jit_check {
 
@@ -40,6 +42,7 @@ struct Case {
     bool hleBios = false;     // the high-level BIOS services installed
     bool biosVectors = false; // the vectors where a loaded BIOS answers (ARM9 low, ARM7 high)
     u32 budget = 100000;      // the cycles the block may run before it leaves
+    std::vector<u32> writeWatch; // the debugger's write watch list during the runs
 };
 
 struct Outcome {
@@ -162,6 +165,7 @@ class Checker {
         const Outcome ref = RunInterpreter(c, first.cycles, first.cpu.instructionAddress);
         const bool wroteCode = codeChanged;
         Jit_Reset(false, true);
+        WriteWatchList.clear();
         // A block keeps the words it was compiled from when its own body is written (only its
         // first halfword's entry is cleared): such runs are not compared.
         if (wroteCode) {
@@ -281,6 +285,7 @@ class Checker {
             ArmCpu_Prefetch<ARMCPU_ARM9>();
         else
             ArmCpu_Prefetch<ARMCPU_ARM7>();
+        WriteWatchList = c.writeWatch;
         currentTime = 1000;
         executeEnabled.store(1);
         rescheduleRequested.store(0);
@@ -306,6 +311,8 @@ class Checker {
         add(mmu.arm7Bios, sizeof mmu.arm7Bios);
         add(mmu.unmappedWord, sizeof mmu.unmappedWord);
         add(reinterpret_cast<const u8*>(&currentTime), sizeof currentTime);
+        const u8 executing = executeEnabled.load();
+        add(&executing, 1);
         // The timing state later accesses depend on: the last addresses and the caches' last sets.
         const u32 timing[] = {memTiming.lastFetchAddress9, memTiming.lastDataAddress9, memTiming.lastFetchAddress7,
                               memTiming.lastDataAddress7,  memTiming.icache.lastSet,    memTiming.dcache.lastSet};
@@ -313,7 +320,9 @@ class Checker {
         return o;
     }
 
+    // As the runners enter a block: the pass's write checks, the budget and the time.
     template <int P, int KIND> u32 Dispatch(u32 budget) {
+        Jit_NotePassWrites();
         jitWindow.budget = budget;
         jitWindow.timeBase = currentTime;
         return Jit_Step<P, KIND>();

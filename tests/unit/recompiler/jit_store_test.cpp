@@ -1,0 +1,198 @@
+// Stores of compiled code over other compiled code, and with a write watch set, in guest
+// programs run block by block as the runners enter them, against the interpreter's steps. A
+// program calls a routine (which compiles it), rewrites the routine's first instruction with the
+// store under test, and calls it again: the second call must run the new instruction.
+#include <gtest/gtest.h>
+
+#include "core/memhooks.h"
+#include "unit/recompiler/jit_checker.h"
+
+namespace {
+using jit_check::Case;
+
+constexpr u32 MAIN = 0x02000000, SUB = 0x02000400;
+
+struct Form {
+    const char* name;
+    bool thumb;
+    u32 store;      // at MAIN + 8 (ARM) or MAIN + 6 (Thumb): R1 to [R2]
+    u32 value;      // R1: the new instruction in the bytes written, junk elsewhere
+    u32 subOffset;  // the routine's start past the address written
+};
+// The routine returns 1 in R0 as loaded and 2 once rewritten.
+constexpr Form FORMS[] = {
+    {"STR", false, 0xE5821000, 0xE3A00002, 0},
+    {"STRH", false, 0xE1C210B0, 0xABCD0002, 0},
+    {"STRB", false, 0xE5C21000, 0xFFFFFF02, 0},
+    {"Thumb STR", true, 0x6011, 0x47702002, 0},
+    {"Thumb STR, upper half", true, 0x6011, 0x20020000, 2},
+    {"Thumb STRH", true, 0x8011, 0xABCD2002, 0},
+    {"Thumb STRB", true, 0x7011, 0xFFFFFF02, 0},
+};
+// Main RAM as addressed, through a mirror, and with bit 28 set.
+constexpr u32 ALIASES[] = {0, 0x00400000, 0x10000000};
+
+void Write(u32 a, u32 v, bool thumb) {
+    if (thumb)
+        WriteLE16(mmu.mainRam, a & jit_check::MAIN_MASK, (u16)v);
+    else
+        WriteLE32(mmu.mainRam, a & jit_check::MAIN_MASK, v);
+}
+
+// A Thumb BL at a to target, as its two halfwords.
+void ThumbCall(u32 a, u32 target) {
+    const u32 offset = (target - (a + 4)) >> 1;
+    Write(a, 0xF000 | ((offset >> 11) & 0x7FF), true);
+    Write(a + 2, 0xF800 | (offset & 0x7FF), true);
+}
+
+// Loads the program and returns the address of its final branch to itself.
+u32 Load(const Form& f, int cpu, u32 alias) {
+    std::memset(mmu.mainRam, 0, 0x1000);
+    const u32 sub = SUB + f.subOffset;
+    u32 end;
+    if (f.thumb) {
+        ThumbCall(MAIN, sub);
+        Write(MAIN + 4, 0x1C03, true); // MOV R3, R0 (ADD #0)
+        Write(MAIN + 6, f.store, true);
+        ThumbCall(MAIN + 8, sub);
+        end = MAIN + 12;
+        Write(end, 0xE7FE, true);
+        Write(sub, 0x2001, true); // MOV R0, #1
+        Write(sub + 2, 0x4770, true); // BX LR
+    } else {
+        Write(MAIN, 0xEB000000 | ((sub - MAIN - 8) >> 2), false);
+        Write(MAIN + 4, 0xE1A03000, false); // MOV R3, R0
+        Write(MAIN + 8, f.store, false);
+        Write(MAIN + 12, 0xEB000000 | ((sub - MAIN - 20) >> 2), false);
+        end = MAIN + 16;
+        Write(end, 0xEAFFFFFE, false);
+        Write(sub, 0xE3A00001, false); // MOV R0, #1
+        Write(sub + 4, 0xE12FFF1E, false); // BX LR
+    }
+    ArmCpu& c = cpu == 0 ? arm9Cpu : arm7Cpu;
+    ArmCpu_Init(&c, (u32)cpu);
+    c.CPSR = MODE_SYS | (f.thumb ? (u32)CPSR_T : 0u);
+    c.R[1] = f.value;
+    c.R[2] = SUB + alias;
+    c.nextFetchAddress = MAIN;
+    if (cpu == 0)
+        ArmCpu_Prefetch<ARMCPU_ARM9>();
+    else
+        ArmCpu_Prefetch<ARMCPU_ARM7>();
+    memTiming = MemTimingState{};
+    currentTime = 1000;
+    executeEnabled.store(1);
+    runnerCheckRequested.store(0);
+    return end;
+}
+
+struct Result {
+    ArmCpu cpu;
+    u32 cycles = 0;
+    bool executing = true;
+};
+
+// Blocks (or steps) until the final branch, the time kept as the runners keep it.
+template <int P, int KIND> Result Run(bool jit, u32 end) {
+    ArmCpu& cpu = CpuOf<P>();
+    Result r;
+    for (int n = 0; n < 100 && cpu.instructionAddress != end; ++n) {
+        u32 cycles;
+        if (jit) {
+            Jit_NotePassWrites();
+            jitWindow.budget = 1000;
+            jitWindow.timeBase = currentTime;
+            cycles = Jit_Step<P, KIND>();
+        } else {
+            cycles = step_detail::Step<P, KIND>();
+        }
+        r.cycles += cycles;
+        currentTime += (P == ARMCPU_ARM7 ? 2 : 1) * (u64)cycles;
+    }
+    r.cpu = cpu;
+    r.executing = executeEnabled.load() != 0;
+    return r;
+}
+
+template <int P> Result RunEither(bool jit, bool advanced, u32 end) {
+    using namespace step_detail;
+    return advanced ? Run<P, STEP_FAST_ADVANCED>(jit, end) : Run<P, STEP_FAST_BASIC>(jit, end);
+}
+
+TEST(JitStores, StoresOverCompiledCodeAndWatchedStoresMatchTheInterpreter) {
+    jit_check::Checker init; // the machine as the checker sets it up
+    int failures = 0;
+    for (const Form& f : FORMS)
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (u32 alias : ALIASES)
+                for (int variant = 0; variant < 4; ++variant) {
+                    const bool advanced = variant & 1, watched = variant & 2;
+                    coreSettings.advancedTiming = advanced;
+                    coreSettings.jitBlockSize = 12;
+                    if (watched) WriteWatchList = {SUB + alias};
+                    u32 end = Load(f, cpu, alias);
+                    const Result ref = cpu == 0 ? RunEither<ARMCPU_ARM9>(false, advanced, end)
+                                                : RunEither<ARMCPU_ARM7>(false, advanced, end);
+                    Jit_Reset(true, true);
+                    end = Load(f, cpu, alias);
+                    const Result got = cpu == 0 ? RunEither<ARMCPU_ARM9>(true, advanced, end)
+                                                : RunEither<ARMCPU_ARM7>(true, advanced, end);
+                    Jit_Reset(false, true);
+                    WriteWatchList.clear();
+                    std::string d;
+                    if (ref.cpu.R[3] != 1 || ref.cpu.R[0] != 2) d += " interpreter's results";
+                    for (int r = 0; r < 16; ++r)
+                        if (ref.cpu.R[r] != got.cpu.R[r]) d += " R" + std::to_string(r);
+                    if (ref.cycles != got.cycles) d += " cycles";
+                    if (ref.executing != !watched || got.executing != ref.executing) d += " watch";
+                    if (!d.empty() && ++failures <= 10)
+                        ADD_FAILURE() << f.name << " ARM" << (cpu ? 7 : 9) << " alias " << std::hex << alias
+                                      << (advanced ? " advanced" : " basic") << (watched ? " watched" : "") << ":"
+                                      << d;
+                }
+    EXPECT_EQ(failures, 0);
+}
+
+// A store that hits a watched address stops the interpreter's run after it (the watch clears the
+// run flag and asks for the runners), so the block must leave right there; a watch elsewhere
+// changes nothing. Each case: an ALU instruction, the store of R1 at R2 + 4, three more.
+TEST(JitStores, WatchedStoresLeaveTheBlockWhereTheInterpreterStops) {
+    jit_check::Checker checker;
+    struct Store {
+        const char* name;
+        bool thumb;
+        u32 word;
+    };
+    constexpr Store STORES[] = {
+        {"STR", false, 0xE5821004},        {"STRH", false, 0xE1C210B4},      {"STRB", false, 0xE5C21004},
+        {"STR reg", false, 0xE7821003},    {"Thumb STR", true, 0x6051},      {"Thumb STRH", true, 0x8091},
+        {"Thumb STRB", true, 0x7111},      {"Thumb STR reg", true, 0x50D1},  {"Thumb STR SP", true, 0x9101},
+    };
+    constexpr u32 TARGETS[] = {0x02100010, 0x02500010, 0x027C0010}; // main RAM, a mirror, the data TCM
+    int failures = 0;
+    for (const Store& st : STORES)
+        for (u32 target : TARGETS)
+            for (int watch = 0; watch < 3; ++watch)
+                for (int v = 0; v < 4; ++v) {
+                    Case c;
+                    c.cpu = v & 1;
+                    c.advanced = (v & 2) != 0;
+                    c.thumb = st.thumb;
+                    const u32 alu = st.thumb ? 0x3501 : 0xE2855001; // ADD R5, #1
+                    c.code = {alu, st.word, alu, alu, alu};
+                    c.cpsr = MODE_SYS | (st.thumb ? (u32)CPSR_T : 0u);
+                    c.R[1] = 0x8091A2B3;
+                    c.R[2] = c.R[13] = target - 4;
+                    c.R[3] = 4;
+                    if (watch == 1) c.writeWatch = {target};
+                    if (watch == 2) c.writeWatch = {target + 0x100};
+                    const std::string d = checker.Check(c);
+                    if (!d.empty() && ++failures <= 10)
+                        ADD_FAILURE() << st.name << " ARM" << (c.cpu ? 7 : 9) << " at " << std::hex << target
+                                      << (c.advanced ? " advanced" : " basic") << " watch " << watch << ": " << d;
+                }
+    EXPECT_EQ(failures, 0);
+}
+
+} // namespace
