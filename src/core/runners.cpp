@@ -8,6 +8,7 @@
 #include "core/gxfifo.h"
 #include "core/poll_loop.h"
 #include "core/settings.h"
+#include "core/straight_run.h"
 #include "core/neighbours/frontend.h"
 #include "cpu/armcpu.h"
 #include "cpu/step_inline.h"
@@ -250,8 +251,15 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32
         }
         if constexpr (!JIT && !DBG && KIND != STEP_CHECKED) {
             if (!held) {
-                a9 = (arm9Cpu.CPSR & CPSR_T) ? SetRun<KIND, true>(a9, target, start)
-                                             : SetRun<KIND, false>(a9, target, start);
+                // Thumb with advanced timing takes the straight runs, which save the fetch's cache
+                // lookups; with basic timing the per-step loop costs as little.
+                const s64 s = (s64)start;
+                if (!(arm9Cpu.CPSR & CPSR_T))
+                    a9 = SetRun<KIND, false>(a9, target, start);
+                else if constexpr (KIND == STEP_FAST_ADVANCED)
+                    a9 = (s32)(straight_detail::ThumbRun<KIND>(s + a9, s + target) - s);
+                else
+                    a9 = SetRun<KIND, true>(a9, target, start);
                 continue;
             }
         }

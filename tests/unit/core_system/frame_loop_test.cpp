@@ -229,12 +229,29 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
         0xEAFFFFFC, // b .-12
         0x47703101, // adds r1, #1; bx lr
     };
+    // 250 rounds of straight code over three cache lines that store over their next instruction
+    // (adds r5 of 1 and 2 in turn: 375 when the stored word runs), with PUSH/POP,
+    // a high-register MOV and, in ARM, conditional steps and an instruction-cache flush every
+    // eighth round.
+    const std::vector<u32> thumbStores = {
+        0xE28F0001, 0xE12FFF10, 0x4A0F2400, 0x4E104B0F, 0x34012703, 0x406100A1, 0x46801908,
+        0x407B4441, 0x35028013, 0xB4036034, 0x6810BC03, 0x1B0908C1, 0x43214001, 0x43814361,
+        0x416141E1, 0x42214181, 0x2CFA4248, 0xE7FED1E5, 0x02000022, 0x00003502, 0x02100000,
+    };
+    const std::vector<u32> armStores = {
+        0xE3A0D622, 0xE3A04000, 0xE28F2018, 0xE59F305C, 0xE2844001, 0xE1B01F04, 0x02866001, 0x12877001,
+        0xE2233003, 0xE5823000, 0xE2855002, 0xE3140007, 0x0E070F15, 0xE92D00F0, 0xE8BD00F0, 0xE59F0004,
+        0xE28F1008, 0xE0080494, 0xE08A9498, 0xE1D200B0, 0xE54D4004, 0xE1811000, 0xE1C11004, 0xE2711000,
+        0xE0A11004, 0xE35400FA, 0xBAFFFFE8, 0xEAFFFFFE, 0xE2855002,
+    };
     struct Case {
         const char* name;
         std::vector<u32> arm9, arm7;
         bool bothRun;
     };
     const Case cases[] = {
+        {"ARM9 alone runs Thumb code storing over itself", thumbStores, {ARM_B_SELF}, false},
+        {"ARM9 alone runs ARM code storing over itself", armStores, {ARM_B_SELF}, false},
         {"ARM9 spins alone", {ARM_NOP, ARM_B_SELF}, {ARM_B_SELF}, false},
         {"ARM9 alone calls Thumb code and returns", interwork, {ARM_B_SELF}, false},
         {"ARM9 spins in Thumb alone", thumbSpin, {ARM_B_SELF}, false},
@@ -258,8 +275,9 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
         for (const Case& c : cases) {
             Result got[2];
             for (int stepped = 0; stepped < 2; ++stepped) {
-                ASSERT_EQ(LoadImage("spin.nds", ImageSpec{true, c.arm9, c.arm7}), 1) << c.name;
+                // Set before the load, which builds the timing state for the mode.
                 coreSettings.advancedTiming = advanced;
+                ASSERT_EQ(LoadImage("spin.nds", ImageSpec{true, c.arm9, c.arm7}), 1) << c.name;
                 executeEnabled.store(1);
                 rescheduleRequested.store(0);
                 if (stepped) ReadWatchList = {0x0FFFFFF0};
@@ -283,6 +301,10 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
             EXPECT_EQ(got[0].cpu7.CPSR, got[1].cpu7.CPSR) << what;
             if (c.arm9 == overwrite) {
                 EXPECT_EQ(got[0].cpu7.R[5], 7u) << "the overwritten branch ran as the stored instruction";
+            }
+            if (c.arm9 == thumbStores || c.arm9 == armStores) {
+                EXPECT_EQ(got[0].cpu9.R[4], 250u) << what << ": all rounds ran";
+                EXPECT_EQ(got[0].cpu9.R[5], 375u) << what << ": the stored words ran";
             }
             if (c.arm9 == pollFlag) {
                 EXPECT_EQ(got[0].cpu9.R[5], 9u) << "the ARM9 saw the ARM7's write";
@@ -396,3 +418,4 @@ TEST(CpuLoad, AverageOfSixteenSamples) {
 }
 
 } // namespace
+

@@ -1,0 +1,134 @@
+#pragma once
+// The ARM9 alone in a fast pass, in Thumb state: one loop whose common step is a straight
+// instruction (one that cannot change the flow, the instruction set or the mode) followed by a
+// fetch from the same cache line of main RAM. Such an instruction reads no pipeline field but R15
+// and the instruction address (the register view of scripts and watch lists), so only those two
+// are stored per step, the rest before any other instruction and at the exit. Each word is read
+// from main RAM after the handler before it, as the interpreter's prefetch reads it, so stores
+// over the code and DMA into it stay exact. The fetch costs are the prefetch's: the upper
+// halfword of a word is free and a word of the line last looked up costs a cycle (the
+// instruction cache's last-set rule); any other fetch is the interpreter's prefetch.
+#include <array>
+
+#include "core/corestate.h"
+#include "cpu/step_inline.h"
+
+namespace straight_detail {
+
+// Thumb instruction classes (by bits 15-6) that leave the flow, the T bit and the mode alone.
+constexpr bool ThumbSlotIsStraight(u32 x) {
+    if (x < 0x110) return true; // shifts, add/sub, immediates, ALU operations
+    if (x < 0x120) {            // high-register operations: ADD and MOV to R0-R7, CMP
+        const u32 op = (x >> 2) & 3, h1 = (x >> 1) & 1;
+        return op == 1 || (op != 3 && h1 == 0);
+    }
+    if (x < 0x2C0) return true; // loads and stores, ADD to PC and SP
+    if (x < 0x300) {            // miscellaneous: SP adjust, PUSH, POP without PC
+        const u32 form = (x >> 2) & 0xF;
+        return form == 0x0 || form == 0x4 || form == 0x5 || form == 0xC;
+    }
+    return x < 0x340; // LDMIA, STMIA
+}
+
+// The ARM9's Thumb handlers of the straight classes, null for the others.
+extern const std::array<ThumbOpHandler, 1024> ThumbStraightHandlers;
+
+// The fetch of the Thumb instruction at the processor's nextFetchAddress after an instruction at
+// previous, as the interpreter's prefetch makes it. Returns its cost; sets lineEnd to where the
+// loop may go on fetching without a lookup: the line's end when the word came from main RAM
+// (advanced timing: through the instruction cache, which leaves its set the last one), else
+// a + 2, which sends the next fetch here again. Stores the address fields, not the word.
+template <int KIND> VL_FORCEINLINE u32 ThumbFetch(u32 previous, u32& a, u32& insn, u32& lineEnd) {
+    using namespace step_detail;
+    constexpr int MODE = TimingOf<KIND>();
+    ArmCpu& cpu = arm9Cpu;
+    a = cpu.nextFetchAddress & ~1u;
+    // The instruction TCM ends at main RAM at most, so main RAM is timed through the cache.
+    if (VL_LIKELY((a & 0x0F000000) == 0x02000000)) {
+        cpu.instructionAddress = a;
+        cpu.R[15] = a + 4;
+        insn = bus::Load<2>(mmu.mainRam, a & mmu.mainRamMask16);
+        lineEnd = (a | 31) + 1;
+        if constexpr (MODE != TIMING_ADVANCED) {
+            return 1;
+        } else {
+            if ((a & 2) && a == previous + 2) return 0;
+            return ArmCache_AccessInstruction(memTiming.icache, a & ~3u) ? 1 : 52;
+        }
+    }
+    const u32 cost = PrefetchThumb<ARMCPU_ARM9, KIND>();
+    insn = cpu.instruction;
+    lineEnd = a + 2;
+    return cost;
+}
+
+// Steps the ARM9 in Thumb state from now until end, a runner check or a switch to ARM state; the
+// same steps, stores, cycles and currentTime as the interpreter's per-step loop. Returns the time.
+// Between steps the processor's nextFetchAddress, instruction and last fetch address are left
+// unstored while a, insn and lineEnd hold them; every exit and every other instruction stores them.
+template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
+    using namespace step_detail;
+    constexpr int MODE = TimingOf<KIND>();
+    ArmCpu& cpu = arm9Cpu;
+    u32 a = cpu.instructionAddress;
+    u32 insn = cpu.instruction;
+    // The current instruction was fetched by the interpreter's prefetch: fetch its line again only
+    // when that prefetch would find it without a lookup.
+    u32 lineEnd = a + 2;
+    if ((a & 0x0F000000) == 0x02000000 &&
+        (MODE != TIMING_ADVANCED || (a & ArmInstructionCacheTags::SETMASK) == memTiming.icache.lastSet))
+        lineEnd = (a | 31) + 1;
+    for (;;) {
+        const ThumbOpHandler straight = ThumbStraightHandlers[insn >> 6];
+        const u32 next = a + 2;
+        u32 c, fetch;
+        if (VL_LIKELY(straight != nullptr)) {
+            c = straight(insn);
+            if (VL_LIKELY(next != lineEnd)) {
+                insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
+                a = next;
+                cpu.instructionAddress = a;
+                cpu.R[15] = a + 4;
+                // A straight handler takes at least a cycle, which covers the fetch's cycle or none.
+                now += c;
+                currentTime = (u64)now;
+                if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
+                    break;
+                continue;
+            } else {
+                if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = a & ~3u;
+                cpu.nextFetchAddress = next;
+                fetch = ThumbFetch<KIND>(a, a, insn, lineEnd);
+            }
+        } else {
+            // Any other instruction: the interpreter's step with every field in place.
+            cpu.nextFetchAddress = next;
+            cpu.instruction = insn;
+            if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = a & ~3u;
+            c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
+            if (VL_UNLIKELY(!(cpu.CPSR & CPSR_T))) {
+                now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchArm<ARMCPU_ARM9, KIND>());
+                currentTime = (u64)now;
+                return now;
+            }
+            if (VL_LIKELY(cpu.nextFetchAddress == next) && next != lineEnd) {
+                insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
+                a = next;
+                cpu.instructionAddress = a;
+                cpu.R[15] = a + 4;
+                fetch = (a & 2) ? 0 : 1;
+            } else {
+                fetch = ThumbFetch<KIND>(a, a, insn, lineEnd);
+            }
+        }
+        now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, fetch);
+        currentTime = (u64)now;
+        if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0)) break;
+    }
+    cpu.nextFetchAddress = a + 2;
+    cpu.instruction = insn;
+    if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = a & ~3u;
+    return now;
+}
+
+} // namespace straight_detail
