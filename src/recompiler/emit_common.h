@@ -49,10 +49,6 @@ struct JitEmitContext {
     bool fieldsPending = false;
     u32 pendingAddress = 0;
     u32 pendingWord = 0;
-
-    // The prefetch of the next instruction can be folded at compile time: basic timing (a fetch
-    // costs nothing beyond the execute cycles) and a next instruction inside the block.
-    bool InlineFetch() const { return !advanced && !last; }
 };
 
 // An emitter of one class; both tables serve both processors (c.cpuIndex tells which).
@@ -171,37 +167,18 @@ inline void FlushFields(JitEmitContext& c) {
     c.fieldsPending = false;
 }
 
-// Advanced timing with the next instruction in the block: the fetch folded where its cost is
-// known without a lookup, else the run-time prefetch. ARM9: the upper halfword of a Thumb pair
-// costs nothing; the instruction TCM and a main-RAM word of the instruction cache's last set
-// cost 1. ARM7: the region's wait plus 1 unless sequential, always inline. False where no such
-// case can arise at this address.
-bool EmitAdvancedFetch(JitEmitContext& c, const asmjit::Operand_& exec);
-
-// Basic timing at a block's last instruction with the next one in main RAM: its word read from
-// main RAM at run time (the fetch costs nothing beyond the execute cycles). False elsewhere.
-bool EmitBasicLastFetch(JitEmitContext& c, const asmjit::Operand_& exec);
-// The same for the instruction at a known address of the current instruction set (a branch
-// target): false unless the address is in main RAM.
-bool EmitBasicFetchAt(JitEmitContext& c, u32 address, const asmjit::Operand_& exec);
+// The prefetch of the instruction at address (a constant) with the exec cycles merged, inline:
+// inBlock, it is the block's next instruction (its word c.nextWord) and its fields are left
+// pending; else its word is read at run time (main RAM, the ARM9's instruction TCM) and the
+// fields stored. Advanced timing costs the fetch from the run-time timing state. False, with
+// nothing emitted, where only the run-time prefetch can do it (CallAdvance).
+bool EmitFetchAt(JitEmitContext& c, u32 address, bool inBlock, const asmjit::Operand_& exec);
 
 // The end of an instruction that went on in a straight line, as the interpreter's step leaves
-// it: the next instruction prefetched and the cycles added. Folded at compile time where
-// InlineFetch holds (the block's own next word, the execute cycles alone).
+// it: the next instruction prefetched and the cycles added, inline where EmitFetchAt can (always
+// for the block's next instruction in main RAM or the instruction TCM).
 inline void FinishStraight(JitEmitContext& c, const asmjit::Operand_& exec) {
-    if (c.InlineFetch()) {
-        // Left to the frame: the next instruction may not read them.
-        c.fieldsPending = true;
-        c.pendingAddress = c.address + (c.thumb ? 2 : 4);
-        c.pendingWord = c.nextWord;
-        if (exec.isImm())
-            c.cc.add(c.cycles, exec.as<asmjit::Imm>());
-        else
-            c.cc.add(c.cycles, exec.as<asmjit::x86::Gp>());
-        return;
-    }
-    if (c.advanced ? !c.last && EmitAdvancedFetch(c, exec) : EmitBasicLastFetch(c, exec)) return;
-    CallAdvance(c, exec);
+    if (!EmitFetchAt(c, c.address + (c.thumb ? 2 : 4), !c.last, exec)) CallAdvance(c, exec);
 }
 inline void FinishStraight(JitEmitContext& c, u32 execCycles) {
     FinishStraight(c, asmjit::imm(execCycles));
@@ -209,11 +186,10 @@ inline void FinishStraight(JitEmitContext& c, u32 execCycles) {
 inline void FinishStraight(JitEmitContext& c, const asmjit::x86::Gp& execCycles) {
     FinishStraight(c, static_cast<const asmjit::Operand_&>(execCycles));
 }
-// The end of a branch to a target known at compile time: with basic timing and the target in
-// main RAM its word is read inline, else the prefetch runs at run time as FinishFlow's.
+// The end of a branch to a target known at compile time: the target fetched inline where
+// EmitFetchAt can, else at run time as FinishFlow's.
 inline void FinishBranch(JitEmitContext& c, u32 target, u32 execCycles) {
-    if (c.advanced || !EmitBasicFetchAt(c, target, asmjit::imm(execCycles)))
-        CallAdvance(c, asmjit::imm(execCycles));
+    if (!EmitFetchAt(c, target, false, asmjit::imm(execCycles))) CallAdvance(c, asmjit::imm(execCycles));
     c.exitTests = true;
 }
 

@@ -38,7 +38,7 @@ bool BCond(JitEmitContext& c, u32 w) {
     if (cond != 14) EmitConditionTest(c, cond, notTaken);
     SetTarget(c, imm(target));
     EmitBranchNotes(c, target, false);
-    FinishFlow(c, 3u);
+    FinishBranch(c, target, 3u);
     if (cond != 14) {
         cc.jmp(done);
         cc.bind(notTaken);
@@ -59,7 +59,7 @@ bool B(JitEmitContext& c, u32 w) {
     const u32 target = c.address + 4 + (u32)(((s32)(w << 21)) >> 20);
     SetTarget(c, imm(target));
     EmitBranchNotes(c, target, w == 0xE7FE);
-    FinishFlow(c, 1u);
+    FinishBranch(c, target, 1u);
     return true;
 }
 

@@ -43,7 +43,22 @@ struct Case {
     bool biosVectors = false; // the vectors where a loaded BIOS answers (ARM9 low, ARM7 high)
     u32 budget = 100000;      // the cycles the block may run before it leaves
     std::vector<u32> writeWatch; // the debugger's write watch list during the runs
+    u32 cacheSeed = 0;        // nonzero: the caches start warm (see WarmCaches), else empty
 };
+
+// Cache tags as a running program leaves them: each set holds the tags of the code's own lines
+// and of others in a random order, a random next way and a random last set, so that runs meet
+// hits by the last set, hits by a tag, and fills of every way.
+template <class C> void WarmCache(C& cache, u32 near, std::mt19937& rng) {
+    for (auto& s : cache.sets) {
+        for (u32& t : s.tag) {
+            const u32 pick = rng() % 4;
+            t = pick == 0 ? 0 : (near & C::TAGMASK) + (pick == 1 ? 0 : (rng() % 4) * (~C::TAGMASK + 1));
+        }
+        s.nextWay = rng() % 4;
+    }
+    cache.lastSet = rng() % 3 ? (near + (rng() % 8) * 32) & C::SETMASK : 0xFFFFFFFF;
+}
 
 struct Outcome {
     ArmCpu cpu;
@@ -286,6 +301,11 @@ class Checker {
         else
             ArmCpu_Prefetch<ARMCPU_ARM7>();
         WriteWatchList = c.writeWatch;
+        if (c.cacheSeed) { // after the first fetch: its line need not be the last set
+            std::mt19937 warm(c.cacheSeed);
+            WarmCache(memTiming.icache, c.codeAddress, warm);
+            WarmCache(memTiming.dcache, MAIN_DATA, warm);
+        }
         currentTime = 1000;
         executeEnabled.store(1);
         rescheduleRequested.store(0);
@@ -313,10 +333,9 @@ class Checker {
         add(reinterpret_cast<const u8*>(&currentTime), sizeof currentTime);
         const u8 executing = executeEnabled.load();
         add(&executing, 1);
-        // The timing state later accesses depend on: the last addresses and the caches' last sets.
-        const u32 timing[] = {memTiming.lastFetchAddress9, memTiming.lastDataAddress9, memTiming.lastFetchAddress7,
-                              memTiming.lastDataAddress7,  memTiming.icache.lastSet,    memTiming.dcache.lastSet};
-        add(reinterpret_cast<const u8*>(timing), sizeof timing);
+        // The timing state later accesses depend on: the last addresses and the caches' tags,
+        // fill order and last sets.
+        add(reinterpret_cast<const u8*>(&memTiming), sizeof memTiming);
         return o;
     }
 

@@ -1,0 +1,208 @@
+// The prefetch of an instruction at an address known while compiling, emitted inline: the word
+// (the block's own, or read from main RAM or the instruction TCM at run time), the pipeline fields
+// and, with advanced timing, the fetch cost with the timing state the interpreter's fetch leaves
+// (the last fetch address, the instruction cache's tags, fill order and last set). Where the
+// region or the TCM window rules a fetch out at run time, the run-time prefetch does it.
+#include "core/MMU.h"
+#include "core/memtiming.h"
+#include "recompiler/emit_common.h"
+
+using namespace asmjit;
+
+namespace {
+
+constexpr u32 MAIN_RAM = 0x02000000;
+
+bool InMainRam(u32 a) {
+    return (a & 0x0F000000) == MAIN_RAM;
+}
+
+// cycles += max(exec, fetch), the advanced step's merge.
+void AddAtLeast(JitEmitContext& c, const Operand_& exec, u32 fetch) {
+    x86::Compiler& cc = c.cc;
+    if (exec.isImm()) {
+        const u32 e = (u32)exec.as<Imm>().value();
+        cc.add(c.cycles, e > fetch ? e : fetch);
+        return;
+    }
+    x86::Gp e = cc.newUInt32("exec");
+    cc.mov(e, exec.as<x86::Gp>());
+    if (fetch == 1) { // 0 borrows one
+        cc.cmp(e, 1);
+        cc.adc(e, 0);
+    } else {
+        x86::Gp f = cc.newUInt32("fetch");
+        cc.mov(f, fetch);
+        cc.cmp(e, fetch);
+        cc.cmovb(e, f);
+    }
+    cc.add(c.cycles, e);
+}
+
+void AddExec(JitEmitContext& c, const Operand_& exec) {
+    if (exec.isImm())
+        c.cc.add(c.cycles, exec.as<Imm>());
+    else
+        c.cc.add(c.cycles, exec.as<x86::Gp>());
+}
+
+// The fields of the instruction at address: left pending (the block's next instruction, its word
+// known) or stored with the word read at run time (from main RAM, or the instruction TCM when
+// the address lies below main RAM; the caller checked the TCM window).
+void PlaceFields(JitEmitContext& c, u32 address, bool inBlock) {
+    if (inBlock) {
+        c.fieldsPending = true;
+        c.pendingAddress = address;
+        c.pendingWord = c.nextWord;
+        return;
+    }
+    x86::Compiler& cc = c.cc;
+    const u32 size = c.thumb ? 2 : 4;
+    x86::Gp m = cc.newUIntPtr("mmu"), word = cc.newUInt32("word");
+    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    if (InMainRam(address)) {
+        x86::Gp off = cc.newUIntPtr("off");
+        cc.mov(off.r32(), address);
+        cc.and_(off.r32(), x86::dword_ptr(m, (s32)(c.thumb ? offsetof(MmuState, mainRamMask16) : offsetof(MmuState, mainRamMask32))));
+        if (c.thumb)
+            cc.movzx(word, x86::word_ptr(m, off, 0, (s32)offsetof(MmuState, mainRam)));
+        else
+            cc.mov(word, x86::dword_ptr(m, off, 0, (s32)offsetof(MmuState, mainRam)));
+    } else {
+        const s32 at = (s32)(offsetof(MmuState, itcm) + (address & (c.thumb ? 0x7FFE : 0x7FFC)));
+        if (c.thumb)
+            cc.movzx(word, x86::word_ptr(m, at));
+        else
+            cc.mov(word, x86::dword_ptr(m, at));
+    }
+    using jit_emit::Field;
+    cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), address);
+    cc.mov(jit_emit::Reg(c, 15), address + 2 * size);
+    cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), address + size);
+    cc.mov(Field(c, offsetof(ArmCpu, instruction)), word);
+}
+
+// Where the TCM window does not cover an address below main RAM: the run-time prefetch from the
+// record (which must name the instruction before it, as the step leaves it).
+void EmitSlowFetch(JitEmitContext& c, u32 address, bool inBlock, const Operand_& exec) {
+    if (inBlock) {
+        c.cc.mov(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), c.address);
+        c.cc.mov(jit_emit::Field(c, offsetof(ArmCpu, nextFetchAddress)), address);
+    }
+    jit_emit::CallAdvance(c, exec);
+}
+
+// The ARM9's instruction cache for a main-RAM word: a hit when the set is the last one looked up
+// or one of its four tags matches, else the line is filled in the set's next way. Every way
+// leaves the set as the last one. Known: the last set is this one for sure.
+void EmitICacheFetch(JitEmitContext& c, u32 wa, bool known, const Operand_& exec) {
+    x86::Compiler& cc = c.cc;
+    using Tags = ArmInstructionCacheTags;
+    const u32 setBits = wa & Tags::SETMASK, tag = wa & Tags::TAGMASK;
+    x86::Gp t = cc.newUIntPtr("timing");
+    cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming)));
+    cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress9)), wa);
+    if (known) {
+        AddAtLeast(c, exec, 1);
+        return;
+    }
+    const s32 icache = (s32)offsetof(MemTimingState, icache);
+    const s32 lastSet = icache + (s32)offsetof(Tags, lastSet);
+    const s32 set = icache + (s32)(offsetof(Tags, sets) + (setBits >> 5) * sizeof(Tags::Set));
+    const s32 tags = set + (s32)offsetof(Tags::Set, tag), nextWay = set + (s32)offsetof(Tags::Set, nextWay);
+    const Label hit = cc.newLabel(), hitWay = cc.newLabel(), done = cc.newLabel();
+    cc.cmp(x86::dword_ptr(t, lastSet), setBits);
+    cc.je(hit);
+    for (s32 way = 0; way < 4; ++way) {
+        cc.cmp(x86::dword_ptr(t, tags + 4 * way), tag);
+        cc.je(hitWay);
+    }
+    x86::Gp w = cc.newUIntPtr("way");
+    cc.mov(w.r32(), x86::dword_ptr(t, nextWay));
+    cc.mov(x86::dword_ptr(t, w, 2, tags), tag);
+    cc.inc(w.r32());
+    cc.and_(w.r32(), 3);
+    cc.mov(x86::dword_ptr(t, nextWay), w.r32());
+    cc.mov(x86::dword_ptr(t, lastSet), setBits);
+    AddAtLeast(c, exec, 52);
+    cc.jmp(done);
+    cc.bind(hitWay);
+    cc.mov(x86::dword_ptr(t, lastSet), setBits);
+    cc.bind(hit);
+    AddAtLeast(c, exec, 1);
+    cc.bind(done);
+}
+
+bool EmitArm9AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const Operand_& exec) {
+    x86::Compiler& cc = c.cc;
+    // The upper halfword of a Thumb pair came with the word fetched before it: no fetch at all.
+    if (c.thumb && (address & 2) && address == c.address + 2) {
+        if (!inBlock && !InMainRam(address)) return false;
+        PlaceFields(c, address, inBlock);
+        AddExec(c, exec);
+        return true;
+    }
+    const u32 wa = address & ~3u;
+    if (InMainRam(wa)) {
+        // The last set is this line's when the instruction before came from the same line and
+        // its word was fetched inside the block (an upper halfword's by the one before it).
+        const u32 fetchedBy = c.thumb && (c.address & 2) ? 2 : 1;
+        const bool known = inBlock && c.index >= fetchedBy && (wa & ~31u) == (c.address & ~31u);
+        EmitICacheFetch(c, wa, known, exec);
+        PlaceFields(c, address, inBlock);
+        return true;
+    }
+    if (wa >= MAIN_RAM) return false;
+    // The instruction TCM costs one cycle wherever its window covers the word.
+    const Label slow = cc.newLabel(), done = cc.newLabel();
+    x86::Gp t = cc.newUIntPtr("timing");
+    cc.mov(t, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    cc.cmp(x86::dword_ptr(t, (s32)offsetof(MmuState, itcmReadLimit)), wa);
+    cc.jbe(slow);
+    cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming.lastFetchAddress9)));
+    cc.mov(x86::dword_ptr(t), wa);
+    PlaceFields(c, address, inBlock);
+    AddAtLeast(c, exec, 1);
+    cc.jmp(done);
+    cc.bind(slow); // stores what it fetches: the fields the fast path leaves pending
+    EmitSlowFetch(c, address, inBlock, exec);
+    cc.bind(done);
+    return true;
+}
+
+// The ARM7's fetch: DataWaitTable's wait of the region, 1 more unless it follows the last one.
+bool EmitArm7AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const Operand_& exec) {
+    if (!inBlock && !InMainRam(address)) return false;
+    x86::Compiler& cc = c.cc;
+    const u32 size = c.thumb ? 2 : 4;
+    const u32 wait = DataWaitTable.v[ARMCPU_ARM7][c.thumb ? 0 : 1][address >> 24];
+    x86::Gp p = cc.newUIntPtr("last"), fetch = cc.newUInt32("fetch"), e = cc.newUInt32("exec");
+    cc.mov(p, imm(reinterpret_cast<uintptr_t>(&memTiming.lastFetchAddress7)));
+    cc.xor_(fetch, fetch);
+    cc.cmp(x86::dword_ptr(p), address - size);
+    cc.setne(fetch.r8());
+    cc.add(fetch, wait);
+    cc.mov(x86::dword_ptr(p), address);
+    PlaceFields(c, address, inBlock);
+    if (exec.isImm())
+        cc.mov(e, exec.as<Imm>());
+    else
+        cc.mov(e, exec.as<x86::Gp>());
+    cc.cmp(e, fetch);
+    cc.cmovb(e, fetch);
+    cc.add(c.cycles, e);
+    return true;
+}
+
+} // namespace
+
+bool jit_emit::EmitFetchAt(JitEmitContext& c, u32 address, bool inBlock, const Operand_& exec) {
+    if (c.advanced)
+        return c.cpuIndex == ARMCPU_ARM9 ? EmitArm9AdvancedFetch(c, address, inBlock, exec)
+                                         : EmitArm7AdvancedFetch(c, address, inBlock, exec);
+    // Basic timing: a fetch costs nothing beyond the execute cycles.
+    if (!inBlock && !InMainRam(address)) return false;
+    PlaceFields(c, address, inBlock);
+    AddExec(c, exec);
+    return true;
+}

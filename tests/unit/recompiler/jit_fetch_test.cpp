@@ -1,0 +1,75 @@
+// The recompiler's inline prefetch against the interpreter's: straight runs that cross cache
+// lines and end in a branch, from main RAM and the instruction TCM, with the caches empty or warm
+// (hits by the last set, by a tag, fills of each way), compared with the whole timing state.
+#include <gtest/gtest.h>
+
+#include "unit/recompiler/jit_checker.h"
+
+namespace {
+using jit_check::Case;
+using jit_check::Checker;
+
+// Data processing on R0-R7 with any of three conditions: nothing that reads the fields.
+u32 ArmAlu(std::mt19937& rng) {
+    static const u32 conds[] = {0xE, 0x0, 0x1};
+    const u32 op = rng() % 16;
+    const u32 s = op >= 8 && op <= 11 ? 1 : rng() % 2;
+    return conds[rng() % 3] << 28 | op << 21 | s << 20 | (rng() % 8) << 16 | (rng() % 8) << 12 | (rng() % 8);
+}
+// Shifts, add/subtract, immediates and the ALU forms on low registers.
+u32 ThumbAlu(std::mt19937& rng) {
+    return rng() % 0x4400;
+}
+
+struct Ending {
+    bool thumb;
+    s32 offset; // of the branch target from the branch, in bytes
+    u32 cond;   // 14: always
+};
+
+// A branch at address to address + offset as each set encodes it.
+u32 Branch(const Ending& e) {
+    if (!e.thumb) return e.cond << 28 | 0x0A000000 | (((u32)(e.offset - 8) >> 2) & 0xFFFFFF);
+    const u32 off = (u32)(e.offset - 4) >> 1;
+    return e.cond == 14 ? 0xE000 | (off & 0x7FF) : 0xD000 | e.cond << 8 | (off & 0xFF);
+}
+
+TEST(JitFetch, LineCrossingsAndBranchTargetsKeepTheCacheState) {
+    Checker checker;
+    std::mt19937 rng(1717);
+    // Forward into the same or the next line, back to the run's start, into an odd halfword
+    // (Thumb), and to the upper halfword right after the branch.
+    const Ending endings[] = {{false, 8, 14},  {false, 40, 14}, {false, -44, 0}, {false, 0x800, 14},
+                              {true, 4, 14},   {true, 2, 14},   {true, 34, 1},   {true, -40, 14},
+                              {true, 6, 0},    {true, 0x7FE, 14}};
+    static const u32 starts[] = {jit_check::MAIN_CODE, jit_check::MAIN_CODE + 0x14, jit_check::MAIN_CODE + 0x1E,
+                                 0x00004018};
+    int failures = 0;
+    for (const Ending& e : endings)
+        for (u32 start : starts)
+            for (u32 blockSize : {1u, 3u, 12u, 100u})
+                for (u32 seed : {0u, 1u, 2u, 3u}) {
+                    Case c;
+                    c.advanced = seed != 3;
+                    c.thumb = e.thumb;
+                    c.blockSize = blockSize;
+                    c.codeAddress = start & (e.thumb ? ~1u : ~3u);
+                    c.cacheSeed = seed ? seed * 977 + start : 0;
+                    if (e.thumb) c.cpsr |= CPSR_T;
+                    const u32 length = 6 + rng() % 14;
+                    for (u32 k = 0; k < length; ++k)
+                        c.code.push_back(e.thumb ? ThumbAlu(rng) : ArmAlu(rng));
+                    c.code.push_back(Branch(e));
+                    for (u32 r = 0; r < 8; ++r)
+                        c.R[r] = jit_check::EdgeValue(rng);
+                    c.cpsr |= rng() & 0xF0000000;
+                    const std::string d = checker.Check(c);
+                    if (!d.empty() && ++failures <= 10)
+                        ADD_FAILURE() << (e.thumb ? "Thumb" : "ARM") << " offset " << e.offset << " start " << std::hex
+                                      << c.codeAddress << std::dec << " size " << blockSize << " seed " << seed << ": "
+                                      << d;
+                }
+    EXPECT_EQ(failures, 0);
+}
+
+} // namespace
