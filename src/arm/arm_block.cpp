@@ -10,9 +10,9 @@ namespace {
 // Walks the listed registers in transfer order (ascending upwards, descending downwards) and
 // calls f(register, word address) with the running address moved as the mode asks.
 template <int U, int B, class F> VL_FORCEINLINE u32 ForEachListed(u32 list, u32 addr, F&& f) {
-    for (int k = 0; k < 16; ++k) {
-        const u32 r = U ? k : 15 - k;
-        if (!(list & (1u << r))) continue;
+    for (u32 rest = list & 0xFFFF; rest != 0;) {
+        const u32 r = U ? (u32)std::countr_zero(rest) : 31 - (u32)std::countl_zero(rest);
+        rest &= ~(1u << r);
         if constexpr (B) addr += U ? 4 : (u32)-4;
         f(r, addr & 0xFFFFFFFC);
         if constexpr (!B) addr += U ? 4 : (u32)-4;
@@ -74,7 +74,7 @@ template <int U, int B, int W, int S> u32 Arm7LoadEmptyList(ArmCpu& cpu, u32 rn)
     return CombineCycles<ARMCPU_ARM7>(baseCycles, MemTiming_AccessCycles<ARMCPU_ARM7, 32, MEM_READ>(a));
 }
 
-template <int P, int U, int B, int W> VL_FORCEINLINE u32 LoadMultiple(u32 i) {
+template <int P, int U, int B, int W, bool PLAIN> VL_FORCEINLINE u32 LoadMultiple(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 rn = RnField(i), list = i & 0xFFFF;
     if constexpr (P == ARMCPU_ARM7) {
@@ -82,7 +82,7 @@ template <int P, int U, int B, int W> VL_FORCEINLINE u32 LoadMultiple(u32 i) {
     }
     u32 sum = 0;
     const u32 end = ForEachListed<U, B>(list, cpu.R[rn], [&](u32 r, u32 a) {
-        const u32 w = Read32<P>(a);
+        const u32 w = BlockRead32<P, PLAIN>(a);
         if (r == 15) {
             LoadPc<P>(cpu, w);
             RunToReturnStop(cpu);
@@ -175,7 +175,7 @@ template <int P, int U, int B, int W> VL_FORCEINLINE u32 LoadMultipleReturn(u32 
     return CombineCycles<P>(2, sum);
 }
 
-template <int P, int U, int B, int S, int W> VL_FORCEINLINE u32 StoreMultiple(u32 i) {
+template <int P, int U, int B, int S, int W, bool PLAIN> VL_FORCEINLINE u32 StoreMultiple(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 rn = RnField(i), list = i & 0xFFFF;
     u8 oldMode = 0;
@@ -202,7 +202,7 @@ template <int P, int U, int B, int S, int W> VL_FORCEINLINE u32 StoreMultiple(u3
         const u32 newBaseFrom = (P == ARMCPU_ARM7 && W) ? rn : 16;
         const u32 lowerListed = list & ((1u << rn) - 1);
         ForEachListed<U, B>(list, base, [&](u32 r, u32 a) {
-            Write32<P>(a, (r == newBaseFrom && lowerListed) ? writeback : cpu.R[r]);
+            BlockWrite32<P, PLAIN>(a, (r == newBaseFrom && lowerListed) ? writeback : cpu.R[r]);
             sum += MemTiming_AccessCycles<P, 32, MEM_WRITE>(a);
         });
     }
@@ -223,9 +223,11 @@ template <int P, int U, int B, int S, int W> VL_FORCEINLINE u32 StoreMultiple(u3
 
 template <int P, int L, int U, int B, int S, int W> VL_FORCEINLINE u32 BlockTransfer(u32 i) {
     if constexpr (!L) {
-        return StoreMultiple<P, U, B, S, W>(i);
+        if (MemAccess_WritesPlain()) return StoreMultiple<P, U, B, S, W, true>(i);
+        return StoreMultiple<P, U, B, S, W, false>(i);
     } else if constexpr (!S) {
-        return LoadMultiple<P, U, B, W>(i);
+        if (MemAccess_ReadsPlain()) return LoadMultiple<P, U, B, W, true>(i);
+        return LoadMultiple<P, U, B, W, false>(i);
     } else {
         if (i & 0x8000) return LoadMultipleReturn<P, U, B, W>(i);
         return LoadMultipleUser<P, U, B, W>(i);

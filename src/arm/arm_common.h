@@ -44,6 +44,8 @@ template <int P> VL_FORCEINLINE u32 CombineCycles(u32 internalCycles, u32 access
         return internalCycles + accessCycles;
 }
 
+using dataaccess::BlockRead32;
+using dataaccess::BlockWrite32;
 using dataaccess::Read16;
 using dataaccess::Read32;
 using dataaccess::Read8;

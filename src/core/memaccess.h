@@ -48,16 +48,8 @@ template <int W> constexpr u32 AlignMask() {
     return W == 1 ? ~0u : (W == 2 ? ~1u : ~3u);
 }
 
-template <int P, int K, int W> VL_FORCEINLINE u32 Read(u32 addr) {
-    if constexpr (P == ARMCPU_ARM7 && K == MEM_ACCESS_DEBUG) {
-        if (addr < 0x4000) return Load<W>(mmu.arm7Bios, addr & AlignMask<W>() & 0x3FFF);
-    }
-    if constexpr (P == ARMCPU_ARM9 && K == MEM_ACCESS_DMA) {
-        if (addr < 0x02000000 || InDtcmWrite(addr)) return 0;
-    }
-    if (VL_UNLIKELY(MemHook_RangeIsHooked(MEMHOOK_READ, addr, W)))
-        LuaHost_RunMemoryHooks(addr, W, MEMHOOK_READ);
-    CheckWatch(ReadWatchList, addr);
+// The memory side of a read, after the hooks and the watch list.
+template <int P, int K, int W> VL_FORCEINLINE u32 ReadMemory(u32 addr) {
     if constexpr (P == ARMCPU_ARM9 && K != MEM_ACCESS_CODE) {
         if (InDtcmRead(addr)) return Load<W>(mmu.dtcm, addr & 0x3FFF & AlignMask<W>());
     }
@@ -68,11 +60,21 @@ template <int P, int K, int W> VL_FORCEINLINE u32 Read(u32 addr) {
     return BusRead<P, W>(addr);
 }
 
-template <int P, int K, int W> VL_FORCEINLINE void Write(u32 addr, u32 val) {
-    if constexpr (P == ARMCPU_ARM9 && K == MEM_ACCESS_DMA) {
-        if (addr < 0x02000000 || InDtcmWrite(addr)) return;
+template <int P, int K, int W> VL_FORCEINLINE u32 Read(u32 addr) {
+    if constexpr (P == ARMCPU_ARM7 && K == MEM_ACCESS_DEBUG) {
+        if (addr < 0x4000) return Load<W>(mmu.arm7Bios, addr & AlignMask<W>() & 0x3FFF);
     }
-    CheckWatch(WriteWatchList, addr);
+    if constexpr (P == ARMCPU_ARM9 && K == MEM_ACCESS_DMA) {
+        if (addr < 0x02000000 || InDtcmWrite(addr)) return 0;
+    }
+    if (VL_UNLIKELY(MemHook_RangeIsHooked(MEMHOOK_READ, addr, W)))
+        LuaHost_RunMemoryHooks(addr, W, MEMHOOK_READ);
+    CheckWatch(ReadWatchList, addr);
+    return ReadMemory<P, K, W>(addr);
+}
+
+// The memory side of a processor's write, between the watch list and the hooks.
+template <int P, int W> VL_FORCEINLINE void WriteMemory(u32 addr, u32 val) {
     if (P == ARMCPU_ARM9 && InDtcmWrite(addr)) {
         Store<W>(mmu.dtcm, addr & 0x3FFF & AlignMask<W>(), val);
     } else if ((addr & 0x0F000000) == 0x02000000) {
@@ -82,10 +84,28 @@ template <int P, int K, int W> VL_FORCEINLINE void Write(u32 addr, u32 val) {
     } else {
         BusWrite<P, W>(addr, val);
     }
+}
+
+template <int P, int K, int W> VL_FORCEINLINE void Write(u32 addr, u32 val) {
+    if constexpr (P == ARMCPU_ARM9 && K == MEM_ACCESS_DMA) {
+        if (addr < 0x02000000 || InDtcmWrite(addr)) return;
+    }
+    CheckWatch(WriteWatchList, addr);
+    WriteMemory<P, W>(addr, val);
     if (VL_UNLIKELY(MemHook_RangeIsHooked(MEMHOOK_WRITE, addr, W)))
         LuaHost_RunMemoryHooks(addr, W, MEMHOOK_WRITE);
 }
 } // namespace memaccess_detail
+
+// No read (write) hook and no read (write) watch is set. Nothing that an access without them
+// runs can set one, so an instruction that finds them unset may take the memory side alone for
+// all its accesses.
+VL_FORCEINLINE bool MemAccess_ReadsPlain() {
+    return hookRegions[MEMHOOK_READ].broad.empty() && ReadWatchList.empty();
+}
+VL_FORCEINLINE bool MemAccess_WritesPlain() {
+    return hookRegions[MEMHOOK_WRITE].broad.empty() && WriteWatchList.empty();
+}
 
 template <int P, int K> VL_FORCEINLINE u8 MemAccess_Read8(u32 addr) {
     return (u8)memaccess_detail::Read<P, K, 1>(addr);
@@ -125,5 +145,19 @@ template <int P> VL_FORCEINLINE void Write16(u32 a, u16 v) {
 }
 template <int P> VL_FORCEINLINE void Write32(u32 a, u32 v) {
     MemAccess_Write32<P, MEM_ACCESS_DATA>(a, v);
+}
+// A word of a block transfer: the memory side alone when the instruction found no hook or watch
+// of its direction set (PLAIN).
+template <int P, bool PLAIN> VL_FORCEINLINE u32 BlockRead32(u32 a) {
+    if constexpr (PLAIN)
+        return memaccess_detail::ReadMemory<P, MEM_ACCESS_DATA, 4>(a);
+    else
+        return Read32<P>(a);
+}
+template <int P, bool PLAIN> VL_FORCEINLINE void BlockWrite32(u32 a, u32 v) {
+    if constexpr (PLAIN)
+        memaccess_detail::WriteMemory<P, 4>(a, v);
+    else
+        Write32<P>(a, v);
 }
 } // namespace dataaccess

@@ -1,4 +1,5 @@
 // Thumb loads, stores and block transfers.
+#include <bit>
 #include <cstdio>
 #include "core/memaccess.h"
 #include "core/memtiming.h"
@@ -62,15 +63,15 @@ template <int P> VL_FORCEINLINE u32 RegOffsetAddress(u32 i) {
 }
 
 // One word of a block transfer at the running address (low bits cleared for the access).
-template <int P> VL_FORCEINLINE u32 BlockLoad(u32 addr, u32& sum) {
+template <int P, bool PLAIN> VL_FORCEINLINE u32 BlockLoad(u32 addr, u32& sum) {
     const u32 a = addr & ~3u;
-    const u32 v = MemAccess_Read32<P, MEM_ACCESS_DATA>(a);
+    const u32 v = dataaccess::BlockRead32<P, PLAIN>(a);
     sum += MemTiming_AccessCycles<P, 32, MEM_READ>(a);
     return v;
 }
-template <int P> VL_FORCEINLINE void BlockStore(u32 addr, u32 v, u32& sum) {
+template <int P, bool PLAIN> VL_FORCEINLINE void BlockStore(u32 addr, u32 v, u32& sum) {
     const u32 a = addr & ~3u;
-    MemAccess_Write32<P, MEM_ACCESS_DATA>(a, v);
+    dataaccess::BlockWrite32<P, PLAIN>(a, v);
     sum += MemTiming_AccessCycles<P, 32, MEM_WRITE>(a);
 }
 } // namespace
@@ -142,48 +143,53 @@ template <int P> u32 OP_LDRH_IMM_OFF(u32 i) {
 
 // ---- block transfers ----
 
+namespace {
+// Each checks the hooks and watch lists of its direction once (PLAIN: none set) and walks the
+// listed registers by their set bits.
+
 // Loads the low registers in `list` upwards from addr; returns the address after the last.
-template <int P> VL_FORCEINLINE u32 LoadLowRegisters(ArmCpu& cpu, u32 list, u32 addr, u32& sum) {
-    for (u32 r = 0; r < 8; r++)
-        if (list & (1u << r)) {
-            cpu.R[r] = BlockLoad<P>(addr, sum);
-            addr += 4;
-        }
+template <int P, bool PLAIN> VL_FORCEINLINE u32 LoadLowRegisters(ArmCpu& cpu, u32 list, u32 addr, u32& sum) {
+    for (u32 rest = list & 0xFF; rest != 0; rest &= rest - 1) {
+        cpu.R[std::countr_zero(rest)] = BlockLoad<P, PLAIN>(addr, sum);
+        addr += 4;
+    }
     return addr;
 }
 // Stores the low registers in `list` downwards from addr, the highest first; returns the
 // address below the last.
-template <int P> VL_FORCEINLINE u32 StoreLowRegistersDown(const ArmCpu& cpu, u32 list, u32 addr, u32& sum) {
-    for (int r = 7; r >= 0; r--)
-        if (list & (1u << r)) {
-            BlockStore<P>(addr, cpu.R[r], sum);
-            addr -= 4;
-        }
+template <int P, bool PLAIN>
+VL_FORCEINLINE u32 StoreLowRegistersDown(const ArmCpu& cpu, u32 list, u32 addr, u32& sum) {
+    for (u32 rest = list & 0xFF; rest != 0;) {
+        const u32 r = 31 - (u32)std::countl_zero(rest);
+        rest &= ~(1u << r);
+        BlockStore<P, PLAIN>(addr, cpu.R[r], sum);
+        addr -= 4;
+    }
     return addr;
 }
 
-template <int P> u32 OP_LDMIA_THUMB(u32 i) {
+template <int P, bool PLAIN> VL_FORCEINLINE u32 LoadMultipleIA(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 b = Rd8(i), list = i & 0xFF;
     u32 sum = 0;
-    const u32 addr = LoadLowRegisters<P>(cpu, list, cpu.R[b], sum);
+    const u32 addr = LoadLowRegisters<P, PLAIN>(cpu, list, cpu.R[b], sum);
     if (list == 0) std::printf("LDMIA with Empty Rlist\n");
     // A base in the list keeps the word it loaded.
     if (!(list & (1u << b))) cpu.R[b] = addr;
     return CombineBlockCycles<P>(3, sum);
 }
 
-template <int P> u32 OP_STMIA_THUMB(u32 i) {
+template <int P, bool PLAIN> VL_FORCEINLINE u32 StoreMultipleIA(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 b = Rd8(i), list = i & 0xFF;
     if (list & (1u << b)) std::printf("STMIA with Rb in Rlist\n");
     const u32 oldBase = cpu.R[b];
     u32 addr = oldBase, sum = 0;
-    for (u32 r = 0; r < 8; r++)
-        if (list & (1u << r)) {
-            BlockStore<P>(addr, r == b ? oldBase : cpu.R[r], sum);
-            addr += 4;
-        }
+    for (u32 rest = list; rest != 0; rest &= rest - 1) {
+        const u32 r = (u32)std::countr_zero(rest);
+        BlockStore<P, PLAIN>(addr, r == b ? oldBase : cpu.R[r], sum);
+        addr += 4;
+    }
     if (list == 0) {
         std::printf("STMIA with Empty Rlist\n");
         return CombineBlockCycles<P>(2, 0);
@@ -192,20 +198,20 @@ template <int P> u32 OP_STMIA_THUMB(u32 i) {
     return CombineBlockCycles<P>(2, sum);
 }
 
-template <int P> u32 OP_POP(u32 i) {
+template <int P, bool PLAIN> VL_FORCEINLINE u32 Pop(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 list = i & 0xFF;
     u32 sum = 0;
-    cpu.R[13] = LoadLowRegisters<P>(cpu, list, cpu.R[13], sum);
+    cpu.R[13] = LoadLowRegisters<P, PLAIN>(cpu, list, cpu.R[13], sum);
     return CombineBlockCycles<P>(2, sum);
 }
 
-template <int P> u32 OP_POP_PC(u32 i) {
+template <int P, bool PLAIN> VL_FORCEINLINE u32 PopPc(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 list = i & 0xFF;
     u32 sum = 0;
-    u32 addr = LoadLowRegisters<P>(cpu, list, cpu.R[13], sum);
-    const u32 pc = BlockLoad<P>(addr, sum);
+    u32 addr = LoadLowRegisters<P, PLAIN>(cpu, list, cpu.R[13], sum);
+    const u32 pc = BlockLoad<P, PLAIN>(addr, sum);
     addr += 4;
     cpu.R[15] = pc & ~1u;
     cpu.nextFetchAddress = cpu.R[15];
@@ -215,24 +221,45 @@ template <int P> u32 OP_POP_PC(u32 i) {
     return CombineBlockCycles<P>(5, sum);
 }
 
-template <int P> u32 OP_PUSH(u32 i) {
+template <int P, bool PLAIN> VL_FORCEINLINE u32 Push(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 list = i & 0xFF;
     u32 addr = cpu.R[13] - 4, sum = 0;
-    addr = StoreLowRegistersDown<P>(cpu, list, addr, sum);
+    addr = StoreLowRegistersDown<P, PLAIN>(cpu, list, addr, sum);
     cpu.R[13] = addr + 4;
     return CombineBlockCycles<P>(3, sum);
 }
 
-template <int P> u32 OP_PUSH_LR(u32 i) {
+template <int P, bool PLAIN> VL_FORCEINLINE u32 PushLr(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 list = i & 0xFF;
     u32 addr = cpu.R[13] - 4, sum = 0;
-    BlockStore<P>(addr, cpu.R[14], sum);
+    BlockStore<P, PLAIN>(addr, cpu.R[14], sum);
     addr -= 4;
-    addr = StoreLowRegistersDown<P>(cpu, list, addr, sum);
+    addr = StoreLowRegistersDown<P, PLAIN>(cpu, list, addr, sum);
     cpu.R[13] = addr + 4;
     return CombineBlockCycles<P>(4, sum);
+}
+
+} // namespace
+
+template <int P> u32 OP_LDMIA_THUMB(u32 i) {
+    return MemAccess_ReadsPlain() ? LoadMultipleIA<P, true>(i) : LoadMultipleIA<P, false>(i);
+}
+template <int P> u32 OP_STMIA_THUMB(u32 i) {
+    return MemAccess_WritesPlain() ? StoreMultipleIA<P, true>(i) : StoreMultipleIA<P, false>(i);
+}
+template <int P> u32 OP_POP(u32 i) {
+    return MemAccess_ReadsPlain() ? Pop<P, true>(i) : Pop<P, false>(i);
+}
+template <int P> u32 OP_POP_PC(u32 i) {
+    return MemAccess_ReadsPlain() ? PopPc<P, true>(i) : PopPc<P, false>(i);
+}
+template <int P> u32 OP_PUSH(u32 i) {
+    return MemAccess_WritesPlain() ? Push<P, true>(i) : Push<P, false>(i);
+}
+template <int P> u32 OP_PUSH_LR(u32 i) {
+    return MemAccess_WritesPlain() ? PushLr<P, true>(i) : PushLr<P, false>(i);
 }
 
 THUMB_MEMORY_CLASSES(THUMB_INSTANTIATE)

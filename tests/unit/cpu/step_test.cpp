@@ -1,4 +1,6 @@
 // The interpreter step: condition test, dispatch, prefetch and fetch costs.
+#include <string>
+
 #include "cpu_test_support.h"
 
 namespace {
@@ -107,6 +109,58 @@ TEST_F(StepTest, RefetchReloadsTheCurrentInstruction) {
     EXPECT_EQ(arm9Cpu.nextFetchAddress, CODE_BASE + 2);
     EXPECT_EQ(arm7Cpu.instruction, 0xE3A00009u);
     EXPECT_EQ(arm7Cpu.R[15], CODE_BASE + 0x18);
+}
+
+// Block transfers look at the hooks and watch lists once per instruction: a watched word in the
+// middle of the list still stops the run, and every word is still moved, in list order.
+TEST_F(StepTest, BlockTransfersStopOnAWatchedWordAndMoveEveryWord) {
+    struct Case {
+        const char* name;
+        bool thumb, store, sp; // sp: the base is SP, else R0
+        u32 code;
+        u32 base;     // R0 and SP
+        u32 watched;  // the second word moved
+        u32 newBase;  // R0 or SP after the transfer
+    };
+    const u32 B = DATA_BASE + 0x100;
+    const Case cases[] = {
+        {"LDMIA R0!, {R1-R3}", false, false, false, 0xE8B0000E, B, B + 4, B + 12},
+        {"STMDB SP!, {R1-R3}", false, true, true, 0xE92D000E, B, B - 8, B - 12},
+        {"POP {R1-R3}", true, false, true, 0xBC0E, B, B + 4, B + 12},
+        {"PUSH {R1-R3}", true, true, true, 0xB40E, B, B - 8, B - 12},
+        {"LDMIA R0!, {R1-R3} (Thumb)", true, false, false, 0xC80E, B, B + 4, B + 12},
+        {"STMIA R0!, {R1-R3} (Thumb)", true, true, false, 0xC00E, B, B + 4, B + 12},
+    };
+    for (const Case& c : cases)
+        for (int watch = 0; watch < 2; ++watch)
+            for (int p = 0; p < 2; ++p) {
+                SCOPED_TRACE(std::string(c.name) + (p ? " ARM7" : " ARM9") + (watch ? " watched" : ""));
+                SetUp();
+                ArmCpu& cpu = p ? arm7Cpu : arm9Cpu;
+                if (c.thumb)
+                    PutThumb(CODE_BASE, {(u16)c.code});
+                else
+                    PutArm(CODE_BASE, {c.code});
+                const u32 low = c.newBase < c.base ? c.newBase : c.base; // lowest word moved
+                for (u32 k = 0; k < 3; ++k)
+                    Poke32(low + 4 * k, 0x100 + k);
+                p ? StartAt<ARMCPU_ARM7>(CODE_BASE | (c.thumb ? 1 : 0)) : StartAt<ARMCPU_ARM9>(CODE_BASE | (c.thumb ? 1 : 0));
+                cpu.R[0] = cpu.R[13] = c.base;
+                for (u32 k = 1; k <= 3; ++k)
+                    cpu.R[k] = c.store ? 0xA0 + k : 0;
+                if (watch) (c.store ? WriteWatchList : ReadWatchList).push_back(c.watched);
+                p ? Step<ARMCPU_ARM7>() : Step<ARMCPU_ARM9>();
+                EXPECT_EQ(executeEnabled.load(), watch ? 0 : 1);
+                for (u32 k = 0; k < 3; ++k) {
+                    if (c.store)
+                        EXPECT_EQ(Peek32(low + 4 * k), 0xA1 + k);
+                    else
+                        EXPECT_EQ(cpu.R[1 + k], 0x100 + k);
+                }
+                EXPECT_EQ(c.sp ? cpu.R[13] : cpu.R[0], c.newBase);
+            }
+    ReadWatchList.clear();
+    WriteWatchList.clear();
 }
 
 } // namespace
