@@ -251,15 +251,16 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32
         }
         if constexpr (!JIT && !DBG && KIND != STEP_CHECKED) {
             if (!held) {
-                // Thumb with advanced timing takes the straight runs, which save the fetch's cache
-                // lookups; with basic timing the per-step loop costs as little.
+                // Advanced timing takes the loops that save the fetch's cache lookups; with basic
+                // timing the per-step loops cost as little.
                 const s64 s = (s64)start;
-                if (!(arm9Cpu.CPSR & CPSR_T))
-                    a9 = SetRun<KIND, false>(a9, target, start);
-                else if constexpr (KIND == STEP_FAST_ADVANCED)
-                    a9 = (s32)(straight_detail::ThumbRun<KIND>(s + a9, s + target) - s);
+                const bool thumb = (arm9Cpu.CPSR & CPSR_T) != 0;
+                if constexpr (KIND == STEP_FAST_ADVANCED)
+                    a9 = (s32)((thumb ? straight_detail::ThumbRun<KIND>(s + a9, s + target)
+                                      : straight_detail::ArmRun<KIND>(s + a9, s + target)) -
+                               s);
                 else
-                    a9 = SetRun<KIND, true>(a9, target, start);
+                    a9 = thumb ? SetRun<KIND, true>(a9, target, start) : SetRun<KIND, false>(a9, target, start);
                 continue;
             }
         }

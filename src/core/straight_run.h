@@ -131,4 +131,50 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
     return now;
 }
 
+// The ARM9 alone in ARM state with advanced timing: the per-step loop, with the fetch's timing
+// taken from the line last looked up. A word of that line in main RAM costs a cycle without a
+// lookup (the instruction cache's last-set rule; only fetches move the last set, and every fetch
+// in the loop is its own); any other word is the interpreter's prefetch. The same steps, stores,
+// cycles and currentTime as the per-step loop. Returns the time.
+template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
+    using namespace step_detail;
+    constexpr int MODE = TimingOf<KIND>();
+    static_assert(MODE == TIMING_ADVANCED);
+    constexpr u32 NO_LINE = 1; // never a line address
+    ArmCpu& cpu = arm9Cpu;
+    u32 line = NO_LINE;
+    {
+        const u32 a = cpu.instructionAddress;
+        if ((a & 0x0F000000) == 0x02000000 && (a & ArmInstructionCacheTags::SETMASK) == memTiming.icache.lastSet)
+            line = a & ~31u;
+    }
+    for (;;) {
+        const u32 insn = cpu.instruction;
+        const u32 c = ArmConditionPasses(cpu.CPSR, insn) ? ArmInterp_Execute<ARMCPU_ARM9>(insn) : 1;
+        if (VL_UNLIKELY(cpu.CPSR & CPSR_T)) {
+            now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchThumb<ARMCPU_ARM9, KIND>());
+            currentTime = (u64)now;
+            return now;
+        }
+        const u32 a = cpu.nextFetchAddress & ~3u;
+        u32 fetch;
+        if (VL_LIKELY((a & ~31u) == line)) {
+            cpu.instructionAddress = a;
+            cpu.R[15] = a + 8;
+            cpu.nextFetchAddress = a + 4;
+            cpu.instruction = bus::Load<4>(mmu.mainRam, a & mmu.mainRamMask32);
+            memTiming.lastFetchAddress9 = a;
+            fetch = 1;
+        } else {
+            fetch = PrefetchArm<ARMCPU_ARM9, KIND>();
+            // The instruction TCM ends at main RAM at most, so main RAM is timed through the cache.
+            line = (a & 0x0F000000) == 0x02000000 ? a & ~31u : NO_LINE;
+        }
+        now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, fetch);
+        currentTime = (u64)now;
+        if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
+            return now;
+    }
+}
+
 } // namespace straight_detail

@@ -244,6 +244,13 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
         0xE28F1008, 0xE0080494, 0xE08A9498, 0xE1D200B0, 0xE54D4004, 0xE1811000, 0xE1C11004, 0xE2711000,
         0xE0A11004, 0xE35400FA, 0xBAFFFFE8, 0xEAFFFFFE, 0xE2855002,
     };
+    // Copies a counting ARM loop (r5 = 1 + ... + 100) and a Thumb one (r6 = 100) to the instruction
+    // TCM and runs them there.
+    const std::vector<u32> tcmLoops = {
+        0xE28F001C, 0xE3A01401, 0xE3A0200A, 0xE4903004, 0xE4813004, 0xE2522001, 0x1AFFFFFB,
+        0xE3A01401, 0xE12FFF11, 0xE3A04000, 0xE2844001, 0xE0855004, 0xE3540064, 0xBAFFFFFB,
+        0xE28F0001, 0xE12FFF10, 0x00773601, 0xD1FB2E64, 0x46C0E7FE,
+    };
     struct Case {
         const char* name;
         std::vector<u32> arm9, arm7;
@@ -251,6 +258,7 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
     };
     const Case cases[] = {
         {"ARM9 alone runs Thumb code storing over itself", thumbStores, {ARM_B_SELF}, false},
+        {"ARM9 alone runs loops copied to the instruction TCM", tcmLoops, {ARM_B_SELF}, false},
         {"ARM9 alone runs ARM code storing over itself", armStores, {ARM_B_SELF}, false},
         {"ARM9 spins alone", {ARM_NOP, ARM_B_SELF}, {ARM_B_SELF}, false},
         {"ARM9 alone calls Thumb code and returns", interwork, {ARM_B_SELF}, false},
@@ -305,6 +313,10 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
             if (c.arm9 == thumbStores || c.arm9 == armStores) {
                 EXPECT_EQ(got[0].cpu9.R[4], 250u) << what << ": all rounds ran";
                 EXPECT_EQ(got[0].cpu9.R[5], 375u) << what << ": the stored words ran";
+            }
+            if (c.arm9 == tcmLoops) {
+                EXPECT_EQ(got[0].cpu9.R[5], 5050u) << what;
+                EXPECT_EQ(got[0].cpu9.R[6], 100u) << what;
             }
             if (c.arm9 == pollFlag) {
                 EXPECT_EQ(got[0].cpu9.R[5], 9u) << "the ARM9 saw the ARM7's write";
