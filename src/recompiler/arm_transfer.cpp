@@ -85,81 +85,6 @@ u32 CompileTimeValue(const JitEmitContext& c, u32 r) {
     return (c.cpuIndex == ARMCPU_ARM9 ? arm9Cpu : arm7Cpu).R[r];
 }
 
-// A load of main RAM (or of the ARM9's data TCM) in the generated code, as the helper's direct
-// path does it with basic timing; any other address, and an ARM9 main-RAM address under the data
-// TCM window, jumps to slow. Passes that run compiled code have no read hook and no read watch
-// (the runners take the checked step for them), so neither is tested here.
-void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
-                    const Label& slow, const x86::Gp& cycles) {
-    x86::Compiler& cc = c.cc;
-    const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
-    x86::Gp m = cc.newUIntPtr("mmu"), a = cc.newUInt32("a"), t = cc.newUInt32("t");
-    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
-    cc.mov(a, address);
-    if (bytes > 1) cc.and_(a, ~(bytes - 1));
-    if (arm9) {
-        cc.mov(t, a);
-        cc.and_(t, x86::dword_ptr(m, offsetof(MmuState, dtcmReadMask)));
-        cc.cmp(t, x86::dword_ptr(m, offsetof(MmuState, dtcmReadBase)));
-        cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, slow);
-    }
-    const size_t mask = bytes == 4 ? offsetof(MmuState, mainRamMask32)
-                        : bytes == 2 ? offsetof(MmuState, mainRamMask16)
-                                     : offsetof(MmuState, mainRamMask8);
-    if (!dtcm) {
-        cc.mov(t, a);
-        cc.and_(t, 0x0F000000u);
-        cc.cmp(t, 0x02000000u);
-        cc.jne(slow);
-        cc.mov(t, a);
-        cc.and_(t, x86::dword_ptr(m, mask));
-    } else {
-        cc.mov(t, a);
-        cc.and_(t, 0x3FFFu);
-    }
-    const size_t bank = dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam);
-    x86::Gp off = cc.newUIntPtr("off");
-    cc.mov(off.r32(), t);
-    x86::Gp v = cc.newUInt32("v");
-    if (bytes == 4) {
-        cc.mov(v, x86::dword_ptr(m, off, 0, (s32)bank));
-        x86::Gp n = cc.newUInt32("n");
-        cc.mov(n, address);
-        cc.and_(n, 3);
-        cc.shl(n, 3);
-        cc.ror(v, n.r8());
-    } else if (bytes == 2) {
-        if (sign)
-            cc.movsx(v, x86::word_ptr(m, off, 0, (s32)bank));
-        else
-            cc.movzx(v, x86::word_ptr(m, off, 0, (s32)bank));
-    } else {
-        if (sign)
-            cc.movsx(v, x86::byte_ptr(m, off, 0, (s32)bank));
-        else
-            cc.movzx(v, x86::byte_ptr(m, off, 0, (s32)bank));
-    }
-    cc.mov(Reg(c, rd), v);
-    x86::Gp last = cc.newUIntPtr("last");
-    cc.mov(last, imm(reinterpret_cast<uintptr_t>(arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7)));
-    cc.mov(x86::dword_ptr(last), a);
-    // Basic timing: the wait of the address's region (main RAM's is fixed), then the base cost
-    // of 3 merged as the processor does.
-    const u32 column = bytes == 4 ? 1 : 0;
-    if (dtcm) {
-        x86::Gp tab = cc.newUIntPtr("waits");
-        cc.mov(tab, imm(reinterpret_cast<uintptr_t>(&DataWaitTable.v[c.cpuIndex][column][0])));
-        cc.mov(t, a);
-        cc.shr(t, 24);
-        cc.mov(off.r32(), t);
-        cc.movzx(cycles, x86::byte_ptr(tab, off));
-        Jit_EmitCombineCycles(c, 3, cycles, 1);
-    } else {
-        const u32 wait = DataWaitTable.v[c.cpuIndex][column][2];
-        cc.mov(cycles, arm9 ? (wait > 3 ? wait : 3) : wait + 3);
-    }
-}
-
 x86::Gp SlowCall(JitEmitContext& c, const void* fn, const FuncSignature& signature, std::initializer_list<Operand> args) {
     if (c.fieldsPending) StoreFieldsOf(c, c.pendingAddress, c.pendingWord);
     StoreTime(c);
@@ -167,7 +92,12 @@ x86::Gp SlowCall(JitEmitContext& c, const void* fn, const FuncSignature& signatu
 }
 
 void SlowExit(JitEmitContext& c, const x86::Gp& cycles) {
-    if (c.last) return; // the block returns after it anyway
+    if (c.advanced || c.last) {
+        // The prefetch after the instruction costs something (advanced timing) or reads memory
+        // (the block's end): the frame's own tests follow it.
+        c.exitTests = true;
+        return;
+    }
     x86::Compiler& cc = c.cc;
     const Label stay = cc.newLabel();
     x86::Gp check = cc.newUIntPtr("check");
@@ -178,74 +108,6 @@ void SlowExit(JitEmitContext& c, const x86::Gp& cycles) {
     StoreNextFields(c);
     cc.jmp(c.exit);
     cc.bind(stay);
-}
-
-// A store to main RAM (or to the ARM9's data TCM) in the generated code, as the helper's direct
-// path does it with basic timing: the word written, the compiled-block entries under it cleared
-// (Jit_ClearMainRam), the last data address and the cycles (base 2) set. A hook or watch of
-// writes, any other region, and an ARM9 main-RAM address under the data TCM window jump to slow.
-void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, bool dtcm,
-                     const Label& slow, const x86::Gp& cycles) {
-    x86::Compiler& cc = c.cc;
-    const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
-    x86::Gp m = cc.newUIntPtr("mmu"), a = cc.newUInt32("a"), t = cc.newUInt32("t");
-    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&jitDirectStores)));
-    cc.cmp(x86::byte_ptr(m), 0);
-    cc.je(slow);
-    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
-    cc.mov(a, address);
-    if (bytes > 1) cc.and_(a, ~(bytes - 1));
-    if (arm9) {
-        cc.mov(t, a);
-        cc.and_(t, x86::dword_ptr(m, offsetof(MmuState, dtcmWriteMask)));
-        cc.cmp(t, x86::dword_ptr(m, offsetof(MmuState, dtcmWriteBase)));
-        cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, slow);
-    }
-    x86::Gp off = cc.newUIntPtr("off");
-    if (!dtcm) {
-        const size_t mask = bytes == 4 ? offsetof(MmuState, mainRamMask32)
-                            : bytes == 2 ? offsetof(MmuState, mainRamMask16)
-                                         : offsetof(MmuState, mainRamMask8);
-        cc.mov(t, a);
-        cc.and_(t, 0x0F000000u);
-        cc.cmp(t, 0x02000000u);
-        cc.jne(slow);
-        cc.mov(off.r32(), a);
-        cc.and_(off.r32(), x86::dword_ptr(m, mask));
-    } else {
-        cc.mov(off.r32(), a);
-        cc.and_(off.r32(), 0x3FFFu);
-    }
-    const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
-    if (bytes == 4)
-        cc.mov(x86::dword_ptr(m, off, 0, bank), value);
-    else if (bytes == 2)
-        cc.mov(x86::word_ptr(m, off, 0, bank), value.r16());
-    else
-        cc.mov(x86::byte_ptr(m, off, 0, bank), value.r8());
-    if (!dtcm && jitBlocks.mainRam != nullptr) {
-        // The entries of the halfwords written: (offset >> 1) * 8 bytes into the table.
-        x86::Gp tab = cc.newUIntPtr("blocks");
-        cc.mov(tab, imm(reinterpret_cast<uintptr_t>(jitBlocks.mainRam)));
-        if (bytes == 1) cc.and_(off.r32(), ~1u);
-        cc.mov(x86::qword_ptr(tab, off, 2), 0);
-        if (bytes == 4) cc.mov(x86::qword_ptr(tab, off, 2, 8), 0);
-    }
-    x86::Gp last = cc.newUIntPtr("last");
-    cc.mov(last, imm(reinterpret_cast<uintptr_t>(arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7)));
-    cc.mov(x86::dword_ptr(last), a);
-    const u32 column = bytes == 4 ? 1 : 0;
-    if (dtcm) {
-        x86::Gp tab = cc.newUIntPtr("waits");
-        cc.mov(tab, imm(reinterpret_cast<uintptr_t>(&DataWaitTable.v[c.cpuIndex][column][0])));
-        cc.shr(a, 24);
-        cc.mov(off.r32(), a);
-        cc.movzx(cycles, x86::byte_ptr(tab, off));
-        Jit_EmitCombineCycles(c, 2, cycles, 1);
-    } else {
-        const u32 wait = DataWaitTable.v[c.cpuIndex][column][2];
-        cc.mov(cycles, arm9 ? (wait > 2 ? wait : 2) : wait + 2);
-    }
 }
 
 void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool up, int addressing,
@@ -281,8 +143,8 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
                       : up                                          ? guessBase + immediate
                                                                     : guessBase - immediate;
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, !load);
-    // Basic timing's waits: main RAM and the data TCM in the generated code, the helper behind.
-    const bool direct = !c.advanced && (region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM);
+    // Main RAM and the data TCM in the generated code, the helper behind.
+    const bool direct = region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
     if (!direct) FlushFields(c);
     const x86::Gp cycles = cc.newUInt32("cycles");
     const Label slow = cc.newLabel(), done = cc.newLabel();

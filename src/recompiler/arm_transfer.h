@@ -42,12 +42,6 @@ u32 CompileTimeValue(const JitEmitContext& c, u32 r);
 void EmitSingle(JitEmitContext& c, u32 word, bool load, u32 bytes, bool sign, bool up, int addressing,
                 const asmjit::x86::Gp& offset, u32 immediate);
 
-// A load of main RAM (dtcm: of the ARM9's data TCM) read in the generated code with basic timing,
-// the value (extended, or rotated for a word) stored to guest register rd and the instruction's
-// cycles (base 3) to cycles; any other address jumps to slow, where the helper must do it.
-void EmitDirectLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
-                    const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
-
 // The helper call behind a direct access (the paths that do not stay in the generated code):
 // the fields the frame left pending and the time stored first, as for any call; returns the
 // helper's cycles.
@@ -56,12 +50,18 @@ asmjit::x86::Gp SlowCall(JitEmitContext& c, const void* fn, const asmjit::FuncSi
 // After SlowCall of a direct access, whose fast path needs no exit tests: the block leaves when
 // the helper's access asked for the runners (an IO register), with the cycles and the next
 // instruction's fields in place, as the frame's exit tests would leave it. A data access changes
-// neither the flow nor the instruction set, so the check byte is the one test.
+// neither the flow nor the instruction set, so the check byte is the one test. Where the fetch
+// is not folded (advanced timing, the block's last instruction) the frame's tests are asked for.
 void SlowExit(JitEmitContext& c, const asmjit::x86::Gp& cycles);
 
-// A store of main RAM (dtcm: of the ARM9's data TCM) written in the generated code with basic
-// timing while no write hook or watch is set, the instruction's cycles (base 2) to cycles; any
-// other case jumps to slow, where the helper must do it.
+// Direct accesses (direct_access.cpp): a load or store of main RAM (dtcm: of the ARM9's data
+// TCM) done in the generated code, in either timing mode, with the instruction's cycles (base 3
+// for loads, 2 for stores) to cycles. A load stores the value (extended, or rotated for a word)
+// to guest register rd. Any case the code does not cover (another region, a hook or watch of
+// writes, an ARM9 main-RAM access outside the data cache's last set with advanced timing) jumps
+// to slow, where the helper must do the whole access.
+void EmitDirectLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
+                    const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
 void EmitDirectStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, const asmjit::x86::Gp& value,
                      bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
 

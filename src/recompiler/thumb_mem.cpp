@@ -31,8 +31,8 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
     x86::Compiler& cc = c.cc;
     const bool store = a == STR || a == STRH || a == STRB;
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
-    // Basic timing's waits: main RAM and the data TCM in the generated code, the helper behind.
-    const bool direct = !c.advanced && (region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM);
+    // Main RAM and the data TCM in the generated code, the helper behind.
+    const bool direct = region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
     if (!direct) FlushFields(c);
     const Label slow = cc.newLabel(), done = cc.newLabel();
     const x86::Gp cycles = cc.newUInt32("cycles");

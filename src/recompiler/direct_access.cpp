@@ -1,0 +1,162 @@
+// Loads and stores of main RAM and the ARM9's data TCM done in the generated code, as the
+// helpers' direct paths and the interpreter's access path do them, in both timing modes; every
+// other case jumps to the caller's slow path, where the helper does the whole access.
+#include "core/memtiming.h"
+#include "recompiler/arm_transfer.h"
+#include "recompiler/emit_cycles.h"
+#include "recompiler/mem_helpers.h"
+
+using namespace asmjit;
+
+namespace jit_transfer {
+namespace {
+
+struct Direct {
+    x86::Gp m;   // &mmu
+    x86::Gp a;   // the address aligned down to the width
+    x86::Gp off; // the offset into the memory
+};
+
+// The region tests of a direct access: main RAM off the ARM9's data TCM window of the direction,
+// or (dtcm) inside it; with advanced timing an ARM9 main-RAM access must also fall in the data
+// cache's last set (a hit whatever its tag, 1 wait cycle, no change to the cache). Stores also
+// need the write checks idle.
+Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store, bool dtcm, const Label& slow) {
+    x86::Compiler& cc = c.cc;
+    const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
+    Direct d{cc.newUIntPtr("mmu"), cc.newUInt32("a"), cc.newUIntPtr("off")};
+    x86::Gp t = cc.newUInt32("t");
+    if (store) {
+        cc.mov(d.m, imm(reinterpret_cast<uintptr_t>(&jitDirectStores)));
+        cc.cmp(x86::byte_ptr(d.m), 0);
+        cc.je(slow);
+    }
+    cc.mov(d.m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    cc.mov(d.a, address);
+    if (bytes > 1) cc.and_(d.a, ~(bytes - 1));
+    if (arm9) {
+        cc.mov(t, d.a);
+        cc.and_(t, x86::dword_ptr(d.m, store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask)));
+        cc.cmp(t, x86::dword_ptr(d.m, store ? offsetof(MmuState, dtcmWriteBase) : offsetof(MmuState, dtcmReadBase)));
+        cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, slow);
+    }
+    if (dtcm) {
+        cc.mov(d.off.r32(), d.a);
+        cc.and_(d.off.r32(), 0x3FFFu);
+        return d;
+    }
+    const size_t mask = bytes == 4 ? offsetof(MmuState, mainRamMask32)
+                        : bytes == 2 ? offsetof(MmuState, mainRamMask16)
+                                     : offsetof(MmuState, mainRamMask8);
+    cc.mov(t, d.a);
+    cc.and_(t, 0x0F000000u);
+    cc.cmp(t, 0x02000000u);
+    cc.jne(slow);
+    if (c.advanced && arm9) {
+        x86::Gp cache = cc.newUIntPtr("dcache");
+        cc.mov(cache, imm(reinterpret_cast<uintptr_t>(&memTiming.dcache.lastSet)));
+        cc.mov(t, d.a);
+        cc.and_(t, ArmDataCacheTags::SETMASK);
+        cc.cmp(t, x86::dword_ptr(cache));
+        cc.jne(slow);
+    }
+    cc.mov(d.off.r32(), d.a);
+    cc.and_(d.off.r32(), x86::dword_ptr(d.m, mask));
+    return d;
+}
+
+// The last data address and the instruction's cycles (base 3 for loads, 2 for stores, merged
+// with the access as the processor does). Basic timing: the region's wait (main RAM's fixed, the
+// data TCM's by its address). Advanced: the ARM9's data TCM and cache hits cost 1; the ARM7's
+// main RAM its wait plus 1 unless sequential.
+void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool dtcm, const x86::Gp& cycles) {
+    x86::Compiler& cc = c.cc;
+    const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
+    x86::Gp last = cc.newUIntPtr("last");
+    cc.mov(last, imm(reinterpret_cast<uintptr_t>(arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7)));
+    const u32 column = bytes == 4 ? 1 : 0;
+    const u32 wait = DataWaitTable.v[c.cpuIndex][column][2];
+    if (c.advanced && !arm9) {
+        x86::Gp previous = cc.newUInt32("previous");
+        cc.mov(previous, x86::dword_ptr(last));
+        cc.add(previous, bytes);
+        cc.mov(x86::dword_ptr(last), d.a);
+        cc.xor_(cycles, cycles);
+        cc.cmp(previous, d.a);
+        cc.setne(cycles.r8());
+        cc.add(cycles, base + wait);
+        return;
+    }
+    cc.mov(x86::dword_ptr(last), d.a);
+    if (c.advanced) {
+        cc.mov(cycles, base);
+    } else if (dtcm) {
+        x86::Gp tab = cc.newUIntPtr("waits");
+        cc.mov(tab, imm(reinterpret_cast<uintptr_t>(&DataWaitTable.v[c.cpuIndex][column][0])));
+        cc.shr(d.a, 24);
+        cc.mov(d.off.r32(), d.a);
+        cc.movzx(cycles, x86::byte_ptr(tab, d.off));
+        Jit_EmitCombineCycles(c, (s32)base, cycles, 1);
+    } else {
+        cc.mov(cycles, arm9 ? (wait > base ? wait : base) : wait + base);
+    }
+}
+
+} // namespace
+
+void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
+                    const Label& slow, const x86::Gp& cycles) {
+    x86::Compiler& cc = c.cc;
+    Direct d = Address(c, address, bytes, false, dtcm, slow);
+    const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
+    x86::Gp v = cc.newUInt32("v");
+    if (bytes == 4) {
+        cc.mov(v, x86::dword_ptr(d.m, d.off, 0, bank));
+        x86::Gp n = cc.newUInt32("n");
+        cc.mov(n, address);
+        cc.and_(n, 3);
+        cc.shl(n, 3);
+        cc.ror(v, n.r8());
+    } else if (bytes == 2) {
+        if (sign)
+            cc.movsx(v, x86::word_ptr(d.m, d.off, 0, bank));
+        else
+            cc.movzx(v, x86::word_ptr(d.m, d.off, 0, bank));
+    } else {
+        if (sign)
+            cc.movsx(v, x86::byte_ptr(d.m, d.off, 0, bank));
+        else
+            cc.movzx(v, x86::byte_ptr(d.m, d.off, 0, bank));
+    }
+    cc.mov(jit_emit::Reg(c, rd), v);
+    Timing(c, d, bytes, 3, dtcm, cycles);
+}
+
+void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, bool dtcm,
+                     const Label& slow, const x86::Gp& cycles) {
+    x86::Compiler& cc = c.cc;
+    Direct d = Address(c, address, bytes, true, dtcm, slow);
+    const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
+    if (bytes == 4)
+        cc.mov(x86::dword_ptr(d.m, d.off, 0, bank), value);
+    else if (bytes == 2)
+        cc.mov(x86::word_ptr(d.m, d.off, 0, bank), value.r16());
+    else
+        cc.mov(x86::byte_ptr(d.m, d.off, 0, bank), value.r8());
+    if (!dtcm && jitBlocks.mainRam != nullptr) {
+        // Jit_ClearMainRam: the entries of the halfwords written, (offset >> 1) * 8 bytes in.
+        x86::Gp tab = cc.newUIntPtr("blocks");
+        cc.mov(tab, imm(reinterpret_cast<uintptr_t>(jitBlocks.mainRam)));
+        x86::Gp o = d.off;
+        if (bytes == 1) {
+            o = cc.newUIntPtr("o");
+            cc.mov(o.r32(), d.off.r32());
+            cc.and_(o.r32(), ~1u);
+        }
+        cc.mov(x86::qword_ptr(tab, o, 2), 0);
+        if (bytes == 4) cc.mov(x86::qword_ptr(tab, o, 2, 8), 0);
+    }
+    Timing(c, d, bytes, 2, dtcm, cycles);
+}
+
+} // namespace jit_transfer
