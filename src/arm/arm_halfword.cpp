@@ -5,33 +5,50 @@ using namespace arm_detail;
 
 namespace {
 
-template <int P, int OP, int U, int IMM, int ADDR> VL_FORCEINLINE u32 HalfTransfer(u32 i) {
+// The address the transfer accesses (before alignment).
+template <int P, int U, int IMM, int ADDR> VL_FORCEINLINE u32 HalfAddress(u32 i, u32& updated) {
+    const ArmCpu& cpu = CpuOf<P>();
+    const u32 offset = IMM ? (((i >> 4) & 0xF0) | (i & 0xF)) : cpu.R[RmField(i)];
+    const u32 base = cpu.R[RnField(i)];
+    updated = U ? base + offset : base - offset;
+    return ADDR == ADDR_POST ? base : updated;
+}
+
+// PLAIN: the access goes straight to memory (dataaccess::PlainReadAt / PlainWriteAt).
+template <int P, int OP, int U, int IMM, int ADDR, bool PLAIN> VL_FORCEINLINE u32 HalfTransferAs(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 rn = RnField(i), rd = RdField(i);
-    const u32 offset = IMM ? (((i >> 4) & 0xF0) | (i & 0xF)) : cpu.R[RmField(i)];
-    const u32 base = cpu.R[rn];
-    const u32 updated = U ? base + offset : base - offset;
-    const u32 x = ADDR == ADDR_POST ? base : updated;
+    u32 updated;
+    const u32 x = HalfAddress<P, U, IMM, ADDR>(i, updated);
 
     if constexpr (OP == HOP_STRH) {
         if constexpr (ADDR == ADDR_PRE) cpu.R[rn] = updated;
         const u32 a = x & 0xFFFFFFFE;
-        Write16<P>(a, cpu.R[rd]);
+        DataWrite<P, 2, PLAIN>(a, cpu.R[rd]);
         if constexpr (ADDR == ADDR_POST) cpu.R[rn] = updated;
         return MemTiming_AluMemCycles<P, 16, MEM_WRITE>(2, a);
     } else {
         // A load into R15 only writes the register; it never branches.
         if constexpr (ADDR != ADDR_OFFSET) cpu.R[rn] = updated;
         if constexpr (OP == HOP_LDRSB) {
-            cpu.R[rd] = (u32)(s32)(s8)Read8<P>(x);
+            cpu.R[rd] = (u32)(s32)(s8)DataRead<P, 1, PLAIN>(x);
             return MemTiming_AluMemCycles<P, 8, MEM_READ>(3, x);
         } else {
             const u32 a = x & 0xFFFFFFFE;
-            const u32 v = Read16<P>(a);
+            const u32 v = DataRead<P, 2, PLAIN>(a);
             cpu.R[rd] = OP == HOP_LDRSH ? (u32)(s32)(s16)v : v;
             return MemTiming_AluMemCycles<P, 16, MEM_READ>(3, a);
         }
     }
+}
+
+template <int P, int OP, int U, int IMM, int ADDR> VL_FORCEINLINE u32 HalfTransfer(u32 i) {
+    u32 updated;
+    const u32 x = HalfAddress<P, U, IMM, ADDR>(i, updated);
+    const u32 at = OP == HOP_LDRSB ? x : x & 0xFFFFFFFE;
+    if (VL_LIKELY(OP == HOP_STRH ? PlainWriteAt<P>(at) : PlainReadAt<P>(at)))
+        return HalfTransferAs<P, OP, U, IMM, ADDR, true>(i);
+    return OutOfLine<HalfTransferAs<P, OP, U, IMM, ADDR, false>>(i);
 }
 
 // LDRD/STRD; U, I, W and the load/store bit decoded at run time (one class serves many slots).

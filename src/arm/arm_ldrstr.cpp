@@ -14,22 +14,29 @@ template <int P, int KIND> VL_FORCEINLINE u32 TransferOffset(u32 i) {
         return ArmInterp_ScaledRegisterOffsetOf<P, KIND - OFF_LSL>(i);
 }
 
-template <int P, int L, int B, int U, int ADDR, int KIND> VL_FORCEINLINE u32 SingleTransfer(u32 i) {
+// The address the transfer accesses (before alignment).
+template <int P, int U, int ADDR, int KIND> VL_FORCEINLINE u32 TransferAddress(u32 i, u32& updated) {
+    const u32 offset = TransferOffset<P, KIND>(i);
+    const u32 base = CpuOf<P>().R[RnField(i)];
+    updated = U ? base + offset : base - offset;
+    return ADDR == ADDR_POST ? base : updated;
+}
+
+// PLAIN: the access goes straight to memory (dataaccess::PlainReadAt / PlainWriteAt).
+template <int P, int L, int B, int U, int ADDR, int KIND, bool PLAIN> VL_FORCEINLINE u32 SingleTransferAs(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 rn = RnField(i), rd = RdField(i);
-    const u32 offset = TransferOffset<P, KIND>(i);
-    const u32 base = cpu.R[rn];
-    const u32 updated = U ? base + offset : base - offset;
-    const u32 addr = ADDR == ADDR_POST ? base : updated;
+    u32 updated;
+    const u32 addr = TransferAddress<P, U, ADDR, KIND>(i, updated);
 
     if constexpr (L) {
         if constexpr (ADDR != ADDR_OFFSET) cpu.R[rn] = updated;
         if constexpr (B) {
-            cpu.R[rd] = Read8<P>(addr);
+            cpu.R[rd] = DataRead<P, 1, PLAIN>(addr);
             return MemTiming_AluMemCycles<P, 8, MEM_READ>(3, addr);
         } else {
             const u32 aligned = addr & 0xFFFFFFFC;
-            const u32 value = Ror32(Read32<P>(aligned), (addr & 3) * 8);
+            const u32 value = Ror32(DataRead<P, 4, PLAIN>(aligned), (addr & 3) * 8);
             if (VL_UNLIKELY(rd == 15)) {
                 LoadPc<P>(cpu, value);
                 return MemTiming_AluMemCycles<P, 32, MEM_READ>(5, aligned);
@@ -42,15 +49,24 @@ template <int P, int L, int B, int U, int ADDR, int KIND> VL_FORCEINLINE u32 Sin
         const u32 value = cpu.R[rd];
         u32 cycles;
         if constexpr (B) {
-            Write8<P>(addr, value);
+            DataWrite<P, 1, PLAIN>(addr, value);
             cycles = MemTiming_AluMemCycles<P, 8, MEM_WRITE>(2, addr);
         } else {
-            Write32<P>(addr & 0xFFFFFFFC, value);
+            DataWrite<P, 4, PLAIN>(addr & 0xFFFFFFFC, value);
             cycles = MemTiming_AluMemCycles<P, 32, MEM_WRITE>(2, addr & 0xFFFFFFFC);
         }
         if constexpr (ADDR == ADDR_POST) cpu.R[rn] = updated;
         return cycles;
     }
+}
+
+template <int P, int L, int B, int U, int ADDR, int KIND> VL_FORCEINLINE u32 SingleTransfer(u32 i) {
+    u32 updated;
+    const u32 addr = TransferAddress<P, U, ADDR, KIND>(i, updated);
+    const u32 at = B ? addr : addr & 0xFFFFFFFC;
+    if (VL_LIKELY(L ? PlainReadAt<P>(at) : PlainWriteAt<P>(at)))
+        return SingleTransferAs<P, L, B, U, ADDR, KIND, true>(i);
+    return OutOfLine<SingleTransferAs<P, L, B, U, ADDR, KIND, false>>(i);
 }
 
 } // namespace

@@ -146,6 +146,49 @@ template <int P> VL_FORCEINLINE void Write16(u32 a, u16 v) {
 template <int P> VL_FORCEINLINE void Write32(u32 a, u32 v) {
     MemAccess_Write32<P, MEM_ACCESS_DATA>(a, v);
 }
+// Single loads and stores in two forms: PLAIN when no hook or watch of the access's direction is
+// set and the address lies in main RAM or the ARM9's data TCM - straight from memory without a
+// call, so a handler taking it needs no stack frame - and the whole path otherwise.
+template <int P> VL_FORCEINLINE bool PlainReadAt(u32 a) {
+    if constexpr (P == ARMCPU_ARM9) {
+        if (memaccess_detail::InDtcmRead(a)) return MemAccess_ReadsPlain();
+    }
+    return (a & 0x0F000000) == 0x02000000 && MemAccess_ReadsPlain();
+}
+template <int P> VL_FORCEINLINE bool PlainWriteAt(u32 a) {
+    if constexpr (P == ARMCPU_ARM9) {
+        if (memaccess_detail::InDtcmWrite(a)) return MemAccess_WritesPlain();
+    }
+    return (a & 0x0F000000) == 0x02000000 && MemAccess_WritesPlain();
+}
+template <int P, int W, bool PLAIN> VL_FORCEINLINE u32 DataRead(u32 a) {
+    using namespace memaccess_detail;
+    if constexpr (!PLAIN) {
+        return Read<P, MEM_ACCESS_DATA, W>(a);
+    } else {
+        if constexpr (P == ARMCPU_ARM9) {
+            if (InDtcmRead(a)) return Load<W>(mmu.dtcm, a & 0x3FFF & AlignMask<W>());
+        }
+        return Load<W>(mmu.mainRam, a & MainRamMask<W>());
+    }
+}
+template <int P, int W, bool PLAIN> VL_FORCEINLINE void DataWrite(u32 a, u32 v) {
+    using namespace memaccess_detail;
+    if constexpr (!PLAIN) {
+        Write<P, MEM_ACCESS_DATA, W>(a, v);
+    } else if (P == ARMCPU_ARM9 && InDtcmWrite(a)) {
+        Store<W>(mmu.dtcm, a & 0x3FFF & AlignMask<W>(), v);
+    } else {
+        const u32 offset = a & MainRamMask<W>();
+        Store<W>(mmu.mainRam, offset, v);
+        Jit_ClearMainRam<W>(offset);
+    }
+}
+// The whole-path form of a handler body, kept out of line so that the plain form stays a leaf.
+template <auto F, class... A> __attribute__((noinline)) u32 OutOfLine(A... args) {
+    return F(args...);
+}
+
 // A word of a block transfer: the memory side alone when the instruction found no hook or watch
 // of its direction set (PLAIN).
 template <int P, bool PLAIN> VL_FORCEINLINE u32 BlockRead32(u32 a) {
