@@ -163,4 +163,55 @@ TEST_F(StepTest, BlockTransfersStopOnAWatchedWordAndMoveEveryWord) {
     WriteWatchList.clear();
 }
 
+// Single loads and stores take a call-free path only while no hook or watch of their direction is
+// set: a watched address still stops the run, in main RAM and in the data TCM.
+TEST_F(StepTest, SingleTransfersStopOnAWatchedAddressAndMoveTheData) {
+    struct Case {
+        const char* name;
+        bool thumb, store;
+        u32 code;
+        u32 width; // bytes moved from or to R1, at R0 + 4
+    };
+    const Case cases[] = {
+        {"LDR R1, [R0, #4]", false, false, 0xE5901004, 4},  {"STR R1, [R0, #4]", false, true, 0xE5801004, 4},
+        {"LDRB R1, [R0, #4]", false, false, 0xE5D01004, 1}, {"STRH R1, [R0, #4]", false, true, 0xE1C010B4, 2},
+        {"LDRSH R1, [R0, #4]", false, false, 0xE1D010F4, 2}, {"LDR R1, [R0, #4] (Thumb)", true, false, 0x6841, 4},
+        {"STRB R1, [R0, #4] (Thumb)", true, true, 0x7101, 1}, {"LDRH R1, [R0, #4] (Thumb)", true, false, 0x8881, 2},
+    };
+    const u32 dtcm = 0x027C0000;
+    for (const Case& c : cases)
+        for (u32 base : {DATA_BASE, dtcm})
+            for (int watch = 0; watch < 2; ++watch)
+                for (int p = 0; p < 2; ++p) {
+                    if (p && base == dtcm) continue;
+                    SCOPED_TRACE(std::string(c.name) + (p ? " ARM7" : " ARM9") + (base == dtcm ? " TCM" : "") +
+                                 (watch ? " watched" : ""));
+                    SetUp();
+                    ArmCpu& cpu = p ? arm7Cpu : arm9Cpu;
+                    if (c.thumb)
+                        PutThumb(CODE_BASE, {(u16)c.code});
+                    else
+                        PutArm(CODE_BASE, {c.code});
+                    p ? StartAt<ARMCPU_ARM7>(CODE_BASE | (c.thumb ? 1 : 0))
+                      : StartAt<ARMCPU_ARM9>(CODE_BASE | (c.thumb ? 1 : 0));
+                    const u32 a = base + 4;
+                    u8* mem = base == dtcm ? mmu.dtcm + 4 : mmu.mainRam + (a & mmu.mainRamMask32);
+                    WriteLE32(mem, 0, 0x8765C3A1);
+                    cpu.R[0] = base;
+                    cpu.R[1] = c.store ? 0x13579BDF : 0;
+                    if (watch) (c.store ? WriteWatchList : ReadWatchList).push_back(a);
+                    p ? Step<ARMCPU_ARM7>() : Step<ARMCPU_ARM9>();
+                    EXPECT_EQ(executeEnabled.load(), watch ? 0 : 1);
+                    const u32 mask = c.width == 4 ? 0xFFFFFFFF : (1u << (8 * c.width)) - 1;
+                    if (c.store) {
+                        EXPECT_EQ(ReadLE32(mem, 0), (0x8765C3A1 & ~mask) | (0x13579BDF & mask));
+                    } else {
+                        const u32 v = 0x8765C3A1 & mask;
+                        EXPECT_EQ(cpu.R[1], c.code == 0xE1D010F4 ? (u32)(s32)(s16)v : v);
+                    }
+                }
+    ReadWatchList.clear();
+    WriteWatchList.clear();
+}
+
 } // namespace
