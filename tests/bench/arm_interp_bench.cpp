@@ -159,9 +159,9 @@ constexpr u16 THUMB_ALU_LOOP[] = {
     0xD1F6, //       BNE  loop
     0xE7F5, //       B    loop
 };
-void RunThumbAluPasses(benchmark::State& s, bool jit) {
-    LoadArmLoop<ARMCPU_ARM9>(false);
-    LoadArmLoop<ARMCPU_ARM7>(false);
+void RunThumbAluPasses(benchmark::State& s, bool jit, bool advanced = false) {
+    LoadArmLoop<ARMCPU_ARM9>(advanced);
+    LoadArmLoop<ARMCPU_ARM7>(advanced);
     for (u32 k = 0; k < sizeof THUMB_ALU_LOOP / 2; ++k)
         WriteLE16(mmu.mainRam, 0x400 + k * 2, THUMB_ALU_LOOP[k]);
     arm9Cpu.R[1] = 0x12345;
@@ -169,6 +169,7 @@ void RunThumbAluPasses(benchmark::State& s, bool jit) {
     arm9Cpu.nextFetchAddress = LOOP_ADDR + 0x400;
     ArmCpu_Prefetch<ARMCPU_ARM9>();
     RunLoadedPasses(s, false, sizeof THUMB_ALU_LOOP / 2, jit);
+    coreSettings.advancedTiming = false;
 }
 void BM_RunnerPass_ThumbAlu(benchmark::State& s) {
     RunThumbAluPasses(s, false);
@@ -176,8 +177,13 @@ void BM_RunnerPass_ThumbAlu(benchmark::State& s) {
 void BM_RunnerPass_ThumbAlu_Jit(benchmark::State& s) {
     RunThumbAluPasses(s, true);
 }
+// With advanced timing: each fetch timed through the instruction cache model.
+void BM_RunnerPass_ThumbAlu_Advanced(benchmark::State& s) {
+    RunThumbAluPasses(s, false, true);
+}
 BENCHMARK(BM_RunnerPass_ThumbAlu);
 BENCHMARK(BM_RunnerPass_ThumbAlu_Jit);
+BENCHMARK(BM_RunnerPass_ThumbAlu_Advanced);
 
 // An ARM loop of loads and stores (word, halfword, byte, multiple) in main RAM through the
 // ARM9-only runner.
@@ -258,9 +264,9 @@ constexpr u16 THUMB_MEMORY_LOOP[] = {
     0xD1F4, //       BNE  loop
     0xE7F3, //       B    loop
 };
-void RunThumbMemoryPasses(benchmark::State& s, bool jit) {
-    LoadArmLoop<ARMCPU_ARM9>(false);
-    LoadArmLoop<ARMCPU_ARM7>(false);
+void RunThumbMemoryPasses(benchmark::State& s, bool jit, bool advanced = false) {
+    LoadArmLoop<ARMCPU_ARM9>(advanced);
+    LoadArmLoop<ARMCPU_ARM7>(advanced);
     for (u32 k = 0; k < sizeof THUMB_MEMORY_LOOP / 2; ++k)
         WriteLE16(mmu.mainRam, 0x400 + k * 2, THUMB_MEMORY_LOOP[k]);
     arm9Cpu.R[4] = 0x02002000;
@@ -270,6 +276,7 @@ void RunThumbMemoryPasses(benchmark::State& s, bool jit) {
     arm9Cpu.nextFetchAddress = LOOP_ADDR + 0x400;
     ArmCpu_Prefetch<ARMCPU_ARM9>();
     RunLoadedPasses(s, false, sizeof THUMB_MEMORY_LOOP / 2, jit);
+    coreSettings.advancedTiming = false;
 }
 void BM_RunnerPass_ThumbMemory(benchmark::State& s) {
     RunThumbMemoryPasses(s, false);
@@ -277,7 +284,11 @@ void BM_RunnerPass_ThumbMemory(benchmark::State& s) {
 void BM_RunnerPass_ThumbMemory_Jit(benchmark::State& s) {
     RunThumbMemoryPasses(s, true);
 }
+void BM_RunnerPass_ThumbMemory_Advanced(benchmark::State& s) {
+    RunThumbMemoryPasses(s, false, true);
+}
 BENCHMARK(BM_RunnerPass_ThumbMemory);
 BENCHMARK(BM_RunnerPass_ThumbMemory_Jit);
+BENCHMARK(BM_RunnerPass_ThumbMemory_Advanced);
 
 } // namespace
