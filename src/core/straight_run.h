@@ -66,6 +66,9 @@ template <int KIND> VL_FORCEINLINE u32 ThumbFetch(u32 previous, u32& a, u32& ins
 // same steps, stores, cycles and currentTime as the interpreter's per-step loop. Returns the time.
 // Between steps the processor's nextFetchAddress, instruction and last fetch address are left
 // unstored while a, insn and lineEnd hold them; every exit and every other instruction stores them.
+// Instructions below 0x4400 (shifts, add/sub, immediates, ALU operations on R0-R7) read nothing
+// but registers and flags, and ask for no runner check: between two of them not even the
+// instruction address, R15 and currentTime are stored.
 template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
     using namespace step_detail;
     constexpr int MODE = TimingOf<KIND>();
@@ -79,55 +82,72 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
         (MODE != TIMING_ADVANCED || (a & ArmInstructionCacheTags::SETMASK) == memTiming.icache.lastSet))
         lineEnd = (a | 31) + 1;
     for (;;) {
-        const ThumbOpHandler straight = ThumbStraightHandlers[insn >> 6];
         const u32 next = a + 2;
         u32 c, fetch;
-        if (VL_LIKELY(straight != nullptr)) {
-            c = straight(insn);
+        if (insn < 0x4400) {
+            // A straight handler takes at least a cycle, which covers the fetch's cycle or none.
+            c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
             if (VL_LIKELY(next != lineEnd)) {
                 insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
                 a = next;
-                cpu.instructionAddress = a;
-                cpu.R[15] = a + 4;
-                // A straight handler takes at least a cycle, which covers the fetch's cycle or none.
                 now += c;
-                currentTime = (u64)now;
-                if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
-                    break;
+                if (VL_UNLIKELY(now >= end)) break;
                 continue;
-            } else {
+            }
+            // The prefetch may read a device by the time.
+            cpu.instructionAddress = a;
+            currentTime = (u64)now;
+            if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = a & ~3u;
+            cpu.nextFetchAddress = next;
+            fetch = ThumbFetch<KIND>(a, a, insn, lineEnd);
+        } else {
+            cpu.instructionAddress = a;
+            cpu.R[15] = a + 4;
+            currentTime = (u64)now;
+            const ThumbOpHandler straight = ThumbStraightHandlers[insn >> 6];
+            if (VL_LIKELY(straight != nullptr)) {
+                c = straight(insn);
+                if (VL_LIKELY(next != lineEnd)) {
+                    insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
+                    a = next;
+                    now += c;
+                    if (VL_UNLIKELY(now >= end) ||
+                        VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
+                        break;
+                    continue;
+                }
                 if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = a & ~3u;
                 cpu.nextFetchAddress = next;
                 fetch = ThumbFetch<KIND>(a, a, insn, lineEnd);
-            }
-        } else {
-            // Any other instruction: the interpreter's step with every field in place.
-            cpu.nextFetchAddress = next;
-            cpu.instruction = insn;
-            if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = a & ~3u;
-            c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
-            if (VL_UNLIKELY(!(cpu.CPSR & CPSR_T))) {
-                now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchArm<ARMCPU_ARM9, KIND>());
-                currentTime = (u64)now;
-                return now;
-            }
-            if (VL_LIKELY(cpu.nextFetchAddress == next) && next != lineEnd) {
-                insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
-                a = next;
-                cpu.instructionAddress = a;
-                cpu.R[15] = a + 4;
-                fetch = (a & 2) ? 0 : 1;
             } else {
-                fetch = ThumbFetch<KIND>(a, a, insn, lineEnd);
+                // Any other instruction: the interpreter's step with every field in place.
+                cpu.nextFetchAddress = next;
+                cpu.instruction = insn;
+                if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = a & ~3u;
+                c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
+                if (VL_UNLIKELY(!(cpu.CPSR & CPSR_T))) {
+                    now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchArm<ARMCPU_ARM9, KIND>());
+                    currentTime = (u64)now;
+                    return now;
+                }
+                if (VL_LIKELY(cpu.nextFetchAddress == next) && next != lineEnd) {
+                    insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
+                    a = next;
+                    fetch = (a & 2) ? 0 : 1;
+                } else {
+                    fetch = ThumbFetch<KIND>(a, a, insn, lineEnd);
+                }
             }
         }
         now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, fetch);
-        currentTime = (u64)now;
         if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0)) break;
     }
+    cpu.instructionAddress = a;
+    cpu.R[15] = a + 4;
     cpu.nextFetchAddress = a + 2;
     cpu.instruction = insn;
     if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = a & ~3u;
+    currentTime = (u64)now;
     return now;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/irq.h"
 #include "core/memhooks.h"
+#include "core/memtiming.h"
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
@@ -14,6 +15,29 @@ namespace {
 
 constexpr u64 FRAME = 1120380;
 constexpr u64 LINE = 4260;
+
+// 250 rounds of straight code over three cache lines that store over their next instruction
+// (adds r5 of 1 and 2 in turn: 375 when the stored word runs), with PUSH/POP,
+// a high-register MOV and, in ARM, conditional steps and an instruction-cache flush every
+// eighth round.
+const std::vector<u32> THUMB_STORES = {
+    0xE28F0001, 0xE12FFF10, 0x4A0F2400, 0x4E104B0F, 0x34012703, 0x406100A1, 0x46801908,
+    0x407B4441, 0x35028013, 0xB4036034, 0x6810BC03, 0x1B0908C1, 0x43214001, 0x43814361,
+    0x416141E1, 0x42214181, 0x2CFA4248, 0xE7FED1E5, 0x02000022, 0x00003502, 0x02100000,
+};
+const std::vector<u32> ARM_STORES = {
+    0xE3A0D622, 0xE3A04000, 0xE28F2018, 0xE59F305C, 0xE2844001, 0xE1B01F04, 0x02866001, 0x12877001,
+    0xE2233003, 0xE5823000, 0xE2855002, 0xE3140007, 0x0E070F15, 0xE92D00F0, 0xE8BD00F0, 0xE59F0004,
+    0xE28F1008, 0xE0080494, 0xE08A9498, 0xE1D200B0, 0xE54D4004, 0xE1811000, 0xE1C11004, 0xE2711000,
+    0xE0A11004, 0xE35400FA, 0xBAFFFFE8, 0xEAFFFFFE, 0xE2855002,
+};
+// Copies a counting ARM loop (r5 = 1 + ... + 100) and a Thumb one (r6 = 100) to the instruction
+// TCM and runs them there.
+const std::vector<u32> TCM_LOOPS = {
+    0xE28F001C, 0xE3A01401, 0xE3A0200A, 0xE4903004, 0xE4813004, 0xE2522001, 0x1AFFFFFB,
+    0xE3A01401, 0xE12FFF11, 0xE3A04000, 0xE2844001, 0xE0855004, 0xE3540064, 0xBAFFFFFB,
+    0xE28F0001, 0xE12FFF10, 0x00773601, 0xD1FB2E64, 0x46C0E7FE,
+};
 
 class FrameLoopTest : public ::testing::Test {
   protected:
@@ -229,37 +253,15 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
         0xEAFFFFFC, // b .-12
         0x47703101, // adds r1, #1; bx lr
     };
-    // 250 rounds of straight code over three cache lines that store over their next instruction
-    // (adds r5 of 1 and 2 in turn: 375 when the stored word runs), with PUSH/POP,
-    // a high-register MOV and, in ARM, conditional steps and an instruction-cache flush every
-    // eighth round.
-    const std::vector<u32> thumbStores = {
-        0xE28F0001, 0xE12FFF10, 0x4A0F2400, 0x4E104B0F, 0x34012703, 0x406100A1, 0x46801908,
-        0x407B4441, 0x35028013, 0xB4036034, 0x6810BC03, 0x1B0908C1, 0x43214001, 0x43814361,
-        0x416141E1, 0x42214181, 0x2CFA4248, 0xE7FED1E5, 0x02000022, 0x00003502, 0x02100000,
-    };
-    const std::vector<u32> armStores = {
-        0xE3A0D622, 0xE3A04000, 0xE28F2018, 0xE59F305C, 0xE2844001, 0xE1B01F04, 0x02866001, 0x12877001,
-        0xE2233003, 0xE5823000, 0xE2855002, 0xE3140007, 0x0E070F15, 0xE92D00F0, 0xE8BD00F0, 0xE59F0004,
-        0xE28F1008, 0xE0080494, 0xE08A9498, 0xE1D200B0, 0xE54D4004, 0xE1811000, 0xE1C11004, 0xE2711000,
-        0xE0A11004, 0xE35400FA, 0xBAFFFFE8, 0xEAFFFFFE, 0xE2855002,
-    };
-    // Copies a counting ARM loop (r5 = 1 + ... + 100) and a Thumb one (r6 = 100) to the instruction
-    // TCM and runs them there.
-    const std::vector<u32> tcmLoops = {
-        0xE28F001C, 0xE3A01401, 0xE3A0200A, 0xE4903004, 0xE4813004, 0xE2522001, 0x1AFFFFFB,
-        0xE3A01401, 0xE12FFF11, 0xE3A04000, 0xE2844001, 0xE0855004, 0xE3540064, 0xBAFFFFFB,
-        0xE28F0001, 0xE12FFF10, 0x00773601, 0xD1FB2E64, 0x46C0E7FE,
-    };
     struct Case {
         const char* name;
         std::vector<u32> arm9, arm7;
         bool bothRun;
     };
     const Case cases[] = {
-        {"ARM9 alone runs Thumb code storing over itself", thumbStores, {ARM_B_SELF}, false},
-        {"ARM9 alone runs loops copied to the instruction TCM", tcmLoops, {ARM_B_SELF}, false},
-        {"ARM9 alone runs ARM code storing over itself", armStores, {ARM_B_SELF}, false},
+        {"ARM9 alone runs Thumb code storing over itself", THUMB_STORES, {ARM_B_SELF}, false},
+        {"ARM9 alone runs loops copied to the instruction TCM", TCM_LOOPS, {ARM_B_SELF}, false},
+        {"ARM9 alone runs ARM code storing over itself", ARM_STORES, {ARM_B_SELF}, false},
         {"ARM9 spins alone", {ARM_NOP, ARM_B_SELF}, {ARM_B_SELF}, false},
         {"ARM9 alone calls Thumb code and returns", interwork, {ARM_B_SELF}, false},
         {"ARM9 spins in Thumb alone", thumbSpin, {ARM_B_SELF}, false},
@@ -310,16 +312,58 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
             if (c.arm9 == overwrite) {
                 EXPECT_EQ(got[0].cpu7.R[5], 7u) << "the overwritten branch ran as the stored instruction";
             }
-            if (c.arm9 == thumbStores || c.arm9 == armStores) {
+            if (c.arm9 == THUMB_STORES || c.arm9 == ARM_STORES) {
                 EXPECT_EQ(got[0].cpu9.R[4], 250u) << what << ": all rounds ran";
                 EXPECT_EQ(got[0].cpu9.R[5], 375u) << what << ": the stored words ran";
             }
-            if (c.arm9 == tcmLoops) {
+            if (c.arm9 == TCM_LOOPS) {
                 EXPECT_EQ(got[0].cpu9.R[5], 5050u) << what;
                 EXPECT_EQ(got[0].cpu9.R[6], 100u) << what;
             }
             if (c.arm9 == pollFlag) {
                 EXPECT_EQ(got[0].cpu9.R[5], 9u) << "the ARM9 saw the ARM7's write";
+            }
+        }
+    }
+    coreSettings.advancedTiming = true;
+}
+
+// Passes of the ARM9 alone that end every few cycles, inside the straight runs and between them,
+// end where the stepped passes end, with the same registers, pipeline fields and time.
+TEST_F(FrameLoopTest, FastPassesEndWhereSteppedOnesEnd) {
+    const std::vector<u32>* programs[] = {&THUMB_STORES, &ARM_STORES, &TCM_LOOPS};
+    for (const bool advanced : {false, true}) {
+        for (int p = 0; p < 3; ++p) {
+            for (s32 target = 1; target < 2000; target += 41) {
+                ArmCpu cpu[2];
+                RunnerOffsets r[2];
+                u64 time[2];
+                u32 lastFetch[2];
+                for (int stepped = 0; stepped < 2; ++stepped) {
+                    coreSettings.advancedTiming = advanced;
+                    ASSERT_EQ(LoadImage("run.nds", ImageSpec{true, *programs[p], {ARM_B_SELF}}), 1);
+                    executeEnabled.store(1);
+                    rescheduleRequested.store(0);
+                    if (stepped) ReadWatchList = {0x0FFFFFF0};
+                    // Two passes: the second starts where the first left the code.
+                    r[stepped] = RunArm9Only_Interp(0, target, 0, target);
+                    r[stepped] = RunArm9Only_Interp(0, 2 * target, r[stepped].arm9, 2 * target);
+                    ReadWatchList.clear();
+                    cpu[stepped] = arm9Cpu;
+                    time[stepped] = currentTime;
+                    lastFetch[stepped] = memTiming.lastFetchAddress9;
+                }
+                const std::string what = "program " + std::to_string(p) + ", target " + std::to_string(target) +
+                                         (advanced ? ", advanced timing" : "");
+                ASSERT_EQ(r[0].arm9, r[1].arm9) << what;
+                ASSERT_EQ(time[0], time[1]) << what;
+                for (int k = 0; k < 16; ++k)
+                    ASSERT_EQ(cpu[0].R[k], cpu[1].R[k]) << what << " R" << k;
+                ASSERT_EQ(cpu[0].CPSR, cpu[1].CPSR) << what;
+                ASSERT_EQ(cpu[0].instructionAddress, cpu[1].instructionAddress) << what;
+                ASSERT_EQ(cpu[0].nextFetchAddress, cpu[1].nextFetchAddress) << what;
+                ASSERT_EQ(cpu[0].instruction, cpu[1].instruction) << what;
+                ASSERT_EQ(lastFetch[0], lastFetch[1]) << what;
             }
         }
     }
