@@ -159,4 +159,100 @@ void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
     Timing(c, d, bytes, 2, dtcm, cycles);
 }
 
+// The block transfer's memory at both ends (a window of 4 KB or more cannot start or end inside
+// 64 bytes without one end in it): main RAM off the data TCM window, or (dtcm) inside it.
+void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 count, bool up, bool store, bool dtcm,
+                     const Label& slow, const x86::Gp& cycles) {
+    x86::Compiler& cc = c.cc;
+    const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
+    const s32 span = up ? 4 * (s32)(count - 1) : -4 * (s32)(count - 1);
+    x86::Gp m = cc.newUIntPtr("mmu"), a = cc.newUInt32("a"), t = cc.newUInt32("t");
+    if (store) {
+        cc.mov(m, imm(reinterpret_cast<uintptr_t>(&jitDirectStores)));
+        cc.cmp(x86::byte_ptr(m), 0);
+        cc.je(slow);
+    }
+    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    cc.mov(a, first);
+    cc.and_(a, ~3u);
+    const size_t windowMask = store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask);
+    const size_t windowBase = store ? offsetof(MmuState, dtcmWriteBase) : offsetof(MmuState, dtcmReadBase);
+    for (s32 end : {0, span}) {
+        if (arm9) {
+            cc.lea(t, x86::ptr(a, end));
+            cc.and_(t, x86::dword_ptr(m, windowMask));
+            cc.cmp(t, x86::dword_ptr(m, windowBase));
+            cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, slow);
+        }
+        if (!dtcm) {
+            cc.lea(t, x86::ptr(a, end));
+            cc.and_(t, 0x0F000000u);
+            cc.cmp(t, 0x02000000u);
+            cc.jne(slow);
+        }
+        if (count == 1) break;
+    }
+    const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
+    x86::Gp off = cc.newUIntPtr("off"), v = cc.newUInt32("v");
+    x86::Gp blocks;
+    if (store && !dtcm && jitBlocks.mainRam != nullptr) {
+        blocks = cc.newUIntPtr("blocks");
+        cc.mov(blocks, imm(reinterpret_cast<uintptr_t>(jitBlocks.mainRam)));
+    }
+    for (u32 k = 0; k < count; ++k) {
+        cc.lea(off.r32(), x86::ptr(a, up ? 4 * (s32)k : -4 * (s32)k));
+        if (dtcm)
+            cc.and_(off.r32(), 0x3FFCu);
+        else
+            cc.and_(off.r32(), x86::dword_ptr(m, offsetof(MmuState, mainRamMask32)));
+        const x86::Mem reg = jit_emit::Reg(c, (u32)(packed >> (4 * k)) & 15);
+        if (store) {
+            cc.mov(v, reg);
+            cc.mov(x86::dword_ptr(m, off, 0, bank), v);
+            if (blocks.isValid()) {
+                cc.mov(x86::qword_ptr(blocks, off, 2), 0);
+                cc.mov(x86::qword_ptr(blocks, off, 2, 8), 0);
+            }
+        } else {
+            cc.mov(v, x86::dword_ptr(m, off, 0, bank));
+            cc.mov(reg, v);
+        }
+    }
+    // The timing: the last word is the last data access; basic timing costs every word its
+    // region's wait, advanced timing the ARM9's data TCM 1 a word and the ARM7's main RAM its
+    // wait plus 1 for the first word unless it follows the last access, and for every later word
+    // of a decreasing transfer (the words go downwards).
+    x86::Gp last = cc.newUIntPtr("last");
+    cc.mov(last, imm(reinterpret_cast<uintptr_t>(arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7)));
+    const u32 wait = DataWaitTable.v[c.cpuIndex][1][2];
+    if (c.advanced && !arm9) {
+        x86::Gp previous = cc.newUInt32("previous");
+        cc.mov(previous, x86::dword_ptr(last));
+        cc.add(previous, 4);
+        cc.xor_(cycles, cycles);
+        cc.cmp(previous, a);
+        cc.setne(cycles.r8());
+        cc.add(cycles, count * wait + (up ? 0 : count - 1));
+    } else if (c.advanced) {
+        cc.mov(cycles, count);
+    } else if (dtcm) {
+        x86::Gp tab = cc.newUIntPtr("waits");
+        cc.mov(tab, imm(reinterpret_cast<uintptr_t>(&DataWaitTable.v[c.cpuIndex][1][0])));
+        cc.mov(t, a);
+        cc.shr(t, 24);
+        cc.mov(off.r32(), t);
+        cc.movzx(cycles, x86::byte_ptr(tab, off));
+        if (count > 1) cc.imul(cycles, cycles, (s32)count);
+    } else {
+        cc.mov(cycles, count * wait);
+    }
+    cc.lea(t, x86::ptr(a, span));
+    cc.mov(x86::dword_ptr(last), t);
+}
+
+bool DirectBlockServes(const JitEmitContext& c, u32 region) {
+    if (region == JIT_REGION_DTCM) return true;
+    return region == JIT_REGION_MAIN_RAM && !(c.advanced && c.cpuIndex == ARMCPU_ARM9); // the cache's lines
+}
+
 } // namespace jit_transfer

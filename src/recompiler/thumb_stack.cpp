@@ -1,5 +1,6 @@
 // Thumb PUSH, POP, LDMIA and STMIA. The list, the count and the stack-pointer or base
-// adjustment are constants; the words move through one block-transfer helper call, whose access
+// adjustment are constants; the words move in the generated code where EmitDirectBlock serves
+// the address, else through one block-transfer helper call, whose access
 // cycles merge with the class's own cycles as the interpreter's handlers do. The forms the
 // interpreter reports on the console (LDMIA or STMIA with an empty list, STMIA with the base
 // listed) stay with their handlers.
@@ -17,9 +18,9 @@ using namespace jit_transfer;
 
 namespace {
 
-// The words of list from address, merged with the own cycles base; an empty list costs the own
-// cycles alone.
-x86::Gp Transfer(JitEmitContext& c, bool store, bool up, const x86::Gp& address, u32 list, u32 base) {
+// The words of list from address (guess: its value at compile time), merged with the own cycles
+// base; an empty list costs the own cycles alone.
+x86::Gp Transfer(JitEmitContext& c, bool store, bool up, const x86::Gp& address, u32 guess, u32 list, u32 base) {
     x86::Compiler& cc = c.cc;
     if (list == 0) {
         x86::Gp r = cc.newUInt32("cycles");
@@ -29,10 +30,19 @@ x86::Gp Transfer(JitEmitContext& c, bool store, bool up, const x86::Gp& address,
     u32 count = 0;
     const u64 packed = Jit_PackRegisterList(list, up, count);
     const JitBlockTransferHelper fn = JitBlockTransferHelperTable[(c.cpuIndex * 2 + store) * 2 + up];
+    const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
+    const bool direct = DirectBlockServes(c, region);
+    const Label slow = cc.newLabel(), done = cc.newLabel();
+    const x86::Gp r = cc.newUInt32("cycles");
+    if (direct) {
+        EmitDirectBlock(c, address, packed, count, up, store, region == JIT_REGION_DTCM, slow, r);
+        cc.jmp(done);
+        cc.bind(slow);
+    }
     jit_emit::StoreTime(c);
-    const x86::Gp r = CallHelper(c, reinterpret_cast<const void*>(fn),
-                                 FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
-                                 {address, imm(packed), imm(count)});
+    cc.mov(r, CallHelper(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
+                         {address, imm(packed), imm(count)}));
+    if (direct) cc.bind(done);
     Jit_EmitCombineCycles(c, (s32)base, r, (s32)count);
     return r;
 }
@@ -43,7 +53,7 @@ bool Push(JitEmitContext& c, u32 w) {
     const u32 list = (w & 0xFF) | (lr ? 1u << 14 : 0);
     x86::Gp address = GuestValue(c, 13, "address");
     c.cc.sub(address, 4);
-    const x86::Gp r = Transfer(c, true, false, address, list, lr ? 4 : 3);
+    const x86::Gp r = Transfer(c, true, false, address, CompileTimeValue(c, 13) - 4, list, lr ? 4 : 3);
     if (list) c.cc.sub(Reg(c, 13), 4 * (u32)std::popcount(list));
     ThumbTransferEnd(c, r);
     return true;
@@ -56,7 +66,7 @@ bool Pop(JitEmitContext& c, u32 w) {
     const bool pc = (w >> 8) & 1;
     const u32 list = (w & 0xFF) | (pc ? 1u << 15 : 0);
     const x86::Gp address = GuestValue(c, 13, "address");
-    const x86::Gp r = Transfer(c, false, true, address, list, pc ? 5 : 2);
+    const x86::Gp r = Transfer(c, false, true, address, CompileTimeValue(c, 13), list, pc ? 5 : 2);
     if (list) cc.add(Reg(c, 13), 4 * (u32)std::popcount(list));
     if (!pc) {
         ThumbTransferEnd(c, r);
@@ -79,7 +89,7 @@ bool Multiple(JitEmitContext& c, u32 w) {
     const u32 rb = (w >> 8) & 7, list = w & 0xFF;
     if (list == 0 || (!load && (list & (1u << rb)))) return false;
     const x86::Gp address = GuestValue(c, rb, "address");
-    const x86::Gp r = Transfer(c, !load, true, address, list, load ? 3 : 2);
+    const x86::Gp r = Transfer(c, !load, true, address, CompileTimeValue(c, rb), list, load ? 3 : 2);
     if (!load || !(list & (1u << rb))) c.cc.add(Reg(c, rb), 4 * (u32)std::popcount(list));
     ThumbTransferEnd(c, r);
     return true;

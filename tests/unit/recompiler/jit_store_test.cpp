@@ -28,6 +28,9 @@ constexpr Form FORMS[] = {
     {"Thumb STR, upper half", true, 0x6011, 0x20020000, 2},
     {"Thumb STRH", true, 0x8011, 0xABCD2002, 0},
     {"Thumb STRB", true, 0x7011, 0xFFFFFF02, 0},
+    {"STMIA", false, 0xE8820002, 0xE3A00002, 0},
+    {"Thumb STMIA", true, 0xC202, 0x47702002, 0},
+    {"Thumb STMIA, upper half", true, 0xC202, 0x20020000, 2},
 };
 // Main RAM as addressed, through a mirror, and with bit 28 set.
 constexpr u32 ALIASES[] = {0, 0x00400000, 0x10000000};
@@ -156,18 +159,24 @@ TEST(JitStores, StoresOverCompiledCodeAndWatchedStoresMatchTheInterpreter) {
 
 // A store that hits a watched address stops the interpreter's run after it (the watch clears the
 // run flag and asks for the runners), so the block must leave right there; a watch elsewhere
-// changes nothing. Each case: an ALU instruction, the store of R1 at R2 + 4, three more.
+// changes nothing. Each case: an ALU instruction, the store of R1 at R2 + 4 (block transfers:
+// R1 and R3 about it), three more.
 TEST(JitStores, WatchedStoresLeaveTheBlockWhereTheInterpreterStops) {
     jit_check::Checker checker;
     struct Store {
         const char* name;
         bool thumb;
         u32 word;
+        s32 watched; // the word watched, from the target: a block transfer's later word
     };
     constexpr Store STORES[] = {
-        {"STR", false, 0xE5821004},        {"STRH", false, 0xE1C210B4},      {"STRB", false, 0xE5C21004},
-        {"STR reg", false, 0xE7821003},    {"Thumb STR", true, 0x6051},      {"Thumb STRH", true, 0x8091},
-        {"Thumb STRB", true, 0x7111},      {"Thumb STR reg", true, 0x50D1},  {"Thumb STR SP", true, 0x9101},
+        {"STR", false, 0xE5821004, 0},          {"STRH", false, 0xE1C210B4, 0},
+        {"STRB", false, 0xE5C21004, 0},         {"STR reg", false, 0xE7821003, 0},
+        {"STMIB", false, 0xE982000A, 4},        {"STMDB", false, 0xE902000A, -8},
+        {"Thumb STR", true, 0x6051, 0},         {"Thumb STRH", true, 0x8091, 0},
+        {"Thumb STRB", true, 0x7111, 0},        {"Thumb STR reg", true, 0x50D1, 0},
+        {"Thumb STR SP", true, 0x9101, 0},      {"Thumb STMIA", true, 0xC20A, 0},
+        {"Thumb PUSH", true, 0xB40A, -8},
     };
     constexpr u32 TARGETS[] = {0x02100010, 0x02500010, 0x027C0010}; // main RAM, a mirror, the data TCM
     int failures = 0;
@@ -185,8 +194,8 @@ TEST(JitStores, WatchedStoresLeaveTheBlockWhereTheInterpreterStops) {
                     c.R[1] = 0x8091A2B3;
                     c.R[2] = c.R[13] = target - 4;
                     c.R[3] = 4;
-                    if (watch == 1) c.writeWatch = {target};
-                    if (watch == 2) c.writeWatch = {target + 0x100};
+                    if (watch == 1) c.writeWatch = {target + st.watched};
+                    if (watch == 2) c.writeWatch = {target + st.watched + 0x100};
                     const std::string d = checker.Check(c);
                     if (!d.empty() && ++failures <= 10)
                         ADD_FAILURE() << st.name << " ARM" << (c.cpu ? 7 : 9) << " at " << std::hex << target
