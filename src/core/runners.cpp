@@ -251,16 +251,16 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32
         }
         if constexpr (!JIT && !DBG && KIND != STEP_CHECKED) {
             if (!held) {
-                // Advanced timing takes the loops that save the fetch's cache lookups; with basic
-                // timing the per-step loops cost as little.
+                // Thumb takes the straight runs; ARM with advanced timing the loop that saves the
+                // fetch's cache lookups (with basic timing the per-step loop costs as little).
                 const s64 s = (s64)start;
                 const bool thumb = (arm9Cpu.CPSR & CPSR_T) != 0;
-                if constexpr (KIND == STEP_FAST_ADVANCED)
-                    a9 = (s32)((thumb ? straight_detail::ThumbRun<KIND>(s + a9, s + target)
-                                      : straight_detail::ArmRun<KIND>(s + a9, s + target)) -
-                               s);
+                if (thumb)
+                    a9 = (s32)(straight_detail::ThumbRun<KIND>(s + a9, s + target) - s);
+                else if constexpr (KIND == STEP_FAST_ADVANCED)
+                    a9 = (s32)(straight_detail::ArmRun<KIND>(s + a9, s + target) - s);
                 else
-                    a9 = thumb ? SetRun<KIND, true>(a9, target, start) : SetRun<KIND, false>(a9, target, start);
+                    a9 = SetRun<KIND, false>(a9, target, start);
                 continue;
             }
         }
