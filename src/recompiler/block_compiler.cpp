@@ -44,17 +44,21 @@ class ReportingErrorHandler : public ErrorHandler {
 };
 
 // Flow the straight line cannot follow past: the block ends after such an instruction. This
-// only shortens blocks; the run-time exit test is what keeps them exact.
+// only shortens blocks; the run-time exit test is what keeps them exact. A conditional branch
+// with a fixed target does not end it: where it is not taken the block goes on, where it is the
+// exit test after it leaves.
 bool EndsBlock(bool thumb, u32 w) {
     if (thumb) {
-        if ((w & 0xF000) == 0xD000 || (w & 0xF800) == 0xE000) return true; // B, B<cond>, SWI, UND
+        if ((w & 0xF000) == 0xD000) return ((w >> 8) & 15) >= 14;             // SWI, UND; B<cond> goes on
+        if ((w & 0xF800) == 0xE000) return true;                              // B
         if ((w & 0xF800) == 0xF800 || (w & 0xF800) == 0xE800) return true;                // BL, BLX second half
         if ((w & 0xFF00) == 0x4700 || (w & 0xFF00) == 0xBD00 || (w & 0xFF00) == 0xBE00) return true;
         if ((w & 0xFC00) == 0x4400 && (((w >> 4) & 8) | (w & 7)) == 15 && (w & 0x0300) != 0x0100) return true;
         return false;
     }
     const u32 cls = (w >> 25) & 7;
-    if (cls == 5 || (w & 0x0F000000) == 0x0F000000) return true;       // B, BL, BLX, SWI
+    if (cls == 5) return (w >> 28) >= 14;                              // B, BL, BLX; conditional ones go on
+    if ((w & 0x0F000000) == 0x0F000000) return true;                   // SWI
     if ((w & 0x0FFFFFD0) == 0x012FFF10) return true;                   // BX, BLX
     if (cls == 4) return (w & (1u << 20)) && (w & 0x8000);             // LDM with R15
     if (cls == 6 || cls == 7) return true;                             // coprocessor, undefined
