@@ -48,10 +48,9 @@ template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u
         cc.jmp(done);
         cc.bind(slow);
     }
-    jit_emit::StoreTime(c);
     x86::Gp packedList = cc.newUInt64("list");
     cc.mov(packedList, packed);
-    cc.mov(cycles, CallHelper(c, reinterpret_cast<const void*>(fn),
+    cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn),
                               FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
                               {first, packedList, imm(count)}));
     if (direct) cc.bind(done);
@@ -63,7 +62,7 @@ template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u
             cc.sub(base, 4 * count);
         cc.mov(jit_emit::Reg(c, rn), base);
     }
-    TransferEnd(c, cycles);
+    jit_emit::FinishStraight(c, cycles);
     return true;
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include "recompiler/arm_transfer.h"
 
 #include "core/corestate.h"
+#include "recompiler/dispatch.h"
 
 #include "arm/arm_table.h"
 #include "recompiler/emit_cycles.h"
@@ -86,28 +87,22 @@ u32 CompileTimeValue(const JitEmitContext& c, u32 r) {
 }
 
 x86::Gp SlowCall(JitEmitContext& c, const void* fn, const FuncSignature& signature, std::initializer_list<Operand> args) {
+    x86::Compiler& cc = c.cc;
     if (c.fieldsPending) StoreFieldsOf(c, c.pendingAddress, c.pendingWord);
     StoreTime(c);
-    return CallHelper(c, fn, signature, args);
-}
-
-void SlowExit(JitEmitContext& c, const x86::Gp& cycles) {
-    if (c.advanced || c.last) {
-        // The prefetch after the instruction costs something (advanced timing) or reads memory
-        // (the block's end): the frame's own tests follow it.
-        c.exitTests = true;
-        return;
+    const x86::Gp r = CallHelper(c, fn, signature, args);
+    if (!c.last) {
+        // The access asked for the runners (an IO register): the budget is spent, so the frame's
+        // budget test after the instruction leaves with the next instruction's fields.
+        const Label stay = cc.newLabel();
+        x86::Gp check = cc.newUIntPtr("check");
+        cc.mov(check, imm(reinterpret_cast<uintptr_t>(&runnerCheckRequested)));
+        cc.cmp(x86::byte_ptr(check), 0);
+        cc.je(stay);
+        cc.mov(x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)), 0);
+        cc.bind(stay);
     }
-    x86::Compiler& cc = c.cc;
-    const Label stay = cc.newLabel();
-    x86::Gp check = cc.newUIntPtr("check");
-    cc.mov(check, imm(reinterpret_cast<uintptr_t>(&runnerCheckRequested)));
-    cc.cmp(x86::byte_ptr(check), 0);
-    cc.je(stay);
-    cc.add(c.cycles, cycles);
-    StoreNextFields(c);
-    cc.jmp(c.exit);
-    cc.bind(stay);
+    return r;
 }
 
 void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool up, int addressing,
@@ -145,7 +140,6 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, !load);
     // Main RAM and the data TCM in the generated code, the helper behind.
     const bool direct = region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
-    if (!direct) FlushFields(c);
     const x86::Gp cycles = cc.newUInt32("cycles");
     const Label slow = cc.newLabel(), done = cc.newLabel();
     if (load) {
@@ -173,18 +167,13 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
         }
         cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, value}));
     }
-    if (direct) {
-        SlowExit(c, cycles);
-        cc.bind(done);
-    }
+    cc.bind(done);
     if (!load && writeback && addressing == ADDR_POST) cc.mov(Reg(c, rn), updated);
-    if (direct)
-        FinishStraight(c, cycles);
-    else
-        TransferEnd(c, cycles);
+    FinishStraight(c, cycles);
 }
 
 void EmitHandlerCall(JitEmitContext& c, u32 w, bool flow) {
+    FlushFields(c); // the handler reads them
     StoreTime(c);
     const ArmOpHandler h = ArmHandlerTable[c.cpuIndex][ArmInstructionIndex(w)];
     const x86::Gp cycles =

@@ -42,17 +42,14 @@ u32 CompileTimeValue(const JitEmitContext& c, u32 r);
 void EmitSingle(JitEmitContext& c, u32 word, bool load, u32 bytes, bool sign, bool up, int addressing,
                 const asmjit::x86::Gp& offset, u32 immediate);
 
-// The helper call behind a direct access (the paths that do not stay in the generated code):
-// the fields the frame left pending and the time stored first, as for any call; returns the
-// helper's cycles.
+// The call of a transfer helper from code that left the pipeline fields pending (the loads,
+// stores and block transfers that name no R15): the fields and the time stored on this path
+// alone, as the helper's access may reach an IO register. A data access changes neither the flow
+// nor the instruction set, so the frame's exit tests are not needed after it: when the access
+// asks for the runners the block's budget is spent instead, and the frame's budget test after
+// the instruction leaves. Returns the helper's cycles.
 asmjit::x86::Gp SlowCall(JitEmitContext& c, const void* fn, const asmjit::FuncSignature& signature,
                          std::initializer_list<asmjit::Operand> args);
-// After SlowCall of a direct access, whose fast path needs no exit tests: the block leaves when
-// the helper's access asked for the runners (an IO register), with the cycles and the next
-// instruction's fields in place, as the frame's exit tests would leave it. A data access changes
-// neither the flow nor the instruction set, so the check byte is the one test. Where the fetch
-// is not folded (advanced timing, the block's last instruction) the frame's tests are asked for.
-void SlowExit(JitEmitContext& c, const asmjit::x86::Gp& cycles);
 
 // Direct accesses (direct_access.cpp): a load or store of main RAM (dtcm: of the ARM9's data
 // TCM) done in the generated code, in either timing mode, with the instruction's cycles (base 3

@@ -67,12 +67,16 @@ bool EndsBlock(bool thumb, u32 w) {
 
 // Instructions whose emitted code reads none of the pipeline fields and calls nothing: data
 // processing and the Thumb ALU forms that name no R15. The fields a straight instruction
-// before them left pending stay so across them. The single loads and stores that name no R15
-// (Thumb: all but the high-register forms) too: their emitters store the pending fields on the
-// paths that call a helper.
+// before them left pending stay so across them. The single and block transfers that name no
+// R15 (Thumb: all but POP {PC}) too: their emitters store the pending fields on the paths that
+// call a helper or a handler.
 bool LeavesFieldsAlone(bool thumb, u32 w) {
-    if (thumb) return w < 0x4400 || (w >= 0x4800 && w < 0xA000); // low registers only, PC-relative loads
+    if (thumb) // low registers only, PC-relative loads, PUSH, POP without PC, LDMIA, STMIA
+        return w < 0x4400 || (w >= 0x4800 && w < 0xA000) || (w & 0xFE00) == 0xB400 || (w & 0xFF00) == 0xBC00 ||
+               (w & 0xF000) == 0xC000;
     if ((w >> 28) == 15) return false;
+    if ((w & 0x0E000000) == 0x08000000) // LDM, STM without the user bank
+        return !(w & (1u << 22)) && ((w >> 16) & 15) != 15 && !(w & 0x8000);
     if ((w & 0x0C000000) == 0x04000000) // LDR, STR, LDRB, STRB
         return ((w >> 12) & 15) != 15 && ((w >> 16) & 15) != 15 && (!(w & (1u << 25)) || (w & 15) != 15) &&
                (w & 0x02000010) != 0x02000010;

@@ -7,7 +7,6 @@
 
 #include "recompiler/arm_transfer.h"
 #include "recompiler/mem_helpers.h"
-#include "recompiler/thumb_transfer.h"
 
 using namespace asmjit;
 using namespace jit_emit;
@@ -33,7 +32,6 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
     // Main RAM and the data TCM in the generated code, the helper behind.
     const bool direct = region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
-    if (!direct) FlushFields(c);
     const Label slow = cc.newLabel(), done = cc.newLabel();
     const x86::Gp cycles = cc.newUInt32("cycles");
     if (store) {
@@ -57,11 +55,6 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
         cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uintptr_t>(),
                                 {address, RegisterSlot(c, rd)}));
     }
-    if (!direct) {
-        ThumbTransferEnd(c, cycles);
-        return;
-    }
-    SlowExit(c, cycles);
     cc.bind(done);
     FinishStraight(c, cycles);
 }

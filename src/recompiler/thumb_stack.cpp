@@ -10,7 +10,6 @@
 #include "recompiler/arm_transfer.h"
 #include "recompiler/emit_cycles.h"
 #include "recompiler/mem_helpers.h"
-#include "recompiler/thumb_transfer.h"
 
 using namespace asmjit;
 using namespace jit_emit;
@@ -39,9 +38,8 @@ x86::Gp Transfer(JitEmitContext& c, bool store, bool up, const x86::Gp& address,
         cc.jmp(done);
         cc.bind(slow);
     }
-    jit_emit::StoreTime(c);
-    cc.mov(r, CallHelper(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
-                         {address, imm(packed), imm(count)}));
+    cc.mov(r, SlowCall(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
+                       {address, imm(packed), imm(count)}));
     if (direct) cc.bind(done);
     Jit_EmitCombineCycles(c, (s32)base, r, (s32)count);
     return r;
@@ -55,7 +53,7 @@ bool Push(JitEmitContext& c, u32 w) {
     c.cc.sub(address, 4);
     const x86::Gp r = Transfer(c, true, false, address, CompileTimeValue(c, 13) - 4, list, lr ? 4 : 3);
     if (list) c.cc.sub(Reg(c, 13), 4 * (u32)std::popcount(list));
-    ThumbTransferEnd(c, r);
+    FinishStraight(c, r);
     return true;
 }
 
@@ -69,7 +67,7 @@ bool Pop(JitEmitContext& c, u32 w) {
     const x86::Gp r = Transfer(c, false, true, address, CompileTimeValue(c, 13), list, pc ? 5 : 2);
     if (list) cc.add(Reg(c, 13), 4 * (u32)std::popcount(list));
     if (!pc) {
-        ThumbTransferEnd(c, r);
+        FinishStraight(c, r);
         return true;
     }
     x86::Gp v = cc.newUInt32("pc");
@@ -91,7 +89,7 @@ bool Multiple(JitEmitContext& c, u32 w) {
     const x86::Gp address = GuestValue(c, rb, "address");
     const x86::Gp r = Transfer(c, !load, true, address, CompileTimeValue(c, rb), list, load ? 3 : 2);
     if (!load || !(list & (1u << rb))) c.cc.add(Reg(c, rb), 4 * (u32)std::popcount(list));
-    ThumbTransferEnd(c, r);
+    FinishStraight(c, r);
     return true;
 }
 

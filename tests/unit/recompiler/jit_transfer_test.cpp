@@ -63,18 +63,23 @@ TEST(JitTransfers, EveryTransferSlotMatchesTheInterpreterInEveryRegion) {
     EXPECT_GT(cases, 2500); // word, byte, halfword, signed, block, swap and doubleword slots
     EXPECT_GT(checker.cachedCases, (u32)cases / 2);
 }
-// An empty list: the ARM7 loads R15 alone and jumps, the ARM9 only moves the base.
-TEST(JitTransfers, EmptyListLoadsMatchTheInterpreter) {
+// Block transfers left to their handlers: an empty list (the ARM7 loads R15 alone and jumps, the
+// ARM9 only moves the base), a listed base with writeback (the ARM7's store of a base not the
+// lowest, any load); first in the block, and after an instruction that leaves its fields to the
+// frame (the handler reads them).
+TEST(JitTransfers, BlockTransfersLeftToTheirHandlersMatchTheInterpreter) {
     Checker checker;
-    for (u32 word : {0xE8340000u, 0xE8B40000u, 0xE9140000u, 0xE9D40000u, 0x38340000u})
+    for (u32 word : {0xE8340000u, 0xE8B40000u, 0xE9140000u, 0xE9D40000u, 0x38340000u, 0xE8A40000u, 0xE8A40018u,
+                     0xE8B40030u})
         for (int cpu = 0; cpu < 2; ++cpu)
-            for (bool advanced : {false, true}) {
+            for (int variant = 0; variant < 4; ++variant) {
                 Case c;
                 c.cpu = cpu;
-                c.advanced = advanced;
+                c.advanced = variant & 1;
                 c.code = {word, 0xE2811001, 0xE2822001}; // then ADD R1, #1; ADD R2, #2
+                if (variant & 2) c.code.insert(c.code.begin(), 0xE2833001); // ADD R3, #1 before
                 c.R[4] = jit_check::MAIN_DATA + 0x100;
-                EXPECT_EQ(checker.Check(c), "") << std::hex << word << " ARM" << (cpu ? 7 : 9);
+                EXPECT_EQ(checker.Check(c), "") << std::hex << word << " ARM" << (cpu ? 7 : 9) << " variant " << variant;
             }
 }
 } // namespace
