@@ -113,6 +113,30 @@ template <int P> void** FixedSlotOf(u32 start) {
     return nullptr;
 }
 
+constexpr u32 NOT_CONSTANT = ~0u;
+
+// What the code between first (exclusive) and last (inclusive) adds to the cycles when that is
+// one add of a constant and nothing else writes them or jumps to the exit; else NOT_CONSTANT.
+u32 ConstantCost(BaseNode* first, BaseNode* last, const x86::Gp& cycles, const Label& exit) {
+    u32 cost = NOT_CONSTANT;
+    for (BaseNode* n = first ? first->next() : nullptr; n != nullptr; n = n->next()) {
+        if (n->isInst()) {
+            const InstNode* in = n->as<InstNode>();
+            for (u32 k = 0; k < in->opCount(); ++k)
+                if (in->op(k).isLabel() && in->op(k).id() == exit.id()) return NOT_CONSTANT;
+            if (in->opCount() > 0 && in->op(0).isReg() && in->op(0).id() == cycles.id()) {
+                if (cost != NOT_CONSTANT || in->id() != x86::Inst::kIdAdd || in->opCount() != 2 || !in->op(1).isImm())
+                    return NOT_CONSTANT;
+                cost = in->op(1).as<Imm>().valueAs<u32>();
+            }
+        } else if (n->type() == NodeType::kInvoke || n->type() == NodeType::kFuncRet) {
+            return NOT_CONSTANT;
+        }
+        if (n == last) break;
+    }
+    return cost;
+}
+
 template <int P, bool THUMB> u32 Fetch(u32 a) {
     return THUMB ? step_detail::FetchRead<P, 2>(a) : step_detail::FetchRead<P, 4>(a);
 }
@@ -176,8 +200,8 @@ bool EmitArm(JitEmitContext& c, u32 word) {
 // the runners would enter it next with the same state: the flow reached its start, the check
 // byte is clear, the budget still leaves the runners' minimum and its table entry still holds
 // it. currentTime is set as the runners set it before a block.
-template <int P> void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, const x86::Gp& begin, u32 start,
-                                   const JitBlock* self, const Label& top, const Label& exit) {
+template <int P> void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, u32 start, const JitBlock* self,
+                                   const Label& top, const Label& exit) {
     x86::Compiler& cc = c.cc;
     void** slot = FixedSlotOf<P>(start);
     if (slot == nullptr) return;
@@ -216,7 +240,6 @@ template <int P> void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, cons
     if (P == ARMCPU_ARM7) cc.add(t, t);
     cc.add(t, x86::qword_ptr(c.window, offsetof(JitRunWindow, timeBase)));
     cc.mov(x86::qword_ptr(c.now), t);
-    cc.mov(begin, -1);
     cc.jmp(top);
 }
 
@@ -239,23 +262,31 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     cc.mov(c.cpu, imm(reinterpret_cast<uintptr_t>(&CpuOf<P>())));
     cc.xor_(c.cycles, c.cycles);
     const Label exit = cc.newLabel();
-    c.exit = exit;
     x86::Gp check = cc.newUIntPtr("check");
     cc.mov(check, imm(reinterpret_cast<uintptr_t>(&runnerCheckRequested)));
     cc.mov(c.window, imm(reinterpret_cast<uintptr_t>(&jitWindow)));
     cc.mov(c.now, imm(reinterpret_cast<uintptr_t>(&currentTime)));
-    // The cycles at the start of the instruction running now, for currentTime at the exit: the
-    // runners would have set it to that instruction's start (none for the first: theirs holds).
+    // currentTime at the exit is the start of the instruction the block leaves after, as the
+    // runners would have set it (none for the first: theirs holds). begin holds those cycles on
+    // the way to exit; each instruction's exits go through exitOf[i], which sets it.
     x86::Gp begin = cc.newUInt32("begin");
-    cc.mov(begin, -1);
-    const Label top = cc.newLabel();
+    const Label top = cc.newLabel(), keepTime = cc.newLabel();
     cc.bind(top);
 
     struct PendingExit {
         Label label;
         u32 address, word;
+        Label target;
     };
     std::vector<PendingExit> stubs;
+    // An instruction whose only change of the cycles is one constant add leaves begin to its
+    // exits (cycles minus that constant); any other sets it before its code.
+    struct BeginExit {
+        Label label;
+        u32 cost;
+    };
+    std::vector<BeginExit> beginExits;
+    std::vector<Label> exitOf;
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 limit = coreSettings.jitBlockSize < 1 ? 1 : coreSettings.jitBlockSize > 100 ? 100 : coreSettings.jitBlockSize;
     u32 word = Fetch<P, THUMB>(start);
@@ -272,7 +303,8 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         c.nextWord = nextWord;
         c.last = last;
         c.exitTests = false;
-        if (i > 0) cc.mov(begin, c.cycles);
+        c.exit = i == 0 ? keepTime : exit;
+        BaseNode* before = cc.cursor();
         if (last || !LeavesFieldsAlone(THUMB, word)) jit_emit::FlushFields(c);
         bool emitted;
         if constexpr (THUMB) {
@@ -295,6 +327,19 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
             call->setRet(0, r);
             cc.add(c.cycles, r);
         }
+        if (i == 0) {
+            exitOf.push_back(keepTime);
+        } else if (const u32 cost = ConstantCost(before, cc.cursor(), c.cycles, exit); cost != NOT_CONSTANT) {
+            beginExits.push_back({cc.newLabel(), cost});
+            exitOf.push_back(beginExits.back().label);
+        } else {
+            BaseNode* after = cc.cursor();
+            cc.setCursor(before);
+            cc.mov(begin, c.cycles);
+            if (after != before) cc.setCursor(after);
+            exitOf.push_back(exit);
+        }
+        const Label leave = exitOf.back();
         ++count;
         if (last) break;
         cc.cmp(c.cycles, x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
@@ -302,42 +347,45 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
             // The exit leaves the record as the step would: the fields stored on its own path.
             const Label stub = cc.newLabel();
             cc.jae(stub);
-            stubs.push_back({stub, c.pendingAddress, c.pendingWord});
+            stubs.push_back({stub, c.pendingAddress, c.pendingWord, leave});
         } else {
-            cc.jae(exit);
+            cc.jae(leave);
         }
         if (!emitted || c.exitTests) {
             // Straight emitted code neither changes the flow nor asks for the runners.
             cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), next);
-            cc.jne(exit);
+            cc.jne(leave);
             cc.cmp(x86::byte_ptr(check), 0);
-            cc.jne(exit);
+            cc.jne(leave);
             cc.test(jit_emit::Cpsr(c), CPSR_T);
             if (THUMB)
-                cc.jz(exit);
+                cc.jz(leave);
             else
-                cc.jnz(exit);
+                cc.jnz(leave);
         }
         word = nextWord;
     }
     if (FixedBranchTarget(THUMB, word, start + (count - 1) * SIZE) == start)
-        EmitLoopBack<P>(c, check, begin, start, self, top, exit);
+        EmitLoopBack<P>(c, check, start, self, top, exitOf.back());
+    cc.jmp(exitOf.back());
     cc.bind(exit);
     if (count > 1) {
-        const Label first = cc.newLabel();
-        cc.cmp(begin, -1);
-        cc.je(first);
         x86::Gp t = cc.newUInt64("t");
         cc.mov(t.r32(), begin);
         if (P == ARMCPU_ARM7) cc.add(t, t);
         cc.add(t, x86::qword_ptr(c.window, offsetof(JitRunWindow, timeBase)));
         cc.mov(x86::qword_ptr(c.now), t);
-        cc.bind(first);
     }
+    cc.bind(keepTime);
     cc.ret(c.cycles);
     for (const PendingExit& s : stubs) {
         cc.bind(s.label);
         jit_emit::StoreFieldsOf(c, s.address, s.word);
+        cc.jmp(s.target);
+    }
+    for (const BeginExit& e : beginExits) {
+        cc.bind(e.label);
+        cc.lea(begin, x86::ptr(c.cycles, -(s32)e.cost));
         cc.jmp(exit);
     }
     cc.endFunc();
