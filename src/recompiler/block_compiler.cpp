@@ -287,6 +287,10 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     };
     std::vector<BeginExit> beginExits;
     std::vector<Label> exitOf;
+    struct LoopBackExit {
+        Label label, leave;
+    };
+    std::vector<LoopBackExit> loopBacks;
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 limit = coreSettings.jitBlockSize < 1 ? 1 : coreSettings.jitBlockSize > 100 ? 100 : coreSettings.jitBlockSize;
     u32 word = Fetch<P, THUMB>(start);
@@ -352,9 +356,13 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
             cc.jae(leave);
         }
         if (!emitted || c.exitTests) {
-            // Straight emitted code neither changes the flow nor asks for the runners.
+            // Straight emitted code neither changes the flow nor asks for the runners. A
+            // conditional branch back to the start, where taken, may run the block again.
+            const bool loops = FixedBranchTarget(THUMB, word, a) == start;
+            const Label away = loops ? cc.newLabel() : leave;
+            if (loops) loopBacks.push_back({away, leave});
             cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), next);
-            cc.jne(leave);
+            cc.jne(away);
             cc.cmp(x86::byte_ptr(check), 0);
             cc.jne(leave);
             cc.test(jit_emit::Cpsr(c), CPSR_T);
@@ -382,6 +390,11 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         cc.bind(s.label);
         jit_emit::StoreFieldsOf(c, s.address, s.word);
         cc.jmp(s.target);
+    }
+    for (const LoopBackExit& l : loopBacks) {
+        cc.bind(l.label);
+        EmitLoopBack<P>(c, check, start, self, top, l.leave);
+        cc.jmp(l.leave);
     }
     for (const BeginExit& e : beginExits) {
         cc.bind(e.label);
