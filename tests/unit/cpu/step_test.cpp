@@ -5,7 +5,19 @@
 
 namespace {
 
-class StepTest : public CpuTest {};
+class StepTest : public CpuTest {
+  protected:
+    // Places one instruction at CODE_BASE and points processor p (0: ARM9) at it; returns it.
+    ArmCpu& StartOne(int p, bool thumb, u32 code) {
+        SetUp();
+        if (thumb)
+            PutThumb(CODE_BASE, {(u16)code});
+        else
+            PutArm(CODE_BASE, {code});
+        p ? StartAt<ARMCPU_ARM7>(CODE_BASE | (thumb ? 1 : 0)) : StartAt<ARMCPU_ARM9>(CODE_BASE | (thumb ? 1 : 0));
+        return p ? arm7Cpu : arm9Cpu;
+    }
+};
 
 TEST_F(StepTest, FailedConditionCostsOneCycleAndSkips) {
     PutArm(CODE_BASE, {0x03A00005, 0xE3A01007}); // MOVEQ R0, #5; MOV R1, #7
@@ -135,16 +147,10 @@ TEST_F(StepTest, BlockTransfersStopOnAWatchedWordAndMoveEveryWord) {
         for (int watch = 0; watch < 2; ++watch)
             for (int p = 0; p < 2; ++p) {
                 SCOPED_TRACE(std::string(c.name) + (p ? " ARM7" : " ARM9") + (watch ? " watched" : ""));
-                SetUp();
-                ArmCpu& cpu = p ? arm7Cpu : arm9Cpu;
-                if (c.thumb)
-                    PutThumb(CODE_BASE, {(u16)c.code});
-                else
-                    PutArm(CODE_BASE, {c.code});
+                ArmCpu& cpu = StartOne(p, c.thumb, c.code);
                 const u32 low = c.newBase < c.base ? c.newBase : c.base; // lowest word moved
                 for (u32 k = 0; k < 3; ++k)
                     Poke32(low + 4 * k, 0x100 + k);
-                p ? StartAt<ARMCPU_ARM7>(CODE_BASE | (c.thumb ? 1 : 0)) : StartAt<ARMCPU_ARM9>(CODE_BASE | (c.thumb ? 1 : 0));
                 cpu.R[0] = cpu.R[13] = c.base;
                 for (u32 k = 1; k <= 3; ++k)
                     cpu.R[k] = c.store ? 0xA0 + k : 0;
@@ -186,14 +192,7 @@ TEST_F(StepTest, SingleTransfersStopOnAWatchedAddressAndMoveTheData) {
                     if (p && base == dtcm) continue;
                     SCOPED_TRACE(std::string(c.name) + (p ? " ARM7" : " ARM9") + (base == dtcm ? " TCM" : "") +
                                  (watch ? " watched" : ""));
-                    SetUp();
-                    ArmCpu& cpu = p ? arm7Cpu : arm9Cpu;
-                    if (c.thumb)
-                        PutThumb(CODE_BASE, {(u16)c.code});
-                    else
-                        PutArm(CODE_BASE, {c.code});
-                    p ? StartAt<ARMCPU_ARM7>(CODE_BASE | (c.thumb ? 1 : 0))
-                      : StartAt<ARMCPU_ARM9>(CODE_BASE | (c.thumb ? 1 : 0));
+                    ArmCpu& cpu = StartOne(p, c.thumb, c.code);
                     const u32 a = base + 4;
                     u8* mem = base == dtcm ? mmu.dtcm + 4 : mmu.mainRam + (a & mmu.mainRamMask32);
                     WriteLE32(mem, 0, 0x8765C3A1);
