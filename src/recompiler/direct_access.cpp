@@ -18,9 +18,7 @@ struct Direct {
 };
 
 // The region tests of a direct access: main RAM off the ARM9's data TCM window of the direction,
-// or (dtcm) inside it; with advanced timing an ARM9 main-RAM access must also fall in the data
-// cache's last set (a hit whatever its tag, 1 wait cycle, no change to the cache). Stores also
-// need the write checks idle.
+// or (dtcm) inside it. Stores also need the write checks idle.
 Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store, bool dtcm, const Label& slow) {
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
@@ -52,24 +50,81 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
     cc.and_(t, 0x0F000000u);
     cc.cmp(t, 0x02000000u);
     cc.jne(slow);
-    if (c.advanced && arm9) {
-        x86::Gp cache = cc.newUIntPtr("dcache");
-        cc.mov(cache, imm(reinterpret_cast<uintptr_t>(&memTiming.dcache.lastSet)));
-        cc.mov(t, d.a);
-        cc.and_(t, ArmDataCacheTags::SETMASK);
-        cc.cmp(t, x86::dword_ptr(cache));
-        cc.jne(slow);
-    }
     cc.mov(d.off.r32(), d.a);
     cc.and_(d.off.r32(), x86::dword_ptr(d.m, mask));
     return d;
+}
+
+// The ARM9's data cache for a main-RAM access with advanced timing, as MemTiming_WaitCycles
+// models it: a hit (the set of the last hit or fill, or one of the set's four tags) waits 1 and
+// makes the set the last one; a load that misses fills the set's next way (52 or 36 for a word,
+// 42 or 34 for a halfword or byte, by the sequential test against the last data address), a store
+// that misses fills nothing and waits the region's wait, twice that unless sequential. The last
+// data address is set, and the wait merged with the base cycles.
+void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Gp& last, u32 bytes, u32 base, bool store,
+                     const x86::Gp& cycles) {
+    x86::Compiler& cc = c.cc;
+    using Tags = ArmDataCacheTags;
+    x86::Gp previous = cc.newUInt32("previous"), sequential = cc.newUInt32("sequential");
+    cc.mov(previous, x86::dword_ptr(last));
+    cc.add(previous, bytes);
+    cc.mov(x86::dword_ptr(last), a);
+    x86::Gp t = cc.newUIntPtr("timing"), setBits = cc.newUIntPtr("set"), tag = cc.newUInt32("tag");
+    cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming.dcache)));
+    cc.mov(setBits.r32(), a);
+    cc.and_(setBits.r32(), Tags::SETMASK);
+    const Label hit = cc.newLabel(), hitWay = cc.newLabel(), done = cc.newLabel();
+    cc.cmp(x86::dword_ptr(t, (s32)offsetof(Tags, lastSet)), setBits.r32());
+    cc.je(hit);
+    // The set's record: (setBits >> 5) * sizeof(Set), sizeof(Set) being 20 = (setBits * 5) >> 3.
+    static_assert(sizeof(Tags::Set) == 20 && offsetof(Tags::Set, nextWay) == 16);
+    x86::Gp set = cc.newUIntPtr("record");
+    cc.lea(set.r32(), x86::ptr(setBits.r32(), setBits.r32(), 2));
+    cc.shr(set.r32(), 3);
+    cc.add(set, t);
+    const s32 tags = (s32)offsetof(Tags, sets);
+    cc.mov(tag, a);
+    cc.and_(tag, Tags::TAGMASK);
+    for (s32 way = 0; way < 4; ++way) {
+        cc.cmp(x86::dword_ptr(set, tags + 4 * way), tag);
+        cc.je(hitWay);
+    }
+    cc.xor_(sequential, sequential);
+    cc.cmp(previous, a);
+    cc.sete(sequential.r8());
+    if (store) {
+        // twice the wait unless sequential: wait << (1 - sequential)
+        const u32 wait = DataWaitTable.v[ARMCPU_ARM9][bytes == 4 ? 1 : 0][2];
+        cc.mov(cycles, 2 * wait);
+        cc.shr(cycles, sequential.r8());
+        Jit_EmitCombineCycles(c, (s32)base, cycles, (s32)wait);
+    } else {
+        x86::Gp way = cc.newUIntPtr("way");
+        cc.mov(way.r32(), x86::dword_ptr(set, tags + 16));
+        cc.mov(x86::dword_ptr(set, way, 2, tags), tag);
+        cc.inc(way.r32());
+        cc.and_(way.r32(), 3);
+        cc.mov(x86::dword_ptr(set, tags + 16), way.r32());
+        cc.mov(x86::dword_ptr(t, (s32)offsetof(Tags, lastSet)), setBits.r32());
+        // non-sequential minus the difference when sequential (both above the base)
+        const u32 random = bytes == 4 ? 52 : 42, sequent = bytes == 4 ? 36 : 34;
+        cc.imul(sequential, sequential, (s32)(random - sequent));
+        cc.mov(cycles, random);
+        cc.sub(cycles, sequential);
+    }
+    cc.jmp(done);
+    cc.bind(hitWay);
+    cc.mov(x86::dword_ptr(t, (s32)offsetof(Tags, lastSet)), setBits.r32());
+    cc.bind(hit);
+    cc.mov(cycles, base); // the wait of 1 is below the base
+    cc.bind(done);
 }
 
 // The last data address and the instruction's cycles (base 3 for loads, 2 for stores, merged
 // with the access as the processor does). Basic timing: the region's wait (main RAM's fixed, the
 // data TCM's by its address). Advanced: the ARM9's data TCM and cache hits cost 1; the ARM7's
 // main RAM its wait plus 1 unless sequential.
-void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool dtcm, const x86::Gp& cycles) {
+void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool dtcm, const x86::Gp& cycles) {
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     x86::Gp last = cc.newUIntPtr("last");
@@ -85,6 +140,10 @@ void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool dtcm, const 
         cc.cmp(previous, d.a);
         cc.setne(cycles.r8());
         cc.add(cycles, base + wait);
+        return;
+    }
+    if (c.advanced && !dtcm) {
+        DataCacheTiming(c, d.a, last, bytes, base, store, cycles);
         return;
     }
     cc.mov(x86::dword_ptr(last), d.a);
@@ -129,7 +188,7 @@ void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
             cc.movzx(v, x86::byte_ptr(d.m, d.off, 0, bank));
     }
     cc.mov(jit_emit::Reg(c, rd), v);
-    Timing(c, d, bytes, 3, dtcm, cycles);
+    Timing(c, d, bytes, 3, false, dtcm, cycles);
 }
 
 void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, bool dtcm,
@@ -156,7 +215,7 @@ void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
         cc.mov(x86::qword_ptr(tab, o, 2), 0);
         if (bytes == 4) cc.mov(x86::qword_ptr(tab, o, 2, 8), 0);
     }
-    Timing(c, d, bytes, 2, dtcm, cycles);
+    Timing(c, d, bytes, 2, true, dtcm, cycles);
 }
 
 // The block transfer's memory at both ends (a window of 4 KB or more cannot start or end inside

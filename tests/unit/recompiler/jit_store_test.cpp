@@ -4,6 +4,8 @@
 // store under test, and calls it again: the second call must run the new instruction.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/memhooks.h"
 #include "unit/recompiler/jit_checker.h"
 
@@ -201,6 +203,44 @@ TEST(JitStores, WatchedStoresLeaveTheBlockWhereTheInterpreterStops) {
                         ADD_FAILURE() << st.name << " ARM" << (c.cpu ? 7 : 9) << " at " << std::hex << target
                                       << (c.advanced ? " advanced" : " basic") << " watch " << watch << ": " << d;
                 }
+    EXPECT_EQ(failures, 0);
+}
+
+// The ARM9's data cache with advanced timing: runs of loads and stores (words, halfwords, bytes,
+// post-indexed so that they go sequentially, or at offsets) over main-RAM lines of four tags
+// near the warm caches' lines, so that accesses hit by the last set, hit by each way, and miss
+// (loads filling a way, stores not), sequentially and not.
+TEST(JitStores, Arm9DataCacheMatchesTheInterpreterInAdvancedTiming) {
+    jit_check::Checker checker;
+    std::mt19937 rng(4417);
+    constexpr u32 ARM_FORMS[] = {0xE4900004, 0xE4800004, 0xE4D00001, 0xE4C00001, 0xE0D000B2,
+                                 0xE0C000B2, 0xE0D000F2, 0xE5900000, 0xE5800000};
+    constexpr u32 THUMB_FORMS[] = {0x6800, 0x6000, 0x8800, 0x8000, 0x7800, 0x7000};
+    int failures = 0;
+    for (u32 seed = 1; seed <= 120; ++seed) {
+        Case c;
+        c.advanced = true;
+        c.thumb = seed % 2 == 0;
+        c.blockSize = seed % 3 ? 12 : 100;
+        c.cacheSeed = seed;
+        c.cpsr = MODE_SYS | (c.thumb ? (u32)CPSR_T : 0u);
+        for (u32 r = 1; r <= 4; ++r)
+            c.R[r] = jit_check::MAIN_DATA + (rng() % 4) * 0x400 + (rng() % 32) * 32 + (rng() % 8) * 4;
+        for (u32 k = 0; k < 10; ++k) {
+            const u32 rn = 1 + rng() % 4;
+            if (c.thumb) {
+                static constexpr u32 RD[] = {0, 5, 6, 7};
+                const u32 form = THUMB_FORMS[rng() % 6];
+                c.code.push_back(form | ((k + rng() % 2) % 32) << 6 | rn << 3 | RD[rng() % 4]);
+            } else {
+                const u32 form = ARM_FORMS[rng() % 9];
+                const u32 offset = (form & 0x0F000000) == 0x05000000 ? (rng() % 32) * 4 : 0;
+                c.code.push_back(form | rn << 16 | (5 + rng() % 4) << 12 | offset);
+            }
+        }
+        const std::string d = checker.Check(c);
+        if (!d.empty() && ++failures <= 10) ADD_FAILURE() << "seed " << seed << (c.thumb ? " Thumb" : " ARM") << ": " << d;
+    }
     EXPECT_EQ(failures, 0);
 }
 
