@@ -270,6 +270,25 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32
     return {a9, a7};
 }
 
+// The ARM7 spinning on a branch to itself in its own work RAM, which nothing else can write,
+// only spends time: while no runner check is pending, a compiled ARM9 block may run as far as
+// the pass goes and the ARM7's steps that would have come between its instructions are made up
+// afterwards (CatchUpSpin). A check is set only by the block's last instruction, after which it
+// leaves, so every ARM7 step before that one sees no check, as in lock-step.
+VL_FORCEINLINE bool Arm7SpinsApart(u32 spin7, bool arm9Busy) {
+    return spin7 != 0 && !arm9Busy && (arm7Cpu.instructionAddress >> 23) == 0x07 && !CheckRequested();
+}
+// The ARM7's spin steps that start before lastStart (the start of the ARM9's last instruction)
+// at once; returns lastStart, the lock-step minimum of the step that ran that instruction.
+VL_FORCEINLINE s32 CatchUpSpin(s32& a7, u32& last7, u32 spin7, s32 lastStart) {
+    if (a7 < lastStart) {
+        const s32 step = 2 * (s32)spin7;
+        a7 += (lastStart - a7 + step - 1) / step * step;
+        last7 = spin7;
+    }
+    return lastStart;
+}
+
 template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s32 a7) {
     s32 m = a9 < a7 ? a9 : a7;
     if (m >= target) return {a9, a7};
@@ -293,7 +312,14 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
         if constexpr (DBG) {
             if (BreakpointHit<ARMCPU_ARM9>() || BreakpointHit<ARMCPU_ARM7>()) break;
         }
-        if (a9 <= m) Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held9, last9, spin9, a7, start);
+        if (a9 <= m) {
+            if (JIT && !DBG && Arm7SpinsApart(spin7, held9 || spin9 != 0)) {
+                Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, false, last9, spin9, target, start);
+                m = CatchUpSpin(a7, last7, spin7, (s32)((s64)currentTime - (s64)start));
+            } else {
+                Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held9, last9, spin9, a7, start);
+            }
+        }
         if (a7 <= m) {
             // Looked at after the ARM9's step, which may have stalled both processors.
             if (CheckRequested() && Arm7Held()) {
