@@ -46,11 +46,12 @@ template <int P> VL_FORCEINLINE u32 CombineCycles(u32 internalCycles, u32 access
 
 using dataaccess::BlockRead32;
 using dataaccess::BlockWrite32;
+using dataaccess::ACCESS_BUS;
+using dataaccess::ACCESS_CHECKED;
+using dataaccess::ACCESS_RAM;
 using dataaccess::DataRead;
 using dataaccess::DataWrite;
-using dataaccess::OutOfLine;
-using dataaccess::PlainReadAt;
-using dataaccess::PlainWriteAt;
+using dataaccess::WithDataAccess;
 using dataaccess::Read16;
 using dataaccess::Read32;
 using dataaccess::Read8;

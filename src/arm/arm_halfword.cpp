@@ -14,8 +14,8 @@ template <int P, int U, int IMM, int ADDR> VL_FORCEINLINE u32 HalfAddress(u32 i,
     return ADDR == ADDR_POST ? base : updated;
 }
 
-// PLAIN: the access goes straight to memory (dataaccess::PlainReadAt / PlainWriteAt).
-template <int P, int OP, int U, int IMM, int ADDR, bool PLAIN> VL_FORCEINLINE u32 HalfTransferAs(u32 i) {
+// FORM: how the access is made (dataaccess::WithDataAccess).
+template <int P, int OP, int U, int IMM, int ADDR, int FORM> VL_FORCEINLINE u32 HalfTransferAs(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 rn = RnField(i), rd = RdField(i);
     u32 updated;
@@ -24,18 +24,18 @@ template <int P, int OP, int U, int IMM, int ADDR, bool PLAIN> VL_FORCEINLINE u3
     if constexpr (OP == HOP_STRH) {
         if constexpr (ADDR == ADDR_PRE) cpu.R[rn] = updated;
         const u32 a = x & 0xFFFFFFFE;
-        DataWrite<P, 2, PLAIN>(a, cpu.R[rd]);
+        DataWrite<P, 2, FORM>(a, cpu.R[rd]);
         if constexpr (ADDR == ADDR_POST) cpu.R[rn] = updated;
         return MemTiming_AluMemCycles<P, 16, MEM_WRITE>(2, a);
     } else {
         // A load into R15 only writes the register; it never branches.
         if constexpr (ADDR != ADDR_OFFSET) cpu.R[rn] = updated;
         if constexpr (OP == HOP_LDRSB) {
-            cpu.R[rd] = (u32)(s32)(s8)DataRead<P, 1, PLAIN>(x);
+            cpu.R[rd] = (u32)(s32)(s8)DataRead<P, 1, FORM>(x);
             return MemTiming_AluMemCycles<P, 8, MEM_READ>(3, x);
         } else {
             const u32 a = x & 0xFFFFFFFE;
-            const u32 v = DataRead<P, 2, PLAIN>(a);
+            const u32 v = DataRead<P, 2, FORM>(a);
             cpu.R[rd] = OP == HOP_LDRSH ? (u32)(s32)(s16)v : v;
             return MemTiming_AluMemCycles<P, 16, MEM_READ>(3, a);
         }
@@ -45,10 +45,9 @@ template <int P, int OP, int U, int IMM, int ADDR, bool PLAIN> VL_FORCEINLINE u3
 template <int P, int OP, int U, int IMM, int ADDR> VL_FORCEINLINE u32 HalfTransfer(u32 i) {
     u32 updated;
     const u32 x = HalfAddress<P, U, IMM, ADDR>(i, updated);
-    const u32 at = OP == HOP_LDRSB ? x : x & 0xFFFFFFFE;
-    if (VL_LIKELY(OP == HOP_STRH ? PlainWriteAt<P>(at) : PlainReadAt<P>(at)))
-        return HalfTransferAs<P, OP, U, IMM, ADDR, true>(i);
-    return OutOfLine<HalfTransferAs<P, OP, U, IMM, ADDR, false>>(i);
+    return WithDataAccess<P, OP == HOP_STRH ? 1 : 0, HalfTransferAs<P, OP, U, IMM, ADDR, ACCESS_RAM>,
+                          HalfTransferAs<P, OP, U, IMM, ADDR, ACCESS_BUS>,
+                          HalfTransferAs<P, OP, U, IMM, ADDR, ACCESS_CHECKED>>(OP == HOP_LDRSB ? x : x & 0xFFFFFFFE, i);
 }
 
 // LDRD/STRD; U, I, W and the load/store bit decoded at run time (one class serves many slots).

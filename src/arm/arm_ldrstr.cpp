@@ -22,8 +22,8 @@ template <int P, int U, int ADDR, int KIND> VL_FORCEINLINE u32 TransferAddress(u
     return ADDR == ADDR_POST ? base : updated;
 }
 
-// PLAIN: the access goes straight to memory (dataaccess::PlainReadAt / PlainWriteAt).
-template <int P, int L, int B, int U, int ADDR, int KIND, bool PLAIN> VL_FORCEINLINE u32 SingleTransferAs(u32 i) {
+// FORM: how the access is made (dataaccess::WithDataAccess).
+template <int P, int L, int B, int U, int ADDR, int KIND, int FORM> VL_FORCEINLINE u32 SingleTransferAs(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 rn = RnField(i), rd = RdField(i);
     u32 updated;
@@ -32,11 +32,11 @@ template <int P, int L, int B, int U, int ADDR, int KIND, bool PLAIN> VL_FORCEIN
     if constexpr (L) {
         if constexpr (ADDR != ADDR_OFFSET) cpu.R[rn] = updated;
         if constexpr (B) {
-            cpu.R[rd] = DataRead<P, 1, PLAIN>(addr);
+            cpu.R[rd] = DataRead<P, 1, FORM>(addr);
             return MemTiming_AluMemCycles<P, 8, MEM_READ>(3, addr);
         } else {
             const u32 aligned = addr & 0xFFFFFFFC;
-            const u32 value = Ror32(DataRead<P, 4, PLAIN>(aligned), (addr & 3) * 8);
+            const u32 value = Ror32(DataRead<P, 4, FORM>(aligned), (addr & 3) * 8);
             if (VL_UNLIKELY(rd == 15)) {
                 LoadPc<P>(cpu, value);
                 return MemTiming_AluMemCycles<P, 32, MEM_READ>(5, aligned);
@@ -49,10 +49,10 @@ template <int P, int L, int B, int U, int ADDR, int KIND, bool PLAIN> VL_FORCEIN
         const u32 value = cpu.R[rd];
         u32 cycles;
         if constexpr (B) {
-            DataWrite<P, 1, PLAIN>(addr, value);
+            DataWrite<P, 1, FORM>(addr, value);
             cycles = MemTiming_AluMemCycles<P, 8, MEM_WRITE>(2, addr);
         } else {
-            DataWrite<P, 4, PLAIN>(addr & 0xFFFFFFFC, value);
+            DataWrite<P, 4, FORM>(addr & 0xFFFFFFFC, value);
             cycles = MemTiming_AluMemCycles<P, 32, MEM_WRITE>(2, addr & 0xFFFFFFFC);
         }
         if constexpr (ADDR == ADDR_POST) cpu.R[rn] = updated;
@@ -63,10 +63,9 @@ template <int P, int L, int B, int U, int ADDR, int KIND, bool PLAIN> VL_FORCEIN
 template <int P, int L, int B, int U, int ADDR, int KIND> VL_FORCEINLINE u32 SingleTransfer(u32 i) {
     u32 updated;
     const u32 addr = TransferAddress<P, U, ADDR, KIND>(i, updated);
-    const u32 at = B ? addr : addr & 0xFFFFFFFC;
-    if (VL_LIKELY(L ? PlainReadAt<P>(at) : PlainWriteAt<P>(at)))
-        return SingleTransferAs<P, L, B, U, ADDR, KIND, true>(i);
-    return OutOfLine<SingleTransferAs<P, L, B, U, ADDR, KIND, false>>(i);
+    return WithDataAccess<P, L ? 0 : 1, SingleTransferAs<P, L, B, U, ADDR, KIND, ACCESS_RAM>,
+                          SingleTransferAs<P, L, B, U, ADDR, KIND, ACCESS_BUS>,
+                          SingleTransferAs<P, L, B, U, ADDR, KIND, ACCESS_CHECKED>>(B ? addr : addr & 0xFFFFFFFC, i);
 }
 
 } // namespace

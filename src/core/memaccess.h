@@ -146,25 +146,26 @@ template <int P> VL_FORCEINLINE void Write16(u32 a, u16 v) {
 template <int P> VL_FORCEINLINE void Write32(u32 a, u32 v) {
     MemAccess_Write32<P, MEM_ACCESS_DATA>(a, v);
 }
-// Single loads and stores in two forms: PLAIN when no hook or watch of the access's direction is
-// set and the address lies in main RAM or the ARM9's data TCM - straight from memory without a
-// call, so a handler taking it needs no stack frame - and the whole path otherwise.
-template <int P> VL_FORCEINLINE bool PlainReadAt(u32 a) {
-    if constexpr (P == ARMCPU_ARM9) {
-        if (memaccess_detail::InDtcmRead(a)) return MemAccess_ReadsPlain();
-    }
-    return (a & 0x0F000000) == 0x02000000 && MemAccess_ReadsPlain();
+// Single loads and stores in three forms. With no hook or watch of the access's direction set,
+// an address in main RAM or the ARM9's data TCM is read or written straight from memory without
+// a call (ACCESS_RAM), so a handler taking it needs no stack frame, and any other goes to the
+// bus at once (ACCESS_BUS); with one set, the whole path (ACCESS_CHECKED).
+enum DataAccessForm : int { ACCESS_CHECKED = 0, ACCESS_RAM, ACCESS_BUS };
+template <int P, int DIR> VL_FORCEINLINE bool ChecksIdle() {
+    return DIR == 0 ? MemAccess_ReadsPlain() : MemAccess_WritesPlain();
 }
-template <int P> VL_FORCEINLINE bool PlainWriteAt(u32 a) {
+template <int P, int DIR> VL_FORCEINLINE bool InRam(u32 a) {
     if constexpr (P == ARMCPU_ARM9) {
-        if (memaccess_detail::InDtcmWrite(a)) return MemAccess_WritesPlain();
+        if (DIR == 0 ? memaccess_detail::InDtcmRead(a) : memaccess_detail::InDtcmWrite(a)) return true;
     }
-    return (a & 0x0F000000) == 0x02000000 && MemAccess_WritesPlain();
+    return (a & 0x0F000000) == 0x02000000;
 }
-template <int P, int W, bool PLAIN> VL_FORCEINLINE u32 DataRead(u32 a) {
+template <int P, int W, int FORM> VL_FORCEINLINE u32 DataRead(u32 a) {
     using namespace memaccess_detail;
-    if constexpr (!PLAIN) {
+    if constexpr (FORM == ACCESS_CHECKED) {
         return Read<P, MEM_ACCESS_DATA, W>(a);
+    } else if constexpr (FORM == ACCESS_BUS) {
+        return BusRead<P, W>(a);
     } else {
         if constexpr (P == ARMCPU_ARM9) {
             if (InDtcmRead(a)) return Load<W>(mmu.dtcm, a & 0x3FFF & AlignMask<W>());
@@ -172,10 +173,12 @@ template <int P, int W, bool PLAIN> VL_FORCEINLINE u32 DataRead(u32 a) {
         return Load<W>(mmu.mainRam, a & MainRamMask<W>());
     }
 }
-template <int P, int W, bool PLAIN> VL_FORCEINLINE void DataWrite(u32 a, u32 v) {
+template <int P, int W, int FORM> VL_FORCEINLINE void DataWrite(u32 a, u32 v) {
     using namespace memaccess_detail;
-    if constexpr (!PLAIN) {
+    if constexpr (FORM == ACCESS_CHECKED) {
         Write<P, MEM_ACCESS_DATA, W>(a, v);
+    } else if constexpr (FORM == ACCESS_BUS) {
+        BusWrite<P, W>(a, v);
     } else if (P == ARMCPU_ARM9 && InDtcmWrite(a)) {
         Store<W>(mmu.dtcm, a & 0x3FFF & AlignMask<W>(), v);
     } else {
@@ -187,6 +190,16 @@ template <int P, int W, bool PLAIN> VL_FORCEINLINE void DataWrite(u32 a, u32 v) 
 // The whole-path form of a handler body, kept out of line so that the plain form stays a leaf.
 template <auto F, class... A> __attribute__((noinline)) u32 OutOfLine(A... args) {
     return F(args...);
+}
+// Runs a handler body F<FORM>(args) in the form the access at address at (direction DIR: 0
+// read, 1 write) allows: the RAM form inline, the others out of line.
+template <int P, int DIR, auto RAM_F, auto BUS_F, auto CHECKED_F, class... A>
+VL_FORCEINLINE u32 WithDataAccess(u32 at, A... args) {
+    if (VL_LIKELY((ChecksIdle<P, DIR>()))) {
+        if (VL_LIKELY((InRam<P, DIR>(at)))) return RAM_F(args...);
+        return OutOfLine<BUS_F>(args...);
+    }
+    return OutOfLine<CHECKED_F>(args...);
 }
 
 // A word of a block transfer: the memory side alone when the instruction found no hook or watch

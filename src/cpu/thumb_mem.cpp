@@ -21,71 +21,69 @@ VL_FORCEINLINE u32 RotateRight(u32 v, u32 bytes) {
 }
 
 // Single transfers: the access, then its cost combined with the class's base count. Each body
-// comes in the plain form (PLAIN), taken inline when the access allows it, and the whole-path
-// form, out of line.
-template <int P, bool PLAIN> VL_FORCEINLINE u32 LoadWordRotatedAs(u32 d, u32 a) {
-    const u32 w = dataaccess::DataRead<P, 4, PLAIN>(a & ~3u);
+// comes in the three forms of dataaccess::WithDataAccess.
+template <int P, int FORM> VL_FORCEINLINE u32 LoadWordRotatedAs(u32 d, u32 a) {
+    const u32 w = dataaccess::DataRead<P, 4, FORM>(a & ~3u);
     CpuOf<P>().R[d] = RotateRight(w, a);
     return MemTiming_AluMemCycles<P, 32, MEM_READ>(3, a & ~3u);
 }
-template <int P, bool PLAIN> VL_FORCEINLINE u32 LoadWordAlignedAs(u32 d, u32 a) {
+template <int P, int FORM> VL_FORCEINLINE u32 LoadWordAlignedAs(u32 d, u32 a) {
     a &= ~3u;
-    CpuOf<P>().R[d] = dataaccess::DataRead<P, 4, PLAIN>(a);
+    CpuOf<P>().R[d] = dataaccess::DataRead<P, 4, FORM>(a);
     return MemTiming_AluMemCycles<P, 32, MEM_READ>(3, a);
 }
-template <int P, bool PLAIN> VL_FORCEINLINE u32 StoreWordAs(u32 v, u32 a) {
+template <int P, int FORM> VL_FORCEINLINE u32 StoreWordAs(u32 v, u32 a) {
     a &= ~3u;
-    dataaccess::DataWrite<P, 4, PLAIN>(a, v);
+    dataaccess::DataWrite<P, 4, FORM>(a, v);
     return MemTiming_AluMemCycles<P, 32, MEM_WRITE>(2, a);
 }
-template <int P, bool PLAIN, bool SIGNED> VL_FORCEINLINE u32 LoadHalfAs(u32 d, u32 a) {
+template <int P, int FORM, bool SIGNED> VL_FORCEINLINE u32 LoadHalfAs(u32 d, u32 a) {
     a &= ~1u;
-    const u16 h = (u16)dataaccess::DataRead<P, 2, PLAIN>(a);
+    const u16 h = (u16)dataaccess::DataRead<P, 2, FORM>(a);
     CpuOf<P>().R[d] = SIGNED ? (u32)(s32)(s16)h : h;
     return MemTiming_AluMemCycles<P, 16, MEM_READ>(3, a);
 }
-template <int P, bool PLAIN> VL_FORCEINLINE u32 StoreHalfAs(u32 v, u32 a) {
+template <int P, int FORM> VL_FORCEINLINE u32 StoreHalfAs(u32 v, u32 a) {
     a &= ~1u;
-    dataaccess::DataWrite<P, 2, PLAIN>(a, (u16)v);
+    dataaccess::DataWrite<P, 2, FORM>(a, (u16)v);
     return MemTiming_AluMemCycles<P, 16, MEM_WRITE>(2, a);
 }
-template <int P, bool PLAIN, bool SIGNED> VL_FORCEINLINE u32 LoadByteAs(u32 d, u32 a) {
-    const u8 b = (u8)dataaccess::DataRead<P, 1, PLAIN>(a);
+template <int P, int FORM, bool SIGNED> VL_FORCEINLINE u32 LoadByteAs(u32 d, u32 a) {
+    const u8 b = (u8)dataaccess::DataRead<P, 1, FORM>(a);
     CpuOf<P>().R[d] = SIGNED ? (u32)(s32)(s8)b : b;
     return MemTiming_AluMemCycles<P, 8, MEM_READ>(3, a);
 }
-template <int P, bool PLAIN> VL_FORCEINLINE u32 StoreByteAs(u32 v, u32 a) {
-    dataaccess::DataWrite<P, 1, PLAIN>(a, (u8)v);
+template <int P, int FORM> VL_FORCEINLINE u32 StoreByteAs(u32 v, u32 a) {
+    dataaccess::DataWrite<P, 1, FORM>(a, (u8)v);
     return MemTiming_AluMemCycles<P, 8, MEM_WRITE>(2, a);
 }
 
-// x is the register or value, a the address, at the aligned address the plain test looks at.
-template <int P, int DIR, auto PLAIN_F, auto CHECKED_F> VL_FORCEINLINE u32 SingleAccess(u32 x, u32 a, u32 at) {
-    if (VL_LIKELY(DIR == MEM_READ ? dataaccess::PlainReadAt<P>(at) : dataaccess::PlainWriteAt<P>(at)))
-        return PLAIN_F(x, a);
-    return dataaccess::OutOfLine<CHECKED_F>(x, a);
+#define VL_THUMB_ACCESS(DIR, BODY, AT, ...)                                                                  \
+    dataaccess::WithDataAccess<P, DIR, BODY<P, dataaccess::ACCESS_RAM __VA_OPT__(, ) __VA_ARGS__>,                 \
+                               BODY<P, dataaccess::ACCESS_BUS __VA_OPT__(, ) __VA_ARGS__>,                         \
+                               BODY<P, dataaccess::ACCESS_CHECKED __VA_OPT__(, ) __VA_ARGS__>>(AT, x, a)
+template <int P> VL_FORCEINLINE u32 LoadWordRotated(u32 x, u32 a) {
+    return VL_THUMB_ACCESS(MEM_READ, LoadWordRotatedAs, a & ~3u);
 }
-template <int P> VL_FORCEINLINE u32 LoadWordRotated(u32 d, u32 a) {
-    return SingleAccess<P, MEM_READ, LoadWordRotatedAs<P, true>, LoadWordRotatedAs<P, false>>(d, a, a & ~3u);
+template <int P> VL_FORCEINLINE u32 LoadWordAligned(u32 x, u32 a) {
+    return VL_THUMB_ACCESS(MEM_READ, LoadWordAlignedAs, a & ~3u);
 }
-template <int P> VL_FORCEINLINE u32 LoadWordAligned(u32 d, u32 a) {
-    return SingleAccess<P, MEM_READ, LoadWordAlignedAs<P, true>, LoadWordAlignedAs<P, false>>(d, a, a & ~3u);
+template <int P> VL_FORCEINLINE u32 StoreWord(u32 x, u32 a) {
+    return VL_THUMB_ACCESS(MEM_WRITE, StoreWordAs, a & ~3u);
 }
-template <int P> VL_FORCEINLINE u32 StoreWord(u32 v, u32 a) {
-    return SingleAccess<P, MEM_WRITE, StoreWordAs<P, true>, StoreWordAs<P, false>>(v, a, a & ~3u);
+template <int P, bool SIGNED> VL_FORCEINLINE u32 LoadHalf(u32 x, u32 a) {
+    return VL_THUMB_ACCESS(MEM_READ, LoadHalfAs, a & ~1u, SIGNED);
 }
-template <int P, bool SIGNED> VL_FORCEINLINE u32 LoadHalf(u32 d, u32 a) {
-    return SingleAccess<P, MEM_READ, LoadHalfAs<P, true, SIGNED>, LoadHalfAs<P, false, SIGNED>>(d, a, a & ~1u);
+template <int P> VL_FORCEINLINE u32 StoreHalf(u32 x, u32 a) {
+    return VL_THUMB_ACCESS(MEM_WRITE, StoreHalfAs, a & ~1u);
 }
-template <int P> VL_FORCEINLINE u32 StoreHalf(u32 v, u32 a) {
-    return SingleAccess<P, MEM_WRITE, StoreHalfAs<P, true>, StoreHalfAs<P, false>>(v, a, a & ~1u);
+template <int P, bool SIGNED> VL_FORCEINLINE u32 LoadByte(u32 x, u32 a) {
+    return VL_THUMB_ACCESS(MEM_READ, LoadByteAs, a, SIGNED);
 }
-template <int P, bool SIGNED> VL_FORCEINLINE u32 LoadByte(u32 d, u32 a) {
-    return SingleAccess<P, MEM_READ, LoadByteAs<P, true, SIGNED>, LoadByteAs<P, false, SIGNED>>(d, a, a);
+template <int P> VL_FORCEINLINE u32 StoreByte(u32 x, u32 a) {
+    return VL_THUMB_ACCESS(MEM_WRITE, StoreByteAs, a);
 }
-template <int P> VL_FORCEINLINE u32 StoreByte(u32 v, u32 a) {
-    return SingleAccess<P, MEM_WRITE, StoreByteAs<P, true>, StoreByteAs<P, false>>(v, a, a);
-}
+#undef VL_THUMB_ACCESS
 
 template <int P> VL_FORCEINLINE u32 RegOffsetAddress(u32 i) {
     const ArmCpu& cpu = CpuOf<P>();
