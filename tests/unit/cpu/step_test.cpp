@@ -213,4 +213,38 @@ TEST_F(StepTest, SingleTransfersStopOnAWatchedAddressAndMoveTheData) {
     WriteWatchList.clear();
 }
 
+// Outside main RAM and the data TCM the accesses go to the bus: a store to IME and a load of it
+// give back the written bit on both processors, with and without a watch on another address.
+TEST_F(StepTest, SingleTransfersReachTheBusOutsideRam) {
+    for (int thumb = 0; thumb < 2; ++thumb)
+        for (int watch = 0; watch < 2; ++watch)
+            for (int p = 0; p < 2; ++p) {
+                SCOPED_TRACE(std::string(thumb ? "Thumb" : "ARM") + (p ? " ARM7" : " ARM9") + (watch ? " watched" : ""));
+                SetUp();
+                if (thumb)
+                    PutThumb(CODE_BASE, {0x6081, 0x6882}); // STR R1, [R0, #8]; LDR R2, [R0, #8]
+                else
+                    PutArm(CODE_BASE, {0xE5801008, 0xE5902008});
+                p ? StartAt<ARMCPU_ARM7>(CODE_BASE | (u32)thumb) : StartAt<ARMCPU_ARM9>(CODE_BASE | (u32)thumb);
+                ArmCpu& cpu = p ? arm7Cpu : arm9Cpu;
+                cpu.R[0] = 0x04000200;
+                cpu.R[1] = 1;
+                if (watch) {
+                    ReadWatchList.push_back(DATA_BASE);
+                    WriteWatchList.push_back(DATA_BASE);
+                }
+                for (int k = 0; k < 2; ++k)
+                    p ? Step<ARMCPU_ARM7>() : Step<ARMCPU_ARM9>();
+                EXPECT_EQ(cpu.R[2], 1u);
+                EXPECT_EQ(executeEnabled.load(), 1);
+                cpu.R[1] = 0;
+                p ? StartAt<ARMCPU_ARM7>(CODE_BASE | (u32)thumb) : StartAt<ARMCPU_ARM9>(CODE_BASE | (u32)thumb);
+                for (int k = 0; k < 2; ++k)
+                    p ? Step<ARMCPU_ARM7>() : Step<ARMCPU_ARM9>();
+                EXPECT_EQ(cpu.R[2], 0u);
+            }
+    ReadWatchList.clear();
+    WriteWatchList.clear();
+}
+
 } // namespace
