@@ -66,9 +66,10 @@ template <int KIND> VL_FORCEINLINE u32 ThumbFetch(u32 previous, u32& a, u32& ins
 // same steps, stores, cycles and currentTime as the interpreter's per-step loop. Returns the time.
 // Between steps the processor's nextFetchAddress, instruction and last fetch address are left
 // unstored while a, insn and lineEnd hold them; every exit and every other instruction stores them.
-// Instructions below 0x4400 (shifts, add/sub, immediates, ALU operations on R0-R7) read nothing
-// but registers and flags, and ask for no runner check: between two of them not even the
-// instruction address, R15 and currentTime are stored.
+// Instructions below 0x4400 (shifts, add/sub, immediates, ALU operations on R0-R7) and the
+// high-register ADD, CMP and MOV naming no R15 read nothing but registers and flags, and ask for
+// no runner check: between two of them not even the instruction address, R15 and currentTime
+// are stored.
 template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
     using namespace step_detail;
     constexpr int MODE = TimingOf<KIND>();
@@ -84,7 +85,7 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
     for (;;) {
         const u32 next = a + 2;
         u32 c, fetch;
-        if (insn < 0x4400) {
+        if (insn < 0x4400 || (insn < 0x4700 && (insn & 0x87) != 0x87 && (insn & 0x78) != 0x78)) {
             // A straight handler takes at least a cycle, which covers the fetch's cycle or none.
             c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
             if (VL_LIKELY(next != lineEnd)) {

@@ -17,13 +17,13 @@ constexpr u64 FRAME = 1120380;
 constexpr u64 LINE = 4260;
 
 // 250 rounds of straight code over three cache lines that store over their next instruction
-// (adds r5 of 1 and 2 in turn: 375 when the stored word runs), with PUSH/POP,
-// a high-register MOV and, in ARM, conditional steps and an instruction-cache flush every
+// (adds r5 of 1 and 2 in turn: 375 when the stored word runs), with PUSH/POP, high-register MOV
+// and ADD (one reading PC) and, in ARM, conditional steps and an instruction-cache flush every
 // eighth round.
 const std::vector<u32> THUMB_STORES = {
-    0xE28F0001, 0xE12FFF10, 0x4A0F2400, 0x4E104B0F, 0x34012703, 0x406100A1, 0x46801908,
-    0x407B4441, 0x35028013, 0xB4036034, 0x6810BC03, 0x1B0908C1, 0x43214001, 0x43814361,
-    0x416141E1, 0x42214181, 0x2CFA4248, 0xE7FED1E5, 0x02000022, 0x00003502, 0x02100000,
+    0xE28F0001, 0xE12FFF10, 0x4A102400, 0x4E114B10, 0x34012703, 0x406100A1, 0x46801908, 0x46F94441,
+    0x407B4449, 0x35028013, 0xB4036034, 0x6810BC03, 0x1B0908C1, 0x43214001, 0x43814361, 0x416141E1,
+    0x42214181, 0x2CFA4248, 0xE7FED1E3, 0x02000026, 0x00003502, 0x02100000,
 };
 const std::vector<u32> ARM_STORES = {
     0xE3A0D622, 0xE3A04000, 0xE28F2018, 0xE59F305C, 0xE2844001, 0xE1B01F04, 0x02866001, 0x12877001,
