@@ -1,9 +1,11 @@
 #pragma once
-// What the ARM transfer emitters share (arm_ldrstr.cpp, arm_halfword.cpp, arm_block.cpp,
-// arm_swap.cpp): guest operands of an address, the call of a run-time transfer helper and the
-// end of the instruction. The helpers perform the access exactly as the interpreter's handler
-// does (hooks, watch lists, data TCM, main RAM, bus, timing), so an emitted transfer leaves
-// memory, registers and cycles as the handler would.
+// What the transfer emitters share (arm_ldrstr.cpp, arm_halfword.cpp, arm_block.cpp,
+// arm_swap.cpp, thumb_mem.cpp, thumb_stack.cpp): guest operands of an address, the direct
+// accesses of main RAM and the data TCM, the call of a run-time transfer helper and the end of
+// the instruction. The helpers perform the access exactly as the interpreter's handler does
+// (hooks, watch lists, data TCM, main RAM, bus, timing), and the direct accesses as the
+// helpers' own direct paths do, so an emitted transfer leaves memory, registers and cycles as
+// the handler would.
 #include <initializer_list>
 
 #include "arm/arm_classes.h"

@@ -2,7 +2,8 @@
 // Run-time memory helpers of compiled code: single loads and stores, block transfers, swaps and
 // doubleword transfers. Each helper does the whole access as the interpreter's handler does it
 // (hooks, watch lists, the data TCM, main RAM, the bus, the clearing of compiled blocks under
-// the written bytes, the access timing), so compiled code only computes addresses and values.
+// the written bytes, the access timing). The main-RAM and data-TCM accesses that the generated
+// code does itself (direct_access.cpp) fall back to them for every other case.
 //
 // The single-transfer tables have one cell per processor and region class. An emitter picks the
 // cell of the region its address had at compile time; the cell's helper tests that region first
