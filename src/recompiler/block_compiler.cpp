@@ -200,13 +200,17 @@ bool EmitArm(JitEmitContext& c, u32 word) {
 // the runners would enter it next with the same state: the flow reached its start, the check
 // byte is clear, the budget still leaves the runners' minimum and its table entry still holds
 // it. currentTime is set as the runners set it before a block.
+// taken: the flow is known to have gone back (an unconditional branch, or the taken way of a
+// conditional one), so the address needs no test.
 template <int P> void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, u32 start, const JitBlock* self,
-                                   const Label& top, const Label& exit) {
+                                   const Label& top, const Label& exit, bool taken) {
     x86::Compiler& cc = c.cc;
     void** slot = FixedSlotOf<P>(start);
     if (slot == nullptr) return;
-    cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), start);
-    cc.jne(exit);
+    if (!taken) {
+        cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), start);
+        cc.jne(exit);
+    }
     cc.cmp(x86::byte_ptr(check), 0);
     cc.jne(exit);
     x86::Gp t = cc.newUInt64("t");
@@ -373,8 +377,10 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         }
         word = nextWord;
     }
-    if (FixedBranchTarget(THUMB, word, start + (count - 1) * SIZE) == start)
-        EmitLoopBack<P>(c, check, start, self, top, exitOf.back());
+    if (FixedBranchTarget(THUMB, word, start + (count - 1) * SIZE) == start) {
+        const bool always = THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14;
+        EmitLoopBack<P>(c, check, start, self, top, exitOf.back(), always);
+    }
     cc.jmp(exitOf.back());
     cc.bind(exit);
     if (count > 1) {
@@ -393,7 +399,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     }
     for (const LoopBackExit& l : loopBacks) {
         cc.bind(l.label);
-        EmitLoopBack<P>(c, check, start, self, top, l.leave);
+        EmitLoopBack<P>(c, check, start, self, top, l.leave, true);
         cc.jmp(l.leave);
     }
     for (const BeginExit& e : beginExits) {

@@ -203,7 +203,8 @@ TEST(JitChecker, BudgetExitsMidBlockMatchTheInterpreter) {
 // A block whose last branch goes back to its start runs again inside its own code while the
 // runners would enter it next: counted loops that end, endless ones that run into the budget
 // (every budget around the runners' minimum room), short ARM9 loops whose note asks for a
-// runner check, a conditional branch to itself, in the memories whose entries the block tests and in one it does not.
+// runner check, a conditional branch to itself, with the branch back inside the block or ending
+// it by the block's size, in the memories whose entries the block tests and in one it does not.
 TEST(JitChecker, LoopsBackMatchTheInterpreter) {
     Checker checker;
     // ADD, EOR LSL #, STR, SUBS, B<cond> back, ADD after it
@@ -222,26 +223,31 @@ TEST(JitChecker, LoopsBackMatchTheInterpreter) {
             for (int cpu = 0; cpu < 2; ++cpu)
                 for (u32 place : {jit_check::MAIN_CODE, cpu == 0 ? 0x00004000u : 0x03804000u})
                     for (bool advanced : {false, true})
-                        for (u32 budget : budgets) {
-                            Case c;
-                            c.cpu = cpu;
-                            c.thumb = isThumb;
-                            c.advanced = advanced;
-                            c.budget = budget;
-                            c.codeAddress = place;
-                            c.code = shape == 3   ? (isThumb ? thumbSelf : armSelf)
-                                     : shape == 2 ? (isThumb ? thumbShort : armShort)
-                                                  : (isThumb ? thumb : arm);
-                            // shape 1: the branch back taken always
-                            if (shape == 1) c.code[4] = isThumb ? 0xE7FA : 0xEAFFFFFA;
-                            if (isThumb) c.cpsr |= CPSR_T;
-                            c.R[6] = jit_check::MAIN_DATA + 0x40;
-                            c.R[7] = shape == 2 ? 40 : 3;
-                            EXPECT_EQ(checker.Check(c), "")
-                                << (isThumb ? "Thumb" : "ARM") << " shape " << shape << " ARM" << (cpu ? 7 : 9) << " at "
-                                << std::hex << place << std::dec << (advanced ? " advanced" : " basic") << " budget "
-                                << budget;
-                        }
+                        for (u32 budget : budgets)
+                            for (u32 size : {12u, 5u}) {
+                                // size 5: the branch back ends the block by its size
+                                if (size == 5 && budget % 7 != 1 && budget != 100000) continue;
+                                Case c;
+                                c.cpu = cpu;
+                                c.thumb = isThumb;
+                                c.advanced = advanced;
+                                c.budget = budget;
+                                c.blockSize = size;
+                                c.codeAddress = place;
+                                c.code = shape == 3   ? (isThumb ? thumbSelf : armSelf)
+                                         : shape == 2 ? (isThumb ? thumbShort : armShort)
+                                                      : (isThumb ? thumb : arm);
+                                // shape 1: the branch back taken always
+                                if (shape == 1) c.code[4] = isThumb ? 0xE7FA : 0xEAFFFFFA;
+                                if (isThumb) c.cpsr |= CPSR_T;
+                                c.R[6] = jit_check::MAIN_DATA + 0x40;
+                                c.R[7] = shape == 2 ? 40 : 3;
+                                EXPECT_EQ(checker.Check(c), "")
+                                    << (isThumb ? "Thumb" : "ARM") << " shape " << shape << " ARM"
+                                    << (cpu ? 7 : 9) << " at " << std::hex << place << std::dec
+                                    << (advanced ? " advanced" : " basic") << " budget " << budget << " size "
+                                    << size;
+                            }
 }
 
 // Code run by both processors keeps a block of each in its entry:
