@@ -193,13 +193,17 @@ inline void FinishBranch(JitEmitContext& c, u32 target, u32 execCycles) {
     c.exitTests = true;
 }
 
+// The prefetch at run time from the record's nextFetchAddress and T (a flow's target) with the
+// exec cycles merged: the ARM9's main-RAM fetch inline, the rest through CallAdvance.
+void EmitFlowFetch(JitEmitContext& c, const asmjit::Operand_& exec);
+
 // The end of an instruction that stored a new nextFetchAddress (and maybe T or the mode): the
 // prefetch runs at run time from the record, and the frame tests for leaving the block.
 template <class Exec> inline void FinishFlow(JitEmitContext& c, const Exec& execCycles) {
     if constexpr (std::is_integral_v<Exec>)
-        CallAdvance(c, asmjit::imm((u32)execCycles));
+        EmitFlowFetch(c, asmjit::imm((u32)execCycles));
     else
-        CallAdvance(c, execCycles);
+        EmitFlowFetch(c, execCycles);
     c.exitTests = true;
 }
 

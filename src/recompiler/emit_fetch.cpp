@@ -206,3 +206,101 @@ bool jit_emit::EmitFetchAt(JitEmitContext& c, u32 address, bool inBlock, const O
     AddExec(c, exec);
     return true;
 }
+
+void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
+    if (c.cpuIndex != ARMCPU_ARM9) {
+        CallAdvance(c, exec);
+        return;
+    }
+    x86::Compiler& cc = c.cc;
+    using Tags = ArmInstructionCacheTags;
+    const Label thumb = cc.newLabel(), cost = cc.newLabel(), slow = cc.newLabel(), done = cc.newLabel();
+    x86::Gp a = cc.newUInt32("a"), word = cc.newUInt32("word"), r = cc.newUInt32("r");
+    x86::Gp m = cc.newUIntPtr("mmu"), off = cc.newUIntPtr("off");
+    const s32 ram = (s32)offsetof(MmuState, mainRam);
+    auto inMainRam = [&] {
+        cc.mov(r, a);
+        cc.and_(r, 0x0F000000);
+        cc.cmp(r, MAIN_RAM);
+        cc.jne(slow);
+    };
+    auto storeFields = [&](u32 size) {
+        cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), a);
+        cc.lea(r, x86::ptr(a, (s32)(2 * size)));
+        cc.mov(Reg(c, 15), r);
+        cc.lea(r, x86::ptr(a, (s32)size));
+        cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), r);
+        cc.mov(Field(c, offsetof(ArmCpu, instruction)), word);
+    };
+    cc.mov(a, Field(c, offsetof(ArmCpu, nextFetchAddress)));
+    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    cc.test(Field8(c, offsetof(ArmCpu, CPSR)), (u32)CPSR_T);
+    cc.jnz(thumb);
+    cc.and_(a, ~3u);
+    inMainRam();
+    cc.mov(off.r32(), a);
+    cc.and_(off.r32(), x86::dword_ptr(m, (s32)offsetof(MmuState, mainRamMask32)));
+    cc.mov(word, x86::dword_ptr(m, off, 0, ram));
+    storeFields(4);
+    cc.jmp(cost);
+    cc.bind(thumb);
+    cc.and_(a, ~1u);
+    inMainRam();
+    cc.mov(off.r32(), a);
+    cc.and_(off.r32(), x86::dword_ptr(m, (s32)offsetof(MmuState, mainRamMask16)));
+    cc.movzx(word, x86::word_ptr(m, off, 0, ram));
+    x86::Gp previous = cc.newUInt32("previous");
+    cc.mov(previous, Field(c, offsetof(ArmCpu, instructionAddress)));
+    storeFields(2);
+    // The upper halfword right after the instruction before came with its word: no fetch.
+    cc.test(a, 2);
+    cc.jz(cost);
+    cc.add(previous, 2);
+    cc.cmp(a, previous);
+    cc.jne(cost);
+    AddExec(c, exec);
+    cc.jmp(done);
+    cc.bind(cost);
+    if (!c.advanced) {
+        AddExec(c, exec);
+    } else {
+        // The instruction cache as EmitICacheFetch, with the set and tag from the run-time word.
+        x86::Gp t = cc.newUIntPtr("timing"), set = cc.newUInt32("set"), s = cc.newUIntPtr("s");
+        cc.and_(a, ~3u);
+        cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming)));
+        cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress9)), a);
+        cc.mov(set, a);
+        cc.and_(set, Tags::SETMASK);
+        const s32 lastSet = (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, lastSet));
+        const Label hit = cc.newLabel(), hitWay = cc.newLabel();
+        cc.cmp(x86::dword_ptr(t, lastSet), set);
+        cc.je(hit);
+        static_assert(sizeof(Tags::Set) == 20, "a set is four tags and the next way");
+        cc.mov(s.r32(), set);
+        cc.shr(s.r32(), 5);
+        cc.lea(s, x86::ptr(s, s, 2)); // * 5 words
+        cc.lea(s, x86::ptr(t, s, 2, (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets))));
+        cc.and_(a, Tags::TAGMASK);
+        for (s32 way = 0; way < 4; ++way) {
+            cc.cmp(x86::dword_ptr(s, (s32)offsetof(Tags::Set, tag) + 4 * way), a);
+            cc.je(hitWay);
+        }
+        x86::Gp w = cc.newUIntPtr("way");
+        cc.mov(w.r32(), x86::dword_ptr(s, (s32)offsetof(Tags::Set, nextWay)));
+        cc.mov(x86::dword_ptr(s, w, 2, (s32)offsetof(Tags::Set, tag)), a);
+        cc.inc(w.r32());
+        cc.and_(w.r32(), 3);
+        cc.mov(x86::dword_ptr(s, (s32)offsetof(Tags::Set, nextWay)), w.r32());
+        cc.mov(x86::dword_ptr(t, lastSet), set);
+        AddAtLeast(c, exec, 52);
+        cc.jmp(done);
+        cc.bind(hitWay);
+        cc.mov(x86::dword_ptr(t, lastSet), set);
+        cc.bind(hit);
+        AddAtLeast(c, exec, 1);
+    }
+    cc.jmp(done);
+    cc.bind(slow);
+    CallAdvance(c, exec);
+    cc.bind(done);
+}

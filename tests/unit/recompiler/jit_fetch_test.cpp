@@ -72,4 +72,43 @@ TEST(JitFetch, LineCrossingsAndBranchTargetsKeepTheCacheState) {
     EXPECT_EQ(failures, 0);
 }
 
+// Flows to a register's target (BX, MOV PC) fetch at run time from the record: into either
+// instruction set, the same or another line, the upper halfword right after the branch, and
+// outside main RAM.
+TEST(JitFetch, RegisterTargetsKeepTheCacheState) {
+    Checker checker;
+    std::mt19937 rng(1718);
+    struct Flow {
+        bool thumb;
+        u32 word; // takes its target from R7
+    };
+    const Flow flows[] = {{false, 0xE12FFF17}, {false, 0xE1A0F007}, {true, 0x4738}, {true, 0x46BF}};
+    // Target offsets from the code's start, with the Thumb bit for BX; 1000: the branch's own
+    // address + 2 in Thumb state; 2000: the instruction TCM.
+    const u32 targets[] = {0, 1, 0x21, 0x40, 0x802, 0x803, 1000, 2000};
+    int failures = 0;
+    for (const Flow& f : flows)
+        for (u32 target : targets)
+            for (u32 seed : {0u, 1u, 2u, 3u}) {
+                Case c;
+                c.advanced = seed != 3;
+                c.thumb = f.thumb;
+                c.codeAddress = jit_check::MAIN_CODE + (seed & 1) * 0x1C;
+                c.cacheSeed = seed ? seed * 131 + target : 0;
+                if (f.thumb) c.cpsr |= CPSR_T;
+                const u32 length = 2 + rng() % 10;
+                for (u32 k = 0; k < length; ++k)
+                    c.code.push_back(f.thumb ? ThumbAlu(rng) : ArmAlu(rng));
+                c.code.push_back(f.word);
+                const u32 branch = c.codeAddress + length * (f.thumb ? 2 : 4);
+                for (u32 r = 0; r < 7; ++r)
+                    c.R[r] = jit_check::EdgeValue(rng);
+                c.R[7] = target == 1000 ? branch + 3 : target == 2000 ? 0x00004001 : c.codeAddress + target;
+                const std::string d = checker.Check(c);
+                if (!d.empty() && ++failures <= 10)
+                    ADD_FAILURE() << std::hex << "flow " << f.word << " to " << c.R[7] << " seed " << seed << ": " << d;
+            }
+    EXPECT_EQ(failures, 0);
+}
+
 } // namespace
