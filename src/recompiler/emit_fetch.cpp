@@ -92,13 +92,44 @@ void EmitSlowFetch(JitEmitContext& c, u32 address, bool inBlock, const Operand_&
     jit_emit::CallAdvance(c, exec);
 }
 
-// The ARM9's instruction cache for a main-RAM word: a hit when the set is the last one looked up
-// or one of its four tags matches, else the line is filled in the set's next way. Every way
-// leaves the set as the last one. Known: the last set is this one for sure.
+using Tags = ArmInstructionCacheTags;
+constexpr s32 LAST_SET = (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, lastSet));
+
+// The ARM9's instruction cache for a main-RAM word: a hit when the set (setBits, its record at
+// base + set) is the last one looked up or one of its four tags matches, else the line is filled
+// in the set's next way. Every way leaves the set as the last one. t: &memTiming. Adds the
+// step's cycles of a hit or a fill.
+void EmitICacheLookup(JitEmitContext& c, const x86::Gp& t, const x86::Gp& base, s32 set, const Operand_& setBits,
+                      const Operand_& tag, const Operand_& exec) {
+    x86::Compiler& cc = c.cc;
+    const s32 tags = set + (s32)offsetof(Tags::Set, tag), nextWay = set + (s32)offsetof(Tags::Set, nextWay);
+    const Label hit = cc.newLabel(), hitWay = cc.newLabel(), done = cc.newLabel();
+    cc.emit(x86::Inst::kIdCmp, x86::dword_ptr(t, LAST_SET), setBits);
+    cc.je(hit);
+    for (s32 way = 0; way < 4; ++way) {
+        cc.emit(x86::Inst::kIdCmp, x86::dword_ptr(base, tags + 4 * way), tag);
+        cc.je(hitWay);
+    }
+    x86::Gp w = cc.newUIntPtr("way");
+    cc.mov(w.r32(), x86::dword_ptr(base, nextWay));
+    cc.emit(x86::Inst::kIdMov, x86::dword_ptr(base, w, 2, tags), tag);
+    cc.inc(w.r32());
+    cc.and_(w.r32(), 3);
+    cc.mov(x86::dword_ptr(base, nextWay), w.r32());
+    cc.emit(x86::Inst::kIdMov, x86::dword_ptr(t, LAST_SET), setBits);
+    AddAtLeast(c, exec, 52);
+    cc.jmp(done);
+    cc.bind(hitWay);
+    cc.emit(x86::Inst::kIdMov, x86::dword_ptr(t, LAST_SET), setBits);
+    cc.bind(hit);
+    AddAtLeast(c, exec, 1);
+    cc.bind(done);
+}
+
+// The fetch of the main-RAM word wa at an address known while compiling. Known: the last set is
+// this word's for sure.
 void EmitICacheFetch(JitEmitContext& c, u32 wa, bool known, const Operand_& exec) {
     x86::Compiler& cc = c.cc;
-    using Tags = ArmInstructionCacheTags;
-    const u32 setBits = wa & Tags::SETMASK, tag = wa & Tags::TAGMASK;
     x86::Gp t = cc.newUIntPtr("timing");
     cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming)));
     cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress9)), wa);
@@ -106,31 +137,9 @@ void EmitICacheFetch(JitEmitContext& c, u32 wa, bool known, const Operand_& exec
         AddAtLeast(c, exec, 1);
         return;
     }
-    const s32 icache = (s32)offsetof(MemTimingState, icache);
-    const s32 lastSet = icache + (s32)offsetof(Tags, lastSet);
-    const s32 set = icache + (s32)(offsetof(Tags, sets) + (setBits >> 5) * sizeof(Tags::Set));
-    const s32 tags = set + (s32)offsetof(Tags::Set, tag), nextWay = set + (s32)offsetof(Tags::Set, nextWay);
-    const Label hit = cc.newLabel(), hitWay = cc.newLabel(), done = cc.newLabel();
-    cc.cmp(x86::dword_ptr(t, lastSet), setBits);
-    cc.je(hit);
-    for (s32 way = 0; way < 4; ++way) {
-        cc.cmp(x86::dword_ptr(t, tags + 4 * way), tag);
-        cc.je(hitWay);
-    }
-    x86::Gp w = cc.newUIntPtr("way");
-    cc.mov(w.r32(), x86::dword_ptr(t, nextWay));
-    cc.mov(x86::dword_ptr(t, w, 2, tags), tag);
-    cc.inc(w.r32());
-    cc.and_(w.r32(), 3);
-    cc.mov(x86::dword_ptr(t, nextWay), w.r32());
-    cc.mov(x86::dword_ptr(t, lastSet), setBits);
-    AddAtLeast(c, exec, 52);
-    cc.jmp(done);
-    cc.bind(hitWay);
-    cc.mov(x86::dword_ptr(t, lastSet), setBits);
-    cc.bind(hit);
-    AddAtLeast(c, exec, 1);
-    cc.bind(done);
+    const u32 setBits = wa & Tags::SETMASK;
+    const s32 set = (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets) + (setBits >> 5) * sizeof(Tags::Set));
+    EmitICacheLookup(c, t, t, set, imm(setBits), imm(wa & Tags::TAGMASK), exec);
 }
 
 bool EmitArm9AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const Operand_& exec) {
@@ -213,16 +222,23 @@ void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
         return;
     }
     x86::Compiler& cc = c.cc;
-    using Tags = ArmInstructionCacheTags;
     const Label thumb = cc.newLabel(), cost = cc.newLabel(), slow = cc.newLabel(), done = cc.newLabel();
     x86::Gp a = cc.newUInt32("a"), word = cc.newUInt32("word"), r = cc.newUInt32("r");
     x86::Gp m = cc.newUIntPtr("mmu"), off = cc.newUIntPtr("off");
     const s32 ram = (s32)offsetof(MmuState, mainRam);
-    auto inMainRam = [&] {
+    // The instruction's address from the target and its word from main RAM (else the slow path).
+    auto loadWord = [&](u32 size) {
+        cc.and_(a, ~(size - 1));
         cc.mov(r, a);
         cc.and_(r, 0x0F000000);
         cc.cmp(r, MAIN_RAM);
         cc.jne(slow);
+        cc.mov(off.r32(), a);
+        cc.and_(off.r32(), x86::dword_ptr(m, (s32)(size == 2 ? offsetof(MmuState, mainRamMask16) : offsetof(MmuState, mainRamMask32))));
+        if (size == 2)
+            cc.movzx(word, x86::word_ptr(m, off, 0, ram));
+        else
+            cc.mov(word, x86::dword_ptr(m, off, 0, ram));
     };
     auto storeFields = [&](u32 size) {
         cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), a);
@@ -236,19 +252,11 @@ void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
     cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
     cc.test(Field8(c, offsetof(ArmCpu, CPSR)), (u32)CPSR_T);
     cc.jnz(thumb);
-    cc.and_(a, ~3u);
-    inMainRam();
-    cc.mov(off.r32(), a);
-    cc.and_(off.r32(), x86::dword_ptr(m, (s32)offsetof(MmuState, mainRamMask32)));
-    cc.mov(word, x86::dword_ptr(m, off, 0, ram));
+    loadWord(4);
     storeFields(4);
     cc.jmp(cost);
     cc.bind(thumb);
-    cc.and_(a, ~1u);
-    inMainRam();
-    cc.mov(off.r32(), a);
-    cc.and_(off.r32(), x86::dword_ptr(m, (s32)offsetof(MmuState, mainRamMask16)));
-    cc.movzx(word, x86::word_ptr(m, off, 0, ram));
+    loadWord(2);
     x86::Gp previous = cc.newUInt32("previous");
     cc.mov(previous, Field(c, offsetof(ArmCpu, instructionAddress)));
     storeFields(2);
@@ -264,40 +272,20 @@ void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
     if (!c.advanced) {
         AddExec(c, exec);
     } else {
-        // The instruction cache as EmitICacheFetch, with the set and tag from the run-time word.
+        // The instruction cache with the set and tag of the run-time word.
         x86::Gp t = cc.newUIntPtr("timing"), set = cc.newUInt32("set"), s = cc.newUIntPtr("s");
         cc.and_(a, ~3u);
         cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming)));
         cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress9)), a);
         cc.mov(set, a);
         cc.and_(set, Tags::SETMASK);
-        const s32 lastSet = (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, lastSet));
-        const Label hit = cc.newLabel(), hitWay = cc.newLabel();
-        cc.cmp(x86::dword_ptr(t, lastSet), set);
-        cc.je(hit);
         static_assert(sizeof(Tags::Set) == 20, "a set is four tags and the next way");
         cc.mov(s.r32(), set);
         cc.shr(s.r32(), 5);
         cc.lea(s, x86::ptr(s, s, 2)); // * 5 words
         cc.lea(s, x86::ptr(t, s, 2, (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets))));
         cc.and_(a, Tags::TAGMASK);
-        for (s32 way = 0; way < 4; ++way) {
-            cc.cmp(x86::dword_ptr(s, (s32)offsetof(Tags::Set, tag) + 4 * way), a);
-            cc.je(hitWay);
-        }
-        x86::Gp w = cc.newUIntPtr("way");
-        cc.mov(w.r32(), x86::dword_ptr(s, (s32)offsetof(Tags::Set, nextWay)));
-        cc.mov(x86::dword_ptr(s, w, 2, (s32)offsetof(Tags::Set, tag)), a);
-        cc.inc(w.r32());
-        cc.and_(w.r32(), 3);
-        cc.mov(x86::dword_ptr(s, (s32)offsetof(Tags::Set, nextWay)), w.r32());
-        cc.mov(x86::dword_ptr(t, lastSet), set);
-        AddAtLeast(c, exec, 52);
-        cc.jmp(done);
-        cc.bind(hitWay);
-        cc.mov(x86::dword_ptr(t, lastSet), set);
-        cc.bind(hit);
-        AddAtLeast(c, exec, 1);
+        EmitICacheLookup(c, t, s, 0, set, a, exec);
     }
     cc.jmp(done);
     cc.bind(slow);
