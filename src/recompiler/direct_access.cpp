@@ -11,6 +11,20 @@ using namespace asmjit;
 namespace jit_transfer {
 namespace {
 
+// A global addressed from m, which holds &mmu: the globals of one image lie within a 32-bit
+// displacement of each other, which saves loading each address; else a register of its own.
+struct Near {
+    x86::Gp base;
+    s32 disp;
+};
+Near NearOf(JitEmitContext& c, const x86::Gp& m, const void* p) {
+    const intptr_t d = reinterpret_cast<intptr_t>(p) - reinterpret_cast<intptr_t>(&mmu);
+    if (d == (intptr_t)(s32)d) return {m, (s32)d};
+    x86::Gp r = c.cc.newUIntPtr("global");
+    c.cc.mov(r, imm(reinterpret_cast<uintptr_t>(p)));
+    return {r, 0};
+}
+
 struct Direct {
     x86::Gp m;   // &mmu
     x86::Gp a;   // the address aligned down to the width
@@ -24,12 +38,12 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     Direct d{cc.newUIntPtr("mmu"), cc.newUInt32("a"), cc.newUIntPtr("off")};
     x86::Gp t = cc.newUInt32("t");
+    cc.mov(d.m, imm(reinterpret_cast<uintptr_t>(&mmu)));
     if (store) {
-        cc.mov(d.m, imm(reinterpret_cast<uintptr_t>(&jitDirectStores)));
-        cc.cmp(x86::byte_ptr(d.m), 0);
+        const Near flag = NearOf(c, d.m, &jitDirectStores);
+        cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
         cc.je(slow);
     }
-    cc.mov(d.m, imm(reinterpret_cast<uintptr_t>(&mmu)));
     cc.mov(d.a, address);
     if (bytes > 1) cc.and_(d.a, ~(bytes - 1));
     if (arm9) {
@@ -61,14 +75,14 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
 // 42 or 34 for a halfword or byte, by the sequential test against the last data address), a store
 // that misses fills nothing and waits the region's wait, twice that unless sequential. The last
 // data address is set, and the wait merged with the base cycles.
-void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Gp& last, u32 bytes, u32 base, bool store,
+void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, u32 bytes, u32 base, bool store,
                      const x86::Gp& cycles) {
     x86::Compiler& cc = c.cc;
     using Tags = ArmDataCacheTags;
     x86::Gp previous = cc.newUInt32("previous"), sequential = cc.newUInt32("sequential");
-    cc.mov(previous, x86::dword_ptr(last));
+    cc.mov(previous, last);
     cc.add(previous, bytes);
-    cc.mov(x86::dword_ptr(last), a);
+    cc.mov(last, a);
     x86::Gp t = cc.newUIntPtr("timing"), setBits = cc.newUIntPtr("set"), tag = cc.newUInt32("tag");
     cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming.dcache)));
     cc.mov(setBits.r32(), a);
@@ -127,15 +141,15 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Gp& last, u
 void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool dtcm, const x86::Gp& cycles) {
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
-    x86::Gp last = cc.newUIntPtr("last");
-    cc.mov(last, imm(reinterpret_cast<uintptr_t>(arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7)));
+    const Near lastData = NearOf(c, d.m, arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7);
+    const x86::Mem last = x86::dword_ptr(lastData.base, lastData.disp);
     const u32 column = bytes == 4 ? 1 : 0;
     const u32 wait = DataWaitTable.v[c.cpuIndex][column][2];
     if (c.advanced && !arm9) {
         x86::Gp previous = cc.newUInt32("previous");
-        cc.mov(previous, x86::dword_ptr(last));
+        cc.mov(previous, last);
         cc.add(previous, bytes);
-        cc.mov(x86::dword_ptr(last), d.a);
+        cc.mov(last, d.a);
         cc.xor_(cycles, cycles);
         cc.cmp(previous, d.a);
         cc.setne(cycles.r8());
@@ -146,15 +160,14 @@ void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool 
         DataCacheTiming(c, d.a, last, bytes, base, store, cycles);
         return;
     }
-    cc.mov(x86::dword_ptr(last), d.a);
+    cc.mov(last, d.a);
     if (c.advanced) {
         cc.mov(cycles, base);
     } else if (dtcm) {
-        x86::Gp tab = cc.newUIntPtr("waits");
-        cc.mov(tab, imm(reinterpret_cast<uintptr_t>(&DataWaitTable.v[c.cpuIndex][column][0])));
+        const Near waits = NearOf(c, d.m, &DataWaitTable.v[c.cpuIndex][column][0]);
         cc.shr(d.a, 24);
         cc.mov(d.off.r32(), d.a);
-        cc.movzx(cycles, x86::byte_ptr(tab, d.off));
+        cc.movzx(cycles, x86::byte_ptr(waits.base, d.off, 0, waits.disp));
         Jit_EmitCombineCycles(c, (s32)base, cycles, 1);
     } else {
         cc.mov(cycles, arm9 ? (wait > base ? wait : base) : wait + base);
@@ -204,16 +217,15 @@ void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
         cc.mov(x86::byte_ptr(d.m, d.off, 0, bank), value.r8());
     if (!dtcm && jitBlocks.mainRam != nullptr) {
         // Jit_ClearMainRam: the entries of the halfwords written, (offset >> 1) * 8 bytes in.
-        x86::Gp tab = cc.newUIntPtr("blocks");
-        cc.mov(tab, imm(reinterpret_cast<uintptr_t>(jitBlocks.mainRam)));
+        const Near blocks = NearOf(c, d.m, jitBlocks.mainRam);
         x86::Gp o = d.off;
         if (bytes == 1) {
             o = cc.newUIntPtr("o");
             cc.mov(o.r32(), d.off.r32());
             cc.and_(o.r32(), ~1u);
         }
-        cc.mov(x86::qword_ptr(tab, o, 2), 0);
-        if (bytes == 4) cc.mov(x86::qword_ptr(tab, o, 2, 8), 0);
+        cc.mov(x86::qword_ptr(blocks.base, o, 2, blocks.disp), 0);
+        if (bytes == 4) cc.mov(x86::qword_ptr(blocks.base, o, 2, blocks.disp + 8), 0);
     }
     Timing(c, d, bytes, 2, true, dtcm, cycles);
 }
@@ -226,12 +238,12 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     const s32 span = up ? 4 * (s32)(count - 1) : -4 * (s32)(count - 1);
     x86::Gp m = cc.newUIntPtr("mmu"), a = cc.newUInt32("a"), t = cc.newUInt32("t");
+    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
     if (store) {
-        cc.mov(m, imm(reinterpret_cast<uintptr_t>(&jitDirectStores)));
-        cc.cmp(x86::byte_ptr(m), 0);
+        const Near flag = NearOf(c, m, &jitDirectStores);
+        cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
         cc.je(slow);
     }
-    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
     cc.mov(a, first);
     cc.and_(a, ~3u);
     const size_t windowMask = store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask);
@@ -253,11 +265,8 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     }
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
     x86::Gp off = cc.newUIntPtr("off"), v = cc.newUInt32("v");
-    x86::Gp blocks;
-    if (store && !dtcm && jitBlocks.mainRam != nullptr) {
-        blocks = cc.newUIntPtr("blocks");
-        cc.mov(blocks, imm(reinterpret_cast<uintptr_t>(jitBlocks.mainRam)));
-    }
+    const bool clear = store && !dtcm && jitBlocks.mainRam != nullptr;
+    const Near blocks = clear ? NearOf(c, m, jitBlocks.mainRam) : Near{};
     for (u32 k = 0; k < count; ++k) {
         cc.lea(off.r32(), x86::ptr(a, up ? 4 * (s32)k : -4 * (s32)k));
         if (dtcm)
@@ -268,9 +277,9 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         if (store) {
             cc.mov(v, reg);
             cc.mov(x86::dword_ptr(m, off, 0, bank), v);
-            if (blocks.isValid()) {
-                cc.mov(x86::qword_ptr(blocks, off, 2), 0);
-                cc.mov(x86::qword_ptr(blocks, off, 2, 8), 0);
+            if (clear) {
+                cc.mov(x86::qword_ptr(blocks.base, off, 2, blocks.disp), 0);
+                cc.mov(x86::qword_ptr(blocks.base, off, 2, blocks.disp + 8), 0);
             }
         } else {
             cc.mov(v, x86::dword_ptr(m, off, 0, bank));
@@ -281,12 +290,12 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     // region's wait, advanced timing the ARM9's data TCM 1 a word and the ARM7's main RAM its
     // wait plus 1 for the first word unless it follows the last access, and for every later word
     // of a decreasing transfer (the words go downwards).
-    x86::Gp last = cc.newUIntPtr("last");
-    cc.mov(last, imm(reinterpret_cast<uintptr_t>(arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7)));
+    const Near lastData = NearOf(c, m, arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7);
+    const x86::Mem last = x86::dword_ptr(lastData.base, lastData.disp);
     const u32 wait = DataWaitTable.v[c.cpuIndex][1][2];
     if (c.advanced && !arm9) {
         x86::Gp previous = cc.newUInt32("previous");
-        cc.mov(previous, x86::dword_ptr(last));
+        cc.mov(previous, last);
         cc.add(previous, 4);
         cc.xor_(cycles, cycles);
         cc.cmp(previous, a);
@@ -295,18 +304,17 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     } else if (c.advanced) {
         cc.mov(cycles, count);
     } else if (dtcm) {
-        x86::Gp tab = cc.newUIntPtr("waits");
-        cc.mov(tab, imm(reinterpret_cast<uintptr_t>(&DataWaitTable.v[c.cpuIndex][1][0])));
+        const Near waits = NearOf(c, m, &DataWaitTable.v[c.cpuIndex][1][0]);
         cc.mov(t, a);
         cc.shr(t, 24);
         cc.mov(off.r32(), t);
-        cc.movzx(cycles, x86::byte_ptr(tab, off));
+        cc.movzx(cycles, x86::byte_ptr(waits.base, off, 0, waits.disp));
         if (count > 1) cc.imul(cycles, cycles, (s32)count);
     } else {
         cc.mov(cycles, count * wait);
     }
     cc.lea(t, x86::ptr(a, span));
-    cc.mov(x86::dword_ptr(last), t);
+    cc.mov(last, t);
 }
 
 bool DirectBlockServes(const JitEmitContext& c, u32 region) {

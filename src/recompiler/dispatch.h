@@ -7,7 +7,8 @@
 // Set by the runners before each block: a block starts another instruction only while its cycles
 // are below budget, so it stops exactly where the interpreter's runners would step the other
 // processor or end the pass, and it keeps currentTime as those runners would (timeBase + its
-// cycles, doubled on the ARM7) for the handlers that read the time.
+// cycles, doubled on the ARM7) for the handlers that read the time. A block zeroes budget to
+// leave after the current instruction (a memory helper's access that asked for the runners).
 struct JitRunWindow {
     u32 budget = 0;
     u64 timeBase = 0;
