@@ -137,6 +137,15 @@ u32 ConstantCost(BaseNode* first, BaseNode* last, const x86::Gp& cycles, const L
     return cost;
 }
 
+// Whether the table entry at addr holds a block of tag.
+template <int P> bool CompiledAt(u32 addr, u32 tag) {
+    void** slot = Jit_SlotOf<P>(addr);
+    if (slot == nullptr) return false;
+    for (const JitBlock* b = static_cast<const JitBlock*>(*slot); b != nullptr; b = b->other)
+        if (b->tag == tag) return true;
+    return false;
+}
+
 template <int P, bool THUMB> u32 Fetch(u32 a) {
     return THUMB ? step_detail::FetchRead<P, 2>(a) : step_detail::FetchRead<P, 4>(a);
 }
@@ -304,8 +313,12 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         const u32 next = a + SIZE;
         const bool lastBySize = i + 1 >= limit || ((a ^ next) & ~0x3FFFu) != 0;
         const u32 nextWord = lastBySize ? 0 : Fetch<P, THUMB>(next);
-        // A branch to itself runs alone, so the runners' spin skipping sees its own cost.
-        const bool last = lastBySize || EndsBlock(THUMB, word) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF);
+        // A branch to itself runs alone, so the runners' spin skipping sees its own cost. A block
+        // also ends where one of its processor and state is compiled already: blocks start
+        // wherever the budget cut the one before, and compiling the same code again from each
+        // such start costs far more than one more dispatch.
+        const bool last = lastBySize || EndsBlock(THUMB, word) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF) ||
+                          CompiledAt<P>(next, Jit_Tag<P>(THUMB ? (u32)CPSR_T : 0u, KIND == STEP_FAST_ADVANCED));
         c.index = i;
         c.address = a;
         c.nextWord = nextWord;

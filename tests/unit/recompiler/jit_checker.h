@@ -213,6 +213,27 @@ class Checker {
         return d;
     }
 
+    // The case's code entered first at the instruction later (a block the budget cut), then at
+    // its start: the second dispatch compared with the interpreter; length is the guest
+    // instructions of the block compiled at the start.
+    std::string CheckEnteredLater(const Case& c, u32 later, u32& length) {
+        Jit_Reset(true, true);
+        Case inner = c;
+        inner.codeAddress = c.codeAddress + later * (c.thumb ? 2 : 4);
+        inner.code.assign(c.code.begin() + later, c.code.end());
+        Load(c);
+        Load(inner);
+        RunJit(inner);
+        Load(c);
+        const Outcome got = RunJit(c);
+        void** slot = c.cpu == 0 ? Jit_SlotOf<ARMCPU_ARM9>(c.codeAddress) : Jit_SlotOf<ARMCPU_ARM7>(c.codeAddress);
+        length = slot && *slot ? static_cast<const JitBlock*>(*slot)->instructions : 0;
+        Load(c);
+        const std::string d = Diff(RunInterpreter(c, got.cycles, got.cpu.instructionAddress), got, "entered at the start");
+        Jit_Reset(false, true);
+        return d;
+    }
+
     u32 cachedCases = 0;        // cases whose second dispatch found a compiled block
     u32 selfModifyingCases = 0; // cases that wrote their own code
 
