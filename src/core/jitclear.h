@@ -7,6 +7,11 @@
 
 struct JitBlockTableView {
     void** mainRam = nullptr;    // indexed by (masked main-RAM offset >> 1)
+    // One byte per 256 bytes of main RAM (masked offset >> 8), nonzero once an entry there held
+    // a block: stores to data keep off the 64 MB entry table, whose lines they would otherwise
+    // pull through the caches, evicting the entries of the code that runs. Null: every chunk
+    // may hold code.
+    const u8* mainRamCode = nullptr;
     void** itcm = nullptr;       // 16384 entries, (addr & 0x7FFF) >> 1
     void** sharedWram = nullptr; // 16384 entries, by offset in shared WRAM >> 1
     void** arm7Wram = nullptr;   // 32768 entries, by offset in the ARM7's WRAM >> 1
@@ -19,6 +24,8 @@ extern JitBlockTableView jitBlocks;
 template <int W> VL_FORCEINLINE void Jit_ClearMainRam(u32 offset) {
     void** t = jitBlocks.mainRam;
     if (VL_LIKELY(t == nullptr)) return;
+    const u8* code = jitBlocks.mainRamCode; // null: any chunk may hold code
+    if (VL_LIKELY(code != nullptr) && code[offset >> 8] == 0) return; // a word never spans two
     t[offset >> 1] = nullptr;
     if constexpr (W == 4) t[(offset >> 1) + 1] = nullptr;
 }

@@ -2,6 +2,7 @@
 // entries and counters stored since the last one (cheats reset every frame; walking the whole
 // tables would cost ~70 MB of memory traffic each time).
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@ void* mainRamTable[0x800000];
 void* itcmTable[0x4000];
 void* sharedWramTable[0x4000];
 void* arm7WramTable[0x8000];
+u8 mainRamCodeMap[0x10000];
 } // namespace jit_detail
 
 size_t jitCodeBytes = 0;
@@ -25,10 +27,17 @@ size_t jitCodeBytes = 0;
 namespace {
 std::vector<void**> liveSlots;
 std::vector<u32> liveCounters;
+std::vector<u32> liveCodeChunks;
 std::vector<std::unique_ptr<JitBlock>> ownedBlocks;
 } // namespace
 
 void Jit_StoreEntry(void** slot, JitBlock* b) {
+    using namespace jit_detail;
+    if (slot >= mainRamTable && slot < mainRamTable + std::size(mainRamTable)) {
+        const u32 chunk = (u32)(slot - mainRamTable) >> 7;
+        if (mainRamCodeMap[chunk] == 0) liveCodeChunks.push_back(chunk);
+        mainRamCodeMap[chunk] = 1;
+    }
     if (*slot == nullptr) liveSlots.push_back(slot);
     *slot = b;
 }
@@ -59,12 +68,16 @@ void Jit_Reset(bool enable, bool quiet) {
     for (u32 i : liveCounters)
         JitCompileCounters[i] = 0;
     liveCounters.clear();
+    for (u32 i : liveCodeChunks)
+        jit_detail::mainRamCodeMap[i] = 0;
+    liveCodeChunks.clear();
     for (const auto& b : ownedBlocks)
         if (b->owned) Jit_ReleaseCode(b->code);
     ownedBlocks.clear();
     jitCodeBytes = 0;
     using namespace jit_detail;
     jitBlocks.mainRam = enable ? mainRamTable : nullptr;
+    jitBlocks.mainRamCode = mainRamCodeMap;
     jitBlocks.itcm = enable ? itcmTable : nullptr;
     jitBlocks.sharedWram = enable ? sharedWramTable : nullptr;
     jitBlocks.arm7Wram = enable ? arm7WramTable : nullptr;

@@ -29,6 +29,8 @@ extern void* mainRamTable[0x800000];
 extern void* itcmTable[0x4000];
 extern void* sharedWramTable[0x4000];
 extern void* arm7WramTable[0x8000];
+extern u8 mainRamCodeMap[0x10000]; // jitBlocks.mainRamCode
+
 } // namespace jit_detail
 
 // Tag of a block of processor P in the state of cpsr, for timing mode advanced (0 or 1).

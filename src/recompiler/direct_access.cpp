@@ -25,6 +25,18 @@ Near NearOf(JitEmitContext& c, const x86::Gp& m, const void* p) {
     return {r, 0};
 }
 
+// Jumps to skip unless the 256 bytes of main RAM at offset off ever held compiled code.
+void EmitCodeChunkTest(JitEmitContext& c, const x86::Gp& m, const x86::Gp& off, const Label& skip) {
+    x86::Compiler& cc = c.cc;
+    if (jitBlocks.mainRamCode == nullptr) return;
+    const Near map = NearOf(c, m, jitBlocks.mainRamCode);
+    x86::Gp chunk = cc.newUIntPtr("chunk");
+    cc.mov(chunk.r32(), off.r32());
+    cc.shr(chunk.r32(), 8);
+    cc.cmp(x86::byte_ptr(map.base, chunk, 0, map.disp), 0);
+    cc.je(skip);
+}
+
 struct Direct {
     x86::Gp m;   // &mmu
     x86::Gp a;   // the address aligned down to the width
@@ -216,7 +228,10 @@ void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
     else
         cc.mov(x86::byte_ptr(d.m, d.off, 0, bank), value.r8());
     if (!dtcm && jitBlocks.mainRam != nullptr) {
-        // Jit_ClearMainRam: the entries of the halfwords written, (offset >> 1) * 8 bytes in.
+        // Jit_ClearMainRam: where the 256 bytes written to ever held code, the entries of the
+        // halfwords written, (offset >> 1) * 8 bytes in.
+        const Label done = cc.newLabel();
+        EmitCodeChunkTest(c, d.m, d.off, done);
         const Near blocks = NearOf(c, d.m, jitBlocks.mainRam);
         x86::Gp o = d.off;
         if (bytes == 1) {
@@ -226,6 +241,7 @@ void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
         }
         cc.mov(x86::qword_ptr(blocks.base, o, 2, blocks.disp), 0);
         if (bytes == 4) cc.mov(x86::qword_ptr(blocks.base, o, 2, blocks.disp + 8), 0);
+        cc.bind(done);
     }
     Timing(c, d, bytes, 2, true, dtcm, cycles);
 }
@@ -278,8 +294,11 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
             cc.mov(v, reg);
             cc.mov(x86::dword_ptr(m, off, 0, bank), v);
             if (clear) {
+                const Label done = cc.newLabel();
+                EmitCodeChunkTest(c, m, off, done);
                 cc.mov(x86::qword_ptr(blocks.base, off, 2, blocks.disp), 0);
                 cc.mov(x86::qword_ptr(blocks.base, off, 2, blocks.disp + 8), 0);
+                cc.bind(done);
             }
         } else {
             cc.mov(v, x86::dword_ptr(m, off, 0, bank));

@@ -238,7 +238,7 @@ TEST_F(MemHelpers, StoresClearTheEntriesOfTheHalfwordsWritten) {
         for (int p = 0; p < 2; ++p)
             for (u32 cls = 0; cls < 2; ++cls) {
                 for (u32 k = 0x80000 - 2; k < 0x80006; ++k)
-                    t[k] = &dummy;
+                    Jit_StoreEntry(&t[k], &dummy);
                 Jit_StoreHelperTable(c.width)[p * JIT_STORE_CLASSES + cls](c.address, 0x12345678);
                 for (u32 k = 0x80000 - 2; k < 0x80006; ++k) {
                     const bool want = k == c.cleared[0] || k == c.cleared[1];
@@ -247,7 +247,7 @@ TEST_F(MemHelpers, StoresClearTheEntriesOfTheHalfwordsWritten) {
             }
     // Block transfers and swaps too; the data TCM has no entries.
     for (u32 k = 0x80000; k < 0x80008; ++k)
-        t[k] = &dummy;
+        Jit_StoreEntry(&t[k], &dummy);
     u32 count = 0;
     const u64 packed = Jit_PackRegisterList(0x3, true, count);
     JitBlockTransferHelperTable[3](0x02100000, packed, count);
