@@ -466,6 +466,7 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
     JitBlock* head = static_cast<JitBlock*>(*slot);
     for (JitBlock* o = head; o != nullptr; o = o->other)
         if (o->tag == tag) return o->code();
+    if (!Jit_Warm(addr)) return step_detail::Step<P, KIND>();
     JitBlock* b = nullptr;
     if (Jit_CountCompile(addr)) {
         u32 count = 0;

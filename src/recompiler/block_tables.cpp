@@ -47,6 +47,21 @@ JitBlock* Jit_NewBlock() {
     return ownedBlocks.back().get();
 }
 
+u32 jitWarmUpVisits = 32;
+namespace {
+u8 visitCounters[0x800000];
+std::vector<u32> liveVisits;
+} // namespace
+
+bool Jit_Warm(u32 addr) {
+    const u32 span = (addr >> 4) & 0x7FFFFF;
+    u8& v = visitCounters[span];
+    if (v >= jitWarmUpVisits) return true;
+    if (v == 0) liveVisits.push_back(span);
+    ++v;
+    return false;
+}
+
 bool Jit_CountCompile(u32 addr) {
     const u32 span = (addr >> 4) & 0x7FFFFF;
     u8& byte = JitCompileCounters[span >> 1];
@@ -68,6 +83,9 @@ void Jit_Reset(bool enable, bool quiet) {
     for (u32 i : liveCounters)
         JitCompileCounters[i] = 0;
     liveCounters.clear();
+    for (u32 i : liveVisits)
+        visitCounters[i] = 0;
+    liveVisits.clear();
     for (u32 i : liveCodeChunks)
         jit_detail::mainRamCodeMap[i] = 0;
     liveCodeChunks.clear();

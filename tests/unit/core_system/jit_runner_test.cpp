@@ -26,6 +26,7 @@ Result RunPass(const ImageSpec& spec, bool jit, bool advanced, u32 blockSize, s3
     EXPECT_EQ(LoadImage("jitpass.nds", spec), 1);
     executeEnabled.store(1);
     rescheduleRequested.store(0);
+    jitWarmUpVisits = 0;
     Jit_Reset(jit, true);
     Result out;
     const u32 idleBefore = idleCycles[ARMCPU_ARM7];

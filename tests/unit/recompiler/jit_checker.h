@@ -150,6 +150,7 @@ class Checker {
     // values used as addresses stay inside the compared memories.
     explicit Checker(bool baseData = false) : baseData(baseData) {
         SetDefaultSettings();
+        jitWarmUpVisits = 0; // every first dispatch compiles
         std::memset(mmu.mainRam, 0, 4 * 1024 * 1024);
         mmu.mainRamMask8 = MAIN_MASK;
         mmu.mainRamMask16 = MAIN_MASK & ~1u;

@@ -139,6 +139,7 @@ TEST(JitStores, StoresOverCompiledCodeAndWatchedStoresMatchTheInterpreter) {
                     u32 end = Load(f, cpu, alias);
                     const Result ref = cpu == 0 ? RunEither<ARMCPU_ARM9>(false, advanced, end)
                                                 : RunEither<ARMCPU_ARM7>(false, advanced, end);
+                    jitWarmUpVisits = 0;
                     Jit_Reset(true, true);
                     end = Load(f, cpu, alias);
                     const Result got = cpu == 0 ? RunEither<ARMCPU_ARM9>(true, advanced, end)
