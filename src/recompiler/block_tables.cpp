@@ -54,10 +54,10 @@ std::vector<u32> liveVisits;
 } // namespace
 
 bool Jit_Warm(u32 addr) {
-    const u32 span = (addr >> 4) & 0x7FFFFF;
-    u8& v = visitCounters[span];
+    const u32 halfword = (addr >> 1) & 0x7FFFFF;
+    u8& v = visitCounters[halfword];
     if (v >= jitWarmUpVisits) return true;
-    if (v == 0) liveVisits.push_back(span);
+    if (v == 0) liveVisits.push_back(halfword);
     ++v;
     return false;
 }

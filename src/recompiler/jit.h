@@ -11,9 +11,9 @@ constexpr bool JIT_AVAILABLE = true;
 // processors. A span compiled nine times is interpreted from then on, until the next reset.
 extern u8 JitCompileCounters[4 * 1024 * 1024];
 
-// Code is interpreted until its 16-byte span has been entered this many times (every
-// instruction of cold code enters the dispatch), so code that runs only a few times, start-up
-// code above all, is never compiled: one compile costs what thousands of interpreted steps do.
+// Code is interpreted until its address has been entered this many times (every instruction of
+// cold code enters the dispatch; inside compiled code only budget cuts do), so code that runs
+// only a few times, start-up code above all, is never compiled: one compile costs what thousands of interpreted steps do.
 // Results do not depend on it; the differential tests set 0 so that every first entry compiles.
 extern u32 jitWarmUpVisits;
 

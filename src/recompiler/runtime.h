@@ -18,6 +18,6 @@ template <int P, int KIND> u32 Jit_Uncached();
 
 // Counts a compile of the span holding addr; false once the span is spent.
 bool Jit_CountCompile(u32 addr);
-// Counts a visit of the dispatch to cold code at addr; true once its span is warm.
+// Counts a visit of the dispatch to cold code at addr; true once addr is warm.
 bool Jit_Warm(u32 addr);
 void Jit_ReleaseCode(JitBlockFn code);
