@@ -468,9 +468,7 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
         if (o->tag == tag) return o->code();
     if (!Jit_Warm(addr)) return step_detail::Step<P, KIND>();
     JitBlock* b = nullptr;
-    // Where the next instruction starts a compiled block (the budget cut one here), a block of
-    // this one instruction would cost a compile for what the interpreter's step does as fast.
-    if (!CompiledAt<P>(addr + (thumb ? 2 : 4), tag) && Jit_CountCompile(addr)) {
+    if (Jit_CountCompile(addr)) {
         u32 count = 0;
         // The record exists before its code: a block that loops back tests its entry against it.
         JitBlock* record = Jit_NewBlock();
