@@ -61,6 +61,12 @@ template <int P, int WIDTH> VL_FORCEINLINE u32 MemTiming_TableCycles(u32 addr) {
     return DataWaitTable.v[P][WIDTH == 32 ? 1 : 0][addr >> 24];
 }
 
+// The ARM9's cache line fills from main RAM with advanced timing: an instruction fetch that
+// misses, and a data load that misses (a word or a narrower access, random or sequential).
+constexpr u32 ICACHE_MISS_CYCLES = 52;
+constexpr u32 DCACHE_MISS_WORD = 52, DCACHE_MISS_WORD_SEQ = 36;
+constexpr u32 DCACHE_MISS_NARROW = 42, DCACHE_MISS_NARROW_SEQ = 34;
+
 // Wait computation with an explicit sequential flag (advanced timing).
 template <int P, int WIDTH, int DIR> VL_FORCEINLINE u32 MemTiming_WaitCycles(u32 addr, bool sequential) {
     if constexpr (P == ARMCPU_ARM7) {
@@ -76,9 +82,9 @@ template <int P, int WIDTH, int DIR> VL_FORCEINLINE u32 MemTiming_WaitCycles(u32
             if constexpr (DIR == MEM_READ) {
                 if (ArmCache_AccessData(memTiming.dcache, addr)) return 1;
                 if constexpr (WIDTH == 32)
-                    return sequential ? 36 : 52;
+                    return sequential ? DCACHE_MISS_WORD_SEQ : DCACHE_MISS_WORD;
                 else
-                    return sequential ? 34 : 42;
+                    return sequential ? DCACHE_MISS_NARROW_SEQ : DCACHE_MISS_NARROW;
             } else {
                 if (ArmCache_ProbeData(memTiming.dcache, addr)) return 1;
                 const u32 t = MemTiming_TableCycles<P, WIDTH>(addr);
@@ -138,7 +144,7 @@ template <int P, int WIDTH, int MODE = TIMING_SETTING> VL_FORCEINLINE u32 MemTim
         const bool sequential = a == last + 4;
         last = a;
         if (a < mmu.itcmReadLimit) return 1;
-        if ((a & 0x0F000000) == 0x02000000) return ArmCache_AccessInstruction(memTiming.icache, a) ? 1 : 52;
+        if ((a & 0x0F000000) == 0x02000000) return ArmCache_AccessInstruction(memTiming.icache, a) ? 1 : ICACHE_MISS_CYCLES;
         return MemTiming_TableCycles<P, 32>(a) + (sequential ? 0 : 6);
     } else {
         const u32 a = addr & (WIDTH == 32 ? ~3u : ~1u);

@@ -53,7 +53,7 @@ template <int KIND> VL_FORCEINLINE u32 ThumbFetch(u32 previous, u32& a, u32& ins
             return 1;
         } else {
             if ((a & 2) && a == previous + 2) return 0;
-            return ArmCache_AccessInstruction(memTiming.icache, a & ~3u) ? 1 : 52;
+            return ArmCache_AccessInstruction(memTiming.icache, a & ~3u) ? 1 : ICACHE_MISS_CYCLES;
         }
     }
     const u32 cost = PrefetchThumb<ARMCPU_ARM9, KIND>();

@@ -133,7 +133,8 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
         cc.mov(x86::dword_ptr(set, tags + 16), way.r32());
         cc.mov(x86::dword_ptr(t, (s32)offsetof(Tags, lastSet)), setBits.r32());
         // non-sequential minus the difference when sequential (both above the base)
-        const u32 random = bytes == 4 ? 52 : 42, sequent = bytes == 4 ? 36 : 34;
+        const u32 random = bytes == 4 ? DCACHE_MISS_WORD : DCACHE_MISS_NARROW,
+                  sequent = bytes == 4 ? DCACHE_MISS_WORD_SEQ : DCACHE_MISS_NARROW_SEQ;
         cc.imul(sequential, sequential, (s32)(random - sequent));
         cc.mov(cycles, random);
         cc.sub(cycles, sequential);

@@ -117,7 +117,7 @@ void EmitICacheLookup(JitEmitContext& c, const x86::Gp& t, const x86::Gp& base, 
     cc.and_(w.r32(), 3);
     cc.mov(x86::dword_ptr(base, nextWay), w.r32());
     cc.emit(x86::Inst::kIdMov, x86::dword_ptr(t, LAST_SET), setBits);
-    AddAtLeast(c, exec, 52);
+    AddAtLeast(c, exec, ICACHE_MISS_CYCLES);
     cc.jmp(done);
     cc.bind(hitWay);
     cc.emit(x86::Inst::kIdMov, x86::dword_ptr(t, LAST_SET), setBits);
