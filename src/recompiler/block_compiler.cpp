@@ -115,6 +115,11 @@ template <int P> void** FixedSlotOf(u32 start) {
 
 constexpr u32 NOT_CONSTANT = ~0u;
 
+// Guest instructions a block may hold.
+u32 BlockLimit() {
+    return coreSettings.jitBlockSize < 1 ? 1 : coreSettings.jitBlockSize > 100 ? 100 : coreSettings.jitBlockSize;
+}
+
 // What the code between first (exclusive) and last (inclusive) adds to the cycles when that is
 // one add of a constant and nothing else writes them or jumps to the exit; else NOT_CONSTANT.
 u32 ConstantCost(BaseNode* first, BaseNode* last, const x86::Gp& cycles, const Label& exit) {
@@ -305,7 +310,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     };
     std::vector<LoopBackExit> loopBacks;
     constexpr u32 SIZE = THUMB ? 2 : 4;
-    const u32 limit = coreSettings.jitBlockSize < 1 ? 1 : coreSettings.jitBlockSize > 100 ? 100 : coreSettings.jitBlockSize;
+    const u32 limit = BlockLimit();
     u32 word = Fetch<P, THUMB>(start);
     count = 0;
     for (u32 i = 0;; ++i) {
@@ -454,6 +459,50 @@ void Jit_ReleaseCode(JitBlockFn code) {
     Runtime().release(code);
 }
 
+namespace {
+// The start of the loop that code at start runs in: the target of the first fixed branch back
+// past start that a block from there would reach, the straight run from that target to start
+// holding nothing that ends a block. 1 where there is none. Which address of a loop warms up
+// first depends on where budget cuts fell; a block compiled from mid-loop ends at the branch
+// back and the loop's own start, compiled after it, would end where that block starts: two
+// blocks and two dispatches every time round instead of one block looping back.
+template <int P, bool THUMB> u32 LoopStartOf(u32 start) {
+    constexpr u32 SIZE = THUMB ? 2 : 4;
+    const u32 limit = BlockLimit();
+    for (u32 i = 0; i < limit; ++i) {
+        const u32 a = start + i * SIZE;
+        if (((a ^ start) & ~0x3FFFu) != 0) return 1;
+        const u32 w = Fetch<P, THUMB>(a);
+        const u32 t = FixedBranchTarget(THUMB, w, a);
+        if (t != 1 && t < start) {
+            if (((t ^ a) & ~0x3FFFu) != 0 || (a - t) / SIZE >= limit || Jit_SlotOf<P>(t) == nullptr) return 1;
+            for (u32 b = t; b < start; b += SIZE) {
+                const u32 bw = Fetch<P, THUMB>(b);
+                if (EndsBlock(THUMB, bw) || bw == (THUMB ? THUMB_B_SELF : ARM_B_SELF)) return 1;
+            }
+            return t;
+        }
+        if (EndsBlock(THUMB, w)) return 1;
+    }
+    return 1;
+}
+
+// Compiles the block at addr into its entry slot, in front of the entry's blocks of other tags;
+// false (nothing stored) when the span's compiles are spent or the compile failed.
+template <int P, int KIND> JitBlock* CompileInto(void** slot, u32 addr, bool thumb, u32 tag) {
+    if (!Jit_CountCompile(addr)) return nullptr;
+    u32 count = 0;
+    // The record exists before its code: a block that loops back tests its entry against it.
+    JitBlock* record = Jit_NewBlock();
+    const JitBlockFn fn =
+        thumb ? Compile<P, KIND, true>(addr, count, record) : Compile<P, KIND, false>(addr, count, record);
+    if (!fn) return nullptr;
+    *record = JitBlock{fn, tag, addr, count, true, static_cast<JitBlock*>(*slot)};
+    Jit_StoreEntry(slot, record);
+    return record;
+}
+} // namespace
+
 template <int P, int KIND> u32 Jit_Miss(void** slot) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 addr = cpu.instructionAddress;
@@ -463,34 +512,25 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
         slot = Jit_SlotOf<P>(addr);
     }
     const u32 tag = Jit_Tag<P>(cpu.CPSR, KIND == STEP_FAST_ADVANCED);
-    JitBlock* head = static_cast<JitBlock*>(*slot);
-    for (JitBlock* o = head; o != nullptr; o = o->other)
+    for (JitBlock* o = static_cast<JitBlock*>(*slot); o != nullptr; o = o->other)
         if (o->tag == tag) return o->code();
     if (!Jit_Warm(addr)) return step_detail::Step<P, KIND>();
-    JitBlock* b = nullptr;
-    if (Jit_CountCompile(addr)) {
-        u32 count = 0;
-        // The record exists before its code: a block that loops back tests its entry against it.
-        JitBlock* record = Jit_NewBlock();
-        const JitBlockFn fn =
-            thumb ? Compile<P, KIND, true>(addr, count, record) : Compile<P, KIND, false>(addr, count, record);
-        if (fn) {
-            b = record;
-            *b = JitBlock{fn, tag, addr, count, true};
-        }
+    // Mid-loop: the loop's start is compiled first, so that its block runs the whole loop.
+    if (const u32 loop = thumb ? LoopStartOf<P, true>(addr) : LoopStartOf<P, false>(addr);
+        loop != 1 && !CompiledAt<P>(loop, tag))
+        CompileInto<P, KIND>(Jit_SlotOf<P>(loop), loop, thumb, tag);
+    if (JitBlock* b = CompileInto<P, KIND>(slot, addr, thumb, tag)) return b->code();
+    JitBlock* b = InterpretBlock<P, KIND>(thumb);
+    JitBlock* head = static_cast<JitBlock*>(*slot);
+    if (head != nullptr) {
+        // The shared fallback record cannot hold this entry's list: a copy of its own,
+        // counted with the code so that rewritten code cannot pile them up.
+        JitBlock* copy = Jit_NewBlock();
+        *copy = *b;
+        copy->other = head;
+        b = copy;
+        jitCodeBytes += sizeof(JitBlock);
     }
-    if (b == nullptr) {
-        b = InterpretBlock<P, KIND>(thumb);
-        if (head != nullptr) {
-            // The shared fallback record cannot hold this entry's list: a copy of its own,
-            // counted with the code so that rewritten code cannot pile them up.
-            JitBlock* copy = Jit_NewBlock();
-            *copy = *b;
-            b = copy;
-            jitCodeBytes += sizeof(JitBlock);
-        }
-    }
-    if (head != nullptr) b->other = head;
     Jit_StoreEntry(slot, b);
     return b->code();
 }

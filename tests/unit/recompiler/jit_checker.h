@@ -44,6 +44,7 @@ struct Case {
     u32 budget = 100000;      // the cycles the block may run before it leaves
     std::vector<u32> writeWatch; // the debugger's write watch list during the runs
     u32 cacheSeed = 0;        // nonzero: the caches start warm (see WarmCaches), else empty
+    u32 entry = 0;            // the instruction of code the run starts at
 };
 
 // Cache tags as a running program leaves them: each set holds the tags of the code's own lines
@@ -235,6 +236,29 @@ class Checker {
         return d;
     }
 
+    // The case's code entered first at its entry (mid-loop, where a budget cut fell), then at
+    // its start, without a reset between: both dispatches compared with the interpreter; length
+    // is the guest instructions of the block at the start after them.
+    std::string CheckEnteredMidLoop(const Case& c, u32& length) {
+        Jit_Reset(true, true);
+        Case start = c;
+        start.entry = 0;
+        std::string d;
+        const Case* runs[] = {&c, &start};
+        for (const Case* run : runs) {
+            Load(*run);
+            const Outcome got = RunJit(*run);
+            Load(*run);
+            d = Diff(RunInterpreter(*run, got.cycles, got.cpu.instructionAddress), got,
+                     run == &c ? "entered mid-loop" : "entered at the start");
+            if (!d.empty()) break;
+        }
+        void** slot = c.cpu == 0 ? Jit_SlotOf<ARMCPU_ARM9>(c.codeAddress) : Jit_SlotOf<ARMCPU_ARM7>(c.codeAddress);
+        length = slot && *slot ? static_cast<const JitBlock*>(*slot)->instructions : 0;
+        Jit_Reset(false, true);
+        return d;
+    }
+
     u32 cachedCases = 0;        // cases whose second dispatch found a compiled block
     u32 selfModifyingCases = 0; // cases that wrote their own code
 
@@ -317,7 +341,7 @@ class Checker {
             cpu.R[r] = c.R[r];
         cpu.swiTable = c.hleBios ? SwiTable[c.cpu] : nullptr;
         if (c.biosVectors) cpu.vectorBase = c.cpu == 0 ? 0 : 0xFFFF0000u;
-        cpu.nextFetchAddress = c.codeAddress;
+        cpu.nextFetchAddress = c.codeAddress + c.entry * (c.thumb ? 2 : 4);
         if (c.cpu == 0)
             ArmCpu_Prefetch<ARMCPU_ARM9>();
         else

@@ -295,4 +295,38 @@ TEST(JitChecker, BlocksEndWhereACompiledBlockStarts) {
                 EXPECT_EQ(length, later) << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
             }
 }
+
+// A loop whose first compile starts mid-loop (its start warmed up later, or the budget cut the
+// loop there first): the loop's start gets a block of the whole loop, which loops back, with the
+// interpreter's results for the entry mid-loop and for the loop run from its start.
+TEST(JitChecker, LoopEnteredMidLoopFirstGetsOneBlock) {
+    Checker checker;
+    // ADD, EOR LSL #, STR, SUBS, B<cond> back (or B back), ADD after it
+    const std::vector<u32> arm = {0xE2811001, 0xE0222181, 0xE5861000, 0xE2577001, 0x1AFFFFFA, 0xE2833001};
+    const std::vector<u32> thumb = {0x3101, 0x008A, 0x6031, 0x3F01, 0xD1FA, 0x3301};
+    for (bool isThumb : {false, true})
+        for (bool always : {false, true})
+            for (int cpu = 0; cpu < 2; ++cpu)
+                for (u32 place : {jit_check::MAIN_CODE, cpu == 0 ? 0x00004000u : 0x03804000u})
+                    for (u32 entry : {1u, 3u, 4u})
+                        for (u32 budget : {9u, 30u, 100000u}) {
+                            Case c;
+                            c.cpu = cpu;
+                            c.thumb = isThumb;
+                            c.codeAddress = place;
+                            c.entry = entry;
+                            c.budget = budget;
+                            c.code = isThumb ? thumb : arm;
+                            if (always) c.code[4] = isThumb ? 0xE7FA : 0xEAFFFFFA;
+                            if (isThumb) c.cpsr |= CPSR_T;
+                            c.R[6] = jit_check::MAIN_DATA + 0x40;
+                            c.R[7] = 50;
+                            u32 length = 0;
+                            EXPECT_EQ(checker.CheckEnteredMidLoop(c, length), "")
+                                << (isThumb ? "Thumb" : "ARM") << (always ? " B" : " B<cond>") << " ARM" << (cpu ? 7 : 9)
+                                << " at " << std::hex << place << std::dec << " entry " << entry << " budget " << budget;
+                            EXPECT_GE(length, 5u) << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9) << " at "
+                                                  << std::hex << place << std::dec << " entry " << entry;
+                        }
+}
 } // namespace
