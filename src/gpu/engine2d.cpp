@@ -35,6 +35,7 @@ Engine2D::Engine2D(int id) : engineId(id) {
         bgLayers[bg].id = bg;
     for (u32 line = 0; line < 257; ++line)
         lineStates[line].engine = this;
+    std::memset(spritePlanesDirty, 1, sizeof spritePlanesDirty);
     AllocateScaledBuffers(GPU_SCREEN_WIDTH, GPU_SCREEN_HEIGHT, PIXEL_FORMAT_RGBA5551);
 }
 
@@ -80,6 +81,9 @@ void Engine2D::Reset() {
     bitmapSpriteCaptureAddr = 0;
     backdropFillActive = 0;
     backdropOnlyLineCount = 0;
+    std::memset(nativeLayerIds, LAYER_ID_BACKDROP, sizeof nativeLayerIds);
+    std::fill(scaledLayerIds.begin(), scaledLayerIds.end(), LAYER_ID_BACKDROP);
+    std::memset(spritePlanesDirty, 1, sizeof spritePlanesDirty);
     ResetFrameBuffers();
     // Every latch from the (cleared or restored) register block.
     LatchDisplayControl();
@@ -95,12 +99,14 @@ void Engine2D::Reset() {
 }
 
 void Engine2D::ResetFrameBuffers() {
-    std::memset(nativeLayerIds, LAYER_ID_BACKDROP, sizeof nativeLayerIds);
-    std::memset(spriteAlphaLines, 0, sizeof spriteAlphaLines);
-    std::memset(spriteModeLines, 0, sizeof spriteModeLines);
-    std::memset(spritePriorityLines, 127, sizeof spritePriorityLines);
-    std::memset(objWindowLines, 0, sizeof objWindowLines);
-    std::fill(scaledLayerIds.begin(), scaledLayerIds.end(), LAYER_ID_BACKDROP);
+    for (u32 line = 0; line < 192; ++line) {
+        if (!spritePlanesDirty[line]) continue;
+        spritePlanesDirty[line] = 0;
+        std::memset(spriteAlphaLines[line], 0, 256);
+        std::memset(spriteModeLines[line], 0, 256);
+        std::memset(spritePriorityLines[line], 127, 256);
+        std::memset(objWindowLines[line], 0, 256);
+    }
 }
 
 void Engine2D::LatchDisplayControl() {

@@ -196,7 +196,8 @@ class Engine2D {
 
     // Copies the latched settings into the line's record and works out the backdrop.
     void BeginLine(u32 line);
-    // Frame start: layer ids 5, sprite planes cleared, OBJ window cleared.
+    // Frame start: the sprite planes and OBJ window of the lines sprites drew on are cleared. (The
+    // layer ids of a line are filled as the line is composited, so they need nothing here.)
     void ResetFrameBuffers();
     // Sprites of the line into the sprite planes and the per-priority column lists.
     void RenderSpriteLine(LineCompositeState& state);
@@ -253,6 +254,7 @@ class Engine2D {
     alignas(16) u8 spritePriorityLines[192][256];
     alignas(16) u8 objWindowLines[192][256];
     alignas(16) u8 spriteOamIndexLine[256];
+    u8 spritePlanesDirty[192] = {}; // a sprite drew into the line's planes since they were cleared
     std::vector<u16> scaledSpriteColorLine;
     std::vector<u8> scaledSpriteAlphaLine;
     std::vector<u8> scaledSpriteModeLine;

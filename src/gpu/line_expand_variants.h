@@ -6,6 +6,8 @@
 // need no alignment.
 #include "gpu/line_expand.h"
 
+#include <emmintrin.h>
+
 using LineExpandFn = void (*)(void* dst, const void* src, u64 destLineWidth, u64 destLineCount);
 
 // --- one-byte elements
@@ -110,7 +112,16 @@ template <typename Pixel> void CopyOrMaskTemplate(void* dst, const void* src, u6
     u8* d = static_cast<u8*>(dst);
     const u8* s = static_cast<const u8*>(src);
     const u64 whole = byteCount / sizeof(Pixel);
-    for (u64 i = 0; i < whole; ++i) {
+    // 16 bytes at a time, then pixel by pixel: the frame's opaque pass runs over whole screens.
+    constexpr u64 PER_VECTOR = 16 / sizeof(Pixel);
+    const __m128i wide = sizeof(Pixel) == 2 ? _mm_set1_epi16(static_cast<short>(value))
+                                            : _mm_set1_epi32(static_cast<int>(value));
+    const u64 vectors = whole / PER_VECTOR;
+    for (u64 v = 0; v < vectors; ++v) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + v * 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + v * 16), _mm_or_si128(p, wide));
+    }
+    for (u64 i = vectors * PER_VECTOR; i < whole; ++i) {
         Pixel p;
         std::memcpy(&p, s + i * sizeof(Pixel), sizeof(Pixel));
         p = static_cast<Pixel>(p | value);

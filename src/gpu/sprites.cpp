@@ -384,6 +384,7 @@ void Engine2D::DrawSpriteLine(LineCompositeState& s) {
         if (sp.x >= 256) sp.x -= 512;
         sp.priority = static_cast<u8>(OBJ_PRIORITY.Get(sp.attr2));
 
+        spritePlanesDirty[line] = 1;
         const u32 kind = sp.mode == OBJ_MODE_BITMAP     ? KIND_BITMAP
                          : OBJ_COLORS_256.Get(sp.attr0) ? KIND_TILE8
                                                         : KIND_TILE4;
@@ -420,6 +421,7 @@ void Engine2D::RenderSpriteLine(LineCompositeState& s) {
     const u8* prio = spritePriorityLines[line];
     for (PriorityLayerList& l : priorityLists)
         l.spritePixelCount = 0;
+    if (!spritePlanesDirty[line]) return; // no sprite on the line: every priority is still 127
     for (u32 x = 0; x < 256; ++x) {
         if (prio[x] > 3) continue;
         PriorityLayerList& l = priorityLists[prio[x]];
