@@ -27,7 +27,7 @@ constexpr bool ThumbSlotIsStraight(u32 x) {
         const u32 form = (x >> 2) & 0xF;
         return form == 0x0 || form == 0x4 || form == 0x5 || form == 0xC;
     }
-    return x < 0x340; // LDMIA, STMIA
+    return x < 0x340 || (x >> 5) == 0x1E; // LDMIA, STMIA; the first half of BL (sets LR only)
 }
 
 // The ARM9's Thumb handlers of the straight classes, null for the others.
