@@ -1,5 +1,6 @@
-// The handler table of the straight Thumb runs.
+// The handler tables of the straight Thumb runs and the ARM loop.
 #include "core/straight_run.h"
+#include "arm/arm_classes.h"
 
 namespace straight_detail {
 
@@ -10,8 +11,26 @@ std::array<ThumbOpHandler, 1024> BuildStraightHandlers() {
         t[x] = ThumbSlotIsStraight(x) ? ThumbHandlerTable[ARMCPU_ARM9][x] : nullptr;
     return t;
 }
+
+constexpr bool FormIsPlain(int form) {
+    return form == DP_IMM_VAL || form == DP_LSL_IMM || form == DP_LSR_IMM || form == DP_ASR_IMM || form == DP_ROR_IMM;
+}
+
+ArmRunTable BuildArmRunTable() {
+    bool plainClass[ARMCLS_COUNT] = {};
+#define VL_X(name, OPC, S, FORM) plainClass[ARMCLS_##name] = FormIsPlain(FORM);
+    VL_ARM_DP_CLASSES(VL_X)
+#undef VL_X
+    ArmRunTable t{};
+    for (u32 x = 0; x < 4096; x++) {
+        t.handler[x] = ArmHandlerTable[ARMCPU_ARM9][x];
+        t.plain[x] = plainClass[ArmDecodeClass(x)] ? 1 : 0;
+    }
+    return t;
+}
 } // namespace
 
 const std::array<ThumbOpHandler, 1024> ThumbStraightHandlers = BuildStraightHandlers();
+const ArmRunTable ArmRunHandlers = BuildArmRunTable();
 
 } // namespace straight_detail

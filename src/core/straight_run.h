@@ -152,50 +152,109 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
     return now;
 }
 
+// The ARM9's ARM handlers with, by the same index, whether the class is plain: data processing
+// by an immediate or an immediate shift. A plain handler reads no pipeline field but R15, asks
+// for no runner check and returns 1 unless it wrote R15 (then 3, the only way it moves the flow,
+// the T bit or the mode).
+struct ArmRunTable {
+    std::array<ArmOpHandler, 4096> handler;
+    std::array<u8, 4096> plain;
+};
+extern const ArmRunTable ArmRunHandlers;
+
 // The ARM9 alone in ARM state with advanced timing: the per-step loop, with the fetch's timing
 // taken from the line last looked up. A word of that line in main RAM costs a cycle without a
 // lookup (the instruction cache's last-set rule; only fetches move the last set, and every fetch
 // in the loop is its own); any other word is the interpreter's prefetch. The same steps, stores,
 // cycles and currentTime as the per-step loop. Returns the time.
+// Between steps the instruction address, R15, nextFetchAddress, instruction, the last fetch
+// address and currentTime are left unstored while a, insn and now hold them: a plain step (or
+// one whose condition fails) stores only R15 and costs the one cycle its fetch from the line
+// costs. Every other instruction, a prefetch and every exit store them.
 template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
     using namespace step_detail;
     constexpr int MODE = TimingOf<KIND>();
     static_assert(MODE == TIMING_ADVANCED);
     constexpr u32 NO_LINE = 1; // never a line address
     ArmCpu& cpu = arm9Cpu;
+    const ArmRunTable& table = ArmRunHandlers;
+    u32 a = cpu.instructionAddress;
+    u32 insn = cpu.instruction;
     u32 line = NO_LINE;
-    {
-        const u32 a = cpu.instructionAddress;
-        if ((a & 0x0F000000) == 0x02000000 && (a & ArmInstructionCacheTags::SETMASK) == memTiming.icache.lastSet)
-            line = a & ~31u;
-    }
+    if ((a & 0x0F000000) == 0x02000000 && (a & ArmInstructionCacheTags::SETMASK) == memTiming.icache.lastSet)
+        line = a & ~31u;
     for (;;) {
-        const u32 insn = cpu.instruction;
-        const u32 c = ArmConditionPasses(cpu.CPSR, insn) ? ArmInterp_Execute<ARMCPU_ARM9>(insn) : 1;
-        if (VL_UNLIKELY(cpu.CPSR & CPSR_T)) {
-            now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchThumb<ARMCPU_ARM9, KIND>());
-            currentTime = (u64)now;
-            return now;
+        // Kept in a register of its own: paired with a in a vector register for one store, it
+        // costs a spill around every handler call.
+        asm("" : "+r"(insn));
+        u32 c = 1;
+        if (VL_LIKELY(ArmConditionPasses(cpu.CPSR, insn))) {
+            const u32 x = ArmInstructionIndex(insn);
+            if (VL_LIKELY(table.plain[x])) {
+                cpu.R[15] = a + 8;
+                c = table.handler[x](insn);
+                if (VL_UNLIKELY(c != 1)) {
+                    cpu.instructionAddress = a;
+                    cpu.instruction = insn;
+                    memTiming.lastFetchAddress9 = a;
+                    currentTime = (u64)now;
+                    goto moved;
+                }
+            } else {
+                cpu.instructionAddress = a;
+                cpu.R[15] = a + 8;
+                cpu.nextFetchAddress = a + 4;
+                cpu.instruction = insn;
+                memTiming.lastFetchAddress9 = a;
+                currentTime = (u64)now;
+                c = table.handler[x](insn);
+                goto moved;
+            }
         }
-        const u32 a = cpu.nextFetchAddress & ~3u;
-        u32 fetch;
-        if (VL_LIKELY((a & ~31u) == line)) {
-            cpu.instructionAddress = a;
-            cpu.R[15] = a + 8;
-            cpu.nextFetchAddress = a + 4;
-            cpu.instruction = bus::Load<4>(mmu.mainRam, a & mmu.mainRamMask32);
+        {
+            // c is 1: the fetch's cycle overlaps it.
+            const u32 next = a + 4;
+            if (VL_LIKELY((next & ~31u) == line)) {
+                insn = bus::Load<4>(mmu.mainRam, next & mmu.mainRamMask32);
+                a = next;
+                now += 1;
+                if (VL_UNLIKELY(now >= end)) break;
+                continue;
+            }
+            cpu.nextFetchAddress = next;
             memTiming.lastFetchAddress9 = a;
-            fetch = 1;
-        } else {
-            fetch = PrefetchArm<ARMCPU_ARM9, KIND>();
-            // The instruction TCM ends at main RAM at most, so main RAM is timed through the cache.
-            line = (a & 0x0F000000) == 0x02000000 ? a & ~31u : NO_LINE;
         }
-        now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, fetch);
-        currentTime = (u64)now;
-        if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
-            return now;
+    moved:
+        {
+            if (VL_UNLIKELY(cpu.CPSR & CPSR_T)) {
+                now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchThumb<ARMCPU_ARM9, KIND>());
+                currentTime = (u64)now;
+                return now;
+            }
+            const u32 na = cpu.nextFetchAddress & ~3u;
+            u32 fetch;
+            if (VL_LIKELY((na & ~31u) == line)) {
+                insn = bus::Load<4>(mmu.mainRam, na & mmu.mainRamMask32);
+                fetch = 1;
+            } else {
+                fetch = PrefetchArm<ARMCPU_ARM9, KIND>();
+                insn = cpu.instruction;
+                // The instruction TCM ends at main RAM at most, so main RAM is timed through the cache.
+                line = (na & 0x0F000000) == 0x02000000 ? na & ~31u : NO_LINE;
+            }
+            a = na;
+            now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, fetch);
+            if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
+                break;
+        }
     }
+    cpu.instructionAddress = a;
+    cpu.R[15] = a + 8;
+    cpu.nextFetchAddress = a + 4;
+    cpu.instruction = insn;
+    memTiming.lastFetchAddress9 = a;
+    currentTime = (u64)now;
+    return now;
 }
 
 } // namespace straight_detail

@@ -31,6 +31,17 @@ const std::vector<u32> ARM_STORES = {
     0xE28F1008, 0xE0080494, 0xE08A9498, 0xE1D200B0, 0xE54D4004, 0xE1811000, 0xE1C11004, 0xE2711000,
     0xE0A11004, 0xE35400FA, 0xBAFFFFE8, 0xEAFFFFFE, 0xE2855002,
 };
+// 200 rounds that write PC by data processing: a jump into a run of adds (add pc, pc, r0, lsl #2;
+// r5 = 2450), a return by mov pc, lr (r7 = 0 + ... + 199) and, every odd round, movs pc, lr from
+// IRQ mode into Thumb code (r8 = 100), which branches back; mov r1, pc and sub r1, r1, pc read PC
+// (r9 = -4 per round). Each mode change ends a pass.
+const std::vector<u32> ARM_PC_WRITES = {
+    0xE3A04000, 0xE3A05000, 0xE3A07000, 0xE3A08000, 0xE3A09000, 0xE2040003, 0xE08FF100, 0xE1A00000,
+    0xE2855001, 0xE2855002, 0xE2855004, 0xE2855008, 0xE1A0100F, 0xE041100F, 0xE0899001, 0xEB00000A,
+    0xE3140001, 0x0A000004, 0xE321F0D2, 0xE3A000FF, 0xE16FF000, 0xE28FE018, 0xE1B0F00E, 0xE2844001,
+    0xE35400C8, 0xBAFFFFEA, 0xEAFFFFFE, 0xE0877004, 0xE1A0F00E, 0x30014640, 0x48014680, 0x46C04700,
+    0x0200005C,
+};
 // Copies a counting ARM loop (r5 = 1 + ... + 100) and a Thumb one (r6 = 100) to the instruction
 // TCM and runs them there.
 const std::vector<u32> TCM_LOOPS = {
@@ -262,6 +273,7 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
         {"ARM9 alone runs Thumb code storing over itself", THUMB_STORES, {ARM_B_SELF}, false},
         {"ARM9 alone runs loops copied to the instruction TCM", TCM_LOOPS, {ARM_B_SELF}, false},
         {"ARM9 alone runs ARM code storing over itself", ARM_STORES, {ARM_B_SELF}, false},
+        {"ARM9 alone runs ARM code writing PC by data processing", ARM_PC_WRITES, {ARM_B_SELF}, false},
         {"ARM9 spins alone", {ARM_NOP, ARM_B_SELF}, {ARM_B_SELF}, false},
         {"ARM9 alone calls Thumb code and returns", interwork, {ARM_B_SELF}, false},
         {"ARM9 spins in Thumb alone", thumbSpin, {ARM_B_SELF}, false},
@@ -292,6 +304,11 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
                 rescheduleRequested.store(0);
                 if (stepped) ReadWatchList = {0x0FFFFFF0};
                 got[stepped].r = c.bothRun ? RunCpus_Interp(0, 300000, 0, 0) : RunArm9Only_Interp(0, 300000, 0, 300000);
+                // A mode change ends the ARM9's pass, as in a frame; the next pass goes on from there.
+                for (int pass = 0; !c.bothRun && rescheduleRequested.load() && pass < 1000; ++pass) {
+                    rescheduleRequested.store(0);
+                    got[stepped].r = RunArm9Only_Interp(0, 300000, got[stepped].r.arm9, 300000);
+                }
                 ReadWatchList.clear();
                 got[stepped].time = currentTime;
                 got[stepped].cpu9 = arm9Cpu;
@@ -316,6 +333,13 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
                 EXPECT_EQ(got[0].cpu9.R[4], 250u) << what << ": all rounds ran";
                 EXPECT_EQ(got[0].cpu9.R[5], 375u) << what << ": the stored words ran";
             }
+            if (c.arm9 == ARM_PC_WRITES) {
+                EXPECT_EQ(got[0].cpu9.R[4], 200u) << what << ": all rounds ran";
+                EXPECT_EQ(got[0].cpu9.R[5], 2450u) << what;
+                EXPECT_EQ(got[0].cpu9.R[7], 19900u) << what;
+                EXPECT_EQ(got[0].cpu9.R[8], 100u) << what;
+                EXPECT_EQ(got[0].cpu9.R[9], (u32)-800) << what;
+            }
             if (c.arm9 == TCM_LOOPS) {
                 EXPECT_EQ(got[0].cpu9.R[5], 5050u) << what;
                 EXPECT_EQ(got[0].cpu9.R[6], 100u) << what;
@@ -331,9 +355,9 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
 // Passes of the ARM9 alone that end every few cycles, inside the straight runs and between them,
 // end where the stepped passes end, with the same registers, pipeline fields and time.
 TEST_F(FrameLoopTest, FastPassesEndWhereSteppedOnesEnd) {
-    const std::vector<u32>* programs[] = {&THUMB_STORES, &ARM_STORES, &TCM_LOOPS};
+    const std::vector<u32>* programs[] = {&THUMB_STORES, &ARM_STORES, &TCM_LOOPS, &ARM_PC_WRITES};
     for (const bool advanced : {false, true}) {
-        for (int p = 0; p < 3; ++p) {
+        for (int p = 0; p < 4; ++p) {
             for (s32 target = 1; target < 2000; target += 41) {
                 ArmCpu cpu[2];
                 RunnerOffsets r[2];
