@@ -82,49 +82,52 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
     if ((a & 0x0F000000) == 0x02000000 &&
         (MODE != TIMING_ADVANCED || (a & ArmInstructionCacheTags::SETMASK) == memTiming.icache.lastSet))
         lineEnd = (a | 31) + 1;
+    // Only the address after the current instruction is kept across the handler call.
+    u32 next = a + 2;
     for (;;) {
-        const u32 next = a + 2;
         u32 c, fetch;
         if (insn < 0x4400 || (insn < 0x4700 && (insn & 0x87) != 0x87 && (insn & 0x78) != 0x78)) {
             // A straight handler takes at least a cycle, which covers the fetch's cycle or none.
             c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
             if (VL_LIKELY(next != lineEnd)) {
                 insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
-                a = next;
+                next += 2;
                 now += c;
                 if (VL_UNLIKELY(now >= end)) break;
                 continue;
             }
             // The prefetch may read a device by the time.
-            cpu.instructionAddress = a;
+            cpu.instructionAddress = next - 2;
             currentTime = (u64)now;
-            if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = a & ~3u;
+            if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
             cpu.nextFetchAddress = next;
-            fetch = ThumbFetch<KIND>(a, a, insn, lineEnd);
+            fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
+            next = a + 2;
         } else {
-            cpu.instructionAddress = a;
-            cpu.R[15] = a + 4;
+            cpu.instructionAddress = next - 2;
+            cpu.R[15] = next + 2;
             currentTime = (u64)now;
             const ThumbOpHandler straight = ThumbStraightHandlers[insn >> 6];
             if (VL_LIKELY(straight != nullptr)) {
                 c = straight(insn);
                 if (VL_LIKELY(next != lineEnd)) {
                     insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
-                    a = next;
+                    next += 2;
                     now += c;
                     if (VL_UNLIKELY(now >= end) ||
                         VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
                         break;
                     continue;
                 }
-                if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = a & ~3u;
+                if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
                 cpu.nextFetchAddress = next;
-                fetch = ThumbFetch<KIND>(a, a, insn, lineEnd);
+                fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
+                next = a + 2;
             } else {
                 // Any other instruction: the interpreter's step with every field in place.
                 cpu.nextFetchAddress = next;
                 cpu.instruction = insn;
-                if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = a & ~3u;
+                if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
                 c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
                 if (VL_UNLIKELY(!(cpu.CPSR & CPSR_T))) {
                     now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchArm<ARMCPU_ARM9, KIND>());
@@ -133,19 +136,21 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
                 }
                 if (VL_LIKELY(cpu.nextFetchAddress == next) && next != lineEnd) {
                     insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
-                    a = next;
-                    fetch = (a & 2) ? 0 : 1;
+                    fetch = (next & 2) ? 0 : 1;
+                    next += 2;
                 } else {
-                    fetch = ThumbFetch<KIND>(a, a, insn, lineEnd);
+                    fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
+                    next = a + 2;
                 }
             }
         }
         now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, fetch);
         if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0)) break;
     }
+    a = next - 2;
     cpu.instructionAddress = a;
     cpu.R[15] = a + 4;
-    cpu.nextFetchAddress = a + 2;
+    cpu.nextFetchAddress = next;
     cpu.instruction = insn;
     if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = a & ~3u;
     currentTime = (u64)now;
