@@ -82,10 +82,12 @@ struct ConditionMasks {
 inline constexpr ConditionMasks CONDITION_MASKS{};
 } // namespace arm_table_detail
 
+// A mask has no bit 15, so condition 15 is looked at only where the mask test fails.
 VL_FORCEINLINE bool ArmConditionPasses(u32 cpsr, u32 instr) {
     const u32 cond = instr >> 28;
     if (VL_LIKELY(cond == 0xE)) return true;
-    if (VL_LIKELY(cond != 0xF)) return (arm_table_detail::CONDITION_MASKS.v[cpsr >> 28] >> cond) & 1;
+    if ((arm_table_detail::CONDITION_MASKS.v[cpsr >> 28] >> cond) & 1) return true;
+    if (VL_LIKELY(cond != 0xF)) return false;
     return (ConditionTable[((cpsr >> 24) & 0xF0) | cond] >> ((instr >> 25) & 7)) & 1;
 }
 
@@ -108,6 +110,9 @@ template <int P> VL_FORCEINLINE u32 ArmInterp_ScaledRegisterOffset(u32 instr) {
         return ArmInterp_ScaledRegisterOffsetOf<P, 3>(instr);
     }
 }
+
+// The ARM9's B (and BLX immediate) for a pass with no read hook or watch set.
+u32 ArmInterp_BranchReadsPlain9(u32 instr);
 
 // Runs one ARM-state instruction of processor P whose condition already passed.
 template <int P> VL_FORCEINLINE u32 ArmInterp_Execute(u32 instr) {
