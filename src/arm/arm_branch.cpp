@@ -12,27 +12,30 @@ VL_FORCEINLINE u32 BranchOffset(u32 i) {
 }
 
 // Reads for the debug-message test: the processor's read path, value only, no timing. The ARM7
-// sees its BIOS straight below 0x4000, as the debug reads do.
-template <int P> VL_FORCEINLINE u32 PeekWord(u32 addr) {
+// sees its BIOS straight below 0x4000, as the debug reads do. PLAIN: no read hook or watch is
+// set, so the ARM9's read is the memory side alone.
+template <int P, bool PLAIN> VL_FORCEINLINE u32 PeekWord(u32 addr) {
     if constexpr (P == ARMCPU_ARM7)
         return MemAccess_Read32<P, MEM_ACCESS_DEBUG>(addr);
+    else if constexpr (PLAIN)
+        return memaccess_detail::ReadMemory<P, MEM_ACCESS_DATA, 4>(addr);
     else
         return Read32<P>(addr);
 }
-template <int P> VL_FORCEINLINE u32 PeekHalf(u32 addr) {
+template <int P, bool PLAIN> VL_FORCEINLINE u32 PeekHalf(u32 addr) {
     if constexpr (P == ARMCPU_ARM7)
         return MemAccess_Read16<P, MEM_ACCESS_DEBUG>(addr);
+    else if constexpr (PLAIN)
+        return memaccess_detail::ReadMemory<P, MEM_ACCESS_DATA, 2>(addr);
     else
         return Read16<P>(addr);
 }
 
-} // namespace
-
-template <int P> u32 OP_B(u32 instr) {
+template <int P, bool PLAIN> VL_FORCEINLINE u32 Branch(u32 instr) {
     ArmCpu& cpu = CpuOf<P>();
     // "MOV R12, R12; B over; .hword 0x6464; .hword 0; text": print the formatted message.
-    if (PeekWord<P>(cpu.instructionAddress - 4) == 0xE1A0C00C &&
-        PeekHalf<P>(cpu.instructionAddress + 4) == 0x6464)
+    if (PeekWord<P, PLAIN>(cpu.instructionAddress - 4) == 0xE1A0C00C &&
+        PeekHalf<P, PLAIN>(cpu.instructionAddress + 4) == 0x6464)
         DebugFormatMessage(&cpu, 8);
     if ((instr >> 28) == 0xF) {
         // BLX immediate with H = 0 always links. Unlike BL it leaves the run-to-return state
@@ -40,12 +43,22 @@ template <int P> u32 OP_B(u32 instr) {
         cpu.CPSR |= CPSR_T;
         cpu.R[14] = cpu.nextFetchAddress;
     }
-    const u32 mask = (cpu.CPSR & CPSR_T) ? 0xFFFFFFFE : 0xFFFFFFFC;
-    cpu.R[15] = (cpu.R[15] + BranchOffset(instr)) & mask;
+    // PLAIN runs in the ARM9's ARM loop, where only BLX sets the T bit.
+    const bool thumb = PLAIN ? (instr >> 28) == 0xF : (cpu.CPSR & CPSR_T) != 0;
+    cpu.R[15] = (cpu.R[15] + BranchOffset(instr)) & (thumb ? 0xFFFFFFFE : 0xFFFFFFFC);
     cpu.nextFetchAddress = cpu.R[15];
     if (VL_UNLIKELY(instr == 0xEAFFFFFE)) NoteSelfBranch(cpu);
     NoteShortLoop<P>(cpu, cpu.instructionAddress - cpu.R[15], cpu.R[15]);
     return 3;
+}
+
+} // namespace
+
+template <int P> u32 OP_B(u32 instr) {
+    return Branch<P, false>(instr);
+}
+u32 ArmInterp_BranchReadsPlain9(u32 instr) {
+    return Branch<ARMCPU_ARM9, true>(instr);
 }
 
 template <int P> u32 OP_BL(u32 instr) {

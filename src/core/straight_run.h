@@ -157,7 +157,8 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
     return now;
 }
 
-// The ARM9's ARM handlers with, by the same index, whether the class is plain: data processing
+// The ARM9's ARM handlers (B in its form for passes without read hooks and watches, which are
+// the only passes the loop runs in) with, by the same index, whether the class is plain: data processing
 // by an immediate or an immediate shift. A plain handler reads no pipeline field but R15, asks
 // for no runner check and returns 1 unless it wrote R15 (then 3, the only way it moves the flow,
 // the T bit or the mode).

@@ -394,6 +394,41 @@ TEST_F(FrameLoopTest, FastPassesEndWhereSteppedOnesEnd) {
     coreSettings.advancedTiming = true;
 }
 
+// The debug-message branch (mov r12, r12; b over; .hword 0x6464, 0; text) prints its text with the
+// registers filled in, in a fast pass as in a stepped one; a branch over the marker without the
+// mov before it prints nothing.
+TEST_F(FrameLoopTest, DebugMessageBranchPrintsInFastAndSteppedPasses) {
+    const std::vector<u32> program = {
+        0xE3A01000, // mov r1, #0
+        0xE281002A, // add r0, r1, #0x2A
+        0xE1A0C00C, // mov r12, r12
+        0xEA000003, // b over the message
+        0x00006464, 0x253D3072, 0x3B253072, 0x00000000, // "r0=%r0%;"
+        0xEA000002, // b over a marker without the mov
+        0x00006464, 0x6576656E, 0x00000072, // "never"
+        0xE2811001, // add r1, r1, #1
+        0xE3510003, // cmp r1, #3
+        0xBAFFFFF1, // blt to the add
+        ARM_B_SELF,
+    };
+    for (const bool advanced : {false, true}) {
+        for (int stepped = 0; stepped < 2; ++stepped) {
+            coreSettings.advancedTiming = advanced;
+            ASSERT_EQ(LoadImage("msg.nds", ImageSpec{true, program, {ARM_B_SELF}}), 1);
+            executeEnabled.store(1);
+            rescheduleRequested.store(0);
+            if (stepped) ReadWatchList = {0x0FFFFFF0};
+            testing::internal::CaptureStdout();
+            RunArm9Only_Interp(0, 20000, 0, 20000);
+            const std::string out = testing::internal::GetCapturedStdout();
+            ReadWatchList.clear();
+            EXPECT_EQ(out, "r0=0000002A;r0=0000002B;r0=0000002C;") << (stepped ? "stepped" : "fast")
+                                                                  << (advanced ? ", advanced timing" : "");
+        }
+    }
+    coreSettings.advancedTiming = true;
+}
+
 TEST_F(FrameLoopTest, BreakpointStopsBeforeTheInstructionAndNotifies) {
     ASSERT_EQ(LoadImage("bp.nds", ImageSpec{true, {ARM_NOP, ARM_NOP, ARM_B_SELF}, {ARM_B_SELF}}), 1);
     executeEnabled.store(1);
