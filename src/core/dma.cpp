@@ -14,6 +14,7 @@
 #include "utils/host_interface.h"
 
 DmaChannelUnit dmaChannels[2][4];
+u8 dmaCheckPendingMask = 0;
 
 namespace {
 constexpr u32 GXFIFO_DMA_BURST = 112;
@@ -136,7 +137,7 @@ void DmaChannelUnit::ControlWrite(u32 v) {
                         (int)wordCount);
     }
     if (startMode == DMA_START_IMMEDIATE || startMode == DMA_START_GXFIFO || !wasEnabled) {
-        checkPending = 1;
+        SetCheckPending();
         nextEventTime = currentTime;
         RequestReschedule();
     }
@@ -146,6 +147,7 @@ void DmaChannelUnit::ControlWrite(u32 v) {
 void DmaChannelUnit::Exec() {
     if (cpu == ARMCPU_ARM9) cpuStallMask &= ~(1u << (channel + 1));
     checkPending = 0;
+    dmaCheckPendingMask = static_cast<u8>(dmaCheckPendingMask & ~(1u << (cpu * 4 + channel)));
     bool startCopy = true;
     if (running) {
         if (startMode == DMA_START_GXFIFO && wordCount > 0) {
@@ -203,7 +205,7 @@ void DmaChannelUnit::Copy() {
             cost = wide ? CopyBlock<ARMCPU_ARM7, true>(src, dst, count, srcStep, dstStep)
                         : CopyBlock<ARMCPU_ARM7, false>(src, dst, count, srcStep, dstStep);
     }
-    checkPending = 1;
+    SetCheckPending();
     nextEventTime = currentTime + cost;
     RequestReschedule();
     if (cpu == ARMCPU_ARM9) cpuStallMask |= 1u << (channel + 1);
@@ -275,6 +277,7 @@ bool DmaChannelUnit::load(EMUFILE& is) {
     sourceAddress = w[1];
     destAddress = w[2];
     checkPending = w[3] != 0;
+    if (checkPending) dmaCheckPendingMask = 0xFF; // looked at once, then exact again
     running = w[4] != 0;
     paused = w[5] != 0;
     triggered = w[6] != 0;
@@ -292,6 +295,7 @@ void Dma_Reset() {
             ch.cpu = p;
             ch.channel = c;
         }
+    dmaCheckPendingMask = 0;
 }
 
 void TriggerDma(u32 mode) {
@@ -300,7 +304,7 @@ void TriggerDma(u32 mode) {
             if (ch.startMode != mode || !ch.enable) continue;
             if (ch.running && !ch.paused) continue;
             ch.triggered = 1;
-            ch.checkPending = 1;
+            ch.SetCheckPending();
             ch.nextEventTime = currentTime;
             RequestReschedule();
         }

@@ -57,7 +57,7 @@ struct DmaChannelUnit {
     u32 destUpdate = 0;   // 0 inc, 1 dec, 2 fixed, 3 inc + reload
     u32 sourceAddress = 0, destAddress = 0;
     u32 sourceRegister = 0, destRegister = 0;
-    u32 checkPending = 0;
+    u32 checkPending = 0; // set through SetCheckPending, which keeps dmaCheckPendingMask
     u32 running = 0;
     u32 paused = 0;
     u32 triggered = 0;
@@ -76,6 +76,7 @@ struct DmaChannelUnit {
     u32 ControlRead() const;
     // The channel's scheduler item.
     void Exec();
+    void SetCheckPending();
     // Clears every field but the processor and channel numbers.
     void Clear();
     void save(EMUFILE& os) const;
@@ -86,6 +87,14 @@ struct DmaChannelUnit {
 };
 
 extern DmaChannelUnit dmaChannels[2][4];
+// Bit cpu * 4 + channel is set whenever that channel's checkPending may be set, so the scheduler
+// looks only at those channels (a set bit with the flag clear costs one look).
+extern u8 dmaCheckPendingMask;
+
+inline void DmaChannelUnit::SetCheckPending() {
+    checkPending = 1;
+    dmaCheckPendingMask = static_cast<u8>(dmaCheckPendingMask | (1u << (cpu * 4 + channel)));
+}
 
 // Rebuilds all eight channels zeroed (part of the memory reset).
 void Dma_Reset();

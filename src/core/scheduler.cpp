@@ -200,13 +200,18 @@ void EventScheduler::ExecuteDueEvents() {
         WriteLE32(io, REG_ROMCTRL, ReadLE32(io, REG_ROMCTRL) | ROMCTRL_DATA_READY);
         TriggerDma(DMA_START_CARD);
     }
-    for (DmaEvent& item : dma) {
-        DmaChannelUnit& ch = *item.channel;
-        if (ch.checkPending && ch.nextEventTime <= currentTime) ch.Exec();
-    }
-    for (int i = 0; i < 8; i++) {
-        const int p = i >> 2, n = i & 3;
-        if (timers[i].enabled && ::timers[p][n].overflowTime <= currentTime) Timer_Overflow(p, n);
+    if (dmaCheckPendingMask)
+        for (DmaEvent& item : dma) {
+            DmaChannelUnit& ch = *item.channel;
+            if (ch.checkPending && ch.nextEventTime <= currentTime) ch.Exec();
+        }
+    // The enabled timers in order, the mask read again after each overflow (which may change it).
+    for (u32 i = 0; i < 8; i++) {
+        const u32 rest = static_cast<u32>(timerMask) >> i;
+        if (!rest) break;
+        i += static_cast<u32>(__builtin_ctz(rest));
+        const u32 p = i >> 2, n = i & 3;
+        if (::timers[p][n].overflowTime <= currentTime) Timer_Overflow((int)p, (int)n);
     }
 }
 
@@ -218,10 +223,15 @@ u64 EventScheduler::NextEventTime() const {
     if (cardTransfer.enabled) next = std::min(next, cardTransfer.time);
     // A tick of a switched-off wireless unit never runs, so it is never a next event.
     if (wifi.enabled && WirelessOn()) next = std::min(next, wifi.time);
-    for (const DmaEvent& item : dma)
-        if (item.channel->checkPending) next = std::min(next, item.channel->nextEventTime);
-    for (int i = 0; i < 8; i++)
-        if (timers[i].enabled) next = std::min(next, ::timers[i >> 2][i & 3].overflowTime);
+    for (u32 m = dmaCheckPendingMask; m; m &= m - 1) {
+        const u32 i = static_cast<u32>(__builtin_ctz(m));
+        const DmaChannelUnit& ch = dmaChannels[i >> 2][i & 3];
+        if (ch.checkPending) next = std::min(next, ch.nextEventTime);
+    }
+    for (u32 m = timerMask; m; m &= m - 1) {
+        const u32 i = static_cast<u32>(__builtin_ctz(m));
+        next = std::min(next, ::timers[i >> 2][i & 3].overflowTime);
+    }
     return next;
 }
 
@@ -271,10 +281,13 @@ void ScheduleCardTransfer(int cpu, u32 transferSize) {
 }
 
 void UpdateTimerEvents() {
+    u8 mask = 0;
     for (int i = 0; i < 8; i++) {
         const TimerState& t = ::timers[i >> 2][i & 3];
         scheduler.timers[i].enabled = t.on && t.mode != TIMER_MODE_COUNT_UP;
+        mask = static_cast<u8>(mask | (scheduler.timers[i].enabled << i));
     }
+    scheduler.timerMask = mask;
     RequestReschedule();
 }
 
@@ -412,6 +425,9 @@ bool LoadTimingState(EMUFILE& is, u32 version) {
     if (ok && version >= 1) ok = s.wifi.load(is);
     for (TimerEvent& t : s.timers)
         ok = ok && t.load(is);
+    s.timerMask = 0;
+    for (int i = 0; i < 8; i++)
+        s.timerMask = static_cast<u8>(s.timerMask | (s.timers[i].enabled << i));
     for (DmaEvent& d : s.dma)
         ok = ok && d.load(is);
     // The phase indexes the phase-length table: keep it in range.

@@ -47,6 +47,7 @@ struct EventScheduler {
     CardTransferEvent cardTransfer; // param = processor owning the card bus
     DmaEvent dma[8];
     TimerEvent timers[8]; // enabled is live; the due time is the timer's overflowTime
+    u8 timerMask = 0;     // bit i: timers[i].enabled (kept by UpdateTimerEvents and loads)
 
     EventScheduler();
 

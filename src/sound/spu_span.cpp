@@ -58,6 +58,16 @@ void SilentCapture(SpuCore& core, u32 length) {
 } // namespace
 
 void Spu_MixChannels(SpuCore& core, u32 length) {
+    // Nothing playing and nothing capturing: every routing gives silence, and no channel or
+    // capture state moves.
+    bool idle = !core.captures[0].active && !core.captures[1].active;
+    for (u32 i = 0; idle && i < 16; i++)
+        idle = !core.channels[i].status;
+    if (idle) {
+        if (length) core.mixLength = 1;
+        std::fill(core.mixBuffer, core.mixBuffer + 2 * std::max(length, 1u), 0);
+        return;
+    }
     s32 firstLeft = 0, firstRight = 0;
     for (u32 j = 0; j < length; j++) {
         core.mixLength = 1;

@@ -2,6 +2,7 @@
 // channels 1 and 3, capture through the delay line, and the per-scanline sample count.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -51,6 +52,19 @@ TEST_F(SpuMix, VolumeShiftAndPanScaleEachChannel) {
         EXPECT_EQ(left[4], c.left) << "volume " << c.volume << " shift " << c.shift << " pan " << c.pan;
         EXPECT_EQ(right[4], c.right) << "volume " << c.volume << " shift " << c.shift << " pan " << c.pan;
         Write32(ChannelReg(6, SOUNDx_CNT), 0);
+    }
+}
+
+TEST_F(SpuMix, AnIdleUnitMixesSilenceOverWhatTheBufferHeld) {
+    MasterOn(); // no channel keyed on, no capture
+    for (u32 length : {2u, 0u}) { // the unit's buffer holds three stereo samples
+        std::fill(Core().mixBuffer, Core().mixBuffer + 2 * SPU_EMULATION_BUFFER, 0x5555);
+        Core().mixLength = 7;
+        Spu_MixChannels(Core(), length);
+        for (u32 a = 0; a < 2 * std::max(length, 1u); a++)
+            EXPECT_EQ(Core().mixBuffer[a], 0) << "length " << length << " entry " << a;
+        EXPECT_EQ(Core().mixBuffer[2 * std::max(length, 1u)], 0x5555) << "length " << length;
+        EXPECT_EQ(Core().mixLength, length ? 1u : 7u);
     }
 }
 
