@@ -151,6 +151,21 @@ template <int P> bool CompiledAt(u32 addr, u32 tag) {
     return false;
 }
 
+// Whether a compiled block of tag starting before addr runs through it: addr is then where a
+// budget cut left that block (or a branch into its middle).
+template <int P> bool InsideABlock(u32 addr, u32 tag, u32 size) {
+    const u32 limit = BlockLimit();
+    for (u32 k = 1; k < limit; ++k) {
+        const u32 a = addr - k * size;
+        if (((a ^ addr) & ~0x3FFFu) != 0) return false;
+        void** slot = Jit_SlotOf<P>(a);
+        if (slot == nullptr) return false;
+        for (const JitBlock* b = static_cast<const JitBlock*>(*slot); b != nullptr; b = b->other)
+            if (b->tag == tag && b->instructions > k) return true;
+    }
+    return false;
+}
+
 template <int P, bool THUMB> u32 Fetch(u32 a) {
     return THUMB ? step_detail::FetchRead<P, 2>(a) : step_detail::FetchRead<P, 4>(a);
 }
@@ -514,7 +529,11 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
     const u32 tag = Jit_Tag<P>(cpu.CPSR, KIND == STEP_FAST_ADVANCED);
     for (JitBlock* o = static_cast<JitBlock*>(*slot); o != nullptr; o = o->other)
         if (o->tag == tag) return o->code();
-    if (!Jit_Warm(addr)) return step_detail::Step<P, KIND>();
+    if (!Jit_Warm(addr, jitWarmUpVisits)) return step_detail::Step<P, KIND>();
+    // Inside a compiled block the entry is a budget cut's: most such entries are met only a few
+    // hundred times, far too few to repay a compile, so they wait longer.
+    if (InsideABlock<P>(addr, tag, thumb ? 2 : 4) && !Jit_Warm(addr, Jit_MidBlockVisits()))
+        return step_detail::Step<P, KIND>();
     // Mid-loop: the loop's start is compiled first, so that its block runs the whole loop.
     if (const u32 loop = thumb ? LoopStartOf<P, true>(addr) : LoopStartOf<P, false>(addr);
         loop != 1 && !CompiledAt<P>(loop, tag))

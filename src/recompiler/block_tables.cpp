@@ -53,10 +53,14 @@ u8 visitCounters[0x800000];
 std::vector<u32> liveVisits;
 } // namespace
 
-bool Jit_Warm(u32 addr) {
+u32 Jit_MidBlockVisits() {
+    return jitWarmUpVisits * 8 < 255 ? jitWarmUpVisits * 8 : 255;
+}
+
+bool Jit_Warm(u32 addr, u32 visits) {
     const u32 halfword = (addr >> 1) & 0x7FFFFF;
     u8& v = visitCounters[halfword];
-    if (v >= jitWarmUpVisits) return true;
+    if (v >= visits) return true;
     if (v == 0) liveVisits.push_back(halfword);
     ++v;
     return false;

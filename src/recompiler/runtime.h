@@ -18,6 +18,8 @@ template <int P, int KIND> u32 Jit_Uncached();
 
 // Counts a compile of the span holding addr; false once the span is spent.
 bool Jit_CountCompile(u32 addr);
-// Counts a visit of the dispatch to cold code at addr; true once addr is warm.
-bool Jit_Warm(u32 addr);
+// Counts a visit of the dispatch to cold code at addr; true once addr has had visits of them.
+bool Jit_Warm(u32 addr, u32 visits);
+// The visits an entry inside a compiled block waits for (jitWarmUpVisits for other entries).
+u32 Jit_MidBlockVisits();
 void Jit_ReleaseCode(JitBlockFn code);

@@ -259,6 +259,20 @@ class Checker {
         return d;
     }
 
+    // Dispatches of the case's code (without a reset, each compared with the interpreter) until
+    // its entry holds a compiled block; 0 when none is within max, or a difference in d.
+    u32 DispatchesUntilCompiled(const Case& c, u32 max, std::string& d) {
+        for (u32 n = 1; n <= max; ++n) {
+            Load(c);
+            const Outcome got = RunJit(c);
+            Load(c);
+            d = Diff(RunInterpreter(c, got.cycles, got.cpu.instructionAddress), got, "dispatch");
+            if (!d.empty()) return 0;
+            if (Cached(c)) return n;
+        }
+        return 0;
+    }
+
     u32 cachedCases = 0;        // cases whose second dispatch found a compiled block
     u32 selfModifyingCases = 0; // cases that wrote their own code
 
@@ -404,7 +418,8 @@ class Checker {
     }
 
     bool Cached(const Case& c) {
-        void** slot = c.cpu == 0 ? Jit_SlotOf<ARMCPU_ARM9>(c.codeAddress) : Jit_SlotOf<ARMCPU_ARM7>(c.codeAddress);
+        const u32 at = c.codeAddress + c.entry * (c.thumb ? 2 : 4);
+        void** slot = c.cpu == 0 ? Jit_SlotOf<ARMCPU_ARM9>(at) : Jit_SlotOf<ARMCPU_ARM7>(at);
         return slot && *slot && static_cast<const JitBlock*>(*slot)->owned;
     }
 

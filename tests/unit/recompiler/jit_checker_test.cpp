@@ -329,4 +329,38 @@ TEST(JitChecker, LoopEnteredMidLoopFirstGetsOneBlock) {
                                                   << std::hex << place << std::dec << " entry " << entry;
                         }
 }
+
+// Code is compiled once warm; an entry inside a compiled block (where budget cuts fall) waits
+// eight times as long, since few such entries are met often enough to repay a compile. Every
+// dispatch, interpreted or compiled, gives the interpreter's results.
+TEST(JitChecker, EntriesInsideABlockWaitLongerToCompile) {
+    Checker checker;
+    const std::vector<u32> arm = {0xE2811001, 0xE0222181, 0xE5861000, 0xE2577001, 0xE2833001, 0xE2833002};
+    const std::vector<u32> thumb = {0x3101, 0x008A, 0x6031, 0x3F01, 0x3301, 0x3302};
+    jitWarmUpVisits = 4;
+    for (bool isThumb : {false, true})
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (bool startFirst : {false, true}) {
+                Case c;
+                c.cpu = cpu;
+                c.thumb = isThumb;
+                c.code = isThumb ? thumb : arm;
+                if (isThumb) c.cpsr |= CPSR_T;
+                c.R[6] = jit_check::MAIN_DATA + 0x40;
+                c.R[7] = 3;
+                Case inner = c;
+                inner.entry = 2;
+                Jit_Reset(true, true);
+                std::string d;
+                const char* what = isThumb ? "Thumb" : "ARM";
+                if (startFirst) {
+                    EXPECT_EQ(checker.DispatchesUntilCompiled(c, 100, d), 5u) << what << " start " << d;
+                    EXPECT_EQ(checker.DispatchesUntilCompiled(inner, 100, d), 33u) << what << " inside " << d;
+                } else {
+                    EXPECT_EQ(checker.DispatchesUntilCompiled(inner, 100, d), 5u) << what << " alone " << d;
+                }
+                Jit_Reset(false, true);
+            }
+    jitWarmUpVisits = 0;
+}
 } // namespace
