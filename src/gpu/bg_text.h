@@ -8,12 +8,19 @@
 #include <algorithm>
 #include <cstring>
 
-// Text-map entry of background x on a map row: column (x >> 3) & ((width - 1) >> 3), the right-hand
-// 32 x 32 block 0x800 bytes on.
-VL_FORCEINLINE u16 ReadTextBgMapEntry(u32 rowAddr, u16 x, u16 widthMinus1) {
-    const u16 col = static_cast<u16>((x >> 3) & (widthMinus1 >> 3));
-    return VramRead16(rowAddr + (col & 31) * 2 + (col > 31 ? 0x800 : 0));
-}
+// Text-map entries of a map row: background x reads column (x >> 3) & ((width - 1) >> 3), the
+// right-hand 32 x 32 block 0x800 bytes on. A row half is 64 bytes on a 64-byte boundary, so each lies
+// whole in one VRAM page and is looked up once.
+struct TextBgMapRow {
+    const u8* half[2];
+    u16 columnMask;
+    TextBgMapRow(u32 rowAddr, u16 widthMinus1)
+        : half{VramPointer(rowAddr), VramPointer(rowAddr + 0x800)}, columnMask(static_cast<u16>(widthMinus1 >> 3)) {}
+    VL_FORCEINLINE u16 Entry(u16 x) const {
+        const u32 col = (x >> 3) & columnMask;
+        return ReadLE16(half[col > 31], (col & 31) * 2);
+    }
+};
 
 // The 8 nibbles of a 16-colour tile row, nibble k to byte k.
 VL_FORCEINLINE u64 SpreadNibbles(u32 bits) {
@@ -28,6 +35,7 @@ VL_FORCEINLINE u64 SpreadNibbles(u32 bits) {
 template <class E> VL_FORCEINLINE void PutTextBgTile(E& engine, u32 i, u64 indices, bool flip, const u16* pal) {
     if (flip) indices = __builtin_bswap64(indices);
     u16 colors[8];
+#pragma GCC unroll 8
     for (u32 k = 0; k < 8; ++k)
         colors[k] = pal[(indices >> (8 * k)) & 0xFF];
     std::memcpy(engine.bgOpacityLine + i, &indices, 8);
@@ -47,11 +55,12 @@ void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
     const u16 widthMinus1 = static_cast<u16>(layer.width - 1);
     u16 x = bgX;
     u32 i = 0, stop = 8 - (bgX & 7);
+    const TextBgMapRow map(mapRow, widthMinus1);
 
     if (!(layer.control & BGCNT_256_COLORS)) {
         const u16* palette = engine.bgPalette;
         while (i < 256) {
-            const u16 entry = ReadTextBgMapEntry(mapRow, x, widthMinus1);
+            const u16 entry = map.Entry(x);
             const u32 rowOff = (entry & 0x800) ? 28 - pixelRow * 4 : pixelRow * 4;
             const u8* row = VramPointer(layer.tileBase + (entry & 0x3FFu) * 32 + rowOff);
             const u16* pal = palette + ((entry >> 12) << 4);
@@ -85,7 +94,7 @@ void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
         const bool ext = (ReadLE32(engine.ioRegisters, 0) & DISPCNT_BG_EXT_PALETTES) != 0;
         const u16* base = ext ? reinterpret_cast<const u16*>(*layer.extPalette) : engine.bgPalette;
         while (i < 256) {
-            const u16 entry = ReadTextBgMapEntry(mapRow, x, widthMinus1);
+            const u16 entry = map.Entry(x);
             const u32 rowOff = (entry & 0x800) ? 56 - pixelRow * 8 : pixelRow * 8;
             const u8* row = VramPointer(layer.tileBase + (entry & 0x3FFu) * 64 + rowOff);
             const u16* pal = ext ? base + (entry >> 12) * 256 : base;
