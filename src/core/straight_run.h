@@ -104,43 +104,80 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
             fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
             next = a + 2;
         } else {
-            cpu.instructionAddress = next - 2;
-            cpu.R[15] = next + 2;
-            currentTime = (u64)now;
-            const ThumbOpHandler straight = ThumbStraightHandlers[insn >> 6];
-            if (VL_LIKELY(straight != nullptr)) {
-                c = straight(insn);
+            // B<cond> (0xDFxx is SWI): not taken it is a plain step; taken to neither the next
+            // instruction nor back over 1-16 bytes (a loop the runner may skip) it is the handler's
+            // branch, stored as the fetch needs it.
+            u32 branch = 0, target = 0;
+            if (insn - 0xD000u < 0xF00u) {
+                if (!((arm_table_detail::CONDITION_MASKS.v[cpu.CPSR >> 28] >> ((insn >> 8) & 0xF)) & 1)) {
+                    branch = 1;
+                } else {
+                    target = next + 2 + (u32)((s32)(s8)insn * 2);
+                    if (target != next && (next - 2) - target - 1 >= 16) branch = 2;
+                }
+            }
+            if (branch == 1) {
+                c = 1;
                 if (VL_LIKELY(next != lineEnd)) {
                     insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
                     next += 2;
                     now += c;
-                    if (VL_UNLIKELY(now >= end) ||
-                        VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
-                        break;
+                    if (VL_UNLIKELY(now >= end)) break;
                     continue;
                 }
+                cpu.instructionAddress = next - 2;
+                currentTime = (u64)now;
                 if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
                 cpu.nextFetchAddress = next;
                 fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
                 next = a + 2;
-            } else {
-                // Any other instruction: the interpreter's step with every field in place.
-                cpu.nextFetchAddress = next;
-                cpu.instruction = insn;
+            } else if (branch == 2) {
+                c = 3;
+                cpu.instructionAddress = next - 2;
+                currentTime = (u64)now;
                 if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
-                c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
-                if (VL_UNLIKELY(!(cpu.CPSR & CPSR_T))) {
-                    now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchArm<ARMCPU_ARM9, KIND>());
-                    currentTime = (u64)now;
-                    return now;
-                }
-                if (VL_LIKELY(cpu.nextFetchAddress == next) && next != lineEnd) {
-                    insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
-                    fetch = (next & 2) ? 0 : 1;
-                    next += 2;
-                } else {
+                cpu.nextFetchAddress = target;
+                fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
+                next = a + 2;
+            } else {
+                cpu.instructionAddress = next - 2;
+                cpu.R[15] = next + 2;
+                currentTime = (u64)now;
+                const ThumbOpHandler straight = ThumbStraightHandlers[insn >> 6];
+                if (VL_LIKELY(straight != nullptr)) {
+                    c = straight(insn);
+                    if (VL_LIKELY(next != lineEnd)) {
+                        insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
+                        next += 2;
+                        now += c;
+                        if (VL_UNLIKELY(now >= end) ||
+                            VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
+                            break;
+                        continue;
+                    }
+                    if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
+                    cpu.nextFetchAddress = next;
                     fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
                     next = a + 2;
+                } else {
+                    // Any other instruction: the interpreter's step with every field in place.
+                    cpu.nextFetchAddress = next;
+                    cpu.instruction = insn;
+                    if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
+                    c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
+                    if (VL_UNLIKELY(!(cpu.CPSR & CPSR_T))) {
+                        now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchArm<ARMCPU_ARM9, KIND>());
+                        currentTime = (u64)now;
+                        return now;
+                    }
+                    if (VL_LIKELY(cpu.nextFetchAddress == next) && next != lineEnd) {
+                        insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
+                        fetch = (next & 2) ? 0 : 1;
+                        next += 2;
+                    } else {
+                        fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
+                        next = a + 2;
+                    }
                 }
             }
         }

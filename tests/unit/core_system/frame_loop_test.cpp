@@ -42,6 +42,18 @@ const std::vector<u32> ARM_PC_WRITES = {
     0xE35400C8, 0xBAFFFFEA, 0xEAFFFFFE, 0xE0877004, 0xE1A0F00E, 0x30014640, 0x48014680, 0x46C04700,
     0x0200005C,
 };
+// 200 rounds of Thumb conditional branches taken and not taken: forward within a line and to the
+// next instruction, a loop back over 4 bytes (r7 = 600), several conditions (r1 = 302), one as the
+// last halfword of a cache line (r5 = 300 + 400) and a BL whose first half ends a line (r6 = 200).
+const std::vector<u32> THUMB_BRANCHES = {
+    0xE28F0001, 0xE12FFF10, 0x46812001, 0x46822002, 0x24002100, 0x26002500, 0x34012700, 0xD0562C00,
+    0xD3010862, 0xE000444D, 0x07A24455, 0x2303D0FF, 0x3B013701, 0x2C64D1FC, 0x3101DD00, 0xD400D647,
+    0x46C03102, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0,
+    0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0xD2000862,
+    0x46C03504, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0,
+    0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0xF00046C0,
+    0x2CC8F803, 0xE7A8DA02, 0x47703601, 0x25FFE7FE, 0x46C0E7FD,
+};
 // Copies a counting ARM loop (r5 = 1 + ... + 100) and a Thumb one (r6 = 100) to the instruction
 // TCM and runs them there.
 const std::vector<u32> TCM_LOOPS = {
@@ -272,6 +284,7 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
     const Case cases[] = {
         {"ARM9 alone runs Thumb code storing over itself", THUMB_STORES, {ARM_B_SELF}, false},
         {"ARM9 alone runs loops copied to the instruction TCM", TCM_LOOPS, {ARM_B_SELF}, false},
+        {"ARM9 alone runs Thumb branches", THUMB_BRANCHES, {ARM_B_SELF}, false},
         {"ARM9 alone runs ARM code storing over itself", ARM_STORES, {ARM_B_SELF}, false},
         {"ARM9 alone runs ARM code writing PC by data processing", ARM_PC_WRITES, {ARM_B_SELF}, false},
         {"ARM9 spins alone", {ARM_NOP, ARM_B_SELF}, {ARM_B_SELF}, false},
@@ -340,6 +353,13 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
                 EXPECT_EQ(got[0].cpu9.R[8], 100u) << what;
                 EXPECT_EQ(got[0].cpu9.R[9], (u32)-800) << what;
             }
+            if (c.arm9 == THUMB_BRANCHES) {
+                EXPECT_EQ(got[0].cpu9.R[4], 200u) << what << ": all rounds ran";
+                EXPECT_EQ(got[0].cpu9.R[5], 700u) << what;
+                EXPECT_EQ(got[0].cpu9.R[1], 302u) << what;
+                EXPECT_EQ(got[0].cpu9.R[6], 200u) << what;
+                EXPECT_EQ(got[0].cpu9.R[7], 600u) << what;
+            }
             if (c.arm9 == TCM_LOOPS) {
                 EXPECT_EQ(got[0].cpu9.R[5], 5050u) << what;
                 EXPECT_EQ(got[0].cpu9.R[6], 100u) << what;
@@ -355,9 +375,9 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
 // Passes of the ARM9 alone that end every few cycles, inside the straight runs and between them,
 // end where the stepped passes end, with the same registers, pipeline fields and time.
 TEST_F(FrameLoopTest, FastPassesEndWhereSteppedOnesEnd) {
-    const std::vector<u32>* programs[] = {&THUMB_STORES, &ARM_STORES, &TCM_LOOPS, &ARM_PC_WRITES};
+    const std::vector<u32>* programs[] = {&THUMB_STORES, &ARM_STORES, &TCM_LOOPS, &ARM_PC_WRITES, &THUMB_BRANCHES};
     for (const bool advanced : {false, true}) {
-        for (int p = 0; p < 4; ++p) {
+        for (int p = 0; p < 5; ++p) {
             for (s32 target = 1; target < 2000; target += 41) {
                 ArmCpu cpu[2];
                 RunnerOffsets r[2];
