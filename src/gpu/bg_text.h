@@ -31,15 +31,16 @@ VL_FORCEINLINE u64 SpreadNibbles(u32 bits) {
 }
 
 // A whole tile row into the work lines at i: colour numbers (byte k for texel k, reversed when
-// flipped) as one 8-byte store, the colours from locals, so no store can alias the loop's reads.
+// flipped) as one 8-byte store, then each colour looked up by the number read back, a load, a look-up
+// and a store per texel. (The 16-bit stores alias none of the loop's other reads.)
 template <class E> VL_FORCEINLINE void PutTextBgTile(E& engine, u32 i, u64 indices, bool flip, const u16* pal) {
     if (flip) indices = __builtin_bswap64(indices);
-    u16 colors[8];
+    std::memcpy(engine.bgOpacityLine + i, &indices, 8);
+    const u8* numbers = engine.bgOpacityLine + i;
+    u16* colors = engine.bgColorLine + i;
 #pragma GCC unroll 8
     for (u32 k = 0; k < 8; ++k)
-        colors[k] = pal[(indices >> (8 * k)) & 0xFF];
-    std::memcpy(engine.bgOpacityLine + i, &indices, 8);
-    std::memcpy(engine.bgColorLine + i, colors, sizeof colors);
+        colors[k] = pal[numbers[k]];
 }
 
 constexpr u16 BGCNT_256_COLORS = 0x80;
