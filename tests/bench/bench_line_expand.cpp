@@ -1,6 +1,8 @@
 // Cost of widening one native 16-bit line: the table form at a width off a multiple of 256 (640, three
-// lines), beside the fixed two-fold form with its two lines.
+// lines), beside the fixed two-fold form with its two lines; and the opaque pass over a whole native
+// screen that ends each frame.
 #include "gpu/line_expand.h"
+#include "gpu/line_expand_variants.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,3 +33,16 @@ static void BM_LineExpandFixed16x2Rows(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 512 * 2 * 2);
 }
 BENCHMARK(BM_LineExpandFixed16x2Rows);
+
+static void BM_CopyOrMask16Screen(benchmark::State& state) {
+    constexpr u64 PIXELS = 256 * 192;
+    std::vector<u16> screen(PIXELS);
+    for (u64 i = 0; i < PIXELS; ++i)
+        screen[i] = static_cast<u16>(i * 37);
+    for (auto _ : state) {
+        CopyOrMask16(screen.data(), screen.data(), PIXELS * 2, 0x8000);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * PIXELS * 2));
+}
+BENCHMARK(BM_CopyOrMask16Screen);
