@@ -12,13 +12,9 @@ std::array<ThumbOpHandler, 1024> BuildStraightHandlers() {
     return t;
 }
 
-constexpr bool FormIsPlain(int form) {
-    return form == DP_IMM_VAL || form == DP_LSL_IMM || form == DP_LSR_IMM || form == DP_ASR_IMM || form == DP_ROR_IMM;
-}
-
 ArmRunTable BuildArmRunTable() {
     bool plainClass[ARMCLS_COUNT] = {};
-#define VL_X(name, OPC, S, FORM) plainClass[ARMCLS_##name] = FormIsPlain(FORM);
+#define VL_X(name, ...) plainClass[ARMCLS_##name] = true;
     VL_ARM_DP_CLASSES(VL_X)
 #undef VL_X
     ArmRunTable t{};

@@ -195,25 +195,49 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
 }
 
 // The ARM9's ARM handlers (B in its form for passes without read hooks and watches, which are
-// the only passes the loop runs in) with, by the same index, whether the class is plain: data processing
-// by an immediate or an immediate shift. A plain handler reads no pipeline field but R15, asks
-// for no runner check and returns 1 unless it wrote R15 (then 3, the only way it moves the flow,
-// the T bit or the mode).
+// the only passes the loop runs in) with, by the same index, whether the class is plain: data
+// processing. A plain handler reads no pipeline field but R15, asks for no runner check and
+// returns 1 or 2 unless it wrote R15 (then 3 or 4, the only way it moves the flow, the T bit or
+// the mode).
 struct ArmRunTable {
     std::array<ArmOpHandler, 4096> handler;
     std::array<u8, 4096> plain;
 };
 extern const ArmRunTable ArmRunHandlers;
 
+// The fetch of the ARM instruction at a by the loop below, after the instruction at previous, as
+// the interpreter's prefetch makes it; returns its cost. A word of main RAM is timed through the
+// instruction cache (the instruction TCM ends at main RAM at most) and leaves the pipeline fields
+// to the caller, with line set to its cache line; any other is the interpreter's prefetch, with
+// the fields in place and line set to NO_LINE.
+template <int KIND>
+VL_FORCEINLINE u32 ArmFetch(u32 a, u32 previous, s64 now, u32& insn, u32& line, u32 noLine) {
+    using namespace step_detail;
+    ArmCpu& cpu = arm9Cpu;
+    if (VL_LIKELY((a & 0x0F000000) == 0x02000000)) {
+        insn = bus::Load<4>(mmu.mainRam, a & mmu.mainRamMask32);
+        line = a & ~31u;
+        return ArmCache_AccessInstruction(memTiming.icache, a) ? 1 : ICACHE_MISS_CYCLES;
+    }
+    // The bus may read a device by the time.
+    cpu.nextFetchAddress = a;
+    memTiming.lastFetchAddress9 = previous;
+    currentTime = (u64)now;
+    const u32 cost = PrefetchArm<ARMCPU_ARM9, KIND>();
+    insn = cpu.instruction;
+    line = noLine;
+    return cost;
+}
+
 // The ARM9 alone in ARM state with advanced timing: the per-step loop, with the fetch's timing
 // taken from the line last looked up. A word of that line in main RAM costs a cycle without a
 // lookup (the instruction cache's last-set rule; only fetches move the last set, and every fetch
-// in the loop is its own); any other word is the interpreter's prefetch. The same steps, stores,
-// cycles and currentTime as the per-step loop. Returns the time.
+// in the loop is its own); any other word is looked up as the interpreter's prefetch does. The
+// same steps, stores, cycles and currentTime as the per-step loop. Returns the time.
 // Between steps the instruction address, R15, nextFetchAddress, instruction, the last fetch
 // address and currentTime are left unstored while a, insn and now hold them: a plain step (or
-// one whose condition fails) stores only R15 and costs the one cycle its fetch from the line
-// costs. Every other instruction, a prefetch and every exit store them.
+// one whose condition fails) stores only R15, and costs its own cycles, which cover the fetch's
+// one from the line. Every other instruction, a fetch outside main RAM and every exit store them.
 template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
     using namespace step_detail;
     constexpr int MODE = TimingOf<KIND>();
@@ -236,7 +260,7 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
             if (VL_LIKELY(table.plain[x])) {
                 cpu.R[15] = a + 8;
                 c = table.handler[x](insn);
-                if (VL_UNLIKELY(c != 1)) {
+                if (VL_UNLIKELY(c > 2)) {
                     cpu.instructionAddress = a;
                     cpu.instruction = insn;
                     memTiming.lastFetchAddress9 = a;
@@ -255,17 +279,20 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
             }
         }
         {
-            // c is 1: the fetch's cycle overlaps it.
             const u32 next = a + 4;
             if (VL_LIKELY((next & ~31u) == line)) {
                 insn = bus::Load<4>(mmu.mainRam, next & mmu.mainRamMask32);
                 a = next;
-                now += 1;
+                now += c;
                 if (VL_UNLIKELY(now >= end)) break;
                 continue;
             }
-            cpu.nextFetchAddress = next;
-            memTiming.lastFetchAddress9 = a;
+            const u32 fetch = ArmFetch<KIND>(next, a, now, insn, line, NO_LINE);
+            a = next;
+            now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, fetch);
+            if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
+                break;
+            continue;
         }
     moved:
         {
@@ -280,10 +307,7 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
                 insn = bus::Load<4>(mmu.mainRam, na & mmu.mainRamMask32);
                 fetch = 1;
             } else {
-                fetch = PrefetchArm<ARMCPU_ARM9, KIND>();
-                insn = cpu.instruction;
-                // The instruction TCM ends at main RAM at most, so main RAM is timed through the cache.
-                line = (na & 0x0F000000) == 0x02000000 ? na & ~31u : NO_LINE;
+                fetch = ArmFetch<KIND>(na, a, now, insn, line, NO_LINE);
             }
             a = na;
             now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, fetch);
