@@ -46,11 +46,34 @@ template <int FORM, bool WANT_CARRY> VL_FORCEINLINE Shifted ShifterOperand(const
     }
 }
 
+// Operand 2 of a logical operation with S, its carry-out already in the C bit's place: an
+// immediate LSL #0 keeps the C bit as it stands.
+template <int FORM> VL_FORCEINLINE Shifted LogicalOperand(const ArmCpu& cpu, u32 i) {
+    if constexpr (FORM == DP_LSL_IMM) {
+        const u32 v = cpu.R[RmField(i)], n = (i >> 7) & 0x1F;
+        if (n == 0) return {v, cpu.CPSR & CPSR_C};
+        return {v << n, ((v >> (32 - n)) & 1) << 29};
+    } else {
+        const Shifted op = ShifterOperand<FORM, true>(cpu, i);
+        return {op.value, op.carry << 29};
+    }
+}
+
 template <int P, int OPC, int S, int FORM> VL_FORCEINLINE u32 DataProc(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     constexpr bool LOGICAL = IsLogical(OPC);
     constexpr u32 CYCLES = IsRegShift(FORM) ? 2 : 1;
-    const Shifted op = ShifterOperand < FORM, S && LOGICAL > (cpu, i);
+    if constexpr (OPC == 13 && S && (FORM == DP_LSL_IMM || FORM == DP_LSR_IMM || FORM == DP_ASR_IMM)) {
+        // MOVS by an immediate shift of 1-31: N, Z and C all come from the host's shift.
+        const u32 n = (i >> 7) & 0x1F, rd = RdField(i);
+        if (VL_LIKELY(n != 0 && rd != 15)) {
+            const hostflags::FlagResult f = hostflags::ShiftImm<ShiftTypeOf(FORM)>(cpu.R[RmField(i)], n);
+            cpu.R[rd] = f.value;
+            cpu.CPSR = (cpu.CPSR & ~(CPSR_N | CPSR_Z | CPSR_C)) | f.flags;
+            return CYCLES;
+        }
+    }
+    const Shifted op = S && LOGICAL ? LogicalOperand<FORM>(cpu, i) : ShifterOperand<FORM, false>(cpu, i);
     u32 b = op.value;
     // MOV with a register-specified LSL/LSR of R15 sees the PC one word further on.
     if constexpr (OPC == 13 && (FORM == DP_LSL_REG || FORM == DP_LSR_REG)) {
@@ -124,8 +147,8 @@ template <int P, int OPC, int S, int FORM> VL_FORCEINLINE u32 DataProc(u32 i) {
     if constexpr (S) {
         constexpr u32 NZC = CPSR_N | CPSR_Z | CPSR_C, NZCV = NZC | CPSR_V;
         if constexpr (LOGICAL) {
-            cpu.CPSR = (cpu.CPSR & ~NZC) | (res & CPSR_N) | (res == 0 ? (u32)CPSR_Z : 0u) |
-                       (op.carry ? (u32)CPSR_C : 0u);
+            const u32 nz = res == 0 ? (u32)CPSR_Z : res & CPSR_N;
+            cpu.CPSR = (cpu.CPSR & ~NZC) | nz | op.carry;
         } else {
             cpu.CPSR = (cpu.CPSR & ~NZCV) | hostFlags;
         }
