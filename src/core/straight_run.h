@@ -65,11 +65,11 @@ template <int KIND> VL_FORCEINLINE u32 ThumbFetch(u32 previous, u32& a, u32& ins
 // Steps the ARM9 in Thumb state from now until end, a runner check or a switch to ARM state; the
 // same steps, stores, cycles and currentTime as the interpreter's per-step loop. Returns the time.
 // Between steps the processor's nextFetchAddress, instruction and last fetch address are left
-// unstored while a, insn and lineEnd hold them; every exit and every other instruction stores them.
-// Instructions below 0x4400 (shifts, add/sub, immediates, ALU operations on R0-R7) and the
-// high-register ADD, CMP and MOV naming no R15 read nothing but registers and flags, and ask for
-// no runner check: between two of them not even the instruction address, R15 and currentTime
-// are stored.
+// unstored while next (the address after the current instruction), insn and lineEnd hold them;
+// every exit and every other instruction stores them. Instructions below 0x4400 (shifts, add/sub,
+// immediates, ALU operations on R0-R7), the high-register ADD, CMP and MOV naming no R15 and a
+// B<cond> not taken read nothing but registers and flags, and ask for no runner check: between two
+// of them not even the instruction address, R15 and currentTime are stored.
 template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
     using namespace step_detail;
     constexpr int MODE = TimingOf<KIND>();
@@ -104,16 +104,34 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
             fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
             next = a + 2;
         } else {
-            // B<cond> (0xDFxx is SWI): not taken it is a plain step; taken to neither the next
-            // instruction nor back over 1-16 bytes (a loop the runner may skip) it is the handler's
-            // branch, stored as the fetch needs it.
+            // Branches the loop takes itself. B<cond> (0xDFxx is SWI) not taken is a plain step.
+            // Taken, B<cond>, the second half of BL and BX to Thumb code go straight to the fetch
+            // with the handler's result, unless they branch to the next instruction or B<cond> goes
+            // back over 1-16 bytes (a loop the runner may skip); BX PC goes to ARM code.
             u32 branch = 0, target = 0;
             if (insn - 0xD000u < 0xF00u) {
                 if (!((arm_table_detail::CONDITION_MASKS.v[cpu.CPSR >> 28] >> ((insn >> 8) & 0xF)) & 1)) {
                     branch = 1;
                 } else {
                     target = next + 2 + (u32)((s32)(s8)insn * 2);
-                    if (target != next && (next - 2) - target - 1 >= 16) branch = 2;
+                    if (target != next && (next - 2) - target - 1 >= 16) {
+                        branch = 2;
+                        c = 3;
+                    }
+                }
+            } else if (insn >= 0xF800) {
+                target = cpu.R[14] + (insn & 0x7FF) * 2;
+                if (target != next) {
+                    cpu.R[14] = next | 1;
+                    branch = 2;
+                    c = 4;
+                }
+            } else if ((insn & 0xFF80) == 0x4700 && (insn & 0x78) != 0x78) {
+                const u32 v = cpu.R[(insn >> 3) & 0xF];
+                if ((v & 1) && (v & ~1u) != next) {
+                    target = v & ~1u;
+                    branch = 2;
+                    c = 3;
                 }
             }
             if (branch == 1) {
@@ -132,7 +150,6 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
                 fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
                 next = a + 2;
             } else if (branch == 2) {
-                c = 3;
                 cpu.instructionAddress = next - 2;
                 currentTime = (u64)now;
                 if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
