@@ -47,7 +47,7 @@ JitBlock* Jit_NewBlock() {
     return ownedBlocks.back().get();
 }
 
-u32 jitWarmUpVisits = 32;
+u32 jitWarmUpVisits = 64;
 namespace {
 u8 visitCounters[0x800000];
 std::vector<u32> liveVisits;
