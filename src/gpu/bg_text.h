@@ -1,7 +1,8 @@
 #pragma once
 // Text background line renderer: 256 pixels of one map row from background coordinates (bgX, bgY),
 // both wrapping at the layer's size, 16- or 256-colour tiles, flips and extended palettes. One map
-// entry and one VRAM page lookup per tile. Members differ only in the per-pixel step (bg_pixel.h).
+// entry per tile; the VRAM pages of the map row and the character data looked up once per line.
+// Members differ only in the per-pixel step (bg_pixel.h).
 #include "gpu/bg_pixel.h"
 #include "gpu/vram_fetch.h"
 
@@ -46,6 +47,28 @@ template <class E> VL_FORCEINLINE void PutTextBgTile(E& engine, u32 i, u64 indic
 constexpr u16 BGCNT_256_COLORS = 0x80;
 constexpr u32 DISPCNT_BG_EXT_PALETTES = 1u << 30;
 
+// The character data of a layer through its pages looked up once per line: offsets from the
+// character base reach at most 64 KB (and part of a page) beyond it.
+struct TextBgCharPages {
+    const u8* page[5];
+    u32 lead; // the base's offset within its page
+    explicit TextBgCharPages(u32 base) : lead(base & 0x3FFF) {
+        for (u32 j = 0; j < 5; ++j)
+            page[j] = VramPointer((base & ~0x3FFFu) + j * 0x4000);
+    }
+    VL_FORCEINLINE const u8* At(u32 offset) const {
+        const u32 o = lead + offset;
+        return page[o >> 14] + (o & 0x3FFF);
+    }
+};
+
+// One tile's row on the line: its texels, its palette and its horizontal flip (7 or 0).
+struct TextBgTileRow {
+    const u8* row;
+    const u16* pal;
+    u32 flip;
+};
+
 template <EffectMode Mode, bool Mosaic, bool Scaled, bool Win, class E, class S>
 void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
     const auto& layer = *st.currentBgLayer;
@@ -53,76 +76,83 @@ void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
     u32 mapRow = layer.tileMapBase + (tileRow & 31) * 64;
     if (tileRow > 31) mapRow += 0x200u << ((layer.control >> 14) & 3);
     const u32 pixelRow = bgY & 7;
-    const u16 widthMinus1 = static_cast<u16>(layer.width - 1);
+    const TextBgMapRow map(mapRow, static_cast<u16>(layer.width - 1));
+    const TextBgCharPages chars(layer.tileBase);
+    // A partial tile where bgX is not on a tile boundary, whole tiles, then the rest of the line.
+    const u32 head = (8 - (bgX & 7)) & 7;
+    const u32 wholeEnd = head + ((256 - head) & ~7u);
     u16 x = bgX;
-    u32 i = 0, stop = 8 - (bgX & 7);
-    const TextBgMapRow map(mapRow, widthMinus1);
+    u32 i = 0;
 
     if (!(layer.control & BGCNT_256_COLORS)) {
         const u16* palette = engine.bgPalette;
-        while (i < 256) {
-            const u16 entry = map.Entry(x);
-            const u32 rowOff = (entry & 0x800) ? 28 - pixelRow * 4 : pixelRow * 4;
-            const u8* row = VramPointer(layer.tileBase + (entry & 0x3FFu) * 32 + rowOff);
-            const u16* pal = palette + ((entry >> 12) << 4);
-            const u32 flip = (entry & 0x400) ? 7 : 0;
-            if (stop - i == 8) { // a whole tile: its row as one word, one loop per flip
-                const u32 bits = ReadLE32(row, 0);
-                if constexpr (Scaled) {
-                    PutTextBgTile(engine, i, SpreadNibbles(bits), flip != 0, pal);
-                } else if (flip) {
-                    for (u32 k = 0; k < 8; ++k) {
-                        const u32 index = (bits >> (28 - 4 * k)) & 0xF;
-                        EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, pal[index]);
-                    }
-                } else {
-                    for (u32 k = 0; k < 8; ++k) {
-                        const u32 index = (bits >> (4 * k)) & 0xF;
-                        EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, pal[index]);
-                    }
+        const u32 rowOff[2] = {pixelRow * 4, 28 - pixelRow * 4};
+        auto fetch = [&](u16 at) {
+            const u16 entry = map.Entry(at);
+            return TextBgTileRow{chars.At((entry & 0x3FFu) * 32 + rowOff[(entry >> 11) & 1]),
+                                 palette + ((entry >> 12) << 4), (entry & 0x400) ? 7u : 0u};
+        };
+        auto partial = [&](u32 end) {
+            const TextBgTileRow t = fetch(x);
+            for (; i < end; ++i, ++x) {
+                const u32 c = (x & 7) ^ t.flip;
+                const u32 index = (t.row[c >> 1] >> ((c & 1) * 4)) & 0xF;
+                EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, t.pal[index]);
+            }
+        };
+        if (head) partial(head);
+        for (; i < wholeEnd; i += 8, x = static_cast<u16>(x + 8)) {
+            const TextBgTileRow t = fetch(x);
+            const u32 bits = ReadLE32(t.row, 0);
+            if constexpr (Scaled) {
+                PutTextBgTile(engine, i, SpreadNibbles(bits), t.flip != 0, t.pal);
+            } else if (t.flip) {
+                for (u32 k = 0; k < 8; ++k) {
+                    const u32 index = (bits >> (28 - 4 * k)) & 0xF;
+                    EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, t.pal[index]);
                 }
-                i += 8;
-                x = static_cast<u16>(x + 8);
+            } else {
+                for (u32 k = 0; k < 8; ++k) {
+                    const u32 index = (bits >> (4 * k)) & 0xF;
+                    EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, t.pal[index]);
+                }
             }
-            for (; i < stop; ++i, ++x) {
-                const u32 c = (x & 7) ^ flip;
-                const u32 index = (row[c >> 1] >> ((c & 1) * 4)) & 0xF;
-                EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, pal[index]);
-            }
-            stop = std::min<u32>(i + 8, 256);
         }
+        if (i < 256) partial(256);
     } else {
         const bool ext = (ReadLE32(engine.ioRegisters, 0) & DISPCNT_BG_EXT_PALETTES) != 0;
         const u16* base = ext ? reinterpret_cast<const u16*>(*layer.extPalette) : engine.bgPalette;
-        while (i < 256) {
-            const u16 entry = map.Entry(x);
-            const u32 rowOff = (entry & 0x800) ? 56 - pixelRow * 8 : pixelRow * 8;
-            const u8* row = VramPointer(layer.tileBase + (entry & 0x3FFu) * 64 + rowOff);
-            const u16* pal = ext ? base + (entry >> 12) * 256 : base;
-            const u32 flip = (entry & 0x400) ? 7 : 0;
-            if (stop - i == 8) {
-                const u64 bits = ReadLE64(row, 0);
-                if constexpr (Scaled) {
-                    PutTextBgTile(engine, i, bits, flip != 0, pal);
-                } else if (flip) {
-                    for (u32 k = 0; k < 8; ++k) {
-                        const u32 index = static_cast<u32>(bits >> (56 - 8 * k)) & 0xFF;
-                        EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, pal[index]);
-                    }
-                } else {
-                    for (u32 k = 0; k < 8; ++k) {
-                        const u32 index = static_cast<u32>(bits >> (8 * k)) & 0xFF;
-                        EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, pal[index]);
-                    }
+        const u32 rowOff[2] = {pixelRow * 8, 56 - pixelRow * 8};
+        auto fetch = [&](u16 at) {
+            const u16 entry = map.Entry(at);
+            return TextBgTileRow{chars.At((entry & 0x3FFu) * 64 + rowOff[(entry >> 11) & 1]),
+                                 ext ? base + (entry >> 12) * 256 : base, (entry & 0x400) ? 7u : 0u};
+        };
+        auto partial = [&](u32 end) {
+            const TextBgTileRow t = fetch(x);
+            for (; i < end; ++i, ++x) {
+                const u32 index = t.row[(x & 7) ^ t.flip];
+                EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, t.pal[index]);
+            }
+        };
+        if (head) partial(head);
+        for (; i < wholeEnd; i += 8, x = static_cast<u16>(x + 8)) {
+            const TextBgTileRow t = fetch(x);
+            const u64 bits = ReadLE64(t.row, 0);
+            if constexpr (Scaled) {
+                PutTextBgTile(engine, i, bits, t.flip != 0, t.pal);
+            } else if (t.flip) {
+                for (u32 k = 0; k < 8; ++k) {
+                    const u32 index = static_cast<u32>(bits >> (56 - 8 * k)) & 0xFF;
+                    EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, t.pal[index]);
                 }
-                i += 8;
-                x = static_cast<u16>(x + 8);
+            } else {
+                for (u32 k = 0; k < 8; ++k) {
+                    const u32 index = static_cast<u32>(bits >> (8 * k)) & 0xFF;
+                    EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, t.pal[index]);
+                }
             }
-            for (; i < stop; ++i, ++x) {
-                const u32 index = row[(x & 7) ^ flip];
-                EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, pal[index]);
-            }
-            stop = std::min<u32>(i + 8, 256);
         }
+        if (i < 256) partial(256);
     }
 }
