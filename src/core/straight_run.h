@@ -33,20 +33,21 @@ constexpr bool ThumbSlotIsStraight(u32 x) {
 // The ARM9's Thumb handlers of the straight classes, null for the others.
 extern const std::array<ThumbOpHandler, 1024> ThumbStraightHandlers;
 
-// The fetch of the Thumb instruction at the processor's nextFetchAddress after an instruction at
-// previous, as the interpreter's prefetch makes it. Returns its cost; sets lineEnd to where the
-// loop may go on fetching without a lookup: the line's end when the word came from main RAM
-// (advanced timing: through the instruction cache, which leaves its set the last one), else
-// a + 2, which sends the next fetch here again. Stores the address fields, not the word.
-template <int KIND> VL_FORCEINLINE u32 ThumbFetch(u32 previous, u32& a, u32& insn, u32& lineEnd) {
+// The fetch of the Thumb instruction at target after an instruction at previous, as the
+// interpreter's prefetch makes it at time now. Returns its cost; sets a to the address fetched and
+// lineEnd to where the loop may go on fetching without a lookup: the line's end when the word came
+// from main RAM (advanced timing: through the instruction cache, which leaves its set the last
+// one), else a + 2, which sends the next fetch here again. Main RAM is read straight and stores
+// nothing (the loop stores the fields before any instruction that reads them and at its exits);
+// elsewhere the interpreter's prefetch runs with every field it reads in place.
+template <int KIND>
+VL_FORCEINLINE u32 ThumbFetch(u32 previous, u32 target, s64 now, u32& a, u32& insn, u32& lineEnd) {
     using namespace step_detail;
     constexpr int MODE = TimingOf<KIND>();
     ArmCpu& cpu = arm9Cpu;
-    a = cpu.nextFetchAddress & ~1u;
+    a = target & ~1u;
     // The instruction TCM ends at main RAM at most, so main RAM is timed through the cache.
     if (VL_LIKELY((a & 0x0F000000) == 0x02000000)) {
-        cpu.instructionAddress = a;
-        cpu.R[15] = a + 4;
         insn = bus::Load<2>(mmu.mainRam, a & mmu.mainRamMask16);
         lineEnd = (a | 31) + 1;
         if constexpr (MODE != TIMING_ADVANCED) {
@@ -56,6 +57,11 @@ template <int KIND> VL_FORCEINLINE u32 ThumbFetch(u32 previous, u32& a, u32& ins
             return ArmCache_AccessInstruction(memTiming.icache, a & ~3u) ? 1 : ICACHE_MISS_CYCLES;
         }
     }
+    // The prefetch may read a device by the time.
+    cpu.instructionAddress = previous;
+    cpu.nextFetchAddress = target;
+    if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = previous & ~3u;
+    currentTime = (u64)now;
     const u32 cost = PrefetchThumb<ARMCPU_ARM9, KIND>();
     insn = cpu.instruction;
     lineEnd = a + 2;
@@ -96,12 +102,7 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
                 if (VL_UNLIKELY(now >= end)) break;
                 continue;
             }
-            // The prefetch may read a device by the time.
-            cpu.instructionAddress = next - 2;
-            currentTime = (u64)now;
-            if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
-            cpu.nextFetchAddress = next;
-            fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
+            fetch = ThumbFetch<KIND>(next - 2, next, now, a, insn, lineEnd);
             next = a + 2;
         } else {
             // Branches the loop takes itself. B<cond> (0xDFxx is SWI) not taken is a plain step.
@@ -143,18 +144,10 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
                     if (VL_UNLIKELY(now >= end)) break;
                     continue;
                 }
-                cpu.instructionAddress = next - 2;
-                currentTime = (u64)now;
-                if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
-                cpu.nextFetchAddress = next;
-                fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
+                fetch = ThumbFetch<KIND>(next - 2, next, now, a, insn, lineEnd);
                 next = a + 2;
             } else if (branch == 2) {
-                cpu.instructionAddress = next - 2;
-                currentTime = (u64)now;
-                if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
-                cpu.nextFetchAddress = target;
-                fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
+                fetch = ThumbFetch<KIND>(next - 2, target, now, a, insn, lineEnd);
                 next = a + 2;
             } else {
                 cpu.instructionAddress = next - 2;
@@ -172,9 +165,7 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
                             break;
                         continue;
                     }
-                    if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
-                    cpu.nextFetchAddress = next;
-                    fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
+                    fetch = ThumbFetch<KIND>(next - 2, next, now, a, insn, lineEnd);
                     next = a + 2;
                 } else {
                     // Any other instruction: the interpreter's step with every field in place.
@@ -192,7 +183,7 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
                         fetch = (next & 2) ? 0 : 1;
                         next += 2;
                     } else {
-                        fetch = ThumbFetch<KIND>(next - 2, a, insn, lineEnd);
+                        fetch = ThumbFetch<KIND>(next - 2, cpu.nextFetchAddress, now, a, insn, lineEnd);
                         next = a + 2;
                     }
                 }
