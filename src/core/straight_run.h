@@ -216,15 +216,15 @@ extern const ArmRunTable ArmRunHandlers;
 // The fetch of the ARM instruction at a by the loop below, after the instruction at previous, as
 // the interpreter's prefetch makes it; returns its cost. A word of main RAM is timed through the
 // instruction cache (the instruction TCM ends at main RAM at most) and leaves the pipeline fields
-// to the caller, with line set to its cache line; any other is the interpreter's prefetch, with
-// the fields in place and line set to NO_LINE.
-template <int KIND>
-VL_FORCEINLINE u32 ArmFetch(u32 a, u32 previous, s64 now, u32& insn, u32& line, u32 noLine) {
+// to the caller, with lineEnd set to the end of its cache line; any other is the interpreter's
+// prefetch, with the fields in place and lineEnd set to a + 4, which sends the next fetch here
+// again.
+template <int KIND> VL_FORCEINLINE u32 ArmFetch(u32 a, u32 previous, s64 now, u32& insn, u32& lineEnd) {
     using namespace step_detail;
     ArmCpu& cpu = arm9Cpu;
     if (VL_LIKELY((a & 0x0F000000) == 0x02000000)) {
         insn = bus::Load<4>(mmu.mainRam, a & mmu.mainRamMask32);
-        line = a & ~31u;
+        lineEnd = (a | 31) + 1;
         return ArmCache_AccessInstruction(memTiming.icache, a) ? 1 : ICACHE_MISS_CYCLES;
     }
     // The bus may read a device by the time.
@@ -233,7 +233,7 @@ VL_FORCEINLINE u32 ArmFetch(u32 a, u32 previous, s64 now, u32& insn, u32& line, 
     currentTime = (u64)now;
     const u32 cost = PrefetchArm<ARMCPU_ARM9, KIND>();
     insn = cpu.instruction;
-    line = noLine;
+    lineEnd = a + 4;
     return cost;
 }
 
@@ -250,14 +250,15 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
     using namespace step_detail;
     constexpr int MODE = TimingOf<KIND>();
     static_assert(MODE == TIMING_ADVANCED);
-    constexpr u32 NO_LINE = 1; // never a line address
     ArmCpu& cpu = arm9Cpu;
     const ArmRunTable& table = ArmRunHandlers;
     u32 a = cpu.instructionAddress;
     u32 insn = cpu.instruction;
-    u32 line = NO_LINE;
+    // The current instruction was fetched by the interpreter's prefetch: fetch its line again only
+    // when that prefetch would find it without a lookup.
+    u32 lineEnd = a + 4;
     if ((a & 0x0F000000) == 0x02000000 && (a & ArmInstructionCacheTags::SETMASK) == memTiming.icache.lastSet)
-        line = a & ~31u;
+        lineEnd = (a | 31) + 1;
     for (;;) {
         // Kept in a register of its own: paired with a in a vector register for one store, it
         // costs a spill around every handler call.
@@ -288,14 +289,14 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
         }
         {
             const u32 next = a + 4;
-            if (VL_LIKELY((next & ~31u) == line)) {
+            if (VL_LIKELY(next != lineEnd)) {
                 insn = bus::Load<4>(mmu.mainRam, next & mmu.mainRamMask32);
                 a = next;
                 now += c;
                 if (VL_UNLIKELY(now >= end)) break;
                 continue;
             }
-            const u32 fetch = ArmFetch<KIND>(next, a, now, insn, line, NO_LINE);
+            const u32 fetch = ArmFetch<KIND>(next, a, now, insn, lineEnd);
             a = next;
             now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, fetch);
             if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
@@ -311,11 +312,13 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
             }
             const u32 na = cpu.nextFetchAddress & ~3u;
             u32 fetch;
-            if (VL_LIKELY((na & ~31u) == line)) {
+            // Outside main RAM lineEnd is the fetch's a + 4: the region test keeps a word of that
+            // line from being read from main RAM.
+            if (VL_LIKELY((na & ~31u) + 32 == lineEnd) && (na & 0x0F000000) == 0x02000000) {
                 insn = bus::Load<4>(mmu.mainRam, na & mmu.mainRamMask32);
                 fetch = 1;
             } else {
-                fetch = ArmFetch<KIND>(na, a, now, insn, line, NO_LINE);
+                fetch = ArmFetch<KIND>(na, a, now, insn, lineEnd);
             }
             a = na;
             now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, fetch);

@@ -54,6 +54,13 @@ const std::vector<u32> THUMB_BRANCHES = {
     0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0x46C046C0, 0xF00046C0,
     0x2CC8F803, 0xE7A8DA02, 0x47703601, 0x25FFE7FE, 0x46C0E7FD,
 };
+// Copies to the instruction TCM a counting loop (r5 = 1 + ... + 100) whose branch back ends a
+// 32-byte block and lands inside it, and calls it.
+const std::vector<u32> TCM_BLOCK_LOOP = {
+    0xE28F0020, 0xE3A01401, 0xE3A0200A, 0xE4903004, 0xE4813004, 0xE2522001, 0x1AFFFFFB,
+    0xE3A01401, 0xE12FFF31, 0xEAFFFFFE, 0xE3A04000, 0xE3A05000, 0xE1A00000, 0xE1A00000,
+    0xE2844001, 0xE0855004, 0xE3540064, 0xBAFFFFFB, 0xE12FFF1E, 0xE1A00000,
+};
 // Copies a counting ARM loop (r5 = 1 + ... + 100) and a Thumb one (r6 = 100) to the instruction
 // TCM and runs them there.
 const std::vector<u32> TCM_LOOPS = {
@@ -284,6 +291,7 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
     const Case cases[] = {
         {"ARM9 alone runs Thumb code storing over itself", THUMB_STORES, {ARM_B_SELF}, false},
         {"ARM9 alone runs loops copied to the instruction TCM", TCM_LOOPS, {ARM_B_SELF}, false},
+        {"ARM9 alone runs a loop in one block of the instruction TCM", TCM_BLOCK_LOOP, {ARM_B_SELF}, false},
         {"ARM9 alone runs Thumb branches", THUMB_BRANCHES, {ARM_B_SELF}, false},
         {"ARM9 alone runs ARM code storing over itself", ARM_STORES, {ARM_B_SELF}, false},
         {"ARM9 alone runs ARM code writing PC by data processing", ARM_PC_WRITES, {ARM_B_SELF}, false},
@@ -360,6 +368,10 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
                 EXPECT_EQ(got[0].cpu9.R[6], 200u) << what;
                 EXPECT_EQ(got[0].cpu9.R[7], 600u) << what;
             }
+            if (c.arm9 == TCM_BLOCK_LOOP) {
+                EXPECT_EQ(got[0].cpu9.R[4], 100u) << what;
+                EXPECT_EQ(got[0].cpu9.R[5], 5050u) << what;
+            }
             if (c.arm9 == TCM_LOOPS) {
                 EXPECT_EQ(got[0].cpu9.R[5], 5050u) << what;
                 EXPECT_EQ(got[0].cpu9.R[6], 100u) << what;
@@ -375,9 +387,10 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
 // Passes of the ARM9 alone that end every few cycles, inside the straight runs and between them,
 // end where the stepped passes end, with the same registers, pipeline fields and time.
 TEST_F(FrameLoopTest, FastPassesEndWhereSteppedOnesEnd) {
-    const std::vector<u32>* programs[] = {&THUMB_STORES, &ARM_STORES, &TCM_LOOPS, &ARM_PC_WRITES, &THUMB_BRANCHES};
+    const std::vector<u32>* programs[] = {&THUMB_STORES, &ARM_STORES,    &TCM_LOOPS,
+                                          &ARM_PC_WRITES, &THUMB_BRANCHES, &TCM_BLOCK_LOOP};
     for (const bool advanced : {false, true}) {
-        for (int p = 0; p < 5; ++p) {
+        for (int p = 0; p < 6; ++p) {
             for (s32 target = 1; target < 2000; target += 41) {
                 ArmCpu cpu[2];
                 RunnerOffsets r[2];
