@@ -69,90 +69,66 @@ struct TextBgTileRow {
     u32 flip;
 };
 
+// The line's tiles in one body for both colour depths: a partial tile where bgX is not on a tile
+// boundary, whole tiles, then the rest of the line. The 16-colour texel k is nibble k of the row's
+// word, the 256-colour texel k byte k.
+template <bool Color256, EffectMode Mode, bool Mosaic, bool Scaled, bool Win, class E, class S>
+VL_FORCEINLINE void DrawTextBgTiles(E& engine, S& st, const TextBgMapRow& map, const TextBgCharPages& chars,
+                                    u16 x, u32 pixelRow, const u16* palBase, bool ext) {
+    constexpr u32 BITS = Color256 ? 8 : 4, MASK = (1u << BITS) - 1, TILE_BYTES = 8 * BITS;
+    const u32 rowOff[2] = {pixelRow * BITS, (7 - pixelRow) * BITS};
+    auto fetch = [&](u16 at) {
+        const u16 entry = map.Entry(at);
+        const u16* pal = Color256 ? (ext ? palBase + (entry >> 12) * 256 : palBase) : palBase + ((entry >> 12) << 4);
+        return TextBgTileRow{chars.At((entry & 0x3FFu) * TILE_BYTES + rowOff[(entry >> 11) & 1]), pal,
+                             (entry & 0x400) ? 7u : 0u};
+    };
+    u32 i = 0;
+    auto partial = [&](u32 end) {
+        const TextBgTileRow t = fetch(x);
+        for (; i < end; ++i, ++x) {
+            const u32 c = (x & 7) ^ t.flip;
+            const u32 index = Color256 ? t.row[c] : (t.row[c >> 1] >> ((c & 1) * 4)) & 0xF;
+            EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, t.pal[index]);
+        }
+    };
+    const u32 head = (8 - (x & 7)) & 7;
+    const u32 wholeEnd = head + ((256 - head) & ~7u);
+    if (head) partial(head);
+    for (; i < wholeEnd; i += 8, x = static_cast<u16>(x + 8)) {
+        const TextBgTileRow t = fetch(x);
+        const u64 bits = Color256 ? ReadLE64(t.row, 0) : ReadLE32(t.row, 0);
+        if constexpr (Scaled) {
+            PutTextBgTile(engine, i, Color256 ? bits : SpreadNibbles(static_cast<u32>(bits)), t.flip != 0, t.pal);
+        } else if (t.flip) {
+            for (u32 k = 0; k < 8; ++k) {
+                const u32 index = static_cast<u32>(bits >> (BITS * (7 - k))) & MASK;
+                EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, t.pal[index]);
+            }
+        } else {
+            for (u32 k = 0; k < 8; ++k) {
+                const u32 index = static_cast<u32>(bits >> (BITS * k)) & MASK;
+                EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, t.pal[index]);
+            }
+        }
+    }
+    if (i < 256) partial(256);
+}
+
 template <EffectMode Mode, bool Mosaic, bool Scaled, bool Win, class E, class S>
 void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
     const auto& layer = *st.currentBgLayer;
     const u16 tileRow = static_cast<u16>(((layer.height - 1) >> 3) & (bgY >> 3));
     u32 mapRow = layer.tileMapBase + (tileRow & 31) * 64;
     if (tileRow > 31) mapRow += 0x200u << ((layer.control >> 14) & 3);
-    const u32 pixelRow = bgY & 7;
     const TextBgMapRow map(mapRow, static_cast<u16>(layer.width - 1));
     const TextBgCharPages chars(layer.tileBase);
-    // A partial tile where bgX is not on a tile boundary, whole tiles, then the rest of the line.
-    const u32 head = (8 - (bgX & 7)) & 7;
-    const u32 wholeEnd = head + ((256 - head) & ~7u);
-    u16 x = bgX;
-    u32 i = 0;
-
     if (!(layer.control & BGCNT_256_COLORS)) {
-        const u16* palette = engine.bgPalette;
-        const u32 rowOff[2] = {pixelRow * 4, 28 - pixelRow * 4};
-        auto fetch = [&](u16 at) {
-            const u16 entry = map.Entry(at);
-            return TextBgTileRow{chars.At((entry & 0x3FFu) * 32 + rowOff[(entry >> 11) & 1]),
-                                 palette + ((entry >> 12) << 4), (entry & 0x400) ? 7u : 0u};
-        };
-        auto partial = [&](u32 end) {
-            const TextBgTileRow t = fetch(x);
-            for (; i < end; ++i, ++x) {
-                const u32 c = (x & 7) ^ t.flip;
-                const u32 index = (t.row[c >> 1] >> ((c & 1) * 4)) & 0xF;
-                EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, t.pal[index]);
-            }
-        };
-        if (head) partial(head);
-        for (; i < wholeEnd; i += 8, x = static_cast<u16>(x + 8)) {
-            const TextBgTileRow t = fetch(x);
-            const u32 bits = ReadLE32(t.row, 0);
-            if constexpr (Scaled) {
-                PutTextBgTile(engine, i, SpreadNibbles(bits), t.flip != 0, t.pal);
-            } else if (t.flip) {
-                for (u32 k = 0; k < 8; ++k) {
-                    const u32 index = (bits >> (28 - 4 * k)) & 0xF;
-                    EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, t.pal[index]);
-                }
-            } else {
-                for (u32 k = 0; k < 8; ++k) {
-                    const u32 index = (bits >> (4 * k)) & 0xF;
-                    EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, t.pal[index]);
-                }
-            }
-        }
-        if (i < 256) partial(256);
+        DrawTextBgTiles<false, Mode, Mosaic, Scaled, Win>(engine, st, map, chars, bgX, bgY & 7u, engine.bgPalette,
+                                                          false);
     } else {
         const bool ext = (ReadLE32(engine.ioRegisters, 0) & DISPCNT_BG_EXT_PALETTES) != 0;
         const u16* base = ext ? reinterpret_cast<const u16*>(*layer.extPalette) : engine.bgPalette;
-        const u32 rowOff[2] = {pixelRow * 8, 56 - pixelRow * 8};
-        auto fetch = [&](u16 at) {
-            const u16 entry = map.Entry(at);
-            return TextBgTileRow{chars.At((entry & 0x3FFu) * 64 + rowOff[(entry >> 11) & 1]),
-                                 ext ? base + (entry >> 12) * 256 : base, (entry & 0x400) ? 7u : 0u};
-        };
-        auto partial = [&](u32 end) {
-            const TextBgTileRow t = fetch(x);
-            for (; i < end; ++i, ++x) {
-                const u32 index = t.row[(x & 7) ^ t.flip];
-                EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, t.pal[index]);
-            }
-        };
-        if (head) partial(head);
-        for (; i < wholeEnd; i += 8, x = static_cast<u16>(x + 8)) {
-            const TextBgTileRow t = fetch(x);
-            const u64 bits = ReadLE64(t.row, 0);
-            if constexpr (Scaled) {
-                PutTextBgTile(engine, i, bits, t.flip != 0, t.pal);
-            } else if (t.flip) {
-                for (u32 k = 0; k < 8; ++k) {
-                    const u32 index = static_cast<u32>(bits >> (56 - 8 * k)) & 0xFF;
-                    EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, t.pal[index]);
-                }
-            } else {
-                for (u32 k = 0; k < 8; ++k) {
-                    const u32 index = static_cast<u32>(bits >> (8 * k)) & 0xFF;
-                    EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i + k, index, t.pal[index]);
-                }
-            }
-        }
-        if (i < 256) partial(256);
+        DrawTextBgTiles<true, Mode, Mosaic, Scaled, Win>(engine, st, map, chars, bgX, bgY & 7u, base, ext);
     }
 }
