@@ -220,6 +220,16 @@ template <int KIND, bool THUMB> VL_FORCEINLINE s32 SetRun(s32 a9, s32 target, u6
     }
 }
 
+// The ARM9 alone with the recompiler, not held: the steps of Arm9StepOrSkip with the budget
+// left to the target, until the target or a runner check.
+template <int KIND> VL_FORCEINLINE s32 JitRun(s32 a9, s32 target, u64 start) {
+    do {
+        a9 += (s32)StepCpu<ARMCPU_ARM9, true, KIND>(target - a9, start + (u64)a9);
+        currentTime = start + (s64)a9;
+    } while (a9 < target && !CheckRequested());
+    return a9;
+}
+
 template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32 target, s32 a9, s32 a7) {
     RequestRunnerCheck();
     pollloop::NewPass();
@@ -248,6 +258,12 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32
         if constexpr (DBG) {
             if (BreakpointHit<ARMCPU_ARM9>()) break;
             if (arm7Cpu.breakpoints && !arm7Cpu.breakpoints->empty() && BreakpointHit<ARMCPU_ARM7>()) break;
+        }
+        if constexpr (JIT && !DBG && KIND != STEP_CHECKED) {
+            if (!held) {
+                a9 = JitRun<KIND>(a9, target, start);
+                continue;
+            }
         }
         if constexpr (!JIT && !DBG && KIND != STEP_CHECKED) {
             if (!held) {

@@ -1,6 +1,7 @@
 // Passes with both processors through the recompiler against the interpreter's lock-step: the ARM7
 // spinning in its own work RAM while the ARM9 runs compiled blocks as far as the pass goes, its
 // spin steps made up afterwards. Offsets, time and both processors' state must be the stepped ones.
+// The same programs also run through the ARM9-only runners (the ARM7 left where it is).
 #include <gtest/gtest.h>
 
 #include "core/NDSSystem.h"
@@ -20,7 +21,7 @@ struct Result {
     u32 idle7; // the ARM7's cycles skipped while held
 };
 
-Result RunPass(const ImageSpec& spec, bool jit, bool advanced, u32 blockSize, s32 pass) {
+Result RunPass(const ImageSpec& spec, bool jit, bool advanced, u32 blockSize, s32 pass, bool alone) {
     coreSettings.advancedTiming = advanced;
     coreSettings.jitBlockSize = blockSize;
     EXPECT_EQ(LoadImage("jitpass.nds", spec), 1);
@@ -30,7 +31,10 @@ Result RunPass(const ImageSpec& spec, bool jit, bool advanced, u32 blockSize, s3
     Jit_Reset(jit, true);
     Result out;
     const u32 idleBefore = idleCycles[ARMCPU_ARM7];
-    out.r = jit ? RunCpus_Jit(0, pass, 0, 0) : RunCpus_Interp(0, pass, 0, 0);
+    if (alone)
+        out.r = jit ? RunArm9Only_Jit(0, pass, 0, pass) : RunArm9Only_Interp(0, pass, 0, pass);
+    else
+        out.r = jit ? RunCpus_Jit(0, pass, 0, 0) : RunCpus_Interp(0, pass, 0, 0);
     Jit_Reset(false, true);
     out.time = currentTime;
     out.idle7 = idleCycles[ARMCPU_ARM7] - idleBefore;
@@ -86,27 +90,32 @@ TEST(JitRunner, ArmSevenSpinningInItsWorkRamGivesTheLockStepResult) {
     for (const Case& c : cases)
         for (bool advanced : {false, true})
             for (u32 size : {1u, 12u, 100u})
-                for (s32 pass : {1000, 9999, 300000}) {
-                    ImageSpec spec{true, c.arm9, c.arm7};
-                    spec.arm7Ram = 0x03800000;
-                    const Result want = RunPass(spec, false, advanced, size, pass);
-                    const Result got = RunPass(spec, true, advanced, size, pass);
-                    const std::string what = std::string(c.name) + (advanced ? ", advanced" : ", basic") + ", size " +
-                                             std::to_string(size) + ", pass " + std::to_string(pass);
-                    EXPECT_EQ(want.cpu7.instructionAddress >> 23, 0x07u) << what << ": the ARM7 spins in its work RAM";
-                    EXPECT_EQ(got.r.arm9, want.r.arm9) << what;
-                    EXPECT_EQ(got.r.arm7, want.r.arm7) << what;
-                    EXPECT_EQ(got.time, want.time) << what;
-                    EXPECT_EQ(got.idle7, want.idle7) << what;
-                    for (int k = 0; k < 16; ++k) {
-                        EXPECT_EQ(got.cpu9.R[k], want.cpu9.R[k]) << what << " ARM9 R" << k;
-                        EXPECT_EQ(got.cpu7.R[k], want.cpu7.R[k]) << what << " ARM7 R" << k;
+                for (s32 pass : {1000, 9999, 300000})
+                    for (bool alone : {false, true}) {
+                        ImageSpec spec{true, c.arm9, c.arm7};
+                        spec.arm7Ram = 0x03800000;
+                        const Result want = RunPass(spec, false, advanced, size, pass, alone);
+                        const Result got = RunPass(spec, true, advanced, size, pass, alone);
+                        const std::string what = std::string(c.name) + (advanced ? ", advanced" : ", basic") +
+                                                 ", size " + std::to_string(size) + ", pass " +
+                                                 std::to_string(pass) + (alone ? ", ARM9 alone" : "");
+                        if (!alone) {
+                            EXPECT_EQ(want.cpu7.instructionAddress >> 23, 0x07u)
+                                << what << ": the ARM7 spins in its work RAM";
+                        }
+                        EXPECT_EQ(got.r.arm9, want.r.arm9) << what;
+                        EXPECT_EQ(got.r.arm7, want.r.arm7) << what;
+                        EXPECT_EQ(got.time, want.time) << what;
+                        EXPECT_EQ(got.idle7, want.idle7) << what;
+                        for (int k = 0; k < 16; ++k) {
+                            EXPECT_EQ(got.cpu9.R[k], want.cpu9.R[k]) << what << " ARM9 R" << k;
+                            EXPECT_EQ(got.cpu7.R[k], want.cpu7.R[k]) << what << " ARM7 R" << k;
+                        }
+                        EXPECT_EQ(got.cpu9.CPSR, want.cpu9.CPSR) << what;
+                        EXPECT_EQ(got.cpu7.CPSR, want.cpu7.CPSR) << what;
+                        EXPECT_EQ(got.cpu9.instruction, want.cpu9.instruction) << what;
+                        EXPECT_EQ(got.cpu7.instruction, want.cpu7.instruction) << what;
                     }
-                    EXPECT_EQ(got.cpu9.CPSR, want.cpu9.CPSR) << what;
-                    EXPECT_EQ(got.cpu7.CPSR, want.cpu7.CPSR) << what;
-                    EXPECT_EQ(got.cpu9.instruction, want.cpu9.instruction) << what;
-                    EXPECT_EQ(got.cpu7.instruction, want.cpu7.instruction) << what;
-                }
     coreSettings.advancedTiming = true;
     coreSettings.jitBlockSize = 12;
 }
