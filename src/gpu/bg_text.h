@@ -6,6 +6,8 @@
 #include "gpu/bg_pixel.h"
 #include "gpu/vram_fetch.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,12 +25,13 @@ struct TextBgMapRow {
     }
 };
 
-// The 8 nibbles of a 16-colour tile row, nibble k to byte k.
+// The 8 nibbles of a 16-colour tile row, nibble k to byte k: each byte's low nibble, then its high.
 VL_FORCEINLINE u64 SpreadNibbles(u32 bits) {
-    u64 v = bits;
-    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
-    v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
-    return (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    const __m128i v = _mm_cvtsi32_si128(static_cast<int>(bits));
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i spread =
+        _mm_unpacklo_epi8(_mm_and_si128(v, low), _mm_and_si128(_mm_srli_epi16(v, 4), low));
+    return static_cast<u64>(_mm_cvtsi128_si64(spread));
 }
 
 // A whole tile row into the work lines at i: colour numbers (byte k for texel k, reversed when

@@ -117,6 +117,7 @@ template <typename Pixel> void CopyOrMaskTemplate(void* dst, const void* src, u6
     const __m128i wide = sizeof(Pixel) == 2 ? _mm_set1_epi16(static_cast<short>(value))
                                             : _mm_set1_epi32(static_cast<int>(value));
     const u64 vectors = whole / PER_VECTOR;
+#pragma GCC unroll 4
     for (u64 v = 0; v < vectors; ++v) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + v * 16));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + v * 16), _mm_or_si128(p, wide));
