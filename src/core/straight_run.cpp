@@ -1,5 +1,6 @@
 // The handler tables of the straight Thumb runs and the ARM loop.
 #include "core/straight_run.h"
+#include "cpu/thumb_ops.h"
 #include "arm/arm_classes.h"
 
 namespace straight_detail {
@@ -25,9 +26,16 @@ ArmRunTable BuildArmRunTable() {
     }
     return t;
 }
+std::array<ThumbOpHandler, 0x11C> BuildPlainHandlers() {
+    std::array<ThumbOpHandler, 0x11C> t{};
+    for (u32 x = 0; x < 0x11C; x++)
+        t[x] = x >= 0x118 ? thumb::MovHiNoPc9 : x >= 0x110 && x < 0x114 ? thumb::AddHiNoPc9 : ThumbHandlerTable[ARMCPU_ARM9][x];
+    return t;
+}
 } // namespace
 
 const std::array<ThumbOpHandler, 1024> ThumbStraightHandlers = BuildStraightHandlers();
+const std::array<ThumbOpHandler, 0x11C> ThumbPlainHandlers = BuildPlainHandlers();
 const ArmRunTable ArmRunHandlers = BuildArmRunTable();
 
 } // namespace straight_detail

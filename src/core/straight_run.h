@@ -32,6 +32,9 @@ constexpr bool ThumbSlotIsStraight(u32 x) {
 
 // The ARM9's Thumb handlers of the straight classes, null for the others.
 extern const std::array<ThumbOpHandler, 1024> ThumbStraightHandlers;
+// The ARM9's handlers of the plain classes below 0x4700; the hi-register ADD and MOV, which the
+// runs take only when Rd is not R15, without the test for it.
+extern const std::array<ThumbOpHandler, 0x11C> ThumbPlainHandlers;
 
 // The fetch of the Thumb instruction at target after an instruction at previous, as the
 // interpreter's prefetch makes it at time now. Returns its cost; sets a to the address fetched and
@@ -94,7 +97,7 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
         u32 c, fetch;
         if (insn < 0x4400 || (insn < 0x4700 && (insn & 0x87) != 0x87 && (insn & 0x78) != 0x78)) {
             // A straight handler takes at least a cycle, which covers the fetch's cycle or none.
-            c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
+            c = ThumbPlainHandlers[insn >> 6](insn);
             if (VL_LIKELY(next != lineEnd)) {
                 insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
                 next += 2;

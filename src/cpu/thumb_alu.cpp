@@ -239,6 +239,18 @@ template <int P> u32 OP_MOV_SPE(u32 i) {
     return 1;
 }
 
+// The ARM9's hi-register ADD and MOV where Rd is not R15, for the straight Thumb runs.
+u32 AddHiNoPc9(u32 i) {
+    ArmCpu& cpu = CpuOf<ARMCPU_ARM9>();
+    cpu.R[HiRd(i)] += cpu.R[HiRs(i)];
+    return 1;
+}
+u32 MovHiNoPc9(u32 i) {
+    ArmCpu& cpu = CpuOf<ARMCPU_ARM9>();
+    cpu.R[HiRd(i)] = cpu.R[HiRs(i)];
+    return 1;
+}
+
 // ---- address computations and stack adjustment ----
 
 template <int P> u32 OP_ADD_2PC(u32 i) {

@@ -93,6 +93,10 @@ THUMB_MEMORY_CLASSES(THUMB_DECLARE)
 THUMB_BRANCH_CLASSES(THUMB_DECLARE)
 #undef THUMB_DECLARE
 
+// The ARM9's hi-register ADD and MOV where Rd is not R15, for the straight Thumb runs.
+u32 AddHiNoPc9(u32 i);
+u32 MovHiNoPc9(u32 i);
+
 #define THUMB_INSTANTIATE(name)                                                                              \
     template u32 name<ARMCPU_ARM9>(u32 i);                                                                   \
     template u32 name<ARMCPU_ARM7>(u32 i);
