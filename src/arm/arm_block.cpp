@@ -74,6 +74,26 @@ template <int U, int B, int W, int S> u32 Arm7LoadEmptyList(ArmCpu& cpu, u32 rn)
     return CombineCycles<ARMCPU_ARM7>(baseCycles, MemTiming_AccessCycles<ARMCPU_ARM7, 32, MEM_READ>(a));
 }
 
+// The 16 words a block from base may touch at most (a count of the listed registers would cost
+// more than the test), or false when they wrap past the top of the address space.
+template <int U, int B> VL_FORCEINLINE bool BlockSpan(u32 base, u32& lo, u32& hi) {
+    const u32 first = (U ? (B ? base + 4 : base) : (B ? base - 4 : base)) & 0xFFFFFFFC;
+    lo = U ? first : first - 60;
+    hi = U ? first + 60 : first;
+    return lo <= hi;
+}
+
+// The ARM9's whole span in its data TCM (the window is one aligned range, so both ends in it
+// put every word in it): every word is a TCM word and costs a cycle (advanced timing) or the
+// region's table value, and the last data address is the last word moved.
+template <int DIR> VL_FORCEINLINE bool BlockInDtcm(u32 lo, u32 hi) {
+    using namespace memaccess_detail;
+    return DIR == MEM_READ ? InDtcmRead(lo) && InDtcmRead(hi) : InDtcmWrite(lo) && InDtcmWrite(hi);
+}
+VL_FORCEINLINE u32 DtcmWordCycles(u32 a) {
+    return coreSettings.advancedTiming ? 1 : MemTiming_TableCycles<ARMCPU_ARM9, 32>(a);
+}
+
 template <int P, int U, int B, int W, bool PLAIN> VL_FORCEINLINE u32 LoadMultiple(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 rn = RnField(i), list = i & 0xFFFF;
@@ -81,16 +101,31 @@ template <int P, int U, int B, int W, bool PLAIN> VL_FORCEINLINE u32 LoadMultipl
         if (VL_UNLIKELY(!list)) return Arm7LoadEmptyList<U, B, W, 0>(cpu, rn);
     }
     u32 sum = 0;
-    const u32 end = ForEachListed<U, B>(list, cpu.R[rn], [&](u32 r, u32 a) {
-        const u32 w = BlockRead32<P, PLAIN>(a);
+    auto load = [&](u32 r, u32 w) {
         if (r == 15) {
             LoadPc<P>(cpu, w);
             RunToReturnStop(cpu);
         } else {
             cpu.R[r] = w;
         }
-        sum += MemTiming_AccessCycles<P, 32, MEM_READ>(a);
-    });
+    };
+    u32 end;
+    u32 lo, hi;
+    if (P == ARMCPU_ARM9 && PLAIN && list && BlockSpan<U, B>(cpu.R[rn], lo, hi) &&
+        BlockInDtcm<MEM_READ>(lo, hi)) {
+        u32 last = 0;
+        end = ForEachListed<U, B>(list, cpu.R[rn], [&](u32 r, u32 a) {
+            load(r, bus::Load<4>(mmu.dtcm, a & 0x3FFC));
+            sum += DtcmWordCycles(a);
+            last = a;
+        });
+        MemTiming_LastData<P>() = last;
+    } else {
+        end = ForEachListed<U, B>(list, cpu.R[rn], [&](u32 r, u32 a) {
+            load(r, BlockRead32<P, PLAIN>(a));
+            sum += MemTiming_AccessCycles<P, 32, MEM_READ>(a);
+        });
+    }
     if constexpr (W) {
         if (!list) {
             cpu.R[rn] = EmptyListWriteback<U>(cpu.R[rn]);
@@ -195,16 +230,33 @@ template <int P, int U, int B, int S, int W, bool PLAIN> VL_FORCEINLINE u32 Stor
     } else if (!list) {
         writeback = EmptyListWriteback<U>(base);
     } else {
-        const u32 bytes = 4 * (u32)std::popcount(list);
-        writeback = U ? base + bytes : base - bytes;
         // A listed Rn: the ARM9 (ARMv5) stores the old base; the ARM7 (ARMv4) the old base only
-        // when Rn is the lowest listed register, else the written-back one.
+        // when Rn is the lowest listed register, else the written-back one, which it needs first.
+        writeback = 0;
+        if constexpr (P == ARMCPU_ARM7) {
+            const u32 bytes = 4 * (u32)std::popcount(list);
+            writeback = U ? base + bytes : base - bytes;
+        }
         const u32 newBaseFrom = (P == ARMCPU_ARM7 && W) ? rn : 16;
         const u32 lowerListed = list & ((1u << rn) - 1);
-        ForEachListed<U, B>(list, base, [&](u32 r, u32 a) {
-            BlockWrite32<P, PLAIN>(a, (r == newBaseFrom && lowerListed) ? writeback : cpu.R[r]);
-            sum += MemTiming_AccessCycles<P, 32, MEM_WRITE>(a);
-        });
+        auto value = [&](u32 r) { return (r == newBaseFrom && lowerListed) ? writeback : cpu.R[r]; };
+        u32 lo, hi, end;
+        if (P == ARMCPU_ARM9 && PLAIN && BlockSpan<U, B>(base, lo, hi) && BlockInDtcm<MEM_WRITE>(lo, hi)) {
+            u32 last = 0;
+            end = ForEachListed<U, B>(list, base, [&](u32 r, u32 a) {
+                bus::Store<4>(mmu.dtcm, a & 0x3FFC, value(r));
+                sum += DtcmWordCycles(a);
+                last = a;
+            });
+            MemTiming_LastData<P>() = last;
+        } else {
+            end = ForEachListed<U, B>(list, base, [&](u32 r, u32 a) {
+                BlockWrite32<P, PLAIN>(a, value(r));
+                sum += MemTiming_AccessCycles<P, 32, MEM_WRITE>(a);
+            });
+        }
+        // The walk moved the address by four bytes per listed register.
+        if constexpr (P == ARMCPU_ARM9) writeback = end;
     }
     if constexpr (S) {
         // STMIB^ with writeback restores the mode first, so the mode's own Rn gets the address.

@@ -1,6 +1,7 @@
 // The interpreter step: condition test, dispatch, prefetch and fetch costs.
 #include <string>
 
+#include "arm/arm_table.h"
 #include "cpu_test_support.h"
 
 namespace {
@@ -167,6 +168,65 @@ TEST_F(StepTest, BlockTransfersStopOnAWatchedWordAndMoveEveryWord) {
             }
     ReadWatchList.clear();
     WriteWatchList.clear();
+}
+
+// ARM9 block transfers in the data TCM and across either end of it: each word comes from or goes to
+// the memory its own address names (TCM or main RAM), and the last data address is the last word
+// moved; a block wholly in the TCM costs a cycle a word with advanced timing.
+TEST_F(StepTest, Arm9BlockTransfersMoveEachWordInOrOutOfTheDataTcm) {
+    struct Case {
+        const char* name;
+        bool store;
+        u32 code;
+        u32 base;  // R0
+        u32 first; // lowest word moved (three words)
+        u32 last;  // the last word moved
+    };
+    const u32 tcm = 0x027C0000, tcmEnd = tcm + 0x4000;
+    const Case cases[] = {
+        {"LDMIA R0!, {R1-R3} inside", false, 0xE8B0000E, tcm + 0x100, tcm + 0x100, tcm + 0x108},
+        {"STMDB R0!, {R1-R3} inside", true, 0xE920000E, tcm + 0x10C, tcm + 0x100, tcm + 0x100},
+        {"LDMIA R0!, {R1-R3} over the end", false, 0xE8B0000E, tcmEnd - 4, tcmEnd - 4, tcmEnd + 4},
+        {"STMIA R0!, {R1-R3} over the end", true, 0xE8A0000E, tcmEnd - 8, tcmEnd - 8, tcmEnd + 0},
+        {"LDMDB R0!, {R1-R3} over the start", false, 0xE930000E, tcm + 8, tcm - 4, tcm - 4},
+        {"STMDB R0!, {R1-R3} over the start", true, 0xE920000E, tcm + 4, tcm - 8, tcm - 8},
+    };
+    for (const bool advanced : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (advanced ? ", advanced timing" : ""));
+            ArmCpu& cpu = StartOne(0, false, c.code);
+            coreSettings.advancedTiming = advanced;
+            auto at = [&](u32 a) {
+                return a >= tcm && a < tcmEnd ? mmu.dtcm + (a & 0x3FFC) : mmu.mainRam + (a & mmu.mainRamMask32);
+            };
+            for (u32 k = 0; k < 3; ++k) {
+                WriteLE32(at(c.first + 4 * k), 0, 0x100 + k);
+                // The other memory at the same offset, which the word must not touch.
+                const u32 a = c.first + 4 * k;
+                WriteLE32(a >= tcm && a < tcmEnd ? mmu.mainRam + (a & mmu.mainRamMask32) : mmu.dtcm + (a & 0x3FFC), 0,
+                          0x5A5A5A5A);
+            }
+            cpu.R[0] = c.base;
+            for (u32 k = 1; k <= 3; ++k)
+                cpu.R[k] = c.store ? 0xA0 + k : 0;
+            const u32 cycles = ArmInterp_Execute<ARMCPU_ARM9>(c.code);
+            for (u32 k = 0; k < 3; ++k) {
+                const u32 a = c.first + 4 * k;
+                if (c.store) {
+                    EXPECT_EQ(ReadLE32(at(a), 0), 0xA1 + k) << std::hex << a;
+                } else {
+                    EXPECT_EQ(cpu.R[1 + k], 0x100 + k) << std::hex << a;
+                }
+                const u8* other =
+                    a >= tcm && a < tcmEnd ? mmu.mainRam + (a & mmu.mainRamMask32) : mmu.dtcm + (a & 0x3FFC);
+                EXPECT_EQ(ReadLE32(other, 0), 0x5A5A5A5Au) << std::hex << a;
+            }
+            EXPECT_EQ(memTiming.lastDataAddress9, c.last);
+            if (advanced && c.first >= tcm && c.first + 8 < tcmEnd) {
+                EXPECT_EQ(cycles, 3u);
+            }
+        }
+    coreSettings.advancedTiming = true;
 }
 
 // Single loads and stores take a call-free path only while no hook or watch of their direction is
