@@ -205,6 +205,8 @@ class Engine2D {
     void BuildWindowMasks(LineCompositeState& state);
     // Sprites of the line into the sprite planes (below the per-priority lists).
     void DrawSpriteLine(LineCompositeState& state);
+    // The sprites whose box covers each line, from spriteOamCopy.
+    void BuildSpriteLines();
     // Layer loop: backdrop, sprites, masks, then priorities 3..0.
     template <bool WIN, OutputPixelFormat FORMAT> void ComposeLayers(LineCompositeState& state);
     void ComposeLine(LineCompositeState& state, OutputPixelFormat format);
@@ -255,6 +257,12 @@ class Engine2D {
     alignas(16) u8 objWindowLines[192][256];
     alignas(16) u8 spriteOamIndexLine[256];
     u8 spritePlanesDirty[192] = {}; // a sprite drew into the line's planes since they were cleared
+    // The sprites whose box covers each line, in OAM order, taken from a copy of OAM; used on the lines
+    // that find OAM still equal to the copy.
+    alignas(16) u8 spriteOamCopy[0x400] = {};
+    u8 spriteLineCount[192] = {};
+    u8 spriteLineIndex[192][128];
+    bool spriteLinesValid = false;
     std::vector<u16> scaledSpriteColorLine;
     std::vector<u8> scaledSpriteAlphaLine;
     std::vector<u8> scaledSpriteModeLine;

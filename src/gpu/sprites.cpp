@@ -6,6 +6,7 @@
 #include "gpu/vram_fetch.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -32,6 +33,13 @@ struct SpriteBoxHeights {
     constexpr const u8 (&operator[](u32 flags) const)[4][4] { return h[flags]; }
 };
 constexpr SpriteBoxHeights SPRITE_BOX_HEIGHTS;
+
+constexpr std::array<u8, 128> ALL_SPRITES = [] {
+    std::array<u8, 128> a{};
+    for (u32 i = 0; i < 128; ++i)
+        a[i] = static_cast<u8>(i);
+    return a;
+}();
 
 // OAM attribute fields.
 constexpr IoField OBJ_Y{0, 8};
@@ -349,11 +357,38 @@ void NoteCapturedSpriteRow(Engine2D& e, const SpriteLineArgs& a) {
 
 } // namespace
 
+void Engine2D::BuildSpriteLines() {
+    std::memset(spriteLineCount, 0, sizeof spriteLineCount);
+    for (u32 i = 0; i < 128; ++i) {
+        const u16 attr0 = ReadLE16(spriteOamCopy, i * 8), attr1 = ReadLE16(spriteOamCopy, i * 8 + 2);
+        const u32 height = SPRITE_BOX_HEIGHTS[(attr0 >> 8) & 3][attr0 >> 14][attr1 >> 14];
+        // Line l is covered when (l - y) & 0xFF < height: the lines y, y + 1, ... wrapping at 256.
+        for (u32 r = 0; r < height; ++r) {
+            const u32 l = (OBJ_Y.Get(attr0) + r) & 0xFF;
+            if (l < 192) spriteLineIndex[l][spriteLineCount[l]++] = static_cast<u8>(i);
+        }
+    }
+    spriteLinesValid = true;
+}
+
 void Engine2D::DrawSpriteLine(LineCompositeState& s) {
     const u32 line = static_cast<u32>(s.nativeLine);
     const SpritePlanes planes{spriteColorLine,           spriteAlphaLines[line], spriteModeLines[line],
                               spritePriorityLines[line], spriteOamIndexLine,     objWindowLines[line]};
-    for (u32 i = 0; i < 128; ++i) {
+    // OAM as the copy holds it: only the sprites listed for the line (the lists built on the first
+    // such line). Otherwise every sprite is looked at, and the copy taken for the lines after.
+    const u8* order = ALL_SPRITES.data();
+    u32 count = 128;
+    if (std::memcmp(spriteOamCopy, oam, sizeof spriteOamCopy) == 0) {
+        if (!spriteLinesValid) BuildSpriteLines();
+        order = spriteLineIndex[line];
+        count = spriteLineCount[line];
+    } else {
+        std::memcpy(spriteOamCopy, oam, sizeof spriteOamCopy);
+        spriteLinesValid = false;
+    }
+    for (u32 n = 0; n < count; ++n) {
+        const u32 i = order[n];
         // Off this line (or hidden, or of the unused shape): two attribute reads and one table look-up.
         const u16 attr0 = ReadLE16(oam, i * 8), attr1 = ReadLE16(oam, i * 8 + 2);
         if (((line - OBJ_Y.Get(attr0)) & 0xFF) >= SPRITE_BOX_HEIGHTS[(attr0 >> 8) & 3][attr0 >> 14][attr1 >> 14])

@@ -283,6 +283,37 @@ TEST_F(GpuSprites, OamDecodingAndMapping) {
 namespace {
 
 // The user's layer and engine switches are taken when a frame begins.
+TEST_F(GpuSprites, OamWrittenBetweenLinesTakesEffectOnTheNextLine) {
+    // An 8x32 sprite (lines 40-71) moves right at line 50, is hidden at line 56 and shown again at
+    // line 62, and a hidden 8x8 one is shown at line 50 on lines 48-55, as writes in horizontal
+    // blanking would do; each line shows the OAM of its own start.
+    W32(0x04000000, (1u << 16) | (1u << 12) | (1u << 4));
+    PutTiledSprite(0, 8, 32, false, true);
+    const u16 a0 = (2 << 14) | 40, a1 = (1 << 14) | 20; // tall shape, size 1: 8x32
+    PutSprite(0, a0, a1, 0);
+    PutSprite(1, (1 << 9) | 48, 200, 0);
+    for (u32 line = 0; line < 192; ++line) {
+        if (line == 50) {
+            PutSprite(0, a0, a1 + 100, 0);
+            PutSprite(1, 48, 200, 0);
+        }
+        if (line == 56) PutSprite(0, a0 | (1 << 9), a1 + 100, 0); // hidden
+        if (line == 62) PutSprite(0, a0, a1 + 100, 0);
+        gpu->DrawScanline(line);
+    }
+    gpu->FinishFrame();
+    for (u32 y = 0; y < 192; ++y)
+        for (u32 x = 0; x < 256; ++x) {
+            const u32 left = y < 50 ? 20 : 120;
+            const bool shown = y >= 40 && y < 72 && !(y >= 56 && y < 62) && x >= left && x < left + 8;
+            const bool small = y >= 50 && y < 56 && x >= 200 && x < 208;
+            const u16 want = shown   ? PaletteColor(TexelIndex(x - left, y - 40, 16))
+                             : small ? PaletteColor(TexelIndex(x - 200, y - 48, 16))
+                                     : BACKDROP;
+            ASSERT_EQ(Pixel(0, x, y), want) << "x " << x << " y " << y;
+        }
+}
+
 TEST_F(GpuSprites, UserSwitchesHoldFromTheNextFrame) {
     W32(0x04000000, (1u << 16) | (1u << 12) | (1u << 4));
     PutTiledSprite(0, 8, 8, false, true);
