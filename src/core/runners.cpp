@@ -190,36 +190,6 @@ template <bool JIT, bool DBG, int KIND> VL_FORCEINLINE void Arm9StepOrSkip(s32& 
     Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held, last, spin, target, start);
 }
 
-// The ARM9 alone in one instruction set (THUMB, its T bit at entry): steps until the target, a
-// runner check or a switch of instruction set, testing the T bit once per step, after the
-// handler that may change it. Each step is the interpreter's step (same stores, cycles and
-// currentTime).
-template <int KIND, bool THUMB> VL_FORCEINLINE s32 SetRun(s32 a9, s32 target, u64 start) {
-    ArmCpu& cpu = arm9Cpu;
-    // The time itself is counted (currentTime is stored every step); the offset only at the end.
-    s64 now = (s64)start + a9;
-    const s64 end = (s64)start + target;
-    for (;;) {
-        const u32 insn = cpu.instruction;
-        u32 c;
-        if constexpr (THUMB)
-            c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
-        else
-            c = ArmConditionPasses(cpu.CPSR, insn) ? ArmInterp_Execute<ARMCPU_ARM9>(insn) : 1;
-        const bool same = ((cpu.CPSR & CPSR_T) != 0) == THUMB;
-        u32 fetch;
-        if (VL_LIKELY(same))
-            fetch = THUMB ? step_detail::PrefetchThumb<ARMCPU_ARM9, KIND>()
-                          : step_detail::PrefetchArm<ARMCPU_ARM9, KIND>();
-        else
-            fetch = THUMB ? step_detail::PrefetchArm<ARMCPU_ARM9, KIND>()
-                          : step_detail::PrefetchThumb<ARMCPU_ARM9, KIND>();
-        now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, step_detail::TimingOf<KIND>()>(c, fetch);
-        currentTime = (u64)now;
-        if (VL_UNLIKELY(!same) || now >= end || CheckRequested()) return (s32)(now - (s64)start);
-    }
-}
-
 // The ARM9 alone with the recompiler, not held: the steps of Arm9StepOrSkip with the budget
 // left to the target, until the target or a runner check.
 template <int KIND> VL_FORCEINLINE s32 JitRun(s32 a9, s32 target, u64 start) {
@@ -267,16 +237,13 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32
         }
         if constexpr (!JIT && !DBG && KIND != STEP_CHECKED) {
             if (!held) {
-                // Thumb takes the straight runs; ARM with advanced timing the loop that saves the
-                // fetch's cache lookups (with basic timing the per-step loop costs as little).
+                // Each instruction set takes its straight runs.
                 const s64 s = (s64)start;
                 const bool thumb = (arm9Cpu.CPSR & CPSR_T) != 0;
                 if (thumb)
                     a9 = (s32)(straight_detail::ThumbRun<KIND>(s + a9, s + target) - s);
-                else if constexpr (KIND == STEP_FAST_ADVANCED)
-                    a9 = (s32)(straight_detail::ArmRun<KIND>(s + a9, s + target) - s);
                 else
-                    a9 = SetRun<KIND, false>(a9, target, start);
+                    a9 = (s32)(straight_detail::ArmRun<KIND>(s + a9, s + target) - s);
                 continue;
             }
         }

@@ -217,22 +217,23 @@ struct ArmRunTable {
 extern const ArmRunTable ArmRunHandlers;
 
 // The fetch of the ARM instruction at a by the loop below, after the instruction at previous, as
-// the interpreter's prefetch makes it; returns its cost. A word of main RAM is timed through the
-// instruction cache (the instruction TCM ends at main RAM at most) and leaves the pipeline fields
-// to the caller, with lineEnd set to the end of its cache line; any other is the interpreter's
-// prefetch, with the fields in place and lineEnd set to a + 4, which sends the next fetch here
-// again.
+// the interpreter's prefetch makes it; returns its cost. A word of main RAM (advanced timing:
+// through the instruction cache; the instruction TCM ends at main RAM at most) leaves the pipeline
+// fields to the caller, with lineEnd set to the end of its cache line; any other is the
+// interpreter's prefetch, with the fields in place and lineEnd set to a + 4, which sends the next
+// fetch here again.
 template <int KIND> VL_FORCEINLINE u32 ArmFetch(u32 a, u32 previous, s64 now, u32& insn, u32& lineEnd) {
     using namespace step_detail;
     ArmCpu& cpu = arm9Cpu;
     if (VL_LIKELY((a & 0x0F000000) == 0x02000000)) {
         insn = bus::Load<4>(mmu.mainRam, a & mmu.mainRamMask32);
         lineEnd = (a | 31) + 1;
+        if constexpr (TimingOf<KIND>() != TIMING_ADVANCED) return 1;
         return ArmCache_AccessInstruction(memTiming.icache, a) ? 1 : ICACHE_MISS_CYCLES;
     }
     // The bus may read a device by the time.
     cpu.nextFetchAddress = a;
-    memTiming.lastFetchAddress9 = previous;
+    if constexpr (TimingOf<KIND>() == TIMING_ADVANCED) memTiming.lastFetchAddress9 = previous;
     currentTime = (u64)now;
     const u32 cost = PrefetchArm<ARMCPU_ARM9, KIND>();
     insn = cpu.instruction;
@@ -240,9 +241,9 @@ template <int KIND> VL_FORCEINLINE u32 ArmFetch(u32 a, u32 previous, s64 now, u3
     return cost;
 }
 
-// The ARM9 alone in ARM state with advanced timing: the per-step loop, with the fetch's timing
-// taken from the line last looked up. A word of that line in main RAM costs a cycle without a
-// lookup (the instruction cache's last-set rule; only fetches move the last set, and every fetch
+// The ARM9 alone in ARM state: the per-step loop, with the fetch's timing taken from the line
+// last looked up. A word of that line in main RAM costs a cycle without a lookup (advanced
+// timing: the instruction cache's last-set rule; only fetches move the last set, and every fetch
 // in the loop is its own); any other word is looked up as the interpreter's prefetch does. The
 // same steps, stores, cycles and currentTime as the per-step loop. Returns the time.
 // Between steps the instruction address, R15, nextFetchAddress, instruction, the last fetch
@@ -252,7 +253,8 @@ template <int KIND> VL_FORCEINLINE u32 ArmFetch(u32 a, u32 previous, s64 now, u3
 template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
     using namespace step_detail;
     constexpr int MODE = TimingOf<KIND>();
-    static_assert(MODE == TIMING_ADVANCED);
+    static_assert(MODE != TIMING_SETTING);
+    constexpr bool ADVANCED = MODE == TIMING_ADVANCED;
     ArmCpu& cpu = arm9Cpu;
     const ArmRunTable& table = ArmRunHandlers;
     u32 a = cpu.instructionAddress;
@@ -260,7 +262,8 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
     // The current instruction was fetched by the interpreter's prefetch: fetch its line again only
     // when that prefetch would find it without a lookup.
     u32 lineEnd = a + 4;
-    if ((a & 0x0F000000) == 0x02000000 && (a & ArmInstructionCacheTags::SETMASK) == memTiming.icache.lastSet)
+    if ((a & 0x0F000000) == 0x02000000 &&
+        (!ADVANCED || (a & ArmInstructionCacheTags::SETMASK) == memTiming.icache.lastSet))
         lineEnd = (a | 31) + 1;
     for (;;) {
         // Kept in a register of its own: paired with a in a vector register for one store, it
@@ -275,7 +278,7 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
                 if (VL_UNLIKELY(c > 2)) {
                     cpu.instructionAddress = a;
                     cpu.instruction = insn;
-                    memTiming.lastFetchAddress9 = a;
+                    if constexpr (ADVANCED) memTiming.lastFetchAddress9 = a;
                     currentTime = (u64)now;
                     goto moved;
                 }
@@ -284,7 +287,7 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
                 cpu.R[15] = a + 8;
                 cpu.nextFetchAddress = a + 4;
                 cpu.instruction = insn;
-                memTiming.lastFetchAddress9 = a;
+                if constexpr (ADVANCED) memTiming.lastFetchAddress9 = a;
                 currentTime = (u64)now;
                 c = table.handler[x](insn);
                 goto moved;
@@ -333,7 +336,7 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
     cpu.R[15] = a + 8;
     cpu.nextFetchAddress = a + 4;
     cpu.instruction = insn;
-    memTiming.lastFetchAddress9 = a;
+    if constexpr (ADVANCED) memTiming.lastFetchAddress9 = a;
     currentTime = (u64)now;
     return now;
 }
