@@ -29,7 +29,9 @@ ArmRunTable BuildArmRunTable() {
 std::array<ThumbOpHandler, 0x11C> BuildPlainHandlers() {
     std::array<ThumbOpHandler, 0x11C> t{};
     for (u32 x = 0; x < 0x11C; x++)
-        t[x] = x >= 0x118 ? thumb::MovHiNoPc9 : x >= 0x110 && x < 0x114 ? thumb::AddHiNoPc9 : ThumbHandlerTable[ARMCPU_ARM9][x];
+        t[x] = x >= 0x118                ? thumb::MovHiNoPc9
+               : x >= 0x110 && x < 0x114 ? thumb::AddHiNoPc9
+                                         : ThumbHandlerTable[ARMCPU_ARM9][x];
     return t;
 }
 } // namespace

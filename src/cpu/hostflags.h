@@ -27,44 +27,51 @@ struct AhTable {
 };
 inline constexpr AhTable AH_FLAGS{};
 
-VL_FORCEINLINE u32 FromHost(u32 eax, u8 overflow) {
-    return AH_FLAGS.v[(eax >> 8) & 0xFF] | ((u32)overflow << 28);
+// ah: the AH byte, moved to the low byte by the asm (MOVZBL), so the register indexes the table as it is.
+VL_FORCEINLINE u32 FromHost(u64 ah, u8 overflow) {
+    return AH_FLAGS.v[ah] | ((u32)overflow << 28);
 }
 
 VL_FORCEINLINE FlagResult Add(u32 a, u32 b) {
-    u32 eax;
+    u64 ah;
     u8 o;
-    asm("addl %[b], %[a]\n\tlahf\n\tseto %[o]" : [a] "+r"(a), "=a"(eax), [o] "=q"(o) : [b] "r"(b) : "cc");
-    return {a, FromHost(eax, o)};
+    asm("addl %[b], %[a]\n\tlahf\n\tseto %[o]\n\tmovzbl %%ah, %%eax"
+        : [a] "+r"(a), "=a"(ah), [o] "=q"(o)
+        : [b] "r"(b)
+        : "cc");
+    return {a, FromHost(ah, o)};
 }
 // The ARM's carry of a subtraction is the inverse of the x86 borrow: CMC before LAHF.
 VL_FORCEINLINE FlagResult Sub(u32 a, u32 b) {
-    u32 eax;
+    u64 ah;
     u8 o;
-    asm("subl %[b], %[a]\n\tcmc\n\tlahf\n\tseto %[o]" : [a] "+r"(a), "=a"(eax), [o] "=q"(o) : [b] "r"(b) : "cc");
-    return {a, FromHost(eax, o)};
+    asm("subl %[b], %[a]\n\tcmc\n\tlahf\n\tseto %[o]\n\tmovzbl %%ah, %%eax"
+        : [a] "+r"(a), "=a"(ah), [o] "=q"(o)
+        : [b] "r"(b)
+        : "cc");
+    return {a, FromHost(ah, o)};
 }
 // a + b + carry (carry 0 or 1).
 VL_FORCEINLINE FlagResult AddWithCarry(u32 a, u32 b, u32 carry) {
-    u32 eax;
+    u64 ah;
     u8 o;
-    asm("btl $0, %[c]\n\tadcl %[b], %[a]\n\tlahf\n\tseto %[o]"
-        : [a] "+r"(a), "=a"(eax), [o] "=q"(o)
+    asm("btl $0, %[c]\n\tadcl %[b], %[a]\n\tlahf\n\tseto %[o]\n\tmovzbl %%ah, %%eax"
+        : [a] "+r"(a), "=a"(ah), [o] "=q"(o)
         : [b] "r"(b), [c] "r"(carry)
         : "cc");
-    return {a, FromHost(eax, o)};
+    return {a, FromHost(ah, o)};
 }
 // N, Z and C of a shift by n = 1-31 (the x86 leaves its flags alone for a count of 0).
 template <int TYPE> VL_FORCEINLINE FlagResult ShiftImm(u32 v, u32 n) {
     static_assert(TYPE == SHIFT_LSL || TYPE == SHIFT_LSR || TYPE == SHIFT_ASR);
-    u32 eax;
+    u64 ah;
     if constexpr (TYPE == SHIFT_LSL)
-        asm("shll %%cl, %[v]\n\tlahf" : [v] "+r"(v), "=a"(eax) : "c"(n) : "cc");
+        asm("shll %%cl, %[v]\n\tlahf\n\tmovzbl %%ah, %%eax" : [v] "+r"(v), "=a"(ah) : "c"(n) : "cc");
     else if constexpr (TYPE == SHIFT_LSR)
-        asm("shrl %%cl, %[v]\n\tlahf" : [v] "+r"(v), "=a"(eax) : "c"(n) : "cc");
+        asm("shrl %%cl, %[v]\n\tlahf\n\tmovzbl %%ah, %%eax" : [v] "+r"(v), "=a"(ah) : "c"(n) : "cc");
     else
-        asm("sarl %%cl, %[v]\n\tlahf" : [v] "+r"(v), "=a"(eax) : "c"(n) : "cc");
-    return {v, AH_FLAGS.v[(eax >> 8) & 0xFF]};
+        asm("sarl %%cl, %[v]\n\tlahf\n\tmovzbl %%ah, %%eax" : [v] "+r"(v), "=a"(ah) : "c"(n) : "cc");
+    return {v, AH_FLAGS.v[ah]};
 }
 #else
 VL_FORCEINLINE u32 NZ(u32 r) {

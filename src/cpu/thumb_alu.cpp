@@ -35,10 +35,11 @@ template <int P> VL_FORCEINLINE void ShiftResult(u32 d, Shifted r) {
     SetFlags(cpu, FLAGS_NZC, NZOf(r.value) | (r.carry ? (u32)CPSR_C : 0u));
 }
 
-template <int P, int TYPE> VL_FORCEINLINE u32 ShiftByImm(u32 i) {
+// NONZERO: the handler's slots all have an amount of 1-31 (the amount is in the table index).
+template <int P, int TYPE, bool NONZERO = false> VL_FORCEINLINE u32 ShiftByImm(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 n = Imm5(i);
-    if (VL_UNLIKELY(n == 0)) {
+    if (!NONZERO && VL_UNLIKELY(n == 0)) {
         ShiftResult<P>(Rd0(i), ShiftByImmediate<TYPE>(cpu.R[Rs3(i)], 0, CarryBit(cpu)));
         return 1;
     }
@@ -61,19 +62,19 @@ template <int P> u32 OP_LSL_0(u32 i) {
     return LogicalResult<P>(Rd0(i), CpuOf<P>().R[Rs3(i)]);
 }
 template <int P> u32 OP_LSL(u32 i) {
-    return ShiftByImm<P, SHIFT_LSL>(i);
+    return ShiftByImm<P, SHIFT_LSL, true>(i);
 }
 template <int P> u32 OP_LSR_0(u32 i) {
     return ShiftByImm<P, SHIFT_LSR>(i);
 }
 template <int P> u32 OP_LSR(u32 i) {
-    return ShiftByImm<P, SHIFT_LSR>(i);
+    return ShiftByImm<P, SHIFT_LSR, true>(i);
 }
 template <int P> u32 OP_ASR_0(u32 i) {
     return ShiftByImm<P, SHIFT_ASR>(i);
 }
 template <int P> u32 OP_ASR(u32 i) {
-    return ShiftByImm<P, SHIFT_ASR>(i);
+    return ShiftByImm<P, SHIFT_ASR, true>(i);
 }
 
 // ---- add / subtract with a register or a 3-bit immediate ----
