@@ -82,12 +82,18 @@ struct ConditionMasks {
 inline constexpr ConditionMasks CONDITION_MASKS{};
 } // namespace arm_table_detail
 
-// A mask has no bit 15, so condition 15 is looked at only where the mask test fails.
-VL_FORCEINLINE bool ArmConditionPasses(u32 cpsr, u32 instr) {
+// MASK_FIRST: a condition the mask passes goes on at once and condition 15 (no bit in any mask)
+// is looked at only where the mask test fails; the ARM9's ARM loop takes this form, the
+// interpreter's step the other, each the one that compiles shorter there.
+template <bool MASK_FIRST = false> VL_FORCEINLINE bool ArmConditionPasses(u32 cpsr, u32 instr) {
     const u32 cond = instr >> 28;
     if (VL_LIKELY(cond == 0xE)) return true;
-    if ((arm_table_detail::CONDITION_MASKS.v[cpsr >> 28] >> cond) & 1) return true;
-    if (VL_LIKELY(cond != 0xF)) return false;
+    if constexpr (MASK_FIRST) {
+        if ((arm_table_detail::CONDITION_MASKS.v[cpsr >> 28] >> cond) & 1) return true;
+        if (VL_LIKELY(cond != 0xF)) return false;
+    } else {
+        if (VL_LIKELY(cond != 0xF)) return (arm_table_detail::CONDITION_MASKS.v[cpsr >> 28] >> cond) & 1;
+    }
     return (ConditionTable[((cpsr >> 24) & 0xF0) | cond] >> ((instr >> 25) & 7)) & 1;
 }
 

@@ -270,7 +270,7 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
         // costs a spill around every handler call.
         asm("" : "+r"(insn));
         u32 c = 1;
-        if (VL_LIKELY(ArmConditionPasses(cpu.CPSR, insn))) {
+        if (VL_LIKELY(ArmConditionPasses<true>(cpu.CPSR, insn))) {
             const u32 x = ArmInstructionIndex(insn);
             if (VL_LIKELY(table.plain[x])) {
                 cpu.R[15] = a + 8;
