@@ -257,6 +257,12 @@ constexpr std::array<const char*, 4096> BuildNameTable() {
 } // namespace
 
 constinit const std::array<std::array<ArmOpHandler, 4096>, 2> ArmHandlerTable = BuildHandlerTable();
+constinit const std::array<ArmOpHandler, 4096> ArmHandlerTableReadsPlain9 = [] {
+    std::array<ArmOpHandler, 4096> t = ArmHandlerTable[ARMCPU_ARM9];
+    for (u32 i = 0; i < 4096; ++i)
+        if (DecodeIndex(i) == ARMCLS_OP_B) t[i] = &ArmInterp_BranchReadsPlain9;
+    return t;
+}();
 constinit const std::array<const char*, 4096> ArmOpcodeNameTable = BuildNameTable();
 
 ArmClassId ArmDecodeClass(u32 index) {

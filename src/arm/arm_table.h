@@ -117,10 +117,16 @@ template <int P> VL_FORCEINLINE u32 ArmInterp_ScaledRegisterOffset(u32 instr) {
     }
 }
 
-// The ARM9's B (and BLX immediate) for a pass with no read hook or watch set.
+// The ARM9's B (and BLX immediate) for a pass with no read hook or watch set, and the ARM9's row
+// with it in place of OP_B.
 u32 ArmInterp_BranchReadsPlain9(u32 instr);
+extern const std::array<ArmOpHandler, 4096> ArmHandlerTableReadsPlain9;
 
-// Runs one ARM-state instruction of processor P whose condition already passed.
-template <int P> VL_FORCEINLINE u32 ArmInterp_Execute(u32 instr) {
-    return ArmHandlerTable[P][ArmInstructionIndex(instr)](instr);
+// Runs one ARM-state instruction of processor P whose condition already passed; READS_PLAIN: in a
+// pass with no read hook or watch set.
+template <int P, bool READS_PLAIN = false> VL_FORCEINLINE u32 ArmInterp_Execute(u32 instr) {
+    if constexpr (P == ARMCPU_ARM9 && READS_PLAIN)
+        return ArmHandlerTableReadsPlain9[ArmInstructionIndex(instr)](instr);
+    else
+        return ArmHandlerTable[P][ArmInstructionIndex(instr)](instr);
 }

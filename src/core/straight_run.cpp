@@ -21,7 +21,7 @@ ArmRunTable BuildArmRunTable() {
     ArmRunTable t{};
     for (u32 x = 0; x < 4096; x++) {
         // The loop runs only in passes with no read hook or watch set.
-        t.handler[x] = ArmDecodeClass(x) == ARMCLS_OP_B ? &ArmInterp_BranchReadsPlain9 : ArmHandlerTable[ARMCPU_ARM9][x];
+        t.handler[x] = ArmHandlerTableReadsPlain9[x];
         t.plain[x] = plainClass[ArmDecodeClass(x)] ? 1 : 0;
     }
     return t;

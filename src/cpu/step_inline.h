@@ -86,7 +86,7 @@ template <int P, int KIND = STEP_CHECKED> VL_FORCEINLINE u32 Step() {
     if (!(cpu.CPSR & CPSR_T)) {
         if (ArmConditionPasses(cpu.CPSR, insn)) {
             RunExecHook<P, KIND>(cpu.instructionAddress, 4);
-            cycles = ArmInterp_Execute<P>(insn);
+            cycles = ArmInterp_Execute<P, KIND != STEP_CHECKED>(insn);
         } else {
             cycles = 1;
         }

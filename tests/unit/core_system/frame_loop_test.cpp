@@ -428,8 +428,8 @@ TEST_F(FrameLoopTest, FastPassesEndWhereSteppedOnesEnd) {
 }
 
 // The debug-message branch (mov r12, r12; b over; .hword 0x6464, 0; text) prints its text with the
-// registers filled in, in a fast pass as in a stepped one; a branch over the marker without the
-// mov before it prints nothing.
+// registers filled in, in a fast pass as in a stepped one, of the ARM9 alone or both processors; a
+// branch over the marker without the mov before it prints nothing.
 TEST_F(FrameLoopTest, DebugMessageBranchPrintsInFastAndSteppedPasses) {
     const std::vector<u32> program = {
         0xE3A01000, // mov r1, #0
@@ -444,21 +444,22 @@ TEST_F(FrameLoopTest, DebugMessageBranchPrintsInFastAndSteppedPasses) {
         0xBAFFFFF1, // blt to the add
         ARM_B_SELF,
     };
-    for (const bool advanced : {false, true}) {
-        for (int stepped = 0; stepped < 2; ++stepped) {
-            coreSettings.advancedTiming = advanced;
-            ASSERT_EQ(LoadImage("msg.nds", ImageSpec{true, program, {ARM_B_SELF}}), 1);
-            executeEnabled.store(1);
-            rescheduleRequested.store(0);
-            if (stepped) ReadWatchList = {0x0FFFFFF0};
-            testing::internal::CaptureStdout();
-            RunArm9Only_Interp(0, 20000, 0, 20000);
-            const std::string out = testing::internal::GetCapturedStdout();
-            ReadWatchList.clear();
-            EXPECT_EQ(out, "r0=0000002A;r0=0000002B;r0=0000002C;") << (stepped ? "stepped" : "fast")
-                                                                  << (advanced ? ", advanced timing" : "");
-        }
-    }
+    for (const bool both : {false, true})
+        for (const bool advanced : {false, true})
+            for (int stepped = 0; stepped < 2; ++stepped) {
+                coreSettings.advancedTiming = advanced;
+                ASSERT_EQ(LoadImage("msg.nds", ImageSpec{true, program, {ARM_B_SELF}}), 1);
+                executeEnabled.store(1);
+                rescheduleRequested.store(0);
+                if (stepped) ReadWatchList = {0x0FFFFFF0};
+                testing::internal::CaptureStdout();
+                both ? RunCpus_Interp(0, 20000, 0, 0) : RunArm9Only_Interp(0, 20000, 0, 20000);
+                const std::string out = testing::internal::GetCapturedStdout();
+                ReadWatchList.clear();
+                EXPECT_EQ(out, "r0=0000002A;r0=0000002B;r0=0000002C;")
+                    << (stepped ? "stepped" : "fast") << (both ? ", both processors" : "")
+                    << (advanced ? ", advanced timing" : "");
+            }
     coreSettings.advancedTiming = true;
 }
 
