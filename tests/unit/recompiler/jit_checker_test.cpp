@@ -273,22 +273,27 @@ TEST(JitChecker, CodeOfBothProcessorsKeepsABlockOfEach) {
         }
 }
 
+// Six straight instructions (ADD, EOR LSL #, STR, SUBS, ADD, ADD) on processor cpu.
+Case StraightRun(bool isThumb, int cpu) {
+    Case c;
+    c.cpu = cpu;
+    c.thumb = isThumb;
+    c.code = isThumb ? std::vector<u32>{0x3101, 0x008A, 0x6031, 0x3F01, 0x3301, 0x3302}
+                     : std::vector<u32>{0xE2811001, 0xE0222181, 0xE5861000, 0xE2577001, 0xE2833001, 0xE2833002};
+    if (isThumb) c.cpsr |= CPSR_T;
+    c.R[6] = jit_check::MAIN_DATA + 0x40;
+    c.R[7] = 3;
+    return c;
+}
+
 // A block ends where a block of its processor and state is compiled already (one the budget
 // cut started there), with the interpreter's results.
 TEST(JitChecker, BlocksEndWhereACompiledBlockStarts) {
     Checker checker;
-    const std::vector<u32> arm = {0xE2811001, 0xE0222181, 0xE5861000, 0xE2577001, 0xE2833001, 0xE2833002};
-    const std::vector<u32> thumb = {0x3101, 0x008A, 0x6031, 0x3F01, 0x3301, 0x3302};
     for (bool isThumb : {false, true})
         for (int cpu = 0; cpu < 2; ++cpu)
             for (u32 later : {1u, 3u}) {
-                Case c;
-                c.cpu = cpu;
-                c.thumb = isThumb;
-                c.code = isThumb ? thumb : arm;
-                if (isThumb) c.cpsr |= CPSR_T;
-                c.R[6] = jit_check::MAIN_DATA + 0x40;
-                c.R[7] = 3;
+                const Case c = StraightRun(isThumb, cpu);
                 u32 length = 0;
                 EXPECT_EQ(checker.CheckEnteredLater(c, later, length), "")
                     << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9) << " later " << later;
@@ -335,19 +340,11 @@ TEST(JitChecker, LoopEnteredMidLoopFirstGetsOneBlock) {
 // dispatch, interpreted or compiled, gives the interpreter's results.
 TEST(JitChecker, EntriesInsideABlockWaitLongerToCompile) {
     Checker checker;
-    const std::vector<u32> arm = {0xE2811001, 0xE0222181, 0xE5861000, 0xE2577001, 0xE2833001, 0xE2833002};
-    const std::vector<u32> thumb = {0x3101, 0x008A, 0x6031, 0x3F01, 0x3301, 0x3302};
     jitWarmUpVisits = 4;
     for (bool isThumb : {false, true})
         for (int cpu = 0; cpu < 2; ++cpu)
             for (bool startFirst : {false, true}) {
-                Case c;
-                c.cpu = cpu;
-                c.thumb = isThumb;
-                c.code = isThumb ? thumb : arm;
-                if (isThumb) c.cpsr |= CPSR_T;
-                c.R[6] = jit_check::MAIN_DATA + 0x40;
-                c.R[7] = 3;
+                const Case c = StraightRun(isThumb, cpu);
                 Case inner = c;
                 inner.entry = 2;
                 Jit_Reset(true, true);
