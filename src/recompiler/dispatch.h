@@ -15,9 +15,10 @@ struct JitRunWindow {
 };
 extern JitRunWindow jitWindow;
 
-// Below this many cycles of room a compiled block would run an instruction or two, and entering
-// it costs more than the interpreter's step (which gives the same result).
-constexpr s32 JitMinBudget = 8;
+// Below this many cycles of room a compiled block would run a few instructions, and entering
+// it costs more than the interpreter's steps (which give the same result). In lock-step most
+// rooms are small: 16 halves the cost of the two processors' passes against 8.
+constexpr s32 JitMinBudget = 16;
 
 template <int P, int KIND> VL_FORCEINLINE u32 Jit_Step() {
     if constexpr (KIND == step_detail::STEP_CHECKED) {
