@@ -111,14 +111,17 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
             // Branches the loop takes itself. B<cond> (0xDFxx is SWI) not taken is a plain step.
             // Taken, B<cond>, the second half of BL and BX to Thumb code go straight to the fetch
             // with the handler's result, unless they branch to the next instruction or B<cond> goes
-            // back over 1-16 bytes (a loop the runner may skip); BX PC goes to ARM code.
+            // back over 1-16 bytes to a loop the runner has not rejected (one it may skip); BX PC
+            // goes to ARM code.
             u32 branch = 0, target = 0;
             if (insn - 0xD000u < 0xF00u) {
                 if (!((arm_table_detail::CONDITION_MASKS.v[cpu.CPSR >> 28] >> ((insn >> 8) & 0xF)) & 1)) {
                     branch = 1;
                 } else {
                     target = next + 2 + (u32)((s32)(s8)insn * 2);
-                    if (target != next && (next - 2) - target - 1 >= 16) {
+                    // As the handler's loop note: a loop the runner rejected is not noted again.
+                    if (target != next && ((next - 2) - target - 1 >= 16 ||
+                                           ((cpu.loopRejected >> ((target >> 1) & 63)) & 1))) {
                         branch = 2;
                         c = 3;
                     }
