@@ -244,6 +244,17 @@ template <int KIND> VL_FORCEINLINE u32 ArmFetch(u32 a, u32 previous, s64 now, u3
     return cost;
 }
 
+// The pipeline fields and the time as the interpreter's prefetch of the word insn at a leaves them.
+template <bool ADVANCED> VL_FORCEINLINE void ArmStoreFields(u32 a, u32 insn, s64 now) {
+    ArmCpu& cpu = arm9Cpu;
+    cpu.instructionAddress = a;
+    cpu.R[15] = a + 8;
+    cpu.nextFetchAddress = a + 4;
+    cpu.instruction = insn;
+    if constexpr (ADVANCED) memTiming.lastFetchAddress9 = a;
+    currentTime = (u64)now;
+}
+
 // The ARM9 alone in ARM state: the per-step loop, with the fetch's timing taken from the line
 // last looked up. A word of that line in main RAM costs a cycle without a lookup (advanced
 // timing: the instruction cache's last-set rule; only fetches move the last set, and every fetch
@@ -286,12 +297,7 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
                     goto moved;
                 }
             } else {
-                cpu.instructionAddress = a;
-                cpu.R[15] = a + 8;
-                cpu.nextFetchAddress = a + 4;
-                cpu.instruction = insn;
-                if constexpr (ADVANCED) memTiming.lastFetchAddress9 = a;
-                currentTime = (u64)now;
+                ArmStoreFields<ADVANCED>(a, insn, now);
                 c = table.handler[x](insn);
                 goto moved;
             }
@@ -335,12 +341,7 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
                 break;
         }
     }
-    cpu.instructionAddress = a;
-    cpu.R[15] = a + 8;
-    cpu.nextFetchAddress = a + 4;
-    cpu.instruction = insn;
-    if constexpr (ADVANCED) memTiming.lastFetchAddress9 = a;
-    currentTime = (u64)now;
+    ArmStoreFields<ADVANCED>(a, insn, now);
     return now;
 }
 
