@@ -323,6 +323,9 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
             if (VL_UNLIKELY(cpu.CPSR & CPSR_T)) {
                 now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchThumb<ARMCPU_ARM9, KIND>());
                 currentTime = (u64)now;
+                // On into the Thumb loop, as the runner would go with no check pending and time left.
+                if (now < end && runnerCheckRequested.load(std::memory_order_relaxed) == 0)
+                    return ThumbRun<KIND>(now, end);
                 return now;
             }
             const u32 na = cpu.nextFetchAddress & ~3u;
