@@ -107,6 +107,22 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
             }
             fetch = ThumbFetch<KIND>(next - 2, next, now, a, insn, lineEnd);
             next = a + 2;
+        } else if (const ThumbOpHandler straight = ThumbStraightHandlers[insn >> 6]; straight != nullptr) {
+            cpu.instructionAddress = next - 2;
+            cpu.R[15] = next + 2;
+            currentTime = (u64)now;
+            c = straight(insn);
+            if (VL_LIKELY(next != lineEnd)) {
+                insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
+                next += 2;
+                now += c;
+                if (VL_UNLIKELY(now >= end) ||
+                    VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
+                    break;
+                continue;
+            }
+            fetch = ThumbFetch<KIND>(next - 2, next, now, a, insn, lineEnd);
+            next = a + 2;
         } else {
             // Branches the loop takes itself. B<cond> (0xDFxx is SWI) not taken is a plain step.
             // Taken, B<cond>, the second half of BL and BX to Thumb code go straight to the fetch
@@ -156,42 +172,26 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
                 fetch = ThumbFetch<KIND>(next - 2, target, now, a, insn, lineEnd);
                 next = a + 2;
             } else {
+                // Any other instruction: the interpreter's step with every field in place.
                 cpu.instructionAddress = next - 2;
                 cpu.R[15] = next + 2;
                 currentTime = (u64)now;
-                const ThumbOpHandler straight = ThumbStraightHandlers[insn >> 6];
-                if (VL_LIKELY(straight != nullptr)) {
-                    c = straight(insn);
-                    if (VL_LIKELY(next != lineEnd)) {
-                        insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
-                        next += 2;
-                        now += c;
-                        if (VL_UNLIKELY(now >= end) ||
-                            VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
-                            break;
-                        continue;
-                    }
-                    fetch = ThumbFetch<KIND>(next - 2, next, now, a, insn, lineEnd);
-                    next = a + 2;
+                cpu.nextFetchAddress = next;
+                cpu.instruction = insn;
+                if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
+                c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
+                if (VL_UNLIKELY(!(cpu.CPSR & CPSR_T))) {
+                    now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchArm<ARMCPU_ARM9, KIND>());
+                    currentTime = (u64)now;
+                    return now;
+                }
+                if (VL_LIKELY(cpu.nextFetchAddress == next) && next != lineEnd) {
+                    insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
+                    fetch = (next & 2) ? 0 : 1;
+                    next += 2;
                 } else {
-                    // Any other instruction: the interpreter's step with every field in place.
-                    cpu.nextFetchAddress = next;
-                    cpu.instruction = insn;
-                    if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
-                    c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
-                    if (VL_UNLIKELY(!(cpu.CPSR & CPSR_T))) {
-                        now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchArm<ARMCPU_ARM9, KIND>());
-                        currentTime = (u64)now;
-                        return now;
-                    }
-                    if (VL_LIKELY(cpu.nextFetchAddress == next) && next != lineEnd) {
-                        insn = bus::Load<2>(mmu.mainRam, next & mmu.mainRamMask16);
-                        fetch = (next & 2) ? 0 : 1;
-                        next += 2;
-                    } else {
-                        fetch = ThumbFetch<KIND>(next - 2, cpu.nextFetchAddress, now, a, insn, lineEnd);
-                        next = a + 2;
-                    }
+                    fetch = ThumbFetch<KIND>(next - 2, cpu.nextFetchAddress, now, a, insn, lineEnd);
+                    next = a + 2;
                 }
             }
         }
