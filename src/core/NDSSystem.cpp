@@ -38,16 +38,19 @@ bool System_IsBooted() {
 
 static constexpr u32 MAX_PASS_CYCLES = 4000;
 
+// The geometry FIFO's condition is only looked at while its interrupt is enabled.
+template <int P> static inline void CheckPendingIrq(ArmCpu& cpu) {
+    const u32 ie = irq.ie[P];
+    u32 pending = irq.iflags[P] & ie;
+    if (P == ARMCPU_ARM9 && (ie & IRQ_GXFIFO_MASK) && GxFifo_IrqCondition()) pending |= IRQ_GXFIFO_MASK;
+    if (pending == 0) return;
+    cpu.haltFlags &= ~3u;
+    if ((irq.ime[P] & 1) && !(cpu.CPSR & CPSR_I)) ArmCpu_EnterIrq(&cpu);
+}
+
 void CheckPendingIrqs() {
-    ArmCpu* cpus[2] = {&arm9Cpu, &arm7Cpu};
-    for (int p = 0; p < 2; p++) {
-        ArmCpu& cpu = *cpus[p];
-        u32 pending = irq.iflags[p];
-        if (p == ARMCPU_ARM9 && GxFifo_IrqCondition()) pending |= IRQ_GXFIFO_MASK;
-        if ((pending & irq.ie[p]) == 0) continue;
-        cpu.haltFlags &= ~3u;
-        if ((irq.ime[p] & 1) && !(cpu.CPSR & CPSR_I)) ArmCpu_EnterIrq(&cpu);
-    }
+    CheckPendingIrq<ARMCPU_ARM9>(arm9Cpu);
+    CheckPendingIrq<ARMCPU_ARM7>(arm7Cpu);
 }
 
 void ApplyCheats(int kind) {

@@ -159,7 +159,7 @@ template <int P, int KIND> VL_FORCEINLINE u32 SpinStep(u32& spinCost) {
 // spin's cost and, when it fetched the branch again, moves the ARM9 over all further steps to
 // the target at once (nothing else runs, so nothing can write over the branch). Returns the new
 // offset, or a9 itself when the ARM9 does not spin and the step is still to be made.
-template <int KIND> __attribute__((noinline)) s32 SpinsAlone(s32 a9, s32 target) {
+template <int KIND> __attribute__((noinline)) s32 SpinsAloneStep(s32 a9, s32 target) {
     if (!SpinCost<KIND>(arm9Cpu, 1)) return a9;
     const u32 addr = arm9Cpu.instructionAddress;
     const s32 c = (s32)step_detail::Step<ARMCPU_ARM9, KIND>();
@@ -168,6 +168,10 @@ template <int KIND> __attribute__((noinline)) s32 SpinsAlone(s32 a9, s32 target)
     if (arm9Cpu.instructionAddress == addr && IsSelfBranch(arm9Cpu, arm9Cpu.instruction) && a9 < target)
         a9 += (target - a9 + c - 1) / c * c;
     return a9;
+}
+// Most checks come without a branch to itself: that test stays in the runner.
+template <int KIND> VL_FORCEINLINE s32 SpinsAlone(s32 a9, s32 target) {
+    return VL_UNLIKELY(arm9Cpu.selfBranchTaken) ? SpinsAloneStep<KIND>(a9, target) : a9;
 }
 
 template <bool JIT, bool DBG, int KIND>
@@ -237,13 +241,15 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32
         }
         if constexpr (!JIT && !DBG && KIND != STEP_CHECKED) {
             if (!held) {
-                // Each instruction set takes its straight runs.
-                const s64 s = (s64)start;
-                const bool thumb = (arm9Cpu.CPSR & CPSR_T) != 0;
-                if (thumb)
-                    a9 = (s32)(straight_detail::ThumbRun<KIND>(s + a9, s + target) - s);
-                else
-                    a9 = (s32)(straight_detail::ArmRun<KIND>(s + a9, s + target) - s);
+                // Each instruction set takes its straight runs, one after the other while no
+                // runner check comes (a run ends at each switch of instruction set).
+                const s64 s = (s64)start, end = s + target;
+                s64 now = s + a9;
+                do {
+                    now = (arm9Cpu.CPSR & CPSR_T) ? straight_detail::ThumbRun<KIND>(now, end)
+                                                  : straight_detail::ArmRun<KIND>(now, end);
+                } while (now < end && !CheckRequested());
+                a9 = (s32)(now - s);
                 continue;
             }
         }
