@@ -225,7 +225,7 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32
                     currentTime = start + (s64)a9;
                     continue;
                 }
-                a9 = pollloop::Check<KIND>(a9, target, true);
+                if (arm9Cpu.loopBranchTaken) a9 = pollloop::Check<KIND>(a9, target, true);
                 currentTime = start + (s64)a9;
             }
         }
@@ -296,7 +296,8 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
             if (held9 || Arm7Held()) RequestRunnerCheck();
             if (const u32 c = SpinCost<KIND>(arm9Cpu, last9)) spin9 = c;
             if (const u32 c = SpinCost<KIND>(arm7Cpu, last7)) spin7 = c;
-            if (!held9) a9 = pollloop::Check<KIND>(a9, target, spin7 != 0 || Arm7Held());
+            // Check leaves a9 as it is unless a short loop was noted: the call only then.
+            if (!held9 && arm9Cpu.loopBranchTaken) a9 = pollloop::Check<KIND>(a9, target, spin7 != 0 || Arm7Held());
         }
         if constexpr (DBG) {
             if (BreakpointHit<ARMCPU_ARM9>() || BreakpointHit<ARMCPU_ARM7>()) break;
