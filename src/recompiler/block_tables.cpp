@@ -49,17 +49,17 @@ JitBlock* Jit_NewBlock() {
 
 u32 jitWarmUpVisits = 64;
 namespace {
-u8 visitCounters[0x800000];
+u16 visitCounters[0x800000];
 std::vector<u32> liveVisits;
 } // namespace
 
 u32 Jit_MidBlockVisits() {
-    return jitWarmUpVisits * 8 < 255 ? jitWarmUpVisits * 8 : 255;
+    return jitWarmUpVisits * 16 < 512 ? jitWarmUpVisits * 16 : 512;
 }
 
 bool Jit_Warm(u32 addr, u32 visits) {
     const u32 halfword = (addr >> 1) & 0x7FFFFF;
-    u8& v = visitCounters[halfword];
+    u16& v = visitCounters[halfword];
     if (v >= visits) return true;
     if (v == 0) liveVisits.push_back(halfword);
     ++v;

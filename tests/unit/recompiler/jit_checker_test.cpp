@@ -336,7 +336,7 @@ TEST(JitChecker, LoopEnteredMidLoopFirstGetsOneBlock) {
 }
 
 // Code is compiled once warm; an entry inside a compiled block (where budget cuts fall) waits
-// eight times as long, since few such entries are met often enough to repay a compile. Every
+// sixteen times as long, since few such entries are met often enough to repay a compile. Every
 // dispatch, interpreted or compiled, gives the interpreter's results.
 TEST(JitChecker, EntriesInsideABlockWaitLongerToCompile) {
     Checker checker;
@@ -352,7 +352,7 @@ TEST(JitChecker, EntriesInsideABlockWaitLongerToCompile) {
                 const char* what = isThumb ? "Thumb" : "ARM";
                 if (startFirst) {
                     EXPECT_EQ(checker.DispatchesUntilCompiled(c, 100, d), 5u) << what << " start " << d;
-                    EXPECT_EQ(checker.DispatchesUntilCompiled(inner, 100, d), 33u) << what << " inside " << d;
+                    EXPECT_EQ(checker.DispatchesUntilCompiled(inner, 100, d), 65u) << what << " inside " << d;
                 } else {
                     EXPECT_EQ(checker.DispatchesUntilCompiled(inner, 100, d), 5u) << what << " alone " << d;
                 }
