@@ -280,14 +280,19 @@ void ScheduleCardTransfer(int cpu, u32 transferSize) {
     RequestReschedule();
 }
 
-void UpdateTimerEvents() {
+void EventScheduler::RebuildTimerMask() {
     u8 mask = 0;
+    for (int i = 0; i < 8; i++)
+        mask = static_cast<u8>(mask | (timers[i].enabled << i));
+    timerMask = mask;
+}
+
+void UpdateTimerEvents() {
     for (int i = 0; i < 8; i++) {
         const TimerState& t = ::timers[i >> 2][i & 3];
         scheduler.timers[i].enabled = t.on && t.mode != TIMER_MODE_COUNT_UP;
-        mask = static_cast<u8>(mask | (scheduler.timers[i].enabled << i));
     }
-    scheduler.timerMask = mask;
+    scheduler.RebuildTimerMask();
     RequestReschedule();
 }
 
@@ -425,9 +430,7 @@ bool LoadTimingState(EMUFILE& is, u32 version) {
     if (ok && version >= 1) ok = s.wifi.load(is);
     for (TimerEvent& t : s.timers)
         ok = ok && t.load(is);
-    s.timerMask = 0;
-    for (int i = 0; i < 8; i++)
-        s.timerMask = static_cast<u8>(s.timerMask | (s.timers[i].enabled << i));
+    s.RebuildTimerMask();
     for (DmaEvent& d : s.dma)
         ok = ok && d.load(is);
     // The phase indexes the phase-length table: keep it in range.

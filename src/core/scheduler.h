@@ -54,6 +54,8 @@ struct EventScheduler {
     void ExecuteDueEvents();
     u64 NextEventTime() const;
     void Reset();
+    // timerMask anew from the timers' enabled flags.
+    void RebuildTimerMask();
 };
 extern EventScheduler scheduler;
 

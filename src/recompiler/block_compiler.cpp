@@ -142,13 +142,17 @@ u32 ConstantCost(BaseNode* first, BaseNode* last, const x86::Gp& cycles, const L
     return cost;
 }
 
+// The block of tag in a table entry's list (head: the entry), or null.
+JitBlock* BlockOfTag(void* head, u32 tag) {
+    for (JitBlock* b = static_cast<JitBlock*>(head); b != nullptr; b = b->other)
+        if (b->tag == tag) return b;
+    return nullptr;
+}
+
 // Whether the table entry at addr holds a block of tag.
 template <int P> bool CompiledAt(u32 addr, u32 tag) {
     void** slot = Jit_SlotOf<P>(addr);
-    if (slot == nullptr) return false;
-    for (const JitBlock* b = static_cast<const JitBlock*>(*slot); b != nullptr; b = b->other)
-        if (b->tag == tag) return true;
-    return false;
+    return slot != nullptr && BlockOfTag(*slot, tag) != nullptr;
 }
 
 // Whether a compiled block of tag starting before addr runs through it: addr is then where a
@@ -160,8 +164,7 @@ template <int P> bool InsideABlock(u32 addr, u32 tag, u32 size) {
         if (((a ^ addr) & ~0x3FFFu) != 0) return false;
         void** slot = Jit_SlotOf<P>(a);
         if (slot == nullptr) return false;
-        for (const JitBlock* b = static_cast<const JitBlock*>(*slot); b != nullptr; b = b->other)
-            if (b->tag == tag && b->instructions > k) return true;
+        if (const JitBlock* b = BlockOfTag(*slot, tag); b != nullptr && b->instructions > k) return true;
     }
     return false;
 }
@@ -527,8 +530,7 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
         slot = Jit_SlotOf<P>(addr);
     }
     const u32 tag = Jit_Tag<P>(cpu.CPSR, KIND == STEP_FAST_ADVANCED);
-    for (JitBlock* o = static_cast<JitBlock*>(*slot); o != nullptr; o = o->other)
-        if (o->tag == tag) return o->code();
+    if (JitBlock* o = BlockOfTag(*slot, tag)) return o->code();
     if (!Jit_Warm(addr, jitWarmUpVisits)) return step_detail::Step<P, KIND>();
     // Inside a compiled block the entry is a budget cut's: most such entries are met only a few
     // hundred times, far too few to repay a compile, so they wait longer.
