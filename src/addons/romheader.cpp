@@ -15,15 +15,6 @@ u64 RomHeader_DeviceSize(u8 cardSize) {
     return static_cast<u64>(0x20000) << shift;
 }
 
-u16 RomHeader_Crc16(const u8* data, u32 length, u16 crc) {
-    for (u32 i = 0; i < length; i++) {
-        crc ^= data[i];
-        for (int b = 0; b < 8; b++)
-            crc = (crc & 1) ? static_cast<u16>((crc >> 1) ^ 0xA001) : static_cast<u16>(crc >> 1);
-    }
-    return crc;
-}
-
 namespace {
 struct MakerEntry {
     u16 code;

@@ -67,8 +67,5 @@ RomHeader RomHeader_FromBytes(const u8* bytes);
 // Device capacity in bytes for a capacity byte, 64-bit so a corrupt byte cannot overflow.
 u64 RomHeader_DeviceSize(u8 cardSize);
 
-// CRC-16 (polynomial 0xA001, initial 0xFFFF) as the cartridge uses for logo and header checksums.
-u16 RomHeader_Crc16(const u8* data, u32 length, u16 crc = 0xFFFF);
-
 // Publisher name for a maker code (first character in the low byte), "Unknown" when not listed.
 const char* LookupMakerName(u16 makerCode);

@@ -1,4 +1,5 @@
 #include "firmware/image.h"
+#include "utils/checksum.h"
 
 #include <cstdio>
 #include <cstring>
@@ -95,8 +96,8 @@ bool Firmware_ReadFile(const char* path) {
         return false;
     }
     const u8* copy = buffer.get() + userSettingsOffset;
-    if (Firmware_Crc16Block(0xFFFF, copy, FIRMWARE_USER_SETTINGS_SIZE) != ReadLE16(copy, 0x72) &&
-        Firmware_Crc16Block(0xFFFF, copy + 0x100, FIRMWARE_USER_SETTINGS_SIZE) != ReadLE16(copy, 0x172))
+    if (Crc16(copy, FIRMWARE_USER_SETTINGS_SIZE) != ReadLE16(copy, 0x72) &&
+        Crc16(copy + 0x100, FIRMWARE_USER_SETTINGS_SIZE) != ReadLE16(copy, 0x172))
         std::printf("Ext. Firmware: warning: neither user-settings copy of %s has a valid CRC.\n", path);
 
     firmwareInfo->path = path;

@@ -1,4 +1,5 @@
 #include "firmware/user_settings.h"
+#include "utils/checksum.h"
 
 #include <cstring>
 #include "core/MMU.h"
@@ -43,7 +44,7 @@ void WriteCalibration(u8* copy, const FirmwareUserSettings& s) {
 }
 
 bool CopyValid(const u8* copy) {
-    return Firmware_Crc16Block(0xFFFF, copy, FIRMWARE_USER_SETTINGS_SIZE) == ReadLE16(copy, OFF_CRC);
+    return Crc16(copy, FIRMWARE_USER_SETTINGS_SIZE) == ReadLE16(copy, OFF_CRC);
 }
 
 TouchCalibration MakeCalibration(u16 adcX1, u16 adcY1, u8 scrX1, u8 scrY1, u16 adcX2, u16 adcY2, u8 scrX2,
@@ -66,18 +67,8 @@ TouchCalibration MakeCalibration(u16 adcX1, u16 adcY1, u8 scrX1, u8 scrY1, u16 a
 
 } // namespace
 
-u16 Firmware_Crc16Block(u16 initial, const u8* data, u32 length) {
-    u32 crc = initial;
-    for (u32 i = 0; i < length; i++) {
-        crc ^= data[i];
-        for (int b = 0; b < 8; b++)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-    }
-    return (u16)crc;
-}
-
 u16 Firmware_Crc16(const u8* first, u32 firstLength, const u8* second, u32 secondLength) {
-    return Firmware_Crc16Block(Firmware_Crc16Block(0xFFFF, first, firstLength), second, secondLength);
+    return Crc16(second, secondLength, Crc16(first, firstLength));
 }
 
 void Firmware_DefaultUserSettings(FirmwareUserSettings* s) {
@@ -142,14 +133,14 @@ void Firmware_WriteUserSettings(u8* image, const FirmwareUserSettings* s) {
     std::memcpy(copyB, copyA, COPY_SIZE);
     WriteLE16(copyA, OFF_UPDATE_COUNTER, 0);
     WriteLE16(copyB, OFF_UPDATE_COUNTER, 1);
-    WriteLE16(copyA, OFF_CRC, Firmware_Crc16Block(0xFFFF, copyA, FIRMWARE_USER_SETTINGS_SIZE));
-    WriteLE16(copyB, OFF_CRC, Firmware_Crc16Block(0xFFFF, copyB, FIRMWARE_USER_SETTINGS_SIZE));
+    WriteLE16(copyA, OFF_CRC, Crc16(copyA, FIRMWARE_USER_SETTINGS_SIZE));
+    WriteLE16(copyB, OFF_CRC, Crc16(copyB, FIRMWARE_USER_SETTINGS_SIZE));
 
     // The covered length comes from the image: an external dump may hold anything there.
     std::memcpy(wifi + (FW_MAC_ADDRESS - FW_WIFI_CONFIG), s->macAddress, 6);
     u32 wifiLength = ReadLE16(wifi, 2);
     if (wifiLength > sizeof(wifi) - 2) wifiLength = sizeof(wifi) - 2;
-    WriteLE16(wifi, 0, Firmware_Crc16Block(0, wifi + 2, wifiLength));
+    WriteLE16(wifi, 0, Crc16(wifi + 2, wifiLength, 0));
 
     std::memcpy(ap[0] + AP_USER_ID, s->userId, 6);
     for (int i = 0; i < 3; i++) {
@@ -167,7 +158,7 @@ void Firmware_WriteUserSettings(u8* image, const FirmwareUserSettings* s) {
         } else {
             ap[i][AP_STATUS] = 0xFF;
         }
-        WriteLE16(ap[i], AP_CRC, Firmware_Crc16Block(0, ap[i], AP_CRC));
+        WriteLE16(ap[i], AP_CRC, Crc16(ap[i], AP_CRC, 0));
     }
 
     std::memcpy(image + FW_USER_SETTINGS_A, copyA, COPY_SIZE);

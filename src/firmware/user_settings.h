@@ -55,8 +55,6 @@ struct TouchCalibration {
     u16 scrWidth, scrHeight;
 };
 
-// Reflected polynomial 0xA001, least significant bit first, no final inversion.
-u16 Firmware_Crc16Block(u16 initial, const u8* data, u32 length);
 // Initial value 0xFFFF over both buffers in turn (the boot code's check).
 u16 Firmware_Crc16(const u8* first, u32 firstLength, const u8* second, u32 secondLength);
 

@@ -1,6 +1,7 @@
 // The link manager: levels and settings, start and stop of the links, the received-frame queue
 // and the filter that decides which link packets this unit takes.
 #include "wifi/link_manager.h"
+#include "utils/checksum.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,7 +29,6 @@ void Register6(const WifiState& s, u32 r, u8* out) {
 } // namespace
 
 WifiLinkManager::WifiLinkManager() : linkBuffer(WIFI_LINK_BUFFER_SIZE) {
-    Wifi_BuildCrcTable();
     Wifi_ResetState(this);
 }
 
@@ -216,7 +216,7 @@ void WifiLinkManager::QueueBatch(const WifiPacketBatch& batch, bool captured) {
             if (length >= 24)
                 WriteLE16(rec.frame, 22, (u16)((accessPointSequence << 4) | (ReadLE16(rec.frame, 22) & 0xF)));
             accessPointSequence++;
-            WriteLE32(rec.frame, length, Wifi_Crc32(rec.frame, length));
+            WriteLE32(rec.frame, length, Crc32(rec.frame, length));
             WriteLE16(rec.header, 8, (u16)(length + 4));
         }
         QueueRecordLocked(rec);

@@ -1,6 +1,7 @@
 // The built-in access point: answers management frames, bridges data frames to Ethernet and
 // captured Ethernet frames back to data frames.
 #include "wifi/softap.h"
+#include "utils/checksum.h"
 
 #include <cstdio>
 #include <cstring>
@@ -125,7 +126,7 @@ u32 WifiSoftAp_MakeAck(u8* out, const u8* dataFrame, u32 sentLength) {
     WriteLE16(out, 0, 0x00D4);
     WriteLE16(out, 2, (u16)(durationWanted ? sentLength * 4 : 0));
     std::memcpy(out + 4, dataFrame + 10, 6);
-    WriteLE32(out, 10, Wifi_Crc32(out, 10));
+    WriteLE32(out, 10, Crc32(out, 10));
     return 14;
 }
 

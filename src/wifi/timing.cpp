@@ -1,6 +1,7 @@
 // Microsecond step, interrupts, transmission from the five slots and reception into the ring.
 #include <cstdio>
 #include "core/corestate.h"
+#include "utils/checksum.h"
 #include "core/irq.h"
 #include "wifi/link_manager.h"
 #include "wifi/softap.h"
@@ -8,8 +9,6 @@
 
 namespace {
 
-u32 crcTable[256];
-bool crcTableBuilt = false;
 
 constexpr u32 SLOT_LOCATION[5] = {W_TXBUF_LOC1, W_TXBUF_CMD, W_TXBUF_LOC2, W_TXBUF_LOC3, W_TXBUF_BEACON};
 
@@ -88,24 +87,6 @@ void RxWriteHalfword(WifiState& s, u16 value) {
 }
 
 } // namespace
-
-void Wifi_BuildCrcTable() {
-    if (crcTableBuilt) return;
-    for (u32 i = 0; i < 256; i++) {
-        u32 c = i;
-        for (int k = 0; k < 8; k++)
-            c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-        crcTable[i] = c;
-    }
-    crcTableBuilt = true;
-}
-
-u32 Wifi_Crc32(const u8* data, u32 length) {
-    u32 crc = 0xFFFFFFFFu;
-    for (u32 i = 0; i < length; i++)
-        crc = crcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
 
 void Wifi_SetIfBit(u32 bit) {
     if (!wifiLinkManager) return;
@@ -214,7 +195,7 @@ void Wifi_StartTxSlot(u32 slot, u32 locationRegister) {
     if ((slot == 4 || !(location & 0x2000)) && (type == 0 || type == 2) && length >= 24)
         WriteLE16(frame, 22, (u16)(WifiReg(s, W_TX_SEQNO) << 4));
     if (slot == 4 && length >= 32) WriteLE64(frame, 24, Read64(s, W_US_COUNT0));
-    WriteLE32(frame, length - 4, Wifi_Crc32(frame, length - 4));
+    WriteLE32(frame, length - 4, Crc32(frame, length - 4));
     Wifi_RaiseIrqEvent(7);
 
     if (slot == 0 || slot == 2 || slot == 3) {

@@ -18,5 +18,3 @@ void Wifi_RxTick();
 // Receive header of a frame of length bytes (at least 24 readable).
 void Wifi_MakeRxHeader(const WifiState& state, u8* header, const u8* frame, bool twoMbit, u16 length);
 
-void Wifi_BuildCrcTable();
-u32 Wifi_Crc32(const u8* data, u32 length);

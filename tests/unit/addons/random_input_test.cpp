@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "addons/backup.h"
+#include "utils/checksum.h"
 #include "addons/nitrofs.h"
 #include "addons/romdb.h"
 #include "addons/romheader.h"
@@ -41,7 +42,7 @@ TEST(RandomInput, ParsersSurviveGarbage) {
         std::vector<u8> image = bytes;
         image.resize(std::max<size_t>(image.size(), 0x200));
         const RomHeader header = RomHeader_FromBytes(image.data());
-        EXPECT_NE(RomHeader_Crc16(image.data(), 0x15E), header.headerCrc)
+        EXPECT_NE(Crc16(image.data(), 0x15E), header.headerCrc)
             << "seed " << seed << ": garbage passes as a card header";
         const RomFileReader* r = RomFileReader_UseMemoryBuffer(image.data(), static_cast<u32>(image.size()));
         void* h = r->Open(nullptr);

@@ -134,12 +134,6 @@ TEST(RomHeader, FieldsSitAtTheirOffsets) {
     EXPECT_EQ(RomHeader_DeviceSize(0xFF), RomHeader_DeviceSize(15));
 }
 
-TEST(RomHeader, Crc16IsTheModbusVariant) {
-    // The standard logo's checksum is 0xCF56; its first bytes and CRC of a known string:
-    const u8 text[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(RomHeader_Crc16(text, 9), 0x4B37); // CRC-16/MODBUS check value
-}
-
 TEST(RomHeader, MakerNamesFromTheLicenseeList) {
     auto code = [](const char* c) { return static_cast<u16>(c[0] | (c[1] << 8)); };
     struct Case {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "firmware/firmware.h"
+#include "utils/checksum.h"
 
 namespace {
 
@@ -16,14 +17,12 @@ std::vector<u8> DefaultImage() {
 
 void Seal(u8* copy, u16 counter) {
     WriteLE16(copy, 0x70, counter);
-    WriteLE16(copy, 0x72, Firmware_Crc16Block(0xFFFF, copy, 0x70));
+    WriteLE16(copy, 0x72, Crc16(copy, 0x70));
 }
 
-TEST(FirmwareCrc, MatchesTheStandardCheckValues) {
+TEST(FirmwareCrc, RunsOverBothBuffersInTurn) {
     const u8* text = reinterpret_cast<const u8*>("123456789");
-    EXPECT_EQ(Firmware_Crc16Block(0x0000, text, 9), 0xBB3D); // CRC-16/ARC
-    EXPECT_EQ(Firmware_Crc16Block(0xFFFF, text, 9), 0x4B37); // CRC-16/MODBUS
-    EXPECT_EQ(Firmware_Crc16(text, 4, text + 4, 5), 0x4B37) << "two buffers in turn";
+    EXPECT_EQ(Firmware_Crc16(text, 4, text + 4, 5), 0x4B37); // CRC-16/MODBUS of the whole text
 }
 
 TEST(FirmwareDefaultImage, HoldsHeaderWirelessDataAndTwoValidCopies) {
@@ -34,7 +33,7 @@ TEST(FirmwareDefaultImage, HoldsHeaderWirelessDataAndTwoValidCopies) {
     EXPECT_EQ(ReadLE16(img.data(), 0x06), 0) << "no boot code";
     EXPECT_EQ(img[0x1D], 0xFF);
     EXPECT_EQ(ReadLE16(img.data(), 0x2C), 0x138);
-    EXPECT_EQ(ReadLE16(img.data(), 0x2A), Firmware_Crc16Block(0, img.data() + 0x2C, 0x138));
+    EXPECT_EQ(ReadLE16(img.data(), 0x2A), Crc16(img.data() + 0x2C, 0x138, 0));
     EXPECT_EQ(img[0x162], 0x19);
     EXPECT_EQ(img[0x163], 0xFF);
     EXPECT_EQ(img[0x1FF], 0xFF);
@@ -63,7 +62,7 @@ TEST(FirmwareDefaultImage, HoldsHeaderWirelessDataAndTwoValidCopies) {
     for (int i = 0; i < 3; i++) {
         const u8* ap = img.data() + 0x3FA00 + 0x100 * i;
         EXPECT_EQ(ap[0xE7], 0xFF) << "access point " << i << " unconfigured";
-        EXPECT_EQ(ReadLE16(ap, 0xFE), Firmware_Crc16Block(0, ap, 0xFE));
+        EXPECT_EQ(ReadLE16(ap, 0xFE), Crc16(ap, 0xFE, 0));
     }
 }
 
@@ -119,7 +118,7 @@ TEST(FirmwareUserSettings, LengthsAreClampedAndAccessPointsJudged) {
     EXPECT_EQ(ReadLE16(a, 0x1A), 10) << "no 11th unit over the length field";
     EXPECT_EQ(ReadLE16(a, 0x50), 26);
     EXPECT_EQ(ReadLE16(a, 0x64), 0xFC00 | 5 | 2 << 4);
-    EXPECT_EQ(ReadLE16(a, 0x72), Firmware_Crc16Block(0xFFFF, a, 0x70));
+    EXPECT_EQ(ReadLE16(a, 0x72), Crc16(a, 0x70));
 
     const u8* ap0 = img.data() + 0x3FA00;
     const u8* ap1 = ap0 + 0x100;
@@ -132,7 +131,7 @@ TEST(FirmwareUserSettings, LengthsAreClampedAndAccessPointsJudged) {
     EXPECT_EQ(ap2[0xD0], 8);
     EXPECT_EQ(ap2[0xC0], 10);
     for (const u8* ap : {ap0, ap1, ap2})
-        EXPECT_EQ(ReadLE16(ap, 0xFE), Firmware_Crc16Block(0, ap, 0xFE));
+        EXPECT_EQ(ReadLE16(ap, 0xFE), Crc16(ap, 0xFE, 0));
 }
 
 TEST(FirmwareUserSettings, AnExternalWifiLengthNeverRunsPastItsArea) {
@@ -141,7 +140,7 @@ TEST(FirmwareUserSettings, AnExternalWifiLengthNeverRunsPastItsArea) {
     FirmwareUserSettings s;
     Firmware_DefaultUserSettings(&s);
     Firmware_WriteUserSettings(img.data(), &s);
-    EXPECT_EQ(ReadLE16(img.data(), 0x2A), Firmware_Crc16Block(0, img.data() + 0x2C, 0x200 - 0x2C));
+    EXPECT_EQ(ReadLE16(img.data(), 0x2A), Crc16(img.data() + 0x2C, 0x200 - 0x2C, 0));
 }
 
 TEST(FirmwareMacText, ParsesAndFormats) {

@@ -1,5 +1,6 @@
 // The built-in access point against the frame layouts of 802.11 and Ethernet.
 #include "wifi_fixture.h"
+#include "utils/checksum.h"
 
 using namespace wifitest;
 
@@ -108,7 +109,7 @@ TEST_F(SoftApTest, DataToTheDistributionSystemBecomesEthernet) {
     EXPECT_EQ(ReadLE16(ack.header, 8), 10);
     EXPECT_EQ(ReadLE16(ack.frame, 0), 0x00D4);
     EXPECT_EQ(std::memcmp(ack.frame + 4, MAC, 6), 0);
-    EXPECT_EQ(ReadLE32(ack.frame, 10), Wifi_Crc32(ack.frame, 10));
+    EXPECT_EQ(ReadLE32(ack.frame, 10), Crc32(ack.frame, 10));
 
     std::vector<u8> plain = data;
     plain[24] = 0x00;
@@ -175,7 +176,7 @@ TEST_F(SoftApTest, CapturedFramesComeInAsDataFromTheAccessPoint) {
     WifiRxRecord r;
     ASSERT_TRUE(Take(r));
     EXPECT_EQ(ReadLE16(r.header, 8), 84) << "with its check sequence";
-    EXPECT_EQ(ReadLE32(r.frame, 80), Wifi_Crc32(r.frame, 80));
+    EXPECT_EQ(ReadLE32(r.frame, 80), Crc32(r.frame, 80));
     ASSERT_TRUE(Take(r));
     EXPECT_EQ(ReadLE16(r.frame, 22), 1 << 4);
 }

@@ -1,5 +1,6 @@
 // Microsecond timing: counters, transmit slots and their completion, reception into the ring.
 #include "wifi_fixture.h"
+#include "utils/checksum.h"
 
 using namespace wifitest;
 
@@ -19,11 +20,6 @@ class WifiTimingTest : public WifiTest {
         Wr(W_POWER_US, 0); // leave power save: the step runs
     }
 };
-
-TEST(WifiCrc, IsTheEthernetCheckSequence) {
-    Wifi_BuildCrcTable();
-    EXPECT_EQ(Wifi_Crc32(reinterpret_cast<const u8*>("123456789"), 9), 0xCBF43926u);
-}
 
 TEST_F(WifiTimingTest, CountersStandStillInPowerSave) {
     Wr(W_US_COUNTCNT, 1);
@@ -57,7 +53,7 @@ TEST_F(WifiTimingTest, Loc1FrameCompletesAfterItsAirTime) {
     EXPECT_EQ(Rd(W_TXBUSY) & 1, 1);
     EXPECT_EQ(S().txSlots[0].remaining, 32u) << "(20 + 12) progress steps";
     EXPECT_EQ(ReadLE16(S().ram, 0x100 + 12 + 22), (u16)(Rd(W_TX_SEQNO) - 1) << 4) << "sequence stamped";
-    EXPECT_EQ(ReadLE32(S().ram, 0x100 + 12 + 16), Wifi_Crc32(S().ram + 0x100 + 12, 16)) << "FCS";
+    EXPECT_EQ(ReadLE32(S().ram, 0x100 + 12 + 16), Crc32(S().ram + 0x100 + 12, 16)) << "FCS";
     Tick(127);
     EXPECT_EQ(Rd(W_TXBUSY) & 1, 1);
     EXPECT_EQ(Rd(W_IF) & 2, 0);
