@@ -94,6 +94,7 @@ TEST_P(SavestateRoundTrip, ContinuesAsTheUninterruptedRun) {
     ASSERT_TRUE(second.Load(c.image, &error)) << error;
     second.Run(3);
     ASSERT_TRUE(LoadBytes(state, error)) << error;
+    EXPECT_TRUE(SaveNow() == state) << "a state saved right after a load differs from the loaded one";
     ASSERT_EQ(second.Run(c.after), c.after);
     const MachineView got = View(second);
     EXPECT_TRUE(got.ram == expected.ram) << "main RAM differs";
@@ -109,6 +110,31 @@ INSTANTIATE_TEST_SUITE_P(
                                     100},
                       RoundTripCase{"sound", std::string(VL_GUEST_ROMS_DIR) + "/sound.nds", 100, 60}),
     [](const ::testing::TestParamInfo<RoundTripCase>& i) { return std::string(i.param.name); });
+
+// A state this format wrote at frame 100 of the text program (tests/integration/baselines/
+// matrix-100.vls): it loads, saving it again gives its bytes, and the run goes on from it as from
+// a fresh save at that frame.
+TEST(SavestateFormat, AnEarlierStateLoadsAndSavesToTheSameBytes) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
+    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    std::ifstream f(std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/matrix-100.vls", std::ios::binary);
+    ASSERT_TRUE(f.good());
+    const std::vector<u8> stored((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    FixClock();
+    RomRunner first;
+    std::string error;
+    ASSERT_TRUE(first.Load(image, &error)) << error;
+    ASSERT_EQ(first.Run(100), 100u);
+    EXPECT_TRUE(SaveNow(9) == stored) << "a fresh state at frame 100 differs from the stored one";
+
+    RomRunner second;
+    ASSERT_TRUE(second.Load(image, &error)) << error;
+    ASSERT_TRUE(LoadBytes(stored, error)) << error;
+    EXPECT_TRUE(SaveNow(9) == stored);
+    first.Run(20);
+    second.Run(20);
+    EXPECT_TRUE(View(second).ram == View(first).ram);
+}
 
 class SavestateOnSound : public ::testing::Test {
   protected:

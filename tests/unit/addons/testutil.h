@@ -8,24 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "types.h"
 
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vl_addons_XXXXXX").string();
-        char* p = mkdtemp(tmpl.data());
-        path = p ? p : "";
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-    std::string operator/(const std::string& name) const {
-        return (std::filesystem::path(path) / name).string();
-    }
-    std::string path;
-};
+// The cartridge tests' name for the shared temporary folder.
+using ScratchDir = TempDir;
 
 inline void WriteBytes(const std::string& path, const std::vector<u8>& bytes) {
     std::ofstream f(path, std::ios::binary);

@@ -1,3 +1,4 @@
+#include "core/dma.h"
 #include "core/io_registers.h"
 #include "core/irq.h"
 #include "core/settings.h"
@@ -205,5 +206,26 @@ TEST_F(SchedulerTest, CardTransferDelayTable) {
         EXPECT_EQ(scheduler.cardTransfer.time - currentTime, c.delay) << std::hex << c.romctrl;
         EXPECT_EQ(scheduler.cardTransfer.param, 1u);
     }
+}
+
+// Events due on one cycle run in a fixed order: the line phase, then the DMA channels, then the
+// timers. An HBlank DMA started by the phase at cycle 3204 copies the interrupt flags: it sees the
+// HBlank flag the phase set beside it, but not the timer overflow due on the same cycle.
+TEST_F(SchedulerTest, LinePhaseThenDmaThenTimersOnTheSameCycle) {
+    constexpr u64 HBLANK_START = LINE_PHASE_LENGTH[0] + LINE_PHASE_LENGTH[1] + LINE_PHASE_LENGTH[2];
+    WriteLE16(mmu.arm9Io, REG_DISPSTAT, DISPSTAT_HBLANK_IRQ);
+    Timer_WriteReload(ARMCPU_ARM9, 0, 0x10000 - HBLANK_START / 2);
+    Timer_WriteControl(ARMCPU_ARM9, 0, TMCNT_START | TMCNT_IRQ); // F/1: two cycles a tick
+    ASSERT_EQ(timers[0][0].overflowTime, HBLANK_START);
+    const u32 base = IoAddress(REG_DMA0SAD);
+    Dma_WriteRegister(ARMCPU_ARM9, 32, base, 0x04000000 + REG_IF);
+    Dma_WriteRegister(ARMCPU_ARM9, 32, base + 4, 0x02000000);
+    Dma_WriteRegister(ARMCPU_ARM9, 32, base + 8,
+                      DMACNT_ENABLE.Mask() | DMACNT_WIDE.Mask() | DMACNT_START_MODE.Put(2) | 1);
+    RunUntil(HBLANK_START);
+    const u32 copied = ReadLE32(mmu.mainRam, 0);
+    EXPECT_NE(copied & (1u << IRQ_BIT_HBLANK), 0u) << "the line phase ran first";
+    EXPECT_EQ(copied & (1u << IRQ_BIT_TIMER0), 0u) << "the timer ran after the DMA";
+    EXPECT_NE(irq.iflags[0] & (1u << IRQ_BIT_TIMER0), 0u);
 }
 } // namespace

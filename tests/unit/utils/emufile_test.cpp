@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
 

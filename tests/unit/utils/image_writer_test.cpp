@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "integration/png_read.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "utils/files.h"
 #include "utils/image_writer.h"
 

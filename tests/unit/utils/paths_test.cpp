@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "utils/paths.h"
 
 namespace {
