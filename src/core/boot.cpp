@@ -372,7 +372,10 @@ bool ResetSystem() {
 
     bool booted;
     if (bootThroughFirmware) {
-        if (coreSettings.jitBlockSize > 12) coreSettings.jitBlockSize = 12;
+        if (coreSettings.jitBlockSize > 12) {
+            coreSettings.jitBlockSize = 12;
+            jitBlockSizeLowered = true;
+        }
         ArmCpu_Reset(&arm7Cpu, 0);
         ArmCpu_Reset(&arm9Cpu, 0xFFFF0000);
         booted = true;

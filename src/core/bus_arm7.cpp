@@ -12,6 +12,8 @@
 #include "core/ipc.h"
 #include "core/irq.h"
 #include "core/jitclear.h"
+#include "core/settings.h"
+#include "recompiler/jit.h"
 #include "sound/spu.h"
 #include "wifi/wifi.h"
 #include "core/scheduler.h"
@@ -186,6 +188,11 @@ template <int W> void IoWrite(u32 a, u32 val) {
         if constexpr (W == 1) {
             if (OutsideBios()) return;
             io[off] = (u8)val;
+            // The firmware boot is over: the block size it lowered comes back.
+            if (val == 1 && jitBlockSizeLowered) {
+                coreSettings.jitBlockSize = jitSavedBlockSize;
+                jitBlockSizeLowered = false;
+            }
             return;
         }
         break;
@@ -305,7 +312,7 @@ template <int W> void Write(u32 addr, u32 val) {
         u32 o;
         u8* base = Arm7WramAt(a, o);
         Store<W>(base, o, val);
-        Jit_ClearWram(base == mmu.arm7Wram ? jitBlocks.arm7Wram : jitBlocks.sharedWram, o, W);
+        Jit_ClearWram(base == mmu.arm7Wram ? JIT_CODE_ARM7_WRAM : JIT_CODE_SHARED_WRAM, o, W);
         return;
     }
     if (region == 6) {

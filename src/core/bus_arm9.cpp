@@ -579,7 +579,7 @@ template <int W> void Write(u32 addr, u32 val) {
         const u32 o = Arm9SharedWramOffset(a, mapped);
         if (!mapped) return;
         Store<W>(mmu.sharedWram, o, val);
-        Jit_ClearWram(jitBlocks.sharedWram, o, W);
+        Jit_ClearWram(JIT_CODE_SHARED_WRAM, o, W);
         return;
     }
     if (region == 6) {

@@ -1,48 +1,67 @@
 #pragma once
-// Where the memory map clears compiled-block entries. The recompiler keeps one entry per
-// emulated halfword; every writer of emulated memory nulls the entries it writes so that a
-// stale block is never run. The recompiler publishes its tables here while it is enabled; with
-// the interpreter they stay null and clearing costs one test.
+// Where the memory map tells the recompiler that code may have changed. The recompiler keeps
+// one entry per emulated halfword of the memories it compiles (main RAM, the ITCM, shared WRAM,
+// the ARM7's WRAM) and one byte per 256 bytes of each, set while an entry there is stored or a
+// compiled block covers those bytes. A write into a marked chunk goes to the recompiler, which
+// drops every block whose range covers the written bytes, so a stale block is never run. The
+// recompiler publishes its tables here while it is enabled; with the interpreter they stay null
+// and a write costs one test.
 #include "types.h"
+
+enum JitCodeRegion : u32 {
+    JIT_CODE_MAIN_RAM = 0, // by masked main-RAM offset
+    JIT_CODE_ITCM = 1,     // by addr & 0x7FFF
+    JIT_CODE_SHARED_WRAM = 2,
+    JIT_CODE_ARM7_WRAM = 3,
+    JIT_CODE_REGIONS = 4,
+};
 
 struct JitBlockTableView {
     void** mainRam = nullptr;    // indexed by (masked main-RAM offset >> 1)
-    // One byte per 256 bytes of main RAM (masked offset >> 8), nonzero once an entry there held
-    // a block: stores to data keep off the 64 MB entry table, whose lines they would otherwise
-    // pull through the caches, evicting the entries of the code that runs. Null: every chunk
-    // may hold code.
+    // One byte per 256 bytes of main RAM (masked offset >> 8), nonzero while an entry there
+    // holds a block or a block covers the chunk: stores to data keep off the 64 MB entry table,
+    // whose lines they would otherwise pull through the caches. Null (test fixtures with a table
+    // of their own): every chunk may hold code and a write nulls its entries itself.
     const u8* mainRamCode = nullptr;
     void** itcm = nullptr;       // 16384 entries, (addr & 0x7FFF) >> 1
     void** sharedWram = nullptr; // 16384 entries, by offset in shared WRAM >> 1
     void** arm7Wram = nullptr;   // 32768 entries, by offset in the ARM7's WRAM >> 1
+    // The chunk maps of the three small regions, as mainRamCode; set whenever their table is.
+    const u8* itcmCode = nullptr;
+    const u8* sharedWramCode = nullptr;
+    const u8* arm7WramCode = nullptr;
+    // The recompiler's handling of a write of width bytes at offset of a marked chunk.
+    void (*codeWritten)(u32 region, u32 offset, u32 width) = nullptr;
     // Per processor, per 16 KB page of address bits 14-27: a table of 8192 entries or null.
     void** const* pages[2] = {nullptr, nullptr};
 };
 extern JitBlockTableView jitBlocks;
 
-// Main RAM: null the entry of the halfword at offset (and the next one for a word).
+// Main RAM: the write of W bytes at offset (a word never spans two chunks).
 template <int W> VL_FORCEINLINE void Jit_ClearMainRam(u32 offset) {
     void** t = jitBlocks.mainRam;
     if (VL_LIKELY(t == nullptr)) return;
-    const u8* code = jitBlocks.mainRamCode; // null: any chunk may hold code
-    if (VL_LIKELY(code != nullptr) && code[offset >> 8] == 0) return; // a word never spans two
+    const u8* code = jitBlocks.mainRamCode;
+    if (VL_LIKELY(code != nullptr)) {
+        if (VL_UNLIKELY(code[offset >> 8] != 0)) jitBlocks.codeWritten(JIT_CODE_MAIN_RAM, offset, W);
+        return;
+    }
     t[offset >> 1] = nullptr;
     if constexpr (W == 4) t[(offset >> 1) + 1] = nullptr;
 }
 
 VL_FORCEINLINE void Jit_ClearItcm(u32 addr, u32 width) {
-    void** t = jitBlocks.itcm;
-    if (VL_LIKELY(t == nullptr)) return;
-    const u32 i = (addr & 0x7FFF) >> 1;
-    t[i] = nullptr;
-    if (width == 4) t[(i + 1) & 0x3FFF] = nullptr;
+    if (VL_LIKELY(jitBlocks.itcm == nullptr)) return;
+    const u32 o = addr & 0x7FFF;
+    if (VL_UNLIKELY(jitBlocks.itcmCode[o >> 8] != 0)) jitBlocks.codeWritten(JIT_CODE_ITCM, o, width);
 }
 
-// A work RAM by the physical offset written (the address maps there by WRAMCNT).
-VL_FORCEINLINE void Jit_ClearWram(void** t, u32 offset, u32 width) {
-    if (VL_LIKELY(t == nullptr)) return;
-    t[offset >> 1] = nullptr;
-    if (width == 4) t[(offset >> 1) + 1] = nullptr;
+// A work RAM (JIT_CODE_SHARED_WRAM or JIT_CODE_ARM7_WRAM) by the physical offset written (the
+// address maps there by WRAMCNT).
+VL_FORCEINLINE void Jit_ClearWram(u32 region, u32 offset, u32 width) {
+    const u8* code = region == JIT_CODE_SHARED_WRAM ? jitBlocks.sharedWramCode : jitBlocks.arm7WramCode;
+    if (VL_LIKELY(code == nullptr)) return;
+    if (VL_UNLIKELY(code[offset >> 8] != 0)) jitBlocks.codeWritten(region, offset, width);
 }
 
 // Any other RAM-like region, through the processor's page table; a page without a table is

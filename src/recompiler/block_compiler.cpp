@@ -92,6 +92,13 @@ bool LeavesFieldsAlone(bool thumb, u32 w) {
     return !(w & 0x10) || ((w >> 8) & 15) != 15;                         // Rs
 }
 
+// Data processing, which writes no memory (a stub after it may keep the compiled word).
+bool WritesNoMemory(bool thumb, u32 w) {
+    if (thumb) return w < 0x4800;
+    if ((w >> 28) == 15 || (w & 0x0C000000) != 0) return false;
+    return (w & (1u << 25)) || (w & 0x90) != 0x90;
+}
+
 // The target of a branch whose target is fixed by its word and which keeps the instruction set
 // (ARM B and BL, Thumb B and B<cond>), or 1 (no such target).
 u32 FixedBranchTarget(bool thumb, u32 w, u32 a) {
@@ -295,6 +302,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     c.thumb = THUMB;
     c.advanced = KIND == STEP_FAST_ADVANCED;
     c.advanceHelper = reinterpret_cast<u64>(&JitHelper_Advance<P, KIND>);
+    c.codeWordHelper = reinterpret_cast<u64>(&JitHelper_CodeWord<P, THUMB>);
     cc.mov(c.cpu, imm(reinterpret_cast<uintptr_t>(&CpuOf<P>())));
     cc.xor_(c.cycles, c.cycles);
     const Label exit = cc.newLabel();
@@ -313,6 +321,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         Label label;
         u32 address, word;
         Label target;
+        bool reread; // after an instruction that may write memory: the word read at run time
     };
     std::vector<PendingExit> stubs;
     // An instruction whose only change of the cycles is one constant add leaves begin to its
@@ -357,7 +366,13 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         } else {
             emitted = EmitArm(c, word);
         }
-        if (!emitted || c.exitTests) jit_emit::FlushFields(c);
+        if (!emitted || c.exitTests) {
+            if (c.fieldsPending && !WritesNoMemory(THUMB, word)) {
+                jit_emit::StoreFieldsRead(c, c.pendingAddress);
+                c.fieldsPending = false;
+            }
+            jit_emit::FlushFields(c);
+        }
         if (!emitted) {
             jit_emit::StoreTime(c);
             const u64 handler = THUMB ? reinterpret_cast<u64>(ThumbHandlerTable[P][word >> 6])
@@ -391,7 +406,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
             // The exit leaves the record as the step would: the fields stored on its own path.
             const Label stub = cc.newLabel();
             cc.jae(stub);
-            stubs.push_back({stub, c.pendingAddress, c.pendingWord, leave});
+            stubs.push_back({stub, c.pendingAddress, c.pendingWord, leave, !WritesNoMemory(THUMB, word)});
         } else {
             cc.jae(leave);
         }
@@ -430,7 +445,13 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     cc.ret(c.cycles);
     for (const PendingExit& s : stubs) {
         cc.bind(s.label);
-        jit_emit::StoreFieldsOf(c, s.address, s.word);
+        if (s.reread) {
+            // A store into the block's own body drops it and leaves here: the next instruction
+            // is the one now in memory, as the step's prefetch reads it.
+            jit_emit::StoreFieldsRead(c, s.address);
+        } else {
+            jit_emit::StoreFieldsOf(c, s.address, s.word);
+        }
         cc.jmp(s.target);
     }
     for (const LoopBackExit& l : loopBacks) {
@@ -516,7 +537,9 @@ template <int P, int KIND> JitBlock* CompileInto(void** slot, u32 addr, bool thu
         thumb ? Compile<P, KIND, true>(addr, count, record) : Compile<P, KIND, false>(addr, count, record);
     if (!fn) return nullptr;
     *record = JitBlock{fn, tag, addr, count, true, static_cast<JitBlock*>(*slot)};
+    record->slot = slot;
     Jit_StoreEntry(slot, record);
+    Jit_NoteCovered(record, thumb ? 2 : 4);
     return record;
 }
 } // namespace

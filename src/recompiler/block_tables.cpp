@@ -1,14 +1,16 @@
 // The block tables, the ownership of compiled blocks and the reset. The reset clears only the
 // entries and counters stored since the last one (cheats reset every frame; walking the whole
 // tables would cost ~70 MB of memory traffic each time).
+#include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/jitclear.h"
 #include "core/settings.h"
 #include "recompiler/block_tables.h"
+#include "recompiler/dispatch.h"
 #include "recompiler/jit.h"
 #include "recompiler/runtime.h"
 
@@ -23,23 +25,122 @@ u8 mainRamCodeMap[0x10000];
 } // namespace jit_detail
 
 size_t jitCodeBytes = 0;
+u32 jitSavedBlockSize = 12;
+bool jitBlockSizeLowered = false;
 
 namespace {
-std::vector<void**> liveSlots;
+u8 itcmCodeMap[0x80];
+u8 sharedWramCodeMap[0x80];
+u8 arm7WramCodeMap[0x100];
+
+struct Region {
+    void** table;
+    u8* map; // one byte per 256 bytes (128 entries)
+    u32 entries;
+};
+const Region REGIONS[JIT_CODE_REGIONS] = {
+    {jit_detail::mainRamTable, jit_detail::mainRamCodeMap, 0x800000},
+    {jit_detail::itcmTable, itcmCodeMap, 0x4000},
+    {jit_detail::sharedWramTable, sharedWramCodeMap, 0x4000},
+    {jit_detail::arm7WramTable, arm7WramCodeMap, 0x8000},
+};
+
+constexpr u32 ChunkKey(u32 region, u32 chunk) {
+    return region << 24 | chunk;
+}
+
+std::vector<u32> liveChunks; // marked since the reset, by ChunkKey
 std::vector<u32> liveCounters;
-std::vector<u32> liveCodeChunks;
 std::vector<std::unique_ptr<JitBlock>> ownedBlocks;
+// The compiled blocks covering each marked chunk, by ChunkKey; dropped ones are weeded out as
+// the lists are walked.
+std::unordered_map<u32, std::vector<JitBlock*>> covering;
+
+void Mark(u32 region, u32 chunk) {
+    u8& m = REGIONS[region].map[chunk];
+    if (m == 0) liveChunks.push_back(ChunkKey(region, chunk));
+    m = 1;
+}
+
+// The region of an entry and its index there.
+u32 RegionOf(void** slot, u32& index) {
+    for (u32 r = 0; r < JIT_CODE_REGIONS; ++r)
+        if (slot >= REGIONS[r].table && slot < REGIONS[r].table + REGIONS[r].entries) {
+            index = (u32)(slot - REGIONS[r].table);
+            return r;
+        }
+    index = 0;
+    return JIT_CODE_REGIONS;
+}
+
+// Empties an entry; true when it held a compiled block.
+bool EmptyEntry(void** slot) {
+    bool compiled = false;
+    for (JitBlock* b = static_cast<JitBlock*>(*slot); b != nullptr; b = b->other)
+        if (b->owned) {
+            b->dropped = true;
+            compiled = true;
+        }
+    *slot = nullptr;
+    return compiled;
+}
+
+// Takes b out of its entry's list.
+void Unlink(JitBlock* b) {
+    b->dropped = true;
+    if (*b->slot == b) {
+        *b->slot = b->other;
+        return;
+    }
+    for (JitBlock* q = static_cast<JitBlock*>(*b->slot); q != nullptr; q = q->other)
+        if (q->other == b) {
+            q->other = b->other;
+            return;
+        }
+}
 } // namespace
 
 void Jit_StoreEntry(void** slot, JitBlock* b) {
-    using namespace jit_detail;
-    if (slot >= mainRamTable && slot < mainRamTable + std::size(mainRamTable)) {
-        const u32 chunk = (u32)(slot - mainRamTable) >> 7;
-        if (mainRamCodeMap[chunk] == 0) liveCodeChunks.push_back(chunk);
-        mainRamCodeMap[chunk] = 1;
-    }
-    if (*slot == nullptr) liveSlots.push_back(slot);
+    u32 index;
+    const u32 r = RegionOf(slot, index);
+    if (r < JIT_CODE_REGIONS) Mark(r, index >> 7);
     *slot = b;
+}
+
+void Jit_NoteCovered(JitBlock* b, u32 size) {
+    u32 index;
+    b->region = RegionOf(b->slot, index);
+    if (b->region >= JIT_CODE_REGIONS) return;
+    b->begin = index * 2;
+    b->end = b->begin + b->instructions * size;
+    for (u32 chunk = b->begin >> 8; chunk <= (b->end - 1) >> 8; ++chunk) {
+        Mark(b->region, chunk);
+        covering[ChunkKey(b->region, chunk)].push_back(b);
+    }
+}
+
+void Jit_CodeWritten(u32 region, u32 offset, u32 width) {
+    const Region& g = REGIONS[region];
+    bool dropped = false;
+    for (u32 i = offset >> 1; i <= (offset + width - 1) >> 1; ++i)
+        dropped |= EmptyEntry(&g.table[i]);
+    if (auto it = covering.find(ChunkKey(region, offset >> 8)); it != covering.end()) {
+        std::vector<JitBlock*>& list = it->second;
+        size_t kept = 0;
+        for (JitBlock* b : list) {
+            if (b->dropped) continue;
+            if (b->begin < offset + width && offset < b->end) {
+                Unlink(b);
+                dropped = true;
+                continue;
+            }
+            list[kept++] = b;
+        }
+        list.resize(kept);
+    }
+    // The running block may be one of them: it must not go on to its next instruction, compiled
+    // from the old words.
+    if (dropped) jitWindow.budget = 0;
 }
 
 JitBlock* Jit_NewBlock() {
@@ -80,19 +181,23 @@ bool Jit_CountCompile(u32 addr) {
 void Jit_Reset(bool enable, bool quiet) {
     enable = enable && JIT_AVAILABLE;
     if (!quiet) std::printf("CPU mode: %s\n", enable ? "JIT" : "Interpreter");
-    if (enable && !quiet) std::printf("JIT: max block size %u instruction(s)\n", coreSettings.jitBlockSize);
-    for (void** s : liveSlots)
-        *s = nullptr;
-    liveSlots.clear();
+    jitSavedBlockSize = coreSettings.jitBlockSize;
+    jitBlockSizeLowered = false;
+    if (enable) std::printf("JIT: max block size %u instruction(s)\n", coreSettings.jitBlockSize);
+    for (u32 key : liveChunks) {
+        const Region& g = REGIONS[key >> 24];
+        const u32 chunk = key & 0xFFFFFF;
+        std::fill_n(g.table + chunk * 128, 128, nullptr);
+        g.map[chunk] = 0;
+    }
+    liveChunks.clear();
+    covering.clear();
     for (u32 i : liveCounters)
         JitCompileCounters[i] = 0;
     liveCounters.clear();
     for (u32 i : liveVisits)
         visitCounters[i] = 0;
     liveVisits.clear();
-    for (u32 i : liveCodeChunks)
-        jit_detail::mainRamCodeMap[i] = 0;
-    liveCodeChunks.clear();
     for (const auto& b : ownedBlocks)
         if (b->owned) Jit_ReleaseCode(b->code);
     ownedBlocks.clear();
@@ -103,4 +208,8 @@ void Jit_Reset(bool enable, bool quiet) {
     jitBlocks.itcm = enable ? itcmTable : nullptr;
     jitBlocks.sharedWram = enable ? sharedWramTable : nullptr;
     jitBlocks.arm7Wram = enable ? arm7WramTable : nullptr;
+    jitBlocks.itcmCode = enable ? itcmCodeMap : nullptr;
+    jitBlocks.sharedWramCode = enable ? sharedWramCodeMap : nullptr;
+    jitBlocks.arm7WramCode = enable ? arm7WramCodeMap : nullptr;
+    jitBlocks.codeWritten = &Jit_CodeWritten;
 }

@@ -22,6 +22,13 @@ struct JitBlock {
     u32 instructions = 0;     // guest instructions compiled
     bool owned = false;       // code from the runtime, released at the reset
     JitBlock* other = nullptr; // the entry's next block, of another tag
+    // Compiled blocks: the entry holding it, and the bytes its instructions cover in their
+    // region ([begin, end) in the offsets the writers pass). dropped: a write covered them, the
+    // block is out of its entry and never entered again (its code stays until the reset, as it
+    // may be running).
+    void** slot = nullptr;
+    u32 region = 0, begin = 0, end = 0;
+    bool dropped = false;
 };
 
 namespace jit_detail {
@@ -59,8 +66,16 @@ template <int P> VL_FORCEINLINE void** Jit_SlotOf(u32 addr) {
     return nullptr;
 }
 
-// Stores b into slot, remembered for the reset (which clears only the entries it stored).
+// Stores b into slot, its chunk remembered for the reset (which clears only the chunks it
+// marked).
 void Jit_StoreEntry(void** slot, JitBlock* b);
+// Notes the bytes the compiled block b (stored in its slot) covers, so that a write there drops
+// it: size is the instruction size.
+void Jit_NoteCovered(JitBlock* b, u32 size);
+// The writers' handling of a write into a marked chunk (jitBlocks.codeWritten): the entries of
+// the halfwords written are emptied and every block covering a written byte is dropped; when
+// any was, the running block leaves after the current instruction (its budget is zeroed).
+void Jit_CodeWritten(u32 region, u32 offset, u32 width);
 // Takes ownership of a compiled block record.
 JitBlock* Jit_NewBlock();
 // Bytes of compiled code handed out since the reset.

@@ -3,6 +3,7 @@
 // other case jumps to the caller's slow path, where the helper does the whole access.
 #include "core/memtiming.h"
 #include "recompiler/arm_transfer.h"
+#include "recompiler/block_tables.h"
 #include "recompiler/emit_cycles.h"
 #include "recompiler/mem_helpers.h"
 
@@ -35,6 +36,16 @@ void EmitCodeChunkTest(JitEmitContext& c, const x86::Gp& m, const x86::Gp& off, 
     cc.shr(chunk.r32(), 8);
     cc.cmp(x86::byte_ptr(map.base, chunk, 0, map.disp), 0);
     cc.je(skip);
+}
+
+// Jit_ClearMainRam past its chunk test: the recompiler's handling of a write over code.
+void EmitCodeWritten(JitEmitContext& c, const x86::Gp& off, u32 bytes) {
+    InvokeNode* call;
+    c.cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(&Jit_CodeWritten)),
+                FuncSignatureT<void, uint32_t, uint32_t, uint32_t>(CallConvId::kHost));
+    call->setArg(0, imm((u32)JIT_CODE_MAIN_RAM));
+    call->setArg(1, off.r32());
+    call->setArg(2, imm(bytes));
 }
 
 struct Direct {
@@ -229,19 +240,9 @@ void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
     else
         cc.mov(x86::byte_ptr(d.m, d.off, 0, bank), value.r8());
     if (!dtcm && jitBlocks.mainRam != nullptr) {
-        // Jit_ClearMainRam: where the 256 bytes written to ever held code, the entries of the
-        // halfwords written, (offset >> 1) * 8 bytes in.
         const Label done = cc.newLabel();
         EmitCodeChunkTest(c, d.m, d.off, done);
-        const Near blocks = NearOf(c, d.m, jitBlocks.mainRam);
-        x86::Gp o = d.off;
-        if (bytes == 1) {
-            o = cc.newUIntPtr("o");
-            cc.mov(o.r32(), d.off.r32());
-            cc.and_(o.r32(), ~1u);
-        }
-        cc.mov(x86::qword_ptr(blocks.base, o, 2, blocks.disp), 0);
-        if (bytes == 4) cc.mov(x86::qword_ptr(blocks.base, o, 2, blocks.disp + 8), 0);
+        EmitCodeWritten(c, d.off, bytes);
         cc.bind(done);
     }
     Timing(c, d, bytes, 2, true, dtcm, cycles);
@@ -283,7 +284,6 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
     x86::Gp off = cc.newUIntPtr("off"), v = cc.newUInt32("v");
     const bool clear = store && !dtcm && jitBlocks.mainRam != nullptr;
-    const Near blocks = clear ? NearOf(c, m, jitBlocks.mainRam) : Near{};
     for (u32 k = 0; k < count; ++k) {
         cc.lea(off.r32(), x86::ptr(a, up ? 4 * (s32)k : -4 * (s32)k));
         if (dtcm)
@@ -297,8 +297,7 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
             if (clear) {
                 const Label done = cc.newLabel();
                 EmitCodeChunkTest(c, m, off, done);
-                cc.mov(x86::qword_ptr(blocks.base, off, 2, blocks.disp), 0);
-                cc.mov(x86::qword_ptr(blocks.base, off, 2, blocks.disp + 8), 0);
+                EmitCodeWritten(c, off, 4);
                 cc.bind(done);
             }
         } else {

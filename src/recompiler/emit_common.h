@@ -42,6 +42,7 @@ struct JitEmitContext {
     u32 address = 0;          // of the instruction
     u32 nextWord = 0;         // the instruction after it, as the block compiled it (0 when last)
     u64 advanceHelper = 0;    // JitHelper_Advance of the block's processor and timing
+    u64 codeWordHelper = 0;   // JitHelper_CodeWord of the block's processor and state
     bool exitTests = false;   // set by an emitter: test flow, T and the check byte after it
     // The pipeline fields of the instruction at pendingAddress (its word pendingWord) are not in
     // the record yet: a straight instruction left them to the frame, which stores them at a
@@ -159,6 +160,10 @@ inline void StoreFieldsOf(JitEmitContext& c, u32 address, u32 word) {
 inline void StoreNextFields(JitEmitContext& c) {
     StoreFieldsOf(c, c.address + (c.thumb ? 2 : 4), c.nextWord);
 }
+
+// The pipeline fields of the instruction at address with its word read at run time: after a
+// store that may have written it (the block then leaves, dropped).
+void StoreFieldsRead(JitEmitContext& c, u32 address);
 
 // Stores the fields a straight instruction left pending, where the code is about to read them.
 inline void FlushFields(JitEmitContext& c) {

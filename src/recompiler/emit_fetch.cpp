@@ -82,6 +82,24 @@ void PlaceFields(JitEmitContext& c, u32 address, bool inBlock) {
     cc.mov(Field(c, offsetof(ArmCpu, instruction)), word);
 }
 
+} // namespace
+
+void jit_emit::StoreFieldsRead(JitEmitContext& c, u32 address) {
+    x86::Compiler& cc = c.cc;
+    if (InMainRam(address)) {
+        PlaceFields(c, address, false);
+        return;
+    }
+    InvokeNode* call;
+    cc.invoke(&call, imm(c.codeWordHelper), FuncSignatureT<uint32_t, uint32_t>(CallConvId::kHost));
+    call->setArg(0, imm(address));
+    x86::Gp w = cc.newUInt32("word");
+    call->setRet(0, w);
+    StoreFieldsOf(c, address, 0);
+    cc.mov(Field(c, offsetof(ArmCpu, instruction)), w);
+}
+
+namespace {
 // Where the TCM window does not cover an address below main RAM: the run-time prefetch from the
 // record (which must name the instruction before it, as the step leaves it).
 void EmitSlowFetch(JitEmitContext& c, u32 address, bool inBlock, const Operand_& exec) {

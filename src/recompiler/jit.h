@@ -18,6 +18,12 @@ extern u8 JitCompileCounters[4 * 1024 * 1024];
 // Results do not depend on it; the differential tests set 0 so that every first entry compiles.
 extern u32 jitWarmUpVisits;
 
+// The block size the last reset found. The firmware boot lowers a larger setting to 12 (the
+// boot code patches itself a lot); the ARM7 BIOS's write of 1 to POSTFLG at the boot's end puts
+// this back (jitBlockSizeLowered says whether the boot did lower it).
+extern u32 jitSavedBlockSize;
+extern bool jitBlockSizeLowered;
+
 // Frees every compiled block, empties the block tables and the compile counters, and publishes
 // (enable) or withdraws the tables the memory writers clear. quiet suppresses the mode line.
 void Jit_Reset(bool enable, bool quiet);

@@ -31,6 +31,14 @@ template <int P, int KIND> u32 JitHelper_Advance(u32 execCycles) {
     return MemTiming_CombineFetchExecute<P, TimingOf<KIND>()>(execCycles, fetch);
 }
 
+template <int P, bool THUMB> u32 JitHelper_CodeWord(u32 a) {
+    return THUMB ? step_detail::FetchRead<P, 2>(a) : step_detail::FetchRead<P, 4>(a);
+}
+template u32 JitHelper_CodeWord<ARMCPU_ARM9, false>(u32);
+template u32 JitHelper_CodeWord<ARMCPU_ARM9, true>(u32);
+template u32 JitHelper_CodeWord<ARMCPU_ARM7, false>(u32);
+template u32 JitHelper_CodeWord<ARMCPU_ARM7, true>(u32);
+
 namespace {
 bool unmappedReported = false;
 

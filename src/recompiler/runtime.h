@@ -23,3 +23,5 @@ bool Jit_Warm(u32 addr, u32 visits);
 // The visits an entry inside a compiled block waits for (jitWarmUpVisits for other entries).
 u32 Jit_MidBlockVisits();
 void Jit_ReleaseCode(JitBlockFn code);
+// The instruction word at a (the code memories read as the fetch reads them, no timing).
+template <int P, bool THUMB> u32 JitHelper_CodeWord(u32 a);

@@ -132,6 +132,31 @@ TEST_F(FirmwareBootTest, DirectBootWithAFirmwareStillLoadsItsCodeAndStartsTheGam
     EXPECT_EQ(Mmu_Read32_Arm9(ARM9_RAM + 16), MARK9);
 }
 
+// The firmware boot runs with a block size of at most 12; the ARM7 BIOS's write of 1 to POSTFLG
+// at the boot's end gives the user's setting back. Writes from outside the BIOS, of another
+// value, or after a direct boot leave the setting alone.
+TEST_F(FirmwareBootTest, BlockSizeLoweredForTheFirmwareBootComesBackAtPostflg) {
+    struct Case {
+        bool boot;
+        u32 writer; // the ARM7's instruction address at the write
+        u8 value;
+        u32 during, after;
+    };
+    const Case cases[] = {{true, 0x100, 1, 12, 100}, {true, 0x02380000, 1, 12, 12}, {true, 0x100, 0, 12, 12},
+                          {false, 0x100, 1, 100, 100}};
+    for (const Case& c : cases) {
+        UseFiles(c.boot);
+        coreSettings.jitBlockSize = 100;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(systest::LoadImage("fwsize.nds", systest::ImageSpec{}), 1);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(coreSettings.jitBlockSize, c.during) << c.boot;
+        arm7Cpu.instructionAddress = c.writer;
+        Mmu_Write8_Arm7(0x04000300, c.value);
+        EXPECT_EQ(coreSettings.jitBlockSize, c.after) << c.boot << " " << std::hex << c.writer << " " << (int)c.value;
+    }
+}
+
 TEST_F(FirmwareBootTest, WithoutBothBiosFilesTheBuiltInImageIsUsed) {
     UseFiles(true);
     coreSettings.useExtBios = false;

@@ -183,12 +183,9 @@ class Checker {
         const bool wroteCode = codeChanged;
         Jit_Reset(false, true);
         WriteWatchList.clear();
-        // A block keeps the words it was compiled from when its own body is written (only its
-        // first halfword's entry is cleared): such runs are not compared.
-        if (wroteCode) {
-            ++selfModifyingCases;
-            return "";
-        }
+        // A run that writes over its own code is compared too: the block leaves after the store
+        // and the next dispatch runs the new words.
+        selfModifyingCases += wroteCode;
         std::string d = Diff(ref, first, "first dispatch");
         if (d.empty()) d = Diff(ref, second, "cached block");
         cachedCases += cached;

@@ -1,7 +1,8 @@
 // Stores of compiled code over other compiled code, and with a write watch set, in guest
 // programs run block by block as the runners enter them, against the interpreter's steps. A
-// program calls a routine (which compiles it), rewrites the routine's first instruction with the
-// store under test, and calls it again: the second call must run the new instruction.
+// program calls a routine (which compiles it), rewrites one of the routine's instructions (its
+// first, or one further in, inside the routine's block) with the store under test, and calls it
+// again: the second call must run the new instruction.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -51,10 +52,12 @@ void ThumbCall(u32 a, u32 target) {
     Write(a + 2, 0xF800 | (offset & 0x7FF), true);
 }
 
-// Loads the program and returns the address of its final branch to itself.
-u32 Load(const Form& f, int cpu, u32 alias) {
+// Loads the program and returns the address of its final branch to itself. The routine holds
+// lead instructions before the one written (each MOV R0, #1 as it is).
+u32 Load(const Form& f, int cpu, u32 alias, u32 lead = 0) {
     std::memset(mmu.mainRam, 0, 0x1000);
-    const u32 sub = SUB + f.subOffset;
+    const u32 size = f.thumb ? 2 : 4;
+    const u32 sub = SUB + f.subOffset - lead * size;
     u32 end;
     if (f.thumb) {
         ThumbCall(MAIN, sub);
@@ -63,8 +66,6 @@ u32 Load(const Form& f, int cpu, u32 alias) {
         ThumbCall(MAIN + 8, sub);
         end = MAIN + 12;
         Write(end, 0xE7FE, true);
-        Write(sub, 0x2001, true); // MOV R0, #1
-        Write(sub + 2, 0x4770, true); // BX LR
     } else {
         Write(MAIN, 0xEB000000 | ((sub - MAIN - 8) >> 2), false);
         Write(MAIN + 4, 0xE1A03000, false); // MOV R3, R0
@@ -72,9 +73,10 @@ u32 Load(const Form& f, int cpu, u32 alias) {
         Write(MAIN + 12, 0xEB000000 | ((sub - MAIN - 20) >> 2), false);
         end = MAIN + 16;
         Write(end, 0xEAFFFFFE, false);
-        Write(sub, 0xE3A00001, false); // MOV R0, #1
-        Write(sub + 4, 0xE12FFF1E, false); // BX LR
     }
+    for (u32 k = 0; k <= lead; ++k)
+        Write(sub + k * size, f.thumb ? 0x2001 : 0xE3A00001, f.thumb); // MOV R0, #1
+    Write(sub + (lead + 1) * size, f.thumb ? 0x4770 : 0xE12FFF1E, f.thumb); // BX LR
     ArmCpu& c = cpu == 0 ? arm9Cpu : arm7Cpu;
     ArmCpu_Init(&c, (u32)cpu);
     c.CPSR = MODE_SYS | (f.thumb ? (u32)CPSR_T : 0u);
@@ -102,7 +104,7 @@ struct Result {
 template <int P, int KIND> Result Run(bool jit, u32 end) {
     ArmCpu& cpu = CpuOf<P>();
     Result r;
-    for (int n = 0; n < 100 && cpu.instructionAddress != end; ++n) {
+    for (int n = 0; n < 1000 && cpu.instructionAddress != end; ++n) {
         u32 cycles;
         if (jit) {
             Jit_NotePassWrites();
@@ -131,17 +133,18 @@ TEST(JitStores, StoresOverCompiledCodeAndWatchedStoresMatchTheInterpreter) {
     for (const Form& f : FORMS)
         for (int cpu = 0; cpu < 2; ++cpu)
             for (u32 alias : ALIASES)
-                for (int variant = 0; variant < 4; ++variant) {
+                for (int variant = 0; variant < 12; ++variant) {
+                    const u32 lead = (u32)variant / 4 == 2 ? 3 : (u32)variant / 4;
                     const bool advanced = variant & 1, watched = variant & 2;
                     coreSettings.advancedTiming = advanced;
                     coreSettings.jitBlockSize = 12;
                     if (watched) WriteWatchList = {SUB + alias};
-                    u32 end = Load(f, cpu, alias);
+                    u32 end = Load(f, cpu, alias, lead);
                     const Result ref = cpu == 0 ? RunEither<ARMCPU_ARM9>(false, advanced, end)
                                                 : RunEither<ARMCPU_ARM7>(false, advanced, end);
                     jitWarmUpVisits = 0;
                     Jit_Reset(true, true);
-                    end = Load(f, cpu, alias);
+                    end = Load(f, cpu, alias, lead);
                     const Result got = cpu == 0 ? RunEither<ARMCPU_ARM9>(true, advanced, end)
                                                 : RunEither<ARMCPU_ARM7>(true, advanced, end);
                     Jit_Reset(false, true);
@@ -154,9 +157,81 @@ TEST(JitStores, StoresOverCompiledCodeAndWatchedStoresMatchTheInterpreter) {
                     if (ref.executing != !watched || got.executing != ref.executing) d += " watch";
                     if (!d.empty() && ++failures <= 10)
                         ADD_FAILURE() << f.name << " ARM" << (cpu ? 7 : 9) << " alias " << std::hex << alias
-                                      << (advanced ? " advanced" : " basic") << (watched ? " watched" : "") << ":"
-                                      << d;
+                                      << (advanced ? " advanced" : " basic") << (watched ? " watched" : "")
+                                      << " lead " << lead << ":" << d;
                 }
+    EXPECT_EQ(failures, 0);
+}
+
+// A loop that patches its own body each turn: an ADD of 1 becomes an ADD of 2 and back, so the
+// sum is 30 after 20 turns (20 where stale code runs). The patched instruction lies before the
+// store, right after it (the word the block had already fetched) or further on, all inside the
+// loop's block.
+TEST(JitStores, LoopPatchingItsOwnBodyRunsTheNewInstructions) {
+    jit_check::Checker init;
+    struct Layout {
+        const char* name;
+        u32 patched; // index in the loop body of the ADD
+    };
+    constexpr Layout LAYOUTS[] = {{"before the store", 1}, {"right after it", 2}, {"further on", 3}};
+    int failures = 0;
+    for (const Layout& l : LAYOUTS)
+        for (int thumb = 0; thumb < 2; ++thumb)
+            for (int variant = 0; variant < 8; ++variant) {
+                const int cpu = variant & 1;
+                const bool advanced = variant & 2;
+                coreSettings.advancedTiming = advanced;
+                coreSettings.jitBlockSize = variant & 4 ? 100 : 12;
+                const u32 size = thumb ? 2 : 4, loop = MAIN + size;
+                // NOP, then STR (or ADD), EOR and ADD placed so that the ADD sits at l.patched.
+                std::vector<u32> body = thumb ? std::vector<u32>{0x46C0, 0x8011, 0x4061, 0x3B01, 0xD1F9}
+                                              : std::vector<u32>{0xE1A05005, 0xE5821000, 0xE0211004, 0xE2533001,
+                                                                 0x1AFFFFF9};
+                const u32 add = thumb ? 0x3001 : 0xE2800001;
+                body.insert(body.begin() + l.patched, add);
+                auto load = [&]() {
+                    std::memset(mmu.mainRam, 0, 0x1000);
+                    Write(MAIN, thumb ? 0x2000 : 0xE3A00000, thumb); // MOV R0, #0
+                    for (u32 k = 0; k < body.size(); ++k)
+                        Write(loop + k * size, body[k], thumb);
+                    const u32 end = loop + (u32)body.size() * size;
+                    Write(end, thumb ? 0xE7FE : 0xEAFFFFFE, thumb);
+                    ArmCpu& c = cpu == 0 ? arm9Cpu : arm7Cpu;
+                    ArmCpu_Init(&c, (u32)cpu);
+                    c.CPSR = MODE_SYS | (thumb ? (u32)CPSR_T : 0u);
+                    c.R[1] = thumb ? 0x3002 : 0xE2800002; // ADD R0, #2
+                    c.R[2] = loop + l.patched * size;
+                    c.R[3] = 20;
+                    c.R[4] = 3;
+                    c.nextFetchAddress = MAIN;
+                    if (cpu == 0)
+                        ArmCpu_Prefetch<ARMCPU_ARM9>();
+                    else
+                        ArmCpu_Prefetch<ARMCPU_ARM7>();
+                    memTiming = MemTimingState{};
+                    currentTime = 1000;
+                    runnerCheckRequested.store(0);
+                    return end;
+                };
+                u32 end = load();
+                const Result ref = cpu == 0 ? RunEither<ARMCPU_ARM9>(false, advanced, end)
+                                            : RunEither<ARMCPU_ARM7>(false, advanced, end);
+                jitWarmUpVisits = 0;
+                Jit_Reset(true, true);
+                end = load();
+                const Result got = cpu == 0 ? RunEither<ARMCPU_ARM9>(true, advanced, end)
+                                            : RunEither<ARMCPU_ARM7>(true, advanced, end);
+                Jit_Reset(false, true);
+                std::string d;
+                if (ref.cpu.R[0] != 30 || ref.cpu.instructionAddress != end) d += " interpreter's results";
+                for (int r = 0; r < 16; ++r)
+                    if (ref.cpu.R[r] != got.cpu.R[r]) d += " R" + std::to_string(r);
+                if (ref.cycles != got.cycles) d += " cycles";
+                if (!d.empty() && ++failures <= 10)
+                    ADD_FAILURE() << l.name << (thumb ? " Thumb" : " ARM") << " ARM" << (cpu ? 7 : 9)
+                                  << (advanced ? " advanced" : " basic") << " size " << coreSettings.jitBlockSize
+                                  << ":" << d;
+            }
     EXPECT_EQ(failures, 0);
 }
 
