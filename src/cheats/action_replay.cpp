@@ -42,13 +42,23 @@ u32 DataLinesEnd(u32 i, u32 lo, u32 count) {
 }
 } // namespace
 
-bool ActionReplay_Execute(const CheatEntry& entry) {
+bool ActionReplay_Execute(const CheatEntry& entry, u32* budget, bool* cut) {
     ActionReplayState s;
-    const u32 count = entry.count < CHEAT_MAX_PAIRS ? entry.count : CHEAT_MAX_PAIRS;
+    u32 count = entry.count < CHEAT_MAX_PAIRS ? entry.count : CHEAT_MAX_PAIRS;
+    if (count > entry.codes.size()) count = (u32)entry.codes.size();
+    // A loop of 2^32 passes or a copy of 4 GB ends here instead of stalling the frame.
+    const u32 allowed = budget && *budget < AR_ENTRY_OPERATIONS_MAX ? *budget : AR_ENTRY_OPERATIONS_MAX;
+    u32 left = allowed;
+    bool stopped = false;
     auto w8 = [&](u32 a, u32 v) { s.changed |= Mmu_CheatWrite8(s.cpu, a, (u8)v); };
     auto w16 = [&](u32 a, u32 v) { s.changed |= Mmu_CheatWrite16(s.cpu, a, (u16)v); };
     auto w32 = [&](u32 a, u32 v) { s.changed |= Mmu_CheatWrite32(s.cpu, a, v); };
     for (u32 i = 0; i < count; i++) {
+        if (left == 0) {
+            stopped = true;
+            break;
+        }
+        left--;
         const u32 hi = entry.codes[i][0], lo = entry.codes[i][1];
         u32 type = hi >> 28;
         if (type == 0xC || type == 0xD) type = hi >> 24;
@@ -135,12 +145,16 @@ bool ActionReplay_Execute(const CheatEntry& entry) {
         case 0xE: {
             // The data are the words of the following lines, lowest byte first; none beyond the entry.
             u32 dest = s.offset + addr;
-            const u32 words = (lo + 3) / 4;
+            const u64 wanted = ((u64)lo + 3) / 4, present = 2 * (u64)(count - i - 1);
+            const u32 words = (u32)(wanted < present ? wanted : present);
             u32 remaining = lo;
             for (u32 k = 0; k < words; k++) {
-                const u32 line = i + 1 + k / 2;
-                if (line >= count) break;
-                const u32 word = entry.codes[line][k & 1];
+                if (left == 0) {
+                    stopped = true;
+                    break;
+                }
+                left--;
+                const u32 word = entry.codes[i + 1 + k / 2][k & 1];
                 if (remaining >= 4) {
                     w32(dest, word);
                     dest += 4;
@@ -156,14 +170,18 @@ bool ActionReplay_Execute(const CheatEntry& entry) {
         }
         case 0xF: {
             u32 src = s.offset, dest = addr, n = lo;
-            for (; n >= 4; n -= 4, src += 4, dest += 4)
+            for (; n >= 4 && left > 0; n -= 4, src += 4, dest += 4, left--)
                 w32(dest, CheatRead<4>(s.cpu, src));
-            for (; n > 0; n--)
+            for (; n > 0 && n < 4 && left > 0; n--, left--)
                 w8(dest++, CheatRead<1>(s.cpu, src++));
+            stopped = n > 0;
             break;
         }
         default: std::printf("AR: ERROR unknown command %08X %08X\n", hi, lo); break;
         }
+        if (stopped) break;
     }
+    if (budget) *budget -= allowed - left;
+    if (cut) *cut = stopped;
     return s.changed;
 }

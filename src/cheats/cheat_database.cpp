@@ -212,6 +212,7 @@ size_t CheatDatabase::ConvertEntries(const CheatDatabaseGame& g) {
         ComposeDescription(parent ? parent->name : none, parent ? parent->note : none, it.name, it.note, e);
         e.type = CHEAT_KIND_ACTION_REPLAY;
         e.count = it.codeCount / 2;
+        e.codes.resize(e.count);
         const u8* words = g.block.data() + it.codesAt;
         for (u32 k = 0; k < e.count; k++) {
             e.codes[k][0] = Le32(words + k * 8);

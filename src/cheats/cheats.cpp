@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include "core/MMU.h"
 #include "core/romload.h"
 #include "core/settings.h"
@@ -34,6 +33,7 @@ bool DigitsToPairs(const std::string& text, bool letterO, CheatEntry& e) {
     }
     if (digits.empty() || digits.size() % 16 != 0) return false;
     e.count = (u32)(digits.size() / 16);
+    e.codes.resize(e.count);
     for (u32 i = 0; i < e.count; i++) {
         e.codes[i][0] = (u32)std::stoul(digits.substr(i * 16, 8), nullptr, 16);
         e.codes[i][1] = (u32)std::stoul(digits.substr(i * 16 + 8, 8), nullptr, 16);
@@ -74,8 +74,7 @@ void CheatList::AddInternal(u8 size, u32 address, u32 value, const std::string& 
     CheatEntry e;
     e.type = CHEAT_KIND_INTERNAL;
     e.size = size > 3 ? 3 : size;
-    e.codes[0][0] = address & 0x0FFFFFFF;
-    e.codes[0][1] = value;
+    e.codes = {{address & 0x0FFFFFFF, value}};
     e.count = 1;
     e.description = description.substr(0, CHEAT_DESCRIPTION_MAX);
     e.enabled = enabled;
@@ -143,21 +142,57 @@ bool CheatList::ParseLine(const std::string& raw, CheatEntry& e, std::string& wh
     return true;
 }
 
-bool CheatList::Load() {
-    if (filePath.empty()) return false;
-    std::ifstream f(filePath);
-    if (!f) return false;
+bool CheatList::Load(std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (filePath.empty()) return fail("no cheat file is named");
+    std::string why;
+    FILE* f = OpenRegularFile(filePath, CHEAT_FILE_MAX, why);
+    if (!f) return fail("it " + why);
     CheatLog("Load cheats: %s\n", filePath);
     std::vector<CheatEntry> loaded;
-    std::string line, why;
-    for (u32 number = 1; std::getline(f, line); number++) {
+    std::string line;
+    bool tooLong = false;
+    u32 number = 1;
+    auto endLine = [&] {
         CheatEntry e;
-        if (ParseLine(line, e, why))
-            loaded.push_back(e);
-        else if (!why.empty())
-            CheatLog(("Cheats: %s at line " + std::to_string(number) + "\n").c_str(), why);
+        if (tooLong)
+            why = "Line too long";
+        else if (ParseLine(line, e, why))
+            loaded.push_back(std::move(e));
+        if (!why.empty()) CheatLog(("Cheats: %s at line " + std::to_string(number) + "\n").c_str(), why);
+        line.clear();
+        tooLong = false;
+        number++;
+    };
+    // Read in blocks with a bounded line, so neither a file that grows while it is read nor
+    // one endless line can take more than the bounds.
+    char block[64 * 1024];
+    u64 total = 0;
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
+        total += n;
+        if (total > CHEAT_FILE_MAX) {
+            std::fclose(f);
+            return fail("it is larger than 16 MiB");
+        }
+        for (size_t k = 0; k < n; k++) {
+            if (block[k] == '\n')
+                endLine();
+            else if (line.size() < CHEAT_LINE_MAX)
+                line.push_back(block[k]);
+            else
+                tooLong = true;
+        }
     }
+    const bool readError = std::ferror(f) != 0;
+    std::fclose(f);
+    if (readError) return fail("it cannot be read");
+    if (!line.empty() || tooLong) endLine();
     entries = std::move(loaded);
+    reportedCut = false;
     CheatLog("Added %s cheat codes\n", std::to_string(entries.size()));
     return true;
 }
@@ -181,6 +216,7 @@ bool CheatList::Save(std::string* error) {
 
 void CheatList::Apply(int kind) {
     if (coreSettings.cheatsDisabled) return;
+    u32 budget = AR_PASS_OPERATIONS_MAX;
     for (const CheatEntry& e : entries) {
         if (!e.enabled || e.type != kind) continue;
         bool changed = false;
@@ -194,7 +230,13 @@ void CheatList::Apply(int kind) {
             default: break;
             }
         } else if (kind == CHEAT_KIND_ACTION_REPLAY) {
-            changed = ActionReplay_Execute(e);
+            bool cut = false;
+            changed = ActionReplay_Execute(e, &budget, &cut);
+            if (cut && !reportedCut) {
+                reportedCut = true;
+                CheatLog("Cheats: the Action Replay code '%s' was stopped at its operation limit\n",
+                         e.description);
+            }
         }
         changedMemory |= changed;
     }

@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (db.LoadForGame(path, code, crc)) {
         if (db.GetCheatCount() == 0) __builtin_trap();
         for (const CheatEntry& e : db.GetEntries())
-            if (e.count > CHEAT_MAX_PAIRS || e.description.size() > CHEAT_DESCRIPTION_MAX) __builtin_trap();
+            if (e.count > CHEAT_MAX_PAIRS || e.codes.size() != e.count ||
+                e.description.size() > CHEAT_DESCRIPTION_MAX)
+                __builtin_trap();
     }
     return 0;
 }

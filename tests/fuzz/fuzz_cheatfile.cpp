@@ -1,11 +1,28 @@
 // Random bytes as a cheat file (".vlc"): every line through the line parser, and whatever it
-// accepts written back and parsed again, which must give the same line.
+// accepts written back and parsed again, which must give the same line; then the bytes as a
+// file through the list's reader, whose entries must lie inside the cheat limits, and each
+// Action Replay entry run on the console's memory map with a small operation budget.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include "cheats/cheats.h"
+#include "core/NDSSystem.h"
+#include "core/settings.h"
+
+namespace {
+struct TempFile {
+    std::string path = "/tmp/vl_fuzz_cheatfile_" + std::to_string(getpid()) + ".vlc";
+    ~TempFile() { std::remove(path.c_str()); }
+};
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (size > (1u << 18)) return 0;
+    static const bool ready = [] {
+        SetDefaultSettings();
+        return InitSystem() == 0;
+    }();
     const std::string text(reinterpret_cast<const char*>(data), size);
     size_t start = 0;
     static CheatEntry e, again;
@@ -15,9 +32,26 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         std::string why;
         if (CheatList::ParseLine(text.substr(start, end - start), e, why)) {
             const std::string line = CheatList::FormatLine(e);
-            if (!CheatList::ParseLine(line, again, why) || CheatList::FormatLine(again) != line) __builtin_trap();
+            if (!CheatList::ParseLine(line, again, why) || CheatList::FormatLine(again) != line)
+                __builtin_trap();
         }
         start = end + 1;
+    }
+
+    static TempFile file;
+    FILE* f = std::fopen(file.path.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    CheatList list;
+    list.SetFilePath(file.path);
+    if (!list.Load()) __builtin_trap(); // a regular file within the bounds is always read
+    u32 budget = 4096;
+    for (const CheatEntry& c : list.Entries()) {
+        if (c.count == 0 || c.count > CHEAT_MAX_PAIRS || c.codes.size() != c.count ||
+            c.description.size() > CHEAT_DESCRIPTION_MAX)
+            __builtin_trap();
+        if (ready && c.type == CHEAT_KIND_ACTION_REPLAY) ActionReplay_Execute(c, &budget);
     }
     return 0;
 }

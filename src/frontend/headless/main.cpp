@@ -240,8 +240,10 @@ int main(int argc, char** argv) {
 
     if (!ro.cheats.empty() && cheatList) {
         cheatList->SetFilePath(ro.cheats);
-        if (!cheatList->Load()) {
-            std::fprintf(stderr, "vexlora-headless: cannot read the cheat file '%s'\n", ro.cheats.c_str());
+        std::string why;
+        if (!cheatList->Load(&why)) {
+            std::fprintf(stderr, "vexlora-headless: cannot read the cheat file '%s': %s\n", ro.cheats.c_str(),
+                         why.c_str());
             ShutdownSystem();
             HostInterface_Set(nullptr);
             return EXIT_BAD_FILE;

@@ -1,8 +1,12 @@
 // The cheat file's lines, typed code text and the Action Replay interpreter on the reset
 // memory map (main RAM is where the cheat writes report changes).
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -102,6 +106,75 @@ TEST(CheatFile, SaveAndLoadKeepEveryKind) {
     EXPECT_FALSE(list.Save(&error));
 }
 
+// Only a bounded regular file is read: a folder, a pipe, a device or a file beyond 16 MiB is
+// refused with the reason and the list kept; one endless line is skipped, the next still read.
+TEST(CheatFile, LoadTakesOnlyBoundedRegularFiles) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("cheats_bounds_" + std::to_string(getpid()));
+    fs::create_directories(dir / "folder");
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = (dir / "huge.vlc").string();
+    {
+        std::ofstream f(huge);
+        f << "AR 1 0200000000000001 ;first\n";
+    }
+    fs::resize_file(huge, CHEAT_FILE_MAX + 1); // sparse: no disk is used
+    const struct {
+        std::string path, why;
+    } refused[] = {
+        {(dir / "folder").string(), "folder"},
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {huge, "larger than 16 MiB"},
+        {(dir / "missing.vlc").string(), "does not exist"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        CheatList list;
+        list.AddInternal(0, 0x02000000, 1, "kept", true);
+        list.SetFilePath(c.path);
+        std::string error;
+        EXPECT_FALSE(list.Load(&error));
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        ASSERT_EQ(list.Count(), 1u);
+        EXPECT_EQ(list.At(0).description, "kept");
+    }
+
+    const std::string longLine = (dir / "long.vlc").string();
+    {
+        std::ofstream f(longLine);
+        f << "AR 1 " << std::string(4 * CHEAT_LINE_MAX, '0') << "\nAR 1 0200000000000001 ;after";
+    }
+    CheatList list;
+    list.SetFilePath(longLine);
+    ASSERT_TRUE(list.Load());
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_EQ(list.At(0).description, "after");
+    fs::remove_all(dir);
+}
+
+// An entry holds its own codes, not room for the most a cheat may have: a list of many short
+// cheats stays small.
+TEST(CheatFile, EntriesTakeTheRoomOfTheirCodes) {
+    const std::string path = ::testing::TempDir() + "cheats_many_" + std::to_string(getpid()) + ".vlc";
+    constexpr int ENTRIES = 4000;
+    {
+        std::ofstream f(path);
+        for (int i = 0; i < ENTRIES; i++)
+            f << "AR 1 02000000" << std::hex << (0x10000000 + i) << " ;c\n";
+    }
+    CheatList list;
+    list.SetFilePath(path);
+    const size_t before = mallinfo2().uordblks;
+    ASSERT_TRUE(list.Load());
+    const size_t used = mallinfo2().uordblks - before;
+    ASSERT_EQ(list.Count(), (size_t)ENTRIES);
+    EXPECT_EQ(list.At(ENTRIES - 1).codes.size(), 1u);
+    EXPECT_LT(used, (size_t)ENTRIES * 256) << "bytes per entry: " << used / ENTRIES;
+    std::remove(path.c_str());
+}
+
 class ActionReplayTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -172,6 +245,66 @@ TEST_F(ActionReplayTest, CopyCodeBytesAndBusSwitch) {
     Run(text);
     EXPECT_EQ(Ram32(0x800), 0x5Au);
     EXPECT_NE(Ram32(0x804), 0x5Au);
+}
+
+// 0xE copies the data the entry holds, however large its length: a length near 2^32 must not
+// wrap to nothing.
+TEST_F(ActionReplayTest, CopyCodeBytesOfAnyLength) {
+    const struct {
+        u32 length;
+        u32 word0, word1, nextByte; // at 0x02000A00, 0x02000A04 and 0x02000A08 afterwards
+    } cases[] = {
+        {5, 0x11111111, 0x22, 0},
+        {8, 0x11111111, 0x22222222, 0},
+        {0xFFFFFFFD, 0x11111111, 0x22222222, 0},
+        {0xFFFFFFFF, 0x11111111, 0x22222222, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        ResetMmu();
+        char text[80];
+        std::snprintf(text, sizeof text, "E2000A00 %08X 11111111 22222222", c.length);
+        Run(text);
+        EXPECT_EQ(Ram32(0xA00), c.word0);
+        EXPECT_EQ(Ram32(0xA04), c.word1);
+        EXPECT_EQ(Ram32(0xA08), c.nextByte) << "nothing beyond the entry's data";
+    }
+}
+
+// A loop of 2^32 passes or a copy of 4 GB stops at a fixed count of operations, the same on
+// every run; an entry after a runaway one still runs, and a pass's budget is shared.
+TEST_F(ActionReplayTest, RunawayProgramsStopAtAFixedOperationCount) {
+    // Offset, loop start, then four lines a pass: data += 1, offset back, the write, loop end.
+    const std::string loop = "D3000000 02000400 C0000000 FFFFFFFF D4000000 00000001 D3000000 02000400 "
+                             "D6000000 00000000 D1000000 00000000";
+    CheatEntry e;
+    ASSERT_TRUE(CheatList::ParseCodeText(loop, e));
+    u32 budget = AR_PASS_OPERATIONS_MAX;
+    bool cut = false;
+    ActionReplay_Execute(e, &budget, &cut);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(budget, AR_PASS_OPERATIONS_MAX - AR_ENTRY_OPERATIONS_MAX);
+    EXPECT_EQ(Ram32(0x400), (AR_ENTRY_OPERATIONS_MAX - 2) / 4) << "passes written";
+
+    // The copy moves a word an operation, here main RAM into main RAM.
+    ASSERT_TRUE(CheatList::ParseCodeText("D3000000 02000000 F2200000 FFFFFFFF", e));
+    budget = 1000;
+    ActionReplay_Execute(e, &budget, &cut);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(budget, 0u);
+
+    // A short program in a pass with room runs whole and says so.
+    ASSERT_TRUE(CheatList::ParseCodeText("02000B00 00000005", e));
+    budget = 10;
+    EXPECT_TRUE(ActionReplay_Execute(e, &budget, &cut));
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(budget, 9u);
+
+    CheatList list;
+    ASSERT_TRUE(list.AddActionReplay(loop, "runaway", true));
+    ASSERT_TRUE(list.AddActionReplay("02000C00 00000007", "after", true));
+    list.Apply(CHEAT_KIND_ACTION_REPLAY);
+    EXPECT_EQ(Ram32(0xC00), 7u);
 }
 
 TEST_F(ActionReplayTest, UnknownTypeIsSkippedAndDisabledCheatsWriteNothing) {

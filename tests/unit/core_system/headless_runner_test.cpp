@@ -263,6 +263,7 @@ TEST_F(HeadlessRunnerTest, SavestateAndCheatFilesAreCheckedBeforeTheRun) {
         {"--load-state " + Quote(TempPath("hl_missing.vlt")), "cannot open"},
         {"--load-state " + junk, "not a savestate"},
         {"--cheats " + Quote(TempPath("hl_missing.vlc")), "cannot read the cheat file"},
+        {"--cheats /dev/zero", "it is not a regular file"},
         {"--load-slot 3", "slot 3 is empty"},
     };
     for (const auto& c : cases) {
