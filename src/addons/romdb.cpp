@@ -8,10 +8,12 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "addons/backup.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
+#include "utils/xml_limits.h"
 
 RomDatabase romDatabase;
 
@@ -113,14 +115,20 @@ u32 RomDatabase::ConvertFromXml(RomDatabase& db, const char* xmlPath, EMUFILE& o
         return 0;
     }
     std::string why;
-    FILE* xml = OpenRegularFile(xmlPath, FILE_READ_DEFAULT_MAX, why);
-    if (!xml) {
+    std::vector<u8> bytes;
+    if (!ReadFileToVector(xmlPath, bytes, FILE_READ_DEFAULT_MAX, &why)) {
         db.errorText = std::string("Cannot read the release list ") + xmlPath + ": it " + why;
         return 0;
     }
-    std::fclose(xml);
+    std::string text(bytes.begin(), bytes.end());
+    bytes = {};
+    if (!Xml_Prepare(text, ROMDB_XML_LIMITS, why)) {
+        db.errorText = std::string("Cannot read the release list ") + xmlPath + ": " + why;
+        return 0;
+    }
     TiXmlDocument doc;
-    if (!doc.LoadFile(xmlPath)) {
+    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    if (doc.Error()) {
         db.errorText = std::string("Cannot read the release list: ") + doc.ErrorDesc();
         return 0;
     }

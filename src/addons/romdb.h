@@ -4,6 +4,7 @@
 #include <string>
 
 #include "types.h"
+#include "utils/xml_limits.h"
 
 class EMUFILE;
 
@@ -14,6 +15,9 @@ constexpr u32 ROMDB_HEADER_SIZE = ROMDB_SIGNATURE_LEN + 2 + 4 + 8;
 constexpr u32 ROMDB_RECORD_SIZE = 21;
 constexpr u8 ROMDB_SAVE_NONE = 0xFE;
 constexpr u8 ROMDB_SAVE_UNKNOWN = 0xFF;
+// What a release list may ask of the XML reader (a real list nests five levels and has few
+// attributes, if any); TinyXML's attribute check costs about 1 s per 200,000 at 1,000 an element.
+constexpr XmlLimits ROMDB_XML_LIMITS = {1000, 1000, 200000};
 
 // Record layout: 0-3 release number (LE), 4-7 game code, 8-11 CRC-32 (LE), 12 save type
 // (0xFE none, 0xFF undetermined, else k for save-type row k + 1), 13-16 image size in bytes

@@ -469,4 +469,31 @@ TEST_F(HeadlessRunnerTest, ReleaseListImportAndTheDatabaseItMakes) {
     std::remove(list.c_str());
 }
 
+// A release list that would take the XML reader's stack or minutes of its time is refused
+// before it is read, saying why; nothing is written.
+TEST_F(HeadlessRunnerTest, ReleaseListsBeyondTheReadersLimitsAreRefused) {
+    std::string nested, attributes = "<dat><games><game";
+    for (int i = 0; i < 60000; i++)
+        nested += "<g>";
+    for (int i = 0; i < 100000; i++)
+        attributes += " a" + std::to_string(i) + "='1'";
+    attributes += "><serial>NTR-AVLE-USA</serial></game></games></dat>";
+    const struct {
+        const char* name;
+        std::string text, says;
+    } cases[] = {
+        {"hl_nested.xml", "<dat><games>" + nested, "nest more than 1000 levels deep"},
+        {"hl_attributes.xml", attributes, "an element has more than 1000 attributes"},
+    };
+    for (const auto& c : cases) {
+        const std::string list = WriteTempFile(c.name, std::vector<u8>(c.text.begin(), c.text.end()));
+        const Result r = RunHeadless("--trovix-import " + Quote(list));
+        ASSERT_TRUE(r.exited) << c.name << "\n" << r.output;
+        EXPECT_EQ(r.code, 2) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.name << "\n" << r.output;
+        EXPECT_NE(access((list + ".vlb").c_str(), F_OK), 0) << c.name;
+        std::remove(list.c_str());
+    }
+}
+
 } // namespace
