@@ -20,6 +20,8 @@
 #include "gfx3d/gfx3d.h"
 #include "recompiler/jit.h"
 #include "movie/movie.h"
+#include "savestate/chunk_list.h"
+#include "savestate/savestate.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
 #include "wifi/wifi.h"
@@ -254,6 +256,15 @@ static int ImportReleaseList(const std::string& listPath) {
     return INIT_DATABASE_IMPORT_FAILED;
 }
 
+namespace {
+// A reset under a state load is no reset a movie records.
+void ResetUnderStateLoad() {
+    const bool resetPending = movieResetPending;
+    ResetSystem();
+    movieResetPending = resetPending;
+}
+} // namespace
+
 int InitSystem() {
     std::memset(cpuLoadRing, 0, sizeof(cpuLoadRing));
     cpuLoadRingIndex = 0;
@@ -264,6 +275,9 @@ int InitSystem() {
     VL_LOG("Microphone successfully inited.\n");
     Log_Print("%s (revision %s, %s)\n", Version_GetVersionString(), Version_GetRevisionString(),
               Version_GetCompilerString());
+
+    Savestate_SetMovieChunk(Movie_WriteStateChunk, Movie_ReadStateChunk);
+    Savestate_SetLoadSteps({ResetUnderStateLoad, Movie_KeepAside, Movie_LoadDone});
 
     DebugPrint_SetCounterSources([] { return (int)lineState.vcount; }, [] { return (int)frameCount; });
 

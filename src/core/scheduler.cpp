@@ -171,11 +171,6 @@ bool ScheduledEvent::load(EMUFILE& is) {
     return true;
 }
 
-EventScheduler::EventScheduler() {
-    for (int i = 0; i < 8; i++)
-        dma[i].channel = &dmaChannels[i >> 2][i & 3];
-}
-
 void EventScheduler::ExecuteDueEvents() {
     const u64 now = currentTime;
     if (scanline.enabled && scanline.time <= now) RunScanlinePhase();
@@ -201,10 +196,9 @@ void EventScheduler::ExecuteDueEvents() {
         TriggerDma(DMA_START_CARD);
     }
     if (dmaCheckPendingMask)
-        for (DmaEvent& item : dma) {
-            DmaChannelUnit& ch = *item.channel;
-            if (ch.checkPending && ch.nextEventTime <= currentTime) ch.Exec();
-        }
+        for (auto& channels : dmaChannels)
+            for (DmaChannelUnit& ch : channels)
+                if (ch.checkPending && ch.nextEventTime <= currentTime) ch.Exec();
     // The enabled timers in order, the mask read again after each overflow (which may change it).
     for (u32 i = 0; i < 8; i++) {
         const u32 rest = static_cast<u32>(timerMask) >> i;
@@ -236,8 +230,6 @@ u64 EventScheduler::NextEventTime() const {
 }
 
 void EventScheduler::Reset() {
-    for (int i = 0; i < 8; i++)
-        dma[i].channel = &dmaChannels[i >> 2][i & 3];
     UpdateTimerEvents();
     rescheduleRequested.store(0, std::memory_order_relaxed);
     frameFinished = 0;
@@ -401,21 +393,38 @@ void FrameSkip_Decide(bool capture, u32 screen) {
     fs.skipPending = decision;
 }
 
+namespace {
+// The chunk keeps a time, parameter and enabled record for every item; for those whose due time
+// lives with their unit it holds zeros and the armed flag.
+void SaveArmedRecord(EMUFILE& os, bool enabled) {
+    os.WriteU64(0);
+    os.WriteU32(0);
+    os.WriteBool32(enabled);
+}
+bool LoadArmedRecord(EMUFILE& is, bool* enabled) {
+    u64 time;
+    u32 param, e;
+    if (!is.ReadU64(time) || !is.ReadU32(param) || !is.ReadU32(e)) return false;
+    if (enabled) *enabled = e != 0;
+    return true;
+}
+} // namespace
+
 void SaveTimingState(EMUFILE& os) {
     os.WriteU64(currentTime);
     os.WriteU64(arm9Time);
     os.WriteU64(arm7Time);
     const EventScheduler& s = scheduler;
     s.scanline.save(os);
-    s.divider.save(os);
-    s.squareRoot.save(os);
-    s.gxFifo.save(os);
+    SaveArmedRecord(os, false); // divider
+    SaveArmedRecord(os, false); // square root
+    SaveArmedRecord(os, s.gxFifo.enabled);
     s.cardTransfer.save(os);
     s.wifi.save(os);
-    for (const TimerEvent& t : s.timers)
-        t.save(os);
-    for (const DmaEvent& d : s.dma)
-        d.save(os);
+    for (const ArmedFlag& t : s.timers)
+        SaveArmedRecord(os, t.enabled);
+    for (int i = 0; i < 8; i++)
+        SaveArmedRecord(os, false); // DMA channels
 }
 
 bool LoadTimingState(EMUFILE& is, u32 version) {
@@ -425,14 +434,15 @@ bool LoadTimingState(EMUFILE& is, u32 version) {
     arm9Time = a9;
     arm7Time = a7;
     EventScheduler& s = scheduler;
-    bool ok = s.scanline.load(is) && s.divider.load(is) && s.squareRoot.load(is) && s.gxFifo.load(is);
+    bool ok = s.scanline.load(is) && LoadArmedRecord(is, nullptr) && LoadArmedRecord(is, nullptr) &&
+              LoadArmedRecord(is, &s.gxFifo.enabled);
     if (ok && version >= 4) ok = s.cardTransfer.load(is);
     if (ok && version >= 1) ok = s.wifi.load(is);
-    for (TimerEvent& t : s.timers)
-        ok = ok && t.load(is);
+    for (ArmedFlag& t : s.timers)
+        ok = ok && LoadArmedRecord(is, &t.enabled);
     s.RebuildTimerMask();
-    for (DmaEvent& d : s.dma)
-        ok = ok && d.load(is);
+    for (int i = 0; i < 8; i++)
+        ok = ok && LoadArmedRecord(is, nullptr);
     // The phase indexes the phase-length table: keep it in range.
     s.scanline.param &= 3;
     return ok;

@@ -5,7 +5,6 @@
 #include "types.h"
 
 class EMUFILE;
-struct DmaChannelUnit;
 
 // Display timing in ARM9 cycles.
 constexpr u32 LINE_PHASE_LENGTH[4] = {12, 84, 3108, 1056};
@@ -17,39 +16,30 @@ constexpr u32 WIFI_TICK_CYCLES = 67;
 constexpr u32 GXFIFO_VBLANK_DELAY = 784;
 constexpr double SOUND_SAMPLES_PER_LINE = 2.802800283799305;
 
+// An item whose due time the scheduler keeps.
 struct ScheduledEvent {
     u64 time = 0;
     u32 param = 0;
     bool enabled = false;
-    virtual ~ScheduledEvent() = default;
     void save(EMUFILE& os) const;
     bool load(EMUFILE& is);
 };
-struct ScanlineEvent final : ScheduledEvent {};
-struct WifiEvent final : ScheduledEvent {};
-struct DividerEvent final : ScheduledEvent {};
-struct SquareRootEvent final : ScheduledEvent {};
-struct GxFifoEvent final : ScheduledEvent {};
-struct CardTransferEvent final : ScheduledEvent {};
-struct TimerEvent final : ScheduledEvent {};
-struct DmaEvent final : ScheduledEvent {
-    DmaChannelUnit* channel = nullptr;
+// An item whose due time its unit keeps (the one place it lives): the scheduler holds only
+// whether it is armed.
+struct ArmedFlag {
+    bool enabled = false;
 };
 
 struct EventScheduler {
     u8 frameFinished = 0;
     // rescheduleRequested is the global of core/corestate.h.
-    ScanlineEvent scanline; // param = phase 0-3
-    WifiEvent wifi;
-    DividerEvent divider; // savestate record only; the divider's own state is live
-    SquareRootEvent squareRoot;
-    GxFifoEvent gxFifo;             // enabled is live; the due time is gxFifoDueTime
-    CardTransferEvent cardTransfer; // param = processor owning the card bus
-    DmaEvent dma[8];
-    TimerEvent timers[8]; // enabled is live; the due time is the timer's overflowTime
-    u8 timerMask = 0;     // bit i: timers[i].enabled (kept by UpdateTimerEvents and loads)
-
-    EventScheduler();
+    ScheduledEvent scanline; // param = phase 0-3
+    ScheduledEvent wifi;
+    ScheduledEvent cardTransfer; // param = processor owning the card bus
+    // The divider's and square root's due times are divSqrt's, the DMA channels' their own.
+    ArmedFlag gxFifo;    // due at gxFifoDueTime
+    ArmedFlag timers[8]; // due at the timer's overflowTime
+    u8 timerMask = 0;    // bit i: timers[i].enabled (kept by UpdateTimerEvents and loads)
 
     void ExecuteDueEvents();
     u64 NextEventTime() const;

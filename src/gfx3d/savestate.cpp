@@ -416,7 +416,7 @@ void Gfx3D_SaveStateTable(EMUFILE& os) {
                 out.push_back(fields[i]);
         return out;
     }();
-    Savestate_WriteTableChunk(os, GFX3D_TABLE_CHUNK_ID, written.data(), (u32)written.size());
+    Savestate_WriteTableFields(os, written.data(), (u32)written.size());
 }
 
 bool Gfx3D_LoadStateTable(EMUFILE& is, u32 size) {

@@ -7,13 +7,11 @@
 
 class EMUFILE;
 
-constexpr u32 GFX3D_TABLE_CHUNK_ID = 90;
-constexpr u32 GFX3D_LISTS_CHUNK_ID = 91;
 constexpr u32 GFX3D_LISTS_VERSION = 5;
 
 // Before a save: completes a frame in flight and fills the mirror and the saved frame.
 void Gfx3D_PrepareStateSave();
-// Chunk 90 (id, size and fields) and its reader (the size is the chunk's payload).
+// Chunk 90's fields and their reader (the size is the chunk's payload).
 void Gfx3D_SaveStateTable(EMUFILE& os);
 bool Gfx3D_LoadStateTable(EMUFILE& is, u32 size);
 // Chunk 91 payload; the reader is false when the version word cannot be read or is newer than

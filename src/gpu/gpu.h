@@ -180,9 +180,7 @@ class GpuCore final {
     void ReadDisplayFifoLine(u16* dst);
 };
 
-constexpr u32 GPU_SAVESTATE_CHUNK = 7;
 // Writes the current graphics core's chunk (nothing without one).
-void GpuCore_WriteSavestateThunk(EMUFILE& os);
 
 // The single graphics core object; created by InitSystem.
 extern GpuCore* gpuCore;

@@ -39,10 +39,6 @@ constexpr u32 GPU_FIELD_COUNT = sizeof(GPU_FIELDS) / sizeof(GPU_FIELDS[0]);
 
 } // namespace
 
-void GpuCore_WriteSavestateThunk(EMUFILE& os) {
-    if (gpuCore) gpuCore->WriteSavestate(os);
-}
-
 namespace {
 // The core's saved values into the staging record.
 void FillStaging(const GpuCore& g) {
@@ -63,7 +59,7 @@ void FillStaging(const GpuCore& g) {
 
 void GpuCore::WriteSavestate(EMUFILE& os) {
     FillStaging(*this);
-    Savestate_WriteTableChunk(os, GPU_SAVESTATE_CHUNK, GPU_FIELDS, GPU_FIELD_COUNT);
+    Savestate_WriteTableFields(os, GPU_FIELDS, GPU_FIELD_COUNT);
 }
 
 bool GpuCore::ReadSavestate(EMUFILE& is, u32 size) {

@@ -301,6 +301,22 @@ void Movie_RestoreSettings() {
     Movie_ApplySettings(user);
 }
 
+namespace {
+std::optional<std::pair<MovieFile, MovieMode>> keptAside;
+} // namespace
+
+void Movie_KeepAside() {
+    keptAside.emplace(currentMovie, movieMode);
+}
+
+void Movie_LoadDone(bool refused) {
+    if (refused && keptAside) {
+        currentMovie = std::move(keptAside->first);
+        movieMode = keptAside->second;
+    }
+    keptAside.reset();
+}
+
 void Movie_WriteStateChunk(EMUFILE& os) {
     if (movieMode == MOVIEMODE_INACTIVE) {
         os.Write("NOMO", 4);

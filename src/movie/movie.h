@@ -62,3 +62,7 @@ void Movie_RestoreSettings();
 // Savestate chunk 101.
 void Movie_WriteStateChunk(EMUFILE& os);
 bool Movie_ReadStateChunk(EMUFILE& is, u32 size);
+// Around a savestate load that may be refused (its snapshot's own movie chunk must not count
+// as a rerecord): the movie kept aside, and put back when the load was refused.
+void Movie_KeepAside();
+void Movie_LoadDone(bool refused);

@@ -6,7 +6,6 @@
 
 class EMUFILE;
 
-constexpr u32 RTC_SAVE_CHUNK_ID = 120;
 
 struct RtcState {
     u8 status1;

@@ -92,7 +92,7 @@ bool Usable(const RtcState& s) {
 } // namespace
 
 void Rtc_SaveState(EMUFILE& os) {
-    Savestate_WriteTableChunk(os, RTC_SAVE_CHUNK_ID, rtcFields, RTC_FIELD_COUNT);
+    Savestate_WriteTableFields(os, rtcFields, RTC_FIELD_COUNT);
 }
 
 bool Rtc_LoadState(EMUFILE& is, u32 size) {

@@ -4,12 +4,7 @@
 #include <vector>
 #include "utils/emufile.h"
 
-void Savestate_WriteTableChunk(EMUFILE& os, u32 chunkId, const SaveChunkField* fields, u32 fieldCount) {
-    u32 size = 0;
-    for (u32 i = 0; i < fieldCount; i++)
-        size += 12 + fields[i].elementSize * fields[i].count;
-    os.WriteU32(chunkId);
-    os.WriteU32(size);
+void Savestate_WriteTableFields(EMUFILE& os, const SaveChunkField* fields, u32 fieldCount) {
     for (u32 i = 0; i < fieldCount; i++) {
         os.Write(fields[i].tag, 4);
         os.WriteU32(fields[i].elementSize);

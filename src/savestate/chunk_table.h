@@ -13,8 +13,8 @@ struct SaveChunkField {
     void* data;
 };
 
-// Writes id, size, then per field tag / u32 size / u32 count / data.
-void Savestate_WriteTableChunk(EMUFILE& os, u32 chunkId, const SaveChunkField* fields, u32 fieldCount);
+// Writes per field tag / u32 size / u32 count / data: a chunk's body (the chunk list frames it).
+void Savestate_WriteTableFields(EMUFILE& os, const SaveChunkField* fields, u32 fieldCount);
 // Reads fields until size bytes are consumed; takes a field only when tag, size and count
 // match one of the table, skips others. Returns false on a short or malformed chunk.
 bool Savestate_ReadTableChunk(EMUFILE& is, u32 size, const SaveChunkField* fields, u32 fieldCount);

@@ -24,8 +24,8 @@
 #include "gfx3d/render_state.h"
 #include "gfx3d/savestate.h"
 #include "gpu/gpu.h"
-#include "movie/movie.h"
 #include "rtc/rtc.h"
+#include "savestate/chunk_list.h"
 #include "savestate/chunk_table.h"
 #include "savestate/chunks_ext.h"
 #include "savestate/savestate.h"
@@ -248,23 +248,11 @@ Tables& T() {
     return t;
 }
 
-void WriteTable(EMUFILE& os, u32 id, const std::vector<SaveChunkField>& f) {
-    Savestate_WriteTableChunk(os, id, f.data(), (u32)f.size());
+void WriteTable(EMUFILE& os, const std::vector<SaveChunkField>& f) {
+    Savestate_WriteTableFields(os, f.data(), (u32)f.size());
 }
 bool ReadTable(EMUFILE& is, u32 size, const std::vector<SaveChunkField>& f) {
     return Savestate_ReadTableChunk(is, size, f.data(), (u32)f.size());
-}
-
-// A callback chunk: id, a size word filled in after the owner wrote its content.
-template <class F> void WriteCallback(EMUFILE& os, u32 id, F&& save) {
-    os.WriteU32(id);
-    const s64 sizeAt = os.Tell();
-    os.WriteU32(0);
-    save(os);
-    const s64 end = os.Tell();
-    os.Seek(sizeAt, SEEK_SET);
-    os.WriteU32((u32)(end - sizeAt - 4));
-    os.Seek(end, SEEK_SET);
 }
 
 constexpr u32 CP15_CHUNK_VERSION = 1;
@@ -278,40 +266,13 @@ struct Cp15Stream {
     }
 };
 
-} // namespace
+// The 3D control word as chunk 90 carried it (GCTL). The 3D engine rebuilds it from the IO
+// array, which lacks the reset's power-on bits until the guest writes the register: put the
+// saved word back so a loaded machine renders as the saved one did.
+u32 loadedDisp3dControl;
+bool gameInfoLoaded = false; // by the last chunk loop
 
-const char* Savestate_ChunkName(u32 id) {
-    switch (id) {
-    case 1: return "ARM9 processor";
-    case 2: return "ARM7 processor";
-    case 3: return "CP15 coprocessor";
-    case 4: return "memories";
-    case 5: return "system";
-    case 51: return "timing and input";
-    case 60: return "memory map and IO units";
-    case 61: return "save memory, DMA and caches";
-    case 7: return "2D graphics";
-    case 8: return "sound";
-    case 90: return "3D engine";
-    case 91: return "3D lists";
-    case 100: return "frame counters";
-    case 101: return "movie";
-    case 111: return "wireless";
-    case 120: return "real-time clock";
-    case 130: return "game information";
-    case 140: return "slot-1 device";
-    case 150: return "slot-2 device";
-    case 160:
-    case 170:
-    case 180: return "reserved";
-    default: return nullptr;
-    }
-}
-
-void Savestate_WriteAllChunks(EMUFILE& os) {
-    Tables& t = T();
-    Gfx3D_PrepareStateSave();
-    FillTimerStaging();
+void PrepareGameInfo() {
     std::memcpy(gameInfo.header, loadedRom.HeaderBytes(), 512);
     gameInfo.romSize = loadedRom.size;
     gameInfo.major = 0;
@@ -319,91 +280,154 @@ void Savestate_WriteAllChunks(EMUFILE& os) {
     gameInfo.build = 13;
     gameInfo.revision = 0;
     gameInfo.saveTime = (u64)CalendarTime::Now().ticks;
+}
 
-    WriteTable(os, 1, t.arm9);
-    WriteTable(os, 2, t.arm7);
-    WriteCallback(os, 3, [](EMUFILE& s) {
-        s.WriteU32(CP15_CHUNK_VERSION);
-        Cp15Stream cs{s};
-        Cp15_SaveState(cs);
-    });
+// The movie's chunk while no movie layer is set: the form of "no movie running".
+void NoMovieSave(EMUFILE& os) {
+    os.Write("NOMO", 4);
+}
+bool NoMovieLoad(EMUFILE& is, u32 size) {
+    return is.Seek((s64)size, SEEK_CUR) == 0;
+}
+SavestateChunkSave movieSave = NoMovieSave;
+SavestateChunkLoad movieLoad = NoMovieLoad;
+
+// One entry per chunk: its id, the name the reader's messages use, its writer (the body; the
+// list frames it with id and size), its reader (the body's size), and what follows once every
+// chunk of a state was read. Written in this order; read in any order.
+struct SaveChunk {
+    SavestateChunkId id;
+    const char* name;
+    void (*save)(EMUFILE& os);
+    bool (*load)(EMUFILE& is, u32 size);
+    void (*afterLoad)();
+};
+
+using Id = SavestateChunkId;
+const SaveChunk CHUNKS[] = {
+    {Id::Arm9, "ARM9 processor", [](EMUFILE& os) { WriteTable(os, T().arm9); },
+     [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().arm9); }, nullptr},
+    {Id::Arm7, "ARM7 processor", [](EMUFILE& os) { WriteTable(os, T().arm7); },
+     [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().arm7); }, nullptr},
+    {Id::Cp15, "CP15 coprocessor",
+     [](EMUFILE& os) {
+         os.WriteU32(CP15_CHUNK_VERSION);
+         Cp15Stream cs{os};
+         Cp15_SaveState(cs);
+     },
+     [](EMUFILE& is, u32) {
+         u32 version = 0;
+         if (!is.ReadU32(version) || version != CP15_CHUNK_VERSION) return false;
+         Cp15Stream cs{is};
+         return Cp15_LoadState(cs);
+     },
+     nullptr},
     // Only the main RAM the console has: the part beyond it is never reached through the
     // address masks, and a load leaves it as the reset cleared it.
-    WriteTable(os, 4, mmu.mainRamMask8 > 0x7FFFFF ? t.memory : mmu.mainRamMask8 > 0x3FFFFF ? t.memory8 : t.memory4);
-    WriteTable(os, 5, t.system);
-    WriteCallback(os, 51, SaveInputTimingState);
-    WriteTable(os, 60, t.map);
-    WriteCallback(os, 61, Savestate_WriteMmuExtChunk);
-    GpuCore_WriteSavestateThunk(os);
-    WriteCallback(os, 8, Spu_SaveState);
-    Gfx3D_SaveStateTable(os);
-    WriteCallback(os, 91, Gfx3D_SaveLists);
-    WriteTable(os, 100, t.counters);
-    WriteCallback(os, 101, Movie_WriteStateChunk);
-    WriteCallback(os, 111, Wifi_SaveState);
-    Rtc_SaveState(os);
-    WriteTable(os, 130, t.game);
-    WriteCallback(os, 140, Slot1_WriteStateChunk);
-    WriteCallback(os, 150, Slot2_WriteStateChunk);
-    for (u32 id : {160u, 170u, 180u})
-        WriteTable(os, id, t.reserved);
+    {Id::Memory, "memories",
+     [](EMUFILE& os) {
+         const Tables& t = T();
+         WriteTable(os, mmu.mainRamMask8 > 0x7FFFFF ? t.memory : mmu.mainRamMask8 > 0x3FFFFF ? t.memory8 : t.memory4);
+     },
+     [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().memory); }, nullptr},
+    {Id::System, "system", [](EMUFILE& os) { WriteTable(os, T().system); },
+     [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().system); },
+     [] {
+         ApplyTimerStaging(); // chunks 5 and 60 carry the timers' fields
+         Timers_ValidateLoaded();
+     }},
+    {Id::TimingInput, "timing and input", SaveInputTimingState, LoadInputTimingState, nullptr},
+    // The loaded raw indices are outside data: bring them into range before anything uses them.
+    {Id::Map, "memory map and IO units", [](EMUFILE& os) { WriteTable(os, T().map); },
+     [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().map); },
+     [] {
+         IpcFifo_ValidateLoaded();
+         DispFifo_ValidateLoaded();
+     }},
+    {Id::MmuExt, "save memory, DMA and caches", Savestate_WriteMmuExtChunk, Savestate_ReadMmuExtChunk,
+     [] {
+         Mmu_AfterStateLoad();
+         Mmu_SetMainRamSize(consoleState.consoleType, consoleState.debugConsole != 0);
+     }},
+    {Id::Gpu2D, "2D graphics",
+     [](EMUFILE& os) {
+         if (gpuCore) gpuCore->WriteSavestate(os);
+     },
+     [](EMUFILE& is, u32 n) { return gpuCore && gpuCore->ReadSavestate(is, n); }, nullptr},
+    {Id::Sound, "sound", Spu_SaveState, [](EMUFILE& is, u32) { return Spu_LoadState(is); }, nullptr},
+    {Id::Gfx3D, "3D engine", Gfx3D_SaveStateTable,
+     [](EMUFILE& is, u32 n) {
+         loadedDisp3dControl = liveRenderState.disp3dControl;
+         if (!Gfx3D_LoadStateTable(is, n)) return false;
+         loadedDisp3dControl = liveRenderState.disp3dControl;
+         return true;
+     },
+     [] {
+         Gfx3D_ApplyLoadedState();
+         liveRenderState.disp3dControl = loadedDisp3dControl;
+         const u32 fogShift = (loadedDisp3dControl >> 8) & 0xF;
+         liveRenderState.fogShift = (u8)(fogShift > 10 ? 11 : fogShift);
+     }},
+    {Id::Gfx3DLists, "3D lists", Gfx3D_SaveLists, Gfx3D_LoadState, nullptr},
+    {Id::Counters, "frame counters", [](EMUFILE& os) { WriteTable(os, T().counters); },
+     [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().counters); }, nullptr},
+    {Id::Movie, "movie", [](EMUFILE& os) { movieSave(os); }, [](EMUFILE& is, u32 n) { return movieLoad(is, n); },
+     nullptr},
+    {Id::Wifi, "wireless", Wifi_SaveState, Wifi_LoadState, nullptr},
+    {Id::Rtc, "real-time clock", Rtc_SaveState, Rtc_LoadState, nullptr},
+    {Id::GameInfo, "game information", [](EMUFILE& os) { WriteTable(os, T().game); },
+     [](EMUFILE& is, u32 n) { return gameInfoLoaded = ReadTable(is, n, T().game); }, nullptr},
+    {Id::Slot1, "slot-1 device", Slot1_WriteStateChunk, [](EMUFILE& is, u32) { return Slot1_ReadStateChunk(is); },
+     nullptr},
+    {Id::Slot2, "slot-2 device", Slot2_WriteStateChunk, [](EMUFILE& is, u32) { return Slot2_ReadStateChunk(is); },
+     nullptr},
+    {Id::Reserved160, "reserved", [](EMUFILE& os) { WriteTable(os, T().reserved); },
+     [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().reserved); }, nullptr},
+    {Id::Reserved170, "reserved", [](EMUFILE& os) { WriteTable(os, T().reserved); },
+     [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().reserved); }, nullptr},
+    {Id::Reserved180, "reserved", [](EMUFILE& os) { WriteTable(os, T().reserved); },
+     [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().reserved); }, nullptr},
+};
+
+const SaveChunk* FindChunk(u32 id) {
+    for (const SaveChunk& c : CHUNKS)
+        if (static_cast<u32>(c.id) == id) return &c;
+    return nullptr;
+}
+
+} // namespace
+
+void Savestate_SetMovieChunk(SavestateChunkSave save, SavestateChunkLoad load) {
+    movieSave = save ? save : NoMovieSave;
+    movieLoad = load ? load : NoMovieLoad;
+}
+
+const char* Savestate_ChunkName(u32 id) {
+    const SaveChunk* c = FindChunk(id);
+    return c ? c->name : nullptr;
+}
+
+void Savestate_WriteAllChunks(EMUFILE& os) {
+    Gfx3D_PrepareStateSave();
+    FillTimerStaging();
+    PrepareGameInfo();
+    for (const SaveChunk& c : CHUNKS) {
+        os.WriteU32(static_cast<u32>(c.id));
+        const s64 sizeAt = os.Tell();
+        os.WriteU32(0);
+        c.save(os);
+        const s64 end = os.Tell();
+        os.Seek(sizeAt, SEEK_SET);
+        os.WriteU32((u32)(end - sizeAt - 4));
+        os.Seek(end, SEEK_SET);
+    }
     os.WriteU32(SAVESTATE_TERMINATOR);
 }
-
-namespace {
-// The 3D control word as chunk 90 carried it (GCTL). The 3D engine rebuilds it from the IO
-// array, which lacks the reset's power-on bits until the guest writes the register: put the
-// saved word back so a loaded machine renders as the saved one did.
-u32 loadedDisp3dControl;
-
-bool ReadChunk(EMUFILE& is, u32 id, u32 size, bool& gameInfoRead) {
-    Tables& t = T();
-    switch (id) {
-    case 1: return ReadTable(is, size, t.arm9);
-    case 2: return ReadTable(is, size, t.arm7);
-    case 3: {
-        u32 version = 0;
-        if (!is.ReadU32(version) || version != CP15_CHUNK_VERSION) return false;
-        Cp15Stream cs{is};
-        return Cp15_LoadState(cs);
-    }
-    case 4: return ReadTable(is, size, t.memory);
-    case 5: return ReadTable(is, size, t.system);
-    case 51: return LoadInputTimingState(is, size);
-    case 60: return ReadTable(is, size, t.map);
-    case 61: return Savestate_ReadMmuExtChunk(is, size);
-    case 7: return gpuCore && gpuCore->ReadSavestate(is, size);
-    case 8: return Spu_LoadState(is);
-    case 90:
-        loadedDisp3dControl = liveRenderState.disp3dControl;
-        if (!Gfx3D_LoadStateTable(is, size)) return false;
-        loadedDisp3dControl = liveRenderState.disp3dControl;
-        return true;
-    case 91: return Gfx3D_LoadState(is, size);
-    case 100: return ReadTable(is, size, t.counters);
-    case 101: return Movie_ReadStateChunk(is, size);
-    case 111: return Wifi_LoadState(is, size);
-    case 120: return Rtc_LoadState(is, size);
-    case 130: return gameInfoRead = ReadTable(is, size, t.game);
-    case 140: return Slot1_ReadStateChunk(is);
-    case 150: return Slot2_ReadStateChunk(is);
-    case 160:
-    case 170:
-    case 180: return ReadTable(is, size, t.reserved);
-    default: return false;
-    }
-}
-} // namespace
-
-namespace {
-bool gameInfoLoaded = false; // by the last chunk loop
-} // namespace
 
 bool Savestate_ReadAllChunks(EMUFILE& is, u32 length, std::string& error) {
     FillTimerStaging(); // fields a state lacks keep the reset's values
     loadedDisp3dControl = liveRenderState.disp3dControl;
-    bool& gameInfoRead = gameInfoLoaded;
-    gameInfoRead = false;
+    gameInfoLoaded = false;
     const s64 bodyEnd = is.Tell() + length;
     bool terminated = false;
     while (is.Tell() < bodyEnd) {
@@ -415,14 +439,14 @@ bool Savestate_ReadAllChunks(EMUFILE& is, u32 length, std::string& error) {
         }
         if (!is.ReadU32(size)) break;
         const s64 end = is.Tell() + size;
-        const char* name = Savestate_ChunkName(id);
-        if (!name || end > bodyEnd) {
+        const SaveChunk* chunk = FindChunk(id);
+        if (!chunk || end > bodyEnd) {
             error = "the savestate holds an unknown or cut-off chunk (id " + std::to_string(id) + ")";
             return false;
         }
-        const bool ok = ReadChunk(is, id, size, gameInfoRead);
+        const bool ok = chunk->load(is, size);
         if (!ok || is.Tell() != end) {
-            error = std::string("the savestate's ") + name + " chunk (id " + std::to_string(id) +
+            error = std::string("the savestate's ") + chunk->name + " chunk (id " + std::to_string(id) +
                     ") does not fit this build";
             return false;
         }
@@ -431,8 +455,7 @@ bool Savestate_ReadAllChunks(EMUFILE& is, u32 length, std::string& error) {
         error = "the savestate ends before its last chunk";
         return false;
     }
-    ApplyTimerStaging();
-    if (gameInfoRead && (gameInfo.romSize != loadedRom.size ||
+    if (gameInfoLoaded && (gameInfo.romSize != loadedRom.size ||
                          std::memcmp(gameInfo.header, loadedRom.HeaderBytes(), 512) != 0))
         userMessages->warning("The savestate you are loading does not match the ROM you are running.\n"
                               "You should find the correct ROM");
@@ -483,16 +506,8 @@ bool Savestate_CheckBody(const u8* body, u32 length, std::string& error) {
 }
 
 void Savestate_ApplyLoadedState() {
-    // The loaded raw indices are outside data: bring them into range before anything uses them.
-    IpcFifo_ValidateLoaded();
-    DispFifo_ValidateLoaded();
-    Timers_ValidateLoaded();
-    Mmu_AfterStateLoad();
-    Mmu_SetMainRamSize(consoleState.consoleType, consoleState.debugConsole != 0);
-    Gfx3D_ApplyLoadedState();
-    liveRenderState.disp3dControl = loadedDisp3dControl;
-    const u32 fogShift = (loadedDisp3dControl >> 8) & 0xF;
-    liveRenderState.fogShift = (u8)(fogShift > 10 ? 11 : fogShift);
+    for (const SaveChunk& c : CHUNKS)
+        if (c.afterLoad) c.afterLoad();
     UpdateTimerEvents();
     RequestReschedule();
 }

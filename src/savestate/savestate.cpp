@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 #include "addons/backup.h"
-#include "core/NDSSystem.h"
-#include "movie/movie.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
 
 namespace {
+SavestateLoadSteps loadSteps;
+
 void WriteHeader(EMUFILE& out, u32 size, u32 packed) {
     out.Seek(0, SEEK_SET);
     out.Write(SAVESTATE_MAGIC, 16);
@@ -67,16 +67,17 @@ bool ReadBody(EMUFILE& in, std::vector<u8>& body, std::string& error) {
 }
 
 bool ApplyBody(std::vector<u8>& body, std::string& error) {
-    // A reset under a state load is no reset a movie records.
-    const bool resetPending = movieResetPending;
-    ResetSystem();
-    movieResetPending = resetPending;
+    loadSteps.reset();
     EMUFILE_MEMORY ms(&body);
     if (!Savestate_ReadAllChunks(ms, (u32)body.size(), error)) return false;
     Savestate_ApplyLoadedState();
     return true;
 }
 } // namespace
+
+void Savestate_SetLoadSteps(const SavestateLoadSteps& steps) {
+    loadSteps = steps;
+}
 
 bool Savestate_SaveStream(EMUFILE& out, int compressionLevel) {
     if (compressionLevel == 0) {
@@ -103,6 +104,10 @@ bool Savestate_LoadStream(EMUFILE& in, std::string& error) {
     // Kept between loads (the emulation thread is the only caller): fresh buffers of this size
     // would cost more in page faults than the load itself.
     static std::vector<u8> body, snapshot;
+    if (!loadSteps.reset) {
+        error = "no machine to load the savestate into";
+        return false;
+    }
     body.clear();
     snapshot.clear();
     if (!ReadBody(in, body, error)) return false;
@@ -114,18 +119,16 @@ bool Savestate_LoadStream(EMUFILE& in, std::string& error) {
         EMUFILE_MEMORY ms(&snapshot);
         Savestate_WriteAllChunks(ms);
     }
-    // The snapshot's own movie chunk must not count as a rerecord: the movie is kept aside.
-    const MovieFile movie = currentMovie;
-    const MovieMode mode = movieMode;
+    if (loadSteps.keepAside) loadSteps.keepAside();
     if (ApplyBody(body, error)) {
+        if (loadSteps.done) loadSteps.done(false);
         Savestate_PrintLoadedInfo();
         return true;
     }
     std::string ignored;
     if (!ApplyBody(snapshot, ignored))
         error += "; the machine could not be put back as it was (" + ignored + ")";
-    currentMovie = movie;
-    movieMode = mode;
+    if (loadSteps.done) loadSteps.done(true);
     return false;
 }
 

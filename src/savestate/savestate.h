@@ -17,6 +17,16 @@ constexpr u32 SAVESTATE_TERMINATOR = 0xFFFFFFFF;
 // claiming more is refused before anything is allocated.
 constexpr u32 SAVESTATE_MAX_BODY = 64u << 20;
 
+// Set from the layer above: the machine's reset a load starts with (a load is refused while it
+// is unset), and what a refused load must hand back as it was: keepAside before the load,
+// done after it (refused: put back what was kept).
+struct SavestateLoadSteps {
+    void (*reset)() = nullptr;
+    void (*keepAside)() = nullptr;
+    void (*done)(bool refused) = nullptr;
+};
+void Savestate_SetLoadSteps(const SavestateLoadSteps& steps);
+
 // Writes a complete state from offset 0. Level 0 stores the body; any other value is the zlib
 // level (-1 = zlib's default). False when compression fails or the stream reports a failure.
 bool Savestate_SaveStream(EMUFILE& out, int compressionLevel);

@@ -107,9 +107,6 @@ TEST_F(SchedulerTest, NextEventTimeIsTheEarliestLiveItem) {
     EXPECT_EQ(scheduler.NextEventTime(), 101u);
     ScheduleGxFifoEvent(50);
     EXPECT_EQ(scheduler.NextEventTime(), 102u) << "a further delay counts from the pending due time";
-    scheduler.divider.enabled = true; // record-only items are never due
-    scheduler.divider.time = 1;
-    EXPECT_EQ(scheduler.NextEventTime(), 102u);
 }
 
 TEST_F(SchedulerTest, FrameSkipDecisionReachesThreeDThenTwoD) {

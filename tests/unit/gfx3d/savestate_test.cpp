@@ -12,23 +12,22 @@ namespace {
 
 class SavestateTest : public Gfx3DTest {
   protected:
-    // Both chunks as the savestate writer would put them: chunk 90 with its header, then the
-    // payload of chunk 91.
+    // Both chunk bodies, 90 then 91; tableBytes is the first one's size.
+    static inline u32 tableBytes = 0;
     static std::vector<u8> Save() {
         Gfx3D_PrepareStateSave();
         std::vector<u8> bytes;
         EMUFILE_MEMORY os(&bytes);
         Gfx3D_SaveStateTable(os);
+        tableBytes = (u32)os.Size();
         Gfx3D_SaveLists(os);
         return bytes;
     }
     static bool Load(const std::vector<u8>& bytes) {
         Gfx3D_Reset();
         EMUFILE_MEMORY is(bytes.data(), (s32)bytes.size());
-        u32 id = 0, size = 0;
-        if (!is.ReadU32(id) || !is.ReadU32(size) || id != GFX3D_TABLE_CHUNK_ID) return false;
-        if (!Gfx3D_LoadStateTable(is, size)) return false;
-        const u32 listBytes = (u32)(bytes.size() - 8 - size);
+        if (!Gfx3D_LoadStateTable(is, tableBytes)) return false;
+        const u32 listBytes = (u32)(bytes.size() - tableBytes);
         if (!Gfx3D_LoadState(is, listBytes)) return false;
         Gfx3D_ApplyLoadedState();
         return true;
@@ -94,11 +93,7 @@ TEST_F(SavestateTest, NegativeCoordinatesAndLinesAfterALoad) {
 TEST_F(SavestateTest, DamagedListChunksStayInsideTheLists) {
     BusyState();
     std::vector<u8> bytes = Save();
-    EMUFILE_MEMORY peek(bytes.data(), (s32)bytes.size());
-    u32 id = 0, size = 0;
-    peek.ReadU32(id);
-    peek.ReadU32(size);
-    const size_t lists = 8 + size;
+    const size_t lists = tableBytes;
     // Huge counts, NaN coordinates and out-of-range indices and counts.
     std::vector<u8> evil(bytes.begin(), bytes.begin() + (long)lists);
     auto put = [&](u32 v) {

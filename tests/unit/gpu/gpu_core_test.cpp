@@ -612,9 +612,7 @@ std::vector<u8> Save(GpuCore& g) {
 
 bool Load(GpuCore& g, const std::vector<u8>& bytes) {
     EMUFILE_MEMORY is(bytes.data(), static_cast<s32>(bytes.size()));
-    u32 id = 0, size = 0;
-    if (!is.ReadU32(id) || !is.ReadU32(size) || id != GPU_SAVESTATE_CHUNK) return false;
-    return g.ReadSavestate(is, size);
+    return g.ReadSavestate(is, static_cast<u32>(bytes.size()));
 }
 
 } // namespace gpu_state

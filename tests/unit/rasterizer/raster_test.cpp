@@ -222,13 +222,12 @@ TEST_F(RasterTest, SavestateRestoresTheLastFrame) {
     EMUFILE_MEMORY os(&bytes);
     Gfx3D_PrepareStateSave();
     Gfx3D_SaveStateTable(os);
+    const u32 size = (u32)os.Size();
     Gfx3D_SaveLists(os);
     Gfx3D_Reset();
     EMUFILE_MEMORY is(bytes.data(), (s32)bytes.size());
-    u32 id = 0, size = 0;
-    ASSERT_TRUE(is.ReadU32(id) && is.ReadU32(size));
     ASSERT_TRUE(Gfx3D_LoadStateTable(is, size));
-    ASSERT_TRUE(Gfx3D_LoadState(is, (u32)(bytes.size() - 8 - size)));
+    ASSERT_TRUE(Gfx3D_LoadState(is, (u32)(bytes.size() - size)));
     Gfx3D_ApplyLoadedState();
     const u32* after = currentRenderer3D->GetReadBuffer32();
     ASSERT_NE(after, nullptr);

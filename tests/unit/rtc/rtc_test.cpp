@@ -209,10 +209,7 @@ TEST_F(RtcTest, SavestateRoundTripsAndRefusesUnusablePositions) {
 
     Rtc_Reset();
     EMUFILE_MEMORY is(bytes.data(), (s32)bytes.size());
-    u32 id = 0, size = 0;
-    ASSERT_TRUE(is.ReadU32(id) && is.ReadU32(size));
-    EXPECT_EQ(id, RTC_SAVE_CHUNK_ID);
-    ASSERT_TRUE(Rtc_LoadState(is, size));
+    ASSERT_TRUE(Rtc_LoadState(is, (u32)bytes.size()));
     EXPECT_EQ(std::memcmp(&rtc, &mid, sizeof(rtc)), 0);
     EXPECT_EQ(ReadByte(), 0x01) << "the transfer goes on where it was saved";
 
@@ -221,8 +218,7 @@ TEST_F(RtcTest, SavestateRoundTripsAndRefusesUnusablePositions) {
     Rtc_SaveState(bad);
     std::vector<u8> badBytes(bad.Data(), bad.Data() + bad.Size());
     EMUFILE_MEMORY bis(badBytes.data(), (s32)badBytes.size());
-    ASSERT_TRUE(bis.ReadU32(id) && bis.ReadU32(size));
-    EXPECT_FALSE(Rtc_LoadState(bis, size));
+    EXPECT_FALSE(Rtc_LoadState(bis, (u32)badBytes.size()));
     EXPECT_EQ(rtc.state, RTC_STATE_IDLE);
     EXPECT_EQ(rtc.status1, 0x02);
 }
