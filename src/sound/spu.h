@@ -17,6 +17,8 @@ enum SpuInterpolation : int {
 constexpr u8 SpuVolumeShiftTable[4] = {0, 1, 2, 4};
 constexpr u8 SpuFormatShiftTable[4] = {2, 1, 3, 0}; // words to samples
 constexpr s32 SPU_ADPCM_LOOP_RECOVER = 99999;
+constexpr u8 SPU_TAIL_HELD = 0xFF;
+constexpr u8 SPU_TAIL_FETCHES = 4; // enough to empty the history
 // 44100 / 59.8261 (single precision) / 263 lines.
 constexpr double SPU_SAMPLES_PER_SCANLINE = 2.802800283799305;
 constexpr u32 SPU_EMULATION_BUFFER = 3;
@@ -31,8 +33,11 @@ struct SpuChannel {
     u8 repeatMode = 0; // 1 loops; any other value stops at the end
     u8 format = 0;
     u8 keyOn = 0;
-    u8 status = 0; // 0 stopped, 1 playing
+    u8 status = 0; // the busy bit: 0 stopped, 1 playing
     u8 historyIndex = 0;
+    // Fetches a stopped channel is still mixed for: its last sample runs to the end of its
+    // period and the history then empties; SPU_TAIL_HELD keeps the held sample for ever.
+    u8 tail = 0;
     u32 sourceAddress = 0;
     u16 timer = 0;
     u16 loopStart = 0; // words
@@ -44,10 +49,14 @@ struct SpuChannel {
     u32 stepFraction = 0;
     u32 stepInteger = 0;
     s16 history[4] = {};
+    s16 heldSample = 0; // what a stopped channel fetches: its last sample under hold, else 0
+    s16 adpcmPredictor = 0; // the decoded value the next nibble changes
     s16 adpcmLoopSample = 0;
     s32 adpcmIndex = 0;
     s32 adpcmLoopIndex = 0;
     u16 noise = 0;
+
+    bool Sounding() const { return (status | tail) != 0; }
 };
 
 // The capture unit's 16-sample delay line. The slot at head is the one read last, so with both
@@ -76,7 +85,7 @@ struct SpuCaptureFifo {
 struct SpuCaptureUnit {
     u8 add = 0;           // control bit 0
     u8 channelSource = 0; // control bit 1
-    u8 oneShot = 0;       // control bit 2, kept only: a unit always wraps
+    u8 oneShot = 0;       // control bit 2: stop at the end instead of wrapping
     u8 pcm8 = 0;          // control bit 3
     u8 start = 0;         // control bit 7 as written
     u32 destination = 0;
@@ -98,7 +107,7 @@ struct SpuRegisterState {
     u8 channel1Held = 0; // left out of the mixer
     u8 channel3Held = 0;
     u8 masterEnable = 0;
-    u16 bias = 0;
+    u16 bias = 0; // the output is limited to 0..3FFh after the bias is added
     SpuCaptureUnit captures[2]; // unit 0 follows channel 1's rate, unit 1 channel 3's
 };
 
@@ -112,7 +121,7 @@ class SpuCore : public SpuRegisterState {
 
     u32 mixPosition = 0;
     u32 mixLength = 0;
-    s32* mixBuffer = nullptr; // interleaved left/right accumulators
+    s32* mixBuffer = nullptr; // interleaved left/right accumulators, 8 fraction bits
     s32 lastSample = 0;       // last interpolated sample before volume
     s16* outputBuffer = nullptr;
     u32 bufferSize; // stereo samples
@@ -138,6 +147,9 @@ u8 Spu_ReadByte(const SpuCore& core, u32 offset);
 void SpuChannel_KeyOn(SpuCore& core, u32 n);
 void Spu_UpdateCapture(SpuCore& core, u32 unit);
 void SpuChannel_ComputeStep(SpuChannel& ch);
+// The end of a sound (one-shot, or a loop that cannot wrap): the busy bit clears at once, the
+// last sample is still heard to the end of its period, and for ever under hold.
+void SpuChannel_End(SpuChannel& ch);
 // Samples of the sound unit: the ARM7 view with the BIOS readable, hooks and watch lists.
 u8 Spu_ReadSample8(u32 address);
 u16 Spu_ReadSample16(u32 address);
@@ -150,8 +162,13 @@ void Spu_MixSpan(bool mix, SpuCore& core, u32 length);
 void Spu_MixChannels(SpuCore& core, u32 length);
 void Spu_EmulateScanline();
 
-// value x volume >> 7 (arithmetic), with 127 meaning full scale.
-VL_FORCEINLINE s32 Spu_ScaleByVolume(s32 value, u8 volume) {
-    if (volume == 127) return value;
-    return (value * volume) >> 7;
+// The console's 7-bit factors: 0..126 are N/128, 127 is 128/128.
+VL_FORCEINLINE s32 Spu_Factor(u8 value) {
+    return value == 127 ? 128 : value;
+}
+// A channel's gain towards one side: volume, divider and pan in one factor, so that
+// sample x gain >> 10 is its contribution with 8 fraction bits (16.4 after the divider, 16.11
+// after the volume, 16.18 after the pan, stripped to 16.8).
+VL_FORCEINLINE s32 Spu_SideGain(u8 volume, u8 dataShift, s32 panFactor) {
+    return (Spu_Factor(volume) * panFactor) << (4 - SpuVolumeShiftTable[dataShift]);
 }

@@ -21,11 +21,15 @@ template <int FMT> VL_FORCEINLINE s32 Fetch(SpuChannel& ch, s32 p) {
         if (p < 0) return 0;
         return (s16)Spu_ReadSample16(ch.sourceAddress + 2u * (u32)p);
     } else if constexpr (FMT == SPU_FORMAT_ADPCM) {
-        // Positions 0-7 are the header's nibbles. The last of them yields the header's initial
-        // sample, so that decoding (and a loop back to the header) starts from it.
+        // Positions 0-7 are the header's nibbles, silent like the lead-in. The last of them
+        // loads the header's initial sample, so that decoding (and a loop back to the header)
+        // starts from it.
         if (p < 7) return 0;
-        if (p == 7) return (s16)Spu_ReadSample16(ch.sourceAddress);
-        const s32 previous = ch.history[ch.historyIndex & 3];
+        if (p == 7) {
+            ch.adpcmPredictor = (s16)Spu_ReadSample16(ch.sourceAddress);
+            return 0;
+        }
+        const s32 previous = ch.adpcmPredictor;
         if ((u32)p == (u32)ch.loopStart * 8) {
             ch.adpcmLoopSample = (s16)previous;
             ch.adpcmLoopIndex = ch.adpcmIndex;
@@ -34,10 +38,12 @@ template <int FMT> VL_FORCEINLINE s32 Fetch(SpuChannel& ch, s32 p) {
         const u32 nibble = (byte >> (4 * (p & 1))) & 0xF;
         const s32 result = Clamp16(previous + SpuAdpcmDiffTable[ch.adpcmIndex][nibble]);
         ch.adpcmIndex = SpuAdpcmIndexTable[ch.adpcmIndex][nibble & 7];
+        ch.adpcmPredictor = (s16)result;
         return result;
     } else {
         if (p < 0 || ch.number < 8) return 0;
-        if (ch.number < 14) return (s32)(p & 7) > ch.waveDuty ? -32767 : 32767;
+        // Each duty cycle starts with its low part: duty d is high for the last d + 1 of eight.
+        if (ch.number < 14) return (s32)(p & 7) + ch.waveDuty >= 7 ? 32767 : -32767;
         if (ch.noise & 1) {
             ch.noise = (u16)((ch.noise >> 1) ^ 0x6000);
             return -32767;
@@ -52,7 +58,7 @@ template <int FMT> VL_FORCEINLINE s32 Fetch(SpuChannel& ch, s32 p) {
 VL_FORCEINLINE void WrapLoop(SpuChannel& ch, u32 samplesPerWord) {
     const s32 span = (s32)ch.totalSamples - (s32)((u32)ch.loopStart * samplesPerWord);
     if (span <= 0) {
-        ch.status = 0;
+        SpuChannel_End(ch);
         return;
     }
     // As many spans as bring it below the end (one, unless a loaded state put it far beyond).
@@ -62,17 +68,17 @@ VL_FORCEINLINE void WrapLoop(SpuChannel& ch, u32 samplesPerWord) {
 
 void SpuChannel_WrapAdpcm(SpuChannel& ch) {
     if (ch.repeatMode != 1) {
-        ch.status = 0;
+        SpuChannel_End(ch);
         return;
     }
     // Below 4 words the loop rule does not apply: the position runs on into the memory beyond.
     if (ch.totalLength < 4) return;
-    s16& newest = ch.history[ch.historyIndex & 3];
+    // The decoder restarts from the loop start's state; the last sample is still heard.
     if (ch.adpcmLoopIndex == SPU_ADPCM_LOOP_RECOVER) {
-        newest = (s16)Spu_ReadSample16(ch.sourceAddress);
+        ch.adpcmPredictor = (s16)Spu_ReadSample16(ch.sourceAddress);
         ch.adpcmIndex = Spu_ReadAdpcmHeaderIndex(ch.sourceAddress);
     } else {
-        newest = ch.adpcmLoopSample;
+        ch.adpcmPredictor = ch.adpcmLoopSample;
         ch.adpcmIndex = ch.adpcmLoopIndex;
     }
     WrapLoop(ch, 8);
@@ -90,7 +96,7 @@ template <int FMT> VL_FORCEINLINE void EndOfSample(SpuChannel& ch) {
             if (ch.repeatMode == 1)
                 WrapLoop(ch, FMT == SPU_FORMAT_PCM8 ? 4 : 2);
             else
-                ch.status = 0;
+                SpuChannel_End(ch);
         }
     }
 }
@@ -117,34 +123,36 @@ template <int MODE> VL_FORCEINLINE s32 Interpolate(const SpuChannel& ch) {
     }
 }
 
-template <int PAN> VL_FORCEINLINE void Accumulate(SpuCore& core, const SpuChannel& ch, s32 s) {
-    const s32 v = Spu_ScaleByVolume(s, ch.volume) >> SpuVolumeShiftTable[ch.dataShift];
-    s32* acc = core.mixBuffer + 2 * core.mixPosition;
-    if constexpr (PAN == PAN_LEFT) {
-        acc[0] += v;
-    } else if constexpr (PAN == PAN_RIGHT) {
-        acc[1] += v;
-    } else {
-        acc[0] += (v * (127 - ch.pan)) >> 7;
-        acc[1] += (v * ch.pan) >> 7;
-    }
-    core.lastSample = s;
-}
-
 template <int MODE, int FMT, int PAN> void MixRun(SpuCore& core, SpuChannel& ch) {
+    s32 gainLeft = 0, gainRight = 0;
+    if constexpr (PAN != PAN_ADVANCE) {
+        const s32 pan = Spu_Factor(ch.pan);
+        gainLeft = Spu_SideGain(ch.volume, ch.dataShift, 128 - pan);
+        gainRight = Spu_SideGain(ch.volume, ch.dataShift, pan);
+    }
     for (; core.mixPosition < core.mixLength; core.mixPosition++) {
         const u32 before = ch.positionFraction;
         ch.positionFraction += ch.stepFraction;
         u32 n = ch.stepInteger + (ch.positionFraction < before ? 1u : 0u);
         for (; n; n--) {
-            const s32 v = ch.status ? Fetch<FMT>(ch, ch.position) : 0;
             ch.historyIndex++;
-            ch.history[ch.historyIndex & 3] = (s16)v;
-            // Wrapping, not overflowing: a looping ADPCM sample under 4 words runs on for ever.
-            ch.position = (s32)((u32)ch.position + 1);
-            EndOfSample<FMT>(ch);
+            if (VL_LIKELY(ch.status)) {
+                ch.history[ch.historyIndex & 3] = (s16)Fetch<FMT>(ch, ch.position);
+                // Wrapping, not overflowing: a looping ADPCM sample under 4 words runs on for ever.
+                ch.position = (s32)((u32)ch.position + 1);
+                EndOfSample<FMT>(ch);
+            } else {
+                ch.history[ch.historyIndex & 3] = ch.heldSample;
+                if (ch.tail != SPU_TAIL_HELD && ch.tail) ch.tail--;
+            }
         }
-        if constexpr (PAN != PAN_ADVANCE) Accumulate<PAN>(core, ch, Interpolate<MODE>(ch));
+        if constexpr (PAN != PAN_ADVANCE) {
+            const s32 s = Interpolate<MODE>(ch);
+            s32* acc = core.mixBuffer + 2 * core.mixPosition;
+            if constexpr (PAN != PAN_RIGHT) acc[0] += (s32)(((s64)s * gainLeft) >> 10);
+            if constexpr (PAN != PAN_LEFT) acc[1] += (s32)(((s64)s * gainRight) >> 10);
+            core.lastSample = s;
+        }
     }
 }
 
@@ -163,6 +171,15 @@ constexpr const MixRoutine* ROUTINES[4][4] = {
 };
 
 } // namespace
+
+void SpuChannel_End(SpuChannel& ch) {
+    // Start and busy are one bit: a sound that ended is not started again by master enable.
+    ch.status = 0;
+    ch.keyOn = 0;
+    const bool hold = ch.hold != 0;
+    ch.heldSample = hold ? ch.history[ch.historyIndex & 3] : 0;
+    ch.tail = hold ? SPU_TAIL_HELD : SPU_TAIL_FETCHES;
+}
 
 void Spu_MixChannel(bool mix, SpuCore& core, SpuChannel& ch) {
     const u32 mode = (u32)coreSettings.spuInterpolationMode & 3;

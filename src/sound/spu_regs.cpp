@@ -58,7 +58,10 @@ void SpuChannel_KeyOn(SpuCore& core, u32 n) {
     SpuChannel& ch = core.channels[n];
     const bool on = ch.keyOn && core.masterEnable;
     if (ch.status) {
-        if (!on) ch.status = 0;
+        if (!on) {
+            ch.status = 0;
+            ch.tail = 0;
+        }
         return;
     }
     if (!on) return;
@@ -66,23 +69,30 @@ void SpuChannel_KeyOn(SpuCore& core, u32 n) {
     ch.status = 1;
     ch.historyIndex = 0;
     SpuChannel_ComputeStep(ch);
+    // The first of the lead-in periods still outputs a held sample; then the lead-in is silent.
+    const s16 held = ch.tail == SPU_TAIL_HELD ? ch.heldSample : 0;
     for (s16& h : ch.history)
         h = 0;
+    ch.history[0] = held;
+    ch.tail = 0;
+    ch.heldSample = 0;
     ch.positionFraction = 0;
+    // The current period is the first of the lead-in: PCM plays its first sample in the fourth
+    // period, ADPCM after the three and the header's eight, PSG in the second.
     switch (ch.format) {
     case SPU_FORMAT_ADPCM: {
-        ch.history[0] = (s16)Spu_ReadSample16(ch.sourceAddress);
+        ch.adpcmPredictor = (s16)Spu_ReadSample16(ch.sourceAddress);
         ch.adpcmIndex = Spu_ReadAdpcmHeaderIndex(ch.sourceAddress);
         ch.adpcmLoopIndex = SPU_ADPCM_LOOP_RECOVER;
-        ch.position = -3;
+        ch.position = -2;
         break;
     }
     case SPU_FORMAT_PSG:
-        ch.position = -1;
+        ch.position = 0;
         ch.noise = 0x7FFF;
         break;
     default:
-        ch.position = -3;
+        ch.position = -2;
         break;
     }
     ch.totalSamples = ch.totalLength << SpuFormatShiftTable[ch.format];
@@ -160,6 +170,13 @@ void WriteChannelByte(SpuChannel& ch, u32 r, u8 v) {
         w.Take(SOUNDxCNT_REPEAT, ch.repeatMode);
         w.Take(SOUNDxCNT_FORMAT, ch.format);
         w.Take(SOUNDxCNT_START, ch.keyOn);
+        // Clearing hold lets a held sample go.
+        if (!ch.hold && ch.tail == SPU_TAIL_HELD) {
+            ch.tail = 0;
+            ch.heldSample = 0;
+            for (s16& h : ch.history)
+                h = 0;
+        }
     } else if (r < SOUNDx_TMR) {
         SetByte32(ch.sourceAddress, r - SOUNDx_SAD, v & MaskByte(SOUNDxSAD_MASK, r - SOUNDx_SAD));
     } else if (r < SOUNDx_PNT) {

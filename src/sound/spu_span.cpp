@@ -19,16 +19,28 @@ VL_FORCEINLINE s32 Clamp16(s32 v) {
     return v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
 }
 
+// A capture input with 8 fraction bits as the unit stores it: 16 or 8 bits kept; when the
+// highest bit dropped is set, a negative value rounds towards zero.
+VL_FORCEINLINE s32 CaptureSample(s32 x, bool pcm8) {
+    const int drop = pcm8 ? 16 : 8;
+    return (x >> drop) + (x < 0 ? (x >> (drop - 1)) & 1 : 0);
+}
+
 // The ARM7 store path: watch list, main RAM with its compiled code dropped, the bus, hooks.
+// A one-shot unit stops at its end and clears its busy bit; a looping one starts again.
 void CaptureWrite(SpuCaptureUnit& c, s32 v) {
     if (c.pcm8) {
-        MemAccess_Write8<ARMCPU_ARM7, MEM_ACCESS_DEBUG>(c.writePointer, (u8)(v >> 8));
+        MemAccess_Write8<ARMCPU_ARM7, MEM_ACCESS_DEBUG>(c.writePointer, (u8)v);
         c.writePointer += 1;
     } else {
         MemAccess_Write16<ARMCPU_ARM7, MEM_ACCESS_DEBUG>(c.writePointer, (u16)v);
         c.writePointer += 2;
     }
     if (c.writePointer >= c.endAddress) {
+        if (c.oneShot) {
+            c.active = 0;
+            return;
+        }
         c.writePointer = c.destination;
         c.sampleCounter -= (u32)c.length * (c.pcm8 ? 4u : 2u);
     }
@@ -49,8 +61,8 @@ void SilentCapture(SpuCore& core, u32 length) {
         SpuCaptureUnit& c = core.captures[k];
         if (!c.active) continue;
         const SpuChannel& owner = core.channels[2 * k + 1];
-        for (u32 j = 0; j < length; j++)
-            for (u32 n = CaptureCrossings(c, owner); n; n--)
+        for (u32 j = 0; j < length && c.active; j++)
+            for (u32 n = CaptureCrossings(c, owner); n && c.active; n--)
                 CaptureWrite(c, 0);
     }
 }
@@ -62,7 +74,7 @@ void Spu_MixChannels(SpuCore& core, u32 length) {
     // capture state moves.
     bool idle = !core.captures[0].active && !core.captures[1].active;
     for (u32 i = 0; idle && i < 16; i++)
-        idle = !core.channels[i].status;
+        idle = !core.channels[i].Sounding();
     if (idle) {
         if (length) core.mixLength = 1;
         std::fill(core.mixBuffer, core.mixBuffer + 2 * std::max(length, 1u), 0);
@@ -75,7 +87,7 @@ void Spu_MixChannels(SpuCore& core, u32 length) {
         s32 mixL = 0, mixR = 0, capL = 0, capR = 0;
         for (u32 i = 0; i < 16; i++) {
             SpuChannel& ch = core.channels[i];
-            if (!ch.status) {
+            if (!ch.Sounding()) {
                 pairL[i] = pairR[i] = raw[i] = 0;
                 continue;
             }
@@ -116,8 +128,10 @@ void Spu_MixChannels(SpuCore& core, u32 length) {
         s32 input[2];
         for (u32 k = 0; k < 2; k++) {
             const SpuCaptureUnit& c = core.captures[k];
-            input[k] = c.channelSource ? raw[2 * k] + (c.add ? raw[2 * k + 1] : 0) : (k ? capR : capL);
-            input[k] = Clamp16(input[k]);
+            // The mixer is limited to 16 bits with its fraction, a channel to 16 bits.
+            const s32 x = c.channelSource ? Clamp16(raw[2 * k] + (c.add ? raw[2 * k + 1] : 0)) * 256
+                                          : std::clamp(k ? capR : capL, -0x800000, 0x7FFFFF);
+            input[k] = CaptureSample(x, c.pcm8);
         }
         // Entries 0 and 1 are the per-channel scratch until the last sample.
         if (j == 0) {
@@ -130,7 +144,7 @@ void Spu_MixChannels(SpuCore& core, u32 length) {
         for (u32 k = 0; k < 2; k++) {
             SpuCaptureUnit& c = core.captures[k];
             if (!c.active) continue;
-            for (u32 n = CaptureCrossings(c, core.channels[2 * k + 1]); n; n--) {
+            for (u32 n = CaptureCrossings(c, core.channels[2 * k + 1]); n && c.active; n--) {
                 if (c.fifo.count < 16) {
                     c.fifo.Push((s16)input[k]);
                     continue;
@@ -157,7 +171,7 @@ void Spu_MixSpan(bool mix, SpuCore& core, u32 length) {
     } else {
         for (u32 i = 0; i < 16; i++) {
             SpuChannel& ch = core.channels[i];
-            if (!ch.status) continue;
+            if (!ch.Sounding()) continue;
             core.mixPosition = 0;
             core.mixLength = length;
             Spu_MixChannel(mix && !coreSettings.spuChannelMuted[i], core, ch);
@@ -167,10 +181,15 @@ void Spu_MixSpan(bool mix, SpuCore& core, u32 length) {
         if (emulated) SilentCapture(core, length);
     }
     if (!mix || !(mmu.arm7Io[REG_POWCNT2] & POWCNT2_SPEAKERS)) return;
+    // The speakers take 0..3FFh after the bias is added to the 10-bit signal (the 16-bit
+    // sample >> 6): with the usual bias of 200h that is the whole 16-bit range.
+    const s32 bias = core.bias & SOUNDBIAS_MASK;
+    const s32 low = std::max(-32768, -bias * 64);
+    const s32 high = std::min(32767, (0x400 - bias) * 64 - 1);
+    const s64 master = Spu_Factor(core.masterVolume);
     for (u32 a = 0; a < 2 * length; a++) {
-        s32 v = core.mixBuffer[a];
-        if (core.masterVolume != 127) v = core.mixBuffer[a] = (v * core.masterVolume) >> 7;
-        core.outputBuffer[a] = (s16)Clamp16(v);
+        const s32 v = core.mixBuffer[a] = (s32)(((s64)core.mixBuffer[a] * master) >> 7);
+        core.outputBuffer[a] = (s16)std::clamp(v >> 8, low, high);
     }
 }
 

@@ -53,6 +53,11 @@ void Spu_SaveState(EMUFILE& os) {
         for (s16 e : c.fifo.entries)
             os.WriteS16(e);
     }
+    for (const SpuChannel& ch : core.channels) {
+        os.WriteU8(ch.tail);
+        os.WriteS16(ch.heldSample);
+        os.WriteS16(ch.adpcmPredictor);
+    }
 }
 
 namespace {
@@ -148,6 +153,10 @@ bool LoadChannel(EMUFILE& is, u32 v, u32 index, SpuChannel& ch) {
     if (v < 7) Skip(is, 2);
     if (v >= 4) is.ReadU8(ch.keyOn);
     ch.adpcmLoopIndex = SPU_ADPCM_LOOP_RECOVER;
+    // Older versions decoded from the newest history entry and cut a sound at its end.
+    ch.adpcmPredictor = ch.history[ch.historyIndex & 3];
+    ch.tail = 0;
+    ch.heldSample = 0;
     return true;
 }
 
@@ -213,7 +222,22 @@ bool Spu_LoadState(EMUFILE& is) {
     if (v >= 6)
         for (SpuCaptureUnit& c : s.captures)
             if (!LoadFifo(is, c.fifo)) return false;
+    if (v < 8)
+        // Older delay lines held 16-bit samples also for 8-bit captures.
+        for (SpuCaptureUnit& c : s.captures)
+            if (c.pcm8)
+                for (s16& e : c.fifo.entries)
+                    e = (s16)(e >> 8);
+    if (v >= 8)
+        for (SpuChannel& ch : s.channels) {
+            is.ReadU8(ch.tail);
+            is.ReadS16(ch.heldSample);
+            is.ReadS16(ch.adpcmPredictor);
+            if (ch.tail > SPU_TAIL_FETCHES && ch.tail != SPU_TAIL_HELD) return false;
+        }
     if (v < 4) {
+        // Kept nowhere then; the usual level, as a bias of 0 would cut every negative sample.
+        s.bias = SOUNDBIAS_DEFAULT;
         s.masterVolume = mmu.arm7Io[REG_SOUNDCNT] & SOUNDCNT_VOLUME.Mask();
         s.masterEnable = (ReadLE16(mmu.arm7Io, REG_SOUNDCNT) & SOUNDCNT_ENABLE.Mask()) ? 1 : 0;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// A reset memory map and sound unit (Dummy output, synch mode 1), speakers on, and helpers
-// that drive the unit through its registers as the ARM7 would.
+// A reset memory map and sound unit (Dummy output, synch mode 1), speakers on at the usual
+// bias of 200h, and helpers that drive the unit through its registers as the ARM7 would.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -20,6 +20,7 @@ class SoundTest : public ::testing::Test {
         coreSettings.spuInterpolationMode = SPU_INTERPOLATION_NONE;
         Spu_Init(SNDCORE_DUMMY, SPU_DEFAULT_BUFFER);
         mmu.arm7Io[REG_POWCNT2] |= POWCNT2_SPEAKERS;
+        Write16(REG_SOUNDBIAS, SOUNDBIAS_DEFAULT);
         executeEnabled.store(1, std::memory_order_relaxed);
     }
     void TearDown() override {

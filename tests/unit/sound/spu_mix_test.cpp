@@ -31,27 +31,62 @@ void ConstantChannel(u32 n, s16 value, u32 volume, u32 pan, u32 shift = 0) {
 }
 
 TEST_F(SpuMix, VolumeShiftAndPanScaleEachChannel) {
+    // The console's factors: data x N / 128 for the volume, data x (128 - N) / 128 on the left
+    // and x N / 128 on the right for the pan, with 127 meaning N = 128; the divider keeps four
+    // fraction bits and only the output's integer part drops what is left (towards -inf).
     struct Case {
+        s16 value;
         u32 volume, shift, pan;
         s32 left, right;
     } cases[] = {
-        {127, 0, 0, 20000, 0},
-        {127, 0, 127, 0, 20000},
-        {127, 0, 64, (20000 * 63) >> 7, (20000 * 64) >> 7},
-        {64, 0, 0, 10000, 0},
-        {127, 1, 0, 10000, 0},
-        {127, 2, 0, 5000, 0},
-        {127, 3, 0, 1250, 0}, // shift code 3 divides by 16
-        {100, 3, 30, ((((20000 * 100) >> 7) >> 4) * 97) >> 7, ((((20000 * 100) >> 7) >> 4) * 30) >> 7},
+        {20000, 127, 0, 0, 20000, 0},
+        {20000, 127, 0, 127, 0, 20000},
+        {20000, 127, 0, 64, 20000 * 64 / 128, 20000 * 64 / 128},
+        {-20000, 127, 0, 64, -20000 * 64 / 128, -20000 * 64 / 128},
+        {20000, 127, 0, 32, 20000 * 96 / 128, 20000 * 32 / 128},
+        {20000, 127, 0, 126, 312, 19687},   // 20000 x 2 / 128 = 312.5, 20000 x 126 / 128 = 19687.5
+        {-20000, 127, 0, 126, -313, -19688}, // the same below zero
+        {20000, 64, 0, 0, 10000, 0},
+        {20000, 127, 1, 0, 10000, 0},
+        {20000, 127, 2, 0, 5000, 0},
+        {20000, 127, 3, 0, 1250, 0}, // shift code 3 divides by 16
+        {20000, 100, 3, 30, 747, 228}, // 1250 x 100/128 = 976.5625, then x 98/128 and x 30/128
     };
     MasterOn();
     for (const Case& c : cases) {
-        ConstantChannel(6, 20000, c.volume, c.pan, c.shift);
+        ConstantChannel(6, c.value, c.volume, c.pan, c.shift);
         std::vector<s32> left, right;
         Mix(5, &left, &right);
-        EXPECT_EQ(left[4], c.left) << "volume " << c.volume << " shift " << c.shift << " pan " << c.pan;
-        EXPECT_EQ(right[4], c.right) << "volume " << c.volume << " shift " << c.shift << " pan " << c.pan;
+        const std::string what = "value " + std::to_string(c.value) + " volume " + std::to_string(c.volume) +
+                                 " shift " + std::to_string(c.shift) + " pan " + std::to_string(c.pan);
+        EXPECT_EQ(left[4], c.left) << what;
+        EXPECT_EQ(right[4], c.right) << what;
         Write32(ChannelReg(6, SOUNDx_CNT), 0);
+    }
+}
+
+TEST_F(SpuMix, TheBiasLimitsTheOutputToItsTenBitRange) {
+    // 0..3FFh after the bias is added to the 10-bit signal (the 16-bit output / 64).
+    struct Case {
+        u16 bias;
+        s32 low, high;
+    } cases[] = {
+        {0x200, -32768, 32767},
+        {0x080, -0x80 * 64, 32767},
+        {0x300, -32768, 0x100 * 64 - 1},
+        {0x000, 0, 32767},
+        {0x3FF, -32768, 63},
+    };
+    MasterOn();
+    for (const Case& c : cases) {
+        Write16(REG_SOUNDBIAS, c.bias);
+        std::vector<s32> out;
+        for (const s16 v : {(s16)-32768, (s16)32767, (s16)-6000, (s16)6000}) {
+            ConstantChannel(0, v, 127, 0);
+            ConstantChannel(2, v, 127, 0); // twice the value: past the 16-bit range too
+            Mix(5, &out);
+            EXPECT_EQ(out.back(), std::clamp(2 * v, c.low, c.high)) << "bias " << c.bias << " sum " << 2 * v;
+        }
     }
 }
 

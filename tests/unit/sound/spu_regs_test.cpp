@@ -12,10 +12,10 @@ TEST_F(SpuRegs, StartBitStartsStopsAndNeverRestartsAPlayingChannel) {
     MasterOn();
     Program(4, Control(127, 64, SPU_FORMAT_PCM16, 1), RAM, 0xFC00, 0, 16);
     ASSERT_EQ(Ch(4).status, 1);
-    EXPECT_EQ(Ch(4).position, -3);
+    EXPECT_EQ(Ch(4).position, -2);
     Spu_MixSpan(true, Core(), 3);
     const s32 advanced = Ch(4).position;
-    ASSERT_GT(advanced, -3);
+    ASSERT_GT(advanced, -2);
     Write32(ChannelReg(4, SOUNDx_CNT), Control(100, 64, SPU_FORMAT_PCM16, 1));
     EXPECT_EQ(Ch(4).position, advanced) << "a set start bit must not restart a playing channel";
     EXPECT_EQ(Ch(4).volume, 100);
@@ -54,7 +54,7 @@ TEST_F(SpuRegs, ZeroLengthStopsSampledFormatsButNotSquareWaves) {
     EXPECT_EQ(Ch(5).status, 0);
     Program(9, Control(127, 0, SPU_FORMAT_PSG, 0), 0, 0, 0, 0);
     EXPECT_EQ(Ch(9).status, 1);
-    EXPECT_EQ(Ch(9).position, -1);
+    EXPECT_EQ(Ch(9).position, 0);
     EXPECT_EQ(Ch(9).noise, 0x7FFF);
 }
 

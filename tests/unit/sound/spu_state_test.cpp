@@ -40,11 +40,11 @@ void Busy() {
         Spu_EmulateScanline();
 }
 
-TEST_F(SpuState, Version7RoundTripsExactlyAndLoopsReReadTheAdpcmHeader) {
+TEST_F(SpuState, Version8RoundTripsExactlyAndLoopsReReadTheAdpcmHeader) {
     Busy();
     const std::vector<u8> first = Save();
-    ASSERT_EQ(first.size(), SPU_STATE_SIZE_V7);
-    EXPECT_EQ(ReadLE32(first.data(), 0), 7u);
+    ASSERT_EQ(first.size(), SPU_STATE_SIZE_V8);
+    EXPECT_EQ(ReadLE32(first.data(), 0), 8u);
     const SpuChannel before = Ch(0);
     const double fraction = SpuSampleFraction;
 
@@ -61,7 +61,32 @@ TEST_F(SpuState, Version7RoundTripsExactlyAndLoopsReReadTheAdpcmHeader) {
     EXPECT_EQ(std::memcmp(after.history, before.history, sizeof(after.history)), 0);
     EXPECT_EQ(after.totalSamples, before.totalSamples) << "derived on load";
     EXPECT_EQ(after.adpcmLoopIndex, SPU_ADPCM_LOOP_RECOVER);
+    EXPECT_EQ(after.adpcmPredictor, before.adpcmPredictor);
     EXPECT_EQ(Core().captures[0].fifo.count, 16);
+}
+
+TEST_F(SpuState, Version7LoadsWithTheDecoderOnItsNewestSampleAndNoSoundEnding) {
+    // A one-shot that has just ended and is held, next to the busy unit.
+    Busy();
+    Poke16(RAM + 0x2000, 0x1111);
+    Poke16(RAM + 0x2002, 0x2222);
+    Program(4, Control(127, 0, SPU_FORMAT_PCM16, 2) | SOUNDxCNT_HOLD.Mask(), RAM + 0x2000, 0xFF00, 0, 1);
+    for (int line = 0; line < 20; line++)
+        Spu_EmulateScanline();
+    ASSERT_EQ(Ch(4).tail, SPU_TAIL_HELD);
+    // Version 7 is version 8 without the channels' endings at the back.
+    std::vector<u8> v7 = Save();
+    v7.resize(SPU_STATE_SIZE_V7);
+    v7[0] = 7;
+    const s16 newest = Ch(0).history[Ch(0).historyIndex & 3];
+    Spu_Init(SNDCORE_DUMMY, SPU_DEFAULT_BUFFER);
+    ASSERT_TRUE(Load(v7));
+    EXPECT_EQ(Ch(0).adpcmPredictor, newest);
+    EXPECT_EQ(Ch(4).tail, 0);
+    EXPECT_EQ(Ch(4).heldSample, 0);
+    const std::vector<u8> again = Save();
+    ASSERT_TRUE(Load(again));
+    EXPECT_EQ(Save(), again);
 }
 
 TEST_F(SpuState, LoadingBringsTheOutputCopyInLine) {
@@ -168,7 +193,7 @@ TEST_F(SpuState, Version3TakesTheMasterControlFromTheSavedRegister) {
     EXPECT_EQ(Core().masterVolume, 0x7F);
     EXPECT_EQ(Core().masterEnable, 1);
     EXPECT_EQ(Core().leftSource, 0) << "the other master fields stay at their reset";
-    EXPECT_EQ(Core().bias, 0);
+    EXPECT_EQ(Core().bias, SOUNDBIAS_DEFAULT) << "a bias of 0 would cut every negative sample";
     EXPECT_EQ(Core().captures[0].active, 0);
     EXPECT_EQ(Ch(7).position, 2);
 }
@@ -190,6 +215,7 @@ TEST_F(SpuState, AChunkTheUnitCannotTakeFailsAndChangesNothing) {
         {"FIFO count 17", 4 + 16 * 56 + 8 + 8 + 56 + 12, 4, 17},
         {"fraction not a number", 4 + 16 * 56, 8, 0x7FF8000000000000ull},
         {"a step no timer gives", channel0 + 37, 4, 381}, // step integer
+        {"an ending of 5 fetches", SPU_STATE_SIZE_V7, 1, 5},
     };
     for (const Case& c : cases) {
         std::vector<u8> bad = good;
