@@ -55,6 +55,10 @@ struct SpuChannel {
     s32 adpcmIndex = 0;
     s32 adpcmLoopIndex = 0;
     u16 noise = 0;
+    // Volume, divider and pan in one factor per side (SpuChannel_UpdateGains): sample x gain
+    // >> 10 is the contribution with 8 fraction bits.
+    s32 gainLeft = 0;
+    s32 gainRight = 0;
 
     bool Sounding() const { return (status | tail) != 0; }
 };
@@ -166,9 +170,11 @@ void Spu_EmulateScanline();
 VL_FORCEINLINE s32 Spu_Factor(u8 value) {
     return value == 127 ? 128 : value;
 }
-// A channel's gain towards one side: volume, divider and pan in one factor, so that
-// sample x gain >> 10 is its contribution with 8 fraction bits (16.4 after the divider, 16.11
-// after the volume, 16.18 after the pan, stripped to 16.8).
-VL_FORCEINLINE s32 Spu_SideGain(u8 volume, u8 dataShift, s32 panFactor) {
-    return (Spu_Factor(volume) * panFactor) << (4 - SpuVolumeShiftTable[dataShift]);
+// The gains of volume, divider and pan: 16.4 after the divider, 16.11 after the volume, 16.18
+// after the pan, of which the mixer keeps 16.8.
+VL_FORCEINLINE void SpuChannel_UpdateGains(SpuChannel& ch) {
+    const s32 pan = Spu_Factor(ch.pan);
+    const s32 volume = Spu_Factor(ch.volume) << (4 - SpuVolumeShiftTable[ch.dataShift]);
+    ch.gainLeft = volume * (128 - pan);
+    ch.gainRight = volume * pan;
 }

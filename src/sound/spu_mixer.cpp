@@ -124,12 +124,7 @@ template <int MODE> VL_FORCEINLINE s32 Interpolate(const SpuChannel& ch) {
 }
 
 template <int MODE, int FMT, int PAN> void MixRun(SpuCore& core, SpuChannel& ch) {
-    s32 gainLeft = 0, gainRight = 0;
-    if constexpr (PAN != PAN_ADVANCE) {
-        const s32 pan = Spu_Factor(ch.pan);
-        gainLeft = Spu_SideGain(ch.volume, ch.dataShift, 128 - pan);
-        gainRight = Spu_SideGain(ch.volume, ch.dataShift, pan);
-    }
+    const s64 gainLeft = ch.gainLeft, gainRight = ch.gainRight;
     for (; core.mixPosition < core.mixLength; core.mixPosition++) {
         const u32 before = ch.positionFraction;
         ch.positionFraction += ch.stepFraction;
@@ -149,8 +144,8 @@ template <int MODE, int FMT, int PAN> void MixRun(SpuCore& core, SpuChannel& ch)
         if constexpr (PAN != PAN_ADVANCE) {
             const s32 s = Interpolate<MODE>(ch);
             s32* acc = core.mixBuffer + 2 * core.mixPosition;
-            if constexpr (PAN != PAN_RIGHT) acc[0] += (s32)(((s64)s * gainLeft) >> 10);
-            if constexpr (PAN != PAN_LEFT) acc[1] += (s32)(((s64)s * gainRight) >> 10);
+            if constexpr (PAN != PAN_RIGHT) acc[0] += (s32)((s * gainLeft) >> 10);
+            if constexpr (PAN != PAN_LEFT) acc[1] += (s32)((s * gainRight) >> 10);
             core.lastSample = s;
         }
     }

@@ -170,6 +170,7 @@ void WriteChannelByte(SpuChannel& ch, u32 r, u8 v) {
         w.Take(SOUNDxCNT_REPEAT, ch.repeatMode);
         w.Take(SOUNDxCNT_FORMAT, ch.format);
         w.Take(SOUNDxCNT_START, ch.keyOn);
+        SpuChannel_UpdateGains(ch);
         // Clearing hold lets a held sample go.
         if (!ch.hold && ch.tail == SPU_TAIL_HELD) {
             ch.tail = 0;

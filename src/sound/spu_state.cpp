@@ -102,6 +102,9 @@ bool LoadChannel(EMUFILE& is, u32 v, u32 index, SpuChannel& ch) {
     ch.number = index;
     if (ch.dataShift == 4) ch.dataShift = 3;
     if (ch.dataShift > 4 || ch.format > SPU_FORMAT_PSG) return false;
+    ch.volume &= 0x7F; // the register's widths
+    ch.pan &= 0x7F;
+    SpuChannel_UpdateGains(ch);
     if (v >= 7)
         is.ReadU8(ch.historyIndex);
     else
