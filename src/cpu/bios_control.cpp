@@ -110,9 +110,11 @@ template <int P> u32 CustomPost() {
     return 1;
 }
 
+// Moves the bias to the level R0 asks for (0, or 200h for any other value) at once; the time
+// taken is that of the BIOS's ramp of R1 per step.
 template <int P> u32 SoundBias() {
     const u32 c = Read32<P>(IoAddress(REG_SOUNDBIAS));
-    const u32 b = c ? SOUNDBIAS_DEFAULT : 0;
+    const u32 b = CpuOf<P>().R[0] ? SOUNDBIAS_DEFAULT : 0;
     Write32<P>(IoAddress(REG_SOUNDBIAS), b);
     const u64 diff = b > c ? b - c : c - b;
     return SaturateCycles(diff * CpuOf<P>().R[1]);

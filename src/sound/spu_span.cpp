@@ -15,15 +15,20 @@
 
 namespace {
 
-VL_FORCEINLINE s32 Clamp16(s32 v) {
-    return v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
-}
-
 // A capture input with 8 fraction bits as the unit stores it: 16 or 8 bits kept; when the
 // highest bit dropped is set, a negative value rounds towards zero.
 VL_FORCEINLINE s32 CaptureSample(s32 x, bool pcm8) {
     const int drop = pcm8 ? 16 : 8;
     return (x >> drop) + (x < 0 ? (x >> (drop - 1)) & 1 : 0);
+}
+
+// What a unit captures, with 8 fraction bits: the mixer limited to 16 bits; or channel a
+// (0 or 2) with the console's faults: alone it reads as -8000h when channel b (1 or 3) is
+// negative too, added to channel b it wraps at 16 bits instead of being limited.
+VL_FORCEINLINE s32 CaptureInput(const SpuCaptureUnit& c, s32 mixer, s32 a, s32 b) {
+    if (!c.channelSource) return std::clamp(mixer, -0x800000, 0x7FFFFF);
+    if (c.add) return (s32)((u32)(a + b) << 8) >> 8;
+    return a < 0 && b < 0 ? -0x800000 : a;
 }
 
 // The ARM7 store path: watch list, main RAM with its compiled code dropped, the bus, hooks.
@@ -101,7 +106,8 @@ void Spu_MixChannels(SpuCore& core, u32 length) {
             Spu_MixChannel(computed, core, ch);
             pairL[i] = core.mixBuffer[0];
             pairR[i] = core.mixBuffer[1];
-            raw[i] = computed ? core.lastSample >> SpuVolumeShiftTable[ch.dataShift] : 0;
+            // After volume and divider, before the pan: what the capture units take of a channel.
+            raw[i] = computed ? (s32)(((s64)core.lastSample * (ch.gainLeft + ch.gainRight)) >> 10) : 0;
             if (toCapture) {
                 capL += pairL[i];
                 capR += pairR[i];
@@ -128,10 +134,7 @@ void Spu_MixChannels(SpuCore& core, u32 length) {
         s32 input[2];
         for (u32 k = 0; k < 2; k++) {
             const SpuCaptureUnit& c = core.captures[k];
-            // The mixer is limited to 16 bits with its fraction, a channel to 16 bits.
-            const s32 x = c.channelSource ? Clamp16(raw[2 * k] + (c.add ? raw[2 * k + 1] : 0)) * 256
-                                          : std::clamp(k ? capR : capL, -0x800000, 0x7FFFFF);
-            input[k] = CaptureSample(x, c.pcm8);
+            input[k] = CaptureSample(CaptureInput(c, k ? capR : capL, raw[2 * k], raw[2 * k + 1]), c.pcm8);
         }
         // Entries 0 and 1 are the per-channel scratch until the last sample.
         if (j == 0) {

@@ -5,7 +5,8 @@
  *   4. the same with hold: the last sample stays until hold is cleared;
  *   5. IMA-ADPCM on the left keyed on with a PCM16 marker on the right;
  *   6. two constant channels panned, captured one-shot from both mixers;
- *   7. a full-scale square wave at a bias of 080h, then 8. at a bias of 300h.
+ *   7. a full-scale square wave at a bias of 080h, then 8. at a bias of 300h;
+ * before them, the BIOS's SoundBias moves the bias up and down.
  * Measured registers go to SE_RESULT for the ARM9 and the host; the capture buffers lie in
  * main RAM at SE_CAPTURE0/1. */
 #include "soundends.h"
@@ -118,6 +119,13 @@ static void captures(void) {
     vl_wait_frames(GAP_FRAMES);
 }
 
+/* SWI 08h, SoundBias: r0 the level (0, else 200h), r1 the delay of each step. */
+static void sound_bias(u32 level) {
+    register u32 r0 asm("r0") = level;
+    register u32 r1 asm("r1") = 1;
+    asm volatile("swi 0x080000" : "+r"(r0), "+r"(r1) : : "r2", "r3", "r12", "lr", "memory");
+}
+
 static void biased_square(u16 bias) {
     REG16(REG_SOUNDBIAS) = bias;
     channel(0, square, SE_PAN_TIMER, 4, CNT_START | CNT_PCM16 | CNT_LOOP | CNT_PAN(0) | CNT_VOLUME(127));
@@ -145,6 +153,11 @@ int main(void) {
     VL_MAILBOX->arm7State = VL_ARM7_READY;
 
     REG8(REG_POWCNT2) |= 1; /* speakers on */
+    REG16(REG_SOUNDBIAS) = 0;
+    sound_bias(1);
+    const u32 raised = REG16(REG_SOUNDBIAS);
+    sound_bias(0);
+    SE_RESULT[SE_BIAS_BY_SWI] = raised | (u32)REG16(REG_SOUNDBIAS) << 16;
     REG16(REG_SOUNDBIAS) = 0x200;
     REG16(REG_SOUNDCNT) = MASTER_ON;
     vl_wait_frames(GAP_FRAMES);

@@ -32,4 +32,5 @@
 #define SE_CAPTURE_BUSY_AFTER 3
 #define SE_CAPTURE_MARKS_KEPT 4
 #define SE_DONE 5
+#define SE_BIAS_BY_SWI 6 /* the bias after SoundBias(1) from 0, then after SoundBias(0), << 16 */
 #define SE_RESULT ((volatile u32*)SE_RESULT_ADDR)

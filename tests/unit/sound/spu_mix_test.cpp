@@ -205,6 +205,47 @@ TEST_F(SpuMix, CaptureWritesEachCrossingFifteenCrossingsLaterThroughTheDelayLine
     EXPECT_EQ(Peek16(CAPTURE + 2 * 24), 0xEEEE);
 }
 
+TEST_F(SpuMix, ChannelCaptureTakesTheChannelAfterItsVolumeWithTheConsolesFaults) {
+    // Unit 0 takes channel 0 after volume and divider, before the pan; alone it reads -8000h
+    // when channel 1 is negative too; added to channel 1 it wraps at 16 bits.
+    struct Case {
+        bool add;
+        s16 a;
+        u32 volumeA, shiftA;
+        s16 b;
+        bool pcm8;
+        s32 want;
+    } cases[] = {
+        {false, 20000, 64, 0, 0, false, 10000},
+        {false, 20001, 127, 2, 0, false, 5000},    // 5000.25
+        {false, -20001, 127, 2, 0, false, -5000},  // -5000.25: the fraction's top bit is set
+        {false, -20003, 127, 2, 0, false, -5001},  // -5000.75
+        {false, -20000, 127, 0, 100, false, -20000},
+        {false, -20000, 127, 0, -100, false, -32768}, // both negative
+        {false, 100, 127, 0, -100, false, 100},
+        {true, 20000, 127, 0, 1000, false, 21000},
+        {true, 30000, 127, 0, 10000, false, 40000 - 65536}, // wraps
+        {true, -30000, 127, 0, -10000, false, 65536 - 40000},
+        {true, 30000, 127, 0, 10000, true, (40000 - 65536) >> 8},
+        {false, -20000, 127, 0, 0, true, -78}, // -78.125
+        {false, -20160, 127, 0, 0, true, -79}, // -78.75: the top bit is clear
+    };
+    MasterOn();
+    for (const Case& c : cases) {
+        ConstantChannel(0, c.a, c.volumeA, 90, c.shiftA);
+        ConstantChannel(1, c.b, 127, 0);
+        Mix(4, nullptr); // past the lead-in of the first start
+        Write32(REG_SNDCAP0DAD, CAPTURE);
+        Write16(REG_SNDCAP0LEN, 16);
+        Write8(REG_SNDCAP0CNT, (u8)(SNDCAPCNT_START | SNDCAPCNT_CHANNEL_SOURCE | (c.add ? SNDCAPCNT_ADD : 0) |
+                                    (c.pcm8 ? SNDCAPCNT_PCM8 : 0)));
+        Mix(20, nullptr); // the 17th crossing writes the first sample
+        const s32 got = c.pcm8 ? (s8)mmu.mainRam[CAPTURE & mmu.mainRamMask8] : (s16)Peek16(CAPTURE);
+        EXPECT_EQ(got, c.want) << "add " << c.add << " a " << c.a << " b " << c.b << " pcm8 " << c.pcm8;
+        Write8(REG_SNDCAP0CNT, 0);
+    }
+}
+
 TEST_F(SpuMix, PlainModeCaptureWritesSilenceAndWrapsAtItsEnd) {
     coreSettings.spuAdvancedCapture = false;
     MasterOn();
