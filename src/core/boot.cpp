@@ -277,7 +277,7 @@ int InitSystem() {
               Version_GetCompilerString());
 
     Savestate_SetMovieChunk(Movie_WriteStateChunk, Movie_ReadStateChunk);
-    Savestate_SetLoadSteps({ResetUnderStateLoad, Movie_KeepAside, Movie_LoadDone});
+    Savestate_SetLoadSteps({ResetUnderStateLoad, Movie_BeginStateLoad, Movie_EndStateLoad});
 
     DebugPrint_SetCounterSources([] { return (int)lineState.vcount; }, [] { return (int)frameCount; });
 

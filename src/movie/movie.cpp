@@ -1,6 +1,7 @@
 #include "movie/movie.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "utils/calendar_time.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
+#include "utils/host_interface.h"
 #include "utils/log.h"
 #include "utils/paths.h"
 #include "utils/strings.h"
@@ -32,6 +34,17 @@ std::optional<MovieFile> settingsSnapshot;
 bool movieDrivenReset = false;
 // The first read+write savestate load after playback start keeps a copy of the movie.
 bool backupPending = false;
+// While recording, the movie file stays open: the header and the records so far were written
+// when recording started (or went on after a rerecord), each frame's record is appended and
+// flushed at least every RECORD_FLUSH_FRAMES frames and at every savestate, so a recording that
+// is killed keeps all but its last few frames.
+EMUFILE_HOSTFILE recordStream;
+constexpr u32 RECORD_FLUSH_FRAMES = 60;
+u32 unflushedRecords = 0;
+// The movie chunk of the state being loaded, applied only once the whole state has loaded.
+enum class LoadedMovieChunk { NONE, NO_MOVIE, MOVIE };
+LoadedMovieChunk loadedChunk = LoadedMovieChunk::NONE;
+MovieFile loadedMovie;
 
 void ResetCounters() {
     frameCount = 0;
@@ -45,10 +58,34 @@ bool WriteMovie(const std::string& path, std::string& why) {
     return WriteFileAtomic(path, ms.Data(), (size_t)ms.Size(), why);
 }
 
+// The whole movie replaces the file (a failure leaves the old one), which then stays open for
+// the records that follow.
+bool OpenRecordStream(std::string& why) {
+    recordStream.Close();
+    unflushedRecords = 0;
+    if (!WriteMovie(moviePath, why)) return false;
+    if (recordStream.Open(moviePath, "ab")) return true;
+    why = std::strerror(errno);
+    return false;
+}
+
+void FlushRecordStream() {
+    recordStream.Flush();
+    unflushedRecords = 0;
+}
+
+// False when some record or the close did not reach the file.
+bool CloseRecordStream() {
+    if (!recordStream.IsOpen()) return false;
+    recordStream.Close();
+    const bool ok = !recordStream.Fail();
+    recordStream.ClearFail();
+    return ok;
+}
+
 // A copy of the movie as "<name>-NNN.bak" under the first free number.
 void WriteBackupCopy() {
-    const size_t dot = moviePath.rfind('.');
-    const std::string base = dot == std::string::npos ? moviePath : moviePath.substr(0, dot);
+    const std::string base = Path_StripExtension(moviePath);
     for (int n = 0; n < 999; n++) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "-%03d.bak", n);
@@ -108,7 +145,20 @@ std::string FirmwareText(const u16* field, u8 length, size_t max) {
 } // namespace
 
 std::string Movie_StatePath(const std::string& path) {
-    return path.size() >= 3 ? path.substr(0, path.size() - 3) + "vlt" : path + ".vlt";
+    return Path_StripExtension(path) + ".vlt";
+}
+
+std::string Movie_OtherGame(const MovieFile& m) {
+    // Fields a file leaves out (or an unknown checksum, 0) match any game.
+    const bool serial = !m.romSerial.empty() && m.romSerial != loadedRom.serial;
+    const bool checksum = m.romChecksum != 0 && m.romChecksum != loadedRom.crc32;
+    if (!serial && !checksum) return {};
+    char crc[2][12];
+    std::snprintf(crc[0], sizeof crc[0], "%08X", m.romChecksum);
+    std::snprintf(crc[1], sizeof crc[1], "%08X", loadedRom.crc32);
+    return "The movie was recorded on another ROM (" + m.romSerial + ", checksum " + crc[0] +
+           ") than the one you are running (" + loadedRom.serial + ", checksum " + crc[1] +
+           ").\nIt will most likely not play as it was recorded.";
 }
 
 MovieFile Movie_SettingsFromCore() {
@@ -167,6 +217,8 @@ std::string Movie_StartPlayback(const std::string& path, bool readOnly) {
         if (!f.IsOpen() || !m.Read(f)) return "failed to load movie";
     }
     if (!m.sram.empty() && !SramImageValid(m.sram)) return "failed to load sram";
+    const std::string otherGame = Movie_OtherGame(m);
+    if (!otherGame.empty()) userMessages->warning("%s", otherGame.c_str());
     settingsSnapshot = Movie_SettingsFromCore();
     Movie_ApplySettings(m);
     Rtc_SetMovieClockStart(m.clockStart);
@@ -203,11 +255,20 @@ std::string Movie_StartRecording(const std::string& path, MovieStartMode mode, c
                                  const std::string& author) {
     Movie_Stop();
     MovieFile m;
+    std::string why;
     if (mode == MOVIE_START_SRAM) {
-        std::string why;
         if (!ReadFileToVector(sramPath, m.sram, BACKUP_MAX_SIZE + BACKUP_FOOTER_SIZE, &why))
             return "cannot read the save-memory file '" + sramPath + "' (" + why + ")";
         if (!SramImageValid(m.sram)) return "failed to load sram";
+    }
+    // Every target must take its file before either is written.
+    const std::string statePath = Movie_StatePath(path);
+    if (!CanReplaceFile(path, why)) return "cannot write the movie file (" + why + ")";
+    if (mode == MOVIE_START_SAVESTATE) {
+        if (statePath == path)
+            return "the movie's savestate would replace the movie: give the movie another extension than .vlt";
+        if (!CanReplaceFile(statePath, why))
+            return "cannot write the movie's savestate '" + statePath + "' (" + why + ")";
     }
     m.guid = Guid::Generate();
     if (!author.empty()) m.comments.push_back("author " + author);
@@ -217,13 +278,11 @@ std::string Movie_StartRecording(const std::string& path, MovieStartMode mode, c
     if (CalendarTime::IsNowFixed()) m.clockStart = CalendarTime::Now().ticks;
     CopySettings(m, Movie_SettingsFromCore());
     m.startsFromSavestate = mode == MOVIE_START_SAVESTATE;
-    std::string why;
-    if (m.startsFromSavestate && !Savestate_SaveFile(Movie_StatePath(path), why))
-        return "cannot write the movie's savestate '" + Movie_StatePath(path) + "' (" + why + ")";
+    if (m.startsFromSavestate && !Savestate_SaveFile(statePath, why))
+        return "cannot write the movie's savestate '" + statePath + "' (" + why + ")";
     currentMovie = std::move(m);
     moviePath = path;
-    // The file is created at once, so a path that cannot be written is known before the run.
-    if (!WriteMovie(path, why)) {
+    if (!OpenRecordStream(why)) {
         moviePath.clear();
         return "cannot write the movie file (" + why + ")";
     }
@@ -239,7 +298,8 @@ std::string Movie_StartRecording(const std::string& path, MovieStartMode mode, c
 
 bool Movie_Stop(std::string* error) {
     bool ok = true;
-    if (movieMode == MOVIEMODE_RECORD) {
+    // A movie whose records did not all reach the file through the stream is written whole.
+    if ((recordStream.IsOpen() || movieMode == MOVIEMODE_RECORD) && !CloseRecordStream()) {
         std::string why;
         ok = WriteMovie(moviePath, why);
         if (!ok && error) *error = why;
@@ -292,6 +352,9 @@ void Movie_RecordFrame() {
     }
     if (in.microphone) r.commands |= MOVIE_CMD_MIC;
     currentMovie.records.push_back(r);
+    if (!recordStream.IsOpen()) return;
+    r.WriteText(recordStream);
+    if (++unflushedRecords >= RECORD_FLUSH_FRAMES) FlushRecordStream();
 }
 
 void Movie_RestoreSettings() {
@@ -301,23 +364,9 @@ void Movie_RestoreSettings() {
     Movie_ApplySettings(user);
 }
 
-namespace {
-std::optional<std::pair<MovieFile, MovieMode>> keptAside;
-} // namespace
-
-void Movie_KeepAside() {
-    keptAside.emplace(currentMovie, movieMode);
-}
-
-void Movie_LoadDone(bool refused) {
-    if (refused && keptAside) {
-        currentMovie = std::move(keptAside->first);
-        movieMode = keptAside->second;
-    }
-    keptAside.reset();
-}
-
 void Movie_WriteStateChunk(EMUFILE& os) {
+    // The file then holds at least the frames the state does.
+    if (recordStream.IsOpen()) FlushRecordStream();
     if (movieMode == MOVIEMODE_INACTIVE) {
         os.Write("NOMO", 4);
         return;
@@ -327,18 +376,53 @@ void Movie_WriteStateChunk(EMUFILE& os) {
 }
 
 bool Movie_ReadStateChunk(EMUFILE& is, u32 size) {
+    loadedChunk = LoadedMovieChunk::NONE;
     char tag[4];
     if (size < 4 || is.Read(tag, 4) != 4) return false;
     if (std::memcmp(tag, "NOMO", 4) == 0) {
-        if (Movie_IsRecordingOrPlaying()) movieMode = MOVIEMODE_FINISHED;
+        loadedChunk = LoadedMovieChunk::NO_MOVIE;
         return true;
     }
     if (std::memcmp(tag, "MOVI", 4) != 0) return false;
     MovieFile embedded;
     if (!embedded.Read(is, size - 4)) return false;
-    if (movieMode == MOVIEMODE_INACTIVE) return true; // a state with a movie loads as a plain state
+    loadedMovie = std::move(embedded);
+    loadedChunk = LoadedMovieChunk::MOVIE;
+    return true;
+}
+
+void Movie_BeginStateLoad() {
+    loadedChunk = LoadedMovieChunk::NONE;
+    loadedMovie = MovieFile();
+}
+
+bool Movie_EndStateLoad(bool refused, std::string& error) {
+    const LoadedMovieChunk chunk = refused ? LoadedMovieChunk::NONE : loadedChunk;
+    MovieFile embedded = std::move(loadedMovie);
+    Movie_BeginStateLoad();
+    if (chunk == LoadedMovieChunk::NO_MOVIE) {
+        if (Movie_IsRecordingOrPlaying()) movieMode = MOVIEMODE_FINISHED;
+        return true;
+    }
+    if (chunk != LoadedMovieChunk::MOVIE || movieMode == MOVIEMODE_INACTIVE)
+        return true; // a state with a movie loads as a plain state
+    if (embedded.guid != currentMovie.guid) {
+        const std::string text = "There is a mismatch between savestate's movie and current movie.\ncurrent: " +
+                                 currentMovie.guid.ToString() + "\nsavestate: " + embedded.guid.ToString() +
+                                 "\n\nThis means that you have loaded a savestate belonging to a different movie "
+                                 "than the one you are playing now.";
+        // Playing read-only, the state only moves the playback; recording on from it would
+        // put another movie's run into this one, or that movie over this one's file.
+        if (!movieReadOnly ||
+            !userMessages->confirm("%s\n\nContinue loading this savestate anyway?", text.c_str())) {
+            error = text;
+            return false;
+        }
+    }
     if (!movieReadOnly && backupPending) WriteBackupCopy();
     backupPending = false;
+    // The file keeps what was recorded up to here unless the recording goes on below.
+    CloseRecordStream();
     if (!movieReadOnly) {
         const int rerecords = currentMovie.rerecordCount;
         currentMovie = std::move(embedded);
@@ -351,6 +435,15 @@ bool Movie_ReadStateChunk(EMUFILE& is, u32 size) {
     } else {
         currentMovie.rerecordCount++;
         currentMovie.TruncateAtCurrentFrame();
+        std::string why;
+        if (!OpenRecordStream(why)) {
+            // Recording goes on in memory; the stop tries the file again.
+            hostInterface->SetMessageColour(255, 0, 0);
+            hostInterface->ShowFormattedMessage("Can't save movie file!");
+            hostInterface->SetMessageColour(255, 255, 255);
+            Log_Message(LOG_CHANNEL_CORE, __FILE__, __LINE__, "Movie file '%s' not written: %s\n",
+                        moviePath.c_str(), why.c_str());
+        }
         movieMode = MOVIEMODE_RECORD;
     }
     return true;

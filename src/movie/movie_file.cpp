@@ -120,7 +120,10 @@ bool MovieFile::Read(EMUFILE& is, s64 size) {
             r.touchY = (u8)ReadDecimal(t, p);
             r.touch = (u8)ReadDecimal(t, p);
             r.micSample = (u8)ReadDecimal(t, p);
-            if (p < t.size()) p++; // the closing bar
+            // A record the file ends in before its closing bar was cut off while it was written
+            // (a recording killed mid-write): only whole records count.
+            if (p >= t.size()) break;
+            p++; // the closing bar
             records.push_back(r);
             continue;
         }
@@ -145,7 +148,7 @@ bool MovieFile::Read(EMUFILE& is, s64 size) {
         else if (key == "emuVersion") emuVersion = std::atoi(v.c_str());
         else if (key == "rerecordCount") rerecordCount = std::atoi(v.c_str());
         else if (key == "romFilename") romFilename = v;
-        else if (key == "romChecksum") romChecksum = 0; // informational only
+        else if (key == "romChecksum") romChecksum = (u32)std::strtoul(v.c_str(), nullptr, 16);
         else if (key == "romSerial") romSerial = v;
         else if (key == "guid") Guid::Parse(v, guid);
         else if (key == "rtcStartNew") ParseClockNew(v, clockStart);
@@ -232,16 +235,19 @@ void MovieFile::Write(EMUFILE& os, bool binaryRecords) const {
         }
         return;
     }
-    for (const MovieFrameInput& r : records) {
-        char text[40];
-        char pad[14];
-        for (int bit = 12; bit >= 0; bit--)
-            pad[12 - bit] = (r.pad >> bit) & 1 ? MOVIE_PAD_LETTERS[12 - bit] : '.';
-        pad[13] = 0;
-        std::snprintf(text, sizeof text, "|%u|%s%03u %03u %u %03u|\n", r.commands % 10u, pad, r.touchX, r.touchY,
-                      r.touch % 10u, r.micSample);
-        os.Write(text, std::strlen(text));
-    }
+    for (const MovieFrameInput& r : records)
+        r.WriteText(os);
+}
+
+void MovieFrameInput::WriteText(EMUFILE& os) const {
+    char text[40];
+    char letters[14];
+    for (int bit = 12; bit >= 0; bit--)
+        letters[12 - bit] = (pad >> bit) & 1 ? MOVIE_PAD_LETTERS[12 - bit] : '.';
+    letters[13] = 0;
+    const int n = std::snprintf(text, sizeof text, "|%u|%s%03u %03u %u %03u|\n", commands % 10u, letters, touchX,
+                                touchY, touch % 10u, micSample);
+    os.Write(text, (size_t)n);
 }
 
 void MovieFile::TruncateAtCurrentFrame() {

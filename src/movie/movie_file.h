@@ -19,12 +19,14 @@ struct MovieFrameInput {
         return pad == o.pad && touchX == o.touchX && touchY == o.touchY && touch == o.touch &&
                micSample == o.micSample && (commands & 7) == (o.commands & 7);
     }
+    // One text record line ("|0|.............000 000 0 000|" and a line feed).
+    void WriteText(EMUFILE& os) const;
 };
 
 struct MovieFile {
     int version = 2;
     int emuVersion = 91300;
-    u32 romChecksum = 0;
+    u32 romChecksum = 0; // the CRC-32 of the image recorded on; 0 when unknown
     std::string romSerial, romFilename;
     bool startsFromSavestate = false;
     std::vector<u8> sram;
@@ -44,7 +46,8 @@ struct MovieFile {
     MovieFile();
     // Parses a movie of `size` bytes from the stream's position (all the rest for -1); false for
     // a stream that does not begin with "version 1" or "version 2". The stream then stands at
-    // the end of that range.
+    // the end of that range. A text record cut off before its closing bar (the end of a
+    // recording that was killed) is left out.
     bool Read(EMUFILE& is, s64 size = -1);
     void Write(EMUFILE& os, bool binaryRecords) const;
     // Drops the records from the current frame counter on; inserts count empty records before

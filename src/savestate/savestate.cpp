@@ -119,16 +119,15 @@ bool Savestate_LoadStream(EMUFILE& in, std::string& error) {
         EMUFILE_MEMORY ms(&snapshot);
         Savestate_WriteAllChunks(ms);
     }
-    if (loadSteps.keepAside) loadSteps.keepAside();
-    if (ApplyBody(body, error)) {
-        if (loadSteps.done) loadSteps.done(false);
+    if (loadSteps.begin) loadSteps.begin();
+    if (ApplyBody(body, error) && (!loadSteps.done || loadSteps.done(false, error))) {
         Savestate_PrintLoadedInfo();
         return true;
     }
     std::string ignored;
     if (!ApplyBody(snapshot, ignored))
         error += "; the machine could not be put back as it was (" + ignored + ")";
-    if (loadSteps.done) loadSteps.done(true);
+    if (loadSteps.done) loadSteps.done(true, ignored);
     return false;
 }
 

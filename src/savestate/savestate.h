@@ -18,12 +18,13 @@ constexpr u32 SAVESTATE_TERMINATOR = 0xFFFFFFFF;
 constexpr u32 SAVESTATE_MAX_BODY = 64u << 20;
 
 // Set from the layer above: the machine's reset a load starts with (a load is refused while it
-// is unset), and what a refused load must hand back as it was: keepAside before the load,
-// done after it (refused: put back what was kept).
+// is unset); begin before the load, done after it. done(false) may still refuse a state that
+// loaded (false, error saying why), which is then put back as a refused one; done(true) is told
+// that the load was refused.
 struct SavestateLoadSteps {
     void (*reset)() = nullptr;
-    void (*keepAside)() = nullptr;
-    void (*done)(bool refused) = nullptr;
+    void (*begin)() = nullptr;
+    bool (*done)(bool refused, std::string& error) = nullptr;
 };
 void Savestate_SetLoadSteps(const SavestateLoadSteps& steps);
 

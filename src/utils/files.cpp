@@ -103,7 +103,7 @@ bool WriteVectorToFile(const std::string& path, const std::vector<u8>& data) {
     return !file.Fail();
 }
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string& why) {
+bool CanReplaceFile(const std::string& path, std::string& why) {
     const std::string target = WriteTarget(path);
     struct stat st {};
     const bool exists = stat(target.c_str(), &st) == 0;
@@ -116,6 +116,20 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std
         why = "the file is read-only";
         return false;
     }
+    // The replacement is made beside the file.
+    const std::string folder = FolderOf(target);
+    if (access(folder.c_str(), W_OK) != 0) {
+        why = errno == ENOENT ? "its folder does not exist" : "its folder cannot be written";
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string& why) {
+    if (!CanReplaceFile(path, why)) return false;
+    const std::string target = WriteTarget(path);
+    struct stat st {};
+    const bool exists = stat(target.c_str(), &st) == 0;
     const std::string folder = FolderOf(target);
     const size_t slash = target.find_last_of('/');
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);

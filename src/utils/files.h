@@ -27,6 +27,9 @@ bool WriteVectorToFile(const std::string& path, const std::vector<u8>& data);
 // gets the usual permissions (0666 less the umask), a replaced one keeps its own. false with
 // why on any failure, the old file then untouched.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string& why);
+// The checks WriteFileAtomic makes before it writes anything, for writers that must know every
+// target takes its file before they touch any.
+bool CanReplaceFile(const std::string& path, std::string& why);
 inline bool WriteFileAtomic(const std::string& path, const std::vector<u8>& data, std::string& why) {
     return WriteFileAtomic(path, data.data(), data.size(), why);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/NDSSystem.h"
+#include "core/romload.h"
 #include "core/settings.h"
 #include "movie/movie.h"
 #include "movie/movie_file.h"
@@ -138,6 +139,71 @@ TEST(MovieFile, SettingsHeaderRoundTrip) {
     const std::string text(plain.GetVector()->begin(), plain.GetVector()->end());
     for (const char* key : {"useExtBios", "bootFromFirmware", "firmLanguage", "advancedTiming", "jitBlockSize"})
         EXPECT_EQ(text.find(key), std::string::npos) << key;
+}
+
+// A recording that was killed leaves its file cut anywhere in the records: only whole records
+// read back, the header and the records before the cut intact.
+TEST(MovieFile, FileCutShortKeepsItsWholeRecords) {
+    const MovieFile m = Sample();
+    EMUFILE_MEMORY ms;
+    m.Write(ms, false);
+    const std::string text(ms.GetVector()->begin(), ms.GetVector()->end());
+    const size_t header = text.find("\n|") + 1;
+    ASSERT_NE(header, 0u);
+    for (size_t cut = header; cut <= text.size(); cut++) {
+        // The records whose closing bar lies inside the cut file.
+        size_t whole = 0;
+        for (size_t i = header; i < cut; i++)
+            if (text[i] == '|' && (i + 1 == text.size() || text[i + 1] == '\n')) whole++;
+        MovieFile r;
+        ASSERT_TRUE(ReadText(text.substr(0, cut), r)) << cut;
+        ASSERT_EQ(r.records.size(), whole) << "cut after " << cut << " bytes";
+        for (size_t i = 0; i < whole; i++)
+            EXPECT_TRUE(r.records[i] == m.records[i]) << cut << " record " << i;
+        EXPECT_EQ(r.romSerial, m.romSerial);
+        EXPECT_EQ(r.sram, m.sram);
+    }
+}
+
+// The state beside a movie: its extension replaced where it has one, ".vlt" appended otherwise.
+TEST(MovieFile, StatePathReplacesOnlyAnExtension) {
+    const struct {
+        const char *movie, *state;
+    } cases[] = {
+        {"run.vlm", "run.vlt"},        {"sub/run1", "sub/run1.vlt"}, {"a.b/run", "a.b/run.vlt"},
+        {"sub/x.movie", "sub/x.vlt"},  {"v.2.vlm", "v.2.vlt"},       {"vlm", "vlm.vlt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Movie_StatePath(c.movie), c.state) << c.movie;
+}
+
+// The game a movie names against the one loaded: only what the file gives is compared.
+TEST(MovieFile, OtherGameIsNamedFromSerialAndChecksum) {
+    MovieFile read;
+    ASSERT_TRUE(ReadText("version 2\nromChecksum 9060AA4A\nromSerial NTR-ABCD-USA\n", read));
+    EXPECT_EQ(read.romChecksum, 0x9060AA4Au);
+    const LoadedRom saved = loadedRom;
+    loadedRom.serial = "NTR-ABCD-USA";
+    loadedRom.crc32 = 0x9060AA4A;
+    const struct {
+        const char* serial;
+        u32 checksum;
+        bool other;
+    } cases[] = {
+        {"NTR-ABCD-USA", 0x9060AA4A, false}, {"", 0, false} /* an old file naming neither */,
+        {"NTR-ABCD-USA", 0, false},          {"", 0x9060AA4A, false},
+        {"NTR-WXYZ-EUR", 0x9060AA4A, true},  {"NTR-ABCD-USA", 0x12345678, true} /* another dump */,
+    };
+    for (const auto& c : cases) {
+        MovieFile m;
+        m.romSerial = c.serial;
+        m.romChecksum = c.checksum;
+        const std::string warning = Movie_OtherGame(m);
+        EXPECT_EQ(!warning.empty(), c.other) << c.serial << " " << c.checksum;
+        EXPECT_TRUE(!c.other || warning.find("another ROM") != std::string::npos) << warning;
+    }
+    loadedRom.serial = saved.serial;
+    loadedRom.crc32 = saved.crc32;
 }
 
 TEST(MovieFile, TruncateAndInsertFrames) {
