@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "addons/backup.h"
@@ -347,17 +349,24 @@ TEST(Movies, SettingsHoldThroughTheMovieAndComeBackAfterIt) {
 
 #ifdef VL_HEADLESS_PATH
 namespace {
-std::string RunRunner(const std::string& args) {
-    const std::string cmd = std::string(VL_HEADLESS_PATH) + " --start-time \"2024-01-02 03:04:05\" " + args + " 2>&1";
+const std::string RUNNER = std::string(VL_HEADLESS_PATH) + " --start-time \"2024-01-02 03:04:05\" ";
+
+std::string RunRunner(const std::string& args, int* exitCode = nullptr) {
+    const std::string cmd = RUNNER + args + " 2>&1";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
         size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
             out.append(buf, n);
-        pclose(p);
+        const int status = pclose(p);
+        if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return out;
+}
+std::string FileText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 std::string Hashes(const std::string& out) {
     const size_t at = out.find("screens-hash:");
@@ -378,8 +387,7 @@ MovieText ReadMovieText(const std::string& path) {
     return m;
 }
 
-// A recorded movie replays the same frames; a state saved while recording, loaded into a new
-// recording, cuts the movie at its frame and counts a rerecord.
+// A recorded movie replays the same frames.
 TEST(Movies, PlaybackReproducesTheRecordedRunAndStatesCountRerecords) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
     if (!Exists(image)) GTEST_SKIP() << image << " is not available";
@@ -391,12 +399,6 @@ TEST(Movies, PlaybackReproducesTheRecordedRunAndStatesCountRerecords) {
     EXPECT_EQ(ReadMovieText(movie).records, 120u);
     EXPECT_EQ(Hashes(RunRunner("--frames 120 --play-movie " + movie + " --hash " + image)), recorded);
     EXPECT_NE(Hashes(RunRunner("--frames 120 --hash " + image)), recorded) << "the keys must matter";
-
-    RunRunner("--frames 60 --keys \"10:RIGHT\" --record-movie " + movie + " --save-state " + state + " " + image);
-    RunRunner("--frames 40 --record-movie " + again + " --load-state " + state + " " + image);
-    const MovieText m = ReadMovieText(again);
-    EXPECT_EQ(m.records, 100u);
-    EXPECT_EQ(m.rerecords, 1);
     for (const std::string& f : {movie, state, again})
         std::remove(f.c_str());
 }
@@ -451,6 +453,188 @@ TEST(Movies, StartFromASavestateOrASaveMemoryImage) {
               std::string::npos);
     for (const std::string& p : {start, movie, Movie_StatePath(movie), sram, sramMovie, junk})
         std::remove(p.c_str());
+}
+
+// The runner in the background with its output in a file, for signals sent while it runs.
+pid_t StartRunner(const std::string& args, const std::string& out) {
+    const std::string cmd = "exec " + RUNNER + args + " >" + out + " 2>&1";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+// Until the movie file holds n records; false when the runner ended first or a minute passed.
+bool WaitForRecords(const std::string& movie, u32 n, pid_t pid) {
+    for (int i = 0; i < 6000; i++) {
+        if (ReadMovieText(movie).records >= n) return true;
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+        usleep(10000);
+    }
+    return false;
+}
+MovieFile ReadMovie(const std::string& path) {
+    const std::string text = FileText(path);
+    EMUFILE_MEMORY ms(text.data(), (s32)text.size());
+    MovieFile m;
+    EXPECT_TRUE(m.Read(ms)) << path;
+    return m;
+}
+
+// A recording killed outright keeps the frames it flushed (at least every 60), and they replay
+// the run as it went.
+TEST(Movies, KilledRecordingKeepsItsFramesAndReplays) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
+    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    const std::string dir = ::testing::TempDir() + "vl_kill_" + std::to_string(getpid()) + "_";
+    const std::string movie = dir + "m.vlm", out = dir + "out.txt";
+    const std::string keys = " --keys \"10:RIGHT 70:DOWN 130:LEFT 400:\" ";
+    const pid_t pid = StartRunner("--frames 100000" + keys + "--record-movie " + movie + " " + image, out);
+    ASSERT_GT(pid, 0);
+    const bool running = WaitForRecords(movie, 300, pid);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(running) << FileText(out);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const size_t n = ReadMovie(movie).records.size();
+    EXPECT_GE(n, 300u);
+    const std::string frames = " --frames " + std::to_string(n) + " --hash ";
+    const std::string replayed = Hashes(RunRunner("--play-movie " + movie + frames + image));
+    ASSERT_FALSE(replayed.empty());
+    EXPECT_EQ(replayed, Hashes(RunRunner(keys + frames + image)));
+    for (const std::string& f : {movie, out})
+        std::remove(f.c_str());
+}
+
+// SIGINT and SIGTERM end the run after a frame: the movie holds every frame that ran and
+// replays to the same picture, the WAV's sizes match its sound to the last frame, and the exit
+// code is the shell's for the signal.
+TEST(Movies, SignalledRunFinishesMovieAndWav) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
+    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    const std::string dir = ::testing::TempDir() + "vl_signal_" + std::to_string(getpid()) + "_";
+    const std::string movie = dir + "m.vlm", wav = dir + "m.wav", out = dir + "out.txt";
+    const struct {
+        int signal, exitCode;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        std::remove(movie.c_str()); // the wait counts this run's records only
+        const pid_t pid = StartRunner("--frames 100000 --hash --keys \"10:RIGHT 90:UP\" --wav " + wav +
+                                          " --record-movie " + movie + " " + image,
+                                      out);
+        ASSERT_GT(pid, 0);
+        const bool running = WaitForRecords(movie, 120, pid);
+        kill(pid, c.signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(running);
+        const std::string text = FileText(out);
+        ASSERT_TRUE(WIFEXITED(status)) << text;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << text;
+        const std::string said = "stopped by signal " + std::to_string(c.signal) + " after ";
+        const size_t at = text.find(said);
+        ASSERT_NE(at, std::string::npos) << text;
+        const long frames = std::atol(text.c_str() + at + said.size());
+        EXPECT_EQ(ReadMovie(movie).records.size(), (size_t)frames);
+        EXPECT_EQ(Hashes(RunRunner("--play-movie " + movie + " --hash --frames " + std::to_string(frames) + " " + image)),
+                  Hashes(text));
+
+        // 44100 Hz over the 59.8261 frames a second of the display: 737.1 stereo 16-bit samples a frame.
+        const std::string w = FileText(wav);
+        ASSERT_GE(w.size(), 44u);
+        auto le32 = [&](size_t o) { return (u32)(u8)w[o] | (u32)(u8)w[o + 1] << 8 | (u32)(u8)w[o + 2] << 16 | (u32)(u8)w[o + 3] << 24; };
+        EXPECT_EQ(w.substr(0, 4), "RIFF");
+        EXPECT_EQ(le32(4), w.size() - 8);
+        EXPECT_EQ(w.substr(36, 4), "data");
+        EXPECT_EQ(le32(40), w.size() - 44);
+        EXPECT_NEAR((w.size() - 44) / 4.0, frames * 737.1, 737.0);
+    }
+    for (const std::string& f : {movie, wav, out})
+        std::remove(f.c_str());
+}
+
+// A savestate of another movie is refused with the reason, whether the movie plays read-only
+// or read+write, and the movie's file stays as it was (no backup copy either).
+TEST(Movies, StateOfAnotherMovieIsRefused) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
+    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    const std::string dir = ::testing::TempDir() + "vl_guid_" + std::to_string(getpid()) + "_";
+    const std::string a = dir + "a.vlm", b = dir + "b.vlm", stateB = dir + "b.state", backup = dir + "a-000.bak";
+    RunRunner("--frames 60 --keys \"10:RIGHT\" --record-movie " + a + " " + image);
+    RunRunner("--frames 60 --keys \"10:LEFT\" --record-movie " + b + " --save-state " + stateB + " " + image);
+    const std::string before = FileText(a);
+    ASSERT_EQ(ReadMovieText(a).records, 60u);
+    for (const char* mode : {"", " --movie-read-write"}) {
+        SCOPED_TRACE(mode);
+        int code = -1;
+        const std::string out =
+            RunRunner("--frames 40 --play-movie " + a + mode + " --load-state " + stateB + " " + image, &code);
+        EXPECT_EQ(code, 2) << out;
+        EXPECT_NE(out.find("a savestate belonging to a different movie"), std::string::npos) << out;
+        EXPECT_EQ(FileText(a), before);
+        EXPECT_FALSE(Exists(backup));
+    }
+    for (const std::string& f : {a, b, stateB, backup})
+        std::remove(f.c_str());
+}
+
+// A recording writes nothing until every state it starts from has loaded and every file it
+// writes can take it; a state loaded into a recording from power-on would end it, so it is
+// refused with the option that records from it.
+TEST(Movies, RecordingTouchesNoFileBeforeItsInputsAreGood) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
+    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    const std::string dir = ::testing::TempDir() + "vl_first_" + std::to_string(getpid()) + "_";
+    const std::string movie = dir + "m.vlm", movieState = Movie_StatePath(movie), plain = dir + "plain.state";
+    RunRunner("--frames 30 --save-state " + plain + " " + image);
+    RunRunner("--frames 30 --keys \"5:A\" --record-movie " + movie + " --movie-from-state " + image);
+    const std::string oldMovie = FileText(movie), oldState = FileText(movieState);
+    ASSERT_EQ(ReadMovieText(movie).records, 30u);
+    ASSERT_FALSE(oldState.empty());
+    const struct {
+        std::string args;
+        bool readOnlyMovie;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"--movie-from-state --load-slot 7", false, 2, "cannot load savestate slot 7"},
+        {"--movie-from-state --load-state " + dir + "missing.state", false, 2, "cannot load the savestate"},
+        {"--load-state " + plain, false, 1, "--movie-from-state"},
+        {"--load-slot 7", false, 1, "--movie-from-state"},
+        {"--movie-from-state", true, 2, "the file is read-only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        if (c.readOnlyMovie) chmod(movie.c_str(), 0444);
+        int code = -1;
+        const std::string out = RunRunner("--frames 10 --record-movie " + movie + " " + c.args + " " + image, &code);
+        chmod(movie.c_str(), 0644);
+        EXPECT_EQ(code, c.exitCode) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(FileText(movie), oldMovie);
+        EXPECT_EQ(FileText(movieState), oldState);
+    }
+    for (const std::string& f : {movie, movieState, plain})
+        std::remove(f.c_str());
+}
+
+// A movie played on another game than the one it was recorded on plays with a warning.
+TEST(Movies, PlaybackOnAnotherGameWarns) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
+    const std::string other = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
+    if (!Exists(image) || !Exists(other)) GTEST_SKIP() << "the homebrew images are not available";
+    const std::string movie = ::testing::TempDir() + "vl_other_" + std::to_string(getpid()) + ".vlm";
+    RunRunner("--frames 20 --record-movie " + movie + " " + image);
+    for (const auto& [game, warns] : {std::pair{image, false}, std::pair{other, true}}) {
+        int code = -1;
+        const std::string out = RunRunner("--frames 20 --play-movie " + movie + " " + game, &code);
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_EQ(out.find("recorded on another ROM") != std::string::npos, warns) << game << "\n" << out;
+    }
+    std::remove(movie.c_str());
 }
 } // namespace
 #endif

@@ -3,11 +3,13 @@
 // line or an option whose subsystem is not built; 2 missing or unusable file (or the console
 // could not start); 3 the emulation stopped on a processor exception; 4 --until-poweroff without
 // power-off, without a line "PASS" or with a line "FAIL"; 5 a screenshot could not be written;
-// 6 the WAV recording could not be written; 7 the game's save could not be written.
+// 6 the WAV recording could not be written; 7 the game's save could not be written; 128 + N the
+// signal N (SIGINT, SIGTERM) stopped the run after a frame, its files finished.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -137,6 +139,59 @@ void PrintHashes() {
                 (unsigned long long)ram);
 }
 
+// SIGINT or SIGTERM: the run ends after the current frame and finishes its files.
+volatile std::sig_atomic_t stopSignal = 0;
+void OnStopSignal(int sig) {
+    stopSignal = sig;
+}
+void CatchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    // Interrupted reads and writes go on; a second signal ends the runner at once.
+    sa.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+// --load-slot, then --load-state; false after saying why.
+bool LoadStates(const CmdLineOptions& options, const RunnerOptions& ro) {
+    std::string why;
+    const int slot = options.loadSlot % SAVESTATE_SLOT_COUNT; // 10 names slot 0
+    if (options.loadSlot != -1 && !Savestate_LoadSlot(slot, why)) {
+        std::fprintf(stderr, "vexlora-headless: cannot load savestate slot %d: %s\n", slot, why.c_str());
+        return false;
+    }
+    if (!ro.loadState.empty() && !Savestate_LoadFile(ro.loadState, why)) {
+        std::fprintf(stderr, "vexlora-headless: cannot load the savestate '%s': %s\n", ro.loadState.c_str(),
+                     why.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A movie recorded from a savestate starts from the states loaded first, so its file is written
+// only once they loaded; a played movie takes them in (a rerecord when it plays read+write).
+bool StartMovieAndStates(const CmdLineOptions& options, const RunnerOptions& ro) {
+    const bool statesFirst = ro.movieFromState;
+    if (statesFirst && !LoadStates(options, ro)) return false;
+    if (!options.recordMovie.empty() || !options.playMovie.empty()) {
+        const bool recording = !options.recordMovie.empty();
+        const std::string& path = recording ? options.recordMovie : options.playMovie;
+        const MovieStartMode mode = ro.movieFromState      ? MOVIE_START_SAVESTATE
+                                    : !ro.movieSram.empty() ? MOVIE_START_SRAM
+                                                            : MOVIE_START_POWER_ON;
+        const std::string why = recording ? Movie_StartRecording(path, mode, ro.movieSram)
+                                          : Movie_StartPlayback(path, !ro.movieReadWrite);
+        if (!why.empty()) {
+            std::fprintf(stderr, "vexlora-headless: cannot %s the movie '%s': %s\n", recording ? "record" : "play",
+                         path.c_str(), why.c_str());
+            return false;
+        }
+    }
+    return statesFirst || LoadStates(options, ro);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +239,7 @@ int main(int argc, char** argv) {
         pathSettings.SetPathString(PathSettings::Battery, dir);
     }
 
+    CatchStopSignals();
     HeadlessHost host;
     HostInterface_Set(&host);
     ApplyToSettings(options, ro);
@@ -249,47 +305,11 @@ int main(int argc, char** argv) {
             return EXIT_BAD_FILE;
         }
     }
-    // A movie from a savestate starts from the loaded state; otherwise a state loads into the
-    // movie (a rerecord when it plays read+write).
-    const bool stateFirst = ro.movieFromState;
-    auto loadState = [&] {
-        std::string why;
-        if (Savestate_LoadFile(ro.loadState, why)) return true;
-        std::fprintf(stderr, "vexlora-headless: cannot load the savestate '%s': %s\n", ro.loadState.c_str(),
-                     why.c_str());
+    if (!StartMovieAndStates(options, ro)) {
         ShutdownSystem();
         HostInterface_Set(nullptr);
-        return false;
-    };
-    if (!ro.loadState.empty() && stateFirst && !loadState()) return EXIT_BAD_FILE;
-
-    if (!options.recordMovie.empty() || !options.playMovie.empty()) {
-        const bool recording = !options.recordMovie.empty();
-        const std::string& path = recording ? options.recordMovie : options.playMovie;
-        const MovieStartMode mode = ro.movieFromState            ? MOVIE_START_SAVESTATE
-                                    : !ro.movieSram.empty() ? MOVIE_START_SRAM
-                                                            : MOVIE_START_POWER_ON;
-        const std::string why = recording ? Movie_StartRecording(path, mode, ro.movieSram)
-                                          : Movie_StartPlayback(path, !ro.movieReadWrite);
-        if (!why.empty()) {
-            std::fprintf(stderr, "vexlora-headless: cannot %s the movie '%s': %s\n", recording ? "record" : "play",
-                         path.c_str(), why.c_str());
-            ShutdownSystem();
-            HostInterface_Set(nullptr);
-            return EXIT_BAD_FILE;
-        }
+        return EXIT_BAD_FILE;
     }
-    if (options.loadSlot != -1) {
-        std::string why;
-        const int slot = options.loadSlot % SAVESTATE_SLOT_COUNT; // 10 names slot 0
-        if (!Savestate_LoadSlot(slot, why)) {
-            std::fprintf(stderr, "vexlora-headless: cannot load savestate slot %d: %s\n", slot, why.c_str());
-            ShutdownSystem();
-            HostInterface_Set(nullptr);
-            return EXIT_BAD_FILE;
-        }
-    }
-    if (!ro.loadState.empty() && !stateFirst && !loadState()) return EXIT_BAD_FILE;
 
     // The guest's output passes through, watched for its verdict and for its last character.
     StdoutCapture capture;
@@ -301,7 +321,8 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     long ran = 0;
     for (; ran < frames; ran++) {
-        if (emulationStopInfo.reason != STOP_REASON_NONE || !executeEnabled.load(std::memory_order_relaxed))
+        if (stopSignal || emulationStopInfo.reason != STOP_REASON_NONE ||
+            !executeEnabled.load(std::memory_order_relaxed))
             break;
         ApplyFrameInput(keySteps, touchSteps, (u32)ran);
         if (Movie_IsActive()) {
@@ -340,7 +361,9 @@ int main(int argc, char** argv) {
             stop.arm9Instruction, stop.arm7InstructionAddress, stop.arm7Instruction);
         if (result == EXIT_OK) result = EXIT_EXCEPTION;
     }
-    if (ro.untilPoweroff && result == EXIT_OK) {
+    if (stopSignal)
+        std::fprintf(stderr, "vexlora-headless: stopped by signal %d after %ld frames\n", (int)stopSignal, ran);
+    if (ro.untilPoweroff && result == EXIT_OK && !stopSignal) {
         const GuestVerdict v = ReadVerdict(guestOutput);
         const bool poweredOff = stop.reason == STOP_REASON_POWER_OFF;
         if (!poweredOff)
@@ -390,5 +413,7 @@ int main(int argc, char** argv) {
         if (result == EXIT_OK) result = EXIT_SAVE_LOST;
     }
     HostInterface_Set(nullptr);
+    // The files are finished; the code says that the run was cut short, as a shell expects.
+    if (stopSignal && result == EXIT_OK) result = EXIT_SIGNAL_BASE + stopSignal;
     return result;
 }

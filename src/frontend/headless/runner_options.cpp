@@ -166,7 +166,8 @@ void AddRunnerHelp(CmdLineOptions& o) {
                     "unusable file (game image, BIOS, firmware, database); 3 processor exception;\n"
                     "4 with --until-poweroff: no power-off, no line \"PASS\" or a line \"FAIL\";\n"
                     "5 screenshot not written; 6 WAV recording not written; 7 the game's save could\n"
-                    "not be written.\n";
+                    "not be written; 130 or 143: SIGINT or SIGTERM stopped the run after a frame and\n"
+                    "every file (movie, WAV, save) was finished.\n";
 }
 
 int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
@@ -177,6 +178,9 @@ int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
         return Refuse(EXIT_USAGE, "--movie-read-write goes with --play-movie");
     if ((ro.movieFromState || !ro.movieSram.empty()) && o.recordMovie.empty())
         return Refuse(EXIT_USAGE, "--movie-from-state and --movie-sram go with --record-movie");
+    if (!o.recordMovie.empty() && !ro.movieFromState && (!ro.loadState.empty() || o.loadSlot != -1))
+        return Refuse(EXIT_USAGE, "--record-movie records from power-on, and a savestate loaded into that "
+                                  "recording would end it: add --movie-from-state to record from the state");
     if (ro.movieFromState && !ro.movieSram.empty())
         return Refuse(EXIT_USAGE, "Give either --movie-from-state or --movie-sram: a savestate holds its save memory");
     if (o.biosArm9.empty() != o.biosArm7.empty())

@@ -15,6 +15,7 @@ enum ExitCode : int {
     EXIT_SCREENSHOT = 5,
     EXIT_WAV = 6,
     EXIT_SAVE_LOST = 7,
+    EXIT_SIGNAL_BASE = 128, // + the signal number: SIGINT or SIGTERM stopped the run, files finished
 };
 
 struct RunnerOptions {
