@@ -286,6 +286,80 @@ template <int P> void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, u32 
     cc.jmp(top);
 }
 
+// Links on the host stack at most: each returns through its caller, and deeper chains would
+// overrun the host's return predictor.
+constexpr u32 MAX_LINK_DEPTH = 8;
+
+// An exit to target, a fixed address: when the flow went there and the runners would enter the
+// block of this tag there next with the same state (as for the loop back), that block is called
+// straight from here with the cycles so far, through a link cell that the first such exit fills
+// and that is emptied when the block is dropped; else (and for the code of a branch to itself,
+// which runs alone) fail.
+template <int P> void EmitLink(JitEmitContext& c, const x86::Gp& check, const x86::Gp& depth, u32 target, u32 tag,
+                               const Label& fail) {
+    x86::Compiler& cc = c.cc;
+    void** slot = FixedSlotOf<P>(target);
+    if (slot == nullptr || target == c.blockStart) {
+        cc.jmp(fail);
+        return;
+    }
+    cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), target);
+    cc.jne(fail);
+    cc.test(jit_emit::Cpsr(c), CPSR_T);
+    if (c.thumb)
+        cc.jz(fail);
+    else
+        cc.jnz(fail);
+    cc.cmp(x86::byte_ptr(check), 0);
+    cc.jne(fail);
+    x86::Gp t = cc.newUInt64("t");
+    cc.lea(t.r32(), x86::ptr(c.cycles, JitMinBudget));
+    cc.cmp(t.r32(), x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
+    cc.ja(fail);
+    cc.cmp(depth, MAX_LINK_DEPTH);
+    cc.jae(fail);
+    x86::Gp m = cc.newUIntPtr("mmu");
+    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    if ((target & 0x0F000000) == 0x02000000) {
+        cc.cmp(x86::dword_ptr(m, offsetof(MmuState, mainRamMask8)), mmu.mainRamMask8);
+        cc.jne(fail);
+    } else {
+        cc.cmp(x86::dword_ptr(m, offsetof(MmuState, itcmReadLimit)), target);
+        cc.jbe(fail);
+    }
+    JitBlockFn* cell = Jit_NewLinkCell();
+    const Label call = cc.newLabel(), resolve = cc.newLabel();
+    x86::Gp fn = cc.newUIntPtr("fn");
+    cc.mov(fn, imm(reinterpret_cast<uintptr_t>(cell)));
+    cc.mov(fn, x86::qword_ptr(fn));
+    cc.test(fn, fn);
+    cc.jz(resolve);
+    cc.bind(call);
+    cc.mov(t.r32(), c.cycles);
+    if (P == ARMCPU_ARM7) cc.add(t, t);
+    cc.add(t, x86::qword_ptr(c.window, offsetof(JitRunWindow, timeBase)));
+    cc.mov(x86::qword_ptr(c.now), t);
+    x86::Gp deeper = cc.newUInt32("deeper"), total = cc.newUInt32("total");
+    cc.lea(deeper, x86::ptr(depth, 1));
+    InvokeNode* link;
+    cc.invoke(&link, fn, FuncSignatureT<uint32_t, uint32_t, uint32_t>(CallConvId::kHost));
+    link->setArg(0, c.cycles);
+    link->setArg(1, deeper);
+    link->setRet(0, total);
+    cc.ret(total);
+    cc.bind(resolve);
+    InvokeNode* find;
+    cc.invoke(&find, imm(reinterpret_cast<uintptr_t>(&Jit_Link)),
+              FuncSignatureT<uintptr_t, uintptr_t, uintptr_t, uint32_t>(CallConvId::kHost));
+    find->setArg(0, imm(reinterpret_cast<uintptr_t>(cell)));
+    find->setArg(1, imm(reinterpret_cast<uintptr_t>(slot)));
+    find->setArg(2, imm(tag));
+    find->setRet(0, fn);
+    cc.test(fn, fn);
+    cc.jnz(call);
+    cc.jmp(fail);
+}
+
 template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count, const JitBlock* self) {
     JitRuntime& rt = Runtime();
     CodeHolder code;
@@ -296,15 +370,19 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
 #ifndef NDEBUG
     cc.addDiagnosticOptions(DiagnosticOptions::kValidateIntermediate);
 #endif
-    cc.addFunc(FuncSignatureT<uint32_t>());
+    FuncNode* func = cc.addFunc(FuncSignatureT<uint32_t, uint32_t, uint32_t>());
     JitEmitContext c{cc, cc.newUIntPtr("cpu"), cc.newUInt32("cycles"), cc.newUIntPtr("window"), cc.newUIntPtr("now")};
+    x86::Gp depth = cc.newUInt32("depth");
+    func->setArg(0, c.cycles);
+    func->setArg(1, depth);
+    c.blockStart = start;
+    const u32 tag = Jit_Tag<P>(THUMB ? (u32)CPSR_T : 0u, KIND == STEP_FAST_ADVANCED);
     c.cpuIndex = P;
     c.thumb = THUMB;
     c.advanced = KIND == STEP_FAST_ADVANCED;
     c.advanceHelper = reinterpret_cast<u64>(&JitHelper_Advance<P, KIND>);
     c.codeWordHelper = reinterpret_cast<u64>(&JitHelper_CodeWord<P, THUMB>);
     cc.mov(c.cpu, imm(reinterpret_cast<uintptr_t>(&CpuOf<P>())));
-    cc.xor_(c.cycles, c.cycles);
     const Label exit = cc.newLabel();
     x86::Gp check = cc.newUIntPtr("check");
     cc.mov(check, imm(reinterpret_cast<uintptr_t>(&runnerCheckRequested)));
@@ -336,6 +414,11 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         Label label, leave;
     };
     std::vector<LoopBackExit> loopBacks;
+    struct LinkExit {
+        Label label, leave;
+        u32 target;
+    };
+    std::vector<LinkExit> links;
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 limit = BlockLimit();
     u32 word = Fetch<P, THUMB>(start);
@@ -413,9 +496,13 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         if (!emitted || c.exitTests) {
             // Straight emitted code neither changes the flow nor asks for the runners. A
             // conditional branch back to the start, where taken, may run the block again.
-            const bool loops = FixedBranchTarget(THUMB, word, a) == start;
-            const Label away = loops ? cc.newLabel() : leave;
-            if (loops) loopBacks.push_back({away, leave});
+            const u32 target = FixedBranchTarget(THUMB, word, a);
+            const bool loops = target == start;
+            const Label away = loops || target != 1 ? cc.newLabel() : leave;
+            if (loops)
+                loopBacks.push_back({away, leave});
+            else if (target != 1)
+                links.push_back({away, leave, target}); // taken: the flow is at the target
             cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), next);
             cc.jne(away);
             cc.cmp(x86::byte_ptr(check), 0);
@@ -428,10 +515,21 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         }
         word = nextWord;
     }
-    if (FixedBranchTarget(THUMB, word, start + (count - 1) * SIZE) == start) {
+    // The block's end: the loop back, else a link to the branch's target or, where the flow may
+    // go straight on, to the instruction after the block.
+    const u32 lastTarget = FixedBranchTarget(THUMB, word, start + (count - 1) * SIZE);
+    const Label tryLinks = cc.newLabel();
+    if (lastTarget == start) {
         const bool always = THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14;
-        EmitLoopBack<P>(c, check, start, self, top, exitOf.back(), always);
+        EmitLoopBack<P>(c, check, start, self, top, tryLinks, always);
     }
+    cc.bind(tryLinks);
+    if (lastTarget != 1 && lastTarget != start) {
+        const Label other = cc.newLabel();
+        EmitLink<P>(c, check, depth, lastTarget, tag, other);
+        cc.bind(other);
+    }
+    if (!EndsBlock(THUMB, word)) EmitLink<P>(c, check, depth, start + count * SIZE, tag, exitOf.back());
     cc.jmp(exitOf.back());
     cc.bind(exit);
     if (count > 1) {
@@ -459,6 +557,10 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         EmitLoopBack<P>(c, check, start, self, top, l.leave, true);
         cc.jmp(l.leave);
     }
+    for (const LinkExit& l : links) {
+        cc.bind(l.label);
+        EmitLink<P>(c, check, depth, l.target, tag, l.leave);
+    }
     for (const BeginExit& e : beginExits) {
         cc.bind(e.label);
         cc.lea(begin, x86::ptr(c.cycles, -(s32)e.cost));
@@ -480,16 +582,22 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     return fn;
 }
 
+JitBlock Interpreting(u32 tag, JitBlockFn step) {
+    JitBlock b;
+    b.code = step;
+    b.tag = tag;
+    b.instructions = 1;
+    return b;
+}
+
 // The interpreter's step in the signature of a block: stored past the compile limit and after
 // a compile error. Static; never released.
-template <int P, int KIND> u32 InterpretOne() {
+template <int P, int KIND> u32 InterpretOne(u32, u32) {
     return step_detail::Step<P, KIND>();
 }
 template <int P, int KIND> JitBlock* InterpretBlock(bool thumb) {
-    static JitBlock blocks[2] = {
-        {&InterpretOne<P, KIND>, Jit_Tag<P>(0, KIND == STEP_FAST_ADVANCED), 0, 1, false},
-        {&InterpretOne<P, KIND>, Jit_Tag<P>(CPSR_T, KIND == STEP_FAST_ADVANCED), 0, 1, false},
-    };
+    static JitBlock blocks[2] = {Interpreting(Jit_Tag<P>(0, KIND == STEP_FAST_ADVANCED), &InterpretOne<P, KIND>),
+                                 Interpreting(Jit_Tag<P>(CPSR_T, KIND == STEP_FAST_ADVANCED), &InterpretOne<P, KIND>)};
     return &blocks[thumb ? 1 : 0];
 }
 } // namespace
@@ -536,8 +644,14 @@ template <int P, int KIND> JitBlock* CompileInto(void** slot, u32 addr, bool thu
     const JitBlockFn fn =
         thumb ? Compile<P, KIND, true>(addr, count, record) : Compile<P, KIND, false>(addr, count, record);
     if (!fn) return nullptr;
-    *record = JitBlock{fn, tag, addr, count, true, static_cast<JitBlock*>(*slot)};
+    record->code = fn;
+    record->tag = tag;
+    record->address = addr;
+    record->instructions = count;
+    record->owned = true;
+    record->other = static_cast<JitBlock*>(*slot);
     record->slot = slot;
+    record->selfBranch = count == 1 && (thumb ? Fetch<P, true>(addr) == THUMB_B_SELF : Fetch<P, false>(addr) == ARM_B_SELF);
     Jit_StoreEntry(slot, record);
     Jit_NoteCovered(record, thumb ? 2 : 4);
     return record;
@@ -553,7 +667,7 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
         slot = Jit_SlotOf<P>(addr);
     }
     const u32 tag = Jit_Tag<P>(cpu.CPSR, KIND == STEP_FAST_ADVANCED);
-    if (JitBlock* o = BlockOfTag(*slot, tag)) return o->code();
+    if (JitBlock* o = BlockOfTag(*slot, tag)) return o->code(0, 0);
     if (!Jit_Warm(addr, jitWarmUpVisits)) return step_detail::Step<P, KIND>();
     // Inside a compiled block the entry is a budget cut's: most such entries are met only a few
     // hundred times, far too few to repay a compile, so they wait longer.
@@ -563,7 +677,7 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
     if (const u32 loop = thumb ? LoopStartOf<P, true>(addr) : LoopStartOf<P, false>(addr);
         loop != 1 && !CompiledAt<P>(loop, tag))
         CompileInto<P, KIND>(Jit_SlotOf<P>(loop), loop, thumb, tag);
-    if (JitBlock* b = CompileInto<P, KIND>(slot, addr, thumb, tag)) return b->code();
+    if (JitBlock* b = CompileInto<P, KIND>(slot, addr, thumb, tag)) return b->code(0, 0);
     JitBlock* b = InterpretBlock<P, KIND>(thumb);
     JitBlock* head = static_cast<JitBlock*>(*slot);
     if (head != nullptr) {
@@ -576,7 +690,7 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
         jitCodeBytes += sizeof(JitBlock);
     }
     Jit_StoreEntry(slot, b);
-    return b->code();
+    return b->code(0, 0);
 }
 
 template u32 Jit_Miss<ARMCPU_ARM9, STEP_FAST_BASIC>(void**);

@@ -3,6 +3,7 @@
 // tables would cost ~70 MB of memory traffic each time).
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,7 @@ std::vector<std::unique_ptr<JitBlock>> ownedBlocks;
 // The compiled blocks covering each marked chunk, by ChunkKey; dropped ones are weeded out as
 // the lists are walked.
 std::unordered_map<u32, std::vector<JitBlock*>> covering;
+std::deque<JitBlockFn> linkCells;
 
 void Mark(u32 region, u32 chunk) {
     u8& m = REGIONS[region].map[chunk];
@@ -73,12 +75,20 @@ u32 RegionOf(void** slot, u32& index) {
     return JIT_CODE_REGIONS;
 }
 
+// A compiled block leaves every link into it.
+void Drop(JitBlock* b) {
+    b->dropped = true;
+    for (JitBlockFn* cell : b->incoming)
+        if (*cell == b->code) *cell = nullptr;
+    b->incoming.clear();
+}
+
 // Empties an entry; true when it held a compiled block.
 bool EmptyEntry(void** slot) {
     bool compiled = false;
     for (JitBlock* b = static_cast<JitBlock*>(*slot); b != nullptr; b = b->other)
         if (b->owned) {
-            b->dropped = true;
+            Drop(b);
             compiled = true;
         }
     *slot = nullptr;
@@ -87,7 +97,7 @@ bool EmptyEntry(void** slot) {
 
 // Takes b out of its entry's list.
 void Unlink(JitBlock* b) {
-    b->dropped = true;
+    Drop(b);
     if (*b->slot == b) {
         *b->slot = b->other;
         return;
@@ -143,6 +153,22 @@ void Jit_CodeWritten(u32 region, u32 offset, u32 width) {
     if (dropped) jitWindow.budget = 0;
 }
 
+JitBlockFn* Jit_NewLinkCell() {
+    linkCells.push_back(nullptr);
+    return &linkCells.back();
+}
+
+JitBlockFn Jit_Link(JitBlockFn* cell, void** slot, u32 tag) {
+    for (JitBlock* b = static_cast<JitBlock*>(*slot); b != nullptr; b = b->other)
+        if (b->tag == tag) {
+            if (!b->owned || b->selfBranch) return nullptr;
+            *cell = b->code;
+            b->incoming.push_back(cell);
+            return b->code;
+        }
+    return nullptr;
+}
+
 JitBlock* Jit_NewBlock() {
     ownedBlocks.push_back(std::make_unique<JitBlock>());
     return ownedBlocks.back().get();
@@ -192,6 +218,7 @@ void Jit_Reset(bool enable, bool quiet) {
     }
     liveChunks.clear();
     covering.clear();
+    linkCells.clear();
     for (u32 i : liveCounters)
         JitCompileCounters[i] = 0;
     liveCounters.clear();

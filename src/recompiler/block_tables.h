@@ -9,7 +9,11 @@
 #include "cpu/armcpu.h"
 #include "types.h"
 
-using JitBlockFn = u32 (*)();
+#include <vector>
+
+// A block's code: runs from the cycles already spent (0 from the runners; a linked block's
+// caller passes its own) and returns the total. depth counts the links on the host stack.
+using JitBlockFn = u32 (*)(u32 cycles, u32 depth);
 
 // A table entry. The tag names the processor, the instruction set and the timing mode the
 // block was compiled for. Both processors share the main-RAM and shared-WRAM rows, so an entry
@@ -29,6 +33,10 @@ struct JitBlock {
     void** slot = nullptr;
     u32 region = 0, begin = 0, end = 0;
     bool dropped = false;
+    bool selfBranch = false; // a branch to itself alone, which the runners must enter themselves
+    // The link cells of other blocks that jump straight into this one: emptied when it is
+    // dropped.
+    std::vector<JitBlockFn*> incoming;
 };
 
 namespace jit_detail {
@@ -76,6 +84,13 @@ void Jit_NoteCovered(JitBlock* b, u32 size);
 // the halfwords written are emptied and every block covering a written byte is dropped; when
 // any was, the running block leaves after the current instruction (its budget is zeroed).
 void Jit_CodeWritten(u32 region, u32 offset, u32 width);
+// A link cell of a block being compiled: empty until Jit_Link fills it. Cells live until the
+// reset.
+JitBlockFn* Jit_NewLinkCell();
+// Fills cell with the block of tag in slot when one is compiled there (its code, the cell noted
+// in the block's incoming links); null when there is none.
+JitBlockFn Jit_Link(JitBlockFn* cell, void** slot, u32 tag);
+
 // Takes ownership of a compiled block record.
 JitBlock* Jit_NewBlock();
 // Bytes of compiled code handed out since the reset.

@@ -39,6 +39,7 @@ struct JitEmitContext {
     bool advanced = false;    // advanced timing: fetch costs come from the run-time state
     bool last = false;        // the block's last instruction
     u32 index = 0;            // of the instruction in the block
+    u32 blockStart = 0;       // the block's first instruction
     u32 address = 0;          // of the instruction
     u32 nextWord = 0;         // the instruction after it, as the block compiled it (0 when last)
     u64 advanceHelper = 0;    // JitHelper_Advance of the block's processor and timing

@@ -233,6 +233,31 @@ class Checker {
         return d;
     }
 
+    // The case's code compiled block by block from its end (each later instruction's block
+    // before the one in front of it), then run from its start in one dispatch, the blocks
+    // linking into each other: compared with the interpreter. endAddress: where the dispatch
+    // left.
+    std::string CheckLinked(const Case& c, u32& endAddress) {
+        Jit_Reset(true, true);
+        const u32 size = c.thumb ? 2 : 4;
+        for (size_t later = c.code.size() - 1; later >= 1; --later) {
+            Case inner = c;
+            inner.codeAddress = c.codeAddress + (u32)later * size;
+            inner.code.assign(c.code.begin() + (long)later, c.code.end());
+            Load(c);
+            Load(inner);
+            RunJit(inner);
+        }
+        Load(c);
+        const Outcome got = RunJit(c);
+        endAddress = got.cpu.instructionAddress;
+        Load(c);
+        const std::string d = Diff(RunInterpreter(c, got.cycles, got.cpu.instructionAddress), got, "linked");
+        Jit_Reset(false, true);
+        WriteWatchList.clear();
+        return d;
+    }
+
     // The case's code entered first at its entry (mid-loop, where a budget cut fell), then at
     // its start, without a reset between: both dispatches compared with the interpreter; length
     // is the guest instructions of the block at the start after them.

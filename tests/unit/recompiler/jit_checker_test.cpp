@@ -286,6 +286,41 @@ Case StraightRun(bool isThumb, int cpu) {
     return c;
 }
 
+// Blocks whose exits link straight into the next compiled block: a straight run in blocks of
+// one instruction runs nine of them in one dispatch (eight links deep at most, then back to the
+// runners), and random code in blocks of 1-3 instructions under budgets around the runners'
+// minimum room, each run against the interpreter.
+TEST(JitChecker, BlocksLinkedIntoTheNextMatchTheInterpreter) {
+    Checker checker;
+    for (bool isThumb : {false, true})
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (bool advanced : {false, true}) {
+                Case c = StraightRun(isThumb, cpu);
+                c.code.insert(c.code.end(), c.code.begin(), c.code.end());
+                c.advanced = advanced;
+                c.blockSize = 1;
+                u32 end = 0;
+                EXPECT_EQ(checker.CheckLinked(c, end), "") << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
+                EXPECT_EQ(end, c.codeAddress + 9 * (isThumb ? 2 : 4)) << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
+            }
+    std::mt19937 rng(2727);
+    int failures = 0;
+    for (u32 k = 0; k < 480; ++k) {
+        const bool isThumb = k % 2;
+        const Variant& v = VARIANTS[k % (sizeof VARIANTS / sizeof VARIANTS[0])];
+        const u32 first = isThumb ? jit_check::ThumbWord(rng, rng() % 1024) : jit_check::ArmWord(rng, rng() % 4096);
+        Case c = jit_check::RandomCase(rng, first, isThumb, v.cpu, v.advanced, 1 + k % 3, 12);
+        static constexpr u32 BUDGETS[] = {100000, 40, 17, 16};
+        c.budget = BUDGETS[(k / 6) % 4];
+        u32 end = 0;
+        const std::string d = checker.CheckLinked(c, end);
+        if (!d.empty() && ++failures <= 10)
+            ADD_FAILURE() << (isThumb ? "Thumb" : "ARM") << " ARM" << (v.cpu ? 7 : 9) << " size " << c.blockSize
+                          << " budget " << c.budget << ": " << d << " code" << Words(c);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 // A block ends where a block of its processor and state is compiled already (one the budget
 // cut started there), with the interpreter's results.
 TEST(JitChecker, BlocksEndWhereACompiledBlockStarts) {
