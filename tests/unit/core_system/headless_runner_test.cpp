@@ -279,6 +279,26 @@ TEST_F(HeadlessRunnerTest, SavestateAndCheatFilesAreCheckedBeforeTheRun) {
     std::remove(state.c_str());
 }
 
+// An Action Replay program of a 2^32-pass loop and one of a 4 GB copy end at their operation
+// limit each frame instead of stalling it, and at the same point on every run.
+TEST_F(HeadlessRunnerTest, RunawayActionReplayProgramsEndAtTheSamePointEachRun) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
+    if (access(image.c_str(), R_OK) != 0) GTEST_SKIP() << image << " is not available";
+    const std::string cheats = TempPath("hl_runaway.vlc");
+    std::ofstream(cheats) << "AR 1 C0000000FFFFFFFF,D400000000000001,D300000002100000,D600000000000000,"
+                             "D100000000000000 ;loop\n"
+                             "AR 1 D300000002000000,F2200000FFFFFFFF ;copy\n";
+    const std::string run = Quote(image) + " --frames 3 --hash --cheats " + Quote(cheats);
+    const Result first = RunHeadless(run), second = RunHeadless(run);
+    ASSERT_TRUE(first.exited && second.exited);
+    EXPECT_EQ(first.code, 0) << first.output;
+    EXPECT_NE(first.output.find("'loop' was stopped at its operation limit"), std::string::npos) << first.output;
+    const size_t at = first.output.find("ram-hash:");
+    ASSERT_NE(at, std::string::npos) << first.output;
+    EXPECT_EQ(first.output.substr(at, 30), second.output.substr(second.output.find("ram-hash:"), 30));
+    std::remove(cheats.c_str());
+}
+
 // The verdict of --until-poweroff reads whole lines of the guest's output and needs the power-off.
 TEST_F(HeadlessRunnerTest, UntilPoweroffPassesOnlyOnALinePassAndAPowerOff) {
     struct Case {
