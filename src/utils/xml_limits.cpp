@@ -110,7 +110,15 @@ bool Xml_Prepare(std::string& text, const XmlLimits& limits, std::string& why, X
             why = "it holds an XML declaration after its start";
             return false;
         } else if (i + 1 < n && StartsName((unsigned char)text[i + 1])) {
-            // A start tag ends at the first '>' outside quoted values; "/>" closes it at once.
+            // TinyXML makes the element before it reads the rest of the tag. A start tag ends
+            // at the first '>' outside quoted values; "/>" closes it at once.
+            if (depth + 1 > m.depth) {
+                m.depth = depth + 1;
+                if (m.depth > limits.depth) {
+                    why = "its elements nest more than " + std::to_string(limits.depth) + " levels deep";
+                    return false;
+                }
+            }
             u32 attributes = 0;
             size_t k = i + 1;
             while (k < n && text[k] != '>') {
@@ -133,13 +141,6 @@ bool Xml_Prepare(std::string& text, const XmlLimits& limits, std::string& why, X
                 return false;
             }
             if (k >= n) break;
-            if (depth + 1 > m.depth) {
-                m.depth = depth + 1;
-                if (m.depth > limits.depth) {
-                    why = "its elements nest more than " + std::to_string(limits.depth) + " levels deep";
-                    return false;
-                }
-            }
             if (text[k - 1] != '/') depth++;
             next = k + 1;
         } else {

@@ -1,14 +1,13 @@
 // Random bytes as a ROM database file and as a release list. The measure taken before TinyXML
 // reads a list must never see less nesting or fewer attributes than the tree TinyXML builds.
-#include <tinyxml.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "addons/romdb.h"
+#include "support/xml_tree.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
 #include "utils/xml_limits.h"
@@ -18,24 +17,8 @@ void CheckMeasureAgainstTree(const u8* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size), why;
     XmlMeasure m;
     if (!Xml_Prepare(text, ROMDB_XML_LIMITS, why, &m)) return;
-    TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    std::vector<std::pair<const TiXmlNode*, u32>> stack = {{&doc, 0}};
-    while (!stack.empty()) {
-        const auto [node, depth] = stack.back();
-        stack.pop_back();
-        u32 childDepth = depth;
-        if (const TiXmlElement* e = node->ToElement()) {
-            childDepth = depth + 1;
-            if (childDepth > m.depth) __builtin_trap();
-            u32 n = 0;
-            for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
-                n++;
-            if (n > m.attributes) __builtin_trap();
-        }
-        for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling())
-            stack.push_back({c, childDepth});
-    }
+    const auto [depth, attributes] = XmlTreeShape(text);
+    if (depth > m.depth || attributes > m.attributes) __builtin_trap();
 }
 } // namespace
 

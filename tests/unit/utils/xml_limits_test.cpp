@@ -2,41 +2,14 @@
 // attributes than the tree TinyXML then builds, whatever comments, CDATA, quoted values and
 // unknown tags hide, and it refuses what goes beyond its limits or what it cannot follow.
 #include <gtest/gtest.h>
-#include <tinyxml.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "support/xml_tree.h"
 #include "utils/xml_limits.h"
 
 namespace {
 constexpr XmlLimits LIMITS = {1000, 1000, 1u << 20};
-
-// The deepest element and the most attributes of one element in TinyXML's tree, walked
-// without recursion.
-std::pair<u32, u32> TreeShape(const std::string& text) {
-    TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    u32 deepest = 0, most = 0;
-    std::vector<std::pair<const TiXmlNode*, u32>> stack = {{&doc, 0}};
-    while (!stack.empty()) {
-        const auto [node, depth] = stack.back();
-        stack.pop_back();
-        u32 childDepth = depth;
-        if (const TiXmlElement* e = node->ToElement()) {
-            childDepth = depth + 1;
-            if (childDepth > deepest) deepest = childDepth;
-            u32 n = 0;
-            for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
-                n++;
-            if (n > most) most = n;
-        }
-        for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling())
-            stack.push_back({c, childDepth});
-    }
-    return {deepest, most};
-}
 
 std::string Nested(int levels) {
     std::string s;
@@ -65,6 +38,7 @@ TEST(XmlLimits, MeasureFollowsTinyXmlsReading) {
         {"<!-- </a></a></a> --><a><a><a></a></a></a>", 3, 0},
         {"<a><![CDATA[<b><b></a>]]><b/></a>", 2, 0},
         {"<a p=\"></a><b>\" q='<c>'><d/></a>", 2, 2},
+        {"<a><b x='1' y", 2, 1}, // TinyXML keeps what it made of a cut tag
         {"<a><!DOCTYPE <b> x><b></b></a>", 2, 0},
         {"<a><?pi '<b>' ?><c/></a>", 2, 0},
         {"</x></x><a><b/></a>", 2, 0},
@@ -80,7 +54,7 @@ TEST(XmlLimits, MeasureFollowsTinyXmlsReading) {
         ASSERT_TRUE(Xml_Prepare(text, LIMITS, why, &m)) << why;
         EXPECT_EQ(m.depth, c.depth);
         EXPECT_EQ(m.attributes, c.attributes);
-        const auto [depth, attributes] = TreeShape(text);
+        const auto [depth, attributes] = XmlTreeShape(text);
         EXPECT_EQ(depth, c.depth) << "TinyXML's tree";
         EXPECT_EQ(attributes, c.attributes) << "TinyXML's tree";
     }
