@@ -171,6 +171,40 @@ u32 RomDatabase::ConvertFromXml(RomDatabase& db, const char* xmlPath, EMUFILE& o
     return count;
 }
 
+bool RomDatabase::Check(const u8* data, size_t size, std::string& why) {
+    if (size == 0) {
+        why = "is empty";
+        return false;
+    }
+    if (size < ROMDB_HEADER_SIZE || std::memcmp(data, ROMDB_SIGNATURE, ROMDB_SIGNATURE_LEN) != 0) {
+        why = "is not a ROM database";
+        return false;
+    }
+    const u16 version = ReadLE16(data, ROMDB_SIGNATURE_LEN);
+    if (version != ROMDB_VERSION) {
+        why = "is a ROM database of another version (" + std::to_string(version) + ", this program reads " +
+              std::to_string(ROMDB_VERSION) + ")";
+        return false;
+    }
+    const u64 count = ReadLE32(data, ROMDB_SIGNATURE_LEN + 2);
+    const u64 records = (size - ROMDB_HEADER_SIZE) / ROMDB_RECORD_SIZE;
+    if (count == 0) {
+        why = "holds no games";
+        return false;
+    }
+    if (records != count || (size - ROMDB_HEADER_SIZE) % ROMDB_RECORD_SIZE != 0) {
+        why = "is cut off or damaged (its header counts " + std::to_string(count) + " games, the file holds " +
+              std::to_string(records) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool RomDatabase::CheckFile(const std::string& path, std::string& why) {
+    std::vector<u8> bytes;
+    return ReadFileToVector(path, bytes, FILE_READ_DEFAULT_MAX, &why) && Check(bytes.data(), bytes.size(), why);
+}
+
 bool RomDatabase::Lookup(const char* gameCode, u32 romCrc) {
     found = matchedBySerial = matchedByCrc = false;
     std::string why;

@@ -47,6 +47,13 @@ class RomDatabase final {
     // 0 when the XML file is not a usable release list (errorText says why).
     static u32 ConvertFromXml(RomDatabase& db, const char* xmlPath, EMUFILE& out);
 
+    // Whether the bytes are a whole database of this version: the signature, the version, at
+    // least one record and exactly the records the header counts (a cut file is refused).
+    // false with why ("is not a ROM database", ...).
+    static bool Check(const u8* data, size_t size, std::string& why);
+    // The same for the file at path, which must be a regular file of bounded size.
+    static bool CheckFile(const std::string& path, std::string& why);
+
     // Finds the first record whose game code or CRC matches, reading the file at path.
     bool Lookup(const char* gameCode, u32 romCrc);
     // The same over an open stream.

@@ -62,6 +62,15 @@ extern u32 compactFlashMode;           // 0 folder -> FAT image, 1 image file, 2
 extern std::string gbaCartridgeRomPath;
 extern std::string gbaCartridgeSavePath; // ROM path without extension + ".sav" when empty
 
+// Checks of the files the devices are given, before they connect: false with why ("does not
+// exist", "is not a GBA ROM image (...)", ...). A GBA ROM carries the fixed byte 0x96 at 0xB2
+// and the complement check of its header at 0xBD; a CompactFlash image is a regular file the
+// card can write, whose first sector ends in 55 AA.
+bool Slot2_CheckGbaRomHeader(const u8* data, size_t size, std::string& why);
+bool Slot2_CheckGbaRomFile(const std::string& path, std::string& why);
+bool Slot2_CheckCompactFlashSector0(const u8* data, size_t size, std::string& why);
+bool Slot2_CheckCompactFlashImage(const std::string& path, std::string& why);
+
 extern Slot2Device* slot2List[NDS_SLOT2_COUNT];
 extern Slot2Device* slot2Device;  // the current device, never null between creation and shutdown
 extern u32 slot2DeviceType;       // the selected table index (may be NDS_SLOT2_AUTO)

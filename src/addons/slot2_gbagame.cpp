@@ -21,6 +21,37 @@ std::string DefaultSavePath(const std::string& rom) {
     return p.string();
 }
 
+constexpr u32 GBA_HEADER_SIZE = 0xC0;
+
+} // namespace
+
+bool Slot2_CheckGbaRomHeader(const u8* data, size_t size, std::string& why) {
+    if (size < GBA_HEADER_SIZE) {
+        why = "is not a GBA ROM image (shorter than its header)";
+        return false;
+    }
+    u8 complement = 0;
+    for (u32 i = 0xA0; i <= 0xBC; i++)
+        complement = static_cast<u8>(complement - data[i]);
+    complement = static_cast<u8>(complement - 0x19);
+    if (data[0xB2] != 0x96 || data[0xBD] != complement) {
+        why = "is not a GBA ROM image (its header check fails)";
+        return false;
+    }
+    return true;
+}
+
+bool Slot2_CheckGbaRomFile(const std::string& path, std::string& why) {
+    FILE* f = OpenRegularFile(path, ROM_MAX, why);
+    if (!f) return false;
+    u8 header[GBA_HEADER_SIZE];
+    const size_t n = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    return Slot2_CheckGbaRomHeader(header, n, why);
+}
+
+namespace {
+
 class Slot2GbaCartridge final : public Slot2Device {
   public:
     const Slot2DeviceInfo* Info() const override {

@@ -1,12 +1,35 @@
 // "MPCF Flash Card Device": a CompactFlash adapter with an ATA register file in the ROM region;
 // its card is a FAT image built from a folder (mode 0) or an image file (mode 1).
+#include <cstdio>
 #include <memory>
 
 #include "addons/slot2.h"
 #include "utils/emufile.h"
 #include "utils/fatimage.h"
+#include "utils/files.h"
 #include "utils/host_interface.h"
 #include "utils/log.h"
+
+bool Slot2_CheckCompactFlashSector0(const u8* data, size_t size, std::string& why) {
+    if (size < 512 || data[510] != 0x55 || data[511] != 0xAA) {
+        why = "is not a disk image (its first sector does not end in 55 AA)";
+        return false;
+    }
+    return true;
+}
+
+bool Slot2_CheckCompactFlashImage(const std::string& path, std::string& why) {
+    // The card writes into its image: a file opened for reading alone would leave the slot empty.
+    FILE* f = OpenRegularFile(path, ~0ull, why);
+    if (!f) return false;
+    u8 sector[512];
+    const size_t n = std::fread(sector, 1, sizeof sector, f);
+    std::fclose(f);
+    if (!Slot2_CheckCompactFlashSector0(sector, n, why)) return false;
+    if (CheckWritableTarget(path, why)) return true;
+    why = "cannot be written by the card (" + why + ")";
+    return false;
+}
 
 namespace {
 enum : u32 {

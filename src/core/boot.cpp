@@ -107,12 +107,12 @@ void LoadBios(ArmCpu& cpu, int procNum) {
     std::memset(mem, 0, arm7 ? sizeof(mmu.arm7Bios) : sizeof(mmu.arm9Bios));
     cpu.biosLoaded = 0;
     if (coreSettings.useExtBios) {
-        const char* path = arm7 ? coreSettings.arm7BiosPath : coreSettings.arm9BiosPath;
+        const std::string& path = arm7 ? coreSettings.arm7BiosPath : coreSettings.arm9BiosPath;
         std::string why;
-        cpu.biosLoaded = ReadBiosFile(path, mem, arm7 ? BIOS_ARM7_SIZE : BIOS_ARM9_SIZE, why);
+        cpu.biosLoaded = ReadBiosFile(path.c_str(), mem, arm7 ? BIOS_ARM7_SIZE : BIOS_ARM9_SIZE, why);
         if (!cpu.biosLoaded)
             Log_Print("%s BIOS: the file %s %s; the built-in BIOS is used instead\n", arm7 ? "ARM7" : "ARM9",
-                      path, why.c_str());
+                      path.c_str(), why.c_str());
     }
     if (cpu.biosLoaded && coreSettings.swiFromBios) {
         cpu.swiTable = nullptr;
@@ -363,7 +363,7 @@ bool ResetSystem() {
     // built-in image.
     FirmwareInfo* fwInfo = Firmware_NewInfo();
     const bool fileRead = coreSettings.useExtFirmware && arm7Cpu.biosLoaded && arm9Cpu.biosLoaded &&
-                          Firmware_ReadFile(coreSettings.firmwarePath);
+                          Firmware_ReadFile(coreSettings.firmwarePath.c_str());
     bool bootThroughFirmware = false;
     if (fileRead && coreSettings.bootFromFirmware) {
         Firmware_LoadBootCode(fwInfo);
@@ -376,9 +376,7 @@ bool ResetSystem() {
             Firmware_BuildDefaultImage(firmwareFlash.image);
     }
     if (coreSettings.useExtFirmwareSettings && fileRead) {
-        coreSettings.firmwareSettingsPath = Firmware_MakeConfigPath(coreSettings.firmwarePath);
-        if (coreSettings.firmwareSettingsPath.size() >= CORE_PATH_MAX)
-            coreSettings.firmwareSettingsPath.clear();
+        coreSettings.firmwareSettingsPath = Firmware_MakeConfigPath(coreSettings.firmwarePath.c_str());
         Firmware_LoadConfigFile(firmwareFlash.image, coreSettings.firmwareSettingsPath.c_str());
     } else {
         Firmware_WriteUserSettings(firmwareFlash.image, &coreSettings.firmwareUserSettings);

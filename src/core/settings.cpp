@@ -5,10 +5,6 @@
 
 CoreSettings coreSettings;
 
-static void CopyPath(char (&dst)[CORE_PATH_MAX], const char* src) {
-    std::snprintf(dst, CORE_PATH_MAX, "%s", src);
-}
-
 u32 HostProcessorCount() {
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1u : (u32)n;
@@ -29,12 +25,12 @@ void SetDefaultSettings() {
     s.gameHacks.extraVBlankLines = false;
     s.gameHacks.jitterTouch = false;
     s.useExtBios = false;
-    CopyPath(s.arm9BiosPath, "biosnds9.bin");
-    CopyPath(s.arm7BiosPath, "biosnds7.bin");
+    s.arm9BiosPath = "biosnds9.bin";
+    s.arm7BiosPath = "biosnds7.bin";
     s.swiFromBios = false;
     s.patchSwi3 = false;
     s.useExtFirmware = false;
-    CopyPath(s.firmwarePath, "firmware.bin");
+    s.firmwarePath = "firmware.bin";
     s.useExtFirmwareSettings = false;
     s.firmwareSettingsPath.clear();
     s.bootFromFirmware = false;

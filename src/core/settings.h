@@ -28,16 +28,14 @@ enum ConsoleType : u32 {
     CONSOLE_TYPE_DSI = 0xFE,
 };
 
-constexpr u32 CORE_PATH_MAX = 260;
-
 struct CoreSettings {
     bool useExtBios = false;
-    char arm9BiosPath[CORE_PATH_MAX] = {};
-    char arm7BiosPath[CORE_PATH_MAX] = {};
+    std::string arm9BiosPath;
+    std::string arm7BiosPath;
     bool swiFromBios = false;
     bool patchSwi3 = false;
     bool useExtFirmware = false;
-    char firmwarePath[CORE_PATH_MAX] = {};
+    std::string firmwarePath;
     bool useExtFirmwareSettings = false;
     std::string firmwareSettingsPath;
     bool bootFromFirmware = false;

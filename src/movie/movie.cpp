@@ -27,6 +27,8 @@ bool movieReadOnly = true;
 MovieFile currentMovie;
 
 namespace {
+// About 8 million frames, 37 hours: the file is read whole into memory.
+constexpr u64 MOVIE_FILE_MAX = 256ull << 20;
 std::string moviePath;
 // The user's settings while a movie's are applied.
 std::optional<MovieFile> settingsSnapshot;
@@ -213,8 +215,10 @@ std::string Movie_StartPlayback(const std::string& path, bool readOnly) {
     Movie_Stop();
     MovieFile m;
     {
-        EMUFILE_HOSTFILE f(path, "rb");
-        if (!f.IsOpen() || !m.Read(f)) return "failed to load movie";
+        EMUFILE_HOSTFILE f;
+        std::string why;
+        if (!f.OpenForReading(path, MOVIE_FILE_MAX, why)) return "failed to load movie: it " + why;
+        if (!m.Read(f)) return "failed to load movie";
     }
     if (!m.sram.empty() && !SramImageValid(m.sram)) return "failed to load sram";
     const std::string otherGame = Movie_OtherGame(m);

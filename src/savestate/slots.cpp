@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <vector>
 #include "movie/movie.h"
 #include "savestate/savestate.h"
+#include "utils/emufile.h"
 #include "utils/files.h"
 #include "utils/host_interface.h"
 #include "utils/paths.h"
@@ -38,7 +40,8 @@ std::string SlotBase() {
     return pathSettings.GetPathForRom(PathSettings::StateSlots);
 }
 
-bool WriteBackup(std::string& error) {
+// state: the running game as it was before the slot loaded.
+bool WriteBackup(EMUFILE_MEMORY& state, std::string& error) {
     int max = savestateSlotSettings.backupSavesMax;
     if (max < -1) max = -1;
     if (max == -1) max = SAVESTATE_BACKUPS_DEFAULT;
@@ -49,16 +52,20 @@ bool WriteBackup(std::string& error) {
     }
     const std::string indexPath = folder + "/backup.index";
     long index = -1;
-    {
-        std::ifstream f(indexPath);
-        if (f) f >> index;
+    std::vector<u8> indexText;
+    if (ReadFileToVector(indexPath, indexText, 32)) {
+        indexText.push_back(0);
+        char* end = nullptr;
+        const long n = std::strtol(reinterpret_cast<const char*>(indexText.data()), &end, 10);
+        if (end != reinterpret_cast<const char*>(indexText.data())) index = n;
     }
     if (index < -1 || index >= max) index = -1;
     index = (index + 1) % max;
     const std::string text = std::to_string(index);
     std::string why;
     const std::string backup = folder + "/" + text + ".vlt";
-    if (!Savestate_SaveFile(backup, why) || !WriteFileAtomic(indexPath, text.data(), text.size(), why)) {
+    if (!WriteFileAtomic(backup, state.Data(), (size_t)state.Size(), why) ||
+        !WriteFileAtomic(indexPath, text.data(), text.size(), why)) {
         error = "the backup of the running game could not be written (" + why + ")";
         return false;
     }
@@ -101,8 +108,22 @@ bool Savestate_LoadSlot(int slot, std::string& error) {
         return false;
     }
     const SavestateSlotSettings& s = savestateSlotSettings;
-    const bool ok = (s.backupSuppress || s.backupSavesMax == 0 || Movie_IsActive() || WriteBackup(error)) &&
-                    Savestate_LoadFile(path, error);
+    const bool backup = !(s.backupSuppress || s.backupSavesMax == 0 || Movie_IsActive());
+    // The backup is written only once the slot has loaded: a refused slot uses up no backup place.
+    EMUFILE_MEMORY before;
+    bool ok = true;
+    if (backup && !Savestate_SaveStream(before, -1)) {
+        error = "the backup of the running game could not be built";
+        ok = false;
+    }
+    ok = ok && Savestate_LoadFile(path, error);
+    if (ok && backup && !WriteBackup(before, error)) {
+        // Without its backup the load does not stand: the game goes back to where it was.
+        std::string ignored;
+        before.Seek(0, SEEK_SET);
+        Savestate_LoadStream(before, ignored);
+        ok = false;
+    }
     ShowSlotMessage(ok, "Loaded from %i slot", "Error loading %i slot", slot);
     return ok;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "utils/files.h"
 #include "utils/host_interface.h"
 
 namespace {
@@ -34,10 +35,14 @@ bool WriteAll(const void* data, size_t bytes) {
 
 } // namespace
 
-bool WavRecorder_Open(const char* path, int mode) {
+bool WavRecorder_Open(const char* path, int mode, std::string* why) {
     WavRecorder_Close();
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
+    std::string reason;
+    FILE* f = OpenOutputFile(path, reason);
+    if (!f) {
+        if (why) *why = reason;
+        return false;
+    }
     recorder.file = f;
     recorder.failed = false;
     recorder.dataBytes = 0;

@@ -111,7 +111,9 @@ bool ParseIntValue(const std::string& text, int& out) {
     return true;
 }
 
-bool ParseFlagValue(const std::string& text, int& out) {
+} // namespace
+
+bool CmdLine_ParseFlagValue(const std::string& text, int& out) {
     if (text == "1" || text == "on" || text == "true")
         out = 1;
     else if (text == "0" || text == "off" || text == "false")
@@ -121,6 +123,13 @@ bool ParseFlagValue(const std::string& text, int& out) {
     return true;
 }
 
+std::string CmdLine_ValueFault(const std::string& option, const std::string& value) {
+    if (value.rfind("--", 0) != 0) return {};
+    return "Option " + option + " needs a value, not the option \"" + value +
+           "\" (a file whose name starts with -- is written ./" + value + ")";
+}
+
+namespace {
 bool Fail(CmdLineOptions& o, std::string why) {
     o.errorText = std::move(why);
     return false;
@@ -180,7 +189,7 @@ bool CmdLine_Parse(CmdLineOptions& o, int argc, const char* const* argv) {
         const bool takesValue = def ? def->kind != FLAG : extra->takesValue;
         if (!takesValue) {
             int flag = 1;
-            if (hasValue && !ParseFlagValue(value, flag))
+            if (hasValue && !CmdLine_ParseFlagValue(value, flag))
                 return Fail(o, "Option --" + name + " takes 0 or 1, not \"" + value + "\"");
             if (def)
                 o.*(def->intField) = flag;
@@ -192,6 +201,7 @@ bool CmdLine_Parse(CmdLineOptions& o, int argc, const char* const* argv) {
             if (i + 1 >= argc || !argv[i + 1]) return Fail(o, "Option --" + name + " needs a value");
             value = argv[++i];
         }
+        if (const std::string fault = CmdLine_ValueFault("--" + name, value); !fault.empty()) return Fail(o, fault);
         if (def && def->kind == INT) {
             if (!ParseIntValue(value, o.*(def->intField)))
                 return Fail(o, "Option --" + name + " needs a number, not \"" + value + "\"");
@@ -253,6 +263,13 @@ bool CmdLine_Validate(CmdLineOptions& o) {
     if (!o.playMovie.empty() && !o.recordMovie.empty())
         return reject("Give either a movie to play or to record");
     o.slot1 = Str_ToUpper(o.slot1);
+    if (!o.slot1.empty()) {
+        static const char* const DEVICES[] = {"NONE", "RETAIL", "R4", "RETAILNAND", "RETAILMCDROM", "RETAILDEBUG"};
+        bool known = false;
+        for (const char* d : DEVICES)
+            known |= o.slot1 == d;
+        if (!known) return reject("Invalid slot-1 device [RETAIL|R4|RETAILNAND|RETAILMCDROM|RETAILDEBUG|NONE]");
+    }
     return true;
 }
 

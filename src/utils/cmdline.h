@@ -96,6 +96,11 @@ struct CmdLineOptions {
 // returns true. Options take their value as "--opt=V" or "--opt V"; flags take only "--flag" or
 // "--flag=0/1".
 bool CmdLine_Parse(CmdLineOptions& options, int argc, const char* const* argv);
+// A flag's value: 1, on, true or 0, off, false.
+bool CmdLine_ParseFlagValue(const std::string& text, int& out);
+// Empty when value can be the value of option; else why not (a value starting with "--" is an
+// option the user forgot a value before, not a value).
+std::string CmdLine_ValueFault(const std::string& option, const std::string& value);
 // Range and name checks; false with errorText (also printed to standard error) on the first fault.
 bool CmdLine_Validate(CmdLineOptions& options);
 // Derives the CompactFlash mode, the slot-1 FAT folder flag, the console type value and the

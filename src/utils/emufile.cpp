@@ -1,9 +1,12 @@
 #include "utils/emufile.h"
 
-#include <climits>
-#include <cstring>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#include "utils/files.h"
 
 // ---- EMUFILE ----
 
@@ -282,6 +285,15 @@ bool EMUFILE_HOSTFILE::Open(const std::string& filePath, const char* openMode) {
     }
     fp = std::fopen(filePath.c_str(), openMode);
     if (!fp) failbit = true;
+    return fp != nullptr;
+}
+
+bool EMUFILE_HOSTFILE::OpenForReading(const std::string& filePath, u64 maxSize, std::string& why) {
+    Close();
+    path = filePath;
+    mode = "rb";
+    fp = OpenRegularFile(filePath, maxSize, why);
+    failbit = fp == nullptr;
     return fp != nullptr;
 }
 

@@ -122,6 +122,9 @@ class EMUFILE_HOSTFILE : public EMUFILE {
     // Modes as fopen: "rb", "wb", "ab", "r", "w", "r+b"... A failed open sets the fail flag and the
     // stream then holds no file. Returns whether the file is open.
     bool Open(const std::string& path, const char* mode);
+    // Opens a user's file for reading through OpenRegularFile: a folder, a pipe or a device is
+    // refused without blocking, and so is a file larger than maxSize. false with why.
+    bool OpenForReading(const std::string& path, u64 maxSize, std::string& why);
     void Close();
     bool IsOpen() const { return fp != nullptr; }
     const std::string& GetPath() const { return path; }

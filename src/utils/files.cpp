@@ -1,5 +1,6 @@
 #include "utils/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +77,51 @@ FILE* OpenRegularFile(const std::string& path, u64 maxSize, std::string& why, u6
     return f;
 }
 
+bool CheckReadableFolder(const std::string& path, std::string& why) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        why = errno == ENOENT ? "does not exist" : std::string("cannot be reached (") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        why = S_ISREG(st.st_mode) ? "is a file, not a folder" : "is not a folder";
+        return false;
+    }
+    DIR* d = opendir(path.c_str());
+    if (!d) {
+        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    closedir(d);
+    return true;
+}
+
+bool CheckWritableTarget(const std::string& path, std::string& why) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        why = std::strerror(errno);
+        return false;
+    }
+    if (S_ISCHR(st.st_mode)) return true; // /dev/null and the like lose nothing
+    if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        return false;
+    }
+    if ((st.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0) {
+        why = "the file is read-only";
+        return false;
+    }
+    return true;
+}
+
+FILE* OpenOutputFile(const std::string& path, std::string& why) {
+    if (!CheckWritableTarget(path, why)) return nullptr;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) why = std::strerror(errno);
+    return f;
+}
+
 bool ReadFileToVector(const std::string& path, std::vector<u8>& out, u64 maxSize, std::string* why) {
     std::string reason;
     u64 size = 0;
@@ -107,15 +153,12 @@ bool CanReplaceFile(const std::string& path, std::string& why) {
     const std::string target = WriteTarget(path);
     struct stat st {};
     const bool exists = stat(target.c_str(), &st) == 0;
+    // Only a file can be replaced by a rename: a device or a pipe stays where it is.
     if (exists && !S_ISREG(st.st_mode)) {
         why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
         return false;
     }
-    // No write bit counts even for a user whom the system would let write anyway.
-    if (exists && ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)) {
-        why = "the file is read-only";
-        return false;
-    }
+    if (!CheckWritableTarget(target, why)) return false;
     // The replacement is made beside the file.
     const std::string folder = FolderOf(target);
     if (access(folder.c_str(), W_OK) != 0) {

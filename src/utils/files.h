@@ -13,10 +13,22 @@ constexpr u64 FILE_READ_DEFAULT_MAX = 256ull * 1024 * 1024;
 // nullptr with why saying what is wrong ("does not exist", "is a folder, not a file", "is larger than ...").
 // size (if given) receives the file's length.
 FILE* OpenRegularFile(const std::string& path, u64 maxSize, std::string& why, u64* size = nullptr);
+// Whether path is a folder this process can list; false with why ("does not exist", "is a
+// file, not a folder", ...).
+bool CheckReadableFolder(const std::string& path, std::string& why);
 // Reads the whole file; false when it cannot be opened or read, or is not a regular file of at
 // most maxSize bytes (why, if given, says which). out is changed only on success.
 bool ReadFileToVector(const std::string& path, std::vector<u8>& out, u64 maxSize = FILE_READ_DEFAULT_MAX,
                       std::string* why = nullptr);
+// Whether a writer may create or replace the file at path: true when nothing is there yet, for
+// a character device (/dev/null), and for a regular file with a write permission bit that this
+// process may write (no write bit counts even for a user whom the system would let write
+// anyway). false with why ("the file is read-only", "it is a folder", "it is not a regular
+// file" for a pipe, which would block the open). Symbolic links count as their target.
+bool CheckWritableTarget(const std::string& path, std::string& why);
+// Opens path for writing ("wb") after CheckWritableTarget; a FIFO or device is refused before
+// the open, so nothing blocks. nullptr with why on failure.
+FILE* OpenOutputFile(const std::string& path, std::string& why);
 // Writes the file anew ("wb"); false on any failure.
 bool WriteVectorToFile(const std::string& path, const std::vector<u8>& data);
 

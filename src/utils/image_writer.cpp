@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "utils/emufile.h"
+#include "utils/files.h"
 
 std::unique_ptr<u8[]> ConvertRgb555To24(const u16* pixels, int width, int height) {
     if (!pixels || width <= 0 || height <= 0) return nullptr;
@@ -57,6 +58,8 @@ bool Png_Encode(const std::string& path, const u8* pixels, int width, int height
     if ((bytesPerPixel != 3 && bytesPerPixel != 4) ||
         !ValidImage(pixels, width, height, strideBytes, bytesPerPixel))
         return false;
+    std::string why;
+    if (!CheckWritableTarget(path, why)) return false;
     EMUFILE_HOSTFILE file(path, "wb");
     if (!file.IsOpen()) return false;
 
@@ -108,6 +111,8 @@ bool Bmp_Encode(const std::string& path, const u8* pixels, int width, int height
     WriteLE32(header, 38, 2835); // 72 dpi
     WriteLE32(header, 42, 2835);
 
+    std::string why;
+    if (!CheckWritableTarget(path, why)) return false;
     EMUFILE_HOSTFILE file(path, "wb");
     if (!file.IsOpen()) return false;
     file.Write(header, sizeof(header));

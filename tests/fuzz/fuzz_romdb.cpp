@@ -1,5 +1,6 @@
-// Random bytes as a ROM database file and as a release list. The measure taken before TinyXML
-// reads a list must never see less nesting or fewer attributes than the tree TinyXML builds.
+// Random bytes as a ROM database file (checked, then looked up) and as a release list. The
+// measure taken before TinyXML reads a list must never see less nesting or fewer attributes than
+// the tree TinyXML builds.
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +25,9 @@ void CheckMeasureAgainstTree(const u8* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     RomDatabase db;
+    std::string why;
+    // A database the check takes is one the lookup reads to its end.
+    if (RomDatabase::Check(data, size, why) && size < ROMDB_HEADER_SIZE + ROMDB_RECORD_SIZE) __builtin_trap();
     {
         EMUFILE_MEMORY ms(data, static_cast<s32>(size));
         db.Lookup(ms, "ABCE", 0x12345678);

@@ -8,6 +8,7 @@
 #include "screen_compare.h"
 
 #include "gpu/gpu.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -237,7 +238,7 @@ class BgLayers : public testing::TestWithParam<ScreenSetup> {};
 
 TEST_P(BgLayers, EveryScenePixelByPixel) {
     const std::string path = std::string(VL_GUEST_ROMS_DIR) + "/bglayers.nds";
-    if (!std::ifstream(path)) GTEST_SKIP() << "missing " << path;
+    VL_REQUIRE_TEST_IMAGE(path);
     const ScreenSetup setup = GetParam();
     RomRunner runner;
     std::string error;

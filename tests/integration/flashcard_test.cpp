@@ -13,6 +13,7 @@
 
 #include "addons/slot1.h"
 #include "core/MMU.h"
+#include "test_images.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class FlashCardRun : public testing::Test {
   protected:
     void SetUp() override {
         image = fs::path(VL_TESTROMS_DIR) / "homebrew" / "ToolchainGenericDS-UnitTest.nds";
-        if (!fs::exists(image)) GTEST_SKIP() << "missing " << image;
+        VL_REQUIRE_TEST_IMAGE(image.string());
         card = fs::path(testing::TempDir()) / ("vl_r4_card_" + std::to_string(getpid()));
         fs::remove_all(card);
         fs::create_directories(card);

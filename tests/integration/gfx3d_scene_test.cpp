@@ -8,6 +8,7 @@
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
 #include "rom_runner.h"
+#include "test_images.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ class Gfx3DScene : public testing::TestWithParam<SceneRun> {};
 
 TEST_P(Gfx3DScene, SoftwareRendererDrawsTheGuestScene) {
     const std::string path = std::string(VL_GUEST_ROMS_DIR) + "/gfx3d.nds";
-    if (!std::ifstream(path)) GTEST_SKIP() << "missing " << path;
+    VL_REQUIRE_TEST_IMAGE(path);
     const int k = GetParam().scale;
     const u32 savedCount = coreSettings.processorCount;
     coreSettings.processorCount = (u32)GetParam().workers;

@@ -5,6 +5,7 @@
 #include "screen_compare.h"
 
 #include "gpu/gpu.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ class Gpu2D : public testing::TestWithParam<u32> {};
 
 TEST_P(Gpu2D, SpritesWindowCaptureAndVramDisplay) {
     const std::string path = std::string(VL_GUEST_ROMS_DIR) + "/sprites2d.nds";
-    if (!std::ifstream(path)) GTEST_SKIP() << "missing " << path;
+    VL_REQUIRE_TEST_IMAGE(path);
     const u32 m = GetParam();
     RomRunner runner;
     std::string error;

@@ -4,6 +4,7 @@
 // the headless runner's --screenshot writes them after the same number of frames).
 #include "baseline_picture.h"
 #include "rom_runner.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ class HomebrewPicture : public testing::TestWithParam<Picture> {};
 TEST_P(HomebrewPicture, ConsoleTextMatchesTheBaseline) {
     const Picture p = GetParam();
     const std::string rom = std::string(VL_TESTROMS_DIR) + "/homebrew/" + p.rom + ".nds";
-    if (!std::ifstream(rom)) GTEST_SKIP() << "missing " << rom;
+    VL_REQUIRE_TEST_IMAGE(rom);
     RomRunner runner;
     std::string error;
     ASSERT_TRUE(runner.Load(rom, &error)) << error;

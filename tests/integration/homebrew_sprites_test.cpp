@@ -2,6 +2,7 @@
 // falling bitmap squares of improved-simple, the bitmap-sprite grid of tile-generator, the affine
 // sprites that multi-simple adds on A presses and the walking character of bitmap-sprite-movement.
 #include "rom_runner.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ constexpr u16 Rgb15(u32 r, u32 g, u32 b) {
 // 16x2 strip at box rows 8 and 9.
 TEST(HomebrewSprites, ImprovedSimpleSquaresFallOnePixelAFrame) {
     const std::string path = HomebrewPath("improved-simple");
-    if (!std::ifstream(path)) GTEST_SKIP() << "missing " << path;
+    VL_REQUIRE_TEST_IMAGE(path);
     RomRunner runner;
     std::string error;
     ASSERT_TRUE(runner.Load(path, &error)) << error;
@@ -77,7 +78,7 @@ TEST(HomebrewSprites, ImprovedSimpleSquaresFallOnePixelAFrame) {
 
 TEST(HomebrewSprites, TileGeneratorCoversTheLowerScreenWithSquares) {
     const std::string path = HomebrewPath("tile-generator");
-    if (!std::ifstream(path)) GTEST_SKIP() << "missing " << path;
+    VL_REQUIRE_TEST_IMAGE(path);
     RomRunner runner;
     std::string error;
     ASSERT_TRUE(runner.Load(path, &error)) << error;
@@ -101,7 +102,7 @@ TEST(HomebrewSprites, TileGeneratorCoversTheLowerScreenWithSquares) {
 
 TEST(HomebrewSprites, MultiSimpleAddsASpriteForEachPress) {
     const std::string path = HomebrewPath("multi-simple");
-    if (!std::ifstream(path)) GTEST_SKIP() << "missing " << path;
+    VL_REQUIRE_TEST_IMAGE(path);
     RomRunner runner;
     std::string error;
     ASSERT_TRUE(runner.Load(path, &error)) << error;
@@ -129,7 +130,7 @@ TEST(HomebrewSprites, MultiSimpleAddsASpriteForEachPress) {
 
 TEST(HomebrewSprites, BitmapSpriteMovementWalksAndTurns) {
     const std::string path = HomebrewPath("bitmap-sprite-movement");
-    if (!std::ifstream(path)) GTEST_SKIP() << "missing " << path;
+    VL_REQUIRE_TEST_IMAGE(path);
     RomRunner runner;
     std::string error;
     ASSERT_TRUE(runner.Load(path, &error)) << error;

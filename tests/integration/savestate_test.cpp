@@ -28,6 +28,7 @@
 #include "utils/calendar_time.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
+#include "test_images.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ class SavestateRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(SavestateRoundTrip, ContinuesAsTheUninterruptedRun) {
     const RoundTripCase& c = GetParam();
-    if (!Exists(c.image)) GTEST_SKIP() << c.image << " is not available";
+    VL_REQUIRE_TEST_IMAGE(c.image);
     FixClock();
     RomRunner first;
     std::string error;
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 // a fresh save at that frame.
 TEST(SavestateFormat, AnEarlierStateLoadsAndSavesToTheSameBytes) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
-    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    VL_REQUIRE_TEST_IMAGE(image);
     std::ifstream f(std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/matrix-100.vls", std::ios::binary);
     ASSERT_TRUE(f.good());
     const std::vector<u8> stored((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -142,7 +143,7 @@ class SavestateOnSound : public ::testing::Test {
   protected:
     void SetUp() override {
         image = std::string(VL_GUEST_ROMS_DIR) + "/sound.nds";
-        if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+        VL_REQUIRE_TEST_IMAGE(image);
         FixClock();
         std::string error;
         ASSERT_TRUE(runner.Load(image, &error)) << error;
@@ -233,7 +234,7 @@ namespace {
 // run at the ARM7's vertical-blank interrupt, which this program enables.
 TEST(CheatsOnRunningGame, ConstantWritesShowInRam) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
-    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    VL_REQUIRE_TEST_IMAGE(image);
     RomRunner runner;
     std::string error;
     ASSERT_TRUE(runner.Load(image, &error)) << error;
@@ -256,7 +257,7 @@ namespace {
 // cannot be written stops the load, so the running game is never replaced unsaved.
 TEST(SavestateSlots, LoadsWriteRotatingBackupsAndRefuseWithoutOne) {
     const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/sound.nds";
-    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    VL_REQUIRE_TEST_IMAGE(image);
     const std::string folder = ::testing::TempDir() + "vl_slots_" + std::to_string(getpid()) + "/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -320,7 +321,7 @@ namespace {
 // at the first reset after it stopped.
 TEST(Movies, SettingsHoldThroughTheMovieAndComeBackAfterIt) {
     const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/sound.nds";
-    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    VL_REQUIRE_TEST_IMAGE(image);
     RomRunner runner;
     std::string error;
     ASSERT_TRUE(runner.Load(image, &error)) << error;
@@ -390,7 +391,7 @@ MovieText ReadMovieText(const std::string& path) {
 // A recorded movie replays the same frames.
 TEST(Movies, PlaybackReproducesTheRecordedRunAndStatesCountRerecords) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
-    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    VL_REQUIRE_TEST_IMAGE(image);
     const std::string dir = ::testing::TempDir() + "vl_movie_" + std::to_string(getpid()) + "_";
     const std::string movie = dir + "vl_movie.vlm", state = dir + "vl_movie.vlt", again = dir + "vl_movie2.vlm";
     const std::string recorded = Hashes(RunRunner("--frames 120 --keys \"10:RIGHT 50:DOWN 90:\" --record-movie " +
@@ -407,7 +408,7 @@ TEST(Movies, PlaybackReproducesTheRecordedRunAndStatesCountRerecords) {
 // counts a rerecord, records on and keeps a copy of the movie as it was.
 TEST(Movies, ReadWritePlaybackRerecordsAndKeepsABackup) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
-    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    VL_REQUIRE_TEST_IMAGE(image);
     const std::string dir = ::testing::TempDir() + "vl_rw_" + std::to_string(getpid()) + "_";
     const std::string movie = dir + "m.vlm", state = dir + "m.vlt", backup = dir + "m-000.bak";
     RunRunner("--frames 60 --keys \"10:RIGHT\" --record-movie " + movie + " --save-state " + state + " " + image);
@@ -424,7 +425,7 @@ TEST(Movies, ReadWritePlaybackRerecordsAndKeepsABackup) {
 // image, and one that is not a save file is refused.
 TEST(Movies, StartFromASavestateOrASaveMemoryImage) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
-    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    VL_REQUIRE_TEST_IMAGE(image);
     const std::string dir = ::testing::TempDir() + "vl_from_" + std::to_string(getpid()) + "_";
     const std::string start = dir + "start.vlt", movie = dir + "m.vlm", sram = dir + "save.vlv",
                       sramMovie = dir + "s.vlm", junk = dir + "junk.vlv";

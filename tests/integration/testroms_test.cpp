@@ -3,6 +3,7 @@
 #include "rom_runner.h"
 
 #include "cpu/armcpu.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,9 @@ bool InBiosExceptionLoop(const ArmCpu& cpu, u32 vectorBase) {
 class PublicRom : public testing::TestWithParam<std::string> {};
 
 TEST_P(PublicRom, Runs600FramesWithoutStopping) {
-    if (GetParam() == "none") GTEST_SKIP() << "no test ROMs in " << VL_TESTROMS_DIR;
-    const std::string path = std::string(VL_TESTROMS_DIR) + "/" + GetParam();
+    // "none": the folder held no image at all.
+    const std::string path = std::string(VL_TESTROMS_DIR) + "/" + (GetParam() == "none" ? "*.nds" : GetParam());
+    VL_REQUIRE_TEST_IMAGE(path);
     RomRunner runner;
     std::string error;
     ASSERT_TRUE(runner.Load(path, &error)) << error;

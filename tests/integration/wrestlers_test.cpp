@@ -4,6 +4,7 @@
 #include "screen_text.h"
 
 #include "gpu/gpu.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +88,7 @@ class Armwrestler : public testing::TestWithParam<int> {};
 TEST_P(Armwrestler, EveryPageShowsOnlyOk) {
     GlyphFont font;
     std::string why;
-    if (!std::ifstream(TestRom("armwrestler.nds")))
-        GTEST_SKIP() << "no armwrestler.nds in " << VL_TESTROMS_DIR;
+    VL_REQUIRE_TEST_IMAGE(TestRom("armwrestler.nds"));
     ASSERT_TRUE(LoadFont(font, "armwrestler-font8x8.pat", ArmwrestlerGlyphChar, &why)) << why;
     RomRunner runner;
     ASSERT_TRUE(runner.Load(TestRom("armwrestler.nds"), &why)) << why;
@@ -199,8 +199,7 @@ class Rockwrestler : public testing::TestWithParam<int> {};
 TEST_P(Rockwrestler, EveryTestShowsOk) {
     GlyphFont font;
     std::string why;
-    if (!std::ifstream(TestRom("rockwrestler.nds")))
-        GTEST_SKIP() << "no rockwrestler.nds in " << VL_TESTROMS_DIR;
+    VL_REQUIRE_TEST_IMAGE(TestRom("rockwrestler.nds"));
     ASSERT_TRUE(LoadFont(font, "rockwrestler-font.bin", RockwrestlerGlyphChar, &why)) << why;
     const std::string menuName = ROCKWRESTLER_MENUS[GetParam()];
 

@@ -230,12 +230,8 @@ int main(int argc, char** argv) {
     }
 
     if (!ro.batteryDir.empty()) {
-        // Relative to where the runner was started, not to the user data folder.
-        std::string dir = ro.batteryDir;
-        if (!Path_IsAbsolute(dir)) {
-            char cwd[4096];
-            if (getcwd(cwd, sizeof(cwd))) dir = Path_Join(cwd, dir);
-        }
+        std::string dir;
+        if (const int made = PrepareBatteryFolder(ro.batteryDir, dir); made != EXIT_OK) return made;
         pathSettings.SetPathString(PathSettings::Battery, dir);
     }
 
@@ -281,17 +277,10 @@ int main(int argc, char** argv) {
     // A firmware file the firmware reader turned down (it said why) would leave the built-in one.
     if (coreSettings.useExtFirmware && !(firmwareInfo && firmwareInfo->loadedFromFile)) {
         std::fprintf(stderr, "vexlora-headless: cannot use the firmware '%s': it is not a usable firmware dump\n",
-                     coreSettings.firmwarePath);
+                     coreSettings.firmwarePath.c_str());
         ShutdownSystem();
         HostInterface_Set(nullptr);
         return EXIT_BAD_FILE;
-    }
-
-    if (!ro.wav.empty() && !WavRecorder_Open(ro.wav.c_str(), WAV_SOURCE_CORE)) {
-        std::fprintf(stderr, "vexlora-headless: cannot create '%s'\n", ro.wav.c_str());
-        ShutdownSystem();
-        HostInterface_Set(nullptr);
-        return EXIT_WAV;
     }
 
     if (!ro.cheats.empty() && cheatList) {
@@ -309,6 +298,14 @@ int main(int argc, char** argv) {
         ShutdownSystem();
         HostInterface_Set(nullptr);
         return EXIT_BAD_FILE;
+    }
+
+    // Only after every input was read.
+    if (std::string why; !ro.wav.empty() && !WavRecorder_Open(ro.wav.c_str(), WAV_SOURCE_CORE, &why)) {
+        std::fprintf(stderr, "vexlora-headless: cannot create '%s': %s\n", ro.wav.c_str(), why.c_str());
+        ShutdownSystem();
+        HostInterface_Set(nullptr);
+        return EXIT_WAV;
     }
 
     // The guest's output passes through, watched for its verdict and for its last character.

@@ -1,8 +1,14 @@
 #include "frontend/headless/runner_options.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
+#include "addons/romdb.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
 #include "core/NDSSystem.h"
@@ -10,9 +16,11 @@
 #include "cpu/armcpu.h"
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
+#include "movie/movie.h"
 #include "rtc/rtc.h"
 #include "utils/calendar_time.h"
 #include "utils/files.h"
+#include "utils/paths.h"
 
 namespace {
 
@@ -31,6 +39,98 @@ int Refuse(int code, const std::string& why) {
     return code;
 }
 
+// The slot devices would only warn at connect and run with an empty slot.
+int CheckSlotFiles(const CmdLineOptions& o) {
+    std::string why;
+    if (!o.gbaSlotRom.empty() && !Slot2_CheckGbaRomFile(o.gbaSlotRom, why))
+        return Refuse(EXIT_BAD_FILE, "cannot use the GBA cartridge ROM '" + o.gbaSlotRom + "': it " + why);
+    if (!o.cflashImage.empty() && !Slot2_CheckCompactFlashImage(o.cflashImage, why))
+        return Refuse(EXIT_BAD_FILE, "cannot use the CompactFlash image '" + o.cflashImage + "': it " + why);
+    const struct {
+        const std::string& path;
+        const char* what;
+    } folders[] = {{o.cflashPath, "CompactFlash folder"}, {o.slot1FatDir, "slot-1 FAT folder"}};
+    for (const auto& f : folders)
+        if (!f.path.empty() && !CheckReadableFolder(f.path, why))
+            return Refuse(EXIT_BAD_FILE, std::string("cannot use the ") + f.what + " '" + f.path + "': it " + why);
+    return EXIT_OK;
+}
+
+// The file a path names (through links), or none when nothing is there; "archive|member" names
+// the archive.
+bool FileId(const std::string& path, struct stat& st) {
+    if (stat(path.c_str(), &st) == 0) return true;
+    const size_t bar = path.find('|');
+    return bar != std::string::npos && stat(path.substr(0, bar).c_str(), &st) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// An output that is one of the inputs would be emptied before or while it is read; one a writer
+// may not replace fails only after the whole run otherwise.
+int CheckOutputs(const CmdLineOptions& o, const RunnerOptions& ro) {
+    const struct {
+        const char* option;
+        std::string path;
+    } inputs[] = {
+        {"the game image", o.ndsFile},
+        {"--load-state", ro.loadState},
+        {"--play-movie", o.playMovie},
+        {"the savestate of --play-movie", o.playMovie.empty() ? std::string() : Movie_StatePath(o.playMovie)},
+        {"--cheats", ro.cheats},
+        {"--movie-sram", ro.movieSram},
+        {"--bios-arm9", o.biosArm9},
+        {"--bios-arm7", o.biosArm7},
+        {"--firmware-path", o.firmwarePath},
+        {"--save-db", o.saveDb},
+        {"--gbaslot-rom", o.gbaSlotRom},
+        {"--cflash-image", o.cflashImage},
+        {"--trovix-import", o.trovixImport},
+    };
+    const struct {
+        const char* option;
+        std::string path;
+        int code;
+        bool replaced; // written beside and renamed over the old file
+    } outputs[] = {
+        {"--wav", ro.wav, EXIT_WAV, false},
+        {"--screenshot", ro.screenshot, EXIT_SCREENSHOT, false},
+        {"--save-state", ro.saveState, EXIT_BAD_FILE, true},
+        {"--record-movie", o.recordMovie, EXIT_BAD_FILE, true},
+        {"the savestate of --record-movie",
+         ro.movieFromState && !o.recordMovie.empty() ? Movie_StatePath(o.recordMovie) : std::string(), EXIT_BAD_FILE,
+         true},
+    };
+    struct stat in {}, out {};
+    for (const auto& w : outputs) {
+        if (w.path.empty() || !FileId(w.path, out)) continue;
+        for (const auto& r : inputs)
+            if (!r.path.empty() && FileId(r.path, in) && SameFile(in, out))
+                return Refuse(EXIT_USAGE, std::string(w.option) + " '" + w.path + "' is the file of " + r.option +
+                                              " '" + r.path + "': writing it would destroy it");
+        std::string why;
+        if (!(w.replaced ? CanReplaceFile(w.path, why) : CheckWritableTarget(w.path, why)))
+            return Refuse(w.code, std::string("cannot write ") + w.option + " '" + w.path + "': " + why);
+    }
+    // The frames "--screenshot-every" writes: frame_NNNNNN.png in its folder.
+    if (!ro.screenshotDir.empty() && FileId(ro.screenshotDir, out)) {
+        for (const auto& r : inputs) {
+            if (r.path.empty() || !FileId(r.path, in) || !S_ISREG(in.st_mode)) continue;
+            const std::string name = Path_GetFileName(r.path);
+            struct stat folder {};
+            if (name.rfind("frame_", 0) == 0 && Path_GetExtension(name) == ".png" &&
+                FileId(Path_GetDirectory(r.path).empty() ? "." : Path_GetDirectory(r.path), folder) &&
+                SameFile(folder, out))
+                return Refuse(EXIT_USAGE, std::string("--screenshot-every writes its frames into '") +
+                                              ro.screenshotDir + "': writing " + r.option + " '" + r.path +
+                                              "' would destroy it");
+        }
+    }
+    return EXIT_OK;
+}
+
 } // namespace
 
 bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<const char*>& rest,
@@ -47,15 +147,22 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
             hasValue = true;
         }
         auto takeValue = [&](std::string& out) {
-            if (hasValue) {
-                out = value;
-                return true;
-            }
-            if (i + 1 >= argc) {
+            if (!hasValue && i + 1 >= argc) {
                 error = name + " needs a value";
                 return false;
             }
-            out = argv[++i];
+            out = hasValue ? value : argv[++i];
+            error = CmdLine_ValueFault(name, out);
+            return error.empty();
+        };
+        // "--flag", "--flag=1" or "--flag=0" (also on/off, true/false).
+        auto takeFlag = [&](bool& out) {
+            int on = 1;
+            if (hasValue && !CmdLine_ParseFlagValue(value, on)) {
+                error = name + " takes 0 or 1, not '" + value + "'";
+                return false;
+            }
+            out = on != 0;
             return true;
         };
         std::string v;
@@ -82,6 +189,8 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                 return false;
             }
             ro.screenshotDir = argv[++i];
+            error = CmdLine_ValueFault(name, ro.screenshotDir);
+            if (!error.empty()) return false;
         } else if (name == "--battery-dir") {
             if (!takeValue(ro.batteryDir)) return false;
             if (ro.batteryDir.empty()) {
@@ -120,16 +229,16 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                 error = "--movie-sram needs a save file (\".vlv\")";
                 return false;
             }
-        } else if (name == "--movie-read-write" && !hasValue) {
-            ro.movieReadWrite = true;
-        } else if (name == "--movie-from-state" && !hasValue) {
-            ro.movieFromState = true;
-        } else if (name == "--hash" && !hasValue) {
-            ro.hash = true;
-        } else if (name == "--until-poweroff" && !hasValue) {
-            ro.untilPoweroff = true;
-        } else if (name == "--print-fps" && !hasValue) {
-            ro.printFps = true;
+        } else if (name == "--movie-read-write") {
+            if (!takeFlag(ro.movieReadWrite)) return false;
+        } else if (name == "--movie-from-state") {
+            if (!takeFlag(ro.movieFromState)) return false;
+        } else if (name == "--hash") {
+            if (!takeFlag(ro.hash)) return false;
+        } else if (name == "--until-poweroff") {
+            if (!takeFlag(ro.untilPoweroff)) return false;
+        } else if (name == "--print-fps") {
+            if (!takeFlag(ro.printFps)) return false;
         } else {
             rest.push_back(argv[i]);
         }
@@ -162,12 +271,14 @@ void AddRunnerHelp(CmdLineOptions& o) {
          "Stop when the guest powers off; exit 0 if it did, printed a line \"PASS\" and no line \"FAIL\""},
         {"print-fps", false, "", "Print the frames per second at the end"},
     };
-    o.extraFooter = "Exit codes: 0 ok; 1 bad command line or an option this build lacks; 2 missing or\n"
-                    "unusable file (game image, BIOS, firmware, database); 3 processor exception;\n"
-                    "4 with --until-poweroff: no power-off, no line \"PASS\" or a line \"FAIL\";\n"
-                    "5 screenshot not written; 6 WAV recording not written; 7 the game's save could\n"
-                    "not be written; 130 or 143: SIGINT or SIGTERM stopped the run after a frame and\n"
-                    "every file (movie, WAV, save) was finished.\n";
+    o.extraFooter = "Exit codes: 0 ok; 1 bad command line (an option this build lacks, a value that is\n"
+                    "an option, an output that is one of the inputs); 2 missing or unusable file (game\n"
+                    "image, BIOS, firmware, database, savestate, movie, cheats, slot-device file or\n"
+                    "folder, battery folder); 3 processor exception; 4 with --until-poweroff: no\n"
+                    "power-off, no line \"PASS\" or a line \"FAIL\"; 5 screenshot not written; 6 WAV\n"
+                    "recording not written; 7 the game's save could not be written; 130 or 143: SIGINT\n"
+                    "or SIGTERM stopped the run after a frame and every file (movie, WAV, save) was\n"
+                    "finished.\n";
 }
 
 int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
@@ -202,12 +313,10 @@ int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
         if (!Bios_CheckFile(o.biosArm7.c_str(), ARMCPU_ARM7, why))
             return Refuse(EXIT_BAD_FILE, "cannot use the ARM7 BIOS '" + o.biosArm7 + "': it " + why);
     }
-    if (!o.saveDb.empty()) {
-        FILE* f = OpenRegularFile(o.saveDb, FILE_READ_DEFAULT_MAX, why);
-        if (!f) return Refuse(EXIT_BAD_FILE, "cannot use the ROM database '" + o.saveDb + "': it " + why);
-        std::fclose(f);
-    }
-    return EXIT_OK;
+    if (!o.saveDb.empty() && !RomDatabase::CheckFile(o.saveDb, why))
+        return Refuse(EXIT_BAD_FILE, "cannot use the ROM database '" + o.saveDb + "': it " + why);
+    const int slots = CheckSlotFiles(o);
+    return slots != EXIT_OK ? slots : CheckOutputs(o, ro);
 }
 
 void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro) {
@@ -224,13 +333,13 @@ void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro) {
     s.debugConsole = o.debugConsole;
     if (!o.biosArm9.empty() && !o.biosArm7.empty()) {
         s.useExtBios = true;
-        std::snprintf(s.arm9BiosPath, sizeof(s.arm9BiosPath), "%s", o.biosArm9.c_str());
-        std::snprintf(s.arm7BiosPath, sizeof(s.arm7BiosPath), "%s", o.biosArm7.c_str());
+        s.arm9BiosPath = o.biosArm9;
+        s.arm7BiosPath = o.biosArm7;
     }
     if (o.biosSwi >= 0) s.swiFromBios = o.biosSwi != 0;
     if (!o.firmwarePath.empty()) {
         s.useExtFirmware = true;
-        std::snprintf(s.firmwarePath, sizeof(s.firmwarePath), "%s", o.firmwarePath.c_str());
+        s.firmwarePath = o.firmwarePath;
     }
     if (o.firmwareBoot >= 0) s.bootFromFirmware = o.firmwareBoot != 0;
     if (o.language >= 0) s.firmwareUserSettings.language = (u8)o.language;
@@ -289,4 +398,29 @@ void ApplySlotOptions(const CmdLineOptions& o) {
     for (const auto& n : SLOT1_NAMES)
         if (o.slot1 == n.name) Slot1_SelectDevice(n.type);
     if (!o.slot1FatDir.empty()) fatImageSourceFolder = o.slot1FatDir;
+}
+
+int PrepareBatteryFolder(const std::string& given, std::string& dir) {
+    // Relative to where the runner was started, not to the user data folder.
+    dir = given;
+    if (!Path_IsAbsolute(dir)) {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof(cwd))) dir = Path_Join(cwd, dir);
+    }
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    struct stat st {};
+    if (stat(dir.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return EXIT_OK;
+        return Refuse(EXIT_BAD_FILE, "--battery-dir '" + given + "' is not a folder");
+    }
+    // Only the last folder: a mistyped path must not grow a tree anywhere (even under /).
+    const std::string parent = Path_GetDirectory(dir);
+    std::string why;
+    if (!CheckReadableFolder(parent.empty() ? "/" : parent, why))
+        return Refuse(EXIT_BAD_FILE, "cannot create the --battery-dir folder '" + given + "': the folder '" + parent +
+                                         "' it goes in " + why);
+    if (mkdir(dir.c_str(), 0777) != 0)
+        return Refuse(EXIT_BAD_FILE, "cannot create the --battery-dir folder '" + given + "': " + std::strerror(errno));
+    return EXIT_OK;
 }

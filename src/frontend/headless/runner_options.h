@@ -40,8 +40,9 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                           std::string& error);
 // The runner's options and exit codes in the help text.
 void AddRunnerHelp(CmdLineOptions& o);
-// Options this build cannot honour and files that cannot serve (BIOS, firmware, database):
-// EXIT_OK when the run may go on, else the exit code after printing the reason to stderr.
+// Options this build cannot honour, files that cannot serve (BIOS, firmware, database, slot
+// device files) and outputs that are inputs or may not be written: EXIT_OK when the run may go
+// on, else the exit code after printing the reason to stderr.
 int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro);
 void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro);
 // The 3D renderer and its options (after InitSystem); false, with a message, when the renderer
@@ -49,3 +50,6 @@ void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro);
 bool Apply3DOptions(const CmdLineOptions& o);
 // The slot devices exist only after InitSystem.
 void ApplySlotOptions(const CmdLineOptions& o);
+// The --battery-dir folder made absolute (from where the runner started) into dir; only its last
+// folder is created. EXIT_OK, else the exit code after printing the reason to stderr.
+int PrepareBatteryFolder(const std::string& given, std::string& dir);

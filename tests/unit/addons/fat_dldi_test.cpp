@@ -11,6 +11,7 @@
 #include "utils/calendar_time.h"
 #include "addons/dldi/dldi.h"
 #include "utils/fatimage.h"
+#include "test_images.h"
 
 namespace {
 std::string RunCommand(const std::string& cmd) {
@@ -282,8 +283,8 @@ TEST(Dldi, RejectsDamagedOrMissingAreas) {
 
 TEST(Dldi, PublicHomebrewHasAnArea) {
     const std::string path = std::string(VL_TESTROMS_DIR) + "/homebrew/ToolchainGenericDS-UnitTest.nds";
+    VL_REQUIRE_TEST_IMAGE(path);
     std::vector<u8> image = ReadBytes(path);
-    if (image.empty()) GTEST_SKIP() << "missing " << path;
     EXPECT_GE(Dldi_FindArea(image.data(), static_cast<u32>(image.size())), 0);
     EXPECT_TRUE(Dldi_AutoPatch(image.data(), static_cast<u32>(image.size()), DLDI_SLOT1));
 }

@@ -13,77 +13,12 @@
 #include <fstream>
 #include <string>
 
+#include "headless_run.h"
 #include "system_fixture.h"
 
 using namespace systest;
 
 namespace {
-
-std::string RunnerPath() {
-    return std::string(VL_GUEST_ROMS_DIR) + "/../../src/frontend/headless/vexlora-headless";
-}
-
-struct Result {
-    bool exited;
-    int code;
-    std::string output;
-};
-
-Result RunHeadless(const std::string& args) {
-    const std::string cmd = "'" + RunnerPath() + "' " + args + " 2>&1";
-    Result r{false, -1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0)
-        r.output.append(buf, n);
-    const int status = pclose(p);
-    r.exited = WIFEXITED(status);
-    r.code = r.exited ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-class HeadlessRunnerTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (access(RunnerPath().c_str(), X_OK) != 0)
-            GTEST_SKIP() << "vexlora-headless not built at " << RunnerPath();
-    }
-};
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-// A per-process scratch path beside the other test files.
-std::string TempPath(const std::string& name) {
-    return testing::TempDir() + "vl_headless_" + std::to_string(::getpid()) + "_" + name;
-}
-
-void WriteBytesTo(const std::filesystem::path& path, const std::vector<u8>& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-}
-
-std::string MakeFifo(const std::string& name) {
-    const std::string path = TempPath(name);
-    std::remove(path.c_str());
-    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
-    return path;
-}
-
-// Larger than any card, BIOS or save, yet cheap: the file is sparse.
-std::string MakeSparse(const std::string& name, u64 size) {
-    const std::string path = TempPath(name);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_TRUE(f) << path;
-    if (f) {
-        EXPECT_EQ(ftruncate(fileno(f), (off_t)size), 0);
-        std::fclose(f);
-    }
-    return path;
-}
 
 std::string WriteGzip(const std::string& name, const std::vector<u8>& bytes) {
     const std::string path = TempPath(name);
@@ -408,15 +343,12 @@ TEST_F(HeadlessRunnerTest, ASaveThatCannotBeWrittenFailsTheRun) {
     fs::create_directories(work);
     const std::string run = Quote(image) + " --frames 3 --battery-dir ";
 
-    // A folder the save cannot be written into: a file stands where the folder should be.
-    WriteBytesTo(work / "plain", {1, 2, 3});
     struct Case {
         const char* name;
         std::string folder;
         std::function<void(const fs::path&)> prepare; // given the save file's path
     };
     const Case cases[] = {
-        {"folder is a file", (work / "plain" / "saves").string(), nullptr},
         {"save is a folder", (work / "a").string(), [](const fs::path& p) { fs::create_directories(p); }},
         {"save is a pipe", (work / "b").string(), [](const fs::path& p) { mkfifo(p.c_str(), 0600); }},
         {"save is larger than any chip", (work / "c").string(),

@@ -101,10 +101,10 @@ class FirmwareBootTest : public ::testing::Test {
     void UseFiles(bool boot) {
         CoreSettings& s = coreSettings;
         s.useExtBios = true;
-        std::snprintf(s.arm9BiosPath, sizeof(s.arm9BiosPath), "%s", bios9Path.c_str());
-        std::snprintf(s.arm7BiosPath, sizeof(s.arm7BiosPath), "%s", bios7Path.c_str());
+        s.arm9BiosPath = bios9Path;
+        s.arm7BiosPath = bios7Path;
         s.useExtFirmware = true;
-        std::snprintf(s.firmwarePath, sizeof(s.firmwarePath), "%s", firmwarePath.c_str());
+        s.firmwarePath = firmwarePath;
         s.bootFromFirmware = boot;
     }
     std::string bios9Path, bios7Path, firmwarePath;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -84,6 +85,23 @@ TEST_F(WavRecorderTest, OpeningASecondRecordingFinishesTheFirst) {
 TEST_F(WavRecorderTest, FailuresAreReportedAndNothingIsOpened) {
     EXPECT_FALSE(WavRecorder_Open("/nonexistent-folder/x.wav", WAV_SOURCE_CORE));
     EXPECT_FALSE(WavRecorder_IsRecording());
+    // As root too: a file without write bits is kept; a pipe is refused before its open blocks.
+    const std::string locked = Path("locked"), pipe = Path("pipe");
+    {
+        FILE* f = std::fopen(locked.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("keep", f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& bad : {locked, pipe, ::testing::TempDir()}) {
+        std::string why;
+        EXPECT_FALSE(WavRecorder_Open(bad.c_str(), WAV_SOURCE_CORE, &why)) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
+        EXPECT_FALSE(WavRecorder_IsRecording());
+    }
+    EXPECT_EQ(ReadFile(locked), (std::vector<u8>{'k', 'e', 'e', 'p'}));
     // A device that takes no bytes: the failure shows at the latest when the file is closed.
     testing::internal::CaptureStderr();
     ASSERT_TRUE(WavRecorder_Open("/dev/full", WAV_SOURCE_CORE));

@@ -171,6 +171,8 @@ TEST(CmdLine, MalformedArgumentsAreRejected) {
         {"--num-cores", "two"},   {"--jit-size=12abc"},
         {"--start-paused=maybe"}, {"--help=1"},
         {"a.nds", "b.nds"},       {"--num-cores", "99999999999"},
+        // A value that is the next option: the value was forgotten.
+        {"--save-db", "--num-cores", "2"}, {"--bios-arm9=--bios-arm7"}, {"--record-movie", "--", "g.nds"},
     };
     for (const auto& args : bad) {
         CmdLineOptions o;
@@ -199,6 +201,9 @@ TEST(CmdLine, ValidateChecksRangesAndNames) {
         {{"--cflash-image", "a", "--cflash-path", "b"}, "CompactFlash"},
         {{"--scanline-filter-a", "99"}, nullptr},
         {{"--num-cores", "-1"}, nullptr},
+        {{"--slot1", "FOO"}, "Invalid slot-1 device"},
+        {{"--slot1", "r4"}, nullptr},
+        {{"--slot1", "retailnand"}, nullptr},
     };
     for (const Case& c : cases) {
         CmdLineOptions o;

@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <vector>
@@ -47,6 +50,24 @@ TEST(PngWriter, BadArgumentsAndUnwritablePathFail) {
     EXPECT_FALSE(Png_Encode(dir.File("a.png"), nullptr, 2, 2, 6, 3));
     EXPECT_FALSE(Png_Encode(dir.File("no/such/dir/a.png"), src.data(), 2, 2, 6, 3));
     EXPECT_FALSE(std::filesystem::exists(dir.File("a.png")));
+}
+
+// As root too: a file without write bits is kept, and a folder or a pipe (whose open would
+// block) is refused.
+TEST(PngWriter, TargetsAWriterMustNotReplaceAreRefused) {
+    TempDir dir;
+    const std::vector<u8> src = Pattern(2, 2, 3, 6);
+    ASSERT_TRUE(WriteVectorToFile(dir.File("locked.png"), {9}));
+    ASSERT_EQ(chmod(dir.File("locked.png").c_str(), 0444), 0);
+    ASSERT_EQ(mkfifo(dir.File("pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir.path / "folder.png");
+    for (const std::string& bad : {dir.File("locked.png"), dir.File("pipe.png"), dir.File("folder.png")}) {
+        EXPECT_FALSE(Png_Encode(bad, src.data(), 2, 2, 6, 3)) << bad;
+        EXPECT_FALSE(Bmp_Encode(bad, src.data(), 2, 2, 6, BMP_SOURCE_RGB24)) << bad;
+    }
+    std::vector<u8> back;
+    ASSERT_TRUE(ReadFileToVector(dir.File("locked.png"), back));
+    EXPECT_EQ(back, std::vector<u8>{9});
 }
 
 TEST(BmpWriter, HeaderAndBottomUpBgrRows) {

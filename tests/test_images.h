@@ -1,0 +1,32 @@
+#pragma once
+// The public test images are not part of this repository: they sit in VL_TESTROMS_DIR (the
+// shared folder beside the clone, or -DVL_SHARED_DIR). A test whose image is missing is skipped
+// and names the folder it looked in; in CI (CI=true) it fails, so that a run without the images
+// can never pass.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+inline bool TestImages_InCi() {
+    const char* ci = std::getenv("CI");
+    return ci && (std::string(ci) == "true" || std::string(ci) == "1");
+}
+
+inline std::string TestImages_Missing(const std::string& path) {
+    const std::filesystem::path p(path);
+    return "missing test image " + p.filename().string() + ": looked for it in the folder " +
+           p.parent_path().string() + " (the public test images: -DVL_SHARED_DIR=FOLDER or ../shared)";
+}
+
+// Returns from the test (skipped, or failed in CI) unless the file at path exists.
+#define VL_REQUIRE_TEST_IMAGE(path)                                                                \
+    do {                                                                                           \
+        const std::string vlImagePath_ = (path);                                                   \
+        std::error_code vlImageError_;                                                             \
+        if (!std::filesystem::is_regular_file(vlImagePath_, vlImageError_)) {                      \
+            if (TestImages_InCi()) GTEST_FAIL() << TestImages_Missing(vlImagePath_) << "; CI runs every test"; \
+            GTEST_SKIP() << TestImages_Missing(vlImagePath_);                                      \
+        }                                                                                          \
+    } while (0)

@@ -1,0 +1,87 @@
+#pragma once
+// The headless runner run as a process, and the scratch files its tests hand it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "types.h"
+
+namespace systest {
+
+inline std::string RunnerPath() {
+    return std::string(VL_GUEST_ROMS_DIR) + "/../../src/frontend/headless/vexlora-headless";
+}
+
+struct Result {
+    bool exited;
+    int code;
+    std::string output;
+};
+
+// The runner as a shell runs it, standard error folded into the output; killed (exit code 137)
+// when it runs longer than the limit, so that a run that blocks fails instead of hanging.
+inline Result RunHeadless(const std::string& args, int limitSeconds = 300) {
+    const std::string cmd =
+        "timeout -s KILL " + std::to_string(limitSeconds) + " '" + RunnerPath() + "' " + args + " 2>&1";
+    Result r{false, -1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0)
+        r.output.append(buf, n);
+    const int status = pclose(p);
+    r.exited = WIFEXITED(status);
+    r.code = r.exited ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class HeadlessRunnerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (access(RunnerPath().c_str(), X_OK) != 0)
+            GTEST_SKIP() << "vexlora-headless not built at " << RunnerPath();
+    }
+};
+
+inline std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
+
+// A per-process scratch path beside the other test files.
+inline std::string TempPath(const std::string& name) {
+    return testing::TempDir() + "vl_headless_" + std::to_string(::getpid()) + "_" + name;
+}
+
+inline void WriteBytesTo(const std::filesystem::path& path, const std::vector<u8>& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+}
+
+inline std::string MakeFifo(const std::string& name) {
+    const std::string path = TempPath(name);
+    std::remove(path.c_str());
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    return path;
+}
+
+// Larger than any card, BIOS or save, yet cheap: the file is sparse.
+inline std::string MakeSparse(const std::string& name, u64 size) {
+    const std::string path = TempPath(name);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_TRUE(f) << path;
+    if (f) {
+        EXPECT_EQ(ftruncate(fileno(f), (off_t)size), 0);
+        std::fclose(f);
+    }
+    return path;
+}
+
+} // namespace systest
