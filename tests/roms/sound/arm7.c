@@ -2,30 +2,8 @@
  * right, a short one-shot sample whose busy bit must clear by itself, and a capture of the
  * tone. The results go to the mailbox for the ARM9 to check; the recorded output is checked by
  * the host. */
+#include "vlsound.h"
 #include "vltest.h"
-
-#define REG_POWCNT2 0x04000304u
-#define REG_SOUNDCNT 0x04000500u
-#define REG_SOUNDBIAS 0x04000504u
-#define REG_SNDCAP0CNT 0x04000508u
-#define REG_SNDCAP0DAD 0x04000510u
-#define REG_SNDCAP0LEN 0x04000514u
-#define SOUND_CH(n) (0x04000400u + 16u * (n))
-#define SOUNDxCNT(n) (SOUND_CH(n) + 0x0)
-#define SOUNDxSAD(n) (SOUND_CH(n) + 0x4)
-#define SOUNDxTMR(n) (SOUND_CH(n) + 0x8)
-#define SOUNDxPNT(n) (SOUND_CH(n) + 0xA)
-#define SOUNDxLEN(n) (SOUND_CH(n) + 0xC)
-
-#define CNT_VOLUME(v) ((u32)(v))
-#define CNT_PAN(p) ((u32)(p) << 16)
-#define CNT_DUTY(d) ((u32)(d) << 24)
-#define CNT_LOOP (1u << 27)
-#define CNT_ONESHOT (2u << 27)
-#define CNT_PCM8 (0u << 29)
-#define CNT_PCM16 (1u << 29)
-#define CNT_PSG (3u << 29)
-#define CNT_START (1u << 31)
 
 /* One period of a triangle, peak 16000, 64 samples: played at 16756991 / 760 Hz it sounds at
  * 16756991 / 760 / 64 = 344.5 Hz. */
