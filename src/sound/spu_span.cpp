@@ -88,12 +88,13 @@ void Spu_MixChannels(SpuCore& core, u32 length) {
     s32 firstLeft = 0, firstRight = 0;
     for (u32 j = 0; j < length; j++) {
         core.mixLength = 1;
-        s32 pairL[16], pairR[16], raw[16];
+        s32 pairL[16], pairR[16], raw[4]; // raw: channels 0-3, the ones the units can take
         s32 mixL = 0, mixR = 0, capL = 0, capR = 0;
         for (u32 i = 0; i < 16; i++) {
             SpuChannel& ch = core.channels[i];
             if (!ch.Sounding()) {
-                pairL[i] = pairR[i] = raw[i] = 0;
+                pairL[i] = pairR[i] = 0;
+                if (i < 4) raw[i] = 0;
                 continue;
             }
             const bool held = (i == 1 && core.channel1Held) || (i == 3 && core.channel3Held);
@@ -107,7 +108,7 @@ void Spu_MixChannels(SpuCore& core, u32 length) {
             pairL[i] = core.mixBuffer[0];
             pairR[i] = core.mixBuffer[1];
             // After volume and divider, before the pan: what the capture units take of a channel.
-            raw[i] = computed ? (s32)(((s64)core.lastSample * (ch.gainLeft + ch.gainRight)) >> 10) : 0;
+            if (i < 4) raw[i] = computed ? (s32)(((s64)core.lastSample * (ch.gainLeft + ch.gainRight)) >> 10) : 0;
             if (toCapture) {
                 capL += pairL[i];
                 capR += pairR[i];
@@ -131,11 +132,6 @@ void Spu_MixChannels(SpuCore& core, u32 length) {
         };
         const s32 outL = route(core.leftSource, mixL, pairL);
         const s32 outR = route(core.rightSource, mixR, pairR);
-        s32 input[2];
-        for (u32 k = 0; k < 2; k++) {
-            const SpuCaptureUnit& c = core.captures[k];
-            input[k] = CaptureSample(CaptureInput(c, k ? capR : capL, raw[2 * k], raw[2 * k + 1]), c.pcm8);
-        }
         // Entries 0 and 1 are the per-channel scratch until the last sample.
         if (j == 0) {
             firstLeft = outL;
@@ -147,13 +143,14 @@ void Spu_MixChannels(SpuCore& core, u32 length) {
         for (u32 k = 0; k < 2; k++) {
             SpuCaptureUnit& c = core.captures[k];
             if (!c.active) continue;
+            const s16 input = (s16)CaptureSample(CaptureInput(c, k ? capR : capL, raw[2 * k], raw[2 * k + 1]), c.pcm8);
             for (u32 n = CaptureCrossings(c, core.channels[2 * k + 1]); n && c.active; n--) {
                 if (c.fifo.count < 16) {
-                    c.fifo.Push((s16)input[k]);
+                    c.fifo.Push(input);
                     continue;
                 }
                 const s16 v = c.fifo.Pop();
-                c.fifo.Push((s16)input[k]);
+                c.fifo.Push(input);
                 CaptureWrite(c, v);
             }
         }
