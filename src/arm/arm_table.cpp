@@ -257,8 +257,10 @@ constexpr std::array<const char*, 4096> BuildNameTable() {
 } // namespace
 
 constinit const std::array<std::array<ArmOpHandler, 4096>, 2> ArmHandlerTable = BuildHandlerTable();
+// Built afresh rather than copied from ArmHandlerTable: a constant initialiser may not read
+// another variable that is only constinit.
 constinit const std::array<ArmOpHandler, 4096> ArmHandlerTableReadsPlain9 = [] {
-    std::array<ArmOpHandler, 4096> t = ArmHandlerTable[ARMCPU_ARM9];
+    std::array<ArmOpHandler, 4096> t = BuildHandlerTable()[ARMCPU_ARM9];
     for (u32 i = 0; i < 4096; ++i)
         if (DecodeIndex(i) == ARMCLS_OP_B) t[i] = &ArmInterp_BranchReadsPlain9;
     return t;
