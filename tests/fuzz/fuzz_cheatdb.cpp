@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include "cheats/cheat_database.h"
+#include "fuzz/fuzz_temp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (size > (1u << 20)) return 0;
-    static const std::string path = "/tmp/fuzz_cheatdb_" + std::to_string(getpid()) + ".dat";
+    static const std::string path = FuzzTempPath("cheats.dat");
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);

@@ -1,7 +1,5 @@
 // Random bytes as an external firmware dump (over the default image, so the boot header and
 // streams are reached), as its user-settings file, and as SPI traffic to the flash.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +10,7 @@
 #include "core/settings.h"
 #include "firmware/firmware.h"
 #include "utils/files.h"
+#include "fuzz/fuzz_temp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     static const bool ready = [] {
@@ -23,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         return KeyOneCipher_SetTable(table.data(), (u32)table.size());
     }();
     if (!ready || size > FIRMWARE_SIZE) return 0;
-    static const std::string base = "/tmp/vl_fuzz_firmware_" + std::to_string(getpid());
+    static const std::string base = FuzzTempPath("firmware");
 
     std::vector<u8> image(FIRMWARE_SIZE);
     Firmware_BuildDefaultImage(image.data());

@@ -3,8 +3,6 @@
 // Each input runs a few scanlines, not a frame, so that the fuzzer tries hundreds of programs a
 // second; the seeds in corpus/guestcode are real code (make_guestcode_corpus.py), and the
 // options below let inputs grow to program size from the start.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +13,7 @@
 #include "core/romload.h"
 #include "core/scheduler.h"
 #include "core/settings.h"
+#include "fuzz/fuzz_temp.h"
 
 namespace {
 constexpr u32 MAX_INPUT_BYTES = 0x4000;
@@ -48,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return InitSystem() == 0;
     }();
     if (!ready || size < 9 || size > MAX_INPUT_BYTES) return 0;
-    static const std::string path = "/tmp/vl_fuzz_guestcode_" + std::to_string(getpid()) + ".nds";
+    static const std::string path = FuzzTempPath("code.nds");
 
     // Byte 0 picks how many scanlines run (4-35, up to ~150,000 ARM9 cycles); of the rest the
     // first half runs on the ARM9 from main RAM, the second on the ARM7 from its WRAM.

@@ -1,8 +1,6 @@
 // Random bytes as a ROM database file (checked, then looked up) and as a release list. The
 // measure taken before TinyXML reads a list must never see less nesting or fewer attributes than
 // the tree TinyXML builds.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "utils/emufile.h"
 #include "utils/files.h"
 #include "utils/xml_limits.h"
+#include "fuzz/fuzz_temp.h"
 
 namespace {
 void CheckMeasureAgainstTree(const u8* data, size_t size) {
@@ -33,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         db.Lookup(ms, "ABCE", 0x12345678);
     }
     CheckMeasureAgainstTree(data, size);
-    static const std::string path = "/tmp/vl_fuzz_list_" + std::to_string(getpid()) + ".xml";
+    static const std::string path = FuzzTempPath("list.xml");
     if (WriteVectorToFile(path, std::vector<u8>(data, data + size))) {
         EMUFILE_MEMORY out;
         RomDatabase::ConvertFromXml(db, path.c_str(), out);

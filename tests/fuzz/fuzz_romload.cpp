@@ -1,17 +1,16 @@
 // Game images are outside data: every byte string must load or be refused cleanly.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
 #include "core/NDSSystem.h"
 #include "core/romload.h"
 #include "core/settings.h"
+#include "fuzz/fuzz_temp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = InitSystem() == 0;
     if (!ready) return 0;
-    static const std::string path = "/tmp/vl_fuzz_romload_" + std::to_string(getpid()) + ".nds";
+    static const std::string path = FuzzTempPath("image.nds");
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     if (size) std::fwrite(data, 1, size, f);

@@ -1,12 +1,11 @@
 // Random bytes as a ".vlv" save, a savestate part of the save memory, and an imported file.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
 #include "addons/backup.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
+#include "fuzz/fuzz_temp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (size > (1u << 22)) return 0;
@@ -27,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         EMUFILE_MEMORY ms(data, static_cast<s32>(size));
         BackupDevice_LoadState(ms);
     }
-    static const std::string base = "/tmp/vl_fuzz_save_" + std::to_string(getpid());
+    static const std::string base = FuzzTempPath("save");
     static const char* exts[] = {".sav", ".duc", ".vlv"};
     const std::string path = base + exts[size % 3];
     std::vector<u8> bytes(data, data + size);
