@@ -28,9 +28,12 @@ struct ClipChain {
 };
 ClipChain chains[2]; // visibility only; full
 
+// In 64 bits, as ClipPoint measures: -w of w = INT_MIN must not wrap, or a vertex could count as
+// outside while its distance to the plane says inside.
 template <int K> VL_FORCEINLINE bool Outside(const Vertex3D& v) {
-    const s32 c = K / 2 == 0 ? v.x : K / 2 == 1 ? v.y : v.z;
-    return (K & 1) ? c > v.w : c < -v.w;
+    const s64 c = K / 2 == 0 ? v.x : K / 2 == 1 ? v.y : v.z;
+    const s64 w = v.w;
+    return (K & 1) ? c > w : c < -w;
 }
 
 template <int K, bool FULL> const Vertex3D* ClipPoint(const Vertex3D& in, const Vertex3D& out) {
@@ -45,7 +48,9 @@ template <int K, bool FULL> const Vertex3D* ClipPoint(const Vertex3D& in, const 
     const s32 co = K / 2 == 0 ? out.x : K / 2 == 1 ? out.y : out.z;
     const s64 dI = (s64)ci - side * in.w;
     const s64 dO = (s64)co - side * out.w;
-    const s64 q = (dI * 65536) / (dI - dO);
+    // One end inside and one outside makes the distances differ; the guard keeps any other
+    // caller from dividing by zero.
+    const s64 q = dI != dO ? (dI * 65536) / (dI - dO) : 0;
     const s64 t = q / 16;
     auto lerp = [t](s32 a, s32 b) { return (s32)(((s64)a * 4096 + ((s64)b - a) * t) / 4096); };
     n.x = lerp(in.x, out.x);
@@ -59,7 +64,7 @@ template <int K, bool FULL> const Vertex3D* ClipPoint(const Vertex3D& in, const 
             n.color[k] = (u8)(in.color[k] + ((((s32)out.color[k] - (s32)in.color[k]) * t) >> 12));
         n.color[3] = 0;
     }
-    const s32 onPlane = (K & 1) ? n.w : -n.w;
+    const s32 onPlane = (K & 1) ? n.w : (s32)(0u - (u32)n.w);
     if constexpr (K / 2 == 0) n.x = onPlane;
     if constexpr (K / 2 == 1) n.y = onPlane;
     if constexpr (K / 2 == 2) n.z = onPlane;

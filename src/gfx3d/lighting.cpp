@@ -52,14 +52,15 @@ void Gfx3D_CmdNormal(u32 p) {
 
     const Rgb5 d = Channels(g.diffuseColor), a = Channels(g.ambientColor), s = Channels(g.specularColor),
                e = Channels(g.emissionColor);
-    s32 sum[3] = {e.r, e.g, e.b};
+    // 64-bit: the diffuse level of a light through a large matrix reaches 2^31.
+    s64 sum[3] = {e.r, e.g, e.b};
     const s32 dc[3] = {d.r, d.g, d.b}, ac[3] = {a.r, a.g, a.b}, sc[3] = {s.r, s.g, s.b};
     for (u32 i = 0; i < 4; ++i) {
         if (!(g.polygonAttributesInForce & (1u << i))) continue;
         const Rgb5 l = Channels(g.lightColor[i]);
         const s32 lc[3] = {l.r, l.g, l.b};
         const s32 t = Dot3Shift12(g.lightDirection[i], n);
-        const s32 diffuse = -t > 0 ? -t : 0;
+        const s64 diffuse = t < 0 ? -(s64)t : 0;
         if (g.halfVectorStale[i]) Gfx3D_UpdateHalfVector(i);
         const s32 h = Dot3Shift12(g.halfVector[i], n);
         s32 specular = 0;
@@ -67,8 +68,8 @@ void Gfx3D_CmdNormal(u32 p) {
         specular = specular < 0 ? 0 : specular > 4095 ? 4095 : specular;
         if (g.specularColor & 0x8000) specular = g.shininessTable[specular >> 5] * 16;
         for (int c = 0; c < 3; ++c)
-            sum[c] +=
-                ((sc[c] * lc[c] * specular) >> 17) + ((ac[c] * lc[c]) >> 5) + ((dc[c] * lc[c] * diffuse) >> 17);
+            sum[c] += ((sc[c] * lc[c] * specular) >> 17) + ((ac[c] * lc[c]) >> 5) +
+                      (((s64)dc[c] * lc[c] * diffuse) >> 17);
     }
     u8 color[4];
     for (int c = 0; c < 3; ++c)
@@ -85,22 +86,24 @@ void Gfx3D_CmdNormal(u32 p) {
 
 void Gfx3D_UpdateHalfVector(u32 light) {
     GeometryState& g = G();
-    s32 x = g.lightDirection[light][0], y = g.lightDirection[light][1],
-        hz = g.lightDirection[light][2] - 4096, w = g.lightDirection[light][3];
-    const u64 q64 = (u64)((s64)x * x) + (u64)((s64)y * y) + (u64)((s64)hz * hz);
+    // 64-bit until stored: the direction's z less one, and the negations, leave 32 bits at the
+    // ends of the range; the stored words keep their low 32 bits.
+    s64 x = g.lightDirection[light][0], y = g.lightDirection[light][1],
+        hz = (s64)g.lightDirection[light][2] - 4096, w = g.lightDirection[light][3];
+    const u64 q64 = (u64)(x * x) + (u64)(y * y) + (u64)(hz * hz);
     const s32 q = (s32)((s64)q64 >> 12);
     const s32 m = q > 0 ? (s32)std::sqrt((double)q) : 0;
     const s32 m64 = (s32)((u32)m * 64);
     if (m64 != 0 && m != 0) {
-        x = (s32)(((s64)x * 64) / m);
-        y = (s32)(((s64)y * 64) / m);
-        hz = (s32)(((s64)hz * 64) / m);
-        w = (s32)(((s64)w * 64) / m);
+        x = (x * 64) / m;
+        y = (y * 64) / m;
+        hz = (hz * 64) / m;
+        w = (w * 64) / m;
     }
-    g.halfVector[light][0] = -x;
-    g.halfVector[light][1] = -y;
-    g.halfVector[light][2] = -hz;
-    g.halfVector[light][3] = -w;
+    g.halfVector[light][0] = (s32)-x;
+    g.halfVector[light][1] = (s32)-y;
+    g.halfVector[light][2] = (s32)-hz;
+    g.halfVector[light][3] = (s32)-w;
     g.halfVectorStale[light] = false;
 }
 

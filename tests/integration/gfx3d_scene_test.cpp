@@ -2,8 +2,12 @@
 // of the software renderer are checked against values computed here from the hardware's rules.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
+#include <unistd.h>
+
+#include "cheats/cheats.h"
 #include "core/settings.h"
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
@@ -107,5 +111,29 @@ INSTANTIATE_TEST_SUITE_P(Workers, Gfx3DScene,
                              return std::to_string(info.param.workers) + "_workers_" +
                                     std::to_string(info.param.scale) + "x";
                          });
+
+// An Action Replay line writing random commands and box tests to the 3D ports of a homebrew
+// image (found by random programs) once divided by zero in the clipper: the host runs on.
+TEST(GuestGeometryInput, RandomPortWritesFromACheatRunOn) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
+    if (!std::ifstream(image)) GTEST_SKIP() << "missing " << image;
+    RomRunner runner;
+    std::string error;
+    ASSERT_TRUE(runner.Load(image, &error)) << error;
+    gpuCore->Request3DRendererChange(RENDERER3D_SOFT);
+    const std::string path = testing::TempDir() + "ports3d_" + std::to_string(getpid()) + ".vlc";
+    std::ofstream(path) << "; VexLora cheats file. VERSION 2.000\n\n"
+                           "AR 1 DFFFFFFF99999999,040003040000820F,140000600000D9EF,0400040000000001,"
+                           "040004007FFF7FFF,040004001E11EED9,040005C0B3E479FD,0400040000000000,"
+                           "04000400A2B34212,0400040000000001,04000400FFFF8000,04000400165C9E87,"
+                           "0400040000008000,0400040068B7AD08,04000400FFFF8000 ;ports\n";
+    ASSERT_NE(cheatList, nullptr);
+    cheatList->SetFilePath(path);
+    ASSERT_TRUE(cheatList->Load());
+    EXPECT_EQ(runner.Run(60), 60u) << runner.StopDescription();
+    cheatList->Clear();
+    std::remove(path.c_str());
+    Renderer3D_Switch(RENDERER3D_NONE);
+}
 
 } // namespace

@@ -1,6 +1,8 @@
 // Clipping against the view volume, the viewport step, culling and the sort of the clipped list.
 #include "gfx3d_fixture.h"
 
+#include <cstdint>
+
 namespace {
 
 Vertex3D V(s32 x, s32 y, s32 z, s32 w = FX_ONE) {
@@ -68,6 +70,46 @@ TEST(Clipping, CutsDropsAndTheTenVertexMaximum) {
             found = true;
         }
     EXPECT_TRUE(found);
+}
+
+// Any 32-bit vertex a guest can make: a point is inside only where -w <= c <= w holds in full
+// (so never with w < 0), and a cut edge's end lies on its plane.
+TEST(Clipping, ExtremeCoordinatesAreMeasuredInFull) {
+    constexpr s32 MIN = INT32_MIN, MAX = INT32_MAX;
+    const struct {
+        const char* what;
+        Vertex3D a, b, c;
+        bool visible;
+    } cases[] = {
+        {"every w = INT_MIN", V(0, 0, 0, MIN), V(1, 0, 0, MIN), V(0, 1, 0, MIN), false},
+        {"left plane: equal distances of an inside and an outside end", V(0, 0, 0, MIN), V(-1, 0, 0, MIN + 1),
+         V(0, 0, 0), true},
+        {"x = INT_MIN beside w = INT_MAX", V(MIN, 0, 0, MAX), V(0, 0, 0), V(0, 100, 0), true},
+        {"corners of the largest volume", V(MIN + 1, MIN + 1, MAX, MAX), V(MAX, MIN + 1, MIN + 1, MAX),
+         V(MAX, MAX, 0, MAX), true},
+        {"y below -w for every vertex", V(0, MIN, 0, MAX), V(5, MIN, 0, MAX), V(0, MIN, 5, MAX), false},
+        {"w = INT_MIN against an inside vertex on every plane", V(MAX, MAX, MAX, MIN), V(0, 0, 0),
+         V(MIN, MIN, MIN, MAX), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClippedPolygon3D out{};
+        const s32 n = Clip({c.a, c.b, c.c}, out);
+        if (!c.visible) {
+            EXPECT_EQ(n, 0);
+            continue;
+        }
+        ASSERT_GE(n, 3);
+        ASSERT_LE(n, (s32)CLIPPED_VERTEX_CAPACITY);
+        // Inside, to the rounding of one interpolation step.
+        for (s32 k = 0; k < n; ++k) {
+            const Vertex3D& v = out.vertices[k];
+            for (const s64 coord : {(s64)v.x, (s64)v.y, (s64)v.z}) {
+                EXPECT_LE(coord, (s64)v.w + 1) << k;
+                EXPECT_GE(coord, -(s64)v.w - 1) << k;
+            }
+        }
+    }
 }
 
 class ClipListTest : public Gfx3DTest {

@@ -263,6 +263,39 @@ TEST_F(LightingTest, WorkedNumbers) {
     EXPECT_EQ(Geo().vertexColor[1], 0);
 }
 
+TEST_F(LightingTest, LengthenedVectorsSaturateAndNeverWrap) {
+    // A normal lengthened 1024 times by the vector matrix: diffuse 31 x 31 x 4,177,920 >> 17 is
+    // far above 31 and gives full red, not a wrapped dark product.
+    Cmd(0x29, 0x1);
+    Cmd(0x40, 0);
+    Cmd(0x30, Rgb(31, 0, 0));
+    Cmd(0x33, Rgb(31, 31, 31));
+    Cmd(0x32, Field(-511) << 20); // direction (0, 0, -4088), set under the identity
+    Cmd(0x10, 2);
+    Cmd(0x15);
+    Cmd(0x19, {1u << 22, 0, 0, 0, 1u << 22, 0, 0, 0, 1u << 22, 0, 0, 0}); // multiply 4x3: both
+    Cmd(0x21, Field(511) << 20);
+    EXPECT_EQ(Geo().vertexColor[0], 31);
+
+    // Directions and half vectors at the ends of the 32-bit range, and every light on.
+    Cmd(0x15);
+    Cmd(0x16, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0,
+               0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0, 0, 0, FX_ONE});
+    Cmd(0x29, 0xF);
+    Cmd(0x40, 0);
+    Cmd(0x30, 0x801F7FFF | 0x7FFFu << 16);
+    Cmd(0x31, 0x8000 | Rgb(31, 31, 31));
+    for (u32 i = 0; i < 4; ++i) {
+        Cmd(0x32, (i << 30) | (i & 1 ? 0x200u | 0x200u << 10 | 0x200u << 20 : 0x1FFu | 0x1FFu << 10 | 0x1FFu << 20));
+        Cmd(0x33, (i << 30) | Rgb(31, 31, 31));
+    }
+    for (u32 n : {0x200u | 0x200u << 10 | 0x200u << 20, 0x1FFu | 0x1FFu << 10 | 0x1FFu << 20}) {
+        Cmd(0x21, n);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_LE(Geo().vertexColor[c], 31);
+    }
+}
+
 TEST_F(LightingTest, HalfVectorAndShininessTable) {
     Cmd(0x32, 0x200u << 20);
     Gfx3D_UpdateHalfVector(0);
