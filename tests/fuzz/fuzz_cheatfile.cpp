@@ -2,17 +2,16 @@
 // accepts written back and parsed again, which must give the same line; then the bytes as a
 // file through the list's reader, whose entries must lie inside the cheat limits, and each
 // Action Replay entry run on the console's memory map with a small operation budget.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include "cheats/cheats.h"
 #include "core/NDSSystem.h"
 #include "core/settings.h"
+#include "fuzz/fuzz_temp.h"
 
 namespace {
 struct TempFile {
-    std::string path = "/tmp/vl_fuzz_cheatfile_" + std::to_string(getpid()) + ".vlc";
+    std::string path = FuzzTempPath("cheats.vlc");
     ~TempFile() { std::remove(path.c_str()); }
 };
 } // namespace
