@@ -456,6 +456,11 @@ TEST(Movies, StartFromASavestateOrASaveMemoryImage) {
         std::remove(p.c_str());
 }
 
+const std::string SPRITES = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
+std::string TempPrefix(const char* tag) {
+    return ::testing::TempDir() + tag + std::to_string(getpid()) + "_";
+}
+
 // The runner in the background with its output in a file, for signals sent while it runs.
 pid_t StartRunner(const std::string& args, const std::string& out) {
     const std::string cmd = "exec " + RUNNER + args + " >" + out + " 2>&1";
@@ -486,9 +491,9 @@ MovieFile ReadMovie(const std::string& path) {
 // A recording killed outright keeps the frames it flushed (at least every 60), and they replay
 // the run as it went.
 TEST(Movies, KilledRecordingKeepsItsFramesAndReplays) {
-    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
+    const std::string image = SPRITES;
     if (!Exists(image)) GTEST_SKIP() << image << " is not available";
-    const std::string dir = ::testing::TempDir() + "vl_kill_" + std::to_string(getpid()) + "_";
+    const std::string dir = TempPrefix("vl_kill_");
     const std::string movie = dir + "m.vlm", out = dir + "out.txt";
     const std::string keys = " --keys \"10:RIGHT 70:DOWN 130:LEFT 400:\" ";
     const pid_t pid = StartRunner("--frames 100000" + keys + "--record-movie " + movie + " " + image, out);
@@ -513,9 +518,9 @@ TEST(Movies, KilledRecordingKeepsItsFramesAndReplays) {
 // replays to the same picture, the WAV's sizes match its sound to the last frame, and the exit
 // code is the shell's for the signal.
 TEST(Movies, SignalledRunFinishesMovieAndWav) {
-    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
+    const std::string image = SPRITES;
     if (!Exists(image)) GTEST_SKIP() << image << " is not available";
-    const std::string dir = ::testing::TempDir() + "vl_signal_" + std::to_string(getpid()) + "_";
+    const std::string dir = TempPrefix("vl_signal_");
     const std::string movie = dir + "m.vlm", wav = dir + "m.wav", out = dir + "out.txt";
     const struct {
         int signal, exitCode;
@@ -560,9 +565,9 @@ TEST(Movies, SignalledRunFinishesMovieAndWav) {
 // A savestate of another movie is refused with the reason, whether the movie plays read-only
 // or read+write, and the movie's file stays as it was (no backup copy either).
 TEST(Movies, StateOfAnotherMovieIsRefused) {
-    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
+    const std::string image = SPRITES;
     if (!Exists(image)) GTEST_SKIP() << image << " is not available";
-    const std::string dir = ::testing::TempDir() + "vl_guid_" + std::to_string(getpid()) + "_";
+    const std::string dir = TempPrefix("vl_guid_");
     const std::string a = dir + "a.vlm", b = dir + "b.vlm", stateB = dir + "b.state", backup = dir + "a-000.bak";
     RunRunner("--frames 60 --keys \"10:RIGHT\" --record-movie " + a + " " + image);
     RunRunner("--frames 60 --keys \"10:LEFT\" --record-movie " + b + " --save-state " + stateB + " " + image);
@@ -586,9 +591,9 @@ TEST(Movies, StateOfAnotherMovieIsRefused) {
 // writes can take it; a state loaded into a recording from power-on would end it, so it is
 // refused with the option that records from it.
 TEST(Movies, RecordingTouchesNoFileBeforeItsInputsAreGood) {
-    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
+    const std::string image = SPRITES;
     if (!Exists(image)) GTEST_SKIP() << image << " is not available";
-    const std::string dir = ::testing::TempDir() + "vl_first_" + std::to_string(getpid()) + "_";
+    const std::string dir = TempPrefix("vl_first_");
     const std::string movie = dir + "m.vlm", movieState = Movie_StatePath(movie), plain = dir + "plain.state";
     RunRunner("--frames 30 --save-state " + plain + " " + image);
     RunRunner("--frames 30 --keys \"5:A\" --record-movie " + movie + " --movie-from-state " + image);
