@@ -139,6 +139,29 @@ TEST(SavestateFormat, AnEarlierStateLoadsAndSavesToTheSameBytes) {
     EXPECT_TRUE(View(second).ram == View(first).ram);
 }
 
+// A state of the previous format version (7, before the sound unit's channel and capture fields
+// grew): it still loads, and the run goes on from it as from a fresh state at that frame.
+TEST(SavestateFormat, AStateOfThePreviousVersionLoadsAndRunsOn) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
+    VL_REQUIRE_TEST_IMAGE(image);
+    std::ifstream f(std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/matrix-100-v7.vls", std::ios::binary);
+    ASSERT_TRUE(f.good());
+    const std::vector<u8> stored((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    FixClock();
+    RomRunner first;
+    std::string error;
+    ASSERT_TRUE(first.Load(image, &error)) << error;
+    ASSERT_EQ(first.Run(100), 100u);
+
+    RomRunner second;
+    ASSERT_TRUE(second.Load(image, &error)) << error;
+    ASSERT_TRUE(LoadBytes(stored, error)) << error;
+    first.Run(20);
+    second.Run(20);
+    EXPECT_TRUE(View(second).ram == View(first).ram);
+    EXPECT_TRUE(View(second).screens == View(first).screens);
+}
+
 class SavestateOnSound : public ::testing::Test {
   protected:
     void SetUp() override {
