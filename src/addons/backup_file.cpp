@@ -11,7 +11,7 @@
 #include "addons/backup.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 #include "utils/log.h"
 #include "utils/paths.h"
 

@@ -10,7 +10,7 @@
 #include "addons/slot1_protocol.h"
 #include "utils/emufile.h"
 #include "utils/fatimage.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 #include "utils/log.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "addons/slot2.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 #include "utils/log.h"
 
 namespace {

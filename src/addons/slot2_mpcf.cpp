@@ -7,7 +7,7 @@
 #include "utils/emufile.h"
 #include "utils/fatimage.h"
 #include "utils/files.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 #include "utils/log.h"
 
 bool Slot2_CheckCompactFlashSector0(const u8* data, size_t size, std::string& why) {

@@ -11,7 +11,7 @@
 #include "core/memaccess.h"
 #include "core/scheduler.h"
 #include "utils/emufile.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 
 DmaChannelUnit dmaChannels[2][4];
 u8 dmaCheckPendingMask = 0;

@@ -7,10 +7,10 @@
 #include "core/io_registers.h"
 #include "core/irq.h"
 #include "firmware/user_settings.h"
-#include "core/neighbours/frontend.h"
 #include "movie/movie.h"
 #include "utils/emufile.h"
 
+u32 turboPhase[INPUT_BUTTON_COUNT] = {};
 UserInput intendedInput;
 UserInput bufferedInput;
 UserInput appliedInput;
@@ -105,11 +105,6 @@ void Input_Apply() {
 void Input_Clear() {
     bufferedInput = UserInput{};
     appliedInput = UserInput{};
-}
-
-void Input_ClearAutoHold() {
-    for (bool& t : autoHoldToggle)
-        t = false;
 }
 
 void Input_SuspendPending(bool suspend) {

@@ -24,6 +24,10 @@ enum InputButton : int {
     BUTTON_COUNT
 };
 
+// Per-button turbo phase counters (0-3) of the front end's turbo keys, kept in savestates.
+constexpr int INPUT_BUTTON_COUNT = 14;
+extern u32 turboPhase[INPUT_BUTTON_COUNT];
+
 struct UserInput {
     u8 buttons[BUTTON_COUNT] = {}; // 0 = released
     u16 touchX = 0;                // 1/16 pixel
@@ -61,7 +65,6 @@ void Input_SetMicrophone(u8 value);
 void Input_Commit();
 void Input_Apply();
 void Input_Clear();
-void Input_ClearAutoHold();
 void Input_SuspendPending(bool suspend);
 void ApplyPadInput();
 // Clears every input record, the lid and the touch state (system reset).

@@ -25,7 +25,7 @@
 #include "wifi/wifi.h"
 #include "core/settings.h"
 #include "gpu/gpu.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 #include "utils/log.h"
 #include "utils/paths.h"
 

@@ -12,7 +12,6 @@
 #include "core/input.h"
 #include "core/irq.h"
 #include "cheats/cheats.h"
-#include "core/neighbours/frontend.h"
 #include "gfx3d/gfx3d.h"
 #include "sound/spu.h"
 #include "wifi/wifi.h"
@@ -21,7 +20,7 @@
 #include "cpu/armcpu.h"
 #include "gpu/gpu.h"
 #include "utils/emufile.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 
 EventScheduler scheduler;
 LineState lineState;

@@ -6,7 +6,7 @@
 #include "core/NDSSystem.h"
 #include "core/input.h"
 #include "firmware/flash.h"
-#include "core/neighbours/frontend.h"
+#include "host/host_state.h"
 #include "gfx3d/render_state.h"
 #include "core/settings.h"
 #include "gpu/gpu.h"

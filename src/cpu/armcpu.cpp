@@ -1,7 +1,7 @@
 #include "cpu/armcpu.h"
 
 #include <cstdio>
-#include "arm/arm_table.h"
+#include "cpu/arm_table.h"
 #include "core/corestate.h"
 #include "cpu/cpu_log.h"
 #include "cpu/step.h"

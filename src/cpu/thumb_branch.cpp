@@ -1,6 +1,6 @@
 // Thumb branches, branch-exchange, software interrupt, breakpoint and the undefined trap.
 #include <cstdio>
-#include "arm/arm_table.h"
+#include "cpu/arm_table.h"
 #include "core/memaccess.h"
 #include "cpu/cpu_log.h"
 #include "cpu/thumb_ops.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include "addons/backup.h"
+#include "host/host_state.h"
 #include "core/NDSSystem.h"
 #include "core/settings.h"
 #include "firmware/user_settings.h"
@@ -16,7 +17,7 @@
 #include "utils/calendar_time.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 #include "utils/log.h"
 #include "utils/paths.h"
 #include "utils/strings.h"
@@ -251,7 +252,7 @@ std::string Movie_StartPlayback(const std::string& path, bool readOnly) {
     movieReadOnly = readOnly;
     backupPending = true;
     UseMovieSaveMemory();
-    Input_ClearAutoHold();
+    Host_ClearAutoHold();
     return {};
 }
 

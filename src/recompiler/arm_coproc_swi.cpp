@@ -3,7 +3,7 @@
 // read at run time; with the high-level BIOS services in force (also decided at run time, as the
 // handler does) the handler runs the service. The CP15 transfers call the CP15 register access
 // itself, so the user-mode rule and every side effect (TCM windows, region masks, WFI) stay its.
-#include "arm/arm_table.h"
+#include "cpu/arm_table.h"
 #include "cpu/cp15.h"
 #include "recompiler/emit_common.h"
 

@@ -2,8 +2,8 @@
 // the sixteen operations in its nine operand forms, with and without S, has an emitter.
 #include "recompiler/arm_dataproc.h"
 
-#include "arm/arm_common.h"
-#include "arm/arm_table.h"
+#include "cpu/arm_common.h"
+#include "cpu/arm_table.h"
 #include "recompiler/emit_cycles.h"
 
 using namespace asmjit;

@@ -4,7 +4,7 @@
 #include "core/corestate.h"
 #include "recompiler/dispatch.h"
 
-#include "arm/arm_table.h"
+#include "cpu/arm_table.h"
 #include "recompiler/emit_cycles.h"
 #include "recompiler/mem_helpers.h"
 

@@ -8,7 +8,7 @@
 // the handler would.
 #include <initializer_list>
 
-#include "arm/arm_classes.h"
+#include "cpu/arm_classes.h"
 #include "recompiler/emit_common.h"
 
 // The transfer families' emitters of a class, or null (one lookup per family file).

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "arm/arm_table.h"
+#include "cpu/arm_table.h"
 #include "core/corestate.h"
 #include "core/settings.h"
 #include "cpu/step_inline.h"

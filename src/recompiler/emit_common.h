@@ -23,7 +23,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "arm/arm_classes.h"
+#include "cpu/arm_classes.h"
 #include "cpu/armcpu.h"
 #include "types.h"
 

@@ -1,5 +1,5 @@
 // The emitter tables: every family file fills its own slots through its registration function.
-#include "arm/arm_table.h"
+#include "cpu/arm_table.h"
 #include "core/MMU.h"
 #include "core/corestate.h"
 #include "cpu/thumb.h"

@@ -2,7 +2,7 @@
 // instruction without an emitter calls, and the step of code that is never cached.
 #include <cstdio>
 
-#include "arm/arm_table.h"
+#include "cpu/arm_table.h"
 #include "cpu/step_inline.h"
 #include "cpu/thumb.h"
 #include "recompiler/dispatch.h"

@@ -32,7 +32,7 @@
 #include "sound/spu_state.h"
 #include "utils/calendar_time.h"
 #include "utils/emufile.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 #include "wifi/wifi_savestate.h"
 
 namespace {

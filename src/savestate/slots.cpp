@@ -9,7 +9,7 @@
 #include "savestate/savestate.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 #include "utils/paths.h"
 
 SavestateSlotSettings savestateSlotSettings;

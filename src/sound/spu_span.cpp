@@ -11,7 +11,7 @@
 #include "sound/spu.h"
 #include "core/io_registers.h"
 #include "sound/wav_recorder.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "utils/files.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "movie/movie.h"
 #include "movie/movie_file.h"
 #include "utils/emufile.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 
 namespace {
 void Quiet(const char*, ...) {}

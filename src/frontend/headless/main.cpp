@@ -33,7 +33,7 @@
 #include "savestate/slots.h"
 #include "sound/wav_recorder.h"
 #include "utils/cmdline.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 #include "utils/image_writer.h"
 #include "utils/paths.h"
 

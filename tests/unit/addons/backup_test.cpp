@@ -4,7 +4,7 @@
 #include "addons/backup.h"
 #include "testutil.h"
 #include "utils/emufile.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 
 namespace {
 std::vector<std::string> messages;

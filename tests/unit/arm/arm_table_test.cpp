@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 #include <gtest/gtest.h>
-#include "arm/arm_classes.h"
-#include "arm/arm_table.h"
+#include "cpu/arm_classes.h"
+#include "cpu/arm_table.h"
 
 namespace {
 

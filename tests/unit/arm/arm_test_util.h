@@ -2,7 +2,7 @@
 // Runs single ARM-state instructions on either processor against main RAM.
 #include <cstring>
 #include <gtest/gtest.h>
-#include "arm/arm_table.h"
+#include "cpu/arm_table.h"
 #include "core/MMU.h"
 #include "core/corestate.h"
 #include "core/settings.h"

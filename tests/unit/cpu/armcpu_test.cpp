@@ -1,5 +1,5 @@
 // Processor record: mode banking, exception entries, reset and the debugger interface.
-#include "arm/arm_table.h"
+#include "cpu/arm_table.h"
 #include "cpu_test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The interpreter step: condition test, dispatch, prefetch and fetch costs.
 #include <string>
 
-#include "arm/arm_table.h"
+#include "cpu/arm_table.h"
 #include "cpu_test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "arm/arm_table.h"
+#include "cpu/arm_table.h"
 #include "recompiler/emit_cycles.h"
 
 namespace {

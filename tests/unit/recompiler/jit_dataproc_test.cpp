@@ -4,8 +4,8 @@
 // explicit words.
 #include <gtest/gtest.h>
 
-#include "arm/arm_classes.h"
-#include "arm/arm_table.h"
+#include "cpu/arm_classes.h"
+#include "cpu/arm_table.h"
 #include "unit/recompiler/jit_checker.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <initializer_list>
 
-#include "arm/arm_classes.h"
-#include "arm/arm_table.h"
+#include "cpu/arm_classes.h"
+#include "cpu/arm_table.h"
 #include "unit/recompiler/jit_checker.h"
 
 namespace {

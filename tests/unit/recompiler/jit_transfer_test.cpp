@@ -4,7 +4,7 @@
 // transfer, mostly not the block's last, followed by random words that may be transfers too.
 #include <gtest/gtest.h>
 
-#include "arm/arm_table.h"
+#include "cpu/arm_table.h"
 #include "recompiler/arm_transfer.h"
 #include "unit/recompiler/jit_checker.h"
 

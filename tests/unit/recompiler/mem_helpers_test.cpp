@@ -3,7 +3,7 @@
 // snapshot and compares the register written, the cycles, the timing state and the memories.
 #include <gtest/gtest.h>
 
-#include "arm/arm_table.h"
+#include "cpu/arm_table.h"
 #include "cpu/thumb.h"
 #include "recompiler/block_tables.h"
 #include "recompiler/mem_helpers.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "utils/aligned_alloc.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 #include "utils/version.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The ARM decode tables, built at compile time from the decode rules of the instruction space
 // and the class lists of arm_classes.h.
-#include "arm/arm_table.h"
-#include "arm/arm_classes.h"
+#include "cpu/arm_table.h"
+#include "cpu/arm_classes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Swap (SWP, SWPB) and the exclusive load/store, which run as plain accesses: there is no
 // exclusive monitor, so STREX always succeeds.
 #include <cstdio>
-#include "arm/arm_common.h"
+#include "cpu/arm_common.h"
 
 using namespace arm_detail;
 

@@ -1,9 +1,12 @@
-#include "core/neighbours/frontend.h"
+#include "host/host_state.h"
 
-std::mutex EmulationLock;
 std::atomic<bool> emulationPaused{false};
-u32 turboPhase[INPUT_BUTTON_COUNT] = {};
-bool autoHoldToggle[INPUT_BUTTON_COUNT] = {};
+bool autoHoldToggle[HOST_BUTTON_COUNT] = {};
+
+void Host_ClearAutoHold() {
+    for (bool& t : autoHoldToggle)
+        t = false;
+}
 
 static MicSampleSource micSource = nullptr;
 static BreakpointCallback breakpointCallback = nullptr;

@@ -1,6 +1,6 @@
 // B and BL, including their condition-15 form BLX immediate, the guest debug-message marker
 // around a B and the debugger's run-to-return disarm at a call.
-#include "arm/arm_common.h"
+#include "cpu/arm_common.h"
 #include "cpu/debug_print.h"
 
 using namespace arm_detail;

@@ -1,4 +1,4 @@
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 
 #include <atomic>
 #include <cstdarg>

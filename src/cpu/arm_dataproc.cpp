@@ -1,5 +1,5 @@
 // The sixteen ARM data-processing operations in their nine operand forms, with and without S.
-#include "arm/arm_common.h"
+#include "cpu/arm_common.h"
 #include "cpu/hostflags.h"
 
 namespace arm_detail {

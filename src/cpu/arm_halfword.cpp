@@ -1,5 +1,5 @@
 // Halfword and signed transfers (STRH, LDRH, LDRSB, LDRSH) and the doubleword transfers.
-#include "arm/arm_common.h"
+#include "cpu/arm_common.h"
 
 using namespace arm_detail;
 

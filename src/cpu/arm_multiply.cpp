@@ -1,7 +1,7 @@
 // Multiplies, the ARMv5TE signed halfword multiplies, saturating arithmetic and CLZ. Both
 // processors run the ARMv5TE classes alike.
 #include <bit>
-#include "arm/arm_common.h"
+#include "cpu/arm_common.h"
 
 using namespace arm_detail;
 

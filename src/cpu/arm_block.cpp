@@ -1,7 +1,7 @@
 // Block transfers: LDM and STM in the four addressing modes, with and without writeback and the
 // S bit (user-bank transfer, or exception return for an LDM that loads R15).
 #include <bit>
-#include "arm/arm_common.h"
+#include "cpu/arm_common.h"
 
 using namespace arm_detail;
 

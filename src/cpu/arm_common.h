@@ -3,7 +3,7 @@
 // data access operations of the executing processor and the way each processor combines an
 // instruction's internal cycles with its access times.
 #include <algorithm>
-#include "arm/arm_classes.h"
+#include "cpu/arm_classes.h"
 #include "cpu/aluflags.h"
 #include "core/corestate.h"
 #include "core/memaccess.h"

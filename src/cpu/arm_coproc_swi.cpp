@@ -1,6 +1,6 @@
 // Software interrupt (guest debug print, high-level BIOS services or the supervisor exception)
 // and the coprocessor space. Only the ARM9 has a system-control coprocessor (CP15).
-#include "arm/arm_common.h"
+#include "cpu/arm_common.h"
 #include "cpu/cp15.h"
 #include "cpu/debug_print.h"
 #include "utils/log.h"

@@ -1,6 +1,6 @@
 // Status-register moves, branch-exchange by register, breakpoint and the undefined class.
 #include <cstdio>
-#include "arm/arm_common.h"
+#include "cpu/arm_common.h"
 
 using namespace arm_detail;
 

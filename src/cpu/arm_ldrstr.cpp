@@ -1,7 +1,7 @@
 // Word and byte single transfers (LDR, STR, LDRB, STRB and their T forms) with an immediate or
 // scaled register offset in the offset, pre-indexed and post-indexed forms.
-#include "arm/arm_common.h"
-#include "arm/arm_table.h"
+#include "cpu/arm_common.h"
+#include "cpu/arm_table.h"
 
 using namespace arm_detail;
 

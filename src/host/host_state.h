@@ -1,0 +1,26 @@
+#pragma once
+// What the machine asks of the program around it beyond the host interface: the paused state,
+// the microphone feed, the per-button auto-hold toggles and the breakpoint notification. A front
+// end (the headless runner, a windowed one) installs its own microphone feed and breakpoint
+// callback; with none installed the microphone is silent (0x80) and a breakpoint only pauses.
+#include <atomic>
+#include "types.h"
+
+constexpr int HOST_BUTTON_COUNT = 14;
+
+// The front end's paused state; a breakpoint hit sets it.
+extern std::atomic<bool> emulationPaused;
+
+// Per-button auto-hold toggles of the front end; a movie start clears them.
+extern bool autoHoldToggle[HOST_BUTTON_COUNT];
+void Host_ClearAutoHold();
+
+// Next 8-bit unsigned microphone sample (128 = silence).
+using MicSampleSource = u8 (*)();
+void Frontend_SetMicSampleSource(MicSampleSource source);
+u8 FeedMicSample();
+
+// Called on the emulation thread when a processor reaches one of its breakpoints.
+using BreakpointCallback = void (*)(int procNum, u32 address, void* userData);
+void Frontend_SetBreakpointCallback(BreakpointCallback callback, void* userData);
+void Frontend_NotifyBreakpoint(int procNum, u32 address);
