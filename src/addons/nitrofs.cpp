@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "addons/romreader.h"
+#include "utils/files.h"
 #include "utils/log.h"
 
 namespace fs = std::filesystem;
@@ -146,7 +147,8 @@ bool NitroFsReader::DirPath(u32 dir, std::string& out) const {
 bool NitroFsReader::WriteFileTo(u16 id, const std::string& path) {
     if (!loaded || id >= fileCount) return false;
     Log_Print("Extract to %s\n", path.c_str());
-    FILE* fp = std::fopen(path.c_str(), "wb");
+    std::string why;
+    FILE* fp = OpenOutputFile(path, why);
     if (!fp) return false;
     const File& f = files[id];
     u8 buf[4096];

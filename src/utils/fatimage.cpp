@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "utils/calendar_time.h"
+#include "utils/files.h"
 
 namespace fs = std::filesystem;
 
@@ -564,7 +565,8 @@ u32 FatImage::Write(u64 offset, const void* buffer, u32 count) {
 }
 
 bool FatImage::SaveToFile(const std::string& path) {
-    FILE* out = std::fopen(path.c_str(), "wb");
+    std::string why;
+    FILE* out = OpenOutputFile(path, why);
     if (!out) return false;
     std::vector<u8> buf(1 << 20);
     bool ok = true;

@@ -168,6 +168,22 @@ TEST(FatImage, OnlyRegularFilesOpenAsImages) {
     EXPECT_EQ(image.Size(), 4096u);
 }
 
+// As root too: a saved image never replaces a file without write bits, nor blocks on a pipe.
+TEST(FatImage, SaveToFileRefusesWhatItMustNotReplace) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "src");
+    WriteBytes(dir / "src/A.TXT", {'a'});
+    FatImage image;
+    ASSERT_TRUE(FatImage::BuildFromDirectory(&image, dir / "src"));
+    WriteBytes(dir / "locked.img", {9});
+    ASSERT_EQ(chmod((dir / "locked.img").c_str(), 0444), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.img").c_str(), 0600), 0);
+    EXPECT_FALSE(image.SaveToFile(dir / "locked.img"));
+    EXPECT_FALSE(image.SaveToFile(dir / "pipe.img"));
+    EXPECT_EQ(ReadBytes(dir / "locked.img"), std::vector<u8>{9});
+    EXPECT_TRUE(image.SaveToFile(dir / "card.img"));
+}
+
 TEST(FatImage, MissingFolderGivesNoImage) {
     ScratchDir dir;
     FatImage image;
