@@ -1,4 +1,5 @@
-// Command-line parser: arbitrary argument vectors must parse or fail cleanly.
+// Command-line parser: arbitrary argument vectors must parse or fail cleanly; what parses holds
+// no option as a value and only a known slot-1 device.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CmdLineOptions o;
     o.extraSpecs = {{"frames", true, "N", "frames"}, {"trace", false, "", "trace"}};
     if (CmdLine_Parse(o, static_cast<int>(argv.size()), argv.data())) {
-        if (CmdLine_Validate(o)) CmdLine_Apply(o);
+        // No option ever takes the next option as its value.
+        for (const std::string* v : {&o.saveDb, &o.trovixImport, &o.biosArm9, &o.biosArm7, &o.firmwarePath, &o.slot1,
+                                     &o.slot1FatDir, &o.cflashImage, &o.cflashPath, &o.gbaSlotRom, &o.playMovie,
+                                     &o.recordMovie, &o.render3d, &o.consoleType})
+            if (v->rfind("--", 0) == 0) __builtin_trap();
+        for (const auto& [name, value] : o.extraValues)
+            if (value.rfind("--", 0) == 0) __builtin_trap();
+        if (CmdLine_Validate(o)) {
+            static const char* const DEVICES[] = {"", "NONE", "RETAIL", "R4", "RETAILNAND", "RETAILMCDROM", "RETAILDEBUG"};
+            bool known = false;
+            for (const char* d : DEVICES)
+                known |= o.slot1 == d;
+            if (!known) __builtin_trap();
+            CmdLine_Apply(o);
+        }
     }
     (void)CmdLine_HelpText(o);
     (void)CmdLine_UnbuiltOption(o);

@@ -39,6 +39,20 @@ int Refuse(int code, const std::string& why) {
     return code;
 }
 
+bool* FlagField(RunnerOptions& ro, const std::string& name) {
+    static const struct {
+        const char* name;
+        bool RunnerOptions::*field;
+    } FLAGS[] = {{"--movie-read-write", &RunnerOptions::movieReadWrite},
+                 {"--movie-from-state", &RunnerOptions::movieFromState},
+                 {"--hash", &RunnerOptions::hash},
+                 {"--until-poweroff", &RunnerOptions::untilPoweroff},
+                 {"--print-fps", &RunnerOptions::printFps}};
+    for (const auto& f : FLAGS)
+        if (name == f.name) return &(ro.*f.field);
+    return nullptr;
+}
+
 // The slot devices would only warn at connect and run with an empty slot.
 int CheckSlotFiles(const CmdLineOptions& o) {
     std::string why;
@@ -229,16 +243,8 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                 error = "--movie-sram needs a save file (\".vlv\")";
                 return false;
             }
-        } else if (name == "--movie-read-write") {
-            if (!takeFlag(ro.movieReadWrite)) return false;
-        } else if (name == "--movie-from-state") {
-            if (!takeFlag(ro.movieFromState)) return false;
-        } else if (name == "--hash") {
-            if (!takeFlag(ro.hash)) return false;
-        } else if (name == "--until-poweroff") {
-            if (!takeFlag(ro.untilPoweroff)) return false;
-        } else if (name == "--print-fps") {
-            if (!takeFlag(ro.printFps)) return false;
+        } else if (bool* flag = FlagField(ro, name)) {
+            if (!takeFlag(*flag)) return false;
         } else {
             rest.push_back(argv[i]);
         }
