@@ -21,12 +21,13 @@ inline std::string TestImages_Missing(const std::string& path) {
 }
 
 // Returns from the test (skipped, or failed in CI) unless the file at path exists.
-#define VL_REQUIRE_TEST_IMAGE(path)                                                                \
-    do {                                                                                           \
-        const std::string vlImagePath_ = (path);                                                   \
-        std::error_code vlImageError_;                                                             \
-        if (!std::filesystem::is_regular_file(vlImagePath_, vlImageError_)) {                      \
-            if (TestImages_InCi()) GTEST_FAIL() << TestImages_Missing(vlImagePath_) << "; CI runs every test"; \
-            GTEST_SKIP() << TestImages_Missing(vlImagePath_);                                      \
-        }                                                                                          \
+#define VL_REQUIRE_TEST_IMAGE(path)                                                                          \
+    do {                                                                                                     \
+        const std::string vlImagePath_ = (path);                                                             \
+        std::error_code vlImageError_;                                                                       \
+        if (!std::filesystem::is_regular_file(vlImagePath_, vlImageError_)) {                                \
+            if (TestImages_InCi())                                                                           \
+                GTEST_FAIL() << TestImages_Missing(vlImagePath_) << "; CI runs every test";                  \
+            GTEST_SKIP() << TestImages_Missing(vlImagePath_);                                                \
+        }                                                                                                    \
     } while (0)

@@ -193,8 +193,8 @@ bool RomDatabase::Check(const u8* data, size_t size, std::string& why) {
         return false;
     }
     if (records != count || (size - ROMDB_HEADER_SIZE) % ROMDB_RECORD_SIZE != 0) {
-        why = "is cut off or damaged (its header counts " + std::to_string(count) + " games, the file holds " +
-              std::to_string(records) + ")";
+        why = "is cut off or damaged (its header counts " + std::to_string(count) +
+              " games, the file holds " + std::to_string(records) + ")";
         return false;
     }
     return true;
@@ -202,7 +202,8 @@ bool RomDatabase::Check(const u8* data, size_t size, std::string& why) {
 
 bool RomDatabase::CheckFile(const std::string& path, std::string& why) {
     std::vector<u8> bytes;
-    return ReadFileToVector(path, bytes, FILE_READ_DEFAULT_MAX, &why) && Check(bytes.data(), bytes.size(), why);
+    return ReadFileToVector(path, bytes, FILE_READ_DEFAULT_MAX, &why) &&
+           Check(bytes.data(), bytes.size(), why);
 }
 
 bool RomDatabase::Lookup(const char* gameCode, u32 romCrc) {

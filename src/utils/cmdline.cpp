@@ -201,7 +201,8 @@ bool CmdLine_Parse(CmdLineOptions& o, int argc, const char* const* argv) {
             if (i + 1 >= argc || !argv[i + 1]) return Fail(o, "Option --" + name + " needs a value");
             value = argv[++i];
         }
-        if (const std::string fault = CmdLine_ValueFault("--" + name, value); !fault.empty()) return Fail(o, fault);
+        if (const std::string fault = CmdLine_ValueFault("--" + name, value); !fault.empty())
+            return Fail(o, fault);
         if (def && def->kind == INT) {
             if (!ParseIntValue(value, o.*(def->intField)))
                 return Fail(o, "Option --" + name + " needs a number, not \"" + value + "\"");
@@ -264,11 +265,13 @@ bool CmdLine_Validate(CmdLineOptions& o) {
         return reject("Give either a movie to play or to record");
     o.slot1 = Str_ToUpper(o.slot1);
     if (!o.slot1.empty()) {
-        static const char* const DEVICES[] = {"NONE", "RETAIL", "R4", "RETAILNAND", "RETAILMCDROM", "RETAILDEBUG"};
+        static const char* const DEVICES[] = {"NONE",       "RETAIL",       "R4",
+                                              "RETAILNAND", "RETAILMCDROM", "RETAILDEBUG"};
         bool known = false;
         for (const char* d : DEVICES)
             known |= o.slot1 == d;
-        if (!known) return reject("Invalid slot-1 device [RETAIL|R4|RETAILNAND|RETAILMCDROM|RETAILDEBUG|NONE]");
+        if (!known)
+            return reject("Invalid slot-1 device [RETAIL|R4|RETAILNAND|RETAILMCDROM|RETAILDEBUG|NONE]");
     }
     return true;
 }

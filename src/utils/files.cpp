@@ -80,7 +80,8 @@ FILE* OpenRegularFile(const std::string& path, u64 maxSize, std::string& why, u6
 bool CheckReadableFolder(const std::string& path, std::string& why) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
-        why = errno == ENOENT ? "does not exist" : std::string("cannot be reached (") + std::strerror(errno) + ")";
+        why = errno == ENOENT ? "does not exist"
+                              : std::string("cannot be reached (") + std::strerror(errno) + ")";
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {

@@ -30,14 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o.extraSpecs = {{"frames", true, "N", "frames"}, {"trace", false, "", "trace"}};
     if (CmdLine_Parse(o, static_cast<int>(argv.size()), argv.data())) {
         // No option ever takes the next option as its value.
-        for (const std::string* v : {&o.saveDb, &o.trovixImport, &o.biosArm9, &o.biosArm7, &o.firmwarePath, &o.slot1,
-                                     &o.slot1FatDir, &o.cflashImage, &o.cflashPath, &o.gbaSlotRom, &o.playMovie,
-                                     &o.recordMovie, &o.render3d, &o.consoleType})
+        for (const std::string* v : {&o.saveDb, &o.trovixImport, &o.biosArm9, &o.biosArm7, &o.firmwarePath,
+                                     &o.slot1, &o.slot1FatDir, &o.cflashImage, &o.cflashPath, &o.gbaSlotRom,
+                                     &o.playMovie, &o.recordMovie, &o.render3d, &o.consoleType})
             if (v->rfind("--", 0) == 0) __builtin_trap();
         for (const auto& [name, value] : o.extraValues)
             if (value.rfind("--", 0) == 0) __builtin_trap();
         if (CmdLine_Validate(o)) {
-            static const char* const DEVICES[] = {"", "NONE", "RETAIL", "R4", "RETAILNAND", "RETAILMCDROM", "RETAILDEBUG"};
+            static const char* const DEVICES[] = {"",           "NONE",         "RETAIL",     "R4",
+                                                  "RETAILNAND", "RETAILMCDROM", "RETAILDEBUG"};
             bool known = false;
             for (const char* d : DEVICES)
                 known |= o.slot1 == d;

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Slot2_CheckGbaRomHeader(data, size, why) && (size < 0xC0 || data[0xB2] != 0x96)) __builtin_trap();
     if (!Slot2_CheckGbaRomHeader(data, size, why) && why.empty()) __builtin_trap();
     why.clear();
-    if (Slot2_CheckCompactFlashSector0(data, size, why) != (size >= 512 && data[510] == 0x55 && data[511] == 0xAA))
+    if (Slot2_CheckCompactFlashSector0(data, size, why) !=
+        (size >= 512 && data[510] == 0x55 && data[511] == 0xAA))
         __builtin_trap();
     return 0;
 }

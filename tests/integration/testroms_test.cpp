@@ -46,7 +46,8 @@ class PublicRom : public testing::TestWithParam<std::string> {};
 
 TEST_P(PublicRom, Runs600FramesWithoutStopping) {
     // "none": the folder held no image at all.
-    const std::string path = std::string(VL_TESTROMS_DIR) + "/" + (GetParam() == "none" ? "*.nds" : GetParam());
+    const std::string path =
+        std::string(VL_TESTROMS_DIR) + "/" + (GetParam() == "none" ? "*.nds" : GetParam());
     VL_REQUIRE_TEST_IMAGE(path);
     RomRunner runner;
     std::string error;

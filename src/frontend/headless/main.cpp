@@ -276,7 +276,8 @@ int main(int argc, char** argv) {
 
     // A firmware file the firmware reader turned down (it said why) would leave the built-in one.
     if (coreSettings.useExtFirmware && !(firmwareInfo && firmwareInfo->loadedFromFile)) {
-        std::fprintf(stderr, "vexlora-headless: cannot use the firmware '%s': it is not a usable firmware dump\n",
+        std::fprintf(stderr,
+                     "vexlora-headless: cannot use the firmware '%s': it is not a usable firmware dump\n",
                      coreSettings.firmwarePath.c_str());
         ShutdownSystem();
         HostInterface_Set(nullptr);

@@ -66,7 +66,8 @@ int CheckSlotFiles(const CmdLineOptions& o) {
     } folders[] = {{o.cflashPath, "CompactFlash folder"}, {o.slot1FatDir, "slot-1 FAT folder"}};
     for (const auto& f : folders)
         if (!f.path.empty() && !CheckReadableFolder(f.path, why))
-            return Refuse(EXIT_BAD_FILE, std::string("cannot use the ") + f.what + " '" + f.path + "': it " + why);
+            return Refuse(EXIT_BAD_FILE,
+                          std::string("cannot use the ") + f.what + " '" + f.path + "': it " + why);
     return EXIT_OK;
 }
 
@@ -114,16 +115,17 @@ int CheckOutputs(const CmdLineOptions& o, const RunnerOptions& ro) {
         {"--save-state", ro.saveState, EXIT_BAD_FILE, true},
         {"--record-movie", o.recordMovie, EXIT_BAD_FILE, true},
         {"the savestate of --record-movie",
-         ro.movieFromState && !o.recordMovie.empty() ? Movie_StatePath(o.recordMovie) : std::string(), EXIT_BAD_FILE,
-         true},
+         ro.movieFromState && !o.recordMovie.empty() ? Movie_StatePath(o.recordMovie) : std::string(),
+         EXIT_BAD_FILE, true},
     };
-    struct stat in {}, out {};
+    struct stat in {
+    }, out{};
     for (const auto& w : outputs) {
         if (w.path.empty() || !FileId(w.path, out)) continue;
         for (const auto& r : inputs)
             if (!r.path.empty() && FileId(r.path, in) && SameFile(in, out))
-                return Refuse(EXIT_USAGE, std::string(w.option) + " '" + w.path + "' is the file of " + r.option +
-                                              " '" + r.path + "': writing it would destroy it");
+                return Refuse(EXIT_USAGE, std::string(w.option) + " '" + w.path + "' is the file of " +
+                                              r.option + " '" + r.path + "': writing it would destroy it");
         std::string why;
         if (!(w.replaced ? CanReplaceFile(w.path, why) : CheckWritableTarget(w.path, why)))
             return Refuse(w.code, std::string("cannot write ") + w.option + " '" + w.path + "': " + why);
@@ -424,9 +426,10 @@ int PrepareBatteryFolder(const std::string& given, std::string& dir) {
     const std::string parent = Path_GetDirectory(dir);
     std::string why;
     if (!CheckReadableFolder(parent.empty() ? "/" : parent, why))
-        return Refuse(EXIT_BAD_FILE, "cannot create the --battery-dir folder '" + given + "': the folder '" + parent +
-                                         "' it goes in " + why);
+        return Refuse(EXIT_BAD_FILE, "cannot create the --battery-dir folder '" + given + "': the folder '" +
+                                         parent + "' it goes in " + why);
     if (mkdir(dir.c_str(), 0777) != 0)
-        return Refuse(EXIT_BAD_FILE, "cannot create the --battery-dir folder '" + given + "': " + std::strerror(errno));
+        return Refuse(EXIT_BAD_FILE,
+                      "cannot create the --battery-dir folder '" + given + "': " + std::strerror(errno));
     return EXIT_OK;
 }

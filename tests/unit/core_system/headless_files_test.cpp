@@ -50,7 +50,7 @@ std::vector<u8> DiskImage() {
 struct Case {
     std::string name, args;
     int code;
-    std::string says;      // in the output; empty: nothing asked
+    std::string says;         // in the output; empty: nothing asked
     std::string saysNot = {}; // never in the output
 };
 
@@ -73,24 +73,26 @@ void RunCases(const std::string& image, const std::vector<Case>& cases) {
 TEST_F(HeadlessRunnerTest, FlagValuesAreHonouredAndNoOptionIsTakenAsAValue) {
     const std::string img = WriteTempFile("hl_flags.nds", MakeImage(ImageSpec{}));
     std::remove("--frames");
-    RunCases(img, {
-        {"until-poweroff=1 on a silent guest", "--frames 5 --until-poweroff=1", 4, "never printed PASS"},
-        {"until-poweroff=0", "--frames 5 --until-poweroff=0", 0, "", "never printed"},
-        {"hash=1", "--frames 2 --hash=1", 0, "screens-hash: "},
-        {"hash=0", "--frames 2 --hash=0", 0, "", "screens-hash"},
-        {"print-fps=on", "--frames 2 --print-fps=on", 0, "fps: "},
-        {"movie-read-write=1", "--frames 2 --movie-read-write=1", 1, "goes with --play-movie"},
-        {"movie-from-state=true", "--frames 2 --movie-from-state=true", 1, "go with --record-movie"},
-        {"movie-from-state=0 alone", "--frames 2 --movie-from-state=0", 0, ""},
-        {"flag value not 0 or 1", "--frames 2 --hash=yes", 1, "takes 0 or 1"},
-        {"runner value swallows an option", "--save-state --frames 2", 1, "not the option \"--frames\""},
-        {"runner value given as =--", "--frames 2 --wav=--hash", 1, "not the option \"--hash\""},
-        {"folder of screenshot-every", "--frames 2 --screenshot-every 1 --hash", 1, "not the option"},
-        {"common value swallows an option", "--frames 2 --save-db --disable-sound", 1,
-         "not the option \"--disable-sound\""},
-        {"unknown slot-1 device", "--frames 2 --slot1 FOO", 1, "Invalid slot-1 device"},
-        {"known slot-1 device", "--frames 2 --slot1 r4", 0, ""},
-    });
+    RunCases(
+        img,
+        {
+            {"until-poweroff=1 on a silent guest", "--frames 5 --until-poweroff=1", 4, "never printed PASS"},
+            {"until-poweroff=0", "--frames 5 --until-poweroff=0", 0, "", "never printed"},
+            {"hash=1", "--frames 2 --hash=1", 0, "screens-hash: "},
+            {"hash=0", "--frames 2 --hash=0", 0, "", "screens-hash"},
+            {"print-fps=on", "--frames 2 --print-fps=on", 0, "fps: "},
+            {"movie-read-write=1", "--frames 2 --movie-read-write=1", 1, "goes with --play-movie"},
+            {"movie-from-state=true", "--frames 2 --movie-from-state=true", 1, "go with --record-movie"},
+            {"movie-from-state=0 alone", "--frames 2 --movie-from-state=0", 0, ""},
+            {"flag value not 0 or 1", "--frames 2 --hash=yes", 1, "takes 0 or 1"},
+            {"runner value swallows an option", "--save-state --frames 2", 1, "not the option \"--frames\""},
+            {"runner value given as =--", "--frames 2 --wav=--hash", 1, "not the option \"--hash\""},
+            {"folder of screenshot-every", "--frames 2 --screenshot-every 1 --hash", 1, "not the option"},
+            {"common value swallows an option", "--frames 2 --save-db --disable-sound", 1,
+             "not the option \"--disable-sound\""},
+            {"unknown slot-1 device", "--frames 2 --slot1 FOO", 1, "Invalid slot-1 device"},
+            {"known slot-1 device", "--frames 2 --slot1 r4", 0, ""},
+        });
     EXPECT_NE(access("--frames", F_OK), 0) << "a state was written into a file named --frames";
     std::remove("--frames");
 }
@@ -158,11 +160,13 @@ TEST_F(HeadlessRunnerTest, InputsThatAreNoFilesOrTooLargeAreRefusedAtOnce) {
     }
     // The savestate a movie starts from, beside the movie.
     const std::string movie = TempPath("fromstate.vlm"), movieState = TempPath("fromstate.vlt");
-    const Result recorded = RunHeadless(Quote(img) + " --frames 3 --movie-from-state --record-movie " + Quote(movie));
+    const Result recorded =
+        RunHeadless(Quote(img) + " --frames 3 --movie-from-state --record-movie " + Quote(movie));
     ASSERT_EQ(recorded.code, 0) << recorded.output;
     std::remove(movieState.c_str());
     ASSERT_EQ(mkfifo(movieState.c_str(), 0600), 0);
-    cases.push_back({"movie's savestate a pipe", "--frames 1 --play-movie " + Quote(movie), 2, "not a regular file"});
+    cases.push_back(
+        {"movie's savestate a pipe", "--frames 1 --play-movie " + Quote(movie), 2, "not a regular file"});
     for (const Case& c : cases) {
         const Result r = RunHeadless(Quote(img) + " " + c.args, 30);
         ASSERT_TRUE(r.exited) << c.name << ": the runner crashed\n" << r.output;
@@ -240,7 +244,8 @@ TEST_F(HeadlessSlotTest, LoadSlotWritesItsBackupOnlyOnceTheSlotLoaded) {
 // written, and the input is left as it was.
 TEST_F(HeadlessRunnerTest, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
     const std::string img = WriteTempFile("hl_inout.nds", MakeImage(ImageSpec{}));
-    const std::string state = TempPath("inout.vlt"), movie = TempPath("inout.vlm"), cheats = TempPath("inout.vlc");
+    const std::string state = TempPath("inout.vlt"), movie = TempPath("inout.vlm"),
+                      cheats = TempPath("inout.vlc");
     ASSERT_EQ(RunHeadless(Quote(img) + " --frames 2 --save-state " + Quote(state)).code, 0);
     ASSERT_EQ(RunHeadless(Quote(img) + " --frames 2 --record-movie " + Quote(movie)).code, 0);
     WriteBytesTo(cheats, {';', '\n'});
@@ -357,7 +362,8 @@ TEST_F(HeadlessRunnerTest, LongBiosPathsAreUsedInFull) {
     WriteBytesTo(bios9, std::vector<u8>(4096));
     WriteBytesTo(bios7, std::vector<u8>(16384));
     const std::string img = Quote(WriteTempFile("hl_deep.nds", MakeImage(ImageSpec{})));
-    const Result r = RunHeadless(img + " --frames 1 --bios-arm9 " + Quote(bios9) + " --bios-arm7 " + Quote(bios7));
+    const Result r =
+        RunHeadless(img + " --frames 1 --bios-arm9 " + Quote(bios9) + " --bios-arm7 " + Quote(bios7));
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(r.output.find("built-in BIOS is used instead"), std::string::npos) << r.output;
     fs::remove_all(top);

@@ -166,13 +166,19 @@ TEST(CmdLine, EveryOptionIsStored) {
 
 TEST(CmdLine, MalformedArgumentsAreRejected) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--no-such-option"},     {"-x"},
+        {"--no-such-option"},
+        {"-x"},
         {"--num-cores"}, // value missing
-        {"--num-cores", "two"},   {"--jit-size=12abc"},
-        {"--start-paused=maybe"}, {"--help=1"},
-        {"a.nds", "b.nds"},       {"--num-cores", "99999999999"},
+        {"--num-cores", "two"},
+        {"--jit-size=12abc"},
+        {"--start-paused=maybe"},
+        {"--help=1"},
+        {"a.nds", "b.nds"},
+        {"--num-cores", "99999999999"},
         // A value that is the next option: the value was forgotten.
-        {"--save-db", "--num-cores", "2"}, {"--bios-arm9=--bios-arm7"}, {"--record-movie", "--", "g.nds"},
+        {"--save-db", "--num-cores", "2"},
+        {"--bios-arm9=--bios-arm7"},
+        {"--record-movie", "--", "g.nds"},
     };
     for (const auto& args : bad) {
         CmdLineOptions o;
