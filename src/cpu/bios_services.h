@@ -6,9 +6,10 @@
 
 namespace bios {
 
-// Cycle results are kept below this so that the SWI's own +3 and the runner's signed
-// time offsets never wrap, whatever count the guest asks for.
-constexpr u32 MAX_SERVICE_CYCLES = 0x7FFFFFF0;
+// Cycle results are kept below this so that the SWI's own +3 and the runners' signed 32-bit
+// time offsets never wrap, whatever count the guest asks for: an ARM7 step counts twice there,
+// on top of an offset of up to a pass.
+constexpr u32 MAX_SERVICE_CYCLES = 0x3FFFF000;
 VL_FORCEINLINE u32 SaturateCycles(u64 cycles) {
     return cycles > MAX_SERVICE_CYCLES ? MAX_SERVICE_CYCLES : (u32)cycles;
 }

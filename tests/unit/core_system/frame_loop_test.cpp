@@ -549,6 +549,26 @@ TEST_F(FrameLoopTest, BiosCopyLoopsDoBoundedWorkPerFrame) {
     }
 }
 
+// WaitByLoop with the largest count on either processor: the wait saturates at about 2^30 of
+// its cycles (a thousand frames and more) and the processor waits it out, its clock ahead of the
+// system clock, never wrapping back to a short wait.
+TEST_F(FrameLoopTest, LongestBiosWaitLastsManyFrames) {
+    // mvn r0, #0; swi 0x03; mov r1, #1; b .
+    const std::vector<u32> wait = {0xE3E00000, 0xEF030000, 0xE3A01001, ARM_B_SELF};
+    for (const int cpu : {ARMCPU_ARM9, ARMCPU_ARM7}) {
+        ImageSpec s;
+        (cpu == ARMCPU_ARM9 ? s.arm9Code : s.arm7Code) = wait;
+        ASSERT_EQ(LoadImage("bios_wait.nds", s), 1);
+        executeEnabled.store(1);
+        for (int f = 0; f < 3; f++)
+            ExecuteCoreFrame();
+        const ArmCpu& c = cpu == ARMCPU_ARM9 ? arm9Cpu : arm7Cpu;
+        const u64 clock = cpu == ARMCPU_ARM9 ? arm9Time : arm7Time;
+        EXPECT_EQ(c.R[1], 0u) << "ARM" << (cpu == ARMCPU_ARM9 ? 9 : 7) << " still waits";
+        EXPECT_GT(clock, currentTime + 500 * FRAME) << "ARM" << (cpu == ARMCPU_ARM9 ? 9 : 7);
+    }
+}
+
 TEST(CpuLoad, AverageOfSixteenSamples) {
     struct Case {
         u32 sample;

@@ -320,11 +320,13 @@ TEST_F(BiosTest, WaitByLoopCyclesNeverWrap) {
     Cp15_WriteRegister(0x78, 1, 0, 0, 0);
     EXPECT_EQ(Call<ARMCPU_ARM9>(0x03, 100), 800u);
     EXPECT_EQ(Call<ARMCPU_ARM9>(0x03, 0), 0u);
-    // Counts whose product passes 32 bits saturate instead of wrapping to a short wait.
+    // Counts whose product passes 32 bits saturate instead of wrapping to a short wait; the
+    // runners add an ARM7 step twice to an offset of up to a pass, in 32 signed bits.
     const u32 big7 = Call<ARMCPU_ARM7>(0x03, 0x40000000);
     const u32 big9 = Call<ARMCPU_ARM9>(0x03, 0xFFFFFFFF);
-    EXPECT_GE(big7, 0x40000000u);
-    EXPECT_GE(big9, 0x40000000u);
+    EXPECT_GE(big7, 0x3FFFF000u);
+    EXPECT_GE(big9, 0x3FFFF000u);
+    EXPECT_LT(2 * (u64)(big7 + 3) + 4096, 0x80000000u);
     EXPECT_LT(big9, 0x80000000u - 3);
 }
 
