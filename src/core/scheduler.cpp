@@ -484,3 +484,52 @@ bool LoadInputTimingState(EMUFILE& is, u32 size) {
     }
     return timingOk && appliedOk && bufferedOk;
 }
+
+bool Scheduler_CheckLoaded(std::string& error) {
+    // A running machine's clock stays far below 2^56 cycles (over 30 years), its processors no
+    // more than a frame behind it and its scanline phase within a line; no unit waits more than 2^40
+    // cycles (hours) ahead, and none is overdue by more than a frame (those due in steps would
+    // take that many passes to catch up).
+    constexpr u64 CLOCK_LIMIT = 1ull << 56, AHEAD_LIMIT = 1ull << 40;
+    const u64 now = currentTime;
+    auto near = [now](u64 t, u64 behind, u64 ahead) { return t + behind >= now && t <= now + ahead; };
+    auto refuse = [&error](const std::string& what) {
+        error = "the savestate's " + what;
+        return false;
+    };
+    if (lineState.vcount >= LINES_PER_FRAME)
+        return refuse("line counter (VCOUNT " + std::to_string(lineState.vcount) + ") is past the last line (" +
+                      std::to_string(LINES_PER_FRAME - 1) + ")");
+    if (now >= CLOCK_LIMIT) return refuse("clock (" + std::to_string(now) + " cycles) is out of range");
+    // A processor in a long BIOS wait runs ahead by up to 2^31 cycles.
+    if (!near(arm9Time, FRAME_CYCLES, 1ull << 32) || !near(arm7Time, FRAME_CYCLES, 1ull << 32))
+        return refuse("processor clocks are out of range of the system clock");
+    const EventScheduler& s = scheduler;
+    if (!s.scanline.enabled) return refuse("scanline event is disabled");
+    if (!near(s.scanline.time, LINE_CYCLES, LINE_CYCLES))
+        return refuse("scanline event is due at cycle " + std::to_string(s.scanline.time) +
+                      ", more than a line from the clock (" + std::to_string(now) + ")");
+    struct Due {
+        const char* what;
+        bool armed;
+        u64 time;
+    };
+    const Due due[] = {
+        {"wireless tick", s.wifi.enabled, s.wifi.time},
+        {"card transfer", s.cardTransfer.enabled, s.cardTransfer.time},
+        {"geometry FIFO", s.gxFifo.enabled, gxFifoDueTime},
+        {"divider", divSqrt.divRunning != 0, divSqrt.divReadyTime},
+        {"square root", divSqrt.sqrtRunning != 0, divSqrt.sqrtReadyTime},
+    };
+    for (const Due& d : due)
+        if (d.armed && !near(d.time, FRAME_CYCLES, AHEAD_LIMIT))
+            return refuse(std::string(d.what) + " is due at cycle " + std::to_string(d.time) +
+                          ", out of range of the clock (" + std::to_string(now) + ")");
+    for (int i = 0; i < 8; i++) {
+        const DmaChannelUnit& ch = dmaChannels[i >> 2][i & 3];
+        if (ch.checkPending && !near(ch.nextEventTime, FRAME_CYCLES, AHEAD_LIMIT))
+            return refuse("DMA channel " + std::to_string(i) + " is due at cycle " + std::to_string(ch.nextEventTime) +
+                          ", out of range of the clock (" + std::to_string(now) + ")");
+    }
+    return true;
+}

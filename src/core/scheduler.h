@@ -1,6 +1,8 @@
 #pragma once
 // The console's hardware sequencer: one item per kind of timed hardware activity, the
 // scanline sequencer with its four phases per line, and the frame-skip decision.
+#include <string>
+
 #include "core/corestate.h"
 #include "types.h"
 
@@ -92,3 +94,6 @@ void SaveTimingState(EMUFILE& os);
 bool LoadTimingState(EMUFILE& is, u32 version);
 void SaveInputTimingState(EMUFILE& os);
 bool LoadInputTimingState(EMUFILE& is, u32 size);
+// Once a savestate's chunks are read: false with the reason when its line counter or its due
+// times lie beyond what a running machine reaches (the first frame would never end).
+bool Scheduler_CheckLoaded(std::string& error);

@@ -389,6 +389,9 @@ const SaveChunk CHUNKS[] = {
      [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().reserved); }, nullptr},
 };
 
+// Without these a state would run on from the reset's processors or memory.
+constexpr SavestateChunkId REQUIRED_CHUNKS[] = {Id::Arm9, Id::Arm7, Id::Memory};
+
 const SaveChunk* FindChunk(u32 id) {
     for (const SaveChunk& c : CHUNKS)
         if (static_cast<u32>(c.id) == id) return &c;
@@ -430,6 +433,7 @@ bool Savestate_ReadAllChunks(EMUFILE& is, u32 length, std::string& error) {
     gameInfoLoaded = false;
     const s64 bodyEnd = is.Tell() + length;
     bool terminated = false;
+    bool seen[std::size(CHUNKS)] = {};
     while (is.Tell() < bodyEnd) {
         u32 id = 0, size = 0;
         if (!is.ReadU32(id)) break;
@@ -444,10 +448,15 @@ bool Savestate_ReadAllChunks(EMUFILE& is, u32 length, std::string& error) {
             error = "the savestate holds an unknown or cut-off chunk (id " + std::to_string(id) + ")";
             return false;
         }
+        const auto described = [&] { return std::string(chunk->name) + " chunk (id " + std::to_string(id) + ")"; };
+        if (seen[chunk - CHUNKS]) {
+            error = "the savestate holds its " + described() + " twice";
+            return false;
+        }
+        seen[chunk - CHUNKS] = true;
         const bool ok = chunk->load(is, size);
         if (!ok || is.Tell() != end) {
-            error = std::string("the savestate's ") + chunk->name + " chunk (id " + std::to_string(id) +
-                    ") does not fit this build";
+            error = "the savestate's " + described() + " does not fit this build";
             return false;
         }
     }
@@ -455,6 +464,13 @@ bool Savestate_ReadAllChunks(EMUFILE& is, u32 length, std::string& error) {
         error = "the savestate ends before its last chunk";
         return false;
     }
+    for (const SavestateChunkId id : REQUIRED_CHUNKS)
+        if (!seen[FindChunk(static_cast<u32>(id)) - CHUNKS]) {
+            error = std::string("the savestate lacks its ") + Savestate_ChunkName(static_cast<u32>(id)) +
+                    " chunk (id " + std::to_string(static_cast<u32>(id)) + ")";
+            return false;
+        }
+    if (!Scheduler_CheckLoaded(error)) return false;
     if (gameInfoLoaded && (gameInfo.romSize != loadedRom.size ||
                          std::memcmp(gameInfo.header, loadedRom.HeaderBytes(), 512) != 0))
         userMessages->warning("The savestate you are loading does not match the ROM you are running.\n"

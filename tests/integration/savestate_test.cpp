@@ -3,6 +3,7 @@
 // leaves the running machine as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +231,43 @@ TEST_F(SavestateOnSound, RefusedStatesLeaveTheMachineAsItWas) {
     // Passes every framing check and is refused only while the chunks are applied.
     cases.push_back({"chunk of another version", patched(FindChunk(good, 61) + 8, 99), "save memory"});
     cases.push_back({"3D lists of a newer version", patched(FindChunk(good, 91) + 8, 6), "3D lists"});
+
+    // Framed and read well, but the first frame would never end, or the machine would run on from
+    // the reset's processors or memory. Chunk 51: version, clock, ARM9 and ARM7 clocks, then the
+    // scanline event (time, phase, enabled).
+    const size_t timing = FindChunk(good, 51), clock = timing + 12, scanline = timing + 36;
+    ASSERT_GT(timing, 0u);
+    auto patched64 = [&](size_t at, u64 v) {
+        std::vector<u8> b = good;
+        WriteLE32(b.data(), (u32)at, (u32)v);
+        WriteLE32(b.data(), (u32)at + 4, (u32)(v >> 32));
+        return b;
+    };
+    cases.push_back({"scanline event due at 2^60", patched64(scanline, 1ull << 60), "scanline event is due"});
+    cases.push_back({"clock at 0", patched64(clock, 0), "clock"});
+    cases.push_back({"scanline event disabled", patched(scanline + 12, 0), "scanline event is disabled"});
+    cases.push_back({"clock at 2^63", patched64(clock, 1ull << 63), "clock"});
+    const u8 vctTag[4] = {'_', 'V', 'C', 'T'};
+    const auto vct = std::search(good.begin() + (long)FindChunk(good, 5), good.end(), vctTag, vctTag + 4);
+    ASSERT_NE(vct, good.end());
+    for (u32 line : {263u, 0xFFFFFFFFu})
+        cases.push_back({"VCOUNT past the last line", patched((size_t)(vct - good.begin()) + 12, line), "VCOUNT"});
+    auto chunkEnd = [&](size_t at) { return at + 8 + ReadLE32(good.data(), (u32)at + 4); };
+    auto resized = [](std::vector<u8> b) {
+        WriteLE32(b.data(), 24, (u32)b.size());
+        return b;
+    };
+    for (u32 id : {1u, 2u, 4u}) {
+        std::vector<u8> b = good;
+        b.erase(b.begin() + (long)FindChunk(good, id), b.begin() + (long)chunkEnd(FindChunk(good, id)));
+        cases.push_back({"a chunk missing", resized(b), "lacks"});
+    }
+    for (u32 id : {1u, 60u}) {
+        std::vector<u8> b = good;
+        const size_t at = FindChunk(good, id);
+        b.insert(b.begin() + (long)chunkEnd(at), good.begin() + (long)at, good.begin() + (long)chunkEnd(at));
+        cases.push_back({"a chunk twice", resized(b), "twice"});
+    }
 
     for (const Bad& b : cases) {
         SCOPED_TRACE(b.what);
