@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 #include "core/NDSSystem.h"
+#include "core/corestate.h"
 #include "core/romload.h"
 #include "core/settings.h"
 #include "fuzz/fuzz_temp.h"
