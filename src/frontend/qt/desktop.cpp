@@ -1,0 +1,503 @@
+#include "frontend/qt/desktop.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "core/NDSSystem.h"
+#include "core/corestate.h"
+#include "core/input.h"
+#include "core/romload.h"
+#include "core/scheduler.h"
+#include "frontend/qt/avi_recorder.h"
+#include "frontend/qt/main_window.h"
+#include "frontend/qt/screen_view.h"
+#include "frontend/sdl_audio/sdl_sound.h"
+#include "gpu/gpu.h"
+#include "movie/movie.h"
+#include "sound/sound_output.h"
+#include "sound/wav_recorder.h"
+#include "utils/host_interface.h"
+#include "utils/paths.h"
+#include "utils/threads.h"
+#include "wifi/link_manager.h"
+
+Desktop* desktop = nullptr;
+
+// The run state's view of the console.
+class DesktopCorePort final : public RunCorePort {
+  public:
+    void HaltCore() override {
+        EmulationStopInfo info;
+        FillStopRegisters(info);
+        info.reason = STOP_REASON_NONE;
+        emulationStopInfo = info;
+        if (wifiLinkManager) wifiLinkManager->StopLinks();
+        if (gpuCore) gpuCore->FinishFrame();
+    }
+    void SetCoreRunning(bool running) override {
+        if (running)
+            executeEnabled.store(1, std::memory_order_relaxed);
+        else
+            ClearExecuteEnabled();
+    }
+    bool CoreRunning() override { return executeEnabled.load(std::memory_order_relaxed) != 0; }
+    void MuteSound(bool mute) override { Spu_SetMuted(mute); }
+    void RequestFrameSkip() override { FrameSkip_Request(); }
+    void CancelFrameSkip() override { FrameSkip_Cancel(false, false); }
+    bool AviRecording() override { return desktop && desktop->IsAviRecording(); }
+    void Log(const char* line) override { std::fputs(line, stdout); }
+    void PauseStateChanged() override {
+        if (desktop) desktop->UpdateWindowTitle();
+    }
+};
+
+class DesktopHost final : public HostInterface {
+  public:
+    void FeedAviAudio(const s16* samples, u32 frames) override { desktop->FeedAviAudio(samples, frames); }
+    bool IsAviRecording() override { return desktop->IsAviRecording(); }
+    bool IsWavRecording() override { return WavRecorder_IsRecording(); }
+    void ShowMessageLine(const char* text) override { desktop->ShowMessage(QString::fromUtf8(text)); }
+    void RequestRedraw() override {
+        if (desktop->view) desktop->view->update();
+    }
+    int EmulateFrameForScript(bool limit, bool respectPause, int frameSkip, bool, bool) override {
+        return desktop->EmulateFrameForScript(limit, respectPause, frameSkip);
+    }
+    void SetPaused(bool paused) override {
+        if (paused)
+            desktop->Run().Pause();
+        else
+            desktop->Run().Unpause();
+    }
+    bool IsPaused() override { return desktop->Run().userPaused; }
+    bool IsFastForward() override { return desktop->Run().fastForward; }
+    bool IsRomLoaded() override { return desktop->romLoaded; }
+    bool IsAtFrameBoundary() override { return desktop->atFrameBoundary; }
+    void Idle() override { desktop->PumpMessages(); }
+};
+
+class DesktopFrameListener final : public GpuFrameListener {
+  public:
+    void FrameEnd(bool skip, const DisplayInfo& info) override {
+        if (skip || !info.masterFramebuffer) return;
+        desktop->pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
+                               info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine);
+        if (desktop->view) desktop->view->update();
+    }
+};
+
+Desktop::Desktop() {
+    desktop = this;
+    clock = std::make_unique<SteadyThrottleClock>();
+    corePort = std::make_unique<DesktopCorePort>();
+    run = std::make_unique<RunControl>(*clock, *corePort);
+    InitHotkeyTable(hotkeys);
+}
+
+void Desktop::InstallHostPort() {
+    host = std::make_unique<DesktopHost>();
+    HostInterface_Set(host.get());
+}
+
+void Desktop::InstallFrameListener() {
+    listener = std::make_unique<DesktopFrameListener>();
+    if (gpuCore) gpuCore->SetFrameListener(listener.get());
+}
+
+Desktop::~Desktop() {
+    desktop = nullptr;
+}
+
+void Desktop::ReadSettings(const CmdLineOptions& options) {
+    layout.rotation = (u32)ini.ReadInt("Video", "Window Rotate", 0);
+    if (layout.rotation % 90 != 0 || layout.rotation > 270) layout.rotation = 0;
+    layout.rotationSet = (u32)ini.ReadInt("Video", "Window Rotate Set", layout.rotation);
+    if (layout.rotationSet % 90 != 0 || layout.rotationSet > 270) layout.rotationSet = layout.rotation;
+    layout.windowForceRatio = ini.ReadBool("Video", "Window Force Ratio", true);
+    layout.windowPadToInteger = ini.ReadBool("Video", "Window Pad To Integer", false);
+    layout.layout = CorrectScreenLayout(ini.ReadInt("Video", "LCDsLayout", 0));
+    layout.previousLayout = (s32)layout.layout;
+    layout.swap = (u32)ini.ReadInt("Video", "LCDsSwap", 0) & 3;
+    layout.screenSizeRatio = (float)std::atof(ini.ReadString("Display", "Screen Size Ratio", "1.0").substr(0, 4).c_str());
+    if (!(layout.screenSizeRatio >= 1.0f && layout.screenSizeRatio <= 1.5f)) layout.screenSizeRatio = 1.0f;
+    layout.verticallyCenterResized = ini.ReadBool("Display", "Vertically Center Resized Screen", true);
+    const s64 gap = ini.ReadInt("Display", "ScreenGap", 0);
+    layout.gap = gap < 0 ? 0 : (gap > 500 ? 500 : (s32)gap);
+    gapColor = (u32)ini.ReadInt("Display", "ScreenGapColor", 0xFFFFFF);
+    textureFilter = ini.ReadBool("Video", "Display Method Filter", false);
+    windowSizeFactor = (u16)ini.ReadInt("Video", "Window Size", 0);
+    showToolbar = ini.ReadBool("Display", "Show Toolbar", true);
+    backgroundPause = ini.ReadBool("Focus", "BackgroundPause", false);
+    run->frameLimit = options.disableLimiter ? false : ini.ReadBool("FrameLimit", "FrameLimit", true);
+    run->frameLimitHold = ini.ReadBool("FrameLimit", "FrameLimitHold", false);
+    run->ParseFrameSkipSetting(ini.ReadString("Video", "FrameSkip", "AUTO0"));
+    if (options.frameSkip >= 0) run->SetFrameSkip(false, (u32)options.frameSkip);
+    s64 speed = ini.ReadInt("Video", "FPS Scaler Index", SPEED_NORMAL_INDEX);
+    run->SetFpsScalerIndex(speed < 0 ? SPEED_NORMAL_INDEX : (int)speed);
+    input.LoadPadConfig(ini);
+    for (HotkeyEntry& e : hotkeys) {
+        const s64 key = ini.ReadInt("Hotkeys", e.iniKey, -1);
+        if (key >= 0 && key <= 0xFFFF) e.key = (u16)key;
+        const s64 mod = ini.ReadInt("Hotkeys", "MOD " + e.iniKey, -1);
+        if (mod >= 0 && mod <= 7) e.modifiers = (u16)mod;
+    }
+    recentRoms.clear();
+    for (int i = 0; i < RECENT_ROM_COUNT; i++) {
+        const std::string p = ini.ReadString("General", "Recent Rom " + std::to_string(i));
+        if (!p.empty()) recentRoms.push_back(p);
+    }
+    IniReadFn read = [this](const std::string& s, const std::string& k, std::string& v) {
+        if (!ini.Has(s, k)) return false;
+        v = ini.ReadString(s, k);
+        return true;
+    };
+    pathSettings.LoadIni(read);
+}
+
+void Desktop::StartSound(const CmdLineOptions& options) {
+    SdlSound_Register();
+    const int id = options.disableSound ? SNDCORE_DUMMY : (int)ini.ReadInt("Sound", "SoundCore2", SNDCORE_SDL);
+    const s64 buffer = ini.ReadInt("Sound", "SoundBufferSize2", 5880);
+    const int mode = options.spuSynchMode >= 0 ? options.spuSynchMode : (int)ini.ReadInt("Sound", "SynchMode", 1);
+    const int method =
+        options.spuSynchMethod >= 0 ? options.spuSynchMethod : (int)ini.ReadInt("Sound", "SynchMethod", 0);
+    Spu_SetSynchMode(mode, method);
+    int result;
+    {
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        result = Spu_ChangeSoundCore(id, buffer > 0 && buffer < 1 << 20 ? (int)buffer : 5880);
+    }
+    if (result != 0) {
+        QMessageBox::critical(window, "Error", "Unable to initialize SDL sound");
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        Spu_ChangeSoundCore(SNDCORE_DUMMY, 0);
+    }
+    const s64 v = ini.ReadInt("Sound", "Volume", 100);
+    volume = v < 0 ? 0 : (v > 100 ? 100 : (int)v);
+    Spu_SetVolume(volume);
+    soundStarted = true;
+}
+
+void Desktop::ShowMessage(const QString& text) {
+    if (window) window->statusBar()->showMessage(text, 3000);
+}
+
+void Desktop::UpdateWindowTitle() {
+    if (!window) return;
+    QString title = "VexLora";
+    if (romLoaded) {
+        title += QString(" - %1").arg(QString::fromStdString(pathSettings.GetRomName()));
+        title += run->userPaused || !run->CoreRunningFlag() ? " (paused)" : QString(" %1 fps").arg(fpsLastSecond);
+    }
+    window->setWindowTitle(title);
+    if (QAction* a = window->Action(113)) {
+        a->setChecked(run->userPaused);
+        a->setIcon(window->style()->standardIcon(run->corePaused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+    }
+}
+
+bool Desktop::CheckRomFile(const std::string& path, std::string& why) {
+    // Archives are looked into by the loader; a plain image's header is checked here, so that a
+    // file that is plainly no game never replaces the running one.
+    const std::string ext = Path_GetExtension(path);
+    if (path.find('|') != std::string::npos || ext == "zip" || ext == "7z" || ext == "rar" || ext == "gz") return true;
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        why = "cannot be opened";
+        return false;
+    }
+    u8 header[0x200] = {};
+    f.read(reinterpret_cast<char*>(header), sizeof(header));
+    if (f.gcount() < (std::streamsize)sizeof(header)) {
+        why = "is too short to be a game image";
+        return false;
+    }
+    if (Rom_ValidateHeader(header) != 0) {
+        why = "has an invalid game card header";
+        return false;
+    }
+    return true;
+}
+
+bool Desktop::OpenRom(const std::string& path) {
+    std::string why;
+    if (!CheckRomFile(path, why)) {
+        QMessageBox::warning(window, "VexLora", QString::fromStdString("Could not open " + path + ": it " + why));
+        return false;
+    }
+    run->CorePause(true);
+    int r;
+    {
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        r = LoadRom(path.c_str());
+    }
+    if (r < 1) {
+        romLoaded = false;
+        run->RomOpened(false);
+        corePort->SetCoreRunning(false);
+        QMessageBox::warning(window, "VexLora",
+                             QString::fromStdString("Could not open " + path + ": it " +
+                                                    (romLoadError.empty() ? "is not a valid game image" : romLoadError)));
+        UpdateWindowTitle();
+        if (view) view->update();
+        return false;
+    }
+    romLoaded = true;
+    run->RomOpened(true);
+    AddRecentRom(path);
+    if (run->autoFrameSkip && run->frameSkipRate != 0) run->ResetAutoFrameSkip();
+    // LoadRom leaves the game running; the pause state is the user's.
+    corePort->SetCoreRunning(false);
+    run->corePaused = true;
+    if (!run->userPaused) run->CoreUnpause(true);
+    UpdateWindowTitle();
+    UpdateMenuState();
+    return true;
+}
+
+void Desktop::CloseRom() {
+    if (!romLoaded) return;
+    run->CorePause(true);
+    {
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        if (Movie_IsActive()) Movie_Stop();
+        CloseRomImage();
+    }
+    romLoaded = false;
+    run->RomOpened(false);
+    UpdateWindowTitle();
+    if (view) view->update();
+}
+
+void Desktop::OpenRomDialog() {
+    const bool paused = run->CorePause(true);
+    const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::Roms));
+    const QString name = QFileDialog::getOpenFileName(
+        window, "ROMを開く", folder, "All Usable Files (*.nds *.ds.gba *.srl *.zip *.7z *.rar *.gz);;All Files (*)");
+    if (name.isEmpty()) {
+        if (paused) run->CoreUnpause(true);
+        return;
+    }
+    const std::string chosen = name.toStdString();
+    pathSettings.SetPathString(PathSettings::Roms, Path_GetDirectory(chosen));
+    ini.WriteString("PathSettings", PathSettings::KindIniKey(PathSettings::Roms), Path_GetDirectory(chosen));
+    if (!OpenRom(chosen) && paused && romLoaded) run->CoreUnpause(true);
+}
+
+void Desktop::OpenRecentRom(int index) {
+    if (index < 0 || index >= (int)recentRoms.size()) return;
+    const std::string path = recentRoms[(size_t)index];
+    if (OpenRom(path)) return;
+    if (QMessageBox::question(window, "File error", QString::fromStdString("Could not open " + path + "\n\nRemove from list?")) ==
+        QMessageBox::Yes)
+        RemoveRecentRom(path);
+}
+
+void Desktop::AddRecentRom(const std::string& path) {
+    for (size_t i = 0; i < recentRoms.size(); i++)
+        if (recentRoms[i] == path) {
+            recentRoms.erase(recentRoms.begin() + (long)i);
+            break;
+        }
+    recentRoms.insert(recentRoms.begin(), path);
+    if (recentRoms.size() > RECENT_ROM_COUNT) recentRoms.resize(RECENT_ROM_COUNT);
+    SaveRecentRoms();
+    if (window) window->RebuildRecentMenu();
+}
+
+void Desktop::RemoveRecentRom(const std::string& path) {
+    for (size_t i = 0; i < recentRoms.size(); i++)
+        if (recentRoms[i] == path) {
+            recentRoms.erase(recentRoms.begin() + (long)i);
+            break;
+        }
+    SaveRecentRoms();
+    if (window) window->RebuildRecentMenu();
+}
+
+void Desktop::ClearRecentRoms() {
+    recentRoms.clear();
+    SaveRecentRoms();
+    if (window) window->RebuildRecentMenu();
+}
+
+void Desktop::SaveRecentRoms() {
+    ini.SetAutoSave(false);
+    for (int i = 0; i < RECENT_ROM_COUNT; i++)
+        ini.WriteString("General", "Recent Rom " + std::to_string(i),
+                        i < (int)recentRoms.size() ? recentRoms[(size_t)i] : "");
+    ini.SetAutoSave(true);
+    ini.Save();
+}
+
+void Desktop::ApplyInputToCore() {
+    const bool active = input.allowBackgroundInput || windowActive;
+    input.PollJoysticks();
+    u8 b[14];
+    input.ProcessHostInput(active, b);
+    input.ApplyOppositeDirectionRule(b);
+    Input_SetButtons(b[CB_RIGHT], b[CB_LEFT], b[CB_DOWN], b[CB_UP], b[CB_SELECT], b[CB_START], b[CB_B], b[CB_A],
+                     b[CB_Y], b[CB_X], b[CB_L], b[CB_R], b[CB_DEBUG], b[CB_LID]);
+    if (stylusDown && active)
+        Input_SetTouch((u16)stylusX, (u16)stylusY);
+    else
+        Input_ReleaseTouch();
+    Input_Commit();
+}
+
+void Desktop::StepEmulationCore() {
+    ApplyInputToCore();
+    input.AdvanceTurboPhases();
+    {
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        Input_Apply();
+        if (Movie_IsActive()) {
+            Movie_PlayFrame();
+            if (bufferedInputPending) Input_Apply();
+            Movie_RecordFrame();
+        }
+    }
+    if (avi) avi->BeginFrame();
+    atFrameBoundary = false;
+    {
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        ExecuteCoreFrame();
+        // Ends the begun frame, which hands it to the listener (the core itself does so only
+        // when it stops).
+        if (gpuCore) gpuCore->FinishFrame();
+        Spu_PushToSoundCore();
+    }
+    atFrameBoundary = true;
+    framesRun++;
+    if (avi) {
+        if (!avi->IsOpen()) {
+            avi.reset();
+            ShowMessage("AVI recording ended.");
+        } else {
+            avi->AddFrame(pages);
+        }
+    }
+    if (exitAfterFrames && framesRun >= exitFrameCount) RequestQuit();
+}
+
+void Desktop::UpdateFrameCounters() {
+    framesThisSecond++;
+    const qint64 now = upTime.elapsed();
+    if (now - secondStart >= 1000) {
+        fpsLastSecond = framesThisSecond;
+        framesThisSecond = 0;
+        secondStart = now;
+        UpdateWindowTitle();
+    }
+}
+
+void Desktop::PumpMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Desktop::IdleWhilePaused() {
+    ApplyInputToCore();
+    run->IdlePass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(romLoaded ? 50 : 16));
+}
+
+int Desktop::EmulateFrameForScript(bool limit, bool respectPause, int frameSkip) {
+    // Quitting while a script steps frames: no further frame runs, and the loop's normal
+    // shut-down finishes the recordings.
+    if (run->quitRequested) return 0;
+    if (!romLoaded || (respectPause && !run->CoreRunningFlag())) {
+        IdleWhilePaused();
+        PumpMessages();
+        return 0;
+    }
+    StepEmulationCore();
+    UpdateFrameCounters();
+    run->ThrottleFrame(limit, frameSkip);
+    PumpMessages();
+    return 1;
+}
+
+void Desktop::RequestQuit() {
+    run->RequestQuit();
+}
+
+void Desktop::FocusChanged(bool active) {
+    windowActive = active;
+    if (!active) input.ReleaseAllKeys();
+    if (!backgroundPause || !romLoaded) return;
+    if (!active && !run->userPaused) {
+        run->Pause();
+        run->pausedByFocusLoss = true;
+    } else if (active && run->pausedByFocusLoss) {
+        run->Unpause();
+    }
+}
+
+void Desktop::StylusAt(int x, int y, bool down) {
+    if (!down || !view) {
+        stylusDown = false;
+        return;
+    }
+    s32 tx = x, ty = y;
+    ScreenToTouch(layout, view->Rects(), tx, ty);
+    TransformTouchPoint(layout, !view->MainOnUpper(), tx, ty, 1);
+    // Above the touch screen (on the upper screen) or beside it, the settings may drop the touch.
+    if ((ty < 0 && input.killStylusTopScreen) ||
+        ((tx < 0 || tx > 255 || ty < 0 || ty > 191) && input.killStylusOffScreen)) {
+        stylusDown = false;
+        return;
+    }
+    stylusX = tx < 0 ? 0 : (tx > 255 ? 255 : tx);
+    stylusY = ty < 0 ? 0 : (ty > 191 ? 191 : ty);
+    stylusDown = true;
+}
+
+void Desktop::KeyEvent(u16 vk, u16 modifiers, bool down, bool autoRepeat) {
+    if (vk == 0 || autoRepeat) return;
+    input.SetKey(vk, down);
+    // The generic modifier numbers follow their left and right keys.
+    if (vk == 0xA0 || vk == 0xA1) input.SetKey(0x10, down);
+    if (vk == 0xA2 || vk == 0xA3) input.SetKey(0x11, down);
+    heldModifiers = modifiers;
+    // The Pause key is never seen by the key scan; its own events dispatch it.
+    if (vk == 0x13) {
+        if (down)
+            DispatchHotkeyDown(hotkeys, vk, modifiers, true,
+                               [this](int id, int param, bool jp) { HotkeyPress(id, param, jp); });
+        else
+            DispatchHotkeyUp(hotkeys, vk, [this](int id, int param) { HotkeyRelease(id, param); });
+    }
+}
+
+void Desktop::HotkeyPoll() {
+    hotkeyEvents.clear();
+    const u32 now = (u32)upTime.elapsed();
+    const bool active = input.allowBackgroundInput || windowActive;
+    auto isDown = [this](u16 code) { return !input.IsHostKeyUp(code); };
+    scanner.Scan(now, active, 0, 256, isDown, hotkeyEvents);
+    for (int p = 0; p < input.padCount; p++)
+        scanner.Scan(now, active, 0x8000u + (u32)p * 256, 64, isDown, hotkeyEvents);
+    for (const HotkeyEvent& ev : hotkeyEvents) {
+        if (dispatching) break;
+        dispatching = true;
+        if (ev.down) {
+            // The modifier keys themselves carry no modifiers.
+            const bool isModifier = ev.code == 0x10 || ev.code == 0x11 || ev.code == 0x12 || (ev.code >= 0xA0 && ev.code <= 0xA5);
+            DispatchHotkeyDown(hotkeys, ev.code, isModifier ? 0 : heldModifiers, !ev.repeat,
+                               [this](int id, int param, bool jp) { HotkeyPress(id, param, jp); });
+        } else {
+            DispatchHotkeyUp(hotkeys, ev.code, [this](int id, int param) { HotkeyRelease(id, param); });
+        }
+        dispatching = false;
+    }
+}

@@ -1,0 +1,143 @@
+#pragma once
+// The desktop program: start-up, the emulation loop on the main thread (which pumps the Qt
+// event loop between frames), the frame step, opening and closing games, the host port of the
+// core, and every menu command and hotkey action. The main window and the view are its widgets.
+#include <QElapsedTimer>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/qt/frame_pages.h"
+#include "frontend/qt/hotkeys.h"
+#include "frontend/qt/host_input.h"
+#include "frontend/qt/ini_file.h"
+#include "frontend/qt/run_control.h"
+#include "frontend/qt/screen_layout.h"
+#include "utils/cmdline.h"
+
+class MainWindow;
+class ScreenView;
+class DesktopHost;
+class DesktopFrameListener;
+class DesktopCorePort;
+class AviRecorder;
+class QTimer;
+
+constexpr int RECENT_ROM_COUNT = 10;
+
+class Desktop {
+  public:
+    Desktop();
+    ~Desktop();
+    // The whole run; the exit code.
+    int Run(CmdLineOptions& options);
+
+    // Frame step and loop pieces.
+    void StepEmulationCore();
+    void UpdateFrameCounters();
+    void PumpMessages();
+    void IdleWhilePaused();
+    // One frame for a script: 1 after a frame, 0 when only idled (paused or quitting).
+    int EmulateFrameForScript(bool limit, bool respectPause, int frameSkip);
+
+    // Games.
+    bool OpenRom(const std::string& path);
+    void CloseRom();
+    void OpenRomDialog();
+    void OpenRecentRom(int index);
+    void AddRecentRom(const std::string& path);
+    void RemoveRecentRom(const std::string& path);
+    void SaveRecentRoms();
+    void ClearRecentRoms();
+    const std::vector<std::string>& RecentRoms() const { return recentRoms; }
+
+    // Commands and hotkeys.
+    void Command(int id);
+    void HotkeyPress(int id, int param, bool justPressed);
+    void HotkeyRelease(int id, int param);
+    void KeyEvent(u16 vk, u16 modifiers, bool down, bool autoRepeat);
+    void FocusChanged(bool active);
+    void RequestQuit();
+    void StylusAt(int x, int y, bool down);
+
+    // Layout.
+    void SetScreenLayout(int layout);
+    void SetWindowRotation(int angle, bool storeAsSet);
+    void SetScreenSwap(int mode);
+    void SetScreenGap(int gap);
+    void ApplyWindowSize(float factor);
+
+    // Recording and screenshots.
+    bool WriteScreenshot(const std::string& path, int format);
+    void StartWavRecordingDialog(int mode);
+    void StartAviRecordingDialog();
+    void StopAviRecording();
+    bool StartAviRecording(const std::string& path);
+    bool IsAviRecording() const { return avi != nullptr; }
+    void FeedAviAudio(const s16* samples, u32 count);
+
+    void ShowMessage(const QString& text);
+    void UpdateWindowTitle();
+    void UpdateMenuState();
+    void RefreshSaveSlotMenu();
+
+    RunControl& Run() { return *run; }
+    IniFile ini;
+    DisplayLayout layout;
+    HostInput input;
+    HotkeyTable hotkeys;
+    FramePages pages;
+    MainWindow* window = nullptr;
+    ScreenView* view = nullptr;
+    bool atFrameBoundary = true;
+    bool romLoaded = false;
+    bool windowActive = true;
+    int currentSaveSlot = 0;
+    int volume = 100;
+    int savedVolume = 100;
+    u16 windowSizeFactor = 0;
+    u32 gapColor = 0xFFFFFF;
+    bool backgroundPause = false;
+    bool textureFilter = false;
+    bool showToolbar = true;
+    int fpsLastSecond = 0;
+    u64 framesRun = 0;
+    std::string wavPath, aviPath; // recordings asked for on the command line
+    bool exitAfterFrames = false;
+    u64 exitFrameCount = 0;
+
+  private:
+    void ReadSettings(const CmdLineOptions& options);
+    void InstallHostPort();
+    void SelectRenderer3D(const CmdLineOptions& options);
+    void InstallFrameListener();
+    void StartSound(const CmdLineOptions& options);
+    void ApplyInputToCore();
+    void Shutdown();
+    void HotkeyPoll();
+    bool CheckRomFile(const std::string& path, std::string& why);
+    void SaveToSlot(int slot, bool justPressed);
+    void LoadFromSlot(int slot, bool justPressed);
+
+    std::unique_ptr<ThrottleClock> clock;
+    std::unique_ptr<DesktopCorePort> corePort;
+    std::unique_ptr<RunControl> run;
+    std::unique_ptr<DesktopHost> host;
+    std::unique_ptr<DesktopFrameListener> listener;
+    std::unique_ptr<AviRecorder> avi;
+    HotkeyRepeatScanner scanner;
+    QTimer* hotkeyTimer = nullptr;
+    QElapsedTimer upTime;
+    std::vector<std::string> recentRoms;
+    std::vector<HotkeyEvent> hotkeyEvents;
+    u16 heldModifiers = 0;
+    bool dispatching = false;
+    bool stylusDown = false;
+    s32 stylusX = 0, stylusY = 0;
+    int framesThisSecond = 0;
+    qint64 secondStart = 0;
+    bool soundStarted = false;
+};
+
+extern Desktop* desktop;

@@ -1,0 +1,280 @@
+// Menu commands, hotkey actions, the screen layout commands and the recordings.
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QToolBar>
+
+#include <cmath>
+#include <cstdio>
+
+#include "cheats/cheats.h"
+#include "core/NDSSystem.h"
+#include "core/settings.h"
+#include "frontend/qt/avi_recorder.h"
+#include "frontend/qt/desktop.h"
+#include "frontend/qt/main_window.h"
+#include "frontend/qt/screen_view.h"
+#include "gpu/gpu.h"
+#include "movie/movie.h"
+#include "savestate/slots.h"
+#include "sound/sound_output.h"
+#include "sound/wav_recorder.h"
+#include "utils/image_writer.h"
+#include "utils/paths.h"
+#include "utils/threads.h"
+
+void Desktop::ApplyWindowSize(float factor) {
+    if (!window || !view) return;
+    s32 w, h;
+    if (factor <= 0.0f) {
+        // Free size: the stored one, turned to the layout's orientation, kept in proportion.
+        s32 bw, bh;
+        BaseSizeForLayout(layout, bw, bh);
+        s32 sw = (s32)ini.ReadInt("Video", "Window width", 256), sh = (s32)ini.ReadInt("Video", "Window height", 384);
+        if (sw < 64 || sw > 16384) sw = 256;
+        if (sh < 48 || sh > 16384) sh = 384;
+        if ((bw > bh) != (sw > sh)) std::swap(sw, sh);
+        if (layout.windowForceRatio && bw > 0 && bh > 0) {
+            if ((s64)bw * sh < (s64)bh * sw) {
+                sh = (s32)((s64)bh * sw / bw);
+            } else if ((s64)bw * sh > (s64)bh * sw) {
+                sw = (s32)((s64)bw * sh / bh);
+            }
+        }
+        w = sw, h = sh;
+    } else {
+        ScaledClientSize(layout, factor, w, h);
+    }
+    window->SetViewSize(w, h);
+    view->Relayout();
+}
+
+void Desktop::SetScreenLayout(int l) {
+    if (l < 0 || l > 2) l = 0;
+    if (l != LAYOUT_VERTICAL && layout.rotation != 0) SetWindowRotation(0, false);
+    layout.previousLayout = (s32)layout.layout;
+    layout.layout = (u32)l;
+    ini.WriteInt("Video", "LCDsLayout", l);
+    if (l == LAYOUT_VERTICAL && layout.rotationSet != layout.rotation) SetWindowRotation((int)layout.rotationSet, false);
+    ApplyWindowSize(windowSizeFactor == 0 ? 1.0f : (float)windowSizeFactor);
+    UpdateMenuState();
+}
+
+void Desktop::SetWindowRotation(int angle, bool storeAsSet) {
+    if (layout.layout != LAYOUT_VERTICAL) return;
+    if (angle != 0 && angle != 90 && angle != 180 && angle != 270) return;
+    const bool sideBefore = layout.rotation == 90 || layout.rotation == 270;
+    const bool sideAfter = angle == 90 || angle == 270;
+    layout.rotation = (u32)angle;
+    if (sideBefore != sideAfter && view) {
+        const qreal dpr = view->devicePixelRatioF();
+        window->SetViewSize((int)(view->height() * dpr), (int)(view->width() * dpr));
+    }
+    // The toolbar's two buttons turn left and right from the new angle.
+    static const int LEFT[4] = {1006, 1003, 1004, 1005}, RIGHT[4] = {1004, 1005, 1006, 1003};
+    if (window && window->Toolbar()) {
+        QList<QAction*> acts = window->Toolbar()->actions();
+        int seen = 0;
+        for (int i = 0; i < acts.size(); i++) {
+            const int id = acts[i]->data().toInt();
+            if (id >= 1003 && id <= 1006) {
+                QAction* target = window->Action(seen == 0 ? LEFT[angle / 90] : RIGHT[angle / 90]);
+                if (target && target != acts[i]) {
+                    window->Toolbar()->insertAction(acts[i], target);
+                    window->Toolbar()->removeAction(acts[i]);
+                }
+                seen++;
+            }
+        }
+    }
+    ini.WriteInt("Video", "Window Rotate", angle);
+    if (storeAsSet) {
+        layout.rotationSet = (u32)angle;
+        ini.WriteInt("Video", "Window Rotate Set", angle);
+    }
+    if (view) view->Relayout();
+    UpdateMenuState();
+}
+
+void Desktop::SetScreenSwap(int mode) {
+    if (mode == -1)
+        mode = (int)(layout.swap ^ 1);
+    else if (mode < 0 || mode > 3)
+        mode = 0;
+    layout.swap = (u32)mode;
+    ini.WriteInt("Video", "LCDsSwap", mode);
+    if (view) view->Relayout();
+    UpdateMenuState();
+}
+
+void Desktop::SetScreenGap(int gap) {
+    layout.gap = gap;
+    ini.WriteInt("Display", "ScreenGap", gap);
+    if (layout.layout == LAYOUT_VERTICAL) ApplyWindowSize(windowSizeFactor == 0 ? 1.0f : (float)windowSizeFactor);
+    if (view) view->Relayout();
+    UpdateMenuState();
+}
+
+void Desktop::UpdateMenuState() {
+    if (!window) return;
+    MainWindow& w = *window;
+    w.SetChecked(40055, layout.layout == 0);
+    w.SetChecked(40056, layout.layout == 1);
+    w.SetChecked(40057, layout.layout == 2);
+    static const int SWAPS[4] = {40059, 40058, 40060, 40061};
+    for (int i = 0; i < 4; i++)
+        w.SetChecked(SWAPS[i], layout.swap == (u32)i);
+    for (int i = 0; i < 4; i++) {
+        w.SetChecked(1003 + i, layout.rotation == (u32)i * 90);
+        w.SetEnabled(1003 + i, layout.layout == LAYOUT_VERTICAL);
+    }
+    static const int SIZES[7] = {1010, 40006, 1011, 40054, 1012, 1013, 1105};
+    static const u16 SIZE_VALUES[7] = {1, 65535, 2, 65534, 3, 4, 5};
+    for (int i = 0; i < 7; i++)
+        w.SetChecked(SIZES[i], windowSizeFactor == SIZE_VALUES[i]);
+    for (int i = 0; i < 6; i++)
+        w.SetChecked(40143 + i, (int)std::lround(layout.screenSizeRatio * 10) == 10 + i);
+    w.SetChecked(40149, layout.verticallyCenterResized);
+    w.SetChecked(40000, layout.gap == 0);
+    w.SetChecked(40001, layout.gap == 5);
+    w.SetChecked(40002, layout.gap == 64);
+    w.SetChecked(40021, layout.gap == 90);
+    w.SetChecked(40023, gapColor == 0xFFFFFF);
+    w.SetChecked(40024, gapColor == 0x7F7F7F);
+    w.SetChecked(40025, gapColor == 0);
+    w.SetChecked(551, true);
+    w.SetChecked(1009, layout.windowForceRatio);
+    w.SetChecked(40107, layout.windowPadToInteger);
+    w.SetChecked(40069, window->Toolbar()->isVisible());
+    w.SetChecked(40053, volume == 0);
+    w.SetChecked(40017, WavRecorder_IsRecording());
+    w.SetChecked(40015, avi != nullptr);
+    w.SetChecked(305, backgroundPause);
+    w.SetChecked(306, input.allowBackgroundInput);
+    w.SetChecked(40102, true);
+    w.SetChecked(40106, textureFilter);
+    const bool normal = run->frameLimit && !run->fastForward;
+    w.SetChecked(40160, normal && run->GetFpsScalerIndex() == 7);
+    w.SetChecked(40161, normal && run->GetFpsScalerIndex() == 3);
+    w.SetChecked(40163, normal && run->GetFpsScalerIndex() == 2);
+    w.SetChecked(40164, normal && run->GetFpsScalerIndex() == 1);
+    w.SetChecked(40165, run->fastForward && !run->frameLimit);
+    w.SetChecked(221, run->autoFrameSkip);
+    for (int n = 0; n <= 9; n++)
+        w.SetChecked(191 + n, run->frameSkipRate == (u32)n);
+    w.SetChecked(40062, coreSettings.cheatsDisabled);
+    for (int id : {114, 328, 129, 130, 40017, 40026, 40015, 40019})
+        w.SetEnabled(id, romLoaded);
+    for (int n = 0; n < 20; n++)
+        w.SetEnabled(139 + n, romLoaded);
+    w.SetEnabled(113, romLoaded);
+    RefreshSaveSlotMenu();
+    UpdateWindowTitle();
+}
+
+void Desktop::RefreshSaveSlotMenu() {
+    if (!window) return;
+    for (int n = 0; n < 10; n++) {
+        QAction* save = window->Action(139 + n);
+        QAction* load = window->Action(149 + n);
+        if (save) save->setText(QString("&%1").arg(n));
+        if (load) load->setText(QString("&%1").arg(n));
+    }
+}
+
+void Desktop::SaveToSlot(int slot, bool justPressed) {
+    if (!romLoaded || !justPressed) return;
+    std::string why;
+    const bool paused = run->CorePause(true);
+    bool ok;
+    {
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        ok = Savestate_SaveSlot(slot, why);
+    }
+    if (paused) run->CoreUnpause(true);
+    ShowMessage(ok ? QString("Saved state %1").arg(slot) : QString::fromStdString("Cannot save state: " + why));
+    RefreshSaveSlotMenu();
+    run->ResetAutoFrameSkip();
+}
+
+void Desktop::LoadFromSlot(int slot, bool justPressed) {
+    if (!romLoaded || !justPressed) return;
+    const bool wasRunning = run->CoreRunningFlag();
+    const bool wasUserPaused = run->userPaused;
+    run->Pause();
+    std::string why;
+    bool ok;
+    {
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        ok = Savestate_LoadSlot(slot, why);
+    }
+    if (ok) currentSaveSlot = slot;
+    ShowMessage(ok ? QString("Loaded state %1").arg(slot) : QString::fromStdString("Cannot load state: " + why));
+    if (wasRunning && !wasUserPaused) run->Unpause();
+    if (view) view->update();
+    run->ResetAutoFrameSkip();
+}
+
+bool Desktop::WriteScreenshot(const std::string& path, int format) {
+    const FramePages::Page* page = pages.Acquire();
+    if (!page || page->width == 0) return false;
+    const u32 w = page->width, h = page->height * 2;
+    std::vector<u8> rgb((size_t)w * h * 3);
+    if (page->rgba8888) {
+        const u32* src = reinterpret_cast<const u32*>(page->pixels.data());
+        for (size_t i = 0; i < (size_t)w * h; i++) {
+            rgb[3 * i] = (u8)src[i];
+            rgb[3 * i + 1] = (u8)(src[i] >> 8);
+            rgb[3 * i + 2] = (u8)(src[i] >> 16);
+        }
+    } else {
+        ConvertColor5551To888(reinterpret_cast<const u16*>(page->pixels.data()), rgb.data(), w * h);
+    }
+    if (format == 1) return Bmp_Encode(path, rgb.data(), (int)w, (int)h, (int)w * 3, 3);
+    return Png_Encode(path, rgb.data(), (int)w, (int)h, (int)w * 3, 3);
+}
+
+void Desktop::StartWavRecordingDialog(int mode) {
+    const bool paused = run->CorePause(true);
+    const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::SoundSamples));
+    const QString name = QFileDialog::getSaveFileName(window, "Save WAV as", folder, "WAV Files (*.wav)");
+    if (!name.isEmpty() && !WavRecorder_Open(name.toStdString().c_str(), mode))
+        QMessageBox::warning(window, "VexLora", "Cannot create " + name);
+    if (paused) run->CoreUnpause(true);
+    UpdateMenuState();
+}
+
+bool Desktop::StartAviRecording(const std::string& path) {
+    if (!gpuCore) return false;
+    auto rec = std::make_unique<AviRecorder>();
+    const std::string why = rec->Open(path, (u32)gpuCore->scaledWidth, (u32)gpuCore->scaledHeight);
+    if (!why.empty()) {
+        std::fprintf(stderr, "vexlora: AVI: %s\n", why.c_str());
+        return false;
+    }
+    avi = std::move(rec);
+    return true;
+}
+
+void Desktop::StartAviRecordingDialog() {
+    const bool paused = run->CorePause(true);
+    const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::AviFiles));
+    QString name = QFileDialog::getSaveFileName(window, "Save AVI as", folder, "AVI Files (*.avi)");
+    if (!name.isEmpty()) {
+        if (!name.contains('.')) name += ".avi";
+        if (!StartAviRecording(name.toStdString())) QMessageBox::warning(window, "VexLora", "Cannot record " + name);
+    }
+    if (paused) run->CoreUnpause(true);
+    UpdateMenuState();
+}
+
+void Desktop::StopAviRecording() {
+    const bool paused = run->CorePause(true);
+    avi.reset();
+    ShowMessage("AVI recording ended.");
+    if (paused) run->CoreUnpause(true);
+    UpdateMenuState();
+}
+
+void Desktop::FeedAviAudio(const s16* samples, u32 count) {
+    if (avi) avi->AddAudio(samples, count);
+}

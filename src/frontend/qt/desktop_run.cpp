@@ -1,0 +1,190 @@
+// Start-up, the emulation loop and the shut-down of the desktop program.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cstdio>
+
+#include "core/NDSSystem.h"
+#include "core/corestate.h"
+#include "frontend/qt/avi_recorder.h"
+#include "frontend/qt/desktop.h"
+#include "frontend/qt/main_window.h"
+#include "frontend/qt/screen_view.h"
+#include "gfx3d/renderer.h"
+#include "gpu/gpu.h"
+#include "movie/movie.h"
+#include "savestate/slots.h"
+#include "sound/sound_output.h"
+#include "sound/wav_recorder.h"
+#include "utils/host_interface.h"
+#include "utils/paths.h"
+#include "utils/threads.h"
+#include "wifi/link_manager.h"
+
+namespace {
+void InfoBox(const char* format, ...) {
+    char text[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof(text), format, ap);
+    va_end(ap);
+    QMessageBox::information(desktop ? (QWidget*)desktop->window : nullptr, "VexLora", QString::fromUtf8(text));
+}
+bool ConfirmBox(const char* format, ...) {
+    char text[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof(text), format, ap);
+    va_end(ap);
+    return QMessageBox::question(desktop ? (QWidget*)desktop->window : nullptr, "VexLora", QString::fromUtf8(text)) ==
+           QMessageBox::Yes;
+}
+void ErrorBox(const char* format, ...) {
+    char text[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof(text), format, ap);
+    va_end(ap);
+    QMessageBox::critical(desktop ? (QWidget*)desktop->window : nullptr, "VexLora", QString::fromUtf8(text));
+}
+void WarningBox(const char* format, ...) {
+    char text[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof(text), format, ap);
+    va_end(ap);
+    QMessageBox::warning(desktop ? (QWidget*)desktop->window : nullptr, "VexLora", QString::fromUtf8(text));
+}
+const UserMessageCallbacks desktopUserMessages = {InfoBox, ConfirmBox, ErrorBox, WarningBox};
+} // namespace
+
+int Desktop::Run(CmdLineOptions& options) {
+    upTime.start();
+    ini.Load(LocateIniFile());
+    ReadSettings(options);
+
+    InstallHostPort();
+    UserMessages_Set(&desktopUserMessages);
+
+    const int init = InitSystem();
+    if (init != INIT_OK) {
+        QMessageBox::critical(nullptr, "VexLora", QString("The console could not be started (status %1)").arg(init));
+        HostInterface_Set(nullptr);
+        UserMessages_Set(nullptr);
+        return -1;
+    }
+    InstallFrameListener();
+    SelectRenderer3D(options);
+
+    view = new ScreenView(pages, layout);
+    view->SetTextureFilter(textureFilter);
+    view->SetGapColor(gapColor);
+    window = new MainWindow(view);
+    QObject::connect(view, &ScreenView::StylusAt, [this](int x, int y, bool down) { StylusAt(x, y, down); });
+    window->RebuildRecentMenu();
+    window->Toolbar()->setVisible(showToolbar);
+
+    StartSound(options);
+    input.InitJoysticks();
+
+    // The hotkey scan: every 8 ms, a repeat delay of 500 ms.
+    scanner.SetTiming(8, 500);
+    hotkeyTimer = new QTimer(window);
+    QObject::connect(hotkeyTimer, &QTimer::timeout, [this] { HotkeyPoll(); });
+    hotkeyTimer->start((int)scanner.PeriodMs());
+
+    const s32 posX = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosX", WINDOW_POSITION_DEFAULT));
+    const s32 posY = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosY", WINDOW_POSITION_DEFAULT));
+    window->show();
+    if (posX != WINDOW_POSITION_DEFAULT && posY != WINDOW_POSITION_DEFAULT) window->move(posX, posY);
+    ApplyWindowSize(windowSizeFactor == 0 ? 0.0f : (float)windowSizeFactor);
+    UpdateMenuState();
+
+    run->userPaused = options.startPaused != 0;
+    if (!options.ndsFile.empty()) OpenRom(options.ndsFile);
+    if (romLoaded) {
+        if (!options.playMovie.empty()) {
+            const std::string why = Movie_StartPlayback(options.playMovie, true);
+            if (!why.empty()) ShowMessage(QString::fromStdString("Movie: " + why));
+        } else if (!options.recordMovie.empty()) {
+            const std::string why = Movie_StartRecording(options.recordMovie, MOVIE_START_POWER_ON, "");
+            if (!why.empty()) ShowMessage(QString::fromStdString("Movie: " + why));
+        }
+        if (options.loadSlot != -1) {
+            std::string why;
+            const int slot = options.loadSlot % 10;
+            if (Savestate_LoadSlot(slot, why)) currentSaveSlot = slot;
+        }
+    }
+    if (!wavPath.empty() && !WavRecorder_Open(wavPath.c_str(), WAV_SOURCE_CORE))
+        std::fprintf(stderr, "vexlora: cannot create '%s'\n", wavPath.c_str());
+    if (!aviPath.empty() && !StartAviRecording(aviPath)) std::fprintf(stderr, "vexlora: cannot record '%s'\n", aviPath.c_str());
+
+    atFrameBoundary = true;
+    run->InitThrottle();
+    secondStart = upTime.elapsed();
+    while (!run->quitRequested) {
+        while (run->CoreRunningFlag() && !run->quitRequested) {
+            StepEmulationCore();
+            UpdateFrameCounters();
+            run->ThrottleFrame(true, -1);
+            PumpMessages();
+        }
+        if (run->quitRequested) break;
+        IdleWhilePaused();
+        PumpMessages();
+    }
+    Shutdown();
+    return 0;
+}
+
+void Desktop::SelectRenderer3D(const CmdLineOptions& options) {
+    s64 index = ini.ReadInt("3D", "Renderer", RENDERER3D_SOFT);
+    if (index == -1) index = RENDERER3D_NONE;
+    if (index == 0) index = RENDERER3D_SOFT;
+    // NONE, SW, OLDGL, GL, AUTOGL on the command line.
+    static constexpr int CHOICE[6] = {-1, RENDERER3D_NONE, RENDERER3D_SOFT, RENDERER3D_OPENGL_OLD,
+                                      RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_32};
+    if (options.render3dMain >= 1 && options.render3dMain <= 5) index = CHOICE[options.render3dMain];
+    if (index < 0 || index > 3) index = RENDERER3D_SOFT;
+    if (!gpuCore) return;
+    std::printf("Attempting change to 3d core to: %s\n", core3DList[index] ? core3DList[index]->name : "?");
+    if (gpuCore->Request3DRendererChange((int)index) != index && index != RENDERER3D_SOFT)
+        gpuCore->Request3DRendererChange(RENDERER3D_SOFT);
+}
+
+void Desktop::Shutdown() {
+    if (hotkeyTimer) hotkeyTimer->stop();
+    // Recordings first, so that their files are whole whatever stops the run.
+    avi.reset();
+    WavRecorder_Close();
+    if (Movie_IsActive()) Movie_Stop();
+    if (wifiLinkManager) wifiLinkManager->StopLinks();
+    if (gpuCore) {
+        gpuCore->FinishFrame();
+        gpuCore->SetFrameListener(nullptr);
+    }
+    if (window) {
+        const QPoint p = window->pos();
+        ini.SetAutoSave(false);
+        ini.WriteInt("Video", "WindowPosX", p.x());
+        ini.WriteInt("Video", "WindowPosY", p.y());
+        ini.WriteInt("Sound", "Volume", volume);
+        ini.SetAutoSave(true);
+        ini.Save();
+    }
+    input.ShutdownJoysticks();
+    {
+        // The sound driver is stopped under the lock its writer takes.
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        Spu_ChangeSoundCore(SNDCORE_DUMMY, 0);
+    }
+    ShutdownSystem();
+    delete window; // deletes the view
+    window = nullptr;
+    view = nullptr;
+    HostInterface_Set(nullptr);
+    UserMessages_Set(nullptr);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The hand-off of finished frames to the presentation: three page buffers, one being filled,
+// one being shown and one spare, so that neither side ever waits for the other.
+#include <atomic>
+#include <mutex>
+#include <vector>
+#include "types.h"
+
+class FramePages {
+  public:
+    struct Page {
+        std::vector<u8> pixels; // both screens, upper first
+        u32 width = 0, height = 0; // one screen
+        u32 pixelBytes = 2;
+        bool rgba8888 = false;
+        int upperEngine = 0;
+        u64 serial = 0;
+    };
+    // Copies a finished frame into the free page and publishes it.
+    void Publish(const void* src, u32 width, u32 height, u32 pixelBytes, bool rgba8888, int upperEngine);
+    // The newest published page, held until the next Acquire; null before the first frame.
+    const Page* Acquire();
+    u64 PublishedSerial() const { return serial.load(std::memory_order_acquire); }
+
+  private:
+    Page pages[3];
+    std::mutex lock; // only around the index exchange
+    int writing = 0, latest = -1, reading = -1;
+    std::atomic<u64> serial{0};
+};

@@ -1,0 +1,173 @@
+#include "frontend/qt/host_input.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "frontend/qt/ini_file.h"
+
+const char* const PadSlotIniKeys[PAD_SLOT_COUNT] = {"Left",  "Right", "Up",     "Down", "Left_Up", "Left_Down",
+                                                    "Right_Up", "Right_Down", "Start", "Select", "Lid", "Debug",
+                                                    "A",     "B",     "X",      "Y",    "L",       "R"};
+const u16 PadSlotDefaults[PAD_SLOT_COUNT] = {37, 39, 38, 40, 0, 0, 0, 0, 13, 161, 0, 0, 88, 90, 83, 65, 81, 87};
+
+namespace {
+// Pad word bit of each core button.
+constexpr u32 CORE_BUTTON_BITS[14] = {PADBIT_DEBUG, PADBIT_R,     PADBIT_L,  PADBIT_X,    PADBIT_Y,
+                                      PADBIT_A,     PADBIT_B,     PADBIT_START, PADBIT_SELECT, PADBIT_UP,
+                                      PADBIT_DOWN,  PADBIT_LEFT,  PADBIT_RIGHT, PADBIT_LID};
+// Turbo pattern by phase: pressed, released, pressed, released.
+constexpr bool TURBO_PATTERN[4] = {true, false, true, false};
+} // namespace
+
+HostInput::HostInput() {
+    for (int i = 0; i < PAD_SLOT_COUNT; i++)
+        pad[i] = PadSlotDefaults[i];
+}
+
+void HostInput::LoadPadConfig(const IniFile& ini) {
+    for (int i = 0; i < PAD_SLOT_COUNT; i++) {
+        pad[i] = PadSlotDefaults[i];
+        const s64 v = ini.ReadInt("Controls", PadSlotIniKeys[i], -1);
+        if (v != -1 && v >= 0 && v <= 0xFFFF) pad[i] = (u16)v;
+    }
+    allowUpAndDown = ini.ReadBool("Controls", "AllowUpAndDown", false);
+    allowBackgroundInput = ini.ReadBool("Controls", "AllowBackgroundInput", false);
+    killStylusTopScreen = ini.ReadBool("Controls", "KillStylusTopScreen", false);
+    killStylusOffScreen = ini.ReadBool("Controls", "KillStylusOffScreen", false);
+    const s64 t = ini.ReadInt("Controls", "DigitalizationThreshold", digitalizationThreshold);
+    digitalizationThreshold = t < 0 ? 0 : (t > 100 ? 100 : (int)t);
+}
+
+bool HostInput::InitJoysticks() {
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+        std::fprintf(stderr, "vexlora: game pads unavailable: %s\n", SDL_GetError());
+        return false;
+    }
+    joystickInit = true;
+    padCount = 0;
+    const int n = SDL_NumJoysticks();
+    for (int i = 0; i < n && padCount < MAX_PADS; i++) {
+        SDL_Joystick* j = SDL_JoystickOpen(i);
+        if (!j) continue;
+        std::printf("   - gamecontrol successfully inited: %s\n", SDL_JoystickName(j));
+        joysticks[padCount++] = j;
+    }
+    return true;
+}
+
+void HostInput::ShutdownJoysticks() {
+    for (void*& j : joysticks) {
+        if (j) SDL_JoystickClose(static_cast<SDL_Joystick*>(j));
+        j = nullptr;
+    }
+    padCount = 0;
+    if (joystickInit) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    joystickInit = false;
+}
+
+void HostInput::PollJoysticks() {
+    if (!joystickInit) return;
+    SDL_JoystickUpdate();
+    const int threshold = digitalizationThreshold;
+    for (int p = 0; p < MAX_PADS; p++) {
+        bool* s = padState[p];
+        for (int i = 0; i < PAD_INPUTS; i++)
+            s[i] = false;
+        SDL_Joystick* j = static_cast<SDL_Joystick*>(joysticks[p]);
+        if (!j) continue;
+        auto axis = [&](int index, int below, int above) {
+            if (index >= SDL_JoystickNumAxes(j)) return;
+            const int v = SDL_JoystickGetAxis(j, index); // -32768..32767
+            const int percent = (v + 32768) * 200 / 65535 - 100;
+            if (percent < -threshold) s[below] = true;
+            if (percent > threshold) s[above] = true;
+        };
+        axis(0, 0, 1);
+        axis(1, 2, 3);
+        axis(2, 41, 42);
+        axis(3, 53, 54);
+        axis(4, 55, 56);
+        axis(5, 57, 58);
+        if (SDL_JoystickNumHats(j) > 0) {
+            const Uint8 h = SDL_JoystickGetHat(j, 0);
+            if (h & SDL_HAT_LEFT) s[4] = true;
+            if (h & SDL_HAT_RIGHT) s[5] = true;
+            if (h & SDL_HAT_UP) s[6] = true;
+            if (h & SDL_HAT_DOWN) s[7] = true;
+        }
+        const int buttons = SDL_JoystickNumButtons(j);
+        for (int b = 0; b < buttons && b <= 32; b++)
+            s[8 + b] = SDL_JoystickGetButton(j, b) != 0;
+    }
+}
+
+void HostInput::ReleaseAllKeys() {
+    for (bool& k : keys)
+        k = false;
+}
+
+bool HostInput::IsHostKeyUp(u16 code) const {
+    if (code == 0 || code == 255 || code == 27) return true;
+    if (!(code & 0x8000)) {
+        if (code == 19 || code > 255) return true;
+        return !keys[code];
+    }
+    const int p = (code >> 8) & 0xF, input = code & 0xFF;
+    if (input >= PAD_INPUTS) return true;
+    return !padState[p][input];
+}
+
+u32 HostInput::PollPadWord(bool active) const {
+    if (!active) return PADBIT_ALWAYS;
+    u32 w = PADBIT_ALWAYS;
+    static constexpr u32 SLOT_BITS[PAD_SLOT_COUNT] = {
+        PADBIT_LEFT,  PADBIT_RIGHT, PADBIT_UP,     PADBIT_DOWN, PADBIT_LEFT | PADBIT_UP,  PADBIT_LEFT | PADBIT_DOWN,
+        PADBIT_RIGHT | PADBIT_UP, PADBIT_RIGHT | PADBIT_DOWN, PADBIT_START, PADBIT_SELECT, PADBIT_LID, PADBIT_DEBUG,
+        PADBIT_A,     PADBIT_B,     PADBIT_X,      PADBIT_Y,    PADBIT_L,                 PADBIT_R};
+    for (int i = 0; i < PAD_SLOT_COUNT; i++)
+        if (!IsHostKeyUp(pad[i])) w |= SLOT_BITS[i];
+    return w;
+}
+
+void HostInput::ProcessHostInput(bool active, u8 buttons[14]) {
+    const u32 prev = previousWord;
+    const u32 word = PollPadWord(active);
+    previousWord = word;
+    if (autoHoldMode)
+        for (int b = 0; b < 14; b++) {
+            if (b == CB_DEBUG || b == CB_LID) continue;
+            const u32 bit = CORE_BUTTON_BITS[b];
+            if ((word & bit) && !(prev & bit)) hold[b] = !hold[b];
+        }
+    if (!allowUpAndDown) {
+        const u32 dirs[4] = {PADBIT_UP, PADBIT_DOWN, PADBIT_LEFT, PADBIT_RIGHT};
+        for (int i = 0; i < 4; i++)
+            holdCounters[i] = (word & dirs[i]) ? holdCounters[i] + 1 : 0;
+    }
+    for (int b = 0; b < 14; b++) {
+        const bool value = turbo[b] ? TURBO_PATTERN[turboPhase[b] & 3] : (word & CORE_BUTTON_BITS[b]) != 0;
+        buttons[b] = (u8)(value != hold[b]);
+    }
+}
+
+void HostInput::ApplyOppositeDirectionRule(u8 buttons[14]) const {
+    if (allowUpAndDown) return;
+    if (buttons[CB_UP] && buttons[CB_DOWN]) {
+        if (holdCounters[0] < holdCounters[1])
+            buttons[CB_DOWN] = 0;
+        else
+            buttons[CB_UP] = 0;
+    }
+    if (buttons[CB_LEFT] && buttons[CB_RIGHT]) {
+        if (holdCounters[2] < holdCounters[3])
+            buttons[CB_RIGHT] = 0;
+        else
+            buttons[CB_LEFT] = 0;
+    }
+}
+
+void HostInput::AdvanceTurboPhases() {
+    for (int b = 0; b < 14; b++)
+        turboPhase[b] = (turbo[b] && turboPhase[b] + 1 <= 3) ? (u8)(turboPhase[b] + 1) : 0;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// Keyboard and game-pad input of the desktop program. Every binding is one 16-bit code: a key
+// (Windows-style virtual-key numbers 1-255, which the window translates its key events into) or,
+// with bit 15 set, input b of pad j as 0x8000 + j * 256 + b (0-7 axis and hat directions, 8-40
+// buttons 0-32). The window feeds key state; SDL supplies the pads.
+#include <string>
+#include "types.h"
+
+class IniFile;
+
+enum PadSlot : int {
+    PAD_LEFT = 0,
+    PAD_RIGHT,
+    PAD_UP,
+    PAD_DOWN,
+    PAD_LEFT_UP,
+    PAD_LEFT_DOWN,
+    PAD_RIGHT_UP,
+    PAD_RIGHT_DOWN,
+    PAD_START,
+    PAD_SELECT,
+    PAD_LID,
+    PAD_DEBUG,
+    PAD_A,
+    PAD_B,
+    PAD_X,
+    PAD_Y,
+    PAD_L,
+    PAD_R,
+    PAD_SLOT_COUNT
+};
+
+// Bits of the pad state word.
+enum : u32 {
+    PADBIT_LEFT = 1u << 0,
+    PADBIT_RIGHT = 1u << 1,
+    PADBIT_UP = 1u << 2,
+    PADBIT_DOWN = 1u << 3,
+    PADBIT_START = 1u << 4,
+    PADBIT_SELECT = 1u << 5,
+    PADBIT_LID = 1u << 6,
+    PADBIT_DEBUG = 1u << 7,
+    PADBIT_A = 1u << 8,
+    PADBIT_B = 1u << 9,
+    PADBIT_X = 1u << 10,
+    PADBIT_Y = 1u << 11,
+    PADBIT_L = 1u << 12,
+    PADBIT_R = 1u << 13,
+    PADBIT_ALWAYS = 1u << 31,
+};
+
+extern const char* const PadSlotIniKeys[PAD_SLOT_COUNT];
+extern const u16 PadSlotDefaults[PAD_SLOT_COUNT];
+
+constexpr int MAX_PADS = 16;
+constexpr int PAD_INPUTS = 59;
+
+class HostInput {
+  public:
+    HostInput();
+    // Section "Controls": the eighteen slots (a value of -1 or a missing key keeps the default)
+    // and the options.
+    void LoadPadConfig(const IniFile& ini);
+    // SDL's joystick subsystem; false when it cannot start (pads then read released).
+    bool InitJoysticks();
+    void ShutdownJoysticks();
+    void PollJoysticks();
+
+    void SetKey(u16 vk, bool down) {
+        if (vk < 256) keys[vk] = down;
+    }
+    void ReleaseAllKeys();
+    bool IsHostKeyUp(u16 code) const;
+
+    // The pad word of the bound keys (bit 31 always set); inactive gives bit 31 alone.
+    u32 PollPadWord(bool active) const;
+    // The per-frame mapping: turbo, auto-hold latches, direction hold counters; writes the
+    // fourteen button flags (core order Debug, R, L, X, Y, A, B, Start, Select, Up, Down, Left,
+    // Right, Lid) into buttons.
+    void ProcessHostInput(bool active, u8 buttons[14]);
+    // Up+Down or Left+Right: the direction pressed later stays, Down or Right on a tie.
+    void ApplyOppositeDirectionRule(u8 buttons[14]) const;
+    void AdvanceTurboPhases();
+
+    u16 pad[PAD_SLOT_COUNT];
+    bool allowUpAndDown = false;
+    bool allowBackgroundInput = false;
+    bool killStylusTopScreen = false;
+    bool killStylusOffScreen = false;
+    int digitalizationThreshold = 50;
+
+    bool turbo[14] = {};
+    u8 turboPhase[14] = {};
+    bool hold[14] = {};
+    bool autoHoldMode = false;
+    u32 holdCounters[4] = {}; // Up, Down, Left, Right
+    int padCount = 0;
+
+  private:
+    bool keys[256] = {};
+    bool padState[MAX_PADS][PAD_INPUTS] = {};
+    void* joysticks[MAX_PADS] = {};
+    bool joystickInit = false;
+    u32 previousWord = PADBIT_ALWAYS;
+};
+
+// Core button order.
+enum CoreButton : int {
+    CB_DEBUG = 0, CB_R, CB_L, CB_X, CB_Y, CB_A, CB_B, CB_START, CB_SELECT, CB_UP, CB_DOWN, CB_LEFT, CB_RIGHT, CB_LID
+};

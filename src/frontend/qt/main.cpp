@@ -1,0 +1,47 @@
+// vexlora: the desktop program. "vexlora game.nds" opens the main window and plays the game.
+// Beyond the shared options it takes --wav FILE and --avi FILE (record from the start) and
+// --frames N (quit after N frames, through the normal shut-down).
+#include <QApplication>
+#include <QSurfaceFormat>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "frontend/qt/desktop.h"
+#include "utils/cmdline.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv); // takes Qt's own options (-platform, -geometry) out of argv
+    QApplication::setApplicationName("VexLora");
+
+    Desktop program;
+    std::vector<const char*> rest;
+    rest.push_back(argv[0]);
+    for (int i = 1; i < argc; i++) {
+        const bool hasValue = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--wav") && hasValue) {
+            program.wavPath = argv[++i];
+        } else if (!std::strcmp(argv[i], "--avi") && hasValue) {
+            program.aviPath = argv[++i];
+        } else if (!std::strcmp(argv[i], "--frames") && hasValue) {
+            char* end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || n <= 0) {
+                std::fprintf(stderr, "vexlora: --frames wants a positive number\n");
+                return 1;
+            }
+            program.exitAfterFrames = true;
+            program.exitFrameCount = (u64)n;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    CmdLineOptions options;
+    options.extraHeading = "Arguments of this front end: --wav FILE, --avi FILE, --frames N";
+    const int parsed = CmdLine_ParseAndReport(options, (int)rest.size(), rest.data());
+    if (parsed >= 0) return parsed == 0 ? 0 : 1;
+    CmdLine_Apply(options);
+    return program.Run(options);
+}

@@ -1,0 +1,452 @@
+#include "frontend/qt/main_window.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include "frontend/qt/desktop.h"
+#include "frontend/qt/screen_view.h"
+
+namespace {
+
+// Items whose dialogs or tool windows come later: shown, but not usable yet.
+constexpr int LATER[] = {111, 201, 40018, 40103, 603, 602, 135, 136, 40004, 40040, 131, 1100, 5001, 40097, 40042,
+                         40007, 350, 180, 60079, 110, 109, 115, 117, 119, 1200, 1300, 40108, 118, 128, 40016,
+                         40050, 40063, 550, 935, 318, 368, 40003, 40087, 40013, 40158, 1500};
+
+bool IsLater(int id) {
+    for (int l : LATER)
+        if (l == id) return true;
+    return false;
+}
+
+} // namespace
+
+unsigned short ModifiersOf(Qt::KeyboardModifiers m) {
+    unsigned short v = 0;
+    if (m & Qt::AltModifier) v |= MOD_ALT;
+    if (m & Qt::ControlModifier) v |= MOD_CTRL;
+    if (m & Qt::ShiftModifier) v |= MOD_SHIFT;
+    return v;
+}
+
+unsigned short VirtualKeyOf(QKeyEvent* e) {
+    const int k = e->key();
+    const bool keypad = (e->modifiers() & Qt::KeypadModifier) != 0;
+    if (keypad) {
+        if (k >= Qt::Key_0 && k <= Qt::Key_9) return (unsigned short)(0x60 + (k - Qt::Key_0));
+        switch (k) {
+        case Qt::Key_Asterisk:
+            return 0x6A;
+        case Qt::Key_Plus:
+            return 0x6B;
+        case Qt::Key_Minus:
+            return 0x6D;
+        case Qt::Key_Period:
+            return 0x6E;
+        case Qt::Key_Slash:
+            return 0x6F;
+        case Qt::Key_Enter:
+            return 0x0D;
+        default:
+            break;
+        }
+    }
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return (unsigned short)(0x41 + (k - Qt::Key_A));
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return (unsigned short)(0x30 + (k - Qt::Key_0));
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return (unsigned short)(0x70 + (k - Qt::Key_F1));
+    // X11 key symbols tell the left and right modifier keys apart.
+    const quint32 sym = e->nativeVirtualKey();
+    switch (k) {
+    case Qt::Key_Shift:
+        return sym == 0xFFE2 ? 0xA1 : 0xA0;
+    case Qt::Key_Control:
+        return sym == 0xFFE4 ? 0xA3 : 0xA2;
+    case Qt::Key_Alt:
+        return 0x12;
+    case Qt::Key_Left:
+        return 0x25;
+    case Qt::Key_Up:
+        return 0x26;
+    case Qt::Key_Right:
+        return 0x27;
+    case Qt::Key_Down:
+        return 0x28;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 0x0D;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return 0x09;
+    case Qt::Key_Backspace:
+        return 0x08;
+    case Qt::Key_Escape:
+        return 0x1B;
+    case Qt::Key_Space:
+        return 0x20;
+    case Qt::Key_PageUp:
+        return 0x21;
+    case Qt::Key_PageDown:
+        return 0x22;
+    case Qt::Key_End:
+        return 0x23;
+    case Qt::Key_Home:
+        return 0x24;
+    case Qt::Key_Insert:
+        return 0x2D;
+    case Qt::Key_Delete:
+        return 0x2E;
+    case Qt::Key_Pause:
+        return 0x13;
+    case Qt::Key_ScrollLock:
+        return 0x91;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+        return 0xBB;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+        return 0xBD;
+    case Qt::Key_Comma:
+    case Qt::Key_Less:
+        return 0xBC;
+    case Qt::Key_Period:
+    case Qt::Key_Greater:
+        return 0xBE;
+    case Qt::Key_Slash:
+    case Qt::Key_Question:
+        return 0xBF;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon:
+        return 0xBA;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl:
+        return 0xDE;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft:
+        return 0xDB;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight:
+        return 0xDD;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar:
+        return 0xDC;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde:
+        return 0xC0;
+    default:
+        break;
+    }
+    // Shifted digits.
+    static const int SHIFTED[10] = {Qt::Key_ParenRight, Qt::Key_Exclam,    Qt::Key_At,        Qt::Key_NumberSign,
+                                    Qt::Key_Dollar,     Qt::Key_Percent,   Qt::Key_AsciiCircum, Qt::Key_Ampersand,
+                                    Qt::Key_Asterisk,   Qt::Key_ParenLeft};
+    for (int d = 0; d < 10; d++)
+        if (k == SHIFTED[d]) return (unsigned short)(0x30 + d);
+    return 0;
+}
+
+MainWindow::MainWindow(ScreenView* v) : view(v) {
+    setWindowTitle("VexLora");
+    setCentralWidget(view);
+    setAcceptDrops(true);
+    BuildMenus();
+    view->installEventFilter(this);
+}
+
+QAction* MainWindow::Action(int id) const {
+    const auto it = actions.find(id);
+    return it == actions.end() ? nullptr : it->second;
+}
+
+void MainWindow::SetChecked(int id, bool on) {
+    if (QAction* a = Action(id)) a->setChecked(on);
+}
+
+void MainWindow::SetEnabled(int id, bool on) {
+    if (QAction* a = Action(id)) a->setEnabled(on);
+}
+
+QAction* MainWindow::Add(QMenu* menu, int id, const QString& text, bool checkable, bool enabled) {
+    QAction* a = menu->addAction(text);
+    a->setCheckable(checkable);
+    a->setEnabled(enabled && !IsLater(id));
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [id] {
+        if (desktop) desktop->Command(id);
+    });
+    actions[id] = a;
+    return a;
+}
+
+void MainWindow::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu("ファイル(&F)");
+    Add(file, 101, "ROMを開く(&O)...");
+    recentMenu = file->addMenu("最近のROM(&R)");
+    Add(file, 328, "ROMを閉じる");
+    Add(file, 111, "ROM情報(&I)");
+    file->addSeparator();
+    Add(file, 113, "一時停止(&P)", true);
+    Add(file, 114, "リセット(&R)");
+    Add(file, 40053, "音量オン/オフ", true);
+    file->addSeparator();
+    Add(file, 136, "ステートセーブ(名前付き)...");
+    Add(file, 135, "ステートロード(名前付き)...");
+    QMenu* save = file->addMenu("ステートセーブ");
+    QMenu* load = file->addMenu("ステートロード");
+    for (int n = 0; n < 10; n++) {
+        Add(save, 139 + n, QString("&%1").arg(n));
+        Add(load, 149 + n, QString("&%1").arg(n));
+    }
+    file->addSeparator();
+    Add(file, 201, "バックアップメモリ読込...");
+    Add(file, 40018, "バックアップメモリ書出...");
+    Add(file, 40103, "Trovix DB読込...");
+    file->addSeparator();
+    Add(file, 129, "スクリーンショット保存(&A)...");
+    Add(file, 130, "クイックスクリーンショット(&Q)");
+    Add(file, 40017, "WAV録音", true);
+    Add(file, 40026, "ユーザーSPU WAV録音", true);
+    Add(file, 40015, "AVI録画", true);
+    file->addSeparator();
+    Add(file, 603, "ムービー再生(&P)...");
+    Add(file, 602, "ムービー録画(&R)...");
+    Add(file, 40019, "ムービー停止(&S)");
+    file->addSeparator();
+    Add(file, 102, "終了(&Q)\tAlt F4");
+
+    QMenu* viewMenu = bar->addMenu("表示(&V)");
+    QMenu* layoutMenu = viewMenu->addMenu("画面配置");
+    Add(layoutMenu, 40055, "縦並び", true);
+    Add(layoutMenu, 40056, "横並び", true);
+    Add(layoutMenu, 40057, "単画面", true);
+    QMenu* swap = viewMenu->addMenu("画面優先");
+    Add(swap, 40059, "上画面優先(既定)", true);
+    Add(swap, 40058, "下画面優先", true);
+    Add(swap, 40060, "メイン画面優先", true);
+    Add(swap, 40061, "サブ画面優先", true);
+    QMenu* rotate = viewMenu->addMenu("回転");
+    Add(rotate, 1003, "  0", true);
+    Add(rotate, 1004, " 90", true);
+    Add(rotate, 1005, "180", true);
+    Add(rotate, 1006, "270", true);
+    QMenu* size = viewMenu->addMenu("ウィンドウサイズ");
+    Add(size, 1010, "&1x", true);
+    Add(size, 40006, "1.5x", true);
+    Add(size, 1011, "&2x", true);
+    Add(size, 40054, "2.5x", true);
+    Add(size, 1012, "&3x", true);
+    Add(size, 1013, "&4x", true);
+    Add(size, 1105, "&5x", true);
+    Add(viewMenu, 40008, "常に最前面(&A)", true);
+    Add(viewMenu, 40066, "サイズ固定(&L)", true);
+    QMenu* ratio = viewMenu->addMenu("画面比率");
+    const char* ratios[] = {"1.0 : 1.0", "1.1 : 0.9", "1.2 : 0.8", "1.3 : 0.7", "1.4 : 0.6", "1.5 : 0.5"};
+    for (int i = 0; i < 6; i++)
+        Add(ratio, 40143 + i, ratios[i], true);
+    Add(ratio, 40149, "縦方向中央揃え", true);
+    QMenu* gap = viewMenu->addMenu("画面間隔");
+    Add(gap, 40000, "なし\t(0 px)", true);
+    Add(gap, 40001, "細枠\t(5 px)", true);
+    Add(gap, 40002, "DS(小)\t(64 px)", true);
+    Add(gap, 40021, "DS(大)\t(90 px)", true);
+    Add(gap, 40022, "枠ドラッグで調整", true);
+    gap->addSeparator();
+    Add(gap, 40023, "白", true);
+    Add(gap, 40024, "灰", true);
+    Add(gap, 40025, "黒", true);
+    Add(viewMenu, 40151, "ウィンドウ型フルスクリーン", true);
+    Add(viewMenu, 40150, "メニュー表示", true);
+    Add(viewMenu, 40152, "カーソル自動非表示", true);
+    QMenu* filter = viewMenu->addMenu("フィルタ");
+    Add(filter, 551, "なし", true);
+    Add(viewMenu, 1009, "アスペクト比維持(&M)", true);
+    Add(viewMenu, 40107, "整数倍に合わせる(&P)", true);
+    Add(viewMenu, 40069, "ツールバー表示(&T)", true);
+    viewMenu->addSeparator();
+    Add(viewMenu, 40010, "FPS表示(&F)", true);
+    Add(viewMenu, 40011, "入力表示(&I)", true);
+    Add(viewMenu, 971, "グラフィカル入力表示(&G)", true);
+    Add(viewMenu, 40009, "フレームカウンタ表示(&C)", true);
+    Add(viewMenu, 40012, "ラグカウンタ表示(&L)", true);
+    Add(viewMenu, 40078, "RTC表示(&R)", true);
+    Add(viewMenu, 40014, "マイク表示(&M)", true);
+    Add(viewMenu, 40013, "HUD編集モード(&E)", true);
+    Add(viewMenu, 40087, "フォント設定(&S)");
+
+    QMenu* config = bar->addMenu("その他設定(&C)");
+    Add(config, 40004, "エミュレーション設定(&E)");
+    Add(config, 40040, "3D設定(&3)");
+    Add(config, 131, "サウンド設定(&S)");
+    Add(config, 1100, "ファームウェア設定(&F)");
+    Add(config, 5001, "マイク設定(&M)");
+    Add(config, 40097, "スロット1(&1)");
+    Add(config, 40042, "スロット2 (GBAスロット)(&2)");
+    Add(config, 40104, "内部判定", true);
+    Add(config, 40105, "データベースから判定", true);
+    Add(config, 40110, "全てRAMに読込(起動遅・メモリ大)(&L)", true);
+    Add(config, 40111, "ディスクからストリーム(即起動・メモリ小)(&S)", true);
+    Add(config, 40007, "Wi-Fi設定(&W)");
+    Add(config, 350, "パス設定(&P)");
+    Add(config, 305, "バックグラウンド時一時停止", true);
+    Add(config, 306, "バックグラウンド時入力受付", true);
+    Add(config, 40102, "OpenGL(&O)", true);
+    Add(config, 40106, "フィルタ(&F)", true);
+    Add(config, 40084, "垂直同期(&V)", true);
+
+    QMenu* skip = bar->addMenu("フレームスキップ(&F)");
+    Add(skip, 40160, "FPS制限（等速）", true);
+    Add(skip, 40161, "2倍速", true);
+    Add(skip, 40163, "2.5倍速", true);
+    Add(skip, 40164, "3倍速", true);
+    Add(skip, 40165, "最大速", true);
+    skip->addSeparator();
+    Add(skip, 221, "自動スキップ最小化(&A)", true);
+    Add(skip, 191, "&0 (スキップなし)", true);
+    for (int n = 1; n <= 9; n++)
+        Add(skip, 191 + n, QString("&%1").arg(n), true);
+
+    QMenu* pad = bar->addMenu("コントローラ");
+    Add(pad, 180, "コントローラ設定(&C)");
+    Add(pad, 60079, "ホットキー設定(&H)");
+
+    QMenu* tools = bar->addMenu("ツール(&T)");
+    Add(tools, 110, "逆アセンブラ(&D)");
+    Add(tools, 109, "メモリビューア(&M)");
+    Add(tools, 115, "レジスタビューア(&R)");
+    Add(tools, 117, "パレットビューア(&P)");
+    Add(tools, 118, "タイルビューア(&T)");
+    Add(tools, 119, "マップビューア(&A)");
+    Add(tools, 128, "OAMビューア(&O)");
+    Add(tools, 1200, "行列ビューア");
+    Add(tools, 1300, "ライトビューア");
+    Add(tools, 40108, "NitroFS表示(&F)");
+    Add(tools, 40016, "サウンド状態(&S)");
+    tools->addSeparator();
+    Add(tools, 40050, "一覧(&L)");
+    Add(tools, 40063, "検索(&S)");
+    Add(tools, 40062, "無効化", true);
+    tools->addSeparator();
+    Add(tools, 550, "RAMウォッチ...");
+    Add(tools, 935, "RAM検索...");
+    tools->addSeparator();
+    Add(tools, 219, "メインGPU", true);
+    Add(tools, 220, "サブGPU", true);
+    const char* mainLayers[] = {"メインBG 0", "メインBG 1", "メインBG 2", "メインBG 3"};
+    const char* subLayers[] = {"サブBG 0", "サブBG 1", "サブBG 2", "サブBG 3"};
+    for (int i = 0; i < 4; i++)
+        Add(tools, 120 + i, mainLayers[i], true);
+    Add(tools, 40076, "メインOBJ", true);
+    for (int i = 0; i < 4; i++)
+        Add(tools, 124 + i, subLayers[i], true);
+    Add(tools, 40077, "サブOBJ", true);
+    tools->addSeparator();
+    Add(tools, 40158, "有効", true);
+    Add(tools, 1500, "常に最前面", true);
+    Add(tools, 318, "新規スクリプトウィンドウ...");
+    Add(tools, 368, "全スクリプトウィンドウを閉じる");
+
+    QMenu* help = bar->addMenu("ヘルプ(&H)");
+    Add(help, 40003, "バージョン情報(&A)");
+
+    toolbar = addToolBar("toolbar");
+    toolbar->setMovable(false);
+    toolbar->addAction(Action(101));
+    Action(101)->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    toolbar->addSeparator();
+    toolbar->addAction(Action(113));
+    Action(113)->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+    toolbar->addSeparator();
+    toolbar->addAction(Action(1006));
+    toolbar->addAction(Action(1004));
+    toolbar->addSeparator();
+    toolbar->addAction(Action(40053));
+    Action(40053)->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+    statusBar();
+    RebuildRecentMenu();
+}
+
+void MainWindow::RebuildRecentMenu() {
+    recentMenu->clear();
+    for (int i = 65501; i <= 65510; i++)
+        actions.erase(i);
+    const auto& list = desktop ? desktop->RecentRoms() : std::vector<std::string>{};
+    if (list.empty()) {
+        QAction* none = recentMenu->addAction("None");
+        none->setEnabled(false);
+        actions[65501] = none;
+    }
+    for (size_t i = 0; i < list.size() && i < 10; i++) {
+        const int id = 65501 + (int)i;
+        QAction* a = recentMenu->addAction(QString::fromStdString(list[i]));
+        connect(a, &QAction::triggered, this, [id] {
+            if (desktop) desktop->Command(id);
+        });
+        actions[id] = a;
+    }
+    recentMenu->addSeparator();
+    QAction* clear = recentMenu->addAction("Clear");
+    clear->setEnabled(!list.empty());
+    connect(clear, &QAction::triggered, this, [] {
+        if (desktop) desktop->Command(65500);
+    });
+    actions[65500] = clear;
+}
+
+void MainWindow::SetViewSize(int w, int h) {
+    const qreal dpr = view->devicePixelRatioF();
+    const QSize viewNow = view->size();
+    const QSize frame = size() - viewNow;
+    resize((int)(w / dpr) + frame.width(), (int)(h / dpr) + frame.height());
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* e) {
+    if (desktop) desktop->KeyEvent(VirtualKeyOf(e), ModifiersOf(e->modifiers()), true, e->isAutoRepeat());
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* e) {
+    if (desktop) desktop->KeyEvent(VirtualKeyOf(e), ModifiersOf(e->modifiers()), false, e->isAutoRepeat());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    // The view takes the focus; its keys are the window's.
+    if (watched == view && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+        QKeyEvent* k = static_cast<QKeyEvent*>(e);
+        if (e->type() == QEvent::KeyPress)
+            keyPressEvent(k);
+        else
+            keyReleaseEvent(k);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    // The loop ends and the shut-down closes the window; recordings are finished there.
+    e->ignore();
+    if (desktop) desktop->RequestQuit();
+}
+
+void MainWindow::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange && desktop) desktop->FocusChanged(isActiveWindow());
+    QMainWindow::changeEvent(e);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e) {
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (urls.isEmpty() || !desktop) return;
+    desktop->OpenRom(urls.first().toLocalFile().toStdString());
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The main window: the menu bar with one action per command id, the toolbar, the status line,
+// the view in the middle, and the window events (keys, focus, close, dropped files) handed to
+// the program.
+#include <QMainWindow>
+#include <map>
+
+class QAction;
+class QMenu;
+class QToolBar;
+class ScreenView;
+
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit MainWindow(ScreenView* view);
+    QAction* Action(int id) const;
+    void SetChecked(int id, bool on);
+    void SetEnabled(int id, bool on);
+    void RebuildRecentMenu();
+    QToolBar* Toolbar() const { return toolbar; }
+    // Sizes the window so that the view gets w x h device pixels.
+    void SetViewSize(int w, int h);
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+  private:
+    void BuildMenus();
+    QAction* Add(QMenu* menu, int id, const QString& text, bool checkable = false, bool enabled = true);
+    ScreenView* view;
+    QToolBar* toolbar = nullptr;
+    QMenu* recentMenu = nullptr;
+    std::map<int, QAction*> actions;
+};
+
+// Windows-style virtual-key number of a Qt key event (0 when it has none).
+unsigned short VirtualKeyOf(QKeyEvent* e);
+unsigned short ModifiersOf(Qt::KeyboardModifiers m);

@@ -1,0 +1,55 @@
+#pragma once
+// Where the two screens go in the view: the layouts (vertical with a gap and a rotation,
+// side by side with a size ratio, one screen), the fitting rule, the swap modes, and the mapping
+// of a point in the view back to touch-screen coordinates. Coordinates are the view's own
+// pixels; the toolbar lies outside the view.
+#include "types.h"
+
+struct LayoutRect {
+    s32 left = 0, top = 0, right = 0, bottom = 0;
+    s32 Width() const { return right - left; }
+    s32 Height() const { return bottom - top; }
+    bool IsZero() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
+    bool operator==(const LayoutRect&) const = default;
+};
+
+enum ScreenLayoutMode : u32 { LAYOUT_VERTICAL = 0, LAYOUT_HORIZONTAL = 1, LAYOUT_ONE_SCREEN = 2 };
+
+struct DisplayLayout {
+    s32 width = 256;  // presented picture, both screens stacked
+    s32 height = 384;
+    u32 rotation = 0; // 0, 90, 180, 270
+    u32 rotationSet = 0;
+    s32 gap = 0; // pixels of a 1x picture
+    u32 layout = LAYOUT_VERTICAL;
+    s32 previousLayout = 0;
+    u32 swap = 0; // 0 top first, 1 bottom first, 2 main engine first, 3 sub engine first
+
+    float screenSizeRatio = 1.0f;
+    bool verticallyCenterResized = true;
+    bool windowForceRatio = true;
+    bool windowPadToInteger = false;
+};
+
+struct ScreenRects {
+    LayoutRect sourceA, sourceB; // halves of the picture
+    LayoutRect dest1, dest2;     // first and second drawn screen in the view
+    LayoutRect gap;
+};
+
+void UpdateScreenSourceRects(const DisplayLayout& d, ScreenRects& r);
+LayoutRect FitPictureRect(const DisplayLayout& d, const LayoutRect& area, s32 w, s32 h);
+void ComputeScreenRects(const DisplayLayout& d, const LayoutRect& area, ScreenRects& r);
+// The bounding rectangle of the drawn screens (the one shown screen alone in the one-screen layout).
+LayoutRect ComputeDisplayRectForTouch(const DisplayLayout& d, const ScreenRects& r);
+// Whether the screens change places, given whether the main engine shows on the upper screen.
+bool ScreensExchanged(u32 swap, bool mainOnUpper);
+
+// View point -> picture coordinates, then picture -> touch (mode 1) or the vertical two-screen
+// arrangement (mode 0). mainOnLower: the main engine's picture is on the lower screen.
+void ScreenToTouch(const DisplayLayout& d, const ScreenRects& r, s32& x, s32& y);
+void TransformTouchPoint(const DisplayLayout& d, bool mainOnLower, s32& x, s32& y, int mode);
+
+// The size of the picture area for a window-size factor (1-5; 1.5 and 2.5) in the layout.
+void BaseSizeForLayout(const DisplayLayout& d, s32& w, s32& h);
+void ScaledClientSize(const DisplayLayout& d, float factor, s32& w, s32& h);
