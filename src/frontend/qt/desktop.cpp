@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -346,13 +347,7 @@ void Desktop::ApplyInputToCore() {
     u8 b[14];
     input.ProcessHostInput(active, b);
     input.ApplyOppositeDirectionRule(b);
-    Input_SetButtons(b[CB_RIGHT], b[CB_LEFT], b[CB_DOWN], b[CB_UP], b[CB_SELECT], b[CB_START], b[CB_B], b[CB_A],
-                     b[CB_Y], b[CB_X], b[CB_L], b[CB_R], b[CB_DEBUG], b[CB_LID]);
-    if (stylusDown && active)
-        Input_SetTouch((u16)stylusX, (u16)stylusY);
-    else
-        Input_ReleaseTouch();
-    Input_Commit();
+    HostInput_SendToCore(b, stylusDown && active, (u16)stylusX, (u16)stylusY);
 }
 
 void Desktop::StepEmulationCore() {
@@ -379,6 +374,10 @@ void Desktop::StepEmulationCore() {
     }
     atFrameBoundary = true;
     framesRun++;
+    if (stylusReleasePending) {
+        stylusDown = false;
+        stylusReleasePending = false;
+    }
     if (avi) {
         if (!avi->IsOpen()) {
             avi.reset();
@@ -401,8 +400,22 @@ void Desktop::UpdateFrameCounters() {
     }
 }
 
+namespace {
+volatile std::sig_atomic_t quitSignal = 0;
+void OnQuitSignal(int) {
+    quitSignal = 1;
+}
+} // namespace
+
+void Desktop::InstallQuitSignals() {
+    // Ctrl+C or a terminating signal ends the run through the normal shut-down.
+    std::signal(SIGINT, OnQuitSignal);
+    std::signal(SIGTERM, OnQuitSignal);
+}
+
 void Desktop::PumpMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (quitSignal && !run->quitRequested) RequestQuit();
 }
 
 void Desktop::IdleWhilePaused() {
@@ -445,7 +458,11 @@ void Desktop::FocusChanged(bool active) {
 
 void Desktop::StylusAt(int x, int y, bool down) {
     if (!down || !view) {
-        stylusDown = false;
+        // A tap shorter than a frame still reaches the game: the release waits for one frame.
+        if (stylusDown && stylusPressFrame == framesRun)
+            stylusReleasePending = true;
+        else
+            stylusDown = false;
         return;
     }
     s32 tx = x, ty = y;
@@ -459,7 +476,9 @@ void Desktop::StylusAt(int x, int y, bool down) {
     }
     stylusX = tx < 0 ? 0 : (tx > 255 ? 255 : tx);
     stylusY = ty < 0 ? 0 : (ty > 191 ? 191 : ty);
+    if (!stylusDown) stylusPressFrame = framesRun;
     stylusDown = true;
+    stylusReleasePending = false;
 }
 
 void Desktop::KeyEvent(u16 vk, u16 modifiers, bool down, bool autoRepeat) {

@@ -38,6 +38,7 @@ class Desktop {
     void UpdateFrameCounters();
     void PumpMessages();
     void IdleWhilePaused();
+    static void InstallQuitSignals();
     // One frame for a script: 1 after a frame, 0 when only idled (paused or quitting).
     int EmulateFrameForScript(bool limit, bool respectPause, int frameSkip);
 
@@ -65,6 +66,8 @@ class Desktop {
     void SetScreenLayout(int layout);
     void SetWindowRotation(int angle, bool storeAsSet);
     void SetScreenSwap(int mode);
+    // The command of the toolbar's turn-left or turn-right button at the current rotation.
+    int RotationButtonCommand(bool right) const;
     void SetScreenGap(int gap);
     void ApplyWindowSize(float factor);
 
@@ -134,6 +137,8 @@ class Desktop {
     u16 heldModifiers = 0;
     bool dispatching = false;
     bool stylusDown = false;
+    bool stylusReleasePending = false;
+    u64 stylusPressFrame = 0;
     s32 stylusX = 0, stylusY = 0;
     int framesThisSecond = 0;
     qint64 secondStart = 0;

@@ -69,23 +69,6 @@ void Desktop::SetWindowRotation(int angle, bool storeAsSet) {
         const qreal dpr = view->devicePixelRatioF();
         window->SetViewSize((int)(view->height() * dpr), (int)(view->width() * dpr));
     }
-    // The toolbar's two buttons turn left and right from the new angle.
-    static const int LEFT[4] = {1006, 1003, 1004, 1005}, RIGHT[4] = {1004, 1005, 1006, 1003};
-    if (window && window->Toolbar()) {
-        QList<QAction*> acts = window->Toolbar()->actions();
-        int seen = 0;
-        for (int i = 0; i < acts.size(); i++) {
-            const int id = acts[i]->data().toInt();
-            if (id >= 1003 && id <= 1006) {
-                QAction* target = window->Action(seen == 0 ? LEFT[angle / 90] : RIGHT[angle / 90]);
-                if (target && target != acts[i]) {
-                    window->Toolbar()->insertAction(acts[i], target);
-                    window->Toolbar()->removeAction(acts[i]);
-                }
-                seen++;
-            }
-        }
-    }
     ini.WriteInt("Video", "Window Rotate", angle);
     if (storeAsSet) {
         layout.rotationSet = (u32)angle;
@@ -93,6 +76,12 @@ void Desktop::SetWindowRotation(int angle, bool storeAsSet) {
     }
     if (view) view->Relayout();
     UpdateMenuState();
+}
+
+int Desktop::RotationButtonCommand(bool right) const {
+    static const int LEFT[4] = {1006, 1003, 1004, 1005}, RIGHT[4] = {1004, 1005, 1006, 1003};
+    const int i = (int)(layout.rotation / 90) & 3;
+    return right ? RIGHT[i] : LEFT[i];
 }
 
 void Desktop::SetScreenSwap(int mode) {
@@ -127,6 +116,7 @@ void Desktop::UpdateMenuState() {
         w.SetChecked(1003 + i, layout.rotation == (u32)i * 90);
         w.SetEnabled(1003 + i, layout.layout == LAYOUT_VERTICAL);
     }
+    w.SetRotationButtonsEnabled(layout.layout == LAYOUT_VERTICAL);
     static const int SIZES[7] = {1010, 40006, 1011, 40054, 1012, 1013, 1105};
     static const u16 SIZE_VALUES[7] = {1, 65535, 2, 65534, 3, 4, 5};
     for (int i = 0; i < 7; i++)

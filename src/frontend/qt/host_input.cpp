@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/input.h"
 #include "frontend/qt/ini_file.h"
 
 const char* const PadSlotIniKeys[PAD_SLOT_COUNT] = {"Left",  "Right", "Up",     "Down", "Left_Up", "Left_Down",
@@ -170,4 +171,14 @@ void HostInput::ApplyOppositeDirectionRule(u8 buttons[14]) const {
 void HostInput::AdvanceTurboPhases() {
     for (int b = 0; b < 14; b++)
         turboPhase[b] = (turbo[b] && turboPhase[b] + 1 <= 3) ? (u8)(turboPhase[b] + 1) : 0;
+}
+
+void HostInput_SendToCore(const u8 b[14], bool touchDown, u16 x, u16 y) {
+    Input_SetButtons(b[CB_RIGHT], b[CB_LEFT], b[CB_DOWN], b[CB_UP], b[CB_SELECT], b[CB_START], b[CB_B], b[CB_A],
+                     b[CB_Y], b[CB_X], b[CB_L], b[CB_R], b[CB_DEBUG], b[CB_LID]);
+    if (touchDown)
+        Input_SetTouch(x, y);
+    else
+        Input_ReleaseTouch();
+    Input_Commit();
 }

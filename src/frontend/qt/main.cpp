@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("VexLora");
 
     Desktop program;
+    Desktop::InstallQuitSignals();
     std::vector<const char*> rest;
     rest.push_back(argv[0]);
     for (int i = 1; i < argc; i++) {

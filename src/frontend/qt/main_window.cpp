@@ -167,6 +167,11 @@ void MainWindow::SetChecked(int id, bool on) {
     if (QAction* a = Action(id)) a->setChecked(on);
 }
 
+void MainWindow::SetRotationButtonsEnabled(bool on) {
+    rotateLeft->setEnabled(on);
+    rotateRight->setEnabled(on);
+}
+
 void MainWindow::SetEnabled(int id, bool on) {
     if (QAction* a = Action(id)) a->setEnabled(on);
 }
@@ -362,8 +367,17 @@ void MainWindow::BuildMenus() {
     toolbar->addAction(Action(113));
     Action(113)->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
     toolbar->addSeparator();
-    toolbar->addAction(Action(1006));
-    toolbar->addAction(Action(1004));
+    // Turn left and right from the current rotation (the two rotation buttons).
+    QAction* left = toolbar->addAction("⟲");
+    QAction* right = toolbar->addAction("⟳");
+    connect(left, &QAction::triggered, this, [] {
+        if (desktop) desktop->Command(desktop->RotationButtonCommand(false));
+    });
+    connect(right, &QAction::triggered, this, [] {
+        if (desktop) desktop->Command(desktop->RotationButtonCommand(true));
+    });
+    rotateLeft = left;
+    rotateRight = right;
     toolbar->addSeparator();
     toolbar->addAction(Action(40053));
     Action(40053)->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));

@@ -17,6 +17,7 @@ class MainWindow final : public QMainWindow {
     QAction* Action(int id) const;
     void SetChecked(int id, bool on);
     void SetEnabled(int id, bool on);
+    void SetRotationButtonsEnabled(bool on);
     void RebuildRecentMenu();
     QToolBar* Toolbar() const { return toolbar; }
     // Sizes the window so that the view gets w x h device pixels.
@@ -38,6 +39,8 @@ class MainWindow final : public QMainWindow {
     ScreenView* view;
     QToolBar* toolbar = nullptr;
     QMenu* recentMenu = nullptr;
+    QAction* rotateLeft = nullptr;
+    QAction* rotateRight = nullptr;
     std::map<int, QAction*> actions;
 };
 

@@ -105,6 +105,13 @@ bool ScreensExchanged(u32 swap, bool mainOnUpper) {
     }
 }
 
+int FirstDrawnScreen(const DisplayLayout& d, bool mainOnUpper) {
+    const bool turned = d.layout == LAYOUT_VERTICAL && (d.rotation == 90 || d.rotation == 180);
+    int first = turned ? 1 : 0;
+    if (ScreensExchanged(d.swap, mainOnUpper)) first ^= 1;
+    return first;
+}
+
 void ScreenToTouch(const DisplayLayout& d, const ScreenRects& r, s32& x, s32& y) {
     const LayoutRect p = ComputeDisplayRectForTouch(d, r);
     x -= p.left;
@@ -125,7 +132,7 @@ void ScreenToTouch(const DisplayLayout& d, const ScreenRects& r, s32& x, s32& y)
             y = W * y / dh;
         }
     } else if (d.layout == LAYOUT_HORIZONTAL) {
-        x = (W * x / dw) * 2;
+        x = 2 * W * x / dw; // doubled before the division, so the last column maps to 255
         y = (H * y / dh) / 2;
     } else {
         x = W * x / dw;

@@ -45,6 +45,10 @@ LayoutRect ComputeDisplayRectForTouch(const DisplayLayout& d, const ScreenRects&
 // Whether the screens change places, given whether the main engine shows on the upper screen.
 bool ScreensExchanged(u32 swap, bool mainOnUpper);
 
+// The screen (0 upper, 1 lower) drawn into dest1; the other goes into dest2. The picture is
+// turned clockwise by the rotation, so at 90 and 180 degrees its first half is the lower screen.
+int FirstDrawnScreen(const DisplayLayout& d, bool mainOnUpper);
+
 // View point -> picture coordinates, then picture -> touch (mode 1) or the vertical two-screen
 // arrangement (mode 0). mainOnLower: the main engine's picture is on the lower screen.
 void ScreenToTouch(const DisplayLayout& d, const ScreenRects& r, s32& x, s32& y);

@@ -134,11 +134,7 @@ void ScreenView::paintGL() {
     presentedSerial = page->serial;
     mainOnUpper = page->upperEngine == 0;
 
-    // The first drawn rectangle takes the picture's first half: the upper screen, or the lower
-    // one when the picture is turned by 90 or 180 degrees.
-    const bool turned = layout.layout == LAYOUT_VERTICAL && (layout.rotation == 90 || layout.rotation == 180);
-    int first = turned ? 1 : 0;
-    if (ScreensExchanged(layout.swap, mainOnUpper)) first ^= 1;
+    const int first = FirstDrawnScreen(layout, mainOnUpper);
     program.bind();
     program.setUniformValue("screens", 0);
     DrawScreen(rects.dest1, first, vw, vh);

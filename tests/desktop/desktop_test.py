@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""The desktop program as a person uses it, under Xvfb: start vexlora with the desktop test
+picture, look at a screenshot of the window, click the lower screen, press a key, listen.
+
+The picture (tests/roms/desktop): upper screen red (green while A is held), lower screen blue, a
+white 5 x 5 mark centred on every touched pixel, a 440 Hz square tone.
+
+usage: desktop_test.py VEXLORA DESKTOP_ROM OUTDIR
+Skips (exit 77) when Xvfb, xdotool or xwd is missing, unless CI is set in the environment."""
+import math
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xwd  # noqa: E402
+
+RED, GREEN, BLUE, WHITE = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)
+TOOLS = ("xvfb-run", "xdotool", "xwd")
+
+
+def skip_or_fail(why):
+    if os.environ.get("CI"):
+        print("desktop test: " + why)
+        sys.exit(1)
+    print("desktop test skipped: " + why)
+    sys.exit(77)
+
+
+def run(*args, **kw):
+    return subprocess.run(args, check=True, capture_output=True, text=True, **kw).stdout
+
+
+class Program:
+    """One run of vexlora with its own settings folder and ini file."""
+
+    def __init__(self, exe, rom, workdir, ini_text, extra=(), env=None):
+        self.workdir = workdir
+        os.makedirs(os.path.join(workdir, "config", "vexlora"), exist_ok=True)
+        with open(os.path.join(workdir, "config", "vexlora", "vexlora.ini"), "w") as f:
+            f.write(ini_text)
+        e = dict(os.environ)
+        e.update({"XDG_CONFIG_HOME": os.path.join(workdir, "config"),
+                  "XDG_DATA_HOME": os.path.join(workdir, "data"),
+                  "SDL_AUDIODRIVER": "dummy"})
+        e.update(env or {})
+        self.log = open(os.path.join(workdir, "vexlora.log"), "w")
+        self.proc = subprocess.Popen([exe, rom, *extra], env=e, cwd=workdir, stdout=self.log,
+                                     stderr=subprocess.STDOUT)
+        self.window = run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^VexLora").split()[0]
+        run("xdotool", "windowfocus", "--sync", self.window)
+        time.sleep(1.5)  # a second of frames
+
+    def shot(self, name):
+        path = os.path.join(self.workdir, name + ".xwd")
+        with open(path, "wb") as f:
+            subprocess.run(["xwd", "-root", "-silent"], stdout=f, check=True)
+        image = xwd.read_xwd(path)
+        image.write_png(os.path.join(self.workdir, name + ".png"))
+        os.remove(path)
+        return image
+
+    def quit(self):
+        self.proc.send_signal(signal.SIGTERM)
+        rc = self.proc.wait(timeout=30)
+        self.log.close()
+        return rc
+
+
+def box(image, colour):
+    """Bounding box (left, top, right, bottom) of the pixels of one colour; None when absent."""
+    xs, ys = [], []
+    w = image.width
+    rgb = image.rgb
+    target = bytes(colour)
+    for y in range(0, image.height):
+        row = rgb[y * w * 3:(y + 1) * w * 3]
+        first = -1
+        for x in range(0, w):
+            if row[x * 3:x * 3 + 3] == target:
+                first = x
+                break
+        if first < 0:
+            continue
+        last = first
+        for x in range(w - 1, first, -1):
+            if row[x * 3:x * 3 + 3] == target:
+                last = x
+                break
+        xs += [first, last]
+        ys.append(y)
+    if not xs:
+        return None
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+failures = []
+
+
+def check(cond, what):
+    print(("ok   " if cond else "FAIL ") + what)
+    if not cond:
+        failures.append(what)
+
+
+def mark_centre(image, lower, touch_to_view):
+    """Centre of the white mark inside the lower screen's box, in view pixels."""
+    l, t, r, b = lower
+    pts = [(x, y) for y in range(t, b) for x in range(l, r) if image.pixel(x, y) == WHITE]
+    if not pts:
+        return None
+    return (sum(p[0] for p in pts) / len(pts), sum(p[1] for p in pts) / len(pts))
+
+
+def layout_case(exe, rom, out, name, ini, arrange, touch_to_view, size):
+    """arrange(red, blue) says whether the boxes stand as the layout puts them; touch_to_view
+    maps a touch point to the view pixel where the lower screen shows it."""
+    p = Program(exe, rom, os.path.join(out, name), ini)
+    try:
+        image = p.shot("screens")
+        red, blue = box(image, RED), box(image, BLUE)
+        check(red is not None and blue is not None, name + ": both screens show the picture")
+        if red is None or blue is None:
+            return
+        w, h = size
+        check((red[2] - red[0], red[3] - red[1]) == (w, h), "%s: upper screen %s is %dx%d" % (name, red, w, h))
+        check((blue[2] - blue[0], blue[3] - blue[1]) == (w, h), "%s: lower screen %s is %dx%d" % (name, blue, w, h))
+        check(arrange(red, blue), name + ": the screens stand as the layout puts them")
+        # A click on the lower screen: the game marks the touched pixel.
+        tx, ty = 40, 30
+        vx, vy = touch_to_view(blue, tx, ty)
+        run("xdotool", "mousemove", str(int(vx)), str(int(vy)), "mousedown", "1")
+        time.sleep(0.1)
+        run("xdotool", "mouseup", "1")
+        time.sleep(0.4)
+        image = p.shot("touched")
+        centre = mark_centre(image, box(image, BLUE) or blue, touch_to_view)
+        check(centre is not None and abs(centre[0] - vx) <= 1.5 and abs(centre[1] - vy) <= 1.5,
+              "%s: a click at %s marks touch (%d, %d); mark at %s" % (name, (int(vx), int(vy)), tx, ty, centre))
+        # A held key: X is bound to A, which turns the upper screen green.
+        run("xdotool", "keydown", "x")
+        time.sleep(0.5)
+        image = p.shot("key_a")
+        run("xdotool", "keyup", "x")
+        g = box(image, GREEN)
+        check(g is not None and (g[2] - g[0], g[3] - g[1]) == (w, h), name + ": holding X presses A (upper screen green)")
+    finally:
+        rc = p.quit()
+        check(rc == 0, "%s: quits with 0 (got %s)" % (name, rc))
+
+
+def samples(path, header):
+    data = open(path, "rb").read()[header:]
+    n = len(data) // 4
+    s = struct.unpack("<%dh" % (2 * n), data[:4 * n])
+    return s[0::2]
+
+
+def tone(left, what):
+    first = next((i for i, v in enumerate(left) if v != 0), None)
+    if first is None or len(left) < first + 2 * 44100:
+        return None
+    # One second from a second after the first sound: the output's first moments may still
+    # have gaps while the window opens.
+    w = left[first + 44100:first + 2 * 44100]
+    crossings = sum(1 for a, b in zip(w, w[1:]) if (a < 0) != (b < 0))
+    rms = math.sqrt(sum(v * v for v in w) / len(w))
+    print("     %s: %.1f Hz, level %.1f" % (what, crossings / 2.0, rms))
+    return crossings / 2.0, rms
+
+
+def sound_case(exe, rom, out):
+    work = os.path.join(out, "sound")
+    raw, wav = os.path.join(work, "sdl.raw"), os.path.join(work, "core.wav")
+    os.makedirs(work, exist_ok=True)
+    p = Program(exe, rom, work, "[Sound]\nSynchMode=1\n", extra=("--wav", wav),
+                env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw})
+    time.sleep(3.0)
+    rc = p.quit()
+    check(rc == 0, "sound: quits with 0 (got %s)" % rc)
+    # The WAV was finished by the shut-down: its sizes match its samples.
+    data = open(wav, "rb").read()
+    riff, data_size = struct.unpack("<I", data[4:8])[0], struct.unpack("<I", data[40:44])[0]
+    check(riff == len(data) - 8 and data_size == len(data) - 44, "sound: the WAV file is finished at quit")
+    a, b = tone(samples(raw, 0), "SDL output"), tone(samples(wav, 44), "WAV")
+    check(a is not None and b is not None, "sound: both hold two seconds of sound")
+    if a and b:
+        check(abs(a[0] - b[0]) <= 0.01 * b[0], "sound: same frequency within 1 %")
+        check(abs(a[1] - b[1]) <= 0.01 * b[1], "sound: same level within 1 %")
+
+
+def main():
+    exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
+    if not os.environ.get("VL_DESKTOP_INNER"):
+        missing = [t for t in TOOLS if not shutil.which(t)]
+        if missing:
+            skip_or_fail("missing " + ", ".join(missing))
+        if not os.path.exists(rom):
+            skip_or_fail("the desktop test picture is not built")
+        env = dict(os.environ, VL_DESKTOP_INNER="1")
+        r = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable, *sys.argv], env=env)
+        sys.exit(r.returncode)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    keys = "[Controls]\nA=88\n"
+    # Vertical: upper above lower, touch (x, y) at the lower screen's (left + x, top + y).
+    layout_case(exe, rom, out, "vertical", "[Video]\nWindow Size=1\n" + keys,
+                lambda r, b: r[0] == b[0] and r[3] == b[1],
+                lambda b, x, y: (b[0] + x + 0.5, b[1] + y + 0.5), (256, 192))
+    # Side by side at twice the size: upper left of lower; each touch pixel is 2 x 2.
+    layout_case(exe, rom, out, "horizontal", "[Video]\nLCDsLayout=1\nWindow Size=2\n" + keys,
+                lambda r, b: r[2] == b[0] and r[1] == b[1],
+                lambda b, x, y: (b[0] + 2 * x + 1, b[1] + 2 * y + 1), (512, 384))
+    # Turned by 90 degrees clockwise: the lower screen on the left, its top edge at the right.
+    layout_case(exe, rom, out, "rotated90", "[Video]\nWindow Rotate=90\nWindow Rotate Set=90\nWindow Size=1\n" + keys,
+                lambda r, b: b[2] == r[0] and r[1] == b[1],
+                lambda b, x, y: (b[2] - y - 0.5, b[1] + x + 0.5), (192, 256))
+    sound_case(exe, rom, out)
+    print("%d failure(s); screenshots in %s" % (len(failures), out))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

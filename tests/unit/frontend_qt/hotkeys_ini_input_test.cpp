@@ -1,0 +1,262 @@
+// Hotkey table and repeat timing, the settings file and its corrections, and the pad mapping
+// with a virtual SDL joystick.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "frontend/qt/hotkeys.h"
+#include "frontend/qt/host_input.h"
+#include "frontend/qt/ini_file.h"
+
+namespace {
+
+TEST(Hotkeys, DefaultsAndDispatch) {
+    HotkeyTable t;
+    InitHotkeyTable(t);
+    ASSERT_EQ(t.size(), (size_t)HOTKEY_COUNT);
+    std::set<std::string> keys;
+    for (const HotkeyEntry& e : t)
+        keys.insert(e.iniKey);
+    EXPECT_EQ(keys.size(), t.size()); // every ini key once
+    EXPECT_EQ(t[HK_LOAD_FROM_SLOT_0].key, 0x79); // F10
+    EXPECT_EQ(t[HK_LOAD_FROM_SLOT_0 + 1].key, 0x70);
+    EXPECT_EQ(t[HK_SAVE_TO_SLOT_0 + 3].modifiers, MOD_SHIFT);
+    EXPECT_EQ(t[HK_SELECT_SLOT_0 + 7].key, 0x37);
+    EXPECT_EQ(t[HK_FAST_FORWARD].iniKey, "FastForward");
+    EXPECT_EQ(t[HK_TOGGLE_SUB_BG0 + 4].iniKey, "Toggle Sub OBJ Layer");
+
+    std::vector<int> ran;
+    auto press = [&](int id, int, bool) { ran.push_back(id); };
+    // Numeric-pad minus alone switches the renderer; with Ctrl it lowers the block size.
+    DispatchHotkeyDown(t, 0x6D, 0, true, press);
+    DispatchHotkeyDown(t, 0x6D, MOD_CTRL, true, press);
+    EXPECT_EQ(ran, (std::vector<int>{HK_TOGGLE_RASTERIZER, HK_JIT_BLOCK_SIZE_DEC}));
+    ran.clear();
+    DispatchHotkeyDown(t, 0x7B, 0, true, press); // F12 alone is not Ctrl+F12
+    EXPECT_EQ(ran, (std::vector<int>{HK_SAVE_SCREENSHOT_AS}));
+    ran.clear();
+    t[HK_NEXT_SAVE_SLOT].key = 0x7B; // two entries on one key both run, in table order
+    DispatchHotkeyDown(t, 0x7B, 0, true, press);
+    EXPECT_EQ(ran, (std::vector<int>{HK_NEXT_SAVE_SLOT, HK_SAVE_SCREENSHOT_AS}));
+    EXPECT_EQ(DispatchHotkeyDown(t, 0, 0, true, press), 0);
+    t[HK_PAUSE].key = 0x1B;
+    EXPECT_EQ(DispatchHotkeyDown(t, 0x1B, 0, true, press), 0); // Escape never dispatches
+    // A release runs whatever the modifiers; layout and swap act on release only.
+    std::vector<int> released;
+    DispatchHotkeyUp(t, 0x4E, [&](int id, int) { released.push_back(id); });
+    DispatchHotkeyUp(t, 0x23, [&](int id, int) { released.push_back(id); });
+    EXPECT_EQ(released, (std::vector<int>{HK_FRAME_ADVANCE, HK_LCDS_LAYOUT_MODE}));
+    ran.clear();
+    DispatchHotkeyDown(t, 0x23, 0, true, press);
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST(Hotkeys, RepeatTiming) {
+    HotkeyRepeatScanner s;
+    s.SetTiming(8, 500);
+    bool down = false;
+    auto isDown = [&](u16 code) { return down && code == 0x41; };
+    std::vector<HotkeyEvent> all;
+    for (u32 t = 0; t <= 1000; t += 8) {
+        down = t >= 40 && t < 800;
+        s.Scan(t, true, 0, 256, isDown, all);
+    }
+    ASSERT_FALSE(all.empty());
+    EXPECT_TRUE(all.front().down);
+    EXPECT_FALSE(all.front().repeat);
+    // Nothing until the delay has passed, then one repeat per scan until the release.
+    int repeats = 0;
+    for (size_t i = 1; i + 1 < all.size(); i++) {
+        EXPECT_TRUE(all[i].down && all[i].repeat);
+        repeats++;
+    }
+    EXPECT_EQ(repeats, (792 - 540) / 8 + 1); // scans at 540, 548 ... 792
+    EXPECT_FALSE(all.back().down);
+    // Inactive (another window in front): a held key is released at the next scan.
+    all.clear();
+    down = true;
+    s.Scan(2000, true, 0, 256, isDown, all);
+    s.Scan(2008, false, 0, 256, isDown, all);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_FALSE(all[1].down);
+}
+
+std::string TempIni(const std::string& text) {
+    char name[] = "/tmp/vl_ini_XXXXXX";
+    const int fd = mkstemp(name);
+    close(fd);
+    std::ofstream(name) << text;
+    return name;
+}
+
+TEST(Ini, CaseInsensitiveKeysAndSafeWrites) {
+    const std::string path = TempIni("[video]\nwindow size = 3\n[Controls]\nA=88\n");
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(path));
+    EXPECT_EQ(ini.ReadInt("Video", "Window Size", 0), 3);
+    EXPECT_EQ(ini.ReadInt("Video", "Missing", 7), 7);
+    ini.WriteInt("VIDEO", "WINDOW SIZE", 65535);
+    ini.WriteString("General", "Recent Rom 0", "/games/a b.nds\nX=1"); // a line break stays in the value
+    IniFile again;
+    again.Load(path);
+    EXPECT_EQ(again.ReadInt("Video", "Window Size", 0), 65535);
+    EXPECT_EQ(again.ReadString("General", "Recent Rom 0"), "/games/a b.nds X=1");
+    EXPECT_FALSE(again.Has("General", "X"));
+    ini.WriteBool("Video", "VSync", 256);
+    again.Load(path);
+    EXPECT_EQ(again.ReadInt("Video", "VSync", 9), 0); // the low byte
+    std::remove(path.c_str());
+    // The file lies below XDG_CONFIG_HOME.
+    setenv("XDG_CONFIG_HOME", "/tmp/vl_ini_config", 1);
+    EXPECT_EQ(LocateIniFile(), "/tmp/vl_ini_config/vexlora/vexlora.ini");
+}
+
+TEST(Ini, Corrections) {
+    EXPECT_EQ(CorrectWindowPosition(-20000), WINDOW_POSITION_DEFAULT);
+    EXPECT_EQ(CorrectWindowPosition(-500), -500);
+    EXPECT_EQ(CorrectScreenLayout(5), 0u);
+    EXPECT_EQ(CorrectScreenLayout(2), 2u);
+    EXPECT_EQ(CorrectJitBlockSize(0), 1u);
+    EXPECT_EQ(CorrectJitBlockSize(101), 100u);
+    EXPECT_EQ(CorrectJitBlockSize(-1), 100u); // read as a large unsigned number
+    EXPECT_EQ(CorrectJitBlockSize(50), 50u);
+    EXPECT_FALSE(IsAllowedValue(16, {15, 18, 24}));
+    EXPECT_TRUE(IsAllowedValue(18, {15, 18, 24}));
+}
+
+TEST(HostInput, BindingsDirectionsTurboAndHold) {
+    HostInput in;
+    u8 b[14];
+    // Unbound codes, Escape and 255 never press.
+    for (u16 code : {0, 27, 255}) {
+        in.SetKey((u16)code, true);
+        EXPECT_TRUE(in.IsHostKeyUp(code)) << code;
+    }
+    in.pad[PAD_RIGHT_UP] = 0x55; // a diagonal presses both directions
+    in.SetKey(0x55, true);
+    in.ProcessHostInput(true, b);
+    EXPECT_TRUE(b[CB_RIGHT] && b[CB_UP]);
+    in.SetKey(0x55, false);
+    // Left held, then Right: Right wins; Right released: Left again.
+    in.SetKey(37, true);
+    in.ProcessHostInput(true, b);
+    in.SetKey(39, true);
+    in.ProcessHostInput(true, b);
+    in.ApplyOppositeDirectionRule(b);
+    EXPECT_TRUE(b[CB_RIGHT] && !b[CB_LEFT]);
+    in.SetKey(39, false);
+    in.ProcessHostInput(true, b);
+    in.ApplyOppositeDirectionRule(b);
+    EXPECT_TRUE(b[CB_LEFT] && !b[CB_RIGHT]);
+    in.SetKey(37, false);
+    // Turbo: pressed, released, pressed, released whatever the key does.
+    in.turbo[CB_A] = true;
+    std::string pattern;
+    for (int f = 0; f < 4; f++) {
+        in.ProcessHostInput(true, b);
+        pattern += b[CB_A] ? 'P' : '-';
+        in.AdvanceTurboPhases();
+    }
+    EXPECT_EQ(pattern, "P-P-");
+    in.turbo[CB_A] = false;
+    // Auto-hold: a press in hold mode latches; the button then reads inverted.
+    in.autoHoldMode = true;
+    in.SetKey(88, true);
+    in.ProcessHostInput(true, b);
+    in.autoHoldMode = false;
+    EXPECT_FALSE(b[CB_A]);
+    in.SetKey(88, false);
+    in.ProcessHostInput(true, b);
+    EXPECT_TRUE(b[CB_A]);
+    // In the background only latches and turbo remain.
+    in.SetKey(90, true);
+    in.ProcessHostInput(false, b);
+    EXPECT_FALSE(b[CB_B]);
+    EXPECT_TRUE(b[CB_A]);
+}
+
+TEST(HostInput, VirtualJoystickPressesTheBoundButton) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_THREAD, "0");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 1);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    const std::string path = TempIni("[Controls]\nA=32776\nB=32769\n"); // pad 0: button 0, X axis right
+    IniFile ini;
+    ini.Load(path);
+    HostInput in;
+    in.LoadPadConfig(ini);
+    ASSERT_TRUE(in.InitJoysticks());
+    ASSERT_GE(in.padCount, 1);
+    SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+    ASSERT_NE(j, nullptr);
+    u8 b[14];
+    in.PollJoysticks();
+    in.ProcessHostInput(true, b);
+    EXPECT_FALSE(b[CB_A]);
+    SDL_JoystickSetVirtualButton(j, 0, 1);
+    SDL_JoystickSetVirtualAxis(j, 0, 30000);
+    in.PollJoysticks();
+    in.ProcessHostInput(true, b);
+    EXPECT_TRUE(b[CB_A]);
+    EXPECT_TRUE(b[CB_B]);
+    SDL_JoystickSetVirtualAxis(j, 0, 16000); // below the 50 % threshold
+    in.PollJoysticks();
+    in.ProcessHostInput(true, b);
+    EXPECT_FALSE(b[CB_B]);
+    in.ShutdownJoysticks();
+    SDL_JoystickDetachVirtual(device);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    std::remove(path.c_str());
+}
+
+} // namespace
+
+#include "core/NDSSystem.h"
+#include "core/input.h"
+#include "gpu/gpu.h"
+#include "utils/host_interface.h"
+
+namespace {
+
+// The desktop test picture turns its upper screen from red to green while A is held: a virtual
+// pad's button, bound to A, reaches the game through the program's input path.
+TEST(HostInput, TheGameSeesAVirtualPadButton) {
+    const std::string rom = std::string(VL_GUEST_ROMS_DIR) + "/desktop.nds";
+    if (access(rom.c_str(), R_OK) != 0) GTEST_SKIP() << "guest test programs not built";
+    SDL_SetHint(SDL_HINT_JOYSTICK_THREAD, "0");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 1);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    HostInput in;
+    in.pad[PAD_A] = 0x8008;
+    ASSERT_TRUE(in.InitJoysticks());
+    SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+    ASSERT_EQ(InitSystem(), INIT_OK);
+    ASSERT_EQ(LoadRom(rom.c_str()), 1);
+    auto upperColour = [&](bool pressed, int frames) {
+        SDL_JoystickSetVirtualButton(j, 0, pressed ? 1 : 0);
+        for (int f = 0; f < frames; f++) {
+            in.PollJoysticks();
+            u8 b[14];
+            in.ProcessHostInput(true, b);
+            HostInput_SendToCore(b, false, 0, 0);
+            Input_Apply();
+            ExecuteCoreFrame();
+        }
+        return gpuCore->ScreenPixels(0)[100 * 256 + 128] & 0x7FFF;
+    };
+    EXPECT_EQ(upperColour(false, 30), 0x001F);
+    EXPECT_EQ(upperColour(true, 3), 0x03E0);
+    EXPECT_EQ(upperColour(false, 3), 0x001F);
+    ShutdownSystem();
+    in.ShutdownJoysticks();
+    SDL_JoystickDetachVirtual(device);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// Screen rectangles of every layout and the mapping of view points back to touch coordinates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "frontend/qt/screen_layout.h"
+
+namespace {
+
+ScreenRects Rects(const DisplayLayout& d, s32 w, s32 h) {
+    ScreenRects r;
+    ComputeScreenRects(d, {0, 0, w, h}, r);
+    return r;
+}
+
+TEST(ScreenRects, VerticalLayoutSharesItsEdgeAndHoldsTheGap) {
+    DisplayLayout d;
+    // An odd fitted height with no gap: the upper screen takes the odd pixel, no seam.
+    ScreenRects r = Rects(d, 256, 385);
+    EXPECT_EQ(r.dest1, (LayoutRect{0, 0, 256, 192}));
+    EXPECT_EQ(r.dest2, (LayoutRect{0, 192, 256, 384}));
+    r = Rects(d, 257, 385); // fitted 256 x 384 (proportion kept), centred
+    EXPECT_EQ(r.dest1.bottom, r.dest2.top);
+
+    d.gap = 64;
+    r = Rects(d, 256, 448);
+    EXPECT_EQ(r.dest1, (LayoutRect{0, 0, 256, 192}));
+    EXPECT_EQ(r.gap, (LayoutRect{0, 192, 256, 256}));
+    EXPECT_EQ(r.dest2, (LayoutRect{0, 256, 256, 448}));
+    r = Rects(d, 1000, 448); // wider than the picture: centred horizontally
+    EXPECT_EQ(r.dest1.left, (1000 - 256) / 2);
+}
+
+TEST(ScreenRects, StretchPadAndOtherLayouts) {
+    DisplayLayout d;
+    d.windowForceRatio = false;
+    ScreenRects r = Rects(d, 300, 100);
+    EXPECT_EQ(r.dest1.Width(), 300);
+    EXPECT_EQ(r.dest1.Height() + r.dest2.Height(), 100);
+
+    d.windowPadToInteger = true;
+    r = Rects(d, 200, 300); // below 1x: nothing fits
+    EXPECT_EQ(r.dest1.Width(), 0);
+    EXPECT_EQ(r.dest2.Height(), 0);
+    r = Rects(d, 600, 800); // scale 2
+    EXPECT_EQ(r.dest1.Width(), 512);
+
+    DisplayLayout h;
+    h.layout = LAYOUT_HORIZONTAL;
+    r = Rects(h, 512, 192);
+    EXPECT_EQ(r.dest1, (LayoutRect{0, 0, 256, 192}));
+    EXPECT_EQ(r.dest2, (LayoutRect{256, 0, 512, 192}));
+    h.screenSizeRatio = 1.5f;
+    r = Rects(h, 341, 192);
+    EXPECT_NEAR(r.dest2.Width() * 3.0, r.dest1.Width(), 3.0); // a third of the first's size
+    EXPECT_NEAR((r.dest2.top + r.dest2.bottom) / 2.0, 96.0, 1.5); // centred beside it
+
+    DisplayLayout one;
+    one.layout = LAYOUT_ONE_SCREEN;
+    r = Rects(one, 512, 384);
+    EXPECT_EQ(r.dest1, (LayoutRect{0, 0, 512, 384}));
+    EXPECT_TRUE(r.dest2.IsZero());
+    EXPECT_EQ(ComputeDisplayRectForTouch(one, r), r.dest1);
+}
+
+TEST(TouchMapping, CasesOfTheVerticalLayout) {
+    struct Case {
+        s32 gap;
+        u32 rotation;
+        s32 x, y;   // view point (1x picture at the view's origin)
+        s32 tx, ty; // touch point
+    } cases[] = {
+        {0, 0, 10, 300, 10, 108},   // 10 right of, 300 below the picture's corner
+        {64, 0, 5, 200, 5, -1},     // upper half of the gap: the upper screen's last line
+        {64, 0, 5, 240, 5, 0},      // lower half: the touch screen's first line
+        {64, 0, 5, 300, 5, 44},
+        {0, 90, 0, 10, 10, 191},    // rotated 90: the picture's left edge is the bottom edge
+        {0, 180, 245, 83, 10, 108}, // turned over: the same touch point from the other corner
+        {0, 270, 300, 245, 10, 108},
+    };
+    for (const Case& c : cases) {
+        DisplayLayout d;
+        d.gap = c.gap;
+        d.rotation = c.rotation;
+        const bool side = c.rotation == 90 || c.rotation == 270;
+        const ScreenRects r = side ? Rects(d, 384 + c.gap, 256) : Rects(d, 256, 384 + c.gap);
+        s32 x = c.x, y = c.y;
+        ScreenToTouch(d, r, x, y);
+        TransformTouchPoint(d, false, x, y, 1);
+        EXPECT_EQ(x, c.tx) << c.rotation << " " << c.x << "," << c.y;
+        EXPECT_EQ(y, c.ty) << c.rotation << " " << c.x << "," << c.y;
+    }
+    DisplayLayout d;
+    ScreenRects empty;
+    s32 x = 5, y = 5;
+    ScreenToTouch(d, empty, x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+}
+
+TEST(TouchMapping, HorizontalLayoutAtRatioOne) {
+    DisplayLayout d;
+    d.layout = LAYOUT_HORIZONTAL;
+    const ScreenRects r = Rects(d, 512, 192);
+    for (s32 vx : {256, 300, 511}) {
+        s32 x = vx, y = 50;
+        ScreenToTouch(d, r, x, y);
+        TransformTouchPoint(d, false, x, y, 1);
+        EXPECT_EQ(x, vx - 256);
+        EXPECT_EQ(y, 50);
+    }
+}
+
+// Where the view draws a point of a screen: the screen's picture turned clockwise by the
+// rotation into its rectangle.
+void ScreenPointToView(const LayoutRect& d, u32 rotation, float sx, float sy, float& vx, float& vy) {
+    const float w = (float)d.Width(), h = (float)d.Height();
+    switch (rotation) {
+    case 90:
+        vx = d.right - sy * w / 192.0f, vy = d.top + sx * h / 256.0f;
+        break;
+    case 180:
+        vx = d.right - sx * w / 256.0f, vy = d.bottom - sy * h / 192.0f;
+        break;
+    case 270:
+        vx = d.left + sy * w / 192.0f, vy = d.bottom - sx * h / 256.0f;
+        break;
+    default:
+        vx = d.left + sx * w / 256.0f, vy = d.top + sy * h / 192.0f;
+        break;
+    }
+}
+
+TEST(TouchMapping, EveryLayoutRotationAndSwapMapsBackWhatTheViewDraws) {
+    // A point drawn on the lower screen, clicked, comes back as that touch point: for every
+    // layout, rotation, gap, swap mode, size ratio and engine placement, at 1x and 2x.
+    const u32 rotations[] = {0, 90, 180, 270};
+    const float ratios[] = {1.0f, 1.3f, 1.5f};
+    const float points[][2] = {{20.5f, 15.5f}, {128.5f, 96.5f}, {240.5f, 180.5f}};
+    int checked = 0;
+    for (u32 layout = 0; layout < 3; layout++)
+        for (u32 rotation : rotations)
+            for (s32 gap : {0, 64})
+                for (u32 swap = 0; swap < 4; swap++)
+                    for (bool mainOnUpper : {true, false})
+                        for (float ratio : ratios)
+                            for (int scale : {1, 2}) {
+                                if (layout != LAYOUT_VERTICAL && (rotation != 0 || gap != 0)) continue;
+                                if (layout != LAYOUT_HORIZONTAL && ratio != 1.0f) continue;
+                                DisplayLayout d;
+                                d.layout = layout;
+                                d.rotation = rotation;
+                                d.gap = gap;
+                                d.swap = swap;
+                                d.screenSizeRatio = ratio;
+                                s32 bw, bh;
+                                BaseSizeForLayout(d, bw, bh);
+                                const ScreenRects r = Rects(d, bw * scale, bh * scale);
+                                const int first = FirstDrawnScreen(d, mainOnUpper);
+                                if (layout == LAYOUT_ONE_SCREEN && first != 1) continue; // touch screen hidden
+                                const LayoutRect& lower = first == 1 ? r.dest1 : r.dest2;
+                                for (const auto& p : points) {
+                                    float vx, vy;
+                                    ScreenPointToView(lower, layout == LAYOUT_VERTICAL ? rotation : 0, p[0], p[1],
+                                                      vx, vy);
+                                    s32 x = (s32)vx, y = (s32)vy;
+                                    ScreenToTouch(d, r, x, y);
+                                    TransformTouchPoint(d, !mainOnUpper, x, y, 1);
+                                    // The smaller screen of an unequal pair loses up to two of its own pixels to the
+                                    // integer steps, and its drawn height differs from the mapping's
+                                    // by up to 3 % (both round the fitted size their own way).
+                                    const float tol = ratio == 1.0f ? 1.5f
+                                                                    : 1.0f + 2.0f * 256.0f / (float)lower.Width() +
+                                                                          0.03f * p[1];
+                                    EXPECT_NEAR(x, p[0], tol) << layout << " " << rotation << " gap " << gap << " swap "
+                                                              << swap << " main up " << mainOnUpper << " ratio "
+                                                              << ratio << " x" << scale;
+                                    EXPECT_NEAR(y, p[1], tol) << layout << " " << rotation << " gap " << gap << " swap "
+                                                              << swap << " main up " << mainOnUpper << " ratio "
+                                                              << ratio << " x" << scale;
+                                    checked++;
+                                }
+                            }
+    EXPECT_GT(checked, 300);
+}
+
+TEST(WindowSize, BaseAndScaledSizes) {
+    struct Case {
+        u32 layout, rotation;
+        s32 gap;
+        float ratio, factor;
+        s32 w, h;
+    } cases[] = {
+        {0, 0, 0, 1.0f, 1.0f, 256, 384},  {0, 90, 64, 1.0f, 2.0f, 896, 512}, {0, 0, 0, 1.0f, 1.5f, 384, 576},
+        {1, 0, 0, 1.0f, 1.0f, 512, 192},  {1, 0, 0, 1.5f, 1.0f, 341, 192},  {2, 0, 0, 1.0f, 2.0f, 512, 384},
+    };
+    for (const Case& c : cases) {
+        DisplayLayout d;
+        d.layout = c.layout;
+        d.rotation = c.rotation;
+        d.gap = c.gap;
+        d.screenSizeRatio = c.ratio;
+        s32 w, h;
+        ScaledClientSize(d, c.factor, w, h);
+        EXPECT_EQ(w, c.w) << c.layout << " " << c.rotation << " " << c.factor;
+        EXPECT_EQ(h, c.h) << c.layout << " " << c.rotation << " " << c.factor;
+    }
+}
+
+} // namespace
