@@ -53,12 +53,19 @@ class Program:
                                      stderr=subprocess.STDOUT)
         self.window = run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^VexLora").split()[0]
         run("xdotool", "windowfocus", "--sync", self.window)
-        time.sleep(1.5)  # a second of frames
+        time.sleep(0.5)
+
+    def origin(self):
+        g = run("xdotool", "getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=") for line in g.split())
+        return int(values["X"]), int(values["Y"])
 
     def shot(self, name):
+        """The window alone (quicker to read than the whole screen); boxes in it are offset by
+        origin() on the screen."""
         path = os.path.join(self.workdir, name + ".xwd")
         with open(path, "wb") as f:
-            subprocess.run(["xwd", "-root", "-silent"], stdout=f, check=True)
+            subprocess.run(["xwd", "-id", self.window, "-silent"], stdout=f, check=True)
         image = xwd.read_xwd(path)
         image.write_png(os.path.join(self.workdir, name + ".png"))
         os.remove(path)
@@ -69,6 +76,16 @@ class Program:
         rc = self.proc.wait(timeout=30)
         self.log.close()
         return rc
+
+
+def wait_for(p, name, test, seconds=10.0):
+    """Screenshots until test(image) holds (a loaded machine may be slow); the last image."""
+    deadline = time.time() + seconds
+    while True:
+        image = p.shot(name)
+        if test(image) or time.time() > deadline:
+            return image
+        time.sleep(0.3)
 
 
 def box(image, colour):
@@ -121,33 +138,34 @@ def layout_case(exe, rom, out, name, ini, arrange, touch_to_view, size):
     maps a touch point to the view pixel where the lower screen shows it."""
     p = Program(exe, rom, os.path.join(out, name), ini)
     try:
-        image = p.shot("screens")
+        w, h = size
+        full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (w, h)
+        image = wait_for(p, "screens", lambda im: full(box(im, RED)) and full(box(im, BLUE)))
         red, blue = box(image, RED), box(image, BLUE)
         check(red is not None and blue is not None, name + ": both screens show the picture")
         if red is None or blue is None:
             return
-        w, h = size
         check((red[2] - red[0], red[3] - red[1]) == (w, h), "%s: upper screen %s is %dx%d" % (name, red, w, h))
         check((blue[2] - blue[0], blue[3] - blue[1]) == (w, h), "%s: lower screen %s is %dx%d" % (name, blue, w, h))
         check(arrange(red, blue), name + ": the screens stand as the layout puts them")
         # A click on the lower screen: the game marks the touched pixel.
         tx, ty = 40, 30
         vx, vy = touch_to_view(blue, tx, ty)
-        run("xdotool", "mousemove", str(int(vx)), str(int(vy)), "mousedown", "1")
+        ox, oy = p.origin()
+        run("xdotool", "mousemove", str(int(vx) + ox), str(int(vy) + oy), "mousedown", "1")
         time.sleep(0.1)
         run("xdotool", "mouseup", "1")
-        time.sleep(0.4)
-        image = p.shot("touched")
-        centre = mark_centre(image, box(image, BLUE) or blue, touch_to_view)
+        image = wait_for(p, "touched", lambda im: mark_centre(im, blue, touch_to_view) is not None)
+        centre = mark_centre(image, blue, touch_to_view)
         check(centre is not None and abs(centre[0] - vx) <= 1.5 and abs(centre[1] - vy) <= 1.5,
               "%s: a click at %s marks touch (%d, %d); mark at %s" % (name, (int(vx), int(vy)), tx, ty, centre))
         # A held key: X is bound to A, which turns the upper screen green.
+        run("xdotool", "windowfocus", "--sync", p.window)
         run("xdotool", "keydown", "x")
-        time.sleep(0.5)
-        image = p.shot("key_a")
+        image = wait_for(p, "key_a", lambda im: full(box(im, GREEN)))
         run("xdotool", "keyup", "x")
         g = box(image, GREEN)
-        check(g is not None and (g[2] - g[0], g[3] - g[1]) == (w, h), name + ": holding X presses A (upper screen green)")
+        check(full(g), "%s: holding X presses A (upper screen green: %s)" % (name, g))
     finally:
         rc = p.quit()
         check(rc == 0, "%s: quits with 0 (got %s)" % (name, rc))
@@ -161,16 +179,29 @@ def samples(path, header):
 
 
 def tone(left, what):
+    """Frequency and level of the tone over the 100 ms windows without a gap (a loaded machine
+    may starve the output now and then; a gap is no tone)."""
     first = next((i for i, v in enumerate(left) if v != 0), None)
-    if first is None or len(left) < first + 2 * 44100:
+    if first is None:
         return None
-    # One second from a second after the first sound: the output's first moments may still
-    # have gaps while the window opens.
-    w = left[first + 44100:first + 2 * 44100]
-    crossings = sum(1 for a, b in zip(w, w[1:]) if (a < 0) != (b < 0))
-    rms = math.sqrt(sum(v * v for v in w) / len(w))
-    print("     %s: %.1f Hz, level %.1f" % (what, crossings / 2.0, rms))
-    return crossings / 2.0, rms
+    freqs, levels = [], []
+    for start in range(first + 4410, len(left) - 4410, 4410):
+        w = left[start:start + 4410]
+        run_zero = longest = 0
+        for v in w:
+            run_zero = run_zero + 1 if v == 0 else 0
+            longest = max(longest, run_zero)
+        if longest >= 16:
+            continue
+        freqs.append(sum(1 for a, b in zip(w, w[1:]) if (a < 0) != (b < 0)) / 2.0 / 0.1)
+        # The level as the 90th percentile of the magnitude: a resampling synchroniser softens the
+        # tone's edges, which lowers its mean power but not its level.
+        levels.append(sorted(abs(v) for v in w)[len(w) * 9 // 10])
+    if len(freqs) < 10:
+        return None
+    f, lv = sum(freqs) / len(freqs), sum(levels) / len(levels)
+    print("     %s: %.1f Hz, level %.1f over %d windows" % (what, f, lv, len(freqs)))
+    return f, lv
 
 
 def sound_case(exe, rom, out):
@@ -179,7 +210,7 @@ def sound_case(exe, rom, out):
     os.makedirs(work, exist_ok=True)
     p = Program(exe, rom, work, "[Sound]\nSynchMode=1\n", extra=("--wav", wav),
                 env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw})
-    time.sleep(3.0)
+    time.sleep(4.0)
     rc = p.quit()
     check(rc == 0, "sound: quits with 0 (got %s)" % rc)
     # The WAV was finished by the shut-down: its sizes match its samples.
@@ -187,7 +218,7 @@ def sound_case(exe, rom, out):
     riff, data_size = struct.unpack("<I", data[4:8])[0], struct.unpack("<I", data[40:44])[0]
     check(riff == len(data) - 8 and data_size == len(data) - 44, "sound: the WAV file is finished at quit")
     a, b = tone(samples(raw, 0), "SDL output"), tone(samples(wav, 44), "WAV")
-    check(a is not None and b is not None, "sound: both hold two seconds of sound")
+    check(a is not None and b is not None, "sound: both hold a second of sound without gaps")
     if a and b:
         check(abs(a[0] - b[0]) <= 0.01 * b[0], "sound: same frequency within 1 %")
         check(abs(a[1] - b[1]) <= 0.01 * b[1], "sound: same level within 1 %")

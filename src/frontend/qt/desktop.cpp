@@ -483,6 +483,8 @@ void Desktop::StylusAt(int x, int y, bool down) {
 
 void Desktop::KeyEvent(u16 vk, u16 modifiers, bool down, bool autoRepeat) {
     if (vk == 0 || autoRepeat) return;
+    // Keys reach only the window with the focus, whatever the activation events said so far.
+    if (down) windowActive = true;
     input.SetKey(vk, down);
     // The generic modifier numbers follow their left and right keys.
     if (vk == 0xA0 || vk == 0xA1) input.SetKey(0x10, down);
