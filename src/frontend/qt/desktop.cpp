@@ -27,7 +27,7 @@
 #include "movie/movie.h"
 #include "sound/sound_output.h"
 #include "sound/wav_recorder.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 #include "utils/paths.h"
 #include "utils/threads.h"
 #include "wifi/link_manager.h"

@@ -8,6 +8,7 @@
 
 #include "core/NDSSystem.h"
 #include "core/input.h"
+#include "host/host_state.h"
 #include "core/settings.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/main_window.h"
@@ -353,7 +354,7 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
     case HK_AUTO_HOLD_CLEAR:
         for (bool& h : input.hold)
             h = false;
-        Input_ClearAutoHold();
+        Host_ClearAutoHold();
         return;
     case HK_SAVE_SCREENSHOT_AS: {
         if (!justPressed || !romLoaded) return;

@@ -18,7 +18,8 @@
 #include "savestate/slots.h"
 #include "sound/sound_output.h"
 #include "sound/wav_recorder.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
+#include "host/host_state.h"
 #include "utils/paths.h"
 #include "utils/threads.h"
 #include "wifi/link_manager.h"
@@ -132,6 +133,8 @@ int Desktop::Run(CmdLineOptions& options) {
             run->ThrottleFrame(true, -1);
             PumpMessages();
         }
+        // The paused state as the machine's breakpoints and scripts see it.
+        emulationPaused.store(run->userPaused, std::memory_order_relaxed);
         if (run->quitRequested) break;
         IdleWhilePaused();
         PumpMessages();

@@ -219,7 +219,7 @@ TEST(HostInput, VirtualJoystickPressesTheBoundButton) {
 #include "core/NDSSystem.h"
 #include "core/input.h"
 #include "gpu/gpu.h"
-#include "utils/host_interface.h"
+#include "host/host_interface.h"
 
 namespace {
 
