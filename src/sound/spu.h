@@ -49,7 +49,7 @@ struct SpuChannel {
     u32 stepFraction = 0;
     u32 stepInteger = 0;
     s16 history[4] = {};
-    s16 heldSample = 0; // what a stopped channel fetches: its last sample under hold, else 0
+    s16 heldSample = 0;     // what a stopped channel fetches: its last sample under hold, else 0
     s16 adpcmPredictor = 0; // the decoded value the next nibble changes
     s16 adpcmLoopSample = 0;
     s32 adpcmIndex = 0;
@@ -111,7 +111,7 @@ struct SpuRegisterState {
     u8 channel1Held = 0; // left out of the mixer
     u8 channel3Held = 0;
     u8 masterEnable = 0;
-    u16 bias = 0; // the output is limited to 0..3FFh after the bias is added
+    u16 bias = 0;               // the output is limited to 0..3FFh after the bias is added
     SpuCaptureUnit captures[2]; // unit 0 follows channel 1's rate, unit 1 channel 3's
 };
 

@@ -108,7 +108,8 @@ void Spu_MixChannels(SpuCore& core, u32 length) {
             pairL[i] = core.mixBuffer[0];
             pairR[i] = core.mixBuffer[1];
             // After volume and divider, before the pan: what the capture units take of a channel.
-            if (i < 4) raw[i] = computed ? (s32)(((s64)core.lastSample * (ch.gainLeft + ch.gainRight)) >> 10) : 0;
+            if (i < 4)
+                raw[i] = computed ? (s32)(((s64)core.lastSample * (ch.gainLeft + ch.gainRight)) >> 10) : 0;
             if (toCapture) {
                 capL += pairL[i];
                 capR += pairR[i];
@@ -143,7 +144,8 @@ void Spu_MixChannels(SpuCore& core, u32 length) {
         for (u32 k = 0; k < 2; k++) {
             SpuCaptureUnit& c = core.captures[k];
             if (!c.active) continue;
-            const s16 input = (s16)CaptureSample(CaptureInput(c, k ? capR : capL, raw[2 * k], raw[2 * k + 1]), c.pcm8);
+            const s16 input =
+                (s16)CaptureSample(CaptureInput(c, k ? capR : capL, raw[2 * k], raw[2 * k + 1]), c.pcm8);
             for (u32 n = CaptureCrossings(c, core.channels[2 * k + 1]); n && c.active; n--) {
                 if (c.fifo.count < 16) {
                     c.fifo.Push(input);
