@@ -260,6 +260,17 @@ TEST_F(SpuMix, PlainModeCaptureWritesSilenceAndWrapsAtItsEnd) {
         EXPECT_EQ(Peek16(CAPTURE + 2 * i), 0u);
     EXPECT_EQ(Peek16(CAPTURE + 8), 0xEEEE) << "the unit wraps at its end";
     EXPECT_EQ(Core().captures[0].writePointer, CAPTURE + 4);
+
+    // One-shot: the fourth write ends it and clears the busy bit; nothing more is written.
+    Write8(REG_SNDCAP0CNT, SNDCAPCNT_START | SNDCAPCNT_ONESHOT);
+    Mix(3, nullptr);
+    EXPECT_EQ(Spu_ReadReg8(REG_SNDCAP0CNT) & SNDCAPCNT_START, SNDCAPCNT_START);
+    Mix(1, nullptr);
+    EXPECT_EQ(Spu_ReadReg8(REG_SNDCAP0CNT), SNDCAPCNT_ONESHOT);
+    Poke16(CAPTURE, 0xEEEE);
+    Mix(6, nullptr);
+    EXPECT_EQ(Peek16(CAPTURE), 0xEEEE);
+    EXPECT_EQ(Core().captures[0].writePointer, CAPTURE + 8);
 }
 
 TEST_F(SpuMix, CaptureWritesTripTheWatchListAndDropCompiledCode) {
