@@ -22,6 +22,7 @@
 #include "core/corestate.h"
 #include "core/input.h"
 #include "core/romload.h"
+#include "core/scheduler.h"
 #include "core/settings.h"
 #include "firmware/firmware.h"
 #include "frontend/headless/input_script.h"
@@ -33,6 +34,7 @@
 #include "savestate/slots.h"
 #include "sound/wav_recorder.h"
 #include "utils/cmdline.h"
+#include "host/frame_skip.h"
 #include "host/host_interface.h"
 #include "utils/image_writer.h"
 #include "utils/paths.h"
@@ -50,8 +52,11 @@ class HeadlessHost final : public HostInterface {
 
 class HeadlessFrameListener final : public GpuFrameListener {
   public:
+    void FrameBegin(u64, bool skipped, u64, u8*) override {
+        if (!skipped) framesDrawn++;
+    }
     void FrameEnd(bool, const DisplayInfo&) override { framesPresented++; }
-    u64 framesPresented = 0;
+    u64 framesPresented = 0, framesDrawn = 0;
 };
 
 // Whole lines of the guest's output: a line "PASS" passes, a line whose first word is "FAIL"
@@ -316,6 +321,9 @@ int main(int argc, char** argv) {
 
     int result = EXIT_OK;
     const long frames = ro.frames >= 0 ? ro.frames : (ro.untilPoweroff ? 36000 : 600);
+    // No limiter without a window: only the fixed count of --frameskip.
+    FrameSkipControl skip;
+    skip.frameSkipRate = options.frameSkip > 0 ? (u32)options.frameSkip : 0;
     const auto t0 = std::chrono::steady_clock::now();
     long ran = 0;
     for (; ran < frames; ran++) {
@@ -329,6 +337,7 @@ int main(int argc, char** argv) {
             Movie_RecordFrame();
         }
         ExecuteCoreFrame();
+        if (skip.Decide(-1, FrameSkipInputs{})) FrameSkip_Request();
         if (ro.screenshotEvery > 0 && (ran + 1) % ro.screenshotEvery == 0) {
             char name[64];
             std::snprintf(name, sizeof(name), "/frame_%06ld.png", ran + 1);
@@ -396,7 +405,10 @@ int main(int argc, char** argv) {
             if (result == EXIT_OK) result = EXIT_BAD_FILE;
         }
     }
-    if (ro.hash) PrintHashes();
+    if (ro.hash) {
+        PrintHashes();
+        std::printf("frames-drawn: %llu\n", (unsigned long long)listener.framesDrawn);
+    }
     if (ro.printFps)
         std::printf("frames: %ld, seconds: %.3f, fps: %.1f\n", ran, seconds,
                     seconds > 0 ? ran / seconds : 0.0);
