@@ -143,9 +143,8 @@ bool Savestate_SaveFile(const std::string& path, std::string& error) {
 bool Savestate_LoadFile(const std::string& path, std::string& error) {
     EMUFILE_HOSTFILE f;
     std::string why;
-    // A compressed body is never larger than the body itself (zlib's bound less its header).
-    if (!f.OpenForReading(path, SAVESTATE_HEADER_SIZE + SAVESTATE_MAX_BODY + (SAVESTATE_MAX_BODY >> 10),
-                          why)) {
+    // The header and zlib's worst growth of the largest body fit in the extra MiB.
+    if (!f.OpenForReading(path, SAVESTATE_MAX_BODY + (1u << 20), why)) {
         error = "cannot open '" + path + "': it " + why;
         return false;
     }
