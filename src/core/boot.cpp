@@ -10,6 +10,7 @@
 #include "addons/romdb.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
+#include "host/microphone.h"
 #include "core/MMU.h"
 #include "core/NDSSystem.h"
 #include "core/corestate.h"
@@ -331,6 +332,7 @@ bool ResetSystem() {
     }
 
     Input_Reset();
+    Mic_Reset();
     consoleSleeping = 0;
     cpuStallMask = 0;
     directBootDone = 0;

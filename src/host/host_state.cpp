@@ -1,5 +1,8 @@
 #include "host/host_state.h"
 
+#include "core/input.h"
+#include "host/microphone.h"
+
 std::atomic<bool> emulationPaused{false};
 bool autoHoldToggle[HOST_BUTTON_COUNT] = {};
 
@@ -16,7 +19,7 @@ void Frontend_SetMicSampleSource(MicSampleSource source) {
     micSource = source;
 }
 u8 FeedMicSample() {
-    return micSource ? micSource() : 0x80;
+    return micSource ? micSource() : Mic_Feed(appliedInput.microphone != 0);
 }
 
 void Frontend_SetBreakpointCallback(BreakpointCallback callback, void* userData) {

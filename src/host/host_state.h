@@ -15,7 +15,8 @@ extern std::atomic<bool> emulationPaused;
 extern bool autoHoldToggle[HOST_BUTTON_COUNT];
 void Host_ClearAutoHold();
 
-// Next 8-bit unsigned microphone sample (128 = silence).
+// The next byte of the microphone channel: from the installed source, else from the
+// microphone unit (host/microphone.h).
 using MicSampleSource = u8 (*)();
 void Frontend_SetMicSampleSource(MicSampleSource source);
 u8 FeedMicSample();

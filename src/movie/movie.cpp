@@ -7,6 +7,7 @@
 #include <optional>
 #include "addons/backup.h"
 #include "host/host_state.h"
+#include "host/microphone.h"
 #include "core/NDSSystem.h"
 #include "core/settings.h"
 #include "firmware/user_settings.h"
@@ -241,6 +242,7 @@ std::string Movie_StartPlayback(const std::string& path, bool readOnly) {
     }
     currentMovie = std::move(m);
     moviePath = path;
+    Mic_SetSamples(currentMovie.micSamples);
     movieMode = MOVIEMODE_PLAY;
     if (!currentMovie.startsFromSavestate) {
         movieDrivenReset = true; // the movie's own power-on
@@ -283,6 +285,7 @@ std::string Movie_StartRecording(const std::string& path, MovieStartMode mode, c
     if (CalendarTime::IsNowFixed()) m.clockStart = CalendarTime::Now().ticks;
     CopySettings(m, Movie_SettingsFromCore());
     m.startsFromSavestate = mode == MOVIE_START_SAVESTATE;
+    m.micSamples = Mic_Samples();
     if (m.startsFromSavestate && !Savestate_SaveFile(statePath, why))
         return "cannot write the movie's savestate '" + statePath + "' (" + why + ")";
     currentMovie = std::move(m);
@@ -336,6 +339,8 @@ void Movie_PlayFrame() {
     in.touchX = (u16)(r.touchX << 4);
     in.touchY = (u16)(r.touchY << 4);
     in.microphone = (r.commands & MOVIE_CMD_MIC) != 0;
+    // The sample the recording played, so that the replay hears the same.
+    micSampleSelection = r.micSample;
     bufferedInputPending = true;
 }
 
@@ -356,6 +361,7 @@ void Movie_RecordFrame() {
         r.touchY = (u8)(in.touchY >> 4);
     }
     if (in.microphone) r.commands |= MOVIE_CMD_MIC;
+    r.micSample = micSampleSelection;
     currentMovie.records.push_back(r);
     if (!recordStream.IsOpen()) return;
     r.WriteText(recordStream);

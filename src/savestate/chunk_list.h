@@ -16,6 +16,7 @@ enum class SavestateChunkId : u32 {
     MmuExt = 61,
     Gpu2D = 7,
     Sound = 8,
+    Mic = 81,
     Gfx3D = 90,
     Gfx3DLists = 91,
     Counters = 100,

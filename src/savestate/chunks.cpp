@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "core/spi.h"
 #include "core/timers.h"
+#include "host/microphone.h"
 #include "cpu/armcpu.h"
 #include "cpu/cp15.h"
 #include "firmware/flash.h"
@@ -355,6 +356,7 @@ const SaveChunk CHUNKS[] = {
      },
      [](EMUFILE& is, u32 n) { return gpuCore && gpuCore->ReadSavestate(is, n); }, nullptr},
     {Id::Sound, "sound", Spu_SaveState, [](EMUFILE& is, u32) { return Spu_LoadState(is); }, nullptr},
+    {Id::Mic, "microphone", SaveMicState, LoadMicState, nullptr},
     {Id::Gfx3D, "3D engine", Gfx3D_SaveStateTable,
      [](EMUFILE& is, u32 n) {
          loadedDisp3dControl = liveRenderState.disp3dControl;

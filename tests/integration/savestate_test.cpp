@@ -19,7 +19,11 @@
 #include "cheats/cheats.h"
 #include "core/MMU.h"
 #include "core/settings.h"
+#include "core/NDSSystem.h"
+#include "core/input.h"
 #include "gpu/gpu.h"
+#include "host/host_state.h"
+#include "host/microphone.h"
 #include "movie/movie.h"
 #include "rom_runner.h"
 #include "rtc/rtc.h"
@@ -140,27 +144,30 @@ TEST(SavestateFormat, AnEarlierStateLoadsAndSavesToTheSameBytes) {
     EXPECT_TRUE(View(second).ram == View(first).ram);
 }
 
-// A state of the previous format version (7, before the sound unit's channel and capture fields
-// grew): it still loads, and the run goes on from it as from a fresh state at that frame.
+// States written before a change: of the previous format version (7, before the sound unit's
+// channel and capture fields grew), and of this version before the microphone's chunk was
+// written. They still load, and the run goes on from them as from a fresh state at that frame.
 TEST(SavestateFormat, AStateOfThePreviousVersionLoadsAndRunsOn) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
     VL_REQUIRE_TEST_IMAGE(image);
-    std::ifstream f(std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/matrix-100-v7.vls", std::ios::binary);
-    ASSERT_TRUE(f.good());
-    const std::vector<u8> stored((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    FixClock();
-    RomRunner first;
-    std::string error;
-    ASSERT_TRUE(first.Load(image, &error)) << error;
-    ASSERT_EQ(first.Run(100), 100u);
+    for (const char* name : {"matrix-100-v7.vls", "matrix-100-no-mic.vls"}) {
+        std::ifstream f(std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/" + name, std::ios::binary);
+        ASSERT_TRUE(f.good()) << name;
+        const std::vector<u8> stored((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        FixClock();
+        RomRunner first;
+        std::string error;
+        ASSERT_TRUE(first.Load(image, &error)) << error;
+        ASSERT_EQ(first.Run(100), 100u);
 
-    RomRunner second;
-    ASSERT_TRUE(second.Load(image, &error)) << error;
-    ASSERT_TRUE(LoadBytes(stored, error)) << error;
-    first.Run(20);
-    second.Run(20);
-    EXPECT_TRUE(View(second).ram == View(first).ram);
-    EXPECT_TRUE(View(second).screens == View(first).screens);
+        RomRunner second;
+        ASSERT_TRUE(second.Load(image, &error)) << error;
+        ASSERT_TRUE(LoadBytes(stored, error)) << name << ": " << error;
+        first.Run(20);
+        second.Run(20);
+        EXPECT_TRUE(View(second).ram == View(first).ram) << name;
+        EXPECT_TRUE(View(second).screens == View(first).screens) << name;
+    }
 }
 
 class SavestateOnSound : public ::testing::Test {
@@ -405,6 +412,61 @@ TEST(Movies, SettingsHoldThroughTheMovieAndComeBackAfterIt) {
     ResetSystem();
     EXPECT_EQ(coreSettings.advancedTiming, userTiming);
     EXPECT_EQ(coreSettings.firmwareUserSettings.favouriteColour, userColour);
+    std::remove(path.c_str());
+}
+
+// The microphone while a movie records: which frames hold it and which sample plays. The replay,
+// with another sample list loaded and no microphone held, hears the same bytes.
+TEST(Movies, AMovieRecordedWithTheMicrophoneReplaysIt) {
+    const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/sound.nds";
+    VL_REQUIRE_TEST_IMAGE(image);
+    RomRunner runner;
+    std::string error;
+    ASSERT_TRUE(runner.Load(image, &error)) << error;
+    const u32 userMode = micMode;
+    micMode = MIC_MODE_SAMPLES;
+    Mic_SetSamples({{0x10, 0x00, 0xFF, 0x90}, {0x20, 0x30, 0x40}});
+    const std::string path = ::testing::TempDir() + "vl_mic_" + std::to_string(getpid()) + ".vlm";
+    constexpr int FRAMES = 8;
+    // Per frame: reads of the microphone channel, as the game's two-byte readings.
+    auto run = [&](bool recording) {
+        std::vector<u8> heard;
+        for (int f = 0; f < FRAMES; f++) {
+            Input_SetMicrophone(recording && (f == 2 || f == 3 || f == 5 || f == 6) ? 1 : 0);
+            if (recording) micSampleSelection = f >= 5 ? 1 : 0;
+            Input_Commit();
+            Input_Apply();
+            Movie_PlayFrame();
+            if (bufferedInputPending) Input_Apply();
+            Movie_RecordFrame();
+            ExecuteCoreFrame();
+            for (int i = 0; i < 6; i++)
+                heard.push_back(FeedMicSample());
+        }
+        return heard;
+    };
+    ASSERT_EQ(Movie_StartRecording(path), "");
+    const std::vector<u8> recorded = run(true);
+    ASSERT_TRUE(Movie_Stop(&error)) << error;
+    // A byte is read as its upper seven bits, then its lowest bit as bit 7: silence (0x80) as
+    // 0x40, 0x00. The held frames heard the samples, the one selected then.
+    EXPECT_EQ(recorded[0], 0x40);
+    EXPECT_EQ(recorded[1], 0x00);
+    EXPECT_EQ(recorded[12], 0x10 >> 1) << "the first byte of sample 0";
+    EXPECT_EQ(recorded[15], 0x80) << "0 is raised to 1";
+    EXPECT_EQ(recorded[16], 0xFE >> 1) << "255 is lowered to 254";
+    EXPECT_EQ(recorded[24], 0x40) << "a released microphone is silent";
+    EXPECT_EQ(recorded[30], 0x20 >> 1) << "the first byte of sample 1";
+
+    Mic_SetSamples({{0x77}});
+    micSampleSelection = 0;
+    ASSERT_EQ(Movie_StartPlayback(path, true), "");
+    EXPECT_EQ(Mic_Samples().size(), 2u) << "the movie brings its samples";
+    const std::vector<u8> replayed = run(false);
+    Movie_Stop();
+    EXPECT_EQ(replayed, recorded);
+    micMode = userMode;
+    Mic_SetSamples({});
     std::remove(path.c_str());
 }
 } // namespace

@@ -18,6 +18,7 @@ constexpr KeyName KEY_NAMES[] = {
     {"R", BUTTON_R},         {"L", BUTTON_L},       {"X", BUTTON_X},           {"Y", BUTTON_Y},
     {"DEBUG", BUTTON_DEBUG}, {"LID", BUTTON_LID},
 };
+static_assert(HEADLESS_MIC_KEY_BIT == BUTTON_COUNT, "the microphone key sits above the buttons");
 
 bool ParseFrame(const std::string& token, size_t colon, u32& frame) {
     if (colon == 0 || colon == std::string::npos) return false;
@@ -43,7 +44,7 @@ u32 HeadlessKeyMask(const std::string& name) {
         c = (char)std::toupper((unsigned char)c);
     for (const KeyName& k : KEY_NAMES)
         if (upper == k.name) return 1u << k.button;
-    return 0;
+    return upper == "MIC" ? 1u << HEADLESS_MIC_KEY_BIT : 0;
 }
 
 bool ParseKeyScript(const std::string& script, std::vector<KeyStep>& out, std::string& error) {

@@ -15,7 +15,9 @@ struct TouchStep {
     u16 x, y;
 };
 
-// Key name ("A", "START", "LID", ...) to its InputButton bit mask; 0 when unknown.
+// The microphone key "MIC", the bit above the InputButton ones.
+constexpr u32 HEADLESS_MIC_KEY_BIT = 14;
+// Key name ("A", "START", "LID", "MIC", ...) to its bit mask; 0 when unknown.
 u32 HeadlessKeyMask(const std::string& name);
 // false with a message naming the bad token.
 bool ParseKeyScript(const std::string& script, std::vector<KeyStep>& out, std::string& error);

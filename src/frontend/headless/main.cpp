@@ -35,6 +35,7 @@
 #include "sound/wav_recorder.h"
 #include "utils/cmdline.h"
 #include "host/frame_skip.h"
+#include "host/microphone.h"
 #include "host/host_interface.h"
 #include "utils/image_writer.h"
 #include "utils/paths.h"
@@ -91,6 +92,7 @@ void ApplyFrameInput(const std::vector<KeyStep>& keys, const std::vector<TouchSt
         Input_SetTouch(t->x, t->y);
     else
         Input_ReleaseTouch();
+    Input_SetMicrophone((u8)((m >> HEADLESS_MIC_KEY_BIT) & 1));
     Input_Commit();
     Input_Apply();
 }
@@ -295,6 +297,18 @@ int main(int argc, char** argv) {
         if (!cheatList->Load(&why)) {
             std::fprintf(stderr, "vexlora-headless: cannot read the cheat file '%s': %s\n", ro.cheats.c_str(),
                          why.c_str());
+            ShutdownSystem();
+            HostInterface_Set(nullptr);
+            return EXIT_BAD_FILE;
+        }
+    }
+    // Before a recording starts, which keeps the samples; a played movie brings its own.
+    if (!ro.micWav.empty()) {
+        std::string why;
+        micMode = MIC_MODE_SAMPLES;
+        if (!Mic_LoadSamples(ro.micWav, why)) {
+            std::fprintf(stderr, "vexlora-headless: cannot read the microphone sample '%s': %s\n",
+                         ro.micWav.c_str(), why.c_str());
             ShutdownSystem();
             HostInterface_Set(nullptr);
             return EXIT_BAD_FILE;

@@ -95,6 +95,7 @@ int CheckOutputs(const CmdLineOptions& o, const RunnerOptions& ro) {
         {"--play-movie", o.playMovie},
         {"the savestate of --play-movie", o.playMovie.empty() ? std::string() : Movie_StatePath(o.playMovie)},
         {"--cheats", ro.cheats},
+        {"--mic-wav", ro.micWav},
         {"--movie-sram", ro.movieSram},
         {"--bios-arm9", o.biosArm9},
         {"--bios-arm7", o.biosArm7},
@@ -226,6 +227,12 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                 error = "--start-time needs a time \"YYYY-MM-DD HH:MM:SS\", not '" + ro.startTime + "'";
                 return false;
             }
+        } else if (name == "--mic-wav") {
+            if (!takeValue(ro.micWav)) return false;
+            if (ro.micWav.empty()) {
+                error = "--mic-wav needs an 8-bit mono WAV file";
+                return false;
+            }
         } else if (name == "--cheats") {
             if (!takeValue(ro.cheats)) return false;
             if (ro.cheats.empty()) {
@@ -267,6 +274,8 @@ void AddRunnerHelp(CmdLineOptions& o) {
         {"start-time", true, "\"YYYY-MM-DD HH:MM:SS\"",
          "Fixed time the run starts at instead of the host clock, for repeatable runs"},
         {"cheats", true, "FILE.vlc", "Apply the cheats of FILE.vlc every frame instead of the game's own list"},
+        {"mic-wav", true, "FILE.wav",
+         "Feed the microphone from FILE.wav (8-bit mono PCM) while the key MIC of --keys is held"},
         {"load-state", true, "FILE", "Load the savestate FILE before the first frame"},
         {"save-state", true, "FILE", "Write a savestate into FILE after the last frame"},
         {"movie-read-write", false, "",

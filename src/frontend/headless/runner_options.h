@@ -28,6 +28,7 @@ struct RunnerOptions {
     std::string wav;
     std::string saveState, loadState;
     std::string cheats;
+    std::string micWav;
     std::string movieSram;
     bool movieReadWrite = false, movieFromState = false;
     bool hash = false;

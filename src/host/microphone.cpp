@@ -1,0 +1,197 @@
+#include "host/microphone.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "utils/emufile.h"
+#include "utils/files.h"
+
+u32 micMode = MIC_MODE_INTERNAL_NOISE;
+u8 micSampleSelection = 0;
+
+namespace {
+
+constexpr u8 INTERNAL_MIC_NOISE[32] = {0xFC, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF5, 0xFF,
+                                       0xFF, 0xFF, 0xFF, 0x8E, 0xFF, 0xF4, 0xE1, 0xBF, 0x9A, 0x71, 0x58,
+                                       0x5B, 0x5F, 0x62, 0xC2, 0x25, 0x05, 0x01, 0x01, 0x01, 0x01};
+constexpr u32 CAPTURE_BYTES = 4096;
+// One sample file at most; a WAV cannot describe more in its 32-bit sizes anyway.
+constexpr u64 MIC_FILE_MAX = 64ull << 20;
+
+std::vector<std::vector<u8>> sampleList;
+s32 samplePosition = 0;
+s32 lastLevel = 0;
+u8 captureBuffers[2][CAPTURE_BYTES];
+u16 readPosition = 0;
+u8 writeIndex = 0, readIndex = 1;
+
+u32 Le32(const u8* p) {
+    return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24;
+}
+u16 Le16(const u8* p) {
+    return (u16)(p[0] | p[1] << 8);
+}
+
+void FillCapture() {
+    std::memset(captureBuffers, 0x80, sizeof(captureBuffers));
+    readPosition = 0;
+    writeIndex = 0;
+    readIndex = 1;
+}
+
+struct CaptureInit {
+    CaptureInit() { FillCapture(); }
+} captureInit;
+
+} // namespace
+
+bool Mic_ParseWav(const u8* data, size_t size, std::vector<std::vector<u8>>& samples, std::string& why) {
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || Le32(data + 4) == 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+        why = "not a valid RIFF WAVE file";
+        return false;
+    }
+    // The format chunk first, then every data chunk; sizes are checked against what is there.
+    bool formatSeen = false;
+    for (size_t at = 12; at + 8 <= size;) {
+        const u32 len = Le32(data + at + 4);
+        if (std::memcmp(data + at, "fmt ", 4) == 0 && len >= 16) {
+            if (at + 8 + 16 > size) break;
+            const u8* f = data + at + 8;
+            if (Le16(f) != 1 || Le16(f + 2) != 1 || Le16(f + 14) != 8) {
+                why = "not a valid RIFF WAVE file; must be 8bit mono pcm";
+                return false;
+            }
+            formatSeen = true;
+            break;
+        }
+        if (len > size - at - 8) break;
+        at += 8 + (size_t)len;
+    }
+    if (!formatSeen) {
+        why = "not a valid RIFF WAVE file: no format chunk";
+        return false;
+    }
+    size_t appended = 0;
+    for (size_t at = 12; at + 8 <= size;) {
+        const u32 len = Le32(data + at + 4);
+        const bool isData = std::memcmp(data + at, "data", 4) == 0;
+        if (len > size - at - 8 || (isData && len == 0)) {
+            why = "not a valid WAVE file: a chunk is cut short or empty";
+            samples.resize(samples.size() - appended);
+            return false;
+        }
+        if (isData) {
+            samples.emplace_back(data + at + 8, data + at + 8 + len);
+            appended++;
+        }
+        at += 8 + (size_t)len;
+    }
+    if (appended == 0) {
+        why = "not a valid WAVE file: no sound data";
+        return false;
+    }
+    return true;
+}
+
+bool Mic_LoadSamples(const std::string& path, std::string& why) {
+    sampleList.clear();
+    samplePosition = 0;
+    micSampleSelection = 0;
+    if (path.empty()) return true;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) {
+        why = "the sample file has no extension";
+        return false;
+    }
+    auto loadOne = [&](const std::string& p) {
+        std::vector<u8> bytes;
+        if (!ReadFileToVector(p, bytes, MIC_FILE_MAX, &why)) return false;
+        std::vector<std::vector<u8>> got;
+        if (!Mic_ParseWav(bytes.data(), bytes.size(), got, why)) return false;
+        for (auto& s : got)
+            sampleList.push_back(std::move(s));
+        return true;
+    };
+    if (dot >= 2 && path.compare(dot - 2, 2, "_0") == 0) {
+        const std::string base = path.substr(0, dot - 1);
+        for (int i = 0; i < 255; i++) {
+            const std::string p = base + std::to_string(i) + ".wav";
+            std::printf("Trying sample %s\n", p.c_str());
+            if (!loadOne(p)) return i > 0;
+        }
+        return true;
+    }
+    return loadOne(path);
+}
+
+const std::vector<std::vector<u8>>& Mic_Samples() {
+    return sampleList;
+}
+
+void Mic_SetSamples(const std::vector<std::vector<u8>>& samples) {
+    sampleList = samples;
+    samplePosition = 0;
+}
+
+u8 Mic_Feed(bool held) {
+    u32 v;
+    if (micMode == MIC_MODE_PHYSICAL) {
+        v = captureBuffers[readIndex & 1][readPosition / 2];
+    } else if (!held) {
+        samplePosition = 0;
+        v = 0x80;
+    } else if (!sampleList.empty()) {
+        // A selection past the list (a movie of another list) plays silence.
+        const std::vector<u8>* s = micSampleSelection < sampleList.size() ? &sampleList[micSampleSelection] : nullptr;
+        const s32 end = s ? (s32)(s->size() * 2) : 0;
+        if (!s || samplePosition >= end) {
+            v = 0x80;
+        } else {
+            const u8 b = (*s)[(size_t)samplePosition / 2];
+            v = b == 0 ? 1 : b == 255 ? 254 : b;
+            if (++samplePosition == end) std::printf("Ended mic sample %u\n", micSampleSelection);
+        }
+    } else {
+        v = micMode == MIC_MODE_INTERNAL_NOISE ? INTERNAL_MIC_NOISE[samplePosition / 2] : (u32)(std::rand() & 0xFF);
+        if (++samplePosition >= 64) samplePosition = 0;
+    }
+    lastLevel = (s32)v;
+    const u8 out = (readPosition & 1) == 0 ? (u8)(v >> 1) : (u8)((v << 7) & 0xFF);
+    if (++readPosition >= 2 * CAPTURE_BYTES) {
+        readIndex ^= 1;
+        readPosition = 0;
+    }
+    return out;
+}
+
+void Mic_Reset() {
+    samplePosition = 0;
+    if (micMode == MIC_MODE_PHYSICAL) FillCapture();
+}
+
+void SaveMicState(EMUFILE& os) {
+    os.WriteU32(1);
+    os.Write(captureBuffers, sizeof(captureBuffers));
+    os.WriteU16(readPosition);
+    os.WriteU8(writeIndex);
+    os.WriteU8(readIndex);
+    os.WriteS32(samplePosition);
+}
+
+bool LoadMicState(EMUFILE& is, u32 size) {
+    u32 version;
+    if (!is.ReadU32(version)) return false;
+    if (version != 1) return size < 4 || is.Seek((s64)size - 4, SEEK_CUR) == 0;
+    u8 buffers[2][CAPTURE_BYTES];
+    u16 pos;
+    u8 w, r;
+    s32 sp;
+    // Each field only when it came whole; indexes and positions kept in range for the reads.
+    if (is.Read(buffers, sizeof(buffers)) == sizeof(buffers)) std::memcpy(captureBuffers, buffers, sizeof(buffers));
+    if (is.ReadU16(pos)) readPosition = (u16)(pos % (2 * CAPTURE_BYTES));
+    if (is.ReadU8(w)) writeIndex = w & 1;
+    if (is.ReadU8(r)) readIndex = r & 1;
+    if (is.ReadS32(sp)) samplePosition = sp < 0 ? 0 : sp;
+    return true;
+}
