@@ -1,9 +1,12 @@
 // Runner options that reach the frame skip, the microphone, the cheat database and wireless.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "headless_run.h"
+#include "system_fixture.h"
 #include "test_images.h"
 
 using namespace systest;
@@ -35,6 +38,49 @@ TEST_F(HeadlessRunnerTest, FrameSkipDrawsOneFrameInThreeWithTheSameRam) {
         EXPECT_NE(Field(plain, "ram-hash"), "");
         EXPECT_EQ(Field(plain, "ram-hash"), Field(skipped, "ram-hash")) << name;
     }
+}
+
+// --mic-wav: a file that is no 8-bit mono WAV is refused before the run; a good one is heard
+// while MIC is held, and a recorded movie keeps the sample and the frames that held the key.
+TEST_F(HeadlessRunnerTest, MicWavFeedsTheMicrophoneAndTheMovieKeepsIt) {
+    const std::string rom = WriteTempFile("mic.nds", MakeImage(ImageSpec{}));
+    const std::vector<u8> wav = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                                 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0,
+                                 'd', 'a', 't', 'a', 4, 0, 0, 0, 0x11, 0x22, 0x33, 0x44};
+    std::vector<u8> stereo = wav;
+    stereo[22] = 2;
+    struct Case {
+        const char* name;
+        std::vector<u8> bytes;
+        const char* why;
+    };
+    const Case bad[] = {
+        {"stereo", stereo, "must be 8bit mono pcm"},
+        {"cut", {wav.begin(), wav.end() - 2}, "cut short"},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, "not a valid RIFF WAVE file"},
+    };
+    for (const Case& c : bad) {
+        const Result r = RunHeadless(Quote(rom) + " --frames 2 --mic-wav " + Quote(WriteTempFile("bad.wav", c.bytes)));
+        ASSERT_TRUE(r.exited) << c.name;
+        EXPECT_EQ(r.code, 2) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.why), std::string::npos) << c.name << "\n" << r.output;
+    }
+    const std::string movie = TempPath("mic.vlm");
+    const Result r = RunHeadless(Quote(rom) + " --frames 6 --mic-wav " + Quote(WriteTempFile("good.wav", wav)) +
+                                 " --keys '2:MIC 4:' --record-movie " + Quote(movie));
+    ASSERT_EQ(r.code, 0) << r.output;
+    std::ifstream f(movie);
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("micsample0 "), std::string::npos) << text;
+    // Commands digit 1 (microphone) on frames 2 and 3 only.
+    size_t held = 0, records = 0;
+    for (size_t at = text.find("\n|"); at != std::string::npos; at = text.find("\n|", at + 1)) {
+        records++;
+        if (text.compare(at + 1, 3, "|1|") == 0) held++;
+    }
+    EXPECT_EQ(records, 6u) << text;
+    EXPECT_EQ(held, 2u) << text;
+    std::remove(movie.c_str());
 }
 
 } // namespace
