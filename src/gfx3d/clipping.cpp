@@ -132,6 +132,28 @@ s32 ClipOne(u16 polygonIndex, u32 vertexCount, const Vertex3D* const* vertices, 
     return n;
 }
 
+// The console decides the facing from the first three vertices in clip space, before clipping:
+// the sign of the determinant of their (x, y, w), positive for the front (anticlockwise) side.
+s32 Facing(const Vertex3D& a, const Vertex3D& b, const Vertex3D& c) {
+    using I = __int128;
+    const I d = (I)a.x * ((I)b.y * c.w - (I)c.y * b.w) - (I)a.y * ((I)b.x * c.w - (I)c.x * b.w) +
+                (I)a.w * ((I)b.x * c.y - (I)c.x * b.y);
+    return d > 0 ? 1 : d < 0 ? -1 : 0;
+}
+
+bool SamePoint(const Vertex3D& a, const Vertex3D& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w;
+}
+
+// POLYGON_ATTR bit 6 shows back sides, bit 7 front sides. A polygon without a side (the first
+// three vertices in a line) shows with either bit; one whose third vertex repeats the first or
+// the second is a line segment and always shows.
+bool Shown(u32 attributes, s32 facing, const Vertex3D& a, const Vertex3D& b, const Vertex3D& c) {
+    if (facing > 0) return (attributes & 0x80) != 0;
+    if (facing < 0) return (attributes & 0x40) != 0;
+    return (attributes & 0xC0) != 0 || SamePoint(c, a) || SamePoint(c, b);
+}
+
 void ViewportTransform(Vertex3D& v, const Viewport3D& vp, s64 scaleX, s64 scaleY) {
     const s64 x = v.x, y = v.y, z = v.z, w = v.w;
     const s64 width = vp.width, height = vp.height;
@@ -175,15 +197,9 @@ u64 Gfx3D_ClipPolygonList(ClipMode mode, const GeometryLists3D& lists, ClippedPo
         if (nv == 0) continue;
         for (s32 k = 0; k < nv; ++k)
             ViewportTransform(c.vertices[k], poly.viewport, scaleX, scaleY);
-        __int128 sum = 0;
-        for (s32 k = 0; k < nv; ++k) {
-            const Vertex3D& a = c.vertices[k];
-            const Vertex3D& b = c.vertices[(k + 1) % nv];
-            sum += (__int128)((s64)b.x - a.x) * ((s64)a.y + b.y);
-        }
-        c.backFacing = sum < 0 ? 1 : 0;
-        const u32 show = c.backFacing ? (poly.polygonAttributes & 0x40) : (poly.polygonAttributes & 0x80);
-        if (!show) continue;
+        const s32 facing = Facing(*verts[0], *verts[1], *verts[2]);
+        if (!Shown(poly.polygonAttributes, facing, *verts[0], *verts[1], *verts[2])) continue;
+        c.backFacing = facing < 0 ? 1 : 0;
         n += 1;
     }
     return n;

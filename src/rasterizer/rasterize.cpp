@@ -74,6 +74,12 @@ VL_FORCEINLINE u32 Clamp63(s64 v) {
 struct Edge {
     s32 x, xStep;
     s64 errorTerm, numerator, denominator;
+    s64 otherSide = 0; // added to the error term: the pixel the edge gives on the other side
+    // The edge's pixel had it been on the other side of the polygon.
+    s64 OtherSideX() const {
+        s64 rem;
+        return (s64)x + FloorDiv(WrapAdd(errorTerm, otherSide), denominator, rem);
+    }
     s32 y, height;
     float fv[ATTR_COUNT], fs[ATTR_COUNT];
     s64 iv[ATTR_COUNT], is[ATTR_COUNT];
@@ -119,7 +125,7 @@ VL_FORCEINLINE void FloatAttrs(const PreparedVertex& p, float* a) {
 }
 
 void InitEdge(Edge& e, const Vertex3D& tv, const PreparedVertex& tp, const Vertex3D& bv,
-              const PreparedVertex& bp, bool& failed) {
+              const PreparedVertex& bp, bool rightEdge, bool runs, bool& failed) {
     e.y = (s32)tp.yPx;
     e.height = (s32)(bp.yPx - tp.yPx);
     e.x = (s32)tp.xPx;
@@ -151,8 +157,25 @@ void InitEdge(Edge& e, const Vertex3D& tv, const PreparedVertex& tp, const Verte
     } else {
         e.denominator = dy * 65536;
         if (e.denominator <= 0) failed = true;
-        const s64 start = WrapAdd(
-            WrapAdd(WrapMul((s64)tv.x + 65536, dy), WrapMul(dx, WrapAdd(tp.yPx * 65536, -(s64)tv.y))), -1);
+        // n / denominator is the edge's x in pixels at the top of the first row; one row on adds
+        // dx * 65536. The pixel an edge gives a row, as the console draws it: a steep edge its x
+        // there (the unit before when it falls to the left); a flat edge (more than one pixel a
+        // row) one from its run in the row, by side and direction (a line polygon's edges are
+        // taken as steep, and its run drawn whole).
+        const s64 n = WrapAdd(WrapMul((s64)tv.x, dy), WrapMul(dx, WrapAdd(tp.yPx * 65536, -(s64)tv.y)));
+        const s64 row = WrapMul(dx, 65536), half = e.denominator / 2;
+        s64 asLeft = n, asRight = n;
+        if (!runs || (dx < 0 ? -dx : dx) <= dy) {
+            if (dx < 0) asLeft = asRight = WrapAdd(n, -1);
+        } else if (dx < 0) {
+            asLeft = WrapAdd(n, row / 2);
+            asRight = WrapAdd(WrapAdd(n, row), half - 1);
+        } else {
+            asLeft = WrapAdd(WrapAdd(n, row), half);
+            asRight = WrapAdd(WrapAdd(n, row / 2), e.denominator - 1);
+        }
+        const s64 start = rightEdge ? asRight : asLeft;
+        e.otherSide = WrapAdd(rightEdge ? asLeft : asRight, -start);
         s64 rem;
         e.x = (s32)FloorDiv(start, e.denominator, rem);
         e.errorTerm = rem;
@@ -229,6 +252,7 @@ class PolygonDrawer {
     const SoftRasterizerTexture* tex;
     s64 scale;
     Loop loop = nullptr;
+    bool flat = false; // every vertex on one row
 };
 
 template <bool FRONT> void PolygonDrawer::OrderVertices(u32 n) {
@@ -280,20 +304,35 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
     OrderVertices<FRONT>(n);
     const Vertex3D** v = unit.vertices;
     const PreparedVertex** p = unit.prepared;
+    flat = true;
+    for (u32 k = 1; k < n; ++k)
+        flat = flat && p[k]->yPx == p[0]->yPx;
     u32 l = n, rr = 1;
     bool failed = false;
     Edge left, right;
-    InitEdge(left, *v[l % n], *p[l % n], *v[l - 1], *p[l - 1], failed);
-    InitEdge(right, *v[rr - 1], *p[rr - 1], *v[rr], *p[rr], failed);
+    InitEdge(left, *v[l % n], *p[l % n], *v[l - 1], *p[l - 1], false, !LINE_HACK, failed);
+    InitEdge(right, *v[rr - 1], *p[rr - 1], *v[rr], *p[rr], true, !LINE_HACK, failed);
     for (;;) {
         if (failed) return;
         DrawEdgeSpans<FRONT, FLOAT, LINE_HACK>(left, right);
         const bool nextRight = right.height == 0, nextLeft = left.height == 0;
         if (nextRight) rr += 1;
         if (nextLeft) l -= 1;
-        if (!(l > rr)) return;
-        if (nextRight) InitEdge(right, *v[rr - 1], *p[rr - 1], *v[rr], *p[rr], failed);
-        if (nextLeft) InitEdge(left, *v[l], *p[l], *v[l - 1], *p[l - 1], failed);
+        // A chain whose next edge climbs has ended as well.
+        const bool rightEnds = nextRight && l > rr && v[rr]->y < v[rr - 1]->y;
+        const bool leftEnds = nextLeft && l > rr && v[l - 1]->y < v[l]->y;
+        if (!(l > rr) || rightEnds || leftEnds) {
+            // One side's vertices ran out above the other's bottom: the rows left below show
+            // the other edge's pixel alone.
+            if (nextLeft && nextRight) return;
+            Edge& rest = nextLeft ? right : left;
+            const s32 first = (s32)unit.firstLine, end = (s32)unit.endLine;
+            for (; rest.height > 0; rest.Step<FLOAT>())
+                if (rest.y >= first && rest.y < end) DrawRow<FRONT, FLOAT, LINE_HACK>(rest, rest, rest.y);
+            return;
+        }
+        if (nextRight) InitEdge(right, *v[rr - 1], *p[rr - 1], *v[rr], *p[rr], true, !LINE_HACK, failed);
+        if (nextLeft) InitEdge(left, *v[l], *p[l], *v[l - 1], *p[l - 1], false, !LINE_HACK, failed);
     }
 }
 
@@ -301,7 +340,7 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK>
 void PolygonDrawer::DrawEdgeSpans(Edge& left, Edge& right) {
     const s32 first = (s32)unit.firstLine, end = (s32)unit.endLine;
     if constexpr (LINE_HACK) {
-        if (left.height == 0 && right.height == 0) {
+        if (flat && left.height == 0 && right.height == 0) {
             const s32 y = left.y;
             if (y >= 0 && (u64)y < height && y >= first && y < end)
                 DrawRow<FRONT, FLOAT, LINE_HACK>(left, right, y);
@@ -319,28 +358,37 @@ void PolygonDrawer::DrawEdgeSpans(Edge& left, Edge& right) {
 
 template <bool FRONT, bool FLOAT, bool LINE_HACK>
 void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
+    s64 x0 = left.x;
     s64 w = (s64)right.x - left.x;
-    if constexpr (LINE_HACK) {
-        if (w == 0) {
+    if (w < 0) {
+        // The edges crossed within the row: each gives the pixel it would on the other side.
+        const s64 l = right.OtherSideX(), r = left.OtherSideX();
+        if (l > r) return;
+        x0 = l;
+        w = r - l;
+    }
+    if (w == 0) {
+        // A row between the edges always draws its first pixel (lines, the tips of thin
+        // triangles); a line polygon its edge's run in the row.
+        w = 1;
+        if constexpr (LINE_HACK) {
             const s64 cl = left.errorTerm + left.numerator >= left.denominator ? 1 : 0;
             const s64 cr = right.errorTerm + right.numerator >= right.denominator ? 1 : 0;
             const s64 a = std::llabs(left.xStep + cl), b = std::llabs(right.xStep + cr);
             w = std::max<s64>(1, std::max(a, b));
         }
-    } else {
-        if (w <= 0) return;
     }
     if (y < 0 || (u64)y >= height) {
         std::printf("rasterizer rendering at y=%d! oops! (x%.1f)\n", y, (double)height * 0.0052083335);
         return;
     }
     if constexpr (!LINE_HACK) {
-        if (left.x < 0) {
-            std::printf("rasterizer rendering at x=%d! oops!\n", left.x);
+        if (x0 < 0) {
+            std::printf("rasterizer rendering at x=%d! oops!\n", (s32)x0);
             return;
         }
-        if ((u64)right.x > width) {
-            std::printf("rasterizer rendering at x=%d! oops! (x%.2f)\n", right.x - 1,
+        if ((u64)x0 + (u64)w > width) {
+            std::printf("rasterizer rendering at x=%d! oops! (x%.2f)\n", (s32)(x0 + w - 1),
                         (double)width * 0.00390625);
             return;
         }
@@ -354,7 +402,6 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
         f.iv[k] = left.iv[k];
         f.fv[k] = left.fv[k];
     }
-    s64 x0 = left.x;
     s64 count = w;
     if constexpr (LINE_HACK) {
         if (x0 < 0) {

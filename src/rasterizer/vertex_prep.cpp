@@ -59,12 +59,33 @@ void Prepare(const Vertex3D& v, PreparedVertex& p) {
 }
 } // namespace
 
+// The console draws from whole-pixel vertex positions, the fraction cut off; at a multiplier
+// above 1 they are whole native pixels, so that the picture keeps the console's shape.
 void SoftRasterizer::PrepareVertices() {
     if (!preparedVertices || !clippedCopy) return;
+    const s64 unit = (s64)(width / 256 ? width / 256 : 1) * 65536;
+    const s64 unitY = (s64)(height / 192 ? height / 192 : 1) * 65536;
+    auto cut = [](s32 v, s64 u) {
+        const s64 m = (s64)v % u;
+        return (s32)((s64)v - (m < 0 ? m + u : m));
+    };
     for (u64 i = 0; i < clippedPolygonCount; ++i) {
-        const ClippedPolygon3D& c = clippedCopy[i];
+        ClippedPolygon3D& c = clippedCopy[i];
         const s32 n = c.vertexCount < 0 ? 0 : c.vertexCount > 10 ? 10 : c.vertexCount;
-        for (s32 k = 0; k < n; ++k)
-            Prepare(c.vertices[k], preparedVertices[10 * i + k]);
+        for (s32 k = 0; k < n; ++k) {
+            Vertex3D& v = c.vertices[k];
+            v.x = cut(v.x, unit);
+            v.y = cut(v.y, unitY);
+            Prepare(v, preparedVertices[10 * i + k]);
+        }
+        // The edges are walked by the winding on screen, which a polygon seen edge-on (or one
+        // the cut made so) has only there.
+        __int128 sum = 0;
+        for (s32 k = 0; k < n; ++k) {
+            const Vertex3D& a = c.vertices[k];
+            const Vertex3D& b = c.vertices[(k + 1) % n];
+            sum += (__int128)((s64)b.x - a.x) * ((s64)a.y + b.y);
+        }
+        if (sum != 0) c.backFacing = sum < 0 ? 1 : 0;
     }
 }

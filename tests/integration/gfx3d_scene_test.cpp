@@ -2,6 +2,7 @@
 // of the software renderer are checked against values computed here from the hardware's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -32,14 +33,15 @@ constexpr u32 GreenOver(u32 dst) {
                     (0 * 17 + ch(dst, 2) * 15) >> 5, 31);
 }
 
-// Sample points at integer coordinates, top and left edges inside. At scale k the triangle
-// (64,48), (192,48), (64,144) covers rows 48k to 144k - 1 and columns 64k up to
-// ceil(192k - (y - 48k) * 4 / 3) - 1; the quad spans x 128k-224k, y 72k-168k.
+// At scale k the triangle (64,48), (192,48), (64,144) covers rows 48k to 144k - 1 and columns
+// 64k up to its right edge, which is flat (4/3 pixel a row) and falls to the left: the console
+// ends a row where the edge's run in it starts, at ceil(X(y + 1) - 1/2) for the edge's x X at
+// a row's top, with at least one pixel a row; the quad spans x 128k-224k, y 72k-168k.
 bool InTriangle(int x, int y, int k) {
     if (y < 48 * k || y >= 144 * k || x < 64 * k) return false;
-    const int num = 192 * k * 3 - (y - 48 * k) * 4; // right edge times 3
-    const int ceilRight = (num + 2) / 3;
-    return x < ceilRight;
+    const int num = (192 * k * 3 - (y + 1 - 48 * k) * 4) * 2 - 3; // X(y + 1) - 1/2, times 6
+    const int end = (num + 5) / 6;
+    return x < std::max(end, 64 * k + 1);
 }
 bool InQuad(int x, int y, int k) {
     return x >= 128 * k && x < 224 * k && y >= 72 * k && y < 168 * k;

@@ -1,5 +1,6 @@
 // The software renderer's pixels on small scenes, from the hardware's rules: the fill rule,
 // depth tests, translucency, shadows, edge marking, fog and toon shading.
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -19,8 +20,10 @@ TEST_F(RasterTest, FillRuleOfATriangleOnWholePixels) {
     ASSERT_NE(pic, nullptr);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 6; ++x) {
-            // Row y covers columns 0 .. 3 - y: the edge x + y = 4 is a right edge (outside).
-            const bool inside = y < 4 && x < 4 - y;
+            // The console ends a row where the right edge falling to the left leaves it, one
+            // pixel before the edge's x at the row's top: columns 0 .. 2 - y; the last row, with
+            // no pixel between the edges, still shows its first one.
+            const bool inside = y < 4 && x < std::max(3 - y, 1);
             EXPECT_EQ(pic[y * 256 + x], inside ? RED6 : 0u) << x << "," << y;
         }
 }
@@ -33,10 +36,13 @@ TEST_F(RasterTest, SharedEdgesAreDrawnOnce) {
     Polygon(Attr(16, 1), WHITE, {{10, 10}, {30, 10}, {10, 30}});
     Polygon(Attr(16, 2), WHITE, {{30, 10}, {30, 30}, {10, 30}});
     const u32* pic = Render();
-    const u32 once = Rgba6665((63 * 17) >> 5, (63 * 17) >> 5, (63 * 17) >> 5, 31);
+    const u32 o = (63 * 17) >> 5, once = Rgba6665(o, o, o, 31);
+    const u32 t = (63 * 17 + o * 15) >> 5, twice = Rgba6665(t, t, t, 31);
+    // The first triangle's last row has no pixel between its edges and shows its first one,
+    // which the second triangle draws too.
     for (int y = 10; y < 30; ++y)
         for (int x = 10; x < 30; ++x)
-            ASSERT_EQ(pic[y * 256 + x], once) << x << "," << y;
+            ASSERT_EQ(pic[y * 256 + x], x == 10 && y == 29 ? twice : once) << x << "," << y;
     EXPECT_EQ(pic[30 * 256 + 20], Rgba6665(0, 0, 0, 31));
     EXPECT_EQ(pic[20 * 256 + 30], Rgba6665(0, 0, 0, 31));
 }

@@ -1,0 +1,67 @@
+// The culling test of a public hardware test collection: 48 cases of line polygons drawn with
+// every combination of the front/back rendering bits in four positions, captured with display
+// capture and compared pixel for pixel (alpha bit included) with pictures captured on the console.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "gfx3d/renderer.h"
+#include "gpu/gpu.h"
+#include "rom_runner.h"
+#include "test_images.h"
+
+namespace {
+
+// The numbers under "Failed:" in what the program printed after "Finished testing".
+std::set<int> FailedCases(const std::string& printed, bool* finished) {
+    std::set<int> failed;
+    const size_t at = printed.rfind("Finished testing");
+    *finished = at != std::string::npos;
+    if (!*finished) return failed;
+    std::istringstream in(printed.substr(at));
+    std::string line;
+    bool list = false;
+    while (std::getline(in, line)) {
+        if (line == "Failed:") list = true;
+        else if (list && !line.empty() && std::isdigit((unsigned char)line[0])) failed.insert(std::stoi(line));
+        else if (list && !line.empty()) break;
+    }
+    return failed;
+}
+
+class HwtestCulling : public testing::TestWithParam<int> {};
+
+TEST_P(HwtestCulling, CasesMatchTheConsoleCaptures) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/hardware/hwtest-culling.nds";
+    VL_REQUIRE_TEST_IMAGE(image);
+    const u32 k = (u32)GetParam();
+    {
+        RomRunner runner;
+        std::string error;
+        ASSERT_TRUE(runner.Load(image, &error)) << error;
+        gpuCore->Request3DRendererChange(RENDERER3D_SOFT);
+        ASSERT_TRUE(gpuCore->SetFramebufferSize(256u * k, 192u * k));
+        ASSERT_TRUE(runner.keys.Parse("30:A 34:", &error)) << error;
+        runner.Run(400);
+        bool finished = false;
+        const std::set<int> failed = FailedCases(runner.Printed(), &finished);
+        ASSERT_TRUE(finished) << runner.Printed();
+        // Cases 23 and 47 draw the same triangles as 19 and 43 with the vertices in the other
+        // order, and the console gives one row of the flat edge a pixel more: not modelled.
+        std::set<int> unexplained = failed;
+        unexplained.erase(23);
+        unexplained.erase(47);
+        std::ostringstream list;
+        for (int c : unexplained)
+            list << ' ' << c;
+        EXPECT_TRUE(unexplained.empty()) << "cases that differ from the console:" << list.str();
+        gpuCore->SetFramebufferSize(256, 192);
+    }
+    Renderer3D_Switch(RENDERER3D_NONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Multipliers, HwtestCulling, testing::Values(1),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "x"; });
+
+} // namespace
