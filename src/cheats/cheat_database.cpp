@@ -1,7 +1,7 @@
 #include "cheats/cheat_database.h"
 
 #include <cstring>
-#include "core/romload.h"
+#include "addons/loaded_rom.h"
 
 // Every position, count and text below is bounded by the game's block: a database is outside
 // data, and a wrong offset must give an error, never a read past the buffer or a huge allocation.

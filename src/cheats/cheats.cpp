@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include "core/MMU.h"
-#include "core/romload.h"
+#include "addons/loaded_rom.h"
 #include "core/settings.h"
 #include "utils/files.h"
 #include "utils/log.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include "addons/slot2.h"
 #include "core/MMU.h"
-#include "core/NDSSystem.h"
+#include "core/machine.h"
 #include "core/bus_common.h"
 #include "core/bus_shared_io.h"
 #include "core/divsqrt.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/NDSSystem.h"
+#include "core/machine.h"
 #include "core/corestate.h"
 #include "core/gamecard.h"
 #include "core/gxfifo.h"

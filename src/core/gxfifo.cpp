@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/MMU.h"
-#include "core/NDSSystem.h"
+#include "core/machine.h"
 #include "core/corestate.h"
 #include "core/io_registers.h"
 #include "gfx3d/gfx3d.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/MMU.h"
-#include "core/NDSSystem.h"
+#include "core/machine.h"
 #include "core/divsqrt.h"
 #include "core/dma.h"
 #include "core/gxfifo.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/MMU.h"
-#include "core/NDSSystem.h"
+#include "core/machine.h"
 #include "core/input.h"
 #include "firmware/flash.h"
 #include "host/host_state.h"

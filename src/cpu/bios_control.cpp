@@ -1,6 +1,6 @@
 // BIOS service tables and the control services: halting, interrupt waits, the delay loop and
 // the small register services.
-#include "core/NDSSystem.h"
+#include "core/machine.h"
 #include "core/io_registers.h"
 #include "cpu/bios.h"
 #include "cpu/bios_services.h"

@@ -1,7 +1,7 @@
 #include "cpu/cpu_log.h"
 
 #include <cstdarg>
-#include "core/NDSSystem.h"
+#include "core/machine.h"
 #include "cpu/debug_print.h"
 #include "utils/log.h"
 

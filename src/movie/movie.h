@@ -66,6 +66,8 @@ void Movie_RecordFrame();
 void Movie_RestoreSettings();
 // Savestate chunk 101. The reader only checks the chunk and keeps it: the movie changes only
 // once the whole state has loaded (Movie_EndStateLoad), so a refused load leaves it as it was.
+// The console reset a recording or playback from power-on starts with (set from above).
+void Movie_SetResetStep(bool (*reset)());
 void Movie_WriteStateChunk(EMUFILE& os);
 bool Movie_ReadStateChunk(EMUFILE& is, u32 size);
 // Around a savestate load: Begin forgets any kept chunk; End applies the one the load kept, or

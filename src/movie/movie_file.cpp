@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "core/NDSSystem.h"
+#include "core/machine.h"
 #include "utils/calendar_time.h"
 #include "utils/emufile.h"
 #include "utils/strings.h"

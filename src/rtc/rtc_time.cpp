@@ -1,6 +1,6 @@
 // Where the clock's time comes from, its text form for the on-screen display and its savestate.
 #include <cstdio>
-#include "core/NDSSystem.h"
+#include "core/machine.h"
 #include "movie/movie.h"
 #include "savestate/chunk_table.h"
 #include "core/settings.h"

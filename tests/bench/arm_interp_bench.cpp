@@ -2,7 +2,7 @@
 // taken branch per iteration), in guest instructions per host second.
 #include <benchmark/benchmark.h>
 #include "core/MMU.h"
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/corestate.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/settings.h"
 #include "savestate/savestate.h"
 #include "utils/emufile.h"

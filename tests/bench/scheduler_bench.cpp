@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/MMU.h"
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/dma.h"
 #include "core/scheduler.h"
 #include "core/timers.h"

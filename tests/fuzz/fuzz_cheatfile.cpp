@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 #include "cheats/cheats.h"
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/settings.h"
 #include "fuzz/fuzz_temp.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "addons/cardcipher.h"
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/settings.h"
 #include "firmware/firmware.h"
 #include "utils/files.h"

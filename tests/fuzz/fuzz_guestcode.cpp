@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/corestate.h"
-#include "core/romload.h"
+#include "addons/loaded_rom.h"
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "gfx3d/renderer.h"

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/NDSSystem.h"
-#include "core/romload.h"
+#include "system/system.h"
+#include "addons/loaded_rom.h"
 #include "core/settings.h"
 #include "fuzz/fuzz_temp.h"
 

@@ -5,9 +5,9 @@
 // and runs two frames, so whatever it set must also save and run safely.
 #include <cstring>
 #include <vector>
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/corestate.h"
-#include "core/romload.h"
+#include "addons/loaded_rom.h"
 #include "core/settings.h"
 #include "fuzz/fuzz_temp.h"
 #include "savestate/savestate.h"

@@ -2,7 +2,7 @@
 // Runs a cartridge image in-process through the console core's API: load, run frames with a
 // scripted key and touch timeline, then look at what the guest printed, its memory and screens.
 #include "types.h"
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/input.h"
 #include "frontend/headless/input_script.h"
 

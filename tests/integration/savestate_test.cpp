@@ -19,7 +19,7 @@
 #include "cheats/cheats.h"
 #include "core/MMU.h"
 #include "core/settings.h"
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/input.h"
 #include "gpu/gpu.h"
 #include "host/host_state.h"

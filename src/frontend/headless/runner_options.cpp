@@ -11,7 +11,7 @@
 #include "addons/romdb.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
 #include "gfx3d/renderer.h"

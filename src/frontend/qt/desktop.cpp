@@ -14,10 +14,10 @@
 #include <fstream>
 #include <thread>
 
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/corestate.h"
 #include "core/input.h"
-#include "core/romload.h"
+#include "addons/loaded_rom.h"
 #include "core/scheduler.h"
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/main_window.h"

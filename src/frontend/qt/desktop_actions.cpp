@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/input.h"
 #include "host/host_state.h"
 #include "core/settings.h"

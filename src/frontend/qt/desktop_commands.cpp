@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "cheats/cheats.h"
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/settings.h"
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop.h"

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/corestate.h"
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop.h"

@@ -6,7 +6,7 @@
 #include "core/io_registers.h"
 #include "core/irq.h"
 #include "firmware/firmware.h"
-#include "core/romload.h"
+#include "addons/loaded_rom.h"
 #include "system_fixture.h"
 
 using namespace systest;

@@ -4,7 +4,7 @@
 // The same programs also run through the ARM9-only runners (the ARM7 left where it is).
 #include <gtest/gtest.h>
 
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
 #include "recompiler/jit.h"

@@ -2,7 +2,7 @@
 // rejected image leaves behind.
 #include <gtest/gtest.h>
 
-#include "core/romload.h"
+#include "addons/loaded_rom.h"
 #include "system_fixture.h"
 
 using namespace systest;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/corestate.h"
-#include "core/romload.h"
+#include "addons/loaded_rom.h"
 #include "core/settings.h"
 #include "support/image_builder.h"
 #include "types.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/MMU.h"
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/corestate.h"
 #include "core/scheduler.h"
 #include "cpu/armcpu.h"

@@ -8,7 +8,7 @@
 
 #include "addons/cardcipher.h"
 #include "core/MMU.h"
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/settings.h"
 #include "firmware/firmware.h"
 #include "utils/files.h"

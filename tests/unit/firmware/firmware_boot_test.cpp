@@ -9,7 +9,7 @@
 
 #include "addons/cardcipher.h"
 #include "core/MMU.h"
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
 #include "firmware/firmware.h"

@@ -216,7 +216,7 @@ TEST(HostInput, VirtualJoystickPressesTheBoundButton) {
 
 } // namespace
 
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/input.h"
 #include "gpu/gpu.h"
 #include "host/host_interface.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/NDSSystem.h"
-#include "core/romload.h"
+#include "system/system.h"
+#include "addons/loaded_rom.h"
 #include "core/settings.h"
 #include "movie/movie.h"
 #include "movie/movie_file.h"

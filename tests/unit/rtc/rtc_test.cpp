@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "movie/movie.h"
 #include "core/settings.h"
 #include "rtc/rtc.h"

@@ -91,13 +91,10 @@ const char* Rom_MakerName(u16 makerCode);
 u32 Rom_ChipId(u8 capacity, bool homebrew);
 // Device size for a capacity byte, computed in 64 bits and clamped to the 32-bit range.
 u64 Rom_DeviceSize(u8 capacity);
-
-// Makes the slot-2 devices test bus ownership and access time (EXMEMCNT).
-void Rom_InstallSlot2AccessCheck();
+// The image's CRC-32 and the complement of its header's.
+void Rom_ComputeCrc();
 
 // Why the last LoadRom refused its image, worded to follow the file's name ("is a folder, not a
 // file", "is cut off: ..."); empty after a successful load.
 extern std::string romLoadError;
 
-// The path of the ROM database file, set by InitSystem.
-extern std::string romDatabasePath;

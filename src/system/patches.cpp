@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "core/MMU.h"
-#include "core/NDSSystem.h"
-#include "core/romload.h"
+#include "system/system.h"
+#include "addons/loaded_rom.h"
 #include "core/settings.h"
 
 namespace {

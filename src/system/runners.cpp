@@ -3,7 +3,7 @@
 // processors skip in jumps of at most 4000 cycles.
 #include <vector>
 
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/corestate.h"
 #include "core/gxfifo.h"
 #include "cpu/poll_loop.h"

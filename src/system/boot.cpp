@@ -12,7 +12,7 @@
 #include "addons/slot2.h"
 #include "host/microphone.h"
 #include "core/MMU.h"
-#include "core/NDSSystem.h"
+#include "system/system.h"
 #include "core/corestate.h"
 #include "core/input.h"
 #include "core/io_registers.h"
@@ -26,7 +26,7 @@
 #include "sound/sound_output.h"
 #include "sound/spu.h"
 #include "wifi/wifi.h"
-#include "core/romload.h"
+#include "addons/loaded_rom.h"
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "core/spi.h"
@@ -277,6 +277,12 @@ int InitSystem() {
     Log_Print("%s (revision %s, %s)\n", Version_GetVersionString(), Version_GetRevisionString(),
               Version_GetCompilerString());
 
+    Machine_SetStopStep([] {
+        if (wifiLinkManager) wifiLinkManager->StopLinks();
+        if (gpuCore) gpuCore->FinishFrame();
+    });
+    Machine_SetCheatRunner(System_ApplyCheats);
+    Movie_SetResetStep(ResetSystem);
     Savestate_SetMovieChunk(Movie_WriteStateChunk, Movie_ReadStateChunk);
     Savestate_SetLoadSteps({ResetUnderStateLoad, Movie_BeginStateLoad, Movie_EndStateLoad});
 

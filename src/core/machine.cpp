@@ -1,0 +1,120 @@
+#include "core/machine.h"
+
+#include "core/corestate.h"
+#include "core/gxfifo.h"
+#include "core/irq.h"
+#include "core/scheduler.h"
+#include "cpu/armcpu.h"
+
+u32 frameCount = 0;
+u32 lagFrameCount = 0;
+u8 lagFlag = 0;
+u32 lagStreak = 0;
+u32 framePassCount = 0;
+u32 idleCycles[2] = {};
+u32 cpuStallMask = 0;
+u32 consoleSleeping = 0;
+u32 directBootDone = 0;
+EmulationStopInfo emulationStopInfo;
+ConsoleState consoleState;
+
+namespace {
+void (*stopStep)() = nullptr;
+void (*cheatRunner)(int kind) = nullptr;
+} // namespace
+
+void Machine_SetStopStep(void (*step)()) {
+    stopStep = step;
+}
+void Machine_SetCheatRunner(void (*run)(int kind)) {
+    cheatRunner = run;
+}
+void ApplyCheats(int kind) {
+    if (cheatRunner) cheatRunner(kind);
+}
+
+// The geometry FIFO's condition is only looked at while its interrupt is enabled.
+template <int P> static inline void CheckPendingIrq(ArmCpu& cpu) {
+    const u32 ie = irq.ie[P];
+    u32 pending = irq.iflags[P] & ie;
+    if (P == ARMCPU_ARM9 && (ie & IRQ_GXFIFO_MASK) && GxFifo_IrqCondition()) pending |= IRQ_GXFIFO_MASK;
+    if (pending == 0) return;
+    cpu.haltFlags &= ~3u;
+    if ((irq.ime[P] & 1) && !(cpu.CPSR & CPSR_I)) ArmCpu_EnterIrq(&cpu);
+}
+
+void CheckPendingIrqs() {
+    CheckPendingIrq<ARMCPU_ARM9>(arm9Cpu);
+    CheckPendingIrq<ARMCPU_ARM7>(arm7Cpu);
+}
+
+void FillStopRegisters(EmulationStopInfo& info) {
+    info.arm9R15 = arm9Cpu.R[15];
+    info.arm9Instruction = arm9Cpu.instruction;
+    info.arm9InstructionAddress = arm9Cpu.instructionAddress;
+    info.arm7R15 = arm7Cpu.R[15];
+    info.arm7Instruction = arm7Cpu.instruction;
+    info.arm7InstructionAddress = arm7Cpu.instructionAddress;
+}
+
+void StopEmulation(u32 reason, u32 value) {
+    EmulationStopInfo info;
+    switch (reason) {
+    case STOP_REASON_NONE:
+        break;
+    case STOP_REASON_POWER_OFF:
+        info.reason = STOP_REASON_POWER_OFF;
+        break;
+    case STOP_REASON_CPU_EXCEPTION:
+        info.reason = STOP_REASON_CPU_EXCEPTION;
+        info.value = value;
+        break;
+    default:
+        info.reason = STOP_REASON_OTHER;
+        info.value = value;
+        break;
+    }
+    FillStopRegisters(info);
+    emulationStopInfo = info;
+    if (stopStep) stopStep();
+    ClearExecuteEnabled();
+}
+
+EmulationStopInfo GetEmulationStopInfo() {
+    return emulationStopInfo;
+}
+
+void StallCpus() {
+    __atomic_store_n(&arm9Cpu.stalled, 1u, __ATOMIC_RELAXED);
+    __atomic_store_n(&arm7Cpu.stalled, 1u, __ATOMIC_RELAXED);
+    RequestReschedule();
+}
+
+void ResumeCpus() {
+    __atomic_store_n(&arm9Cpu.stalled, 0u, __ATOMIC_RELAXED);
+    __atomic_store_n(&arm7Cpu.stalled, 0u, __ATOMIC_RELAXED);
+    executeEnabled.store(1, std::memory_order_relaxed);
+}
+
+void EnterConsoleSleep() {
+    consoleSleeping = 1;
+}
+
+u32 cpuLoadRing[2][16] = {};
+u32 cpuLoadRingIndex = 0;
+
+void CpuLoadAverage(u32& arm9Percent, u32& arm7Percent) {
+    u32* out[2] = {&arm9Percent, &arm7Percent};
+    for (int p = 0; p < 2; p++) {
+        const u32* s = cpuLoadRing[p];
+        const u32 i0 = cpuLoadRingIndex & 15;
+        u32 load = 0;
+        for (u32 k = 0; k < 16; k++) {
+            const u32 avg =
+                (s[(i0 + k) & 15] + s[(i0 + k + 1) & 15] + s[(i0 + k + 2) & 15] + s[(i0 + k + 3) & 15]) >> 2;
+            load = (load >> 3) + ((avg * 7) >> 3);
+        }
+        const u32 percent = (u32)((load * 100u) / (u32)FRAME_CYCLES);
+        *out[p] = percent > 100 ? 100 : percent;
+    }
+}
