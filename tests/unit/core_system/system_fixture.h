@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,9 +22,20 @@ using support::ARM_NOP;
 using support::ImageSpec;
 using support::MakeImage;
 
+// The files a test process wrote, removed when it exits (thousands of test processes run per suite).
+struct TempFiles {
+    std::vector<std::string> paths;
+    ~TempFiles() {
+        for (const std::string& p : paths) std::remove(p.c_str());
+    }
+};
+
 inline std::string WriteTempFile(const std::string& name, const std::vector<u8>& bytes) {
     // Each test runs in its own process, possibly beside others: the pid keeps their files apart.
+    static TempFiles written;
     const std::string path = testing::TempDir() + "vl_core_system_" + std::to_string(::getpid()) + "_" + name;
+    if (std::find(written.paths.begin(), written.paths.end(), path) == written.paths.end())
+        written.paths.push_back(path);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
         if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
