@@ -29,6 +29,11 @@ bool movieReadOnly = true;
 MovieFile currentMovie;
 
 namespace {
+// The console reset a movie starts with; set by the layer above.
+bool NoReset() {
+    return false;
+}
+bool (*resetStep)() = NoReset;
 // About 8 million frames, 37 hours: the file is read whole into memory.
 constexpr u64 MOVIE_FILE_MAX = 256ull << 20;
 std::string moviePath;
@@ -246,7 +251,7 @@ std::string Movie_StartPlayback(const std::string& path, bool readOnly) {
     movieMode = MOVIEMODE_PLAY;
     if (!currentMovie.startsFromSavestate) {
         movieDrivenReset = true; // the movie's own power-on
-        ResetSystem();
+        resetStep();
         movieDrivenReset = false;
     }
     movieResetPending = false;
@@ -296,7 +301,7 @@ std::string Movie_StartRecording(const std::string& path, MovieStartMode mode, c
     }
     Rtc_SetMovieClockStart(currentMovie.clockStart);
     movieMode = MOVIEMODE_RECORD;
-    if (!currentMovie.startsFromSavestate) ResetSystem();
+    if (!currentMovie.startsFromSavestate) resetStep();
     movieResetPending = false; // where the movie starts is no reset command
     ResetCounters();
     movieReadOnly = false;
@@ -327,7 +332,7 @@ void Movie_PlayFrame() {
     }
     const MovieFrameInput& r = currentMovie.records[frameCount];
     if (r.commands & MOVIE_CMD_RESET) {
-        ResetSystem();
+        resetStep();
         return;
     }
     movieResetPending = false;
@@ -373,6 +378,10 @@ void Movie_RestoreSettings() {
     const MovieFile user = std::move(*settingsSnapshot);
     settingsSnapshot.reset();
     Movie_ApplySettings(user);
+}
+
+void Movie_SetResetStep(bool (*reset)()) {
+    resetStep = reset ? reset : NoReset;
 }
 
 void Movie_WriteStateChunk(EMUFILE& os) {
