@@ -8,6 +8,13 @@ namespace bios {
 namespace {
 
 // The source and its end must lie at or above 0x02000000 (not in the BIOS / TCM area).
+// The services take at least this many cycles per byte they give (per bit read for Huffman), so
+// a guest calling them in a loop gets through no more work per frame than the console could.
+constexpr u64 DECOMP_UNIT_CYCLES = 2;
+VL_FORCEINLINE u32 DecompCycles(u64 units) {
+    return SaturateCycles(units * DECOMP_UNIT_CYCLES);
+}
+
 VL_FORCEINLINE bool SourceAccepted(u32 r0, u32 header) {
     const u32 p = r0 + 4;
     const u32 n = (header >> 8) & 0x1FFFFF;
@@ -54,6 +61,7 @@ template <int P, class Sink> u32 Lz77(Sink sink) {
     u32 src, remaining;
     if (!ReadStreamHeader<P>(src, remaining)) return 0;
     if (remaining == 0) return 1;
+    const u32 cost = DecompCycles(remaining);
     for (;;) {
         u8 flags = Read8<P>(src++);
         for (int block = 0; block < 8; block++, flags <<= 1) {
@@ -65,11 +73,11 @@ template <int P, class Sink> u32 Lz77(Sink sink) {
                 u32 window = sink.WindowBase() - disp - 1;
                 for (u32 k = 0; k < count; k++) {
                     sink.Put(Read8<P>(window++));
-                    if (--remaining == 0) return 0;
+                    if (--remaining == 0) return cost;
                 }
             } else {
                 sink.Put(Read8<P>(src++));
-                if (--remaining == 0) return 0;
+                if (--remaining == 0) return cost;
             }
         }
     }
@@ -79,18 +87,19 @@ template <int P, class Sink> u32 RunLength(Sink sink) {
     u32 src, remaining;
     if (!ReadStreamHeader<P>(src, remaining)) return 0;
     if (remaining == 0) return 1;
+    const u32 cost = DecompCycles(remaining);
     for (;;) {
         const u8 f = Read8<P>(src++);
         if (f & 0x80) {
             const u8 v = Read8<P>(src++);
             for (u32 k = 0, n = (f & 0x7F) + 3; k < n; k++) {
                 sink.Put(v);
-                if (--remaining == 0) return 0;
+                if (--remaining == 0) return cost;
             }
         } else {
             for (u32 k = 0, n = (f & 0x7F) + 1; k < n; k++) {
                 sink.Put(Read8<P>(src++));
-                if (--remaining == 0) return 0;
+                if (--remaining == 0) return cost;
             }
         }
     }
@@ -137,6 +146,7 @@ template <int P> u32 HuffUnComp() {
     // a walk longer than that has left the tree and can never reach a symbol.
     constexpr u32 MAX_WALK = 256;
     u32 q = 0, walk = 0;
+    u64 bitsRead = 0;
     u8 node = root;
     while (remaining > 0) {
         if (bitPos < 0) {
@@ -148,8 +158,9 @@ template <int P> u32 HuffUnComp() {
         q = q == 0 ? 1 : q + (node & 0x3F) * 2 + 2;
         const bool isSymbol = bit ? (node & 0x40) : (node & 0x80);
         node = Read8<P>(tree + q + bit);
+        ++bitsRead;
         if (!isSymbol) {
-            if (++walk > MAX_WALK) return 1;
+            if (++walk > MAX_WALK) return DecompCycles(bitsRead);
             continue;
         }
         q = 0;
@@ -180,7 +191,7 @@ template <int P> u32 HuffUnComp() {
             wordShift = 0;
         }
     }
-    return 1;
+    return DecompCycles(bitsRead);
 }
 
 template <int P> u32 BitUnPack() {
@@ -213,7 +224,7 @@ template <int P> u32 BitUnPack() {
             }
         }
     }
-    return 1;
+    return DecompCycles((u64)length * (8 / w));
 }
 
 template <int P> u32 Diff8bitUnFilterWram() {
@@ -230,7 +241,7 @@ template <int P> u32 Diff8bitUnFilterWram() {
         value = (u8)(value + Read8<P>(src + k));
         Write8<P>(dest + k, value);
     }
-    return 1;
+    return DecompCycles(length ? length : 1);
 }
 
 template <int P> u32 Diff16bitUnFilter() {
@@ -247,7 +258,7 @@ template <int P> u32 Diff16bitUnFilter() {
         value = (u16)(value + Read16<P>(src + 2 * k));
         Write16<P>(dest + 2 * k, value);
     }
-    return 1;
+    return DecompCycles(2 * (u64)(units ? units : 1));
 }
 
 BIOS_DECOMP_SERVICES(BIOS_INSTANTIATE)

@@ -27,12 +27,16 @@ class BiosTest : public CpuTest {
     }
 };
 
+// The decompression and unfilter services take two cycles a byte they give (a bit they read for
+// Huffman), so that a guest calling them in a loop does no more work a frame than the console.
+constexpr u32 PER_BYTE = 2;
+
 TEST_F(BiosTest, Lz77RepeatsAnEighteenByteRun) {
     // Header: type 1, 19 bytes. Flags 0x40: a literal 'A', then a copy of 18 from dest - 1.
     Poke32(SRC, 0x10 | (19 << 8));
     PutBytes(SRC + 4, {0x40, 'A', 0xF0, 0x00});
     FillBytes(DST, 32, 0xEE);
-    EXPECT_EQ(Call<ARMCPU_ARM9>(0x11, SRC, DST), 0u);
+    EXPECT_EQ(Call<ARMCPU_ARM9>(0x11, SRC, DST), 19 * PER_BYTE);
     for (u32 i = 0; i < 19; i++)
         EXPECT_EQ(Peek8(DST + i), 'A') << i;
     EXPECT_EQ(Peek8(DST + 19), 0xEE);
@@ -43,7 +47,7 @@ TEST_F(BiosTest, Lz77RepeatsAnEighteenByteRun) {
     Poke32(SRC, 0x10 | (19 << 8));
     PutBytes(SRC + 4, {0x20, 'A', 'B', 0xF0, 0x01});
     FillBytes(DST, 32, 0xEE);
-    EXPECT_EQ(Call<ARMCPU_ARM7>(0x12, SRC, DST), 0u);
+    EXPECT_EQ(Call<ARMCPU_ARM7>(0x12, SRC, DST), 19 * PER_BYTE);
     for (u32 i = 0; i < 18; i++)
         EXPECT_EQ(Peek8(DST + i), i & 1 ? 'B' : 'A') << i;
     EXPECT_EQ(Peek8(DST + 18), 0xEE);
@@ -71,7 +75,7 @@ TEST_F(BiosTest, RunLength) {
     Poke32(SRC, 0x30 | (6 << 8));
     PutBytes(SRC + 4, {0x80, 0x41, 0x02, 1, 2, 3});
     FillBytes(DST, 8, 0xEE);
-    EXPECT_EQ(Call<ARMCPU_ARM7>(0x14, SRC, DST), 0u);
+    EXPECT_EQ(Call<ARMCPU_ARM7>(0x14, SRC, DST), 6 * PER_BYTE);
     const u8 expect[] = {0x41, 0x41, 0x41, 1, 2, 3, 0xEE};
     for (u32 i = 0; i < sizeof expect; i++)
         EXPECT_EQ(Peek8(DST + i), expect[i]) << i;
@@ -89,7 +93,7 @@ TEST_F(BiosTest, HuffmanWritesWholeWords) {
     PutBytes(SRC + 4, {0x01, 0xC0, 'x', 'y'});
     Poke32(SRC + 8, 0x63000000); // bits 0 1 1 0 0 0 1 1
     FillBytes(DST, 16, 0xEE);
-    EXPECT_EQ(Call<ARMCPU_ARM9>(0x13, SRC, DST), 1u);
+    EXPECT_EQ(Call<ARMCPU_ARM9>(0x13, SRC, DST), 8 * PER_BYTE) << "eight bits read";
     EXPECT_EQ(Peek32(DST), 0x78797978u);
     EXPECT_EQ(Peek32(DST + 4), 0x79797878u);
     EXPECT_EQ(Peek32(DST + 8), 0xEEEEEEEEu);
@@ -107,7 +111,7 @@ TEST_F(BiosTest, HuffmanWithoutSymbolsEnds) {
     Poke32(SRC, 0x28 | (0x100000 << 8));
     PutBytes(SRC + 4, {0xFF, 0x00}); // all nodes 0: no child is ever a symbol
     FillBytes(DST, 16, 0xEE);
-    EXPECT_EQ(Call<ARMCPU_ARM7>(0x13, SRC, DST), 1u);
+    EXPECT_EQ(Call<ARMCPU_ARM7>(0x13, SRC, DST), 257 * PER_BYTE) << "the walk ends after 256 steps";
     EXPECT_EQ(Peek32(DST), 0xEEEEEEEEu);
 }
 
@@ -117,7 +121,7 @@ TEST_F(BiosTest, BitUnPack) {
     PutBytes(SRC + 0x12, {1, 4});
     Poke32(SRC + 0x14, 0x80000001);
     Poke8(SRC, 0x01);
-    EXPECT_EQ(Call<ARMCPU_ARM9>(0x10, SRC, DST, SRC + 0x10), 1u);
+    EXPECT_EQ(Call<ARMCPU_ARM9>(0x10, SRC, DST, SRC + 0x10), 8 * PER_BYTE) << "eight units";
     EXPECT_EQ(Peek32(DST), 0x11111112u);
 
     // 2 -> 8 bits without zero offset: two words from two bytes.
@@ -140,7 +144,7 @@ TEST_F(BiosTest, BitUnPack) {
 TEST_F(BiosTest, DiffUnfilters) {
     Poke32(SRC, 0x81 | (3 << 8));
     PutBytes(SRC + 4, {10, 1, 255});
-    EXPECT_EQ(Call<ARMCPU_ARM9>(0x16, SRC, DST), 1u);
+    EXPECT_EQ(Call<ARMCPU_ARM9>(0x16, SRC, DST), 3 * PER_BYTE);
     EXPECT_EQ(Peek8(DST), 10);
     EXPECT_EQ(Peek8(DST + 1), 11);
     EXPECT_EQ(Peek8(DST + 2), 10);
@@ -160,10 +164,10 @@ TEST_F(BiosTest, DiffUnfilters) {
     for (u32 len : {0u, 1u}) {
         FillBytes(DST, 8, 0xEE);
         Poke32(SRC, 0x81 | (len << 8));
-        EXPECT_EQ(Call<ARMCPU_ARM9>(0x16, SRC, DST), 1u);
+        EXPECT_EQ(Call<ARMCPU_ARM9>(0x16, SRC, DST), PER_BYTE);
         EXPECT_EQ(Peek8(DST + 1), 0xEE);
         Poke32(SRC, 0x82 | (len << 8));
-        EXPECT_EQ(Call<ARMCPU_ARM9>(0x18, SRC, DST), 1u);
+        EXPECT_EQ(Call<ARMCPU_ARM9>(0x18, SRC, DST), 2 * PER_BYTE);
         EXPECT_EQ(Peek16(DST + 2), 0xEEEEu);
     }
     // The ARM7 has no unfilter services.
