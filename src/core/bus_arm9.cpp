@@ -105,11 +105,10 @@ template <int W> void Latch2D(int engine, u32 off) {
         if (Touches<W>(off, REG_DISPCNT, 4)) e.LatchDisplayControl();
         for (int bg = 0; bg < 4; ++bg)
             if (Touches<W>(off, REG_BG0CNT + 2 * bg, 2)) e.LatchBgControl(bg);
-        if (Touches<W>(off, REG_BG2X, 8)) e.LatchAffineOrigin(2);
-        if (Touches<W>(off, REG_BG3X, 8)) e.LatchAffineOrigin(3);
         if (engine == 0 && Touches<W>(off, REG_DISPCAPCNT, 4)) gpuCore->mainEngine.LatchCaptureControl();
         if (Touches<W>(off, REG_MASTER_BRIGHT, 2)) e.LatchMasterBrightness();
     }
+    if (Touches<W>(off, REG_BG2X, 8) || Touches<W>(off, REG_BG3X, 8)) e.LatchAffineOrigin(off, W);
     for (int bg = 0; bg < 4; ++bg)
         if (Touches<W>(off, REG_BG0HOFS + 4 * bg, 4)) e.LatchBgScroll(bg);
     if (Touches<W>(off, REG_WININ, 2)) e.LatchWindowInside();

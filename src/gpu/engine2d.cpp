@@ -216,11 +216,19 @@ void Engine2D::LatchBgScroll(int n) {
     bg.yOffset = static_cast<s16>(bg.rawYOffset & 0x1FF);
 }
 
-void Engine2D::LatchAffineOrigin(int bg) {
-    if (bg != 2 && bg != 3) return;
-    const AffineBgParams& p = Affine(bg);
-    affineOrigin[bg - 2][0] = p.X;
-    affineOrigin[bg - 2][1] = p.Y;
+void Engine2D::LatchAffineOrigin(u32 off, u32 width) {
+    for (int bg = 2; bg < 4; ++bg)
+        for (int c = 0; c < 2; ++c) {
+            const u32 reg = (bg == 2 ? REG_BG2X : REG_BG3X) + 4 * c;
+            if (off + width <= reg || off >= reg + 4) continue;
+            u32 copy = static_cast<u32>(affineOrigin[bg - 2][c]);
+            for (u32 b = 0; b < 4; ++b)
+                if (reg + b >= off && reg + b < off + width)
+                    copy = (copy & ~(0xFFu << (8 * b))) | static_cast<u32>(ioRegisters[reg + b]) << (8 * b);
+            affineOrigin[bg - 2][c] = static_cast<s32>(copy);
+            AffineBgParams& p = Affine(bg);
+            (c == 0 ? p.X : p.Y) = static_cast<s32>(copy);
+        }
 }
 
 void Engine2D::RestoreAffineOrigins() {

@@ -176,11 +176,10 @@ class Engine2D {
     void LatchBgScroll_BG2V() { LatchBgScroll(2); }
     void LatchBgScroll_BG3H() { LatchBgScroll(3); }
     void LatchBgScroll_BG3V() { LatchBgScroll(3); }
-    void LatchAffineOrigin(int bg); // BGnX / BGnY written: saves the written reference point
-    void LatchAffineOrigin_BG2X() { LatchAffineOrigin(2); }
-    void LatchAffineOrigin_BG2Y() { LatchAffineOrigin(2); }
-    void LatchAffineOrigin_BG3X() { LatchAffineOrigin(3); }
-    void LatchAffineOrigin_BG3Y() { LatchAffineOrigin(3); }
+    // Bytes `off` .. `off + width - 1` of the engine's registers written: the bytes that belong to
+    // BG2X, BG2Y, BG3X or BG3Y go into that register's written copy, and only that coordinate's
+    // running reference point restarts from it.
+    void LatchAffineOrigin(u32 off, u32 width);
     void LatchWindowInside();
     void LatchWindowOutside();
     void LatchMosaic();
@@ -234,7 +233,7 @@ class Engine2D {
     u32 bgMode = 0;
     bool layerOverride[5] = {true, true, true, true, true}; // user's layer switches
     bool engineEnabled = true;                              // user's engine switch
-    s32 affineOrigin[2][2] = {};                            // BG2/BG3 X, Y as written
+    s32 affineOrigin[2][2] = {};                            // BG2/BG3 X, Y as written (bytes merged)
 
     BgLayerState bgLayers[4];
     PriorityLayerList priorityLists[4];

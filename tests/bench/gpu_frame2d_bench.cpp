@@ -76,7 +76,7 @@ void BuildBusyScene(GpuCore& gpu) {
         a.LatchBgControl(bg);
         a.LatchBgScroll(bg);
     }
-    a.LatchAffineOrigin(3);
+    a.LatchAffineOrigin(0x38, 8);
     a.LatchWindowInside();
     a.LatchWindowOutside();
     a.LatchBlendControl();

@@ -329,6 +329,43 @@ TEST_F(GpuLatches, ReferencePointsRestartEachFrame) {
     EXPECT_EQ(gpu->mainEngine.Affine(2).X, static_cast<s32>(0x0FFFFF00 + 50 * 0x100));
 }
 
+// A mid-frame write of one coordinate restarts only that one, from the bytes written so far: the
+// other coordinate and the unwritten bytes keep what the guest wrote, not the running values.
+TEST_F(GpuLatches, AWriteOfOneCoordinateRestartsOnlyThatOne) {
+    W32(0x04000000, (1u << 16) | 2 | (1u << 10));
+    W16(0x04000022, 0x0100); // PB
+    W16(0x04000026, 0x0200); // PD
+    W32(0x04000028, 0x01230000);
+    W32(0x0400002C, 0x00004000);
+    gpu->skipFrame = true;
+    for (u32 line = 0; line < 10; ++line)
+        gpu->DrawScanline(line);
+    s32 runningY = 0x4000 + 10 * 0x200;
+    u32 line = 10;
+    struct Case {
+        const char* what;
+        void (*write)();
+        s32 x; // the running X right after the write
+    };
+    const Case cases[] = {
+        {"BG2X_L half-word", [] { W16(0x04000028, 0x5678); }, 0x01235678},
+        {"BG2X byte 1", [] { Mmu_Write8_Arm9(0x04000029, 0x77); }, 0x01237778},
+        {"BG2X_H half-word", [] { W16(0x0400002A, 0x0045); }, 0x00457778},
+    };
+    for (const Case& c : cases) {
+        c.write();
+        EXPECT_EQ(gpu->mainEngine.Affine(2).X, c.x) << c.what;
+        EXPECT_EQ(gpu->mainEngine.Affine(2).Y, runningY) << c.what << ": Y keeps running";
+        gpu->DrawScanline(line++); // the running values move on between the writes
+        runningY += 0x200;
+    }
+    for (; line < 192; ++line)
+        gpu->DrawScanline(line);
+    // After the frame both restart from the written values (bytes merged).
+    EXPECT_EQ(gpu->mainEngine.Affine(2).X, 0x00457778);
+    EXPECT_EQ(gpu->mainEngine.Affine(2).Y, 0x4000);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Windows
 
