@@ -366,6 +366,22 @@ TEST_F(GpuLatches, AWriteOfOneCoordinateRestartsOnlyThatOne) {
     EXPECT_EQ(gpu->mainEngine.Affine(2).Y, 0x4000);
 }
 
+// A 256-colour text background with extended palettes on but no VRAM mapped as its palette slot
+// shows colour 0 of unmapped memory, not the standard palette (and reads no null slot).
+TEST_F(GpuLatches, TextBackgroundWithAnUnmappedExtendedPaletteShowsBlack) {
+    W8(0x04000240, 0x81);                                    // VRAM A: engine A backgrounds
+    W32(0x04000000, (1u << 16) | (1u << 8) | (1u << 30));    // mode 0, BG0, extended BG palettes
+    W16(0x04000008, (1u << 7) | (1u << 2) | (4u << 8));      // 256 colours, tiles at 0x4000, map 0x2000
+    for (u32 i = 0; i < 64; ++i)
+        mmu.vram[0x4000 + 64 + i] = 5; // tile 1: colour 5
+    for (u32 i = 0; i < 32 * 32; ++i)
+        WriteLE16(mmu.vram, 0x2000 + 2 * i, 1);
+    WriteLE16(mmu.PaletteMemory, 0, 0x7C00);
+    WriteLE16(mmu.PaletteMemory, 10, 0x03E0); // standard colour 5: green
+    DrawFrame();
+    EXPECT_EQ(Pixel(0, 10, 10), 0x0000);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Windows
 
