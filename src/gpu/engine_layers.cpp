@@ -103,7 +103,9 @@ template <bool WIN, OutputPixelFormat FORMAT> void Engine2D::ComposeLayers(LineC
     for (PriorityLayerList& l : priorityLists)
         l.spritePixelCount = 0;
     bitmapSpriteCaptureAddr = 0;
-    if (spritesShown) RenderSpriteLine(s);
+    // The OBJ window comes from the sprites even when the user hides their layer.
+    const bool objWindowOn = WIN && (s.windowFlags & 4) && (DISPCNT_LAYER_ENABLE.Get(dispCnt) & 0x10);
+    if (spritesShown || objWindowOn) RenderSpriteLine(s);
     if constexpr (WIN) BuildWindowMasks(s);
 
     const bool bg0Is3D = engineId == 0 && DISPCNT_BG0_IS_3D.Get(dispCnt);

@@ -4,6 +4,7 @@
 #include "utils/emufile.h"
 #include "gpu/line_expand.h"
 #include "gpu/render3d.h"
+#include "core/settings.h"
 #include "gpu_fixture.h"
 
 #include <algorithm>
@@ -471,6 +472,34 @@ TEST_F(GpuWindows, ObjWindowAndScaledMasks) {
         }
         EXPECT_EQ(wrong, 0) << "width " << width;
     }
+}
+
+// An OBJ-window sprite opens BG0 over the backdrop; the user hiding the sprite layer hides the
+// sprites, not the window they make.
+TEST_F(GpuWindows, ObjWindowStaysWhenTheUserHidesSprites) {
+    W8(0x04000240, 0x81); // VRAM A: engine A backgrounds
+    W8(0x04000241, 0x82); // VRAM B: engine A sprites
+    W32(0x04000000, (1u << 16) | (1u << 8) | (1u << 12) | (1u << 15)); // BG0, OBJ, OBJ window
+    W16(0x04000008, (1u << 2) | (4u << 8));                              // tiles 0x4000, map 0x2000
+    W16(0x0400004A, 0x0100);                                             // OBJ window: BG0; outside: none
+    std::memset(mmu.vram + 0x4000 + 32, 0x11, 32);                       // BG tile 1: colour 1
+    for (u32 i = 0; i < 32 * 32; ++i)
+        WriteLE16(mmu.vram, 0x2000 + 2 * i, 1);
+    std::memset(mmu.vram + 0x20000, 0x11, 32); // OBJ tile 0: every pixel set
+    WriteLE16(mmu.OamMemory, 0, 2u << 10);      // 8x8 at (0, 0), OBJ-window mode
+    WriteLE16(mmu.OamMemory, 2, 0);
+    WriteLE16(mmu.OamMemory, 4, 0);
+    for (u32 i = 1; i < 128; ++i)
+        WriteLE16(mmu.OamMemory, 8 * i, 1u << 9); // the others off
+    WriteLE16(mmu.PaletteMemory, 0, 0x7C00);
+    WriteLE16(mmu.PaletteMemory, 2, 0x03E0);
+    for (const bool hidden : {false, true}) {
+        coreSettings.layerEnabled[0][4] = !hidden;
+        DrawFrame();
+        EXPECT_EQ(Pixel(0, 3, 3), 0x03E0) << "sprites hidden: " << hidden;
+        EXPECT_EQ(Pixel(0, 12, 3), 0x7C00) << "sprites hidden: " << hidden;
+    }
+    coreSettings.layerEnabled[0][4] = true;
 }
 
 // ---------------------------------------------------------------------------------------------
