@@ -10,6 +10,12 @@ constexpr char MAGIC[] = "R4 CheatCode";
 constexpr size_t MAGIC_SIZE = 12;
 constexpr u32 TABLE_ENTRY_SIZE = 16;
 constexpr u32 ITEM_KIND_FOLDER = 1;
+constexpr u32 SCRAMBLE_BLOCK = 512;
+constexpr u16 SCRAMBLE_SEED = 0x484A;
+
+constexpr u32 Bit(u32 v, int n) {
+    return (v >> n) & 1;
+}
 
 u32 Le32(const u8* p) { return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24; }
 u64 Le64(const u8* p) { return (u64)Le32(p) | (u64)Le32(p + 4) << 32; }
@@ -26,10 +32,76 @@ bool TextAt(const std::vector<u8>& buf, u32 pos, u32 limit, std::string& out, u3
 }
 } // namespace
 
-bool CheatDatabase::ReadAt(u64 pos, void* out, size_t n) {
+namespace {
+// The key register starts every block from the seed and the block number; each byte is
+// combined with eight of its bits, and the register then steps on the byte as it stands in the
+// file.
+u8 KeyMask(u16 key) {
+    return (u8)(Bit(key, 14) << 7 | Bit(key, 12) << 6 | Bit(key, 11) << 5 | Bit(key, 9) << 4 | Bit(key, 7) << 3 |
+                Bit(key, 6) << 2 | Bit(key, 1) << 1 | Bit(key, 0));
+}
+u16 StepKey(u16 key, u8 stored) {
+    const u32 k = ((u32)stored << 8 ^ key) << 16;
+    u32 x = k;
+    for (int j = 1; j < 32; j++)
+        x ^= k >> j;
+    return (u16)(Bit(x, 23) << 15 | Bit(k, 22) << 14 | Bit(k, 21) << 13 | Bit(k, 20) << 12 | Bit(k, 19) << 11 |
+                 Bit(k, 18) << 10 | (Bit(k, 17) ^ Bit(x, 31)) << 9 | (Bit(k, 16) ^ Bit(x, 30)) << 8 |
+                 (Bit(k, 30) ^ Bit(k, 29)) << 7 | (Bit(k, 29) ^ Bit(k, 28)) << 6 | (Bit(k, 28) ^ Bit(k, 27)) << 5 |
+                 (Bit(k, 27) ^ Bit(k, 26)) << 4 | (Bit(k, 26) ^ Bit(k, 25)) << 3 | (Bit(k, 25) ^ Bit(k, 24)) << 2 |
+                 (Bit(k, 25) ^ Bit(x, 26)) << 1 | (Bit(k, 24) ^ Bit(x, 25)));
+}
+template <bool SCRAMBLE>
+void RunScrambler(u8* buf, size_t len, u32 firstBlock) {
+    for (size_t at = 0; at < len; at += SCRAMBLE_BLOCK) {
+        u16 key = (u16)((firstBlock + at / SCRAMBLE_BLOCK) ^ SCRAMBLE_SEED);
+        const size_t end = len - at < SCRAMBLE_BLOCK ? len : at + SCRAMBLE_BLOCK;
+        for (size_t i = at; i < end; i++) {
+            const u8 stored = SCRAMBLE ? (u8)(buf[i] ^ KeyMask(key)) : buf[i];
+            buf[i] ^= KeyMask(key);
+            key = StepKey(key, stored);
+        }
+    }
+}
+} // namespace
+
+void CheatDatabase::DescrambleBlock(u8* buf, size_t len, u32 firstBlock) {
+    RunScrambler<false>(buf, len, firstBlock);
+}
+void CheatDatabase::ScrambleBlock(u8* buf, size_t len, u32 firstBlock) {
+    RunScrambler<true>(buf, len, firstBlock);
+}
+
+bool CheatDatabase::ReadRaw(u64 pos, void* out, size_t n) {
     if (!file || pos > fileSize || n > fileSize - pos) return false;
     if (fseeko(file, (off_t)pos, SEEK_SET) != 0) return false;
     return std::fread(out, 1, n, file) == n;
+}
+
+bool CheatDatabase::ReadAt(u64 pos, void* out, size_t n) {
+    if (!scrambled) return ReadRaw(pos, out, n);
+    if (!file || pos > fileSize || n > fileSize - pos) return false;
+    u8* dst = static_cast<u8*>(out);
+    const u64 first = pos / SCRAMBLE_BLOCK;
+    // A small read within one block (the game table's entries) comes from the kept block.
+    if (n <= SCRAMBLE_BLOCK && (pos + n - 1) / SCRAMBLE_BLOCK == first && n > 0) {
+        if (cachedBlock != (s64)first) {
+            const u64 start = first * SCRAMBLE_BLOCK;
+            const u64 len = fileSize - start < SCRAMBLE_BLOCK ? fileSize - start : SCRAMBLE_BLOCK;
+            if (!ReadRaw(start, cache, (size_t)len)) return false;
+            DescrambleBlock(cache, (size_t)len, (u32)first);
+            cachedBlock = (s64)first;
+        }
+        std::memcpy(dst, cache + (pos - first * SCRAMBLE_BLOCK), n);
+        return true;
+    }
+    const u64 start = first * SCRAMBLE_BLOCK;
+    const u64 end = pos + n;
+    std::vector<u8> tmp((size_t)(end - start));
+    if (!ReadRaw(start, tmp.data(), tmp.size())) return false;
+    DescrambleBlock(tmp.data(), tmp.size(), (u32)first);
+    std::memcpy(dst, tmp.data() + (pos - start), n);
+    return true;
 }
 
 int CheatDatabase::Open(const std::string& p) {
@@ -53,14 +125,20 @@ int CheatDatabase::Open(const std::string& p) {
         return error = CHEATDB_BAD_HEADER;
     }
     u8 head[CHEATDB_TABLE_OFFSET];
-    // Scrambled databases are not read: their descrambler is not built.
-    if (!ReadAt(0, head, sizeof head) || std::memcmp(head, MAGIC, MAGIC_SIZE) != 0) {
+    scrambled = false;
+    cachedBlock = -1;
+    bool valid = ReadRaw(0, head, sizeof head);
+    if (valid && std::memcmp(head, MAGIC, MAGIC_SIZE) != 0) {
+        DescrambleBlock(head, sizeof head, 0);
+        valid = scrambled = std::memcmp(head, MAGIC, MAGIC_SIZE) == 0;
+    }
+    if (!valid) {
         std::fclose(file);
         file = nullptr;
+        scrambled = false;
         std::printf("ERROR: Failed to validate the file header.\n");
         return error = CHEATDB_BAD_HEADER;
     }
-    scrambled = false;
     format = "R4";
     const u8* text = head + 16;
     const void* nul = std::memchr(text, 0, sizeof head - 16);
@@ -262,4 +340,6 @@ void CheatDatabase::Close() {
     format = "---";
     description.clear();
     fileSize = 0;
+    scrambled = false;
+    cachedBlock = -1;
 }

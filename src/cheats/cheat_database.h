@@ -63,11 +63,18 @@ class CheatDatabase final {
     u32 GetCheatCount() const { return current ? (u32)entries.size() : 0; }
     const std::vector<CheatEntry>& GetEntries() const { return entries; }
 
+    // Descrambles len bytes in place, 512 to a block, the first being block number firstBlock.
+    static void DescrambleBlock(u8* buf, size_t len, u32 firstBlock);
+    // The inverse, for making scrambled files.
+    static void ScrambleBlock(u8* buf, size_t len, u32 firstBlock);
+
     static void ComposeDescription(const std::string& folderName, const std::string& folderNote,
                                    const std::string& cheatName, const std::string& cheatNote, CheatEntry& e);
 
   private:
+    // Reads plain bytes at pos; in a scrambled file through whole blocks, the last one kept.
     bool ReadAt(u64 pos, void* out, size_t n);
+    bool ReadRaw(u64 pos, void* out, size_t n);
     bool ReadGameEntry(CheatDatabaseGame& g);
     bool ReadGameCheats(CheatDatabaseGame& g);
     size_t ConvertEntries(const CheatDatabaseGame& g);
@@ -77,6 +84,8 @@ class CheatDatabase final {
     const char* format = "---";
     bool scrambled = false;
     u64 fileSize = 0;
+    s64 cachedBlock = -1;
+    u8 cache[512] = {};
     std::vector<CheatDatabaseGame> games;
     const CheatDatabaseGame* current = nullptr;
     std::vector<CheatEntry> entries;

@@ -302,6 +302,15 @@ int main(int argc, char** argv) {
             return EXIT_BAD_FILE;
         }
     }
+    {
+        bool listed = false;
+        const int applied = ApplyCheatDatabase(ro, listed);
+        if (applied != EXIT_OK || listed) {
+            ShutdownSystem();
+            HostInterface_Set(nullptr);
+            return applied;
+        }
+    }
     // Before a recording starts, which keeps the samples; a played movie brings its own.
     if (!ro.micWav.empty()) {
         std::string why;

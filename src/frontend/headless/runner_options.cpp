@@ -11,6 +11,8 @@
 #include "addons/romdb.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
+#include "cheats/cheat_database.h"
+#include "cheats/cheats.h"
 #include "system/system.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
@@ -34,6 +36,9 @@ bool ParseCount(const std::string& text, long& out) {
 // The largest firmware dump (4 Mbit); the firmware reader checks the exact sizes and contents.
 constexpr u64 FIRMWARE_FILE_MAX = 512 * 1024;
 
+// Only a bound against a device or a runaway file: a database's game block is read alone.
+constexpr u64 CHEATDB_FILE_MAX = 1ull << 30;
+
 int Refuse(int code, const std::string& why) {
     std::fprintf(stderr, "vexlora-headless: %s\n", why.c_str());
     return code;
@@ -47,7 +52,8 @@ bool* FlagField(RunnerOptions& ro, const std::string& name) {
                  {"--movie-from-state", &RunnerOptions::movieFromState},
                  {"--hash", &RunnerOptions::hash},
                  {"--until-poweroff", &RunnerOptions::untilPoweroff},
-                 {"--print-fps", &RunnerOptions::printFps}};
+                 {"--print-fps", &RunnerOptions::printFps},
+                 {"--list-cheats", &RunnerOptions::listCheats}};
     for (const auto& f : FLAGS)
         if (name == f.name) return &(ro.*f.field);
     return nullptr;
@@ -96,6 +102,7 @@ int CheckOutputs(const CmdLineOptions& o, const RunnerOptions& ro) {
         {"the savestate of --play-movie", o.playMovie.empty() ? std::string() : Movie_StatePath(o.playMovie)},
         {"--cheats", ro.cheats},
         {"--mic-wav", ro.micWav},
+        {"--cheat-db", ro.cheatDb},
         {"--movie-sram", ro.movieSram},
         {"--bios-arm9", o.biosArm9},
         {"--bios-arm7", o.biosArm7},
@@ -233,6 +240,14 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                 error = "--mic-wav needs an 8-bit mono WAV file";
                 return false;
             }
+        } else if (name == "--cheat-db" || name == "--apply-cheats") {
+            std::string& out = name == "--cheat-db" ? ro.cheatDb : ro.applyCheats;
+            if (!takeValue(out)) return false;
+            if (out.empty()) {
+                error = name == "--cheat-db" ? "--cheat-db needs an R4 cheat database (\"usrcheat.dat\")"
+                                             : "--apply-cheats needs entry numbers N,M,...";
+                return false;
+            }
         } else if (name == "--cheats") {
             if (!takeValue(ro.cheats)) return false;
             if (ro.cheats.empty()) {
@@ -276,6 +291,9 @@ void AddRunnerHelp(CmdLineOptions& o) {
         {"cheats", true, "FILE.vlc", "Apply the cheats of FILE.vlc every frame instead of the game's own list"},
         {"mic-wav", true, "FILE.wav",
          "Feed the microphone from FILE.wav (8-bit mono PCM) while the key MIC of --keys is held"},
+        {"cheat-db", true, "FILE.dat", "Read the game's cheats from the R4 cheat database FILE.dat"},
+        {"list-cheats", false, "", "Print the --cheat-db entries of the game, numbered from 1, and exit"},
+        {"apply-cheats", true, "N,M,...", "Enable these --cheat-db entries for the run"},
         {"load-state", true, "FILE", "Load the savestate FILE before the first frame"},
         {"save-state", true, "FILE", "Write a savestate into FILE after the last frame"},
         {"movie-read-write", false, "",
@@ -329,6 +347,16 @@ int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
             return Refuse(EXIT_BAD_FILE, "cannot use the ARM9 BIOS '" + o.biosArm9 + "': it " + why);
         if (!Bios_CheckFile(o.biosArm7.c_str(), ARMCPU_ARM7, why))
             return Refuse(EXIT_BAD_FILE, "cannot use the ARM7 BIOS '" + o.biosArm7 + "': it " + why);
+    }
+    if ((ro.listCheats || !ro.applyCheats.empty()) && ro.cheatDb.empty())
+        return Refuse(EXIT_USAGE, "--list-cheats and --apply-cheats go with --cheat-db");
+    if (!ro.applyCheats.empty() && ro.applyCheats.find_first_not_of("0123456789,") != std::string::npos)
+        return Refuse(EXIT_USAGE, "--apply-cheats takes entry numbers N,M,..., not '" + ro.applyCheats + "'");
+    if (!ro.cheatDb.empty()) {
+        // Databases of many games run to tens of megabytes; only the game's block is read.
+        FILE* f = OpenRegularFile(ro.cheatDb, CHEATDB_FILE_MAX, why);
+        if (!f) return Refuse(EXIT_BAD_FILE, "cannot use the cheat database '" + ro.cheatDb + "': it " + why);
+        std::fclose(f);
     }
     if (!o.saveDb.empty() && !RomDatabase::CheckFile(o.saveDb, why))
         return Refuse(EXIT_BAD_FILE, "cannot use the ROM database '" + o.saveDb + "': it " + why);
@@ -440,5 +468,47 @@ int PrepareBatteryFolder(const std::string& given, std::string& dir) {
     if (mkdir(dir.c_str(), 0777) != 0)
         return Refuse(EXIT_BAD_FILE,
                       "cannot create the --battery-dir folder '" + given + "': " + std::strerror(errno));
+    return EXIT_OK;
+}
+
+int ApplyCheatDatabase(const RunnerOptions& ro, bool& done) {
+    done = false;
+    if (ro.cheatDb.empty()) return EXIT_OK;
+    CheatDatabase db;
+    if (!db.LoadForGame(ro.cheatDb)) {
+        const int e = db.GetError();
+        return Refuse(EXIT_BAD_FILE, "cannot use the cheat database '" + ro.cheatDb + "': " +
+                                         (e == CHEATDB_GAME_NOT_FOUND ? "it holds no cheats for this game"
+                                          : e == CHEATDB_CANNOT_OPEN  ? "it cannot be opened"
+                                          : e == CHEATDB_BAD_HEADER   ? "it is not an R4 cheat database"
+                                                                      : "the game's cheats cannot be read"));
+    }
+    const std::vector<CheatEntry>& entries = db.GetEntries();
+    if (ro.listCheats) {
+        for (size_t i = 0; i < entries.size(); i++)
+            std::printf("%zu: %s\n", i + 1, entries[i].description.c_str());
+        std::fflush(stdout);
+        done = true;
+        return EXIT_OK;
+    }
+    std::vector<size_t> chosen;
+    size_t start = 0;
+    while (start <= ro.applyCheats.size() && !ro.applyCheats.empty()) {
+        size_t end = ro.applyCheats.find(',', start);
+        if (end == std::string::npos) end = ro.applyCheats.size();
+        const std::string num = ro.applyCheats.substr(start, end - start);
+        const unsigned long n = num.empty() || num.size() > 9 ? 0 : std::strtoul(num.c_str(), nullptr, 10);
+        if (n < 1 || n > entries.size())
+            return Refuse(EXIT_USAGE, "--apply-cheats: '" + num + "' is no entry of the game's " +
+                                          std::to_string(entries.size()) + " in '" + ro.cheatDb + "'");
+        chosen.push_back(n - 1);
+        start = end + 1;
+    }
+    if (!cheatList) return EXIT_OK;
+    for (size_t i : chosen) {
+        CheatEntry e = entries[i];
+        e.enabled = 1;
+        cheatList->Entries().push_back(std::move(e));
+    }
     return EXIT_OK;
 }

@@ -29,6 +29,9 @@ struct RunnerOptions {
     std::string saveState, loadState;
     std::string cheats;
     std::string micWav;
+    std::string cheatDb;
+    std::string applyCheats; // "N,M,...": entries of --cheat-db, counted from 1
+    bool listCheats = false;
     std::string movieSram;
     bool movieReadWrite = false, movieFromState = false;
     bool hash = false;
@@ -51,6 +54,9 @@ void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro);
 bool Apply3DOptions(const CmdLineOptions& o);
 // The slot devices exist only after InitSystem.
 void ApplySlotOptions(const CmdLineOptions& o);
+// --cheat-db for the loaded game: its entries listed (--list-cheats, then done is set) or the
+// chosen ones enabled in the cheat list. EXIT_OK, else the exit code after printing the reason.
+int ApplyCheatDatabase(const RunnerOptions& ro, bool& done);
 // The --battery-dir folder made absolute (from where the runner started) into dir; only its last
 // folder is created. EXIT_OK, else the exit code after printing the reason to stderr.
 int PrepareBatteryFolder(const std::string& given, std::string& dir);

@@ -11,82 +11,11 @@
 #include <unistd.h>
 
 #include "cheats/cheat_database.h"
+#include "support/cheatdb_builder.h"
 
 namespace {
 
-void Put32(std::vector<u8>& b, u32 v) {
-    for (int i = 0; i < 4; i++)
-        b.push_back((u8)(v >> (8 * i)));
-}
-void PutText(std::vector<u8>& b, const std::string& s) {
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
-}
-void Pad4(std::vector<u8>& b) {
-    while (b.size() % 4)
-        b.push_back(0);
-}
-
-// One game block; blocks are placed at multiples of 4, so block and file alignment agree.
-struct Block {
-    std::vector<u8> b;
-    Block(const std::string& title, u32 itemCount) {
-        PutText(b, title);
-        Pad4(b);
-        Put32(b, itemCount);
-        b.resize(b.size() + 32, 0);
-    }
-    Block& Folder(const std::string& name, const std::string& note, u32 n) {
-        Put32(b, 0x10000000 | n);
-        PutText(b, name);
-        PutText(b, note);
-        Pad4(b);
-        return *this;
-    }
-    // spanWords/codeCount override the cheat's own n and code-word count.
-    Block& Cheat(const std::string& name, const std::string& note, const std::vector<u32>& words,
-                 int spanWords = -1, int codeCount = -1) {
-        const size_t start = b.size();
-        Put32(b, 0);
-        PutText(b, name);
-        PutText(b, note);
-        Pad4(b);
-        Put32(b, codeCount < 0 ? (u32)words.size() : (u32)codeCount);
-        for (u32 w : words)
-            Put32(b, w);
-        const u32 n = spanWords < 0 ? (u32)((b.size() - start) / 4 - 1) : (u32)spanWords;
-        b[start] = (u8)n, b[start + 1] = (u8)(n >> 8), b[start + 2] = (u8)(n >> 16);
-        return *this;
-    }
-};
-
-struct Game {
-    const char* code;
-    u32 crc;
-    std::vector<u8> block;
-};
-
-// nextOverride: written as the second entry's offset instead of the real one.
-std::vector<u8> MakeDatabase(const std::vector<Game>& games, u64 nextOverride = 0) {
-    std::vector<u8> f(CHEATDB_TABLE_OFFSET, 0);
-    std::memcpy(f.data(), "R4 CheatCode", 12);
-    std::memcpy(f.data() + 16, "test database", 13);
-    u64 at = CHEATDB_TABLE_OFFSET + (games.size() + 1) * 16;
-    for (size_t i = 0; i < games.size(); i++) {
-        const u64 off = (i == 1 && nextOverride) ? nextOverride : at;
-        f.insert(f.end(), games[i].code, games[i].code + 4);
-        Put32(f, games[i].crc);
-        Put32(f, (u32)off);
-        Put32(f, (u32)(off >> 32));
-        at += (games[i].block.size() + 3) & ~size_t(3);
-    }
-    f.resize(f.size() + 16, 0);
-    for (const Game& g : games) {
-        f.insert(f.end(), g.block.begin(), g.block.end());
-        Pad4(f);
-    }
-    return f;
-}
+using namespace support::cheatdb;
 
 std::string WriteFile(const std::string& name, const std::vector<u8>& bytes) {
     const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
@@ -129,6 +58,54 @@ TEST(CheatDatabase, FindsTheGameAndExportsItsTree) {
         EXPECT_EQ(c.enabled, 0);
     }
     std::remove(path.c_str());
+}
+
+// A scrambled database lists what its plain form lists, for games whose blocks cross the
+// scrambling's 512-byte blocks at any offset; a scrambled file cut in its first block is refused.
+TEST(CheatDatabase, ScrambledDatabasesReadAsTheirPlainForm) {
+    Block big("Big Game", 3);
+    std::vector<u32> words;
+    for (u32 i = 0; i < 300; i++)
+        words.push_back(0x02000000 + i * 4);
+    big.Folder("Codes", "many", 2).Cheat("long", "a note", words).Cheat("short", "", {0x12345678, 0x9});
+    Block small("Small Game", 1);
+    small.Cheat("one", "", {0x0200FFF0, 0x1});
+    std::vector<Game> gs = {{"AAAA", 1, ThreeCheats().b}, {"BBBB", 2, big.b}, {"CCCC", 3, small.b}};
+    const std::vector<u8> plainBytes = MakeDatabase(gs);
+    ASSERT_GT(plainBytes.size(), 1536u);
+    const std::vector<u8> scrambledBytes = Scramble(plainBytes);
+    ASSERT_NE(std::memcmp(scrambledBytes.data(), "R4 CheatCode", 12), 0);
+    const std::string plain = WriteFile("db_plain.dat", plainBytes);
+    const std::string scrambled = WriteFile("db_scrambled.dat", scrambledBytes);
+    for (const Game& g : gs) {
+        CheatDatabase a, b;
+        ASSERT_TRUE(a.LoadForGame(plain, g.code, g.crc)) << g.code << " " << a.GetError();
+        ASSERT_TRUE(b.LoadForGame(scrambled, g.code, g.crc)) << g.code << " " << b.GetError();
+        EXPECT_FALSE(a.IsScrambled());
+        EXPECT_TRUE(b.IsScrambled());
+        EXPECT_EQ(b.GetDescription(), "test database");
+        EXPECT_EQ(b.GetGameTitle(), a.GetGameTitle());
+        ASSERT_EQ(b.GetCheatCount(), a.GetCheatCount()) << g.code;
+        for (size_t i = 0; i < a.GetEntries().size(); i++) {
+            const CheatEntry& x = a.GetEntries()[i];
+            const CheatEntry& y = b.GetEntries()[i];
+            EXPECT_EQ(y.description, x.description);
+            EXPECT_EQ(y.codes, x.codes) << g.code << " entry " << i;
+        }
+    }
+    CheatDatabase big2;
+    ASSERT_TRUE(big2.LoadForGame(scrambled, "BBBB", 2));
+    EXPECT_EQ(big2.GetEntries()[0].count, 150u);
+    EXPECT_EQ(big2.GetEntries()[0].codes[149][1], 0x02000000u + 299 * 4);
+
+    std::vector<u8> damaged = scrambledBytes;
+    damaged[3] ^= 0x40;
+    const std::string bad = WriteFile("db_damaged.dat", damaged);
+    CheatDatabase c;
+    EXPECT_FALSE(c.LoadForGame(bad, "AAAA", 1));
+    EXPECT_EQ(c.GetError(), CHEATDB_BAD_HEADER);
+    for (const std::string& p : {plain, scrambled, bad})
+        std::remove(p.c_str());
 }
 
 TEST(CheatDatabase, DescriptionForms) {

@@ -1,11 +1,15 @@
 // Runner options that reach the frame skip, the microphone, the cheat database and wireless.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include <zlib.h>
+
 #include "headless_run.h"
+#include "support/cheatdb_builder.h"
 #include "system_fixture.h"
 #include "test_images.h"
 
@@ -81,6 +85,71 @@ TEST_F(HeadlessRunnerTest, MicWavFeedsTheMicrophoneAndTheMovieKeepsIt) {
     EXPECT_EQ(records, 6u) << text;
     EXPECT_EQ(held, 2u) << text;
     std::remove(movie.c_str());
+}
+
+// --cheat-db: a scrambled database lists the entries of its plain form; the chosen entries run
+// (a write to main RAM changes its hash); numbers that are no entry are refused.
+TEST_F(HeadlessRunnerTest, CheatDatabaseListsAndAppliesTheGamesEntries) {
+    using namespace support::cheatdb;
+    // Action Replay codes run at the ARM7's VBlank: a game whose ARM7 takes that interrupt.
+    const std::string rom = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
+    VL_REQUIRE_TEST_IMAGE(rom);
+    std::ifstream in(rom, std::ios::binary);
+    std::vector<u8> image(512);
+    in.read(reinterpret_cast<char*>(image.data()), 512);
+    const u32 key = ~(u32)crc32(crc32(0L, Z_NULL, 0), image.data(), 512);
+    char code[5] = {};
+    std::memcpy(code, image.data() + 12, 4);
+    Block other("Other", 1);
+    other.Cheat("not this game", "", {0x02100000, 1});
+    Block game("Homebrew", 3);
+    std::vector<u32> padding;
+    for (u32 i = 0; i < 200; i++)
+        padding.push_back(0x02200000 + 4 * i), padding.push_back(i);
+    game.Folder("RAM", "test", 1).Cheat("write", "", {0x02100000, 0x12345678}).Cheat("long one", "1 KB", padding);
+    const std::vector<u8> plainBytes = MakeDatabase({{"AAAA", 1, other.b}, {code, key, game.b}});
+    const std::string plain = WriteTempFile("plain.dat", plainBytes);
+    const std::string scrambled = WriteTempFile("scrambled.dat", Scramble(plainBytes));
+
+    const std::string base = Quote(rom) + " --frames 3 --hash --start-time '2010-01-01 00:00:00'";
+    const Result listPlain = RunHeadless(base + " --list-cheats --cheat-db " + Quote(plain));
+    const Result listScrambled = RunHeadless(base + " --list-cheats --cheat-db " + Quote(scrambled));
+    ASSERT_EQ(listPlain.code, 0) << listPlain.output;
+    ASSERT_EQ(listScrambled.code, 0) << listScrambled.output;
+    EXPECT_NE(listPlain.output.find("1: RAM [test]: write\n2: long one | 1 KB\n"), std::string::npos)
+        << listPlain.output;
+    EXPECT_EQ(listPlain.output.find("ram-hash"), std::string::npos) << "listing ends the run";
+    EXPECT_EQ(listScrambled.output, listPlain.output);
+
+    const Result none = RunHeadless(base);
+    const Result applied = RunHeadless(base + " --cheat-db " + Quote(scrambled) + " --apply-cheats 1");
+    const Result long1 = RunHeadless(base + " --cheat-db " + Quote(plain) + " --apply-cheats=2,1");
+    ASSERT_EQ(applied.code, 0) << applied.output;
+    EXPECT_NE(Field(applied, "ram-hash"), Field(none, "ram-hash"));
+    EXPECT_NE(Field(long1, "ram-hash"), Field(applied, "ram-hash"));
+
+    struct Case {
+        std::string args;
+        int code;
+        const char* says;
+    };
+    const Case bad[] = {
+        {" --cheat-db " + Quote(plain) + " --apply-cheats 3", 1, "no entry"},
+        {" --cheat-db " + Quote(plain) + " --apply-cheats 0", 1, "no entry"},
+        {" --cheat-db " + Quote(plain) + " --apply-cheats 1,,2", 1, "no entry"},
+        {" --cheat-db " + Quote(plain) + " --apply-cheats one", 1, "entry numbers"},
+        {" --list-cheats", 1, "go with --cheat-db"},
+        {" --cheat-db " + Quote(rom) + " --list-cheats", 2, "not an R4 cheat database"},
+        {" --cheat-db " + Quote(WriteTempFile("nogame.dat", MakeDatabase({{"AAAA", 1, other.b}}))) + " --list-cheats", 2,
+         "no cheats for this game"},
+        {" --cheat-db " + Quote(testing::TempDir()) + " --list-cheats", 2, "cannot use the cheat database"},
+    };
+    for (const Case& c : bad) {
+        const Result r = RunHeadless(base + c.args);
+        ASSERT_TRUE(r.exited) << c.args;
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+    }
 }
 
 } // namespace
