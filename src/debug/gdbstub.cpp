@@ -1,0 +1,485 @@
+#include "debug/gdbstub.h"
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr char kHex[] = "0123456789abcdef";
+constexpr u32 kRegisterDigits = 336; // R0-R15, eight 12-byte FP registers, FP status, CPSR
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+// Parses a hex number at p; returns its digit count (0: none) and advances p.
+int ParseHex(const char*& p, u32& value) {
+    int n = 0;
+    value = 0;
+    for (int d; (d = HexDigit(*p)) >= 0; ++p, ++n)
+        value = (value << 4) | u32(d);
+    return n;
+}
+void AppendByte(std::string& s, u8 b) {
+    s += kHex[b >> 4];
+    s += kHex[b & 15];
+}
+void AppendWord(std::string& s, u32 v) {
+    for (int i = 0; i < 4; ++i)
+        AppendByte(s, u8(v >> (8 * i)));
+}
+// Two digits as a byte; a digit that is not hex counts 0xF, as the debugger's own stubs do.
+u8 PairByte(const char* p) {
+    const int hi = HexDigit(p[0]), lo = HexDigit(p[1]);
+    return u8(((hi < 0 ? 15 : hi) << 4) | (lo < 0 ? 15 : lo));
+}
+u32 WordAt(const char* p) {
+    u32 v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= u32(PairByte(p + 2 * i)) << (8 * i);
+    return v;
+}
+bool AllHex(const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (HexDigit(p[i]) < 0) return false;
+    return true;
+}
+
+GdbStub* Self(void* d) {
+    return static_cast<GdbStub*>(d);
+}
+} // namespace
+
+bool GdbStub::Debug() {
+    return std::getenv("GDBSTUB_DEBUG") != nullptr;
+}
+#define VL_GDB_LOG(...)                                                                                      \
+    do {                                                                                                     \
+        if (Debug()) std::printf(__VA_ARGS__);                                                               \
+    } while (0)
+
+GdbStub::GdbStub(const GdbCpuInterface& control, const GdbMemoryInterface& direct,
+                 GdbMemoryInterface* cpuMemory, GdbHostHooks hooks)
+    : control_(control), direct_(direct), cpuMemory_(cpuMemory), hooks_(hooks) {
+    watch_.data = this;
+    watch_.prefetch32 = [](void* d, u32 a) -> u32 {
+        Self(d)->Check(Self(d)->exec_, a, 1, STOP_BREAKPOINT);
+        return 0;
+    };
+    watch_.prefetch16 = [](void* d, u32 a) -> u16 {
+        Self(d)->Check(Self(d)->exec_, a, 1, STOP_BREAKPOINT);
+        return 0;
+    };
+#define VL_WATCH_READ(field, T, size)                                                                        \
+    watch_.field = [](void* d, u32 a) -> T {                                                                 \
+        GdbStub* s = Self(d);                                                                                \
+        const T v = s->cpuMemory_->field(s->cpuMemory_->data, a);                                            \
+        if (!s->Check(s->read_, a, size, STOP_READ)) s->Check(s->access_, a, size, STOP_ACCESS);             \
+        return v;                                                                                            \
+    };
+#define VL_WATCH_WRITE(field, T, size)                                                                       \
+    watch_.field = [](void* d, u32 a, T v) {                                                                 \
+        GdbStub* s = Self(d);                                                                                \
+        s->cpuMemory_->field(s->cpuMemory_->data, a, v);                                                     \
+        if (!s->Check(s->write_, a, size, STOP_WRITE)) s->Check(s->access_, a, size, STOP_ACCESS);           \
+    };
+    VL_WATCH_READ(read8, u8, 1)
+    VL_WATCH_READ(read16, u16, 2)
+    VL_WATCH_READ(read32, u32, 4)
+    VL_WATCH_WRITE(write8, u8, 1)
+    VL_WATCH_WRITE(write16, u16, 2)
+    VL_WATCH_WRITE(write32, u32, 4)
+#undef VL_WATCH_READ
+#undef VL_WATCH_WRITE
+    active_ = true;
+}
+
+GdbStub::~GdbStub() {
+    Shutdown();
+}
+
+int GdbStub::Feed(Reader& r, u8 byte) {
+    switch (r.state) {
+    case 0:
+        if (byte == '$') {
+            r.count = 0;
+            r.sum = 0;
+            r.overflow = false;
+            r.state = 1;
+        } else if (byte == 0x03) {
+            r.text[0] = 0x03;
+            r.text[1] = 0;
+            r.count = 1;
+            return 3;
+        }
+        return 0;
+    case 1:
+        if (byte == '#') {
+            r.text[r.count] = 0;
+            r.state = 2;
+        } else if (r.count < kPacketMax) {
+            r.text[r.count++] = char(byte);
+            r.sum = u8(r.sum + byte);
+        } else {
+            r.state = 0; // too long: dropped, the rest ignored until the next "$"
+        }
+        return 0;
+    case 2: {
+        const int d = HexDigit(char(byte));
+        r.receivedSum = u8((d < 0 ? 15 : d) << 4);
+        r.state = 3;
+        return 0;
+    }
+    default: {
+        const int d = HexDigit(char(byte));
+        r.receivedSum = u8(r.receivedSum | (d < 0 ? 15 : d));
+        if (d < 0) r.receivedSum = u8(~r.sum); // a bad digit never matches
+        r.state = 0;
+        return 2;
+    }
+    }
+}
+
+std::string GdbStub::Frame(const std::string& text) {
+    u8 sum = 0;
+    for (char c : text)
+        sum = u8(sum + u8(c));
+    std::string f = "$" + text + "#";
+    AppendByte(f, sum);
+    return f;
+}
+
+std::string GdbStub::StopReply() const {
+    const u32 reason = stopReason_.load();
+    char buf[32];
+    static constexpr const char* kinds[3] = {"watch", "rwatch", "awatch"};
+    switch (reason) {
+    case STOP_INITIAL:
+    case STOP_BREAK:
+        return "S02";
+    case STOP_STEP:
+    case STOP_BREAKPOINT:
+        return "S05";
+    case STOP_WRITE:
+    case STOP_READ:
+    case STOP_ACCESS:
+        std::snprintf(buf, sizeof buf, "T05%s:%08x;", kinds[reason - STOP_WRITE], stopAddress_.load());
+        return buf;
+    default:
+        return "";
+    }
+}
+
+std::vector<GdbBreakpoint>* GdbStub::List(char type) {
+    switch (type) {
+    case '0':
+    case '1':
+        return &exec_;
+    case '2':
+        return &write_;
+    case '3':
+        return &read_;
+    case '4':
+        return &access_;
+    default:
+        return nullptr;
+    }
+}
+
+bool GdbStub::Insert(char type, u32 address, u32 length) {
+    if (exec_.size() + write_.size() + read_.size() + access_.size() >= kPoolSize) return false;
+    List(type)->insert(List(type)->begin(), GdbBreakpoint{address, length});
+    VL_GDB_LOG("Breakpoint(%c) added at %08x length %d\n", type, address, int(length));
+    return true;
+}
+
+void GdbStub::Remove(char type, u32 address) {
+    auto* list = List(type);
+    for (auto it = list->begin(); it != list->end(); ++it)
+        if (it->address == address) {
+            list->erase(it);
+            VL_GDB_LOG("Breakpoint(%c) at %08x removed\n", type, address);
+            return;
+        }
+}
+
+// A watch covers [address, address + length): a word watch also sees byte writes inside it.
+bool GdbStub::Check(const std::vector<GdbBreakpoint>& list, u32 address, u32 size, u32 reason) {
+    if (!active_ || list.empty()) return false;
+    for (const GdbBreakpoint& b : list) {
+        const u32 len = b.length ? b.length : 1;
+        const bool hit = reason == STOP_BREAKPOINT
+                             ? address == b.address
+                             : u64(address) < u64(b.address) + len && u64(b.address) < u64(address) + size;
+        if (hit) {
+            VL_GDB_LOG("Breakpoint hit at %08x\n", address);
+            RecordStop(reason,
+                       reason == STOP_BREAKPOINT ? address : (address > b.address ? address : b.address));
+            return true;
+        }
+    }
+    return false;
+}
+
+void GdbStub::RecordStop(u32 reason, u32 address) {
+    control_.stall(control_.data);
+    if (hooks_.stallAll) hooks_.stallAll(hooks_.data);
+    stopReason_ = reason;
+    stopAddress_ = address;
+    const u8 one = 1;
+    if (wake_[1] >= 0)
+        (void)!write(wake_[1], &one, 1);
+    else
+        running_ = false; // no listener: the stop is simply recorded
+    if (onStopForTest) onStopForTest(this);
+}
+
+void GdbStub::StepWatch(void* d, u32 address, int) {
+    GdbStub* s = Self(d);
+    VL_GDB_LOG("Step watch: waiting for %08x at %08x\n", s->stepAddress_, address);
+    if (address != s->stepAddress_) return;
+    VL_GDB_LOG("Step hit -> %08x\n", s->Reg(15));
+    s->control_.removePostExecHook(s->control_.data);
+    s->RecordStop(STOP_STEP, address);
+}
+
+void GdbStub::BreakNow(void* d, u32, int) {
+    GdbStub* s = Self(d);
+    s->control_.removePostExecHook(s->control_.data);
+    s->RecordStop(STOP_BREAK, 0);
+}
+
+void GdbStub::Resume() {
+    running_ = true;
+    control_.unstall(control_.data);
+    if (hooks_.resumeAll) hooks_.resumeAll(hooks_.data);
+}
+
+bool GdbStub::Handle(const char* packet, std::string& reply) {
+    std::lock_guard<std::mutex> hold(lock_);
+    reply.clear();
+    VL_GDB_LOG("Processing packet %c\n", packet[0]);
+    const char* p = packet + 1;
+    const size_t len = std::strlen(packet);
+    u32 addr = 0, count = 0;
+    switch (packet[0]) {
+    case '?':
+        reply = StopReply();
+        return true;
+    case 'g':
+        for (u32 i = 0; i < 16; ++i)
+            AppendWord(reply, Reg(i));
+        reply.append(8 * 24 + 8, '0');
+        AppendWord(reply, Reg(16));
+        VL_GDB_LOG("'g' command PC = %08x\n", Reg(15));
+        return true;
+    case 'G':
+        if (len - 1 < kRegisterDigits || !AllHex(p, kRegisterDigits)) {
+            reply = "E02";
+            return true;
+        }
+        for (u32 i = 0; i < 16; ++i)
+            control_.setRegister(control_.data, i, WordAt(p + 8 * i));
+        control_.setRegister(control_.data, 16, WordAt(p + 8 * 16 + 200));
+        reply = "OK";
+        return true;
+    case 'P': {
+        u32 n = 0;
+        if (!ParseHex(p, n) || *p != '=') return true;
+        ++p;
+        if (std::strlen(p) < 8 || !AllHex(p, 8)) {
+            reply = "E02";
+            return true;
+        }
+        if (n < 16)
+            control_.setRegister(control_.data, n, WordAt(p));
+        else if (n == 25)
+            control_.setRegister(control_.data, 16, WordAt(p));
+        reply = "OK";
+        return true;
+    }
+    case 'm':
+        if (!ParseHex(p, addr) || *p++ != ',' || !ParseHex(p, count) || count > kReplyMax / 2) {
+            reply = "E01";
+            return true;
+        }
+        for (u32 i = 0; i < count; ++i)
+            AppendByte(reply, direct_.read8(direct_.data, addr + i));
+        return true;
+    case 'M': {
+        if (!ParseHex(p, addr) || *p++ != ',' || !ParseHex(p, count) || *p++ != ':' ||
+            std::strlen(p) < size_t(count) * 2 || !AllHex(p, size_t(count) * 2)) {
+            reply = "E02";
+            return true;
+        }
+        VL_GDB_LOG("Memory write of %d bytes to %08x\n", int(count), addr);
+        for (u32 i = 0; i < count; ++i)
+            direct_.write8(direct_.data, addr + i, PairByte(p + 2 * i));
+        reply = "OK";
+        return true;
+    }
+    case 'Z':
+    case 'z': {
+        const char type = *p;
+        if (type < '0' || type > '4') return true; // unsupported kind: empty reply
+        ++p;
+        if (*p++ != ',' || !ParseHex(p, addr) || *p++ != ',' || !ParseHex(p, count)) {
+            reply = "E01";
+            return true;
+        }
+        VL_GDB_LOG("%c%c packet %s (remove? %d)\n", packet[0], type, packet, packet[0] == 'z');
+        if (packet[0] == 'Z')
+            reply = Insert(type, addr, count) ? "OK" : "E01";
+        else {
+            Remove(type, addr);
+            reply = "OK";
+        }
+        return true;
+    }
+    case 'D': // detach: answered, and the processor runs on
+        reply = "OK";
+        control_.removePostExecHook(control_.data);
+        Resume();
+        return true;
+    case 'c':
+    case 'k':
+        Resume();
+        return false;
+    case 's':
+        stepAddress_ = Reg(15);
+        VL_GDB_LOG("Stepping instruction at %08x\n", stepAddress_);
+        control_.installPostExecHook(control_.data, StepWatch, this);
+        Resume();
+        return false;
+    case 0x03:
+        return false;
+    default:
+        return true; // not supported: empty reply
+    }
+}
+
+bool GdbStub::SendPacket(int fd, const std::string& text) {
+    const std::string f = Frame(text);
+    // A debugger that never acknowledges is dropped after a bounded number of resends.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        if (send(fd, f.data(), f.size(), MSG_NOSIGNAL) != ssize_t(f.size())) return false;
+        for (;;) {
+            char c;
+            if (recv(fd, &c, 1, 0) != 1) return false;
+            if (c == '+') return true;
+            break; // "-" or anything else: send it again
+        }
+    }
+    return false;
+}
+
+bool GdbStub::Listen(u16 port, const std::string& address, std::string* error) {
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string(what) + ": " + std::strerror(errno);
+        if (listenFd_ >= 0) close(listenFd_);
+        listenFd_ = -1;
+        return false;
+    };
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) {
+        if (error) *error = "not an IPv4 address: " + address;
+        return false;
+    }
+    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) return fail("socket");
+    const int on = 1;
+    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return fail("bind");
+    if (listen(listenFd_, 5) != 0) return fail("listen");
+    socklen_t sl = sizeof sa;
+    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &sl);
+    port_ = ntohs(sa.sin_port);
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wake_) != 0) return fail("socketpair");
+    thread_ = std::thread([this] { ListenerLoop(); });
+    VL_GDB_LOG("Created GDB stub on port %d\n", int(port_));
+    return true;
+}
+
+void GdbStub::Shutdown() {
+    active_ = false;
+    if (thread_.joinable()) {
+        const u8 zero = 0;
+        (void)!write(wake_[1], &zero, 1);
+        thread_.join();
+        VL_GDB_LOG("Destroyed GDB stub on port %d\n", int(port_));
+    }
+    for (int* fd : {&listenFd_, &clientFd_, &wake_[0], &wake_[1]})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+}
+
+void GdbStub::ListenerLoop() {
+    auto drop = [this] {
+        close(clientFd_);
+        clientFd_ = -1;
+        reader_ = Reader{};
+    };
+    for (;;) {
+        pollfd fds[3] = {{wake_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLIN, 0}};
+        if (poll(fds, clientFd_ >= 0 ? 3 : 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[0].revents) {
+            u8 b = 0;
+            if (read(wake_[0], &b, 1) != 1 || b != 1) return;
+            if (running_.exchange(false)) {
+                VL_GDB_LOG("\nBreak from Emulation\n");
+                if (clientFd_ >= 0 && !SendPacket(clientFd_, StopReply())) drop();
+            }
+            continue;
+        }
+        if (fds[1].revents) {
+            const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                if (clientFd_ >= 0)
+                    close(fd); // one debugger at a time
+                else {
+                    const int on = 1;
+                    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                    clientFd_ = fd;
+                }
+            }
+        }
+        if (clientFd_ >= 0 && fds[2].revents) {
+            char buf[512];
+            const ssize_t n = recv(clientFd_, buf, sizeof buf, 0);
+            if (n <= 0) {
+                drop();
+                continue;
+            }
+            for (ssize_t i = 0; i < n && clientFd_ >= 0; ++i) {
+                const int r = Feed(reader_, u8(buf[i]));
+                if (r == 3 && running_) {
+                    VL_GDB_LOG("Breaking execution\n");
+                    control_.installPostExecHook(control_.data, BreakNow, this);
+                } else if (r == 2) {
+                    const bool ok = reader_.receivedSum == reader_.sum && !running_;
+                    if (send(clientFd_, ok ? "+" : "-", 1, MSG_NOSIGNAL) != 1) {
+                        drop();
+                        break;
+                    }
+                    std::string reply;
+                    if (ok && Handle(reader_.text, reply) && !SendPacket(clientFd_, reply)) drop();
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+// GDB remote serial protocol stub for one processor: a debugger on TCP reads and writes its
+// registers and memory, sets breakpoints and watchpoints, steps, continues, breaks and detaches.
+// The protocol core (Feed, Handle) works without sockets; Listen() adds the listener thread.
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include "cpu/gdb_interfaces.h"
+#include "types.h"
+
+struct GdbBreakpoint {
+    u32 address;
+    u32 length;
+};
+
+// Optional host side: what a stop and a resume do to the rest of the machine.
+struct GdbHostHooks {
+    void (*stallAll)(void* data) = nullptr;  // stop both processors and leave the instruction loop
+    void (*resumeAll)(void* data) = nullptr; // clear both stall flags and let the frame loop run
+    void* data = nullptr;
+};
+
+class GdbStub {
+  public:
+    enum StopReason : u32 {
+        STOP_INITIAL = 0,
+        STOP_BREAK,
+        STOP_STEP,
+        STOP_BREAKPOINT,
+        STOP_WRITE,
+        STOP_READ,
+        STOP_ACCESS
+    };
+    static constexpr u32 kPacketMax = 2047; // characters of packet text
+    static constexpr u32 kReplyMax = 2043;  // characters of reply text
+    static constexpr u32 kPoolSize = 100;
+
+    // control and direct are the processor's; direct must be the side-effect-free debug path.
+    // cpuMemory is the interface the watching one forwards to (the processor's own).
+    GdbStub(const GdbCpuInterface& control, const GdbMemoryInterface& direct, GdbMemoryInterface* cpuMemory,
+            GdbHostHooks hooks = {});
+    ~GdbStub();
+    GdbStub(const GdbStub&) = delete;
+    GdbStub& operator=(const GdbStub&) = delete;
+
+    // Binds address:port (port 0 picks a free one) and starts the listener; false with a message.
+    bool Listen(u16 port, const std::string& address = "127.0.0.1", std::string* error = nullptr);
+    u16 Port() const { return port_; }
+    void Shutdown();
+
+    // Packet receiving state; Feed returns 0 (nothing yet), 2 (whole packet in text), 3 (break byte).
+    struct Reader {
+        u32 state = 0;
+        u32 count = 0;
+        u8 sum = 0;
+        u8 receivedSum = 0;
+        bool overflow = false;
+        char text[kPacketMax + 1] = {};
+    };
+    static int Feed(Reader& r, u8 byte);
+    // Handles one packet text; false when the packet has no reply (continue, step).
+    bool Handle(const char* packet, std::string& reply);
+    std::string StopReply() const;
+    static std::string Frame(const std::string& text);
+
+    // Emulation side.
+    GdbMemoryInterface* WatchMemory() { return &watch_; }
+    // The processor calls this before each instruction (through prefetch) and after (post hook).
+    void RecordStop(u32 reason, u32 address);
+    bool running() const { return running_.load(); }
+    // Test hook: the listener's wake-up after a stop.
+    void (*onStopForTest)(GdbStub*) = nullptr;
+
+  private:
+    bool Insert(char type, u32 address, u32 length);
+    void Remove(char type, u32 address);
+    std::vector<GdbBreakpoint>* List(char type);
+    bool Check(const std::vector<GdbBreakpoint>& list, u32 address, u32 size, u32 reason);
+    void Resume();
+    void ListenerLoop();
+    bool SendPacket(int fd, const std::string& text);
+    static bool Debug();
+    static void StepWatch(void* stub, u32 address, int);
+    static void BreakNow(void* stub, u32 address, int);
+    u32 Reg(u32 i) const { return control_.readRegister(control_.data, i); }
+
+    GdbCpuInterface control_;
+    GdbMemoryInterface direct_;
+    GdbMemoryInterface* cpuMemory_;
+    GdbMemoryInterface watch_;
+    GdbHostHooks hooks_;
+    std::vector<GdbBreakpoint> exec_, write_, read_, access_;
+    std::mutex lock_;
+    u32 stepAddress_ = 0;
+    std::atomic<u32> stopReason_{STOP_INITIAL};
+    std::atomic<u32> stopAddress_{0};
+    std::atomic<bool> running_{false};
+    std::atomic<bool> active_{false};
+    Reader reader_;
+    int listenFd_ = -1, clientFd_ = -1;
+    int wake_[2] = {-1, -1}; // emulation side writes 1 (stop) or 0 (quit); listener reads
+    u16 port_ = 0;
+    std::thread thread_;
+};
