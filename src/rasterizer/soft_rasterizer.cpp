@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "core/settings.h"
 #include "utils/aligned_alloc.h"
@@ -72,10 +73,26 @@ SoftRasterizer::SoftRasterizer() {
     }
     if (threadCount) {
         workers = new WorkerTask*[threadCount];
-        for (u64 i = 0; i < threadCount; ++i) {
-            workers[i] = WorkerTask::Create();
-            workers[i]->Start();
+        // A thread the host refuses ends the pool there: the renderer runs with the ones it got
+        // (on the emulation thread when fewer than two).
+        u64 started = 0;
+        for (; started < threadCount; ++started) {
+            workers[started] = WorkerTask::Create();
+            try {
+                workers[started]->Start();
+            } catch (const std::system_error&) {
+                workers[started]->Destroy();
+                break;
+            }
         }
+        if (started < 2) {
+            for (u64 i = 0; i < started; ++i)
+                workers[i]->Destroy();
+            delete[] workers;
+            workers = nullptr;
+            started = 0;
+        }
+        threadCount = started;
     }
     SetRanges();
     SoftRasterizer_BuildShadingTables();
@@ -237,10 +254,14 @@ u32 SoftRasterizer::DrawPolygonLists() {
         bool refused[SOFTRAST_MAX_THREADS] = {};
         for (u64 i = 0; i < threadCount; ++i)
             refused[i] = !workers[i]->Execute(task, &units[i]);
-        // A refused hand-over runs here, after every other band has started (they meet at the
-        // post-processing barrier).
+        // The refused bands are drawn here, after every other band has started; all of them
+        // before any meets the post-processing barrier, where each counts as one band.
         for (u64 i = 0; i < threadCount; ++i)
-            if (refused[i]) task(&units[i]);
+            if (refused[i]) enableLineHack ? units[i].DrawPolygons<true>() : units[i].DrawPolygons<false>();
+        for (u64 i = 0; i < threadCount; ++i)
+            if (refused[i]) ArriveAfterDrawing();
+        for (u64 i = 0; i < threadCount; ++i)
+            if (refused[i]) PostProcessBand(units[i]);
         asyncDrawPending = true;
         return 0;
     }
@@ -286,15 +307,21 @@ void SoftRasterizer::SetPostProcessOptions() {
 // Edge marking reads the neighbour lines of other bands: every band waits until all are drawn,
 // then post-processes its lines, without a round trip through the calling thread.
 void SoftRasterizer::PostProcessAfterDrawing(const RasterizerUnit& u) {
+    ArriveAfterDrawing();
+    PostProcessBand(u);
+}
+
+void SoftRasterizer::ArriveAfterDrawing() {
+    if (!postProcessInDraw) return;
+    if (drawsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == (u32)threadCount) drawsDone.notify_all();
+}
+
+void SoftRasterizer::PostProcessBand(const RasterizerUnit& u) {
     if (!postProcessInDraw) return;
     const u32 n = (u32)threadCount;
-    const u32 done = drawsDone.fetch_add(1, std::memory_order_acq_rel) + 1;
-    if (done == n) {
-        drawsDone.notify_all();
-    } else {
-        for (u32 seen = done; seen < n; seen = drawsDone.load(std::memory_order_acquire))
-            drawsDone.wait(seen, std::memory_order_acquire);
-    }
+    for (u32 seen = drawsDone.load(std::memory_order_acquire); seen < n;
+         seen = drawsDone.load(std::memory_order_acquire))
+        drawsDone.wait(seen, std::memory_order_acquire);
     if (ColorPage()) PostProcessLines(postProcessRanges[&u - units]);
 }
 

@@ -8,6 +8,7 @@
 #include "utils/emufile.h"
 
 #include "raster_fixture.h"
+#include "utils/threads.h"
 
 namespace {
 
@@ -216,6 +217,29 @@ TEST_F(RasterTest, IdenticalPicturesForEveryWorkerCount) {
     }
     for (const auto& [workers, pic] : pictures)
         EXPECT_EQ(pic, pictures[0]) << workers << " workers";
+}
+
+// Bands whose workers refuse the hand-over are drawn by the calling thread; with edge marking all
+// bands meet at a barrier before post-processing, which two refused bands must not block.
+TEST_F(RasterTest, RefusedBandsMeetTheOthersAtTheBarrier) {
+    std::vector<u32> pictures[2];
+    for (int refuse = 0; refuse < 2; ++refuse) {
+        Renderer3D_Switch(RENDERER3D_NONE);
+        Start(4);
+        render3DSettings.edgeMark = true;
+        SetDisp3dControl(DISP3DCNT_EDGE_MARK);
+        ASSERT_EQ(Soft().ThreadCount(), 4u);
+        if (refuse) {
+            Soft().workers[1]->Shutdown(); // a stopped worker refuses its band
+            Soft().workers[3]->Shutdown();
+        }
+        Polygon(Attr(31, 1), RED, {{10, 10}, {200, 20}, {60, 180}});
+        Polygon(Attr(31, 2), GREEN, {{100, 30}, {250, 150}, {20, 170}});
+        const u32* pic = Render();
+        ASSERT_NE(pic, nullptr);
+        pictures[refuse].assign(pic, pic + 256 * 192);
+    }
+    EXPECT_EQ(pictures[1], pictures[0]);
 }
 
 // A loaded savestate shows its saved 3D frame before anything is drawn again.
