@@ -260,6 +260,7 @@ int main(int argc, char** argv) {
         return EXIT_BAD_FILE;
     }
     ApplySlotOptions(options);
+    ApplyWifiOptions(ro);
     if (!Apply3DOptions(options)) {
         ShutdownSystem();
         HostInterface_Set(nullptr);

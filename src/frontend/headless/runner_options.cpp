@@ -8,6 +8,9 @@
 #include <cstring>
 #include <cstdlib>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include "addons/romdb.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
@@ -23,6 +26,8 @@
 #include "utils/calendar_time.h"
 #include "utils/files.h"
 #include "utils/paths.h"
+#include "wifi/link_manager.h"
+#include "wifi/packet_capture.h"
 
 namespace {
 
@@ -248,6 +253,26 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                                              : "--apply-cheats needs entry numbers N,M,...";
                 return false;
             }
+        } else if (name == "--wifi-level") {
+            if (!takeValue(v)) return false;
+            if (!ParseCount(v, ro.wifiLevel) || (ro.wifiLevel != WIFI_LEVEL_OFF && ro.wifiLevel != WIFI_LEVEL_NORMAL &&
+                                                 ro.wifiLevel != WIFI_LEVEL_COMPATIBILITY)) {
+                error = "--wifi-level takes 0 (off), 10000 (normal) or 65535 (compatibility), not '" + v + "'";
+                return false;
+            }
+        } else if (name == "--wifi-mode") {
+            if (!takeValue(ro.wifiMode)) return false;
+            if (ro.wifiMode != "adhoc" && ro.wifiMode != "ap") {
+                error = "--wifi-mode takes adhoc or ap, not '" + ro.wifiMode + "'";
+                return false;
+            }
+        } else if (name == "--wifi-address") {
+            if (!takeValue(ro.wifiAddress)) return false;
+            in_addr a{};
+            if (inet_pton(AF_INET, ro.wifiAddress.c_str(), &a) != 1) {
+                error = "--wifi-address takes an IPv4 address such as 192.168.1.255, not '" + ro.wifiAddress + "'";
+                return false;
+            }
         } else if (name == "--cheats") {
             if (!takeValue(ro.cheats)) return false;
             if (ro.cheats.empty()) {
@@ -294,6 +319,11 @@ void AddRunnerHelp(CmdLineOptions& o) {
         {"cheat-db", true, "FILE.dat", "Read the game's cheats from the R4 cheat database FILE.dat"},
         {"list-cheats", false, "", "Print the --cheat-db entries of the game, numbered from 1, and exit"},
         {"apply-cheats", true, "N,M,...", "Enable these --cheat-db entries for the run"},
+        {"wifi-level", true, "N", "Wireless emulation level: 0 off, 10000 normal, 65535 compatibility"},
+        {"wifi-mode", true, "adhoc|ap",
+         "Ad-hoc link between runners over UDP (default), or the access point through libpcap"},
+        {"wifi-address", true, "ADDR",
+         "Address the ad-hoc link binds and sends to; without it the link stays on the loopback network"},
         {"load-state", true, "FILE", "Load the savestate FILE before the first frame"},
         {"save-state", true, "FILE", "Write a savestate into FILE after the last frame"},
         {"movie-read-write", false, "",
@@ -348,6 +378,8 @@ int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
         if (!Bios_CheckFile(o.biosArm7.c_str(), ARMCPU_ARM7, why))
             return Refuse(EXIT_BAD_FILE, "cannot use the ARM7 BIOS '" + o.biosArm7 + "': it " + why);
     }
+    if ((!ro.wifiMode.empty() || !ro.wifiAddress.empty()) && ro.wifiLevel <= 0)
+        return Refuse(EXIT_USAGE, "--wifi-mode and --wifi-address go with --wifi-level 10000 or 65535");
     if ((ro.listCheats || !ro.applyCheats.empty()) && ro.cheatDb.empty())
         return Refuse(EXIT_USAGE, "--list-cheats and --apply-cheats go with --cheat-db");
     if (!ro.applyCheats.empty() && ro.applyCheats.find_first_not_of("0123456789,") != std::string::npos)
@@ -511,4 +543,22 @@ int ApplyCheatDatabase(const RunnerOptions& ro, bool& done) {
         cheatList->Entries().push_back(std::move(e));
     }
     return EXIT_OK;
+}
+
+void ApplyWifiOptions(const RunnerOptions& ro) {
+    if (!wifiLinkManager || ro.wifiLevel <= 0) return;
+    WifiLinkManager& m = *wifiLinkManager;
+    m.SetEmulationLevel((u32)ro.wifiLevel);
+    if (ro.wifiMode == "ap") {
+        // Kept for the run: the links hold the interface until the shutdown.
+        static std::unique_ptr<PacketCaptureApi> pcap = PacketCapture_LoadLibrary();
+        m.SetPacketCaptureApi(pcap.get());
+    } else {
+        m.SetSocketsAvailable(true);
+    }
+    // Sockets stay on the loopback network (the link's default) unless an address is given.
+    if (!ro.wifiAddress.empty()) {
+        m.AdhocSettings().bindAddress = ro.wifiAddress;
+        m.AdhocSettings().destinationAddress = ro.wifiAddress;
+    }
 }

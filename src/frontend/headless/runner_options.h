@@ -32,6 +32,9 @@ struct RunnerOptions {
     std::string cheatDb;
     std::string applyCheats; // "N,M,...": entries of --cheat-db, counted from 1
     bool listCheats = false;
+    long wifiLevel = -1;      // -1: not given (wireless off)
+    std::string wifiMode;     // "adhoc" (the default) or "ap"
+    std::string wifiAddress;  // empty: the loopback network only
     std::string movieSram;
     bool movieReadWrite = false, movieFromState = false;
     bool hash = false;
@@ -57,6 +60,8 @@ void ApplySlotOptions(const CmdLineOptions& o);
 // --cheat-db for the loaded game: its entries listed (--list-cheats, then done is set) or the
 // chosen ones enabled in the cheat list. EXIT_OK, else the exit code after printing the reason.
 int ApplyCheatDatabase(const RunnerOptions& ro, bool& done);
+// The wireless settings, before the first reset starts the links (after InitSystem).
+void ApplyWifiOptions(const RunnerOptions& ro);
 // The --battery-dir folder made absolute (from where the runner started) into dir; only its last
 // folder is created. EXIT_OK, else the exit code after printing the reason to stderr.
 int PrepareBatteryFolder(const std::string& given, std::string& dir);

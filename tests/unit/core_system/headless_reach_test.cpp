@@ -152,4 +152,50 @@ TEST_F(HeadlessRunnerTest, CheatDatabaseListsAndAppliesTheGamesEntries) {
     }
 }
 
+// Wireless from the runner: the levels as the wireless unit numbers them, the link modes, and
+// an ad-hoc link whose socket stays on the loopback network unless an address is given.
+TEST_F(HeadlessRunnerTest, WirelessOptionsAndTheLoopbackLink) {
+    const std::string rom = WriteTempFile("wifi.nds", MakeImage(ImageSpec{}));
+    struct Case {
+        const char* args;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--wifi-level 0", 0, "WIFI: Emulation level is OFF."},
+        {"--wifi-level 10000", 0, "WIFI: Ad-hoc: Initialization successful."},
+        {"--wifi-level 65535 --wifi-mode adhoc", 0, "WIFI: Ad-hoc: Initialization successful."},
+        {"--wifi-level 10000 --wifi-mode ap", 0, "Ad-hoc mode requires sockets"},
+        {"--wifi-level 5", 1, "takes 0 (off), 10000 (normal) or 65535"},
+        {"--wifi-level 10000 --wifi-mode infra", 1, "takes adhoc or ap"},
+        {"--wifi-level 10000 --wifi-address localhost", 1, "takes an IPv4 address"},
+        {"--wifi-mode adhoc", 1, "go with --wifi-level"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunHeadless(Quote(rom) + " --frames 2 " + c.args);
+        ASSERT_TRUE(r.exited) << c.args;
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+    }
+    // While a runner runs, every UDP socket on the link's port is bound inside 127.0.0.0/8 (the
+    // kernel's table shows the address little-endian: its last byte is the first octet).
+    const std::string cmd = "'" + RunnerPath() + "' " + Quote(rom) +
+                            " --frames 100000 --wifi-level 10000 >/dev/null 2>&1 & pid=$!; sleep 1; "
+                            "cat /proc/net/udp; kill $pid; wait $pid";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string table;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        table.append(buf, n);
+    pclose(p);
+    int onPort = 0;
+    for (size_t at = table.find(":1B58 "); at != std::string::npos; at = table.find(":1B58 ", at + 1)) {
+        onPort++;
+        EXPECT_EQ(table.substr(at - 2, 2), "7F") << table;
+    }
+    EXPECT_GE(onPort, 1) << table;
+}
+
 } // namespace
