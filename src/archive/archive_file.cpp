@@ -1,0 +1,168 @@
+#include "archive/archive_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+void SetWhy(std::string* why, const std::string& text) {
+    if (why) *why = text;
+}
+
+// The member's bytes into memory the caller sized; the archive opened anew.
+ArchiveError ReadMemberBytes(const ArchiveFile& file, int index, std::vector<u8>* grow, u8* into) {
+    std::unique_ptr<ArchiveExtractor> x;
+    if (ArchiveError e = Archive_OpenAs(x, file.path, file.type)) return e;
+    const ArchiveMember& m = file.members[(size_t)index];
+    if (index != 0)
+        if (ArchiveError e = x->SeekTo(m.position)) return e;
+    if (x->Done()) return ARCHIVE_CORRUPT;
+    if (ArchiveError e = x->Stat()) return e;
+    if (x->Size() != m.size) return ARCHIVE_CORRUPT;
+    if (grow) {
+        try {
+            grow->resize((size_t)m.size);
+        } catch (const std::bad_alloc&) {
+            return ARCHIVE_OUT_OF_MEMORY;
+        }
+        into = grow->data();
+    }
+    return x->ReadMember(into, m.size);
+}
+} // namespace
+
+const ArchiveMember* ArchiveFile::Member(int index) const {
+    return index >= 0 && index < Count() ? &members[(size_t)index] : nullptr;
+}
+
+ArchiveFile ArchiveFile_Open(const std::string& path) {
+    ArchiveFile f;
+    StdFileReader probe;
+    if (ArchiveError e = probe.Open(path)) {
+        f.listError = ArchiveError_Describe(e);
+        return f;
+    }
+    f.path = path;
+    const ArchiveType* type = nullptr;
+    if (Archive_IdentifyFile(path, type) || !type || !type->extension[0]) {
+        ArchiveMember m;
+        m.size = probe.size;
+        m.name = path;
+        m.wideName = Archive_Utf8ToUtf16(path);
+        m.position = 1;
+        f.members.push_back(std::move(m));
+        return f;
+    }
+    probe.Close();
+    f.type = type;
+    std::unique_ptr<ArchiveExtractor> x(type->create());
+    if (!x) return f;
+    if (ArchiveError e = x->Open(path)) {
+        f.listError = ArchiveError_Describe(e);
+        return f;
+    }
+    // A failing step ends the listing; what came before stays usable.
+    while (!x->Done()) {
+        ArchiveMember m;
+        m.name = x->Name();
+        m.wideName = x->WideName().empty() ? Archive_Utf8ToUtf16(m.name) : x->WideName();
+        m.position = x->Position();
+        if (ArchiveError e = x->Stat()) {
+            f.listError = ArchiveError_Describe(e) + " ('" + m.name + "')";
+            break;
+        }
+        m.size = x->Size();
+        f.members.push_back(std::move(m));
+        if (ArchiveError e = x->Next()) {
+            f.listError = ArchiveError_Describe(e);
+            break;
+        }
+    }
+    return f;
+}
+
+s64 ArchiveFile_ExtractToMemory(const ArchiveFile& file, int index, u8* buffer, s64 capacity,
+                                std::string* why) {
+    const ArchiveMember* m = file.Member(index);
+    if (!m || capacity < m->size) {
+        SetWhy(why, "the member does not fit");
+        return 0;
+    }
+    if (m->size > Archive_MemberSizeLimit()) {
+        SetWhy(why, ArchiveError_Describe(ARCHIVE_MEMBER_TOO_LARGE));
+        return 0;
+    }
+    if (!file.type) {
+        StdFileReader r;
+        ArchiveError e = r.Open(file.path);
+        if (!e) e = r.Read(buffer, m->size);
+        if (e) {
+            SetWhy(why, ArchiveError_Describe(e));
+            return 0;
+        }
+        return m->size;
+    }
+    if (ArchiveError e = ReadMemberBytes(file, index, nullptr, buffer)) {
+        SetWhy(why, ArchiveError_Describe(e));
+        return 0;
+    }
+    return m->size;
+}
+
+s64 ArchiveFile_ExtractToFile(const ArchiveFile& file, int index, const std::string& destination,
+                              std::string* why) {
+    const ArchiveMember* m = file.Member(index);
+    if (!m) {
+        SetWhy(why, "no such member");
+        return 0;
+    }
+    if (m->size > Archive_MemberSizeLimit()) {
+        SetWhy(why, ArchiveError_Describe(ARCHIVE_MEMBER_TOO_LARGE));
+        return 0;
+    }
+    std::vector<u8> bytes;
+    ArchiveError e = nullptr;
+    if (!file.type) {
+        StdFileReader r;
+        e = r.Open(file.path);
+        if (!e) {
+            bytes.resize((size_t)r.size);
+            e = r.Read(bytes.data(), r.size);
+        }
+    } else {
+        e = ReadMemberBytes(file, index, &bytes, nullptr);
+    }
+    if (e) {
+        SetWhy(why, ArchiveError_Describe(e));
+        return 0;
+    }
+    // Never through a link: the destination is replaced in place, its read-only mode kept.
+    struct stat st {};
+    const bool existed = lstat(destination.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) {
+        SetWhy(why, "the destination is not a regular file");
+        return 0;
+    }
+    const mode_t oldMode = existed ? (st.st_mode & 07777) : 0600;
+    if (existed && !(oldMode & S_IWUSR)) chmod(destination.c_str(), oldMode | S_IWUSR);
+    const int fd = open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    for (size_t at = 0; ok && at < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        if (n <= 0)
+            ok = false;
+        else
+            at += (size_t)n;
+    }
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (existed && !(oldMode & S_IWUSR)) chmod(destination.c_str(), oldMode);
+    if (!ok) {
+        SetWhy(why, "cannot write '" + destination + "'");
+        return 0;
+    }
+    return (s64)bytes.size();
+}
