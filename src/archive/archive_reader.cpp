@@ -1,6 +1,8 @@
 #include "archive/archive_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -92,22 +94,34 @@ ArchiveError FileReader::Seek(s64 position) {
     return nullptr;
 }
 
+bool Archive_IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 ArchiveError StdFileReader::Open(const std::string& path) {
     Close();
-    file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Without blocking: a pipe or a device is refused, never waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return errno == ENOENT   ? ARCHIVE_NOT_FOUND
                : errno == ENOMEM ? ARCHIVE_OUT_OF_MEMORY
                                  : ARCHIVE_CANNOT_OPEN;
     struct stat st {};
-    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-        Close();
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
         return ARCHIVE_CANNOT_OPEN;
     }
     // Sizes are signed 32-bit further on: files of 2 GiB or more are not opened.
     if (st.st_size < 0 || st.st_size > 0x7FFFFFFF) {
-        Close();
+        close(fd);
         return ARCHIVE_IO_ERROR;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
+        return ARCHIVE_OUT_OF_MEMORY;
     }
     size = remaining = st.st_size;
     return nullptr;

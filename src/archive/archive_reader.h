@@ -30,6 +30,9 @@ std::string ArchiveError_Details(ArchiveError e);
 // Readable form for a person: the text without its leading space.
 std::string ArchiveError_Describe(ArchiveError e);
 
+// A regular file (no folder, pipe or device): the only kind the area opens.
+bool Archive_IsRegularFile(const std::string& path);
+
 class DataReader {
   public:
     virtual ~DataReader() = default;

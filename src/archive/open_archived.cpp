@@ -68,6 +68,7 @@ bool Archive_IsUnsafeMemberName(const std::string& name) {
 }
 
 bool Archive_HasRomHeader(const std::string& path) {
+    if (!Archive_IsRegularFile(path)) return false;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     u8 h[512];
@@ -160,10 +161,9 @@ bool OpenFileMaybeArchived(const std::string& source, std::string& logical, std:
         return false;
     };
     for (int depth = 0;; depth++) {
-        if (FILE* f = std::fopen(physical.c_str(), "rb"))
-            std::fclose(f);
-        else
-            return fail(depth == 0 ? "the file cannot be opened" : "the extracted member cannot be opened");
+        if (!Archive_IsRegularFile(physical))
+            return fail(depth == 0 ? "it does not exist or is not a regular file"
+                                   : "the extracted member cannot be opened");
         if (Archive_HasRomHeader(physical)) return true;
         const ArchiveFile file = ArchiveFile_Open(physical);
         if (!file.IsArchive()) {

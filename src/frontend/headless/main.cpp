@@ -25,6 +25,7 @@
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "firmware/firmware.h"
+#include "frontend/headless/game_archive.h"
 #include "frontend/headless/input_script.h"
 #include "frontend/headless/runner_options.h"
 #include "frontend/headless/stdout_capture.h"
@@ -274,7 +275,16 @@ int main(int argc, char** argv) {
     }
 
     const std::string& image = options.ndsFile;
-    if (LoadRom(image.c_str()) < 1) {
+    std::string logical, physical, archiveWhy;
+    GameArchive_StartTemporaryFiles();
+    if (!GameArchive_Resolve(image, logical, physical, archiveWhy)) {
+        std::fprintf(stderr, "vexlora-headless: cannot load '%s': %s\n", image.c_str(), archiveWhy.c_str());
+        ShutdownSystem();
+        HostInterface_Set(nullptr);
+        return EXIT_BAD_FILE;
+    }
+    const bool fromArchive = physical != image;
+    if ((fromArchive ? LoadRom(physical.c_str(), physical.c_str(), logical.c_str()) : LoadRom(image.c_str())) < 1) {
         std::fprintf(stderr, "vexlora-headless: cannot load '%s': it %s\n", image.c_str(),
                      romLoadError.empty() ? "is not a valid game image" : romLoadError.c_str());
         ShutdownSystem();
