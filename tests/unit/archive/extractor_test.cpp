@@ -26,7 +26,8 @@ std::vector<std::pair<std::string, std::string>> ReadAll(ArchiveExtractor& x) {
         if (ArchiveError e = x.Stat()) {
             result = e;
         } else {
-            std::string bytes((size_t)x.Size(), '\0');
+            // Only sizes the extractor accepts are allocated here too.
+            std::string bytes(x.Size() <= Archive_MemberSizeLimit() ? (size_t)x.Size() : 0, '\0');
             ArchiveError r = x.ReadMember(bytes.data(), x.Size());
             result = r ? std::string(r) : bytes;
         }
