@@ -198,7 +198,12 @@ void GpuCore::CaptureLine(u32 line) {
             Capture3DLine(line, srcA);
         } else {
             LineCompositeState& st = e.lineStates[line];
-            if (st.displayMode != 1) {
+            if (st.displayMode == 1 && DISPCNT_FORCED_BLANK.Get(e.dispCnt)) {
+                // Forced blank shows white and composes nothing: the line record may never
+                // have been filled, or hold another frame's line.
+                std::fill_n(st.nativeColorLine = e.nativeWorkLine, 256, static_cast<u16>(0xFFFF));
+                e.lineIsNative[line] = 1;
+            } else if (st.displayMode != 1) {
                 e.screenNativeBuffer = nullptr;
                 e.BeginLine(line);
                 e.ComposeLine(st, outputFormat);

@@ -564,6 +564,23 @@ TEST_F(GpuCapture, SourcesSizesAndOffsets) {
     }
 }
 
+// A forced-blank line in display mode 1 composes nothing and shows white; source A captures that
+// white, not a line record never filled (or left from another frame).
+TEST_F(GpuCapture, ForcedBlankLinesCaptureWhite) {
+    for (const u32 width : {256u, 512u}) {
+        Init();
+        gpu->SetFramebufferSize(width, 192 * width / 256);
+        gpu->ApplyPendingFramebufferSettings();
+        W16(0x05000000, 0x1234);
+        W32(0x04000000, (1u << 16) | (1u << 7)); // layers, forced blank
+        CaptureFrame((2u << 16) | (3u << 20));
+        int wrong = 0;
+        for (u32 i = 0; i < 256 * 192; ++i)
+            wrong += BankC(i * 2) != 0xFFFF;
+        EXPECT_EQ(wrong, 0) << "width " << width;
+    }
+}
+
 // In 32-bit formats the 3D layer moves the line to the scaled buffer; what is composited after it
 // (a sprite above) exists only there, and the capture must take it from there.
 TEST_F(GpuCapture, SourceATakesPromotedLinesFromTheScaledBuffer) {
