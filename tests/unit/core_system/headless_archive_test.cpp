@@ -54,6 +54,16 @@ TEST_F(HeadlessRunnerTest, GamesInsideArchivesRunLikePlainImages) {
     WriteBytes(inner, MakeZip({{.name = "game.nds", .data = game}}));
     const std::string outer = TempPath("outer.zip");
     WriteBytes(outer, MakeZip({{.name = "inner.zip", .data = ReadBytes(inner)}}));
+    const std::string sevenIn = TempPath("7in");
+    std::filesystem::create_directories(sevenIn);
+    WriteBytes(sevenIn + "/game.nds", game);
+    WriteBytes(sevenIn + "/notes.txt", Bytes("notes"));
+    const std::string seven = TempPath("games.7z");
+    std::remove(seven.c_str());
+    ASSERT_EQ(
+        std::system(
+            ("cd '" + sevenIn + "' && 7zz a -bd '" + seven + "' game.nds notes.txt > /dev/null").c_str()),
+        0);
     const std::string gz = TempPath("game.nds.gz");
     WriteBytes(gz, Gzip(game));
     // A copy an earlier run left behind, recorded for the next start.
@@ -63,7 +73,7 @@ TEST_F(HeadlessRunnerTest, GamesInsideArchivesRunLikePlainImages) {
     WriteBytes(tmp.folder + "/VexloraTempFileRecords",
                Bytes("[Files]\nFile0=" + tmp.folder + "/rom0001.nds\n"));
     for (const std::string& args :
-         {one, one + "|game.nds", one + "|GAME.NDS", outer + "|inner.zip|game.nds", outer, gz}) {
+         {one, one + "|game.nds", one + "|GAME.NDS", outer + "|inner.zip|game.nds", outer, gz, seven}) {
         const Result r = RunHeadless(Quote(args) + " --frames 2");
         EXPECT_EQ(r.code, 0) << args << "\n" << r.output;
         EXPECT_EQ(tmp.Files(), 0u) << args;
