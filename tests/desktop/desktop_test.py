@@ -224,6 +224,28 @@ def sound_case(exe, rom, out):
         check(abs(a[1] - b[1]) <= 0.01 * b[1], "sound: same level within 1 %")
 
 
+def bad_image_case(exe, out):
+    """A file that is no game: the reason in a message box, no crash, a normal quit."""
+    work = os.path.join(out, "bad_image")
+    os.makedirs(work, exist_ok=True)
+    bad = os.path.join(work, "broken.nds")
+    with open(bad, "wb") as f:
+        f.write(b"\xff" * 4096)
+    p = Program(exe, bad, work, "")
+    time.sleep(1.0)
+    alive = p.proc.poll() is None
+    path = os.path.join(work, "box.xwd")
+    with open(path, "wb") as f:
+        subprocess.run(["xwd", "-root", "-silent"], stdout=f, check=True)
+    xwd.read_xwd(path).crop(0, 0, 640, 480).write_png(os.path.join(work, "box.png"))
+    os.remove(path)
+    rc = p.quit()
+    log = open(os.path.join(work, "vexlora.log")).read()
+    check(alive, "bad image: the program keeps running")
+    check("Could not open %s: it has an invalid game card header" % bad in log, "bad image: the reason is given")
+    check(rc == 0, "bad image: quits with 0 from the message box (got %s)" % rc)
+
+
 def main():
     exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
     if not os.environ.get("VL_DESKTOP_INNER"):
@@ -251,6 +273,7 @@ def main():
                 lambda r, b: b[2] == r[0] and r[1] == b[1],
                 lambda b, x, y: (b[2] - y - 0.5, b[1] + x + 0.5), (192, 256))
     sound_case(exe, rom, out)
+    bad_image_case(exe, out)
     print("%d failure(s); screenshots in %s" % (len(failures), out))
     sys.exit(1 if failures else 0)
 

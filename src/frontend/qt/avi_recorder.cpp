@@ -134,7 +134,7 @@ bool AviRecorder::WriteAudio() {
 
 void AviRecorder::AddFrame(FramePages& pages) {
     if (!format) return;
-    const FramePages::Page* page = pages.Acquire();
+    const FramePages::Page* page = pages.Latest();
     if (page && page->width == width && page->height * 2 == height) {
         u8* dst = picture->data[0];
         const int stride = picture->linesize[0];

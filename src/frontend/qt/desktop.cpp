@@ -20,6 +20,7 @@
 #include "addons/loaded_rom.h"
 #include "core/scheduler.h"
 #include "frontend/qt/avi_recorder.h"
+#include "frontend/qt/desktop_files.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
 #include "frontend/sdl_audio/sdl_sound.h"
@@ -69,7 +70,7 @@ class DesktopHost final : public HostInterface {
     bool IsWavRecording() override { return WavRecorder_IsRecording(); }
     void ShowMessageLine(const char* text) override { desktop->ShowMessage(QString::fromUtf8(text)); }
     void RequestRedraw() override {
-        if (desktop->view) desktop->view->update();
+        if (desktop->view) desktop->view->RequestPresent();
     }
     int EmulateFrameForScript(bool limit, bool respectPause, int frameSkip, bool, bool) override {
         return desktop->EmulateFrameForScript(limit, respectPause, frameSkip);
@@ -93,7 +94,7 @@ class DesktopFrameListener final : public GpuFrameListener {
         if (skip || !info.masterFramebuffer) return;
         desktop->pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
                                info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine);
-        if (desktop->view) desktop->view->update();
+        if (desktop->view) desktop->view->RequestPresent();
     }
 };
 
@@ -207,33 +208,13 @@ void Desktop::UpdateWindowTitle() {
     }
 }
 
-bool Desktop::CheckRomFile(const std::string& path, std::string& why) {
-    // Archives are looked into by the loader; a plain image's header is checked here, so that a
-    // file that is plainly no game never replaces the running one.
-    const std::string ext = Path_GetExtension(path);
-    if (path.find('|') != std::string::npos || ext == "zip" || ext == "7z" || ext == "rar" || ext == "gz") return true;
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        why = "cannot be opened";
-        return false;
-    }
-    u8 header[0x200] = {};
-    f.read(reinterpret_cast<char*>(header), sizeof(header));
-    if (f.gcount() < (std::streamsize)sizeof(header)) {
-        why = "is too short to be a game image";
-        return false;
-    }
-    if (Rom_ValidateHeader(header) != 0) {
-        why = "has an invalid game card header";
-        return false;
-    }
-    return true;
-}
-
 bool Desktop::OpenRom(const std::string& path) {
     std::string why;
-    if (!CheckRomFile(path, why)) {
-        QMessageBox::warning(window, "VexLora", QString::fromStdString("Could not open " + path + ": it " + why));
+    if (!CheckGameImage(path, why)) {
+        // The running game (if any) goes on.
+        const std::string text = "Could not open " + path + ": it " + why;
+        std::fprintf(stderr, "vexlora: %s\n", text.c_str());
+        QMessageBox::warning(window, "VexLora", QString::fromStdString(text));
         return false;
     }
     run->CorePause(true);
@@ -246,11 +227,12 @@ bool Desktop::OpenRom(const std::string& path) {
         romLoaded = false;
         run->RomOpened(false);
         corePort->SetCoreRunning(false);
-        QMessageBox::warning(window, "VexLora",
-                             QString::fromStdString("Could not open " + path + ": it " +
-                                                    (romLoadError.empty() ? "is not a valid game image" : romLoadError)));
+        const std::string text =
+            "Could not open " + path + ": it " + (romLoadError.empty() ? "is not a valid game image" : romLoadError);
+        std::fprintf(stderr, "vexlora: %s\n", text.c_str());
+        QMessageBox::warning(window, "VexLora", QString::fromStdString(text));
         UpdateWindowTitle();
-        if (view) view->update();
+        if (view) view->RequestPresent();
         return false;
     }
     romLoaded = true;
@@ -277,7 +259,7 @@ void Desktop::CloseRom() {
     romLoaded = false;
     run->RomOpened(false);
     UpdateWindowTitle();
-    if (view) view->update();
+    if (view) view->RequestPresent();
 }
 
 void Desktop::OpenRomDialog() {
@@ -367,9 +349,17 @@ void Desktop::StepEmulationCore() {
     {
         std::lock_guard<EmulationLock> hold(emulationLock);
         ExecuteCoreFrame();
-        // Ends the begun frame, which hands it to the listener (the core itself does so only
-        // when it stops).
-        if (gpuCore) gpuCore->FinishFrame();
+        // The finished picture goes to the display. The core raises its frame end only when it
+        // stops, and waiting for that here would also wait for the 3D renderer, which works on the
+        // next frame's picture meanwhile.
+        if (gpuCore && !gpuCore->skipFrame) {
+            const DisplayInfo& info = gpuCore->GetDisplayInfo();
+            if (info.masterFramebuffer) {
+                pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
+                              info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine);
+                if (view) view->RequestPresent();
+            }
+        }
         Spu_PushToSoundCore();
     }
     atFrameBoundary = true;
@@ -411,6 +401,13 @@ void Desktop::InstallQuitSignals() {
     // Ctrl+C or a terminating signal ends the run through the normal shut-down.
     std::signal(SIGINT, OnQuitSignal);
     std::signal(SIGTERM, OnQuitSignal);
+}
+
+void Desktop::CheckQuitSignal() {
+    if (!quitSignal) return;
+    if (!run->quitRequested) RequestQuit();
+    // A dialog open at that moment is closed, so that its own loop returns to the main loop.
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
 }
 
 void Desktop::PumpMessages() {
@@ -466,7 +463,8 @@ void Desktop::StylusAt(int x, int y, bool down) {
         return;
     }
     s32 tx = x, ty = y;
-    ScreenToTouch(layout, view->Rects(), tx, ty);
+    const ScreenRects rects = view->Rects();
+    ScreenToTouch(layout, rects, tx, ty);
     TransformTouchPoint(layout, !view->MainOnUpper(), tx, ty, 1);
     // Above the touch screen (on the upper screen) or beside it, the settings may drop the touch.
     if ((ty < 0 && input.killStylusTopScreen) ||
@@ -501,6 +499,8 @@ void Desktop::KeyEvent(u16 vk, u16 modifiers, bool down, bool autoRepeat) {
 }
 
 void Desktop::HotkeyPoll() {
+    // Not behind a dialog: hotkeys run between frames, never inside another command.
+    if (QApplication::activeModalWidget()) return;
     hotkeyEvents.clear();
     const u32 now = (u32)upTime.elapsed();
     const bool active = input.allowBackgroundInput || windowActive;

@@ -39,6 +39,7 @@ class Desktop {
     void PumpMessages();
     void IdleWhilePaused();
     static void InstallQuitSignals();
+    void CheckQuitSignal();
     // One frame for a script: 1 after a frame, 0 when only idled (paused or quitting).
     int EmulateFrameForScript(bool limit, bool respectPause, int frameSkip);
 
@@ -119,7 +120,6 @@ class Desktop {
     void ApplyInputToCore();
     void Shutdown();
     void HotkeyPoll();
-    bool CheckRomFile(const std::string& path, std::string& why);
     void SaveToSlot(int slot, bool justPressed);
     void LoadFromSlot(int slot, bool justPressed);
 
@@ -131,6 +131,7 @@ class Desktop {
     std::unique_ptr<AviRecorder> avi;
     HotkeyRepeatScanner scanner;
     QTimer* hotkeyTimer = nullptr;
+    QTimer* quitTimer = nullptr;
     QElapsedTimer upTime;
     std::vector<std::string> recentRoms;
     std::vector<HotkeyEvent> hotkeyEvents;

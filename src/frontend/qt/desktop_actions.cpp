@@ -42,7 +42,7 @@ void Desktop::Command(int id) {
         std::snprintf(text, sizeof(text), "%.1f", (double)layout.screenSizeRatio);
         ini.WriteString("Display", "Screen Size Ratio", text);
         if (layout.layout == LAYOUT_HORIZONTAL && view) {
-            const qreal dpr = view->devicePixelRatioF();
+            const qreal dpr = view->devicePixelRatio();
             window->SetViewSize((int)(view->width() * dpr * old / layout.screenSizeRatio), (int)(view->height() * dpr));
         }
         if (view) view->Relayout();
@@ -151,7 +151,7 @@ void Desktop::Command(int id) {
         gapColor = id == 40023 ? 0xFFFFFF : id == 40024 ? 0x7F7F7F : 0;
         if (view) {
             view->SetGapColor(gapColor);
-            view->update();
+            view->RequestPresent();
         }
         ini.WriteInt("Display", "ScreenGapColor", gapColor);
         return UpdateMenuState();
@@ -185,7 +185,7 @@ void Desktop::Command(int id) {
         textureFilter = !textureFilter;
         if (view) {
             view->SetTextureFilter(textureFilter);
-            view->update();
+            view->RequestPresent();
         }
         ini.WriteInt("Video", "Display Method Filter", textureFilter);
         return UpdateMenuState();

@@ -66,7 +66,7 @@ void Desktop::SetWindowRotation(int angle, bool storeAsSet) {
     const bool sideAfter = angle == 90 || angle == 270;
     layout.rotation = (u32)angle;
     if (sideBefore != sideAfter && view) {
-        const qreal dpr = view->devicePixelRatioF();
+        const qreal dpr = view->devicePixelRatio();
         window->SetViewSize((int)(view->height() * dpr), (int)(view->width() * dpr));
     }
     ini.WriteInt("Video", "Window Rotate", angle);
@@ -200,12 +200,12 @@ void Desktop::LoadFromSlot(int slot, bool justPressed) {
     if (ok) currentSaveSlot = slot;
     ShowMessage(ok ? QString("Loaded state %1").arg(slot) : QString::fromStdString("Cannot load state: " + why));
     if (wasRunning && !wasUserPaused) run->Unpause();
-    if (view) view->update();
+    if (view) view->RequestPresent();
     run->ResetAutoFrameSkip();
 }
 
 bool Desktop::WriteScreenshot(const std::string& path, int format) {
-    const FramePages::Page* page = pages.Acquire();
+    const FramePages::Page* page = pages.Latest();
     if (!page || page->width == 0) return false;
     const u32 w = page->width, h = page->height * 2;
     std::vector<u8> rgb((size_t)w * h * 3);

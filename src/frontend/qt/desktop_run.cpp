@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "system/system.h"
@@ -31,6 +32,7 @@ void InfoBox(const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(text, sizeof(text), format, ap);
     va_end(ap);
+    std::printf("[INFO] %s\n", text);
     QMessageBox::information(desktop ? (QWidget*)desktop->window : nullptr, "VexLora", QString::fromUtf8(text));
 }
 bool ConfirmBox(const char* format, ...) {
@@ -39,6 +41,7 @@ bool ConfirmBox(const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(text, sizeof(text), format, ap);
     va_end(ap);
+    std::printf("[CONF] %s\n", text);
     return QMessageBox::question(desktop ? (QWidget*)desktop->window : nullptr, "VexLora", QString::fromUtf8(text)) ==
            QMessageBox::Yes;
 }
@@ -48,6 +51,7 @@ void ErrorBox(const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(text, sizeof(text), format, ap);
     va_end(ap);
+    std::printf("[ERR] %s\n", text);
     QMessageBox::critical(desktop ? (QWidget*)desktop->window : nullptr, "VexLora", QString::fromUtf8(text));
 }
 void WarningBox(const char* format, ...) {
@@ -56,6 +60,7 @@ void WarningBox(const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(text, sizeof(text), format, ap);
     va_end(ap);
+    std::printf("[WARN] %s\n", text);
     QMessageBox::warning(desktop ? (QWidget*)desktop->window : nullptr, "VexLora", QString::fromUtf8(text));
 }
 const UserMessageCallbacks desktopUserMessages = {InfoBox, ConfirmBox, ErrorBox, WarningBox};
@@ -95,6 +100,9 @@ int Desktop::Run(CmdLineOptions& options) {
     hotkeyTimer = new QTimer(window);
     QObject::connect(hotkeyTimer, &QTimer::timeout, [this] { HotkeyPoll(); });
     hotkeyTimer->start((int)scanner.PeriodMs());
+    quitTimer = new QTimer(window);
+    QObject::connect(quitTimer, &QTimer::timeout, [this] { CheckQuitSignal(); });
+    quitTimer->start(100);
 
     const s32 posX = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosX", WINDOW_POSITION_DEFAULT));
     const s32 posY = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosY", WINDOW_POSITION_DEFAULT));
@@ -126,6 +134,8 @@ int Desktop::Run(CmdLineOptions& options) {
     atFrameBoundary = true;
     run->InitThrottle();
     secondStart = upTime.elapsed();
+    const qint64 loopStart = upTime.elapsed();
+    const u64 framesBefore = framesRun;
     while (!run->quitRequested) {
         while (run->CoreRunningFlag() && !run->quitRequested) {
             StepEmulationCore();
@@ -138,6 +148,12 @@ int Desktop::Run(CmdLineOptions& options) {
         if (run->quitRequested) break;
         IdleWhilePaused();
         PumpMessages();
+    }
+    if (exitAfterFrames) {
+        // Frames a second over the whole loop, for comparisons with the headless runner.
+        const double seconds = (double)(upTime.elapsed() - loopStart) / 1000.0;
+        std::printf("frames: %llu, seconds: %.3f, fps: %.1f\n", (unsigned long long)(framesRun - framesBefore),
+                    seconds, seconds > 0 ? (double)(framesRun - framesBefore) / seconds : 0.0);
     }
     Shutdown();
     return 0;
@@ -160,6 +176,7 @@ void Desktop::SelectRenderer3D(const CmdLineOptions& options) {
 
 void Desktop::Shutdown() {
     if (hotkeyTimer) hotkeyTimer->stop();
+    if (quitTimer) quitTimer->stop();
     // Recordings first, so that their files are whole whatever stops the run.
     avi.reset();
     WavRecorder_Close();
@@ -169,6 +186,8 @@ void Desktop::Shutdown() {
         gpuCore->FinishFrame();
         gpuCore->SetFrameListener(nullptr);
     }
+    // The display thread first: it reads the frame pages.
+    if (view) view->StopDisplayThread();
     if (window) {
         const QPoint p = window->pos();
         ini.SetAutoSave(false);

@@ -20,6 +20,12 @@ class FramePages {
     void Publish(const void* src, u32 width, u32 height, u32 pixelBytes, bool rgba8888, int upperEngine);
     // The newest published page, held until the next Acquire; null before the first frame.
     const Page* Acquire();
+    // The newest page, for the thread that publishes (recorders, screenshots between frames):
+    // the writer never fills that page next.
+    const Page* Latest() {
+        std::lock_guard<std::mutex> hold(lock);
+        return latest < 0 ? nullptr : &pages[latest];
+    }
     u64 PublishedSerial() const { return serial.load(std::memory_order_acquire); }
 
   private:

@@ -152,10 +152,12 @@ unsigned short VirtualKeyOf(QKeyEvent* e) {
 
 MainWindow::MainWindow(ScreenView* v) : view(v) {
     setWindowTitle("VexLora");
-    setCentralWidget(view);
+    container = QWidget::createWindowContainer(view, this);
+    container->setFocusPolicy(Qt::StrongFocus);
+    container->setMinimumSize(64, 48);
+    setCentralWidget(container);
     setAcceptDrops(true);
     BuildMenus();
-    view->installEventFilter(this);
 }
 
 QAction* MainWindow::Action(int id) const {
@@ -413,8 +415,8 @@ void MainWindow::RebuildRecentMenu() {
 }
 
 void MainWindow::SetViewSize(int w, int h) {
-    const qreal dpr = view->devicePixelRatioF();
-    const QSize viewNow = view->size();
+    const qreal dpr = view->devicePixelRatio();
+    const QSize viewNow = container->size();
     const QSize frame = size() - viewNow;
     resize((int)(w / dpr) + frame.width(), (int)(h / dpr) + frame.height());
 }
@@ -425,19 +427,6 @@ void MainWindow::keyPressEvent(QKeyEvent* e) {
 
 void MainWindow::keyReleaseEvent(QKeyEvent* e) {
     if (desktop) desktop->KeyEvent(VirtualKeyOf(e), ModifiersOf(e->modifiers()), false, e->isAutoRepeat());
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
-    // The view takes the focus; its keys are the window's.
-    if (watched == view && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
-        QKeyEvent* k = static_cast<QKeyEvent*>(e);
-        if (e->type() == QEvent::KeyPress)
-            keyPressEvent(k);
-        else
-            keyReleaseEvent(k);
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, e);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

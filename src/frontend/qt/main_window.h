@@ -31,12 +31,12 @@ class MainWindow final : public QMainWindow {
     void resizeEvent(QResizeEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     void BuildMenus();
     QAction* Add(QMenu* menu, int id, const QString& text, bool checkable = false, bool enabled = true);
     ScreenView* view;
+    QWidget* container = nullptr;
     QToolBar* toolbar = nullptr;
     QMenu* recentMenu = nullptr;
     QAction* rotateLeft = nullptr;

@@ -1,6 +1,16 @@
 #include "frontend/qt/screen_view.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+#include <QThread>
+
+#include <chrono>
+
+#include "frontend/qt/desktop.h"
+#include "frontend/qt/main_window.h"
 
 namespace {
 const char* VERTEX_SHADER = R"(
@@ -25,47 +35,10 @@ void main() {
 #ifndef GL_UNSIGNED_INT_8_8_8_8_REV
 #define GL_UNSIGNED_INT_8_8_8_8_REV 0x8367
 #endif
-} // namespace
 
-ScreenView::ScreenView(FramePages& p, DisplayLayout& l, QWidget* parent) : QOpenGLWidget(parent), pages(p), layout(l) {
-    setMinimumSize(64, 48);
-    setFocusPolicy(Qt::StrongFocus);
-    Relayout();
-}
-
-ScreenView::~ScreenView() {
-    makeCurrent();
-    if (texture) glDeleteTextures(1, &texture);
-    doneCurrent();
-}
-
-void ScreenView::Relayout() {
-    const qreal dpr = devicePixelRatioF();
-    const LayoutRect area{0, 0, (s32)(width() * dpr), (s32)(height() * dpr)};
-    ComputeScreenRects(layout, area, rects);
-    update();
-}
-
-void ScreenView::initializeGL() {
-    initializeOpenGLFunctions();
-    program.addShaderFromSourceCode(QOpenGLShader::Vertex, VERTEX_SHADER);
-    program.addShaderFromSourceCode(QOpenGLShader::Fragment, FRAGMENT_SHADER);
-    program.bindAttributeLocation("position", 0);
-    program.bindAttributeLocation("texCoord", 1);
-    program.link();
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-}
-
-void ScreenView::resizeGL(int, int) {
-    Relayout();
-}
-
-void ScreenView::DrawScreen(const LayoutRect& d, int screen, int vw, int vh) {
+// One screen into its rectangle, turned clockwise by the rotation.
+void DrawScreen(QOpenGLFunctions& gl, QOpenGLShaderProgram& program, const DisplayLayout& layout,
+                const LayoutRect& d, int screen, int vw, int vh) {
     if (d.Width() <= 0 || d.Height() <= 0) return;
     // Texture corners of the screen: top-left, top-right, bottom-right, bottom-left.
     const float v0 = screen ? 0.5f : 0.0f, v1 = v0 + 0.5f;
@@ -74,10 +47,8 @@ void ScreenView::DrawScreen(const LayoutRect& d, int screen, int vw, int vh) {
     const int turn = (int)(layout.layout == LAYOUT_VERTICAL ? layout.rotation / 90 : 0) & 3;
     auto nx = [&](s32 x) { return 2.0f * (float)x / (float)vw - 1.0f; };
     auto ny = [&](s32 y) { return 1.0f - 2.0f * (float)y / (float)vh; };
-    const float pos[4][2] = {{nx(d.left), ny(d.top)},
-                             {nx(d.right), ny(d.top)},
-                             {nx(d.right), ny(d.bottom)},
-                             {nx(d.left), ny(d.bottom)}};
+    const float pos[4][2] = {
+        {nx(d.left), ny(d.top)}, {nx(d.right), ny(d.top)}, {nx(d.right), ny(d.bottom)}, {nx(d.left), ny(d.bottom)}};
     GLfloat verts[4 * 4];
     const int order[4] = {0, 1, 3, 2}; // triangle strip
     for (int i = 0; i < 4; i++) {
@@ -92,66 +63,211 @@ void ScreenView::DrawScreen(const LayoutRect& d, int screen, int vw, int vh) {
     program.enableAttributeArray(1);
     program.setAttributeArray(0, GL_FLOAT, verts, 2, 4 * sizeof(GLfloat));
     program.setAttributeArray(1, GL_FLOAT, verts + 2, 2, 4 * sizeof(GLfloat));
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+} // namespace
+
+ScreenView::ScreenView(FramePages& p, DisplayLayout& l) : pages(p), layout(l) {
+    setSurfaceType(QWindow::OpenGLSurface);
+    QSurfaceFormat format;
+    format.setAlphaBufferSize(8);
+    format.setSwapInterval(0); // the emulation keeps the time; a frame is never held for the display
+    setFormat(format);
+    create();
+    context = new QOpenGLContext;
+    context->setFormat(format);
+    context->create();
+    shownLayout = layout;
+    thread = QThread::create([this] { DisplayThread(); });
+    context->moveToThread(thread);
+    thread->start();
 }
 
-void ScreenView::paintGL() {
-    const qreal dpr = devicePixelRatioF();
-    const int vw = (int)(width() * dpr), vh = (int)(height() * dpr);
-    glViewport(0, 0, vw, vh);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (rects.gap.Width() > 0 && rects.gap.Height() > 0) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(rects.gap.left, vh - rects.gap.bottom, rects.gap.Width(), rects.gap.Height());
-        glClearColor((gapColor & 0xFF) / 255.0f, ((gapColor >> 8) & 0xFF) / 255.0f, ((gapColor >> 16) & 0xFF) / 255.0f,
-                     1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-    }
-    const FramePages::Page* page = pages.Acquire();
-    if (!page) return;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    if (appliedLinear != linearFilter) {
-        appliedLinear = linearFilter;
-        const GLint f = linearFilter ? GL_LINEAR : GL_NEAREST;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
-    }
-    const GLenum type = page->rgba8888 ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_SHORT_1_5_5_5_REV;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, page->rgba8888 ? 4 : 2);
-    if (page->width != texWidth || page->height * 2 != texHeight || page->rgba8888 != texRgba8888) {
-        texWidth = page->width;
-        texHeight = page->height * 2;
-        texRgba8888 = page->rgba8888;
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)texWidth, (GLsizei)texHeight, 0, GL_RGBA, type,
-                     page->pixels.data());
-    } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)texWidth, (GLsizei)texHeight, GL_RGBA, type,
-                        page->pixels.data());
-    }
-    presentedSerial = page->serial;
-    mainOnUpper = page->upperEngine == 0;
+ScreenView::~ScreenView() {
+    StopDisplayThread();
+    delete context;
+}
 
-    const int first = FirstDrawnScreen(layout, mainOnUpper);
-    program.bind();
-    program.setUniformValue("screens", 0);
-    DrawScreen(rects.dest1, first, vw, vh);
-    if (layout.layout != LAYOUT_ONE_SCREEN) DrawScreen(rects.dest2, first ^ 1, vw, vh);
-    program.release();
+void ScreenView::StopDisplayThread() {
+    if (!thread) return;
+    {
+        std::lock_guard<std::mutex> hold(settings);
+        quit = true;
+    }
+    wake.notify_one();
+    thread->wait();
+    delete thread;
+    thread = nullptr;
+}
+
+void ScreenView::Relayout() {
+    const qreal dpr = devicePixelRatio();
+    const int w = (int)(width() * dpr), h = (int)(height() * dpr);
+    ScreenRects r;
+    ComputeScreenRects(layout, {0, 0, w, h}, r);
+    {
+        std::lock_guard<std::mutex> hold(settings);
+        shownLayout = layout;
+        rects = r;
+        viewWidth = w;
+        viewHeight = h;
+        presentRequested = true;
+    }
+    wake.notify_one();
+}
+
+ScreenRects ScreenView::Rects() {
+    std::lock_guard<std::mutex> hold(settings);
+    return rects;
+}
+
+void ScreenView::SetTextureFilter(bool linear) {
+    std::lock_guard<std::mutex> hold(settings);
+    linearFilter = linear;
+    presentRequested = true;
+    wake.notify_one();
+}
+
+void ScreenView::SetGapColor(u32 colorRef) {
+    std::lock_guard<std::mutex> hold(settings);
+    gapColor = colorRef;
+    presentRequested = true;
+    wake.notify_one();
+}
+
+void ScreenView::RequestPresent() {
+    {
+        std::lock_guard<std::mutex> hold(settings);
+        presentRequested = true;
+    }
+    wake.notify_one();
+}
+
+void ScreenView::DisplayThread() {
+    bool initialised = false;
+    QOpenGLFunctions gl;
+    QOpenGLShaderProgram* program = nullptr;
+    GLuint texture = 0;
+    u32 texWidth = 0, texHeight = 0;
+    bool texRgba8888 = false;
+    bool appliedLinear = false;
+    auto lastPresent = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    for (;;) {
+        DisplayLayout shown;
+        ScreenRects r;
+        int vw, vh;
+        bool linear;
+        u32 gap;
+        {
+            std::unique_lock<std::mutex> hold(settings);
+            wake.wait(hold, [this] { return quit || (presentRequested && exposed); });
+            if (quit) break;
+            // At most one presentation per 60th of a second: in fast forward the frames in
+            // between are not shown, and the display leaves the processors to the emulation.
+            const auto due = lastPresent + std::chrono::microseconds(16600);
+            if (std::chrono::steady_clock::now() < due && wake.wait_until(hold, due, [this] { return quit; })) break;
+            lastPresent = std::chrono::steady_clock::now();
+            presentRequested = false;
+            shown = shownLayout;
+            r = rects;
+            vw = viewWidth;
+            vh = viewHeight;
+            linear = linearFilter;
+            gap = gapColor;
+        }
+        if (vw <= 0 || vh <= 0 || !context->makeCurrent(this)) continue;
+        if (!initialised) {
+            gl.initializeOpenGLFunctions();
+            program = new QOpenGLShaderProgram;
+            program->addShaderFromSourceCode(QOpenGLShader::Vertex, VERTEX_SHADER);
+            program->addShaderFromSourceCode(QOpenGLShader::Fragment, FRAGMENT_SHADER);
+            program->bindAttributeLocation("position", 0);
+            program->bindAttributeLocation("texCoord", 1);
+            program->link();
+            gl.glGenTextures(1, &texture);
+            gl.glBindTexture(GL_TEXTURE_2D, texture);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            initialised = true;
+        }
+        gl.glViewport(0, 0, vw, vh);
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glClearColor(0, 0, 0, 1);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+        if (r.gap.Width() > 0 && r.gap.Height() > 0) {
+            gl.glEnable(GL_SCISSOR_TEST);
+            gl.glScissor(r.gap.left, vh - r.gap.bottom, r.gap.Width(), r.gap.Height());
+            gl.glClearColor((gap & 0xFF) / 255.0f, ((gap >> 8) & 0xFF) / 255.0f, ((gap >> 16) & 0xFF) / 255.0f, 1);
+            gl.glClear(GL_COLOR_BUFFER_BIT);
+            gl.glDisable(GL_SCISSOR_TEST);
+        }
+        const FramePages::Page* page = pages.Acquire();
+        if (page) {
+            gl.glBindTexture(GL_TEXTURE_2D, texture);
+            if (appliedLinear != linear) {
+                appliedLinear = linear;
+                const GLint f = linear ? GL_LINEAR : GL_NEAREST;
+                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+            }
+            const GLenum type = page->rgba8888 ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_SHORT_1_5_5_5_REV;
+            gl.glPixelStorei(GL_UNPACK_ALIGNMENT, page->rgba8888 ? 4 : 2);
+            if (page->width != texWidth || page->height * 2 != texHeight || page->rgba8888 != texRgba8888) {
+                texWidth = page->width;
+                texHeight = page->height * 2;
+                texRgba8888 = page->rgba8888;
+                gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)texWidth, (GLsizei)texHeight, 0, GL_RGBA, type,
+                                page->pixels.data());
+            } else {
+                gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)texWidth, (GLsizei)texHeight, GL_RGBA, type,
+                                   page->pixels.data());
+            }
+            const bool mainUp = page->upperEngine == 0;
+            mainOnUpper.store(mainUp, std::memory_order_relaxed);
+            const int first = FirstDrawnScreen(shown, mainUp);
+            program->bind();
+            program->setUniformValue("screens", 0);
+            DrawScreen(gl, *program, shown, r.dest1, first, vw, vh);
+            if (shown.layout != LAYOUT_ONE_SCREEN) DrawScreen(gl, *program, shown, r.dest2, first ^ 1, vw, vh);
+            program->release();
+        }
+        context->swapBuffers(this);
+        context->doneCurrent();
+    }
+    if (initialised && context->makeCurrent(this)) {
+        gl.glDeleteTextures(1, &texture);
+        delete program;
+        context->doneCurrent();
+    }
+    // The context goes back to the main thread, which deletes it.
+    context->moveToThread(QGuiApplication::instance()->thread());
+}
+
+void ScreenView::exposeEvent(QExposeEvent*) {
+    {
+        std::lock_guard<std::mutex> hold(settings);
+        exposed = isExposed();
+        presentRequested = true;
+    }
+    wake.notify_one();
+}
+
+void ScreenView::resizeEvent(QResizeEvent*) {
+    Relayout();
 }
 
 void ScreenView::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     stylusDown = true;
-    const qreal dpr = devicePixelRatioF();
+    const qreal dpr = devicePixelRatio();
     emit StylusAt((int)(e->position().x() * dpr), (int)(e->position().y() * dpr), true);
 }
 
 void ScreenView::mouseMoveEvent(QMouseEvent* e) {
     if (!stylusDown) return;
-    const qreal dpr = devicePixelRatioF();
+    const qreal dpr = devicePixelRatio();
     emit StylusAt((int)(e->position().x() * dpr), (int)(e->position().y() * dpr), true);
 }
 
@@ -159,4 +275,16 @@ void ScreenView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     stylusDown = false;
     emit StylusAt(0, 0, false);
+}
+
+void ScreenView::keyPressEvent(QKeyEvent* e) {
+    if (desktop) desktop->KeyEvent(VirtualKeyOf(e), ModifiersOf(e->modifiers()), true, e->isAutoRepeat());
+}
+
+void ScreenView::keyReleaseEvent(QKeyEvent* e) {
+    if (desktop) desktop->KeyEvent(VirtualKeyOf(e), ModifiersOf(e->modifiers()), false, e->isAutoRepeat());
+}
+
+void ScreenView::focusInEvent(QFocusEvent*) {
+    if (desktop) desktop->FocusChanged(true);
 }

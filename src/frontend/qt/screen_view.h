@@ -1,53 +1,69 @@
 #pragma once
-// The view that presents both screens through OpenGL: the newest frame page goes into one
-// texture, and each screen is drawn into its destination rectangle with the layout's rotation.
-// Mouse presses and moves on it become touch-screen input.
-#include <QOpenGLFunctions>
-#include <QOpenGLShaderProgram>
-#include <QOpenGLWidget>
+// The window that presents both screens through OpenGL. A display thread of its own draws the
+// newest frame page when one is published (or the size or layout changed): the emulation never
+// waits for the presentation, and the presentation never for the emulation. Mouse presses and
+// drags become touch-screen input; keys go to the program like the main window's.
+#include <QWindow>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "frontend/qt/frame_pages.h"
 #include "frontend/qt/screen_layout.h"
 
-class ScreenView final : public QOpenGLWidget, protected QOpenGLFunctions {
+class QOpenGLContext;
+class QThread;
+
+class ScreenView final : public QWindow {
     Q_OBJECT
   public:
-    ScreenView(FramePages& pages, DisplayLayout& layout, QWidget* parent = nullptr);
+    ScreenView(FramePages& pages, DisplayLayout& layout);
     ~ScreenView() override;
 
-    // Recomputes the rectangles for the current size and layout.
+    // Recomputes the rectangles for the current size and layout (main thread).
     void Relayout();
-    const ScreenRects& Rects() const { return rects; }
-    void SetTextureFilter(bool linear) { linearFilter = linear; }
-    void SetGapColor(u32 colorRef) { gapColor = colorRef; }
-    bool MainOnUpper() const { return mainOnUpper; }
-    u64 PresentedSerial() const { return presentedSerial; }
+    ScreenRects Rects();
+    void SetTextureFilter(bool linear);
+    void SetGapColor(u32 colorRef);
+    bool MainOnUpper() const { return mainOnUpper.load(std::memory_order_relaxed); }
+    // Asks the display thread for a presentation.
+    void RequestPresent();
+    void StopDisplayThread();
 
   signals:
     // View pixels (device pixels) of a press or drag with the left button; up on release.
     void StylusAt(int x, int y, bool down);
 
   protected:
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
+    void exposeEvent(QExposeEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
 
   private:
-    void DrawScreen(const LayoutRect& dest, int screen, int viewW, int viewH);
+    void DisplayThread();
     FramePages& pages;
     DisplayLayout& layout;
+
+    // Shared with the display thread under `settings`.
+    std::mutex settings;
+    std::condition_variable wake;
+    bool presentRequested = false;
+    bool quit = false;
+    bool exposed = false;
+    DisplayLayout shownLayout;
     ScreenRects rects;
-    QOpenGLShaderProgram program;
-    GLuint texture = 0;
-    u32 texWidth = 0, texHeight = 0;
-    bool texRgba8888 = false;
+    int viewWidth = 0, viewHeight = 0;
     bool linearFilter = false;
-    bool appliedLinear = false;
     u32 gapColor = 0xFFFFFF;
-    bool mainOnUpper = true;
-    u64 presentedSerial = 0;
+
+    std::atomic<bool> mainOnUpper{true};
+    QOpenGLContext* context = nullptr;
+    QThread* thread = nullptr;
     bool stylusDown = false;
 };

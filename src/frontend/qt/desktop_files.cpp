@@ -1,0 +1,65 @@
+#include "frontend/qt/desktop_files.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+
+#include "core/romload.h"
+#include "types.h"
+#include "utils/paths.h"
+
+bool CheckGameImage(const std::string& path, std::string& why) {
+    std::string ext = Path_GetExtension(path);
+    for (char& c : ext)
+        c = (char)std::tolower((unsigned char)c);
+    if (path.find('|') != std::string::npos || ext == ".zip" || ext == ".7z" || ext == ".rar" || ext == ".gz")
+        return true;
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        why = "cannot be opened";
+        return false;
+    }
+    u8 header[0x200] = {};
+    f.read(reinterpret_cast<char*>(header), sizeof(header));
+    if (f.gcount() < (std::streamsize)sizeof(header)) {
+        why = "is too short to be a game image";
+        return false;
+    }
+    if (Rom_ValidateHeader(header) != 0) {
+        why = "has an invalid game card header";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+bool Opens(const std::string& candidate) {
+    const std::string file = candidate.substr(0, candidate.find('|'));
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+} // namespace
+
+std::string ResolveRelativePath(const std::string& path, const std::string& extraFolder) {
+    if (path.empty() || path[0] == '/' || (path.size() > 1 && path[1] == ':')) return path;
+    size_t i = 0;
+    while (i < path.size()) {
+        const char c = path[i];
+        if (c == '\\' || c == ' ') {
+            i++;
+        } else if (c == '.' && i + 1 < path.size() && (path[i + 1] == '/' || path[i + 1] == '\\')) {
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    const std::string stripped = path.substr(i);
+    if (Opens(stripped)) return stripped;
+    if (!extraFolder.empty()) {
+        const std::string under = Path_Join(extraFolder, stripped);
+        if (Opens(under)) return under;
+    }
+    return stripped;
+}

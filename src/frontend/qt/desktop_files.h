@@ -1,0 +1,14 @@
+#pragma once
+// File helpers of the desktop program: the check of a game image before it replaces the running
+// game, and the resolution of relative script paths.
+#include <string>
+
+// True when path can be a game image (a plain image with a valid card header, or an archive the
+// loader looks into); why says what is wrong otherwise.
+bool CheckGameImage(const std::string& path, std::string& why);
+
+// A relative path without its leading "./", "/" and blanks, tried in the current folder and then
+// below extraFolder (when not empty); the first that opens, else the stripped path. Absolute
+// paths (a leading '/' on this system, or a drive letter) come back unchanged; an "archive|member"
+// suffix is kept and left out of the test.
+std::string ResolveRelativePath(const std::string& path, const std::string& extraFolder = "");
