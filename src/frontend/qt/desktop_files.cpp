@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "core/romload.h"
+#include "addons/loaded_rom.h"
 #include "types.h"
 #include "utils/paths.h"
 
