@@ -238,7 +238,7 @@ bool Desktop::OpenRom(const std::string& path) {
     romLoaded = true;
     run->RomOpened(true);
     AddRecentRom(path);
-    if (run->autoFrameSkip && run->frameSkipRate != 0) run->ResetAutoFrameSkip();
+    if (run->skip.autoFrameSkip && run->skip.frameSkipRate != 0) run->ResetAutoFrameSkip();
     // LoadRom leaves the game running; the pause state is the user's.
     corePort->SetCoreRunning(false);
     run->corePaused = true;

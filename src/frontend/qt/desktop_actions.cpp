@@ -31,7 +31,7 @@ void Desktop::Command(int id) {
     if (id >= 139 && id <= 148) return SaveToSlot(id - 139, true);
     if (id >= 149 && id <= 158) return LoadFromSlot(id - 149, true);
     if (id >= 191 && id <= 200) {
-        run->frameSkipRate = (u32)(id - 191);
+        run->skip.frameSkipRate = (u32)(id - 191);
         ini.WriteString("Video", "FrameSkip", run->FrameSkipSettingText());
         return UpdateMenuState();
     }
@@ -206,7 +206,7 @@ void Desktop::Command(int id) {
         ini.WriteInt("FrameLimit", "FastForward", 1);
         return UpdateMenuState();
     case 221:
-        run->autoFrameSkip = !run->autoFrameSkip;
+        run->skip.autoFrameSkip = !run->skip.autoFrameSkip;
         ini.WriteString("Video", "FrameSkip", run->FrameSkipSettingText());
         run->InitThrottle();
         return UpdateMenuState();

@@ -148,9 +148,9 @@ void Desktop::UpdateMenuState() {
     w.SetChecked(40163, normal && run->GetFpsScalerIndex() == 2);
     w.SetChecked(40164, normal && run->GetFpsScalerIndex() == 1);
     w.SetChecked(40165, run->fastForward && !run->frameLimit);
-    w.SetChecked(221, run->autoFrameSkip);
+    w.SetChecked(221, run->skip.autoFrameSkip);
     for (int n = 0; n <= 9; n++)
-        w.SetChecked(191 + n, run->frameSkipRate == (u32)n);
+        w.SetChecked(191 + n, run->skip.frameSkipRate == (u32)n);
     w.SetChecked(40062, coreSettings.cheatsDisabled);
     for (int id : {114, 328, 129, 130, 40017, 40026, 40015, 40019})
         w.SetEnabled(id, romLoaded);

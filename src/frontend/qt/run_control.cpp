@@ -29,13 +29,11 @@ void RunControl::InitThrottle() {
     timerFrequency = clock.Frequency();
     if (timerFrequency == 0) timerFrequency = 1000;
     timerFrequency16 = timerFrequency << 16;
-    controllerStamp = clock.Now();
-    skipAccumulator *= 0.5f;
+    skip.ResetAutoFrameSkip(Seconds(clock.Now()));
 }
 
 void RunControl::ResetAutoFrameSkip() {
-    controllerStamp = clock.Now();
-    skipAccumulator *= 0.5f;
+    skip.ResetAutoFrameSkip(Seconds(clock.Now()));
 }
 
 void RunControl::SetFpsScalerIndex(int index) {
@@ -57,29 +55,16 @@ double RunControl::DecreaseSpeed() {
 }
 
 void RunControl::ParseFrameSkipSetting(const std::string& text) {
-    if (text.compare(0, 4, "AUTO") == 0) {
-        autoFrameSkip = true;
-        const std::string rest = text.substr(4);
-        if (rest.empty()) {
-            frameSkipRate = 9;
-        } else {
-            const long n = std::strtol(rest.c_str(), nullptr, 10);
-            frameSkipRate = n < 0 ? 9 : (u32)(n > 1000 ? 1000 : n);
-        }
-    } else {
-        autoFrameSkip = false;
-        const long n = std::strtol(text.c_str(), nullptr, 10);
-        frameSkipRate = n < 0 ? 0 : (u32)(n > 1000 ? 1000 : n);
-    }
+    FrameSkip_ParseSetting(text, skip);
 }
 
 std::string RunControl::FrameSkipSettingText() const {
-    return (autoFrameSkip ? "AUTO" : "") + std::to_string(frameSkipRate);
+    return (skip.autoFrameSkip ? "AUTO" : "") + std::to_string(skip.frameSkipRate);
 }
 
 void RunControl::SetFrameSkip(bool automatic, u32 rate) {
-    autoFrameSkip = automatic;
-    frameSkipRate = rate;
+    skip.autoFrameSkip = automatic;
+    skip.frameSkipRate = rate;
 }
 
 void RunControl::WaitForFrameTime() {
@@ -104,53 +89,6 @@ void RunControl::WaitForFrameTime() {
     }
 }
 
-void RunControl::UpdateAutoFrameSkipController() {
-    const u64 now = clock.Now();
-    const float freq = (float)timerFrequency;
-    float elapsed = (float)(now - controllerStamp) / freq;
-    if (elapsed > 1.0f) elapsed = 1.0f;
-    const u64 ref = waitStart ? waitStart : now;
-    float error = (float)(s64)(ref - controllerStamp) / freq - framePeriodSeconds;
-    if (!(error <= 1.0f && error >= -1.0f)) error = 0; // also not a number
-    const float derivative = error - lastError;
-    lastError = error;
-    errorIntegral = (error * elapsed + errorIntegral) * 0.99f;
-    // A zero elapsed time (a clock that did not move) gives no derivative term.
-    const float dTerm = elapsed > 0 ? derivative / elapsed * 0.04f : 0.0f;
-    const float delta = dTerm + error * 40.0f + errorIntegral * 0.55f;
-    skipAccumulator += delta;
-    if (delta > 0 && skipAccumulator > 0) lastThrottleTime -= timerFrequency16 / targetFps16;
-    waitStart = 0;
-    controllerStamp = clock.Now();
-}
-
-u32 RunControl::DecideAutoFrameSkip(u32 rate) {
-    s32 i = (s32)skipAccumulator;
-    fraction += skipAccumulator - (float)i;
-    bool down = true;
-    while (fraction >= 1.0f) {
-        if (i > (s32)lastAutoSkip) {
-            down = false;
-            break;
-        }
-        if (i >= (s32)rate) break;
-        i++;
-        fraction -= 1.0f;
-    }
-    if (down)
-        while (fraction <= -1.0f && i >= (s32)lastAutoSkip && i > 0) {
-            i--;
-            fraction += 1.0f;
-        }
-    const u32 count = i < 0 ? 0 : ((u32)i > rate ? rate : (u32)i);
-    if (fraction >= 4.0f) fraction = 4.0f;
-    if (!(fraction > -4.0f)) fraction = -4.0f;
-    if (!(skipAccumulator >= -1.0f)) skipAccumulator = -1.0f;
-    if (skipAccumulator > (float)rate + 1.0f) skipAccumulator = (float)rate + 1.0f;
-    lastAutoSkip = count;
-    return count;
-}
-
 void RunControl::StopAfterAdvance() {
     frameAdvancePending = false;
     core.HaltCore();
@@ -159,50 +97,30 @@ void RunControl::StopAfterAdvance() {
 }
 
 void RunControl::ThrottleFrame(bool allowWait, int skipCount) {
-    const u32 rate = skipCount < 0 ? frameSkipRate : (u32)skipCount;
-    const s32 ffLimit = skipCount < 0 ? 9 : skipCount;
-    if (rate != lastSkipRate) {
-        lastSkipRate = rate;
-        framesToSkip = 0;
-    }
-
-    if (skipNextFrame && skipCount != 0 && !frameAdvancePending && !(frameAdvanceHeld && !fastForward)) {
-        framesToSkip--;
-        skipNextFrame = framesToSkip >= 1;
-        framesSkipped++;
-        if (!core.AviRecording()) core.RequestFrameSkip();
-    } else {
-        framesSkipped = 0;
-        if (framesToSkip > 0) skipNextFrame = true;
-    }
-
-    if (fastForward && !frameLimitHold) {
-        if (framesSkipped < ffLimit) {
-            skipNextFrame = true;
-            framesToSkip = 1;
-        } else if (framesToSkip < 1) {
-            framesToSkip += ffLimit;
-        }
-    } else if (frameLimit && (!frameLimitHold || fastForward) && allowWait) {
+    // The wait first; the skip decision for the coming frame does not depend on it, but the
+    // automatic controller measures it.
+    bool waited = false;
+    const bool fastForwardSkips = fastForward && !frameLimitHold; // never waits
+    if (!fastForwardSkips && frameLimit && (!frameLimitHold || fastForward) && allowWait) {
         waitStart = clock.Now();
+        waited = true;
         if (!fastForward) WaitForFrameTime();
     }
-
-    bool toConsistency = false;
-    if (autoFrameSkip && frameSkipRate != 0) {
-        if (frameAdvancePending) {
-            // straight to the frame-advance end
-        } else if (frameAdvanceHeld) {
-            toConsistency = true;
-        } else {
-            UpdateAutoFrameSkipController();
-            if (framesToSkip < 1) framesToSkip += (s32)DecideAutoFrameSkip(rate);
-        }
-    } else if (framesToSkip < 1) {
-        framesToSkip += (s32)rate;
+    const bool automatic = skip.autoFrameSkip && skip.frameSkipRate != 0;
+    if (automatic && !frameAdvancePending && !frameAdvanceHeld) {
+        if (skip.UpdateController(Seconds(clock.Now()), waited ? Seconds(waitStart) : -1.0, framePeriodSeconds))
+            lastThrottleTime -= timerFrequency16 / targetFps16; // the next wait one frame shorter
+        waitStart = 0;
     }
+    FrameSkipInputs in;
+    in.frameAdvancePending = frameAdvancePending;
+    in.frameAdvanceHeld = frameAdvanceHeld;
+    in.fastForward = fastForward;
+    in.frameLimitHold = frameLimitHold;
+    in.aviRecording = core.AviRecording();
+    if (skip.Decide(skipCount, in)) core.RequestFrameSkip();
 
-    if (!toConsistency && frameAdvancePending && allowWait) StopAfterAdvance();
+    if (frameAdvancePending && allowWait) StopAfterAdvance();
 
     if (core.CoreRunning() && userPaused && !frameAdvancePending) {
         Unpause();
@@ -247,7 +165,7 @@ void RunControl::Pause() {
 
 void RunControl::Unpause() {
     pausedByFocusLoss = false;
-    if (userPaused && autoFrameSkip && frameSkipRate != 0) ResetAutoFrameSkip();
+    if (userPaused && skip.autoFrameSkip && skip.frameSkipRate != 0) ResetAutoFrameSkip();
     const bool running = core.CoreRunning();
     if (running && !userPaused) return;
     if (!running && !userPaused) {
@@ -265,7 +183,7 @@ void RunControl::TogglePause() {
         userPaused = true;
         return;
     }
-    if (autoFrameSkip && frameSkipRate != 0) ResetAutoFrameSkip();
+    if (skip.autoFrameSkip && skip.frameSkipRate != 0) ResetAutoFrameSkip();
     if (!romLoaded) {
         userPaused = false;
         return;

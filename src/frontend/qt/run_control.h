@@ -3,6 +3,7 @@
 // pausing and the frame-advance key. Free of Qt and of the core, so that a fake clock and a
 // fake core drive it in the tests; the program supplies the real ones.
 #include <string>
+#include "host/frame_skip.h"
 #include "types.h"
 
 // The time base: ticks of Frequency() per second.
@@ -80,8 +81,7 @@ class RunControl {
     bool frameLimit = true;
     bool frameLimitHold = false;
     bool fastForward = false;
-    bool autoFrameSkip = true;
-    u32 frameSkipRate = 0;
+    FrameSkipControl skip; // the skip decision and the automatic controller
 
     bool corePaused = true;
     bool userPaused = false;
@@ -93,14 +93,11 @@ class RunControl {
     bool frameAdvanceHeld = false;
     bool quitRequested = false;
 
-    // Inspection for the status line and the tests.
-    s32 FramesToSkip() const { return framesToSkip; }
-    float SkipAccumulator() const { return skipAccumulator; }
+    s32 FramesToSkip() const { return skip.FramesToSkip(); }
 
   private:
     void WaitForFrameTime();
-    void UpdateAutoFrameSkipController();
-    u32 DecideAutoFrameSkip(u32 rate);
+    double Seconds(u64 ticks) const { return (double)ticks / (double)timerFrequency; }
     void StopAfterAdvance();
 
     ThrottleClock& clock;
@@ -114,16 +111,4 @@ class RunControl {
 
     u64 lastThrottleTime = 0;
     u64 waitStart = 0;
-
-    u32 lastSkipRate = 0;
-    s32 framesToSkip = 0;
-    bool skipNextFrame = false;
-    s32 framesSkipped = 0;
-
-    u64 controllerStamp = 0;
-    float lastError = 0;
-    float errorIntegral = 0;
-    float skipAccumulator = 0;
-    float fraction = 0;
-    u32 lastAutoSkip = 0;
 };

@@ -189,8 +189,8 @@ TEST(FrameSkip, IniValues) {
     for (const Case& c : cases) {
         Rig r;
         r.run.ParseFrameSkipSetting(c.text);
-        EXPECT_EQ(r.run.autoFrameSkip, c.automatic) << c.text;
-        EXPECT_EQ(r.run.frameSkipRate, c.rate) << c.text;
+        EXPECT_EQ(r.run.skip.autoFrameSkip, c.automatic) << c.text;
+        EXPECT_EQ(r.run.skip.frameSkipRate, c.rate) << c.text;
         EXPECT_EQ(r.run.FrameSkipSettingText(), c.written) << c.text;
     }
 }
