@@ -14,8 +14,9 @@ void SetWhy(std::string* why, const std::string& text) {
 }
 
 // The member's bytes into memory the caller sized; the archive opened anew.
-ArchiveError ReadMemberBytes(const ArchiveFile& file, int index, std::vector<u8>* grow, u8* into) {
-    std::unique_ptr<ArchiveExtractor> x;
+// A format may word its error in a text of its own: it is copied before the extractor goes.
+ArchiveError ReadMemberBytesWith(std::unique_ptr<ArchiveExtractor>& x, const ArchiveFile& file, int index,
+                                 std::vector<u8>* grow, u8* into) {
     if (ArchiveError e = Archive_OpenAs(x, file.path, file.type)) return e;
     const ArchiveMember& m = file.members[(size_t)index];
     if (index != 0)
@@ -32,6 +33,10 @@ ArchiveError ReadMemberBytes(const ArchiveFile& file, int index, std::vector<u8>
         into = grow->data();
     }
     return x->ReadMember(into, m.size);
+}
+std::string ReadMemberBytes(const ArchiveFile& file, int index, std::vector<u8>* grow, u8* into) {
+    std::unique_ptr<ArchiveExtractor> x;
+    return ArchiveError_Describe(ReadMemberBytesWith(x, file, index, grow, into));
 }
 } // namespace
 
@@ -106,8 +111,8 @@ s64 ArchiveFile_ExtractToMemory(const ArchiveFile& file, int index, u8* buffer, 
         }
         return m->size;
     }
-    if (ArchiveError e = ReadMemberBytes(file, index, nullptr, buffer)) {
-        SetWhy(why, ArchiveError_Describe(e));
+    if (const std::string e = ReadMemberBytes(file, index, nullptr, buffer); !e.empty()) {
+        SetWhy(why, e);
         return 0;
     }
     return m->size;
@@ -125,19 +130,20 @@ s64 ArchiveFile_ExtractToFile(const ArchiveFile& file, int index, const std::str
         return 0;
     }
     std::vector<u8> bytes;
-    ArchiveError e = nullptr;
+    std::string e;
     if (!file.type) {
         StdFileReader r;
-        e = r.Open(file.path);
-        if (!e) {
+        ArchiveError err = r.Open(file.path);
+        if (!err) {
             bytes.resize((size_t)r.size);
-            e = r.Read(bytes.data(), r.size);
+            err = r.Read(bytes.data(), r.size);
         }
+        e = ArchiveError_Describe(err);
     } else {
         e = ReadMemberBytes(file, index, &bytes, nullptr);
     }
-    if (e) {
-        SetWhy(why, ArchiveError_Describe(e));
+    if (!e.empty()) {
+        SetWhy(why, e);
         return 0;
     }
     // Never through a link: the destination is replaced in place, its read-only mode kept.

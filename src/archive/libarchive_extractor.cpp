@@ -9,6 +9,9 @@
 #include "archive/archive_types.h"
 
 namespace {
+// The last worded error: it outlives the extractor that made it, until the next one.
+thread_local std::string lastError;
+
 // 7-zip and RAR through libarchive: the reader is fed from the archive's FileReader; members are
 // counted in archive order, and going back reopens the archive and steps forward again.
 class LibarchiveExtractor final : public ArchiveExtractor {
@@ -147,7 +150,6 @@ class LibarchiveExtractor final : public ArchiveExtractor {
     archive* handle = nullptr;
     s64 index = -1;
     ArchiveError pending = nullptr;
-    std::string lastError;
     u8 block[65536];
 };
 } // namespace
