@@ -6,6 +6,8 @@
 // request), so a block never runs an instruction the interpreter would not have run next.
 #include <asmjit/x86.h>
 #include <cstdio>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "cpu/arm_table.h"
@@ -92,6 +94,17 @@ bool LeavesFieldsAlone(bool thumb, u32 w) {
     return !(w & 0x10) || ((w >> 8) & 15) != 15;                         // Rs
 }
 
+// Flow to an address only known at run time within the instruction set or out of it: BX, a
+// load or a write of R15 (not an exception entry).
+bool ReturnsOrJumps(bool thumb, u32 w) {
+    if (thumb)
+        return (w & 0xFF00) == 0x4700 || (w & 0xFF00) == 0xBD00 || ((w & 0xFC00) == 0x4400 && (w & 0x0300) != 0x0100) ||
+               (w & 0xF800) == 0xF800;
+    const u32 cls = (w >> 25) & 7;
+    if ((w >> 28) == 15 || (w & 0x0F000000) == 0x0F000000 || cls == 5 || cls == 6 || cls == 7) return false;
+    return true;
+}
+
 // Data processing, which writes no memory (a stub after it may keep the compiled word).
 bool WritesNoMemory(bool thumb, u32 w) {
     if (thumb) return w < 0x4800;
@@ -118,6 +131,13 @@ template <int P> void** FixedSlotOf(u32 start) {
     if ((start & 0x0F000000) == 0x02000000) return Jit_SlotOf<P>(start);
     if (P == ARMCPU_ARM9 && start < 0x02000000) return Jit_SlotOf<P>(start);
     return nullptr;
+}
+
+// With VL_PERF_MAP set, each compiled block is listed in /tmp/perf-PID.map, where perf finds
+// the names of generated code.
+FILE* PerfMap() {
+    static FILE* map = getenv("VL_PERF_MAP") ? fopen(("/tmp/perf-" + std::to_string(getpid()) + ".map").c_str(), "w") : nullptr;
+    return map;
 }
 
 constexpr u32 NOT_CONSTANT = ~0u;
@@ -287,29 +307,33 @@ template <int P> void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, u32 
 }
 
 // Links on the host stack at most: each returns through its caller, and deeper chains would
-// overrun the host's return predictor.
-constexpr u32 MAX_LINK_DEPTH = 8;
+// overrun the host's return predictor (16 entries or more).
+constexpr u32 MAX_LINK_DEPTH = 16;
 
 // An exit to target, a fixed address: when the flow went there and the runners would enter the
 // block of this tag there next with the same state (as for the loop back), that block is called
-// straight from here with the cycles so far, through a link cell that the first such exit fills
-// and that is emptied when the block is dropped; else (and for the code of a branch to itself,
-// which runs alone) fail.
+// straight from here with the cycles so far, through a link cell that holds it while it is
+// compiled; else (and for the code of a branch to itself, which runs alone) fail.
+// target 0: the flow's address and instruction set at run time (a return, a load into R15),
+// whose entry in main RAM is looked up here as the runners would: its first block is called
+// when it is a compiled one of that tag (its linkTag).
 template <int P> void EmitLink(JitEmitContext& c, const x86::Gp& check, const x86::Gp& depth, u32 target, u32 tag,
                                const Label& fail) {
     x86::Compiler& cc = c.cc;
-    void** slot = FixedSlotOf<P>(target);
-    if (slot == nullptr || target == c.blockStart) {
+    void** slot = target == 0 ? nullptr : FixedSlotOf<P>(target);
+    if ((target != 0 && slot == nullptr) || target == c.blockStart) {
         cc.jmp(fail);
         return;
     }
-    cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), target);
-    cc.jne(fail);
-    cc.test(jit_emit::Cpsr(c), CPSR_T);
-    if (c.thumb)
-        cc.jz(fail);
-    else
-        cc.jnz(fail);
+    if (target != 0) {
+        cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), target);
+        cc.jne(fail);
+        cc.test(jit_emit::Cpsr(c), CPSR_T);
+        if (c.thumb)
+            cc.jz(fail);
+        else
+            cc.jnz(fail);
+    }
     cc.cmp(x86::byte_ptr(check), 0);
     cc.jne(fail);
     x86::Gp t = cc.newUInt64("t");
@@ -320,6 +344,41 @@ template <int P> void EmitLink(JitEmitContext& c, const x86::Gp& check, const x8
     cc.jae(fail);
     x86::Gp m = cc.newUIntPtr("mmu");
     cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    if (target == 0) {
+        x86::Gp a = cc.newUIntPtr("a"), r = cc.newUInt32("r"), b = cc.newUIntPtr("b");
+        cc.mov(a.r32(), jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)));
+        cc.mov(r, a.r32());
+        cc.and_(r, 0x0F000000);
+        cc.cmp(r, 0x02000000);
+        cc.jne(fail);
+        cc.and_(a.r32(), x86::dword_ptr(m, offsetof(MmuState, mainRamMask8)));
+        cc.shr(a.r32(), 1);
+        cc.mov(b, imm(reinterpret_cast<uintptr_t>(jit_detail::mainRamTable)));
+        cc.mov(b, x86::qword_ptr(b, a, 3));
+        cc.test(b, b);
+        cc.jz(fail);
+        // The tag of the state the flow left (a BX may have switched the instruction set).
+        cc.mov(r, jit_emit::Cpsr(c));
+        cc.and_(r, CPSR_T);
+        cc.shr(r, 4);
+        cc.or_(r, tag & ~(u32)(CPSR_T >> 4));
+        cc.cmp(x86::dword_ptr(b, offsetof(JitBlock, linkTag)), r);
+        cc.jne(fail);
+        cc.mov(t.r32(), c.cycles);
+        if (P == ARMCPU_ARM7) cc.add(t, t);
+        cc.add(t, x86::qword_ptr(c.window, offsetof(JitRunWindow, timeBase)));
+        cc.mov(x86::qword_ptr(c.now), t);
+        x86::Gp deeper = cc.newUInt32("deeper"), total = cc.newUInt32("total");
+        cc.lea(deeper, x86::ptr(depth, 1));
+        cc.mov(b, x86::qword_ptr(b, offsetof(JitBlock, code)));
+        InvokeNode* link;
+        cc.invoke(&link, b, FuncSignatureT<uint32_t, uint32_t, uint32_t>(CallConvId::kHost));
+        link->setArg(0, c.cycles);
+        link->setArg(1, deeper);
+        link->setRet(0, total);
+        cc.ret(total);
+        return;
+    }
     if ((target & 0x0F000000) == 0x02000000) {
         cc.cmp(x86::dword_ptr(m, offsetof(MmuState, mainRamMask8)), mmu.mainRamMask8);
         cc.jne(fail);
@@ -327,14 +386,12 @@ template <int P> void EmitLink(JitEmitContext& c, const x86::Gp& check, const x8
         cc.cmp(x86::dword_ptr(m, offsetof(MmuState, itcmReadLimit)), target);
         cc.jbe(fail);
     }
-    JitBlockFn* cell = Jit_NewLinkCell();
-    const Label call = cc.newLabel(), resolve = cc.newLabel();
+    JitBlockFn* cell = Jit_NewLinkCell(slot, tag);
     x86::Gp fn = cc.newUIntPtr("fn");
     cc.mov(fn, imm(reinterpret_cast<uintptr_t>(cell)));
     cc.mov(fn, x86::qword_ptr(fn));
     cc.test(fn, fn);
-    cc.jz(resolve);
-    cc.bind(call);
+    cc.jz(fail);
     cc.mov(t.r32(), c.cycles);
     if (P == ARMCPU_ARM7) cc.add(t, t);
     cc.add(t, x86::qword_ptr(c.window, offsetof(JitRunWindow, timeBase)));
@@ -347,17 +404,6 @@ template <int P> void EmitLink(JitEmitContext& c, const x86::Gp& check, const x8
     link->setArg(1, deeper);
     link->setRet(0, total);
     cc.ret(total);
-    cc.bind(resolve);
-    InvokeNode* find;
-    cc.invoke(&find, imm(reinterpret_cast<uintptr_t>(&Jit_Link)),
-              FuncSignatureT<uintptr_t, uintptr_t, uintptr_t, uint32_t>(CallConvId::kHost));
-    find->setArg(0, imm(reinterpret_cast<uintptr_t>(cell)));
-    find->setArg(1, imm(reinterpret_cast<uintptr_t>(slot)));
-    find->setArg(2, imm(tag));
-    find->setRet(0, fn);
-    cc.test(fn, fn);
-    cc.jnz(call);
-    cc.jmp(fail);
 }
 
 template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count, const JitBlock* self) {
@@ -421,7 +467,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     std::vector<LinkExit> links;
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 limit = BlockLimit();
-    u32 word = Fetch<P, THUMB>(start);
+    u32 word = Fetch<P, THUMB>(start), previousWord = 0;
     count = 0;
     for (u32 i = 0;; ++i) {
         const u32 a = start + i * SIZE;
@@ -513,11 +559,17 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
             else
                 cc.jnz(leave);
         }
+        previousWord = word;
         word = nextWord;
     }
     // The block's end: the loop back, else a link to the branch's target or, where the flow may
     // go straight on, to the instruction after the block.
-    const u32 lastTarget = FixedBranchTarget(THUMB, word, start + (count - 1) * SIZE);
+    u32 lastTarget = FixedBranchTarget(THUMB, word, start + (count - 1) * SIZE);
+    if (THUMB && count >= 2 && (word & 0xF800) == 0xF800 && (previousWord & 0xF800) == 0xF000) {
+        // A BL pair within the block: its target is fixed.
+        const u32 first = start + (count - 2) * SIZE;
+        lastTarget = first + 4 + (u32)(((s32)(previousWord << 21)) >> 9) + ((word & 0x7FF) << 1);
+    }
     const Label tryLinks = cc.newLabel();
     if (lastTarget == start) {
         const bool always = THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14;
@@ -529,7 +581,11 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         EmitLink<P>(c, check, depth, lastTarget, tag, other);
         cc.bind(other);
     }
-    if (!EndsBlock(THUMB, word)) EmitLink<P>(c, check, depth, start + count * SIZE, tag, exitOf.back());
+    if (!EndsBlock(THUMB, word)) {
+        EmitLink<P>(c, check, depth, start + count * SIZE, tag, exitOf.back());
+    } else if (lastTarget == 1 && ReturnsOrJumps(THUMB, word)) {
+        EmitLink<P>(c, check, depth, 0, tag, exitOf.back());
+    }
     cc.jmp(exitOf.back());
     cc.bind(exit);
     if (count > 1) {
@@ -579,6 +635,8 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         return nullptr;
     }
     jitCodeBytes += code.codeSize();
+    if (FILE* map = PerfMap())
+        fprintf(map, "%lx %zx block_%08X_%c%d\n", (unsigned long)reinterpret_cast<uintptr_t>(fn), code.codeSize(), start, THUMB ? 'T' : 'A', P), fflush(map);
     return fn;
 }
 
@@ -652,8 +710,10 @@ template <int P, int KIND> JitBlock* CompileInto(void** slot, u32 addr, bool thu
     record->other = static_cast<JitBlock*>(*slot);
     record->slot = slot;
     record->selfBranch = count == 1 && (thumb ? Fetch<P, true>(addr) == THUMB_B_SELF : Fetch<P, false>(addr) == ARM_B_SELF);
+    record->linkTag = record->selfBranch ? 0 : tag;
     Jit_StoreEntry(slot, record);
     Jit_NoteCovered(record, thumb ? 2 : 4);
+    Jit_FillLinks(record);
     return record;
 }
 } // namespace

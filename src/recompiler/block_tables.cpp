@@ -57,6 +57,12 @@ std::vector<std::unique_ptr<JitBlock>> ownedBlocks;
 // the lists are walked.
 std::unordered_map<u32, std::vector<JitBlock*>> covering;
 std::deque<JitBlockFn> linkCells;
+// The link cells of each entry, by the tag they wait for.
+struct WaitingCell {
+    u32 tag;
+    JitBlockFn* cell;
+};
+std::unordered_map<void**, std::vector<WaitingCell>> waiting;
 
 void Mark(u32 region, u32 chunk) {
     u8& m = REGIONS[region].map[chunk];
@@ -153,20 +159,27 @@ void Jit_CodeWritten(u32 region, u32 offset, u32 width) {
     if (dropped) jitWindow.budget = 0;
 }
 
-JitBlockFn* Jit_NewLinkCell() {
+namespace {
+void Link(JitBlockFn* cell, JitBlock* b) {
+    *cell = b->code;
+    b->incoming.push_back(cell);
+}
+} // namespace
+
+JitBlockFn* Jit_NewLinkCell(void** slot, u32 tag) {
     linkCells.push_back(nullptr);
-    return &linkCells.back();
+    JitBlockFn* cell = &linkCells.back();
+    waiting[slot].push_back({tag, cell});
+    for (JitBlock* b = static_cast<JitBlock*>(*slot); b != nullptr; b = b->other)
+        if (b->tag == tag && b->linkTag != 0) Link(cell, b);
+    return cell;
 }
 
-JitBlockFn Jit_Link(JitBlockFn* cell, void** slot, u32 tag) {
-    for (JitBlock* b = static_cast<JitBlock*>(*slot); b != nullptr; b = b->other)
-        if (b->tag == tag) {
-            if (!b->owned || b->selfBranch) return nullptr;
-            *cell = b->code;
-            b->incoming.push_back(cell);
-            return b->code;
-        }
-    return nullptr;
+void Jit_FillLinks(JitBlock* b) {
+    if (b->linkTag == 0) return;
+    if (auto it = waiting.find(b->slot); it != waiting.end())
+        for (const WaitingCell& w : it->second)
+            if (w.tag == b->tag) Link(w.cell, b);
 }
 
 JitBlock* Jit_NewBlock() {
@@ -219,6 +232,7 @@ void Jit_Reset(bool enable, bool quiet) {
     liveChunks.clear();
     covering.clear();
     linkCells.clear();
+    waiting.clear();
     for (u32 i : liveCounters)
         JitCompileCounters[i] = 0;
     liveCounters.clear();

@@ -34,6 +34,7 @@ struct JitBlock {
     u32 region = 0, begin = 0, end = 0;
     bool dropped = false;
     bool selfBranch = false; // a branch to itself alone, which the runners must enter themselves
+    u32 linkTag = 0;         // the tag where other blocks may call this one, else 0
     // The link cells of other blocks that jump straight into this one: emptied when it is
     // dropped.
     std::vector<JitBlockFn*> incoming;
@@ -84,12 +85,12 @@ void Jit_NoteCovered(JitBlock* b, u32 size);
 // the halfwords written are emptied and every block covering a written byte is dropped; when
 // any was, the running block leaves after the current instruction (its budget is zeroed).
 void Jit_CodeWritten(u32 region, u32 offset, u32 width);
-// A link cell of a block being compiled: empty until Jit_Link fills it. Cells live until the
-// reset.
-JitBlockFn* Jit_NewLinkCell();
-// Fills cell with the block of tag in slot when one is compiled there (its code, the cell noted
-// in the block's incoming links); null when there is none.
-JitBlockFn Jit_Link(JitBlockFn* cell, void** slot, u32 tag);
+// A link cell of a block being compiled, for the block of tag at slot: it holds that block's
+// code while one is compiled there (filled now or when it is compiled, emptied when it is
+// dropped), else null. Cells live until the reset.
+JitBlockFn* Jit_NewLinkCell(void** slot, u32 tag);
+// Fills the cells waiting for the compiled block b (stored in its slot).
+void Jit_FillLinks(JitBlock* b);
 
 // Takes ownership of a compiled block record.
 JitBlock* Jit_NewBlock();

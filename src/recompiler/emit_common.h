@@ -148,14 +148,9 @@ inline void CallAdvance(JitEmitContext& c, const asmjit::Operand_& exec) {
     c.cc.add(c.cycles, r);
 }
 
-// The pipeline fields of the instruction at address, as its prefetch leaves them.
-inline void StoreFieldsOf(JitEmitContext& c, u32 address, u32 word) {
-    const u32 size = c.thumb ? 2 : 4;
-    c.cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), address);
-    c.cc.mov(Reg(c, 15), address + 2 * size);
-    c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), address + size);
-    c.cc.mov(Field(c, offsetof(ArmCpu, instruction)), word);
-}
+// The pipeline fields of the instruction at address, as its prefetch leaves them, with the last
+// fetch address that a fetch inside the block left to them (see EmitFetchAt).
+void StoreFieldsOf(JitEmitContext& c, u32 address, u32 word);
 
 // The pipeline fields of the next instruction of the block, as its prefetch leaves them.
 inline void StoreNextFields(JitEmitContext& c) {
@@ -175,9 +170,12 @@ inline void FlushFields(JitEmitContext& c) {
 
 // The prefetch of the instruction at address (a constant) with the exec cycles merged, inline:
 // inBlock, it is the block's next instruction (its word c.nextWord) and its fields are left
-// pending; else its word is read at run time (main RAM, the ARM9's instruction TCM) and the
-// fields stored. Advanced timing costs the fetch from the run-time timing state. False, with
-// nothing emitted, where only the run-time prefetch can do it (CallAdvance).
+// pending, and so is the last fetch address of a main-RAM fetch of the ARM9 or any fetch of the
+// ARM7 (only the interpreter's fetches read it, and they come after the fields are stored);
+// else its word is read at run time (main RAM, the ARM9's instruction TCM) and the fields
+// stored. Advanced timing costs the fetch from the run-time timing state (the ARM7's fetch
+// after one inside the block is sequential for sure). False, with nothing emitted, where only
+// the run-time prefetch can do it (CallAdvance).
 bool EmitFetchAt(JitEmitContext& c, u32 address, bool inBlock, const asmjit::Operand_& exec);
 
 // The end of an instruction that went on in a straight line, as the interpreter's step leaves

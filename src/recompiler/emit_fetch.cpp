@@ -82,12 +82,34 @@ void PlaceFields(JitEmitContext& c, u32 address, bool inBlock) {
     cc.mov(Field(c, offsetof(ArmCpu, instruction)), word);
 }
 
+// The last fetch address a fetch inside the block left pending with the fields of address.
+void StorePendingFetch(JitEmitContext& c, u32 address) {
+    if (!c.advanced) return;
+    x86::Compiler& cc = c.cc;
+    if (c.cpuIndex == ARMCPU_ARM9 && !InMainRam(address)) return;
+    x86::Gp t = cc.newUIntPtr("timing");
+    cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming)));
+    if (c.cpuIndex == ARMCPU_ARM9)
+        cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress9)), address & ~3u);
+    else
+        cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress7)), address);
+}
 } // namespace
+
+void jit_emit::StoreFieldsOf(JitEmitContext& c, u32 address, u32 word) {
+    const u32 size = c.thumb ? 2 : 4;
+    c.cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), address);
+    c.cc.mov(Reg(c, 15), address + 2 * size);
+    c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), address + size);
+    c.cc.mov(Field(c, offsetof(ArmCpu, instruction)), word);
+    StorePendingFetch(c, address);
+}
 
 void jit_emit::StoreFieldsRead(JitEmitContext& c, u32 address) {
     x86::Compiler& cc = c.cc;
     if (InMainRam(address)) {
         PlaceFields(c, address, false);
+        StorePendingFetch(c, address);
         return;
     }
     InvokeNode* call;
@@ -146,15 +168,15 @@ void EmitICacheLookup(JitEmitContext& c, const x86::Gp& t, const x86::Gp& base, 
 
 // The fetch of the main-RAM word wa at an address known while compiling. Known: the last set is
 // this word's for sure.
-void EmitICacheFetch(JitEmitContext& c, u32 wa, bool known, const Operand_& exec) {
+void EmitICacheFetch(JitEmitContext& c, u32 wa, bool known, bool inBlock, const Operand_& exec) {
     x86::Compiler& cc = c.cc;
-    x86::Gp t = cc.newUIntPtr("timing");
-    cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming)));
-    cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress9)), wa);
     if (known) {
         AddAtLeast(c, exec, 1);
         return;
     }
+    x86::Gp t = cc.newUIntPtr("timing");
+    cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming)));
+    if (!inBlock) cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress9)), wa);
     const u32 setBits = wa & Tags::SETMASK;
     const s32 set = (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets) + (setBits >> 5) * sizeof(Tags::Set));
     EmitICacheLookup(c, t, t, set, imm(setBits), imm(wa & Tags::TAGMASK), exec);
@@ -175,7 +197,7 @@ bool EmitArm9AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const O
         // its word was fetched inside the block (an upper halfword's by the one before it).
         const u32 fetchedBy = c.thumb && (c.address & 2) ? 2 : 1;
         const bool known = inBlock && c.index >= fetchedBy && (wa & ~31u) == (c.address & ~31u);
-        EmitICacheFetch(c, wa, known, exec);
+        EmitICacheFetch(c, wa, known, inBlock, exec);
         PlaceFields(c, address, inBlock);
         return true;
     }
@@ -203,6 +225,12 @@ bool EmitArm7AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const O
     x86::Compiler& cc = c.cc;
     const u32 size = c.thumb ? 2 : 4;
     const u32 wait = DataWaitTable.v[ARMCPU_ARM7][c.thumb ? 0 : 1][address >> 24];
+    if (inBlock && c.index >= 1) {
+        // The instruction before came from the fetch before this one, inside the block.
+        PlaceFields(c, address, inBlock);
+        AddAtLeast(c, exec, wait);
+        return true;
+    }
     x86::Gp p = cc.newUIntPtr("last"), fetch = cc.newUInt32("fetch"), e = cc.newUInt32("exec");
     cc.mov(p, imm(reinterpret_cast<uintptr_t>(&memTiming.lastFetchAddress7)));
     cc.xor_(fetch, fetch);

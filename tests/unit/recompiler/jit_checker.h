@@ -258,6 +258,25 @@ class Checker {
         return d;
     }
 
+    // The code of target compiled first, then c run from its start in one dispatch, its last
+    // instruction jumping to target's code (both cases' words in memory): compared with the
+    // interpreter. endAddress: where the dispatch left.
+    std::string CheckLinkedTo(const Case& c, const Case& target, u32& endAddress) {
+        Jit_Reset(true, true);
+        Load(c);
+        Load(target);
+        RunJit(target);
+        Load(target);
+        Load(c);
+        const Outcome got = RunJit(c);
+        endAddress = got.cpu.instructionAddress;
+        Load(target);
+        Load(c);
+        const std::string d = Diff(RunInterpreter(c, got.cycles, got.cpu.instructionAddress), got, "linked to");
+        Jit_Reset(false, true);
+        return d;
+    }
+
     // The case's code entered first at its entry (mid-loop, where a budget cut fell), then at
     // its start, without a reset between: both dispatches compared with the interpreter; length
     // is the guest instructions of the block at the start after them.

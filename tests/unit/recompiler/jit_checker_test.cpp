@@ -287,7 +287,7 @@ Case StraightRun(bool isThumb, int cpu) {
 }
 
 // Blocks whose exits link straight into the next compiled block: a straight run in blocks of
-// one instruction runs nine of them in one dispatch (eight links deep at most, then back to the
+// one instruction runs 17 of them in one dispatch (16 links deep at most, then back to the
 // runners), and random code in blocks of 1-3 instructions under budgets around the runners'
 // minimum room, each run against the interpreter.
 TEST(JitChecker, BlocksLinkedIntoTheNextMatchTheInterpreter) {
@@ -296,12 +296,14 @@ TEST(JitChecker, BlocksLinkedIntoTheNextMatchTheInterpreter) {
         for (int cpu = 0; cpu < 2; ++cpu)
             for (bool advanced : {false, true}) {
                 Case c = StraightRun(isThumb, cpu);
-                c.code.insert(c.code.end(), c.code.begin(), c.code.end());
+                const std::vector<u32> run = c.code;
+                for (int k = 0; k < 3; ++k)
+                    c.code.insert(c.code.end(), run.begin(), run.end());
                 c.advanced = advanced;
                 c.blockSize = 1;
                 u32 end = 0;
                 EXPECT_EQ(checker.CheckLinked(c, end), "") << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
-                EXPECT_EQ(end, c.codeAddress + 9 * (isThumb ? 2 : 4)) << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
+                EXPECT_EQ(end, c.codeAddress + 17 * (isThumb ? 2 : 4)) << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
             }
     std::mt19937 rng(2727);
     int failures = 0;
@@ -319,6 +321,44 @@ TEST(JitChecker, BlocksLinkedIntoTheNextMatchTheInterpreter) {
                           << " budget " << c.budget << ": " << d << " code" << Words(c);
     }
     EXPECT_EQ(failures, 0);
+}
+
+// A block ending in a jump to an address known only at run time (BX, POP {PC}, MOV PC) calls
+// the compiled block there, in the instruction set the jump chose: ARM into Thumb and back, and
+// within each set.
+TEST(JitChecker, JumpsLinkIntoTheCompiledBlockAtTheirTarget) {
+    Checker checker;
+    constexpr u32 TARGET = jit_check::MAIN_CODE + 0x100;
+    struct Jump {
+        const char* name;
+        bool fromThumb, toThumb;
+        std::vector<u32> code; // ends in the jump to R1
+    };
+    const Jump jumps[] = {
+        {"ARM BX into Thumb", false, true, {0xE2822001, 0xE12FFF11}},
+        {"Thumb BX into ARM", true, false, {0x3201, 0x4708}},
+        {"ARM MOV PC", false, false, {0xE2822001, 0xE1A0F001}},
+        {"Thumb POP PC", true, true, {0x3201, 0xB402, 0xBD00}}, // PUSH {R1}, POP {PC}
+    };
+    for (const Jump& j : jumps)
+        for (int v = 0; v < 4; ++v) {
+            Case c, t;
+            c.cpu = t.cpu = v & 1;
+            c.advanced = t.advanced = (v & 2) != 0;
+            c.thumb = j.fromThumb;
+            c.cpsr = MODE_SYS | (j.fromThumb ? (u32)CPSR_T : 0u);
+            c.code = j.code;
+            c.R[1] = TARGET + (j.toThumb ? 1 : 0);
+            c.R[13] = jit_check::MAIN_DATA + 0x100;
+            t.thumb = j.toThumb;
+            t.cpsr = MODE_SYS | (j.toThumb ? (u32)CPSR_T : 0u);
+            t.codeAddress = TARGET;
+            t.code = j.toThumb ? std::vector<u32>{0x3202, 0x3202, 0x3202, 0xE7FE}
+                               : std::vector<u32>{0xE2822002, 0xE2822002, 0xE2822002, 0xEAFFFFFE};
+            u32 end = 0;
+            EXPECT_EQ(checker.CheckLinkedTo(c, t, end), "") << j.name << " ARM" << (c.cpu ? 7 : 9);
+            EXPECT_EQ(end, TARGET + 3 * (j.toThumb ? 2 : 4)) << j.name << " ARM" << (c.cpu ? 7 : 9);
+        }
 }
 
 // A block ends where a block of its processor and state is compiled already (one the budget
