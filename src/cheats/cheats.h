@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 #include "cheats/cheat_search.h"
+#include "core/machine.h"
 #include "types.h"
 
-enum CheatKind : int { CHEAT_KIND_INTERNAL = 0, CHEAT_KIND_ACTION_REPLAY = 1, CHEAT_KIND_CODEBREAKER = 2 };
 constexpr u8 CHEAT_TYPE_UNSET = 0xFF;
 constexpr u32 CHEAT_MAX_PAIRS = 1024;
 constexpr u32 CHEAT_MAX_DIGITS = CHEAT_MAX_PAIRS * 16;

@@ -7,7 +7,6 @@
 #include "core/io_registers.h"
 #include "core/irq.h"
 #include "firmware/user_settings.h"
-#include "movie/movie.h"
 #include "utils/emufile.h"
 
 u32 turboPhase[INPUT_BUTTON_COUNT] = {};
@@ -70,9 +69,20 @@ void Input_SetButtons(u8 right, u8 left, u8 down, u8 up, u8 select, u8 start, u8
     k[BUTTON_LID] = lid;
 }
 
+namespace {
+bool FineTouch() {
+    return false;
+}
+bool (*coarseTouch)() = FineTouch;
+} // namespace
+
+void Input_SetCoarseTouchSource(bool (*coarse)()) {
+    coarseTouch = coarse ? coarse : FineTouch;
+}
+
 void Input_SetTouch(u16 x, u16 y) {
     u16 tx = (u16)(x << 4), ty = (u16)(y << 4);
-    if (Movie_IsRecordingOrPlaying()) {
+    if (coarseTouch()) {
         tx &= 0xFF0;
         ty &= 0xFF0;
     }

@@ -64,6 +64,8 @@ void Input_ReleaseTouch();
 void Input_SetMicrophone(u8 value);
 void Input_Commit();
 void Input_Apply();
+// Set from above: whether touches are taken in whole pixels (a movie records and plays them so).
+void Input_SetCoarseTouchSource(bool (*coarse)());
 void Input_Clear();
 void Input_SuspendPending(bool suspend);
 void ApplyPadInput();

@@ -11,7 +11,6 @@
 #include "core/gxfifo.h"
 #include "core/input.h"
 #include "core/irq.h"
-#include "cheats/cheats.h"
 #include "gfx3d/gfx3d.h"
 #include "sound/spu.h"
 #include "wifi/wifi.h"

@@ -86,7 +86,7 @@ u8 ClassicTouchTransfer(u8 byte) {
         return HalfwordReply(ch == 3 ? z1 : z2, 0xFF, hold);
     }
     case 6:
-        return (byte & 0x80) ? 0 : (u8)(FeedMicSample() & 0xFF);
+        return (byte & 0x80) ? 0 : (u8)(FeedMicSample(appliedInput.microphone != 0) & 0xFF);
     default:
         return byte;
     }

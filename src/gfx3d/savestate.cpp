@@ -8,7 +8,7 @@
 #include "core/MMU.h"
 #include "core/gxfifo.h"
 #include "core/io_registers.h"
-#include "savestate/chunk_table.h"
+#include "utils/chunk_table.h"
 #include "gfx3d/gfx3d.h"
 #include "gfx3d/renderer.h"
 #include "utils/emufile.h"

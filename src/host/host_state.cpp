@@ -1,6 +1,5 @@
 #include "host/host_state.h"
 
-#include "core/input.h"
 #include "host/microphone.h"
 
 std::atomic<bool> emulationPaused{false};
@@ -18,8 +17,8 @@ static void* breakpointUserData = nullptr;
 void Frontend_SetMicSampleSource(MicSampleSource source) {
     micSource = source;
 }
-u8 FeedMicSample() {
-    return micSource ? micSource() : Mic_Feed(appliedInput.microphone != 0);
+u8 FeedMicSample(bool keyHeld) {
+    return micSource ? micSource() : Mic_Feed(keyHeld);
 }
 
 void Frontend_SetBreakpointCallback(BreakpointCallback callback, void* userData) {

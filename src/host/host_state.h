@@ -19,7 +19,7 @@ void Host_ClearAutoHold();
 // microphone unit (host/microphone.h).
 using MicSampleSource = u8 (*)();
 void Frontend_SetMicSampleSource(MicSampleSource source);
-u8 FeedMicSample();
+u8 FeedMicSample(bool keyHeld); // keyHeld: the microphone key of the applied input
 
 // Called on the emulation thread when a processor reaches one of its breakpoints.
 using BreakpointCallback = void (*)(int procNum, u32 address, void* userData);

@@ -51,6 +51,8 @@ void Rtc_FormatTime(char* text);
 
 // The movie's clock start, read while a movie is active.
 void Rtc_SetMovieClockStart(s64 ticks);
+// Set from above: whether the movie's clock runs (then the time is its start plus the frames).
+void Rtc_SetMovieClockSource(bool (*active)());
 // A fixed start time for deterministic runs; ClearFixedStartTime returns to the host clock.
 void Rtc_SetFixedStartTime(s64 ticks);
 void Rtc_ClearFixedStartTime();

@@ -1,8 +1,7 @@
 // Where the clock's time comes from, its text form for the on-screen display and its savestate.
 #include <cstdio>
 #include "core/machine.h"
-#include "movie/movie.h"
-#include "savestate/chunk_table.h"
+#include "utils/chunk_table.h"
 #include "core/settings.h"
 #include "rtc/rtc.h"
 
@@ -14,6 +13,10 @@ constexpr s64 CYCLES_PER_SECOND = 67027965;
 constexpr s64 TICKS_PER_HOUR = 36000000000;
 
 s64 movieClockStart = 0;
+bool NoMovieClock() {
+    return false;
+}
+bool (*movieClockActive)() = NoMovieClock;
 s64 fixedStartTime = 0;
 bool fixedStartSet = false;
 
@@ -30,6 +33,10 @@ s64 Rtc_EmulatedSeconds(u32 frames) {
 int Rtc_DayOfWeek(const CalendarTime& t) {
     // 0001-01-01 was a Monday.
     return (int)((t.ticks / CalendarTime::TICKS_PER_DAY + 1) % 7);
+}
+
+void Rtc_SetMovieClockSource(bool (*active)()) {
+    movieClockActive = active ? active : NoMovieClock;
 }
 
 void Rtc_SetMovieClockStart(s64 ticks) {
@@ -50,7 +57,7 @@ bool Rtc_HasFixedStartTime() {
 }
 
 CalendarTime Rtc_GetTimeTicks() {
-    if (Movie_IsActive())
+    if (movieClockActive())
         return CalendarTime(movieClockStart + Rtc_EmulatedSeconds(frameCount) * CalendarTime::TICKS_PER_SECOND);
     if (fixedStartSet)
         return CalendarTime(fixedStartTime + Rtc_EmulatedSeconds(frameCount) * CalendarTime::TICKS_PER_SECOND);

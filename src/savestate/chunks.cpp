@@ -27,7 +27,7 @@
 #include "gpu/gpu.h"
 #include "rtc/rtc.h"
 #include "savestate/chunk_list.h"
-#include "savestate/chunk_table.h"
+#include "utils/chunk_table.h"
 #include "savestate/chunks_ext.h"
 #include "savestate/savestate.h"
 #include "sound/spu_state.h"

@@ -15,6 +15,7 @@
 #include "system/system.h"
 #include "core/corestate.h"
 #include "core/input.h"
+#include "rtc/rtc.h"
 #include "core/io_registers.h"
 #include "core/memaccess.h"
 #include "cheats/cheats.h"
@@ -283,6 +284,8 @@ int InitSystem() {
     });
     Machine_SetCheatRunner(System_ApplyCheats);
     Movie_SetResetStep(ResetSystem);
+    Rtc_SetMovieClockSource(Movie_IsActive);
+    Input_SetCoarseTouchSource(Movie_IsRecordingOrPlaying);
     Savestate_SetMovieChunk(Movie_WriteStateChunk, Movie_ReadStateChunk);
     Savestate_SetLoadSteps({ResetUnderStateLoad, Movie_BeginStateLoad, Movie_EndStateLoad});
 

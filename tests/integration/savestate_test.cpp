@@ -441,7 +441,7 @@ TEST(Movies, AMovieRecordedWithTheMicrophoneReplaysIt) {
             Movie_RecordFrame();
             ExecuteCoreFrame();
             for (int i = 0; i < 6; i++)
-                heard.push_back(FeedMicSample());
+                heard.push_back(FeedMicSample(appliedInput.microphone != 0));
         }
         return heard;
     };

@@ -166,7 +166,7 @@ TEST_F(RtcTest, MovieTimeFollowsTheFrameCounter) {
     Rtc_ClearFixedStartTime();
     const s64 start = CalendarTime(2010, 5, 5, 10, 0, 0).ticks;
     Rtc_SetMovieClockStart(start);
-    movieMode = MOVIEMODE_PLAY;
+    Rtc_SetMovieClockSource([] { return true; }); // a movie plays
     struct Case {
         u32 frame;
         s64 seconds;
@@ -175,6 +175,7 @@ TEST_F(RtcTest, MovieTimeFollowsTheFrameCounter) {
         frameCount = c.frame;
         EXPECT_EQ(Rtc_GetTimeTicks().ticks, start + c.seconds * CalendarTime::TICKS_PER_SECOND) << c.frame;
     }
+    Rtc_SetMovieClockSource(nullptr);
 }
 
 TEST_F(RtcTest, HostTimeTakesTheHourOffset) {

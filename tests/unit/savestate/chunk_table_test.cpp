@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "savestate/chunk_table.h"
+#include "utils/chunk_table.h"
 #include "savestate/savestate.h"
 #include "utils/emufile.h"
 

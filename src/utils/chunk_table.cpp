@@ -1,4 +1,4 @@
-#include "savestate/chunk_table.h"
+#include "utils/chunk_table.h"
 
 #include <cstring>
 #include <vector>
