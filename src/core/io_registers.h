@@ -3,8 +3,8 @@
 // (address - IO_BASE), its bit fields and its read/write masks. The bus decodes by these
 // names, the units read and write their registers by them and the tests use them too.
 // Registers of the two processors that share an offset have one name each (EXMEMCNT on the
-// ARM9 is EXMEMSTAT on the ARM7); registers of units still to be built are listed so that
-// their units extend this file instead of inventing names.
+// ARM9 is EXMEMSTAT on the ARM7); a unit's new registers go here rather than into names of
+// its own.
 #include <cstddef>
 
 #include "types.h"

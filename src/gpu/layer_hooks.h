@@ -1,8 +1,6 @@
 #pragma once
 // Where the layer renderers plug into the engine core's layer loop. The engine core picks the
 // member (effect mode, window test, output format) per layer; the layer renderers define them.
-// Until a renderer exists its stand-in in layer_stubs.cpp draws nothing (BG and 3D layers) or the
-// plainest form of the rule (sprites, line promotion).
 #include "gpu/engine2d.h"
 
 // One BG layer (currentBgLayer) of the line: picks native/scaled and mosaic itself.
