@@ -56,14 +56,15 @@ template <int FMT> VL_FORCEINLINE s32 Fetch(SpuChannel& ch, s32 p) {
 // Wraps a looping sample back by its loop span; a span of no samples (length 0, or a loop
 // start moved past the end while playing) would never leave the end, so it stops instead.
 VL_FORCEINLINE void WrapLoop(SpuChannel& ch, u32 samplesPerWord) {
-    const s32 span = (s32)ch.totalSamples - (s32)((u32)ch.loopStart * samplesPerWord);
+    // In 64 bits: a loaded state may hold any length.
+    const s64 span = (s64)ch.totalSamples - (s64)((u64)ch.loopStart * samplesPerWord);
     if (span <= 0) {
         SpuChannel_End(ch);
         return;
     }
     // As many spans as bring it below the end (one, unless a loaded state put it far beyond).
     const s64 over = (s64)ch.position - (s64)ch.totalSamples;
-    ch.position = (s32)((s64)ch.position - (s64)span * (over / span + 1));
+    ch.position = (s32)((s64)ch.position - span * (over / span + 1));
 }
 
 void SpuChannel_WrapAdpcm(SpuChannel& ch) {
