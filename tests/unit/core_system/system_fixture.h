@@ -26,7 +26,8 @@ using support::MakeImage;
 struct TempFiles {
     std::vector<std::string> paths;
     ~TempFiles() {
-        for (const std::string& p : paths) std::remove(p.c_str());
+        for (const std::string& p : paths)
+            std::remove(p.c_str());
     }
 };
 
