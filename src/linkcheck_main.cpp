@@ -1,0 +1,4 @@
+// The link-check programs only link; they are never run.
+int main() {
+    return 0;
+}
