@@ -1,5 +1,6 @@
 #include "host/microphone.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,7 @@ namespace {
 constexpr u8 INTERNAL_MIC_NOISE[32] = {0xFC, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF5, 0xFF,
                                        0xFF, 0xFF, 0xFF, 0x8E, 0xFF, 0xF4, 0xE1, 0xBF, 0x9A, 0x71, 0x58,
                                        0x5B, 0x5F, 0x62, 0xC2, 0x25, 0x05, 0x01, 0x01, 0x01, 0x01};
-constexpr u32 CAPTURE_BYTES = 4096;
+constexpr u32 CAPTURE_BYTES = MIC_CAPTURE_BLOCK;
 // One sample file at most; a WAV cannot describe more in its 32-bit sizes anyway.
 constexpr u64 MIC_FILE_MAX = 64ull << 20;
 
@@ -25,6 +26,13 @@ s32 lastLevel = 0;
 u8 captureBuffers[2][CAPTURE_BYTES];
 u16 readPosition = 0;
 u8 writeIndex = 0, readIndex = 1;
+bool movieActive = false;
+
+// The capture ring: one producer (the capture thread) moves head, one consumer (the emulation
+// thread) moves tail; both count bytes ever passed, so head - tail is the fill.
+constexpr u32 RING_BYTES = 4 * CAPTURE_BYTES;
+u8 ring[RING_BYTES];
+std::atomic<u32> ringHead{0}, ringTail{0};
 
 u32 Le32(const u8* p) {
     return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24;
@@ -137,7 +145,7 @@ void Mic_SetSamples(const std::vector<std::vector<u8>>& samples) {
 u8 Mic_Feed(bool held) {
     u32 v;
     if (micMode == MIC_MODE_PHYSICAL) {
-        v = captureBuffers[readIndex & 1][readPosition / 2];
+        v = movieActive ? 0x80 : captureBuffers[readIndex & 1][readPosition / 2];
     } else if (!held) {
         samplePosition = 0;
         v = 0x80;
@@ -168,6 +176,60 @@ u8 Mic_Feed(bool held) {
 void Mic_Reset() {
     samplePosition = 0;
     if (micMode == MIC_MODE_PHYSICAL) FillCapture();
+}
+
+u8 Mic_SelectNextSample() {
+    if (micSampleSelection != 255) {
+        const size_t n = sampleList.size();
+        micSampleSelection = (size_t)micSampleSelection + 1 < n ? (u8)(micSampleSelection + 1) : (u8)(n ? n - 1 : 0);
+    }
+    return micSampleSelection;
+}
+
+u8 Mic_SelectPreviousSample() {
+    if (micSampleSelection > 0) micSampleSelection--;
+    return micSampleSelection;
+}
+
+void Mic_PushCapture(const u8* data, size_t length) {
+    const u32 head = ringHead.load(std::memory_order_relaxed);
+    const u32 tail = ringTail.load(std::memory_order_acquire);
+    const u32 room = RING_BYTES - (head - tail);
+    const u32 n = length < room ? (u32)length : room;
+    const u32 at = head % RING_BYTES;
+    const u32 first = n < RING_BYTES - at ? n : RING_BYTES - at;
+    std::memcpy(ring + at, data, first);
+    std::memcpy(ring, data + first, n - first);
+    ringHead.store(head + n, std::memory_order_release);
+}
+
+void Mic_PumpCapture() {
+    const u32 head = ringHead.load(std::memory_order_acquire);
+    u32 tail = ringTail.load(std::memory_order_relaxed);
+    u32 blocks = (head - tail) / CAPTURE_BYTES;
+    // Older blocks than the newest two would only be overwritten at once.
+    if (blocks > 2) {
+        tail += (blocks - 2) * CAPTURE_BYTES;
+        blocks = 2;
+    }
+    for (; blocks > 0; blocks--) {
+        const u32 at = tail % RING_BYTES;
+        const u32 first = CAPTURE_BYTES < RING_BYTES - at ? CAPTURE_BYTES : RING_BYTES - at;
+        std::memcpy(captureBuffers[writeIndex], ring + at, first);
+        std::memcpy(captureBuffers[writeIndex] + first, ring, CAPTURE_BYTES - first);
+        writeIndex ^= 1;
+        tail += CAPTURE_BYTES;
+    }
+    ringTail.store(tail, std::memory_order_release);
+}
+
+void Mic_ResetCapture() {
+    FillCapture();
+    ringTail.store(ringHead.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+void Mic_SetMovieActive(bool active) {
+    movieActive = active;
 }
 
 void SaveMicState(EMUFILE& os) {

@@ -26,6 +26,23 @@ void Mic_SetSamples(const std::vector<std::vector<u8>>& samples);
 // The next byte of the microphone channel; `held` is the microphone flag of the applied input.
 u8 Mic_Feed(bool held);
 void Mic_Reset();
+// The selection steps, held inside the list; each returns the new selection.
+u8 Mic_SelectNextSample();
+u8 Mic_SelectPreviousSample();
+
+// The live capture. The capture thread pushes what the device recorded (8-bit unsigned mono at
+// MIC_CAPTURE_RATE) into a ring that takes no lock; the emulation thread pumps whole blocks from
+// it into the capture buffers the feed reads, so the two never touch the same bytes.
+constexpr u32 MIC_CAPTURE_RATE = 16000;
+constexpr u32 MIC_CAPTURE_BLOCK = 4096; // bytes: 256 ms
+// Capture thread: any length; what does not fit the ring (a second of sound) is dropped.
+void Mic_PushCapture(const u8* data, size_t length);
+// Emulation thread: moves the finished blocks, at most the newest two, into the capture buffers.
+void Mic_PumpCapture();
+// Silence in both capture buffers and an empty ring, as when the device opens.
+void Mic_ResetCapture();
+// While a movie records or plays, the live microphone is silent (it cannot be replayed).
+void Mic_SetMovieActive(bool active);
 
 // Savestate chunk 81.
 void SaveMicState(EMUFILE& os);

@@ -2,8 +2,9 @@
 """The desktop program as a person uses it, under Xvfb: start vexlora with the desktop test
 picture, look at a screenshot of the window, click the lower screen, press a key, listen.
 
-The picture (tests/roms/desktop): upper screen red (green while A is held), lower screen blue, a
-white 5 x 5 mark centred on every touched pixel, a 440 Hz square tone.
+The picture (tests/roms/desktop): upper screen red (green while A is held, magenta while the
+microphone hears a level of 0xF0 or more), lower screen blue, a white 5 x 5 mark centred on every
+touched pixel, a 440 Hz square tone.
 
 usage: desktop_test.py VEXLORA DESKTOP_ROM OUTDIR
 Skips (exit 77) when Xvfb, xdotool or xwd is missing, unless CI is set in the environment."""
@@ -19,7 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xwd  # noqa: E402
 
-RED, GREEN, BLUE, WHITE = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)
+RED, GREEN, BLUE, WHITE, MAGENTA = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255), (255, 0, 255)
 TOOLS = ("xvfb-run", "xdotool", "xwd")
 
 
@@ -224,6 +225,65 @@ def sound_case(exe, rom, out):
         check(abs(a[1] - b[1]) <= 0.01 * b[1], "sound: same level within 1 %")
 
 
+def root_shot(work, name):
+    path = os.path.join(work, name + ".xwd")
+    with open(path, "wb") as f:
+        subprocess.run(["xwd", "-root", "-silent"], stdout=f, check=True)
+    image = xwd.read_xwd(path)
+    image.crop(0, 0, 1024, 768).write_png(os.path.join(work, name + ".png"))
+    os.remove(path)
+    return image
+
+
+def microphone_case(exe, rom, out):
+    """The physical microphone: SDL's disk driver records a level of 0xF8 from a file, which the
+    game hears (its upper screen turns magenta)."""
+    work = os.path.join(out, "microphone")
+    os.makedirs(work, exist_ok=True)
+    recorded = os.path.join(work, "mic.raw")
+    with open(recorded, "wb") as f:
+        f.write(b"\xf8" * (16000 * 60))
+    p = Program(exe, rom, work, "[MicSettings]\nMicMode=3\n",
+                env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": os.path.join(work, "out.raw"),
+                     "SDL_DISKAUDIOFILEIN": recorded})
+    try:
+        full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (256, 192)
+        image = wait_for(p, "heard", lambda im: full(box(im, MAGENTA)))
+        check(full(box(image, MAGENTA)), "microphone: the game hears the recorded level (upper screen magenta: %s)"
+              % (box(image, MAGENTA),))
+        check(full(box(image, BLUE)), "microphone: the lower screen is unchanged")
+    finally:
+        rc = p.quit()
+        check(rc == 0, "microphone: quits with 0 (got %s)" % rc)
+
+
+def no_sound_device_case(exe, rom, out):
+    """No sound driver at all: the notice does not hold the start up; the game runs silently and
+    takes keys, with a silent microphone."""
+    work = os.path.join(out, "no_sound_device")
+    os.makedirs(work, exist_ok=True)
+    p = Program(exe, rom, work, "[Controls]\nA=88\n[MicSettings]\nMicMode=3\n",
+                env={"SDL_AUDIODRIVER": "no-such-driver"})
+    try:
+        full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (256, 192)
+        image = wait_for(p, "running", lambda im: full(box(im, RED)) and full(box(im, BLUE)))
+        check(full(box(image, RED)) and full(box(image, BLUE)), "no sound device: the game runs, microphone silent")
+        root_shot(work, "notice")
+        run("xdotool", "windowfocus", "--sync", p.window)
+        run("xdotool", "keydown", "x")
+        image = wait_for(p, "key_a", lambda im: full(box(im, GREEN)))
+        run("xdotool", "keyup", "x")
+        check(full(box(image, GREEN)), "no sound device: keys reach the game with the notice open")
+        notices = run("xdotool", "search", "--onlyvisible", "--name", "^(Error|Microphone)$").split()
+        check(len(notices) == 2, "no sound device: two notices stay open beside the game (%d)" % len(notices))
+    finally:
+        rc = p.quit()
+        log = open(os.path.join(work, "vexlora.log")).read()
+        check("Unable to initialize SDL sound" in log, "no sound device: the sound notice is given")
+        check("Unable to open the microphone" in log, "no sound device: the microphone notice is given")
+        check(rc == 0, "no sound device: quits with 0 (got %s)" % rc)
+
+
 def bad_image_case(exe, out):
     """A file that is no game: the reason in a message box, no crash, a normal quit."""
     work = os.path.join(out, "bad_image")
@@ -273,6 +333,8 @@ def main():
                 lambda r, b: b[2] == r[0] and r[1] == b[1],
                 lambda b, x, y: (b[2] - y - 0.5, b[1] + x + 0.5), (192, 256))
     sound_case(exe, rom, out)
+    microphone_case(exe, rom, out)
+    no_sound_device_case(exe, rom, out)
     bad_image_case(exe, out)
     print("%d failure(s); screenshots in %s" % (len(failures), out))
     sys.exit(1 if failures else 0)

@@ -23,12 +23,14 @@
 #include "frontend/qt/desktop_files.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
+#include "frontend/sdl_audio/sdl_mic.h"
 #include "frontend/sdl_audio/sdl_sound.h"
 #include "gpu/gpu.h"
 #include "movie/movie.h"
 #include "sound/sound_output.h"
 #include "sound/wav_recorder.h"
 #include "host/host_interface.h"
+#include "host/microphone.h"
 #include "utils/paths.h"
 #include "utils/threads.h"
 #include "wifi/link_manager.h"
@@ -164,6 +166,9 @@ void Desktop::ReadSettings(const CmdLineOptions& options) {
         return true;
     };
     pathSettings.LoadIni(read);
+    const s64 mic = ini.ReadInt("MicSettings", "MicMode", MIC_MODE_INTERNAL_NOISE);
+    micModeSetting = mic >= 0 && mic <= MIC_MODE_PHYSICAL ? (u32)mic : MIC_MODE_INTERNAL_NOISE;
+    micSampleFile = ini.ReadString("MicSettings", "MicSampleFile", "micsample.raw");
 }
 
 void Desktop::StartSound(const CmdLineOptions& options) {
@@ -180,7 +185,8 @@ void Desktop::StartSound(const CmdLineOptions& options) {
         result = Spu_ChangeSoundCore(id, buffer > 0 && buffer < 1 << 20 ? (int)buffer : 5880);
     }
     if (result != 0) {
-        QMessageBox::critical(window, "Error", "Unable to initialize SDL sound");
+        // The game starts anyway, silently; the notice does not wait for an answer.
+        Notice("Error", "Unable to initialize SDL sound");
         std::lock_guard<EmulationLock> hold(emulationLock);
         Spu_ChangeSoundCore(SNDCORE_DUMMY, 0);
     }
@@ -192,6 +198,25 @@ void Desktop::StartSound(const CmdLineOptions& options) {
 
 void Desktop::ShowMessage(const QString& text) {
     if (window) window->statusBar()->showMessage(text, 3000);
+}
+
+void Desktop::Notice(const QString& caption, const QString& text) {
+    std::fprintf(stderr, "vexlora: %s\n", text.toUtf8().constData());
+    if (!window) return;
+    window->statusBar()->showMessage(text, 10000);
+    auto* box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void Desktop::ApplyMicMode() {
+    const MicApplyResult r = Mic_ApplyMode(micModeSetting, micSampleFile);
+    if (r.text.empty()) return;
+    if (r.ok)
+        ShowMessage(QString::fromStdString(r.text));
+    else
+        Notice(micMode == MIC_MODE_SAMPLES ? "VexLora" : "Microphone", QString::fromStdString(r.text));
 }
 
 void Desktop::UpdateWindowTitle() {
@@ -338,6 +363,8 @@ void Desktop::StepEmulationCore() {
     {
         std::lock_guard<EmulationLock> hold(emulationLock);
         Input_Apply();
+        Mic_SetMovieActive(Movie_IsActive());
+        if (micMode == MIC_MODE_PHYSICAL) Mic_PumpCapture();
         if (Movie_IsActive()) {
             Movie_PlayFrame();
             if (bufferedInputPending) Input_Apply();
@@ -417,6 +444,11 @@ void Desktop::PumpMessages() {
 
 void Desktop::IdleWhilePaused() {
     ApplyInputToCore();
+    if (micMode == MIC_MODE_PHYSICAL) {
+        // The live sound goes on while paused; the game hears it from the resume on.
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        Mic_PumpCapture();
+    }
     run->IdlePass();
     std::this_thread::sleep_for(std::chrono::milliseconds(romLoaded ? 50 : 16));
 }

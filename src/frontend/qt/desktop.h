@@ -82,6 +82,10 @@ class Desktop {
     void FeedAviAudio(const s16* samples, u32 count);
 
     void ShowMessage(const QString& text);
+    // A notice that does not stop the program: a box without modality and the status line.
+    void Notice(const QString& caption, const QString& text);
+    // The microphone as "MicSettings" asks; a device that fails is a notice.
+    void ApplyMicMode();
     void UpdateWindowTitle();
     void UpdateMenuState();
     void RefreshSaveSlotMenu();
@@ -108,6 +112,8 @@ class Desktop {
     int fpsLastSecond = 0;
     u64 framesRun = 0;
     std::string wavPath, aviPath; // recordings asked for on the command line
+    u32 micModeSetting = 0;
+    std::string micSampleFile;
     bool exitAfterFrames = false;
     u64 exitFrameCount = 0;
 
@@ -115,6 +121,7 @@ class Desktop {
     void ReadSettings(const CmdLineOptions& options);
     void InstallHostPort();
     void SelectRenderer3D(const CmdLineOptions& options);
+    void SelectSlot2Device();
     void InstallFrameListener();
     void StartSound(const CmdLineOptions& options);
     void ApplyInputToCore();

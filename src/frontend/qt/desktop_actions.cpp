@@ -8,6 +8,7 @@
 
 #include "system/system.h"
 #include "core/input.h"
+#include "host/microphone.h"
 #include "host/host_state.h"
 #include "core/settings.h"
 #include "frontend/qt/desktop.h"
@@ -337,6 +338,11 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
     case HK_MICROPHONE:
         Input_SetMicrophone(1);
         return;
+    case HK_MIC_PREV_SAMPLE:
+    case HK_MIC_NEXT_SAMPLE: {
+        const u8 n = id == HK_MIC_NEXT_SAMPLE ? Mic_SelectNextSample() : Mic_SelectPreviousSample();
+        return ShowMessage(QString("Mic sample %1 selected").arg(n));
+    }
     case HK_INCREASE_PRESSURE:
         coreSettings.stylusPressure = coreSettings.stylusPressure + 10 > 100 ? 100 : coreSettings.stylusPressure + 10;
         return ShowMessage(QString("Stylus pressure %1").arg(coreSettings.stylusPressure));

@@ -8,11 +8,13 @@
 #include <cstdio>
 
 #include "system/system.h"
+#include "addons/slot2.h"
 #include "core/corestate.h"
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
+#include "frontend/sdl_audio/sdl_mic.h"
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
 #include "movie/movie.h"
@@ -83,6 +85,7 @@ int Desktop::Run(CmdLineOptions& options) {
     }
     InstallFrameListener();
     SelectRenderer3D(options);
+    SelectSlot2Device();
 
     view = new ScreenView(pages, layout);
     view->SetTextureFilter(textureFilter);
@@ -93,6 +96,7 @@ int Desktop::Run(CmdLineOptions& options) {
     window->Toolbar()->setVisible(showToolbar);
 
     StartSound(options);
+    ApplyMicMode();
     input.InitJoysticks();
 
     // The hotkey scan: every 8 ms, a repeat delay of 500 ms.
@@ -159,6 +163,18 @@ int Desktop::Run(CmdLineOptions& options) {
     return 0;
 }
 
+void Desktop::SelectSlot2Device() {
+    u32 index = slot2DeviceType;
+    if (ini.Has("Slot2", "id")) {
+        const s64 id = ini.ReadInt("Slot2", "id", 0);
+        index = NDS_SLOT2_AUTO;
+        if (id >= 0 && id <= 0xFF) Slot2_TypeFromId((u8)id, index);
+    }
+    // The GBA cartridge and the flash card need files that their settings dialog chooses.
+    if (index >= NDS_SLOT2_COUNT || index == NDS_SLOT2_GBACART || index == NDS_SLOT2_CFLASH) index = NDS_SLOT2_NONE;
+    Slot2_SelectDevice(index);
+}
+
 void Desktop::SelectRenderer3D(const CmdLineOptions& options) {
     s64 index = ini.ReadInt("3D", "Renderer", RENDERER3D_SOFT);
     if (index == -1) index = RENDERER3D_NONE;
@@ -198,6 +214,7 @@ void Desktop::Shutdown() {
         ini.Save();
     }
     input.ShutdownJoysticks();
+    SdlMic_Close();
     {
         // The sound driver is stopped under the lock its writer takes.
         std::lock_guard<EmulationLock> hold(emulationLock);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "addons/slot2.h"
 #include "core/input.h"
 #include "frontend/qt/ini_file.h"
 
@@ -19,6 +20,12 @@ constexpr u32 CORE_BUTTON_BITS[14] = {PADBIT_DEBUG, PADBIT_R,     PADBIT_L,  PAD
                                       PADBIT_DOWN,  PADBIT_LEFT,  PADBIT_RIGHT, PADBIT_LID};
 // Turbo pattern by phase: pressed, released, pressed, released.
 constexpr bool TURBO_PATTERN[4] = {true, false, true, false};
+
+// The pads the Rumble Pak drives: those of the input that opened them last.
+HostInput* rumbleInput = nullptr;
+void RumbleHook(bool on) {
+    if (rumbleInput) rumbleInput->SetPadRumble(on);
+}
 } // namespace
 
 HostInput::HostInput() {
@@ -54,10 +61,25 @@ bool HostInput::InitJoysticks() {
         std::printf("   - gamecontrol successfully inited: %s\n", SDL_JoystickName(j));
         joysticks[padCount++] = j;
     }
+    rumbleInput = this;
+    Slot2_SetRumbleCallback(RumbleHook);
     return true;
 }
 
+void HostInput::SetPadRumble(bool on) {
+    // Both motors at full speed for as long as SDL allows (65 s); the pak's next switch ends it sooner.
+    const Uint16 speed = on ? 0xFFFF : 0;
+    for (int p = 0; p < padCount; p++)
+        if (joysticks[p])
+            SDL_JoystickRumble(static_cast<SDL_Joystick*>(joysticks[p]), speed, speed, on ? 0xFFFFu : 0u);
+}
+
 void HostInput::ShutdownJoysticks() {
+    if (rumbleInput == this) {
+        SetPadRumble(false);
+        Slot2_SetRumbleCallback(nullptr);
+        rumbleInput = nullptr;
+    }
     for (void*& j : joysticks) {
         if (j) SDL_JoystickClose(static_cast<SDL_Joystick*>(j));
         j = nullptr;

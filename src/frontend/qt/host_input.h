@@ -65,6 +65,8 @@ class HostInput {
     bool InitJoysticks();
     void ShutdownJoysticks();
     void PollJoysticks();
+    // Every open pad's motors on or off; the slot-2 Rumble Pak's switch while the pads are open.
+    void SetPadRumble(bool on);
 
     void SetKey(u16 vk, bool down) {
         if (vk < 256) keys[vk] = down;

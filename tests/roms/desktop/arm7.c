@@ -1,6 +1,6 @@
 /* ARM7 side of the desktop program's test picture: plays a 440 Hz square tone on a PSG channel,
- * reads the touch-screen controller over SPI as a game does and leaves the raw position and the
- * pen state in the mailbox. */
+ * reads the touch-screen controller over SPI as a game does and leaves the raw position, the pen
+ * state and the microphone's level in the mailbox. */
 #include "vltest.h"
 
 #define REG_KEYXY 0x04000136u
@@ -41,14 +41,15 @@ int main(void) {
     REG16(REG_SOUNDCNT) = 0x807F;
     REG16(REG_SOUND8TMR) = (u16)-4760;
     REG32(REG_SOUND8CNT) = 0x80000000u | (3u << 29) | (3u << 24) | (64u << 16) | 64u;
-    for (u32 n = 0;; n++) {
+    for (;;) {
         const u32 down = (REG16(REG_KEYXY) & 0x40) == 0;
         if (down) {
             VL_MAILBOX->arg[0] = tsc_read(0xD0) & 0xFFF; /* X */
             VL_MAILBOX->arg[1] = tsc_read(0x90) & 0xFFF; /* Y */
         }
         VL_MAILBOX->arg[2] = down;
-        VL_MAILBOX->arg[3] = n;
+        /* The microphone channel: its 8-bit level in the upper bits of the 12-bit reading. */
+        VL_MAILBOX->arg[3] = tsc_read(0xE0) >> 4;
         vl7_poll();
     }
 }

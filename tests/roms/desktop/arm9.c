@@ -1,6 +1,7 @@
-/* The desktop program's test picture: the upper screen is red (green while A is held), the lower
- * screen blue; every touch leaves a white 5 x 5 mark centred on the touched pixel of the lower
- * screen. The ARM9 keeps the last touch in the mailbox (arg[4] = x, arg[5] = y). */
+/* The desktop program's test picture: the upper screen is red (green while A is held, magenta
+ * while the microphone hears a level of 0xF0 or more), the lower screen blue; every touch leaves a
+ * white 5 x 5 mark centred on the touched pixel of the lower screen. The ARM9 keeps the last touch
+ * in the mailbox (arg[4] = x, arg[5] = y). A Rumble Pak in slot 2 runs while A is held. */
 #include "vltest.h"
 
 #define REG_DISPCNT_A 0x04000000u
@@ -15,6 +16,8 @@
 #define GREEN 0x03E0u
 #define BLUE 0x7C00u
 #define WHITE 0x7FFFu
+#define MAGENTA 0x7C1Fu
+#define SLOT2_ROM 0x08000000u
 
 static s32 to_pixel(s32 adc, s32 adc1, s32 adc2, s32 scr1, s32 scr2) {
     if (adc2 == adc1) return -1;
@@ -37,7 +40,10 @@ int main(void) {
     const s32 scrX2 = us[0x62], scrY2 = us[0x63];
     for (;;) {
         vl_wait_vcount(192);
-        REG16(SUB_BACKDROP) = (REG16(REG_KEYINPUT) & 1) ? RED : GREEN;
+        const u32 a = (REG16(REG_KEYINPUT) & 1) == 0;
+        REG16(SUB_BACKDROP) = a ? GREEN : (VL_MAILBOX->arg[3] >= 0xF0 ? MAGENTA : RED);
+        /* The Rumble Pak's motor follows address line 1 of a write. */
+        REG16(SLOT2_ROM) = a ? 2 : 0;
         if (!VL_MAILBOX->arg[2]) continue;
         const s32 x = to_pixel((s32)VL_MAILBOX->arg[0], adcX1, adcX2, scrX1, scrX2);
         const s32 y = to_pixel((s32)VL_MAILBOX->arg[1], adcY1, adcY2, scrY1, scrY2);

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frontend/qt/hotkeys.h"
 #include "frontend/qt/host_input.h"
@@ -219,6 +221,7 @@ TEST(HostInput, VirtualJoystickPressesTheBoundButton) {
 #include "system/system.h"
 #include "core/input.h"
 #include "gpu/gpu.h"
+#include "addons/slot2.h"
 #include "host/host_interface.h"
 
 namespace {
@@ -254,6 +257,58 @@ TEST(HostInput, TheGameSeesAVirtualPadButton) {
     EXPECT_EQ(upperColour(true, 3), 0x03E0);
     EXPECT_EQ(upperColour(false, 3), 0x001F);
     ShutdownSystem();
+    in.ShutdownJoysticks();
+    SDL_JoystickDetachVirtual(device);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+// With a Rumble Pak in slot 2 the desktop test picture runs the motor while A is held: the pad
+// that presses A feels it, at full speed on both motors, and stops with the button.
+TEST(HostInput, TheRumblePakDrivesThePadsMotors) {
+    const std::string rom = std::string(VL_GUEST_ROMS_DIR) + "/desktop.nds";
+    if (access(rom.c_str(), R_OK) != 0) GTEST_SKIP() << "guest test programs not built";
+    SDL_SetHint(SDL_HINT_JOYSTICK_THREAD, "0");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    static std::vector<std::pair<u16, u16>> felt;
+    felt.clear();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.nbuttons = 4;
+    desc.Rumble = [](void*, Uint16 low, Uint16 high) {
+        felt.emplace_back(low, high);
+        return 0;
+    };
+    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    HostInput in;
+    in.pad[PAD_A] = 0x8008;
+    ASSERT_TRUE(in.InitJoysticks());
+    SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+    ASSERT_EQ(InitSystem(), INIT_OK);
+    Slot2_SelectDevice(NDS_SLOT2_RUMBLEPAK);
+    ASSERT_EQ(LoadRom(rom.c_str()), 1);
+    auto run = [&](bool pressed, int frames) {
+        SDL_JoystickSetVirtualButton(j, 0, pressed ? 1 : 0);
+        for (int f = 0; f < frames; f++) {
+            in.PollJoysticks();
+            u8 b[14];
+            in.ProcessHostInput(true, b);
+            HostInput_SendToCore(b, false, 0, 0);
+            Input_Apply();
+            ExecuteCoreFrame();
+        }
+    };
+    run(false, 30);
+    EXPECT_TRUE(felt.empty()) << "no rumble before A";
+    run(true, 3);
+    ASSERT_EQ(felt.size(), 1u);
+    EXPECT_EQ(felt[0], std::make_pair((u16)0xFFFF, (u16)0xFFFF));
+    run(false, 3);
+    ASSERT_EQ(felt.size(), 2u);
+    EXPECT_EQ(felt[1], std::make_pair((u16)0, (u16)0));
+    ShutdownSystem();
+    Slot2_SelectDevice(NDS_SLOT2_NONE);
     in.ShutdownJoysticks();
     SDL_JoystickDetachVirtual(device);
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);

@@ -1,4 +1,4 @@
-// The microphone's sample files and its savestate chunk.
+// The microphone's sample files, its live capture and its savestate chunk.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -111,6 +111,81 @@ TEST(Microphone, ChunkRoundTripAndOtherVersions) {
     EXPECT_FALSE(LoadMicState(cutShort, 2));
     micMode = userMode;
     Mic_SetSamples({});
+}
+
+// The live capture: what the capture thread pushes, in pieces of any size, reaches the game
+// one block after the other through the buffer the feed is not reading; a ring that overflows
+// keeps the oldest sound it holds, the pump the newest two blocks of it; a movie hears silence.
+TEST(Microphone, CapturedSoundReachesTheFeedBlockByBlock) {
+    const u32 userMode = micMode;
+    micMode = MIC_MODE_PHYSICAL;
+    Mic_ResetCapture();
+    // The value v of one reading from its two reads (v >> 1, then its low bit in bit 7).
+    auto reading = [] {
+        const u8 high = Mic_Feed(false), low = Mic_Feed(false);
+        return (u8)(high << 1 | low >> 7);
+    };
+    // Reads until the feed has passed through one whole capture buffer (8192 reads).
+    auto drainBuffer = [&] {
+        for (u32 i = 0; i < MIC_CAPTURE_BLOCK; i++)
+            reading();
+    };
+    const std::vector<u8> block(MIC_CAPTURE_BLOCK, 0xF8);
+    Mic_PushCapture(block.data(), 1000);
+    Mic_PumpCapture(); // not a whole block yet
+    Mic_PushCapture(block.data() + 1000, block.size() - 1000);
+    EXPECT_EQ(reading(), 0x80) << "the buffer being read is the silent one";
+    Mic_PumpCapture();
+    drainBuffer();
+    EXPECT_EQ(reading(), 0xF8) << "the next buffer holds the captured block";
+
+    // Five blocks 1..5 at once: the ring holds four, the pump moves the newest two of those.
+    Mic_ResetCapture();
+    for (u8 n = 1; n <= 5; n++) {
+        const std::vector<u8> b(MIC_CAPTURE_BLOCK, n);
+        Mic_PushCapture(b.data(), b.size());
+    }
+    Mic_PumpCapture();
+    std::vector<u8> seen;
+    for (int buffer = 0; buffer < 2; buffer++) {
+        drainBuffer();
+        seen.push_back(reading());
+    }
+    EXPECT_EQ(seen, (std::vector<u8>{3, 4})) << "blocks 3 and 4 in buffers 0 and 1";
+
+    // The ring keeps working across its end: blocks pushed at an odd offset come whole.
+    Mic_PushCapture(block.data(), 77);
+    Mic_ResetCapture();
+    for (int i = 0; i < 6; i++) {
+        const std::vector<u8> b(MIC_CAPTURE_BLOCK, (u8)(0x90 + i));
+        Mic_PushCapture(b.data(), b.size());
+        Mic_PumpCapture();
+    }
+    EXPECT_EQ(reading(), 0x95) << "buffer 1, filled last by the sixth block";
+    drainBuffer();
+    EXPECT_EQ(reading(), 0x94) << "buffer 0, filled by the fifth";
+
+    Mic_SetMovieActive(true);
+    EXPECT_EQ(reading(), 0x80);
+    Mic_SetMovieActive(false);
+    Mic_ResetCapture();
+    micMode = userMode;
+}
+
+TEST(Microphone, SampleSelectionStaysInsideTheList) {
+    Mic_SetSamples({{1}, {2}, {3}});
+    micSampleSelection = 0;
+    EXPECT_EQ(Mic_SelectPreviousSample(), 0);
+    EXPECT_EQ(Mic_SelectNextSample(), 1);
+    EXPECT_EQ(Mic_SelectNextSample(), 2);
+    EXPECT_EQ(Mic_SelectNextSample(), 2);
+    EXPECT_EQ(Mic_SelectPreviousSample(), 1);
+    Mic_SetSamples({});
+    micSampleSelection = 0;
+    EXPECT_EQ(Mic_SelectNextSample(), 0);
+    micSampleSelection = 255; // a movie may set any selection; it stays
+    EXPECT_EQ(Mic_SelectNextSample(), 255);
+    micSampleSelection = 0;
 }
 
 } // namespace
