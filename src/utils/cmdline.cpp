@@ -1,6 +1,7 @@
 #include "utils/cmdline.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <cstdlib>
 #include <ctime>
 
@@ -236,6 +237,8 @@ bool CmdLine_Validate(CmdLineOptions& o) {
         else
             return reject("Invalid 3d renderer [NONE|SW|OLDGL|GL|AUTOGL]");
     }
+    for (int v : {o.scanlineFilterA, o.scanlineFilterB, o.scanlineFilterC, o.scanlineFilterD})
+        if (v < 0 || v > 16) return reject("Invalid scanline fadeout intensity [0-16]");
     if (o.textureUpscale != -1 && o.textureUpscale != 1 && o.textureUpscale != 2 && o.textureUpscale != 4)
         return reject("Invalid texture upscaling value [1|2|4]");
     if (o.gpuResolutionMultiplier != -1 && (o.gpuResolutionMultiplier < 1 || o.gpuResolutionMultiplier > 16))
@@ -351,10 +354,6 @@ struct UnbuiltOption {
 const UnbuiltOption UNBUILT_OPTIONS[] = {
     {"3d-texture-upscale", "the xBRZ scaler", [](const O& o) { return o.textureUpscale == 1; }},
     {"3d-texture-deposterize-enable", "the texture deposterize filter", nullptr},
-    {"scanline-filter-a", "video filters", nullptr},
-    {"scanline-filter-b", "video filters", nullptr},
-    {"scanline-filter-c", "video filters", nullptr},
-    {"scanline-filter-d", "video filters", nullptr},
 };
 } // namespace
 

@@ -24,6 +24,7 @@
 #include "addons/loaded_rom.h"
 #include "core/scheduler.h"
 #include "core/settings.h"
+#include "filters/frame_filter.h"
 #include "firmware/firmware.h"
 #include "frontend/headless/game_archive.h"
 #include "frontend/headless/input_script.h"
@@ -99,28 +100,62 @@ void ApplyFrameInput(const std::vector<KeyStep>& keys, const std::vector<TouchSt
 }
 
 // Both screens (upper above lower) at the size they were rendered at.
-bool WriteScreenshot(const std::string& path) {
-    if (!gpuCore) return false;
+// Both screens (upper above lower) as 0xFFRRGGBB into the video filter's source, then filtered.
+bool FilterScreens() {
     const u32 w = (u32)gpuCore->scaledWidth, h = (u32)gpuCore->scaledHeight;
+    if ((s32)w != frameFilter.srcWidth || (s32)h * 2 != frameFilter.srcHeight || !frameFilter.srcPixels) return false;
     const u64 n = (u64)w * h;
-    std::vector<u8> rgb(n * 2 * 3);
+    std::vector<u8> rgb(n * 3);
     for (int s = 0; s < 2; s++) {
         const void* px = gpuCore->PresentedPixels(s);
-        if (!px) continue;
-        u8* out = rgb.data() + (u64)s * n * 3;
+        u32* out = frameFilter.srcPixels + (u64)s * n;
+        if (!px) {
+            std::fill(out, out + n, 0xFF000000u);
+            continue;
+        }
         if (gpuCore->outputFormat == PIXEL_FORMAT_RGBA5551) {
-            ConvertColor5551To888(static_cast<const u16*>(px), out, (u32)n);
+            ConvertColor5551To888(static_cast<const u16*>(px), rgb.data(), (u32)n);
+            for (u64 i = 0; i < n; i++)
+                out[i] = 0xFF000000u | (u32)rgb[3 * i] << 16 | (u32)rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
             continue;
         }
         // 32-bit frames leave the core as 8 bits a channel, red first.
         const u32* p32 = static_cast<const u32*>(px);
-        for (u64 i = 0; i < n; i++) {
-            out[3 * i + 0] = (u8)p32[i];
-            out[3 * i + 1] = (u8)(p32[i] >> 8);
-            out[3 * i + 2] = (u8)(p32[i] >> 16);
+        for (u64 i = 0; i < n; i++)
+            out[i] = 0xFF000000u | (p32[i] & 0xFF) << 16 | (p32[i] & 0xFF00) | ((p32[i] >> 16) & 0xFF);
+    }
+    frameFilter.ApplyFilter();
+    return true;
+}
+
+// The presented picture at the video filter's size (the screens as they are without one).
+bool WriteScreenshot(const std::string& path) {
+    if (!gpuCore) return false;
+    const u32 sw = (u32)gpuCore->scaledWidth;
+    frameFilter.SetResolutionFactor((s32)(sw / SCREEN_W ? sw / SCREEN_W : 1));
+    if ((s32)sw != frameFilter.srcWidth || (s32)gpuCore->scaledHeight * 2 != frameFilter.srcHeight) {
+        // A framebuffer that is no whole multiple of the screens: no filter for it.
+        frameFilter.srcWidth = frameFilter.dstWidth = (s32)sw;
+        frameFilter.srcHeight = frameFilter.dstHeight = (s32)gpuCore->scaledHeight * 2;
+        frameFilter.filterType = FILTER_NONE;
+    }
+    std::string error;
+    if (!frameFilter.BuffersMatch()) {
+        if (!frameFilter.AllocateBuffers(error)) {
+            std::fprintf(stderr, "vexlora-headless: %s\n", error.c_str());
+            if (!frameFilter.srcPixels) return false;
         }
     }
-    return Png_Encode(path, rgb.data(), w, h * 2, w * 3, 3);
+    if (!FilterScreens()) return false;
+    const s32 w = frameFilter.ShownWidth(), h = frameFilter.ShownHeight();
+    const u32* px = frameFilter.ShownPixels();
+    std::vector<u8> rgb((u64)w * h * 3);
+    for (u64 i = 0; i < (u64)w * h; i++) {
+        rgb[3 * i + 0] = (u8)(px[i] >> 16);
+        rgb[3 * i + 1] = (u8)(px[i] >> 8);
+        rgb[3 * i + 2] = (u8)px[i];
+    }
+    return Png_Encode(path, rgb.data(), (u32)w, (u32)h, (u32)w * 3, 3);
 }
 
 u64 Fnv1a(const void* data, size_t n, u64 h = 0xCBF29CE484222325ull) {

@@ -19,6 +19,7 @@
 #include "system/system.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
+#include "filters/frame_filter.h"
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
 #include "movie/movie.h"
@@ -286,6 +287,14 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                 error = name + " needs a file name";
                 return false;
             }
+        } else if (name == "--video-filter") {
+            if (!takeValue(ro.videoFilter)) return false;
+            u32 type = 0;
+            if (!FilterType_FromName(ro.videoFilter, type)) {
+                error = "--video-filter takes a filter name (" + FilterType_NameList() + ") or its number 0-" +
+                        std::to_string(FILTER_TYPE_COUNT - 1) + ", not '" + ro.videoFilter + "'";
+                return false;
+            }
         } else if (name == "--movie-sram") {
             if (!takeValue(ro.movieSram)) return false;
             if (ro.movieSram.empty()) {
@@ -335,6 +344,8 @@ void AddRunnerHelp(CmdLineOptions& o) {
         {"until-poweroff", false, "",
          "Stop when the guest powers off; exit 0 if it did, printed a line \"PASS\" and no line \"FAIL\""},
         {"print-fps", false, "", "Print the frames per second at the end"},
+        {"video-filter", true, "NAME",
+         "Screenshots through this video filter, at its size (hq4x, 2xsai, nearest2x, 4xbrz, ...; none)"},
     };
     o.extraFooter = "Exit codes: 0 ok; 1 bad command line (an option this build lacks, a value that is\n"
                     "an option, an output that is one of the inputs); 2 missing or unusable file (game\n"
@@ -428,6 +439,9 @@ void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro) {
     // while something records.
     if (o.disableSound) s.spuSyncMode = 0;
     if (o.preloadRom) s.preloadRom = true;
+    scanlineIntensities = {o.scanlineFilterA, o.scanlineFilterB, o.scanlineFilterC, o.scanlineFilterD};
+    u32 type = FILTER_NONE;
+    if (FilterType_FromName(ro.videoFilter, type)) frameFilter.SetFilterType(type);
     // The clock then runs from the start time with the emulated frames, and the flash-card
     // image dates its files with it: nothing of the host's time gets in.
     CalendarTime start;

@@ -40,6 +40,7 @@ struct RunnerOptions {
     bool hash = false;
     bool untilPoweroff = false;
     bool printFps = false;
+    std::string videoFilter; // a filter name or number for the screenshots; empty: none
 };
 
 // Takes this runner's own options out of argv; the rest goes to the common parser.
@@ -51,6 +52,7 @@ void AddRunnerHelp(CmdLineOptions& o);
 // device files) and outputs that are inputs or may not be written: EXIT_OK when the run may go
 // on, else the exit code after printing the reason to stderr.
 int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro);
+// The core settings, the scanline intensities and the screenshots' video filter.
 void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro);
 // The 3D renderer and its options (after InitSystem); false, with a message, when the renderer
 // asked for is not in this build.

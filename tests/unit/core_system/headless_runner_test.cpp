@@ -173,7 +173,7 @@ TEST_F(HeadlessRunnerTest, UnusableBiosFirmwareAndDatabaseFilesAreRefused) {
 // Options --help lists whose subsystem this build lacks say so instead of being ignored.
 TEST_F(HeadlessRunnerTest, OptionsOfSubsystemsNotBuiltExitWithAMessage) {
     const std::string img = Quote(WriteTempFile("hl_unbuilt.nds", MakeImage(ImageSpec{})));
-    for (const char* args : {"--3d-render GL", "--3d-render OLDGL", "--scanline-filter-a 3"}) {
+    for (const char* args : {"--3d-render GL", "--3d-render OLDGL"}) {
         const Result r = RunHeadless(img + " --frames 1 " + args);
         ASSERT_TRUE(r.exited) << args;
         EXPECT_EQ(r.code, 1) << args << "\n" << r.output;

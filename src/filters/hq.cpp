@@ -1,0 +1,438 @@
+// The HQ2x, HQ2xS, HQ4x, HQ4xS, LQ2x and LQ2xS row kernels. Each source pixel's eight neighbours
+// give an 8-bit pattern of the ones that differ from it; a case grid per output position (held
+// as the top-left quarter's grids, the other positions read them on the mirrored neighbourhood)
+// says which pixel or blend each output pixel takes. The grids are resolved once into one table
+// per output position and pattern, so a kernel makes one look-up and at most one pair test per
+// output pixel.
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "filters/scalers.h"
+
+namespace {
+
+// Blends per channel of bytes 0-2 on two lanes (bytes 0 and 2 together, byte 1 alone); the
+// weights total 16 at most, so no lane overflows. Byte 3 of the result is 0.
+template <u32 WA, u32 WB, u32 WC, u32 SHIFT> VL_FORCEINLINE u32 Mix(u32 a, u32 b, u32 c) {
+    const u32 rb = ((a & 0xFF00FF) * WA + (b & 0xFF00FF) * WB + (c & 0xFF00FF) * WC) >> SHIFT;
+    const u32 g = ((a & 0x00FF00) * WA + (b & 0x00FF00) * WB + (c & 0x00FF00) * WC) >> SHIFT;
+    return (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
+enum MixKind : u8 { MIX_COPY, MIX_31, MIX_211, MIX_611, MIX_521, MIX_233, MIX_1411, MIX_53, MIX_11, MIX_71 };
+
+// A blend of up to three of the pixels w[0..9] (w[1]-w[9] the neighbourhood, w[0] the LQ
+// kernels' reference pixel).
+struct Op {
+    u8 kind = MIX_COPY, a = 5, b = 5, c = 5;
+};
+// An output pixel's choice for one pattern: diff when the pair (tx, ty) differs, else same
+// (tx 0: no pair test, same always).
+struct Entry {
+    u8 tx = 0, ty = 0;
+    Op diff, same;
+};
+
+VL_FORCEINLINE u32 Apply(const Op& op, const u32* w) {
+    const u32 a = w[op.a], b = w[op.b], c = w[op.c];
+    switch (op.kind) {
+    case MIX_31: return Mix<3, 1, 0, 2>(a, b, 0);
+    case MIX_211: return Mix<2, 1, 1, 2>(a, b, c);
+    case MIX_611: return Mix<6, 1, 1, 3>(a, b, c);
+    case MIX_521: return Mix<5, 2, 1, 3>(a, b, c);
+    case MIX_233: return Mix<2, 3, 3, 3>(a, b, c);
+    case MIX_1411: return Mix<14, 1, 1, 4>(a, b, c);
+    case MIX_53: return Mix<5, 3, 0, 3>(a, b, 0);
+    case MIX_11: return Mix<1, 1, 0, 1>(a, b, 0);
+    case MIX_71: return Mix<7, 1, 0, 3>(a, b, 0);
+    default: return a;
+    }
+}
+
+enum Family { FAMILY_HQ2X, FAMILY_HQ4X, FAMILY_LQ2X };
+enum GridId { GRID_HQ2X, GRID_HQ4X_A, GRID_HQ4X_B, GRID_HQ4X_C, GRID_LQ2X };
+
+const char* const HQ2X_GRID[16] = {
+    "B B 1 4 B B 1 4 1 2 1/B C/B 1 2 1/F C/F",
+    "B B 1 P B B 1 P 1 2 C/B C/B 1 2 1 C/B",
+    "B B 1 4 B B 1 4 1 2 1/F C/F 1 2 1/D C/G",
+    "B B 1 P B B 1 P 1 2 1/D C/B 1 2 1 C/G",
+    "B B 1 4 B B 1 4 1 Q C/B C/B 1 Q 1/D C/B",
+    "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1/D C/B",
+    "B B 1 4 B B 1 4 1 Q 1 C/B 1 Q 1 C/G",
+    "B B 1 4 B B 1 P 1 2 1/D C/B 1 Q 1 C/G",
+    "B B 1 4 B B 1 4 1 2 1/B C/B 1 2 1/F C/F",
+    "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1/D C/B",
+    "B B 1 4 B B 1 4 1 2 1/F C/F 1 2 1/D C/G",
+    "B B 1 4 B B 1 4 1 2 1/D C/F 1 2 1 C/G",
+    "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1/D C/F",
+    "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1 C/B",
+    "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1 C/G",
+    "B B 1 4 B B 1 4 1 2 1 C/B 1 2 1 C/G",
+};
+
+const char* const HQ4X_GRID_A[16] = {
+    "B B 1 4 B B 1 4 1 2 1/H C/H 1 2 1/H C/H",
+    "B B 1 P B B 1 P 1 2 C/H C/H 1 2 1 C/H",
+    "B B 1 4 B B 1 4 1 2 1/H C/H 1 2 1/B C/B",
+    "B B 1 P B B 1 P 1 2 1/B C/H 1 2 1 C/B",
+    "B B 1 4 B B 1 4 1 Q C/H C/H 1 Q 1/B C/H",
+    "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1/B C/H",
+    "B B 1 4 B B 1 4 1 Q 1 C/H 1 Q 1 C/B",
+    "B B 1 4 B B 1 P 1 2 1/B C/H 1 Q 1 C/B",
+    "B B 1 4 B B 1 4 1 2 1/H C/H 1 2 1/H C/H",
+    "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1/B C/H",
+    "B B 1 4 B B 1 4 1 2 1/H C/H 1 2 1/B C/B",
+    "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1 C/B",
+    "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1/B C/H",
+    "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1 C/H",
+    "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1 C/B",
+    "B B 1 4 B B 1 4 1 2 1 C/H 1 2 1 C/B",
+};
+
+const char* const HQ4X_GRID_B[16] = {
+    "E E a s E E a s k 2 a/h C/h k 2 a/m C/m",
+    "E E a P E E a P k 2 C/h C/h k 2 a C/h",
+    "E E a s E E a s k 2 a/n C/n k 2 a/u C",
+    "E E a P E E a P k 2 a/u C/h k 2 a C",
+    "E E a s E E a s k 2 C/h C/h k 2 a/u C/h",
+    "E E a s E E a s k 2 a/u C/h k 2 a/u C/h",
+    "E E a s E E a s k 2 a C/h k 2 a C",
+    "E E a s E E a P k 2 a/u C/h k 2 a C",
+    "E E a s E E a s k 2 a/h C/h k 2 a/m C/m",
+    "E E a s E E a s k 2 a/u C/h k 2 a/u C/h",
+    "E E a s E E a s k 2 a/n C/n k 2 a/u C",
+    "E E a s E E a s k 2 a/u C/n k 2 a C",
+    "E E a s E E a s k 2 a/u C/h k 2 a/u C/m",
+    "E E a s E E a s k 2 a/u C/h k 2 a C/h",
+    "E E a s E E a s k 2 a/u C/h k 2 a C",
+    "E E a s E E a s k 2 a C/h k 2 a C",
+};
+
+const char* const HQ4X_GRID_C[16] = {
+    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/D C/D",
+    "D D 1 4 D D 1 4 1 2 C C 1 2 1 C",
+    "D D 1 4 D D 1 4 1 2 1/D C/D 1 2 1/C C",
+    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1 C",
+    "D D 1 4 D D 1 4 1 2 C C 1 2 1/C C",
+    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/C C",
+    "D D 1 4 D D 1 4 1 2 1 C 1 2 1 C",
+    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1 C",
+    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/D C/D",
+    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/C C",
+    "D D 1 4 D D 1 4 1 2 1/D C/D 1 2 1/C C",
+    "D D 1 4 D D 1 4 1 2 1/C C/D 1 2 1 C",
+    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/C C/D",
+    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1 C",
+    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1 C",
+    "D D 1 4 D D 1 4 1 2 1 C 1 2 1 C",
+};
+
+const char* const LQ2X_GRID[16] = {
+    "C C C C C C C C C C B B C C F F",
+    "C C C H C C C H C C B B C C C B",
+    "C C C C C C C C C C F F C C D G",
+    "C C C H C C C H C C D B C C C G",
+    "C C C C C C C C C V B B C V D B",
+    "C C C C C C C C C C D B C C D B",
+    "C C C C C C C C C V C B C V C G",
+    "C C C C C C C H C C D B C V C G",
+    "C C C C C C C C C C B B C C F F",
+    "C C C C C C C C C C D B C C D B",
+    "C C C C C C C C C C F F C C D G",
+    "C C C C C C C C C C D F C C C G",
+    "C C C C C C C C C C D B C C D F",
+    "C C C C C C C C C C D B C C C B",
+    "C C C C C C C C C C D B C C C G",
+    "C C C C C C C C C C C B C C C G",
+};
+
+const char* const* GridRows(GridId g) {
+    switch (g) {
+    case GRID_HQ2X: return HQ2X_GRID;
+    case GRID_HQ4X_A: return HQ4X_GRID_A;
+    case GRID_HQ4X_B: return HQ4X_GRID_B;
+    case GRID_HQ4X_C: return HQ4X_GRID_C;
+    default: return LQ2X_GRID;
+    }
+}
+
+constexpr Op O(u8 kind, u8 a, u8 b = 5, u8 c = 5) {
+    return Op{kind, a, b, c};
+}
+
+Entry Plain(Op op) {
+    Entry e;
+    e.diff = e.same = op;
+    return e;
+}
+
+Entry Tested(u8 x, u8 y, Op diff, Op same) {
+    Entry e;
+    e.tx = x;
+    e.ty = y;
+    e.diff = diff;
+    e.same = same;
+    return e;
+}
+
+// One symbol of a grid, in the names of the neighbourhood it is read on.
+Entry Symbol(GridId g, char s) {
+    switch (g) {
+    case GRID_HQ2X:
+        switch (s) {
+        case '1': return Plain(O(MIX_31, 5, 1));
+        case '2': return Plain(O(MIX_31, 5, 2));
+        case '4': return Plain(O(MIX_31, 5, 4));
+        case 'B': return Plain(O(MIX_211, 5, 2, 4));
+        case 'D': return Plain(O(MIX_611, 5, 2, 4));
+        case 'F': return Plain(O(MIX_233, 5, 2, 4));
+        case 'G': return Plain(O(MIX_1411, 5, 2, 4));
+        case 'P': return Tested(2, 6, O(MIX_31, 5, 4), O(MIX_521, 5, 2, 4));
+        case 'Q': return Tested(4, 8, O(MIX_31, 5, 2), O(MIX_521, 5, 4, 2));
+        default: return Plain(O(MIX_COPY, 5));
+        }
+    case GRID_HQ4X_A:
+        switch (s) {
+        case '1': return Plain(O(MIX_53, 5, 1));
+        case '2': return Plain(O(MIX_53, 5, 2));
+        case '4': return Plain(O(MIX_53, 5, 4));
+        case 'B': return Plain(O(MIX_211, 5, 2, 4));
+        case 'H': return Plain(O(MIX_11, 2, 4));
+        case 'P': return Tested(2, 6, O(MIX_53, 5, 4), O(MIX_31, 5, 2));
+        case 'Q': return Tested(4, 8, O(MIX_53, 5, 2), O(MIX_31, 5, 4));
+        default: return Plain(O(MIX_COPY, 5));
+        }
+    case GRID_HQ4X_B:
+        switch (s) {
+        case 'E': return Plain(O(MIX_521, 5, 2, 4));
+        case 'a': return Plain(O(MIX_31, 5, 1));
+        case 'k': return Plain(O(MIX_521, 5, 2, 1));
+        case '2': return Plain(O(MIX_53, 5, 2));
+        case 's': return Plain(O(MIX_71, 5, 4));
+        case 'h': return Plain(O(MIX_11, 5, 2));
+        case 'u': return Plain(O(MIX_31, 5, 2));
+        case 'm': return Plain(O(MIX_53, 2, 4));
+        case 'n': return Plain(O(MIX_211, 2, 4, 5));
+        case 'P': return Tested(2, 6, O(MIX_71, 5, 4), O(MIX_31, 2, 5));
+        default: return Plain(O(MIX_COPY, 5));
+        }
+    case GRID_HQ4X_C:
+        switch (s) {
+        case '1': return Plain(O(MIX_71, 5, 1));
+        case '2': return Plain(O(MIX_71, 5, 2));
+        case '4': return Plain(O(MIX_71, 5, 4));
+        case 'D': return Plain(O(MIX_611, 5, 2, 4));
+        default: return Plain(O(MIX_COPY, 5));
+        }
+    default: // LQ2x: blends of the reference pixel w[0], each behind at most one exact pair test
+        switch (s) {
+        case 'B': return Tested(2, 4, O(MIX_COPY, 0), O(MIX_211, 0, 2, 4));
+        case 'D': return Tested(2, 4, O(MIX_COPY, 0), O(MIX_611, 0, 2, 4));
+        case 'F': return Tested(2, 4, O(MIX_COPY, 0), O(MIX_233, 0, 2, 4));
+        case 'G': return Tested(2, 4, O(MIX_COPY, 0), O(MIX_1411, 0, 2, 4));
+        case 'H': return Tested(2, 6, O(MIX_COPY, 0), O(MIX_31, 0, 2));
+        case 'V': return Tested(4, 8, O(MIX_COPY, 0), O(MIX_31, 0, 4));
+        default: return Plain(O(MIX_COPY, 0));
+        }
+    }
+}
+
+// A grid cell: a symbol, or "X/Y" (X when w2 and w4 differ, else Y).
+Entry Cell(GridId g, const char* token, size_t len) {
+    if (len == 3 && token[1] == '/') {
+        const Entry x = Symbol(g, token[0]), y = Symbol(g, token[2]);
+        return Tested(2, 4, x.same, y.same);
+    }
+    return Symbol(g, token[0]);
+}
+
+// Relabellings of the neighbourhood, as name -> the name whose pixel it takes.
+using Relabel = u8[10];
+constexpr Relabel ID = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+constexpr Relabel MIRROR_LR = {0, 3, 2, 1, 6, 5, 4, 9, 8, 7};
+constexpr Relabel MIRROR_TB = {0, 7, 8, 9, 4, 5, 6, 1, 2, 3};
+constexpr Relabel MIRROR_BOTH = {0, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+constexpr Relabel TRANSPOSE = {0, 1, 4, 7, 2, 5, 8, 3, 6, 9};
+
+// The pattern bit of each neighbour name (w5 has none).
+constexpr int BIT_OF[10] = {-1, 0, 1, 2, 3, -1, 4, 5, 6, 7};
+
+struct OutputTable {
+    Entry e[256];
+};
+
+// The table of one output position: grid g read on the neighbourhood relabelled by m.
+void Build(OutputTable& t, GridId g, const u8* m) {
+    const char* const* rows = GridRows(g);
+    for (u32 p = 0; p < 256; ++p) {
+        u32 q = 0; // the pattern of the relabelled neighbourhood
+        for (int k = 1; k <= 9; ++k)
+            if (k != 5 && (p >> BIT_OF[m[k]] & 1)) q |= 1u << BIT_OF[k];
+        const char* row = rows[q >> 4];
+        for (u32 col = 0; col < (q & 15); ++col)
+            row = std::strchr(row, ' ') + 1;
+        const char* end = std::strchr(row, ' ');
+        Entry e = Cell(g, row, end ? (size_t)(end - row) : std::strlen(row));
+        for (Op* op : {&e.diff, &e.same}) {
+            op->a = m[op->a];
+            op->b = m[op->b];
+            op->c = m[op->c];
+        }
+        e.tx = m[e.tx];
+        e.ty = m[e.ty];
+        t.e[p] = e;
+    }
+}
+
+struct CaseTables {
+    OutputTable hq2x[4], lq2x[4], hq4x[16];
+    CaseTables() {
+        const u8* corners[4] = {ID, MIRROR_LR, MIRROR_TB, MIRROR_BOTH};
+        for (int o = 0; o < 4; ++o) {
+            Build(hq2x[o], GRID_HQ2X, corners[o]);
+            Build(lq2x[o], GRID_LQ2X, corners[o]);
+        }
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                const u8* m = corners[(c >= 2 ? 1 : 0) | (r >= 2 ? 2 : 0)];
+                const int qc = c >= 2 ? 3 - c : c, qr = r >= 2 ? 3 - r : r;
+                OutputTable& t = hq4x[r * 4 + c];
+                if (qc == 0 && qr == 0) Build(t, GRID_HQ4X_A, m);
+                else if (qc == 1 && qr == 0) Build(t, GRID_HQ4X_B, m);
+                else if (qc == 1 && qr == 1) Build(t, GRID_HQ4X_C, m);
+                else {
+                    u8 mt[10]; // transposed after the mirroring
+                    for (int k = 0; k < 10; ++k)
+                        mt[k] = m[TRANSPOSE[k]];
+                    Build(t, GRID_HQ4X_B, mt);
+                }
+            }
+    }
+};
+
+const CaseTables& Tables() {
+    static const CaseTables tables;
+    return tables;
+}
+
+VL_FORCEINLINE u32 BrightnessPattern(const u32* w, bool lq) {
+    int b[10], lo = 1 << 30, hi = -1;
+    for (int k = 1; k <= 9; ++k) {
+        b[k] = HqBrightness(w[k]);
+        lo = b[k] < lo ? b[k] : lo;
+        hi = b[k] > hi ? b[k] : hi;
+    }
+    const int spread = hi - lo;
+    const int limit = lq ? spread >> 4 : (spread * 7) >> 4;
+    if (limit <= (lq ? 1 : 7)) return 0;
+    u32 p = 0;
+    for (int k = 1; k <= 9; ++k)
+        if (k != 5 && std::abs(b[k] - b[5]) > limit) p |= 1u << BIT_OF[k];
+    return p;
+}
+
+// One body for the six kernels: the family picks the tables and the tests, S the brightness
+// pattern without pair tests.
+template <Family F, bool S>
+void Kernel(u32* const* dst, const u32* prev, const u32* cur, const u32* next, u32 width) {
+    constexpr int SCALE = F == FAMILY_HQ4X ? 4 : 2;
+    const CaseTables& tables = Tables();
+    const OutputTable* out = F == FAMILY_HQ2X ? tables.hq2x : F == FAMILY_LQ2X ? tables.lq2x : tables.hq4x;
+    for (u32 x = 0; x < width; ++x) {
+        const u32 l = x > 0 ? x - 1 : x, r = x + 1 < width ? x + 1 : x;
+        u32 w[10] = {0, prev[l], prev[x], prev[r], cur[l], cur[x], cur[r], next[l], next[x], next[r]};
+        u32 p = 0;
+        if (S) {
+            p = BrightnessPattern(w, F == FAMILY_LQ2X);
+        } else {
+            for (int k = 1; k <= 9; ++k)
+                if (k != 5 && (F == FAMILY_LQ2X ? w[k] != w[5] : HqColorDiff(w[k], w[5])))
+                    p |= 1u << BIT_OF[k];
+        }
+        if (F == FAMILY_LQ2X) {
+            // The first of w1-w4 that counts as equal to w5 (its own colour taken), else w5.
+            w[0] = !(p & 1) ? w[1] : !(p & 2) ? w[2] : !(p & 4) ? w[3] : !(p & 8) ? w[4] : w[5];
+        }
+        for (int row = 0; row < SCALE; ++row) {
+            u32* d = dst[row] + (u64)x * SCALE;
+            for (int col = 0; col < SCALE; ++col) {
+                const Entry& e = out[row * SCALE + col].e[p];
+                bool differ = false;
+                if (!S && e.tx)
+                    differ = F == FAMILY_LQ2X ? w[e.tx] != w[e.ty] : HqColorDiff(w[e.tx], w[e.ty]) != 0;
+                d[col] = Apply(differ ? e.diff : e.same, w);
+            }
+        }
+    }
+}
+
+} // namespace
+
+int HqColorDiff(u32 a, u32 b) {
+    if (((a ^ b) & 0x00F8F8F8) == 0) return 0;
+    const int d0 = (int)(a & 0xFF) - (int)(b & 0xFF);
+    const int d1 = (int)((a >> 8) & 0xFF) - (int)((b >> 8) & 0xFF);
+    const int d2 = (int)((a >> 16) & 0xFF) - (int)((b >> 16) & 0xFF);
+    return (std::abs(d2 + d1 + d0) > 192 || std::abs(d2 - d0) > 28 || std::abs(2 * d1 - d2 - d0) > 48) ? 1 : 0;
+}
+
+int HqBrightness(u32 p) {
+    return 3 * (int)((p >> 16) & 0xF8) + 3 * (int)((p >> 8) & 0xF8) + 2 * (int)(p & 0xF8);
+}
+
+u32 HqMix31(u32 a, u32 b) {
+    return Mix<3, 1, 0, 2>(a, b, 0);
+}
+u32 HqMix211(u32 a, u32 b, u32 c) {
+    return Mix<2, 1, 1, 2>(a, b, c);
+}
+u32 HqMix611(u32 a, u32 b, u32 c) {
+    return Mix<6, 1, 1, 3>(a, b, c);
+}
+u32 HqMix521(u32 a, u32 b, u32 c) {
+    return Mix<5, 2, 1, 3>(a, b, c);
+}
+u32 HqMix233(u32 a, u32 b, u32 c) {
+    return Mix<2, 3, 3, 3>(a, b, c);
+}
+u32 HqMix1411(u32 a, u32 b, u32 c) {
+    return Mix<14, 1, 1, 4>(a, b, c);
+}
+u32 HqMix53(u32 a, u32 b) {
+    return Mix<5, 3, 0, 3>(a, b, 0);
+}
+u32 HqMix11(u32 a, u32 b) {
+    return Mix<1, 1, 0, 1>(a, b, 0);
+}
+u32 HqMix71(u32 a, u32 b) {
+    return Mix<7, 1, 0, 3>(a, b, 0);
+}
+
+void ScaleHq2x(u32* dst0, u32* dst1, const u32* prev, const u32* cur, const u32* next, u32 width) {
+    u32* const d[2] = {dst0, dst1};
+    Kernel<FAMILY_HQ2X, false>(d, prev, cur, next, width);
+}
+void ScaleHq2xS(u32* dst0, u32* dst1, const u32* prev, const u32* cur, const u32* next, u32 width) {
+    u32* const d[2] = {dst0, dst1};
+    Kernel<FAMILY_HQ2X, true>(d, prev, cur, next, width);
+}
+void ScaleLq2x(u32* dst0, u32* dst1, const u32* prev, const u32* cur, const u32* next, u32 width) {
+    u32* const d[2] = {dst0, dst1};
+    Kernel<FAMILY_LQ2X, false>(d, prev, cur, next, width);
+}
+void ScaleLq2xS(u32* dst0, u32* dst1, const u32* prev, const u32* cur, const u32* next, u32 width) {
+    u32* const d[2] = {dst0, dst1};
+    Kernel<FAMILY_LQ2X, true>(d, prev, cur, next, width);
+}
+void ScaleHq4x(u32* dst0, u32* dst1, u32* dst2, u32* dst3, const u32* prev, const u32* cur, const u32* next,
+               u32 width) {
+    u32* const d[4] = {dst0, dst1, dst2, dst3};
+    Kernel<FAMILY_HQ4X, false>(d, prev, cur, next, width);
+}
+void ScaleHq4xS(u32* dst0, u32* dst1, u32* dst2, u32* dst3, const u32* prev, const u32* cur,
+                const u32* next, u32 width) {
+    u32* const d[4] = {dst0, dst1, dst2, dst3};
+    Kernel<FAMILY_HQ4X, true>(d, prev, cur, next, width);
+}
