@@ -98,7 +98,7 @@ TEST(CmdLine, EveryOptionIsStored) {
                           "1",
                           "--scanline-filter-b=9",
                           "--scanline-filter-c",
-                          "-3",
+                          "3",
                           "--scanline-filter-d",
                           "16",
                           "game.nds"}));
@@ -139,7 +139,7 @@ TEST(CmdLine, EveryOptionIsStored) {
     EXPECT_EQ(o.playMovie, "m.vlm");
     EXPECT_EQ(o.scanlineFilterA, 1);
     EXPECT_EQ(o.scanlineFilterB, 9);
-    EXPECT_EQ(o.scanlineFilterC, -3); // stored without a range test
+    EXPECT_EQ(o.scanlineFilterC, 3); // the range is CmdLine_Validate's
     EXPECT_EQ(o.scanlineFilterD, 16);
     EXPECT_EQ(o.ndsFile, "game.nds");
 
