@@ -22,9 +22,11 @@ extern HookRegionSet hookRegions[3];
 extern std::vector<u32> ReadWatchList;
 extern std::vector<u32> WriteWatchList;
 
-// Runs the script functions registered for addr..addr+size-1 under the kind. Until the
-// scripting host is present nothing is ever registered, so the region sets stay empty.
+// Runs the script functions registered for addr..addr+size-1 under the kind, through the runner
+// the scripting host sets (nothing while none is set; the region sets are empty then).
 void LuaHost_RunMemoryHooks(u32 addr, u32 size, int kind);
+using MemHookRunner = void (*)(u32 addr, u32 size, int kind);
+void MemHook_SetRunner(MemHookRunner runner);
 
 inline bool MemHook_OverlapsRange(const std::vector<MemHookIsland>& islands, u32 addr, u32 size) {
     for (const MemHookIsland& i : islands)

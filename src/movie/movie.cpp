@@ -153,6 +153,10 @@ std::string FirmwareText(const u16* field, u8 length, size_t max) {
 }
 } // namespace
 
+const std::string& Movie_Path() {
+    return moviePath;
+}
+
 std::string Movie_StatePath(const std::string& path) {
     return Path_StripExtension(path) + ".vlt";
 }

@@ -21,6 +21,8 @@ extern MovieMode movieMode;
 extern bool movieResetPending;
 extern bool movieReadOnly;
 extern MovieFile currentMovie;
+// The file of the movie being recorded or played (empty when none was started).
+const std::string& Movie_Path();
 
 inline bool Movie_IsActive() {
     return movieMode != MOVIEMODE_INACTIVE;

@@ -3,8 +3,9 @@
 // line or an option whose subsystem is not built; 2 missing or unusable file (or the console
 // could not start); 3 the emulation stopped on a processor exception; 4 --until-poweroff without
 // power-off, without a line "PASS" or with a line "FAIL"; 5 a screenshot could not be written;
-// 6 the WAV recording could not be written; 7 the game's save could not be written; 128 + N the
-// signal N (SIGINT, SIGTERM) stopped the run after a frame, its files finished.
+// 6 the WAV recording could not be written; 7 the game's save could not be written; 8 a --lua
+// script raised an error; 128 + N the signal N (SIGINT, SIGTERM) stopped the run after a frame,
+// its files finished.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,16 +43,26 @@
 #include "host/host_interface.h"
 #include "utils/image_writer.h"
 #include "utils/paths.h"
+#include "utils/calendar_time.h"
+#include "frontend/headless/script_run.h"
 
 namespace {
 
 constexpr int SCREEN_W = 256;
 constexpr int SCREEN_H = 192;
 
-// A host without a window: the defaults of HostInterface already answer that way.
+// A host without a window; scripts step its frames through the frame step it is given.
 class HeadlessHost final : public HostInterface {
   public:
     bool IsWavRecording() override { return WavRecorder_IsRecording(); }
+    void ShowMessageLine(const char* text) override { ScriptRun_ShowMessage(text); }
+    bool IsAtFrameBoundary() override { return !insideFrame; }
+    int EmulateFrameForScript(bool, bool, int, bool, bool skipEmulation) override {
+        if (skipEmulation || !frameStep) return 0;
+        return frameStep() ? 1 : 0;
+    }
+    bool (*frameStep)() = nullptr;
+    bool insideFrame = false;
 };
 
 class HeadlessFrameListener final : public GpuFrameListener {
@@ -83,7 +95,8 @@ GuestVerdict ReadVerdict(const std::string& out) {
     return v;
 }
 
-void ApplyFrameInput(const std::vector<KeyStep>& keys, const std::vector<TouchStep>& touches, u32 frame) {
+// The host's input of the frame (the user's record, committed as the pending input).
+void StageFrameInput(const std::vector<KeyStep>& keys, const std::vector<TouchStep>& touches, u32 frame) {
     const u32 m = KeysHeldAt(keys, frame);
     auto held = [&](InputButton b) { return (u8)((m >> b) & 1); };
     Input_SetButtons(held(BUTTON_RIGHT), held(BUTTON_LEFT), held(BUTTON_DOWN), held(BUTTON_UP),
@@ -96,7 +109,6 @@ void ApplyFrameInput(const std::vector<KeyStep>& keys, const std::vector<TouchSt
         Input_ReleaseTouch();
     Input_SetMicrophone((u8)((m >> HEADLESS_MIC_KEY_BIT) & 1));
     Input_Commit();
-    Input_Apply();
 }
 
 // Both screens (upper above lower) at the size they were rendered at.
@@ -155,7 +167,31 @@ bool WriteScreenshot(const std::string& path) {
         rgb[3 * i + 1] = (u8)(px[i] >> 8);
         rgb[3 * i + 2] = (u8)px[i];
     }
+    // The overlay over the filtered picture, at its size.
+    ScriptRun_LayOverlay(rgb.data(), (u32)w, (u32)h);
     return Png_Encode(path, rgb.data(), (u32)w, (u32)h, (u32)w * 3, 3);
+}
+
+// Both screens at native size as 0xAARRGGBB, for the scripts' picture readers.
+const u32* ShownPicture() {
+    static std::vector<u32> picture(SCREEN_W * SCREEN_H * 2);
+    if (!gpuCore || gpuCore->scaledWidth != SCREEN_W) return nullptr;
+    for (int s = 0; s < 2; s++) {
+        const void* px = gpuCore->PresentedPixels(s);
+        u32* out = picture.data() + s * SCREEN_W * SCREEN_H;
+        if (!px) continue;
+        if (gpuCore->outputFormat == PIXEL_FORMAT_RGBA5551) {
+            std::vector<u8> rgb(SCREEN_W * SCREEN_H * 3);
+            ConvertColor5551To888(static_cast<const u16*>(px), rgb.data(), SCREEN_W * SCREEN_H);
+            for (int i = 0; i < SCREEN_W * SCREEN_H; i++)
+                out[i] = 0xFF000000u | (u32)rgb[3 * i] << 16 | (u32)rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+            continue;
+        }
+        const u32* p32 = static_cast<const u32*>(px);
+        for (int i = 0; i < SCREEN_W * SCREEN_H; i++)
+            out[i] = 0xFF000000u | (p32[i] & 0xFF) << 16 | (p32[i] & 0xFF00) | ((p32[i] >> 16) & 0xFF);
+    }
+    return picture.data();
 }
 
 u64 Fnv1a(const void* data, size_t n, u64 h = 0xCBF29CE484222325ull) {
@@ -264,6 +300,10 @@ int main(int argc, char** argv) {
     }
     const int checked = CheckOptionsAndFiles(options, ro);
     if (checked != EXIT_OK) return checked;
+    if (std::string why; !ScriptRun_CheckFiles(ro.lua, why)) {
+        std::fprintf(stderr, "vexlora-headless: %s\n", why.c_str());
+        return EXIT_BAD_FILE;
+    }
     if (!ro.screenshotDir.empty()) {
         struct stat st {};
         if (stat(ro.screenshotDir.c_str(), &st) != 0 && mkdir(ro.screenshotDir.c_str(), 0777) != 0) {
@@ -395,29 +435,61 @@ int main(int argc, char** argv) {
     skip.frameSkipRate = options.frameSkip > 0 ? (u32)options.frameSkip : 0;
     const auto t0 = std::chrono::steady_clock::now();
     long ran = 0;
-    for (; ran < frames; ran++) {
-        if (stopSignal || emulationStopInfo.reason != STOP_REASON_NONE ||
-            !executeEnabled.load(std::memory_order_relaxed))
-            break;
-        ApplyFrameInput(keySteps, touchSteps, (u32)ran);
-        if (Movie_IsActive()) {
-            Movie_PlayFrame();
-            if (bufferedInputPending) Input_Apply();
-            Movie_RecordFrame();
+    const bool scripted = !ro.lua.empty();
+    {
+        CalendarTime start;
+        const bool fixed = !ro.startTime.empty() && CalendarTime::Parse(ro.startTime, start);
+        // Ticks from the year 1 to 1970.
+        const s64 unixMs = fixed ? (start.ticks - 621355968000000000ll) / 10000 : 0;
+        ScriptRun_Configure(ro.osd, fixed, unixMs, ShownPicture);
+    }
+    // One frame: the host's input, the movie, the scripts' before-frame functions, the frame, the
+    // after-frame functions and the overlay, then the screenshot. Scripts waiting on a frame run it
+    // from inside their own call; false when the run has ended (no frame ran).
+    static std::function<bool()> stepFrame;
+    stepFrame = [&]() -> bool {
+        if (scripted) ScriptRun_StartPending();
+        if (ran >= frames || result != EXIT_OK || ScriptRun_Failed() || stopSignal ||
+            emulationStopInfo.reason != STOP_REASON_NONE || !executeEnabled.load(std::memory_order_relaxed))
+            return false;
+        ScriptRun_BeginFrame();
+        StageFrameInput(keySteps, touchSteps, (u32)ran);
+        if (!scripted) {
+            Input_Apply();
+            if (Movie_IsActive()) {
+                Movie_PlayFrame();
+                if (bufferedInputPending) Input_Apply();
+                Movie_RecordFrame();
+            }
+        } else {
+            if (Movie_IsActive()) Movie_PlayFrame();
+            ScriptRun_BeforeFrame();
+            Input_Apply();
+            if (Movie_IsActive()) Movie_RecordFrame();
         }
+        host.insideFrame = true;
         ExecuteCoreFrame();
+        host.insideFrame = false;
         if (skip.Decide(-1, FrameSkipInputs{})) FrameSkip_Request();
-        if (ro.screenshotEvery > 0 && (ran + 1) % ro.screenshotEvery == 0) {
+        ScriptRun_AfterFrame();
+        ran++;
+        if (ro.screenshotEvery > 0 && ran % ro.screenshotEvery == 0) {
             char name[64];
-            std::snprintf(name, sizeof(name), "/frame_%06ld.png", ran + 1);
+            std::snprintf(name, sizeof(name), "/frame_%06ld.png", ran);
             if (!WriteScreenshot(ro.screenshotDir + name)) {
-                std::fprintf(stderr, "vexlora-headless: cannot write '%s%s'\n", ro.screenshotDir.c_str(),
-                             name);
+                std::fprintf(stderr, "vexlora-headless: cannot write '%s%s'\n", ro.screenshotDir.c_str(), name);
                 result = EXIT_SCREENSHOT;
-                break;
             }
         }
+        return true;
+    };
+    host.frameStep = []() { return stepFrame(); };
+    if (scripted) ScriptRun_Start(ro.lua);
+    while (stepFrame()) {
     }
+    if (scripted) ScriptRun_End();
+    host.frameStep = nullptr;
+    if (ScriptRun_Failed() && result == EXIT_OK) result = EXIT_SCRIPT;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::fflush(stdout);
     capture.Stop();

@@ -59,6 +59,7 @@ bool* FlagField(RunnerOptions& ro, const std::string& name) {
                  {"--hash", &RunnerOptions::hash},
                  {"--until-poweroff", &RunnerOptions::untilPoweroff},
                  {"--print-fps", &RunnerOptions::printFps},
+                 {"--osd", &RunnerOptions::osd},
                  {"--list-cheats", &RunnerOptions::listCheats}};
     for (const auto& f : FLAGS)
         if (name == f.name) return &(ro.*f.field);
@@ -240,6 +241,14 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                 error = "--start-time needs a time \"YYYY-MM-DD HH:MM:SS\", not '" + ro.startTime + "'";
                 return false;
             }
+        } else if (name == "--lua") {
+            std::string script;
+            if (!takeValue(script)) return false;
+            if (script.empty()) {
+                error = "--lua needs a Lua script file";
+                return false;
+            }
+            ro.lua.push_back(script);
         } else if (name == "--mic-wav") {
             if (!takeValue(ro.micWav)) return false;
             if (ro.micWav.empty()) {
@@ -346,13 +355,18 @@ void AddRunnerHelp(CmdLineOptions& o) {
         {"print-fps", false, "", "Print the frames per second at the end"},
         {"video-filter", true, "NAME",
          "Screenshots through this video filter, at its size (hq4x, 2xsai, nearest2x, 4xbrz, ...; none)"},
+        {"lua", true, "FILE.lua",
+         "Run the Lua script FILE.lua with the game (repeatable); a script error ends the run (exit 8)"},
+        {"osd", false, "",
+         "Show the on-screen display (frame rate, frame and lag counters, input, clock) in the screenshots"},
     };
     o.extraFooter = "Exit codes: 0 ok; 1 bad command line (an option this build lacks, a value that is\n"
                     "an option, an output that is one of the inputs); 2 missing or unusable file (game\n"
                     "image, BIOS, firmware, database, savestate, movie, cheats, slot-device file or\n"
                     "folder, battery folder); 3 processor exception; 4 with --until-poweroff: no\n"
                     "power-off, no line \"PASS\" or a line \"FAIL\"; 5 screenshot not written; 6 WAV\n"
-                    "recording not written; 7 the game's save could not be written; 130 or 143: SIGINT\n"
+                    "recording not written; 7 the game's save could not be written; 8 a --lua script\n"
+                    "raised an error (its text on stderr); 130 or 143: SIGINT\n"
                     "or SIGTERM stopped the run after a frame and every file (movie, WAV, save) was\n"
                     "finished.\n";
 }

@@ -15,6 +15,7 @@ enum ExitCode : int {
     EXIT_SCREENSHOT = 5,
     EXIT_WAV = 6,
     EXIT_SAVE_LOST = 7,
+    EXIT_SCRIPT = 8, // a --lua script raised an error (its text on stderr)
     EXIT_SIGNAL_BASE = 128, // + the signal number: SIGINT or SIGTERM stopped the run, files finished
 };
 
@@ -41,6 +42,8 @@ struct RunnerOptions {
     bool untilPoweroff = false;
     bool printFps = false;
     std::string videoFilter; // a filter name or number for the screenshots; empty: none
+    std::vector<std::string> lua; // --lua FILE, in the order given
+    bool osd = false;             // the on-screen display over the screenshots
 };
 
 // Takes this runner's own options out of argv; the rest goes to the common parser.

@@ -397,7 +397,6 @@ void Desktop::StepEmulationCore() {
     }
     if (avi) {
         if (!avi->IsOpen()) {
-            std::fprintf(stderr, "vexlora: AVI: %s\n", avi->FailureReason().c_str());
             avi.reset();
             ShowMessage("AVI recording ended.");
         } else {

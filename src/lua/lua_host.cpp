@@ -1,0 +1,372 @@
+#include "lua/lua_host.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/host_interface.h"
+#include "lua/lua_memhooks.h"
+#include "lua/lua_savedata.h"
+#include "lua/lua_gui.h"
+#include "sound/sound_output.h"
+
+std::map<int, LuaScriptContext*> scriptContexts;
+std::vector<LuaScriptContext*> runningContexts;
+static std::map<lua_State*, int> stateOwners;
+
+namespace {
+
+constexpr int HOOK_INTERVAL = 4096;
+constexpr u32 BUSY_LIMIT = 6000;
+constexpr u32 BUSY_MESSAGE_INTERVAL = 1500;
+constexpr const char* WINDOW_ID_KEY = "vexlora.windowid";
+
+// Push on entry, pop on every exit: the host's own calls into a script are all protected, so a
+// Lua error never passes through these frames.
+struct RunningScope {
+    explicit RunningScope(LuaScriptContext* c) { runningContexts.push_back(c); }
+    ~RunningScope() { runningContexts.pop_back(); }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+};
+
+LuaScriptContext* Find(int id) {
+    const auto it = scriptContexts.find(id);
+    return it == scriptContexts.end() ? nullptr : it->second;
+}
+
+void SetBusy(LuaScriptContext& c, int id, bool on) {
+    if (c.onBusy) c.onBusy(id, on);
+}
+
+void InstructionHook(lua_State* L, lua_Debug*) {
+    LuaScriptContext* c = LuaHost_Current();
+    if (!c) return;
+    // A stop request fired the hook early: back to the normal interval.
+    lua_sethook(L, InstructionHook, LUA_MASKCOUNT, HOOK_INTERVAL);
+    const int id = LuaHost_WindowIdOf(L);
+    if (!c->pendingError.empty()) LuaHost_RaisePending(L);
+    c->busyCounter++;
+    if (c->busy && !c->stopRequested) {
+        if (c->busyCounter > BUSY_MESSAGE_INTERVAL) {
+            c->busyCounter = 0;
+            hostInterface->EmulateFrameForScript(false, false, -1, true, true);
+        }
+        return;
+    }
+    if (c->busyCounter <= BUSY_LIMIT && !c->stopRequested) return;
+    c->busyCounter = 0;
+    c->busy = false;
+    if (c->stopRequested) {
+        luaL_where(L, 1);
+        lua_pushstring(L, c->stopMessage);
+        lua_concat(L, 2);
+        lua_error(L);
+    }
+    if (CurrentSoundCore && CurrentSoundCore->clearBuffer) CurrentSoundCore->clearBuffer();
+    SetBusy(*c, id, true);
+    c->busy = true;
+}
+
+void ChangeFolderOf(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    const std::string folder = cut == std::string::npos ? path : path.substr(0, cut + 1);
+    if (chdir(folder.c_str()) != 0) {
+        // A name without a folder part fails here; the run goes on.
+    }
+}
+
+bool HasAnyRegistration(lua_State* L) {
+    for (int k = 0; k < CALL_COUNT; k++) {
+        lua_getfield(L, LUA_REGISTRYINDEX, luaCallNames[k]);
+        const bool f = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+        if (f) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+LuaScriptContext* LuaHost_Current() {
+    return runningContexts.empty() ? nullptr : runningContexts.back();
+}
+
+int LuaHost_WindowIdOf(lua_State* L) {
+    // The registry is shared by a state and its coroutines.
+    lua_getfield(L, LUA_REGISTRYINDEX, WINDOW_ID_KEY);
+    const int id = (int)lua_tointeger(L, -1);
+    lua_pop(L, 1);
+    return id;
+}
+
+LuaScriptContext* LuaHost_ContextOf(lua_State* L) {
+    return Find(LuaHost_WindowIdOf(L));
+}
+
+void LuaHost_PrintInfo(LuaScriptContext& c, int id, const char* text) {
+    if (c.onPrint) {
+        c.onPrint(id, text);
+        c.onPrint(id, "\r\n");
+    } else {
+        std::printf("%s\n", text);
+        std::fflush(stdout);
+    }
+}
+
+void LuaHost_PrintError(LuaScriptContext& c, int id, const char* text) {
+    if (c.onPrint) {
+        c.onPrint(id, text);
+        c.onPrint(id, "\r\n");
+    } else {
+        std::fprintf(stderr, "%s\n", text);
+    }
+}
+
+void LuaHost_ComeToRest(LuaScriptContext& c, int id) {
+    if (c.busy) {
+        c.busy = false;
+        if (c.busyCounter != 0) SetBusy(c, id, false);
+    }
+    c.busyCounter = 0;
+}
+
+void LuaHost_OpenScriptContext(int id) {
+    if (Find(id)) return;
+    auto* c = new LuaScriptContext();
+    LuaHost_ResetScriptContext(*c);
+    scriptContexts[id] = c;
+}
+
+void LuaHost_ResetScriptContext(LuaScriptContext& c) {
+    c.luaState = nullptr;
+    c.started = c.running = c.mainReturned = c.failed = c.restartRequested = false;
+    c.busyCounter = 0;
+    c.busy = c.stopRequested = c.exitHandled = false;
+    c.outsideDrawPhase = false;
+    c.deferredCount = 0;
+    c.frameAdvanceRedrawn = false;
+    c.guiOpacity = 255;
+    c.speedMode = 0;
+    c.rerecordCountingOff = false;
+    c.persistNames.clear();
+    c.persistDefaults.clear();
+    c.hookCount = 0;
+    c.guiPixels = LuaGui_OverlayPixels();
+    c.guiWidth = 256;
+    c.guiOrigin[0] = 0;
+    c.guiOrigin[1] = 192;
+    c.guiClip[0] = 0;
+    c.guiClip[1] = 0;
+    c.guiClip[2] = 256;
+    c.guiClip[3] = 384;
+    c.pendingError.clear();
+    c.quietStop = false;
+    c.finishWhenIdle = false;
+}
+
+void LuaHost_CloseScriptContext(int id) {
+    LuaScriptContext* c = Find(id);
+    if (!c) return;
+    LuaHost_StopScript(id);
+    // A script still running cannot be closed under itself; it stops at its next instruction.
+    if (c->luaState) return;
+    scriptContexts.erase(id);
+    delete c;
+}
+
+void LuaHost_RunScript(int id, const std::string& path) {
+    LuaScriptContext* c = Find(id);
+    if (!c) return;
+    LuaHost_StopScript(id);
+    RunningScope scope(c);
+    c->requestedPath = path;
+    ChangeFolderOf(path);
+    if (c->running) {
+        c->restartRequested = true;
+        return;
+    }
+    do {
+        const std::string runPath = c->requestedPath;
+        lua_State* L = luaL_newstate();
+        if (!L) {
+            LuaHost_PrintError(*c, id, "not enough memory for a script");
+            return;
+        }
+        stateOwners[L] = id;
+        lua_pushinteger(L, id);
+        lua_setfield(L, LUA_REGISTRYINDEX, WINDOW_ID_KEY);
+        LuaHost_ResetScriptContext(*c);
+        c->luaState = L;
+        c->outsideDrawPhase = true;
+        c->scriptPath = runPath;
+        LuaHost_RegisterLibraries(L);
+        lua_sethook(L, InstructionHook, LUA_MASKCOUNT, HOOK_INTERVAL);
+        for (const char* list : {"lazygui", "lazyjoy", "refstash"}) {
+            lua_newtable(L);
+            lua_setfield(L, LUA_REGISTRYINDEX, list);
+        }
+        c->started = true;
+        if (c->onStart) c->onStart(id);
+        c->running = true;
+        c->mainReturned = false;
+        const bool ok = luaL_loadfile(L, runPath.c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
+        c->running = false;
+        c->mainReturned = true;
+        if (ok) {
+            LuaHost_ComeToRest(*c, id);
+            hostInterface->RequestRedraw();
+            LuaHost_CheckScriptFinished(id, true);
+        } else {
+            c->failed = true;
+            if (!c->quietStop) {
+                const char* text = lua_tostring(L, -1);
+                LuaHost_PrintError(*c, id, text ? text : "(error object is not a string)");
+            }
+            LuaHost_StopScript(id);
+        }
+    } while (c->restartRequested);
+}
+
+void LuaHost_StopScript(int id) {
+    LuaScriptContext* c = Find(id);
+    if (!c) return;
+    if (c->running) {
+        LuaHost_RequestStop(id, nullptr);
+        return;
+    }
+    if (!c->luaState) return;
+    LuaHost_RunBeforeExit(id);
+    if (c->onStop) {
+        SetBusy(*c, id, false);
+        c->busy = false;
+        c->busyCounter = 0;
+        c->onStop(id, !c->failed || c->quietStop);
+    }
+    if (c->started) {
+        lua_State* L = c->luaState;
+        c->luaState = nullptr;
+        c->started = false;
+        stateOwners.erase(L);
+        lua_close(L);
+        c->hookCount = 0;
+        for (int kind = 0; kind < LUA_MEMHOOK_KINDS; kind++)
+            LuaHost_RebuildHookRanges(kind);
+    }
+}
+
+void LuaHost_StopAllScripts() {
+    std::vector<int> ids;
+    for (const auto& [id, c] : scriptContexts)
+        ids.push_back(id);
+    for (int id : ids)
+        LuaHost_StopScript(id);
+}
+
+void LuaHost_RequestStop(int id, const char* message) {
+    LuaScriptContext* c = Find(id);
+    if (!c || !c->luaState) return;
+    lua_State* L = c->luaState;
+    lua_sethook(L, InstructionHook, LUA_MASKCOUNT, 1);
+    c->stopRequested = true;
+    if (message) {
+        std::snprintf(c->stopMessage, sizeof(c->stopMessage), "%s", message);
+    } else {
+        // The position of the code at level 0; a C function there gives none.
+        lua_Debug ar;
+        char where[96] = "";
+        if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
+            std::snprintf(where, sizeof(where), "%.60s:%d: ", ar.short_src, ar.currentline);
+        std::snprintf(c->stopMessage, sizeof(c->stopMessage), "%sscript terminated", where);
+    }
+}
+
+void LuaHost_RequestQuietStop(int id) {
+    LuaScriptContext* c = Find(id);
+    if (!c || !c->luaState) return;
+    c->quietStop = true;
+    LuaHost_RequestStop(id, "the run ended");
+    if (!c->running) LuaHost_StopScript(id);
+}
+
+void LuaHost_CheckScriptFinished(int id, bool reportStillRunning) {
+    LuaScriptContext* c = Find(id);
+    if (!c || !c->mainReturned || !c->luaState) return;
+    const bool work = c->hookCount != 0 || HasAnyRegistration(c->luaState);
+    if (!work && c->running) {
+        c->finishWhenIdle = true;
+        return;
+    }
+    if (!work) {
+        LuaHost_PrintInfo(*c, id, "script finished running");
+        LuaHost_StopScript(id);
+    } else if (reportStillRunning) {
+        LuaHost_PrintInfo(*c, id, "script returned but is still running registered functions");
+    }
+}
+
+void LuaHost_FinishIfIdle(LuaScriptContext& c, int id) {
+    if (c.running || !c.finishWhenIdle) return;
+    c.finishWhenIdle = false;
+    LuaHost_CheckScriptFinished(id, false);
+}
+
+void LuaHost_RunBeforeExit(int id) {
+    LuaScriptContext* c = Find(id);
+    if (!c || !c->luaState) return;
+    LuaHost_ComeToRest(*c, id);
+    if (c->exitHandled) return;
+    c->exitHandled = true;
+    RunningScope scope(c);
+    lua_State* L = c->luaState;
+    bool failed = false;
+    lua_getfield(L, LUA_REGISTRYINDEX, luaCallNames[CALL_BEFOREEXIT]);
+    if (lua_isfunction(L, -1)) {
+        const bool wasRunning = c->running, wasStop = c->stopRequested;
+        c->running = true;
+        c->stopRequested = false;
+        failed = lua_pcall(L, 0, 0, 0) != 0;
+        c->stopRequested = c->stopRequested || wasStop;
+        c->running = wasRunning;
+    } else {
+        lua_pop(L, 1);
+    }
+    LuaSaveData_WritePersisted(L, *c, id);
+    if (failed) {
+        const char* text = lua_tostring(L, -1);
+        LuaHost_PrintError(*c, id, text ? text : "(error object is not a string)");
+        lua_pop(L, 1);
+        c->failed = true;
+    }
+}
+
+void LuaHost_ReportScriptError(lua_State* L, LuaScriptContext& c, int id, bool stopAfter) {
+    c.failed = true;
+    const char* text = lua_tostring(L, -1);
+    const std::string message = text ? text : "(error object is not a string)";
+    lua_pop(L, 1);
+    if (c.running) {
+        // An outer call of this script (its main chunk in a frame function, or a callback that
+        // reached memory this script hooks) still runs: it raises the error when it regains
+        // control, after the frame or access in between has finished normally.
+        if (c.pendingError.empty()) c.pendingError = message;
+        return;
+    }
+    if (!c.quietStop) LuaHost_PrintError(c, id, message.c_str());
+    if (stopAfter) LuaHost_StopScript(id);
+}
+
+void LuaHost_RaisePending(lua_State* L) {
+    LuaScriptContext* c = LuaHost_ContextOf(L);
+    if (!c || c->pendingError.empty()) return;
+    lua_pushlstring(L, c->pendingError.data(), c->pendingError.size());
+    c->pendingError.clear();
+    lua_error(L);
+}
+
+bool LuaHost_IsAnyScriptStarted() {
+    for (const auto& [id, c] : scriptContexts)
+        if (c->started) return true;
+    return false;
+}

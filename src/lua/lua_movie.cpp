@@ -1,0 +1,283 @@
+// The movie, savestate and sound libraries.
+#include <cstdio>
+#include <string>
+
+#include "core/machine.h"
+#include "host/host_interface.h"
+#include "lua/lua_host.h"
+#include "lua/lua_libs.h"
+#include "movie/movie.h"
+#include "savestate/savestate.h"
+#include "savestate/slots.h"
+#include "sound/sound_output.h"
+#include "utils/emufile.h"
+
+namespace {
+
+constexpr const char* SAVESTATE_META = "EMUFILE_MEMORY*";
+constexpr size_t MAX_DIFFERENCE_LINES = 100;
+constexpr int MAX_LINES_PER_WRITE = 4;
+
+// A memory stream whose writes compare with the bytes of another instead of storing.
+class EmufileWriteChecker final : public EMUFILE_MEMORY {
+  public:
+    explicit EmufileWriteChecker(std::vector<u8>* stored) : EMUFILE_MEMORY(stored) {}
+    void Write(const void* buffer, size_t bytes) override {
+        if (Fail()) {
+            pos += (s32)bytes;
+            return;
+        }
+        const u8* src = static_cast<const u8*>(buffer);
+        const std::vector<u8>& have = *vec;
+        int linesHere = 0;
+        for (size_t k = 0; k < bytes; k++) {
+            const size_t at = (size_t)pos + k;
+            // Bytes past the stored state are differences too, told once.
+            if (at >= have.size()) {
+                AddLine(" the fresh savestate is longer than the stored one (" + std::to_string(have.size()) +
+                        " bytes)\n");
+                SetFail();
+                break;
+            }
+            if (have[at] == src[k]) continue;
+            if (lines.size() >= MAX_DIFFERENCE_LINES) {
+                SetFail();
+                continue;
+            }
+            char text[160];
+            std::snprintf(text, sizeof(text), " byte %zu(0x%zX at %p): %d(0x%X) != %d(0x%X)\n", at, at,
+                          (const void*)&have[at], src[k], src[k], have[at], have[at]);
+            AddLine(text);
+            if (++linesHere >= MAX_LINES_PER_WRITE) break;
+        }
+        pos += (s32)bytes;
+    }
+    std::vector<std::string> lines;
+
+  private:
+    void AddLine(const std::string& s) {
+        if (lines.size() < MAX_DIFFERENCE_LINES) lines.push_back(s);
+    }
+};
+
+EMUFILE_MEMORY** CheckObject(lua_State* L, int index) {
+    return static_cast<EMUFILE_MEMORY**>(luaL_checkudata(L, index, SAVESTATE_META));
+}
+
+bool StateChecks(lua_State* L, const char* name) {
+    if (!hostInterface->IsRomLoaded()) {
+        luaL_error(L, "cannot call %s() when emulation has not started.", name);
+        return false;
+    }
+    if (!hostInterface->IsAtFrameBoundary()) {
+        luaL_error(L, "cannot call %s() inside an emulation frame.", name);
+        return false;
+    }
+    return true;
+}
+
+int MovieActive(lua_State* L) {
+    lua_pushboolean(L, movieMode != MOVIEMODE_INACTIVE);
+    return 1;
+}
+int MovieRecording(lua_State* L) {
+    lua_pushboolean(L, movieMode == MOVIEMODE_RECORD);
+    return 1;
+}
+int MoviePlaying(lua_State* L) {
+    lua_pushboolean(L, movieMode == MOVIEMODE_PLAY);
+    return 1;
+}
+int MovieModeName(lua_State* L) {
+    static constexpr const char* NAMES[4] = {"inactive", "record", "playback", "finished"};
+    if (movieMode < 0 || movieMode > 3) return 0;
+    lua_pushstring(L, NAMES[movieMode]);
+    return 1;
+}
+int MovieLength(lua_State* L) {
+    lua_pushinteger(L, (lua_Integer)currentMovie.records.size());
+    return 1;
+}
+int MovieName(lua_State* L) {
+    lua_pushstring(L, Movie_Path().c_str());
+    return 1;
+}
+int MovieRerecordCount(lua_State* L) {
+    lua_pushinteger(L, currentMovie.rerecordCount);
+    return 1;
+}
+int MovieSetRerecordCount(lua_State* L) {
+    currentMovie.rerecordCount = (u32)luaL_checkinteger(L, 1);
+    return 0;
+}
+int MovieRerecordCounting(lua_State* L) {
+    LuaScriptContext* c = LuaHost_Current();
+    if (lua_gettop(L) == 0) {
+        lua_pushboolean(L, !(c && c->rerecordCountingOff));
+        return 1;
+    }
+    if (c) c->rerecordCountingOff = !lua_toboolean(L, 1);
+    return 0;
+}
+int MovieReadOnly(lua_State* L) {
+    lua_pushboolean(L, movieReadOnly);
+    return 1;
+}
+int MovieSetReadOnly(lua_State* L) {
+    movieReadOnly = lua_toboolean(L, 1) != 0;
+    return 0;
+}
+int MoviePlay(lua_State* L) {
+    const char* name = lua_isstring(L, 1) ? lua_tostring(L, 1) : nullptr;
+    if (!name) return luaL_error(L, "no movie file name given");
+    const std::string path = name;
+    std::string why = Movie_StartPlayback(path, true);
+    if (!why.empty()) {
+        lua_pushlstring(L, why.data(), why.size());
+        why.clear();
+        why.shrink_to_fit();
+        return lua_error(L);
+    }
+    return 0;
+}
+int MovieReplay(lua_State* L) {
+    if (movieMode == MOVIEMODE_INACTIVE) return 0;
+    lua_settop(L, 0);
+    lua_pushstring(L, Movie_Path().c_str());
+    return MoviePlay(L);
+}
+int MovieStop(lua_State*) {
+    Movie_Stop();
+    return 0;
+}
+int MovieFrameCount(lua_State* L) {
+    lua_pushinteger(L, frameCount);
+    return 1;
+}
+
+int SavestateCreate(lua_State* L) {
+    if (lua_isnumber(L, 1)) {
+        lua_pushinteger(L, lua_tointeger(L, 1));
+        return 1;
+    }
+    auto** p = static_cast<EMUFILE_MEMORY**>(lua_newuserdata(L, sizeof(EMUFILE_MEMORY*)));
+    *p = new EMUFILE_MEMORY();
+    luaL_getmetatable(L, SAVESTATE_META);
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
+int SavestateSave(lua_State* L) {
+    StateChecks(L, "savestate.save");
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        EMUFILE_MEMORY* s = *CheckObject(L, 1);
+        if (!s || s->Fail()) return luaL_error(L, "failed to save, savestate object was dead.");
+        s->Truncate(0);
+        s->Seek(0, SEEK_SET);
+        Savestate_SaveStream(*s, 0);
+        if (s->Fail()) return luaL_error(L, "failed to save savestate!");
+        if (s->Size() == 0) return luaL_error(L, "failed to save, savestate became empty somehow.");
+        return 0;
+    }
+    const int slot = (int)luaL_checkinteger(L, 1);
+    bool ok;
+    {
+        std::string why;
+        ok = Savestate_SaveSlot(slot, why);
+    }
+    if (!ok) return luaL_error(L, "failed to save savestate slot %d", slot);
+    return 0;
+}
+
+int SavestateLoad(lua_State* L) {
+    StateChecks(L, "savestate.load");
+    bool ok;
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        EMUFILE_MEMORY* s = *CheckObject(L, 1);
+        if (!s || s->Fail()) return luaL_error(L, "failed to load, savestate object was dead.");
+        if (s->Size() == 0) return luaL_error(L, "failed to load, savestate wasn't saved first.");
+        s->Seek(0, SEEK_SET);
+        {
+            std::string why;
+            ok = Savestate_LoadStream(*s, why) && !s->Fail();
+        }
+        // A refused state leaves the object usable.
+        s->ClearFail();
+        if (!ok) return luaL_error(L, "failed to load savestate!");
+        return 0;
+    }
+    const int slot = (int)luaL_checkinteger(L, 1);
+    {
+        std::string why;
+        ok = Savestate_LoadSlot(slot, why);
+    }
+    if (!ok) return luaL_error(L, "failed to load savestate slot %d", slot);
+    return 0;
+}
+
+int SavestateVerify(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TUSERDATA) return luaL_error(L, "savestate.verify only works for in-memory saves.");
+    EMUFILE_MEMORY* s = *CheckObject(L, 1);
+    if (!s || s->Fail()) return luaL_error(L, "failed to verify, savestate object was dead.");
+    char first[200] = "";
+    bool differs;
+    {
+        EmufileWriteChecker checker(s->GetVector());
+        Savestate_SaveStream(checker, 0);
+        // A fresh state shorter than the stored one differs too.
+        if (checker.lines.empty() && checker.Tell() < s->Size())
+            checker.lines.push_back(" the fresh savestate is shorter than the stored one\n");
+        differs = !checker.lines.empty();
+        if (differs) {
+            std::printf("\n");
+            for (const std::string& line : checker.lines)
+                std::fputs(line.c_str(), stdout);
+            std::fflush(stdout);
+            std::snprintf(first, sizeof(first), "%s", checker.lines[0].c_str());
+        }
+    }
+    if (differs) return luaL_error(L, "failed to verify savestate! %s", first);
+    return 0;
+}
+
+int SoundClear(lua_State*) {
+    if (CurrentSoundCore && CurrentSoundCore->clearBuffer) CurrentSoundCore->clearBuffer();
+    return 0;
+}
+
+} // namespace
+
+int LuaHost_FreeSavestateObject(lua_State* L) {
+    EMUFILE_MEMORY** p = CheckObject(L, 1);
+    delete *p;
+    *p = nullptr;
+    return 0;
+}
+
+const luaL_Reg luaMovieLib[] = {{"active", MovieActive},
+                                {"recording", MovieRecording},
+                                {"playing", MoviePlaying},
+                                {"mode", MovieModeName},
+                                {"length", MovieLength},
+                                {"name", MovieName},
+                                {"getname", MovieName},
+                                {"rerecordcount", MovieRerecordCount},
+                                {"setrerecordcount", MovieSetRerecordCount},
+                                {"rerecordcounting", MovieRerecordCounting},
+                                {"readonly", MovieReadOnly},
+                                {"getreadonly", MovieReadOnly},
+                                {"setreadonly", MovieSetReadOnly},
+                                {"play", MoviePlay},
+                                {"open", MoviePlay},
+                                {"playback", MoviePlay},
+                                {"replay", MovieReplay},
+                                {"stop", MovieStop},
+                                {"close", MovieStop},
+                                {"framecount", MovieFrameCount},
+                                {nullptr, nullptr}};
+const luaL_Reg luaSavestateLib[] = {{"create", SavestateCreate},
+                                    {"save", SavestateSave},
+                                    {"load", SavestateLoad},
+                                    {"verify", SavestateVerify},
+                                    {nullptr, nullptr}};
+const luaL_Reg luaSoundLib[] = {{"clear", SoundClear}, {nullptr, nullptr}};

@@ -1,0 +1,227 @@
+// Lua scripts run by the headless runner on the luaprobe guest program (it counts frames at
+// 0x02300000, keeps the key register at +4 and prints and passes once a word lands at +0x10):
+// checked by what the guest prints, the runner's exit code and the pixels of its screenshots.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "png_read.h"
+
+#ifdef VL_HEADLESS_PATH
+namespace {
+
+const std::string PROBE = std::string(VL_GUEST_ROMS_DIR) + "/luaprobe.nds";
+
+class LuaRunnerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!HaveFile(PROBE)) GTEST_SKIP() << "guest program luaprobe not built";
+        char tmpl[] = "/tmp/vl_luarun_XXXXXX";
+        folder = mkdtemp(tmpl);
+    }
+    void TearDown() override {
+        if (!folder.empty()) std::system(("rm -rf " + folder).c_str());
+    }
+    static bool HaveFile(const std::string& p) { return std::ifstream(p).good(); }
+    std::string Script(const std::string& name, const std::string& text) {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    // Output (stdout and stderr) of one run; exit code in code.
+    std::string Run(const std::string& args, int& code) {
+        const std::string cmd = std::string(VL_HEADLESS_PATH) + " " + PROBE + " " + args + " 2>&1";
+        std::string out;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+                out.append(buf, n);
+            const int status = pclose(p);
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return out;
+    }
+    struct Picture {
+        int w = 0, h = 0, channels = 0;
+        std::vector<u8> px;
+        const u8* At(int x, int y) const { return px.data() + ((size_t)y * w + x) * channels; }
+    };
+    Picture Read(const std::string& path) {
+        Picture p;
+        EXPECT_TRUE(ReadPng(path, p.w, p.h, p.channels, p.px)) << path;
+        return p;
+    }
+    std::string folder;
+};
+
+void ExpectPixel(const u8* p, int r, int g, int b, const char* what) {
+    EXPECT_EQ(p[0], r) << what;
+    EXPECT_EQ(p[1], g) << what;
+    EXPECT_EQ(p[2], b) << what;
+}
+
+TEST_F(LuaRunnerTest, ReadsMemoryEachFrameAndWritesAValueTheProgramPrints) {
+    const std::string script = Script("probe.lua", R"(
+        local last = nil
+        local written = 0
+        memory.registerwrite(0x02300000, 4, function(address, size) written = written + 1 end)
+        emu.registerafter(function()
+            local n = memory.readdword(0x02300000)
+            if last and n ~= last + 1 then error("the count went from " .. last .. " to " .. n) end
+            last = n
+            if emu.framecount() == 30 then memory.writedword(0x02300010, 0xCAFE) end
+        end)
+        emu.registerexit(function() print("counted " .. last .. " hooked " .. written) end)
+    )");
+    int code = 0;
+    const std::string out = Run("--frames 120 --until-poweroff --lua " + script, code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("got 0x0000CAFE"), std::string::npos) << out;
+    EXPECT_NE(out.find("PASS"), std::string::npos) << out;
+    // The guest counts once a frame and the hook sees every one of its stores to the word.
+    const size_t at = out.find("counted ");
+    ASSERT_NE(at, std::string::npos) << out;
+    int counted = 0, hooked = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "counted %d hooked %d", &counted, &hooked), 2);
+    EXPECT_GE(counted, 29);
+    EXPECT_GE(hooked, counted);
+}
+
+TEST_F(LuaRunnerTest, InputSetByAScriptReachesTheConsoleThatFrame) {
+    const std::string script = Script("keys.lua", R"(
+        emu.registerbefore(function() if emu.framecount() >= 10 then joypad.set({A = true}) end end)
+        emu.registerafter(function()
+            local keys = memory.readword(0x02300004)
+            if emu.framecount() == 20 then print("A held " .. tostring(AND(keys, 1) == 0) .. " " .. tostring(joypad.get().A)) end
+            if emu.framecount() == 5 then print("A early " .. tostring(AND(keys, 1) == 0)) end
+        end)
+    )");
+    int code = 0;
+    const std::string out = Run("--frames 25 --lua " + script, code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("A early false"), std::string::npos) << out;
+    EXPECT_NE(out.find("A held true true"), std::string::npos) << out;
+}
+
+TEST_F(LuaRunnerTest, DrawingAppearsInTheScreenshotByTheBlendRules) {
+    const std::string script = Script("draw.lua", R"(
+        gui.register(function()
+            gui.box(10, 10, 20, 20, "#FF000080", "green")
+            gui.pixel(0, -1, "white")
+            gui.line(100, 50, 110, 50, 0x00FFFFFF)
+        end)
+    )");
+    const std::string shot = folder + "/shot.png";
+    int code = 0;
+    const std::string out = Run("--frames 10 --screenshot " + shot + " --lua " + script, code);
+    ASSERT_EQ(code, 0) << out;
+    const Picture p = Read(shot);
+    ASSERT_EQ(p.w, 256);
+    ASSERT_EQ(p.h, 384);
+    // Lower screen black, upper blue (the guest's backdrops); y 0 of the script is row 192.
+    ExpectPixel(p.At(5, 300), 0, 0, 0, "lower screen untouched");
+    ExpectPixel(p.At(5, 50), 0, 0, 255, "upper screen untouched");
+    // The outline is opaque green on every edge pixel of the box, corners included.
+    for (int i = 10; i <= 20; i++) {
+        ExpectPixel(p.At(i, 192 + 10), 0, 255, 0, "top edge");
+        ExpectPixel(p.At(i, 192 + 20), 0, 255, 0, "bottom edge");
+        ExpectPixel(p.At(10, 192 + i), 0, 255, 0, "left edge");
+        ExpectPixel(p.At(20, 192 + i), 0, 255, 0, "right edge");
+    }
+    // Inside: red at alpha 128 into the empty overlay gives (255 * 128) >> 8 = 127 with alpha
+    // 128, laid over black by that alpha: (127 * 128 + 127) / 255 = 64.
+    for (int y = 11; y < 20; y++)
+        for (int x = 11; x < 20; x++)
+            ExpectPixel(p.At(x, 192 + y), 64, 0, 0, "fill");
+    ExpectPixel(p.At(21, 192 + 15), 0, 0, 0, "right of the box");
+    ExpectPixel(p.At(0, 191), 255, 255, 255, "the last row of the upper screen");
+    for (int x = 100; x <= 110; x++)
+        ExpectPixel(p.At(x, 192 + 50), 0, 255, 255, "line");
+    ExpectPixel(p.At(111, 192 + 50), 0, 0, 0, "past the line");
+}
+
+TEST_F(LuaRunnerTest, AScriptErrorEndsTheRunWithExitCode8AndItsText) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"callback.lua",
+         "emu.registerafter(function() if emu.framecount() == 5 then error('boom at five') end end)\n"
+         "while true do emu.frameadvance() end\n",
+         "callback.lua:1: boom at five"},
+        {"main.lua", "emu.frameadvance()\nlocal x = nil + 1\n", "main.lua:2: attempt to perform arithmetic"},
+        {"syntax.lua", "this is (not lua\n", "syntax.lua:1:"},
+        {"hook.lua", "memory.registerwrite(0x02300000, function() error('hooked write') end)\n",
+         "hook.lua:1: hooked write"},
+    };
+    for (const Case& c : cases) {
+        int code = 0;
+        const std::string out = Run("--frames 60 --hash --lua " + Script(c.name, c.text), code);
+        EXPECT_EQ(code, 8) << c.name << "\n" << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
+        EXPECT_NE(out.find("stopped with an error"), std::string::npos) << out;
+    }
+    // A script that ends without an error leaves the run alone; one given that is missing is a
+    // bad file (exit 2) before anything runs.
+    int code = 0;
+    Run("--frames 10 --lua " + Script("fine.lua", "for i = 1, 3 do emu.frameadvance() end"), code);
+    EXPECT_EQ(code, 0);
+    Run("--frames 10 --lua " + folder + "/missing.lua", code);
+    EXPECT_EQ(code, 2);
+}
+
+TEST_F(LuaRunnerTest, TwoScriptsRunSideBySide) {
+    const std::string a = Script("a.lua", "for i = 1, 20 do emu.frameadvance() end print('a done ' .. emu.framecount())");
+    const std::string b = Script("b.lua", "emu.registerafter(function() if emu.framecount() == 15 then print('b saw 15') end end)");
+    int code = 0;
+    const std::string out = Run("--frames 40 --lua " + a + " --lua " + b, code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("a done 20"), std::string::npos) << out;
+    EXPECT_NE(out.find("b saw 15"), std::string::npos) << out;
+}
+
+TEST_F(LuaRunnerTest, TheOnScreenDisplayIsTheSameOnEveryRunWithAStartTime) {
+    const std::string script = Script("msg.lua", "emu.message('hello from the script')\n"
+                                                 
+                                                 "gui.register(function() agg.lineColor(255, 0, 255, 255) "
+                                                 "agg.noFill() agg.rectangle(150, 250, 200, 280) end)");
+    const std::string shot1 = folder + "/osd1.png", shot2 = folder + "/osd2.png";
+    int code = 0;
+    const std::string args = " --frames 90 --osd --start-time \"2029-12-09 07:05:03\" --lua " + script;
+    Run("--screenshot " + shot1 + args, code);
+    ASSERT_EQ(code, 0);
+    Run("--screenshot " + shot2 + args, code);
+    ASSERT_EQ(code, 0);
+    const Picture a = Read(shot1), b = Read(shot2);
+    ASSERT_EQ(a.px.size(), b.px.size());
+    EXPECT_TRUE(a.px == b.px) << "the clock, the counters and the message lines follow the emulated time";
+    // White text pixels in the rows of the frame counter (y 25) and the clock (y 105), none in
+    // the blue rows between the elements; the message line at (5, 120).
+    auto whiteIn = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = 0; x < 256; x++)
+                if (a.At(x, y)[0] == 255 && a.At(x, y)[1] == 255 && a.At(x, y)[2] == 255) n++;
+        return n;
+    };
+    EXPECT_GT(whiteIn(25 - 4, 25 + 14), 20);
+    EXPECT_GT(whiteIn(105 - 4, 105 + 14), 50);
+    EXPECT_GT(whiteIn(120 - 4, 120 + 14), 50) << "the message line";
+    EXPECT_EQ(whiteIn(140, 185), 0);
+    // The agg rectangle's edge (magenta, anti-aliased over black) on the lower screen.
+    const u8* edge = a.At(175, 250);
+    EXPECT_GT(edge[0], 100);
+    EXPECT_EQ(edge[1], 0);
+    EXPECT_GT(edge[2], 100);
+}
+
+} // namespace
+#endif

@@ -1,0 +1,270 @@
+// The script host's run and stop protocol, callbacks, deferred calls, formatting and the globals,
+// on scripts that need no running console.
+#include <cmath>
+
+#include "host/host_interface.h"
+#include "unit/lua/lua_fixture.h"
+#include "lua/lua_memhooks.h"
+
+namespace {
+
+TEST_F(LuaHostTest, FinishedAndStillRunningMessages) {
+    Run("x = 1");
+    EXPECT_TRUE(PrintedLine("script finished running"));
+    ASSERT_EQ(Stops().size(), 1u);
+    EXPECT_TRUE(Stops()[0]);
+    EXPECT_EQ(scriptContexts[ID]->luaState, nullptr);
+
+    Printed().clear();
+    Stops().clear();
+    LuaScriptContext& c = Run("emu.registerafter(function() emu.registerafter(nil) end)");
+    EXPECT_TRUE(PrintedLine("script returned but is still running registered functions"));
+    ASSERT_NE(c.luaState, nullptr);
+    // Taking the last registration back from inside the callback finishes the script when the
+    // callback has returned, without an error.
+    LuaHost_RunCallbacks(CALL_AFTEREMULATION, nullptr);
+    EXPECT_TRUE(PrintedLine("script finished running"));
+    EXPECT_EQ(c.luaState, nullptr);
+    ASSERT_EQ(Stops().size(), 1u);
+    EXPECT_TRUE(Stops()[0]);
+}
+
+TEST_F(LuaHostTest, LoadAndRunErrorsStopTheScriptReportingFalse) {
+    for (const char* text : {"this is (not lua", "error('failed here')"}) {
+        Stops().clear();
+        Printed().clear();
+        LuaScriptContext& c = Run(text);
+        ASSERT_EQ(Stops().size(), 1u) << text;
+        EXPECT_FALSE(Stops()[0]) << text;
+        EXPECT_TRUE(c.failed);
+        EXPECT_EQ(c.luaState, nullptr);
+        ASSERT_FALSE(Printed().empty());
+        EXPECT_NE(Printed()[0].find("script.lua:1:"), std::string::npos) << Printed()[0];
+    }
+}
+
+TEST_F(LuaHostTest, CallbackErrorAfterMainReturnedStopsWithTheMessage) {
+    Run("emu.registerbefore(function() error('in the callback') end)");
+    Printed().clear();
+    LuaHost_RunCallbacks(CALL_BEFOREEMULATION, nullptr);
+    ASSERT_EQ(Printed().size(), 1u);
+    EXPECT_NE(Printed()[0].find("in the callback"), std::string::npos);
+    EXPECT_EQ(scriptContexts[ID]->luaState, nullptr);
+    ASSERT_FALSE(Stops().empty());
+    EXPECT_FALSE(Stops().back());
+}
+
+// A host whose frame step runs the after-frame callbacks, as the front end's does.
+class CallbackHost final : public HostInterface {
+  public:
+    int EmulateFrameForScript(bool, bool, int, bool, bool skipEmulation) override {
+        if (skipEmulation) return 0;
+        frames++;
+        inFrame = false;
+        LuaHost_RunCallbacks(CALL_AFTEREMULATION, nullptr);
+        stepsCompleted++; // the frame step finished although a callback failed
+        return 1;
+    }
+    int frames = 0, stepsCompleted = 0;
+    bool inFrame = false;
+};
+
+TEST_F(LuaHostTest, ErrorWhileMainChunkWaitsIsRaisedAfterTheFrameStepFinished) {
+    CallbackHost host;
+    HostInterface_Set(&host);
+    Run("n = 0\n"
+        "emu.registerafter(function() n = n + 1; if n == 3 then error('third frame') end end)\n"
+        "while true do emu.frameadvance() end\n");
+    HostInterface_Set(nullptr);
+    EXPECT_EQ(host.frames, 3);
+    EXPECT_EQ(host.stepsCompleted, 3) << "the failing frame step ran to its end";
+    // Shown once, by the run, with the callback's own position.
+    int shown = 0;
+    for (const std::string& p : Printed())
+        if (p.find("third frame") != std::string::npos) shown++;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(scriptContexts[ID]->luaState, nullptr);
+    ASSERT_FALSE(Stops().empty());
+    EXPECT_FALSE(Stops().back());
+}
+
+TEST_F(LuaHostTest, StopRequestEndsTheMainChunkWithTheMessageCutTo71Characters) {
+    struct StopHost final : public HostInterface {
+        int EmulateFrameForScript(bool, bool, int, bool, bool) override {
+            LuaHost_RequestStop(ID, std::string(100, 'm').c_str());
+            return 1;
+        }
+    } host;
+    HostInterface_Set(&host);
+    Run("while true do emu.frameadvance() end");
+    HostInterface_Set(nullptr);
+    ASSERT_FALSE(Printed().empty());
+    const std::string& text = Printed()[0];
+    EXPECT_NE(text.find(std::string(71, 'm')), std::string::npos);
+    EXPECT_EQ(text.find(std::string(72, 'm')), std::string::npos);
+    EXPECT_EQ(scriptContexts[ID]->luaState, nullptr);
+}
+
+TEST_F(LuaHostTest, EndlessLoopIsFlaggedBusyAndAStopEndsIt) {
+    // 6001 hook calls of 4096 instructions flag the script; the host keeps its messages going.
+    struct BusyHost final : public HostInterface {
+        int EmulateFrameForScript(bool, bool, int, bool, bool skipEmulation) override {
+            if (skipEmulation && ++idles == 2) LuaHost_RequestStop(ID, "stopped by the test");
+            return 0;
+        }
+        int idles = 0;
+    } host;
+    HostInterface_Set(&host);
+    Run("while true do end");
+    HostInterface_Set(nullptr);
+    ASSERT_FALSE(BusyCalls().empty());
+    EXPECT_TRUE(BusyCalls()[0]);
+    EXPECT_EQ(host.idles, 2);
+    ASSERT_FALSE(Printed().empty());
+    EXPECT_NE(Printed()[0].find("stopped by the test"), std::string::npos);
+}
+
+TEST_F(LuaHostTest, DeferredGuiCallsReplayInOrderAndTheLimitDropsTheRest) {
+    LuaScriptContext& c = Run("calls = 0\n"
+                              "for i = 1, 16385 do gui.pixel(0, 0) end\n"
+                              "gui.register(function() end)\n");
+    ASSERT_NE(c.luaState, nullptr);
+    EXPECT_EQ(c.deferredCount, LUA_DEFERRED_CALL_LIMIT);
+    lua_getfield(c.luaState, LUA_REGISTRYINDEX, "lazygui");
+    EXPECT_EQ(lua_objlen(c.luaState, -1), (size_t)LUA_DEFERRED_CALL_LIMIT);
+    lua_pop(c.luaState, 1);
+    LuaHost_RunCallbacks(CALL_AFTEREMULATIONGUI, nullptr);
+    EXPECT_EQ(c.deferredCount, 0);
+    lua_getfield(c.luaState, LUA_REGISTRYINDEX, "lazygui");
+    EXPECT_EQ(lua_objlen(c.luaState, -1), 0u);
+    lua_pop(c.luaState, 1);
+}
+
+TEST_F(LuaHostTest, AReplayedCallThatFailsIsReportedLikeACallback) {
+    // gui.text's colour argument is read when it is drawn: a bad coordinate fails at the replay.
+    LuaScriptContext& c = Run("gui.text('x', 0, 'a')\ngui.register(function() end)\n");
+    ASSERT_NE(c.luaState, nullptr);
+    Printed().clear();
+    LuaHost_RunCallbacks(CALL_AFTEREMULATIONGUI, nullptr);
+    ASSERT_EQ(Printed().size(), 1u);
+    EXPECT_NE(Printed()[0].find("bad argument #1"), std::string::npos) << Printed()[0];
+    EXPECT_EQ(c.luaState, nullptr);
+}
+
+TEST_F(LuaHostTest, RegistrationKinds) {
+    Run("input.registerhotkey(3, function() end)");
+    EXPECT_TRUE(PrintedLine("script returned but is still running registered functions"));
+    for (const char* n : {"0", "17"}) {
+        Printed().clear();
+        Run(std::string("input.registerhotkey(") + n + ", function() end)");
+        ASSERT_FALSE(Printed().empty());
+        EXPECT_NE(Printed()[0].find(std::string("but got n = ") + n + "."), std::string::npos) << Printed()[0];
+    }
+    Printed().clear();
+    Run("emu.registerafter(5)");
+    ASSERT_FALSE(Printed().empty());
+    EXPECT_NE(Printed()[0].find("function expected"), std::string::npos) << Printed()[0];
+}
+
+// Each script prints one value; the expected lines in order.
+struct PrintCase {
+    const char* script;
+    const char* printed;
+};
+
+class LuaValueTextTest : public LuaHostTest, public ::testing::WithParamInterface<PrintCase> {};
+
+TEST_P(LuaValueTextTest, PrintsAsGiven) {
+    Run(GetParam().script);
+    ASSERT_FALSE(Printed().empty()) << GetParam().script;
+    EXPECT_EQ(Printed()[0], GetParam().printed) << GetParam().script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formatting, LuaValueTextTest,
+    ::testing::Values(PrintCase{"print(tostring(1/3))", "0.333333333333"}, PrintCase{"print(10, true)", "10 true"},
+                      PrintCase{"print({1, 2, x = 3})", "{1, 2, x=3}"},
+                      PrintCase{"print({'s', [5] = true})", "{'s', [5]=true}"},
+                      PrintCase{"print({['a b'] = 1})", "{['a b']=1}"},
+                      PrintCase{"t = {}; t.me = t; print(t)", "{me=table:parent}"},
+                      PrintCase{"a = {b = {}}; a.b.c = a; print(a)", "{b={c=table:parent^2}}"},
+                      PrintCase{"print(function(a, b) end)", "function(a,b)"},
+                      PrintCase{"print(function(...) end)", "function(...)"},
+                      PrintCase{"print(function(a, ...) end)", "function(a,...)"},
+                      PrintCase{"print(tostring(1, 'x'))", "1 x"},
+                      PrintCase{"print(memory.readword, memory.readshort)", "function(address) function(address)"},
+                      PrintCase{"print(emu.frameadvance)", "function()"},
+                      PrintCase{"print(string.gfind)", "function(str,pattern)"},
+                      PrintCase{"print(BIT(0, 4), BIT(31), BIT(32, -1))", "17 -2147483648 0"},
+                      PrintCase{"print(SHIFT(256, 4), SHIFT(1, -4), SHIFT(-1, 28))", "16 16 15"},
+                      PrintCase{"print(AND(12, 10, 8), OR(1, 2), XOR(3, 1))", "8 3 2"},
+                      PrintCase{"print(bit.tohex(255), bit.tohex(-1, -4), bit.tohex(1, 0) == '')", "000000ff FFFF true"},
+                      PrintCase{"print(bit.bswap(0x12345678) == 0x78563412, bit.rol(1, 33), bit.arshift(-8, 1))",
+                                "true 2 -4"},
+                      PrintCase{"local a, b = {}, {}; print(addressof(a, b) == addressof(b))", "true"},
+                      PrintCase{"local n = {}; local c = copytable({n, k = 1}); print(c[1] == n, c.k, copytable(nil))",
+                                "true 1 nil"},
+                      PrintCase{"print(pcall(copytable, 5))",
+                                "false bad argument #1 to '?' (table expected, got number)"},
+                      PrintCase{"local real = tostring; tostring = function() return {} end\n"
+                                "local ok, e = pcall(print, 1); tostring = real; print(ok, e)",
+                                "false 'tostring' must return a string to 'print'"},
+                      PrintCase{"print(gui.parsecolor('#FF000080'))", "255 0 0 128"},
+                      PrintCase{"print(gui.parsecolor('RED'))", "255 0 0 255"},
+                      PrintCase{"print(gui.parsecolor({g = 255}))", "0 255 0 255"},
+                      PrintCase{"print(gui.parsecolor({255, 128, 0}))", "255 128 0 255"},
+                      PrintCase{"print(gui.parsecolor('#F00'))", "240 0 0 255"},
+                      PrintCase{"print(gui.parsecolor('#8'))", "128 0 0 255"},
+                      PrintCase{"print(gui.parsecolor('nocolour'))", "0 0 0 0"},
+                      PrintCase{"print(movie.mode(), movie.active(), movie.rerecordcounting())",
+                                "inactive false true"},
+                      PrintCase{"print(savestate.create(3))", "3"},
+                      PrintCase{"print(pcall(savestate.verify, 1))",
+                                "false savestate.verify only works for in-memory saves."}));
+
+TEST_F(LuaHostTest, LongTextIsCutWithThreeDots) {
+    Run("local t = {} for i = 1, 20000 do t[i] = 12345 end print(#tostring(t), tostring(t):sub(-3))");
+    ASSERT_FALSE(Printed().empty());
+    EXPECT_EQ(Printed()[0], "65533 ...");
+}
+
+TEST_F(LuaHostTest, PersistedGlobalsComeBackUntilTheDefaultChanges) {
+    Run("emu.persistglobalvariables({score = 0}) print(score) score = 7", "p.lua");
+    EXPECT_TRUE(PrintedLine("0"));
+    Printed().clear();
+    Run("emu.persistglobalvariables({score = 0}) print(score) score = 7", "p.lua");
+    EXPECT_TRUE(PrintedLine("7"));
+    Printed().clear();
+    Run("emu.persistglobalvariables({score = 1}) print(score)", "p.lua");
+    EXPECT_TRUE(PrintedLine("1")) << "a changed default wins";
+    // The list form restores whatever was saved (the default nil never changes).
+    Printed().clear();
+    Run("emu.persistglobalvariables({'a'}) print(a) a = {1, x = 'y'}", "q.lua");
+    Run("emu.persistglobalvariables({'a'}) print(a)", "q.lua");
+    EXPECT_TRUE(PrintedLine("{1, x='y'}"));
+    // A script that never asks deletes both files.
+    std::ifstream before(folder + "/e.q.lua.luasav");
+    EXPECT_TRUE(before.good());
+    Run("x = 1", "q.lua");
+    std::ifstream after(folder + "/e.q.lua.luasav");
+    EXPECT_FALSE(after.good());
+}
+
+TEST(HookRegionSetTest, BuildsTheThreeListsOfTheExample) {
+    HookRegionSet set;
+    HookRegionSet_Build(set, {0x3001, 0x100, 0x2000, 0x101, 0x100});
+    auto same = [](const std::vector<MemHookIsland>& got, std::vector<std::pair<u32, u32>> want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); i++) {
+            EXPECT_EQ(got[i].start, want[i].first);
+            EXPECT_EQ(got[i].end, want[i].second);
+        }
+    };
+    same(set.narrow, {{0x100, 0x102}, {0x2000, 0x2001}, {0x3001, 0x3002}});
+    same(set.mid, {{0x100, 0x102}, {0x2000, 0x3002}});
+    same(set.broad, {{0x100, 0x3002}});
+    HookRegionSet_Build(set, {});
+    EXPECT_TRUE(set.broad.empty() && set.mid.empty() && set.narrow.empty());
+}
+
+} // namespace
