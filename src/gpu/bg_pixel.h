@@ -10,6 +10,9 @@
 #include "gpu/line_expand.h"
 #include "gpu/pixel_ops.h"
 
+// An extended palette slot with no VRAM mapped reads as zeros, as unmapped VRAM does (16 palettes).
+inline constexpr u16 UNMAPPED_EXT_PALETTE[16 * 256] = {};
+
 constexpr u16 MOSAIC_TRANSPARENT = 0xFFFF;
 
 template <EffectMode Mode, bool Mosaic, bool Win, class E, class S>

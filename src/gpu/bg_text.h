@@ -130,8 +130,6 @@ void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
         DrawTextBgTiles<false, Mode, Mosaic, Scaled, Win>(engine, st, map, chars, bgX, bgY & 7u, engine.bgPalette,
                                                           false);
     } else {
-        // An extended palette slot with no VRAM mapped reads as zeros, as unmapped VRAM does.
-        static constexpr u16 UNMAPPED_EXT_PALETTE[16 * 256] = {};
         const bool ext = (ReadLE32(engine.ioRegisters, 0) & DISPCNT_BG_EXT_PALETTES) != 0;
         const u8* slot = ext && layer.extPalette ? *layer.extPalette : nullptr;
         const u16* base = !ext ? engine.bgPalette : slot ? reinterpret_cast<const u16*>(slot) : UNMAPPED_EXT_PALETTE;

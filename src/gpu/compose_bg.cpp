@@ -44,9 +44,10 @@ void RunAffine(Engine& e, State& s, const AffineBgParams& p, u32 mapBase, u32 ti
         RenderAffineBgPixels<K, false, M, Mosaic, Scaled, Win>(e, s, p, mapBase, tileBase, palette);
 }
 
-const u16* ExtendedPalette(const Engine& e, const BgLayerState& layer) {
+// All 16 palettes of the slot are indexed: with none mapped, zeros (the standard palette has 256).
+const u16* ExtendedPalette(const BgLayerState& layer) {
     if (layer.extPalette && *layer.extPalette) return reinterpret_cast<const u16*>(*layer.extPalette);
-    return e.bgPalette;
+    return UNMAPPED_EXT_PALETTE;
 }
 
 // The pixel loop of a rotated background by its type (the large bitmap and the three extended kinds).
@@ -60,7 +61,7 @@ void DispatchExtendedBgPixels(Engine& e, State& s, const AffineBgParams& p) {
     case BG_TYPE_EXT_TILED:
         if (ReadLE32(e.ioRegisters, 0) & DISPCNT_BG_EXT_PALETTES)
             RunAffine<AffineFetch::ExtTiledExtPal, M, Mosaic, Scaled, Win>(
-                e, s, p, layer.tileMapBase, layer.tileBase, ExtendedPalette(e, layer));
+                e, s, p, layer.tileMapBase, layer.tileBase, ExtendedPalette(layer));
         else
             RunAffine<AffineFetch::ExtTiled, M, Mosaic, Scaled, Win>(e, s, p, layer.tileMapBase,
                                                                      layer.tileBase, e.bgPalette);

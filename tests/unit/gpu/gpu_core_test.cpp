@@ -383,6 +383,30 @@ TEST_F(GpuLatches, TextBackgroundWithAnUnmappedExtendedPaletteShowsBlack) {
     EXPECT_EQ(Pixel(0, 10, 10), 0x0000);
 }
 
+// The same for a rotated background with 16-bit map entries and a slot left empty (no pointer
+// at all): palette 0 is not the standard palette, and palette 15 reads nothing past it (the
+// standard palette has 256 entries).
+TEST_F(GpuLatches, RotatedBackgroundWithAnEmptyExtendedPaletteSlotShowsBlack) {
+    W8(0x04000240, 0x81);                                  // VRAM A: engine A backgrounds
+    W32(0x04000000, 5 | (1u << 10) | (1u << 16) | (1u << 30)); // mode 5, BG2, extended BG palettes
+    W16(0x0400000C, (1u << 2) | (4u << 8));                // 128x128, tiles at 0x4000, map 0x2000
+    W16(0x04000020, 0x100);                                // PA = 1, PD = 1
+    W16(0x04000026, 0x100);
+    for (u32 i = 0; i < 64; ++i)
+        mmu.vram[0x4000 + 64 + i] = 5; // tile 1: colour 5
+    for (u32 i = 0; i < 16 * 16; ++i)
+        WriteLE16(mmu.vram, 0x2000 + 2 * i, (u16)(1 | (i % 16 < 8 ? 0 : 15u << 12)));
+    WriteLE16(mmu.PaletteMemory, 0, 0x7C00);
+    WriteLE16(mmu.PaletteMemory, 10, 0x03E0); // standard colour 5: green
+    u8* const slot = mmu.bgExtPaletteSlots[0][2];
+    mmu.bgExtPaletteSlots[0][2] = nullptr;
+    DrawFrame();
+    mmu.bgExtPaletteSlots[0][2] = slot;
+    EXPECT_EQ(Pixel(0, 10, 10), 0x0000) << "palette 0";
+    EXPECT_EQ(Pixel(0, 100, 10), 0x0000) << "palette 15";
+    EXPECT_EQ(Pixel(0, 200, 150), 0x7C00) << "the backdrop beside the 128-dot layer";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Windows
 
