@@ -101,6 +101,7 @@ void Gfx3D_StartFrameRender(bool skip) {
         r->SkipFrame();
         return;
     }
+    Renderer3D_UpdateTextureScalingBuffers();
     r->Render(latchedRenderState, Gfx3D_LatchedLists());
 }
 

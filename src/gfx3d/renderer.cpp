@@ -1,6 +1,7 @@
 #include "gfx3d/renderer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "core/MMU.h"
@@ -51,7 +52,10 @@ Renderer3D::Renderer3D() : frameOutput(frameOutput3D) {
     TextureCacheMap_Reset();
 }
 
-Renderer3D::~Renderer3D() = default;
+Renderer3D::~Renderer3D() {
+    FreeAligned(deposterizeTarget.pixels);
+    FreeAligned(upscaleBuffer);
+}
 
 void Renderer3D::PrepareClearImage(const u16* colorImage, const u16* depthImage, u16* colorPlane,
                                    u32* depthPlane, u8* fogPlane) {
@@ -114,6 +118,32 @@ u32 Renderer3D::ApplyRenderOptions(const Gfx3DRenderState& state) {
     const u32 f = render3DSettings.textureScalingFactor;
     textureScalingFactor = (f == 2 || f == 4) ? f : 1;
     return 0;
+}
+
+void Renderer3D_UpdateTextureScalingBuffers() {
+    Renderer3D* r = currentRenderer3D;
+    if (!r) return;
+    // One 1024 x 1024 texture, the largest there is.
+    constexpr u64 TEXTURE_BYTES = 1024 * 1024 * 4;
+    bool invalidate = r->textureEnabled && !r->prevTextureEnabled;
+    if (r->textureDeposterize && !r->prevTextureDeposterize) {
+        u32* block = static_cast<u32*>(AllocAligned64(2 * TEXTURE_BYTES));
+        if (block) std::memset(block, 0, 2 * TEXTURE_BYTES);
+        r->deposterizeTarget.pixels = block;
+        r->deposterizeTarget.workBuffer = block ? block + TEXTURE_BYTES / 4 : nullptr;
+        invalidate = true;
+    } else if (!r->textureDeposterize && r->prevTextureDeposterize) {
+        FreeAligned(r->deposterizeTarget.pixels);
+        r->deposterizeTarget.pixels = r->deposterizeTarget.workBuffer = nullptr;
+        invalidate = true;
+    }
+    if (r->textureScalingFactor != r->prevTextureScalingFactor) {
+        FreeAligned(r->upscaleBuffer);
+        r->upscaleBuffer =
+            static_cast<u32*>(AllocAligned64(r->textureScalingFactor * r->textureScalingFactor * TEXTURE_BYTES));
+        invalidate = true;
+    }
+    if (invalidate) TextureCacheMap_InvalidateAll();
 }
 
 u32 Renderer3D::Reset() {

@@ -1,6 +1,7 @@
 #pragma once
 // The renderer interface: the "None" renderer as the base class and skeleton of every concrete
 // renderer, the selectable renderer list, and the switch between renderers.
+#include "filters/filter_surface.h"
 #include "gfx3d/frame_output.h"
 #include "gfx3d/geometry_lists.h"
 #include "gfx3d/render_state.h"
@@ -98,6 +99,11 @@ class Renderer3D {
     u64 textureScalingFactor = 1;
     bool prevTextureEnabled = true, prevTextureDeposterize = false;
     u64 prevTextureScalingFactor = 1;
+    // The shared texture work images of renderers that upload whole textures: the deposterize
+    // block (a 1024 x 1024 image and its work half) while deposterizing, the upscaling buffer
+    // for the factor. A block that could not be had stays null and its enhancement is skipped.
+    FilterSurface deposterizeSource, deposterizeTarget;
+    u32* upscaleBuffer = nullptr;
     u32 flushCount = 0; // list flushes; the graphics core reads and resets it for the 3D rate
 
     u64 clippedPolygonCount = 0, opaquePolygonCount = 0;
@@ -133,6 +139,10 @@ extern const Renderer3DEntry* const core3DList[RENDERER3D_LIST_SIZE + 1];
 extern Gfx3DFrameOutput* frameOutput3D;
 extern Renderer3D* baseRenderer3D;
 extern Renderer3D* currentRenderer3D;
+// Follows this frame's change of the texture options on the current renderer: its shared work
+// buffers made or released, and every cached texture decoded again when texturing came on or
+// deposterizing or the upscaling factor changed.
+void Renderer3D_UpdateTextureScalingBuffers();
 extern const Renderer3DEntry* currentEntry3D;
 extern int currentCore3DIndex;
 

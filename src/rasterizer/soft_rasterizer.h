@@ -55,10 +55,13 @@ class SoftRasterizerTexture final : public RendererTexture {
     void SetScalingFactor(u64 factor);
     void SetDeposterize(bool flag);
     void Unpack();
+    void ChooseSamplingBuffer();
     bool IsSamplable() const { return samplingBuffer != nullptr; }
 
     u32* unpackedBuffer = nullptr;
     u32* upscaledBuffer = nullptr;
+    // While deposterized: 2 x cacheSize bytes, the filtered texels and the filter's work image.
+    u32* deposterizeBuffer = nullptr;
     u32* samplingBuffer = nullptr;
     u32 samplingWidth, samplingHeight;
     u32 samplingWidthMask, samplingHeightMask;

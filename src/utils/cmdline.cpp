@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <vector>
 #include <cstdlib>
 #include <ctime>
 
@@ -351,10 +352,8 @@ struct UnbuiltOption {
     const char* missing;
     bool (*allowed)(const CmdLineOptions&);
 };
-const UnbuiltOption UNBUILT_OPTIONS[] = {
-    {"3d-texture-upscale", "the xBRZ scaler", [](const O& o) { return o.textureUpscale == 1; }},
-    {"3d-texture-deposterize-enable", "the texture deposterize filter", nullptr},
-};
+// Empty while every option's subsystem is built.
+const std::vector<UnbuiltOption> UNBUILT_OPTIONS = {};
 } // namespace
 
 std::string CmdLine_UnbuiltOption(const CmdLineOptions& o) {

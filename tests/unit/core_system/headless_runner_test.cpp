@@ -181,7 +181,9 @@ TEST_F(HeadlessRunnerTest, OptionsOfSubsystemsNotBuiltExitWithAMessage) {
     }
     // Asking for what the build does is fine.
     for (const char* args : {"--3d-render NONE", "--3d-render SW", "--jit-enable=0", "--firmware-boot=0",
-                             "--jit-enable --jit-size 5", "--rtc-hour 5", "--gpu-resolution-multiplier 2"}) {
+                             "--jit-enable --jit-size 5", "--rtc-hour 5", "--gpu-resolution-multiplier 2",
+                             "--3d-texture-upscale 4", "--3d-texture-deposterize-enable",
+                             "--video-filter scanline --scanline-filter-a 3"}) {
         const Result r = RunHeadless(img + " --frames 1 " + args);
         EXPECT_EQ(r.code, 0) << args << "\n" << r.output;
     }
@@ -273,7 +275,8 @@ TEST_F(HeadlessRunnerTest, BadCommandLinesExitWithUsageError) {
          {std::string(""), "'" + img + "' --frames x", "'" + img + "' --keys 10:NOPE",
           "'" + img + "' --touch 5:300,2", "'" + img + "' --screenshot-every 0 /tmp",
           "'" + img + "' --no-such-option", "'" + img + "' --start-time '2024-13-01 00:00:00'",
-          "'" + img + "' --start-time tomorrow"}) {
+          "'" + img + "' --start-time tomorrow", "'" + img + "' --video-filter hq3x",
+          "'" + img + "' --video-filter 22", "'" + img + "' --scanline-filter-a 17"}) {
         const Result r = RunHeadless(args);
         ASSERT_TRUE(r.exited) << args;
         EXPECT_EQ(r.code, 1) << args << "\n" << r.output;
