@@ -8,48 +8,10 @@
 #include <vector>
 
 #include "filters/xbrz.h"
+#include "filters/xbrz_color.h"
 #include "utils/threads.h"
 
 namespace {
-
-template <u32 M, u32 N> VL_FORCEINLINE u32 MixChannel(u32 front, u32 back) {
-    return (front * M + back * (N - M)) / N;
-}
-
-VL_FORCEINLINE u32 Ch(u32 p, int shift) {
-    return (p >> shift) & 0xFF;
-}
-
-struct PolicyRgb {
-    static double Dist(u32 a, u32 b) { return XbrzColorDistanceRgb(a, b); }
-    template <u32 M, u32 N> static u32 Mix(u32 f, u32 b) {
-        return MixChannel<M, N>(Ch(f, 16), Ch(b, 16)) << 16 | MixChannel<M, N>(Ch(f, 8), Ch(b, 8)) << 8 |
-               MixChannel<M, N>(Ch(f, 0), Ch(b, 0));
-    }
-};
-
-// Any non-zero alpha counts as opaque; a transparent pixel never colours a mix.
-struct PolicyBinaryAlpha {
-    static double Dist(u32 a, u32 b) { return XbrzColorDistanceAlpha(a, b); }
-    template <u32 M, u32 N> static u32 Mix(u32 f, u32 b) {
-        const u32 af = f >> 24, ab = b >> 24;
-        if (af * M + ab * (N - M) == 0) return f;
-        if (af == 0) return b;
-        if (ab == 0) return f;
-        return 0xFF000000u | PolicyRgb::Mix<M, N>(f, b);
-    }
-};
-
-// Colours weighted by the fraction and each pixel's alpha; alpha the weighted mean.
-struct PolicyArgb {
-    static double Dist(u32 a, u32 b) { return XbrzColorDistanceAlphaFull(a, b); }
-    template <u32 M, u32 N> static u32 Mix(u32 f, u32 b) {
-        const u32 wf = (f >> 24) * M, wb = (b >> 24) * (N - M), ws = wf + wb;
-        if (ws == 0) return 0;
-        const auto ch = [&](int s) { return (Ch(f, s) * wf + Ch(b, s) * wb) / ws; };
-        return (ws / N) << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
-    }
-};
 
 template <class P, u32 M, u32 N> VL_FORCEINLINE void XbrzBlendInto(u32& cell, u32 col) {
     cell = P::template Mix<M, N>(col, cell);
@@ -207,9 +169,9 @@ template <class P> RowsFn PickFactor(s32 f) {
 
 RowsFn Pick(XbrzColorMode mode, s32 factor) {
     switch (mode) {
-    case XBRZ_RGB: return PickFactor<PolicyRgb>(factor);
-    case XBRZ_ALPHA_BINARY: return PickFactor<PolicyBinaryAlpha>(factor);
-    case XBRZ_ALPHA_FULL: return PickFactor<PolicyArgb>(factor);
+    case XBRZ_RGB: return PickFactor<XbrzColorPolicyRgb>(factor);
+    case XBRZ_ALPHA_BINARY: return PickFactor<XbrzColorPolicyBinaryAlpha>(factor);
+    case XBRZ_ALPHA_FULL: return PickFactor<XbrzColorPolicyArgb>(factor);
     default: return nullptr;
     }
 }
@@ -239,21 +201,21 @@ WorkerTask* pool[MAX_THREADS - 1] = {};
     void name(const u32* src, u32* trg, s32 srcWidth, s32 srcHeight, const XbrzConfig& cfg, s32, s32 endRow) { \
         ScaleRows<policy, factor>(src, trg, srcWidth, srcHeight, cfg, 0, endRow);                         \
     }
-VL_XBRZ_DEFINE(XbrzScaleImage_Rgb2x, PolicyRgb, 2)
-VL_XBRZ_DEFINE(XbrzScaleImage_Rgb3x, PolicyRgb, 3)
-VL_XBRZ_DEFINE(XbrzScaleImage_Rgb4x, PolicyRgb, 4)
-VL_XBRZ_DEFINE(XbrzScaleImage_Rgb5x, PolicyRgb, 5)
-VL_XBRZ_DEFINE(XbrzScaleImage_Rgb6x, PolicyRgb, 6)
-VL_XBRZ_DEFINE(XbrzScaleImage_BinaryAlpha2x, PolicyBinaryAlpha, 2)
-VL_XBRZ_DEFINE(XbrzScaleImage_BinaryAlpha3x, PolicyBinaryAlpha, 3)
-VL_XBRZ_DEFINE(XbrzScaleImage_BinaryAlpha4x, PolicyBinaryAlpha, 4)
-VL_XBRZ_DEFINE(XbrzScaleImage_BinaryAlpha5x, PolicyBinaryAlpha, 5)
-VL_XBRZ_DEFINE(XbrzScaleImage_BinaryAlpha6x, PolicyBinaryAlpha, 6)
-VL_XBRZ_DEFINE(XbrzScaleImage_Argb2x, PolicyArgb, 2)
-VL_XBRZ_DEFINE(XbrzScaleImage_Argb3x, PolicyArgb, 3)
-VL_XBRZ_DEFINE(XbrzScaleImage_Argb4x, PolicyArgb, 4)
-VL_XBRZ_DEFINE(XbrzScaleImage_Argb5x, PolicyArgb, 5)
-VL_XBRZ_DEFINE(XbrzScaleImage_Argb6x, PolicyArgb, 6)
+VL_XBRZ_DEFINE(XbrzScaleImage_Rgb2x, XbrzColorPolicyRgb, 2)
+VL_XBRZ_DEFINE(XbrzScaleImage_Rgb3x, XbrzColorPolicyRgb, 3)
+VL_XBRZ_DEFINE(XbrzScaleImage_Rgb4x, XbrzColorPolicyRgb, 4)
+VL_XBRZ_DEFINE(XbrzScaleImage_Rgb5x, XbrzColorPolicyRgb, 5)
+VL_XBRZ_DEFINE(XbrzScaleImage_Rgb6x, XbrzColorPolicyRgb, 6)
+VL_XBRZ_DEFINE(XbrzScaleImage_BinaryAlpha2x, XbrzColorPolicyBinaryAlpha, 2)
+VL_XBRZ_DEFINE(XbrzScaleImage_BinaryAlpha3x, XbrzColorPolicyBinaryAlpha, 3)
+VL_XBRZ_DEFINE(XbrzScaleImage_BinaryAlpha4x, XbrzColorPolicyBinaryAlpha, 4)
+VL_XBRZ_DEFINE(XbrzScaleImage_BinaryAlpha5x, XbrzColorPolicyBinaryAlpha, 5)
+VL_XBRZ_DEFINE(XbrzScaleImage_BinaryAlpha6x, XbrzColorPolicyBinaryAlpha, 6)
+VL_XBRZ_DEFINE(XbrzScaleImage_Argb2x, XbrzColorPolicyArgb, 2)
+VL_XBRZ_DEFINE(XbrzScaleImage_Argb3x, XbrzColorPolicyArgb, 3)
+VL_XBRZ_DEFINE(XbrzScaleImage_Argb4x, XbrzColorPolicyArgb, 4)
+VL_XBRZ_DEFINE(XbrzScaleImage_Argb5x, XbrzColorPolicyArgb, 5)
+VL_XBRZ_DEFINE(XbrzScaleImage_Argb6x, XbrzColorPolicyArgb, 6)
 #undef VL_XBRZ_DEFINE
 
 bool XbrzScaleRows(XbrzColorMode mode, s32 factor, const u32* src, u32* trg, s32 srcWidth, s32 srcHeight,

@@ -1,0 +1,200 @@
+// The 2xSaI, EPX, nearest, scanline and bilinear scalers and the deposterize filter on small
+// pictures whose outputs follow from their rules.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "filters/deposterize.h"
+#include "filters/scalers.h"
+
+namespace {
+
+struct Picture {
+    s32 w, h;
+    std::vector<u32> px;
+    Picture(s32 width, s32 height, u32 fill = 0) : w(width), h(height), px((size_t)width * height, fill) {}
+    u32& at(s32 x, s32 y) { return px[(size_t)y * w + x]; }
+    FilterSurface Surface() { return {px.data(), 2 * w, w, h, nullptr}; }
+};
+
+constexpr u32 P = 0xFF102030, Q = 0xFF405060;
+
+// Columns 0-1 P, 2-3 Q: the pixel left of the edge is (1, 1).
+Picture VerticalEdge() {
+    Picture p(4, 4);
+    for (s32 y = 0; y < 4; ++y)
+        for (s32 x = 0; x < 4; ++x)
+            p.at(x, y) = x < 2 ? P : Q;
+    return p;
+}
+
+using SaiFn = void (*)(const u32*, u32, u32*, u32, s32, s32);
+
+TEST(Sai, VerticalEdgeBetweenFlatAreas) {
+    EXPECT_EQ(SaiMix(P, Q), 0x00283848u);
+    EXPECT_EQ(SaiMix(P, P), P) << "equal pixels keep their top byte";
+    EXPECT_EQ(SaiQuadMix(P, Q, P, Q), 0x00283848u);
+    const u32 m = 0x00283848;
+    const struct {
+        const char* name;
+        SaiFn fn;
+        u32 tl, tr, bl, br;
+    } cases[] = {
+        {"2xSaI", Scale2xSaI, P, m, P, 0x00283848},
+        {"Super2xSaI", ScaleSuper2xSaI, P, m, P, m},
+        {"SuperEagle", ScaleSuperEagle, 0x00162636, 0x003A4A5A, 0x00162636, 0x003A4A5A},
+    };
+    for (const auto& c : cases) {
+        Picture src = VerticalEdge(), dst(8, 8);
+        c.fn(src.px.data(), 16, dst.px.data(), 32, 4, 4);
+        EXPECT_EQ(dst.at(2, 2), c.tl) << c.name;
+        EXPECT_EQ(dst.at(3, 2), c.tr) << c.name;
+        EXPECT_EQ(dst.at(2, 3), c.bl) << c.name;
+        EXPECT_EQ(dst.at(3, 3), c.br) << c.name;
+        EXPECT_EQ(dst.at(0, 0), P) << c.name << ": inside a flat area the colour stays, top byte too";
+        EXPECT_EQ(dst.at(7, 7), Q) << c.name;
+    }
+}
+
+TEST(Sai, VotesOfTheDiagonalCase) {
+    EXPECT_EQ(SaiVote(1, 2, 2, 2), 1);
+    EXPECT_EQ(SaiVote(1, 2, 1, 1), -1);
+    EXPECT_EQ(SaiVote(1, 2, 1, 2), 0);
+    // A = D, B = C, A != B in a 4 x 4 neighbourhood of A at (1, 1); G = E = B votes for A in
+    // 2xSaI, the other pairs mixed.
+    const u32 A = 0xFF0000FF, B = 0xFF00FF00;
+    Picture src(4, 4, 0xFF777777);
+    src.at(1, 1) = A, src.at(2, 2) = A, src.at(2, 1) = B, src.at(1, 2) = B;
+    src.at(0, 1) = B, src.at(1, 0) = B; // G and E
+    Picture dst(8, 8);
+    Scale2xSaI(src.px.data(), 16, dst.px.data(), 32, 4, 4);
+    EXPECT_EQ(dst.at(3, 3), A);
+    // With every voted pair mixed, SuperEagle keeps A, C, C, A and Super2xSaI mixes TR and BR.
+    src.at(0, 1) = 0xFF111111, src.at(1, 0) = 0xFF222222;
+    ScaleSuperEagle(src.px.data(), 16, dst.px.data(), 32, 4, 4);
+    EXPECT_EQ((std::vector<u32>{dst.at(2, 2), dst.at(3, 2), dst.at(2, 3), dst.at(3, 3)}),
+              (std::vector<u32>{A, B, B, A}));
+    ScaleSuper2xSaI(src.px.data(), 16, dst.px.data(), 32, 4, 4);
+    EXPECT_EQ(dst.at(3, 2), SaiMix(A, B));
+    EXPECT_EQ(dst.at(3, 3), SaiMix(A, B));
+}
+
+TEST(Epx, RulesOfTheTwoTimesScalers) {
+    // EPX+: u = l = blue, r = d = c (black): TL averages u and l, BR averages r and d (top byte
+    // cleared although r = d = c), TR and BL keep c.
+    Picture src(3, 3, 0xFF000000);
+    src.at(1, 0) = src.at(0, 1) = 0xFF0000FF;
+    Picture dst(6, 6);
+    ScaleEpxPlus(src.Surface(), dst.Surface());
+    EXPECT_EQ(dst.at(2, 2), 0x000000FFu);
+    EXPECT_EQ(dst.at(3, 2), 0xFF000000u);
+    EXPECT_EQ(dst.at(2, 3), 0xFF000000u);
+    EXPECT_EQ(dst.at(3, 3), 0x00000000u);
+    EXPECT_EQ(EpxColorDistance(0xFF0000FF, 0xFF000000), 510u);
+    // EPX: left = up takes the top-left; equal left and right neighbours copy c everywhere.
+    ScaleEpx(src.Surface(), dst.Surface());
+    EXPECT_EQ(dst.at(2, 2), 0xFF0000FFu);
+    EXPECT_EQ(dst.at(3, 3), 0xFF000000u);
+    src.at(2, 1) = 0xFF0000FF;
+    ScaleEpx(src.Surface(), dst.Surface());
+    EXPECT_EQ(dst.at(2, 2), 0xFF000000u);
+    // Nearest 2X replicates.
+    ScaleNearest2x(src.Surface(), dst.Surface());
+    for (s32 y = 0; y < 6; ++y)
+        for (s32 x = 0; x < 6; ++x)
+            ASSERT_EQ(dst.at(x, y), src.at(x / 2, y / 2));
+}
+
+TEST(Epx, OneAndAHalfTimesBlocks) {
+    Picture src(4, 4);
+    for (s32 i = 0; i < 16; ++i)
+        src.px[i] = 0xFF000000u + (u32)i * 0x010203;
+    Picture dst(6, 6);
+    ScaleNearest1_5x(src.Surface(), dst.Surface());
+    const u32 P0 = src.at(2, 2), P1 = src.at(3, 2), P2 = src.at(2, 3), P3 = src.at(3, 3);
+    EXPECT_EQ((std::vector<u32>{dst.at(3, 3), dst.at(4, 3), dst.at(5, 3), dst.at(3, 4), dst.at(4, 4), dst.at(5, 4),
+                                dst.at(3, 5), dst.at(4, 5), dst.at(5, 5)}),
+              (std::vector<u32>{P0, P1, P1, P2, P3, P3, P2, P3, P3}));
+    // Nearest+ on the last block column and row pair: every condition of the clamped neighbours
+    // fails, so the third column is P1, P3, P3 and the third row P2, P3, P3.
+    ScaleNearestPlus1_5x(src.Surface(), dst.Surface());
+    EXPECT_EQ((std::vector<u32>{dst.at(5, 3), dst.at(5, 4), dst.at(5, 5), dst.at(3, 5), dst.at(4, 5)}),
+              (std::vector<u32>{P1, P3, P3, P2, P3}));
+    // Flat areas stay flat under every 1.5x scaler.
+    for (auto fn : {ScaleEpx1_5x, ScaleEpxPlus1_5x, ScaleNearestPlus1_5x}) {
+        Picture flat(4, 4, 0xFF445566), out(6, 6);
+        fn(flat.Surface(), out.Surface());
+        EXPECT_EQ(out.px, std::vector<u32>(36, 0xFF445566u));
+    }
+}
+
+TEST(Scanline, FadesEachPixelOfTheBlock) {
+    for (s32 width : {256, 4}) {
+        Picture src(width, 2, 0xFFFFFFFF), dst(2 * width, 4);
+        ScaleScanline(src.Surface(), dst.Surface(), 0, 2, 2, 4);
+        // 255 x 14 / 16 = 223, 255 x 12 / 16 = 191; the top byte only on the native width.
+        const u32 top = width == 256 ? 0xFF000000u : 0;
+        EXPECT_EQ(dst.at(0, 0), top | 0xFFFFFFu) << width;
+        EXPECT_EQ(dst.at(1, 0), top | 0xDFDFDFu) << width;
+        EXPECT_EQ(dst.at(0, 1), top | 0xDFDFDFu) << width;
+        EXPECT_EQ(dst.at(1, 1), top | 0xBFBFBFu) << width;
+    }
+    Picture src(4, 1, 0xFF123456), dst(8, 2);
+    ScaleScanline(src.Surface(), dst.Surface(), 0, 0, 16, 16);
+    EXPECT_EQ(dst.at(1, 0), 0x00123456u);
+    EXPECT_EQ(dst.at(1, 1), 0x00000000u);
+}
+
+TEST(Bilinear, AveragesWithTheRightAndLowerNeighbours) {
+    Picture src(2, 1);
+    src.at(0, 0) = 0xFF000000, src.at(1, 0) = 0xFF0000FF;
+    Picture dst(4, 2);
+    ScaleBilinear(src.px.data(), 8, dst.px.data(), 16, 2, 1);
+    EXPECT_EQ(dst.at(0, 0), 0x00000000u);
+    EXPECT_EQ(dst.at(1, 0), 0x0000007Fu);
+    EXPECT_EQ(dst.at(3, 0), 0x000000FFu) << "the last column averages with itself";
+    EXPECT_EQ(dst.at(1, 1), dst.at(1, 0)) << "the last row averages with itself";
+    ScaleBilinearPlus(src.px.data(), 8, dst.px.data(), 16, 2, 1);
+    EXPECT_EQ(dst.at(0, 0), 0x0000001Fu) << "(5 x 0 + 255 + 0) / 8";
+}
+
+u32 Gray(u32 v, u32 a = 0xFF) {
+    return a << 24 | v << 16 | v << 8 | v;
+}
+
+std::vector<u32> Deposterize(Picture& src) {
+    Picture out(src.w, src.h), work(src.w, src.h);
+    FilterSurface d = out.Surface();
+    d.workBuffer = work.px.data();
+    DeposterizeTexture(src.Surface(), d);
+    return out.px;
+}
+
+TEST(Deposterize, PullsCloseNeighboursOnly) {
+    Picture flat(4, 4, Gray(0x80));
+    EXPECT_EQ(Deposterize(flat), flat.px);
+    // One orthogonal neighbour 20 higher: one pass raises the texel by (42 x 20) >> 9 = 1.
+    Picture one(3, 3, Gray(100));
+    one.at(2, 1) = Gray(120);
+    std::vector<u32> pass(9);
+    DeposterizePass(one.px.data(), pass.data(), 3, 3);
+    EXPECT_EQ(pass[4], Gray(101));
+    // A difference of 23 pulls, 24 does not.
+    for (u32 diff : {23u, 24u}) {
+        Picture p(3, 3, Gray(100));
+        for (s32 x = 0; x < 3; ++x)
+            p.at(x, 0) = Gray(100 + diff);
+        DeposterizePass(p.px.data(), pass.data(), 3, 3);
+        EXPECT_EQ(pass[4] != Gray(100), diff == 23) << diff;
+    }
+    // Transparent texels stay and never pull; alpha is smoothed like a colour.
+    Picture t(3, 3, Gray(100));
+    t.at(1, 1) = Gray(110, 0);
+    DeposterizePass(t.px.data(), pass.data(), 3, 3);
+    EXPECT_EQ(pass, t.px) << "the transparent centre neither changes nor pulls";
+    t.at(1, 1) = Gray(100, 0xF0);
+    DeposterizePass(t.px.data(), pass.data(), 3, 3);
+    EXPECT_EQ(pass[4], Gray(100, 0xF5)) << "alpha (104 x 240 + 42 x 4 x 495 + 9 x 4 x 495) >> 9";
+}
+
+} // namespace
