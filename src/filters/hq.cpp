@@ -34,20 +34,47 @@ struct Entry {
     Op diff, same;
 };
 
-VL_FORCEINLINE u32 Apply(const Op& op, const u32* w) {
+// The form the kernels run: every blend as weights out of 16 (the same floor: numerator and
+// denominator scaled alike), a copy as weight 16 keeping byte 3, applied without a branch.
+struct FastOp {
+    u8 a, b, c, wa, wb, wc, keepTop, pad;
+};
+// The pair tests all compare two edge neighbours: w2-w4, w2-w6, w4-w8 or w6-w8.
+struct FastEntry {
+    u8 pair; // 0-3, or 4: no test
+    FastOp op[2]; // [1] when the pair differs
+};
+
+FastOp Fast(const Op& op) {
+    static const u8 WEIGHTS[][3] = {{16, 0, 0}, {12, 4, 0}, {8, 4, 4}, {12, 2, 2}, {10, 4, 2},
+                                    {4, 6, 6},  {14, 1, 1}, {10, 6, 0}, {8, 8, 0}, {14, 2, 0}};
+    const u8* wt = WEIGHTS[op.kind];
+    return FastOp{op.a, op.b, op.c, wt[0], wt[1], wt[2], (u8)(op.kind == MIX_COPY), 0};
+}
+
+u8 PairIndex(u8 x, u8 y) {
+    if (x == 0) return 4;
+    const u8 lo = x < y ? x : y, hi = x < y ? y : x;
+    return lo == 2 ? (hi == 4 ? 0 : 1) : (lo == 4 ? 2 : 3);
+}
+
+// Bytes 0-2 spread over 16-bit lanes of a 64-bit word (byte 1 in bits 32-39), so one multiply
+// weighs all three.
+VL_FORCEINLINE u64 Spread(u32 p) {
+    return (p & 0x00FF00FFu) | (u64)(p & 0xFF00u) << 24;
+}
+
+VL_FORCEINLINE u32 ApplySpread(const FastOp& op, const u32* w, const u64* s) {
+    if (op.keepTop) return w[op.a];
+    const u64 m = (s[op.a] * op.wa + s[op.b] * op.wb + s[op.c] * op.wc) >> 4;
+    return ((u32)m & 0x00FF00FFu) | ((u32)(m >> 24) & 0xFF00u);
+}
+
+VL_FORCEINLINE u32 Apply(const FastOp& op, const u32* w) {
     const u32 a = w[op.a], b = w[op.b], c = w[op.c];
-    switch (op.kind) {
-    case MIX_31: return Mix<3, 1, 0, 2>(a, b, 0);
-    case MIX_211: return Mix<2, 1, 1, 2>(a, b, c);
-    case MIX_611: return Mix<6, 1, 1, 3>(a, b, c);
-    case MIX_521: return Mix<5, 2, 1, 3>(a, b, c);
-    case MIX_233: return Mix<2, 3, 3, 3>(a, b, c);
-    case MIX_1411: return Mix<14, 1, 1, 4>(a, b, c);
-    case MIX_53: return Mix<5, 3, 0, 3>(a, b, 0);
-    case MIX_11: return Mix<1, 1, 0, 1>(a, b, 0);
-    case MIX_71: return Mix<7, 1, 0, 3>(a, b, 0);
-    default: return a;
-    }
+    const u32 rb = ((a & 0xFF00FF) * op.wa + (b & 0xFF00FF) * op.wb + (c & 0xFF00FF) * op.wc) >> 4;
+    const u32 g = ((a & 0x00FF00) * op.wa + (b & 0x00FF00) * op.wb + (c & 0x00FF00) * op.wc) >> 4;
+    return (rb & 0xFF00FF) | (g & 0x00FF00) | (a & (0u - op.keepTop) & 0xFF000000u);
 }
 
 enum Family { FAMILY_HQ2X, FAMILY_HQ4X, FAMILY_LQ2X };
@@ -259,12 +286,14 @@ constexpr Relabel TRANSPOSE = {0, 1, 4, 7, 2, 5, 8, 3, 6, 9};
 // The pattern bit of each neighbour name (w5 has none).
 constexpr int BIT_OF[10] = {-1, 0, 1, 2, 3, -1, 4, 5, 6, 7};
 
-struct OutputTable {
-    Entry e[256];
+// Per pattern the entries of every output position of the block together, so one pixel's
+// look-ups share a few cache lines.
+template <int OUTPUTS> struct PatternTable {
+    FastEntry e[256][OUTPUTS];
 };
 
-// The table of one output position: grid g read on the neighbourhood relabelled by m.
-void Build(OutputTable& t, GridId g, const u8* m) {
+// Output position o of the table: grid g read on the neighbourhood relabelled by m.
+template <int OUTPUTS> void Build(PatternTable<OUTPUTS>& t, int o, GridId g, const u8* m) {
     const char* const* rows = GridRows(g);
     for (u32 p = 0; p < 256; ++p) {
         u32 q = 0; // the pattern of the relabelled neighbourhood
@@ -282,31 +311,32 @@ void Build(OutputTable& t, GridId g, const u8* m) {
         }
         e.tx = m[e.tx];
         e.ty = m[e.ty];
-        t.e[p] = e;
+        t.e[p][o] = FastEntry{PairIndex(e.tx, e.ty), {Fast(e.same), Fast(e.diff)}};
     }
 }
 
 struct CaseTables {
-    OutputTable hq2x[4], lq2x[4], hq4x[16];
+    PatternTable<4> hq2x, lq2x;
+    PatternTable<16> hq4x;
     CaseTables() {
         const u8* corners[4] = {ID, MIRROR_LR, MIRROR_TB, MIRROR_BOTH};
         for (int o = 0; o < 4; ++o) {
-            Build(hq2x[o], GRID_HQ2X, corners[o]);
-            Build(lq2x[o], GRID_LQ2X, corners[o]);
+            Build(hq2x, o, GRID_HQ2X, corners[o]);
+            Build(lq2x, o, GRID_LQ2X, corners[o]);
         }
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) {
                 const u8* m = corners[(c >= 2 ? 1 : 0) | (r >= 2 ? 2 : 0)];
                 const int qc = c >= 2 ? 3 - c : c, qr = r >= 2 ? 3 - r : r;
-                OutputTable& t = hq4x[r * 4 + c];
-                if (qc == 0 && qr == 0) Build(t, GRID_HQ4X_A, m);
-                else if (qc == 1 && qr == 0) Build(t, GRID_HQ4X_B, m);
-                else if (qc == 1 && qr == 1) Build(t, GRID_HQ4X_C, m);
+                const int o = r * 4 + c;
+                if (qc == 0 && qr == 0) Build(hq4x, o, GRID_HQ4X_A, m);
+                else if (qc == 1 && qr == 0) Build(hq4x, o, GRID_HQ4X_B, m);
+                else if (qc == 1 && qr == 1) Build(hq4x, o, GRID_HQ4X_C, m);
                 else {
                     u8 mt[10]; // transposed after the mirroring
                     for (int k = 0; k < 10; ++k)
                         mt[k] = m[TRANSPOSE[k]];
-                    Build(t, GRID_HQ4X_B, mt);
+                    Build(hq4x, o, GRID_HQ4X_B, mt);
                 }
             }
     }
@@ -317,10 +347,11 @@ const CaseTables& Tables() {
     return tables;
 }
 
-VL_FORCEINLINE u32 BrightnessPattern(const u32* w, bool lq) {
-    int b[10], lo = 1 << 30, hi = -1;
-    for (int k = 1; k <= 9; ++k) {
-        b[k] = HqBrightness(w[k]);
+// The pattern of the brightness test: bit k when wk's brightness is further from w5's than the
+// limit the neighbourhood's spread allows.
+VL_FORCEINLINE u32 BrightnessPattern(const int* b, bool lq) {
+    int lo = b[1], hi = b[1];
+    for (int k = 2; k <= 9; ++k) {
         lo = b[k] < lo ? b[k] : lo;
         hi = b[k] > hi ? b[k] : hi;
     }
@@ -338,33 +369,71 @@ VL_FORCEINLINE u32 BrightnessPattern(const u32* w, bool lq) {
 template <Family F, bool S>
 void Kernel(u32* const* dst, const u32* prev, const u32* cur, const u32* next, u32 width) {
     constexpr int SCALE = F == FAMILY_HQ4X ? 4 : 2;
+    if (width == 0) return;
     const CaseTables& tables = Tables();
-    const OutputTable* out = F == FAMILY_HQ2X ? tables.hq2x : F == FAMILY_LQ2X ? tables.lq2x : tables.hq4x;
+    const auto& out = [&]() -> const PatternTable<SCALE * SCALE>& {
+        if constexpr (F == FAMILY_HQ4X) return tables.hq4x;
+        else if constexpr (F == FAMILY_HQ2X) return tables.hq2x;
+        else return tables.lq2x;
+    }();
+    // The three columns around x, left to right, slid along the row; the first column repeats.
+    u32 w[10] = {0, prev[0], prev[0], 0, cur[0], cur[0], 0, next[0], next[0], 0};
+    int b[10] = {};
+    if (S) b[1] = b[2] = HqBrightness(prev[0]), b[4] = b[5] = HqBrightness(cur[0]), b[7] = b[8] = HqBrightness(next[0]);
     for (u32 x = 0; x < width; ++x) {
-        const u32 l = x > 0 ? x - 1 : x, r = x + 1 < width ? x + 1 : x;
-        u32 w[10] = {0, prev[l], prev[x], prev[r], cur[l], cur[x], cur[r], next[l], next[x], next[r]};
-        u32 p = 0;
-        if (S) {
-            p = BrightnessPattern(w, F == FAMILY_LQ2X);
+        const u32 r = x + 1 < width ? x + 1 : x;
+        w[3] = prev[r], w[6] = cur[r], w[9] = next[r];
+        if (S) b[3] = HqBrightness(w[3]), b[6] = HqBrightness(w[6]), b[9] = HqBrightness(w[9]);
+        const u32 c = w[5];
+        if (w[1] == c && w[2] == c && w[3] == c && w[4] == c && w[6] == c && w[7] == c && w[8] == c && w[9] == c) {
+            // A flat area: every output blends w5 with itself (byte 3 cleared), or copies it.
+            const u32 v = F == FAMILY_LQ2X ? c : c & 0x00FFFFFF;
+            for (int row = 0; row < SCALE; ++row)
+                for (int col = 0; col < SCALE; ++col)
+                    dst[row][(u64)x * SCALE + col] = v;
         } else {
-            for (int k = 1; k <= 9; ++k)
-                if (k != 5 && (F == FAMILY_LQ2X ? w[k] != w[5] : HqColorDiff(w[k], w[5])))
-                    p |= 1u << BIT_OF[k];
-        }
-        if (F == FAMILY_LQ2X) {
-            // The first of w1-w4 that counts as equal to w5 (its own colour taken), else w5.
-            w[0] = !(p & 1) ? w[1] : !(p & 2) ? w[2] : !(p & 4) ? w[3] : !(p & 8) ? w[4] : w[5];
-        }
-        for (int row = 0; row < SCALE; ++row) {
-            u32* d = dst[row] + (u64)x * SCALE;
-            for (int col = 0; col < SCALE; ++col) {
-                const Entry& e = out[row * SCALE + col].e[p];
-                bool differ = false;
-                if (!S && e.tx)
-                    differ = F == FAMILY_LQ2X ? w[e.tx] != w[e.ty] : HqColorDiff(w[e.tx], w[e.ty]) != 0;
-                d[col] = Apply(differ ? e.diff : e.same, w);
+            u32 p = 0;
+            if (S) {
+                p = BrightnessPattern(b, F == FAMILY_LQ2X);
+            } else {
+                for (int k = 1; k <= 9; ++k)
+                    if (k != 5 && (F == FAMILY_LQ2X ? w[k] != c : HqColorDiff(w[k], c))) p |= 1u << BIT_OF[k];
+            }
+            if (F == FAMILY_LQ2X) {
+                // The first of w1-w4 that counts as equal to w5 (its own colour taken), else w5.
+                w[0] = !(p & 1) ? w[1] : !(p & 2) ? w[2] : !(p & 4) ? w[3] : !(p & 8) ? w[4] : w[5];
+            }
+            // The four pair tests at once (bit 4 stays clear: "no test" takes the same form).
+            u32 pairs = 0;
+            if (!S) {
+                const auto differ = [&](u32 a, u32 b) {
+                    return F == FAMILY_LQ2X ? (u32)(a != b) : (u32)HqColorDiff(a, b);
+                };
+                pairs = differ(w[2], w[4]) | differ(w[2], w[6]) << 1 | differ(w[4], w[8]) << 2 |
+                        differ(w[6], w[8]) << 3;
+            }
+            const FastEntry* e = out.e[p];
+            if constexpr (SCALE == 4) {
+                // Sixteen outputs: worth spreading the ten pixels once.
+                u64 sp[10];
+                for (int k = 0; k < 10; ++k)
+                    sp[k] = Spread(w[k]);
+                for (int row = 0; row < SCALE; ++row) {
+                    u32* d = dst[row] + (u64)x * SCALE;
+                    for (int col = 0; col < SCALE; ++col, ++e)
+                        d[col] = ApplySpread(e->op[(pairs >> e->pair) & 1], w, sp);
+                }
+            } else {
+                for (int row = 0; row < SCALE; ++row) {
+                    u32* d = dst[row] + (u64)x * SCALE;
+                    for (int col = 0; col < SCALE; ++col, ++e)
+                        d[col] = Apply(e->op[(pairs >> e->pair) & 1], w);
+                }
             }
         }
+        // Slide: this column becomes the left one, the right one the centre.
+        w[1] = w[2], w[2] = w[3], w[4] = w[5], w[5] = w[6], w[7] = w[8], w[8] = w[9];
+        if (S) b[1] = b[2], b[2] = b[3], b[4] = b[5], b[5] = b[6], b[7] = b[8], b[8] = b[9];
     }
 }
 
