@@ -111,21 +111,19 @@ void StageFrameInput(const std::vector<KeyStep>& keys, const std::vector<TouchSt
     Input_Commit();
 }
 
-// Both screens (upper above lower) at the size they were rendered at.
-// Both screens (upper above lower) as 0xFFRRGGBB into the video filter's source, then filtered.
-bool FilterScreens() {
-    const u32 w = (u32)gpuCore->scaledWidth, h = (u32)gpuCore->scaledHeight;
-    if ((s32)w != frameFilter.srcWidth || (s32)h * 2 != frameFilter.srcHeight || !frameFilter.srcPixels) return false;
-    const u64 n = (u64)w * h;
-    std::vector<u8> rgb(n * 3);
+// Both screens (upper above lower) at the size they were rendered at, as 0xFFRRGGBB pixels.
+void ScreensToArgb(u32* picture) {
+    const u64 n = gpuCore->scaledWidth * gpuCore->scaledHeight;
+    std::vector<u8> rgb;
     for (int s = 0; s < 2; s++) {
         const void* px = gpuCore->PresentedPixels(s);
-        u32* out = frameFilter.srcPixels + (u64)s * n;
+        u32* out = picture + (u64)s * n;
         if (!px) {
             std::fill(out, out + n, 0xFF000000u);
             continue;
         }
         if (gpuCore->outputFormat == PIXEL_FORMAT_RGBA5551) {
+            rgb.resize(n * 3);
             ConvertColor5551To888(static_cast<const u16*>(px), rgb.data(), (u32)n);
             for (u64 i = 0; i < n; i++)
                 out[i] = 0xFF000000u | (u32)rgb[3 * i] << 16 | (u32)rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
@@ -136,6 +134,14 @@ bool FilterScreens() {
         for (u64 i = 0; i < n; i++)
             out[i] = 0xFF000000u | (p32[i] & 0xFF) << 16 | (p32[i] & 0xFF00) | ((p32[i] >> 16) & 0xFF);
     }
+}
+
+// Both screens into the video filter's source, then filtered.
+bool FilterScreens() {
+    if ((s32)gpuCore->scaledWidth != frameFilter.srcWidth || (s32)gpuCore->scaledHeight * 2 != frameFilter.srcHeight ||
+        !frameFilter.srcPixels)
+        return false;
+    ScreensToArgb(frameFilter.srcPixels);
     frameFilter.ApplyFilter();
     return true;
 }
@@ -176,21 +182,7 @@ bool WriteScreenshot(const std::string& path) {
 const u32* ShownPicture() {
     static std::vector<u32> picture(SCREEN_W * SCREEN_H * 2);
     if (!gpuCore || gpuCore->scaledWidth != SCREEN_W) return nullptr;
-    for (int s = 0; s < 2; s++) {
-        const void* px = gpuCore->PresentedPixels(s);
-        u32* out = picture.data() + s * SCREEN_W * SCREEN_H;
-        if (!px) continue;
-        if (gpuCore->outputFormat == PIXEL_FORMAT_RGBA5551) {
-            std::vector<u8> rgb(SCREEN_W * SCREEN_H * 3);
-            ConvertColor5551To888(static_cast<const u16*>(px), rgb.data(), SCREEN_W * SCREEN_H);
-            for (int i = 0; i < SCREEN_W * SCREEN_H; i++)
-                out[i] = 0xFF000000u | (u32)rgb[3 * i] << 16 | (u32)rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
-            continue;
-        }
-        const u32* p32 = static_cast<const u32*>(px);
-        for (int i = 0; i < SCREEN_W * SCREEN_H; i++)
-            out[i] = 0xFF000000u | (p32[i] & 0xFF) << 16 | (p32[i] & 0xFF00) | ((p32[i] >> 16) & 0xFF);
-    }
+    ScreensToArgb(picture.data());
     return picture.data();
 }
 
