@@ -15,8 +15,6 @@
 #include "addons/slot1.h"
 #include "addons/slot2.h"
 #include "addons/dldi/dldi.h"
-#include "gpu/gpu.h"
-#include "wifi/wifi.h"
 #include "core/MMU.h"
 #include "core/machine.h"
 #include "core/corestate.h"
@@ -241,8 +239,7 @@ bool LoadedRom::Open(const char* path, bool dsGba) {
 }
 
 void CloseRomImage() {
-    if (wifiLinkManager) wifiLinkManager->StopLinks();
-    if (gpuCore) gpuCore->FinishFrame();
+    Machine_RunStopStep();
     CloseReaderOnly(loadedRom);
 }
 

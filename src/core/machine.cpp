@@ -26,6 +26,10 @@ void (*cheatRunner)(int kind) = nullptr;
 void Machine_SetStopStep(void (*step)()) {
     stopStep = step;
 }
+
+void Machine_RunStopStep() {
+    if (stopStep) stopStep();
+}
 void Machine_SetCheatRunner(void (*run)(int kind)) {
     cheatRunner = run;
 }

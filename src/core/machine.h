@@ -64,6 +64,8 @@ void CheckPendingIrqs();
 // Set from above: what a stop also ends (the wireless links, the frame being drawn), and the
 // runner of the enabled cheats of a kind (the ARM7's VBlank runs the Action Replay ones).
 void Machine_SetStopStep(void (*step)());
+// Runs that step alone (closing the game image ends the same work).
+void Machine_RunStopStep();
 enum CheatKind : int { CHEAT_KIND_INTERNAL = 0, CHEAT_KIND_ACTION_REPLAY = 1, CHEAT_KIND_CODEBREAKER = 2 };
 void Machine_SetCheatRunner(void (*run)(int kind));
 void ApplyCheats(int kind);

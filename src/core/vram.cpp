@@ -2,7 +2,8 @@
 #include "core/vram.h"
 #include <cstring>
 #include "core/MMU.h"
-#include "gfx3d/renderer.h"
+
+u32 textureVramGeneration = 0;
 
 namespace {
 constexpr u32 BANK_A = 0, BANK_B = 1, BANK_C = 2, BANK_D = 3, BANK_E = 4, BANK_F = 5, BANK_G = 6, BANK_H = 7,
@@ -220,7 +221,7 @@ void Vram_WriteBankControl(u32 index, u8 value) {
 
     if (std::memcmp(before, mmu.texPaletteSlots, sizeof mmu.texPaletteSlots) != 0 ||
         std::memcmp(before + 6, mmu.textureSlots, sizeof mmu.textureSlots) != 0) {
-        if (currentRenderer3D) currentRenderer3D->ScanTextureVram();
+        textureVramGeneration += 1;
     }
     MirrorEngineMaps();
 }

@@ -47,6 +47,10 @@ constexpr u32 VRAM_MAP_BBG = 128;
 constexpr u32 VRAM_MAP_AOBJ = 256;
 constexpr u32 VRAM_MAP_BOBJ = 384;
 
+// Moves on every bank change that changes a texture or texture-palette slot; the 3D renderer
+// rescans its texture cache before it next draws when the value differs from the one it saw.
+extern u32 textureVramGeneration;
+
 // index 0-9 is the register's offset from VRAMCNT_A (7 is WRAMCNT).
 void Vram_WriteBankControl(u32 index, u8 value);
 void Vram_UnmapAll();

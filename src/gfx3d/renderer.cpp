@@ -164,6 +164,11 @@ u32 Renderer3D::SkipFrame() {
 }
 
 u32 Renderer3D::Render(const Gfx3DRenderState& state, const GeometryLists3D& lists) {
+    // Texture or palette slots remapped since the last scan: the cached textures are checked again.
+    if (textureCache.scannedGeneration != textureVramGeneration) {
+        textureCache.scannedGeneration = textureVramGeneration;
+        ScanTextureVram();
+    }
     frameRendered = true;
     const u32 c = state.clearColor;
     clearColor = ((c & 0x1F0000) << 8) | Gfx3D_Rgb555To6665(c & 0x7FFF);

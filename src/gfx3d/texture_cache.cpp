@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/MMU.h"
+#include "core/vram.h"
 #include "utils/aligned_alloc.h"
 
 TextureCacheMap textureCache;
@@ -192,6 +193,7 @@ void TextureCacheMap_EvictAndAge() {
 
 void TextureCacheMap_ScanVram() {
     TextureCacheMap& c = textureCache;
+    c.scannedGeneration = textureVramGeneration;
     bool paletteChanged = false;
     for (u32 page = 0; page < 6; ++page) {
         const u8* src = mmu.texPaletteSlots[page];
@@ -216,6 +218,8 @@ void TextureCacheMap_Reset() {
     c.entries.clear();
     c.totalSize = 0;
     std::memset(c.paletteSnapshot, 0, sizeof c.paletteSnapshot);
+    // An empty cache has nothing to rescan for the bank changes before now.
+    c.scannedGeneration = textureVramGeneration;
 }
 
 u64 TextureCacheMap_Remove(CachedTexture* entry) {

@@ -95,6 +95,7 @@ struct TextureCacheMap {
     u64 totalSize = 0;
     u64 sizeLimit = TEXTURE_CACHE_SIZE_LIMIT;
     u8 paletteSnapshot[PALETTE_SPACE_SIZE] = {};
+    u32 scannedGeneration = 0; // textureVramGeneration at the last scan or reset
 };
 extern TextureCacheMap textureCache;
 

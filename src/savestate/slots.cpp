@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-#include "movie/movie.h"
 #include "savestate/savestate.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
@@ -17,6 +16,8 @@ int lastSavestateSlot = 0;
 SavestateSlotInfo savestateSlots[SAVESTATE_SLOT_COUNT];
 
 namespace {
+bool (*movieActive)() = nullptr;
+
 // The slot's entry from its file; false (entry cleared) when there is no file.
 bool ReadSlotEntry(int slot) {
     SavestateSlotInfo& e = savestateSlots[slot];
@@ -98,6 +99,10 @@ bool Savestate_SaveSlot(int slot, std::string& error) {
     return ok;
 }
 
+void Savestate_SetMovieActiveSource(bool (*active)()) {
+    movieActive = active;
+}
+
 bool Savestate_LoadSlot(int slot, std::string& error) {
     lastSavestateSlot = slot;
     const std::string path = Savestate_SlotPath(slot);
@@ -108,7 +113,7 @@ bool Savestate_LoadSlot(int slot, std::string& error) {
         return false;
     }
     const SavestateSlotSettings& s = savestateSlotSettings;
-    const bool backup = !(s.backupSuppress || s.backupSavesMax == 0 || Movie_IsActive());
+    const bool backup = !(s.backupSuppress || s.backupSavesMax == 0 || (movieActive && movieActive()));
     // The backup is written only once the slot has loaded: a refused slot uses up no backup place.
     EMUFILE_MEMORY before;
     bool ok = true;

@@ -32,3 +32,5 @@ bool Savestate_SaveSlot(int slot, std::string& error);
 // Backs the running machine up first (when backups are on and no movie is active); a backup
 // that cannot be written stops the load, so nothing unsaved is lost.
 bool Savestate_LoadSlot(int slot, std::string& error);
+// Set from above: whether a movie is active (a load under a movie backs nothing up).
+void Savestate_SetMovieActiveSource(bool (*active)());

@@ -24,6 +24,7 @@
 #include "movie/movie.h"
 #include "savestate/chunk_list.h"
 #include "savestate/savestate.h"
+#include "savestate/slots.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
 #include "wifi/wifi.h"
@@ -288,6 +289,7 @@ int InitSystem() {
     Input_SetCoarseTouchSource(Movie_IsRecordingOrPlaying);
     Savestate_SetMovieChunk(Movie_WriteStateChunk, Movie_ReadStateChunk);
     Savestate_SetLoadSteps({ResetUnderStateLoad, Movie_BeginStateLoad, Movie_EndStateLoad});
+    Savestate_SetMovieActiveSource(Movie_IsActive);
 
     DebugPrint_SetCounterSources([] { return (int)lineState.vcount; }, [] { return (int)frameCount; });
 

@@ -1,6 +1,6 @@
 // VRAM bank mapping: VRAMCNT decoding, page maps, mirrors and the CPU translation.
 #include "core/io_registers.h"
-#include "gfx3d/renderer.h"
+#include "core/vram.h"
 #include "mmu_fixture.h"
 
 namespace {
@@ -108,22 +108,16 @@ TEST_F(MmuTest, LcdcViewAndItsTail) {
     EXPECT_EQ(Mmu_Read32_Arm9(0x06880000 + 0x10000), 0u); // E is 64 KB: page 36 is F, unmapped
 }
 
-TEST_F(MmuTest, TextureSlotChangeScansOnce) {
-    struct CountingRenderer final : Renderer3D {
-        int scans = 0;
-        void ScanTextureVram() override { ++scans; }
-    } renderer;
-    Renderer3D* previous = currentRenderer3D;
-    currentRenderer3D = &renderer;
+TEST_F(MmuTest, TextureSlotChangeMovesTheGenerationOnce) {
+    const u32 start = textureVramGeneration;
     Mmu_Write8_Arm9(Register('A'), 0x83);
     Mmu_Write8_Arm9(Register('A'), 0x83);
     Mmu_Write8_Arm9(Register('B'), 0x81); // not a texture slot
-    EXPECT_EQ(renderer.scans, 1);
+    EXPECT_EQ(textureVramGeneration, start + 1);
     EXPECT_EQ(mmu.textureSlots[0], mmu.vram);
     Mmu_Write8_Arm9(Register('A'), 0x00);
-    EXPECT_EQ(renderer.scans, 2);
+    EXPECT_EQ(textureVramGeneration, start + 2);
     EXPECT_EQ(mmu.textureSlots[0], Vram_PageAddress(VRAM_PAGE_BLANK));
-    currentRenderer3D = previous;
 }
 
 TEST_F(MmuTest, WideBankControlWritesEachByteAndStoresIt) {

@@ -1,4 +1,5 @@
 // Texture cache keys and slices, and the decoding of the seven formats, from the formats' rules.
+#include <memory>
 #include <vector>
 
 #include "gfx3d_fixture.h"
@@ -104,6 +105,23 @@ TEST_F(TextureTest, CompressedBlocks) {
     EXPECT_EQ(m3[3] & 0xFF, 90u) << "(3 x 255) >> 6 = 11, expanded";
 }
 
+TEST_F(TextureTest, RenderScansTheCacheOnceAfterARemap) {
+    struct CountingRenderer final : Renderer3D {
+        int scans = 0;
+        void ScanTextureVram() override { ++scans; }
+    };
+    auto r = std::make_unique<CountingRenderer>();
+    r->Render(latchedRenderState, Lists());
+    EXPECT_EQ(r->scans, 0) << "nothing remapped since the cache was emptied";
+    Mmu_Write8_Arm9(0x04000240, 0x80);
+    Mmu_Write8_Arm9(0x04000240, 0x83);
+    Mmu_Write8_Arm9(0x04000241, 0x81); // bank B to the main engine's sprites: no texture slot
+    r->Render(latchedRenderState, Lists());
+    EXPECT_EQ(r->scans, 1) << "two remaps, one scan";
+    r->Render(latchedRenderState, Lists());
+    EXPECT_EQ(r->scans, 1);
+}
+
 TEST_F(TextureTest, CacheFindRevalidateAndEviction) {
     WriteLE16(Texels(), 0, 0x801F);
     auto* t = new CachedTexture(7u << 26, 0);
@@ -113,6 +131,8 @@ TEST_F(TextureTest, CacheFindRevalidateAndEviction) {
     // A remap that leaves the bytes alone does not ask for a new decode.
     Mmu_Write8_Arm9(0x04000240, 0x80);
     Mmu_Write8_Arm9(0x04000240, 0x83);
+    EXPECT_NE(textureCache.scannedGeneration, textureVramGeneration) << "the remaps ask for a scan";
+    TextureCacheMap_ScanVram();
     EXPECT_EQ(t->isTexelCheckPending, 1);
     TextureCacheMap_Find(7u << 26, 0);
     EXPECT_EQ(t->isUnpackNeeded, 0);
