@@ -225,6 +225,28 @@ def sound_case(exe, rom, out):
         check(abs(a[1] - b[1]) <= 0.01 * b[1], "sound: same level within 1 %")
 
 
+def avi_case(exe, rom, out):
+    """--avi with --frames: the program records from the start and quits by itself after 120
+    frames; the writer thread has written every frame and its sound into a finished file."""
+    work = os.path.join(out, "avi")
+    os.makedirs(work, exist_ok=True)
+    movie = os.path.join(work, "movie.avi")
+    p = Program(exe, rom, work, "", extra=("--avi", movie, "--frames", "120"))
+    rc = p.proc.wait(timeout=60)
+    p.log.close()
+    check(rc == 0, "avi: quits by itself with 0 (got %s)" % rc)
+    data = open(movie, "rb").read() if os.path.exists(movie) else b""
+    check(data[:4] == b"RIFF" and struct.unpack("<I", data[4:8])[0] == len(data) - 8, "avi: the file is finished")
+    # The legacy index: one entry per chunk, 16 bytes each, video as 00dc and sound as 01wb.
+    at = data.find(b"idx1")
+    entries = [data[i:i + 16] for i in range(at + 8, len(data) - 15, 16)] if at >= 0 else []
+    video = sum(1 for e in entries if e[:4] == b"00dc")
+    sound = sum(struct.unpack("<I", e[12:16])[0] for e in entries if e[:4] == b"01wb")
+    check(video == 120, "avi: 120 frames recorded (%d)" % video)
+    # About 737 stereo samples a frame (44100 Hz at 59.83 frames a second).
+    check(abs(sound - 120 * 737 * 4) <= 120 * 4 * 2, "avi: the frames' sound recorded (%d bytes)" % sound)
+
+
 def root_shot(work, name):
     path = os.path.join(work, name + ".xwd")
     with open(path, "wb") as f:
@@ -333,6 +355,7 @@ def main():
                 lambda r, b: b[2] == r[0] and r[1] == b[1],
                 lambda b, x, y: (b[2] - y - 0.5, b[1] + x + 0.5), (192, 256))
     sound_case(exe, rom, out)
+    avi_case(exe, rom, out)
     microphone_case(exe, rom, out)
     no_sound_device_case(exe, rom, out)
     bad_image_case(exe, out)

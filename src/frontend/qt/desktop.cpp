@@ -397,6 +397,7 @@ void Desktop::StepEmulationCore() {
     }
     if (avi) {
         if (!avi->IsOpen()) {
+            std::fprintf(stderr, "vexlora: AVI: %s\n", avi->FailureReason().c_str());
             avi.reset();
             ShowMessage("AVI recording ended.");
         } else {
