@@ -265,6 +265,8 @@ def window_case(exe, rom, out):
         # The menu item by its keys: View (Alt+V), "always on top" (A), which turns it off.
         run("xdotool", "key", "--window", p.window, "alt+v")
         time.sleep(0.5)
+        # The open menu with its Japanese texts (a CJK font must be installed to draw them).
+        root_shot(work, "menu")
         run("xdotool", "key", "a")
         time.sleep(0.5)
         # (Without a window manager nobody takes the state change off the window's property.)
@@ -396,6 +398,9 @@ def main():
         missing = [t for t in TOOLS if not shutil.which(t)]
         if missing:
             skip_or_fail("missing " + ", ".join(missing))
+        # The menus are Japanese: without a font for them they show as boxes.
+        if not subprocess.run(["fc-list", ":lang=ja"], capture_output=True, text=True).stdout.strip():
+            skip_or_fail("no font for the Japanese menu texts (scripts/setup installs one)")
         if not os.path.exists(rom):
             skip_or_fail("the desktop test picture is not built")
         env = dict(os.environ, VL_DESKTOP_INNER="1")
