@@ -76,6 +76,9 @@ class Renderer3D {
     //  16-bit: RGBA5551, bit 15 set where something was drawn (display capture of the 3D layer).
     virtual const u32* GetReadBuffer32() { return static_cast<const u32*>(frameOutput->GetReadBuffer32()); }
     virtual const u16* GetReadBuffer16() { return static_cast<const u16*>(frameOutput->GetReadBuffer16()); }
+    // The finished frame at the console's 256x192 in the same layout, for what the emulated machine
+    // reads (display capture, savestates): null when the renderer draws only a scaled frame.
+    virtual const u32* GetNativeReadBuffer32() { return IsNativeSize() ? GetReadBuffer32() : nullptr; }
     bool IsNativeSize() const { return width == GPU_SCREEN_WIDTH && height == GPU_SCREEN_HEIGHT; }
 
     u32 id = 0;

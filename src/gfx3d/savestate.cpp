@@ -197,13 +197,15 @@ s32 FromFloat(float f, float scale) {
 void CaptureFrame() {
     std::memset(mirror.savedFrame, 0, SAVED_FRAME_BYTES);
     Renderer3D* r = currentRenderer3D;
-    const u32* src = r ? r->GetReadBuffer32() : nullptr;
+    const u32* native = r ? r->GetNativeReadBuffer32() : nullptr;
+    const u32* src = native ? native : r ? r->GetReadBuffer32() : nullptr;
     if (!src) return;
-    const u64 sx = r->width / 256, sy = r->height / 192;
+    const u64 sx = native ? 1 : r->width / 256, sy = native ? 1 : r->height / 192;
+    const u64 rowPixels = native ? 256 : r->width;
     const bool from6665 = r->outputFormat != PIXEL_FORMAT_RGBA8888;
     for (u32 y = 0; y < 192; ++y)
         for (u32 x = 0; x < 256; ++x) {
-            u32 p = src[(u64)y * sy * r->width + (u64)x * sx];
+            u32 p = src[(u64)y * sy * rowPixels + (u64)x * sx];
             if (from6665) Gfx3D_ConvertColor6665To8888(&p, &p, 1);
             WriteLE32(mirror.savedFrame, 4 * (y * 256 + x), p);
         }

@@ -46,8 +46,9 @@ void CopyRows16(u16* dst, u64 dstRows, const u16* src, u64 srcRows, u64 width) {
 }
 } // namespace
 
-// One line of the 3D frame as 15-bit colours, bit 15 where something was drawn; a scaled frame is
-// sampled at the first scaled pixel of each native pixel.
+// One line of the 3D frame as 15-bit colours, bit 15 where something was drawn: the renderer's
+// native-size frame, else (a renderer that draws only scaled) the first scaled pixel of each
+// native pixel.
 void GpuCore::Capture3DLine(u32 line, u16* dst) {
     Renderer3D* r = currentRenderer3D;
     if (r && r->renderStarted) {
@@ -56,12 +57,14 @@ void GpuCore::Capture3DLine(u32 line, u16* dst) {
         r->renderStarted = false;
         eventHandler->On3DRenderFinished();
     }
-    const u32* frame = r ? r->GetReadBuffer32() : nullptr;
+    const u32* native = r ? r->GetNativeReadBuffer32() : nullptr;
+    const u32* frame = native ? native : r ? r->GetReadBuffer32() : nullptr;
     if (!frame) {
         std::memset(dst, 0, 512);
         return;
     }
-    const u64 w = r->width, row = (line * r->height) / GPU_SCREEN_HEIGHT;
+    const u64 w = native ? GPU_SCREEN_WIDTH : r->width;
+    const u64 row = native ? line : (line * r->height) / GPU_SCREEN_HEIGHT;
     const u32 drop = Frame3DDrop(*r);
     for (u32 x = 0; x < GPU_SCREEN_WIDTH; ++x)
         dst[x] = Capture3DPixel(frame[row * w + (x * w) / GPU_SCREEN_WIDTH], drop);

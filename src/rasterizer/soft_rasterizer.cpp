@@ -55,6 +55,14 @@ void SoftRasterizer_BuildShadingTables() {
 }
 
 SoftRasterizer::SoftRasterizer() {
+    Construct();
+}
+
+SoftRasterizer::SoftRasterizer(SoftRasterizer& owner) : textureOwner(&owner) {
+    Construct();
+}
+
+void SoftRasterizer::Construct() {
     id = 1;
     name = "SoftRasterizer";
     clippedCopy =
@@ -66,7 +74,7 @@ SoftRasterizer::SoftRasterizer() {
     highResolutionInterpolateColor = render3DSettings.highResolutionInterpolateColor;
     enableLineHack = render3DSettings.lineHack;
     enableTXTHack = render3DSettings.txtHack;
-    threadCount = ThreadCountFromSettings();
+    threadCount = textureOwner ? 0 : ThreadCountFromSettings();
     for (u32 i = 0; i < SOFTRAST_MAX_THREADS; ++i) {
         units[i].renderer = this;
         postProcessRanges[i].renderer = this;
@@ -103,10 +111,11 @@ SoftRasterizer::SoftRasterizer() {
         ownOutput->format = PIXEL_FORMAT_RGBA6665;
         ownOutput->Reset();
     }
-    TextureCacheMap_Reset();
     if (preparedVertices)
         std::memset(preparedVertices, 0,
                     sizeof(PreparedVertex) * CLIPPED_POLYGON_CAPACITY * CLIPPED_VERTEX_CAPACITY);
+    if (textureOwner) return;
+    TextureCacheMap_Reset();
     if (threadCount == 0)
         std::printf("SoftRasterizer: Running directly on the emulation thread. (Multithreading disabled.)\n");
     else
@@ -115,6 +124,7 @@ SoftRasterizer::SoftRasterizer() {
 }
 
 SoftRasterizer::~SoftRasterizer() {
+    delete nativeTwin;
     for (u64 i = 0; i < threadCount; ++i) {
         workers[i]->Finish();
         workers[i]->Destroy();
@@ -127,7 +137,7 @@ SoftRasterizer::~SoftRasterizer() {
         frameOutput = frameOutput3D;
         delete ownOutput;
     }
-    TextureCacheMap_Reset();
+    if (!textureOwner) TextureCacheMap_Reset();
     FreeAligned(preparedVertices);
     FreeAligned(clippedCopy);
 }
@@ -217,10 +227,24 @@ u32 SoftRasterizer::StartFrame(const Gfx3DRenderState& state, const GeometryList
     if (clippedPolygonCount > CLIPPED_POLYGON_CAPACITY) clippedPolygonCount = CLIPPED_POLYGON_CAPACITY;
     if (clippedCopy)
         std::memcpy(clippedCopy, lists.clippedPolygons, sizeof(ClippedPolygon3D) * clippedPolygonCount);
+    if (textureOwner && clippedCopy) {
+        // The lists hold the owner's scaled positions: whole multiples of the native ones.
+        const s32 sx = (s32)std::max<u64>(textureOwner->width / 256, 1);
+        const s32 sy = (s32)std::max<u64>(textureOwner->height / 192, 1);
+        for (u64 i = 0; i < clippedPolygonCount && (sx > 1 || sy > 1); ++i)
+            for (Vertex3D& v : clippedCopy[i].vertices) {
+                v.x /= sx;
+                v.y /= sy;
+            }
+    }
     polygons = lists.polygonList;
+    frameLists = &lists;
 
     // On this thread: both are far shorter than two worker hand-overs.
-    BindTextures();
+    if (textureOwner)
+        std::memcpy(polygonTexture, textureOwner->polygonTexture, sizeof(polygonTexture[0]) * clippedPolygonCount);
+    else
+        BindTextures();
     PrepareVertices();
     for (u32 i = 0; i < 32; ++i) {
         const u32 t = state.toonTable[i];
@@ -263,6 +287,7 @@ u32 SoftRasterizer::DrawPolygonLists() {
         for (u64 i = 0; i < threadCount; ++i)
             if (refused[i]) PostProcessBand(units[i]);
         asyncDrawPending = true;
+        DrawNativeTwin();
         return 0;
     }
     if (enableLineHack)
@@ -270,8 +295,52 @@ u32 SoftRasterizer::DrawPolygonLists() {
     else
         units[0].DrawPolygons<false>();
     asyncDrawPending = false;
-    TextureCacheMap_EvictAndAge();
+    DrawNativeTwin();
+    // The textures the twin reads are evicted only after it drew (never by the twin itself).
+    if (!textureOwner) TextureCacheMap_EvictAndAge();
     return 0;
+}
+
+void SoftRasterizer::DrawNativeTwin() {
+    if (!nativeTwin || !renderState || !frameLists) return;
+    nativeTwin->Render(*renderState, *frameLists);
+    nativeTwin->pendingFlush32 = nativeTwin->pendingFlush16 = true;
+}
+
+u32 SoftRasterizer::Render(const Gfx3DRenderState& state, const GeometryLists3D& lists) {
+    const u32 r = Renderer3D::Render(state, lists);
+    frameLists = nullptr;
+    return r;
+}
+
+u32 SoftRasterizer::FlushFrame(bool want32, bool want16) {
+    if (nativeTwin) nativeTwin->FlushFrame(want32, want16);
+    return Renderer3D::FlushFrame(want32, want16);
+}
+
+u32 SoftRasterizer::SkipFrame() {
+    if (nativeTwin) nativeTwin->SkipFrame();
+    return Renderer3D::SkipFrame();
+}
+
+u32 SoftRasterizer::ClearFramebuffer() {
+    if (nativeTwin) nativeTwin->ClearFramebuffer();
+    return Renderer3D::ClearFramebuffer();
+}
+
+u32 SoftRasterizer::LoadFramebuffer(u32* source, bool nativeRgba8888) {
+    if (nativeTwin && nativeRgba8888) nativeTwin->LoadFramebuffer(source, true);
+    return Renderer3D::LoadFramebuffer(source, nativeRgba8888);
+}
+
+OutputPixelFormat SoftRasterizer::SelectOutputFormat(OutputPixelFormat f) {
+    if (nativeTwin) nativeTwin->SelectOutputFormat(f);
+    return Renderer3D::SelectOutputFormat(f);
+}
+
+const u32* SoftRasterizer::GetNativeReadBuffer32() {
+    if (IsNativeSize()) return GetReadBuffer32();
+    return nativeTwin ? nativeTwin->GetReadBuffer32() : nullptr;
 }
 
 u32 SoftRasterizer::CloseFrame() {
@@ -349,11 +418,12 @@ u32 SoftRasterizer::WaitForFrame() {
 }
 
 u32 SoftRasterizer::Reset() {
+    if (nativeTwin) nativeTwin->Reset();
     WaitAll();
     asyncDrawPending = false;
     clearPending = false;
     frameOutput->Reset();
-    TextureCacheMap_Reset();
+    if (!textureOwner) TextureCacheMap_Reset();
     if (preparedVertices)
         std::memset(preparedVertices, 0,
                     sizeof(PreparedVertex) * CLIPPED_POLYGON_CAPACITY * CLIPPED_VERTEX_CAPACITY);
@@ -364,6 +434,7 @@ u32 SoftRasterizer::ApplyRenderOptions(const Gfx3DRenderState& state) {
     highResolutionInterpolateColor = render3DSettings.highResolutionInterpolateColor;
     enableLineHack = render3DSettings.lineHack;
     enableTXTHack = render3DSettings.txtHack;
+    if (nativeTwin) nativeTwin->ApplyRenderOptions(state);
     return Renderer3D::ApplyRenderOptions(state);
 }
 
@@ -381,6 +452,23 @@ u32 SoftRasterizer::ResizeTargets(u64 w, u64 h) {
     if (!planes.Allocate(pixelCount)) return 1;
     SetRanges();
     if (ownOutput && !ownOutput->IsUsable()) return 1;
+    if (IsNativeSize() || textureOwner) {
+        delete nativeTwin;
+        nativeTwin = nullptr;
+    } else if (!nativeTwin) {
+        // Without the twin (no memory for it) display capture samples the scaled frame.
+        SoftRasterizer* twin = nullptr;
+        try {
+            twin = new SoftRasterizer(*this);
+        } catch (const std::bad_alloc&) {
+        }
+        if (twin && !twin->IsUsable()) {
+            delete twin;
+            twin = nullptr;
+        }
+        nativeTwin = twin;
+        if (twin) twin->SelectOutputFormat(outputFormat);
+    }
     return 0;
 }
 

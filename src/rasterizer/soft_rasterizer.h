@@ -109,6 +109,8 @@ class SoftRasterizer final : public Renderer3DSimd {
   public:
     SoftRasterizer();
     ~SoftRasterizer() override;
+    // The native-size copy of a scaled renderer: no workers of its own, the owner's textures.
+    explicit SoftRasterizer(SoftRasterizer& textureOwner);
     // False when a buffer of the renderer could not be allocated.
     bool IsUsable() const;
 
@@ -121,6 +123,13 @@ class SoftRasterizer final : public Renderer3DSimd {
     u32 Reset() override;
     u32 WaitForFrame() override;
     u32 ResizeTargets(u64 w, u64 h) override;
+    u32 Render(const Gfx3DRenderState& state, const GeometryLists3D& lists) override;
+    u32 FlushFrame(bool want32, bool want16) override;
+    u32 SkipFrame() override;
+    u32 ClearFramebuffer() override;
+    u32 LoadFramebuffer(u32* source, bool nativeRgba8888) override;
+    OutputPixelFormat SelectOutputFormat(OutputPixelFormat f) override;
+    const u32* GetNativeReadBuffer32() override;
     ClipMode QueryClipMode() override {
         return highResolutionInterpolateColor ? CLIP_MODE_FULL_HIGH_RES_COLOR : CLIP_MODE_FULL;
     }
@@ -157,6 +166,14 @@ class SoftRasterizer final : public Renderer3DSimd {
     FragmentAttributes clearAttrPrepared;
 
   private:
+    void Construct();
+    void DrawNativeTwin();
+    // Above 256x192 the frame is also drawn at 256x192 (on the emulation thread while the
+    // workers draw the scaled one), so that what the machine reads back of the 3D picture, display
+    // capture and savestates, is the console's whatever the multiplier.
+    SoftRasterizer* nativeTwin = nullptr;
+    SoftRasterizer* textureOwner = nullptr; // set in a twin: its textures are bound by the owner
+    const GeometryLists3D* frameLists = nullptr;
     void SetRanges();
     void BalanceBands();
     u64* lineWork = nullptr; // height + 1 entries, the estimated drawing work per line

@@ -53,6 +53,31 @@ u32 Expected(int x, int y, int k) {
     return c;
 }
 
+void CheckScene(const u32* pic, int k) {
+    const int w = 256 * k, h = 192 * k;
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (y < 24 * k && x >= 16 * k && x < 48 * k) continue; // the textured quad, checked below
+            const u32 want = Expected(x, y, k), got = pic[y * w + x];
+            if (got != want && ++wrong <= 8)
+                ADD_FAILURE() << "pixel (" << x << "," << y << ") " << std::hex << got << " want " << want
+                              << " at " << k << "x";
+        }
+    EXPECT_EQ(wrong, 0);
+    // Four screen pixels per texel across and three down at 1x: pixels well inside each half
+    // of the texture show its colour.
+    for (int y = 1 * k; y < 23 * k; ++y) {
+        EXPECT_EQ(pic[y * w + 18 * k], WHITE) << y;
+        EXPECT_EQ(pic[y * w + 29 * k], WHITE) << y;
+        EXPECT_EQ(pic[y * w + 34 * k], YELLOW) << y;
+        EXPECT_EQ(pic[y * w + 45 * k], YELLOW) << y;
+    }
+    EXPECT_EQ(pic[24 * k * w + 20 * k], CLEAR) << "the quad's bottom row is outside";
+    EXPECT_EQ(pic[10 * k * w + 48 * k], CLEAR) << "the quad's right column is outside";
+    EXPECT_EQ(pic[10 * k * w + 15 * k], CLEAR);
+}
+
 struct SceneRun {
     int workers;
     int scale;
@@ -77,28 +102,11 @@ TEST_P(Gfx3DScene, SoftwareRendererDrawsTheGuestScene) {
         ASSERT_EQ(currentRenderer3D->width, 256u * k);
         const u32* pic = Renderer3D_AcquirePicture32();
         ASSERT_NE(pic, nullptr);
-        const int w = 256 * k, h = 192 * k;
-        int wrong = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                if (y < 24 * k && x >= 16 * k && x < 48 * k) continue; // the textured quad, checked below
-                const u32 want = Expected(x, y, k), got = pic[y * w + x];
-                if (got != want && ++wrong <= 8)
-                    ADD_FAILURE() << "pixel (" << x << "," << y << ") " << std::hex << got << " want "
-                                  << want;
-            }
-        EXPECT_EQ(wrong, 0);
-        // Four screen pixels per texel across and three down at 1x: pixels well inside each half
-        // of the texture show its colour.
-        for (int y = 1 * k; y < 23 * k; ++y) {
-            EXPECT_EQ(pic[y * w + 18 * k], WHITE) << y;
-            EXPECT_EQ(pic[y * w + 29 * k], WHITE) << y;
-            EXPECT_EQ(pic[y * w + 34 * k], YELLOW) << y;
-            EXPECT_EQ(pic[y * w + 45 * k], YELLOW) << y;
-        }
-        EXPECT_EQ(pic[24 * k * w + 20 * k], CLEAR) << "the quad's bottom row is outside";
-        EXPECT_EQ(pic[10 * k * w + 48 * k], CLEAR) << "the quad's right column is outside";
-        EXPECT_EQ(pic[10 * k * w + 15 * k], CLEAR);
+        CheckScene(pic, k);
+        // What display capture and savestates read is the console's 256x192 picture at any scale.
+        const u32* native = currentRenderer3D->GetNativeReadBuffer32();
+        ASSERT_NE(native, nullptr);
+        CheckScene(native, 1);
         gpuCore->SetFramebufferSize(256, 192);
     }
     Renderer3D_Switch(RENDERER3D_NONE);
@@ -108,7 +116,7 @@ TEST_P(Gfx3DScene, SoftwareRendererDrawsTheGuestScene) {
 // The picture must not depend on how many workers draw it; at 2x it is drawn at the scaled size.
 INSTANTIATE_TEST_SUITE_P(Workers, Gfx3DScene,
                          testing::Values(SceneRun{0, 1}, SceneRun{2, 1}, SceneRun{5, 1}, SceneRun{32, 1},
-                                         SceneRun{2, 2}),
+                                         SceneRun{0, 2}, SceneRun{2, 2}, SceneRun{4, 3}),
                          [](const testing::TestParamInfo<SceneRun>& info) {
                              return std::to_string(info.param.workers) + "_workers_" +
                                     std::to_string(info.param.scale) + "x";

@@ -61,7 +61,7 @@ TEST_P(HwtestCulling, CasesMatchTheConsoleCaptures) {
     Renderer3D_Switch(RENDERER3D_NONE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Multipliers, HwtestCulling, testing::Values(1),
+INSTANTIATE_TEST_SUITE_P(Multipliers, HwtestCulling, testing::Values(1, 2, 4),
                          [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "x"; });
 
 } // namespace
