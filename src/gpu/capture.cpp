@@ -201,6 +201,8 @@ void GpuCore::CaptureLine(u32 line) {
             Capture3DLine(line, srcA);
         } else {
             LineCompositeState& st = e.lineStates[line];
+            // A promoted line whose native picture was composed on its own gives that picture.
+            bool nativeCopy = st.displayMode == 1 && screens[MainEngineScreen()].nativeLineComposed[line];
             if (st.displayMode == 1 && DISPCNT_FORCED_BLANK.Get(e.dispCnt)) {
                 // Forced blank shows white and composes nothing: the line record may never
                 // have been filled, or hold another frame's line.
@@ -209,9 +211,12 @@ void GpuCore::CaptureLine(u32 line) {
             } else if (st.displayMode != 1) {
                 e.screenNativeBuffer = nullptr;
                 e.BeginLine(line);
+                u8 affine[Engine2D::AFFINE_BLOCK_BYTES];
+                std::memcpy(affine, e.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, sizeof affine);
                 e.ComposeLine(st, outputFormat);
+                if (!e.lineIsNative[line]) nativeCopy = ComposeNativeCopy(e, st, affine, e.nativeWorkLine);
             }
-            if (e.lineIsNative[line]) {
+            if (e.lineIsNative[line] || nativeCopy) {
                 for (u32 x = 0; x < 256; ++x)
                     srcA[x] = st.nativeColorLine[x] | 0x8000;
             } else {

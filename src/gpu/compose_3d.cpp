@@ -10,14 +10,21 @@
 namespace {
 
 // The finished frame, or null when there is none or it does not have the scaled size of the line
-// (a failed resize, a frame from before a size change): then BG0 is not shown.
-const u32* Frame3D(const LineCompositeState& s) {
+// (a failed resize, a frame from before a size change): then BG0 is not shown. A line composed
+// again for the native picture reads the native-size frame.
+const u32* Frame3D(const Engine2D& e, const LineCompositeState& s) {
     Renderer3D* r = currentRenderer3D;
     if (!r) return nullptr;
     if (r->renderStarted) {
         r->WaitForFrame();
         r->FlushFrame(true, false);
         r->renderStarted = false;
+    }
+    if (e.composingNativeCopy) {
+        const u32* native = r->GetNativeReadBuffer32();
+        return native && s.scaledWidth == GPU_SCREEN_WIDTH && s.scaledPixelOffset + s.scaledPixelCount <= GPU_SCREEN_PIXELS
+                   ? native
+                   : nullptr;
     }
     const u32* frame = r->GetReadBuffer32();
     if (!frame || r->width != s.scaledWidth ||
@@ -30,10 +37,10 @@ const u32* Frame3D(const LineCompositeState& s) {
 
 template <EffectMode MODE, bool WIN, OutputPixelFormat FORMAT>
 void ComposeLayer3D(Engine2D& e, LineCompositeState& s) {
-    const u32* frame = Frame3D(s);
+    const u32* frame = Frame3D(e, s);
     if (!frame) return;
-    const bool nativeFrame =
-        s.scaledWidth == GPU_SCREEN_WIDTH && currentRenderer3D->height == GPU_SCREEN_HEIGHT;
+    const bool nativeFrame = e.composingNativeCopy ||
+                             (s.scaledWidth == GPU_SCREEN_WIDTH && currentRenderer3D->height == GPU_SCREEN_HEIGHT);
     if (FORMAT != PIXEL_FORMAT_RGBA5551 || !nativeFrame) ExpandLineToScaled<FORMAT>(e, s);
     const u32* src = frame + s.scaledPixelOffset;
     const u64 w = s.scaledWidth;

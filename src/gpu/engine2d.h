@@ -218,6 +218,8 @@ class Engine2D {
 
     // Registers
     u8* ioRegisters = nullptr;
+    // BG2 and BG3 rotation blocks (PA..PD, X, Y): the layers step their reference points per line.
+    static constexpr u32 AFFINE_BLOCK_OFFSET = 0x20, AFFINE_BLOCK_BYTES = 0x20;
     // The screen buffers this engine draws into (set by the core for each line).
     u16* screenNativeBuffer = nullptr;
     u8* screenScaledBuffer = nullptr;
@@ -241,6 +243,9 @@ class Engine2D {
     LineCompositeState lineStates[257];
     u8 lineIsNative[192] = {};
     bool lineComposed = false; // the layer loop ran for the current line
+    // Set while a line is composed again at 256 pixels for the native picture: the 3D layer
+    // reads the renderer's native-size frame.
+    bool composingNativeCopy = false;
 
     // Window masks of the current line, per layer id 0-4.
     alignas(16) u8 windowLayerMask[5][256];

@@ -322,6 +322,7 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
     u16* dst = screen.nativeBuffer16 + line * GPU_SCREEN_WIDTH;
     u8* native = screen.lineIsNative + line;
     *native = 1;
+    screen.nativeLineComposed[line] = 0;
     switch (state.displayMode) {
     case 0: // display off: the screen shows white
         std::fill_n(dst, GPU_SCREEN_WIDTH, COLOR_WHITE);
@@ -331,9 +332,14 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
             std::fill_n(dst, GPU_SCREEN_WIDTH, COLOR_WHITE);
             break;
         }
+    {
+        u8 affine[Engine2D::AFFINE_BLOCK_BYTES];
+        std::memcpy(affine, engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, sizeof affine);
         engine.ComposeLine(state, outputFormat);
         *native = engine.lineIsNative[line];
+        if (!*native && ComposeNativeCopy(engine, state, affine, dst)) screen.nativeLineComposed[line] = 1;
         break;
+    }
     case 2: { // VRAM display: one bank, in LCDC mapping, as a 256x192 picture
         const u8* src = mmu.vram + engine.vramBlock * VRAM_BANK_SIZE_ABCD + line * GPU_SCREEN_WIDTH * 2;
         for (u32 x = 0; x < GPU_SCREEN_WIDTH; ++x)
@@ -347,6 +353,42 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
             dst[x] |= COLOR_OPAQUE;
         break;
     }
+}
+
+// A line the scaled 3D frame promoted, composed again at 256 pixels with the renderer's native
+// frame into `dst`, exactly as at 1x, so that the native picture (what --hash, screenshots at 1x
+// and display capture read) does not depend on the multiplier. RGBA5551 output only (the 32-bit
+// formats composite 3D at their own depth at any size); false when the line needs the scaled size
+// for another reason (a scaled capture shown as a background), then the first scaled pixels stand.
+bool GpuCore::ComposeNativeCopy(Engine2D& engine, LineCompositeState& state, const u8* affineBefore, u16* dst) {
+    Renderer3D* r = currentRenderer3D;
+    if (outputFormat != PIXEL_FORMAT_RGBA5551 || engine.EngineId() != 0 || !r || r->IsNativeSize() ||
+        !DISPCNT_BG0_IS_3D.Get(engine.dispCnt) || !r->GetNativeReadBuffer32())
+        return false;
+    const u32 line = static_cast<u32>(state.nativeLine);
+    const LineCompositeState scaled = state;
+    u8 affineAfter[Engine2D::AFFINE_BLOCK_BYTES];
+    std::memcpy(affineAfter, engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, sizeof affineAfter);
+    std::memcpy(engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, affineBefore, Engine2D::AFFINE_BLOCK_BYTES);
+    ScaledLineInfo& info = state;
+    info.scaledLineIndex = line;
+    info.scaledWidth = GPU_SCREEN_WIDTH;
+    info.scaledLineCount = 1;
+    info.scaledPixelCount = GPU_SCREEN_WIDTH;
+    info.scaledPixelOffset = info.nativePixelOffset = static_cast<u64>(line) * GPU_SCREEN_WIDTH;
+    u16* const screenLines = engine.screenNativeBuffer;
+    engine.screenNativeBuffer = nullptr; // into the work line, the screen's lines stay as composed
+    engine.composingNativeCopy = true;
+    engine.ComposeLine(state, PIXEL_FORMAT_RGBA5551);
+    engine.composingNativeCopy = false;
+    engine.screenNativeBuffer = screenLines;
+    const bool whole = engine.lineIsNative[line] != 0;
+    if (whole && dst != engine.nativeWorkLine) std::memcpy(dst, engine.nativeWorkLine, GPU_SCREEN_WIDTH * 2);
+    state = scaled;
+    engine.lineIsNative[line] = 0;
+    std::memcpy(engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, affineAfter, Engine2D::AFFINE_BLOCK_BYTES);
+    if (whole) state.nativeColorLine = dst;
+    return whole;
 }
 
 void GpuCore::AccumulateBacklight() {
@@ -385,6 +427,7 @@ void GpuCore::FinishScreens() {
                 }
                 continue;
             }
+            if (s.nativeLineComposed[line]) continue; // its native picture was composed on its own
             // Promoted: the native picture takes the first scaled pixel of each native pixel.
             for (u32 x = 0; x < GPU_SCREEN_WIDTH; ++x) {
                 const u64 i = ScaledPixelIndexTable[x];

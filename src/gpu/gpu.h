@@ -59,6 +59,7 @@ class DisplayScreen {
     u32 backlightLevel = 4;
     u64 backlightSum = 0;
     u8 lineIsNative[192] = {}; // 0 where the line was composited at the scaled size
+    u8 nativeLineComposed[192] = {}; // a scaled line whose native picture was composed on its own
 };
 
 class GpuCore final {
@@ -155,6 +156,7 @@ class GpuCore final {
     void CollectLineBrightness();
     void ApplyScreenBrightness();
     void RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line);
+    bool ComposeNativeCopy(Engine2D& engine, LineCompositeState& state, const u8* affineBefore, u16* dst);
     void CaptureLine(u32 line);
     void CaptureScaledSourceA(u32 line, const u16* native, u16* dst);
     void CaptureScaledSourceB(u32 line, const u16* native, u32 vramBank, u32 vramLine, bool fromVram, u16* dst);

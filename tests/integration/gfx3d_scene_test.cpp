@@ -107,6 +107,18 @@ TEST_P(Gfx3DScene, SoftwareRendererDrawsTheGuestScene) {
         const u32* native = currentRenderer3D->GetNativeReadBuffer32();
         ASSERT_NE(native, nullptr);
         CheckScene(native, 1);
+        // The native picture shows that frame through BG0 as the console composes it, at any scale.
+        const u16* screen = gpuCore->ScreenPixels(gpuCore->MainEngineScreen());
+        ASSERT_NE(screen, nullptr);
+        int wrongOnScreen = 0;
+        for (int i = 0; i < 256 * 192; ++i) {
+            const u32 c = native[i];
+            const u16 want = (u16)(((c & 0xFF) >> 1) | ((c >> 9) & 0x1F) << 5 | ((c >> 17) & 0x1F) << 10);
+            if ((screen[i] & 0x7FFF) != want && ++wrongOnScreen <= 8)
+                ADD_FAILURE() << "screen pixel (" << i % 256 << "," << i / 256 << ") " << std::hex << screen[i]
+                              << " want " << want;
+        }
+        EXPECT_EQ(wrongOnScreen, 0);
         gpuCore->SetFramebufferSize(256, 192);
     }
     Renderer3D_Switch(RENDERER3D_NONE);
