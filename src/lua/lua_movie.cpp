@@ -1,4 +1,5 @@
 // The movie, savestate and sound libraries.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -16,49 +17,25 @@ namespace {
 
 constexpr const char* SAVESTATE_META = "EMUFILE_MEMORY*";
 constexpr size_t MAX_DIFFERENCE_LINES = 100;
-constexpr int MAX_LINES_PER_WRITE = 4;
 
-// A memory stream whose writes compare with the bytes of another instead of storing.
-class EmufileWriteChecker final : public EMUFILE_MEMORY {
-  public:
-    explicit EmufileWriteChecker(std::vector<u8>* stored) : EMUFILE_MEMORY(stored) {}
-    void Write(const void* buffer, size_t bytes) override {
-        if (Fail()) {
-            pos += (s32)bytes;
-            return;
-        }
-        const u8* src = static_cast<const u8*>(buffer);
-        const std::vector<u8>& have = *vec;
-        int linesHere = 0;
-        for (size_t k = 0; k < bytes; k++) {
-            const size_t at = (size_t)pos + k;
-            // Bytes past the stored state are differences too, told once.
-            if (at >= have.size()) {
-                AddLine(" the fresh savestate is longer than the stored one (" + std::to_string(have.size()) +
-                        " bytes)\n");
-                SetFail();
-                break;
-            }
-            if (have[at] == src[k]) continue;
-            if (lines.size() >= MAX_DIFFERENCE_LINES) {
-                SetFail();
-                continue;
-            }
-            char text[160];
-            std::snprintf(text, sizeof(text), " byte %zu(0x%zX at %p): %d(0x%X) != %d(0x%X)\n", at, at,
-                          (const void*)&have[at], src[k], src[k], have[at], have[at]);
-            AddLine(text);
-            if (++linesHere >= MAX_LINES_PER_WRITE) break;
-        }
-        pos += (s32)bytes;
-    }
+// The differences between a stored savestate and a fresh one, as lines; at most 100. The fresh
+// state is written whole first: the writer goes back to fill in sizes, so comparing write by
+// write would flag the placeholders.
+std::vector<std::string> CompareStates(const std::vector<u8>& stored, const std::vector<u8>& fresh) {
     std::vector<std::string> lines;
-
-  private:
-    void AddLine(const std::string& s) {
-        if (lines.size() < MAX_DIFFERENCE_LINES) lines.push_back(s);
+    const size_t n = std::min(stored.size(), fresh.size());
+    for (size_t at = 0; at < n && lines.size() < MAX_DIFFERENCE_LINES; at++) {
+        if (stored[at] == fresh[at]) continue;
+        char text[160];
+        std::snprintf(text, sizeof(text), " byte %zu(0x%zX at %p): %d(0x%X) != %d(0x%X)\n", at, at,
+                      (const void*)&stored[at], fresh[at], fresh[at], stored[at], stored[at]);
+        lines.push_back(text);
     }
-};
+    if (stored.size() != fresh.size() && lines.size() < MAX_DIFFERENCE_LINES)
+        lines.push_back(" the fresh savestate has " + std::to_string(fresh.size()) + " bytes, the stored one " +
+                        std::to_string(stored.size()) + "\n");
+    return lines;
+}
 
 EMUFILE_MEMORY** CheckObject(lua_State* L, int index) {
     return static_cast<EMUFILE_MEMORY**>(luaL_checkudata(L, index, SAVESTATE_META));
@@ -222,18 +199,18 @@ int SavestateVerify(lua_State* L) {
     char first[200] = "";
     bool differs;
     {
-        EmufileWriteChecker checker(s->GetVector());
-        Savestate_SaveStream(checker, 0);
-        // A fresh state shorter than the stored one differs too.
-        if (checker.lines.empty() && checker.Tell() < s->Size())
-            checker.lines.push_back(" the fresh savestate is shorter than the stored one\n");
-        differs = !checker.lines.empty();
+        EMUFILE_MEMORY fresh;
+        Savestate_SaveStream(fresh, 0);
+        const std::vector<u8> none;
+        const std::vector<std::string> lines =
+            CompareStates(s->GetVector() ? *s->GetVector() : none, fresh.GetVector() ? *fresh.GetVector() : none);
+        differs = !lines.empty();
         if (differs) {
             std::printf("\n");
-            for (const std::string& line : checker.lines)
+            for (const std::string& line : lines)
                 std::fputs(line.c_str(), stdout);
             std::fflush(stdout);
-            std::snprintf(first, sizeof(first), "%s", checker.lines[0].c_str());
+            std::snprintf(first, sizeof(first), "%s", lines[0].c_str());
         }
     }
     if (differs) return luaL_error(L, "failed to verify savestate! %s", first);

@@ -2,30 +2,15 @@
 // slot files are written), with the state's size as a counter.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
 
-#include "system/system.h"
-#include "core/settings.h"
+#include "bench_boot.h"
 #include "savestate/savestate.h"
 #include "utils/emufile.h"
 
 namespace {
-bool BootImage() {
-    static const bool booted = [] {
-        const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/raycasting_example_4.nds";
-        if (!std::ifstream(image).good()) return false;
-        SetDefaultSettings();
-        if (InitSystem() != INIT_OK || LoadRom(image.c_str()) < 1) return false;
-        for (int i = 0; i < 60; i++)
-            ExecuteCoreFrame();
-        return true;
-    }();
-    return booted;
-}
-
 void BM_SavestateSaveLoad(benchmark::State& state) {
-    if (!BootImage()) {
+    if (!Bench_BootImage()) {
         state.SkipWithError("raycasting_example_4.nds is not available");
         return;
     }

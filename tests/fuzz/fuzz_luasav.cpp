@@ -1,14 +1,15 @@
 // Random bytes as a script's ".luasav" file: the entries never reach past the file, and each
 // entry's value stream decodes into a state (or pushes nothing) and writes back without fault.
-#include <cstdio>
 #include <vector>
 
 #include "lua/lua_savedata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     static lua_State* L = [] {
-        // The reports of damaged streams would flood the output.
-        std::freopen("/dev/null", "w", stderr);
+        // The reports of damaged streams go to a script's print callback, here one that drops them.
+        static LuaScriptContext quiet;
+        quiet.onPrint = [](int, const char*) {};
+        runningContexts.push_back(&quiet);
         return luaL_newstate();
     }();
     const std::vector<LuaSaveDataEntry> list = LuaSaveData_Parse(data, size);

@@ -71,7 +71,11 @@ TEST_F(LuaRunnerTest, ReadsMemoryEachFrameAndWritesAValueTheProgramPrints) {
     const std::string script = Script("probe.lua", R"(
         local last = nil
         local written = 0
-        memory.registerwrite(0x02300000, 4, function(address, size) written = written + 1 end)
+        -- Hooked at +2: the guest's word store at +0 is seen whole, once.
+        memory.registerwrite(0x02300002, function(address, size)
+            if address ~= 0x02300000 or size ~= 4 then error(string.format("hook saw %08X/%d", address, size)) end
+            written = written + 1
+        end)
         emu.registerafter(function()
             local n = memory.readdword(0x02300000)
             if last and n ~= last + 1 then error("the count went from " .. last .. " to " .. n) end
@@ -176,6 +180,42 @@ TEST_F(LuaRunnerTest, AScriptErrorEndsTheRunWithExitCode8AndItsText) {
     EXPECT_EQ(code, 0);
     Run("--frames 10 --lua " + folder + "/missing.lua", code);
     EXPECT_EQ(code, 2);
+}
+
+TEST_F(LuaRunnerTest, InMemorySavestatesSaveVerifyAndLoad) {
+    const std::string script = Script("state.lua", R"(
+        local s = savestate.create()
+        emu.frameadvance()
+        savestate.save(s)
+        savestate.verify(s)
+        local before = memory.readdword(0x02300000)
+        print("empty: " .. select(2, pcall(savestate.load, savestate.create())))
+        local inFrame
+        memory.registerwrite(0x02300000, 4, function() inFrame = select(2, pcall(savestate.save, s)) end)
+        for i = 1, 5 do emu.frameadvance() end
+        memory.registerwrite(0x02300000, 4, nil)
+        local ok, e = pcall(savestate.verify, s)
+        print("verify after frames: " .. tostring(ok) .. " " .. tostring(e):sub(1, 27))
+        print("in a frame: " .. tostring(inFrame))
+        savestate.load(s)
+        print("count back: " .. tostring(memory.readdword(0x02300000) == before) .. " " .. before)
+        emu.frameadvance()
+        print("runs on: " .. memory.readdword(0x02300000))
+    )");
+    int code = 0;
+    // A fixed start: the clock in the state follows the emulated time, not the host's.
+    const std::string out = Run("--frames 30 --start-time \"2024-01-02 03:04:05\" --lua " + script, code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("empty: failed to load, savestate wasn't saved first."), std::string::npos) << out;
+    EXPECT_NE(out.find("verify after frames: false failed to verify savestate!"), std::string::npos) << out;
+    EXPECT_NE(out.find("in a frame: cannot call savestate.save() inside an emulation frame."), std::string::npos)
+        << out;
+    const size_t at = out.find("count back: true ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const int before = std::atoi(out.c_str() + at + 17);
+    const size_t on = out.find("runs on: ");
+    ASSERT_NE(on, std::string::npos) << out;
+    EXPECT_EQ(std::atoi(out.c_str() + on + 9), before + 1);
 }
 
 TEST_F(LuaRunnerTest, TwoScriptsRunSideBySide) {

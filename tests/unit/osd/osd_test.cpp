@@ -1,0 +1,172 @@
+// The on-screen display with a fake clock, the overlay target's clean flag and its AGG drawing.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "osd/osd.h"
+#include "utils/calendar_time.h"
+
+namespace {
+
+s64 fakeMs = 0;
+s64 FakeClock() {
+    return fakeMs;
+}
+
+class OsdTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Osd_SetClock(FakeClock);
+        fakeMs = 1000000;
+        OsdState& o = Osd();
+        o.lineCount = 0;
+        o.lineColor = DrawColor{255, 255, 255, 255};
+        o.oneScreen = o.swapped = false;
+    }
+    void TearDown() override { Osd_SetClock(nullptr); }
+};
+
+TEST_F(OsdTest, FiveLinesKeepTheNewestFourAndLinesLiveTwoToThreeSeconds) {
+    for (int i = 1; i <= 5; i++)
+        Osd_AddLine("line %d", i);
+    OsdState& o = Osd();
+    ASSERT_EQ(o.lineCount, 4);
+    EXPECT_EQ(o.lineTexts[0], "line 2");
+    EXPECT_EQ(o.lineTexts[3], "line 5");
+    // Added at second t: drawn at t + 2, gone at t + 3.
+    fakeMs += 2000;
+    Osd_DrawLines();
+    EXPECT_EQ(o.lineCount, 4);
+    fakeMs += 1000;
+    Osd_DrawLines();
+    EXPECT_EQ(o.lineCount, 0);
+}
+
+TEST_F(OsdTest, LongLinesAreCutAndColoursApplyToLaterLines) {
+    Osd_AddText(std::string(2000, 'x').c_str());
+    Osd_SetLineColor(255, 0, 0);
+    Osd_AddText("red");
+    OsdState& o = Osd();
+    EXPECT_EQ(o.lineTexts[0].size(), 1023u);
+    EXPECT_EQ(o.lineColors[0].g, 255);
+    EXPECT_EQ(o.lineColors[1].g, 0);
+    EXPECT_EQ(o.lineColors[1].r, 255);
+}
+
+TEST_F(OsdTest, ClockTextAndScreenMapping) {
+    const CalendarTime t(2029, 12, 9, 7, 5, 3);
+    EXPECT_EQ(Hud_ClockText(t.ticks), "2029-DEC-09 Sun 07:05:03");
+    OsdState& o = Osd();
+    EXPECT_EQ(Osd_AdjustY(10), 10);
+    o.swapped = true;
+    EXPECT_EQ(Osd_AdjustY(10), 202);
+    EXPECT_EQ(Osd_AdjustY(200), 8);
+    o.oneScreen = true;
+    EXPECT_EQ(Osd_AdjustY(200), 200);
+    o.swapped = false;
+    EXPECT_EQ(Osd_AdjustY(200), 8);
+    o.oneScreen = false;
+}
+
+TEST_F(OsdTest, TheSlotStripFadesAfterAChange) {
+    hudLayout.Reset();
+    Hud_DrawSaveSlots(); // takes the current slot as seen
+    fakeMs += 10000;
+    EXPECT_FALSE(Hud_NeedsOverlay());
+    EXPECT_EQ(hudLayout.elements[HUD_FPS].y, 5);
+    EXPECT_EQ(hudLayout.elements[HUD_SAVESTATE_SLOTS].x, 8);
+    EXPECT_EQ(hudLayout.elements[HUD_SAVESTATE_SLOTS].y, 160);
+}
+
+TEST(DrawTargetTest, CleanFlagWipesOnceAfterDrawing) {
+    std::vector<u32> px(64 * 32, 0);
+    DrawTarget t(px.data(), 64, 32, 64 * 4);
+    EXPECT_TRUE(t.Clean());
+    t.FillColor(DrawColor{255, 0, 0, 255});
+    EXPECT_TRUE(t.Clean()) << "setting a colour draws nothing";
+    t.ClearSurface(DrawColor{255, 0, 0, 255});
+    EXPECT_TRUE(t.Clean());
+    t.ClearIfDirty();
+    EXPECT_EQ(px[0], 0xFFFF0000u) << "a clean target is not wiped";
+    t.Line(0, 0.5, 10, 0.5);
+    EXPECT_FALSE(t.Clean());
+    t.ClearIfDirty();
+    for (u32 p : px)
+        ASSERT_EQ(p, 0u);
+    EXPECT_TRUE(t.Clean());
+    t.LinearGradientFill(0, 0, 10, 0, DrawColor{}, DrawColor{}, 1.0);
+    EXPECT_FALSE(t.Clean()) << "a gradient setter counts as drawing";
+}
+
+TEST(DrawTargetTest, AxisAlignedShapesCoverWholePixels) {
+    std::vector<u32> px(64 * 32, 0);
+    DrawTarget t(px.data(), 64, 32, 64 * 4);
+    t.NoLine();
+    t.FillColor(DrawColor{0, 0, 255, 255});
+    t.Rectangle(2, 3, 6, 5);
+    // The pixels whose squares lie inside [2, 6) x [3, 5), opaque blue (bytes B, G, R, A).
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 64; x++) {
+            const bool inside = x >= 2 && x < 6 && y >= 3 && y < 5;
+            ASSERT_EQ(px[(size_t)y * 64 + x], inside ? 0xFF0000FFu : 0u) << x << "," << y;
+        }
+    // A one-pixel line along the centres of row 10 covers that row only, in the line colour.
+    std::fill(px.begin(), px.end(), 0);
+    t.LineColor(DrawColor{0, 255, 0, 255});
+    t.LineWidth(1.0);
+    t.Line(0, 10.5, 20, 10.5);
+    EXPECT_EQ(px[10 * 64 + 5], 0xFF00FF00u);
+    EXPECT_EQ(px[9 * 64 + 5], 0u);
+    EXPECT_EQ(px[11 * 64 + 5], 0u);
+    // Half covered: the rectangle's edge at x = 2.5 gives half the colour.
+    std::fill(px.begin(), px.end(), 0);
+    t.NoLine();
+    t.FillColor(DrawColor{255, 255, 255, 255});
+    t.Rectangle(2.5, 0, 8, 4);
+    const u32 half = px[1 * 64 + 2];
+    EXPECT_GT(half >> 24, 100u);
+    EXPECT_LT(half >> 24, 160u);
+}
+
+TEST(DrawTargetTest, OutlinedTextColoursAndUnknownFonts) {
+    std::vector<u32> px(64 * 32, 0);
+    DrawTarget t(px.data(), 64, 32, 64 * 4);
+    t.SetFont("gse5x7");
+    t.LineColor(DrawColor{100, 50, 41, 255});
+    t.TextOutlined(10, 10, "I");
+    // Sum 191: the outline is the inverse colour (155, 205, 214).
+    bool inverse = false, own = false;
+    for (u32 p : px) {
+        inverse = inverse || p == 0xFF9BCDD6u;
+        own = own || p == 0xFF643229u;
+    }
+    EXPECT_TRUE(inverse);
+    EXPECT_TRUE(own);
+    EXPECT_EQ(t.GetLineColor().r, 100) << "the line colour comes back";
+    std::fill(px.begin(), px.end(), 0);
+    t.LineColor(DrawColor{100, 50, 42, 255});
+    t.TextOutlined(10, 10, "I");
+    bool black = false;
+    for (u32 p : px)
+        black = black || p == 0xFF000000u;
+    EXPECT_TRUE(black) << "sum 192 outlines in black";
+    std::fill(px.begin(), px.end(), 0);
+    t.SetFont("no such font");
+    t.Text(10, 10, "I");
+    for (u32 p : px)
+        ASSERT_EQ(p, 0u);
+    t.SetFont("verdana18");
+    t.Text(10, 10, "I\r\n\x01\xFF");
+    int drawn = 0;
+    for (u32 p : px)
+        drawn += p != 0;
+    EXPECT_GT(drawn, 0) << "characters outside the font are left out, the rest drawn";
+    // A target without a buffer draws nothing and stays usable.
+    DrawTarget none(nullptr, 256, 384, 1024);
+    none.Rectangle(0, 0, 10, 10);
+    none.Text(0, 0, "x");
+    none.ClearIfDirty();
+    EXPECT_TRUE(none.Clean());
+}
+
+} // namespace
