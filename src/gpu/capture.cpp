@@ -124,23 +124,60 @@ void GpuCore::CaptureScaledSourceB(u32 line, const u16* native, u32 vramBank, u3
     WidenLine16Rows(dst, native, w, info.scaledLineCount);
 }
 
-// The captured line at the scaled resolution into the bank's scaled copy (RGBA5551, or RGBA8888
-// with alpha where bit 15 is set, as the copy's readers take it).
-void GpuCore::WriteScaledCapture(u32 line, const u16* captured, u32 bank, u32 vramLine) {
+// RGBA8888 output: source A at the scaled resolution in 32 bits, alpha 0xFF where drawn (bit 15).
+void GpuCore::CaptureScaledSourceA32(u32 line, const u16* native, u32* dst) {
+    MainEngine2D& e = mainEngine;
+    const ScaledLineInfo& info = scaledLineInfo[line];
+    const u64 w = info.scaledWidth, n = info.scaledPixelCount;
+    if (DISPCAPCNT_SOURCE_A_3D.Get(e.captureControl)) {
+        Renderer3D* r = currentRenderer3D;
+        const u32* frame = r ? r->GetReadBuffer32() : nullptr;
+        if (frame && r->width == w && r->height == scaledHeight && r->outputFormat == PIXEL_FORMAT_RGBA8888) {
+            frame += info.scaledPixelOffset;
+            for (u64 i = 0; i < n; ++i)
+                dst[i] = (frame[i] >> 24) ? frame[i] | 0xFF000000u : frame[i] & 0x00FFFFFFu;
+            return;
+        }
+    } else if (!e.lineIsNative[line]) {
+        const u32* src = static_cast<const u32*>(e.lineStates[line].scaledColorLine);
+        for (u64 i = 0; i < n; ++i)
+            dst[i] = src[i] | 0xFF000000u;
+        return;
+    }
+    alignas(16) u32 wide[256];
+    ConvertColor5551To8888(native, wide, 256);
+    WidenLine32(dst, wide, w, info.scaledLineCount);
+}
+
+// RGBA8888 output: source B at the scaled resolution in 32 bits.
+void GpuCore::CaptureScaledSourceB32(u32 line, const u16* native, u32 vramBank, u32 vramLine, bool fromVram,
+                                     u32* dst) {
+    MainEngine2D& e = mainEngine;
+    const ScaledLineInfo& info = scaledLineInfo[line];
+    const u64 w = info.scaledWidth;
+    if (fromVram && !e.vramLineIsNative[vramBank][vramLine]) {
+        const ScaledLineInfo& src = scaledLineInfo[vramLine];
+        const u32* rows = reinterpret_cast<const u32*>(e.scaledVramBanks[vramBank].data()) + src.scaledPixelOffset;
+        for (u64 r = 0; r < info.scaledLineCount; ++r)
+            std::memcpy(dst + r * w, rows + std::min(r, src.scaledLineCount - 1) * w, w * 4);
+        return;
+    }
+    alignas(16) u32 wide[256];
+    ConvertColor5551To8888(native, wide, 256);
+    WidenLine32(dst, wide, w, info.scaledLineCount);
+}
+
+// The captured line at the scaled resolution into the bank's scaled copy, in the copy's layout
+// (RGBA8888 for that output, else RGBA5551).
+void GpuCore::WriteScaledCapture(u32 line, const void* captured, u32 bank, u32 vramLine) {
     MainEngine2D& e = mainEngine;
     const ScaledLineInfo& from = scaledLineInfo[line];
     const ScaledLineInfo& to = scaledLineInfo[vramLine];
-    const u64 w = to.scaledWidth;
-    u8* copy = e.scaledVramBanks[bank].data();
-    if (outputFormat == PIXEL_FORMAT_RGBA8888) {
-        u32* rows = reinterpret_cast<u32*>(copy) + to.scaledPixelOffset;
-        for (u64 r = 0; r < to.scaledLineCount; ++r)
-            ConvertColor5551To8888(captured + std::min(r, from.scaledLineCount - 1) * w, rows + r * w,
-                                   static_cast<u32>(w));
-    } else {
-        CopyRows16(reinterpret_cast<u16*>(copy) + to.scaledPixelOffset, to.scaledLineCount, captured,
-                   from.scaledLineCount, w);
-    }
+    const u64 rowBytes = to.scaledWidth * (outputFormat == PIXEL_FORMAT_RGBA8888 ? 4 : 2);
+    u8* copy = e.scaledVramBanks[bank].data() + to.scaledPixelOffset * (rowBytes / to.scaledWidth);
+    const u8* src = static_cast<const u8*>(captured);
+    for (u64 r = 0; r < to.scaledLineCount; ++r)
+        std::memcpy(copy + r * rowBytes, src + std::min(r, from.scaledLineCount - 1) * rowBytes, rowBytes);
 }
 
 // A VRAM line written since its capture: its native pixels widened into the scaled copy.
@@ -266,7 +303,19 @@ void GpuCore::CaptureLine(u32 line) {
     // 256-pixel captures are kept at the scaled resolution too (128-pixel ones share a VRAM line
     // between two captured lines and stay native).
     const bool scaled = width == 256 && !e.scaledVramBanks[bank].empty();
-    if (scaled) {
+    if (scaled && outputFormat == PIXEL_FORMAT_RGBA8888) {
+        u32* a = e.scaledCaptureA32.data();
+        u32* b = e.scaledCaptureB32.data();
+        const u32 n = static_cast<u32>(scaledLineInfo[line].scaledPixelCount);
+        if (source != 1) CaptureScaledSourceA32(line, srcA, a);
+        if (source != 0) CaptureScaledSourceB32(line, srcB, e.vramBlock, bLine, bFromVram, b);
+        const u32* captured = source == 0 ? a : b;
+        if (source >= 2) {
+            BlendCaptureLine32_8888(a, b, e.scaledCaptureOut32.data(), e.captureEva, e.captureEvb, n);
+            captured = e.scaledCaptureOut32.data();
+        }
+        WriteScaledCapture(line, captured, bank, vramLine);
+    } else if (scaled) {
         u16* a = e.scaledCaptureA.data();
         u16* b = e.scaledCaptureB.data();
         const u32 n = static_cast<u32>(scaledLineInfo[line].scaledPixelCount);

@@ -318,8 +318,10 @@ class MainEngine2D final : public Engine2D {
     u8 vramLineIsNative[4][256];
     std::vector<u8> captureSnapshot[4]; // 128 KB per bank, the bytes last captured
     u32 captureNativeLineCount[4] = {256, 256, 256, 256};
-    // One captured line at the scaled resolution: sources A and B and their blend (RGBA5551).
+    // One captured line at the scaled resolution: sources A and B and their blend (RGBA5551; for
+    // the RGBA8888 output the 32-bit lines, so a captured picture keeps eight bits a channel).
     std::vector<u16> scaledCaptureA, scaledCaptureB, scaledCaptureOut;
+    std::vector<u32> scaledCaptureA32, scaledCaptureB32, scaledCaptureOut32;
 };
 
 class SubEngine2D final : public Engine2D {

@@ -100,6 +100,9 @@ void GpuCore::RebuildGeometry() {
         maxRows = std::max(maxRows, scaledLineInfo[line].scaledLineCount);
     for (auto* line : {&mainEngine.scaledCaptureA, &mainEngine.scaledCaptureB, &mainEngine.scaledCaptureOut})
         line->assign(HasScaledBuffer() ? maxRows * scaledWidth : 0, 0);
+    const bool wide = HasScaledBuffer() && outputFormat == PIXEL_FORMAT_RGBA8888;
+    for (auto* line : {&mainEngine.scaledCaptureA32, &mainEngine.scaledCaptureB32, &mainEngine.scaledCaptureOut32})
+        line->assign(wide ? maxRows * scaledWidth : 0, 0);
     blankLine.assign(scaledWidth * 4 * std::max<u64>(1, scaledLineInfo[0].scaledLineCount + 1), 0);
     for (DisplayScreen& s : screens) {
         s.width = scaledWidth;

@@ -160,7 +160,9 @@ class GpuCore final {
     void CaptureLine(u32 line);
     void CaptureScaledSourceA(u32 line, const u16* native, u16* dst);
     void CaptureScaledSourceB(u32 line, const u16* native, u32 vramBank, u32 vramLine, bool fromVram, u16* dst);
-    void WriteScaledCapture(u32 line, const u16* captured, u32 bank, u32 vramLine);
+    void CaptureScaledSourceA32(u32 line, const u16* native, u32* dst);
+    void CaptureScaledSourceB32(u32 line, const u16* native, u32 vramBank, u32 vramLine, bool fromVram, u32* dst);
+    void WriteScaledCapture(u32 line, const void* captured, u32 bank, u32 vramLine);
     bool ShowCapturedVramLine(u32 bank, u32 line, DisplayScreen& screen);
     void Capture3DLine(u32 line, u16* dst);
 

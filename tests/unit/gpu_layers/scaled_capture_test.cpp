@@ -1,7 +1,8 @@
 // Display capture at the scaled resolution, on a whole graphics core: a 3D frame of the scaled size
 // captured alone, blended with a VRAM bank, and re-captured from a captured bank, then shown through
 // the VRAM display mode, as a direct-colour bitmap layer and as bitmap sprites. Expected pixels come from the capture
-// rules (5-bit channels of the 3D colour, EVA/EVB blend, bit 15) at each scaled pixel.
+// rules (5-bit channels of the 3D colour, EVA/EVB blend, bit 15; eight bits a channel for the
+// RGBA8888 output) at each scaled pixel.
 #include "gfx3d/renderer.h"
 #include "unit/gpu/gpu_fixture.h"
 
@@ -34,6 +35,33 @@ u16 Blend(u16 a, u16 b, u32 eva, u32 evb) {
     u16 r = 0x8000;
     for (u32 s = 0; s < 15; s += 5)
         r |= static_cast<u16>(std::min<u32>(31, (((a >> s) & 31) * eva + ((b >> s) & 31) * evb) >> 4) << s);
+    return r;
+}
+
+// The RGBA8888 output captures at eight bits a channel: the 3D frame's own 8-bit colour, VRAM
+// colours widened (c << 3 | c >> 2), and the blend min(255, (a * EVA + b * EVB) >> 4).
+u32 Widen6(u32 p) {
+    u32 q = 0;
+    for (u32 ch = 0; ch < 3; ++ch) {
+        const u32 c = (p >> (8 * ch)) & 63;
+        q |= ((c << 2) | (c >> 4)) << (8 * ch);
+    }
+    return q;
+}
+u32 Wide3D(u32 x, u32 y) { return Widen6(Frame3D(x, y)); }
+u32 WideD(u32 x, u32 y) {
+    const u16 c = PatternD(x, y);
+    u32 q = 0;
+    for (u32 ch = 0; ch < 3; ++ch) {
+        const u32 v = (c >> (5 * ch)) & 31;
+        q |= ((v << 3) | (v >> 2)) << (8 * ch);
+    }
+    return q;
+}
+u32 Blend32(u32 a, u32 b, u32 eva, u32 evb) {
+    u32 r = 0;
+    for (u32 ch = 0; ch < 3; ++ch)
+        r |= std::min<u32>(255, (((a >> (8 * ch)) & 0xFF) * eva + ((b >> (8 * ch)) & 0xFF) * evb) >> 4) << (8 * ch);
     return r;
 }
 
@@ -95,6 +123,9 @@ class ScaledCapture : public GpuFixture {
         const u32 p = static_cast<const u32*>(gpu->PresentedPixels(0))[y * w + x];
         return static_cast<u16>(((p & 0xFF) >> 3) | (((p >> 8) & 0xFF) >> 3) << 5 | (((p >> 16) & 0xFF) >> 3) << 10);
     }
+    u32 Shown32(u32 x, u32 y) const {
+        return static_cast<const u32*>(gpu->PresentedPixels(0))[y * gpu->scaledWidth + x] & 0xFFFFFF;
+    }
     std::unique_ptr<FrameRenderer> renderer;
     Renderer3D* previousRenderer = nullptr;
 };
@@ -105,17 +136,21 @@ TEST_F(ScaledCapture, CapturedScaledPicturesShowAtTheScaledResolution) {
         u32 capCnt;
         u32 layers; // DISPCNT bits added while capturing
         u16 (*expected)(u32 x, u32 y, u32 m); // scaled pixel (x, y) at multiplier m
+        u32 (*expected32)(u32 x, u32 y, u32 m); // the same shown by the RGBA8888 output
     };
     const Case cases[] = {
         {"source A: the scaled 3D frame", CAP_SRC_A | CAP_A_3D, 0,
-         [](u32 x, u32 y, u32) { return Captured3D(x, y); }},
+         [](u32 x, u32 y, u32) { return Captured3D(x, y); }, [](u32 x, u32 y, u32) { return Wide3D(x, y); }},
         {"source A: the layers, the 3D layer (opaque) on BG0", CAP_SRC_A, 0x0108,
-         [](u32 x, u32 y, u32) { return Captured3D(x, y); }},
-        {"source B: VRAM D, widened", CAP_SRC_B, 0, [](u32 x, u32 y, u32 m) { return PatternD(x / m, y / m); }},
+         [](u32 x, u32 y, u32) { return Captured3D(x, y); }, [](u32 x, u32 y, u32) { return Wide3D(x, y); }},
+        {"source B: VRAM D, widened", CAP_SRC_B, 0, [](u32 x, u32 y, u32 m) { return PatternD(x / m, y / m); },
+         [](u32 x, u32 y, u32 m) { return WideD(x / m, y / m); }},
         {"A+B blended 11:6", CAP_SRC_AB | CAP_A_3D | 11 | (6 << 8), 0,
-         [](u32 x, u32 y, u32 m) { return Blend(Captured3D(x, y), PatternD(x / m, y / m), 11, 6); }},
+         [](u32 x, u32 y, u32 m) { return Blend(Captured3D(x, y), PatternD(x / m, y / m), 11, 6); },
+         [](u32 x, u32 y, u32 m) { return Blend32(Wide3D(x, y), WideD(x / m, y / m), 11, 6); }},
         {"A+B with EVA 16 (from 20), EVB 3", CAP_SRC_AB | CAP_A_3D | 20 | (3 << 8), 0,
-         [](u32 x, u32 y, u32 m) { return Blend(Captured3D(x, y), PatternD(x / m, y / m), 16, 3); }},
+         [](u32 x, u32 y, u32 m) { return Blend(Captured3D(x, y), PatternD(x / m, y / m), 16, 3); },
+         [](u32 x, u32 y, u32 m) { return Blend32(Wide3D(x, y), WideD(x / m, y / m), 16, 3); }},
     };
     const struct {
         u32 multiplier;
@@ -149,14 +184,20 @@ TEST_F(ScaledCapture, CapturedScaledPicturesShowAtTheScaledResolution) {
                     Frame((1u << 16) | (1u << 12) | (1u << 5), 0);
                 }
                 int wrong = 0;
+                const bool wide = setup.format == PIXEL_FORMAT_RGBA8888;
                 for (u32 y = 0; y < 192 * m; ++y)
                     for (u32 x = 0; x < 256 * m; ++x)
-                        wrong += Shown(x, y) != (c.expected(x, y, m) & 0x7FFF);
-                // The native picture and the native VRAM hold the first scaled pixel of each pixel.
+                        wrong += wide ? Shown32(x, y) != c.expected32(x, y, m)
+                                      : Shown(x, y) != (c.expected(x, y, m) & 0x7FFF);
+                // The native VRAM holds the capture of the first scaled pixel of each pixel, the native
+                // picture that scaled pixel as shown.
                 for (u32 y = 0; y < 192; ++y)
                     for (u32 x = 0; x < 256; ++x) {
                         const u16 want = c.expected(x * m, y * m, m);
-                        wrong += Pixel(0, x, y) != (want & 0x7FFF);
+                        const u32 shown = c.expected32(x * m, y * m, m);
+                        const u16 narrowed = static_cast<u16>(((shown & 0xFF) >> 3) | ((shown >> 11) & 31) << 5 |
+                                                              ((shown >> 19) & 31) << 10);
+                        wrong += Pixel(0, x, y) != (wide ? narrowed : want & 0x7FFF);
                         wrong += ReadLE16(mmu.vram, (y * 256 + x) * 2) != want;
                     }
                 EXPECT_EQ(wrong, 0) << c.what << " at " << m << "x, format " << std::hex << setup.format
