@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xwd  # noqa: E402
 
 RED, GREEN, BLUE, WHITE, MAGENTA = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255), (255, 0, 255)
-TOOLS = ("xvfb-run", "xdotool", "xwd")
+TOOLS = ("xvfb-run", "xdotool", "xwd", "xprop")
 
 
 def skip_or_fail(why):
@@ -225,6 +225,92 @@ def sound_case(exe, rom, out):
         check(abs(a[1] - b[1]) <= 0.01 * b[1], "sound: same level within 1 %")
 
 
+def avi_case(exe, rom, out):
+    """--avi with --frames: the program records from the start and quits by itself after 120
+    frames; the writer thread has written every frame and its sound into a finished file."""
+    work = os.path.join(out, "avi")
+    os.makedirs(work, exist_ok=True)
+    movie = os.path.join(work, "movie.avi")
+    p = Program(exe, rom, work, "", extra=("--avi", movie, "--frames", "120"))
+    rc = p.proc.wait(timeout=60)
+    p.log.close()
+    check(rc == 0, "avi: quits by itself with 0 (got %s)" % rc)
+    data = open(movie, "rb").read() if os.path.exists(movie) else b""
+    check(data[:4] == b"RIFF" and struct.unpack("<I", data[4:8])[0] == len(data) - 8, "avi: the file is finished")
+    # The legacy index: one entry per chunk, 16 bytes each, video as 00dc and sound as 01wb.
+    at = data.find(b"idx1")
+    entries = [data[i:i + 16] for i in range(at + 8, len(data) - 15, 16)] if at >= 0 else []
+    video = sum(1 for e in entries if e[:4] == b"00dc")
+    sound = sum(struct.unpack("<I", e[12:16])[0] for e in entries if e[:4] == b"01wb")
+    check(video == 120, "avi: 120 frames recorded (%d)" % video)
+    # About 737 stereo samples a frame (44100 Hz at 59.83 frames a second).
+    check(abs(sound - 120 * 737 * 4) <= 120 * 4 * 2, "avi: the frames' sound recorded (%d bytes)" % sound)
+
+
+def window_case(exe, rom, out):
+    """Full screen (borderless over the monitor) with Alt+Enter and back to the window as it was;
+    always on top; and the split-border drag: a taller window in the vertical layout keeps the
+    screens at 1x and shows the extra height as the gap."""
+    work = os.path.join(out, "window")
+    os.makedirs(work, exist_ok=True)
+    ini = "[Video]\nWindow Size=1\nWindow Always On Top=1\n[Display]\nNon-exclusive Fullscreen Mode=1\n"
+    p = Program(exe, rom, work, ini)
+    try:
+        size = lambda b: (b[2] - b[0], b[3] - b[1]) if b else None
+        image = wait_for(p, "window", lambda im: size(box(im, RED)) == (256, 192))
+        before = (box(image, RED), box(image, BLUE))
+        geometry = run("xdotool", "getwindowgeometry", p.window)
+        state = run("xprop", "-id", p.window, "_NET_WM_STATE")
+        check("_NET_WM_STATE_ABOVE" in state, "window: always on top (%s)" % state.strip())
+        # The menu item by its keys: View (Alt+V), "always on top" (A), which turns it off.
+        run("xdotool", "key", "--window", p.window, "alt+v")
+        time.sleep(0.5)
+        # The open menu with its Japanese texts (a CJK font must be installed to draw them).
+        root_shot(work, "menu")
+        run("xdotool", "key", "a")
+        time.sleep(0.5)
+        # (Without a window manager nobody takes the state change off the window's property.)
+        image = wait_for(p, "not_on_top", lambda im: size(box(im, RED)) == (256, 192))
+        check((box(image, RED), box(image, BLUE)) == before, "window: the screens still show after the change")
+        ini_text = open(os.path.join(work, "config", "vexlora", "vexlora.ini")).read()
+        check("Window Always On Top=0" in ini_text, "window: the setting is saved")
+
+        run("xdotool", "key", "--window", p.window, "alt+Return")
+        big = lambda im: size(box(im, RED)) is not None and size(box(im, RED))[0] > 400
+        deadline = time.time() + 10
+        while True:
+            image = root_shot(work, "fullscreen")
+            if big(image) or time.time() > deadline:
+                break
+            time.sleep(0.3)
+        red, blue = box(image, RED), box(image, BLUE)
+        check(red is not None and blue is not None, "full screen: both screens show")
+        if red and blue:
+            w, h = size(red)
+            # An odd height leaves the upper screen the extra line.
+            check(size(blue)[0] == w and h - size(blue)[1] in (0, 1) and red[3] == blue[1] and red[0] == blue[0],
+                  "full screen: the screens of one size, one above the other (%s, %s)" % (red, blue))
+            # The screens as large as the monitor's height allows, in proportion, centred.
+            check(abs(w * 192 - h * 256) <= 256 and h * 2 >= 768 - 80 and abs(red[0] + red[2] - 1024) <= 1,
+                  "full screen: %dx%d screens centred on the 1024x768 monitor" % (w, h))
+        run("xdotool", "key", "--window", p.window, "alt+Return")
+        image = wait_for(p, "restored", lambda im: size(box(im, RED)) == (256, 192))
+        check((box(image, RED), box(image, BLUE)) == before, "full screen: leaving it restores the screens")
+        check(run("xdotool", "getwindowgeometry", p.window) == geometry, "full screen: leaving it restores the window")
+
+        # The lower edge 100 px lower.
+        values = dict(line.split("=") for line in run("xdotool", "getwindowgeometry", "--shell", p.window).split())
+        run("xdotool", "windowsize", p.window, values["WIDTH"], str(int(values["HEIGHT"]) + 100))
+        image = wait_for(p, "dragged", lambda im: box(im, BLUE) is not None and box(im, BLUE)[1] > before[1][1])
+        red, blue = box(image, RED), box(image, BLUE)
+        check(size(red) == (256, 192) and size(blue) == (256, 192), "split-border drag: the screens stay 1x")
+        check(red[3] + 100 == blue[1] and image.pixel(128, red[3] + 50) == WHITE,
+              "split-border drag: a white gap of 100 px between them (%s, %s)" % (red, blue))
+    finally:
+        rc = p.quit()
+        check(rc == 0, "window: quits with 0 (got %s)" % rc)
+
+
 def root_shot(work, name):
     path = os.path.join(work, name + ".xwd")
     with open(path, "wb") as f:
@@ -312,6 +398,9 @@ def main():
         missing = [t for t in TOOLS if not shutil.which(t)]
         if missing:
             skip_or_fail("missing " + ", ".join(missing))
+        # The menus are Japanese: without a font for them they show as boxes.
+        if not subprocess.run(["fc-list", ":lang=ja"], capture_output=True, text=True).stdout.strip():
+            skip_or_fail("no font for the Japanese menu texts (scripts/setup installs one)")
         if not os.path.exists(rom):
             skip_or_fail("the desktop test picture is not built")
         env = dict(os.environ, VL_DESKTOP_INNER="1")
@@ -333,6 +422,8 @@ def main():
                 lambda r, b: b[2] == r[0] and r[1] == b[1],
                 lambda b, x, y: (b[2] - y - 0.5, b[1] + x + 0.5), (192, 256))
     sound_case(exe, rom, out)
+    window_case(exe, rom, out)
+    avi_case(exe, rom, out)
     microphone_case(exe, rom, out)
     no_sound_device_case(exe, rom, out)
     bad_image_case(exe, out)

@@ -142,6 +142,7 @@ void Desktop::ReadSettings(const CmdLineOptions& options) {
     windowSizeFactor = (u16)ini.ReadInt("Video", "Window Size", 0);
     showToolbar = ini.ReadBool("Display", "Show Toolbar", true);
     backgroundPause = ini.ReadBool("Focus", "BackgroundPause", false);
+    ReadWindowStyle();
     run->frameLimit = options.disableLimiter ? false : ini.ReadBool("FrameLimit", "FrameLimit", true);
     run->frameLimitHold = ini.ReadBool("FrameLimit", "FrameLimitHold", false);
     run->ParseFrameSkipSetting(ini.ReadString("Video", "FrameSkip", "AUTO0"));
@@ -397,6 +398,7 @@ void Desktop::StepEmulationCore() {
     }
     if (avi) {
         if (!avi->IsOpen()) {
+            std::fprintf(stderr, "vexlora: AVI: %s\n", avi->FailureReason().c_str());
             avi.reset();
             ShowMessage("AVI recording ended.");
         } else {
@@ -520,6 +522,11 @@ void Desktop::KeyEvent(u16 vk, u16 modifiers, bool down, bool autoRepeat) {
     if (vk == 0xA0 || vk == 0xA1) input.SetKey(0x10, down);
     if (vk == 0xA2 || vk == 0xA3) input.SetKey(0x11, down);
     heldModifiers = modifiers;
+    // Alt+Enter: full screen, or back to the window.
+    if (down && vk == 0x0D && (modifiers & MOD_ALT)) {
+        if (window && window->isMaximized() && !(windowStyle & STYLE_FULLSCREEN)) window->showNormal();
+        ToggleFullscreen();
+    }
     // The Pause key is never seen by the key scan; its own events dispatch it.
     if (vk == 0x13) {
         if (down)

@@ -72,6 +72,28 @@ class Desktop {
     void SetScreenGap(int gap);
     void ApplyWindowSize(float factor);
 
+    // Window styles.
+    enum : u32 {
+        STYLE_ON_TOP = 1,
+        STYLE_LOCKDOWN = 2,
+        STYLE_FULLSCREEN = 4, // never saved
+        STYLE_VSYNC = 8,
+        STYLE_MENU_IN_FULLSCREEN = 0x100,
+        STYLE_BORDERLESS_FULLSCREEN = 0x200,
+    };
+    void ReadWindowStyle();
+    void SetWindowStyleFlags(u32 flags);
+    u32 WindowStyleFlags() const { return windowStyle; }
+    void EnterFullscreen();
+    void LeaveFullscreen();
+    void ToggleFullscreen();
+    bool IsFullscreenOrMaximized() const;
+    // Position and view size into the ini file, unless full screen or maximised.
+    void SaveWindowGeometry();
+    // The view's new size in device pixels: a drag of the edge across the screens' line in the
+    // vertical layout changes the gap instead of the screens (the split-border drag).
+    void ViewResized(int w, int h);
+
     // Recording and screenshots.
     bool WriteScreenshot(const std::string& path, int format);
     void StartWavRecordingDialog(int mode);
@@ -112,6 +134,10 @@ class Desktop {
     int fpsLastSecond = 0;
     u64 framesRun = 0;
     std::string wavPath, aviPath; // recordings asked for on the command line
+    u32 windowStyle = 0;
+    bool splitBorderDrag = true;
+    int expectedViewWidth = -1, expectedViewHeight = -1; // the size ApplyWindowSize asked for
+    int lastViewWidth = 0, lastViewHeight = 0;           // the size of the last resize
     u32 micModeSetting = 0;
     std::string micSampleFile;
     bool exitAfterFrames = false;

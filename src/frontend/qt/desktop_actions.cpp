@@ -129,10 +129,39 @@ void Desktop::Command(int id) {
         return UpdateMenuState();
     }
     case 40008:
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, !(window->windowFlags() & Qt::WindowStaysOnTopHint));
-        window->show();
-        ini.WriteBool("Video", "Window Always On Top", (window->windowFlags() & Qt::WindowStaysOnTopHint) ? 1 : 0);
-        return;
+        SetWindowStyleFlags(windowStyle ^ STYLE_ON_TOP);
+        ini.WriteBool("Video", "Window Always On Top", windowStyle & STYLE_ON_TOP);
+        return UpdateMenuState();
+    case 40066:
+    case 40151: {
+        // Out of full screen for the change, and back in afterwards.
+        const bool wasFull = IsFullscreenOrMaximized();
+        const bool wasStyleFull = (windowStyle & STYLE_FULLSCREEN) != 0;
+        if (wasFull) {
+            if (window->isMaximized() && !wasStyleFull) window->showNormal();
+            LeaveFullscreen();
+        }
+        if (id == 40066) {
+            SetWindowStyleFlags(windowStyle ^ STYLE_LOCKDOWN);
+            ini.WriteBool("Video", "Window Lockdown", windowStyle & STYLE_LOCKDOWN);
+        } else {
+            SetWindowStyleFlags(windowStyle ^ STYLE_BORDERLESS_FULLSCREEN);
+            ini.WriteBool("Display", "Non-exclusive Fullscreen Mode", windowStyle & STYLE_BORDERLESS_FULLSCREEN);
+        }
+        if (wasStyleFull)
+            EnterFullscreen();
+        else if (wasFull)
+            window->showMaximized();
+        return UpdateMenuState();
+    }
+    case 40150:
+        SetWindowStyleFlags(windowStyle ^ STYLE_MENU_IN_FULLSCREEN);
+        ini.WriteBool("Display", "Show Menu In Fullscreen Mode", windowStyle & STYLE_MENU_IN_FULLSCREEN);
+        return UpdateMenuState();
+    case 40022:
+        splitBorderDrag = !splitBorderDrag;
+        ini.WriteInt("Display", "Window Split Border Drag", splitBorderDrag);
+        return UpdateMenuState();
     case 40149:
         layout.verticallyCenterResized = !layout.verticallyCenterResized;
         ini.WriteInt("Display", "Vertically Center Resized Screen", layout.verticallyCenterResized);

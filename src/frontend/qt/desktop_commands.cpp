@@ -44,7 +44,15 @@ void Desktop::ApplyWindowSize(float factor) {
     } else {
         ScaledClientSize(layout, factor, w, h);
     }
+    // Full screen keeps its size; the size is the one to come back to.
+    if (windowStyle & STYLE_FULLSCREEN) return view->Relayout();
+    expectedViewWidth = w;
+    expectedViewHeight = h;
+    // A locked size is the user's lock, not the program's: the new size is locked again.
+    const bool locked = (windowStyle & STYLE_LOCKDOWN) != 0;
+    if (locked) SetWindowStyleFlags(windowStyle & ~STYLE_LOCKDOWN);
     window->SetViewSize(w, h);
+    if (locked) SetWindowStyleFlags(windowStyle | STYLE_LOCKDOWN);
     view->Relayout();
 }
 
@@ -128,6 +136,12 @@ void Desktop::UpdateMenuState() {
     w.SetChecked(40001, layout.gap == 5);
     w.SetChecked(40002, layout.gap == 64);
     w.SetChecked(40021, layout.gap == 90);
+    w.SetChecked(40022, splitBorderDrag);
+    w.SetEnabled(40022, !(window->isMaximized() || (windowStyle & STYLE_FULLSCREEN)) && layout.layout == LAYOUT_VERTICAL);
+    w.SetChecked(40008, windowStyle & STYLE_ON_TOP);
+    w.SetChecked(40066, windowStyle & STYLE_LOCKDOWN);
+    w.SetChecked(40150, windowStyle & STYLE_MENU_IN_FULLSCREEN);
+    w.SetChecked(40151, windowStyle & STYLE_BORDERLESS_FULLSCREEN);
     w.SetChecked(40023, gapColor == 0xFFFFFF);
     w.SetChecked(40024, gapColor == 0x7F7F7F);
     w.SetChecked(40025, gapColor == 0);

@@ -92,6 +92,7 @@ int Desktop::Run(CmdLineOptions& options) {
     view->SetGapColor(gapColor);
     window = new MainWindow(view);
     QObject::connect(view, &ScreenView::StylusAt, [this](int x, int y, bool down) { StylusAt(x, y, down); });
+    QObject::connect(view, &ScreenView::Resized, [this](int w, int h) { ViewResized(w, h); });
     window->RebuildRecentMenu();
     window->Toolbar()->setVisible(showToolbar);
 
@@ -110,9 +111,12 @@ int Desktop::Run(CmdLineOptions& options) {
 
     const s32 posX = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosX", WINDOW_POSITION_DEFAULT));
     const s32 posY = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosY", WINDOW_POSITION_DEFAULT));
+    SetWindowStyleFlags(windowStyle);
     window->show();
     if (posX != WINDOW_POSITION_DEFAULT && posY != WINDOW_POSITION_DEFAULT) window->move(posX, posY);
     ApplyWindowSize(windowSizeFactor == 0 ? 0.0f : (float)windowSizeFactor);
+    if (windowStyle & STYLE_LOCKDOWN) SetWindowStyleFlags(windowStyle); // at the size just set
+    if (options.windowedFullscreen) EnterFullscreen();
     UpdateMenuState();
 
     run->userPaused = options.startPaused != 0;
@@ -205,10 +209,8 @@ void Desktop::Shutdown() {
     // The display thread first: it reads the frame pages.
     if (view) view->StopDisplayThread();
     if (window) {
-        const QPoint p = window->pos();
         ini.SetAutoSave(false);
-        ini.WriteInt("Video", "WindowPosX", p.x());
-        ini.WriteInt("Video", "WindowPosY", p.y());
+        SaveWindowGeometry();
         ini.WriteInt("Sound", "Volume", volume);
         ini.SetAutoSave(true);
         ini.Save();

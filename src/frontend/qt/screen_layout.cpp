@@ -245,3 +245,13 @@ void ScaledClientSize(const DisplayLayout& d, float factor, s32& w, s32& h) {
         break;
     }
 }
+
+s32 GapForDraggedSize(const DisplayLayout& d, const ScreenRects& r, s32 w, s32 h) {
+    const bool side = d.rotation == 90 || d.rotation == 270;
+    const s32 across = side ? w : h, along = side ? h : w;
+    const s32 screens = side ? r.dest1.Width() + r.dest2.Width() : r.dest1.Height() + r.dest2.Height();
+    if (along <= 0) return d.gap;
+    // The same range the settings file allows: a smaller window than the screens gives no gap.
+    const s32 gap = (s32)(((s64)across - screens) * 256 / along);
+    return gap < 0 ? 0 : (gap > 500 ? 500 : gap);
+}

@@ -54,6 +54,10 @@ int FirstDrawnScreen(const DisplayLayout& d, bool mainOnUpper);
 void ScreenToTouch(const DisplayLayout& d, const ScreenRects& r, s32& x, s32& y);
 void TransformTouchPoint(const DisplayLayout& d, bool mainOnLower, s32& x, s32& y, int mode);
 
+// The split-border drag: the gap (1x pixels, 0-500) that a view of w x h leaves when the screens
+// keep the size they have in `current` (the edge across the screens' line was dragged).
+s32 GapForDraggedSize(const DisplayLayout& d, const ScreenRects& current, s32 w, s32 h);
+
 // The size of the picture area for a window-size factor (1-5; 1.5 and 2.5) in the layout.
 void BaseSizeForLayout(const DisplayLayout& d, s32& w, s32& h);
 void ScaledClientSize(const DisplayLayout& d, float factor, s32& w, s32& h);

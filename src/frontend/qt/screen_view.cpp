@@ -121,6 +121,16 @@ ScreenRects ScreenView::Rects() {
     return rects;
 }
 
+int ScreenView::ViewWidth() {
+    std::lock_guard<std::mutex> hold(settings);
+    return viewWidth;
+}
+
+int ScreenView::ViewHeight() {
+    std::lock_guard<std::mutex> hold(settings);
+    return viewHeight;
+}
+
 void ScreenView::SetTextureFilter(bool linear) {
     std::lock_guard<std::mutex> hold(settings);
     linearFilter = linear;
@@ -255,6 +265,8 @@ void ScreenView::exposeEvent(QExposeEvent*) {
 }
 
 void ScreenView::resizeEvent(QResizeEvent*) {
+    const qreal dpr = devicePixelRatio();
+    emit Resized((int)(width() * dpr), (int)(height() * dpr));
     Relayout();
 }
 

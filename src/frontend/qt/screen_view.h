@@ -24,6 +24,9 @@ class ScreenView final : public QWindow {
     // Recomputes the rectangles for the current size and layout (main thread).
     void Relayout();
     ScreenRects Rects();
+    // The size of the last layout, device pixels.
+    int ViewWidth();
+    int ViewHeight();
     void SetTextureFilter(bool linear);
     void SetGapColor(u32 colorRef);
     bool MainOnUpper() const { return mainOnUpper.load(std::memory_order_relaxed); }
@@ -34,6 +37,8 @@ class ScreenView final : public QWindow {
   signals:
     // View pixels (device pixels) of a press or drag with the left button; up on release.
     void StylusAt(int x, int y, bool down);
+    // A new size (device pixels), before the layout follows it.
+    void Resized(int w, int h);
 
   protected:
     void exposeEvent(QExposeEvent* e) override;

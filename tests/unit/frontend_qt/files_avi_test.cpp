@@ -4,9 +4,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <fstream>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop_files.h"
@@ -96,6 +102,141 @@ TEST(AviRecorder, ClampsEachFramesSoundAndWritesAWholeFile) {
     std::memcpy(&riffSize, data.data() + 4, 4);
     EXPECT_EQ(riffSize, data.size() - 8); // finished: the sizes were written back
     EXPECT_NE(data.find("idx1"), std::string::npos);
+}
+
+// An AVI file as FFmpeg reads it back: the green byte of each decoded frame's first pixel, in
+// order, and the bytes of sound.
+struct ReadBack {
+    std::vector<int> greens;
+    long audioBytes = 0;
+    explicit ReadBack(const std::string& path) {
+        AVFormatContext* f = nullptr;
+        if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0) return;
+        AVCodecContext* codec = nullptr;
+        AVPacket* p = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        if (avformat_find_stream_info(f, nullptr) >= 0) {
+            const int video = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+            const AVCodec* decoder = video >= 0 ? avcodec_find_decoder(f->streams[video]->codecpar->codec_id) : nullptr;
+            codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+            if (codec && avcodec_parameters_to_context(codec, f->streams[video]->codecpar) >= 0 &&
+                avcodec_open2(codec, decoder, nullptr) >= 0) {
+                while (av_read_frame(f, p) >= 0) {
+                    if (p->stream_index == video) {
+                        if (avcodec_send_packet(codec, p) >= 0 && avcodec_receive_frame(codec, frame) >= 0)
+                            greens.push_back(frame->data[0][1]); // bytes blue, green, red, 0
+                    } else {
+                        audioBytes += p->size;
+                    }
+                    av_packet_unref(p);
+                }
+            }
+        }
+        av_frame_free(&frame);
+        av_packet_free(&p);
+        avcodec_free_context(&codec);
+        avformat_close_input(&f);
+    }
+};
+
+// A recording that outgrows the part limit goes on in movie_part2.avi, movie_part3.avi, ...:
+// every part is a whole file within the limit, and together they hold every frame (each its own
+// picture, in order) and all the sound. The writer thread writes them; Close waits for what is
+// queued.
+TEST(AviRecorder, ARecordingPastThePartLimitContinuesInNumberedParts) {
+    EXPECT_EQ(AviRecorder::PartName("/v/movie", ".avi", 0), "/v/movie.avi");
+    EXPECT_EQ(AviRecorder::PartName("/v/movie", ".avi", 1), "/v/movie_part2.avi");
+    EXPECT_EQ(AviRecorder::PartName("/v/movie", ".avi", 2), "/v/movie_part3.avi");
+    // 1x: 256 x 384 pixels of 4 bytes and a frame's sound: the full pool of 180 frames; a picture
+    // that needs more than 1.5 GiB / 180 a frame gives fewer.
+    EXPECT_EQ(AviRecorder::SlotCount(256 * 384 * 4 + AviRecorder::AUDIO_SLOT_BYTES), 180u);
+    EXPECT_EQ(AviRecorder::SlotCount(0x60000000ull / 100), 100u);
+    EXPECT_EQ(AviRecorder::SlotCount(0x70000000ull), 1u);
+
+    TempDir dir;
+    AviRecorder avi;
+    const u64 frameEstimate = 256 * 384 * 4 + AviRecorder::AUDIO_SLOT_BYTES + 64;
+    const u64 limit = frameEstimate + 30000;
+    avi.SetPartLimit(limit);
+    const std::string path = dir.path + "/movie.avi";
+    ASSERT_EQ(avi.Open(path, 256, 192), "");
+    FramePages pages;
+    std::vector<u16> frame(256 * 384);
+    std::vector<s16> sound(2 * 735);
+    const int FRAMES = 60;
+    for (int f = 0; f < FRAMES; f++) {
+        // A plain picture (it compresses well) and a level, both numbered by frame.
+        for (u16& p : frame)
+            p = (u16)((f & 31) << 5);
+        for (size_t i = 0; i < sound.size(); i++)
+            sound[i] = (s16)(f * 100);
+        avi.BeginFrame();
+        avi.AddAudio(sound.data(), 735);
+        pages.Publish(frame.data(), 256, 192, 2, false, 0);
+        avi.AddFrame(pages);
+    }
+    avi.Close();
+    const u32 parts = avi.PartsBegun();
+    ASSERT_GE(parts, 3u) << "the limit holds only a few frames";
+    EXPECT_LT(parts, (u32)FRAMES / 2) << "each part holds several";
+    std::vector<int> greens;
+    long audio = 0;
+    for (u32 n = 0; n < parts; n++) {
+        const std::string name = AviRecorder::PartName(dir.path + "/movie", ".avi", n);
+        struct stat st {};
+        ASSERT_EQ(stat(name.c_str(), &st), 0) << name;
+        EXPECT_LE((u64)st.st_size, limit) << name;
+        std::ifstream in(name, std::ios::binary);
+        char head[8];
+        in.read(head, 8);
+        u32 riffSize;
+        std::memcpy(&riffSize, head + 4, 4);
+        EXPECT_EQ(riffSize, (u64)st.st_size - 8) << name << " is finished";
+        const ReadBack back(name);
+        EXPECT_FALSE(back.greens.empty()) << name;
+        greens.insert(greens.end(), back.greens.begin(), back.greens.end());
+        audio += back.audioBytes;
+    }
+    std::vector<int> expected;
+    for (int f = 0; f < FRAMES; f++) {
+        const int g = (f & 31) << 3;
+        expected.push_back(g | g >> 5); // 5 bits widened to 8
+    }
+    EXPECT_EQ(greens, expected);
+    EXPECT_EQ(audio, FRAMES * 735L * 4);
+    struct stat st {};
+    EXPECT_NE(stat(AviRecorder::PartName(dir.path + "/movie", ".avi", parts).c_str(), &st), 0) << "no part after the last";
+}
+
+// A file that cannot be written ends the recording (IsOpen turns false with the reason), and the
+// emulation's calls go on without waiting or crashing; a path in a folder named a.b without an
+// extension of its own is refused.
+TEST(AviRecorder, AFailedPartEndsTheRecording) {
+    TempDir dir;
+    AviRecorder avi;
+    ASSERT_EQ(mkdir((dir.path + "/a.b").c_str(), 0700), 0);
+    EXPECT_EQ(avi.Open(dir.path + "/a.b/movie", 256, 192), "the file name has no extension");
+    // The second part would go into a folder that is gone.
+    ASSERT_EQ(mkdir((dir.path + "/gone").c_str(), 0700), 0);
+    avi.SetPartLimit(256 * 384 * 4 + AviRecorder::AUDIO_SLOT_BYTES + 64);
+    ASSERT_EQ(avi.Open(dir.path + "/gone/movie.avi", 256, 192), "");
+    ASSERT_EQ(std::remove((dir.path + "/gone/movie.avi").c_str()), 0);
+    ASSERT_EQ(rmdir((dir.path + "/gone").c_str()), 0);
+    FramePages pages;
+    std::vector<u16> frame(256 * 384, 0x1234);
+    pages.Publish(frame.data(), 256, 192, 2, false, 0);
+    for (int f = 0; f < 400 && avi.IsOpen(); f++) {
+        avi.BeginFrame();
+        avi.AddFrame(pages);
+        if (f == 399) usleep(100000);
+    }
+    for (int i = 0; i < 200 && avi.IsOpen(); i++)
+        usleep(10000);
+    EXPECT_FALSE(avi.IsOpen());
+    EXPECT_NE(avi.FailureReason().find("cannot create the file"), std::string::npos) << avi.FailureReason();
+    avi.BeginFrame();
+    avi.AddFrame(pages);
+    avi.Close();
 }
 
 } // namespace

@@ -207,4 +207,38 @@ TEST(WindowSize, BaseAndScaledSizes) {
     }
 }
 
+// The split-border drag: the screens keep their size and the gap takes the rest of the dragged
+// length, in 1x pixels across the screens' width; the drawn result holds exactly that gap.
+TEST(WindowSize, SplitBorderDragTurnsTheExtraLengthIntoTheGap) {
+    struct Case {
+        const char* name;
+        u32 rotation;
+        s32 w, h;         // view before the drag
+        s32 newW, newH;   // after
+        s32 gap;
+    };
+    const Case cases[] = {
+        {"1x, 100 px lower", 0, 256, 384, 256, 484, 100},
+        {"2x, 100 px lower: 50 at 1x", 0, 512, 768, 512, 868, 50},
+        {"3x, 1 px: less than a 1x pixel", 0, 768, 1152, 768, 1153, 0},
+        {"shorter than the screens: no gap", 0, 256, 384, 256, 300, 0},
+        {"far longer: the settings' limit", 0, 256, 384, 256, 2000, 500},
+        {"turned: the right edge", 90, 384, 256, 484, 256, 100},
+        {"turned 270 at 2x", 270, 768, 512, 868, 512, 50},
+    };
+    for (const Case& c : cases) {
+        DisplayLayout d;
+        d.rotation = c.rotation;
+        const s32 gap = GapForDraggedSize(d, Rects(d, c.w, c.h), c.newW, c.newH);
+        EXPECT_EQ(gap, c.gap) << c.name;
+        if (c.gap == 0 || c.gap == 500 || (c.w != 256 && c.w != 384)) continue;
+        // At 1x the new rectangles leave the gap between screens of the old size.
+        d.gap = gap;
+        const ScreenRects r = Rects(d, c.newW, c.newH);
+        const bool side = c.rotation == 90 || c.rotation == 270;
+        EXPECT_EQ(side ? r.dest2.left - r.dest1.right : r.dest2.top - r.dest1.bottom, c.gap) << c.name;
+        EXPECT_EQ(side ? r.dest1.Width() : r.dest1.Height(), 192) << c.name;
+    }
+}
+
 } // namespace

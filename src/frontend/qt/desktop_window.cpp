@@ -1,0 +1,118 @@
+// The window styles of the desktop program: always on top, the locked size, full screen (a
+// maximised window, or a borderless one over the monitor) with or without the menu bar, and the
+// split-border drag that turns a drag of the lower edge into a larger gap between the screens.
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QWindow>
+
+#include "frontend/qt/desktop.h"
+#include "frontend/qt/main_window.h"
+#include "frontend/qt/screen_view.h"
+
+void Desktop::ReadWindowStyle() {
+    windowStyle = 0;
+    if (ini.ReadInt("Video", "Window Always On Top", 0)) windowStyle |= STYLE_ON_TOP;
+    if (ini.ReadInt("Video", "Window Lockdown", 0)) windowStyle |= STYLE_LOCKDOWN;
+    if (ini.ReadInt("Video", "VSync", 0)) windowStyle |= STYLE_VSYNC;
+    if (ini.ReadInt("Display", "Show Menu In Fullscreen Mode", 0)) windowStyle |= STYLE_MENU_IN_FULLSCREEN;
+    if (ini.ReadInt("Display", "Non-exclusive Fullscreen Mode", 0)) windowStyle |= STYLE_BORDERLESS_FULLSCREEN;
+    splitBorderDrag = ini.ReadInt("Display", "Window Split Border Drag", 1) != 0;
+}
+
+void Desktop::SetWindowStyleFlags(u32 flags) {
+    windowStyle = flags;
+    if (!window) return;
+    const bool full = (flags & STYLE_FULLSCREEN) != 0;
+    window->menuBar()->setVisible(!full || (flags & STYLE_MENU_IN_FULLSCREEN));
+    // The message line gives its room to the screens.
+    window->statusBar()->setVisible(!full);
+    const bool onTop = (flags & STYLE_ON_TOP) != 0;
+    // On the native window once it exists: the widget's own flag change would make a new one,
+    // and the view's OpenGL surface inside it would not follow.
+    if (QWindow* native = window->windowHandle())
+        native->setFlag(Qt::WindowStaysOnTopHint, onTop);
+    else
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if ((flags & STYLE_LOCKDOWN) && !full) {
+        window->setFixedSize(window->size());
+    } else {
+        window->setMinimumSize(0, 0);
+        window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void Desktop::EnterFullscreen() {
+    if (!window || (windowStyle & STYLE_FULLSCREEN)) return;
+    // What leaving restores.
+    ini.SetAutoSave(false);
+    SaveWindowGeometry();
+    ini.WriteInt("Video", "Window Size", windowSizeFactor);
+    ini.SetAutoSave(true);
+    ini.Save();
+    SetWindowStyleFlags(windowStyle | STYLE_FULLSCREEN);
+    if (windowStyle & STYLE_BORDERLESS_FULLSCREEN) {
+        windowSizeFactor = 0;
+        window->showFullScreen();
+        // Without a window manager nobody else places the window over the monitor.
+        if (QScreen* s = window->screen()) window->setGeometry(s->geometry());
+    } else {
+        window->showMaximized();
+    }
+    UpdateMenuState();
+}
+
+void Desktop::LeaveFullscreen() {
+    if (!window || !(windowStyle & STYLE_FULLSCREEN)) return;
+    SetWindowStyleFlags(windowStyle & ~STYLE_FULLSCREEN);
+    window->showNormal();
+    const s64 factor = ini.ReadInt("Video", "Window Size", 0);
+    windowSizeFactor = factor >= 0 && factor <= 0xFFFF ? (u16)factor : 0;
+    const s32 x = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosX", WINDOW_POSITION_DEFAULT));
+    const s32 y = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosY", WINDOW_POSITION_DEFAULT));
+    if (x != WINDOW_POSITION_DEFAULT && y != WINDOW_POSITION_DEFAULT) window->move(x, y);
+    ApplyWindowSize(windowSizeFactor == 65535 ? 1.5f : windowSizeFactor == 65534 ? 2.5f : (float)windowSizeFactor);
+    UpdateMenuState();
+}
+
+void Desktop::ToggleFullscreen() {
+    if (windowStyle & STYLE_FULLSCREEN)
+        LeaveFullscreen();
+    else
+        EnterFullscreen();
+}
+
+bool Desktop::IsFullscreenOrMaximized() const {
+    return (windowStyle & STYLE_FULLSCREEN) || (window && window->isMaximized());
+}
+
+void Desktop::SaveWindowGeometry() {
+    if (!window || IsFullscreenOrMaximized()) return;
+    const QPoint p = window->pos();
+    ini.WriteInt("Video", "WindowPosX", p.x());
+    ini.WriteInt("Video", "WindowPosY", p.y());
+    if (view) {
+        const qreal dpr = view->devicePixelRatio();
+        ini.WriteInt("Video", "Window width", (s64)(view->width() * dpr));
+        ini.WriteInt("Video", "Window height", (s64)(view->height() * dpr));
+    }
+}
+
+void Desktop::ViewResized(int w, int h) {
+    const int oldW = lastViewWidth, oldH = lastViewHeight;
+    lastViewWidth = w;
+    lastViewHeight = h;
+    // Sizes the program set itself, full screen and other layouts keep the gap.
+    if (w == expectedViewWidth && h == expectedViewHeight) return;
+    if (!splitBorderDrag || IsFullscreenOrMaximized() || layout.layout != LAYOUT_VERTICAL) return;
+    const bool side = layout.rotation == 90 || layout.rotation == 270;
+    // Only the edge across the screens' line moves: the other one keeps its length.
+    if (oldW <= 0 || oldH <= 0 || (side ? (h != oldH || w == oldW) : (w != oldW || h == oldH))) return;
+    ScreenRects before;
+    ComputeScreenRects(layout, {0, 0, oldW, oldH}, before);
+    const s32 gap = GapForDraggedSize(layout, before, w, h);
+    if (gap == layout.gap) return;
+    layout.gap = gap;
+    ini.WriteInt("Display", "ScreenGap", gap);
+    UpdateMenuState();
+}

@@ -1,0 +1,46 @@
+// What one recorded frame costs the emulation thread: taking a slot, the frame's sound and the
+// copy of the picture into the queue (the writer thread encodes and writes meanwhile).
+#include <benchmark/benchmark.h>
+
+#if defined(VL_BENCH_AVI)
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/qt/avi_recorder.h"
+#include "frontend/qt/frame_pages.h"
+
+namespace {
+void BM_AviFrameHandOff(benchmark::State& state) {
+    char dir[] = "/tmp/vl_avi_bench_XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string path = std::string(dir) + "/bench.avi";
+    AviRecorder avi;
+    if (!avi.Open(path, 256, 192).empty()) {
+        state.SkipWithError("cannot record");
+        return;
+    }
+    FramePages pages;
+    std::vector<u16> frame(256 * 384, 0x3DEF);
+    std::vector<s16> sound(2 * 735, 100);
+    pages.Publish(frame.data(), 256, 192, 2, false, 0);
+    for (auto _ : state) {
+        avi.BeginFrame();
+        avi.AddAudio(sound.data(), 735);
+        avi.AddFrame(pages);
+        // The pace of real frames, so that the writer keeps up as it does while playing.
+        state.PauseTiming();
+        usleep(4000);
+        state.ResumeTiming();
+    }
+    avi.Close();
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+BENCHMARK(BM_AviFrameHandOff)->Iterations(1000)->UseRealTime();
+} // namespace
+#endif
