@@ -17,6 +17,8 @@ enum ArmDpForm : int {
     DP_ROR_REG,
     DP_FORM_COUNT
 };
+// The class lists are laid out by hand, one family a line.
+// clang-format off
 #define VL_DP_FORMS(X, base, OPC, S)                                                                         \
     X(base##_IMM_VAL, OPC, S, DP_IMM_VAL)                                                                    \
     X(base##_LSL_IMM, OPC, S, DP_LSL_IMM)                                                                    \
@@ -123,6 +125,7 @@ enum ArmHalfOp : int { HOP_STRH = 0, HOP_LDRH, HOP_LDRSB, HOP_LDRSH };
     VL_ARM_BLOCK_CLASSES(X)                                                                                  \
     VL_ARM_BRANCH_CLASSES(X)                                                                                 \
     VL_ARM_COPROC_CLASSES(X)
+// clang-format on
 
 enum ArmClassId : u16 {
 #define VL_ARM_CLASS_ID(name, ...) ARMCLS_##name,

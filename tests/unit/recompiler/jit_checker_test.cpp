@@ -137,6 +137,7 @@ TEST(JitChecker, ExceptionCoprocessorAndClzMatchTheInterpreter) {
 TEST(JitChecker, ThumbEdgeFormsMatchTheInterpreter) {
     Checker checker;
     std::mt19937 rng(205);
+    // clang-format off
     static const std::vector<u32> forms[] = {
         {0x4088}, {0x40C8}, {0x4108}, {0x41C8},          // LSL LSR ASR ROR R0, R1
         {0x4348}, {0x4340},                              // MUL R0, R1; MUL R0, R0
@@ -147,6 +148,7 @@ TEST(JitChecker, ThumbEdgeFormsMatchTheInterpreter) {
         {0xF000, 0xF802}, {0xF7FF, 0xFFFC}, {0xF000, 0xE802}, {0xF800}, {0xE803}, // BL pairs, halves
         {0xA001}, {0x1C00, 0xA102}, {0xA8FF}, {0xB07F}, {0xB0FF}, // ADD PC/SP relative, SP adjust
     };
+    // clang-format on
     constexpr u32 MOV_R2_R2 = 0x1C12;
     static const u32 amounts[] = {0, 1, 31, 32, 33, 255, 256, 0xFFFFFF20};
     static const u32 multipliers[] = {0xFFFFFF01, 0xFFFF8000, 0xFF, 0x100, 0x80000000, 0x10000, 0};
