@@ -263,13 +263,46 @@ bool StartMovieAndStates(const CmdLineOptions& options, const RunnerOptions& ro)
     return statesFirst || LoadStates(options, ro);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+// Everything one run works from: the options, the scripted input, the frames it ran and its code.
+struct HeadlessRun {
     RunnerOptions ro;
+    CmdLineOptions options;
+    std::vector<KeyStep> keySteps;
+    std::vector<TouchStep> touchSteps;
+    long frames = 0;
+    long ran = 0;
+    double seconds = 0;
+    int result = EXIT_OK;
+};
+
+// The one shut-down path: the console started by InitSystem shuts down once (writing the game's
+// save) and the host is released, however the run ends.
+class ConsoleGuard {
+  public:
+    explicit ConsoleGuard(HostInterface* host) { HostInterface_Set(host); }
+    ~ConsoleGuard() {
+        ShutDown();
+        HostInterface_Set(nullptr);
+    }
+    ConsoleGuard(const ConsoleGuard&) = delete;
+    ConsoleGuard& operator=(const ConsoleGuard&) = delete;
+    void Started() { started = true; }
+    void ShutDown() {
+        if (!started) return;
+        started = false;
+        ShutdownSystem();
+    }
+
+  private:
+    bool started = false;
+};
+
+// The command line and the files it names, before anything starts; -1 to go on, else the code.
+int ReadCommandLine(int argc, char** argv, HeadlessRun& run) {
+    RunnerOptions& ro = run.ro;
+    CmdLineOptions& options = run.options;
     std::vector<const char*> rest;
     std::string error;
-    CmdLineOptions options;
     AddRunnerHelp(options);
     if (!ExtractRunnerOptions(argc, argv, ro, rest, error)) {
         std::fprintf(stderr, "vexlora-headless: %s\n\n%s", error.c_str(), CmdLine_HelpText(options).c_str());
@@ -279,9 +312,7 @@ int main(int argc, char** argv) {
     if (parsed >= 0) return parsed == 0 ? EXIT_OK : EXIT_USAGE;
     CmdLine_Apply(options);
 
-    std::vector<KeyStep> keySteps;
-    std::vector<TouchStep> touchSteps;
-    if (!ParseKeyScript(ro.keys, keySteps, error) || !ParseTouchScript(ro.touch, touchSteps, error)) {
+    if (!ParseKeyScript(ro.keys, run.keySteps, error) || !ParseTouchScript(ro.touch, run.touchSteps, error)) {
         std::fprintf(stderr, "vexlora-headless: %s\n", error.c_str());
         return EXIT_USAGE;
     }
@@ -303,38 +334,35 @@ int main(int argc, char** argv) {
             return EXIT_SCREENSHOT;
         }
     }
-
     if (!ro.batteryDir.empty()) {
         std::string dir;
         if (const int made = PrepareBatteryFolder(ro.batteryDir, dir); made != EXIT_OK) return made;
         pathSettings.SetPathString(PathSettings::Battery, dir);
     }
+    return -1;
+}
 
-    CatchStopSignals();
-    HeadlessHost host;
-    HostInterface_Set(&host);
+// The console, its options and the game with everything it reads (cheats, microphone sample,
+// movie, states) and the WAV recording; -1 to go on, else the code.
+int StartConsole(HeadlessRun& run, ConsoleGuard& console, HeadlessFrameListener& listener) {
+    const RunnerOptions& ro = run.ro;
+    const CmdLineOptions& options = run.options;
     ApplyToSettings(options, ro);
     const int init = InitSystem();
-    if (init == INIT_DATABASE_IMPORTED || init == INIT_DATABASE_IMPORT_FAILED) {
-        HostInterface_Set(nullptr);
-        if (init == INIT_DATABASE_IMPORTED) return EXIT_OK;
+    if (init == INIT_DATABASE_IMPORTED) return EXIT_OK;
+    if (init == INIT_DATABASE_IMPORT_FAILED) {
         std::fprintf(stderr, "vexlora-headless: cannot import the release list '%s'\n",
                      options.trovixImport.c_str());
         return EXIT_BAD_FILE;
     }
     if (init != INIT_OK) {
         std::fprintf(stderr, "vexlora-headless: the console could not be started (status %d)\n", init);
-        HostInterface_Set(nullptr);
         return EXIT_BAD_FILE;
     }
+    console.Started();
     ApplySlotOptions(options);
     ApplyWifiOptions(ro);
-    if (!Apply3DOptions(options)) {
-        ShutdownSystem();
-        HostInterface_Set(nullptr);
-        return EXIT_USAGE;
-    }
-    HeadlessFrameListener listener;
+    if (!Apply3DOptions(options)) return EXIT_USAGE;
     if (gpuCore) gpuCore->SetFrameListener(&listener);
     if (gpuCore && options.gpuResolutionMultiplier > 1) {
         const u64 m = (u64)options.gpuResolutionMultiplier;
@@ -346,16 +374,12 @@ int main(int argc, char** argv) {
     GameArchive_StartTemporaryFiles();
     if (!GameArchive_Resolve(image, logical, physical, archiveWhy)) {
         std::fprintf(stderr, "vexlora-headless: cannot load '%s': %s\n", image.c_str(), archiveWhy.c_str());
-        ShutdownSystem();
-        HostInterface_Set(nullptr);
         return EXIT_BAD_FILE;
     }
     const bool fromArchive = physical != image;
     if ((fromArchive ? LoadRom(physical.c_str(), physical.c_str(), logical.c_str()) : LoadRom(image.c_str())) < 1) {
         std::fprintf(stderr, "vexlora-headless: cannot load '%s': it %s\n", image.c_str(),
                      romLoadError.empty() ? "is not a valid game image" : romLoadError.c_str());
-        ShutdownSystem();
-        HostInterface_Set(nullptr);
         return EXIT_BAD_FILE;
     }
 
@@ -364,8 +388,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "vexlora-headless: cannot use the firmware '%s': it is not a usable firmware dump\n",
                      coreSettings.firmwarePath.c_str());
-        ShutdownSystem();
-        HostInterface_Set(nullptr);
         return EXIT_BAD_FILE;
     }
 
@@ -375,20 +397,12 @@ int main(int argc, char** argv) {
         if (!cheatList->Load(&why)) {
             std::fprintf(stderr, "vexlora-headless: cannot read the cheat file '%s': %s\n", ro.cheats.c_str(),
                          why.c_str());
-            ShutdownSystem();
-            HostInterface_Set(nullptr);
             return EXIT_BAD_FILE;
         }
     }
-    {
-        bool listed = false;
-        const int applied = ApplyCheatDatabase(ro, listed);
-        if (applied != EXIT_OK || listed) {
-            ShutdownSystem();
-            HostInterface_Set(nullptr);
-            return applied;
-        }
-    }
+    bool listed = false;
+    const int applied = ApplyCheatDatabase(ro, listed);
+    if (applied != EXIT_OK || listed) return applied;
     // Before a recording starts, which keeps the samples; a played movie brings its own.
     if (!ro.micWav.empty()) {
         std::string why;
@@ -396,37 +410,27 @@ int main(int argc, char** argv) {
         if (!Mic_LoadSamples(ro.micWav, why)) {
             std::fprintf(stderr, "vexlora-headless: cannot read the microphone sample '%s': %s\n",
                          ro.micWav.c_str(), why.c_str());
-            ShutdownSystem();
-            HostInterface_Set(nullptr);
             return EXIT_BAD_FILE;
         }
     }
-    if (!StartMovieAndStates(options, ro)) {
-        ShutdownSystem();
-        HostInterface_Set(nullptr);
-        return EXIT_BAD_FILE;
-    }
+    if (!StartMovieAndStates(options, ro)) return EXIT_BAD_FILE;
 
     // Only after every input was read.
     if (std::string why; !ro.wav.empty() && !WavRecorder_Open(ro.wav.c_str(), WAV_SOURCE_CORE, &why)) {
         std::fprintf(stderr, "vexlora-headless: cannot create '%s': %s\n", ro.wav.c_str(), why.c_str());
-        ShutdownSystem();
-        HostInterface_Set(nullptr);
         return EXIT_WAV;
     }
+    return -1;
+}
 
-    // The guest's output passes through, watched for its verdict and for its last character.
-    StdoutCapture capture;
-    if (!capture.Start() && ro.untilPoweroff)
-        std::fprintf(stderr, "vexlora-headless: cannot watch the guest's output\n");
-
-    int result = EXIT_OK;
-    const long frames = ro.frames >= 0 ? ro.frames : (ro.untilPoweroff ? 36000 : 600);
+// The frames: until the count, a stop, a signal, a failed screenshot or a failed script.
+void RunFrames(HeadlessRun& run, HeadlessHost& host) {
+    const RunnerOptions& ro = run.ro;
+    run.frames = ro.frames >= 0 ? ro.frames : (ro.untilPoweroff ? 36000 : 600);
     // No limiter without a window: only the fixed count of --frameskip.
     FrameSkipControl skip;
-    skip.frameSkipRate = options.frameSkip > 0 ? (u32)options.frameSkip : 0;
+    skip.frameSkipRate = run.options.frameSkip > 0 ? (u32)run.options.frameSkip : 0;
     const auto t0 = std::chrono::steady_clock::now();
-    long ran = 0;
     const bool scripted = !ro.lua.empty();
     {
         CalendarTime start;
@@ -441,11 +445,11 @@ int main(int argc, char** argv) {
     static std::function<bool()> stepFrame;
     stepFrame = [&]() -> bool {
         if (scripted) ScriptRun_StartPending();
-        if (ran >= frames || result != EXIT_OK || ScriptRun_Failed() || stopSignal ||
+        if (run.ran >= run.frames || run.result != EXIT_OK || ScriptRun_Failed() || stopSignal ||
             emulationStopInfo.reason != STOP_REASON_NONE || !executeEnabled.load(std::memory_order_relaxed))
             return false;
         ScriptRun_BeginFrame();
-        StageFrameInput(keySteps, touchSteps, (u32)ran);
+        StageFrameInput(run.keySteps, run.touchSteps, (u32)run.ran);
         if (!scripted) {
             Input_Apply();
             if (Movie_IsActive()) {
@@ -464,13 +468,13 @@ int main(int argc, char** argv) {
         host.insideFrame = false;
         if (skip.Decide(-1, FrameSkipInputs{})) FrameSkip_Request();
         ScriptRun_AfterFrame();
-        ran++;
-        if (ro.screenshotEvery > 0 && ran % ro.screenshotEvery == 0) {
+        run.ran++;
+        if (ro.screenshotEvery > 0 && run.ran % ro.screenshotEvery == 0) {
             char name[64];
-            std::snprintf(name, sizeof(name), "/frame_%06ld.png", ran);
+            std::snprintf(name, sizeof(name), "/frame_%06ld.png", run.ran);
             if (!WriteScreenshot(ro.screenshotDir + name)) {
                 std::fprintf(stderr, "vexlora-headless: cannot write '%s%s'\n", ro.screenshotDir.c_str(), name);
-                result = EXIT_SCREENSHOT;
+                run.result = EXIT_SCREENSHOT;
             }
         }
         return true;
@@ -481,33 +485,34 @@ int main(int argc, char** argv) {
     }
     if (scripted) ScriptRun_End();
     host.frameStep = nullptr;
-    if (ScriptRun_Failed() && result == EXIT_OK) result = EXIT_SCRIPT;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::fflush(stdout);
-    capture.Stop();
-    // Finished whatever stopped the run, so the file's sizes always match its samples.
-    const bool wavFailed = !ro.wav.empty() && !WavRecorder_Close();
-    const std::string guestOutput = capture.Text();
-    // The runner's own lines start a line even after guest text without a final newline.
-    if (!guestOutput.empty() && guestOutput.back() != '\n') std::fputc('\n', stdout);
+    stepFrame = nullptr;
+    if (ScriptRun_Failed() && run.result == EXIT_OK) run.result = EXIT_SCRIPT;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
 
+// What the run leaves: the verdict, the screenshot, the WAV file, the savestate, the movie, the
+// hashes and the speed. The first failure gives the code.
+void FinishRun(HeadlessRun& run, const std::string& guestOutput, bool wavFailed,
+               const HeadlessFrameListener& listener) {
+    const RunnerOptions& ro = run.ro;
+    int& result = run.result;
     const EmulationStopInfo stop = emulationStopInfo;
     if (stop.reason == STOP_REASON_CPU_EXCEPTION || stop.reason == STOP_REASON_OTHER) {
         std::fprintf(
             stderr,
             "vexlora-headless: emulation stopped at frame %ld (reason %u, %s): ARM9 %08X [%08X], ARM7 %08X "
             "[%08X]\n",
-            ran, stop.reason, stop.value == 2 ? "ARM7" : "ARM9", stop.arm9InstructionAddress,
+            run.ran, stop.reason, stop.value == 2 ? "ARM7" : "ARM9", stop.arm9InstructionAddress,
             stop.arm9Instruction, stop.arm7InstructionAddress, stop.arm7Instruction);
         if (result == EXIT_OK) result = EXIT_EXCEPTION;
     }
     if (stopSignal)
-        std::fprintf(stderr, "vexlora-headless: stopped by signal %d after %ld frames\n", (int)stopSignal, ran);
+        std::fprintf(stderr, "vexlora-headless: stopped by signal %d after %ld frames\n", (int)stopSignal, run.ran);
     if (ro.untilPoweroff && result == EXIT_OK && !stopSignal) {
         const GuestVerdict v = ReadVerdict(guestOutput);
         const bool poweredOff = stop.reason == STOP_REASON_POWER_OFF;
         if (!poweredOff)
-            std::fprintf(stderr, "vexlora-headless: the guest did not power off within %ld frames\n", ran);
+            std::fprintf(stderr, "vexlora-headless: the guest did not power off within %ld frames\n", run.ran);
         if (!v.pass || v.fail)
             std::fprintf(stderr, "vexlora-headless: %s\n",
                          v.fail ? "the guest reported FAIL" : "the guest never printed PASS");
@@ -543,20 +548,47 @@ int main(int argc, char** argv) {
         std::printf("frames-drawn: %llu\n", (unsigned long long)listener.framesDrawn);
     }
     if (ro.printFps)
-        std::printf("frames: %ld, seconds: %.3f, fps: %.1f\n", ran, seconds,
-                    seconds > 0 ? ran / seconds : 0.0);
+        std::printf("frames: %ld, seconds: %.3f, fps: %.1f\n", run.ran, run.seconds,
+                    run.seconds > 0 ? run.ran / run.seconds : 0.0);
     std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    HeadlessRun run;
+    if (const int code = ReadCommandLine(argc, argv, run); code >= 0) return code;
+
+    CatchStopSignals();
+    HeadlessHost host;
+    // The listener outlives the console: the shut-down may still end a frame.
+    HeadlessFrameListener listener;
+    ConsoleGuard console(&host);
+    if (const int code = StartConsole(run, console, listener); code >= 0) return code;
+
+    // The guest's output passes through, watched for its verdict and for its last character.
+    StdoutCapture capture;
+    if (!capture.Start() && run.ro.untilPoweroff)
+        std::fprintf(stderr, "vexlora-headless: cannot watch the guest's output\n");
+    RunFrames(run, host);
+    std::fflush(stdout);
+    capture.Stop();
+    // Finished whatever stopped the run, so the file's sizes always match its samples.
+    const bool wavFailed = !run.ro.wav.empty() && !WavRecorder_Close();
+    const std::string guestOutput = capture.Text();
+    // The runner's own lines start a line even after guest text without a final newline.
+    if (!guestOutput.empty() && guestOutput.back() != '\n') std::fputc('\n', stdout);
+    FinishRun(run, guestOutput, wavFailed, listener);
 
     if (gpuCore) gpuCore->SetFrameListener(nullptr);
     const std::string savePath = backupDevice.BatteryPath();
-    ShutdownSystem(); // writes the save
+    console.ShutDown(); // writes the save
     if (backupDevice.SaveLost()) {
         std::fprintf(stderr, "vexlora-headless: the game's save could not be written to '%s'\n",
                      savePath.c_str());
-        if (result == EXIT_OK) result = EXIT_SAVE_LOST;
+        if (run.result == EXIT_OK) run.result = EXIT_SAVE_LOST;
     }
-    HostInterface_Set(nullptr);
     // The files are finished; the code says that the run was cut short, as a shell expects.
-    if (stopSignal && result == EXIT_OK) result = EXIT_SIGNAL_BASE + stopSignal;
-    return result;
+    if (stopSignal && run.result == EXIT_OK) run.result = EXIT_SIGNAL_BASE + stopSignal;
+    return run.result;
 }
