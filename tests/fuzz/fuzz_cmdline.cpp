@@ -1,11 +1,12 @@
 // Command-line parser: arbitrary argument vectors must parse or fail cleanly; what parses holds
-// no option as a value and only a known slot-1 device.
+// no option as a value and only a known slot-1 device; video filter names give known types.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "filters/frame_filter.h"
 #include "utils/calendar_time.h"
 #include "utils/cmdline.h"
 
@@ -56,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::snprintf(back, sizeof(back), "%04d-%02d-%02d%c%02d:%02d:%02d", t.Year(), t.Month(), t.Day(), a[10],
                       t.Hour(), t.Minute(), t.Second());
         if (a != back) __builtin_trap();
+    }
+    // Each argument also as a --video-filter name: a type is always one of the table's.
+    for (const std::string& a : args) {
+        u32 type = 0;
+        if (FilterType_FromName(a, type) && type >= FILTER_TYPE_COUNT) __builtin_trap();
     }
     return 0;
 }
