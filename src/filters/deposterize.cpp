@@ -1,30 +1,41 @@
 // The texture deposterize filter.
 #include "filters/deposterize.h"
 
+#include <emmintrin.h>
+
 namespace {
 
-// A neighbour within 23 of the texel in a channel pulls it; a far or transparent one counts as
-// the texel itself, so a texel with no close neighbours keeps its value exactly (weights 512).
-VL_FORCEINLINE u32 Pair(u32 cc, u32 n, int shift) {
-    const u32 nn = (n >> shift) & 0xFF;
-    if ((n >> 24) == 0) return 2 * cc;
-    const int diff = (int)cc - (int)nn;
-    return (diff <= 23 && diff >= -23) ? cc + nn : 2 * cc;
+// The four channels of a texel as 16-bit lanes.
+VL_FORCEINLINE __m128i Lanes(u32 p) {
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)p), _mm_setzero_si128());
 }
 
+// cc + nn per channel for a neighbour within 23 of the texel, else 2 cc; a transparent
+// neighbour counts as far in every channel.
+VL_FORCEINLINE __m128i Pair(__m128i cc, u32 n) {
+    const __m128i nn = Lanes(n);
+    const __m128i d = _mm_sub_epi16(cc, nn);
+    const __m128i absd = _mm_max_epi16(d, _mm_sub_epi16(_mm_setzero_si128(), d));
+    const __m128i far = _mm_or_si128(_mm_cmpgt_epi16(absd, _mm_set1_epi16(23)),
+                                     _mm_set1_epi16((short)((n >> 24) == 0 ? -1 : 0)));
+    return _mm_add_epi16(cc, _mm_or_si128(_mm_and_si128(far, cc), _mm_andnot_si128(far, nn)));
+}
+
+// (104 cc + 42 x the orthogonal pairs + 9 x the diagonal ones) >> 9 per channel: the weights
+// total 512, so a texel with no close neighbours keeps its value exactly.
 VL_FORCEINLINE u32 Smooth(u32 c, const u32 (&orth)[4], const u32 (&diag)[4]) {
     if ((c >> 24) == 0) return c;
-    u32 out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const u32 cc = (c >> shift) & 0xFF;
-        u32 o = 0, d = 0;
-        for (int i = 0; i < 4; ++i) {
-            o += Pair(cc, orth[i], shift);
-            d += Pair(cc, diag[i], shift);
-        }
-        out |= ((104 * cc + 42 * o + 9 * d) >> 9) << shift;
+    const __m128i cc = Lanes(c);
+    __m128i o = Pair(cc, orth[0]), d = Pair(cc, diag[0]);
+    for (int i = 1; i < 4; ++i) {
+        o = _mm_add_epi16(o, Pair(cc, orth[i]));
+        d = _mm_add_epi16(d, Pair(cc, diag[i]));
     }
-    return out;
+    const __m128i od = _mm_madd_epi16(_mm_unpacklo_epi16(o, d), _mm_setr_epi16(42, 9, 42, 9, 42, 9, 42, 9));
+    const __m128i cw = _mm_madd_epi16(_mm_unpacklo_epi16(cc, _mm_setzero_si128()), _mm_set1_epi32(104));
+    const __m128i sum = _mm_srli_epi32(_mm_add_epi32(od, cw), 9);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), _mm_setzero_si128());
+    return (u32)_mm_cvtsi128_si32(bytes);
 }
 
 // One row; above and below may be the row itself (outside the texture the texel stands in).

@@ -197,4 +197,43 @@ TEST(Deposterize, PullsCloseNeighboursOnly) {
     EXPECT_EQ(pass[4], Gray(100, 0xF5)) << "alpha (104 x 240 + 42 x 4 x 495 + 9 x 4 x 495) >> 9";
 }
 
+// The pass as its rules read, texel by texel, against the filter on a noisy picture.
+TEST(Deposterize, NoisyPictureFollowsTheRules) {
+    Picture src(13, 7);
+    u32 seed = 7;
+    for (u32& p : src.px) {
+        seed = seed * 1103515245 + 12345;
+        p = ((seed >> 8) & 0x3F3F3F3F) + 0x60606060;
+        if ((seed >> 28) == 0) p &= 0x00FFFFFF;
+    }
+    std::vector<u32> got(src.px.size());
+    DeposterizePass(src.px.data(), got.data(), src.w, src.h);
+    for (s32 y = 0; y < src.h; ++y)
+        for (s32 x = 0; x < src.w; ++x) {
+            const u32 c = src.at(x, y);
+            u32 want = c;
+            if (c >> 24) {
+                const auto n = [&](s32 dx, s32 dy) {
+                    const s32 nx = x + dx, ny = y + dy;
+                    return nx < 0 || ny < 0 || nx >= src.w || ny >= src.h ? c : src.at(nx, ny);
+                };
+                const u32 orth[4] = {n(1, 0), n(0, 1), n(-1, 0), n(0, -1)};
+                const u32 diag[4] = {n(1, 1), n(-1, 1), n(-1, -1), n(1, -1)};
+                want = 0;
+                for (int sh = 0; sh < 32; sh += 8) {
+                    const int cc = (int)((c >> sh) & 0xFF);
+                    const auto pair = [&](u32 v) {
+                        const int nn = (int)((v >> sh) & 0xFF);
+                        return (v >> 24) != 0 && std::abs(cc - nn) <= 23 ? cc + nn : 2 * cc;
+                    };
+                    int o = 0, d = 0;
+                    for (int i = 0; i < 4; ++i)
+                        o += pair(orth[i]), d += pair(diag[i]);
+                    want |= (u32)((104 * cc + 42 * o + 9 * d) >> 9) << sh;
+                }
+            }
+            EXPECT_EQ(got[(size_t)y * src.w + x], want) << x << "," << y;
+        }
+}
+
 } // namespace
