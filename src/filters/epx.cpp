@@ -79,16 +79,7 @@ u32 EpxAverage(u32 a, u32 b) {
 }
 
 void ScaleNearest2x(const FilterSurface& src, const FilterSurface& dst) {
-    const s64 sp = src.RowPixels(), dp = dst.RowPixels();
-    for (s32 y = 0; y < src.height; ++y) {
-        const u32* s = src.pixels + (s64)y * sp;
-        u32* d0 = dst.pixels + (s64)(2 * y) * dp;
-        u32* d1 = d0 + dp;
-        for (s32 x = 0; x < src.width; ++x) {
-            const u32 c = s[x];
-            d0[2 * x] = d0[2 * x + 1] = d1[2 * x] = d1[2 * x + 1] = c;
-        }
-    }
+    ForEach2x2Block(src, dst, [](u32 c, u32* top, u32* bottom) { top[0] = top[1] = bottom[0] = bottom[1] = c; });
 }
 
 void ScaleNearest1_5x(const FilterSurface& src, const FilterSurface& dst) {

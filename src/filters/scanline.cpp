@@ -1,4 +1,5 @@
 // Scanline and bilinear scalers: channel arithmetic instead of pattern decisions.
+#include "filters/clamped_image.h"
 #include "filters/frame_filter.h"
 #include "filters/scalers.h"
 
@@ -15,18 +16,11 @@ VL_FORCEINLINE u32 Fade(u32 p, u32 factor, u32 keep) {
 // destination's stays.
 template <bool KEEP_SOURCE_ALPHA>
 void Scanline(const FilterSurface& src, const FilterSurface& dst, const u32 (&f)[4]) {
-    const s64 sp = src.RowPixels(), dp = dst.RowPixels();
-    for (s32 y = 0; y < src.height; ++y) {
-        const u32* s = src.pixels + (s64)y * sp;
-        u32* d0 = dst.pixels + (s64)(2 * y) * dp;
-        u32* d1 = d0 + dp;
-        for (s32 x = 0; x < src.width; ++x) {
-            const u32 p = s[x];
-            u32* c[4] = {&d0[2 * x], &d0[2 * x + 1], &d1[2 * x], &d1[2 * x + 1]};
-            for (int i = 0; i < 4; ++i)
-                *c[i] = Fade(p, f[i], KEEP_SOURCE_ALPHA ? p : *c[i]);
-        }
-    }
+    ForEach2x2Block(src, dst, [&](u32 p, u32* top, u32* bottom) {
+        u32* c[4] = {top, top + 1, bottom, bottom + 1};
+        for (int i = 0; i < 4; ++i)
+            *c[i] = Fade(p, f[i], KEEP_SOURCE_ALPHA ? p : *c[i]);
+    });
 }
 
 u32 Factor(s32 intensity) {

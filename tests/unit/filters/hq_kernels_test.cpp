@@ -93,6 +93,12 @@ Hood NearlyFlat() {
     return h;
 }
 
+// Every neighbour differs from w5: the diagonal ones blue, the edge ones green.
+Hood Alternating() {
+    return Hood{{0, 0xFF0000FF, 0xFF00FF00, 0xFF0000FF, 0xFF00FF00, 0xFF808080, 0xFF00FF00, 0xFF0000FF, 0xFF00FF00,
+                 0xFF0000FF}};
+}
+
 TEST(Hq2x, PatternsWorkedOutFromTheGrid) {
     // Pattern 0: four HqMix211 blends with the edge neighbours of each corner.
     Hood h = NearlyFlat();
@@ -118,10 +124,7 @@ TEST(Hq2x, PatternsWorkedOutFromTheGrid) {
 
 TEST(Hq2x, AllNeighboursDifferent) {
     // Pattern 0xFF: a corner is w5 itself where its two edge neighbours differ, else HqMix1411.
-    Hood h;
-    const u32 colors[10] = {0, 0xFF0000FF, 0xFF00FF00, 0xFF0000FF, 0xFF00FF00, 0xFF808080,
-                            0xFF00FF00, 0xFF0000FF, 0xFF00FF00, 0xFF0000FF};
-    std::copy(colors, colors + 10, h.w);
+    Hood h = Alternating();
     const u32* w = h.w;
     // w2 = w4 = w6 = w8 (green): every corner blends.
     EXPECT_EQ(Block2(ScaleHq2x, h), (std::vector<u32>{HqMix1411(w[5], w[2], w[4]), HqMix1411(w[5], w[2], w[6]),
@@ -176,10 +179,7 @@ TEST(Hq4x, PatternsWorkedOutFromTheGrids) {
 }
 
 TEST(Hq4x, AllNeighboursDifferent) {
-    Hood h;
-    const u32 colors[10] = {0, 0xFF0000FF, 0xFF00FF00, 0xFF0000FF, 0xFF00FF00, 0xFF808080,
-                            0xFF00FF00, 0xFF0000FF, 0xFF00FF00, 0xFF0000FF};
-    std::copy(colors, colors + 10, h.w);
+    Hood h = Alternating();
     const u32* w = h.w;
     for (bool sVariant : {false, true}) {
         // Every edge neighbour alike: the corners are HqMix211 blends, the other twelve w5.
