@@ -69,6 +69,7 @@ TEST_F(TextureOptionsTest, UpscaledTexturesAreSampledAtTheirSize) {
             decoded.data(), scaled.data(), 8, 8, XbrzConfig(), 0, 0x7FFFFFFF);
         const u32* pic = DrawTexturedQuad();
         ASSERT_NE(pic, nullptr);
+        EXPECT_NE(Soft().upscaleBuffer, nullptr) << "the shared buffer for one 1024 x 1024 texture at the factor";
         const auto& t = *static_cast<SoftRasterizerTexture*>(Soft().polygonTexture[0]);
         EXPECT_EQ(t.samplingWidth, 8 * factor);
         EXPECT_EQ(t.samplingWidthShift, factor == 2 ? 4u : 5u);
@@ -107,6 +108,9 @@ TEST_F(TextureOptionsTest, DeposterizedTexturesSampleTheFilteredTexels) {
                 wrong += pic[y * 256 + x] != want;
             }
         EXPECT_EQ(wrong, 0) << (run == 0 ? "deposterized" : "switched off again");
+        const FilterSurface& shared = Soft().deposterizeTarget;
+        EXPECT_EQ(shared.pixels != nullptr, run == 0);
+        EXPECT_EQ(shared.workBuffer, run == 0 ? shared.pixels + 1024 * 1024 : nullptr);
         render3DSettings.textureDeposterize = false; // the next frame decodes every texture anew
     }
 }
