@@ -5,6 +5,7 @@
 // Colour modes, factors and rotations are compile-time instances.
 #include <algorithm>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 #include "filters/xbrz.h"
@@ -246,7 +247,13 @@ bool XbrzScaleImageThreaded(XbrzColorMode mode, s32 factor, const u32* src, u32*
         WorkerTask*& t = pool[i - 1];
         if (!t) {
             t = WorkerTask::Create();
-            if (t) t->Start();
+            try {
+                t->Start();
+            } catch (const std::system_error&) {
+                // The host refused a thread: its band runs here (the next call asks again).
+                t->Destroy();
+                t = nullptr;
+            }
         }
         handed[i] = t && t->IsStarted() && t->Execute(RunBand, &bands[i]);
     }
