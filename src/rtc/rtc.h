@@ -25,6 +25,10 @@ struct RtcState {
     u8 bitPosition;
     u8 dataBytes[8];
     u8 registerLengths[8];
+    // A date or time the program wrote: its distance from the clock's source (ticks), and the day
+    // of the week it gave against the one that date has (its own numbering is kept).
+    s64 clockOffset;
+    u8 weekdayOffset;
 };
 
 enum RtcTransferState : u8 {
@@ -42,6 +46,8 @@ void Rtc_SerialWrite(u16 value);
 // What a read of the port gives.
 u16 Rtc_ReadPort();
 
+// The time the chip reads: the clock's time plus what the program set.
+CalendarTime Rtc_ChipTime();
 // The clock's time: the host's local time plus the core settings' hour offset; while a movie
 // runs, the movie's clock start plus the emulated time; with a fixed start time set, that start
 // plus the emulated time (so runs read the same clock).
@@ -62,6 +68,6 @@ bool Rtc_HasFixedStartTime();
 s64 Rtc_EmulatedSeconds(u32 frames);
 int Rtc_DayOfWeek(const CalendarTime& t);
 
-// Savestate chunk 120 (tags R000-R160); a load that leaves the state unusable resets it.
+// Savestate chunk 120 (tags R000-R180); a load that leaves the state unusable resets it.
 void Rtc_SaveState(EMUFILE& os);
 bool Rtc_LoadState(EMUFILE& is, u32 size);

@@ -65,8 +65,12 @@ CalendarTime Rtc_GetTimeTicks() {
     return CalendarTime(now.ticks + (s64)coreSettings.rtcHourOffset * TICKS_PER_HOUR);
 }
 
+CalendarTime Rtc_ChipTime() {
+    return CalendarTime(Rtc_GetTimeTicks().ticks + rtc.clockOffset);
+}
+
 void Rtc_FormatTime(char* text) {
-    const CalendarTime t = Rtc_GetTimeTicks();
+    const CalendarTime t = Rtc_ChipTime();
     std::snprintf(text, 25, "%04d-%3s-%02d %s %02d:%02d:%02d", t.Year(), MONTHS[(t.Month() - 1) % 12], t.Day(),
                   WEEKDAYS[Rtc_DayOfWeek(t)], t.Hour(), t.Minute(), t.Second());
 }
@@ -83,6 +87,7 @@ SaveChunkField rtcFields[] = {
     {{'R', '1', '2', '0'}, 1, 1, &rtc.command},         {{'R', '1', '3', '0'}, 1, 1, &rtc.state},
     {{'R', '1', '4', '0'}, 1, 1, &rtc.bitPosition},     {{'R', '1', '5', '0'}, 1, 8, rtc.dataBytes},
     {{'R', '1', '6', '0'}, 1, 8, rtc.registerLengths},
+    {{'R', '1', '7', '0'}, 8, 1, &rtc.clockOffset},     {{'R', '1', '8', '0'}, 1, 1, &rtc.weekdayOffset},
 };
 constexpr u32 RTC_FIELD_COUNT = sizeof(rtcFields) / sizeof(rtcFields[0]);
 
@@ -92,7 +97,10 @@ bool Usable(const RtcState& s) {
         return false;
     for (u8 length : s.registerLengths)
         if (length > 64) return false;
-    return s.bitPosition <= 64 && s.clock <= 1 && s.select <= 1 && s.data <= 1 && s.previousClock <= 1 &&
+    // A set clock stays within a century of its source (the calendar reads years 1-9999).
+    constexpr s64 CENTURY = 36525 * CalendarTime::TICKS_PER_DAY;
+    if (s.clockOffset > CENTURY || s.clockOffset < -CENTURY) return false;
+    return s.bitPosition <= 64 && s.weekdayOffset < 7 && s.clock <= 1 && s.select <= 1 && s.data <= 1 && s.previousClock <= 1 &&
            s.previousSelect <= 1 && s.previousData <= 1;
 }
 

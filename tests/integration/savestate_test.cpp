@@ -145,12 +145,13 @@ TEST(SavestateFormat, AnEarlierStateLoadsAndSavesToTheSameBytes) {
 }
 
 // States written before a change: of the previous format version (7, before the sound unit's
-// channel and capture fields grew), and of this version before the microphone's chunk was
-// written. They still load, and the run goes on from them as from a fresh state at that frame.
+// channel and capture fields grew), and of this version before the microphone's chunk and the
+// clock's set-time fields were written. They still load, and the run goes on from them as from a
+// fresh state at that frame.
 TEST(SavestateFormat, AStateOfThePreviousVersionLoadsAndRunsOn) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
     VL_REQUIRE_TEST_IMAGE(image);
-    for (const char* name : {"matrix-100-v7.vls", "matrix-100-no-mic.vls"}) {
+    for (const char* name : {"matrix-100-v7.vls", "matrix-100-no-mic.vls", "matrix-100-no-rtc-set.vls"}) {
         std::ifstream f(std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/" + name, std::ios::binary);
         ASSERT_TRUE(f.good()) << name;
         const std::vector<u8> stored((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

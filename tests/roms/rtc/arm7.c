@@ -81,13 +81,20 @@ int main(void) {
     transfer(CMD_DATETIME | CMD_READ, partial, 2);
     u8 again[1];
     transfer(CMD_STATUS1 | CMD_READ, again, 1);
+    /* Date and time are writable: set noon on Monday 2024-01-01 (day 1 in this program's
+     * numbering) and read it back. */
+    u8 set[7] = {0x24, 0x01, 0x01, 0x01, 0x12, 0x00, 0x00};
+    transfer(CMD_DATETIME, set, 7);
+    u8 back[7];
+    transfer(CMD_DATETIME | CMD_READ, back, 7);
 
     VL_MAILBOX->arg[0] = status1[0] | (u32)again[0] << 8 | (u32)status2[0] << 16 | (u32)free[0] << 24;
     VL_MAILBOX->arg[1] = pack(datetime, 4);
     VL_MAILBOX->arg[2] = pack(datetime + 4, 3);
-    VL_MAILBOX->arg[3] = pack(time24, 3);
-    VL_MAILBOX->arg[4] = pack(time12, 3);
-    VL_MAILBOX->arg[5] = pack(partial, 2);
+    /* The hour and minute read back ride in the spare top bytes. */
+    VL_MAILBOX->arg[3] = pack(time24, 3) | (u32)back[4] << 24;
+    VL_MAILBOX->arg[4] = pack(time12, 3) | (u32)back[5] << 24;
+    VL_MAILBOX->arg[5] = pack(back, 4);
     VL_MAILBOX->arm7State = VL_ARM7_READY;
     vl7_service_loop();
 }

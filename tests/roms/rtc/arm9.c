@@ -1,7 +1,8 @@
 /* The real-time clock as the ARM7 reads it through its serial port: status registers after
  * reset, BCD date and time, a day of the week that fits the date, 12-hour mode with its PM flag,
- * the storage registers. Prints the date read ("RTC YY-MM-DD W HH:MM:SS") so a run with a fixed
- * start time can be checked against it. */
+ * the storage registers, a date and time written and read back. Prints the date read
+ * ("RTC YY-MM-DD W HH:MM:SS") so a run with a fixed start time can be checked against it, and
+ * the clock it set ("SET YY-MM-DD W HH:MM", the hour byte as read). */
 #include "vltest.h"
 
 static int waitFor(volatile u32* p, u32 v) {
@@ -35,7 +36,11 @@ int main(void) {
     if (!vl_check(waitFor(&VL_MAILBOX->arm7State, VL_ARM7_READY), "ARM7 read the clock")) vl_finish();
     const u32 status = VL_MAILBOX->arg[0];
     const u32 date = VL_MAILBOX->arg[1], clock = VL_MAILBOX->arg[2];
-    const u32 t24 = VL_MAILBOX->arg[3], t12 = VL_MAILBOX->arg[4];
+    const u32 t24 = VL_MAILBOX->arg[3] & 0xFFFFFF, t12 = VL_MAILBOX->arg[4] & 0xFFFFFF;
+    const u32 setDate = VL_MAILBOX->arg[5], setHour = VL_MAILBOX->arg[3] >> 24, setMinute = VL_MAILBOX->arg[4] >> 24;
+    vl_check_eq("date written and read back, with the day of the week given", setDate, 0x01010124);
+    vl_check_eq("noon written in 24-hour mode reads with the PM flag", setHour, 0x52);
+    vl_check_eq("minute written and read back", setMinute, 0x00);
     vl_check_eq("status 1 after reset: 24-hour mode", status & 0xFF, 0x02);
     vl_check_eq("status 1 after a cut-short read", (status >> 8) & 0xFF, 0x02);
     vl_check_eq("status 2 written and read", (status >> 16) & 0xFF, 0x41);
@@ -78,5 +83,22 @@ int main(void) {
     *p++ = '\n';
     *p = 0;
     vl_print(line);
+    /* What the set clock read back, the hour byte as read (PM flag in bit 6). */
+    char set[32] = "SET ";
+    p = set + 4;
+    p = put2(p, setDate & 0xFF);
+    *p++ = '-';
+    p = put2(p, (setDate >> 8) & 0xFF);
+    *p++ = '-';
+    p = put2(p, (setDate >> 16) & 0xFF);
+    *p++ = ' ';
+    *p++ = (char)('0' + ((setDate >> 24) & 7));
+    *p++ = ' ';
+    p = put2(p, setHour);
+    *p++ = ':';
+    p = put2(p, setMinute);
+    *p++ = '\n';
+    *p = 0;
+    vl_print(set);
     return 0;
 }

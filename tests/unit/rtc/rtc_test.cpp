@@ -125,6 +125,73 @@ TEST_F(RtcTest, TwelveHourModeReducesTheHourAndKeepsThePmFlag) {
     }
 }
 
+// Date and time are read/write: the clock runs on from what the program set, keeps the day of the
+// week it gave (the numbering is the program's), takes 12-hour hours with the PM flag, and leaves
+// values outside their BCD ranges unwritten.
+TEST_F(RtcTest, WrittenDateAndTimeRunOnFromTheWrite) {
+    struct Case {
+        const char* what;
+        u8 status1;
+        std::vector<u8> write; // command, then its bytes
+        std::vector<u8> read;  // date and time read right after, in 24-hour mode
+    } cases[] = {
+        {"date and time", 0x02, {DATETIME, 0x24, 0x01, 0x01, 0x00, 0x12, 0x00, 0x14},
+         {0x24, 0x01, 0x01, 0x00, 0x52, 0x00, 0x14}},
+        {"12-hour mode, 3 PM", 0x00, {DATETIME, 0x24, 0x02, 0x29, 0x04, 0x43, 0x30, 0x00},
+         {0x24, 0x02, 0x29, 0x04, 0x55, 0x30, 0x00}},
+        {"time only: the date stays", 0x02, {TIME, 0x23, 0x59, 0x58}, {0x09, 0x01, 0x01, 0x04, 0x63, 0x59, 0x58}},
+        {"month 13: not written", 0x02, {DATETIME, 0x24, 0x13, 0x01, 0x00, 0x12, 0x00, 0x00},
+         {0x09, 0x01, 0x01, 0x04, 0x55, 0x04, 0x05}},
+        {"2023-02-29: not written", 0x02, {DATETIME, 0x23, 0x02, 0x29, 0x00, 0x12, 0x00, 0x00},
+         {0x09, 0x01, 0x01, 0x04, 0x55, 0x04, 0x05}},
+        {"hour 0x1A: not written", 0x02, {TIME, 0x1A, 0x00, 0x00}, {0x09, 0x01, 0x01, 0x04, 0x55, 0x04, 0x05}},
+    };
+    for (const Case& c : cases) {
+        Rtc_Reset();
+        Write(STATUS1, {c.status1});
+        Begin();
+        for (size_t i = 0; i < c.write.size(); ++i)
+            SendBits(c.write[i], 8, i == 0);
+        End();
+        Write(STATUS1, {0x02});
+        EXPECT_EQ(Read(DATETIME | READ, 7), c.read) << c.what;
+    }
+    // The set clock runs on with the emulated time, and a savestate keeps it.
+    Rtc_Reset();
+    Write(DATETIME, {0x24, 0x01, 0x01, 0x00, 0x12, 0x00, 0x14});
+    frameCount = 600; // 10.02 emulated seconds
+    EXPECT_EQ(Read(DATETIME | READ, 7), (std::vector<u8>{0x24, 0x01, 0x01, 0x00, 0x52, 0x00, 0x24}));
+    EMUFILE_MEMORY os;
+    Rtc_SaveState(os);
+    std::vector<u8> bytes(os.Data(), os.Data() + os.Size());
+    Rtc_Reset();
+    EMUFILE_MEMORY is(bytes.data(), (s32)bytes.size());
+    ASSERT_TRUE(Rtc_LoadState(is, (u32)bytes.size()));
+    EXPECT_EQ(Read(DATETIME | READ, 7), (std::vector<u8>{0x24, 0x01, 0x01, 0x00, 0x52, 0x00, 0x24}));
+    // A state whose set clock lies centuries away (past the calendar's years) is refused.
+    rtc.clockOffset = INT64_MAX / 2;
+    EMUFILE_MEMORY bad;
+    Rtc_SaveState(bad);
+    std::vector<u8> badBytes(bad.Data(), bad.Data() + bad.Size());
+    EMUFILE_MEMORY bis(badBytes.data(), (s32)badBytes.size());
+    EXPECT_FALSE(Rtc_LoadState(bis, (u32)badBytes.size()));
+    EXPECT_EQ(rtc.clockOffset, 0);
+}
+
+// Status 1 bit 0 resets the chip: every register zero (12-hour mode), 2000-01-01 00:00:00, day 0;
+// the bit itself is not kept.
+TEST_F(RtcTest, TheResetBitClearsTheChip) {
+    Write(STATUS2, {0x41});
+    Write(REG7, {0x5A});
+    Write(STATUS1, {0x03});
+    EXPECT_EQ(Read(STATUS1 | READ, 1), (std::vector<u8>{0x02})) << "the mode bit written with it stays";
+    EXPECT_EQ(Read(STATUS2 | READ, 1), (std::vector<u8>{0x00}));
+    EXPECT_EQ(Read(REG7 | READ, 1), (std::vector<u8>{0x00}));
+    EXPECT_EQ(Read(DATETIME | READ, 7), (std::vector<u8>{0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00}));
+    Write(STATUS1, {0x01});
+    EXPECT_EQ(Read(STATUS1 | READ, 1), (std::vector<u8>{0x00})) << "12-hour mode";
+}
+
 TEST_F(RtcTest, AlarmsReadZerosAndIgnoreWrites) {
     Write(ALARM2, {0x81, 0x92, 0xA3});
     EXPECT_EQ(Read(ALARM2 | READ, 3), (std::vector<u8>{0, 0, 0}));
