@@ -4,6 +4,7 @@
 #include "core/divsqrt.h"
 #include "core/gamecard.h"
 #include "core/gxfifo.h"
+#include "gpu/display_fifo.h"
 #include "core/io_registers.h"
 #include "core/ipc.h"
 #include "core/irq.h"

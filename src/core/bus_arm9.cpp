@@ -9,6 +9,7 @@
 #include "core/dma.h"
 #include "core/gamecard.h"
 #include "core/gxfifo.h"
+#include "gpu/display_fifo.h"
 #include "core/wram_arm7.h"
 #include "core/io_registers.h"
 #include "core/ipc.h"

@@ -1,13 +1,12 @@
 #pragma once
-// The geometry command FIFO (packed port GXFIFO 0x400-0x43F, direct ports 0x440-0x5CB),
-// the geometry status register GXSTAT (0x600) and the main-memory display FIFO (0x068).
+// The geometry command FIFO (packed port GXFIFO 0x400-0x43F, direct ports 0x440-0x5CB) and
+// the geometry status register GXSTAT (0x600).
 #include "core/dma.h"
 #include "types.h"
 
 constexpr u32 GXFIFO_CAPACITY = 200000;
 // The hardware holds 256 entries; above 254 a writing processor stalls until it drains.
 constexpr u32 GXFIFO_STALL_ABOVE = 254;
-constexpr u32 DISPFIFO_WORDS = 0x6000;
 
 struct GxFifo {
     u8 command[GXFIFO_CAPACITY];
@@ -36,13 +35,6 @@ class GxStatusRegister final : public IoRegister32 {
 };
 extern GxStatusRegister gxStatus;
 
-struct DispFifo {
-    u32 data[DISPFIFO_WORDS];
-    u32 head; // [FDHD]
-    u32 tail; // [FDTL]
-};
-extern DispFifo dispFifo;
-
 // Parameter count of a geometry command: 0..32, or one of these.
 constexpr int GXCMD_NO_COMMAND = -1;
 constexpr int GXCMD_UNDEFINED = -2;
@@ -59,15 +51,3 @@ void GxFifo_WritePacked(u32 value);
 void GxFifo_WriteDirect(u32 address, u32 value);
 // The geometry FIFO interrupt condition (IF bit 21 is visible while it holds).
 bool GxFifo_IrqCondition();
-
-void DispFifo_Clear();
-void DispFifo_Push(u32 word);
-// Bus writes to 0x068..0x06B: byte lanes (width 8) or halves (width 16); lane 3 / the high
-// half advances the tail.
-void DispFifo_WriteLane(int width, u32 address, u32 value);
-void DispFifoRecvLine(u32* out);
-void DispFifo_SkipLine();
-u32 DispFifo_ReceiveWord();
-void DispFifoOrLine(void* out, const void* in, const void* mask16);
-// Brings loaded positions back into range (a savestate is outside data).
-void DispFifo_ValidateLoaded();

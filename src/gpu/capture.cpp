@@ -1,6 +1,6 @@
 // Display capture, the main-memory display FIFO and the scaled VRAM lines.
 #include "core/MMU.h"
-#include "core/gxfifo.h"
+#include "gpu/display_fifo.h"
 #include "gpu/capture_blend.h"
 #include "gpu/color_tables.h"
 #include "gpu/gpu.h"

@@ -9,6 +9,7 @@
 #include "core/machine.h"
 #include "core/gamecard.h"
 #include "core/gxfifo.h"
+#include "gpu/display_fifo.h"
 #include "core/input.h"
 #include "core/ipc.h"
 #include "core/irq.h"

@@ -1,5 +1,6 @@
 #include "core/dma.h"
 #include "core/gxfifo.h"
+#include "gpu/display_fifo.h"
 #include "core/io_registers.h"
 #include "core/irq.h"
 #include "units_fixture.h"

@@ -1,6 +1,6 @@
 // The graphics core's geometry and tables, the register latches, windows, display capture, the
 // main-memory display, master brightness and the frame hand-off.
-#include "core/gxfifo.h"
+#include "gpu/display_fifo.h"
 #include "utils/emufile.h"
 #include "gpu/line_expand.h"
 #include "gpu/render3d.h"
