@@ -264,16 +264,20 @@ def window_case(exe, rom, out):
         check("_NET_WM_STATE_ABOVE" in state, "window: always on top (%s)" % state.strip())
         # The menu item by its keys: View (Alt+V), "always on top" (A), which turns it off.
         run("xdotool", "key", "--window", p.window, "alt+v")
-        time.sleep(0.5)
-        # The open menu with its Japanese texts (a CJK font must be installed to draw them).
-        root_shot(work, "menu")
+        # The open menu with its Japanese texts (a CJK font must be installed to draw them); it
+        # reaches past the window, over the black screen.
+        deadline = time.time() + 10
+        while root_shot(work, "menu").pixel(270, 100) == (0, 0, 0) and time.time() < deadline:
+            time.sleep(0.3)
         run("xdotool", "key", "a")
-        time.sleep(0.5)
+        ini_path = os.path.join(work, "config", "vexlora", "vexlora.ini")
+        deadline = time.time() + 10
+        while "Window Always On Top=0" not in open(ini_path).read() and time.time() < deadline:
+            time.sleep(0.3)
         # (Without a window manager nobody takes the state change off the window's property.)
         image = wait_for(p, "not_on_top", lambda im: size(box(im, RED)) == (256, 192))
         check((box(image, RED), box(image, BLUE)) == before, "window: the screens still show after the change")
-        ini_text = open(os.path.join(work, "config", "vexlora", "vexlora.ini")).read()
-        check("Window Always On Top=0" in ini_text, "window: the setting is saved")
+        check("Window Always On Top=0" in open(ini_path).read(), "window: the setting is saved")
 
         run("xdotool", "key", "--window", p.window, "alt+Return")
         big = lambda im: size(box(im, RED)) is not None and size(box(im, RED))[0] > 400
