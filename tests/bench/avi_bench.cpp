@@ -1,5 +1,6 @@
 // What one recorded frame costs the emulation thread: taking a slot, the frame's sound and the
-// copy of the picture into the queue (the writer thread encodes and writes meanwhile).
+// copy of the picture into the queue (the writer thread encodes and writes meanwhile); and the
+// display thread's conversions around the video filter, per presented frame.
 #include <benchmark/benchmark.h>
 
 #if defined(VL_BENCH_AVI)
@@ -42,5 +43,31 @@ void BM_AviFrameHandOff(benchmark::State& state) {
     rmdir(dir);
 }
 BENCHMARK(BM_AviFrameHandOff)->Iterations(1000)->UseRealTime();
+
+// Both 1x screens of a 16-bit page into the filter's source.
+void BM_PageToArgb(benchmark::State& state) {
+    FramePages pages;
+    std::vector<u16> frame(256 * 384, 0x3DEF);
+    pages.Publish(frame.data(), 256, 192, 2, false, 0);
+    std::vector<u32> out(256 * 384);
+    const FramePages::Page* page = pages.Latest();
+    for (auto _ : state) {
+        PageToArgb(*page, out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * 256 * 384);
+}
+BENCHMARK(BM_PageToArgb);
+
+// A 2x filter's output (512 x 768) into the texture's byte order.
+void BM_ArgbToRgba(benchmark::State& state) {
+    std::vector<u32> in(512 * 768, 0xFF123456), out(512 * 768);
+    for (auto _ : state) {
+        ArgbToRgba(in.data(), out.data(), in.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * 512 * 768);
+}
+BENCHMARK(BM_ArgbToRgba);
 } // namespace
 #endif

@@ -315,6 +315,34 @@ def window_case(exe, rom, out):
         check(rc == 0, "window: quits with 0 (got %s)" % rc)
 
 
+def filter_case(exe, rom, out):
+    """The scanline filter at twice the size: every pixel of the game becomes a 2 x 2 block faded
+    by 0, 2, 2 and 4 sixteenths (top left, top right, bottom left, bottom right)."""
+    work = os.path.join(out, "filter")
+    os.makedirs(work, exist_ok=True)
+    # Side by side, so that both screens at 2x fit the 1024 x 768 monitor.
+    p = Program(exe, rom, work, "[Video]\nLCDsLayout=1\nWindow Size=2\nFilter=5\n")
+    try:
+        fade = lambda c, n: tuple(v * (16 - n) // 16 for v in c)
+        for colour, name in ((RED, "upper"), (BLUE, "lower")):
+            image = wait_for(p, "scanline", lambda im: box(im, colour) is not None and
+                             (box(im, colour)[2] - box(im, colour)[0]) == 511)
+            b = box(image, colour)
+            check(b is not None and (b[2] - b[0], b[3] - b[1]) == (511, 383),
+                  "filter: the %s screen's unfaded pixels fill it at 2x (%s)" % (name, b))
+            if b is None:
+                continue
+            for dx, dy, n in ((0, 0, 0), (1, 0, 2), (0, 1, 2), (1, 1, 4), (200, 100, 0), (201, 101, 4)):
+                got = image.pixel(b[0] + dx, b[1] + dy)
+                check(got == fade(colour, n), "filter: %s screen pixel +%d,+%d is %s (want %s)"
+                      % (name, dx, dy, got, fade(colour, n)))
+    finally:
+        rc = p.quit()
+        check(rc == 0, "filter: quits with 0 (got %s)" % rc)
+    text = open(os.path.join(work, "config", "vexlora", "vexlora.ini")).read()
+    check("Filter=5" in text, "filter: the choice stays in the settings")
+
+
 def root_shot(work, name):
     path = os.path.join(work, name + ".xwd")
     with open(path, "wb") as f:
@@ -427,6 +455,7 @@ def main():
                 lambda b, x, y: (b[2] - y - 0.5, b[1] + x + 0.5), (192, 256))
     sound_case(exe, rom, out)
     window_case(exe, rom, out)
+    filter_case(exe, rom, out)
     avi_case(exe, rom, out)
     microphone_case(exe, rom, out)
     no_sound_device_case(exe, rom, out)

@@ -19,6 +19,7 @@
 #include "core/input.h"
 #include "addons/loaded_rom.h"
 #include "core/scheduler.h"
+#include "filters/frame_filter.h"
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop_files.h"
 #include "frontend/qt/main_window.h"
@@ -139,6 +140,8 @@ void Desktop::ReadSettings(const CmdLineOptions& options) {
     layout.gap = gap < 0 ? 0 : (gap > 500 ? 500 : (s32)gap);
     gapColor = (u32)ini.ReadInt("Display", "ScreenGapColor", 0xFFFFFF);
     textureFilter = ini.ReadBool("Video", "Display Method Filter", false);
+    const s64 filter = ini.ReadInt("Video", "Filter", 0);
+    filterType = filter >= 0 && filter < FILTER_TYPE_COUNT ? (u32)filter : FILTER_NONE;
     windowSizeFactor = (u16)ini.ReadInt("Video", "Window Size", 0);
     showToolbar = ini.ReadBool("Display", "Show Toolbar", true);
     backgroundPause = ini.ReadBool("Focus", "BackgroundPause", false);

@@ -71,6 +71,8 @@ class Desktop {
     int RotationButtonCommand(bool right) const;
     void SetScreenGap(int gap);
     void ApplyWindowSize(float factor);
+    // The video filter of the presented screens; "Video" "Filter" (and its presented size).
+    void SetVideoFilter(u32 type);
 
     // Window styles.
     enum : u32 {
@@ -134,6 +136,7 @@ class Desktop {
     int fpsLastSecond = 0;
     u64 framesRun = 0;
     std::string wavPath, aviPath; // recordings asked for on the command line
+    u32 filterType = 0;
     u32 windowStyle = 0;
     bool splitBorderDrag = true;
     int expectedViewWidth = -1, expectedViewHeight = -1; // the size ApplyWindowSize asked for

@@ -11,6 +11,7 @@
 #include "host/microphone.h"
 #include "host/host_state.h"
 #include "core/settings.h"
+#include "filters/frame_filter.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
@@ -29,6 +30,8 @@ void SetVolumeEverywhere(int v) {
 
 void Desktop::Command(int id) {
     if (id >= 65501 && id <= 65510) return OpenRecentRom(id - 65501);
+    for (u32 type = 0; type < FILTER_TYPE_COUNT; type++)
+        if ((u32)id == FilterType_Info(type).menuCommand) return SetVideoFilter(type);
     if (id >= 139 && id <= 148) return SaveToSlot(id - 139, true);
     if (id >= 149 && id <= 158) return LoadFromSlot(id - 149, true);
     if (id >= 191 && id <= 200) {

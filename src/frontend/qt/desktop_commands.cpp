@@ -9,6 +9,7 @@
 #include "cheats/cheats.h"
 #include "system/system.h"
 #include "core/settings.h"
+#include "filters/frame_filter.h"
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/main_window.h"
@@ -145,7 +146,8 @@ void Desktop::UpdateMenuState() {
     w.SetChecked(40023, gapColor == 0xFFFFFF);
     w.SetChecked(40024, gapColor == 0x7F7F7F);
     w.SetChecked(40025, gapColor == 0);
-    w.SetChecked(551, true);
+    for (u32 type = 0; type < FILTER_TYPE_COUNT; type++)
+        w.SetChecked((int)FilterType_Info(type).menuCommand, type == filterType);
     w.SetChecked(1009, layout.windowForceRatio);
     w.SetChecked(40107, layout.windowPadToInteger);
     w.SetChecked(40069, window->Toolbar()->isVisible());
@@ -282,3 +284,18 @@ void Desktop::StopAviRecording() {
 void Desktop::FeedAviAudio(const s16* samples, u32 count) {
     if (avi) avi->AddAudio(samples, count);
 }
+
+void Desktop::SetVideoFilter(u32 type) {
+    filterType = type < FILTER_TYPE_COUNT ? type : FILTER_NONE;
+    if (view) view->SetFilterType(filterType);
+    // The presented size at the console's own resolution (the window keeps its scale).
+    const s32 scale2 = FilterType_Info(filterType).scaleTimes2;
+    ini.SetAutoSave(false);
+    ini.WriteInt("Video", "Filter", filterType);
+    ini.WriteInt("Video", "Width", 256 * scale2 / 2);
+    ini.WriteInt("Video", "Height", 384 * scale2 / 2);
+    ini.SetAutoSave(true);
+    ini.Save();
+    UpdateMenuState();
+}
+

@@ -90,6 +90,7 @@ int Desktop::Run(CmdLineOptions& options) {
     view = new ScreenView(pages, layout);
     view->SetTextureFilter(textureFilter);
     view->SetGapColor(gapColor);
+    view->SetFilterType(filterType);
     window = new MainWindow(view);
     QObject::connect(view, &ScreenView::StylusAt, [this](int x, int y, bool down) { StylusAt(x, y, down); });
     QObject::connect(view, &ScreenView::Resized, [this](int w, int h) { ViewResized(w, h); });

@@ -36,3 +36,24 @@ const FramePages::Page* FramePages::Acquire() {
             }
     return &pages[reading];
 }
+
+void PageToArgb(const FramePages::Page& page, u32* dst) {
+    const size_t n = (size_t)page.width * page.height * 2;
+    if (page.rgba8888) {
+        ArgbToRgba(reinterpret_cast<const u32*>(page.pixels.data()), dst, n); // the same swap of red and blue
+        return;
+    }
+    const u16* src = reinterpret_cast<const u16*>(page.pixels.data());
+    for (size_t i = 0; i < n; i++) {
+        const u32 c = src[i];
+        const u32 r = (c & 0x1F) << 3, g = ((c >> 5) & 0x1F) << 3, b = ((c >> 10) & 0x1F) << 3;
+        dst[i] = 0xFF000000u | ((r | r >> 5) << 16) | ((g | g >> 5) << 8) | (b | b >> 5);
+    }
+}
+
+void ArgbToRgba(const u32* src, u32* dst, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        const u32 c = src[i];
+        dst[i] = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    }
+}

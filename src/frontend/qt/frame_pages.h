@@ -34,3 +34,8 @@ class FramePages {
     int writing = 0, latest = -1, reading = -1;
     std::atomic<u64> serial{0};
 };
+
+// A page's screens (upper first) as 0xAARRGGBB pixels, as the video filters take them.
+void PageToArgb(const FramePages::Page& page, u32* dst);
+// 0xAARRGGBB pixels into the order of the 32-bit pages (red in the low byte), opaque.
+void ArgbToRgba(const u32* src, u32* dst, size_t count);

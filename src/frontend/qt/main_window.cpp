@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "filters/frame_filter.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/screen_view.h"
 
@@ -271,7 +272,10 @@ void MainWindow::BuildMenus() {
     Add(viewMenu, 40150, "メニュー表示", true);
     Add(viewMenu, 40152, "カーソル自動非表示", true);
     QMenu* filter = viewMenu->addMenu("フィルタ");
-    Add(filter, 551, "なし", true);
+    for (u32 type : FILTER_MENU_ORDER) {
+        const FilterTypeInfo& f = FilterType_Info(type);
+        Add(filter, (int)f.menuCommand, QString::fromUtf8(f.menuText), true);
+    }
     Add(viewMenu, 1009, "アスペクト比維持(&M)", true);
     Add(viewMenu, 40107, "整数倍に合わせる(&P)", true);
     Add(viewMenu, 40069, "ツールバー表示(&T)", true);

@@ -8,6 +8,10 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "filters/frame_filter.h"
 
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/main_window.h"
@@ -145,6 +149,14 @@ void ScreenView::SetGapColor(u32 colorRef) {
     wake.notify_one();
 }
 
+void ScreenView::SetFilterType(u32 type) {
+    std::lock_guard<std::mutex> hold(settings);
+    filterType = type < FILTER_TYPE_COUNT ? type : FILTER_NONE;
+    presentRequested = true;
+    wake.notify_one();
+}
+
+
 void ScreenView::RequestPresent() {
     {
         std::lock_guard<std::mutex> hold(settings);
@@ -159,7 +171,12 @@ void ScreenView::DisplayThread() {
     QOpenGLShaderProgram* program = nullptr;
     GLuint texture = 0;
     u32 texWidth = 0, texHeight = 0;
-    bool texRgba8888 = false;
+    int texFormat = -1; // 0 the page's 16-bit pixels, 1 its 32-bit ones, 2 the filter's output
+    // The video filter runs here, on the display thread: the emulation never waits for it.
+    FrameFilter filter;
+    u32 appliedFilter = FILTER_NONE;
+    bool filterFailed = false;
+    std::vector<u32> filteredRgba;
     bool appliedLinear = false;
     auto lastPresent = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     for (;;) {
@@ -168,6 +185,7 @@ void ScreenView::DisplayThread() {
         int vw, vh;
         bool linear;
         u32 gap;
+        u32 wantedFilter;
         {
             std::unique_lock<std::mutex> hold(settings);
             wake.wait(hold, [this] { return quit || (presentRequested && exposed); });
@@ -184,6 +202,7 @@ void ScreenView::DisplayThread() {
             vh = viewHeight;
             linear = linearFilter;
             gap = gapColor;
+            wantedFilter = filterType;
         }
         if (vw <= 0 || vh <= 0 || !context->makeCurrent(this)) continue;
         if (!initialised) {
@@ -222,17 +241,46 @@ void ScreenView::DisplayThread() {
                 gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
                 gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
             }
-            const GLenum type = page->rgba8888 ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_SHORT_1_5_5_5_REV;
-            gl.glPixelStorei(GL_UNPACK_ALIGNMENT, page->rgba8888 ? 4 : 2);
-            if (page->width != texWidth || page->height * 2 != texHeight || page->rgba8888 != texRgba8888) {
-                texWidth = page->width;
-                texHeight = page->height * 2;
-                texRgba8888 = page->rgba8888;
-                gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)texWidth, (GLsizei)texHeight, 0, GL_RGBA, type,
-                                page->pixels.data());
+            // The filter's buffers follow the page's size and the chosen type; a filter whose
+            // buffers cannot be had leaves the picture unfiltered.
+            bool filtered = false;
+            if (wantedFilter != appliedFilter) {
+                appliedFilter = wantedFilter;
+                filterFailed = false;
+            }
+            if (appliedFilter != FILTER_NONE && !filterFailed && page->width % 256 == 0 && page->width > 0 &&
+                page->height * 4 == page->width * 3) {
+                filter.SetResolutionFactor((s32)(page->width / 256));
+                filter.SetFilterType(appliedFilter);
+                std::string error;
+                if (!filter.BuffersMatch() && !filter.AllocateBuffers(error)) {
+                    std::fprintf(stderr, "vexlora: the video filter is off: %s\n", error.c_str());
+                    filterFailed = true;
+                } else {
+                    PageToArgb(*page, filter.srcPixels);
+                    filtered = filter.ApplyFilter();
+                }
+            }
+            if (filtered) {
+                // Into the byte order of the 32-bit pages (red first), which every GL takes.
+                const size_t n = (size_t)filter.ShownWidth() * (size_t)filter.ShownHeight();
+                filteredRgba.resize(n);
+                ArgbToRgba(filter.ShownPixels(), filteredRgba.data(), n);
+            }
+            const int format = filtered ? 2 : (page->rgba8888 ? 1 : 0);
+            const u32 w = filtered ? (u32)filter.ShownWidth() : page->width;
+            const u32 h = filtered ? (u32)filter.ShownHeight() : page->height * 2;
+            const void* pixels = filtered ? (const void*)filteredRgba.data() : (const void*)page->pixels.data();
+            const GLenum type = format == 0 ? GL_UNSIGNED_SHORT_1_5_5_5_REV : GL_UNSIGNED_INT_8_8_8_8_REV;
+            const GLenum order = GL_RGBA;
+            gl.glPixelStorei(GL_UNPACK_ALIGNMENT, format == 0 ? 2 : 4);
+            if (w != texWidth || h != texHeight || format != texFormat) {
+                texWidth = w;
+                texHeight = h;
+                texFormat = format;
+                gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)texWidth, (GLsizei)texHeight, 0, order, type, pixels);
             } else {
-                gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)texWidth, (GLsizei)texHeight, GL_RGBA, type,
-                                   page->pixels.data());
+                gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)texWidth, (GLsizei)texHeight, order, type, pixels);
             }
             const bool mainUp = page->upperEngine == 0;
             mainOnUpper.store(mainUp, std::memory_order_relaxed);

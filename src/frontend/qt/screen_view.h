@@ -29,6 +29,8 @@ class ScreenView final : public QWindow {
     int ViewHeight();
     void SetTextureFilter(bool linear);
     void SetGapColor(u32 colorRef);
+    // The video filter of the presented screens (FilterType; 0 none).
+    void SetFilterType(u32 type);
     bool MainOnUpper() const { return mainOnUpper.load(std::memory_order_relaxed); }
     // Asks the display thread for a presentation.
     void RequestPresent();
@@ -66,6 +68,7 @@ class ScreenView final : public QWindow {
     int viewWidth = 0, viewHeight = 0;
     bool linearFilter = false;
     u32 gapColor = 0xFFFFFF;
+    u32 filterType = 0;
 
     std::atomic<bool> mainOnUpper{true};
     QOpenGLContext* context = nullptr;
