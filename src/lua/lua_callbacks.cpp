@@ -38,7 +38,9 @@ void CallProtected(LuaScriptContext& c, int id, int args) {
     lua_State* L = c.luaState;
     const bool wasRunning = c.running;
     c.running = true;
+    c.callbackDepth++;
     const int status = lua_pcall(L, args, 0, 0);
+    c.callbackDepth--;
     c.running = wasRunning;
     if (status != 0) LuaHost_ReportScriptError(L, c, id, true);
     if (c.luaState) LuaHost_FinishIfIdle(c, id);

@@ -58,6 +58,16 @@ void PrintInsideFrame(lua_State* L, const char* name) {
     PrintToScript(L, text);
 }
 
+// Frame functions run frames only from the main chunk (see callbackDepth).
+bool FromRegisteredFunction(lua_State* L, const char* name) {
+    LuaScriptContext* c = LuaHost_Current();
+    if (!c || c->callbackDepth == 0) return false;
+    char text[128];
+    std::snprintf(text, sizeof(text), "cannot call %s() from a registered function.", name);
+    PrintToScript(L, text);
+    return true;
+}
+
 // One host call; raises for a host that cannot step frames.
 int HostStep(lua_State* L, bool limit, bool respectPause, int skip, bool skipCounters, bool skipStep) {
     const int r = hostInterface->EmulateFrameForScript(limit, respectPause, skip, skipCounters, skipStep);
@@ -103,6 +113,7 @@ int EmuFrameAdvance(lua_State* L) {
         Wait(L);
         return 0;
     }
+    if (FromRegisteredFunction(L, "emu.frameadvance")) return 0;
     LuaScriptContext& c = Ctx(L);
     if (!c.frameAdvanceRedrawn) {
         if (c.speedMode != 3) hostInterface->RequestRedraw();
@@ -125,11 +136,13 @@ template <int MODE> int EmuEmulateFrame(lua_State* L) {
         PrintInsideFrame(L, NAMES[MODE]);
         return 0;
     }
+    if (FromRegisteredFunction(L, NAMES[MODE])) return 0;
     EmulateFrameWithMode(L, MODE, false);
     return 0;
 }
 
 int EmuPause(lua_State* L) {
+    if (FromRegisteredFunction(L, "emu.pause")) return 0;
     hostInterface->SetPaused(true);
     LuaScriptContext* c = LuaHost_Current();
     for (;;) {
@@ -229,7 +242,21 @@ int EmuPrint(lua_State* L) {
 }
 
 int EmuOpenScript(lua_State* L) {
-    return luaL_error(L, "emu.openscript needs a script window, which this program does not have");
+    const char* name = luaL_optstring(L, 1, nullptr);
+    if (!name || !*name) return luaL_error(L, "emu.openscript needs the name of a script file");
+    LuaScriptOpener opener = LuaHost_ScriptOpener();
+    if (!opener) return luaL_error(L, "emu.openscript needs a script window, which this program does not have");
+    const char* failure;
+    {
+        // A relative name is the calling script's folder's.
+        const LuaScriptContext& c = Ctx(L);
+        std::string path = c.scriptPath.substr(0, 1023);
+        const size_t cut = path.find_last_of("/\\");
+        path = name[0] == '/' ? std::string(name) : (cut == std::string::npos ? "" : path.substr(0, cut + 1)) + name;
+        failure = opener(path);
+    }
+    if (failure) return luaL_error(L, "%s", failure);
+    return 0;
 }
 
 int EmuAddMenu(lua_State*) {

@@ -218,14 +218,18 @@ void FormatTable(lua_State* L, int index, Writer& w) {
 void Format(lua_State* L, int index, Writer& w) {
     if (w.remaining == 0) return;
     if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
-    if (luaL_callmeta(L, index, "__tostring")) {
+    // A __tostring result is formatted in the value's place, as deep as tables may nest (a
+    // metamethod returning a fresh object each time would otherwise never end).
+    if (w.depth < LUA_VALUE_MAX_DEPTH && lua_checkstack(L, 4) && luaL_callmeta(L, index, "__tostring")) {
         const void* id = lua_topointer(L, index);
         bool busy = false;
         for (const void* q : tostringInProgress)
             busy = busy || q == id;
         if (!busy) {
             tostringInProgress.push_back(id);
+            w.depth++;
             Format(L, lua_gettop(L), w);
+            w.depth--;
             tostringInProgress.pop_back();
             lua_pop(L, 1);
             return;

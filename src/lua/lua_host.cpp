@@ -14,6 +14,14 @@
 std::map<int, LuaScriptContext*> scriptContexts;
 std::vector<LuaScriptContext*> runningContexts;
 static std::map<lua_State*, int> stateOwners;
+static LuaScriptOpener scriptOpener = nullptr;
+
+void LuaHost_SetScriptOpener(LuaScriptOpener opener) {
+    scriptOpener = opener;
+}
+LuaScriptOpener LuaHost_ScriptOpener() {
+    return scriptOpener;
+}
 
 namespace {
 
@@ -164,6 +172,7 @@ void LuaHost_ResetScriptContext(LuaScriptContext& c) {
     c.pendingError.clear();
     c.quietStop = false;
     c.finishWhenIdle = false;
+    c.callbackDepth = 0;
 }
 
 void LuaHost_CloseScriptContext(int id) {
@@ -326,7 +335,9 @@ void LuaHost_RunBeforeExit(int id) {
         const bool wasRunning = c->running, wasStop = c->stopRequested;
         c->running = true;
         c->stopRequested = false;
+        c->callbackDepth++;
         failed = lua_pcall(L, 0, 0, 0) != 0;
+        c->callbackDepth--;
         c->stopRequested = c->stopRequested || wasStop;
         c->running = wasRunning;
     } else {

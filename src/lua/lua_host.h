@@ -50,6 +50,10 @@ struct LuaScriptContext {
     // The script removed its last registration from inside one of its own calls: it finishes
     // when that call has returned (its state cannot be closed under it).
     bool finishWhenIdle = false;
+    // Registered functions (callbacks, hooks, menu handlers) of this script being run now: a
+    // frame function called from one would run the next frame inside this one's step, and that
+    // frame's callbacks again, without end.
+    int callbackDepth = 0;
     // The stop was asked by the host itself (the run ended): not reported as an error.
     bool quietStop = false;
 
@@ -109,6 +113,12 @@ void LuaHost_FinishIfIdle(LuaScriptContext& c, int id);
 // Raises the script's pending error in L (from a library function that ran other script code,
 // such as a frame function); returns normally when there is none.
 void LuaHost_RaisePending(lua_State* L);
+
+// Opens a script in a new script window (or restarts the window that holds the path) for
+// emu.openscript; returns an error text, or null. Null (the default): no windows to open.
+using LuaScriptOpener = const char* (*)(const std::string& path);
+void LuaHost_SetScriptOpener(LuaScriptOpener opener);
+LuaScriptOpener LuaHost_ScriptOpener();
 
 // Callbacks (lua_callbacks.cpp).
 using LuaArgumentPusher = int (*)(lua_State*);

@@ -140,7 +140,9 @@ void LuaHost_RunScriptHooks(u32 address, u32 size, int kind) {
             lua_pushnumber(L, size);
             const bool wasRunning = c->running;
             c->running = true;
+            c->callbackDepth++;
             const int status = lua_pcall(L, 2, 0, 0);
+            c->callbackDepth--;
             c->running = wasRunning;
             if (status != 0) LuaHost_ReportScriptError(L, *c, id, true);
             if (c->luaState) LuaHost_FinishIfIdle(*c, id);

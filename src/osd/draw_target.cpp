@@ -260,6 +260,9 @@ void DrawTarget::LinearGradientFill(double x1, double y1, double x2, double y2, 
                                     double profile) {
     clean = false;
     // The table holds c1 up to the profile's start and c2 from its end, a blend between.
+    // A profile outside 0-1 (or not a number) would index past the table.
+    if (!(profile >= 0.0)) profile = 0.0;
+    if (profile > 1.0) profile = 1.0;
     const int startIndex = 128 - (int)(profile * 128), endIndex = 128 + (int)(profile * 128);
     for (int i = 0; i < 256; i++) {
         const double t = endIndex <= startIndex ? (i < 128 ? 0.0 : 1.0)

@@ -361,6 +361,7 @@ bool Hud_NeedsOverlay() {
 
 void Hud_DrawCounters() {
     const HudElement* el = hudLayout.elements;
+    if (hudEditMode) Hud_DrawEditBoxes();
     if (osdDisplay.input) {
         Hud_DrawInputDisplay();
         Hud_DrawTouchCrosshair();

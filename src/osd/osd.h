@@ -81,5 +81,19 @@ bool Hud_NeedsOverlay();
 // The clock text for 100-ns ticks from the start of year 1: "2029-DEC-09 Sun 07:05:03".
 std::string Hud_ClockText(s64 ticks);
 
+// The front end's settings file, section and key, for the element positions.
+struct HudSettingsStore {
+    int (*read)(const char* section, const char* key, int defaultValue);
+    void (*write)(const char* section, const char* key, int value);
+};
+// The defaults, then the "HudEdit" values the store holds (null: the defaults only).
+void Hud_LoadLayout(const HudSettingsStore* store);
+void Hud_SaveLayout(const HudSettingsStore* store);
+// One drag step with the pointer at (x, y) in HUD space; the first element under the pointer is
+// taken and follows it until Hud_ClearClicked.
+void Hud_EditByMouse(int x, int y);
+void Hud_ClearClicked();
+void Hud_DrawEditBoxes();
+
 // Sends the host's on-screen message lines here.
 void Osd_Init();

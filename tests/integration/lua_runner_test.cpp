@@ -2,7 +2,6 @@
 // 0x02300000, keeps the key register at +4 and prints and passes once a word lands at +0x10):
 // checked by what the guest prints, the runner's exit code and the pixels of its screenshots.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command_output.h"
 #include "png_read.h"
 
 #ifdef VL_HEADLESS_PATH
@@ -36,17 +36,7 @@ class LuaRunnerTest : public ::testing::Test {
     }
     // Output (stdout and stderr) of one run; exit code in code.
     std::string Run(const std::string& args, int& code) {
-        const std::string cmd = std::string(VL_HEADLESS_PATH) + " " + PROBE + " " + args + " 2>&1";
-        std::string out;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[4096];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-                out.append(buf, n);
-            const int status = pclose(p);
-            code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        return out;
+        return CommandOutput(std::string(VL_HEADLESS_PATH) + " " + PROBE + " " + args, &code);
     }
     struct Picture {
         int w = 0, h = 0, channels = 0;
@@ -107,11 +97,24 @@ TEST_F(LuaRunnerTest, InputSetByAScriptReachesTheConsoleThatFrame) {
             if emu.framecount() == 5 then print("A early " .. tostring(AND(keys, 1) == 0)) end
         end)
     )");
+    // Set between frames in the main chunk: queued and applied in the next frame's input step.
+    const std::string queued = Script("queued.lua", R"(
+        emu.frameadvance()
+        joypad.set({B = true})
+        stylus.set({x = 300, y = -5, touch = true})
+        emu.frameadvance()
+        local t = stylus.get()
+        print("B queued " .. tostring(AND(memory.readword(0x02300004), 2) == 0) .. " touch " .. t.x .. "," .. t.y .. " " .. tostring(t.touch))
+        emu.frameadvance()
+        print("B next " .. tostring(AND(memory.readword(0x02300004), 2) == 0))
+    )");
     int code = 0;
-    const std::string out = Run("--frames 25 --lua " + script, code);
+    const std::string out = Run("--frames 25 --lua " + script + " --lua " + queued, code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("A early false"), std::string::npos) << out;
     EXPECT_NE(out.find("A held true true"), std::string::npos) << out;
+    EXPECT_NE(out.find("B queued true touch 255,0 true"), std::string::npos) << out;
+    EXPECT_NE(out.find("B next false"), std::string::npos) << "a set lasts one frame step\n" << out;
 }
 
 TEST_F(LuaRunnerTest, DrawingAppearsInTheScreenshotByTheBlendRules) {
@@ -226,6 +229,17 @@ TEST_F(LuaRunnerTest, TwoScriptsRunSideBySide) {
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("a done 20"), std::string::npos) << out;
     EXPECT_NE(out.find("b saw 15"), std::string::npos) << out;
+    // A script opens another beside it (relative to its own folder), up to sixteen in all.
+    Script("child.lua", "print('child at ' .. emu.framecount())");
+    const std::string opened = Run("--frames 5 --lua " + Script("parent.lua", "emu.openscript('child.lua')"), code);
+    EXPECT_EQ(code, 0) << opened;
+    EXPECT_NE(opened.find("child at 0"), std::string::npos) << opened;
+    for (int i = 1; i <= 20; i++)
+        Script("n" + std::to_string(i) + ".lua", "x = 1");
+    const std::string many =
+        Run("--frames 5 --lua " + Script("many.lua", "for i = 1, 20 do emu.openscript('n' .. i .. '.lua') end"), code);
+    EXPECT_EQ(code, 8) << many;
+    EXPECT_NE(many.find("Too many script windows are already open."), std::string::npos) << many;
 }
 
 TEST_F(LuaRunnerTest, TheOnScreenDisplayIsTheSameOnEveryRunWithAStartTime) {

@@ -473,21 +473,12 @@ TEST(Movies, AMovieRecordedWithTheMicrophoneReplaysIt) {
 } // namespace
 
 #ifdef VL_HEADLESS_PATH
+#include "command_output.h"
 namespace {
 const std::string RUNNER = std::string(VL_HEADLESS_PATH) + " --start-time \"2024-01-02 03:04:05\" ";
 
 std::string RunRunner(const std::string& args, int* exitCode = nullptr) {
-    const std::string cmd = RUNNER + args + " 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        const int status = pclose(p);
-        if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return out;
+    return CommandOutput(RUNNER + args, exitCode);
 }
 std::string FileText(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

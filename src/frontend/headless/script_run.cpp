@@ -60,6 +60,29 @@ void CountFrame() {
     fpsCount++;
 }
 
+constexpr size_t MAX_SCRIPTS = 16;
+
+// emu.openscript: the path restarts the script that holds it, else starts as a new one at the
+// next frame step.
+const char* OpenScript(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    const std::string full = real ? real : path;
+    std::free(real);
+    for (const Script& s : scripts) {
+        if (s.path != full) continue;
+        LuaHost_RequestStop(s.id, "terminated to restart because of a call to emu.openscript");
+        pending.push_back(s);
+        return nullptr;
+    }
+    if (scripts.size() >= MAX_SCRIPTS) return "Too many script windows are already open.";
+    const int id = scripts.empty() ? 1 : scripts.back().id + 1;
+    LuaHost_OpenScriptContext(id);
+    scriptContexts[id]->onStop = OnStop;
+    scripts.push_back({id, full});
+    pending.push_back({id, full});
+    return nullptr;
+}
+
 } // namespace
 
 void ScriptRun_Configure(bool osd, bool fixedStart, s64 startMilliseconds, const u32* (*picture)()) {
@@ -91,6 +114,7 @@ bool ScriptRun_CheckFiles(const std::vector<std::string>& files, std::string& wh
 
 void ScriptRun_Start(const std::vector<std::string>& files) {
     LuaHost_InstallMemoryHooks();
+    LuaHost_SetScriptOpener(OpenScript);
     int id = 1;
     for (const std::string& f : files) {
         LuaHost_OpenScriptContext(id);

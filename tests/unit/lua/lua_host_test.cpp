@@ -1,6 +1,7 @@
 // The script host's run and stop protocol, callbacks, deferred calls, formatting and the globals,
 // on scripts that need no running console.
 #include <cmath>
+#include <thread>
 
 #include "host/host_interface.h"
 #include "unit/lua/lua_fixture.h"
@@ -86,6 +87,16 @@ TEST_F(LuaHostTest, ErrorWhileMainChunkWaitsIsRaisedAfterTheFrameStepFinished) {
     EXPECT_EQ(scriptContexts[ID]->luaState, nullptr);
     ASSERT_FALSE(Stops().empty());
     EXPECT_FALSE(Stops().back());
+}
+
+TEST_F(LuaHostTest, FrameFunctionsFromACallbackRunNoNestedFrame) {
+    CallbackHost host;
+    HostInterface_Set(&host);
+    Run("emu.registerafter(function() emu.frameadvance() end)\n"
+        "for i = 1, 3 do emu.frameadvance() end\n");
+    HostInterface_Set(nullptr);
+    EXPECT_EQ(host.frames, 3);
+    EXPECT_TRUE(PrintedLine("cannot call emu.frameadvance() from a registered function."));
 }
 
 TEST_F(LuaHostTest, StopRequestEndsTheMainChunkWithTheMessageCutTo71Characters) {
@@ -222,6 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintCase{"print(pcall(savestate.verify, 1))",
                                 "false savestate.verify only works for in-memory saves."}));
 
+TEST_F(LuaHostTest, DeepValuesAreCutNotFollowedDownTheStack) {
+    Run("local mt = {} mt.__tostring = function() return setmetatable({}, mt) end\n"
+        "local t = {} local cur = t for i = 1, 100000 do cur.x = {} cur = cur.x end\n"
+        "print(#tostring(setmetatable({}, mt)) > 0, #tostring(t) > 0)");
+    EXPECT_TRUE(PrintedLine("true true"));
+}
+
 TEST_F(LuaHostTest, LongTextIsCutWithThreeDots) {
     Run("local t = {} for i = 1, 20000 do t[i] = 12345 end print(#tostring(t), tostring(t):sub(-3))");
     ASSERT_FALSE(Printed().empty());
@@ -248,6 +266,32 @@ TEST_F(LuaHostTest, PersistedGlobalsComeBackUntilTheDefaultChanges) {
     Run("x = 1", "q.lua");
     std::ifstream after(folder + "/e.q.lua.luasav");
     EXPECT_FALSE(after.good());
+}
+
+TEST_F(LuaHostTest, HooksRunOnlyOnTheEmulationThreadAtTheLowestHookedByte) {
+    LuaHost_InstallMemoryHooks();
+    LuaScriptContext& c = Run("seen = {}\n"
+                              "memory.registerwrite(0x02000002, 2, function(a, s) seen[#seen + 1] = a .. '/' .. s end)\n"
+                              "memory.registerread(0x02000010, -4, function(a, s) seen[#seen + 1] = 'r' .. a end)\n");
+    ASSERT_NE(c.luaState, nullptr);
+    EXPECT_EQ(c.hookCount, 6);
+    std::thread other([] { LuaHost_RunMemoryHooks(0x02000000, 4, MEMHOOK_WRITE); });
+    other.join();
+    LuaHost_RunMemoryHooks(0x02000000, 4, MEMHOOK_WRITE);
+    LuaHost_RunMemoryHooks(0x02000003, 1, MEMHOOK_WRITE);
+    LuaHost_RunMemoryHooks(0x0200000C, 1, MEMHOOK_READ);
+    LuaHost_RunMemoryHooks(0x02000010, 1, MEMHOOK_READ);
+    lua_State* L = c.luaState;
+    luaL_dostring(L, "return table.concat(seen, ' ')");
+    EXPECT_STREQ(lua_tostring(L, -1), "33554432/4 33554435/1 r33554444");
+    lua_pop(L, 1);
+    EXPECT_TRUE(MemHook_RangeIsHooked(MEMHOOK_READ, 0x0200000F, 1));
+    EXPECT_FALSE(MemHook_RangeIsHooked(MEMHOOK_READ, 0x02000010, 1));
+    // Stopping the script empties every kind's ranges.
+    LuaHost_StopScript(ID);
+    EXPECT_TRUE(hookRegions[MEMHOOK_WRITE].broad.empty());
+    EXPECT_TRUE(hookRegions[MEMHOOK_READ].broad.empty());
+    MemHook_SetRunner(nullptr);
 }
 
 TEST(HookRegionSetTest, BuildsTheThreeListsOfTheExample) {

@@ -1,6 +1,8 @@
 // The on-screen display with a fake clock, the overlay target's clean flag and its AGG drawing.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "osd/osd.h"
@@ -167,6 +169,57 @@ TEST(DrawTargetTest, OutlinedTextColoursAndUnknownFonts) {
     none.Text(0, 0, "x");
     none.ClearIfDirty();
     EXPECT_TRUE(none.Clean());
+}
+
+} // namespace
+
+namespace {
+
+std::map<std::string, int>& Store() {
+    static std::map<std::string, int> values;
+    return values;
+}
+const HudSettingsStore MAP_STORE = {
+    [](const char* section, const char* key, int def) {
+        const auto it = Store().find(std::string(section) + "/" + key);
+        return it == Store().end() ? def : it->second;
+    },
+    [](const char* section, const char* key, int value) { Store()[std::string(section) + "/" + key] = value; }};
+
+TEST_F(OsdTest, LayoutLoadsSavesAndDragsWithinTheHudSpace) {
+    Store().clear();
+    Hud_LoadLayout(&MAP_STORE);
+    EXPECT_EQ(hudLayout.elements[HUD_FPS].x, 0);
+    EXPECT_EQ(hudLayout.elements[HUD_FPS].y, 5);
+    Store()["HudEdit/FpsDisplay.y"] = 300;
+    Hud_LoadLayout(&MAP_STORE);
+    EXPECT_EQ(hudLayout.elements[HUD_FPS].y, 300);
+    Hud_SaveLayout(&MAP_STORE);
+    EXPECT_EQ(Store().size(), 32u);
+    EXPECT_EQ(Store()["HudEdit/SavestateSlots.xsize"], 240);
+
+    // Pressing where the slot strip (8,160 240x24) and nothing else lies takes the strip.
+    Hud_LoadLayout(nullptr);
+    Hud_EditByMouse(20, 170);
+    EXPECT_TRUE(hudLayout.grabbed);
+    EXPECT_EQ(hudLayout.elements[HUD_SAVESTATE_SLOTS].clicked, 1);
+    Hud_EditByMouse(-500, -500);
+    EXPECT_EQ(hudLayout.elements[HUD_SAVESTATE_SLOTS].x, 0);
+    EXPECT_EQ(hudLayout.elements[HUD_SAVESTATE_SLOTS].y, 0);
+    Hud_EditByMouse(5000, 5000);
+    EXPECT_EQ(hudLayout.elements[HUD_SAVESTATE_SLOTS].x, 245);
+    EXPECT_EQ(hudLayout.elements[HUD_SAVESTATE_SLOTS].y, 368);
+    EXPECT_EQ(hudLayout.elements[HUD_FPS].clicked, 0) << "one element is held at a time";
+    Hud_ClearClicked();
+    EXPECT_FALSE(hudLayout.grabbed);
+    // Overlapping elements: the lower index wins (the strip moved onto the frame rate at 0,5).
+    hudLayout.elements[HUD_SAVESTATE_SLOTS].x = 0;
+    hudLayout.elements[HUD_SAVESTATE_SLOTS].y = 0;
+    Hud_EditByMouse(2, 6);
+    EXPECT_EQ(hudLayout.elements[HUD_SAVESTATE_SLOTS].clicked, 1);
+    EXPECT_EQ(hudLayout.elements[HUD_FPS].clicked, 0);
+    Hud_ClearClicked();
+    Hud_LoadLayout(nullptr);
 }
 
 } // namespace
