@@ -255,6 +255,58 @@ bool EmitArm(JitEmitContext& c, u32 word) {
     return true;
 }
 
+// What every way into a compiled block other than the runners' own tests first, as the runners
+// would before entering it: the check byte clear and the budget leaving the runners' minimum.
+void EmitEntryTest(JitEmitContext& c, const x86::Gp& check, const Label& fail) {
+    x86::Compiler& cc = c.cc;
+    cc.cmp(x86::byte_ptr(check), 0);
+    cc.jne(fail);
+    x86::Gp t = cc.newUInt32("t");
+    cc.lea(t, x86::ptr(c.cycles, JitMinBudget));
+    cc.cmp(t, x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
+    cc.ja(fail);
+}
+
+// For a block at the fixed address mapped (main RAM or the instruction TCM): the memory still
+// mapped where the block was compiled from.
+void EmitMappingTest(JitEmitContext& c, u32 mapped, const Label& fail) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp m = cc.newUIntPtr("mmu");
+    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    if ((mapped & 0x0F000000) == 0x02000000) {
+        cc.cmp(x86::dword_ptr(m, offsetof(MmuState, mainRamMask8)), mmu.mainRamMask8);
+        cc.jne(fail);
+    } else {
+        cc.cmp(x86::dword_ptr(m, offsetof(MmuState, itcmReadLimit)), mapped);
+        cc.jbe(fail);
+    }
+}
+
+// currentTime as the runners set it before an instruction cycles into the block: the time base
+// and those cycles (the ARM7's count twice).
+template <int P> void EmitEntryTime(JitEmitContext& c, const x86::Gp& cycles) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp t = cc.newUInt64("t");
+    cc.mov(t.r32(), cycles);
+    if (P == ARMCPU_ARM7) cc.add(t, t);
+    cc.add(t, x86::qword_ptr(c.window, offsetof(JitRunWindow, timeBase)));
+    cc.mov(x86::qword_ptr(c.now), t);
+}
+
+// The call of a linked block's code fn with the cycles so far, one link deeper, whose total
+// this block returns.
+void EmitLinkCall(JitEmitContext& c, const x86::Gp& depth, const x86::Gp& fn) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp deeper = cc.newUInt32("deeper"), total = cc.newUInt32("total");
+    cc.lea(deeper, x86::ptr(depth, 1));
+    InvokeNode* link;
+    cc.invoke(&link, fn, FuncSignatureT<uint32_t, uint32_t, uint32_t>(CallConvId::kHost));
+    link->setArg(0, c.cycles);
+    link->setArg(1, deeper);
+    link->setRet(0, total);
+    cc.ret(total);
+}
+
 // A block whose last instruction branches back to its start runs again inside its own code when
 // the runners would enter it next with the same state: the flow reached its start, the check
 // byte is clear, the budget still leaves the runners' minimum and its table entry still holds
@@ -270,24 +322,11 @@ template <int P> void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, u32 
         cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), start);
         cc.jne(exit);
     }
-    cc.cmp(x86::byte_ptr(check), 0);
-    cc.jne(exit);
-    x86::Gp t = cc.newUInt64("t");
-    cc.lea(t.r32(), x86::ptr(c.cycles, JitMinBudget));
-    cc.cmp(t.r32(), x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
-    cc.ja(exit);
-    x86::Gp m = cc.newUIntPtr("mmu");
-    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
-    if ((start & 0x0F000000) == 0x02000000) {
-        cc.cmp(x86::dword_ptr(m, offsetof(MmuState, mainRamMask8)), mmu.mainRamMask8);
-        cc.jne(exit);
-    } else {
-        cc.cmp(x86::dword_ptr(m, offsetof(MmuState, itcmReadLimit)), start);
-        cc.jbe(exit);
-    }
+    EmitEntryTest(c, check, exit);
+    EmitMappingTest(c, start, exit);
     // The runners find the block first in the entry or, where both processors run this code,
     // second.
-    x86::Gp s = cc.newUIntPtr("slot");
+    x86::Gp s = cc.newUIntPtr("slot"), m = cc.newUIntPtr("self");
     cc.mov(s, imm(reinterpret_cast<uintptr_t>(slot)));
     cc.mov(s, x86::qword_ptr(s));
     cc.mov(m, imm(reinterpret_cast<uintptr_t>(self)));
@@ -299,10 +338,7 @@ template <int P> void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, u32 
     cc.cmp(x86::qword_ptr(s, offsetof(JitBlock, other)), m);
     cc.jne(exit);
     cc.bind(found);
-    cc.mov(t.r32(), c.cycles);
-    if (P == ARMCPU_ARM7) cc.add(t, t);
-    cc.add(t, x86::qword_ptr(c.window, offsetof(JitRunWindow, timeBase)));
-    cc.mov(x86::qword_ptr(c.now), t);
+    EmitEntryTime<P>(c, c.cycles);
     cc.jmp(top);
 }
 
@@ -334,18 +370,13 @@ template <int P> void EmitLink(JitEmitContext& c, const x86::Gp& check, const x8
         else
             cc.jnz(fail);
     }
-    cc.cmp(x86::byte_ptr(check), 0);
-    cc.jne(fail);
-    x86::Gp t = cc.newUInt64("t");
-    cc.lea(t.r32(), x86::ptr(c.cycles, JitMinBudget));
-    cc.cmp(t.r32(), x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
-    cc.ja(fail);
     cc.cmp(depth, MAX_LINK_DEPTH);
     cc.jae(fail);
-    x86::Gp m = cc.newUIntPtr("mmu");
-    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    EmitEntryTest(c, check, fail);
+    if (target != 0) EmitMappingTest(c, target, fail);
     if (target == 0) {
-        x86::Gp a = cc.newUIntPtr("a"), r = cc.newUInt32("r"), b = cc.newUIntPtr("b");
+        x86::Gp a = cc.newUIntPtr("a"), r = cc.newUInt32("r"), b = cc.newUIntPtr("b"), m = cc.newUIntPtr("mmu");
+        cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
         cc.mov(a.r32(), jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)));
         cc.mov(r, a.r32());
         cc.and_(r, 0x0F000000);
@@ -364,27 +395,10 @@ template <int P> void EmitLink(JitEmitContext& c, const x86::Gp& check, const x8
         cc.or_(r, tag & ~(u32)(CPSR_T >> 4));
         cc.cmp(x86::dword_ptr(b, offsetof(JitBlock, linkTag)), r);
         cc.jne(fail);
-        cc.mov(t.r32(), c.cycles);
-        if (P == ARMCPU_ARM7) cc.add(t, t);
-        cc.add(t, x86::qword_ptr(c.window, offsetof(JitRunWindow, timeBase)));
-        cc.mov(x86::qword_ptr(c.now), t);
-        x86::Gp deeper = cc.newUInt32("deeper"), total = cc.newUInt32("total");
-        cc.lea(deeper, x86::ptr(depth, 1));
+        EmitEntryTime<P>(c, c.cycles);
         cc.mov(b, x86::qword_ptr(b, offsetof(JitBlock, code)));
-        InvokeNode* link;
-        cc.invoke(&link, b, FuncSignatureT<uint32_t, uint32_t, uint32_t>(CallConvId::kHost));
-        link->setArg(0, c.cycles);
-        link->setArg(1, deeper);
-        link->setRet(0, total);
-        cc.ret(total);
+        EmitLinkCall(c, depth, b);
         return;
-    }
-    if ((target & 0x0F000000) == 0x02000000) {
-        cc.cmp(x86::dword_ptr(m, offsetof(MmuState, mainRamMask8)), mmu.mainRamMask8);
-        cc.jne(fail);
-    } else {
-        cc.cmp(x86::dword_ptr(m, offsetof(MmuState, itcmReadLimit)), target);
-        cc.jbe(fail);
     }
     JitBlockFn* cell = Jit_NewLinkCell(slot, tag);
     x86::Gp fn = cc.newUIntPtr("fn");
@@ -392,18 +406,8 @@ template <int P> void EmitLink(JitEmitContext& c, const x86::Gp& check, const x8
     cc.mov(fn, x86::qword_ptr(fn));
     cc.test(fn, fn);
     cc.jz(fail);
-    cc.mov(t.r32(), c.cycles);
-    if (P == ARMCPU_ARM7) cc.add(t, t);
-    cc.add(t, x86::qword_ptr(c.window, offsetof(JitRunWindow, timeBase)));
-    cc.mov(x86::qword_ptr(c.now), t);
-    x86::Gp deeper = cc.newUInt32("deeper"), total = cc.newUInt32("total");
-    cc.lea(deeper, x86::ptr(depth, 1));
-    InvokeNode* link;
-    cc.invoke(&link, fn, FuncSignatureT<uint32_t, uint32_t, uint32_t>(CallConvId::kHost));
-    link->setArg(0, c.cycles);
-    link->setArg(1, deeper);
-    link->setRet(0, total);
-    cc.ret(total);
+    EmitEntryTime<P>(c, c.cycles);
+    EmitLinkCall(c, depth, fn);
 }
 
 template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count, const JitBlock* self) {
@@ -588,13 +592,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     }
     cc.jmp(exitOf.back());
     cc.bind(exit);
-    if (count > 1) {
-        x86::Gp t = cc.newUInt64("t");
-        cc.mov(t.r32(), begin);
-        if (P == ARMCPU_ARM7) cc.add(t, t);
-        cc.add(t, x86::qword_ptr(c.window, offsetof(JitRunWindow, timeBase)));
-        cc.mov(x86::qword_ptr(c.now), t);
-    }
+    if (count > 1) EmitEntryTime<P>(c, begin);
     cc.bind(keepTime);
     cc.ret(c.cycles);
     for (const PendingExit& s : stubs) {
