@@ -275,9 +275,11 @@ template <int W> u32 IoRead(u32 a) {
 }
 
 template <int W> void WriteTimers(u32 off, u32 val) {
-    if constexpr (W == 1)
+    if constexpr (W == 1) {
         mmu.arm9Io[off] = (u8)val;
-    else
+        // The byte may switch a timer's interrupt, which decides whether its overflows run.
+        UpdateTimerEvents();
+    } else
         WriteTimerIo<ARMCPU_ARM9, W>(mmu.arm9Io, off, val);
 }
 

@@ -277,13 +277,17 @@ void EventScheduler::RebuildTimerMask() {
     timerMask = mask;
 }
 
-void UpdateTimerEvents() {
-    for (int i = 0; i < 8; i++) {
-        const TimerState& t = ::timers[i >> 2][i & 3];
-        scheduler.timers[i].enabled = t.on && t.mode != TIMER_MODE_COUNT_UP;
-    }
+void ArmTimerEvents() {
+    for (int i = 0; i < 8; i++)
+        scheduler.timers[i].enabled = Timer_NeedsEvent(i >> 2, i & 3);
     scheduler.RebuildTimerMask();
     RequestReschedule();
+}
+
+void UpdateTimerEvents() {
+    // A timer the scheduler did not run may lag: its due time first past the current time.
+    Timers_CatchUp();
+    ArmTimerEvents();
 }
 
 void StartScanline() {
@@ -419,8 +423,11 @@ void SaveTimingState(EMUFILE& os) {
     SaveArmedRecord(os, s.gxFifo.enabled);
     s.cardTransfer.save(os);
     s.wifi.save(os);
-    for (const ArmedFlag& t : s.timers)
-        SaveArmedRecord(os, t.enabled);
+    // Armed as a running prescaled timer, whether or not the scheduler runs its overflows.
+    for (int i = 0; i < 8; i++) {
+        const TimerState& t = ::timers[i >> 2][i & 3];
+        SaveArmedRecord(os, t.on && t.mode != TIMER_MODE_COUNT_UP);
+    }
     for (int i = 0; i < 8; i++)
         SaveArmedRecord(os, false); // DMA channels
 }
@@ -436,9 +443,10 @@ bool LoadTimingState(EMUFILE& is, u32 version) {
               LoadArmedRecord(is, &s.gxFifo.enabled);
     if (ok && version >= 4) ok = s.cardTransfer.load(is);
     if (ok && version >= 1) ok = s.wifi.load(is);
-    for (ArmedFlag& t : s.timers)
-        ok = ok && LoadArmedRecord(is, &t.enabled);
-    s.RebuildTimerMask();
+    for (int i = 0; i < 8; i++)
+        ok = ok && LoadArmedRecord(is, nullptr);
+    // The timers' items from the timers as they are (their chunk may come before or after).
+    ArmTimerEvents();
     for (int i = 0; i < 8; i++)
         ok = ok && LoadArmedRecord(is, nullptr);
     // The phase indexes the phase-length table: keep it in range.

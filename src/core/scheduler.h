@@ -63,7 +63,10 @@ extern LineState lineState;
 
 void ScheduleGxFifoEvent(u32 cycles);
 void ScheduleCardTransfer(int cpu, u32 transferSize);
+// The timers' scheduler items after a write of their registers (lagging due times stepped on
+// first), and as they are (after a load, whose due times are current).
 void UpdateTimerEvents();
+void ArmTimerEvents();
 void StartScanline();
 // Writes the line counter (the ARM7 VCOUNT write and savestate loads); only 0..262 is taken.
 bool Scanline_SetVcount(u32 value);

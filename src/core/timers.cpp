@@ -25,7 +25,29 @@ void Timers_Reset() {
             t = TimerState{};
 }
 
+bool Timer_NeedsEvent(int p, int n) {
+    const TimerState& t = timers[p][n];
+    if (!t.on || t.mode == TIMER_MODE_COUNT_UP) return false;
+    if (ControlOf(p, n) & TMCNT_IRQ) return true;
+    return n < 3 && timers[p][n + 1].on && timers[p][n + 1].mode == TIMER_MODE_COUNT_UP;
+}
+
+void Timer_CatchUp(int p, int n) {
+    TimerState& t = timers[p][n];
+    if (!t.on || t.mode == TIMER_MODE_COUNT_UP || t.overflowTime > currentTime) return;
+    const u64 period = Timer_Period(t);
+    t.overflowTime += ((currentTime - t.overflowTime) / period + 1) * period;
+    t.counter = t.reload;
+}
+
+void Timers_CatchUp() {
+    for (int i = 0; i < 8; i++)
+        if (!scheduler.timers[i].enabled) Timer_CatchUp(i >> 2, i & 3);
+}
+
 void Timer_WriteReload(int p, int n, u16 value) {
+    // The overflows passed so far had the old period.
+    if (!scheduler.timers[p * 4 + n].enabled) Timer_CatchUp(p, n);
     timers[p][n].reload = value;
 }
 
@@ -44,6 +66,7 @@ void Timer_WriteControl(int p, int n, u16 value) {
 }
 
 u16 Timer_ReadCounter(int p, int n) {
+    if (!scheduler.timers[p * 4 + n].enabled) Timer_CatchUp(p, n);
     const TimerState& t = timers[p][n];
     if (t.mode == TIMER_MODE_COUNT_UP || !t.on) return t.counter;
     const s32 diff = (s32)(u32)(t.overflowTime - currentTime);
@@ -90,5 +113,5 @@ void Timers_ValidateLoaded() {
             if (!known) t.mode = ModeFromControl(ControlOf(p, n));
             t.on &= TMCNT_START;
         }
-    UpdateTimerEvents();
+    ArmTimerEvents();
 }

@@ -18,6 +18,15 @@ struct TimerState {
 extern TimerState timers[2][4];
 
 void Timers_Reset();
+// Whether timer n's overflow does anything beyond starting its next period: it raises an
+// interrupt or counts the next timer up. Only then does the scheduler run it; the due time of
+// any other running timer is stepped on past the current time where it is read (the count, a
+// reload write, a save), to the same time the scheduler's overflows would have left.
+bool Timer_NeedsEvent(int p, int n);
+// Steps a running prescaled timer's due time past the current time, as its overflows would.
+void Timer_CatchUp(int p, int n);
+// Timer_CatchUp of every timer the scheduler does not run.
+void Timers_CatchUp();
 void Timer_WriteReload(int p, int n, u16 value);
 void Timer_WriteControl(int p, int n, u16 value);
 u16 Timer_ReadCounter(int p, int n);

@@ -85,6 +85,7 @@ struct TimerStaging {
 } timerStaging;
 
 void FillTimerStaging() {
+    Timers_CatchUp();
     for (int i = 0; i < 8; i++) {
         const TimerState& t = timers[i / 4][i % 4];
         timerStaging.counter[i] = t.counter;

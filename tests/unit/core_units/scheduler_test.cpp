@@ -102,6 +102,8 @@ TEST_F(SchedulerTest, NextEventTimeIsTheEarliestLiveItem) {
     EXPECT_EQ(line, 3204u);
     Timer_WriteReload(ARMCPU_ARM7, 3, 0xFFFF);
     Timer_WriteControl(ARMCPU_ARM7, 3, TMCNT_START);
+    EXPECT_EQ(scheduler.NextEventTime(), line) << "an overflow that raises nothing is no item";
+    Timer_WriteControl(ARMCPU_ARM7, 3, TMCNT_START | TMCNT_IRQ);
     EXPECT_EQ(scheduler.NextEventTime(), 102u);
     ScheduleGxFifoEvent(1);
     EXPECT_EQ(scheduler.NextEventTime(), 101u);
@@ -151,7 +153,7 @@ TEST_F(SchedulerTest, TimingChunkRoundTripsAndRejectsBadInput) {
     EXPECT_EQ(currentTime, 12345u);
     EXPECT_EQ(scheduler.scanline.time, scanlineBefore.time);
     EXPECT_EQ(scheduler.scanline.param, scanlineBefore.param);
-    EXPECT_TRUE(scheduler.timers[2].enabled);
+    EXPECT_FALSE(scheduler.timers[2].enabled) << "the timers' items follow the timers (reset here), not the chunk";
     EXPECT_TRUE(scheduler.cardTransfer.enabled);
     EXPECT_EQ(scheduler.cardTransfer.time, cardTime);
 

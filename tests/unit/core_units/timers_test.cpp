@@ -1,3 +1,6 @@
+#include <string>
+
+#include "core/MMU.h"
 #include "core/irq.h"
 #include "core/timers.h"
 #include "units_fixture.h"
@@ -98,5 +101,69 @@ TEST_F(TimersTest, LoadedGarbageModeIsRepairedFromTheControlRegister) {
     timers[0][0].mode = 0xDEAD;
     Timers_ValidateLoaded();
     EXPECT_EQ(timers[0][0].mode, 9u);
+}
+} // namespace
+
+namespace {
+// Timer 0 raises its interrupt, so the scheduler runs each of its overflows; timer 2 does nothing
+// at an overflow, so nothing runs it and its due time lags until read. Started alike, the two
+// must show the same count and due time at every step.
+class LaggingTimerTest : public TimersTest {
+  protected:
+    static void StartBoth(u16 reload) {
+        for (int n : {0, 2}) {
+            Timer_WriteReload(ARMCPU_ARM9, n, reload);
+            Timer_WriteControl(ARMCPU_ARM9, n, TMCNT_START | (n == 0 ? TMCNT_IRQ : 0));
+        }
+    }
+    static void ExpectAlike(const char* step) {
+        EXPECT_EQ(Timer_ReadCounter(ARMCPU_ARM9, 2), Timer_ReadCounter(ARMCPU_ARM9, 0)) << step;
+        Timers_CatchUp();
+        EXPECT_EQ(timers[0][2].overflowTime, timers[0][0].overflowTime) << step;
+        EXPECT_GT(timers[0][2].overflowTime, currentTime) << step;
+    }
+};
+
+TEST_F(LaggingTimerTest, AnOverflowThatDoesNothingIsNotScheduledYetCountsAlike) {
+    StartBoth(0xFFF0); // period 32
+    EXPECT_TRUE(scheduler.timers[0].enabled);
+    EXPECT_FALSE(scheduler.timers[2].enabled);
+    struct Step {
+        u64 time;
+        int reload; // written to both timers at time (before they are compared), or -1
+    };
+    const Step steps[] = {{10, -1}, {32, -1}, {33, -1}, {32 * 7 + 5, -1}, {32 * 7 + 9, 0xFF00},
+                          {32 * 7 + 9 + 512 * 3, -1}, {5000, 0xFFFE}, {5003, -1}, {9999, -1}};
+    for (const Step& s : steps) {
+        RunUntil(s.time);
+        if (s.reload >= 0) {
+            Timer_WriteReload(ARMCPU_ARM9, 0, (u16)s.reload);
+            Timer_WriteReload(ARMCPU_ARM9, 2, (u16)s.reload);
+        }
+        const std::string at = "at " + std::to_string(s.time);
+        ExpectAlike(at.c_str());
+    }
+}
+
+TEST_F(LaggingTimerTest, ACountUpTimerAboveArmsTheLaggingOneAtItsNextOverflow) {
+    StartBoth(0xFFF0);
+    RunUntil(32 * 5 + 3);
+    Timer_WriteReload(ARMCPU_ARM9, 3, 0xFFFF);
+    Timer_WriteControl(ARMCPU_ARM9, 3, TMCNT_START | TMCNT_COUNT_UP | TMCNT_IRQ);
+    EXPECT_TRUE(scheduler.timers[2].enabled) << "its overflows now count timer 3 up";
+    EXPECT_EQ(timers[0][2].overflowTime, 32u * 6);
+    EXPECT_EQ(irq.iflags[0] & (1u << (IRQ_BIT_TIMER0 + 3)), 0u) << "the missed overflows counted nothing";
+    RunUntil(32 * 6);
+    EXPECT_NE(irq.iflags[0] & (1u << (IRQ_BIT_TIMER0 + 3)), 0u) << "the next one does";
+}
+
+TEST_F(LaggingTimerTest, AnInterruptSwitchedOnByAByteWriteArmsTheTimer) {
+    StartBoth(0xFFF0);
+    RunUntil(32 * 3 + 1);
+    Mmu_Write8_Arm9(0x04000000 + REG_TM0CNT_H + TIMER_STRIDE * 2, TMCNT_START | TMCNT_IRQ);
+    EXPECT_TRUE(scheduler.timers[2].enabled);
+    EXPECT_EQ(timers[0][2].overflowTime, 32u * 4);
+    RunUntil(32 * 4);
+    EXPECT_NE(irq.iflags[0] & (1u << (IRQ_BIT_TIMER0 + 2)), 0u);
 }
 } // namespace
