@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/archive_types.h"
+#include "archive/sevenzip_header.h"
 
 namespace {
 // The last worded error: it outlives the extractor that made it, until the next one.
@@ -22,6 +23,9 @@ class LibarchiveExtractor final : public ArchiveExtractor {
   protected:
     ArchiveError OpenArchive() override {
         CloseArchive();
+        // libarchive would allocate what a false 7-zip header claims before it finds it false.
+        if (!isRar)
+            if (ArchiveError e = SevenZip_CheckHeaders(*reader)) return e;
         handle = archive_read_new();
         if (!handle) return ARCHIVE_OUT_OF_MEMORY;
         if (isRar) {
@@ -46,9 +50,10 @@ class LibarchiveExtractor final : public ArchiveExtractor {
             if (status == ARCHIVE_EOF) return nullptr; // done
             if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return Fail(ARCHIVE_CORRUPT);
             index++;
-            // Folders, encrypted entries and entries without a known size cannot be extracted.
+            // Folders, encrypted entries and entries without a known size cannot be extracted (a
+            // 7-zip size of 2^63 or more comes back negative).
             if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_is_encrypted(entry) ||
-                !archive_entry_size_is_set(entry))
+                !archive_entry_size_is_set(entry) || archive_entry_size(entry) < 0)
                 continue;
             const char* utf8 = archive_entry_pathname_utf8(entry);
             const char* plain = archive_entry_pathname(entry);

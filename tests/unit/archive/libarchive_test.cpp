@@ -127,4 +127,101 @@ TEST(SevenZipExtractor, MembersOfA7zzArchive) {
     EXPECT_EQ(ArchiveFile_Open(dir / "cut.7z").Count(), 0);
 }
 
+// A 7-zip file around a next header: the signature header with its CRCs, packed bytes before
+// the header, the header itself.
+std::vector<u8> Make7z(const std::vector<u8>& header, const std::vector<u8>& packed = {}, u64 statedSize = 0) {
+    std::vector<u8> start;
+    PutLe(start, packed.size(), 8);
+    PutLe(start, statedSize ? statedSize : header.size(), 8);
+    PutLe(start, Crc32Of(header), 4);
+    std::vector<u8> out = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0, 4};
+    PutLe(out, Crc32Of(start), 4);
+    out.insert(out.end(), start.begin(), start.end());
+    out.insert(out.end(), packed.begin(), packed.end());
+    out.insert(out.end(), header.begin(), header.end());
+    return out;
+}
+
+// The format's numbers: 0xFF and eight bytes for any value.
+std::vector<u8> Num7z(u64 v) {
+    std::vector<u8> out = {0xFF};
+    PutLe(out, v, 8);
+    return out;
+}
+
+std::vector<u8> Cat(std::initializer_list<std::vector<u8>> parts) {
+    std::vector<u8> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A coded header: one packed stream at 0 of packedSize, one folder of one coder (id) giving
+// unpackSize bytes.
+std::vector<u8> Encoded7z(u64 packedSize, std::vector<u8> id, u64 unpackSize) {
+    return Cat({{0x17, 0x06, 0x00, 0x01, 0x09}, Num7z(packedSize), {0x00, 0x07, 0x0B, 0x01, 0x00, 0x01},
+                {(u8)id.size()}, id, {0x0C}, Num7z(unpackSize), {0x00, 0x00}});
+}
+
+// libarchive allocates what a header claims before it finds the claim false: each of these is
+// refused with its reason before libarchive reads it, and sound headers, plain or LZMA-coded as
+// 7zz writes them, still list their members.
+TEST(SevenZipExtractor, FalseHeadersAreRefusedBeforeLibarchiveReadsThem) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path / "in");
+    WriteBytes(dir / "in/a.nds", std::vector<u8>(3000, 'a'));
+    for (const char* options : {"", "-mhc=off", "-m0=lzma2 -mhc=on"}) {
+        std::filesystem::remove(dir / "set.7z");
+        const std::string cmd = "cd '" + (dir / "in") + "' && 7zz a -bd -bb0 " + options + " '" + (dir / "set.7z") +
+                                "' a.nds > /dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << "7zz (package 7zip) is needed";
+        const ArchiveFile f = ArchiveFile_Open(dir / "set.7z");
+        ASSERT_EQ(f.Count(), 1) << options << ": " << f.ListError();
+        EXPECT_EQ(f.members[0].size, 3000) << options;
+    }
+
+    const std::vector<u8> manyFiles = {0x01, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x00};
+    std::vector<u8> pastEnd = Make7z({0x01, 0x00}, {}, 0xFFFFFFFB00000052ull);
+    std::vector<u8> badCrc = Make7z({0x01, 0x00});
+    badCrc.back() ^= 1;
+    const struct {
+        const char* name;
+        std::vector<u8> bytes;
+        const char* says;
+    } cases[] = {
+        {"header size past the end", pastEnd, "reaches past the end"},
+        {"header fails its CRC", badCrc, "fails its CRC"},
+        {"files beyond the header", Make7z(manyFiles), "more entries than it holds"},
+        {"folders beyond the header", Make7z(Cat({{0x01, 0x04, 0x07, 0x0B}, Num7z(1ull << 40), {0, 0, 0}})),
+         "more entries than it holds"},
+        {"packed stream past the end", Make7z(Cat({{0x01, 0x04, 0x06, 0x00, 0x01, 0x09}, Num7z(1000), {0, 0, 0}})),
+         "reaches past the end"},
+        {"coded header too large", Make7z(Encoded7z(1, {0x00}, 1ull << 40), {0x01}), "larger than 64 MiB"},
+        {"coded header of another coder", Make7z(Encoded7z(4, {0x04, 0x01, 0x08}, 4), {1, 2, 3, 4}),
+         "does not read"},
+        // The coded header is decoded and walked as well: a copy of the false one above.
+        {"coded header with files beyond it", Make7z(Encoded7z(manyFiles.size(), {0x00}, manyFiles.size()), manyFiles),
+         "more entries than it holds"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir / "bad.7z", c.bytes);
+        const ArchiveFile f = ArchiveFile_Open(dir / "bad.7z");
+        EXPECT_EQ(f.Count(), 0) << c.name;
+        EXPECT_NE(f.ListError().find(c.says), std::string::npos) << c.name << ": " << f.ListError();
+    }
+
+    // Substream sizes beyond their folder's leave libarchive a negative size for the last
+    // member: that one is not listed.
+    const std::string hex = "0104060001091200070b010001212501000c0e00080d0209140a0138dcbe1507e6c2460000050219040000000011"
+                            "190067002e006e0000007300000072002e00741904000000001119006700141201004ea74e09f895dd014ea74e09"
+                            "f895dd01150a01002080a4812080a4810000";
+    std::vector<u8> header;
+    for (size_t i = 0; i < hex.size(); i += 2)
+        header.push_back((u8)std::stoi(hex.substr(i, 2), nullptr, 16));
+    WriteBytes(dir / "negative.7z", Make7z(header, Cat({{0x01, 0x00, 0x0D}, Bytes("GAMEnotes here"), {0x00}})));
+    const ArchiveFile negative = ArchiveFile_Open(dir / "negative.7z");
+    for (const ArchiveMember& m : negative.members)
+        EXPECT_GE(m.size, 0) << m.name;
+}
+
 } // namespace
