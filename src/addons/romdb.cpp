@@ -237,6 +237,10 @@ bool RomDatabase::Lookup(EMUFILE& is, const char* gameCode, u32 romCrc) {
         errorText = "The ROM database is truncated";
         return false;
     }
+    if (version != ROMDB_VERSION) {
+        errorText = "The ROM database is of another version";
+        return false;
+    }
     // The count in the file is only a hint: reading stops at the end of the file.
     u8 rec[ROMDB_RECORD_SIZE];
     while (is.Read(rec, sizeof(rec)) == sizeof(rec)) {

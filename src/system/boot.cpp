@@ -1,6 +1,8 @@
 // Start-up, the power button and the direct boot: the console comes up with the stub BIOS
 // images (or BIOS files), the built-in firmware, and the game's code images copied to where
 // the firmware would have put them.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -266,6 +268,16 @@ void ResetUnderStateLoad() {
     ResetSystem();
     movieResetPending = resetPending;
 }
+
+// The database beside the program is optional: none there is the usual case, and one that fails
+// the check is left out with a warning instead of keeping every game from running.
+std::string DefaultRomDatabase() {
+    const std::string path = Path_Join(Path_GetProgramFolder(), "vexlora.vlb");
+    std::string why;
+    if (access(path.c_str(), F_OK) != 0 || RomDatabase::CheckFile(path, why)) return path;
+    std::fprintf(stderr, "warning: the ROM database '%s' %s; games run without it\n", path.c_str(), why.c_str());
+    return {};
+}
 } // namespace
 
 int InitSystem() {
@@ -293,8 +305,7 @@ int InitSystem() {
 
     DebugPrint_SetCounterSources([] { return (int)lineState.vcount; }, [] { return (int)frameCount; });
 
-    romDatabasePath = coreSettings.romDatabaseFile.empty() ? Path_Join(Path_GetProgramFolder(), "vexlora.vlb")
-                                                           : coreSettings.romDatabaseFile;
+    romDatabasePath = coreSettings.romDatabaseFile.empty() ? DefaultRomDatabase() : coreSettings.romDatabaseFile;
     if (!coreSettings.trovixImportPath.empty()) return ImportReleaseList(coreSettings.trovixImportPath);
 
     ArmCpu_Init(&arm9Cpu, ARMCPU_ARM9);

@@ -92,6 +92,9 @@ TEST_F(HeadlessRunnerTest, FlagValuesAreHonouredAndNoOptionIsTakenAsAValue) {
              "not the option \"--disable-sound\""},
             {"unknown slot-1 device", "--frames 2 --slot1 FOO", 1, "Invalid slot-1 device"},
             {"known slot-1 device", "--frames 2 --slot1 r4", 0, ""},
+            {"FAT folder without a device", "--frames 2 --slot1-fat-dir .", 1, "only with --slot1 R4"},
+            {"FAT folder with another device", "--frames 2 --slot1 RETAIL --slot1-fat-dir .", 1,
+             "only with --slot1 R4"},
         });
     EXPECT_NE(access("--frames", F_OK), 0) << "a state was written into a file named --frames";
     std::remove("--frames");
@@ -413,6 +416,47 @@ TEST_F(HeadlessRunnerTest, UnusableRomDatabasesAreRefused) {
     }
     const Result ok = RunHeadless(img + " --frames 1 --save-db " + Quote(db));
     EXPECT_EQ(ok.code, 0) << ok.output;
+
+    // The database beside the program, read without --save-db: a bad one is left out with a
+    // warning and the game runs; a good one is used; none at all says nothing.
+    const fs::path folder = TempPath("dbprog");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path runner = folder / "vexlora-headless";
+    fs::copy_file(RunnerPath(), runner);
+    ImageSpec spec;
+    std::memcpy(spec.gameCode, "AVLE", 4);
+    const std::string listed = Quote(WriteTempFile("hl_dblisted.nds", MakeImage(spec)));
+    const auto runBeside = [&](const std::vector<u8>* database) {
+        if (database)
+            WriteBytesTo(folder / "vexlora.vlb", *database);
+        else
+            fs::remove(folder / "vexlora.vlb");
+        const std::string cmd = Quote(runner.string()) + " " + listed + " --frames 1 2>&1";
+        Result r{false, -1, {}};
+        FILE* p = popen(cmd.c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while (p && (n = std::fread(buf, 1, sizeof(buf), p)) > 0)
+            r.output.append(buf, n);
+        r.code = p ? WEXITSTATUS(pclose(p)) : -1;
+        return r;
+    };
+    for (const auto& c : cases) {
+        const Result r = runBeside(&c.bytes);
+        EXPECT_EQ(r.code, 0) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find("warning: the ROM database"), std::string::npos) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.name << "\n" << r.output;
+        EXPECT_EQ(r.output.find("Found in game database"), std::string::npos) << c.name;
+    }
+    const Result used = runBeside(&good);
+    EXPECT_EQ(used.code, 0) << used.output;
+    EXPECT_NE(used.output.find("Found in game database by Serial"), std::string::npos) << used.output;
+    EXPECT_EQ(used.output.find("warning"), std::string::npos) << used.output;
+    const Result none = runBeside(nullptr);
+    EXPECT_EQ(none.code, 0) << none.output;
+    EXPECT_EQ(none.output.find("ROM database"), std::string::npos) << none.output;
+    fs::remove_all(folder);
     std::remove(db.c_str());
     std::remove(list.c_str());
 }
