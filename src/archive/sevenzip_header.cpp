@@ -39,6 +39,7 @@ constexpr ArchiveError PAST_END = " corrupt file; the 7-zip header reaches past 
 constexpr ArchiveError BAD_CRC = " corrupt file; the 7-zip header fails its CRC";
 constexpr ArchiveError TOO_LARGE = " exceeded limitation; the 7-zip header is larger than 64 MiB";
 constexpr ArchiveError TOO_MANY = " corrupt file; the 7-zip header claims more entries than it holds";
+constexpr ArchiveError MEMORY = " unsupported file feature; the 7-zip archive asks more memory to unpack than it could need";
 constexpr ArchiveError CODER = " unsupported file feature; the 7-zip header is coded in a way this program does not read";
 
 class Cursor {
@@ -86,6 +87,7 @@ class Cursor {
 
 struct Coder {
     std::vector<u8> id, props;
+    u64 firstOut = 0; // its first output stream among the folder's
 };
 struct Folder {
     std::vector<Coder> coders;
@@ -167,6 +169,7 @@ ArchiveError ReadFolder(Cursor& c, Folder& f) {
             return DAMAGED;
         u64 propsSize = 0;
         if ((flags & 0x20) && (!c.Number(propsSize) || !c.Bytes(propsSize, coder.props))) return DAMAGED;
+        coder.firstOut = totalOut;
         totalIn += in;
         totalOut += out;
     }
@@ -185,6 +188,25 @@ ArchiveError ReadFolder(Cursor& c, Folder& f) {
     return nullptr;
 }
 
+bool SameId(const std::vector<u8>& id, std::initializer_list<u8> want) {
+    return id.size() == want.size() && std::equal(id.begin(), id.end(), want.begin());
+}
+
+// The memory a coder's decoder allocates from its properties: the LZMA and LZMA2 dictionary,
+// the PPMd model. 7-Zip sizes them down to the data they code, so more than twice the coder's
+// output (or 16 MiB for small outputs), or more than 7-Zip's own largest (1536 MiB), is false.
+ArchiveError CheckCoderMemory(const Coder& coder, u64 output) {
+    u64 need = 0;
+    const std::vector<u8>& p = coder.props;
+    if ((SameId(coder.id, {0x03, 0x01, 0x01}) || SameId(coder.id, {0x03, 0x04, 0x01})) && p.size() >= 5)
+        need = ReadLE32(p.data(), 1);
+    else if (SameId(coder.id, {0x21}) && p.size() >= 1)
+        need = p[0] >= 40 ? 0xFFFFFFFFull : (u64)(2 | (p[0] & 1)) << (p[0] / 2 + 11);
+    const u64 allowed = output < (8ull << 20) ? 16ull << 20 : 2 * output;
+    if (need > allowed || need > (1536ull << 20)) return MEMORY;
+    return nullptr;
+}
+
 ArchiveError ReadUnpackInfo(Cursor& c, Streams& s) {
     u8 t, external;
     u64 n;
@@ -195,9 +217,13 @@ ArchiveError ReadUnpackInfo(Cursor& c, Streams& s) {
     for (Folder& f : s.folders)
         if (ArchiveError e = ReadFolder(c, f)) return e;
     if (!c.Byte(t) || t != K_CODERS_UNPACK_SIZE) return DAMAGED;
-    for (Folder& f : s.folders)
+    for (Folder& f : s.folders) {
         for (u64& v : f.unpackSizes)
             if (!c.Number(v)) return DAMAGED;
+        for (const Coder& coder : f.coders)
+            if (coder.firstOut < f.unpackSizes.size())
+                if (ArchiveError e = CheckCoderMemory(coder, f.unpackSizes[coder.firstOut])) return e;
+    }
     for (;;) {
         if (!c.Byte(t)) return DAMAGED;
         if (t == K_END) return nullptr;
@@ -291,10 +317,6 @@ ArchiveError ReadHeader(Cursor& c, u64 dataSize) {
         if (!c.Byte(t)) return DAMAGED;
     }
     return t == K_END ? nullptr : DAMAGED;
-}
-
-bool SameId(const std::vector<u8>& id, std::initializer_list<u8> want) {
-    return id.size() == want.size() && std::equal(id.begin(), id.end(), want.begin());
 }
 
 // LZMA or LZMA2 with the coder's properties; the output must fill out exactly.

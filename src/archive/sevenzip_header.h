@@ -2,8 +2,9 @@
 // The headers of a 7-zip archive, walked before libarchive reads them: libarchive allocates the
 // sizes and counts a header claims before it can know they are false, so an archive whose
 // header reaches past the file, fails its CRC, or claims more entries, streams or bytes than its
-// header could describe is refused here first. A header coded with LZMA or LZMA2 (as 7-Zip
-// writes them) is decoded to be walked too; other header coders are refused.
+// header could describe, or whose coders ask more memory than their data could need, is refused
+// here first. A header coded with LZMA or LZMA2 (as 7-Zip writes them) is decoded to be walked
+// too; other header coders are refused.
 #include "archive/archive_reader.h"
 
 // Headers (the coded one, and the one it decodes to) above this size are refused.
