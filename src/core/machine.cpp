@@ -44,7 +44,8 @@ template <int P> static inline void CheckPendingIrq(ArmCpu& cpu) {
     if (P == ARMCPU_ARM9 && (ie & IRQ_GXFIFO_MASK) && GxFifo_IrqCondition()) pending |= IRQ_GXFIFO_MASK;
     if (pending == 0) return;
     cpu.haltFlags &= ~3u;
-    if ((irq.ime[P] & 1) && !(cpu.CPSR & CPSR_I)) ArmCpu_EnterIrq(&cpu);
+    // Not inside a BIOS service still under way: the BIOS runs them with interrupts off.
+    if ((irq.ime[P] & 1) && !(cpu.CPSR & CPSR_I) && !cpu.biosProgress.kind) ArmCpu_EnterIrq(&cpu);
 }
 
 void CheckPendingIrqs() {

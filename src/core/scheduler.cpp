@@ -494,7 +494,7 @@ bool LoadInputTimingState(EMUFILE& is, u32 size) {
 
 bool Scheduler_CheckLoaded(std::string& error) {
     // A running machine's clock stays far below 2^56 cycles (over 30 years), its processors no
-    // more than a frame behind it and its scanline phase within a line; no unit waits more than 2^40
+    // more than a frame behind it and its scanline event at most a line ahead; no unit waits more than 2^40
     // cycles (hours) ahead, and none is overdue by more than a frame (those due in steps would
     // take that many passes to catch up).
     constexpr u64 CLOCK_LIMIT = 1ull << 56, AHEAD_LIMIT = 1ull << 40;
@@ -513,7 +513,9 @@ bool Scheduler_CheckLoaded(std::string& error) {
         return refuse("processor clocks are out of range of the system clock");
     const EventScheduler& s = scheduler;
     if (!s.scanline.enabled) return refuse("scanline event is disabled");
-    if (!near(s.scanline.time, LINE_CYCLES, LINE_CYCLES))
+    // The ARM9 running alone takes the clock along past the line's end by as much as its step
+    // took (a long BIOS service or wait): the line then catches up behind it.
+    if (!near(s.scanline.time, 1ull << 32, LINE_CYCLES))
         return refuse("scanline event is due at cycle " + std::to_string(s.scanline.time) +
                       ", more than a line from the clock (" + std::to_string(now) + ")");
     struct Due {

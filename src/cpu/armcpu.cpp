@@ -144,6 +144,7 @@ u32 ArmCpu_UndefinedInstruction(ArmCpu* cpu) {
 int ArmCpu_Init(ArmCpu* cpu, u32 procNum) {
     cpu->procNum = procNum;
     cpu->stalled = 0;
+    cpu->biosProgress = {};
     cpu->ownMemoryInterface = GdbMemoryInterface{};
     cpu->memoryInterface = nullptr;
     cpu->postExecHook = nullptr;
@@ -168,6 +169,7 @@ void ArmCpu_Reset(ArmCpu* cpu, u32 address) {
     cpu->loopBranchTaken = 0;
     cpu->loopRejected = 0;
     cpu->loopRejectCount = 0;
+    cpu->biosProgress = {};
 
     for (u32& r : cpu->R)
         r = 0;

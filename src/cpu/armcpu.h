@@ -32,6 +32,14 @@ enum : u8 {
 
 using SwiRoutine = u32 (*)();
 
+// A BIOS service whose work grows with a length the guest gives (copies, checksums,
+// decompression) runs in slices; between them its state is kept here, and the processor runs
+// nothing else and takes no interrupt until it is done, as in the BIOS with interrupts off.
+struct BiosProgress {
+    u32 kind = 0; // the service under way (see bios_services.h), 0 for none
+    u32 words[16] = {};
+};
+
 struct ArmCpu {
     u32 procNum = 0;            // 0 = ARM9, 1 = ARM7
     u32 instruction = 0;        // word being executed (a Thumb halfword is zero-extended)
@@ -55,6 +63,7 @@ struct ArmCpu {
     u8 intrWaitStarted = 0; // set by IntrWait once its wait has begun
     u32 biosLoaded = 0;     // this processor's BIOS image was read whole at the last reset
     const SwiRoutine* swiTable = nullptr; // 32 BIOS services, or null: SWIs enter the loaded BIOS
+    BiosProgress biosProgress;
     u32 stalled = 0;                      // held by a debugger
     u8 selfBranchTaken = 0;               // set by an unconditional branch to itself, for the runners
     u8 loopBranchTaken = 0;               // set by a taken branch back over a few instructions

@@ -10,3 +10,9 @@ extern const SwiRoutine SwiTable[2][32];
 extern const u16 BiosSineTable[64];
 extern const u16 BiosPitchTable[768];
 extern const u8 BiosVolumeTable[724];
+
+// The next slice of the long BIOS service under way on processor P (its biosProgress.kind is
+// set); returns its cycles.
+template <int P> u32 Bios_ContinueService();
+// Whether a progress record read from a savestate is one the services could have left.
+bool Bios_ProgressValid(const BiosProgress& p);

@@ -183,3 +183,15 @@ const SwiRoutine SwiTable[2][32] = {
         ARM7(bios_nop),       ARM7(CustomHalt),
     },
 };
+
+template <int P> u32 Bios_ContinueService() {
+    const u32 kind = CpuOf<P>().biosProgress.kind;
+    return kind <= SLICED_CRC16 ? ContinueCopyService<P>(kind) : ContinueDecompService<P>(kind);
+}
+template u32 Bios_ContinueService<ARMCPU_ARM9>();
+template u32 Bios_ContinueService<ARMCPU_ARM7>();
+
+bool Bios_ProgressValid(const BiosProgress& p) {
+    if (p.kind == SLICED_NONE || p.kind >= SLICED_COUNT) return p.kind == SLICED_NONE;
+    return p.kind <= SLICED_CRC16 ? CopyProgressValid(p) : DecompProgressValid(p);
+}

@@ -1,6 +1,9 @@
 #pragma once
 // The BIOS service routines, one template body per service; P picks the processor whose
 // registers and memory path the routine uses.
+#include <cstring>
+#include <type_traits>
+
 #include "core/memaccess.h"
 #include "cpu/armcpu.h"
 
@@ -13,6 +16,55 @@ constexpr u32 MAX_SERVICE_CYCLES = 0x3FFFF000;
 VL_FORCEINLINE u32 SaturateCycles(u64 cycles) {
     return cycles > MAX_SERVICE_CYCLES ? MAX_SERVICE_CYCLES : (u32)cycles;
 }
+
+// The services whose work grows with a guest-given length run in slices of about this many
+// cycles: the first from the SWI, each further one from the frame loop in a pass its processor is
+// due in. A slice that leaves work costs at least this much, more than a pass, so its processor
+// steps no instruction before the service is done; the host's time per emulated frame stays bounded.
+constexpr u64 SLICE_CYCLES = 1u << 18;
+
+// The services that run in slices, as BiosProgress::kind.
+enum BiosSlicedService : u32 {
+    SLICED_NONE = 0,
+    SLICED_CPUSET,
+    SLICED_CPUFASTSET,
+    SLICED_CRC16,
+    SLICED_BITUNPACK,
+    SLICED_LZ77_WRAM,
+    SLICED_LZ77_VRAM,
+    SLICED_HUFFMAN,
+    SLICED_RL_WRAM,
+    SLICED_RL_VRAM,
+    SLICED_DIFF8,
+    SLICED_DIFF16,
+    SLICED_COUNT,
+};
+
+// Ends a slice: keeps the service's state when work is left, else clears the record. Returns the
+// slice's cycles.
+template <int P, class State> VL_FORCEINLINE u32 EndSlice(u32 kind, const State& s, bool done, u64 cycles) {
+    static_assert(sizeof(State) <= sizeof(BiosProgress::words) && std::is_trivially_copyable_v<State>);
+    BiosProgress& p = CpuOf<P>().biosProgress;
+    if (done) {
+        p = {};
+    } else {
+        p.kind = kind;
+        std::memcpy(p.words, &s, sizeof s);
+    }
+    return (u32)cycles;
+}
+template <class State> VL_FORCEINLINE State SliceState(const BiosProgress& p) {
+    State s;
+    std::memcpy(&s, p.words, sizeof s);
+    return s;
+}
+
+// The next slice of a service of each file, and whether a loaded record of its kinds is one the
+// services could have left.
+template <int P> u32 ContinueCopyService(u32 kind);
+template <int P> u32 ContinueDecompService(u32 kind);
+bool CopyProgressValid(const BiosProgress& p);
+bool DecompProgressValid(const BiosProgress& p);
 
 using dataaccess::Read16;
 using dataaccess::Read32;

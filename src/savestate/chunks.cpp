@@ -21,6 +21,7 @@
 #include "core/timers.h"
 #include "host/microphone.h"
 #include "cpu/armcpu.h"
+#include "cpu/bios.h"
 #include "cpu/cp15.h"
 #include "firmware/flash.h"
 #include "gfx3d/render_state.h"
@@ -67,6 +68,12 @@ std::vector<SaveChunkField> CpuFields(ArmCpu& c, char prefix) {
         F("LDT", 1, 1, &c.ldtBit), F("FRZ", 4, 1, &c.haltFlags), F("iws", 1, 1, &c.intrWaitStarted),
         F("SLF", 1, 1, &c.selfBranchTaken),
     };
+}
+
+// A BIOS service still under way; written only then, so that other states stay as they were.
+std::vector<SaveChunkField> CpuServiceFields(ArmCpu& c, char prefix) {
+    const char kind[5] = {prefix, 'B', 'S', 'K', 0}, words[5] = {prefix, 'B', 'S', 'W', 0};
+    return {Field(kind, 4, 1, &c.biosProgress.kind), Field(words, 4, 16, c.biosProgress.words)};
 }
 
 std::vector<SaveChunkField> FromMmu(const MmuSaveField* f, u32 n) {
@@ -225,9 +232,18 @@ std::vector<SaveChunkField> ReservedFields() {
     return {Field("RESV", 1, 1, &reservedByte)};
 }
 
+std::vector<SaveChunkField> Joined(std::vector<SaveChunkField> a, const std::vector<SaveChunkField>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 struct Tables {
     std::vector<SaveChunkField> arm9 = CpuFields(arm9Cpu, '9');
     std::vector<SaveChunkField> arm7 = CpuFields(arm7Cpu, '7');
+    std::vector<SaveChunkField> arm9Service = CpuServiceFields(arm9Cpu, '9');
+    std::vector<SaveChunkField> arm7Service = CpuServiceFields(arm7Cpu, '7');
+    std::vector<SaveChunkField> arm9Read = Joined(arm9, arm9Service);
+    std::vector<SaveChunkField> arm7Read = Joined(arm7, arm7Service);
     // All of main RAM (read, and written on the 16 MB console), the first 8 MB, the first 4 MB.
     std::vector<SaveChunkField> memory, memory8, memory4;
     std::vector<SaveChunkField> system = SystemFields();
@@ -256,6 +272,18 @@ void WriteTable(EMUFILE& os, const std::vector<SaveChunkField>& f) {
 }
 bool ReadTable(EMUFILE& is, u32 size, const std::vector<SaveChunkField>& f) {
     return Savestate_ReadTableChunk(is, size, f.data(), (u32)f.size());
+}
+
+void WriteCpu(EMUFILE& os, const ArmCpu& cpu, const std::vector<SaveChunkField>& f,
+              const std::vector<SaveChunkField>& service) {
+    WriteTable(os, f);
+    if (cpu.biosProgress.kind) WriteTable(os, service);
+}
+// A state without the service fields has none under way; one with them must hold a state the
+// service could have left.
+bool ReadCpu(EMUFILE& is, u32 size, ArmCpu& cpu, const std::vector<SaveChunkField>& f) {
+    cpu.biosProgress = {};
+    return ReadTable(is, size, f) && Bios_ProgressValid(cpu.biosProgress);
 }
 
 constexpr u32 CP15_CHUNK_VERSION = 1;
@@ -308,10 +336,10 @@ struct SaveChunk {
 
 using Id = SavestateChunkId;
 const SaveChunk CHUNKS[] = {
-    {Id::Arm9, "ARM9 processor", [](EMUFILE& os) { WriteTable(os, T().arm9); },
-     [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().arm9); }, nullptr},
-    {Id::Arm7, "ARM7 processor", [](EMUFILE& os) { WriteTable(os, T().arm7); },
-     [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().arm7); }, nullptr},
+    {Id::Arm9, "ARM9 processor", [](EMUFILE& os) { WriteCpu(os, arm9Cpu, T().arm9, T().arm9Service); },
+     [](EMUFILE& is, u32 n) { return ReadCpu(is, n, arm9Cpu, T().arm9Read); }, nullptr},
+    {Id::Arm7, "ARM7 processor", [](EMUFILE& os) { WriteCpu(os, arm7Cpu, T().arm7, T().arm7Service); },
+     [](EMUFILE& is, u32 n) { return ReadCpu(is, n, arm7Cpu, T().arm7Read); }, nullptr},
     {Id::Cp15, "CP15 coprocessor",
      [](EMUFILE& os) {
          os.WriteU32(CP15_CHUNK_VERSION);

@@ -15,6 +15,7 @@
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
+#include "cpu/bios.h"
 #include "gpu/gpu.h"
 
 // Set by a reset that booted; cleared by one that could not. Nothing runs while clear.
@@ -35,6 +36,21 @@ void System_ApplyCheats(int kind) {
         Jit_Reset(true, true);
     }
     cheatList->ClearChangedMemory();
+}
+
+// A long BIOS service under way goes on by a slice in each pass its processor is due in (held or
+// not, as the whole service would have run at once); the runner steps nothing of that processor
+// before the slice that ends it.
+static void ContinueBiosServices(u64 start, s32 target, s32& a9, s32& a7) {
+    if (arm9Cpu.biosProgress.kind && a9 < target) {
+        currentTime = start + (s64)a9;
+        a9 += (s32)Bios_ContinueService<ARMCPU_ARM9>();
+    }
+    if (arm7Cpu.biosProgress.kind && a7 < target) {
+        currentTime = start + (s64)a7;
+        a7 += 2 * (s32)Bios_ContinueService<ARMCPU_ARM7>();
+    }
+    currentTime = start;
 }
 
 void ExecuteCoreFrame() {
@@ -60,8 +76,10 @@ void ExecuteCoreFrame() {
             rescheduleRequested.store(0, std::memory_order_relaxed);
             const u64 limit = start + MAX_PASS_CYCLES;
             const s32 target = (s32)((next < limit ? next : limit) - start);
-            const s32 a9 = (s32)(arm9Time - start);
-            const s32 a7 = (s32)(arm7Time - start);
+            s32 a9 = (s32)(arm9Time - start);
+            s32 a7 = (s32)(arm7Time - start);
+            if (VL_UNLIKELY((arm9Cpu.biosProgress.kind | arm7Cpu.biosProgress.kind) != 0))
+                ContinueBiosServices(start, target, a9, a7);
             const RunnerOffsets r = coreSettings.jitEnabled ? RunCpus_Jit(start, target, a9, a7)
                                                             : RunCpus_Interp(start, target, a9, a7);
             arm9Time = start + (s64)r.arm9;

@@ -1,13 +1,17 @@
 // Frame loop, runners and counters, with both processors halted unless a test says otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/irq.h"
 #include "core/memhooks.h"
 #include "core/memtiming.h"
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
+#include "savestate/savestate.h"
 #include "system_fixture.h"
+#include "utils/emufile.h"
 
 using namespace systest;
 
@@ -566,6 +570,88 @@ TEST_F(FrameLoopTest, LongestBiosWaitLastsManyFrames) {
         const u64 clock = cpu == ARMCPU_ARM9 ? arm9Time : arm7Time;
         EXPECT_EQ(c.R[1], 0u) << "ARM" << (cpu == ARMCPU_ARM9 ? 9 : 7) << " still waits";
         EXPECT_GT(clock, currentTime + 500 * FRAME) << "ARM" << (cpu == ARMCPU_ARM9 ? 9 : 7);
+    }
+}
+
+// A BIOS service of a megabyte runs across frames: the processor steps nothing else and takes no
+// interrupt meanwhile, and a state saved while it is under way resumes it to the same end.
+TEST_F(FrameLoopTest, LongBiosServicesRunAcrossFramesAndResumeFromAState) {
+    // r0 = 0x02200000, r1 = 0x02300000; swi 0x14 (RLUnCompWram); mov r5, #1; b .
+    spec.arm9Code = {0xE3A00402, 0xE2800602, 0xE3A01402, 0xE2811603, 0xEF140000, 0xE3A05001, ARM_B_SELF};
+    ASSERT_EQ(LoadImage("bios_long.nds", spec), 1);
+    executeEnabled.store(1);
+    arm7Cpu.haltFlags = 1;
+    // 1 MiB of runs of 130 bytes each: two cycles a byte, about two frames.
+    constexpr u32 SRC = 0x200000, DST = 0x300000, LENGTH = 0x100000;
+    WriteLE32(mmu.mainRam, SRC, 0x30 | (LENGTH << 8));
+    for (u32 t = 0; t * 130 < LENGTH; t++) {
+        mmu.mainRam[SRC + 4 + 2 * t] = 0xFF;
+        mmu.mainRam[SRC + 5 + 2 * t] = (u8)(1 + t % 255);
+    }
+    const auto outputCorrect = [&] {
+        for (u32 i = 0; i < LENGTH; i++)
+            if (mmu.mainRam[DST + i] != (u8)(1 + (i / 130) % 255)) return false;
+        return true;
+    };
+    ExecuteCoreFrame();
+    ASSERT_NE(arm9Cpu.biosProgress.kind, 0u) << "under way after a frame";
+    EXPECT_EQ(arm9Cpu.R[5], 0u) << "nothing after the SWI ran";
+    EXPECT_EQ(mmu.mainRam[DST], 1);
+    EXPECT_EQ(mmu.mainRam[DST + LENGTH - 1], 0) << "the end is not written yet";
+
+    // An enabled, pending interrupt waits for the service's end.
+    irq.ie[ARMCPU_ARM9] = irq.iflags[ARMCPU_ARM9] = irq.ime[ARMCPU_ARM9] = 1;
+    arm9Cpu.CPSR &= ~CPSR_I;
+    CheckPendingIrqs();
+    EXPECT_NE(arm9Cpu.CPSR & CPSR_MODE_MASK, (u32)MODE_IRQ);
+    irq.ie[ARMCPU_ARM9] = irq.iflags[ARMCPU_ARM9] = irq.ime[ARMCPU_ARM9] = 0;
+
+    std::vector<u8> state;
+    {
+        EMUFILE_MEMORY ms(&state);
+        ASSERT_TRUE(Savestate_SaveStream(ms, 0));
+    }
+    const auto runToEnd = [&] {
+        u32 frames = 0;
+        while (arm9Cpu.R[5] == 0 && frames < 10) {
+            ExecuteCoreFrame();
+            frames++;
+        }
+        return frames;
+    };
+    const u32 frames = runToEnd();
+    ASSERT_EQ(arm9Cpu.R[5], 1u);
+    EXPECT_EQ(arm9Cpu.biosProgress.kind, 0u);
+    EXPECT_TRUE(outputCorrect());
+    const u64 doneAt = arm9Time;
+
+    std::memset(mmu.mainRam + DST, 0, LENGTH);
+    std::string error;
+    EMUFILE_MEMORY in(state.data(), (s32)state.size());
+    ASSERT_TRUE(Savestate_LoadStream(in, error)) << error;
+    ASSERT_NE(arm9Cpu.biosProgress.kind, 0u) << "the state holds the service under way";
+    EXPECT_EQ(runToEnd(), frames);
+    EXPECT_TRUE(outputCorrect()) << "resumed from the state";
+    EXPECT_EQ(arm9Time, doneAt);
+
+    // A record no service could have left is refused: an unknown service, a block index past the
+    // flag byte's eight (the fourth word of the run-length service's state).
+    const auto fieldData = [&](const char* tag) {
+        const auto at = std::search(state.begin(), state.end(), tag, tag + 4);
+        EXPECT_NE(at, state.end()) << tag;
+        return (size_t)(at - state.begin()) + 12;
+    };
+    const struct {
+        const char* name;
+        size_t at;
+        u32 value;
+    } damaged[] = {{"unknown service", fieldData("9BSK"), 99}, {"block index 9", fieldData("9BSW") + 12, 9}};
+    for (const auto& d : damaged) {
+        std::vector<u8> bad = state;
+        WriteLE32(bad.data(), (u32)d.at, d.value);
+        EMUFILE_MEMORY b(bad.data(), (s32)bad.size());
+        EXPECT_FALSE(Savestate_LoadStream(b, error)) << d.name;
+        EXPECT_NE(error.find("ARM9 processor"), std::string::npos) << d.name << ": " << error;
     }
 }
 

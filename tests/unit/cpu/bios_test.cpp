@@ -12,10 +12,14 @@ constexpr u32 DST = 0x02300000;
 
 class BiosTest : public CpuTest {
   protected:
+    // A whole call: the slice the SWI runs and every further one the frame loop would run.
     template <int P> static u32 Call(u32 number, u32 r0 = 0, u32 r1 = 0, u32 r2 = 0, u32 r3 = 0) {
         ArmCpu& cpu = CpuOf<P>();
         cpu.R[0] = r0, cpu.R[1] = r1, cpu.R[2] = r2, cpu.R[3] = r3;
-        return SwiTable[P][number & 0x1F]();
+        u64 cycles = SwiTable[P][number & 0x1F]();
+        while (cpu.biosProgress.kind)
+            cycles += Bios_ContinueService<P>();
+        return (u32)cycles;
     }
     static void PutBytes(u32 addr, std::initializer_list<u8> bytes) {
         for (u8 b : bytes)
@@ -286,6 +290,123 @@ TEST_F(BiosTest, CopyAndChecksumServicesCostTimeByTheirWork) {
     const u32 plain = Call<ARMCPU_ARM9>(0x0B, SRC, DST, 0x04001000);
     EXPECT_LT(fast, plain);
     EXPECT_GT(fast, plain / 2);
+}
+
+// A service whose work grows with a length the guest gives runs in slices: a slice that leaves
+// work costs at least a slice's cycles and keeps the service's state on the processor; the
+// slices together cost what the whole call costs and leave what it leaves.
+TEST_F(BiosTest, LongServicesRunInSlicesCostingTheWholeCall) {
+    constexpr u32 SLICE = 1u << 18;
+    const auto crc16 = [](u32 addr, u32 halfwords) {
+        u32 crc = 0;
+        for (u32 i = 0; i < 2 * halfwords; i++) {
+            crc ^= Peek8(addr + i);
+            for (int b = 0; b < 8; b++)
+                crc = crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+        }
+        return crc;
+    };
+    struct Case {
+        const char* name;
+        u32 service, r2;
+        void (*setup)();
+        u64 cycles;
+        bool (*check)();
+    };
+    static u32 expectedCrc = 0;
+    const Case cases[] = {
+        {"CpuSet fill of 2^18 words", 0x0B, 0x05040000, [] { Poke32(SRC, 0x12345678); }, 20 + 8ull * 0x40000,
+         [] { return Peek32(DST + 4 * 0x3FFFF) == 0x12345678 && Peek32(DST + 4 * 0x40000) == 0xEEEEEEEE; }},
+        {"CpuFastSet copy of 2^18 words", 0x0C, 0x40000,
+         [] {
+             for (u32 i = 0; i < 0x40000; i++)
+                 Poke32(SRC + 4 * i, i * 2654435761u);
+         },
+         20 + 2ull * 0x10000 + 8ull * 0x30000,
+         [] { return Peek32(DST + 4 * 0x3FFFF) == 0x3FFFFu * 2654435761u && Peek32(DST + 4 * 0x40000) == 0xEEEEEEEE; }},
+        {"GetCRC16 of 2^17 halfwords", 0x0E, 0x40000,
+         [] {
+             for (u32 i = 0; i < 0x40000; i++)
+                 Poke8(SRC + i, (u8)(i * 7 + (i >> 9)));
+         },
+         20 + 32ull * 0x20000, [] { return arm9Cpu.R[0] == expectedCrc; }},
+        {"RLUnCompWram of 1 MiB", 0x14, 0,
+         [] {
+             Poke32(SRC, 0x30 | (0x100000 << 8));
+             for (u32 t = 0; t * 130 < 0x100000; t++)
+                 PutBytes(SRC + 4 + 2 * t, {0xFF, (u8)(1 + t % 255)});
+         },
+         2ull * 0x100000,
+         [] {
+             for (u32 i = 0; i < 0x100000; i += 4099)
+                 if (Peek8(DST + i) != (u8)(1 + (i / 130) % 255)) return false;
+             return Peek8(DST + 0xFFFFF) == (u8)(1 + (0xFFFFF / 130) % 255) && Peek8(DST + 0x100000) == 0xEE;
+         }},
+        {"LZ77UnCompWram of 512 KiB", 0x11, 0,
+         [] {
+             // Pairs of a literal and a copy of 18 from one back: 19 equal bytes each.
+             Poke32(SRC, 0x10 | (0x80000 << 8));
+             for (u32 g = 0, a = SRC + 4; g < 0x80000 / 19 + 1; g += 4, a += 13) {
+                 PutBytes(a, {0x55});
+                 for (u32 k = 0; k < 4; k++)
+                     PutBytes(a + 1 + 3 * k, {(u8)(g + k), 0xF0, 0x00});
+             }
+         },
+         2ull * 0x80000,
+         [] {
+             for (u32 i = 0; i < 0x80000; i += 1021)
+                 if (Peek8(DST + i) != (u8)(i / 19)) return false;
+             return Peek8(DST + 0x7FFFF) == (u8)(0x7FFFF / 19) && Peek8(DST + 0x80000) == 0xEE;
+         }},
+        {"HuffUnComp of 2^18 one-bit symbols", 0x13, 0,
+         [] {
+             Poke32(SRC, 0x28 | (0x40000 << 8));
+             PutBytes(SRC + 4, {0x01, 0xC0, 'x', 'y'});
+             for (u32 w = 0; w < 0x40000 / 32; w++)
+                 Poke32(SRC + 8 + 4 * w, 0x0F0F0F0F);
+         },
+         2ull * 0x40000, [] { return Peek32(DST) == 0x78787878 && Peek32(DST + 0x3FFFC) == 0x79797979; }},
+        {"BitUnPack of 65535 bytes, 1 to 8 bits", 0x10, SRC + 0xF0000,
+         [] {
+             Poke16(SRC + 0xF0000, 0xFFFF);
+             PutBytes(SRC + 0xF0002, {1, 8});
+             Poke32(SRC + 0xF0004, 0);
+             FillBytes(SRC, 0xFFFF, 0x81);
+         },
+         2ull * 8 * 0xFFFF, [] { return Peek32(DST + 8 * 0xFFFE) == 0x00000001 && Peek32(DST + 8 * 0xFFFE + 4) == 0x01000000; }},
+        {"Diff8bitUnFilterWram of 1 MiB", 0x16, 0,
+         [] {
+             Poke32(SRC, 0x81 | (0xFFF00 << 8));
+             FillBytes(SRC + 4, 0xFFF00, 1);
+         },
+         2ull * 0xFFF00, [] { return Peek8(DST + 0xFFEFF) == 0x00 && Peek8(DST + 0xFFEFE) == 0xFF; }},
+        {"Diff16bitUnFilter of 1 MiB", 0x18, 0,
+         [] {
+             Poke32(SRC, 0x82 | (0xFFF00 << 8));
+             for (u32 i = 0; i < 0x7FF80; i++)
+                 Poke16(SRC + 4 + 2 * i, 3);
+         },
+         4ull * 0x7FF80, [] { return Peek16(DST + 0xFFEFE) == (u16)(3 * 0x7FF80) && Peek16(DST + 0xFFF00) == 0xEEEE; }},
+    };
+    for (const Case& c : cases) {
+        std::memset(mmu.mainRam, 0, 4 * 1024 * 1024);
+        FillBytes(DST, 0x100010, 0xEE);
+        c.setup();
+        if (c.service == 0x0E) expectedCrc = crc16(SRC, 0x20000);
+        const bool crc = c.service == 0x0E; // its R0 is the starting value, R1 the data
+        arm9Cpu.R[0] = crc ? 0 : SRC, arm9Cpu.R[1] = crc ? SRC : DST, arm9Cpu.R[2] = c.r2;
+        u64 cycles = SwiTable[ARMCPU_ARM9][c.service]();
+        u32 slices = 1;
+        while (arm9Cpu.biosProgress.kind) {
+            EXPECT_GE(slices == 1 ? cycles : SLICE, SLICE) << c.name;
+            cycles += Bios_ContinueService<ARMCPU_ARM9>();
+            slices++;
+        }
+        EXPECT_GT(slices, 1u) << c.name;
+        EXPECT_EQ(cycles, c.cycles) << c.name;
+        EXPECT_TRUE(c.check()) << c.name;
+        EXPECT_EQ(arm9Cpu.R[0], crc ? expectedCrc : SRC) << c.name << ": arguments stay";
+    }
 }
 
 TEST_F(BiosTest, SoundTables) {
