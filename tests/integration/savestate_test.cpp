@@ -677,6 +677,54 @@ TEST(Movies, SignalledRunFinishesMovieAndWav) {
         std::remove(f.c_str());
 }
 
+// SIGINT and SIGTERM end a run that writes save memory every frame with its save file complete:
+// the first and the last word hold the same frame number, that of the last frame that ran. The
+// signal comes half a second after the first periodic write, so a file left from a periodic
+// write (one a second at most) would hold a number many frames older.
+TEST(SaveMemory, SignalledRunLeavesTheSaveFileComplete) {
+    const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/savesignal.nds";
+    VL_REQUIRE_TEST_IMAGE(image);
+    const struct {
+        int signal, exitCode;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const std::string dir = TempPrefix("vl_savesig_") + std::to_string(c.signal);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string save = dir + "/savesignal.vlv", out = dir + "/out.txt";
+        // A held: the program writes until the run is stopped.
+        const pid_t pid = StartRunner("--frames 10000000 --keys \"1:A\" --battery-dir " + dir + " " + image, out);
+        ASSERT_GT(pid, 0);
+        bool written = false;
+        for (int i = 0; i < 3000 && !written; i++) {
+            written = Exists(save);
+            if (!written && waitpid(pid, nullptr, WNOHANG) == pid) break;
+            usleep(10000);
+        }
+        usleep(500000);
+        kill(pid, c.signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const std::string text = FileText(out);
+        ASSERT_TRUE(written) << text;
+        ASSERT_TRUE(WIFEXITED(status)) << text;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << text;
+        const std::string said = "stopped by signal " + std::to_string(c.signal) + " after ";
+        const size_t at = text.find(said);
+        ASSERT_NE(at, std::string::npos) << text;
+        const long frames = std::atol(text.c_str() + at + said.size());
+
+        const std::string bytes = FileText(save);
+        ASSERT_GE(bytes.size(), 0x2000u);
+        const u32 first = ReadLE32(bytes.data(), 0), last = ReadLE32(bytes.data(), 0x1FFC);
+        EXPECT_EQ(first, last) << "both words come from one frame";
+        EXPECT_LE((long)first, frames);
+        EXPECT_GE((long)first, frames - 3) << "the file holds the last frames' writes (" << frames << " frames ran)";
+        std::filesystem::remove_all(dir);
+    }
+}
+
 // A savestate of another movie is refused with the reason, whether the movie plays read-only
 // or read+write, and the movie's file stays as it was (no backup copy either).
 TEST(Movies, StateOfAnotherMovieIsRefused) {
