@@ -17,15 +17,27 @@ Renderer3D* currentRenderer3D = nullptr;
 const Renderer3DEntry* currentEntry3D = nullptr;
 int currentCore3DIndex = 0;
 
-Renderer3D* SoftRasterizer_Create();
-void SoftRasterizer_Destroy();
-
 namespace {
 // The OpenGL renderers are not part of this build: their entries cannot create a renderer.
 const Renderer3DEntry NONE_ENTRY = {"None", Renderer3D_None_Create, Renderer3D_ReleaseCurrent};
 const Renderer3DEntry OPENGL_32_ENTRY = {"OpenGL 3.2", nullptr, Renderer3D_ReleaseCurrent};
-const Renderer3DEntry SOFT_ENTRY = {"SoftRasterizer", SoftRasterizer_Create, SoftRasterizer_Destroy};
+// The software rasterizer lies above: it sets its entry's maker (Renderer3D_SetEntryMaker).
+Renderer3DEntry SOFT_ENTRY = {"SoftRasterizer", nullptr, Renderer3D_ReleaseCurrent};
 const Renderer3DEntry OPENGL_OLD_ENTRY = {"OpenGL Old", nullptr, Renderer3D_ReleaseCurrent};
+
+// The current renderer, the one the 2D engine shows too.
+void SetCurrent(Renderer3D* r) {
+    currentRenderer3D = r;
+    renderer3DView = r;
+}
+
+bool EntryAvailable(int index) {
+    return index >= 0 && index < RENDERER3D_LIST_SIZE && core3DList[index] && core3DList[index]->create;
+}
+
+int CurrentIndex() {
+    return currentCore3DIndex;
+}
 
 // 15-bit clear-image depth to the 24-bit plane value and its fog bit.
 VL_FORCEINLINE void ClearImageDepth(u16 d, u32& depth, u8& fog) {
@@ -36,6 +48,15 @@ VL_FORCEINLINE void ClearImageDepth(u16 d, u32& depth, u8& fog) {
 
 const Renderer3DEntry* const core3DList[RENDERER3D_LIST_SIZE + 1] = {&NONE_ENTRY, &OPENGL_32_ENTRY,
                                                                      &SOFT_ENTRY, &OPENGL_OLD_ENTRY, nullptr};
+
+namespace {
+// The graphics core switches renderers through this list from the start (the choice record is
+// constant-initialised, so it is filled before anything runs).
+const bool choiceInstalled = [] {
+    renderer3DChoice = {EntryAvailable, CurrentIndex, Renderer3D_Switch};
+    return true;
+}();
+} // namespace
 
 void* Renderer3D::operator new(size_t bytes) {
     return AllocAligned64OrThrow(bytes);
@@ -243,13 +264,19 @@ u32 Renderer3D::LoadFramebuffer(u32* source, bool nativeRgba8888) {
     return frameOutput->LoadFramebuffer(source, nativeRgba8888);
 }
 
+void Renderer3D_SetEntryMaker(int index, Renderer3D* (*create)(), void (*destroy)()) {
+    if (index != RENDERER3D_SOFT) return;
+    SOFT_ENTRY.create = create;
+    SOFT_ENTRY.destroy = destroy;
+}
+
 Renderer3D* Renderer3D_CreateGlobals() {
     if (!frameOutput3D) frameOutput3D = new Gfx3DFrameOutput();
     if (!baseRenderer3D) baseRenderer3D = new Renderer3D();
     if (!currentRenderer3D) {
         currentEntry3D = core3DList[RENDERER3D_NONE];
         currentCore3DIndex = RENDERER3D_NONE;
-        currentRenderer3D = baseRenderer3D;
+        SetCurrent(baseRenderer3D);
     }
     return baseRenderer3D;
 }
@@ -260,7 +287,7 @@ void Renderer3D_DestroyGlobals() {
     baseRenderer3D = nullptr;
     delete frameOutput3D;
     frameOutput3D = nullptr;
-    currentRenderer3D = nullptr;
+    SetCurrent(nullptr);
     currentEntry3D = nullptr;
     currentCore3DIndex = 0;
 }
@@ -273,7 +300,7 @@ Renderer3D* Renderer3D_None_Create() {
 void Renderer3D_ReleaseCurrent() {
     if (currentRenderer3D && currentRenderer3D != baseRenderer3D) {
         Renderer3D* old = currentRenderer3D;
-        currentRenderer3D = baseRenderer3D;
+        SetCurrent(baseRenderer3D);
         delete old;
         if (frameOutput3D) frameOutput3D->renderer = baseRenderer3D;
     }
@@ -292,7 +319,7 @@ bool Renderer3D_Switch(int index) {
     if (currentEntry3D && currentEntry3D->destroy) currentEntry3D->destroy();
     currentCore3DIndex = RENDERER3D_NONE;
     currentEntry3D = core3DList[RENDERER3D_NONE];
-    currentRenderer3D = baseRenderer3D;
+    SetCurrent(baseRenderer3D);
     baseRenderer3D->renderStarted = started;
 
     Renderer3D* created = entry.create();
@@ -314,7 +341,7 @@ bool Renderer3D_Switch(int index) {
     }
     currentEntry3D = &entry;
     currentCore3DIndex = index;
-    currentRenderer3D = created;
+    SetCurrent(created);
     created->renderStarted = baseRenderer3D->renderStarted;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "gfx3d/geometry_lists.h"
 #include "gfx3d/render_state.h"
 #include "gpu/gpu_types.h"
+#include "gpu/render3d.h"
 #include "types.h"
 
 class RendererTexture;
@@ -37,10 +38,10 @@ extern Render3DSettings render3DSettings;
 
 constexpr u32 CLEAR_IMAGE_PIXELS = 256 * 192;
 
-class Renderer3D {
+class Renderer3D : public Renderer3DView {
   public:
     Renderer3D();
-    virtual ~Renderer3D();
+    ~Renderer3D() override;
     Renderer3D(const Renderer3D&) = delete;
     Renderer3D& operator=(const Renderer3D&) = delete;
     // Renderer objects live in 64-byte aligned blocks.
@@ -57,15 +58,15 @@ class Renderer3D {
     virtual u32 ClearToValues(u32 color, const FragmentAttributes& attr);
     virtual u32 ClearForFrame(const Gfx3DRenderState& state);
     virtual u32 ApplyRenderOptions(const Gfx3DRenderState& state);
-    virtual u32 Reset();
+    u32 Reset() override;
     virtual u32 SkipFrame();
     virtual u32 Render(const Gfx3DRenderState& state, const GeometryLists3D& lists);
-    virtual u32 WaitForFrame();
-    virtual u32 FlushFrame(bool want32, bool want16);
+    u32 WaitForFrame() override;
+    u32 FlushFrame(bool want32, bool want16) override;
     // The VRAM texture or texture-palette slots changed.
     virtual void ScanTextureVram();
-    virtual u32 ResizeTargets(u64 w, u64 h);
-    virtual OutputPixelFormat SelectOutputFormat(OutputPixelFormat f);
+    u32 ResizeTargets(u64 w, u64 h) override;
+    OutputPixelFormat SelectOutputFormat(OutputPixelFormat f) override;
     OutputPixelFormat QueryOutputFormat() const { return outputFormat; }
     virtual u32 ClearFramebuffer();
     virtual u32 LoadFramebuffer(u32* source, bool nativeRgba8888);
@@ -74,16 +75,11 @@ class Renderer3D {
     // The finished frame, width x height pixels row after row, or null when there is none.
     //  32-bit: red byte 0, green 1, blue 2, alpha 3 (0 where nothing was drawn), in outputFormat;
     //  16-bit: RGBA5551, bit 15 set where something was drawn (display capture of the 3D layer).
-    virtual const u32* GetReadBuffer32() { return static_cast<const u32*>(frameOutput->GetReadBuffer32()); }
+    const u32* GetReadBuffer32() override { return static_cast<const u32*>(frameOutput->GetReadBuffer32()); }
     virtual const u16* GetReadBuffer16() { return static_cast<const u16*>(frameOutput->GetReadBuffer16()); }
-    // The finished frame at the console's 256x192 in the same layout, for what the emulated machine
-    // reads (display capture, savestates): null when the renderer draws only a scaled frame.
-    virtual const u32* GetNativeReadBuffer32() { return IsNativeSize() ? GetReadBuffer32() : nullptr; }
-    bool IsNativeSize() const { return width == GPU_SCREEN_WIDTH && height == GPU_SCREEN_HEIGHT; }
 
     u32 id = 0;
     const char* name = "None";
-    u64 width = 256, height = 192;
     u64 pixelCount = 256 * 192;
     u64 pixelCount16 = 0;
     u64 byteSize = 256 * 192 * 4;
@@ -92,8 +88,6 @@ class Renderer3D {
     u32 clearColor = 0;
     FragmentAttributes clearAttributes; // depth is the rear-plane depth
     OutputPixelFormat internalFormat = PIXEL_FORMAT_RGBA6665;
-    OutputPixelFormat outputFormat = PIXEL_FORMAT_RGBA6665;
-    bool renderStarted = false;
     bool pendingFlush32 = false;
     bool pendingFlush16 = false;
     bool frameRendered = false;
@@ -107,7 +101,6 @@ class Renderer3D {
     // for the factor. A block that could not be had stays null and its enhancement is skipped.
     FilterSurface deposterizeSource, deposterizeTarget;
     u32* upscaleBuffer = nullptr;
-    u32 flushCount = 0; // list flushes; the graphics core reads and resets it for the 3D rate
 
     u64 clippedPolygonCount = 0, opaquePolygonCount = 0;
     const ClippedPolygon3D* clippedPolygons = nullptr;
@@ -131,11 +124,6 @@ struct Renderer3DEntry {
     void (*destroy)();
 };
 
-constexpr int RENDERER3D_NONE = 0;
-constexpr int RENDERER3D_OPENGL_32 = 1;
-constexpr int RENDERER3D_SOFT = 2;
-constexpr int RENDERER3D_OPENGL_OLD = 3;
-constexpr int RENDERER3D_LIST_SIZE = 4;
 
 // 0 "None", 1 "OpenGL 3.2", 2 "SoftRasterizer", 3 "OpenGL Old", then a null entry.
 extern const Renderer3DEntry* const core3DList[RENDERER3D_LIST_SIZE + 1];
@@ -150,6 +138,8 @@ extern const Renderer3DEntry* currentEntry3D;
 extern int currentCore3DIndex;
 
 Renderer3D* Renderer3D_CreateGlobals();
+// Set from above: how list entry index makes and ends its renderer (the software rasterizer's).
+void Renderer3D_SetEntryMaker(int index, Renderer3D* (*create)(), void (*destroy)());
 void Renderer3D_DestroyGlobals();
 // Index 0..3 of core3DList; anything else fails without touching the current renderer.
 bool Renderer3D_Switch(int index);

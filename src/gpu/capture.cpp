@@ -36,7 +36,7 @@ u16 Capture3DPixel(u32 p, u32 drop) {
         c |= (((p >> (8 * ch)) & 0xFF) >> drop & 0x1F) << (5 * ch);
     return static_cast<u16>(c | ((p >> 24) ? 0x8000 : 0));
 }
-u32 Frame3DDrop(const Renderer3D& r) { return r.outputFormat == PIXEL_FORMAT_RGBA8888 ? 3 : 1; }
+u32 Frame3DDrop(const Renderer3DView& r) { return r.outputFormat == PIXEL_FORMAT_RGBA8888 ? 3 : 1; }
 
 // Rows of one line in a scaled copy, taken from a line of `srcRows` rows: a line with more rows
 // (heights that do not divide evenly) repeats its source's last row.
@@ -50,7 +50,7 @@ void CopyRows16(u16* dst, u64 dstRows, const u16* src, u64 srcRows, u64 width) {
 // native-size frame, else (a renderer that draws only scaled) the first scaled pixel of each
 // native pixel.
 void GpuCore::Capture3DLine(u32 line, u16* dst) {
-    Renderer3D* r = currentRenderer3D;
+    Renderer3DView* r = renderer3DView;
     if (r && r->renderStarted) {
         r->WaitForFrame();
         r->FlushFrame(true, false);
@@ -77,7 +77,7 @@ void GpuCore::CaptureScaledSourceA(u32 line, const u16* native, u16* dst) {
     const ScaledLineInfo& info = scaledLineInfo[line];
     const u64 w = info.scaledWidth, n = info.scaledPixelCount;
     if (DISPCAPCNT_SOURCE_A_3D.Get(e.captureControl)) {
-        Renderer3D* r = currentRenderer3D;
+        Renderer3DView* r = renderer3DView;
         const u32* frame = r ? r->GetReadBuffer32() : nullptr;
         if (frame && r->width == w && r->height == scaledHeight) {
             const u32 drop = Frame3DDrop(*r);
@@ -130,7 +130,7 @@ void GpuCore::CaptureScaledSourceA32(u32 line, const u16* native, u32* dst) {
     const ScaledLineInfo& info = scaledLineInfo[line];
     const u64 w = info.scaledWidth, n = info.scaledPixelCount;
     if (DISPCAPCNT_SOURCE_A_3D.Get(e.captureControl)) {
-        Renderer3D* r = currentRenderer3D;
+        Renderer3DView* r = renderer3DView;
         const u32* frame = r ? r->GetReadBuffer32() : nullptr;
         if (frame && r->width == w && r->height == scaledHeight && r->outputFormat == PIXEL_FORMAT_RGBA8888) {
             frame += info.scaledPixelOffset;

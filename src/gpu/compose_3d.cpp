@@ -13,7 +13,7 @@ namespace {
 // (a failed resize, a frame from before a size change): then BG0 is not shown. A line composed
 // again for the native picture reads the native-size frame.
 const u32* Frame3D(const Engine2D& e, const LineCompositeState& s) {
-    Renderer3D* r = currentRenderer3D;
+    Renderer3DView* r = renderer3DView;
     if (!r) return nullptr;
     if (r->renderStarted) {
         r->WaitForFrame();
@@ -40,7 +40,7 @@ void ComposeLayer3D(Engine2D& e, LineCompositeState& s) {
     const u32* frame = Frame3D(e, s);
     if (!frame) return;
     const bool nativeFrame = e.composingNativeCopy ||
-                             (s.scaledWidth == GPU_SCREEN_WIDTH && currentRenderer3D->height == GPU_SCREEN_HEIGHT);
+                             (s.scaledWidth == GPU_SCREEN_WIDTH && renderer3DView->height == GPU_SCREEN_HEIGHT);
     if (FORMAT != PIXEL_FORMAT_RGBA5551 || !nativeFrame) ExpandLineToScaled<FORMAT>(e, s);
     const u32* src = frame + s.scaledPixelOffset;
     const u64 w = s.scaledWidth;

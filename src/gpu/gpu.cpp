@@ -175,7 +175,7 @@ void GpuCore::Reset() {
     pageIndex = 0;
     BindPage();
     ClearFramebuffers(COLOR_WHITE);
-    if (currentRenderer3D) currentRenderer3D->Reset();
+    if (renderer3DView) renderer3DView->Reset();
 }
 
 void GpuCore::SetFrameListener(GpuFrameListener* listener) {
@@ -222,9 +222,9 @@ bool GpuCore::ApplyPendingFramebufferSettings() {
     const bool formatChanged = pending.format != outputFormat;
     if (!sizeChanged && !formatChanged && pending.pages == pageCount && !framebuffer.empty()) return false;
     eventHandler->FramebufferChangeBegin();
-    if (currentRenderer3D && currentRenderer3D->renderStarted) {
-        currentRenderer3D->WaitForFrame();
-        currentRenderer3D->renderStarted = false;
+    if (renderer3DView && renderer3DView->renderStarted) {
+        renderer3DView->WaitForFrame();
+        renderer3DView->renderStarted = false;
     }
     scaledWidth = pending.w;
     scaledHeight = pending.h;
@@ -234,17 +234,17 @@ bool GpuCore::ApplyPendingFramebufferSettings() {
     AllocateFramebuffers();
     render3DWidth = scaledWidth;
     render3DHeight = scaledHeight;
-    if (currentRenderer3D) {
-        currentRenderer3D->SelectOutputFormat(outputFormat);
-        currentRenderer3D->ResizeTargets(render3DWidth, render3DHeight);
+    if (renderer3DView) {
+        renderer3DView->SelectOutputFormat(outputFormat);
+        renderer3DView->ResizeTargets(render3DWidth, render3DHeight);
     }
     eventHandler->FramebufferChangeEnd();
     return true;
 }
 
 int GpuCore::Request3DRendererChange(int index) {
-    if (index < 0 || index >= RENDERER3D_LIST_SIZE || !core3DList[index] || !core3DList[index]->create)
-        return currentCore3DIndex;
+    if (!renderer3DChoice.available || !renderer3DChoice.available(index))
+        return renderer3DChoice.current ? renderer3DChoice.current() : RENDERER3D_NONE;
     pending3DRenderer = index;
     pending3DRendererFlag = 1;
     return index;
@@ -252,13 +252,13 @@ int GpuCore::Request3DRendererChange(int index) {
 
 bool GpuCore::Change3DRendererNow(int index) {
     pending3DRendererFlag = 0;
-    return Renderer3D_Switch(index);
+    return renderer3DChoice.switchTo && renderer3DChoice.switchTo(index);
 }
 
 bool GpuCore::ApplyPending3DRendererChange() {
     if (!pending3DRendererFlag) return false;
     pending3DRendererFlag = 0;
-    return Renderer3D_Switch(pending3DRenderer);
+    return renderer3DChoice.switchTo && renderer3DChoice.switchTo(pending3DRenderer);
 }
 
 u32 GpuCore::DispCapCnt() const {
@@ -364,7 +364,7 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
 // formats composite 3D at their own depth at any size); false when the line needs the scaled size
 // for another reason (a scaled capture shown as a background), then the first scaled pixels stand.
 bool GpuCore::ComposeNativeCopy(Engine2D& engine, LineCompositeState& state, const u8* affineBefore, u16* dst) {
-    Renderer3D* r = currentRenderer3D;
+    Renderer3DView* r = renderer3DView;
     if (outputFormat != PIXEL_FORMAT_RGBA5551 || engine.EngineId() != 0 || !r || r->IsNativeSize() ||
         !DISPCNT_BG0_IS_3D.Get(engine.dispCnt) || !r->GetNativeReadBuffer32())
         return false;
@@ -470,7 +470,7 @@ const DisplayInfo& GpuCore::GetDisplayInfo() {
 void GpuCore::FinishFrame() {
     if (!frameBegun) return;
     frameBegun = false;
-    Renderer3D* r = currentRenderer3D;
+    Renderer3DView* r = renderer3DView;
     if (r && r->renderStarted) {
         r->WaitForFrame();
         r->FlushFrame(true, true);

@@ -472,6 +472,10 @@ u32 SoftRasterizer::ResizeTargets(u64 w, u64 h) {
     return 0;
 }
 
+void SoftRasterizer_Install() {
+    Renderer3D_SetEntryMaker(RENDERER3D_SOFT, SoftRasterizer_Create, SoftRasterizer_Destroy);
+}
+
 Renderer3D* SoftRasterizer_Create() {
     SoftRasterizer* r = nullptr;
     try {

@@ -22,6 +22,7 @@
 #include "core/memaccess.h"
 #include "cheats/cheats.h"
 #include "gfx3d/gfx3d.h"
+#include "rasterizer/soft_rasterizer.h"
 #include "recompiler/jit.h"
 #include "movie/movie.h"
 #include "savestate/chunk_list.h"
@@ -296,6 +297,7 @@ int InitSystem() {
         if (gpuCore) gpuCore->FinishFrame();
     });
     Machine_SetCheatRunner(System_ApplyCheats);
+    SoftRasterizer_Install();
     Movie_SetResetStep(ResetSystem);
     Rtc_SetMovieClockSource(Movie_IsActive);
     Input_SetCoarseTouchSource(Movie_IsRecordingOrPlaying);

@@ -15,6 +15,7 @@
 #include "core/spi.h"
 #include "gfx3d/gfx3d.h"
 #include "gfx3d/renderer.h"
+#include "rasterizer/soft_rasterizer.h"
 
 namespace {
 void Cmd(u8 id, u32 p = 0) {
@@ -74,6 +75,7 @@ void BM_SoftRasterizerBusyFrame(benchmark::State& state) {
     std::fflush(stdout);
     const int savedOut = dup(1), devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, 1);
+    SoftRasterizer_Install();
     const bool ok = Renderer3D_Switch(RENDERER3D_SOFT);
     std::fflush(stdout);
     dup2(savedOut, 1);

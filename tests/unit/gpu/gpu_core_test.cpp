@@ -3,6 +3,7 @@
 #include "gpu/display_fifo.h"
 #include "utils/emufile.h"
 #include "gpu/line_expand.h"
+#include "gfx3d/renderer.h"
 #include "gpu/render3d.h"
 #include "core/settings.h"
 #include "gpu_fixture.h"

@@ -37,13 +37,13 @@ class Layers : public GpuFixture {
   protected:
     void SetUp() override {
         GpuFixture::SetUp();
-        previousRenderer = currentRenderer3D;
+        previousRenderer = renderer3DView;
         renderer = std::make_unique<FrameRenderer>();
-        currentRenderer3D = renderer.get();
+        renderer3DView = renderer.get();
         W16(0x05000000, BACKDROP);
     }
     void TearDown() override {
-        currentRenderer3D = previousRenderer;
+        renderer3DView = previousRenderer;
         GpuFixture::TearDown();
     }
     // A 256x192 RGBA6665 frame: pixel x of every row has channels x, 3x, 5x (6 bits) and alpha(x).
@@ -55,7 +55,7 @@ class Layers : public GpuFixture {
                     (x & 63) | (((x * 3) & 63) << 8) | (((x * 5) & 63) << 16) | (alpha(x) << 24);
     }
     std::unique_ptr<FrameRenderer> renderer;
-    Renderer3D* previousRenderer = nullptr;
+    Renderer3DView* previousRenderer = nullptr;
 };
 
 TEST_F(Layers, ThreeDLayerScrollsOverItsVirtualWidth) {
@@ -106,10 +106,10 @@ TEST_F(Layers, ThreeDLayerBlendsByItsAlphaAndIsSkippedWithoutAFrame) {
 }
 
 TEST_F(Layers, PromotionFillsBackdropOnlyLinesAndWidensTheRest) {
-    currentRenderer3D = nullptr; // the test's renderer has no frame output to resize
+    renderer3DView = nullptr; // the test's renderer has no frame output to resize
     gpu->SetOutputFormat(PIXEL_FORMAT_RGBA6665);
     gpu->ApplyPendingFramebufferSettings();
-    currentRenderer3D = renderer.get();
+    renderer3DView = renderer.get();
     FillFrame([](u32) { return 0u; }); // a wholly transparent 3D layer still promotes the line
     // BG1: a text layer (map all tile 1, tile 1 colour 3 on even columns) below the 3D layer.
     W8(0x04000240, 0x81);
@@ -213,7 +213,7 @@ TEST_F(Layers, SpriteBlendsUseTheirModeAndAlpha) {
 // An untransformed direct-colour bitmap whose VRAM lines a capture left at the scaled resolution is
 // shown from the scaled copy; a line changed since the capture falls back to VRAM.
 TEST_F(Layers, CapturedBitmapLinesComeFromTheScaledCopy) {
-    currentRenderer3D = nullptr;
+    renderer3DView = nullptr;
     ASSERT_TRUE(gpu->SetFramebufferSize(512, 384));
     gpu->ApplyPendingFramebufferSettings();
     W8(0x04000240, 0x81); // A: engine A BG
@@ -263,12 +263,12 @@ TEST_F(Layers, SpriteLinesBlendOnNativeAndPromotedLines) {
                  {2, PIXEL_FORMAT_RGBA8888},
                  {1, PIXEL_FORMAT_RGBA6665}};
     for (const Case& c : cases) {
-        currentRenderer3D = nullptr; // the test's renderer has no frame output to reset or resize
+        renderer3DView = nullptr; // the test's renderer has no frame output to reset or resize
         Init();
         ASSERT_TRUE(gpu->SetFramebufferSize(256 * c.scale, 192 * c.scale));
         gpu->SetOutputFormat(c.format);
         gpu->ApplyPendingFramebufferSettings();
-        currentRenderer3D = renderer.get();
+        renderer3DView = renderer.get();
         renderer->width = 256 * c.scale;
         renderer->height = 192 * c.scale;
         renderer->frame.assign(renderer->width * renderer->height, 0); // nothing drawn: alpha 0

@@ -69,20 +69,20 @@ class ScaledCapture : public GpuFixture {
   protected:
     void SetUp() override {
         GpuFixture::SetUp();
-        previousRenderer = currentRenderer3D;
+        previousRenderer = renderer3DView;
         renderer = std::make_unique<FrameRenderer>();
     }
     void TearDown() override {
-        currentRenderer3D = previousRenderer;
+        renderer3DView = previousRenderer;
         GpuFixture::TearDown();
     }
     void Configure(u32 multiplier, OutputPixelFormat format) {
-        currentRenderer3D = nullptr; // the test's renderer has no frame output to reset or resize
+        renderer3DView = nullptr; // the test's renderer has no frame output to reset or resize
         Init();
         gpu->SetOutputFormat(format);
         ASSERT_TRUE(gpu->SetFramebufferSize(256 * multiplier, 192 * multiplier));
         gpu->ApplyPendingFramebufferSettings();
-        currentRenderer3D = renderer.get();
+        renderer3DView = renderer.get();
         renderer->width = 256 * multiplier;
         renderer->height = 192 * multiplier;
         renderer->frame.resize(renderer->width * renderer->height);
@@ -127,7 +127,7 @@ class ScaledCapture : public GpuFixture {
         return static_cast<const u32*>(gpu->PresentedPixels(0))[y * gpu->scaledWidth + x] & 0xFFFFFF;
     }
     std::unique_ptr<FrameRenderer> renderer;
-    Renderer3D* previousRenderer = nullptr;
+    Renderer3DView* previousRenderer = nullptr;
 };
 
 TEST_F(ScaledCapture, CapturedScaledPicturesShowAtTheScaledResolution) {

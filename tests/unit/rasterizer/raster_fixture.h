@@ -36,6 +36,7 @@ class RasterTest : public ::testing::Test {
         currentTime = 0;
         spi.power.renderEnable = spi.power.geometryEnable = 1;
         Gfx3D_Reset();
+        SoftRasterizer_Install();
         testing::internal::CaptureStdout();
         const bool ok = Renderer3D_Switch(RENDERER3D_SOFT);
         testing::internal::GetCapturedStdout();
