@@ -291,14 +291,15 @@ template <int P> u16 Read16(void*, u32 addr) {
 template <int P> u32 Read32(void*, u32 addr) {
     return Peek<P, 4>(addr);
 }
+// Debugger writes take the processor's path but are no access of its own: its watch stays quiet.
 template <int P> void Write8(void*, u32 addr, u8 v) {
-    MemAccess_Write8<P, MEM_ACCESS_DATA>(addr, v);
+    MemAccess_Write8<P, MEM_ACCESS_DEBUG>(addr, v);
 }
 template <int P> void Write16(void*, u32 addr, u16 v) {
-    MemAccess_Write16<P, MEM_ACCESS_DATA>(addr, v);
+    MemAccess_Write16<P, MEM_ACCESS_DEBUG>(addr, v);
 }
 template <int P> void Write32(void*, u32 addr, u32 v) {
-    MemAccess_Write32<P, MEM_ACCESS_DATA>(addr, v);
+    MemAccess_Write32<P, MEM_ACCESS_DEBUG>(addr, v);
 }
 
 template <int P> CpuMemoryInterface MakeInterface() {

@@ -32,6 +32,15 @@ VL_FORCEINLINE void CheckWatch(const std::vector<u32>& list, u32 addr) {
             return;
         }
 }
+// The hooks of an access in a hooked range: the scripts', and the debugger's watch of processor P
+// for the loads and stores of its instructions (not fetches, DMA or debugger accesses).
+template <int P, int K> __attribute__((noinline)) void RunHooks(u32 addr, u32 size, int kind) {
+    LuaHost_RunMemoryHooks(addr, size, kind);
+    if constexpr (K == MEM_ACCESS_DATA || K == MEM_ACCESS_DATA2) {
+        const MemDebugWatch& w = memDebugWatch[P];
+        if (w.access) w.access(w.data, addr, size, kind);
+    }
+}
 using bus::BusRead;
 using bus::BusWrite;
 using bus::Load;
@@ -67,8 +76,7 @@ template <int P, int K, int W> VL_FORCEINLINE u32 Read(u32 addr) {
     if constexpr (P == ARMCPU_ARM9 && K == MEM_ACCESS_DMA) {
         if (addr < 0x02000000 || InDtcmWrite(addr)) return 0;
     }
-    if (VL_UNLIKELY(MemHook_RangeIsHooked(MEMHOOK_READ, addr, W)))
-        LuaHost_RunMemoryHooks(addr, W, MEMHOOK_READ);
+    if (VL_UNLIKELY(MemHook_RangeIsHooked(MEMHOOK_READ, addr, W))) RunHooks<P, K>(addr, W, MEMHOOK_READ);
     CheckWatch(ReadWatchList, addr);
     return ReadMemory<P, K, W>(addr);
 }
@@ -92,8 +100,7 @@ template <int P, int K, int W> VL_FORCEINLINE void Write(u32 addr, u32 val) {
     }
     CheckWatch(WriteWatchList, addr);
     WriteMemory<P, W>(addr, val);
-    if (VL_UNLIKELY(MemHook_RangeIsHooked(MEMHOOK_WRITE, addr, W)))
-        LuaHost_RunMemoryHooks(addr, W, MEMHOOK_WRITE);
+    if (VL_UNLIKELY(MemHook_RangeIsHooked(MEMHOOK_WRITE, addr, W))) RunHooks<P, K>(addr, W, MEMHOOK_WRITE);
 }
 } // namespace memaccess_detail
 

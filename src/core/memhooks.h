@@ -22,6 +22,20 @@ extern HookRegionSet hookRegions[3];
 extern std::vector<u32> ReadWatchList;
 extern std::vector<u32> WriteWatchList;
 
+// An attached debugger's watch on one processor's loads and stores (those of its instructions and
+// BIOS services): called for such an access in a hooked range, with its size and kind.
+struct MemDebugWatch {
+    void (*access)(void* data, u32 addr, u32 size, int kind) = nullptr;
+    void* data = nullptr;
+};
+extern MemDebugWatch memDebugWatch[2];
+// hookRegions is the scripts' region sets (the scripting host builds them here, then publishes
+// the kind) joined with the debugger's watched ranges. The debugger sets its ranges only while
+// the processors are held: the access path reads the sets without a lock.
+extern HookRegionSet scriptHookRegions[3];
+void MemHook_Publish(int kind);
+void MemHook_SetDebuggerRanges(int kind, const std::vector<MemHookIsland>& ranges);
+
 // Runs the script functions registered for addr..addr+size-1 under the kind, through the runner
 // the scripting host sets (nothing while none is set; the region sets are empty then).
 void LuaHost_RunMemoryHooks(u32 addr, u32 size, int kind);

@@ -8,6 +8,7 @@
 
 ArmCpu arm9Cpu;
 ArmCpu arm7Cpu;
+GdbMachineHold gdbHold;
 
 namespace {
 
@@ -210,20 +211,27 @@ u32 ArmCpu_GetRegister(ArmCpu* cpu, u32 index) {
     return 0;
 }
 
+// Between instructions the next one is already fetched: a new R15 fetches it from there.
 void ArmCpu_SetRegister(ArmCpu* cpu, u32 index, u32 value) {
-    if (index <= 14)
+    if (index <= 14) {
         cpu->R[index] = value;
-    else if (index == 15)
+    } else if (index == 15) {
         cpu->nextFetchAddress = value;
+        if (cpu->procNum == ARMCPU_ARM9)
+            ArmCpu_Prefetch<ARMCPU_ARM9>();
+        else
+            ArmCpu_Prefetch<ARMCPU_ARM7>();
+    }
 }
 
+// A debugger's listener sets the hook while the processor runs: the data before the function.
 void ArmCpu_SetPostExecHook(ArmCpu* cpu, void (*hook)(void*, u32, int), void* data) {
-    cpu->postExecHook = hook;
-    cpu->postExecHookData = data;
+    __atomic_store_n(&cpu->postExecHookData, data, __ATOMIC_RELAXED);
+    __atomic_store_n(&cpu->postExecHook, hook, __ATOMIC_RELEASE);
 }
 
 void ArmCpu_ClearPostExecHook(ArmCpu* cpu) {
-    cpu->postExecHook = nullptr;
+    __atomic_store_n(&cpu->postExecHook, nullptr, __ATOMIC_RELEASE);
 }
 
 GdbMemoryInterface* ArmCpu_GetMemoryInterface(ArmCpu* cpu) {

@@ -127,6 +127,11 @@ constexpr ArmRegisterBank BankOfMode(u32 mode) {
     }
 }
 
+// A debugger stub watches the processor: its memory interface is not the processor's own.
+inline bool ArmCpu_DebuggerAttached(const ArmCpu& cpu) {
+    return cpu.memoryInterface != nullptr && cpu.memoryInterface != &cpu.ownMemoryInterface;
+}
+
 int ArmCpu_Init(ArmCpu* cpu, u32 procNum);
 void ArmCpu_Reset(ArmCpu* cpu, u32 address);
 u8 switchMode(ArmCpu* cpu, u8 mode);

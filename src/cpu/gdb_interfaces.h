@@ -1,5 +1,6 @@
 #pragma once
 // The two records through which a debugger stub drives one processor and reaches its memory.
+#include <atomic>
 #include "types.h"
 
 struct GdbMemoryInterface {
@@ -23,3 +24,13 @@ struct GdbCpuInterface {
     void (*removePostExecHook)(void* instance) = nullptr;
     void* data = nullptr;
 };
+
+// An attached debugger's hold on the machine: pending is set when a stop is recorded during an
+// instruction (or before it, at a breakpoint); the runners then call wait at that instruction
+// boundary, which returns once the debugger lets the processors run again.
+struct GdbMachineHold {
+    std::atomic<u8> pending{0};
+    void (*wait)(void* data) = nullptr;
+    void* data = nullptr;
+};
+extern GdbMachineHold gdbHold;

@@ -82,14 +82,14 @@ GdbStub::GdbStub(const GdbCpuInterface& control, const GdbMemoryInterface& direc
     watch_.field = [](void* d, u32 a) -> T {                                                                 \
         GdbStub* s = Self(d);                                                                                \
         const T v = s->cpuMemory_->field(s->cpuMemory_->data, a);                                            \
-        if (!s->Check(s->read_, a, size, STOP_READ)) s->Check(s->access_, a, size, STOP_ACCESS);             \
+        s->WatchAccess(a, size, false);                                                                      \
         return v;                                                                                            \
     };
 #define VL_WATCH_WRITE(field, T, size)                                                                       \
     watch_.field = [](void* d, u32 a, T v) {                                                                 \
         GdbStub* s = Self(d);                                                                                \
         s->cpuMemory_->field(s->cpuMemory_->data, a, v);                                                     \
-        if (!s->Check(s->write_, a, size, STOP_WRITE)) s->Check(s->access_, a, size, STOP_ACCESS);           \
+        s->WatchAccess(a, size, true);                                                                       \
     };
     VL_WATCH_READ(read8, u8, 1)
     VL_WATCH_READ(read16, u16, 2)
@@ -229,17 +229,29 @@ bool GdbStub::Check(const std::vector<GdbBreakpoint>& list, u32 address, u32 siz
     return false;
 }
 
+void GdbStub::WatchAccess(u32 address, u32 size, bool write) {
+    if (!Check(write ? write_ : read_, address, size, write ? STOP_WRITE : STOP_READ))
+        Check(access_, address, size, STOP_ACCESS);
+}
+
 void GdbStub::RecordStop(u32 reason, u32 address) {
     control_.stall(control_.data);
-    if (hooks_.stallAll) hooks_.stallAll(hooks_.data);
     stopReason_ = reason;
     stopAddress_ = address;
+    // A host holding the machine announces the stop once the instruction is over.
+    if (hooks_.stallAll)
+        hooks_.stallAll(hooks_.data);
+    else
+        AnnounceStop();
+    if (onStopForTest) onStopForTest(this);
+}
+
+void GdbStub::AnnounceStop() {
     const u8 one = 1;
     if (wake_[1] >= 0)
         (void)!write(wake_[1], &one, 1);
     else
         running_ = false; // no listener: the stop is simply recorded
-    if (onStopForTest) onStopForTest(this);
 }
 
 void GdbStub::StepWatch(void* d, u32 address, int) {
@@ -342,6 +354,7 @@ bool GdbStub::Handle(const char* packet, std::string& reply) {
             Remove(type, addr);
             reply = "OK";
         }
+        if (type >= '2' && hooks_.watchesChanged) hooks_.watchesChanged(hooks_.data);
         return true;
     }
     case 'D': // detach: answered, and the processor runs on
@@ -433,14 +446,18 @@ void GdbStub::ListenerLoop() {
     };
     for (;;) {
         pollfd fds[3] = {{wake_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLIN, 0}};
-        if (poll(fds, clientFd_ >= 0 ? 3 : 2, -1) < 0) {
+        if (poll(fds, clientFd_ >= 0 && !attachPending_ ? 3 : 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (fds[0].revents) {
             u8 b = 0;
             if (read(wake_[0], &b, 1) != 1 || b != 1) return;
-            if (running_.exchange(false)) {
+            if (attachPending_) {
+                // The stop a connection asked for: the debugger asks where it is itself.
+                attachPending_ = false;
+                running_ = false;
+            } else if (running_.exchange(false)) {
                 VL_GDB_LOG("\nBreak from Emulation\n");
                 if (clientFd_ >= 0 && !SendPacket(clientFd_, StopReply())) drop();
             }
@@ -455,6 +472,11 @@ void GdbStub::ListenerLoop() {
                     const int on = 1;
                     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
                     clientFd_ = fd;
+                    // A debugger expects a stopped target: stop the running processor first.
+                    if (running_) {
+                        attachPending_ = true;
+                        control_.installPostExecHook(control_.data, BreakNow, this);
+                    }
                 }
             }
         }

@@ -15,10 +15,12 @@ struct GdbBreakpoint {
     u32 length;
 };
 
-// Optional host side: what a stop and a resume do to the rest of the machine.
+// Optional host side: what a stop and a resume do to the rest of the machine. With stallAll set
+// the host also tells the stub when the processor has reached the stop (AnnounceStop).
 struct GdbHostHooks {
-    void (*stallAll)(void* data) = nullptr;  // stop both processors and leave the instruction loop
-    void (*resumeAll)(void* data) = nullptr; // clear both stall flags and let the frame loop run
+    void (*stallAll)(void* data) = nullptr;       // stop both processors and leave the instruction loop
+    void (*resumeAll)(void* data) = nullptr;      // clear both stall flags and let the frame loop run
+    void (*watchesChanged)(void* data) = nullptr; // a watchpoint was inserted or removed
     void* data = nullptr;
 };
 
@@ -69,6 +71,17 @@ class GdbStub {
     GdbMemoryInterface* WatchMemory() { return &watch_; }
     // The processor calls this before each instruction (through prefetch) and after (post hook).
     void RecordStop(u32 reason, u32 address);
+    // A load or store of size bytes by the processor (the access path's watch): checks the
+    // write or read list, then the access list.
+    void WatchAccess(u32 address, u32 size, bool write);
+    // The processor has come to rest at the recorded stop: the listener sends the stop reply.
+    void AnnounceStop();
+    // The processor runs from the start (no stop at the first instruction): a debugger that
+    // connects stops it first.
+    void StartRunning() { running_ = true; }
+    // Watchpoints of a Z type ('2' write, '3' read, '4' access), for the host's access watch.
+    // Only while the processor is stopped.
+    const std::vector<GdbBreakpoint>& Watches(char type) { return *List(type); }
     bool running() const { return running_.load(); }
     // Test hook: the listener's wake-up after a stop.
     void (*onStopForTest)(GdbStub*) = nullptr;
@@ -98,6 +111,7 @@ class GdbStub {
     std::atomic<u32> stopAddress_{0};
     std::atomic<bool> running_{false};
     std::atomic<bool> active_{false};
+    bool attachPending_ = false; // a debugger connected while running: its packets wait for the stop
     Reader reader_;
     int listenFd_ = -1, clientFd_ = -1;
     int wake_[2] = {-1, -1}; // emulation side writes 1 (stop) or 0 (quit); listener reads

@@ -95,7 +95,7 @@ void HookRegionSet_Build(HookRegionSet& set, std::vector<u32> addresses) {
 }
 
 HookRegionSet& LuaHost_HookRegions(int kind) {
-    return kind < 3 ? hookRegions[kind] : subRegions[kind - 3];
+    return kind < 3 ? scriptHookRegions[kind] : subRegions[kind - 3];
 }
 
 void LuaHost_RebuildHookRanges(int kind) {
@@ -116,6 +116,7 @@ void LuaHost_RebuildHookRanges(int kind) {
         lua_settop(L, top);
     }
     HookRegionSet_Build(LuaHost_HookRegions(kind), std::move(addresses));
+    if (kind < 3) MemHook_Publish(kind); // joined with the debugger's watched ranges
 }
 
 void LuaHost_RunScriptHooks(u32 address, u32 size, int kind) {

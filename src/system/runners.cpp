@@ -47,6 +47,35 @@ template <int P, bool JIT, int KIND> VL_FORCEINLINE u32 StepCpu(s32 budget, u64 
     }
 }
 
+// An instruction of a processor a debugger stub watches: announced to the stub first (a
+// breakpoint there stops before it runs), the post-execution hook after it (steps, break
+// requests), the machine held at either boundary while a stop is recorded. Only in debugger
+// passes, so the plain passes carry none of it.
+VL_FORCEINLINE void HoldIfStopped() {
+    if (VL_UNLIKELY(gdbHold.pending.load(std::memory_order_acquire) != 0) && gdbHold.wait) gdbHold.wait(gdbHold.data);
+}
+template <int P> __attribute__((noinline)) u32 GdbStep() {
+    ArmCpu& cpu = CpuOf<P>();
+    const GdbMemoryInterface* mi = cpu.memoryInterface;
+    if (cpu.CPSR & CPSR_T)
+        mi->prefetch16(mi->data, cpu.instructionAddress);
+    else
+        mi->prefetch32(mi->data, cpu.instructionAddress);
+    HoldIfStopped();
+    const u32 at = cpu.instructionAddress;
+    const u32 cycles = step_detail::Step<P, STEP_CHECKED>();
+    if (auto* hook = __atomic_load_n(&cpu.postExecHook, __ATOMIC_ACQUIRE))
+        hook(__atomic_load_n(&cpu.postExecHookData, __ATOMIC_RELAXED), at, 0);
+    HoldIfStopped();
+    return cycles;
+}
+template <int P, bool JIT, bool DBG, int KIND> VL_FORCEINLINE u32 StepOrDebug(s32 budget, u64 timeBase) {
+    if constexpr (DBG) {
+        if (ArmCpu_DebuggerAttached(CpuOf<P>())) return GdbStep<P>();
+    }
+    return StepCpu<P, JIT, KIND>(budget, timeBase);
+}
+
 // The ARM9's budget: it steps alone while its offset stays at or below the ARM7's (peer) and below
 // the target. The ARM7's: while twice its cycles keep it below the ARM9 and the target.
 VL_FORCEINLINE s32 Arm9Budget(s32 a9, s32 peer, s32 target) {
@@ -94,11 +123,12 @@ template <int P> VL_FORCEINLINE void DebuggerChecks() {
 
 // Breakpoints, single steps, step-over and run-to-return only change while the emulation is
 // paused (or, for run-to-return, once it is armed), so a pass that starts with none of them
-// set runs without the per-instruction debugger checks.
+// set and no debugger stub attached runs without the per-instruction debugger checks.
 template <int P> VL_FORCEINLINE bool DebuggerIdle() {
     const ArmCpu& cpu = CpuOf<P>();
     return (cpu.breakpoints == nullptr || cpu.breakpoints->empty()) && !cpu.stepOnce &&
-           cpu.stepOverAddress == 0 && cpu.runToReturnRearmAddress == 0 && !cpu.runToReturnArmed;
+           cpu.stepOverAddress == 0 && cpu.runToReturnRearmAddress == 0 && !cpu.runToReturnArmed &&
+           !ArmCpu_DebuggerAttached(cpu);
 }
 
 // A processor that runs nothing this step: halted (the ARM7 also asleep), stalled by the geometry
@@ -182,8 +212,9 @@ VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held, u32& last, u3
         if (gxFifo.size < 255) cpuStallMask &= ~1u;
         a9 = next;
     } else {
-        last = VL_UNLIKELY(spin != 0) ? SpinStep<ARMCPU_ARM9, KIND>(spin)
-                                         : StepCpu<ARMCPU_ARM9, JIT, KIND>(Arm9Budget(a9, peer, target), start + (u64)a9);
+        last = VL_UNLIKELY(spin != 0)
+                   ? SpinStep<ARMCPU_ARM9, KIND>(spin)
+                   : StepOrDebug<ARMCPU_ARM9, JIT, DBG, KIND>(Arm9Budget(a9, peer, target), start + (u64)a9);
         a9 += (s32)last;
     }
     if constexpr (DBG) DebuggerChecks<ARMCPU_ARM9>();
@@ -322,8 +353,8 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
                 }
             } else {
                 last7 = VL_UNLIKELY(spin7 != 0) ? SpinStep<ARMCPU_ARM7, KIND>(spin7)
-                                                : StepCpu<ARMCPU_ARM7, JIT, KIND>(Arm7Budget(a7, a9, target),
-                                                                                   start + (u64)a7);
+                                                : StepOrDebug<ARMCPU_ARM7, JIT, DBG, KIND>(
+                                                      Arm7Budget(a7, a9, target), start + (u64)a7);
                 a7 += 2 * (s32)last7;
             }
             if constexpr (DBG) DebuggerChecks<ARMCPU_ARM7>();

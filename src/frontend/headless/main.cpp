@@ -19,6 +19,7 @@
 
 #include "addons/backup.h"
 #include "cheats/cheats.h"
+#include "debug/gdb_session.h"
 #include "core/MMU.h"
 #include "system/system.h"
 #include "core/corestate.h"
@@ -273,6 +274,7 @@ struct HeadlessRun {
     long ran = 0;
     double seconds = 0;
     int result = EXIT_OK;
+    GdbSession gdb; // --arm9gdb, --arm7gdb
 };
 
 // The one shut-down path: the console started by InitSystem shuts down once (writing the game's
@@ -412,6 +414,24 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console, HeadlessFrameListener&
                          ro.micWav.c_str(), why.c_str());
             return EXIT_BAD_FILE;
         }
+    }
+    // Before the movie and the WAV start, so a port that cannot be opened leaves no file behind.
+    if (ro.gdbPorts[0] >= 0 || ro.gdbPorts[1] >= 0) {
+        GdbSessionOptions go;
+        go.ports[0] = (int)ro.gdbPorts[0];
+        go.ports[1] = (int)ro.gdbPorts[1];
+        go.waitForDebugger = ro.gdbWait;
+        if (!ro.gdbAddress.empty()) go.address = ro.gdbAddress;
+        std::string why;
+        if (!run.gdb.Start(go, why)) {
+            std::fprintf(stderr, "vexlora-headless: %s\n", why.c_str());
+            return EXIT_USAGE;
+        }
+        for (int p = 0; p < 2; p++)
+            if (go.ports[p] >= 0)
+                std::fprintf(stderr, "vexlora-headless: the %s debugger port is %s:%u\n", p == 0 ? "ARM9" : "ARM7",
+                             go.address.c_str(), (unsigned)run.gdb.Port(p));
+        run.gdb.quit = [] { return stopSignal != 0; };
     }
     if (!StartMovieAndStates(options, ro)) return EXIT_BAD_FILE;
 
@@ -570,7 +590,10 @@ int main(int argc, char** argv) {
     StdoutCapture capture;
     if (!capture.Start() && run.ro.untilPoweroff)
         std::fprintf(stderr, "vexlora-headless: cannot watch the guest's output\n");
+    // --gdb-wait: the first instruction waits for the debugger.
+    if (run.ro.gdbWait) run.gdb.HoldWhileStopped();
     RunFrames(run, host);
+    run.gdb.Stop();
     std::fflush(stdout);
     capture.Stop();
     // Finished whatever stopped the run, so the file's sizes always match its samples.

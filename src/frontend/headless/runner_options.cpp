@@ -60,7 +60,8 @@ bool* FlagField(RunnerOptions& ro, const std::string& name) {
                  {"--until-poweroff", &RunnerOptions::untilPoweroff},
                  {"--print-fps", &RunnerOptions::printFps},
                  {"--osd", &RunnerOptions::osd},
-                 {"--list-cheats", &RunnerOptions::listCheats}};
+                 {"--list-cheats", &RunnerOptions::listCheats},
+                 {"--gdb-wait", &RunnerOptions::gdbWait}};
     for (const auto& f : FLAGS)
         if (name == f.name) return &(ro.*f.field);
     return nullptr;
@@ -283,6 +284,20 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
                 error = "--wifi-address takes an IPv4 address such as 192.168.1.255, not '" + ro.wifiAddress + "'";
                 return false;
             }
+        } else if (name == "--arm9gdb" || name == "--arm7gdb") {
+            if (!takeValue(v)) return false;
+            long& port = ro.gdbPorts[name == "--arm9gdb" ? 0 : 1];
+            if (!ParseCount(v, port) || port > 65535) {
+                error = name + " takes a TCP port 1-65535 (0: any free one), not '" + v + "'";
+                return false;
+            }
+        } else if (name == "--gdb-address") {
+            if (!takeValue(ro.gdbAddress)) return false;
+            in_addr a{};
+            if (inet_pton(AF_INET, ro.gdbAddress.c_str(), &a) != 1) {
+                error = "--gdb-address takes an IPv4 address such as 192.168.1.2, not '" + ro.gdbAddress + "'";
+                return false;
+            }
         } else if (name == "--cheats") {
             if (!takeValue(ro.cheats)) return false;
             if (ro.cheats.empty()) {
@@ -342,6 +357,11 @@ void AddRunnerHelp(CmdLineOptions& o) {
          "Ad-hoc link between runners over UDP (default), or the access point through libpcap"},
         {"wifi-address", true, "ADDR",
          "Address the ad-hoc link binds and sends to; without it the link stays on the loopback network"},
+        {"arm9gdb", true, "PORT", "Let a GDB remote debugger attach to the ARM9 on TCP PORT (0: any free port)"},
+        {"arm7gdb", true, "PORT", "Let a GDB remote debugger attach to the ARM7 on TCP PORT (0: any free port)"},
+        {"gdb-wait", false, "", "Hold the processors at their first instruction until the debugger continues"},
+        {"gdb-address", true, "ADDR",
+         "Address the debugger ports listen on; without it only this machine (127.0.0.1) can attach"},
         {"load-state", true, "FILE", "Load the savestate FILE before the first frame"},
         {"save-state", true, "FILE", "Write a savestate into FILE after the last frame"},
         {"movie-read-write", false, "",
@@ -405,6 +425,10 @@ int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
     }
     if ((!ro.wifiMode.empty() || !ro.wifiAddress.empty()) && ro.wifiLevel <= 0)
         return Refuse(EXIT_USAGE, "--wifi-mode and --wifi-address go with --wifi-level 10000 or 65535");
+    if ((ro.gdbWait || !ro.gdbAddress.empty()) && ro.gdbPorts[0] < 0 && ro.gdbPorts[1] < 0)
+        return Refuse(EXIT_USAGE, "--gdb-wait and --gdb-address go with --arm9gdb or --arm7gdb");
+    if (ro.gdbPorts[0] > 0 && ro.gdbPorts[0] == ro.gdbPorts[1])
+        return Refuse(EXIT_USAGE, "--arm9gdb and --arm7gdb need two different ports");
     if ((ro.listCheats || !ro.applyCheats.empty()) && ro.cheatDb.empty())
         return Refuse(EXIT_USAGE, "--list-cheats and --apply-cheats go with --cheat-db");
     if (!ro.applyCheats.empty() && ro.applyCheats.find_first_not_of("0123456789,") != std::string::npos)

@@ -36,6 +36,9 @@ struct RunnerOptions {
     long wifiLevel = -1;      // -1: not given (wireless off)
     std::string wifiMode;     // "adhoc" (the default) or "ap"
     std::string wifiAddress;  // empty: the loopback network only
+    long gdbPorts[2] = {-1, -1}; // --arm9gdb, --arm7gdb; -1: no debugger stub, 0: any free port
+    bool gdbWait = false;        // hold at the first instruction until a debugger continues
+    std::string gdbAddress;      // empty: 127.0.0.1
     std::string movieSram;
     bool movieReadWrite = false, movieFromState = false;
     bool hash = false;

@@ -398,3 +398,37 @@ TEST_F(MmuTest, Arm7WirelessRegistersByHalfword) {
     EXPECT_EQ(ReadLE16(mmu.wirelessRam, 0x8018), 0xA1B2);
     wifiLinkManager = previous;
 }
+
+// The debugger's access watch: loads and stores of the watched processor that touch its ranges,
+// with their sizes; not the other processor's, nor fetches, DMA or the debugger's own writes.
+TEST_F(MmuTest, DebuggerWatchSeesOnlyTheProcessorsDataAccessesInItsRanges) {
+    struct Seen {
+        u32 addr, size;
+        int kind;
+    };
+    static std::vector<Seen> seen;
+    seen.clear();
+    memDebugWatch[ARMCPU_ARM9] = {[](void*, u32 a, u32 s, int k) { seen.push_back({a, s, k}); }, nullptr};
+    MemHook_SetDebuggerRanges(MEMHOOK_WRITE, {{0x02000100, 0x02000104}});
+    MemHook_SetDebuggerRanges(MEMHOOK_READ, {{0x02000200, 0x02000201}});
+    MemAccess_Write8<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x02000103, 0x5A);
+    MemAccess_Write32<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x02000104, 1);
+    MemAccess_Write32<ARMCPU_ARM9, MEM_ACCESS_DMA>(0x02000100, 2);
+    MemAccess_Write32<ARMCPU_ARM7, MEM_ACCESS_DATA>(0x02000100, 3);
+    Mmu_MemoryInterface(ARMCPU_ARM9).write8(nullptr, 0x02000100, 4);
+    MemAccess_Read32<ARMCPU_ARM9, MEM_ACCESS_CODE>(0x02000200);
+    MemAccess_Read16<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x02000200);
+    MemAccess_Read8<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x02000201);
+    MemHook_SetDebuggerRanges(MEMHOOK_WRITE, {});
+    MemHook_SetDebuggerRanges(MEMHOOK_READ, {});
+    memDebugWatch[ARMCPU_ARM9] = MemDebugWatch{};
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].addr, 0x02000103u);
+    EXPECT_EQ(seen[0].size, 1u);
+    EXPECT_EQ(seen[0].kind, MEMHOOK_WRITE);
+    EXPECT_EQ(seen[1].addr, 0x02000200u);
+    EXPECT_EQ(seen[1].size, 2u);
+    EXPECT_EQ(seen[1].kind, MEMHOOK_READ);
+    EXPECT_EQ(mmu.mainRam[0x100], 4); // the debugger's own write is made, unwatched
+    EXPECT_TRUE(hookRegions[MEMHOOK_WRITE].broad.empty());
+}

@@ -174,9 +174,11 @@ TEST_F(ArmCpuTest, ControlInterfaceReadsAndWritesRegisters) {
     EXPECT_EQ(ci->readRegister(ci->data, 15), 0x02000040u);
     EXPECT_EQ(ci->readRegister(ci->data, 16), 0x6000001Fu);
     EXPECT_EQ(ci->readRegister(ci->data, 17), 0u);
+    // Between instructions: the instruction at the new R15 is the next to run.
     ci->setRegister(ci->data, 15, 0x02000100);
-    EXPECT_EQ(cpu.R[15], 0x02000048u); // takes effect at the next fetch
-    EXPECT_EQ(cpu.nextFetchAddress, 0x02000100u);
+    EXPECT_EQ(ci->readRegister(ci->data, 15), 0x02000100u);
+    EXPECT_EQ(cpu.R[15], 0x02000108u);
+    EXPECT_EQ(cpu.nextFetchAddress, 0x02000104u);
     ci->setRegister(ci->data, 99, 1);
     ci->stall(ci->data);
     EXPECT_EQ(cpu.stalled, 1u);

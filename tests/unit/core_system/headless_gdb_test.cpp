@@ -1,0 +1,139 @@
+// A real debugger session against the headless runner: gdb-multiarch attached to the ARM9 of a
+// guest program over the runner's debugger port.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "headless_run.h"
+#include "test_images.h"
+
+using namespace systest;
+
+namespace {
+
+std::string GuestImage(const char* name) {
+    return std::string(VL_GUEST_ROMS_DIR) + "/" + name + ".nds";
+}
+
+// Returns from the test unless gdb-multiarch is installed (in CI it must be: scripts/setup).
+#define VL_REQUIRE_GDB()                                                                                     \
+    do {                                                                                                     \
+        if (std::system("command -v gdb-multiarch >/dev/null 2>&1") != 0) {                                  \
+            if (TestImages_InCi()) GTEST_FAIL() << "gdb-multiarch is not installed; CI runs every test";     \
+            GTEST_SKIP() << "gdb-multiarch is not installed (Debian package gdb-multiarch)";                 \
+        }                                                                                                    \
+    } while (0)
+
+struct Session {
+    std::string runner, gdb;
+};
+
+// Starts the runner with runnerArgs and a debugger port, waits (however loaded the machine) until
+// it names the port, runs the gdb commands against it, then either waits for the runner to end
+// or, with stopRunner, ends it. The runner's output ends with "runner-exit: N".
+Session RunSession(const std::string& runnerArgs, const std::string& commands, bool stopRunner) {
+    const std::string script = TempPath("session.gdb"), runOut = TempPath("runner.out");
+    std::ofstream(script) << "set architecture armv5te\nset confirm off\nset pagination off\n"
+                             "set remotetimeout 60\ntarget remote 127.0.0.1:@PORT@\n"
+                          << commands;
+    const std::string cmd =
+        "timeout -s KILL 300 '" + RunnerPath() + "' " + runnerArgs + " --arm9gdb 0 >'" + runOut + "' 2>&1 & pid=$!; " +
+        "for i in $(seq 1200); do grep -q 'debugger port is' '" + runOut + "' && break; sleep 0.1; done; " +
+        "port=$(sed -n 's/.*ARM9 debugger port is 127.0.0.1:\\([0-9]*\\).*/\\1/p' '" + runOut + "'); " +
+        "sed -i \"s/@PORT@/$port/\" '" + script + "'; " +
+        "timeout -s KILL 240 gdb-multiarch -batch -nx -x '" + script + "' 2>&1; " +
+        (stopRunner ? "kill $pid; " : "") + "wait $pid; echo \"runner-exit: $?\" >>'" + runOut + "'";
+    Session s;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return s;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        s.gdb.append(buf, n);
+    pclose(p);
+    std::ifstream in(runOut);
+    s.runner.assign(std::istreambuf_iterator<char>(in), {});
+    std::remove(script.c_str());
+    std::remove(runOut.c_str());
+    return s;
+}
+
+bool Has(const std::string& text, const std::string& what) {
+    return text.find(what) != std::string::npos;
+}
+
+// Held at the first instruction (--gdb-wait): a breakpoint at a symbol, registers, memory, a
+// step, a second hit with the next argument, a watchpoint on the stored sum, and a detach after
+// which the program runs to its own verdict.
+TEST_F(HeadlessRunnerTest, GdbBreaksStepsWatchesAndDetaches) {
+    VL_REQUIRE_GDB();
+    const std::string rom = GuestImage("gdbtarget");
+    VL_REQUIRE_TEST_IMAGE(rom);
+    const std::string elf = std::string(VL_GUEST_ROMS_DIR) + "/gdbtarget/arm9.elf";
+    const Session s = RunSession(Quote(rom) + " --until-poweroff --gdb-wait",
+                                 "file " + elf +
+                                     "\ninfo registers pc\n"
+                                     "break gdb_break_here\ncontinue\ninfo registers pc r0\n"
+                                     "x/4wx &gdb_table\nstepi\ninfo registers pc\n"
+                                     "continue\ninfo registers r0\ndelete\n"
+                                     "watch *(unsigned int *)&gdb_watched\ncontinue\n"
+                                     "print/x *(unsigned int *)&gdb_watched\ndelete\ndetach\n",
+                                 false);
+    const std::string& g = s.gdb;
+    EXPECT_TRUE(Has(g, "<_start>\n")) << g;                   // the first instruction
+    EXPECT_TRUE(Has(g, "Breakpoint 1, 0x")) << g;
+    EXPECT_TRUE(Has(g, "<gdb_break_here>\n")) << g;
+    EXPECT_TRUE(Has(g, "r0             0x0 ")) << g;          // first call: i = 0
+    EXPECT_TRUE(Has(g, "0x11111111\t0x22222222\t0x33333333\t0x44444444")) << g;
+    EXPECT_TRUE(Has(g, "<gdb_break_here+4>")) << g;           // one ARM instruction on
+    EXPECT_TRUE(Has(g, "r0             0x1 ")) << g;          // second call: i = 1
+    EXPECT_TRUE(Has(g, "Hardware watchpoint 2")) << g;
+    EXPECT_TRUE(Has(g, "Old value = 0\nNew value = 2863311552")) << g;
+    EXPECT_TRUE(Has(g, " in main ()")) << g;                  // the store is main's
+    EXPECT_TRUE(Has(g, "$1 = 0xaaaaaac0")) << g;
+    EXPECT_TRUE(Has(g, "[Inferior 1 (Remote target) detached]")) << g;
+    EXPECT_TRUE(Has(s.runner, "PASS")) << s.runner;
+    EXPECT_TRUE(Has(s.runner, "runner-exit: 0")) << s.runner;
+}
+
+// Without --gdb-wait the program runs until a debugger connects, which stops it; after the
+// detach it runs on until the runner is ended.
+TEST_F(HeadlessRunnerTest, GdbStopsARunningProgramWhenItConnects) {
+    VL_REQUIRE_GDB();
+    const std::string rom = GuestImage("desktop");
+    VL_REQUIRE_TEST_IMAGE(rom);
+    const Session s = RunSession(Quote(rom) + " --frames 1000000", "info registers pc\ndetach\n", true);
+    EXPECT_TRUE(Has(s.gdb, "pc             0x")) << s.gdb;
+    EXPECT_TRUE(Has(s.gdb, "[Inferior 1 (Remote target) detached]")) << s.gdb;
+    EXPECT_TRUE(Has(s.runner, "runner-exit: 143")) << s.runner; // ended by SIGTERM, still running
+}
+
+// The options: ports in range, the address an IPv4 one, the companions with a port, two ports.
+TEST_F(HeadlessRunnerTest, GdbOptionsAreChecked) {
+    const std::string rom = GuestImage("gdbtarget");
+    VL_REQUIRE_TEST_IMAGE(rom);
+    struct Case {
+        const char* args;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--arm9gdb 70000", 1, "--arm9gdb takes a TCP port 1-65535"},
+        {"--arm7gdb x", 1, "--arm7gdb takes a TCP port"},
+        {"--gdb-wait", 1, "go with --arm9gdb or --arm7gdb"},
+        {"--arm9gdb 0 --gdb-address localhost", 1, "--gdb-address takes an IPv4 address"},
+        {"--arm9gdb 4000 --arm7gdb 4000", 1, "two different ports"},
+        {"--arm9gdb 0 --gdb-address 192.0.2.1", 1, "cannot open the ARM9 debugger port 0 on 192.0.2.1"},
+        {"--arm9gdb 0 --arm7gdb 0", 0, "the ARM7 debugger port is 127.0.0.1:"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunHeadless(Quote(rom) + " --frames 2 " + c.args);
+        ASSERT_TRUE(r.exited) << c.args;
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
+        EXPECT_TRUE(Has(r.output, c.says)) << c.args << "\n" << r.output;
+    }
+}
+
+} // namespace
