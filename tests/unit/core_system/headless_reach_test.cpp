@@ -177,11 +177,16 @@ TEST_F(HeadlessRunnerTest, WirelessOptionsAndTheLoopbackLink) {
         EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
     }
-    // While a runner runs, every UDP socket on the link's port is bound inside 127.0.0.0/8 (the
-    // kernel's table shows the address little-endian: its last byte is the first octet).
-    const std::string cmd = "'" + RunnerPath() + "' " + Quote(rom) +
-                            " --frames 100000 --wifi-level 10000 >/dev/null 2>&1 & pid=$!; sleep 1; "
-                            "cat /proc/net/udp; kill $pid; wait $pid";
+    // While a runner runs, each of its UDP sockets is bound inside 127.0.0.0/8 (the kernel's table
+    // shows the address little-endian: its last byte is the first octet). The runner's own sockets
+    // (by inode, from its descriptors) are waited for, however long a loaded machine takes.
+    const std::string cmd =
+        "'" + RunnerPath() + "' " + Quote(rom) +
+        " --frames 1000000 --wifi-level 10000 >/dev/null 2>&1 & pid=$!; "
+        "for i in $(seq 1200); do found=; "
+        "for n in $(ls -l /proc/$pid/fd 2>/dev/null | sed -n 's/.*socket:\\[\\([0-9]*\\)\\].*/\\1/p'); do "
+        "l=$(awk -v n=$n '$10 == n' /proc/net/udp); [ -n \"$l\" ] && found=\"$found$l\n\"; done; "
+        "[ -n \"$found\" ] && break; sleep 0.1; done; printf \"$found\"; kill $pid; wait $pid";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_TRUE(p);
     std::string table;
@@ -196,6 +201,46 @@ TEST_F(HeadlessRunnerTest, WirelessOptionsAndTheLoopbackLink) {
         EXPECT_EQ(table.substr(at - 2, 2), "7F") << table;
     }
     EXPECT_GE(onPort, 1) << table;
+}
+
+std::string LineAfter(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return "";
+    const size_t from = at + key.size();
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+// Two runners on the loopback link with the guest program wifilink: the one started with A held
+// sends a data frame through the wireless registers every few frames, the one with B held takes
+// it from its receive buffer into main RAM and checks it there. The sender repeats until the
+// receiver is done, so a slow start of either costs only time.
+TEST_F(HeadlessRunnerTest, TwoRunnersExchangeAWirelessFrame) {
+    const std::string rom = std::string(VL_GUEST_ROMS_DIR) + "/wifilink.nds";
+    VL_REQUIRE_TEST_IMAGE(rom);
+    const std::string recvOut = TempPath("wifi_recv.out"), sendOut = TempPath("wifi_send.out");
+    const std::string runner = "timeout -s KILL 600 '" + RunnerPath() + "' " + Quote(rom) + " --wifi-level 10000 ";
+    const std::string cmd = runner + "--until-poweroff --keys 0:B >'" + recvOut + "' 2>&1 & r=$!; " + runner +
+                            "--frames 10000000 --keys 0:A >'" + sendOut + "' 2>&1 & s=$!; " +
+                            "wait $r; code=$?; kill $s; wait $s; echo $code";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    char buf[64] = {};
+    const size_t got = std::fread(buf, 1, sizeof buf - 1, p);
+    pclose(p);
+    std::ifstream recvFile(recvOut), sendFile(sendOut);
+    const std::string received((std::istreambuf_iterator<char>(recvFile)), {});
+    const std::string sent((std::istreambuf_iterator<char>(sendFile)), {});
+    std::remove(recvOut.c_str());
+    std::remove(sendOut.c_str());
+    EXPECT_EQ(std::string(buf, got), "0\n") << received;
+    EXPECT_NE(received.find("\nPASS\n"), std::string::npos) << received;
+    // The frame as sent and as the receiver's main RAM holds it; the unit wrote the sequence
+    // number (bytes 22-23) at sending.
+    std::string want = LineAfter(sent, "SENT "), have = LineAfter(received, "RECEIVED ");
+    ASSERT_EQ(want.size(), 2u * 56) << sent;
+    ASSERT_EQ(have.size(), want.size()) << received;
+    EXPECT_EQ(have.substr(0, 44) + have.substr(48), want.substr(0, 44) + want.substr(48));
+    EXPECT_NE(have.find("5665784c6f7261"), std::string::npos) << have; // "VexLora"
 }
 
 } // namespace
