@@ -32,9 +32,19 @@ struct Session {
 
 // Starts the runner with runnerArgs and a debugger port, waits (however loaded the machine) until
 // it names the port, runs the gdb commands against it, then either waits for the runner to end
-// or, with stopRunner, ends it. The runner's output ends with "runner-exit: N".
-Session RunSession(const std::string& runnerArgs, const std::string& commands, bool stopRunner) {
-    const std::string script = TempPath("session.gdb"), runOut = TempPath("runner.out");
+// or, with stopRunner, ends it. The runner's output ends with "runner-exit: N". With pressCtrlC,
+// once gdb has printed "READY" it gets SIGINT, as from a terminal's Ctrl+C, until it reports the
+// interrupt.
+Session RunSession(const std::string& runnerArgs, const std::string& commands, bool stopRunner,
+                   bool pressCtrlC = false) {
+    const std::string script = TempPath("session.gdb"), runOut = TempPath("runner.out"),
+                      gdbOut = TempPath("gdb.out");
+    const std::string gdb = "timeout -s KILL 240 gdb-multiarch -batch -nx -x '" + script + "' >'" + gdbOut + "' 2>&1";
+    const std::string runGdb =
+        pressCtrlC ? gdb + " & g=$!; for i in $(seq 1200); do grep -q READY '" + gdbOut +
+                         "' && break; sleep 0.1; done; for i in $(seq 240); do sleep 0.5; "
+                         "grep -q 'Interrupt\\.' '" + gdbOut + "' && break; kill -INT $g; done; wait $g; "
+                   : gdb + "; ";
     std::ofstream(script) << "set architecture armv5te\nset confirm off\nset pagination off\n"
                              "set remotetimeout 60\ntarget remote 127.0.0.1:@PORT@\n"
                           << commands;
@@ -43,20 +53,14 @@ Session RunSession(const std::string& runnerArgs, const std::string& commands, b
         "for i in $(seq 1200); do grep -q 'debugger port is' '" + runOut + "' && break; sleep 0.1; done; " +
         "port=$(sed -n 's/.*ARM9 debugger port is 127.0.0.1:\\([0-9]*\\).*/\\1/p' '" + runOut + "'); " +
         "sed -i \"s/@PORT@/$port/\" '" + script + "'; " +
-        "timeout -s KILL 240 gdb-multiarch -batch -nx -x '" + script + "' 2>&1; " +
-        (stopRunner ? "kill $pid; " : "") + "wait $pid; echo \"runner-exit: $?\" >>'" + runOut + "'";
+        runGdb + (stopRunner ? "kill $pid; " : "") + "wait $pid; echo \"runner-exit: $?\" >>'" + runOut + "'";
     Session s;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return s;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        s.gdb.append(buf, n);
-    pclose(p);
-    std::ifstream in(runOut);
+    if (std::system(cmd.c_str()) == -1) return s;
+    std::ifstream in(runOut), g(gdbOut);
     s.runner.assign(std::istreambuf_iterator<char>(in), {});
-    std::remove(script.c_str());
-    std::remove(runOut.c_str());
+    s.gdb.assign(std::istreambuf_iterator<char>(g), {});
+    for (const std::string& f : {script, runOut, gdbOut})
+        std::remove(f.c_str());
     return s;
 }
 
@@ -98,14 +102,17 @@ TEST_F(HeadlessRunnerTest, GdbBreaksStepsWatchesAndDetaches) {
     EXPECT_TRUE(Has(s.runner, "runner-exit: 0")) << s.runner;
 }
 
-// Without --gdb-wait the program runs until a debugger connects, which stops it; after the
-// detach it runs on until the runner is ended.
-TEST_F(HeadlessRunnerTest, GdbStopsARunningProgramWhenItConnects) {
+// Without --gdb-wait the program runs until a debugger connects, which stops it; continued, it
+// runs until Ctrl+C stops it again; after the detach it runs on until the runner is ended.
+TEST_F(HeadlessRunnerTest, GdbStopsARunningProgramOnConnectAndOnCtrlC) {
     VL_REQUIRE_GDB();
     const std::string rom = GuestImage("desktop");
     VL_REQUIRE_TEST_IMAGE(rom);
-    const Session s = RunSession(Quote(rom) + " --frames 1000000", "info registers pc\ndetach\n", true);
+    const Session s = RunSession(Quote(rom) + " --frames 100000000",
+                                 "info registers pc\necho READY\\n\ncontinue\ninfo registers pc\ndetach\n", true,
+                                 true);
     EXPECT_TRUE(Has(s.gdb, "pc             0x")) << s.gdb;
+    EXPECT_TRUE(Has(s.gdb, "Program received signal SIGINT, Interrupt.")) << s.gdb;
     EXPECT_TRUE(Has(s.gdb, "[Inferior 1 (Remote target) detached]")) << s.gdb;
     EXPECT_TRUE(Has(s.runner, "runner-exit: 143")) << s.runner; // ended by SIGTERM, still running
 }
