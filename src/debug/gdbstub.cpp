@@ -454,9 +454,16 @@ void GdbStub::ListenerLoop() {
             u8 b = 0;
             if (read(wake_[0], &b, 1) != 1 || b != 1) return;
             if (attachPending_) {
-                // The stop a connection asked for: the debugger asks where it is itself.
+                // The stop a connection asked for: the debugger asks where it is itself. One that
+                // left before it came never saw the processor stopped: it runs on.
                 attachPending_ = false;
                 running_ = false;
+                char c;
+                if (recv(clientFd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+                    drop();
+                    std::lock_guard<std::mutex> hold(lock_);
+                    Resume();
+                }
             } else if (running_.exchange(false)) {
                 VL_GDB_LOG("\nBreak from Emulation\n");
                 if (clientFd_ >= 0 && !SendPacket(clientFd_, StopReply())) drop();

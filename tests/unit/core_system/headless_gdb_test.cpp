@@ -117,6 +117,26 @@ TEST_F(HeadlessRunnerTest, GdbStopsARunningProgramOnConnectAndOnCtrlC) {
     EXPECT_TRUE(Has(s.runner, "runner-exit: 143")) << s.runner; // ended by SIGTERM, still running
 }
 
+// A connection that closes before the processor has stopped for it leaves the program running
+// (no debugger ever saw it stopped, none would continue it).
+TEST_F(HeadlessRunnerTest, GdbConnectionThatLeavesAtOnceLetsTheRunGoOn) {
+    const std::string rom = GuestImage("desktop");
+    VL_REQUIRE_TEST_IMAGE(rom);
+    const std::string out = TempPath("leave.out");
+    const std::string cmd = "timeout -s KILL 240 '" + RunnerPath() + "' " + Quote(rom) + " --frames 300 --arm9gdb 0 >'" +
+                            out + "' 2>&1 & pid=$!; for i in $(seq 1200); do grep -q 'debugger port is' '" + out +
+                            "' && break; sleep 0.1; done; port=$(sed -n 's/.*port is 127.0.0.1:\\([0-9]*\\).*/\\1/p' '" +
+                            out + "'); exec 3<>/dev/tcp/127.0.0.1/$port; exec 3>&-; wait $pid; echo \"exit: $?\" >>'" + out + "'";
+    const std::string script = TempPath("leave.sh"); // bash: /dev/tcp
+    std::ofstream(script) << cmd << "\n";
+    ASSERT_NE(std::system(("bash '" + script + "'").c_str()), -1);
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::remove(out.c_str());
+    std::remove(script.c_str());
+    EXPECT_TRUE(Has(text, "exit: 0")) << text;
+}
+
 // The options: ports in range, the address an IPv4 one, the companions with a port, two ports.
 TEST_F(HeadlessRunnerTest, GdbOptionsAreChecked) {
     const std::string rom = GuestImage("gdbtarget");
