@@ -443,6 +443,12 @@ void GdbStub::ListenerLoop() {
         close(clientFd_);
         clientFd_ = -1;
         reader_ = Reader{};
+        // A connection that left without a word never saw the stop it caused: the processor runs on.
+        if (attachHeld_ && !clientSpoke_) {
+            std::lock_guard<std::mutex> hold(lock_);
+            Resume();
+        }
+        attachHeld_ = false;
     };
     for (;;) {
         pollfd fds[3] = {{wake_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLIN, 0}};
@@ -454,16 +460,10 @@ void GdbStub::ListenerLoop() {
             u8 b = 0;
             if (read(wake_[0], &b, 1) != 1 || b != 1) return;
             if (attachPending_) {
-                // The stop a connection asked for: the debugger asks where it is itself. One that
-                // left before it came never saw the processor stopped: it runs on.
+                // The stop a connection asked for: the debugger asks where it is itself.
                 attachPending_ = false;
+                attachHeld_ = true;
                 running_ = false;
-                char c;
-                if (recv(clientFd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
-                    drop();
-                    std::lock_guard<std::mutex> hold(lock_);
-                    Resume();
-                }
             } else if (running_.exchange(false)) {
                 VL_GDB_LOG("\nBreak from Emulation\n");
                 if (clientFd_ >= 0 && !SendPacket(clientFd_, StopReply())) drop();
@@ -479,6 +479,7 @@ void GdbStub::ListenerLoop() {
                     const int on = 1;
                     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
                     clientFd_ = fd;
+                    clientSpoke_ = false;
                     // A debugger expects a stopped target: stop the running processor first.
                     if (running_) {
                         attachPending_ = true;
@@ -496,6 +497,7 @@ void GdbStub::ListenerLoop() {
             }
             for (ssize_t i = 0; i < n && clientFd_ >= 0; ++i) {
                 const int r = Feed(reader_, u8(buf[i]));
+                if (r != 0) clientSpoke_ = true;
                 if (r == 3 && running_) {
                     VL_GDB_LOG("Breaking execution\n");
                     control_.installPostExecHook(control_.data, BreakNow, this);

@@ -112,6 +112,8 @@ class GdbStub {
     std::atomic<bool> running_{false};
     std::atomic<bool> active_{false};
     bool attachPending_ = false; // a debugger connected while running: its packets wait for the stop
+    bool attachHeld_ = false;    // the processor is stopped for the connection's sake
+    bool clientSpoke_ = false;   // the connection sent a packet or a break
     Reader reader_;
     int listenFd_ = -1, clientFd_ = -1;
     int wake_[2] = {-1, -1}; // emulation side writes 1 (stop) or 0 (quit); listener reads
