@@ -31,8 +31,8 @@ bool GdbSession::Start(const GdbSessionOptions& options, std::string& error) {
         hooks.watchesChanged = OnWatchesChanged;
         hooks.data = &slot;
         // The stub's own reads and writes go the side-effect-free way of the processor's interface.
-        slot.stub = std::make_unique<GdbStub>(cpu.controlInterface, cpu.ownMemoryInterface, &cpu.ownMemoryInterface,
-                                              hooks);
+        slot.stub = std::make_unique<GdbStub>(cpu.controlInterface, cpu.ownMemoryInterface,
+                                              &cpu.ownMemoryInterface, hooks);
         std::string why;
         if (!slot.stub->Listen((u16)options.ports[proc], options.address, &why)) {
             error = std::string("cannot open the ") + (proc == 0 ? "ARM9" : "ARM7") + " debugger port " +

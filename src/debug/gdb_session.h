@@ -9,8 +9,8 @@
 #include "debug/gdbstub.h"
 
 struct GdbSessionOptions {
-    int ports[2] = {-1, -1};          // ARM9, ARM7; -1: no stub, 0: any free port
-    bool waitForDebugger = false;     // hold at the first instruction until a debugger continues
+    int ports[2] = {-1, -1};           // ARM9, ARM7; -1: no stub, 0: any free port
+    bool waitForDebugger = false;      // hold at the first instruction until a debugger continues
     std::string address = "127.0.0.1"; // another address is the user's explicit choice
 };
 

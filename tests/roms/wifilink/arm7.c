@@ -19,7 +19,7 @@
 #define W_TXBUF_LOC1 0x0A0
 #define W_TXREQ_SET 0x0AE
 
-#define TX_AT 0x000u  /* byte offset of the transmit header in wireless RAM */
+#define TX_AT 0x000u /* byte offset of the transmit header in wireless RAM */
 #define RX_BEGIN 0x4C00u
 #define RX_END 0x5F00u
 #define RX_INDEX(a) (((a) >> 1) & 0xFFF) /* halfword index in wireless RAM */

@@ -39,21 +39,24 @@ Session RunSession(const std::string& runnerArgs, const std::string& commands, b
                    bool pressCtrlC = false) {
     const std::string script = TempPath("session.gdb"), runOut = TempPath("runner.out"),
                       gdbOut = TempPath("gdb.out");
-    const std::string gdb = "timeout -s KILL 240 gdb-multiarch -batch -nx -x '" + script + "' >'" + gdbOut + "' 2>&1";
-    const std::string runGdb =
-        pressCtrlC ? gdb + " & g=$!; for i in $(seq 1200); do grep -q READY '" + gdbOut +
-                         "' && break; sleep 0.1; done; for i in $(seq 240); do sleep 0.5; "
-                         "grep -q 'Interrupt\\.' '" + gdbOut + "' && break; kill -INT $g; done; wait $g; "
-                   : gdb + "; ";
+    const std::string gdb =
+        "timeout -s KILL 240 gdb-multiarch -batch -nx -x '" + script + "' >'" + gdbOut + "' 2>&1";
+    const std::string runGdb = pressCtrlC
+                                   ? gdb + " & g=$!; for i in $(seq 1200); do grep -q READY '" + gdbOut +
+                                         "' && break; sleep 0.1; done; for i in $(seq 240); do sleep 0.5; "
+                                         "grep -q 'Interrupt\\.' '" +
+                                         gdbOut + "' && break; kill -INT $g; done; wait $g; "
+                                   : gdb + "; ";
     std::ofstream(script) << "set architecture armv5te\nset confirm off\nset pagination off\n"
                              "set remotetimeout 60\ntarget remote 127.0.0.1:@PORT@\n"
                           << commands;
     const std::string cmd =
-        "timeout -s KILL 300 '" + RunnerPath() + "' " + runnerArgs + " --arm9gdb 0 >'" + runOut + "' 2>&1 & pid=$!; " +
-        "for i in $(seq 1200); do grep -q 'debugger port is' '" + runOut + "' && break; sleep 0.1; done; " +
+        "timeout -s KILL 300 '" + RunnerPath() + "' " + runnerArgs + " --arm9gdb 0 >'" + runOut +
+        "' 2>&1 & pid=$!; " + "for i in $(seq 1200); do grep -q 'debugger port is' '" + runOut +
+        "' && break; sleep 0.1; done; " +
         "port=$(sed -n 's/.*ARM9 debugger port is 127.0.0.1:\\([0-9]*\\).*/\\1/p' '" + runOut + "'); " +
-        "sed -i \"s/@PORT@/$port/\" '" + script + "'; " +
-        runGdb + (stopRunner ? "kill $pid; " : "") + "wait $pid; echo \"runner-exit: $?\" >>'" + runOut + "'";
+        "sed -i \"s/@PORT@/$port/\" '" + script + "'; " + runGdb + (stopRunner ? "kill $pid; " : "") +
+        "wait $pid; echo \"runner-exit: $?\" >>'" + runOut + "'";
     Session s;
     if (std::system(cmd.c_str()) == -1) return s;
     std::ifstream in(runOut), g(gdbOut);
@@ -86,16 +89,16 @@ TEST_F(HeadlessRunnerTest, GdbBreaksStepsWatchesAndDetaches) {
                                      "print/x *(unsigned int *)&gdb_watched\ndelete\ndetach\n",
                                  false);
     const std::string& g = s.gdb;
-    EXPECT_TRUE(Has(g, "<_start>\n")) << g;                   // the first instruction
+    EXPECT_TRUE(Has(g, "<_start>\n")) << g; // the first instruction
     EXPECT_TRUE(Has(g, "Breakpoint 1, 0x")) << g;
     EXPECT_TRUE(Has(g, "<gdb_break_here>\n")) << g;
-    EXPECT_TRUE(Has(g, "r0             0x0 ")) << g;          // first call: i = 0
+    EXPECT_TRUE(Has(g, "r0             0x0 ")) << g; // first call: i = 0
     EXPECT_TRUE(Has(g, "0x11111111\t0x22222222\t0x33333333\t0x44444444")) << g;
-    EXPECT_TRUE(Has(g, "<gdb_break_here+4>")) << g;           // one ARM instruction on
-    EXPECT_TRUE(Has(g, "r0             0x1 ")) << g;          // second call: i = 1
+    EXPECT_TRUE(Has(g, "<gdb_break_here+4>")) << g;  // one ARM instruction on
+    EXPECT_TRUE(Has(g, "r0             0x1 ")) << g; // second call: i = 1
     EXPECT_TRUE(Has(g, "Hardware watchpoint 2")) << g;
     EXPECT_TRUE(Has(g, "Old value = 0\nNew value = 2863311552")) << g;
-    EXPECT_TRUE(Has(g, " in main ()")) << g;                  // the store is main's
+    EXPECT_TRUE(Has(g, " in main ()")) << g; // the store is main's
     EXPECT_TRUE(Has(g, "$1 = 0xaaaaaac0")) << g;
     EXPECT_TRUE(Has(g, "[Inferior 1 (Remote target) detached]")) << g;
     EXPECT_TRUE(Has(s.runner, "PASS")) << s.runner;
@@ -108,9 +111,9 @@ TEST_F(HeadlessRunnerTest, GdbStopsARunningProgramOnConnectAndOnCtrlC) {
     VL_REQUIRE_GDB();
     const std::string rom = GuestImage("desktop");
     VL_REQUIRE_TEST_IMAGE(rom);
-    const Session s = RunSession(Quote(rom) + " --frames 100000000",
-                                 "info registers pc\necho READY\\n\ncontinue\ninfo registers pc\ndetach\n", true,
-                                 true);
+    const Session s =
+        RunSession(Quote(rom) + " --frames 100000000",
+                   "info registers pc\necho READY\\n\ncontinue\ninfo registers pc\ndetach\n", true, true);
     EXPECT_TRUE(Has(s.gdb, "pc             0x")) << s.gdb;
     EXPECT_TRUE(Has(s.gdb, "Program received signal SIGINT, Interrupt.")) << s.gdb;
     EXPECT_TRUE(Has(s.gdb, "[Inferior 1 (Remote target) detached]")) << s.gdb;
@@ -123,10 +126,11 @@ TEST_F(HeadlessRunnerTest, GdbConnectionThatLeavesAtOnceLetsTheRunGoOn) {
     const std::string rom = GuestImage("desktop");
     VL_REQUIRE_TEST_IMAGE(rom);
     const std::string out = TempPath("leave.out");
-    const std::string cmd = "timeout -s KILL 240 '" + RunnerPath() + "' " + Quote(rom) + " --frames 300 --arm9gdb 0 >'" +
-                            out + "' 2>&1 & pid=$!; for i in $(seq 1200); do grep -q 'debugger port is' '" + out +
-                            "' && break; sleep 0.1; done; port=$(sed -n 's/.*port is 127.0.0.1:\\([0-9]*\\).*/\\1/p' '" +
-                            out + "'); exec 3<>/dev/tcp/127.0.0.1/$port; exec 3>&-; wait $pid; echo \"exit: $?\" >>'" + out + "'";
+    const std::string cmd =
+        "timeout -s KILL 240 '" + RunnerPath() + "' " + Quote(rom) + " --frames 300 --arm9gdb 0 >'" + out +
+        "' 2>&1 & pid=$!; for i in $(seq 1200); do grep -q 'debugger port is' '" + out +
+        "' && break; sleep 0.1; done; port=$(sed -n 's/.*port is 127.0.0.1:\\([0-9]*\\).*/\\1/p' '" + out +
+        "'); exec 3<>/dev/tcp/127.0.0.1/$port; exec 3>&-; wait $pid; echo \"exit: $?\" >>'" + out + "'";
     const std::string script = TempPath("leave.sh"); // bash: /dev/tcp
     std::ofstream(script) << cmd << "\n";
     ASSERT_NE(std::system(("bash '" + script + "'").c_str()), -1);
