@@ -33,20 +33,22 @@ struct Session {
 // Starts the runner with runnerArgs and a debugger port, waits (however loaded the machine) until
 // it names the port, runs the gdb commands against it, then either waits for the runner to end
 // or, with stopRunner, ends it. The runner's output ends with "runner-exit: N". With pressCtrlC,
-// once gdb has printed "READY" it gets SIGINT, as from a terminal's Ctrl+C, until it reports the
-// interrupt.
+// once gdb has printed "READY" and continued the processor it gets SIGINT, as from a terminal's
+// Ctrl+C.
 Session RunSession(const std::string& runnerArgs, const std::string& commands, bool stopRunner,
                    bool pressCtrlC = false) {
     const std::string script = TempPath("session.gdb"), runOut = TempPath("runner.out"),
                       gdbOut = TempPath("gdb.out");
     const std::string gdb =
         "timeout -s KILL 240 gdb-multiarch -batch -nx -x '" + script + "' >'" + gdbOut + "' 2>&1";
-    const std::string runGdb = pressCtrlC
-                                   ? gdb + " & g=$!; for i in $(seq 1200); do grep -q READY '" + gdbOut +
-                                         "' && break; sleep 0.1; done; for i in $(seq 240); do sleep 0.5; "
-                                         "grep -q 'Interrupt\\.' '" +
-                                         gdbOut + "' && break; kill -INT $g; done; wait $g; "
-                                   : gdb + "; ";
+    // One SIGINT, once the stub has taken the continue (the runner prints UNSTALL, or 3 s after
+    // READY if that line is still in a buffer): a second one while gdb waits for the stop would
+    // make it give up and disconnect.
+    const std::string runGdb =
+        pressCtrlC ? gdb + " & g=$!; for i in $(seq 2400); do grep -q READY '" + gdbOut +
+                         "' && break; sleep 0.1; done; for i in $(seq 30); do grep -q UNSTALL '" + runOut +
+                         "' && break; sleep 0.1; done; kill -INT $g; wait $g; "
+                   : gdb + "; ";
     std::ofstream(script) << "set architecture armv5te\nset confirm off\nset pagination off\n"
                              "set remotetimeout 60\ntarget remote 127.0.0.1:@PORT@\n"
                           << commands;
