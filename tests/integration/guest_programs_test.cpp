@@ -1,6 +1,7 @@
 // Our own guest test programs (tests/roms): each must print PASS, no FAIL, and power the
 // console off through the ARM7's SPI power-management write.
 #include "rom_runner.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -48,5 +49,24 @@ TEST_P(GuestProgram, PrintsPassAndPowersOff) {
 
 INSTANTIATE_TEST_SUITE_P(Roms, GuestProgram, testing::ValuesIn(GuestPrograms()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The desktop test picture's ARM7 reads the touch-screen controller over SPI, its ARM9 turns the
+// readings into a pixel with the firmware's calibration points by the conversion GBATEK gives,
+// scr = (adc - adc1) * (scr2 - scr1) / (adc2 - adc1) + scr1 - 1: the touched pixel, edges included.
+TEST(GuestTouch, TheControllerReadingsConvertBackToTheTouchedPixel) {
+    const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/desktop.nds";
+    VL_REQUIRE_TEST_IMAGE(image);
+    const std::pair<u16, u16> points[] = {{0, 0}, {200, 100}, {255, 191}, {31, 31}, {32, 32}, {128, 96}, {17, 180}};
+    for (const auto& [x, y] : points) {
+        RomRunner runner;
+        std::string error;
+        ASSERT_TRUE(runner.Load(image, &error)) << error;
+        runner.touches = {{10, {x, y}}};
+        runner.Run(16);
+        // The mailbox's arg[4] and arg[5]: the pixel the program worked out.
+        EXPECT_EQ(runner.Read32(0x027FF018), x) << x << "," << y;
+        EXPECT_EQ(runner.Read32(0x027FF01C), y) << x << "," << y;
+    }
+}
 
 } // namespace
