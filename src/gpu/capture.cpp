@@ -90,10 +90,8 @@ void GpuCore::CaptureScaledSourceA(u32 line, const u16* native, u16* dst) {
         const void* src = e.lineStates[line].scaledColorLine;
         if (outputFormat == PIXEL_FORMAT_RGBA5551)
             std::memcpy(dst, src, n * 2);
-        else if (outputFormat == PIXEL_FORMAT_RGBA6665)
-            ConvertColor6665To5551(static_cast<const u32*>(src), dst, static_cast<u32>(n));
         else
-            ConvertColor8888To5551(static_cast<const u32*>(src), dst, static_cast<u32>(n));
+            ConvertColor6665To5551(static_cast<const u32*>(src), dst, static_cast<u32>(n));
         CopyOrMask16(dst, dst, n * 2, CAPTURE_OPAQUE);
         return;
     }
@@ -110,19 +108,21 @@ void GpuCore::CaptureScaledSourceB(u32 line, const u16* native, u32 vramBank, u3
     if (fromVram && !e.vramLineIsNative[vramBank][vramLine]) {
         const ScaledLineInfo& src = scaledLineInfo[vramLine];
         const u8* copy = e.scaledVramBanks[vramBank].data();
-        if (outputFormat == PIXEL_FORMAT_RGBA8888) {
-            const u32* rows = reinterpret_cast<const u32*>(copy) + src.scaledPixelOffset;
-            for (u64 r = 0; r < info.scaledLineCount; ++r)
-                ConvertColor8888To5551(rows + std::min(r, src.scaledLineCount - 1) * w, dst + r * w,
-                                       static_cast<u32>(w));
-        } else {
-            CopyRows16(dst, info.scaledLineCount, reinterpret_cast<const u16*>(copy) + src.scaledPixelOffset,
-                       src.scaledLineCount, w);
-        }
+        CopyRows16(dst, info.scaledLineCount, reinterpret_cast<const u16*>(copy) + src.scaledPixelOffset,
+                   src.scaledLineCount, w);
         return;
     }
     WidenLine16Rows(dst, native, w, info.scaledLineCount);
 }
+
+namespace {
+// A native line (bit 15: drawn) over the scaled rows of `info` in RGBA8888, alpha 0xFF where drawn.
+void WidenNativeTo8888(const u16* native, u32* dst, const ScaledLineInfo& info) {
+    alignas(16) u32 wide[256];
+    ConvertColor5551To8888(native, wide, 256);
+    WidenLine32(dst, wide, info.scaledWidth, info.scaledLineCount);
+}
+} // namespace
 
 // RGBA8888 output: source A at the scaled resolution in 32 bits, alpha 0xFF where drawn (bit 15).
 void GpuCore::CaptureScaledSourceA32(u32 line, const u16* native, u32* dst) {
@@ -144,9 +144,7 @@ void GpuCore::CaptureScaledSourceA32(u32 line, const u16* native, u32* dst) {
             dst[i] = src[i] | 0xFF000000u;
         return;
     }
-    alignas(16) u32 wide[256];
-    ConvertColor5551To8888(native, wide, 256);
-    WidenLine32(dst, wide, w, info.scaledLineCount);
+    WidenNativeTo8888(native, dst, info);
 }
 
 // RGBA8888 output: source B at the scaled resolution in 32 bits.
@@ -162,9 +160,7 @@ void GpuCore::CaptureScaledSourceB32(u32 line, const u16* native, u32 vramBank, 
             std::memcpy(dst + r * w, rows + std::min(r, src.scaledLineCount - 1) * w, w * 4);
         return;
     }
-    alignas(16) u32 wide[256];
-    ConvertColor5551To8888(native, wide, 256);
-    WidenLine32(dst, wide, w, info.scaledLineCount);
+    WidenNativeTo8888(native, dst, info);
 }
 
 // The captured line at the scaled resolution into the bank's scaled copy, in the copy's layout
