@@ -1,6 +1,7 @@
 #include "archive/open_archived.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <cstdio>
 
@@ -41,6 +42,13 @@ std::string CandidateNames(const ArchiveMemberList& list) {
     return names;
 }
 } // namespace
+
+const std::vector<std::string>& Archive_NonGameExtensions() {
+    static const std::vector<std::string> list = {
+        "txt", "nfo", "htm", "html", "jpg",    "jpeg", "png", "bmp", "gif", "mp3", "wav", "lnk", "exe",
+        "bat", "gmv", "gm2", "lua",  "luasav", "sav",  "srm", "brm", "cfg", "wch", "gs*", "vlt"};
+    return list;
+}
 
 bool Archive_MatchesIgnorePattern(const std::string& extension, const std::vector<std::string>& patterns) {
     for (const std::string& p : patterns) {
@@ -213,4 +221,21 @@ bool OpenFileMaybeArchived(const std::string& source, std::string& logical, std:
         physical = temp.path;
         logical += "|" + Archive_Utf16ToUtf8(member.wideName);
     }
+}
+
+void Archive_StartTemporaryFiles() {
+    Archive_BuildTypeFilter();
+    TempFiles_CleanupStale();
+    std::atexit(TempFiles_ReleaseAll);
+}
+
+bool Archive_ResolveGame(const std::string& given, std::string& logical, std::string& physical,
+                         const ArchiveChooser& chooser, std::string& why) {
+    const ArchiveType* type = nullptr;
+    if (given.find('|') == std::string::npos &&
+        (!Archive_IsRegularFile(given) || Archive_IdentifyFile(given, type) || !type || !type->extension[0])) {
+        logical = physical = given;
+        return true;
+    }
+    return OpenFileMaybeArchived(given, logical, physical, "rom", Archive_NonGameExtensions(), chooser, &why);
 }

@@ -25,6 +25,9 @@ using ArchiveChooser = std::function<int(const ArchiveFile&, const ArchiveMember
 // An archive inside an archive inside ... at most this deep: one that holds itself ends here.
 inline constexpr int ARCHIVE_MAX_NESTING = 8;
 
+// What a game archive carries besides the game (texts, pictures, saves, cheats, scripts): passed
+// over when the game is looked for.
+const std::vector<std::string>& Archive_NonGameExtensions();
 // Extensions without the dot; "gs*" matches every extension beginning "gs". Case is ignored.
 bool Archive_MatchesIgnorePattern(const std::string& extension, const std::vector<std::string>& patterns);
 // Members of a size above 0, ignored extensions passed over (all kept when that leaves none:
@@ -44,3 +47,11 @@ bool Archive_HasRomHeader(const std::string& path);
 bool OpenFileMaybeArchived(const std::string& source, std::string& logical, std::string& physical,
                            const std::string& category, const std::vector<std::string>& ignore,
                            const ArchiveChooser& chooser, std::string* why);
+
+// The temporary folder members are extracted to, set up for this run: what an earlier run left
+// there removed, this run's files removed at exit.
+void Archive_StartTemporaryFiles();
+// A game image path for the loader: a plain file that names no archive unchanged (the loader says
+// what is wrong with it), else OpenFileMaybeArchived over the game's candidates.
+bool Archive_ResolveGame(const std::string& given, std::string& logical, std::string& physical,
+                         const ArchiveChooser& chooser, std::string& why);

@@ -424,6 +424,65 @@ def bad_image_case(exe, out):
     check(rc == 0, "bad image: quits with 0 from the message box (got %s)" % rc)
 
 
+def archive_case(exe, rom, out):
+    """Games in archives: with two candidates the chooser asks which (the first line taken with
+    Enter), with one the game opens at once, a damaged archive is refused with the reason; the
+    recent list keeps archive|member."""
+    import zipfile
+    work = os.path.join(out, "archive")
+    os.makedirs(work, exist_ok=True)
+    game = open(rom, "rb").read()
+    two, one, cut = (os.path.join(work, n) for n in ("games.zip", "one.zip", "cut.zip"))
+    with zipfile.ZipFile(two, "w") as z:
+        z.writestr("readme.txt", "two games")
+        z.writestr("b.nds", game)
+        z.writestr("a.nds", game)
+    with zipfile.ZipFile(one, "w") as z:
+        z.writestr("readme.txt", "one game")
+        z.writestr("c.nds", game)
+    with open(cut, "wb") as f:
+        f.write(open(two, "rb").read()[:200])
+    full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (256, 192)
+    running = lambda im: full(box(im, RED)) and full(box(im, BLUE))
+
+    p = Program(exe, two, work, "")
+    try:
+        chooser = run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Choose File in ZIP archive Archive$")
+        time.sleep(0.5)
+        root_shot(work, "chooser")
+        run("xdotool", "windowfocus", "--sync", chooser.split()[0])
+        run("xdotool", "key", "Return")
+        image = wait_for(p, "chosen", running)
+        check(running(image), "archive: the chosen game runs")
+    finally:
+        rc = p.quit()
+        check(rc == 0, "archive: quits with 0 (got %s)" % rc)
+    text = open(os.path.join(work, "config", "vexlora", "vexlora.ini")).read()
+    check("Recent Rom 0=%s|a.nds" % two in text, "archive: the recent list keeps games.zip|a.nds")
+
+    p = Program(exe, one, work, "")
+    try:
+        image = wait_for(p, "single", running)
+        check(running(image), "archive: a single candidate opens at once")
+        check(not run("xdotool", "search", "--onlyvisible", "--name", "^Choose File").strip(),
+              "archive: no chooser for a single candidate")
+    except subprocess.CalledProcessError:
+        pass  # xdotool exits 1 when no window matches
+    finally:
+        rc = p.quit()
+        check(rc == 0, "archive: quits with 0 after the single candidate (got %s)" % rc)
+
+    p = Program(exe, cut, work, "")
+    time.sleep(1.0)
+    alive = p.proc.poll() is None
+    root_shot(work, "refused")
+    rc = p.quit()
+    log = open(os.path.join(work, "vexlora.log")).read()
+    check(alive, "archive: a damaged archive leaves the program running")
+    check("Could not open %s: " % cut in log, "archive: the refusal gives the reason")
+    check(rc == 0, "archive: quits with 0 from the message box (got %s)" % rc)
+
+
 def main():
     exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
     if not os.environ.get("VL_DESKTOP_INNER"):
@@ -460,6 +519,7 @@ def main():
     microphone_case(exe, rom, out)
     no_sound_device_case(exe, rom, out)
     bad_image_case(exe, out)
+    archive_case(exe, rom, out)
     print("%d failure(s); screenshots in %s" % (len(failures), out))
     sys.exit(1 if failures else 0)
 

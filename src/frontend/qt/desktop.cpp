@@ -21,6 +21,7 @@
 #include "core/scheduler.h"
 #include "filters/frame_filter.h"
 #include "frontend/qt/avi_recorder.h"
+#include "frontend/qt/desktop_archive.h"
 #include "frontend/qt/desktop_files.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
@@ -237,8 +238,16 @@ void Desktop::UpdateWindowTitle() {
     }
 }
 
-bool Desktop::OpenRom(const std::string& path) {
-    std::string why;
+bool Desktop::OpenRom(const std::string& given) {
+    // A member of an archive is loaded from its extracted copy and listed as "archive|member".
+    std::string path, logical, why;
+    if (!DesktopArchive_Resolve(window, given, logical, path, why)) {
+        if (why.empty()) return false; // the chooser was cancelled
+        const std::string text = "Could not open " + given + ": " + why;
+        std::fprintf(stderr, "vexlora: %s\n", text.c_str());
+        QMessageBox::warning(window, "VexLora", QString::fromStdString(text));
+        return false;
+    }
     if (!CheckGameImage(path, why)) {
         // The running game (if any) goes on.
         const std::string text = "Could not open " + path + ": it " + why;
@@ -250,7 +259,8 @@ bool Desktop::OpenRom(const std::string& path) {
     int r;
     {
         std::lock_guard<EmulationLock> hold(emulationLock);
-        r = LoadRom(path.c_str());
+        // From an archive the game is named by its member, not by the extracted copy.
+        r = path != given ? LoadRom(path.c_str(), path.c_str(), logical.c_str()) : LoadRom(path.c_str());
     }
     if (r < 1) {
         romLoaded = false;
@@ -266,7 +276,7 @@ bool Desktop::OpenRom(const std::string& path) {
     }
     romLoaded = true;
     run->RomOpened(true);
-    AddRecentRom(path);
+    AddRecentRom(logical);
     if (run->skip.autoFrameSkip && run->skip.frameSkipRate != 0) run->ResetAutoFrameSkip();
     // LoadRom leaves the game running; the pause state is the user's.
     corePort->SetCoreRunning(false);

@@ -10,6 +10,7 @@
 #include "system/system.h"
 #include "addons/slot2.h"
 #include "core/corestate.h"
+#include "frontend/qt/desktop_archive.h"
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/main_window.h"
@@ -121,6 +122,7 @@ int Desktop::Run(CmdLineOptions& options) {
     UpdateMenuState();
 
     run->userPaused = options.startPaused != 0;
+    DesktopArchive_Start();
     if (!options.ndsFile.empty()) OpenRom(options.ndsFile);
     if (romLoaded) {
         if (!options.playMovie.empty()) {
