@@ -20,12 +20,6 @@ namespace {
 u32 event3dWhich = 0;
 const float* event3dMatrix = nullptr;
 
-struct RunningScope {
-    explicit RunningScope(LuaScriptContext* c) { runningContexts.push_back(c); }
-    ~RunningScope() { runningContexts.pop_back(); }
-    RunningScope(const RunningScope&) = delete;
-    RunningScope& operator=(const RunningScope&) = delete;
-};
 
 // A context the host may call into now.
 bool Callable(const LuaScriptContext& c, bool evenWhenStopping) {
@@ -62,7 +56,7 @@ void LuaHost_RunCallbacks(int kind, LuaArgumentPusher pusher) {
     for (auto& [id, c] : order) {
         if (scriptContexts.find(id) == scriptContexts.end()) continue; // closed meanwhile
         if (!Callable(*c, kind == CALL_BEFOREEXIT)) continue;
-        RunningScope scope(c);
+        LuaRunningScope scope(c);
         lua_State* L = c->luaState;
         if (kind == CALL_AFTEREMULATION || kind == CALL_AFTEREMULATIONGUI) c->outsideDrawPhase = false;
         if (kind == CALL_AFTEREMULATIONGUI) LuaHost_ReplayDeferredCalls(L, "lazygui");
@@ -92,7 +86,7 @@ void LuaHost_RunCallbacksNoArgs(int kind) {
 void LuaHost_RunMenuHandler(int commandId) {
     for (auto& [id, c] : scriptContexts) {
         if (!Callable(*c, false)) continue;
-        RunningScope scope(c);
+        LuaRunningScope scope(c);
         lua_State* L = c->luaState;
         const int top = lua_gettop(L);
         lua_getfield(L, LUA_REGISTRYINDEX, "menuhandlers");

@@ -30,14 +30,6 @@ constexpr u32 BUSY_LIMIT = 6000;
 constexpr u32 BUSY_MESSAGE_INTERVAL = 1500;
 constexpr const char* WINDOW_ID_KEY = "vexlora.windowid";
 
-// Push on entry, pop on every exit: the host's own calls into a script are all protected, so a
-// Lua error never passes through these frames.
-struct RunningScope {
-    explicit RunningScope(LuaScriptContext* c) { runningContexts.push_back(c); }
-    ~RunningScope() { runningContexts.pop_back(); }
-    RunningScope(const RunningScope&) = delete;
-    RunningScope& operator=(const RunningScope&) = delete;
-};
 
 LuaScriptContext* Find(int id) {
     const auto it = scriptContexts.find(id);
@@ -189,7 +181,7 @@ void LuaHost_RunScript(int id, const std::string& path) {
     LuaScriptContext* c = Find(id);
     if (!c) return;
     LuaHost_StopScript(id);
-    RunningScope scope(c);
+    LuaRunningScope scope(c);
     c->requestedPath = path;
     ChangeFolderOf(path);
     if (c->running) {
@@ -327,7 +319,7 @@ void LuaHost_RunBeforeExit(int id) {
     LuaHost_ComeToRest(*c, id);
     if (c->exitHandled) return;
     c->exitHandled = true;
-    RunningScope scope(c);
+    LuaRunningScope scope(c);
     lua_State* L = c->luaState;
     bool failed = false;
     lua_getfield(L, LUA_REGISTRYINDEX, luaCallNames[CALL_BEFOREEXIT]);

@@ -82,6 +82,15 @@ extern const char* const luaCallNames[CALL_COUNT];
 extern std::map<int, LuaScriptContext*> scriptContexts;
 extern std::vector<LuaScriptContext*> runningContexts;
 
+// A call into a script: the context pushed on entry, popped on every exit. The host's own calls
+// into a script are all protected, so a Lua error never passes through these frames.
+struct LuaRunningScope {
+    explicit LuaRunningScope(LuaScriptContext* c) { runningContexts.push_back(c); }
+    ~LuaRunningScope() { runningContexts.pop_back(); }
+    LuaRunningScope(const LuaRunningScope&) = delete;
+    LuaRunningScope& operator=(const LuaRunningScope&) = delete;
+};
+
 // The context of the innermost call (null outside any call).
 LuaScriptContext* LuaHost_Current();
 // The window id of a state (also of a coroutine), or 0.

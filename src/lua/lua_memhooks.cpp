@@ -14,12 +14,6 @@ namespace {
 HookRegionSet subRegions[3];
 std::thread::id emulationThread;
 
-struct RunningScope {
-    explicit RunningScope(LuaScriptContext* c) { runningContexts.push_back(c); }
-    ~RunningScope() { runningContexts.pop_back(); }
-    RunningScope(const RunningScope&) = delete;
-    RunningScope& operator=(const RunningScope&) = delete;
-};
 
 void BuildList(std::vector<MemHookIsland>& list, const std::vector<u32>& sorted, u64 gap) {
     list.clear();
@@ -125,7 +119,7 @@ void LuaHost_RunScriptHooks(u32 address, u32 size, int kind) {
     for (auto& [id, c] : order) {
         if (scriptContexts.find(id) == scriptContexts.end()) continue;
         if (c->hookCount == 0 || !c->luaState || c->stopRequested || !c->pendingError.empty()) continue;
-        RunningScope scope(c);
+        LuaRunningScope scope(c);
         lua_State* L = c->luaState;
         const int top = lua_gettop(L);
         lua_getfield(L, LUA_REGISTRYINDEX, luaMemHookNames[kind]);
