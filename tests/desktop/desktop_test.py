@@ -305,7 +305,10 @@ def window_case(exe, rom, out):
         # The lower edge 100 px lower.
         values = dict(line.split("=") for line in run("xdotool", "getwindowgeometry", "--shell", p.window).split())
         run("xdotool", "windowsize", p.window, values["WIDTH"], str(int(values["HEIGHT"]) + 100))
-        image = wait_for(p, "dragged", lambda im: box(im, BLUE) is not None and box(im, BLUE)[1] > before[1][1])
+        # A frame drawn while the window grows but before the view has followed stands lower in
+        # it; the test waits for the view's own.
+        image = wait_for(p, "dragged", lambda im: box(im, RED) == before[0] and box(im, BLUE) is not None and
+                         box(im, BLUE)[1] == before[1][1] + 100)
         red, blue = box(image, RED), box(image, BLUE)
         check(size(red) == (256, 192) and size(blue) == (256, 192), "split-border drag: the screens stay 1x")
         check(red[3] + 100 == blue[1] and image.pixel(128, red[3] + 50) == WHITE,
