@@ -226,6 +226,20 @@ TEST(HostInput, VirtualJoystickPressesTheBoundButton) {
 
 namespace {
 
+// Frames of the machine with the virtual pad's button 0 held or released, through the program's
+// input path.
+void RunFramesWithPad(HostInput& in, SDL_Joystick* j, bool pressed, int frames) {
+    SDL_JoystickSetVirtualButton(j, 0, pressed ? 1 : 0);
+    for (int f = 0; f < frames; f++) {
+        in.PollJoysticks();
+        u8 b[14];
+        in.ProcessHostInput(true, b);
+        HostInput_SendToCore(b, false, 0, 0);
+        Input_Apply();
+        ExecuteCoreFrame();
+    }
+}
+
 // The desktop test picture turns its upper screen from red to green while A is held: a virtual
 // pad's button, bound to A, reaches the game through the program's input path.
 TEST(HostInput, TheGameSeesAVirtualPadButton) {
@@ -242,15 +256,7 @@ TEST(HostInput, TheGameSeesAVirtualPadButton) {
     ASSERT_EQ(InitSystem(), INIT_OK);
     ASSERT_EQ(LoadRom(rom.c_str()), 1);
     auto upperColour = [&](bool pressed, int frames) {
-        SDL_JoystickSetVirtualButton(j, 0, pressed ? 1 : 0);
-        for (int f = 0; f < frames; f++) {
-            in.PollJoysticks();
-            u8 b[14];
-            in.ProcessHostInput(true, b);
-            HostInput_SendToCore(b, false, 0, 0);
-            Input_Apply();
-            ExecuteCoreFrame();
-        }
+        RunFramesWithPad(in, j, pressed, frames);
         return gpuCore->ScreenPixels(0)[100 * 256 + 128] & 0x7FFF;
     };
     EXPECT_EQ(upperColour(false, 30), 0x001F);
@@ -288,23 +294,12 @@ TEST(HostInput, TheRumblePakDrivesThePadsMotors) {
     ASSERT_EQ(InitSystem(), INIT_OK);
     Slot2_SelectDevice(NDS_SLOT2_RUMBLEPAK);
     ASSERT_EQ(LoadRom(rom.c_str()), 1);
-    auto run = [&](bool pressed, int frames) {
-        SDL_JoystickSetVirtualButton(j, 0, pressed ? 1 : 0);
-        for (int f = 0; f < frames; f++) {
-            in.PollJoysticks();
-            u8 b[14];
-            in.ProcessHostInput(true, b);
-            HostInput_SendToCore(b, false, 0, 0);
-            Input_Apply();
-            ExecuteCoreFrame();
-        }
-    };
-    run(false, 30);
+    RunFramesWithPad(in, j, false, 30);
     EXPECT_TRUE(felt.empty()) << "no rumble before A";
-    run(true, 3);
+    RunFramesWithPad(in, j, true, 3);
     ASSERT_EQ(felt.size(), 1u);
     EXPECT_EQ(felt[0], std::make_pair((u16)0xFFFF, (u16)0xFFFF));
-    run(false, 3);
+    RunFramesWithPad(in, j, false, 3);
     ASSERT_EQ(felt.size(), 2u);
     EXPECT_EQ(felt[1], std::make_pair((u16)0, (u16)0));
     ShutdownSystem();
