@@ -52,7 +52,15 @@ class Program:
         self.log = open(os.path.join(workdir, "vexlora.log"), "w")
         self.proc = subprocess.Popen([exe, rom, *extra], env=e, cwd=workdir, stdout=self.log,
                                      stderr=subprocess.STDOUT)
-        self.window = run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^VexLora").split()[0]
+        # A window that goes while xdotool reads it (a box closing) fails the search: try again.
+        for attempt in range(10):
+            try:
+                self.window = run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^VexLora").split()[0]
+                break
+            except subprocess.CalledProcessError:
+                if attempt == 9:
+                    raise
+                time.sleep(0.5)
         run("xdotool", "windowfocus", "--sync", self.window)
         time.sleep(0.5)
 
