@@ -31,3 +31,11 @@ inline std::string TestImages_Missing(const std::string& path) {
             GTEST_SKIP() << TestImages_Missing(vlImagePath_);                                                \
         }                                                                                                    \
     } while (0)
+
+// A guest program of tests/roms: a build that does not build them (the sanitizer and fuzz presets)
+// skips the test, CI included; a build that does must have it.
+#if defined(VL_GUEST_ROMS_BUILT) && !VL_GUEST_ROMS_BUILT
+#define VL_REQUIRE_GUEST_IMAGE(path) GTEST_SKIP() << "guest programs are not built in this build"
+#else
+#define VL_REQUIRE_GUEST_IMAGE(path) VL_REQUIRE_TEST_IMAGE(path)
+#endif

@@ -79,7 +79,7 @@ bool Has(const std::string& text, const std::string& what) {
 TEST_F(HeadlessRunnerTest, GdbBreaksStepsWatchesAndDetaches) {
     VL_REQUIRE_GDB();
     const std::string rom = GuestImage("gdbtarget");
-    VL_REQUIRE_TEST_IMAGE(rom);
+    VL_REQUIRE_GUEST_IMAGE(rom);
     const std::string elf = std::string(VL_GUEST_ROMS_DIR) + "/gdbtarget/arm9.elf";
     const Session s = RunSession(Quote(rom) + " --until-poweroff --gdb-wait",
                                  "file " + elf +
@@ -112,7 +112,7 @@ TEST_F(HeadlessRunnerTest, GdbBreaksStepsWatchesAndDetaches) {
 TEST_F(HeadlessRunnerTest, GdbStopsARunningProgramOnConnectAndOnCtrlC) {
     VL_REQUIRE_GDB();
     const std::string rom = GuestImage("desktop");
-    VL_REQUIRE_TEST_IMAGE(rom);
+    VL_REQUIRE_GUEST_IMAGE(rom);
     const Session s =
         RunSession(Quote(rom) + " --frames 100000000",
                    "info registers pc\necho READY\\n\ncontinue\ninfo registers pc\ndetach\n", true, true);
@@ -126,7 +126,7 @@ TEST_F(HeadlessRunnerTest, GdbStopsARunningProgramOnConnectAndOnCtrlC) {
 // (no debugger ever saw it stopped, none would continue it).
 TEST_F(HeadlessRunnerTest, GdbConnectionThatLeavesAtOnceLetsTheRunGoOn) {
     const std::string rom = GuestImage("desktop");
-    VL_REQUIRE_TEST_IMAGE(rom);
+    VL_REQUIRE_GUEST_IMAGE(rom);
     const std::string out = TempPath("leave.out");
     const std::string cmd =
         "timeout -s KILL 240 '" + RunnerPath() + "' " + Quote(rom) + " --frames 300 --arm9gdb 0 >'" + out +
@@ -146,7 +146,7 @@ TEST_F(HeadlessRunnerTest, GdbConnectionThatLeavesAtOnceLetsTheRunGoOn) {
 // The options: ports in range, the address an IPv4 one, the companions with a port, two ports.
 TEST_F(HeadlessRunnerTest, GdbOptionsAreChecked) {
     const std::string rom = GuestImage("gdbtarget");
-    VL_REQUIRE_TEST_IMAGE(rom);
+    VL_REQUIRE_GUEST_IMAGE(rom);
     struct Case {
         const char* args;
         int code;

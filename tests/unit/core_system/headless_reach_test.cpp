@@ -216,7 +216,7 @@ std::string LineAfter(const std::string& text, const std::string& key) {
 // receiver is done, so a slow start of either costs only time.
 TEST_F(HeadlessRunnerTest, TwoRunnersExchangeAWirelessFrame) {
     const std::string rom = std::string(VL_GUEST_ROMS_DIR) + "/wifilink.nds";
-    VL_REQUIRE_TEST_IMAGE(rom);
+    VL_REQUIRE_GUEST_IMAGE(rom);
     const std::string recvOut = TempPath("wifi_recv.out"), sendOut = TempPath("wifi_send.out");
     const std::string runner = "timeout -s KILL 600 '" + RunnerPath() + "' " + Quote(rom) + " --wifi-level 10000 ";
     const std::string cmd = runner + "--until-poweroff --keys 0:B >'" + recvOut + "' 2>&1 & r=$!; " + runner +
