@@ -254,7 +254,8 @@ int OpenRomImage(const char* fileName, const char* physicalName, const char* log
     else
         ok = loadedRom.Open((physicalName && *physicalName) ? physicalName : path.c_str(), false);
     if (!ok) {
-        romLoadError = RomFileReader_LastOpenError().empty() ? "cannot be read" : RomFileReader_LastOpenError();
+        romLoadError =
+            RomFileReader_LastOpenError().empty() ? "cannot be read" : RomFileReader_LastOpenError();
         return -1;
     }
     if (loadedRom.size < ROM_MIN_SIZE) {

@@ -97,4 +97,3 @@ void Rom_ComputeCrc();
 // Why the last LoadRom refused its image, worded to follow the file's name ("is a folder, not a
 // file", "is cut off: ..."); empty after a successful load.
 extern std::string romLoadError;
-

@@ -99,7 +99,8 @@ class Slot1RetailDebug final : public Slot1RetailMcRom {
                 if (f.end <= f.start || !fs.RelativePath(static_cast<u16>(i), rel)) continue;
                 std::vector<u8> bytes;
                 std::string why;
-                if (!ReadFileToVector(slot1DebugFolder + "/" + rel, bytes, FILE_READ_DEFAULT_MAX, &why)) continue;
+                if (!ReadFileToVector(slot1DebugFolder + "/" + rel, bytes, FILE_READ_DEFAULT_MAX, &why))
+                    continue;
                 bytes.resize(std::min<size_t>(bytes.size(), f.end - f.start));
                 served.push_back({f.start, f.end, std::move(bytes)});
             }

@@ -233,7 +233,8 @@ bool Archive_ResolveGame(const std::string& given, std::string& logical, std::st
                          const ArchiveChooser& chooser, std::string& why) {
     const ArchiveType* type = nullptr;
     if (given.find('|') == std::string::npos &&
-        (!Archive_IsRegularFile(given) || Archive_IdentifyFile(given, type) || !type || !type->extension[0])) {
+        (!Archive_IsRegularFile(given) || Archive_IdentifyFile(given, type) || !type ||
+         !type->extension[0])) {
         logical = physical = given;
         return true;
     }

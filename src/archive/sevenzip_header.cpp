@@ -39,8 +39,10 @@ constexpr ArchiveError PAST_END = " corrupt file; the 7-zip header reaches past 
 constexpr ArchiveError BAD_CRC = " corrupt file; the 7-zip header fails its CRC";
 constexpr ArchiveError TOO_LARGE = " exceeded limitation; the 7-zip header is larger than 64 MiB";
 constexpr ArchiveError TOO_MANY = " corrupt file; the 7-zip header claims more entries than it holds";
-constexpr ArchiveError MEMORY = " unsupported file feature; the 7-zip archive asks more memory to unpack than it could need";
-constexpr ArchiveError CODER = " unsupported file feature; the 7-zip header is coded in a way this program does not read";
+constexpr ArchiveError MEMORY =
+    " unsupported file feature; the 7-zip archive asks more memory to unpack than it could need";
+constexpr ArchiveError CODER =
+    " unsupported file feature; the 7-zip header is coded in a way this program does not read";
 
 class Cursor {
   public:
@@ -321,7 +323,8 @@ ArchiveError ReadHeader(Cursor& c, u64 dataSize) {
 
 // LZMA or LZMA2 with the coder's properties; the output must fill out exactly.
 bool DecodeLzma(bool lzma2, const std::vector<u8>& props, const std::vector<u8>& in, std::vector<u8>& out) {
-    lzma_filter filters[2] = {{lzma2 ? LZMA_FILTER_LZMA2 : LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+    lzma_filter filters[2] = {{lzma2 ? LZMA_FILTER_LZMA2 : LZMA_FILTER_LZMA1, nullptr},
+                              {LZMA_VLI_UNKNOWN, nullptr}};
     if (lzma_properties_decode(&filters[0], nullptr, props.data(), props.size()) != LZMA_OK) return false;
     // Matches reach back no further than the output: a larger dictionary would only be allocated.
     auto* options = static_cast<lzma_options_lzma*>(filters[0].options);

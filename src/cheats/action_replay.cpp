@@ -72,9 +72,15 @@ bool ActionReplay_Execute(const CheatEntry& entry, u32* budget, bool* cut) {
         }
         const u32 condAddr = addr ? addr : s.offset;
         switch (type) {
-        case 0x0: w32(s.offset + addr, lo); break;
-        case 0x1: w16(s.offset + addr, lo & 0xFFFF); break;
-        case 0x2: w8(s.offset + addr, lo & 0xFF); break;
+        case 0x0:
+            w32(s.offset + addr, lo);
+            break;
+        case 0x1:
+            w16(s.offset + addr, lo & 0xFFFF);
+            break;
+        case 0x2:
+            w8(s.offset + addr, lo & 0xFF);
+            break;
         case 0x3:
         case 0x4:
         case 0x5:
@@ -94,7 +100,9 @@ bool ActionReplay_Execute(const CheatEntry& entry, u32* budget, bool* cut) {
             if (run) s.status &= ~1u;
             break;
         }
-        case 0xB: s.offset = CheatRead<4>(s.cpu, s.offset + addr); break;
+        case 0xB:
+            s.offset = CheatRead<4>(s.cpu, s.offset + addr);
+            break;
         case 0xC0:
             s.loopCount = lo;
             s.loopCounter = 0;
@@ -102,9 +110,14 @@ bool ActionReplay_Execute(const CheatEntry& entry, u32* budget, bool* cut) {
             s.savedStatus = s.status;
             break;
         case 0xC4:
-        case 0xC5: break;
-        case 0xC6: w32(lo, s.offset); break;
-        case 0xD0: s.status >>= 1; break;
+        case 0xC5:
+            break;
+        case 0xC6:
+            w32(lo, s.offset);
+            break;
+        case 0xD0:
+            s.status >>= 1;
+            break;
         case 0xD1:
         case 0xD2:
             s.status = s.savedStatus;
@@ -117,9 +130,15 @@ bool ActionReplay_Execute(const CheatEntry& entry, u32* budget, bool* cut) {
                 s.cpu = cpu;
             }
             break;
-        case 0xD3: s.offset = lo; break;
-        case 0xD4: s.data += lo; break;
-        case 0xD5: s.data = lo; break;
+        case 0xD3:
+            s.offset = lo;
+            break;
+        case 0xD4:
+            s.data += lo;
+            break;
+        case 0xD5:
+            s.data = lo;
+            break;
         case 0xD6:
             w32(s.offset + lo, s.data);
             s.offset += 4;
@@ -132,10 +151,18 @@ bool ActionReplay_Execute(const CheatEntry& entry, u32* budget, bool* cut) {
             w8(s.offset + lo, s.data & 0xFF);
             s.offset += 1;
             break;
-        case 0xD9: s.data = CheatRead<4>(s.cpu, s.offset + lo); break;
-        case 0xDA: s.data = CheatRead<2>(s.cpu, s.offset + lo); break;
-        case 0xDB: s.data = CheatRead<1>(s.cpu, s.offset + lo); break;
-        case 0xDC: s.offset += lo; break;
+        case 0xD9:
+            s.data = CheatRead<4>(s.cpu, s.offset + lo);
+            break;
+        case 0xDA:
+            s.data = CheatRead<2>(s.cpu, s.offset + lo);
+            break;
+        case 0xDB:
+            s.data = CheatRead<1>(s.cpu, s.offset + lo);
+            break;
+        case 0xDC:
+            s.offset += lo;
+            break;
         case 0xDF:
             if (hi == 0xDFFFFFFF) {
                 if (lo == 0x99999999) s.cpu = 0;
@@ -177,7 +204,9 @@ bool ActionReplay_Execute(const CheatEntry& entry, u32* budget, bool* cut) {
             stopped = n > 0;
             break;
         }
-        default: std::printf("AR: ERROR unknown command %08X %08X\n", hi, lo); break;
+        default:
+            std::printf("AR: ERROR unknown command %08X %08X\n", hi, lo);
+            break;
         }
         if (stopped) break;
     }

@@ -17,9 +17,15 @@ constexpr u32 Bit(u32 v, int n) {
     return (v >> n) & 1;
 }
 
-u32 Le32(const u8* p) { return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24; }
-u64 Le64(const u8* p) { return (u64)Le32(p) | (u64)Le32(p + 4) << 32; }
-u64 AlignUp4(u64 v) { return (v + 3) & ~(u64)3; }
+u32 Le32(const u8* p) {
+    return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24;
+}
+u64 Le64(const u8* p) {
+    return (u64)Le32(p) | (u64)Le32(p + 4) << 32;
+}
+u64 AlignUp4(u64 v) {
+    return (v + 3) & ~(u64)3;
+}
 
 // Text at pos ending before limit; false when no terminator lies inside.
 bool TextAt(const std::vector<u8>& buf, u32 pos, u32 limit, std::string& out, u32& end) {
@@ -37,22 +43,22 @@ namespace {
 // combined with eight of its bits, and the register then steps on the byte as it stands in the
 // file.
 u8 KeyMask(u16 key) {
-    return (u8)(Bit(key, 14) << 7 | Bit(key, 12) << 6 | Bit(key, 11) << 5 | Bit(key, 9) << 4 | Bit(key, 7) << 3 |
-                Bit(key, 6) << 2 | Bit(key, 1) << 1 | Bit(key, 0));
+    return (u8)(Bit(key, 14) << 7 | Bit(key, 12) << 6 | Bit(key, 11) << 5 | Bit(key, 9) << 4 |
+                Bit(key, 7) << 3 | Bit(key, 6) << 2 | Bit(key, 1) << 1 | Bit(key, 0));
 }
 u16 StepKey(u16 key, u8 stored) {
     const u32 k = ((u32)stored << 8 ^ key) << 16;
     u32 x = k;
     for (int j = 1; j < 32; j++)
         x ^= k >> j;
-    return (u16)(Bit(x, 23) << 15 | Bit(k, 22) << 14 | Bit(k, 21) << 13 | Bit(k, 20) << 12 | Bit(k, 19) << 11 |
-                 Bit(k, 18) << 10 | (Bit(k, 17) ^ Bit(x, 31)) << 9 | (Bit(k, 16) ^ Bit(x, 30)) << 8 |
-                 (Bit(k, 30) ^ Bit(k, 29)) << 7 | (Bit(k, 29) ^ Bit(k, 28)) << 6 | (Bit(k, 28) ^ Bit(k, 27)) << 5 |
-                 (Bit(k, 27) ^ Bit(k, 26)) << 4 | (Bit(k, 26) ^ Bit(k, 25)) << 3 | (Bit(k, 25) ^ Bit(k, 24)) << 2 |
-                 (Bit(k, 25) ^ Bit(x, 26)) << 1 | (Bit(k, 24) ^ Bit(x, 25)));
+    return (u16)(Bit(x, 23) << 15 | Bit(k, 22) << 14 | Bit(k, 21) << 13 | Bit(k, 20) << 12 |
+                 Bit(k, 19) << 11 | Bit(k, 18) << 10 | (Bit(k, 17) ^ Bit(x, 31)) << 9 |
+                 (Bit(k, 16) ^ Bit(x, 30)) << 8 | (Bit(k, 30) ^ Bit(k, 29)) << 7 |
+                 (Bit(k, 29) ^ Bit(k, 28)) << 6 | (Bit(k, 28) ^ Bit(k, 27)) << 5 |
+                 (Bit(k, 27) ^ Bit(k, 26)) << 4 | (Bit(k, 26) ^ Bit(k, 25)) << 3 |
+                 (Bit(k, 25) ^ Bit(k, 24)) << 2 | (Bit(k, 25) ^ Bit(x, 26)) << 1 | (Bit(k, 24) ^ Bit(x, 25)));
 }
-template <bool SCRAMBLE>
-void RunScrambler(u8* buf, size_t len, u32 firstBlock) {
+template <bool SCRAMBLE> void RunScrambler(u8* buf, size_t len, u32 firstBlock) {
     for (size_t at = 0; at < len; at += SCRAMBLE_BLOCK) {
         u16 key = (u16)((firstBlock + at / SCRAMBLE_BLOCK) ^ SCRAMBLE_SEED);
         const size_t end = len - at < SCRAMBLE_BLOCK ? len : at + SCRAMBLE_BLOCK;
@@ -161,8 +167,10 @@ int CheatDatabase::FindGame(const char code[4], u32 crcKey) {
         u64 size = 0;
         if (offset < fileSize) {
             const u64 rest = fileSize - offset;
-            if (nextOffset == 0) size = rest < CHEATDB_LAST_BLOCK_MAX ? rest : CHEATDB_LAST_BLOCK_MAX;
-            else if (nextOffset > offset) size = nextOffset - offset < rest ? nextOffset - offset : rest;
+            if (nextOffset == 0)
+                size = rest < CHEATDB_LAST_BLOCK_MAX ? rest : CHEATDB_LAST_BLOCK_MAX;
+            else if (nextOffset > offset)
+                size = nextOffset - offset < rest ? nextOffset - offset : rest;
         }
         if (size != 0 && Le32(cur + 4) == crcKey && std::memcmp(cur, code, 4) == 0) {
             for (const CheatDatabaseGame& g : games)
@@ -262,7 +270,8 @@ bool CheatDatabase::ReadGameCheats(CheatDatabaseGame& g) {
 }
 
 void CheatDatabase::ComposeDescription(const std::string& folderName, const std::string& folderNote,
-                                       const std::string& cheatName, const std::string& cheatNote, CheatEntry& e) {
+                                       const std::string& cheatName, const std::string& cheatNote,
+                                       CheatEntry& e) {
     std::string d;
     d += folderName;
     if (!folderNote.empty()) {

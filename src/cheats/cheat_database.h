@@ -22,7 +22,7 @@ constexpr u32 CHEATDB_HEADER_READ_MAX = 1024;
 struct CheatDatabaseItem {
     bool folder = false;
     std::string name, note;
-    int parent = -1; // index into the game's items, -1 for the root
+    int parent = -1;   // index into the game's items, -1 for the root
     u32 codeCount = 0; // cheats: code words
     u32 codesAt = 0;   // cheats: block position of the first code word
 };
@@ -34,8 +34,8 @@ struct CheatDatabaseGame {
     char code[5] = {};
     std::string title;
     u32 itemCount = 0;
-    u32 firstItem = 0; // block position
-    std::vector<u8> block; // size + 8 bytes, zero-filled
+    u32 firstItem = 0;                    // block position
+    std::vector<u8> block;                // size + 8 bytes, zero-filled
     std::vector<CheatDatabaseItem> items; // file order; a folder's children follow it
     u32 cheatCount = 0;
 };

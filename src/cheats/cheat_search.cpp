@@ -15,14 +15,20 @@ template <u32 SIZE> u32 ValueAt(const u8* ram, u32 p) {
 }
 
 // Bits beyond bit 7 of the candidate byte are not used.
-template <u32 SIZE> u8 BitsOf(u32 p) { return (u8)(((1u << (SIZE + 1)) - 1) << (p & 7)); }
+template <u32 SIZE> u8 BitsOf(u32 p) {
+    return (u8)(((1u << (SIZE + 1)) - 1) << (p & 7));
+}
 
 u32 ValueAtSize(u32 size, const u8* ram, u32 p) {
     switch (size) {
-    case CHEAT_SEARCH_U8: return ValueAt<CHEAT_SEARCH_U8>(ram, p);
-    case CHEAT_SEARCH_U16: return ValueAt<CHEAT_SEARCH_U16>(ram, p);
-    case CHEAT_SEARCH_U24: return ValueAt<CHEAT_SEARCH_U24>(ram, p);
-    default: return ValueAt<CHEAT_SEARCH_U32>(ram, p);
+    case CHEAT_SEARCH_U8:
+        return ValueAt<CHEAT_SEARCH_U8>(ram, p);
+    case CHEAT_SEARCH_U16:
+        return ValueAt<CHEAT_SEARCH_U16>(ram, p);
+    case CHEAT_SEARCH_U24:
+        return ValueAt<CHEAT_SEARCH_U24>(ram, p);
+    default:
+        return ValueAt<CHEAT_SEARCH_U32>(ram, p);
     }
 }
 } // namespace
@@ -43,10 +49,14 @@ bool CheatSearch::Start(u8 k, u8 s, u8 sg) {
 
 template <typename Test> u32 CheatSearch::PassOfSize(Test test) {
     switch (size) {
-    case CHEAT_SEARCH_U8: return Pass<CHEAT_SEARCH_U8>(test);
-    case CHEAT_SEARCH_U16: return Pass<CHEAT_SEARCH_U16>(test);
-    case CHEAT_SEARCH_U24: return Pass<CHEAT_SEARCH_U24>(test);
-    default: return Pass<CHEAT_SEARCH_U32>(test);
+    case CHEAT_SEARCH_U8:
+        return Pass<CHEAT_SEARCH_U8>(test);
+    case CHEAT_SEARCH_U16:
+        return Pass<CHEAT_SEARCH_U16>(test);
+    case CHEAT_SEARCH_U24:
+        return Pass<CHEAT_SEARCH_U24>(test);
+    default:
+        return Pass<CHEAT_SEARCH_U32>(test);
     }
 }
 
@@ -79,11 +89,21 @@ u32 CheatSearch::CompareWithSnapshot(u32 comparison) {
     u32 n = 0;
     auto pass = [this](auto test) { return PassOfSize(test); };
     switch (comparison) {
-    case CHEAT_SEARCH_GREATER: n = pass([](u32 now, u32 was) { return now > was; }); break;
-    case CHEAT_SEARCH_LESS: n = pass([](u32 now, u32 was) { return now < was; }); break;
-    case CHEAT_SEARCH_EQUAL: n = pass([](u32 now, u32 was) { return now == was; }); break;
-    case CHEAT_SEARCH_CHANGED: n = pass([](u32 now, u32 was) { return now != was; }); break;
-    default: n = pass([](u32, u32) { return false; }); break;
+    case CHEAT_SEARCH_GREATER:
+        n = pass([](u32 now, u32 was) { return now > was; });
+        break;
+    case CHEAT_SEARCH_LESS:
+        n = pass([](u32 now, u32 was) { return now < was; });
+        break;
+    case CHEAT_SEARCH_EQUAL:
+        n = pass([](u32 now, u32 was) { return now == was; });
+        break;
+    case CHEAT_SEARCH_CHANGED:
+        n = pass([](u32 now, u32 was) { return now != was; });
+        break;
+    default:
+        n = pass([](u32, u32) { return false; });
+        break;
     }
     std::memcpy(snapshot.get(), mmu.mainRam, CHEAT_SEARCH_RANGE);
     return n;
@@ -95,10 +115,18 @@ bool CheatSearch::NextResult(u32& offset, u32& value) {
     for (u32 p = walk; p < CHEAT_SEARCH_RANGE; p += step) {
         u8 bits;
         switch (size) {
-        case CHEAT_SEARCH_U8: bits = BitsOf<CHEAT_SEARCH_U8>(p); break;
-        case CHEAT_SEARCH_U16: bits = BitsOf<CHEAT_SEARCH_U16>(p); break;
-        case CHEAT_SEARCH_U24: bits = BitsOf<CHEAT_SEARCH_U24>(p); break;
-        default: bits = BitsOf<CHEAT_SEARCH_U32>(p); break;
+        case CHEAT_SEARCH_U8:
+            bits = BitsOf<CHEAT_SEARCH_U8>(p);
+            break;
+        case CHEAT_SEARCH_U16:
+            bits = BitsOf<CHEAT_SEARCH_U16>(p);
+            break;
+        case CHEAT_SEARCH_U24:
+            bits = BitsOf<CHEAT_SEARCH_U24>(p);
+            break;
+        default:
+            bits = BitsOf<CHEAT_SEARCH_U32>(p);
+            break;
         }
         if (candidates[p >> 3] & bits) {
             offset = p;

@@ -4,7 +4,12 @@
 #include <memory>
 #include "types.h"
 
-enum CheatSearchSize : u32 { CHEAT_SEARCH_U8 = 0, CHEAT_SEARCH_U16 = 1, CHEAT_SEARCH_U24 = 2, CHEAT_SEARCH_U32 = 3 };
+enum CheatSearchSize : u32 {
+    CHEAT_SEARCH_U8 = 0,
+    CHEAT_SEARCH_U16 = 1,
+    CHEAT_SEARCH_U24 = 2,
+    CHEAT_SEARCH_U32 = 3
+};
 enum CheatSearchCompare : u32 {
     CHEAT_SEARCH_GREATER = 0,
     CHEAT_SEARCH_LESS = 1,

@@ -121,14 +121,15 @@ bool CheatList::ParseLine(const std::string& raw, CheatEntry& e, std::string& wh
         return false;
     parsed.enabled = line.size() > 3 && line[3] != '0';
     const size_t semicolon = line.find(';');
-    const std::string code = line.size() > 5 ? line.substr(5, semicolon == std::string::npos ? std::string::npos
-                                                                                            : semicolon - 5)
-                                             : std::string();
+    const std::string code =
+        line.size() > 5 ? line.substr(5, semicolon == std::string::npos ? std::string::npos : semicolon - 5)
+                        : std::string();
     if (!DigitsToPairs(code, false, parsed)) {
         why = "Syntax error";
         return false;
     }
-    if (semicolon != std::string::npos) parsed.description = line.substr(semicolon + 1, CHEAT_DESCRIPTION_MAX);
+    if (semicolon != std::string::npos)
+        parsed.description = line.substr(semicolon + 1, CHEAT_DESCRIPTION_MAX);
     if (parsed.type == CHEAT_KIND_INTERNAL) {
         if (parsed.count > 1) {
             why = "Too many values for internal cheat";
@@ -223,11 +224,20 @@ void CheatList::Apply(int kind) {
         if (kind == CHEAT_KIND_INTERNAL) {
             const u32 a = e.codes[0][0], v = e.codes[0][1];
             switch (e.size) {
-            case 0: changed = Mmu_CheatWrite8(0, a, (u8)v); break;
-            case 1: changed = Mmu_CheatWrite16(0, a, (u16)v); break;
-            case 2: changed = Mmu_CheatWrite24(0, a, v); break;
-            case 3: changed = Mmu_CheatWrite32(0, a, v); break;
-            default: break;
+            case 0:
+                changed = Mmu_CheatWrite8(0, a, (u8)v);
+                break;
+            case 1:
+                changed = Mmu_CheatWrite16(0, a, (u16)v);
+                break;
+            case 2:
+                changed = Mmu_CheatWrite24(0, a, v);
+                break;
+            case 3:
+                changed = Mmu_CheatWrite32(0, a, v);
+                break;
+            default:
+                break;
             }
         } else if (kind == CHEAT_KIND_ACTION_REPLAY) {
             bool cut = false;

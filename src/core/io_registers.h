@@ -581,8 +581,8 @@ constexpr IoField SOUNDxCNT_DUTY{24, 3};
 constexpr IoField SOUNDxCNT_REPEAT{27, 2}; // 1 loops, 2 one-shot
 constexpr IoField SOUNDxCNT_FORMAT{29, 2}; // PCM8, PCM16, IMA-ADPCM, PSG/noise
 constexpr IoField SOUNDxCNT_START{31, 1};
-static_assert(IoFieldsDisjoint({SOUNDxCNT_VOLUME, SOUNDxCNT_SHIFT, SOUNDxCNT_HOLD, SOUNDxCNT_PAN, SOUNDxCNT_DUTY,
-                                SOUNDxCNT_REPEAT, SOUNDxCNT_FORMAT, SOUNDxCNT_START},
+static_assert(IoFieldsDisjoint({SOUNDxCNT_VOLUME, SOUNDxCNT_SHIFT, SOUNDxCNT_HOLD, SOUNDxCNT_PAN,
+                                SOUNDxCNT_DUTY, SOUNDxCNT_REPEAT, SOUNDxCNT_FORMAT, SOUNDxCNT_START},
                                32));
 constexpr u32 SOUND_REPEAT_LOOP = 1;
 constexpr u32 SOUND_REPEAT_ONESHOT = 2;
@@ -596,8 +596,8 @@ constexpr IoField SOUNDCNT_RIGHT{10, 2};
 constexpr IoField SOUNDCNT_CH1_HELD{12, 1}; // channel 1 left out of the mixer
 constexpr IoField SOUNDCNT_CH3_HELD{13, 1};
 constexpr IoField SOUNDCNT_ENABLE{15, 1};
-static_assert(IoFieldsDisjoint({SOUNDCNT_VOLUME, SOUNDCNT_LEFT, SOUNDCNT_RIGHT, SOUNDCNT_CH1_HELD, SOUNDCNT_CH3_HELD,
-                                SOUNDCNT_ENABLE},
+static_assert(IoFieldsDisjoint({SOUNDCNT_VOLUME, SOUNDCNT_LEFT, SOUNDCNT_RIGHT, SOUNDCNT_CH1_HELD,
+                                SOUNDCNT_CH3_HELD, SOUNDCNT_ENABLE},
                                16));
 // SOUNDBIAS
 constexpr u32 SOUNDBIAS_MASK = 0x3FF;

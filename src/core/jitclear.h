@@ -17,7 +17,7 @@ enum JitCodeRegion : u32 {
 };
 
 struct JitBlockTableView {
-    void** mainRam = nullptr;    // indexed by (masked main-RAM offset >> 1)
+    void** mainRam = nullptr; // indexed by (masked main-RAM offset >> 1)
     // One byte per 256 bytes of main RAM (masked offset >> 8), nonzero while an entry there
     // holds a block or a block covers the chunk: stores to data keep off the 64 MB entry table,
     // whose lines they would otherwise pull through the caches. Null (test fixtures with a table

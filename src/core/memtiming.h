@@ -144,7 +144,8 @@ template <int P, int WIDTH, int MODE = TIMING_SETTING> VL_FORCEINLINE u32 MemTim
         const bool sequential = a == last + 4;
         last = a;
         if (a < mmu.itcmReadLimit) return 1;
-        if ((a & 0x0F000000) == 0x02000000) return ArmCache_AccessInstruction(memTiming.icache, a) ? 1 : ICACHE_MISS_CYCLES;
+        if ((a & 0x0F000000) == 0x02000000)
+            return ArmCache_AccessInstruction(memTiming.icache, a) ? 1 : ICACHE_MISS_CYCLES;
         return MemTiming_TableCycles<P, 32>(a) + (sequential ? 0 : 6);
     } else {
         const u32 a = addr & (WIDTH == 32 ? ~3u : ~1u);

@@ -505,8 +505,8 @@ bool Scheduler_CheckLoaded(std::string& error) {
         return false;
     };
     if (lineState.vcount >= LINES_PER_FRAME)
-        return refuse("line counter (VCOUNT " + std::to_string(lineState.vcount) + ") is past the last line (" +
-                      std::to_string(LINES_PER_FRAME - 1) + ")");
+        return refuse("line counter (VCOUNT " + std::to_string(lineState.vcount) +
+                      ") is past the last line (" + std::to_string(LINES_PER_FRAME - 1) + ")");
     if (now >= CLOCK_LIMIT) return refuse("clock (" + std::to_string(now) + " cycles) is out of range");
     // A processor in a long BIOS wait runs ahead by up to 2^31 cycles.
     if (!near(arm9Time, FRAME_CYCLES, 1ull << 32) || !near(arm7Time, FRAME_CYCLES, 1ull << 32))
@@ -537,8 +537,9 @@ bool Scheduler_CheckLoaded(std::string& error) {
     for (int i = 0; i < 8; i++) {
         const DmaChannelUnit& ch = dmaChannels[i >> 2][i & 3];
         if (ch.checkPending && !near(ch.nextEventTime, FRAME_CYCLES, AHEAD_LIMIT))
-            return refuse("DMA channel " + std::to_string(i) + " is due at cycle " + std::to_string(ch.nextEventTime) +
-                          ", out of range of the clock (" + std::to_string(now) + ")");
+            return refuse("DMA channel " + std::to_string(i) + " is due at cycle " +
+                          std::to_string(ch.nextEventTime) + ", out of range of the clock (" +
+                          std::to_string(now) + ")");
     }
     return true;
 }

@@ -108,8 +108,8 @@ void Timers_ValidateLoaded() {
     for (int p = 0; p < 2; p++)
         for (int n = 0; n < 4; n++) {
             TimerState& t = timers[p][n];
-            const bool known =
-                t.mode == 0 || t.mode == 1 || t.mode == 7 || t.mode == 9 || t.mode == 11 || t.mode == TIMER_MODE_COUNT_UP;
+            const bool known = t.mode == 0 || t.mode == 1 || t.mode == 7 || t.mode == 9 || t.mode == 11 ||
+                               t.mode == TIMER_MODE_COUNT_UP;
             if (!known) t.mode = ModeFromControl(ControlOf(p, n));
             t.on &= TMCNT_START;
         }

@@ -44,17 +44,17 @@ template <int P> VL_FORCEINLINE u32 CombineCycles(u32 internalCycles, u32 access
         return internalCycles + accessCycles;
 }
 
-using dataaccess::BlockRead32;
-using dataaccess::BlockWrite32;
 using dataaccess::ACCESS_BUS;
 using dataaccess::ACCESS_CHECKED;
 using dataaccess::ACCESS_RAM;
+using dataaccess::BlockRead32;
+using dataaccess::BlockWrite32;
 using dataaccess::DataRead;
 using dataaccess::DataWrite;
-using dataaccess::WithDataAccess;
 using dataaccess::Read16;
 using dataaccess::Read32;
 using dataaccess::Read8;
+using dataaccess::WithDataAccess;
 using dataaccess::Write16;
 using dataaccess::Write32;
 using dataaccess::Write8;

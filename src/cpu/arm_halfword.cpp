@@ -45,9 +45,9 @@ template <int P, int OP, int U, int IMM, int ADDR, int FORM> VL_FORCEINLINE u32 
 template <int P, int OP, int U, int IMM, int ADDR> VL_FORCEINLINE u32 HalfTransfer(u32 i) {
     u32 updated;
     const u32 x = HalfAddress<P, U, IMM, ADDR>(i, updated);
-    return WithDataAccess<P, OP == HOP_STRH ? 1 : 0, HalfTransferAs<P, OP, U, IMM, ADDR, ACCESS_RAM>,
-                          HalfTransferAs<P, OP, U, IMM, ADDR, ACCESS_BUS>,
-                          HalfTransferAs<P, OP, U, IMM, ADDR, ACCESS_CHECKED>>(OP == HOP_LDRSB ? x : x & 0xFFFFFFFE, i);
+    return WithDataAccess < P, OP == HOP_STRH ? 1 : 0, HalfTransferAs<P, OP, U, IMM, ADDR, ACCESS_RAM>,
+           HalfTransferAs<P, OP, U, IMM, ADDR, ACCESS_BUS>, HalfTransferAs < P, OP, U, IMM, ADDR,
+           ACCESS_CHECKED >> (OP == HOP_LDRSB ? x : x & 0xFFFFFFFE, i);
 }
 
 // LDRD/STRD; U, I, W and the load/store bit decoded at run time (one class serves many slots).

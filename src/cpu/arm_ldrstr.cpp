@@ -23,7 +23,8 @@ template <int P, int U, int ADDR, int KIND> VL_FORCEINLINE u32 TransferAddress(u
 }
 
 // FORM: how the access is made (dataaccess::WithDataAccess).
-template <int P, int L, int B, int U, int ADDR, int KIND, int FORM> VL_FORCEINLINE u32 SingleTransferAs(u32 i) {
+template <int P, int L, int B, int U, int ADDR, int KIND, int FORM>
+VL_FORCEINLINE u32 SingleTransferAs(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 rn = RnField(i), rd = RdField(i);
     u32 updated;
@@ -63,9 +64,9 @@ template <int P, int L, int B, int U, int ADDR, int KIND, int FORM> VL_FORCEINLI
 template <int P, int L, int B, int U, int ADDR, int KIND> VL_FORCEINLINE u32 SingleTransfer(u32 i) {
     u32 updated;
     const u32 addr = TransferAddress<P, U, ADDR, KIND>(i, updated);
-    return WithDataAccess<P, L ? 0 : 1, SingleTransferAs<P, L, B, U, ADDR, KIND, ACCESS_RAM>,
-                          SingleTransferAs<P, L, B, U, ADDR, KIND, ACCESS_BUS>,
-                          SingleTransferAs<P, L, B, U, ADDR, KIND, ACCESS_CHECKED>>(B ? addr : addr & 0xFFFFFFFC, i);
+    return WithDataAccess < P, L ? 0 : 1, SingleTransferAs<P, L, B, U, ADDR, KIND, ACCESS_RAM>,
+           SingleTransferAs<P, L, B, U, ADDR, KIND, ACCESS_BUS>, SingleTransferAs < P, L, B, U, ADDR, KIND,
+           ACCESS_CHECKED >> (B ? addr : addr & 0xFFFFFFFC, i);
 }
 
 } // namespace

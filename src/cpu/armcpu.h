@@ -64,11 +64,11 @@ struct ArmCpu {
     u32 biosLoaded = 0;     // this processor's BIOS image was read whole at the last reset
     const SwiRoutine* swiTable = nullptr; // 32 BIOS services, or null: SWIs enter the loaded BIOS
     BiosProgress biosProgress;
-    u32 stalled = 0;                      // held by a debugger
-    u8 selfBranchTaken = 0;               // set by an unconditional branch to itself, for the runners
-    u8 loopBranchTaken = 0;               // set by a taken branch back over a few instructions
-    u32 loopBranchAddress = 0;            // that branch
-    u64 loopRejected = 0;                 // by loop start bits 1-6: found not to be polling loops
+    u32 stalled = 0;           // held by a debugger
+    u8 selfBranchTaken = 0;    // set by an unconditional branch to itself, for the runners
+    u8 loopBranchTaken = 0;    // set by a taken branch back over a few instructions
+    u32 loopBranchAddress = 0; // that branch
+    u64 loopRejected = 0;      // by loop start bits 1-6: found not to be polling loops
     u8 loopRejectCount = 0;
     std::array<u8, 256> conditionTableCopy{}; // ConditionTable, refilled by every reset
 

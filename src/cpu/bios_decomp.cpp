@@ -114,7 +114,8 @@ template <int P, bool HALF> bool RunLengthRun(StreamState& s) {
 template <int P, bool HALF, bool LZ> u32 StreamSlice(StreamState& s) {
     const u32 before = s.remaining;
     const bool done = LZ ? Lz77Run<P, HALF>(s) : RunLengthRun<P, HALF>(s);
-    constexpr u32 KIND = LZ ? (HALF ? SLICED_LZ77_VRAM : SLICED_LZ77_WRAM) : (HALF ? SLICED_RL_VRAM : SLICED_RL_WRAM);
+    constexpr u32 KIND =
+        LZ ? (HALF ? SLICED_LZ77_VRAM : SLICED_LZ77_WRAM) : (HALF ? SLICED_RL_VRAM : SLICED_RL_WRAM);
     return EndSlice<P>(KIND, s, done, DecompCycles(before - s.remaining));
 }
 

@@ -28,9 +28,9 @@ template <int P, int W> VL_FORCEINLINE void WriteUnit(u32 a, u32 v) {
 // that a guest calling the services in a loop gets through as much work per emulated frame as
 // the console would, not unbounded work.
 constexpr u64 SERVICE_CALL_CYCLES = 20;
-constexpr u64 CPUSET_UNIT_CYCLES = 8; // load (once for a fill), store, count, branch
+constexpr u64 CPUSET_UNIT_CYCLES = 8;        // load (once for a fill), store, count, branch
 constexpr u64 FASTSET_BLOCK_WORD_CYCLES = 2; // 8-word LDMIA/STMIA blocks
-constexpr u64 CRC16_HALFWORD_CYCLES = 32;     // four table steps per halfword
+constexpr u64 CRC16_HALFWORD_CYCLES = 32;    // four table steps per halfword
 
 // CpuSet and CpuFastSet: count units of 4 (wide) or 2 bytes from src, or the one value read
 // at the start (fill), to dest; done of them so far. CpuFastSet moves only the first quarter of
@@ -44,7 +44,8 @@ template <int P, int W> bool CopyRun(CopyState& s, u64& cycles) {
     u32 fast = s.done < s.fastUnits ? s.fastUnits - s.done : 0;
     if (fast > left) fast = left;
     // This slice's units: fast ones first, then the others, up to the slice's cycles.
-    const u64 fastTaken = fast < SLICE_CYCLES / FASTSET_BLOCK_WORD_CYCLES ? fast : SLICE_CYCLES / FASTSET_BLOCK_WORD_CYCLES;
+    const u64 fastTaken =
+        fast < SLICE_CYCLES / FASTSET_BLOCK_WORD_CYCLES ? fast : SLICE_CYCLES / FASTSET_BLOCK_WORD_CYCLES;
     u64 taken = fastTaken, cost = fastTaken * FASTSET_BLOCK_WORD_CYCLES;
     if (fastTaken == fast) {
         const u64 room = (SLICE_CYCLES - cost + CPUSET_UNIT_CYCLES - 1) / CPUSET_UNIT_CYCLES;

@@ -124,7 +124,7 @@ inline bool ThumbAllowed(u32 i, u32 addr, u32& written, Load& load, bool& isLoad
         return true;
     }
     if (top == 0x1A || top == 0x1B) return ((i >> 8) & 0xF) < 14; // B cond
-    return top == 0x1C;                                             // B
+    return top == 0x1C;                                           // B
 }
 
 // The instructions from start to the branch back at end are all allowed and every load reads
@@ -137,10 +137,12 @@ inline bool LoopIsPure(const ArmCpu& cpu, u32 start, u32 end) {
     Load loads[5];
     u32 n = 0, written = 0;
     for (u32 a = start; a <= end; a += size) {
-        const u32 i = thumb ? step_detail::FetchRead<ARMCPU_ARM9, 2>(a) : step_detail::FetchRead<ARMCPU_ARM9, 4>(a);
+        const u32 i =
+            thumb ? step_detail::FetchRead<ARMCPU_ARM9, 2>(a) : step_detail::FetchRead<ARMCPU_ARM9, 4>(a);
         bool isLoad;
         Load l{};
-        if (!(thumb ? ThumbAllowed(i, a, written, l, isLoad) : ArmAllowed(i, a, written, l, isLoad))) return false;
+        if (!(thumb ? ThumbAllowed(i, a, written, l, isLoad) : ArmAllowed(i, a, written, l, isLoad)))
+            return false;
         if (isLoad) loads[n++] = l;
     }
     for (u32 k = 0; k < n; ++k) {

@@ -21,7 +21,8 @@ template <int KIND> constexpr int TimingOf() {
 // A code read with no hook or watch list to run: main RAM, the ARM9 instruction TCM and the
 // ARM7 work RAM inline, the rest through the bus.
 template <int P, int W> VL_FORCEINLINE u32 FetchRead(u32 a) {
-    if ((a & 0x0F000000) == 0x02000000) return bus::Load<W>(mmu.mainRam, a & memaccess_detail::MainRamMask<W>());
+    if ((a & 0x0F000000) == 0x02000000)
+        return bus::Load<W>(mmu.mainRam, a & memaccess_detail::MainRamMask<W>());
     if constexpr (P == ARMCPU_ARM9) {
         if (a < mmu.itcmReadLimit) return bus::Load<W>(mmu.itcm, a & (W == 4 ? 0x7FFC : 0x7FFE));
     } else {

@@ -136,8 +136,8 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
                 } else {
                     target = next + 2 + (u32)((s32)(s8)insn * 2);
                     // As the handler's loop note: a loop the runner rejected is not noted again.
-                    if (target != next && ((next - 2) - target - 1 >= 16 ||
-                                           ((cpu.loopRejected >> ((target >> 1) & 63)) & 1))) {
+                    if (target != next &&
+                        ((next - 2) - target - 1 >= 16 || ((cpu.loopRejected >> ((target >> 1) & 63)) & 1))) {
                         branch = 2;
                         c = 3;
                     }
@@ -181,7 +181,8 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
                 if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
                 c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
                 if (VL_UNLIKELY(!(cpu.CPSR & CPSR_T))) {
-                    now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchArm<ARMCPU_ARM9, KIND>());
+                    now +=
+                        MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchArm<ARMCPU_ARM9, KIND>());
                     currentTime = (u64)now;
                     return now;
                 }
@@ -196,7 +197,8 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
             }
         }
         now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, fetch);
-        if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0)) break;
+        if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
+            break;
     }
     a = next - 2;
     cpu.instructionAddress = a;
@@ -314,35 +316,35 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
             const u32 fetch = ArmFetch<KIND>(next, a, now, insn, lineEnd);
             a = next;
             now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, fetch);
-            if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
+            if (VL_UNLIKELY(now >= end) ||
+                VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
                 break;
             continue;
         }
-    moved:
-        {
-            if (VL_UNLIKELY(cpu.CPSR & CPSR_T)) {
-                now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchThumb<ARMCPU_ARM9, KIND>());
-                currentTime = (u64)now;
-                // On into the Thumb loop, as the runner would go with no check pending and time left.
-                if (now < end && runnerCheckRequested.load(std::memory_order_relaxed) == 0)
-                    return ThumbRun<KIND>(now, end);
-                return now;
-            }
-            const u32 na = cpu.nextFetchAddress & ~3u;
-            u32 fetch;
-            // Outside main RAM lineEnd is the fetch's a + 4: the region test keeps a word of that
-            // line from being read from main RAM.
-            if (VL_LIKELY((na & ~31u) + 32 == lineEnd) && (na & 0x0F000000) == 0x02000000) {
-                insn = bus::Load<4>(mmu.mainRam, na & mmu.mainRamMask32);
-                fetch = 1;
-            } else {
-                fetch = ArmFetch<KIND>(na, a, now, insn, lineEnd);
-            }
-            a = na;
-            now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, fetch);
-            if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
-                break;
+    moved : {
+        if (VL_UNLIKELY(cpu.CPSR & CPSR_T)) {
+            now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchThumb<ARMCPU_ARM9, KIND>());
+            currentTime = (u64)now;
+            // On into the Thumb loop, as the runner would go with no check pending and time left.
+            if (now < end && runnerCheckRequested.load(std::memory_order_relaxed) == 0)
+                return ThumbRun<KIND>(now, end);
+            return now;
         }
+        const u32 na = cpu.nextFetchAddress & ~3u;
+        u32 fetch;
+        // Outside main RAM lineEnd is the fetch's a + 4: the region test keeps a word of that
+        // line from being read from main RAM.
+        if (VL_LIKELY((na & ~31u) + 32 == lineEnd) && (na & 0x0F000000) == 0x02000000) {
+            insn = bus::Load<4>(mmu.mainRam, na & mmu.mainRamMask32);
+            fetch = 1;
+        } else {
+            fetch = ArmFetch<KIND>(na, a, now, insn, lineEnd);
+        }
+        a = na;
+        now += MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, fetch);
+        if (VL_UNLIKELY(now >= end) || VL_UNLIKELY(runnerCheckRequested.load(std::memory_order_relaxed) != 0))
+            break;
+    }
     }
     ArmStoreFields<ADVANCED>(a, insn, now);
     return now;

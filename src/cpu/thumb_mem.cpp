@@ -59,8 +59,8 @@ template <int P, int FORM> VL_FORCEINLINE u32 StoreByteAs(u32 v, u32 a) {
 }
 
 #define VL_THUMB_ACCESS(DIR, BODY, AT, ...)                                                                  \
-    dataaccess::WithDataAccess<P, DIR, BODY<P, dataaccess::ACCESS_RAM __VA_OPT__(, ) __VA_ARGS__>,                 \
-                               BODY<P, dataaccess::ACCESS_BUS __VA_OPT__(, ) __VA_ARGS__>,                         \
+    dataaccess::WithDataAccess<P, DIR, BODY<P, dataaccess::ACCESS_RAM __VA_OPT__(, ) __VA_ARGS__>,           \
+                               BODY<P, dataaccess::ACCESS_BUS __VA_OPT__(, ) __VA_ARGS__>,                   \
                                BODY<P, dataaccess::ACCESS_CHECKED __VA_OPT__(, ) __VA_ARGS__>>(AT, x, a)
 template <int P> VL_FORCEINLINE u32 LoadWordRotated(u32 x, u32 a) {
     return VL_THUMB_ACCESS(MEM_READ, LoadWordRotatedAs, a & ~3u);

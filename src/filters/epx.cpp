@@ -70,7 +70,9 @@ template <class Rule> void Walk2x(const FilterSurface& src, const FilterSurface&
 } // namespace
 
 u32 EpxColorDistance(u32 a, u32 b) {
-    const auto ch = [&](int shift) { return (u32)std::abs((int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF)); };
+    const auto ch = [&](int shift) {
+        return (u32)std::abs((int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF));
+    };
     return 2 * ch(0) + 3 * ch(8) + 3 * ch(16);
 }
 
@@ -79,11 +81,12 @@ u32 EpxAverage(u32 a, u32 b) {
 }
 
 void ScaleNearest2x(const FilterSurface& src, const FilterSurface& dst) {
-    ForEach2x2Block(src, dst, [](u32 c, u32* top, u32* bottom) { top[0] = top[1] = bottom[0] = bottom[1] = c; });
+    ForEach2x2Block(src, dst,
+                    [](u32 c, u32* top, u32* bottom) { top[0] = top[1] = bottom[0] = bottom[1] = c; });
 }
 
 void ScaleNearest1_5x(const FilterSurface& src, const FilterSurface& dst) {
-    Walk1_5x(src, dst, [](const Block& b, u32 (&o)[3][3]) {
+    Walk1_5x(src, dst, [](const Block& b, u32(&o)[3][3]) {
         o[0][0] = b.P0, o[0][1] = b.P1, o[0][2] = b.P1;
         o[1][0] = b.P2, o[1][1] = b.P3, o[1][2] = b.P3;
         o[2][0] = b.P2, o[2][1] = b.P3, o[2][2] = b.P3;
@@ -91,7 +94,7 @@ void ScaleNearest1_5x(const FilterSurface& src, const FilterSurface& dst) {
 }
 
 void ScaleNearestPlus1_5x(const FilterSurface& src, const FilterSurface& dst) {
-    Walk1_5x(src, dst, [](const Block& b, u32 (&o)[3][3]) {
+    Walk1_5x(src, dst, [](const Block& b, u32(&o)[3][3]) {
         o[0][0] = b.P0, o[0][1] = b.P1, o[1][0] = b.P2, o[1][1] = b.P3;
         o[0][2] = (b.U1 == b.R0 && b.U2 != b.P1) ? b.R0 : b.P1;
         o[1][2] = (b.R1 == b.P1 && b.P3 != b.R0) ? b.R1 : b.P3;
@@ -102,7 +105,7 @@ void ScaleNearestPlus1_5x(const FilterSurface& src, const FilterSurface& dst) {
 }
 
 void ScaleEpx(const FilterSurface& src, const FilterSurface& dst) {
-    Walk2x(src, dst, [](u32 c, u32 l, u32 r, u32 u, u32 d, u32 (&o)[4]) {
+    Walk2x(src, dst, [](u32 c, u32 l, u32 r, u32 u, u32 d, u32(&o)[4]) {
         o[0] = o[1] = o[2] = o[3] = c;
         if (r != l && d != u) {
             if (l == u) o[0] = u;
@@ -114,7 +117,7 @@ void ScaleEpx(const FilterSurface& src, const FilterSurface& dst) {
 }
 
 void ScaleEpxPlus(const FilterSurface& src, const FilterSurface& dst) {
-    Walk2x(src, dst, [](u32 c, u32 l, u32 r, u32 u, u32 d, u32 (&o)[4]) {
+    Walk2x(src, dst, [](u32 c, u32 l, u32 r, u32 u, u32 d, u32(&o)[4]) {
         const u32 lu = EpxColorDistance(l, u), ld = EpxColorDistance(l, d);
         const u32 ru = EpxColorDistance(r, u), rd = EpxColorDistance(r, d);
         o[0] = lu < Min2(ld, ru) ? EpxAverage(u, l) : c;
@@ -125,7 +128,7 @@ void ScaleEpxPlus(const FilterSurface& src, const FilterSurface& dst) {
 }
 
 void ScaleEpx1_5x(const FilterSurface& src, const FilterSurface& dst) {
-    Walk1_5x(src, dst, [](const Block& b, u32 (&o)[3][3]) {
+    Walk1_5x(src, dst, [](const Block& b, u32(&o)[3][3]) {
         const u32 U0 = b.U0, U1 = b.U1, U2 = b.U2, L0 = b.L0, P0 = b.P0, P1 = b.P1, R0 = b.R0, L1 = b.L1,
                   P2 = b.P2, P3 = b.P3, R1 = b.R1, L2 = b.L2, D0 = b.D0, D1 = b.D1;
         o[0][0] = (L0 == U0 && P1 != U0 && L0 != P2) ? L0 : P0;
@@ -144,15 +147,16 @@ void ScaleEpx1_5x(const FilterSurface& src, const FilterSurface& dst) {
             o[2][0] = (L1 == D0 && P0 != L1 && P3 != D0 && L0 != P2) ? L1 : P2;
         else
             o[2][0] = L1 != D0 ? L1 : P2;
-        o[2][1] = ((P0 == P3 && P0 != L1 && P3 != D0 && P2 != D1) || (P3 == D0 && L1 != D0 && P0 != P3 && P1 != P2))
-                      ? P3
-                      : P2;
+        o[2][1] =
+            ((P0 == P3 && P0 != L1 && P3 != D0 && P2 != D1) || (P3 == D0 && L1 != D0 && P0 != P3 && P1 != P2))
+                ? P3
+                : P2;
         o[2][2] = P3;
     });
 }
 
 void ScaleEpxPlus1_5x(const FilterSurface& src, const FilterSurface& dst) {
-    Walk1_5x(src, dst, [](const Block& b, u32 (&o)[3][3]) {
+    Walk1_5x(src, dst, [](const Block& b, u32(&o)[3][3]) {
         const auto d = EpxColorDistance;
         const auto m = EpxAverage;
         const u32 U0 = b.U0, U1 = b.U1, U2 = b.U2, L0 = b.L0, P0 = b.P0, P1 = b.P1, R0 = b.R0, L1 = b.L1,

@@ -14,11 +14,11 @@ ScanlineIntensities scanlineIntensities;
 namespace {
 
 const FilterTypeInfo FILTER_INFO[FILTER_TYPE_COUNT] = {
-    {"なし", 551, 2},          {"HQ2x", 552, 4},          {"2XSaI", 553, 4},      {"Super2XSaI", 554, 4},
-    {"SuperEagle", 555, 4},    {"Scanline", 556, 4},      {"Bilinear", 557, 4},   {"Nearest 2X", 558, 4},
-    {"HQ2xS", 60081, 4},       {"LQ2x", 60082, 4},        {"LQ2xS", 60083, 4},    {"EPX", 559, 4},
-    {"Nearest+ 1.5X", 564, 3}, {"Nearest 1.5X", 563, 3},  {"EPX+", 560, 4},       {"EPX 1.5X", 561, 3},
-    {"EPX+ 1.5X", 562, 3},     {"HQ4x", 40089, 8},        {"2xBRZ", 40119, 4},    {"3xBRZ", 40123, 6},
+    {"なし", 551, 2},          {"HQ2x", 552, 4},         {"2XSaI", 553, 4},    {"Super2XSaI", 554, 4},
+    {"SuperEagle", 555, 4},    {"Scanline", 556, 4},     {"Bilinear", 557, 4}, {"Nearest 2X", 558, 4},
+    {"HQ2xS", 60081, 4},       {"LQ2x", 60082, 4},       {"LQ2xS", 60083, 4},  {"EPX", 559, 4},
+    {"Nearest+ 1.5X", 564, 3}, {"Nearest 1.5X", 563, 3}, {"EPX+", 560, 4},     {"EPX 1.5X", 561, 3},
+    {"EPX+ 1.5X", 562, 3},     {"HQ4x", 40089, 8},       {"2xBRZ", 40119, 4},  {"3xBRZ", 40123, 6},
     {"4xBRZ", 40124, 8},       {"5xBRZ", 40125, 10},
 };
 
@@ -33,11 +33,17 @@ std::string NameOf(u32 type) {
 } // namespace
 
 const u32 FILTER_MENU_ORDER[FILTER_TYPE_COUNT] = {
-    FILTER_NONE,         FILTER_LQ2X,        FILTER_LQ2XS,           FILTER_HQ2X,        FILTER_HQ4X,
-    FILTER_HQ2XS,        FILTER_2XSAI,       FILTER_SUPER2XSAI,      FILTER_SUPEREAGLE,  FILTER_SCANLINE,
-    FILTER_BILINEAR,     FILTER_NEAREST2X,   FILTER_NEAREST1_5X,     FILTER_NEARESTPLUS1_5X, FILTER_EPX,
-    FILTER_EPXPLUS,      FILTER_EPX1_5X,     FILTER_EPXPLUS1_5X,     FILTER_2XBRZ,       FILTER_3XBRZ,
-    FILTER_4XBRZ,        FILTER_5XBRZ,
+    FILTER_NONE,        FILTER_LQ2X,
+    FILTER_LQ2XS,       FILTER_HQ2X,
+    FILTER_HQ4X,        FILTER_HQ2XS,
+    FILTER_2XSAI,       FILTER_SUPER2XSAI,
+    FILTER_SUPEREAGLE,  FILTER_SCANLINE,
+    FILTER_BILINEAR,    FILTER_NEAREST2X,
+    FILTER_NEAREST1_5X, FILTER_NEARESTPLUS1_5X,
+    FILTER_EPX,         FILTER_EPXPLUS,
+    FILTER_EPX1_5X,     FILTER_EPXPLUS1_5X,
+    FILTER_2XBRZ,       FILTER_3XBRZ,
+    FILTER_4XBRZ,       FILTER_5XBRZ,
 };
 
 const FilterTypeInfo& FilterType_Info(u32 type) {
@@ -96,7 +102,8 @@ bool FrameFilter::AllocateBuffers(std::string& error) {
     const u64 newSrcBytes = (u64)(srcWidth + 8) * (u64)(srcHeight + 8) * 4;
     const u64 newDstBytes = (u64)(dstWidth + 8) * (u64)(dstHeight + 8) * 4;
     u32* newSrc = srcWidth > 0 && srcHeight > 0 ? static_cast<u32*>(allocate(newSrcBytes)) : nullptr;
-    u32* newDst = newSrc && dstWidth > 0 && dstHeight > 0 ? static_cast<u32*>(allocate(newDstBytes)) : nullptr;
+    u32* newDst =
+        newSrc && dstWidth > 0 && dstHeight > 0 ? static_cast<u32*>(allocate(newDstBytes)) : nullptr;
     if (!newSrc || !newDst) {
         // A presenter must never filter into buffers of another size: the kept buffers keep
         // the sizes and the type they were made for.
@@ -163,7 +170,8 @@ void WalkRows4(const FilterSurface& s, const FilterSurface& d, bool sVariant) {
         const u32* prev = y > 0 ? cur - sp : cur;
         const u32* next = y + 1 < s.height ? cur + sp : cur;
         u32* d0 = d.pixels + (s64)(4 * y) * dp;
-        (sVariant ? ScaleHq4xS : ScaleHq4x)(d0, d0 + dp, d0 + 2 * dp, d0 + 3 * dp, prev, cur, next, (u32)s.width);
+        (sVariant ? ScaleHq4xS : ScaleHq4x)(d0, d0 + dp, d0 + 2 * dp, d0 + 3 * dp, prev, cur, next,
+                                            (u32)s.width);
     }
 }
 
@@ -194,23 +202,57 @@ bool FrameFilter::ApplyFilter() {
     const FilterSurface& d = dstSurface;
     const u32 sRow = (u32)s.pitch * 2, dRow = (u32)d.pitch * 2;
     switch (filterType) {
-    case FILTER_HQ2X: WalkRows2(ScaleHq2x, s, d); break;
-    case FILTER_2XSAI: Scale2xSaI(s.pixels, sRow, d.pixels, dRow, s.width, s.height); break;
-    case FILTER_SUPER2XSAI: ScaleSuper2xSaI(s.pixels, sRow, d.pixels, dRow, s.width, s.height); break;
-    case FILTER_SUPEREAGLE: ScaleSuperEagle(s.pixels, sRow, d.pixels, dRow, s.width, s.height); break;
-    case FILTER_SCANLINE: ScaleScanline(s, d); break;
-    case FILTER_BILINEAR: ScaleBilinear(s.pixels, sRow, d.pixels, dRow, s.width, s.height); break;
-    case FILTER_NEAREST2X: ScaleNearest2x(s, d); break;
-    case FILTER_HQ2XS: WalkRows2(ScaleHq2xS, s, d); break;
-    case FILTER_LQ2X: WalkRows2(ScaleLq2x, s, d); break;
-    case FILTER_LQ2XS: WalkRows2(ScaleLq2xS, s, d); break;
-    case FILTER_EPX: ScaleEpx(s, d); break;
-    case FILTER_NEARESTPLUS1_5X: ScaleNearestPlus1_5x(s, d); break;
-    case FILTER_NEAREST1_5X: ScaleNearest1_5x(s, d); break;
-    case FILTER_EPXPLUS: ScaleEpxPlus(s, d); break;
-    case FILTER_EPX1_5X: ScaleEpx1_5x(s, d); break;
-    case FILTER_EPXPLUS1_5X: ScaleEpxPlus1_5x(s, d); break;
-    case FILTER_HQ4X: WalkRows4(s, d, false); break;
+    case FILTER_HQ2X:
+        WalkRows2(ScaleHq2x, s, d);
+        break;
+    case FILTER_2XSAI:
+        Scale2xSaI(s.pixels, sRow, d.pixels, dRow, s.width, s.height);
+        break;
+    case FILTER_SUPER2XSAI:
+        ScaleSuper2xSaI(s.pixels, sRow, d.pixels, dRow, s.width, s.height);
+        break;
+    case FILTER_SUPEREAGLE:
+        ScaleSuperEagle(s.pixels, sRow, d.pixels, dRow, s.width, s.height);
+        break;
+    case FILTER_SCANLINE:
+        ScaleScanline(s, d);
+        break;
+    case FILTER_BILINEAR:
+        ScaleBilinear(s.pixels, sRow, d.pixels, dRow, s.width, s.height);
+        break;
+    case FILTER_NEAREST2X:
+        ScaleNearest2x(s, d);
+        break;
+    case FILTER_HQ2XS:
+        WalkRows2(ScaleHq2xS, s, d);
+        break;
+    case FILTER_LQ2X:
+        WalkRows2(ScaleLq2x, s, d);
+        break;
+    case FILTER_LQ2XS:
+        WalkRows2(ScaleLq2xS, s, d);
+        break;
+    case FILTER_EPX:
+        ScaleEpx(s, d);
+        break;
+    case FILTER_NEARESTPLUS1_5X:
+        ScaleNearestPlus1_5x(s, d);
+        break;
+    case FILTER_NEAREST1_5X:
+        ScaleNearest1_5x(s, d);
+        break;
+    case FILTER_EPXPLUS:
+        ScaleEpxPlus(s, d);
+        break;
+    case FILTER_EPX1_5X:
+        ScaleEpx1_5x(s, d);
+        break;
+    case FILTER_EPXPLUS1_5X:
+        ScaleEpxPlus1_5x(s, d);
+        break;
+    case FILTER_HQ4X:
+        WalkRows4(s, d, false);
+        break;
     default: {
         // Types 18-21: xBRZ at 2x-5x in the RGB mode, in bands on worker threads.
         const XbrzConfig cfg;

@@ -77,8 +77,8 @@ class FrameFilter final {
     void ClearBuffers();
     // True when the buffers exist and were made for the present sizes and type.
     bool BuffersMatch() const {
-        return srcBlock && allocSrcWidth == srcWidth && allocSrcHeight == srcHeight && allocDstWidth == dstWidth &&
-               allocDstHeight == dstHeight && allocType == filterType;
+        return srcBlock && allocSrcWidth == srcWidth && allocSrcHeight == srcHeight &&
+               allocDstWidth == dstWidth && allocDstHeight == dstHeight && allocType == filterType;
     }
     // Runs the current type's scaler from the source into the destination surface. False (and
     // nothing written) for type 0 or without buffers.

@@ -41,13 +41,13 @@ struct FastOp {
 };
 // The pair tests all compare two edge neighbours: w2-w4, w2-w6, w4-w8 or w6-w8.
 struct FastEntry {
-    u8 pair; // 0-3, or 4: no test
+    u8 pair;      // 0-3, or 4: no test
     FastOp op[2]; // [1] when the pair differs
 };
 
 FastOp Fast(const Op& op) {
-    static const u8 WEIGHTS[][3] = {{16, 0, 0}, {12, 4, 0}, {8, 4, 4}, {12, 2, 2}, {10, 4, 2},
-                                    {4, 6, 6},  {14, 1, 1}, {10, 6, 0}, {8, 8, 0}, {14, 2, 0}};
+    static const u8 WEIGHTS[][3] = {{16, 0, 0}, {12, 4, 0}, {8, 4, 4},  {12, 2, 2}, {10, 4, 2},
+                                    {4, 6, 6},  {14, 1, 1}, {10, 6, 0}, {8, 8, 0},  {14, 2, 0}};
     const u8* wt = WEIGHTS[op.kind];
     return FastOp{op.a, op.b, op.c, wt[0], wt[1], wt[2], (u8)(op.kind == MIX_COPY), 0};
 }
@@ -81,107 +81,70 @@ enum Family { FAMILY_HQ2X, FAMILY_HQ4X, FAMILY_LQ2X };
 enum GridId { GRID_HQ2X, GRID_HQ4X_A, GRID_HQ4X_B, GRID_HQ4X_C, GRID_LQ2X };
 
 const char* const HQ2X_GRID[16] = {
-    "B B 1 4 B B 1 4 1 2 1/B C/B 1 2 1/F C/F",
-    "B B 1 P B B 1 P 1 2 C/B C/B 1 2 1 C/B",
-    "B B 1 4 B B 1 4 1 2 1/F C/F 1 2 1/D C/G",
-    "B B 1 P B B 1 P 1 2 1/D C/B 1 2 1 C/G",
-    "B B 1 4 B B 1 4 1 Q C/B C/B 1 Q 1/D C/B",
-    "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1/D C/B",
-    "B B 1 4 B B 1 4 1 Q 1 C/B 1 Q 1 C/G",
-    "B B 1 4 B B 1 P 1 2 1/D C/B 1 Q 1 C/G",
-    "B B 1 4 B B 1 4 1 2 1/B C/B 1 2 1/F C/F",
-    "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1/D C/B",
-    "B B 1 4 B B 1 4 1 2 1/F C/F 1 2 1/D C/G",
-    "B B 1 4 B B 1 4 1 2 1/D C/F 1 2 1 C/G",
-    "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1/D C/F",
-    "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1 C/B",
-    "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1 C/G",
-    "B B 1 4 B B 1 4 1 2 1 C/B 1 2 1 C/G",
+    "B B 1 4 B B 1 4 1 2 1/B C/B 1 2 1/F C/F", "B B 1 P B B 1 P 1 2 C/B C/B 1 2 1 C/B",
+    "B B 1 4 B B 1 4 1 2 1/F C/F 1 2 1/D C/G", "B B 1 P B B 1 P 1 2 1/D C/B 1 2 1 C/G",
+    "B B 1 4 B B 1 4 1 Q C/B C/B 1 Q 1/D C/B", "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1/D C/B",
+    "B B 1 4 B B 1 4 1 Q 1 C/B 1 Q 1 C/G",     "B B 1 4 B B 1 P 1 2 1/D C/B 1 Q 1 C/G",
+    "B B 1 4 B B 1 4 1 2 1/B C/B 1 2 1/F C/F", "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1/D C/B",
+    "B B 1 4 B B 1 4 1 2 1/F C/F 1 2 1/D C/G", "B B 1 4 B B 1 4 1 2 1/D C/F 1 2 1 C/G",
+    "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1/D C/F", "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1 C/B",
+    "B B 1 4 B B 1 4 1 2 1/D C/B 1 2 1 C/G",   "B B 1 4 B B 1 4 1 2 1 C/B 1 2 1 C/G",
 };
 
 const char* const HQ4X_GRID_A[16] = {
-    "B B 1 4 B B 1 4 1 2 1/H C/H 1 2 1/H C/H",
-    "B B 1 P B B 1 P 1 2 C/H C/H 1 2 1 C/H",
-    "B B 1 4 B B 1 4 1 2 1/H C/H 1 2 1/B C/B",
-    "B B 1 P B B 1 P 1 2 1/B C/H 1 2 1 C/B",
-    "B B 1 4 B B 1 4 1 Q C/H C/H 1 Q 1/B C/H",
-    "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1/B C/H",
-    "B B 1 4 B B 1 4 1 Q 1 C/H 1 Q 1 C/B",
-    "B B 1 4 B B 1 P 1 2 1/B C/H 1 Q 1 C/B",
-    "B B 1 4 B B 1 4 1 2 1/H C/H 1 2 1/H C/H",
-    "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1/B C/H",
-    "B B 1 4 B B 1 4 1 2 1/H C/H 1 2 1/B C/B",
-    "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1 C/B",
-    "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1/B C/H",
-    "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1 C/H",
-    "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1 C/B",
-    "B B 1 4 B B 1 4 1 2 1 C/H 1 2 1 C/B",
+    "B B 1 4 B B 1 4 1 2 1/H C/H 1 2 1/H C/H", "B B 1 P B B 1 P 1 2 C/H C/H 1 2 1 C/H",
+    "B B 1 4 B B 1 4 1 2 1/H C/H 1 2 1/B C/B", "B B 1 P B B 1 P 1 2 1/B C/H 1 2 1 C/B",
+    "B B 1 4 B B 1 4 1 Q C/H C/H 1 Q 1/B C/H", "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1/B C/H",
+    "B B 1 4 B B 1 4 1 Q 1 C/H 1 Q 1 C/B",     "B B 1 4 B B 1 P 1 2 1/B C/H 1 Q 1 C/B",
+    "B B 1 4 B B 1 4 1 2 1/H C/H 1 2 1/H C/H", "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1/B C/H",
+    "B B 1 4 B B 1 4 1 2 1/H C/H 1 2 1/B C/B", "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1 C/B",
+    "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1/B C/H", "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1 C/H",
+    "B B 1 4 B B 1 4 1 2 1/B C/H 1 2 1 C/B",   "B B 1 4 B B 1 4 1 2 1 C/H 1 2 1 C/B",
 };
 
 const char* const HQ4X_GRID_B[16] = {
-    "E E a s E E a s k 2 a/h C/h k 2 a/m C/m",
-    "E E a P E E a P k 2 C/h C/h k 2 a C/h",
-    "E E a s E E a s k 2 a/n C/n k 2 a/u C",
-    "E E a P E E a P k 2 a/u C/h k 2 a C",
-    "E E a s E E a s k 2 C/h C/h k 2 a/u C/h",
-    "E E a s E E a s k 2 a/u C/h k 2 a/u C/h",
-    "E E a s E E a s k 2 a C/h k 2 a C",
-    "E E a s E E a P k 2 a/u C/h k 2 a C",
-    "E E a s E E a s k 2 a/h C/h k 2 a/m C/m",
-    "E E a s E E a s k 2 a/u C/h k 2 a/u C/h",
-    "E E a s E E a s k 2 a/n C/n k 2 a/u C",
-    "E E a s E E a s k 2 a/u C/n k 2 a C",
-    "E E a s E E a s k 2 a/u C/h k 2 a/u C/m",
-    "E E a s E E a s k 2 a/u C/h k 2 a C/h",
-    "E E a s E E a s k 2 a/u C/h k 2 a C",
-    "E E a s E E a s k 2 a C/h k 2 a C",
+    "E E a s E E a s k 2 a/h C/h k 2 a/m C/m", "E E a P E E a P k 2 C/h C/h k 2 a C/h",
+    "E E a s E E a s k 2 a/n C/n k 2 a/u C",   "E E a P E E a P k 2 a/u C/h k 2 a C",
+    "E E a s E E a s k 2 C/h C/h k 2 a/u C/h", "E E a s E E a s k 2 a/u C/h k 2 a/u C/h",
+    "E E a s E E a s k 2 a C/h k 2 a C",       "E E a s E E a P k 2 a/u C/h k 2 a C",
+    "E E a s E E a s k 2 a/h C/h k 2 a/m C/m", "E E a s E E a s k 2 a/u C/h k 2 a/u C/h",
+    "E E a s E E a s k 2 a/n C/n k 2 a/u C",   "E E a s E E a s k 2 a/u C/n k 2 a C",
+    "E E a s E E a s k 2 a/u C/h k 2 a/u C/m", "E E a s E E a s k 2 a/u C/h k 2 a C/h",
+    "E E a s E E a s k 2 a/u C/h k 2 a C",     "E E a s E E a s k 2 a C/h k 2 a C",
 };
 
 const char* const HQ4X_GRID_C[16] = {
-    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/D C/D",
-    "D D 1 4 D D 1 4 1 2 C C 1 2 1 C",
-    "D D 1 4 D D 1 4 1 2 1/D C/D 1 2 1/C C",
-    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1 C",
-    "D D 1 4 D D 1 4 1 2 C C 1 2 1/C C",
-    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/C C",
-    "D D 1 4 D D 1 4 1 2 1 C 1 2 1 C",
-    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1 C",
-    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/D C/D",
-    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/C C",
-    "D D 1 4 D D 1 4 1 2 1/D C/D 1 2 1/C C",
-    "D D 1 4 D D 1 4 1 2 1/C C/D 1 2 1 C",
-    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/C C/D",
-    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1 C",
-    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1 C",
-    "D D 1 4 D D 1 4 1 2 1 C 1 2 1 C",
+    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/D C/D", "D D 1 4 D D 1 4 1 2 C C 1 2 1 C",
+    "D D 1 4 D D 1 4 1 2 1/D C/D 1 2 1/C C", "D D 1 4 D D 1 4 1 2 1/C C 1 2 1 C",
+    "D D 1 4 D D 1 4 1 2 C C 1 2 1/C C",     "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/C C",
+    "D D 1 4 D D 1 4 1 2 1 C 1 2 1 C",       "D D 1 4 D D 1 4 1 2 1/C C 1 2 1 C",
+    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/D C/D", "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/C C",
+    "D D 1 4 D D 1 4 1 2 1/D C/D 1 2 1/C C", "D D 1 4 D D 1 4 1 2 1/C C/D 1 2 1 C",
+    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1/C C/D", "D D 1 4 D D 1 4 1 2 1/C C 1 2 1 C",
+    "D D 1 4 D D 1 4 1 2 1/C C 1 2 1 C",     "D D 1 4 D D 1 4 1 2 1 C 1 2 1 C",
 };
 
 const char* const LQ2X_GRID[16] = {
-    "C C C C C C C C C C B B C C F F",
-    "C C C H C C C H C C B B C C C B",
-    "C C C C C C C C C C F F C C D G",
-    "C C C H C C C H C C D B C C C G",
-    "C C C C C C C C C V B B C V D B",
-    "C C C C C C C C C C D B C C D B",
-    "C C C C C C C C C V C B C V C G",
-    "C C C C C C C H C C D B C V C G",
-    "C C C C C C C C C C B B C C F F",
-    "C C C C C C C C C C D B C C D B",
-    "C C C C C C C C C C F F C C D G",
-    "C C C C C C C C C C D F C C C G",
-    "C C C C C C C C C C D B C C D F",
-    "C C C C C C C C C C D B C C C B",
-    "C C C C C C C C C C D B C C C G",
+    "C C C C C C C C C C B B C C F F", "C C C H C C C H C C B B C C C B", "C C C C C C C C C C F F C C D G",
+    "C C C H C C C H C C D B C C C G", "C C C C C C C C C V B B C V D B", "C C C C C C C C C C D B C C D B",
+    "C C C C C C C C C V C B C V C G", "C C C C C C C H C C D B C V C G", "C C C C C C C C C C B B C C F F",
+    "C C C C C C C C C C D B C C D B", "C C C C C C C C C C F F C C D G", "C C C C C C C C C C D F C C C G",
+    "C C C C C C C C C C D B C C D F", "C C C C C C C C C C D B C C C B", "C C C C C C C C C C D B C C C G",
     "C C C C C C C C C C C B C C C G",
 };
 
 const char* const* GridRows(GridId g) {
     switch (g) {
-    case GRID_HQ2X: return HQ2X_GRID;
-    case GRID_HQ4X_A: return HQ4X_GRID_A;
-    case GRID_HQ4X_B: return HQ4X_GRID_B;
-    case GRID_HQ4X_C: return HQ4X_GRID_C;
-    default: return LQ2X_GRID;
+    case GRID_HQ2X:
+        return HQ2X_GRID;
+    case GRID_HQ4X_A:
+        return HQ4X_GRID_A;
+    case GRID_HQ4X_B:
+        return HQ4X_GRID_B;
+    case GRID_HQ4X_C:
+        return HQ4X_GRID_C;
+    default:
+        return LQ2X_GRID;
     }
 }
 
@@ -209,59 +172,100 @@ Entry Symbol(GridId g, char s) {
     switch (g) {
     case GRID_HQ2X:
         switch (s) {
-        case '1': return Plain(O(MIX_31, 5, 1));
-        case '2': return Plain(O(MIX_31, 5, 2));
-        case '4': return Plain(O(MIX_31, 5, 4));
-        case 'B': return Plain(O(MIX_211, 5, 2, 4));
-        case 'D': return Plain(O(MIX_611, 5, 2, 4));
-        case 'F': return Plain(O(MIX_233, 5, 2, 4));
-        case 'G': return Plain(O(MIX_1411, 5, 2, 4));
-        case 'P': return Tested(2, 6, O(MIX_31, 5, 4), O(MIX_521, 5, 2, 4));
-        case 'Q': return Tested(4, 8, O(MIX_31, 5, 2), O(MIX_521, 5, 4, 2));
-        default: return Plain(O(MIX_COPY, 5));
+        case '1':
+            return Plain(O(MIX_31, 5, 1));
+        case '2':
+            return Plain(O(MIX_31, 5, 2));
+        case '4':
+            return Plain(O(MIX_31, 5, 4));
+        case 'B':
+            return Plain(O(MIX_211, 5, 2, 4));
+        case 'D':
+            return Plain(O(MIX_611, 5, 2, 4));
+        case 'F':
+            return Plain(O(MIX_233, 5, 2, 4));
+        case 'G':
+            return Plain(O(MIX_1411, 5, 2, 4));
+        case 'P':
+            return Tested(2, 6, O(MIX_31, 5, 4), O(MIX_521, 5, 2, 4));
+        case 'Q':
+            return Tested(4, 8, O(MIX_31, 5, 2), O(MIX_521, 5, 4, 2));
+        default:
+            return Plain(O(MIX_COPY, 5));
         }
     case GRID_HQ4X_A:
         switch (s) {
-        case '1': return Plain(O(MIX_53, 5, 1));
-        case '2': return Plain(O(MIX_53, 5, 2));
-        case '4': return Plain(O(MIX_53, 5, 4));
-        case 'B': return Plain(O(MIX_211, 5, 2, 4));
-        case 'H': return Plain(O(MIX_11, 2, 4));
-        case 'P': return Tested(2, 6, O(MIX_53, 5, 4), O(MIX_31, 5, 2));
-        case 'Q': return Tested(4, 8, O(MIX_53, 5, 2), O(MIX_31, 5, 4));
-        default: return Plain(O(MIX_COPY, 5));
+        case '1':
+            return Plain(O(MIX_53, 5, 1));
+        case '2':
+            return Plain(O(MIX_53, 5, 2));
+        case '4':
+            return Plain(O(MIX_53, 5, 4));
+        case 'B':
+            return Plain(O(MIX_211, 5, 2, 4));
+        case 'H':
+            return Plain(O(MIX_11, 2, 4));
+        case 'P':
+            return Tested(2, 6, O(MIX_53, 5, 4), O(MIX_31, 5, 2));
+        case 'Q':
+            return Tested(4, 8, O(MIX_53, 5, 2), O(MIX_31, 5, 4));
+        default:
+            return Plain(O(MIX_COPY, 5));
         }
     case GRID_HQ4X_B:
         switch (s) {
-        case 'E': return Plain(O(MIX_521, 5, 2, 4));
-        case 'a': return Plain(O(MIX_31, 5, 1));
-        case 'k': return Plain(O(MIX_521, 5, 2, 1));
-        case '2': return Plain(O(MIX_53, 5, 2));
-        case 's': return Plain(O(MIX_71, 5, 4));
-        case 'h': return Plain(O(MIX_11, 5, 2));
-        case 'u': return Plain(O(MIX_31, 5, 2));
-        case 'm': return Plain(O(MIX_53, 2, 4));
-        case 'n': return Plain(O(MIX_211, 2, 4, 5));
-        case 'P': return Tested(2, 6, O(MIX_71, 5, 4), O(MIX_31, 2, 5));
-        default: return Plain(O(MIX_COPY, 5));
+        case 'E':
+            return Plain(O(MIX_521, 5, 2, 4));
+        case 'a':
+            return Plain(O(MIX_31, 5, 1));
+        case 'k':
+            return Plain(O(MIX_521, 5, 2, 1));
+        case '2':
+            return Plain(O(MIX_53, 5, 2));
+        case 's':
+            return Plain(O(MIX_71, 5, 4));
+        case 'h':
+            return Plain(O(MIX_11, 5, 2));
+        case 'u':
+            return Plain(O(MIX_31, 5, 2));
+        case 'm':
+            return Plain(O(MIX_53, 2, 4));
+        case 'n':
+            return Plain(O(MIX_211, 2, 4, 5));
+        case 'P':
+            return Tested(2, 6, O(MIX_71, 5, 4), O(MIX_31, 2, 5));
+        default:
+            return Plain(O(MIX_COPY, 5));
         }
     case GRID_HQ4X_C:
         switch (s) {
-        case '1': return Plain(O(MIX_71, 5, 1));
-        case '2': return Plain(O(MIX_71, 5, 2));
-        case '4': return Plain(O(MIX_71, 5, 4));
-        case 'D': return Plain(O(MIX_611, 5, 2, 4));
-        default: return Plain(O(MIX_COPY, 5));
+        case '1':
+            return Plain(O(MIX_71, 5, 1));
+        case '2':
+            return Plain(O(MIX_71, 5, 2));
+        case '4':
+            return Plain(O(MIX_71, 5, 4));
+        case 'D':
+            return Plain(O(MIX_611, 5, 2, 4));
+        default:
+            return Plain(O(MIX_COPY, 5));
         }
     default: // LQ2x: blends of the reference pixel w[0], each behind at most one exact pair test
         switch (s) {
-        case 'B': return Tested(2, 4, O(MIX_COPY, 0), O(MIX_211, 0, 2, 4));
-        case 'D': return Tested(2, 4, O(MIX_COPY, 0), O(MIX_611, 0, 2, 4));
-        case 'F': return Tested(2, 4, O(MIX_COPY, 0), O(MIX_233, 0, 2, 4));
-        case 'G': return Tested(2, 4, O(MIX_COPY, 0), O(MIX_1411, 0, 2, 4));
-        case 'H': return Tested(2, 6, O(MIX_COPY, 0), O(MIX_31, 0, 2));
-        case 'V': return Tested(4, 8, O(MIX_COPY, 0), O(MIX_31, 0, 4));
-        default: return Plain(O(MIX_COPY, 0));
+        case 'B':
+            return Tested(2, 4, O(MIX_COPY, 0), O(MIX_211, 0, 2, 4));
+        case 'D':
+            return Tested(2, 4, O(MIX_COPY, 0), O(MIX_611, 0, 2, 4));
+        case 'F':
+            return Tested(2, 4, O(MIX_COPY, 0), O(MIX_233, 0, 2, 4));
+        case 'G':
+            return Tested(2, 4, O(MIX_COPY, 0), O(MIX_1411, 0, 2, 4));
+        case 'H':
+            return Tested(2, 6, O(MIX_COPY, 0), O(MIX_31, 0, 2));
+        case 'V':
+            return Tested(4, 8, O(MIX_COPY, 0), O(MIX_31, 0, 4));
+        default:
+            return Plain(O(MIX_COPY, 0));
         }
     }
 }
@@ -288,9 +292,7 @@ constexpr int BIT_OF[10] = {-1, 0, 1, 2, 3, -1, 4, 5, 6, 7};
 
 // Per pattern the entries of every output position of the block together, so one pixel's
 // look-ups share a few cache lines.
-template <int OUTPUTS> struct PatternTable {
-    FastEntry e[256][OUTPUTS];
-};
+template <int OUTPUTS> struct PatternTable { FastEntry e[256][OUTPUTS]; };
 
 // Output position o of the table: grid g read on the neighbourhood relabelled by m.
 template <int OUTPUTS> void Build(PatternTable<OUTPUTS>& t, int o, GridId g, const u8* m) {
@@ -329,9 +331,12 @@ struct CaseTables {
                 const u8* m = corners[(c >= 2 ? 1 : 0) | (r >= 2 ? 2 : 0)];
                 const int qc = c >= 2 ? 3 - c : c, qr = r >= 2 ? 3 - r : r;
                 const int o = r * 4 + c;
-                if (qc == 0 && qr == 0) Build(hq4x, o, GRID_HQ4X_A, m);
-                else if (qc == 1 && qr == 0) Build(hq4x, o, GRID_HQ4X_B, m);
-                else if (qc == 1 && qr == 1) Build(hq4x, o, GRID_HQ4X_C, m);
+                if (qc == 0 && qr == 0)
+                    Build(hq4x, o, GRID_HQ4X_A, m);
+                else if (qc == 1 && qr == 0)
+                    Build(hq4x, o, GRID_HQ4X_B, m);
+                else if (qc == 1 && qr == 1)
+                    Build(hq4x, o, GRID_HQ4X_C, m);
                 else {
                     u8 mt[10]; // transposed after the mirroring
                     for (int k = 0; k < 10; ++k)
@@ -372,20 +377,26 @@ void Kernel(u32* const* dst, const u32* prev, const u32* cur, const u32* next, u
     if (width == 0) return;
     const CaseTables& tables = Tables();
     const auto& out = [&]() -> const PatternTable<SCALE * SCALE>& {
-        if constexpr (F == FAMILY_HQ4X) return tables.hq4x;
-        else if constexpr (F == FAMILY_HQ2X) return tables.hq2x;
-        else return tables.lq2x;
+        if constexpr (F == FAMILY_HQ4X)
+            return tables.hq4x;
+        else if constexpr (F == FAMILY_HQ2X)
+            return tables.hq2x;
+        else
+            return tables.lq2x;
     }();
     // The three columns around x, left to right, slid along the row; the first column repeats.
     u32 w[10] = {0, prev[0], prev[0], 0, cur[0], cur[0], 0, next[0], next[0], 0};
     int b[10] = {};
-    if (S) b[1] = b[2] = HqBrightness(prev[0]), b[4] = b[5] = HqBrightness(cur[0]), b[7] = b[8] = HqBrightness(next[0]);
+    if (S)
+        b[1] = b[2] = HqBrightness(prev[0]), b[4] = b[5] = HqBrightness(cur[0]),
+        b[7] = b[8] = HqBrightness(next[0]);
     for (u32 x = 0; x < width; ++x) {
         const u32 r = x + 1 < width ? x + 1 : x;
         w[3] = prev[r], w[6] = cur[r], w[9] = next[r];
         if (S) b[3] = HqBrightness(w[3]), b[6] = HqBrightness(w[6]), b[9] = HqBrightness(w[9]);
         const u32 c = w[5];
-        if (w[1] == c && w[2] == c && w[3] == c && w[4] == c && w[6] == c && w[7] == c && w[8] == c && w[9] == c) {
+        if (w[1] == c && w[2] == c && w[3] == c && w[4] == c && w[6] == c && w[7] == c && w[8] == c &&
+            w[9] == c) {
             // A flat area: every output blends w5 with itself (byte 3 cleared), or copies it.
             const u32 v = F == FAMILY_LQ2X ? c : c & 0x00FFFFFF;
             for (int row = 0; row < SCALE; ++row)
@@ -444,7 +455,8 @@ int HqColorDiff(u32 a, u32 b) {
     const int d0 = (int)(a & 0xFF) - (int)(b & 0xFF);
     const int d1 = (int)((a >> 8) & 0xFF) - (int)((b >> 8) & 0xFF);
     const int d2 = (int)((a >> 16) & 0xFF) - (int)((b >> 16) & 0xFF);
-    return (std::abs(d2 + d1 + d0) > 192 || std::abs(d2 - d0) > 28 || std::abs(2 * d1 - d2 - d0) > 48) ? 1 : 0;
+    return (std::abs(d2 + d1 + d0) > 192 || std::abs(d2 - d0) > 28 || std::abs(2 * d1 - d2 - d0) > 48) ? 1
+                                                                                                       : 0;
 }
 
 int HqBrightness(u32 p) {
@@ -500,8 +512,8 @@ void ScaleHq4x(u32* dst0, u32* dst1, u32* dst2, u32* dst3, const u32* prev, cons
     u32* const d[4] = {dst0, dst1, dst2, dst3};
     Kernel<FAMILY_HQ4X, false>(d, prev, cur, next, width);
 }
-void ScaleHq4xS(u32* dst0, u32* dst1, u32* dst2, u32* dst3, const u32* prev, const u32* cur,
-                const u32* next, u32 width) {
+void ScaleHq4xS(u32* dst0, u32* dst1, u32* dst2, u32* dst3, const u32* prev, const u32* cur, const u32* next,
+                u32 width) {
     u32* const d[4] = {dst0, dst1, dst2, dst3};
     Kernel<FAMILY_HQ4X, true>(d, prev, cur, next, width);
 }

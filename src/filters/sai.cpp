@@ -59,18 +59,22 @@ u32 SaiQuadMix(u32 a, u32 b, u32 c, u32 d) {
 
 int SaiVote(u32 a, u32 b, u32 c, u32 d) {
     int x = 0, y = 0;
-    if (c == a) x++;
-    else if (c == b) y++;
-    if (d == a) x++;
-    else if (d == b) y++;
+    if (c == a)
+        x++;
+    else if (c == b)
+        y++;
+    if (d == a)
+        x++;
+    else if (d == b)
+        y++;
     return (x <= 1 ? 1 : 0) - (y <= 1 ? 1 : 0);
 }
 
 void Scale2xSaI(const u32* src, u32 srcRowBytes, u32* dst, u32 dstRowBytes, s32 width, s32 height) {
     Walk(src, srcRowBytes, dst, dstRowBytes, width, height,
          [](const Neighbours& n, u32& tl, u32& tr, u32& bl, u32& br) {
-             const u32 I = n.I, E = n.E, F = n.F, J = n.J, G = n.G, A = n.A, B = n.B, K = n.K, H = n.H, C = n.C,
-                       D = n.D, L = n.L, M = n.M, N = n.N, O = n.O;
+             const u32 I = n.I, E = n.E, F = n.F, J = n.J, G = n.G, A = n.A, B = n.B, K = n.K, H = n.H,
+                       C = n.C, D = n.D, L = n.L, M = n.M, N = n.N, O = n.O;
              tl = A;
              if (A == D && B != C) {
                  tr = ((A == E && B == L) || (A == C && A == F && B != E && B == J)) ? A : SaiMix(A, B);
@@ -87,16 +91,23 @@ void Scale2xSaI(const u32* src, u32 srcRowBytes, u32* dst, u32 dstRowBytes, s32 
                  }
                  tr = SaiMix(A, B);
                  bl = SaiMix(A, C);
-                 const int r = SaiVote(A, B, G, E) - SaiVote(B, A, K, F) - SaiVote(B, A, H, N) + SaiVote(A, B, L, O);
+                 const int r =
+                     SaiVote(A, B, G, E) - SaiVote(B, A, K, F) - SaiVote(B, A, H, N) + SaiVote(A, B, L, O);
                  br = r > 0 ? A : r < 0 ? B : SaiQuadMix(A, B, C, D);
              } else {
                  br = SaiQuadMix(A, B, C, D);
-                 if (A == C && A == F && B != E && B == J) tr = A;
-                 else if (B == E && B == D && A != F && A == I) tr = B;
-                 else tr = SaiMix(A, B);
-                 if (A == B && A == H && G != C && C == M) bl = A;
-                 else if (C == G && C == D && A != H && A == I) bl = C;
-                 else bl = SaiMix(A, C);
+                 if (A == C && A == F && B != E && B == J)
+                     tr = A;
+                 else if (B == E && B == D && A != F && A == I)
+                     tr = B;
+                 else
+                     tr = SaiMix(A, B);
+                 if (A == B && A == H && G != C && C == M)
+                     bl = A;
+                 else if (C == G && C == D && A != H && A == I)
+                     bl = C;
+                 else
+                     bl = SaiMix(A, C);
              }
          });
 }
@@ -104,8 +115,8 @@ void Scale2xSaI(const u32* src, u32 srcRowBytes, u32* dst, u32 dstRowBytes, s32 
 void ScaleSuperEagle(const u32* src, u32 srcRowBytes, u32* dst, u32 dstRowBytes, s32 width, s32 height) {
     Walk(src, srcRowBytes, dst, dstRowBytes, width, height,
          [](const Neighbours& n, u32& tl, u32& tr, u32& bl, u32& br) {
-             const u32 E = n.E, F = n.F, G = n.G, A = n.A, B = n.B, K = n.K, H = n.H, C = n.C, D = n.D, L = n.L,
-                       N = n.N, O = n.O;
+             const u32 E = n.E, F = n.F, G = n.G, A = n.A, B = n.B, K = n.K, H = n.H, C = n.C, D = n.D,
+                       L = n.L, N = n.N, O = n.O;
              if (C == B && A != D) {
                  tr = bl = C;
                  tl = (H == C || B == F) ? SaiMix(C, SaiMix(C, A)) : SaiMix(A, B);
@@ -115,7 +126,8 @@ void ScaleSuperEagle(const u32* src, u32 srcRowBytes, u32* dst, u32 dstRowBytes,
                  tr = (E == A || D == L) ? SaiMix(A, SaiMix(A, B)) : SaiMix(A, B);
                  bl = (D == O || G == A) ? SaiMix(A, SaiMix(A, C)) : SaiMix(C, D);
              } else if (A == D && C == B) {
-                 const int r = SaiVote(B, A, H, N) + SaiVote(B, A, G, E) + SaiVote(B, A, O, L) + SaiVote(B, A, F, K);
+                 const int r =
+                     SaiVote(B, A, H, N) + SaiVote(B, A, G, E) + SaiVote(B, A, O, L) + SaiVote(B, A, F, K);
                  if (r > 0) {
                      tr = bl = C;
                      tl = br = SaiMix(A, B);
@@ -139,24 +151,35 @@ void ScaleSuperEagle(const u32* src, u32 srcRowBytes, u32* dst, u32 dstRowBytes,
 void ScaleSuper2xSaI(const u32* src, u32 srcRowBytes, u32* dst, u32 dstRowBytes, s32 width, s32 height) {
     Walk(src, srcRowBytes, dst, dstRowBytes, width, height,
          [](const Neighbours& n, u32& tl, u32& tr, u32& bl, u32& br) {
-             const u32 I = n.I, E = n.E, F = n.F, J = n.J, G = n.G, A = n.A, B = n.B, K = n.K, H = n.H, C = n.C,
-                       D = n.D, L = n.L, M = n.M, N = n.N, O = n.O, P = n.P;
+             const u32 I = n.I, E = n.E, F = n.F, J = n.J, G = n.G, A = n.A, B = n.B, K = n.K, H = n.H,
+                       C = n.C, D = n.D, L = n.L, M = n.M, N = n.N, O = n.O, P = n.P;
              if (C == B && A != D) {
                  tr = br = C;
              } else if (A == D && C != B) {
                  tr = br = A;
              } else if (A == D && C == B) {
-                 const int r = SaiVote(B, A, H, N) + SaiVote(B, A, G, E) + SaiVote(B, A, O, L) + SaiVote(B, A, F, K);
+                 const int r =
+                     SaiVote(B, A, H, N) + SaiVote(B, A, G, E) + SaiVote(B, A, O, L) + SaiVote(B, A, F, K);
                  tr = br = r > 0 ? B : r < 0 ? A : SaiMix(A, B);
              } else {
-                 if (B == D && D == N && C != O && D != M) br = SaiQuadMix(D, D, D, C);
-                 else if (A == C && C == O && N != D && C != P) br = SaiQuadMix(C, C, C, D);
-                 else br = SaiMix(C, D);
-                 if (B == D && B == E && A != F && B != I) tr = SaiQuadMix(B, B, B, A);
-                 else if (A == C && A == F && E != B && A != J) tr = SaiQuadMix(B, A, A, A);
-                 else tr = SaiMix(A, B);
+                 if (B == D && D == N && C != O && D != M)
+                     br = SaiQuadMix(D, D, D, C);
+                 else if (A == C && C == O && N != D && C != P)
+                     br = SaiQuadMix(C, C, C, D);
+                 else
+                     br = SaiMix(C, D);
+                 if (B == D && B == E && A != F && B != I)
+                     tr = SaiQuadMix(B, B, B, A);
+                 else if (A == C && A == F && E != B && A != J)
+                     tr = SaiQuadMix(B, A, A, A);
+                 else
+                     tr = SaiMix(A, B);
              }
-             bl = ((A == D && C != B && G == A && A != O) || (A == H && B == A && G != C && A != M)) ? SaiMix(C, A) : C;
-             tl = ((C == B && A != D && H == C && C != F) || (G == C && D == C && H != A && C != I)) ? SaiMix(C, A) : A;
+             bl = ((A == D && C != B && G == A && A != O) || (A == H && B == A && G != C && A != M))
+                      ? SaiMix(C, A)
+                      : C;
+             tl = ((C == B && A != D && H == C && C != F) || (G == C && D == C && H != A && C != I))
+                      ? SaiMix(C, A)
+                      : A;
          });
 }

@@ -40,8 +40,8 @@ void ScaleLq2x(u32* dst0, u32* dst1, const u32* prev, const u32* cur, const u32*
 void ScaleLq2xS(u32* dst0, u32* dst1, const u32* prev, const u32* cur, const u32* next, u32 width);
 void ScaleHq4x(u32* dst0, u32* dst1, u32* dst2, u32* dst3, const u32* prev, const u32* cur, const u32* next,
                u32 width);
-void ScaleHq4xS(u32* dst0, u32* dst1, u32* dst2, u32* dst3, const u32* prev, const u32* cur,
-                const u32* next, u32 width);
+void ScaleHq4xS(u32* dst0, u32* dst1, u32* dst2, u32* dst3, const u32* prev, const u32* cur, const u32* next,
+                u32 width);
 // Whole images through the kernels: the width and height come from the source surface, only
 // the pixels and pitch from the destination. A source of one row uses it as its own neighbours.
 void ScaleHq2xSurfaces(const FilterSurface& src, const FilterSurface& dst);

@@ -50,21 +50,22 @@ void Bilinear(const u32* src, u32 srcRowBytes, u32* dst, u32 dstRowBytes, s32 wi
             const s32 x1 = x + 1 < width ? x + 1 : x; // the last pixel stands in for its right neighbour
             const Rgb P = Split(cur[x]), R = Split(cur[x1]), L = Split(next[x]), Q = Split(next[x1]);
             if (PLUS)
-                d0[2 * x] = Join((5 * P.r + R.r + L.r) >> 3, (5 * P.g + R.g + L.g) >> 3, (5 * P.b + R.b + L.b) >> 3);
+                d0[2 * x] =
+                    Join((5 * P.r + R.r + L.r) >> 3, (5 * P.g + R.g + L.g) >> 3, (5 * P.b + R.b + L.b) >> 3);
             else
                 d0[2 * x] = Join(P.r, P.g, P.b);
             d0[2 * x + 1] = Join((P.r + R.r) >> 1, (P.g + R.g) >> 1, (P.b + R.b) >> 1);
             d1[2 * x] = Join((P.r + L.r) >> 1, (P.g + L.g) >> 1, (P.b + L.b) >> 1);
-            d1[2 * x + 1] =
-                Join((P.r + R.r + L.r + Q.r) >> 2, (P.g + R.g + L.g + Q.g) >> 2, (P.b + R.b + L.b + Q.b) >> 2);
+            d1[2 * x + 1] = Join((P.r + R.r + L.r + Q.r) >> 2, (P.g + R.g + L.g + Q.g) >> 2,
+                                 (P.b + R.b + L.b + Q.b) >> 2);
         }
     }
 }
 
 } // namespace
 
-void ScaleScanline(const FilterSurface& src, const FilterSurface& dst, s32 topLeft, s32 topRight, s32 bottomLeft,
-                   s32 bottomRight) {
+void ScaleScanline(const FilterSurface& src, const FilterSurface& dst, s32 topLeft, s32 topRight,
+                   s32 bottomLeft, s32 bottomRight) {
     const u32 f[4] = {Factor(topLeft), Factor(topRight), Factor(bottomLeft), Factor(bottomRight)};
     if (src.width == 256)
         Scanline<true>(src, dst, f);

@@ -43,12 +43,14 @@ template <class P, int ROT> bool LineBlend(const u32* k, u8 rb, const XbrzConfig
     if (((rb >> 4) & 3) >= CORNER_STRONG) return true;
     if (((rb >> 2) & 3) != CORNER_NONE && !eq(at(C_), at(SW))) return false;
     if (((rb >> 6) & 3) != CORNER_NONE && !eq(at(C_), at(NE))) return false;
-    if (eq(at(SW), at(S_)) && eq(at(S_), at(SE)) && eq(at(SE), at(E_)) && eq(at(E_), at(NE)) && !eq(at(C_), at(SE)))
+    if (eq(at(SW), at(S_)) && eq(at(S_), at(SE)) && eq(at(SE), at(E_)) && eq(at(E_), at(NE)) &&
+        !eq(at(C_), at(SE)))
         return false;
     return true;
 }
 
-template <class P, int F, int ROT> void ShapeCorner(const u32* k, u32* blk, s32 pitch, u8 cornerByte, const XbrzConfig& cfg) {
+template <class P, int F, int ROT>
+void ShapeCorner(const u32* k, u32* blk, s32 pitch, u8 cornerByte, const XbrzConfig& cfg) {
     const u8 rb = (u8)((cornerByte << (2 * ROT)) | (cornerByte >> ((8 - 2 * ROT) & 7)));
     const u32 t = (rb >> 4) & 3;
     if (t == CORNER_NONE) return;
@@ -63,10 +65,14 @@ template <class P, int F, int ROT> void ShapeCorner(const u32* k, u32* blk, s32 
     const double fg = P::Dist(e, at(SW)), hc = P::Dist(s, at(NE));
     const bool shallow = cfg.steepRatio * fg <= hc && c != at(SW) && at(W_) != at(SW);
     const bool steep = cfg.steepRatio * hc <= fg && c != at(NE) && at(N_) != at(NE);
-    if (shallow && steep) K::SteepAndShallow(px, blk, pitch);
-    else if (shallow) K::Shallow(px, blk, pitch);
-    else if (steep) K::Steep(px, blk, pitch);
-    else K::Diagonal(px, blk, pitch);
+    if (shallow && steep)
+        K::SteepAndShallow(px, blk, pitch);
+    else if (shallow)
+        K::Shallow(px, blk, pitch);
+    else if (steep)
+        K::Steep(px, blk, pitch);
+    else
+        K::Diagonal(px, blk, pitch);
 }
 
 struct Verdict {
@@ -75,12 +81,14 @@ struct Verdict {
 
 // The corner where C, E, S and SE meet.
 template <class P>
-VL_FORCEINLINE Verdict AnalyseCorner(u32 n, u32 ne, u32 w, u32 c, u32 e, u32 ee, u32 sw, u32 s, u32 se, u32 see,
-                                     u32 ss, u32 sse, const XbrzConfig& cfg) {
+VL_FORCEINLINE Verdict AnalyseCorner(u32 n, u32 ne, u32 w, u32 c, u32 e, u32 ee, u32 sw, u32 s, u32 se,
+                                     u32 see, u32 ss, u32 sse, const XbrzConfig& cfg) {
     Verdict v;
     if ((c == e && s == se) || (c == s && e == se)) return v;
-    const double slash = 4 * P::Dist(s, e) + P::Dist(se, ee) + P::Dist(ss, se) + P::Dist(c, ne) + P::Dist(sw, c);
-    const double back = 4 * P::Dist(c, se) + P::Dist(e, see) + P::Dist(n, e) + P::Dist(s, sse) + P::Dist(w, s);
+    const double slash =
+        4 * P::Dist(s, e) + P::Dist(se, ee) + P::Dist(ss, se) + P::Dist(c, ne) + P::Dist(sw, c);
+    const double back =
+        4 * P::Dist(c, se) + P::Dist(e, see) + P::Dist(n, e) + P::Dist(s, sse) + P::Dist(w, s);
     if (slash < back) {
         const u8 type = back > slash * cfg.dominantRatio ? CORNER_STRONG : CORNER_WEAK;
         if (c != e && c != s) v.tC = type;
@@ -97,15 +105,14 @@ VL_FORCEINLINE Verdict AnalyseCorner(u32 n, u32 ne, u32 w, u32 c, u32 e, u32 ee,
 struct Rows {
     const u32 *m1, *r0, *p1, *p2;
     Rows(const u32* src, s32 w, s32 h, s32 y)
-        : m1(src + (s64)std::max(y - 1, 0) * w), r0(src + (s64)y * w), p1(src + (s64)std::min(y + 1, h - 1) * w),
-          p2(src + (s64)std::min(y + 2, h - 1) * w) {}
+        : m1(src + (s64)std::max(y - 1, 0) * w), r0(src + (s64)y * w),
+          p1(src + (s64)std::min(y + 1, h - 1) * w), p2(src + (s64)std::min(y + 2, h - 1) * w) {}
 };
 
-template <class P>
-VL_FORCEINLINE Verdict AnalyseAt(const Rows& r, s32 x, s32 w, const XbrzConfig& cfg) {
+template <class P> VL_FORCEINLINE Verdict AnalyseAt(const Rows& r, s32 x, s32 w, const XbrzConfig& cfg) {
     const s32 xm = std::max(x - 1, 0), x1 = std::min(x + 1, w - 1), x2 = std::min(x + 2, w - 1);
-    return AnalyseCorner<P>(r.m1[x], r.m1[x1], r.r0[xm], r.r0[x], r.r0[x1], r.r0[x2], r.p1[xm], r.p1[x], r.p1[x1],
-                            r.p1[x2], r.p2[x], r.p2[x1], cfg);
+    return AnalyseCorner<P>(r.m1[x], r.m1[x1], r.r0[xm], r.r0[x], r.r0[x1], r.r0[x2], r.p1[xm], r.p1[x],
+                            r.p1[x1], r.p1[x2], r.p2[x], r.p2[x1], cfg);
 }
 
 template <class P, int F>
@@ -145,7 +152,8 @@ void ScaleRows(const u32* src, u32* trg, s32 w, s32 h, const XbrzConfig& cfg, s3
                 std::fill(blk + (s64)i * trgW, blk + (s64)i * trgW + F, c);
             if (corners) {
                 const s32 xm = std::max(x - 1, 0), x1 = std::min(x + 1, w - 1);
-                const u32 k[9] = {r.m1[xm], r.m1[x], r.m1[x1], r.r0[xm], c, r.r0[x1], r.p1[xm], r.p1[x], r.p1[x1]};
+                const u32 k[9] = {r.m1[xm], r.m1[x],  r.m1[x1], r.r0[xm], c,
+                                  r.r0[x1], r.p1[xm], r.p1[x],  r.p1[x1]};
                 ShapeCorner<P, F, 0>(k, blk, trgW, corners, cfg);
                 ShapeCorner<P, F, 1>(k, blk, trgW, corners, cfg);
                 ShapeCorner<P, F, 2>(k, blk, trgW, corners, cfg);
@@ -159,21 +167,31 @@ using RowsFn = void (*)(const u32*, u32*, s32, s32, const XbrzConfig&, s32, s32)
 
 template <class P> RowsFn PickFactor(s32 f) {
     switch (f) {
-    case 2: return ScaleRows<P, 2>;
-    case 3: return ScaleRows<P, 3>;
-    case 4: return ScaleRows<P, 4>;
-    case 5: return ScaleRows<P, 5>;
-    case 6: return ScaleRows<P, 6>;
-    default: return nullptr;
+    case 2:
+        return ScaleRows<P, 2>;
+    case 3:
+        return ScaleRows<P, 3>;
+    case 4:
+        return ScaleRows<P, 4>;
+    case 5:
+        return ScaleRows<P, 5>;
+    case 6:
+        return ScaleRows<P, 6>;
+    default:
+        return nullptr;
     }
 }
 
 RowsFn Pick(XbrzColorMode mode, s32 factor) {
     switch (mode) {
-    case XBRZ_RGB: return PickFactor<XbrzColorPolicyRgb>(factor);
-    case XBRZ_ALPHA_BINARY: return PickFactor<XbrzColorPolicyBinaryAlpha>(factor);
-    case XBRZ_ALPHA_FULL: return PickFactor<XbrzColorPolicyArgb>(factor);
-    default: return nullptr;
+    case XBRZ_RGB:
+        return PickFactor<XbrzColorPolicyRgb>(factor);
+    case XBRZ_ALPHA_BINARY:
+        return PickFactor<XbrzColorPolicyBinaryAlpha>(factor);
+    case XBRZ_ALPHA_FULL:
+        return PickFactor<XbrzColorPolicyArgb>(factor);
+    default:
+        return nullptr;
     }
 }
 
@@ -198,9 +216,10 @@ WorkerTask* pool[MAX_THREADS - 1] = {};
 
 } // namespace
 
-#define VL_XBRZ_DEFINE(name, policy, factor)                                                             \
-    void name(const u32* src, u32* trg, s32 srcWidth, s32 srcHeight, const XbrzConfig& cfg, s32, s32 endRow) { \
-        ScaleRows<policy, factor>(src, trg, srcWidth, srcHeight, cfg, 0, endRow);                         \
+#define VL_XBRZ_DEFINE(name, policy, factor)                                                                 \
+    void name(const u32* src, u32* trg, s32 srcWidth, s32 srcHeight, const XbrzConfig& cfg, s32,             \
+              s32 endRow) {                                                                                  \
+        ScaleRows<policy, factor>(src, trg, srcWidth, srcHeight, cfg, 0, endRow);                            \
     }
 VL_XBRZ_DEFINE(XbrzScaleImage_Rgb2x, XbrzColorPolicyRgb, 2)
 VL_XBRZ_DEFINE(XbrzScaleImage_Rgb3x, XbrzColorPolicyRgb, 3)
@@ -227,8 +246,8 @@ bool XbrzScaleRows(XbrzColorMode mode, s32 factor, const u32* src, u32* trg, s32
     return true;
 }
 
-bool XbrzScaleImageThreaded(XbrzColorMode mode, s32 factor, const u32* src, u32* trg, s32 srcWidth, s32 srcHeight,
-                            const XbrzConfig& cfg, int threads) {
+bool XbrzScaleImageThreaded(XbrzColorMode mode, s32 factor, const u32* src, u32* trg, s32 srcWidth,
+                            s32 srcHeight, const XbrzConfig& cfg, int threads) {
     const RowsFn fn = Pick(mode, factor);
     if (!fn) return false;
     if (threads <= 0) threads = std::min(MAX_THREADS, std::max(1, Threads_HostProcessorCount()));
@@ -240,8 +259,14 @@ bool XbrzScaleImageThreaded(XbrzColorMode mode, s32 factor, const u32* src, u32*
     }
     Band bands[MAX_THREADS];
     for (int i = 0; i < threads; ++i)
-        bands[i] = {fn, src, trg, srcWidth, srcHeight, (s32)((s64)srcHeight * i / threads),
-                    (s32)((s64)srcHeight * (i + 1) / threads), &cfg};
+        bands[i] = {fn,
+                    src,
+                    trg,
+                    srcWidth,
+                    srcHeight,
+                    (s32)((s64)srcHeight * i / threads),
+                    (s32)((s64)srcHeight * (i + 1) / threads),
+                    &cfg};
     bool handed[MAX_THREADS] = {};
     for (int i = 1; i < threads; ++i) {
         WorkerTask*& t = pool[i - 1];
@@ -259,8 +284,10 @@ bool XbrzScaleImageThreaded(XbrzColorMode mode, s32 factor, const u32* src, u32*
     }
     RunBand(&bands[0]);
     for (int i = 1; i < threads; ++i) {
-        if (handed[i]) pool[i - 1]->Finish();
-        else RunBand(&bands[i]); // a thread the host refused: its band on this one
+        if (handed[i])
+            pool[i - 1]->Finish();
+        else
+            RunBand(&bands[i]); // a thread the host refused: its band on this one
     }
     return true;
 }

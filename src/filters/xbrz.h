@@ -21,8 +21,8 @@ enum XbrzColorMode : u32 {
 // Source rows of width pixels, target rows of width x factor pixels; source rows [0, endRow)
 // (clamped to the height) become target rows [0, endRow x factor). firstRow is not used: every
 // call starts at row 0. The target must hold width x factor x min(endRow, height) x factor.
-#define VL_XBRZ_ENTRY(name)                                                                             \
-    void name(const u32* src, u32* trg, s32 srcWidth, s32 srcHeight, const XbrzConfig& cfg, s32 firstRow, \
+#define VL_XBRZ_ENTRY(name)                                                                                  \
+    void name(const u32* src, u32* trg, s32 srcWidth, s32 srcHeight, const XbrzConfig& cfg, s32 firstRow,    \
               s32 endRow)
 VL_XBRZ_ENTRY(XbrzScaleImage_Rgb2x);
 VL_XBRZ_ENTRY(XbrzScaleImage_Rgb3x);

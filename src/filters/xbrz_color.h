@@ -14,7 +14,8 @@ VL_FORCEINLINE u32 XbrzChannel(u32 p, int shift) {
 struct XbrzColorPolicyRgb {
     static double Dist(u32 a, u32 b) { return XbrzColorDistanceRgb(a, b); }
     template <u32 M, u32 N> static u32 Mix(u32 f, u32 b) {
-        return XbrzMixChannel<M, N>(XbrzChannel(f, 16), XbrzChannel(b, 16)) << 16 | XbrzMixChannel<M, N>(XbrzChannel(f, 8), XbrzChannel(b, 8)) << 8 |
+        return XbrzMixChannel<M, N>(XbrzChannel(f, 16), XbrzChannel(b, 16)) << 16 |
+               XbrzMixChannel<M, N>(XbrzChannel(f, 8), XbrzChannel(b, 8)) << 8 |
                XbrzMixChannel<M, N>(XbrzChannel(f, 0), XbrzChannel(b, 0));
     }
 };
@@ -41,4 +42,3 @@ struct XbrzColorPolicyArgb {
         return (ws / N) << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
     }
 };
-

@@ -52,26 +52,34 @@ double XbrzColorDistanceAlphaFull(u32 a, u32 b) {
 
 bool XbrzEqualColor(u32 a, u32 b, u32 mode, double, double tolerance) {
     if (mode == XBRZ_RGB) return XbrzColorDistanceRgb(a, b) < tolerance;
-    if (mode == XBRZ_ALPHA_BINARY || mode == XBRZ_ALPHA_FULL) return XbrzColorDistanceAlphaFull(a, b) < tolerance;
+    if (mode == XBRZ_ALPHA_BINARY || mode == XBRZ_ALPHA_FULL)
+        return XbrzColorDistanceAlphaFull(a, b) < tolerance;
     return false;
 }
 
-void XbrzNearestNeighborScale(const u32* src, s32 srcWidth, s32 srcHeight, s32 srcPitch, u32* trg, s32 trgWidth,
-                              s32 trgHeight, s32 trgPitch, s32 sliceMode, s32 firstRow, s32 lastRow) {
+void XbrzNearestNeighborScale(const u32* src, s32 srcWidth, s32 srcHeight, s32 srcPitch, u32* trg,
+                              s32 trgWidth, s32 trgHeight, s32 trgPitch, s32 sliceMode, s32 firstRow,
+                              s32 lastRow) {
     if (srcPitch < 4 * srcWidth || trgPitch < 4 * trgWidth) return;
     if (firstRow < 0) firstRow = 0;
-    const auto srcRow = [&](s64 y) { return reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(src) + y * srcPitch); };
-    const auto trgRow = [&](s64 y) { return reinterpret_cast<u32*>(reinterpret_cast<u8*>(trg) + y * trgPitch); };
+    const auto srcRow = [&](s64 y) {
+        return reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(src) + y * srcPitch);
+    };
+    const auto trgRow = [&](s64 y) {
+        return reinterpret_cast<u32*>(reinterpret_cast<u8*>(trg) + y * trgPitch);
+    };
     if (sliceMode == 0) {
         if (lastRow > srcHeight) lastRow = srcHeight;
         if (firstRow >= lastRow || trgWidth <= 0 || trgHeight <= 0) return;
         const auto ceilDiv = [](s64 n, s64 d) { return (n + d - 1) / d; };
         for (s32 y = firstRow; y < lastRow; ++y) {
-            const s64 y0 = ceilDiv((s64)trgHeight * y, srcHeight), y1 = ceilDiv((s64)trgHeight * (y + 1), srcHeight);
+            const s64 y0 = ceilDiv((s64)trgHeight * y, srcHeight),
+                      y1 = ceilDiv((s64)trgHeight * (y + 1), srcHeight);
             if (y0 >= y1) continue;
             const u32* s = srcRow(y);
             for (s32 x = 0; x < srcWidth; ++x) {
-                const s64 x0 = ceilDiv((s64)trgWidth * x, srcWidth), x1 = ceilDiv((s64)trgWidth * (x + 1), srcWidth);
+                const s64 x0 = ceilDiv((s64)trgWidth * x, srcWidth),
+                          x1 = ceilDiv((s64)trgWidth * (x + 1), srcWidth);
                 for (s64 ty = y0; ty < y1; ++ty)
                     for (s64 tx = x0; tx < x1; ++tx)
                         trgRow(ty)[tx] = s[x];

@@ -67,8 +67,8 @@ bool Firmware_ReadFile(const char* path) {
     u8 id[12] = {};
     const bool haveId = fileSize >= 12 && std::fread(id, 1, sizeof(id), fp) == sizeof(id);
     if (fileSize != (long)FIRMWARE_SIZE && fileSize != (long)FIRMWARE_SIZE_4MBIT) {
-        std::printf("Ext. Firmware: %s is %ld bytes long; a firmware dump has 262144 or 524288 bytes.\n", path,
-                    fileSize);
+        std::printf("Ext. Firmware: %s is %ld bytes long; a firmware dump has 262144 or 524288 bytes.\n",
+                    path, fileSize);
         std::fclose(fp);
         return false;
     }

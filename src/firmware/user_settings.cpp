@@ -115,8 +115,10 @@ void Firmware_WriteUserSettings(u8* image, const FirmwareUserSettings* s) {
     copyA[OFF_COLOUR] = s->favouriteColour;
     copyA[OFF_COLOUR + 1] = s->birthdayMonth;
     copyA[OFF_COLOUR + 2] = s->birthdayDay;
-    const u32 nickLength = s->nicknameLength > FIRMWARE_NICKNAME_MAX ? FIRMWARE_NICKNAME_MAX : s->nicknameLength;
-    const u32 messageLength = s->messageLength > FIRMWARE_MESSAGE_MAX ? FIRMWARE_MESSAGE_MAX : s->messageLength;
+    const u32 nickLength =
+        s->nicknameLength > FIRMWARE_NICKNAME_MAX ? FIRMWARE_NICKNAME_MAX : s->nicknameLength;
+    const u32 messageLength =
+        s->messageLength > FIRMWARE_MESSAGE_MAX ? FIRMWARE_MESSAGE_MAX : s->messageLength;
     std::memset(copyA + OFF_NICKNAME, 0, 2 * FIRMWARE_NICKNAME_MAX);
     for (u32 i = 0; i < nickLength; i++)
         WriteLE16(copyA, OFF_NICKNAME + 2 * i, s->nickname[i]);
@@ -189,8 +191,8 @@ TouchCalibration Firmware_SetupTouchCalibration() {
     if (firmwareInfo && firmwareInfo->loadedFromFile && coreSettings.useExtFirmware &&
         firmwareInfo->userSettingsOffset <= FW_USER_SETTINGS_A) {
         const u8* c = firmwareFlash.image + firmwareInfo->userSettingsOffset + OFF_CALIBRATION;
-        return MakeCalibration(ReadLE16(c, 0), ReadLE16(c, 2), c[4], c[5], ReadLE16(c, 6), ReadLE16(c, 8), c[10],
-                               c[11]);
+        return MakeCalibration(ReadLE16(c, 0), ReadLE16(c, 2), c[4], c[5], ReadLE16(c, 6), ReadLE16(c, 8),
+                               c[10], c[11]);
     }
     const u32 r = RAM_USER_SETTINGS + OFF_CALIBRATION;
     return MakeCalibration(Mmu_Read16_Arm9(r + 0), Mmu_Read16_Arm9(r + 2), Mmu_Read8_Arm9(r + 4),

@@ -160,8 +160,8 @@ void Renderer3D_UpdateTextureScalingBuffers() {
     }
     if (r->textureScalingFactor != r->prevTextureScalingFactor) {
         FreeAligned(r->upscaleBuffer);
-        r->upscaleBuffer =
-            static_cast<u32*>(AllocAligned64(r->textureScalingFactor * r->textureScalingFactor * TEXTURE_BYTES));
+        r->upscaleBuffer = static_cast<u32*>(
+            AllocAligned64(r->textureScalingFactor * r->textureScalingFactor * TEXTURE_BYTES));
         invalidate = true;
     }
     if (invalidate) TextureCacheMap_InvalidateAll();

@@ -124,7 +124,6 @@ struct Renderer3DEntry {
     void (*destroy)();
 };
 
-
 // 0 "None", 1 "OpenGL 3.2", 2 "SoftRasterizer", 3 "OpenGL Old", then a null entry.
 extern const Renderer3DEntry* const core3DList[RENDERER3D_LIST_SIZE + 1];
 extern Gfx3DFrameOutput* frameOutput3D;

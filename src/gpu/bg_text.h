@@ -18,7 +18,8 @@ struct TextBgMapRow {
     const u8* half[2];
     u16 columnMask;
     TextBgMapRow(u32 rowAddr, u16 widthMinus1)
-        : half{VramPointer(rowAddr), VramPointer(rowAddr + 0x800)}, columnMask(static_cast<u16>(widthMinus1 >> 3)) {}
+        : half{VramPointer(rowAddr), VramPointer(rowAddr + 0x800)},
+          columnMask(static_cast<u16>(widthMinus1 >> 3)) {}
     VL_FORCEINLINE u16 Entry(u16 x) const {
         const u32 col = (x >> 3) & columnMask;
         return ReadLE16(half[col > 31], (col & 31) * 2);
@@ -29,15 +30,15 @@ struct TextBgMapRow {
 VL_FORCEINLINE u64 SpreadNibbles(u32 bits) {
     const __m128i v = _mm_cvtsi32_si128(static_cast<int>(bits));
     const __m128i low = _mm_set1_epi8(0x0F);
-    const __m128i spread =
-        _mm_unpacklo_epi8(_mm_and_si128(v, low), _mm_and_si128(_mm_srli_epi16(v, 4), low));
+    const __m128i spread = _mm_unpacklo_epi8(_mm_and_si128(v, low), _mm_and_si128(_mm_srli_epi16(v, 4), low));
     return static_cast<u64>(_mm_cvtsi128_si64(spread));
 }
 
 // A whole tile row into the work lines at i: colour numbers (byte k for texel k, reversed when
 // flipped) as one 8-byte store, then each colour looked up by the number read back, a load, a look-up
 // and a store per texel. (The 16-bit stores alias none of the loop's other reads.)
-template <class E> VL_FORCEINLINE void PutTextBgTile(E& engine, u32 i, u64 indices, bool flip, const u16* pal) {
+template <class E>
+VL_FORCEINLINE void PutTextBgTile(E& engine, u32 i, u64 indices, bool flip, const u16* pal) {
     if (flip) indices = __builtin_bswap64(indices);
     std::memcpy(engine.bgOpacityLine + i, &indices, 8);
     const u8* numbers = engine.bgOpacityLine + i;
@@ -82,7 +83,8 @@ VL_FORCEINLINE void DrawTextBgTiles(E& engine, S& st, const TextBgMapRow& map, c
     const u32 rowOff[2] = {pixelRow * BITS, (7 - pixelRow) * BITS};
     auto fetch = [&](u16 at) {
         const u16 entry = map.Entry(at);
-        const u16* pal = Color256 ? (ext ? palBase + (entry >> 12) * 256 : palBase) : palBase + ((entry >> 12) << 4);
+        const u16* pal =
+            Color256 ? (ext ? palBase + (entry >> 12) * 256 : palBase) : palBase + ((entry >> 12) << 4);
         return TextBgTileRow{chars.At((entry & 0x3FFu) * TILE_BYTES + rowOff[(entry >> 11) & 1]), pal,
                              (entry & 0x400) ? 7u : 0u};
     };
@@ -102,7 +104,8 @@ VL_FORCEINLINE void DrawTextBgTiles(E& engine, S& st, const TextBgMapRow& map, c
         const TextBgTileRow t = fetch(x);
         const u64 bits = Color256 ? ReadLE64(t.row, 0) : ReadLE32(t.row, 0);
         if constexpr (Scaled) {
-            PutTextBgTile(engine, i, Color256 ? bits : SpreadNibbles(static_cast<u32>(bits)), t.flip != 0, t.pal);
+            PutTextBgTile(engine, i, Color256 ? bits : SpreadNibbles(static_cast<u32>(bits)), t.flip != 0,
+                          t.pal);
         } else if (t.flip) {
             for (u32 k = 0; k < 8; ++k) {
                 const u32 index = static_cast<u32>(bits >> (BITS * (7 - k))) & MASK;
@@ -127,12 +130,14 @@ void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
     const TextBgMapRow map(mapRow, static_cast<u16>(layer.width - 1));
     const TextBgCharPages chars(layer.tileBase);
     if (!(layer.control & BGCNT_256_COLORS)) {
-        DrawTextBgTiles<false, Mode, Mosaic, Scaled, Win>(engine, st, map, chars, bgX, bgY & 7u, engine.bgPalette,
-                                                          false);
+        DrawTextBgTiles<false, Mode, Mosaic, Scaled, Win>(engine, st, map, chars, bgX, bgY & 7u,
+                                                          engine.bgPalette, false);
     } else {
         const bool ext = (ReadLE32(engine.ioRegisters, 0) & DISPCNT_BG_EXT_PALETTES) != 0;
         const u8* slot = ext && layer.extPalette ? *layer.extPalette : nullptr;
-        const u16* base = !ext ? engine.bgPalette : slot ? reinterpret_cast<const u16*>(slot) : UNMAPPED_EXT_PALETTE;
+        const u16* base = !ext   ? engine.bgPalette
+                          : slot ? reinterpret_cast<const u16*>(slot)
+                                 : UNMAPPED_EXT_PALETTE;
         DrawTextBgTiles<true, Mode, Mosaic, Scaled, Win>(engine, st, map, chars, bgX, bgY & 7u, base, ext);
     }
 }

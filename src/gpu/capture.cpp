@@ -36,7 +36,9 @@ u16 Capture3DPixel(u32 p, u32 drop) {
         c |= (((p >> (8 * ch)) & 0xFF) >> drop & 0x1F) << (5 * ch);
     return static_cast<u16>(c | ((p >> 24) ? 0x8000 : 0));
 }
-u32 Frame3DDrop(const Renderer3DView& r) { return r.outputFormat == PIXEL_FORMAT_RGBA8888 ? 3 : 1; }
+u32 Frame3DDrop(const Renderer3DView& r) {
+    return r.outputFormat == PIXEL_FORMAT_RGBA8888 ? 3 : 1;
+}
 
 // Rows of one line in a scaled copy, taken from a line of `srcRows` rows: a line with more rows
 // (heights that do not divide evenly) repeats its source's last row.
@@ -155,7 +157,8 @@ void GpuCore::CaptureScaledSourceB32(u32 line, const u16* native, u32 vramBank, 
     const u64 w = info.scaledWidth;
     if (fromVram && !e.vramLineIsNative[vramBank][vramLine]) {
         const ScaledLineInfo& src = scaledLineInfo[vramLine];
-        const u32* rows = reinterpret_cast<const u32*>(e.scaledVramBanks[vramBank].data()) + src.scaledPixelOffset;
+        const u32* rows =
+            reinterpret_cast<const u32*>(e.scaledVramBanks[vramBank].data()) + src.scaledPixelOffset;
         for (u64 r = 0; r < info.scaledLineCount; ++r)
             std::memcpy(dst + r * w, rows + std::min(r, src.scaledLineCount - 1) * w, w * 4);
         return;
@@ -189,8 +192,8 @@ void GpuCore::WidenVramLineToScaled(u32 bank, u32 line) {
         WidenLine32(reinterpret_cast<u32*>(copy.data()) + info.scaledPixelOffset, wide, info.scaledWidth,
                     info.scaledLineCount);
     } else {
-        WidenLine16Rows(reinterpret_cast<u16*>(copy.data()) + info.scaledPixelOffset, native, info.scaledWidth,
-                        info.scaledLineCount);
+        WidenLine16Rows(reinterpret_cast<u16*>(copy.data()) + info.scaledPixelOffset, native,
+                        info.scaledWidth, info.scaledLineCount);
     }
 }
 

@@ -78,7 +78,8 @@ void ConvertColor6665To8888(u32* pixels, u32 count) {
         const __m128i rgb = _mm_and_si128(p, rgbMask);
         const __m128i a = _mm_and_si128(_mm_srli_epi32(p, 24), alphaMask);
         const __m128i a8 = _mm_slli_epi32(_mm_or_si128(_mm_slli_epi32(a, 3), _mm_srli_epi32(a, 2)), 24);
-        const __m128i c8 = _mm_or_si128(_mm_slli_epi32(rgb, 2), _mm_and_si128(_mm_srli_epi32(rgb, 4), lowMask));
+        const __m128i c8 =
+            _mm_or_si128(_mm_slli_epi32(rgb, 2), _mm_and_si128(_mm_srli_epi32(rgb, 4), lowMask));
         _mm_storeu_si128(at, _mm_or_si128(c8, a8));
     }
     for (; i < count; ++i) {

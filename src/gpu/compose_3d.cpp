@@ -22,7 +22,8 @@ const u32* Frame3D(const Engine2D& e, const LineCompositeState& s) {
     }
     if (e.composingNativeCopy) {
         const u32* native = r->GetNativeReadBuffer32();
-        return native && s.scaledWidth == GPU_SCREEN_WIDTH && s.scaledPixelOffset + s.scaledPixelCount <= GPU_SCREEN_PIXELS
+        return native && s.scaledWidth == GPU_SCREEN_WIDTH &&
+                       s.scaledPixelOffset + s.scaledPixelCount <= GPU_SCREEN_PIXELS
                    ? native
                    : nullptr;
     }
@@ -39,8 +40,8 @@ template <EffectMode MODE, bool WIN, OutputPixelFormat FORMAT>
 void ComposeLayer3D(Engine2D& e, LineCompositeState& s) {
     const u32* frame = Frame3D(e, s);
     if (!frame) return;
-    const bool nativeFrame = e.composingNativeCopy ||
-                             (s.scaledWidth == GPU_SCREEN_WIDTH && renderer3DView->height == GPU_SCREEN_HEIGHT);
+    const bool nativeFrame = e.composingNativeCopy || (s.scaledWidth == GPU_SCREEN_WIDTH &&
+                                                       renderer3DView->height == GPU_SCREEN_HEIGHT);
     if (FORMAT != PIXEL_FORMAT_RGBA5551 || !nativeFrame) ExpandLineToScaled<FORMAT>(e, s);
     const u32* src = frame + s.scaledPixelOffset;
     const u64 w = s.scaledWidth;

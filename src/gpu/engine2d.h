@@ -298,7 +298,7 @@ class Engine2D {
     int engineId;
 
   private:
-    std::vector<u8> windowMaskStore; // scaled mask rows
+    std::vector<u8> windowMaskStore;    // scaled mask rows
     std::vector<u8> scaledWindowRegion; // covering window of each scaled column
 };
 

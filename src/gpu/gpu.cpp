@@ -101,7 +101,8 @@ void GpuCore::RebuildGeometry() {
     for (auto* line : {&mainEngine.scaledCaptureA, &mainEngine.scaledCaptureB, &mainEngine.scaledCaptureOut})
         line->assign(HasScaledBuffer() ? maxRows * scaledWidth : 0, 0);
     const bool wide = HasScaledBuffer() && outputFormat == PIXEL_FORMAT_RGBA8888;
-    for (auto* line : {&mainEngine.scaledCaptureA32, &mainEngine.scaledCaptureB32, &mainEngine.scaledCaptureOut32})
+    for (auto* line :
+         {&mainEngine.scaledCaptureA32, &mainEngine.scaledCaptureB32, &mainEngine.scaledCaptureOut32})
         line->assign(wide ? maxRows * scaledWidth : 0, 0);
     blankLine.assign(scaledWidth * 4 * std::max<u64>(1, scaledLineInfo[0].scaledLineCount + 1), 0);
     for (DisplayScreen& s : screens) {
@@ -335,14 +336,15 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
             std::fill_n(dst, GPU_SCREEN_WIDTH, COLOR_WHITE);
             break;
         }
-    {
-        u8 affine[Engine2D::AFFINE_BLOCK_BYTES];
-        std::memcpy(affine, engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, sizeof affine);
-        engine.ComposeLine(state, outputFormat);
-        *native = engine.lineIsNative[line];
-        if (!*native && ComposeNativeCopy(engine, state, affine, dst)) screen.nativeLineComposed[line] = 1;
-        break;
-    }
+        {
+            u8 affine[Engine2D::AFFINE_BLOCK_BYTES];
+            std::memcpy(affine, engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, sizeof affine);
+            engine.ComposeLine(state, outputFormat);
+            *native = engine.lineIsNative[line];
+            if (!*native && ComposeNativeCopy(engine, state, affine, dst))
+                screen.nativeLineComposed[line] = 1;
+            break;
+        }
     case 2: { // VRAM display: one bank, in LCDC mapping, as a 256x192 picture
         const u8* src = mmu.vram + engine.vramBlock * VRAM_BANK_SIZE_ABCD + line * GPU_SCREEN_WIDTH * 2;
         for (u32 x = 0; x < GPU_SCREEN_WIDTH; ++x)
@@ -363,7 +365,8 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
 // and display capture read) does not depend on the multiplier. RGBA5551 output only (the 32-bit
 // formats composite 3D at their own depth at any size); false when the line needs the scaled size
 // for another reason (a scaled capture shown as a background), then the first scaled pixels stand.
-bool GpuCore::ComposeNativeCopy(Engine2D& engine, LineCompositeState& state, const u8* affineBefore, u16* dst) {
+bool GpuCore::ComposeNativeCopy(Engine2D& engine, LineCompositeState& state, const u8* affineBefore,
+                                u16* dst) {
     Renderer3DView* r = renderer3DView;
     if (outputFormat != PIXEL_FORMAT_RGBA5551 || engine.EngineId() != 0 || !r || r->IsNativeSize() ||
         !DISPCNT_BG0_IS_3D.Get(engine.dispCnt) || !r->GetNativeReadBuffer32())
@@ -372,7 +375,8 @@ bool GpuCore::ComposeNativeCopy(Engine2D& engine, LineCompositeState& state, con
     const LineCompositeState scaled = state;
     u8 affineAfter[Engine2D::AFFINE_BLOCK_BYTES];
     std::memcpy(affineAfter, engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, sizeof affineAfter);
-    std::memcpy(engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, affineBefore, Engine2D::AFFINE_BLOCK_BYTES);
+    std::memcpy(engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, affineBefore,
+                Engine2D::AFFINE_BLOCK_BYTES);
     ScaledLineInfo& info = state;
     info.scaledLineIndex = line;
     info.scaledWidth = GPU_SCREEN_WIDTH;
@@ -389,7 +393,8 @@ bool GpuCore::ComposeNativeCopy(Engine2D& engine, LineCompositeState& state, con
     if (whole && dst != engine.nativeWorkLine) std::memcpy(dst, engine.nativeWorkLine, GPU_SCREEN_WIDTH * 2);
     state = scaled;
     engine.lineIsNative[line] = 0;
-    std::memcpy(engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, affineAfter, Engine2D::AFFINE_BLOCK_BYTES);
+    std::memcpy(engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, affineAfter,
+                Engine2D::AFFINE_BLOCK_BYTES);
     if (whole) state.nativeColorLine = dst;
     return whole;
 }

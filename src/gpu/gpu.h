@@ -58,7 +58,7 @@ class DisplayScreen {
     OutputPixelFormat format = PIXEL_FORMAT_RGBA5551;
     u32 backlightLevel = 4;
     u64 backlightSum = 0;
-    u8 lineIsNative[192] = {}; // 0 where the line was composited at the scaled size
+    u8 lineIsNative[192] = {};       // 0 where the line was composited at the scaled size
     u8 nativeLineComposed[192] = {}; // a scaled line whose native picture was composed on its own
 };
 
@@ -159,9 +159,11 @@ class GpuCore final {
     bool ComposeNativeCopy(Engine2D& engine, LineCompositeState& state, const u8* affineBefore, u16* dst);
     void CaptureLine(u32 line);
     void CaptureScaledSourceA(u32 line, const u16* native, u16* dst);
-    void CaptureScaledSourceB(u32 line, const u16* native, u32 vramBank, u32 vramLine, bool fromVram, u16* dst);
+    void CaptureScaledSourceB(u32 line, const u16* native, u32 vramBank, u32 vramLine, bool fromVram,
+                              u16* dst);
     void CaptureScaledSourceA32(u32 line, const u16* native, u32* dst);
-    void CaptureScaledSourceB32(u32 line, const u16* native, u32 vramBank, u32 vramLine, bool fromVram, u32* dst);
+    void CaptureScaledSourceB32(u32 line, const u16* native, u32 vramBank, u32 vramLine, bool fromVram,
+                                u32* dst);
     void WriteScaledCapture(u32 line, const void* captured, u32 bank, u32 vramLine);
     bool ShowCapturedVramLine(u32 bank, u32 line, DisplayScreen& screen);
     void Capture3DLine(u32 line, u16* dst);

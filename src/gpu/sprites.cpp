@@ -216,7 +216,8 @@ VL_FORCEINLINE void PutSpriteTexels8(const SpriteLineArgs& a, u32 col, u64 indic
     if ((_mm_movemask_epi8(m) & 0xFF) == 0) return;
     auto put8 = [&m](u8* at, u8 v) {
         const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-        const __m128i out = _mm_or_si128(_mm_andnot_si128(m, old), _mm_and_si128(m, _mm_set1_epi8(static_cast<char>(v))));
+        const __m128i out =
+            _mm_or_si128(_mm_andnot_si128(m, old), _mm_and_si128(m, _mm_set1_epi8(static_cast<char>(v))));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(at), out);
     };
     put8(prioAt, sp.priority);
@@ -229,7 +230,8 @@ VL_FORCEINLINE void PutSpriteTexels8(const SpriteLineArgs& a, u32 col, u64 indic
     const __m128i m16 = _mm_unpacklo_epi8(m, m);
     __m128i* colorAt = reinterpret_cast<__m128i*>(a.planes.color + col);
     const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(colors));
-    _mm_storeu_si128(colorAt, _mm_or_si128(_mm_andnot_si128(m16, _mm_loadu_si128(colorAt)), _mm_and_si128(m16, c)));
+    _mm_storeu_si128(colorAt,
+                     _mm_or_si128(_mm_andnot_si128(m16, _mm_loadu_si128(colorAt)), _mm_and_si128(m16, c)));
 }
 
 // A plain tiled sprite row (no rotation or mosaic), a tile at a time: the tile's 8 texels come from
@@ -246,7 +248,8 @@ template <u32 KIND, bool MAP1D, bool WINDOW> void DrawTiledSpriteRow(const Sprit
     for (s32 bx = first; bx < last;) {
         const u32 tx = hflip ? sp.w - 1 - static_cast<u32>(bx) : static_cast<u32>(bx);
         const u32 inTile = tx & 7;
-        const u32 n = static_cast<u32>(std::min<s32>(last - bx, static_cast<s32>(hflip ? inTile + 1 : 8 - inTile)));
+        const u32 n =
+            static_cast<u32>(std::min<s32>(last - bx, static_cast<s32>(hflip ? inTile + 1 : 8 - inTile)));
         const u32 col = static_cast<u32>(sp.x + bx);
         bx += static_cast<s32>(n);
         u32 addr;
@@ -348,8 +351,7 @@ bool DrawBitmapRowBySpan(const SpriteLineArgs& a) {
 void NoteCapturedSpriteRow(Engine2D& e, const SpriteLineArgs& a) {
     const u32 addr = a.src.base + a.row * a.src.stride - static_cast<u32>(a.sp.x) * 2;
     if ((addr & 0x1FF) != 0 || !e.gpuCore) return;
-    const u32 offset =
-        mmu.vramPageMap[(addr >> 14) & 0x1FF] * VRAM_PAGE_SIZE + (addr & (VRAM_PAGE_SIZE - 1));
+    const u32 offset = mmu.vramPageMap[(addr >> 14) & 0x1FF] * VRAM_PAGE_SIZE + (addr & (VRAM_PAGE_SIZE - 1));
     if (offset >= 4 * VRAM_BANK_SIZE_ABCD) return;
     if (e.gpuCore->mainEngine.vramLineIsNative[offset >> 17][(offset >> 9) & 0xFF]) return;
     e.bitmapSpriteCaptureAddr = addr;
@@ -391,7 +393,8 @@ void Engine2D::DrawSpriteLine(LineCompositeState& s) {
         const u32 i = order[n];
         // Off this line (or hidden, or of the unused shape): two attribute reads and one table look-up.
         const u16 attr0 = ReadLE16(oam, i * 8), attr1 = ReadLE16(oam, i * 8 + 2);
-        if (((line - OBJ_Y.Get(attr0)) & 0xFF) >= SPRITE_BOX_HEIGHTS[(attr0 >> 8) & 3][attr0 >> 14][attr1 >> 14])
+        if (((line - OBJ_Y.Get(attr0)) & 0xFF) >=
+            SPRITE_BOX_HEIGHTS[(attr0 >> 8) & 3][attr0 >> 14][attr1 >> 14])
             continue;
         SpriteShape sp{};
         sp.index = i;

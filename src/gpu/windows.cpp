@@ -43,7 +43,8 @@ enum Region : u8 { REGION_OUT, REGION_WIN0, REGION_WIN1, REGION_OBJ };
 
 // The ten masks of count columns (a multiple of 16) from their region numbers, 16 columns a step:
 // each mask byte is its region's enable value.
-void SelectMasks(const u8* region, u64 count, const u8* const enables[4], u8* const layer[5], u8* const effect[5]) {
+void SelectMasks(const u8* region, u64 count, const u8* const enables[4], u8* const layer[5],
+                 u8* const effect[5]) {
     __m128i value[6][4];
     for (u32 m = 0; m < 6; ++m)
         for (u32 r = 0; r < 4; ++r)
@@ -54,8 +55,9 @@ void SelectMasks(const u8* region, u64 count, const u8* const enables[4], u8* co
         for (u32 r = 0; r < 4; ++r)
             is[r] = _mm_cmpeq_epi8(g, _mm_set1_epi8(static_cast<char>(r)));
         auto pick = [&](u32 m) {
-            return _mm_or_si128(_mm_or_si128(_mm_and_si128(is[0], value[m][0]), _mm_and_si128(is[1], value[m][1])),
-                                _mm_or_si128(_mm_and_si128(is[2], value[m][2]), _mm_and_si128(is[3], value[m][3])));
+            return _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(is[0], value[m][0]), _mm_and_si128(is[1], value[m][1])),
+                _mm_or_si128(_mm_and_si128(is[2], value[m][2]), _mm_and_si128(is[3], value[m][3])));
         };
         const __m128i fx = pick(5);
         for (u32 l = 0; l < 5; ++l) {
@@ -87,8 +89,8 @@ void Engine2D::BuildWindowMasks(LineCompositeState& s) {
     if (win0) FillRange(region, HorizontalRange(ReadIo16(REG_WIN0H)), REGION_WIN0);
     const u8* const enables[4] = {s.winOutLayerEnable, s.win0LayerEnable, s.win1LayerEnable,
                                   s.objWinLayerEnable};
-    u8* const nativeLayer[5] = {windowLayerMask[0], windowLayerMask[1], windowLayerMask[2], windowLayerMask[3],
-                                windowLayerMask[4]};
+    u8* const nativeLayer[5] = {windowLayerMask[0], windowLayerMask[1], windowLayerMask[2],
+                                windowLayerMask[3], windowLayerMask[4]};
     u8* const nativeEffect[5] = {windowEffectMask[0], windowEffectMask[1], windowEffectMask[2],
                                  windowEffectMask[3], windowEffectMask[4]};
     SelectMasks(region, 256, enables, nativeLayer, nativeEffect);
@@ -107,7 +109,8 @@ void Engine2D::BuildWindowMasks(LineCompositeState& s) {
         while (e < 256 && region[e] == region[x])
             ++e;
         const u64 from = ScaledPixelIndexTable[x];
-        std::memset(scaledRegion + from, region[x], ScaledPixelIndexTable[e - 1] + ScaledPixelCountTable[e - 1] - from);
+        std::memset(scaledRegion + from, region[x],
+                    ScaledPixelIndexTable[e - 1] + ScaledPixelCountTable[e - 1] - from);
         x = e;
     }
     const u64 whole = w & ~u64{15};

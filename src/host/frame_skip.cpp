@@ -11,7 +11,8 @@ bool FrameSkipControl::Decide(int skipCount, const FrameSkipInputs& in) {
         framesToSkip = 0;
     }
     bool raise = false;
-    if (skipNextFrame && skipCount != 0 && !in.frameAdvancePending && !(in.frameAdvanceHeld && !in.fastForward)) {
+    if (skipNextFrame && skipCount != 0 && !in.frameAdvancePending &&
+        !(in.frameAdvanceHeld && !in.fastForward)) {
         framesToSkip--;
         skipNextFrame = framesToSkip >= 1;
         framesSkipped++;

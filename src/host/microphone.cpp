@@ -55,7 +55,8 @@ struct CaptureInit {
 } // namespace
 
 bool Mic_ParseWav(const u8* data, size_t size, std::vector<std::vector<u8>>& samples, std::string& why) {
-    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || Le32(data + 4) == 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || Le32(data + 4) == 0 ||
+        std::memcmp(data + 8, "WAVE", 4) != 0) {
         why = "not a valid RIFF WAVE file";
         return false;
     }
@@ -151,7 +152,8 @@ u8 Mic_Feed(bool held) {
         v = 0x80;
     } else if (!sampleList.empty()) {
         // A selection past the list (a movie of another list) plays silence.
-        const std::vector<u8>* s = micSampleSelection < sampleList.size() ? &sampleList[micSampleSelection] : nullptr;
+        const std::vector<u8>* s =
+            micSampleSelection < sampleList.size() ? &sampleList[micSampleSelection] : nullptr;
         const s32 end = s ? (s32)(s->size() * 2) : 0;
         if (!s || samplePosition >= end) {
             v = 0x80;
@@ -161,7 +163,8 @@ u8 Mic_Feed(bool held) {
             if (++samplePosition == end) std::printf("Ended mic sample %u\n", micSampleSelection);
         }
     } else {
-        v = micMode == MIC_MODE_INTERNAL_NOISE ? INTERNAL_MIC_NOISE[samplePosition / 2] : (u32)(std::rand() & 0xFF);
+        v = micMode == MIC_MODE_INTERNAL_NOISE ? INTERNAL_MIC_NOISE[samplePosition / 2]
+                                               : (u32)(std::rand() & 0xFF);
         if (++samplePosition >= 64) samplePosition = 0;
     }
     lastLevel = (s32)v;
@@ -181,7 +184,8 @@ void Mic_Reset() {
 u8 Mic_SelectNextSample() {
     if (micSampleSelection != 255) {
         const size_t n = sampleList.size();
-        micSampleSelection = (size_t)micSampleSelection + 1 < n ? (u8)(micSampleSelection + 1) : (u8)(n ? n - 1 : 0);
+        micSampleSelection =
+            (size_t)micSampleSelection + 1 < n ? (u8)(micSampleSelection + 1) : (u8)(n ? n - 1 : 0);
     }
     return micSampleSelection;
 }
@@ -250,7 +254,8 @@ bool LoadMicState(EMUFILE& is, u32 size) {
     u8 w, r;
     s32 sp;
     // Each field only when it came whole; indexes and positions kept in range for the reads.
-    if (is.Read(buffers, sizeof(buffers)) == sizeof(buffers)) std::memcpy(captureBuffers, buffers, sizeof(buffers));
+    if (is.Read(buffers, sizeof(buffers)) == sizeof(buffers))
+        std::memcpy(captureBuffers, buffers, sizeof(buffers));
     if (is.ReadU16(pos)) readPosition = (u16)(pos % (2 * CAPTURE_BYTES));
     if (is.ReadU8(w)) writeIndex = w & 1;
     if (is.ReadU8(r)) readIndex = r & 1;

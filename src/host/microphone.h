@@ -9,7 +9,12 @@
 
 class EMUFILE;
 
-enum MicMode : u32 { MIC_MODE_INTERNAL_NOISE = 0, MIC_MODE_SAMPLES = 1, MIC_MODE_WHITE_NOISE = 2, MIC_MODE_PHYSICAL = 3 };
+enum MicMode : u32 {
+    MIC_MODE_INTERNAL_NOISE = 0,
+    MIC_MODE_SAMPLES = 1,
+    MIC_MODE_WHITE_NOISE = 2,
+    MIC_MODE_PHYSICAL = 3
+};
 extern u32 micMode;
 extern u8 micSampleSelection;
 

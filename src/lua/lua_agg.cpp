@@ -45,7 +45,8 @@ int AggArc(lua_State* L) {
 int AggStar(lua_State* L) {
     const double cx = N(L, 1) + 0.5, cy = N(L, 2) + 0.5, r1 = N(L, 3), r2 = N(L, 4), s = N(L, 5);
     const int rays = (int)luaL_checkinteger(L, 6);
-    if ((double)rays != lua_tonumber(L, 6)) return luaL_argerror(L, 6, "number has no integer representation");
+    if ((double)rays != lua_tonumber(L, 6))
+        return luaL_argerror(L, 6, "number has no integer representation");
     HudDrawTarget().Star(cx, cy, r1, r2, s, rays);
     return 0;
 }
@@ -98,19 +99,11 @@ int AggText(lua_State* L) {
 
 } // namespace
 
-const luaL_Reg luaAggLib[] = {{"line", AggLine},
-                              {"triangle", AggTriangle},
-                              {"rectangle", AggRectangle},
-                              {"roundedRect", AggRoundedRect},
-                              {"ellipse", AggEllipse},
-                              {"arc", AggArc},
-                              {"star", AggStar},
-                              {"curve", AggCurve},
-                              {"fillColor", AggFillColor},
-                              {"noFill", AggNoFill},
-                              {"lineColor", AggLineColor},
-                              {"noLine", AggNoLine},
-                              {"lineWidth", AggLineWidth},
-                              {"setFont", AggSetFont},
-                              {"text", AggText},
-                              {nullptr, nullptr}};
+const luaL_Reg luaAggLib[] = {{"line", AggLine},           {"triangle", AggTriangle},
+                              {"rectangle", AggRectangle}, {"roundedRect", AggRoundedRect},
+                              {"ellipse", AggEllipse},     {"arc", AggArc},
+                              {"star", AggStar},           {"curve", AggCurve},
+                              {"fillColor", AggFillColor}, {"noFill", AggNoFill},
+                              {"lineColor", AggLineColor}, {"noLine", AggNoLine},
+                              {"lineWidth", AggLineWidth}, {"setFont", AggSetFont},
+                              {"text", AggText},           {nullptr, nullptr}};

@@ -20,7 +20,6 @@ namespace {
 u32 event3dWhich = 0;
 const float* event3dMatrix = nullptr;
 
-
 // A context the host may call into now.
 bool Callable(const LuaScriptContext& c, bool evenWhenStopping) {
     return c.luaState && c.pendingError.empty() && (evenWhenStopping || !c.stopRequested);

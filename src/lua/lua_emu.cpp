@@ -87,7 +87,10 @@ void EmulateFrameWithMode(lua_State* L, int mode, bool frameAdvance) {
     const ModeRow& row = MODES[mode];
     hostInterface->SetDisplayHold(row.interval, row.force);
     const bool limiter = mode == 0 ? true : hostInterface->IsPaused();
-    const int skip = mode == 0 ? -1 : mode == 1 ? (hostInterface->IsFastForward() ? -1 : 0) : mode == 2 ? 16 : 0xFFFF;
+    const int skip = mode == 0   ? -1
+                     : mode == 1 ? (hostInterface->IsFastForward() ? -1 : 0)
+                     : mode == 2 ? 16
+                                 : 0xFFFF;
     LuaScriptContext* c = LuaHost_Current();
     if (frameAdvance) {
         if (c) LuaHost_ComeToRest(*c, LuaHost_WindowIdOf(L));
@@ -245,14 +248,16 @@ int EmuOpenScript(lua_State* L) {
     const char* name = luaL_optstring(L, 1, nullptr);
     if (!name || !*name) return luaL_error(L, "emu.openscript needs the name of a script file");
     LuaScriptOpener opener = LuaHost_ScriptOpener();
-    if (!opener) return luaL_error(L, "emu.openscript needs a script window, which this program does not have");
+    if (!opener)
+        return luaL_error(L, "emu.openscript needs a script window, which this program does not have");
     const char* failure;
     {
         // A relative name is the calling script's folder's.
         const LuaScriptContext& c = Ctx(L);
         std::string path = c.scriptPath.substr(0, 1023);
         const size_t cut = path.find_last_of("/\\");
-        path = name[0] == '/' ? std::string(name) : (cut == std::string::npos ? "" : path.substr(0, cut + 1)) + name;
+        path = name[0] == '/' ? std::string(name)
+                              : (cut == std::string::npos ? "" : path.substr(0, cut + 1)) + name;
         failure = opener(path);
     }
     if (failure) return luaL_error(L, "%s", failure);
@@ -493,19 +498,22 @@ const luaL_Reg luaEmuLib[] = {{"frameadvance", EmuFrameAdvance},
                               {"set3dtransform", EmuSet3DTransform},
                               {nullptr, nullptr}};
 
-const luaL_Reg luaBitLib[] = {{"tobit", BitToBit},           {"bnot", BitNot},
-                              {"band", BitFold<0>},          {"bor", BitFold<1>},
-                              {"bxor", BitFold<2>},          {"lshift", BitShift<0>},
-                              {"rshift", BitShift<1>},       {"arshift", BitShift<2>},
-                              {"rol", BitShift<3>},          {"ror", BitShift<4>},
-                              {"bswap", BitSwap},            {"tohex", BitToHex},
+const luaL_Reg luaBitLib[] = {{"tobit", BitToBit},     {"bnot", BitNot},         {"band", BitFold<0>},
+                              {"bor", BitFold<1>},     {"bxor", BitFold<2>},     {"lshift", BitShift<0>},
+                              {"rshift", BitShift<1>}, {"arshift", BitShift<2>}, {"rol", BitShift<3>},
+                              {"ror", BitShift<4>},    {"bswap", BitSwap},       {"tohex", BitToHex},
                               {nullptr, nullptr}};
 
-const luaL_Reg luaGlobalFunctions[] = {{"print", EmuPrint},           {"tostring", GlobalToString},
-                                       {"addressof", GlobalAddressOf}, {"copytable", GlobalCopyTable},
-                                       {"AND", BitFold<0>},            {"OR", BitFold<1>},
-                                       {"XOR", BitFold<2>},            {"SHIFT", GlobalShift},
-                                       {"BIT", GlobalBit},             {nullptr, nullptr}};
+const luaL_Reg luaGlobalFunctions[] = {{"print", EmuPrint},
+                                       {"tostring", GlobalToString},
+                                       {"addressof", GlobalAddressOf},
+                                       {"copytable", GlobalCopyTable},
+                                       {"AND", BitFold<0>},
+                                       {"OR", BitFold<1>},
+                                       {"XOR", BitFold<2>},
+                                       {"SHIFT", GlobalShift},
+                                       {"BIT", GlobalBit},
+                                       {nullptr, nullptr}};
 
 lua_CFunction LuaEmu_FrameAdvanceFunction() {
     return EmuFrameAdvance;

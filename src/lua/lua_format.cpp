@@ -103,9 +103,12 @@ struct DumpReader {
         for (int i = 0; i < n && ok; i++) {
             u8 type = 0;
             Take(&type, 1);
-            if (type == LUA_TBOOLEAN) Take(nullptr, 1);
-            else if (type == LUA_TNUMBER) Take(nullptr, 8);
-            else if (type == LUA_TSTRING) String();
+            if (type == LUA_TBOOLEAN)
+                Take(nullptr, 1);
+            else if (type == LUA_TNUMBER)
+                Take(nullptr, 8);
+            else if (type == LUA_TSTRING)
+                String();
         }
         if (!Count(n, 1)) return;
         for (int i = 0; i < n && ok; i++)

@@ -23,10 +23,10 @@ struct NamedColor {
     u32 value;
 };
 constexpr NamedColor COLOR_NAMES[15] = {
-    {"white", 0xFFFFFFFF},  {"black", 0x000000FF}, {"clear", 0x00000000},  {"gray", 0x7F7F7FFF},
-    {"grey", 0x7F7F7FFF},   {"red", 0xFF0000FF},   {"orange", 0xFF7F00FF}, {"yellow", 0xFFFF00FF},
-    {"chartreuse", 0x7FFF00FF}, {"green", 0x00FF00FF}, {"teal", 0x00FF7FFF}, {"cyan", 0x00FFFFFF},
-    {"blue", 0x0000FFFF},   {"purple", 0x7F00FFFF}, {"magenta", 0xFF00FFFF}};
+    {"white", 0xFFFFFFFF},      {"black", 0x000000FF},  {"clear", 0x00000000},  {"gray", 0x7F7F7FFF},
+    {"grey", 0x7F7F7FFF},       {"red", 0xFF0000FF},    {"orange", 0xFF7F00FF}, {"yellow", 0xFFFF00FF},
+    {"chartreuse", 0x7FFF00FF}, {"green", 0x00FF00FF},  {"teal", 0x00FF7FFF},   {"cyan", 0x00FFFFFF},
+    {"blue", 0x0000FFFF},       {"purple", 0x7F00FFFF}, {"magenta", 0xFF00FFFF}};
 
 // The glyphs of a 5 x 9 raster font, rows 1-8, one column to the right.
 struct FontTable {
@@ -165,7 +165,8 @@ int GuiGetPixel(lua_State* L) {
     x = std::clamp(x, c[0], c[2] - 1);
     y = std::clamp(y, c[1], c[3] - 1);
     const u32* picture = pictureSource ? pictureSource() : nullptr;
-    const u32 p = picture && x >= 0 && x < OVERLAY_WIDTH && y >= 0 && y < OVERLAY_HEIGHT ? picture[y * 256 + x] : 0;
+    const u32 p =
+        picture && x >= 0 && x < OVERLAY_WIDTH && y >= 0 && y < OVERLAY_HEIGHT ? picture[y * 256 + x] : 0;
     lua_pushinteger(L, (p >> 16) & 0xFF);
     lua_pushinteger(L, (p >> 8) & 0xFF);
     lua_pushinteger(L, p & 0xFF);
@@ -494,7 +495,8 @@ void LuaGui_DrawBox(const LuaGuiSurface& s, int x1, int y1, int x2, int y2, u32 
                 blend(x, y, fill);
 }
 
-void LuaGui_DrawText(const LuaGuiSurface& s, const char* text, size_t length, int x, int y, u32 color, u32 outline) {
+void LuaGui_DrawText(const LuaGuiSurface& s, const char* text, size_t length, int x, int y, u32 color,
+                     u32 outline) {
     if ((!(color & 0xFF) && !(outline & 0xFF)) || length == 0) return;
     int penX = (s16)x, penY = (s16)y;
     const int lineStart = penX;

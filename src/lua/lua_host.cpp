@@ -30,7 +30,6 @@ constexpr u32 BUSY_LIMIT = 6000;
 constexpr u32 BUSY_MESSAGE_INTERVAL = 1500;
 constexpr const char* WINDOW_ID_KEY = "vexlora.windowid";
 
-
 LuaScriptContext* Find(int id) {
     const auto it = scriptContexts.find(id);
     return it == scriptContexts.end() ? nullptr : it->second;

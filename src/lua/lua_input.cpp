@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* BUTTON_NAMES[BUTTON_COUNT] = {"debug", "R",    "L",      "X",  "Y",    "A",    "B",
+constexpr const char* BUTTON_NAMES[BUTTON_COUNT] = {"debug", "R",      "L",  "X",    "Y",    "A",     "B",
                                                     "start", "select", "up", "down", "left", "right", "lid"};
 
 // 0: all buttons, 1: the pressed ones (true), 2: the released ones (false).
@@ -78,9 +78,11 @@ int StylusSet(lua_State* L) {
     }
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_getfield(L, 1, "x");
-    if (!lua_isnil(L, -1)) bufferedInput.touchX = (u16)(std::clamp<lua_Integer>(lua_tointeger(L, -1), 0, 255) * 16);
+    if (!lua_isnil(L, -1))
+        bufferedInput.touchX = (u16)(std::clamp<lua_Integer>(lua_tointeger(L, -1), 0, 255) * 16);
     lua_getfield(L, 1, "y");
-    if (!lua_isnil(L, -1)) bufferedInput.touchY = (u16)(std::clamp<lua_Integer>(lua_tointeger(L, -1), 0, 191) * 16);
+    if (!lua_isnil(L, -1))
+        bufferedInput.touchY = (u16)(std::clamp<lua_Integer>(lua_tointeger(L, -1), 0, 191) * 16);
     lua_getfield(L, 1, "touch");
     if (!lua_isnil(L, -1)) bufferedInput.touchDown = lua_toboolean(L, -1) != 0;
     lua_pop(L, 3);
@@ -101,7 +103,8 @@ int InputGet(lua_State* L) {
 
 int InputRegisterHotkey(lua_State* L) {
     const int n = (int)luaL_checkinteger(L, 1);
-    if (n < 1 || n > 16) return luaL_error(L, "input.registerhotkey(n,func) requires 1 <= n <= 16, but got n = %d.", n);
+    if (n < 1 || n > 16)
+        return luaL_error(L, "input.registerhotkey(n,func) requires 1 <= n <= 16, but got n = %d.", n);
     lua_remove(L, 1);
     return LuaHost_RegisterCallback(L, CALL_HOTKEY_1 + n - 1);
 }
@@ -135,10 +138,11 @@ int LuaGui_Popup(lua_State* L) {
     return Popup(L, "ok");
 }
 
-const luaL_Reg luaJoypadLib[] = {{"get", JoypadGet<0>},      {"read", JoypadGet<0>},     {"getdown", JoypadGet<1>},
-                                 {"readdown", JoypadGet<1>}, {"getup", JoypadGet<2>},    {"readup", JoypadGet<2>},
-                                 {"peek", JoypadPeek<0>},    {"peekdown", JoypadPeek<1>}, {"peekup", JoypadPeek<2>},
-                                 {"set", JoypadSet},         {"write", JoypadSet},       {nullptr, nullptr}};
+const luaL_Reg luaJoypadLib[] = {
+    {"get", JoypadGet<0>},      {"read", JoypadGet<0>},      {"getdown", JoypadGet<1>},
+    {"readdown", JoypadGet<1>}, {"getup", JoypadGet<2>},     {"readup", JoypadGet<2>},
+    {"peek", JoypadPeek<0>},    {"peekdown", JoypadPeek<1>}, {"peekup", JoypadPeek<2>},
+    {"set", JoypadSet},         {"write", JoypadSet},        {nullptr, nullptr}};
 const luaL_Reg luaStylusLib[] = {{"get", StylusGet}, {"read", StylusGet},  {"peek", StylusPeek},
                                  {"set", StylusSet}, {"write", StylusSet}, {nullptr, nullptr}};
 const luaL_Reg luaInputLib[] = {{"get", InputGet},

@@ -5,15 +5,14 @@
 
 #include "lua/lua_host.h"
 
-const char* const luaMemHookNames[LUA_MEMHOOK_KINDS] = {"MEMHOOK_WRITE",     "MEMHOOK_READ",
-                                                        "MEMHOOK_EXEC",      "MEMHOOK_WRITE_SUB",
-                                                        "MEMHOOK_READ_SUB",  "MEMHOOK_EXEC_SUB"};
+const char* const luaMemHookNames[LUA_MEMHOOK_KINDS] = {"MEMHOOK_WRITE",    "MEMHOOK_READ",
+                                                        "MEMHOOK_EXEC",     "MEMHOOK_WRITE_SUB",
+                                                        "MEMHOOK_READ_SUB", "MEMHOOK_EXEC_SUB"};
 
 namespace {
 
 HookRegionSet subRegions[3];
 std::thread::id emulationThread;
-
 
 void BuildList(std::vector<MemHookIsland>& list, const std::vector<u32>& sorted, u64 gap) {
     list.clear();

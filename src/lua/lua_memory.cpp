@@ -87,14 +87,15 @@ u32* RegisterField(const char* name) {
         const char* text;
         ArmCpu* cpu;
     };
-    const Prefix prefixes[5] = {{"arm9.", &arm9Cpu}, {"main.", &arm9Cpu}, {"arm7.", &arm7Cpu}, {"sub.", &arm7Cpu},
-                                {"", &arm9Cpu}};
+    const Prefix prefixes[5] = {
+        {"arm9.", &arm9Cpu}, {"main.", &arm9Cpu}, {"arm7.", &arm7Cpu}, {"sub.", &arm7Cpu}, {"", &arm9Cpu}};
     for (const Prefix& p : prefixes) {
         const size_t n = std::strlen(p.text);
         if (strncasecmp(name, p.text, n) != 0) continue;
         const char* rest = name + n;
-        static constexpr const char* NAMES[18] = {"r0", "r1", "r2",  "r3",  "r4",  "r5",  "r6",   "r7",  "r8",
-                                                  "r9", "r10", "r11", "r12", "r13", "r14", "r15", "cpsr", "spsr"};
+        static constexpr const char* NAMES[18] = {"r0",  "r1",  "r2",  "r3",  "r4",   "r5",
+                                                  "r6",  "r7",  "r8",  "r9",  "r10",  "r11",
+                                                  "r12", "r13", "r14", "r15", "cpsr", "spsr"};
         for (int i = 0; i < 18; i++) {
             if (strcasecmp(rest, NAMES[i]) != 0) continue;
             if (i < 16) return &p.cpu->R[i];

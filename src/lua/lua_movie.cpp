@@ -32,8 +32,8 @@ std::vector<std::string> CompareStates(const std::vector<u8>& stored, const std:
         lines.push_back(text);
     }
     if (stored.size() != fresh.size() && lines.size() < MAX_DIFFERENCE_LINES)
-        lines.push_back(" the fresh savestate has " + std::to_string(fresh.size()) + " bytes, the stored one " +
-                        std::to_string(stored.size()) + "\n");
+        lines.push_back(" the fresh savestate has " + std::to_string(fresh.size()) +
+                        " bytes, the stored one " + std::to_string(stored.size()) + "\n");
     return lines;
 }
 
@@ -193,7 +193,8 @@ int SavestateLoad(lua_State* L) {
 }
 
 int SavestateVerify(lua_State* L) {
-    if (lua_type(L, 1) != LUA_TUSERDATA) return luaL_error(L, "savestate.verify only works for in-memory saves.");
+    if (lua_type(L, 1) != LUA_TUSERDATA)
+        return luaL_error(L, "savestate.verify only works for in-memory saves.");
     EMUFILE_MEMORY* s = *CheckObject(L, 1);
     if (!s || s->Fail()) return luaL_error(L, "failed to verify, savestate object was dead.");
     char first[200] = "";
@@ -202,8 +203,8 @@ int SavestateVerify(lua_State* L) {
         EMUFILE_MEMORY fresh;
         Savestate_SaveStream(fresh, 0);
         const std::vector<u8> none;
-        const std::vector<std::string> lines =
-            CompareStates(s->GetVector() ? *s->GetVector() : none, fresh.GetVector() ? *fresh.GetVector() : none);
+        const std::vector<std::string> lines = CompareStates(s->GetVector() ? *s->GetVector() : none,
+                                                             fresh.GetVector() ? *fresh.GetVector() : none);
         differs = !lines.empty();
         if (differs) {
             std::printf("\n");

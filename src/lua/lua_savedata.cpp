@@ -40,8 +40,10 @@ int CodeBytes(int code) {
 
 void Report(lua_State* L, const char* text) {
     LuaScriptContext* c = LuaHost_Current();
-    if (c) LuaHost_PrintError(*c, LuaHost_WindowIdOf(L), text);
-    else std::fprintf(stderr, "%s\n", text);
+    if (c)
+        LuaHost_PrintError(*c, LuaHost_WindowIdOf(L), text);
+    else
+        std::fprintf(stderr, "%s\n", text);
 }
 
 bool InProgress(const void* p) {
@@ -188,10 +190,11 @@ bool TakeLE(const u8*& cursor, size_t& remaining, int bytes, u32& v) {
 void ReportCorrupted(lua_State* L, int type) {
     char text[200];
     if (type >= 0 && type <= 10 && type != 5)
-        std::snprintf(text, sizeof(text),
-                      "values of type \"%s\" are not allowed to be loaded into registered load functions. The "
-                      "save state's Lua save data file might be corrupted.",
-                      type <= LUA_TTHREAD ? lua_typename(L, type) : "unknown");
+        std::snprintf(
+            text, sizeof(text),
+            "values of type \"%s\" are not allowed to be loaded into registered load functions. The "
+            "save state's Lua save data file might be corrupted.",
+            type <= LUA_TTHREAD ? lua_typename(L, type) : "unknown");
     else
         std::snprintf(text, sizeof(text), "The save state's Lua save data file seems to be corrupted.");
     Report(L, text);
@@ -258,7 +261,8 @@ bool Decode(lua_State* L, const u8*& cursor, size_t& remaining, int depth, bool&
         !TakeLE(cursor, remaining, CodeBytes((type >> 2) & 3), hashCount))
         return fail(-1);
     // Every entry takes at least a byte: counts beyond the bytes left cannot be honest.
-    lua_createtable(L, (int)std::min<u64>(arrayCount, remaining), (int)std::min<u64>(hashCount, remaining / 2));
+    lua_createtable(L, (int)std::min<u64>(arrayCount, remaining),
+                    (int)std::min<u64>(hashCount, remaining / 2));
     const int t = lua_gettop(L);
     for (u64 c = 1; c <= arrayCount;) {
         if (remaining > 0 && *cursor == T_NILRUN) {
@@ -286,7 +290,8 @@ bool Decode(lua_State* L, const u8*& cursor, size_t& remaining, int depth, bool&
             return false;
         }
         // A nil or NaN key cannot be stored.
-        const bool badKey = lua_isnil(L, -2) || (lua_type(L, -2) == LUA_TNUMBER && std::isnan(lua_tonumber(L, -2)));
+        const bool badKey =
+            lua_isnil(L, -2) || (lua_type(L, -2) == LUA_TNUMBER && std::isnan(lua_tonumber(L, -2)));
         if (badKey)
             lua_pop(L, 2);
         else
@@ -402,8 +407,9 @@ int LuaEmu_PersistGlobalVariables(lua_State* L) {
         lua_pushnil(L);
         while (lua_next(L, a)) {
             const int kt = lua_type(L, -2), vt = lua_type(L, -1);
-            const bool named = kt == LUA_TSTRING && (vt == LUA_TNIL || vt == LUA_TBOOLEAN || vt == LUA_TNUMBER ||
-                                                     vt == LUA_TSTRING || vt == LUA_TTABLE);
+            const bool named =
+                kt == LUA_TSTRING && (vt == LUA_TNIL || vt == LUA_TBOOLEAN || vt == LUA_TNUMBER ||
+                                      vt == LUA_TSTRING || vt == LUA_TTABLE);
             const bool listed = kt == LUA_TNUMBER && vt == LUA_TSTRING;
             if (!named && !listed)
                 return luaL_error(L,

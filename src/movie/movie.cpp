@@ -102,8 +102,8 @@ void WriteBackupCopy() {
         if (Path_FileExists(name)) continue;
         std::string why;
         if (!WriteMovie(name, why))
-            Log_Message(LOG_CHANNEL_CORE, __FILE__, __LINE__, "Movie backup '%s' not written: %s\n", name.c_str(),
-                        why.c_str());
+            Log_Message(LOG_CHANNEL_CORE, __FILE__, __LINE__, "Movie backup '%s' not written: %s\n",
+                        name.c_str(), why.c_str());
         return;
     }
 }
@@ -246,7 +246,8 @@ std::string Movie_StartPlayback(const std::string& path, bool readOnly) {
             // Nothing started: the user's settings come back at once.
             Movie_RestoreSettings();
             return "Could not load movie's savestate. There should be a .vlt file with the same name as the "
-                   "movie, in the same folder. (" + why + ")";
+                   "movie, in the same folder. (" +
+                   why + ")";
         }
     }
     currentMovie = std::move(m);
@@ -282,7 +283,8 @@ std::string Movie_StartRecording(const std::string& path, MovieStartMode mode, c
     if (!CanReplaceFile(path, why)) return "cannot write the movie file (" + why + ")";
     if (mode == MOVIE_START_SAVESTATE) {
         if (statePath == path)
-            return "the movie's savestate would replace the movie: give the movie another extension than .vlt";
+            return "the movie's savestate would replace the movie: give the movie another extension than "
+                   ".vlt";
         if (!CanReplaceFile(statePath, why))
             return "cannot write the movie's savestate '" + statePath + "' (" + why + ")";
     }
@@ -431,10 +433,11 @@ bool Movie_EndStateLoad(bool refused, std::string& error) {
     if (chunk != LoadedMovieChunk::MOVIE || movieMode == MOVIEMODE_INACTIVE)
         return true; // a state with a movie loads as a plain state
     if (embedded.guid != currentMovie.guid) {
-        const std::string text = "There is a mismatch between savestate's movie and current movie.\ncurrent: " +
-                                 currentMovie.guid.ToString() + "\nsavestate: " + embedded.guid.ToString() +
-                                 "\n\nThis means that you have loaded a savestate belonging to a different movie "
-                                 "than the one you are playing now.";
+        const std::string text =
+            "There is a mismatch between savestate's movie and current movie.\ncurrent: " +
+            currentMovie.guid.ToString() + "\nsavestate: " + embedded.guid.ToString() +
+            "\n\nThis means that you have loaded a savestate belonging to a different movie "
+            "than the one you are playing now.";
         // Playing read-only, the state only moves the playback; recording on from it would
         // put another movie's run into this one, or that movie over this one's file.
         if (!movieReadOnly ||

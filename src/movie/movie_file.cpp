@@ -14,7 +14,8 @@ constexpr const char* MONTHS[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
 constexpr s64 TICKS_PER_DAY = 864000000000LL;
 
 s64 Ticks(int y, int mo, int d, int h, int mi, int s) {
-    return CalendarTime::DaysBeforeDate(y, mo, d) * TICKS_PER_DAY + ((s64)h * 3600 + mi * 60 + s) * 10000000LL;
+    return CalendarTime::DaysBeforeDate(y, mo, d) * TICKS_PER_DAY +
+           ((s64)h * 3600 + mi * 60 + s) * 10000000LL;
 }
 
 bool IsBlank(char c) {
@@ -35,7 +36,8 @@ u32 ReadDecimal(const std::string& t, size_t& p) {
 bool ParseClockNew(const std::string& v, s64& out) {
     int y, d, h, mi, s, ms;
     char mon[4] = {};
-    if (std::sscanf(v.c_str(), "%4d-%3s-%2d %2d:%2d:%2d:%3d", &y, mon, &d, &h, &mi, &s, &ms) != 7) return false;
+    if (std::sscanf(v.c_str(), "%4d-%3s-%2d %2d:%2d:%2d:%3d", &y, mon, &d, &h, &mi, &s, &ms) != 7)
+        return false;
     for (int m = 0; m < 12; m++)
         if (strncasecmp(mon, MONTHS[m], 3) == 0) {
             if (y < 1 || y > 9999 || d < 1 || d > CalendarTime::DaysInMonth(y, m + 1) || h > 23 || mi > 59 ||
@@ -55,7 +57,8 @@ bool ParseClockOld(const std::string& v, s64& out) {
         if (PATTERN[i] == '#' ? !std::isdigit((unsigned char)v[i]) : v[i] != PATTERN[i]) return false;
     auto num = [&](size_t at, size_t n) { return std::atoi(v.substr(at, n).c_str()); };
     const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), s = num(17, 2);
-    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > CalendarTime::DaysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > CalendarTime::DaysInMonth(y, mo) || h > 23 || mi > 59 ||
+        s > 59)
         return false;
     out = Ticks(y, mo, d, h, mi, s);
     return true;
@@ -144,15 +147,22 @@ bool MovieFile::Read(EMUFILE& is, s64 size) {
             // Only the versions the first line may name: a writer then always writes a readable file.
             const int n = std::atoi(v.c_str());
             if (n == 1 || n == 2) version = n;
-        }
-        else if (key == "emuVersion") emuVersion = std::atoi(v.c_str());
-        else if (key == "rerecordCount") rerecordCount = std::atoi(v.c_str());
-        else if (key == "romFilename") romFilename = v;
-        else if (key == "romChecksum") romChecksum = (u32)std::strtoul(v.c_str(), nullptr, 16);
-        else if (key == "romSerial") romSerial = v;
-        else if (key == "guid") Guid::Parse(v, guid);
-        else if (key == "rtcStartNew") ParseClockNew(v, clockStart);
-        else if (key == "rtcStart") ParseClockOld(v, clockStart);
+        } else if (key == "emuVersion")
+            emuVersion = std::atoi(v.c_str());
+        else if (key == "rerecordCount")
+            rerecordCount = std::atoi(v.c_str());
+        else if (key == "romFilename")
+            romFilename = v;
+        else if (key == "romChecksum")
+            romChecksum = (u32)std::strtoul(v.c_str(), nullptr, 16);
+        else if (key == "romSerial")
+            romSerial = v;
+        else if (key == "guid")
+            Guid::Parse(v, guid);
+        else if (key == "rtcStartNew")
+            ParseClockNew(v, clockStart);
+        else if (key == "rtcStart")
+            ParseClockOld(v, clockStart);
         else if (key.rfind("micsample", 0) == 0 && key.size() > 9 && key.size() <= 12 &&
                  key.find_first_not_of("0123456789", 9) == std::string::npos) {
             const int n = std::atoi(key.c_str() + 9);
@@ -160,23 +170,38 @@ bool MovieFile::Read(EMUFILE& is, s64 size) {
                 if (micSamples.size() < (size_t)n + 1) micSamples.resize((size_t)n + 1);
                 DecodeBytes(v, micSamples[(size_t)n]);
             }
-        }
-        else if (key == "comment") comments.push_back(v);
-        else if (key == "binary") binary = std::atoi(v.c_str()) != 0;
-        else if (key == "savestate") startsFromSavestate = std::atoi(v.c_str()) != 0;
-        else if (key == "sram") DecodeBytes(v, sram);
-        else if (key == "firmNickname") firmNickname = v;
-        else if (key == "firmMessage") firmMessage = v;
-        else if (key == "useExtBios") useExtBios = Flag(v);
-        else if (key == "swiFromBios") swiFromBios = Flag(v);
-        else if (key == "useExtFirmware") useExtFirmware = Flag(v);
-        else if (key == "bootFromFirmware") bootFromFirmware = Flag(v);
-        else if (key == "firmFavColour") firmFavColour = std::atoi(v.c_str());
-        else if (key == "firmBirthMonth") firmBirthMonth = std::atoi(v.c_str());
-        else if (key == "firmBirthDay") firmBirthDay = std::atoi(v.c_str());
-        else if (key == "firmLanguage") firmLanguage = std::atoi(v.c_str());
-        else if (key == "advancedTiming") advancedTiming = Flag(v);
-        else if (key == "jitBlockSize") jitBlockSize = std::atoi(v.c_str());
+        } else if (key == "comment")
+            comments.push_back(v);
+        else if (key == "binary")
+            binary = std::atoi(v.c_str()) != 0;
+        else if (key == "savestate")
+            startsFromSavestate = std::atoi(v.c_str()) != 0;
+        else if (key == "sram")
+            DecodeBytes(v, sram);
+        else if (key == "firmNickname")
+            firmNickname = v;
+        else if (key == "firmMessage")
+            firmMessage = v;
+        else if (key == "useExtBios")
+            useExtBios = Flag(v);
+        else if (key == "swiFromBios")
+            swiFromBios = Flag(v);
+        else if (key == "useExtFirmware")
+            useExtFirmware = Flag(v);
+        else if (key == "bootFromFirmware")
+            bootFromFirmware = Flag(v);
+        else if (key == "firmFavColour")
+            firmFavColour = std::atoi(v.c_str());
+        else if (key == "firmBirthMonth")
+            firmBirthMonth = std::atoi(v.c_str());
+        else if (key == "firmBirthDay")
+            firmBirthDay = std::atoi(v.c_str());
+        else if (key == "firmLanguage")
+            firmLanguage = std::atoi(v.c_str());
+        else if (key == "advancedTiming")
+            advancedTiming = Flag(v);
+        else if (key == "jitBlockSize")
+            jitBlockSize = std::atoi(v.c_str());
     }
     return true;
 }
@@ -215,8 +240,8 @@ void MovieFile::Write(EMUFILE& os, bool binaryRecords) const {
     number("jitBlockSize", jitBlockSize);
     const CalendarTime c(clockStart);
     char clock[40];
-    std::snprintf(clock, sizeof clock, "%04d-%s-%02d %02d:%02d:%02d:%03d", c.Year(), MONTHS[(c.Month() - 1) % 12],
-                  c.Day(), c.Hour(), c.Minute(), c.Second(), 0);
+    std::snprintf(clock, sizeof clock, "%04d-%s-%02d %02d:%02d:%02d:%03d", c.Year(),
+                  MONTHS[(c.Month() - 1) % 12], c.Day(), c.Hour(), c.Minute(), c.Second(), 0);
     line("rtcStartNew", clock);
     for (const std::string& comment : comments)
         line("comment", comment);
@@ -245,8 +270,8 @@ void MovieFrameInput::WriteText(EMUFILE& os) const {
     for (int bit = 12; bit >= 0; bit--)
         letters[12 - bit] = (pad >> bit) & 1 ? MOVIE_PAD_LETTERS[12 - bit] : '.';
     letters[13] = 0;
-    const int n = std::snprintf(text, sizeof text, "|%u|%s%03u %03u %u %03u|\n", commands % 10u, letters, touchX,
-                                touchY, touch % 10u, micSample);
+    const int n = std::snprintf(text, sizeof text, "|%u|%s%03u %03u %u %03u|\n", commands % 10u, letters,
+                                touchX, touchY, touch % 10u, micSample);
     os.Write(text, (size_t)n);
 }
 

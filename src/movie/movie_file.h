@@ -31,7 +31,7 @@ struct MovieFile {
     bool startsFromSavestate = false;
     std::vector<u8> sram;
     std::vector<MovieFrameInput> records;
-    std::vector<std::string> comments; // UTF-8
+    std::vector<std::string> comments;       // UTF-8
     std::vector<std::vector<u8>> micSamples; // "micsample0" to "micsample255"
     int rerecordCount = 0;
     Guid guid;

@@ -23,24 +23,77 @@
 #include <cstring>
 #include <map>
 
-const char* const osdFontNames[34] = {
-    "gse4x6",        "gse4x8",        "gse5x7",        "gse5x9",           "gse6x9",            "gse6x12",
-    "gse7x11",       "gse7x11_bold",  "gse7x15",       "gse7x15_bold",     "gse8x16",           "gse8x16_bold",
-    "mcs11_prop",    "mcs11_prop_condensed", "mcs12_prop", "mcs13_prop",  "mcs5x10_mono",      "mcs5x11_mono",
-    "mcs6x10_mono",  "mcs6x11_mono",  "mcs7x12_mono_high", "mcs7x12_mono_low", "verdana12",   "verdana12_bold",
-    "verdana13",     "verdana13_bold", "verdana14",    "verdana14_bold",   "verdana16",         "verdana16_bold",
-    "verdana17",     "verdana17_bold", "verdana18",    "verdana18_bold"};
+const char* const osdFontNames[34] = {"gse4x6",
+                                      "gse4x8",
+                                      "gse5x7",
+                                      "gse5x9",
+                                      "gse6x9",
+                                      "gse6x12",
+                                      "gse7x11",
+                                      "gse7x11_bold",
+                                      "gse7x15",
+                                      "gse7x15_bold",
+                                      "gse8x16",
+                                      "gse8x16_bold",
+                                      "mcs11_prop",
+                                      "mcs11_prop_condensed",
+                                      "mcs12_prop",
+                                      "mcs13_prop",
+                                      "mcs5x10_mono",
+                                      "mcs5x11_mono",
+                                      "mcs6x10_mono",
+                                      "mcs6x11_mono",
+                                      "mcs7x12_mono_high",
+                                      "mcs7x12_mono_low",
+                                      "verdana12",
+                                      "verdana12_bold",
+                                      "verdana13",
+                                      "verdana13_bold",
+                                      "verdana14",
+                                      "verdana14_bold",
+                                      "verdana16",
+                                      "verdana16_bold",
+                                      "verdana17",
+                                      "verdana17_bold",
+                                      "verdana18",
+                                      "verdana18_bold"};
 
 namespace {
 
-const agg::int8u* const FONT_DATA[34] = {
-    agg::gse4x6,        agg::gse4x8,           agg::gse5x7,        agg::gse5x9,        agg::gse6x9,
-    agg::gse6x12,       agg::gse7x11,          agg::gse7x11_bold,  agg::gse7x15,       agg::gse7x15_bold,
-    agg::gse8x16,       agg::gse8x16_bold,     agg::mcs11_prop,    agg::mcs11_prop_condensed,
-    agg::mcs12_prop,    agg::mcs13_prop,       agg::mcs5x10_mono,  agg::mcs5x11_mono,  agg::mcs6x10_mono,
-    agg::mcs6x11_mono,  agg::mcs7x12_mono_high, agg::mcs7x12_mono_low, agg::verdana12, agg::verdana12_bold,
-    agg::verdana13,     agg::verdana13_bold,   agg::verdana14,     agg::verdana14_bold, agg::verdana16,
-    agg::verdana16_bold, agg::verdana17,       agg::verdana17_bold, agg::verdana18,    agg::verdana18_bold};
+const agg::int8u* const FONT_DATA[34] = {agg::gse4x6,
+                                         agg::gse4x8,
+                                         agg::gse5x7,
+                                         agg::gse5x9,
+                                         agg::gse6x9,
+                                         agg::gse6x12,
+                                         agg::gse7x11,
+                                         agg::gse7x11_bold,
+                                         agg::gse7x15,
+                                         agg::gse7x15_bold,
+                                         agg::gse8x16,
+                                         agg::gse8x16_bold,
+                                         agg::mcs11_prop,
+                                         agg::mcs11_prop_condensed,
+                                         agg::mcs12_prop,
+                                         agg::mcs13_prop,
+                                         agg::mcs5x10_mono,
+                                         agg::mcs5x11_mono,
+                                         agg::mcs6x10_mono,
+                                         agg::mcs6x11_mono,
+                                         agg::mcs7x12_mono_high,
+                                         agg::mcs7x12_mono_low,
+                                         agg::verdana12,
+                                         agg::verdana12_bold,
+                                         agg::verdana13,
+                                         agg::verdana13_bold,
+                                         agg::verdana14,
+                                         agg::verdana14_bold,
+                                         agg::verdana16,
+                                         agg::verdana16_bold,
+                                         agg::verdana17,
+                                         agg::verdana17_bold,
+                                         agg::verdana18,
+                                         agg::verdana18_bold};
 
 const agg::int8u* FindFont(const std::string& name) {
     for (int i = 0; i < 34; i++)
@@ -309,11 +362,13 @@ void DrawTarget::Text(double x, double y, const std::string& text) {
 
 void DrawTarget::TextOutlined(double x, double y, const std::string& text) {
     const DrawColor saved = GetLineColor();
-    const DrawColor outline = saved.r + saved.g + saved.b >= 192
-                                  ? DrawColor{0, 0, 0, 255}
-                                  : DrawColor{(u8)(255 - saved.r), (u8)(255 - saved.g), (u8)(255 - saved.b), 255};
+    const DrawColor outline =
+        saved.r + saved.g + saved.b >= 192
+            ? DrawColor{0, 0, 0, 255}
+            : DrawColor{(u8)(255 - saved.r), (u8)(255 - saved.g), (u8)(255 - saved.b), 255};
     LineColor(outline);
-    static constexpr int OFFSETS[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    static constexpr int OFFSETS[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                          {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
     for (const auto& o : OFFSETS)
         Text(x + o[0], y + o[1], text);
     LineColor(saved);

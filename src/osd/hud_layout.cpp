@@ -8,13 +8,12 @@
 namespace {
 
 // The settings keys in their order: the elements from the frame rate on, the slot strip last.
-constexpr const char* ELEMENT_NAMES[HUD_ELEMENT_COUNT] = {"SavestateSlots",  "FpsDisplay",
-                                                          "FrameCounter",    "InputDisplay",
-                                                          "GraphicalInputDisplay", "LagFrameCounter",
-                                                          "Microphone",      "RTCDisplay"};
-constexpr int KEY_ORDER[HUD_ELEMENT_COUNT] = {HUD_FPS,         HUD_FRAME_COUNTER, HUD_INPUT,
-                                              HUD_GRAPHICAL_INPUT, HUD_LAG_COUNTER, HUD_MICROPHONE,
-                                              HUD_RTC,         HUD_SAVESTATE_SLOTS};
+constexpr const char* ELEMENT_NAMES[HUD_ELEMENT_COUNT] = {
+    "SavestateSlots",        "FpsDisplay",      "FrameCounter", "InputDisplay",
+    "GraphicalInputDisplay", "LagFrameCounter", "Microphone",   "RTCDisplay"};
+constexpr int KEY_ORDER[HUD_ELEMENT_COUNT] = {
+    HUD_FPS,         HUD_FRAME_COUNTER, HUD_INPUT, HUD_GRAPHICAL_INPUT,
+    HUD_LAG_COUNTER, HUD_MICROPHONE,    HUD_RTC,   HUD_SAVESTATE_SLOTS};
 constexpr const char* FIELDS[4] = {".x", ".y", ".xsize", ".ysize"};
 
 s32* Field(HudElement& e, int f) {

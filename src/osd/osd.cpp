@@ -186,8 +186,8 @@ std::string Hud_ClockText(s64 ticks) {
 
 void Hud_DrawInputDisplay() {
     static constexpr char LETTERS[] = "<^>vABXYLRSsgf";
-    static constexpr int BUTTONS[14] = {BUTTON_LEFT, BUTTON_UP, BUTTON_RIGHT, BUTTON_DOWN, BUTTON_A,
-                                        BUTTON_B,    BUTTON_X,  BUTTON_Y,     BUTTON_L,    BUTTON_R,
+    static constexpr int BUTTONS[14] = {BUTTON_LEFT,  BUTTON_UP,     BUTTON_RIGHT, BUTTON_DOWN, BUTTON_A,
+                                        BUTTON_B,     BUTTON_X,      BUTTON_Y,     BUTTON_L,    BUTTON_R,
                                         BUTTON_START, BUTTON_SELECT, BUTTON_DEBUG, BUTTON_LID};
     const HudElement& e = hudLayout.elements[HUD_INPUT];
     const int y = Osd_AdjustY(e.y);
@@ -241,8 +241,8 @@ void Hud_DrawGraphicalInput(int x, int y) {
     t.LineColor(DrawColor{128, 128, 128, 255});
     t.LinearGradientFill(X, Y, X + 2.5 * W, Y + 2.5 * H, DrawColor{222, 222, 222, 128}, WHITE, 1.0);
     t.RoundedRect(X, Y, std::floor(X + 2.5 * W) + 0.5, std::floor(Y + 2.5 * H) + 0.5, 1.0);
-    t.LinearGradientFill(X + 0.625 * W, Y + 0.25 * H, X + 1.8625 * W, Y + 2.1125 * H, DrawColor{128, 128, 128, 128},
-                         WHITE, 1.0);
+    t.LinearGradientFill(X + 0.625 * W, Y + 0.25 * H, X + 1.8625 * W, Y + 2.1125 * H,
+                         DrawColor{128, 128, 128, 128}, WHITE, 1.0);
     t.RoundedRect(X + 0.625 * W, Y + 0.25 * H, X + 1.8625 * W, Y + 2.1125 * H, 1.0);
     const int iX = (int)X, iY = (int)Y, iW = (int)W, iH = (int)H;
     struct Round {
@@ -278,9 +278,9 @@ void Hud_DrawGraphicalInput(int x, int y) {
         int button;
     };
     const Bar bars[7] = {
-        {0.125, 0.825, 0.35, 1.075, 255, 0, BUTTON_LEFT},  {0.225, 0.825, 0.45, 1.075, 0, 255, BUTTON_RIGHT},
-        {0.225, 0.6, 0.35, 1.075, 255, 0, BUTTON_UP},      {0.225, 0.825, 0.35, 1.29, 0, 255, BUTTON_DOWN},
-        {0, 0, 0.375, 0.175, 255, 200, BUTTON_L},          {2.125, 0, 2.5, 0.175, 200, 255, BUTTON_R},
+        {0.125, 0.825, 0.35, 1.075, 255, 0, BUTTON_LEFT}, {0.225, 0.825, 0.45, 1.075, 0, 255, BUTTON_RIGHT},
+        {0.225, 0.6, 0.35, 1.075, 255, 0, BUTTON_UP},     {0.225, 0.825, 0.35, 1.29, 0, 255, BUTTON_DOWN},
+        {0, 0, 0.375, 0.175, 255, 200, BUTTON_L},         {2.125, 0, 2.5, 0.175, 200, 255, BUTTON_R},
         {1, 2.4, 1.5, 2.5, 200, 200, BUTTON_LID}};
     for (const Bar& b : bars) {
         const bool f = Final(b.button), u = User(b.button);
@@ -341,7 +341,8 @@ void Hud_DrawSaveSlots() {
             const bool current = i == lastSavestateSlot;
             const int v = current ? (int)(5 * s) : 0;
             t.LinearGradientFill(x + h, y - v, x + h + 22 * s, y + 40 * s + v,
-                                 DrawColor{100, (u8)(current ? 255 : 200), 255, a}, DrawColor{255, 255, 255, 0}, 1.0);
+                                 DrawColor{100, (u8)(current ? 255 : 200), 255, a},
+                                 DrawColor{255, 255, 255, 0}, 1.0);
             t.Rectangle(x + h, y - v, x + h + 22 * s, y + 20 * s + v);
             char number[10];
             std::snprintf(number, sizeof(number), "%d", i);
@@ -388,8 +389,10 @@ void Hud_DrawCounters() {
             break;
         }
     }
-    if (osdDisplay.lagCounter) Osd_DrawTextAt(el[HUD_LAG_COUNTER].x, el[HUD_LAG_COUNTER].y, "%u", lagFrameCount);
-    if (osdDisplay.graphicalInput) Hud_DrawGraphicalInput(el[HUD_GRAPHICAL_INPUT].x, el[HUD_GRAPHICAL_INPUT].y);
+    if (osdDisplay.lagCounter)
+        Osd_DrawTextAt(el[HUD_LAG_COUNTER].x, el[HUD_LAG_COUNTER].y, "%u", lagFrameCount);
+    if (osdDisplay.graphicalInput)
+        Hud_DrawGraphicalInput(el[HUD_GRAPHICAL_INPUT].x, el[HUD_GRAPHICAL_INPUT].y);
     if (osdDisplay.microphone)
         Osd_DrawTextAt(el[HUD_MICROPHONE].x, el[HUD_MICROPHONE].y, "%03d [%07d]", osdValues.micLastSample,
                        hudLayout.loopCount);

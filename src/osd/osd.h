@@ -11,7 +11,9 @@
 struct OsdDisplayFlags {
     bool fps = false, frameCounter = false, input = false, graphicalInput = false, lagCounter = false,
          microphone = false, rtc = false;
-    bool Any() const { return fps || frameCounter || input || graphicalInput || lagCounter || microphone || rtc; }
+    bool Any() const {
+        return fps || frameCounter || input || graphicalInput || lagCounter || microphone || rtc;
+    }
 };
 extern OsdDisplayFlags osdDisplay;
 extern bool hudEditMode;

@@ -32,7 +32,8 @@ struct Divisor {
     s64 b;
     double inv; // NaN for the divisors the estimate does not serve (the range test then fails)
     explicit Divisor(s64 divisor)
-        : b(divisor), inv(divisor > 0 && divisor < ((s64)1 << 62) ? 1.0 / (double)divisor : __builtin_nan("")) {}
+        : b(divisor),
+          inv(divisor > 0 && divisor < ((s64)1 << 62) ? 1.0 / (double)divisor : __builtin_nan("")) {}
     VL_FORCEINLINE s64 Div(s64 a) const {
         const double d = (double)a * inv;
         if (VL_LIKELY(std::fabs(d) < 1099511627776.0)) {
@@ -292,10 +293,14 @@ template <bool FRONT, u32 MODE, bool TEX> PolygonDrawer::Loop PolygonDrawer::Pic
 template <bool FRONT> PolygonDrawer::Loop PolygonDrawer::ChooseLoop() const {
     const bool t = tex != nullptr;
     switch (mode) {
-    case 0: return t ? PickLoop<FRONT, 0, true>() : PickLoop<FRONT, 0, false>();
-    case 1: return t ? PickLoop<FRONT, 1, true>() : PickLoop<FRONT, 1, false>();
-    case 2: return t ? PickLoop<FRONT, 2, true>() : PickLoop<FRONT, 2, false>();
-    default: return PickLoop<FRONT, 3, false>();
+    case 0:
+        return t ? PickLoop<FRONT, 0, true>() : PickLoop<FRONT, 0, false>();
+    case 1:
+        return t ? PickLoop<FRONT, 1, true>() : PickLoop<FRONT, 1, false>();
+    case 2:
+        return t ? PickLoop<FRONT, 2, true>() : PickLoop<FRONT, 2, false>();
+    default:
+        return PickLoop<FRONT, 3, false>();
     }
 }
 
@@ -336,8 +341,7 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
     }
 }
 
-template <bool FRONT, bool FLOAT, bool LINE_HACK>
-void PolygonDrawer::DrawEdgeSpans(Edge& left, Edge& right) {
+template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::DrawEdgeSpans(Edge& left, Edge& right) {
     const s32 first = (s32)unit.firstLine, end = (s32)unit.endLine;
     if constexpr (LINE_HACK) {
         if (flat && left.height == 0 && right.height == 0) {

@@ -242,7 +242,8 @@ u32 SoftRasterizer::StartFrame(const Gfx3DRenderState& state, const GeometryList
 
     // On this thread: both are far shorter than two worker hand-overs.
     if (textureOwner)
-        std::memcpy(polygonTexture, textureOwner->polygonTexture, sizeof(polygonTexture[0]) * clippedPolygonCount);
+        std::memcpy(polygonTexture, textureOwner->polygonTexture,
+                    sizeof(polygonTexture[0]) * clippedPolygonCount);
     else
         BindTextures();
     PrepareVertices();

@@ -140,8 +140,8 @@ class SoftRasterizer final : public Renderer3DSimd {
     void BuildFogDensityTable(const u8* fogTable);
     void PostProcessLines(const PostProcessRange& r);
     void PostProcessAfterDrawing(const RasterizerUnit& u);
-    void ArriveAfterDrawing();                       // one band drawn (the barrier's count)
-    void PostProcessBand(const RasterizerUnit& u);   // waits for every band, then its own lines
+    void ArriveAfterDrawing();                     // one band drawn (the barrier's count)
+    void PostProcessBand(const RasterizerUnit& u); // waits for every band, then its own lines
     u32* ColorPage() { return static_cast<u32*>(frameOutput->GetRenderBuffer32()); }
     u64 ThreadCount() const { return threadCount; }
 

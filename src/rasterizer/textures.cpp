@@ -87,7 +87,8 @@ void SoftRasterizerTexture::Unpack() {
     if (scalingFactor > 1) {
         // Translucent formats (A3I5, A5I3) blend their alpha; the others are transparent or opaque.
         const XbrzColorMode mode = (format == 1 || format == 6) ? XBRZ_ALPHA_FULL : XBRZ_ALPHA_BINARY;
-        XbrzScaleImageThreaded(mode, (s32)scalingFactor, source, upscaledBuffer, (s32)width, (s32)height, XbrzConfig());
+        XbrzScaleImageThreaded(mode, (s32)scalingFactor, source, upscaledBuffer, (s32)width, (s32)height,
+                               XbrzConfig());
     }
     ConvertColor8888To6665(samplingBuffer, samplingWidth * samplingHeight);
     isUnpackNeeded = 0;

@@ -51,8 +51,8 @@ template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u
     x86::Gp packedList = cc.newUInt64("list");
     cc.mov(packedList, packed);
     cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn),
-                              FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
-                              {first, packedList, imm(count)}));
+                            FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
+                            {first, packedList, imm(count)}));
     if (direct) cc.bind(done);
     Jit_EmitCombineCycles(c, L ? 2 : 1, cycles, (s32)count); // each word costs 1 or more
     if (W) {

@@ -13,7 +13,8 @@ using namespace jit_emit;
 namespace {
 constexpr u32 DEBUG_PRINT_SWI = 0xFC;
 
-x86::Gp CallFn(JitEmitContext& c, const void* fn, const FuncSignature& sig, std::initializer_list<Operand> args) {
+x86::Gp CallFn(JitEmitContext& c, const void* fn, const FuncSignature& sig,
+               std::initializer_list<Operand> args) {
     InvokeNode* call;
     c.cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(fn)), sig);
     u32 k = 0;
@@ -95,7 +96,8 @@ bool JitEmit_Swi(JitEmitContext& c, u32 w) {
     x86::Gp link = cc.newUInt32("link");
     cc.mov(link, Field(c, offsetof(ArmCpu, nextFetchAddress)));
     CallFn(c, reinterpret_cast<const void*>(&ArmCpu_EnterException),
-           FuncSignatureT<void, ArmCpu*, u8, u32, u32>(CallConvId::kHost), {c.cpu, imm(MODE_SVC), link, imm(8)});
+           FuncSignatureT<void, ArmCpu*, u8, u32, u32>(CallConvId::kHost),
+           {c.cpu, imm(MODE_SVC), link, imm(8)});
     FinishFlow(c, 3u);
     cc.bind(done);
     return true;

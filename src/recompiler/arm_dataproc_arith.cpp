@@ -25,10 +25,10 @@ template <int OPC, int S, int FORM> bool EmitArithmetic(JitEmitContext& c, u32 w
     const u32 rn = (w >> 16) & 15, rd = (w >> 12) & 15;
     const Operand2 op = EmitOperand2<FORM>(c, w, false);
     constexpr bool WITH_CARRY = OPC == 5 || OPC == 6 || OPC == 7;
-    constexpr InstId ID = OPC == 5                   ? x86::Inst::kIdAdc
-                          : WITH_CARRY               ? x86::Inst::kIdSbb
+    constexpr InstId ID = OPC == 5                  ? x86::Inst::kIdAdc
+                          : WITH_CARRY              ? x86::Inst::kIdSbb
                           : (OPC == 4 || OPC == 11) ? x86::Inst::kIdAdd
-                                                     : x86::Inst::kIdSub;
+                                                    : x86::Inst::kIdSub;
     if (!IsCompare(OPC) && !IsReversed(OPC) && rd == rn && rd != 15) {
         // Rd = Rd op operand 2 in place: one host instruction on the register.
         if constexpr (WITH_CARRY) {

@@ -29,7 +29,9 @@ template <int OPC, int S, int FORM> bool EmitLogical(JitEmitContext& c, u32 w) {
         else
             cc.not_(op.value);
     }
-    constexpr InstId ID = (OPC == 1 || OPC == 9) ? x86::Inst::kIdXor : OPC == 12 ? x86::Inst::kIdOr : x86::Inst::kIdAnd;
+    constexpr InstId ID = (OPC == 1 || OPC == 9) ? x86::Inst::kIdXor
+                          : OPC == 12            ? x86::Inst::kIdOr
+                                                 : x86::Inst::kIdAnd;
     constexpr bool MOVE = OPC == 13 || OPC == 15;
     if (S == 0 && rd != 15 && (MOVE || rd == rn)) { // without flags: straight into Rd
         Apply(cc, MOVE ? x86::Inst::kIdMov : ID, Reg(c, rd), op);

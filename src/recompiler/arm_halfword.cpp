@@ -13,8 +13,8 @@ template <int OP, int U, int IMM, int ADDR> bool EmitHalf(JitEmitContext& c, u32
     }
     const x86::Gp offset = IMM ? x86::Gp() : GuestValue(c, w & 15, "rm");
     const u32 immediate = IMM ? (((w >> 4) & 0xF0) | (w & 0xF)) : 0;
-    EmitSingle(c, w, OP != HOP_STRH, OP == HOP_LDRSB ? 1 : 2, OP == HOP_LDRSB || OP == HOP_LDRSH, U, ADDR, offset,
-               immediate);
+    EmitSingle(c, w, OP != HOP_STRH, OP == HOP_LDRSB ? 1 : 2, OP == HOP_LDRSB || OP == HOP_LDRSH, U, ADDR,
+               offset, immediate);
     return true;
 }
 } // namespace

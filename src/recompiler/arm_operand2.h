@@ -17,15 +17,16 @@ enum CarryKind { CARRY_KEEP, CARRY_CONST, CARRY_VAR };
 
 struct Operand2 {
     bool isImm = false;
-    u32 imm = 0;              // the value when isImm
-    asmjit::x86::Gp value;    // 32-bit, otherwise
+    u32 imm = 0;           // the value when isImm
+    asmjit::x86::Gp value; // 32-bit, otherwise
     CarryKind carryKind = CARRY_KEEP;
     u32 carryConst = 0;
-    asmjit::x86::Gp carry;    // 32-bit, 0 or 1, for CARRY_VAR
+    asmjit::x86::Gp carry; // 32-bit, 0 or 1, for CARRY_VAR
 };
 
 // d = d <op> operand 2, for a two-operand host instruction; d is a variable or a guest register.
-inline void Apply(asmjit::x86::Compiler& cc, asmjit::InstId id, const asmjit::Operand_& d, const Operand2& op) {
+inline void Apply(asmjit::x86::Compiler& cc, asmjit::InstId id, const asmjit::Operand_& d,
+                  const Operand2& op) {
     if (op.isImm)
         cc.emit(id, d, asmjit::imm((s32)op.imm));
     else

@@ -65,7 +65,8 @@ void SetArg(InvokeNode* call, u32 k, const Operand& a) {
 
 } // namespace
 
-x86::Gp CallHelper(JitEmitContext& c, const void* fn, const FuncSignature& signature, std::initializer_list<Operand> args) {
+x86::Gp CallHelper(JitEmitContext& c, const void* fn, const FuncSignature& signature,
+                   std::initializer_list<Operand> args) {
     InvokeNode* call;
     c.cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(fn)), signature);
     u32 k = 0;
@@ -86,7 +87,8 @@ u32 CompileTimeValue(const JitEmitContext& c, u32 r) {
     return (c.cpuIndex == ARMCPU_ARM9 ? arm9Cpu : arm7Cpu).R[r];
 }
 
-x86::Gp SlowCall(JitEmitContext& c, const void* fn, const FuncSignature& signature, std::initializer_list<Operand> args) {
+x86::Gp SlowCall(JitEmitContext& c, const void* fn, const FuncSignature& signature,
+                 std::initializer_list<Operand> args) {
     x86::Compiler& cc = c.cc;
     if (c.fieldsPending) StoreFieldsOf(c, c.pendingAddress, c.pendingWord);
     StoreTime(c);
@@ -135,15 +137,15 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
     // gives the same result).
     const u32 guessBase = CompileTimeValue(c, rn);
     const u32 guess = addressing == ADDR_POST || offset.isValid() ? guessBase
-                      : up                                          ? guessBase + immediate
-                                                                    : guessBase - immediate;
+                      : up                                        ? guessBase + immediate
+                                                                  : guessBase - immediate;
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, !load);
     // Main RAM and the data TCM in the generated code, the helper behind.
     const bool direct = region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
     const x86::Gp cycles = cc.newUInt32("cycles");
     const Label slow = cc.newLabel(), done = cc.newLabel();
     if (load) {
-        const JitLoadKind kind = bytes == 4 ? JIT_LOAD_32
+        const JitLoadKind kind = bytes == 4   ? JIT_LOAD_32
                                  : bytes == 2 ? (sign ? JIT_LOAD_S16 : JIT_LOAD_U16)
                                               : (sign ? JIT_LOAD_S8 : JIT_LOAD_U8);
         const JitLoadHelper fn = Jit_LoadHelperTable(kind)[c.cpuIndex * JIT_LOAD_CLASSES + region];
@@ -154,12 +156,14 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
             cc.jmp(done);
             cc.bind(slow);
         }
-        cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, RegisterSlot(c, rd)}));
+        cc.mov(cycles,
+               SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, RegisterSlot(c, rd)}));
     } else {
         const JitStoreHelper fn = Jit_StoreHelperTable(bytes)[c.cpuIndex * JIT_STORE_CLASSES + region];
         const FuncSignatureT<uint32_t, uint32_t, uint32_t> signature;
         if (writeback && addressing == ADDR_PRE) cc.mov(Reg(c, rn), updated);
-        const x86::Gp value = rd == rn && addressing == ADDR_PRE && moved ? updated : GuestValue(c, rd, "value");
+        const x86::Gp value =
+            rd == rn && addressing == ADDR_PRE && moved ? updated : GuestValue(c, rd, "value");
         if (direct) {
             EmitDirectStore(c, addr, bytes, value, region == JIT_REGION_DTCM, slow, cycles);
             cc.jmp(done);

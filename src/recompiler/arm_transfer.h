@@ -59,16 +59,17 @@ asmjit::x86::Gp SlowCall(JitEmitContext& c, const void* fn, const asmjit::FuncSi
 // to guest register rd. Any case the code does not cover (another region, a hook or watch of
 // writes, an ARM9 main-RAM access outside the data cache's last set with advanced timing) jumps
 // to slow, where the helper must do the whole access.
-void EmitDirectLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
-                    const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
-void EmitDirectStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, const asmjit::x86::Gp& value,
-                     bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
+void EmitDirectLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd,
+                    bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
+void EmitDirectStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes,
+                     const asmjit::x86::Gp& value, bool dtcm, const asmjit::Label& slow,
+                     const asmjit::x86::Gp& cycles);
 // The words of a block transfer of count registers (packed as Jit_PackRegisterList packs them)
 // from first upwards or downwards, moved in the generated code when both ends lie in main RAM
 // (dtcm: in the ARM9's data TCM), with the sum of the words' access cycles to cycles (the caller
 // merges the own cycles). Advanced timing: the ARM9's data TCM and the ARM7's main RAM only.
-void EmitDirectBlock(JitEmitContext& c, const asmjit::x86::Gp& first, u64 packed, u32 count, bool up, bool store,
-                     bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
+void EmitDirectBlock(JitEmitContext& c, const asmjit::x86::Gp& first, u64 packed, u32 count, bool up,
+                     bool store, bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
 // Whether EmitDirectBlock serves a transfer whose address had region class region at compile time.
 bool DirectBlockServes(const JitEmitContext& c, u32 region);
 

@@ -51,20 +51,20 @@ class ReportingErrorHandler : public ErrorHandler {
 // exit test after it leaves.
 bool EndsBlock(bool thumb, u32 w) {
     if (thumb) {
-        if ((w & 0xF000) == 0xD000) return ((w >> 8) & 15) >= 14;             // SWI, UND; B<cond> goes on
-        if ((w & 0xF800) == 0xE000) return true;                              // B
-        if ((w & 0xF800) == 0xF800 || (w & 0xF800) == 0xE800) return true;                // BL, BLX second half
+        if ((w & 0xF000) == 0xD000) return ((w >> 8) & 15) >= 14;          // SWI, UND; B<cond> goes on
+        if ((w & 0xF800) == 0xE000) return true;                           // B
+        if ((w & 0xF800) == 0xF800 || (w & 0xF800) == 0xE800) return true; // BL, BLX second half
         if ((w & 0xFF00) == 0x4700 || (w & 0xFF00) == 0xBD00 || (w & 0xFF00) == 0xBE00) return true;
         if ((w & 0xFC00) == 0x4400 && (((w >> 4) & 8) | (w & 7)) == 15 && (w & 0x0300) != 0x0100) return true;
         return false;
     }
     const u32 cls = (w >> 25) & 7;
-    if (cls == 5) return (w >> 28) >= 14;                              // B, BL, BLX; conditional ones go on
-    if ((w & 0x0F000000) == 0x0F000000) return true;                   // SWI
-    if ((w & 0x0FFFFFD0) == 0x012FFF10) return true;                   // BX, BLX
-    if (cls == 4) return (w & (1u << 20)) && (w & 0x8000);             // LDM with R15
-    if (cls == 6 || cls == 7) return true;                             // coprocessor, undefined
-    return ((w >> 12) & 15) == 15;                                     // any write of R15
+    if (cls == 5) return (w >> 28) >= 14;                  // B, BL, BLX; conditional ones go on
+    if ((w & 0x0F000000) == 0x0F000000) return true;       // SWI
+    if ((w & 0x0FFFFFD0) == 0x012FFF10) return true;       // BX, BLX
+    if (cls == 4) return (w & (1u << 20)) && (w & 0x8000); // LDM with R15
+    if (cls == 6 || cls == 7) return true;                 // coprocessor, undefined
+    return ((w >> 12) & 15) == 15;                         // any write of R15
 }
 
 // Instructions whose emitted code reads none of the pipeline fields and calls nothing: data
@@ -74,32 +74,33 @@ bool EndsBlock(bool thumb, u32 w) {
 // call a helper or a handler.
 bool LeavesFieldsAlone(bool thumb, u32 w) {
     if (thumb) // low registers only, PC-relative loads, PUSH, POP without PC, LDMIA, STMIA
-        return w < 0x4400 || (w >= 0x4800 && w < 0xA000) || (w & 0xFE00) == 0xB400 || (w & 0xFF00) == 0xBC00 ||
-               (w & 0xF000) == 0xC000;
+        return w < 0x4400 || (w >= 0x4800 && w < 0xA000) || (w & 0xFE00) == 0xB400 ||
+               (w & 0xFF00) == 0xBC00 || (w & 0xF000) == 0xC000;
     if ((w >> 28) == 15) return false;
     if ((w & 0x0E000000) == 0x08000000) // LDM, STM without the user bank
         return !(w & (1u << 22)) && ((w >> 16) & 15) != 15 && !(w & 0x8000);
     if ((w & 0x0C000000) == 0x04000000) // LDR, STR, LDRB, STRB
         return ((w >> 12) & 15) != 15 && ((w >> 16) & 15) != 15 && (!(w & (1u << 25)) || (w & 15) != 15) &&
                (w & 0x02000010) != 0x02000010;
-    if ((w & 0x0E000090) == 0x00000090 && (w & 0x60) != 0 && !((w & 0x40) && !(w & (1u << 20)))) // LDRH, STRH, LDRSB, LDRSH
+    if ((w & 0x0E000090) == 0x00000090 && (w & 0x60) != 0 &&
+        !((w & 0x40) && !(w & (1u << 20)))) // LDRH, STRH, LDRSB, LDRSH
         return ((w >> 12) & 15) != 15 && ((w >> 16) & 15) != 15 && ((w & (1u << 22)) || (w & 15) != 15);
     if ((w & 0x0C000000) != 0) return false;
     const bool imm = (w & (1u << 25)) != 0;
-    if (!imm && (w & 0x90) == 0x90) return false;                        // multiply, swap, halfword
-    if ((w & 0x01900000) == 0x01000000) return false;                    // MRS, MSR, BX, CLZ, saturating
-    if (((w >> 12) & 15) == 15 || ((w >> 16) & 15) == 15) return false;  // Rd, Rn
+    if (!imm && (w & 0x90) == 0x90) return false;                       // multiply, swap, halfword
+    if ((w & 0x01900000) == 0x01000000) return false;                   // MRS, MSR, BX, CLZ, saturating
+    if (((w >> 12) & 15) == 15 || ((w >> 16) & 15) == 15) return false; // Rd, Rn
     if (imm) return true;
-    if ((w & 15) == 15) return false;                                    // Rm
-    return !(w & 0x10) || ((w >> 8) & 15) != 15;                         // Rs
+    if ((w & 15) == 15) return false;            // Rm
+    return !(w & 0x10) || ((w >> 8) & 15) != 15; // Rs
 }
 
 // Flow to an address only known at run time within the instruction set or out of it: BX, a
 // load or a write of R15 (not an exception entry).
 bool ReturnsOrJumps(bool thumb, u32 w) {
     if (thumb)
-        return (w & 0xFF00) == 0x4700 || (w & 0xFF00) == 0xBD00 || ((w & 0xFC00) == 0x4400 && (w & 0x0300) != 0x0100) ||
-               (w & 0xF800) == 0xF800;
+        return (w & 0xFF00) == 0x4700 || (w & 0xFF00) == 0xBD00 ||
+               ((w & 0xFC00) == 0x4400 && (w & 0x0300) != 0x0100) || (w & 0xF800) == 0xF800;
     const u32 cls = (w >> 25) & 7;
     if ((w >> 28) == 15 || (w & 0x0F000000) == 0x0F000000 || cls == 5 || cls == 6 || cls == 7) return false;
     return true;
@@ -136,7 +137,9 @@ template <int P> void** FixedSlotOf(u32 start) {
 // With VL_PERF_MAP set, each compiled block is listed in /tmp/perf-PID.map, where perf finds
 // the names of generated code.
 FILE* PerfMap() {
-    static FILE* map = getenv("VL_PERF_MAP") ? fopen(("/tmp/perf-" + std::to_string(getpid()) + ".map").c_str(), "w") : nullptr;
+    static FILE* map = getenv("VL_PERF_MAP")
+                           ? fopen(("/tmp/perf-" + std::to_string(getpid()) + ".map").c_str(), "w")
+                           : nullptr;
     return map;
 }
 
@@ -144,7 +147,9 @@ constexpr u32 NOT_CONSTANT = ~0u;
 
 // Guest instructions a block may hold.
 u32 BlockLimit() {
-    return coreSettings.jitBlockSize < 1 ? 1 : coreSettings.jitBlockSize > 100 ? 100 : coreSettings.jitBlockSize;
+    return coreSettings.jitBlockSize < 1     ? 1
+           : coreSettings.jitBlockSize > 100 ? 100
+                                             : coreSettings.jitBlockSize;
 }
 
 // What the code between first (exclusive) and last (inclusive) adds to the cycles when that is
@@ -157,7 +162,8 @@ u32 ConstantCost(BaseNode* first, BaseNode* last, const x86::Gp& cycles, const L
             for (u32 k = 0; k < in->opCount(); ++k)
                 if (in->op(k).isLabel() && in->op(k).id() == exit.id()) return NOT_CONSTANT;
             if (in->opCount() > 0 && in->op(0).isReg() && in->op(0).id() == cycles.id()) {
-                if (cost != NOT_CONSTANT || in->id() != x86::Inst::kIdAdd || in->opCount() != 2 || !in->op(1).isImm())
+                if (cost != NOT_CONSTANT || in->id() != x86::Inst::kIdAdd || in->opCount() != 2 ||
+                    !in->op(1).isImm())
                     return NOT_CONSTANT;
                 cost = in->op(1).as<Imm>().valueAs<u32>();
             }
@@ -313,8 +319,9 @@ void EmitLinkCall(JitEmitContext& c, const x86::Gp& depth, const x86::Gp& fn) {
 // it. currentTime is set as the runners set it before a block.
 // taken: the flow is known to have gone back (an unconditional branch, or the taken way of a
 // conditional one), so the address needs no test.
-template <int P> void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, u32 start, const JitBlock* self,
-                                   const Label& top, const Label& exit, bool taken) {
+template <int P>
+void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, u32 start, const JitBlock* self, const Label& top,
+                  const Label& exit, bool taken) {
     x86::Compiler& cc = c.cc;
     void** slot = FixedSlotOf<P>(start);
     if (slot == nullptr) return;
@@ -353,8 +360,9 @@ constexpr u32 MAX_LINK_DEPTH = 16;
 // target 0: the flow's address and instruction set at run time (a return, a load into R15),
 // whose entry in main RAM is looked up here as the runners would: its first block is called
 // when it is a compiled one of that tag (its linkTag).
-template <int P> void EmitLink(JitEmitContext& c, const x86::Gp& check, const x86::Gp& depth, u32 target, u32 tag,
-                               const Label& fail) {
+template <int P>
+void EmitLink(JitEmitContext& c, const x86::Gp& check, const x86::Gp& depth, u32 target, u32 tag,
+              const Label& fail) {
     x86::Compiler& cc = c.cc;
     void** slot = target == 0 ? nullptr : FixedSlotOf<P>(target);
     if ((target != 0 && slot == nullptr) || target == c.blockStart) {
@@ -375,7 +383,8 @@ template <int P> void EmitLink(JitEmitContext& c, const x86::Gp& check, const x8
     EmitEntryTest(c, check, fail);
     if (target != 0) EmitMappingTest(c, target, fail);
     if (target == 0) {
-        x86::Gp a = cc.newUIntPtr("a"), r = cc.newUInt32("r"), b = cc.newUIntPtr("b"), m = cc.newUIntPtr("mmu");
+        x86::Gp a = cc.newUIntPtr("a"), r = cc.newUInt32("r"), b = cc.newUIntPtr("b"),
+                m = cc.newUIntPtr("mmu");
         cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
         cc.mov(a.r32(), jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)));
         cc.mov(r, a.r32());
@@ -421,7 +430,8 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     cc.addDiagnosticOptions(DiagnosticOptions::kValidateIntermediate);
 #endif
     FuncNode* func = cc.addFunc(FuncSignatureT<uint32_t, uint32_t, uint32_t>());
-    JitEmitContext c{cc, cc.newUIntPtr("cpu"), cc.newUInt32("cycles"), cc.newUIntPtr("window"), cc.newUIntPtr("now")};
+    JitEmitContext c{cc, cc.newUIntPtr("cpu"), cc.newUInt32("cycles"), cc.newUIntPtr("window"),
+                     cc.newUIntPtr("now")};
     x86::Gp depth = cc.newUInt32("depth");
     func->setArg(0, c.cycles);
     func->setArg(1, depth);
@@ -482,8 +492,9 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         // also ends where one of its processor and state is compiled already: blocks start
         // wherever the budget cut the one before, and compiling the same code again from each
         // such start costs far more than one more dispatch.
-        const bool last = lastBySize || EndsBlock(THUMB, word) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF) ||
-                          CompiledAt<P>(next, Jit_Tag<P>(THUMB ? (u32)CPSR_T : 0u, KIND == STEP_FAST_ADVANCED));
+        const bool last =
+            lastBySize || EndsBlock(THUMB, word) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF) ||
+            CompiledAt<P>(next, Jit_Tag<P>(THUMB ? (u32)CPSR_T : 0u, KIND == STEP_FAST_ADVANCED));
         c.index = i;
         c.address = a;
         c.nextWord = nextWord;
@@ -628,13 +639,15 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         if (err != kErrorOk && eh.error == kErrorOk) eh.error = err;
     }
     if (eh.error != kErrorOk) {
-        std::fprintf(stderr, "JIT error at %s%c-%08X: %s\n", THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start,
-                     DebugUtils::errorAsString(eh.error));
+        std::fprintf(stderr, "JIT error at %s%c-%08X: %s\n", THUMB ? "THUMB" : "ARM",
+                     P == ARMCPU_ARM9 ? '9' : '7', start, DebugUtils::errorAsString(eh.error));
         return nullptr;
     }
     jitCodeBytes += code.codeSize();
     if (FILE* map = PerfMap())
-        fprintf(map, "%lx %zx block_%08X_%c%d\n", (unsigned long)reinterpret_cast<uintptr_t>(fn), code.codeSize(), start, THUMB ? 'T' : 'A', P), fflush(map);
+        fprintf(map, "%lx %zx block_%08X_%c%d\n", (unsigned long)reinterpret_cast<uintptr_t>(fn),
+                code.codeSize(), start, THUMB ? 'T' : 'A', P),
+            fflush(map);
     return fn;
 }
 
@@ -652,8 +665,9 @@ template <int P, int KIND> u32 InterpretOne(u32, u32) {
     return step_detail::Step<P, KIND>();
 }
 template <int P, int KIND> JitBlock* InterpretBlock(bool thumb) {
-    static JitBlock blocks[2] = {Interpreting(Jit_Tag<P>(0, KIND == STEP_FAST_ADVANCED), &InterpretOne<P, KIND>),
-                                 Interpreting(Jit_Tag<P>(CPSR_T, KIND == STEP_FAST_ADVANCED), &InterpretOne<P, KIND>)};
+    static JitBlock blocks[2] = {
+        Interpreting(Jit_Tag<P>(0, KIND == STEP_FAST_ADVANCED), &InterpretOne<P, KIND>),
+        Interpreting(Jit_Tag<P>(CPSR_T, KIND == STEP_FAST_ADVANCED), &InterpretOne<P, KIND>)};
     return &blocks[thumb ? 1 : 0];
 }
 } // namespace
@@ -707,7 +721,8 @@ template <int P, int KIND> JitBlock* CompileInto(void** slot, u32 addr, bool thu
     record->owned = true;
     record->other = static_cast<JitBlock*>(*slot);
     record->slot = slot;
-    record->selfBranch = count == 1 && (thumb ? Fetch<P, true>(addr) == THUMB_B_SELF : Fetch<P, false>(addr) == ARM_B_SELF);
+    record->selfBranch =
+        count == 1 && (thumb ? Fetch<P, true>(addr) == THUMB_B_SELF : Fetch<P, false>(addr) == ARM_B_SELF);
     record->linkTag = record->selfBranch ? 0 : tag;
     Jit_StoreEntry(slot, record);
     Jit_NoteCovered(record, thumb ? 2 : 4);

@@ -23,8 +23,8 @@ struct JitBlock {
     JitBlockFn code = nullptr;
     u32 tag = 0;
     u32 address = 0;
-    u32 instructions = 0;     // guest instructions compiled
-    bool owned = false;       // code from the runtime, released at the reset
+    u32 instructions = 0;      // guest instructions compiled
+    bool owned = false;        // code from the runtime, released at the reset
     JitBlock* other = nullptr; // the entry's next block, of another tag
     // Compiled blocks: the entry holding it, and the bytes its instructions cover in their
     // region ([begin, end) in the offsets the writers pass). dropped: a write covered them, the

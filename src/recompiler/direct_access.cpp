@@ -56,7 +56,8 @@ struct Direct {
 
 // The region tests of a direct access: main RAM off the ARM9's data TCM window of the direction,
 // or (dtcm) inside it. Stores also need the write checks idle.
-Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store, bool dtcm, const Label& slow) {
+Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store, bool dtcm,
+               const Label& slow) {
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     Direct d{cc.newUIntPtr("mmu"), cc.newUInt32("a"), cc.newUIntPtr("off")};
@@ -71,8 +72,10 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
     if (bytes > 1) cc.and_(d.a, ~(bytes - 1));
     if (arm9) {
         cc.mov(t, d.a);
-        cc.and_(t, x86::dword_ptr(d.m, store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask)));
-        cc.cmp(t, x86::dword_ptr(d.m, store ? offsetof(MmuState, dtcmWriteBase) : offsetof(MmuState, dtcmReadBase)));
+        cc.and_(t, x86::dword_ptr(d.m, store ? offsetof(MmuState, dtcmWriteMask)
+                                             : offsetof(MmuState, dtcmReadMask)));
+        cc.cmp(t, x86::dword_ptr(d.m, store ? offsetof(MmuState, dtcmWriteBase)
+                                            : offsetof(MmuState, dtcmReadBase)));
         cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, slow);
     }
     if (dtcm) {
@@ -80,7 +83,7 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
         cc.and_(d.off.r32(), 0x3FFFu);
         return d;
     }
-    const size_t mask = bytes == 4 ? offsetof(MmuState, mainRamMask32)
+    const size_t mask = bytes == 4   ? offsetof(MmuState, mainRamMask32)
                         : bytes == 2 ? offsetof(MmuState, mainRamMask16)
                                      : offsetof(MmuState, mainRamMask8);
     cc.mov(t, d.a);
@@ -98,8 +101,8 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
 // 42 or 34 for a halfword or byte, by the sequential test against the last data address), a store
 // that misses fills nothing and waits the region's wait, twice that unless sequential. The last
 // data address is set, and the wait merged with the base cycles.
-void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, u32 bytes, u32 base, bool store,
-                     const x86::Gp& cycles) {
+void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, u32 bytes, u32 base,
+                     bool store, const x86::Gp& cycles) {
     x86::Compiler& cc = c.cc;
     using Tags = ArmDataCacheTags;
     x86::Gp previous = cc.newUInt32("previous"), sequential = cc.newUInt32("sequential");
@@ -250,8 +253,8 @@ void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
 
 // The block transfer's memory at both ends (a window of 4 KB or more cannot start or end inside
 // 64 bytes without one end in it): main RAM off the data TCM window, or (dtcm) inside it.
-void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 count, bool up, bool store, bool dtcm,
-                     const Label& slow, const x86::Gp& cycles) {
+void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 count, bool up, bool store,
+                     bool dtcm, const Label& slow, const x86::Gp& cycles) {
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     const s32 span = up ? 4 * (s32)(count - 1) : -4 * (s32)(count - 1);

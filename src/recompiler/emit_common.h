@@ -29,22 +29,22 @@
 
 struct JitEmitContext {
     asmjit::x86::Compiler& cc;
-    asmjit::x86::Gp cpu;    // address of the processor's record
-    asmjit::x86::Gp cycles; // the block's cycles so far (32-bit)
+    asmjit::x86::Gp cpu;      // address of the processor's record
+    asmjit::x86::Gp cycles;   // the block's cycles so far (32-bit)
     asmjit::x86::Gp window{}; // address of jitWindow
     asmjit::x86::Gp now{};    // address of currentTime
     asmjit::Label exit{};     // the block's exit (currentTime set, the cycles returned)
     int cpuIndex = 0;
     bool thumb = false;
-    bool advanced = false;    // advanced timing: fetch costs come from the run-time state
-    bool last = false;        // the block's last instruction
-    u32 index = 0;            // of the instruction in the block
-    u32 blockStart = 0;       // the block's first instruction
-    u32 address = 0;          // of the instruction
-    u32 nextWord = 0;         // the instruction after it, as the block compiled it (0 when last)
-    u64 advanceHelper = 0;    // JitHelper_Advance of the block's processor and timing
-    u64 codeWordHelper = 0;   // JitHelper_CodeWord of the block's processor and state
-    bool exitTests = false;   // set by an emitter: test flow, T and the check byte after it
+    bool advanced = false;  // advanced timing: fetch costs come from the run-time state
+    bool last = false;      // the block's last instruction
+    u32 index = 0;          // of the instruction in the block
+    u32 blockStart = 0;     // the block's first instruction
+    u32 address = 0;        // of the instruction
+    u32 nextWord = 0;       // the instruction after it, as the block compiled it (0 when last)
+    u64 advanceHelper = 0;  // JitHelper_Advance of the block's processor and timing
+    u64 codeWordHelper = 0; // JitHelper_CodeWord of the block's processor and state
+    bool exitTests = false; // set by an emitter: test flow, T and the check byte after it
     // The pipeline fields of the instruction at pendingAddress (its word pendingWord) are not in
     // the record yet: a straight instruction left them to the frame, which stores them at a
     // budget exit and before any instruction that reads them.

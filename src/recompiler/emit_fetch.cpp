@@ -63,7 +63,8 @@ void PlaceFields(JitEmitContext& c, u32 address, bool inBlock) {
     if (InMainRam(address)) {
         x86::Gp off = cc.newUIntPtr("off");
         cc.mov(off.r32(), address);
-        cc.and_(off.r32(), x86::dword_ptr(m, (s32)(c.thumb ? offsetof(MmuState, mainRamMask16) : offsetof(MmuState, mainRamMask32))));
+        cc.and_(off.r32(), x86::dword_ptr(m, (s32)(c.thumb ? offsetof(MmuState, mainRamMask16)
+                                                           : offsetof(MmuState, mainRamMask32))));
         if (c.thumb)
             cc.movzx(word, x86::word_ptr(m, off, 0, (s32)offsetof(MmuState, mainRam)));
         else
@@ -139,8 +140,8 @@ constexpr s32 LAST_SET = (s32)(offsetof(MemTimingState, icache) + offsetof(Tags,
 // base + set) is the last one looked up or one of its four tags matches, else the line is filled
 // in the set's next way. Every way leaves the set as the last one. t: &memTiming. Adds the
 // step's cycles of a hit or a fill.
-void EmitICacheLookup(JitEmitContext& c, const x86::Gp& t, const x86::Gp& base, s32 set, const Operand_& setBits,
-                      const Operand_& tag, const Operand_& exec) {
+void EmitICacheLookup(JitEmitContext& c, const x86::Gp& t, const x86::Gp& base, s32 set,
+                      const Operand_& setBits, const Operand_& tag, const Operand_& exec) {
     x86::Compiler& cc = c.cc;
     const s32 tags = set + (s32)offsetof(Tags::Set, tag), nextWay = set + (s32)offsetof(Tags::Set, nextWay);
     const Label hit = cc.newLabel(), hitWay = cc.newLabel(), done = cc.newLabel();
@@ -178,7 +179,8 @@ void EmitICacheFetch(JitEmitContext& c, u32 wa, bool known, bool inBlock, const 
     cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming)));
     if (!inBlock) cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress9)), wa);
     const u32 setBits = wa & Tags::SETMASK;
-    const s32 set = (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets) + (setBits >> 5) * sizeof(Tags::Set));
+    const s32 set =
+        (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets) + (setBits >> 5) * sizeof(Tags::Set));
     EmitICacheLookup(c, t, t, set, imm(setBits), imm(wa & Tags::TAGMASK), exec);
 }
 
@@ -280,7 +282,8 @@ void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
         cc.cmp(r, MAIN_RAM);
         cc.jne(slow);
         cc.mov(off.r32(), a);
-        cc.and_(off.r32(), x86::dword_ptr(m, (s32)(size == 2 ? offsetof(MmuState, mainRamMask16) : offsetof(MmuState, mainRamMask32))));
+        cc.and_(off.r32(), x86::dword_ptr(m, (s32)(size == 2 ? offsetof(MmuState, mainRamMask16)
+                                                             : offsetof(MmuState, mainRamMask32))));
         if (size == 2)
             cc.movzx(word, x86::word_ptr(m, off, 0, ram));
         else

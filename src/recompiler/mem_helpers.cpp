@@ -21,9 +21,9 @@ u32 Jit_ClassifyAddress(int cpu, u32 address, bool noWorkRam) {
 #define VL_LOAD_ROW(K)                                                                                       \
     {                                                                                                        \
         &JitHelper_Load<A9, K, JIT_REGION_ANY>, &JitHelper_Load<A9, K, JIT_REGION_MAIN_RAM>,                 \
-            &JitHelper_Load<A9, K, JIT_REGION_DTCM>, nullptr, nullptr, &JitHelper_Load<A7, K, JIT_REGION_ANY>, \
-            &JitHelper_Load<A7, K, JIT_REGION_MAIN_RAM>, nullptr, &JitHelper_Load<A7, K, JIT_REGION_ARM7_WRAM>, \
-            &JitHelper_Load<A7, K, JIT_REGION_SHARED_WRAM>                                                   \
+            &JitHelper_Load<A9, K, JIT_REGION_DTCM>, nullptr, nullptr,                                       \
+            &JitHelper_Load<A7, K, JIT_REGION_ANY>, &JitHelper_Load<A7, K, JIT_REGION_MAIN_RAM>, nullptr,    \
+            &JitHelper_Load<A7, K, JIT_REGION_ARM7_WRAM>, &JitHelper_Load<A7, K, JIT_REGION_SHARED_WRAM>     \
     }
 const JitLoadHelper JitLoadSigned8HelperTable[2 * JIT_LOAD_CLASSES] = VL_LOAD_ROW(JIT_LOAD_S8);
 const JitLoadHelper JitLoad8HelperTable[2 * JIT_LOAD_CLASSES] = VL_LOAD_ROW(JIT_LOAD_U8);
@@ -50,23 +50,30 @@ const JitBlockTransferHelper JitBlockTransferHelperTable[8] = {
     &JitHelper_StoreMultiple<A7, false>, &JitHelper_StoreMultiple<A7, true>,
 };
 
-const JitSwapHelper JitSwapHelperTable[4] = {&JitHelper_Swap<A9, 4>, &JitHelper_Swap<A7, 4>, &JitHelper_Swap<A9, 1>,
-                                             &JitHelper_Swap<A7, 1>};
+const JitSwapHelper JitSwapHelperTable[4] = {&JitHelper_Swap<A9, 4>, &JitHelper_Swap<A7, 4>,
+                                             &JitHelper_Swap<A9, 1>, &JitHelper_Swap<A7, 1>};
 
 #define VL_PAIR_ROW(NAME, P)                                                                                 \
-    &NAME<P, 0>, nullptr, &NAME<P, 2>, nullptr, &NAME<P, 4>, nullptr, &NAME<P, 6>, nullptr, &NAME<P, 8>, nullptr, \
-        &NAME<P, 10>, nullptr, &NAME<P, 12>, nullptr, nullptr, nullptr
-const JitDoublewordHelper JitLdrdHelperTable[32] = {VL_PAIR_ROW(JitHelper_Ldrd, A9), VL_PAIR_ROW(JitHelper_Ldrd, A7)};
-const JitDoublewordHelper JitStrdHelperTable[32] = {VL_PAIR_ROW(JitHelper_Strd, A9), VL_PAIR_ROW(JitHelper_Strd, A7)};
+    &NAME<P, 0>, nullptr, &NAME<P, 2>, nullptr, &NAME<P, 4>, nullptr, &NAME<P, 6>, nullptr, &NAME<P, 8>,     \
+        nullptr, &NAME<P, 10>, nullptr, &NAME<P, 12>, nullptr, nullptr, nullptr
+const JitDoublewordHelper JitLdrdHelperTable[32] = {VL_PAIR_ROW(JitHelper_Ldrd, A9),
+                                                    VL_PAIR_ROW(JitHelper_Ldrd, A7)};
+const JitDoublewordHelper JitStrdHelperTable[32] = {VL_PAIR_ROW(JitHelper_Strd, A9),
+                                                    VL_PAIR_ROW(JitHelper_Strd, A7)};
 #undef VL_PAIR_ROW
 
 const JitLoadHelper* Jit_LoadHelperTable(JitLoadKind kind) {
     switch (kind) {
-    case JIT_LOAD_S8: return JitLoadSigned8HelperTable;
-    case JIT_LOAD_U8: return JitLoad8HelperTable;
-    case JIT_LOAD_S16: return JitLoadSigned16HelperTable;
-    case JIT_LOAD_U16: return JitLoad16HelperTable;
-    default: return JitLoad32HelperTable;
+    case JIT_LOAD_S8:
+        return JitLoadSigned8HelperTable;
+    case JIT_LOAD_U8:
+        return JitLoad8HelperTable;
+    case JIT_LOAD_S16:
+        return JitLoadSigned16HelperTable;
+    case JIT_LOAD_U16:
+        return JitLoad16HelperTable;
+    default:
+        return JitLoad32HelperTable;
     }
 }
 

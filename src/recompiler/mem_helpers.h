@@ -133,7 +133,8 @@ template <int P, int W, int REGION> VL_FORCEINLINE u32 Read(u32 a) {
 
 template <int P, int W, int REGION> VL_FORCEINLINE void Write(u32 a, u32 v) {
     if constexpr (REGION == JIT_REGION_MAIN_RAM) {
-        if (VL_LIKELY((a & 0x0F000000) == 0x02000000 && (P == ARMCPU_ARM7 || !InDtcmWrite(a)) && WritesPlain())) {
+        if (VL_LIKELY((a & 0x0F000000) == 0x02000000 && (P == ARMCPU_ARM7 || !InDtcmWrite(a)) &&
+                      WritesPlain())) {
             const u32 o = a & memaccess_detail::MainRamMask<W>();
             bus::Store<W>(mmu.mainRam, o, v);
             Jit_ClearMainRam<W>(o);

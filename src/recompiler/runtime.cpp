@@ -57,10 +57,10 @@ template <int P, int KIND> u32 Jit_Uncached() {
     return step_detail::Step<P, KIND>();
 }
 
-#define VL_JIT_HELPERS(P, KIND)                                                                        \
-    template u32 JitHelper_Step<P, KIND, false>(u64, u32);                                             \
-    template u32 JitHelper_Step<P, KIND, true>(u64, u32);                                              \
-    template u32 JitHelper_Advance<P, KIND>(u32);                                                      \
+#define VL_JIT_HELPERS(P, KIND)                                                                              \
+    template u32 JitHelper_Step<P, KIND, false>(u64, u32);                                                   \
+    template u32 JitHelper_Step<P, KIND, true>(u64, u32);                                                    \
+    template u32 JitHelper_Advance<P, KIND>(u32);                                                            \
     template u32 Jit_Uncached<P, KIND>();
 VL_JIT_HELPERS(ARMCPU_ARM9, STEP_FAST_BASIC)
 VL_JIT_HELPERS(ARMCPU_ARM9, STEP_FAST_ADVANCED)

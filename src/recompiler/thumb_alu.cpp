@@ -132,7 +132,11 @@ bool AluReg(JitEmitContext& c, u32 w) {
     x86::Compiler& cc = c.cc;
     x86::Gp v = cc.newUInt32("v");
     switch (op) {
-    case 0x0: case 0x1: case 0x8: case 0xC: case 0xE: { // AND EOR TST ORR BIC
+    case 0x0:
+    case 0x1:
+    case 0x8:
+    case 0xC:
+    case 0xE: { // AND EOR TST ORR BIC
         cc.mov(v, Reg(c, s));
         if (op == 0xE) cc.not_(v);
         x86::Gp r = cc.newUInt32("r");
@@ -165,7 +169,8 @@ bool AluReg(JitEmitContext& c, u32 w) {
         cc.mov(Reg(c, d), res);
         break;
     }
-    case 0x5: case 0x6: { // ADC, SBC: the guest C into the host carry (inverted for SBC's borrow)
+    case 0x5:
+    case 0x6: { // ADC, SBC: the guest C into the host carry (inverted for SBC's borrow)
         x86::Gp res = cc.newUInt32("res"), cf = cc.newUInt32("cf"), vf = cc.newUInt32("vf");
         cc.mov(v, Reg(c, s));
         cc.mov(res, Reg(c, d));
@@ -185,11 +190,15 @@ bool AluReg(JitEmitContext& c, u32 w) {
         StoreFlags(c, res, SET_NZCV, cf, vf);
         break;
     }
-    case 0xA: case 0xB: // CMP CMN
+    case 0xA:
+    case 0xB: // CMP CMN
         cc.mov(v, Reg(c, s));
         Arith(c, op == 0xA ? ARITH_SUB : ARITH_ADD, d, v);
         break;
-    case 0x2: case 0x3: case 0x4: case 0x7:
+    case 0x2:
+    case 0x3:
+    case 0x4:
+    case 0x7:
         return ShiftReg(c, w);
     case 0xD:
         return Mul(c, w);

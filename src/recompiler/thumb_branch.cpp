@@ -51,10 +51,12 @@ bool BCond(JitEmitContext& c, u32 w) {
 
 bool B(JitEmitContext& c, u32 w) {
     // A branch between MOV R12, R12 and the marker 0x6464 prints its debug message: the handler's.
-    const u32 before = c.cpuIndex == ARMCPU_ARM9 ? MemAccess_Read16<ARMCPU_ARM9, MEM_ACCESS_DEBUG>(c.address - 2)
-                                                 : MemAccess_Read16<ARMCPU_ARM7, MEM_ACCESS_DEBUG>(c.address - 2);
-    const u32 after = c.cpuIndex == ARMCPU_ARM9 ? MemAccess_Read16<ARMCPU_ARM9, MEM_ACCESS_DEBUG>(c.address + 2)
-                                                : MemAccess_Read16<ARMCPU_ARM7, MEM_ACCESS_DEBUG>(c.address + 2);
+    const u32 before = c.cpuIndex == ARMCPU_ARM9
+                           ? MemAccess_Read16<ARMCPU_ARM9, MEM_ACCESS_DEBUG>(c.address - 2)
+                           : MemAccess_Read16<ARMCPU_ARM7, MEM_ACCESS_DEBUG>(c.address - 2);
+    const u32 after = c.cpuIndex == ARMCPU_ARM9
+                          ? MemAccess_Read16<ARMCPU_ARM9, MEM_ACCESS_DEBUG>(c.address + 2)
+                          : MemAccess_Read16<ARMCPU_ARM7, MEM_ACCESS_DEBUG>(c.address + 2);
     if (before == 0x46E4 || after == 0x6464) return false;
     const u32 target = c.address + 4 + (u32)(((s32)(w << 21)) >> 20);
     SetTarget(c, imm(target));

@@ -21,7 +21,11 @@ constexpr u32 Width(Access a) {
     return (a == STR || a == LDR) ? 4 : (a == STRH || a == LDRH || a == LDRSH) ? 2 : 1;
 }
 constexpr JitLoadKind KindOf(Access a) {
-    return a == LDRSB ? JIT_LOAD_S8 : a == LDRB ? JIT_LOAD_U8 : a == LDRSH ? JIT_LOAD_S16 : a == LDRH ? JIT_LOAD_U16 : JIT_LOAD_32;
+    return a == LDRSB   ? JIT_LOAD_S8
+           : a == LDRB  ? JIT_LOAD_U8
+           : a == LDRSH ? JIT_LOAD_S16
+           : a == LDRH  ? JIT_LOAD_U16
+                        : JIT_LOAD_32;
 }
 
 // The access of register rd at address, whose value at compile time was guess (the region of
@@ -43,17 +47,19 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
             cc.jmp(done);
             cc.bind(slow);
         }
-        cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uint32_t>(),
-                                {address, v}));
+        cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn),
+                                FuncSignatureT<uint32_t, uint32_t, uint32_t>(), {address, v}));
     } else {
         const JitLoadHelper fn = Jit_LoadHelperTable(KindOf(a))[c.cpuIndex * JIT_LOAD_CLASSES + region];
         if (direct) {
-            EmitDirectLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, region == JIT_REGION_DTCM, slow, cycles);
+            EmitDirectLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, region == JIT_REGION_DTCM,
+                           slow, cycles);
             cc.jmp(done);
             cc.bind(slow);
         }
-        cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uintptr_t>(),
-                                {address, RegisterSlot(c, rd)}));
+        cc.mov(cycles,
+               SlowCall(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uintptr_t>(),
+                        {address, RegisterSlot(c, rd)}));
     }
     cc.bind(done);
     FinishStraight(c, cycles);
@@ -84,7 +90,9 @@ bool RegisterOffset(JitEmitContext& c, u32 w) {
 // Word, byte and halfword immediate forms: the offset field scaled by the width.
 template <u32 WIDTH> bool ImmediateOffset(JitEmitContext& c, u32 w) {
     const bool load = (w >> 11) & 1;
-    const Access a = WIDTH == 4 ? (load ? LDR : STR) : WIDTH == 2 ? (load ? LDRH : STRH) : (load ? LDRB : STRB);
+    const Access a = WIDTH == 4   ? (load ? LDR : STR)
+                     : WIDTH == 2 ? (load ? LDRH : STRH)
+                                  : (load ? LDRB : STRB);
     u32 guess;
     const x86::Gp address = BasePlus(c, (w >> 3) & 7, ((w >> 6) & 31) * WIDTH, false, guess);
     Transfer(c, a, address, guess, w & 7);

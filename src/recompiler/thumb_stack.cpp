@@ -19,7 +19,8 @@ namespace {
 
 // The words of list from address (guess: its value at compile time), merged with the own cycles
 // base; an empty list costs the own cycles alone.
-x86::Gp Transfer(JitEmitContext& c, bool store, bool up, const x86::Gp& address, u32 guess, u32 list, u32 base) {
+x86::Gp Transfer(JitEmitContext& c, bool store, bool up, const x86::Gp& address, u32 guess, u32 list,
+                 u32 base) {
     x86::Compiler& cc = c.cc;
     if (list == 0) {
         x86::Gp r = cc.newUInt32("cycles");
@@ -38,7 +39,8 @@ x86::Gp Transfer(JitEmitContext& c, bool store, bool up, const x86::Gp& address,
         cc.jmp(done);
         cc.bind(slow);
     }
-    cc.mov(r, SlowCall(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
+    cc.mov(r, SlowCall(c, reinterpret_cast<const void*>(fn),
+                       FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
                        {address, imm(packed), imm(count)}));
     if (direct) cc.bind(done);
     Jit_EmitCombineCycles(c, (s32)base, r, (s32)count);

@@ -10,7 +10,6 @@ namespace {
 constexpr u8 STATUS1_24_HOUR = 0x02;
 constexpr u8 REGISTER_LENGTHS[8] = {8, 8, 56, 24, 0, 24, 8, 8};
 
-
 u8 Bcd(int n) {
     return (u8)((n / 10) * 16 + n % 10);
 }
@@ -41,8 +40,9 @@ void SetChipTime(const CalendarTime& t) {
 void WriteDateTime(const u8* b) {
     const int year = FromBcd(b[0]), month = FromBcd(b[1] & 0x1F), day = FromBcd(b[2] & 0x3F);
     const int hour = HourFromByte(b[4]), minute = FromBcd(b[5] & 0x7F), second = FromBcd(b[6] & 0x7F);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > CalendarTime::DaysInMonth(2000 + year, month) ||
-        hour < 0 || minute < 0 || minute > 59 || second < 0 || second > 59)
+    if (year < 0 || month < 1 || month > 12 || day < 1 ||
+        day > CalendarTime::DaysInMonth(2000 + year, month) || hour < 0 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59)
         return;
     const CalendarTime t(2000 + year, month, day, hour, minute, second);
     SetChipTime(t);
@@ -205,7 +205,8 @@ void Rtc_SerialWrite(u16 v) {
             break;
         }
         if (!falling) break;
-        if (rtc.bitPosition < 64 && rtc.data) rtc.dataBytes[rtc.bitPosition / 8] |= (u8)(1u << (rtc.bitPosition % 8));
+        if (rtc.bitPosition < 64 && rtc.data)
+            rtc.dataBytes[rtc.bitPosition / 8] |= (u8)(1u << (rtc.bitPosition % 8));
         rtc.bitPosition++;
         if (rtc.bitPosition >= length) {
             StoreWrite();

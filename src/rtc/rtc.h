@@ -6,7 +6,6 @@
 
 class EMUFILE;
 
-
 struct RtcState {
     u8 status1;
     u8 status2;

@@ -58,9 +58,11 @@ bool Rtc_HasFixedStartTime() {
 
 CalendarTime Rtc_GetTimeTicks() {
     if (movieClockActive())
-        return CalendarTime(movieClockStart + Rtc_EmulatedSeconds(frameCount) * CalendarTime::TICKS_PER_SECOND);
+        return CalendarTime(movieClockStart +
+                            Rtc_EmulatedSeconds(frameCount) * CalendarTime::TICKS_PER_SECOND);
     if (fixedStartSet)
-        return CalendarTime(fixedStartTime + Rtc_EmulatedSeconds(frameCount) * CalendarTime::TICKS_PER_SECOND);
+        return CalendarTime(fixedStartTime +
+                            Rtc_EmulatedSeconds(frameCount) * CalendarTime::TICKS_PER_SECOND);
     const CalendarTime now = CalendarTime::Now();
     return CalendarTime(now.ticks + (s64)coreSettings.rtcHourOffset * TICKS_PER_HOUR);
 }
@@ -71,23 +73,23 @@ CalendarTime Rtc_ChipTime() {
 
 void Rtc_FormatTime(char* text) {
     const CalendarTime t = Rtc_ChipTime();
-    std::snprintf(text, 25, "%04d-%3s-%02d %s %02d:%02d:%02d", t.Year(), MONTHS[(t.Month() - 1) % 12], t.Day(),
-                  WEEKDAYS[Rtc_DayOfWeek(t)], t.Hour(), t.Minute(), t.Second());
+    std::snprintf(text, 25, "%04d-%3s-%02d %s %02d:%02d:%02d", t.Year(), MONTHS[(t.Month() - 1) % 12],
+                  t.Day(), WEEKDAYS[Rtc_DayOfWeek(t)], t.Hour(), t.Minute(), t.Second());
 }
 
 namespace {
 
 SaveChunkField rtcFields[] = {
-    {{'R', '0', '0', '0'}, 1, 1, &rtc.status1},         {{'R', '0', '1', '0'}, 1, 1, &rtc.status2},
-    {{'R', '0', '2', '0'}, 1, 1, &rtc.register6},       {{'R', '0', '3', '0'}, 1, 1, &rtc.register7},
-    {{'R', '0', '4', '0'}, 1, 1, &rtc.previousClock},   {{'R', '0', '5', '0'}, 1, 1, &rtc.previousSelect},
-    {{'R', '0', '6', '0'}, 1, 1, &rtc.previousData},    {{'R', '0', '7', '0'}, 1, 1, &rtc.clock},
-    {{'R', '0', '8', '0'}, 1, 1, &rtc.select},          {{'R', '0', '9', '0'}, 1, 1, &rtc.data},
-    {{'R', '1', '0', '0'}, 1, 1, &rtc.dataDirection},   {{'R', '1', '1', '0'}, 2, 1, &rtc.portOutput},
-    {{'R', '1', '2', '0'}, 1, 1, &rtc.command},         {{'R', '1', '3', '0'}, 1, 1, &rtc.state},
-    {{'R', '1', '4', '0'}, 1, 1, &rtc.bitPosition},     {{'R', '1', '5', '0'}, 1, 8, rtc.dataBytes},
-    {{'R', '1', '6', '0'}, 1, 8, rtc.registerLengths},
-    {{'R', '1', '7', '0'}, 8, 1, &rtc.clockOffset},     {{'R', '1', '8', '0'}, 1, 1, &rtc.weekdayOffset},
+    {{'R', '0', '0', '0'}, 1, 1, &rtc.status1},        {{'R', '0', '1', '0'}, 1, 1, &rtc.status2},
+    {{'R', '0', '2', '0'}, 1, 1, &rtc.register6},      {{'R', '0', '3', '0'}, 1, 1, &rtc.register7},
+    {{'R', '0', '4', '0'}, 1, 1, &rtc.previousClock},  {{'R', '0', '5', '0'}, 1, 1, &rtc.previousSelect},
+    {{'R', '0', '6', '0'}, 1, 1, &rtc.previousData},   {{'R', '0', '7', '0'}, 1, 1, &rtc.clock},
+    {{'R', '0', '8', '0'}, 1, 1, &rtc.select},         {{'R', '0', '9', '0'}, 1, 1, &rtc.data},
+    {{'R', '1', '0', '0'}, 1, 1, &rtc.dataDirection},  {{'R', '1', '1', '0'}, 2, 1, &rtc.portOutput},
+    {{'R', '1', '2', '0'}, 1, 1, &rtc.command},        {{'R', '1', '3', '0'}, 1, 1, &rtc.state},
+    {{'R', '1', '4', '0'}, 1, 1, &rtc.bitPosition},    {{'R', '1', '5', '0'}, 1, 8, rtc.dataBytes},
+    {{'R', '1', '6', '0'}, 1, 8, rtc.registerLengths}, {{'R', '1', '7', '0'}, 8, 1, &rtc.clockOffset},
+    {{'R', '1', '8', '0'}, 1, 1, &rtc.weekdayOffset},
 };
 constexpr u32 RTC_FIELD_COUNT = sizeof(rtcFields) / sizeof(rtcFields[0]);
 
@@ -100,8 +102,8 @@ bool Usable(const RtcState& s) {
     // A set clock stays within a century of its source (the calendar reads years 1-9999).
     constexpr s64 CENTURY = 36525 * CalendarTime::TICKS_PER_DAY;
     if (s.clockOffset > CENTURY || s.clockOffset < -CENTURY) return false;
-    return s.bitPosition <= 64 && s.weekdayOffset < 7 && s.clock <= 1 && s.select <= 1 && s.data <= 1 && s.previousClock <= 1 &&
-           s.previousSelect <= 1 && s.previousData <= 1;
+    return s.bitPosition <= 64 && s.weekdayOffset < 7 && s.clock <= 1 && s.select <= 1 && s.data <= 1 &&
+           s.previousClock <= 1 && s.previousSelect <= 1 && s.previousData <= 1;
 }
 
 } // namespace

@@ -55,17 +55,38 @@ std::vector<SaveChunkField> CpuFields(ArmCpu& c, char prefix) {
         return Field(tag, size, count, data);
     };
     return {
-        F("INS", 4, 1, &c.instruction), F("INA", 4, 1, &c.instructionAddress),
-        F("INN", 4, 1, &c.nextFetchAddress), F("REG", 4, 16, c.R), F("CPS", 4, 1, &c.CPSR),
-        F("SPS", 4, 1, &c.SPSR), F("DUS", 4, 1, &c.R13_usr), F("EUS", 4, 1, &c.R14_usr),
-        F("DSV", 4, 1, &c.R13_svc), F("ESV", 4, 1, &c.R14_svc), F("DAB", 4, 1, &c.R13_abt),
-        F("EAB", 4, 1, &c.R14_abt), F("DUN", 4, 1, &c.R13_und), F("EUN", 4, 1, &c.R14_und),
-        F("DIR", 4, 1, &c.R13_irq), F("EIR", 4, 1, &c.R14_irq), F("8FI", 4, 1, &c.R8_fiq),
-        F("9FI", 4, 1, &c.R9_fiq), F("AFI", 4, 1, &c.R10_fiq), F("BFI", 4, 1, &c.R11_fiq),
-        F("CFI", 4, 1, &c.R12_fiq), F("DFI", 4, 1, &c.R13_fiq), F("EFI", 4, 1, &c.R14_fiq),
-        F("SVC", 4, 1, &c.SPSR_svc), F("ABT", 4, 1, &c.SPSR_abt), F("UND", 4, 1, &c.SPSR_und),
-        F("IRQ", 4, 1, &c.SPSR_irq), F("FIQ", 4, 1, &c.SPSR_fiq), F("int", 4, 1, &c.vectorBase),
-        F("LDT", 1, 1, &c.ldtBit), F("FRZ", 4, 1, &c.haltFlags), F("iws", 1, 1, &c.intrWaitStarted),
+        F("INS", 4, 1, &c.instruction),
+        F("INA", 4, 1, &c.instructionAddress),
+        F("INN", 4, 1, &c.nextFetchAddress),
+        F("REG", 4, 16, c.R),
+        F("CPS", 4, 1, &c.CPSR),
+        F("SPS", 4, 1, &c.SPSR),
+        F("DUS", 4, 1, &c.R13_usr),
+        F("EUS", 4, 1, &c.R14_usr),
+        F("DSV", 4, 1, &c.R13_svc),
+        F("ESV", 4, 1, &c.R14_svc),
+        F("DAB", 4, 1, &c.R13_abt),
+        F("EAB", 4, 1, &c.R14_abt),
+        F("DUN", 4, 1, &c.R13_und),
+        F("EUN", 4, 1, &c.R14_und),
+        F("DIR", 4, 1, &c.R13_irq),
+        F("EIR", 4, 1, &c.R14_irq),
+        F("8FI", 4, 1, &c.R8_fiq),
+        F("9FI", 4, 1, &c.R9_fiq),
+        F("AFI", 4, 1, &c.R10_fiq),
+        F("BFI", 4, 1, &c.R11_fiq),
+        F("CFI", 4, 1, &c.R12_fiq),
+        F("DFI", 4, 1, &c.R13_fiq),
+        F("EFI", 4, 1, &c.R14_fiq),
+        F("SVC", 4, 1, &c.SPSR_svc),
+        F("ABT", 4, 1, &c.SPSR_abt),
+        F("UND", 4, 1, &c.SPSR_und),
+        F("IRQ", 4, 1, &c.SPSR_irq),
+        F("FIQ", 4, 1, &c.SPSR_fiq),
+        F("int", 4, 1, &c.vectorBase),
+        F("LDT", 1, 1, &c.ldtBit),
+        F("FRZ", 4, 1, &c.haltFlags),
+        F("iws", 1, 1, &c.intrWaitStarted),
         F("SLF", 1, 1, &c.selfBranchTaken),
     };
 }
@@ -358,7 +379,9 @@ const SaveChunk CHUNKS[] = {
     {Id::Memory, "memories",
      [](EMUFILE& os) {
          const Tables& t = T();
-         WriteTable(os, mmu.mainRamMask8 > 0x7FFFFF ? t.memory : mmu.mainRamMask8 > 0x3FFFFF ? t.memory8 : t.memory4);
+         WriteTable(os, mmu.mainRamMask8 > 0x7FFFFF   ? t.memory
+                        : mmu.mainRamMask8 > 0x3FFFFF ? t.memory8
+                                                      : t.memory4);
      },
      [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().memory); }, nullptr},
     {Id::System, "system", [](EMUFILE& os) { WriteTable(os, T().system); },
@@ -403,16 +426,16 @@ const SaveChunk CHUNKS[] = {
     {Id::Gfx3DLists, "3D lists", Gfx3D_SaveLists, Gfx3D_LoadState, nullptr},
     {Id::Counters, "frame counters", [](EMUFILE& os) { WriteTable(os, T().counters); },
      [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().counters); }, nullptr},
-    {Id::Movie, "movie", [](EMUFILE& os) { movieSave(os); }, [](EMUFILE& is, u32 n) { return movieLoad(is, n); },
-     nullptr},
+    {Id::Movie, "movie", [](EMUFILE& os) { movieSave(os); },
+     [](EMUFILE& is, u32 n) { return movieLoad(is, n); }, nullptr},
     {Id::Wifi, "wireless", Wifi_SaveState, Wifi_LoadState, nullptr},
     {Id::Rtc, "real-time clock", Rtc_SaveState, Rtc_LoadState, nullptr},
     {Id::GameInfo, "game information", [](EMUFILE& os) { WriteTable(os, T().game); },
      [](EMUFILE& is, u32 n) { return gameInfoLoaded = ReadTable(is, n, T().game); }, nullptr},
-    {Id::Slot1, "slot-1 device", Slot1_WriteStateChunk, [](EMUFILE& is, u32) { return Slot1_ReadStateChunk(is); },
-     nullptr},
-    {Id::Slot2, "slot-2 device", Slot2_WriteStateChunk, [](EMUFILE& is, u32) { return Slot2_ReadStateChunk(is); },
-     nullptr},
+    {Id::Slot1, "slot-1 device", Slot1_WriteStateChunk,
+     [](EMUFILE& is, u32) { return Slot1_ReadStateChunk(is); }, nullptr},
+    {Id::Slot2, "slot-2 device", Slot2_WriteStateChunk,
+     [](EMUFILE& is, u32) { return Slot2_ReadStateChunk(is); }, nullptr},
     {Id::Reserved160, "reserved", [](EMUFILE& os) { WriteTable(os, T().reserved); },
      [](EMUFILE& is, u32 n) { return ReadTable(is, n, T().reserved); }, nullptr},
     {Id::Reserved170, "reserved", [](EMUFILE& os) { WriteTable(os, T().reserved); },
@@ -480,7 +503,9 @@ bool Savestate_ReadAllChunks(EMUFILE& is, u32 length, std::string& error) {
             error = "the savestate holds an unknown or cut-off chunk (id " + std::to_string(id) + ")";
             return false;
         }
-        const auto described = [&] { return std::string(chunk->name) + " chunk (id " + std::to_string(id) + ")"; };
+        const auto described = [&] {
+            return std::string(chunk->name) + " chunk (id " + std::to_string(id) + ")";
+        };
         if (seen[chunk - CHUNKS]) {
             error = "the savestate holds its " + described() + " twice";
             return false;
@@ -504,7 +529,7 @@ bool Savestate_ReadAllChunks(EMUFILE& is, u32 length, std::string& error) {
         }
     if (!Scheduler_CheckLoaded(error)) return false;
     if (gameInfoLoaded && (gameInfo.romSize != loadedRom.size ||
-                         std::memcmp(gameInfo.header, loadedRom.HeaderBytes(), 512) != 0))
+                           std::memcmp(gameInfo.header, loadedRom.HeaderBytes(), 512) != 0))
         userMessages->warning("The savestate you are loading does not match the ROM you are running.\n"
                               "You should find the correct ROM");
     return true;
@@ -525,8 +550,9 @@ void Savestate_PrintLoadedInfo() {
                                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
         static constexpr const char* DAYS[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
         const CalendarTime t((s64)g.saveTime);
-        std::printf("\tSave created: %04d-%.3s-%02d %s %02d:%02d:%02d\n", t.Year(), MONTHS[(t.Month() - 1) % 12],
-                    t.Day(), DAYS[t.DayOfWeek()], t.Hour(), t.Minute(), t.Second());
+        std::printf("\tSave created: %04d-%.3s-%02d %s %02d:%02d:%02d\n", t.Year(),
+                    MONTHS[(t.Month() - 1) % 12], t.Day(), DAYS[t.DayOfWeek()], t.Hour(), t.Minute(),
+                    t.Second());
     }
 }
 

@@ -87,8 +87,9 @@ bool Savestate_ReadMmuExtChunk(EMUFILE& is, u32) {
         for (DmaChannelUnit& ch : cpu)
             if (!ch.load(is)) return false;
     MemTimingState& m = memTiming;
-    if (!is.ReadU32(m.lastFetchAddress9) || !is.ReadU32(m.lastDataAddress9) || !is.ReadU32(m.lastFetchAddress7) ||
-        !is.ReadU32(m.lastDataAddress7) || !ReadTags(is, m.icache) || !ReadTags(is, m.dcache))
+    if (!is.ReadU32(m.lastFetchAddress9) || !is.ReadU32(m.lastDataAddress9) ||
+        !is.ReadU32(m.lastFetchAddress7) || !is.ReadU32(m.lastDataAddress7) || !ReadTags(is, m.icache) ||
+        !ReadTags(is, m.dcache))
         return false;
     u8 f[5];
     u32 reserved = 0;

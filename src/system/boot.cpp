@@ -276,7 +276,8 @@ std::string DefaultRomDatabase() {
     const std::string path = Path_Join(Path_GetProgramFolder(), "vexlora.vlb");
     std::string why;
     if (access(path.c_str(), F_OK) != 0 || RomDatabase::CheckFile(path, why)) return path;
-    std::fprintf(stderr, "warning: the ROM database '%s' %s; games run without it\n", path.c_str(), why.c_str());
+    std::fprintf(stderr, "warning: the ROM database '%s' %s; games run without it\n", path.c_str(),
+                 why.c_str());
     return {};
 }
 } // namespace
@@ -307,7 +308,8 @@ int InitSystem() {
 
     DebugPrint_SetCounterSources([] { return (int)lineState.vcount; }, [] { return (int)frameCount; });
 
-    romDatabasePath = coreSettings.romDatabaseFile.empty() ? DefaultRomDatabase() : coreSettings.romDatabaseFile;
+    romDatabasePath =
+        coreSettings.romDatabaseFile.empty() ? DefaultRomDatabase() : coreSettings.romDatabaseFile;
     if (!coreSettings.trovixImportPath.empty()) return ImportReleaseList(coreSettings.trovixImportPath);
 
     ArmCpu_Init(&arm9Cpu, ARMCPU_ARM9);

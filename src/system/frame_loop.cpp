@@ -110,4 +110,3 @@ void ExecuteCoreFrame() {
     for (auto& patch : coreSettings.gameHacks.patches)
         patch->apply();
 }
-

@@ -33,7 +33,8 @@ bool BinariesInsideFile(const LoadedRom& rom) {
     static const struct {
         const char* name;
         u32 offsetField, sizeField;
-    } BINARIES[] = {{"ARM9", HDR_ARM9_ROM_OFFSET, HDR_ARM9_SIZE}, {"ARM7", HDR_ARM7_ROM_OFFSET, HDR_ARM7_SIZE}};
+    } BINARIES[] = {{"ARM9", HDR_ARM9_ROM_OFFSET, HDR_ARM9_SIZE},
+                    {"ARM7", HDR_ARM7_ROM_OFFSET, HDR_ARM7_SIZE}};
     for (const auto& b : BINARIES) {
         const u32 offset = ReadLE32(h, b.offsetField), size = ReadLE32(h, b.sizeField);
         if ((u64)offset + size <= rom.size) continue;

@@ -52,7 +52,8 @@ template <int P, bool JIT, int KIND> VL_FORCEINLINE u32 StepCpu(s32 budget, u64 
 // requests), the machine held at either boundary while a stop is recorded. Only in debugger
 // passes, so the plain passes carry none of it.
 VL_FORCEINLINE void HoldIfStopped() {
-    if (VL_UNLIKELY(gdbHold.pending.load(std::memory_order_acquire) != 0) && gdbHold.wait) gdbHold.wait(gdbHold.data);
+    if (VL_UNLIKELY(gdbHold.pending.load(std::memory_order_acquire) != 0) && gdbHold.wait)
+        gdbHold.wait(gdbHold.data);
 }
 template <int P> __attribute__((noinline)) u32 GdbStep() {
     ArmCpu& cpu = CpuOf<P>();
@@ -205,7 +206,8 @@ template <int KIND> VL_FORCEINLINE s32 SpinsAlone(s32 a9, s32 target) {
 }
 
 template <bool JIT, bool DBG, int KIND>
-VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held, u32& last, u32& spin, s32 peer, u64 start) {
+VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held, u32& last, u32& spin, s32 peer,
+                                   u64 start) {
     if (held) {
         const s32 next = SkipTo(a9, target);
         idleCycles[ARMCPU_ARM9] += (u32)(next - a9);
@@ -220,7 +222,8 @@ VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held, u32& last, u3
     if constexpr (DBG) DebuggerChecks<ARMCPU_ARM9>();
 }
 
-template <bool JIT, bool DBG, int KIND> VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held, u64 start) {
+template <bool JIT, bool DBG, int KIND>
+VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held, u64 start) {
     u32 last = 0, spin = 0;
     Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held, last, spin, target, start);
 }
@@ -328,7 +331,8 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
             if (const u32 c = SpinCost<KIND>(arm9Cpu, last9)) spin9 = c;
             if (const u32 c = SpinCost<KIND>(arm7Cpu, last7)) spin7 = c;
             // Check leaves a9 as it is unless a short loop was noted: the call only then.
-            if (!held9 && arm9Cpu.loopBranchTaken) a9 = pollloop::Check<KIND>(a9, target, spin7 != 0 || Arm7Held());
+            if (!held9 && arm9Cpu.loopBranchTaken)
+                a9 = pollloop::Check<KIND>(a9, target, spin7 != 0 || Arm7Held());
         }
         if constexpr (DBG) {
             if (BreakpointHit<ARMCPU_ARM9>() || BreakpointHit<ARMCPU_ARM7>()) break;
@@ -373,7 +377,8 @@ VL_FORCEINLINE bool BothDebuggersIdle() {
 // the fetch, and the timing mode. JIT selects the execution engine.
 template <bool JIT, bool BOTH> RunnerOffsets RunPass(u64 start, s32 target, s32 a9, s32 a7) {
 #define VL_RUN(DBG, KIND)                                                                                    \
-    return BOTH ? RunCpus<JIT, DBG, KIND>(start, target, a9, a7) : RunArm9Only<JIT, DBG, KIND>(start, target, a9, a7)
+    return BOTH ? RunCpus<JIT, DBG, KIND>(start, target, a9, a7)                                             \
+                : RunArm9Only<JIT, DBG, KIND>(start, target, a9, a7)
     if constexpr (JIT) Jit_NotePassWrites();
     if (!BothDebuggersIdle()) VL_RUN(true, STEP_CHECKED);
     if (!step_detail::FetchChecksIdle()) VL_RUN(false, STEP_CHECKED);

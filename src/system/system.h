@@ -30,7 +30,6 @@ bool BootWithoutFirmware();
 void ExecuteCoreFrame();
 void ShutdownSystem();
 
-
 // Set by the scripting host around its own resets (a movie then records no reset command).
 extern bool resetRequestedByScript;
 
@@ -46,7 +45,6 @@ RunnerOffsets RunCpus_Interp(u64 start, s32 target, s32 a9, s32 a7);
 RunnerOffsets RunArm9Only_Interp(u64 start, s32 target, s32 a9, s32 a7);
 RunnerOffsets RunCpus_Jit(u64 start, s32 target, s32 a9, s32 a7);
 RunnerOffsets RunArm9Only_Jit(u64 start, s32 target, s32 a9, s32 a7);
-
 
 // Makes the slot-2 devices test bus ownership and access time (EXMEMCNT).
 void Rom_InstallSlot2AccessCheck();

@@ -278,7 +278,8 @@ bool CmdLine_Validate(CmdLineOptions& o) {
             return reject("Invalid slot-1 device [RETAIL|R4|RETAILNAND|RETAILMCDROM|RETAILDEBUG|NONE]");
     }
     // Only the R4 device reads a FAT folder: with any other the folder would go unused.
-    if (!o.slot1FatDir.empty() && o.slot1 != "R4") return reject("--slot1-fat-dir takes effect only with --slot1 R4");
+    if (!o.slot1FatDir.empty() && o.slot1 != "R4")
+        return reject("--slot1-fat-dir takes effect only with --slot1 R4");
     return true;
 }
 

@@ -52,7 +52,8 @@ FILE* OpenRegularFile(const std::string& path, u64 maxSize, std::string& why, u6
     // O_NONBLOCK: opening a pipe nobody writes to must not hang; regular files ignore it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        why = errno == ENOENT ? "does not exist" : std::string("cannot be opened (") + std::strerror(errno) + ")";
+        why = errno == ENOENT ? "does not exist"
+                              : std::string("cannot be opened (") + std::strerror(errno) + ")";
         return nullptr;
     }
     struct stat st {};

@@ -85,7 +85,8 @@ bool WifiHostLink::StopWorker(void (*wake)(WifiHostLink*)) {
 
 bool WifiAdhocLink::Start(WifiLinkManager* m) {
     Stop();
-    if (!ParseAddress(settings.bindAddress, boundAddress) || !ParseAddress(settings.destinationAddress, destination)) {
+    if (!ParseAddress(settings.bindAddress, boundAddress) ||
+        !ParseAddress(settings.destinationAddress, destination)) {
         std::printf("WIFI: Ad-hoc: Invalid link address.\n");
         return false;
     }
@@ -173,7 +174,8 @@ bool WifiSoftApLink::Start(WifiLinkManager* m) {
     if (!device || adapterIndex < 0) {
         std::printf("WIFI: SoftAP: Failed to open device %d: there are fewer adapters.\n", adapterIndex);
     } else {
-        const char* description = device->description && *device->description ? device->description : device->name;
+        const char* description =
+            device->description && *device->description ? device->description : device->name;
         handle = api->pcap_open_live(device->name, 65535, 1, 1, error);
         if (handle)
             std::printf("WIFI: SoftAP: Device %s successfully opened.\n", description);

@@ -60,13 +60,15 @@ bool WifiLinkManager::StartLinks() {
         if (socketsAvailable)
             adhoc.Start(this);
         else
-            std::printf("WIFI: Ad-hoc mode requires sockets, but sockets are not supported on this system.\n");
+            std::printf(
+                "WIFI: Ad-hoc mode requires sockets, but sockets are not supported on this system.\n");
         if (HasRealPacketCaptureApi())
             softAp.Start(this);
         else
-            std::printf("WIFI: Infrastructure mode requires libpcap for full functionality,\n      but libpcap is "
-                        "not available on this system. Network functions\n      will be disabled for this "
-                        "session.\n");
+            std::printf(
+                "WIFI: Infrastructure mode requires libpcap for full functionality,\n      but libpcap is "
+                "not available on this system. Network functions\n      will be disabled for this "
+                "session.\n");
     } else {
         std::printf("WIFI: Emulation level is OFF.\n");
     }
@@ -128,7 +130,8 @@ void Wifi_SendPacket(const u8* txHeader, const u8* frame) {
 
 const u8* WifiLinkManager::FilterIncoming(const u8* packet, u32 size, u8* rxHeader, u32* frameLength) {
     std::memset(rxHeader, 0, 12);
-    if (size < WIFI_LINK_HEADER_SIZE || std::memcmp(packet, LINK_TAG, 8) != 0 || packet[8] != WIFI_LINK_HEADER_SIZE)
+    if (size < WIFI_LINK_HEADER_SIZE || std::memcmp(packet, LINK_TAG, 8) != 0 ||
+        packet[8] != WIFI_LINK_HEADER_SIZE)
         return nullptr;
     // The header's length is the sender's word; only the bytes that arrived count.
     const u32 length = ReadLE16(packet, 12);

@@ -117,7 +117,9 @@ class WifiLinkManager {
 
     void SetPacketCaptureApi(PacketCaptureApi* api);
     PacketCaptureApi* GetPacketCaptureApi() const { return captureApi; }
-    bool HasRealPacketCaptureApi() const { return captureApi && captureApi != &PacketCaptureApiMissing::instance; }
+    bool HasRealPacketCaptureApi() const {
+        return captureApi && captureApi != &PacketCaptureApiMissing::instance;
+    }
     void SetSocketsAvailable(bool available) { socketsAvailable = available; }
     bool GetSocketsAvailable() const { return socketsAvailable; }
     void SetEmulationLevel(u32 level) { configuredLevel = level; }

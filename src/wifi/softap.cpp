@@ -160,7 +160,8 @@ bool WifiSoftAp_HandleOutgoing(WifiLinkManager& m, const u8* txHeader, const u8*
     if (type == 0) {
         if (length < 24) return false;
         const u8* a3 = frame + 16;
-        if (!Equal6(a3, SOFTAP_ADDRESS) && !(Equal6(a3, BROADCAST) && subtype == SUBTYPE_PROBE_REQUEST)) return false;
+        if (!Equal6(a3, SOFTAP_ADDRESS) && !(Equal6(a3, BROADCAST) && subtype == SUBTYPE_PROBE_REQUEST))
+            return false;
         const u16 reason = length >= 26 ? ReadLE16(frame, 24) : 0;
         std::lock_guard<std::mutex> guard(m.queueLock);
         u8 reply[64];
@@ -174,7 +175,8 @@ bool WifiSoftAp_HandleOutgoing(WifiLinkManager& m, const u8* txHeader, const u8*
             }
             break;
         case SUBTYPE_PROBE_REQUEST:
-            replyLength = WifiSoftAp_MakeManagementReply(reply, subtype, m.accessPointSequence, m.state.usecCounter);
+            replyLength =
+                WifiSoftAp_MakeManagementReply(reply, subtype, m.accessPointSequence, m.state.usecCounter);
             break;
         case SUBTYPE_DISASSOC:
             m.accessPointState = 1;
@@ -231,7 +233,9 @@ void WifiSoftAp_CaptureCallback(u8* user, const PacketCaptureRecord* record, con
     const u32 rounded = (n + 21) & ~3u;
     WifiPacketBatch& batch = *context->batch;
     // With its check sequence the frame must fit a receive record, and it must fit the batch.
-    if (rounded + 4 > WIFI_FRAME_MAX || batch.writeOffset + WIFI_LINK_HEADER_SIZE + rounded > WIFI_BATCH_BYTES) return;
+    if (rounded + 4 > WIFI_FRAME_MAX ||
+        batch.writeOffset + WIFI_LINK_HEADER_SIZE + rounded > WIFI_BATCH_BYTES)
+        return;
     u8* out = batch.bytes + batch.writeOffset;
     std::memcpy(out, LINK_TAG, 8);
     out[8] = WIFI_LINK_HEADER_SIZE;

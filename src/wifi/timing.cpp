@@ -9,7 +9,6 @@
 
 namespace {
 
-
 constexpr u32 SLOT_LOCATION[5] = {W_TXBUF_LOC1, W_TXBUF_CMD, W_TXBUF_LOC2, W_TXBUF_LOC3, W_TXBUF_BEACON};
 
 WifiState& State() {
@@ -43,7 +42,7 @@ void TxProgressStep(WifiState& s) {
     u16& xfer = WifiReg(s, W_RXTX_ADDR);
     xfer = (u16)((xfer & ~0xFFFu) | ((xfer + 1) & 0xFFF));
     if (rec.remaining == 0) {
-        busy &= (u16)~(1u << slot);
+        busy &= (u16) ~(1u << slot);
         u16& location = WifiReg(s, SLOT_LOCATION[slot]);
         location &= 0x7FFF;
         const u32 address = (location & 0xFFF) * 2u;
@@ -176,16 +175,18 @@ void Wifi_StartTxSlot(u32 slot, u32 locationRegister) {
     u8* header = s.ram + address;
     u32 length = ReadLE16(header, 10);
     if (length < 14) {
-        std::printf("WIFI: TX slot %i trying to send a packet with length field set to zero. Attempt ignored.\n",
-                    (int)slot);
+        std::printf(
+            "WIFI: TX slot %i trying to send a packet with length field set to zero. Attempt ignored.\n",
+            (int)slot);
         return;
     }
     length = (length + 3) & ~3u;
     // The frame, its check sequence and the header must lie inside the wireless RAM.
     if (address + WIFI_TX_HEADER_SIZE + length > WIFI_RAM_SIZE) {
-        std::printf("WIFI: TX slot %i trying to send a packet overflowing from the TX buffer (address %04X, length "
-                    "%u). Attempt ignored.\n",
-                    (int)slot, address, length);
+        std::printf(
+            "WIFI: TX slot %i trying to send a packet overflowing from the TX buffer (address %04X, length "
+            "%u). Attempt ignored.\n",
+            (int)slot, address, length);
         return;
     }
     WriteLE16(header, 10, (u16)length);
@@ -250,7 +251,8 @@ void Wifi_UsecTick() {
         u16& beacon2 = WifiReg(s, W_POST_BEACON);
         if (beacon2 != 0 && --beacon2 == 0) Wifi_RaiseIrqEvent(13);
     }
-    if ((WifiReg(s, W_US_COMPARECNT) & 1) && Read64(s, W_US_COUNT0) == Read64(s, W_US_COMPARE0)) Wifi_BeaconEvent();
+    if ((WifiReg(s, W_US_COMPARECNT) & 1) && Read64(s, W_US_COUNT0) == Read64(s, W_US_COMPARE0))
+        Wifi_BeaconEvent();
     if (WifiReg(s, W_CONTENTFREE) != 0) WifiReg(s, W_CONTENTFREE)--;
     if ((counterLow & 3) == 0) TxProgressStep(s);
     if (!(WifiReg(s, W_RXCNT) & 0x8000)) return;

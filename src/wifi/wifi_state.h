@@ -33,7 +33,6 @@ static_assert(offsetof(WifiState, rf) == 0x2F8 && offsetof(WifiState, bb) == 0x3
               offsetof(WifiState, txSlots) == 0x23E8 && offsetof(WifiState, cmdCountdown) == 0x2418 &&
               offsetof(WifiState, usecCounter) == 0x2420);
 
-
 class WifiLinkManager;
 
 VL_FORCEINLINE u16& WifiReg(WifiState& s, u32 offset) {

@@ -95,8 +95,9 @@ void RunLoadedPasses(benchmark::State& state, bool arm7Runs, u32 loopLength, boo
     coreSettings.jitBlockSize = 12;
     if (jit) Jit_Reset(true, true);
     for (auto _ : state) {
-        const RunnerOffsets r = jit ? (arm7Runs ? RunCpus_Jit(start, PASS, 0, 0) : RunArm9Only_Jit(start, PASS, 0, PASS))
-                                    : (arm7Runs ? RunCpus_Interp(start, PASS, 0, 0) : RunArm9Only_Interp(start, PASS, 0, PASS));
+        const RunnerOffsets r =
+            jit ? (arm7Runs ? RunCpus_Jit(start, PASS, 0, 0) : RunArm9Only_Jit(start, PASS, 0, PASS))
+                : (arm7Runs ? RunCpus_Interp(start, PASS, 0, 0) : RunArm9Only_Interp(start, PASS, 0, PASS));
         start += (u64)r.arm9;
         instructions += r.arm9 / cpi9 + (arm7Runs ? r.arm7 / 2 / cpi7 : 0);
     }

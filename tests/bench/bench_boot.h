@@ -8,7 +8,7 @@
 #include "system/system.h"
 
 inline bool Bench_BootImage(const std::string& image = std::string(VL_TESTROMS_DIR) +
-                                                      "/homebrew/raycasting_example_4.nds") {
+                                                       "/homebrew/raycasting_example_4.nds") {
     static std::string loaded;
     if (loaded == image) return true;
     if (!std::ifstream(image).good()) return false;

@@ -57,7 +57,8 @@ void BM_BiosHuffman(benchmark::State& state) {
 BENCHMARK(BM_BiosHuffman)->Unit(benchmark::kMillisecond);
 
 void BM_BiosCpuFastSet(benchmark::State& state) {
-    WholeCall(state, 0x0C, [] {}, LENGTH / 4);
+    WholeCall(
+        state, 0x0C, [] {}, LENGTH / 4);
 }
 BENCHMARK(BM_BiosCpuFastSet)->Unit(benchmark::kMillisecond);
 } // namespace

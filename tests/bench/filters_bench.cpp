@@ -34,7 +34,8 @@ void FillPicture(u32* px, s32 w, s32 h) {
 // integration tests): 0 the matrix text (edges everywhere), 1 a raycasting scene (flat areas).
 bool LoadScreens(int which, u32* px) {
     const char* names[2] = {"matrix", "raycasting_example_1"};
-    const std::string path = std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/" + names[which] + ".png";
+    const std::string path =
+        std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/" + names[which] + ".png";
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
@@ -79,14 +80,21 @@ void BM_TextureUpscale(benchmark::State& state) {
     FillPicture(src.data(), 256, 256);
     for (size_t i = 0; i < src.size(); i += 7)
         src[i] &= 0x00FFFFFF; // some transparent texels
-    XbrzScaleImageThreaded(XBRZ_ALPHA_BINARY, factor, src.data(), dst.data(), 256, 256, XbrzConfig(), threads);
+    XbrzScaleImageThreaded(XBRZ_ALPHA_BINARY, factor, src.data(), dst.data(), 256, 256, XbrzConfig(),
+                           threads);
     for (auto _ : state) {
-        XbrzScaleImageThreaded(XBRZ_ALPHA_BINARY, factor, src.data(), dst.data(), 256, 256, XbrzConfig(), threads);
+        XbrzScaleImageThreaded(XBRZ_ALPHA_BINARY, factor, src.data(), dst.data(), 256, 256, XbrzConfig(),
+                               threads);
         benchmark::DoNotOptimize(dst[1000]);
     }
     state.SetLabel(threads == 1 ? "one thread" : "helper threads");
 }
-BENCHMARK(BM_TextureUpscale)->Args({2, 0})->Args({4, 0})->Args({4, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextureUpscale)
+    ->Args({2, 0})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_TextureDeposterize(benchmark::State& state) {
     std::vector<u32> src(256 * 256), dst(src.size()), work(src.size());

@@ -67,7 +67,8 @@ BENCHMARK(BM_LuaFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->M
 // The access path's test for a word next to a hooked one: the hook is never run.
 void BM_HookRangeTestNotHit(benchmark::State& state) {
     HookRegionSet saved = hookRegions[MEMHOOK_WRITE];
-    if (state.range(0)) HookRegionSet_Build(hookRegions[MEMHOOK_WRITE], {0x02100000, 0x02100001, 0x02100002, 0x02100003});
+    if (state.range(0))
+        HookRegionSet_Build(hookRegions[MEMHOOK_WRITE], {0x02100000, 0x02100001, 0x02100002, 0x02100003});
     u32 hits = 0;
     u32 address = 0x02100010;
     for (auto _ : state) {
@@ -126,7 +127,8 @@ BENCHMARK(BM_AggShapes);
 // input, clock) and the overlay's wipe.
 void BM_HudDrawCounters(benchmark::State& state) {
     Osd_Init();
-    osdDisplay.fps = osdDisplay.frameCounter = osdDisplay.lagCounter = osdDisplay.rtc = osdDisplay.input = true;
+    osdDisplay.fps = osdDisplay.frameCounter = osdDisplay.lagCounter = osdDisplay.rtc = osdDisplay.input =
+        true;
     for (auto _ : state) {
         HudDrawTarget().ClearIfDirty();
         Hud_DrawCounters();

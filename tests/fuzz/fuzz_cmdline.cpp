@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CalendarTime t;
         if (!CalendarTime::Parse(a, t)) continue;
         char back[32];
-        std::snprintf(back, sizeof(back), "%04d-%02d-%02d%c%02d:%02d:%02d", t.Year(), t.Month(), t.Day(), a[10],
-                      t.Hour(), t.Minute(), t.Second());
+        std::snprintf(back, sizeof(back), "%04d-%02d-%02d%c%02d:%02d:%02d", t.Year(), t.Month(), t.Day(),
+                      a[10], t.Hour(), t.Minute(), t.Second());
         if (a != back) __builtin_trap();
     }
     // Each argument also as a --video-filter name: a type is always one of the table's.

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         config.resize(FIRMWARE_CONFIG_FILE_SIZE, 0);
         std::memcpy(config.data(), "VexLora Firmware User Settings", 31);
     }
-    if (WriteVectorToFile(base + ".vlf", config)) Firmware_LoadConfigFile(firmwareFlash.image, (base + ".vlf").c_str());
+    if (WriteVectorToFile(base + ".vlf", config))
+        Firmware_LoadConfigFile(firmwareFlash.image, (base + ".vlf").c_str());
 
     for (size_t i = 0; i < size && i < 4096; i++) {
         Firmware_SpiCommand(&firmwareFlash, data[i]);

@@ -73,13 +73,14 @@ std::vector<u32> OtherRegisters() {
 std::vector<u8> Build3DProgram(const u8* data, size_t size) {
     static const std::vector<u32> others = OtherRegisters();
     std::vector<u32> table = {
-        0x04000304, 0x820F,   // POWCNT1: both screens, both engines, 3D render and geometry
-        0x04000000, 0x10108,  // DISPCNT: 3D on BG0
+        0x04000304, 0x820F,     // POWCNT1: both screens, both engines, 3D render and geometry
+        0x04000000, 0x10108,    // DISPCNT: 3D on BG0
         0x04000240, 0x83838383, // VRAM A-D as texture images
-        0x04000244, 0x83,     // VRAM E as texture palettes
+        0x04000244, 0x83,       // VRAM E as texture palettes
     };
     const u32 records = static_cast<u32>(size / RECORD_BYTES);
-    const u32 rawAddress = ARM9_BASE + TABLE_OFFSET + 8 * (static_cast<u32>(table.size()) / 2 + 3 * records + 1);
+    const u32 rawAddress =
+        ARM9_BASE + TABLE_OFFSET + 8 * (static_cast<u32>(table.size()) / 2 + 3 * records + 1);
     for (u32 i = 0; i < records; i++) {
         const u8* r = data + i * RECORD_BYTES;
         const u8 sel = r[0], op = r[1];
@@ -87,10 +88,12 @@ std::vector<u8> Build3DProgram(const u8* data, size_t size) {
         if (sel >= 0xF0) {
             const u32 ch = sel & 3, reg = 0x040000B0 + 12 * ch;
             const u32 from = rawAddress + ((value >> 12) % static_cast<u32>(size) & ~3u);
-            table.insert(table.end(), {reg, from, reg + 4, 0x04000400, reg + 8, 0xBC000000 | (value & 0x400001FF)});
+            table.insert(table.end(),
+                         {reg, from, reg + 4, 0x04000400, reg + 8, 0xBC000000 | (value & 0x400001FF)});
             continue;
         }
-        const u32 address = sel < 0x80 ? 0x04000400 + 4 * sel : 0x04000000 + others[(sel - 0x80) % others.size()];
+        const u32 address =
+            sel < 0x80 ? 0x04000400 + 4 * sel : 0x04000000 + others[(sel - 0x80) % others.size()];
         const u32 kind = (op & 3) < 2 ? 0 : (op & 3) == 2 ? 1 : 2 + ((op >> 2) & 1);
         table.push_back(address | kind);
         table.push_back(value);

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         if ((int)again.size() != pushed) __builtin_trap();
         lua_settop(L, 0);
     }
-    if (LuaSaveData_Parse(LuaSaveData_Format(list).data(), LuaSaveData_Format(list).size()).size() != list.size())
+    if (LuaSaveData_Parse(LuaSaveData_Format(list).data(), LuaSaveData_Format(list).size()).size() !=
+        list.size())
         __builtin_trap();
     lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;

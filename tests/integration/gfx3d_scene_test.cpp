@@ -115,8 +115,8 @@ TEST_P(Gfx3DScene, SoftwareRendererDrawsTheGuestScene) {
             const u32 c = native[i];
             const u16 want = (u16)(((c & 0xFF) >> 1) | ((c >> 9) & 0x1F) << 5 | ((c >> 17) & 0x1F) << 10);
             if ((screen[i] & 0x7FFF) != want && ++wrongOnScreen <= 8)
-                ADD_FAILURE() << "screen pixel (" << i % 256 << "," << i / 256 << ") " << std::hex << screen[i]
-                              << " want " << want;
+                ADD_FAILURE() << "screen pixel (" << i % 256 << "," << i / 256 << ") " << std::hex
+                              << screen[i] << " want " << want;
         }
         EXPECT_EQ(wrongOnScreen, 0);
         gpuCore->SetFramebufferSize(256, 192);

@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Roms, GuestProgram, testing::ValuesIn(GuestPrograms()),
 TEST(GuestTouch, TheControllerReadingsConvertBackToTheTouchedPixel) {
     const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/desktop.nds";
     VL_REQUIRE_TEST_IMAGE(image);
-    const std::pair<u16, u16> points[] = {{0, 0}, {200, 100}, {255, 191}, {31, 31}, {32, 32}, {128, 96}, {17, 180}};
+    const std::pair<u16, u16> points[] = {{0, 0},   {200, 100}, {255, 191}, {31, 31},
+                                          {32, 32}, {128, 96},  {17, 180}};
     for (const auto& [x, y] : points) {
         RomRunner runner;
         std::string error;

@@ -23,9 +23,12 @@ std::set<int> FailedCases(const std::string& printed, bool* finished) {
     std::string line;
     bool list = false;
     while (std::getline(in, line)) {
-        if (line == "Failed:") list = true;
-        else if (list && !line.empty() && std::isdigit((unsigned char)line[0])) failed.insert(std::stoi(line));
-        else if (list && !line.empty()) break;
+        if (line == "Failed:")
+            list = true;
+        else if (list && !line.empty() && std::isdigit((unsigned char)line[0]))
+            failed.insert(std::stoi(line));
+        else if (list && !line.empty())
+            break;
     }
     return failed;
 }
@@ -62,6 +65,8 @@ TEST_P(HwtestCulling, CasesMatchTheConsoleCaptures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Multipliers, HwtestCulling, testing::Values(1, 2, 4),
-                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "x"; });
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "x";
+                         });
 
 } // namespace

@@ -211,7 +211,8 @@ TEST_F(LuaRunnerTest, InMemorySavestatesSaveVerifyAndLoad) {
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("empty: failed to load, savestate wasn't saved first."), std::string::npos) << out;
     EXPECT_NE(out.find("verify after frames: false failed to verify savestate!"), std::string::npos) << out;
-    EXPECT_NE(out.find("in a frame: cannot call savestate.save() inside an emulation frame."), std::string::npos)
+    EXPECT_NE(out.find("in a frame: cannot call savestate.save() inside an emulation frame."),
+              std::string::npos)
         << out;
     const size_t at = out.find("count back: true ");
     ASSERT_NE(at, std::string::npos) << out;
@@ -222,8 +223,10 @@ TEST_F(LuaRunnerTest, InMemorySavestatesSaveVerifyAndLoad) {
 }
 
 TEST_F(LuaRunnerTest, TwoScriptsRunSideBySide) {
-    const std::string a = Script("a.lua", "for i = 1, 20 do emu.frameadvance() end print('a done ' .. emu.framecount())");
-    const std::string b = Script("b.lua", "emu.registerafter(function() if emu.framecount() == 15 then print('b saw 15') end end)");
+    const std::string a =
+        Script("a.lua", "for i = 1, 20 do emu.frameadvance() end print('a done ' .. emu.framecount())");
+    const std::string b = Script(
+        "b.lua", "emu.registerafter(function() if emu.framecount() == 15 then print('b saw 15') end end)");
     int code = 0;
     const std::string out = Run("--frames 40 --lua " + a + " --lua " + b, code);
     EXPECT_EQ(code, 0) << out;
@@ -231,20 +234,22 @@ TEST_F(LuaRunnerTest, TwoScriptsRunSideBySide) {
     EXPECT_NE(out.find("b saw 15"), std::string::npos) << out;
     // A script opens another beside it (relative to its own folder), up to sixteen in all.
     Script("child.lua", "print('child at ' .. emu.framecount())");
-    const std::string opened = Run("--frames 5 --lua " + Script("parent.lua", "emu.openscript('child.lua')"), code);
+    const std::string opened =
+        Run("--frames 5 --lua " + Script("parent.lua", "emu.openscript('child.lua')"), code);
     EXPECT_EQ(code, 0) << opened;
     EXPECT_NE(opened.find("child at 0"), std::string::npos) << opened;
     for (int i = 1; i <= 20; i++)
         Script("n" + std::to_string(i) + ".lua", "x = 1");
-    const std::string many =
-        Run("--frames 5 --lua " + Script("many.lua", "for i = 1, 20 do emu.openscript('n' .. i .. '.lua') end"), code);
+    const std::string many = Run(
+        "--frames 5 --lua " + Script("many.lua", "for i = 1, 20 do emu.openscript('n' .. i .. '.lua') end"),
+        code);
     EXPECT_EQ(code, 8) << many;
     EXPECT_NE(many.find("Too many script windows are already open."), std::string::npos) << many;
 }
 
 TEST_F(LuaRunnerTest, TheOnScreenDisplayIsTheSameOnEveryRunWithAStartTime) {
     const std::string script = Script("msg.lua", "emu.message('hello from the script')\n"
-                                                 
+
                                                  "gui.register(function() agg.lineColor(255, 0, 255, 255) "
                                                  "agg.noFill() agg.rectangle(150, 250, 200, 280) end)");
     const std::string shot1 = folder + "/osd1.png", shot2 = folder + "/osd2.png";

@@ -112,11 +112,11 @@ TEST_P(SavestateRoundTrip, ContinuesAsTheUninterruptedRun) {
 // A 2D text program, a 3D scene and our sound program (which powers off at frame 180).
 INSTANTIATE_TEST_SUITE_P(
     Images, SavestateRoundTrip,
-    ::testing::Values(RoundTripCase{"matrix2d", std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds", 100, 100},
-                      RoundTripCase{"raycasting3d",
-                                    std::string(VL_TESTROMS_DIR) + "/homebrew/raycasting_example_4.nds", 100,
-                                    100},
-                      RoundTripCase{"sound", std::string(VL_GUEST_ROMS_DIR) + "/sound.nds", 100, 60}),
+    ::testing::Values(
+        RoundTripCase{"matrix2d", std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds", 100, 100},
+        RoundTripCase{"raycasting3d", std::string(VL_TESTROMS_DIR) + "/homebrew/raycasting_example_4.nds",
+                      100, 100},
+        RoundTripCase{"sound", std::string(VL_GUEST_ROMS_DIR) + "/sound.nds", 100, 60}),
     [](const ::testing::TestParamInfo<RoundTripCase>& i) { return std::string(i.param.name); });
 
 // A state this format wrote at frame 100 of the text program (tests/integration/baselines/
@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SavestateFormat, AnEarlierStateLoadsAndSavesToTheSameBytes) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
     VL_REQUIRE_TEST_IMAGE(image);
-    std::ifstream f(std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/matrix-100.vls", std::ios::binary);
+    std::ifstream f(std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/matrix-100.vls",
+                    std::ios::binary);
     ASSERT_TRUE(f.good());
     const std::vector<u8> stored((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     FixClock();
@@ -152,7 +153,8 @@ TEST(SavestateFormat, AStateOfThePreviousVersionLoadsAndRunsOn) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
     VL_REQUIRE_TEST_IMAGE(image);
     for (const char* name : {"matrix-100-v7.vls", "matrix-100-no-mic.vls", "matrix-100-no-rtc-set.vls"}) {
-        std::ifstream f(std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/" + name, std::ios::binary);
+        std::ifstream f(std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/" + name,
+                        std::ios::binary);
         ASSERT_TRUE(f.good()) << name;
         const std::vector<u8> stored((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         FixClock();
@@ -259,7 +261,8 @@ TEST_F(SavestateOnSound, RefusedStatesLeaveTheMachineAsItWas) {
     const auto vct = std::search(good.begin() + (long)FindChunk(good, 5), good.end(), vctTag, vctTag + 4);
     ASSERT_NE(vct, good.end());
     for (u32 line : {263u, 0xFFFFFFFFu})
-        cases.push_back({"VCOUNT past the last line", patched((size_t)(vct - good.begin()) + 12, line), "VCOUNT"});
+        cases.push_back(
+            {"VCOUNT past the last line", patched((size_t)(vct - good.begin()) + 12, line), "VCOUNT"});
     auto chunkEnd = [&](size_t at) { return at + 8 + ReadLE32(good.data(), (u32)at + 4); };
     auto resized = [](std::vector<u8> b) {
         WriteLE32(b.data(), 24, (u32)b.size());
@@ -309,7 +312,7 @@ TEST(CheatsOnRunningGame, ConstantWritesShowInRam) {
     ASSERT_TRUE(runner.Load(image, &error)) << error;
     const std::string path = ::testing::TempDir() + "running_game_" + std::to_string(getpid()) + ".vlc";
     std::ofstream(path) << "; VexLora cheats file. VERSION 2.000\n\nAR 1 023FE000 C0FFEE11 ;constant\n"
-                    << "DS 1 123FE0100000BEEF ;internal\n";
+                        << "DS 1 123FE0100000BEEF ;internal\n";
     ASSERT_NE(cheatList, nullptr);
     cheatList->SetFilePath(path);
     ASSERT_TRUE(cheatList->Load());
@@ -508,9 +511,10 @@ TEST(Movies, PlaybackReproducesTheRecordedRunAndStatesCountRerecords) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
     VL_REQUIRE_TEST_IMAGE(image);
     const std::string dir = ::testing::TempDir() + "vl_movie_" + std::to_string(getpid()) + "_";
-    const std::string movie = dir + "vl_movie.vlm", state = dir + "vl_movie.vlt", again = dir + "vl_movie2.vlm";
-    const std::string recorded = Hashes(RunRunner("--frames 120 --keys \"10:RIGHT 50:DOWN 90:\" --record-movie " +
-                                                  movie + " --hash " + image));
+    const std::string movie = dir + "vl_movie.vlm", state = dir + "vl_movie.vlt",
+                      again = dir + "vl_movie2.vlm";
+    const std::string recorded = Hashes(RunRunner(
+        "--frames 120 --keys \"10:RIGHT 50:DOWN 90:\" --record-movie " + movie + " --hash " + image));
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(ReadMovieText(movie).records, 120u);
     EXPECT_EQ(Hashes(RunRunner("--frames 120 --play-movie " + movie + " --hash " + image)), recorded);
@@ -526,8 +530,10 @@ TEST(Movies, ReadWritePlaybackRerecordsAndKeepsABackup) {
     VL_REQUIRE_TEST_IMAGE(image);
     const std::string dir = ::testing::TempDir() + "vl_rw_" + std::to_string(getpid()) + "_";
     const std::string movie = dir + "m.vlm", state = dir + "m.vlt", backup = dir + "m-000.bak";
-    RunRunner("--frames 60 --keys \"10:RIGHT\" --record-movie " + movie + " --save-state " + state + " " + image);
-    RunRunner("--frames 40 --play-movie " + movie + " --movie-read-write --load-state " + state + " " + image);
+    RunRunner("--frames 60 --keys \"10:RIGHT\" --record-movie " + movie + " --save-state " + state + " " +
+              image);
+    RunRunner("--frames 40 --play-movie " + movie + " --movie-read-write --load-state " + state + " " +
+              image);
     const MovieText m = ReadMovieText(movie);
     EXPECT_EQ(m.records, 100u);
     EXPECT_EQ(m.rerecords, 1);
@@ -546,8 +552,8 @@ TEST(Movies, StartFromASavestateOrASaveMemoryImage) {
                       sramMovie = dir + "s.vlm", junk = dir + "junk.vlv";
     RunRunner("--frames 50 --keys \"10:RIGHT\" --save-state " + start + " " + image);
     const std::string keys = " --frames 60 --keys \"5:DOWN 30:\" --hash ";
-    const std::string recorded =
-        Hashes(RunRunner("--load-state " + start + " --record-movie " + movie + " --movie-from-state" + keys + image));
+    const std::string recorded = Hashes(RunRunner("--load-state " + start + " --record-movie " + movie +
+                                                  " --movie-from-state" + keys + image));
     ASSERT_FALSE(recorded.empty());
     EXPECT_TRUE(Exists(Movie_StatePath(movie)));
     EXPECT_EQ(Hashes(RunRunner("--frames 60 --hash --play-movie " + movie + " " + image)), recorded);
@@ -558,14 +564,16 @@ TEST(Movies, StartFromASavestateOrASaveMemoryImage) {
     EMUFILE_MEMORY bytes;
     d.SaveToStream(bytes);
     ASSERT_TRUE(WriteVectorToFile(sram, *bytes.GetVector()));
-    const std::string withSram = Hashes(RunRunner("--record-movie " + sramMovie + " --movie-sram " + sram + keys + image));
+    const std::string withSram =
+        Hashes(RunRunner("--record-movie " + sramMovie + " --movie-sram " + sram + keys + image));
     ASSERT_FALSE(withSram.empty());
     std::ifstream f(sramMovie);
     const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\nsram "), std::string::npos);
     EXPECT_EQ(Hashes(RunRunner("--frames 60 --hash --play-movie " + sramMovie + " " + image)), withSram);
     ASSERT_TRUE(WriteVectorToFile(junk, std::vector<u8>(100, 0x5A)));
-    EXPECT_NE(RunRunner("--record-movie " + sramMovie + " --movie-sram " + junk + keys + image).find("failed to load sram"),
+    EXPECT_NE(RunRunner("--record-movie " + sramMovie + " --movie-sram " + junk + keys + image)
+                  .find("failed to load sram"),
               std::string::npos);
     for (const std::string& p : {start, movie, Movie_StatePath(movie), sram, sramMovie, junk})
         std::remove(p.c_str());
@@ -637,9 +645,7 @@ TEST(Movies, SignalledRunFinishesMovieAndWav) {
     if (!Exists(image)) GTEST_SKIP() << image << " is not available";
     const std::string dir = TempPrefix("vl_signal_");
     const std::string movie = dir + "m.vlm", wav = dir + "m.wav", out = dir + "out.txt";
-    const struct {
-        int signal, exitCode;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    const struct { int signal, exitCode; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         std::remove(movie.c_str()); // the wait counts this run's records only
@@ -660,13 +666,16 @@ TEST(Movies, SignalledRunFinishesMovieAndWav) {
         ASSERT_NE(at, std::string::npos) << text;
         const long frames = std::atol(text.c_str() + at + said.size());
         EXPECT_EQ(ReadMovie(movie).records.size(), (size_t)frames);
-        EXPECT_EQ(Hashes(RunRunner("--play-movie " + movie + " --hash --frames " + std::to_string(frames) + " " + image)),
+        EXPECT_EQ(Hashes(RunRunner("--play-movie " + movie + " --hash --frames " + std::to_string(frames) +
+                                   " " + image)),
                   Hashes(text));
 
         // 44100 Hz over the 59.8261 frames a second of the display: 737.1 stereo 16-bit samples a frame.
         const std::string w = FileText(wav);
         ASSERT_GE(w.size(), 44u);
-        auto le32 = [&](size_t o) { return (u32)(u8)w[o] | (u32)(u8)w[o + 1] << 8 | (u32)(u8)w[o + 2] << 16 | (u32)(u8)w[o + 3] << 24; };
+        auto le32 = [&](size_t o) {
+            return (u32)(u8)w[o] | (u32)(u8)w[o + 1] << 8 | (u32)(u8)w[o + 2] << 16 | (u32)(u8)w[o + 3] << 24;
+        };
         EXPECT_EQ(w.substr(0, 4), "RIFF");
         EXPECT_EQ(le32(4), w.size() - 8);
         EXPECT_EQ(w.substr(36, 4), "data");
@@ -684,9 +693,7 @@ TEST(Movies, SignalledRunFinishesMovieAndWav) {
 TEST(SaveMemory, SignalledRunLeavesTheSaveFileComplete) {
     const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/savesignal.nds";
     VL_REQUIRE_TEST_IMAGE(image);
-    const struct {
-        int signal, exitCode;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    const struct { int signal, exitCode; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         const std::string dir = TempPrefix("vl_savesig_") + std::to_string(c.signal);
@@ -694,7 +701,8 @@ TEST(SaveMemory, SignalledRunLeavesTheSaveFileComplete) {
         std::filesystem::create_directories(dir);
         const std::string save = dir + "/savesignal.vlv", out = dir + "/out.txt";
         // A held: the program writes until the run is stopped.
-        const pid_t pid = StartRunner("--frames 10000000 --keys \"1:A\" --battery-dir " + dir + " " + image, out);
+        const pid_t pid =
+            StartRunner("--frames 10000000 --keys \"1:A\" --battery-dir " + dir + " " + image, out);
         ASSERT_GT(pid, 0);
         bool written = false;
         for (int i = 0; i < 3000 && !written; i++) {
@@ -720,7 +728,8 @@ TEST(SaveMemory, SignalledRunLeavesTheSaveFileComplete) {
         const u32 first = ReadLE32(bytes.data(), 0), last = ReadLE32(bytes.data(), 0x1FFC);
         EXPECT_EQ(first, last) << "both words come from one frame";
         EXPECT_LE((long)first, frames);
-        EXPECT_GE((long)first, frames - 3) << "the file holds the last frames' writes (" << frames << " frames ran)";
+        EXPECT_GE((long)first, frames - 3)
+            << "the file holds the last frames' writes (" << frames << " frames ran)";
         std::filesystem::remove_all(dir);
     }
 }
@@ -731,7 +740,8 @@ TEST(Movies, StateOfAnotherMovieIsRefused) {
     const std::string image = SPRITES;
     if (!Exists(image)) GTEST_SKIP() << image << " is not available";
     const std::string dir = TempPrefix("vl_guid_");
-    const std::string a = dir + "a.vlm", b = dir + "b.vlm", stateB = dir + "b.state", backup = dir + "a-000.bak";
+    const std::string a = dir + "a.vlm", b = dir + "b.vlm", stateB = dir + "b.state",
+                      backup = dir + "a-000.bak";
     RunRunner("--frames 60 --keys \"10:RIGHT\" --record-movie " + a + " " + image);
     RunRunner("--frames 60 --keys \"10:LEFT\" --record-movie " + b + " --save-state " + stateB + " " + image);
     const std::string before = FileText(a);
@@ -739,8 +749,8 @@ TEST(Movies, StateOfAnotherMovieIsRefused) {
     for (const char* mode : {"", " --movie-read-write"}) {
         SCOPED_TRACE(mode);
         int code = -1;
-        const std::string out =
-            RunRunner("--frames 40 --play-movie " + a + mode + " --load-state " + stateB + " " + image, &code);
+        const std::string out = RunRunner(
+            "--frames 40 --play-movie " + a + mode + " --load-state " + stateB + " " + image, &code);
         EXPECT_EQ(code, 2) << out;
         EXPECT_NE(out.find("a savestate belonging to a different movie"), std::string::npos) << out;
         EXPECT_EQ(FileText(a), before);
@@ -779,7 +789,8 @@ TEST(Movies, RecordingTouchesNoFileBeforeItsInputsAreGood) {
         SCOPED_TRACE(c.args);
         if (c.readOnlyMovie) chmod(movie.c_str(), 0444);
         int code = -1;
-        const std::string out = RunRunner("--frames 10 --record-movie " + movie + " " + c.args + " " + image, &code);
+        const std::string out =
+            RunRunner("--frames 10 --record-movie " + movie + " " + c.args + " " + image, &code);
         chmod(movie.c_str(), 0644);
         EXPECT_EQ(code, c.exitCode) << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << out;

@@ -29,9 +29,11 @@ struct Shot {
 // A screenshot of matrix.nds after 60 frames through the filter, with extra options.
 Shot Screenshot(const std::string& filter, const std::string& extra = "") {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
-    const std::string png = testing::TempDir() + "vl_filter_" + filter + "_" + std::to_string(getpid()) + ".png";
-    const std::string cmd = std::string(VL_HEADLESS_PATH) + " '" + image + "' --frames 60 --start-time '2024-01-02 03:04:05'" +
-                            " --video-filter '" + filter + "' " + extra + " --screenshot '" + png + "' > /dev/null 2>&1";
+    const std::string png =
+        testing::TempDir() + "vl_filter_" + filter + "_" + std::to_string(getpid()) + ".png";
+    const std::string cmd = std::string(VL_HEADLESS_PATH) + " '" + image +
+                            "' --frames 60 --start-time '2024-01-02 03:04:05'" + " --video-filter '" +
+                            filter + "' " + extra + " --screenshot '" + png + "' > /dev/null 2>&1";
     const int status = std::system(cmd.c_str());
     Shot s;
     int channels = 0;
@@ -57,8 +59,9 @@ TEST_F(VideoFilterShots, NearestAndScanlineFollowTheSourcePixels) {
     const Shot n2 = Screenshot("nearest2x");
     ASSERT_EQ(n2.w, 512);
     ASSERT_EQ(n2.h, 768);
-    const Shot scan = Screenshot("Scanline", "--scanline-filter-a 1 --scanline-filter-b 3 --scanline-filter-c 5 "
-                                             "--scanline-filter-d 16");
+    const Shot scan =
+        Screenshot("Scanline", "--scanline-filter-a 1 --scanline-filter-b 3 --scanline-filter-c 5 "
+                               "--scanline-filter-d 16");
     ASSERT_EQ(scan.w, 512);
     const Shot n15 = Screenshot("13");
     ASSERT_EQ(n15.w, 384);
@@ -90,7 +93,7 @@ TEST_F(VideoFilterShots, SmoothingFiltersKeepFlatAreasAndSmoothEdges) {
     const struct {
         const char* name;
         int scale2; // the scale doubled
-    } filters[] = {{"hq2x", 4}, {"2xsai", 4}, {"supereagle", 4}, {"lq2xs", 4},     {"epx+", 4},
+    } filters[] = {{"hq2x", 4}, {"2xsai", 4}, {"supereagle", 4}, {"lq2xs", 4},  {"epx+", 4},
                    {"hq4x", 8}, {"2xbrz", 4}, {"4xbrz", 8},      {"5xbrz", 10}, {"epx+1.5x", 3}};
     for (const auto& f : filters) {
         const Shot s = Screenshot(f.name);

@@ -84,7 +84,6 @@ inline std::vector<u8> MakeDatabase(const std::vector<Game>& games, u64 nextOver
     return f;
 }
 
-
 // The R4 scrambling, written from the format's rules in the scrambling direction: per 512-byte
 // block a 16-bit key from the seed 0x484A and the block number; every byte is XORed with eight of
 // the key's bits, and the key steps on the byte as it stands in the file.
@@ -97,8 +96,8 @@ inline std::vector<u8> Scramble(std::vector<u8> f) {
         int bit;
     };
     const Tap taps[16][2] = {
-        {{'x', 23}, {0, -1}}, {{'k', 22}, {0, -1}}, {{'k', 21}, {0, -1}}, {{'k', 20}, {0, -1}},
-        {{'k', 19}, {0, -1}}, {{'k', 18}, {0, -1}}, {{'k', 17}, {'x', 31}}, {{'k', 16}, {'x', 30}},
+        {{'x', 23}, {0, -1}},   {{'k', 22}, {0, -1}},   {{'k', 21}, {0, -1}},   {{'k', 20}, {0, -1}},
+        {{'k', 19}, {0, -1}},   {{'k', 18}, {0, -1}},   {{'k', 17}, {'x', 31}}, {{'k', 16}, {'x', 30}},
         {{'k', 30}, {'k', 29}}, {{'k', 29}, {'k', 28}}, {{'k', 28}, {'k', 27}}, {{'k', 27}, {'k', 26}},
         {{'k', 26}, {'k', 25}}, {{'k', 25}, {'k', 24}}, {{'k', 25}, {'x', 26}}, {{'k', 24}, {'x', 25}},
     };

@@ -10,8 +10,8 @@ class TempDir {
   public:
     TempDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("vl_") + (info ? info->test_suite_name() : "x") + "_" +
-                           (info ? info->name() : "y");
+        std::string name =
+            std::string("vl_") + (info ? info->test_suite_name() : "x") + "_" + (info ? info->name() : "y");
         for (char& c : name)
             if (c == '/') c = '_';
         std::string pattern = (std::filesystem::temp_directory_path() / (name + "_XXXXXX")).string();

@@ -39,7 +39,9 @@ struct DldiHeader {
     int (*shutdown)(void);
 };
 
-static int ok(void) { return 1; }
+static int ok(void) {
+    return 1;
+}
 
 #ifdef DRIVER_R4
 static void cardCommand(u8 cmd, u32 addr) {
@@ -105,10 +107,29 @@ static int writeSectors(u32 sector, u32 count, const void* buffer) {
     return 1;
 }
 
-__attribute__((section(".dldi_header"), used)) const struct DldiHeader header = {
-    0xBF8DA5ED, " Chishm", 1, 10, 0x01, 10, "VexLora R4 (slot-1)",
-    __text_start, __data_end, __data_end, __data_end, __data_end, __data_end, __bss_start, __bss_end,
-    {'V', 'L', 'R', '4'}, 0x23, ok, ok, readSectors, writeSectors, ok, ok};
+__attribute__((section(".dldi_header"), used)) const struct DldiHeader header = {0xBF8DA5ED,
+                                                                                 " Chishm",
+                                                                                 1,
+                                                                                 10,
+                                                                                 0x01,
+                                                                                 10,
+                                                                                 "VexLora R4 (slot-1)",
+                                                                                 __text_start,
+                                                                                 __data_end,
+                                                                                 __data_end,
+                                                                                 __data_end,
+                                                                                 __data_end,
+                                                                                 __data_end,
+                                                                                 __bss_start,
+                                                                                 __bss_end,
+                                                                                 {'V', 'L', 'R', '4'},
+                                                                                 0x23,
+                                                                                 ok,
+                                                                                 ok,
+                                                                                 readSectors,
+                                                                                 writeSectors,
+                                                                                 ok,
+                                                                                 ok};
 #else
 static void cfSetup(u32 sector) {
     REG_EXMEMCNT &= ~0x0080; /* slot 2 to this processor (ARM9) */
@@ -153,7 +174,8 @@ static int writeSectors(u32 sector, u32 count, const void* buffer) {
         CF_STATUS = 0x30;
         while (!(CF_STATUS & 0x08)) {
         }
-        for (i = 0; i < 512; i += 2) CF_DATA = (u16)(p[i] | (p[i + 1] << 8));
+        for (i = 0; i < 512; i += 2)
+            CF_DATA = (u16)(p[i] | (p[i + 1] << 8));
         while (CF_STATUS & 0x80) {
         }
         p += 512;
@@ -162,8 +184,28 @@ static int writeSectors(u32 sector, u32 count, const void* buffer) {
     return 1;
 }
 
-__attribute__((section(".dldi_header"), used)) const struct DldiHeader header = {
-    0xBF8DA5ED, " Chishm", 1, 10, 0x01, 10, "VexLora CompactFlash (slot-2)",
-    __text_start, __data_end, __data_end, __data_end, __data_end, __data_end, __bss_start, __bss_end,
-    {'V', 'L', 'C', 'F'}, 0x13, startup, startup, readSectors, writeSectors, ok, ok};
+__attribute__((section(".dldi_header"), used))
+const struct DldiHeader header = {0xBF8DA5ED,
+                                  " Chishm",
+                                  1,
+                                  10,
+                                  0x01,
+                                  10,
+                                  "VexLora CompactFlash (slot-2)",
+                                  __text_start,
+                                  __data_end,
+                                  __data_end,
+                                  __data_end,
+                                  __data_end,
+                                  __data_end,
+                                  __bss_start,
+                                  __bss_end,
+                                  {'V', 'L', 'C', 'F'},
+                                  0x13,
+                                  startup,
+                                  startup,
+                                  readSectors,
+                                  writeSectors,
+                                  ok,
+                                  ok};
 #endif

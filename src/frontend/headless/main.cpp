@@ -90,7 +90,8 @@ GuestVerdict ReadVerdict(const std::string& out) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
         if (line == "PASS") v.pass = true;
-        if (line.rfind("FAIL", 0) == 0 && (line.size() == 4 || line[4] == ' ' || line[4] == ':')) v.fail = true;
+        if (line.rfind("FAIL", 0) == 0 && (line.size() == 4 || line[4] == ' ' || line[4] == ':'))
+            v.fail = true;
         start = end + 1;
     }
     return v;
@@ -139,8 +140,8 @@ void ScreensToArgb(u32* picture) {
 
 // Both screens into the video filter's source, then filtered.
 bool FilterScreens() {
-    if ((s32)gpuCore->scaledWidth != frameFilter.srcWidth || (s32)gpuCore->scaledHeight * 2 != frameFilter.srcHeight ||
-        !frameFilter.srcPixels)
+    if ((s32)gpuCore->scaledWidth != frameFilter.srcWidth ||
+        (s32)gpuCore->scaledHeight * 2 != frameFilter.srcHeight || !frameFilter.srcPixels)
         return false;
     ScreensToArgb(frameFilter.srcPixels);
     frameFilter.ApplyFilter();
@@ -250,14 +251,14 @@ bool StartMovieAndStates(const CmdLineOptions& options, const RunnerOptions& ro)
     if (!options.recordMovie.empty() || !options.playMovie.empty()) {
         const bool recording = !options.recordMovie.empty();
         const std::string& path = recording ? options.recordMovie : options.playMovie;
-        const MovieStartMode mode = ro.movieFromState      ? MOVIE_START_SAVESTATE
+        const MovieStartMode mode = ro.movieFromState       ? MOVIE_START_SAVESTATE
                                     : !ro.movieSram.empty() ? MOVIE_START_SRAM
                                                             : MOVIE_START_POWER_ON;
         const std::string why = recording ? Movie_StartRecording(path, mode, ro.movieSram)
                                           : Movie_StartPlayback(path, !ro.movieReadWrite);
         if (!why.empty()) {
-            std::fprintf(stderr, "vexlora-headless: cannot %s the movie '%s': %s\n", recording ? "record" : "play",
-                         path.c_str(), why.c_str());
+            std::fprintf(stderr, "vexlora-headless: cannot %s the movie '%s': %s\n",
+                         recording ? "record" : "play", path.c_str(), why.c_str());
             return false;
         }
     }
@@ -379,7 +380,8 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console, HeadlessFrameListener&
         return EXIT_BAD_FILE;
     }
     const bool fromArchive = physical != image;
-    if ((fromArchive ? LoadRom(physical.c_str(), physical.c_str(), logical.c_str()) : LoadRom(image.c_str())) < 1) {
+    if ((fromArchive ? LoadRom(physical.c_str(), physical.c_str(), logical.c_str())
+                     : LoadRom(image.c_str())) < 1) {
         std::fprintf(stderr, "vexlora-headless: cannot load '%s': it %s\n", image.c_str(),
                      romLoadError.empty() ? "is not a valid game image" : romLoadError.c_str());
         return EXIT_BAD_FILE;
@@ -429,8 +431,8 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console, HeadlessFrameListener&
         }
         for (int p = 0; p < 2; p++)
             if (go.ports[p] >= 0)
-                std::fprintf(stderr, "vexlora-headless: the %s debugger port is %s:%u\n", p == 0 ? "ARM9" : "ARM7",
-                             go.address.c_str(), (unsigned)run.gdb.Port(p));
+                std::fprintf(stderr, "vexlora-headless: the %s debugger port is %s:%u\n",
+                             p == 0 ? "ARM9" : "ARM7", go.address.c_str(), (unsigned)run.gdb.Port(p));
         run.gdb.quit = [] { return stopSignal != 0; };
     }
     if (!StartMovieAndStates(options, ro)) return EXIT_BAD_FILE;
@@ -493,7 +495,8 @@ void RunFrames(HeadlessRun& run, HeadlessHost& host) {
             char name[64];
             std::snprintf(name, sizeof(name), "/frame_%06ld.png", run.ran);
             if (!WriteScreenshot(ro.screenshotDir + name)) {
-                std::fprintf(stderr, "vexlora-headless: cannot write '%s%s'\n", ro.screenshotDir.c_str(), name);
+                std::fprintf(stderr, "vexlora-headless: cannot write '%s%s'\n", ro.screenshotDir.c_str(),
+                             name);
                 run.result = EXIT_SCREENSHOT;
             }
         }
@@ -527,12 +530,14 @@ void FinishRun(HeadlessRun& run, const std::string& guestOutput, bool wavFailed,
         if (result == EXIT_OK) result = EXIT_EXCEPTION;
     }
     if (stopSignal)
-        std::fprintf(stderr, "vexlora-headless: stopped by signal %d after %ld frames\n", (int)stopSignal, run.ran);
+        std::fprintf(stderr, "vexlora-headless: stopped by signal %d after %ld frames\n", (int)stopSignal,
+                     run.ran);
     if (ro.untilPoweroff && result == EXIT_OK && !stopSignal) {
         const GuestVerdict v = ReadVerdict(guestOutput);
         const bool poweredOff = stop.reason == STOP_REASON_POWER_OFF;
         if (!poweredOff)
-            std::fprintf(stderr, "vexlora-headless: the guest did not power off within %ld frames\n", run.ran);
+            std::fprintf(stderr, "vexlora-headless: the guest did not power off within %ld frames\n",
+                         run.ran);
         if (!v.pass || v.fail)
             std::fprintf(stderr, "vexlora-headless: %s\n",
                          v.fail ? "the guest reported FAIL" : "the guest never printed PASS");
@@ -550,8 +555,8 @@ void FinishRun(HeadlessRun& run, const std::string& guestOutput, bool wavFailed,
     if (!ro.saveState.empty()) {
         std::string why;
         if (!Savestate_SaveFile(ro.saveState, why)) {
-            std::fprintf(stderr, "vexlora-headless: cannot write the savestate '%s': %s\n", ro.saveState.c_str(),
-                         why.c_str());
+            std::fprintf(stderr, "vexlora-headless: cannot write the savestate '%s': %s\n",
+                         ro.saveState.c_str(), why.c_str());
             if (result == EXIT_OK) result = EXIT_BAD_FILE;
         }
     }

@@ -266,9 +266,11 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
             }
         } else if (name == "--wifi-level") {
             if (!takeValue(v)) return false;
-            if (!ParseCount(v, ro.wifiLevel) || (ro.wifiLevel != WIFI_LEVEL_OFF && ro.wifiLevel != WIFI_LEVEL_NORMAL &&
-                                                 ro.wifiLevel != WIFI_LEVEL_COMPATIBILITY)) {
-                error = "--wifi-level takes 0 (off), 10000 (normal) or 65535 (compatibility), not '" + v + "'";
+            if (!ParseCount(v, ro.wifiLevel) ||
+                (ro.wifiLevel != WIFI_LEVEL_OFF && ro.wifiLevel != WIFI_LEVEL_NORMAL &&
+                 ro.wifiLevel != WIFI_LEVEL_COMPATIBILITY)) {
+                error =
+                    "--wifi-level takes 0 (off), 10000 (normal) or 65535 (compatibility), not '" + v + "'";
                 return false;
             }
         } else if (name == "--wifi-mode") {
@@ -281,7 +283,8 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
             if (!takeValue(ro.wifiAddress)) return false;
             in_addr a{};
             if (inet_pton(AF_INET, ro.wifiAddress.c_str(), &a) != 1) {
-                error = "--wifi-address takes an IPv4 address such as 192.168.1.255, not '" + ro.wifiAddress + "'";
+                error = "--wifi-address takes an IPv4 address such as 192.168.1.255, not '" + ro.wifiAddress +
+                        "'";
                 return false;
             }
         } else if (name == "--arm9gdb" || name == "--arm7gdb") {
@@ -295,7 +298,8 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
             if (!takeValue(ro.gdbAddress)) return false;
             in_addr a{};
             if (inet_pton(AF_INET, ro.gdbAddress.c_str(), &a) != 1) {
-                error = "--gdb-address takes an IPv4 address such as 192.168.1.2, not '" + ro.gdbAddress + "'";
+                error =
+                    "--gdb-address takes an IPv4 address such as 192.168.1.2, not '" + ro.gdbAddress + "'";
                 return false;
             }
         } else if (name == "--cheats") {
@@ -315,8 +319,9 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
             if (!takeValue(ro.videoFilter)) return false;
             u32 type = 0;
             if (!FilterType_FromName(ro.videoFilter, type)) {
-                error = "--video-filter takes a filter name (" + FilterType_NameList() + ") or its number 0-" +
-                        std::to_string(FILTER_TYPE_COUNT - 1) + ", not '" + ro.videoFilter + "'";
+                error = "--video-filter takes a filter name (" + FilterType_NameList() +
+                        ") or its number 0-" + std::to_string(FILTER_TYPE_COUNT - 1) + ", not '" +
+                        ro.videoFilter + "'";
                 return false;
             }
         } else if (name == "--movie-sram") {
@@ -346,7 +351,8 @@ void AddRunnerHelp(CmdLineOptions& o) {
         {"wav", true, "FILE.wav", "Record the emulated sound to FILE.wav"},
         {"start-time", true, "\"YYYY-MM-DD HH:MM:SS\"",
          "Fixed time the run starts at instead of the host clock, for repeatable runs"},
-        {"cheats", true, "FILE.vlc", "Apply the cheats of FILE.vlc every frame instead of the game's own list"},
+        {"cheats", true, "FILE.vlc",
+         "Apply the cheats of FILE.vlc every frame instead of the game's own list"},
         {"mic-wav", true, "FILE.wav",
          "Feed the microphone from FILE.wav (8-bit mono PCM) while the key MIC of --keys is held"},
         {"cheat-db", true, "FILE.dat", "Read the game's cheats from the R4 cheat database FILE.dat"},
@@ -357,9 +363,12 @@ void AddRunnerHelp(CmdLineOptions& o) {
          "Ad-hoc link between runners over UDP (default), or the access point through libpcap"},
         {"wifi-address", true, "ADDR",
          "Address the ad-hoc link binds and sends to; without it the link stays on the loopback network"},
-        {"arm9gdb", true, "PORT", "Let a GDB remote debugger attach to the ARM9 on TCP PORT (0: any free port)"},
-        {"arm7gdb", true, "PORT", "Let a GDB remote debugger attach to the ARM7 on TCP PORT (0: any free port)"},
-        {"gdb-wait", false, "", "Hold the processors at their first instruction until the debugger continues"},
+        {"arm9gdb", true, "PORT",
+         "Let a GDB remote debugger attach to the ARM9 on TCP PORT (0: any free port)"},
+        {"arm7gdb", true, "PORT",
+         "Let a GDB remote debugger attach to the ARM7 on TCP PORT (0: any free port)"},
+        {"gdb-wait", false, "",
+         "Hold the processors at their first instruction until the debugger continues"},
         {"gdb-address", true, "ADDR",
          "Address the debugger ports listen on; without it only this machine (127.0.0.1) can attach"},
         {"load-state", true, "FILE", "Load the savestate FILE before the first frame"},
@@ -403,13 +412,15 @@ int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
         return Refuse(EXIT_USAGE, "--record-movie records from power-on, and a savestate loaded into that "
                                   "recording would end it: add --movie-from-state to record from the state");
     if (ro.movieFromState && !ro.movieSram.empty())
-        return Refuse(EXIT_USAGE, "Give either --movie-from-state or --movie-sram: a savestate holds its save memory");
+        return Refuse(EXIT_USAGE,
+                      "Give either --movie-from-state or --movie-sram: a savestate holds its save memory");
     if (o.biosArm9.empty() != o.biosArm7.empty())
         return Refuse(EXIT_USAGE, "--bios-arm9 and --bios-arm7 go together: give both BIOS files");
     // The console reads a firmware file only beside both BIOS files; alone it would be ignored.
     if ((!o.firmwarePath.empty() || o.firmwareBoot == 1) && o.biosArm9.empty())
-        return Refuse(EXIT_USAGE, std::string(o.firmwarePath.empty() ? "--firmware-boot" : "--firmware-path") +
-                                      " takes effect only with --bios-arm9 and --bios-arm7");
+        return Refuse(EXIT_USAGE,
+                      std::string(o.firmwarePath.empty() ? "--firmware-boot" : "--firmware-path") +
+                          " takes effect only with --bios-arm9 and --bios-arm7");
     if (o.firmwareBoot == 1 && o.firmwarePath.empty())
         return Refuse(EXIT_USAGE, "--firmware-boot needs a firmware file (--firmware-path)");
     if (!o.firmwarePath.empty()) {
@@ -500,7 +511,8 @@ bool Apply3DOptions(const CmdLineOptions& o) {
     const int choice = o.render3dMain >= 1 && o.render3dMain <= 5 ? INDEX[o.render3dMain] : RENDERER3D_SOFT;
     if (!gpuCore) return true;
     if (gpuCore->Request3DRendererChange(choice) == choice) return true;
-    std::fprintf(stderr, "vexlora-headless: --3d-render: the 3D renderer \"%s\" is not available in this build\n",
+    std::fprintf(stderr,
+                 "vexlora-headless: --3d-render: the 3D renderer \"%s\" is not available in this build\n",
                  core3DList[choice]->name);
     return false;
 }

@@ -15,7 +15,7 @@ enum ExitCode : int {
     EXIT_SCREENSHOT = 5,
     EXIT_WAV = 6,
     EXIT_SAVE_LOST = 7,
-    EXIT_SCRIPT = 8, // a --lua script raised an error (its text on stderr)
+    EXIT_SCRIPT = 8,        // a --lua script raised an error (its text on stderr)
     EXIT_SIGNAL_BASE = 128, // + the signal number: SIGINT or SIGTERM stopped the run, files finished
 };
 
@@ -33,9 +33,9 @@ struct RunnerOptions {
     std::string cheatDb;
     std::string applyCheats; // "N,M,...": entries of --cheat-db, counted from 1
     bool listCheats = false;
-    long wifiLevel = -1;      // -1: not given (wireless off)
-    std::string wifiMode;     // "adhoc" (the default) or "ap"
-    std::string wifiAddress;  // empty: the loopback network only
+    long wifiLevel = -1;         // -1: not given (wireless off)
+    std::string wifiMode;        // "adhoc" (the default) or "ap"
+    std::string wifiAddress;     // empty: the loopback network only
     long gdbPorts[2] = {-1, -1}; // --arm9gdb, --arm7gdb; -1: no debugger stub, 0: any free port
     bool gdbWait = false;        // hold at the first instruction until a debugger continues
     std::string gdbAddress;      // empty: 127.0.0.1
@@ -44,7 +44,7 @@ struct RunnerOptions {
     bool hash = false;
     bool untilPoweroff = false;
     bool printFps = false;
-    std::string videoFilter; // a filter name or number for the screenshots; empty: none
+    std::string videoFilter;      // a filter name or number for the screenshots; empty: none
     std::vector<std::string> lua; // --lua FILE, in the order given
     bool osd = false;             // the on-screen display over the screenshots
 };

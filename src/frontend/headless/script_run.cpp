@@ -156,8 +156,8 @@ void ScriptRun_AfterFrame() {
     CountFrame();
     const bool scriptsOn = LuaHost_IsAnyScriptStarted();
     if (scriptsOn) LuaHost_RunCallbacks(CALL_AFTEREMULATION, nullptr);
-    overlayShown = osdDisplay.Any() || hudEditMode || Hud_NeedsOverlay() || scriptsOn ||
-                   !HudDrawTarget().Clean();
+    overlayShown =
+        osdDisplay.Any() || hudEditMode || Hud_NeedsOverlay() || scriptsOn || !HudDrawTarget().Clean();
     if (!overlayShown) return;
     if (LuaHost_IsAnyScriptStarted()) LuaHost_RunCallbacks(CALL_AFTEREMULATIONGUI, nullptr);
     Osd_DrawLines();

@@ -76,7 +76,8 @@ struct AviPart {
             std::memset(picture->data[0] + (size_t)y * (size_t)picture->linesize[0], 0, (size_t)width * 4);
         if ((r = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
             return Fail("cannot create the file: " + AvError(r));
-        if ((r = avformat_write_header(format, nullptr)) < 0) return Fail("cannot write the AVI header: " + AvError(r));
+        if ((r = avformat_write_header(format, nullptr)) < 0)
+            return Fail("cannot write the AVI header: " + AvError(r));
         headerWritten = true;
         return "";
     }

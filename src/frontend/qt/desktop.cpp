@@ -134,7 +134,8 @@ void Desktop::ReadSettings(const CmdLineOptions& options) {
     layout.layout = CorrectScreenLayout(ini.ReadInt("Video", "LCDsLayout", 0));
     layout.previousLayout = (s32)layout.layout;
     layout.swap = (u32)ini.ReadInt("Video", "LCDsSwap", 0) & 3;
-    layout.screenSizeRatio = (float)std::atof(ini.ReadString("Display", "Screen Size Ratio", "1.0").substr(0, 4).c_str());
+    layout.screenSizeRatio =
+        (float)std::atof(ini.ReadString("Display", "Screen Size Ratio", "1.0").substr(0, 4).c_str());
     if (!(layout.screenSizeRatio >= 1.0f && layout.screenSizeRatio <= 1.5f)) layout.screenSizeRatio = 1.0f;
     layout.verticallyCenterResized = ini.ReadBool("Display", "Vertically Center Resized Screen", true);
     const s64 gap = ini.ReadInt("Display", "ScreenGap", 0);
@@ -178,9 +179,11 @@ void Desktop::ReadSettings(const CmdLineOptions& options) {
 
 void Desktop::StartSound(const CmdLineOptions& options) {
     SdlSound_Register();
-    const int id = options.disableSound ? SNDCORE_DUMMY : (int)ini.ReadInt("Sound", "SoundCore2", SNDCORE_SDL);
+    const int id =
+        options.disableSound ? SNDCORE_DUMMY : (int)ini.ReadInt("Sound", "SoundCore2", SNDCORE_SDL);
     const s64 buffer = ini.ReadInt("Sound", "SoundBufferSize2", 5880);
-    const int mode = options.spuSynchMode >= 0 ? options.spuSynchMode : (int)ini.ReadInt("Sound", "SynchMode", 1);
+    const int mode =
+        options.spuSynchMode >= 0 ? options.spuSynchMode : (int)ini.ReadInt("Sound", "SynchMode", 1);
     const int method =
         options.spuSynchMethod >= 0 ? options.spuSynchMethod : (int)ini.ReadInt("Sound", "SynchMethod", 0);
     Spu_SetSynchMode(mode, method);
@@ -229,12 +232,14 @@ void Desktop::UpdateWindowTitle() {
     QString title = "VexLora";
     if (romLoaded) {
         title += QString(" - %1").arg(QString::fromStdString(pathSettings.GetRomName()));
-        title += run->userPaused || !run->CoreRunningFlag() ? " (paused)" : QString(" %1 fps").arg(fpsLastSecond);
+        title +=
+            run->userPaused || !run->CoreRunningFlag() ? " (paused)" : QString(" %1 fps").arg(fpsLastSecond);
     }
     window->setWindowTitle(title);
     if (QAction* a = window->Action(113)) {
         a->setChecked(run->userPaused);
-        a->setIcon(window->style()->standardIcon(run->corePaused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+        a->setIcon(
+            window->style()->standardIcon(run->corePaused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
     }
 }
 
@@ -266,8 +271,8 @@ bool Desktop::OpenRom(const std::string& given) {
         romLoaded = false;
         run->RomOpened(false);
         corePort->SetCoreRunning(false);
-        const std::string text =
-            "Could not open " + path + ": it " + (romLoadError.empty() ? "is not a valid game image" : romLoadError);
+        const std::string text = "Could not open " + path + ": it " +
+                                 (romLoadError.empty() ? "is not a valid game image" : romLoadError);
         std::fprintf(stderr, "vexlora: %s\n", text.c_str());
         QMessageBox::warning(window, "VexLora", QString::fromStdString(text));
         UpdateWindowTitle();
@@ -305,7 +310,8 @@ void Desktop::OpenRomDialog() {
     const bool paused = run->CorePause(true);
     const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::Roms));
     const QString name = QFileDialog::getOpenFileName(
-        window, "ROMを開く", folder, "All Usable Files (*.nds *.ds.gba *.srl *.zip *.7z *.rar *.gz);;All Files (*)");
+        window, "ROMを開く", folder,
+        "All Usable Files (*.nds *.ds.gba *.srl *.zip *.7z *.rar *.gz);;All Files (*)");
     if (name.isEmpty()) {
         if (paused) run->CoreUnpause(true);
         return;
@@ -320,7 +326,8 @@ void Desktop::OpenRecentRom(int index) {
     if (index < 0 || index >= (int)recentRoms.size()) return;
     const std::string path = recentRoms[(size_t)index];
     if (OpenRom(path)) return;
-    if (QMessageBox::question(window, "File error", QString::fromStdString("Could not open " + path + "\n\nRemove from list?")) ==
+    if (QMessageBox::question(window, "File error",
+                              QString::fromStdString("Could not open " + path + "\n\nRemove from list?")) ==
         QMessageBox::Yes)
         RemoveRecentRom(path);
 }
@@ -565,7 +572,8 @@ void Desktop::HotkeyPoll() {
         dispatching = true;
         if (ev.down) {
             // The modifier keys themselves carry no modifiers.
-            const bool isModifier = ev.code == 0x10 || ev.code == 0x11 || ev.code == 0x12 || (ev.code >= 0xA0 && ev.code <= 0xA5);
+            const bool isModifier =
+                ev.code == 0x10 || ev.code == 0x11 || ev.code == 0x12 || (ev.code >= 0xA0 && ev.code <= 0xA5);
             DispatchHotkeyDown(hotkeys, ev.code, isModifier ? 0 : heldModifiers, !ev.repeat,
                                [this](int id, int param, bool jp) { HotkeyPress(id, param, jp); });
         } else {

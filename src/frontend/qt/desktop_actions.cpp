@@ -47,15 +47,16 @@ void Desktop::Command(int id) {
         ini.WriteString("Display", "Screen Size Ratio", text);
         if (layout.layout == LAYOUT_HORIZONTAL && view) {
             const qreal dpr = view->devicePixelRatio();
-            window->SetViewSize((int)(view->width() * dpr * old / layout.screenSizeRatio), (int)(view->height() * dpr));
+            window->SetViewSize((int)(view->width() * dpr * old / layout.screenSizeRatio),
+                                (int)(view->height() * dpr));
         }
         if (view) view->Relayout();
         return UpdateMenuState();
     }
     switch (id) {
     case 65500:
-        if (QMessageBox::question(window, "VexLora", "Are you sure you want to clear the recent ROMs list?") ==
-            QMessageBox::Yes)
+        if (QMessageBox::question(window, "VexLora",
+                                  "Are you sure you want to clear the recent ROMs list?") == QMessageBox::Yes)
             ClearRecentRoms();
         return;
     case 101:
@@ -125,7 +126,13 @@ void Desktop::Command(int id) {
     case 1012:
     case 1013:
     case 1105: {
-        const u16 v = id == 1010 ? 1 : id == 40006 ? 65535 : id == 1011 ? 2 : id == 40054 ? 65534 : id == 1012 ? 3 : id == 1013 ? 4 : 5;
+        const u16 v = id == 1010    ? 1
+                      : id == 40006 ? 65535
+                      : id == 1011  ? 2
+                      : id == 40054 ? 65534
+                      : id == 1012  ? 3
+                      : id == 1013  ? 4
+                                    : 5;
         windowSizeFactor = v;
         ApplyWindowSize(v == 65535 ? 1.5f : v == 65534 ? 2.5f : (float)v);
         ini.WriteInt("Video", "Window Size", v);
@@ -149,7 +156,8 @@ void Desktop::Command(int id) {
             ini.WriteBool("Video", "Window Lockdown", windowStyle & STYLE_LOCKDOWN);
         } else {
             SetWindowStyleFlags(windowStyle ^ STYLE_BORDERLESS_FULLSCREEN);
-            ini.WriteBool("Display", "Non-exclusive Fullscreen Mode", windowStyle & STYLE_BORDERLESS_FULLSCREEN);
+            ini.WriteBool("Display", "Non-exclusive Fullscreen Mode",
+                          windowStyle & STYLE_BORDERLESS_FULLSCREEN);
         }
         if (wasStyleFull)
             EnterFullscreen();
@@ -299,8 +307,10 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         input.turbo[BUTTON[id - HK_TURBO_RIGHT]] = true;
         return;
     }
-    if (id >= HK_TOGGLE_MAIN_BG0 && id < HK_TOGGLE_MAIN_BG0 + 5) return Command(id - HK_TOGGLE_MAIN_BG0 < 4 ? 120 + id - HK_TOGGLE_MAIN_BG0 : 40076);
-    if (id >= HK_TOGGLE_SUB_BG0 && id < HK_TOGGLE_SUB_BG0 + 5) return Command(id - HK_TOGGLE_SUB_BG0 < 4 ? 124 + id - HK_TOGGLE_SUB_BG0 : 40077);
+    if (id >= HK_TOGGLE_MAIN_BG0 && id < HK_TOGGLE_MAIN_BG0 + 5)
+        return Command(id - HK_TOGGLE_MAIN_BG0 < 4 ? 120 + id - HK_TOGGLE_MAIN_BG0 : 40076);
+    if (id >= HK_TOGGLE_SUB_BG0 && id < HK_TOGGLE_SUB_BG0 + 5)
+        return Command(id - HK_TOGGLE_SUB_BG0 < 4 ? 124 + id - HK_TOGGLE_SUB_BG0 : 40077);
     switch (id) {
     case HK_QUICK_SAVE:
         return SaveToSlot(currentSaveSlot, justPressed);
@@ -361,7 +371,8 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         std::printf(id == HK_INCREASE_SPEED ? "Throttle fps scaling increased to: %f\n"
                                             : "Throttle fps scaling decreased to: %f\n",
                     f);
-        ShowMessage(QString::asprintf(id == HK_INCREASE_SPEED ? "Target FPS up to %2.04f" : "Target FPS down to %2.04f", f));
+        ShowMessage(QString::asprintf(
+            id == HK_INCREASE_SPEED ? "Target FPS up to %2.04f" : "Target FPS down to %2.04f", f));
         ini.WriteInt("Video", "FPS Scaler Index", run->GetFpsScalerIndex());
         return;
     }
@@ -376,7 +387,8 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         return ShowMessage(QString("Mic sample %1 selected").arg(n));
     }
     case HK_INCREASE_PRESSURE:
-        coreSettings.stylusPressure = coreSettings.stylusPressure + 10 > 100 ? 100 : coreSettings.stylusPressure + 10;
+        coreSettings.stylusPressure =
+            coreSettings.stylusPressure + 10 > 100 ? 100 : coreSettings.stylusPressure + 10;
         return ShowMessage(QString("Stylus pressure %1").arg(coreSettings.stylusPressure));
     case HK_DECREASE_PRESSURE:
         coreSettings.stylusPressure = coreSettings.stylusPressure < 10 ? 0 : coreSettings.stylusPressure - 10;
@@ -385,7 +397,8 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         return Command(40019);
     case HK_TOGGLE_READ_ONLY:
         movieReadOnly = !movieReadOnly;
-        return ShowMessage(QString(movieReadOnly ? "Read-Only" : "Read+Write") + (Movie_IsActive() ? "" : " (no movie)"));
+        return ShowMessage(QString(movieReadOnly ? "Read-Only" : "Read+Write") +
+                           (Movie_IsActive() ? "" : " (no movie)"));
     case HK_AUTO_HOLD:
         input.autoHoldMode = true;
         return;
@@ -404,14 +417,16 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
             const std::string path = name.toStdString();
             WriteScreenshot(path, Path_GetExtension(path) == "bmp" ? 1 : 0);
             pathSettings.SetPathString(PathSettings::Screenshots, Path_GetDirectory(path));
-            ini.WriteString("PathSettings", PathSettings::KindIniKey(PathSettings::Screenshots), Path_GetDirectory(path));
+            ini.WriteString("PathSettings", PathSettings::KindIniKey(PathSettings::Screenshots),
+                            Path_GetDirectory(path));
         }
         if (paused && romLoaded) run->CoreUnpause(false);
         return;
     }
     case HK_QUICK_SCREENSHOT: {
         if (!justPressed || !romLoaded) return;
-        std::string name = pathSettings.GetPathString(PathSettings::Screenshots) + pathSettings.FormatFileName();
+        std::string name =
+            pathSettings.GetPathString(PathSettings::Screenshots) + pathSettings.FormatFileName();
         if (name.size() > 256) name.resize(256);
         name += pathSettings.defaultFormat == 1 ? ".bmp" : ".png";
         if (WriteScreenshot(name, (int)pathSettings.defaultFormat)) ShowMessage(QString::fromStdString(name));

@@ -30,7 +30,8 @@ void Desktop::ApplyWindowSize(float factor) {
         // Free size: the stored one, turned to the layout's orientation, kept in proportion.
         s32 bw, bh;
         BaseSizeForLayout(layout, bw, bh);
-        s32 sw = (s32)ini.ReadInt("Video", "Window width", 256), sh = (s32)ini.ReadInt("Video", "Window height", 384);
+        s32 sw = (s32)ini.ReadInt("Video", "Window width", 256),
+            sh = (s32)ini.ReadInt("Video", "Window height", 384);
         if (sw < 64 || sw > 16384) sw = 256;
         if (sh < 48 || sh > 16384) sh = 384;
         if ((bw > bh) != (sw > sh)) std::swap(sw, sh);
@@ -63,7 +64,8 @@ void Desktop::SetScreenLayout(int l) {
     layout.previousLayout = (s32)layout.layout;
     layout.layout = (u32)l;
     ini.WriteInt("Video", "LCDsLayout", l);
-    if (l == LAYOUT_VERTICAL && layout.rotationSet != layout.rotation) SetWindowRotation((int)layout.rotationSet, false);
+    if (l == LAYOUT_VERTICAL && layout.rotationSet != layout.rotation)
+        SetWindowRotation((int)layout.rotationSet, false);
     ApplyWindowSize(windowSizeFactor == 0 ? 1.0f : (float)windowSizeFactor);
     UpdateMenuState();
 }
@@ -107,7 +109,8 @@ void Desktop::SetScreenSwap(int mode) {
 void Desktop::SetScreenGap(int gap) {
     layout.gap = gap;
     ini.WriteInt("Display", "ScreenGap", gap);
-    if (layout.layout == LAYOUT_VERTICAL) ApplyWindowSize(windowSizeFactor == 0 ? 1.0f : (float)windowSizeFactor);
+    if (layout.layout == LAYOUT_VERTICAL)
+        ApplyWindowSize(windowSizeFactor == 0 ? 1.0f : (float)windowSizeFactor);
     if (view) view->Relayout();
     UpdateMenuState();
 }
@@ -138,7 +141,8 @@ void Desktop::UpdateMenuState() {
     w.SetChecked(40002, layout.gap == 64);
     w.SetChecked(40021, layout.gap == 90);
     w.SetChecked(40022, splitBorderDrag);
-    w.SetEnabled(40022, !(window->isMaximized() || (windowStyle & STYLE_FULLSCREEN)) && layout.layout == LAYOUT_VERTICAL);
+    w.SetEnabled(40022, !(window->isMaximized() || (windowStyle & STYLE_FULLSCREEN)) &&
+                            layout.layout == LAYOUT_VERTICAL);
     w.SetChecked(40008, windowStyle & STYLE_ON_TOP);
     w.SetChecked(40066, windowStyle & STYLE_LOCKDOWN);
     w.SetChecked(40150, windowStyle & STYLE_MENU_IN_FULLSCREEN);
@@ -197,7 +201,8 @@ void Desktop::SaveToSlot(int slot, bool justPressed) {
         ok = Savestate_SaveSlot(slot, why);
     }
     if (paused) run->CoreUnpause(true);
-    ShowMessage(ok ? QString("Saved state %1").arg(slot) : QString::fromStdString("Cannot save state: " + why));
+    ShowMessage(ok ? QString("Saved state %1").arg(slot)
+                   : QString::fromStdString("Cannot save state: " + why));
     RefreshSaveSlotMenu();
     run->ResetAutoFrameSkip();
 }
@@ -214,7 +219,8 @@ void Desktop::LoadFromSlot(int slot, bool justPressed) {
         ok = Savestate_LoadSlot(slot, why);
     }
     if (ok) currentSaveSlot = slot;
-    ShowMessage(ok ? QString("Loaded state %1").arg(slot) : QString::fromStdString("Cannot load state: " + why));
+    ShowMessage(ok ? QString("Loaded state %1").arg(slot)
+                   : QString::fromStdString("Cannot load state: " + why));
     if (wasRunning && !wasUserPaused) run->Unpause();
     if (view) view->RequestPresent();
     run->ResetAutoFrameSkip();
@@ -267,7 +273,8 @@ void Desktop::StartAviRecordingDialog() {
     QString name = QFileDialog::getSaveFileName(window, "Save AVI as", folder, "AVI Files (*.avi)");
     if (!name.isEmpty()) {
         if (!name.contains('.')) name += ".avi";
-        if (!StartAviRecording(name.toStdString())) QMessageBox::warning(window, "VexLora", "Cannot record " + name);
+        if (!StartAviRecording(name.toStdString()))
+            QMessageBox::warning(window, "VexLora", "Cannot record " + name);
     }
     if (paused) run->CoreUnpause(true);
     UpdateMenuState();
@@ -298,4 +305,3 @@ void Desktop::SetVideoFilter(u32 type) {
     ini.Save();
     UpdateMenuState();
 }
-

@@ -36,7 +36,8 @@ void InfoBox(const char* format, ...) {
     std::vsnprintf(text, sizeof(text), format, ap);
     va_end(ap);
     std::printf("[INFO] %s\n", text);
-    QMessageBox::information(desktop ? (QWidget*)desktop->window : nullptr, "VexLora", QString::fromUtf8(text));
+    QMessageBox::information(desktop ? (QWidget*)desktop->window : nullptr, "VexLora",
+                             QString::fromUtf8(text));
 }
 bool ConfirmBox(const char* format, ...) {
     char text[1024];
@@ -45,8 +46,8 @@ bool ConfirmBox(const char* format, ...) {
     std::vsnprintf(text, sizeof(text), format, ap);
     va_end(ap);
     std::printf("[CONF] %s\n", text);
-    return QMessageBox::question(desktop ? (QWidget*)desktop->window : nullptr, "VexLora", QString::fromUtf8(text)) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(desktop ? (QWidget*)desktop->window : nullptr, "VexLora",
+                                 QString::fromUtf8(text)) == QMessageBox::Yes;
 }
 void ErrorBox(const char* format, ...) {
     char text[1024];
@@ -79,7 +80,8 @@ int Desktop::Run(CmdLineOptions& options) {
 
     const int init = InitSystem();
     if (init != INIT_OK) {
-        QMessageBox::critical(nullptr, "VexLora", QString("The console could not be started (status %1)").arg(init));
+        QMessageBox::critical(nullptr, "VexLora",
+                              QString("The console could not be started (status %1)").arg(init));
         HostInterface_Set(nullptr);
         UserMessages_Set(nullptr);
         return -1;
@@ -140,7 +142,8 @@ int Desktop::Run(CmdLineOptions& options) {
     }
     if (!wavPath.empty() && !WavRecorder_Open(wavPath.c_str(), WAV_SOURCE_CORE))
         std::fprintf(stderr, "vexlora: cannot create '%s'\n", wavPath.c_str());
-    if (!aviPath.empty() && !StartAviRecording(aviPath)) std::fprintf(stderr, "vexlora: cannot record '%s'\n", aviPath.c_str());
+    if (!aviPath.empty() && !StartAviRecording(aviPath))
+        std::fprintf(stderr, "vexlora: cannot record '%s'\n", aviPath.c_str());
 
     atFrameBoundary = true;
     run->InitThrottle();
@@ -163,8 +166,9 @@ int Desktop::Run(CmdLineOptions& options) {
     if (exitAfterFrames) {
         // Frames a second over the whole loop, for comparisons with the headless runner.
         const double seconds = (double)(upTime.elapsed() - loopStart) / 1000.0;
-        std::printf("frames: %llu, seconds: %.3f, fps: %.1f\n", (unsigned long long)(framesRun - framesBefore),
-                    seconds, seconds > 0 ? (double)(framesRun - framesBefore) / seconds : 0.0);
+        std::printf("frames: %llu, seconds: %.3f, fps: %.1f\n",
+                    (unsigned long long)(framesRun - framesBefore), seconds,
+                    seconds > 0 ? (double)(framesRun - framesBefore) / seconds : 0.0);
     }
     Shutdown();
     return 0;
@@ -178,7 +182,8 @@ void Desktop::SelectSlot2Device() {
         if (id >= 0 && id <= 0xFF) Slot2_TypeFromId((u8)id, index);
     }
     // The GBA cartridge and the flash card need files that their settings dialog chooses.
-    if (index >= NDS_SLOT2_COUNT || index == NDS_SLOT2_GBACART || index == NDS_SLOT2_CFLASH) index = NDS_SLOT2_NONE;
+    if (index >= NDS_SLOT2_COUNT || index == NDS_SLOT2_GBACART || index == NDS_SLOT2_CFLASH)
+        index = NDS_SLOT2_NONE;
     Slot2_SelectDevice(index);
 }
 
@@ -187,8 +192,12 @@ void Desktop::SelectRenderer3D(const CmdLineOptions& options) {
     if (index == -1) index = RENDERER3D_NONE;
     if (index == 0) index = RENDERER3D_SOFT;
     // NONE, SW, OLDGL, GL, AUTOGL on the command line.
-    static constexpr int CHOICE[6] = {-1, RENDERER3D_NONE, RENDERER3D_SOFT, RENDERER3D_OPENGL_OLD,
-                                      RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_32};
+    static constexpr int CHOICE[6] = {-1,
+                                      RENDERER3D_NONE,
+                                      RENDERER3D_SOFT,
+                                      RENDERER3D_OPENGL_OLD,
+                                      RENDERER3D_OPENGL_32,
+                                      RENDERER3D_OPENGL_32};
     if (options.render3dMain >= 1 && options.render3dMain <= 5) index = CHOICE[options.render3dMain];
     if (index < 0 || index > 3) index = RENDERER3D_SOFT;
     if (!gpuCore) return;

@@ -16,7 +16,8 @@ void Desktop::ReadWindowStyle() {
     if (ini.ReadInt("Video", "Window Lockdown", 0)) windowStyle |= STYLE_LOCKDOWN;
     if (ini.ReadInt("Video", "VSync", 0)) windowStyle |= STYLE_VSYNC;
     if (ini.ReadInt("Display", "Show Menu In Fullscreen Mode", 0)) windowStyle |= STYLE_MENU_IN_FULLSCREEN;
-    if (ini.ReadInt("Display", "Non-exclusive Fullscreen Mode", 0)) windowStyle |= STYLE_BORDERLESS_FULLSCREEN;
+    if (ini.ReadInt("Display", "Non-exclusive Fullscreen Mode", 0))
+        windowStyle |= STYLE_BORDERLESS_FULLSCREEN;
     splitBorderDrag = ini.ReadInt("Display", "Window Split Border Drag", 1) != 0;
 }
 
@@ -71,7 +72,9 @@ void Desktop::LeaveFullscreen() {
     const s32 x = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosX", WINDOW_POSITION_DEFAULT));
     const s32 y = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosY", WINDOW_POSITION_DEFAULT));
     if (x != WINDOW_POSITION_DEFAULT && y != WINDOW_POSITION_DEFAULT) window->move(x, y);
-    ApplyWindowSize(windowSizeFactor == 65535 ? 1.5f : windowSizeFactor == 65534 ? 2.5f : (float)windowSizeFactor);
+    ApplyWindowSize(windowSizeFactor == 65535   ? 1.5f
+                    : windowSizeFactor == 65534 ? 2.5f
+                                                : (float)windowSizeFactor);
     UpdateMenuState();
 }
 

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-void FramePages::Publish(const void* src, u32 width, u32 height, u32 pixelBytes, bool rgba8888, int upperEngine) {
+void FramePages::Publish(const void* src, u32 width, u32 height, u32 pixelBytes, bool rgba8888,
+                         int upperEngine) {
     Page& p = pages[writing];
     const size_t bytes = (size_t)width * height * 2 * pixelBytes;
     if (p.pixels.size() != bytes) p.pixels.resize(bytes); // only when the frame size changes

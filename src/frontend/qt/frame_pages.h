@@ -9,7 +9,7 @@
 class FramePages {
   public:
     struct Page {
-        std::vector<u8> pixels; // both screens, upper first
+        std::vector<u8> pixels;    // both screens, upper first
         u32 width = 0, height = 0; // one screen
         u32 pixelBytes = 2;
         bool rgba8888 = false;

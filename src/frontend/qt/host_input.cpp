@@ -8,16 +8,17 @@
 #include "core/input.h"
 #include "frontend/qt/ini_file.h"
 
-const char* const PadSlotIniKeys[PAD_SLOT_COUNT] = {"Left",  "Right", "Up",     "Down", "Left_Up", "Left_Down",
-                                                    "Right_Up", "Right_Down", "Start", "Select", "Lid", "Debug",
-                                                    "A",     "B",     "X",      "Y",    "L",       "R"};
-const u16 PadSlotDefaults[PAD_SLOT_COUNT] = {37, 39, 38, 40, 0, 0, 0, 0, 13, 161, 0, 0, 88, 90, 83, 65, 81, 87};
+const char* const PadSlotIniKeys[PAD_SLOT_COUNT] = {
+    "Left",   "Right", "Up",    "Down", "Left_Up", "Left_Down", "Right_Up", "Right_Down", "Start",
+    "Select", "Lid",   "Debug", "A",    "B",       "X",         "Y",        "L",          "R"};
+const u16 PadSlotDefaults[PAD_SLOT_COUNT] = {37,  39, 38, 40, 0,  0,  0,  0,  13,
+                                             161, 0,  0,  88, 90, 83, 65, 81, 87};
 
 namespace {
 // Pad word bit of each core button.
-constexpr u32 CORE_BUTTON_BITS[14] = {PADBIT_DEBUG, PADBIT_R,     PADBIT_L,  PADBIT_X,    PADBIT_Y,
-                                      PADBIT_A,     PADBIT_B,     PADBIT_START, PADBIT_SELECT, PADBIT_UP,
-                                      PADBIT_DOWN,  PADBIT_LEFT,  PADBIT_RIGHT, PADBIT_LID};
+constexpr u32 CORE_BUTTON_BITS[14] = {PADBIT_DEBUG, PADBIT_R,    PADBIT_L,     PADBIT_X,      PADBIT_Y,
+                                      PADBIT_A,     PADBIT_B,    PADBIT_START, PADBIT_SELECT, PADBIT_UP,
+                                      PADBIT_DOWN,  PADBIT_LEFT, PADBIT_RIGHT, PADBIT_LID};
 // Turbo pattern by phase: pressed, released, pressed, released.
 constexpr bool TURBO_PATTERN[4] = {true, false, true, false};
 
@@ -144,10 +145,24 @@ bool HostInput::IsHostKeyUp(u16 code) const {
 u32 HostInput::PollPadWord(bool active) const {
     if (!active) return PADBIT_ALWAYS;
     u32 w = PADBIT_ALWAYS;
-    static constexpr u32 SLOT_BITS[PAD_SLOT_COUNT] = {
-        PADBIT_LEFT,  PADBIT_RIGHT, PADBIT_UP,     PADBIT_DOWN, PADBIT_LEFT | PADBIT_UP,  PADBIT_LEFT | PADBIT_DOWN,
-        PADBIT_RIGHT | PADBIT_UP, PADBIT_RIGHT | PADBIT_DOWN, PADBIT_START, PADBIT_SELECT, PADBIT_LID, PADBIT_DEBUG,
-        PADBIT_A,     PADBIT_B,     PADBIT_X,      PADBIT_Y,    PADBIT_L,                 PADBIT_R};
+    static constexpr u32 SLOT_BITS[PAD_SLOT_COUNT] = {PADBIT_LEFT,
+                                                      PADBIT_RIGHT,
+                                                      PADBIT_UP,
+                                                      PADBIT_DOWN,
+                                                      PADBIT_LEFT | PADBIT_UP,
+                                                      PADBIT_LEFT | PADBIT_DOWN,
+                                                      PADBIT_RIGHT | PADBIT_UP,
+                                                      PADBIT_RIGHT | PADBIT_DOWN,
+                                                      PADBIT_START,
+                                                      PADBIT_SELECT,
+                                                      PADBIT_LID,
+                                                      PADBIT_DEBUG,
+                                                      PADBIT_A,
+                                                      PADBIT_B,
+                                                      PADBIT_X,
+                                                      PADBIT_Y,
+                                                      PADBIT_L,
+                                                      PADBIT_R};
     for (int i = 0; i < PAD_SLOT_COUNT; i++)
         if (!IsHostKeyUp(pad[i])) w |= SLOT_BITS[i];
     return w;
@@ -196,8 +211,8 @@ void HostInput::AdvanceTurboPhases() {
 }
 
 void HostInput_SendToCore(const u8 b[14], bool touchDown, u16 x, u16 y) {
-    Input_SetButtons(b[CB_RIGHT], b[CB_LEFT], b[CB_DOWN], b[CB_UP], b[CB_SELECT], b[CB_START], b[CB_B], b[CB_A],
-                     b[CB_Y], b[CB_X], b[CB_L], b[CB_R], b[CB_DEBUG], b[CB_LID]);
+    Input_SetButtons(b[CB_RIGHT], b[CB_LEFT], b[CB_DOWN], b[CB_UP], b[CB_SELECT], b[CB_START], b[CB_B],
+                     b[CB_A], b[CB_Y], b[CB_X], b[CB_L], b[CB_R], b[CB_DEBUG], b[CB_LID]);
     if (touchDown)
         Input_SetTouch(x, y);
     else

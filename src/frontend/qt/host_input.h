@@ -111,5 +111,18 @@ void HostInput_SendToCore(const u8 buttons[14], bool touchDown, u16 x, u16 y);
 
 // Core button order.
 enum CoreButton : int {
-    CB_DEBUG = 0, CB_R, CB_L, CB_X, CB_Y, CB_A, CB_B, CB_START, CB_SELECT, CB_UP, CB_DOWN, CB_LEFT, CB_RIGHT, CB_LID
+    CB_DEBUG = 0,
+    CB_R,
+    CB_L,
+    CB_X,
+    CB_Y,
+    CB_A,
+    CB_B,
+    CB_START,
+    CB_SELECT,
+    CB_UP,
+    CB_DOWN,
+    CB_LEFT,
+    CB_RIGHT,
+    CB_LID
 };

@@ -96,7 +96,8 @@ void InitHotkeyTable(HotkeyTable& table);
 int DispatchHotkeyDown(const HotkeyTable& table, u16 code, u16 modifiers, bool justPressed,
                        const std::function<void(int id, int param, bool justPressed)>& onPress);
 // Runs onRelease of every entry bound to code, whatever the modifiers.
-int DispatchHotkeyUp(const HotkeyTable& table, u16 code, const std::function<void(int id, int param)>& onRelease);
+int DispatchHotkeyUp(const HotkeyTable& table, u16 code,
+                     const std::function<void(int id, int param)>& onRelease);
 
 // The scan of held triggers with auto-repeat: one press event, nothing for the repeat delay,
 // then one repeat per scan, and one release.

@@ -15,8 +15,10 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 }
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) b++;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) e--;
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r'))
+        b++;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r'))
+        e--;
     return s.substr(b, e - b);
 }
 } // namespace
@@ -33,7 +35,8 @@ bool IniFile::Load(const std::string& p) {
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t[0] == '[') {
             const size_t close = t.find(']');
-            const std::string name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            const std::string name =
+                Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             current = nullptr;
             for (Section& s : sections)
                 if (EqualNoCase(s.name, name)) current = &s;
@@ -67,7 +70,8 @@ bool IniFile::Has(const std::string& section, const std::string& key) const {
     return Find(section, key) != nullptr;
 }
 
-std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& def) const {
     const Entry* e = Find(section, key);
     return e ? e->value : def;
 }

@@ -13,7 +13,8 @@ class IniFile {
     const std::string& Path() const { return path; }
 
     bool Has(const std::string& section, const std::string& key) const;
-    std::string ReadString(const std::string& section, const std::string& key, const std::string& def = "") const;
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& def = "") const;
     // Decimal (or 0x hexadecimal) integer; a missing or unreadable value gives def.
     s64 ReadInt(const std::string& section, const std::string& key, s64 def) const;
     bool ReadBool(const std::string& section, const std::string& key, bool def) const {
@@ -50,8 +51,8 @@ class IniFile {
 std::string LocateIniFile();
 
 // Corrections of values read at start-up.
-s32 CorrectWindowPosition(s64 value);      // below -10000: the system's default position
-u32 CorrectScreenLayout(s64 value);        // above 2 (or negative): 0
-u32 CorrectJitBlockSize(s64 value);        // 0 -> 1, above 100 (compared unsigned) -> 100
+s32 CorrectWindowPosition(s64 value); // below -10000: the system's default position
+u32 CorrectScreenLayout(s64 value);   // above 2 (or negative): 0
+u32 CorrectJitBlockSize(s64 value);   // 0 -> 1, above 100 (compared unsigned) -> 100
 bool IsAllowedValue(s64 value, const std::vector<s64>& allowed);
 constexpr s32 WINDOW_POSITION_DEFAULT = (s32)0x80000000;

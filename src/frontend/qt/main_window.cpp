@@ -16,9 +16,10 @@
 namespace {
 
 // Items whose dialogs or tool windows come later: shown, but not usable yet.
-constexpr int LATER[] = {111, 201, 40018, 40103, 603, 602, 135, 136, 40004, 40040, 131, 1100, 5001, 40097, 40042,
-                         40007, 350, 180, 60079, 110, 109, 115, 117, 119, 1200, 1300, 40108, 118, 128, 40016,
-                         40050, 40063, 550, 935, 318, 368, 40003, 40087, 40013, 40158, 1500};
+constexpr int LATER[] = {111,  201,  40018, 40103, 603,   602,   135,   136,   40004, 40040, 131,
+                         1100, 5001, 40097, 40042, 40007, 350,   180,   60079, 110,   109,   115,
+                         117,  119,  1200,  1300,  40108, 118,   128,   40016, 40050, 40063, 550,
+                         935,  318,  368,   40003, 40087, 40013, 40158, 1500};
 
 bool IsLater(int id) {
     for (int l : LATER)
@@ -143,9 +144,9 @@ unsigned short VirtualKeyOf(QKeyEvent* e) {
         break;
     }
     // Shifted digits.
-    static const int SHIFTED[10] = {Qt::Key_ParenRight, Qt::Key_Exclam,    Qt::Key_At,        Qt::Key_NumberSign,
-                                    Qt::Key_Dollar,     Qt::Key_Percent,   Qt::Key_AsciiCircum, Qt::Key_Ampersand,
-                                    Qt::Key_Asterisk,   Qt::Key_ParenLeft};
+    static const int SHIFTED[10] = {
+        Qt::Key_ParenRight, Qt::Key_Exclam,      Qt::Key_At,        Qt::Key_NumberSign, Qt::Key_Dollar,
+        Qt::Key_Percent,    Qt::Key_AsciiCircum, Qt::Key_Ampersand, Qt::Key_Asterisk,   Qt::Key_ParenLeft};
     for (int d = 0; d < 10; d++)
         if (k == SHIFTED[d]) return (unsigned short)(0x30 + d);
     return 0;

@@ -108,7 +108,8 @@ void RunControl::ThrottleFrame(bool allowWait, int skipCount) {
     }
     const bool automatic = skip.autoFrameSkip && skip.frameSkipRate != 0;
     if (automatic && !frameAdvancePending && !frameAdvanceHeld) {
-        if (skip.UpdateController(Seconds(clock.Now()), waited ? Seconds(waitStart) : -1.0, framePeriodSeconds))
+        if (skip.UpdateController(Seconds(clock.Now()), waited ? Seconds(waitStart) : -1.0,
+                                  framePeriodSeconds))
             lastThrottleTime -= timerFrequency16 / targetFps16; // the next wait one frame shorter
         waitStart = 0;
     }

@@ -70,8 +70,8 @@ void ComputeScreenRects(const DisplayLayout& d, const LayoutRect& area, ScreenRe
         r.dest2.left = (s32)((float)o * ratio + (float)f.left);
         r.dest2.top = f.top + v;
         r.dest2.right = f.left + 2 * o;
-        r.dest2.bottom = d.windowForceRatio ? (s32)((2.0f - ratio) * (float)n + (float)f.top + (float)v)
-                                            : f.top + fh;
+        r.dest2.bottom =
+            d.windowForceRatio ? (s32)((2.0f - ratio) * (float)n + (float)f.top + (float)v) : f.top + fh;
     } else {
         const LayoutRect f = FitPictureRect(d, area, 256, 192);
         r.dest1 = f;

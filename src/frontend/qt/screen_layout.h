@@ -16,7 +16,7 @@ struct LayoutRect {
 enum ScreenLayoutMode : u32 { LAYOUT_VERTICAL = 0, LAYOUT_HORIZONTAL = 1, LAYOUT_ONE_SCREEN = 2 };
 
 struct DisplayLayout {
-    s32 width = 256;  // presented picture, both screens stacked
+    s32 width = 256; // presented picture, both screens stacked
     s32 height = 384;
     u32 rotation = 0; // 0, 90, 180, 270
     u32 rotationSet = 0;

@@ -51,8 +51,10 @@ void DrawScreen(QOpenGLFunctions& gl, QOpenGLShaderProgram& program, const Displ
     const int turn = (int)(layout.layout == LAYOUT_VERTICAL ? layout.rotation / 90 : 0) & 3;
     auto nx = [&](s32 x) { return 2.0f * (float)x / (float)vw - 1.0f; };
     auto ny = [&](s32 y) { return 1.0f - 2.0f * (float)y / (float)vh; };
-    const float pos[4][2] = {
-        {nx(d.left), ny(d.top)}, {nx(d.right), ny(d.top)}, {nx(d.right), ny(d.bottom)}, {nx(d.left), ny(d.bottom)}};
+    const float pos[4][2] = {{nx(d.left), ny(d.top)},
+                             {nx(d.right), ny(d.top)},
+                             {nx(d.right), ny(d.bottom)},
+                             {nx(d.left), ny(d.bottom)}};
     GLfloat verts[4 * 4];
     const int order[4] = {0, 1, 3, 2}; // triangle strip
     for (int i = 0; i < 4; i++) {
@@ -156,7 +158,6 @@ void ScreenView::SetFilterType(u32 type) {
     wake.notify_one();
 }
 
-
 void ScreenView::RequestPresent() {
     {
         std::lock_guard<std::mutex> hold(settings);
@@ -193,7 +194,8 @@ void ScreenView::DisplayThread() {
             // At most one presentation per 60th of a second: in fast forward the frames in
             // between are not shown, and the display leaves the processors to the emulation.
             const auto due = lastPresent + std::chrono::microseconds(16600);
-            if (std::chrono::steady_clock::now() < due && wake.wait_until(hold, due, [this] { return quit; })) break;
+            if (std::chrono::steady_clock::now() < due && wake.wait_until(hold, due, [this] { return quit; }))
+                break;
             lastPresent = std::chrono::steady_clock::now();
             presentRequested = false;
             shown = shownLayout;
@@ -228,7 +230,8 @@ void ScreenView::DisplayThread() {
         if (r.gap.Width() > 0 && r.gap.Height() > 0) {
             gl.glEnable(GL_SCISSOR_TEST);
             gl.glScissor(r.gap.left, vh - r.gap.bottom, r.gap.Width(), r.gap.Height());
-            gl.glClearColor((gap & 0xFF) / 255.0f, ((gap >> 8) & 0xFF) / 255.0f, ((gap >> 16) & 0xFF) / 255.0f, 1);
+            gl.glClearColor((gap & 0xFF) / 255.0f, ((gap >> 8) & 0xFF) / 255.0f,
+                            ((gap >> 16) & 0xFF) / 255.0f, 1);
             gl.glClear(GL_COLOR_BUFFER_BIT);
             gl.glDisable(GL_SCISSOR_TEST);
         }
@@ -270,7 +273,8 @@ void ScreenView::DisplayThread() {
             const int format = filtered ? 2 : (page->rgba8888 ? 1 : 0);
             const u32 w = filtered ? (u32)filter.ShownWidth() : page->width;
             const u32 h = filtered ? (u32)filter.ShownHeight() : page->height * 2;
-            const void* pixels = filtered ? (const void*)filteredRgba.data() : (const void*)page->pixels.data();
+            const void* pixels =
+                filtered ? (const void*)filteredRgba.data() : (const void*)page->pixels.data();
             const GLenum type = format == 0 ? GL_UNSIGNED_SHORT_1_5_5_5_REV : GL_UNSIGNED_INT_8_8_8_8_REV;
             const GLenum order = GL_RGBA;
             gl.glPixelStorei(GL_UNPACK_ALIGNMENT, format == 0 ? 2 : 4);
@@ -278,9 +282,11 @@ void ScreenView::DisplayThread() {
                 texWidth = w;
                 texHeight = h;
                 texFormat = format;
-                gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)texWidth, (GLsizei)texHeight, 0, order, type, pixels);
+                gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)texWidth, (GLsizei)texHeight, 0, order,
+                                type, pixels);
             } else {
-                gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)texWidth, (GLsizei)texHeight, order, type, pixels);
+                gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)texWidth, (GLsizei)texHeight, order, type,
+                                   pixels);
             }
             const bool mainUp = page->upperEngine == 0;
             mainOnUpper.store(mainUp, std::memory_order_relaxed);
@@ -288,7 +294,8 @@ void ScreenView::DisplayThread() {
             program->bind();
             program->setUniformValue("screens", 0);
             DrawScreen(gl, *program, shown, r.dest1, first, vw, vh);
-            if (shown.layout != LAYOUT_ONE_SCREEN) DrawScreen(gl, *program, shown, r.dest2, first ^ 1, vw, vh);
+            if (shown.layout != LAYOUT_ONE_SCREEN)
+                DrawScreen(gl, *program, shown, r.dest2, first ^ 1, vw, vh);
             program->release();
         }
         context->swapBuffers(this);

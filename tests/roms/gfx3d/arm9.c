@@ -49,9 +49,9 @@ static void wait_tests_done(void) {
 }
 
 int main(void) {
-    REG16(REG_POWCNT1) = 0x820F; /* LCDs, both 2D engines, rendering and geometry engines */
-    REG32(REG_DISPCNT) = 0x00010108; /* layer mode, BG0 on, BG0 shows the 3D layer */
-    REG16(REG_DISP3DCNT) = 0x0009; /* texturing and alpha blending */
+    REG16(REG_POWCNT1) = 0x820F;         /* LCDs, both 2D engines, rendering and geometry engines */
+    REG32(REG_DISPCNT) = 0x00010108;     /* layer mode, BG0 on, BG0 shows the 3D layer */
+    REG16(REG_DISP3DCNT) = 0x0009;       /* texturing and alpha blending */
     REG32(REG_CLEAR_COLOR) = 0x3F1F7C00; /* blue, alpha 31, polygon id 63 */
     REG16(REG_CLEAR_DEPTH) = 0x7FFF;
 

@@ -37,7 +37,8 @@ int main(void) {
     const u32 status = VL_MAILBOX->arg[0];
     const u32 date = VL_MAILBOX->arg[1], clock = VL_MAILBOX->arg[2];
     const u32 t24 = VL_MAILBOX->arg[3] & 0xFFFFFF, t12 = VL_MAILBOX->arg[4] & 0xFFFFFF;
-    const u32 setDate = VL_MAILBOX->arg[5], setHour = VL_MAILBOX->arg[3] >> 24, setMinute = VL_MAILBOX->arg[4] >> 24;
+    const u32 setDate = VL_MAILBOX->arg[5], setHour = VL_MAILBOX->arg[3] >> 24,
+              setMinute = VL_MAILBOX->arg[4] >> 24;
     vl_check_eq("date written and read back, with the day of the week given", setDate, 0x01010124);
     vl_check_eq("noon written in 24-hour mode reads with the PM flag", setHour, 0x52);
     vl_check_eq("minute written and read back", setMinute, 0x00);
@@ -54,7 +55,8 @@ int main(void) {
     vl_check(bcdIn(hourByte & 0x3F, 0, 23), "hour in BCD 0-23");
     vl_check(bcdIn(minute, 0, 59) && bcdIn(second, 0, 59), "minutes and seconds in BCD");
     if (bcdIn(year, 0, 99) && bcdIn(month, 1, 12))
-        vl_check_eq("day of the week fits the date", dow, weekday(2000 + fromBcd(year), fromBcd(month), fromBcd(day)));
+        vl_check_eq("day of the week fits the date", dow,
+                    weekday(2000 + fromBcd(year), fromBcd(month), fromBcd(day)));
     const u32 hour = fromBcd(hourByte & 0x3F);
     vl_check_eq("24-hour mode: PM flag from the hour", hourByte & 0x40, hour >= 12 ? 0x40u : 0u);
 

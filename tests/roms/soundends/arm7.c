@@ -62,8 +62,10 @@ static void captures(void) {
         constant0[i] = SE_PAN_VALUE0;
         constant2[i] = SE_PAN_VALUE2;
     }
-    channel(0, constant0, SE_PAN_TIMER, 4, CNT_START | CNT_PCM16 | CNT_LOOP | CNT_PAN(SE_PAN0) | CNT_VOLUME(127));
-    channel(2, constant2, SE_PAN_TIMER, 4, CNT_START | CNT_PCM16 | CNT_LOOP | CNT_PAN(SE_PAN2) | CNT_VOLUME(127));
+    channel(0, constant0, SE_PAN_TIMER, 4,
+            CNT_START | CNT_PCM16 | CNT_LOOP | CNT_PAN(SE_PAN0) | CNT_VOLUME(127));
+    channel(2, constant2, SE_PAN_TIMER, 4,
+            CNT_START | CNT_PCM16 | CNT_LOOP | CNT_PAN(SE_PAN2) | CNT_VOLUME(127));
     /* The units take the rates of channels 1 and 3, which stay silent. */
     REG16(SOUNDxTMR(1)) = SE_CAPTURE_TIMER;
     REG16(SOUNDxTMR(3)) = SE_CAPTURE_TIMER;
@@ -149,8 +151,10 @@ int main(void) {
 
     /* Both keyed on by one write of the master control, at the same instant. */
     REG16(REG_SOUNDCNT) = 127;
-    channel(6, adpcm, SE_ONESHOT_TIMER, SE_ADPCM_WORDS, CNT_START | CNT_ADPCM | CNT_ONESHOT | CNT_PAN(0) | CNT_VOLUME(127));
-    channel(7, marker, SE_ONESHOT_TIMER, 4, CNT_START | CNT_PCM16 | CNT_ONESHOT | CNT_PAN(127) | CNT_VOLUME(127));
+    channel(6, adpcm, SE_ONESHOT_TIMER, SE_ADPCM_WORDS,
+            CNT_START | CNT_ADPCM | CNT_ONESHOT | CNT_PAN(0) | CNT_VOLUME(127));
+    channel(7, marker, SE_ONESHOT_TIMER, 4,
+            CNT_START | CNT_PCM16 | CNT_ONESHOT | CNT_PAN(127) | CNT_VOLUME(127));
     REG16(REG_SOUNDCNT) = MASTER_ON;
     vl_wait_frames(3 + GAP_FRAMES);
 

@@ -22,9 +22,10 @@ int main(void) {
         vl_print_hex("busy ticks", SE_RESULT[k]);
     }
     vl_check_eq("both one-shot captures are busy once started", SE_RESULT[SE_CAPTURE_BUSY_AT_START], 3);
-    vl_check_eq("both one-shot captures clear their busy bit at the end", SE_RESULT[SE_CAPTURE_BUSY_AFTER], 0);
+    vl_check_eq("both one-shot captures clear their busy bit at the end", SE_RESULT[SE_CAPTURE_BUSY_AFTER],
+                0);
     vl_check_eq("stopped captures write nothing more", SE_RESULT[SE_CAPTURE_MARKS_KEPT], 3);
-    vl_check_eq("SoundBias(1) raises the bias to 200h, SoundBias(0) lowers it to 0", SE_RESULT[SE_BIAS_BY_SWI],
-                0x200);
+    vl_check_eq("SoundBias(1) raises the bias to 200h, SoundBias(0) lowers it to 0",
+                SE_RESULT[SE_BIAS_BY_SWI], 0x200);
     vl_finish();
 }

@@ -363,7 +363,8 @@ TEST_F(BackupTest, FailedWriteKeepsThePreviousSave) {
     EXPECT_EQ(ReadBytes(path), before);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().rfind("error:", 0), 0u);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_TRUE(d.Flush());
     EXPECT_FALSE(d.SaveLost());
     EXPECT_EQ(ReadBytes(path)[0], 0x02);

@@ -118,13 +118,15 @@ struct ReferenceKeyOne {
 
     void Encrypt(u32* p) const {
         u32 y = p[0], x = p[1];
-        for (u32 i = 0; i <= 0x0F; i++) Round(i, x, y);
+        for (u32 i = 0; i <= 0x0F; i++)
+            Round(i, x, y);
         p[0] = x ^ buf[0x40 / 4];
         p[1] = y ^ buf[0x44 / 4];
     }
     void Decrypt(u32* p) const {
         u32 y = p[0], x = p[1];
-        for (u32 i = 0x11; i >= 0x02; i--) Round(i, x, y);
+        for (u32 i = 0x11; i >= 0x02; i--)
+            Round(i, x, y);
         p[0] = x ^ buf[0x04 / 4];
         p[1] = y ^ buf[0x00 / 4];
     }
@@ -176,8 +178,8 @@ TEST(KeyOne, MatchesThePublishedAlgorithm) {
         u32 idcode;
         int level;
         u32 modulo;
-    } cases[] = {{0x45434241, 1, 8}, {0x45434241, 2, 8}, {0x45434241, 3, 8},
-                 {0x5043414D, 1, 12}, {0x5043414D, 2, 12}, {0xFFFFFFFF, 3, 12}, {0, 2, 8}};
+    } cases[] = {{0x45434241, 1, 8},  {0x45434241, 2, 8},  {0x45434241, 3, 8}, {0x5043414D, 1, 12},
+                 {0x5043414D, 2, 12}, {0xFFFFFFFF, 3, 12}, {0, 2, 8}};
     for (const Case& c : cases) {
         KeyOneState st;
         ASSERT_TRUE(KeyOneCipher_InitKeycode(st, c.idcode, c.level, c.modulo));

@@ -122,7 +122,7 @@ TEST(FatImage, AFixedStartTimeMakesTheImageRepeatable) {
     CalendarTime::SetFixedNow(start);
     const std::vector<u8> first = build();
     std::filesystem::last_write_time(dir / "src/HELLO.TXT", std::filesystem::file_time_type::clock::now() -
-                                                               std::chrono::hours(24 * 400));
+                                                                std::chrono::hours(24 * 400));
     const std::vector<u8> second = build();
     CalendarTime::ClearFixedNow();
     EXPECT_TRUE(first == second) << "a file's host date leaked into the image";
@@ -137,10 +137,12 @@ TEST(CalendarTime, ParsesOnlyWholeValidTimes) {
     struct Case {
         const char* text;
         bool ok;
-    } cases[] = {{"2024-02-29 23:59:59", true}, {"2024-02-29T00:00:00", true}, {"2023-02-29 00:00:00", false},
-                 {"2024-13-01 00:00:00", false}, {"2024-01-01 24:00:00", false}, {"2024-01-01 00:00", false},
-                 {"2024-01-01 00:00:00x", false}, {"", false},                  {"2024-1-01 00:00:00", false},
-                 {"2024-+5-29 23:59:59", false},  {"2024-05-29 2:59:59 ", false}, {"0000-01-01 00:00:00", false}};
+    } cases[] = {{"2024-02-29 23:59:59", true},   {"2024-02-29T00:00:00", true},
+                 {"2023-02-29 00:00:00", false},  {"2024-13-01 00:00:00", false},
+                 {"2024-01-01 24:00:00", false},  {"2024-01-01 00:00", false},
+                 {"2024-01-01 00:00:00x", false}, {"", false},
+                 {"2024-1-01 00:00:00", false},   {"2024-+5-29 23:59:59", false},
+                 {"2024-05-29 2:59:59 ", false},  {"0000-01-01 00:00:00", false}};
     for (const Case& c : cases) {
         CalendarTime t;
         EXPECT_EQ(CalendarTime::Parse(c.text, t), c.ok) << c.text;

@@ -154,7 +154,7 @@ TEST(NitroFs, RetailDebugCardServesFilesFromItsFolder) {
     std::filesystem::create_directories(dir / "files/data/sub");
     WriteBytes(dir / "files/data/a.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'});
     WriteBytes(dir / "files/data/sub/b.bin", std::vector<u8>(8192, 0x5A)); // longer than its place
-    WriteBytes(dir / "files/evil", std::vector<u8>(16, 0x11));              // where "data/../evil" points
+    WriteBytes(dir / "files/evil", std::vector<u8>(16, 0x11));             // where "data/../evil" points
     Slot1CardSource src;
     src.readWord = DebugCardWord;
     src.header = debugCardImage.data();
@@ -169,8 +169,10 @@ TEST(NitroFs, RetailDebugCardServesFilesFromItsFolder) {
     d->Connect();
     d->PostBoot(0);
 
-    const u32 a = ReadLE32(debugCardImage.data(), 0x400 + 8), aEnd = ReadLE32(debugCardImage.data(), 0x400 + 12);
-    const u32 b = ReadLE32(debugCardImage.data(), 0x400 + 24), bEnd = ReadLE32(debugCardImage.data(), 0x400 + 28);
+    const u32 a = ReadLE32(debugCardImage.data(), 0x400 + 8),
+              aEnd = ReadLE32(debugCardImage.data(), 0x400 + 12);
+    const u32 b = ReadLE32(debugCardImage.data(), 0x400 + 24),
+              bEnd = ReadLE32(debugCardImage.data(), 0x400 + 28);
     const u32 evil = ReadLE32(debugCardImage.data(), 0x400 + 16);
     auto readAt = [&](u32 addr) {
         const u8 cmd[8] = {0xB7, u8(addr >> 24), u8(addr >> 16), u8(addr >> 8), u8(addr), 0, 0, 0};

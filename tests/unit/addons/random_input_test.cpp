@@ -36,7 +36,8 @@ TEST(RandomInput, ParsersSurviveGarbage) {
 
         RomDatabase db;
         EMUFILE_MEMORY dbStream(bytes.data(), static_cast<s32>(bytes.size()));
-        EXPECT_FALSE(db.Lookup(dbStream, "ABCE", 0)) << "seed " << seed << ": garbage matched in the database";
+        EXPECT_FALSE(db.Lookup(dbStream, "ABCE", 0))
+            << "seed " << seed << ": garbage matched in the database";
         EXPECT_FALSE(db.found) << seed;
 
         std::vector<u8> image = bytes;

@@ -129,7 +129,8 @@ TEST(SevenZipExtractor, MembersOfA7zzArchive) {
 
 // A 7-zip file around a next header: the signature header with its CRCs, packed bytes before
 // the header, the header itself.
-std::vector<u8> Make7z(const std::vector<u8>& header, const std::vector<u8>& packed = {}, u64 statedSize = 0) {
+std::vector<u8> Make7z(const std::vector<u8>& header, const std::vector<u8>& packed = {},
+                       u64 statedSize = 0) {
     std::vector<u8> start;
     PutLe(start, packed.size(), 8);
     PutLe(start, statedSize ? statedSize : header.size(), 8);
@@ -159,8 +160,14 @@ std::vector<u8> Cat(std::initializer_list<std::vector<u8>> parts) {
 // A coded header: one packed stream at 0 of packedSize, one folder of one coder (id) giving
 // unpackSize bytes.
 std::vector<u8> Encoded7z(u64 packedSize, std::vector<u8> id, u64 unpackSize) {
-    return Cat({{0x17, 0x06, 0x00, 0x01, 0x09}, Num7z(packedSize), {0x00, 0x07, 0x0B, 0x01, 0x00, 0x01},
-                {(u8)id.size()}, id, {0x0C}, Num7z(unpackSize), {0x00, 0x00}});
+    return Cat({{0x17, 0x06, 0x00, 0x01, 0x09},
+                Num7z(packedSize),
+                {0x00, 0x07, 0x0B, 0x01, 0x00, 0x01},
+                {(u8)id.size()},
+                id,
+                {0x0C},
+                Num7z(unpackSize),
+                {0x00, 0x00}});
 }
 
 // libarchive allocates what a header claims before it finds the claim false: each of these is
@@ -172,15 +179,16 @@ TEST(SevenZipExtractor, FalseHeadersAreRefusedBeforeLibarchiveReadsThem) {
     WriteBytes(dir / "in/a.nds", std::vector<u8>(3000, 'a'));
     for (const char* options : {"", "-mhc=off", "-m0=lzma2 -mhc=on"}) {
         std::filesystem::remove(dir / "set.7z");
-        const std::string cmd = "cd '" + (dir / "in") + "' && 7zz a -bd -bb0 " + options + " '" + (dir / "set.7z") +
-                                "' a.nds > /dev/null";
+        const std::string cmd = "cd '" + (dir / "in") + "' && 7zz a -bd -bb0 " + options + " '" +
+                                (dir / "set.7z") + "' a.nds > /dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << "7zz (package 7zip) is needed";
         const ArchiveFile f = ArchiveFile_Open(dir / "set.7z");
         ASSERT_EQ(f.Count(), 1) << options << ": " << f.ListError();
         EXPECT_EQ(f.members[0].size, 3000) << options;
     }
 
-    const std::vector<u8> manyFiles = {0x01, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x00};
+    const std::vector<u8> manyFiles = {0x01, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                       0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x00};
     std::vector<u8> pastEnd = Make7z({0x01, 0x00}, {}, 0xFFFFFFFB00000052ull);
     std::vector<u8> badCrc = Make7z({0x01, 0x00});
     badCrc.back() ^= 1;
@@ -194,18 +202,19 @@ TEST(SevenZipExtractor, FalseHeadersAreRefusedBeforeLibarchiveReadsThem) {
         {"files beyond the header", Make7z(manyFiles), "more entries than it holds"},
         {"folders beyond the header", Make7z(Cat({{0x01, 0x04, 0x07, 0x0B}, Num7z(1ull << 40), {0, 0, 0}})),
          "more entries than it holds"},
-        {"packed stream past the end", Make7z(Cat({{0x01, 0x04, 0x06, 0x00, 0x01, 0x09}, Num7z(1000), {0, 0, 0}})),
-         "reaches past the end"},
+        {"packed stream past the end",
+         Make7z(Cat({{0x01, 0x04, 0x06, 0x00, 0x01, 0x09}, Num7z(1000), {0, 0, 0}})), "reaches past the end"},
         {"LZMA dictionary of 4 GiB for 100 bytes",
-         Make7z({0x01, 0x04, 0x06, 0x00, 0x01, 0x09, 0x01, 0x00, 0x07, 0x0B, 0x01, 0x00, 0x01, 0x23, 0x03, 0x01,
-                 0x01, 0x05, 0x5D, 0xFF, 0xFF, 0xFF, 0xFF, 0x0C, 0x64, 0x00, 0x00, 0x00},
+         Make7z({0x01, 0x04, 0x06, 0x00, 0x01, 0x09, 0x01, 0x00, 0x07, 0x0B, 0x01, 0x00, 0x01, 0x23,
+                 0x03, 0x01, 0x01, 0x05, 0x5D, 0xFF, 0xFF, 0xFF, 0xFF, 0x0C, 0x64, 0x00, 0x00, 0x00},
                 {0x00}),
          "more memory to unpack"},
         {"coded header too large", Make7z(Encoded7z(1, {0x00}, 1ull << 40), {0x01}), "larger than 64 MiB"},
         {"coded header of another coder", Make7z(Encoded7z(4, {0x04, 0x01, 0x08}, 4), {1, 2, 3, 4}),
          "does not read"},
         // The coded header is decoded and walked as well: a copy of the false one above.
-        {"coded header with files beyond it", Make7z(Encoded7z(manyFiles.size(), {0x00}, manyFiles.size()), manyFiles),
+        {"coded header with files beyond it",
+         Make7z(Encoded7z(manyFiles.size(), {0x00}, manyFiles.size()), manyFiles),
          "more entries than it holds"},
     };
     for (const auto& c : cases) {
@@ -217,13 +226,15 @@ TEST(SevenZipExtractor, FalseHeadersAreRefusedBeforeLibarchiveReadsThem) {
 
     // Substream sizes beyond their folder's leave libarchive a negative size for the last
     // member: that one is not listed.
-    const std::string hex = "0104060001091200070b010001212501000c0e00080d0209140a0138dcbe1507e6c2460000050219040000000011"
-                            "190067002e006e0000007300000072002e00741904000000001119006700141201004ea74e09f895dd014ea74e09"
-                            "f895dd01150a01002080a4812080a4810000";
+    const std::string hex =
+        "0104060001091200070b010001212501000c0e00080d0209140a0138dcbe1507e6c2460000050219040000000011"
+        "190067002e006e0000007300000072002e00741904000000001119006700141201004ea74e09f895dd014ea74e09"
+        "f895dd01150a01002080a4812080a4810000";
     std::vector<u8> header;
     for (size_t i = 0; i < hex.size(); i += 2)
         header.push_back((u8)std::stoi(hex.substr(i, 2), nullptr, 16));
-    WriteBytes(dir / "negative.7z", Make7z(header, Cat({{0x01, 0x00, 0x0D}, Bytes("GAMEnotes here"), {0x00}})));
+    WriteBytes(dir / "negative.7z",
+               Make7z(header, Cat({{0x01, 0x00, 0x0D}, Bytes("GAMEnotes here"), {0x00}})));
     const ArchiveFile negative = ArchiveFile_Open(dir / "negative.7z");
     for (const ArchiveMember& m : negative.members)
         EXPECT_GE(m.size, 0) << m.name;

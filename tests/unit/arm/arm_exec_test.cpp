@@ -284,16 +284,16 @@ TEST_P(ArmBoth, BlockLoadWritebackWithBaseInList) {
     const struct {
         u32 instr, rn, want9, want7;
     } cases[] = {
-        {0xE8B10002, 1, base + 4, 0xD0},         // LDMIA R1!, {R1}: only register, ARM9 writes back
-        {0xE8B10003, 1, 0xD1, 0xD1},             // {R0, R1}: R1 highest, keeps the loaded word
-        {0xE8B10006, 1, base + 8, 0xD0},         // {R1, R2}: ARM9 writes back
-        {0xE8B18002, 1, base + 8, 0xD0},         // {R1, PC}
-        {0xE93D6010, 13, base - 12, 0xE1},       // LDMDB SP!, {R4, SP, LR}
+        {0xE8B10002, 1, base + 4, 0xD0},           // LDMIA R1!, {R1}: only register, ARM9 writes back
+        {0xE8B10003, 1, 0xD1, 0xD1},               // {R0, R1}: R1 highest, keeps the loaded word
+        {0xE8B10006, 1, base + 8, 0xD0},           // {R1, R2}: ARM9 writes back
+        {0xE8B18002, 1, base + 8, 0xD0},           // {R1, PC}
+        {0xE93D6010, 13, base - 12, 0xE1},         // LDMDB SP!, {R4, SP, LR}
         {0xE8B10000, 1, base + 0x40, base + 0x40}, // LDMIA R1!, {}: the base moves by 16 words
         {0xE9310000, 1, base - 0x40, base - 0x40}, // LDMDB R1!, {}
         {0xE8A10000, 1, base + 0x40, base + 0x40}, // STMIA R1!, {}
-        {0xE8910000, 1, base, base},             // LDMIA R1, {}: no write-back, no move
-        {0xE8A10002, 1, base + 4, base + 4},     // STMIA R1!, {R1}
+        {0xE8910000, 1, base, base},               // LDMIA R1, {}: no write-back, no move
+        {0xE8A10002, 1, base + 4, base + 4},       // STMIA R1!, {R1}
     };
     for (const auto& t : cases) {
         c.R[t.rn] = base;

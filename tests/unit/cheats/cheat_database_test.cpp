@@ -35,8 +35,8 @@ Block ThreeCheats() {
 TEST(CheatDatabase, FindsTheGameAndExportsItsTree) {
     Block other("Other Game", 1);
     other.Cheat("x", "", {1, 2});
-    const std::string path =
-        WriteFile("db_ok.dat", MakeDatabase({{"AAAA", 0x11111111, other.b}, {"BBBB", 0x22222222, ThreeCheats().b}}));
+    const std::string path = WriteFile(
+        "db_ok.dat", MakeDatabase({{"AAAA", 0x11111111, other.b}, {"BBBB", 0x22222222, ThreeCheats().b}}));
     CheatDatabase db;
     EXPECT_STREQ(db.GetFormat(), "---");
     ASSERT_TRUE(db.LoadForGame(path, "BBBB", 0x22222222)) << db.GetError();

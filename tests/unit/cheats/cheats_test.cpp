@@ -204,7 +204,7 @@ TEST_F(ActionReplayTest, ConditionalsSkipToTheirEndAndNest) {
     // 5 == 5 runs; inside, 5 != 5 fails and its nested block is skipped, then the outer runs on.
     Run("52000200 00000005 "
         "62000200 00000005 "
-        "52000200 00000005 "  // nested in a skipped block: not evaluated
+        "52000200 00000005 " // nested in a skipped block: not evaluated
         "02000300 00000001 "
         "D0000000 00000000 "
         "02000304 00000002 "
@@ -240,8 +240,10 @@ TEST_F(ActionReplayTest, CopyCodeBytesAndBusSwitch) {
     mmu.dtcm[0x10] = 0x5A;
     const u32 tcm = mmu.dtcmBase + 0x10;
     char text[200];
-    std::snprintf(text, sizeof text, "DFFFFFFF 99999999 DB000000 %08X D6000000 02000800 DFFFFFFF 77777777 "
-                  "DB000000 %08X D6000000 02000804", tcm, tcm);
+    std::snprintf(text, sizeof text,
+                  "DFFFFFFF 99999999 DB000000 %08X D6000000 02000800 DFFFFFFF 77777777 "
+                  "DB000000 %08X D6000000 02000804",
+                  tcm, tcm);
     Run(text);
     EXPECT_EQ(Ram32(0x800), 0x5Au);
     EXPECT_NE(Ram32(0x804), 0x5Au);

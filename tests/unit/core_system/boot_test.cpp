@@ -35,7 +35,8 @@ TEST_F(BootTest, StartUpGivesEachProcessorItsMemoryInterface) {
         ASSERT_EQ(cpu->memoryInterface, &cpu->ownMemoryInterface);
         ASSERT_NE(cpu->memoryInterface->read32, nullptr);
         WriteLE32(mmu.mainRam, 0x1000, 0xC0DE0000 | cpu->procNum);
-        EXPECT_EQ(cpu->memoryInterface->read32(cpu->memoryInterface->data, 0x02001000), 0xC0DE0000 | cpu->procNum);
+        EXPECT_EQ(cpu->memoryInterface->read32(cpu->memoryInterface->data, 0x02001000),
+                  0xC0DE0000 | cpu->procNum);
     }
 }
 

@@ -40,11 +40,11 @@ const std::vector<u32> ARM_STORES = {
 // IRQ mode into Thumb code (r8 = 100), which branches back; mov r1, pc and sub r1, r1, pc read PC
 // (r9 = -4 per round). Each mode change ends a pass.
 const std::vector<u32> ARM_PC_WRITES = {
-    0xE3A04000, 0xE3A05000, 0xE3A07000, 0xE3A08000, 0xE3A09000, 0xE2040003, 0xE08FF100, 0xE1A00000,
-    0xE2855001, 0xE2855002, 0xE2855004, 0xE2855008, 0xE1A0100F, 0xE041100F, 0xE0899001, 0xEB00000A,
-    0xE3140001, 0x0A000004, 0xE321F0D2, 0xE3A000FF, 0xE16FF000, 0xE28FE018, 0xE1B0F00E, 0xE2844001,
-    0xE35400C8, 0xBAFFFFEA, 0xEAFFFFFE, 0xE0877004, 0xE1A0F00E, 0x30014640, 0x48014680, 0x46C04700,
-    0x0200005C,
+    0xE3A04000, 0xE3A05000, 0xE3A07000, 0xE3A08000, 0xE3A09000, 0xE2040003, 0xE08FF100,
+    0xE1A00000, 0xE2855001, 0xE2855002, 0xE2855004, 0xE2855008, 0xE1A0100F, 0xE041100F,
+    0xE0899001, 0xEB00000A, 0xE3140001, 0x0A000004, 0xE321F0D2, 0xE3A000FF, 0xE16FF000,
+    0xE28FE018, 0xE1B0F00E, 0xE2844001, 0xE35400C8, 0xBAFFFFEA, 0xEAFFFFFE, 0xE0877004,
+    0xE1A0F00E, 0x30014640, 0x48014680, 0x46C04700, 0x0200005C,
 };
 // 200 rounds of Thumb conditional branches taken and not taken: forward within a line and to the
 // next instruction, a loop back over 4 bytes (r7 = 600), several conditions (r1 = 302), one as the
@@ -215,8 +215,9 @@ TEST_F(FrameLoopTest, HaltInsideAPassStopsTheProcessorAtOnce) {
 // watched instruction is fetched, whichever processor fetches it.
 TEST_F(FrameLoopTest, ReadWatchOnCodeStopsTheRun) {
     for (const u32 watched : {0x02000008u, 0x02380008u}) {
-        ASSERT_EQ(LoadImage("watch.nds", ImageSpec{true, {ARM_NOP, ARM_NOP, ARM_NOP, ARM_B_SELF},
-                                                    {ARM_NOP, ARM_NOP, ARM_NOP, ARM_B_SELF}}),
+        ASSERT_EQ(LoadImage("watch.nds", ImageSpec{true,
+                                                   {ARM_NOP, ARM_NOP, ARM_NOP, ARM_B_SELF},
+                                                   {ARM_NOP, ARM_NOP, ARM_NOP, ARM_B_SELF}}),
                   1);
         executeEnabled.store(1);
         ReadWatchList = {watched};
@@ -271,7 +272,8 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
         0xE3A05009, // mov r5, #9
         ARM_B_SELF,
     };
-    const std::vector<u32> halt7 = {0xE3A01301, 0xE2811C03, 0xE3A02080, 0xE5C12001, ARM_B_SELF}; // HALTCNT = 0x80
+    const std::vector<u32> halt7 = {0xE3A01301, 0xE2811C03, 0xE3A02080, 0xE5C12001,
+                                    ARM_B_SELF}; // HALTCNT = 0x80
     const std::vector<u32> setFlag = {
         0xE3A01621, // mov r1, #0x02100000
         0xE3A02C01, // mov r2, #0x100
@@ -328,7 +330,8 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
                 executeEnabled.store(1);
                 rescheduleRequested.store(0);
                 if (stepped) ReadWatchList = {0x0FFFFFF0};
-                got[stepped].r = c.bothRun ? RunCpus_Interp(0, 300000, 0, 0) : RunArm9Only_Interp(0, 300000, 0, 300000);
+                got[stepped].r =
+                    c.bothRun ? RunCpus_Interp(0, 300000, 0, 0) : RunArm9Only_Interp(0, 300000, 0, 300000);
                 // A mode change ends the ARM9's pass, as in a frame; the next pass goes on from there.
                 for (int pass = 0; !c.bothRun && rescheduleRequested.load() && pass < 1000; ++pass) {
                     rescheduleRequested.store(0);
@@ -391,7 +394,7 @@ TEST_F(FrameLoopTest, SpinningAndPollingLoopsGiveTheSteppedResult) {
 // Passes of the ARM9 alone that end every few cycles, inside the straight runs and between them,
 // end where the stepped passes end, with the same registers, pipeline fields and time.
 TEST_F(FrameLoopTest, FastPassesEndWhereSteppedOnesEnd) {
-    const std::vector<u32>* programs[] = {&THUMB_STORES, &ARM_STORES,    &TCM_LOOPS,
+    const std::vector<u32>* programs[] = {&THUMB_STORES,  &ARM_STORES,     &TCM_LOOPS,
                                           &ARM_PC_WRITES, &THUMB_BRANCHES, &TCM_BLOCK_LOOP};
     for (const bool advanced : {false, true}) {
         for (int p = 0; p < 6; ++p) {
@@ -414,8 +417,8 @@ TEST_F(FrameLoopTest, FastPassesEndWhereSteppedOnesEnd) {
                     time[stepped] = currentTime;
                     lastFetch[stepped] = memTiming.lastFetchAddress9;
                 }
-                const std::string what = "program " + std::to_string(p) + ", target " + std::to_string(target) +
-                                         (advanced ? ", advanced timing" : "");
+                const std::string what = "program " + std::to_string(p) + ", target " +
+                                         std::to_string(target) + (advanced ? ", advanced timing" : "");
                 ASSERT_EQ(r[0].arm9, r[1].arm9) << what;
                 ASSERT_EQ(time[0], time[1]) << what;
                 for (int k = 0; k < 16; ++k)
@@ -436,16 +439,16 @@ TEST_F(FrameLoopTest, FastPassesEndWhereSteppedOnesEnd) {
 // branch over the marker without the mov before it prints nothing.
 TEST_F(FrameLoopTest, DebugMessageBranchPrintsInFastAndSteppedPasses) {
     const std::vector<u32> program = {
-        0xE3A01000, // mov r1, #0
-        0xE281002A, // add r0, r1, #0x2A
-        0xE1A0C00C, // mov r12, r12
-        0xEA000003, // b over the message
+        0xE3A01000,                                     // mov r1, #0
+        0xE281002A,                                     // add r0, r1, #0x2A
+        0xE1A0C00C,                                     // mov r12, r12
+        0xEA000003,                                     // b over the message
         0x00006464, 0x253D3072, 0x3B253072, 0x00000000, // "r0=%r0%;"
-        0xEA000002, // b over a marker without the mov
-        0x00006464, 0x6576656E, 0x00000072, // "never"
-        0xE2811001, // add r1, r1, #1
-        0xE3510003, // cmp r1, #3
-        0xBAFFFFF1, // blt to the add
+        0xEA000002,                                     // b over a marker without the mov
+        0x00006464, 0x6576656E, 0x00000072,             // "never"
+        0xE2811001,                                     // add r1, r1, #1
+        0xE3510003,                                     // cmp r1, #3
+        0xBAFFFFF1,                                     // blt to the add
         ARM_B_SELF,
     };
     for (const bool both : {false, true})
@@ -534,9 +537,11 @@ TEST_F(FrameLoopTest, BiosCopyLoopsDoBoundedWorkPerFrame) {
     const Case cases[] = {{"CpuSet", 0x0B, 0x1000}, {"CpuFastSet", 0x0C, 0x1000}, {"GetCRC16", 0x0E, 0x800}};
     for (const Case& c : cases) {
         for (const int cpu : {ARMCPU_ARM9, ARMCPU_ARM7}) {
-            // mov r4,#0; loop: mov r0,#0x02000000; add r1,r0,#0x100000; mov r2,#0x1000; swi; add r4,#1; b loop
-            const std::vector<u32> loop = {0xE3A04000, 0xE3A00402, 0xE2801601,          0xE3A02A01,
-                                           0xEF000000 | (c.service << 16), 0xE2844001, 0xEAFFFFF9};
+            // mov r4,#0; loop: mov r0,#0x02000000; add r1,r0,#0x100000; mov r2,#0x1000; swi; add r4,#1; b
+            // loop
+            const std::vector<u32> loop = {
+                0xE3A04000, 0xE3A00402, 0xE2801601, 0xE3A02A01, 0xEF000000 | (c.service << 16),
+                0xE2844001, 0xEAFFFFF9};
             ImageSpec s;
             (cpu == ARMCPU_ARM9 ? s.arm9Code : s.arm7Code) = loop;
             ASSERT_EQ(LoadImage("bios_loop.nds", s), 1);
@@ -673,4 +678,3 @@ TEST(CpuLoad, AverageOfSixteenSamples) {
 }
 
 } // namespace
-

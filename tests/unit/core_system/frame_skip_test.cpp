@@ -67,7 +67,8 @@ TEST(FrameSkipControl, IniSetting) {
         bool autoSkip;
         u32 rate;
     };
-    const Case cases[] = {{"AUTO", true, 9}, {"AUTO3", true, 3}, {"AUTO-1", true, 9}, {"AUTO0", true, 0}, {"5", false, 5}};
+    const Case cases[] = {
+        {"AUTO", true, 9}, {"AUTO3", true, 3}, {"AUTO-1", true, 9}, {"AUTO0", true, 0}, {"5", false, 5}};
     for (const Case& c : cases) {
         FrameSkipControl control;
         FrameSkip_ParseSetting(c.value, control);

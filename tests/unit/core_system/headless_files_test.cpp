@@ -445,7 +445,8 @@ TEST_F(HeadlessRunnerTest, UnusableRomDatabasesAreRefused) {
     for (const auto& c : cases) {
         const Result r = runBeside(&c.bytes);
         EXPECT_EQ(r.code, 0) << c.name << "\n" << r.output;
-        EXPECT_NE(r.output.find("warning: the ROM database"), std::string::npos) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find("warning: the ROM database"), std::string::npos) << c.name << "\n"
+                                                                                 << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.name << "\n" << r.output;
         EXPECT_EQ(r.output.find("Found in game database"), std::string::npos) << c.name;
     }

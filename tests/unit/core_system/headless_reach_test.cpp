@@ -32,7 +32,8 @@ TEST_F(HeadlessRunnerTest, FrameSkipDrawsOneFrameInThreeWithTheSameRam) {
     for (const char* name : {"armwrestler.nds", "homebrew/matrix.nds", "homebrew/raycasting_example_4.nds"}) {
         const std::string rom = std::string(VL_TESTROMS_DIR) + "/" + name;
         VL_REQUIRE_TEST_IMAGE(rom);
-        const std::string args = Quote(rom) + " --frames 90 --hash --disable-sound --start-time '2010-01-01 00:00:00'";
+        const std::string args =
+            Quote(rom) + " --frames 90 --hash --disable-sound --start-time '2010-01-01 00:00:00'";
         const Result plain = RunHeadless(args);
         const Result skipped = RunHeadless(args + " --frameskip 2");
         ASSERT_EQ(plain.code, 0) << plain.output;
@@ -48,9 +49,10 @@ TEST_F(HeadlessRunnerTest, FrameSkipDrawsOneFrameInThreeWithTheSameRam) {
 // while MIC is held, and a recorded movie keeps the sample and the frames that held the key.
 TEST_F(HeadlessRunnerTest, MicWavFeedsTheMicrophoneAndTheMovieKeepsIt) {
     const std::string rom = WriteTempFile("mic.nds", MakeImage(ImageSpec{}));
-    const std::vector<u8> wav = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0,
-                                 'd', 'a', 't', 'a', 4, 0, 0, 0, 0x11, 0x22, 0x33, 0x44};
+    const std::vector<u8> wav = {'R',  'I',  'F', 'F', 40,   0,    0, 0, 'W',  'A',  'V',  'E',
+                                 'f',  'm',  't', ' ', 16,   0,    0, 0, 1,    0,    1,    0,
+                                 0x40, 0x1F, 0,   0,   0x40, 0x1F, 0, 0, 1,    0,    8,    0,
+                                 'd',  'a',  't', 'a', 4,    0,    0, 0, 0x11, 0x22, 0x33, 0x44};
     std::vector<u8> stereo = wav;
     stereo[22] = 2;
     struct Case {
@@ -64,14 +66,16 @@ TEST_F(HeadlessRunnerTest, MicWavFeedsTheMicrophoneAndTheMovieKeepsIt) {
         {"text", {'h', 'e', 'l', 'l', 'o'}, "not a valid RIFF WAVE file"},
     };
     for (const Case& c : bad) {
-        const Result r = RunHeadless(Quote(rom) + " --frames 2 --mic-wav " + Quote(WriteTempFile("bad.wav", c.bytes)));
+        const Result r =
+            RunHeadless(Quote(rom) + " --frames 2 --mic-wav " + Quote(WriteTempFile("bad.wav", c.bytes)));
         ASSERT_TRUE(r.exited) << c.name;
         EXPECT_EQ(r.code, 2) << c.name << "\n" << r.output;
         EXPECT_NE(r.output.find(c.why), std::string::npos) << c.name << "\n" << r.output;
     }
     const std::string movie = TempPath("mic.vlm");
-    const Result r = RunHeadless(Quote(rom) + " --frames 6 --mic-wav " + Quote(WriteTempFile("good.wav", wav)) +
-                                 " --keys '2:MIC 4:' --record-movie " + Quote(movie));
+    const Result r =
+        RunHeadless(Quote(rom) + " --frames 6 --mic-wav " + Quote(WriteTempFile("good.wav", wav)) +
+                    " --keys '2:MIC 4:' --record-movie " + Quote(movie));
     ASSERT_EQ(r.code, 0) << r.output;
     std::ifstream f(movie);
     const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -106,7 +110,9 @@ TEST_F(HeadlessRunnerTest, CheatDatabaseListsAndAppliesTheGamesEntries) {
     std::vector<u32> padding;
     for (u32 i = 0; i < 200; i++)
         padding.push_back(0x02200000 + 4 * i), padding.push_back(i);
-    game.Folder("RAM", "test", 1).Cheat("write", "", {0x02100000, 0x12345678}).Cheat("long one", "1 KB", padding);
+    game.Folder("RAM", "test", 1)
+        .Cheat("write", "", {0x02100000, 0x12345678})
+        .Cheat("long one", "1 KB", padding);
     const std::vector<u8> plainBytes = MakeDatabase({{"AAAA", 1, other.b}, {code, key, game.b}});
     const std::string plain = WriteTempFile("plain.dat", plainBytes);
     const std::string scrambled = WriteTempFile("scrambled.dat", Scramble(plainBytes));
@@ -140,8 +146,9 @@ TEST_F(HeadlessRunnerTest, CheatDatabaseListsAndAppliesTheGamesEntries) {
         {" --cheat-db " + Quote(plain) + " --apply-cheats one", 1, "entry numbers"},
         {" --list-cheats", 1, "go with --cheat-db"},
         {" --cheat-db " + Quote(rom) + " --list-cheats", 2, "not an R4 cheat database"},
-        {" --cheat-db " + Quote(WriteTempFile("nogame.dat", MakeDatabase({{"AAAA", 1, other.b}}))) + " --list-cheats", 2,
-         "no cheats for this game"},
+        {" --cheat-db " + Quote(WriteTempFile("nogame.dat", MakeDatabase({{"AAAA", 1, other.b}}))) +
+             " --list-cheats",
+         2, "no cheats for this game"},
         {" --cheat-db " + Quote(testing::TempDir()) + " --list-cheats", 2, "cannot use the cheat database"},
     };
     for (const Case& c : bad) {
@@ -218,7 +225,8 @@ TEST_F(HeadlessRunnerTest, TwoRunnersExchangeAWirelessFrame) {
     const std::string rom = std::string(VL_GUEST_ROMS_DIR) + "/wifilink.nds";
     VL_REQUIRE_GUEST_IMAGE(rom);
     const std::string recvOut = TempPath("wifi_recv.out"), sendOut = TempPath("wifi_send.out");
-    const std::string runner = "timeout -s KILL 600 '" + RunnerPath() + "' " + Quote(rom) + " --wifi-level 10000 ";
+    const std::string runner =
+        "timeout -s KILL 600 '" + RunnerPath() + "' " + Quote(rom) + " --wifi-level 10000 ";
     const std::string cmd = runner + "--until-poweroff --keys 0:B >'" + recvOut + "' 2>&1 & r=$!; " + runner +
                             "--frames 10000000 --keys 0:A >'" + sendOut + "' 2>&1 & s=$!; " +
                             "wait $r; code=$?; kill $s; wait $s; echo $code";

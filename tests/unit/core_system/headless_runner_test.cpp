@@ -46,26 +46,37 @@ std::vector<u8> ImageWithBigBinaries() {
 // with poweroff false, keeps waiting).
 ImageSpec PrintingImage(const std::string& text, bool poweroff) {
     ImageSpec spec;
-    spec.arm9Code = {0xE28F0014,  // add r0, pc, #0x14 (the text below)
-                     0xEFFC0000,  // swi 0xFC0000: print r0
-                     0xE3A01402,  // mov r1, #0x02000000
-                     0xE2811601,  // add r1, r1, #0x100000
-                     0xE3A02001,  // mov r2, #1
-                     0xE5812000,  // str r2, [r1]
+    spec.arm9Code = {0xE28F0014, // add r0, pc, #0x14 (the text below)
+                     0xEFFC0000, // swi 0xFC0000: print r0
+                     0xE3A01402, // mov r1, #0x02000000
+                     0xE2811601, // add r1, r1, #0x100000
+                     0xE3A02001, // mov r2, #1
+                     0xE5812000, // str r2, [r1]
                      ARM_B_SELF};
     std::vector<u8> bytes(text.begin(), text.end());
     bytes.resize((bytes.size() + 4) & ~3u, 0);
     for (size_t i = 0; i < bytes.size(); i += 4)
         spec.arm9Code.push_back(ReadLE32(bytes.data(), (u32)i));
-    spec.arm7Code = {0xE3A01402, 0xE2811601,               // r1 = 0x02100000
-                     0xE5910000, 0xE3500000, 0x0AFFFFFC,   // wait until the flag is set
-                     poweroff ? 0xE3A01301u : ARM_B_SELF,  // mov r1, #0x04000000
-                     0xE2811D07,                           // add r1, r1, #0x1C0 (SPICNT)
-                     0xE3A02C88, 0xE3822002, 0xE1C120B0,   // SPICNT = 0x8802: power chip, hold
-                     0xE3A03000, 0xE1C130B2,               // SPIDATA = 0: write register 0
-                     0xE1D140B0, 0xE3140080, 0x1AFFFFFC,   // wait while busy
-                     0xE3A02902, 0xE3822002, 0xE1C120B0,   // SPICNT = 0x8002: last byte
-                     0xE3A03040, 0xE1C130B2,               // SPIDATA = 0x40: power off
+    spec.arm7Code = {0xE3A01402,
+                     0xE2811601, // r1 = 0x02100000
+                     0xE5910000,
+                     0xE3500000,
+                     0x0AFFFFFC,                          // wait until the flag is set
+                     poweroff ? 0xE3A01301u : ARM_B_SELF, // mov r1, #0x04000000
+                     0xE2811D07,                          // add r1, r1, #0x1C0 (SPICNT)
+                     0xE3A02C88,
+                     0xE3822002,
+                     0xE1C120B0, // SPICNT = 0x8802: power chip, hold
+                     0xE3A03000,
+                     0xE1C130B2, // SPIDATA = 0: write register 0
+                     0xE1D140B0,
+                     0xE3140080,
+                     0x1AFFFFFC, // wait while busy
+                     0xE3A02902,
+                     0xE3822002,
+                     0xE1C120B0, // SPICNT = 0x8002: last byte
+                     0xE3A03040,
+                     0xE1C130B2, // SPIDATA = 0x40: power off
                      ARM_B_SELF};
     return spec;
 }
@@ -102,8 +113,10 @@ TEST_F(HeadlessRunnerTest, BadImagesGiveAClearErrorAndNonZeroExit) {
         {"empty", "'" + WriteTempFile("hl_empty.nds", {}) + "' --frames 5"},
         {"folder", "'" + testing::TempDir() + "' --frames 5"},
         {"header only", Quote(WriteTempFile("hl_header.nds", headerOnly)) + " --frames 1"},
-        {"cut at 4 KB", Quote(WriteTempFile("hl_cut4k.nds", {big.begin(), big.begin() + 0x1000})) + " --frames 1"},
-        {"cut in the ARM7 binary", Quote(WriteTempFile("hl_cut.nds", {big.begin(), big.end() - 16})) + " --frames 1"},
+        {"cut at 4 KB",
+         Quote(WriteTempFile("hl_cut4k.nds", {big.begin(), big.begin() + 0x1000})) + " --frames 1"},
+        {"cut in the ARM7 binary",
+         Quote(WriteTempFile("hl_cut.nds", {big.begin(), big.end() - 16})) + " --frames 1"},
         {"truncated gzip", Quote(WriteTempFile("hl_cut.nds.gz", gzBytes)) + " --frames 1"},
         {"named pipe", Quote(MakeFifo("pipe.nds")) + " --frames 1"},
         {"larger than any card", Quote(MakeSparse("huge.nds", 3ull << 30)) + " --frames 1"},
@@ -152,7 +165,8 @@ TEST_F(HeadlessRunnerTest, UnusableBiosFirmwareAndDatabaseFilesAreRefused) {
         {"database folder", "--save-db " + folder, 2, "ROM database"},
         {"database pipe", "--save-db " + fifo, 2, "ROM database"},
         {"firmware without BIOS", "--firmware-path " + bios7, 1, "only with --bios-arm9"},
-        {"firmware missing", bioses + " --firmware-path " + Quote(TempPath("nofirmware.bin")), 2, "does not exist"},
+        {"firmware missing", bioses + " --firmware-path " + Quote(TempPath("nofirmware.bin")), 2,
+         "does not exist"},
         {"firmware pipe", bioses + " --firmware-path " + fifo, 2, "not a regular file"},
         {"firmware too large", bioses + " --firmware-path " + huge, 2, "larger than"},
         {"firmware of zeros", bioses + " --firmware-path " + zeros, 2, "not a usable firmware"},
@@ -177,7 +191,8 @@ TEST_F(HeadlessRunnerTest, OptionsOfSubsystemsNotBuiltExitWithAMessage) {
         const Result r = RunHeadless(img + " --frames 1 " + args);
         ASSERT_TRUE(r.exited) << args;
         EXPECT_EQ(r.code, 1) << args << "\n" << r.output;
-        EXPECT_NE(r.output.find("not available in this build"), std::string::npos) << args << "\n" << r.output;
+        EXPECT_NE(r.output.find("not available in this build"), std::string::npos) << args << "\n"
+                                                                                   << r.output;
     }
     // Asking for what the build does is fine.
     for (const char* args : {"--3d-render NONE", "--3d-render SW", "--jit-enable=0", "--firmware-boot=0",
@@ -229,7 +244,8 @@ TEST_F(HeadlessRunnerTest, RunawayActionReplayProgramsEndAtTheSamePointEachRun) 
     const Result first = RunHeadless(run), second = RunHeadless(run);
     ASSERT_TRUE(first.exited && second.exited);
     EXPECT_EQ(first.code, 0) << first.output;
-    EXPECT_NE(first.output.find("'loop' was stopped at its operation limit"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("'loop' was stopped at its operation limit"), std::string::npos)
+        << first.output;
     const size_t at = first.output.find("ram-hash:");
     ASSERT_NE(at, std::string::npos) << first.output;
     EXPECT_EQ(first.output.substr(at, 30), second.output.substr(second.output.find("ram-hash:"), 30));
@@ -325,11 +341,13 @@ ImageSpec SavingImage() {
                      0xE2811E1A,                                                 // r1 = AUXSPICNT
                      0xE3A02CA0, 0xE3822040, 0xE3A03000, SELECT};                // r2 = 0xA040, r3 = 0
     for (u8 b : {0x06})
-        for (u32 w : send(b)) spec.arm9Code.push_back(w);
+        for (u32 w : send(b))
+            spec.arm9Code.push_back(w);
     spec.arm9Code.push_back(RELEASE);
     spec.arm9Code.push_back(SELECT);
     for (u8 b : {0x02, 0x00, 0x10, 0x55, 0x66, 0x77})
-        for (u32 w : send(b)) spec.arm9Code.push_back(w);
+        for (u32 w : send(b))
+            spec.arm9Code.push_back(w);
     spec.arm9Code.push_back(RELEASE);
     spec.arm9Code.push_back(ARM_B_SELF);
     return spec;
@@ -380,10 +398,12 @@ TEST_F(HeadlessRunnerTest, ASaveThatCannotBeWrittenFailsTheRun) {
         const Result r = RunHeadless(run + Quote(c.folder));
         ASSERT_TRUE(r.exited) << c.name << "\n" << r.output;
         EXPECT_EQ(r.code, 7) << c.name << "\n" << r.output;
-        EXPECT_NE(r.output.find("save could not be written"), std::string::npos) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find("save could not be written"), std::string::npos) << c.name << "\n"
+                                                                                 << r.output;
         if (c.prepare) {
             const bool regular = fs::is_regular_file(save, ec);
-            EXPECT_EQ(regular ? fs::file_size(save, ec) : 0, sizeBefore) << c.name << ": the user's file was replaced";
+            EXPECT_EQ(regular ? fs::file_size(save, ec) : 0, sizeBefore)
+                << c.name << ": the user's file was replaced";
         }
     }
     // A folder that takes the save: the run passes and the save is there.

@@ -153,7 +153,8 @@ TEST_F(SchedulerTest, TimingChunkRoundTripsAndRejectsBadInput) {
     EXPECT_EQ(currentTime, 12345u);
     EXPECT_EQ(scheduler.scanline.time, scanlineBefore.time);
     EXPECT_EQ(scheduler.scanline.param, scanlineBefore.param);
-    EXPECT_FALSE(scheduler.timers[2].enabled) << "the timers' items follow the timers (reset here), not the chunk";
+    EXPECT_FALSE(scheduler.timers[2].enabled)
+        << "the timers' items follow the timers (reset here), not the chunk";
     EXPECT_TRUE(scheduler.cardTransfer.enabled);
     EXPECT_EQ(scheduler.cardTransfer.time, cardTime);
 

@@ -132,8 +132,15 @@ TEST_F(LaggingTimerTest, AnOverflowThatDoesNothingIsNotScheduledYetCountsAlike) 
         u64 time;
         int reload; // written to both timers at time (before they are compared), or -1
     };
-    const Step steps[] = {{10, -1}, {32, -1}, {33, -1}, {32 * 7 + 5, -1}, {32 * 7 + 9, 0xFF00},
-                          {32 * 7 + 9 + 512 * 3, -1}, {5000, 0xFFFE}, {5003, -1}, {9999, -1}};
+    const Step steps[] = {{10, -1},
+                          {32, -1},
+                          {33, -1},
+                          {32 * 7 + 5, -1},
+                          {32 * 7 + 9, 0xFF00},
+                          {32 * 7 + 9 + 512 * 3, -1},
+                          {5000, 0xFFFE},
+                          {5003, -1},
+                          {9999, -1}};
     for (const Step& s : steps) {
         RunUntil(s.time);
         if (s.reload >= 0) {

@@ -276,7 +276,7 @@ TEST_F(BiosTest, CopyAndChecksumServicesCostTimeByTheirWork) {
     struct {
         u32 service, control;
         u32 units;
-    } cases[] = {{0x0B, 0x00000010, 0x10},  {0x0B, 0x04000400, 0x400}, {0x0B, 0x051FFFFF, 0x1FFFFF},
+    } cases[] = {{0x0B, 0x00000010, 0x10},  {0x0B, 0x04000400, 0x400},    {0x0B, 0x051FFFFF, 0x1FFFFF},
                  {0x0C, 0x00000100, 0x100}, {0x0C, 0x011FFFFF, 0x1FFFFF}, {0x0E, 0x00002000, 0x1000}};
     for (auto c : cases) {
         const u32 cycles9 = Call<ARMCPU_ARM9>(c.service, SRC, DST, c.control);
@@ -323,7 +323,10 @@ TEST_F(BiosTest, LongServicesRunInSlicesCostingTheWholeCall) {
                  Poke32(SRC + 4 * i, i * 2654435761u);
          },
          20 + 2ull * 0x10000 + 8ull * 0x30000,
-         [] { return Peek32(DST + 4 * 0x3FFFF) == 0x3FFFFu * 2654435761u && Peek32(DST + 4 * 0x40000) == 0xEEEEEEEE; }},
+         [] {
+             return Peek32(DST + 4 * 0x3FFFF) == 0x3FFFFu * 2654435761u &&
+                    Peek32(DST + 4 * 0x40000) == 0xEEEEEEEE;
+         }},
         {"GetCRC16 of 2^17 halfwords", 0x0E, 0x40000,
          [] {
              for (u32 i = 0; i < 0x40000; i++)
@@ -373,7 +376,8 @@ TEST_F(BiosTest, LongServicesRunInSlicesCostingTheWholeCall) {
              Poke32(SRC + 0xF0004, 0);
              FillBytes(SRC, 0xFFFF, 0x81);
          },
-         2ull * 8 * 0xFFFF, [] { return Peek32(DST + 8 * 0xFFFE) == 0x00000001 && Peek32(DST + 8 * 0xFFFE + 4) == 0x01000000; }},
+         2ull * 8 * 0xFFFF,
+         [] { return Peek32(DST + 8 * 0xFFFE) == 0x00000001 && Peek32(DST + 8 * 0xFFFE + 4) == 0x01000000; }},
         {"Diff8bitUnFilterWram of 1 MiB", 0x16, 0,
          [] {
              Poke32(SRC, 0x81 | (0xFFF00 << 8));
@@ -386,7 +390,8 @@ TEST_F(BiosTest, LongServicesRunInSlicesCostingTheWholeCall) {
              for (u32 i = 0; i < 0x7FF80; i++)
                  Poke16(SRC + 4 + 2 * i, 3);
          },
-         4ull * 0x7FF80, [] { return Peek16(DST + 0xFFEFE) == (u16)(3 * 0x7FF80) && Peek16(DST + 0xFFF00) == 0xEEEE; }},
+         4ull * 0x7FF80,
+         [] { return Peek16(DST + 0xFFEFE) == (u16)(3 * 0x7FF80) && Peek16(DST + 0xFFF00) == 0xEEEE; }},
     };
     for (const Case& c : cases) {
         std::memset(mmu.mainRam, 0, 4 * 1024 * 1024);

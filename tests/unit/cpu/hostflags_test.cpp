@@ -25,7 +25,8 @@ TEST(HostFlags, ArithmeticMatchesTheArmRules) {
                 if (cin == 0) {
                     const u32 r = a + b, d = a - b;
                     EXPECT_EQ(hostflags::Add(a, b).value, r) << where;
-                    EXPECT_EQ(hostflags::Add(a, b).flags, Arith(r, (u64)a + b > 0xFFFFFFFFu, sa + sb)) << where;
+                    EXPECT_EQ(hostflags::Add(a, b).flags, Arith(r, (u64)a + b > 0xFFFFFFFFu, sa + sb))
+                        << where;
                     EXPECT_EQ(hostflags::Sub(a, b).value, d) << where;
                     EXPECT_EQ(hostflags::Sub(a, b).flags, Arith(d, a >= b, sa - sb)) << where;
                 }
@@ -47,13 +48,16 @@ TEST(HostFlags, ShiftsByOneTo31SetNzAndTheLastBitOut) {
             const auto where = ::testing::Message() << std::hex << v << " by " << std::dec << n;
             const u32 lsl = v << n, lsr = v >> n, asr = (u32)((s32)v >> n);
             EXPECT_EQ(hostflags::ShiftImm<SHIFT_LSL>(v, n).value, lsl) << where;
-            EXPECT_EQ(hostflags::ShiftImm<SHIFT_LSL>(v, n).flags, Nz(lsl) | (((v >> (32 - n)) & 1) ? (u32)CPSR_C : 0u))
+            EXPECT_EQ(hostflags::ShiftImm<SHIFT_LSL>(v, n).flags,
+                      Nz(lsl) | (((v >> (32 - n)) & 1) ? (u32)CPSR_C : 0u))
                 << where;
             EXPECT_EQ(hostflags::ShiftImm<SHIFT_LSR>(v, n).value, lsr) << where;
-            EXPECT_EQ(hostflags::ShiftImm<SHIFT_LSR>(v, n).flags, Nz(lsr) | (((v >> (n - 1)) & 1) ? (u32)CPSR_C : 0u))
+            EXPECT_EQ(hostflags::ShiftImm<SHIFT_LSR>(v, n).flags,
+                      Nz(lsr) | (((v >> (n - 1)) & 1) ? (u32)CPSR_C : 0u))
                 << where;
             EXPECT_EQ(hostflags::ShiftImm<SHIFT_ASR>(v, n).value, asr) << where;
-            EXPECT_EQ(hostflags::ShiftImm<SHIFT_ASR>(v, n).flags, Nz(asr) | (((v >> (n - 1)) & 1) ? (u32)CPSR_C : 0u))
+            EXPECT_EQ(hostflags::ShiftImm<SHIFT_ASR>(v, n).flags,
+                      Nz(asr) | (((v >> (n - 1)) & 1) ? (u32)CPSR_C : 0u))
                 << where;
         }
 }

@@ -15,7 +15,8 @@ class StepTest : public CpuTest {
             PutThumb(CODE_BASE, {(u16)code});
         else
             PutArm(CODE_BASE, {code});
-        p ? StartAt<ARMCPU_ARM7>(CODE_BASE | (thumb ? 1 : 0)) : StartAt<ARMCPU_ARM9>(CODE_BASE | (thumb ? 1 : 0));
+        p ? StartAt<ARMCPU_ARM7>(CODE_BASE | (thumb ? 1 : 0))
+          : StartAt<ARMCPU_ARM9>(CODE_BASE | (thumb ? 1 : 0));
         return p ? arm7Cpu : arm9Cpu;
     }
 };
@@ -131,9 +132,9 @@ TEST_F(StepTest, BlockTransfersStopOnAWatchedWordAndMoveEveryWord) {
         const char* name;
         bool thumb, store, sp; // sp: the base is SP, else R0
         u32 code;
-        u32 base;     // R0 and SP
-        u32 watched;  // the second word moved
-        u32 newBase;  // R0 or SP after the transfer
+        u32 base;    // R0 and SP
+        u32 watched; // the second word moved
+        u32 newBase; // R0 or SP after the transfer
     };
     const u32 B = DATA_BASE + 0x100;
     const Case cases[] = {
@@ -197,14 +198,16 @@ TEST_F(StepTest, Arm9BlockTransfersMoveEachWordInOrOutOfTheDataTcm) {
             ArmCpu& cpu = StartOne(0, false, c.code);
             coreSettings.advancedTiming = advanced;
             auto at = [&](u32 a) {
-                return a >= tcm && a < tcmEnd ? mmu.dtcm + (a & 0x3FFC) : mmu.mainRam + (a & mmu.mainRamMask32);
+                return a >= tcm && a < tcmEnd ? mmu.dtcm + (a & 0x3FFC)
+                                              : mmu.mainRam + (a & mmu.mainRamMask32);
             };
             for (u32 k = 0; k < 3; ++k) {
                 WriteLE32(at(c.first + 4 * k), 0, 0x100 + k);
                 // The other memory at the same offset, which the word must not touch.
                 const u32 a = c.first + 4 * k;
-                WriteLE32(a >= tcm && a < tcmEnd ? mmu.mainRam + (a & mmu.mainRamMask32) : mmu.dtcm + (a & 0x3FFC), 0,
-                          0x5A5A5A5A);
+                WriteLE32(a >= tcm && a < tcmEnd ? mmu.mainRam + (a & mmu.mainRamMask32)
+                                                 : mmu.dtcm + (a & 0x3FFC),
+                          0, 0x5A5A5A5A);
             }
             cpu.R[0] = c.base;
             for (u32 k = 1; k <= 3; ++k)
@@ -239,10 +242,14 @@ TEST_F(StepTest, SingleTransfersStopOnAWatchedAddressAndMoveTheData) {
         u32 width; // bytes moved from or to R1, at R0 + 4
     };
     const Case cases[] = {
-        {"LDR R1, [R0, #4]", false, false, 0xE5901004, 4},  {"STR R1, [R0, #4]", false, true, 0xE5801004, 4},
-        {"LDRB R1, [R0, #4]", false, false, 0xE5D01004, 1}, {"STRH R1, [R0, #4]", false, true, 0xE1C010B4, 2},
-        {"LDRSH R1, [R0, #4]", false, false, 0xE1D010F4, 2}, {"LDR R1, [R0, #4] (Thumb)", true, false, 0x6841, 4},
-        {"STRB R1, [R0, #4] (Thumb)", true, true, 0x7101, 1}, {"LDRH R1, [R0, #4] (Thumb)", true, false, 0x8881, 2},
+        {"LDR R1, [R0, #4]", false, false, 0xE5901004, 4},
+        {"STR R1, [R0, #4]", false, true, 0xE5801004, 4},
+        {"LDRB R1, [R0, #4]", false, false, 0xE5D01004, 1},
+        {"STRH R1, [R0, #4]", false, true, 0xE1C010B4, 2},
+        {"LDRSH R1, [R0, #4]", false, false, 0xE1D010F4, 2},
+        {"LDR R1, [R0, #4] (Thumb)", true, false, 0x6841, 4},
+        {"STRB R1, [R0, #4] (Thumb)", true, true, 0x7101, 1},
+        {"LDRH R1, [R0, #4] (Thumb)", true, false, 0x8881, 2},
     };
     const u32 dtcm = 0x027C0000;
     for (const Case& c : cases)
@@ -250,8 +257,8 @@ TEST_F(StepTest, SingleTransfersStopOnAWatchedAddressAndMoveTheData) {
             for (int watch = 0; watch < 2; ++watch)
                 for (int p = 0; p < 2; ++p) {
                     if (p && base == dtcm) continue;
-                    SCOPED_TRACE(std::string(c.name) + (p ? " ARM7" : " ARM9") + (base == dtcm ? " TCM" : "") +
-                                 (watch ? " watched" : ""));
+                    SCOPED_TRACE(std::string(c.name) + (p ? " ARM7" : " ARM9") +
+                                 (base == dtcm ? " TCM" : "") + (watch ? " watched" : ""));
                     ArmCpu& cpu = StartOne(p, c.thumb, c.code);
                     const u32 a = base + 4;
                     u8* mem = base == dtcm ? mmu.dtcm + 4 : mmu.mainRam + (a & mmu.mainRamMask32);
@@ -279,13 +286,15 @@ TEST_F(StepTest, SingleTransfersReachTheBusOutsideRam) {
     for (int thumb = 0; thumb < 2; ++thumb)
         for (int watch = 0; watch < 2; ++watch)
             for (int p = 0; p < 2; ++p) {
-                SCOPED_TRACE(std::string(thumb ? "Thumb" : "ARM") + (p ? " ARM7" : " ARM9") + (watch ? " watched" : ""));
+                SCOPED_TRACE(std::string(thumb ? "Thumb" : "ARM") + (p ? " ARM7" : " ARM9") +
+                             (watch ? " watched" : ""));
                 SetUp();
                 if (thumb)
                     PutThumb(CODE_BASE, {0x6081, 0x6882}); // STR R1, [R0, #8]; LDR R2, [R0, #8]
                 else
                     PutArm(CODE_BASE, {0xE5801008, 0xE5902008});
-                p ? StartAt<ARMCPU_ARM7>(CODE_BASE | (u32)thumb) : StartAt<ARMCPU_ARM9>(CODE_BASE | (u32)thumb);
+                p ? StartAt<ARMCPU_ARM7>(CODE_BASE | (u32)thumb)
+                  : StartAt<ARMCPU_ARM9>(CODE_BASE | (u32)thumb);
                 ArmCpu& cpu = p ? arm7Cpu : arm9Cpu;
                 cpu.R[0] = 0x04000200;
                 cpu.R[1] = 1;
@@ -298,7 +307,8 @@ TEST_F(StepTest, SingleTransfersReachTheBusOutsideRam) {
                 EXPECT_EQ(cpu.R[2], 1u);
                 EXPECT_EQ(executeEnabled.load(), 1);
                 cpu.R[1] = 0;
-                p ? StartAt<ARMCPU_ARM7>(CODE_BASE | (u32)thumb) : StartAt<ARMCPU_ARM9>(CODE_BASE | (u32)thumb);
+                p ? StartAt<ARMCPU_ARM7>(CODE_BASE | (u32)thumb)
+                  : StartAt<ARMCPU_ARM9>(CODE_BASE | (u32)thumb);
                 for (int k = 0; k < 2; ++k)
                     p ? Step<ARMCPU_ARM7>() : Step<ARMCPU_ARM9>();
                 EXPECT_EQ(cpu.R[2], 0u);

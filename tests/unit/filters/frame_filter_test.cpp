@@ -15,10 +15,12 @@ struct SizeCase {
 
 TEST(FrameFilter, DestinationSizeFollowsTypeAndFactor) {
     const SizeCase cases[] = {
-        {FILTER_NONE, 1, 256, 384},       {FILTER_HQ2X, 1, 512, 768},     {FILTER_NEAREST1_5X, 1, 384, 576},
-        {FILTER_EPXPLUS1_5X, 1, 384, 576}, {FILTER_HQ4X, 1, 1024, 1536},  {FILTER_3XBRZ, 1, 768, 1152},
-        {FILTER_5XBRZ, 1, 1280, 1920},    {FILTER_HQ2X, 2, 1024, 1536},   {FILTER_NEAREST1_5X, 2, 768, 1152},
-        {22, 1, 256, 384},                {0xFFFFFFFF, 2, 512, 768},
+        {FILTER_NONE, 1, 256, 384},         {FILTER_HQ2X, 1, 512, 768},
+        {FILTER_NEAREST1_5X, 1, 384, 576},  {FILTER_EPXPLUS1_5X, 1, 384, 576},
+        {FILTER_HQ4X, 1, 1024, 1536},       {FILTER_3XBRZ, 1, 768, 1152},
+        {FILTER_5XBRZ, 1, 1280, 1920},      {FILTER_HQ2X, 2, 1024, 1536},
+        {FILTER_NEAREST1_5X, 2, 768, 1152}, {22, 1, 256, 384},
+        {0xFFFFFFFF, 2, 512, 768},
     };
     for (const SizeCase& c : cases) {
         FrameFilter f;
@@ -113,13 +115,20 @@ TEST(FrameFilter, NamesAreTheMenuTextsWithoutSpaces) {
         const char* name;
         bool ok;
         u32 type;
-    } cases[] = {{"hq4x", true, FILTER_HQ4X},       {"HQ4X", true, FILTER_HQ4X},
-                 {"2xsai", true, FILTER_2XSAI},     {"nearest2x", true, FILTER_NEAREST2X},
-                 {"4xBRZ", true, FILTER_4XBRZ},     {"none", true, FILTER_NONE},
-                 {"0", true, FILTER_NONE},          {"21", true, FILTER_5XBRZ},
-                 {"nearest+1.5x", true, FILTER_NEARESTPLUS1_5X}, {"epx+", true, FILTER_EPXPLUS},
-                 {"22", false, 0},                  {"nearest 2x", false, 0},
-                 {"", false, 0},                    {"-1", false, 0},
+    } cases[] = {{"hq4x", true, FILTER_HQ4X},
+                 {"HQ4X", true, FILTER_HQ4X},
+                 {"2xsai", true, FILTER_2XSAI},
+                 {"nearest2x", true, FILTER_NEAREST2X},
+                 {"4xBRZ", true, FILTER_4XBRZ},
+                 {"none", true, FILTER_NONE},
+                 {"0", true, FILTER_NONE},
+                 {"21", true, FILTER_5XBRZ},
+                 {"nearest+1.5x", true, FILTER_NEARESTPLUS1_5X},
+                 {"epx+", true, FILTER_EPXPLUS},
+                 {"22", false, 0},
+                 {"nearest 2x", false, 0},
+                 {"", false, 0},
+                 {"-1", false, 0},
                  {"999999999999999999999", false, 0}};
     for (const auto& c : cases) {
         u32 type = 99;

@@ -30,13 +30,15 @@ struct Hood {
     u32 w[10];
 };
 std::vector<u32> Block2(Kernel2 k, const Hood& h) {
-    const u32 prev[3] = {h.w[1], h.w[2], h.w[3]}, cur[3] = {h.w[4], h.w[5], h.w[6]}, next[3] = {h.w[7], h.w[8], h.w[9]};
+    const u32 prev[3] = {h.w[1], h.w[2], h.w[3]}, cur[3] = {h.w[4], h.w[5], h.w[6]},
+              next[3] = {h.w[7], h.w[8], h.w[9]};
     u32 d0[6] = {}, d1[6] = {};
     k(d0, d1, prev, cur, next, 3);
     return {d0[2], d0[3], d1[2], d1[3]};
 }
 std::vector<u32> Block4(Kernel4 k, const Hood& h) {
-    const u32 prev[3] = {h.w[1], h.w[2], h.w[3]}, cur[3] = {h.w[4], h.w[5], h.w[6]}, next[3] = {h.w[7], h.w[8], h.w[9]};
+    const u32 prev[3] = {h.w[1], h.w[2], h.w[3]}, cur[3] = {h.w[4], h.w[5], h.w[6]},
+              next[3] = {h.w[7], h.w[8], h.w[9]};
     u32 d[4][12] = {};
     k(d[0], d[1], d[2], d[3], prev, cur, next, 3);
     std::vector<u32> out;
@@ -63,7 +65,8 @@ TEST(HqColorDiff, LimitsOfTheThreeDifferences) {
         {7, 7, 7, 0},                     // only the low three bits of each channel
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(HqColorDiff(Offset(c.d2, c.d1, c.d0), BASE), c.differ) << c.d2 << "," << c.d1 << "," << c.d0;
+        EXPECT_EQ(HqColorDiff(Offset(c.d2, c.d1, c.d0), BASE), c.differ)
+            << c.d2 << "," << c.d1 << "," << c.d0;
         EXPECT_EQ(HqColorDiff(BASE, Offset(c.d2, c.d1, c.d0)), c.differ) << "swapped";
     }
     EXPECT_EQ(HqColorDiff(0x00123456, 0xFF123456), 0) << "byte 3 is never tested";
@@ -95,16 +98,17 @@ Hood NearlyFlat() {
 
 // Every neighbour differs from w5: the diagonal ones blue, the edge ones green.
 Hood Alternating() {
-    return Hood{{0, 0xFF0000FF, 0xFF00FF00, 0xFF0000FF, 0xFF00FF00, 0xFF808080, 0xFF00FF00, 0xFF0000FF, 0xFF00FF00,
-                 0xFF0000FF}};
+    return Hood{{0, 0xFF0000FF, 0xFF00FF00, 0xFF0000FF, 0xFF00FF00, 0xFF808080, 0xFF00FF00, 0xFF0000FF,
+                 0xFF00FF00, 0xFF0000FF}};
 }
 
 TEST(Hq2x, PatternsWorkedOutFromTheGrid) {
     // Pattern 0: four HqMix211 blends with the edge neighbours of each corner.
     Hood h = NearlyFlat();
     const u32* w = h.w;
-    EXPECT_EQ(Block2(ScaleHq2x, h), (std::vector<u32>{HqMix211(w[5], w[2], w[4]), HqMix211(w[5], w[2], w[6]),
-                                                      HqMix211(w[5], w[4], w[8]), HqMix211(w[5], w[6], w[8])}));
+    EXPECT_EQ(Block2(ScaleHq2x, h),
+              (std::vector<u32>{HqMix211(w[5], w[2], w[4]), HqMix211(w[5], w[2], w[6]),
+                                HqMix211(w[5], w[4], w[8]), HqMix211(w[5], w[6], w[8])}));
     // Pattern 0x0A (w2 and w4 differ from w5), with w2 and w4 alike, then unlike each other.
     h.w[2] = h.w[4] = 0xFF000000;
     EXPECT_EQ(Block2(ScaleHq2x, h), (std::vector<u32>{HqMix211(w[5], w[2], w[4]), HqMix31(w[5], w[3]),
@@ -127,8 +131,9 @@ TEST(Hq2x, AllNeighboursDifferent) {
     Hood h = Alternating();
     const u32* w = h.w;
     // w2 = w4 = w6 = w8 (green): every corner blends.
-    EXPECT_EQ(Block2(ScaleHq2x, h), (std::vector<u32>{HqMix1411(w[5], w[2], w[4]), HqMix1411(w[5], w[2], w[6]),
-                                                      HqMix1411(w[5], w[4], w[8]), HqMix1411(w[5], w[6], w[8])}));
+    EXPECT_EQ(Block2(ScaleHq2x, h),
+              (std::vector<u32>{HqMix1411(w[5], w[2], w[4]), HqMix1411(w[5], w[2], w[6]),
+                                HqMix1411(w[5], w[4], w[8]), HqMix1411(w[5], w[6], w[8])}));
     h.w[2] = 0xFFFF0000; // w2 unlike w4 and w6: the top corners keep w5 with its byte 3
     EXPECT_EQ(Block2(ScaleHq2x, h)[0], 0xFF808080u);
     EXPECT_EQ(Block2(ScaleHq2x, h)[1], 0xFF808080u);
@@ -159,17 +164,20 @@ TEST(Hq4x, PatternsWorkedOutFromTheGrids) {
     Hood h = NearlyFlat();
     const u32* w = h.w;
     const std::vector<u32> flat = {
-        HqMix211(w[5], w[2], w[4]), HqMix521(w[5], w[2], w[4]), HqMix521(w[5], w[2], w[6]), HqMix211(w[5], w[2], w[6]),
-        HqMix521(w[5], w[4], w[2]), HqMix611(w[5], w[2], w[4]), HqMix611(w[5], w[2], w[6]), HqMix521(w[5], w[6], w[2]),
-        HqMix521(w[5], w[4], w[8]), HqMix611(w[5], w[4], w[8]), HqMix611(w[5], w[6], w[8]), HqMix521(w[5], w[6], w[8]),
-        HqMix211(w[5], w[4], w[8]), HqMix521(w[5], w[8], w[4]), HqMix521(w[5], w[8], w[6]), HqMix211(w[5], w[6], w[8])};
+        HqMix211(w[5], w[2], w[4]), HqMix521(w[5], w[2], w[4]), HqMix521(w[5], w[2], w[6]),
+        HqMix211(w[5], w[2], w[6]), HqMix521(w[5], w[4], w[2]), HqMix611(w[5], w[2], w[4]),
+        HqMix611(w[5], w[2], w[6]), HqMix521(w[5], w[6], w[2]), HqMix521(w[5], w[4], w[8]),
+        HqMix611(w[5], w[4], w[8]), HqMix611(w[5], w[6], w[8]), HqMix521(w[5], w[6], w[8]),
+        HqMix211(w[5], w[4], w[8]), HqMix521(w[5], w[8], w[4]), HqMix521(w[5], w[8], w[6]),
+        HqMix211(w[5], w[6], w[8])};
     EXPECT_EQ(Block4(ScaleHq4x, h), flat);
     // Pattern 0x0A, top row, with w2 and w4 unlike each other, then alike.
     h.w[2] = 0xFF000000;
     h.w[4] = 0xFF0000FF;
     std::vector<u32> b = Block4(ScaleHq4x, h);
     EXPECT_EQ((std::vector<u32>{b[0], b[1], b[2], b[3]}),
-              (std::vector<u32>{HqMix53(w[5], w[1]), HqMix31(w[5], w[1]), HqMix31(w[5], w[3]), HqMix53(w[5], w[3])}));
+              (std::vector<u32>{HqMix53(w[5], w[1]), HqMix31(w[5], w[1]), HqMix31(w[5], w[3]),
+                                HqMix53(w[5], w[3])}));
     EXPECT_EQ(b[5], HqMix71(w[5], w[1]));
     h.w[4] = h.w[2];
     b = Block4(ScaleHq4x, h);
@@ -208,8 +216,8 @@ TEST(Lq2x, ExactEqualityAndTheReferencePixel) {
     for (u32& p : h.w)
         p = 0xFF204060;
     h.w[2] = h.w[4] = 0xFF0000FF;
-    EXPECT_EQ(Block2(ScaleLq2x, h), (std::vector<u32>{HqMix211(h.w[1], h.w[2], h.w[4]), 0xFF204060, 0xFF204060,
-                                                      0xFF204060}));
+    EXPECT_EQ(Block2(ScaleLq2x, h),
+              (std::vector<u32>{HqMix211(h.w[1], h.w[2], h.w[4]), 0xFF204060, 0xFF204060, 0xFF204060}));
 }
 
 TEST(Lq2xS, LowContrastTakesTheFirstNeighbour) {

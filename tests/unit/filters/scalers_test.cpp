@@ -112,8 +112,8 @@ TEST(Epx, OneAndAHalfTimesBlocks) {
     Picture dst(6, 6);
     ScaleNearest1_5x(src.Surface(), dst.Surface());
     const u32 P0 = src.at(2, 2), P1 = src.at(3, 2), P2 = src.at(2, 3), P3 = src.at(3, 3);
-    EXPECT_EQ((std::vector<u32>{dst.at(3, 3), dst.at(4, 3), dst.at(5, 3), dst.at(3, 4), dst.at(4, 4), dst.at(5, 4),
-                                dst.at(3, 5), dst.at(4, 5), dst.at(5, 5)}),
+    EXPECT_EQ((std::vector<u32>{dst.at(3, 3), dst.at(4, 3), dst.at(5, 3), dst.at(3, 4), dst.at(4, 4),
+                                dst.at(5, 4), dst.at(3, 5), dst.at(4, 5), dst.at(5, 5)}),
               (std::vector<u32>{P0, P1, P1, P2, P3, P3, P2, P3, P3}));
     // Nearest+ on the last block column and row pair: every condition of the clamped neighbours
     // fails, so the third column is P1, P3, P3 and the third row P2, P3, P3.

@@ -53,7 +53,8 @@ TEST(XbrzMix, ThreeColourModes) {
         }
 }
 
-std::vector<u32> Scale(ScaleFn fn, const std::vector<u32>& src, s32 w, s32 h, s32 f, s32 endRow = 0x7FFFFFFF) {
+std::vector<u32> Scale(ScaleFn fn, const std::vector<u32>& src, s32 w, s32 h, s32 f,
+                       s32 endRow = 0x7FFFFFFF) {
     std::vector<u32> out((size_t)w * f * h * f, 0xDEADBEEF);
     fn(src.data(), out.data(), w, h, XbrzConfig(), 0, endRow);
     return out;
@@ -68,8 +69,8 @@ std::vector<u32> Replicated(const std::vector<u32>& src, s32 w, s32 h, s32 f) {
 }
 
 TEST(XbrzScale, PicturesWithoutEdgesToRoundAreReplicated) {
-    const ScaleFn fns[] = {XbrzScaleImage_Rgb2x, XbrzScaleImage_Rgb3x, XbrzScaleImage_Rgb4x, XbrzScaleImage_Rgb5x,
-                           XbrzScaleImage_Rgb6x};
+    const ScaleFn fns[] = {XbrzScaleImage_Rgb2x, XbrzScaleImage_Rgb3x, XbrzScaleImage_Rgb4x,
+                           XbrzScaleImage_Rgb5x, XbrzScaleImage_Rgb6x};
     // A checkerboard's two diagonals weigh the same; a uniform picture, one column and one row
     // see two equal pixel pairs at every corner.
     std::vector<u32> checker(36), uniform(36, 0xFF336699), column(7), row(7);
@@ -97,7 +98,8 @@ TEST(XbrzScale, ALonePixelGetsItsFourCornersRounded) {
         ScaleFn fn;
         s32 f;
         u32 alphaBlend;
-    } cases[] = {{XbrzScaleImage_Rgb2x, 2, 0}, {XbrzScaleImage_Rgb4x, 4, 0}, {XbrzScaleImage_BinaryAlpha4x, 4, 0xFF}};
+    } cases[] = {
+        {XbrzScaleImage_Rgb2x, 2, 0}, {XbrzScaleImage_Rgb4x, 4, 0}, {XbrzScaleImage_BinaryAlpha4x, 4, 0xFF}};
     for (const auto& c : cases) {
         const s32 f = c.f, tw = 4 * f;
         std::vector<u32> want = Replicated(src, 4, 4, f);
@@ -132,8 +134,11 @@ TEST(XbrzScale, BandsMatchTheWholePicture) {
             ASSERT_TRUE(XbrzScaleRows(mode, f, src.data(), whole.data(), 40, 37, XbrzConfig(), 0, 37));
             for (s32 first : {25, 11, 0})
                 XbrzScaleRows(mode, f, src.data(), banded.data(), 40, 37, XbrzConfig(), first,
-                              first == 25 ? 37 : first == 11 ? 25 : 11);
-            ASSERT_TRUE(XbrzScaleImageThreaded(mode, f, src.data(), threaded.data(), 40, 37, XbrzConfig(), 4));
+                              first == 25   ? 37
+                              : first == 11 ? 25
+                                            : 11);
+            ASSERT_TRUE(
+                XbrzScaleImageThreaded(mode, f, src.data(), threaded.data(), 40, 37, XbrzConfig(), 4));
             EXPECT_EQ(banded, whole) << mode << " " << f;
             EXPECT_EQ(threaded, whole) << mode << " " << f;
         }
@@ -150,7 +155,8 @@ TEST(XbrzNearestNeighbor, SlicesInSourceAndTargetRows) {
         XbrzNearestNeighborScale(src.data(), 5, 4, 20, trg.data(), 13, 9, 52, mode, mode == 1 ? -3 : 0, 99);
         for (s32 y = 0; y < 9; ++y)
             for (s32 x = 0; x < 13; ++x)
-                ASSERT_EQ(trg[y * 13 + x], src[(y * 4 / 9) * 5 + x * 5 / 13]) << mode << ": " << x << "," << y;
+                ASSERT_EQ(trg[y * 13 + x], src[(y * 4 / 9) * 5 + x * 5 / 13])
+                    << mode << ": " << x << "," << y;
     }
     std::fill(trg.begin(), trg.end(), 0);
     XbrzNearestNeighborScale(src.data(), 5, 4, 20, trg.data(), 13, 9, 52, 0, 1, 3);

@@ -22,8 +22,8 @@ constexpr u32 ARM7_RAM = 0x03800000;
 constexpr u32 PATCH9_RAM = 0x027F0000;
 
 // "ABCD", a reference of 8 bytes 4 back (it overlaps what it produces), "xyz", then "!".
-const std::vector<u8> ARM9_STREAM = {0x10, 0x10, 0x00, 0x00, 0x08, 'A', 'B', 'C', 'D',
-                                     0x50, 0x03, 'x',  'y',  'z',  0x00, '!'};
+const std::vector<u8> ARM9_STREAM = {0x10, 0x10, 0x00, 0x00, 0x08, 'A', 'B',  'C',
+                                     'D',  0x50, 0x03, 'x',  'y',  'z', 0x00, '!'};
 const char ARM9_CODE[] = "ABCDABCDABCDxyz!";
 // "ab" and a reference of 8 bytes 2 back that the size of 6 cuts short: "ababab".
 const std::vector<u8> ARM7_STREAM = {0x10, 0x06, 0x00, 0x00, 0x20, 'a', 'b', 0x50, 0x01};
@@ -61,7 +61,8 @@ std::vector<u8> SyntheticFirmware() {
     PutEncrypted(img, ARM9_ROM, ARM9_STREAM);
     PutEncrypted(img, ARM7_ROM, ARM7_STREAM);
     WriteLE16(img.data(), 0x06,
-              Firmware_Crc16(reinterpret_cast<const u8*>(ARM9_CODE), 16, reinterpret_cast<const u8*>(ARM7_CODE), 6));
+              Firmware_Crc16(reinterpret_cast<const u8*>(ARM9_CODE), 16,
+                             reinterpret_cast<const u8*>(ARM7_CODE), 6));
     return img;
 }
 
@@ -125,7 +126,8 @@ TEST_F(BootCodeTest, BrokenFirmwaresAreRefusedAndLeaveTheImage) {
         {"stream past the image",
          [](std::vector<u8>& f) {
              WriteLE16(f.data(), 0x10, 0xFFFE);
-             WriteLE16(f.data(), 0x14, (u16)(ReadLE16(f.data(), 0x14) | 2 << 6)); // ARM7 ROM offset 0xFFFE << 4
+             WriteLE16(f.data(), 0x14,
+                       (u16)(ReadLE16(f.data(), 0x14) | 2 << 6)); // ARM7 ROM offset 0xFFFE << 4
          },
          "ARM7 boot code could not be unpacked"},
         {"stream running off the end",

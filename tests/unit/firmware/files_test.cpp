@@ -105,8 +105,15 @@ TEST_F(FirmwareFileTest, BadSettingsFilesAreRefusedAndLeaveTheImage) {
         std::vector<u8> bytes;
         const char* message; // null: refused silently
     } cases[] = {
-        {"short.vlf", std::vector<u8>(good.begin(), good.end() - 1), "Actual file size was 1523 bytes, expected 1524"},
-        {"long.vlf", [&] { auto v = good; v.push_back(0); return v; }(), "Actual file size was 1525 bytes, expected 1524"},
+        {"short.vlf", std::vector<u8>(good.begin(), good.end() - 1),
+         "Actual file size was 1523 bytes, expected 1524"},
+        {"long.vlf",
+         [&] {
+             auto v = good;
+             v.push_back(0);
+             return v;
+         }(),
+         "Actual file size was 1525 bytes, expected 1524"},
         {"zero.vlf", wrongZero, nullptr},
     };
     for (const Case& c : cases) {

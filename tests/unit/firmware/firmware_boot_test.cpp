@@ -90,8 +90,8 @@ class FirmwareBootTest : public ::testing::Test {
         ASSERT_TRUE(WriteVectorToFile(bios7Path, bios7));
         // The cipher takes its table from the ARM7 BIOS; build the firmware with the same table.
         ASSERT_TRUE(KeyOneCipher_SetTable(table.data(), (u32)table.size()));
-        ASSERT_TRUE(WriteVectorToFile(firmwarePath,
-                                      Firmware(StoreProgram(MARK9, 0xF1A59009), StoreProgram(MARK7, 0xF1A59007))));
+        ASSERT_TRUE(WriteVectorToFile(
+            firmwarePath, Firmware(StoreProgram(MARK9, 0xF1A59009), StoreProgram(MARK7, 0xF1A59007))));
         KeyOneCipher_ClearTable();
     }
     void TearDown() override {
@@ -116,7 +116,8 @@ TEST_F(FirmwareBootTest, BootsThroughTheFirmwaresOwnCode) {
     EXPECT_TRUE(firmwareInfo->loadedFromFile);
     EXPECT_EQ(arm9Cpu.instructionAddress, 0xFFFF0000u);
     EXPECT_EQ(arm7Cpu.instructionAddress, 0u);
-    EXPECT_EQ(Mmu_Read32_Arm9(ARM9_RAM + 16), MARK9) << "the boot code is in RAM before the first instruction";
+    EXPECT_EQ(Mmu_Read32_Arm9(ARM9_RAM + 16), MARK9)
+        << "the boot code is in RAM before the first instruction";
     for (int frame = 0; frame < 2; frame++)
         ExecuteCoreFrame();
     EXPECT_EQ(Mmu_Read32_Arm9(MARK9), 0xF1A59009u) << "the ARM9 ran the firmware's code";
@@ -142,7 +143,9 @@ TEST_F(FirmwareBootTest, BlockSizeLoweredForTheFirmwareBootComesBackAtPostflg) {
         u8 value;
         u32 during, after;
     };
-    const Case cases[] = {{true, 0x100, 1, 12, 100}, {true, 0x02380000, 1, 12, 12}, {true, 0x100, 0, 12, 12},
+    const Case cases[] = {{true, 0x100, 1, 12, 100},
+                          {true, 0x02380000, 1, 12, 12},
+                          {true, 0x100, 0, 12, 12},
                           {false, 0x100, 1, 100, 100}};
     for (const Case& c : cases) {
         UseFiles(c.boot);
@@ -153,7 +156,8 @@ TEST_F(FirmwareBootTest, BlockSizeLoweredForTheFirmwareBootComesBackAtPostflg) {
         EXPECT_EQ(coreSettings.jitBlockSize, c.during) << c.boot;
         arm7Cpu.instructionAddress = c.writer;
         Mmu_Write8_Arm7(0x04000300, c.value);
-        EXPECT_EQ(coreSettings.jitBlockSize, c.after) << c.boot << " " << std::hex << c.writer << " " << (int)c.value;
+        EXPECT_EQ(coreSettings.jitBlockSize, c.after)
+            << c.boot << " " << std::hex << c.writer << " " << (int)c.value;
     }
 }
 

@@ -72,7 +72,7 @@ TEST(FirmwareUserSettingsCopy, SelectionFollowsCrcsAndCounters) {
         u16 counterA, counterB;
         int expect; // 0 none, 1 A, 2 B
     } cases[] = {
-        {true, true, 0, 1, 2}, {true, true, 1, 0, 1}, {true, true, 3, 3, 1},
+        {true, true, 0, 1, 2},  {true, true, 1, 0, 1},  {true, true, 3, 3, 1},
         {true, false, 0, 9, 1}, {false, true, 9, 0, 2}, {false, false, 0, 1, 0},
     };
     for (const Case& c : cases) {
@@ -106,7 +106,7 @@ TEST(FirmwareUserSettings, LengthsAreClampedAndAccessPointsJudged) {
         c = 'N';
     s.nicknameLength = 15;
     s.messageLength = 200;
-    s.language = 0xFD;      // only the low 3 bits count
+    s.language = 0xFD;       // only the low 3 bits count
     s.backlightLevel = 0x06; // only the low 2 bits
     s.accessPoints[0].primaryDns[0] = 8;
     s.accessPoints[1] = {{192, 168, 0, 2}, {192, 168, 0, 1}, {}, {}, 0};

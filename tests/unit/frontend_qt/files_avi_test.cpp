@@ -48,7 +48,8 @@ TEST(GameImage, RejectsWhatCannotBeAGameBeforeItReplacesOne) {
         {dir.path + "/games.ZIP", true, ""}, // the loader looks into archives itself
     };
     for (const Case& c : cases) {
-        if (c.ok && c.path.find("desktop.nds") != std::string::npos && access(c.path.c_str(), R_OK) != 0) continue;
+        if (c.ok && c.path.find("desktop.nds") != std::string::npos && access(c.path.c_str(), R_OK) != 0)
+            continue;
         std::string why;
         EXPECT_EQ(CheckGameImage(c.path, why), c.ok) << c.path;
         EXPECT_EQ(why, c.why) << c.path;
@@ -63,12 +64,12 @@ TEST(ResolveRelativePath, KeepsAbsolutePathsAndTriesTheExtraFolder) {
         std::string path, extra, expected;
     } cases[] = {
         {"", "", ""},
-        {abs, "", abs},                                         // an absolute Linux path stays whole
+        {abs, "", abs}, // an absolute Linux path stays whole
         {"/no/such/file.lua", "", "/no/such/file.lua"},
         {"C:\\games\\x.lua", "", "C:\\games\\x.lua"},          // a drive path stays
         {".\\script.lua", dir.path, dir.path + "/script.lua"}, // stripped, then found below the folder
         {"./script.lua|member", dir.path, dir.path + "/script.lua|member"},
-        {"  missing.lua", dir.path, "missing.lua"},             // nothing opens: the stripped path
+        {"  missing.lua", dir.path, "missing.lua"}, // nothing opens: the stripped path
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResolveRelativePath(c.path, c.extra), c.expected) << c.path;
@@ -117,7 +118,8 @@ struct ReadBack {
         AVFrame* frame = av_frame_alloc();
         if (avformat_find_stream_info(f, nullptr) >= 0) {
             const int video = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-            const AVCodec* decoder = video >= 0 ? avcodec_find_decoder(f->streams[video]->codecpar->codec_id) : nullptr;
+            const AVCodec* decoder =
+                video >= 0 ? avcodec_find_decoder(f->streams[video]->codecpar->codec_id) : nullptr;
             codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
             if (codec && avcodec_parameters_to_context(codec, f->streams[video]->codecpar) >= 0 &&
                 avcodec_open2(codec, decoder, nullptr) >= 0) {
@@ -205,7 +207,8 @@ TEST(AviRecorder, ARecordingPastThePartLimitContinuesInNumberedParts) {
     EXPECT_EQ(greens, expected);
     EXPECT_EQ(audio, FRAMES * 735L * 4);
     struct stat st {};
-    EXPECT_NE(stat(AviRecorder::PartName(dir.path + "/movie", ".avi", parts).c_str(), &st), 0) << "no part after the last";
+    EXPECT_NE(stat(AviRecorder::PartName(dir.path + "/movie", ".avi", parts).c_str(), &st), 0)
+        << "no part after the last";
 }
 
 // A file that cannot be written ends the recording (IsOpen turns false with the reason), and the

@@ -24,7 +24,7 @@ TEST(Hotkeys, DefaultsAndDispatch) {
     std::set<std::string> keys;
     for (const HotkeyEntry& e : t)
         keys.insert(e.iniKey);
-    EXPECT_EQ(keys.size(), t.size()); // every ini key once
+    EXPECT_EQ(keys.size(), t.size());            // every ini key once
     EXPECT_EQ(t[HK_LOAD_FROM_SLOT_0].key, 0x79); // F10
     EXPECT_EQ(t[HK_LOAD_FROM_SLOT_0 + 1].key, 0x70);
     EXPECT_EQ(t[HK_SAVE_TO_SLOT_0 + 3].modifiers, MOD_SHIFT);

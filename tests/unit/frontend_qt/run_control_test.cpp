@@ -184,7 +184,7 @@ TEST(FrameSkip, IniValues) {
         bool automatic;
         u32 rate;
         const char* written;
-    } cases[] = {{"AUTO", true, 9, "AUTO9"}, {"AUTO0", true, 0, "AUTO0"}, {"AUTO3", true, 3, "AUTO3"},
+    } cases[] = {{"AUTO", true, 9, "AUTO9"},   {"AUTO0", true, 0, "AUTO0"}, {"AUTO3", true, 3, "AUTO3"},
                  {"AUTO-1", true, 9, "AUTO9"}, {"5", false, 5, "5"},        {"junk", false, 0, "0"}};
     for (const Case& c : cases) {
         Rig r;

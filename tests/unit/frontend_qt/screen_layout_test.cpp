@@ -52,7 +52,7 @@ TEST(ScreenRects, StretchPadAndOtherLayouts) {
     EXPECT_EQ(r.dest2, (LayoutRect{256, 0, 512, 192}));
     h.screenSizeRatio = 1.5f;
     r = Rects(h, 341, 192);
-    EXPECT_NEAR(r.dest2.Width() * 3.0, r.dest1.Width(), 3.0); // a third of the first's size
+    EXPECT_NEAR(r.dest2.Width() * 3.0, r.dest1.Width(), 3.0);     // a third of the first's size
     EXPECT_NEAR((r.dest2.top + r.dest2.bottom) / 2.0, 96.0, 1.5); // centred beside it
 
     DisplayLayout one;
@@ -70,9 +70,9 @@ TEST(TouchMapping, CasesOfTheVerticalLayout) {
         s32 x, y;   // view point (1x picture at the view's origin)
         s32 tx, ty; // touch point
     } cases[] = {
-        {0, 0, 10, 300, 10, 108},   // 10 right of, 300 below the picture's corner
-        {64, 0, 5, 200, 5, -1},     // upper half of the gap: the upper screen's last line
-        {64, 0, 5, 240, 5, 0},      // lower half: the touch screen's first line
+        {0, 0, 10, 300, 10, 108}, // 10 right of, 300 below the picture's corner
+        {64, 0, 5, 200, 5, -1},   // upper half of the gap: the upper screen's last line
+        {64, 0, 5, 240, 5, 0},    // lower half: the touch screen's first line
         {64, 0, 5, 300, 5, 44},
         {0, 90, 0, 10, 10, 191},    // rotated 90: the picture's left edge is the bottom edge
         {0, 180, 245, 83, 10, 108}, // turned over: the same touch point from the other corner
@@ -157,27 +157,29 @@ TEST(TouchMapping, EveryLayoutRotationAndSwapMapsBackWhatTheViewDraws) {
                                 BaseSizeForLayout(d, bw, bh);
                                 const ScreenRects r = Rects(d, bw * scale, bh * scale);
                                 const int first = FirstDrawnScreen(d, mainOnUpper);
-                                if (layout == LAYOUT_ONE_SCREEN && first != 1) continue; // touch screen hidden
+                                if (layout == LAYOUT_ONE_SCREEN && first != 1)
+                                    continue; // touch screen hidden
                                 const LayoutRect& lower = first == 1 ? r.dest1 : r.dest2;
                                 for (const auto& p : points) {
                                     float vx, vy;
-                                    ScreenPointToView(lower, layout == LAYOUT_VERTICAL ? rotation : 0, p[0], p[1],
-                                                      vx, vy);
+                                    ScreenPointToView(lower, layout == LAYOUT_VERTICAL ? rotation : 0, p[0],
+                                                      p[1], vx, vy);
                                     s32 x = (s32)vx, y = (s32)vy;
                                     ScreenToTouch(d, r, x, y);
                                     TransformTouchPoint(d, !mainOnUpper, x, y, 1);
-                                    // The smaller screen of an unequal pair loses up to two of its own pixels to the
-                                    // integer steps, and its drawn height differs from the mapping's
+                                    // The smaller screen of an unequal pair loses up to two of its own pixels
+                                    // to the integer steps, and its drawn height differs from the mapping's
                                     // by up to 3 % (both round the fitted size their own way).
-                                    const float tol = ratio == 1.0f ? 1.5f
-                                                                    : 1.0f + 2.0f * 256.0f / (float)lower.Width() +
-                                                                          0.03f * p[1];
-                                    EXPECT_NEAR(x, p[0], tol) << layout << " " << rotation << " gap " << gap << " swap "
-                                                              << swap << " main up " << mainOnUpper << " ratio "
-                                                              << ratio << " x" << scale;
-                                    EXPECT_NEAR(y, p[1], tol) << layout << " " << rotation << " gap " << gap << " swap "
-                                                              << swap << " main up " << mainOnUpper << " ratio "
-                                                              << ratio << " x" << scale;
+                                    const float tol =
+                                        ratio == 1.0f
+                                            ? 1.5f
+                                            : 1.0f + 2.0f * 256.0f / (float)lower.Width() + 0.03f * p[1];
+                                    EXPECT_NEAR(x, p[0], tol)
+                                        << layout << " " << rotation << " gap " << gap << " swap " << swap
+                                        << " main up " << mainOnUpper << " ratio " << ratio << " x" << scale;
+                                    EXPECT_NEAR(y, p[1], tol)
+                                        << layout << " " << rotation << " gap " << gap << " swap " << swap
+                                        << " main up " << mainOnUpper << " ratio " << ratio << " x" << scale;
                                     checked++;
                                 }
                             }
@@ -191,8 +193,8 @@ TEST(WindowSize, BaseAndScaledSizes) {
         float ratio, factor;
         s32 w, h;
     } cases[] = {
-        {0, 0, 0, 1.0f, 1.0f, 256, 384},  {0, 90, 64, 1.0f, 2.0f, 896, 512}, {0, 0, 0, 1.0f, 1.5f, 384, 576},
-        {1, 0, 0, 1.0f, 1.0f, 512, 192},  {1, 0, 0, 1.5f, 1.0f, 341, 192},  {2, 0, 0, 1.0f, 2.0f, 512, 384},
+        {0, 0, 0, 1.0f, 1.0f, 256, 384}, {0, 90, 64, 1.0f, 2.0f, 896, 512}, {0, 0, 0, 1.0f, 1.5f, 384, 576},
+        {1, 0, 0, 1.0f, 1.0f, 512, 192}, {1, 0, 0, 1.5f, 1.0f, 341, 192},   {2, 0, 0, 1.0f, 2.0f, 512, 384},
     };
     for (const Case& c : cases) {
         DisplayLayout d;
@@ -213,8 +215,8 @@ TEST(WindowSize, SplitBorderDragTurnsTheExtraLengthIntoTheGap) {
     struct Case {
         const char* name;
         u32 rotation;
-        s32 w, h;         // view before the drag
-        s32 newW, newH;   // after
+        s32 w, h;       // view before the drag
+        s32 newW, newH; // after
         s32 gap;
     };
     const Case cases[] = {

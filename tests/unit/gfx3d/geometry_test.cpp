@@ -279,14 +279,15 @@ TEST_F(LightingTest, LengthenedVectorsSaturateAndNeverWrap) {
 
     // Directions and half vectors at the ends of the 32-bit range, and every light on.
     Cmd(0x15);
-    Cmd(0x16, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0,
-               0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0, 0, 0, FX_ONE});
+    Cmd(0x16, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0x7FFFFFFF,
+               0x7FFFFFFF, 0x7FFFFFFF, 0, 0, 0, 0, FX_ONE});
     Cmd(0x29, 0xF);
     Cmd(0x40, 0);
     Cmd(0x30, 0x801F7FFF | 0x7FFFu << 16);
     Cmd(0x31, 0x8000 | Rgb(31, 31, 31));
     for (u32 i = 0; i < 4; ++i) {
-        Cmd(0x32, (i << 30) | (i & 1 ? 0x200u | 0x200u << 10 | 0x200u << 20 : 0x1FFu | 0x1FFu << 10 | 0x1FFu << 20));
+        Cmd(0x32, (i << 30) |
+                      (i & 1 ? 0x200u | 0x200u << 10 | 0x200u << 20 : 0x1FFu | 0x1FFu << 10 | 0x1FFu << 20));
         Cmd(0x33, (i << 30) | Rgb(31, 31, 31));
     }
     for (u32 n : {0x200u | 0x200u << 10 | 0x200u << 20, 0x1FFu | 0x1FFu << 10 | 0x1FFu << 20}) {

@@ -371,9 +371,9 @@ TEST_F(GpuLatches, AWriteOfOneCoordinateRestartsOnlyThatOne) {
 // A 256-colour text background with extended palettes on but no VRAM mapped as its palette slot
 // shows colour 0 of unmapped memory, not the standard palette (and reads no null slot).
 TEST_F(GpuLatches, TextBackgroundWithAnUnmappedExtendedPaletteShowsBlack) {
-    W8(0x04000240, 0x81);                                    // VRAM A: engine A backgrounds
-    W32(0x04000000, (1u << 16) | (1u << 8) | (1u << 30));    // mode 0, BG0, extended BG palettes
-    W16(0x04000008, (1u << 7) | (1u << 2) | (4u << 8));      // 256 colours, tiles at 0x4000, map 0x2000
+    W8(0x04000240, 0x81);                                 // VRAM A: engine A backgrounds
+    W32(0x04000000, (1u << 16) | (1u << 8) | (1u << 30)); // mode 0, BG0, extended BG palettes
+    W16(0x04000008, (1u << 7) | (1u << 2) | (4u << 8));   // 256 colours, tiles at 0x4000, map 0x2000
     for (u32 i = 0; i < 64; ++i)
         mmu.vram[0x4000 + 64 + i] = 5; // tile 1: colour 5
     for (u32 i = 0; i < 32 * 32; ++i)
@@ -388,10 +388,10 @@ TEST_F(GpuLatches, TextBackgroundWithAnUnmappedExtendedPaletteShowsBlack) {
 // at all): palette 0 is not the standard palette, and palette 15 reads nothing past it (the
 // standard palette has 256 entries).
 TEST_F(GpuLatches, RotatedBackgroundWithAnEmptyExtendedPaletteSlotShowsBlack) {
-    W8(0x04000240, 0x81);                                  // VRAM A: engine A backgrounds
+    W8(0x04000240, 0x81);                                      // VRAM A: engine A backgrounds
     W32(0x04000000, 5 | (1u << 10) | (1u << 16) | (1u << 30)); // mode 5, BG2, extended BG palettes
-    W16(0x0400000C, (1u << 2) | (4u << 8));                // 128x128, tiles at 0x4000, map 0x2000
-    W16(0x04000020, 0x100);                                // PA = 1, PD = 1
+    W16(0x0400000C, (1u << 2) | (4u << 8));                    // 128x128, tiles at 0x4000, map 0x2000
+    W16(0x04000020, 0x100);                                    // PA = 1, PD = 1
     W16(0x04000026, 0x100);
     for (u32 i = 0; i < 64; ++i)
         mmu.vram[0x4000 + 64 + i] = 5; // tile 1: colour 5
@@ -482,8 +482,9 @@ TEST_F(GpuWindows, ObjWindowAndScaledMasks) {
                 const bool in1 = !in0 && (x >= 0xF0 || x < 0x20);
                 const bool inObj = !in0 && !in1 && e.objWindowLines[y][x];
                 const bool out = !in0 && !in1 && !inObj;
-                const u8 want[6] = {u8(in0 ? 0xFF : 0), u8(in1 ? 0xFF : 0), u8(inObj ? 0xFF : 0),
-                                    u8(out ? 0xFF : 0),  0,                   u8(inObj ? 0xFF : 0)};
+                const u8 want[6] = {
+                    u8(in0 ? 0xFF : 0),  u8(in1 ? 0xFF : 0), u8(inObj ? 0xFF : 0), u8(out ? 0xFF : 0), 0,
+                    u8(inObj ? 0xFF : 0)};
                 for (u32 l = 0; l < 5; ++l) {
                     wrong += e.windowLayerMask[l][x] != want[l];
                     wrong += e.windowEffectMask[l][x] != want[5];
@@ -502,16 +503,16 @@ TEST_F(GpuWindows, ObjWindowAndScaledMasks) {
 // An OBJ-window sprite opens BG0 over the backdrop; the user hiding the sprite layer hides the
 // sprites, not the window they make.
 TEST_F(GpuWindows, ObjWindowStaysWhenTheUserHidesSprites) {
-    W8(0x04000240, 0x81); // VRAM A: engine A backgrounds
-    W8(0x04000241, 0x82); // VRAM B: engine A sprites
+    W8(0x04000240, 0x81);                                              // VRAM A: engine A backgrounds
+    W8(0x04000241, 0x82);                                              // VRAM B: engine A sprites
     W32(0x04000000, (1u << 16) | (1u << 8) | (1u << 12) | (1u << 15)); // BG0, OBJ, OBJ window
-    W16(0x04000008, (1u << 2) | (4u << 8));                              // tiles 0x4000, map 0x2000
-    W16(0x0400004A, 0x0100);                                             // OBJ window: BG0; outside: none
-    std::memset(mmu.vram + 0x4000 + 32, 0x11, 32);                       // BG tile 1: colour 1
+    W16(0x04000008, (1u << 2) | (4u << 8));                            // tiles 0x4000, map 0x2000
+    W16(0x0400004A, 0x0100);                                           // OBJ window: BG0; outside: none
+    std::memset(mmu.vram + 0x4000 + 32, 0x11, 32);                     // BG tile 1: colour 1
     for (u32 i = 0; i < 32 * 32; ++i)
         WriteLE16(mmu.vram, 0x2000 + 2 * i, 1);
     std::memset(mmu.vram + 0x20000, 0x11, 32); // OBJ tile 0: every pixel set
-    WriteLE16(mmu.OamMemory, 0, 2u << 10);      // 8x8 at (0, 0), OBJ-window mode
+    WriteLE16(mmu.OamMemory, 0, 2u << 10);     // 8x8 at (0, 0), OBJ-window mode
     WriteLE16(mmu.OamMemory, 2, 0);
     WriteLE16(mmu.OamMemory, 4, 0);
     for (u32 i = 1; i < 128; ++i)

@@ -1,7 +1,7 @@
 // Display capture at the scaled resolution, on a whole graphics core: a 3D frame of the scaled size
 // captured alone, blended with a VRAM bank, and re-captured from a captured bank, then shown through
-// the VRAM display mode, as a direct-colour bitmap layer and as bitmap sprites. Expected pixels come from the capture
-// rules (5-bit channels of the 3D colour, EVA/EVB blend, bit 15; eight bits a channel for the
+// the VRAM display mode, as a direct-colour bitmap layer and as bitmap sprites. Expected pixels come from the
+// capture rules (5-bit channels of the 3D colour, EVA/EVB blend, bit 15; eight bits a channel for the
 // RGBA8888 output) at each scaled pixel.
 #include "gfx3d/renderer.h"
 #include "unit/gpu/gpu_fixture.h"
@@ -18,9 +18,15 @@ class FrameRenderer final : public Renderer3D {
 
 constexpr u32 CAP_ENABLE = 1u << 31, CAP_A_3D = 1u << 24, CAP_SIZE_256x192 = 3u << 20;
 constexpr u32 CAP_SRC_A = 0, CAP_SRC_B = 1u << 29, CAP_SRC_AB = 2u << 29;
-constexpr u32 CapBank(u32 b) { return b << 16; }
-constexpr u32 DispLayers(u32 readBank) { return (1u << 16) | (readBank << 18); }
-constexpr u32 DispVram(u32 bank) { return (2u << 16) | (bank << 18); }
+constexpr u32 CapBank(u32 b) {
+    return b << 16;
+}
+constexpr u32 DispLayers(u32 readBank) {
+    return (1u << 16) | (readBank << 18);
+}
+constexpr u32 DispVram(u32 bank) {
+    return (2u << 16) | (bank << 18);
+}
 
 // The 3D frame (RGBA6665, every pixel drawn) at scaled pixel (x, y).
 u32 Frame3D(u32 x, u32 y) {
@@ -28,9 +34,12 @@ u32 Frame3D(u32 x, u32 y) {
 }
 u16 Captured3D(u32 x, u32 y) {
     const u32 p = Frame3D(x, y);
-    return static_cast<u16>(0x8000 | ((p & 63) >> 1) | (((p >> 8) & 63) >> 1) << 5 | (((p >> 16) & 63) >> 1) << 10);
+    return static_cast<u16>(0x8000 | ((p & 63) >> 1) | (((p >> 8) & 63) >> 1) << 5 |
+                            (((p >> 16) & 63) >> 1) << 10);
 }
-u16 PatternD(u32 x, u32 y) { return static_cast<u16>(0x8000 | ((x * 3 + y * 5) & 0x7FFF)); }
+u16 PatternD(u32 x, u32 y) {
+    return static_cast<u16>(0x8000 | ((x * 3 + y * 5) & 0x7FFF));
+}
 u16 Blend(u16 a, u16 b, u32 eva, u32 evb) {
     u16 r = 0x8000;
     for (u32 s = 0; s < 15; s += 5)
@@ -48,7 +57,9 @@ u32 Widen6(u32 p) {
     }
     return q;
 }
-u32 Wide3D(u32 x, u32 y) { return Widen6(Frame3D(x, y)); }
+u32 Wide3D(u32 x, u32 y) {
+    return Widen6(Frame3D(x, y));
+}
 u32 WideD(u32 x, u32 y) {
     const u16 c = PatternD(x, y);
     u32 q = 0;
@@ -61,7 +72,8 @@ u32 WideD(u32 x, u32 y) {
 u32 Blend32(u32 a, u32 b, u32 eva, u32 evb) {
     u32 r = 0;
     for (u32 ch = 0; ch < 3; ++ch)
-        r |= std::min<u32>(255, (((a >> (8 * ch)) & 0xFF) * eva + ((b >> (8 * ch)) & 0xFF) * evb) >> 4) << (8 * ch);
+        r |= std::min<u32>(255, (((a >> (8 * ch)) & 0xFF) * eva + ((b >> (8 * ch)) & 0xFF) * evb) >> 4)
+             << (8 * ch);
     return r;
 }
 
@@ -121,7 +133,8 @@ class ScaledCapture : public GpuFixture {
         if (gpu->outputFormat == PIXEL_FORMAT_RGBA5551)
             return static_cast<const u16*>(gpu->PresentedPixels(0))[y * w + x] & 0x7FFF;
         const u32 p = static_cast<const u32*>(gpu->PresentedPixels(0))[y * w + x];
-        return static_cast<u16>(((p & 0xFF) >> 3) | (((p >> 8) & 0xFF) >> 3) << 5 | (((p >> 16) & 0xFF) >> 3) << 10);
+        return static_cast<u16>(((p & 0xFF) >> 3) | (((p >> 8) & 0xFF) >> 3) << 5 |
+                                (((p >> 16) & 0xFF) >> 3) << 10);
     }
     u32 Shown32(u32 x, u32 y) const {
         return static_cast<const u32*>(gpu->PresentedPixels(0))[y * gpu->scaledWidth + x] & 0xFFFFFF;
@@ -134,8 +147,8 @@ TEST_F(ScaledCapture, CapturedScaledPicturesShowAtTheScaledResolution) {
     struct Case {
         const char* what;
         u32 capCnt;
-        u32 layers; // DISPCNT bits added while capturing
-        u16 (*expected)(u32 x, u32 y, u32 m); // scaled pixel (x, y) at multiplier m
+        u32 layers;                             // DISPCNT bits added while capturing
+        u16 (*expected)(u32 x, u32 y, u32 m);   // scaled pixel (x, y) at multiplier m
         u32 (*expected32)(u32 x, u32 y, u32 m); // the same shown by the RGBA8888 output
     };
     const Case cases[] = {
@@ -143,7 +156,8 @@ TEST_F(ScaledCapture, CapturedScaledPicturesShowAtTheScaledResolution) {
          [](u32 x, u32 y, u32) { return Captured3D(x, y); }, [](u32 x, u32 y, u32) { return Wide3D(x, y); }},
         {"source A: the layers, the 3D layer (opaque) on BG0", CAP_SRC_A, 0x0108,
          [](u32 x, u32 y, u32) { return Captured3D(x, y); }, [](u32 x, u32 y, u32) { return Wide3D(x, y); }},
-        {"source B: VRAM D, widened", CAP_SRC_B, 0, [](u32 x, u32 y, u32 m) { return PatternD(x / m, y / m); },
+        {"source B: VRAM D, widened", CAP_SRC_B, 0,
+         [](u32 x, u32 y, u32 m) { return PatternD(x / m, y / m); },
          [](u32 x, u32 y, u32 m) { return WideD(x / m, y / m); }},
         {"A+B blended 11:6", CAP_SRC_AB | CAP_A_3D | 11 | (6 << 8), 0,
          [](u32 x, u32 y, u32 m) { return Blend(Captured3D(x, y), PatternD(x / m, y / m), 11, 6); },
@@ -155,14 +169,18 @@ TEST_F(ScaledCapture, CapturedScaledPicturesShowAtTheScaledResolution) {
     const struct {
         u32 multiplier;
         OutputPixelFormat format;
-    } setups[] = {{1, PIXEL_FORMAT_RGBA5551}, {1, PIXEL_FORMAT_RGBA8888}, {2, PIXEL_FORMAT_RGBA5551},
-                  {2, PIXEL_FORMAT_RGBA6665}, {2, PIXEL_FORMAT_RGBA8888}};
+    } setups[] = {{1, PIXEL_FORMAT_RGBA5551},
+                  {1, PIXEL_FORMAT_RGBA8888},
+                  {2, PIXEL_FORMAT_RGBA5551},
+                  {2, PIXEL_FORMAT_RGBA6665},
+                  {2, PIXEL_FORMAT_RGBA8888}};
     for (const auto& setup : setups) {
         const u32 m = setup.multiplier;
         for (const Case& c : cases) {
             for (int shownAs = 0; shownAs < 3; ++shownAs) {
                 Configure(m, setup.format);
-                Frame(DispLayers(3) | c.layers, CAP_ENABLE | CapBank(0) | CAP_SIZE_256x192 | c.capCnt); // into A
+                Frame(DispLayers(3) | c.layers,
+                      CAP_ENABLE | CapBank(0) | CAP_SIZE_256x192 | c.capCnt); // into A
                 if (shownAs == 0) {
                     Frame(DispVram(0), 0);
                 } else if (shownAs == 1) { // bank A as engine A's BG: a 256x256 direct-colour bitmap, BG2
@@ -195,13 +213,15 @@ TEST_F(ScaledCapture, CapturedScaledPicturesShowAtTheScaledResolution) {
                     for (u32 x = 0; x < 256; ++x) {
                         const u16 want = c.expected(x * m, y * m, m);
                         const u32 shown = c.expected32(x * m, y * m, m);
-                        const u16 narrowed = static_cast<u16>(((shown & 0xFF) >> 3) | ((shown >> 11) & 31) << 5 |
-                                                              ((shown >> 19) & 31) << 10);
+                        const u16 narrowed = static_cast<u16>(
+                            ((shown & 0xFF) >> 3) | ((shown >> 11) & 31) << 5 | ((shown >> 19) & 31) << 10);
                         wrong += Pixel(0, x, y) != (wide ? narrowed : want & 0x7FFF);
                         wrong += ReadLE16(mmu.vram, (y * 256 + x) * 2) != want;
                     }
                 EXPECT_EQ(wrong, 0) << c.what << " at " << m << "x, format " << std::hex << setup.format
-                                    << (shownAs == 0 ? ", in VRAM display" : shownAs == 1 ? ", as a bitmap BG" : ", as sprites");
+                                    << (shownAs == 0   ? ", in VRAM display"
+                                        : shownAs == 1 ? ", as a bitmap BG"
+                                                       : ", as sprites");
             }
         }
     }
@@ -212,7 +232,7 @@ TEST_F(ScaledCapture, CapturedScaledPicturesShowAtTheScaledResolution) {
 TEST_F(ScaledCapture, RecaptureKeepsScaledPixelsAndWrittenLinesTurnNative) {
     Configure(2, PIXEL_FORMAT_RGBA5551);
     Frame(DispLayers(3), CAP_ENABLE | CapBank(2) | CAP_SIZE_256x192 | CAP_SRC_A | CAP_A_3D);
-    WriteLE16(mmu.vram, 2 * VRAM_BANK_SIZE_ABCD + (40 * 256 + 9) * 2, 0x801F); // line 40 changed
+    WriteLE16(mmu.vram, 2 * VRAM_BANK_SIZE_ABCD + (40 * 256 + 9) * 2, 0x801F);    // line 40 changed
     Frame(DispLayers(2), CAP_ENABLE | CapBank(0) | CAP_SIZE_256x192 | CAP_SRC_B); // C into A
     Frame(DispVram(0), 0);
     int wrong = 0;

@@ -47,7 +47,8 @@ TEST(LuaGuiBoxTest, EdgesOnceFillInsideAndClippedEdgesOutside) {
     for (int y = 0; y < 384; y++)
         for (int x = 0; x < 256; x++) {
             const u32 p = c.At(x, y);
-            const bool edge = (x == 10 || x == 20 || y == 10 || y == 20) && x >= 10 && x <= 20 && y >= 10 && y <= 20;
+            const bool edge =
+                (x == 10 || x == 20 || y == 10 || y == 20) && x >= 10 && x <= 20 && y >= 10 && y <= 20;
             if (edge) {
                 EXPECT_EQ(p, 0xFF00FF00u) << x << "," << y;
                 outline++;
@@ -149,7 +150,8 @@ TEST_F(LuaHostTest, OpacityScalesTheColoursAlpha) {
 }
 
 TEST_F(LuaHostTest, MaximumSpeedDropsGuiCallsInsteadOfDeferringThem) {
-    LuaScriptContext& c = Run("emu.speedmode('MAXIMUM') gui.pixel(1, 1) gui.box(0, 0, 5, 5) gui.register(function() end)");
+    LuaScriptContext& c =
+        Run("emu.speedmode('MAXIMUM') gui.pixel(1, 1) gui.box(0, 0, 5, 5) gui.register(function() end)");
     ASSERT_NE(c.luaState, nullptr);
     EXPECT_EQ(c.speedMode, 3);
     EXPECT_EQ(c.deferredCount, 0);

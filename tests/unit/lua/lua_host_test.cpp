@@ -169,7 +169,8 @@ TEST_F(LuaHostTest, RegistrationKinds) {
         Printed().clear();
         Run(std::string("input.registerhotkey(") + n + ", function() end)");
         ASSERT_FALSE(Printed().empty());
-        EXPECT_NE(Printed()[0].find(std::string("but got n = ") + n + "."), std::string::npos) << Printed()[0];
+        EXPECT_NE(Printed()[0].find(std::string("but got n = ") + n + "."), std::string::npos)
+            << Printed()[0];
     }
     Printed().clear();
     Run("emu.registerafter(5)");
@@ -193,45 +194,44 @@ TEST_P(LuaValueTextTest, PrintsAsGiven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formatting, LuaValueTextTest,
-    ::testing::Values(PrintCase{"print(tostring(1/3))", "0.333333333333"}, PrintCase{"print(10, true)", "10 true"},
-                      PrintCase{"print({1, 2, x = 3})", "{1, 2, x=3}"},
-                      PrintCase{"print({'s', [5] = true})", "{'s', [5]=true}"},
-                      PrintCase{"print({['a b'] = 1})", "{['a b']=1}"},
-                      PrintCase{"t = {}; t.me = t; print(t)", "{me=table:parent}"},
-                      PrintCase{"a = {b = {}}; a.b.c = a; print(a)", "{b={c=table:parent^2}}"},
-                      PrintCase{"print(function(a, b) end)", "function(a,b)"},
-                      PrintCase{"print(function(...) end)", "function(...)"},
-                      PrintCase{"print(function(a, ...) end)", "function(a,...)"},
-                      PrintCase{"print(tostring(1, 'x'))", "1 x"},
-                      PrintCase{"print(memory.readword, memory.readshort)", "function(address) function(address)"},
-                      PrintCase{"print(emu.frameadvance)", "function()"},
-                      PrintCase{"print(string.gfind)", "function(str,pattern)"},
-                      PrintCase{"print(BIT(0, 4), BIT(31), BIT(32, -1))", "17 -2147483648 0"},
-                      PrintCase{"print(SHIFT(256, 4), SHIFT(1, -4), SHIFT(-1, 28))", "16 16 15"},
-                      PrintCase{"print(AND(12, 10, 8), OR(1, 2), XOR(3, 1))", "8 3 2"},
-                      PrintCase{"print(bit.tohex(255), bit.tohex(-1, -4), bit.tohex(1, 0) == '')", "000000ff FFFF true"},
-                      PrintCase{"print(bit.bswap(0x12345678) == 0x78563412, bit.rol(1, 33), bit.arshift(-8, 1))",
-                                "true 2 -4"},
-                      PrintCase{"local a, b = {}, {}; print(addressof(a, b) == addressof(b))", "true"},
-                      PrintCase{"local n = {}; local c = copytable({n, k = 1}); print(c[1] == n, c.k, copytable(nil))",
-                                "true 1 nil"},
-                      PrintCase{"print(pcall(copytable, 5))",
-                                "false bad argument #1 to '?' (table expected, got number)"},
-                      PrintCase{"local real = tostring; tostring = function() return {} end\n"
-                                "local ok, e = pcall(print, 1); tostring = real; print(ok, e)",
-                                "false 'tostring' must return a string to 'print'"},
-                      PrintCase{"print(gui.parsecolor('#FF000080'))", "255 0 0 128"},
-                      PrintCase{"print(gui.parsecolor('RED'))", "255 0 0 255"},
-                      PrintCase{"print(gui.parsecolor({g = 255}))", "0 255 0 255"},
-                      PrintCase{"print(gui.parsecolor({255, 128, 0}))", "255 128 0 255"},
-                      PrintCase{"print(gui.parsecolor('#F00'))", "240 0 0 255"},
-                      PrintCase{"print(gui.parsecolor('#8'))", "128 0 0 255"},
-                      PrintCase{"print(gui.parsecolor('nocolour'))", "0 0 0 0"},
-                      PrintCase{"print(movie.mode(), movie.active(), movie.rerecordcounting())",
-                                "inactive false true"},
-                      PrintCase{"print(savestate.create(3))", "3"},
-                      PrintCase{"print(pcall(savestate.verify, 1))",
-                                "false savestate.verify only works for in-memory saves."}));
+    ::testing::Values(
+        PrintCase{"print(tostring(1/3))", "0.333333333333"}, PrintCase{"print(10, true)", "10 true"},
+        PrintCase{"print({1, 2, x = 3})", "{1, 2, x=3}"},
+        PrintCase{"print({'s', [5] = true})", "{'s', [5]=true}"},
+        PrintCase{"print({['a b'] = 1})", "{['a b']=1}"},
+        PrintCase{"t = {}; t.me = t; print(t)", "{me=table:parent}"},
+        PrintCase{"a = {b = {}}; a.b.c = a; print(a)", "{b={c=table:parent^2}}"},
+        PrintCase{"print(function(a, b) end)", "function(a,b)"},
+        PrintCase{"print(function(...) end)", "function(...)"},
+        PrintCase{"print(function(a, ...) end)", "function(a,...)"},
+        PrintCase{"print(tostring(1, 'x'))", "1 x"},
+        PrintCase{"print(memory.readword, memory.readshort)", "function(address) function(address)"},
+        PrintCase{"print(emu.frameadvance)", "function()"},
+        PrintCase{"print(string.gfind)", "function(str,pattern)"},
+        PrintCase{"print(BIT(0, 4), BIT(31), BIT(32, -1))", "17 -2147483648 0"},
+        PrintCase{"print(SHIFT(256, 4), SHIFT(1, -4), SHIFT(-1, 28))", "16 16 15"},
+        PrintCase{"print(AND(12, 10, 8), OR(1, 2), XOR(3, 1))", "8 3 2"},
+        PrintCase{"print(bit.tohex(255), bit.tohex(-1, -4), bit.tohex(1, 0) == '')", "000000ff FFFF true"},
+        PrintCase{"print(bit.bswap(0x12345678) == 0x78563412, bit.rol(1, 33), bit.arshift(-8, 1))",
+                  "true 2 -4"},
+        PrintCase{"local a, b = {}, {}; print(addressof(a, b) == addressof(b))", "true"},
+        PrintCase{"local n = {}; local c = copytable({n, k = 1}); print(c[1] == n, c.k, copytable(nil))",
+                  "true 1 nil"},
+        PrintCase{"print(pcall(copytable, 5))", "false bad argument #1 to '?' (table expected, got number)"},
+        PrintCase{"local real = tostring; tostring = function() return {} end\n"
+                  "local ok, e = pcall(print, 1); tostring = real; print(ok, e)",
+                  "false 'tostring' must return a string to 'print'"},
+        PrintCase{"print(gui.parsecolor('#FF000080'))", "255 0 0 128"},
+        PrintCase{"print(gui.parsecolor('RED'))", "255 0 0 255"},
+        PrintCase{"print(gui.parsecolor({g = 255}))", "0 255 0 255"},
+        PrintCase{"print(gui.parsecolor({255, 128, 0}))", "255 128 0 255"},
+        PrintCase{"print(gui.parsecolor('#F00'))", "240 0 0 255"},
+        PrintCase{"print(gui.parsecolor('#8'))", "128 0 0 255"},
+        PrintCase{"print(gui.parsecolor('nocolour'))", "0 0 0 0"},
+        PrintCase{"print(movie.mode(), movie.active(), movie.rerecordcounting())", "inactive false true"},
+        PrintCase{"print(savestate.create(3))", "3"},
+        PrintCase{"print(pcall(savestate.verify, 1))",
+                  "false savestate.verify only works for in-memory saves."}));
 
 TEST_F(LuaHostTest, DeepValuesAreCutNotFollowedDownTheStack) {
     Run("local mt = {} mt.__tostring = function() return setmetatable({}, mt) end\n"
@@ -270,9 +270,10 @@ TEST_F(LuaHostTest, PersistedGlobalsComeBackUntilTheDefaultChanges) {
 
 TEST_F(LuaHostTest, HooksRunOnlyOnTheEmulationThreadAtTheLowestHookedByte) {
     LuaHost_InstallMemoryHooks();
-    LuaScriptContext& c = Run("seen = {}\n"
-                              "memory.registerwrite(0x02000002, 2, function(a, s) seen[#seen + 1] = a .. '/' .. s end)\n"
-                              "memory.registerread(0x02000010, -4, function(a, s) seen[#seen + 1] = 'r' .. a end)\n");
+    LuaScriptContext& c =
+        Run("seen = {}\n"
+            "memory.registerwrite(0x02000002, 2, function(a, s) seen[#seen + 1] = a .. '/' .. s end)\n"
+            "memory.registerread(0x02000010, -4, function(a, s) seen[#seen + 1] = 'r' .. a end)\n");
     ASSERT_NE(c.luaState, nullptr);
     EXPECT_EQ(c.hookCount, 6);
     std::thread other([] { LuaHost_RunMemoryHooks(0x02000000, 4, MEMHOOK_WRITE); });

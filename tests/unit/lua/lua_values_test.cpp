@@ -42,16 +42,17 @@ TEST_P(LuaStreamTest, EncodesByteExactlyAndReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, LuaStreamTest,
-    ::testing::Values(
-        StreamCase{"5", {0x21, 0x05}}, StreamCase{"-1", {0x20, 0xFF, 0xFF}}, StreamCase{"300", {0x1F, 0x2C, 0x01}},
-        StreamCase{"70000", {0x1E, 0x70, 0x11, 0x01, 0x00}},
-        StreamCase{"0.5", {0x03, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F}},
-        StreamCase{"2^40", {0x03, 0, 0, 0, 0, 0, 0, 0x70, 0x42}}, StreamCase{"true", {0x01, 0x01}},
-        StreamCase{"'abc'", {0x04, 0x61, 0x62, 0x63, 0x00}}, StreamCase{"{}", {0x40}},
-        StreamCase{"{1, 2, 3}", {0x41, 0x03, 0x21, 0x01, 0x21, 0x02, 0x21, 0x03}},
-        StreamCase{"{x = 1}", {0x44, 0x01, 0x04, 0x78, 0x00, 0x21, 0x01}},
-        // A run of six nils in the array part is one record; a short one stays as nils.
-        StreamCase{"{1, nil, 3}", {0x41, 0x03, 0x21, 0x01, 0x00, 0x21, 0x03}}));
+    ::testing::Values(StreamCase{"5", {0x21, 0x05}}, StreamCase{"-1", {0x20, 0xFF, 0xFF}},
+                      StreamCase{"300", {0x1F, 0x2C, 0x01}},
+                      StreamCase{"70000", {0x1E, 0x70, 0x11, 0x01, 0x00}},
+                      StreamCase{"0.5", {0x03, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F}},
+                      StreamCase{"2^40", {0x03, 0, 0, 0, 0, 0, 0, 0x70, 0x42}},
+                      StreamCase{"true", {0x01, 0x01}}, StreamCase{"'abc'", {0x04, 0x61, 0x62, 0x63, 0x00}},
+                      StreamCase{"{}", {0x40}},
+                      StreamCase{"{1, 2, 3}", {0x41, 0x03, 0x21, 0x01, 0x21, 0x02, 0x21, 0x03}},
+                      StreamCase{"{x = 1}", {0x44, 0x01, 0x04, 0x78, 0x00, 0x21, 0x01}},
+                      // A run of six nils in the array part is one record; a short one stays as nils.
+                      StreamCase{"{1, nil, 3}", {0x41, 0x03, 0x21, 0x01, 0x00, 0x21, 0x03}}));
 
 TEST(LuaStreamSelfTest, ATableInsideItselfIsWrittenAsAnEmptyTable) {
     lua_State* L = luaL_newstate();
@@ -95,7 +96,8 @@ TEST(LuaStreamSelfTest, DamagedStreamsPushNothing) {
 }
 
 TEST(LuaSaveDataTest, EntriesRoundTripAndACutEntryEndsTheList) {
-    const std::vector<LuaSaveDataEntry> list = {{0x11223344, {0x09, 0x01, 0x21, 0x05}}, {7, {0x09, 0x01, 0x40}}};
+    const std::vector<LuaSaveDataEntry> list = {{0x11223344, {0x09, 0x01, 0x21, 0x05}},
+                                                {7, {0x09, 0x01, 0x40}}};
     std::vector<u8> file = LuaSaveData_Format(list);
     ASSERT_EQ(file.size(), 8u + 4u + 8u + 3u);
     EXPECT_EQ(file[0], 0x44);

@@ -73,7 +73,8 @@ TEST(MovieFile, ReaderCases) {
     EXPECT_FALSE(ReadText("romSerial X\nversion 2\n", m)) << "the version line comes first";
     // An empty value does not swallow the next line; unknown keys are skipped; any non-dot
     // character sets a button; short numbers end at the first non-digit.
-    ASSERT_TRUE(ReadText("version 2\nfirmMessage \nromSerial ABC\nnewerKey 5\n|2|R...........x1 2 1 3|\n", m));
+    ASSERT_TRUE(
+        ReadText("version 2\nfirmMessage \nromSerial ABC\nnewerKey 5\n|2|R...........x1 2 1 3|\n", m));
     EXPECT_EQ(m.firmMessage, "");
     EXPECT_EQ(m.romSerial, "ABC");
     ASSERT_EQ(m.records.size(), 1u);
@@ -99,7 +100,8 @@ TEST(MovieFile, ReaderCases) {
     EXPECT_EQ(v.version, 2);
     // Binary records: a remainder short of 6 bytes is ignored.
     MovieFile b;
-    const std::string bin = std::string("version 2\nbinary 1\n|") + std::string("\x01\x34\x12\x05\x06\x01\x09", 7);
+    const std::string bin =
+        std::string("version 2\nbinary 1\n|") + std::string("\x01\x34\x12\x05\x06\x01\x09", 7);
     ASSERT_TRUE(ReadText(bin, b));
     ASSERT_EQ(b.records.size(), 1u);
     EXPECT_EQ(b.records[0].pad, 0x1234);
@@ -137,7 +139,8 @@ TEST(MovieFile, SettingsHeaderRoundTrip) {
     EMUFILE_MEMORY plain;
     MovieFile().Write(plain, false);
     const std::string text(plain.GetVector()->begin(), plain.GetVector()->end());
-    for (const char* key : {"useExtBios", "bootFromFirmware", "firmLanguage", "advancedTiming", "jitBlockSize"})
+    for (const char* key :
+         {"useExtBios", "bootFromFirmware", "firmLanguage", "advancedTiming", "jitBlockSize"})
         EXPECT_EQ(text.find(key), std::string::npos) << key;
 }
 
@@ -170,8 +173,8 @@ TEST(MovieFile, StatePathReplacesOnlyAnExtension) {
     const struct {
         const char *movie, *state;
     } cases[] = {
-        {"run.vlm", "run.vlt"},        {"sub/run1", "sub/run1.vlt"}, {"a.b/run", "a.b/run.vlt"},
-        {"sub/x.movie", "sub/x.vlt"},  {"v.2.vlm", "v.2.vlt"},       {"vlm", "vlm.vlt"},
+        {"run.vlm", "run.vlt"},       {"sub/run1", "sub/run1.vlt"}, {"a.b/run", "a.b/run.vlt"},
+        {"sub/x.movie", "sub/x.vlt"}, {"v.2.vlm", "v.2.vlt"},       {"vlm", "vlm.vlt"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Movie_StatePath(c.movie), c.state) << c.movie;

@@ -179,12 +179,13 @@ std::map<std::string, int>& Store() {
     static std::map<std::string, int> values;
     return values;
 }
-const HudSettingsStore MAP_STORE = {
-    [](const char* section, const char* key, int def) {
-        const auto it = Store().find(std::string(section) + "/" + key);
-        return it == Store().end() ? def : it->second;
-    },
-    [](const char* section, const char* key, int value) { Store()[std::string(section) + "/" + key] = value; }};
+const HudSettingsStore MAP_STORE = {[](const char* section, const char* key, int def) {
+                                        const auto it = Store().find(std::string(section) + "/" + key);
+                                        return it == Store().end() ? def : it->second;
+                                    },
+                                    [](const char* section, const char* key, int value) {
+                                        Store()[std::string(section) + "/" + key] = value;
+                                    }};
 
 TEST_F(OsdTest, LayoutLoadsSavesAndDragsWithinTheHudSpace) {
     Store().clear();

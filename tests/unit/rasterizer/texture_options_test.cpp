@@ -69,7 +69,8 @@ TEST_F(TextureOptionsTest, UpscaledTexturesAreSampledAtTheirSize) {
             decoded.data(), scaled.data(), 8, 8, XbrzConfig(), 0, 0x7FFFFFFF);
         const u32* pic = DrawTexturedQuad();
         ASSERT_NE(pic, nullptr);
-        EXPECT_NE(Soft().upscaleBuffer, nullptr) << "the shared buffer for one 1024 x 1024 texture at the factor";
+        EXPECT_NE(Soft().upscaleBuffer, nullptr)
+            << "the shared buffer for one 1024 x 1024 texture at the factor";
         const auto& t = *static_cast<SoftRasterizerTexture*>(Soft().polygonTexture[0]);
         EXPECT_EQ(t.samplingWidth, 8 * factor);
         EXPECT_EQ(t.samplingWidthShift, factor == 2 ? 4u : 5u);
@@ -79,8 +80,8 @@ TEST_F(TextureOptionsTest, UpscaledTexturesAreSampledAtTheirSize) {
                 const u32 texel = scaled[(y * factor / 4) * 8 * factor + x * factor / 4];
                 blended += texel != decoded[(y / 4) * 8 + x / 4];
                 if (pic[y * 256 + x] != To6665(texel) && ++wrong < 5)
-                    ADD_FAILURE() << factor << "x at " << x << "," << y << ": " << std::hex << pic[y * 256 + x]
-                                  << " want " << To6665(texel);
+                    ADD_FAILURE() << factor << "x at " << x << "," << y << ": " << std::hex
+                                  << pic[y * 256 + x] << " want " << To6665(texel);
             }
         EXPECT_EQ(wrong, 0) << factor << "x";
         EXPECT_GT(blended, 0) << "the diagonal is smoothed at " << factor << "x";
@@ -104,7 +105,8 @@ TEST_F(TextureOptionsTest, DeposterizedTexturesSampleTheFilteredTexels) {
         int wrong = 0;
         for (int y = 0; y < 31; ++y)
             for (int x = 0; x < 31; ++x) {
-                const u32 want = To6665(run == 0 ? filtered[(y / 4) * 8 + x / 4] : decoded[(y / 4) * 8 + x / 4]);
+                const u32 want =
+                    To6665(run == 0 ? filtered[(y / 4) * 8 + x / 4] : decoded[(y / 4) * 8 + x / 4]);
                 wrong += pic[y * 256 + x] != want;
             }
         EXPECT_EQ(wrong, 0) << (run == 0 ? "deposterized" : "switched off again");

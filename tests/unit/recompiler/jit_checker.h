@@ -30,21 +30,21 @@ constexpr u32 CHUNK = 4096; // main RAM is compared and restored by the chunks a
 constexpr u32 WINDOW = 0x10000;
 
 struct Case {
-    int cpu = 0;            // 0 ARM9, 1 ARM7
+    int cpu = 0; // 0 ARM9, 1 ARM7
     bool thumb = false;
-    bool advanced = false;  // timing
+    bool advanced = false; // timing
     u32 blockSize = 12;
     u32 codeAddress = MAIN_CODE;
-    std::vector<u32> code;  // words (Thumb: halfwords)
+    std::vector<u32> code; // words (Thumb: halfwords)
     u32 R[16] = {};
     u32 cpsr = MODE_SYS;
     u32 spsr = 0;
-    bool hleBios = false;     // the high-level BIOS services installed
-    bool biosVectors = false; // the vectors where a loaded BIOS answers (ARM9 low, ARM7 high)
-    u32 budget = 100000;      // the cycles the block may run before it leaves
+    bool hleBios = false;        // the high-level BIOS services installed
+    bool biosVectors = false;    // the vectors where a loaded BIOS answers (ARM9 low, ARM7 high)
+    u32 budget = 100000;         // the cycles the block may run before it leaves
     std::vector<u32> writeWatch; // the debugger's write watch list during the runs
-    u32 cacheSeed = 0;        // nonzero: the caches start warm (see WarmCaches), else empty
-    u32 entry = 0;            // the instruction of code the run starts at
+    u32 cacheSeed = 0;           // nonzero: the caches start warm (see WarmCaches), else empty
+    u32 entry = 0;               // the instruction of code the run starts at
 };
 
 // Cache tags as a running program leaves them: each set holds the tags of the code's own lines
@@ -76,7 +76,8 @@ inline u32 EdgeValue(std::mt19937& rng) {
     case 0:
         return edges[rng() % (sizeof edges / sizeof edges[0])];
     case 1: {
-        static const u32 bases[] = {MAIN_DATA, MAIN_DATA + 0x3FFC, MAIN_DATA + 0x8000, 0x027C0000, 0x03000100, 0x03808000};
+        static const u32 bases[] = {MAIN_DATA,  MAIN_DATA + 0x3FFC, MAIN_DATA + 0x8000,
+                                    0x027C0000, 0x03000100,         0x03808000};
         return bases[rng() % 6] + (rng() % 64) * ((rng() & 1) ? 4 : 1);
     }
     default: {
@@ -108,15 +109,22 @@ inline u32 ArmWord(std::mt19937& rng, u32 slot) {
     w = (w & 0xF00FFF0F) | ((slot >> 4) << 20) | ((slot & 15) << 4);
     if (rng() % 2) w = (w & 0x0FFFFFFF) | 0xE0000000;
     switch (rng() % 8) {
-    case 0: w |= 0xF << (4 * (rng() % 5)) & 0x000FFFFF; break;
-    case 1: w = (w & ~0xF000u) | ((w >> 4) & 0xF000); break;  // Rd = Rn
-    case 2: w = (w & ~0xFu) | ((w >> 8) & 0xF); break;        // Rm = Rs
+    case 0:
+        w |= 0xF << (4 * (rng() % 5)) & 0x000FFFFF;
+        break;
+    case 1:
+        w = (w & ~0xF000u) | ((w >> 4) & 0xF000);
+        break; // Rd = Rn
+    case 2:
+        w = (w & ~0xFu) | ((w >> 8) & 0xF);
+        break; // Rm = Rs
     case 3: {
         static const u32 amounts[] = {0, 1, 31};
         w = (w & ~0xF80u) | (amounts[rng() % 3] << 7);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return w;
 }
@@ -206,7 +214,8 @@ class Checker {
                 const Outcome got = RunJit(c);
                 if (r + 1 == rounds) cached += Cached(c);
                 Load(c);
-                d = Diff(RunInterpreter(c, got.cycles, got.cpu.instructionAddress), got, cpu ? "ARM7" : "ARM9");
+                d = Diff(RunInterpreter(c, got.cycles, got.cpu.instructionAddress), got,
+                         cpu ? "ARM7" : "ARM9");
             }
         Jit_Reset(false, true);
         return d;
@@ -225,10 +234,12 @@ class Checker {
         RunJit(inner);
         Load(c);
         const Outcome got = RunJit(c);
-        void** slot = c.cpu == 0 ? Jit_SlotOf<ARMCPU_ARM9>(c.codeAddress) : Jit_SlotOf<ARMCPU_ARM7>(c.codeAddress);
+        void** slot =
+            c.cpu == 0 ? Jit_SlotOf<ARMCPU_ARM9>(c.codeAddress) : Jit_SlotOf<ARMCPU_ARM7>(c.codeAddress);
         length = slot && *slot ? static_cast<const JitBlock*>(*slot)->instructions : 0;
         Load(c);
-        const std::string d = Diff(RunInterpreter(c, got.cycles, got.cpu.instructionAddress), got, "entered at the start");
+        const std::string d =
+            Diff(RunInterpreter(c, got.cycles, got.cpu.instructionAddress), got, "entered at the start");
         Jit_Reset(false, true);
         return d;
     }
@@ -272,7 +283,8 @@ class Checker {
         endAddress = got.cpu.instructionAddress;
         Load(target);
         Load(c);
-        const std::string d = Diff(RunInterpreter(c, got.cycles, got.cpu.instructionAddress), got, "linked to");
+        const std::string d =
+            Diff(RunInterpreter(c, got.cycles, got.cpu.instructionAddress), got, "linked to");
         Jit_Reset(false, true);
         return d;
     }
@@ -294,7 +306,8 @@ class Checker {
                      run == &c ? "entered mid-loop" : "entered at the start");
             if (!d.empty()) break;
         }
-        void** slot = c.cpu == 0 ? Jit_SlotOf<ARMCPU_ARM9>(c.codeAddress) : Jit_SlotOf<ARMCPU_ARM7>(c.codeAddress);
+        void** slot =
+            c.cpu == 0 ? Jit_SlotOf<ARMCPU_ARM9>(c.codeAddress) : Jit_SlotOf<ARMCPU_ARM7>(c.codeAddress);
         length = slot && *slot ? static_cast<const JitBlock*>(*slot)->instructions : 0;
         Jit_Reset(false, true);
         return d;
@@ -326,7 +339,7 @@ class Checker {
             WriteLE32(p, k, baseData ? BaseWord(rng) : (u32)rng());
     }
     std::vector<u8> pristine; // main RAM as every case starts with it
-    bool codeChanged = false;  // by the last run captured
+    bool codeChanged = false; // by the last run captured
     std::vector<u8> bios7, bios9;
 
     static ArmCpu& Cpu(const Case& c) { return c.cpu == 0 ? arm9Cpu : arm7Cpu; }
@@ -452,9 +465,11 @@ class Checker {
         using namespace step_detail;
         u32 cycles;
         if (c.cpu == 0)
-            cycles = c.advanced ? Dispatch<ARMCPU_ARM9, STEP_FAST_ADVANCED>(c.budget) : Dispatch<ARMCPU_ARM9, STEP_FAST_BASIC>(c.budget);
+            cycles = c.advanced ? Dispatch<ARMCPU_ARM9, STEP_FAST_ADVANCED>(c.budget)
+                                : Dispatch<ARMCPU_ARM9, STEP_FAST_BASIC>(c.budget);
         else
-            cycles = c.advanced ? Dispatch<ARMCPU_ARM7, STEP_FAST_ADVANCED>(c.budget) : Dispatch<ARMCPU_ARM7, STEP_FAST_BASIC>(c.budget);
+            cycles = c.advanced ? Dispatch<ARMCPU_ARM7, STEP_FAST_ADVANCED>(c.budget)
+                                : Dispatch<ARMCPU_ARM7, STEP_FAST_BASIC>(c.budget);
         return Capture(c, cycles);
     }
 
@@ -476,9 +491,11 @@ class Checker {
         for (int n = 0; n < 400000 && (sum < cycles || Cpu(c).instructionAddress != endAddress); ++n) {
             currentTime = base + scale * (u64)sum;
             if (c.cpu == 0)
-                last = c.advanced ? Step<ARMCPU_ARM9, STEP_FAST_ADVANCED>() : Step<ARMCPU_ARM9, STEP_FAST_BASIC>();
+                last = c.advanced ? Step<ARMCPU_ARM9, STEP_FAST_ADVANCED>()
+                                  : Step<ARMCPU_ARM9, STEP_FAST_BASIC>();
             else
-                last = c.advanced ? Step<ARMCPU_ARM7, STEP_FAST_ADVANCED>() : Step<ARMCPU_ARM7, STEP_FAST_BASIC>();
+                last = c.advanced ? Step<ARMCPU_ARM7, STEP_FAST_ADVANCED>()
+                                  : Step<ARMCPU_ARM7, STEP_FAST_BASIC>();
             sum += last;
             if (runnerCheckRequested.load() || sum > cycles) break;
         }
@@ -503,14 +520,17 @@ class Checker {
         field("CPSR", ref.cpu.CPSR, got.cpu.CPSR);
         field("SPSR", ref.cpu.SPSR, got.cpu.SPSR);
         const ArmCpu &a = ref.cpu, &b = got.cpu;
-        const u32 banksA[] = {a.R13_usr, a.R14_usr, a.R13_svc, a.R14_svc, a.R13_abt, a.R14_abt, a.R13_und, a.R14_und,
-                              a.R13_irq, a.R14_irq, a.R8_fiq, a.R9_fiq, a.R10_fiq, a.R11_fiq, a.R12_fiq, a.R13_fiq,
-                              a.R14_fiq, a.SPSR_svc, a.SPSR_abt, a.SPSR_und, a.SPSR_irq, a.SPSR_fiq};
-        const u32 banksB[] = {b.R13_usr, b.R14_usr, b.R13_svc, b.R14_svc, b.R13_abt, b.R14_abt, b.R13_und, b.R14_und,
-                              b.R13_irq, b.R14_irq, b.R8_fiq, b.R9_fiq, b.R10_fiq, b.R11_fiq, b.R12_fiq, b.R13_fiq,
-                              b.R14_fiq, b.SPSR_svc, b.SPSR_abt, b.SPSR_und, b.SPSR_irq, b.SPSR_fiq};
+        const u32 banksA[] = {a.R13_usr,  a.R14_usr,  a.R13_svc,  a.R14_svc, a.R13_abt, a.R14_abt,
+                              a.R13_und,  a.R14_und,  a.R13_irq,  a.R14_irq, a.R8_fiq,  a.R9_fiq,
+                              a.R10_fiq,  a.R11_fiq,  a.R12_fiq,  a.R13_fiq, a.R14_fiq, a.SPSR_svc,
+                              a.SPSR_abt, a.SPSR_und, a.SPSR_irq, a.SPSR_fiq};
+        const u32 banksB[] = {b.R13_usr,  b.R14_usr,  b.R13_svc,  b.R14_svc, b.R13_abt, b.R14_abt,
+                              b.R13_und,  b.R14_und,  b.R13_irq,  b.R14_irq, b.R8_fiq,  b.R9_fiq,
+                              b.R10_fiq,  b.R11_fiq,  b.R12_fiq,  b.R13_fiq, b.R14_fiq, b.SPSR_svc,
+                              b.SPSR_abt, b.SPSR_und, b.SPSR_irq, b.SPSR_fiq};
         for (size_t k = 0; k < sizeof banksA / 4; ++k)
-            if (banksA[k] != banksB[k]) d += " bank#" + std::to_string(k) + " " + Hex(banksA[k]) + "/" + Hex(banksB[k]);
+            if (banksA[k] != banksB[k])
+                d += " bank#" + std::to_string(k) + " " + Hex(banksA[k]) + "/" + Hex(banksB[k]);
         field("instructionAddress", a.instructionAddress, b.instructionAddress);
         field("nextFetchAddress", a.nextFetchAddress, b.nextFetchAddress);
         field("instruction", a.instruction, b.instruction);

@@ -45,9 +45,10 @@ void CheckAllSlots(bool thumb, u32 casesPerSlot) {
             const Case c = jit_check::RandomCase(rng, first, thumb, v.cpu, v.advanced, v.blockSize, 12);
             const std::string d = checker.Check(c);
             if (!d.empty() && ++failures <= 10)
-                ADD_FAILURE() << (thumb ? "Thumb" : "ARM") << " ARM" << (v.cpu ? 7 : 9) << " word " << std::hex << first
-                              << " at " << c.codeAddress << (v.advanced ? " advanced" : " basic") << std::dec
-                              << " size " << v.blockSize << ": " << d << " code" << Words(c);
+                ADD_FAILURE() << (thumb ? "Thumb" : "ARM") << " ARM" << (v.cpu ? 7 : 9) << " word "
+                              << std::hex << first << " at " << c.codeAddress
+                              << (v.advanced ? " advanced" : " basic") << std::dec << " size " << v.blockSize
+                              << ": " << d << " code" << Words(c);
         }
     EXPECT_EQ(failures, 0);
     // Most cases leave their block in the table (the rest overwrite their own first word).
@@ -102,11 +103,12 @@ TEST(JitChecker, ExceptionCoprocessorAndClzMatchTheInterpreter) {
         bool thumb;
     };
     static const Form forms[] = {
-        {0xEF090000, false}, {0xEF0D0000, false}, {0xEF060000, false}, {0xEFFC0000, false}, {0x1F000000, false},
-        {0xDF09, true},      {0xDF0D, true},      {0xDF06, true},      {0xDFFC, true},
-        {0xEE110F10, false}, {0xEE190F11, false}, {0xEE160F10, false}, {0xEE11FF10, false}, {0xEE101F30, false},
-        {0xEE070F90, false}, {0xEE091F11, false}, {0xEE010F10, false}, {0xEE033F10, false}, {0xEE1E1F10, false},
-        {0xE16F1F12, false}, {0xE16F2F13, false}, {0x016F0F1F, false},
+        {0xEF090000, false}, {0xEF0D0000, false}, {0xEF060000, false}, {0xEFFC0000, false},
+        {0x1F000000, false}, {0xDF09, true},      {0xDF0D, true},      {0xDF06, true},
+        {0xDFFC, true},      {0xEE110F10, false}, {0xEE190F11, false}, {0xEE160F10, false},
+        {0xEE11FF10, false}, {0xEE101F30, false}, {0xEE070F90, false}, {0xEE091F11, false},
+        {0xEE010F10, false}, {0xEE033F10, false}, {0xEE1E1F10, false}, {0xE16F1F12, false},
+        {0xE16F2F13, false}, {0x016F0F1F, false},
     };
     constexpr u32 MOV_R2_R2 = 0xE1A02002, THUMB_MOV_R2_R2 = 0x1C12;
     int failures = 0;
@@ -125,7 +127,8 @@ TEST(JitChecker, ExceptionCoprocessorAndClzMatchTheInterpreter) {
             const std::string d = checker.Check(c);
             if (!d.empty() && ++failures <= 10)
                 ADD_FAILURE() << "ARM" << (v.cpu ? 7 : 9) << (v.advanced ? " advanced" : " basic") << " size "
-                              << v.blockSize << (c.hleBios ? " services" : "") << ": " << d << " code" << Words(c);
+                              << v.blockSize << (c.hleBios ? " services" : "") << ": " << d << " code"
+                              << Words(c);
         }
     EXPECT_EQ(failures, 0);
 }
@@ -164,8 +167,8 @@ TEST(JitChecker, ThumbEdgeFormsMatchTheInterpreter) {
             c.R[14] = jit_check::MAIN_CODE + 0x40 + (k & 3);
             const std::string d = checker.Check(c);
             if (!d.empty() && ++failures <= 10)
-                ADD_FAILURE() << "Thumb ARM" << (v.cpu ? 7 : 9) << (v.advanced ? " advanced" : " basic") << " size "
-                              << v.blockSize << ": " << d << " code" << Words(c);
+                ADD_FAILURE() << "Thumb ARM" << (v.cpu ? 7 : 9) << (v.advanced ? " advanced" : " basic")
+                              << " size " << v.blockSize << ": " << d << " code" << Words(c);
         }
     EXPECT_EQ(failures, 0);
 }
@@ -180,7 +183,8 @@ TEST(JitChecker, BudgetExitsMidBlockMatchTheInterpreter) {
     const std::vector<u32> arm = {0xE2811001, 0xE0222183, 0xE0833514, 0x12811004, 0xE5861000,
                                   0xE2577001, 0x03A08005, 0xE28FA000, 0xE2899002, 0xE2899003};
     // ADD #, LSL #, EOR, SUB #, STR, MOV #, ADD, CMP #, ADD R0, PC
-    const std::vector<u32> thumb = {0x3101, 0x009A, 0x404A, 0x3B01, 0x6031, 0x2407, 0x1865, 0x2D09, 0xA001, 0x3101};
+    const std::vector<u32> thumb = {0x3101, 0x009A, 0x404A, 0x3B01, 0x6031,
+                                    0x2407, 0x1865, 0x2D09, 0xA001, 0x3101};
     for (bool isThumb : {false, true})
         for (int cpu = 0; cpu < 2; ++cpu)
             for (bool advanced : {false, true})
@@ -197,8 +201,9 @@ TEST(JitChecker, BudgetExitsMidBlockMatchTheInterpreter) {
                         c.R[5] = 3;
                         c.R[6] = jit_check::MAIN_DATA + 0x40;
                         c.R[7] = r7;
-                        EXPECT_EQ(checker.Check(c), "") << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9)
-                                                        << (advanced ? " advanced" : " basic") << " budget " << budget;
+                        EXPECT_EQ(checker.Check(c), "")
+                            << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9)
+                            << (advanced ? " advanced" : " basic") << " budget " << budget;
                     }
 }
 
@@ -280,8 +285,9 @@ Case StraightRun(bool isThumb, int cpu) {
     Case c;
     c.cpu = cpu;
     c.thumb = isThumb;
-    c.code = isThumb ? std::vector<u32>{0x3101, 0x008A, 0x6031, 0x3F01, 0x3301, 0x3302}
-                     : std::vector<u32>{0xE2811001, 0xE0222181, 0xE5861000, 0xE2577001, 0xE2833001, 0xE2833002};
+    c.code = isThumb
+                 ? std::vector<u32>{0x3101, 0x008A, 0x6031, 0x3F01, 0x3301, 0x3302}
+                 : std::vector<u32>{0xE2811001, 0xE0222181, 0xE5861000, 0xE2577001, 0xE2833001, 0xE2833002};
     if (isThumb) c.cpsr |= CPSR_T;
     c.R[6] = jit_check::MAIN_DATA + 0x40;
     c.R[7] = 3;
@@ -304,23 +310,26 @@ TEST(JitChecker, BlocksLinkedIntoTheNextMatchTheInterpreter) {
                 c.advanced = advanced;
                 c.blockSize = 1;
                 u32 end = 0;
-                EXPECT_EQ(checker.CheckLinked(c, end), "") << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
-                EXPECT_EQ(end, c.codeAddress + 17 * (isThumb ? 2 : 4)) << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
+                EXPECT_EQ(checker.CheckLinked(c, end), "")
+                    << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
+                EXPECT_EQ(end, c.codeAddress + 17 * (isThumb ? 2 : 4))
+                    << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
             }
     std::mt19937 rng(2727);
     int failures = 0;
     for (u32 k = 0; k < 480; ++k) {
         const bool isThumb = k % 2;
         const Variant& v = VARIANTS[k % (sizeof VARIANTS / sizeof VARIANTS[0])];
-        const u32 first = isThumb ? jit_check::ThumbWord(rng, rng() % 1024) : jit_check::ArmWord(rng, rng() % 4096);
+        const u32 first =
+            isThumb ? jit_check::ThumbWord(rng, rng() % 1024) : jit_check::ArmWord(rng, rng() % 4096);
         Case c = jit_check::RandomCase(rng, first, isThumb, v.cpu, v.advanced, 1 + k % 3, 12);
         static constexpr u32 BUDGETS[] = {100000, 40, 17, 16};
         c.budget = BUDGETS[(k / 6) % 4];
         u32 end = 0;
         const std::string d = checker.CheckLinked(c, end);
         if (!d.empty() && ++failures <= 10)
-            ADD_FAILURE() << (isThumb ? "Thumb" : "ARM") << " ARM" << (v.cpu ? 7 : 9) << " size " << c.blockSize
-                          << " budget " << c.budget << ": " << d << " code" << Words(c);
+            ADD_FAILURE() << (isThumb ? "Thumb" : "ARM") << " ARM" << (v.cpu ? 7 : 9) << " size "
+                          << c.blockSize << " budget " << c.budget << ": " << d << " code" << Words(c);
     }
     EXPECT_EQ(failures, 0);
 }
@@ -405,10 +414,12 @@ TEST(JitChecker, LoopEnteredMidLoopFirstGetsOneBlock) {
                             c.R[7] = 50;
                             u32 length = 0;
                             EXPECT_EQ(checker.CheckEnteredMidLoop(c, length), "")
-                                << (isThumb ? "Thumb" : "ARM") << (always ? " B" : " B<cond>") << " ARM" << (cpu ? 7 : 9)
-                                << " at " << std::hex << place << std::dec << " entry " << entry << " budget " << budget;
-                            EXPECT_GE(length, 5u) << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9) << " at "
-                                                  << std::hex << place << std::dec << " entry " << entry;
+                                << (isThumb ? "Thumb" : "ARM") << (always ? " B" : " B<cond>") << " ARM"
+                                << (cpu ? 7 : 9) << " at " << std::hex << place << std::dec << " entry "
+                                << entry << " budget " << budget;
+                            EXPECT_GE(length, 5u)
+                                << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9) << " at "
+                                << std::hex << place << std::dec << " entry " << entry;
                         }
 }
 

@@ -29,8 +29,8 @@ constexpr u32 VALUES[] = {0x80000001, 0x7FFFFFFE, 0xFFFFFFFF, 0, 1, 0x80000000};
 
 std::string Describe(const Case& c) {
     char b[64];
-    std::snprintf(b, sizeof b, "ARM%d %s size %u word %08X R", c.cpu ? 7 : 9, c.advanced ? "advanced" : "basic",
-                  c.blockSize, c.code[0]);
+    std::snprintf(b, sizeof b, "ARM%d %s size %u word %08X R", c.cpu ? 7 : 9,
+                  c.advanced ? "advanced" : "basic", c.blockSize, c.code[0]);
     std::string s = b;
     for (u32 r : c.R) {
         std::snprintf(b, sizeof b, " %X", r);
@@ -47,12 +47,14 @@ TEST(JitDataProcessing, EveryClassInRunsMatchesTheInterpreter) {
     for (u32 slot = 0; slot < 4096; ++slot) {
         if (!IsDataProcessing(slot)) continue;
         for (u32 k = 0; k < 2; ++k, ++cases) {
-            Case c = jit_check::RandomCase(rng, jit_check::ArmWord(rng, slot), false, (slot + k) & 1, k == 1 && (slot & 2),
-                                           (slot & 4) ? 100 : 12, 12);
+            Case c = jit_check::RandomCase(rng, jit_check::ArmWord(rng, slot), false, (slot + k) & 1,
+                                           k == 1 && (slot & 2), (slot & 4) ? 100 : 12, 12);
             for (u32 n = 1; n < 8; ++n)
                 c.code[n] = DataProcessingWord(rng);
             for (u32 r = 0; r < 15; ++r)
-                if (rng() % 2) c.R[r] = (rng() % 2) ? COUNTS[rng() % std::size(COUNTS)] : VALUES[rng() % std::size(VALUES)];
+                if (rng() % 2)
+                    c.R[r] =
+                        (rng() % 2) ? COUNTS[rng() % std::size(COUNTS)] : VALUES[rng() % std::size(VALUES)];
             const std::string d = checker.Check(c);
             if (!d.empty() && ++failures <= 10) ADD_FAILURE() << Describe(c) << ": " << d;
         }
@@ -81,7 +83,8 @@ TEST(JitDataProcessing, CarryTableFlagEdgesAndExceptionReturn) {
         if (!d.empty() && ++failures <= 10) ADD_FAILURE() << Describe(c) << ": " << d;
     };
     // MOVS/ANDS/EORS/ORRS/MVNS/BICS/TEQ R0, R1, <type> R2.
-    const u32 logical[] = {0xE1B00211, 0xE0110211, 0xE0310211, 0xE1910211, 0xE1F00211, 0xE1D10211, 0xE1310211};
+    const u32 logical[] = {0xE1B00211, 0xE0110211, 0xE0310211, 0xE1910211,
+                           0xE1F00211, 0xE1D10211, 0xE1310211};
     for (u32 op : logical)
         for (u32 type = 0; type < 4; ++type)
             for (u32 count : COUNTS)
@@ -90,8 +93,9 @@ TEST(JitDataProcessing, CarryTableFlagEdgesAndExceptionReturn) {
                         run(op | (type << 5), value, count, MODE_SYS | carry, 0, (int)(count & 1));
     // ADDS/SUBS/SBCS/RSCS/ADCS/CMP/CMN R0, R1, R2 at the carry and overflow edges.
     const u32 arith[] = {0xE0910002, 0xE0510002, 0xE0D10002, 0xE0F10002, 0xE0B10002, 0xE1510002, 0xE1710002};
-    const u32 edges[][2] = {{0xFFFFFFFF, 1}, {0x7FFFFFFF, 1}, {0x80000000, 1}, {0, 0}, {0, 1}, {0x80000000, 0x80000000},
-                            {0x7FFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFFFFFFFF}, {5, 5}};
+    const u32 edges[][2] = {
+        {0xFFFFFFFF, 1},          {0x7FFFFFFF, 1},          {0x80000000, 1},          {0, 0}, {0, 1},
+        {0x80000000, 0x80000000}, {0x7FFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFFFFFFFF}, {5, 5}};
     for (u32 op : arith)
         for (const auto& e : edges)
             for (u32 carry : {0u, (u32)CPSR_C})

@@ -39,11 +39,11 @@ TEST(JitFetch, LineCrossingsAndBranchTargetsKeepTheCacheState) {
     std::mt19937 rng(1717);
     // Forward into the same or the next line, back to the run's start, into an odd halfword
     // (Thumb), and to the upper halfword right after the branch.
-    const Ending endings[] = {{false, 8, 14},  {false, 40, 14}, {false, -44, 0}, {false, 0x800, 14},
-                              {true, 4, 14},   {true, 2, 14},   {true, 34, 1},   {true, -40, 14},
-                              {true, 6, 0},    {true, 0x7FE, 14}};
-    static const u32 starts[] = {jit_check::MAIN_CODE, jit_check::MAIN_CODE + 0x14, jit_check::MAIN_CODE + 0x1E,
-                                 0x00004018};
+    const Ending endings[] = {{false, 8, 14}, {false, 40, 14},  {false, -44, 0}, {false, 0x800, 14},
+                              {true, 4, 14},  {true, 2, 14},    {true, 34, 1},   {true, -40, 14},
+                              {true, 6, 0},   {true, 0x7FE, 14}};
+    static const u32 starts[] = {jit_check::MAIN_CODE, jit_check::MAIN_CODE + 0x14,
+                                 jit_check::MAIN_CODE + 0x1E, 0x00004018};
     int failures = 0;
     for (const Ending& e : endings)
         for (u32 start : starts)
@@ -65,9 +65,9 @@ TEST(JitFetch, LineCrossingsAndBranchTargetsKeepTheCacheState) {
                     c.cpsr |= rng() & 0xF0000000;
                     const std::string d = checker.Check(c);
                     if (!d.empty() && ++failures <= 10)
-                        ADD_FAILURE() << (e.thumb ? "Thumb" : "ARM") << " offset " << e.offset << " start " << std::hex
-                                      << c.codeAddress << std::dec << " size " << blockSize << " seed " << seed << ": "
-                                      << d;
+                        ADD_FAILURE() << (e.thumb ? "Thumb" : "ARM") << " offset " << e.offset << " start "
+                                      << std::hex << c.codeAddress << std::dec << " size " << blockSize
+                                      << " seed " << seed << ": " << d;
                 }
     EXPECT_EQ(failures, 0);
 }
@@ -106,7 +106,8 @@ TEST(JitFetch, RegisterTargetsKeepTheCacheState) {
                 c.R[7] = target == 1000 ? branch + 3 : target == 2000 ? 0x00004001 : c.codeAddress + target;
                 const std::string d = checker.Check(c);
                 if (!d.empty() && ++failures <= 10)
-                    ADD_FAILURE() << std::hex << "flow " << f.word << " to " << c.R[7] << " seed " << seed << ": " << d;
+                    ADD_FAILURE() << std::hex << "flow " << f.word << " to " << c.R[7] << " seed " << seed
+                                  << ": " << d;
             }
     EXPECT_EQ(failures, 0);
 }

@@ -27,8 +27,8 @@ bool RegisterOffsetForm(u32 w) {
 
 // Thumb memory slots: single transfers, PUSH, POP, LDMIA and STMIA.
 bool MemorySlot(u32 slot) {
-    return (slot >= 0x120 && slot < 0x280) || (slot >= 0x2D0 && slot < 0x2D8) || (slot >= 0x2F0 && slot < 0x2F8) ||
-           (slot >= 0x300 && slot < 0x340);
+    return (slot >= 0x120 && slot < 0x280) || (slot >= 0x2D0 && slot < 0x2D8) ||
+           (slot >= 0x2F0 && slot < 0x2F8) || (slot >= 0x300 && slot < 0x340);
 }
 
 u32 Pointer(std::mt19937& rng) {
@@ -72,8 +72,8 @@ struct Variant {
     bool advanced;
     u32 blockSize;
 };
-constexpr Variant VARIANTS[] = {{0, false, 12}, {1, false, 100}, {0, true, 12}, {1, true, 12},
-                                {0, false, 100}, {1, false, 12}, {0, false, 1}, {1, true, 100}};
+constexpr Variant VARIANTS[] = {{0, false, 12},  {1, false, 100}, {0, true, 12}, {1, true, 12},
+                                {0, false, 100}, {1, false, 12},  {0, false, 1}, {1, true, 100}};
 
 TEST(JitMemory, EveryThumbMemoryClassMatchesTheInterpreterInEveryMemory) {
     Checker checker(true);

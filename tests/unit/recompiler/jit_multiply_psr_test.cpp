@@ -19,8 +19,8 @@ using jit_check::Checker;
 constexpr u32 MULTIPLIERS[] = {0,          1,          0xFF,       0x100,      0xFFFF,     0x10000,
                                0xFFFF00,   0xFFFFFF,   0x1000000,  0x7FFFFFFF, 0x80000000, 0xFEFFFFFF,
                                0xFF000000, 0xFFFEFFFF, 0xFFFF0000, 0xFFFFFEFF, 0xFFFFFF00, 0xFFFFFFFF};
-constexpr u32 FACTORS[] = {0, 1, 2, 0x8000, 0x7FFF, 0xFFFF8000, 0x00010000, 0x40000000, 0x7FFFFFFF, 0x80000000,
-                           0xFFFFFFFF, 0xFFFF0000, 0x0000FFFF};
+constexpr u32 FACTORS[] = {0,          1,          2,          0x8000,     0x7FFF,     0xFFFF8000, 0x00010000,
+                           0x40000000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF0000, 0x0000FFFF};
 
 struct Family {
     const char* name;
@@ -86,14 +86,16 @@ int RunFamily(const Family& f, u32 casesPerSlot, u32 seed) {
             const int cpu = k & 1;
             const bool advanced = (k % 5) == 4;
             const u32 sizes[] = {12, 100, 2, 1};
-            Case c = jit_check::RandomCase(rng, WordOf(rng, slot), false, cpu, advanced, sizes[(k >> 1) % 4], 1);
+            Case c =
+                jit_check::RandomCase(rng, WordOf(rng, slot), false, cpu, advanced, sizes[(k >> 1) % 4], 1);
             for (u32 m = 1; m < 12; ++m)
                 c.code.push_back(WordOf(rng, rng() % 3 ? slot : f.slots[rng() % f.slots.size()]));
             for (u32& r : c.R)
                 r = status ? StatusSource(rng) : Pick(rng, FACTORS, std::size(FACTORS));
             // The multiplier of every instruction, at an edge of the count.
             for (u32 w : c.code)
-                if (((w >> 8) & 15) != 15 && rng() % 4) c.R[(w >> 8) & 15] = Pick(rng, MULTIPLIERS, std::size(MULTIPLIERS));
+                if (((w >> 8) & 15) != 15 && rng() % 4)
+                    c.R[(w >> 8) & 15] = Pick(rng, MULTIPLIERS, std::size(MULTIPLIERS));
             const std::string d = checker.Check(c);
             if (!d.empty() && ++failures <= 10) {
                 std::string words;
@@ -107,8 +109,8 @@ int RunFamily(const Family& f, u32 casesPerSlot, u32 seed) {
                     words += b;
                 }
                 ADD_FAILURE() << f.name << " " << ArmOpcodeNameTable[slot] << " ARM" << (cpu ? 7 : 9)
-                              << (advanced ? " advanced" : " basic") << " size " << c.blockSize << " cpsr " << std::hex
-                              << c.cpsr << ": " << d << " code" << words;
+                              << (advanced ? " advanced" : " basic") << " size " << c.blockSize << " cpsr "
+                              << std::hex << c.cpsr << ": " << d << " code" << words;
             }
         }
     return failures;

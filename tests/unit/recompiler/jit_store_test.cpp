@@ -18,9 +18,9 @@ constexpr u32 MAIN = 0x02000000, SUB = 0x02000400;
 struct Form {
     const char* name;
     bool thumb;
-    u32 store;      // at MAIN + 8 (ARM) or MAIN + 6 (Thumb): R1 to [R2]
-    u32 value;      // R1: the new instruction in the bytes written, junk elsewhere
-    u32 subOffset;  // the routine's start past the address written
+    u32 store;     // at MAIN + 8 (ARM) or MAIN + 6 (Thumb): R1 to [R2]
+    u32 value;     // R1: the new instruction in the bytes written, junk elsewhere
+    u32 subOffset; // the routine's start past the address written
 };
 // The routine returns 1 in R0 as loaded and 2 once rewritten.
 constexpr Form FORMS[] = {
@@ -75,7 +75,7 @@ u32 Load(const Form& f, int cpu, u32 alias, u32 lead = 0) {
         Write(end, 0xEAFFFFFE, false);
     }
     for (u32 k = 0; k <= lead; ++k)
-        Write(sub + k * size, f.thumb ? 0x2001 : 0xE3A00001, f.thumb); // MOV R0, #1
+        Write(sub + k * size, f.thumb ? 0x2001 : 0xE3A00001, f.thumb);      // MOV R0, #1
     Write(sub + (lead + 1) * size, f.thumb ? 0x4770 : 0xE12FFF1E, f.thumb); // BX LR
     ArmCpu& c = cpu == 0 ? arm9Cpu : arm7Cpu;
     ArmCpu_Init(&c, (u32)cpu);
@@ -184,9 +184,9 @@ TEST(JitStores, LoopPatchingItsOwnBodyRunsTheNewInstructions) {
                 coreSettings.jitBlockSize = variant & 4 ? 100 : 12;
                 const u32 size = thumb ? 2 : 4, loop = MAIN + size;
                 // NOP, then STR (or ADD), EOR and ADD placed so that the ADD sits at l.patched.
-                std::vector<u32> body = thumb ? std::vector<u32>{0x46C0, 0x8011, 0x4061, 0x3B01, 0xD1F9}
-                                              : std::vector<u32>{0xE1A05005, 0xE5821000, 0xE0211004, 0xE2533001,
-                                                                 0x1AFFFFF9};
+                std::vector<u32> body =
+                    thumb ? std::vector<u32>{0x46C0, 0x8011, 0x4061, 0x3B01, 0xD1F9}
+                          : std::vector<u32>{0xE1A05005, 0xE5821000, 0xE0211004, 0xE2533001, 0x1AFFFFF9};
                 const u32 add = thumb ? 0x3001 : 0xE2800001;
                 body.insert(body.begin() + l.patched, add);
                 auto load = [&]() {
@@ -229,8 +229,8 @@ TEST(JitStores, LoopPatchingItsOwnBodyRunsTheNewInstructions) {
                 if (ref.cycles != got.cycles) d += " cycles";
                 if (!d.empty() && ++failures <= 10)
                     ADD_FAILURE() << l.name << (thumb ? " Thumb" : " ARM") << " ARM" << (cpu ? 7 : 9)
-                                  << (advanced ? " advanced" : " basic") << " size " << coreSettings.jitBlockSize
-                                  << ":" << d;
+                                  << (advanced ? " advanced" : " basic") << " size "
+                                  << coreSettings.jitBlockSize << ":" << d;
             }
     EXPECT_EQ(failures, 0);
 }
@@ -248,12 +248,12 @@ TEST(JitStores, WatchedStoresLeaveTheBlockWhereTheInterpreterStops) {
         s32 watched; // the word watched, from the target: a block transfer's later word
     };
     constexpr Store STORES[] = {
-        {"STR", false, 0xE5821004, 0},          {"STRH", false, 0xE1C210B4, 0},
-        {"STRB", false, 0xE5C21004, 0},         {"STR reg", false, 0xE7821003, 0},
-        {"STMIB", false, 0xE982000A, 4},        {"STMDB", false, 0xE902000A, -8},
-        {"Thumb STR", true, 0x6051, 0},         {"Thumb STRH", true, 0x8091, 0},
-        {"Thumb STRB", true, 0x7111, 0},        {"Thumb STR reg", true, 0x50D1, 0},
-        {"Thumb STR SP", true, 0x9101, 0},      {"Thumb STMIA", true, 0xC20A, 0},
+        {"STR", false, 0xE5821004, 0},     {"STRH", false, 0xE1C210B4, 0},
+        {"STRB", false, 0xE5C21004, 0},    {"STR reg", false, 0xE7821003, 0},
+        {"STMIB", false, 0xE982000A, 4},   {"STMDB", false, 0xE902000A, -8},
+        {"Thumb STR", true, 0x6051, 0},    {"Thumb STRH", true, 0x8091, 0},
+        {"Thumb STRB", true, 0x7111, 0},   {"Thumb STR reg", true, 0x50D1, 0},
+        {"Thumb STR SP", true, 0x9101, 0}, {"Thumb STMIA", true, 0xC20A, 0},
         {"Thumb PUSH", true, 0xB40A, -8},
     };
     constexpr u32 TARGETS[] = {0x02100010, 0x02500010, 0x027C0010}; // main RAM, a mirror, the data TCM
@@ -276,8 +276,9 @@ TEST(JitStores, WatchedStoresLeaveTheBlockWhereTheInterpreterStops) {
                     if (watch == 2) c.writeWatch = {target + st.watched + 0x100};
                     const std::string d = checker.Check(c);
                     if (!d.empty() && ++failures <= 10)
-                        ADD_FAILURE() << st.name << " ARM" << (c.cpu ? 7 : 9) << " at " << std::hex << target
-                                      << (c.advanced ? " advanced" : " basic") << " watch " << watch << ": " << d;
+                        ADD_FAILURE()
+                            << st.name << " ARM" << (c.cpu ? 7 : 9) << " at " << std::hex << target
+                            << (c.advanced ? " advanced" : " basic") << " watch " << watch << ": " << d;
                 }
     EXPECT_EQ(failures, 0);
 }
@@ -315,7 +316,8 @@ TEST(JitStores, Arm9DataCacheMatchesTheInterpreterInAdvancedTiming) {
             }
         }
         const std::string d = checker.Check(c);
-        if (!d.empty() && ++failures <= 10) ADD_FAILURE() << "seed " << seed << (c.thumb ? " Thumb" : " ARM") << ": " << d;
+        if (!d.empty() && ++failures <= 10)
+            ADD_FAILURE() << "seed " << seed << (c.thumb ? " Thumb" : " ARM") << ": " << d;
     }
     EXPECT_EQ(failures, 0);
 }

@@ -103,7 +103,8 @@ class MemHelpers : public ::testing::Test {
         const Snapshot got = Take();
         Restore(start);
         std::string d = Differs(want, got);
-        if (refCycles != gotCycles) d += " cycles " + std::to_string(refCycles) + "/" + std::to_string(gotCycles);
+        if (refCycles != gotCycles)
+            d += " cycles " + std::to_string(refCycles) + "/" + std::to_string(gotCycles);
         return d;
     }
 };
@@ -120,9 +121,9 @@ struct SingleForm {
     u32 width;        // stores
 };
 constexpr SingleForm FORMS[] = {
-    {0x5888, false, JIT_LOAD_32, 4},  {0x5A88, false, JIT_LOAD_U16, 2}, {0x5E88, false, JIT_LOAD_S16, 2},
-    {0x5C88, false, JIT_LOAD_U8, 1},  {0x5688, false, JIT_LOAD_S8, 1},  {0x5088, true, JIT_LOAD_32, 4},
-    {0x5288, true, JIT_LOAD_32, 2},   {0x5488, true, JIT_LOAD_32, 1},
+    {0x5888, false, JIT_LOAD_32, 4}, {0x5A88, false, JIT_LOAD_U16, 2}, {0x5E88, false, JIT_LOAD_S16, 2},
+    {0x5C88, false, JIT_LOAD_U8, 1}, {0x5688, false, JIT_LOAD_S8, 1},  {0x5088, true, JIT_LOAD_32, 4},
+    {0x5288, true, JIT_LOAD_32, 2},  {0x5488, true, JIT_LOAD_32, 1},
 };
 
 template <int P> void CheckSingle(MemHelpers* t, u32 address, bool advanced, int& failures) {
@@ -138,9 +139,9 @@ template <int P> void CheckSingle(MemHelpers* t, u32 address, bool advanced, int
             cpu.R[1] = address;
             cpu.R[2] = 0;
             coreSettings.advancedTiming = advanced;
-            const std::string d = t->Compare(
-                [&] { return ThumbHandlerTable[P][f.word >> 6](f.word); },
-                [&] { return load ? load(address, &cpu.R[0]) : store(address, cpu.R[0]); });
+            const std::string d =
+                t->Compare([&] { return ThumbHandlerTable[P][f.word >> 6](f.word); },
+                           [&] { return load ? load(address, &cpu.R[0]) : store(address, cpu.R[0]); });
             if (!d.empty() && ++failures <= 10)
                 ADD_FAILURE() << "ARM" << (P ? 7 : 9) << " Thumb " << std::hex << f.word << " at " << address
                               << " class " << cls << (advanced ? " advanced" : " basic") << ":" << d;
@@ -174,18 +175,23 @@ template <int P> void CheckPairs(MemHelpers* t, u32 address, int& failures) {
     };
     cpu.R[4] = address;
     // SWP R3, R5, [R4] and SWPB R3, R3, [R4] (Rd = Rm).
-    report("SWP", t->Compare([&] { return ArmHandler<P>(0xE1043095); },
-                             [&] { return Combine<P>(4, JitSwapHelperTable[P](address, &cpu.R[3], cpu.R[5])); }));
-    report("SWPB", t->Compare([&] { return ArmHandler<P>(0xE1443093); },
-                              [&] { return Combine<P>(4, JitSwapHelperTable[P + 2](address, &cpu.R[3], cpu.R[3])); }));
+    report("SWP",
+           t->Compare([&] { return ArmHandler<P>(0xE1043095); },
+                      [&] { return Combine<P>(4, JitSwapHelperTable[P](address, &cpu.R[3], cpu.R[5])); }));
+    report(
+        "SWPB",
+        t->Compare([&] { return ArmHandler<P>(0xE1443093); },
+                   [&] { return Combine<P>(4, JitSwapHelperTable[P + 2](address, &cpu.R[3], cpu.R[3])); }));
     if (P == ARMCPU_ARM9) {
         // LDRD/STRD R2, [R4] and R12, [R4].
         for (u32 rd : {2u, 12u}) {
             const u32 offsetForm = 0xE1C400D0 | rd << 12;
-            report("LDRD", t->Compare([&] { return ArmHandler<P>(offsetForm); },
-                                      [&] { return Combine<P>(3, JitLdrdHelperTable[P * 16 + rd](address)); }));
-            report("STRD", t->Compare([&] { return ArmHandler<P>(offsetForm | 0x20); },
-                                      [&] { return Combine<P>(3, JitStrdHelperTable[P * 16 + rd](address)); }));
+            report("LDRD",
+                   t->Compare([&] { return ArmHandler<P>(offsetForm); },
+                              [&] { return Combine<P>(3, JitLdrdHelperTable[P * 16 + rd](address)); }));
+            report("STRD",
+                   t->Compare([&] { return ArmHandler<P>(offsetForm | 0x20); },
+                              [&] { return Combine<P>(3, JitStrdHelperTable[P * 16 + rd](address)); }));
         }
     }
     // LDM/STM without writeback, R4 unlisted, in all four modes; the helper's first word is the
@@ -195,7 +201,8 @@ template <int P> void CheckPairs(MemHelpers* t, u32 address, int& failures) {
         bool up;
         s32 first;
     };
-    const Mode modes[] = {{0x00800000, true, 0}, {0x01800000, true, 4}, {0x00000000, false, 0}, {0x01000000, false, -4}};
+    const Mode modes[] = {
+        {0x00800000, true, 0}, {0x01800000, true, 4}, {0x00000000, false, 0}, {0x01000000, false, -4}};
     for (u32 list : {0x0001u, 0x00EBu, 0x5FE9u})
         for (const Mode& m : modes)
             for (bool store : {false, true}) {
@@ -205,7 +212,10 @@ template <int P> void CheckPairs(MemHelpers* t, u32 address, int& failures) {
                 const JitBlockTransferHelper h = JitBlockTransferHelperTable[(P * 2 + store) * 2 + m.up];
                 report(store ? "STM" : "LDM",
                        t->Compare([&] { return ArmHandler<P>(word); },
-                                  [&] { return Combine<P>(store ? 1 : 2, h(address + (u32)m.first, packed, count)); }));
+                                  [&] {
+                                      return Combine<P>(store ? 1 : 2,
+                                                        h(address + (u32)m.first, packed, count));
+                                  }));
             }
 }
 
@@ -242,7 +252,8 @@ TEST_F(MemHelpers, StoresClearTheEntriesOfTheHalfwordsWritten) {
                 Jit_StoreHelperTable(c.width)[p * JIT_STORE_CLASSES + cls](c.address, 0x12345678);
                 for (u32 k = 0x80000 - 2; k < 0x80006; ++k) {
                     const bool want = k == c.cleared[0] || k == c.cleared[1];
-                    EXPECT_EQ(t[k] == nullptr, want) << std::hex << c.address << " width " << c.width << " entry " << k;
+                    EXPECT_EQ(t[k] == nullptr, want)
+                        << std::hex << c.address << " width " << c.width << " entry " << k;
                 }
             }
     // Block transfers and swaps too; the data TCM has no entries.
@@ -270,17 +281,18 @@ TEST_F(MemHelpers, RegionGuess) {
         u32 want;
     };
     const Case cases[] = {
-        {0, 0x027C0000, false, JIT_REGION_DTCM},      {0, 0x027C3FFF, true, JIT_REGION_DTCM},
-        {0, 0x027C4000, false, JIT_REGION_MAIN_RAM},  {1, 0x027C0000, false, JIT_REGION_MAIN_RAM},
-        {0, 0x03000000, false, JIT_REGION_ANY},       {0, 0x03800000, false, JIT_REGION_ANY},
-        {1, 0x03800000, false, JIT_REGION_ARM7_WRAM}, {1, 0x03FFFFFF, false, JIT_REGION_ARM7_WRAM},
+        {0, 0x027C0000, false, JIT_REGION_DTCM},        {0, 0x027C3FFF, true, JIT_REGION_DTCM},
+        {0, 0x027C4000, false, JIT_REGION_MAIN_RAM},    {1, 0x027C0000, false, JIT_REGION_MAIN_RAM},
+        {0, 0x03000000, false, JIT_REGION_ANY},         {0, 0x03800000, false, JIT_REGION_ANY},
+        {1, 0x03800000, false, JIT_REGION_ARM7_WRAM},   {1, 0x03FFFFFF, false, JIT_REGION_ARM7_WRAM},
         {1, 0x03000000, false, JIT_REGION_SHARED_WRAM}, {1, 0x037FFFFF, false, JIT_REGION_SHARED_WRAM},
-        {1, 0x04000000, false, JIT_REGION_ANY},       {1, 0x13800000, false, JIT_REGION_ANY},
-        {1, 0x03800000, true, JIT_REGION_ANY},        {1, 0x12000000, true, JIT_REGION_MAIN_RAM},
-        {0, 0x12000000, false, JIT_REGION_MAIN_RAM},  {0, 0x01000000, false, JIT_REGION_ANY},
+        {1, 0x04000000, false, JIT_REGION_ANY},         {1, 0x13800000, false, JIT_REGION_ANY},
+        {1, 0x03800000, true, JIT_REGION_ANY},          {1, 0x12000000, true, JIT_REGION_MAIN_RAM},
+        {0, 0x12000000, false, JIT_REGION_MAIN_RAM},    {0, 0x01000000, false, JIT_REGION_ANY},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Jit_ClassifyAddress(c.cpu, c.address, c.store), c.want) << c.cpu << " " << std::hex << c.address;
+        EXPECT_EQ(Jit_ClassifyAddress(c.cpu, c.address, c.store), c.want)
+            << c.cpu << " " << std::hex << c.address;
 }
 
 } // namespace

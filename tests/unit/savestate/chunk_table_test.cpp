@@ -19,9 +19,8 @@ void Record(EMUFILE& os, const char* tag, u32 size, u32 count, const void* data)
 
 TEST(ChunkTable, MatchesByTagSizeAndCountAndSkipsTheRest) {
     u32 a = 0x11111111, b[2] = {0x22222222, 0x22222222}, c = 0x33333333;
-    const SaveChunkField fields[] = {{{'A', 'A', 'A', 'A'}, 4, 1, &a},
-                                     {{'B', 'B', 'B', 'B'}, 4, 2, b},
-                                     {{'C', 'C', 'C', 'C'}, 4, 1, &c}};
+    const SaveChunkField fields[] = {
+        {{'A', 'A', 'A', 'A'}, 4, 1, &a}, {{'B', 'B', 'B', 'B'}, 4, 2, b}, {{'C', 'C', 'C', 'C'}, 4, 1, &c}};
     EMUFILE_MEMORY ms;
     const u32 three[3] = {7, 8, 9}, one = 5, unknown = 6;
     Record(ms, "BBBB", 4, 3, three); // a resized array: skipped, the field keeps its value

@@ -71,11 +71,8 @@ TEST_F(SpuMix, TheBiasLimitsTheOutputToItsTenBitRange) {
         u16 bias;
         s32 low, high;
     } cases[] = {
-        {0x200, -32768, 32767},
-        {0x080, -0x80 * 64, 32767},
-        {0x300, -32768, 0x100 * 64 - 1},
-        {0x000, 0, 32767},
-        {0x3FF, -32768, 63},
+        {0x200, -32768, 32767}, {0x080, -0x80 * 64, 32767}, {0x300, -32768, 0x100 * 64 - 1},
+        {0x000, 0, 32767},      {0x3FF, -32768, 63},
     };
     MasterOn();
     for (const Case& c : cases) {
@@ -91,7 +88,7 @@ TEST_F(SpuMix, TheBiasLimitsTheOutputToItsTenBitRange) {
 }
 
 TEST_F(SpuMix, AnIdleUnitMixesSilenceOverWhatTheBufferHeld) {
-    MasterOn(); // no channel keyed on, no capture
+    MasterOn();                   // no channel keyed on, no capture
     for (u32 length : {2u, 0u}) { // the unit's buffer holds three stereo samples
         std::fill(Core().mixBuffer, Core().mixBuffer + 2 * SPU_EMULATION_BUFFER, 0x5555);
         Core().mixLength = 7;

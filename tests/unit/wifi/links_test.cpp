@@ -185,14 +185,16 @@ TEST_F(WifiLinkTest, AdapterListAndIndex) {
     manager->SetPacketCaptureApi(&fake);
     std::vector<std::string> names;
     EXPECT_EQ(Wifi_ListCaptureAdapters(&names), 2);
-    EXPECT_EQ(names, (std::vector<std::string>{"First adapter", "eth1"})) << "a device without description by name";
+    EXPECT_EQ(names, (std::vector<std::string>{"First adapter", "eth1"}))
+        << "a device without description by name";
     EXPECT_EQ(Wifi_ListCaptureAdapters(nullptr), -1);
 
     manager->SetEmulationLevel(WIFI_LEVEL_NORMAL);
     manager->SetBridgeAdapterIndex(1);
     testing::internal::CaptureStdout();
     manager->StartLinks();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Device eth1 successfully opened."), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Device eth1 successfully opened."),
+              std::string::npos);
     EXPECT_EQ(fake.opened, "eth1");
     EXPECT_TRUE(manager->softAp.IsRunning());
     manager->StopLinks();

@@ -10,11 +10,11 @@ TEST_F(WifiTest, ResetValuesAndUnmappedOffsets) {
         u32 address;
         u16 value;
     } cases[] = {
-        {REG + W_ID, 0x1440},         {REG + 0x002, 0xFFFF},      {BASE + 0x2000, 0xFFFF},
-        {BASE + 0x3FFE, 0xFFFF},      {REG + 0x2F8, 0xFFFF},      {REG + W_POWER_US, 0x0001},
-        {REG + W_TXREQ_READ, 0x0010}, {REG + W_POWERSTATE, 0x0200}, {REG + W_BB_POWER, 0x800D},
-        {REG + W_RF_PINS, 0x00C6},    {REG + W_RF_STATUS, 0x0009}, {REG + W_MACADDR_0, 0xFFFF},
-        {REG + W_BSSID_0 + 4, 0xFFFF},  {BASE + W_ID, 0x1440},       {REG + W_IF, 0x0000},
+        {REG + W_ID, 0x1440},          {REG + 0x002, 0xFFFF},        {BASE + 0x2000, 0xFFFF},
+        {BASE + 0x3FFE, 0xFFFF},       {REG + 0x2F8, 0xFFFF},        {REG + W_POWER_US, 0x0001},
+        {REG + W_TXREQ_READ, 0x0010},  {REG + W_POWERSTATE, 0x0200}, {REG + W_BB_POWER, 0x800D},
+        {REG + W_RF_PINS, 0x00C6},     {REG + W_RF_STATUS, 0x0009},  {REG + W_MACADDR_0, 0xFFFF},
+        {REG + W_BSSID_0 + 4, 0xFFFF}, {BASE + W_ID, 0x1440},        {REG + W_IF, 0x0000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Wifi_ReadIo16(c.address), c.value) << std::hex << c.address;
@@ -45,8 +45,9 @@ TEST_F(WifiTest, RamIsMirroredAndPlainRegistersKeepTheirMasks) {
     struct Case {
         u32 reg;
         u16 written, read;
-    } cases[] = {{W_AID_LOW, 0xFFFF, 0x000F}, {W_AID_FULL, 0xFFFF, 0x07FF}, {W_RXBUF_RD_ADDR, 0xFFFF, 0x1FFE},
-                 {W_BEACONINT, 0xFFFF, 0x03FF}, {W_BB_MODE, 0xFFFF, 0x0041}, {W_MACADDR_0, 0x1234, 0x1234}};
+    } cases[] = {{W_AID_LOW, 0xFFFF, 0x000F},       {W_AID_FULL, 0xFFFF, 0x07FF},
+                 {W_RXBUF_RD_ADDR, 0xFFFF, 0x1FFE}, {W_BEACONINT, 0xFFFF, 0x03FF},
+                 {W_BB_MODE, 0xFFFF, 0x0041},       {W_MACADDR_0, 0x1234, 0x1234}};
     for (const Case& c : cases) {
         Wr(c.reg, c.written);
         EXPECT_EQ(Rd(c.reg), c.read) << std::hex << c.reg;

@@ -56,8 +56,8 @@ TEST_F(SoftApTest, ProbeRequestGetsTheProbeResponse) {
     EXPECT_EQ(std::memcmp(r.frame + 10, SOFTAP_ADDRESS, 6), 0);
     EXPECT_EQ(std::memcmp(r.frame + 16, SOFTAP_ADDRESS, 6), 0);
     EXPECT_EQ(ReadLE64(r.frame, 24), 0x1122334455ull) << "timestamp";
-    const u8 tail[] = {0x80, 0x00, 0x21, 0x00, 0x01, 0x02, 0x82, 0x84, 0x03, 0x01, 0x06, 0x00, 0x06,
-                       'S',  'o',  'f',  't',  'A',  'P'};
+    const u8 tail[] = {0x80, 0x00, 0x21, 0x00, 0x01, 0x02, 0x82, 0x84, 0x03, 0x01,
+                       0x06, 0x00, 0x06, 'S',  'o',  'f',  't',  'A',  'P'};
     EXPECT_EQ(std::memcmp(r.frame + 32, tail, sizeof(tail)), 0);
     Send(Frame80211(0x0040, ALL, MAC, ALL, 4));
     ASSERT_TRUE(Take(r));

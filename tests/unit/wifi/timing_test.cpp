@@ -37,7 +37,8 @@ TEST_F(WifiTimingTest, PowerSaveCannotBeLeftWithTheLevelOff) {
     manager->SetEmulationLevel(WIFI_LEVEL_OFF);
     testing::internal::CaptureStdout();
     manager->StartLinks();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("WIFI: Emulation level is OFF."), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("WIFI: Emulation level is OFF."),
+              std::string::npos);
     EXPECT_FALSE(manager->IsWirelessEnabled());
     Wr(W_POWER_US, 0);
     EXPECT_EQ(Rd(W_POWER_US) & 1, 1);
@@ -166,7 +167,7 @@ TEST_F(WifiTimingTest, ReceiveHeaderFlagsFollowTheFrameType) {
         const u8 *a1, *a2, *a3;
         u16 flags;
     } cases[] = {
-        {0x0080, other, other, BSS, 0x8011},  // beacon from our BSS
+        {0x0080, other, other, BSS, 0x8011},   // beacon from our BSS
         {0x0040, other, other, other, 0x0010}, // probe request elsewhere
         {0x00D4, other, other, other, 0x8015}, // acknowledgement
         {0x00A4, BSS, other, other, 0x8015},   // PS-poll to our BSS
