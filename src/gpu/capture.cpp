@@ -302,31 +302,26 @@ void GpuCore::CaptureLine(u32 line) {
     // 256-pixel captures are kept at the scaled resolution too (128-pixel ones share a VRAM line
     // between two captured lines and stay native).
     const bool scaled = width == 256 && !e.scaledVramBanks[bank].empty();
-    if (scaled && outputFormat == PIXEL_FORMAT_RGBA8888) {
-        u32* a = e.scaledCaptureA32.data();
-        u32* b = e.scaledCaptureB32.data();
+    // The scaled line in the output's pixel size: sources, the blend of both, then VRAM's copy.
+    const auto captureScaled = [&](auto* a, auto* b, auto* out, auto sourceA, auto sourceB, auto blend) {
         const u32 n = static_cast<u32>(scaledLineInfo[line].scaledPixelCount);
-        if (source != 1) CaptureScaledSourceA32(line, srcA, a);
-        if (source != 0) CaptureScaledSourceB32(line, srcB, e.vramBlock, bLine, bFromVram, b);
-        const u32* captured = source == 0 ? a : b;
+        if (source != 1) (this->*sourceA)(line, srcA, a);
+        if (source != 0) (this->*sourceB)(line, srcB, e.vramBlock, bLine, bFromVram, b);
+        const void* captured = source == 0 ? a : b;
         if (source >= 2) {
-            BlendCaptureLine32_8888(a, b, e.scaledCaptureOut32.data(), e.captureEva, e.captureEvb, n);
-            captured = e.scaledCaptureOut32.data();
+            blend(a, b, out, e.captureEva, e.captureEvb, n);
+            captured = out;
         }
         WriteScaledCapture(line, captured, bank, vramLine);
-    } else if (scaled) {
-        u16* a = e.scaledCaptureA.data();
-        u16* b = e.scaledCaptureB.data();
-        const u32 n = static_cast<u32>(scaledLineInfo[line].scaledPixelCount);
-        if (source != 1) CaptureScaledSourceA(line, srcA, a);
-        if (source != 0) CaptureScaledSourceB(line, srcB, e.vramBlock, bLine, bFromVram, b);
-        const u16* captured = source == 0 ? a : b;
-        if (source >= 2) {
-            BlendCaptureLine16_5551(a, b, e.scaledCaptureOut.data(), e.captureEva, e.captureEvb, n);
-            captured = e.scaledCaptureOut.data();
-        }
-        WriteScaledCapture(line, captured, bank, vramLine);
-    }
+    };
+    if (scaled && outputFormat == PIXEL_FORMAT_RGBA8888)
+        captureScaled(e.scaledCaptureA32.data(), e.scaledCaptureB32.data(), e.scaledCaptureOut32.data(),
+                      &GpuCore::CaptureScaledSourceA32, &GpuCore::CaptureScaledSourceB32,
+                      BlendCaptureLine32_8888);
+    else if (scaled)
+        captureScaled(e.scaledCaptureA.data(), e.scaledCaptureB.data(), e.scaledCaptureOut.data(),
+                      &GpuCore::CaptureScaledSourceA, &GpuCore::CaptureScaledSourceB,
+                      BlendCaptureLine16_5551);
 
     u16 out[256];
     switch (source) {
