@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <array>
 #include <string>
+#include <chrono>
+#include <thread>
 #include <vector>
 #include "debug/gdbstub.h"
 
@@ -281,6 +283,9 @@ TEST_F(StubFixture, LoopbackSessionAcknowledgesRepliesAndReportsStops) {
     EXPECT_EQ(second.Read(1), "");
     c.Send("$c#63");
     EXPECT_EQ(c.Read(1), "+");
+    // The acknowledgement goes out before the stub has handled the packet: wait for the resume.
+    for (int i = 0; i < 200 && !stub.running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(stub.running());
     c.Send("$?#3f"); // refused while running
     EXPECT_EQ(c.Read(1), "-");
