@@ -24,6 +24,7 @@
 #include "frontend/qt/desktop_archive.h"
 #include "frontend/qt/desktop_files.h"
 #include "frontend/qt/main_window.h"
+#include "frontend/qt/tools/tool_window.h"
 #include "frontend/qt/screen_view.h"
 #include "frontend/sdl_audio/sdl_mic.h"
 #include "frontend/sdl_audio/sdl_sound.h"
@@ -89,6 +90,7 @@ class DesktopHost final : public HostInterface {
     bool IsFastForward() override { return desktop->Run().fastForward; }
     bool IsRomLoaded() override { return desktop->romLoaded; }
     bool IsAtFrameBoundary() override { return desktop->atFrameBoundary; }
+    void RefreshToolWindows(int) override { Tools_RefreshNow(); }
     void Idle() override { desktop->PumpMessages(); }
 };
 
@@ -118,6 +120,10 @@ void Desktop::InstallHostPort() {
 void Desktop::InstallFrameListener() {
     listener = std::make_unique<DesktopFrameListener>();
     if (gpuCore) gpuCore->SetFrameListener(listener.get());
+}
+
+void Desktop::SetCoreRunning(bool running) {
+    corePort->SetCoreRunning(running);
 }
 
 Desktop::~Desktop() {
@@ -281,6 +287,7 @@ bool Desktop::OpenRom(const std::string& given) {
     }
     romLoaded = true;
     run->RomOpened(true);
+    Tools_RunHooks(TOOL_HOOK_ROM_OPENED);
     AddRecentRom(logical);
     if (run->skip.autoFrameSkip && run->skip.frameSkipRate != 0) run->ResetAutoFrameSkip();
     // LoadRom leaves the game running; the pause state is the user's.
@@ -302,6 +309,7 @@ void Desktop::CloseRom() {
     }
     romLoaded = false;
     run->RomOpened(false);
+    Tools_RunHooks(TOOL_HOOK_ROM_CLOSED);
     UpdateWindowTitle();
     if (view) view->RequestPresent();
 }
@@ -429,6 +437,7 @@ void Desktop::StepEmulationCore() {
 }
 
 void Desktop::UpdateFrameCounters() {
+    Tools_AfterFrame();
     framesThisSecond++;
     const qint64 now = upTime.elapsed();
     if (now - secondStart >= 1000) {

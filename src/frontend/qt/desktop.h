@@ -23,6 +23,7 @@ class DesktopFrameListener;
 class DesktopCorePort;
 class AviRecorder;
 class QTimer;
+class ToolHost;
 
 constexpr int RECENT_ROM_COUNT = 10;
 
@@ -113,6 +114,11 @@ class Desktop {
     void UpdateWindowTitle();
     void UpdateMenuState();
     void RefreshSaveSlotMenu();
+    // The core's run flag (the tool windows set it to step and continue).
+    void SetCoreRunning(bool running);
+    // The tool windows' services (desktop_tools.cpp).
+    void InstallToolHost();
+    void RemoveToolHost();
 
     RunControl& Run() { return *run; }
     IniFile ini;
@@ -165,6 +171,7 @@ class Desktop {
     std::unique_ptr<DesktopHost> host;
     std::unique_ptr<DesktopFrameListener> listener;
     std::unique_ptr<AviRecorder> avi;
+    std::unique_ptr<ToolHost> toolHost;
     HotkeyRepeatScanner scanner;
     QTimer* hotkeyTimer = nullptr;
     QTimer* quitTimer = nullptr;

@@ -10,6 +10,7 @@
 #include "core/input.h"
 #include "host/microphone.h"
 #include "host/host_state.h"
+#include "frontend/qt/tools/tool_window.h"
 #include "core/settings.h"
 #include "filters/frame_filter.h"
 #include "frontend/qt/desktop.h"
@@ -29,6 +30,7 @@ void SetVolumeEverywhere(int v) {
 } // namespace
 
 void Desktop::Command(int id) {
+    if (Tools_Command(id)) return;
     if (id >= 65501 && id <= 65510) return OpenRecentRom(id - 65501);
     for (u32 type = 0; type < FILTER_TYPE_COUNT; type++)
         if ((u32)id == FilterType_Info(type).menuCommand) return SetVideoFilter(type);
@@ -95,6 +97,7 @@ void Desktop::Command(int id) {
             std::lock_guard<EmulationLock> hold(emulationLock);
             ResetSystem();
         }
+        Tools_RefreshNow();
         if (!Movie_IsActive() && !run->userPaused) run->Unpause();
         return;
     case 328:

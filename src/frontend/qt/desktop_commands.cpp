@@ -14,6 +14,7 @@
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
+#include "frontend/qt/tools/tool_window.h"
 #include "gpu/gpu.h"
 #include "movie/movie.h"
 #include "savestate/slots.h"
@@ -219,6 +220,7 @@ void Desktop::LoadFromSlot(int slot, bool justPressed) {
         ok = Savestate_LoadSlot(slot, why);
     }
     if (ok) currentSaveSlot = slot;
+    if (ok) Tools_RefreshNow();
     ShowMessage(ok ? QString("Loaded state %1").arg(slot)
                    : QString::fromStdString("Cannot load state: " + why));
     if (wasRunning && !wasUserPaused) run->Unpause();

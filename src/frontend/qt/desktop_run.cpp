@@ -98,6 +98,7 @@ int Desktop::Run(CmdLineOptions& options) {
     QObject::connect(view, &ScreenView::StylusAt, [this](int x, int y, bool down) { StylusAt(x, y, down); });
     QObject::connect(view, &ScreenView::Resized, [this](int w, int h) { ViewResized(w, h); });
     window->RebuildRecentMenu();
+    InstallToolHost();
     window->Toolbar()->setVisible(showToolbar);
 
     StartSound(options);
@@ -218,6 +219,7 @@ void Desktop::Shutdown() {
         gpuCore->FinishFrame();
         gpuCore->SetFrameListener(nullptr);
     }
+    RemoveToolHost();
     // The display thread first: it reads the frame pages.
     if (view) view->StopDisplayThread();
     if (window) {

@@ -12,6 +12,7 @@
 #include "filters/frame_filter.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/screen_view.h"
+#include "frontend/qt/tools/tool_window.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr int LATER[] = {111,  201,  40018, 40103, 603,   602,   135,   136,   4
                          935,  318,  368,   40003, 40087, 40013, 40158, 1500};
 
 bool IsLater(int id) {
+    if (Tools_Has(id)) return false;
     for (int l : LATER)
         if (l == id) return true;
     return false;

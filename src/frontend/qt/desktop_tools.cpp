@@ -1,0 +1,50 @@
+// The desktop program's side of the tool windows: the services they ask of it, and the
+// breakpoint report of the core handed to them.
+#include <QTimer>
+
+#include "frontend/qt/desktop.h"
+#include "frontend/qt/main_window.h"
+#include "frontend/qt/tools/tool_window.h"
+#include "host/host_state.h"
+
+namespace {
+class DesktopToolHost final : public ToolHost {
+  public:
+    IniFile& Ini() override { return desktop->ini; }
+    QWidget* MainWidget() override { return desktop->window; }
+    bool RomLoaded() override { return desktop->romLoaded; }
+    bool CorePause() override { return desktop->Run().CorePause(false); }
+    void CoreUnpause() override { desktop->Run().CoreUnpause(false); }
+    void SetCoreRunning(bool running) override { desktop->SetCoreRunning(running); }
+    void ClearCorePaused() override { desktop->Run().corePaused = false; }
+    void BreakpointPaused() override {
+        desktop->Run().userPaused = true;
+        desktop->Run().corePaused = true;
+        // The title and the pause button once the frame has stopped.
+        QTimer::singleShot(0, [] {
+            if (!desktop) return;
+            desktop->UpdateWindowTitle();
+            desktop->UpdateMenuState();
+        });
+    }
+    void Command(int id) override { desktop->Command(id); }
+    void ShowMessage(const QString& text) override { desktop->ShowMessage(text); }
+};
+
+void OnBreakpoint(int procNum, u32 address, void*) {
+    Tools_BreakpointHit(procNum, address);
+}
+} // namespace
+
+void Desktop::InstallToolHost() {
+    toolHost = std::make_unique<DesktopToolHost>();
+    Tools_SetHost(toolHost.get());
+    Frontend_SetBreakpointCallback(OnBreakpoint, nullptr);
+}
+
+void Desktop::RemoveToolHost() {
+    Tools_CloseAll();
+    Frontend_SetBreakpointCallback(nullptr, nullptr);
+    Tools_SetHost(nullptr);
+    toolHost.reset();
+}

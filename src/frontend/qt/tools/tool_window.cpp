@@ -1,0 +1,132 @@
+#include "frontend/qt/tools/tool_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <algorithm>
+#include <map>
+
+namespace {
+ToolHost* toolHost = nullptr;
+std::vector<ToolWindow*> openWindows;
+
+// Function-local, so that the registrations of other files' static objects find them built.
+std::map<int, std::function<void()>>& Commands() {
+    static std::map<int, std::function<void()>> commands;
+    return commands;
+}
+std::vector<std::function<void()>>& Hooks(ToolHookKind kind) {
+    static std::vector<std::function<void()>> hooks[TOOL_HOOK_KINDS];
+    return hooks[kind];
+}
+std::vector<BreakpointListener>& BreakpointListeners() {
+    static std::vector<BreakpointListener> listeners;
+    return listeners;
+}
+
+void RepaintWindows(bool now) {
+    // A copy: a repaint may close a window (and so change the list).
+    const std::vector<ToolWindow*> windows = openWindows;
+    for (ToolWindow* w : windows) {
+        if (!w->RefreshesEachFrame()) continue;
+        if (now)
+            w->repaint();
+        else
+            w->FrameRefresh();
+    }
+}
+} // namespace
+
+void Tools_SetHost(ToolHost* host) {
+    toolHost = host;
+}
+ToolHost* Tools_Host() {
+    return toolHost;
+}
+
+ToolWindow::ToolWindow(const QString& title, Refresh refresh)
+    : QWidget(nullptr, Qt::Window), refresh(refresh) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Each view paints its whole area itself: no background erase before a repaint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setWindowTitle(title);
+    openWindows.insert(openWindows.begin(), this);
+}
+
+ToolWindow::~ToolWindow() {
+    Unlink();
+}
+
+void ToolWindow::Unlink() {
+    openWindows.erase(std::remove(openWindows.begin(), openWindows.end(), this), openWindows.end());
+}
+
+void ToolWindow::closeEvent(QCloseEvent* e) {
+    QWidget::closeEvent(e);
+    if (e->isAccepted()) Unlink();
+}
+
+const std::vector<ToolWindow*>& Tools_OpenWindows() {
+    return openWindows;
+}
+
+void Tools_CloseAll() {
+    Tools_RunHooks(TOOL_HOOK_SHUTDOWN);
+    while (!openWindows.empty())
+        delete openWindows.front(); // the destructor takes it off the list
+    // Windows closed before and not yet deleted by the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+ToolCommand::ToolCommand(int command, std::function<void()> open) {
+    Commands()[command] = std::move(open);
+}
+
+bool Tools_Command(int command) {
+    const auto it = Commands().find(command);
+    if (it == Commands().end()) return false;
+    it->second();
+    return true;
+}
+
+bool Tools_Has(int command) {
+    return Commands().count(command) != 0;
+}
+
+ToolHook::ToolHook(ToolHookKind kind, std::function<void()> run) {
+    Hooks(kind).push_back(std::move(run));
+}
+
+void Tools_RunHooks(ToolHookKind kind) {
+    for (const auto& hook : Hooks(kind))
+        hook();
+}
+
+void Tools_AfterFrame() {
+    Tools_RunHooks(TOOL_HOOK_SOUND_VIEW);
+    RepaintWindows(false);
+    Tools_RunHooks(TOOL_HOOK_RAM_SEARCH);
+}
+
+void Tools_RefreshNow() {
+    Tools_RunHooks(TOOL_HOOK_RAM_SEARCH);
+    Tools_RunHooks(TOOL_HOOK_SOUND_VIEW);
+    RepaintWindows(true);
+}
+
+ToolBreakpointListener::ToolBreakpointListener(BreakpointListener listener) {
+    BreakpointListeners().push_back(std::move(listener));
+}
+
+void Tools_BreakpointHit(int procNum, u32 address) {
+    if (toolHost) toolHost->BreakpointPaused();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app,
+        [procNum, address] {
+            for (const auto& listener : BreakpointListeners())
+                listener(procNum, address);
+        },
+        Qt::QueuedConnection);
+}
