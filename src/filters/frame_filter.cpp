@@ -152,27 +152,34 @@ namespace {
 
 using RowKernel2 = void (*)(u32*, u32*, const u32*, const u32*, const u32*, u32);
 
-void WalkRows2(RowKernel2 kernel, const FilterSurface& s, const FilterSurface& d) {
-    const s32 sp = s.RowPixels(), dp = d.RowPixels();
-    for (s32 y = 0; y < s.height; ++y) {
-        const u32* cur = s.pixels + (s64)y * sp;
+// Row lengths in pixels.
+void WalkRows2(RowKernel2 kernel, const u32* src, s64 sp, u32* dst, s64 dp, s32 width, s32 height) {
+    for (s32 y = 0; y < height; ++y) {
+        const u32* cur = src + y * sp;
         const u32* prev = y > 0 ? cur - sp : cur;
-        const u32* next = y + 1 < s.height ? cur + sp : cur;
-        u32* d0 = d.pixels + (s64)(2 * y) * dp;
-        kernel(d0, d0 + dp, prev, cur, next, (u32)s.width);
+        const u32* next = y + 1 < height ? cur + sp : cur;
+        u32* d0 = dst + 2 * y * dp;
+        kernel(d0, d0 + dp, prev, cur, next, (u32)width);
     }
 }
 
-void WalkRows4(const FilterSurface& s, const FilterSurface& d, bool sVariant) {
-    const s32 sp = s.RowPixels(), dp = d.RowPixels();
-    for (s32 y = 0; y < s.height; ++y) {
-        const u32* cur = s.pixels + (s64)y * sp;
+void WalkRows4(const u32* src, s64 sp, u32* dst, s64 dp, s32 width, s32 height, bool sVariant) {
+    for (s32 y = 0; y < height; ++y) {
+        const u32* cur = src + y * sp;
         const u32* prev = y > 0 ? cur - sp : cur;
-        const u32* next = y + 1 < s.height ? cur + sp : cur;
-        u32* d0 = d.pixels + (s64)(4 * y) * dp;
+        const u32* next = y + 1 < height ? cur + sp : cur;
+        u32* d0 = dst + 4 * y * dp;
         (sVariant ? ScaleHq4xS : ScaleHq4x)(d0, d0 + dp, d0 + 2 * dp, d0 + 3 * dp, prev, cur, next,
-                                            (u32)s.width);
+                                            (u32)width);
     }
+}
+
+void WalkRows2(RowKernel2 kernel, const FilterSurface& s, const FilterSurface& d) {
+    WalkRows2(kernel, s.pixels, s.RowPixels(), d.pixels, d.RowPixels(), s.width, s.height);
+}
+
+void WalkRows4(const FilterSurface& s, const FilterSurface& d, bool sVariant) {
+    WalkRows4(s.pixels, s.RowPixels(), d.pixels, d.RowPixels(), s.width, s.height, sVariant);
 }
 
 } // namespace
@@ -194,6 +201,30 @@ void ScaleHq4xSurfaces(const FilterSurface& src, const FilterSurface& dst) {
 }
 void ScaleHq4xSSurfaces(const FilterSurface& src, const FilterSurface& dst) {
     WalkRows4(src, dst, true);
+}
+
+void ScaleHq2xPitched(const u32* src, s32 srcPitchPixels, u32* dst, s32 dstPitchUnits, s32 width,
+                      s32 height) {
+    WalkRows2(ScaleHq2x, src, srcPitchPixels, dst, dstPitchUnits / 2, width, height);
+}
+void ScaleHq2xSPitched(const u32* src, s32 srcPitchPixels, u32* dst, s32 dstPitchUnits, s32 width,
+                       s32 height) {
+    WalkRows2(ScaleHq2xS, src, srcPitchPixels, dst, dstPitchUnits / 2, width, height);
+}
+void ScaleHq4xPitched(const u32* src, s32 srcPitchPixels, u32* dst, s32 dstPitchBytes, s32 width,
+                      s32 height) {
+    WalkRows4(src, srcPitchPixels, dst, dstPitchBytes / 4, width, height, false);
+}
+void ScaleHq4xSPitched(const u32* src, s32 srcPitchPixels, u32* dst, s32 dstPitchBytes, s32 width,
+                       s32 height) {
+    WalkRows4(src, srcPitchPixels, dst, dstPitchBytes / 4, width, height, true);
+}
+void ScaleLq2xPitched(const u32* src, s32 srcPitchBytes, u32* dst, s32 dstPitchBytes, s32 width, s32 height) {
+    WalkRows2(ScaleLq2x, src, srcPitchBytes / 4, dst, dstPitchBytes / 4, width, height);
+}
+void ScaleLq2xSPitched(const u32* src, s32 srcPitchBytes, u32* dst, s32 dstPitchBytes, s32 width,
+                       s32 height) {
+    WalkRows2(ScaleLq2xS, src, srcPitchBytes / 4, dst, dstPitchBytes / 4, width, height);
 }
 
 bool FrameFilter::ApplyFilter() {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 #include "filters/scalers.h"
 
@@ -369,6 +370,35 @@ VL_FORCEINLINE u32 BrightnessPattern(const int* b, bool lq) {
     return p;
 }
 
+// The sixteen outputs of the HQ4x kernels for recently seen neighbourhoods. Text, tiles and
+// sprites repeat the same 3 x 3 neighbourhoods over and over, and an output depends on nothing
+// else, so a neighbourhood met before copies its block. Direct-mapped by a hash of the nine
+// pixels; one per thread and kernel, made on the first call. A slot with an all-zero key is
+// never hit: a flat neighbourhood takes its own path before the look-up.
+struct BlockMemo {
+    static constexpr int BITS = 11;
+    struct Slot {
+        u32 key[9];
+        u32 out[16];
+    };
+    Slot slots[1 << BITS] = {};
+
+    static VL_FORCEINLINE u32 Index(const u32* w) {
+        u64 q[4];
+        std::memcpy(q, w, sizeof q);
+        const u64 h = q[0] * 0x9E3779B97F4A7C15ull ^ q[1] * 0xC2B2AE3D27D4EB4Full ^
+                      q[2] * 0x165667B19E3779F9ull ^ q[3] * 0xD6E8FEB86659FD93ull ^
+                      w[8] * 0xFF51AFD7ED558CCDull;
+        return (u32)(h >> (64 - BITS));
+    }
+};
+
+template <bool S> BlockMemo& Memo() {
+    thread_local std::unique_ptr<BlockMemo> memo;
+    if (!memo) memo = std::make_unique<BlockMemo>();
+    return *memo;
+}
+
 // One body for the six kernels: the family picks the tables and the tests, S the brightness
 // pattern without pair tests.
 template <Family F, bool S>
@@ -376,6 +406,8 @@ void Kernel(u32* const* dst, const u32* prev, const u32* cur, const u32* next, u
     constexpr int SCALE = F == FAMILY_HQ4X ? 4 : 2;
     if (width == 0) return;
     const CaseTables& tables = Tables();
+    BlockMemo* memo = nullptr;
+    if constexpr (F == FAMILY_HQ4X) memo = &Memo<S>();
     const auto& out = [&]() -> const PatternTable<SCALE * SCALE>& {
         if constexpr (F == FAMILY_HQ4X)
             return tables.hq4x;
@@ -390,7 +422,12 @@ void Kernel(u32* const* dst, const u32* prev, const u32* cur, const u32* next, u
     if (S)
         b[1] = b[2] = HqBrightness(prev[0]), b[4] = b[5] = HqBrightness(cur[0]),
         b[7] = b[8] = HqBrightness(next[0]);
-    for (u32 x = 0; x < width; ++x) {
+    // Slide: this column becomes the left one, the right one the centre.
+    const auto slide = [&] {
+        w[1] = w[2], w[2] = w[3], w[4] = w[5], w[5] = w[6], w[7] = w[8], w[8] = w[9];
+        if (S) b[1] = b[2], b[2] = b[3], b[4] = b[5], b[5] = b[6], b[7] = b[8], b[8] = b[9];
+    };
+    for (u32 x = 0; x < width; ++x, slide()) {
         const u32 r = x + 1 < width ? x + 1 : x;
         w[3] = prev[r], w[6] = cur[r], w[9] = next[r];
         if (S) b[3] = HqBrightness(w[3]), b[6] = HqBrightness(w[6]), b[9] = HqBrightness(w[9]);
@@ -403,6 +440,15 @@ void Kernel(u32* const* dst, const u32* prev, const u32* cur, const u32* next, u
                 for (int col = 0; col < SCALE; ++col)
                     dst[row][(u64)x * SCALE + col] = v;
         } else {
+            BlockMemo::Slot* slot = nullptr;
+            if constexpr (F == FAMILY_HQ4X) {
+                slot = &memo->slots[BlockMemo::Index(w + 1)];
+                if (std::memcmp(slot->key, w + 1, sizeof slot->key) == 0) {
+                    for (int row = 0; row < SCALE; ++row)
+                        std::memcpy(dst[row] + (u64)x * SCALE, slot->out + row * SCALE, SCALE * 4);
+                    continue;
+                }
+            }
             u32 p = 0;
             if (S) {
                 p = BrightnessPattern(b, F == FAMILY_LQ2X);
@@ -429,10 +475,12 @@ void Kernel(u32* const* dst, const u32* prev, const u32* cur, const u32* next, u
                 u64 sp[10];
                 for (int k = 0; k < 10; ++k)
                     sp[k] = Spread(w[k]);
+                std::memcpy(slot->key, w + 1, sizeof slot->key);
                 for (int row = 0; row < SCALE; ++row) {
                     u32* d = dst[row] + (u64)x * SCALE;
                     for (int col = 0; col < SCALE; ++col, ++e)
-                        d[col] = ApplySpread(e->op[(pairs >> e->pair) & 1], w, sp);
+                        d[col] = slot->out[row * SCALE + col] =
+                            ApplySpread(e->op[(pairs >> e->pair) & 1], w, sp);
                 }
             } else {
                 for (int row = 0; row < SCALE; ++row) {
@@ -442,9 +490,6 @@ void Kernel(u32* const* dst, const u32* prev, const u32* cur, const u32* next, u
                 }
             }
         }
-        // Slide: this column becomes the left one, the right one the centre.
-        w[1] = w[2], w[2] = w[3], w[4] = w[5], w[5] = w[6], w[7] = w[8], w[8] = w[9];
-        if (S) b[1] = b[2], b[2] = b[3], b[4] = b[5], b[5] = b[6], b[7] = b[8], b[8] = b[9];
     }
 }
 

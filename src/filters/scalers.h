@@ -8,9 +8,32 @@
 void Scale2xSaI(const u32* src, u32 srcRowBytes, u32* dst, u32 dstRowBytes, s32 width, s32 height);
 void ScaleSuper2xSaI(const u32* src, u32 srcRowBytes, u32* dst, u32 dstRowBytes, s32 width, s32 height);
 void ScaleSuperEagle(const u32* src, u32 srcRowBytes, u32* dst, u32 dstRowBytes, s32 width, s32 height);
+void Scale2xSaISurface(const FilterSurface& src, const FilterSurface& dst);
+void ScaleSuper2xSaISurface(const FilterSurface& src, const FilterSurface& dst);
+void ScaleSuperEagleSurface(const FilterSurface& src, const FilterSurface& dst);
+// The 32-bit mixes (their masks are fixed: SaiInitMasks changes only what the 16-bit forms use).
 u32 SaiMix(u32 a, u32 b);
 u32 SaiQuadMix(u32 a, u32 b, u32 c, u32 d);
+// +1 when c and d both equal b (not a), -1 when both equal a, else 0; the negated form flips it.
 int SaiVote(u32 a, u32 b, u32 c, u32 d);
+int SaiVoteNegated(u32 a, u32 b, u32 c, u32 d);
+
+// The same scalers on 16-bit RGB565 or RGB555 pixels, mixing through the masks SaiInitMasks set
+// (format 565 or 555 with depth 16; depth 32 restores the 32-bit column of the first four).
+// Returns 1, or 0 (nothing changed) for any other combination.
+extern u32 SaiColorMask, SaiLowPixelMask, SaiQColorMask, SaiQLowPixelMask, SaiGreenMask, SaiRedBlueMask;
+int SaiInitMasks(u32 format, u32 depth);
+void Scale2xSaI16(const u16* src, u32 srcRowBytes, u16* dst, u32 dstRowBytes, s32 width, s32 height);
+void ScaleSuper2xSaI16(const u16* src, u32 srcRowBytes, u16* dst, u32 dstRowBytes, s32 width, s32 height);
+void ScaleSuperEagle16(const u16* src, u32 srcRowBytes, u16* dst, u32 dstRowBytes, s32 width, s32 height);
+// 2xSaI interpolation of 16-bit pixels to any size of at least 2 x 2 (16.16 steps between the
+// source pixels: (width - 1) x (height - 1) cells); a source of one row or column writes nothing.
+void Scale2xSaIToSize(const u16* src, u32 srcRowBytes, u16* dst, u32 dstRowBytes, s32 dstWidth, s32 dstHeight,
+                      s32 width, s32 height);
+// blend(a, b) with b's weight (weight >> 11) & 31 of 32; the four-way blend of a, b, c, d at the
+// fractions x, y (16 bits each), weighing a by (1 - x)(1 - y) and so on.
+u16 SaiBlend16(u16 a, u16 b, u32 weight);
+u16 SaiBlend4_16(u16 a, u16 b, u16 c, u16 d, u32 xWeight, u32 yWeight);
 
 // EPX and nearest neighbour (two-times and one-and-a-half-times).
 void ScaleNearest2x(const FilterSurface& src, const FilterSurface& dst);
@@ -50,6 +73,17 @@ void ScaleHq4xSurfaces(const FilterSurface& src, const FilterSurface& dst);
 void ScaleHq4xSSurfaces(const FilterSurface& src, const FilterSurface& dst);
 void ScaleLq2xSurfaces(const FilterSurface& src, const FilterSurface& dst);
 void ScaleLq2xSSurfaces(const FilterSurface& src, const FilterSurface& dst);
+// The same over raw buffers. Pitches are given as the callers of each kernel count them:
+// HQ2x: source in pixels, destination in 16-bit units; HQ4x: source in pixels, destination in
+// bytes; LQ2x: both in bytes.
+void ScaleHq2xPitched(const u32* src, s32 srcPitchPixels, u32* dst, s32 dstPitchUnits, s32 width, s32 height);
+void ScaleHq2xSPitched(const u32* src, s32 srcPitchPixels, u32* dst, s32 dstPitchUnits, s32 width,
+                       s32 height);
+void ScaleHq4xPitched(const u32* src, s32 srcPitchPixels, u32* dst, s32 dstPitchBytes, s32 width, s32 height);
+void ScaleHq4xSPitched(const u32* src, s32 srcPitchPixels, u32* dst, s32 dstPitchBytes, s32 width,
+                       s32 height);
+void ScaleLq2xPitched(const u32* src, s32 srcPitchBytes, u32* dst, s32 dstPitchBytes, s32 width, s32 height);
+void ScaleLq2xSPitched(const u32* src, s32 srcPitchBytes, u32* dst, s32 dstPitchBytes, s32 width, s32 height);
 
 // The HQ family's shared tests and blends (bytes 0-2 each, rounded down, byte 3 of a blend 0).
 int HqColorDiff(u32 a, u32 b);

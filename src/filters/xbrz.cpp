@@ -291,3 +291,23 @@ bool XbrzScaleImageThreaded(XbrzColorMode mode, s32 factor, const u32* src, u32*
     }
     return true;
 }
+
+namespace {
+const XbrzConfig SURFACE_CONFIG; // the filters' configuration: 1.0, 30.0, 3.6, 2.2, 0.0
+}
+
+void ScaleXbrz2xSurface(const FilterSurface& src, const FilterSurface& dst) {
+    XbrzScaleImage_Rgb2x(src.pixels, dst.pixels, src.width, src.height, SURFACE_CONFIG, 0, 0x7FFFFFFF);
+}
+void ScaleXbrz3xSurface(const FilterSurface& src, const FilterSurface& dst) {
+    XbrzScaleImage_Rgb3x(src.pixels, dst.pixels, src.width, src.height, SURFACE_CONFIG, 0, 0x7FFFFFFF);
+}
+void ScaleXbrz4xSurface(const FilterSurface& src, const FilterSurface& dst) {
+    XbrzScaleImage_Rgb4x(src.pixels, dst.pixels, src.width, src.height, SURFACE_CONFIG, 0, 0x7FFFFFFF);
+}
+void ScaleXbrz5xSurface(const FilterSurface& src, const FilterSurface& dst) {
+    XbrzScaleImage_Rgb5x(src.pixels, dst.pixels, src.width, src.height, SURFACE_CONFIG, 0, 0x7FFFFFFF);
+}
+void ScaleXbrz6xSurface(const FilterSurface& src, const FilterSurface& dst) {
+    XbrzScaleImage_Rgb6x(src.pixels, dst.pixels, src.width, src.height, SURFACE_CONFIG, 0, 0x7FFFFFFF);
+}

@@ -2,6 +2,7 @@
 // The xBRZ scaler: enlarges a 32-bit 0xAARRGGBB image by 2 to 6, smoothing the edges between
 // colour areas, in three colour modes (RGB for the video filters, binary and full alpha for
 // textures); and its colour distances.
+#include "filters/filter_surface.h"
 #include "types.h"
 
 struct XbrzConfig {
@@ -40,6 +41,14 @@ VL_XBRZ_ENTRY(XbrzScaleImage_Argb4x);
 VL_XBRZ_ENTRY(XbrzScaleImage_Argb5x);
 VL_XBRZ_ENTRY(XbrzScaleImage_Argb6x);
 #undef VL_XBRZ_ENTRY
+
+// The RGB scalers over surfaces, in the filters' configuration: the source's pixels, width and
+// height, the destination's pixels (packed rows of width x factor).
+void ScaleXbrz2xSurface(const FilterSurface& src, const FilterSurface& dst);
+void ScaleXbrz3xSurface(const FilterSurface& src, const FilterSurface& dst);
+void ScaleXbrz4xSurface(const FilterSurface& src, const FilterSurface& dst);
+void ScaleXbrz5xSurface(const FilterSurface& src, const FilterSurface& dst);
+void ScaleXbrz6xSurface(const FilterSurface& src, const FilterSurface& dst);
 
 // Source rows [firstRow, endRow) only, into the same whole-image target: the rows above the band
 // are read for its top corners, so bands scaled apart (on different threads) give exactly the

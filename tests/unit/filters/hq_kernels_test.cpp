@@ -2,6 +2,7 @@
 // colour test and brightness pattern at the limits.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "filters/scalers.h"
@@ -200,6 +201,74 @@ TEST(Hq4x, AllNeighboursDifferent) {
     h.w[2] = 0xFFFF0000;
     EXPECT_EQ(Block4(ScaleHq4x, h)[0], w[5]) << "w2 unlike w4";
     EXPECT_EQ(Block4(ScaleHq4xS, h)[0], HqMix211(w[5], w[2], w[4])) << "no pair tests";
+}
+
+TEST(Hq4x, RepeatedNeighbourhoodsGiveTheBlocksOfAFirstMeeting) {
+    // A picture of three colours repeats its neighbourhoods; every interior pixel's block must be
+    // the one its neighbourhood gives on a thread that has seen nothing before.
+    constexpr s32 W = 16, H = 12;
+    const u32 colours[3] = {0xFF000000, 0xFFFFFFFF, 0x80204080};
+    std::vector<u32> src(W * H);
+    u32 seed = 7;
+    for (u32& p : src) {
+        seed = seed * 1103515245 + 12345;
+        p = colours[(seed >> 16) % 3];
+    }
+    for (auto kernel : {ScaleHq4x, ScaleHq4xS}) {
+        std::vector<u32> dst((size_t)W * H * 16);
+        const FilterSurface s{src.data(), 2 * W, W, H}, d{dst.data(), 8 * W, 4 * W, 4 * H};
+        for (int pass = 0; pass < 2; ++pass) // the second pass finds every neighbourhood seen
+            (kernel == ScaleHq4x ? ScaleHq4xSurfaces : ScaleHq4xSSurfaces)(s, d);
+        for (s32 y = 1; y + 1 < H; ++y)
+            for (s32 x = 1; x + 1 < W; ++x) {
+                Hood h;
+                for (int k = 1; k <= 9; ++k)
+                    h.w[k] = src[(size_t)(y + (k - 1) / 3 - 1) * W + x + (k - 1) % 3 - 1];
+                std::vector<u32> fresh;
+                std::thread([&] { fresh = Block4(kernel, h); }).join();
+                for (int i = 0; i < 16; ++i)
+                    ASSERT_EQ(dst[(size_t)(4 * y + i / 4) * 4 * W + 4 * x + i % 4], fresh[i])
+                        << x << "," << y << " output " << i;
+            }
+    }
+}
+
+TEST(HqKernels, PitchedWalkersCountTheirPitchesAsGiven) {
+    // A picture with four spare pixels after each source row and eight after each destination row.
+    constexpr s32 W = 5, H = 4, SPARE = 4;
+    std::vector<u32> src((size_t)(W + SPARE) * H, 0x12345678);
+    u32 seed = 3;
+    for (s32 y = 0; y < H; ++y)
+        for (s32 x = 0; x < W; ++x) {
+            seed = seed * 1103515245 + 12345;
+            src[(size_t)y * (W + SPARE) + x] = 0xFF000000 | (seed >> 8);
+        }
+    using Pitched = void (*)(const u32*, s32, u32*, s32, s32, s32);
+    using Surfaces = void (*)(const FilterSurface&, const FilterSurface&);
+    // Source pitch: 0 pixels, 1 bytes; destination pitch: 1 bytes, 2 16-bit units.
+    const struct {
+        const char* name;
+        Pitched pitched;
+        Surfaces surfaces;
+        s32 scale, srcUnit, dstUnit;
+    } cases[] = {
+        {"HQ2x", ScaleHq2xPitched, ScaleHq2xSurfaces, 2, 0, 2},
+        {"HQ2xS", ScaleHq2xSPitched, ScaleHq2xSSurfaces, 2, 0, 2},
+        {"HQ4x", ScaleHq4xPitched, ScaleHq4xSurfaces, 4, 0, 1},
+        {"HQ4xS", ScaleHq4xSPitched, ScaleHq4xSSurfaces, 4, 0, 1},
+        {"LQ2x", ScaleLq2xPitched, ScaleLq2xSurfaces, 2, 1, 1},
+        {"LQ2xS", ScaleLq2xSPitched, ScaleLq2xSSurfaces, 2, 1, 1},
+    };
+    for (const auto& c : cases) {
+        const s32 dstRow = W * c.scale + 8;
+        std::vector<u32> expected((size_t)dstRow * H * c.scale, 0xDEADBEEF), got = expected;
+        c.surfaces({src.data(), 2 * (W + SPARE), W, H}, {expected.data(), 2 * dstRow, 0, 0});
+        c.pitched(src.data(), c.srcUnit == 0 ? W + SPARE : 4 * (W + SPARE), got.data(),
+                  c.dstUnit == 1 ? 4 * dstRow : 2 * dstRow, W, H);
+        EXPECT_EQ(got, expected) << c.name;
+        EXPECT_EQ(got[(size_t)dstRow - 1], 0xDEADBEEF) << c.name << ": nothing beyond the rows";
+        EXPECT_NE(got[0], 0xDEADBEEF) << c.name;
+    }
 }
 
 TEST(Lq2x, ExactEqualityAndTheReferencePixel) {

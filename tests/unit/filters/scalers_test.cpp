@@ -2,6 +2,8 @@
 // pictures whose outputs follow from their rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "filters/deposterize.h"
@@ -77,6 +79,124 @@ TEST(Sai, VotesOfTheDiagonalCase) {
     ScaleSuper2xSaI(src.px.data(), 16, dst.px.data(), 32, 4, 4);
     EXPECT_EQ(dst.at(3, 2), SaiMix(A, B));
     EXPECT_EQ(dst.at(3, 3), SaiMix(A, B));
+}
+
+// Channel fields of the two 16-bit formats, low bit and width, red first.
+struct Format16 {
+    u32 format;
+    int shift[3], bits[3];
+};
+constexpr Format16 RGB565 = {565, {11, 5, 0}, {5, 6, 5}}, RGB555 = {555, {10, 5, 0}, {5, 5, 5}};
+
+u16 Pack16(const Format16& f, const int ch[3]) {
+    u32 v = 0;
+    for (int i = 0; i < 3; ++i)
+        v |= (u32)ch[i] << f.shift[i];
+    return (u16)v;
+}
+// Per channel floor(sum(weight x channel) / total).
+u16 Weighted16(const Format16& f, std::initializer_list<std::pair<u16, int>> parts) {
+    int total = 0, out[3] = {};
+    for (const auto& p : parts)
+        total += p.second;
+    for (int i = 0; i < 3; ++i) {
+        int sum = 0;
+        for (const auto& p : parts)
+            sum += (int)((p.first >> f.shift[i]) & ((1u << f.bits[i]) - 1)) * p.second;
+        out[i] = sum / total;
+    }
+    return Pack16(f, out);
+}
+
+struct Masks16Guard {
+    ~Masks16Guard() { // the start-up values: the 32-bit column with the RGB565 field masks
+        SaiInitMasks(565, 16);
+        SaiInitMasks(0, 32);
+    }
+};
+
+using Sai16Fn = void (*)(const u16*, u32, u16*, u32, s32, s32);
+
+TEST(Sai16, VerticalEdgeInBothFormats) {
+    Masks16Guard guard;
+    for (const Format16& f : {RGB565, RGB555}) {
+        ASSERT_EQ(SaiInitMasks(f.format, 16), 1);
+        const int pc[3] = {4, 8, 12}, qc[3] = {9, 21, 6};
+        const u16 p = Pack16(f, pc), q = Pack16(f, qc);
+        const u16 m = Weighted16(f, {{p, 1}, {q, 1}});
+        const struct {
+            const char* name;
+            Sai16Fn fn;
+            u16 tl, tr, bl, br;
+        } cases[] = {
+            {"2xSaI", Scale2xSaI16, p, m, p, Weighted16(f, {{p, 2}, {q, 2}})},
+            {"Super2xSaI", ScaleSuper2xSaI16, p, m, p, m},
+            {"SuperEagle", ScaleSuperEagle16, Weighted16(f, {{p, 3}, {m, 1}}),
+             Weighted16(f, {{q, 3}, {m, 1}}), Weighted16(f, {{p, 3}, {m, 1}}),
+             Weighted16(f, {{q, 3}, {m, 1}})},
+        };
+        for (const auto& c : cases) {
+            std::vector<u16> src(16), dst(64, 0xBEEF);
+            for (int i = 0; i < 16; ++i)
+                src[i] = i % 4 < 2 ? p : q;
+            c.fn(src.data(), 8, dst.data(), 16, 4, 4);
+            const std::string what = std::string(c.name) + " " + std::to_string(f.format);
+            EXPECT_EQ((std::vector<u16>{dst[2 * 8 + 2], dst[2 * 8 + 3], dst[3 * 8 + 2], dst[3 * 8 + 3]}),
+                      (std::vector<u16>{c.tl, c.tr, c.bl, c.br}))
+                << what;
+            EXPECT_EQ(dst[0], p) << what;
+            EXPECT_EQ(dst[63], q) << what;
+        }
+    }
+    // Depth 24 is no format: nothing changes.
+    const u32 before = SaiColorMask;
+    EXPECT_EQ(SaiInitMasks(565, 24), 0);
+    EXPECT_EQ(SaiInitMasks(444, 16), 0);
+    EXPECT_EQ(SaiColorMask, before);
+    // The 32-bit scalers keep their own masks whatever the 16-bit ones are.
+    EXPECT_EQ(SaiMix(P, Q), 0x00283848u);
+}
+
+TEST(Sai16, ToSizeInterpolatesBetweenSourcePixels) {
+    Masks16Guard guard;
+    SaiInitMasks(565, 16);
+    const Format16& f = RGB565;
+    // 9 x 7 to 20 x 13: twelve rows (steps of 6/12 of a row) of twenty pixels (steps of 8/19).
+    std::vector<u16> src(9 * 7, 0x1234), dst(20 * 14, 0xBEEF);
+    Scale2xSaIToSize(src.data(), 18, dst.data(), 40, 20, 13, 9, 7);
+    for (size_t i = 0; i < dst.size(); ++i)
+        ASSERT_EQ(dst[i], i < 12 * 20 ? 0x1234 : 0xBEEF) << i;
+    std::fill(dst.begin(), dst.end(), 0xBEEF);
+    Scale2xSaIToSize(src.data(), 18, dst.data(), 40, 20, 13, 9, 1);
+    EXPECT_EQ(dst, std::vector<u16>(20 * 14, 0xBEEF)) << "one source row";
+    // Four different pixels: the four-way blend at the quarter steps of a 3 x 3 output.
+    const int ac[3] = {31, 0, 0}, bc[3] = {0, 63, 0}, cc[3] = {0, 0, 31}, dc[3] = {10, 20, 30};
+    const u16 a = Pack16(f, ac), b = Pack16(f, bc), c = Pack16(f, cc), d = Pack16(f, dc);
+    const u16 quad[4] = {a, b, c, d};
+    u16 out[9];
+    std::fill(std::begin(out), std::end(out), 0xBEEF);
+    Scale2xSaIToSize(quad, 4, out, 6, 3, 3, 2, 2);
+    EXPECT_EQ(out[0], a);
+    EXPECT_EQ(out[1], Weighted16(f, {{a, 16}, {b, 16}}));
+    EXPECT_EQ(out[3], Weighted16(f, {{a, 16}, {c, 16}}));
+    EXPECT_EQ(out[4], Weighted16(f, {{a, 8}, {b, 8}, {c, 8}, {d, 8}}));
+    EXPECT_EQ(out[2], 0xBEEF) << "the last column lies on the source's edge";
+    EXPECT_EQ(out[6], 0xBEEF);
+    EXPECT_EQ(SaiBlend16(a, a, 0xFFFF), a);
+    EXPECT_EQ(SaiBlend16(a, b, 8u << 11), Weighted16(f, {{a, 24}, {b, 8}}));
+}
+
+TEST(Sai, SurfaceFormsForwardTheirPitches) {
+    Picture src = VerticalEdge(), viaSurface(8, 8), direct(8, 8);
+    ScaleSuperEagleSurface(src.Surface(), viaSurface.Surface());
+    ScaleSuperEagle(src.px.data(), 16, direct.px.data(), 32, 4, 4);
+    EXPECT_EQ(viaSurface.px, direct.px);
+    Scale2xSaISurface(src.Surface(), viaSurface.Surface());
+    Scale2xSaI(src.px.data(), 16, direct.px.data(), 32, 4, 4);
+    EXPECT_EQ(viaSurface.px, direct.px);
+    ScaleSuper2xSaISurface(src.Surface(), viaSurface.Surface());
+    ScaleSuper2xSaI(src.px.data(), 16, direct.px.data(), 32, 4, 4);
+    EXPECT_EQ(viaSurface.px, direct.px);
 }
 
 TEST(Epx, RulesOfTheTwoTimesScalers) {

@@ -89,6 +89,25 @@ TEST(XbrzScale, PicturesWithoutEdgesToRoundAreReplicated) {
     EXPECT_EQ(Scale(XbrzScaleImage_Rgb2x, uniform, 6, 6, 2, 0), std::vector<u32>(144, 0xDEADBEEF));
 }
 
+TEST(XbrzScale, SurfaceFormsScaleTheSourceSurfaceByTheirFactor) {
+    using SurfaceFn = void (*)(const FilterSurface&, const FilterSurface&);
+    const SurfaceFn surfaceFns[] = {ScaleXbrz2xSurface, ScaleXbrz3xSurface, ScaleXbrz4xSurface,
+                                    ScaleXbrz5xSurface, ScaleXbrz6xSurface};
+    const ScaleFn fns[] = {XbrzScaleImage_Rgb2x, XbrzScaleImage_Rgb3x, XbrzScaleImage_Rgb4x,
+                           XbrzScaleImage_Rgb5x, XbrzScaleImage_Rgb6x};
+    // A lone dark pixel (rounded corners) beside a diagonal line.
+    std::vector<u32> src(7 * 5, 0xFFFFFFFF);
+    src[2 * 7 + 2] = 0xFF000000;
+    for (int i = 0; i < 5; ++i)
+        src[i * 7 + 4 + (i > 2 ? 2 : i / 2)] = 0xFF2040C0;
+    for (s32 f = 2; f <= 6; ++f) {
+        std::vector<u32> dst((size_t)7 * f * 5 * f, 0xDEADBEEF);
+        // The destination's own size is not looked at.
+        surfaceFns[f - 2]({src.data(), 14, 7, 5}, {dst.data(), 2, 1, 1});
+        EXPECT_EQ(dst, Scale(fns[f - 2], src, 7, 5, f)) << f;
+    }
+}
+
 // One black pixel in white: every corner of it is a weak blend whose neighbouring corners are
 // blended too, so each gets the rounded corner in white; nothing else changes.
 TEST(XbrzScale, ALonePixelGetsItsFourCornersRounded) {
