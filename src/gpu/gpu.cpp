@@ -405,6 +405,23 @@ void GpuCore::AccumulateBacklight() {
     ++backlightLines;
 }
 
+// A native line of the screen's picture over its scaled rows, opaque.
+void GpuCore::WidenScreenLine(DisplayScreen& s, u32 line) {
+    const ScaledLineInfo& info = scaledLineInfo[line];
+    u16* n16 = s.nativeBuffer16 + info.nativePixelOffset;
+    u8* scaled = static_cast<u8*>(s.scaledBuffer) + info.scaledPixelOffset * PixelBytes();
+    if (outputFormat == PIXEL_FORMAT_RGBA5551) {
+        WidenLine16Rows(scaled, n16, info.scaledWidth, info.scaledLineCount);
+        return;
+    }
+    u32* n32 = s.nativeBuffer32.data() + info.nativePixelOffset;
+    if (outputFormat == PIXEL_FORMAT_RGBA6665)
+        ConvertColor5551To6665Opaque(n16, n32, 256);
+    else
+        ConvertColor5551To8888Opaque(n16, n32, 256);
+    WidenLine32(scaled, n32, info.scaledWidth, info.scaledLineCount);
+}
+
 // Lines still native are widened into the scaled buffer; promoted lines are narrowed back so the
 // native picture is always whole.
 void GpuCore::FinishScreens() {
@@ -423,16 +440,7 @@ void GpuCore::FinishScreens() {
             u16* n16 = s.nativeBuffer16 + info.nativePixelOffset;
             u8* scaled = static_cast<u8*>(s.scaledBuffer) + info.scaledPixelOffset * PixelBytes();
             if (native[line]) {
-                if (outputFormat == PIXEL_FORMAT_RGBA5551) {
-                    WidenLine16Rows(scaled, n16, info.scaledWidth, info.scaledLineCount);
-                } else {
-                    u32* n32 = s.nativeBuffer32.data() + info.nativePixelOffset;
-                    if (outputFormat == PIXEL_FORMAT_RGBA6665)
-                        ConvertColor5551To6665Opaque(n16, n32, 256);
-                    else
-                        ConvertColor5551To8888Opaque(n16, n32, 256);
-                    WidenLine32(scaled, n32, info.scaledWidth, info.scaledLineCount);
-                }
+                WidenScreenLine(s, line);
                 continue;
             }
             if (s.nativeLineComposed[line]) continue; // its native picture was composed on its own

@@ -101,6 +101,8 @@ class GpuCore final {
     // Savestate chunk 7. Reading takes the chunk whole or not at all: on false nothing changed.
     void WriteSavestate(EMUFILE& os);
     bool ReadSavestate(EMUFILE& is, u32 size);
+    // Once every chunk of a loaded state was read: which captured VRAM lines keep their scaled copy.
+    void AfterStateLoad();
 
     // Scaled VRAM line of an engine VRAM address (banks A-D), or the blank line.
     const u16* GetScaledVramLine_5551(u32 address, u64 offset);
@@ -116,8 +118,9 @@ class GpuCore final {
     OutputPixelFormat outputFormat = PIXEL_FORMAT_RGBA5551;
     u64 scaledWidth = GPU_SCREEN_WIDTH, scaledHeight = GPU_SCREEN_HEIGHT;
     ScaledLineInfo scaledLineInfo[257];
-    bool skipFrame = false;      // set by the sequencer before line 0 from its 2D skip decision
-    bool captureLatched = false; // DISPCAPCNT bit 31 as latched for this frame
+    bool skipFrame = false;                 // set by the sequencer before line 0 from its 2D skip decision
+    bool captureLatched = false;            // DISPCAPCNT bit 31 as latched for this frame
+    bool loadedCaptureLinesPending = false; // a loaded state's capture lines wait for AfterStateLoad
     bool frameBegun = false;
     u64 frameCount = 0;
     u32 backlightLines = 0; // lines accumulated since the last frame end
@@ -153,6 +156,7 @@ class GpuCore final {
     void RebuildGeometry();
     void AllocateFramebuffers();
     void FinishScreens();
+    void WidenScreenLine(DisplayScreen& s, u32 line);
     void CollectLineBrightness();
     void ApplyScreenBrightness();
     void RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line);

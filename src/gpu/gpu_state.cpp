@@ -3,6 +3,7 @@
 // sums, the capture bookkeeping and the native picture of both screens (shown again after a load
 // until the next frame is drawn). Everything else is latched again from the loaded registers.
 #include "utils/chunk_table.h"
+#include "core/MMU.h"
 #include "gpu/gpu.h"
 #include "utils/emufile.h"
 
@@ -95,10 +96,40 @@ bool GpuCore::ReadSavestate(EMUFILE& is, u32 size) {
     }
     backlightLines = staging.backlightLines;
     frameCount = staging.frameCount;
-    // The scaled copies of captured lines are not in the state: every VRAM line is native until
-    // the next capture.
-    std::memset(mainEngine.vramLineIsNative, 1, sizeof mainEngine.vramLineIsNative);
-    for (u32& count : mainEngine.captureNativeLineCount)
-        count = 256;
+    // The restored picture over the scaled one, so that what is shown until the next frame is the
+    // loaded picture and not the one before the load.
+    for (DisplayScreen& s : screens) {
+        if (!s.scaledBuffer) continue;
+        for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line) {
+            s.lineIsNative[line] = 1;
+            s.nativeLineComposed[line] = 0;
+            WidenScreenLine(s, line);
+        }
+    }
+    loadedCaptureLinesPending = true;
     return true;
+}
+
+// The scaled copies of captured lines are not in the state (they depend on the multiplier): a line
+// the state holds as a scaled capture keeps this run's copy when the loaded VRAM line still holds
+// the bytes that copy was captured with (a state saved in this run); every other line is native.
+// After every chunk is read, VRAM included.
+void GpuCore::AfterStateLoad() {
+    if (!loadedCaptureLinesPending) return;
+    loadedCaptureLinesPending = false;
+    MainEngine2D& e = mainEngine;
+    for (u32 bank = 0; bank < 4; ++bank) {
+        u32 native = 0;
+        for (u32 line = 0; line < 256; ++line) {
+            u8& flag = e.vramLineIsNative[bank][line];
+            const u32 at = line * 512;
+            if (flag || staging.vramLineIsNative[bank][line] || e.scaledVramBanks[bank].empty() ||
+                e.captureSnapshot[bank].size() < at + 512 ||
+                std::memcmp(mmu.vram + bank * VRAM_BANK_SIZE_ABCD + at, e.captureSnapshot[bank].data() + at,
+                            512))
+                flag = 1;
+            native += flag;
+        }
+        e.captureNativeLineCount[bank] = native;
+    }
 }

@@ -407,7 +407,10 @@ const SaveChunk CHUNKS[] = {
      [](EMUFILE& os) {
          if (gpuCore) gpuCore->WriteSavestate(os);
      },
-     [](EMUFILE& is, u32 n) { return gpuCore && gpuCore->ReadSavestate(is, n); }, nullptr},
+     [](EMUFILE& is, u32 n) { return gpuCore && gpuCore->ReadSavestate(is, n); },
+     [] {
+         if (gpuCore) gpuCore->AfterStateLoad();
+     }},
     {Id::Sound, "sound", Spu_SaveState, [](EMUFILE& is, u32) { return Spu_LoadState(is); }, nullptr},
     {Id::Mic, "microphone", SaveMicState, LoadMicState, nullptr},
     {Id::Gfx3D, "3D engine", Gfx3D_SaveStateTable,

@@ -5,6 +5,7 @@
 // RGBA8888 output) at each scaled pixel.
 #include "gfx3d/renderer.h"
 #include "unit/gpu/gpu_fixture.h"
+#include "utils/emufile.h"
 
 #include <vector>
 
@@ -251,4 +252,54 @@ TEST_F(ScaledCapture, RecaptureKeepsScaledPixelsAndWrittenLinesTurnNative) {
     EXPECT_EQ(gpu->mainEngine.vramLineIsNative[0][100], 0) << "lines the capture did not reach";
 }
 
+} // namespace
+
+namespace {
+// After a savestate load the scaled picture is the loaded picture widened, and captured lines that
+// still hold what this run captured keep their scaled copies.
+TEST_F(ScaledCapture, StateLoadShowsTheLoadedPictureAndKeepsScaledCaptures) {
+    constexpr u32 M = 2;
+    for (OutputPixelFormat format : {PIXEL_FORMAT_RGBA5551, PIXEL_FORMAT_RGBA8888}) {
+        Configure(M, format);
+        Frame(DispLayers(3), CAP_ENABLE | CapBank(0) | CAP_SIZE_256x192 | CAP_SRC_A | CAP_A_3D);
+        W16(0x05000000, 0x001F); // a red backdrop
+        Frame(DispLayers(3), 0);
+        std::vector<u8> bytes;
+        EMUFILE_MEMORY os(&bytes);
+        gpu->WriteSavestate(os);
+        Frame(DispVram(0), 0); // the capture shown: another picture before the load
+
+        EMUFILE_MEMORY is(bytes.data(), static_cast<s32>(bytes.size()));
+        ASSERT_TRUE(gpu->ReadSavestate(is, static_cast<u32>(bytes.size())));
+        gpu->AfterStateLoad();
+        int wrong = 0;
+        for (u32 y = 0; y < 192 * M; ++y)
+            for (u32 x = 0; x < 256 * M; ++x)
+                wrong += Shown(x, y) != 0x001F;
+        EXPECT_EQ(wrong, 0) << "the picture shown after the load, format " << format;
+
+        Frame(DispVram(0), 0);
+        wrong = 0;
+        for (u32 y = 0; y < 192 * M; ++y)
+            for (u32 x = 0; x < 256 * M; ++x)
+                wrong += Shown(x, y) != (Captured3D(x, y) & 0x7FFF);
+        EXPECT_EQ(wrong, 0) << "the captured bank after the load, format " << format;
+    }
+}
+
+// A captured line changed behind the capture's back before the load is native afterwards.
+TEST_F(ScaledCapture, StateLoadMakesChangedCapturedLinesNative) {
+    Configure(2, PIXEL_FORMAT_RGBA5551);
+    Frame(DispLayers(3), CAP_ENABLE | CapBank(0) | CAP_SIZE_256x192 | CAP_SRC_A | CAP_A_3D);
+    std::vector<u8> bytes;
+    EMUFILE_MEMORY os(&bytes);
+    gpu->WriteSavestate(os);
+    WriteLE16(mmu.vram, (50 * 256 + 3) * 2, 0x83E0);
+    EMUFILE_MEMORY is(bytes.data(), static_cast<s32>(bytes.size()));
+    ASSERT_TRUE(gpu->ReadSavestate(is, static_cast<u32>(bytes.size())));
+    gpu->AfterStateLoad();
+    EXPECT_EQ(gpu->mainEngine.vramLineIsNative[0][50], 1);
+    EXPECT_EQ(gpu->mainEngine.vramLineIsNative[0][51], 0);
+    EXPECT_EQ(gpu->mainEngine.captureNativeLineCount[0], 256u - 191u);
+}
 } // namespace
