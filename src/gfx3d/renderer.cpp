@@ -18,12 +18,12 @@ const Renderer3DEntry* currentEntry3D = nullptr;
 int currentCore3DIndex = 0;
 
 namespace {
-// The OpenGL renderers are not part of this build: their entries cannot create a renderer.
 const Renderer3DEntry NONE_ENTRY = {"None", Renderer3D_None_Create, Renderer3D_ReleaseCurrent};
-const Renderer3DEntry OPENGL_32_ENTRY = {"OpenGL 3.2", nullptr, Renderer3D_ReleaseCurrent};
-// The software rasterizer lies above: it sets its entry's maker (Renderer3D_SetEntryMaker).
+// The software and OpenGL renderers lie above: they set their entries' makers
+// (Renderer3D_SetEntryMaker); until then an entry cannot create a renderer.
+Renderer3DEntry OPENGL_32_ENTRY = {"OpenGL 3.2", nullptr, Renderer3D_ReleaseCurrent};
 Renderer3DEntry SOFT_ENTRY = {"SoftRasterizer", nullptr, Renderer3D_ReleaseCurrent};
-const Renderer3DEntry OPENGL_OLD_ENTRY = {"OpenGL Old", nullptr, Renderer3D_ReleaseCurrent};
+Renderer3DEntry OPENGL_OLD_ENTRY = {"OpenGL Old", nullptr, Renderer3D_ReleaseCurrent};
 
 // The current renderer, the one the 2D engine shows too.
 void SetCurrent(Renderer3D* r) {
@@ -265,9 +265,13 @@ u32 Renderer3D::LoadFramebuffer(u32* source, bool nativeRgba8888) {
 }
 
 void Renderer3D_SetEntryMaker(int index, Renderer3D* (*create)(), void (*destroy)()) {
-    if (index != RENDERER3D_SOFT) return;
-    SOFT_ENTRY.create = create;
-    SOFT_ENTRY.destroy = destroy;
+    Renderer3DEntry* entry = index == RENDERER3D_SOFT         ? &SOFT_ENTRY
+                             : index == RENDERER3D_OPENGL_32  ? &OPENGL_32_ENTRY
+                             : index == RENDERER3D_OPENGL_OLD ? &OPENGL_OLD_ENTRY
+                                                              : nullptr;
+    if (!entry) return;
+    entry->create = create;
+    entry->destroy = destroy;
 }
 
 Renderer3D* Renderer3D_CreateGlobals() {

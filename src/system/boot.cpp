@@ -22,6 +22,7 @@
 #include "core/memaccess.h"
 #include "cheats/cheats.h"
 #include "gfx3d/gfx3d.h"
+#include "opengl/gl_renderer.h"
 #include "rasterizer/soft_rasterizer.h"
 #include "recompiler/jit.h"
 #include "movie/movie.h"
@@ -299,6 +300,7 @@ int InitSystem() {
     });
     Machine_SetCheatRunner(System_ApplyCheats);
     SoftRasterizer_Install();
+    OpenGL_Install();
     Movie_SetResetStep(ResetSystem);
     Rtc_SetMovieClockSource(Movie_IsActive);
     Input_SetCoarseTouchSource(Movie_IsRecordingOrPlaying);

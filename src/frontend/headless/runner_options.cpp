@@ -21,6 +21,7 @@
 #include "cpu/armcpu.h"
 #include "filters/frame_filter.h"
 #include "gfx3d/renderer.h"
+#include "opengl/gl_context.h"
 #include "gpu/gpu.h"
 #include "movie/movie.h"
 #include "rtc/rtc.h"
@@ -508,8 +509,27 @@ bool Apply3DOptions(const CmdLineOptions& o) {
     // NONE, SW, OLDGL, GL, AUTOGL as core3DList indices; the software renderer unless named.
     static constexpr int INDEX[6] = {RENDERER3D_SOFT,       RENDERER3D_NONE,      RENDERER3D_SOFT,
                                      RENDERER3D_OPENGL_OLD, RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_32};
-    const int choice = o.render3dMain >= 1 && o.render3dMain <= 5 ? INDEX[o.render3dMain] : RENDERER3D_SOFT;
+    const int main = o.render3dMain >= 1 && o.render3dMain <= 5 ? o.render3dMain : 2;
+    const int choice = INDEX[main];
     if (!gpuCore) return true;
+    if (choice == RENDERER3D_OPENGL_32 || choice == RENDERER3D_OPENGL_OLD) {
+        // The OpenGL renderers are made now, on a surfaceless context: a failure is known before
+        // the first frame.
+        EglContext_InstallHooks();
+        Renderer3D_CreateGlobals();
+        if (gpuCore->Change3DRendererNow(choice)) return true;
+        if (main == 5) {
+            if (gpuCore->Change3DRendererNow(RENDERER3D_OPENGL_OLD)) return true;
+            std::fprintf(stderr, "vexlora-headless: --3d-render AUTOGL: no OpenGL renderer could be made; "
+                                 "using the software renderer\n");
+            return gpuCore->Change3DRendererNow(RENDERER3D_SOFT);
+        }
+        std::fprintf(stderr,
+                     "vexlora-headless: --3d-render: the 3D renderer \"%s\" could not be made (no usable "
+                     "OpenGL context)\n",
+                     core3DList[choice]->name);
+        return false;
+    }
     if (gpuCore->Request3DRendererChange(choice) == choice) return true;
     std::fprintf(stderr,
                  "vexlora-headless: --3d-render: the 3D renderer \"%s\" is not available in this build\n",

@@ -187,13 +187,25 @@ TEST_F(HeadlessRunnerTest, UnusableBiosFirmwareAndDatabaseFilesAreRefused) {
 // Options --help lists whose subsystem this build lacks say so instead of being ignored.
 TEST_F(HeadlessRunnerTest, OptionsOfSubsystemsNotBuiltExitWithAMessage) {
     const std::string img = Quote(WriteTempFile("hl_unbuilt.nds", MakeImage(ImageSpec{})));
+    // An OpenGL renderer that cannot be had (no driver for EGL here) is refused before the run;
+    // AUTOGL falls back to the software renderer and says so.
+    setenv("LIBGL_DRIVERS_PATH", "/nonexistent", 1);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     for (const char* args : {"--3d-render GL", "--3d-render OLDGL"}) {
         const Result r = RunHeadless(img + " --frames 1 " + args);
         ASSERT_TRUE(r.exited) << args;
         EXPECT_EQ(r.code, 1) << args << "\n" << r.output;
-        EXPECT_NE(r.output.find("not available in this build"), std::string::npos) << args << "\n"
-                                                                                   << r.output;
+        EXPECT_NE(r.output.find("could not be made (no usable OpenGL context)"), std::string::npos)
+            << args << "\n"
+            << r.output;
     }
+    const Result fallback = RunHeadless(img + " --frames 1 --3d-render AUTOGL");
+    EXPECT_EQ(fallback.code, 0) << fallback.output;
+    EXPECT_NE(fallback.output.find("--3d-render AUTOGL: no OpenGL renderer could be made; using the software "
+                                   "renderer"),
+              std::string::npos)
+        << fallback.output;
+    unsetenv("LIBGL_DRIVERS_PATH");
     // Asking for what the build does is fine.
     for (const char* args : {"--3d-render NONE", "--3d-render SW", "--jit-enable=0", "--firmware-boot=0",
                              "--jit-enable --jit-size 5", "--rtc-hour 5", "--gpu-resolution-multiplier 2",

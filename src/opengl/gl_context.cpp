@@ -1,0 +1,118 @@
+#include "opengl/gl_context.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include "utils/log.h"
+
+bool (*oglrender_init)(int) = nullptr;
+bool (*oglrender_beginOpenGL)() = nullptr;
+void (*oglrender_endOpenGL)() = nullptr;
+void* (*oglrender_getProcAddress)(const char*) = nullptr;
+
+namespace {
+bool (*beginCopy)() = nullptr;
+void (*endCopy)() = nullptr;
+
+struct EglState {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    bool displayFailed = false;
+    EGLContext contexts[2] = {EGL_NO_CONTEXT, EGL_NO_CONTEXT};
+    int current = -1; // the profile whose context the renderer uses
+} egl;
+
+bool EglOpenDisplay() {
+    if (egl.display != EGL_NO_DISPLAY) return true;
+    if (egl.displayFailed) return false;
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    EGLDisplay d = getPlatformDisplay ? getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
+                                      : EGL_NO_DISPLAY;
+    EGLint major = 0, minor = 0;
+    if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
+        VL_LOG("OpenGL: no surfaceless EGL display (EGL error 0x%04X).\n", (unsigned)eglGetError());
+        egl.displayFailed = true;
+        return false;
+    }
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        VL_LOG("OpenGL: EGL cannot bind the desktop OpenGL API.\n");
+        eglTerminate(d);
+        egl.displayFailed = true;
+        return false;
+    }
+    egl.display = d;
+    return true;
+}
+
+bool EglInit(int profile) {
+    if (profile != GL_PROFILE_CORE_32) profile = GL_PROFILE_COMPATIBILITY;
+    if (!EglOpenDisplay()) return false;
+    egl.current = profile;
+    if (egl.contexts[profile] != EGL_NO_CONTEXT) return true;
+    const EGLint core[] = {EGL_CONTEXT_MAJOR_VERSION,        3,
+                           EGL_CONTEXT_MINOR_VERSION,        2,
+                           EGL_CONTEXT_OPENGL_PROFILE_MASK,  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                           EGL_NONE};
+    const EGLint compat[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                             EGL_NONE};
+    EGLContext c = eglCreateContext(egl.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
+                                    profile == GL_PROFILE_CORE_32 ? core : compat);
+    if (c == EGL_NO_CONTEXT) {
+        VL_LOG("OpenGL: EGL could not create the %s context (EGL error 0x%04X).\n",
+               profile == GL_PROFILE_CORE_32 ? "3.2 core" : "compatibility", (unsigned)eglGetError());
+        return false;
+    }
+    egl.contexts[profile] = c;
+    return true;
+}
+
+bool EglBegin() {
+    if (egl.current < 0 || egl.contexts[egl.current] == EGL_NO_CONTEXT) return false;
+    if (eglGetCurrentContext() == egl.contexts[egl.current]) return true;
+    return eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl.contexts[egl.current]) == EGL_TRUE;
+}
+
+// The context stays current on the emulation thread: releasing it after every frame only costs.
+void EglEnd() {}
+
+void* EglGetProcAddress(const char* name) {
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+} // namespace
+
+bool BEGINGL() {
+    return beginCopy ? beginCopy() : true;
+}
+
+void ENDGL() {
+    if (endCopy) endCopy();
+}
+
+void OpenGL_CopyBracketHooks() {
+    beginCopy = oglrender_beginOpenGL;
+    endCopy = oglrender_endOpenGL;
+}
+
+void OpenGL_ClearBracketHooks() {
+    beginCopy = nullptr;
+    endCopy = nullptr;
+}
+
+void EglContext_InstallHooks() {
+    oglrender_init = EglInit;
+    oglrender_beginOpenGL = EglBegin;
+    oglrender_endOpenGL = EglEnd;
+    oglrender_getProcAddress = EglGetProcAddress;
+}
+
+void EglContext_Shutdown() {
+    if (egl.display == EGL_NO_DISPLAY) return;
+    eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    for (EGLContext& c : egl.contexts) {
+        if (c != EGL_NO_CONTEXT) eglDestroyContext(egl.display, c);
+        c = EGL_NO_CONTEXT;
+    }
+    eglTerminate(egl.display);
+    egl.display = EGL_NO_DISPLAY;
+    egl.current = -1;
+}

@@ -1,0 +1,489 @@
+// One frame of the OpenGL renderer: geometry upload, clears, the post-processing passes and the
+// hand-over to the frame output.
+#include <algorithm>
+#include <cstring>
+
+#include "gpu/color_tables.h"
+#include "opengl/gl_context.h"
+#include "opengl/gl_renderer.h"
+#include "utils/log.h"
+
+namespace {
+// Two seconds for the GPU to finish with a ring slot's buffers: longer means it is lost.
+constexpr GLuint64 RING_WAIT_NS = 2'000'000'000ull;
+
+VL_FORCEINLINE float Channel5(u32 c) {
+    return (float)(c & 0x1F) / 31.0f;
+}
+} // namespace
+
+void GLRenderer::SelectGeometryProgram(u8 flags) {
+    programFlags = flags & (GEOMETRY_PROGRAM_COUNT - 1);
+    const GeometryUniforms& u = uniforms[programFlags];
+    gl.UseProgram(geometry[programFlags].program);
+    gl.Uniform1f(u.alphaTestRef, alphaTestRef);
+    gl.Uniform1i(u.drawOpaque, 0);
+    gl.Uniform1i(u.depthEqualsTest, 0);
+    gl.Uniform1i(u.drawShadow, 0);
+}
+
+void GLRenderer::SetDrawBuffersOfFlags() {
+    gl.DrawBuffers(4, DRAW_BUFFER_LISTS[programFlags & 7]);
+}
+
+void GLRenderer::SetDepthOffset(float offset) {
+    gl.Uniform1f(CurrentUniforms().depthOffset, offset);
+}
+
+void GLRenderer::SetUniformBool(GLint GeometryUniforms::*which, bool value) {
+    gl.Uniform1i(CurrentUniforms().*which, value ? 1 : 0);
+}
+
+void GLRenderer::UploadLookupTables(const Gfx3DRenderState& state, bool toonNeeded) {
+    gl.ActiveTexture(GL_TEXTURE0 + UNIT_LOOKUP);
+    if (fogEnabled) {
+        u8 density[32];
+        for (u32 i = 0; i < 32; ++i) {
+            const u8 v = state.fogTable[i] & 0x7F;
+            density[i] = v == 127 ? 255 : (u8)(v * 2);
+        }
+        gl.BindTexture(GL_TEXTURE_2D, texFogDensity);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 32, 1, GL_RED, GL_UNSIGNED_BYTE, density);
+    }
+    if (edgeMarkEnabled) {
+        u32 colors[8];
+        for (u32 i = 0; i < 8; ++i)
+            colors[i] = (ColorTable555To8888[state.edgeColors[i] & 0x7FFF] & 0x00FFFFFFu) |
+                        (antialias ? 0x80000000u : 0xFF000000u);
+        gl.BindTexture(GL_TEXTURE_2D, texEdgeColor);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 8, 1, GL_RGBA, GL_UNSIGNED_BYTE, colors);
+    }
+    if (toonNeeded) {
+        gl.BindTexture(GL_TEXTURE_2D, texToon);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 32, 1, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV, state.toonTable);
+    }
+    gl.ActiveTexture(GL_TEXTURE0);
+}
+
+u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D& lists) {
+    if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
+    frameLists = &lists;
+    const u32 d = state.disp3dControl;
+    // The counts are bounded by the lists' capacities whatever a restored state holds.
+    clippedPolygonCount = std::min<u64>(lists.clippedPolygonCount, CLIPPED_POLYGON_CAPACITY);
+    opaquePolygonCount = std::min<u64>(lists.opaquePolygonCount, clippedPolygonCount);
+    clippedPolygons = lists.clippedPolygons;
+    polygons = lists.polygonList;
+    alphaBlending = (d & DISP3DCNT_ALPHA_BLEND) != 0;
+    antialias = (d & DISP3DCNT_ANTI_ALIAS) != 0;
+    fogAlphaOnly = (d & DISP3DCNT_FOG_ALPHA_ONLY) != 0;
+    clearPolyId = clearAttributes.opaquePolyId;
+    clearDepthF = (float)clearAttributes.depth / 16777215.0f;
+    alphaTestRef = (float)(state.alphaTestRef & 0x1F) / 31.0f;
+    frameDrawable = true;
+
+    if (clippedPolygonCount > 0) {
+        // The ring slot the GPU read three frames ago: wait until it is done with it.
+        ringSlot = caps.coreProfile ? (ringSlot + 1) % GL_GEOMETRY_RING_SLOTS : 0;
+        if (GLsync& fence = ringFences[ringSlot]) {
+            const GLenum r = gl.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, RING_WAIT_NS);
+            gl.DeleteSync(fence);
+            fence = nullptr;
+            if (r != GL_ALREADY_SIGNALED && r != GL_CONDITION_SATISFIED) {
+                GL_LOG("OpenGL: The GPU did not release its geometry buffers; the frame is skipped.\n");
+                frameDrawable = false;
+            }
+        }
+    }
+    if (clippedPolygonCount > 0 && frameDrawable) {
+        const u64 polygonCount = std::min<u64>(lists.polygonListCount, POLYGON_LIST_CAPACITY);
+        const u64 vertexCount = std::min<u64>(lists.vertexListCount, VERTEX_LIST_CAPACITY);
+        bool toonNeeded = false;
+        u64 n = 0;
+        for (u64 i = 0; i < clippedPolygonCount; ++i) {
+            const u16 pi = clippedPolygons[i].polygonIndex;
+            const Polygon3D& p = polygons[pi < polygonCount ? pi : 0];
+            const u32 vc = p.vertexCount == 4 ? 4 : 3;
+            polygonFirstIndex[i] = (u32)n;
+            for (u32 k = 0; k < vc; ++k)
+                indices[n + k] = p.vertexIndices[k] < vertexCount ? p.vertexIndices[k] : 0;
+            n += vc;
+            if (!p.IsWireframe() && vc == 4 && (p.primitive == PRIMITIVE_QUADS || p.primitive == PRIMITIVE_QUAD_STRIP)) {
+                indices[n] = indices[n - 2];
+                indices[n + 1] = indices[n - 4];
+                n += 2;
+            }
+            polygonIndexCount[i] = (u8)(n - polygonFirstIndex[i]);
+            toonNeeded = toonNeeded || p.Mode() == 2;
+            polygonTexture[i] = FetchPolygonTexture(p);
+        }
+        gl.BindVertexArray(geometryVaos[ringSlot]);
+        gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffers[ringSlot]);
+        gl.BufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)(vertexCount * sizeof(Vertex3D)), lists.vertexList);
+        gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)(n * 2), indices);
+        gl.BindVertexArray(0);
+        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+
+        if (fogEnabled) {
+            fogProgramKey = (state.fogOffset & 0x7FFF) | (u32)(state.fogShift & 0xF) << 16;
+            const u32 c = state.fogColor;
+            fogColor[0] = Channel5(c);
+            fogColor[1] = Channel5(c >> 5);
+            fogColor[2] = Channel5(c >> 10);
+            fogColor[3] = Channel5(c >> 16);
+        }
+        UploadLookupTables(state, toonNeeded);
+        u8 flags = PROGRAM_OPAQUE;
+        if (state.swapBuffersParam & SWAP_W_BUFFER) flags |= PROGRAM_W_DEPTH;
+        if (textureEnabled) flags |= PROGRAM_TEXTURE;
+        if (d & DISP3DCNT_ALPHA_TEST) flags |= PROGRAM_ALPHA_TEST;
+        if (d & DISP3DCNT_HIGHLIGHT) flags |= PROGRAM_HIGHLIGHT;
+        if (fogEnabled) flags |= PROGRAM_FOG;
+        if (edgeMarkEnabled) flags |= PROGRAM_EDGE_MARK;
+        SelectGeometryProgram(flags);
+    } else {
+        programFlags = (u8)((programFlags & ~7u) | (fogEnabled ? PROGRAM_FOG : 0) |
+                            (edgeMarkEnabled ? PROGRAM_EDGE_MARK : 0) | PROGRAM_OPAQUE);
+    }
+    selectedFbo = multisamplingActive ? fboMsaa : fboRender;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, selectedFbo);
+    needsZeroDstAlphaPass = true;
+    renderSlot = frameOutput->AcquireRenderPage();
+    return OPENGL_ERROR_NONE;
+}
+
+namespace {
+// Clears the extra attachments of the bound draw framebuffer as the frame's switches use them.
+void ClearAttributeBuffers(bool working, bool edgeMark, bool fog, u8 polyId, bool fogFlag) {
+    static const GLenum ALL[4] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
+                                  GL_COLOR_ATTACHMENT3};
+    gl.DrawBuffers(4, ALL);
+    if (working) {
+        const GLfloat zero[4] = {0, 0, 0, 0};
+        gl.ClearBufferfv(GL_COLOR, 1, zero);
+    }
+    if (edgeMark) {
+        const GLfloat id[4] = {(float)polyId / 63.0f, 0, 0, 1};
+        gl.ClearBufferfv(GL_COLOR, 2, id);
+    }
+    if (fog) {
+        const GLfloat f[4] = {fogFlag ? 1.0f : 0.0f, 0, 0, 1};
+        gl.ClearBufferfv(GL_COLOR, 3, f);
+    }
+}
+
+void ResetWriteMasks() {
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.DepthMask(GL_TRUE);
+    gl.StencilMask(0xFF);
+    gl.Disable(GL_SCISSOR_TEST);
+}
+} // namespace
+
+u32 GLRenderer::ClearToValues(u32 color, const FragmentAttributes& attr) {
+    gl.BindFramebuffer(GL_FRAMEBUFFER, selectedFbo);
+    ResetWriteMasks();
+    ClearAttributeBuffers(depthLEqualFacing, edgeMarkEnabled, fogEnabled, attr.opaquePolyId, attr.isFogged != 0);
+    const GLfloat c[4] = {(float)(color & 0x3F) / 63.0f, (float)((color >> 8) & 0x3F) / 63.0f,
+                          (float)((color >> 16) & 0x3F) / 63.0f, (float)((color >> 24) & 0x1F) / 31.0f};
+    gl.ClearBufferfv(GL_COLOR, 0, c);
+    gl.ClearBufferfi(GL_DEPTH_STENCIL, 0, (float)(attr.depth & 0xFFFFFF) / 16777215.0f, attr.opaquePolyId);
+    SetDrawBuffersOfFlags();
+    needsZeroDstAlphaPass = ((color >> 24) & 0x1F) == 0;
+    return 0;
+}
+
+void GLRenderer::RefreshClearImage(const u16* color, const u32* depth, const u8* fog, u8 polyId) {
+    clearStagingIndex ^= 1;
+    u32* depthStage = clearDepthStaging[clearStagingIndex];
+    u32* fogStage = clearFogStaging[clearStagingIndex];
+    for (u32 i = 0; i < 256 * 192; ++i)
+        depthStage[i] = depth[i] << 8 | polyId;
+    if (fogEnabled)
+        for (u32 i = 0; i < 256 * 192; ++i)
+            fogStage[i] = fog[i] ? 0xFF0000FFu : 0xFF000000u;
+    const u32 other = clearStagingIndex ^ 1;
+    const bool colorChanged = !clearImageUploaded || std::memcmp(lastClearColor, color, sizeof lastClearColor) != 0;
+    const bool depthChanged =
+        !clearImageUploaded || std::memcmp(depthStage, clearDepthStaging[other], sizeof clearDepthStaging[0]) != 0;
+    const bool fogChanged = fogEnabled && (!clearImageUploaded || !clearFogUploaded ||
+                                           std::memcmp(fogStage, clearFogStaging[other], sizeof clearFogStaging[0]) != 0);
+    if (colorChanged) {
+        std::memcpy(lastClearColor, color, sizeof lastClearColor);
+        gl.ActiveTexture(GL_TEXTURE0 + 8);
+        gl.BindTexture(GL_TEXTURE_2D, texClearColor);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 192, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV, color);
+        ++uploadCount;
+    }
+    if (depthChanged) {
+        gl.ActiveTexture(GL_TEXTURE0 + 9);
+        gl.BindTexture(GL_TEXTURE_2D, texClearDepth);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 192, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, depthStage);
+        ++uploadCount;
+    }
+    if (fogChanged) {
+        gl.ActiveTexture(GL_TEXTURE0 + 10);
+        gl.BindTexture(GL_TEXTURE_2D, texClearFog);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 192, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, fogStage);
+        ++uploadCount;
+    }
+    clearImageUploaded = true;
+    clearFogUploaded = clearFogUploaded || fogEnabled;
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+u32 GLRenderer::ClearFromImage(const u16* color, const u32* depth, const u8* fog, u8 polyId) {
+    RefreshClearImage(color, depth, fog, polyId);
+    ResetWriteMasks();
+    const GLint w = (GLint)width, h = (GLint)height;
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fboClearImage);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fboRender);
+    ClearAttributeBuffers(depthLEqualFacing, edgeMarkEnabled, false, polyId, false);
+    gl.ClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, polyId);
+    if (fogEnabled) {
+        gl.ReadBuffer(GL_COLOR_ATTACHMENT1);
+        const GLenum fogTarget = GL_COLOR_ATTACHMENT3;
+        gl.DrawBuffers(1, &fogTarget);
+        gl.BlitFramebuffer(0, 0, 256, 192, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+    gl.BlitFramebuffer(0, 0, 256, 192, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    if (multisamplingActive) {
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fboRender);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fboMsaa);
+        ClearAttributeBuffers(depthLEqualFacing, edgeMarkEnabled, false, polyId, false);
+        gl.ClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, polyId);
+        if (fogEnabled) {
+            gl.ReadBuffer(GL_COLOR_ATTACHMENT3);
+            const GLenum fogTarget = GL_COLOR_ATTACHMENT3;
+            gl.DrawBuffers(1, &fogTarget);
+            gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+        gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+        gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, selectedFbo);
+    SetDrawBuffersOfFlags();
+    return 0;
+}
+
+void GLRenderer::BindGeometryArrays() {
+    gl.BindVertexArray(geometryVaos[ringSlot]);
+}
+
+void GLRenderer::UnbindGeometryArrays() {
+    gl.BindVertexArray(0);
+}
+
+void GLRenderer::BindQuad() {
+    gl.BindVertexArray(quadVao);
+}
+
+void GLRenderer::UnbindQuad() {
+    gl.BindVertexArray(0);
+}
+
+void GLRenderer::BeginGeometryPass() {
+    gl.Disable(GL_CULL_FACE);
+    gl.Enable(GL_DEPTH_TEST);
+    gl.Enable(GL_STENCIL_TEST);
+    if (alphaBlending) {
+        gl.Enable(GL_BLEND);
+        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_DST_ALPHA);
+        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
+    } else {
+        gl.Disable(GL_BLEND);
+    }
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.DepthMask(GL_TRUE);
+    gl.ActiveTexture(GL_TEXTURE0);
+    selectedFbo = multisamplingActive ? fboMsaa : fboRender;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, selectedFbo);
+    SetDrawBuffersOfFlags();
+    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    BindGeometryArrays();
+}
+
+void GLRenderer::EndGeometryPass() {
+    UnbindGeometryArrays();
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.DepthMask(GL_TRUE);
+    // The GPU has read this slot's buffers once the commands so far are done.
+    if (caps.coreProfile) ringFences[ringSlot] = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+
+void GLRenderer::ResolveMultisampled() {
+    if (!multisamplingActive || selectedFbo != fboMsaa) return;
+    const GLint w = (GLint)width, h = (GLint)height;
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fboMsaa);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fboRender);
+    auto blit = [&](GLenum attachment, GLbitfield mask) {
+        gl.ReadBuffer(attachment);
+        gl.DrawBuffers(1, &attachment);
+        gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, mask, GL_NEAREST);
+    };
+    if (edgeMarkEnabled) blit(GL_COLOR_ATTACHMENT2, GL_COLOR_BUFFER_BIT);
+    if (fogEnabled) blit(GL_COLOR_ATTACHMENT3, GL_COLOR_BUFFER_BIT);
+    blit(GL_COLOR_ATTACHMENT0, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fboRender);
+    selectedFbo = fboRender;
+}
+
+u32 GLRenderer::DrawPolygonLists() {
+    if (clippedPolygonCount == 0 || !frameDrawable) {
+        ResolveMultisampled();
+        return 0;
+    }
+    BeginGeometryPass();
+    u64 indexOffset = 0;
+    if (opaquePolygonCount > 0) DrawPolygonRange(POLYGON_PASS_OPAQUE, 0, opaquePolygonCount - 1, indexOffset);
+    if (opaquePolygonCount < clippedPolygonCount) {
+        SelectGeometryProgram(programFlags & ~PROGRAM_OPAQUE);
+        SetDrawBuffersOfFlags();
+        if (needsZeroDstAlphaPass && emulateSpecialZeroAlpha) {
+            ZeroAlphaTranslucentPass(indexOffset);
+        } else {
+            const GLint zero = 0;
+            gl.StencilMask(0x40);
+            gl.ClearBufferiv(GL_STENCIL, 0, &zero);
+            gl.StencilMask(0xFF);
+        }
+        DrawPolygonRange(POLYGON_PASS_TRANSLUCENT, opaquePolygonCount, clippedPolygonCount - 1, indexOffset);
+    }
+    EndGeometryPass();
+    ResolveMultisampled();
+    return 0;
+}
+
+void GLRenderer::ZeroAlphaTranslucentPass(u64 indexOffset) {
+    // Stencil bit 6 where the colour drawn so far has alpha: elsewhere the translucent polygons
+    // are written unblended first, as the console does over an empty background.
+    const u8 savedFlags = programFlags;
+    if (selectedFbo == fboMsaa) {
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fboMsaa);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fboRender);
+        gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+        gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+        gl.BlitFramebuffer(0, 0, (GLint)width, (GLint)height, 0, 0, (GLint)width, (GLint)height,
+                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, selectedFbo);
+    UnbindGeometryArrays();
+    gl.UseProgram(zeroAlphaProgram.program);
+    gl.Viewport(0, 0, (GLsizei)width, (GLsizei)height);
+    gl.Disable(GL_BLEND);
+    gl.Enable(GL_STENCIL_TEST);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.StencilFunc(GL_ALWAYS, 0x40, 0x40);
+    gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    gl.StencilMask(0x40);
+    gl.DepthMask(GL_FALSE);
+    const GLenum none = GL_NONE;
+    gl.DrawBuffers(1, &none);
+    BindQuad();
+    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    UnbindQuad();
+
+    SelectGeometryProgram(savedFlags & 0xF8);
+    gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+    BindGeometryArrays();
+    gl.Enable(GL_DEPTH_TEST);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    gl.StencilFunc(GL_NOTEQUAL, 0x40, 0x40);
+    // The translucent pass that follows starts again at the same offset.
+    u64 offset = indexOffset;
+    DrawPolygonRange(POLYGON_PASS_ZERO_DST_ALPHA, opaquePolygonCount, clippedPolygonCount - 1, offset);
+
+    SelectGeometryProgram(savedFlags);
+    SetDrawBuffersOfFlags();
+    const GLint zero = 0;
+    gl.StencilMask(0x40);
+    gl.ClearBufferiv(GL_STENCIL, 0, &zero);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.DepthMask(GL_TRUE);
+    gl.StencilMask(0xFF);
+    if (alphaBlending)
+        gl.Enable(GL_BLEND);
+    else
+        gl.Disable(GL_BLEND);
+}
+
+u32 GLRenderer::PostProcess() {
+    if (clippedPolygonCount == 0 || !frameDrawable || (!edgeMarkEnabled && !fogEnabled)) return 0;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fboRender);
+    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+    gl.Viewport(0, 0, (GLsizei)width, (GLsizei)height);
+    gl.Disable(GL_DEPTH_TEST);
+    BindQuad();
+    if (edgeMarkEnabled) {
+        gl.ActiveTexture(GL_TEXTURE0 + UNIT_LOOKUP);
+        gl.BindTexture(GL_TEXTURE_2D, texEdgeColor);
+        gl.ActiveTexture(GL_TEXTURE0);
+        auto useEdgeProgram = [&] {
+            gl.UseProgram(edgeMarkProgram.program);
+            gl.Uniform1i(edgeClearPolyIdLoc, clearPolyId);
+            gl.Uniform1f(edgeClearDepthLoc, clearDepthF);
+        };
+        if (needsZeroDstAlphaPass && emulateSpecialZeroAlpha) {
+            const GLenum none = GL_NONE;
+            gl.DrawBuffers(1, &none);
+            gl.Disable(GL_BLEND);
+            gl.Enable(GL_STENCIL_TEST);
+            gl.StencilFunc(GL_ALWAYS, 0x40, 0x40);
+            gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+            gl.StencilMask(0x40);
+            gl.UseProgram(zeroAlphaProgram.program);
+            gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+            useEdgeProgram();
+            gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+            gl.StencilFunc(GL_NOTEQUAL, 0x40, 0x40);
+            gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        } else {
+            useEdgeProgram();
+        }
+        gl.Enable(GL_BLEND);
+        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_DST_ALPHA);
+        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
+        gl.Disable(GL_STENCIL_TEST);
+        gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    if (fogEnabled) {
+        gl.ActiveTexture(GL_TEXTURE0 + UNIT_LOOKUP);
+        gl.BindTexture(GL_TEXTURE_2D, texFogDensity);
+        gl.ActiveTexture(GL_TEXTURE0);
+        auto it = fogPrograms.find(fogProgramKey);
+        if (it == fogPrograms.end()) {
+            if (const u32 r = BuildFogProgram(fogProgramKey); r != 0) {
+                UnbindQuad();
+                return r;
+            }
+            it = fogPrograms.find(fogProgramKey);
+        }
+        gl.UseProgram(it->second.program);
+        gl.Uniform1i(gl.GetUniformLocation(it->second.program, "stateEnableFogAlphaOnly"), fogAlphaOnly ? 1 : 0);
+        gl.BlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_CONSTANT_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+        gl.BlendColor(fogColor[0], fogColor[1], fogColor[2], fogColor[3]);
+        gl.Disable(GL_DEPTH_TEST);
+        gl.Disable(GL_STENCIL_TEST);
+        gl.Enable(GL_BLEND);
+        gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    UnbindQuad();
+    return 0;
+}
+
+u32 GLRenderer::CloseFrame() {
+    if (renderSlot < 2) glOutput->FinishRenderPage(renderSlot);
+    renderSlot = PAGE_NONE;
+    TextureCacheMap_EvictAndAge();
+    ENDGL();
+    return 0;
+}

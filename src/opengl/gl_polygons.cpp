@@ -1,0 +1,404 @@
+// The polygon-list walkers of the OpenGL renderer and the per-polygon state they apply: batches
+// of equal state, the stencil use for polygon IDs, translucency and shadows, and the depth-equal
+// test within the console's tolerance.
+#include "opengl/gl_renderer.h"
+
+namespace {
+// ±255 / 2^24: how far a depth may stray and still pass the equal test.
+constexpr float DEPTH_TOLERANCE = 255.0f / 16777215.0f;
+
+VL_FORCEINLINE bool DepthEqual(const Polygon3D& p) {
+    return (p.polygonAttributes >> 14) & 1;
+}
+VL_FORCEINLINE bool NewDepth(const Polygon3D& p) {
+    return (p.polygonAttributes >> 11) & 1;
+}
+VL_FORCEINLINE bool AlphaTextured(const Polygon3D& p) {
+    const u32 f = p.TextureFormat();
+    return f == 1 || f == 6;
+}
+VL_FORCEINLINE bool OpaqueAlpha(const Polygon3D& p) {
+    return p.Alpha() == 0 || p.Alpha() == 31;
+}
+VL_FORCEINLINE GLenum PrimitiveOf(const Polygon3D& p) {
+    if (p.IsWireframe()) return GL_LINE_LOOP;
+    switch (p.primitive & 7) {
+    case 4:
+    case 5: return GL_LINE_LOOP;
+    case 6:
+    case 7: return GL_LINE_STRIP;
+    default: return GL_TRIANGLES;
+    }
+}
+VL_FORCEINLINE void Draw(GLenum primitive, GLsizei count, u64 byteOffset) {
+    gl.DrawElements(primitive, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(byteOffset));
+}
+VL_FORCEINLINE void Stencil(GLenum func, GLint ref, GLuint mask, GLenum sfail, GLenum dfail, GLenum pass) {
+    gl.StencilFunc(func, ref, mask);
+    gl.StencilOp(sfail, dfail, pass);
+}
+VL_FORCEINLINE void ColorWrites(bool on) {
+    const GLboolean b = on ? GL_TRUE : GL_FALSE;
+    gl.ColorMask(b, b, b, b);
+}
+} // namespace
+
+GLTexture* GLRenderer::FetchPolygonTexture(const Polygon3D& p) {
+    auto* t = static_cast<GLTexture*>(TextureCacheMap_Find(p.textureParameters, p.texturePalette));
+    if (!t) {
+        t = new GLTexture(p.textureParameters, p.texturePalette);
+        TextureCacheMap_Add(t);
+    }
+    t->isEnabled = (t->format != 0 && textureEnabled && t->IsUsable()) ? 1 : 0;
+    if (t->isUnpackNeeded && t->isEnabled) {
+        const u64 factor = (textureScalingFactor == 2 || textureScalingFactor == 4) && upscaleBuffer
+                               ? textureScalingFactor
+                               : 1;
+        t->Load(*this, t->loadedScale != factor);
+    }
+    return t;
+}
+
+void GLRenderer::ApplyPolygonState(const Polygon3D& p, bool translucent, bool configure, bool backFacing) {
+    gl.DepthFunc(DepthEqual(p) ? GL_EQUAL : GL_LESS);
+    if (configure) {
+        const u32 id = p.PolygonId();
+        if (p.Mode() == 3) {
+            if (emulateShadowPolygon) {
+                if (id == 0)
+                    Stencil(GL_ALWAYS, 0x80, 0x80, GL_KEEP, GL_REPLACE, GL_KEEP);
+                else
+                    Stencil(GL_NOTEQUAL, (GLint)id, 0x3F, GL_ZERO, GL_KEEP, GL_KEEP);
+                gl.StencilMask(0x80);
+                ColorWrites(false);
+                gl.DepthMask(GL_FALSE);
+            }
+        } else {
+            if (translucent)
+                Stencil(GL_NOTEQUAL, (GLint)(id | 0x40), 0x7F, GL_KEEP, GL_KEEP, GL_REPLACE);
+            else
+                Stencil(GL_ALWAYS, (GLint)id, 0x3F, GL_KEEP, GL_KEEP, GL_REPLACE);
+            gl.StencilMask(0xFF);
+            ColorWrites(true);
+            gl.DepthMask(translucent && !NewDepth(p) ? GL_FALSE : GL_TRUE);
+        }
+    }
+    const GeometryUniforms& u = CurrentUniforms();
+    gl.Uniform1i(u.mode, (GLint)p.Mode());
+    gl.Uniform1i(u.enableFog, (p.polygonAttributes >> 15) & 1);
+    gl.Uniform1f(u.alpha, p.IsWireframe() ? 1.0f : (float)p.Alpha() / 31.0f);
+    gl.Uniform1i(u.id, (GLint)p.PolygonId());
+    gl.Uniform1i(u.isWireframe, p.IsWireframe() ? 1 : 0);
+    gl.Uniform1i(u.setNewDepth, NewDepth(p) ? 1 : 0);
+    gl.Uniform1f(u.depthOffset, 0.0f);
+    gl.Uniform1i(u.isBackFacing, backFacing ? 1 : 0);
+}
+
+void GLRenderer::ApplyPolygonTexture(u64 clippedIndex) {
+    const GLTexture* t = TextureOf(clippedIndex);
+    const GeometryUniforms& u = CurrentUniforms();
+    if (!t || !t->isEnabled || !t->name) {
+        gl.Uniform1i(u.enableTexture, 0);
+        gl.Uniform1i(u.singleBitAlpha, 0);
+        if (t) gl.Uniform2f(u.texScale, t->invWidth, t->invHeight);
+        return;
+    }
+    const u32 param = t->textureParam;
+    gl.Uniform1i(u.enableTexture, 1);
+    gl.Uniform1i(u.singleBitAlpha, (t->format != 1 && t->format != 6) ? 1 : 0);
+    gl.Uniform2f(u.texScale, t->invWidth, t->invHeight);
+    gl.BindTexture(GL_TEXTURE_2D, t->name);
+    auto wrap = [](bool repeat, bool flip) { return !repeat ? GL_CLAMP_TO_EDGE : flip ? GL_MIRRORED_REPEAT : GL_REPEAT; };
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap((param >> 16) & 1, (param >> 18) & 1));
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap((param >> 17) & 1, (param >> 19) & 1));
+    if (textureSmoothing) {
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->loadedScale > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        if (caps.anisotropy) gl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, caps.maxAnisotropy);
+    } else {
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        if (caps.anisotropy) gl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+    }
+    const_cast<GLTexture*>(t)->age = 0;
+}
+
+void GLRenderer::ApplyPolygonViewport(const Viewport3D& v) {
+    const double sx = (double)width / 256.0, sy = (double)height / 192.0;
+    gl.Viewport((GLint)(v.x * sx), (GLint)((192.0 - v.y - v.height) * sy), (GLsizei)(v.width * sx),
+                (GLsizei)(v.height * sy));
+}
+
+void GLRenderer::DrawShadowVolume(GLenum primitive, GLsizei count, u64 byteOffset, bool depthEqual, bool newDepth,
+                                  bool translucent, u32 id) {
+    const bool tolerance = depthEqual && ndsDepthCalculation;
+    if (id == 0) {
+        // The shadow mask: bit 7 where the volume lies behind the drawn picture.
+        if (tolerance) {
+            SetDepthOffset(DEPTH_TOLERANCE);
+            gl.DepthFunc(GL_LEQUAL);
+            Stencil(GL_ALWAYS, 0x80, 0x80, GL_KEEP, GL_REPLACE, GL_KEEP);
+            gl.StencilMask(0x80);
+            Draw(primitive, count, byteOffset);
+            SetDepthOffset(-DEPTH_TOLERANCE);
+            gl.DepthFunc(GL_GEQUAL);
+            Stencil(GL_NOTEQUAL, 0x80, 0x80, GL_KEEP, GL_REPLACE, GL_KEEP);
+            Draw(primitive, count, byteOffset);
+            SetDepthOffset(0.0f);
+        } else {
+            Draw(primitive, count, byteOffset);
+        }
+        return;
+    }
+    if (tolerance) {
+        SetDepthOffset(DEPTH_TOLERANCE);
+        gl.DepthFunc(GL_LEQUAL);
+        Stencil(GL_EQUAL, 0x80, 0x80, GL_ZERO, GL_ZERO, GL_KEEP);
+        gl.StencilMask(0x80);
+        Draw(primitive, count, byteOffset);
+        SetDepthOffset(-DEPTH_TOLERANCE);
+        gl.DepthFunc(GL_GEQUAL);
+        Draw(primitive, count, byteOffset);
+        SetDepthOffset(0.0f);
+        gl.DepthFunc(GL_ALWAYS);
+        Stencil(GL_NOTEQUAL, (GLint)id, 0x3F, GL_ZERO, GL_ZERO, GL_KEEP);
+        Draw(primitive, count, byteOffset);
+    } else {
+        Draw(primitive, count, byteOffset);
+    }
+    GLint reference = (GLint)(id | 0x80);
+    if (translucent) {
+        Stencil(GL_NOTEQUAL, (GLint)(id | 0xC0), 0x7F, GL_ZERO, GL_KEEP, GL_KEEP);
+        gl.StencilMask(0x80);
+        Draw(primitive, count, byteOffset);
+        reference = (GLint)(id | 0xC0);
+    }
+    Stencil(GL_EQUAL, reference, 0x80, GL_KEEP, GL_KEEP, GL_REPLACE);
+    gl.StencilMask(0x7F);
+    Draw(primitive, count, byteOffset);
+    Stencil(GL_EQUAL, 0x80, 0x80, GL_ZERO, GL_KEEP, GL_ZERO);
+    gl.StencilMask(0x80);
+    ColorWrites(true);
+    gl.DepthMask(translucent && !newDepth ? GL_FALSE : GL_TRUE);
+    SetUniformBool(&GeometryUniforms::drawShadow, true);
+    Draw(primitive, count, byteOffset);
+    SetUniformBool(&GeometryUniforms::drawShadow, false);
+    Stencil(GL_NOTEQUAL, (GLint)id, 0x3F, GL_ZERO, GL_KEEP, GL_KEEP);
+    gl.StencilMask(0x80);
+    ColorWrites(false);
+    gl.DepthMask(GL_FALSE);
+}
+
+void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacing, GLenum primitive, GLsizei count,
+                           u64 byteOffset) {
+    const u32 id = p.PolygonId();
+    const bool tolerance = DepthEqual(p) && ndsDepthCalculation;
+    const bool facing = depthLEqualFacing;
+    auto draw = [&] { Draw(primitive, count, byteOffset); };
+    auto opaqueTexels = [&](bool on) { SetUniformBool(&GeometryUniforms::drawOpaque, on); };
+    // Draws only where the polygon's depth matches the stored one when the facing rule asks.
+    auto preDraw = [&] {
+        if (!facing || !frontFacing) return;
+        gl.DepthFunc(GL_EQUAL);
+        SetUniformBool(&GeometryUniforms::depthEqualsTest, true);
+        draw();
+        gl.DepthFunc(GL_LESS);
+        SetUniformBool(&GeometryUniforms::depthEqualsTest, false);
+    };
+    // Bit 7 set exactly where the polygon lies within the tolerance of the stored depth.
+    auto markWithinTolerance = [&](bool alsoOpaqueTexels) {
+        ColorWrites(false);
+        gl.DepthMask(GL_FALSE);
+        SetDepthOffset(DEPTH_TOLERANCE);
+        gl.DepthFunc(GL_LEQUAL);
+        Stencil(GL_ALWAYS, 0x80, 0x80, GL_ZERO, GL_ZERO, GL_REPLACE);
+        gl.StencilMask(0x80);
+        draw();
+        if (alsoOpaqueTexels) {
+            opaqueTexels(true);
+            draw();
+            opaqueTexels(false);
+        }
+        SetDepthOffset(-DEPTH_TOLERANCE);
+        gl.DepthFunc(GL_GEQUAL);
+        Stencil(GL_EQUAL, 0x80, 0x80, GL_ZERO, GL_ZERO, GL_KEEP);
+        draw();
+        if (alsoOpaqueTexels) {
+            opaqueTexels(true);
+            draw();
+            opaqueTexels(false);
+        }
+        SetDepthOffset(0.0f);
+        gl.DepthFunc(GL_ALWAYS);
+    };
+
+    if (p.Mode() == 3) {
+        if (pass != POLYGON_PASS_ZERO_DST_ALPHA && emulateShadowPolygon)
+            DrawShadowVolume(primitive, count, byteOffset, DepthEqual(p), NewDepth(p), pass == POLYGON_PASS_TRANSLUCENT, id);
+        return;
+    }
+    const bool alphaTextured = AlphaTextured(p);
+    if (pass == POLYGON_PASS_ZERO_DST_ALPHA) {
+        preDraw();
+        draw();
+        if (alphaTextured && OpaqueAlpha(p)) {
+            opaqueTexels(true);
+            preDraw();
+            draw();
+            opaqueTexels(false);
+        }
+        return;
+    }
+    if (pass == POLYGON_PASS_OPAQUE) {
+        if (alphaTextured) opaqueTexels(true);
+        if (tolerance) {
+            markWithinTolerance(false);
+            ColorWrites(true);
+            gl.DepthMask(GL_TRUE);
+            Stencil(GL_EQUAL, (GLint)(id | 0x80), 0x80, GL_KEEP, GL_KEEP, GL_REPLACE);
+            gl.StencilMask(0x7F);
+            draw();
+            ColorWrites(false);
+            gl.DepthMask(GL_FALSE);
+            Stencil(GL_ALWAYS, 0x80, 0x80, GL_KEEP, GL_KEEP, GL_ZERO);
+            gl.StencilMask(0x80);
+            draw();
+            Stencil(GL_ALWAYS, (GLint)id, 0x3F, GL_KEEP, GL_KEEP, GL_REPLACE);
+            gl.StencilMask(0xFF);
+            ColorWrites(true);
+            gl.DepthMask(GL_TRUE);
+            gl.DepthFunc(GL_EQUAL);
+        } else if (facing) {
+            if (!frontFacing) {
+                gl.StencilFunc(GL_ALWAYS, (GLint)(id | 0x40), 0x40);
+                draw();
+                gl.StencilFunc(GL_ALWAYS, (GLint)id, 0x3F);
+            } else {
+                gl.DepthFunc(GL_EQUAL);
+                gl.StencilFunc(GL_EQUAL, (GLint)(id | 0x40), 0x40);
+                draw();
+                ColorWrites(false);
+                gl.DepthMask(GL_FALSE);
+                gl.StencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+                gl.StencilMask(0x40);
+                draw();
+                ColorWrites(true);
+                gl.DepthMask(GL_TRUE);
+                gl.DepthFunc(GL_LESS);
+                Stencil(GL_ALWAYS, (GLint)id, 0x3F, GL_KEEP, GL_KEEP, GL_REPLACE);
+                gl.StencilMask(0xFF);
+                draw();
+            }
+        } else {
+            draw();
+        }
+        if (alphaTextured) opaqueTexels(false);
+        return;
+    }
+    // Translucent.
+    const GLboolean depthWrites = NewDepth(p) ? GL_TRUE : GL_FALSE;
+    if (tolerance) {
+        markWithinTolerance(alphaTextured && OpaqueAlpha(p));
+        Stencil(GL_NOTEQUAL, (GLint)(id | 0x40), 0x7F, GL_ZERO, GL_ZERO, GL_KEEP);
+        gl.StencilMask(0x80);
+        draw();
+        ColorWrites(true);
+        gl.DepthMask(depthWrites);
+        Stencil(GL_EQUAL, (GLint)(id | 0xC0), 0x80, GL_KEEP, GL_KEEP, GL_REPLACE);
+        gl.StencilMask(0x7F);
+        draw();
+        if (alphaTextured && OpaqueAlpha(p)) {
+            gl.StencilFunc(GL_EQUAL, (GLint)(id | 0x80), 0x80);
+            gl.DepthMask(GL_TRUE);
+            opaqueTexels(true);
+            draw();
+            opaqueTexels(false);
+        }
+        ColorWrites(false);
+        gl.DepthMask(GL_FALSE);
+        Stencil(GL_ALWAYS, 0x80, 0x80, GL_KEEP, GL_KEEP, GL_ZERO);
+        gl.StencilMask(0x80);
+        draw();
+        if (alphaTextured && OpaqueAlpha(p)) {
+            opaqueTexels(true);
+            draw();
+            opaqueTexels(false);
+        }
+        Stencil(GL_NOTEQUAL, (GLint)(id | 0x40), 0x7F, GL_KEEP, GL_KEEP, GL_REPLACE);
+        gl.StencilMask(0xFF);
+        ColorWrites(true);
+        gl.DepthMask(depthWrites);
+        gl.DepthFunc(GL_EQUAL);
+        return;
+    }
+    preDraw();
+    draw();
+    if (!alphaTextured || !OpaqueAlpha(p)) return;
+    // The opaque texels of an opaque-alpha polygon are drawn as opaque, with its ID and depth.
+    Stencil(GL_ALWAYS, (GLint)id, 0x3F, GL_KEEP, GL_KEEP, GL_REPLACE);
+    gl.DepthMask(GL_TRUE);
+    opaqueTexels(true);
+    preDraw();
+    draw();
+    opaqueTexels(false);
+    Stencil(GL_NOTEQUAL, (GLint)(id | 0x40), 0x7F, GL_KEEP, GL_KEEP, GL_REPLACE);
+    gl.DepthMask(depthWrites);
+}
+
+void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& indexOffset) {
+    if (clippedPolygonCount == 0) return;
+    if (last > clippedPolygonCount - 1) last = clippedPolygonCount - 1;
+    if (last < first) return;
+    const u64 polygonCount = frameLists->polygonListCount;
+    auto polygonAt = [&](u64 i) -> const Polygon3D& {
+        const u16 pi = clippedPolygons[i].polygonIndex;
+        return polygons[pi < polygonCount ? pi : 0];
+    };
+    const bool translucent = pass != POLYGON_PASS_OPAQUE;
+    const bool configure = pass != POLYGON_PASS_ZERO_DST_ALPHA;
+    // The range's first polygon sets the whole state: the program may have changed since the
+    // last range, and its uniforms are its own.
+    const Polygon3D& p0 = polygonAt(first);
+    u32 lastAttributes = p0.polygonAttributes;
+    ApplyPolygonState(p0, translucent, configure, clippedPolygons[first].backFacing != 0);
+    ApplyPolygonTexture(first);
+    ApplyPolygonViewport(p0.viewport);
+    u32 lastParam = p0.textureParameters, lastPalette = p0.texturePalette;
+    Viewport3D lastViewport = p0.viewport;
+    auto sameViewport = [](const Viewport3D& a, const Viewport3D& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    };
+    u64 batchStart = polygonFirstIndex[first];
+    GLsizei batchCount = 0;
+    for (u64 i = first; i <= last; ++i) {
+        const Polygon3D& p = polygonAt(i);
+        const bool backFacing = clippedPolygons[i].backFacing != 0;
+        if (p.polygonAttributes != lastAttributes) {
+            lastAttributes = p.polygonAttributes;
+            ApplyPolygonState(p, translucent, configure, backFacing);
+        }
+        if (p.textureParameters != lastParam || p.texturePalette != lastPalette) {
+            ApplyPolygonTexture(i);
+            lastParam = p.textureParameters;
+            lastPalette = p.texturePalette;
+        }
+        if (!sameViewport(p.viewport, lastViewport)) {
+            ApplyPolygonViewport(p.viewport);
+            lastViewport = p.viewport;
+        }
+        const GLenum primitive = PrimitiveOf(p);
+        batchCount += polygonIndexCount[i];
+        if (i + 1 <= last) {
+            const Polygon3D& n = polygonAt(i + 1);
+            if (n.polygonAttributes == lastAttributes && n.textureParameters == lastParam &&
+                n.texturePalette == lastPalette && sameViewport(n.viewport, lastViewport) &&
+                PrimitiveOf(n) == primitive && primitive == GL_TRIANGLES &&
+                (clippedPolygons[i + 1].backFacing != 0) == backFacing)
+                continue;
+        }
+        DrawBatch(pass, p, !backFacing, primitive, batchCount, batchStart * 2);
+        batchStart += (u64)batchCount;
+        batchCount = 0;
+    }
+    indexOffset = batchStart;
+}

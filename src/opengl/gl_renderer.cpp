@@ -1,0 +1,548 @@
+// The OpenGL renderer object: features, GL objects, programs, options and size.
+#include "opengl/gl_renderer.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "opengl/gl_context.h"
+#include "opengl/gl_version.h"
+#include "utils/aligned_alloc.h"
+#include "utils/log.h"
+
+GLRenderSettings glRenderSettings;
+
+namespace {
+constexpr float QUAD[16] = {-1, -1, 1, -1, -1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 1, 1};
+
+GLuint MakeTexture(GLuint unit, GLint internal, GLsizei w, GLsizei h, GLenum format, GLenum type,
+                   const void* data, GLint filter) {
+    GLuint t = 0;
+    gl.GenTextures(1, &t);
+    gl.ActiveTexture(GL_TEXTURE0 + unit);
+    gl.BindTexture(GL_TEXTURE_2D, t);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (format == GL_DEPTH_STENCIL) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, format, type, data);
+    return t;
+}
+
+void DeleteTexture(GLuint& t) {
+    if (t) gl.DeleteTextures(1, &t);
+    t = 0;
+}
+
+std::set<std::string> ReadExtensionNames(bool useIndexed) {
+    std::set<std::string> names;
+    if (useIndexed) {
+        GLint n = 0;
+        gl.GetIntegerv(GL_NUM_EXTENSIONS, &n);
+        for (GLint i = 0; i < n; ++i)
+            if (const GLubyte* e = gl.GetStringi(GL_EXTENSIONS, (GLuint)i))
+                names.insert(reinterpret_cast<const char*>(e));
+        return names;
+    }
+    const char* all = reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS));
+    if (!all) return names;
+    const std::string text(all);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) names.insert(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+} // namespace
+
+GLRenderer::GLRenderer(u32 versionWord) {
+    caps.versionWord = versionWord;
+    caps.coreProfile = (versionWord >> 12) == 2;
+    id = caps.coreProfile ? 1002 : 1001;
+    name = "OpenGL";
+    internalFormat = PIXEL_FORMAT_RGBA8888;
+    dialect.core = caps.coreProfile;
+    textureWork = static_cast<u8*>(AllocAlignedPage(GL_TEXTURE_WORK_BYTES));
+}
+
+GLRenderer::~GLRenderer() {
+    if (BEGINGL()) {
+        gl.Finish();
+        TextureCacheMap_Reset();
+        gl.UseProgram(0);
+        FreeGeometryPrograms();
+        FreeShaderProgram(zeroAlphaProgram, false);
+        FreeShaderProgram(edgeMarkProgram, false);
+        FreeShaderProgram(outputProgram, false);
+        FreeFogPrograms();
+        DestroyMsaaTarget();
+        DestroyRenderTargets();
+        if (gl.BindVertexArray) gl.BindVertexArray(0);
+        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        for (u32 i = 0; i < GL_GEOMETRY_RING_SLOTS; ++i) {
+            if (ringFences[i]) gl.DeleteSync(ringFences[i]);
+            if (vertexBuffers[i]) gl.DeleteBuffers(1, &vertexBuffers[i]);
+            if (indexBuffers[i]) gl.DeleteBuffers(1, &indexBuffers[i]);
+            if (geometryVaos[i]) gl.DeleteVertexArrays(1, &geometryVaos[i]);
+        }
+        if (quadVao) gl.DeleteVertexArrays(1, &quadVao);
+        if (quadBuffer) gl.DeleteBuffers(1, &quadBuffer);
+        delete glOutput;
+        glOutput = nullptr;
+        gl.Finish();
+        ENDGL();
+    } else {
+        // Without the context the GL objects die with it; the memory is ours to free.
+        TextureCacheMap_Reset();
+        delete glOutput;
+        glOutput = nullptr;
+    }
+    frameOutput = frameOutput3D;
+    FreeAligned(textureWork);
+}
+
+u32 GLRenderer::DetectFeatures() {
+    if (!textureWork) {
+        GL_LOG("OpenGL: Could not allocate the texture working buffer.\n");
+        return OPENGL_ERROR_MINIMUM_FEATURES;
+    }
+    const bool gl30 = OpenGL_VersionAtLeast(3, 0);
+    const std::set<std::string> ext = ReadExtensionNames(gl30);
+    auto has = [&](const char* n) { return ext.count(n) != 0; };
+    GLint units = 0;
+    gl.GetIntegerv(caps.coreProfile ? GL_MAX_TEXTURE_IMAGE_UNITS : GL_MAX_TEXTURE_UNITS, &units);
+    if (units < 4) return OPENGL_ERROR_MINIMUM_FEATURES;
+    const bool vbo = OpenGL_VersionAtLeast(1, 5) || has("GL_ARB_vertex_buffer_object");
+    if (!vbo) return OPENGL_ERROR_VBO_UNSUPPORTED;
+    const bool pbo = OpenGL_VersionAtLeast(2, 1) || has("GL_ARB_pixel_buffer_object") || has("GL_EXT_pixel_buffer_object");
+    if (!pbo) return OPENGL_ERROR_PBO_UNSUPPORTED;
+    const bool fbo = gl30 || (has("GL_EXT_framebuffer_object") && has("GL_EXT_packed_depth_stencil") &&
+                              has("GL_EXT_framebuffer_blit"));
+    GLint attachments = 0, drawBuffers = 0, imageUnits = 0;
+    gl.GetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+    gl.GetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
+    gl.GetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &imageUnits);
+    // Shaders and framebuffer objects are what both paths draw with here.
+    if (!fbo || attachments < 4) {
+        GL_LOG("OpenGL: FBOs are unsupported. Some emulation features will be disabled.\n");
+        return OPENGL_ERROR_FBO_CREATE;
+    }
+    if (drawBuffers < 4 || imageUnits < 8) {
+        GL_LOG("OpenGL: Driver does not support at least 4 color attachments, 4 draw buffers, and 8 texture "
+               "image units.\n");
+        return OPENGL_ERROR_SHADER_BUILD;
+    }
+    caps.explicitLocations = caps.coreProfile && OpenGL_VersionAtLeast(3, 3);
+    dialect.explicitLocations = caps.explicitLocations;
+    caps.anisotropy = OpenGL_VersionAtLeast(4, 6) || has("GL_EXT_texture_filter_anisotropic") ||
+                      has("GL_ARB_texture_filter_anisotropic");
+    if (caps.anisotropy) gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &caps.maxAnisotropy);
+    gl.GetIntegerv(GL_MAX_SAMPLES, &caps.maxSamples);
+
+    emulateShadowPolygon = glRenderSettings.enableShadowPolygon;
+    emulateSpecialZeroAlpha = glRenderSettings.enableSpecialZeroAlphaBlending;
+    ndsDepthCalculation = glRenderSettings.enableNDSDepthCalculation;
+    depthLEqualFacing = glRenderSettings.enableDepthLEqualPolygonFacing;
+    textureSmoothing = render3DSettings.textureSmooth;
+
+    CreateBuffers();
+    if (u32 r = CreateRenderTargets(); r != 0) return r;
+    u32 r = BuildGeometryPrograms();
+    if (r == 0) {
+        const AttachmentIndices none{0, 0, 0};
+        r = BuildShaderProgram(zeroAlphaProgram, dialect, FULLSCREEN_VERTEX_TEXT, ZERO_ALPHA_FRAGMENT_TEXT, none,
+                               "GEOMETRY ZERO DST ALPHA");
+    }
+    if (r == 0) {
+        GL_LOG("OpenGL: Successfully created geometry shaders.\n");
+        r = BuildPostPassPrograms();
+    }
+    if (r != 0) {
+        gl.UseProgram(0);
+        FreeGeometryPrograms();
+        FreeShaderProgram(zeroAlphaProgram, false);
+        return r;
+    }
+    if (caps.maxSamples < 2) {
+        GL_LOG("OpenGL: Driver does not support at least 2x multisampled FBOs.\n");
+        GL_LOG("OpenGL: Multisampled FBOs are unsupported. Multisample antialiasing will be disabled.\n");
+    } else {
+        caps.multisampledFbo = true;
+    }
+    requestedSamples = glRenderSettings.multisampleSize;
+    if (caps.multisampledFbo && requestedSamples >= 2)
+        CreateMsaaTarget(OpenGL_ClampSampleCount(requestedSamples, (u32)caps.maxSamples));
+    multisamplingActive = fboMsaa != 0;
+
+    glOutput = new GLFrameOutput(*this, width, height);
+    if (!glOutput->IsUsable()) {
+        delete glOutput;
+        glOutput = nullptr;
+        GL_LOG("OpenGL: Could not allocate the frame output.\n");
+        return OPENGL_ERROR_MINIMUM_FEATURES;
+    }
+    frameOutput = glOutput;
+    glOutput->renderer = this;
+    return OPENGL_ERROR_NONE;
+}
+
+void GLRenderer::CreateBuffers() {
+    const u32 slots = caps.coreProfile ? GL_GEOMETRY_RING_SLOTS : 1;
+    for (u32 i = 0; i < slots; ++i) {
+        gl.GenBuffers(1, &vertexBuffers[i]);
+        gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffers[i]);
+        gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)GL_VERTEX_BUFFER_BYTES, nullptr, GL_STREAM_DRAW);
+        gl.GenBuffers(1, &indexBuffers[i]);
+        gl.GenVertexArrays(1, &geometryVaos[i]);
+        gl.BindVertexArray(geometryVaos[i]);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[i]);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(GL_INDEX_CAPACITY * 2), nullptr, GL_STREAM_DRAW);
+        gl.EnableVertexAttribArray(ATTRIBUTE_POSITION);
+        gl.EnableVertexAttribArray(ATTRIBUTE_TEXCOORD0);
+        gl.EnableVertexAttribArray(ATTRIBUTE_COLOR);
+        // Raw 20.12 positions, 12.4 texture coordinates and 6-bit colours: the shaders scale them.
+        gl.VertexAttribPointer(ATTRIBUTE_POSITION, 4, GL_INT, GL_FALSE, sizeof(Vertex3D), nullptr);
+        gl.VertexAttribPointer(ATTRIBUTE_TEXCOORD0, 2, GL_INT, GL_FALSE, sizeof(Vertex3D),
+                               reinterpret_cast<const void*>(16));
+        gl.VertexAttribPointer(ATTRIBUTE_COLOR, 4, GL_UNSIGNED_BYTE, GL_FALSE, sizeof(Vertex3D),
+                               reinterpret_cast<const void*>(24));
+        gl.BindVertexArray(0);
+    }
+    gl.GenBuffers(1, &quadBuffer);
+    gl.BindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    gl.BufferData(GL_ARRAY_BUFFER, sizeof QUAD, QUAD, GL_STATIC_DRAW);
+    gl.GenVertexArrays(1, &quadVao);
+    gl.BindVertexArray(quadVao);
+    gl.EnableVertexAttribArray(ATTRIBUTE_POSITION);
+    gl.EnableVertexAttribArray(ATTRIBUTE_TEXCOORD0);
+    gl.VertexAttribPointer(ATTRIBUTE_POSITION, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl.VertexAttribPointer(ATTRIBUTE_TEXCOORD0, 2, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(32));
+    gl.BindVertexArray(0);
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void GLRenderer::SpecifyTargetStorage() {
+    const GLsizei w = (GLsizei)width, h = (GLsizei)height;
+    auto spec = [&](GLuint unit, GLuint tex, GLint internal, GLenum format, GLenum type) {
+        gl.ActiveTexture(GL_TEXTURE0 + unit);
+        gl.BindTexture(GL_TEXTURE_2D, tex);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, format, type, nullptr);
+    };
+    spec(UNIT_WORKING, texWorking, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    spec(UNIT_DEPTH, texDepthStencil, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8);
+    spec(UNIT_COLOR, texColor, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    spec(UNIT_POLY_ID, texPolyId, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    spec(UNIT_FOG_ATTRIBUTES, texFogAttr, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    gl.ActiveTexture(GL_TEXTURE0);
+}
+
+u32 GLRenderer::CreateRenderTargets() {
+    const GLsizei w = (GLsizei)width, h = (GLsizei)height;
+    texWorking = MakeTexture(UNIT_WORKING, GL_RGBA8, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
+    texDepthStencil = MakeTexture(UNIT_DEPTH, GL_DEPTH24_STENCIL8, w, h, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                                  nullptr, GL_NEAREST);
+    texColor = MakeTexture(UNIT_COLOR, GL_RGBA8, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
+    texPolyId = MakeTexture(UNIT_POLY_ID, GL_RGBA8, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
+    texFogAttr = MakeTexture(UNIT_FOG_ATTRIBUTES, GL_RGBA8, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
+    static const u32 zero[256 * 192] = {};
+    texClearColor = MakeTexture(8, GL_RGBA8, 256, 192, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV, zero, GL_NEAREST);
+    texClearDepth = MakeTexture(9, GL_DEPTH24_STENCIL8, 256, 192, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, zero,
+                                GL_NEAREST);
+    texClearFog = MakeTexture(10, GL_RGBA8, 256, 192, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, zero, GL_NEAREST);
+    texNative = MakeTexture(11, GL_RGBA8, 256, 192, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
+    texToon = MakeTexture(UNIT_LOOKUP, GL_RGBA8, 32, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
+    texEdgeColor = MakeTexture(UNIT_LOOKUP, GL_RGBA8, 8, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
+    texFogDensity = MakeTexture(UNIT_LOOKUP, caps.coreProfile ? GL_R8 : GL_LUMINANCE, 32, 1, GL_RED,
+                                GL_UNSIGNED_BYTE, nullptr, GL_LINEAR);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+
+    bool complete = true;
+    auto attach = [&](GLuint& fbo, std::initializer_list<GLuint> colors, GLuint depth) {
+        gl.GenFramebuffers(1, &fbo);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+        GLenum point = GL_COLOR_ATTACHMENT0;
+        for (GLuint c : colors)
+            gl.FramebufferTexture2D(GL_FRAMEBUFFER, point++, GL_TEXTURE_2D, c, 0);
+        if (depth) gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+        complete = complete && gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    };
+    attach(fboClearImage, {texClearColor, texClearFog}, texClearDepth);
+    attach(fboNative, {texNative}, 0);
+    attach(fboRender, {texColor, texWorking, texPolyId, texFogAttr}, texDepthStencil);
+    if (!complete) {
+        GL_LOG("OpenGL: Failed to create FBOs!\n");
+        DestroyRenderTargets();
+        return OPENGL_ERROR_FBO_CREATE;
+    }
+    gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+    selectedFbo = fboRender;
+    GL_LOG("OpenGL: Successfully created FBOs.\n");
+    return OPENGL_ERROR_NONE;
+}
+
+void GLRenderer::DestroyRenderTargets() {
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (GLuint* f : {&fboRender, &fboClearImage, &fboNative})
+        if (*f) {
+            gl.DeleteFramebuffers(1, f);
+            *f = 0;
+        }
+    for (GLuint* t : {&texColor, &texWorking, &texPolyId, &texFogAttr, &texDepthStencil, &texClearColor,
+                      &texClearFog, &texClearDepth, &texNative, &texToon, &texEdgeColor, &texFogDensity})
+        DeleteTexture(*t);
+}
+
+void GLRenderer::CreateMsaaTarget(u32 samples) {
+    DestroyMsaaTarget();
+    if (samples < 2) return;
+    const GLenum formats[5] = {GL_RGBA8, GL_RGBA8, GL_RGBA8, GL_RGBA8, GL_DEPTH24_STENCIL8};
+    gl.GenRenderbuffers(5, msaaRenderbuffers);
+    gl.GenFramebuffers(1, &fboMsaa);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fboMsaa);
+    for (int i = 0; i < 5; ++i) {
+        gl.BindRenderbuffer(GL_RENDERBUFFER, msaaRenderbuffers[i]);
+        gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, (GLsizei)samples, formats[i], (GLsizei)width,
+                                          (GLsizei)height);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, i < 4 ? GL_COLOR_ATTACHMENT0 + i : GL_DEPTH_STENCIL_ATTACHMENT,
+                                   GL_RENDERBUFFER, msaaRenderbuffers[i]);
+    }
+    gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        GL_LOG("OpenGL: Failed to create multisampled FBO!\n");
+        DestroyMsaaTarget();
+    } else {
+        GL_LOG("OpenGL: Successfully created multisampled FBO.\n");
+        usedSamples = samples;
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fboRender);
+}
+
+void GLRenderer::DestroyMsaaTarget() {
+    if (fboMsaa) {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.DeleteFramebuffers(1, &fboMsaa);
+        gl.DeleteRenderbuffers(5, msaaRenderbuffers);
+    }
+    fboMsaa = 0;
+    std::memset(msaaRenderbuffers, 0, sizeof msaaRenderbuffers);
+    usedSamples = 0;
+}
+
+u32 GLRenderer::BuildGeometryPrograms() {
+    const std::string vertexText = "#define DEPTH_EQUALS_TEST_TOLERANCE 255.0\n\n" + std::string(GEOMETRY_VERTEX_TEXT);
+    const std::string common = "#define FRAMEBUFFER_SIZE_X " + std::to_string(width) + ".0 \n" +
+                               "#define FRAMEBUFFER_SIZE_Y " + std::to_string(height) + ".0 \n\n";
+    const bool facing = depthLEqualFacing;
+    for (u32 n = 0; n < GEOMETRY_PROGRAM_COUNT; ++n) {
+        auto bit = [n](u32 b) { return (n >> b) & 1 ? "1" : "0"; };
+        auto truth = [n](u32 b) { return (n >> b) & 1 ? "true" : "false"; };
+        std::string header = common;
+        header += std::string("#define USE_TEXTURE_SMOOTHING ") + (textureSmoothing ? "1" : "0") + "\n";
+        header += std::string("#define USE_NDS_DEPTH_CALCULATION ") + (ndsDepthCalculation ? "1" : "0") + "\n";
+        header += std::string("#define USE_DEPTH_LEQUAL_POLYGON_FACING ") + (facing ? "1" : "0") + "\n\n";
+        header += std::string("#define ENABLE_W_DEPTH ") + bit(3) + "\n";
+        header += std::string("#define ENABLE_ALPHA_TEST ") + truth(4) + "\n";
+        header += std::string("#define ENABLE_TEXTURE_SAMPLING ") + truth(5) + "\n";
+        header += std::string("#define TOON_SHADING_MODE ") + bit(6) + "\n";
+        header += std::string("#define ENABLE_FOG ") + bit(0) + "\n";
+        header += std::string("#define ENABLE_EDGE_MARK ") + bit(1) + "\n";
+        header += std::string("#define DRAW_MODE_OPAQUE ") + bit(2) + "\n\n";
+        ShaderProgram& p = geometry[n];
+        p.vertex = geometryVertexShader;
+        const u32 r = BuildShaderProgram(p, dialect, vertexText, header + GEOMETRY_FRAGMENT_TEXT,
+                                         ATTACHMENT_INDICES[n & 7], "GEOMETRY");
+        if (r != 0) {
+            p.vertex = 0;
+            FreeGeometryPrograms();
+            return r;
+        }
+        geometryVertexShader = p.vertex;
+        const GLuint prog = p.program;
+        gl.UseProgram(prog);
+        gl.Uniform1i(gl.GetUniformLocation(prog, "texRenderObject"), UNIT_POLYGON_TEXTURE);
+        gl.Uniform1i(gl.GetUniformLocation(prog, "texToonTable"), UNIT_LOOKUP);
+        if (facing && !(n & PROGRAM_OPAQUE)) gl.Uniform1i(gl.GetUniformLocation(prog, "inDstBackFacing"), UNIT_WORKING);
+        GeometryUniforms& u = uniforms[n];
+        u.alphaTestRef = gl.GetUniformLocation(prog, "stateAlphaTestRef");
+        u.texScale = gl.GetUniformLocation(prog, "polyTexScale");
+        u.mode = gl.GetUniformLocation(prog, "polyMode");
+        u.isWireframe = gl.GetUniformLocation(prog, "polyIsWireframe");
+        u.setNewDepth = gl.GetUniformLocation(prog, "polySetNewDepthForTranslucent");
+        u.alpha = gl.GetUniformLocation(prog, "polyAlpha");
+        u.id = gl.GetUniformLocation(prog, "polyID");
+        u.enableTexture = gl.GetUniformLocation(prog, "polyEnableTexture");
+        u.enableFog = gl.GetUniformLocation(prog, "polyEnableFog");
+        u.singleBitAlpha = gl.GetUniformLocation(prog, "texSingleBitAlpha");
+        u.drawOpaque = gl.GetUniformLocation(prog, "texDrawOpaque");
+        u.depthEqualsTest = gl.GetUniformLocation(prog, "drawModeDepthEqualsTest");
+        u.isBackFacing = gl.GetUniformLocation(prog, "polyIsBackFacing");
+        u.depthOffset = gl.GetUniformLocation(prog, "polyDepthOffset");
+        u.drawShadow = gl.GetUniformLocation(prog, "polyDrawShadow");
+    }
+    geometryProgramsBuiltWithSmoothing = textureSmoothing;
+    geometryProgramsBuiltWithDepth = ndsDepthCalculation;
+    geometryProgramsBuiltWithFacing = facing;
+    gl.UseProgram(0);
+    return OPENGL_ERROR_NONE;
+}
+
+void GLRenderer::FreeGeometryPrograms() {
+    for (ShaderProgram& p : geometry) {
+        p.vertex = geometryVertexShader;
+        FreeShaderProgram(p, true);
+        p.vertex = 0;
+    }
+    if (geometryVertexShader) gl.DeleteShader(geometryVertexShader);
+    geometryVertexShader = 0;
+}
+
+u32 GLRenderer::BuildPostPassPrograms() {
+    const std::string size = "#define FRAMEBUFFER_SIZE_X " + std::to_string(width) + ".0 \n" +
+                             "#define FRAMEBUFFER_SIZE_Y " + std::to_string(height) + ".0 \n\n";
+    const AttachmentIndices none{0, 0, 0};
+    FreeShaderProgram(edgeMarkProgram, false);
+    u32 r = BuildShaderProgram(edgeMarkProgram, dialect, size + EDGE_MARK_VERTEX_TEXT, size + EDGE_MARK_FRAGMENT_TEXT,
+                               none, "EDGE MARK");
+    if (r != 0) return r;
+    const GLuint e = edgeMarkProgram.program;
+    gl.UseProgram(e);
+    gl.Uniform1i(gl.GetUniformLocation(e, "texInFragDepth"), UNIT_DEPTH);
+    gl.Uniform1i(gl.GetUniformLocation(e, "texInPolyID"), UNIT_POLY_ID);
+    gl.Uniform1i(gl.GetUniformLocation(e, "texEdgeColor"), UNIT_LOOKUP);
+    edgeClearPolyIdLoc = gl.GetUniformLocation(e, "clearPolyID");
+    edgeClearDepthLoc = gl.GetUniformLocation(e, "clearDepth");
+    gl.UseProgram(zeroAlphaProgram.program);
+    gl.Uniform1i(gl.GetUniformLocation(zeroAlphaProgram.program, "texInFragColor"), UNIT_COLOR);
+    FreeShaderProgram(outputProgram, false);
+    r = BuildShaderProgram(outputProgram, dialect, FULLSCREEN_VERTEX_TEXT, OUTPUT_6665_FRAGMENT_TEXT, none,
+                           "FRAMEBUFFER OUTPUT RGBA6665");
+    if (r != 0) {
+        GL_LOG("OpenGL: Cannot convert the framebuffer color on the GPU due to missing OpenGL features.\n"
+               "        Will convert the framebuffer color on the CPU instead.\n");
+    } else {
+        gl.UseProgram(outputProgram.program);
+        gl.Uniform1i(gl.GetUniformLocation(outputProgram.program, "texInFragColor"), UNIT_COLOR);
+    }
+    gl.UseProgram(geometry[0].program);
+    GL_LOG("OpenGL: Successfully created postprocess shaders.\n");
+    return OPENGL_ERROR_NONE;
+}
+
+u32 GLRenderer::BuildFogProgram(u32 key) {
+    const u32 offset = key & 0xFFFF, shift = (key >> 16) & 0x1F;
+    const float offsetF = (float)offset / 32767.0f;
+    char offsetText[32];
+    std::snprintf(offsetText, sizeof offsetText, "%g", offsetF);
+    std::string offsetString = offsetText;
+    if (offsetF == 0.0f || offsetF == 1.0f) offsetString += ".0";
+    const std::string header = "#define FOG_OFFSET " + std::to_string(offset) + "\n#define FOG_OFFSETF " +
+                               offsetString + "\n#define FOG_STEP " + std::to_string(shift >= 32 ? 0 : 1024 >> shift) +
+                               "\n\n";
+    ShaderProgram p;
+    p.vertex = fogVertexShader;
+    const u32 r = BuildShaderProgram(p, dialect, FULLSCREEN_VERTEX_TEXT, header + FOG_FRAGMENT_TEXT, {0, 0, 0}, "FOG");
+    if (r != 0) return r;
+    fogVertexShader = p.vertex;
+    gl.UseProgram(p.program);
+    gl.Uniform1i(gl.GetUniformLocation(p.program, "texInFragDepth"), UNIT_DEPTH);
+    gl.Uniform1i(gl.GetUniformLocation(p.program, "texInFogAttributes"), UNIT_FOG_ATTRIBUTES);
+    gl.Uniform1i(gl.GetUniformLocation(p.program, "texFogDensityTable"), UNIT_LOOKUP);
+    fogAlphaOnlyLoc = gl.GetUniformLocation(p.program, "stateEnableFogAlphaOnly");
+    fogPrograms[key] = p;
+    return OPENGL_ERROR_NONE;
+}
+
+void GLRenderer::FreeFogPrograms() {
+    for (auto& [key, p] : fogPrograms) {
+        p.vertex = fogVertexShader;
+        FreeShaderProgram(p, true);
+    }
+    fogPrograms.clear();
+    if (fogVertexShader) gl.DeleteShader(fogVertexShader);
+    fogVertexShader = 0;
+}
+
+u32 GLRenderer::ApplyRenderOptions(const Gfx3DRenderState& state) {
+    if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
+    const bool samplesChanged = requestedSamples != glRenderSettings.multisampleSize;
+    emulateShadowPolygon = glRenderSettings.enableShadowPolygon;
+    emulateSpecialZeroAlpha = glRenderSettings.enableSpecialZeroAlphaBlending;
+    ndsDepthCalculation = glRenderSettings.enableNDSDepthCalculation;
+    depthLEqualFacing = glRenderSettings.enableDepthLEqualPolygonFacing;
+    requestedSamples = glRenderSettings.multisampleSize;
+    u32 r = Renderer3D::ApplyRenderOptions(state);
+    if (r == 0 && samplesChanged && caps.multisampledFbo) {
+        CreateMsaaTarget(OpenGL_ClampSampleCount(requestedSamples, (u32)caps.maxSamples));
+        multisamplingActive = fboMsaa != 0;
+    }
+    if (r == 0 && (ndsDepthCalculation != geometryProgramsBuiltWithDepth ||
+                   textureSmoothing != geometryProgramsBuiltWithSmoothing ||
+                   depthLEqualFacing != geometryProgramsBuiltWithFacing)) {
+        gl.UseProgram(0);
+        FreeGeometryPrograms();
+        r = BuildGeometryPrograms();
+    }
+    ENDGL();
+    return r;
+}
+
+u32 GLRenderer::ResizeTargets(u64 w, u64 h) {
+    if (w < 256 || h < 192) return 0;
+    if (w == width && h == height && glOutput) return 0;
+    if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
+    gl.Finish();
+    width = w;
+    height = h;
+    pixelCount = w * h;
+    pixelCount16 = pixelCount & ~u64(15);
+    byteSize = pixelCount * 4;
+    u32 r = 0;
+    if (glOutput && glOutput->SetSize(w, h) != 0) r = OPENGL_ERROR_MINIMUM_FEATURES;
+    if (fboRender) SpecifyTargetStorage();
+    if (fboMsaa) CreateMsaaTarget(usedSamples);
+    if (r == 0 && geometry[0].program) {
+        gl.UseProgram(0);
+        FreeGeometryPrograms();
+        r = BuildGeometryPrograms();
+        if (r == 0) r = BuildPostPassPrograms();
+    }
+    gl.Finish();
+    ENDGL();
+    return r;
+}
+
+u32 GLRenderer::Reset() {
+    if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
+    gl.Finish();
+    Renderer3D::Reset();
+    ENDGL();
+    renderSlot = PAGE_NONE;
+    clearImageUploaded = false;
+    return 0;
+}
+
+u32 GLRenderer::FlushFrame(bool want32, bool want16) {
+    if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
+    Renderer3D::FlushFrame(want32, want16);
+    ENDGL();
+    return 0;
+}
+
+u32 GLRenderer::SkipFrame() {
+    if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
+    Renderer3D::SkipFrame();
+    ENDGL();
+    return 0;
+}
+
+const u32* GLRenderer::GetNativeReadBuffer32() {
+    if (IsNativeSize()) return GetReadBuffer32();
+    return glOutput && GetReadBuffer32() ? glOutput->NativePage() : nullptr;
+}

@@ -1,0 +1,249 @@
+#pragma once
+// The OpenGL 3D renderer: the legacy path (compatibility context, GLSL 1.10) and the OpenGL 3.2
+// path (core context, GLSL 1.50/3.30) share one object; the path decides the context, the shader
+// dialect, vertex arrays and the fenced geometry ring. Frames are drawn into framebuffer objects
+// whose extra attachments carry polygon IDs, fog flags and facing for edge marking and fog, and
+// are read back through pixel pack buffers into the frame output.
+#include <map>
+
+#include "gfx3d/renderer.h"
+#include "gfx3d/texture_cache.h"
+#include "opengl/gl_functions.h"
+#include "opengl/gl_shaders.h"
+#include "types.h"
+
+#define GL_LOG(...) Log_Message(LOG_CHANNEL_CORE, "OGLRender", 0, __VA_ARGS__)
+
+enum OpenGLError : u32 {
+    OPENGL_ERROR_NONE = 0,
+    OPENGL_ERROR_MINIMUM_FEATURES = 20000,
+    OPENGL_ERROR_BEGIN_FAILED = 20001,
+    OPENGL_ERROR_CLIENT_RESIZE = 20002,
+    OPENGL_ERROR_FEATURE_UNSUPPORTED = 20003,
+    OPENGL_ERROR_VBO_UNSUPPORTED = 20004,
+    OPENGL_ERROR_PBO_UNSUPPORTED = 20005,
+    OPENGL_ERROR_VERTEX_SHADER_MISSING = 20010,
+    OPENGL_ERROR_FRAGMENT_SHADER_MISSING = 20011,
+    OPENGL_ERROR_SHADER_BUILD = 20012,
+    OPENGL_ERROR_FBO_CREATE = 20013,
+};
+
+// Version words: variant in bits 12-15 (1 legacy, 2 core profile), major 4-7, minor 0-3.
+constexpr u32 GL_VERSION_WORD_20 = 0x1020;
+constexpr u32 GL_VERSION_WORD_21 = 0x1021;
+constexpr u32 GL_VERSION_WORD_32 = 0x2032;
+
+// The ini section "3D" switches of the OpenGL renderers.
+struct GLRenderSettings {
+    bool enableShadowPolygon = true;
+    bool enableSpecialZeroAlphaBlending = true;
+    bool enableNDSDepthCalculation = true;
+    bool enableDepthLEqualPolygonFacing = false;
+    u32 multisampleSize = 0;
+};
+extern GLRenderSettings glRenderSettings;
+
+struct GLCapabilities {
+    u32 versionWord = 0;
+    bool coreProfile = false;
+    bool explicitLocations = false; // GLSL 3.30
+    bool multisampledFbo = false;
+    GLint maxSamples = 0;
+    GLfloat maxAnisotropy = 1.0f;
+    bool anisotropy = false;
+};
+
+// Texture units of the renderer's textures (the programs' samplers are set to these).
+enum : GLuint {
+    UNIT_POLYGON_TEXTURE = 0,
+    UNIT_WORKING = 1,
+    UNIT_COLOR = 2,
+    UNIT_DEPTH = 3,
+    UNIT_POLY_ID = 4,
+    UNIT_FOG_ATTRIBUTES = 5,
+    UNIT_LOOKUP = 7, // toon, edge colour and fog density tables
+};
+
+constexpr u64 GL_VERTEX_BUFFER_BYTES = (u64)VERTEX_LIST_CAPACITY * sizeof(Vertex3D); // 2 MB
+constexpr u64 GL_INDEX_CAPACITY = (u64)CLIPPED_POLYGON_CAPACITY * 6;                  // 196,608
+constexpr u32 GL_TEXTURE_WORK_BYTES = 1024 * 1024 * 4;
+constexpr u32 GL_GEOMETRY_RING_SLOTS = 3;
+
+class GLRenderer;
+
+class GLTexture final : public RendererTexture {
+  public:
+    GLTexture(u32 textureParam, u32 paletteBase);
+    ~GLTexture() override;
+    // Unpacks, filters and uploads the texels (the renderer's work buffers, context current).
+    void Load(GLRenderer& r, bool newStorage);
+
+    GLuint name = 0;
+    float invWidth, invHeight;
+    bool storageAllocated = false;
+    u64 loadedScale = 0; // the factor of the levels on the GPU, 0 before the first load
+};
+
+// Two pages as the software renderer's, drawn on the GPU and read back through pixel pack
+// buffers: the read starts when a page is finished and is collected when the 2D engine takes it.
+class GLFrameOutput final : public Gfx3DFrameOutputBase {
+  public:
+    GLFrameOutput(GLRenderer& owner, u64 w, u64 h);
+    ~GLFrameOutput() override;
+    bool IsUsable() const { return usable; }
+
+    void FinishRenderPage(u64 index) override;
+    u64 AcquireRead32() override;
+    u32 SetSize(u64 w, u64 h) override;
+    u32 ClearFramebuffer() override;
+    u32 LoadFramebuffer(u32* source, bool nativeRgba8888) override;
+    // The page read as 32-bit pixels at 256x192 (a copy of the scaled frame's nearest pixels).
+    const u32* NativePage() const;
+
+    GLRenderer& owner;
+    bool gpuConversion = false; // RGBA6665 converted on the GPU before the read
+    GLuint packBuffers[2] = {};
+    GLuint nativePackBuffers[2] = {};
+    bool readPending[2] = {};
+    u32 readFormatOfPage[2] = {}; // what the pack buffer holds: 0 RGBA8888, 1 RGBA6665
+
+  private:
+    bool AllocatePages();
+    void FreePages();
+    void CollectPage(u64 page);
+    void* block = nullptr;
+    u32* nativePages[2] = {};
+    bool usable = false;
+};
+
+class GLRenderer final : public Renderer3DSimd {
+  public:
+    explicit GLRenderer(u32 versionWord);
+    ~GLRenderer() override;
+    bool IsCore() const { return caps.coreProfile; }
+
+    // Reads the driver's features and makes every GL object; 0 or an OpenGLError code.
+    u32 DetectFeatures();
+
+    u32 StartFrame(const Gfx3DRenderState& state, const GeometryLists3D& lists) override;
+    u32 DrawPolygonLists() override;
+    u32 PostProcess() override;
+    u32 CloseFrame() override;
+    u32 ClearFromImage(const u16* color, const u32* depth, const u8* fog, u8 polyId) override;
+    u32 ClearToValues(u32 color, const FragmentAttributes& attr) override;
+    u32 ApplyRenderOptions(const Gfx3DRenderState& state) override;
+    u32 Reset() override;
+    u32 FlushFrame(bool want32, bool want16) override;
+    u32 ResizeTargets(u64 w, u64 h) override;
+    u32 SkipFrame() override;
+    const u32* GetNativeReadBuffer32() override;
+    ClipMode QueryClipMode() override { return CLIP_MODE_VISIBILITY_ONLY; }
+
+    GLCapabilities caps;
+    ShaderDialect dialect;
+    u8* textureWork = nullptr; // the unpack target of every texture, 4 MB
+
+    // GL objects.
+    GLuint vertexBuffers[GL_GEOMETRY_RING_SLOTS] = {}, indexBuffers[GL_GEOMETRY_RING_SLOTS] = {};
+    GLsync ringFences[GL_GEOMETRY_RING_SLOTS] = {};
+    u32 ringSlot = 0;
+    GLuint quadBuffer = 0, geometryVaos[GL_GEOMETRY_RING_SLOTS] = {}, quadVao = 0;
+    GLuint texColor = 0, texWorking = 0, texPolyId = 0, texFogAttr = 0, texDepthStencil = 0;
+    GLuint texClearColor = 0, texClearFog = 0, texClearDepth = 0;
+    GLuint texToon = 0, texEdgeColor = 0, texFogDensity = 0;
+    GLuint fboRender = 0, fboClearImage = 0, fboMsaa = 0, fboNative = 0, texNative = 0;
+    GLuint msaaRenderbuffers[5] = {};
+    GLuint selectedFbo = 0;
+
+    // Programs.
+    ShaderProgram geometry[GEOMETRY_PROGRAM_COUNT];
+    GLuint geometryVertexShader = 0;
+    ShaderProgram zeroAlphaProgram, edgeMarkProgram, outputProgram;
+    GLuint fogVertexShader = 0;
+    std::map<u32, ShaderProgram> fogPrograms;
+    struct GeometryUniforms {
+        GLint alphaTestRef, texScale, mode, isWireframe, setNewDepth, alpha, id, enableTexture, enableFog,
+            singleBitAlpha, drawOpaque, depthEqualsTest, isBackFacing, depthOffset, drawShadow;
+    } uniforms[GEOMETRY_PROGRAM_COUNT] = {};
+    GLint edgeClearPolyIdLoc = -1, edgeClearDepthLoc = -1, fogAlphaOnlyLoc = -1;
+
+    // Switches of the frame and of the settings.
+    bool emulateShadowPolygon = true, emulateSpecialZeroAlpha = true, ndsDepthCalculation = true;
+    bool depthLEqualFacing = false;
+    bool multisamplingActive = false;
+    u32 requestedSamples = 0, usedSamples = 0;
+    bool needsZeroDstAlphaPass = true;
+    bool alphaBlending = true;
+    u8 programFlags = 0;
+    u32 fogProgramKey = 0;
+    float fogColor[4] = {};
+    float alphaTestRef = 0, clearDepthF = 1;
+    u8 clearPolyId = 0;
+    bool antialias = false, fogAlphaOnly = false;
+    u64 renderSlot = PAGE_NONE;
+    const GeometryLists3D* frameLists = nullptr;
+    u16 indices[GL_INDEX_CAPACITY];
+    u32 polygonFirstIndex[CLIPPED_POLYGON_CAPACITY]; // of each clipped polygon in indices
+    u8 polygonIndexCount[CLIPPED_POLYGON_CAPACITY];
+    bool frameDrawable = true; // false when the GPU held the geometry buffers too long
+    bool clearFogUploaded = false;
+    u16 lastClearColor[256 * 192] = {};
+    u32 clearDepthStaging[2][256 * 192] = {};
+    u32 clearFogStaging[2][256 * 192] = {};
+    u32 clearStagingIndex = 0;
+    bool clearImageUploaded = false;
+    u32 uploadCount = 0; // clear-image texture uploads, for the tests
+
+    // Per-polygon operations of the range walkers.
+    void ApplyPolygonState(const Polygon3D& p, bool translucent, bool configure, bool backFacing);
+    void ApplyPolygonTexture(u64 clippedIndex);
+    void ApplyPolygonViewport(const Viewport3D& v);
+    void SelectGeometryProgram(u8 flags);
+    void DrawShadowVolume(GLenum primitive, GLsizei count, u64 byteOffset, bool depthEqual, bool newDepth,
+                          bool translucent, u32 id);
+    void SetDrawBuffersOfFlags();
+    void SetDepthOffset(float offset);
+    void SetUniformBool(GLint GeometryUniforms::*which, bool value);
+    const GeometryUniforms& CurrentUniforms() const { return uniforms[programFlags]; }
+    GLTexture* FetchPolygonTexture(const Polygon3D& p);
+    GLTexture* TextureOf(u64 clippedIndex) const { return static_cast<GLTexture*>(polygonTexture[clippedIndex]); }
+
+  private:
+    u32 BuildGeometryPrograms();
+    void FreeGeometryPrograms();
+    u32 BuildPostPassPrograms();
+    u32 BuildFogProgram(u32 key);
+    void FreeFogPrograms();
+    u32 CreateRenderTargets();
+    void DestroyRenderTargets();
+    void SpecifyTargetStorage();
+    void CreateMsaaTarget(u32 samples);
+    void DestroyMsaaTarget();
+    void CreateBuffers();
+    void BindGeometryArrays();
+    void UnbindGeometryArrays();
+    void BindQuad();
+    void UnbindQuad();
+    void BeginGeometryPass();
+    void EndGeometryPass();
+    void ResolveMultisampled();
+    void ZeroAlphaTranslucentPass(u64 indexOffset);
+    enum PolygonPass { POLYGON_PASS_OPAQUE, POLYGON_PASS_TRANSLUCENT, POLYGON_PASS_ZERO_DST_ALPHA };
+    // Draws clipped polygons first..last in batches of equal state; indexOffset advances.
+    void DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& indexOffset);
+    void DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacing, GLenum primitive, GLsizei count,
+                   u64 byteOffset);
+    void RefreshClearImage(const u16* color, const u32* depth, const u8* fog, u8 polyId);
+    void UploadLookupTables(const Gfx3DRenderState& state, bool toonNeeded);
+    bool geometryProgramsBuiltWithSmoothing = false, geometryProgramsBuiltWithDepth = true,
+         geometryProgramsBuiltWithFacing = false;
+    GLFrameOutput* glOutput = nullptr;
+};
+
+// Entries of the renderer list.
+Renderer3D* OpenGL_Create32();
+Renderer3D* OpenGL_CreateAuto();
+Renderer3D* OpenGL_CreateGeneric();
+void OpenGL_Destroy();
+// Makes these entries the makers of "OpenGL 3.2" and "OpenGL Old" in the renderer list.
+void OpenGL_Install();

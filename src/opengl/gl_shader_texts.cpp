@@ -1,0 +1,228 @@
+// The shader texts of both renderer paths. They carry no #version line: the builder puts the
+// dialect's header in front (GLSL 1.10 for the legacy path, 1.50 or 3.30 for the 3.2 path) with
+// the macros that hide the differences, and the #define lines of the variant.
+#include "opengl/gl_shaders.h"
+
+const char* const GEOMETRY_VERTEX_TEXT = R"(
+IN_VTX_POSITION vec4 inPosition;
+IN_VTX_TEXCOORD0 vec2 inTexCoord0;
+IN_VTX_COLOR vec4 inColor;
+
+uniform int polyMode;
+uniform bool polyDrawShadow;
+uniform float polyAlpha;
+uniform vec2 polyTexScale;
+
+OUT_VARYING vec2 vtxTexCoord;
+OUT_VARYING vec4 vtxColor;
+OUT_VARYING float isPolyDrawable;
+
+void main()
+{
+    vtxTexCoord = (polyTexScale * inTexCoord0) / 16.0;
+    vtxColor = vec4(inColor.rgb / 63.0, polyAlpha);
+    isPolyDrawable = (polyMode != 3 || polyDrawShadow) ? 1.0 : -1.0;
+    gl_Position = vec4(inPosition.x, -inPosition.y, inPosition.z, inPosition.w) / 4096.0;
+}
+)";
+
+const char* const GEOMETRY_FRAGMENT_TEXT = R"(
+IN_VARYING vec2 vtxTexCoord;
+IN_VARYING vec4 vtxColor;
+IN_VARYING float isPolyDrawable;
+
+uniform sampler2D texRenderObject;
+uniform sampler2D texToonTable;
+uniform sampler2D inDstBackFacing;
+
+uniform float stateAlphaTestRef;
+uniform int polyMode;
+uniform bool polyIsWireframe;
+uniform bool polySetNewDepthForTranslucent;
+uniform int polyID;
+uniform bool polyEnableTexture;
+uniform bool polyEnableFog;
+uniform bool texSingleBitAlpha;
+uniform bool texDrawOpaque;
+uniform bool drawModeDepthEqualsTest;
+uniform bool polyIsBackFacing;
+uniform bool polyDrawShadow;
+uniform float polyDepthOffset;
+
+void main()
+{
+#if USE_DEPTH_LEQUAL_POLYGON_FACING && !DRAW_MODE_OPAQUE
+    bool dstBackFacing = SAMPLE4_TEX_2D(inDstBackFacing, vec2(gl_FragCoord.x / FRAMEBUFFER_SIZE_X, gl_FragCoord.y / FRAMEBUFFER_SIZE_Y)).r > 0.5;
+    if (drawModeDepthEqualsTest && (polyIsBackFacing || !dstBackFacing)) discard;
+#endif
+    bool sampled = ENABLE_TEXTURE_SAMPLING && polyEnableTexture;
+    vec4 texel = sampled ? SAMPLE4_TEX_2D(texRenderObject, vtxTexCoord) : vec4(1.0, 1.0, 1.0, 1.0);
+    if (!texSingleBitAlpha) {
+        if (texDrawOpaque && polyMode != 1 && texel.a <= 0.999) discard;
+    }
+#if USE_TEXTURE_SMOOTHING
+    else {
+        if (texel.a < 0.5) {
+            texel.a = 0.0;
+        } else {
+            texel.rgb = texel.rgb / texel.a;
+            texel.a = 1.0;
+        }
+    }
+#endif
+    vec4 color = texel * vtxColor;
+    if (polyMode == 1) {
+        color.rgb = sampled ? mix(vtxColor.rgb, texel.rgb, texel.a) : vtxColor.rgb;
+        color.a = vtxColor.a;
+    } else if (polyMode == 2) {
+        vec3 toon = SAMPLE4_TEX_2D(texToonTable, vec2((floor(vtxColor.r * 31.0 + 0.5) + 0.5) / 32.0, 0.5)).rgb;
+#if TOON_SHADING_MODE
+        color.rgb = min(texel.rgb * vtxColor.r + toon, 1.0);
+#else
+        color.rgb = texel.rgb * toon;
+#endif
+    } else if (polyMode == 3 && polyDrawShadow) {
+        color = vtxColor;
+    }
+    if (isPolyDrawable > 0.0 && (color.a < 0.001 || (ENABLE_ALPHA_TEST && color.a < stateAlphaTestRef))) discard;
+
+    OUT_FRAG_COLOR = color;
+#if ENABLE_EDGE_MARK
+    OUT_POLY_ID = isPolyDrawable > 0.0 ? vec4(float(polyID) / 63.0, polyIsWireframe ? 1.0 : 0.0, 0.0, color.a > 0.999 ? 1.0 : 0.0) : vec4(0.0);
+#endif
+#if ENABLE_FOG
+    OUT_FOG_ATTRIBUTES = isPolyDrawable > 0.0 ? vec4(polyEnableFog ? 1.0 : 0.0, 0.0, 0.0, color.a > 0.999 ? 1.0 : 0.5) : vec4(0.0);
+#endif
+#if DRAW_MODE_OPAQUE
+    OUT_WORKING_BUFFER = vec4(polyIsBackFacing ? 1.0 : 0.0, 0.0, 0.0, 1.0);
+#endif
+#if USE_NDS_DEPTH_CALCULATION || ENABLE_FOG
+#if ENABLE_W_DEPTH
+    gl_FragDepth = clamp((1.0 / gl_FragCoord.w) * (4096.0 / 16777215.0) + polyDepthOffset, 0.0, 1.0);
+#else
+    gl_FragDepth = clamp((floor(gl_FragCoord.z * 4194303.0) * 4.0) / 16777215.0 + polyDepthOffset, 0.0, 1.0);
+#endif
+#endif
+}
+)";
+
+const char* const FULLSCREEN_VERTEX_TEXT = R"(
+IN_VTX_POSITION vec2 inPosition;
+IN_VTX_TEXCOORD0 vec2 inTexCoord0;
+OUT_VARYING vec2 texCoord;
+
+void main()
+{
+    texCoord = inTexCoord0;
+    gl_Position = vec4(inPosition, 0.0, 1.0);
+}
+)";
+
+const char* const ZERO_ALPHA_FRAGMENT_TEXT = R"(
+IN_VARYING vec2 texCoord;
+uniform sampler2D texInFragColor;
+
+void main()
+{
+    if (SAMPLE4_TEX_2D(texInFragColor, texCoord).a <= 0.001) discard;
+    OUT_FRAG_COLOR = vec4(0.0);
+}
+)";
+
+const char* const EDGE_MARK_VERTEX_TEXT = R"(
+IN_VTX_POSITION vec2 inPosition;
+IN_VTX_TEXCOORD0 vec2 inTexCoord0;
+OUT_VARYING vec2 texCoord[5];
+
+void main()
+{
+    vec2 xOffset = vec2(1.0 / FRAMEBUFFER_SIZE_X, 0.0);
+    vec2 yOffset = vec2(0.0, 1.0 / FRAMEBUFFER_SIZE_Y);
+    texCoord[0] = inTexCoord0;
+    texCoord[1] = inTexCoord0 + xOffset;
+    texCoord[2] = inTexCoord0 + yOffset;
+    texCoord[3] = inTexCoord0 - xOffset;
+    texCoord[4] = inTexCoord0 - yOffset;
+    gl_Position = vec4(inPosition, 0.0, 1.0);
+}
+)";
+
+const char* const EDGE_MARK_FRAGMENT_TEXT = R"(
+IN_VARYING vec2 texCoord[5];
+uniform sampler2D texInFragDepth;
+uniform sampler2D texInPolyID;
+uniform sampler2D texEdgeColor;
+uniform int clearPolyID;
+uniform float clearDepth;
+
+void main()
+{
+    int id[5];
+    bool wire[5];
+    float depth[5];
+    vec4 edge[5];
+    for (int i = 0; i < 5; i++) {
+        vec4 info = SAMPLE4_TEX_2D(texInPolyID, texCoord[i]);
+        id[i] = int(info.r * 63.0 + 0.5);
+        wire[i] = info.g > 0.5;
+        depth[i] = SAMPLE4_TEX_2D(texInFragDepth, texCoord[i]).r;
+        edge[i] = SAMPLE4_TEX_2D(texEdgeColor, vec2((float(id[i] / 8) + 0.5) / 8.0, 0.5));
+    }
+    vec4 color = vec4(0.0);
+    if (!wire[0]) {
+        bool atBorder[5];
+        atBorder[1] = gl_FragCoord.x >= FRAMEBUFFER_SIZE_X - 1.0;
+        atBorder[2] = gl_FragCoord.y >= FRAMEBUFFER_SIZE_Y - 1.0;
+        atBorder[3] = gl_FragCoord.x < 1.0;
+        atBorder[4] = gl_FragCoord.y < 1.0;
+        for (int n = 1; n < 5; n++) {
+            bool hit;
+            if (atBorder[n])
+                hit = id[0] != clearPolyID && depth[0] < clearDepth;
+            else
+                hit = id[0] != id[n] && depth[0] >= depth[n] && !wire[n];
+            if (hit) {
+                color = atBorder[n] ? edge[0] : edge[n];
+                break;
+            }
+        }
+    }
+    OUT_FRAG_COLOR = color;
+}
+)";
+
+const char* const FOG_FRAGMENT_TEXT = R"(
+IN_VARYING vec2 texCoord;
+uniform sampler2D texInFragDepth;
+uniform sampler2D texInFogAttributes;
+uniform sampler2D texFogDensityTable;
+uniform bool stateEnableFogAlphaOnly;
+
+void main()
+{
+    float depth = SAMPLE4_TEX_2D(texInFragDepth, texCoord).r;
+    vec4 attributes = SAMPLE4_TEX_2D(texInFogAttributes, texCoord);
+    vec4 color = vec4(0.0);
+    if (attributes.r > 0.999) {
+        float coord;
+        if (FOG_STEP == 0)
+            coord = depth <= FOG_OFFSETF ? 0.0 : 1.0;
+        else
+            coord = depth * (1024.0 / float(FOG_STEP)) + ((-float(FOG_OFFSET) / float(FOG_STEP)) - 0.5) / 32.0;
+        float weight = SAMPLE4_TEX_2D(texFogDensityTable, vec2(coord, 0.5)).r;
+        color = stateEnableFogAlphaOnly ? vec4(0.0, 0.0, 0.0, weight) : vec4(weight);
+    }
+    OUT_FRAG_COLOR = color;
+}
+)";
+
+const char* const OUTPUT_6665_FRAGMENT_TEXT = R"(
+IN_VARYING vec2 texCoord;
+uniform sampler2D texInFragColor;
+
+void main()
+{
+    vec4 c = floor(SAMPLE4_TEX_2D(texInFragColor, texCoord) * 255.0 + 0.5);
+    OUT_FRAG_COLOR = vec4(floor(c.rgb / 4.0), floor(c.a / 8.0)) / 255.0;
+}
+)";

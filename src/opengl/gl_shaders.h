@@ -1,0 +1,61 @@
+#pragma once
+// Shader texts and the program builder shared by both renderer paths.
+#include <string>
+
+#include "opengl/gl_functions.h"
+#include "types.h"
+
+extern const char* const GEOMETRY_VERTEX_TEXT;
+extern const char* const GEOMETRY_FRAGMENT_TEXT;
+extern const char* const FULLSCREEN_VERTEX_TEXT;
+extern const char* const ZERO_ALPHA_FRAGMENT_TEXT;
+extern const char* const EDGE_MARK_VERTEX_TEXT;
+extern const char* const EDGE_MARK_FRAGMENT_TEXT;
+extern const char* const FOG_FRAGMENT_TEXT;
+extern const char* const OUTPUT_6665_FRAGMENT_TEXT;
+
+// Attribute locations of every program.
+constexpr GLuint ATTRIBUTE_POSITION = 0;
+constexpr GLuint ATTRIBUTE_COLOR = 3;
+constexpr GLuint ATTRIBUTE_TEXCOORD0 = 8;
+
+// The bits of a geometry program variant.
+enum GeometryProgramFlags : u8 {
+    PROGRAM_FOG = 1u << 0,
+    PROGRAM_EDGE_MARK = 1u << 1,
+    PROGRAM_OPAQUE = 1u << 2,
+    PROGRAM_W_DEPTH = 1u << 3,
+    PROGRAM_ALPHA_TEST = 1u << 4,
+    PROGRAM_TEXTURE = 1u << 5,
+    PROGRAM_HIGHLIGHT = 1u << 6,
+};
+constexpr u32 GEOMETRY_PROGRAM_COUNT = 128;
+
+// Fragment-data index of the working buffer, polygon-ID and fog-attribute outputs by flags & 7.
+struct AttachmentIndices {
+    u8 working, polyId, fog;
+};
+extern const AttachmentIndices ATTACHMENT_INDICES[8];
+// The draw-buffer list by flags & 7, always four entries.
+extern const GLenum DRAW_BUFFER_LISTS[8][4];
+
+// How the texts are turned into the context's shading language.
+struct ShaderDialect {
+    bool core = false;             // GLSL 1.50/3.30 (in/out, texture()) instead of 1.10
+    bool explicitLocations = false; // GLSL 3.30 layout qualifiers
+    std::string VertexHeader() const;
+    // outputs: the fragment-data indices of the colour, working, polygon-ID and fog outputs.
+    std::string FragmentHeader(const AttachmentIndices& outputs) const;
+};
+
+struct ShaderProgram {
+    GLuint vertex = 0, fragment = 0, program = 0;
+};
+
+// Compiles both texts (a non-zero vertex name is reused), creates, binds the attribute and output
+// locations, links. 0 or an OpenGLError code; the messages name the program. On failure nothing
+// of the program is left except a reused vertex shader.
+u32 BuildShaderProgram(ShaderProgram& p, const ShaderDialect& dialect, const std::string& vertexText,
+                       const std::string& fragmentText, const AttachmentIndices& outputs, const char* what);
+// Deletes the program and its fragment shader; the vertex shader too unless shared.
+void FreeShaderProgram(ShaderProgram& p, bool keepVertex);
