@@ -73,6 +73,7 @@ void Gfx3D_FlushLists() {
         gxFifoDueTime = currentTime + 1;
     }
     gfx3d.flushPending = false;
+    Gfx3D_NotifyProjectionChanged();
 }
 
 void Gfx3D_StartFrameRender(bool skip) {

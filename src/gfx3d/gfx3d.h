@@ -94,6 +94,19 @@ struct Gfx3DState {
 };
 extern Gfx3DState gfx3d;
 
+// A transform a script sets (emu.set3dtransform). Mode 2 multiplies the projection matrix by the
+// script's matrix at every vertex, mode 3 uses the script's matrix in its place; while the mode is
+// not 0, a change of the projection matrix (and each flush) hands the projection matrix as 16
+// floats to onProjectionChanged, which the script host installs.
+struct ScriptTransform3D {
+    s32 mode = 0;
+    s32 matrix[16] = {}; // 20.12
+    void (*onProjectionChanged)(const float* projection) = nullptr;
+};
+extern ScriptTransform3D scriptTransform3D;
+// Calls the script host when a transform mode is set; nothing otherwise.
+void Gfx3D_NotifyProjectionChanged();
+
 // Command intake and execution.
 void Gfx3D_ExecuteFifoCommands();
 void Gfx3D_ExecuteCommand(u8 command, u32 parameter);

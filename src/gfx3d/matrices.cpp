@@ -42,6 +42,7 @@ void Load(const s32* n) {
     switch (g.matrixMode) {
     case MODE_PROJECTION:
         Matrix_Copy(Current(MODE_PROJECTION), n);
+        Gfx3D_NotifyProjectionChanged();
         break;
     case MODE_POSITION:
         Matrix_Copy(Current(MODE_POSITION), n);
@@ -62,6 +63,7 @@ void Multiply(const s32* n) {
     switch (g.matrixMode) {
     case MODE_PROJECTION:
         Matrix_Multiply4x4(Current(MODE_PROJECTION), n);
+        Gfx3D_NotifyProjectionChanged();
         break;
     case MODE_POSITION:
         Matrix_Multiply4x4(Current(MODE_POSITION), n);
@@ -95,6 +97,15 @@ void LoadParam(u32 p, Shape shape) {
 }
 } // namespace
 
+ScriptTransform3D scriptTransform3D;
+
+void Gfx3D_NotifyProjectionChanged() {
+    if (scriptTransform3D.mode == 0 || !scriptTransform3D.onProjectionChanged) return;
+    float m[16];
+    Matrix_ToFloat(Current(MODE_PROJECTION), m);
+    scriptTransform3D.onProjectionChanged(m);
+}
+
 void Gfx3D_CmdMtxMode(u32 p) {
     G().matrixMode = p & 3;
 }
@@ -106,6 +117,7 @@ void Gfx3D_CmdMtxPush(u32) {
         Matrix_Copy(g.projectionStack, Current(MODE_PROJECTION));
         if (g.projectionLevel == 1) SetError();
         g.projectionLevel ^= 1;
+        Gfx3D_NotifyProjectionChanged();
         break;
     case MODE_POSITION:
     case MODE_DIRECTION:
@@ -129,6 +141,7 @@ void Gfx3D_CmdMtxPop(u32 p) {
         g.projectionLevel ^= 1;
         if (g.projectionLevel == 1) SetError();
         Matrix_Copy(Current(MODE_PROJECTION), g.projectionStack);
+        Gfx3D_NotifyProjectionChanged();
         break;
     case MODE_POSITION:
     case MODE_DIRECTION:
@@ -151,6 +164,7 @@ void Gfx3D_CmdMtxStore(u32 p) {
     switch (g.matrixMode) {
     case MODE_PROJECTION:
         Matrix_Copy(g.projectionStack, Current(MODE_PROJECTION));
+        Gfx3D_NotifyProjectionChanged();
         break;
     case MODE_POSITION:
     case MODE_DIRECTION:
@@ -169,6 +183,7 @@ void Gfx3D_CmdMtxRestore(u32 p) {
     switch (g.matrixMode) {
     case MODE_PROJECTION:
         Matrix_Copy(Current(MODE_PROJECTION), g.projectionStack);
+        Gfx3D_NotifyProjectionChanged();
         break;
     case MODE_POSITION:
     case MODE_DIRECTION:
@@ -188,6 +203,7 @@ void Gfx3D_CmdMtxIdentity(u32) {
     switch (g.matrixMode) {
     case MODE_PROJECTION:
         Matrix_SetIdentity(Current(MODE_PROJECTION));
+        Gfx3D_NotifyProjectionChanged();
         break;
     case MODE_POSITION:
         Matrix_SetIdentity(Current(MODE_POSITION));

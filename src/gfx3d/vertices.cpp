@@ -61,7 +61,14 @@ void Gfx3D_SubmitVertex() {
 
     s32 v[4] = {g.vertexPosition[0], g.vertexPosition[1], g.vertexPosition[2], FX_ONE};
     Matrix_MultVec4x4(g.matrix[1], v);
-    Matrix_MultVec4x4(g.matrix[0], v);
+    if (scriptTransform3D.mode == 2) {
+        s32 projection[16];
+        Matrix_Copy(projection, g.matrix[0]);
+        Matrix_Multiply4x4(projection, scriptTransform3D.matrix);
+        Matrix_MultVec4x4(projection, v);
+    } else {
+        Matrix_MultVec4x4(scriptTransform3D.mode == 3 ? scriptTransform3D.matrix : g.matrix[0], v);
+    }
 
     if (g.vertexColorChanged) {
         g.vertexColorChanged = false;

@@ -9,6 +9,7 @@
 
 #include "addons/loaded_rom.h"
 #include "core/machine.h"
+#include "gfx3d/gfx3d.h"
 #include "host/host_interface.h"
 #include "lua/lua_format.h"
 #include "lua/lua_host.h"
@@ -306,17 +307,26 @@ int EmuRegisterStart(lua_State* L) {
     return 1;
 }
 
-s32 scriptTransformMode = 0;
-s32 scriptTransformMatrix[16] = {};
+// A script number times 4096 as 20.12, truncated; beyond the 32-bit range (or not a number) it
+// would be undefined, so it saturates (NaN gives 0).
+s32 ToFixed12(lua_Number n) {
+    const double v = (double)n * 4096.0;
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return (s32)-2147483647 - 1;
+    return (s32)v;
+}
 
 int EmuSet3DTransform(lua_State* L) {
     const int mode = (int)luaL_checkinteger(L, 1);
-    scriptTransformMode = mode;
+    // The table is checked before anything is stored: a bad call changes nothing.
+    if (mode == 2 || mode == 3) luaL_checktype(L, 2, LUA_TTABLE);
+    scriptTransform3D.onProjectionChanged = LuaHost_Run3DEvent;
+    scriptTransform3D.mode = mode;
     if (mode == 2 || mode == 3) {
-        luaL_checktype(L, 2, LUA_TTABLE);
         for (int i = 0; i < 16; i++) {
             lua_rawgeti(L, 2, i + 1);
-            scriptTransformMatrix[i] = (s32)(lua_tonumber(L, -1) * 4096);
+            scriptTransform3D.matrix[i] = ToFixed12(lua_tonumber(L, -1));
             lua_pop(L, 1);
         }
     }

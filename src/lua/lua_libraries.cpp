@@ -60,6 +60,7 @@ constexpr Help PROGRAM_HELP[] = {{"emu.frameadvance", ""},
                                  {"gui.gdscreenshot", "[whichScreen='both']"},
                                  {"gui.gdoverlay", "[dx=0,dy=0,]gdimage[,sx=0,sy=0,width,height][,alphamul]"},
                                  {"gui.popup", "message[,type=\"ok\"[,icon=\"message\"]]"},
+                                 {"gui.redraw", ""},
                                  {"stylus.get", ""},
                                  {"stylus.peek", ""},
                                  {"stylus.set", "table"},
@@ -133,43 +134,150 @@ constexpr Help PROGRAM_HELP[] = {{"emu.frameadvance", ""},
                                  {"SHIFT", "num,shift"},
                                  {"BIT", "whichbit"}};
 
-// A part of the standard libraries' help (their order matters: a later entry of the same function
-// overwrites an earlier one, as string.gfind is string.gmatch).
-constexpr Help STANDARD_HELP[] = {{"string.byte", "str[,start[,end]]"},
-                                  {"string.char", "...[bytes]"},
-                                  {"string.dump", "func"},
-                                  {"string.find", "str,pattern[,init[,plain]]"},
-                                  {"string.format", "formatstring,..."},
-                                  {"string.gfind", "!deprecated!"},
-                                  {"string.gmatch", "str,pattern"},
-                                  {"string.gsub", "str,pattern,repl[,n]"},
-                                  {"string.len", "str"},
-                                  {"string.lower", "str"},
-                                  {"string.match", "str,pattern[,init]"},
-                                  {"string.rep", "str,n"},
-                                  {"string.reverse", "str"},
-                                  {"string.sub", "str,start[,end]"},
-                                  {"string.upper", "str"},
-                                  {"table.concat", "table[,sep[,i[,j]]]"},
-                                  {"table.insert", "table,[pos,]value"},
-                                  {"table.maxn", "table"},
-                                  {"table.remove", "table[,pos]"},
-                                  {"table.sort", "table[,comp]"},
-                                  {"table.foreach", "table,func"},
-                                  {"table.foreachi", "table,func"},
-                                  {"table.getn", "table"},
-                                  {"table.setn", "table,value"},
-                                  {"math.abs", "x"},
-                                  {"math.floor", "x"},
-                                  {"math.max", "x,..."},
-                                  {"math.min", "x,..."},
-                                  {"math.random", "[m[,n]]"},
-                                  {"assert", "cond[,message]"},
-                                  {"error", "message[,level]"},
-                                  {"pairs", "table"},
-                                  {"ipairs", "arraytable"},
-                                  {"pcall", "func,arg1,..."},
-                                  {"type", "obj"}};
+// The standard libraries' help, in the order it is filled (a later entry of the same function
+// overwrites an earlier one, as string.gfind is string.gmatch). A registry entry names a
+// metatable of the registry instead of a global table.
+struct StandardHelp {
+    const char* library; // null: a global
+    const char* name;
+    const char* text;
+    bool registry;
+};
+const StandardHelp STANDARD_HELP[] = {
+    {"string", "byte", "str[,start[,end]]", false},
+    {"string", "char", "...[bytes]", false},
+    {"string", "dump", "func", false},
+    {"string", "find", "str,pattern[,init[,plain]]", false},
+    {"string", "format", "formatstring,...", false},
+    {"string", "gfind", "!deprecated!", false},
+    {"string", "gmatch", "str,pattern", false},
+    {"string", "gsub", "str,pattern,repl[,n]", false},
+    {"string", "len", "str", false},
+    {"string", "lower", "str", false},
+    {"string", "match", "str,pattern[,init]", false},
+    {"string", "rep", "str,n", false},
+    {"string", "reverse", "str", false},
+    {"string", "sub", "str,start[,end]", false},
+    {"string", "upper", "str", false},
+    {nullptr, "module", "name[,...]", false},
+    {nullptr, "require", "modname", false},
+    {"package", "loadlib", "libname,funcname", false},
+    {"package", "seeall", "module", false},
+    {"coroutine", "create", "func", false},
+    {"coroutine", "resume", "co[,val1,...]", false},
+    {"coroutine", "running", "", false},
+    {"coroutine", "status", "co", false},
+    {"coroutine", "wrap", "func", false},
+    {"coroutine", "yield", "...", false},
+    {nullptr, "assert", "cond[,message]", false},
+    {nullptr, "collectgarbage", "opt[,arg]", false},
+    {nullptr, "gcinfo", "", false},
+    {nullptr, "dofile", "filename", false},
+    {nullptr, "error", "message[,level]", false},
+    {nullptr, "getfenv", "[level_or_func]", false},
+    {nullptr, "getmetatable", "object", false},
+    {nullptr, "ipairs", "arraytable", false},
+    {nullptr, "load", "func[,chunkname]", false},
+    {nullptr, "loadfile", "[filename]", false},
+    {nullptr, "loadstring", "str[,chunkname]", false},
+    {nullptr, "next", "table[,index]", false},
+    {nullptr, "pairs", "table", false},
+    {nullptr, "pcall", "func,arg1,...", false},
+    {nullptr, "rawequal", "v1,v2", false},
+    {nullptr, "rawget", "table,index", false},
+    {nullptr, "rawset", "table,index,value", false},
+    {nullptr, "select", "index,...", false},
+    {nullptr, "setfenv", "level_or_func,envtable", false},
+    {nullptr, "setmetatable", "table,metatable", false},
+    {nullptr, "tonumber", "str_or_num[,base]", false},
+    {nullptr, "type", "obj", false},
+    {nullptr, "unpack", "list[,i=1[,j=#list]]", false},
+    {nullptr, "xpcall", "func,errhandler", false},
+    {nullptr, "newproxy", "hasmeta", false},
+    {"math", "abs", "x", false},
+    {"math", "acos", "x", false},
+    {"math", "asin", "x", false},
+    {"math", "atan", "x", false},
+    {"math", "atan2", "y,x", false},
+    {"math", "ceil", "x", false},
+    {"math", "cos", "rads", false},
+    {"math", "cosh", "x", false},
+    {"math", "deg", "rads", false},
+    {"math", "exp", "x", false},
+    {"math", "floor", "x", false},
+    {"math", "fmod", "x,y", false},
+    {"math", "frexp", "x", false},
+    {"math", "ldexp", "m,e", false},
+    {"math", "log", "x", false},
+    {"math", "log10", "x", false},
+    {"math", "max", "x,...", false},
+    {"math", "min", "x,...", false},
+    {"math", "modf", "x", false},
+    {"math", "pow", "x,y", false},
+    {"math", "rad", "degs", false},
+    {"math", "random", "[m[,n]]", false},
+    {"math", "randomseed", "x", false},
+    {"math", "sin", "rads", false},
+    {"math", "sinh", "x", false},
+    {"math", "sqrt", "x", false},
+    {"math", "tan", "rads", false},
+    {"math", "tanh", "x", false},
+    {"io", "close", "[file]", false},
+    {"io", "flush", "", false},
+    {"io", "input", "[file]", false},
+    {"io", "lines", "[filename]", false},
+    {"io", "open", "filename[,mode=\"r\"]", false},
+    {"io", "output", "[file]", false},
+    {"io", "popen", "prog,[model]", false},
+    {"io", "read", "...", false},
+    {"io", "tmpfile", "", false},
+    {"io", "type", "obj", false},
+    {"io", "write", "...", false},
+    {"os", "clock", "", false},
+    {"os", "date", "[format[,time]]", false},
+    {"os", "difftime", "t2,t1", false},
+    {"os", "execute", "[command]", false},
+    {"os", "exit", "[code]", false},
+    {"os", "getenv", "varname", false},
+    {"os", "remove", "filename", false},
+    {"os", "rename", "oldname,newname", false},
+    {"os", "setlocale", "locale[,category]", false},
+    {"os", "time", "[timetable]", false},
+    {"os", "tmpname", "", false},
+    {"debug", "debug", "", false},
+    {"debug", "getfenv", "o", false},
+    {"debug", "gethook", "[thread]", false},
+    {"debug", "getinfo", "[thread,]function[,what]", false},
+    {"debug", "getlocal", "[thread,]level,local", false},
+    {"debug", "getmetatable", "[object]", false},
+    {"debug", "getregistry", "", false},
+    {"debug", "getupvalue", "func,up", false},
+    {"debug", "setfenv", "object,table", false},
+    {"debug", "sethook", "[thread,]hook,mask[,count]", false},
+    {"debug", "setlocal", "[thread,]level,local,value", false},
+    {"debug", "setmetatable", "object,table", false},
+    {"debug", "setupvalue", "func,up,value", false},
+    {"debug", "traceback", "[thread,][message][,level]", false},
+    {"table", "concat", "table[,sep[,i[,j]]]", false},
+    {"table", "insert", "table,[pos,]value", false},
+    {"table", "maxn", "table", false},
+    {"table", "remove", "table[,pos]", false},
+    {"table", "sort", "table[,comp]", false},
+    {"table", "foreach", "table,func", false},
+    {"table", "foreachi", "table,func", false},
+    {"table", "getn", "table", false},
+    {"table", "maxn", "table", false},
+    {"table", "setn", "table,value", false},
+    {"FILE*", "setvbuf", "mode[,size]", true},
+    {"FILE*", "lines", "", true},
+    {"FILE*", "read", "...", true},
+    {"FILE*", "flush", "", true},
+    {"FILE*", "seek", "[whence][,offset]", true},
+    {"FILE*", "write", "...", true},
+    {"FILE*", "__tostring", "obj", true},
+    {"FILE*", "__gc", "", true},
+    {"_LOADLIB", "__gc", "", true},
+};
 
 // The C function behind a name in the state ("lib.name" or a global), or null.
 lua_CFunction FunctionOf(lua_State* L, const char* name) {
@@ -194,6 +302,42 @@ lua_CFunction FunctionOf(lua_State* L, const char* name) {
 void FillHelp(lua_State* L, const Help* table, size_t count) {
     for (size_t i = 0; i < count; i++)
         if (lua_CFunction f = FunctionOf(L, table[i].name)) luaHelpRegistry[f] = table[i].text;
+}
+
+// The standard entries, then "name" for each C loader of package.loaders.
+void FillStandardHelp(lua_State* L) {
+    for (const StandardHelp& h : STANDARD_HELP) {
+        if (!h.library) {
+            lua_getglobal(L, h.name);
+        } else {
+            if (h.registry)
+                lua_getfield(L, LUA_REGISTRYINDEX, h.library);
+            else
+                lua_getglobal(L, h.library);
+            if (lua_istable(L, -1))
+                lua_getfield(L, -1, h.name);
+            else
+                lua_pushnil(L);
+            lua_remove(L, -2);
+        }
+        // A function this Lua lacks is no entry: nothing could match it.
+        if (lua_iscfunction(L, -1)) luaHelpRegistry[lua_tocfunction(L, -1)] = h.text;
+        lua_pop(L, 1);
+    }
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "loaders");
+        if (lua_istable(L, -1))
+            for (int i = 1;; i++) {
+                lua_rawgeti(L, -1, i);
+                const bool loader = lua_iscfunction(L, -1) != 0;
+                if (loader) luaHelpRegistry[lua_tocfunction(L, -1)] = "name";
+                lua_pop(L, 1);
+                if (!loader) break;
+            }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
 }
 
 // The bit functions suit the Lua number only when doubles hold 32-bit integers exactly.
@@ -247,7 +391,7 @@ void LuaHost_RegisterLibraries(lua_State* L) {
     static bool standardFilled = false;
     if (!standardFilled) {
         standardFilled = true;
-        FillHelp(L, STANDARD_HELP, sizeof(STANDARD_HELP) / sizeof(STANDARD_HELP[0]));
+        FillStandardHelp(L);
     }
     FillHelp(L, PROGRAM_HELP, sizeof(PROGRAM_HELP) / sizeof(PROGRAM_HELP[0]));
     for (int kind = 0; kind < LUA_MEMHOOK_KINDS; kind++) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -280,6 +281,74 @@ TEST_F(LuaRunnerTest, TheOnScreenDisplayIsTheSameOnEveryRunWithAStartTime) {
     EXPECT_GT(edge[0], 100);
     EXPECT_EQ(edge[1], 0);
     EXPECT_GT(edge[2], 100);
+}
+
+// The guest program gfx3d draws its scene once with identity projection and position matrices
+// (over a blue clear colour); a script's transform moves it.
+TEST_F(LuaRunnerTest, TheScriptTransformMovesTheSceneAndProjectionChangesCallTheScript) {
+    const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/gfx3d.nds";
+    if (!HaveFile(image)) GTEST_SKIP() << "guest program gfx3d not built";
+    const std::string events = Script("events.lua", R"(
+        local n = 0
+        emu.register3devent(function()
+            n = n + 1
+            print(string.format("event %d which %d diagonal %g %g %g %g", n, registered3devent_which,
+                registered3devent_arg[1], registered3devent_arg[6], registered3devent_arg[11],
+                registered3devent_arg[16]))
+        end)
+        emu.set3dtransform(1)
+    )");
+    int code = 0;
+    const std::string shot = folder + "/plain.png", turned = folder + "/turned.png",
+                      gone = folder + "/gone.png";
+    std::string out = CommandOutput(std::string(VL_HEADLESS_PATH) + " " + image +
+                                        " --frames 10 --screenshot " + shot + " --lua " + events,
+                                    &code);
+    ASSERT_EQ(code, 0) << out;
+    // The identity projection set by the program, then the flush.
+    EXPECT_NE(out.find("event 1 which 0 diagonal 1 1 1 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("event 2 which 0 diagonal 1 1 1 1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("event 3 "), std::string::npos) << out;
+    // Mode 2 with a half turn about the view axis: every pixel of the scene goes to the opposite
+    // place (the turn keeps the winding, so nothing is culled); mode 3 with a translation far
+    // to the right leaves only the clear colour.
+    const std::string half =
+        Script("half.lua", "emu.set3dtransform(2, {-1,0,0,0, 0,-1,0,0, 0,0,1,0, 0,0,0,1})");
+    const std::string away =
+        Script("away.lua", "emu.set3dtransform(3, {1,0,0,0, 0,1,0,0, 0,0,1,0, 4,0,0,1})");
+    out = CommandOutput(std::string(VL_HEADLESS_PATH) + " " + image + " --frames 10 --screenshot " + turned +
+                            " --lua " + half,
+                        &code);
+    ASSERT_EQ(code, 0) << out;
+    out = CommandOutput(std::string(VL_HEADLESS_PATH) + " " + image + " --frames 10 --screenshot " + gone +
+                            " --lua " + away,
+                        &code);
+    ASSERT_EQ(code, 0) << out;
+    const Picture a = Read(shot), b = Read(turned), c = Read(gone);
+    ASSERT_EQ(a.px.size(), b.px.size());
+    ASSERT_EQ(a.px.size(), c.px.size());
+    // Compared where the plain picture is one colour over a 5 x 5 neighbourhood (edges may
+    // differ by a pixel between the two rasterizations).
+    int compared = 0, differing = 0, notClear = 0;
+    for (int y = 2; y < 190; y++)
+        for (int x = 2; x < 254; x++) {
+            bool flat = true;
+            for (int dy = -2; dy <= 2 && flat; dy++)
+                for (int dx = -2; dx <= 2 && flat; dx++)
+                    flat = std::equal(a.At(x, y), a.At(x, y) + 3, a.At(x + dx, y + dy));
+            if (flat) {
+                compared++;
+                if (!std::equal(a.At(x, y), a.At(x, y) + 3, b.At(255 - x, 191 - y))) differing++;
+            }
+            const u8* p = c.At(x, y);
+            if (p[0] != 0 || p[1] != 0 || p[2] != 255) notClear++;
+        }
+    EXPECT_GT(compared, 30000);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(notClear, 0);
+    const u8* red = a.At(80, 80);
+    ASSERT_EQ(red[0], 255) << "the triangle is where the test looks for it";
+    ExpectPixel(b.At(255 - 80, 191 - 80), 255, 0, 0, "the triangle turned");
 }
 
 } // namespace

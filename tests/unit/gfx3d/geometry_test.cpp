@@ -2,6 +2,9 @@
 // coordinates, viewport decoding and command execution, against hand-computed values.
 #include "gfx3d_fixture.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 TEST(FixedPoint, SaturatingNarrowing) {
@@ -394,3 +397,105 @@ TEST_F(ExecutionTest, RenderRegisterLatches) {
 }
 
 } // namespace
+
+namespace {
+int projectionEvents = 0;
+float lastProjection[16];
+void CountProjectionEvent(const float* m) {
+    ++projectionEvents;
+    std::copy(m, m + 16, lastProjection);
+}
+} // namespace
+
+class ScriptTransformTest : public Gfx3DTest {
+  protected:
+    void SetUp() override {
+        Gfx3DTest::SetUp();
+        scriptTransform3D = ScriptTransform3D();
+        scriptTransform3D.onProjectionChanged = CountProjectionEvent;
+        projectionEvents = 0;
+    }
+    void TearDown() override { scriptTransform3D = ScriptTransform3D(); }
+    // A translation by (x, y, z) in 20.12: vectors are rows, so it sits in row 3.
+    static void ScriptTranslation(s32 x, s32 y, s32 z) {
+        Matrix_SetIdentity(scriptTransform3D.matrix);
+        scriptTransform3D.matrix[12] = x, scriptTransform3D.matrix[13] = y, scriptTransform3D.matrix[14] = z;
+    }
+};
+
+TEST_F(ScriptTransformTest, ModesTwoAndThreeTransformEveryVertex) {
+    // Projection: scale by 2; position: identity. The vertex (1, 0.5, 0.25).
+    Cmd(0x10, 0);
+    Cmd(0x1B, {2 * FX_ONE, 2 * FX_ONE, 2 * FX_ONE});
+    Cmd(0x10, 1);
+    const struct {
+        s32 mode;
+        s32 x, y, z; // the clip-space result
+    } cases[] = {
+        {0, 2 * FX_ONE, FX_ONE, FX_ONE / 2},              // the projection alone
+        {1, 2 * FX_ONE, FX_ONE, FX_ONE / 2},              // only events
+        {2, 4 * FX_ONE, 5 * FX_ONE, 13 * FX_ONE / 2},     // script matrix, then projection
+        {3, 2 * FX_ONE, 5 * FX_ONE / 2, 13 * FX_ONE / 4}, // the script matrix alone
+    };
+    for (const auto& c : cases) {
+        Gfx3D_Reset();
+        Cmd(0x10, 0);
+        Cmd(0x1B, {2 * FX_ONE, 2 * FX_ONE, 2 * FX_ONE});
+        scriptTransform3D.mode = c.mode;
+        ScriptTranslation(FX_ONE, 2 * FX_ONE, 3 * FX_ONE);
+        Cmd(0x40, 0);
+        Vtx(FX_ONE, FX_ONE / 2, FX_ONE / 4);
+        const Vertex3D& v = Lists().vertexList[0];
+        EXPECT_EQ(v.x, c.x) << "mode " << c.mode;
+        EXPECT_EQ(v.y, c.y) << "mode " << c.mode;
+        EXPECT_EQ(v.z, c.z) << "mode " << c.mode;
+        EXPECT_EQ(v.w, FX_ONE) << "mode " << c.mode;
+    }
+}
+
+TEST_F(ScriptTransformTest, ProjectionChangesCallTheScriptsWhileAModeIsSet) {
+    Cmd(0x10, 0);
+    Cmd(0x15);
+    EXPECT_EQ(projectionEvents, 0) << "mode 0 calls nobody";
+    scriptTransform3D.mode = 1;
+    // Every command that sets, stacks or restores the projection matrix tells the scripts.
+    const struct {
+        const char* name;
+        u8 id;
+        std::vector<u32> params;
+    } commands[] = {
+        {"identity", 0x15, {0}},
+        {"push", 0x11, {0}},
+        {"pop", 0x12, {1}},
+        {"store", 0x13, {0}},
+        {"restore", 0x14, {0}},
+        {"load 4x4", 0x16, std::vector<u32>(16, 0)},
+        {"mult 3x3", 0x1A, {FX_ONE, 0, 0, 0, FX_ONE, 0, 0, 0, FX_ONE}},
+    };
+    for (const auto& c : commands) {
+        const int before = projectionEvents;
+        for (u32 p : c.params)
+            Gfx3D_ExecuteCommand(c.id, p);
+        EXPECT_EQ(projectionEvents, before + 1) << c.name;
+    }
+    // The scale leaves it out; the matrix handed over is the projection as numbers.
+    Cmd(0x15);
+    Cmd(0x1B, {3 * FX_ONE, FX_ONE / 2, FX_ONE});
+    const int afterScale = projectionEvents;
+    Cmd(0x1A, {FX_ONE, 0, 0, 0, FX_ONE, 0, 0, 0, FX_ONE});
+    EXPECT_EQ(projectionEvents, afterScale + 1);
+    EXPECT_EQ(lastProjection[0], 3.0f);
+    EXPECT_EQ(lastProjection[5], 0.5f);
+    EXPECT_EQ(lastProjection[10], 1.0f);
+    EXPECT_EQ(lastProjection[1], 0.0f);
+    // The position matrix is none of the scripts' business.
+    Cmd(0x10, 1);
+    const int before = projectionEvents;
+    Cmd(0x15);
+    Cmd(0x11);
+    EXPECT_EQ(projectionEvents, before);
+    // Each flush tells them once more.
+    Cmd(0x50, 0);
+    Gfx3D_FlushLists();
+    EXPECT_EQ(projectionEvents, before + 1);
+}
