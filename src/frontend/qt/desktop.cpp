@@ -23,6 +23,7 @@
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop_archive.h"
 #include "frontend/qt/desktop_files.h"
+#include "frontend/qt/dialogs/settings_logic.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/tools/tool_window.h"
 #include "frontend/qt/screen_view.h"
@@ -161,12 +162,7 @@ void Desktop::ReadSettings(const CmdLineOptions& options) {
     s64 speed = ini.ReadInt("Video", "FPS Scaler Index", SPEED_NORMAL_INDEX);
     run->SetFpsScalerIndex(speed < 0 ? SPEED_NORMAL_INDEX : (int)speed);
     input.LoadPadConfig(ini);
-    for (HotkeyEntry& e : hotkeys) {
-        const s64 key = ini.ReadInt("Hotkeys", e.iniKey, -1);
-        if (key >= 0 && key <= 0xFFFF) e.key = (u16)key;
-        const s64 mod = ini.ReadInt("Hotkeys", "MOD " + e.iniKey, -1);
-        if (mod >= 0 && mod <= 7) e.modifiers = (u16)mod;
-    }
+    ReadDialogSettings();
     recentRoms.clear();
     for (int i = 0; i < RECENT_ROM_COUNT; i++) {
         const std::string p = ini.ReadString("General", "Recent Rom " + std::to_string(i));

@@ -24,6 +24,7 @@ class DesktopCorePort;
 class AviRecorder;
 class QTimer;
 class ToolHost;
+class DialogHost;
 
 constexpr int RECENT_ROM_COUNT = 10;
 
@@ -57,6 +58,8 @@ class Desktop {
 
     // Commands and hotkeys.
     void Command(int id);
+    // The commands that open a dialog; false for any other id.
+    bool DialogCommand(int id);
     void HotkeyPress(int id, int param, bool justPressed);
     void HotkeyRelease(int id, int param);
     void KeyEvent(u16 vk, u16 modifiers, bool down, bool autoRepeat);
@@ -154,6 +157,8 @@ class Desktop {
 
   private:
     void ReadSettings(const CmdLineOptions& options);
+    void ReadDialogSettings();
+    void ApplyDialogSettingsAtStart();
     void InstallHostPort();
     void SelectRenderer3D(const CmdLineOptions& options);
     void SelectSlot2Device();
@@ -172,6 +177,7 @@ class Desktop {
     std::unique_ptr<DesktopFrameListener> listener;
     std::unique_ptr<AviRecorder> avi;
     std::unique_ptr<ToolHost> toolHost;
+    std::unique_ptr<DialogHost> dialogHost;
     HotkeyRepeatScanner scanner;
     QTimer* hotkeyTimer = nullptr;
     QTimer* quitTimer = nullptr;

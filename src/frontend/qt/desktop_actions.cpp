@@ -31,6 +31,7 @@ void SetVolumeEverywhere(int v) {
 
 void Desktop::Command(int id) {
     if (Tools_Command(id)) return;
+    if (DialogCommand(id)) return;
     if (id >= 65501 && id <= 65510) return OpenRecentRom(id - 65501);
     for (u32 type = 0; type < FILTER_TYPE_COUNT; type++)
         if ((u32)id == FilterType_Info(type).menuCommand) return SetVideoFilter(type);

@@ -87,6 +87,7 @@ int Desktop::Run(CmdLineOptions& options) {
         return -1;
     }
     InstallFrameListener();
+    ApplyDialogSettingsAtStart();
     SelectRenderer3D(options);
     SelectSlot2Device();
 

@@ -126,6 +126,71 @@ void HostInput::PollJoysticks() {
     }
 }
 
+u16 HostInput::CaptureJoystickInput(u32 nowMs) {
+    if (!joystickInit) return 0;
+    SDL_JoystickUpdate();
+    u16 found = 0;
+    const int threshold = digitalizationThreshold;
+    for (int p = 0; p < padCount; p++) {
+        SDL_Joystick* j = static_cast<SDL_Joystick*>(joysticks[p]);
+        if (!j) continue;
+        bool* latch = captureLatch[p];
+        auto report = [&](int input) {
+            if (!found) found = (u16)(0x8000 | p << 8 | input);
+        };
+        // Axes X, Y, Z, X/Y/Z rotation: a latch per side, so a held axis reports once.
+        static constexpr int AXIS_INPUTS[6][2] = {{0, 1}, {2, 3}, {41, 42}, {53, 54}, {55, 56}, {57, 58}};
+        for (int a = 0; a < 6; a++) {
+            if (a >= SDL_JoystickNumAxes(j)) break;
+            const int v = SDL_JoystickGetAxis(j, a);
+            const int percent = (v + 32768) * 200 / 65535 - 100;
+            bool& below = latch[2 * a];
+            bool& above = latch[2 * a + 1];
+            if (percent < -threshold) {
+                above = false;
+                if (!below) report(AXIS_INPUTS[a][0]);
+                below = true;
+            } else if (percent > threshold) {
+                below = false;
+                if (!above) report(AXIS_INPUTS[a][1]);
+                above = true;
+            } else {
+                below = above = false;
+            }
+        }
+        if (SDL_JoystickNumHats(j) > 0) {
+            static constexpr Uint8 HAT[8] = {SDL_HAT_UP,   SDL_HAT_RIGHTUP,  SDL_HAT_RIGHT, SDL_HAT_RIGHTDOWN,
+                                             SDL_HAT_DOWN, SDL_HAT_LEFTDOWN, SDL_HAT_LEFT,  SDL_HAT_LEFTUP};
+            static constexpr int HAT_INPUTS[8] = {6, 52, 5, 50, 7, 49, 4, 51};
+            const Uint8 h = SDL_JoystickGetHat(j, 0);
+            for (int d = 0; d < 8; d++) {
+                bool& l = latch[12 + d];
+                if (h == HAT[d]) {
+                    if (!l) report(HAT_INPUTS[d]);
+                    l = true;
+                } else {
+                    l = false;
+                }
+            }
+        }
+        const int buttons = SDL_JoystickNumButtons(j);
+        for (int b = 0; b < buttons && b < 128; b++) {
+            bool& l = latch[20 + b];
+            if (SDL_JoystickGetButton(j, b)) {
+                if (!l) report(8 + b);
+                l = true;
+            } else {
+                l = false;
+            }
+        }
+    }
+    if (!found) return 0;
+    if (captureReported && nowMs - lastCaptureMs <= 300) return 0;
+    captureReported = true;
+    lastCaptureMs = nowMs;
+    return found;
+}
+
 void HostInput::ReleaseAllKeys() {
     for (bool& k : keys)
         k = false;

@@ -67,6 +67,10 @@ class HostInput {
     void PollJoysticks();
     // Every open pad's motors on or off; the slot-2 Rumble Pak's switch while the pads are open.
     void SetPadRumble(bool on);
+    // One capture scan of the key-binding controls: the code of an input that moved past its
+    // threshold or was pressed since the last scan (axes, the hat's eight directions, buttons),
+    // else 0. A report within 300 ms of the previous one is dropped.
+    u16 CaptureJoystickInput(u32 nowMs);
 
     void SetKey(u16 vk, bool down) {
         if (vk < 256) keys[vk] = down;
@@ -103,6 +107,9 @@ class HostInput {
     bool padState[MAX_PADS][PAD_INPUTS] = {};
     void* joysticks[MAX_PADS] = {};
     bool joystickInit = false;
+    bool captureLatch[MAX_PADS][12 + 8 + 128] = {}; // axes below/above, hat directions, buttons
+    bool captureReported = false;
+    u32 lastCaptureMs = 0;
     u32 previousWord = PADBIT_ALWAYS;
 };
 

@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <map>
 
+#include "frontend/qt/key_events.h"
+
 class QAction;
 class QMenu;
 class QToolBar;
@@ -43,7 +45,3 @@ class MainWindow final : public QMainWindow {
     QAction* rotateRight = nullptr;
     std::map<int, QAction*> actions;
 };
-
-// Windows-style virtual-key number of a Qt key event (0 when it has none).
-unsigned short VirtualKeyOf(QKeyEvent* e);
-unsigned short ModifiersOf(Qt::KeyboardModifiers m);

@@ -1,0 +1,212 @@
+#include "frontend/qt/dialogs/input_dialogs.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "frontend/qt/dialogs/key_capture.h"
+#include "frontend/qt/dialogs/key_names.h"
+#include "frontend/qt/ini_file.h"
+
+const char* const HOTKEY_PAGE_NAMES[7] = {"メイン",         "ツール", "ムービー", "ステートセーブ",
+                                          "セーブスロット", "連射",   "その他"};
+
+namespace {
+// The controller dialog's rows: slot and label, in the dialog's order.
+struct PadRow {
+    int slot;
+    const char* label;
+};
+constexpr PadRow PAD_ROWS[PAD_SLOT_COUNT] = {{PAD_UP, "上"},
+                                             {PAD_LEFT, "左"},
+                                             {PAD_DOWN, "下"},
+                                             {PAD_RIGHT, "右"},
+                                             {PAD_A, "A"},
+                                             {PAD_B, "B"},
+                                             {PAD_X, "X"},
+                                             {PAD_Y, "Y"},
+                                             {PAD_START, "START"},
+                                             {PAD_SELECT, "SELECT"},
+                                             {PAD_L, "L"},
+                                             {PAD_R, "R"},
+                                             {PAD_LEFT_UP, "左上"},
+                                             {PAD_RIGHT_UP, "右上"},
+                                             {PAD_RIGHT_DOWN, "右下"},
+                                             {PAD_LEFT_DOWN, "左下"},
+                                             {PAD_LID, "フタ閉じ"},
+                                             {PAD_DEBUG, "デバッグ"}};
+
+QDialogButtonBox* OkCancel(QDialog* d, const char* cancelText) {
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
+    box->button(QDialogButtonBox::Ok)->setText("&OK");
+    box->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8(cancelText));
+    QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    return box;
+}
+} // namespace
+
+PadConfigDialog::PadConfigDialog(HostInput& in, const HotkeyTable& hk, IniFile& i, QWidget* parent)
+    : QDialog(parent), input(in), hotkeys(hk), ini(i) {
+    setWindowTitle("コントローラ設定");
+    setModal(true);
+    for (int s = 0; s < PAD_SLOT_COUNT; s++)
+        saved[s] = input.pad[s];
+    auto* grid = new QGridLayout;
+    for (int r = 0; r < PAD_SLOT_COUNT; r++) {
+        const int slot = PAD_ROWS[r].slot;
+        auto* c = new KeyCaptureControl(KeyCaptureControl::PAD, this);
+        c->setObjectName(QString("pad%1").arg(PadSlotIniKeys[slot]));
+        controls[slot] = c;
+        grid->addWidget(new QLabel(QString::fromUtf8(PAD_ROWS[r].label), this), r % 9, (r / 9) * 2,
+                        Qt::AlignRight);
+        grid->addWidget(c, r % 9, (r / 9) * 2 + 1);
+        connect(c, &KeyCaptureControl::KeyChosen, this, [this, slot](u16 code, u16) {
+            input.pad[slot] = code;
+            RefreshAll();
+            focusNextPrevChild(true);
+        });
+        connect(c, &KeyCaptureControl::FocusLost, this, [this] { RefreshAll(); });
+    }
+    allowUpDown = new QCheckBox("左+右/上+下を許可", this);
+    killTop = new QCheckBox("上画面のタッチペン無効", this);
+    killOff = new QCheckBox("画面外のタッチペン無効", this);
+    allowUpDown->setChecked(input.allowUpAndDown);
+    killTop->setChecked(input.killStylusTopScreen);
+    killOff->setChecked(input.killStylusOffScreen);
+    auto* legend =
+        new QLabel("青=既にマッピング済\n桃=ホットキーと競合\n赤=Windows予約済\nEscキーで無効化可能", this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(allowUpDown);
+    layout->addWidget(killTop);
+    layout->addWidget(killOff);
+    layout->addWidget(legend);
+    layout->addWidget(OkCancel(this, "&Cancel"));
+    RefreshAll();
+}
+
+void PadConfigDialog::SetPadCapture(const std::function<u16()>& capture) {
+    for (KeyCaptureControl* c : controls)
+        c->SetPadCapture(capture);
+}
+
+void PadConfigDialog::RefreshAll() {
+    for (int s = 0; s < PAD_SLOT_COUNT; s++)
+        controls[s]->ShowBinding(QString::fromStdString(KeyCodeName(input.pad[s])),
+                                 PadKeyColour(input.pad[s], input.pad, PAD_SLOT_COUNT, hotkeys));
+}
+
+void PadConfigDialog::accept() {
+    input.allowUpAndDown = allowUpDown->isChecked();
+    input.killStylusTopScreen = killTop->isChecked();
+    input.killStylusOffScreen = killOff->isChecked();
+    SavePadConfig(ini, input);
+    QDialog::accept();
+}
+
+void PadConfigDialog::reject() {
+    if (!closedByBox)
+        for (int s = 0; s < PAD_SLOT_COUNT; s++)
+            input.pad[s] = saved[s];
+    QDialog::reject();
+}
+
+void PadConfigDialog::closeEvent(QCloseEvent* e) {
+    // The close box ends the dialog with the edited bindings in force, unsaved.
+    closedByBox = true;
+    QDialog::closeEvent(e);
+}
+
+HotkeyDialog::HotkeyDialog(HotkeyTable& t, const HostInput& in, IniFile& i, QWidget* parent)
+    : QDialog(parent), table(t), input(in), ini(i), backup(t) {
+    setWindowTitle("ホットキー設定");
+    setModal(true);
+    auto* grid = new QGridLayout;
+    for (int r = 0; r < ROWS; r++) {
+        labels[r] = new QLabel(QString("Item #%1").arg(r + 1, 2, 10, QChar('0')), this);
+        labels[r]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        controls[r] = new KeyCaptureControl(KeyCaptureControl::HOTKEY, this);
+        controls[r]->setObjectName(QString("hotkey%1").arg(r));
+        grid->addWidget(labels[r], r % 10, (r / 10) * 2);
+        grid->addWidget(controls[r], r % 10, (r / 10) * 2 + 1);
+        connect(controls[r], &KeyCaptureControl::KeyChosen, this,
+                [this, r](u16 code, u16 mods) { Chosen(r, code, mods); });
+        connect(controls[r], &KeyCaptureControl::FocusLost, this, [this] { RefreshPage(); });
+    }
+    pages = new QComboBox(this);
+    for (const char* name : HOTKEY_PAGE_NAMES)
+        pages->addItem(QString::fromUtf8(name));
+    connect(pages, &QComboBox::currentIndexChanged, this, [this] { RefreshPage(); });
+    auto* legend =
+        new QLabel("青=既にマッピング済\n桃=ゲームボタンと競合\n赤=Windows予約済\nEscキーで無効化可能", this);
+    auto* bottom = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(pages);
+    left->addWidget(OkCancel(this, "キャンセル"));
+    bottom->addLayout(left);
+    bottom->addWidget(legend);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(bottom);
+    RefreshPage();
+    pages->setFocus();
+}
+
+void HotkeyDialog::SetPadCapture(const std::function<u16()>& capture) {
+    for (KeyCaptureControl* c : controls)
+        c->SetPadCapture(capture);
+}
+
+void HotkeyDialog::RefreshPage() {
+    const int page = pages->currentIndex();
+    int row = 0;
+    for (size_t e = 0; e < table.size() && row < ROWS; e++) {
+        const HotkeyEntry& entry = table[e];
+        if (entry.page != page) continue;
+        rowEntry[row] = (int)e;
+        labels[row]->setText(QString::fromStdString(entry.name));
+        controls[row]->ShowBinding(
+            QString::fromStdString(HotkeyName(entry.key, entry.modifiers)),
+            HotkeyColour(entry.key, entry.modifiers, input.pad, PAD_SLOT_COUNT, table));
+        controls[row]->show();
+        row++;
+    }
+    for (; row < ROWS; row++) {
+        rowEntry[row] = -1;
+        labels[row]->setText(QString());
+        controls[row]->ShowBinding(QString(), KEY_COLOUR_NORMAL);
+        controls[row]->hide();
+    }
+}
+
+void HotkeyDialog::Chosen(int row, u16 code, u16 modifiers) {
+    if (rowEntry[row] < 0) return;
+    // Shift, Ctrl and Alt bound alone carry no modifiers.
+    if (code == 0x10 || code == 0x11 || code == 0x12) modifiers = 0;
+    HotkeyEntry& e = table[(size_t)rowEntry[row]];
+    e.key = code;
+    e.modifiers = modifiers;
+    RefreshPage();
+    focusNextPrevChild(true);
+}
+
+void HotkeyDialog::accept() {
+    SaveHotkeyConfig(ini, table);
+    QDialog::accept();
+}
+
+void HotkeyDialog::reject() {
+    if (!closedByBox) table = backup;
+    QDialog::reject();
+}
+
+void HotkeyDialog::closeEvent(QCloseEvent* e) {
+    closedByBox = true;
+    QDialog::closeEvent(e);
+}

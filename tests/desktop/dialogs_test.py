@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""The desktop program's dialogs as a person uses them, under Xvfb: a dialog opened from the
+menu by its keys, a value changed, OK pressed, and the change seen in the game and the ini file.
+
+The controller dialog: "A" is rebound from X to K by pressing the keys in the dialog; afterwards
+holding K turns the game's upper screen green (A held) and holding X no longer does.
+
+usage: dialogs_test.py VEXLORA DESKTOP_ROM OUTDIR
+Skips (exit 77) like desktop_test.py when its tools are missing, unless CI is set."""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop_test as dt  # noqa: E402
+
+
+def ini_text(work):
+    return open(os.path.join(work, "config", "vexlora", "vexlora.ini"), encoding="utf-8").read()
+
+
+def wait_until(test, seconds=10.0):
+    deadline = time.time() + seconds
+    while not test() and time.time() < deadline:
+        time.sleep(0.3)
+    return test()
+
+
+def dialog_window(title):
+    """The id of the visible window with that title, or None."""
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"], capture_output=True,
+                       text=True)
+    ids = r.stdout.split()
+    return ids[0] if ids else None
+
+
+def controller_case(exe, rom, out):
+    work = os.path.join(out, "controller")
+    p = dt.Program(exe, rom, work, "[Controls]\nA=88\n")
+    try:
+        full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (256, 192)
+        dt.wait_for(p, "before", lambda im: full(dt.box(im, dt.RED)))
+        # Settings menu (Alt+C), two menus to the right is the controller menu, its item by C.
+        dt.run("xdotool", "key", "--window", p.window, "alt+c")
+        time.sleep(0.5)
+        dt.run("xdotool", "key", "Right")
+        time.sleep(0.3)
+        dt.run("xdotool", "key", "Right")
+        time.sleep(0.3)
+        dt.run("xdotool", "key", "c")
+        found = wait_until(lambda: dialog_window("コントローラ設定") is not None)
+        dt.check(found, "controller: the dialog opens from the menu")
+        if not found:
+            return
+        dialog = dialog_window("コントローラ設定")
+        dt.run("xdotool", "windowfocus", "--sync", dialog)
+        time.sleep(0.3)
+        # The first control has the focus; each key chosen moves on: Up, Left, Down, Right keep
+        # their arrows, then A takes K.
+        for key in ("Up", "Left", "Down", "Right", "k"):
+            dt.run("xdotool", "key", key)
+            time.sleep(0.2)
+        time.sleep(0.3)
+        dt.root_shot(work, "dialog")
+        dt.run("xdotool", "key", "alt+o")
+        dt.check(wait_until(lambda: dialog_window("コントローラ設定") is None), "controller: OK closes the dialog")
+        dt.check(wait_until(lambda: "\nA=75" in ini_text(work)), "controller: the ini file holds A=75 (K)")
+        dt.check("\nUp=38" in ini_text(work) and "\nRight=39" in ini_text(work),
+                 "controller: the arrows kept their bindings")
+        dt.run("xdotool", "windowfocus", "--sync", p.window)
+        dt.run("xdotool", "keydown", "k")
+        image = dt.wait_for(p, "held_k", lambda im: full(dt.box(im, dt.GREEN)))
+        dt.run("xdotool", "keyup", "k")
+        dt.check(full(dt.box(image, dt.GREEN)), "controller: holding K now presses A (upper screen green)")
+        dt.run("xdotool", "keydown", "x")
+        time.sleep(1.0)
+        image = p.shot("held_x")
+        dt.run("xdotool", "keyup", "x")
+        dt.check(full(dt.box(image, dt.RED)), "controller: holding X no longer presses A")
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "controller: quits with 0 (got %s)" % rc)
+    # A new start reads the binding.
+    p = dt.Program(exe, rom, work, ini_text(work))
+    try:
+        full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (256, 192)
+        dt.wait_for(p, "restart", lambda im: full(dt.box(im, dt.RED)))
+        dt.run("xdotool", "keydown", "k")
+        image = dt.wait_for(p, "restart_k", lambda im: full(dt.box(im, dt.GREEN)))
+        dt.run("xdotool", "keyup", "k")
+        dt.check(full(dt.box(image, dt.GREEN)), "controller: after a new start K still presses A")
+    finally:
+        p.quit()
+
+
+def main():
+    exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
+    if not os.environ.get("VL_DESKTOP_INNER"):
+        missing = [t for t in dt.TOOLS if not shutil.which(t)]
+        if missing:
+            dt.skip_or_fail("missing " + ", ".join(missing))
+        if not subprocess.run(["fc-list", ":lang=ja"], capture_output=True, text=True).stdout.strip():
+            dt.skip_or_fail("no font for the Japanese menu texts (scripts/setup installs one)")
+        if not os.path.exists(rom):
+            dt.skip_or_fail("the desktop test picture is not built")
+        env = dict(os.environ, VL_DESKTOP_INNER="1")
+        r = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable, *sys.argv], env=env)
+        sys.exit(r.returncode)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    controller_case(exe, rom, out)
+    print("%d failure(s); screenshots in %s" % (len(dt.failures), out))
+    sys.exit(1 if dt.failures else 0)
+
+
+if __name__ == "__main__":
+    main()

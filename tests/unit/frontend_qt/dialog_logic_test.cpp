@@ -1,0 +1,322 @@
+// The dialogs' logic without windows: key names and warning colours, the hotkey and pad ini
+// keys, and for each settings dialog its checks, the order of its apply steps and a round trip
+// of its ini keys through a new start.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "firmware/user_settings.h"
+#include "frontend/qt/dialogs/key_names.h"
+#include "frontend/qt/dialogs/settings_logic.h"
+#include "unit/frontend_qt/fake_dialog_host.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+TEST(KeyNames, TextOfEveryKind) {
+    const struct {
+        u16 code;
+        const char* name;
+    } cases[] = {
+        {0, "Disabled"},
+        {27, "Disabled"},
+        {19, "Pause"},
+        {'A', "A"},
+        {'7', "7"},
+        {96, "Numpad-0"},
+        {105, "Numpad-9"},
+        {112, "F1"},
+        {123, "F12"},
+        {161, "RShift"},
+        {220, "\\"},
+        {188, "Comma"},
+        {124, "#124"},
+        {223, "#223"},
+        {250, "#250"},
+        {0x8000 | 0x300 | 9, "(J3)Button 1"},
+        {0x8000 | 0xA00 | 6, "(Ja)POV Up"},
+        {0x8000 | 52, "(J0)POV Up Right"},
+        {0x8000 | 58, "(J0)Z Rot Down"},
+        {0x8000 | 59, "(J0)#[59]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeyCodeName(c.code), c.name) << c.code;
+    EXPECT_EQ(HotkeyName(112, MOD_SHIFT), "Shift + F1");
+    EXPECT_EQ(HotkeyName('S', MOD_CTRL | MOD_ALT | MOD_SHIFT), "Ctrl + Alt + Shift + S");
+    EXPECT_EQ(HotkeyName(17, MOD_CTRL), "Control"); // a modifier alone carries no prefix
+    EXPECT_EQ(HotkeyName(27, MOD_CTRL), "Disabled");
+}
+
+TEST(KeyNames, WarningColours) {
+    HotkeyTable hk;
+    InitHotkeyTable(hk);
+    u16 pad[PAD_SLOT_COUNT];
+    for (int i = 0; i < PAD_SLOT_COUNT; i++)
+        pad[i] = PadSlotDefaults[i];
+    // Pad controls: reserved, used by a hotkey without modifiers, bound twice, free.
+    EXPECT_EQ(PadKeyColour(91, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_RESERVED);
+    EXPECT_EQ(PadKeyColour('I', pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_CONFLICT); // quick save
+    EXPECT_EQ(PadKeyColour(16, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_CONFLICT);  // Shift+F1 saves
+    EXPECT_EQ(PadKeyColour(88, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL);
+    pad[PAD_B] = 88;
+    EXPECT_EQ(PadKeyColour(88, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_DOUBLE);
+    pad[PAD_LID] = pad[PAD_DEBUG] = 27;
+    EXPECT_EQ(PadKeyColour(27, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL); // Escape never counts
+    // Hotkey controls.
+    EXPECT_EQ(HotkeyColour(115, MOD_ALT, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_RESERVED);
+    EXPECT_EQ(HotkeyColour('O', MOD_CTRL, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_RESERVED);
+    EXPECT_EQ(HotkeyColour('E', MOD_ALT, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_RESERVED);
+    EXPECT_EQ(HotkeyColour('E', MOD_ALT | MOD_CTRL, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL);
+    EXPECT_EQ(HotkeyColour(88, 0, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_CONFLICT); // the A button
+    EXPECT_EQ(HotkeyColour('I', 0, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL);  // itself only
+    hk[HK_NEXT_SAVE_SLOT].key = 'I';
+    EXPECT_EQ(HotkeyColour('I', 0, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_DOUBLE);
+    // Shift alone meets every entry that holds Shift.
+    EXPECT_EQ(HotkeyColour(16, 0, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_DOUBLE);
+}
+
+TEST(KeyNames, HotkeyAndPadKeysSurviveANewStart) {
+    FakeDialogHost host;
+    HotkeyTable hk;
+    InitHotkeyTable(hk);
+    hk[HK_PAUSE].key = 112;
+    hk[HK_PAUSE].modifiers = MOD_SHIFT;
+    hk[HK_RESET].key = 27; // disabled
+    SaveHotkeyConfig(host.ini, hk);
+    IniFile fresh = host.Reloaded();
+    EXPECT_EQ(fresh.ReadInt("Hotkeys", "Pause", -1), 112);
+    EXPECT_EQ(fresh.ReadInt("Hotkeys", "Pause MOD", -1), MOD_SHIFT);
+    EXPECT_EQ(fresh.ReadInt("Hotkeys", "QuickSave", -1), 'I'); // untouched entries written too
+    HotkeyTable read;
+    InitHotkeyTable(read);
+    LoadHotkeyConfig(fresh, read);
+    for (size_t i = 0; i < hk.size(); i++) {
+        EXPECT_EQ(read[i].key, hk[i].key) << hk[i].iniKey;
+        EXPECT_EQ(read[i].modifiers, hk[i].modifiers) << hk[i].iniKey;
+    }
+    // -1 keeps the built-in default.
+    fresh.WriteInt("Hotkeys", "Pause", -1);
+    InitHotkeyTable(read);
+    LoadHotkeyConfig(fresh, read);
+    EXPECT_EQ(read[HK_PAUSE].key, 0x13);
+
+    HostInput in;
+    in.pad[PAD_A] = 0x8000 | 0x100 | 8;
+    in.allowUpAndDown = true;
+    in.killStylusOffScreen = true;
+    SavePadConfig(host.ini, in);
+    HostInput back;
+    back.LoadPadConfig(host.Reloaded());
+    EXPECT_EQ(back.pad[PAD_A], 0x8000 | 0x100 | 8);
+    EXPECT_EQ(back.pad[PAD_B], 90);
+    EXPECT_TRUE(back.allowUpAndDown);
+    EXPECT_FALSE(back.killStylusTopScreen);
+    EXPECT_TRUE(back.killStylusOffScreen);
+}
+
+TEST(SettingsDialogs, SoundRefusesABadBufferAndAppliesInOrder) {
+    FakeDialogHost host;
+    CoreSettings core;
+    SoundDialogValues v = SoundDialog_Read(host, core, 80);
+    EXPECT_EQ(v.bufferText, "5880");
+    for (const char* bad : {"", "abc", "12a", "0", "-5", "100000"}) {
+        v.bufferText = bad;
+        EXPECT_EQ(SoundDialog_Check(v).field, SOUND_FIELD_BUFFER) << bad;
+    }
+    v.bufferText = "2048";
+    ASSERT_FALSE(SoundDialog_Check(v));
+    v.outputId = 0;
+    v.volume = 40;
+    v.synchMode = 0;
+    v.synchMethod = 2;
+    v.interpolation = 3;
+    v.advanced = false;
+    SoundDialog_Apply(host, v, core);
+    EXPECT_EQ(host.calls, (Calls{"output 0 2048", "volume 40", "synch 0 2"}));
+    EXPECT_EQ(core.spuInterpolationMode, 3);
+    IniFile fresh = host.Reloaded();
+    EXPECT_EQ(fresh.ReadInt("Sound", "SoundCore2", -1), 0);
+    EXPECT_EQ(fresh.ReadInt("Sound", "SoundBufferSize2", -1), 2048);
+    EXPECT_EQ(fresh.ReadInt("Sound", "Volume", -1), 40);
+    EXPECT_EQ(fresh.ReadInt("Sound", "SynchMethod", -1), 2);
+    CoreSettings next;
+    ReadDialogSettingsIni(fresh, next);
+    EXPECT_EQ(next.spuInterpolationMode, 3);
+    EXPECT_FALSE(next.spuAdvancedCapture);
+    // Same output and size: the output is left running.
+    host.calls.clear();
+    SoundDialog_Apply(host, v, core);
+    EXPECT_EQ(host.calls.front(), "volume 40");
+}
+
+TEST(SettingsDialogs, EmulationChecksTheBlockSizeBeforeAnything) {
+    FakeDialogHost host;
+    host.romLoaded = true;
+    host.answerYes = true;
+    CoreSettings core;
+    ReadDialogSettingsIni(host.ini, core); // the start-up defaults
+    EmulationDialogValues v = EmulationDialog_Read(core);
+    v.jit = true;
+    v.useExtBios = true;
+    for (const char* bad : {"0", "101", "x", ""}) {
+        v.jitSizeText = bad;
+        const FieldError e = EmulationDialog_Apply(host, v, core);
+        EXPECT_EQ(e.field, EMULATION_FIELD_JIT_SIZE) << bad;
+        EXPECT_EQ(e.text, "JIT block size should be in range 1..100\nTry again");
+    }
+    EXPECT_TRUE(host.calls.empty()); // no question, no reset, nothing applied or written
+    EXPECT_FALSE(core.useExtBios);
+    EXPECT_FALSE(host.Reloaded().Has("BIOS", "UseExtBIOS"));
+
+    v.jitSizeText = "40";
+    v.arm9Bios = "/bios/arm9.bin";
+    v.bootFromFirmware = true;
+    EXPECT_FALSE(EmulationDialog_Apply(host, v, core));
+    EXPECT_EQ(host.calls, (Calls{"ask", "movie settings", "reset"}));
+    EXPECT_EQ(core.jitBlockSize, 40u);
+    CoreSettings next;
+    ReadDialogSettingsIni(host.Reloaded(), next);
+    EXPECT_TRUE(next.jitEnabled);
+    EXPECT_EQ(next.jitBlockSize, 40u);
+    EXPECT_TRUE(next.useExtBios);
+    EXPECT_EQ(next.arm9BiosPath, "/bios/arm9.bin");
+    EXPECT_EQ(next.arm7BiosPath, "bios7.bin");
+    EXPECT_TRUE(next.bootFromFirmware);
+
+    // With the recompiler off the stored size stays, whatever the field holds.
+    host.calls.clear();
+    host.romLoaded = false;
+    v.jit = false;
+    v.jitSizeText = "junk";
+    EXPECT_FALSE(EmulationDialog_Apply(host, v, core));
+    EXPECT_EQ(host.calls, (Calls{"movie settings"}));
+    EXPECT_EQ(core.jitBlockSize, 40u);
+    EXPECT_EQ(host.Reloaded().ReadInt("Emulation", "JitSize", -1), 40);
+    EXPECT_EQ(host.Reloaded().ReadInt("Emulation", "CPUmode", -1), 0);
+}
+
+TEST(SettingsDialogs, WirelessMicrophoneAndFont) {
+    FakeDialogHost host;
+    host.ini.WriteInt("Wifi", "Compatibility Mode", 1);
+    // Off: the stored compatibility choice shows, not a cleared box.
+    WifiDialogValues w = WifiDialog_Read(host.ini, 0, 0);
+    EXPECT_FALSE(w.enabled);
+    EXPECT_TRUE(w.compatibility);
+    EXPECT_FALSE(WifiDialog_Read(host.ini, 10000, 0).compatibility);
+    const struct {
+        bool enabled, compat;
+        const char* call;
+    } levels[] = {{false, true, "wifi 0 1"}, {true, false, "wifi 10000 1"}, {true, true, "wifi 65535 1"}};
+    for (const auto& l : levels) {
+        host.calls.clear();
+        WifiDialog_Apply(host, {l.enabled, l.compat, 1});
+        EXPECT_EQ(host.calls, (Calls{l.call}));
+    }
+    host.romLoaded = true;
+    host.calls.clear();
+    WifiDialog_Apply(host, {true, false, 0});
+    EXPECT_EQ(host.calls, (Calls{"ask", "wifi 10000 0"})); // No: no reset
+    EXPECT_EQ(host.Reloaded().ReadInt("Wifi", "Enabled", -1), 1);
+    EXPECT_EQ(host.Reloaded().ReadInt("Wifi", "Compatibility Mode", -1), 0);
+
+    EXPECT_EQ(MicDialog_Read(host.ini).sampleFile, "micsample.raw");
+    host.calls.clear();
+    MicDialog_Apply(host, {1, "/sounds/blow_0.wav"});
+    EXPECT_EQ(host.calls, (Calls{"mic 1 /sounds/blow_0.wav"}));
+    const MicDialogValues m = MicDialog_Read(host.Reloaded());
+    EXPECT_EQ(m.mode, 1u);
+    EXPECT_EQ(m.sampleFile, "/sounds/blow_0.wav");
+
+    EXPECT_EQ(HudFontDialog_Read(host.ini), 33);
+    host.calls.clear();
+    HudFontDialog_Apply(host, 5);
+    HudFontDialog_Apply(host, -1); // nothing selected: the font stays
+    EXPECT_EQ(host.calls, (Calls{"font 5"}));
+    EXPECT_EQ(HudFontDialog_Read(host.Reloaded()), 5);
+}
+
+TEST(SettingsDialogs, Render3DListsLimitsAndRoundTrip) {
+    FakeDialogHost host;
+    EXPECT_EQ(Render3DDialog_MultisampleChoices(0), (std::vector<int>{0}));
+    EXPECT_EQ(Render3DDialog_MultisampleChoices(8), (std::vector<int>{0, 2, 4, 8}));
+    // Without OpenGL a configured count is lowered to 0 and written at once.
+    host.ini.WriteInt("3D", "MultisampleSize", 8);
+    EXPECT_EQ(Render3DDialog_LimitMultisample(host.ini, 8, 0), 0);
+    EXPECT_EQ(host.Reloaded().ReadInt("3D", "MultisampleSize", -1), 0);
+    EXPECT_EQ(Render3DDialog_LimitMultisample(host.ini, 16, 8), 8);
+    EXPECT_EQ(Render3DDialog_LimitMultisample(host.ini, 4, 8), 4);
+
+    // Values outside their lists at start-up are written back as the defaults.
+    host.ini.WriteInt("3D", "GpuBpp", 16);
+    host.ini.WriteInt("3D", "TextureScalingFactor", 3);
+    Render3DSettings r;
+    ReadRender3DSettingsIni(host.ini, r);
+    EXPECT_EQ(host.Reloaded().ReadInt("3D", "GpuBpp", -1), 18);
+    EXPECT_EQ(r.textureScalingFactor, 1u);
+
+    Render3DDialogValues v = Render3DDialog_Read(host.ini, r, 2, 1);
+    v.renderer = 0;
+    v.prescale = 3;
+    v.gpuBpp = 24;
+    v.textureScale = 4;
+    v.edgeMark = false;
+    v.depthLEqual = true;
+    v.multisample = 0;
+    Render3DDialog_Apply(host, v, r);
+    EXPECT_EQ(host.calls, (Calls{"scale 3", "renderer 0", "bpp 24"}));
+    Render3DSettings next;
+    IniFile fresh = host.Reloaded();
+    ReadRender3DSettingsIni(fresh, next);
+    EXPECT_FALSE(next.edgeMark);
+    EXPECT_EQ(next.textureScalingFactor, 4u);
+    const Render3DDialogValues back = Render3DDialog_Read(fresh, next, 0, 3);
+    EXPECT_EQ(back.gpuBpp, 24);
+    EXPECT_TRUE(back.depthLEqual);
+    EXPECT_EQ(fresh.ReadInt("3D", "PrescaleHD", -1), 3);
+    EXPECT_EQ(fresh.ReadInt("3D", "Renderer", -1), 0);
+}
+
+TEST(SettingsDialogs, FirmwareUserSettings) {
+    FakeDialogHost host;
+    FirmwareUserSettings s;
+    Firmware_DefaultUserSettings(&s);
+    const struct {
+        const char* text;
+        u8 mac[6];
+    } macs[] = {{"123", {0, 0, 0, 0, 0x01, 0x23}},
+                {"0009bf123456", {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56}},
+                {"00G9BF123456", {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56}}, // G counts as 0
+                {"0009BF12345678", {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56}},
+                {"", {0, 0, 0, 0, 0, 0}}};
+    for (const auto& m : macs) {
+        FirmwareDialog_Apply(host.ini, s, "Nick", "", 3, 1, 30, 2, m.text);
+        EXPECT_EQ(std::memcmp(s.macAddress, m.mac, 6), 0) << m.text;
+    }
+    FirmwareDialog_Apply(host.ini, s, "", "", 3, 1, 30, 2, "0009bf123456");
+    FirmwareUserSettings defaults;
+    Firmware_DefaultUserSettings(&defaults);
+    EXPECT_EQ(FirmwareText(s.nickname, s.nicknameLength),
+              FirmwareText(defaults.nickname, defaults.nicknameLength));
+    EXPECT_EQ(s.messageLength, 0);
+    EXPECT_EQ(s.birthdayMonth, 2); // "Feburary"
+    EXPECT_EQ(s.birthdayDay, 31);
+    IniFile fresh = host.Reloaded();
+    EXPECT_EQ(fresh.ReadString("Firmware", "macAddress"), "0009BF123456");
+    EXPECT_EQ(fresh.ReadInt("Firmware", "bMonth", -1), 2);
+    // Characters above 0x7F are sign-extended into their units; the file keeps the byte.
+    FirmwareDialog_Apply(host.ini, s, "Ab\xE9", "Hello there, a long message!", 15, 11, 0, 5, "1");
+    EXPECT_EQ(s.nickname[2], 0xFFE9);
+    EXPECT_EQ(s.messageLength, 26);
+    FirmwareUserSettings next;
+    Firmware_DefaultUserSettings(&next);
+    ReadFirmwareSettingsIni(host.Reloaded(), next);
+    EXPECT_EQ(FirmwareText(next.nickname, next.nicknameLength), "Ab\xE9");
+    EXPECT_EQ(next.nickname[2], 0xFFE9);
+    EXPECT_EQ(FirmwareText(next.message, next.messageLength), "Hello there, a long messag");
+    EXPECT_EQ(next.favouriteColour, 15);
+    EXPECT_EQ(next.language, 5);
+    EXPECT_EQ(next.macAddress[5], 0x01);
+}
+
+} // namespace
