@@ -4,7 +4,6 @@
 #include "core/divsqrt.h"
 #include "core/gamecard.h"
 #include "core/gxfifo.h"
-#include "gpu/display_fifo.h"
 #include "core/io_registers.h"
 #include "core/ipc.h"
 #include "core/irq.h"
@@ -13,11 +12,6 @@
 #include "core/settings.h"
 #include "core/spi.h"
 #include "core/timers.h"
-#include "addons/cardcipher.h"
-#include "addons/slot1.h"
-#include "addons/slot2.h"
-#include "firmware/flash.h"
-#include "rtc/rtc.h"
 
 MmuState mmu;
 MemTimingState memTiming;
@@ -95,7 +89,6 @@ void ZeroMemories() {
 void ResetIoUnits() {
     Ipc_Reset();
     GxFifo_Reset();
-    DispFifo_Clear();
     Timers_Reset();
     Irq_Reset();
     DivSqrt_Reset();
@@ -107,14 +100,8 @@ void ResetIoUnits() {
     Dma_Reset();
 }
 
-// The selected slot devices are disconnected and connected again around the reset.
-void ReconnectSlotDevices() {
-    if (slot1Device) {
-        slot1Device->Disconnect();
-        slot1Device->Connect();
-    }
-    if (slot2Device) Slot2_ReconnectAtReset();
-}
+void Nothing() {}
+MmuUnitSteps unitSteps = {Nothing, Nothing, Nothing};
 } // namespace
 
 void MemTiming_Reset() {
@@ -179,7 +166,7 @@ void Mmu_Init() {
     mmu.wramCnt = 0;
     Vram_UnmapAll();
     ResetIoUnits();
-    Rtc_Reset();
+    unitSteps.init();
     MemTiming_Reset();
     Mmu_SetMainRamSize(coreSettings.consoleType, coreSettings.debugConsole);
 }
@@ -191,19 +178,21 @@ void ResetMmu() {
     Mmu_ResetTcmWindows();
     mmu.wramCnt = 0;
     ResetIoUnits();
-    KeyTwoCipher_PowerOn();
     mmu.arm7Io[REG_POWCNT2] = POWCNT2_SPEAKERS;
     Vram_UnmapAll();
-    Rtc_Reset();
-    ReconnectSlotDevices();
+    unitSteps.reset();
     MemTiming_Reset();
     Mmu_SetMainRamSize(coreSettings.consoleType, coreSettings.debugConsole);
 }
 
 void ReleaseMmu() {
-    Firmware_ReleaseChip(&firmwareFlash);
-    Slot1_Shutdown();
-    Slot2_Shutdown();
+    unitSteps.release();
+}
+
+void Mmu_SetUnitSteps(const MmuUnitSteps& steps) {
+    unitSteps.init = steps.init ? steps.init : Nothing;
+    unitSteps.reset = steps.reset ? steps.reset : Nothing;
+    unitSteps.release = steps.release ? steps.release : Nothing;
 }
 
 void Mmu_AfterStateLoad() {

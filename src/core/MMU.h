@@ -3,7 +3,7 @@
 #include <string>
 #include "types.h"
 #include "core/vram.h"
-#include "cpu/gdb_interfaces.h"
+#include "core/memory_interface.h"
 
 // Which sides of a TCM the ARM9 sees: load mode leaves writes only.
 enum TcmAccess : u8 { TCM_READ = 1, TCM_WRITE = 2 };
@@ -66,6 +66,15 @@ extern MmuState mmu;
 void Mmu_Init();
 void ResetMmu();
 void ReleaseMmu();
+// The steps of the units above the memory map (display FIFO, card cipher, clock, slot devices,
+// firmware chip), set from above at start-up (iomap/): the start-up and the reset run theirs
+// after the core's IO units, the release runs its own alone.
+struct MmuUnitSteps {
+    void (*init)();
+    void (*reset)();
+    void (*release)();
+};
+void Mmu_SetUnitSteps(const MmuUnitSteps& steps);
 // ARM9 TCM windows. The data TCM's 16 KB repeat over dtcmSize bytes at mmu.dtcmBase (a window
 // under 16 KB holds only its part); the instruction TCM's 32 KB repeat over [0, itcmSize), cut at
 // main RAM. Access is TcmAccess bits (0: off). Sizes are 512 << n and may reach 4 GB.

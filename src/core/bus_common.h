@@ -4,7 +4,37 @@
 // function by processor and width.
 #include "core/MMU.h"
 
+// The handlers behind the IO region (0x04000000-0x04FFFFFF: the IO registers, and on the ARM7
+// the sound and wireless units) and the slot-2 region (0x08000000-0x0A00FFFF) of each processor,
+// by access width (index 0, 1, 2 for 1, 2, 4 bytes), set from above at start-up (iomap/). Until
+// then those regions read as 0 and take no writes.
+struct BusPort {
+    u32 (*read[3])(u32 addr);
+    void (*write[3])(u32 addr, u32 val);
+};
+struct BusPorts {
+    BusPort io[2];    // by processor (ARMCPU_ARM9, ARMCPU_ARM7)
+    BusPort slot2[2]; // the slot's owner decides inside
+};
+extern BusPorts busPorts;
+// Every handler; a null one keeps the region's quiet default.
+void Mmu_SetBusPorts(const BusPorts& ports);
+// Where the ARM7's current instruction lies (its BIOS answers only to code inside it), set by the
+// processors' owner at start-up; until then the ARM7 counts as inside its BIOS.
+void Mmu_SetArm7InstructionAddress(const u32* address);
+extern const u32* arm7InstructionAddress;
+
 namespace bus {
+// Index into a BusPort's handlers for an access of W bytes.
+template <int W> constexpr int PortIndex() {
+    return W == 1 ? 0 : (W == 2 ? 1 : 2);
+}
+template <int P, int W> VL_FORCEINLINE u32 PortRead(const BusPort (&ports)[2], u32 a) {
+    return ports[P].read[PortIndex<W>()](a);
+}
+template <int P, int W> VL_FORCEINLINE void PortWrite(const BusPort (&ports)[2], u32 a, u32 val) {
+    ports[P].write[PortIndex<W>()](a, val);
+}
 // W is the access width in bytes (1, 2, 4).
 template <int W> VL_FORCEINLINE u32 Load(const u8* base, u32 off) {
     if constexpr (W == 1)

@@ -6,7 +6,6 @@
 #include "core/machine.h"
 #include "core/corestate.h"
 #include "core/io_registers.h"
-#include "gfx3d/gfx3d.h"
 #include "core/scheduler.h"
 #include "utils/log.h"
 
@@ -218,11 +217,28 @@ void GxStatusRegister::Reset() {
     fifoLessThanHalf = false;
 }
 
+namespace {
+constexpr GeometryStatus NO_GEOMETRY_ENGINE = {
+    .flushPending = [] { return false; },
+    .stackLevel = [](u32) { return 0u; },
+    .clearProjectionStackLevel = [] {},
+};
+GeometryStatus geometryStatus = NO_GEOMETRY_ENGINE;
+} // namespace
+
+void GxFifo_SetGeometryStatus(const GeometryStatus& status) {
+    geometryStatus = status;
+    if (!geometryStatus.flushPending) geometryStatus.flushPending = NO_GEOMETRY_ENGINE.flushPending;
+    if (!geometryStatus.stackLevel) geometryStatus.stackLevel = NO_GEOMETRY_ENGINE.stackLevel;
+    if (!geometryStatus.clearProjectionStackLevel)
+        geometryStatus.clearProjectionStackLevel = NO_GEOMETRY_ENGINE.clearProjectionStackLevel;
+}
+
 u32 GxStatusRegister::read32() {
     const u32 size = gxFifo.size;
-    const bool busy = size != 0 || Gfx3D_IsFlushPending();
-    return (u32)testBusy | (u32)testResult << 1 | (Gfx3D_GetStackLevel(1) & 0x1F) << 8 |
-           (Gfx3D_GetStackLevel(0) & 1) << 13 | (u32)stackBusy << 14 | (u32)stackError << 15 |
+    const bool busy = size != 0 || geometryStatus.flushPending();
+    return (u32)testBusy | (u32)testResult << 1 | (geometryStatus.stackLevel(1) & 0x1F) << 8 |
+           (geometryStatus.stackLevel(0) & 1) << 13 | (u32)stackBusy << 14 | (u32)stackError << 15 |
            (size < GXSTAT_VISIBLE_MAX ? size : GXSTAT_VISIBLE_MAX) << 16 |
            (u32)(size >= GXSTAT_VISIBLE_MAX) << 24 | (u32)(size < GXFIFO_HALF) << 25 |
            (u32)(size == 0) << 26 | (u32)busy << 27 | (u32)fifoIrqMode << 30;
@@ -231,7 +247,7 @@ u32 GxStatusRegister::read32() {
 void GxStatusRegister::write32(u32 value) {
     fifoIrqMode = (value >> 30) & 3;
     if (value & 0x8000) {
-        Gfx3D_ClearProjectionStackLevel();
+        geometryStatus.clearProjectionStackLevel();
         stackError = 0;
     }
     RequestReschedule();

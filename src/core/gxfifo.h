@@ -35,6 +35,15 @@ class GxStatusRegister final : public IoRegister32 {
 };
 extern GxStatusRegister gxStatus;
 
+// What GXSTAT shows of the geometry engine, set from above at start-up (iomap/); without it the
+// stacks read as empty and no list swap as pending.
+struct GeometryStatus {
+    bool (*flushPending)();
+    u32 (*stackLevel)(u32 which); // as Gfx3D_GetStackLevel
+    void (*clearProjectionStackLevel)();
+};
+void GxFifo_SetGeometryStatus(const GeometryStatus& status);
+
 // Parameter count of a geometry command: 0..32, or one of these.
 constexpr int GXCMD_NO_COMMAND = -1;
 constexpr int GXCMD_UNDEFINED = -2;

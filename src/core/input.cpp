@@ -6,7 +6,7 @@
 #include "core/corestate.h"
 #include "core/io_registers.h"
 #include "core/irq.h"
-#include "firmware/user_settings.h"
+#include "core/firmware_records.h"
 #include "utils/emufile.h"
 
 u32 turboPhase[INPUT_BUTTON_COUNT] = {};

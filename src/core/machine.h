@@ -52,14 +52,8 @@ struct ConsoleState {
 };
 extern ConsoleState consoleState;
 
-void StopEmulation(u32 reason, u32 value);
 EmulationStopInfo GetEmulationStopInfo();
-// Copies where both processors stand into info.
-void FillStopRegisters(EmulationStopInfo& info);
-void StallCpus();
-void ResumeCpus();
 void EnterConsoleSleep();
-void CheckPendingIrqs();
 
 // Set from above: what a stop also ends (the wireless links, the frame being drawn), and the
 // runner of the enabled cheats of a kind (the ARM7's VBlank runs the Action Replay ones).

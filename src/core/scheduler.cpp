@@ -11,13 +11,8 @@
 #include "core/gxfifo.h"
 #include "core/input.h"
 #include "core/irq.h"
-#include "gfx3d/gfx3d.h"
-#include "sound/spu.h"
-#include "wifi/wifi.h"
 #include "core/settings.h"
 #include "core/timers.h"
-#include "cpu/armcpu.h"
-#include "gpu/gpu.h"
 #include "utils/emufile.h"
 #include "host/host_interface.h"
 
@@ -38,8 +33,28 @@ void SetDispStat(int cpu, u16 v) {
     WriteLE16(UnitIo(cpu), REG_DISPSTAT, v);
 }
 
+void Nothing() {}
+bool Never() {
+    return false;
+}
+constexpr LineUnits CORE_LINE_UNITS = {
+    .startFrameRender = [](bool) {},
+    .startLine = Nothing,
+    .startFrame = Nothing,
+    .arm9Halted = Never,
+    .endFrame = [] { FrameSkip_Decide(false, 0); },
+    .beginVBlank = Nothing,
+    .flushLists = Nothing,
+    .drawLine = [](u32) {},
+    .soundLine = Nothing,
+    .runGeometry = Nothing,
+    .wirelessOn = Never,
+    .wirelessTick = Nothing,
+};
+LineUnits lineUnits = CORE_LINE_UNITS;
+
 bool WirelessOn() {
-    return wifiLinkManager && wifiLinkManager->IsWirelessEnabled();
+    return lineUnits.wirelessOn();
 }
 
 void MovePendingToIf(int cpu, u32 pendingBit, u32 irqBit) {
@@ -70,10 +85,7 @@ void ScanlinePhase1() {
 void ScanlinePhase3() {
     const u32 line = lineState.vcount;
     if (line < VISIBLE_LINES) {
-        if (gpuCore) {
-            if (line == 0) gpuCore->skipFrame = frameSkip.skip2D;
-            gpuCore->DrawScanline(line);
-        }
+        lineUnits.drawLine(line);
         TriggerDma(DMA_START_HBLANK);
     }
     for (int p = 0; p < 2; p++) {
@@ -81,34 +93,25 @@ void ScanlinePhase3() {
         SetDispStat(p, stat);
         if (stat & DISPSTAT_HBLANK_IRQ) SetIrqFlag(p, IRQ_BIT_HBLANK);
     }
-    Spu_EmulateScanline();
+    lineUnits.soundLine();
 }
 
 void EndOfFrame() {
-    arm7Cpu.haltFlags &= ~4u;
     for (int p = 0; p < 2; p++)
         SetDispStat(p, DispStat(p) & ~DISPSTAT_VBLANK);
     scheduler.frameFinished = 1;
     RequestReschedule();
-    if (gpuCore)
-        FrameSkip_Decide((gpuCore->DispCapCnt() & DISPCAPCNT_ENABLE) != 0, (u32)gpuCore->MainEngineScreen());
-    else
-        FrameSkip_Decide(false, 0);
+    lineUnits.endFrame();
 }
 
 void BeginVBlank() {
-    if (gpuCore && gpuCore->captureLatched) {
-        // A display capture lasts one frame.
-        WriteLE32(mmu.arm9Io, REG_DISPCAPCNT, ReadLE32(mmu.arm9Io, REG_DISPCAPCNT) & ~DISPCAPCNT_ENABLE);
-        gpuCore->mainEngine.LatchCaptureControl();
-        gpuCore->captureLatched = false;
-    }
+    lineUnits.beginVBlank();
     for (int p = 0; p < 2; p++) {
         const u16 stat = DispStat(p) | DISPSTAT_VBLANK;
         SetDispStat(p, stat);
         if (stat & DISPSTAT_VBLANK_IRQ) lineState.pendingLineIrq[p] |= PENDING_VBLANK;
     }
-    Gfx3D_FlushLists();
+    lineUnits.flushLists();
     ScheduleGxFifoEvent(GXFIFO_VBLANK_DELAY);
 }
 
@@ -174,7 +177,7 @@ void EventScheduler::ExecuteDueEvents() {
     if (scanline.enabled && scanline.time <= now) RunScanlinePhase();
     if (wifi.enabled && wifi.time <= now) {
         if (WirelessOn()) {
-            Wifi_UsecTick();
+            lineUnits.wirelessTick();
             wifi.time += WIFI_TICK_CYCLES;
         } else {
             // The unit is off: its tick waits without falling behind.
@@ -185,7 +188,7 @@ void EventScheduler::ExecuteDueEvents() {
     if (divSqrt.sqrtRunning && now >= divSqrt.sqrtReadyTime) Sqrt_Finish();
     while (gxFifo.enabled && gxFifoDueTime <= currentTime) {
         gxFifo.enabled = false;
-        Gfx3D_ExecuteFifoCommands();
+        lineUnits.runGeometry();
     }
     if (cardTransfer.enabled && cardTransfer.time <= now) {
         cardTransfer.enabled = false;
@@ -293,15 +296,15 @@ void UpdateTimerEvents() {
 void StartScanline() {
     lineState.vcount += 1;
     const u32 renderLine = coreSettings.rigorousTiming ? 214 : 262;
-    if (lineState.vcount == renderLine) Gfx3D_StartFrameRender(frameSkip.skip3D);
-    if (gpuCore) gpuCore->AccumulateBacklight();
+    if (lineState.vcount == renderLine) lineUnits.startFrameRender(frameSkip.skip3D);
+    lineUnits.startLine();
     switch (lineState.vcount) {
     case LINES_PER_FRAME:
         lineState.vcount = 0;
-        if (gpuCore) gpuCore->captureLatched = (gpuCore->DispCapCnt() & DISPCAPCNT_ENABLE) != 0;
+        lineUnits.startFrame();
         break;
     case LINES_PER_FRAME - 1:
-        if (coreSettings.gameHacks.extraVBlankLines && arm9Cpu.haltFlags == 0 &&
+        if (coreSettings.gameHacks.extraVBlankLines && !lineUnits.arm9Halted() &&
             lineState.lineRepeatCount < 2) {
             lineState.lineRepeatCount += 1;
             lineState.vcount = LINES_PER_FRAME - 2;
@@ -335,6 +338,26 @@ void StartScanline() {
     }
     TriggerDma(DMA_START_DISPLAY);
     if (lineState.vcount < VISIBLE_LINES) TriggerDma(DMA_START_MAIN_DISPLAY);
+}
+
+void Scheduler_SetLineUnits(const LineUnits& units) {
+    LineUnits u = units;
+    const auto keep = [](auto& step, auto own) {
+        if (!step) step = own;
+    };
+    keep(u.startFrameRender, CORE_LINE_UNITS.startFrameRender);
+    keep(u.startLine, CORE_LINE_UNITS.startLine);
+    keep(u.startFrame, CORE_LINE_UNITS.startFrame);
+    keep(u.arm9Halted, CORE_LINE_UNITS.arm9Halted);
+    keep(u.endFrame, CORE_LINE_UNITS.endFrame);
+    keep(u.beginVBlank, CORE_LINE_UNITS.beginVBlank);
+    keep(u.flushLists, CORE_LINE_UNITS.flushLists);
+    keep(u.drawLine, CORE_LINE_UNITS.drawLine);
+    keep(u.soundLine, CORE_LINE_UNITS.soundLine);
+    keep(u.runGeometry, CORE_LINE_UNITS.runGeometry);
+    keep(u.wirelessOn, CORE_LINE_UNITS.wirelessOn);
+    keep(u.wirelessTick, CORE_LINE_UNITS.wirelessTick);
+    lineUnits = u;
 }
 
 bool Scanline_SetVcount(u32 value) {

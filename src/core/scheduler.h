@@ -61,6 +61,25 @@ struct LineState {
 };
 extern LineState lineState;
 
+// What the line sequencer and the event list run of the units above the core, set from above at
+// start-up (iomap/); until then nothing runs but the core's own units.
+struct LineUnits {
+    void (*startFrameRender)(bool skip3D); // the 3D engine's frame, on line 214 or 262
+    void (*startLine)();                   // every line: the 2D engines' backlight
+    void (*startFrame)();                  // line 0: the capture request latched for the frame
+    bool (*arm9Halted)();                  // the extra-VBlank-lines fix repeats only while it runs
+    void (*endFrame)();                    // line 262: the ARM7's halt bit 2, the frame-skip decision
+    void (*beginVBlank)();                 // line 192: a display capture ends
+    void (*flushLists)();                  // line 192: the geometry engine's lists
+    void (*drawLine)(u32 line);            // HBlank of a visible line: its picture
+    void (*soundLine)();                   // every HBlank: the sound unit's samples
+    void (*runGeometry)();                 // the geometry FIFO's item
+    bool (*wirelessOn)();
+    void (*wirelessTick)(); // every microsecond while the wireless unit is on
+};
+// Sets every step; one left null keeps the core's own (none, or the decision without a picture).
+void Scheduler_SetLineUnits(const LineUnits& units);
+
 void ScheduleGxFifoEvent(u32 cycles);
 void ScheduleCardTransfer(int cpu, u32 transferSize);
 // The timers' scheduler items after a write of their registers (lagging due times stepped on

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "firmware/user_settings.h"
+#include "core/firmware_records.h"
 #include "types.h"
 
 // A small per-game memory patch run after every frame.

@@ -1,7 +1,7 @@
 #pragma once
-// The ARM7 SPI bus (SPICNT, SPIDATA) with the power-management device, the firmware flash
-// and the touch-screen controller, and the power-control registers POWCNT1 (ARM9) and
-// POWCNT2 (ARM7).
+// The state of the ARM7 SPI bus (SPICNT, SPIDATA) with the power-management device, the firmware
+// flash and the touch-screen controller, and of the power-control registers POWCNT1 (ARM9) and
+// POWCNT2 (ARM7); their register accesses are iomap/spi_bus.h's.
 #include "core/io_registers.h"
 #include "types.h"
 
@@ -43,16 +43,3 @@ extern SpiState spi;
 // Reset of the SPI devices: the latch, the toggle and the DSi controller; spiCnt = 0,
 // spiCommand keeps its value. The power flags are set by the system reset.
 void Spi_Reset();
-// One ARM7 SPIDATA byte write; the reply is stored into SPIDATA.
-void Spi_Transfer(u8 byte);
-void Spi_WriteControl(u16 value);
-// Pressure model of the touch screen (both 0 with the pen up).
-void Spi_TouchPressure(u32* z1, u32* z2);
-// The system power-off requested through the power-management device.
-void Spi_PowerOff();
-
-// POWCNT1: byte offset 0 or 1 of 0x04000304.
-void PowCnt1_WriteByte(u32 offset, u8 value);
-u16 PowCnt1_Read();
-void PowCnt2_Write(u16 value);
-u16 PowCnt2_Read();

@@ -7,6 +7,7 @@
 #include "core/machine.h"
 #include "core/memhooks.h"
 #include "cpu/armcpu.h"
+#include "cpu/cpu_control.h"
 
 namespace {
 ArmCpu& Cpu(int proc) {

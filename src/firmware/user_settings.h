@@ -2,6 +2,7 @@
 // The owner's settings (nickname, message, colour, birthday, language, touch calibration, access
 // points) as the core settings hold them, and their places in the firmware image.
 #include <string>
+#include "core/firmware_records.h"
 #include "types.h"
 
 constexpr u32 FIRMWARE_USER_SETTINGS_SIZE = 0x70; // the part of a copy the CRC covers
@@ -19,46 +20,9 @@ constexpr u32 FW_WIFI_CONFIG_END = 0x200;
 constexpr u32 FW_MAC_ADDRESS = 0x036;
 constexpr u32 FW_USER_ID = FW_ACCESS_POINT_0 + 0xF0;
 
-struct FirmwareAccessPoint {
-    u8 ipAddress[4];
-    u8 gateway[4];
-    u8 primaryDns[4];
-    u8 secondaryDns[4];
-    u8 subnetMask; // prefix length
-};
-
-struct FirmwareUserSettings {
-    u8 consoleType;
-    u8 favouriteColour;
-    u8 birthdayMonth;
-    u8 birthdayDay;
-    u16 nickname[11];
-    u8 nicknameLength;
-    u16 message[27];
-    u8 messageLength;
-    u8 language;
-    u8 backlightLevel;
-    u16 adcX1, adcY1;
-    u8 screenX1, screenY1;
-    u16 adcX2, adcY2;
-    u8 screenX2, screenY2;
-    u8 macAddress[6];
-    u8 userId[6];
-    FirmwareAccessPoint accessPoints[3];
-};
-
-// The touch-screen reference points that reset hands to the touch conversion.
-struct TouchCalibration {
-    u16 adcX1, adcX2, adcY1, adcY2;
-    u16 adcWidth, adcHeight; // x2 - x1, y2 - y1
-    u8 scrX1, scrX2, scrY1, scrY2;
-    u16 scrWidth, scrHeight;
-};
-
 // Initial value 0xFFFF over both buffers in turn (the boot code's check).
 u16 Firmware_Crc16(const u8* first, u32 firstLength, const u8* second, u32 secondLength);
 
-void Firmware_DefaultUserSettings(FirmwareUserSettings* settings);
 // Writes the record into the user-settings, wireless-configuration and access-point areas with
 // their CRCs. Nothing when image is null.
 void Firmware_WriteUserSettings(u8* image, const FirmwareUserSettings* settings);

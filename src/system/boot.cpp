@@ -36,6 +36,7 @@
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "core/spi.h"
+#include "iomap/iomap.h"
 #include "cpu/armcpu.h"
 #include "firmware/firmware.h"
 #include "cpu/bios.h"
@@ -47,6 +48,7 @@
 #include "utils/log.h"
 #include "utils/paths.h"
 #include "utils/version.h"
+#include "cpu/cpu_control.h"
 
 extern bool systemBooted;
 bool resetRequestedByScript = false;
@@ -286,6 +288,7 @@ std::string DefaultRomDatabase() {
 int InitSystem() {
     std::memset(cpuLoadRing, 0, sizeof(cpuLoadRing));
     cpuLoadRingIndex = 0;
+    IoMap_Install();
     Mmu_Init();
     Slot1_CreateDevices();
     Slot2_CreateDevices();

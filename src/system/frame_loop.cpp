@@ -17,6 +17,7 @@
 #include "cpu/armcpu.h"
 #include "cpu/bios.h"
 #include "gpu/gpu.h"
+#include "cpu/cpu_control.h"
 
 // Set by a reset that booted; cleared by one that could not. Nothing runs while clear.
 bool systemBooted = false;

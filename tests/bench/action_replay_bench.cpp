@@ -4,9 +4,11 @@
 
 #include "cheats/cheats.h"
 #include "core/MMU.h"
+#include "iomap/iomap.h"
 
 namespace {
 void RunPass(benchmark::State& state, const char* text) {
+    IoMap_Install();
     ResetMmu();
     CheatList list;
     if (!list.AddActionReplay(text, "", true)) state.SkipWithError("code text refused");

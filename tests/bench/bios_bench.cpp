@@ -6,12 +6,14 @@
 #include "core/settings.h"
 #include "cpu/armcpu.h"
 #include "cpu/bios.h"
+#include "iomap/iomap.h"
 
 namespace {
 constexpr u32 SRC = 0x200000, DST = 0x300000, LENGTH = 0x100000;
 
 void WholeCall(benchmark::State& state, u32 service, void (*setup)(), u32 r2) {
     coreSettings.advancedTiming = false;
+    IoMap_Install();
     ResetMmu();
     setup();
     for (auto _ : state) {

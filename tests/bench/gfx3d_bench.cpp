@@ -16,6 +16,7 @@
 #include "gfx3d/gfx3d.h"
 #include "gfx3d/renderer.h"
 #include "rasterizer/soft_rasterizer.h"
+#include "iomap/iomap.h"
 
 namespace {
 void Cmd(u8 id, u32 p = 0) {
@@ -27,6 +28,7 @@ void Vtx(s32 x, s32 y, s32 z) {
 }
 
 void ResetEngine() {
+    IoMap_Install();
     ResetMmu();
     scheduler.Reset();
     currentTime = 0;

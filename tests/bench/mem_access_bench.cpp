@@ -5,10 +5,12 @@
 #include "core/memaccess.h"
 #include "core/memtiming.h"
 #include "core/settings.h"
+#include "iomap/iomap.h"
 
 namespace {
 void ResetForBench() {
     coreSettings.advancedTiming = true;
+    IoMap_Install();
     ResetMmu();
 }
 

@@ -7,9 +7,11 @@
 #include "core/scheduler.h"
 #include "core/timers.h"
 #include "cpu/armcpu.h"
+#include "iomap/iomap.h"
 
 namespace {
 void PrepareBusyConsole() {
+    IoMap_Install();
     ResetMmu();
     scheduler.Reset();
     arm9Cpu.haltFlags = arm7Cpu.haltFlags = 1;

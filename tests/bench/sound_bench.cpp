@@ -7,6 +7,7 @@
 #include "sound/sound_output.h"
 #include "sound/spu.h"
 #include "core/io_registers.h"
+#include "iomap/iomap.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void StartSixteenChannels(SpuCore& core) {
 }
 
 void Prepare(int interpolation) {
+    IoMap_Install();
     ResetMmu();
     SetDefaultSettings();
     coreSettings.spuInterpolationMode = interpolation;

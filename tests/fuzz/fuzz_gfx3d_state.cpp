@@ -7,10 +7,12 @@
 #include "gfx3d/gfx3d.h"
 #include "gfx3d/savestate.h"
 #include "utils/emufile.h"
+#include "iomap/iomap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (size > 1 << 16) return 0;
     static const bool ready = [] {
+        IoMap_Install();
         ResetMmu();
         spi.power.renderEnable = spi.power.geometryEnable = 1;
         Gfx3D_Reset();

@@ -3,12 +3,14 @@
 #include "core/MMU.h"
 #include "gpu/gpu.h"
 #include "utils/emufile.h"
+#include "iomap/iomap.h"
 
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (size > 300000) return 0;
     static GpuCore* gpu = [] {
+        IoMap_Install();
         ResetMmu();
         gpuCore = new GpuCore();
         return gpuCore;

@@ -13,6 +13,7 @@
 #include "savestate/savestate.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
+#include "cpu/cpu_control.h"
 
 namespace {
 constexpr u32 FRAMES_AFTER_LOAD = 2;

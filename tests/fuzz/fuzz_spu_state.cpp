@@ -7,10 +7,12 @@
 #include "sound/spu.h"
 #include "sound/spu_state.h"
 #include "utils/emufile.h"
+#include "iomap/iomap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (size > 4096) return 0;
     static const bool ready = [] {
+        IoMap_Install();
         ResetMmu();
         SetDefaultSettings();
         Spu_Init(SNDCORE_DUMMY, SPU_DEFAULT_BUFFER);

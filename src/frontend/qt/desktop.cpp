@@ -38,6 +38,7 @@
 #include "utils/paths.h"
 #include "utils/threads.h"
 #include "wifi/link_manager.h"
+#include "cpu/cpu_control.h"
 
 Desktop* desktop = nullptr;
 

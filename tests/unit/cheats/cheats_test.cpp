@@ -13,6 +13,7 @@
 #include "cheats/cheats.h"
 #include "core/MMU.h"
 #include "core/settings.h"
+#include "iomap/iomap.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ TEST(CheatFile, EntriesTakeTheRoomOfTheirCodes) {
 class ActionReplayTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        IoMap_Install();
         ResetMmu();
         coreSettings.cheatsDisabled = false;
     }
@@ -263,6 +265,7 @@ TEST_F(ActionReplayTest, CopyCodeBytesOfAnyLength) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
+        IoMap_Install();
         ResetMmu();
         char text[80];
         std::snprintf(text, sizeof text, "E2000A00 %08X 11111111 22222222", c.length);

@@ -10,6 +10,7 @@
 #include "gfx3d/gfx3d.h"
 #include "core/scheduler.h"
 #include "mmu_fixture.h"
+#include "iomap/iomap.h"
 
 TEST_F(MmuTest, ItcmMirrorsEvery32KBelowMainRam) {
     mmu.itcm[0x123] = 0x5A;
@@ -27,6 +28,7 @@ TEST_F(MmuTest, UnmappedRegionsShareOneScratchWord) {
 
 TEST_F(MmuTest, MainRamTableMirrorsAt4MBWhileFastPathUsesConsoleSize) {
     coreSettings.debugConsole = true; // 8 MB
+    IoMap_Install();
     ResetMmu();
     mmu.mainRam[0] = 0x11;
     mmu.mainRam[0x400000] = 0x22;

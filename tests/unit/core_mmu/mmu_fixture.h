@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/spi.h"
 #include "cpu/armcpu.h"
+#include "iomap/iomap.h"
 
 class MmuTest : public ::testing::Test {
   protected:
@@ -20,6 +21,7 @@ class MmuTest : public ::testing::Test {
         coreSettings.advancedTiming = true;
         ReadWatchList.clear();
         WriteWatchList.clear();
+        IoMap_Install();
         ResetMmu();
         arm9Cpu.instructionAddress = 0x02000000;
         arm7Cpu.instructionAddress = 0x02380000;

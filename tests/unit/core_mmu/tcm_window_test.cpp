@@ -2,6 +2,7 @@
 // path, the bus functions, DMA and the access timing see them.
 #include "core/memaccess.h"
 #include "mmu_fixture.h"
+#include "iomap/iomap.h"
 
 namespace {
 constexpr u64 KB = 1024, MB = 1024 * KB;
@@ -142,6 +143,7 @@ TEST_F(MmuTest, DataTcmWindowFollowsANewBase) {
     Mmu_AfterStateLoad();
     EXPECT_EQ((MemAccess_Read32<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x02BFFFFC)), ReadLE32(mmu.dtcm, 0x3FFC));
     EXPECT_EQ((MemAccess_Read32<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x033FFFFC)), ReadLE32(mmu.sharedWram, 0x7FFC));
+    IoMap_Install();
     ResetMmu();
     EXPECT_EQ((MemAccess_Read32<ARMCPU_ARM9, MEM_ACCESS_DATA>(0x027C4000)), ReadLE32(mmu.mainRam, 0x3C4000))
         << "reset brings back the 16 KB window";

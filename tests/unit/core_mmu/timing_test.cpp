@@ -1,5 +1,6 @@
 // Access timing of both processors and the ARM9 cache-tag model.
 #include "mmu_fixture.h"
+#include "iomap/iomap.h"
 
 namespace {
 // Internal cycles of a word load (LDR), as the handlers pass them.
@@ -167,6 +168,7 @@ TEST_F(MmuTest, InstructionCacheUsesTwoKilobyteTags) {
 TEST_F(MmuTest, ResetEmptiesTheTimingState) {
     MemTiming_AccessCycles<ARMCPU_ARM9, 32, MEM_READ>(0x02000000);
     MemTiming_FetchCycles<ARMCPU_ARM7, 32>(0x02000000);
+    IoMap_Install();
     ResetMmu();
     EXPECT_EQ(memTiming.lastDataAddress9, 0xFFFFFFFFu);
     EXPECT_EQ(memTiming.lastFetchAddress7, 0xFFFFFFFFu);

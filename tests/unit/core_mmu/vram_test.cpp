@@ -2,6 +2,7 @@
 #include "core/io_registers.h"
 #include "core/vram.h"
 #include "mmu_fixture.h"
+#include "iomap/iomap.h"
 
 namespace {
 constexpr u32 VRAMCNT = IoAddress(REG_VRAMCNT_A);
@@ -36,6 +37,7 @@ TEST_F(MmuTest, VramBankPurposesAndMaps) {
         {'I', 0x83, VRAM_PURPOSE_BOBJEXTPAL, ~0u}, {'A', 0x01, VRAM_PURPOSE_OFF, ~0u},
     };
     for (const Case& c : cases) {
+        IoMap_Install();
         ResetMmu();
         Mmu_Write8_Arm9(Register(c.bank), c.value);
         const VramBankState& s = mmu.vramBanks[c.bank - 'A'];

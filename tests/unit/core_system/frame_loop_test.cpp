@@ -12,6 +12,7 @@
 #include "savestate/savestate.h"
 #include "system_fixture.h"
 #include "utils/emufile.h"
+#include "cpu/cpu_control.h"
 
 using namespace systest;
 

@@ -1,7 +1,7 @@
 #include <vector>
 #include "addons/slot1.h"
 #include "core/dma.h"
-#include "core/gamecard.h"
+#include "iomap/card_port.h"
 #include "core/io_registers.h"
 #include "core/irq.h"
 #include "units_fixture.h"

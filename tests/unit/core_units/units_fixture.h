@@ -8,10 +8,12 @@
 #include "core/corestate.h"
 #include "core/scheduler.h"
 #include "cpu/armcpu.h"
+#include "iomap/iomap.h"
 
 class UnitsTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        IoMap_Install();
         ResetMmu();
         scheduler.Reset();
         cpuStallMask = 0;

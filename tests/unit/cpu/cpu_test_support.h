@@ -13,6 +13,7 @@
 #include "cpu/cp15.h"
 #include "cpu/step.h"
 #include "cpu/thumb.h"
+#include "iomap/iomap.h"
 
 constexpr u32 CODE_BASE = 0x02000000;
 constexpr u32 DATA_BASE = 0x02100000;
@@ -20,6 +21,7 @@ constexpr u32 DATA_BASE = 0x02100000;
 class CpuTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        IoMap_Install();
         std::memset(mmu.mainRam, 0, 4 * 1024 * 1024);
         std::memset(mmu.itcm, 0, sizeof mmu.itcm);
         std::memset(mmu.dtcm, 0, sizeof mmu.dtcm);

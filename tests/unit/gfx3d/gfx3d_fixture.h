@@ -12,10 +12,12 @@
 #include "core/spi.h"
 #include "gfx3d/gfx3d.h"
 #include "gfx3d/renderer.h"
+#include "iomap/iomap.h"
 
 class Gfx3DTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        IoMap_Install();
         ResetMmu();
         scheduler.Reset();
         currentTime = 0;

@@ -4,6 +4,7 @@
 #include "core/MMU.h"
 #include "core/spi.h"
 #include "gpu/gpu.h"
+#include "iomap/iomap.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ class GpuFixture : public testing::Test {
     }
     // Cleared memories and a new core (also between the cases of one test).
     void Init() {
+        IoMap_Install();
         gpu.reset();
         std::memset(mmu.vram, 0, sizeof mmu.vram);
         std::memset(mmu.PaletteMemory, 0, sizeof mmu.PaletteMemory);

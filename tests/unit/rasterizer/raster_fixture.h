@@ -14,6 +14,7 @@
 #include "gfx3d/gfx3d.h"
 #include "gfx3d/renderer.h"
 #include "rasterizer/soft_rasterizer.h"
+#include "iomap/iomap.h"
 
 constexpr u32 Rgba6665(u32 r, u32 g, u32 b, u32 a) {
     return r | g << 8 | b << 16 | a << 24;
@@ -31,6 +32,7 @@ class RasterTest : public ::testing::Test {
     }
     void Start(u32 workers) {
         coreSettings.processorCount = workers;
+        IoMap_Install();
         ResetMmu();
         scheduler.Reset();
         currentTime = 0;

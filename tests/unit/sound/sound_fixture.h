@@ -11,10 +11,12 @@
 #include "sound/sound_output.h"
 #include "sound/spu.h"
 #include "core/io_registers.h"
+#include "iomap/iomap.h"
 
 class SoundTest : public ::testing::Test {
   public:
     void SetUp() override {
+        IoMap_Install();
         ResetMmu();
         SetDefaultSettings();
         coreSettings.spuInterpolationMode = SPU_INTERPOLATION_NONE;

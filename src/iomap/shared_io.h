@@ -1,11 +1,11 @@
 #pragma once
 // IO registers both processors lay out alike (IPC, AUXSPICNT/AUXSPIDATA, ROMCTRL, IME/IE/IF,
 // the timers) and the slot-2 device: decoded once here for processor P and an access of W
-// bytes. What each processor does differently stays in its own bus file.
+// bytes. What each processor does differently stays in its own file.
 #include "addons/slot2.h"
 #include "core/MMU.h"
 #include "core/bus_common.h"
-#include "core/gamecard.h"
+#include "iomap/card_port.h"
 #include "core/io_registers.h"
 #include "core/ipc.h"
 #include "core/irq.h"
