@@ -5,19 +5,56 @@ using namespace asmjit;
 
 namespace jit_emit {
 
-void Jit_EmitStoreNZ(JitEmitContext& c) {
+namespace {
+// CPSR's flag bits by LAHF's byte (SF ZF - AF - PF 1 CF), with OF in bit 8 for the kinds with V.
+struct FlagTable {
+    u32 bits[512];
+    u32 keep; // the CPSR bits the kind leaves
+};
+constexpr FlagTable MakeFlagTable(HostFlags kind) {
+    FlagTable t{};
+    const bool carry = kind != HostFlags::NZ, overflow = kind >= HostFlags::NZCV_ADD;
+    t.keep = overflow ? 0x0FFFFFFFu : carry ? 0x1FFFFFFFu : 0x3FFFFFFFu;
+    for (u32 i = 0; i < 512; ++i) {
+        u32 f = ((i >> 7) & 1) << 31 | ((i >> 6) & 1) << 30;
+        if (carry) f |= ((i & 1) ^ (kind == HostFlags::NZCV_SUB ? 1 : 0)) << 29;
+        if (overflow) f |= ((i >> 8) & 1) << 28;
+        t.bits[i] = f;
+    }
+    return t;
+}
+constexpr FlagTable FLAG_TABLES[4] = {MakeFlagTable(HostFlags::NZ), MakeFlagTable(HostFlags::NZC),
+                                      MakeFlagTable(HostFlags::NZCV_ADD), MakeFlagTable(HostFlags::NZCV_SUB)};
+} // namespace
+
+void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind, const Operand_& carry) {
     x86::Compiler& cc = c.cc;
-    x86::Gp n = cc.newUInt32("n"), z = cc.newUInt32("z"), keep = cc.newUInt32("keep");
-    cc.sets(n.r8());
-    cc.setz(z.r8());
-    cc.movzx(n, n.r8());
-    cc.movzx(z, z.r8());
-    cc.lea(n, x86::ptr(z, n, 1)); // Z + 2N
-    cc.shl(n, 6);
-    cc.movzx(keep, CpsrFlagsByte(c));
-    cc.and_(keep, 0x3F);
-    cc.or_(n, keep);
-    cc.mov(CpsrFlagsByte(c), n.r8());
+    const FlagTable& table = FLAG_TABLES[(int)kind];
+    // LAHF writes AH alone: the whole register defined first (a move leaves the flags).
+    x86::Gp f = cc.newUInt32("hostFlags");
+    cc.mov(f, 0);
+    cc.lahf(f.r8Hi());
+    if (kind >= HostFlags::NZCV_ADD) {
+        cc.seto(f.r8());
+        cc.rol(f.r16(), 8); // OF above the LAHF byte
+        cc.movzx(f, f.r16());
+    } else {
+        cc.movzx(f, f.r8Hi());
+        if (carry.isReg())
+            cc.or_(f, carry.as<x86::Gp>().r32());
+        else if (carry.isImm() && carry.as<Imm>().value() != 0)
+            cc.or_(f, 1);
+    }
+    const uintptr_t at = reinterpret_cast<uintptr_t>(table.bits);
+    if (at + sizeof table.bits <= 0x7FFFFFFFu) {
+        cc.mov(f, x86::dword_ptr((u64)at, f.r64(), 2));
+    } else { // position-independent builds
+        x86::Gp base = cc.newUIntPtr("flagTable");
+        cc.mov(base, imm(at));
+        cc.mov(f, x86::dword_ptr(base, f.r64(), 2));
+    }
+    cc.and_(Cpsr(c), (s32)table.keep);
+    cc.or_(Cpsr(c), f);
 }
 
 } // namespace jit_emit

@@ -15,9 +15,21 @@ inline asmjit::x86::Mem RegHalf(const JitEmitContext& c, u32 r, bool top) {
     return asmjit::x86::word_ptr(c.cpu, (s32)(offsetof(ArmCpu, R) + 4 * r + (top ? 2 : 0)));
 }
 
-// N and Z of CPSR from the host flags of a test of the result, the other bits kept: one
-// read-modify-write of the flags byte. Emit right after the test.
-void Jit_EmitStoreNZ(JitEmitContext& c);
+// Which of CPSR's flags the host flags of the instruction just emitted give: SF and ZF are N
+// and Z, CF is C (its inverse after a subtraction, whose carry is no borrow), OF is V.
+enum class HostFlags { NZ, NZC, NZCV_ADD, NZCV_SUB };
+
+// Those flags of CPSR from the host flags, the other bits kept: the flags read with LAHF (and
+// SETO), turned into CPSR's bits by one table load and merged. Emit right after the instruction
+// that set them (moves between leave them).
+// carry (NZC after a TEST, which clears CF): a 0/1 variable or constant for C instead.
+void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind,
+                            const asmjit::Operand_& carry = asmjit::Operand_());
+
+// N and Z of CPSR from the host flags of a test of the result, the other bits kept.
+inline void Jit_EmitStoreNZ(JitEmitContext& c) {
+    Jit_EmitStoreHostFlags(c, HostFlags::NZ);
+}
 
 } // namespace jit_emit
 

@@ -41,20 +41,21 @@ void StoreFlags(JitEmitContext& c, const x86::Gp& res, FlagSet set, const x86::G
 enum ArithOp { ARITH_ADD, ARITH_SUB };
 template <class Operand> x86::Gp Arith(JitEmitContext& c, ArithOp op, u32 ra, const Operand& b) {
     x86::Compiler& cc = c.cc;
-    x86::Gp res = cc.newUInt32("res"), cf = cc.newUInt32("cf"), vf = cc.newUInt32("vf");
+    x86::Gp res = cc.newUInt32("res");
     cc.mov(res, Reg(c, ra));
-    cc.xor_(cf, cf);
-    cc.xor_(vf, vf);
-    if (op == ARITH_ADD) {
+    if (op == ARITH_ADD)
         cc.add(res, b);
-        cc.setc(cf.r8());
-    } else {
+    else
         cc.sub(res, b);
-        cc.setnc(cf.r8());
-    }
-    cc.seto(vf.r8());
-    StoreFlags(c, res, SET_NZCV, cf, vf);
+    Jit_EmitStoreHostFlags(c, op == ARITH_ADD ? HostFlags::NZCV_ADD : HostFlags::NZCV_SUB);
     return res;
+}
+
+// N and Z of a constant result.
+void StoreConstantNZ(JitEmitContext& c, u32 value) {
+    c.cc.and_(Cpsr(c), (s32)SET_NZ);
+    const u32 f = (value & 0x80000000u) | (value == 0 ? 0x40000000u : 0);
+    if (f != 0) c.cc.or_(Cpsr(c), f);
 }
 
 bool AddSubReg(JitEmitContext& c, u32 w) {
@@ -76,9 +77,7 @@ bool Imm8(JitEmitContext& c, u32 w) {
     x86::Compiler& cc = c.cc;
     if (op == 0) { // MOV
         cc.mov(Reg(c, d), imm);
-        x86::Gp r = cc.newUInt32("r");
-        cc.mov(r, imm);
-        StoreFlags(c, r, SET_NZ);
+        StoreConstantNZ(c, imm);
     } else {
         const x86::Gp r = Arith(c, op == 2 ? ARITH_ADD : ARITH_SUB, d, imm);
         if (op != 1) cc.mov(Reg(c, d), r); // CMP keeps Rd
@@ -94,31 +93,33 @@ bool ShiftImm(JitEmitContext& c, u32 w) {
     cc.mov(v, Reg(c, s));
     if (type == 0 && amount == 0) { // LSL #0: a move, C unchanged
         cc.mov(Reg(c, d), v);
-        StoreFlags(c, v, SET_NZ);
+        cc.test(v, v);
+        Jit_EmitStoreNZ(c);
         ThumbAdvance(c, 1);
         return true;
     }
-    x86::Gp cf = cc.newUInt32("cf");
-    cc.xor_(cf, cf);
-    if (type == 0) {
-        cc.shl(v, amount);
-        cc.setc(cf.r8());
-    } else if (amount == 0) { // LSR #32, ASR #32: C is bit 31
+    if (amount == 0) { // LSR #32, ASR #32: C is bit 31
+        x86::Gp cf = cc.newUInt32("cf");
         cc.mov(cf, v);
         cc.shr(cf, 31);
         if (type == 1)
             cc.xor_(v, v);
         else
             cc.sar(v, 31);
-    } else {
-        if (type == 1)
-            cc.shr(v, amount);
-        else
-            cc.sar(v, amount);
-        cc.setc(cf.r8());
+        cc.mov(Reg(c, d), v);
+        StoreFlags(c, v, SET_NZC, cf);
+        ThumbAdvance(c, 1);
+        return true;
     }
+    // A shift by 1-31 leaves the last bit out in the host carry.
+    if (type == 0)
+        cc.shl(v, amount);
+    else if (type == 1)
+        cc.shr(v, amount);
+    else
+        cc.sar(v, amount);
     cc.mov(Reg(c, d), v);
-    StoreFlags(c, v, SET_NZC, cf);
+    Jit_EmitStoreHostFlags(c, HostFlags::NZC);
     ThumbAdvance(c, 1);
     return true;
 }
@@ -148,46 +149,38 @@ bool AluReg(JitEmitContext& c, u32 w) {
         else
             cc.and_(r, v);
         if (op != 0x8) cc.mov(Reg(c, d), r);
-        StoreFlags(c, r, SET_NZ);
+        Jit_EmitStoreNZ(c); // the host operation's own SF and ZF
         break;
     }
     case 0xF: // MVN
         cc.mov(v, Reg(c, s));
         cc.not_(v);
         cc.mov(Reg(c, d), v);
-        StoreFlags(c, v, SET_NZ);
+        cc.test(v, v);
+        Jit_EmitStoreNZ(c);
         break;
     case 0x9: { // NEG: 0 - Rs
-        x86::Gp res = cc.newUInt32("res"), cf = cc.newUInt32("cf"), vf = cc.newUInt32("vf");
+        x86::Gp res = cc.newUInt32("res");
         cc.xor_(res, res);
-        cc.xor_(cf, cf);
-        cc.xor_(vf, vf);
         cc.sub(res, Reg(c, s));
-        cc.setnc(cf.r8());
-        cc.seto(vf.r8());
-        StoreFlags(c, res, SET_NZCV, cf, vf);
+        Jit_EmitStoreHostFlags(c, HostFlags::NZCV_SUB);
         cc.mov(Reg(c, d), res);
         break;
     }
     case 0x5:
     case 0x6: { // ADC, SBC: the guest C into the host carry (inverted for SBC's borrow)
-        x86::Gp res = cc.newUInt32("res"), cf = cc.newUInt32("cf"), vf = cc.newUInt32("vf");
+        x86::Gp res = cc.newUInt32("res");
         cc.mov(v, Reg(c, s));
         cc.mov(res, Reg(c, d));
-        cc.xor_(cf, cf);
-        cc.xor_(vf, vf);
         cc.bt(Cpsr(c), 29);
         if (op == 0x5) {
             cc.adc(res, v);
-            cc.setc(cf.r8());
         } else {
             cc.cmc();
             cc.sbb(res, v);
-            cc.setnc(cf.r8());
         }
-        cc.seto(vf.r8());
+        Jit_EmitStoreHostFlags(c, op == 0x5 ? HostFlags::NZCV_ADD : HostFlags::NZCV_SUB);
         cc.mov(Reg(c, d), res);
-        StoreFlags(c, res, SET_NZCV, cf, vf);
         break;
     }
     case 0xA:
@@ -284,7 +277,8 @@ bool Mul(JitEmitContext& c, u32 w) {
     cc.mov(r, Reg(c, d));
     cc.imul(r, m);
     cc.mov(Reg(c, d), r);
-    StoreFlags(c, r, SET_NZ);
+    cc.test(r, r); // IMUL leaves SF and ZF undefined
+    Jit_EmitStoreNZ(c);
     if (c.cpuIndex == ARMCPU_ARM9)
         FinishStraight(c, Jit_EmitMultiplyCycles(c, m, true, 1));
     else
