@@ -47,8 +47,6 @@ ToolHost* Tools_Host() {
 ToolWindow::ToolWindow(const QString& title, Refresh refresh)
     : QWidget(nullptr, Qt::Window), refresh(refresh) {
     setAttribute(Qt::WA_DeleteOnClose);
-    // Each view paints its whole area itself: no background erase before a repaint.
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(title);
     openWindows.insert(openWindows.begin(), this);
 }

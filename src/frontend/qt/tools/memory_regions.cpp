@@ -1,0 +1,128 @@
+#include "frontend/qt/tools/memory_regions.h"
+
+#include <cstring>
+
+#include "addons/loaded_rom.h"
+#include "core/memaccess.h"
+#include "firmware/flash.h"
+
+namespace {
+const MemoryRegion REGIONS[5] = {
+    {"ARM9", "ARM9 memory", MEMREGION_ARM9, 0x02000000, 0x01000000},
+    {"ARM7", "ARM7 memory", MEMREGION_ARM7, 0x02000000, 0x01000000},
+    {"Firmware", "Firmware", MEMREGION_FIRMWARE, 0, FIRMWARE_SIZE},
+    {"CartROM", "Cartridge ROM", MEMREGION_CARTROM, 0, 0xFFFFFFF0},
+    {"Full", "Full dump", MEMREGION_FULL, 0, 0xFFFFFFF0},
+};
+
+// The processor's own debug read: the ARM7 BIOS below 0x4000 without hooks, else the hooks, the
+// read watch list, the ARM9's data TCM, main RAM and the bus.
+template <int P> u8 ProcessorByte(u32 a) {
+    return MemAccess_Read8<P, MEM_ACCESS_DEBUG>(a);
+}
+
+bool InRange(const MemoryRegion& r, u32 address) {
+    return address - r.start < r.size;
+}
+
+void RomWrite(u32 address, const u8* bytes, u32 count) {
+    if (!loadedRom.IsOpen() || !loadedRom.reader) return;
+    if (loadedRom.reader->Seek(loadedRom.handle, address, 0) != 0) return;
+    loadedRom.reader->Write(loadedRom.handle, bytes, count);
+}
+
+void FirmwareWrite(u32 address, u32 value, u32 bytes) {
+    for (u32 i = 0; i < bytes; i++)
+        if ((u64)address + i < FIRMWARE_SIZE) firmwareFlash.image[address + i] = (u8)(value >> (8 * i));
+}
+} // namespace
+
+std::vector<MemoryRegion>& MemoryRegionList() {
+    static std::vector<MemoryRegion> list(std::begin(REGIONS), std::end(REGIONS));
+    return list;
+}
+
+const MemoryRegion& MemRegion_Get(u32 region) {
+    std::vector<MemoryRegion>& list = MemoryRegionList();
+    return list[region < list.size() ? region : 0];
+}
+
+u8 MemRegion_ReadByte(u32 region, u32 address) {
+    const MemoryRegion& r = MemRegion_Get(region);
+    if (!InRange(r, address)) return 0;
+    switch (region) {
+    case MEMREGION_ARM9:
+    case MEMREGION_FULL:
+        return ProcessorByte<ARMCPU_ARM9>(address);
+    case MEMREGION_ARM7:
+        return ProcessorByte<ARMCPU_ARM7>(address);
+    case MEMREGION_FIRMWARE:
+        return address < FIRMWARE_SIZE ? firmwareFlash.image[address] : 0;
+    default:
+        return 0;
+    }
+}
+
+void MemRegion_Read(u8* buffer, u32 region, u32 start, u32 count) {
+    switch (region) {
+    case MEMREGION_ARM9:
+        for (u32 i = 0; i < count; i++)
+            buffer[i] = ProcessorByte<ARMCPU_ARM9>(start + i);
+        return;
+    case MEMREGION_ARM7:
+        for (u32 i = 0; i < count; i++)
+            buffer[i] = ProcessorByte<ARMCPU_ARM7>(start + i);
+        return;
+    case MEMREGION_CARTROM: {
+        // Bytes the reader does not deliver (no game, past the image's end) read as zeros.
+        std::memset(buffer, 0, count);
+        if (!loadedRom.IsOpen() || !loadedRom.reader) return;
+        if (loadedRom.reader->Seek(loadedRom.handle, start, 0) != 0) return;
+        loadedRom.reader->Read(loadedRom.handle, buffer, count);
+        return;
+    }
+    default:
+        for (u32 i = 0; i < count; i++)
+            buffer[i] = MemRegion_ReadByte(region, start + i);
+        return;
+    }
+}
+
+template <int W> static void WriteUnit(u32 region, u32 address, u32 value) {
+    switch (region) {
+    case MEMREGION_ARM9:
+        return memaccess_detail::Write<ARMCPU_ARM9, MEM_ACCESS_DEBUG, W>(address, value);
+    case MEMREGION_ARM7:
+        return memaccess_detail::Write<ARMCPU_ARM7, MEM_ACCESS_DEBUG, W>(address, value);
+    case MEMREGION_FIRMWARE:
+        return FirmwareWrite(address, value, W);
+    case MEMREGION_CARTROM: {
+        u8 bytes[4];
+        for (int i = 0; i < W; i++)
+            bytes[i] = (u8)(value >> (8 * i));
+        return RomWrite(address, bytes, W);
+    }
+    case MEMREGION_FULL:
+        memaccess_detail::Write<ARMCPU_ARM9, MEM_ACCESS_DEBUG, W>(address, value);
+        memaccess_detail::Write<ARMCPU_ARM7, MEM_ACCESS_DEBUG, W>(address, value);
+        return;
+    default:
+        return;
+    }
+}
+
+void MemRegion_Write8(u32 region, u32 address, u8 value) {
+    WriteUnit<1>(region, address, value);
+}
+void MemRegion_Write16(u32 region, u32 address, u16 value) {
+    WriteUnit<2>(region, address, value);
+}
+void MemRegion_Write32(u32 region, u32 address, u32 value) {
+    WriteUnit<4>(region, address, value);
+}
+
+bool MemRegion_IsEditable(u32 region, u32 address) {
+    if (region == MEMREGION_ARM7) return address < 0x04800000 || address > 0x0480FFFF;
+    if (region == MEMREGION_CARTROM) return loadedRom.IsOpen() && address <= loadedRom.size;
+    return true;
+}

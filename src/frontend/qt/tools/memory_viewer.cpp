@@ -1,0 +1,526 @@
+#include "frontend/qt/tools/memory_viewer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/memhooks.h"
+#include "frontend/qt/ini_file.h"
+#include "frontend/qt/tools/memory_dumps.h"
+#include "frontend/qt/tools/memory_regions.h"
+
+namespace {
+constexpr int HISTORY_SIZE = 20;
+const char* const HISTORY_SECTION = "Tools.MemoryViewer";
+// The first entry shown in each watch column, shared by every viewer (read, write).
+int watchTop[2] = {0, 0};
+
+std::vector<u32>& WatchList(bool write) {
+    return write ? WriteWatchList : ReadWatchList;
+}
+
+const char* const HEADERS[3] = {
+    "   0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F   0123456789ABCDEF",
+    "       0 1  2 3  4 5  6 7  8 9  A B  C D  E F       0123456789ABCDEF",
+    "         0 1 2 3  4 5 6 7  8 9 A B  C D E F         0123456789ABCDEF",
+};
+
+QString Hex(u32 v, int digits) {
+    return QString("%1").arg(v, digits, 16, QChar('0')).toUpper();
+}
+
+bool Watched(u32 address) {
+    for (const std::vector<u32>* list : {&ReadWatchList, &WriteWatchList})
+        if (std::find(list->begin(), list->end(), address) != list->end()) return true;
+    return false;
+}
+
+const ToolCommand open109(109, [] { OpenMemoryViewer(MEMREGION_ARM9, 0xFFFFFFFF); });
+} // namespace
+
+MemoryViewWindow* OpenMemoryViewer(u32 region, u32 address) {
+    auto* w = new MemoryViewWindow(region, address);
+    w->show();
+    return w;
+}
+
+// ---- the view box
+
+MemoryViewBox::MemoryViewBox(MemoryViewWindow* owner, MemoryViewModel& model)
+    : QWidget(owner), owner(owner), model(model) {
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Whole pixels at least as wide as a character, so that computed columns never overlap.
+    const QFontMetricsF fm(font());
+    cx = std::max(1, (int)std::ceil(fm.horizontalAdvance('0')));
+    cy = std::max(1, (int)std::ceil(fm.height()));
+    setFocusPolicy(Qt::StrongFocus);
+    // The whole box is painted every time: no erase before (no flicker at a repaint a frame).
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(sizeHint());
+}
+
+QSize MemoryViewBox::sizeHint() const {
+    return QSize(77 * cx + 10, 17 * cy + 8);
+}
+
+void MemoryViewBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setFont(font());
+    p.setPen(Qt::black);
+    const int ascent = QFontMetrics(font()).ascent();
+    p.drawLine(8 * cx + 2, 0, 8 * cx + 2, height());
+    p.drawLine(0, cy + 1, width(), cy + 1);
+    auto text = [&](int x, int y, const QString& s) { p.drawText(x, y + ascent, s); };
+    // Character by character, on the same grid as the cells below.
+    const char* header = HEADERS[model.mode];
+    for (int i = 0; header[i]; i++)
+        if (header[i] != ' ') text(8 * cx + 5 + i * cx, 0, QString(QChar(header[i])));
+
+    u8 page[256];
+    MemRegion_Read(page, model.region, model.view, sizeof(page));
+    const QColor selBack = palette().color(QPalette::Highlight),
+                 selText = palette().color(QPalette::HighlightedText);
+    const u32 unit = model.Unit();
+    const int cellX0 = model.mode == 0 ? 10 * cx + 5 : (model.mode == 1 ? 14 * cx + 5 : 16 * cx + 5);
+    const int cellStep = model.mode == 0 ? 3 * cx : (model.mode == 1 ? 5 * cx : 9 * cx);
+    const u32 limit = owner->FullAscii() ? 0xFF : 0x7F;
+    auto character = [&](u8 b) { return QString(QChar(b >= 0x20 && b <= limit ? (char16_t)b : u'.')); };
+    for (u32 r = 0; r < 16; r++) {
+        const int y = cy + 3 + (int)r * cy;
+        const u32 rowAddress = model.view + 16 * r;
+        p.setPen(Qt::black);
+        text(0, y, Hex(rowAddress, 8));
+        for (u32 k = 0; k < 16 / unit; k++) {
+            const u32 offset = 16 * r + k * unit;
+            u32 value = 0;
+            for (u32 i = 0; i < unit; i++)
+                value |= (u32)page[offset + i] << (8 * i);
+            if (owner->BigEndian() && unit > 1) {
+                u32 reversed = 0;
+                for (u32 i = 0; i < unit; i++)
+                    reversed |= ((value >> (8 * i)) & 0xFF) << (8 * (unit - 1 - i));
+                value = reversed;
+            }
+            const u32 address = rowAddress + k * unit;
+            const int x = cellX0 + (int)k * cellStep;
+            const int w = (int)model.UnitDigits() * cx;
+            QString cell = Hex(value, (int)model.UnitDigits());
+            if (model.cursorActive && model.cursor == address) {
+                p.fillRect(x, y, w, cy, selBack);
+                p.setPen(selText);
+                if (model.digits) cell = QString::fromStdString(model.PendingText());
+            } else {
+                if (Watched(address)) p.fillRect(x, y, w, cy, Qt::red);
+                p.setPen(Qt::black);
+            }
+            text(x, y, cell);
+        }
+        p.setPen(Qt::black);
+        const int asciiX = 60 * cx + 5;
+        for (u32 i = 0; i < 16; i++)
+            text(asciiX + (int)i * cx, y, character(page[16 * r + i]));
+        if (model.cursorActive && (model.cursor & ~0xFu) == rowAddress) {
+            const u32 first = model.cursor & 0xF;
+            p.setPen(selText);
+            for (u32 i = first; i < first + unit && i < 16; i++) {
+                const int x = asciiX + (int)i * cx;
+                p.fillRect(x, y, cx, cy, selBack);
+                text(x, y, character(page[16 * r + i]));
+            }
+        }
+    }
+}
+
+void MemoryViewBox::keyPressEvent(QKeyEvent* e) {
+    static const struct {
+        int qt;
+        MemoryViewModel::Key key;
+    } KEYS[] = {
+        {Qt::Key_PageUp, MemoryViewModel::KEY_PAGE_UP}, {Qt::Key_PageDown, MemoryViewModel::KEY_PAGE_DOWN},
+        {Qt::Key_Up, MemoryViewModel::KEY_UP},          {Qt::Key_Down, MemoryViewModel::KEY_DOWN},
+        {Qt::Key_Left, MemoryViewModel::KEY_LEFT},      {Qt::Key_Right, MemoryViewModel::KEY_RIGHT},
+        {Qt::Key_Home, MemoryViewModel::KEY_HOME},      {Qt::Key_End, MemoryViewModel::KEY_END}};
+    for (const auto& k : KEYS)
+        if (e->key() == k.qt) {
+            if (model.PressKey(k.key, (e->modifiers() & Qt::ControlModifier) != 0)) owner->Sync();
+            return;
+        }
+    const QString t = e->text();
+    if (t.size() == 1 && t[0].unicode() < 0x80) {
+        if (model.TypeChar((char)t[0].unicode()) == MemoryViewModel::CHAR_NOT_EDITABLE)
+            return QWidget::keyPressEvent(e);
+        owner->Sync();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void MemoryViewBox::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    const QPoint at = e->position().toPoint();
+    model.Click(at.x(), at.y(), cx, cy);
+    setFocus();
+    owner->Sync();
+}
+
+void MemoryViewBox::wheelEvent(QWheelEvent* e) {
+    const int notches = e->angleDelta().y() / 120;
+    for (int i = 0; i < std::abs(notches); i++)
+        model.ScrollBy(notches > 0 ? MemoryViewModel::SCROLL_LINE_UP : MemoryViewModel::SCROLL_LINE_DOWN);
+    owner->Sync();
+}
+
+// ---- the window
+
+MemoryViewWindow::MemoryViewWindow(u32 region, u32 address) : ToolWindow("Memory viewer") {
+    model.Open(region, address);
+    BuildControls();
+    LoadHistory();
+    addressBox->setEditText(Hex(address == 0xFFFFFFFF ? model.RegionStart() : address, 8));
+    Sync();
+    box->setFocus();
+}
+
+MemoryViewWindow::~MemoryViewWindow() {
+    SaveHistory();
+}
+
+void MemoryViewWindow::BuildControls() {
+    auto* top = new QHBoxLayout;
+    auto group = [&](const char* title, QWidget* a, QWidget* b = nullptr, QWidget* c = nullptr) {
+        auto* g = new QGroupBox(title, this);
+        auto* row = new QHBoxLayout(g);
+        for (QWidget* w : {a, b, c})
+            if (w) row->addWidget(w);
+        top->addWidget(g);
+    };
+    regionList = new QComboBox(this);
+    for (const MemoryRegion& r : MemoryRegionList())
+        regionList->addItem(r.shortName);
+    regionList->setCurrentIndex((int)model.region);
+    modeList = new QComboBox(this);
+    modeList->addItems({"Bytes", "Halfwords", "Words"});
+    addressBox = new QComboBox(this);
+    addressBox->setEditable(true);
+    addressBox->setInsertPolicy(QComboBox::NoInsert);
+    addressBox->setMinimumContentsLength(10);
+    auto* go = new QPushButton("Go", this);
+    auto* textDump = new QPushButton("Text dump", this);
+    auto* rawDump = new QPushButton("Raw dump", this);
+    auto* dumpAll = new QPushButton("Dump All", this);
+    group("Region", regionList);
+    group("View mode", modeList);
+    group("Address", addressBox, go);
+    group("Dump view", textDump, rawDump, dumpAll);
+
+    box = new MemoryViewBox(this, model);
+    scroll = new QScrollBar(Qt::Vertical, this);
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    middle->addWidget(box, 1);
+    middle->addWidget(scroll);
+
+    // The watch lists: an address field, add, the two columns of eight with their arrows, delete.
+    auto* watches = new QGridLayout;
+    watchEdit = new QLineEdit(this);
+    watchEdit->setMaxLength(15);
+    watches->addWidget(watchEdit, 0, 0, 1, 4);
+    auto* addRead = new QPushButton("Add Read Breakpoint", this);
+    auto* addWrite = new QPushButton("Add Write Breakpoint", this);
+    watches->addWidget(addRead, 1, 0, 1, 2);
+    watches->addWidget(addWrite, 1, 2, 1, 2);
+    for (int w = 0; w < 2; w++) {
+        for (int k = 0; k < 8; k++) {
+            watchLabels[w][k] = new QLabel("00000000", this);
+            watches->addWidget(watchLabels[w][k], 2 + k, 2 * w);
+        }
+        auto* up = new QPushButton("^", this);
+        auto* down = new QPushButton("v", this);
+        up->setFixedWidth(24);
+        down->setFixedWidth(24);
+        topLabels[w] = new QLabel("00", this);
+        watches->addWidget(up, 2, 2 * w + 1);
+        watches->addWidget(down, 3, 2 * w + 1);
+        watches->addWidget(topLabels[w], 4, 2 * w + 1);
+        connect(up, &QPushButton::clicked, this, [this, w] { MoveWatchTop(w != 0, -1); });
+        connect(down, &QPushButton::clicked, this, [this, w] { MoveWatchTop(w != 0, 1); });
+    }
+    auto* delRead = new QPushButton("Del Read Breakpoint", this);
+    auto* delWrite = new QPushButton("Del Write Breakpoint", this);
+    watches->addWidget(delRead, 10, 0, 1, 2);
+    watches->addWidget(delWrite, 10, 2, 1, 2);
+    watches->setRowStretch(11, 1);
+    middle->addSpacing(8);
+    middle->addLayout(watches);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel("Address:", this));
+    cursorBox = new QLineEdit(this);
+    cursorBox->setReadOnly(true);
+    cursorBox->setMaximumWidth(110);
+    bottom->addWidget(cursorBox);
+    bottom->addWidget(new QLabel("float (20.12):", this));
+    floatLabel = new QLabel(this);
+    floatLabel->setMinimumWidth(100);
+    bottom->addWidget(floatLabel);
+    fullAscii = new QCheckBox("full ASCII", this);
+    fullAscii->setChecked(true);
+    bigEndian = new QCheckBox("big endian", this);
+    bottom->addWidget(fullAscii);
+    bottom->addWidget(bigEndian);
+    bottom->addStretch(1);
+    auto* close = new QPushButton("Close", this);
+    bottom->addWidget(close);
+
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addLayout(middle, 1);
+    all->addLayout(bottom);
+
+    connect(regionList, &QComboBox::activated, this, [this](int i) {
+        model.SelectRegion((u32)i);
+        setWindowTitle(MemRegion_Get(model.region).longName);
+        Sync();
+        box->setFocus();
+    });
+    connect(modeList, &QComboBox::activated, this, [this](int i) {
+        model.SelectMode((u32)i);
+        Sync();
+        box->setFocus();
+    });
+    connect(go, &QPushButton::clicked, this, [this] { GoTo(addressBox->currentText()); });
+    connect(addressBox->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { GoTo(addressBox->currentText()); });
+    connect(addressBox->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+        const int at = addressBox->lineEdit()->cursorPosition();
+        addressBox->lineEdit()->setText(t.toUpper());
+        addressBox->lineEdit()->setCursorPosition(at);
+    });
+    connect(textDump, &QPushButton::clicked, this, [this] { DumpText(); });
+    connect(rawDump, &QPushButton::clicked, this, [this] { DumpRaw(); });
+    connect(dumpAll, &QPushButton::clicked, this, [this] { DumpAll(); });
+    connect(fullAscii, &QCheckBox::toggled, this, [this] { Sync(); });
+    connect(bigEndian, &QCheckBox::toggled, this, [this] { Sync(); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(addRead, &QPushButton::clicked, this, [this] { AddWatch(false, watchEdit->text()); });
+    connect(addWrite, &QPushButton::clicked, this, [this] { AddWatch(true, watchEdit->text()); });
+    connect(delRead, &QPushButton::clicked, this, [this] { DeleteWatch(false); });
+    connect(delWrite, &QPushButton::clicked, this, [this] { DeleteWatch(true); });
+    connect(scroll, &QScrollBar::actionTriggered, this, [this](int action) {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub:
+            model.ScrollBy(MemoryViewModel::SCROLL_LINE_UP);
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            model.ScrollBy(MemoryViewModel::SCROLL_LINE_DOWN);
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            model.ScrollBy(MemoryViewModel::SCROLL_PAGE_UP);
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            model.ScrollBy(MemoryViewModel::SCROLL_PAGE_DOWN);
+            break;
+        case QAbstractSlider::SliderMove:
+            model.ScrollBy(MemoryViewModel::SCROLL_TRACK, (u32)scroll->sliderPosition());
+            break;
+        default:
+            return;
+        }
+        // The bar shows the model's position, not the one Qt would step to.
+        QMetaObject::invokeMethod(
+            this, [this] { Sync(); }, Qt::QueuedConnection);
+    });
+    resize(sizeHint());
+}
+
+bool MemoryViewWindow::BigEndian() const {
+    return bigEndian && bigEndian->isChecked();
+}
+bool MemoryViewWindow::FullAscii() const {
+    return !fullAscii || fullAscii->isChecked();
+}
+
+void MemoryViewWindow::Sync() {
+    const QSignalBlocker block(scroll);
+    scroll->setRange(0, (int)std::min<u32>(model.ScrollMaximum(), 0x7FFFFFFF));
+    scroll->setPageStep(16);
+    scroll->setValue((int)model.ScrollPosition());
+    regionList->setCurrentIndex((int)model.region);
+    modeList->setCurrentIndex((int)model.mode);
+    cursorBox->setText(CursorAddressText());
+    QString f;
+    if (model.mode == 2) {
+        u8 b[4];
+        MemRegion_Read(b, model.region, model.cursor, 4);
+        const s32 v = (s32)((u32)b[0] | (u32)b[1] << 8 | (u32)b[2] << 16 | (u32)b[3] << 24);
+        char text[64];
+        std::snprintf(text, sizeof(text), "%f", (double)((float)v * 0.000244140625f));
+        f = text;
+    }
+    floatLabel->setText(f);
+    UpdateWatchLabels();
+    box->update();
+}
+
+void MemoryViewWindow::FrameRefresh() {
+    UpdateWatchLabels();
+    if (model.mode == 2) return Sync();
+    box->update();
+}
+
+QString MemoryViewWindow::CursorAddressText() const {
+    return Hex(model.cursor, 8) + "h";
+}
+QString MemoryViewWindow::FloatText() const {
+    return floatLabel->text();
+}
+
+void MemoryViewWindow::GoTo(const QString& typed) {
+    const QString text = typed.left(8);
+    if (!model.Go(text.toStdString())) {
+        QMessageBox::critical(
+            this, "VexLora", "Error:\nInvalid address specified.\nThe address must be an hexadecimal value.");
+        addressBox->setEditText("");
+        return;
+    }
+    // The history: newest first, no duplicates, at most 20.
+    for (int i = addressBox->count() - 1; i >= 0; i--)
+        if (addressBox->itemText(i) == text) addressBox->removeItem(i);
+    while (addressBox->count() >= HISTORY_SIZE)
+        addressBox->removeItem(addressBox->count() - 1);
+    addressBox->insertItem(0, text);
+    addressBox->setCurrentIndex(0);
+    Sync();
+    box->setFocus();
+}
+
+QStringList MemoryViewWindow::History() const {
+    QStringList list;
+    for (int i = 0; i < addressBox->count(); i++)
+        list << addressBox->itemText(i);
+    return list;
+}
+
+void MemoryViewWindow::LoadHistory() {
+    ToolHost* host = Tools_Host();
+    if (!host) return;
+    char key[16];
+    for (int i = 0; i < HISTORY_SIZE; i++) {
+        std::snprintf(key, sizeof(key), "addr%03d", i);
+        const std::string v = host->Ini().ReadString(HISTORY_SECTION, key).substr(0, 8);
+        if (v.empty()) break;
+        addressBox->addItem(QString::fromStdString(v));
+    }
+}
+
+void MemoryViewWindow::SaveHistory() {
+    ToolHost* host = Tools_Host();
+    if (!host) return;
+    IniFile& ini = host->Ini();
+    ini.SetAutoSave(false);
+    char key[16];
+    for (int i = 0; i < addressBox->count(); i++) {
+        std::snprintf(key, sizeof(key), "addr%03d", i);
+        ini.WriteString(HISTORY_SECTION, key, addressBox->itemText(i).toStdString());
+    }
+    ini.SetAutoSave(true);
+    ini.Save();
+}
+
+void MemoryViewWindow::AddWatch(bool write, const QString& text) {
+    WatchList(write).push_back(ParseWatchAddress(text.left(15).toStdString()));
+    Sync();
+}
+
+void MemoryViewWindow::DeleteWatch(bool write) {
+    std::vector<u32>& list = WatchList(write);
+    const int top = watchTop[write ? 1 : 0];
+    if (top < (int)list.size()) list.erase(list.begin() + top);
+    Sync();
+}
+
+void MemoryViewWindow::MoveWatchTop(bool write, int by) {
+    int& top = watchTop[write ? 1 : 0];
+    top = std::max(0, top + by);
+    Sync();
+}
+
+QString MemoryViewWindow::WatchLabel(bool write, int k) const {
+    return watchLabels[write ? 1 : 0][k]->text();
+}
+
+void MemoryViewWindow::UpdateWatchLabels() {
+    for (int w = 0; w < 2; w++) {
+        const std::vector<u32>& list = WatchList(w != 0);
+        for (int k = 0; k < 8; k++) {
+            const size_t i = (size_t)watchTop[w] + (size_t)k;
+            watchLabels[w][k]->setText(Hex(i < list.size() ? list[i] : 0, 8));
+        }
+        topLabels[w]->setText(QString("%1").arg(watchTop[w], 2, 10, QChar('0')));
+    }
+}
+
+void MemoryViewWindow::DumpText() {
+    const QString name =
+        QFileDialog::getSaveFileName(this, QString(), QString(), "Text file (*.txt);;Any file (*.*)");
+    if (name.isEmpty()) return;
+    QString path = name;
+    if (QFileInfo(path).suffix().isEmpty()) path += ".txt";
+    std::string why;
+    if (!MemDump_AppendText(path.toStdString(), model.region, model.view, model.mode, why))
+        QMessageBox::warning(this, "VexLora", QString::fromStdString("Text dump: " + why));
+}
+
+void MemoryViewWindow::DumpRaw() {
+    const QString name =
+        QFileDialog::getSaveFileName(this, QString(), QString(), "Binary file (*.bin);;Any file (*.*)");
+    if (name.isEmpty()) return;
+    QString path = name;
+    if (QFileInfo(path).suffix().isEmpty()) path += ".bin";
+    std::string why;
+    if (!MemDump_AppendRaw(path.toStdString(), model.region, model.view, why))
+        QMessageBox::warning(this, "VexLora", QString::fromStdString("Raw dump: " + why));
+}
+
+void MemoryViewWindow::DumpAll() {
+    const u64 size = MemDump_AllSize(model.region);
+    if (size == 0) {
+        QMessageBox::warning(this, "VexLora", "Dump All: no game is loaded");
+        return;
+    }
+    // The whole address space is 4 GB read byte by byte: the user is asked first.
+    if (model.region == MEMREGION_FULL &&
+        QMessageBox::question(this, "VexLora",
+                              QString("Dump the whole address space (%1 bytes)? This takes long and needs as "
+                                      "much disk space.")
+                                  .arg(size)) != QMessageBox::Yes)
+        return;
+    const QString name =
+        QFileDialog::getSaveFileName(this, QString(), QString(), "Binary file (*.bin);;Any file (*.*)");
+    if (name.isEmpty()) return;
+    QString path = name;
+    if (QFileInfo(path).suffix().isEmpty()) path += ".bin";
+    std::string why;
+    if (!MemDump_All(path.toStdString(), model.region, why))
+        QMessageBox::warning(this, "VexLora", QString::fromStdString("Dump All: " + why));
+}

@@ -1,0 +1,39 @@
+#pragma once
+// A program for the tool windows under test: a settings file in a temporary folder, the run
+// flag and pause calls recorded, commands collected.
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "frontend/qt/ini_file.h"
+#include "frontend/qt/tools/tool_window.h"
+
+class FakeToolHost final : public ToolHost {
+  public:
+    explicit FakeToolHost(const std::string& iniPath) {
+        ini.Load(iniPath);
+        Tools_SetHost(this);
+    }
+    ~FakeToolHost() override { Tools_SetHost(nullptr); }
+    IniFile& Ini() override { return ini; }
+    QWidget* MainWidget() override { return nullptr; }
+    bool RomLoaded() override { return romLoaded; }
+    bool CorePause() override {
+        pauses++;
+        return true;
+    }
+    void CoreUnpause() override { unpauses++; }
+    void SetCoreRunning(bool running) override { coreRunning = running; }
+    void ClearCorePaused() override { corePausedCleared = true; }
+    void BreakpointPaused() override { breakpointPauses++; }
+    void Command(int id) override { commands.push_back(id); }
+    void ShowMessage(const QString& text) override { messages.push_back(text.toStdString()); }
+
+    IniFile ini;
+    bool romLoaded = true;
+    bool coreRunning = false;
+    bool corePausedCleared = false;
+    int pauses = 0, unpauses = 0, breakpointPauses = 0;
+    std::vector<int> commands;
+    std::vector<std::string> messages;
+};
