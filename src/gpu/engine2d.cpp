@@ -4,6 +4,7 @@
 #include "core/MMU.h"
 #include "gpu/color_tables.h"
 #include "gpu/gpu.h"
+#include "utils/threads.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,7 +40,10 @@ Engine2D::Engine2D(int id) : engineId(id) {
     AllocateScaledBuffers(GPU_SCREEN_WIDTH, GPU_SCREEN_HEIGHT, PIXEL_FORMAT_RGBA5551);
 }
 
-Engine2D::~Engine2D() = default;
+Engine2D::~Engine2D() {
+    StopBackdropFill();
+    if (backdropFillTask) backdropFillTask->Destroy();
+}
 
 u16 Engine2D::ReadIo16(u32 off) const {
     return ReadLE16(ioRegisters, off);
@@ -49,6 +53,7 @@ u32 Engine2D::ReadIo32(u32 off) const {
 }
 
 void Engine2D::AllocateScaledBuffers(u64 w, u64 h, OutputPixelFormat format) {
+    StopBackdropFill();
     scaledSpriteColorLine.assign(w, 0);
     scaledSpriteAlphaLine.assign(w, 0);
     scaledSpriteModeLine.assign(w, 0);
@@ -79,7 +84,7 @@ void Engine2D::Reset() {
     std::memset(bgMosaicCache, 0xFF, sizeof bgMosaicCache);
     std::memset(lineIsNative, 1, sizeof lineIsNative);
     bitmapSpriteCaptureAddr = 0;
-    backdropFillActive = 0;
+    StopBackdropFill();
     backdropOnlyLineCount = 0;
     std::memset(nativeLayerIds, LAYER_ID_BACKDROP, sizeof nativeLayerIds);
     std::fill(scaledLayerIds.begin(), scaledLayerIds.end(), LAYER_ID_BACKDROP);
@@ -319,6 +324,15 @@ void Engine2D::BeginLine(u32 line) {
     st.backdropColor16 = c;
     const OutputPixelFormat fmt = gpuCore ? gpuCore->outputFormat : PIXEL_FORMAT_RGBA5551;
     st.backdropColor32 = fmt == PIXEL_FORMAT_RGBA6665 ? ColorTable555To6665[c] : ColorTable555To8888[c];
+    if (line == 0) {
+        const u32 backdropOnly = backdropOnlyLineCount;
+        backdropOnlyLineCount = 0;
+        if (backdropOnly >= GPU_SCREEN_HEIGHT && st.displayMode == 1 && screenScaledBuffer)
+            StartBackdropFill(st);
+    } else if (backdropFillActive && (st.backdropColor16 != backdropFillColor16 || st.displayMode != 1 ||
+                                      screenScaledBuffer != backdropFillBase)) {
+        StopBackdropFill();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <vector>
 
 class GpuCore;
+class WorkerTask;
 class Engine2D;
 
 // Kind of a background by BG mode and BGnCNT.
@@ -286,11 +287,27 @@ class Engine2D {
     std::vector<u8> ownScaledColor;
     alignas(16) u16 nativeWorkLine[256];
 
-    // Backdrop fill ahead of the emulation thread (not used on this build: lines fill inline).
+    // Backdrop fill ahead of the emulation thread: after a frame whose every line was promoted with
+    // nothing but the backdrop, a worker fills the screen's scaled lines with the backdrop while the
+    // emulation thread draws; a line promoted with the backdrop alone waits for its fill, one with
+    // more stops the worker. Only on hosts with two or more processors.
+    void StartBackdropFill(const LineCompositeState& s);
+    void StopBackdropFill();
+    // Waits until the worker has filled the line.
+    void WaitBackdropFill(u32 line) const;
+    // The scaled line the worker fills (or has filled) for `line`.
+    const void* BackdropFillLine(u32 line) const;
+    bool backdropFillAllowed = true; // off: every line fills inline (tests, benchmarks)
+    WorkerTask* backdropFillTask = nullptr;
     u8 backdropFillActive = 0;
     u8 backdropOnlyLineCount = 0;
-    std::atomic<u32> backdropFillProgress{0};
-    std::atomic<u32> backdropFillControl{0};
+    std::atomic<u32> backdropFillProgress{0}; // lines filled, from line 0
+    std::atomic<u32> backdropFillControl{0};  // bit 7: stop request
+    u16 backdropFillColor16 = 0;
+    u32 backdropFillColor32 = 0;
+    u8* backdropFillBase = nullptr; // the screen's scaled framebuffer
+    u32 backdropFillPixelBytes = 2;
+    const ScaledLineInfo* backdropFillLines = nullptr;
 
   protected:
     void UpdateBgLayer(int bg);

@@ -55,6 +55,8 @@ GpuCore::~GpuCore() {
 }
 
 void GpuCore::Destroy() {
+    mainEngine.StopBackdropFill();
+    subEngine.StopBackdropFill();
     framebuffer.clear();
     framebuffer.shrink_to_fit();
     for (DisplayScreen& s : screens) {
@@ -70,6 +72,8 @@ u64 GpuCore::PageBytes() const {
 }
 
 void GpuCore::RebuildGeometry() {
+    mainEngine.StopBackdropFill();
+    subEngine.StopBackdropFill();
     RebuildScaledPixelTables(scaledWidth);
     for (u64 line = 0; line < 257; ++line) {
         ScaledLineInfo& info = scaledLineInfo[line];
@@ -114,6 +118,8 @@ void GpuCore::RebuildGeometry() {
 }
 
 void GpuCore::AllocateFramebuffers() {
+    mainEngine.StopBackdropFill();
+    subEngine.StopBackdropFill();
     framebuffer.assign(pageCount * PageBytes(), 0);
     pageIndex = 0;
     BindPage();
@@ -299,9 +305,18 @@ void GpuCore::DrawScanline(u32 line) {
         subEngine.AdvanceAffineReferencePoints();
     } else {
         mainEngine.lineComposed = subEngine.lineComposed = false;
+        // A backdrop-fill worker whose engine now feeds the other screen must not fill its lines.
+        for (DisplayScreen& s : screens) {
+            Engine2D& e = EngineOf(s.engineId);
+            if (e.backdropFillActive && e.backdropFillBase != s.scaledBuffer) e.StopBackdropFill();
+        }
         for (DisplayScreen& s : screens)
             RenderEngineLine(EngineOf(s.engineId), s, line);
         if (captureLatched) CaptureLine(line);
+        if (line == GPU_SCREEN_HEIGHT - 1) {
+            mainEngine.StopBackdropFill();
+            subEngine.StopBackdropFill();
+        }
         // Lines shown without the layers (display off, VRAM, FIFO, forced blank) still step the
         // reference points, as the layers would have.
         if (!mainEngine.lineComposed) mainEngine.AdvanceAffineReferencePoints();
@@ -481,6 +496,8 @@ const DisplayInfo& GpuCore::GetDisplayInfo() {
 }
 
 void GpuCore::FinishFrame() {
+    mainEngine.StopBackdropFill();
+    subEngine.StopBackdropFill();
     if (!frameBegun) return;
     frameBegun = false;
     Renderer3DView* r = renderer3DView;

@@ -23,19 +23,26 @@ template <OutputPixelFormat F> void WidenNativeTo32(const u16* src, u32* dst) {
 template <OutputPixelFormat FORMAT> void ExpandLineToScaled(Engine2D& e, LineCompositeState& s) {
     const u32 line = static_cast<u32>(s.nativeLine);
     if (!e.lineIsNative[line]) return;
+    // The screen's line that the backdrop-fill worker fills, if this is one.
+    const bool workerLine = e.backdropFillActive && e.BackdropFillLine(line) == s.scaledColorLine;
     if (s.lastLayerId == LAYER_ID_BACKDROP) {
         // Nothing but the backdrop yet: its colour as the line began (no opaque bit or alpha).
-        if constexpr (FORMAT == PIXEL_FORMAT_RGBA5551)
+        if (workerLine)
+            e.WaitBackdropFill(line);
+        else if constexpr (FORMAT == PIXEL_FORMAT_RGBA5551)
             FillLine16(static_cast<u16*>(s.scaledColorLine), s.backdropColor16, s.scaledPixelCount);
         else
             FillLine32(static_cast<u32*>(s.scaledColorLine), s.backdropColor32, s.scaledPixelCount);
-        ++e.backdropOnlyLineCount;
-    } else if constexpr (FORMAT == PIXEL_FORMAT_RGBA5551) {
-        WidenLine16Rows(s.scaledColorLine, s.nativeColorLine, s.scaledWidth, s.scaledLineCount);
+        if (!e.composingNativeCopy && e.backdropOnlyLineCount < 255) ++e.backdropOnlyLineCount;
     } else {
-        alignas(16) u32 wide[256];
-        WidenNativeTo32<FORMAT>(s.nativeColorLine, wide);
-        WidenLine32(s.scaledColorLine, wide, s.scaledWidth, s.scaledLineCount);
+        if (workerLine) e.StopBackdropFill(); // it must not overwrite this line's layers later
+        if constexpr (FORMAT == PIXEL_FORMAT_RGBA5551) {
+            WidenLine16Rows(s.scaledColorLine, s.nativeColorLine, s.scaledWidth, s.scaledLineCount);
+        } else {
+            alignas(16) u32 wide[256];
+            WidenNativeTo32<FORMAT>(s.nativeColorLine, wide);
+            WidenLine32(s.scaledColorLine, wide, s.scaledWidth, s.scaledLineCount);
+        }
     }
     WidenLine8Rows(s.scaledLayerIdLine, s.nativeLayerIdLine, s.scaledWidth, s.scaledLineCount);
     s.targetColorLine = s.scaledColorLine;

@@ -7,12 +7,14 @@
 #include "gpu/bg_scaled.h"
 #include "gpu/bg_text.h"
 #include "gpu/engine2d.h"
+#include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -149,4 +151,54 @@ void BM_BgLine(benchmark::State& state) {
 }
 BENCHMARK(BM_BgLine)->Arg(0)->Arg(1)->Arg(2);
 
+} // namespace
+
+namespace {
+// A 3D picture of the scaled size over an empty 2D scene (every line promoted with the backdrop
+// alone): the frame with the backdrop-fill worker (1) and with every line filled inline (0).
+class FixedFrame3D final : public Renderer3D {
+  public:
+    const u32* GetReadBuffer32() override { return frame.data(); }
+    std::vector<u32> frame;
+};
+
+void BM_Frame3DOverBackdrop(benchmark::State& state) {
+    const u32 scale = static_cast<u32>(state.range(0));
+    auto gpu = std::make_unique<GpuCore>();
+    GpuCore* previous = gpuCore;
+    Renderer3DView* previousRenderer = renderer3DView;
+    gpuCore = gpu.get();
+    renderer3DView = nullptr;
+    gpu->SetOutputFormat(PIXEL_FORMAT_RGBA8888);
+    gpu->SetFramebufferSize(256 * scale, 192 * scale);
+    gpu->ApplyPendingFramebufferSettings();
+    FixedFrame3D renderer;
+    renderer.width = 256 * scale;
+    renderer.height = 192 * scale;
+    renderer.outputFormat = PIXEL_FORMAT_RGBA8888;
+    renderer.frame.resize(renderer.width * renderer.height);
+    // A model in the middle of the picture, nothing around it.
+    for (u64 y = 0; y < renderer.height; ++y)
+        for (u64 x = 0; x < renderer.width; ++x) {
+            const bool inside = x > renderer.width / 3 && x < renderer.width * 2 / 3;
+            renderer.frame[y * renderer.width + x] = inside ? 0xFF000000u | static_cast<u32>(x * y) : 0;
+        }
+    renderer3DView = &renderer;
+    for (Engine2D* e : {static_cast<Engine2D*>(&gpu->mainEngine), static_cast<Engine2D*>(&gpu->subEngine)})
+        e->backdropFillAllowed = state.range(1) != 0;
+    WriteLE16(mmu.PaletteMemory, 0, 0x1234);
+    Poke32(0x00, 0x10000 | 0x0100 | 0x08); // BG0 = 3D
+    gpu->mainEngine.LatchDisplayControl();
+    gpu->mainEngine.LatchBgControl(0);
+    for (auto _ : state) {
+        for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line)
+            gpu->DrawScanline(line);
+        gpu->FinishFrame();
+        benchmark::DoNotOptimize(gpu->PresentedPixels(0));
+    }
+    renderer3DView = previousRenderer;
+    gpuCore = previous;
+    state.SetLabel(std::to_string(scale) + "x " + (state.range(1) ? "worker" : "inline"));
+}
+BENCHMARK(BM_Frame3DOverBackdrop)->Args({4, 0})->Args({4, 1})->Args({8, 0})->Args({8, 1});
 } // namespace

@@ -6,6 +6,7 @@
 #include "gfx3d/renderer.h"
 #include "unit/gpu/gpu_fixture.h"
 #include "utils/emufile.h"
+#include "utils/threads.h"
 
 #include <vector>
 
@@ -301,5 +302,51 @@ TEST_F(ScaledCapture, StateLoadMakesChangedCapturedLinesNative) {
     EXPECT_EQ(gpu->mainEngine.vramLineIsNative[0][50], 1);
     EXPECT_EQ(gpu->mainEngine.vramLineIsNative[0][51], 0);
     EXPECT_EQ(gpu->mainEngine.captureNativeLineCount[0], 256u - 191u);
+}
+} // namespace
+
+namespace {
+// The backdrop-fill worker: after a frame whose lines all promoted with the backdrop alone (the 3D
+// layer over nothing), it fills the next frame's scaled lines ahead; the picture is the same as
+// filled inline. A backdrop change mid-frame and a layer under the 3D one stop it.
+TEST_F(ScaledCapture, BackdropFillWorkerGivesTheInlinePicture) {
+    constexpr u32 M = 4;
+    Configure(M, PIXEL_FORMAT_RGBA5551);
+    // The 3D pixel is drawn where (x + y + frame) / 7 is odd; the rest shows the backdrop.
+    const auto set3D = [&](u32 frame) {
+        for (u32 y = 0; y < 192 * M; ++y)
+            for (u32 x = 0; x < 256 * M; ++x) {
+                u32& p = renderer->frame[y * 256 * M + x];
+                p = ((x + y + frame) / 7) & 1 ? Frame3D(x, y) : Frame3D(x, y) & 0x00FFFFFF;
+            }
+    };
+    const auto wrong = [&](u32 frame, auto backdrop) {
+        int n = 0;
+        for (u32 y = 0; y < 192 * M; ++y)
+            for (u32 x = 0; x < 256 * M; ++x)
+                n += Shown(x, y) != (((x + y + frame) / 7) & 1 ? Captured3D(x, y) & 0x7FFF : backdrop(y / M));
+        return n;
+    };
+    W16(0x05000000, 0x7C00);
+    bool workerRan = false;
+    for (u32 frame = 0; frame < 4; ++frame) {
+        set3D(frame);
+        W32(0x04000000, DispLayers(0) | 0x0108);
+        // Frames 2 and 3 change the backdrop at line 100; frame 3 shows BG1 (a blank text layer
+        // below the 3D one) from line 150.
+        for (u32 line = 0; line < 192; ++line) {
+            if (frame >= 2 && line == 100) W16(0x05000000, 0x03E0);
+            if (frame == 3 && line == 150) W32(0x04000000, DispLayers(0) | 0x0308);
+            gpu->DrawScanline(line);
+            if (line == 0) workerRan = workerRan || gpu->mainEngine.backdropFillActive;
+        }
+        gpu->FinishFrame();
+        EXPECT_EQ(wrong(frame, [&](u32 y) { return frame >= 2 && y >= 100 ? 0x03E0 : 0x7C00; }), 0)
+            << "frame " << frame;
+        if (frame >= 2) W16(0x05000000, 0x7C00);
+    }
+    if (Threads_HostProcessorCount() >= 2) {
+        EXPECT_TRUE(workerRan);
+    }
 }
 } // namespace
