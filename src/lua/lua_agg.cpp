@@ -12,34 +12,34 @@ double N(lua_State* L, int i) {
 
 int AggLine(lua_State* L) {
     const double a = N(L, 1) + 0.5, b = N(L, 2) + 0.5, c = N(L, 3) + 0.5, d = N(L, 4) + 0.5;
-    HudDrawTarget().Line(a, b, c, d);
+    HudDrawTarget().line(a, b, c, d);
     return 0;
 }
 int AggTriangle(lua_State* L) {
     double p[6];
     for (int i = 0; i < 6; i++)
         p[i] = N(L, i + 1) + 0.5;
-    HudDrawTarget().Triangle(p[0], p[1], p[2], p[3], p[4], p[5]);
+    HudDrawTarget().triangle(p[0], p[1], p[2], p[3], p[4], p[5]);
     return 0;
 }
 int AggRectangle(lua_State* L) {
     const double a = N(L, 1) + 0.5, b = N(L, 2) + 0.5, c = N(L, 3) + 0.5, d = N(L, 4) + 0.5;
-    HudDrawTarget().Rectangle(a, b, c, d);
+    HudDrawTarget().rectangle(a, b, c, d);
     return 0;
 }
 int AggRoundedRect(lua_State* L) {
     const double a = N(L, 1) + 0.5, b = N(L, 2) + 0.5, c = N(L, 3) + 0.5, d = N(L, 4) + 0.5, r = N(L, 5);
-    HudDrawTarget().RoundedRect(a, b, c, d, r);
+    HudDrawTarget().roundedRect(a, b, c, d, r);
     return 0;
 }
 int AggEllipse(lua_State* L) {
     const double cx = N(L, 1) + 0.5, cy = N(L, 2) + 0.5, rx = N(L, 3), ry = N(L, 4);
-    HudDrawTarget().Ellipse(cx, cy, rx, ry);
+    HudDrawTarget().ellipse(cx, cy, rx, ry);
     return 0;
 }
 int AggArc(lua_State* L) {
     const double cx = N(L, 1) + 0.5, cy = N(L, 2) + 0.5, rx = N(L, 3), ry = N(L, 4), s = N(L, 5), w = N(L, 6);
-    HudDrawTarget().Arc(cx, cy, rx, ry, s, w);
+    HudDrawTarget().arc(cx, cy, rx, ry, s, w);
     return 0;
 }
 int AggStar(lua_State* L) {
@@ -47,14 +47,14 @@ int AggStar(lua_State* L) {
     const int rays = (int)luaL_checkinteger(L, 6);
     if ((double)rays != lua_tonumber(L, 6))
         return luaL_argerror(L, 6, "number has no integer representation");
-    HudDrawTarget().Star(cx, cy, r1, r2, s, rays);
+    HudDrawTarget().star(cx, cy, r1, r2, s, rays);
     return 0;
 }
 int AggCurve(lua_State* L) {
     double p[6];
     for (int i = 0; i < 6; i++)
         p[i] = N(L, i + 1) + 0.5;
-    HudDrawTarget().Curve(p[0], p[1], p[2], p[3], p[4], p[5]);
+    HudDrawTarget().curve(p[0], p[1], p[2], p[3], p[4], p[5]);
     return 0;
 }
 
@@ -67,33 +67,33 @@ DrawColor ColorArgs(lua_State* L) {
     return DrawColor{channel(1), channel(2), channel(3), channel(4)};
 }
 int AggFillColor(lua_State* L) {
-    HudDrawTarget().FillColor(ColorArgs(L));
+    HudDrawTarget().fillColor(ColorArgs(L));
     return 0;
 }
 int AggLineColor(lua_State* L) {
-    HudDrawTarget().LineColor(ColorArgs(L));
+    HudDrawTarget().lineColor(ColorArgs(L));
     return 0;
 }
 int AggNoFill(lua_State*) {
-    HudDrawTarget().NoFill();
+    HudDrawTarget().noFill();
     return 0;
 }
 int AggNoLine(lua_State*) {
-    HudDrawTarget().NoLine();
+    HudDrawTarget().noLine();
     return 0;
 }
 int AggLineWidth(lua_State* L) {
-    HudDrawTarget().LineWidth(N(L, 1));
+    HudDrawTarget().lineWidth(N(L, 1));
     return 0;
 }
 int AggSetFont(lua_State* L) {
-    HudDrawTarget().SetFont(luaL_checkstring(L, 1));
+    HudDrawTarget().setFont(luaL_checkstring(L, 1));
     return 0;
 }
 int AggText(lua_State* L) {
     const double x = (double)luaL_checkinteger(L, 1), y = (double)luaL_checkinteger(L, 2);
     const char* s = luaL_checkstring(L, 3);
-    HudDrawTarget().TextOutlined(x, y, s);
+    HudDrawTarget().textOutlined(x, y, s);
     return 0;
 }
 

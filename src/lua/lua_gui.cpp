@@ -334,7 +334,7 @@ int GuiRedraw(lua_State* L) {
 int LuaGui_Popup(lua_State* L);
 
 u32* LuaGui_OverlayPixels() {
-    return HudDrawTarget().Layer();
+    return reinterpret_cast<u32*>(HudDrawTarget().layer()->Buffer().pixels);
 }
 
 void LuaGui_SetPictureSource(LuaGuiPictureSource source) {

@@ -81,12 +81,12 @@ void Hud_DrawEditBoxes() {
     for (int i = 0; i < HUD_ELEMENT_COUNT; i++) {
         const HudElement& el = hudLayout.elements[i];
         const int y = Osd_AdjustY(el.y);
-        t.FillColor(DrawColor{0, 0, 0, 0});
-        t.LineColor(DrawColor{0, 0, 0, 64});
-        t.LineWidth(2 * s);
-        t.Rectangle(el.x, y, el.x + el.xsize + 1, y + el.ysize + 1);
-        t.LineColor(el.clicked ? DrawColor{255, 127, 0, 255} : DrawColor{255, 255, 0, 255});
-        t.LineWidth(s);
-        t.Rectangle(el.x - 0.5, y - 0.5, el.x + el.xsize + 0.5, y + el.ysize + 0.5);
+        t.fillColor(DrawColor{0, 0, 0, 0});
+        t.lineColor(DrawColor{0, 0, 0, 64});
+        t.lineWidth(2 * s);
+        t.rectangle(el.x, y, el.x + el.xsize + 1, y + el.ysize + 1);
+        t.lineColor(el.clicked ? DrawColor{255, 127, 0, 255} : DrawColor{255, 255, 0, 255});
+        t.lineWidth(s);
+        t.rectangle(el.x - 0.5, y - 0.5, el.x + el.xsize + 0.5, y + el.ysize + 0.5);
     }
 }

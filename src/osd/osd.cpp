@@ -34,8 +34,8 @@ constexpr DrawColor WHITE{255, 255, 255, 255};
 
 void DrawText(int x, int y, const char* text, DrawColor c) {
     DrawTarget& t = HudDrawTarget();
-    t.LineColor(c);
-    t.TextOutlined(x, y, text);
+    t.lineColor(c);
+    t.textOutlined(x, y, text);
 }
 
 // Button state: (final, user) pressed.
@@ -105,6 +105,7 @@ void Osd_Init() {
     static bool done = false;
     if (done) return;
     done = true;
+    Osd_InitDrawTargets();
     hudLayout.Reset();
     HostInterface_SetOsdLineSink(OsdSink);
 }
@@ -221,13 +222,13 @@ void Hud_DrawInputDisplay() {
 void Hud_DrawTouchCrosshair() {
     DrawTarget& t = HudDrawTarget();
     const double s = Osd().scale;
-    t.LineWidth(s);
+    t.lineWidth(s);
     const int s256 = (int)(256 * s), s192 = (int)(192 * s);
     auto cross = [&](u16 px, u16 py, DrawColor c) {
         const int tx = (int)(std::floor(px / 16) * s), ty = (int)(std::floor(py / 16) * s);
-        t.LineColor(c);
-        t.Line(tx - s256, ty + s192, tx + s256, ty + s192);
-        t.Line(tx, ty - s256, tx, ty + 2 * s192);
+        t.lineColor(c);
+        t.line(tx - s256, ty + s192, tx + s256, ty + s192);
+        t.line(tx, ty - s256, tx, ty + 2 * s192);
     };
     if (intendedInput.touchDown) cross(intendedInput.touchX, intendedInput.touchY, DrawColor{0, 255, 0, 128});
     if (touchState.touchActive) cross(touchState.rawX, touchState.rawY, DrawColor{255, 0, 0, 128});
@@ -238,12 +239,12 @@ void Hud_DrawGraphicalInput(int x, int y) {
     const double s = Osd().scale;
     const double X = std::floor(x) + 0.5, Y = std::floor(Osd_AdjustY(y)) + 0.5;
     const double W = 41 * s - 0.5, H = 20 * s - 0.5;
-    t.LineColor(DrawColor{128, 128, 128, 255});
-    t.LinearGradientFill(X, Y, X + 2.5 * W, Y + 2.5 * H, DrawColor{222, 222, 222, 128}, WHITE, 1.0);
-    t.RoundedRect(X, Y, std::floor(X + 2.5 * W) + 0.5, std::floor(Y + 2.5 * H) + 0.5, 1.0);
-    t.LinearGradientFill(X + 0.625 * W, Y + 0.25 * H, X + 1.8625 * W, Y + 2.1125 * H,
+    t.lineColor(DrawColor{128, 128, 128, 255});
+    t.linearGradientFill(X, Y, X + 2.5 * W, Y + 2.5 * H, DrawColor{222, 222, 222, 128}, WHITE, 1.0);
+    t.roundedRect(X, Y, std::floor(X + 2.5 * W) + 0.5, std::floor(Y + 2.5 * H) + 0.5, 1.0);
+    t.linearGradientFill(X + 0.625 * W, Y + 0.25 * H, X + 1.8625 * W, Y + 2.1125 * H,
                          DrawColor{128, 128, 128, 128}, WHITE, 1.0);
-    t.RoundedRect(X + 0.625 * W, Y + 0.25 * H, X + 1.8625 * W, Y + 2.1125 * H, 1.0);
+    t.roundedRect(X + 0.625 * W, Y + 0.25 * H, X + 1.8625 * W, Y + 2.1125 * H, 1.0);
     const int iX = (int)X, iY = (int)Y, iW = (int)W, iH = (int)H;
     struct Round {
         double fx, fy, r;
@@ -254,14 +255,14 @@ void Hud_DrawGraphicalInput(int x, int y) {
                              {0.82, 0.716, s / 2, BUTTON_START}, {0.82, 0.842, s / 2, BUTTON_SELECT}};
     for (const Round& r : rounds) {
         const bool f = Final(r.button), u = User(r.button);
-        t.FillColor(f && u ? DrawColor{0, 0, 0, 255}
+        t.fillColor(f && u ? DrawColor{0, 0, 0, 255}
                     : f    ? DrawColor{255, 0, 0, 255}
                     : u    ? DrawColor{0, 255, 0, 255}
                            : WHITE);
-        t.LineWidth(r.r);
-        t.Ellipse(iW * r.fx * 2.5 + iX, iH * r.fy * 2.5 + iY, 2.5 * r.r, 2.5 * r.r);
+        t.lineWidth(r.r);
+        t.ellipse(iW * r.fx * 2.5 + iX, iH * r.fy * 2.5 + iY, 2.5 * r.r, 2.5 * r.r);
     }
-    t.FillColor(DrawColor{255, 255, 255, 200});
+    t.fillColor(DrawColor{255, 255, 255, 200});
     static constexpr double PAD[12][2] = {{0.125, 0.825}, {0.225, 0.825}, {0.225, 0.6},   {0.35, 0.6},
                                           {0.35, 0.825},  {0.45, 0.825},  {0.45, 1.075},  {0.35, 1.075},
                                           {0.35, 1.29},   {0.225, 1.29},  {0.225, 1.075}, {0.125, 1.075}};
@@ -270,8 +271,8 @@ void Hud_DrawGraphicalInput(int x, int y) {
         points[2 * i] = X + PAD[i][0] * W;
         points[2 * i + 1] = Y + PAD[i][1] * H;
     }
-    t.Polygon(points, 12);
-    t.NoLine();
+    t.polygon(points, 12);
+    t.noLine();
     struct Bar {
         double x1, y1, x2, y2;
         u8 a1, a2;
@@ -288,8 +289,8 @@ void Hud_DrawGraphicalInput(int x, int y) {
         const u8 c = f && !u ? 255 : 0, d = u && !f ? 255 : 0;
         const double x1 = X + b.x1 * W, y1 = Y + b.y1 * H;
         const double x2 = (int)(X + b.x2 * W), y2 = (int)(Y + b.y2 * H);
-        t.LinearGradientFill(x1, y1, x2, y2, DrawColor{c, d, 0, b.a1}, DrawColor{c, d, 0, b.a2}, 1.0);
-        t.RoundedRect(x1, y1, x2, y2, 1.0);
+        t.linearGradientFill(x1, y1, x2, y2, DrawColor{c, d, 0, b.a1}, DrawColor{c, d, 0, b.a2}, 1.0);
+        t.roundedRect(x1, y1, x2, y2, 1.0);
     }
     const double E = X + 0.625 * W + 1, F = Y + 0.25 * H + 1, w = 1.2375 * W - 2, h = 1.8625 * H - 2;
     auto map = [&](u16 px, u16 py, double& mx, double& my) {
@@ -301,21 +302,21 @@ void Hud_DrawGraphicalInput(int x, int y) {
     map(touchState.rawX, touchState.rawY, cx, cy);
     map(intendedInput.touchX, intendedInput.touchY, ux, uy);
     if (console && !user) {
-        t.FillColor(DrawColor{255, 0, 0, 255});
-        t.Ellipse(cx, cy, 0.925 * s, 0.925 * s);
+        t.fillColor(DrawColor{255, 0, 0, 255});
+        t.ellipse(cx, cy, 0.925 * s, 0.925 * s);
     } else if (console && user && cx == ux && cy == uy) {
-        t.FillColor(DrawColor{0, 0, 0, 255});
-        t.Ellipse(cx, cy, 0.925 * s, 0.925 * s);
+        t.fillColor(DrawColor{0, 0, 0, 255});
+        t.ellipse(cx, cy, 0.925 * s, 0.925 * s);
     } else {
         if (user) {
-            t.FillColor(DrawColor{0, 0, 0, 128});
-            t.Ellipse(ux, uy, 1.25 * s, 1.25 * s);
-            t.FillColor(DrawColor{0, 255, 0, 255});
-            t.Ellipse(ux, uy, 0.925 * s, 0.925 * s);
+            t.fillColor(DrawColor{0, 0, 0, 128});
+            t.ellipse(ux, uy, 1.25 * s, 1.25 * s);
+            t.fillColor(DrawColor{0, 255, 0, 255});
+            t.ellipse(ux, uy, 0.925 * s, 0.925 * s);
         }
         if (console) {
-            t.FillColor(DrawColor{255, 0, 0, 255});
-            t.Ellipse(cx, cy, 0.925 * s, 0.925 * s);
+            t.fillColor(DrawColor{255, 0, 0, 255});
+            t.ellipse(cx, cy, 0.925 * s, 0.925 * s);
         }
     }
 }
@@ -333,22 +334,22 @@ void Hud_DrawSaveSlots() {
     }
     if (alpha > 0) {
         const u8 a = (u8)alpha;
-        t.LineWidth(s);
-        t.LineColor(DrawColor{0, 0, 0, a});
-        t.FillColor(DrawColor{255, 255, 255, a});
+        t.lineWidth(s);
+        t.lineColor(DrawColor{0, 0, 0, a});
+        t.fillColor(DrawColor{255, 255, 255, a});
         int h = 0;
         for (int i = 0; i < 10; i++) {
             const bool current = i == lastSavestateSlot;
             const int v = current ? (int)(5 * s) : 0;
-            t.LinearGradientFill(x + h, y - v, x + h + 22 * s, y + 40 * s + v,
+            t.linearGradientFill(x + h, y - v, x + h + 22 * s, y + 40 * s + v,
                                  DrawColor{100, (u8)(current ? 255 : 200), 255, a},
                                  DrawColor{255, 255, 255, 0}, 1.0);
-            t.Rectangle(x + h, y - v, x + h + 22 * s, y + 20 * s + v);
+            t.rectangle(x + h, y - v, x + h + 22 * s, y + 20 * s + v);
             char number[10];
             std::snprintf(number, sizeof(number), "%d", i);
-            t.LineColor(DrawColor{0, 0, 0, 255});
-            t.TextOutlined(x + h + 5 * s, y + 4 * s, number);
-            t.LineColor(DrawColor{0, 0, 0, a});
+            t.lineColor(DrawColor{0, 0, 0, 255});
+            t.textOutlined(x + h + 5 * s, y + 4 * s, number);
+            t.lineColor(DrawColor{0, 0, 0, a});
             h = (int)(24 * s + h);
         }
     }

@@ -43,7 +43,7 @@ void StopScript() {
 
 // One frame as the front end steps it: callbacks before and after, the overlay wiped and drawn.
 void Frame() {
-    HudDrawTarget().ClearIfDirty();
+    HudDrawTarget().clearIfDirty();
     LuaHost_RunCallbacks(CALL_BEFOREEMULATION, nullptr);
     ExecuteCoreFrame();
     LuaHost_RunCallbacks(CALL_AFTEREMULATION, nullptr);
@@ -111,13 +111,13 @@ BENCHMARK(BM_GuiText);
 
 void BM_AggShapes(benchmark::State& state) {
     std::vector<u32> px(256 * 384, 0);
-    DrawTarget t(px.data(), 256, 384, 1024);
-    t.FillColor(DrawColor{255, 0, 0, 128});
-    t.LineColor(DrawColor{0, 255, 0, 255});
-    t.LineWidth(1.5);
+    DrawTargetRgba32 t(px.data(), 256, 384, 1024);
+    t.fillColor(DrawColor{255, 0, 0, 128});
+    t.lineColor(DrawColor{0, 255, 0, 255});
+    t.lineWidth(1.5);
     for (auto _ : state) {
-        t.Rectangle(10.5, 10.5, 138.5, 138.5);
-        t.Ellipse(200, 200, 40, 30);
+        t.rectangle(10.5, 10.5, 138.5, 138.5);
+        t.ellipse(200, 200, 40, 30);
         benchmark::DoNotOptimize(px.data());
     }
 }
@@ -130,9 +130,9 @@ void BM_HudDrawCounters(benchmark::State& state) {
     osdDisplay.fps = osdDisplay.frameCounter = osdDisplay.lagCounter = osdDisplay.rtc = osdDisplay.input =
         true;
     for (auto _ : state) {
-        HudDrawTarget().ClearIfDirty();
+        HudDrawTarget().clearIfDirty();
         Hud_DrawCounters();
-        benchmark::DoNotOptimize(HudDrawTarget().Layer());
+        benchmark::DoNotOptimize(reinterpret_cast<u32*>(HudDrawTarget().layer()->Buffer().pixels));
     }
     osdDisplay = OsdDisplayFlags{};
 }

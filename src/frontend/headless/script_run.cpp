@@ -141,7 +141,7 @@ void ScriptRun_StartPending() {
 }
 
 void ScriptRun_BeginFrame() {
-    HudDrawTarget().ClearIfDirty();
+    HudDrawTarget().clearIfDirty();
     overlayShown = false;
 }
 
@@ -184,7 +184,7 @@ void ScriptRun_ShowMessage(const char* text) {
 
 void ScriptRun_LayOverlay(u8* rgb, u32 width, u32 height) {
     if (!overlayShown || width == 0 || height == 0) return;
-    const u32* px = HudDrawTarget().Layer();
+    const u32* px = reinterpret_cast<u32*>(HudDrawTarget().layer()->Buffer().pixels);
     for (u32 y = 0; y < height; y++) {
         const u32* row = px + (u64)(y * OVERLAY_HEIGHT / height) * OVERLAY_WIDTH;
         u8* out = rgb + (u64)y * width * 3;

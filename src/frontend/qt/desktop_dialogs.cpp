@@ -69,7 +69,7 @@ class DesktopDialogHost final : public DialogHost {
         std::lock_guard<EmulationLock> hold(emulationLock);
         gpuCore->SetOutputFormat(bpp == 15 ? PIXEL_FORMAT_RGBA5551 : PIXEL_FORMAT_RGBA8888);
     }
-    void SetHudFont(int index) override { HudDrawTarget().SetFont(osdFontNames[index]); }
+    void SetHudFont(int index) override { HudDrawTarget().setFont(osdFontNames[index]); }
     void RestoreMovieSettings() override { Movie_RestoreSettings(); }
 
   private:

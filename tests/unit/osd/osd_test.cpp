@@ -82,30 +82,30 @@ TEST_F(OsdTest, TheSlotStripFadesAfterAChange) {
 
 TEST(DrawTargetTest, CleanFlagWipesOnceAfterDrawing) {
     std::vector<u32> px(64 * 32, 0);
-    DrawTarget t(px.data(), 64, 32, 64 * 4);
+    DrawTargetRgba32 t(px.data(), 64, 32, 64 * 4);
     EXPECT_TRUE(t.Clean());
-    t.FillColor(DrawColor{255, 0, 0, 255});
+    t.fillColor(DrawColor{255, 0, 0, 255});
     EXPECT_TRUE(t.Clean()) << "setting a colour draws nothing";
-    t.ClearSurface(DrawColor{255, 0, 0, 255});
+    t.clearSurface(DrawColor{255, 0, 0, 255});
     EXPECT_TRUE(t.Clean());
-    t.ClearIfDirty();
+    t.clearIfDirty();
     EXPECT_EQ(px[0], 0xFFFF0000u) << "a clean target is not wiped";
-    t.Line(0, 0.5, 10, 0.5);
+    t.line(0, 0.5, 10, 0.5);
     EXPECT_FALSE(t.Clean());
-    t.ClearIfDirty();
+    t.clearIfDirty();
     for (u32 p : px)
         ASSERT_EQ(p, 0u);
     EXPECT_TRUE(t.Clean());
-    t.LinearGradientFill(0, 0, 10, 0, DrawColor{}, DrawColor{}, 1.0);
+    t.linearGradientFill(0, 0, 10, 0, DrawColor{}, DrawColor{}, 1.0);
     EXPECT_FALSE(t.Clean()) << "a gradient setter counts as drawing";
 }
 
 TEST(DrawTargetTest, AxisAlignedShapesCoverWholePixels) {
     std::vector<u32> px(64 * 32, 0);
-    DrawTarget t(px.data(), 64, 32, 64 * 4);
-    t.NoLine();
-    t.FillColor(DrawColor{0, 0, 255, 255});
-    t.Rectangle(2, 3, 6, 5);
+    DrawTargetRgba32 t(px.data(), 64, 32, 64 * 4);
+    t.noLine();
+    t.fillColor(DrawColor{0, 0, 255, 255});
+    t.rectangle(2, 3, 6, 5);
     // The pixels whose squares lie inside [2, 6) x [3, 5), opaque blue (bytes B, G, R, A).
     for (int y = 0; y < 32; y++)
         for (int x = 0; x < 64; x++) {
@@ -114,17 +114,17 @@ TEST(DrawTargetTest, AxisAlignedShapesCoverWholePixels) {
         }
     // A one-pixel line along the centres of row 10 covers that row only, in the line colour.
     std::fill(px.begin(), px.end(), 0);
-    t.LineColor(DrawColor{0, 255, 0, 255});
-    t.LineWidth(1.0);
-    t.Line(0, 10.5, 20, 10.5);
+    t.lineColor(DrawColor{0, 255, 0, 255});
+    t.lineWidth(1.0);
+    t.line(0, 10.5, 20, 10.5);
     EXPECT_EQ(px[10 * 64 + 5], 0xFF00FF00u);
     EXPECT_EQ(px[9 * 64 + 5], 0u);
     EXPECT_EQ(px[11 * 64 + 5], 0u);
     // Half covered: the rectangle's edge at x = 2.5 gives half the colour.
     std::fill(px.begin(), px.end(), 0);
-    t.NoLine();
-    t.FillColor(DrawColor{255, 255, 255, 255});
-    t.Rectangle(2.5, 0, 8, 4);
+    t.noLine();
+    t.fillColor(DrawColor{255, 255, 255, 255});
+    t.rectangle(2.5, 0, 8, 4);
     const u32 half = px[1 * 64 + 2];
     EXPECT_GT(half >> 24, 100u);
     EXPECT_LT(half >> 24, 160u);
@@ -132,10 +132,10 @@ TEST(DrawTargetTest, AxisAlignedShapesCoverWholePixels) {
 
 TEST(DrawTargetTest, OutlinedTextColoursAndUnknownFonts) {
     std::vector<u32> px(64 * 32, 0);
-    DrawTarget t(px.data(), 64, 32, 64 * 4);
-    t.SetFont("gse5x7");
-    t.LineColor(DrawColor{100, 50, 41, 255});
-    t.TextOutlined(10, 10, "I");
+    DrawTargetRgba32 t(px.data(), 64, 32, 64 * 4);
+    t.setFont("gse5x7");
+    t.lineColor(DrawColor{100, 50, 41, 255});
+    t.textOutlined(10, 10, "I");
     // Sum 191: the outline is the inverse colour (155, 205, 214).
     bool inverse = false, own = false;
     for (u32 p : px) {
@@ -144,30 +144,30 @@ TEST(DrawTargetTest, OutlinedTextColoursAndUnknownFonts) {
     }
     EXPECT_TRUE(inverse);
     EXPECT_TRUE(own);
-    EXPECT_EQ(t.GetLineColor().r, 100) << "the line colour comes back";
+    EXPECT_EQ(t.getLineColor().r, 100) << "the line colour comes back";
     std::fill(px.begin(), px.end(), 0);
-    t.LineColor(DrawColor{100, 50, 42, 255});
-    t.TextOutlined(10, 10, "I");
+    t.lineColor(DrawColor{100, 50, 42, 255});
+    t.textOutlined(10, 10, "I");
     bool black = false;
     for (u32 p : px)
         black = black || p == 0xFF000000u;
     EXPECT_TRUE(black) << "sum 192 outlines in black";
     std::fill(px.begin(), px.end(), 0);
-    t.SetFont("no such font");
-    t.Text(10, 10, "I");
+    t.setFont("no such font");
+    t.text(10, 10, "I");
     for (u32 p : px)
         ASSERT_EQ(p, 0u);
-    t.SetFont("verdana18");
-    t.Text(10, 10, "I\r\n\x01\xFF");
+    t.setFont("verdana18");
+    t.text(10, 10, "I\r\n\x01\xFF");
     int drawn = 0;
     for (u32 p : px)
         drawn += p != 0;
     EXPECT_GT(drawn, 0) << "characters outside the font are left out, the rest drawn";
     // A target without a buffer draws nothing and stays usable.
-    DrawTarget none(nullptr, 256, 384, 1024);
-    none.Rectangle(0, 0, 10, 10);
-    none.Text(0, 0, "x");
-    none.ClearIfDirty();
+    DrawTargetRgb16 none(nullptr, 256, 384, 1024);
+    none.rectangle(0, 0, 10, 10);
+    none.text(0, 0, "x");
+    none.clearIfDirty();
     EXPECT_TRUE(none.Clean());
 }
 
