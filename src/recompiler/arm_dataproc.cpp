@@ -22,6 +22,7 @@ void JitHelper_ReturnFromException(ArmCpu* cpu) {
 namespace jit_dp {
 
 void StoreLogicalFlags(JitEmitContext& c, const x86::Gp& res, const Operand2& op) {
+    if (c.flagsDead) return;
     c.cc.test(res, res); // clears CF: C comes from the shifter
     if (op.carryKind == CARRY_KEEP)
         Jit_EmitStoreNZ(c);

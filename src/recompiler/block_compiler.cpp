@@ -206,6 +206,124 @@ template <int P, bool THUMB> u32 Fetch(u32 a) {
     return THUMB ? step_detail::FetchRead<P, 2>(a) : step_detail::FetchRead<P, 4>(a);
 }
 
+// What a register-only instruction does with the flags (N 8, Z 4, C 2, V 1): those it always
+// sets, those it may set, those it reads. pure: it reads and writes registers and flags only,
+// costs a fixed count of cycles (exec) and leaves the fields and the flow alone, so that its
+// emitted code has no exit and one constant add of cycles.
+struct FlagUse {
+    bool pure = false;
+    u8 setsAlways = 0, setsMaybe = 0, reads = 15;
+    u32 exec = 1;
+};
+constexpr u8 NZ = 12, NZC = 14, NZCV = 15;
+
+FlagUse ThumbFlagUse(u32 w) {
+    FlagUse f;
+    if (w >= 0x4400 || (w & 0xFFC0) == 0x4340) return f; // MUL: its cycles depend on the value
+    f.pure = true;
+    f.reads = 0;
+    if (w < 0x1800) { // shifts by an immediate; LSL #0 keeps C
+        f.setsAlways = (w & 0xF800) == 0 && ((w >> 6) & 31) == 0 ? NZ : NZC;
+        f.setsMaybe = NZC;
+    } else if (w < 0x2000 || w >= 0x2800) {
+        f.setsAlways = f.setsMaybe = w < 0x4000 ? NZCV : 0;
+    } else {
+        f.setsAlways = f.setsMaybe = NZ; // MOV #imm
+    }
+    if (w >= 0x4000) { // register operations
+        switch ((w >> 6) & 15) {
+        case 0x2:
+        case 0x3:
+        case 0x4:
+        case 0x7: // shifts by a register: 0 keeps C
+            f.setsAlways = NZ;
+            f.setsMaybe = NZC;
+            f.exec = 2;
+            break;
+        case 0x5:
+        case 0x6: // ADC, SBC
+            f.setsAlways = f.setsMaybe = NZCV;
+            f.reads = 2;
+            break;
+        case 0x9:
+        case 0xA:
+        case 0xB:
+            f.setsAlways = f.setsMaybe = NZCV;
+            break;
+        default:
+            f.setsAlways = f.setsMaybe = NZ;
+        }
+    }
+    return f;
+}
+
+FlagUse ArmFlagUse(u32 w) {
+    FlagUse f;
+    if ((w >> 28) != 14 || (w & 0x0C000000) != 0) return f; // conditional, or no data processing
+    const bool imm = (w & (1u << 25)) != 0, byRegister = !imm && (w & 0x10);
+    if (!imm && (w & 0x90) == 0x90) return f;                       // multiply, swap, halfword
+    if ((w & 0x01900000) == 0x01000000) return f;                   // MRS, MSR, BX, CLZ, saturating
+    if (((w >> 12) & 15) == 15 || ((w >> 16) & 15) == 15) return f; // Rd, Rn
+    if (!imm && ((w & 15) == 15 || (byRegister && ((w >> 8) & 15) == 15))) return f;
+    f.pure = true;
+    f.exec = byRegister ? 2 : 1;
+    const u32 op = (w >> 21) & 15;
+    const bool rrx = !imm && !byRegister && ((w >> 5) & 3) == 3 && ((w >> 7) & 31) == 0;
+    f.reads = (op == 5 || op == 6 || op == 7 || rrx) ? 2 : 0;
+    if (w & (1u << 20)) {
+        const bool logical = op <= 1 || op == 8 || op == 9 || op >= 12;
+        f.setsAlways = logical ? NZ : NZCV;
+        f.setsMaybe = logical ? NZC : NZCV;
+    }
+    return f;
+}
+
+// Whether the inline prefetch of the instruction after the one at a, the index-th of its
+// block (not its last), adds a constant (as EmitFetchAt emits it): no cache lookup, no call.
+template <int P, bool THUMB, bool ADVANCED> bool ConstantFetch(u32 index, u32 a) {
+    if (!ADVANCED) return true;
+    if (P == ARMCPU_ARM7) return index >= 1;
+    const u32 next = a + (THUMB ? 2 : 4);
+    if (THUMB && (next & 2)) return true; // the upper halfword of the word fetched before
+    const u32 wa = next & ~3u;
+    if ((wa & 0x0F000000) != 0x02000000) return false;
+    const u32 fetchedBy = THUMB && (a & 2) ? 2 : 1;
+    return index >= fetchedBy && (wa & ~31u) == (a & ~31u);
+}
+
+// The plan of a block's straight runs: a run of pure instructions with constant costs has no
+// budget test of its own; the test after the instruction before it takes their cycles in, so
+// that it leaves there whenever one of theirs would have left (the runners step those
+// instructions then). Within a run, flags that the next instruction sets again unread are not
+// stored.
+struct RunPlan {
+    std::vector<u8> inRun, flagsDead;
+};
+constexpr u32 MAX_RUN = 8;
+
+template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u32>& words, u32 start) {
+    constexpr u32 SIZE = THUMB ? 2 : 4;
+    const u32 n = (u32)words.size();
+    RunPlan plan{std::vector<u8>(n, 0), std::vector<u8>(n, 0)};
+    std::vector<FlagUse> use(n);
+    for (u32 i = 0; i < n; ++i)
+        use[i] = THUMB ? ThumbFlagUse(words[i]) : ArmFlagUse(words[i]);
+    u32 length = 0;
+    // The first instruction always runs; the last keeps its own exit.
+    for (u32 i = 1; i + 1 < n; ++i) {
+        const bool member =
+            use[i].pure && ConstantFetch<P, THUMB, ADVANCED>(i, start + i * SIZE) && length < MAX_RUN;
+        length = member ? length + 1 : 0;
+        plan.inRun[i] = member;
+    }
+    for (u32 i = 1; i + 1 < n; ++i) {
+        const FlagUse& next = use[i + 1];
+        plan.flagsDead[i] = plan.inRun[i] && use[i].setsMaybe != 0 && next.pure &&
+                            (use[i].setsMaybe & ~next.setsAlways) == 0 && next.reads == 0;
+    }
+    return plan;
+}
+
 } // namespace
 
 void EmitConditionTest(JitEmitContext& c, u32 cond, const Label& fail) {
@@ -481,20 +599,38 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     std::vector<LinkExit> links;
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 limit = BlockLimit();
-    u32 word = Fetch<P, THUMB>(start), previousWord = 0;
+    // Whether the instruction at a (its word, the next word) is the block's last. A branch to
+    // itself runs alone, so the runners' spin skipping sees its own cost. A block also ends where
+    // one of its processor and state is compiled already: blocks start wherever the budget cut
+    // the one before, and compiling the same code again from each such start costs far more than
+    // one more dispatch.
+    auto endsHere = [&](u32 a, u32 w, u32 nextWord, bool lastBySize) {
+        return lastBySize || EndsBlock(THUMB, w) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF) ||
+               CompiledAt<P>(a + SIZE, tag);
+    };
+    std::vector<u32> words;
+    for (u32 i = 0, w = Fetch<P, THUMB>(start);; ++i) {
+        const u32 a = start + i * SIZE;
+        const bool lastBySize = i + 1 >= limit || ((a ^ (a + SIZE)) & ~0x3FFFu) != 0;
+        const u32 nextWord = lastBySize ? 0 : Fetch<P, THUMB>(a + SIZE);
+        words.push_back(w);
+        if (endsHere(a, w, nextWord, lastBySize)) break;
+        w = nextWord;
+    }
+    const RunPlan plan = PlanRuns<P, THUMB, KIND == STEP_FAST_ADVANCED>(words, start);
+    InstNode* runCheck = nullptr; // the budget test the current run's cycles go into
+    u32 runCycles = 0;
+    bool planKept = true;
+    u32 word = words[0], previousWord = 0;
     count = 0;
     for (u32 i = 0;; ++i) {
         const u32 a = start + i * SIZE;
         const u32 next = a + SIZE;
         const bool lastBySize = i + 1 >= limit || ((a ^ next) & ~0x3FFFu) != 0;
         const u32 nextWord = lastBySize ? 0 : Fetch<P, THUMB>(next);
-        // A branch to itself runs alone, so the runners' spin skipping sees its own cost. A block
-        // also ends where one of its processor and state is compiled already: blocks start
-        // wherever the budget cut the one before, and compiling the same code again from each
-        // such start costs far more than one more dispatch.
-        const bool last =
-            lastBySize || EndsBlock(THUMB, word) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF) ||
-            CompiledAt<P>(next, Jit_Tag<P>(THUMB ? (u32)CPSR_T : 0u, KIND == STEP_FAST_ADVANCED));
+        const bool last = endsHere(a, word, nextWord, lastBySize);
+        const bool inRun = i < words.size() && plan.inRun[i];
+        c.flagsDead = i < words.size() && plan.flagsDead[i];
         c.index = i;
         c.address = a;
         c.nextWord = nextWord;
@@ -530,7 +666,17 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
             call->setRet(0, r);
             cc.add(c.cycles, r);
         }
-        if (i == 0) {
+        if (inRun) {
+            // No exit of its own: the run's test before it takes its cycles in.
+            const u32 cost = ConstantCost(before, cc.cursor(), c.cycles, exit);
+            if (!emitted || c.exitTests || cost == NOT_CONSTANT || runCheck == nullptr || last) {
+                planKept = false;
+            } else {
+                runCycles += cost;
+                runCheck->setOp(1, x86::ptr(c.cycles, (s32)runCycles));
+            }
+            exitOf.push_back(exit);
+        } else if (i == 0) {
             exitOf.push_back(keepTime);
         } else if (const u32 cost = ConstantCost(before, cc.cursor(), c.cycles, exit); cost != NOT_CONSTANT) {
             beginExits.push_back({cc.newLabel(), cost});
@@ -545,7 +691,22 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         const Label leave = exitOf.back();
         ++count;
         if (last) break;
-        cc.cmp(c.cycles, x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
+        if (inRun) {
+            previousWord = word;
+            word = nextWord;
+            continue;
+        }
+        if (i + 1 < words.size() && plan.inRun[i + 1]) {
+            // The test for this instruction and the run after it: leaves here when any of theirs
+            // would leave (the runners step them then).
+            x86::Gp t = cc.newUInt32("run");
+            cc.lea(t, x86::ptr(c.cycles, 0));
+            runCheck = cc.cursor()->as<InstNode>();
+            runCycles = 0;
+            cc.cmp(t, x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
+        } else {
+            cc.cmp(c.cycles, x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
+        }
         if (c.fieldsPending) {
             // The exit leaves the record as the step would: the fields stored on its own path.
             const Label stub = cc.newLabel();
@@ -632,6 +793,11 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         cc.jmp(exit);
     }
     cc.endFunc();
+    if (!planKept || count != words.size()) {
+        std::fprintf(stderr, "JIT error at %s%c-%08X: a straight run emitted an exit or a variable cost\n",
+                     THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start);
+        return nullptr;
+    }
     cc.finalize();
     JitBlockFn fn = nullptr;
     if (eh.error == kErrorOk) {

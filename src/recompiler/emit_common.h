@@ -45,6 +45,9 @@ struct JitEmitContext {
     u64 advanceHelper = 0;  // JitHelper_Advance of the block's processor and timing
     u64 codeWordHelper = 0; // JitHelper_CodeWord of the block's processor and state
     bool exitTests = false; // set by an emitter: test flow, T and the check byte after it
+    // The flags this instruction sets are set again by the next one before anything reads them
+    // or the block can leave: the emitter leaves them out.
+    bool flagsDead = false;
     // The pipeline fields of the instruction at pendingAddress (its word pendingWord) are not in
     // the record yet: a straight instruction left them to the frame, which stores them at a
     // budget exit and before any instruction that reads them.

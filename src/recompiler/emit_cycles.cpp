@@ -28,6 +28,7 @@ constexpr FlagTable FLAG_TABLES[4] = {MakeFlagTable(HostFlags::NZ), MakeFlagTabl
 } // namespace
 
 void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind, const Operand_& carry) {
+    if (c.flagsDead) return;
     x86::Compiler& cc = c.cc;
     const FlagTable& table = FLAG_TABLES[(int)kind];
     // LAHF writes AH alone: the whole register defined first (a move leaves the flags).

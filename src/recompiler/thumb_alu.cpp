@@ -14,6 +14,7 @@ enum FlagSet : u32 { SET_NZ = 0x3FFFFFFF, SET_NZC = 0x1FFFFFFF, SET_NZCV = 0x0FF
 // CPSR's N and Z from res, C and V from the variables given (0 or 1; invalid: unchanged).
 void StoreFlags(JitEmitContext& c, const x86::Gp& res, FlagSet set, const x86::Gp& carry = x86::Gp(),
                 const x86::Gp& overflow = x86::Gp()) {
+    if (c.flagsDead) return;
     x86::Compiler& cc = c.cc;
     x86::Gp f = cc.newUInt32("f"), z = cc.newUInt32("z"), t = cc.newUInt32("t");
     cc.mov(f, res);
@@ -53,6 +54,7 @@ template <class Operand> x86::Gp Arith(JitEmitContext& c, ArithOp op, u32 ra, co
 
 // N and Z of a constant result.
 void StoreConstantNZ(JitEmitContext& c, u32 value) {
+    if (c.flagsDead) return;
     c.cc.and_(Cpsr(c), (s32)SET_NZ);
     const u32 f = (value & 0x80000000u) | (value == 0 ? 0x40000000u : 0);
     if (f != 0) c.cc.or_(Cpsr(c), f);

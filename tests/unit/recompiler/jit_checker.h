@@ -330,6 +330,31 @@ class Checker {
     u32 cachedCases = 0;        // cases whose second dispatch found a compiled block
     u32 selfModifyingCases = 0; // cases that wrote their own code
 
+    // The case's processor run as the runners step it alone for budget cycles (a dispatch with
+    // the room left, the interpreter's step below the runners' minimum room) against the
+    // interpreter stepping until the budget: both must stop at the same instruction.
+    std::string CheckSteppedToBudget(const Case& c) {
+        Load(c);
+        Jit_Reset(true, true);
+        const u64 base = currentTime;
+        const u32 scale = c.cpu == 0 ? 1 : 2;
+        u32 sum = 0;
+        for (int n = 0; n < 10000 && sum < c.budget; ++n) {
+            currentTime = base + scale * (u64)sum;
+            const u32 room = c.budget - sum;
+            sum += room < (u32)JitMinBudget ? StepOne(c) : DispatchOne(c, room);
+        }
+        const Outcome got = Capture(c, sum);
+        Jit_Reset(false, true);
+        Load(c);
+        u32 ref = 0;
+        for (int n = 0; n < 10000 && ref < c.budget; ++n) {
+            currentTime = base + scale * (u64)ref;
+            ref += StepOne(c);
+        }
+        return Diff(Capture(c, ref), got, "stepped to the budget");
+    }
+
   private:
     bool baseData;
     Cp15 savedCp15;
@@ -459,6 +484,22 @@ class Checker {
         jitWindow.budget = budget;
         jitWindow.timeBase = currentTime;
         return Jit_Step<P, KIND>();
+    }
+
+    u32 StepOne(const Case& c) {
+        using namespace step_detail;
+        if (c.cpu == 0)
+            return c.advanced ? Step<ARMCPU_ARM9, STEP_FAST_ADVANCED>()
+                              : Step<ARMCPU_ARM9, STEP_FAST_BASIC>();
+        return c.advanced ? Step<ARMCPU_ARM7, STEP_FAST_ADVANCED>() : Step<ARMCPU_ARM7, STEP_FAST_BASIC>();
+    }
+    u32 DispatchOne(const Case& c, u32 budget) {
+        using namespace step_detail;
+        if (c.cpu == 0)
+            return c.advanced ? Dispatch<ARMCPU_ARM9, STEP_FAST_ADVANCED>(budget)
+                              : Dispatch<ARMCPU_ARM9, STEP_FAST_BASIC>(budget);
+        return c.advanced ? Dispatch<ARMCPU_ARM7, STEP_FAST_ADVANCED>(budget)
+                          : Dispatch<ARMCPU_ARM7, STEP_FAST_BASIC>(budget);
     }
 
     Outcome RunJit(const Case& c) {

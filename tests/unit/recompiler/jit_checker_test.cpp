@@ -207,6 +207,51 @@ TEST(JitChecker, BudgetExitsMidBlockMatchTheInterpreter) {
                     }
 }
 
+// Straight runs of flag-setting register operations, where a block tests the budget once
+// before the run and leaves out flags the next instruction sets again: flags read by ADC and
+// RRX, flags set only in part (C or V left live), every budget that ends inside a run, both
+// timings with cold and warm caches, at block sizes that cut the run and that hold it.
+TEST(JitChecker, StraightRunsWithFlagsSetAgainMatchTheInterpreter) {
+    Checker checker;
+    // MOVS LSL #1, SUBS, ADCS, MOVS LSL #2, CMP #, ANDS, ADDS #, ADCS, RSBS #0, MVNS, MOVS #0, ADCS,
+    // ADCS RRX
+    const std::vector<u32> arm = {0xE1B01081, 0xE0522001, 0xE0B00001, 0xE1B02102, 0xE3500005,
+                                  0xE0111002, 0xE2933001, 0xE0B33003, 0xE2700000, 0xE1F01001,
+                                  0xE3B07000, 0xE0B22002, 0xE0B11061};
+    // LSL #1, SUB, ADC, LSL #2, CMP #, AND, ADD #, ADC, NEG, MVN, MOV #0, ADC, LSR Rs
+    const std::vector<u32> thumb = {0x0049, 0x1A52, 0x4148, 0x0092, 0x2805, 0x4011, 0x1C5B,
+                                    0x415B, 0x4240, 0x43C9, 0x2700, 0x4152, 0x40F1};
+    for (bool isThumb : {false, true})
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (bool advanced : {false, true})
+                for (u32 blockSize : {5u, 100u})
+                    for (u32 budget = 1; budget <= 20; ++budget)
+                        for (u32 flags : {0u, 0xF0000000u}) {
+                            Case c;
+                            c.cpu = cpu;
+                            c.thumb = isThumb;
+                            c.advanced = advanced;
+                            c.blockSize = blockSize;
+                            c.budget = budget;
+                            c.cacheSeed = flags ? 7 : 0;
+                            c.code = isThumb ? thumb : arm;
+                            c.cpsr |= flags | (isThumb ? (u32)CPSR_T : 0u);
+                            c.R[0] = 5;
+                            c.R[1] = 0xC0000001;
+                            c.R[2] = 0x7FFFFFFF;
+                            c.R[3] = 0xFFFFFFFF;
+                            c.R[7] = 0x12;
+                            const std::string d = checker.Check(c);
+                            // Stepped on past the run's test to budgets around the runners'
+                            // minimum room: every step stops where the interpreter's would.
+                            c.budget += JitMinBudget;
+                            EXPECT_EQ(d + checker.CheckSteppedToBudget(c), "")
+                                << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9)
+                                << (advanced ? " advanced" : " basic") << " size " << blockSize << " budget "
+                                << budget << " flags " << std::hex << flags;
+                        }
+}
+
 // A block whose last branch goes back to its start runs again inside its own code while the
 // runners would enter it next: counted loops that end, endless ones that run into the budget
 // (every budget around the runners' minimum room), short ARM9 loops whose note asks for a
