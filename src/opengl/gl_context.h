@@ -9,10 +9,10 @@ enum OpenGLProfile : int {
 };
 
 // Set by the host before a renderer is created; all null at start.
-extern bool (*oglrender_init)(int profile);             // make the context once; true when it exists
-extern bool (*oglrender_beginOpenGL)();                 // make it current
-extern void (*oglrender_endOpenGL)();                   // release it
-extern void* (*oglrender_getProcAddress)(const char*);  // look an entry point up by name
+extern bool (*oglrender_init)(int profile);            // make the context once; true when it exists
+extern bool (*oglrender_beginOpenGL)();                // make it current
+extern void (*oglrender_endOpenGL)();                  // release it
+extern void* (*oglrender_getProcAddress)(const char*); // look an entry point up by name
 
 // The working copies the renderer calls between frames (copied from the hooks on creation).
 bool BEGINGL();

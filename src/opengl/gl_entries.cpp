@@ -26,21 +26,24 @@ enum class Kind { Core32, Legacy };
 // Steps 2 to 6 of every creation: hooks, context, strings, known-bad driver, version.
 bool OpenContext(const char* earlyName, int profile, ContextStrings& s) {
     if (!oglrender_init) {
-        GL_LOG("%s: oglrender_init is unassigned. Clients must assign this function pointer and have a working "
-               "context before running OpenGL.\n",
-               earlyName);
+        GL_LOG(
+            "%s: oglrender_init is unassigned. Clients must assign this function pointer and have a working "
+            "context before running OpenGL.\n",
+            earlyName);
         return false;
     }
     if (!oglrender_beginOpenGL) {
-        GL_LOG("%s: oglrender_beginOpenGL is unassigned. Clients must assign this function pointer before running "
+        GL_LOG("%s: oglrender_beginOpenGL is unassigned. Clients must assign this function pointer before "
+               "running "
                "OpenGL.\n",
                earlyName);
         return false;
     }
     if (!oglrender_endOpenGL) {
-        GL_LOG("%s: oglrender_endOpenGL is unassigned. Clients must assign this function pointer before running "
-               "OpenGL.\n",
-               earlyName);
+        GL_LOG(
+            "%s: oglrender_endOpenGL is unassigned. Clients must assign this function pointer before running "
+            "OpenGL.\n",
+            earlyName);
         return false;
     }
     if (!oglrender_init(profile)) return false;
@@ -67,7 +70,8 @@ bool OpenContext(const char* earlyName, int profile, ContextStrings& s) {
     OpenGL_ParseVersion(s.version, &openglVersionMajor, &openglVersionMinor, &openglVersionRevision);
     if (!OpenGL_VersionAtLeast(1, 2)) {
         const std::string format =
-            std::string("%s: This context does not support OpenGL v%u.%u.%u or later. Disabling 3D renderer.\n") +
+            std::string(
+                "%s: This context does not support OpenGL v%u.%u.%u or later. Disabling 3D renderer.\n") +
             CONTEXT_INFO;
         GL_LOG(format.c_str(), earlyName, 1u, 2u, 0u, s.version, s.vendor, s.renderer);
         ENDGL();
@@ -86,25 +90,29 @@ void LogFailure(u32 versionWord, u32 e, const ContextStrings& s) {
     else if (v < 0x15)
         return;
     else if (e == OPENGL_ERROR_VBO_UNSUPPORTED)
-        LogWithContext("VBOs are not available, even though this version of OpenGL requires them. Disabling 3D "
-                       "renderer.\n",
-                       name, s);
+        LogWithContext(
+            "VBOs are not available, even though this version of OpenGL requires them. Disabling 3D "
+            "renderer.\n",
+            name, s);
     else if (v < 0x20)
         return;
     else if (e >= OPENGL_ERROR_VERTEX_SHADER_MISSING && e <= OPENGL_ERROR_SHADER_BUILD)
-        LogWithContext("Shaders are not working, even though they should be on this version of OpenGL. Disabling 3D "
-                       "renderer.\n",
-                       name, s);
+        LogWithContext(
+            "Shaders are not working, even though they should be on this version of OpenGL. Disabling 3D "
+            "renderer.\n",
+            name, s);
     else if (v < 0x21)
         return;
     else if (e == OPENGL_ERROR_PBO_UNSUPPORTED)
-        LogWithContext("PBOs are not available, even though this version of OpenGL requires them. Disabling 3D "
-                       "renderer.\n",
-                       name, s);
+        LogWithContext(
+            "PBOs are not available, even though this version of OpenGL requires them. Disabling 3D "
+            "renderer.\n",
+            name, s);
     else if (e == OPENGL_ERROR_FBO_CREATE)
-        LogWithContext("FBOs are not available, even though this version of OpenGL requires them. Disabling 3D "
-                       "renderer.\n",
-                       name, s);
+        LogWithContext(
+            "FBOs are not available, even though this version of OpenGL requires them. Disabling 3D "
+            "renderer.\n",
+            name, s);
 }
 
 Renderer3D* Create(Kind kind, const char* earlyName) {
@@ -146,7 +154,8 @@ Renderer3D* Create(Kind kind, const char* earlyName) {
     }
     ENDGL();
     r->Reset();
-    const std::string format = std::string("%s: Renderer initialized successfully (v%i.%i.%i).\n") + CONTEXT_INFO;
+    const std::string format =
+        std::string("%s: Renderer initialized successfully (v%i.%i.%i).\n") + CONTEXT_INFO;
     GL_LOG(format.c_str(), "OpenGL", (int)((word >> 4) & 0xF), (int)(word & 0xF), 0, s.version, s.vendor,
            s.renderer);
     return r;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gpu/color_tables.h"
 #include "opengl/gl_context.h"
 #include "opengl/gl_renderer.h"
 #include "utils/log.h"
@@ -11,6 +10,34 @@
 namespace {
 // Two seconds for the GPU to finish with a ring slot's buffers: longer means it is lost.
 constexpr GLuint64 RING_WAIT_NS = 2'000'000'000ull;
+
+// Red in byte 0: each 5-bit channel widened by repeating its top bits.
+VL_FORCEINLINE u32 Rgb555To888(u32 c) {
+    u32 out = 0;
+    for (u32 k = 0; k < 3; ++k) {
+        const u32 v = (c >> (5 * k)) & 0x1F;
+        out |= (v << 3 | v >> 2) << (8 * k);
+    }
+    return out;
+}
+
+VL_FORCEINLINE bool OnOneLine(const Vertex3D& a, const Vertex3D& b, const Vertex3D& c) {
+    return (a.x == b.x && a.y == b.y) || (b.x == c.x && b.y == c.y) || (a.x == c.x && a.y == c.y) ||
+           (a.y == b.y && b.y == c.y) || (a.x == b.x && b.x == c.x);
+}
+
+// How a polygon is drawn: wireframes and polygons whose vertices all lie on one line as lines
+// (GL draws no pixel of a triangle without area, the console draws its edge), the rest filled.
+// The geometry engine marks a line by the first three vertices: a quad whose fourth vertex
+// leaves the line has an area and is filled.
+GLenum PrimitiveOfPolygon(const Polygon3D& p, const Vertex3D* vertices, const u16* v, u32 count) {
+    if (p.IsWireframe()) return GL_LINE_LOOP;
+    if (!(p.primitive & PRIMITIVE_LINE_FLAG)) return GL_TRIANGLES;
+    if (count == 4 && !(OnOneLine(vertices[v[0]], vertices[v[1]], vertices[v[3]]) &&
+                        OnOneLine(vertices[v[1]], vertices[v[2]], vertices[v[3]])))
+        return GL_TRIANGLES;
+    return (p.primitive & 7) >= 6 ? GL_LINE_STRIP : GL_LINE_LOOP;
+}
 
 VL_FORCEINLINE float Channel5(u32 c) {
     return (float)(c & 0x1F) / 31.0f;
@@ -53,14 +80,14 @@ void GLRenderer::UploadLookupTables(const Gfx3DRenderState& state, bool toonNeed
     if (edgeMarkEnabled) {
         u32 colors[8];
         for (u32 i = 0; i < 8; ++i)
-            colors[i] = (ColorTable555To8888[state.edgeColors[i] & 0x7FFF] & 0x00FFFFFFu) |
-                        (antialias ? 0x80000000u : 0xFF000000u);
+            colors[i] = Rgb555To888(state.edgeColors[i]) | (antialias ? 0x80000000u : 0xFF000000u);
         gl.BindTexture(GL_TEXTURE_2D, texEdgeColor);
         gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 8, 1, GL_RGBA, GL_UNSIGNED_BYTE, colors);
     }
     if (toonNeeded) {
         gl.BindTexture(GL_TEXTURE_2D, texToon);
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 32, 1, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV, state.toonTable);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 32, 1, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV,
+                         state.toonTable);
     }
     gl.ActiveTexture(GL_TEXTURE0);
 }
@@ -105,13 +132,19 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
             const Polygon3D& p = polygons[pi < polygonCount ? pi : 0];
             const u32 vc = p.vertexCount == 4 ? 4 : 3;
             polygonFirstIndex[i] = (u32)n;
+            u16 v[4];
             for (u32 k = 0; k < vc; ++k)
-                indices[n + k] = p.vertexIndices[k] < vertexCount ? p.vertexIndices[k] : 0;
-            n += vc;
-            if (!p.IsWireframe() && vc == 4 && (p.primitive == PRIMITIVE_QUADS || p.primitive == PRIMITIVE_QUAD_STRIP)) {
-                indices[n] = indices[n - 2];
-                indices[n + 1] = indices[n - 4];
-                n += 2;
+                v[k] = p.vertexIndices[k] < vertexCount ? p.vertexIndices[k] : 0;
+            const GLenum primitive = PrimitiveOfPolygon(p, lists.vertexList, v, vc);
+            polygonPrimitive[i] = primitive;
+            if (primitive == GL_TRIANGLES && vc == 4) {
+                // A B C D as the triangles A B C and C D A.
+                const u16 quad[6] = {v[0], v[1], v[2], v[2], v[3], v[0]};
+                std::memcpy(indices + n, quad, sizeof quad);
+                n += 6;
+            } else {
+                std::memcpy(indices + n, v, vc * 2);
+                n += vc;
             }
             polygonIndexCount[i] = (u8)(n - polygonFirstIndex[i]);
             toonNeeded = toonNeeded || p.Mode() == 2;
@@ -183,7 +216,8 @@ void ResetWriteMasks() {
 u32 GLRenderer::ClearToValues(u32 color, const FragmentAttributes& attr) {
     gl.BindFramebuffer(GL_FRAMEBUFFER, selectedFbo);
     ResetWriteMasks();
-    ClearAttributeBuffers(depthLEqualFacing, edgeMarkEnabled, fogEnabled, attr.opaquePolyId, attr.isFogged != 0);
+    ClearAttributeBuffers(depthLEqualFacing, edgeMarkEnabled, fogEnabled, attr.opaquePolyId,
+                          attr.isFogged != 0);
     const GLfloat c[4] = {(float)(color & 0x3F) / 63.0f, (float)((color >> 8) & 0x3F) / 63.0f,
                           (float)((color >> 16) & 0x3F) / 63.0f, (float)((color >> 24) & 0x1F) / 31.0f};
     gl.ClearBufferfv(GL_COLOR, 0, c);
@@ -203,11 +237,13 @@ void GLRenderer::RefreshClearImage(const u16* color, const u32* depth, const u8*
         for (u32 i = 0; i < 256 * 192; ++i)
             fogStage[i] = fog[i] ? 0xFF0000FFu : 0xFF000000u;
     const u32 other = clearStagingIndex ^ 1;
-    const bool colorChanged = !clearImageUploaded || std::memcmp(lastClearColor, color, sizeof lastClearColor) != 0;
-    const bool depthChanged =
-        !clearImageUploaded || std::memcmp(depthStage, clearDepthStaging[other], sizeof clearDepthStaging[0]) != 0;
-    const bool fogChanged = fogEnabled && (!clearImageUploaded || !clearFogUploaded ||
-                                           std::memcmp(fogStage, clearFogStaging[other], sizeof clearFogStaging[0]) != 0);
+    const bool colorChanged =
+        !clearImageUploaded || std::memcmp(lastClearColor, color, sizeof lastClearColor) != 0;
+    const bool depthChanged = !clearImageUploaded || std::memcmp(depthStage, clearDepthStaging[other],
+                                                                 sizeof clearDepthStaging[0]) != 0;
+    const bool fogChanged =
+        fogEnabled && (!clearImageUploaded || !clearFogUploaded ||
+                       std::memcmp(fogStage, clearFogStaging[other], sizeof clearFogStaging[0]) != 0);
     if (colorChanged) {
         std::memcpy(lastClearColor, color, sizeof lastClearColor);
         gl.ActiveTexture(GL_TEXTURE0 + 8);
@@ -218,7 +254,8 @@ void GLRenderer::RefreshClearImage(const u16* color, const u32* depth, const u8*
     if (depthChanged) {
         gl.ActiveTexture(GL_TEXTURE0 + 9);
         gl.BindTexture(GL_TEXTURE_2D, texClearDepth);
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 192, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, depthStage);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 192, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                         depthStage);
         ++uploadCount;
     }
     if (fogChanged) {
@@ -466,8 +503,10 @@ u32 GLRenderer::PostProcess() {
             it = fogPrograms.find(fogProgramKey);
         }
         gl.UseProgram(it->second.program);
-        gl.Uniform1i(gl.GetUniformLocation(it->second.program, "stateEnableFogAlphaOnly"), fogAlphaOnly ? 1 : 0);
-        gl.BlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_CONSTANT_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.Uniform1i(gl.GetUniformLocation(it->second.program, "stateEnableFogAlphaOnly"),
+                     fogAlphaOnly ? 1 : 0);
+        gl.BlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_CONSTANT_ALPHA,
+                             GL_ONE_MINUS_SRC_ALPHA);
         gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
         gl.BlendColor(fogColor[0], fogColor[1], fogColor[2], fogColor[3]);
         gl.Disable(GL_DEPTH_TEST);

@@ -112,7 +112,8 @@ void GLFrameOutput::FinishRenderPage(u64 index) {
         gl.ReadBuffer(source);
         const GLenum native = GL_COLOR_ATTACHMENT0;
         gl.DrawBuffers(1, &native);
-        gl.BlitFramebuffer(0, 0, (GLint)width, (GLint)height, 0, 0, 256, 192, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.BlitFramebuffer(0, 0, (GLint)width, (GLint)height, 0, 0, 256, 192, GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, r.fboNative);
         gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
         gl.BindBuffer(GL_PIXEL_PACK_BUFFER, nativePackBuffers[index]);
@@ -129,7 +130,8 @@ void GLFrameOutput::CollectPage(u64 page) {
     readPending[page] = false;
     auto collect = [&](GLuint buffer, u32* dst, u64 count) {
         gl.BindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
-        const void* mapped = gl.MapBufferRange(GL_PIXEL_PACK_BUFFER, 0, (GLsizeiptr)(count * 4), GL_MAP_READ_BIT);
+        const void* mapped =
+            gl.MapBufferRange(GL_PIXEL_PACK_BUFFER, 0, (GLsizeiptr)(count * 4), GL_MAP_READ_BIT);
         if (!mapped) {
             std::memset(dst, 0, count * 4);
         } else if (format == PIXEL_FORMAT_RGBA6665 && readFormatOfPage[page] == 0) {
@@ -184,7 +186,8 @@ u32 GLFrameOutput::LoadFramebuffer(u32* source, bool nativeRgba8888) {
             const u32* line = source + std::min<u64>(y / sy, 191) * 256;
             for (u64 x = 0; x < width; ++x) {
                 const u32 p = line[std::min<u64>(x / sx, 255)];
-                target[y * width + x] = format == PIXEL_FORMAT_RGBA6665 ? ((p >> 2) & 0x003F3F3Fu) | (p >> 27) << 24 : p;
+                target[y * width + x] =
+                    format == PIXEL_FORMAT_RGBA6665 ? ((p >> 2) & 0x003F3F3Fu) | (p >> 27) << 24 : p;
             }
         }
         if (format == PIXEL_FORMAT_RGBA6665)

@@ -12,7 +12,7 @@ bool OpenGL_LoadEntryPoints() {
     if (!oglrender_getProcAddress) return false;
     bool complete = true;
 #define VL_GL_LOAD(ret, name, params)                                                                        \
-    gl.name = reinterpret_cast<ret(*) params>(oglrender_getProcAddress("gl" #name));                        \
+    gl.name = reinterpret_cast<ret(*) params>(oglrender_getProcAddress("gl" #name));                         \
     if (!gl.name) {                                                                                          \
         VL_LOG("OpenGL: the driver lacks gl" #name ".\n");                                                   \
         complete = false;                                                                                    \

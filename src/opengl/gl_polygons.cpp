@@ -20,16 +20,6 @@ VL_FORCEINLINE bool AlphaTextured(const Polygon3D& p) {
 VL_FORCEINLINE bool OpaqueAlpha(const Polygon3D& p) {
     return p.Alpha() == 0 || p.Alpha() == 31;
 }
-VL_FORCEINLINE GLenum PrimitiveOf(const Polygon3D& p) {
-    if (p.IsWireframe()) return GL_LINE_LOOP;
-    switch (p.primitive & 7) {
-    case 4:
-    case 5: return GL_LINE_LOOP;
-    case 6:
-    case 7: return GL_LINE_STRIP;
-    default: return GL_TRIANGLES;
-    }
-}
 VL_FORCEINLINE void Draw(GLenum primitive, GLsizei count, u64 byteOffset) {
     gl.DrawElements(primitive, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(byteOffset));
 }
@@ -108,13 +98,17 @@ void GLRenderer::ApplyPolygonTexture(u64 clippedIndex) {
     gl.Uniform1i(u.singleBitAlpha, (t->format != 1 && t->format != 6) ? 1 : 0);
     gl.Uniform2f(u.texScale, t->invWidth, t->invHeight);
     gl.BindTexture(GL_TEXTURE_2D, t->name);
-    auto wrap = [](bool repeat, bool flip) { return !repeat ? GL_CLAMP_TO_EDGE : flip ? GL_MIRRORED_REPEAT : GL_REPEAT; };
+    auto wrap = [](bool repeat, bool flip) {
+        return !repeat ? GL_CLAMP_TO_EDGE : flip ? GL_MIRRORED_REPEAT : GL_REPEAT;
+    };
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap((param >> 16) & 1, (param >> 18) & 1));
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap((param >> 17) & 1, (param >> 19) & 1));
     if (textureSmoothing) {
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->loadedScale > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                         t->loadedScale > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        if (caps.anisotropy) gl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, caps.maxAnisotropy);
+        if (caps.anisotropy)
+            gl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, caps.maxAnisotropy);
     } else {
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -129,18 +123,18 @@ void GLRenderer::ApplyPolygonViewport(const Viewport3D& v) {
                 (GLsizei)(v.height * sy));
 }
 
-void GLRenderer::DrawShadowVolume(GLenum primitive, GLsizei count, u64 byteOffset, bool depthEqual, bool newDepth,
-                                  bool translucent, u32 id) {
+void GLRenderer::DrawShadowVolume(GLenum primitive, GLsizei count, u64 byteOffset, bool depthEqual,
+                                  bool newDepth, bool translucent, u32 id) {
     const bool tolerance = depthEqual && ndsDepthCalculation;
     if (id == 0) {
         // The shadow mask: bit 7 where the volume lies behind the drawn picture.
         if (tolerance) {
-            SetDepthOffset(DEPTH_TOLERANCE);
+            SetDepthOffset(-DEPTH_TOLERANCE);
             gl.DepthFunc(GL_LEQUAL);
             Stencil(GL_ALWAYS, 0x80, 0x80, GL_KEEP, GL_REPLACE, GL_KEEP);
             gl.StencilMask(0x80);
             Draw(primitive, count, byteOffset);
-            SetDepthOffset(-DEPTH_TOLERANCE);
+            SetDepthOffset(DEPTH_TOLERANCE);
             gl.DepthFunc(GL_GEQUAL);
             Stencil(GL_NOTEQUAL, 0x80, 0x80, GL_KEEP, GL_REPLACE, GL_KEEP);
             Draw(primitive, count, byteOffset);
@@ -151,12 +145,12 @@ void GLRenderer::DrawShadowVolume(GLenum primitive, GLsizei count, u64 byteOffse
         return;
     }
     if (tolerance) {
-        SetDepthOffset(DEPTH_TOLERANCE);
+        SetDepthOffset(-DEPTH_TOLERANCE);
         gl.DepthFunc(GL_LEQUAL);
         Stencil(GL_EQUAL, 0x80, 0x80, GL_ZERO, GL_ZERO, GL_KEEP);
         gl.StencilMask(0x80);
         Draw(primitive, count, byteOffset);
-        SetDepthOffset(-DEPTH_TOLERANCE);
+        SetDepthOffset(DEPTH_TOLERANCE);
         gl.DepthFunc(GL_GEQUAL);
         Draw(primitive, count, byteOffset);
         SetDepthOffset(0.0f);
@@ -189,8 +183,8 @@ void GLRenderer::DrawShadowVolume(GLenum primitive, GLsizei count, u64 byteOffse
     gl.DepthMask(GL_FALSE);
 }
 
-void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacing, GLenum primitive, GLsizei count,
-                           u64 byteOffset) {
+void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacing, GLenum primitive,
+                           GLsizei count, u64 byteOffset) {
     const u32 id = p.PolygonId();
     const bool tolerance = DepthEqual(p) && ndsDepthCalculation;
     const bool facing = depthLEqualFacing;
@@ -205,11 +199,12 @@ void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacin
         gl.DepthFunc(GL_LESS);
         SetUniformBool(&GeometryUniforms::depthEqualsTest, false);
     };
-    // Bit 7 set exactly where the polygon lies within the tolerance of the stored depth.
+    // Bit 7 set exactly where the polygon lies within the tolerance of the stored depth: lowered
+    // by it the polygon must not be behind (LEQUAL), raised by it not in front (GEQUAL).
     auto markWithinTolerance = [&](bool alsoOpaqueTexels) {
         ColorWrites(false);
         gl.DepthMask(GL_FALSE);
-        SetDepthOffset(DEPTH_TOLERANCE);
+        SetDepthOffset(-DEPTH_TOLERANCE);
         gl.DepthFunc(GL_LEQUAL);
         Stencil(GL_ALWAYS, 0x80, 0x80, GL_ZERO, GL_ZERO, GL_REPLACE);
         gl.StencilMask(0x80);
@@ -219,7 +214,7 @@ void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacin
             draw();
             opaqueTexels(false);
         }
-        SetDepthOffset(-DEPTH_TOLERANCE);
+        SetDepthOffset(DEPTH_TOLERANCE);
         gl.DepthFunc(GL_GEQUAL);
         Stencil(GL_EQUAL, 0x80, 0x80, GL_ZERO, GL_ZERO, GL_KEEP);
         draw();
@@ -234,7 +229,8 @@ void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacin
 
     if (p.Mode() == 3) {
         if (pass != POLYGON_PASS_ZERO_DST_ALPHA && emulateShadowPolygon)
-            DrawShadowVolume(primitive, count, byteOffset, DepthEqual(p), NewDepth(p), pass == POLYGON_PASS_TRANSLUCENT, id);
+            DrawShadowVolume(primitive, count, byteOffset, DepthEqual(p), NewDepth(p),
+                             pass == POLYGON_PASS_TRANSLUCENT, id);
         return;
     }
     const bool alphaTextured = AlphaTextured(p);
@@ -386,13 +382,13 @@ void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& in
             ApplyPolygonViewport(p.viewport);
             lastViewport = p.viewport;
         }
-        const GLenum primitive = PrimitiveOf(p);
+        const GLenum primitive = polygonPrimitive[i];
         batchCount += polygonIndexCount[i];
         if (i + 1 <= last) {
             const Polygon3D& n = polygonAt(i + 1);
             if (n.polygonAttributes == lastAttributes && n.textureParameters == lastParam &&
                 n.texturePalette == lastPalette && sameViewport(n.viewport, lastViewport) &&
-                PrimitiveOf(n) == primitive && primitive == GL_TRIANGLES &&
+                polygonPrimitive[i + 1] == primitive && primitive == GL_TRIANGLES &&
                 (clippedPolygons[i + 1].backFacing != 0) == backFacing)
                 continue;
         }

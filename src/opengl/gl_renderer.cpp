@@ -119,7 +119,8 @@ u32 GLRenderer::DetectFeatures() {
     if (units < 4) return OPENGL_ERROR_MINIMUM_FEATURES;
     const bool vbo = OpenGL_VersionAtLeast(1, 5) || has("GL_ARB_vertex_buffer_object");
     if (!vbo) return OPENGL_ERROR_VBO_UNSUPPORTED;
-    const bool pbo = OpenGL_VersionAtLeast(2, 1) || has("GL_ARB_pixel_buffer_object") || has("GL_EXT_pixel_buffer_object");
+    const bool pbo =
+        OpenGL_VersionAtLeast(2, 1) || has("GL_ARB_pixel_buffer_object") || has("GL_EXT_pixel_buffer_object");
     if (!pbo) return OPENGL_ERROR_PBO_UNSUPPORTED;
     const bool fbo = gl30 || (has("GL_EXT_framebuffer_object") && has("GL_EXT_packed_depth_stencil") &&
                               has("GL_EXT_framebuffer_blit"));
@@ -155,8 +156,8 @@ u32 GLRenderer::DetectFeatures() {
     u32 r = BuildGeometryPrograms();
     if (r == 0) {
         const AttachmentIndices none{0, 0, 0};
-        r = BuildShaderProgram(zeroAlphaProgram, dialect, FULLSCREEN_VERTEX_TEXT, ZERO_ALPHA_FRAGMENT_TEXT, none,
-                               "GEOMETRY ZERO DST ALPHA");
+        r = BuildShaderProgram(zeroAlphaProgram, dialect, FULLSCREEN_VERTEX_TEXT, ZERO_ALPHA_FRAGMENT_TEXT,
+                               none, "GEOMETRY ZERO DST ALPHA");
     }
     if (r == 0) {
         GL_LOG("OpenGL: Successfully created geometry shaders.\n");
@@ -244,15 +245,17 @@ void GLRenderer::SpecifyTargetStorage() {
 u32 GLRenderer::CreateRenderTargets() {
     const GLsizei w = (GLsizei)width, h = (GLsizei)height;
     texWorking = MakeTexture(UNIT_WORKING, GL_RGBA8, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
-    texDepthStencil = MakeTexture(UNIT_DEPTH, GL_DEPTH24_STENCIL8, w, h, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
-                                  nullptr, GL_NEAREST);
+    texDepthStencil = MakeTexture(UNIT_DEPTH, GL_DEPTH24_STENCIL8, w, h, GL_DEPTH_STENCIL,
+                                  GL_UNSIGNED_INT_24_8, nullptr, GL_NEAREST);
     texColor = MakeTexture(UNIT_COLOR, GL_RGBA8, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
     texPolyId = MakeTexture(UNIT_POLY_ID, GL_RGBA8, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
-    texFogAttr = MakeTexture(UNIT_FOG_ATTRIBUTES, GL_RGBA8, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
+    texFogAttr =
+        MakeTexture(UNIT_FOG_ATTRIBUTES, GL_RGBA8, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
     static const u32 zero[256 * 192] = {};
-    texClearColor = MakeTexture(8, GL_RGBA8, 256, 192, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV, zero, GL_NEAREST);
-    texClearDepth = MakeTexture(9, GL_DEPTH24_STENCIL8, 256, 192, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, zero,
-                                GL_NEAREST);
+    texClearColor =
+        MakeTexture(8, GL_RGBA8, 256, 192, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV, zero, GL_NEAREST);
+    texClearDepth = MakeTexture(9, GL_DEPTH24_STENCIL8, 256, 192, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                                zero, GL_NEAREST);
     texClearFog = MakeTexture(10, GL_RGBA8, 256, 192, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, zero, GL_NEAREST);
     texNative = MakeTexture(11, GL_RGBA8, 256, 192, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
     texToon = MakeTexture(UNIT_LOOKUP, GL_RGBA8, 32, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
@@ -269,7 +272,8 @@ u32 GLRenderer::CreateRenderTargets() {
         GLenum point = GL_COLOR_ATTACHMENT0;
         for (GLuint c : colors)
             gl.FramebufferTexture2D(GL_FRAMEBUFFER, point++, GL_TEXTURE_2D, c, 0);
-        if (depth) gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+        if (depth)
+            gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
         complete = complete && gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     };
@@ -310,7 +314,8 @@ void GLRenderer::CreateMsaaTarget(u32 samples) {
         gl.BindRenderbuffer(GL_RENDERBUFFER, msaaRenderbuffers[i]);
         gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, (GLsizei)samples, formats[i], (GLsizei)width,
                                           (GLsizei)height);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, i < 4 ? GL_COLOR_ATTACHMENT0 + i : GL_DEPTH_STENCIL_ATTACHMENT,
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                   i < 4 ? GL_COLOR_ATTACHMENT0 + i : GL_DEPTH_STENCIL_ATTACHMENT,
                                    GL_RENDERBUFFER, msaaRenderbuffers[i]);
     }
     gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -336,7 +341,8 @@ void GLRenderer::DestroyMsaaTarget() {
 }
 
 u32 GLRenderer::BuildGeometryPrograms() {
-    const std::string vertexText = "#define DEPTH_EQUALS_TEST_TOLERANCE 255.0\n\n" + std::string(GEOMETRY_VERTEX_TEXT);
+    const std::string vertexText =
+        "#define DEPTH_EQUALS_TEST_TOLERANCE 255.0\n\n" + std::string(GEOMETRY_VERTEX_TEXT);
     const std::string common = "#define FRAMEBUFFER_SIZE_X " + std::to_string(width) + ".0 \n" +
                                "#define FRAMEBUFFER_SIZE_Y " + std::to_string(height) + ".0 \n\n";
     const bool facing = depthLEqualFacing;
@@ -345,7 +351,8 @@ u32 GLRenderer::BuildGeometryPrograms() {
         auto truth = [n](u32 b) { return (n >> b) & 1 ? "true" : "false"; };
         std::string header = common;
         header += std::string("#define USE_TEXTURE_SMOOTHING ") + (textureSmoothing ? "1" : "0") + "\n";
-        header += std::string("#define USE_NDS_DEPTH_CALCULATION ") + (ndsDepthCalculation ? "1" : "0") + "\n";
+        header +=
+            std::string("#define USE_NDS_DEPTH_CALCULATION ") + (ndsDepthCalculation ? "1" : "0") + "\n";
         header += std::string("#define USE_DEPTH_LEQUAL_POLYGON_FACING ") + (facing ? "1" : "0") + "\n\n";
         header += std::string("#define ENABLE_W_DEPTH ") + bit(3) + "\n";
         header += std::string("#define ENABLE_ALPHA_TEST ") + truth(4) + "\n";
@@ -368,7 +375,8 @@ u32 GLRenderer::BuildGeometryPrograms() {
         gl.UseProgram(prog);
         gl.Uniform1i(gl.GetUniformLocation(prog, "texRenderObject"), UNIT_POLYGON_TEXTURE);
         gl.Uniform1i(gl.GetUniformLocation(prog, "texToonTable"), UNIT_LOOKUP);
-        if (facing && !(n & PROGRAM_OPAQUE)) gl.Uniform1i(gl.GetUniformLocation(prog, "inDstBackFacing"), UNIT_WORKING);
+        if (facing && !(n & PROGRAM_OPAQUE))
+            gl.Uniform1i(gl.GetUniformLocation(prog, "inDstBackFacing"), UNIT_WORKING);
         GeometryUniforms& u = uniforms[n];
         u.alphaTestRef = gl.GetUniformLocation(prog, "stateAlphaTestRef");
         u.texScale = gl.GetUniformLocation(prog, "polyTexScale");
@@ -408,8 +416,8 @@ u32 GLRenderer::BuildPostPassPrograms() {
                              "#define FRAMEBUFFER_SIZE_Y " + std::to_string(height) + ".0 \n\n";
     const AttachmentIndices none{0, 0, 0};
     FreeShaderProgram(edgeMarkProgram, false);
-    u32 r = BuildShaderProgram(edgeMarkProgram, dialect, size + EDGE_MARK_VERTEX_TEXT, size + EDGE_MARK_FRAGMENT_TEXT,
-                               none, "EDGE MARK");
+    u32 r = BuildShaderProgram(edgeMarkProgram, dialect, size + EDGE_MARK_VERTEX_TEXT,
+                               size + EDGE_MARK_FRAGMENT_TEXT, none, "EDGE MARK");
     if (r != 0) return r;
     const GLuint e = edgeMarkProgram.program;
     gl.UseProgram(e);
@@ -443,11 +451,12 @@ u32 GLRenderer::BuildFogProgram(u32 key) {
     std::string offsetString = offsetText;
     if (offsetF == 0.0f || offsetF == 1.0f) offsetString += ".0";
     const std::string header = "#define FOG_OFFSET " + std::to_string(offset) + "\n#define FOG_OFFSETF " +
-                               offsetString + "\n#define FOG_STEP " + std::to_string(shift >= 32 ? 0 : 1024 >> shift) +
-                               "\n\n";
+                               offsetString + "\n#define FOG_STEP " +
+                               std::to_string(shift >= 32 ? 0 : 1024 >> shift) + "\n\n";
     ShaderProgram p;
     p.vertex = fogVertexShader;
-    const u32 r = BuildShaderProgram(p, dialect, FULLSCREEN_VERTEX_TEXT, header + FOG_FRAGMENT_TEXT, {0, 0, 0}, "FOG");
+    const u32 r =
+        BuildShaderProgram(p, dialect, FULLSCREEN_VERTEX_TEXT, header + FOG_FRAGMENT_TEXT, {0, 0, 0}, "FOG");
     if (r != 0) return r;
     fogVertexShader = p.vertex;
     gl.UseProgram(p.program);

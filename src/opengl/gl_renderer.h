@@ -65,7 +65,7 @@ enum : GLuint {
 };
 
 constexpr u64 GL_VERTEX_BUFFER_BYTES = (u64)VERTEX_LIST_CAPACITY * sizeof(Vertex3D); // 2 MB
-constexpr u64 GL_INDEX_CAPACITY = (u64)CLIPPED_POLYGON_CAPACITY * 6;                  // 196,608
+constexpr u64 GL_INDEX_CAPACITY = (u64)CLIPPED_POLYGON_CAPACITY * 6;                 // 196,608
 constexpr u32 GL_TEXTURE_WORK_BYTES = 1024 * 1024 * 4;
 constexpr u32 GL_GEOMETRY_RING_SLOTS = 3;
 
@@ -185,6 +185,7 @@ class GLRenderer final : public Renderer3DSimd {
     u16 indices[GL_INDEX_CAPACITY];
     u32 polygonFirstIndex[CLIPPED_POLYGON_CAPACITY]; // of each clipped polygon in indices
     u8 polygonIndexCount[CLIPPED_POLYGON_CAPACITY];
+    GLenum polygonPrimitive[CLIPPED_POLYGON_CAPACITY];
     bool frameDrawable = true; // false when the GPU held the geometry buffers too long
     bool clearFogUploaded = false;
     u16 lastClearColor[256 * 192] = {};
@@ -206,7 +207,9 @@ class GLRenderer final : public Renderer3DSimd {
     void SetUniformBool(GLint GeometryUniforms::*which, bool value);
     const GeometryUniforms& CurrentUniforms() const { return uniforms[programFlags]; }
     GLTexture* FetchPolygonTexture(const Polygon3D& p);
-    GLTexture* TextureOf(u64 clippedIndex) const { return static_cast<GLTexture*>(polygonTexture[clippedIndex]); }
+    GLTexture* TextureOf(u64 clippedIndex) const {
+        return static_cast<GLTexture*>(polygonTexture[clippedIndex]);
+    }
 
   private:
     u32 BuildGeometryPrograms();

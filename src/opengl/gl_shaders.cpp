@@ -25,7 +25,8 @@ std::string ShaderDialect::VertexHeader() const {
                "#define IN_VTX_COLOR attribute\n#define OUT_VARYING varying\n\n";
     std::string h = explicitLocations ? "#version 330\n" : "#version 150\n";
     if (explicitLocations)
-        h += "#define IN_VTX_POSITION layout (location = 0) in\n#define IN_VTX_TEXCOORD0 layout (location = 8) in\n"
+        h += "#define IN_VTX_POSITION layout (location = 0) in\n#define IN_VTX_TEXCOORD0 layout (location = "
+             "8) in\n"
              "#define IN_VTX_COLOR layout (location = 3) in\n";
     else
         h += "#define IN_VTX_POSITION in\n#define IN_VTX_TEXCOORD0 in\n#define IN_VTX_COLOR in\n";
@@ -106,7 +107,8 @@ u32 BuildShaderProgram(ShaderProgram& p, const ShaderDialect& dialect, const std
                        const std::string& fragmentText, const AttachmentIndices& outputs, const char* what) {
     const bool sharedVertex = p.vertex != 0;
     if (!sharedVertex) p.vertex = CompileShader(GL_VERTEX_SHADER, dialect.VertexHeader() + vertexText);
-    if (p.vertex != 0) p.fragment = CompileShader(GL_FRAGMENT_SHADER, dialect.FragmentHeader(outputs) + fragmentText);
+    if (p.vertex != 0)
+        p.fragment = CompileShader(GL_FRAGMENT_SHADER, dialect.FragmentHeader(outputs) + fragmentText);
     if (p.vertex != 0 && p.fragment != 0) p.program = gl.CreateProgram();
     if (p.program == 0) {
         GL_LOG("OpenGL: Failed to create the %s shader program.\n", what);

@@ -41,7 +41,7 @@ extern const GLenum DRAW_BUFFER_LISTS[8][4];
 
 // How the texts are turned into the context's shading language.
 struct ShaderDialect {
-    bool core = false;             // GLSL 1.50/3.30 (in/out, texture()) instead of 1.10
+    bool core = false;              // GLSL 1.50/3.30 (in/out, texture()) instead of 1.10
     bool explicitLocations = false; // GLSL 3.30 layout qualifiers
     std::string VertexHeader() const;
     // outputs: the fragment-data indices of the colour, working, polygon-ID and fog outputs.

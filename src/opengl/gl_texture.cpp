@@ -39,9 +39,11 @@ void GLTexture::Load(GLRenderer& r, bool newStorage) {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, factor == 4 ? 2 : factor == 2 ? 1 : 0);
     auto level = [&](GLint lv, u32 w, u32 h, const u32* pixels) {
         if (define)
-            gl.TexImage2D(GL_TEXTURE_2D, lv, GL_RGBA, (GLsizei)w, (GLsizei)h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+            gl.TexImage2D(GL_TEXTURE_2D, lv, GL_RGBA, (GLsizei)w, (GLsizei)h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                          pixels);
         else
-            gl.TexSubImage2D(GL_TEXTURE_2D, lv, 0, 0, (GLsizei)w, (GLsizei)h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+            gl.TexSubImage2D(GL_TEXTURE_2D, lv, 0, 0, (GLsizei)w, (GLsizei)h, GL_RGBA, GL_UNSIGNED_BYTE,
+                             pixels);
     };
     // Translucent formats (A3I5, A5I3) blend their alpha; the others are transparent or opaque.
     const XbrzColorMode mode = (format == 1 || format == 6) ? XBRZ_ALPHA_FULL : XBRZ_ALPHA_BINARY;

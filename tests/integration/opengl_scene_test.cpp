@@ -62,14 +62,14 @@ void CheckScene(const u32* pic, int k) {
             if (y < 26 * k && x < 50 * k) continue; // the textured quad, checked below
             const Region r = RegionAt(x, y, k);
             if (r == NEAR_EDGE) continue;
-            const u32 want = r == OUTSIDE              ? CLEAR
-                             : r == TRIANGLE           ? RED
-                             : r == QUAD_OVER_CLEAR    ? GreenOver(CLEAR)
-                                                       : GreenOver(RED);
+            const u32 want = r == OUTSIDE           ? CLEAR
+                             : r == TRIANGLE        ? RED
+                             : r == QUAD_OVER_CLEAR ? GreenOver(CLEAR)
+                                                    : GreenOver(RED);
             ++checked;
             if (!Near(pic[y * w + x], want) && ++wrong <= 8)
-                ADD_FAILURE() << "pixel (" << x << "," << y << ") " << std::hex << pic[y * w + x] << " want " << want
-                              << " at " << std::dec << k << "x";
+                ADD_FAILURE() << "pixel (" << x << "," << y << ") " << std::hex << pic[y * w + x] << " want "
+                              << want << " at " << std::dec << k << "x";
         }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(checked, w * h * 8 / 10);
@@ -102,7 +102,8 @@ TEST_P(OpenGLScene, DrawsTheGuestSceneLikeTheHardware) {
         RomRunner runner;
         std::string error;
         ASSERT_TRUE(runner.Load(path, &error)) << error;
-        ASSERT_TRUE(gpuCore->Change3DRendererNow(GetParam().renderer)) << "no OpenGL renderer on this machine";
+        ASSERT_TRUE(gpuCore->Change3DRendererNow(GetParam().renderer))
+            << "no OpenGL renderer on this machine";
         ASSERT_TRUE(gpuCore->SetFramebufferSize(256u * k, 192u * k));
         runner.Run(5);
         ASSERT_EQ(currentCore3DIndex, GetParam().renderer);
@@ -118,12 +119,13 @@ TEST_P(OpenGLScene, DrawsTheGuestSceneLikeTheHardware) {
     Renderer3D_Switch(RENDERER3D_NONE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, OpenGLScene,
-                         testing::Values(GLSceneRun{RENDERER3D_OPENGL_32, 1}, GLSceneRun{RENDERER3D_OPENGL_OLD, 1},
-                                         GLSceneRun{RENDERER3D_OPENGL_32, 2}, GLSceneRun{RENDERER3D_OPENGL_OLD, 4}),
-                         [](const testing::TestParamInfo<GLSceneRun>& info) {
-                             return std::string(info.param.renderer == RENDERER3D_OPENGL_32 ? "GL32_" : "Legacy_") +
-                                    std::to_string(info.param.scale) + "x";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OpenGLScene,
+    testing::Values(GLSceneRun{RENDERER3D_OPENGL_32, 1}, GLSceneRun{RENDERER3D_OPENGL_OLD, 1},
+                    GLSceneRun{RENDERER3D_OPENGL_32, 2}, GLSceneRun{RENDERER3D_OPENGL_OLD, 4}),
+    [](const testing::TestParamInfo<GLSceneRun>& info) {
+        return std::string(info.param.renderer == RENDERER3D_OPENGL_32 ? "GL32_" : "Legacy_") +
+               std::to_string(info.param.scale) + "x";
+    });
 
 } // namespace

@@ -1,0 +1,295 @@
+// The OpenGL renderers on a surfaceless context (llvmpipe in CI) against the software renderer
+// on the same small scenes, within the tolerance of a rasterizer that is not the console's: a few
+// pixels along edges may differ, colours by a step. And the GL renderer's own parts: clears,
+// the clear image at 512x384, fog and edge colours, the index list.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../rasterizer/raster_fixture.h"
+#include "opengl/gl_context.h"
+#include "opengl/gl_renderer.h"
+
+namespace {
+
+constexpr u16 RED = 0x001F, GREEN = 0x03E0, WHITE = 0x7FFF;
+
+struct Scene {
+    const char* name;
+    std::function<void(RasterTest&)> draw;
+    // Pixels allowed to differ: about the length of the scene's edges, which GL places by pixel
+    // centres and the console by its own edge walk (edge marks and overlaps move with them).
+    int differing = 160;
+};
+
+int Channel(u32 p, int c) {
+    return (int)((p >> (8 * c)) & 0xFF);
+}
+
+class GLSceneTest : public RasterTest, public testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        EglContext_InstallHooks();
+        OpenGL_Install();
+        RasterTest::SetUp();
+    }
+    // Renders with the software renderer, then with the OpenGL path of the parameter.
+    bool SwitchToGL() {
+        Renderer3D_Switch(RENDERER3D_NONE);
+        testing::internal::CaptureStdout();
+        const bool ok = Renderer3D_Switch(GetParam());
+        testing::internal::GetCapturedStdout();
+        return ok;
+    }
+    void Begin() {
+        Gfx3D_Reset();
+        Cmd(0x60, 0xFFFF0000);
+        SetDisp3dControl(0);
+        liveRenderState = Gfx3DRenderState{};
+        liveRenderState.clearColor = 0;
+        render3DSettings.edgeMark = render3DSettings.fog = true;
+    }
+    GLRenderer& GL() { return *static_cast<GLRenderer*>(currentRenderer3D); }
+    static const std::vector<Scene>& Scenes();
+};
+
+const std::vector<Scene>& GLSceneTest::Scenes() {
+    static const std::vector<Scene> scenes = {
+        {"triangle",
+         [](RasterTest&) { Polygon(Attr(31, 1), RED, {{10, 10}, {60, 12}, {20, 70}}); }},
+        {"depth and the equal test",
+         [](RasterTest&) {
+             using T = GLSceneTest;
+             T::Polygon(T::Attr(31, 1), RED, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, 0);
+             T::Polygon(T::Attr(31, 2), GREEN, {{0, 0}, {10, 0}, {10, 20}, {0, 20}}, 0x100);
+             T::Polygon(T::Attr(31, 2), GREEN, {{10, 0}, {20, 0}, {20, 10}, {10, 10}}, -0x100);
+             T::Polygon(T::Attr(31, 3, 0, 1u << 14), 0x7C00, {{0, 10}, {10, 10}, {10, 20}, {0, 20}}, 0);
+             T::Polygon(T::Attr(31, 3, 0, 1u << 14), 0x7C00, {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, 0x20);
+         }},
+        {"translucent once per id",
+         [](RasterTest&) {
+             using T = GLSceneTest;
+             T::SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
+             T::Polygon(T::Attr(31, 1), RED, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 0);
+             T::Polygon(T::Attr(8, 5), GREEN, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, -0x100);
+             T::Polygon(T::Attr(8, 5), GREEN, {{10, 0}, {30, 0}, {30, 20}, {10, 20}}, -0x100);
+         }},
+        {"translucent over the empty rear plane",
+         [](RasterTest&) {
+             using T = GLSceneTest;
+             T::SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
+             T::Polygon(T::Attr(31, 1), RED, {{0, 0}, {20, 0}, {20, 40}, {0, 40}}, 0);
+             T::Polygon(T::Attr(12, 5), GREEN, {{10, 5}, {40, 5}, {40, 30}, {10, 30}}, -0x100);
+         }},
+        {"shadow volume",
+         [](RasterTest&) {
+             using T = GLSceneTest;
+             T::SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
+             liveRenderState.clearColor = 0x001F0000;
+             T::Polygon(T::Attr(31, 1), WHITE, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 0);
+             T::Polygon(T::Attr(16, 0, 3), 0, {{0, 0}, {20, 0}, {20, 40}, {0, 40}}, 0x400);
+             T::Polygon(T::Attr(16, 7, 3), 0, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, -0x400);
+         }},
+        {"alpha test and wireframe",
+         [](RasterTest&) {
+             using T = GLSceneTest;
+             T::SetDisp3dControl(DISP3DCNT_ALPHA_TEST | DISP3DCNT_ALPHA_BLEND);
+             liveRenderState.alphaTestRef = 10;
+             T::Polygon(T::Attr(9, 1), RED, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+             T::Polygon(T::Attr(10, 2), RED, {{10, 0}, {20, 0}, {20, 10}, {10, 10}});
+             T::Polygon(T::Attr(0, 3), RED, {{30, 30}, {60, 30}, {60, 60}, {30, 60}});
+         }},
+        {"edge marking",
+         [](RasterTest&) {
+             using T = GLSceneTest;
+             T::SetDisp3dControl(DISP3DCNT_EDGE_MARK);
+             liveRenderState.clearColor = 63u << 24;
+             liveRenderState.edgeColors[1] = 0x03E0;
+             T::Polygon(T::Attr(31, 8), RED, {{10, 10}, {20, 10}, {20, 20}, {10, 20}});
+         }},
+        {"edge colours with anti-aliasing at the border",
+         [](RasterTest&) {
+             using T = GLSceneTest;
+             T::SetDisp3dControl(DISP3DCNT_EDGE_MARK | DISP3DCNT_ANTI_ALIAS);
+             liveRenderState.clearColor = 63u << 24;
+             liveRenderState.edgeColors[0] = 0x001F;
+             T::Polygon(T::Attr(31, 3), WHITE, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+         }},
+        {"fog",
+         [](RasterTest&) {
+             using T = GLSceneTest;
+             T::SetDisp3dControl(DISP3DCNT_FOG);
+             liveRenderState.fogColor = 0x7FFF | 31u << 16;
+             for (int i = 0; i < 32; ++i)
+                 liveRenderState.fogTable[i] = (u8)(i < 16 ? 64 : 127);
+             liveRenderState.fogOffset = 0;
+             T::Polygon(T::Attr(31, 1, 0, 1u << 15), RED, {{0, 0}, {40, 0}, {40, 40}, {0, 40}});
+             T::Polygon(T::Attr(31, 2), RED, {{40, 0}, {80, 0}, {80, 40}, {40, 40}});
+         }},
+        {"toon", [](RasterTest&) {
+             using T = GLSceneTest;
+             liveRenderState.toonTable[31] = 0x001F;
+             T::Polygon(T::Attr(31, 1, 2), WHITE, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+         }},
+        {"highlight",
+         [](RasterTest&) {
+             using T = GLSceneTest;
+             T::SetDisp3dControl(DISP3DCNT_HIGHLIGHT);
+             liveRenderState.toonTable[0] = 0x0010;
+             T::Polygon(T::Attr(31, 1, 2), 0x7FE0, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+         }},
+        {"a busy scene",
+         [](RasterTest&) {
+             using T = GLSceneTest;
+             T::SetDisp3dControl(DISP3DCNT_ALPHA_BLEND | DISP3DCNT_EDGE_MARK | DISP3DCNT_FOG);
+             liveRenderState.fogColor = 0x1234 | 20u << 16;
+             for (int i = 0; i < 32; ++i)
+                 liveRenderState.fogTable[i] = (u8)(i * 3);
+             for (int i = 0; i < 60; ++i) {
+                 const s32 x = (i * 37) % 220, y = (i * 53) % 160, s = 10 + i % 30;
+                 T::Polygon(T::Attr(i % 3 ? 31 : 12, (u32)(i % 60), 0, 1u << 15), (u16)(i * 977),
+                            {{x, y}, {x + s, y + 3}, {x + s / 2, y + s}}, (s16)((i * 91) % 2000 - 1000));
+             }
+         },
+         2000},
+    };
+    return scenes;
+}
+
+// Pixels whose colour differs by more than two steps of a channel, and the largest difference.
+struct Difference {
+    int pixels = 0, largest = 0;
+};
+Difference Compare(const std::vector<u32>& a, const std::vector<u32>& b) {
+    Difference d;
+    for (size_t i = 0; i < a.size(); ++i) {
+        int worst = 0;
+        for (int c = 0; c < 4; ++c)
+            worst = std::max(worst, std::abs(Channel(a[i], c) - Channel(b[i], c)));
+        if (worst > 2) ++d.pixels;
+        d.largest = std::max(d.largest, worst);
+    }
+    return d;
+}
+
+TEST_P(GLSceneTest, ScenesMatchTheSoftwareRenderer) {
+    std::vector<std::vector<u32>> soft;
+    for (const Scene& s : Scenes()) {
+        Begin();
+        s.draw(*this);
+        const u32* pic = Render();
+        ASSERT_NE(pic, nullptr) << s.name;
+        soft.emplace_back(pic, pic + 256 * 192);
+    }
+    ASSERT_TRUE(SwitchToGL()) << "no OpenGL renderer on this machine";
+    for (size_t i = 0; i < Scenes().size(); ++i) {
+        const Scene& s = Scenes()[i];
+        Begin();
+        s.draw(*this);
+        const u32* pic = Render();
+        ASSERT_NE(pic, nullptr) << s.name;
+        const Difference d = Compare(soft[i], std::vector<u32>(pic, pic + 256 * 192));
+        // Edges: GL samples pixel centres, the console walks its own edge slopes.
+        EXPECT_LE(d.pixels, s.differing) << s.name << " (largest channel difference " << d.largest << ")";
+    }
+}
+
+TEST_P(GLSceneTest, ClearColourAndAlpha) {
+    ASSERT_TRUE(SwitchToGL());
+    for (const u32 clear : {0x00000000u, 0x001F7FFFu, 0x000A2A4Bu, 0x3F101234u}) {
+        Begin();
+        liveRenderState.clearColor = clear;
+        const u32* pic = Render();
+        ASSERT_NE(pic, nullptr);
+        const u32 c = clear & 0x7FFF, a = (clear >> 16) & 0x1F;
+        auto six = [](u32 v) { return v == 0 ? 0u : 2 * v + 1; };
+        const u32 want = Rgba6665(six(c & 31), six((c >> 5) & 31), six((c >> 10) & 31), a);
+        for (int c2 = 0; c2 < 4; ++c2)
+            EXPECT_LE(std::abs(Channel(pic[100 * 256 + 100], c2) - Channel(want, c2)), 1)
+                << std::hex << clear << " channel " << c2 << " got " << pic[100 * 256 + 100];
+        EXPECT_EQ(GL().needsZeroDstAlphaPass, a == 0) << std::hex << clear;
+    }
+}
+
+TEST_P(GLSceneTest, QuadsBecomeTwoTrianglesAndWireframesLineLoops) {
+    ASSERT_TRUE(SwitchToGL());
+    Begin();
+    Polygon(Attr(5, 1), RED, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});   // translucent quad: 6
+    Polygon(Attr(0, 2), RED, {{20, 0}, {30, 0}, {30, 10}, {20, 10}}); // wireframe quad: 4
+    Polygon(Attr(31, 3), RED, {{40, 0}, {50, 0}, {40, 10}});          // triangle: 3
+    ASSERT_NE(Render(), nullptr);
+    GLRenderer& r = GL();
+    ASSERT_EQ(r.clippedPolygonCount, 3u);
+    std::vector<int> counts;
+    for (u64 i = 0; i < 3; ++i)
+        counts.push_back(r.polygonIndexCount[i]);
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, (std::vector<int>{3, 4, 6}));
+    // The six of a quad A B C D are A B C C D A.
+    for (u64 i = 0; i < 3; ++i) {
+        if (r.polygonIndexCount[i] != 6) continue;
+        const u16* q = r.indices + r.polygonFirstIndex[i];
+        EXPECT_EQ(q[3], q[2]);
+        EXPECT_EQ(q[5], q[0]);
+    }
+}
+
+TEST_P(GLSceneTest, ClearImageAt512x384) {
+    ASSERT_TRUE(SwitchToGL());
+    GLRenderer& r = GL();
+    ASSERT_EQ(r.ResizeTargets(512, 384), 0u);
+    static u16 color[256 * 192];
+    static u32 depth[256 * 192];
+    static u8 fog[256 * 192];
+    for (u32 i = 0; i < 256 * 192; ++i) {
+        const u32 x = i % 256, y = i / 256;
+        color[i] = (u16)((x & 31) | ((y & 31) << 5) | (((x + y) & 31) << 10) | (x < 128 ? 0x8000 : 0));
+        depth[i] = 0xFFFFFF;
+        fog[i] = 0;
+    }
+    static GeometryLists3D lists{};
+    Gfx3DRenderState state;
+    ASSERT_EQ(r.ApplyRenderOptions(state), 0u);
+    u32 uploadsAfterFirst = 0;
+    for (int frame = 0; frame < 2; ++frame) {
+        const u32 before = r.uploadCount;
+        ASSERT_EQ(r.StartFrame(state, lists), 0u);
+        ASSERT_EQ(r.ClearFromImage(color, depth, fog, 0), 0u);
+        r.DrawPolygonLists();
+        r.PostProcess();
+        r.CloseFrame();
+        if (frame == 0) {
+            EXPECT_GE(r.uploadCount, before + 2) << "colour and depth uploaded";
+            uploadsAfterFirst = r.uploadCount;
+        }
+    }
+    EXPECT_EQ(r.uploadCount, uploadsAfterFirst) << "the same image again uploads nothing";
+    ASSERT_TRUE(r.FlushFrame(true, false) == 0);
+    r.frameOutput->AcquireRead32();
+    const u32* pic = r.GetReadBuffer32();
+    ASSERT_NE(pic, nullptr);
+    auto six = [](u32 v) { return v == 0 ? 0u : 2 * v + 1; };
+    int wrong = 0;
+    for (u32 y = 0; y < 384; ++y)
+        for (u32 x = 0; x < 512; ++x) {
+            const u16 c = color[(y / 2) * 256 + x / 2];
+            const u32 got = pic[y * 512 + x];
+            const u32 want =
+                Rgba6665(six(c & 31), six((c >> 5) & 31), six((c >> 10) & 31), (c & 0x8000) ? 31 : 0);
+            for (int ch = 0; ch < 4; ++ch)
+                if (std::abs(Channel(got, ch) - Channel(want, ch)) > 1 && ++wrong <= 5)
+                    ADD_FAILURE() << x << "," << y << " " << std::hex << got << " want " << want;
+        }
+    EXPECT_EQ(wrong, 0) << "each clear-image pixel covers 2 x 2";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, GLSceneTest, testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == RENDERER3D_OPENGL_32 ? "GL32" : "Legacy");
+                         });
+
+} // namespace
