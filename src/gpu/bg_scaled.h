@@ -139,10 +139,11 @@ void CompositeBgScaledLine(E& engine, S& st, const u16* colorRow, const u8* opac
     st.scaledX = 0;
 }
 
-// Composites a line of the scaled VRAM copy (scaledPixelCount pixels in target order): 16-bit RGBA5551
-// pixels drawn where bit 15 is set (5551, 6665), or RGBA8888 pixels drawn where alpha is not 0 (8888).
+// Composites a line of the scaled VRAM copy (rows of scaledWidth pixels in target order, the first
+// `columns` of each): 16-bit RGBA5551 pixels drawn where bit 15 is set (5551, 6665), or RGBA8888
+// pixels drawn where alpha is not 0 (8888).
 template <EffectMode Mode, bool Win, OutputPixelFormat F, class E, class S>
-void CompositeBgScaledVramLine(E& engine, S& st, const void* vramLine) {
+void CompositeBgScaledVramLine(E& engine, S& st, const void* vramLine, u64 columns) {
     constexpr bool SRC32 = F == PIXEL_FORMAT_RGBA8888;
     const u32 id = st.currentLayerId;
     const u64 w = st.scaledWidth;
@@ -154,7 +155,7 @@ void CompositeBgScaledVramLine(E& engine, S& st, const void* vramLine) {
     for (u64 r = 0; r < st.scaledLineCount; ++r) {
         const u64 rowStart = r * w;
         u64 x = 0;
-        for (; x + 16 <= w; x += 16) {
+        for (; x + 16 <= columns; x += 16) {
             const u64 p = rowStart + x;
             __m128i drawn;
             if constexpr (SRC32) {
@@ -177,7 +178,7 @@ void CompositeBgScaledVramLine(E& engine, S& st, const void* vramLine) {
             CompositePixels16<F, Mode, COMPOSITOR_LAYER_BG, Win, SRC32>(st, bits == 0xFFFF ? nullptr : pass,
                                                                         src, effRow + x);
         }
-        for (; x < w; ++x) {
+        for (; x < columns; ++x) {
             const u64 p = rowStart + x;
             const u32 s = SRC32 ? src32[p] : src16[p];
             if ((SRC32 ? (s >> 24) : (s & 0x8000)) == 0 || (Win && !winRow[x])) continue;

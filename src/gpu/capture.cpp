@@ -167,16 +167,23 @@ void GpuCore::CaptureScaledSourceB32(u32 line, const u16* native, u32 vramBank, 
 }
 
 // The captured line at the scaled resolution into the bank's scaled copy, in the copy's layout
-// (RGBA8888 for that output, else RGBA5551).
-void GpuCore::WriteScaledCapture(u32 line, const void* captured, u32 bank, u32 vramLine) {
+// (RGBA8888 for that output, else RGBA5551). A 128-pixel capture fills the half of the VRAM line
+// it was written to (from native column `firstColumn`) with the first columns of the line.
+void GpuCore::WriteScaledCapture(u32 line, const void* captured, u32 bank, u32 vramLine, u32 firstColumn,
+                                 u32 columns) {
     MainEngine2D& e = mainEngine;
     const ScaledLineInfo& from = scaledLineInfo[line];
     const ScaledLineInfo& to = scaledLineInfo[vramLine];
-    const u64 rowBytes = to.scaledWidth * (outputFormat == PIXEL_FORMAT_RGBA8888 ? 4 : 2);
-    u8* copy = e.scaledVramBanks[bank].data() + to.scaledPixelOffset * (rowBytes / to.scaledWidth);
+    const u64 pixel = outputFormat == PIXEL_FORMAT_RGBA8888 ? 4 : 2;
+    const u64 rowBytes = to.scaledWidth * pixel;
+    const u64 start = ScaledPixelIndexTable[firstColumn];
+    const u64 end =
+        firstColumn + columns >= 256 ? to.scaledWidth : ScaledPixelIndexTable[firstColumn + columns];
+    u8* copy = e.scaledVramBanks[bank].data() + to.scaledPixelOffset * pixel + start * pixel;
     const u8* src = static_cast<const u8*>(captured);
     for (u64 r = 0; r < to.scaledLineCount; ++r)
-        std::memcpy(copy + r * rowBytes, src + std::min(r, from.scaledLineCount - 1) * rowBytes, rowBytes);
+        std::memcpy(copy + r * rowBytes, src + std::min(r, from.scaledLineCount - 1) * rowBytes,
+                    (end - start) * pixel);
 }
 
 // A VRAM line written since its capture: its native pixels widened into the scaled copy.
@@ -299,9 +306,15 @@ void GpuCore::CaptureLine(u32 line) {
     const u32 bank = DISPCAPCNT_WRITE_BLOCK.Get(cnt);
     const u32 writeAt = (DISPCAPCNT_WRITE_OFFSET.Get(cnt) * 0x8000 + line * width * 2) & 0x1FFFF;
     const u32 vramLine = writeAt >> 9;
-    // 256-pixel captures are kept at the scaled resolution too (128-pixel ones share a VRAM line
-    // between two captured lines and stay native).
-    const bool scaled = width == 256 && !e.scaledVramBanks[bank].empty();
+    // Captures are kept at the scaled resolution too; a 128-pixel line fills half a VRAM line.
+    const bool scaled = !e.scaledVramBanks[bank].empty();
+    const u32 firstColumn = (writeAt >> 1) & 0xFF;
+    if (scaled && width < 256 && e.vramLineIsNative[bank][vramLine]) {
+        // The line's other half keeps what VRAM holds now.
+        WidenVramLineToScaled(bank, vramLine);
+        CopyBlock512(e.captureSnapshot[bank].data() + vramLine * 512,
+                     mmu.vram + bank * VRAM_BANK_SIZE_ABCD + vramLine * 512);
+    }
     // The scaled line in the output's pixel size: sources, the blend of both, then VRAM's copy.
     const auto captureScaled = [&](auto* a, auto* b, auto* out, auto sourceA, auto sourceB, auto blend) {
         const u32 n = static_cast<u32>(scaledLineInfo[line].scaledPixelCount);
@@ -312,7 +325,7 @@ void GpuCore::CaptureLine(u32 line) {
             blend(a, b, out, e.captureEva, e.captureEvb, n);
             captured = out;
         }
-        WriteScaledCapture(line, captured, bank, vramLine);
+        WriteScaledCapture(line, captured, bank, vramLine, firstColumn, width);
     };
     if (scaled && outputFormat == PIXEL_FORMAT_RGBA8888)
         captureScaled(e.scaledCaptureA32.data(), e.scaledCaptureB32.data(), e.scaledCaptureOut32.data(),

@@ -90,14 +90,19 @@ void DrawRotatedPixels(Engine& e, State& s, const AffineBgParams& p) {
 
 // An untransformed direct-colour bitmap row that a display capture left at the scaled resolution
 // (and that nothing has changed since) is taken from the scaled VRAM copy. The row is the bitmap's
-// current 512-byte VRAM line; a row outside banks A-D, or whose scaled rows would run past the bank's
-// copy, is drawn from VRAM.
-template <OutputPixelFormat F> const void* ScaledVramRow(Engine& e, const State& s, const AffineBgParams& p) {
+// row of the line: a 128-pixel bitmap's row is half a VRAM line (shown once, not wrapped), a wider
+// one's first 256 pixels a whole line. A row outside banks A-D, or whose scaled rows would run past
+// the bank's copy, is drawn from VRAM. `columns` gets the scaled pixels of a row the row covers.
+template <OutputPixelFormat F>
+const void* ScaledVramRow(Engine& e, const State& s, const AffineBgParams& p, u64& columns) {
     const u32 line = static_cast<u32>(s.nativeLine);
+    const BgLayerState& layer = *s.currentBgLayer;
     if (p.PA != 0x100 || p.PC != 0 || p.X != 0 || (p.Y & 0xFF) != 0 ||
-        AffineIntegerCoord(p.Y) != static_cast<s32>(line))
+        AffineIntegerCoord(p.Y) != static_cast<s32>(line) || line >= layer.height ||
+        (layer.width < 256 && layer.wrap))
         return nullptr;
-    return CapturedScaledVramRow<F>(e, s, s.currentBgLayer->bitmapBase + line * 512);
+    columns = layer.width < 256 ? ScaledPixelIndexTable[layer.width] : s.scaledWidth;
+    return CapturedScaledVramRow<F>(e, s, layer.bitmapBase + line * layer.width * 2);
 }
 
 // Scaled path after the renderer filled bgColorLine / bgOpacityLine.
@@ -143,9 +148,10 @@ void ComposeRotatedLayer(Engine& e, State& s, bool mosaic) {
     const AffineBgParams p = ReadAffineParams(e, s);
     bool drawn = false;
     if (!mosaic && s.currentBgLayer->subType == BG_TYPE_EXT_DIRECT) {
-        if (const void* row = ScaledVramRow<F>(e, s, p)) {
+        u64 columns = 0;
+        if (const void* row = ScaledVramRow<F>(e, s, p, columns)) {
             ExpandLineToScaled<F>(e, s);
-            CompositeBgScaledVramLine<M, Win, F>(e, s, row);
+            CompositeBgScaledVramLine<M, Win, F>(e, s, row, columns);
             drawn = true;
         }
     }

@@ -12,12 +12,16 @@ namespace {
 
 constexpr u8 OBJ_MODE_BITMAP = 3;
 
-// The scaled VRAM row a bitmap sprite of this line shows, or null. Promotes the line when there is one.
-template <OutputPixelFormat F> const void* CaptureSourceRow(Engine2D& e, LineCompositeState& s) {
+// The scaled VRAM row a bitmap sprite of this line shows, or null, and the screen columns it covers
+// (all, or the first 128 for a row that starts half-way into its VRAM line). Promotes the line when
+// there is one.
+template <OutputPixelFormat F>
+const void* CaptureSourceRow(Engine2D& e, LineCompositeState& s, u32& columns) {
     const u32 a = e.bitmapSpriteCaptureAddr;
     if (a == 0) return nullptr;
     const void* src = CapturedScaledVramRow<F>(e, s, a);
     if (src) ExpandLineToScaled<F>(e, s);
+    columns = (a & 0x100) ? 128 : 256;
     return src;
 }
 
@@ -47,7 +51,8 @@ void ComposeSpriteLayer(Engine2D& e, LineCompositeState& s, const PriorityLayerL
     const u8* modeRow = e.spriteModeLines[line];
     const u8* winRow = e.windowLayerMask[LAYER_ID_SPRITE];
     const u8* effRow = e.windowEffectMask[LAYER_ID_SPRITE];
-    const void* vramRow = CaptureSourceRow<FORMAT>(e, s);
+    u32 vramColumns = 0;
+    const void* vramRow = CaptureSourceRow<FORMAT>(e, s, vramColumns);
     const bool full = list.spritePixelCount == 256;
 
     if (e.lineIsNative[line]) {
@@ -100,7 +105,7 @@ void ComposeSpriteLayer(Engine2D& e, LineCompositeState& s, const PriorityLayerL
             if (WIN && !winRow[x]) continue;
             s.nativeX = x;
             s.scaledX = ScaledPixelIndexTable[x];
-            const bool fromVram = vramRow && modeRow[x] == OBJ_MODE_BITMAP;
+            const bool fromVram = vramRow && modeRow[x] == OBJ_MODE_BITMAP && x < vramColumns;
             const bool effect = !WIN || effRow[x] != 0;
             for (u32 k = 0; k < ScaledPixelCountTable[x]; ++k) {
                 const u64 p = r * w + ScaledPixelIndexTable[x] + k;

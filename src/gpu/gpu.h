@@ -168,7 +168,8 @@ class GpuCore final {
     void CaptureScaledSourceA32(u32 line, const u16* native, u32* dst);
     void CaptureScaledSourceB32(u32 line, const u16* native, u32 vramBank, u32 vramLine, bool fromVram,
                                 u32* dst);
-    void WriteScaledCapture(u32 line, const void* captured, u32 bank, u32 vramLine);
+    void WriteScaledCapture(u32 line, const void* captured, u32 bank, u32 vramLine, u32 firstColumn,
+                            u32 columns);
     bool ShowCapturedVramLine(u32 bank, u32 line, DisplayScreen& screen);
     void Capture3DLine(u32 line, u16* dst);
 

@@ -345,12 +345,12 @@ bool DrawBitmapRowBySpan(const SpriteLineArgs& a) {
     return true;
 }
 
-// A plain bitmap sprite whose row, counted from screen column 0, starts a VRAM line that a display
-// capture left at the scaled resolution: the compositor takes that line's scaled copy for the
-// line's bitmap-sprite columns.
+// A plain bitmap sprite whose row, counted from screen column 0, starts a VRAM line (or its second
+// half, the rows of a 128-dot layout) that a display capture left at the scaled resolution: the
+// compositor takes that line's scaled copy for the line's bitmap-sprite columns in it.
 void NoteCapturedSpriteRow(Engine2D& e, const SpriteLineArgs& a) {
     const u32 addr = a.src.base + a.row * a.src.stride - static_cast<u32>(a.sp.x) * 2;
-    if ((addr & 0x1FF) != 0 || !e.gpuCore) return;
+    if ((addr & 0xFF) != 0 || !e.gpuCore) return;
     const u32 offset = mmu.vramPageMap[(addr >> 14) & 0x1FF] * VRAM_PAGE_SIZE + (addr & (VRAM_PAGE_SIZE - 1));
     if (offset >= 4 * VRAM_BANK_SIZE_ABCD) return;
     if (e.gpuCore->mainEngine.vramLineIsNative[offset >> 17][(offset >> 9) & 0xFF]) return;

@@ -8,6 +8,7 @@
 #include "utils/emufile.h"
 #include "utils/threads.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -229,8 +230,8 @@ TEST_F(ScaledCapture, CapturedScaledPicturesShowAtTheScaledResolution) {
     }
 }
 
-// A captured bank read back as source B keeps its scaled pixels; a line written after the capture,
-// or a 128-pixel capture, is native again.
+// A captured bank read back as source B keeps its scaled pixels; a line written after the capture
+// is native again.
 TEST_F(ScaledCapture, RecaptureKeepsScaledPixelsAndWrittenLinesTurnNative) {
     Configure(2, PIXEL_FORMAT_RGBA5551);
     Frame(DispLayers(3), CAP_ENABLE | CapBank(2) | CAP_SIZE_256x192 | CAP_SRC_A | CAP_A_3D);
@@ -249,7 +250,7 @@ TEST_F(ScaledCapture, RecaptureKeepsScaledPixelsAndWrittenLinesTurnNative) {
     EXPECT_EQ(gpu->mainEngine.vramLineIsNative[2][40], 1);
 
     Frame(DispLayers(3), CAP_ENABLE | CapBank(0) | CAP_SRC_A | CAP_A_3D); // 128x128
-    EXPECT_EQ(gpu->mainEngine.vramLineIsNative[0][10], 1);
+    EXPECT_EQ(gpu->mainEngine.vramLineIsNative[0][10], 0);
     EXPECT_EQ(gpu->mainEngine.vramLineIsNative[0][100], 0) << "lines the capture did not reach";
 }
 
@@ -347,6 +348,71 @@ TEST_F(ScaledCapture, BackdropFillWorkerGivesTheInlinePicture) {
     }
     if (Threads_HostProcessorCount() >= 2) {
         EXPECT_TRUE(workerRan);
+    }
+}
+} // namespace
+
+namespace {
+// A 128x128 capture is kept at the scaled resolution too: each captured line fills half a VRAM line
+// (line 2k the first half of VRAM line k, 2k + 1 the second), shown scaled by the VRAM display
+// mode, a 128x128 direct-colour bitmap and bitmap sprites of the 128-dot layout.
+TEST_F(ScaledCapture, HalfWidthCapturesKeepTheirScaledPixels) {
+    constexpr u32 CAP_SIZE_128x128 = 0;
+    for (u32 m : {2u, 3u}) {
+        for (OutputPixelFormat format : {PIXEL_FORMAT_RGBA5551, PIXEL_FORMAT_RGBA8888}) {
+            for (int shownAs = 0; shownAs < 3; ++shownAs) {
+                Configure(m, format);
+                Frame(DispLayers(3), CAP_ENABLE | CapBank(0) | CAP_SIZE_128x128 | CAP_SRC_A | CAP_A_3D);
+                // The captured picture at scaled (x, y) of its 128x128, or 0 where nothing shows.
+                std::function<u32(u32, u32)> want;
+                if (shownAs == 0) {
+                    Frame(DispVram(0), 0);
+                    want = [&](u32 x, u32 y) -> u32 {
+                        const u32 line = y / m, second = x / m >= 128 ? 1 : 0;
+                        if (line >= 64) return 0;
+                        return 1u + ((x - second * 128 * m) | ((2 * line + second) * m + y % m) << 16);
+                    };
+                } else if (shownAs == 1) { // bank A as BG2: a 128x128 direct-colour bitmap
+                    W8(0x04000240, 0x81);
+                    W16(0x0400000C, 0x80 | 0x04);
+                    W16(0x04000020, 0x100);
+                    W16(0x04000026, 0x100);
+                    Frame((1u << 16) | 5 | 0x0400, 0);
+                    want = [&](u32 x, u32 y) -> u32 {
+                        return x < 128 * m && y < 128 * m ? 1u + (x | y << 16) : 0;
+                    };
+                } else { // bank A as OBJ: four 64x64 bitmap sprites, 2D 128-dot layout
+                    W8(0x04000240, 0x82);
+                    for (u32 i = 0; i < 128; ++i)
+                        W16(0x07000000 + i * 8, 0x0200);
+                    for (u32 i = 0; i < 4; ++i) {
+                        const u32 x0 = (i % 2) * 64, y0 = (i / 2) * 64;
+                        W16(0x07000000 + i * 8, static_cast<u16>((3u << 10) | y0));
+                        W16(0x07000002 + i * 8, static_cast<u16>((3u << 14) | x0));
+                        W16(0x07000004 + i * 8, static_cast<u16>((15u << 12) | (x0 / 8 + (y0 / 8) * 16)));
+                    }
+                    Frame((1u << 16) | (1u << 12), 0);
+                    want = [&](u32 x, u32 y) -> u32 {
+                        return x < 128 * m && y < 128 * m ? 1u + (x | y << 16) : 0;
+                    };
+                }
+                const bool wide = format == PIXEL_FORMAT_RGBA8888;
+                int wrong = 0;
+                for (u32 y = 0; y < 192 * m; ++y)
+                    for (u32 x = 0; x < 256 * m; ++x) {
+                        const u32 at = want(x, y);
+                        const u32 cx = (at - 1) & 0xFFFF, cy = (at - 1) >> 16;
+                        if (wide)
+                            wrong += Shown32(x, y) != (at ? Wide3D(cx, cy) : 0);
+                        else
+                            wrong += Shown(x, y) != (at ? Captured3D(cx, cy) & 0x7FFF : 0);
+                    }
+                EXPECT_EQ(wrong, 0) << m << "x, format " << std::hex << format
+                                    << (shownAs == 0   ? ", in VRAM display"
+                                        : shownAs == 1 ? ", as a bitmap BG"
+                                                       : ", as sprites");
+            }
+        }
     }
 }
 } // namespace
