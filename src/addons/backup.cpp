@@ -60,7 +60,6 @@ BackupDevice::BackupDevice() {
 
 BackupDevice::~BackupDevice() {
     if (dirty && !batteryPath.empty() && !readOnly) Flush();
-    delete stream;
 }
 
 void BackupDevice::Reset() {

@@ -1,6 +1,7 @@
 #pragma once
 // The game card's save memory: the SPI command machine of EEPROM, FRAM and FLASH chips,
 // the save type and its data, and the ".vlv" save file beside it.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,11 +117,11 @@ class BackupDevice final {
     bool SaveLost() const { return saveLost; }
 
     // Fields other subsystems read or replace (movies swap the stream for a memory stream).
-    EMUFILE* stream = nullptr;  // owned; the stream ReadFooterSize reads
-    bool isSized = false;       // the chip's size is known
-    u32 addressBytes = 0;       // current address width, 0 while detecting
-    u32 addressWidthForced = 0; // set with the address-width command of the front end
-    u32 dataLength = 0;         // bytes of save data
+    std::unique_ptr<EMUFILE> stream; // the stream ReadFooterSize reads
+    bool isSized = false;            // the chip's size is known
+    u32 addressBytes = 0;            // current address width, 0 while detecting
+    u32 addressWidthForced = 0;      // set with the address-width command of the front end
+    u32 dataLength = 0;              // bytes of save data
 
     // Footer values.
     u32 footerDataSize = 0;

@@ -46,7 +46,7 @@ void CloseReaderOnly(LoadedRom& rom) {
     if (rom.reader && rom.handle) rom.reader->Close(rom.handle);
     rom.handle = nullptr;
     rom.reader = nullptr;
-    delete[] rom.image;
+    rom.imageBytes.reset();
     rom.image = nullptr;
     rom.size = 0;
     rom.deviceSize = 0;
@@ -155,12 +155,6 @@ std::string Rom_BuildSerial(const u8* h, bool isDsiEnhanced) {
     return s;
 }
 
-u8* Rom_CopyHeader() {
-    u8* copy = new u8[ROM_HEADER_SIZE];
-    std::memcpy(copy, loadedRom.HeaderBytes(), ROM_HEADER_SIZE);
-    return copy;
-}
-
 u32 ReadRomWordPadded(u32 offset) {
     const LoadedRom& rom = loadedRom;
     u8 b[4] = {0xFF, 0xFF, 0xFF, 0xFF};
@@ -213,16 +207,16 @@ bool LoadedRom::Open(const char* path, bool dsGba) {
 
     isHomebrew = Rom_IsHomebrew(HeaderBytes());
     if (isHomebrew || coreSettings.preloadRom) {
-        u8* buf = new (std::nothrow) u8[size ? size : 1];
-        if (!buf || ReadAt(0, buf, size) != size) {
-            delete[] buf;
+        std::unique_ptr<u8[]> buf(new (std::nothrow) u8[size ? size : 1]);
+        if (!buf || ReadAt(0, buf.get(), size) != size) {
             CloseReaderOnly(*this);
             return false;
         }
         reader->Close(handle);
-        reader = RomFileReader_UseMemoryBuffer(buf, size);
+        reader = RomFileReader_UseMemoryBuffer(buf.get(), size);
         handle = reader->Open(path);
-        image = buf;
+        image = buf.get();
+        imageBytes = std::move(buf);
         readerBase = 0;
         if (!handle) {
             CloseReaderOnly(*this);

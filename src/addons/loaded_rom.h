@@ -1,6 +1,7 @@
 #pragma once
 // The loaded cartridge image and what is derived from it; ReadRomWordPadded is the one way
 // the rest of the core reads the image.
+#include <memory>
 #include <string>
 #include "addons/romheader.h"
 #include "addons/romreader.h"
@@ -15,7 +16,8 @@ constexpr u32 ROM_DEFAULT_CHIP_ID = 0x00000FC2;
 struct LoadedRom {
     const RomFileReader* reader = nullptr;
     void* handle = nullptr;
-    u8* image = nullptr; // whole image when preloaded
+    u8* image = nullptr; // whole image when preloaded (imageBytes holds it)
+    std::unique_ptr<u8[]> imageBytes;
     u32 size = 0;
     u32 deviceSize = 0;
     u32 mask = 0;
@@ -84,7 +86,6 @@ bool Rom_IsHomebrew(const u8* header);
 // 0 when valid; else -1 after printing the reason.
 int Rom_ValidateHeader(const u8* header);
 std::string Rom_BuildSerial(const u8* header, bool isDsiEnhanced);
-u8* Rom_CopyHeader();
 const char* Rom_RegionName(char letter);
 const char* Rom_MakerName(u16 makerCode);
 // Cartridge chip ID for a capacity byte (clamped), or 0xC2 for homebrew.

@@ -1,6 +1,8 @@
 // The slot-1 device table and its selection.
 #include "addons/slot1.h"
 
+#include <memory>
+
 #include "utils/emufile.h"
 #include "utils/log.h"
 
@@ -16,6 +18,16 @@ u8 fatImageUsesRomFolder = 0;
 std::string slot1DebugFolder;
 
 Slot1Device* slot1List[NDS_SLOT1_COUNT] = {};
+
+namespace {
+// The devices slot1List shows, owned here from creation to shutdown.
+std::unique_ptr<Slot1Device> slot1Owners[NDS_SLOT1_COUNT];
+void Own(u32 index, Slot1Device* device) {
+    slot1Owners[index].reset(device);
+    slot1List[index] = device;
+}
+} // namespace
+
 Slot1Device* slot1Device = nullptr;
 u32 slot1DeviceType = NDS_SLOT1_RETAIL_AUTO;
 u32 slot1AutoResolvedType = NDS_SLOT1_RETAIL_MCROM;
@@ -33,12 +45,12 @@ const Slot1CardSource& Slot1_CardSource() {
 
 void Slot1_CreateDevices() {
     if (slot1List[0]) return;
-    slot1List[NDS_SLOT1_NONE] = Slot1Device_CreateNone();
-    slot1List[NDS_SLOT1_RETAIL_AUTO] = Slot1Device_CreateRetailAuto();
-    slot1List[NDS_SLOT1_R4] = Slot1Device_CreateR4();
-    slot1List[NDS_SLOT1_RETAIL_NAND] = Slot1Device_CreateRetailNand();
-    slot1List[NDS_SLOT1_RETAIL_MCROM] = Slot1Device_CreateRetailMcRom();
-    slot1List[NDS_SLOT1_RETAIL_DEBUG] = Slot1Device_CreateRetailDebug();
+    Own(NDS_SLOT1_NONE, Slot1Device_CreateNone());
+    Own(NDS_SLOT1_RETAIL_AUTO, Slot1Device_CreateRetailAuto());
+    Own(NDS_SLOT1_R4, Slot1Device_CreateR4());
+    Own(NDS_SLOT1_RETAIL_NAND, Slot1Device_CreateRetailNand());
+    Own(NDS_SLOT1_RETAIL_MCROM, Slot1Device_CreateRetailMcRom());
+    Own(NDS_SLOT1_RETAIL_DEBUG, Slot1Device_CreateRetailDebug());
     for (Slot1Device* d : slot1List)
         d->Init();
     slot1Device = slot1List[slot1DeviceType];
@@ -70,9 +82,9 @@ bool Slot1_TypeFromId(u8 id, u32& index) {
 void Slot1_Shutdown() {
     for (Slot1Device* d : slot1List)
         if (d) d->Shutdown();
-    for (Slot1Device*& d : slot1List) {
-        delete d;
-        d = nullptr;
+    for (u32 i = 0; i < NDS_SLOT1_COUNT; i++) {
+        slot1List[i] = nullptr;
+        slot1Owners[i].reset();
     }
     slot1Device = nullptr;
 }

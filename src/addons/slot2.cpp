@@ -2,6 +2,7 @@
 #include "addons/slot2.h"
 
 #include <cstring>
+#include <memory>
 
 #include "addons/slot1.h"
 #include "utils/emufile.h"
@@ -25,6 +26,16 @@ std::string gbaCartridgeRomPath;
 std::string gbaCartridgeSavePath;
 
 Slot2Device* slot2List[NDS_SLOT2_COUNT] = {};
+
+namespace {
+// The devices slot2List shows, owned here from creation to shutdown.
+std::unique_ptr<Slot2Device> slot2Owners[NDS_SLOT2_COUNT];
+void Own(u32 index, Slot2Device* device) {
+    slot2Owners[index].reset(device);
+    slot2List[index] = device;
+}
+} // namespace
+
 Slot2Device* slot2Device = nullptr;
 u32 slot2DeviceType = NDS_SLOT2_NONE;
 u32 slot2AutoResolvedType = NDS_SLOT2_NONE;
@@ -42,17 +53,17 @@ bool Slot2_AccessAllowed(int procNum, int minTime, int phi) {
 
 void Slot2_CreateDevices() {
     if (slot2List[0]) return;
-    slot2List[NDS_SLOT2_NONE] = Slot2Device_CreateNone();
-    slot2List[NDS_SLOT2_AUTO] = Slot2Device_CreateAuto();
-    slot2List[NDS_SLOT2_CFLASH] = Slot2Device_CreateCompactFlash();
-    slot2List[NDS_SLOT2_RUMBLEPAK] = Slot2Device_CreateRumblePak();
-    slot2List[NDS_SLOT2_GBACART] = Slot2Device_CreateGbaCartridge();
-    slot2List[NDS_SLOT2_GUITARGRIP] = Slot2Device_CreateGuitarGrip();
-    slot2List[NDS_SLOT2_EXPMEMORY] = Slot2Device_CreateExpansionMemory();
-    slot2List[NDS_SLOT2_EASYPIANO] = Slot2Device_CreatePiano();
-    slot2List[NDS_SLOT2_PADDLE] = Slot2Device_CreatePaddle();
-    slot2List[NDS_SLOT2_PASSME] = Slot2Device_CreatePassMe();
-    slot2List[NDS_SLOT2_HCV1000] = Slot2Device_CreateHcv1000();
+    Own(NDS_SLOT2_NONE, Slot2Device_CreateNone());
+    Own(NDS_SLOT2_AUTO, Slot2Device_CreateAuto());
+    Own(NDS_SLOT2_CFLASH, Slot2Device_CreateCompactFlash());
+    Own(NDS_SLOT2_RUMBLEPAK, Slot2Device_CreateRumblePak());
+    Own(NDS_SLOT2_GBACART, Slot2Device_CreateGbaCartridge());
+    Own(NDS_SLOT2_GUITARGRIP, Slot2Device_CreateGuitarGrip());
+    Own(NDS_SLOT2_EXPMEMORY, Slot2Device_CreateExpansionMemory());
+    Own(NDS_SLOT2_EASYPIANO, Slot2Device_CreatePiano());
+    Own(NDS_SLOT2_PADDLE, Slot2Device_CreatePaddle());
+    Own(NDS_SLOT2_PASSME, Slot2Device_CreatePassMe());
+    Own(NDS_SLOT2_HCV1000, Slot2Device_CreateHcv1000());
     for (Slot2Device* d : slot2List)
         d->Init();
     slot2Device = slot2List[slot2DeviceType == NDS_SLOT2_AUTO ? slot2AutoResolvedType : slot2DeviceType];
@@ -100,9 +111,9 @@ bool Slot2_TypeFromId(u8 id, u32& index) {
 void Slot2_Shutdown() {
     for (Slot2Device* d : slot2List)
         if (d) d->Shutdown();
-    for (Slot2Device*& d : slot2List) {
-        delete d;
-        d = nullptr;
+    for (u32 i = 0; i < NDS_SLOT2_COUNT; i++) {
+        slot2List[i] = nullptr;
+        slot2Owners[i].reset();
     }
     slot2Device = nullptr;
 }

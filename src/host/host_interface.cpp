@@ -23,11 +23,13 @@ HostInterface::~HostInterface() {
 void HostInterface::SetSnapshotHook(Host3DSnapshotHook* hook) {
     if (hook == snapshotHook) return;
     ResetSubObject();
-    if (hook) snapshotHook = hook;
+    if (!hook) return;
+    ownedHook.reset(hook);
+    snapshotHook = hook;
 }
 
 void HostInterface::ResetSubObject() {
-    if (snapshotHook != &defaultSnapshotHook) delete snapshotHook;
+    ownedHook.reset();
     snapshotHook = &defaultSnapshotHook;
 }
 

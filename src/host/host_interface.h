@@ -1,6 +1,8 @@
 #pragma once
 // The services the core and the script host ask of the front end, and the user-message hooks.
 // The core reaches the front end only through these (and the frame and sound interfaces).
+#include <memory>
+
 #include "types.h"
 
 // Asked by the 3D engine at every flush whether the host wants a copy of the geometry lists.
@@ -63,7 +65,8 @@ class HostInterface {
     u8 messageColour[4] = {255, 255, 255, 255};
 
   private:
-    Host3DSnapshotHook* snapshotHook;
+    Host3DSnapshotHook* snapshotHook;              // the set hook or the static default
+    std::unique_ptr<Host3DSnapshotHook> ownedHook; // a set one
 };
 
 // The one published host object; never null (the base object until the front end installs its own).

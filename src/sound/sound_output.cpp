@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/MMU.h"
@@ -35,8 +36,12 @@ constexpr int SOUND_CORE_SLOTS = 8;
 
 std::vector<s16> SpuPushBuffer;
 
+// The owners behind SpuEmulationCore, SpuOutputCore and SpuSynchronizer.
+std::unique_ptr<SpuCore> emulationCoreOwner, outputCoreOwner;
+std::unique_ptr<AudioSynchronizer> synchronizerOwner = std::make_unique<PingPongSynchronizer>();
+
 void DestroyOutputCore() {
-    delete SpuOutputCore;
+    outputCoreOwner.reset();
     SpuOutputCore = nullptr;
 }
 
@@ -73,12 +78,12 @@ int SpuVolume = 100;
 int SpuSynchMode = 1;
 int SpuSynchMethod = SYNCH_METHOD_PINGPONG;
 // One synchroniser exists from the start.
-AudioSynchronizer* SpuSynchronizer = new PingPongSynchronizer();
+AudioSynchronizer* SpuSynchronizer = synchronizerOwner.get();
 
 int Spu_Init(int coreId, int bufferSize) {
     Spu_BuildTables();
-    delete SpuEmulationCore;
-    SpuEmulationCore = new SpuCore(SPU_EMULATION_BUFFER);
+    emulationCoreOwner = std::make_unique<SpuCore>(SPU_EMULATION_BUFFER);
+    SpuEmulationCore = emulationCoreOwner.get();
     if (SpuOutputCore) {
         if (CurrentSoundCore) {
             CurrentSoundCore->shutdown();
@@ -96,7 +101,7 @@ int Spu_Init(int coreId, int bufferSize) {
 void Spu_Shutdown() {
     if (CurrentSoundCore) CurrentSoundCore->shutdown();
     CurrentSoundCore = nullptr;
-    delete SpuEmulationCore;
+    emulationCoreOwner.reset();
     SpuEmulationCore = nullptr;
     DestroyOutputCore();
 }
@@ -133,24 +138,24 @@ int Spu_ChangeSoundCore(int coreId, int bufferSize) {
 void Spu_SetSynchMode(int mode, int method) {
     SpuSynchMode = mode;
     if (method != SpuSynchMethod || !SpuSynchronizer) {
-        AudioSynchronizer* made = AudioSynchronizer_Create(method);
+        std::unique_ptr<AudioSynchronizer> made(AudioSynchronizer_Create(method));
         if (!made) {
             std::printf("Sound: unknown synchronisation method %d, using %d\n", method,
                         SYNCH_METHOD_PINGPONG);
             method = SYNCH_METHOD_PINGPONG;
-            made = AudioSynchronizer_Create(method);
+            made.reset(AudioSynchronizer_Create(method));
         }
         if (method != SpuSynchMethod || !SpuSynchronizer) {
-            delete SpuSynchronizer;
-            SpuSynchronizer = made;
+            synchronizerOwner = std::move(made);
+            SpuSynchronizer = synchronizerOwner.get();
             SpuSynchMethod = method;
-        } else {
-            delete made; // fell back to the method already running: keep its samples
         }
+        // else: fell back to the method already running, whose samples stay; made goes
     }
     DestroyOutputCore();
     if (mode == 0 && SpuEmulationCore) {
-        SpuOutputCore = new SpuCore((u32)SpuBufferSize);
+        outputCoreOwner = std::make_unique<SpuCore>((u32)SpuBufferSize);
+        SpuOutputCore = outputCoreOwner.get();
         SpuOutputCore->CopyRegistersFrom(*SpuEmulationCore);
     }
 }

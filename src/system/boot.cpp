@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "addons/backup.h"
@@ -285,6 +286,17 @@ std::string DefaultRomDatabase() {
 }
 } // namespace
 
+namespace {
+// The units the system makes at start-up; gpuCore, wifiLinkManager, cheatList and cheatSearch
+// are the views the rest of the machine reads (tests set their own).
+struct OwnedUnits {
+    std::unique_ptr<GpuCore> gpu;
+    std::unique_ptr<WifiLinkManager> wifiLinks;
+    std::unique_ptr<CheatList> cheats;
+    std::unique_ptr<CheatSearch> cheatSearch;
+} owned;
+} // namespace
+
 int InitSystem() {
     std::memset(cpuLoadRing, 0, sizeof(cpuLoadRing));
     cpuLoadRingIndex = 0;
@@ -324,22 +336,20 @@ int InitSystem() {
         ArmCpu_ResetMemoryInterfaceToOwn(cpu);
     }
 
-    if (gpuCore) {
-        gpuCore->Destroy();
-        delete gpuCore;
-    }
-    gpuCore = new GpuCore();
+    if (gpuCore) gpuCore->Destroy();
+    owned.gpu = std::make_unique<GpuCore>();
+    gpuCore = owned.gpu.get();
 
     if (Spu_Init(SPU_CORE_DEFAULT, SPU_BUFFER_SAMPLES) != 0) return INIT_FAILED;
     Firmware_InitChip(&firmwareFlash);
 
-    delete wifiLinkManager;
-    wifiLinkManager = new WifiLinkManager();
+    owned.wifiLinks = std::make_unique<WifiLinkManager>();
+    wifiLinkManager = owned.wifiLinks.get();
 
-    delete cheatList;
-    cheatList = new CheatList();
-    delete cheatSearch;
-    cheatSearch = new CheatSearch();
+    owned.cheats = std::make_unique<CheatList>();
+    cheatList = owned.cheats.get();
+    owned.cheatSearch = std::make_unique<CheatSearch>();
+    cheatSearch = owned.cheatSearch.get();
     return 0;
 }
 
@@ -458,17 +468,17 @@ void ShutdownSystem() {
     Spu_Shutdown();
     if (gpuCore) {
         gpuCore->Destroy();
-        delete gpuCore;
         gpuCore = nullptr;
     }
+    owned.gpu.reset();
     ReleaseMmu();
     // A save written in the last second before exit is still only in memory.
     backupDevice.Close();
-    delete wifiLinkManager;
     wifiLinkManager = nullptr;
-    delete cheatList;
+    owned.wifiLinks.reset();
     cheatList = nullptr;
-    delete cheatSearch;
+    owned.cheats.reset();
     cheatSearch = nullptr;
+    owned.cheatSearch.reset();
     systemBooted = false;
 }

@@ -145,31 +145,31 @@ void EMUFILE::WriteMemoryStream(EMUFILE& os, EMUFILE_MEMORY& ms) {
 
 // ---- EMUFILE_MEMORY ----
 
-EMUFILE_MEMORY::EMUFILE_MEMORY() : vec(new std::vector<u8>()), ownVec(true) {
+EMUFILE_MEMORY::EMUFILE_MEMORY() : ownedVec(std::make_unique<std::vector<u8>>()), vec(ownedVec.get()) {
     vec->reserve(1024);
 }
 
-EMUFILE_MEMORY::EMUFILE_MEMORY(s32 preallocate) : vec(new std::vector<u8>()), ownVec(true) {
+EMUFILE_MEMORY::EMUFILE_MEMORY(s32 preallocate)
+    : ownedVec(std::make_unique<std::vector<u8>>()), vec(ownedVec.get()) {
     if (preallocate > 0) {
         vec->resize(static_cast<size_t>(preallocate));
         len = preallocate;
     }
 }
 
-EMUFILE_MEMORY::EMUFILE_MEMORY(std::vector<u8>* underlying) : vec(underlying), ownVec(false) {
+EMUFILE_MEMORY::EMUFILE_MEMORY(std::vector<u8>* underlying) : vec(underlying) {
     len = underlying->size() > INT32_MAX ? INT32_MAX : static_cast<s32>(underlying->size());
 }
 
-EMUFILE_MEMORY::EMUFILE_MEMORY(const void* data, s32 size) : vec(new std::vector<u8>()), ownVec(true) {
+EMUFILE_MEMORY::EMUFILE_MEMORY(const void* data, s32 size)
+    : ownedVec(std::make_unique<std::vector<u8>>()), vec(ownedVec.get()) {
     if (data && size > 0) {
         vec->assign(static_cast<const u8*>(data), static_cast<const u8*>(data) + size);
         len = size;
     }
 }
 
-EMUFILE_MEMORY::~EMUFILE_MEMORY() {
-    if (ownVec) delete vec;
-}
+EMUFILE_MEMORY::~EMUFILE_MEMORY() = default;
 
 bool EMUFILE_MEMORY::Reserve(s64 size) {
     if (size < 0 || size > INT32_MAX) return false;

@@ -3,6 +3,7 @@
 // EMUFILE. Values are written little-endian.
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 #include "types.h"
@@ -102,8 +103,8 @@ class EMUFILE_MEMORY : public EMUFILE {
     u8* Data() { return vec->empty() ? nullptr : vec->data(); }
 
   protected:
+    std::unique_ptr<std::vector<u8>> ownedVec; // the bytes when no vector was given
     std::vector<u8>* vec;
-    bool ownVec;
     s32 pos = 0;
     s32 len = 0;
     // Makes the vector at least `size` bytes; false when size exceeds the 32-bit position range.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <memory>
 #include <vector>
 
 PacketCaptureApiMissing PacketCaptureApiMissing::instance;
@@ -61,7 +62,7 @@ class LibPcapApi final : public PacketCaptureApi {
         const int result = f.findalldevs(&devices, errorText);
         *list = nullptr;
         if (result == -1 || !devices) return result;
-        auto* copy = new DeviceList;
+        auto copy = std::make_unique<DeviceList>();
         for (PcapIf* d = devices; d; d = d->next) {
             copy->texts.push_back(d->name ? d->name : "");
             copy->texts.push_back(d->description ? d->description : "");
@@ -71,14 +72,13 @@ class LibPcapApi final : public PacketCaptureApi {
         for (size_t i = 0; i < copy->nodes.size(); i++)
             copy->nodes[i] = {i + 1 < copy->nodes.size() ? &copy->nodes[i + 1] : nullptr,
                               copy->texts[2 * i].c_str(), copy->texts[2 * i + 1].c_str()};
-        lists.push_back(copy);
         *list = copy->nodes.data();
+        lists.push_back(std::move(copy));
         return result;
     }
     void pcap_freealldevs(PacketCaptureDevice* list) override {
         for (size_t i = 0; i < lists.size(); i++)
             if (lists[i]->nodes.data() == list) {
-                delete lists[i];
                 lists.erase(lists.begin() + (long)i);
                 return;
             }
@@ -114,7 +114,7 @@ class LibPcapApi final : public PacketCaptureApi {
 
     void* library;
     PcapFunctions f;
-    std::vector<DeviceList*> lists;
+    std::vector<std::unique_ptr<DeviceList>> lists;
 };
 
 } // namespace

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         BackupDevice d;
         EMUFILE_MEMORY ms(data, static_cast<s32>(size));
         d.LoadFromStream(ms);
-        d.stream = new EMUFILE_MEMORY(data, static_cast<s32>(size));
+        d.stream = std::make_unique<EMUFILE_MEMORY>(data, static_cast<s32>(size));
         (void)d.ReadFooterSize();
         // The bytes also drive the SPI command machine.
         for (size_t i = 0; i < size && i < 512; i++) {

@@ -375,7 +375,7 @@ TEST_F(BackupTest, ReadFooterSizeReportsCookieAndVersion) {
     d.SetType(5);
     EMUFILE_MEMORY* ms = new EMUFILE_MEMORY();
     d.SaveToStream(*ms);
-    d.stream = ms;
+    d.stream.reset(ms);
     EXPECT_EQ(d.ReadFooterSize(), 0);
     EXPECT_EQ(d.footerMemorySize, 262144u);
     EXPECT_EQ(d.footerAddressBytes, 3u);
@@ -384,8 +384,7 @@ TEST_F(BackupTest, ReadFooterSizeReportsCookieAndVersion) {
     EXPECT_EQ(d.ReadFooterSize(), -2);
     bytes.back() = 'x'; // cookie
     EXPECT_EQ(d.ReadFooterSize(), -1);
-    delete d.stream;
-    d.stream = new EMUFILE_MEMORY(PatternBytes(10).data(), 10);
+    d.stream = std::make_unique<EMUFILE_MEMORY>(PatternBytes(10).data(), 10);
     EXPECT_EQ(d.ReadFooterSize(), -1);
 }
 

@@ -29,7 +29,7 @@ TEST(RandomInput, ParsersSurviveGarbage) {
         EMUFILE_MEMORY save(bytes.data(), static_cast<s32>(bytes.size()));
         EXPECT_FALSE(d.LoadFromStream(save)) << "seed " << seed << ": garbage taken for a save";
         EXPECT_EQ(d.Data().size(), 0u) << seed;
-        d.stream = new EMUFILE_MEMORY(bytes.data(), static_cast<s32>(bytes.size()));
+        d.stream = std::make_unique<EMUFILE_MEMORY>(bytes.data(), static_cast<s32>(bytes.size()));
         EXPECT_NE(d.ReadFooterSize(), 0) << "seed " << seed << ": garbage taken for a save footer";
         EMUFILE_MEMORY state(bytes.data(), static_cast<s32>(bytes.size()));
         EXPECT_FALSE(BackupDevice_LoadState(state)) << "seed " << seed << ": garbage taken for a save state";

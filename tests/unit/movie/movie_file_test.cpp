@@ -185,7 +185,8 @@ TEST(MovieFile, OtherGameIsNamedFromSerialAndChecksum) {
     MovieFile read;
     ASSERT_TRUE(ReadText("version 2\nromChecksum 9060AA4A\nromSerial NTR-ABCD-USA\n", read));
     EXPECT_EQ(read.romChecksum, 0x9060AA4Au);
-    const LoadedRom saved = loadedRom;
+    const std::string savedSerial = loadedRom.serial;
+    const u32 savedCrc = loadedRom.crc32;
     loadedRom.serial = "NTR-ABCD-USA";
     loadedRom.crc32 = 0x9060AA4A;
     const struct {
@@ -205,8 +206,8 @@ TEST(MovieFile, OtherGameIsNamedFromSerialAndChecksum) {
         EXPECT_EQ(!warning.empty(), c.other) << c.serial << " " << c.checksum;
         EXPECT_TRUE(!c.other || warning.find("another ROM") != std::string::npos) << warning;
     }
-    loadedRom.serial = saved.serial;
-    loadedRom.crc32 = saved.crc32;
+    loadedRom.serial = savedSerial;
+    loadedRom.crc32 = savedCrc;
 }
 
 TEST(MovieFile, TruncateAndInsertFrames) {

@@ -93,10 +93,12 @@ TEST_F(SpuState, LoadingBringsTheOutputCopyInLine) {
     Busy();
     const std::vector<u8> state = Save();
     Spu_Init(SNDCORE_DUMMY, SPU_DEFAULT_BUFFER);
-    SpuOutputCore = new SpuCore(64);
-    ASSERT_TRUE(Load(state));
-    EXPECT_EQ(SpuOutputCore->channels[9].position, Ch(9).position);
-    EXPECT_EQ(SpuOutputCore->masterVolume, 100);
+    SpuCore output(64);
+    SpuOutputCore = &output;
+    EXPECT_TRUE(Load(state));
+    EXPECT_EQ(output.channels[9].position, Ch(9).position);
+    EXPECT_EQ(output.masterVolume, 100);
+    SpuOutputCore = nullptr;
 }
 
 // Older layouts, written field by field as those versions did.
