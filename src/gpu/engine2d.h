@@ -211,6 +211,15 @@ class Engine2D {
     template <bool WIN, OutputPixelFormat FORMAT> void ComposeLayers(LineCompositeState& state);
     void ComposeLine(LineCompositeState& state, OutputPixelFormat format);
 
+    // Viewer entries of the tool windows, called between frames; neither changes anything the
+    // engine's frame uses. The whole layer (0-3) by its type into out, width x height pixels row
+    // after row: only its opaque pixels, as colours with bit 15 set (the others left alone);
+    // nothing for a layer of no renderable type.
+    void RenderLayerForViewer(int layer, u16* out) const;
+    // Every sprite's pixels on the line into out (256 colours): where opaque and of a smaller
+    // priority value than priority[x] (256 bytes), which then takes it.
+    void RenderSpritesForViewer(u32 line, u16* out, u8* priority);
+
     AffineBgParams& Affine(int bg) {
         return *reinterpret_cast<AffineBgParams*>(ioRegisters + (bg == 2 ? 0x20 : 0x30));
     }

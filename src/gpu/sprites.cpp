@@ -373,21 +373,26 @@ void Engine2D::BuildSpriteLines() {
     spriteLinesValid = true;
 }
 
-void Engine2D::DrawSpriteLine(LineCompositeState& s) {
+namespace {
+// The sprites of a line into planes. The viewer's form looks at all 128 entries and leaves the
+// engine's line lists, OAM copy and capture note alone, so that it changes nothing the frame uses.
+template <bool VIEWER>
+void DrawSpritesOfLine(Engine2D& e, LineCompositeState& s, const SpritePlanes& planes) {
     const u32 line = static_cast<u32>(s.nativeLine);
-    const SpritePlanes planes{spriteColorLine,           spriteAlphaLines[line], spriteModeLines[line],
-                              spritePriorityLines[line], spriteOamIndexLine,     objWindowLines[line]};
+    const u8* oam = e.oam;
     // OAM as the copy holds it: only the sprites listed for the line (the lists built on the first
     // such line). Otherwise every sprite is looked at, and the copy taken for the lines after.
     const u8* order = ALL_SPRITES.data();
     u32 count = 128;
-    if (std::memcmp(spriteOamCopy, oam, sizeof spriteOamCopy) == 0) {
-        if (!spriteLinesValid) BuildSpriteLines();
-        order = spriteLineIndex[line];
-        count = spriteLineCount[line];
-    } else {
-        std::memcpy(spriteOamCopy, oam, sizeof spriteOamCopy);
-        spriteLinesValid = false;
+    if constexpr (!VIEWER) {
+        if (std::memcmp(e.spriteOamCopy, oam, sizeof e.spriteOamCopy) == 0) {
+            if (!e.spriteLinesValid) e.BuildSpriteLines();
+            order = e.spriteLineIndex[line];
+            count = e.spriteLineCount[line];
+        } else {
+            std::memcpy(e.spriteOamCopy, oam, sizeof e.spriteOamCopy);
+            e.spriteLinesValid = false;
+        }
     }
     for (u32 n = 0; n < count; ++n) {
         const u32 i = order[n];
@@ -422,11 +427,11 @@ void Engine2D::DrawSpriteLine(LineCompositeState& s) {
         if (sp.x >= 256) sp.x -= 512;
         sp.priority = static_cast<u8>(OBJ_PRIORITY.Get(sp.attr2));
 
-        spritePlanesDirty[line] = 1;
+        if constexpr (!VIEWER) e.spritePlanesDirty[line] = 1;
         const u32 kind = sp.mode == OBJ_MODE_BITMAP     ? KIND_BITMAP
                          : OBJ_COLORS_256.Get(sp.attr0) ? KIND_TILE8
                                                         : KIND_TILE4;
-        const SpriteSource src = DecodeSource(*this, s, sp, kind);
+        const SpriteSource src = DecodeSource(e, s, sp, kind);
         SpriteLineArgs args{sp,    src, planes, row,   mosaic ? s.objMosaicWidthRow : nullptr,
                             0x100, 0,   0,      0x100, 0xFF};
         if (kind == KIND_BITMAP)
@@ -441,7 +446,7 @@ void Engine2D::DrawSpriteLine(LineCompositeState& s) {
         const bool window = sp.mode == OBJ_MODE_WINDOW;
         const bool plainBitmap = kind == KIND_BITMAP && !sp.affine && !window && !mosaic &&
                                  !OBJ_HFLIP.Get(sp.attr1) && !OBJ_VFLIP.Get(sp.attr1);
-        if (plainBitmap) NoteCapturedSpriteRow(*this, args);
+        if (plainBitmap && !VIEWER) NoteCapturedSpriteRow(e, args);
         if (plainBitmap && DrawBitmapRowBySpan(args)) continue;
         if (kind != KIND_BITMAP && !sp.affine && !mosaic) {
             TILED_ROWS[kind][!s.objTileMapping2D][window](args);
@@ -449,6 +454,27 @@ void Engine2D::DrawSpriteLine(LineCompositeState& s) {
         }
         SPRITE_KINDS[kind][!s.objTileMapping2D][sp.affine][window](args);
     }
+}
+
+} // namespace
+
+void Engine2D::DrawSpriteLine(LineCompositeState& s) {
+    const u32 line = static_cast<u32>(s.nativeLine);
+    const SpritePlanes planes{spriteColorLine,           spriteAlphaLines[line], spriteModeLines[line],
+                              spritePriorityLines[line], spriteOamIndexLine,     objWindowLines[line]};
+    DrawSpritesOfLine<false>(*this, s, planes);
+}
+
+void Engine2D::RenderSpritesForViewer(u32 line, u16* out, u8* priority) {
+    if (line >= 192) return;
+    LineCompositeState s{};
+    static_cast<LineCompositeSettings&>(s) = latched;
+    s.nativeLine = line;
+    s.engine = this;
+    alignas(16) u8 alpha[256], mode[256], oamIndex[256], window[256];
+    std::memset(window, 0, sizeof window);
+    const SpritePlanes planes{out, alpha, mode, priority, oamIndex, window};
+    DrawSpritesOfLine<true>(*this, s, planes);
 }
 
 void Engine2D::RenderSpriteLine(LineCompositeState& s) {

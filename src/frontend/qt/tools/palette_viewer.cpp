@@ -1,0 +1,87 @@
+#include "frontend/qt/tools/palette_viewer.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+QPointer<PaletteViewWindow> window;
+const ToolCommand open117(117, [] { Tools_OpenSingle(window); });
+constexpr int PITCH = 11, SQUARE = 10;
+} // namespace
+
+PaletteViewWindow::PaletteViewWindow() : GraphicsView("パレットビューア") {
+    list = new QComboBox(this);
+    for (int i = 0; i < GRAPHICS_PALETTE_ENTRIES; i++)
+        list->addItem(Graphics_PaletteName(i, false));
+    pageLabel = new QLabel("Pal : 0", this);
+    pageBar = new QScrollBar(Qt::Horizontal, this);
+    pageBar->setRange(0, 15);
+    pageBar->setFixedWidth(60);
+    auto* all = new QVBoxLayout(this);
+    all->addWidget(list);
+    auto* pageRow = new QHBoxLayout;
+    pageRow->addWidget(pageLabel);
+    pageRow->addWidget(pageBar);
+    pageRow->addStretch(1);
+    all->addLayout(pageRow);
+    all->addWidget(new PictureBox(this, 16 * PITCH, 16 * PITCH, [this] { return Grid(); }));
+    AddBottomRow(all, "&Close");
+    connect(list, &QComboBox::activated, this, [this](int i) { SelectPalette(i); });
+    connect(pageBar, &QScrollBar::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub)
+            StepPage(-1);
+        else if (action == QAbstractSlider::SliderSingleStepAdd ||
+                 action == QAbstractSlider::SliderPageStepAdd)
+            StepPage(1);
+        QMetaObject::invokeMethod(
+            this, [this] { pageBar->setValue(page); }, Qt::QueuedConnection);
+    });
+    SelectPalette(0);
+}
+
+void PaletteViewWindow::SelectPalette(int e) {
+    if (e < 0 || e >= GRAPHICS_PALETTE_ENTRIES) return;
+    entry = e;
+    list->setCurrentIndex(e);
+    page = 0;
+    pageBar->setValue(0);
+    pageBar->setVisible(e >= 4);
+    pageBar->setEnabled(e >= 4);
+    update();
+}
+
+void PaletteViewWindow::StepPage(int by) {
+    page = std::clamp(page + by, 0, 15);
+    update();
+}
+
+QString PaletteViewWindow::PageText() const {
+    return pageLabel->text();
+}
+bool PaletteViewWindow::PageBarShown() const {
+    return !pageBar->isHidden();
+}
+
+QImage PaletteViewWindow::Grid() const {
+    QImage image(16 * PITCH, 16 * PITCH, QImage::Format_RGB32);
+    image.fill(palette().color(QPalette::Window));
+    QPainter p(&image);
+    const PaletteSource source = Graphics_Palette(entry);
+    if (source.colours == 0) {
+        // The page label keeps its text.
+        p.drawText(0, p.fontMetrics().ascent(), "Pas de palette");
+        return image;
+    }
+    for (int i = 0; i < 16; i++)
+        for (int j = 0; j < 16; j++)
+            p.fillRect(PITCH * j, PITCH * i, SQUARE, SQUARE,
+                       QColor(Graphics_Rgb(source.Colour((u32)(page * 256 + i * 16 + j)))));
+    const_cast<QLabel*>(pageLabel)->setText(QString("Pal : %1").arg(page));
+    return image;
+}
