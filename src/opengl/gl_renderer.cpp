@@ -555,3 +555,10 @@ const u32* GLRenderer::GetNativeReadBuffer32() {
     if (IsNativeSize()) return GetReadBuffer32();
     return glOutput && GetReadBuffer32() ? glOutput->NativePage() : nullptr;
 }
+
+OutputPixelFormat GLRenderer::SelectOutputFormat(OutputPixelFormat f) {
+    // The pages hold this format from now on, a restored frame too (before any frame is drawn).
+    const OutputPixelFormat chosen = Renderer3D::SelectOutputFormat(f);
+    if (glOutput) glOutput->format = chosen;
+    return chosen;
+}

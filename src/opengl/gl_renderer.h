@@ -137,6 +137,7 @@ class GLRenderer final : public Renderer3DSimd {
     u32 ResizeTargets(u64 w, u64 h) override;
     u32 SkipFrame() override;
     const u32* GetNativeReadBuffer32() override;
+    OutputPixelFormat SelectOutputFormat(OutputPixelFormat f) override;
     ClipMode QueryClipMode() override { return CLIP_MODE_VISIBILITY_ONLY; }
 
     GLCapabilities caps;

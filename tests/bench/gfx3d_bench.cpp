@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "core/MMU.h"
 #include "core/corestate.h"
@@ -15,6 +17,9 @@
 #include "core/spi.h"
 #include "gfx3d/gfx3d.h"
 #include "gfx3d/renderer.h"
+#include "opengl/gl_context.h"
+#include "opengl/gl_renderer.h"
+#include "opengl/gl_version.h"
 #include "rasterizer/soft_rasterizer.h"
 #include "iomap/iomap.h"
 
@@ -110,6 +115,79 @@ BENCHMARK(BM_SoftRasterizerBusyFrame)
     ->ArgNames({"scale", "workers"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same busy frame through the OpenGL paths on the surfaceless context (llvmpipe here: the
+// GPU is the host's cores), drawn and read back into the frame output as the 2D engine takes it;
+// and an empty frame, which is the read-back alone (clear, convert, read into the pack buffer,
+// map and copy). RGBA6665 output, converted on the GPU.
+void BM_OpenGLFrame(benchmark::State& state) {
+    const int index = (int)state.range(0);
+    const u32 scale = (u32)state.range(1);
+    const bool busy = state.range(2) != 0;
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    render3DSettings.edgeMark = render3DSettings.fog = render3DSettings.texture = true;
+    ResetEngine();
+    EglContext_InstallHooks();
+    OpenGL_Install();
+    std::fflush(stdout);
+    const int savedOut = dup(1), devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    const bool ok = Renderer3D_Switch(index);
+    std::fflush(stdout);
+    dup2(savedOut, 1);
+    close(savedOut);
+    close(devNull);
+    if (!ok) {
+        state.SkipWithError("no OpenGL renderer on this machine");
+        return;
+    }
+    Renderer3D* r = currentRenderer3D;
+    r->SelectOutputFormat(PIXEL_FORMAT_RGBA6665);
+    r->ResizeTargets(256 * scale, 192 * scale);
+    if (busy) {
+        BuildBusyScene();
+    } else {
+        Cmd(0x50);
+        Gfx3D_FlushLists();
+    }
+    const GeometryLists3D& lists = Gfx3D_LatchedLists();
+    for (auto _ : state) {
+        r->ApplyRenderOptions(latchedRenderState);
+        r->renderStarted = true;
+        r->Render(latchedRenderState, lists);
+        r->WaitForFrame();
+        r->renderStarted = false;
+        r->FlushFrame(true, false);
+        benchmark::DoNotOptimize(r->GetReadBuffer32());
+    }
+    state.counters["polygons"] = (double)lists.clippedPolygonCount;
+    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    Renderer3D_Switch(RENDERER3D_NONE);
+}
+BENCHMARK(BM_OpenGLFrame)
+    ->ArgsProduct({{RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD}, {1, 2, 4}, {0, 1}})
+    ->ArgNames({"renderer", "scale", "busy"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The CPU conversions of read-back pixels into the output format, a whole frame at 1x and 4x.
+void BM_OpenGLReadBackConversion(benchmark::State& state) {
+    const u64 count = 256 * 192 * (u64)(state.range(1) * state.range(1));
+    std::vector<u32> src(count), dst(count);
+    for (u64 i = 0; i < count; ++i)
+        src[i] = (u32)(i * 2654435761u);
+    void (*const convert[3])(const u32*, u32*, u64) = {
+        OpenGL_ConvertRgba8888To6665, OpenGL_ConvertBgra8888To6665, OpenGL_ConvertBgra8888ToRgba8888};
+    for (auto _ : state) {
+        convert[state.range(0)](src.data(), dst.data(), count);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed((s64)(state.iterations() * count * 4));
+}
+BENCHMARK(BM_OpenGLReadBackConversion)
+    ->ArgsProduct({{0, 1, 2}, {1, 4}})
+    ->ArgNames({"rgba6665_bgra6665_bgra8888", "scale"})
+    ->Unit(benchmark::kMicrosecond);
 
 // One lit, textured vertex through the dispatcher: NORMAL, TEXCOORD and VTX_16 (two words), in
 // triangle strips, the command mix of a typical model.

@@ -8,6 +8,7 @@
 
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
+#include "opengl/gl_context.h"
 #include "rom_runner.h"
 #include "test_images.h"
 
@@ -67,6 +68,45 @@ TEST_P(HwtestCulling, CasesMatchTheConsoleCaptures) {
 INSTANTIATE_TEST_SUITE_P(Multipliers, HwtestCulling, testing::Values(1, 2, 4),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::to_string(info.param) + "x";
+                         });
+
+// Through each OpenGL path (llvmpipe in CI): GL draws line polygons with its line rules and fills
+// by pixel centres, so only the cases it draws like the console pass. Of the 48: the cases with a
+// line between two distinct points given as a triangle (0, 1, 3, 4, 6, 7, 9, 10) and some quads
+// (24, 25, 30, 31, 43) pass; a line loop back onto its start (2, 5, 8, 11) misses the end pixel that
+// GL leaves out of each segment; vertices one unit apart (12-23) are no line to the geometry engine
+// and GL covers no pixel centre of a triangle without area; the other quads fill their degenerate
+// half by GL's top-left rule.
+class HwtestCullingGL : public testing::TestWithParam<int> {};
+
+TEST_P(HwtestCullingGL, CasesGLDrawsLikeTheConsolePass) {
+    const std::string image = std::string(VL_TESTROMS_DIR) + "/hardware/hwtest-culling.nds";
+    VL_REQUIRE_TEST_IMAGE(image);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    EglContext_InstallHooks();
+    {
+        RomRunner runner;
+        std::string error;
+        ASSERT_TRUE(runner.Load(image, &error)) << error;
+        ASSERT_TRUE(gpuCore->Change3DRendererNow(GetParam())) << "no OpenGL renderer on this machine";
+        ASSERT_TRUE(runner.keys.Parse("30:A 34:", &error)) << error;
+        runner.Run(400);
+        bool finished = false;
+        const std::set<int> failed = FailedCases(runner.Printed(), &finished);
+        ASSERT_TRUE(finished) << runner.Printed();
+        std::ostringstream regressed;
+        for (int c : {0, 1, 3, 4, 6, 7, 9, 10, 24, 25, 30, 31, 43})
+            if (failed.count(c)) regressed << ' ' << c;
+        EXPECT_TRUE(regressed.str().empty()) << "cases that passed before:" << regressed.str();
+        std::printf("hwtest-culling through %s: %zu of 48 cases pass\n",
+                    GetParam() == RENDERER3D_OPENGL_32 ? "GL" : "OLDGL", 48 - failed.size());
+    }
+    Renderer3D_Switch(RENDERER3D_NONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, HwtestCullingGL, testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == RENDERER3D_OPENGL_32 ? "GL32" : "Legacy");
                          });
 
 } // namespace

@@ -60,7 +60,9 @@ class GLSceneTest : public RasterTest, public testing::WithParamInterface<int> {
 const std::vector<Scene>& GLSceneTest::Scenes() {
     static const std::vector<Scene> scenes = {
         {"triangle",
-         [](RasterTest&) { Polygon(Attr(31, 1), RED, {{10, 10}, {60, 12}, {20, 70}}); }},
+         [](RasterTest&) {
+             Polygon(Attr(31, 1), RED, {{10, 10}, {60, 12}, {20, 70}});
+         }},
         {"depth and the equal test",
          [](RasterTest&) {
              using T = GLSceneTest;
@@ -130,7 +132,8 @@ const std::vector<Scene>& GLSceneTest::Scenes() {
              T::Polygon(T::Attr(31, 1, 0, 1u << 15), RED, {{0, 0}, {40, 0}, {40, 40}, {0, 40}});
              T::Polygon(T::Attr(31, 2), RED, {{40, 0}, {80, 0}, {80, 40}, {40, 40}});
          }},
-        {"toon", [](RasterTest&) {
+        {"toon",
+         [](RasterTest&) {
              using T = GLSceneTest;
              liveRenderState.toonTable[31] = 0x001F;
              T::Polygon(T::Attr(31, 1, 2), WHITE, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
@@ -291,5 +294,85 @@ INSTANTIATE_TEST_SUITE_P(Paths, GLSceneTest, testing::Values(RENDERER3D_OPENGL_3
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(info.param == RENDERER3D_OPENGL_32 ? "GL32" : "Legacy");
                          });
+
+} // namespace
+
+namespace {
+
+// Counts a restored state could hold beyond the lists' capacities, and polygon and vertex indices
+// outside the lists, are bounded: the frame is drawn from what the lists hold.
+TEST_P(GLSceneTest, CountsBeyondTheListsAreBounded) {
+    ASSERT_TRUE(SwitchToGL());
+    GLRenderer& r = GL();
+    static GeometryLists3D lists{};
+    lists.vertexListCount = ~u64(0);
+    lists.polygonListCount = 2;
+    lists.clippedPolygonCount = ~u64(0);
+    lists.opaquePolygonCount = ~u64(0) - 5;
+    for (u32 i = 0; i < 2; ++i) {
+        Polygon3D& p = lists.polygonList[i];
+        p.vertexCount = 4;
+        p.primitive = PRIMITIVE_QUADS;
+        p.vertexIndices[0] = 0xFFFF;
+        p.vertexIndices[1] = 1;
+        p.vertexIndices[2] = 2;
+        p.vertexIndices[3] = 3;
+        p.polygonAttributes = 0xC0 | 31u << 16;
+    }
+    for (u32 i = 0; i < CLIPPED_POLYGON_CAPACITY; ++i)
+        lists.clippedPolygons[i].polygonIndex = (u16)(i * 7919); // mostly outside the polygon list
+    Gfx3DRenderState state;
+    ASSERT_EQ(r.ApplyRenderOptions(state), 0u);
+    ASSERT_EQ(r.Render(state, lists), 0u);
+    EXPECT_EQ(r.clippedPolygonCount, CLIPPED_POLYGON_CAPACITY);
+    EXPECT_EQ(r.opaquePolygonCount, CLIPPED_POLYGON_CAPACITY);
+    r.FlushFrame(true, false);
+    EXPECT_NE(r.GetReadBuffer32(), nullptr);
+}
+
+// A frame restored from a savestate (the console's 256x192 RGBA8888 picture) is what the readers
+// get at once, at the scaled size too; the caller's pixels stay as they were.
+TEST_P(GLSceneTest, RestoredFrameIsShownAtOnce) {
+    ASSERT_TRUE(SwitchToGL());
+    GLRenderer& r = GL();
+    ASSERT_EQ(r.ResizeTargets(512, 384), 0u);
+    static u32 source[256 * 192];
+    for (u32 i = 0; i < 256 * 192; ++i)
+        source[i] = 0xFF000000u | (i & 0xFF) << 16 | ((i >> 8) & 0xFF);
+    const u32 first = source[1];
+    ASSERT_EQ(r.LoadFramebuffer(source, true), 0u);
+    EXPECT_EQ(source[1], first);
+    const u32* pic = r.GetReadBuffer32();
+    const u32* native = r.GetNativeReadBuffer32();
+    ASSERT_NE(pic, nullptr);
+    ASSERT_NE(native, nullptr);
+    for (u32 i : {0u, 1u, 300u, 256u * 100 + 7}) {
+        const u32 want = ((source[i] >> 2) & 0x003F3F3Fu) | (source[i] >> 27) << 24; // RGBA6665
+        EXPECT_EQ(native[i], want) << i;
+        const u32 x = i % 256, y = i / 256;
+        EXPECT_EQ(pic[(2 * y + 1) * 512 + 2 * x + 1], want) << i;
+    }
+}
+
+// With multisampling the inside of a polygon keeps its colour and its edges take steps between
+// it and the background.
+TEST_P(GLSceneTest, MultisampledEdgesBlendWithTheBackground) {
+    glRenderSettings.multisampleSize = 4;
+    ASSERT_TRUE(SwitchToGL());
+    Begin();
+    Polygon(Attr(31, 1), RED, {{10, 10}, {100, 30}, {20, 90}});
+    const u32* pic = Render();
+    const bool active = GL().multisamplingActive;
+    glRenderSettings.multisampleSize = 0;
+    ASSERT_NE(pic, nullptr);
+    EXPECT_TRUE(active);
+    EXPECT_EQ(pic[40 * 256 + 40], Rgba6665(63, 0, 0, 31));
+    int between = 0;
+    for (u32 i = 0; i < 256 * 192; ++i) {
+        const int red = Channel(pic[i], 0);
+        if (red > 4 && red < 59) ++between;
+    }
+    EXPECT_GT(between, 50) << "edge pixels partly covered";
+}
 
 } // namespace

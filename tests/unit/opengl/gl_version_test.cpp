@@ -54,10 +54,11 @@ TEST(OpenGLSamples, ClampSampleCount) {
     struct Case {
         u32 requested, maxSamples, expected;
     };
-    const Case cases[] = {{0, 8, 0}, {1, 8, 2}, {1, 1, 1}, {2, 8, 2}, {3, 8, 4},
+    const Case cases[] = {{0, 8, 0}, {1, 8, 2},  {1, 1, 1}, {2, 8, 2},           {3, 8, 4},
                           {5, 8, 8}, {16, 8, 8}, {8, 4, 4}, {0xFFFFFFFF, 16, 16}};
     for (const Case& c : cases)
-        EXPECT_EQ(OpenGL_ClampSampleCount(c.requested, c.maxSamples), c.expected) << c.requested << " of " << c.maxSamples;
+        EXPECT_EQ(OpenGL_ClampSampleCount(c.requested, c.maxSamples), c.expected)
+            << c.requested << " of " << c.maxSamples;
 }
 
 TEST(OpenGLReadBack, BgraAndRgbaConversions) {
