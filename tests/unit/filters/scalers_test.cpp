@@ -199,6 +199,50 @@ TEST(Sai, SurfaceFormsForwardTheirPitches) {
     EXPECT_EQ(viaSurface.px, direct.px);
 }
 
+// A one-pixel picture is every neighbour of itself: each scaler fills its block with the colour
+// (a blend clears the top byte, a copy keeps it).
+TEST(Scalers, AOnePixelPictureReplicates) {
+    constexpr u32 C = 0xAB336699;
+    using SurfaceFn = void (*)(const FilterSurface&, const FilterSurface&);
+    const struct {
+        const char* name;
+        SurfaceFn fn;
+        int scale;
+    } surfaceCases[] = {
+        {"2xSaI", Scale2xSaISurface, 2},
+        {"Super2xSaI", ScaleSuper2xSaISurface, 2},
+        {"SuperEagle", ScaleSuperEagleSurface, 2},
+        {"Nearest 2X", ScaleNearest2x, 2},
+        {"EPX", ScaleEpx, 2},
+        {"EPX+", ScaleEpxPlus, 2},
+        {"HQ2x", ScaleHq2xSurfaces, 2},
+        {"HQ2xS", ScaleHq2xSSurfaces, 2},
+        {"LQ2x", ScaleLq2xSurfaces, 2},
+        {"LQ2xS", ScaleLq2xSSurfaces, 2},
+        {"HQ4x", ScaleHq4xSurfaces, 4},
+        {"HQ4xS", ScaleHq4xSSurfaces, 4},
+    };
+    for (const auto& c : surfaceCases) {
+        Picture src(1, 1, C), dst(c.scale, c.scale, 0xDEADBEEF);
+        c.fn(src.Surface(), dst.Surface());
+        for (u32 p : dst.px)
+            EXPECT_EQ(p & 0xFFFFFF, C & 0xFFFFFF) << c.name;
+    }
+    Picture src(1, 1, C), dst(2, 2, 0xDEADBEEF);
+    ScaleBilinear(src.px.data(), 4, dst.px.data(), 8, 1, 1);
+    for (u32 p : dst.px)
+        EXPECT_EQ(p & 0xFFFFFF, C & 0xFFFFFF) << "bilinear";
+    Masks16Guard guard;
+    SaiInitMasks(555, 16);
+    for (Sai16Fn fn : {Scale2xSaI16, ScaleSuper2xSaI16, ScaleSuperEagle16}) {
+        const u16 one = 0x1234;
+        u16 out[4] = {};
+        fn(&one, 2, out, 4, 1, 1);
+        for (u16 p : out)
+            EXPECT_EQ(p, one);
+    }
+}
+
 TEST(Epx, RulesOfTheTwoTimesScalers) {
     // EPX+: u = l = blue, r = d = c (black): TL averages u and l, BR averages r and d (top byte
     // cleared although r = d = c), TR and BL keep c.
