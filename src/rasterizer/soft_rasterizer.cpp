@@ -153,6 +153,7 @@ void SoftRasterizer::SetRanges() {
         lineWork = new (std::nothrow) u64[height + 1];
         lineWorkCount = lineWork ? height + 1 : 0;
     }
+    activeBands = threadCount;
     linesPerThread = height / n;
     for (u64 i = 0; i < n; ++i) {
         const u32 first = (u32)(i * linesPerThread);
@@ -164,12 +165,16 @@ void SoftRasterizer::SetRanges() {
     }
 }
 
-// Moves the drawing bands' borders so every worker gets about the same estimated work: each
-// polygon's rows weighted by its width plus a fixed per-row cost. Any split gives the same
-// picture, since every line is drawn by one worker in polygon order.
+// Chooses how many workers draw this frame (one band each; none when the whole frame is less
+// than two bands' work) and moves the bands' borders so every worker gets about the same
+// estimated work: each polygon's rows weighted by its width plus a fixed per-row cost, and every
+// line's clearing and post-processing. Any split gives the same picture, since every line is
+// drawn by one worker in polygon order.
 void SoftRasterizer::BalanceBands() {
-    const u64 n = threadCount;
-    if (n < 2 || !lineWork || lineWorkCount < height + 1 || !preparedVertices) return;
+    if (threadCount < 2 || !lineWork || lineWorkCount < height + 1 || !preparedVertices) {
+        SetRanges();
+        return;
+    }
     std::memset(lineWork, 0, sizeof(u64) * (height + 1));
     const s64 h = (s64)height;
     for (u64 i = 0; i < clippedPolygonCount; ++i) {
@@ -190,12 +195,18 @@ void SoftRasterizer::BalanceBands() {
         lineWork[top] += perRow;
         lineWork[bottom] -= perRow;
     }
+    const u64 lineBase = width * (edgeMarkEnabled || fogEnabled ? 4 : 1);
     u64 total = 0, running = 0;
     for (s64 y = 0; y < h; ++y) {
         running += lineWork[y];
-        lineWork[y] = running;
-        total += running;
+        lineWork[y] = running + lineBase;
+        total += lineWork[y];
     }
+    // Below a band's work a worker's hand-over costs more than it saves. Edge marking and fog add
+    // three units a pixel to clearing's one.
+    const u64 n = workPerBand ? std::min<u64>(threadCount, total / workPerBand) : threadCount;
+    activeBands = n < 2 ? 1 : n;
+    if (n < 2) return;
     u64 done = 0, band = 0;
     units[0].firstLine = 0;
     for (s64 y = 0; y < h && band + 1 < n; ++y) {
@@ -212,6 +223,12 @@ void SoftRasterizer::BalanceBands() {
     for (u64 i = 0; i + 1 < n; ++i)
         if (units[i].endLine < units[i].firstLine) units[i].endLine = units[i].firstLine;
     units[n - 1].endLine = (u32)height;
+    // Post-processing after the barrier: the lines split evenly between the drawing workers.
+    const u64 perBand = height / n;
+    for (u64 i = 0; i < n; ++i) {
+        postProcessRanges[i].firstLine = (u32)(i * perBand);
+        postProcessRanges[i].endLine = (u32)(i + 1 == n ? height : (i + 1) * perBand);
+    }
 }
 
 void SoftRasterizer::WaitAll() {
@@ -272,20 +289,35 @@ u32 SoftRasterizer::DrawPolygonLists() {
     }
     if (threadCount) {
         BalanceBands();
+        if (activeBands < 2) {
+            // Too little for the workers: the whole frame on this thread, as without them.
+            const u32 first = units[0].firstLine, end = units[0].endLine;
+            units[0].firstLine = 0;
+            units[0].endLine = (u32)height;
+            enableLineHack ? units[0].DrawPolygons<true>() : units[0].DrawPolygons<false>();
+            units[0].firstLine = first;
+            units[0].endLine = end;
+            clearPending = false;
+            asyncDrawPending = false;
+            DrawNativeTwin();
+            if (!textureOwner) TextureCacheMap_EvictAndAge();
+            return 0;
+        }
         postProcessInDraw = edgeMarkEnabled || fogEnabled;
         if (postProcessInDraw) SetPostProcessOptions();
         drawsDone.store(0, std::memory_order_relaxed);
         WorkerTaskFn task = enableLineHack ? TaskDraw<true> : TaskDraw<false>;
+        const u64 n = activeBands;
         bool refused[SOFTRAST_MAX_THREADS] = {};
-        for (u64 i = 0; i < threadCount; ++i)
+        for (u64 i = 0; i < n; ++i)
             refused[i] = !workers[i]->Execute(task, &units[i]);
         // The refused bands are drawn here, after every other band has started; all of them
         // before any meets the post-processing barrier, where each counts as one band.
-        for (u64 i = 0; i < threadCount; ++i)
+        for (u64 i = 0; i < n; ++i)
             if (refused[i]) enableLineHack ? units[i].DrawPolygons<true>() : units[i].DrawPolygons<false>();
-        for (u64 i = 0; i < threadCount; ++i)
+        for (u64 i = 0; i < n; ++i)
             if (refused[i]) ArriveAfterDrawing();
-        for (u64 i = 0; i < threadCount; ++i)
+        for (u64 i = 0; i < n; ++i)
             if (refused[i]) PostProcessBand(units[i]);
         asyncDrawPending = true;
         DrawNativeTwin();
@@ -365,7 +397,7 @@ u32 SoftRasterizer::CloseFrame() {
 }
 
 void SoftRasterizer::SetPostProcessOptions() {
-    for (u64 i = 0; i < threadCount; ++i) {
+    for (u64 i = 0; i < activeBands; ++i) {
         PostProcessRange& r = postProcessRanges[i];
         r.doEdgeMark = edgeMarkEnabled;
         r.doFog = fogEnabled;
@@ -383,12 +415,12 @@ void SoftRasterizer::PostProcessAfterDrawing(const RasterizerUnit& u) {
 
 void SoftRasterizer::ArriveAfterDrawing() {
     if (!postProcessInDraw) return;
-    if (drawsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == (u32)threadCount) drawsDone.notify_all();
+    if (drawsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == (u32)activeBands) drawsDone.notify_all();
 }
 
 void SoftRasterizer::PostProcessBand(const RasterizerUnit& u) {
     if (!postProcessInDraw) return;
-    const u32 n = (u32)threadCount;
+    const u32 n = (u32)activeBands;
     for (u32 seen = drawsDone.load(std::memory_order_acquire); seen < n;
          seen = drawsDone.load(std::memory_order_acquire))
         drawsDone.wait(seen, std::memory_order_acquire);
@@ -397,7 +429,7 @@ void SoftRasterizer::PostProcessBand(const RasterizerUnit& u) {
 
 void SoftRasterizer::RunPostProcessOnAllBands() {
     SetPostProcessOptions();
-    for (u64 i = 0; i < threadCount; ++i)
+    for (u64 i = 0; i < activeBands; ++i)
         workers[i]->Execute(TaskPostProcess, &postProcessRanges[i]);
     WaitAll();
 }

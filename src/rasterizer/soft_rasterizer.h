@@ -149,6 +149,10 @@ class SoftRasterizer final : public Renderer3DSimd {
     PostProcessRange postProcessRanges[SOFTRAST_MAX_THREADS] = {};
     RasterizerUnit units[SOFTRAST_MAX_THREADS];
     u64 threadCount = 0;
+    u64 activeBands = 0; // the workers this frame draws with (fewer for small scenes)
+    // Estimated work of one band (about a pixel of a polygon row or of clearing a unit): a frame
+    // of less than two bands is drawn on the calling thread. 0: every worker draws (tests).
+    u64 workPerBand = 131072;
     u64 linesPerThread = 0;
     ClippedPolygon3D* clippedCopy = nullptr;
     PreparedVertex* preparedVertices = nullptr;

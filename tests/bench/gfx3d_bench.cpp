@@ -41,20 +41,21 @@ void ResetEngine() {
     Gfx3D_Reset();
 }
 
-// 2,000 textured triangles of about 20 x 20 pixels spread over the screen; every fourth is
+// `count` textured triangles of about 20 x 20 pixels spread over the screen; every fourth is
 // translucent; a 32 x 32 direct-colour texture in bank A.
-void BuildBusyScene() {
+void BuildBusyScene(int count = 2000, bool postProcess = true) {
     Mmu_Write8_Arm9(0x04000240, 0x83);
     for (u32 i = 0; i < 32 * 32; ++i)
         WriteLE16(mmu.textureSlots[0], 2 * i, (u16)(0x8000 | (i * 2654435761u >> 17)));
     WriteLE16(mmu.arm9Io, 0x60,
-              DISP3DCNT_TEXTURE | DISP3DCNT_ALPHA_BLEND | DISP3DCNT_EDGE_MARK | DISP3DCNT_FOG);
+              DISP3DCNT_TEXTURE | DISP3DCNT_ALPHA_BLEND |
+                  (postProcess ? DISP3DCNT_EDGE_MARK | DISP3DCNT_FOG : 0));
     Gfx3D_LatchDisp3dControl();
     liveRenderState.fogColor = 0x4210 | 31u << 16;
     for (int i = 0; i < 32; ++i)
         liveRenderState.fogTable[i] = (u8)(i * 4);
     Cmd(0x2A, 7u << 26 | 2u << 20 | 2u << 23 | 3u << 16);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < count; ++i) {
         const s32 x = (s32)((i * 977u) % 7000) - 3500, y = (s32)((i * 613u) % 6000) - 3000;
         const s32 z = (s32)((i * 131u) % 6000) - 3000;
         Cmd(0x29, 0xC0 | (i % 4 == 0 ? 16u : 31u) << 16 | (u32)(i % 63) << 24 | 1u << 15);
@@ -72,7 +73,9 @@ void BuildBusyScene() {
     Gfx3D_FlushLists();
 }
 
-void BM_SoftRasterizerBusyFrame(benchmark::State& state) {
+// The frame of `count` triangles (the busy scene, or a small one of 16) at a scale with a number
+// of workers.
+void RenderScene(benchmark::State& state, int count, bool postProcess = true) {
     const u32 scale = (u32)state.range(0);
     const u32 saved = coreSettings.processorCount;
     coreSettings.processorCount = (u32)state.range(1);
@@ -93,7 +96,7 @@ void BM_SoftRasterizerBusyFrame(benchmark::State& state) {
         return;
     }
     currentRenderer3D->ResizeTargets(256 * scale, 192 * scale);
-    BuildBusyScene();
+    BuildBusyScene(count, postProcess);
     Renderer3D* r = currentRenderer3D;
     const GeometryLists3D& lists = Gfx3D_LatchedLists();
     for (auto _ : state) {
@@ -109,6 +112,10 @@ void BM_SoftRasterizerBusyFrame(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
     Renderer3D_Switch(RENDERER3D_NONE);
     coreSettings.processorCount = saved;
+}
+
+void BM_SoftRasterizerBusyFrame(benchmark::State& state) {
+    RenderScene(state, 2000);
 }
 BENCHMARK(BM_SoftRasterizerBusyFrame)
     ->ArgsProduct({{1, 4}, {0, 2, 4, 8}})
@@ -188,6 +195,17 @@ BENCHMARK(BM_OpenGLReadBackConversion)
     ->ArgsProduct({{0, 1, 2}, {1, 4}})
     ->ArgNames({"rgba6665_bgra6665_bgra8888", "scale"})
     ->Unit(benchmark::kMicrosecond);
+
+// Small scenes must not be slower with workers than without: 16 triangles, with edge marking and
+// fog (post 1) or without (post 0).
+void BM_SoftRasterizerSmallFrame(benchmark::State& state) {
+    RenderScene(state, 16, state.range(2) != 0);
+}
+BENCHMARK(BM_SoftRasterizerSmallFrame)
+    ->ArgsProduct({{1, 4}, {0, 8}, {0, 1}})
+    ->ArgNames({"scale", "workers", "post"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // One lit, textured vertex through the dispatcher: NORMAL, TEXCOORD and VTX_16 (two words), in
 // triangle strips, the command mix of a typical model.

@@ -195,12 +195,15 @@ TEST(FogTable, DensityEntries) {
     r = nullptr;
 }
 
-// The same busy scene with any number of workers gives the same picture.
+// The same busy scene with any number of workers gives the same picture, drawn by every worker
+// (forced) or, as the scene is small, on the calling thread.
 TEST_F(RasterTest, IdenticalPicturesForEveryWorkerCount) {
     std::map<u32, std::vector<u32>> pictures;
-    for (u32 workers : {0u, 2u, 5u, 32u}) {
+    for (u32 run : {0u, 2u, 5u, 32u, 1002u, 1005u}) {
+        const u32 workers = run % 1000;
         Renderer3D_Switch(RENDERER3D_NONE);
         Start(workers);
+        if (run < 1000) Soft().workPerBand = 0;
         render3DSettings.edgeMark = render3DSettings.fog = true;
         SetDisp3dControl(DISP3DCNT_ALPHA_BLEND | DISP3DCNT_EDGE_MARK | DISP3DCNT_FOG);
         liveRenderState.fogColor = 0x1234 | 20u << 16;
@@ -213,10 +216,14 @@ TEST_F(RasterTest, IdenticalPicturesForEveryWorkerCount) {
         }
         const u32* pic = Render();
         ASSERT_NE(pic, nullptr);
-        pictures[workers].assign(pic, pic + 256 * 192);
+        if (workers >= 2) {
+            EXPECT_EQ(Soft().activeBands, run < 1000 ? Soft().ThreadCount() : 1u) << run;
+        }
+        pictures[run].assign(pic, pic + 256 * 192);
     }
-    for (const auto& [workers, pic] : pictures)
-        EXPECT_EQ(pic, pictures[0]) << workers << " workers";
+    for (const auto& [run, pic] : pictures)
+        EXPECT_EQ(pic, pictures[0]) << run % 1000 << " workers"
+                                    << (run >= 1000 ? ", on the calling thread" : "");
 }
 
 // Bands whose workers refuse the hand-over are drawn by the calling thread; with edge marking all
@@ -229,6 +236,7 @@ TEST_F(RasterTest, RefusedBandsMeetTheOthersAtTheBarrier) {
         render3DSettings.edgeMark = true;
         SetDisp3dControl(DISP3DCNT_EDGE_MARK);
         ASSERT_EQ(Soft().ThreadCount(), 4u);
+        Soft().workPerBand = 0; // every band on its worker, small as the scene is
         if (refuse) {
             Soft().workers[1]->Shutdown(); // a stopped worker refuses its band
             Soft().workers[3]->Shutdown();
