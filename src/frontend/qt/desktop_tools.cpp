@@ -1,11 +1,9 @@
-// The desktop program's side of the tool windows: the services they ask of it, and the
-// breakpoint report of the core handed to them.
+// The desktop program's side of the tool windows: the services they ask of it.
 #include <QTimer>
 
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/tools/tool_window.h"
-#include "host/host_state.h"
 
 namespace {
 class DesktopToolHost final : public ToolHost {
@@ -30,21 +28,15 @@ class DesktopToolHost final : public ToolHost {
     void Command(int id) override { desktop->Command(id); }
     void ShowMessage(const QString& text) override { desktop->ShowMessage(text); }
 };
-
-void OnBreakpoint(int procNum, u32 address, void*) {
-    Tools_BreakpointHit(procNum, address);
-}
 } // namespace
 
 void Desktop::InstallToolHost() {
     toolHost = std::make_unique<DesktopToolHost>();
     Tools_SetHost(toolHost.get());
-    Frontend_SetBreakpointCallback(OnBreakpoint, nullptr);
 }
 
 void Desktop::RemoveToolHost() {
     Tools_CloseAll();
-    Frontend_SetBreakpointCallback(nullptr, nullptr);
     Tools_SetHost(nullptr);
     toolHost.reset();
 }

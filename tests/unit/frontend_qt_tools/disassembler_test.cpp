@@ -6,7 +6,11 @@
 #include "core/corestate.h"
 #include "cpu/armcpu.h"
 #include "frontend/qt/tools/disassembler_window.h"
+#include "support/image_builder.h"
 #include "support/temp_dir.h"
+#include "system/system.h"
+
+#include <fstream>
 #include "unit/frontend_qt_tools/console_fixture.h"
 #include "unit/frontend_qt_tools/fake_host.h"
 #include "unit/frontend_qt_tools/qt_app.h"
@@ -138,4 +142,43 @@ TEST_F(DisassemblerTest, WindowShowsRegistersAndFlags) {
     w->close();
     FlushDeletes();
     EXPECT_EQ(DisassemblerWindow::Find(0), nullptr);
+}
+
+TEST_F(DisassemblerTest, WindowStepsAProgramAndStopsAtItsBreakpoint) {
+    ToolTestApp();
+    TempDir dir;
+    FakeToolHost host(dir / "vexlora.ini");
+    host.driveCore = true;
+    // mov r0, #0; loop: add r0, r0, #1; b loop
+    support::ImageSpec spec;
+    spec.arm9Code = {0xE3A00000, 0xE2800001, 0xEAFFFFFD};
+    const std::vector<u8> image = support::MakeImage(spec);
+    const std::string path = dir / "count.nds";
+    std::ofstream(path, std::ios::binary).write((const char*)image.data(), (std::streamsize)image.size());
+    ASSERT_GT(LoadRom(path.c_str()), 0);
+    DisassemblerWindow* w = DisassemblerWindow::Open(0);
+    w->AddBreakpoint("2000004");
+    w->Continue(); // sets the run flag; the program runs until the add
+    ExecuteCoreFrame();
+    EXPECT_EQ(executeEnabled.load(), 0);
+    EXPECT_EQ(arm9Cpu.instructionAddress, 0x02000004u);
+    EXPECT_EQ(arm9Cpu.R[0], 0u);
+    QCoreApplication::processEvents(); // the hit reaches the window after the frame
+    EXPECT_EQ(w->Model().topIndex, 0x02000004u / 4);
+    // Step: the add at the breakpoint runs, the run stops before the branch.
+    w->Step();
+    ExecuteCoreFrame();
+    EXPECT_EQ(arm9Cpu.R[0], 1u);
+    EXPECT_EQ(arm9Cpu.instructionAddress, 0x02000008u);
+    EXPECT_EQ(executeEnabled.load(), 0);
+    // Continue: round the loop once and stop at the add again.
+    w->Continue();
+    ExecuteCoreFrame();
+    EXPECT_EQ(arm9Cpu.instructionAddress, 0x02000004u);
+    EXPECT_EQ(arm9Cpu.R[0], 1u);
+    w->Refresh();
+    EXPECT_EQ(w->RegisterField(0), "00000001");
+    arm9Cpu.breakpoints->clear();
+    w->close();
+    FlushDeletes();
 }

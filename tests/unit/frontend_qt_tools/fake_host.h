@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/corestate.h"
 #include "frontend/qt/ini_file.h"
 #include "frontend/qt/tools/tool_window.h"
 
@@ -23,7 +24,10 @@ class FakeToolHost final : public ToolHost {
         return true;
     }
     void CoreUnpause() override { unpauses++; }
-    void SetCoreRunning(bool running) override { coreRunning = running; }
+    void SetCoreRunning(bool running) override {
+        coreRunning = running;
+        if (driveCore) executeEnabled.store(running ? 1 : 0);
+    }
     void ClearCorePaused() override { corePausedCleared = true; }
     void BreakpointPaused() override { breakpointPauses++; }
     void Command(int id) override { commands.push_back(id); }
@@ -31,6 +35,7 @@ class FakeToolHost final : public ToolHost {
 
     IniFile ini;
     bool romLoaded = true;
+    bool driveCore = false; // the run flag goes to the console, as the program's does
     bool coreRunning = false;
     bool corePausedCleared = false;
     int pauses = 0, unpauses = 0, breakpointPauses = 0;

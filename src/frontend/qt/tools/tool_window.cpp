@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 
+#include "host/host_state.h"
+
 namespace {
 ToolHost* toolHost = nullptr;
 std::vector<ToolWindow*> openWindows;
@@ -35,10 +37,16 @@ void RepaintWindows(bool now) {
             w->FrameRefresh();
     }
 }
+
+void OnBreakpoint(int procNum, u32 address, void*) {
+    Tools_BreakpointHit(procNum, address);
+}
 } // namespace
 
 void Tools_SetHost(ToolHost* host) {
     toolHost = host;
+    // The core's breakpoint reports come to the tool windows while a program is installed.
+    Frontend_SetBreakpointCallback(host ? OnBreakpoint : nullptr, nullptr);
 }
 ToolHost* Tools_Host() {
     return toolHost;

@@ -37,6 +37,7 @@ class ToolHost {
     virtual void ShowMessage(const QString& text) = 0;
 };
 
+// Also routes the core's breakpoint reports to Tools_BreakpointHit while a host is set.
 void Tools_SetHost(ToolHost* host);
 ToolHost* Tools_Host(); // null before the program installs one
 
