@@ -15,6 +15,13 @@ GraphicsView::GraphicsView(const QString& title) : ToolWindow(title, OWN_REFRESH
     connect(refresh, &AutoRefreshControls::Refresh, this, [this] { Redraw(); });
 }
 
+void GraphicsView::Redraw() {
+    update();
+    // The pictures paint their whole area: they are repainted themselves.
+    for (PictureBox* box : findChildren<PictureBox*>())
+        box->update();
+}
+
 void GraphicsView::AddBottomRow(QBoxLayout* layout, const QString& closeText) {
     auto* row = new QHBoxLayout;
     row->addWidget(refresh);

@@ -18,7 +18,7 @@ class GraphicsView : public ToolWindow {
     explicit GraphicsView(const QString& title);
     AutoRefreshControls* Refresh() const { return refresh; }
     // Reads the emulated state anew and repaints (the timer and the refresh commands).
-    virtual void Redraw() { update(); }
+    virtual void Redraw();
 
   protected:
     // The refresh controls and the close button (closeText) at the bottom of layout.

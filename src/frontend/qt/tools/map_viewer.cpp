@@ -81,7 +81,7 @@ void MapViewWindow::SelectLayer(int entry) {
     engine = entry / 4;
     layer = entry % 4;
     if (list->currentRow() != entry) list->setCurrentRow(entry);
-    update();
+    Redraw();
 }
 
 QString MapViewWindow::Text(int field) const {

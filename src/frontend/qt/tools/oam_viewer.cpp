@@ -115,9 +115,9 @@ OamViewWindow::OamViewWindow() : GraphicsView("OAMビューア") {
     all->addLayout(body, 1);
     AddBottomRow(all, "&Close");
     connect(engineList, &QComboBox::activated, this, [this](int i) { SelectEngine(i); });
-    connect(border, &QCheckBox::toggled, this, [this] { update(); });
+    connect(border, &QCheckBox::toggled, this, [this] { Redraw(); });
     connect(scaleGroup, &QButtonGroup::idClicked, this, [this](int s) { SetScale(s); });
-    connect(refreshButton, &QPushButton::clicked, this, [this] { update(); });
+    connect(refreshButton, &QPushButton::clicked, this, [this] { Redraw(); });
     connect(spriteBar, &QScrollBar::actionTriggered, this, [this](int action) {
         if (action == QAbstractSlider::SliderSingleStepSub)
             StepSprite(-1);
@@ -133,17 +133,17 @@ void OamViewWindow::SelectEngine(int e) {
     engineList->setCurrentIndex(engine);
     sprite = 0;
     spriteBar->setValue(0);
-    update();
+    Redraw();
 }
 
 void OamViewWindow::StepSprite(int by) {
     sprite = std::clamp(sprite + by, 0, 127);
-    update();
+    Redraw();
 }
 
 void OamViewWindow::SetScale(int s) {
     scale = s;
-    update();
+    Redraw();
 }
 
 QString OamViewWindow::Text(int field) const {

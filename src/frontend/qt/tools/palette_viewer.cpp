@@ -43,6 +43,7 @@ PaletteViewWindow::PaletteViewWindow() : GraphicsView("パレットビューア"
             this, [this] { pageBar->setValue(page); }, Qt::QueuedConnection);
     });
     SelectPalette(0);
+    list->setFocus();
 }
 
 void PaletteViewWindow::SelectPalette(int e) {
@@ -53,12 +54,12 @@ void PaletteViewWindow::SelectPalette(int e) {
     pageBar->setValue(0);
     pageBar->setVisible(e >= 4);
     pageBar->setEnabled(e >= 4);
-    update();
+    Redraw();
 }
 
 void PaletteViewWindow::StepPage(int by) {
     page = std::clamp(page + by, 0, 15);
-    update();
+    Redraw();
 }
 
 QString PaletteViewWindow::PageText() const {

@@ -85,6 +85,7 @@ TileViewWindow::TileViewWindow() : GraphicsView("タイルビューア") {
         QMetaObject::invokeMethod(
             this, [this] { pageBar->setValue(page); }, Qt::QueuedConnection);
     });
+    paletteList->setFocus();
 }
 
 void TileViewWindow::SelectPalette(int e) {
@@ -107,26 +108,26 @@ void TileViewWindow::SelectPalette(int e) {
         mode = MODE_256;
         modes[MODE_256]->setChecked(true);
     }
-    update();
+    Redraw();
 }
 
 void TileViewWindow::SelectVram(int e) {
     if (e < 0 || e >= 26) return;
     vramAddress = VramEntryAddress(e);
     vramList->setCurrentIndex(e);
-    update();
+    Redraw();
 }
 
 void TileViewWindow::SetMode(int m) {
     mode = std::clamp(m, 0, 2);
     modes[mode]->setChecked(true);
-    update();
+    Redraw();
 }
 
 void TileViewWindow::StepPage(int by) {
     page = std::clamp(page + by, 0, 15);
     pageLabel->setText(QString("Pal : %1").arg(page));
-    update();
+    Redraw();
 }
 
 bool TileViewWindow::SixteenShown() const {
