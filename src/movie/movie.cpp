@@ -34,8 +34,6 @@ bool NoReset() {
     return false;
 }
 bool (*resetStep)() = NoReset;
-// About 8 million frames, 37 hours: the file is read whole into memory.
-constexpr u64 MOVIE_FILE_MAX = 256ull << 20;
 std::string moviePath;
 // The user's settings while a movie's are applied.
 std::optional<MovieFile> settingsSnapshot;
@@ -269,7 +267,7 @@ std::string Movie_StartPlayback(const std::string& path, bool readOnly) {
 }
 
 std::string Movie_StartRecording(const std::string& path, MovieStartMode mode, const std::string& sramPath,
-                                 const std::string& author) {
+                                 const std::string& author, s64 clockStart) {
     Movie_Stop();
     MovieFile m;
     std::string why;
@@ -293,7 +291,10 @@ std::string Movie_StartRecording(const std::string& path, MovieStartMode mode, c
     m.romSerial = loadedRom.serial;
     m.romChecksum = loadedRom.crc32;
     m.romFilename = Path_GetFileName(loadedRom.fileName);
-    if (CalendarTime::IsNowFixed()) m.clockStart = CalendarTime::Now().ticks;
+    if (clockStart >= 0)
+        m.clockStart = clockStart;
+    else if (CalendarTime::IsNowFixed())
+        m.clockStart = CalendarTime::Now().ticks;
     CopySettings(m, Movie_SettingsFromCore());
     m.startsFromSavestate = mode == MOVIE_START_SAVESTATE;
     m.micSamples = Mic_Samples();

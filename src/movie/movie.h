@@ -42,8 +42,11 @@ enum MovieStartMode : int {
 // first reset after the movie stopped; the game's save memory lives in memory only while a
 // movie runs, so the battery file is never written by one.
 std::string Movie_StartPlayback(const std::string& path, bool readOnly);
+// clockStart: the emulated clock's start in CalendarTime ticks; -1 keeps the default (the fixed
+// clock's time when the clock is fixed, else 2009-01-01 00:00:00).
 std::string Movie_StartRecording(const std::string& path, MovieStartMode mode = MOVIE_START_POWER_ON,
-                                 const std::string& sramPath = {}, const std::string& author = {});
+                                 const std::string& sramPath = {}, const std::string& author = {},
+                                 s64 clockStart = -1);
 // The movie's save-memory image (a ".vlv" file) into the save memory; false, with the device as
 // it was, when the image is not one.
 bool Movie_LoadSram(const std::vector<u8>& image);

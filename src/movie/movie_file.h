@@ -8,6 +8,9 @@
 
 class EMUFILE;
 
+// The largest movie file read: about 8 million frames, 37 hours (the file is read whole).
+constexpr u64 MOVIE_FILE_MAX = 256ull << 20;
+
 // Pad bits 12..0 in the order of these letters.
 constexpr char MOVIE_PAD_LETTERS[] = "RLDUTSBAYXWEG";
 enum : u8 { MOVIE_CMD_MIC = 1, MOVIE_CMD_RESET = 2, MOVIE_CMD_LID = 4 };

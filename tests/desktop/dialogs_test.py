@@ -3,7 +3,9 @@
 menu by its keys, a value changed, OK pressed, and the change seen in the game and the ini file.
 
 The controller dialog: "A" is rebound from X to K by pressing the keys in the dialog; afterwards
-holding K turns the game's upper screen green (A held) and holding X no longer does.
+holding K turns the game's upper screen green (A held) and holding X no longer does. The
+emulation dialog refuses a recompiler block size of 500 and takes 50; the firmware dialog takes
+a nickname.
 
 usage: dialogs_test.py VEXLORA DESKTOP_ROM OUTDIR
 Skips (exit 77) like desktop_test.py when its tools are missing, unless CI is set."""
@@ -36,6 +38,18 @@ def dialog_window(title):
     return ids[0] if ids else None
 
 
+def window_shot(work, name, window):
+    """A screenshot of one window by its id (under Xvfb without a window manager the screen's
+    copy of a dialog may stay black while the window itself holds its picture)."""
+    path = os.path.join(work, name + ".xwd")
+    with open(path, "wb") as f:
+        subprocess.run(["xwd", "-id", window, "-silent"], stdout=f, check=True)
+    image = dt.xwd.read_xwd(path)
+    image.write_png(os.path.join(work, name + ".png"))
+    os.remove(path)
+    return image
+
+
 def controller_case(exe, rom, out):
     work = os.path.join(out, "controller")
     p = dt.Program(exe, rom, work, "[Controls]\nA=88\n")
@@ -63,7 +77,7 @@ def controller_case(exe, rom, out):
             dt.run("xdotool", "key", key)
             time.sleep(0.2)
         time.sleep(0.3)
-        dt.root_shot(work, "dialog")
+        window_shot(work, "dialog", dialog)
         dt.run("xdotool", "key", "alt+o")
         dt.check(wait_until(lambda: dialog_window("コントローラ設定") is None), "controller: OK closes the dialog")
         dt.check(wait_until(lambda: "\nA=75" in ini_text(work)), "controller: the ini file holds A=75 (K)")
@@ -95,6 +109,97 @@ def controller_case(exe, rom, out):
         p.quit()
 
 
+def open_from_settings_menu(p, item_key, title):
+    """The settings menu (Alt+C) and one of its items by its key (a key two items share moves to
+    the first, and Return takes it); the dialog's window id."""
+    dt.run("xdotool", "key", "--window", p.window, "alt+c")
+    time.sleep(0.5)
+    dt.run("xdotool", "key", item_key)
+    time.sleep(0.3)
+    if dialog_window(title) is None:
+        dt.run("xdotool", "key", "Return")
+    if not wait_until(lambda: dialog_window(title) is not None):
+        return None
+    dialog = dialog_window(title)
+    dt.run("xdotool", "windowfocus", "--sync", dialog)
+    time.sleep(1.0)
+    return dialog
+
+
+def emulation_case(exe, rom, out):
+    """The emulation settings: a block size outside 1..100 is refused with the message and the
+    dialog stays open with nothing written; a good one is taken and a new start reads it."""
+    work = os.path.join(out, "emulation")
+    p = dt.Program(exe, rom, work, "")
+    try:
+        full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (256, 192)
+        dt.wait_for(p, "before", lambda im: full(dt.box(im, dt.RED)))
+        dialog = open_from_settings_menu(p, "e", "エミュレーション設定")
+        dt.check(dialog is not None, "emulation: the dialog opens from the menu")
+        if dialog is None:
+            return
+        # The focus starts on the first box; the recompiler's box is the third, its size next.
+        for key in ("Tab", "Tab", "space", "Tab", "ctrl+a"):
+            dt.run("xdotool", "key", key)
+            time.sleep(0.2)
+        dt.run("xdotool", "type", "500")
+        dt.run("xdotool", "key", "Return")
+        refused = wait_until(lambda: dialog_window("VexLora") is not None)
+        dt.check(refused, "emulation: a block size of 500 is refused with a message")
+        if refused:
+            window_shot(work, "refused", dialog_window("VexLora"))
+        dt.check("CPUmode" not in ini_text(work) and "JitSize" not in ini_text(work),
+                 "emulation: nothing is written while the size is refused")
+        dt.run("xdotool", "key", "Return")  # the message's OK
+        dt.check(wait_until(lambda: dialog_window("VexLora") is None) and dialog_window("エミュレーション設定"),
+                 "emulation: the dialog stays open after the message")
+        dt.run("xdotool", "windowfocus", "--sync", dialog_window("エミュレーション設定"))
+        time.sleep(0.3)
+        dt.run("xdotool", "key", "ctrl+a")
+        dt.run("xdotool", "type", "50")
+        time.sleep(0.3)
+        window_shot(work, "corrected", dialog_window("エミュレーション設定"))
+        dt.run("xdotool", "key", "alt+o")
+        # With a game open the change asks for a reset first.
+        asked = wait_until(lambda: dialog_window("VexLora") is not None)
+        dt.check(asked, "emulation: OK asks whether to reset the game")
+        if asked:
+            dt.run("xdotool", "windowfocus", "--sync", dialog_window("VexLora"))
+            dt.run("xdotool", "key", "alt+y")
+        dt.check(wait_until(lambda: dialog_window("エミュレーション設定") is None), "emulation: OK takes 50")
+        dt.check(wait_until(lambda: "\nJitSize=50" in ini_text(work) and "\nCPUmode=1" in ini_text(work)),
+                 "emulation: the ini file holds JitSize=50 and CPUmode=1")
+        # The game goes on with the recompiler.
+        dt.run("xdotool", "windowfocus", "--sync", p.window)
+        dt.run("xdotool", "keydown", "x")
+        image = dt.wait_for(p, "held_x", lambda im: full(dt.box(im, dt.GREEN)))
+        dt.run("xdotool", "keyup", "x")
+        dt.check(full(dt.box(image, dt.GREEN)), "emulation: the reset game answers its keys")
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "emulation: quits with 0 (got %s)" % rc)
+
+
+def firmware_case(exe, rom, out):
+    """The firmware settings: a nickname typed and taken with Alt+O."""
+    work = os.path.join(out, "firmware")
+    p = dt.Program(exe, rom, work, "")
+    try:
+        dialog = open_from_settings_menu(p, "f", "ファームウェア設定")
+        dt.check(dialog is not None, "firmware: the dialog opens from the menu")
+        if dialog is None:
+            return
+        dt.run("xdotool", "type", "Rin")
+        time.sleep(0.3)
+        window_shot(work, "dialog", dialog)
+        dt.run("xdotool", "key", "alt+o")
+        dt.check(wait_until(lambda: "\nnickName=Rin" in ini_text(work)), "firmware: the ini file holds nickName=Rin")
+        dt.check("\nmacAddress=0009BF123456" in ini_text(work), "firmware: the untouched fields are written as they were")
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "firmware: quits with 0 (got %s)" % rc)
+
+
 def main():
     exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
     if not os.environ.get("VL_DESKTOP_INNER"):
@@ -111,6 +216,8 @@ def main():
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     controller_case(exe, rom, out)
+    emulation_case(exe, rom, out)
+    firmware_case(exe, rom, out)
     print("%d failure(s); screenshots in %s" % (len(dt.failures), out))
     sys.exit(1 if dt.failures else 0)
 

@@ -379,6 +379,7 @@ void Desktop::ApplyInputToCore() {
     input.PollJoysticks();
     u8 b[14];
     input.ProcessHostInput(active, b);
+    slot2Keys.Apply(input, active);
     input.ApplyOppositeDirectionRule(b);
     HostInput_SendToCore(b, stylusDown && active, (u16)stylusX, (u16)stylusY);
 }

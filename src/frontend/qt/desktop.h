@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/qt/dialogs/device_logic.h"
 #include "frontend/qt/frame_pages.h"
 #include "frontend/qt/hotkeys.h"
 #include "frontend/qt/host_input.h"
@@ -128,6 +129,9 @@ class Desktop {
     DisplayLayout layout;
     HostInput input;
     HotkeyTable hotkeys;
+    Slot2Files slot2Files;
+    Slot2PadKeys slot2Keys;
+    std::string importFailure;
     FramePages pages;
     MainWindow* window = nullptr;
     ScreenView* view = nullptr;
@@ -159,6 +163,10 @@ class Desktop {
     void ReadSettings(const CmdLineOptions& options);
     void ReadDialogSettings();
     void ApplyDialogSettingsAtStart();
+    void EnableSlot2PadKeys();
+    // Save memory from and to files; false when it failed (importFailure says why).
+    bool ImportBackupMemory();
+    bool ExportBackupMemory();
     void InstallHostPort();
     void SelectRenderer3D(const CmdLineOptions& options);
     void SelectSlot2Device();

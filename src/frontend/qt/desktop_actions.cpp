@@ -397,6 +397,12 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
     case HK_DECREASE_PRESSURE:
         coreSettings.stylusPressure = coreSettings.stylusPressure < 10 ? 0 : coreSettings.stylusPressure - 10;
         return ShowMessage(QString("Stylus pressure %1").arg(coreSettings.stylusPressure));
+    case HK_PLAY_MOVIE:
+        if (justPressed) Command(603);
+        return;
+    case HK_RECORD_MOVIE:
+        if (justPressed) Command(602);
+        return;
     case HK_STOP_MOVIE:
         return Command(40019);
     case HK_TOGGLE_READ_ONLY:

@@ -173,7 +173,7 @@ void Desktop::UpdateMenuState() {
     for (int n = 0; n <= 9; n++)
         w.SetChecked(191 + n, run->skip.frameSkipRate == (u32)n);
     w.SetChecked(40062, coreSettings.cheatsDisabled);
-    for (int id : {114, 328, 129, 130, 40017, 40026, 40015, 40019})
+    for (int id : {114, 328, 129, 130, 40017, 40026, 40015, 40019, 201, 40018, 602})
         w.SetEnabled(id, romLoaded);
     for (int n = 0; n < 20; n++)
         w.SetEnabled(139 + n, romLoaded);

@@ -1,11 +1,19 @@
 // The dialogs of the menus: opened with the emulation paused, their changes applied through the
 // program's DialogHost.
+#include <QCoreApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 #include <cstdio>
 
 #include "system/system.h"
 #include "frontend/qt/desktop.h"
+#include "addons/backup.h"
+#include "addons/romdb.h"
+#include "addons/slot1.h"
+#include "addons/slot2.h"
+#include "frontend/qt/dialogs/device_dialogs.h"
+#include "frontend/qt/dialogs/file_dialogs.h"
 #include "frontend/qt/dialogs/input_dialogs.h"
 #include "frontend/qt/dialogs/key_names.h"
 #include "frontend/qt/dialogs/settings_dialogs.h"
@@ -15,6 +23,7 @@
 #include "movie/movie.h"
 #include "osd/draw_target.h"
 #include "sound/sound_output.h"
+#include "utils/paths.h"
 #include "utils/threads.h"
 #include "wifi/link_manager.h"
 
@@ -71,6 +80,16 @@ class DesktopDialogHost final : public DialogHost {
     }
     void SetHudFont(int index) override { HudDrawTarget().setFont(osdFontNames[index]); }
     void RestoreMovieSettings() override { Movie_RestoreSettings(); }
+    u8 SelectSlot1Device(u32 index) override {
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        Slot1_SelectDevice(index);
+        return slot1List[index] ? slot1List[index]->Info()->id : 0;
+    }
+    u8 SelectSlot2Device(u32 index) override {
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        Slot2_SelectDevice(index);
+        return slot2List[index] ? slot2List[index]->Info()->id : 0;
+    }
 
   private:
     Desktop& desktop;
@@ -80,6 +99,8 @@ void Desktop::ReadDialogSettings() {
     ReadDialogSettingsIni(ini, coreSettings);
     ReadRender3DSettingsIni(ini, render3DSettings);
     LoadHotkeyConfig(ini, hotkeys);
+    ReadSlot2FilesIni(ini, slot2Files);
+    slot2Keys.Load(ini);
 }
 
 void Desktop::ApplyDialogSettingsAtStart() {
@@ -94,6 +115,87 @@ void Desktop::ApplyDialogSettingsAtStart() {
     const int bpp = (int)ini.ReadInt("3D", "GpuBpp", 18);
     if (bpp != 15) dialogHost->ApplyColourDepth(bpp);
     dialogHost->SetHudFont(HudFontDialog_Read(ini));
+    // Slot 1: the R4's folder and the device chosen in its dialog.
+    fatImageSourceFolder = ini.ReadString("Slot1", "FAT_path", fatImageSourceFolder);
+    fatImageUsesRomFolder = ini.ReadBool("Slot1", "FAT_path_type", false) ? 1 : 0;
+    slot1DebugFolder = pathSettings.pathStrings[PathSettings::Slot1D];
+    if (ini.Has("Slot1", "id")) {
+        u32 index = NDS_SLOT1_RETAIL_AUTO;
+        const s64 id = ini.ReadInt("Slot1", "id", 0);
+        if (id < 0 || id > 0xFF || !Slot1_TypeFromId((u8)id, index)) index = NDS_SLOT1_RETAIL_AUTO;
+        Slot1_SelectDevice(index);
+    }
+}
+
+void Desktop::EnableSlot2PadKeys() {
+    slot2Keys.EnableFor(slot2DeviceType == NDS_SLOT2_AUTO ? slot2AutoResolvedType : slot2DeviceType);
+}
+
+bool Desktop::ImportBackupMemory() {
+    const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::SramImportExport));
+    QFileDialog files(
+        window, QString(), folder,
+        "All supported types (*.sav *.duc *.dss);;Raw/No$GBA Save format (*.sav) (*.sav);;Action Replay "
+        "DS Save (*.duc,*.dss) (*.duc *.dss)");
+    files.setFileMode(QFileDialog::ExistingFile);
+    files.setDefaultSuffix("sav");
+    if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty()) return true;
+    const std::string name = files.selectedFiles().first().toStdString();
+    std::snprintf(backupDevice.importExportName, sizeof(backupDevice.importExportName), "%s", name.c_str());
+    SaveSizeInputs in;
+    in.currentSize = (u32)backupDevice.Data().size();
+    const int current = SaveSize_IndexForSize(in.currentSize);
+    in.currentIndex = current == SAVE_SIZE_NONE ? 0 : current;
+    in.dbFound = romDatabase.found;
+    in.dbType = romDatabase.saveType;
+    in.importedSize = backupDevice.ImportSizeOfFile();
+    SaveSizeDialog size(in, window);
+    size.exec();
+    const int k = size.Result();
+    if (k == SAVE_SIZE_CANCEL) return true;
+    if (k > 12) {
+        importFailure = "the save memory's current size matches no save type";
+        return false;
+    }
+    const std::string dir = Path_GetDirectory(name);
+    pathSettings.SetPathString(PathSettings::SramImportExport, dir);
+    ini.WriteString("PathSettings", PathSettings::KindIniKey(PathSettings::SramImportExport), dir);
+    importFailure = SaveImport_Refusal(name);
+    if (!importFailure.empty()) return false;
+    bool ok;
+    {
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        ok = backupDevice.ImportFile(saveTypes[k + 1].size);
+        if (ok) ::ResetSystem();
+    }
+    std::printf(ok ? "Save was successfully imported\n" : "Save was not successfully imported\n");
+    if (!ok) importFailure = "it is no save file of the chosen size or of a known form";
+    return ok;
+}
+
+bool Desktop::ExportBackupMemory() {
+    static const QString RAW = "Raw Save format (*.sav) (*.sav)",
+                         NO_GBA = "No$GBA Save format (*.sav) (*.sav)";
+    const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::SramImportExport));
+    QFileDialog files(window, QString(), folder, RAW + ";;" + NO_GBA);
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    files.setDefaultSuffix("sav");
+    if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty()) return true;
+    const std::string name = files.selectedFiles().first().toStdString();
+    const std::string dir = Path_GetDirectory(name);
+    pathSettings.SetPathString(PathSettings::SramImportExport, dir);
+    ini.WriteString("PathSettings", PathSettings::KindIniKey(PathSettings::SramImportExport), dir);
+    std::lock_guard<EmulationLock> hold(emulationLock);
+    switch (SaveExport_Kind(name, files.selectedNameFilter() == NO_GBA)) {
+    case SAVE_EXPORT_RAW:
+        std::snprintf(backupDevice.importExportName, sizeof(backupDevice.importExportName), "%s",
+                      name.c_str());
+        return backupDevice.ExportRaw();
+    case SAVE_EXPORT_PADDED:
+        return backupDevice.ExportRawPadded(name);
+    default:
+        return false;
+    }
 }
 
 bool Desktop::DialogCommand(int id) {
@@ -149,6 +251,89 @@ bool Desktop::DialogCommand(int id) {
     case 60079: {
         HotkeyDialog d(hotkeys, input, ini, window);
         d.SetPadCapture([this] { return input.CaptureJoystickInput((u32)upTime.elapsed()); });
+        run(d);
+        return true;
+    }
+    case 201:
+    case 40018: {
+        if (!romLoaded) return true;
+        const bool paused = this->run->CorePause(true);
+        importFailure.clear();
+        if (id == 201) {
+            if (!ImportBackupMemory())
+                QMessageBox::critical(
+                    window, "Error",
+                    QString::fromStdString("Save was not successfully imported" +
+                                           (importFailure.empty() ? "" : ": " + importFailure)));
+        } else if (!ExportBackupMemory()) {
+            QMessageBox::warning(window, "Error", "Save was not successfully exported");
+        }
+        if (paused && romLoaded) this->run->CoreUnpause(true);
+        return true;
+    }
+    case 1100: {
+        FirmwareSettingsDialog d(ini, coreSettings.firmwareUserSettings, window);
+        run(d);
+        return true;
+    }
+    case 40097: {
+        Slot1Working w;
+        w.selection = slot1DeviceType;
+        w.fatFolder = fatImageSourceFolder;
+        w.useRomFolder = fatImageUsesRomFolder != 0;
+        w.gameFolder = pathSettings.pathStrings[PathSettings::Slot1D];
+        Slot1Dialog d(host, w, window);
+        run(d);
+        return true;
+    }
+    case 40042: {
+        Slot2Working w;
+        w.device = slot2DeviceType;
+        w.files = slot2Files;
+        w.keys = slot2Keys;
+        Slot2Dialog d(
+            host, w, slot2Files, slot2Keys,
+            [this](u16 code) { return PadKeyColour(code, input.pad, PAD_SLOT_COUNT, hotkeys); }, window);
+        run(d);
+        EnableSlot2PadKeys();
+        return true;
+    }
+    case 350: {
+        FileAssociation a;
+        a.program = QCoreApplication::applicationFilePath().toStdString();
+        PathSettingsDialog d(ini, a, window);
+        run(d);
+        return true;
+    }
+    case 602: {
+        MovieRecordDialog d(
+            [this](const std::string& path, int mode, const std::string& sram, const std::string& author,
+                   s64 ticks) {
+                if (!romLoaded) return std::string("no game is open");
+                std::lock_guard<EmulationLock> hold(emulationLock);
+                const MovieStartMode m = mode == 1   ? MOVIE_START_SRAM
+                                         : mode == 2 ? MOVIE_START_SAVESTATE
+                                                     : MOVIE_START_POWER_ON;
+                return Movie_StartRecording(path, m, mode == 1 ? sram : std::string(), author, ticks);
+            },
+            window);
+        run(d);
+        return true;
+    }
+    case 603: {
+        MovieReplayDialog d(
+            Movie_Path(),
+            [this](const std::string& path, bool readOnly) {
+                if (!romLoaded) return std::string("no game is open");
+                std::lock_guard<EmulationLock> hold(emulationLock);
+                return Movie_StartPlayback(path, readOnly);
+            },
+            window);
+        run(d);
+        return true;
+    }
+    case 40003: {
+        AboutDialog d(window);
         run(d);
         return true;
     }

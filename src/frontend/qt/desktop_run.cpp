@@ -183,10 +183,21 @@ void Desktop::SelectSlot2Device() {
         index = NDS_SLOT2_AUTO;
         if (id >= 0 && id <= 0xFF) Slot2_TypeFromId((u8)id, index);
     }
-    // The GBA cartridge and the flash card need files that their settings dialog chooses.
-    if (index >= NDS_SLOT2_COUNT || index == NDS_SLOT2_GBACART || index == NDS_SLOT2_CFLASH)
+    // The GBA cartridge and the flash card take the files their dialog chose; a GBA ROM that is
+    // missing or no GBA ROM leaves the slot empty, with the reason.
+    ApplyCompactFlashSettings(slot2Files);
+    ApplyGbaCartridgeSettings(slot2Files);
+    std::string why;
+    if (index == NDS_SLOT2_GBACART && !Slot2_CheckGbaRomFile(slot2Files.gbaRom, why)) {
+        if (!slot2Files.gbaRom.empty())
+            std::fprintf(stderr, "vexlora: slot 2: cannot use %s: it %s\n", slot2Files.gbaRom.c_str(),
+                         why.c_str());
         index = NDS_SLOT2_NONE;
+    }
+    if (index >= NDS_SLOT2_COUNT) index = NDS_SLOT2_NONE;
+    Slot2_SetHcvCardId(slot2Files.barcode.c_str());
     Slot2_SelectDevice(index);
+    EnableSlot2PadKeys();
 }
 
 void Desktop::SelectRenderer3D(const CmdLineOptions& options) {

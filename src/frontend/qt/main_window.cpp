@@ -17,9 +17,8 @@
 namespace {
 
 // Items whose dialogs or tool windows come later: shown, but not usable yet.
-constexpr int LATER[] = {111,   201,   40018, 40103, 603, 602, 135,  136,   1100,  40097, 40042,
-                         350,   110,   109,   115,   117, 119, 1200, 1300,  40108, 118,   128,
-                         40016, 40050, 40063, 550,   935, 318, 368,  40003, 40013, 40158, 1500};
+constexpr int LATER[] = {111, 40103, 135,   136,   110,   109, 115, 117, 119, 1200,  1300,  40108,
+                         118, 128,   40016, 40050, 40063, 550, 935, 318, 368, 40013, 40158, 1500};
 
 bool IsLater(int id) {
     if (Tools_Has(id)) return false;

@@ -56,6 +56,15 @@ class FakeDialogHost final : public DialogHost {
     void ApplyColourDepth(int bpp) override { calls.push_back("bpp " + std::to_string(bpp)); }
     void SetHudFont(int i) override { calls.push_back("font " + std::to_string(i)); }
     void RestoreMovieSettings() override { calls.push_back("movie settings"); }
+    // Device ids 0x40 + index (slot 1) and 0x60 + index (slot 2).
+    u8 SelectSlot1Device(u32 i) override {
+        calls.push_back("slot1 " + std::to_string(i));
+        return (u8)(0x40 + i);
+    }
+    u8 SelectSlot2Device(u32 i) override {
+        calls.push_back("slot2 " + std::to_string(i));
+        return (u8)(0x60 + i);
+    }
 
     IniFile ini;
     std::string path;

@@ -34,6 +34,7 @@ namespace {
 
 QDialogButtonBox* AddOkCancel(QDialog* d, QLayout* layout) {
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
+    box->button(QDialogButtonBox::Ok)->setText("&OK");
     box->button(QDialogButtonBox::Cancel)->setText("キャンセル");
     QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);

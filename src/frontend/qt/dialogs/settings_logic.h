@@ -36,6 +36,10 @@ class DialogHost {
     virtual void SetHudFont(int index) = 0;
     // A playing movie's settings give way to the user's.
     virtual void RestoreMovieSettings() = 0;
+    // The slot devices: switched (nothing when the index is the current one); the id of the
+    // device now in the slot.
+    virtual u8 SelectSlot1Device(u32 index) = 0;
+    virtual u8 SelectSlot2Device(u32 index) = 0;
 };
 
 // The keys of the sections "Emulation", "BIOS", "Firmware", "3D" and "Sound" that the dialogs

@@ -1,0 +1,57 @@
+#include "frontend/qt/slot2_pads.h"
+
+#include "addons/slot2.h"
+#include "frontend/qt/host_input.h"
+#include "frontend/qt/ini_file.h"
+
+const char* const PIANO_INI_KEYS[13] = {"C", "CS", "D", "DS", "E", "F",  "FS",
+                                        "G", "GS", "A", "AS", "B", "HIC"};
+
+namespace {
+void ReadKey(const IniFile& ini, const char* section, const char* key, u16& slot) {
+    const s64 v = ini.ReadInt(section, key, -1);
+    if (v != -1 && v >= 0 && v <= 0xFFFF) slot = (u16)v;
+}
+} // namespace
+
+void Slot2PadKeys::Load(const IniFile& ini) {
+    *this = Slot2PadKeys{};
+    ReadKey(ini, "Slot2.GuitarGrip", "GREEN", guitar.green);
+    ReadKey(ini, "Slot2.GuitarGrip", "RED", guitar.red);
+    ReadKey(ini, "Slot2.GuitarGrip", "YELLOW", guitar.yellow);
+    ReadKey(ini, "Slot2.GuitarGrip", "BLUE", guitar.blue);
+    for (int i = 0; i < 13; i++)
+        ReadKey(ini, "Slot2.Piano", PIANO_INI_KEYS[i], piano.keys[i]);
+    ReadKey(ini, "Slot2.Paddle", "DEC", paddle.dec);
+    ReadKey(ini, "Slot2.Paddle", "INC", paddle.inc);
+    ReadKey(ini, "Slot2.HCV1000", "SCANKEY", cardReader.scan);
+}
+
+void Slot2PadKeys::EnableFor(u32 type) {
+    guitar.enabled = type == NDS_SLOT2_GUITARGRIP;
+    piano.enabled = type == NDS_SLOT2_EASYPIANO;
+    paddle.enabled = type == NDS_SLOT2_PADDLE;
+    cardReader.enabled = type == NDS_SLOT2_HCV1000;
+}
+
+void Slot2PadKeys::Apply(const HostInput& in, bool active) const {
+    auto down = [&](u16 code) { return !in.IsHostKeyUp(code); };
+    if (!active) {
+        if (guitar.enabled) GuitarGrip_SetKeys(false, false, false, false);
+        if (piano.enabled) Piano_SetKeys(0);
+        return;
+    }
+    if (guitar.enabled)
+        GuitarGrip_SetKeys(down(guitar.green), down(guitar.red), down(guitar.yellow), down(guitar.blue));
+    if (piano.enabled) {
+        u16 mask = 0;
+        for (int i = 0; i < 13; i++)
+            if (down(piano.keys[i])) mask |= (u16)(1u << i);
+        Piano_SetKeys(mask);
+    }
+    if (paddle.enabled) {
+        if (down(paddle.inc)) Paddle_AddDelta(5);
+        if (down(paddle.dec)) Paddle_AddDelta(-5);
+    }
+    if (cardReader.enabled && down(cardReader.scan)) HCV1000_SetScanning(true);
+}
