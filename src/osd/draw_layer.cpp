@@ -197,6 +197,55 @@ template <class Format> struct DrawLayerT<Format>::State {
         p.colour = {0, 0, 0, 255};
     }
 
+    // The overlay's presentation, done directly: the path a whole-pixel rectangle equal to the
+    // parallelogram, the image enlarged onto it by whole factors without a transform, nearest
+    // pixel, plain blending and the identity coverage table. Every pixel of the rectangle is then
+    // fully covered and takes image pixel (x / kx, y / ky) (the general path's pixel centres lie
+    // at least a sixth of a pixel from any image pixel's edge, beyond its rounding), blended row by
+    // row by the same AGG blender. False when the drawing is not of that kind.
+    bool RenderWholeScale(const DrawBuffer& image, double width, double height, const double* p) {
+        if ((imageFilter >= 1 && imageFilter <= 9) || (blendMode != BlendAlpha && Format::COMPOSITES) ||
+            globalAlpha != 1.0 || edgeGamma != 1.0 || effective.sx != 1 || effective.shy != 0 ||
+            effective.shx != 0 || effective.sy != 1 || effective.tx != 0 || effective.ty != 0)
+            return false;
+        if (width != image.width || height != image.height || path.total_vertices() != 5) return false;
+        double x[5], y[5];
+        static const unsigned COMMANDS[5] = {agg::path_cmd_move_to, agg::path_cmd_line_to,
+                                             agg::path_cmd_line_to, agg::path_cmd_line_to, PATH_CLOSE};
+        for (unsigned i = 0; i < 5; ++i)
+            if (path.vertex(i, &x[i], &y[i]) != COMMANDS[i]) return false;
+        const double x0 = x[0], y0 = y[0], x1 = x[2], y1 = y[2];
+        if (x[1] != x1 || y[1] != y0 || x[3] != x0 || y[3] != y1 || p[0] != x0 || p[1] != y0 || p[2] != x1 ||
+            p[3] != y0 || p[4] != x1 || p[5] != y1)
+            return false;
+        if (x0 != std::floor(x0) || y0 != std::floor(y0) || x1 != std::floor(x1) || y1 != std::floor(y1) ||
+            x1 <= x0 || y1 <= y0 || std::fabs(x0) > 1e9 || std::fabs(y0) > 1e9 || x1 - x0 > 1e9 ||
+            y1 - y0 > 1e9)
+            return false;
+        const s64 w = (s64)(x1 - x0), h = (s64)(y1 - y0);
+        if (w % image.width != 0 || h % image.height != 0) return false;
+        const s64 kx = w / image.width, ky = h / image.height;
+        const agg::rect_i& clip = basePre.clip_box();
+        const s64 left = std::max<s64>((s64)x0, clip.x1), right = std::min<s64>((s64)x1 - 1, clip.x2);
+        const s64 top = std::max<s64>((s64)y0, clip.y1), bottom = std::min<s64>((s64)y1 - 1, clip.y2);
+        if (left > right || top > bottom) return true;
+        const unsigned len = (unsigned)(right - left + 1);
+        Color* row = spans.allocate(len);
+        const u8* imageRow0 =
+            image.stride >= 0 ? image.pixels : image.pixels - (s64)(image.height - 1) * image.stride;
+        for (s64 sy = top; sy <= bottom; ++sy) {
+            const u8* src = imageRow0 + ((sy - (s64)y0) / ky) * image.stride;
+            const u8* px = src + ((left - (s64)x0) / kx) * 4;
+            s64 repeat = (left - (s64)x0) % kx; // of this image pixel's kx columns
+            for (unsigned i = 0; i < len; ++i) {
+                row[i] = Color(px[2], px[1], px[0], px[3]);
+                if (++repeat == kx) repeat = 0, px += 4;
+            }
+            basePre.blend_color_hspan((int)left, (int)sy, (int)len, row, nullptr, agg::cover_full);
+        }
+        return true;
+    }
+
     void SetApproximationScale(double scale) {
         approximationScale = scale;
         curve.approximation_scale(scale);
@@ -890,6 +939,7 @@ template <class Format>
 void DrawLayerT<Format>::RenderImage(const DrawBuffer& image, double width, double height, const double* p) {
     State& st = *s;
     if (!buffer.pixels || !image.pixels || image.width == 0 || image.height == 0) return;
+    if (st.RenderWholeScale(image, width, height, p)) return;
     agg::trans_affine m(0, 0, width, height, p);
     m *= st.effective;
     m.invert();

@@ -370,6 +370,57 @@ TEST(DrawLayer, ImagesStretchByNearestPixelThroughThePath) {
     EXPECT_EQ(w[15], 0x8000);
 }
 
+// The overlay's presentation (the path and the parallelogram one whole-pixel rectangle, whole
+// enlargement factors) gives the pixels of the general image path, which a global alpha of a
+// hair above 1 (the same coverage table) takes.
+TEST(DrawLayer, PresentingTheOverlayByWholeFactorsMatchesTheGeneralPath) {
+    constexpr u32 W = 24, H = 16;
+    std::vector<u32> overlay(W * H);
+    u32 seed = 5;
+    for (u32& p : overlay) {
+        seed = seed * 1103515245 + 12345;
+        const u32 alpha = (seed >> 24) % 3 == 0 ? 0 : (seed >> 24) % 3 == 1 ? 255 : (seed >> 16) & 0xFF;
+        // Premultiplied: no channel above the alpha.
+        const u32 c = (seed >> 4) & 0xFF;
+        const u32 ch = alpha ? c * alpha / 255 : 0;
+        p = alpha << 24 | ch << 16 | (ch / 2) << 8 | (ch / 3);
+    }
+    const DrawBuffer image{reinterpret_cast<u8*>(overlay.data()), reinterpret_cast<u8*>(overlay.data()), W, H,
+                           (s32)W * 4};
+    const struct {
+        u32 kx, ky;
+        bool clipped;
+    } cases[] = {{1, 1, false}, {2, 2, false}, {3, 3, false}, {2, 3, false}, {4, 4, true}};
+    for (const auto& c : cases) {
+        const u32 fw = W * c.kx + 3, fh = H * c.ky + 2; // the frame a little larger: the path decides
+        const auto present = [&](double alpha) {
+            std::vector<u32> frame((size_t)fw * fh);
+            for (size_t i = 0; i < frame.size(); ++i)
+                frame[i] = 0xFF000000u | (u32)(i * 2654435761u >> 8);
+            DrawLayer layer;
+            layer.Attach(frame.data(), fw, fh, (s32)fw * 4);
+            layer.SetGlobalAlpha(alpha);
+            if (c.clipped) layer.SetClipRect(5, 7, 60, 40);
+            const double x0 = 1, y0 = 2, x1 = x0 + W * c.kx, y1 = y0 + H * c.ky;
+            layer.BeginPath();
+            layer.MoveTo(x0, y0);
+            layer.LineTo(x1, y0);
+            layer.LineTo(x1, y1);
+            layer.LineTo(x0, y1);
+            layer.ClosePath();
+            const double p[6] = {x0, y0, x1, y0, x1, y1};
+            layer.RenderImage(image, W, H, p);
+            return frame;
+        };
+        const std::vector<u32> direct = present(1.0), general = present(1.0 + 1e-9);
+        int differing = 0;
+        for (size_t i = 0; i < direct.size(); ++i)
+            differing += direct[i] != general[i];
+        EXPECT_EQ(differing, 0) << c.kx << "x" << c.ky;
+        EXPECT_NE(direct, present(0.5)) << "the image is drawn at all";
+    }
+}
+
 TEST(DrawTarget, CleanFlagAndAttachForms) {
     Surface32 s(16, 16, 0x12345678);
     DrawTargetRgba32 t(s.px.data(), 16, 16, 64);
