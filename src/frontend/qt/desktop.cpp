@@ -23,6 +23,7 @@
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop_archive.h"
 #include "frontend/qt/desktop_files.h"
+#include "frontend/qt/desktop_scripts.h"
 #include "frontend/qt/dialogs/settings_logic.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/tools/tool_window.h"
@@ -387,6 +388,7 @@ void Desktop::ApplyInputToCore() {
 void Desktop::StepEmulationCore() {
     ApplyInputToCore();
     input.AdvanceTurboPhases();
+    DesktopScripts_BeforeFrame();
     {
         std::lock_guard<EmulationLock> hold(emulationLock);
         Input_Apply();
@@ -403,6 +405,14 @@ void Desktop::StepEmulationCore() {
     {
         std::lock_guard<EmulationLock> hold(emulationLock);
         ExecuteCoreFrame();
+        Spu_PushToSoundCore();
+    }
+    atFrameBoundary = true;
+    // The scripts and the on-screen display draw on the overlay after the frame; it goes to the
+    // display with the frame's page, so the display never reads it while it is drawn.
+    const u32* overlay = DesktopScripts_AfterFrame(fpsLastSecond);
+    {
+        std::lock_guard<EmulationLock> hold(emulationLock);
         // The finished picture goes to the display. The core raises its frame end only when it
         // stops, and waiting for that here would also wait for the 3D renderer, which works on the
         // next frame's picture meanwhile.
@@ -410,13 +420,11 @@ void Desktop::StepEmulationCore() {
             const DisplayInfo& info = gpuCore->GetDisplayInfo();
             if (info.masterFramebuffer) {
                 pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
-                              info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine);
+                              info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine, overlay);
                 if (view) view->RequestPresent();
             }
         }
-        Spu_PushToSoundCore();
     }
-    atFrameBoundary = true;
     framesRun++;
     if (stylusReleasePending) {
         stylusDown = false;
@@ -500,6 +508,8 @@ int Desktop::EmulateFrameForScript(bool limit, bool respectPause, int frameSkip)
 
 void Desktop::RequestQuit() {
     run->RequestQuit();
+    // A script waiting in a frame function would step frames that no longer run.
+    DesktopScripts_StopForQuit();
 }
 
 void Desktop::FocusChanged(bool active) {

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "filters/frame_filter.h"
 #include "frontend/qt/desktop.h"
+#include "frontend/qt/desktop_scripts.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
 #include "movie/movie.h"
@@ -31,6 +32,7 @@ void SetVolumeEverywhere(int v) {
 
 void Desktop::Command(int id) {
     if (Tools_Command(id)) return;
+    if (DesktopScripts_Command(id)) return;
     if (DialogCommand(id)) return;
     if (id >= 65501 && id <= 65510) return OpenRecentRom(id - 65501);
     for (u32 type = 0; type < FILTER_TYPE_COUNT; type++)
@@ -449,6 +451,18 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
     case HK_RESET_LAG_COUNTER:
         lagFrameCount = 0;
         lagStreak = 0;
+        return;
+    case HK_LIST_CHEATS:
+        if (justPressed) Command(40050);
+        return;
+    case HK_SEARCH_CHEATS:
+        if (justPressed) Command(40063);
+        return;
+    case HK_NEW_LUA_SCRIPT:
+        if (justPressed) Command(318);
+        return;
+    case HK_CLOSE_LUA_SCRIPTS:
+        if (justPressed) Command(368);
         return;
     case HK_TOGGLE_CHEATS:
         return Command(40062);

@@ -13,6 +13,7 @@
 #include "frontend/qt/desktop_archive.h"
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop.h"
+#include "frontend/qt/desktop_scripts.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
 #include "frontend/sdl_audio/sdl_mic.h"
@@ -100,6 +101,7 @@ int Desktop::Run(CmdLineOptions& options) {
     QObject::connect(view, &ScreenView::Resized, [this](int w, int h) { ViewResized(w, h); });
     window->RebuildRecentMenu();
     InstallToolHost();
+    DesktopScripts_Start(ini);
     window->Toolbar()->setVisible(showToolbar);
 
     StartSound(options);
@@ -231,6 +233,7 @@ void Desktop::Shutdown() {
         gpuCore->FinishFrame();
         gpuCore->SetFrameListener(nullptr);
     }
+    DesktopScripts_Shutdown();
     RemoveToolHost();
     // The display thread first: it reads the frame pages.
     if (view) view->StopDisplayThread();

@@ -3,7 +3,7 @@
 #include <cstring>
 
 void FramePages::Publish(const void* src, u32 width, u32 height, u32 pixelBytes, bool rgba8888,
-                         int upperEngine) {
+                         int upperEngine, const u32* overlay) {
     Page& p = pages[writing];
     const size_t bytes = (size_t)width * height * 2 * pixelBytes;
     if (p.pixels.size() != bytes) p.pixels.resize(bytes); // only when the frame size changes
@@ -13,6 +13,15 @@ void FramePages::Publish(const void* src, u32 width, u32 height, u32 pixelBytes,
     p.pixelBytes = pixelBytes;
     p.rgba8888 = rgba8888;
     p.upperEngine = upperEngine;
+    p.hasOverlay = overlay != nullptr;
+    if (overlay) {
+        const size_t n = (size_t)OVERLAY_WIDTH * OVERLAY_HEIGHT;
+        if (p.overlay.size() != n) p.overlay.resize(n);
+        for (size_t i = 0; i < n; i++) {
+            const u32 c = overlay[i];
+            p.overlay[i] = (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF);
+        }
+    }
     std::lock_guard<std::mutex> hold(lock);
     p.serial = serial.load(std::memory_order_relaxed) + 1;
     latest = writing;

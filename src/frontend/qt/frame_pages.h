@@ -15,9 +15,16 @@ class FramePages {
         bool rgba8888 = false;
         int upperEngine = 0;
         u64 serial = 0;
+        // The overlay drawn after the frame (scripts, on-screen display): 256 x 384 pixels with
+        // red in the low byte and straight alpha, laid over both screens; empty when none.
+        std::vector<u32> overlay;
+        bool hasOverlay = false;
     };
-    // Copies a finished frame into the free page and publishes it.
-    void Publish(const void* src, u32 width, u32 height, u32 pixelBytes, bool rgba8888, int upperEngine);
+    static constexpr u32 OVERLAY_WIDTH = 256, OVERLAY_HEIGHT = 384;
+    // Copies a finished frame (and the overlay, 0xAARRGGBB, when given) into the free page and
+    // publishes it.
+    void Publish(const void* src, u32 width, u32 height, u32 pixelBytes, bool rgba8888, int upperEngine,
+                 const u32* overlay = nullptr);
     // The newest published page, held until the next Acquire; null before the first frame.
     const Page* Acquire();
     // The newest page, for the thread that publishes (recorders, screenshots between frames):

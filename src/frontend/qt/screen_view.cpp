@@ -33,6 +33,14 @@ void main() {
     gl_FragColor = vec4(texture2D(screens, uv).rgb, 1.0);
 }
 )";
+// The overlay keeps its alpha: it is blended over the screens.
+const char* OVERLAY_SHADER = R"(
+uniform sampler2D screens;
+varying vec2 uv;
+void main() {
+    gl_FragColor = texture2D(screens, uv);
+}
+)";
 #ifndef GL_UNSIGNED_SHORT_1_5_5_5_REV
 #define GL_UNSIGNED_SHORT_1_5_5_5_REV 0x8366
 #endif
@@ -170,7 +178,9 @@ void ScreenView::DisplayThread() {
     bool initialised = false;
     QOpenGLFunctions gl;
     QOpenGLShaderProgram* program = nullptr;
-    GLuint texture = 0;
+    QOpenGLShaderProgram* overlayProgram = nullptr;
+    GLuint texture = 0, overlayTexture = 0;
+    bool overlaySized = false;
     u32 texWidth = 0, texHeight = 0;
     int texFormat = -1; // 0 the page's 16-bit pixels, 1 its 32-bit ones, 2 the filter's output
     // The video filter runs here, on the display thread: the emulation never waits for it.
@@ -215,6 +225,18 @@ void ScreenView::DisplayThread() {
             program->bindAttributeLocation("position", 0);
             program->bindAttributeLocation("texCoord", 1);
             program->link();
+            overlayProgram = new QOpenGLShaderProgram;
+            overlayProgram->addShaderFromSourceCode(QOpenGLShader::Vertex, VERTEX_SHADER);
+            overlayProgram->addShaderFromSourceCode(QOpenGLShader::Fragment, OVERLAY_SHADER);
+            overlayProgram->bindAttributeLocation("position", 0);
+            overlayProgram->bindAttributeLocation("texCoord", 1);
+            overlayProgram->link();
+            gl.glGenTextures(1, &overlayTexture);
+            gl.glBindTexture(GL_TEXTURE_2D, overlayTexture);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             gl.glGenTextures(1, &texture);
             gl.glBindTexture(GL_TEXTURE_2D, texture);
             gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -297,13 +319,40 @@ void ScreenView::DisplayThread() {
             if (shown.layout != LAYOUT_ONE_SCREEN)
                 DrawScreen(gl, *program, shown, r.dest2, first ^ 1, vw, vh);
             program->release();
+            // The overlay over the screens it belongs to, the upper one in its top half.
+            if (page->hasOverlay &&
+                page->overlay.size() == (size_t)FramePages::OVERLAY_WIDTH * FramePages::OVERLAY_HEIGHT) {
+                gl.glBindTexture(GL_TEXTURE_2D, overlayTexture);
+                gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+                if (!overlaySized) {
+                    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, FramePages::OVERLAY_WIDTH,
+                                    FramePages::OVERLAY_HEIGHT, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                    page->overlay.data());
+                    overlaySized = true;
+                } else {
+                    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FramePages::OVERLAY_WIDTH,
+                                       FramePages::OVERLAY_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE,
+                                       page->overlay.data());
+                }
+                gl.glEnable(GL_BLEND);
+                gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                overlayProgram->bind();
+                overlayProgram->setUniformValue("screens", 0);
+                DrawScreen(gl, *overlayProgram, shown, r.dest1, first, vw, vh);
+                if (shown.layout != LAYOUT_ONE_SCREEN)
+                    DrawScreen(gl, *overlayProgram, shown, r.dest2, first ^ 1, vw, vh);
+                overlayProgram->release();
+                gl.glDisable(GL_BLEND);
+            }
         }
         context->swapBuffers(this);
         context->doneCurrent();
     }
     if (initialised && context->makeCurrent(this)) {
         gl.glDeleteTextures(1, &texture);
+        gl.glDeleteTextures(1, &overlayTexture);
         delete program;
+        delete overlayProgram;
         context->doneCurrent();
     }
     // The context goes back to the main thread, which deletes it.

@@ -1,0 +1,68 @@
+#pragma once
+// The Lua script windows: one small window per running script (path field, Browse, Edit, Run or
+// Restart, Stop, the output console and its "stdout" switch), at most 16 at a time, each with its
+// own script context in the Lua host. A window restarts its script when the file is written.
+#include <QPointer>
+#include <QWidget>
+#include <string>
+
+class IniFile;
+class QCheckBox;
+class QFileSystemWatcher;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class LuaScriptWindow final : public QWidget {
+  public:
+    explicit LuaScriptWindow(QWidget* owner);
+    ~LuaScriptWindow() override;
+    int Id() const { return id; }
+    const std::string& ScriptPath() const { return scriptPath; }
+    bool Running() const { return running; }
+    // The path field's text; a path that names a script runs it.
+    void SetPathText(const QString& text);
+    void SetOpenedByScript(bool on) { openedByScript = on; }
+    void Run();
+    void Stop();
+    QString ConsoleText() const;
+
+    // The script's print, start and stop callbacks.
+    void Print(const char* text);
+    void Started();
+    void Stopped();
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+  private:
+    void PathChanged();
+    void Browse();
+    void Edit();
+    void WatchFile();
+    void FileTouched();
+
+    int id;
+    std::string scriptPath;
+    bool running = false;
+    bool closePending = false;
+    bool openedByScript = false;
+    bool readOnly = false;
+    qint64 watchedTime = 0;
+    QLineEdit* path;
+    QPushButton *browse, *edit, *stop, *run;
+    QPlainTextEdit* console;
+    QCheckBox* toStdout;
+    QFileSystemWatcher* watcher;
+};
+
+// Start-up: the recent list from the settings, emu.openscript's opener.
+void ScriptWindows_Install(IniFile& ini);
+void ScriptWindows_CloseAll();
+// A new window (null when 16 are open), optionally on a path.
+LuaScriptWindow* ScriptWindows_Open(const QString& path = QString());
+LuaScriptWindow* ScriptWindows_FindByPath(const std::string& path);
+int ScriptWindows_Count();
