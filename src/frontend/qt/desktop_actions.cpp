@@ -15,6 +15,8 @@
 #include "filters/frame_filter.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_scripts.h"
+#include "frontend/qt/tools/lua_script_window.h"
+#include "frontend/qt/tools/ram_watch_window.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
 #include "movie/movie.h"
@@ -106,6 +108,8 @@ void Desktop::Command(int id) {
     case 328:
         return CloseRom();
     case 102:
+        // Unsaved RAM watches are asked about first; Cancel keeps the program running.
+        if (!RamWatch_AskSaveChanges()) return;
         return RequestQuit();
     case 40055:
     case 40056:
@@ -463,6 +467,9 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         return;
     case HK_CLOSE_LUA_SCRIPTS:
         if (justPressed) Command(368);
+        return;
+    case HK_MOST_RECENT_LUA_SCRIPT:
+        if (justPressed) ScriptWindows_OpenRecent(0);
         return;
     case HK_TOGGLE_CHEATS:
         return Command(40062);

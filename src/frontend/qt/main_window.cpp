@@ -12,6 +12,7 @@
 #include "filters/frame_filter.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/screen_view.h"
+#include "frontend/qt/tools/ram_watch_window.h"
 #include "frontend/qt/tools/tool_window.h"
 
 namespace {
@@ -314,7 +315,7 @@ void MainWindow::keyReleaseEvent(QKeyEvent* e) {
 void MainWindow::closeEvent(QCloseEvent* e) {
     // The loop ends and the shut-down closes the window; recordings are finished there.
     e->ignore();
-    if (desktop) desktop->RequestQuit();
+    if (desktop && RamWatch_AskSaveChanges()) desktop->RequestQuit();
 }
 
 void MainWindow::changeEvent(QEvent* e) {

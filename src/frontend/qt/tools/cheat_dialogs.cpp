@@ -55,6 +55,7 @@ class FilteredEdit final : public QLineEdit {
                              e->key() == Qt::Key_Home || e->key() == Qt::Key_End || e->key() == Qt::Key_Tab ||
                              e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
                              e->key() == Qt::Key_Escape || (e->modifiers() & Qt::ControlModifier);
+        if (e->matches(QKeySequence::Paste)) pasted = true;
         if (editing || t.isEmpty()) return QLineEdit::keyPressEvent(e);
         char c = t.at(0).toLatin1();
         const int start = hasSelectedText() ? selectionStart() : cursorPosition();
@@ -62,6 +63,11 @@ class FilteredEdit final : public QLineEdit {
         insert(QString(QChar(c)));
     }
 
+  public:
+    // Set by a paste; the next check of the text looks at the pasted form.
+    bool pasted = false;
+
+  protected:
   private:
     bool hex;
 };
@@ -151,11 +157,21 @@ class InternalCheatDialog final : public QDialog {
     void Update() {
         // A pasted or signed value is shown as the size's unsigned form.
         const std::string v = value->text().toStdString();
-        if (!v.empty() && (v.size() > 1 && v[1] == '-')) {
+        if (!v.empty() && (value->pasted || (v.size() > 1 && v[1] == '-'))) {
+            value->pasted = false;
             const std::string shown = NormalizedValueText(v, SizeIndex());
             if (!shown.empty()) {
                 const QSignalBlocker quiet(value);
                 value->setText(QString::fromStdString(shown));
+            }
+        }
+        if (address->pasted) {
+            address->pasted = false;
+            const QString shown = QString::asprintf(
+                "%07X", (u32)std::strtoul(address->text().toStdString().c_str(), nullptr, 16) & 0x0FFFFFFF);
+            if (shown != address->text()) {
+                const QSignalBlocker quiet(address);
+                address->setText(shown.right(7));
             }
         }
         const std::string a = address->text().toStdString(), t = value->text().toStdString();
@@ -209,7 +225,8 @@ class InternalCheatDialog final : public QDialog {
     }
 
     int index;
-    QLineEdit *address, *value, *description, *preview;
+    FilteredEdit *address, *value;
+    QLineEdit *description, *preview;
     QCheckBox* enabled;
     QButtonGroup* sizes;
     QDialogButtonBox* buttons;
@@ -437,7 +454,9 @@ class CheatListDialog final : public QDialog {
     bool eventFilter(QObject* o, QEvent* e) override {
         // A row dragged onto another lands there; the rows between shift by one.
         if (o == table->viewport() && e->type() == QEvent::MouseButtonPress) {
-            dragSource = table->rowAt(static_cast<QMouseEvent*>(e)->position().toPoint().y());
+            // A drag starts on a row that was selected before the press.
+            const int row = table->rowAt(static_cast<QMouseEvent*>(e)->position().toPoint().y());
+            dragSource = row >= 0 && table->selectionModel()->isRowSelected(row, {}) ? row : -1;
         } else if (o == table->viewport() && e->type() == QEvent::MouseButtonRelease && dragSource >= 0) {
             const int target = table->rowAt(static_cast<QMouseEvent*>(e)->position().toPoint().y());
             const int source = dragSource;

@@ -379,6 +379,16 @@ LuaScriptWindow* ScriptWindows_FindByPath(const std::string& p) {
     return nullptr;
 }
 
+void ScriptWindows_OpenRecent(int n) {
+    if (n < 0 || n >= RECENT_SCRIPT_COUNT || recentScripts[(size_t)n].empty()) return;
+    const std::string path = recentScripts[(size_t)n];
+    if (LuaScriptWindow* w = ScriptWindows_FindByPath(path)) {
+        w->Run();
+        return;
+    }
+    ScriptWindows_Open(QString::fromStdString(path));
+}
+
 int ScriptWindows_Count() {
     return (int)openWindows.size();
 }

@@ -65,4 +65,6 @@ void ScriptWindows_CloseAll();
 // A new window (null when 16 are open), optionally on a path.
 LuaScriptWindow* ScriptWindows_Open(const QString& path = QString());
 LuaScriptWindow* ScriptWindows_FindByPath(const std::string& path);
+// Recent script n in a window (the window that holds it restarts it); nothing for an empty entry.
+void ScriptWindows_OpenRecent(int n);
 int ScriptWindows_Count();
