@@ -525,6 +525,7 @@ void Desktop::FocusChanged(bool active) {
 }
 
 void Desktop::StylusAt(int x, int y, bool down) {
+    if (DesktopScripts_HudMouse(x, y, down)) return;
     if (!down || !view) {
         // A tap shorter than a frame still reaches the game: the release waits for one frame.
         if (stylusDown && stylusPressFrame == framesRun)

@@ -5,6 +5,8 @@
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/ini_file.h"
 #include "frontend/qt/main_window.h"
+#include "frontend/qt/screen_view.h"
+#include "frontend/qt/tools/tool_window.h"
 #include "frontend/qt/tools/lua_script_window.h"
 #include "lua/lua_host.h"
 #include "lua/lua_memhooks.h"
@@ -28,6 +30,16 @@ constexpr DisplaySwitch SWITCHES[] = {
     {40014, "Display Microphone", &OsdDisplayFlags::microphone},
 };
 
+// The HUD element positions in the settings file ("HudEdit").
+int ReadHud(const char* section, const char* key, int def) {
+    return settings ? (int)settings->ReadInt(section, key, def) : def;
+}
+void WriteHud(const char* section, const char* key, int value) {
+    if (settings) settings->WriteInt(section, key, value);
+}
+const HudSettingsStore HUD_STORE = {ReadHud, WriteHud};
+const ToolCommand hudEdit(40013, [] { DesktopScripts_Command(40013); });
+
 const u32* LayerIfShown() {
     const bool scriptsOn = LuaHost_IsAnyScriptStarted();
     DrawTarget& hud = HudDrawTarget();
@@ -43,6 +55,7 @@ void DesktopScripts_Start(IniFile& ini) {
         osdDisplay.*s.flag = ini.ReadBool("Display", s.key, false);
         if (desktop && desktop->window) desktop->window->SetChecked(s.command, osdDisplay.*s.flag);
     }
+    Hud_LoadLayout(&HUD_STORE);
     LuaHost_InstallMemoryHooks();
     ScriptWindows_Install(ini);
 }
@@ -68,6 +81,13 @@ const u32* DesktopScripts_AfterFrame(int fps) {
 }
 
 bool DesktopScripts_Command(int id) {
+    if (id == 40013) {
+        // The HUD layout editor: the elements follow the mouse; leaving it keeps their places.
+        hudEditMode = !hudEditMode;
+        if (!hudEditMode) Hud_SaveLayout(&HUD_STORE);
+        if (desktop && desktop->window) desktop->window->SetChecked(40013, hudEditMode);
+        return true;
+    }
     for (const DisplaySwitch& s : SWITCHES) {
         if (s.command != id) continue;
         osdDisplay.*s.flag = !(osdDisplay.*s.flag);
@@ -76,6 +96,20 @@ bool DesktopScripts_Command(int id) {
         return true;
     }
     return false;
+}
+
+bool DesktopScripts_HudMouse(int x, int y, bool down) {
+    if (!hudEditMode || !desktop || !desktop->view) return false;
+    if (!down) {
+        Hud_ClearClicked();
+        return true;
+    }
+    s32 hx = x, hy = y;
+    const ScreenRects rects = desktop->view->Rects();
+    ScreenToTouch(desktop->layout, rects, hx, hy);
+    TransformTouchPoint(desktop->layout, !desktop->view->MainOnUpper(), hx, hy, 0);
+    Hud_EditByMouse(hx, hy);
+    return true;
 }
 
 void DesktopScripts_StopForQuit() {
@@ -87,6 +121,7 @@ void DesktopScripts_StopForQuit() {
 }
 
 void DesktopScripts_Shutdown() {
+    if (hudEditMode) Hud_SaveLayout(&HUD_STORE);
     DesktopScripts_StopForQuit();
     LuaHost_StopAllScripts();
     ScriptWindows_CloseAll();
