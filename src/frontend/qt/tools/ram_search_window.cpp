@@ -184,31 +184,30 @@ class RamSearchWindow final : public QWidget {
         toLayout->addWidget(address, 2, 1);
         toLayout->addWidget(changes, 3, 1);
 
-        auto* typeBox = new QGroupBox("Data Type / Display", this);
-        auto* typeLayout = new QVBoxLayout(typeBox);
-        types = new QButtonGroup(this);
-        for (const auto& [text, code] : {std::pair{"Signed", 's'}, {"Unsigned", 'u'}, {"Hexadecimal", 'h'}}) {
-            auto* b = new QRadioButton(text, typeBox);
-            types->addButton(b, code);
-            typeLayout->addWidget(b);
-            b->setChecked(st.type == code);
-        }
-        autoBox = new QCheckBox("Autosearch", typeBox);
+        // A box of radio buttons, one per setting character, and a check box below them.
+        using Choice = std::pair<const char*, char>;
+        auto radioBox = [this](const char* title, std::initializer_list<Choice> choices, char current,
+                               QButtonGroup*& group, QCheckBox*& extra, const char* extraText) {
+            auto* box = new QGroupBox(title, this);
+            auto* layout = new QVBoxLayout(box);
+            group = new QButtonGroup(this);
+            for (const auto& [text, code] : choices) {
+                auto* b = new QRadioButton(text, box);
+                group->addButton(b, code);
+                layout->addWidget(b);
+                b->setChecked(current == code);
+            }
+            extra = new QCheckBox(extraText, box);
+            layout->addWidget(extra);
+            return box;
+        };
+        QGroupBox* typeBox =
+            radioBox("Data Type / Display", {{"Signed", 's'}, {"Unsigned", 'u'}, {"Hexadecimal", 'h'}},
+                     st.type, types, autoBox, "Autosearch");
         autoBox->setChecked(autosearch);
-        typeLayout->addWidget(autoBox);
-
-        auto* sizeBox = new QGroupBox("Data Size", this);
-        auto* sizeLayout = new QVBoxLayout(sizeBox);
-        sizes = new QButtonGroup(this);
-        for (const auto& [text, code] : {std::pair{"1 byte", 'b'}, {"2 bytes", 'w'}, {"4 bytes", 'd'}}) {
-            auto* b = new QRadioButton(text, sizeBox);
-            sizes->addButton(b, code);
-            sizeLayout->addWidget(b);
-            b->setChecked(st.size == code);
-        }
-        misaligned = new QCheckBox("Check Misaligned", sizeBox);
+        QGroupBox* sizeBox = radioBox("Data Size", {{"1 byte", 'b'}, {"2 bytes", 'w'}, {"4 bytes", 'd'}},
+                                      st.size, sizes, misaligned, "Check Misaligned");
         misaligned->setChecked(!st.aligned);
-        sizeLayout->addWidget(misaligned);
 
         auto* grid = new QGridLayout(this);
         grid->addWidget(table, 0, 0, 1, 3);
