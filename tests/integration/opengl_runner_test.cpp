@@ -25,10 +25,11 @@ struct RunnerImage {
 };
 
 std::string Screenshot(const RunnerImage& image, const char* renderer, int multiplier, int* code) {
-    const std::string shot = testing::TempDir() + "glrun_" + std::to_string(getpid()) + "_" + image.name + "_" +
-                             renderer + "_" + std::to_string(multiplier) + ".png";
-    CommandOutput(std::string(VL_HEADLESS_PATH) + " " + image.path + " " + image.args + " --3d-render " + renderer +
-                      " --gpu-resolution-multiplier " + std::to_string(multiplier) + " --screenshot " + shot,
+    const std::string shot = testing::TempDir() + "glrun_" + std::to_string(getpid()) + "_" + image.name +
+                             "_" + renderer + "_" + std::to_string(multiplier) + ".png";
+    CommandOutput(std::string(VL_HEADLESS_PATH) + " " + image.path + " " + image.args + " --3d-render " +
+                      renderer + " --gpu-resolution-multiplier " + std::to_string(multiplier) +
+                      " --screenshot " + shot,
                   code);
     return shot;
 }
@@ -79,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--frames 120 --touch 60:100,100", 0.02},
                     RunnerImage{"raycasting4", TESTROMS + "/homebrew/raycasting_example_4.nds",
                                 "--frames 120 --touch 60:100,100", 0.06},
-                    RunnerImage{"culling", TESTROMS + "/hardware/hwtest-culling.nds", "--frames 400 --keys '30:A 34:'",
-                                0.003}),
+                    RunnerImage{"culling", TESTROMS + "/hardware/hwtest-culling.nds",
+                                "--frames 400 --keys '30:A 34:'", 0.003}),
     [](const testing::TestParamInfo<RunnerImage>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
 #include "movie/movie.h"
+#include "opengl/gl_context.h"
 #include "savestate/slots.h"
 #include "sound/sound_output.h"
 #include "sound/wav_recorder.h"
@@ -216,6 +217,9 @@ void Desktop::SelectRenderer3D(const CmdLineOptions& options) {
     if (options.render3dMain >= 1 && options.render3dMain <= 5) index = CHOICE[options.render3dMain];
     if (index < 0 || index > 3) index = RENDERER3D_SOFT;
     if (!gpuCore) return;
+    // The OpenGL renderers draw off screen on a surfaceless context of their own; the window
+    // shows the composed picture as with the software renderer.
+    EglContext_InstallHooks();
     std::printf("Attempting change to 3d core to: %s\n", core3DList[index] ? core3DList[index]->name : "?");
     if (gpuCore->Request3DRendererChange((int)index) != index && index != RENDERER3D_SOFT)
         gpuCore->Request3DRendererChange(RENDERER3D_SOFT);

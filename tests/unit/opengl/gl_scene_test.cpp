@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "../rasterizer/raster_fixture.h"
+#include "filters/deposterize.h"
+#include "filters/xbrz.h"
 #include "opengl/gl_context.h"
 #include "opengl/gl_renderer.h"
 
@@ -374,5 +376,86 @@ TEST_P(GLSceneTest, MultisampledEdgesBlendWithTheBackground) {
     }
     EXPECT_GT(between, 50) << "edge pixels partly covered";
 }
+
+} // namespace
+
+namespace {
+
+u32 Expand8(u32 v) {
+    return (v << 3) | (v >> 2);
+}
+u32 Decoded(u16 c) {
+    return Expand8(c & 31) | Expand8((c >> 5) & 31) << 8 | Expand8((c >> 10) & 31) << 16 | 0xFF000000u;
+}
+u32 To6665(u32 c) {
+    return ((c >> 2) & 0x003F3F3F) | ((c >> 27) << 24);
+}
+
+class GLTextureTest : public GLSceneTest {
+  protected:
+    void TearDown() override {
+        render3DSettings.textureScalingFactor = 1;
+        render3DSettings.textureDeposterize = false;
+        GLSceneTest::TearDown();
+    }
+    // Pixels of the 32 x 32 quad that differ from the texels; GL samples at pixel centres,
+    // which fall inside the same texels the console's walk reads.
+    static int Wrong(const u32* pic, const std::vector<u32>& texels, u32 side) {
+        int wrong = 0;
+        for (u32 y = 0; y < 31; ++y)
+            for (u32 x = 0; x < 31; ++x)
+                wrong += pic[y * 256 + x] != To6665(texels[(y * side / 32) * side + x * side / 32]);
+        return wrong;
+    }
+};
+
+// The xBRZ-scaled texels are the texture's top level and what is sampled.
+TEST_P(GLTextureTest, UpscaledTexturesAreSampledAtTheirSize) {
+    ASSERT_TRUE(SwitchToGL());
+    u16 texels[64];
+    std::vector<u32> decoded(64);
+    for (int i = 0; i < 64; ++i) {
+        texels[i] = (i % 8) > (i / 8) ? WHITE : RED;
+        decoded[i] = Decoded(texels[i]);
+    }
+    LoadTexture(texels);
+    for (u32 factor : {2u, 4u}) {
+        render3DSettings.textureScalingFactor = factor;
+        std::vector<u32> scaled(64 * factor * factor);
+        (factor == 2 ? XbrzScaleImage_BinaryAlpha2x : XbrzScaleImage_BinaryAlpha4x)(
+            decoded.data(), scaled.data(), 8, 8, XbrzConfig(), 0, 0x7FFFFFFF);
+        const u32* pic = DrawTexturedQuad();
+        ASSERT_NE(pic, nullptr);
+        const GLTexture* t = GL().TextureOf(0);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->loadedScale, factor);
+        EXPECT_EQ(Wrong(pic, scaled, 8 * factor), 0) << factor << "x";
+        EXPECT_GT(Wrong(pic, decoded, 8), 0) << "the diagonal is smoothed at " << factor << "x";
+    }
+}
+
+TEST_P(GLTextureTest, DeposterizedTexturesSampleTheFilteredTexels) {
+    ASSERT_TRUE(SwitchToGL());
+    u16 texels[64];
+    std::vector<u32> decoded(64), filtered(64), work(64);
+    for (int i = 0; i < 64; ++i) {
+        texels[i] = (u16)(((i / 8 + i) % 2 ? 10 : 12) | ((i % 8) < 4 ? 0x7C00 : 0));
+        decoded[i] = Decoded(texels[i]);
+    }
+    DeposterizeTexture({decoded.data(), 16, 8, 8, nullptr}, {filtered.data(), 16, 8, 8, work.data()});
+    ASSERT_NE(filtered, decoded);
+    LoadTexture(texels);
+    render3DSettings.textureDeposterize = true;
+    const u32* pic = DrawTexturedQuad();
+    EXPECT_EQ(Wrong(pic, filtered, 8), 0) << "deposterized";
+    render3DSettings.textureDeposterize = false;
+    pic = DrawTexturedQuad();
+    EXPECT_EQ(Wrong(pic, decoded, 8), 0) << "switched off again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, GLTextureTest, testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == RENDERER3D_OPENGL_32 ? "GL32" : "Legacy");
+                         });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "core/spi.h"
+#include "core/vram.h"
 #include "gfx3d/gfx3d.h"
 #include "gfx3d/renderer.h"
 #include "rasterizer/soft_rasterizer.h"
@@ -75,6 +76,28 @@ class RasterTest : public ::testing::Test {
         Gfx3D_FlushLists();
         Gfx3D_StartFrameRender(false);
         return Renderer3D_AcquirePicture32();
+    }
+    // Texels written through the LCDC mapping of bank A, then the bank made texture slot 0.
+    static void LoadTexture(const u16 (&texels)[64]) {
+        Vram_WriteBankControl(0, 0x80);
+        for (int i = 0; i < 64; ++i)
+            Mmu_Write16_Arm9(0x06800000u + 2 * i, (u16)(texels[i] | 0x8000));
+        Vram_WriteBankControl(0, 0x83);
+        TextureCacheMap_ScanVram();
+    }
+    static const u32* DrawTexturedQuad() {
+        SetDisp3dControl(DISP3DCNT_TEXTURE);
+        Cmd(0x29, Attr(31, 1));
+        Cmd(0x2A, 7u << 26); // direct colour, 8 x 8, texel address 0, coordinates as given
+        Cmd(0x40, PRIMITIVE_QUADS);
+        Cmd(0x20, 0x7FFF);
+        const s32 corners[4][2] = {{0, 0}, {32, 0}, {32, 32}, {0, 32}};
+        for (const auto& c : corners) {
+            Cmd(0x22, (u32)(c[0] / 4 * 16) | (u32)(c[1] / 4 * 16) << 16);
+            Vtx(c[0], c[1]);
+        }
+        Cmd(0x41);
+        return Render();
     }
     static SoftRasterizer& Soft() { return *static_cast<SoftRasterizer*>(currentRenderer3D); }
     u32 savedCount = 1;

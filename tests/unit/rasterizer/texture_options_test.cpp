@@ -2,7 +2,6 @@
 // drawn over 32 x 32 pixels samples the texels the filters make from its decoded form.
 #include <vector>
 
-#include "core/vram.h"
 #include "filters/deposterize.h"
 #include "filters/xbrz.h"
 #include "raster_fixture.h"
@@ -28,28 +27,6 @@ class TextureOptionsTest : public RasterTest {
         render3DSettings.textureScalingFactor = 1;
         render3DSettings.textureDeposterize = false;
         RasterTest::TearDown();
-    }
-    // Texels written through the LCDC mapping of bank A, then the bank made texture slot 0.
-    static void LoadTexture(const u16 (&texels)[64]) {
-        Vram_WriteBankControl(0, 0x80);
-        for (int i = 0; i < 64; ++i)
-            Mmu_Write16_Arm9(0x06800000u + 2 * i, (u16)(texels[i] | 0x8000));
-        Vram_WriteBankControl(0, 0x83);
-        TextureCacheMap_ScanVram();
-    }
-    static const u32* DrawTexturedQuad() {
-        SetDisp3dControl(DISP3DCNT_TEXTURE);
-        Cmd(0x29, Attr(31, 1));
-        Cmd(0x2A, 7u << 26); // direct colour, 8 x 8, texel address 0, coordinates as given
-        Cmd(0x40, PRIMITIVE_QUADS);
-        Cmd(0x20, WHITE15);
-        const s32 corners[4][2] = {{0, 0}, {32, 0}, {32, 32}, {0, 32}};
-        for (const auto& c : corners) {
-            Cmd(0x22, (u32)(c[0] / 4 * 16) | (u32)(c[1] / 4 * 16) << 16);
-            Vtx(c[0], c[1]);
-        }
-        Cmd(0x41);
-        return Render();
     }
 };
 
