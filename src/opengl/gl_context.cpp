@@ -13,6 +13,9 @@ void* (*oglrender_getProcAddress)(const char*) = nullptr;
 namespace {
 bool (*beginCopy)() = nullptr;
 void (*endCopy)() = nullptr;
+// Brackets nest (a renderer deleted inside another operation's bracket): only the outermost end
+// releases the context.
+thread_local int bracketDepth = 0;
 
 struct EglState {
     EGLDisplay display = EGL_NO_DISPLAY;
@@ -76,8 +79,11 @@ bool EglBegin() {
     return eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl.contexts[egl.current]) == EGL_TRUE;
 }
 
-// The context stays current on the emulation thread: releasing it after every frame only costs.
-void EglEnd() {}
+// Released after every bracket, so that another thread holding the emulation lock (the desktop's
+// window thread resizing the frame) can make it current in turn.
+void EglEnd() {
+    eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
 
 void* EglGetProcAddress(const char* name) {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
@@ -85,11 +91,19 @@ void* EglGetProcAddress(const char* name) {
 } // namespace
 
 bool BEGINGL() {
-    return beginCopy ? beginCopy() : true;
+    if (bracketDepth > 0) {
+        ++bracketDepth;
+        return true;
+    }
+    if (beginCopy && !beginCopy()) return false;
+    bracketDepth = 1;
+    return true;
 }
 
 void ENDGL() {
-    if (endCopy) endCopy();
+    // An end without its begin (a frame whose start failed) changes nothing.
+    if (bracketDepth == 0) return;
+    if (--bracketDepth == 0 && endCopy) endCopy();
 }
 
 void OpenGL_CopyBracketHooks() {

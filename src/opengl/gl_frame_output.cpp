@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "opengl/gl_context.h"
 #include "opengl/gl_renderer.h"
 #include "opengl/gl_version.h"
 #include "utils/aligned_alloc.h"
@@ -148,7 +149,10 @@ void GLFrameOutput::CollectPage(u64 page) {
 
 u64 GLFrameOutput::AcquireRead32() {
     const u64 page = Gfx3DFrameOutputBase::AcquireRead32();
-    if (page < 2) CollectPage(page);
+    if (page < 2 && readPending[page] && BEGINGL()) {
+        CollectPage(page);
+        ENDGL();
+    }
     return page;
 }
 
