@@ -494,20 +494,27 @@ def archive_case(exe, rom, out):
     check(rc == 0, "archive: quits with 0 from the message box (got %s)" % rc)
 
 
+def enter_xvfb(rom):
+    """Outside Xvfb: checks the tools, the font and the picture, runs this script again inside
+    Xvfb and exits with its code. Inside: returns."""
+    if os.environ.get("VL_DESKTOP_INNER"):
+        return
+    missing = [t for t in TOOLS if not shutil.which(t)]
+    if missing:
+        skip_or_fail("missing " + ", ".join(missing))
+    # The menus are Japanese: without a font for them they show as boxes.
+    if not subprocess.run(["fc-list", ":lang=ja"], capture_output=True, text=True).stdout.strip():
+        skip_or_fail("no font for the Japanese menu texts (scripts/setup installs one)")
+    if not os.path.exists(rom):
+        skip_or_fail("the desktop test picture is not built")
+    env = dict(os.environ, VL_DESKTOP_INNER="1")
+    r = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable, *sys.argv], env=env)
+    sys.exit(r.returncode)
+
+
 def main():
     exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
-    if not os.environ.get("VL_DESKTOP_INNER"):
-        missing = [t for t in TOOLS if not shutil.which(t)]
-        if missing:
-            skip_or_fail("missing " + ", ".join(missing))
-        # The menus are Japanese: without a font for them they show as boxes.
-        if not subprocess.run(["fc-list", ":lang=ja"], capture_output=True, text=True).stdout.strip():
-            skip_or_fail("no font for the Japanese menu texts (scripts/setup installs one)")
-        if not os.path.exists(rom):
-            skip_or_fail("the desktop test picture is not built")
-        env = dict(os.environ, VL_DESKTOP_INNER="1")
-        r = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable, *sys.argv], env=env)
-        sys.exit(r.returncode)
+    enter_xvfb(rom)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     keys = "[Controls]\nA=88\n"

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "core/MMU.h"
 #include "core/vram.h"
@@ -46,6 +47,23 @@ void PictureBox::paintEvent(QPaintEvent*) {
 
 void PictureBox::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) emit Clicked(e->position().toPoint().x(), e->position().toPoint().y());
+}
+
+QScrollBar* Graphics_StepBar(QWidget* parent, int max, bool pageSteps, std::function<void(int)> step,
+                             std::function<int()> position) {
+    auto* bar = new QScrollBar(Qt::Horizontal, parent);
+    bar->setRange(0, max);
+    QObject::connect(bar, &QScrollBar::actionTriggered, parent, [=](int action) {
+        if (action == QAbstractSlider::SliderSingleStepSub ||
+            (pageSteps && action == QAbstractSlider::SliderPageStepSub))
+            step(-1);
+        else if (action == QAbstractSlider::SliderSingleStepAdd ||
+                 (pageSteps && action == QAbstractSlider::SliderPageStepAdd))
+            step(1);
+        QMetaObject::invokeMethod(
+            bar, [=] { bar->setValue(position()); }, Qt::QueuedConnection);
+    });
+    return bar;
 }
 
 u16 PaletteSource::Colour(u32 n) const {

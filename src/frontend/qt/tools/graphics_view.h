@@ -45,6 +45,12 @@ class PictureBox final : public QWidget {
     std::function<QImage()> picture;
 };
 
+// A horizontal bar from 0 to max that steps the view by one (a line or, with pageSteps, a page
+// request) and then shows the position the view took; dragging changes nothing.
+class QScrollBar;
+QScrollBar* Graphics_StepBar(QWidget* parent, int max, bool pageSteps, std::function<void(int)> step,
+                             std::function<int()> position);
+
 // A palette the viewers show: bytes of 16-bit colours, and how many colours it holds (0 when the
 // extended slot it names has no VRAM mapped).
 struct PaletteSource {

@@ -70,8 +70,8 @@ OamViewTexts OamView_Texts(int sprite, u16 a0, u16 a1, u16 a2) {
 OamViewWindow::OamViewWindow() : GraphicsView("OAMビューア") {
     engineList = new QComboBox(this);
     engineList->addItems({"Main screen sprite", "Sub screen sprite"});
-    spriteBar = new QScrollBar(Qt::Horizontal, this);
-    spriteBar->setRange(0, 127);
+    spriteBar = Graphics_StepBar(
+        this, 127, false, [this](int by) { StepSprite(by); }, [this] { return sprite; });
     auto* form = new QFormLayout;
     const char* labels[11] = {
         "",           "Mode :",   "Tile :", "Palette :", "Prio :", "Coordinates :", "Dimensions :",
@@ -118,14 +118,6 @@ OamViewWindow::OamViewWindow() : GraphicsView("OAMビューア") {
     connect(border, &QCheckBox::toggled, this, [this] { Redraw(); });
     connect(scaleGroup, &QButtonGroup::idClicked, this, [this](int s) { SetScale(s); });
     connect(refreshButton, &QPushButton::clicked, this, [this] { Redraw(); });
-    connect(spriteBar, &QScrollBar::actionTriggered, this, [this](int action) {
-        if (action == QAbstractSlider::SliderSingleStepSub)
-            StepSprite(-1);
-        else if (action == QAbstractSlider::SliderSingleStepAdd)
-            StepSprite(1);
-        QMetaObject::invokeMethod(
-            this, [this] { spriteBar->setValue(sprite); }, Qt::QueuedConnection);
-    });
 }
 
 void OamViewWindow::SelectEngine(int e) {

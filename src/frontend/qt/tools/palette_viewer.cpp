@@ -20,8 +20,8 @@ PaletteViewWindow::PaletteViewWindow() : GraphicsView("パレットビューア"
     for (int i = 0; i < GRAPHICS_PALETTE_ENTRIES; i++)
         list->addItem(Graphics_PaletteName(i, false));
     pageLabel = new QLabel("Pal : 0", this);
-    pageBar = new QScrollBar(Qt::Horizontal, this);
-    pageBar->setRange(0, 15);
+    pageBar = Graphics_StepBar(
+        this, 15, true, [this](int by) { StepPage(by); }, [this] { return page; });
     pageBar->setFixedWidth(60);
     auto* all = new QVBoxLayout(this);
     all->addWidget(list);
@@ -33,15 +33,6 @@ PaletteViewWindow::PaletteViewWindow() : GraphicsView("パレットビューア"
     all->addWidget(new PictureBox(this, 16 * PITCH, 16 * PITCH, [this] { return Grid(); }));
     AddBottomRow(all, "&Close");
     connect(list, &QComboBox::activated, this, [this](int i) { SelectPalette(i); });
-    connect(pageBar, &QScrollBar::actionTriggered, this, [this](int action) {
-        if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub)
-            StepPage(-1);
-        else if (action == QAbstractSlider::SliderSingleStepAdd ||
-                 action == QAbstractSlider::SliderPageStepAdd)
-            StepPage(1);
-        QMetaObject::invokeMethod(
-            this, [this] { pageBar->setValue(page); }, Qt::QueuedConnection);
-    });
     SelectPalette(0);
     list->setFocus();
 }

@@ -38,8 +38,8 @@ TileViewWindow::TileViewWindow() : GraphicsView("タイルビューア") {
     for (int i = 0; i < GRAPHICS_PALETTE_ENTRIES; i++)
         paletteList->addItem(Graphics_PaletteName(i, true));
     pageLabel = new QLabel("Pal : 0", this);
-    pageBar = new QScrollBar(Qt::Horizontal, this);
-    pageBar->setRange(0, 15);
+    pageBar = Graphics_StepBar(
+        this, 15, true, [this](int by) { StepPage(by); }, [this] { return page; });
     pageBar->setFixedWidth(60);
     vramList = new QComboBox(this);
     for (int i = 0; i < 26; i++)
@@ -76,15 +76,6 @@ TileViewWindow::TileViewWindow() : GraphicsView("タイルビューア") {
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { SetMode(id); });
     connect(static_cast<PictureBox*>(sheet), &PictureBox::Clicked, this,
             [this](int x, int y) { ClickSheet(x, y); });
-    connect(pageBar, &QScrollBar::actionTriggered, this, [this](int action) {
-        if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub)
-            StepPage(-1);
-        else if (action == QAbstractSlider::SliderSingleStepAdd ||
-                 action == QAbstractSlider::SliderPageStepAdd)
-            StepPage(1);
-        QMetaObject::invokeMethod(
-            this, [this] { pageBar->setValue(page); }, Qt::QueuedConnection);
-    });
     paletteList->setFocus();
 }
 
