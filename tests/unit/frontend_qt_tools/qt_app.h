@@ -1,17 +1,10 @@
 #pragma once
-// One QApplication for the tool-window tests, on the offscreen platform (no display needed).
+// The QApplication of the tool-window tests, on the offscreen platform (no display needed): made
+// before the tests of the process and deleted after them (qt_app.cpp), with every tool window.
 #include <QApplication>
-#include <cstdlib>
 
 inline QApplication& ToolTestApp() {
-    static int argc = 1;
-    static char name[] = "vl_test_frontend_qt_tools";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return *static_cast<QApplication*>(QCoreApplication::instance());
 }
 
 // Deletes the windows that closed themselves (Qt deletes them from the event loop).
