@@ -82,6 +82,8 @@ struct Edge {
         return (s64)x + FloorDiv(WrapAdd(errorTerm, otherSide), denominator, rem);
     }
     s32 y, height;
+    bool vertical = false; // no step across: a right edge that keeps its last pixel out
+    s64 bottomX = 0;       // the pixel column of the edge's lower vertex
     float fv[ATTR_COUNT], fs[ATTR_COUNT];
     s64 iv[ATTR_COUNT], is[ATTR_COUNT];
 
@@ -130,6 +132,8 @@ void InitEdge(Edge& e, const Vertex3D& tv, const PreparedVertex& tp, const Verte
     e.y = (s32)tp.yPx;
     e.height = (s32)(bp.yPx - tp.yPx);
     e.x = (s32)tp.xPx;
+    e.vertical = bp.xPx == tp.xPx;
+    e.bottomX = bp.xPx;
     s64 ta[ATTR_COUNT], ba[ATTR_COUNT];
     float tf[ATTR_COUNT], bf[ATTR_COUNT];
     FixedAttrs(tp, ta);
@@ -220,6 +224,13 @@ class PolygonDrawer {
         alphaBlend = (s.disp3dControl & DISP3DCNT_ALPHA_BLEND) != 0;
         alphaRef = s.alphaTestRef;
         wBuffer = (s.swapBuffersParam & SWAP_W_BUFFER) != 0;
+        // The console leaves out the lower and right edges of opaque polygons; with edge marking or
+        // anti-aliasing, wire frames and translucent polygons that blend are drawn whole (a
+        // vertical right edge stays out).
+        fullSize = (s.disp3dControl & (DISP3DCNT_EDGE_MARK | DISP3DCNT_ANTI_ALIAS)) != 0 || polyAlpha == 0 ||
+                   (translucent && alphaBlend);
+        unitX = std::max<s64>(1, (s64)(w / 256));
+        unitY = std::max<s64>(1, (s64)(h / 192));
         useFloat = r.enableTXTHack;
         tex = u.textureOn ? u.texture : nullptr;
         scale = tex ? (s64)tex->scalingFactor : 1;
@@ -253,7 +264,23 @@ class PolygonDrawer {
     const SoftRasterizerTexture* tex;
     s64 scale;
     Loop loop = nullptr;
-    bool flat = false; // every vertex on one row
+    bool flat = false;        // every vertex on one row
+    bool fullSize = false;    // lower and right edges drawn
+    s64 unitX = 1, unitY = 1; // scaled pixels of one native pixel
+    // The row of the polygon's lower vertices, drawn when the polygon is full size: between
+    // them (the right one left out after a vertical right edge), one pixel at a lone vertex.
+    template <bool FRONT, bool FLOAT, bool LINE_HACK>
+    void DrawBottomRow(const Edge& left, const Edge& right) {
+        if (!fullSize) return;
+        Edge a = left, b = right;
+        a.x = (s32)std::min(left.bottomX, right.bottomX);
+        b.x = (s32)std::max(left.bottomX, right.bottomX);
+        if (a.x < 0 || (u64)b.x > width) return;
+        // A whole native row above 1x.
+        for (s32 y = left.y; y < left.y + unitY; ++y)
+            if (y >= 0 && (u64)y < height && y >= (s32)unit.firstLine && y < (s32)unit.endLine)
+                DrawRow<FRONT, FLOAT, LINE_HACK>(a, b, y);
+    }
 };
 
 template <bool FRONT> void PolygonDrawer::OrderVertices(u32 n) {
@@ -329,11 +356,15 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
         if (!(l > rr) || rightEnds || leftEnds) {
             // One side's vertices ran out above the other's bottom: the rows left below show
             // the other edge's pixel alone.
-            if (nextLeft && nextRight) return;
+            if (nextLeft && nextRight) {
+                DrawBottomRow<FRONT, FLOAT, LINE_HACK>(left, right);
+                return;
+            }
             Edge& rest = nextLeft ? right : left;
             const s32 first = (s32)unit.firstLine, end = (s32)unit.endLine;
             for (; rest.height > 0; rest.Step<FLOAT>())
                 if (rest.y >= first && rest.y < end) DrawRow<FRONT, FLOAT, LINE_HACK>(rest, rest, rest.y);
+            DrawBottomRow<FRONT, FLOAT, LINE_HACK>(rest, rest);
             return;
         }
         if (nextRight) InitEdge(right, *v[rr - 1], *p[rr - 1], *v[rr], *p[rr], true, !LINE_HACK, failed);
@@ -370,6 +401,9 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
         if (l > r) return;
         x0 = l;
         w = r - l;
+    } else if (w > 0 && fullSize && !right.vertical) {
+        // The right edge's own pixel too (a whole native pixel above 1x), inside the picture.
+        w = std::min<s64>(w + unitX, (s64)width - x0);
     }
     if (w == 0) {
         // A row between the edges always draws its first pixel (lines, the tips of thin

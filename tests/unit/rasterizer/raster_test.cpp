@@ -29,9 +29,10 @@ TEST_F(RasterTest, FillRuleOfATriangleOnWholePixels) {
         }
 }
 
-TEST_F(RasterTest, SharedEdgesAreDrawnOnce) {
-    // Two translucent triangles with different ids split a square along its diagonal; a pixel
-    // drawn by both would blend twice.
+TEST_F(RasterTest, BlendedTranslucentPolygonsAreDrawnWhole) {
+    // Two translucent triangles with different ids split a square along its diagonal. Blending,
+    // they are drawn whole (lower and right edges included, a vertical right edge left out), so
+    // the diagonal and the first one's lower vertex are drawn by both and blend twice.
     SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
     liveRenderState.clearColor = 0x001F0000; // black, alpha 31
     Polygon(Attr(16, 1), WHITE, {{10, 10}, {30, 10}, {10, 30}});
@@ -39,13 +40,50 @@ TEST_F(RasterTest, SharedEdgesAreDrawnOnce) {
     const u32* pic = Render();
     const u32 o = (63 * 17) >> 5, once = Rgba6665(o, o, o, 31);
     const u32 t = (63 * 17 + o * 15) >> 5, twice = Rgba6665(t, t, t, 31);
-    // The first triangle's last row has no pixel between its edges and shows its first one,
-    // which the second triangle draws too.
-    for (int y = 10; y < 30; ++y)
-        for (int x = 10; x < 30; ++x)
-            ASSERT_EQ(pic[y * 256 + x], x == 10 && y == 29 ? twice : once) << x << "," << y;
-    EXPECT_EQ(pic[30 * 256 + 20], Rgba6665(0, 0, 0, 31));
-    EXPECT_EQ(pic[20 * 256 + 30], Rgba6665(0, 0, 0, 31));
+    // The first: rows 10-28 from 10 to 39 - y (the right edge's pixel, one before its x at the
+    // row's top), row 29 its first pixel, row 30 its lower vertex. The second: from 39 - y to
+    // 29, row 30 from 10 to 29.
+    for (int y = 10; y <= 30; ++y)
+        for (int x = 10; x < 30; ++x) {
+            const bool both = y < 29 ? x == 39 - y : x == 10;
+            ASSERT_EQ(pic[y * 256 + x], both ? twice : once) << x << "," << y;
+        }
+    EXPECT_EQ(pic[31 * 256 + 20], Rgba6665(0, 0, 0, 31));
+    EXPECT_EQ(pic[20 * 256 + 30], Rgba6665(0, 0, 0, 31)) << "the vertical right edge";
+}
+
+// Without blending, and for opaque polygons without edge marking or anti-aliasing, the lower and
+// right edges stay out: rows 10-19, columns 10 to 19 + (y - 10) of a trapezoid whose right edge
+// leans right. With edge marking, anti-aliasing or blending (translucent) they are drawn: the
+// right edge's pixel on each row and the lower edge's row (10 to 20 + 10).
+TEST_F(RasterTest, LowerAndRightEdgesByPolygonKind) {
+    const struct {
+        u32 control, alpha;
+        bool whole;
+    } cases[] = {
+        {0, 31, false},
+        {DISP3DCNT_ALPHA_BLEND, 31, false},
+        {0, 16, false},
+        {DISP3DCNT_ALPHA_BLEND, 16, true},
+        {DISP3DCNT_EDGE_MARK, 31, true},
+        {DISP3DCNT_ANTI_ALIAS, 31, true},
+    };
+    for (const auto& c : cases) {
+        Renderer3D_Switch(RENDERER3D_NONE);
+        Start(0);
+        render3DSettings.edgeMark = false; // the size follows the register, not the option
+        SetDisp3dControl(c.control);
+        Polygon(Attr(c.alpha, 1), RED, {{10, 10}, {20, 10}, {30, 20}, {10, 20}});
+        const u32* pic = Render();
+        int wrong = 0;
+        for (int y = 8; y < 24; ++y)
+            for (int x = 8; x < 34; ++x) {
+                const int end = y < 20 ? 20 + (y - 10) - (c.whole ? 0 : 1) : y == 20 && c.whole ? 30 : 9;
+                wrong += ((pic[y * 256 + x] >> 24) != 0) != (y >= 10 && x >= 10 && x <= end);
+            }
+        EXPECT_EQ(wrong, 0) << "control " << std::hex << c.control << ", alpha " << std::dec << c.alpha;
+    }
+    render3DSettings.edgeMark = true;
 }
 
 TEST_F(RasterTest, DepthTestsAndTheEqualWindow) {
@@ -115,11 +153,12 @@ TEST_F(RasterTest, EdgeMarkingOutlinesOpaquePolygons) {
     Polygon(Attr(31, 8), RED, {{10, 10}, {20, 10}, {20, 20}, {10, 20}});
     const u32* pic = Render();
     // A farther pixel next to a nearer one of another id takes the nearer one's edge colour, so
-    // the outline lies on the rear plane around the square (the square grows by one pixel).
-    for (const auto& [x, y] : {std::pair{15, 9}, {9, 15}, {20, 15}, {15, 20}})
+    // the outline lies on the rear plane around the square. With edge marking the square is drawn
+    // whole: its lower row 20 too, its vertical right edge (column 20) still out.
+    for (const auto& [x, y] : {std::pair{15, 9}, {9, 15}, {20, 15}, {15, 21}})
         EXPECT_EQ(pic[y * 256 + x], Rgba6665(0, 63, 0, 31)) << x << "," << y;
     EXPECT_EQ(pic[9 * 256 + 9], 0u) << "a corner touches the square only diagonally";
-    for (const auto& [x, y] : {std::pair{15, 10}, {10, 15}, {15, 15}})
+    for (const auto& [x, y] : {std::pair{15, 10}, {10, 15}, {15, 15}, {15, 20}})
         EXPECT_EQ(pic[y * 256 + x], RED6) << x << "," << y;
 }
 
