@@ -146,3 +146,36 @@ TEST_F(GraphicsViewTest, MatrixViewerShowsTheCurrentMatricesAndStackEntries) {
     EXPECT_EQ(l.ColorText(2), "8000001f");
     EXPECT_EQ(l.SwatchColor(2), QColor(248, 0, 0));
 }
+
+TEST_F(GraphicsViewTest, OamViewerDrawsTheSpriteLayerFramesTheSpriteAndZoomsIt) {
+    ToolTestApp();
+    Mmu_Write8_Arm9(0x04000241, 0x82); // bank B: engine A sprites at 0x06400000
+    for (int i = 0; i < 128; i++)
+        Mmu_Write16_Arm9(0x07000000 + i * 8, 0x0200); // hidden
+    Mmu_Write16_Arm9(0x05000200 + 1 * 2, 0x7C00);     // sprite colour 1: blue
+    for (u32 i = 0; i < 16; i++)
+        Mmu_Write16_Arm9(0x06400000 + i * 2, 0x1111); // tile 0: colour 1 everywhere
+    Mmu_Write16_Arm9(0x07000000, 30);                 // sprite 0: 8 x 8 at (40, 30)
+    Mmu_Write16_Arm9(0x07000002, 40);
+    Mmu_Write16_Arm9(0x07000004, 0);
+    OamViewWindow w;
+    const QImage layer = w.Layer();
+    const QRgb blue = qRgb(0, 0, 255), red = qRgb(255, 0, 0), background = qRgb(123, 198, 255);
+    EXPECT_EQ(layer.pixel(43, 33), blue);
+    EXPECT_EQ(layer.pixel(40, 30), red); // the frame, over the sprite's corner
+    EXPECT_EQ(layer.pixel(47, 37), red);
+    EXPECT_EQ(layer.pixel(39, 30), background);
+    EXPECT_EQ(layer.pixel(48, 33), background);
+    EXPECT_EQ(w.Text(5), "40 x 30");
+    EXPECT_EQ(w.Text(6), "8 x 8");
+    // 2x: 16 x 16 in the middle of the 128 x 128 box, without the frame; 16x fills the box.
+    QImage zoom = w.Zoom();
+    EXPECT_EQ(zoom.pixel(56, 56), blue);
+    EXPECT_EQ(zoom.pixel(71, 71), blue);
+    EXPECT_EQ(zoom.pixel(55, 56), background);
+    w.SetScale(16);
+    zoom = w.Zoom();
+    EXPECT_EQ(zoom.pixel(0, 0), blue);
+    EXPECT_EQ(zoom.pixel(127, 127), blue);
+    Mmu_Write8_Arm9(0x04000241, 0);
+}
