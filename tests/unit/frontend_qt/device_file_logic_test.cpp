@@ -233,6 +233,25 @@ TEST(PathDialogs, SaveOrderAndReload) {
     pathSettings.defaultFormat = 0;
 }
 
+TEST(PathDialogs, OurDefaultsTakenOutOfTheListsOnly) {
+    const std::string ours = ASSOCIATION_DESKTOP_FILE;
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"[Default Applications]\na/b=" + ours + "\n", "[Default Applications]\n"},
+        {"[Added Associations]\na/b=x.desktop;" + ours + ";y.desktop;\n",
+         "[Added Associations]\na/b=x.desktop;y.desktop;\n"},
+        {"a/b=x.desktop;\n# " + ours + "\n", "a/b=x.desktop;\n# " + ours + "\n"}, // a comment stays
+        {"a/b=other-" + ours + "\n", "a/b=other-" + ours + "\n"},                 // another program
+        {"no newline=" + ours, ""},
+    };
+    for (const auto& c : cases) {
+        bool changed = false;
+        EXPECT_EQ(MimeAppsWithout(c.in, ours, changed), c.out) << c.in;
+        EXPECT_EQ(changed, c.in != c.out) << c.in;
+    }
+}
+
 TEST(PathDialogs, FileAssociationMadeAndClearedOurs) {
     const std::string dir = TempDir("assoc");
     FileAssociation a;

@@ -223,22 +223,9 @@ TEST(HostInput, VirtualJoystickPressesTheBoundButton) {
 #include "gpu/gpu.h"
 #include "addons/slot2.h"
 #include "host/host_interface.h"
+#include "unit/frontend_qt/pad_frames.h"
 
 namespace {
-
-// Frames of the machine with the virtual pad's button 0 held or released, through the program's
-// input path.
-void RunFramesWithPad(HostInput& in, SDL_Joystick* j, bool pressed, int frames) {
-    SDL_JoystickSetVirtualButton(j, 0, pressed ? 1 : 0);
-    for (int f = 0; f < frames; f++) {
-        in.PollJoysticks();
-        u8 b[14];
-        in.ProcessHostInput(true, b);
-        HostInput_SendToCore(b, false, 0, 0);
-        Input_Apply();
-        ExecuteCoreFrame();
-    }
-}
 
 // The desktop test picture turns its upper screen from red to green while A is held: a virtual
 // pad's button, bound to A, reaches the game through the program's input path.

@@ -26,6 +26,7 @@
 #include "gpu/gpu.h"
 #include "system/system.h"
 #include "unit/frontend_qt/fake_dialog_host.h"
+#include "unit/frontend_qt/pad_frames.h"
 
 namespace {
 
@@ -134,15 +135,7 @@ TEST(PadConfigDialogWidget, AVirtualPadButtonBoundThroughTheDialogPressesA) {
     ASSERT_EQ(InitSystem(), INIT_OK);
     ASSERT_EQ(LoadRom(rom.c_str()), 1);
     auto upperColour = [&](bool pressed, int frames) {
-        SDL_JoystickSetVirtualButton(j, 3, pressed ? 1 : 0);
-        for (int f = 0; f < frames; f++) {
-            in.PollJoysticks();
-            u8 b[14];
-            in.ProcessHostInput(true, b);
-            HostInput_SendToCore(b, false, 0, 0);
-            Input_Apply();
-            ExecuteCoreFrame();
-        }
+        RunFramesWithPad(in, j, pressed, frames, 3);
         return gpuCore->ScreenPixels(0)[100 * 256 + 128] & 0x7FFF;
     };
     EXPECT_EQ(upperColour(false, 30), 0x001F);

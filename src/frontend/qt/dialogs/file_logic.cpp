@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "frontend/qt/ini_file.h"
 #include "movie/movie.h"
@@ -77,31 +76,56 @@ int RunProgram(const std::vector<std::string>& args, const std::string& configFo
 
 // mimeapps.list without the entries that name our desktop file.
 void RemoveOurDefaults(const std::string& mimeapps) {
-    std::ifstream in(mimeapps);
+    std::ifstream in(mimeapps, std::ios::binary);
     if (!in) return;
-    std::string line, out;
-    bool changed = false;
-    while (std::getline(in, line)) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos && line.find(ASSOCIATION_DESKTOP_FILE) != std::string::npos) {
-            // Keep the other programs of a list ("a.desktop;ours;b.desktop;").
-            std::string kept;
-            std::stringstream list(line.substr(eq + 1));
-            std::string item;
-            while (std::getline(list, item, ';'))
-                if (!item.empty() && item != ASSOCIATION_DESKTOP_FILE) kept += item + ";";
-            changed = true;
-            if (kept.empty()) continue;
-            line = line.substr(0, eq + 1) + kept;
-        }
-        out += line + "\n";
-    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
+    bool changed = false;
+    const std::string out = MimeAppsWithout(text, ASSOCIATION_DESKTOP_FILE, changed);
     std::string why;
     if (changed) WriteWhole(mimeapps, out, why);
 }
 
 } // namespace
+
+std::string MimeAppsWithout(const std::string& text, const std::string& desktopFile, bool& changed) {
+    changed = false;
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        const bool lastLine = end == std::string::npos;
+        if (lastLine) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = lastLine ? end : end + 1;
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos && line[0] != '[' && line[0] != '#' &&
+            line.find(desktopFile, eq + 1) != std::string::npos) {
+            // Keep the other programs of a list ("a.desktop;ours;b.desktop;").
+            std::string kept;
+            size_t from = eq + 1;
+            bool dropped = false;
+            while (from <= line.size()) {
+                size_t semi = line.find(';', from);
+                if (semi == std::string::npos) semi = line.size();
+                const std::string item = line.substr(from, semi - from);
+                if (item == desktopFile)
+                    dropped = true;
+                else if (!item.empty())
+                    kept += item + ";";
+                from = semi + 1;
+            }
+            if (dropped) {
+                changed = true;
+                if (kept.empty()) continue;
+                line = line.substr(0, eq + 1) + kept;
+            }
+        }
+        out += line;
+        if (!lastLine) out += '\n';
+    }
+    return out;
+}
 
 void PathSettings_SaveIni(IniFile& ini, bool associate, bool luaAutoLoad) {
     ini.SetAutoSave(false);

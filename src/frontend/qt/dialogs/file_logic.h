@@ -26,6 +26,9 @@ struct FileAssociation {
 constexpr char ASSOCIATION_DESKTOP_FILE[] = "vexlora-games.desktop";
 constexpr char ASSOCIATION_MIME_TYPE[] = "application/x-nintendo-ds-rom";
 bool ApplyFileAssociation(const FileAssociation& a, bool associate, std::string& why);
+// The text of a mimeapps.list with desktopFile taken out of every association list (a list left
+// empty goes); changed says whether anything went.
+std::string MimeAppsWithout(const std::string& text, const std::string& desktopFile, bool& changed);
 // The desktop entry's Exec value for a program path (quoted and escaped as desktop entries ask).
 std::string DesktopExecLine(const std::string& program);
 

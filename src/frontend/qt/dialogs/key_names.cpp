@@ -133,6 +133,15 @@ const char* KeyTableName(u16 code) {
     }
 }
 
+// Keys the system keeps for itself whatever the modifiers: Ctrl, Alt, Caps Lock, Print Screen,
+// the Windows and Applications keys, Sleep, Num Lock and Scroll Lock.
+bool IsReservedKey(u16 code) {
+    static constexpr u16 RESERVED[] = {17, 18, 20, 44, 91, 92, 93, 95, 144, 145};
+    for (u16 r : RESERVED)
+        if (code == r) return true;
+    return false;
+}
+
 bool IsModifierKey(u16 code) {
     return code == 16 || code == 17 || code == 18;
 }
@@ -192,21 +201,7 @@ std::string HotkeyName(u16 code, u16 modifiers) {
 }
 
 u32 PadKeyColour(u16 code, const u16* pad, int padCount, const HotkeyTable& hotkeys) {
-    switch (code) {
-    case 17:
-    case 18:
-    case 20:
-    case 44:
-    case 91:
-    case 92:
-    case 93:
-    case 95:
-    case 144:
-    case 145:
-        return KEY_COLOUR_RESERVED;
-    default:
-        break;
-    }
+    if (IsReservedKey(code)) return KEY_COLOUR_RESERVED;
     if (code != 0 && code != 27)
         for (const HotkeyEntry& e : hotkeys) {
             if ((e.key == code && e.modifiers == 0) || (code == 16 && (e.modifiers & MOD_SHIFT)) ||
@@ -221,21 +216,7 @@ u32 PadKeyColour(u16 code, const u16* pad, int padCount, const HotkeyTable& hotk
 }
 
 u32 HotkeyColour(u16 code, u16 modifiers, const u16* pad, int padCount, const HotkeyTable& hotkeys) {
-    switch (code) {
-    case 20:
-    case 44:
-    case 91:
-    case 92:
-    case 93:
-    case 95:
-    case 144:
-    case 145:
-    case 17:
-    case 18:
-        return KEY_COLOUR_RESERVED;
-    default:
-        break;
-    }
+    if (IsReservedKey(code)) return KEY_COLOUR_RESERVED;
     if (code == 115 && (modifiers & MOD_ALT)) return KEY_COLOUR_RESERVED;
     if (code == 'O' && modifiers == MOD_CTRL) return KEY_COLOUR_RESERVED;
     if (modifiers == MOD_ALT) {
