@@ -44,8 +44,14 @@ class DesktopDialogHost final : public DialogHost {
     int SoundOutputId() const override { return SpuCoreId; }
     int SoundBufferSize() const override { return SpuBufferSize; }
     void ChangeSoundOutput(int id, int bufferSize) override {
-        std::lock_guard<EmulationLock> hold(emulationLock);
-        if (Spu_ChangeSoundCore(id, bufferSize) != 0) Spu_ChangeSoundCore(SNDCORE_DUMMY, 0);
+        int result;
+        {
+            std::lock_guard<EmulationLock> hold(emulationLock);
+            result = Spu_ChangeSoundCore(id, bufferSize);
+            if (result != 0) Spu_ChangeSoundCore(SNDCORE_DUMMY, 0);
+        }
+        // The run goes on silently; the failure is said rather than passed over.
+        if (result != 0) desktop.Notice("Error", "Unable to initialize SDL sound");
     }
     void SetVolume(int volume) override { Spu_SetVolume(volume); }
     void SetSynchMode(int mode, int method) override {
