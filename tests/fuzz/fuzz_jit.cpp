@@ -27,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const u32 region = (r >> 24) & 0xF;
         if (region >= 4 && region < 0xF) r = (r & ~0x0F000000u) | ((region & 3) << 24);
     }
-    static const u8 modes[] = {MODE_USR, MODE_SYS, MODE_FIQ, MODE_IRQ, MODE_SVC};
+    static const u8 modes[] = {MODE_USR, MODE_SYS, MODE_FIQ, MODE_IRQ, MODE_SVC, MODE_ABT, MODE_UND};
     u32 flags;
     std::memcpy(&flags, p, 4);
     std::memcpy(&c.spsr, p + 4, 4);
     p += 8;
-    c.cpsr = (flags & 0xF8000000) | modes[(flags & 0xFF) % 5] | (c.thumb ? (u32)CPSR_T : 0u);
+    c.cpsr = (flags & 0xF8000000) | modes[(flags & 0xFF) % 7] | (c.thumb ? (u32)CPSR_T : 0u);
     const size_t words = (size - HEAD) / 4 > 24 ? 24 : (size - HEAD) / 4;
     for (size_t k = 0; k < words; ++k) {
         u32 w;

@@ -147,8 +147,8 @@ inline Case RandomCase(std::mt19937& rng, u32 firstWord, bool thumb, int cpu, bo
         c.code.push_back(thumb ? ThumbWord(rng, rng() % 1024) : ArmWord(rng, rng() % 4096));
     for (u32& r : c.R)
         r = EdgeValue(rng);
-    static const u8 modes[] = {MODE_USR, MODE_SYS, MODE_FIQ, MODE_IRQ, MODE_SVC};
-    c.cpsr = (rng() & 0xF8000000) | modes[rng() % 5] | (thumb ? (u32)CPSR_T : 0u) | (rng() & CPSR_I);
+    static const u8 modes[] = {MODE_USR, MODE_SYS, MODE_FIQ, MODE_IRQ, MODE_SVC, MODE_ABT, MODE_UND};
+    c.cpsr = (rng() & 0xF8000000) | modes[rng() % 7] | (thumb ? (u32)CPSR_T : 0u) | (rng() & CPSR_I);
     c.spsr = rng() & 0xF80000FF;
     return c;
 }
@@ -327,6 +327,16 @@ class Checker {
         return 0;
     }
 
+    // Also compare (and restore before each run) the memories behind IO, palette, VRAM, OAM and
+    // the wireless window, as they stand when this is called.
+    void CompareDeviceMemories() {
+        devices.clear();
+        for (const DeviceMemory& m : DeviceMemories())
+            devices.emplace_back(m.p, m.p + m.n);
+    }
+
+    void (*beforeRun)() = nullptr; // called as each run's state is loaded
+
     u32 cachedCases = 0;        // cases whose second dispatch found a compiled block
     u32 selfModifyingCases = 0; // cases that wrote their own code
 
@@ -358,6 +368,20 @@ class Checker {
   private:
     bool baseData;
     Cp15 savedCp15;
+    std::vector<std::vector<u8>> devices; // the device memories' starting bytes, when compared
+
+    struct DeviceMemory {
+        u8* p;
+        size_t n;
+    };
+    static std::vector<DeviceMemory> DeviceMemories() {
+        return {{mmu.arm9Io, 0x2000},
+                {mmu.arm7Io, sizeof mmu.arm7Io},
+                {mmu.PaletteMemory, sizeof mmu.PaletteMemory},
+                {mmu.vram, sizeof mmu.vram},
+                {mmu.OamMemory, sizeof mmu.OamMemory},
+                {mmu.wirelessRam, sizeof mmu.wirelessRam}};
+    }
 
     void Fill(u8* p, u32 n, std::mt19937& rng) const {
         for (u32 k = 0; k < n; k += 4)
@@ -407,6 +431,11 @@ class Checker {
         std::memset(mmu.unmappedWord, 0, sizeof mmu.unmappedWord);
         std::memcpy(mmu.arm7Bios, bios7.data(), bios7.size());
         std::memcpy(mmu.arm9Bios, bios9.data(), bios9.size());
+        if (!devices.empty()) {
+            const std::vector<DeviceMemory> m = DeviceMemories();
+            for (size_t k = 0; k < m.size(); ++k)
+                std::memcpy(m[k].p, devices[k].data(), m[k].n);
+        }
         std::mt19937 fill(8);
         Fill(mmu.dtcm, sizeof mmu.dtcm, fill);
         Fill(mmu.sharedWram, sizeof mmu.sharedWram, fill);
@@ -445,6 +474,7 @@ class Checker {
             WarmCache(memTiming.icache, c.codeAddress, warm);
             WarmCache(memTiming.dcache, MAIN_DATA, warm);
         }
+        if (beforeRun) beforeRun();
         currentTime = 1000;
         executeEnabled.store(1);
         rescheduleRequested.store(0);
@@ -469,6 +499,9 @@ class Checker {
         add(mmu.arm7Wram, sizeof mmu.arm7Wram);
         add(mmu.arm7Bios, sizeof mmu.arm7Bios);
         add(mmu.unmappedWord, sizeof mmu.unmappedWord);
+        if (!devices.empty())
+            for (const DeviceMemory& m : DeviceMemories())
+                add(m.p, m.n);
         add(reinterpret_cast<const u8*>(&currentTime), sizeof currentTime);
         const u8 executing = executeEnabled.load();
         add(&executing, 1);
