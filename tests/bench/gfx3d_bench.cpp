@@ -73,32 +73,21 @@ void BuildBusyScene(int count = 2000, bool postProcess = true) {
     Gfx3D_FlushLists();
 }
 
-// The frame of `count` triangles (the busy scene, or a small one of 16) at a scale with a number
-// of workers.
-void RenderScene(benchmark::State& state, int count, bool postProcess = true) {
-    const u32 scale = (u32)state.range(0);
-    const u32 saved = coreSettings.processorCount;
-    coreSettings.processorCount = (u32)state.range(1);
-    render3DSettings.edgeMark = render3DSettings.fog = render3DSettings.texture = true;
-    ResetEngine();
-    // The renderer announces its threads on standard output, which the report uses.
+// The renderers announce their threads and features on standard output, which the report uses.
+bool SwitchQuietly(int index) {
     std::fflush(stdout);
     const int savedOut = dup(1), devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, 1);
-    SoftRasterizer_Install();
-    const bool ok = Renderer3D_Switch(RENDERER3D_SOFT);
+    const bool ok = Renderer3D_Switch(index);
     std::fflush(stdout);
     dup2(savedOut, 1);
     close(savedOut);
     close(devNull);
-    if (!ok) {
-        state.SkipWithError("software renderer not available");
-        return;
-    }
-    currentRenderer3D->ResizeTargets(256 * scale, 192 * scale);
-    BuildBusyScene(count, postProcess);
-    Renderer3D* r = currentRenderer3D;
-    const GeometryLists3D& lists = Gfx3D_LatchedLists();
+    return ok;
+}
+
+// Draws the latched lists every iteration and takes the frame as the 2D engine does.
+void RenderFrames(benchmark::State& state, Renderer3D* r, const GeometryLists3D& lists) {
     for (auto _ : state) {
         r->ApplyRenderOptions(latchedRenderState);
         r->renderStarted = true;
@@ -110,6 +99,27 @@ void RenderScene(benchmark::State& state, int count, bool postProcess = true) {
     }
     state.counters["polygons"] = (double)lists.clippedPolygonCount;
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// The frame of `count` triangles (the busy scene, or a small one of 16) at a scale with a number
+// of workers.
+void RenderScene(benchmark::State& state, int count, bool postProcess = true) {
+    const u32 scale = (u32)state.range(0);
+    const u32 saved = coreSettings.processorCount;
+    coreSettings.processorCount = (u32)state.range(1);
+    render3DSettings.edgeMark = render3DSettings.fog = render3DSettings.texture = true;
+    ResetEngine();
+    SoftRasterizer_Install();
+    const bool ok = SwitchQuietly(RENDERER3D_SOFT);
+    if (!ok) {
+        state.SkipWithError("software renderer not available");
+        return;
+    }
+    currentRenderer3D->ResizeTargets(256 * scale, 192 * scale);
+    BuildBusyScene(count, postProcess);
+    Renderer3D* r = currentRenderer3D;
+    const GeometryLists3D& lists = Gfx3D_LatchedLists();
+    RenderFrames(state, r, lists);
     Renderer3D_Switch(RENDERER3D_NONE);
     coreSettings.processorCount = saved;
 }
@@ -136,14 +146,7 @@ void BM_OpenGLFrame(benchmark::State& state) {
     ResetEngine();
     EglContext_InstallHooks();
     OpenGL_Install();
-    std::fflush(stdout);
-    const int savedOut = dup(1), devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 1);
-    const bool ok = Renderer3D_Switch(index);
-    std::fflush(stdout);
-    dup2(savedOut, 1);
-    close(savedOut);
-    close(devNull);
+    const bool ok = SwitchQuietly(index);
     if (!ok) {
         state.SkipWithError("no OpenGL renderer on this machine");
         return;
@@ -158,17 +161,7 @@ void BM_OpenGLFrame(benchmark::State& state) {
         Gfx3D_FlushLists();
     }
     const GeometryLists3D& lists = Gfx3D_LatchedLists();
-    for (auto _ : state) {
-        r->ApplyRenderOptions(latchedRenderState);
-        r->renderStarted = true;
-        r->Render(latchedRenderState, lists);
-        r->WaitForFrame();
-        r->renderStarted = false;
-        r->FlushFrame(true, false);
-        benchmark::DoNotOptimize(r->GetReadBuffer32());
-    }
-    state.counters["polygons"] = (double)lists.clippedPolygonCount;
-    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    RenderFrames(state, r, lists);
     Renderer3D_Switch(RENDERER3D_NONE);
 }
 BENCHMARK(BM_OpenGLFrame)

@@ -381,16 +381,6 @@ TEST_P(GLSceneTest, MultisampledEdgesBlendWithTheBackground) {
 
 namespace {
 
-u32 Expand8(u32 v) {
-    return (v << 3) | (v >> 2);
-}
-u32 Decoded(u16 c) {
-    return Expand8(c & 31) | Expand8((c >> 5) & 31) << 8 | Expand8((c >> 10) & 31) << 16 | 0xFF000000u;
-}
-u32 To6665(u32 c) {
-    return ((c >> 2) & 0x003F3F3F) | ((c >> 27) << 24);
-}
-
 class GLTextureTest : public GLSceneTest {
   protected:
     void TearDown() override {

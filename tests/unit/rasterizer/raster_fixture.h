@@ -21,6 +21,17 @@ constexpr u32 Rgba6665(u32 r, u32 g, u32 b, u32 a) {
     return r | g << 8 | b << 16 | a << 24;
 }
 
+inline u32 Expand8(u32 v) {
+    return (v << 3) | (v >> 2);
+}
+// The decoded RGBA8888 texel of an opaque RGB555 colour (red in the low byte).
+inline u32 Decoded(u16 c) {
+    return Expand8(c & 31) | Expand8((c >> 5) & 31) << 8 | Expand8((c >> 10) & 31) << 16 | 0xFF000000u;
+}
+inline u32 To6665(u32 c) {
+    return ((c >> 2) & 0x003F3F3F) | ((c >> 27) << 24);
+}
+
 class RasterTest : public ::testing::Test {
   protected:
     void SetUp() override {

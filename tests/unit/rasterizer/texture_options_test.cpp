@@ -10,17 +10,6 @@ namespace {
 
 constexpr u16 WHITE15 = 0x7FFF;
 
-u32 Expand8(u32 v) {
-    return (v << 3) | (v >> 2);
-}
-// The decoded RGBA8888 texel of an opaque RGB555 colour (red in the low byte).
-u32 Decoded(u16 c) {
-    return Expand8(c & 31) | Expand8((c >> 5) & 31) << 8 | Expand8((c >> 10) & 31) << 16 | 0xFF000000u;
-}
-u32 To6665(u32 c) {
-    return ((c >> 2) & 0x003F3F3F) | ((c >> 27) << 24);
-}
-
 class TextureOptionsTest : public RasterTest {
   protected:
     void TearDown() override {
