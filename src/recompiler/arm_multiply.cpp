@@ -1,10 +1,8 @@
 // ARM multiply emitters: MUL/MLA and the long multiplies with their cycle count from the
-// multiplier's value, and the signed halfword and word multiplies with the sticky Q flag.
-// Register fields, result order and cycles follow the interpreter's handlers exactly (a long
-// accumulate with RdHi = RdLo leaves the low word of the sum). The saturating additions and
-// subtractions stay with their interpreter handlers.
-#include <cstdio>
-
+// multiplier's value, the signed halfword and word multiplies and the saturating additions and
+// subtractions with the sticky Q flag. Register fields, result order and cycles follow the
+// interpreter's handlers exactly (a long accumulate with RdHi = RdLo leaves the low word of the
+// sum).
 #include "recompiler/emit_cycles.h"
 
 using namespace asmjit;
@@ -137,12 +135,52 @@ bool MulHalfLong(JitEmitContext& c, u32 w) {
     return true;
 }
 
-// The saturating classes run their interpreter handlers.
-template <const char* NAME> bool Unimplemented(JitEmitContext&, u32) {
-    std::printf("JIT: unimplemented %s\n", NAME);
-    return false;
+// v saturated where the host's overflow flag is set (sat: the bound of the true result's sign),
+// the flag or-ed into CPSR's sticky Q.
+void SaturateOnOverflow(JitEmitContext& c, const x86::Gp& v, const x86::Gp& sat) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp q = cc.newUInt32("q");
+    cc.seto(q.r8());
+    cc.cmovo(v, sat);
+    cc.shl(q.r8(), 3);
+    cc.or_(CpsrFlagsByte(c), q.r8());
 }
-constexpr char QADD[] = "OP_QADD", QSUB[] = "OP_QSUB", QDADD[] = "OP_QDADD", QDSUB[] = "OP_QDSUB";
+
+// The bound a result of x's sign saturates to: 0x7FFFFFFF, or 0x80000000 for a negative x.
+x86::Gp BoundOf(JitEmitContext& c, const x86::Gp& x) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp b = cc.newUInt32("bound");
+    cc.mov(b, x);
+    cc.shr(b, 31);
+    cc.add(b, 0x7FFFFFFF);
+    return b;
+}
+
+// QADD, QSUB, QDADD, QDSUB: Rd bits 15-12, Rn (doubled first, saturating) bits 19-16. An overflow
+// of Rm + Rn or Rm - Rn has the sign of Rm, of Rn + Rn that of Rn. A result to R15 stays with
+// the interpreter's handler.
+template <bool SUB, bool DOUBLE> bool Saturating(JitEmitContext& c, u32 w) {
+    x86::Compiler& cc = c.cc;
+    const u32 rd = Field(w, 12);
+    if (rd == 15) return false;
+    x86::Gp n = cc.newUInt32("n"), m = cc.newUInt32("m");
+    cc.mov(n, Reg(c, Field(w, 16)));
+    if constexpr (DOUBLE) {
+        const x86::Gp bound = BoundOf(c, n);
+        cc.add(n, n);
+        SaturateOnOverflow(c, n, bound);
+    }
+    cc.mov(m, Reg(c, Field(w, 0)));
+    const x86::Gp bound = BoundOf(c, m);
+    if constexpr (SUB)
+        cc.sub(m, n);
+    else
+        cc.add(m, n);
+    SaturateOnOverflow(c, m, bound);
+    cc.mov(Reg(c, rd), m);
+    FinishStraight(c, 2u);
+    return true;
+}
 
 } // namespace
 
@@ -169,8 +207,8 @@ void JitRegister_ArmMultiply(JitArmEmitterTable& t) {
     JitSetArmClass(t, ARMCLS_OP_SMULW_T, &MulWord<false>);
     JitSetArmClass(t, ARMCLS_OP_SMLAW_B, &MulWord<true>);
     JitSetArmClass(t, ARMCLS_OP_SMLAW_T, &MulWord<true>);
-    JitSetArmClass(t, ARMCLS_OP_QADD, &Unimplemented<QADD>);
-    JitSetArmClass(t, ARMCLS_OP_QSUB, &Unimplemented<QSUB>);
-    JitSetArmClass(t, ARMCLS_OP_QDADD, &Unimplemented<QDADD>);
-    JitSetArmClass(t, ARMCLS_OP_QDSUB, &Unimplemented<QDSUB>);
+    JitSetArmClass(t, ARMCLS_OP_QADD, &Saturating<false, false>);
+    JitSetArmClass(t, ARMCLS_OP_QSUB, &Saturating<true, false>);
+    JitSetArmClass(t, ARMCLS_OP_QDADD, &Saturating<false, true>);
+    JitSetArmClass(t, ARMCLS_OP_QDSUB, &Saturating<true, true>);
 }

@@ -66,8 +66,8 @@ TEST(JitDevices, AccessesToDeviceMemoriesMatchTheInterpreter) {
     MapDevices();
     checker.CompareDeviceMemories();
     // DMA fill data, IPC sync, IME, palette, background and LCDC VRAM, OAM, slot 2 ROM and RAM
-    static const u32 bases9[] = {0x040000E0, 0x04000180, 0x04000208, 0x05000100, 0x050007FC, 0x06000100,
-                                 0x06800100, 0x07000100, 0x08000100, 0x0A000100};
+    static const u32 bases9[] = {0x040000E0, 0x04000180, 0x04000208, 0x05000100, 0x050007FC,
+                                 0x06000100, 0x06800100, 0x07000100, 0x08000100, 0x0A000100};
     // IPC sync, IME, ARM7 VRAM, the wireless RAM, unmapped VRAM, slot 2 ROM and RAM
     static const u32 bases7[] = {0x04000180, 0x04000208, 0x06000100, 0x04804000,
                                  0x06800100, 0x08000100, 0x0A000100};
@@ -75,7 +75,8 @@ TEST(JitDevices, AccessesToDeviceMemoriesMatchTheInterpreter) {
     int failures = 0;
     std::vector<u32> armAll, thumbAll;
     for (const Form& f : FORMS)
-        (f.thumb ? thumbAll : armAll).insert((f.thumb ? thumbAll : armAll).end(), f.code.begin(), f.code.end());
+        (f.thumb ? thumbAll : armAll)
+            .insert((f.thumb ? thumbAll : armAll).end(), f.code.begin(), f.code.end());
     std::vector<Form> forms(std::begin(FORMS), std::end(FORMS));
     forms.push_back({"every ARM form", false, armAll});
     forms.push_back({"every Thumb form", true, thumbAll});
@@ -92,7 +93,7 @@ TEST(JitDevices, AccessesToDeviceMemoriesMatchTheInterpreter) {
                 c.blockSize = sizes[n++ % 3];
                 c.code = f.code;
                 c.code.insert(c.code.begin(), f.thumb ? 0x3101 : 0xE2811001); // ADD R1, #1
-                c.code.push_back(f.thumb ? 0x3301 : 0xE2833001);               // ADD R3, #1
+                c.code.push_back(f.thumb ? 0x3301 : 0xE2833001);              // ADD R3, #1
                 c.cpsr = MODE_SYS | (f.thumb ? (u32)CPSR_T : 0u);
                 for (u32& r : c.R)
                     r = rng();
@@ -100,9 +101,9 @@ TEST(JitDevices, AccessesToDeviceMemoriesMatchTheInterpreter) {
                 c.R[6] = base;
                 const std::string d = checker.Check(c);
                 if (!d.empty() && ++failures <= 10)
-                    ADD_FAILURE() << f.name << " ARM" << (cpu ? 7 : 9) << " at " << std::hex << base << std::dec
-                                  << (c.advanced ? " advanced" : " basic") << " size " << c.blockSize << ": " << d
-                                  << " code" << Words(c);
+                    ADD_FAILURE() << f.name << " ARM" << (cpu ? 7 : 9) << " at " << std::hex << base
+                                  << std::dec << (c.advanced ? " advanced" : " basic") << " size "
+                                  << c.blockSize << ": " << d << " code" << Words(c);
             }
     EXPECT_EQ(failures, 0);
 }
