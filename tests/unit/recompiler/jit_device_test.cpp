@@ -74,9 +74,10 @@ TEST(JitDevices, AccessesToDeviceMemoriesMatchTheInterpreter) {
     std::mt19937 rng(2728);
     int failures = 0;
     std::vector<u32> armAll, thumbAll;
-    for (const Form& f : FORMS)
-        (f.thumb ? thumbAll : armAll)
-            .insert((f.thumb ? thumbAll : armAll).end(), f.code.begin(), f.code.end());
+    for (const Form& f : FORMS) {
+        std::vector<u32>& all = f.thumb ? thumbAll : armAll;
+        all.insert(all.end(), f.code.begin(), f.code.end());
+    }
     std::vector<Form> forms(std::begin(FORMS), std::end(FORMS));
     forms.push_back({"every ARM form", false, armAll});
     forms.push_back({"every Thumb form", true, thumbAll});
