@@ -1,9 +1,11 @@
 // The recompiler against the interpreter where compiled code meets the devices and the
 // debugging hooks: loads and stores of every width into IO, palette, VRAM (LCDC, background and
-// ARM7 banks), OAM, the wireless window and the slot regions.
+// ARM7 banks), OAM, the wireless window and the slot regions, and hooks or watches a hook sets
+// while a block runs.
 #include <gtest/gtest.h>
 
 #include "core/io_registers.h"
+#include "core/memhooks.h"
 #include "iomap/iomap.h"
 #include "unit/recompiler/jit_checker.h"
 
@@ -107,4 +109,92 @@ TEST(JitDevices, AccessesToDeviceMemoriesMatchTheInterpreter) {
                                   << c.blockSize << ": " << d << " code" << Words(c);
             }
     EXPECT_EQ(failures, 0);
+}
+
+namespace {
+// The write hook on hookedWrite sets, as it first runs, a read hook or a read watch on watched, a
+// write watch on watched + 4 or a write hook over both; every hook call is logged in main RAM,
+// which the checker compares.
+u32 hookedWrite = 0, watched = 0;
+int setKind = 0;                                  // 0 read hook, 1 read watch, 2 write watch, 3 write hook
+constexpr u32 LOG = jit_check::MAIN_DATA + 0x800; // hook calls: count, then each address and kind
+
+HookRegionSet Range(u32 start, u32 end) {
+    return {{{start, end}}, {{start, end}}, {{start, end}}};
+}
+
+void SetWriteHook() {
+    ReadWatchList.clear();
+    scriptHookRegions[MEMHOOK_READ] = {};
+    MemHook_Publish(MEMHOOK_READ);
+    scriptHookRegions[MEMHOOK_WRITE] = Range(hookedWrite, hookedWrite + 4);
+    MemHook_Publish(MEMHOOK_WRITE);
+}
+
+void HookRunner(u32 addr, u32 size, int kind) {
+    u8* log = mmu.mainRam + (LOG & jit_check::MAIN_MASK);
+    const u32 count = ReadLE32(log, 0);
+    if (count < 8) WriteLE32(log, 4 + 4 * count, addr | size << 28 | (u32)kind << 26);
+    WriteLE32(log, 0, count + 1);
+    if (kind != MEMHOOK_WRITE || count != 0) return;
+    if (setKind == 0) {
+        scriptHookRegions[MEMHOOK_READ] = Range(watched, watched + 4);
+        MemHook_Publish(MEMHOOK_READ);
+    } else if (setKind == 1) {
+        ReadWatchList.push_back(watched);
+    } else if (setKind == 2) {
+        WriteWatchList.push_back(watched + 4);
+    } else {
+        scriptHookRegions[MEMHOOK_WRITE] = Range(hookedWrite, watched + 8);
+        MemHook_Publish(MEMHOOK_WRITE);
+    }
+}
+} // namespace
+
+// A store whose write hook sets a hook or a watch on a later access of the same block (as a
+// script may): the block's later accesses and where it stops are the interpreter's, in each
+// memory the compiled loads and stores reach directly. (Both take a new read hook or read watch
+// from the runners' next pass on.)
+TEST(JitDevices, HooksSetWhileABlockRunsApplyToItsLaterAccesses) {
+    Checker checker;
+    checker.beforeRun = SetWriteHook;
+    MemHook_SetRunner(HookRunner);
+    // STR R1, [R6]; ADD; LDR R2, [R6, #0x40]; ADD; STR R1, [R6, #0x44]; LDR R4, [R6, #0x40]; ADD
+    const std::vector<u32> arm = {0xE5861000, 0xE2811001, 0xE5962040, 0xE2833001,
+                                  0xE5861044, 0xE5964040, 0xE2833001};
+    const std::vector<u32> thumb = {0x6031, 0x3101, 0x6C32, 0x3301, 0x6471, 0x6C34, 0x3301};
+    int failures = 0;
+    for (bool isThumb : {false, true})
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (u32 base : {jit_check::MAIN_DATA + 0x100, cpu == 0 ? 0x027C0100u : 0x03808100u, 0x03000100u})
+                for (int kind = 0; kind < 4; ++kind)
+                    for (u32 size : {1u, 12u, 100u})
+                        for (bool advanced : {false, true}) {
+                            Case c;
+                            c.cpu = cpu;
+                            c.thumb = isThumb;
+                            c.advanced = advanced;
+                            c.blockSize = size;
+                            c.code = isThumb ? thumb : arm;
+                            c.cpsr = MODE_SYS | (isThumb ? (u32)CPSR_T : 0u);
+                            c.R[1] = 0x12345678;
+                            c.R[6] = base;
+                            hookedWrite = base;
+                            watched = base + 0x40;
+                            setKind = kind;
+                            const std::string d = checker.Check(c);
+                            static const char* kinds[] = {" read hook", " read watch", " write watch",
+                                                          " write hook"};
+                            if (!d.empty() && ++failures <= 10)
+                                ADD_FAILURE()
+                                    << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9) << " at "
+                                    << std::hex << base << std::dec << kinds[kind]
+                                    << (advanced ? " advanced" : " basic") << " size " << size << ": " << d;
+                        }
+    EXPECT_EQ(failures, 0);
+    MemHook_SetRunner(nullptr);
+    scriptHookRegions[MEMHOOK_READ] = scriptHookRegions[MEMHOOK_WRITE] = {};
+    MemHook_Publish(MEMHOOK_READ);
+    MemHook_Publish(MEMHOOK_WRITE);
+    ReadWatchList.clear();
 }
