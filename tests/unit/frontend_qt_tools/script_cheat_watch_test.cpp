@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +23,7 @@
 #include "frontend/qt/tools/cheat_dialogs.h"
 #include "frontend/qt/tools/lua_script_window.h"
 #include "frontend/qt/tools/ram_watch_window.h"
+#include "frontend/qt/tools/tool_window.h"
 #include "unit/frontend_qt_tools/console_fixture.h"
 #include "unit/frontend_qt_tools/fake_host.h"
 #include "unit/frontend_qt_tools/qt_app.h"
@@ -188,6 +191,78 @@ TEST_F(ToolWidgetsTest, RamWatchShowsTheValuesAndFollowsMemory) {
     EXPECT_EQ(model->rowCount(), 2);
     EXPECT_EQ(RamWatch().recent[0], (dir / "list.wch").string());
     window->close();
+    FlushDeletes();
+    RamWatch().Clear();
+    fs::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+QWidget* TopLevelTitled(const QString& start) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle().startsWith(start)) return w;
+    return nullptr;
+}
+
+TEST_F(ToolWidgetsTest, RamSearchNarrowsToAValueAndHandsItToRamWatch) {
+    ToolTestApp();
+    const fs::path dir = TempFolder("search");
+    FakeToolHost host((dir / "vexlora.ini").string());
+    RamWatch().Clear();
+    // A value only one byte of memory holds after the second change.
+    std::memset(mmu.mainRam, 0, 0x400000);
+    mmu.mainRam[0x1234] = 77;
+    mmu.mainRam[0x2000] = 77;
+    ASSERT_TRUE(Tools_Command(935));
+    QWidget* w = TopLevelTitled(" RAM Search");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), " RAM Search - 4243456 Possibilities (3 Regions)");
+    QLineEdit* value = nullptr;
+    for (QLineEdit* e : w->findChildren<QLineEdit*>())
+        if (e->isEnabled()) value = e; // specific value is the comparison at first
+    ASSERT_NE(value, nullptr);
+    value->setText("77");
+    ButtonNamed(w, "&Search")->click();
+    EXPECT_EQ(w->windowTitle(), " RAM Search - 2 Possibilities (2 Regions)");
+    // A frame: one of them changes; the next search keeps the one still at 77.
+    mmu.mainRam[0x2000] = 78;
+    Tools_AfterFrame();
+    ButtonNamed(w, "&Search")->click();
+    EXPECT_EQ(w->windowTitle(), " RAM Search - 1 Possibility (1 Region)");
+    auto* table = w->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), "02001234");
+    EXPECT_EQ(table->model()->index(0, 1).data().toString(), "77");
+    // Undo brings the two back, Redo the one.
+    ButtonNamed(w, "&Undo")->click();
+    EXPECT_EQ(w->windowTitle(), " RAM Search - 2 Possibilities (2 Regions)");
+    ButtonNamed(w, "Redo")->click();
+    EXPECT_EQ(w->windowTitle(), " RAM Search - 1 Possibility (1 Region)");
+    // The row to RAM watch: one selected row asks for its notes first.
+    table->selectRow(0);
+    DriveModals({[](QWidget* m) {
+        auto* notes = m->findChild<QLineEdit*>();
+        auto* buttons = m->findChild<QDialogButtonBox*>();
+        if (!notes || !buttons) return false;
+        notes->setText("lives");
+        QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), "click", Qt::QueuedConnection);
+        return true;
+    }});
+    ButtonNamed(w, "&Watch")->click();
+    ASSERT_EQ(RamWatch().Count(), 1);
+    EXPECT_EQ(RamWatch().Watches()[0].address, 0x02001234u);
+    EXPECT_EQ(RamWatch().Watches()[0].sizeCode, 'b');
+    EXPECT_EQ(RamWatch().Watches()[0].typeCode, 's');
+    EXPECT_EQ(RamWatch().Watches()[0].notes, "lives");
+    EXPECT_TRUE(RamWatch_IsOpen()); // the watch window opened with it
+    // Eliminating the last row leaves nothing.
+    table->selectRow(0);
+    ButtonNamed(w, "&Eliminate")->click();
+    EXPECT_EQ(w->windowTitle(), " RAM Search");
+    for (QWidget* t : QApplication::topLevelWidgets())
+        t->close();
     FlushDeletes();
     RamWatch().Clear();
     fs::remove_all(dir);
