@@ -42,8 +42,9 @@ fs::path TempFolder(const char* name) {
 // Runs the steps one after the other on the modal windows that come up (each step gets the
 // active modal widget and returns true when it acted). A step's clicks are queued: a click that
 // opens another modal window inside the timer's own call would stop the timer.
+// The application owns the timer, so one still waiting when a test ends goes with it.
 void DriveModals(std::vector<std::function<bool(QWidget*)>> steps) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(qApp);
     auto shared = std::make_shared<std::vector<std::function<bool(QWidget*)>>>(std::move(steps));
     auto next = std::make_shared<size_t>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, shared, next] {
