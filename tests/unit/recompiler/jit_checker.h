@@ -153,6 +153,22 @@ inline Case RandomCase(std::mt19937& rng, u32 firstWord, bool thumb, int cpu, bo
     return c;
 }
 
+// A case's words and starting registers, for a failure's message.
+inline std::string Words(const Case& c) {
+    std::string s;
+    char b[12];
+    for (u32 w : c.code) {
+        std::snprintf(b, sizeof b, " %X", w);
+        s += b;
+    }
+    s += " registers";
+    for (u32 r : c.R) {
+        std::snprintf(b, sizeof b, " %X", r);
+        s += b;
+    }
+    return s;
+}
+
 class Checker {
   public:
     // baseData: the data memories hold words that are safe bases (see BaseWord), so loaded

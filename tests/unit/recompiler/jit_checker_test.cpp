@@ -9,6 +9,7 @@
 namespace {
 using jit_check::Case;
 using jit_check::Checker;
+using jit_check::Words;
 
 struct Variant {
     int cpu;
@@ -17,21 +18,6 @@ struct Variant {
 };
 constexpr Variant VARIANTS[] = {{0, false, 12}, {1, false, 100}, {0, true, 1},
                                 {1, true, 12},  {0, false, 100}, {1, false, 1}};
-
-std::string Words(const Case& c) {
-    std::string s;
-    char b[12];
-    for (u32 w : c.code) {
-        std::snprintf(b, sizeof b, " %X", w);
-        s += b;
-    }
-    s += " registers";
-    for (u32 r : c.R) {
-        std::snprintf(b, sizeof b, " %X", r);
-        s += b;
-    }
-    return s;
-}
 
 void CheckAllSlots(bool thumb, u32 casesPerSlot) {
     Checker checker;

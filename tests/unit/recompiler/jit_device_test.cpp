@@ -12,6 +12,7 @@
 namespace {
 using jit_check::Case;
 using jit_check::Checker;
+using jit_check::Words;
 
 struct Form {
     const char* name;
@@ -50,15 +51,6 @@ void MapDevices() {
         mmu.vram[k] = (u8)rng();
 }
 
-std::string Words(const Case& c) {
-    std::string s;
-    char b[12];
-    for (u32 w : c.code) {
-        std::snprintf(b, sizeof b, " %X", w);
-        s += b;
-    }
-    return s;
-}
 } // namespace
 
 // Every form, alone between two ALU instructions and all of a set in one block, at bases in
