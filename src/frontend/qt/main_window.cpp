@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -12,6 +13,7 @@
 #include "filters/frame_filter.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/screen_view.h"
+#include "frontend/qt/tools/lua_script_window.h"
 #include "frontend/qt/tools/ram_watch_window.h"
 #include "frontend/qt/tools/tool_window.h"
 
@@ -240,6 +242,9 @@ void MainWindow::BuildMenus() {
     Add(tools, 1500, "常に最前面", true);
     Add(tools, 318, "新規スクリプトウィンドウ...");
     Add(tools, 368, "全スクリプトウィンドウを閉じる");
+    scriptMenu = tools;
+    scriptMenuFixed = (int)tools->actions().size();
+    connect(tools, &QMenu::aboutToShow, this, &MainWindow::RebuildLuaScriptMenu);
 
     QMenu* help = bar->addMenu("ヘルプ(&H)");
     Add(help, 40003, "バージョン情報(&A)");
@@ -295,6 +300,36 @@ void MainWindow::RebuildRecentMenu() {
         if (desktop) desktop->Command(65500);
     });
     actions[65500] = clear;
+}
+
+void MainWindow::RebuildLuaScriptMenu() {
+    const QList<QAction*> all = scriptMenu->actions();
+    for (int i = scriptMenuFixed; i < all.size(); i++) {
+        scriptMenu->removeAction(all[i]);
+        all[i]->deleteLater();
+    }
+    const std::vector<LuaScriptWindow*>& open = ScriptWindows_List();
+    if (!open.empty()) scriptMenu->addSeparator();
+    for (LuaScriptWindow* w : open) {
+        QPointer<LuaScriptWindow> window(w);
+        QAction* a = scriptMenu->addAction(w->windowTitle());
+        connect(a, &QAction::triggered, this, [window] {
+            if (!window) return;
+            window->show();
+            window->raise();
+            window->activateWindow();
+        });
+    }
+    bool separated = false;
+    const auto& recent = ScriptWindows_Recent();
+    for (int n = 0; n < RECENT_SCRIPT_COUNT; n++) {
+        const std::string& path = recent[(size_t)n];
+        if (path.empty() || ScriptWindows_FindByPath(path)) continue;
+        if (!separated) scriptMenu->addSeparator();
+        separated = true;
+        QAction* a = scriptMenu->addAction(QString::fromStdString(RecentScriptMenuText(path)));
+        connect(a, &QAction::triggered, this, [n] { ScriptWindows_OpenRecent(n); });
+    }
 }
 
 void MainWindow::SetViewSize(int w, int h) {

@@ -21,6 +21,8 @@ class MainWindow final : public QMainWindow {
     void SetEnabled(int id, bool on);
     void SetRotationButtonsEnabled(bool on);
     void RebuildRecentMenu();
+    // The menu with the new-script item: its open script windows and recent scripts after the fixed items.
+    void RebuildLuaScriptMenu();
     QToolBar* Toolbar() const { return toolbar; }
     // Sizes the window so that the view gets w x h device pixels.
     void SetViewSize(int w, int h);
@@ -41,6 +43,8 @@ class MainWindow final : public QMainWindow {
     QWidget* container = nullptr;
     QToolBar* toolbar = nullptr;
     QMenu* recentMenu = nullptr;
+    QMenu* scriptMenu = nullptr;
+    int scriptMenuFixed = 0;
     QAction* rotateLeft = nullptr;
     QAction* rotateRight = nullptr;
     std::map<int, QAction*> actions;

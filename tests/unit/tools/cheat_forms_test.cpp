@@ -149,6 +149,11 @@ TEST(ScriptWindowTexts, RecentListPathsAndConsole) {
     EXPECT_FALSE(SameScriptPath("/home/user", "/home/user/"));
     EXPECT_EQ(ScriptWindowTitle("/games/scripts.zip|hud.lua"), "scripts.zip|hud.lua");
     EXPECT_EQ(ScriptWindowTitle("/games/hud.lua"), "hud.lua");
+    // The menu shows the text after the third separator from the end, the whole path with fewer.
+    EXPECT_EQ(RecentScriptMenuText("/home/user/games/scripts/hud.lua"), "games/scripts/hud.lua");
+    EXPECT_EQ(RecentScriptMenuText("C:\\a\\b/c\\d.lua"), "b/c\\d.lua");
+    EXPECT_EQ(RecentScriptMenuText("/games/hud.lua"), "/games/hud.lua");
+    EXPECT_EQ(RecentScriptMenuText("hud.lua"), "hud.lua");
     EXPECT_EQ(ScriptEditCaption(true, true, true), "View");
     EXPECT_EQ(ScriptEditCaption(true, true, false), "Edit");
     EXPECT_EQ(ScriptEditCaption(true, false, false), "Open");

@@ -392,3 +392,11 @@ void ScriptWindows_OpenRecent(int n) {
 int ScriptWindows_Count() {
     return (int)openWindows.size();
 }
+
+const std::vector<LuaScriptWindow*>& ScriptWindows_List() {
+    return openWindows;
+}
+
+const std::array<std::string, RECENT_SCRIPT_COUNT>& ScriptWindows_Recent() {
+    return recentScripts;
+}

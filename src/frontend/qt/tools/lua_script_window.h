@@ -4,7 +4,11 @@
 // own script context in the Lua host. A window restarts its script when the file is written.
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <string>
+#include <vector>
+
+#include "frontend/qt/tools/logic/tool_texts.h"
 
 class IniFile;
 class QCheckBox;
@@ -68,3 +72,6 @@ LuaScriptWindow* ScriptWindows_FindByPath(const std::string& path);
 // Recent script n in a window (the window that holds it restarts it); nothing for an empty entry.
 void ScriptWindows_OpenRecent(int n);
 int ScriptWindows_Count();
+// The open windows in the order they were opened, and the recent list (empty entries hold none).
+const std::vector<LuaScriptWindow*>& ScriptWindows_List();
+const std::array<std::string, RECENT_SCRIPT_COUNT>& ScriptWindows_Recent();

@@ -144,3 +144,10 @@ std::string FilePositionText(u32 start, u32 end) {
     std::snprintf(text, sizeof(text), "[%08X-%08X] size %u", start, end, end - start);
     return text;
 }
+
+std::string RecentScriptMenuText(const std::string& path) {
+    int separators = 0;
+    for (size_t i = path.size(); i-- > 0;)
+        if ((path[i] == '/' || path[i] == '\\') && ++separators == 3) return path.substr(i + 1);
+    return path;
+}

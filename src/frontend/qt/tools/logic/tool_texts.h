@@ -21,6 +21,9 @@ void AddRecentScript(std::array<std::string, RECENT_SCRIPT_COUNT>& list, const s
 bool SameScriptPath(const std::string& a, const std::string& b);
 // The part after the last '/' or '\'.
 std::string ScriptWindowTitle(const std::string& shownPath);
+// A recent script as the menu lists it: its last three path components (the whole path when it
+// has fewer).
+std::string RecentScriptMenuText(const std::string& path);
 // The console's text before a print: a text of SCRIPT_CONSOLE_LIMIT characters or more loses its
 // first half.
 void TrimScriptConsole(std::string& text);
