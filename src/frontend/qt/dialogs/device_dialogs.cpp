@@ -157,8 +157,8 @@ Slot1Dialog::Slot1Dialog(DialogHost& h, const Slot1Working& start, QWidget* pare
     : QDialog(parent), pickFolder(DefaultFolderPicker), working(start), host(h) {
     setWindowTitle("スロット1");
     devices = new QComboBox(this);
-    for (const char* name : SLOT1_DEVICE_NAMES)
-        devices->addItem(name);
+    for (u32 i = 0; i < NDS_SLOT1_COUNT; i++)
+        devices->addItem(Slot1_DeviceName(i));
     description = new QLabel(this);
     description->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);
@@ -261,8 +261,8 @@ Slot2Dialog::Slot2Dialog(DialogHost& h, const Slot2Working& start, Slot2Files& f
       files(f), keys(k), keyColour(colourOf) {
     setWindowTitle("GBAスロット");
     devices = new QComboBox(this);
-    for (const char* name : SLOT2_DEVICE_NAMES)
-        devices->addItem(name);
+    for (u32 i = 0; i < NDS_SLOT2_COUNT; i++)
+        devices->addItem(Slot2_DeviceName(i));
     description = new QLabel("Info", this);
     description->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);

@@ -10,19 +10,14 @@
 #include "frontend/qt/ini_file.h"
 #include "utils/paths.h"
 
-const char* const SLOT1_DEVICE_NAMES[6] = {"None",        "Retail (Auto)", "R4",
-                                           "Retail NAND", "Retail MC+ROM", "Retail DEBUG"};
-const char* const SLOT2_DEVICE_NAMES[11] = {"None",
-                                            "Auto",
-                                            "MPCF Flash Card Device",
-                                            "Rumble Pak",
-                                            "GBA Cartridge",
-                                            "Guitar Grip",
-                                            "Memory Expansion Pak",
-                                            "Piano",
-                                            "Paddle Controller",
-                                            "PassME",
-                                            "Sega Card Reader"};
+const char* Slot1_DeviceName(u32 index) {
+    Slot1_CreateDevices();
+    return index < NDS_SLOT1_COUNT ? slot1List[index]->Info()->name : "";
+}
+const char* Slot2_DeviceName(u32 index) {
+    Slot2_CreateDevices();
+    return index < NDS_SLOT2_COUNT ? slot2List[index]->Info()->name : "";
+}
 
 namespace {
 constexpr u32 ACTION_REPLAY_HEADER = 500;

@@ -36,8 +36,9 @@ std::string SaveImport_Refusal(const std::string& path);
 enum SaveExportKind { SAVE_EXPORT_REFUSED, SAVE_EXPORT_RAW, SAVE_EXPORT_PADDED };
 SaveExportKind SaveExport_Kind(const std::string& name, bool noGbaFilter);
 
-extern const char* const SLOT1_DEVICE_NAMES[6];
-extern const char* const SLOT2_DEVICE_NAMES[11];
+// The devices' own names, in the order of the slot lists (the dialogs' choices).
+const char* Slot1_DeviceName(u32 index);
+const char* Slot2_DeviceName(u32 index);
 // A chosen folder ends in '/'.
 std::string FolderWithSlash(const std::string& folder);
 
