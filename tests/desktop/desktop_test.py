@@ -494,7 +494,7 @@ def archive_case(exe, rom, out):
     check(rc == 0, "archive: quits with 0 from the message box (got %s)" % rc)
 
 
-def enter_xvfb(rom):
+def enter_xvfb(rom, what="the desktop test picture"):
     """Outside Xvfb: checks the tools, the font and the picture, runs this script again inside
     Xvfb and exits with its code. Inside: returns."""
     if os.environ.get("VL_DESKTOP_INNER"):
@@ -506,7 +506,7 @@ def enter_xvfb(rom):
     if not subprocess.run(["fc-list", ":lang=ja"], capture_output=True, text=True).stdout.strip():
         skip_or_fail("no font for the Japanese menu texts (scripts/setup installs one)")
     if not os.path.exists(rom):
-        skip_or_fail("the desktop test picture is not built")
+        skip_or_fail(what + " is not built")
     env = dict(os.environ, VL_DESKTOP_INNER="1")
     r = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable, *sys.argv], env=env)
     sys.exit(r.returncode)

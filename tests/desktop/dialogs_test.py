@@ -202,17 +202,7 @@ def firmware_case(exe, rom, out):
 
 def main():
     exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
-    if not os.environ.get("VL_DESKTOP_INNER"):
-        missing = [t for t in dt.TOOLS if not shutil.which(t)]
-        if missing:
-            dt.skip_or_fail("missing " + ", ".join(missing))
-        if not subprocess.run(["fc-list", ":lang=ja"], capture_output=True, text=True).stdout.strip():
-            dt.skip_or_fail("no font for the Japanese menu texts (scripts/setup installs one)")
-        if not os.path.exists(rom):
-            dt.skip_or_fail("the desktop test picture is not built")
-        env = dict(os.environ, VL_DESKTOP_INNER="1")
-        r = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable, *sys.argv], env=env)
-        sys.exit(r.returncode)
+    dt.enter_xvfb(rom)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     controller_case(exe, rom, out)

@@ -181,15 +181,7 @@ def ram_search_case(exe, rom, out):
 
 def main():
     exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
-    if not os.environ.get("VL_DESKTOP_INNER"):
-        missing = [t for t in dt.TOOLS if not shutil.which(t)]
-        if missing:
-            dt.skip_or_fail("missing " + ", ".join(missing))
-        if not os.path.exists(rom):
-            dt.skip_or_fail("the tool windows' test program is not built")
-        env = dict(os.environ, VL_DESKTOP_INNER="1")
-        r = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable, *sys.argv], env=env)
-        sys.exit(r.returncode)
+    dt.enter_xvfb(rom, "the tool windows' test program")
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     script_case(exe, rom, out)

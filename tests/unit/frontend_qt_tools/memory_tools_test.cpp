@@ -17,6 +17,7 @@
 #include "frontend/qt/tools/io_register_tables.h"
 #include "frontend/qt/tools/memory_dumps.h"
 #include "frontend/qt/tools/memory_regions.h"
+#include "unit/frontend_qt_tools/console_fixture.h"
 #include "support/image_builder.h"
 #include "support/temp_dir.h"
 #include "system/system.h"
@@ -27,21 +28,8 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-class MemoryToolsTest : public ::testing::Test {
+class MemoryToolsTest : public ConsoleTest {
   protected:
-    void SetUp() override {
-        static const bool ok = [] {
-            SetDefaultSettings();
-            return InitSystem() == 0;
-        }();
-        ASSERT_TRUE(ok);
-        ReadWatchList.clear();
-        WriteWatchList.clear();
-    }
-    void TearDown() override {
-        ReadWatchList.clear();
-        WriteWatchList.clear();
-    }
     // A game image of size bytes, loaded; its bytes from 0x1000 on count up.
     void LoadGame(u32 size) {
         support::ImageSpec spec;
