@@ -212,7 +212,7 @@ void* RunBand(void* p) {
 // The helper threads, started on first use; one caller at a time uses them, another scales alone.
 constexpr int MAX_THREADS = 8;
 std::mutex poolLock;
-WorkerTask* pool[MAX_THREADS - 1] = {};
+std::unique_ptr<WorkerTask> pool[MAX_THREADS - 1];
 
 } // namespace
 
@@ -269,15 +269,14 @@ bool XbrzScaleImageThreaded(XbrzColorMode mode, s32 factor, const u32* src, u32*
                     &cfg};
     bool handed[MAX_THREADS] = {};
     for (int i = 1; i < threads; ++i) {
-        WorkerTask*& t = pool[i - 1];
+        std::unique_ptr<WorkerTask>& t = pool[i - 1];
         if (!t) {
             t = WorkerTask::Create();
             try {
                 t->Start();
             } catch (const std::system_error&) {
                 // The host refused a thread: its band runs here (the next call asks again).
-                t->Destroy();
-                t = nullptr;
+                t.reset();
             }
         }
         handed[i] = t && t->IsStarted() && t->Execute(RunBand, &bands[i]);

@@ -42,7 +42,7 @@ Engine2D::Engine2D(int id) : engineId(id) {
 
 Engine2D::~Engine2D() {
     StopBackdropFill();
-    if (backdropFillTask) backdropFillTask->Destroy();
+    backdropFillTask.reset();
 }
 
 u16 Engine2D::ReadIo16(u32 off) const {

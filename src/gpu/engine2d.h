@@ -11,6 +11,7 @@
 #include "gpu/gpu_types.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 class GpuCore;
@@ -307,7 +308,7 @@ class Engine2D {
     // The scaled line the worker fills (or has filled) for `line`.
     const void* BackdropFillLine(u32 line) const;
     bool backdropFillAllowed = true; // off: every line fills inline (tests, benchmarks)
-    WorkerTask* backdropFillTask = nullptr;
+    std::unique_ptr<WorkerTask> backdropFillTask;
     u8 backdropFillActive = 0;
     u8 backdropOnlyLineCount = 0;
     std::atomic<u32> backdropFillProgress{0}; // lines filled, from line 0

@@ -80,7 +80,6 @@ void SoftRasterizer::Construct() {
         postProcessRanges[i].renderer = this;
     }
     if (threadCount) {
-        workers = new WorkerTask*[threadCount];
         // A thread the host refuses ends the pool there: the renderer runs with the ones it got
         // (on the emulation thread when fewer than two).
         u64 started = 0;
@@ -89,24 +88,22 @@ void SoftRasterizer::Construct() {
             try {
                 workers[started]->Start();
             } catch (const std::system_error&) {
-                workers[started]->Destroy();
+                workers[started].reset();
                 break;
             }
         }
         if (started < 2) {
             for (u64 i = 0; i < started; ++i)
-                workers[i]->Destroy();
-            delete[] workers;
-            workers = nullptr;
+                workers[i].reset();
             started = 0;
         }
         threadCount = started;
     }
     SetRanges();
     SoftRasterizer_BuildShadingTables();
-    ownOutput = new (std::nothrow) SoftRasterizerFrameOutput(width, height);
+    ownOutput.reset(new (std::nothrow) SoftRasterizerFrameOutput(width, height));
     if (ownOutput) {
-        frameOutput = ownOutput;
+        frameOutput = ownOutput.get();
         ownOutput->renderer = this;
         ownOutput->format = PIXEL_FORMAT_RGBA6665;
         ownOutput->Reset();
@@ -124,18 +121,18 @@ void SoftRasterizer::Construct() {
 }
 
 SoftRasterizer::~SoftRasterizer() {
-    delete nativeTwin;
+    // The workers are joined before the buffers they write go away.
+    nativeTwin.reset();
     for (u64 i = 0; i < threadCount; ++i) {
         workers[i]->Finish();
-        workers[i]->Destroy();
+        workers[i].reset();
     }
-    delete[] workers;
-    delete[] lineWork;
+    lineWork.reset();
     planes.Release();
     if (ownOutput) {
         // The base class's frame output is the shared one again before this output goes away.
         frameOutput = frameOutput3D;
-        delete ownOutput;
+        ownOutput.reset();
     }
     if (!textureOwner) TextureCacheMap_Reset();
     FreeAligned(preparedVertices);
@@ -149,8 +146,8 @@ bool SoftRasterizer::IsUsable() const {
 void SoftRasterizer::SetRanges() {
     const u64 n = threadCount ? threadCount : 1;
     if (threadCount >= 2 && lineWorkCount < height + 1) {
-        delete[] lineWork;
-        lineWork = new (std::nothrow) u64[height + 1];
+        lineWork.reset();
+        lineWork.reset(new (std::nothrow) u64[height + 1]);
         lineWorkCount = lineWork ? height + 1 : 0;
     }
     activeBands = threadCount;
@@ -175,7 +172,7 @@ void SoftRasterizer::BalanceBands() {
         SetRanges();
         return;
     }
-    std::memset(lineWork, 0, sizeof(u64) * (height + 1));
+    std::memset(lineWork.get(), 0, sizeof(u64) * (height + 1));
     const s64 h = (s64)height;
     for (u64 i = 0; i < clippedPolygonCount; ++i) {
         const s32 count = clippedCopy[i].vertexCount;
@@ -486,21 +483,17 @@ u32 SoftRasterizer::ResizeTargets(u64 w, u64 h) {
     SetRanges();
     if (ownOutput && !ownOutput->IsUsable()) return 1;
     if (IsNativeSize() || textureOwner) {
-        delete nativeTwin;
-        nativeTwin = nullptr;
+        nativeTwin.reset();
     } else if (!nativeTwin) {
         // Without the twin (no memory for it) display capture samples the scaled frame.
-        SoftRasterizer* twin = nullptr;
+        std::unique_ptr<SoftRasterizer> twin;
         try {
-            twin = new SoftRasterizer(*this);
+            twin = std::make_unique<SoftRasterizer>(*this);
         } catch (const std::bad_alloc&) {
         }
-        if (twin && !twin->IsUsable()) {
-            delete twin;
-            twin = nullptr;
-        }
-        nativeTwin = twin;
-        if (twin) twin->SelectOutputFormat(outputFormat);
+        if (twin && !twin->IsUsable()) twin.reset();
+        nativeTwin = std::move(twin);
+        if (nativeTwin) nativeTwin->SelectOutputFormat(outputFormat);
     }
     return 0;
 }

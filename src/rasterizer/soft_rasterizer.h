@@ -1,7 +1,9 @@
 #pragma once
 // The software 3D renderer: draws the clipped lists into an RGBA6665 page and per-pixel
 // attribute planes on worker threads (bands of lines), then edge marking and fog.
+#include <array>
 #include <atomic>
+#include <memory>
 
 #include "gfx3d/renderer.h"
 #include "gfx3d/texture_cache.h"
@@ -145,7 +147,7 @@ class SoftRasterizer final : public Renderer3DSimd {
     u32* ColorPage() { return static_cast<u32*>(frameOutput->GetRenderBuffer32()); }
     u64 ThreadCount() const { return threadCount; }
 
-    WorkerTask** workers = nullptr;
+    std::array<std::unique_ptr<WorkerTask>, SOFTRAST_MAX_THREADS> workers; // the first threadCount
     PostProcessRange postProcessRanges[SOFTRAST_MAX_THREADS] = {};
     RasterizerUnit units[SOFTRAST_MAX_THREADS];
     u64 threadCount = 0;
@@ -175,19 +177,19 @@ class SoftRasterizer final : public Renderer3DSimd {
     // Above 256x192 the frame is also drawn at 256x192 (on the emulation thread while the
     // workers draw the scaled one), so that what the machine reads back of the 3D picture, display
     // capture and savestates, is the console's whatever the multiplier.
-    SoftRasterizer* nativeTwin = nullptr;
+    std::unique_ptr<SoftRasterizer> nativeTwin;
     SoftRasterizer* textureOwner = nullptr; // set in a twin: its textures are bound by the owner
     const GeometryLists3D* frameLists = nullptr;
     void SetRanges();
     void BalanceBands();
-    u64* lineWork = nullptr; // height + 1 entries, the estimated drawing work per line
+    std::unique_ptr<u64[]> lineWork; // height + 1 entries, the estimated drawing work per line
     u64 lineWorkCount = 0;
     void WaitAll();
     void RunPostProcessOnAllBands();
     void SetPostProcessOptions();
     bool postProcessInDraw = false; // the drawing tasks post-process their lines too
     std::atomic<u32> drawsDone{0};
-    SoftRasterizerFrameOutput* ownOutput = nullptr;
+    std::unique_ptr<SoftRasterizerFrameOutput> ownOutput;
 };
 
 // (a + 1)(b + 1) - 1 >> 6 and the decal blend, shared by every instance.

@@ -2,8 +2,8 @@
 
 EmulationLock emulationLock;
 
-WorkerTask* WorkerTask::Create() {
-    return new WorkerTask();
+std::unique_ptr<WorkerTask> WorkerTask::Create() {
+    return std::make_unique<WorkerTask>();
 }
 
 WorkerTask::~WorkerTask() {
@@ -83,11 +83,6 @@ void WorkerTask::Shutdown() {
     condDone.notify_all();
 }
 
-void WorkerTask::Destroy() {
-    Shutdown();
-    delete this;
-}
-
 bool WorkerTask::IsStarted() {
     std::lock_guard<std::mutex> guard(lock);
     return started;
@@ -98,24 +93,19 @@ bool WorkerTask::IsBusy() {
     return workFunc != nullptr;
 }
 
-ThreadHandle* Threads_Create(ThreadFn fn, void* arg) {
-    ThreadHandle* handle = new ThreadHandle();
+std::unique_ptr<ThreadHandle> Threads_Create(ThreadFn fn, void* arg) {
+    auto handle = std::make_unique<ThreadHandle>();
     handle->thread = std::thread(fn, arg);
     handle->id = handle->thread.get_id();
     return handle;
 }
 
-void Threads_Join(ThreadHandle* handle) {
-    if (!handle) return;
-    if (handle->thread.joinable()) handle->thread.join();
-    delete handle;
+void Threads_Join(std::unique_ptr<ThreadHandle> handle) {
+    if (handle && handle->thread.joinable()) handle->thread.join();
 }
 
-ThreadCondition* Threads_NewCondition() {
-    return new ThreadCondition();
-}
-void Threads_FreeCondition(ThreadCondition* cond) {
-    delete cond;
+std::unique_ptr<ThreadCondition> Threads_NewCondition() {
+    return std::make_unique<ThreadCondition>();
 }
 void Threads_WaitCondition(ThreadCondition* cond, std::unique_lock<std::mutex>& lock) {
     cond->cond.wait(lock);

@@ -1,6 +1,7 @@
 #pragma once
 // Worker threads, thread helpers and the emulation lock.
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -9,7 +10,7 @@ using WorkerTaskFn = void* (*)(void* param);
 // A worker thread that runs one function with one argument at a time.
 class WorkerTask final {
   public:
-    static WorkerTask* Create();
+    static std::unique_ptr<WorkerTask> Create();
     // Starts the thread unless started.
     void Start();
     // Hands work to the started, idle task. Returns false (and runs nothing) when the task is not
@@ -20,13 +21,12 @@ class WorkerTask final {
     void* Finish();
     // Raises the exit flag, wakes and joins the thread; a later Start starts a new one.
     void Shutdown();
-    // Shutdown, then frees the record.
-    void Destroy();
 
     bool IsStarted();
     bool IsBusy();
 
     WorkerTask() = default;
+    // Shuts down first: work already running finishes before the record goes.
     ~WorkerTask();
     WorkerTask(const WorkerTask&) = delete;
     WorkerTask& operator=(const WorkerTask&) = delete;
@@ -53,16 +53,15 @@ struct ThreadHandle {
     std::thread::id id;
 };
 using ThreadFn = void (*)(void* arg);
-ThreadHandle* Threads_Create(ThreadFn fn, void* arg);
+std::unique_ptr<ThreadHandle> Threads_Create(ThreadFn fn, void* arg);
 // Waits for the thread to end and frees the record.
-void Threads_Join(ThreadHandle* handle);
+void Threads_Join(std::unique_ptr<ThreadHandle> handle);
 
 // Condition variables used with a std::mutex held by the caller.
 struct ThreadCondition {
     std::condition_variable cond;
 };
-ThreadCondition* Threads_NewCondition();
-void Threads_FreeCondition(ThreadCondition* cond);
+std::unique_ptr<ThreadCondition> Threads_NewCondition();
 // Waits without time limit; the caller holds `lock`.
 void Threads_WaitCondition(ThreadCondition* cond, std::unique_lock<std::mutex>& lock);
 void Threads_SignalCondition(ThreadCondition* cond);

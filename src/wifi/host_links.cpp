@@ -37,9 +37,7 @@ bool IsLoopback(u32 address) {
 
 WifiHostLink::WifiHostLink(Type t) : type(t) {}
 
-WifiHostLink::~WifiHostLink() {
-    if (task) task->Destroy();
-}
+WifiHostLink::~WifiHostLink() = default;
 
 bool WifiHostLink::IsRunning() {
     return Running();

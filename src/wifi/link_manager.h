@@ -3,6 +3,7 @@
 // adapter link over packet capture), the queue of received frames and the emulation level.
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -67,7 +68,7 @@ class WifiHostLink {
 
     Type type;
     WifiLinkManager* manager = nullptr;
-    WorkerTask* task = nullptr;
+    std::unique_ptr<WorkerTask> task;
     std::mutex lock;
     bool running = false;
     std::unique_ptr<WifiPacketBatch> batch;

@@ -33,7 +33,7 @@ void* Double(void* p) {
 }
 
 TEST(WorkerTask, RunsOnItsOwnThreadAndReturnsTheResult) {
-    WorkerTask* task = WorkerTask::Create();
+    std::unique_ptr<WorkerTask> task = WorkerTask::Create();
     task->Start();
     Gate gate;
     ASSERT_TRUE(task->Execute(WaitForGate, &gate));
@@ -53,11 +53,10 @@ TEST(WorkerTask, RunsOnItsOwnThreadAndReturnsTheResult) {
     // The result is handed out once; a second Finish has nothing outstanding.
     EXPECT_EQ(task->Finish(), nullptr);
     EXPECT_EQ(gate.entered.load(), 1);
-    task->Destroy();
 }
 
 TEST(WorkerTask, ResultOfWorkThatFinishedEarlyIsNotLost) {
-    WorkerTask* task = WorkerTask::Create();
+    std::unique_ptr<WorkerTask> task = WorkerTask::Create();
     task->Start();
     for (uintptr_t i = 1; i <= 200; i++) {
         ASSERT_TRUE(task->Execute(Double, reinterpret_cast<void*>(i)));
@@ -66,11 +65,10 @@ TEST(WorkerTask, ResultOfWorkThatFinishedEarlyIsNotLost) {
                 std::this_thread::yield(); // let it finish before asking
         ASSERT_EQ(task->Finish(), reinterpret_cast<void*>(i * 2)) << i;
     }
-    task->Destroy();
 }
 
 TEST(WorkerTask, NotStartedAndRestart) {
-    WorkerTask* task = WorkerTask::Create();
+    std::unique_ptr<WorkerTask> task = WorkerTask::Create();
     EXPECT_FALSE(task->Execute(Double, reinterpret_cast<void*>(1)));
     EXPECT_EQ(task->Finish(), nullptr);
     task->Start();
@@ -83,17 +81,16 @@ TEST(WorkerTask, NotStartedAndRestart) {
     task->Start();
     ASSERT_TRUE(task->Execute(Double, reinterpret_cast<void*>(7)));
     EXPECT_EQ(task->Finish(), reinterpret_cast<void*>(14));
-    task->Destroy();
 }
 
 TEST(WorkerTask, ShutdownWaitsForRunningWork) {
-    WorkerTask* task = WorkerTask::Create();
+    std::unique_ptr<WorkerTask> task = WorkerTask::Create();
     task->Start();
     Gate gate;
     ASSERT_TRUE(task->Execute(WaitForGate, &gate));
     while (gate.entered.load() == 0)
         std::this_thread::yield();
-    // The gate opens only well after Destroy began: a Destroy that did not wait would return
+    // The gate opens only well after the task's end began: an end that did not wait would return
     // before the work.
     std::thread opener([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -101,8 +98,8 @@ TEST(WorkerTask, ShutdownWaitsForRunningWork) {
         gate.open = true;
         gate.cv.notify_all();
     });
-    task->Destroy();
-    EXPECT_EQ(gate.returned.load(), 1) << "Destroy returned while the work was still running";
+    task.reset();
+    EXPECT_EQ(gate.returned.load(), 1) << "the task ended while the work was still running";
     opener.join();
 }
 
@@ -112,26 +109,25 @@ void CountUp(void* p) {
 
 TEST(Threads, CreateJoinConditionAndEmulationLock) {
     std::atomic<int> counter{0};
-    ThreadHandle* h = Threads_Create(CountUp, &counter);
+    std::unique_ptr<ThreadHandle> h = Threads_Create(CountUp, &counter);
     ASSERT_NE(h, nullptr);
-    Threads_Join(h);
+    Threads_Join(std::move(h));
     EXPECT_EQ(counter.load(), 1);
 
-    ThreadCondition* cond = Threads_NewCondition();
+    std::unique_ptr<ThreadCondition> cond = Threads_NewCondition();
     std::mutex m;
     bool ready = false;
     std::thread t([&] {
         std::lock_guard<std::mutex> lock(m);
         ready = true;
-        Threads_SignalCondition(cond);
+        Threads_SignalCondition(cond.get());
     });
     {
         std::unique_lock<std::mutex> lock(m);
         while (!ready)
-            Threads_WaitCondition(cond, lock);
+            Threads_WaitCondition(cond.get(), lock);
     }
     t.join();
-    Threads_FreeCondition(cond);
 
     // Re-entered by the same thread; another thread cannot take it meanwhile.
     std::lock_guard<EmulationLock> outer(emulationLock);
