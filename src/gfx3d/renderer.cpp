@@ -18,7 +18,35 @@ const Renderer3DEntry* currentEntry3D = nullptr;
 int currentCore3DIndex = 0;
 
 namespace {
-const Renderer3DEntry NONE_ENTRY = {"None", Renderer3D_None_Create, Renderer3D_ReleaseCurrent};
+// The owners behind frameOutput3D, baseRenderer3D and a current renderer other than the base one.
+// Renderer3D_DestroyGlobals ends what they hold; nothing is ended at exit, when the texture cache
+// a renderer empties and the context it uses may be gone already.
+struct RendererOwners {
+    std::unique_ptr<Gfx3DFrameOutput> frameOutput;
+    std::unique_ptr<Renderer3D> base;
+    std::unique_ptr<Renderer3D> made;
+};
+union KeptToTheEnd {
+    constexpr KeptToTheEnd() : owners() {}
+    ~KeptToTheEnd() {}
+    RendererOwners owners;
+} kept;
+std::unique_ptr<Gfx3DFrameOutput>& frameOutputOwner = kept.owners.frameOutput;
+std::unique_ptr<Renderer3D>& baseRendererOwner = kept.owners.base;
+std::unique_ptr<Renderer3D>& madeRenderer = kept.owners.made;
+
+std::unique_ptr<Renderer3D> NoneCreate() {
+    return nullptr;
+}
+
+// Calls the current entry's end. A renderer the end left alone (OpenGL when its context cannot be
+// entered) stays where it is: its objects belong to a context that may be gone.
+void EndCurrentEntry() {
+    if (currentEntry3D && currentEntry3D->destroy) currentEntry3D->destroy();
+    if (madeRenderer) (void)madeRenderer.release();
+}
+
+const Renderer3DEntry NONE_ENTRY = {"None", NoneCreate, Renderer3D_ReleaseCurrent};
 // The software and OpenGL renderers lie above: they set their entries' makers
 // (Renderer3D_SetEntryMaker); until then an entry cannot create a renderer.
 Renderer3DEntry OPENGL_32_ENTRY = {"OpenGL 3.2", nullptr, Renderer3D_ReleaseCurrent};
@@ -264,7 +292,7 @@ u32 Renderer3D::LoadFramebuffer(u32* source, bool nativeRgba8888) {
     return frameOutput->LoadFramebuffer(source, nativeRgba8888);
 }
 
-void Renderer3D_SetEntryMaker(int index, Renderer3D* (*create)(), void (*destroy)()) {
+void Renderer3D_SetEntryMaker(int index, std::unique_ptr<Renderer3D> (*create)(), void (*destroy)()) {
     Renderer3DEntry* entry = index == RENDERER3D_SOFT         ? &SOFT_ENTRY
                              : index == RENDERER3D_OPENGL_32  ? &OPENGL_32_ENTRY
                              : index == RENDERER3D_OPENGL_OLD ? &OPENGL_OLD_ENTRY
@@ -275,8 +303,14 @@ void Renderer3D_SetEntryMaker(int index, Renderer3D* (*create)(), void (*destroy
 }
 
 Renderer3D* Renderer3D_CreateGlobals() {
-    if (!frameOutput3D) frameOutput3D = new Gfx3DFrameOutput();
-    if (!baseRenderer3D) baseRenderer3D = new Renderer3D();
+    if (!frameOutput3D) {
+        frameOutputOwner = std::make_unique<Gfx3DFrameOutput>();
+        frameOutput3D = frameOutputOwner.get();
+    }
+    if (!baseRenderer3D) {
+        baseRendererOwner = std::make_unique<Renderer3D>();
+        baseRenderer3D = baseRendererOwner.get();
+    }
     if (!currentRenderer3D) {
         currentEntry3D = core3DList[RENDERER3D_NONE];
         currentCore3DIndex = RENDERER3D_NONE;
@@ -286,26 +320,21 @@ Renderer3D* Renderer3D_CreateGlobals() {
 }
 
 void Renderer3D_DestroyGlobals() {
-    if (currentEntry3D && currentEntry3D->destroy) currentEntry3D->destroy();
-    delete baseRenderer3D;
+    EndCurrentEntry();
+    baseRendererOwner.reset();
     baseRenderer3D = nullptr;
-    delete frameOutput3D;
+    frameOutputOwner.reset();
     frameOutput3D = nullptr;
     SetCurrent(nullptr);
     currentEntry3D = nullptr;
     currentCore3DIndex = 0;
 }
 
-Renderer3D* Renderer3D_None_Create() {
-    baseRenderer3D->Reset();
-    return baseRenderer3D;
-}
-
 void Renderer3D_ReleaseCurrent() {
     if (currentRenderer3D && currentRenderer3D != baseRenderer3D) {
-        Renderer3D* old = currentRenderer3D;
+        std::unique_ptr<Renderer3D> old = std::move(madeRenderer);
         SetCurrent(baseRenderer3D);
-        delete old;
+        old.reset();
         if (frameOutput3D) frameOutput3D->renderer = baseRenderer3D;
     }
 }
@@ -320,23 +349,26 @@ bool Renderer3D_Switch(int index) {
     }
     const bool started = currentRenderer3D->renderStarted;
     currentRenderer3D->WaitForFrame();
-    if (currentEntry3D && currentEntry3D->destroy) currentEntry3D->destroy();
+    EndCurrentEntry();
     currentCore3DIndex = RENDERER3D_NONE;
     currentEntry3D = core3DList[RENDERER3D_NONE];
     SetCurrent(baseRenderer3D);
     baseRenderer3D->renderStarted = started;
 
-    Renderer3D* created = entry.create();
+    if (&entry == &NONE_ENTRY) {
+        baseRenderer3D->Reset();
+        return true;
+    }
+    std::unique_ptr<Renderer3D> created = entry.create();
     if (!created) {
         std::printf("3D renderer \"%s\" could not be created; 3D rendering is disabled.\n", entry.name);
         return false;
     }
-    if (created == baseRenderer3D) return true;
     created->SelectOutputFormat(gpuCore ? gpuCore->outputFormat : PIXEL_FORMAT_RGBA6665);
     const u32 err = created->ResizeTargets(gpuCore ? gpuCore->render3DWidth : GPU_SCREEN_WIDTH,
                                            gpuCore ? gpuCore->render3DHeight : GPU_SCREEN_HEIGHT);
     if (err != 0) {
-        delete created;
+        created.reset();
         std::printf("GPU: 3D framebuffer resize error. 3D rendering will be disabled for this renderer. "
                     "(Error code = "
                     "%d)\n",
@@ -345,8 +377,9 @@ bool Renderer3D_Switch(int index) {
     }
     currentEntry3D = &entry;
     currentCore3DIndex = index;
-    SetCurrent(created);
-    created->renderStarted = baseRenderer3D->renderStarted;
+    madeRenderer = std::move(created);
+    SetCurrent(madeRenderer.get());
+    madeRenderer->renderStarted = baseRenderer3D->renderStarted;
     return true;
 }
 

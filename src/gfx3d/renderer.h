@@ -1,6 +1,8 @@
 #pragma once
 // The renderer interface: the "None" renderer as the base class and skeleton of every concrete
 // renderer, the selectable renderer list, and the switch between renderers.
+#include <memory>
+
 #include "filters/filter_surface.h"
 #include "gfx3d/frame_output.h"
 #include "gfx3d/geometry_lists.h"
@@ -118,9 +120,11 @@ class Renderer3DSimd : public Renderer3D {
     u32 ResizeTargets(u64 w, u64 h) override;
 };
 
+// create gives the new renderer (null when it cannot be made); the "None" entry's gives null too,
+// as its renderer, the base one, is always there.
 struct Renderer3DEntry {
     const char* name;
-    Renderer3D* (*create)();
+    std::unique_ptr<Renderer3D> (*create)();
     void (*destroy)();
 };
 
@@ -138,11 +142,10 @@ extern int currentCore3DIndex;
 
 Renderer3D* Renderer3D_CreateGlobals();
 // Set from above: how list entry index makes and ends its renderer (the software and OpenGL ones).
-void Renderer3D_SetEntryMaker(int index, Renderer3D* (*create)(), void (*destroy)());
+void Renderer3D_SetEntryMaker(int index, std::unique_ptr<Renderer3D> (*create)(), void (*destroy)());
 void Renderer3D_DestroyGlobals();
 // Index 0..3 of core3DList; anything else fails without touching the current renderer.
 bool Renderer3D_Switch(int index);
-Renderer3D* Renderer3D_None_Create();
 void Renderer3D_ReleaseCurrent();
 
 // Completes a frame in flight: wait, flush with the outputs wanted, clear renderStarted.

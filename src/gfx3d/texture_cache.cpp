@@ -158,36 +158,39 @@ CachedTexture* TextureCacheMap_Find(u32 textureParam, u32 paletteBase) {
     return t;
 }
 
-void TextureCacheMap_Add(CachedTexture* entry) {
-    auto& slot = textureCache.entries[entry->key];
-    if (slot && slot != entry) {
-        // A replaced entry would otherwise be owned twice by the list.
-        textureCache.list.erase(std::remove(textureCache.list.begin(), textureCache.list.end(), slot),
-                                textureCache.list.end());
-        textureCache.totalSize -= slot->cacheSize;
-        delete slot;
+CachedTexture* TextureCacheMap_Add(std::unique_ptr<CachedTexture> entry) {
+    CachedTexture* const added = entry.get();
+    auto& slot = textureCache.entries[added->key];
+    if (slot) {
+        // The replaced entry leaves the list, which owns it, too.
+        const CachedTexture* const old = slot;
+        textureCache.totalSize -= old->cacheSize;
+        std::erase_if(textureCache.list,
+                      [old](const std::unique_ptr<CachedTexture>& t) { return t.get() == old; });
     }
-    slot = entry;
-    textureCache.list.push_back(entry);
-    textureCache.totalSize += entry->cacheSize;
+    slot = added;
+    textureCache.list.push_back(std::move(entry));
+    textureCache.totalSize += added->cacheSize;
+    return added;
 }
 
 void TextureCacheMap_EvictAndAge() {
     TextureCacheMap& c = textureCache;
     if (c.totalSize > c.sizeLimit) {
-        std::stable_sort(c.list.begin(), c.list.end(), [](const CachedTexture* a, const CachedTexture* b) {
-            if (a->age != b->age) return a->age < b->age;
-            return a->ageTieBreak > b->ageTieBreak;
-        });
+        std::stable_sort(
+            c.list.begin(), c.list.end(),
+            [](const std::unique_ptr<CachedTexture>& a, const std::unique_ptr<CachedTexture>& b) {
+                if (a->age != b->age) return a->age < b->age;
+                return a->ageTieBreak > b->ageTieBreak;
+            });
         while (c.totalSize > c.sizeLimit / 2 && !c.entries.empty()) {
-            CachedTexture* oldest = c.list.back();
+            const std::unique_ptr<CachedTexture> oldest = std::move(c.list.back());
             c.list.pop_back();
             c.entries.erase(oldest->key);
             c.totalSize -= oldest->cacheSize;
-            delete oldest;
         }
     }
-    for (CachedTexture* t : c.list)
+    for (const std::unique_ptr<CachedTexture>& t : c.list)
         t->age += 1;
 }
 
@@ -212,8 +215,6 @@ void TextureCacheMap_ScanVram() {
 
 void TextureCacheMap_Reset() {
     TextureCacheMap& c = textureCache;
-    for (CachedTexture* t : c.list)
-        delete t;
     c.list.clear();
     c.entries.clear();
     c.totalSize = 0;
@@ -222,13 +223,7 @@ void TextureCacheMap_Reset() {
     c.scannedGeneration = textureVramGeneration;
 }
 
-u64 TextureCacheMap_Remove(CachedTexture* entry) {
-    textureCache.entries.erase(entry->key);
-    textureCache.totalSize -= entry->cacheSize;
-    return entry->cacheSize;
-}
-
 void TextureCacheMap_InvalidateAll() {
-    for (CachedTexture* t : textureCache.list)
+    for (const std::unique_ptr<CachedTexture>& t : textureCache.list)
         t->isUnpackNeeded = 1;
 }

@@ -3,6 +3,7 @@
 // the VRAM texture slots per (TEXIMAGE_PARAM, PLTT_BASE) pair, re-checked lazily after the slot
 // mapping changes and evicted by age beyond a size budget.
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "types.h"
@@ -91,7 +92,7 @@ class RendererTexture : public CachedTexture {
 
 struct TextureCacheMap {
     std::map<u64, CachedTexture*> entries;
-    std::vector<CachedTexture*> list;
+    std::vector<std::unique_ptr<CachedTexture>> list; // the owners, in the order of adding (or of age)
     u64 totalSize = 0;
     u64 sizeLimit = TEXTURE_CACHE_SIZE_LIMIT;
     u8 paletteSnapshot[PALETTE_SPACE_SIZE] = {};
@@ -101,11 +102,11 @@ extern TextureCacheMap textureCache;
 
 void TextureCacheMap_Init();
 CachedTexture* TextureCacheMap_Find(u32 textureParam, u32 paletteBase);
-void TextureCacheMap_Add(CachedTexture* entry);
+// Takes the entry (one with the same key goes) and gives it back as a view.
+CachedTexture* TextureCacheMap_Add(std::unique_ptr<CachedTexture> entry);
 void TextureCacheMap_EvictAndAge();
 void TextureCacheMap_ScanVram();
 void TextureCacheMap_Reset();
-u64 TextureCacheMap_Remove(CachedTexture* entry);
 void TextureCacheMap_InvalidateAll();
 
 // Texture decoding into RGBA8888 and RGBA6665 (width x height words).

@@ -115,7 +115,7 @@ void LogFailure(u32 versionWord, u32 e, const ContextStrings& s) {
             name, s);
 }
 
-Renderer3D* Create(Kind kind, const char* earlyName) {
+std::unique_ptr<Renderer3D> Create(Kind kind, const char* earlyName) {
     ContextStrings s;
     if (!OpenContext(earlyName, kind == Kind::Core32 ? GL_PROFILE_CORE_32 : GL_PROFILE_COMPATIBILITY, s))
         return nullptr;
@@ -137,9 +137,9 @@ Renderer3D* Create(Kind kind, const char* earlyName) {
         ENDGL();
         return nullptr;
     }
-    GLRenderer* r = nullptr;
+    std::unique_ptr<GLRenderer> r;
     try {
-        r = new GLRenderer(word);
+        r = std::make_unique<GLRenderer>(word);
     } catch (const std::bad_alloc&) {
         LogWithContext("Renderer did not initialize. Disabling 3D renderer.\n", earlyName, s);
         ENDGL();
@@ -148,7 +148,7 @@ Renderer3D* Create(Kind kind, const char* earlyName) {
     const u32 e = r->DetectFeatures();
     if (e != OPENGL_ERROR_NONE) {
         LogFailure(word, e, s);
-        delete r;
+        r.reset();
         ENDGL();
         return nullptr;
     }
@@ -162,16 +162,16 @@ Renderer3D* Create(Kind kind, const char* earlyName) {
 }
 } // namespace
 
-Renderer3D* OpenGL_Create32() {
+std::unique_ptr<Renderer3D> OpenGL_Create32() {
     return Create(Kind::Core32, "OpenGL 3.2 (forced)");
 }
 
-Renderer3D* OpenGL_CreateAuto() {
+std::unique_ptr<Renderer3D> OpenGL_CreateAuto() {
     return Create(Kind::Legacy, "OpenGL (auto)");
 }
 
-Renderer3D* OpenGL_CreateGeneric() {
-    if (Renderer3D* r = Create(Kind::Core32, "OpenGL (auto)")) return r;
+std::unique_ptr<Renderer3D> OpenGL_CreateGeneric() {
+    if (std::unique_ptr<Renderer3D> r = Create(Kind::Core32, "OpenGL (auto)")) return r;
     return Create(Kind::Legacy, "OpenGL (auto)");
 }
 

@@ -35,10 +35,9 @@ VL_FORCEINLINE void ColorWrites(bool on) {
 
 GLTexture* GLRenderer::FetchPolygonTexture(const Polygon3D& p) {
     auto* t = static_cast<GLTexture*>(TextureCacheMap_Find(p.textureParameters, p.texturePalette));
-    if (!t) {
-        t = new GLTexture(p.textureParameters, p.texturePalette);
-        TextureCacheMap_Add(t);
-    }
+    if (!t)
+        t = static_cast<GLTexture*>(
+            TextureCacheMap_Add(std::make_unique<GLTexture>(p.textureParameters, p.texturePalette)));
     t->isEnabled = (t->format != 0 && textureEnabled && t->IsUsable()) ? 1 : 0;
     if (t->isUnpackNeeded && t->isEnabled) {
         const u64 factor = (textureScalingFactor == 2 || textureScalingFactor == 4) && upscaleBuffer

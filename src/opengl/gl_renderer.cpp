@@ -92,15 +92,13 @@ GLRenderer::~GLRenderer() {
         }
         if (quadVao) gl.DeleteVertexArrays(1, &quadVao);
         if (quadBuffer) gl.DeleteBuffers(1, &quadBuffer);
-        delete glOutput;
-        glOutput = nullptr;
+        glOutput.reset();
         gl.Finish();
         ENDGL();
     } else {
         // Without the context the GL objects die with it; the memory is ours to free.
         TextureCacheMap_Reset();
-        delete glOutput;
-        glOutput = nullptr;
+        glOutput.reset();
     }
     frameOutput = frameOutput3D;
     FreeAligned(textureWork);
@@ -180,14 +178,13 @@ u32 GLRenderer::DetectFeatures() {
         CreateMsaaTarget(OpenGL_ClampSampleCount(requestedSamples, (u32)caps.maxSamples));
     multisamplingActive = fboMsaa != 0;
 
-    glOutput = new GLFrameOutput(*this, width, height);
+    glOutput = std::make_unique<GLFrameOutput>(*this, width, height);
     if (!glOutput->IsUsable()) {
-        delete glOutput;
-        glOutput = nullptr;
+        glOutput.reset();
         GL_LOG("OpenGL: Could not allocate the frame output.\n");
         return OPENGL_ERROR_MINIMUM_FEATURES;
     }
-    frameOutput = glOutput;
+    frameOutput = glOutput.get();
     glOutput->renderer = this;
     return OPENGL_ERROR_NONE;
 }

@@ -5,6 +5,7 @@
 // whose extra attachments carry polygon IDs, fog flags and facing for edge marking and fog, and
 // are read back through pixel pack buffers into the frame output.
 #include <map>
+#include <memory>
 
 #include "gfx3d/renderer.h"
 #include "gfx3d/texture_cache.h"
@@ -241,13 +242,13 @@ class GLRenderer final : public Renderer3DSimd {
     void UploadLookupTables(const Gfx3DRenderState& state, bool toonNeeded);
     bool geometryProgramsBuiltWithSmoothing = false, geometryProgramsBuiltWithDepth = true,
          geometryProgramsBuiltWithFacing = false;
-    GLFrameOutput* glOutput = nullptr;
+    std::unique_ptr<GLFrameOutput> glOutput;
 };
 
 // Entries of the renderer list.
-Renderer3D* OpenGL_Create32();
-Renderer3D* OpenGL_CreateAuto();
-Renderer3D* OpenGL_CreateGeneric();
+std::unique_ptr<Renderer3D> OpenGL_Create32();
+std::unique_ptr<Renderer3D> OpenGL_CreateAuto();
+std::unique_ptr<Renderer3D> OpenGL_CreateGeneric();
 void OpenGL_Destroy();
 // Makes these entries the makers of "OpenGL 3.2" and "OpenGL Old" in the renderer list.
 void OpenGL_Install();

@@ -502,17 +502,14 @@ void SoftRasterizer_Install() {
     Renderer3D_SetEntryMaker(RENDERER3D_SOFT, SoftRasterizer_Create, SoftRasterizer_Destroy);
 }
 
-Renderer3D* SoftRasterizer_Create() {
-    SoftRasterizer* r = nullptr;
+std::unique_ptr<Renderer3D> SoftRasterizer_Create() {
+    std::unique_ptr<SoftRasterizer> r;
     try {
-        r = new SoftRasterizer();
+        r = std::make_unique<SoftRasterizer>();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    if (!r->IsUsable()) {
-        delete r;
-        return nullptr;
-    }
+    if (!r->IsUsable()) return nullptr;
     return r;
 }
 

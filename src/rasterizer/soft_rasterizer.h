@@ -197,7 +197,7 @@ extern u8 modulateTable[64][64];
 extern u8 decalTable[32][64][64];
 void SoftRasterizer_BuildShadingTables();
 
-Renderer3D* SoftRasterizer_Create();
+std::unique_ptr<Renderer3D> SoftRasterizer_Create();
 // Makes the software rasterizer the maker of its entry in the renderer list.
 void SoftRasterizer_Install();
 void SoftRasterizer_Destroy();

@@ -99,10 +99,9 @@ void SoftRasterizer::BindTextures() {
         const Polygon3D& p = polygons[clippedCopy[i].polygonIndex];
         auto* t =
             static_cast<SoftRasterizerTexture*>(TextureCacheMap_Find(p.textureParameters, p.texturePalette));
-        if (!t) {
-            t = new SoftRasterizerTexture(p.textureParameters, p.texturePalette);
-            TextureCacheMap_Add(t);
-        }
+        if (!t)
+            t = static_cast<SoftRasterizerTexture*>(TextureCacheMap_Add(
+                std::make_unique<SoftRasterizerTexture>(p.textureParameters, p.texturePalette)));
         t->isEnabled = (t->format != 0 && textureEnabled && t->IsUsable() && t->IsSamplable()) ? 1 : 0;
         if (t->isUnpackNeeded && t->isEnabled) {
             t->SetDeposterize(textureDeposterize);

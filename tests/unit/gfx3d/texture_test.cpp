@@ -124,8 +124,7 @@ TEST_F(TextureTest, RenderScansTheCacheOnceAfterARemap) {
 
 TEST_F(TextureTest, CacheFindRevalidateAndEviction) {
     WriteLE16(Texels(), 0, 0x801F);
-    auto* t = new CachedTexture(7u << 26, 0);
-    TextureCacheMap_Add(t);
+    CachedTexture* t = TextureCacheMap_Add(std::make_unique<CachedTexture>(7u << 26, 0));
     t->isUnpackNeeded = 0;
     EXPECT_EQ(TextureCacheMap_Find(7u << 26 | 0xF0000, 0), t);
     // A remap that leaves the bytes alone does not ask for a new decode.
@@ -144,10 +143,8 @@ TEST_F(TextureTest, CacheFindRevalidateAndEviction) {
 
     // Exactly at the limit nothing goes; one byte more evicts down to half.
     textureCache.sizeLimit = t->cacheSize * 3;
-    auto* t2 = new CachedTexture(7u << 26 | 1, 0);
-    auto* t3 = new CachedTexture(7u << 26 | 2, 0);
-    TextureCacheMap_Add(t2);
-    TextureCacheMap_Add(t3);
+    TextureCacheMap_Add(std::make_unique<CachedTexture>(7u << 26 | 1, 0));
+    CachedTexture* t3 = TextureCacheMap_Add(std::make_unique<CachedTexture>(7u << 26 | 2, 0));
     TextureCacheMap_EvictAndAge();
     EXPECT_EQ(textureCache.entries.size(), 3u);
     textureCache.sizeLimit -= 1;
