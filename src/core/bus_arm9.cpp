@@ -64,11 +64,10 @@ template <int W> void Write(u32 addr, u32 val) {
         u32 o;
         if (!Vram_TranslateArm9(a, o)) return;
         Store<W>(mmu.vram, o, val);
-        Jit_ClearPage(ARMCPU_ARM9, a, W);
+        Jit_ClearVram(o, W);
         return;
     }
     TableWrite<ARMCPU_ARM9, W>(a, val);
-    Jit_ClearPage(ARMCPU_ARM9, a, W);
 }
 } // namespace
 

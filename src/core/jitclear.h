@@ -1,11 +1,11 @@
 #pragma once
 // Where the memory map tells the recompiler that code may have changed. The recompiler keeps
 // one entry per emulated halfword of the memories it compiles (main RAM, the ITCM, shared WRAM,
-// the ARM7's WRAM) and one byte per 256 bytes of each, set while an entry there is stored or a
-// compiled block covers those bytes. A write into a marked chunk goes to the recompiler, which
-// drops every block whose range covers the written bytes, so a stale block is never run. The
-// recompiler publishes its tables here while it is enabled; with the interpreter they stay null
-// and a write costs one test.
+// the ARM7's WRAM, VRAM, the wireless RAM, both BIOS images) and one byte per 256 bytes of each,
+// set while an entry there is stored or a compiled block covers those bytes. A write into a marked chunk goes
+// to the recompiler, which drops every block whose range covers the written bytes, so a stale block is never
+// run. The recompiler publishes its tables here while it is enabled; with the interpreter they stay null and
+// a write costs one test.
 #include "types.h"
 
 enum JitCodeRegion : u32 {
@@ -13,7 +13,11 @@ enum JitCodeRegion : u32 {
     JIT_CODE_ITCM = 1,     // by addr & 0x7FFF
     JIT_CODE_SHARED_WRAM = 2,
     JIT_CODE_ARM7_WRAM = 3,
-    JIT_CODE_REGIONS = 4,
+    JIT_CODE_VRAM = 4,     // by offset in the banks' store (whichever view wrote it)
+    JIT_CODE_WIRELESS = 5, // by offset in the wireless RAM
+    JIT_CODE_BIOS9 = 6,    // never written; cleared by the reset alone
+    JIT_CODE_BIOS7 = 7,
+    JIT_CODE_REGIONS = 8,
 };
 
 struct JitBlockTableView {
@@ -30,10 +34,13 @@ struct JitBlockTableView {
     const u8* itcmCode = nullptr;
     const u8* sharedWramCode = nullptr;
     const u8* arm7WramCode = nullptr;
+    const u8* vramCode = nullptr;
+    const u8* wirelessCode = nullptr;
     // The recompiler's handling of a write of width bytes at offset of a marked chunk.
     void (*codeWritten)(u32 region, u32 offset, u32 width) = nullptr;
-    // Per processor, per 16 KB page of address bits 14-27: a table of 8192 entries or null.
-    void** const* pages[2] = {nullptr, nullptr};
+    // Called when the banks' mapping to the processors' code addresses changed: the blocks
+    // compiled from VRAM were found by the old mapping.
+    void (*vramRemapped)() = nullptr;
 };
 extern JitBlockTableView jitBlocks;
 
@@ -64,14 +71,28 @@ VL_FORCEINLINE void Jit_ClearWram(u32 region, u32 offset, u32 width) {
     if (VL_UNLIKELY(code[offset >> 8] != 0)) jitBlocks.codeWritten(region, offset, width);
 }
 
-// Any other RAM-like region, through the processor's page table; a page without a table is
-// skipped.
-VL_FORCEINLINE void Jit_ClearPage(int cpu, u32 addr, u32 width) {
-    void** const* pt = jitBlocks.pages[cpu];
-    if (VL_LIKELY(pt == nullptr)) return;
-    void** page = pt[(addr & 0x0FFFFFFF) >> 14];
-    if (page == nullptr) return;
-    const u32 i = (addr & 0x3FFF) >> 1;
-    page[i] = nullptr;
-    if (width == 4 && i + 1 < 0x2000) page[i + 1] = nullptr;
+// VRAM by its offset in the banks' store.
+VL_FORCEINLINE void Jit_ClearVram(u32 offset, u32 width) {
+    const u8* code = jitBlocks.vramCode;
+    if (VL_LIKELY(code == nullptr)) return;
+    if (VL_UNLIKELY(code[offset >> 8] != 0)) jitBlocks.codeWritten(JIT_CODE_VRAM, offset, width);
+}
+
+// The wireless RAM by its offset (0-0x1FFF).
+VL_FORCEINLINE void Jit_ClearWireless(u32 offset, u32 width) {
+    const u8* code = jitBlocks.wirelessCode;
+    if (VL_LIKELY(code == nullptr)) return;
+    if (VL_UNLIKELY(code[offset >> 8] != 0)) jitBlocks.codeWritten(JIT_CODE_WIRELESS, offset, width);
+}
+
+// A write of bytes at offset of VRAM or the wireless RAM that may span chunks (a captured line,
+// a transmitted frame, a script's write).
+inline void Jit_ClearSpan(u32 region, u32 offset, u32 bytes) {
+    const u8* code = region == JIT_CODE_VRAM ? jitBlocks.vramCode : jitBlocks.wirelessCode;
+    if (VL_LIKELY(code == nullptr)) return;
+    for (u32 at = offset, end = offset + bytes; at < end;) {
+        const u32 next = (at | 0xFF) + 1 < end ? (at | 0xFF) + 1 : end;
+        if (VL_UNLIKELY(code[at >> 8] != 0)) jitBlocks.codeWritten(region, at, next - at);
+        at = next;
+    }
 }

@@ -2,6 +2,7 @@
 #include "core/vram.h"
 #include <cstring>
 #include "core/MMU.h"
+#include "core/jitclear.h"
 
 u32 textureVramGeneration = 0;
 
@@ -210,6 +211,9 @@ void Vram_WriteBankControl(u32 index, u8 value) {
     if (index > 9) return;
     u8* before[10];
     std::memcpy(before, mmu.texPaletteSlots, sizeof mmu.texPaletteSlots);
+    u8 codeMaps[sizeof mmu.lcdcPageMap + sizeof mmu.arm7VramMap];
+    std::memcpy(codeMaps, mmu.lcdcPageMap, sizeof mmu.lcdcPageMap);
+    std::memcpy(codeMaps + sizeof mmu.lcdcPageMap, mmu.arm7VramMap, sizeof mmu.arm7VramMap);
     std::memcpy(before + 6, mmu.textureSlots, sizeof mmu.textureSlots);
 
     Vram_UnmapAll();
@@ -224,6 +228,11 @@ void Vram_WriteBankControl(u32 index, u8 value) {
         textureVramGeneration += 1;
     }
     MirrorEngineMaps();
+    // Code runs from VRAM through the LCDC view and the ARM7's view only.
+    if (jitBlocks.vramRemapped != nullptr &&
+        (std::memcmp(codeMaps, mmu.lcdcPageMap, sizeof mmu.lcdcPageMap) != 0 ||
+         std::memcmp(codeMaps + sizeof mmu.lcdcPageMap, mmu.arm7VramMap, sizeof mmu.arm7VramMap) != 0))
+        jitBlocks.vramRemapped();
 }
 
 void Vram_RebuildFromRegisters() {

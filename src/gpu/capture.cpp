@@ -1,5 +1,6 @@
 // Display capture, the main-memory display FIFO and the scaled VRAM lines.
 #include "core/MMU.h"
+#include "core/jitclear.h"
 #include "gpu/display_fifo.h"
 #include "gpu/capture_blend.h"
 #include "gpu/color_tables.h"
@@ -351,6 +352,7 @@ void GpuCore::CaptureLine(u32 line) {
     }
     u8* dst = mmu.vram + bank * VRAM_BANK_SIZE_ABCD + writeAt;
     std::memcpy(dst, out, width * 2);
+    Jit_ClearSpan(JIT_CODE_VRAM, bank * VRAM_BANK_SIZE_ABCD + writeAt, width * 2);
     u8* snapshot = e.captureSnapshot[bank].data() + writeAt;
     if (width == 256)
         CopyBlock512(snapshot, dst);

@@ -78,7 +78,10 @@ int VramReadWord(lua_State* L) {
 int VramWriteWord(lua_State* L) {
     const u32 offset = (u32)luaL_checkinteger(L, 1);
     const u16 v = (u16)luaL_checkinteger(L, 2);
-    if (offset <= VRAM_STORE_SIZE - 2) std::memcpy(mmu.vram + offset, &v, 2);
+    if (offset <= VRAM_STORE_SIZE - 2) {
+        std::memcpy(mmu.vram + offset, &v, 2);
+        Jit_ClearSpan(JIT_CODE_VRAM, offset, 2);
+    }
     return 0;
 }
 

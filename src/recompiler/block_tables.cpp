@@ -14,6 +14,7 @@
 #include "recompiler/dispatch.h"
 #include "recompiler/jit.h"
 #include "recompiler/runtime.h"
+#include "wifi/link_manager.h"
 
 u8 JitCompileCounters[4 * 1024 * 1024];
 
@@ -23,6 +24,11 @@ void* itcmTable[0x4000];
 void* sharedWramTable[0x4000];
 void* arm7WramTable[0x8000];
 u8 mainRamCodeMap[0x10000];
+void* vramTable[sizeof(MmuState::vram) / 2];
+void* wirelessTable[0x1000];
+void* bios9Table[0x4000];
+void* bios7Table[0x2000];
+bool wirelessPublished = false;
 } // namespace jit_detail
 
 size_t jitCodeBytes = 0;
@@ -33,6 +39,10 @@ namespace {
 u8 itcmCodeMap[0x80];
 u8 sharedWramCodeMap[0x80];
 u8 arm7WramCodeMap[0x100];
+u8 vramCodeMap[sizeof(MmuState::vram) / 256];
+u8 wirelessCodeMap[0x20];
+u8 bios9CodeMap[0x80];
+u8 bios7CodeMap[0x40];
 
 struct Region {
     void** table;
@@ -44,6 +54,10 @@ const Region REGIONS[JIT_CODE_REGIONS] = {
     {jit_detail::itcmTable, itcmCodeMap, 0x4000},
     {jit_detail::sharedWramTable, sharedWramCodeMap, 0x4000},
     {jit_detail::arm7WramTable, arm7WramCodeMap, 0x8000},
+    {jit_detail::vramTable, vramCodeMap, sizeof(MmuState::vram) / 2},
+    {jit_detail::wirelessTable, wirelessCodeMap, 0x1000},
+    {jit_detail::bios9Table, bios9CodeMap, 0x4000},
+    {jit_detail::bios7Table, bios7CodeMap, 0x2000},
 };
 
 constexpr u32 ChunkKey(u32 region, u32 chunk) {
@@ -159,6 +173,26 @@ void Jit_CodeWritten(u32 region, u32 offset, u32 width) {
     if (dropped) jitWindow.budget = 0;
 }
 
+void Jit_VramRemapped() {
+    // Every VRAM block goes: it was compiled at the address the old mapping gave its bytes.
+    bool dropped = false;
+    for (u32 key : liveChunks) {
+        if ((key >> 24) != JIT_CODE_VRAM) continue;
+        const u32 chunk = key & 0xFFFFFF;
+        for (u32 i = chunk * 128; i < chunk * 128 + 128; ++i)
+            dropped |= EmptyEntry(&jit_detail::vramTable[i]);
+        if (auto it = covering.find(key); it != covering.end()) {
+            for (JitBlock* b : it->second)
+                if (!b->dropped) {
+                    Unlink(b);
+                    dropped = true;
+                }
+            it->second.clear();
+        }
+    }
+    if (dropped) jitWindow.budget = 0;
+}
+
 namespace {
 void Link(JitBlockFn* cell, JitBlock* b) {
     *cell = b->code;
@@ -252,5 +286,9 @@ void Jit_Reset(bool enable, bool quiet) {
     jitBlocks.itcmCode = enable ? itcmCodeMap : nullptr;
     jitBlocks.sharedWramCode = enable ? sharedWramCodeMap : nullptr;
     jitBlocks.arm7WramCode = enable ? arm7WramCodeMap : nullptr;
+    jitBlocks.vramCode = enable ? vramCodeMap : nullptr;
+    jitBlocks.wirelessCode = enable ? wirelessCodeMap : nullptr;
     jitBlocks.codeWritten = &Jit_CodeWritten;
+    jitBlocks.vramRemapped = enable ? &Jit_VramRemapped : nullptr;
+    wirelessPublished = wifiLinkManager != nullptr;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // Where compiled blocks are found: one entry per guest halfword of every memory whose mapping
 // to addresses the memory writers clear by (main RAM by its masked offset, the ITCM, shared
-// WRAM and the ARM7's WRAM by their physical offsets). Code elsewhere (VRAM, the BIOS, IO) is
-// interpreted one instruction per dispatch and never cached, since its mapping moves under
-// VRAMCNT and its writers could not clear a block by the address it was compiled at.
+// WRAM and the ARM7's WRAM by their physical offsets, VRAM by its offset in the banks' store,
+// the wireless RAM by its offset, the BIOS images). VRAM code is looked up only through the
+// ARM9's LCDC view and the ARM7's own view, the wireless RAM only at its first window while the
+// unit is powered, each BIOS at its base alone; code elsewhere (IO, mirrors, the engines' VRAM
+// views) is interpreted one instruction per dispatch and never cached.
 #include "core/MMU.h"
 #include "core/wram_arm7.h"
+#include "core/spi.h"
 #include "cpu/armcpu.h"
 #include "types.h"
 
@@ -46,6 +49,11 @@ extern void* itcmTable[0x4000];
 extern void* sharedWramTable[0x4000];
 extern void* arm7WramTable[0x8000];
 extern u8 mainRamCodeMap[0x10000]; // jitBlocks.mainRamCode
+extern void* vramTable[sizeof(MmuState::vram) / 2];
+extern void* wirelessTable[0x1000];
+extern void* bios9Table[0x4000];
+extern void* bios7Table[0x2000];
+extern bool wirelessPublished; // the wireless unit exists (its window reads its RAM)
 
 } // namespace jit_detail
 
@@ -65,12 +73,28 @@ template <int P> VL_FORCEINLINE void** Jit_SlotOf(u32 addr) {
             const u32 o = Arm9SharedWramOffset(addr, mapped);
             return mapped ? &sharedWramTable[o >> 1] : nullptr;
         }
+        if (addr - 0x06800000u < 0xA4000u) {
+            const u8 page = mmu.lcdcPageMap[(addr >> 14) & 0x3F];
+            if (page == VRAM_PAGE_BLANK) return nullptr;
+            return &vramTable[(page * VRAM_PAGE_SIZE + (addr & 0x3FFF)) >> 1];
+        }
+        if (addr >= 0xFFFF0000u && addr < 0xFFFF8000u) return &bios9Table[(addr & 0x7FFF) >> 1];
     } else {
         if ((addr >> 24) == 3) {
             u32 o;
             const u8* base = Arm7WramAt(addr, o);
             return base == mmu.arm7Wram ? &arm7WramTable[o >> 1] : &sharedWramTable[o >> 1];
         }
+        if (addr < 0x4000) return &bios7Table[addr >> 1];
+        if (addr - 0x06000000u < 0x40000u) {
+            const u8 page = mmu.arm7VramMap[(addr >> 17) & 1];
+            if (page == VRAM_PAGE_BLANK) return nullptr;
+            return &vramTable[(page * VRAM_PAGE_SIZE + (addr & 0x1FFFF)) >> 1];
+        }
+        // Unpowered, the window reads 0 and takes no writes: its code is not the RAM's.
+        if (addr - 0x04804000u < 0x2000u)
+            return wirelessPublished && spi.power.wirelessEnable ? &wirelessTable[(addr & 0x1FFF) >> 1]
+                                                                 : nullptr;
     }
     return nullptr;
 }
@@ -85,6 +109,9 @@ void Jit_NoteCovered(JitBlock* b, u32 size);
 // the halfwords written are emptied and every block covering a written byte is dropped; when
 // any was, the running block leaves after the current instruction (its budget is zeroed).
 void Jit_CodeWritten(u32 region, u32 offset, u32 width);
+// The writers' notice of a change of VRAM's mapping to code addresses (jitBlocks.vramRemapped):
+// every VRAM block is dropped, the running one leaving after its current instruction.
+void Jit_VramRemapped();
 // A link cell of a block being compiled, for the block of tag at slot: it holds that block's
 // code while one is compiled there (filled now or when it is compiled, emptied when it is
 // dropped), else null. Cells live until the reset.

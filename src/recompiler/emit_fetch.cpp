@@ -203,7 +203,14 @@ bool EmitArm9AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const O
         PlaceFields(c, address, inBlock);
         return true;
     }
-    if (wa >= MAIN_RAM) return false;
+    if (wa >= MAIN_RAM) {
+        // The run-time prefetch reads the fields: those an upper halfword's fetch left pending
+        // are stored first, as the slow path of the TCM does.
+        if (!inBlock || !c.fieldsPending) return false;
+        EmitSlowFetch(c, address, true, exec);
+        c.fieldsPending = false;
+        return true;
+    }
     // The instruction TCM costs one cycle wherever its window covers the word.
     const Label slow = cc.newLabel(), done = cc.newLabel();
     x86::Gp t = cc.newUIntPtr("timing");

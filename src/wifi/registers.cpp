@@ -1,6 +1,7 @@
 // The wireless window: register file, wireless RAM and the radio chips' access registers.
 #include <array>
 #include <cstring>
+#include "core/jitclear.h"
 #include "core/spi.h"
 #include "wifi/link_manager.h"
 #include "wifi/wifi_state.h"
@@ -275,6 +276,7 @@ void WriteRf(WifiState& s, u16 v) {
 void WriteTxData(WifiState& s, u16 v, bool sideEffects) {
     u16& address = WifiReg(s, W_TXBUF_WR_ADDR);
     WriteLE16(s.ram, ((address >> 1) & 0xFFF) * 2u, v);
+    Jit_ClearWireless(((address >> 1) & 0xFFF) * 2u, 2);
     if (!sideEffects) return;
     address = (u16)((address & ~0x1FFEu) | ((address + 2u) & 0x1FFEu));
     u16& gap = WifiReg(s, W_TXBUF_GAP);
@@ -472,6 +474,7 @@ void Wifi_WriteIo16(u32 address, u16 value) {
     if (page == 0x2000 || page == 0x3000) return;
     if (page == 0x4000 || page == 0x5000) {
         WriteLE16(s.ram, a & 0x1FFE, value);
+        Jit_ClearWireless(a & 0x1FFE, 2);
         return;
     }
     const u32 r = a & 0xFFE;

@@ -3,6 +3,7 @@
 #include "core/corestate.h"
 #include "utils/checksum.h"
 #include "core/irq.h"
+#include "core/jitclear.h"
 #include "wifi/link_manager.h"
 #include "wifi/softap.h"
 #include "wifi/wifi_timing.h"
@@ -51,6 +52,7 @@ void TxProgressStep(WifiState& s) {
             Wifi_SendPacket(header, header + WIFI_TX_HEADER_SIZE);
         WriteLE16(header, 0, 1);
         header[9] = 0;
+        Jit_ClearSpan(JIT_CODE_WIRELESS, address, 10);
         u16& stat = WifiReg(s, W_TXSTAT);
         if (slot == 0)
             stat &= (u16)~0x3000u;
@@ -78,6 +80,7 @@ void TxProgressStep(WifiState& s) {
 void RxWriteHalfword(WifiState& s, u16 value) {
     u16& cursor = WifiReg(s, W_RXBUF_WRCSR);
     WriteLE16(s.ram, (cursor & 0xFFF) * 2u, value);
+    Jit_ClearWireless((cursor & 0xFFF) * 2u, 2);
     u32 next = (cursor + 1u) & 0xFFF;
     if (next >= ((WifiReg(s, W_RXBUF_END) >> 1) & 0xFFFu)) next = (WifiReg(s, W_RXBUF_BEGIN) >> 1) & 0xFFF;
     cursor = (u16)((cursor & ~0xFFFu) | next);
@@ -197,6 +200,7 @@ void Wifi_StartTxSlot(u32 slot, u32 locationRegister) {
         WriteLE16(frame, 22, (u16)(WifiReg(s, W_TX_SEQNO) << 4));
     if (slot == 4 && length >= 32) WriteLE64(frame, 24, Read64(s, W_US_COUNT0));
     WriteLE32(frame, length - 4, Crc32(frame, length - 4));
+    Jit_ClearSpan(JIT_CODE_WIRELESS, address, WIFI_TX_HEADER_SIZE + length);
     Wifi_RaiseIrqEvent(7);
 
     if (slot == 0 || slot == 2 || slot == 3) {
@@ -228,6 +232,7 @@ void Wifi_StartTxSlot(u32 slot, u32 locationRegister) {
     }
     header[9] = 0;
     WriteLE16(header, 0, 1);
+    Jit_ClearSpan(JIT_CODE_WIRELESS, address, 10);
 }
 
 void Wifi_UsecTick() {

@@ -20,6 +20,7 @@
 #include "recompiler/dispatch.h"
 #include "recompiler/jit.h"
 #include "recompiler/mem_helpers.h"
+#include "wifi/link_manager.h"
 
 namespace jit_check {
 
@@ -409,10 +410,29 @@ class Checker {
 
     static ArmCpu& Cpu(const Case& c) { return c.cpu == 0 ? arm9Cpu : arm7Cpu; }
 
+    // The code's memory: main RAM, the instruction TCM, the ARM7's work RAM, VRAM through the
+    // processor's view, the wireless RAM or a BIOS image.
     static u8* CodeMemory(const Case& c, u32& off) {
-        if ((c.codeAddress >> 24) == 2) {
-            off = c.codeAddress & MAIN_MASK;
+        const u32 a = c.codeAddress;
+        if ((a >> 24) == 2) {
+            off = a & MAIN_MASK;
             return mmu.mainRam;
+        }
+        if ((a >> 24) == 6) {
+            if (!(c.cpu == 0 ? Vram_TranslateArm9(a, off) : Vram_TranslateArm7(a, off))) off = 0;
+            return mmu.vram;
+        }
+        if ((a >> 24) == 4) {
+            off = a & 0x1FFF;
+            return wifiLinkManager->state.ram;
+        }
+        if (a >= 0xFFFF0000u) {
+            off = a & 0x7FFF;
+            return mmu.arm9Bios;
+        }
+        if (c.cpu == 1 && a < 0x4000) {
+            off = a;
+            return mmu.arm7Bios;
         }
         if (c.codeAddress < 0x02000000) {
             off = c.codeAddress & 0x7FFF;
