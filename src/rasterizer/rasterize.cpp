@@ -81,6 +81,14 @@ struct Edge {
         s64 rem;
         return (s64)x + FloorDiv(WrapAdd(errorTerm, otherSide), denominator, rem);
     }
+    // A left edge falling to the left by more than a pixel a row draws its whole run in the row:
+    // from its pixel on the other side (the run's first) to the pixel before runEnd.
+    bool wholeRun = false;
+    s64 runEnd = 0; // added to the error term: one past the run's last pixel
+    s64 RunEndX() const {
+        s64 rem;
+        return (s64)x + FloorDiv(WrapAdd(errorTerm, runEnd), denominator, rem);
+    }
     s32 y, height;
     bool vertical = false; // no step across: a right edge that keeps its last pixel out
     s64 bottomX = 0;       // the pixel column of the edge's lower vertex
@@ -131,6 +139,7 @@ void InitEdge(Edge& e, const Vertex3D& tv, const PreparedVertex& tp, const Verte
               const PreparedVertex& bp, bool rightEdge, bool runs, bool& failed) {
     e.y = (s32)tp.yPx;
     e.height = (s32)(bp.yPx - tp.yPx);
+    e.wholeRun = false;
     e.x = (s32)tp.xPx;
     e.vertical = bp.xPx == tp.xPx;
     e.bottomX = bp.xPx;
@@ -170,7 +179,8 @@ void InitEdge(Edge& e, const Vertex3D& tv, const PreparedVertex& tp, const Verte
         const s64 n = WrapAdd(WrapMul((s64)tv.x, dy), WrapMul(dx, WrapAdd(tp.yPx * 65536, -(s64)tv.y)));
         const s64 row = WrapMul(dx, 65536), half = e.denominator / 2;
         s64 asLeft = n, asRight = n;
-        if (!runs || (dx < 0 ? -dx : dx) <= dy) {
+        const bool flatEdge = runs && (dx < 0 ? -dx : dx) > dy;
+        if (!flatEdge) {
             if (dx < 0) asLeft = asRight = WrapAdd(n, -1);
         } else if (dx < 0) {
             asLeft = WrapAdd(n, row / 2);
@@ -181,6 +191,10 @@ void InitEdge(Edge& e, const Vertex3D& tv, const PreparedVertex& tp, const Verte
         }
         const s64 start = rightEdge ? asRight : asLeft;
         e.otherSide = WrapAdd(rightEdge ? asLeft : asRight, -start);
+        // The run's pixels are those whose centres lie from the row's lower end of the edge up to
+        // (not including) its upper end.
+        e.wholeRun = flatEdge && !rightEdge && dx < 0;
+        e.runEnd = WrapAdd(WrapAdd(n, half - 1), -start);
         s64 rem;
         e.x = (s32)FloorDiv(start, e.denominator, rem);
         e.errorTerm = rem;
@@ -401,9 +415,15 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
         if (l > r) return;
         x0 = l;
         w = r - l;
-    } else if (w > 0 && fullSize && !right.vertical) {
+    } else {
         // The right edge's own pixel too (a whole native pixel above 1x), inside the picture.
-        w = std::min<s64>(w + unitX, (s64)width - x0);
+        s64 end = right.x;
+        if (w > 0 && fullSize && !right.vertical) end = std::min<s64>(end + unitX, (s64)width);
+        if (left.wholeRun) {
+            x0 = left.OtherSideX();
+            end = std::max<s64>(end, left.RunEndX());
+        }
+        w = end - x0;
     }
     if (w == 0) {
         // A row between the edges always draws its first pixel (lines, the tips of thin
@@ -714,6 +734,8 @@ template <bool LINE_HACK> void RasterizerUnit::DrawPolygons() {
         PolygonDrawer drawer(*this, poly.polygonAttributes, translucent, page, w, h);
         const bool useFloat = r.enableTXTHack;
         const bool line = LINE_HACK && (poly.primitive & PRIMITIVE_LINE_FLAG);
+        // The sides are walked by the facing of the first three vertices in clip space; one
+        // without a side (the three in a line) walks as a front face, whatever it shows on screen.
         const bool front = c.backFacing == 0;
         if (front) {
             if (useFloat)

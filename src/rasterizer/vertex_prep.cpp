@@ -78,14 +78,5 @@ void SoftRasterizer::PrepareVertices() {
             v.y = cut(v.y, unitY);
             Prepare(v, preparedVertices[10 * i + k]);
         }
-        // The edges are walked by the winding on screen, which a polygon seen edge-on (or one
-        // the cut made so) has only there.
-        __int128 sum = 0;
-        for (s32 k = 0; k < n; ++k) {
-            const Vertex3D& a = c.vertices[k];
-            const Vertex3D& b = c.vertices[(k + 1) % n];
-            sum += (__int128)((s64)b.x - a.x) * ((s64)a.y + b.y);
-        }
-        if (sum != 0) c.backFacing = sum < 0 ? 1 : 0;
     }
 }

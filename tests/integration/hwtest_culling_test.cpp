@@ -3,6 +3,7 @@
 // capture and compared pixel for pixel (alpha bit included) with pictures captured on the console.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -34,6 +35,58 @@ std::set<int> FailedCases(const std::string& printed, bool* finished) {
     return failed;
 }
 
+// The columns of one row of a picture that are drawn, as runs ("159-160 175").
+std::string DrawnColumns(const u16* row, int first, int count) {
+    std::ostringstream out;
+    for (int x = 0; x < count;) {
+        if (row[x] == 0) {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        while (x < count && row[x] != 0)
+            ++x;
+        out << (out.tellp() > 0 ? " " : "") << first + start;
+        if (x - 1 > start) out << '-' << first + x - 1;
+    }
+    return out.tellp() > 0 ? out.str() : "none";
+}
+
+// Where the cases differ from the console, row by row. The program's viewer of single cases (RIGHT
+// at the title, then RIGHT for the next) captures a case into VRAM A as the test does and copies
+// the console's recording of it into VRAM B.
+std::string DescribeDifferences(const std::string& image, u32 multiplier, const std::set<int>& cases) {
+    std::ostringstream out;
+    RomRunner runner;
+    std::string error;
+    if (cases.empty() || !runner.Load(image, &error)) return error;
+    gpuCore->Request3DRendererChange(RENDERER3D_SOFT);
+    gpuCore->SetFramebufferSize(256u * multiplier, 192u * multiplier);
+    constexpr int STEP = 8; // frames a case takes in the viewer, a press and its release included
+    runner.Run(30);
+    for (int c = 0; c <= *cases.rbegin(); ++c) {
+        runner.keys.Press(runner.FramesRun() + 1, "RIGHT", 2);
+        runner.Run(STEP);
+        if (!cases.count(c)) continue;
+        if (runner.Printed().rfind("Test: " + std::to_string(c) + "\n") == std::string::npos) {
+            out << "\n  the viewer did not reach case " << c;
+            break;
+        }
+        const u16* ours = runner.VramBank(0);
+        const u16* console = runner.VramBank(1);
+        out << "\n  case " << c << ":";
+        for (int y = 32; y < 160; ++y) {
+            const u16* a = ours + y * 256 + 64;
+            const u16* b = console + y * 256 + 64;
+            if (std::equal(a, a + 128, b)) continue;
+            out << "\n    row " << y << ": console " << DrawnColumns(b, 64, 128) << ", ours "
+                << DrawnColumns(a, 64, 128);
+        }
+    }
+    gpuCore->SetFramebufferSize(256, 192);
+    return out.str();
+}
+
 class HwtestCulling : public testing::TestWithParam<int> {};
 
 TEST_P(HwtestCulling, CasesMatchTheConsoleCaptures) {
@@ -51,16 +104,13 @@ TEST_P(HwtestCulling, CasesMatchTheConsoleCaptures) {
         bool finished = false;
         const std::set<int> failed = FailedCases(runner.Printed(), &finished);
         ASSERT_TRUE(finished) << runner.Printed();
-        // Cases 23 and 47 draw the same triangles as 19 and 43 with the vertices in the other
-        // order, and the console gives one row of the flat edge a pixel more: not modelled.
-        std::set<int> unexplained = failed;
-        unexplained.erase(23);
-        unexplained.erase(47);
-        std::ostringstream list;
-        for (int c : unexplained)
-            list << ' ' << c;
-        EXPECT_TRUE(unexplained.empty()) << "cases that differ from the console:" << list.str();
+        EXPECT_NE(runner.Printed().find("All tests passed"), std::string::npos) << runner.Printed();
         gpuCore->SetFramebufferSize(256, 192);
+        std::ostringstream list;
+        for (int c : failed)
+            list << ' ' << c;
+        EXPECT_TRUE(failed.empty()) << "cases that differ from the console:" << list.str()
+                                    << DescribeDifferences(image, k, failed);
     }
     Renderer3D_Switch(RENDERER3D_NONE);
 }

@@ -1,6 +1,7 @@
 // The software renderer's pixels on small scenes, from the hardware's rules: the fill rule,
 // depth tests, translucency, shadows, edge marking, fog and toon shading.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -27,6 +28,21 @@ TEST_F(RasterTest, FillRuleOfATriangleOnWholePixels) {
             const bool inside = y < 4 && x < std::max(3 - y, 1);
             EXPECT_EQ(pic[y * 256 + x], inside ? RED6 : 0u) << x << "," << y;
         }
+}
+
+TEST_F(RasterTest, LeftEdgeFallingLeftDrawsItsWholeRun) {
+    // A left edge falling 2.5 pixels a row to the left, from (20, 0) to (0, 8), and a vertical
+    // right edge at 40. The console draws the edge's whole run in each row: from the first pixel
+    // whose centre is at or right of the edge's x at the row's foot, 20 - 2.5 (y + 1).
+    Polygon(Attr(31, 1), RED, {{20, 0}, {40, 0}, {40, 8}, {0, 8}});
+    const u32* pic = Render();
+    for (int y = 0; y < 10; ++y) {
+        const int first = (int)std::ceil(19.5 - 2.5 * (y + 1));
+        for (int x = 0; x < 44; ++x) {
+            const bool inside = y < 8 && x >= first && x < 40;
+            ASSERT_EQ(pic[y * 256 + x], inside ? RED6 : 0u) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(RasterTest, BlendedTranslucentPolygonsAreDrawnWhole) {
