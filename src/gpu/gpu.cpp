@@ -265,7 +265,9 @@ bool GpuCore::Change3DRendererNow(int index) {
 bool GpuCore::ApplyPending3DRendererChange() {
     if (!pending3DRendererFlag) return false;
     pending3DRendererFlag = 0;
-    return renderer3DChoice.switchTo && renderer3DChoice.switchTo(pending3DRenderer);
+    if (renderer3DChoice.switchTo && renderer3DChoice.switchTo(pending3DRenderer)) return true;
+    eventHandler->On3DRendererChangeFailed(pending3DRenderer);
+    return false;
 }
 
 u32 GpuCore::DispCapCnt() const {

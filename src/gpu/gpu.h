@@ -41,6 +41,8 @@ class GpuFrameListener {
     virtual void FramebufferChangeEnd() {}
     virtual void On3DRenderOptionsApplied() {}
     virtual void On3DRenderStart() {}
+    // A renderer change requested for the next frame could not be made (3D drawing is off now).
+    virtual void On3DRendererChangeFailed(int index) { (void)index; }
 };
 
 // One physical screen: 0 = upper, 1 = lower.

@@ -6,7 +6,7 @@ The picture (tests/roms/desktop): upper screen red (green while A is held, magen
 microphone hears a level of 0xF0 or more), lower screen blue, a white 5 x 5 mark centred on every
 touched pixel, a 440 Hz square tone.
 
-usage: desktop_test.py VEXLORA DESKTOP_ROM OUTDIR
+usage: desktop_test.py VEXLORA DESKTOP_ROM OUTDIR TESTROMS
 Skips (exit 77) when Xvfb, xdotool or xwd is missing, unless CI is set in the environment."""
 import math
 import os
@@ -413,6 +413,52 @@ def no_sound_device_case(exe, rom, out):
         check(rc == 0, "no sound device: quits with 0 (got %s)" % rc)
 
 
+def near_count(image, colour, tolerance=3):
+    """Pixels within tolerance of a colour in every channel."""
+    rgb = image.rgb
+    n = 0
+    for i in range(0, len(rgb), 3):
+        if all(abs(rgb[i + c] - colour[c]) <= tolerance for c in range(3)):
+            n += 1
+    return n
+
+
+def renderer_fallback_case(exe, rom3d, out):
+    """The OpenGL 3.2 renderer chosen in the ini: drawn through GL when a context can be had;
+    with no EGL vendor library (the window's own drawing is untouched) it cannot be made when the
+    first 3D frame starts, and the game goes on with the software renderer and a notice. The raycasting example's upper screen is a 3D
+    picture on a grey clear colour, black with the 3D layer left off."""
+    if not os.path.exists(rom3d):
+        check(False, "renderer fallback: the 3D test image %s is there" % rom3d)
+        return
+    grey = (43, 43, 43)  # 41 in the console's colour, 45 through the window's conversion
+    for name, env in (("gl", {}), ("no_gl", {"__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent.json"})):
+        work = os.path.join(out, "renderer_" + name)
+        os.makedirs(work, exist_ok=True)
+        env = dict(env, MESA_SHADER_CACHE_DISABLE="true")
+        p = Program(exe, rom3d, work, "[3D]\nRenderer=1\n[Video]\nWindow Size=1\n", env=env)
+        try:
+            # The notice may lie over part of the window.
+            drawn = lambda im: near_count(im, grey, 5) > 15000
+            image = wait_for(p, "running", drawn, seconds=20.0)
+            check(drawn(image), "renderer %s: the 3D picture is drawn (%d grey pixels)"
+                  % (name, near_count(image, grey, 5)))
+            time.sleep(1.0)
+            root_shot(work, "screen")
+            # xdotool exits with 1 when it finds no window.
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^3D renderer$"],
+                                   capture_output=True, text=True)
+            notices = found.stdout.split() if found.returncode == 0 else []
+            check(len(notices) == (1 if name == "no_gl" else 0),
+                  "renderer %s: %d notice(s) about the renderer" % (name, len(notices)))
+        finally:
+            rc = p.quit()
+            log = open(os.path.join(work, "vexlora.log")).read()
+            said = 'The 3D renderer "OpenGL 3.2" could not be started; using the software renderer.' in log
+            check(said == (name == "no_gl"), "renderer %s: the fallback is %s" % (name, "said" if said else "not said"))
+            check(rc == 0, "renderer %s: quits with 0 (got %s)" % (name, rc))
+
+
 def bad_image_case(exe, out):
     """A file that is no game: the reason in a message box, no crash, a normal quit."""
     work = os.path.join(out, "bad_image")
@@ -513,7 +559,7 @@ def enter_xvfb(rom, what="the desktop test picture"):
 
 
 def main():
-    exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
+    exe, rom, out, testroms = [os.path.abspath(a) for a in sys.argv[1:5]]
     enter_xvfb(rom)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
@@ -536,6 +582,7 @@ def main():
     avi_case(exe, rom, out)
     microphone_case(exe, rom, out)
     no_sound_device_case(exe, rom, out)
+    renderer_fallback_case(exe, os.path.join(testroms, "homebrew", "raycasting_example_1.nds"), out)
     bad_image_case(exe, out)
     archive_case(exe, rom, out)
     print("%d failure(s); screenshots in %s" % (len(failures), out))

@@ -20,6 +20,7 @@
 #include "addons/loaded_rom.h"
 #include "core/scheduler.h"
 #include "filters/frame_filter.h"
+#include "gfx3d/renderer.h"
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop_archive.h"
 #include "frontend/qt/desktop_files.h"
@@ -104,6 +105,22 @@ class DesktopFrameListener final : public GpuFrameListener {
         desktop->pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
                                info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine);
         if (desktop->view) desktop->view->RequestPresent();
+    }
+    // An OpenGL renderer that cannot be made when the frame starts (no context, a driver that
+    // fails): the game goes on with the software renderer, and the user is told.
+    void On3DRendererChangeFailed(int index) override {
+        if (index == RENDERER3D_SOFT || index == RENDERER3D_NONE || !gpuCore) return;
+        const char* name = index >= 0 && index < RENDERER3D_LIST_SIZE ? core3DList[index]->name : "?";
+        if (!gpuCore->Change3DRendererNow(RENDERER3D_SOFT)) return;
+        const QString text = QString("The 3D renderer \"%1\" could not be started; using the software "
+                                     "renderer.")
+                                 .arg(name);
+        QMetaObject::invokeMethod(
+            qApp,
+            [text] {
+                if (desktop) desktop->Notice("3D renderer", text);
+            },
+            Qt::QueuedConnection);
     }
 };
 
