@@ -173,6 +173,12 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
         if (d & DISP3DCNT_HIGHLIGHT) flags |= PROGRAM_HIGHLIGHT;
         if (fogEnabled) flags |= PROGRAM_FOG;
         if (edgeMarkEnabled) flags |= PROGRAM_EDGE_MARK;
+        // The variants of the opaque, translucent and zero-alpha passes, built on first use.
+        const bool translucent = opaquePolygonCount < clippedPolygonCount;
+        u32 built = BuildGeometryProgram(flags);
+        if (built == 0 && translucent) built = BuildGeometryProgram(flags & ~PROGRAM_OPAQUE);
+        if (built == 0 && translucent) built = BuildGeometryProgram(flags & 0xF8);
+        if (built != 0) frameDrawable = false;
         SelectGeometryProgram(flags);
     } else {
         programFlags = (u8)((programFlags & ~7u) | (fogEnabled ? PROGRAM_FOG : 0) |

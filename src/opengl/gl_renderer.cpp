@@ -338,63 +338,72 @@ void GLRenderer::DestroyMsaaTarget() {
 }
 
 u32 GLRenderer::BuildGeometryPrograms() {
-    const std::string vertexText =
-        "#define DEPTH_EQUALS_TEST_TOLERANCE 255.0\n\n" + std::string(GEOMETRY_VERTEX_TEXT);
-    const std::string common = "#define FRAMEBUFFER_SIZE_X " + std::to_string(width) + ".0 \n" +
-                               "#define FRAMEBUFFER_SIZE_Y " + std::to_string(height) + ".0 \n\n";
-    const bool facing = depthLEqualFacing;
-    for (u32 n = 0; n < GEOMETRY_PROGRAM_COUNT; ++n) {
-        auto bit = [n](u32 b) { return (n >> b) & 1 ? "1" : "0"; };
-        auto truth = [n](u32 b) { return (n >> b) & 1 ? "true" : "false"; };
-        std::string header = common;
-        header += std::string("#define USE_TEXTURE_SMOOTHING ") + (textureSmoothing ? "1" : "0") + "\n";
-        header +=
-            std::string("#define USE_NDS_DEPTH_CALCULATION ") + (ndsDepthCalculation ? "1" : "0") + "\n";
-        header += std::string("#define USE_DEPTH_LEQUAL_POLYGON_FACING ") + (facing ? "1" : "0") + "\n\n";
-        header += std::string("#define ENABLE_W_DEPTH ") + bit(3) + "\n";
-        header += std::string("#define ENABLE_ALPHA_TEST ") + truth(4) + "\n";
-        header += std::string("#define ENABLE_TEXTURE_SAMPLING ") + truth(5) + "\n";
-        header += std::string("#define TOON_SHADING_MODE ") + bit(6) + "\n";
-        header += std::string("#define ENABLE_FOG ") + bit(0) + "\n";
-        header += std::string("#define ENABLE_EDGE_MARK ") + bit(1) + "\n";
-        header += std::string("#define DRAW_MODE_OPAQUE ") + bit(2) + "\n\n";
-        ShaderProgram& p = geometry[n];
-        p.vertex = geometryVertexShader;
-        const u32 r = BuildShaderProgram(p, dialect, vertexText, header + GEOMETRY_FRAGMENT_TEXT,
-                                         ATTACHMENT_INDICES[n & 7], "GEOMETRY");
-        if (r != 0) {
-            p.vertex = 0;
-            FreeGeometryPrograms();
-            return r;
-        }
-        geometryVertexShader = p.vertex;
-        const GLuint prog = p.program;
-        gl.UseProgram(prog);
-        gl.Uniform1i(gl.GetUniformLocation(prog, "texRenderObject"), UNIT_POLYGON_TEXTURE);
-        gl.Uniform1i(gl.GetUniformLocation(prog, "texToonTable"), UNIT_LOOKUP);
-        if (facing && !(n & PROGRAM_OPAQUE))
-            gl.Uniform1i(gl.GetUniformLocation(prog, "inDstBackFacing"), UNIT_WORKING);
-        GeometryUniforms& u = uniforms[n];
-        u.alphaTestRef = gl.GetUniformLocation(prog, "stateAlphaTestRef");
-        u.texScale = gl.GetUniformLocation(prog, "polyTexScale");
-        u.mode = gl.GetUniformLocation(prog, "polyMode");
-        u.isWireframe = gl.GetUniformLocation(prog, "polyIsWireframe");
-        u.setNewDepth = gl.GetUniformLocation(prog, "polySetNewDepthForTranslucent");
-        u.alpha = gl.GetUniformLocation(prog, "polyAlpha");
-        u.id = gl.GetUniformLocation(prog, "polyID");
-        u.enableTexture = gl.GetUniformLocation(prog, "polyEnableTexture");
-        u.enableFog = gl.GetUniformLocation(prog, "polyEnableFog");
-        u.singleBitAlpha = gl.GetUniformLocation(prog, "texSingleBitAlpha");
-        u.drawOpaque = gl.GetUniformLocation(prog, "texDrawOpaque");
-        u.depthEqualsTest = gl.GetUniformLocation(prog, "drawModeDepthEqualsTest");
-        u.isBackFacing = gl.GetUniformLocation(prog, "polyIsBackFacing");
-        u.depthOffset = gl.GetUniformLocation(prog, "polyDepthOffset");
-        u.drawShadow = gl.GetUniformLocation(prog, "polyDrawShadow");
-    }
     geometryProgramsBuiltWithSmoothing = textureSmoothing;
     geometryProgramsBuiltWithDepth = ndsDepthCalculation;
-    geometryProgramsBuiltWithFacing = facing;
+    geometryProgramsBuiltWithFacing = depthLEqualFacing;
+    std::memset(geometryBuildFailed, 0, sizeof geometryBuildFailed);
+    // The variant with every switch on tells now whether the driver takes the texts; the others
+    // are built when a frame first draws with them.
+    const u32 r = BuildGeometryProgram(GEOMETRY_PROGRAM_COUNT - 1);
     gl.UseProgram(0);
+    return r;
+}
+
+u32 GLRenderer::BuildGeometryProgram(u32 n) {
+    ShaderProgram& p = geometry[n];
+    if (p.program) return OPENGL_ERROR_NONE;
+    if (geometryBuildFailed[n]) return OPENGL_ERROR_SHADER_BUILD;
+    const std::string vertexText =
+        "#define DEPTH_EQUALS_TEST_TOLERANCE 255.0\n\n" + std::string(GEOMETRY_VERTEX_TEXT);
+    auto bit = [n](u32 b) { return (n >> b) & 1 ? "1" : "0"; };
+    auto truth = [n](u32 b) { return (n >> b) & 1 ? "true" : "false"; };
+    const bool facing = geometryProgramsBuiltWithFacing;
+    std::string header = "#define FRAMEBUFFER_SIZE_X " + std::to_string(width) + ".0 \n" +
+                         "#define FRAMEBUFFER_SIZE_Y " + std::to_string(height) + ".0 \n\n";
+    header += std::string("#define USE_TEXTURE_SMOOTHING ") +
+              (geometryProgramsBuiltWithSmoothing ? "1" : "0") + "\n";
+    header += std::string("#define USE_NDS_DEPTH_CALCULATION ") +
+              (geometryProgramsBuiltWithDepth ? "1" : "0") + "\n";
+    header += std::string("#define USE_DEPTH_LEQUAL_POLYGON_FACING ") + (facing ? "1" : "0") + "\n\n";
+    header += std::string("#define ENABLE_W_DEPTH ") + bit(3) + "\n";
+    header += std::string("#define ENABLE_ALPHA_TEST ") + truth(4) + "\n";
+    header += std::string("#define ENABLE_TEXTURE_SAMPLING ") + truth(5) + "\n";
+    header += std::string("#define TOON_SHADING_MODE ") + bit(6) + "\n";
+    header += std::string("#define ENABLE_FOG ") + bit(0) + "\n";
+    header += std::string("#define ENABLE_EDGE_MARK ") + bit(1) + "\n";
+    header += std::string("#define DRAW_MODE_OPAQUE ") + bit(2) + "\n\n";
+    p.vertex = geometryVertexShader;
+    const u32 r = BuildShaderProgram(p, dialect, vertexText, header + GEOMETRY_FRAGMENT_TEXT,
+                                     ATTACHMENT_INDICES[n & 7], "GEOMETRY");
+    if (r != 0) {
+        p.vertex = 0;
+        geometryBuildFailed[n] = true;
+        return r;
+    }
+    geometryVertexShader = p.vertex;
+    ++geometryBuildCount;
+    const GLuint prog = p.program;
+    gl.UseProgram(prog);
+    gl.Uniform1i(gl.GetUniformLocation(prog, "texRenderObject"), UNIT_POLYGON_TEXTURE);
+    gl.Uniform1i(gl.GetUniformLocation(prog, "texToonTable"), UNIT_LOOKUP);
+    if (facing && !(n & PROGRAM_OPAQUE))
+        gl.Uniform1i(gl.GetUniformLocation(prog, "inDstBackFacing"), UNIT_WORKING);
+    GeometryUniforms& u = uniforms[n];
+    u.alphaTestRef = gl.GetUniformLocation(prog, "stateAlphaTestRef");
+    u.texScale = gl.GetUniformLocation(prog, "polyTexScale");
+    u.mode = gl.GetUniformLocation(prog, "polyMode");
+    u.isWireframe = gl.GetUniformLocation(prog, "polyIsWireframe");
+    u.setNewDepth = gl.GetUniformLocation(prog, "polySetNewDepthForTranslucent");
+    u.alpha = gl.GetUniformLocation(prog, "polyAlpha");
+    u.id = gl.GetUniformLocation(prog, "polyID");
+    u.enableTexture = gl.GetUniformLocation(prog, "polyEnableTexture");
+    u.enableFog = gl.GetUniformLocation(prog, "polyEnableFog");
+    u.singleBitAlpha = gl.GetUniformLocation(prog, "texSingleBitAlpha");
+    u.drawOpaque = gl.GetUniformLocation(prog, "texDrawOpaque");
+    u.depthEqualsTest = gl.GetUniformLocation(prog, "drawModeDepthEqualsTest");
+    u.isBackFacing = gl.GetUniformLocation(prog, "polyIsBackFacing");
+    u.depthOffset = gl.GetUniformLocation(prog, "polyDepthOffset");
+    u.drawShadow = gl.GetUniformLocation(prog, "polyDrawShadow");
     return OPENGL_ERROR_NONE;
 }
 
@@ -435,7 +444,7 @@ u32 GLRenderer::BuildPostPassPrograms() {
         gl.UseProgram(outputProgram.program);
         gl.Uniform1i(gl.GetUniformLocation(outputProgram.program, "texInFragColor"), UNIT_COLOR);
     }
-    gl.UseProgram(geometry[0].program);
+    gl.UseProgram(0);
     GL_LOG("OpenGL: Successfully created postprocess shaders.\n");
     return OPENGL_ERROR_NONE;
 }
@@ -513,7 +522,7 @@ u32 GLRenderer::ResizeTargets(u64 w, u64 h) {
     if (glOutput && glOutput->SetSize(w, h) != 0) r = OPENGL_ERROR_MINIMUM_FEATURES;
     if (fboRender) SpecifyTargetStorage();
     if (fboMsaa) CreateMsaaTarget(usedSamples);
-    if (r == 0 && geometry[0].program) {
+    if (r == 0 && geometryVertexShader) {
         gl.UseProgram(0);
         FreeGeometryPrograms();
         r = BuildGeometryPrograms();

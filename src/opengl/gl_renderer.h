@@ -213,7 +213,13 @@ class GLRenderer final : public Renderer3DSimd {
         return static_cast<GLTexture*>(polygonTexture[clippedIndex]);
     }
 
+    // Builds geometry variant n unless it exists (or failed before): 0 or the build's error.
+    u32 BuildGeometryProgram(u32 n);
+    u32 geometryBuildCount = 0; // variants compiled, for the tests
+
   private:
+    // Frees the variants and checks that the driver builds the texts with the current switches;
+    // each variant is compiled when a frame first draws with it.
     u32 BuildGeometryPrograms();
     void FreeGeometryPrograms();
     u32 BuildPostPassPrograms();
@@ -240,6 +246,7 @@ class GLRenderer final : public Renderer3DSimd {
                    u64 byteOffset);
     void RefreshClearImage(const u16* color, const u32* depth, const u8* fog, u8 polyId);
     void UploadLookupTables(const Gfx3DRenderState& state, bool toonNeeded);
+    bool geometryBuildFailed[GEOMETRY_PROGRAM_COUNT] = {};
     bool geometryProgramsBuiltWithSmoothing = false, geometryProgramsBuiltWithDepth = true,
          geometryProgramsBuiltWithFacing = false;
     std::unique_ptr<GLFrameOutput> glOutput;

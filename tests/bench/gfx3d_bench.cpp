@@ -170,6 +170,45 @@ BENCHMARK(BM_OpenGLFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Making an OpenGL renderer (the context exists already), with or without drawing its first
+// busy frame (which builds the geometry programs that frame uses and lets the driver compile the
+// state it draws with); then back to "None".
+void BM_OpenGLRendererCreation(benchmark::State& state) {
+    const int index = (int)state.range(0);
+    const bool draw = state.range(1) != 0;
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    render3DSettings.edgeMark = render3DSettings.fog = render3DSettings.texture = true;
+    ResetEngine();
+    EglContext_InstallHooks();
+    OpenGL_Install();
+    if (!SwitchQuietly(index)) {
+        state.SkipWithError("no OpenGL renderer on this machine");
+        return;
+    }
+    BuildBusyScene();
+    const GeometryLists3D& lists = Gfx3D_LatchedLists();
+    for (auto _ : state) {
+        SwitchQuietly(index);
+        if (draw) {
+            Renderer3D* r = currentRenderer3D;
+            r->ApplyRenderOptions(latchedRenderState);
+            r->renderStarted = true;
+            r->Render(latchedRenderState, lists);
+            r->WaitForFrame();
+            r->renderStarted = false;
+            r->FlushFrame(true, false);
+            benchmark::DoNotOptimize(r->GetReadBuffer32());
+        }
+        SwitchQuietly(RENDERER3D_NONE);
+    }
+    Renderer3D_Switch(RENDERER3D_NONE);
+}
+BENCHMARK(BM_OpenGLRendererCreation)
+    ->ArgsProduct({{RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD}, {0, 1}})
+    ->ArgNames({"renderer", "first_frame"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The CPU conversions of read-back pixels into the output format, a whole frame at 1x and 4x.
 void BM_OpenGLReadBackConversion(benchmark::State& state) {
     const u64 count = 256 * 192 * (u64)(state.range(1) * state.range(1));

@@ -243,6 +243,31 @@ TEST_P(GLSceneTest, QuadsBecomeTwoTrianglesAndWireframesLineLoops) {
     }
 }
 
+// Creation builds one geometry variant to know that the driver takes the texts; a frame builds
+// the variants of its passes the first time it needs them, and only then.
+TEST_P(GLSceneTest, GeometryProgramsAreBuiltOnFirstUse) {
+    ASSERT_TRUE(SwitchToGL());
+    GLRenderer& r = GL();
+    EXPECT_EQ(r.geometryBuildCount, 1u);
+    for (int frame = 0; frame < 2; ++frame) {
+        Begin();
+        SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
+        Polygon(Attr(31, 1), RED, {{0, 0}, {20, 0}, {20, 20}, {0, 20}});
+        Polygon(Attr(12, 2), GREEN, {{10, 10}, {30, 10}, {30, 30}, {10, 30}}, -0x100);
+        const u32* pic = Render();
+        ASSERT_NE(pic, nullptr);
+        EXPECT_EQ(pic[5 * 256 + 5], Rgba6665(63, 0, 0, 31)) << frame;
+        // Without fog and edge marking the translucent and the zero-alpha pass share a variant.
+        EXPECT_EQ(r.geometryBuildCount, 3u) << "frame " << frame;
+    }
+    render3DSettings.textureSmooth = true;
+    Begin();
+    Polygon(Attr(31, 1), RED, {{0, 0}, {20, 0}, {20, 20}, {0, 20}});
+    ASSERT_NE(Render(), nullptr);
+    render3DSettings.textureSmooth = false;
+    EXPECT_EQ(r.geometryBuildCount, 5u) << "a changed header: the probe again and the opaque variant";
+}
+
 TEST_P(GLSceneTest, ClearImageAt512x384) {
     ASSERT_TRUE(SwitchToGL());
     GLRenderer& r = GL();
