@@ -1,5 +1,6 @@
 // ARM word and byte transfers (LDR, STR, LDRB, STRB and their T forms) with an immediate or a
-// scaled register offset, in the offset, pre-indexed and post-indexed forms.
+// scaled register offset, in the offset, pre-indexed and post-indexed forms; a word load into
+// R15 is a jump (a return from a call that pushed LR, a jump table).
 #include "recompiler/arm_transfer.h"
 
 using namespace asmjit;
@@ -7,7 +8,7 @@ using namespace jit_transfer;
 
 namespace {
 template <int L, int B, int U, int ADDR, int KIND> bool EmitLdrStr(JitEmitContext& c, u32 w) {
-    if (L && ((w >> 12) & 15) == 15) { // a load into R15 changes the flow (and on the ARM9 maybe T)
+    if (L && B && ((w >> 12) & 15) == 15) { // a byte into R15: the handler's odd jump
         EmitHandlerCall(c, w, true);
         return true;
     }

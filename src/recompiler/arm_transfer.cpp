@@ -148,11 +148,14 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
         const JitLoadKind kind = bytes == 4   ? JIT_LOAD_32
                                  : bytes == 2 ? (sign ? JIT_LOAD_S16 : JIT_LOAD_U16)
                                               : (sign ? JIT_LOAD_S8 : JIT_LOAD_U8);
-        const JitLoadHelper fn = Jit_LoadHelperTable(kind)[c.cpuIndex * JIT_LOAD_CLASSES + region];
+        const JitLoadHelper fn =
+            (rd == 15 ? JitLoadPcHelperTable
+                      : Jit_LoadHelperTable(kind))[c.cpuIndex * JIT_LOAD_CLASSES + region];
         const FuncSignatureT<uint32_t, uint32_t, uintptr_t> signature;
         if (writeback) cc.mov(Reg(c, rn), updated);
         if (direct) {
-            EmitDirectLoad(c, addr, bytes, sign, rd, region == JIT_REGION_DTCM, slow, cycles);
+            EmitDirectLoad(c, addr, bytes, sign, rd, region == JIT_REGION_DTCM, slow, cycles,
+                           rd == 15 ? 5 : 3);
             cc.jmp(done);
             cc.bind(slow);
         }
@@ -173,7 +176,40 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
     }
     cc.bind(done);
     if (!load && writeback && addressing == ADDR_POST) cc.mov(Reg(c, rn), updated);
+    if (load && rd == 15) {
+        EmitLoadedPc(c);
+        FinishFlow(c, cycles);
+        return;
+    }
     FinishStraight(c, cycles);
+}
+
+void EmitLoadedPc(JitEmitContext& c) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp v = cc.newUInt32("pc");
+    cc.mov(v, Reg(c, 15));
+    if (c.cpuIndex == ARMCPU_ARM9) SetThumbFromBit0(c, v);
+    cc.and_(v, c.cpuIndex == ARMCPU_ARM9 ? ~1u : ~3u);
+    cc.mov(Reg(c, 15), v);
+    cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), v);
+}
+
+namespace {
+void StopAfterReturn() {
+    ClearExecuteEnabled();
+}
+} // namespace
+
+void EmitRunToReturnStop(JitEmitContext& c) {
+    x86::Compiler& cc = c.cc;
+    const Label idle = cc.newLabel();
+    cc.cmp(Field8(c, offsetof(ArmCpu, runToReturnArmed)), 0);
+    cc.je(idle);
+    cc.mov(Field8(c, offsetof(ArmCpu, runToReturnArmed)), 0);
+    InvokeNode* call;
+    cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(&StopAfterReturn)),
+              FuncSignatureT<void>(CallConvId::kHost));
+    cc.bind(idle);
 }
 
 void EmitHandlerCall(JitEmitContext& c, u32 w, bool flow) {

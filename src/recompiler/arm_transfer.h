@@ -40,7 +40,9 @@ u32 CompileTimeValue(const JitEmitContext& c, u32 r);
 
 // A single load or store of bytes (1, 2, 4; loads sign-extend when sign) at Rn plus or minus
 // the offset variable (or, when that is invalid, the immediate), with the addressing form
-// given (ArmAddressing). A load's Rd is not R15 (those run their handler).
+// given (ArmAddressing). A word load into R15 jumps as the handler's does (on the ARM9 bit 0
+// picks the instruction set) and ends the instruction as a flow; halfword loads into R15 run
+// their handler.
 void EmitSingle(JitEmitContext& c, u32 word, bool load, u32 bytes, bool sign, bool up, int addressing,
                 const asmjit::x86::Gp& offset, u32 immediate);
 
@@ -54,13 +56,13 @@ asmjit::x86::Gp SlowCall(JitEmitContext& c, const void* fn, const asmjit::FuncSi
                          std::initializer_list<asmjit::Operand> args);
 
 // Direct accesses (direct_access.cpp): a load or store of main RAM (dtcm: of the ARM9's data
-// TCM) done in the generated code, in either timing mode, with the instruction's cycles (base 3
-// for loads, 2 for stores) to cycles. A load stores the value (extended, or rotated for a word)
-// to guest register rd. Any case the code does not cover (another region, a hook or watch of
-// writes, an ARM9 main-RAM access outside the data cache's last set with advanced timing) jumps
-// to slow, where the helper must do the whole access.
+// TCM) done in the generated code, in either timing mode, with the instruction's cycles (base
+// internal cycles for loads, 3 but 5 for a load into R15; 2 for stores) to cycles. A load stores the value
+// (extended, or rotated for a word) to guest register rd. Any case the code does not cover (another region, a
+// hook or watch of writes, an ARM9 main-RAM access outside the data cache's last set with advanced timing)
+// jumps to slow, where the helper must do the whole access.
 void EmitDirectLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd,
-                    bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
+                    bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles, u32 base = 3);
 void EmitDirectStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes,
                      const asmjit::x86::Gp& value, bool dtcm, const asmjit::Label& slow,
                      const asmjit::x86::Gp& cycles);
@@ -72,6 +74,14 @@ void EmitDirectBlock(JitEmitContext& c, const asmjit::x86::Gp& first, u64 packed
                      bool store, bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
 // Whether EmitDirectBlock serves a transfer whose address had region class region at compile time.
 bool DirectBlockServes(const JitEmitContext& c, u32 region);
+
+// A word loaded into R15 as the interpreter takes it: the ARM9 sets T from bit 0 and clears it,
+// the ARM7 clears bits 0-1; the next fetch goes there.
+void EmitLoadedPc(JitEmitContext& c);
+
+// The debugger's run-to-return stop after a load of R15: when armed, it is disarmed and the
+// emulation stops after this instruction.
+void EmitRunToReturnStop(JitEmitContext& c);
 
 // The class's handler called straight, for the transfers whose whole work (with their
 // register-list and bank rules) stays the handler's: the condition is the block's and there is

@@ -204,7 +204,7 @@ void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool 
 } // namespace
 
 void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
-                    const Label& slow, const x86::Gp& cycles) {
+                    const Label& slow, const x86::Gp& cycles, u32 base) {
     x86::Compiler& cc = c.cc;
     Direct d = Address(c, address, bytes, false, dtcm, slow);
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
@@ -228,7 +228,7 @@ void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
             cc.movzx(v, x86::byte_ptr(d.m, d.off, 0, bank));
     }
     cc.mov(jit_emit::Reg(c, rd), v);
-    Timing(c, d, bytes, 3, false, dtcm, cycles);
+    Timing(c, d, bytes, base, false, dtcm, cycles);
 }
 
 void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, bool dtcm,

@@ -18,18 +18,20 @@ u32 Jit_ClassifyAddress(int cpu, u32 address, bool noWorkRam) {
     return JIT_REGION_ANY;
 }
 
-#define VL_LOAD_ROW(K)                                                                                       \
+#define VL_LOAD_ROW(K, BASE)                                                                                 \
     {                                                                                                        \
-        &JitHelper_Load<A9, K, JIT_REGION_ANY>, &JitHelper_Load<A9, K, JIT_REGION_MAIN_RAM>,                 \
-            &JitHelper_Load<A9, K, JIT_REGION_DTCM>, nullptr, nullptr,                                       \
-            &JitHelper_Load<A7, K, JIT_REGION_ANY>, &JitHelper_Load<A7, K, JIT_REGION_MAIN_RAM>, nullptr,    \
-            &JitHelper_Load<A7, K, JIT_REGION_ARM7_WRAM>, &JitHelper_Load<A7, K, JIT_REGION_SHARED_WRAM>     \
+        &JitHelper_Load<A9, K, JIT_REGION_ANY, BASE>, &JitHelper_Load<A9, K, JIT_REGION_MAIN_RAM, BASE>,     \
+            &JitHelper_Load<A9, K, JIT_REGION_DTCM, BASE>, nullptr, nullptr,                                 \
+            &JitHelper_Load<A7, K, JIT_REGION_ANY, BASE>, &JitHelper_Load<A7, K, JIT_REGION_MAIN_RAM, BASE>, \
+            nullptr, &JitHelper_Load<A7, K, JIT_REGION_ARM7_WRAM, BASE>,                                     \
+            &JitHelper_Load<A7, K, JIT_REGION_SHARED_WRAM, BASE>                                             \
     }
-const JitLoadHelper JitLoadSigned8HelperTable[2 * JIT_LOAD_CLASSES] = VL_LOAD_ROW(JIT_LOAD_S8);
-const JitLoadHelper JitLoad8HelperTable[2 * JIT_LOAD_CLASSES] = VL_LOAD_ROW(JIT_LOAD_U8);
-const JitLoadHelper JitLoadSigned16HelperTable[2 * JIT_LOAD_CLASSES] = VL_LOAD_ROW(JIT_LOAD_S16);
-const JitLoadHelper JitLoad16HelperTable[2 * JIT_LOAD_CLASSES] = VL_LOAD_ROW(JIT_LOAD_U16);
-const JitLoadHelper JitLoad32HelperTable[2 * JIT_LOAD_CLASSES] = VL_LOAD_ROW(JIT_LOAD_32);
+const JitLoadHelper JitLoadSigned8HelperTable[2 * JIT_LOAD_CLASSES] = VL_LOAD_ROW(JIT_LOAD_S8, 3);
+const JitLoadHelper JitLoad8HelperTable[2 * JIT_LOAD_CLASSES] = VL_LOAD_ROW(JIT_LOAD_U8, 3);
+const JitLoadHelper JitLoadSigned16HelperTable[2 * JIT_LOAD_CLASSES] = VL_LOAD_ROW(JIT_LOAD_S16, 3);
+const JitLoadHelper JitLoad16HelperTable[2 * JIT_LOAD_CLASSES] = VL_LOAD_ROW(JIT_LOAD_U16, 3);
+const JitLoadHelper JitLoad32HelperTable[2 * JIT_LOAD_CLASSES] = VL_LOAD_ROW(JIT_LOAD_32, 3);
+const JitLoadHelper JitLoadPcHelperTable[2 * JIT_LOAD_CLASSES] = VL_LOAD_ROW(JIT_LOAD_32, 5);
 #undef VL_LOAD_ROW
 
 #define VL_STORE_ROW(W)                                                                                      \

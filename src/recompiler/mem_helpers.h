@@ -47,6 +47,8 @@ extern const JitLoadHelper JitLoad8HelperTable[2 * JIT_LOAD_CLASSES];
 extern const JitLoadHelper JitLoadSigned16HelperTable[2 * JIT_LOAD_CLASSES];
 extern const JitLoadHelper JitLoad16HelperTable[2 * JIT_LOAD_CLASSES];
 extern const JitLoadHelper JitLoad32HelperTable[2 * JIT_LOAD_CLASSES];
+// Word loads into R15 (5 internal cycles), by the same cells.
+extern const JitLoadHelper JitLoadPcHelperTable[2 * JIT_LOAD_CLASSES];
 // Cell = processor * JIT_STORE_CLASSES + class.
 extern const JitStoreHelper JitStore8HelperTable[2 * JIT_STORE_CLASSES];
 extern const JitStoreHelper JitStore16HelperTable[2 * JIT_STORE_CLASSES];
