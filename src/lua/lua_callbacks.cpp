@@ -51,8 +51,7 @@ int ReplayOne(lua_State* L) {
 } // namespace
 
 void LuaHost_RunCallbacks(int kind, LuaArgumentPusher pusher) {
-    std::vector<std::pair<int, LuaScriptContext*>> order(scriptContexts.begin(), scriptContexts.end());
-    for (auto& [id, c] : order) {
+    for (auto& [id, c] : LuaHost_ContextsById()) {
         if (scriptContexts.find(id) == scriptContexts.end()) continue; // closed meanwhile
         if (!Callable(*c, kind == CALL_BEFOREEXIT)) continue;
         LuaRunningScope scope(c);
@@ -85,7 +84,7 @@ void LuaHost_RunCallbacksNoArgs(int kind) {
 void LuaHost_RunMenuHandler(int commandId) {
     for (auto& [id, c] : scriptContexts) {
         if (!Callable(*c, false)) continue;
-        LuaRunningScope scope(c);
+        LuaRunningScope scope(c.get());
         lua_State* L = c->luaState;
         const int top = lua_gettop(L);
         lua_getfield(L, LUA_REGISTRYINDEX, "menuhandlers");

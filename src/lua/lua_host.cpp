@@ -11,7 +11,7 @@
 #include "lua/lua_gui.h"
 #include "sound/sound_output.h"
 
-std::map<int, LuaScriptContext*> scriptContexts;
+std::map<int, std::unique_ptr<LuaScriptContext>> scriptContexts;
 std::vector<LuaScriptContext*> runningContexts;
 static std::map<lua_State*, int> stateOwners;
 static LuaScriptOpener scriptOpener = nullptr;
@@ -32,7 +32,7 @@ constexpr const char* WINDOW_ID_KEY = "vexlora.windowid";
 
 LuaScriptContext* Find(int id) {
     const auto it = scriptContexts.find(id);
-    return it == scriptContexts.end() ? nullptr : it->second;
+    return it == scriptContexts.end() ? nullptr : it->second.get();
 }
 
 void SetBusy(LuaScriptContext& c, int id, bool on) {
@@ -131,11 +131,19 @@ void LuaHost_ComeToRest(LuaScriptContext& c, int id) {
     c.busyCounter = 0;
 }
 
+std::vector<std::pair<int, LuaScriptContext*>> LuaHost_ContextsById() {
+    std::vector<std::pair<int, LuaScriptContext*>> order;
+    order.reserve(scriptContexts.size());
+    for (const auto& [id, c] : scriptContexts)
+        order.emplace_back(id, c.get());
+    return order;
+}
+
 void LuaHost_OpenScriptContext(int id) {
     if (Find(id)) return;
-    auto* c = new LuaScriptContext();
+    auto c = std::make_unique<LuaScriptContext>();
     LuaHost_ResetScriptContext(*c);
-    scriptContexts[id] = c;
+    scriptContexts[id] = std::move(c);
 }
 
 void LuaHost_ResetScriptContext(LuaScriptContext& c) {
@@ -173,7 +181,6 @@ void LuaHost_CloseScriptContext(int id) {
     // A script still running cannot be closed under itself; it stops at its next instruction.
     if (c->luaState) return;
     scriptContexts.erase(id);
-    delete c;
 }
 
 void LuaHost_RunScript(int id, const std::string& path) {

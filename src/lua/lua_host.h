@@ -6,6 +6,7 @@
 // Everything here runs on the emulation thread. The one exception is LuaHost_RequestStop, which a
 // file watcher may call from its own thread: it only sets the hook countdown and the stop request.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include "lua/lua_api.h"
@@ -79,7 +80,9 @@ enum LuaCallKind : int {
 };
 extern const char* const luaCallNames[CALL_COUNT];
 
-extern std::map<int, LuaScriptContext*> scriptContexts;
+extern std::map<int, std::unique_ptr<LuaScriptContext>> scriptContexts;
+// The open contexts by id, copied: a call into one may open or close others.
+std::vector<std::pair<int, LuaScriptContext*>> LuaHost_ContextsById();
 extern std::vector<LuaScriptContext*> runningContexts;
 
 // A call into a script: the context pushed on entry, popped on every exit. The host's own calls

@@ -114,8 +114,7 @@ void LuaHost_RebuildHookRanges(int kind) {
 
 void LuaHost_RunScriptHooks(u32 address, u32 size, int kind) {
     if (std::this_thread::get_id() != emulationThread) return;
-    std::vector<std::pair<int, LuaScriptContext*>> order(scriptContexts.begin(), scriptContexts.end());
-    for (auto& [id, c] : order) {
+    for (auto& [id, c] : LuaHost_ContextsById()) {
         if (scriptContexts.find(id) == scriptContexts.end()) continue;
         if (c->hookCount == 0 || !c->luaState || c->stopRequested || !c->pendingError.empty()) continue;
         LuaRunningScope scope(c);

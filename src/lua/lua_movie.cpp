@@ -1,6 +1,8 @@
 // The movie, savestate and sound libraries.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "core/machine.h"
@@ -37,8 +39,11 @@ std::vector<std::string> CompareStates(const std::vector<u8>& stored, const std:
     return lines;
 }
 
-EMUFILE_MEMORY** CheckObject(lua_State* L, int index) {
-    return static_cast<EMUFILE_MEMORY**>(luaL_checkudata(L, index, SAVESTATE_META));
+// The object's userdata holds the owner of its state bytes; null once collected.
+using SavestateOwner = std::unique_ptr<EMUFILE_MEMORY>;
+
+SavestateOwner& CheckObject(lua_State* L, int index) {
+    return *static_cast<SavestateOwner*>(luaL_checkudata(L, index, SAVESTATE_META));
 }
 
 bool StateChecks(lua_State* L, const char* name) {
@@ -137,8 +142,8 @@ int SavestateCreate(lua_State* L) {
         lua_pushinteger(L, lua_tointeger(L, 1));
         return 1;
     }
-    auto** p = static_cast<EMUFILE_MEMORY**>(lua_newuserdata(L, sizeof(EMUFILE_MEMORY*)));
-    *p = new EMUFILE_MEMORY();
+    auto* p = new (lua_newuserdata(L, sizeof(SavestateOwner))) SavestateOwner();
+    *p = std::make_unique<EMUFILE_MEMORY>();
     luaL_getmetatable(L, SAVESTATE_META);
     lua_setmetatable(L, -2);
     return 1;
@@ -147,7 +152,7 @@ int SavestateCreate(lua_State* L) {
 int SavestateSave(lua_State* L) {
     StateChecks(L, "savestate.save");
     if (lua_type(L, 1) == LUA_TUSERDATA) {
-        EMUFILE_MEMORY* s = *CheckObject(L, 1);
+        EMUFILE_MEMORY* s = CheckObject(L, 1).get();
         if (!s || s->Fail()) return luaL_error(L, "failed to save, savestate object was dead.");
         s->Truncate(0);
         s->Seek(0, SEEK_SET);
@@ -170,7 +175,7 @@ int SavestateLoad(lua_State* L) {
     StateChecks(L, "savestate.load");
     bool ok;
     if (lua_type(L, 1) == LUA_TUSERDATA) {
-        EMUFILE_MEMORY* s = *CheckObject(L, 1);
+        EMUFILE_MEMORY* s = CheckObject(L, 1).get();
         if (!s || s->Fail()) return luaL_error(L, "failed to load, savestate object was dead.");
         if (s->Size() == 0) return luaL_error(L, "failed to load, savestate wasn't saved first.");
         s->Seek(0, SEEK_SET);
@@ -195,7 +200,7 @@ int SavestateLoad(lua_State* L) {
 int SavestateVerify(lua_State* L) {
     if (lua_type(L, 1) != LUA_TUSERDATA)
         return luaL_error(L, "savestate.verify only works for in-memory saves.");
-    EMUFILE_MEMORY* s = *CheckObject(L, 1);
+    EMUFILE_MEMORY* s = CheckObject(L, 1).get();
     if (!s || s->Fail()) return luaL_error(L, "failed to verify, savestate object was dead.");
     char first[200] = "";
     bool differs;
@@ -226,9 +231,8 @@ int SoundClear(lua_State*) {
 } // namespace
 
 int LuaHost_FreeSavestateObject(lua_State* L) {
-    EMUFILE_MEMORY** p = CheckObject(L, 1);
-    delete *p;
-    *p = nullptr;
+    // The emptied owner stays in place (its end has nothing left to do): a second call finds it dead.
+    CheckObject(L, 1).reset();
     return 0;
 }
 

@@ -118,7 +118,7 @@ void ScriptRun_Start(const std::vector<std::string>& files) {
     int id = 1;
     for (const std::string& f : files) {
         LuaHost_OpenScriptContext(id);
-        LuaScriptContext* c = scriptContexts[id];
+        LuaScriptContext* c = scriptContexts[id].get();
         c->onStop = OnStop;
         // A script's relative paths are its own folder's; the runner's files are not.
         char* real = realpath(f.c_str(), nullptr);

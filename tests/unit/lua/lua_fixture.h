@@ -34,7 +34,7 @@ class LuaHostTest : public ::testing::Test {
         Stops().clear();
         BusyCalls().clear();
         LuaHost_OpenScriptContext(ID);
-        LuaScriptContext* c = scriptContexts[ID];
+        LuaScriptContext* c = scriptContexts[ID].get();
         c->onPrint = [](int, const char* text) {
             std::string t = text;
             if (t == "\r\n") return;

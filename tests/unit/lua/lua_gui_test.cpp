@@ -142,7 +142,7 @@ TEST(LuaGuiTextTest, AdvanceTabsAndTheLineEnd) {
 
 TEST_F(LuaHostTest, OpacityScalesTheColoursAlpha) {
     Run("gui.register(function() end) gui.opacity(0.5)");
-    runningContexts.push_back(scriptContexts[ID]);
+    runningContexts.push_back(scriptContexts[ID].get());
     EXPECT_EQ(LuaGui_ApplyOpacity(0xFFFFFFFF), 0xFFFFFF7Fu);
     scriptContexts[ID]->guiOpacity = 255;
     EXPECT_EQ(LuaGui_ApplyOpacity(0xFFFFFF80), 0xFFFFFF80u);

@@ -153,7 +153,7 @@ LuaScriptWindow::LuaScriptWindow(QWidget* owner) : QWidget(owner, Qt::Window), i
         move(x, m.top());
     }
     LuaHost_OpenScriptContext(id);
-    if (LuaScriptContext* c = scriptContexts[id]) {
+    if (LuaScriptContext* c = scriptContexts[id].get()) {
         c->onPrint = OnPrint;
         c->onStart = OnStart;
         c->onStop = OnStop;
@@ -321,7 +321,7 @@ void LuaScriptWindow::closeEvent(QCloseEvent* e) {
     if (running) {
         Print("user closed script window\r\n");
         LuaHost_StopScript(id);
-        LuaScriptContext* c = scriptContexts.count(id) ? scriptContexts[id] : nullptr;
+        LuaScriptContext* c = scriptContexts.count(id) ? scriptContexts[id].get() : nullptr;
         if (running && c && c->started) {
             // The host could only ask the script to stop: the window goes when it has.
             closePending = true;
