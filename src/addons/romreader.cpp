@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -102,14 +103,13 @@ void* Gz_Open(const char* path) {
         return nullptr;
     }
     gzrewind(f);
-    return new GzipHandle{f, static_cast<u32>(total)};
+    // The record goes to the caller as the opaque handle; Gz_Close takes it back.
+    return std::make_unique<GzipHandle>(GzipHandle{f, static_cast<u32>(total)}).release();
 }
 
 void Gz_Close(void* h) {
-    auto* gh = static_cast<GzipHandle*>(h);
-    if (!gh) return;
-    gzclose(gh->file);
-    delete gh;
+    const std::unique_ptr<GzipHandle> gh(static_cast<GzipHandle*>(h));
+    if (gh) gzclose(gh->file);
 }
 
 u32 Gz_Size(void* h) {
@@ -153,11 +153,11 @@ u32 memPendingSize = 0;
 
 void* Mem_Open(const char*) {
     if (!memPendingBuffer && memPendingSize) return nullptr;
-    return new MemHandle{memPendingBuffer, memPendingSize, 0};
+    return std::make_unique<MemHandle>(MemHandle{memPendingBuffer, memPendingSize, 0}).release();
 }
 
 void Mem_Close(void* h) {
-    delete static_cast<MemHandle*>(h);
+    const std::unique_ptr<MemHandle> owned(static_cast<MemHandle*>(h));
 }
 
 u32 Mem_Size(void* h) {

@@ -1,6 +1,7 @@
 #pragma once
 // Ways of reading a game image: a plain file, a gzip-compressed file, or a buffer in memory.
 // Each reader is a plain record of function pointers; a handle is opaque to the caller.
+#include <memory>
 #include <string>
 #include "types.h"
 
@@ -32,6 +33,17 @@ struct RomFileReader {
 extern const RomFileReader StdRomReader;  // "Standard ROM Reader"
 extern const RomFileReader GzipRomReader; // "Gzip ROM Reader"
 extern const RomFileReader MemRomReader;  // "Memory ROM Reader"
+
+// A handle that its reader closes when the owner goes.
+struct RomReaderCloser {
+    const RomFileReader* reader;
+    void operator()(void* handle) const { reader->Close(handle); }
+};
+using RomReaderHandle = std::unique_ptr<void, RomReaderCloser>;
+// The reader's Open, owned (null as Open gives it).
+inline RomReaderHandle RomFileReader_OpenOwned(const RomFileReader* reader, const char* path) {
+    return RomReaderHandle(reader->Open(path), RomReaderCloser{reader});
+}
 
 // The gzip reader for a path ending in ".gz" (any case), else the standard reader.
 const RomFileReader* RomFileReader_ChooseForPath(const char* path);

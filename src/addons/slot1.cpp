@@ -6,12 +6,12 @@
 #include "utils/emufile.h"
 #include "utils/log.h"
 
-Slot1Device* Slot1Device_CreateNone();
-Slot1Device* Slot1Device_CreateRetailAuto();
-Slot1Device* Slot1Device_CreateR4();
-Slot1Device* Slot1Device_CreateRetailNand();
-Slot1Device* Slot1Device_CreateRetailMcRom();
-Slot1Device* Slot1Device_CreateRetailDebug();
+std::unique_ptr<Slot1Device> Slot1Device_CreateNone();
+std::unique_ptr<Slot1Device> Slot1Device_CreateRetailAuto();
+std::unique_ptr<Slot1Device> Slot1Device_CreateR4();
+std::unique_ptr<Slot1Device> Slot1Device_CreateRetailNand();
+std::unique_ptr<Slot1Device> Slot1Device_CreateRetailMcRom();
+std::unique_ptr<Slot1Device> Slot1Device_CreateRetailDebug();
 
 std::string fatImageSourceFolder;
 u8 fatImageUsesRomFolder = 0;
@@ -22,9 +22,9 @@ Slot1Device* slot1List[NDS_SLOT1_COUNT] = {};
 namespace {
 // The devices slot1List shows, owned here from creation to shutdown.
 std::unique_ptr<Slot1Device> slot1Owners[NDS_SLOT1_COUNT];
-void Own(u32 index, Slot1Device* device) {
-    slot1Owners[index].reset(device);
-    slot1List[index] = device;
+void Own(u32 index, std::unique_ptr<Slot1Device> device) {
+    slot1Owners[index] = std::move(device);
+    slot1List[index] = slot1Owners[index].get();
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 // The game-card devices of slot 1 and the table that selects one of them.
+#include <memory>
 #include <string>
 
 #include "types.h"

@@ -11,6 +11,6 @@ class Slot1None final : public Slot1Device {
 };
 } // namespace
 
-Slot1Device* Slot1Device_CreateNone() {
-    return new Slot1None();
+std::unique_ptr<Slot1Device> Slot1Device_CreateNone() {
+    return std::make_unique<Slot1None>();
 }

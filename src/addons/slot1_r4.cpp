@@ -156,6 +156,6 @@ class Slot1R4 final : public Slot1Device {
 
 } // namespace
 
-Slot1Device* Slot1Device_CreateR4() {
-    return new Slot1R4();
+std::unique_ptr<Slot1Device> Slot1Device_CreateR4() {
+    return std::make_unique<Slot1R4>();
 }

@@ -89,10 +89,10 @@ class Slot1RetailDebug final : public Slot1RetailMcRom {
         const Slot1CardSource& src = Slot1_CardSource();
         if (slot1DebugFolder.empty() || !src.header || src.romPath.empty()) return;
         const RomFileReader* reader = RomFileReader_ChooseForPath(src.romPath.c_str());
-        void* handle = reader->Open(src.romPath.c_str());
+        const RomReaderHandle handle = RomFileReader_OpenOwned(reader, src.romPath.c_str());
         if (!handle) return;
         {
-            const NitroFsReader fs(reader, handle, EndsWithDsGba(src.romPath) ? 512 : 0);
+            const NitroFsReader fs(reader, handle.get(), EndsWithDsGba(src.romPath) ? 512 : 0);
             for (u32 i = 0; fs.loaded && i < fs.fileCount; i++) {
                 const NitroFsReader::File& f = fs.files[i];
                 std::string rel;
@@ -105,7 +105,6 @@ class Slot1RetailDebug final : public Slot1RetailMcRom {
                 served.push_back({f.start, f.end, std::move(bytes)});
             }
         }
-        reader->Close(handle);
         std::sort(served.begin(), served.end(),
                   [](const ServedFile& a, const ServedFile& b) { return a.start < b.start; });
         Log_Print("Retail DEBUG: %zu file(s) of the image served from %s\n", served.size(),
@@ -176,15 +175,15 @@ class Slot1RetailAuto final : public Slot1Device {
 
 } // namespace
 
-Slot1Device* Slot1Device_CreateRetailMcRom() {
-    return new Slot1RetailMcRom();
+std::unique_ptr<Slot1Device> Slot1Device_CreateRetailMcRom() {
+    return std::make_unique<Slot1RetailMcRom>();
 }
-Slot1Device* Slot1Device_CreateRetailNand() {
-    return new Slot1RetailNand();
+std::unique_ptr<Slot1Device> Slot1Device_CreateRetailNand() {
+    return std::make_unique<Slot1RetailNand>();
 }
-Slot1Device* Slot1Device_CreateRetailDebug() {
-    return new Slot1RetailDebug();
+std::unique_ptr<Slot1Device> Slot1Device_CreateRetailDebug() {
+    return std::make_unique<Slot1RetailDebug>();
 }
-Slot1Device* Slot1Device_CreateRetailAuto() {
-    return new Slot1RetailAuto();
+std::unique_ptr<Slot1Device> Slot1Device_CreateRetailAuto() {
+    return std::make_unique<Slot1RetailAuto>();
 }

@@ -8,17 +8,17 @@
 #include "utils/emufile.h"
 #include "utils/log.h"
 
-Slot2Device* Slot2Device_CreateNone();
-Slot2Device* Slot2Device_CreateAuto();
-Slot2Device* Slot2Device_CreateCompactFlash();
-Slot2Device* Slot2Device_CreateRumblePak();
-Slot2Device* Slot2Device_CreateGbaCartridge();
-Slot2Device* Slot2Device_CreateGuitarGrip();
-Slot2Device* Slot2Device_CreateExpansionMemory();
-Slot2Device* Slot2Device_CreatePiano();
-Slot2Device* Slot2Device_CreatePaddle();
-Slot2Device* Slot2Device_CreatePassMe();
-Slot2Device* Slot2Device_CreateHcv1000();
+std::unique_ptr<Slot2Device> Slot2Device_CreateNone();
+std::unique_ptr<Slot2Device> Slot2Device_CreateAuto();
+std::unique_ptr<Slot2Device> Slot2Device_CreateCompactFlash();
+std::unique_ptr<Slot2Device> Slot2Device_CreateRumblePak();
+std::unique_ptr<Slot2Device> Slot2Device_CreateGbaCartridge();
+std::unique_ptr<Slot2Device> Slot2Device_CreateGuitarGrip();
+std::unique_ptr<Slot2Device> Slot2Device_CreateExpansionMemory();
+std::unique_ptr<Slot2Device> Slot2Device_CreatePiano();
+std::unique_ptr<Slot2Device> Slot2Device_CreatePaddle();
+std::unique_ptr<Slot2Device> Slot2Device_CreatePassMe();
+std::unique_ptr<Slot2Device> Slot2Device_CreateHcv1000();
 
 std::string compactFlashSource;
 u32 compactFlashMode = 2;
@@ -30,9 +30,9 @@ Slot2Device* slot2List[NDS_SLOT2_COUNT] = {};
 namespace {
 // The devices slot2List shows, owned here from creation to shutdown.
 std::unique_ptr<Slot2Device> slot2Owners[NDS_SLOT2_COUNT];
-void Own(u32 index, Slot2Device* device) {
-    slot2Owners[index].reset(device);
-    slot2List[index] = device;
+void Own(u32 index, std::unique_ptr<Slot2Device> device) {
+    slot2Owners[index] = std::move(device);
+    slot2List[index] = slot2Owners[index].get();
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 // The add-on devices of slot 2 (the GBA slot) and the table that selects one of them.
+#include <memory>
 #include <string>
 
 #include "types.h"

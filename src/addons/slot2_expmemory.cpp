@@ -72,6 +72,6 @@ class Slot2ExpansionMemory final : public Slot2Device {
 };
 } // namespace
 
-Slot2Device* Slot2Device_CreateExpansionMemory() {
-    return new Slot2ExpansionMemory();
+std::unique_ptr<Slot2Device> Slot2Device_CreateExpansionMemory() {
+    return std::make_unique<Slot2ExpansionMemory>();
 }

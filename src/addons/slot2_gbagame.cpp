@@ -137,6 +137,6 @@ class Slot2GbaCartridge final : public Slot2Device {
 };
 } // namespace
 
-Slot2Device* Slot2Device_CreateGbaCartridge() {
-    return new Slot2GbaCartridge();
+std::unique_ptr<Slot2Device> Slot2Device_CreateGbaCartridge() {
+    return std::make_unique<Slot2GbaCartridge>();
 }

@@ -36,6 +36,6 @@ void GuitarGrip_SetKeys(bool green, bool red, bool yellow, bool blue) {
     slot2input::guitarKeys = v;
 }
 
-Slot2Device* Slot2Device_CreateGuitarGrip() {
-    return new Slot2GuitarGrip();
+std::unique_ptr<Slot2Device> Slot2Device_CreateGuitarGrip() {
+    return std::make_unique<Slot2GuitarGrip>();
 }

@@ -43,6 +43,6 @@ void HCV1000_SetScanning(bool scanning) {
     slot2input::hcvScanning = scanning;
 }
 
-Slot2Device* Slot2Device_CreateHcv1000() {
-    return new Slot2Hcv1000();
+std::unique_ptr<Slot2Device> Slot2Device_CreateHcv1000() {
+    return std::make_unique<Slot2Hcv1000>();
 }

@@ -195,6 +195,6 @@ class Slot2CompactFlash final : public Slot2Device {
 };
 } // namespace
 
-Slot2Device* Slot2Device_CreateCompactFlash() {
-    return new Slot2CompactFlash();
+std::unique_ptr<Slot2Device> Slot2Device_CreateCompactFlash() {
+    return std::make_unique<Slot2CompactFlash>();
 }

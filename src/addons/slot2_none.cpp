@@ -20,9 +20,9 @@ class Slot2Auto final : public Slot2Device {
 };
 } // namespace
 
-Slot2Device* Slot2Device_CreateNone() {
-    return new Slot2None();
+std::unique_ptr<Slot2Device> Slot2Device_CreateNone() {
+    return std::make_unique<Slot2None>();
 }
-Slot2Device* Slot2Device_CreateAuto() {
-    return new Slot2Auto();
+std::unique_ptr<Slot2Device> Slot2Device_CreateAuto() {
+    return std::make_unique<Slot2Auto>();
 }

@@ -38,6 +38,6 @@ void Paddle_AddDelta(s16 delta) {
     slot2input::paddleValue = static_cast<u16>(slot2input::paddleValue + delta);
 }
 
-Slot2Device* Slot2Device_CreatePaddle() {
-    return new Slot2Paddle();
+std::unique_ptr<Slot2Device> Slot2Device_CreatePaddle() {
+    return std::make_unique<Slot2Paddle>();
 }

@@ -20,6 +20,6 @@ class Slot2PassMe final : public Slot2Device {
 };
 } // namespace
 
-Slot2Device* Slot2Device_CreatePassMe() {
-    return new Slot2PassMe();
+std::unique_ptr<Slot2Device> Slot2Device_CreatePassMe() {
+    return std::make_unique<Slot2PassMe>();
 }

@@ -34,6 +34,6 @@ void Piano_SetKeys(u16 pressed) {
     slot2input::pianoKeys = v;
 }
 
-Slot2Device* Slot2Device_CreatePiano() {
-    return new Slot2Piano();
+std::unique_ptr<Slot2Device> Slot2Device_CreatePiano() {
+    return std::make_unique<Slot2Piano>();
 }

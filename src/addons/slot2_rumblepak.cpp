@@ -50,6 +50,6 @@ class Slot2RumblePak final : public Slot2Device {
 void Slot2_SetRumbleCallback(void (*callback)(bool on)) {
     rumbleCallback = callback;
 }
-Slot2Device* Slot2Device_CreateRumblePak() {
-    return new Slot2RumblePak();
+std::unique_ptr<Slot2Device> Slot2Device_CreateRumblePak() {
+    return std::make_unique<Slot2RumblePak>();
 }

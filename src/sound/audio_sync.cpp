@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-AudioSynchronizer* AudioSynchronizer_Create(int method) {
+std::unique_ptr<AudioSynchronizer> AudioSynchronizer_Create(int method) {
     switch (method) {
     case SYNCH_METHOD_PINGPONG:
-        return new PingPongSynchronizer();
+        return std::make_unique<PingPongSynchronizer>();
     case SYNCH_METHOD_ADAPTIVE:
-        return new AdaptiveRateSynchronizer();
+        return std::make_unique<AdaptiveRateSynchronizer>();
     case SYNCH_METHOD_TIMESTRETCH:
-        return new TimeStretchSynchronizer();
+        return std::make_unique<TimeStretchSynchronizer>();
     default:
         return nullptr;
     }

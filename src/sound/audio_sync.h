@@ -25,7 +25,7 @@ class AudioSynchronizer {
 enum SynchMethod : int { SYNCH_METHOD_PINGPONG = 0, SYNCH_METHOD_ADAPTIVE = 1, SYNCH_METHOD_TIMESTRETCH = 2 };
 
 // Null for a method outside 0-2.
-AudioSynchronizer* AudioSynchronizer_Create(int method);
+std::unique_ptr<AudioSynchronizer> AudioSynchronizer_Create(int method);
 
 // Plays the queue straight while it is moderate, crossfades it shorter when too much is queued
 // and plays a window of it back and forth when too little is.

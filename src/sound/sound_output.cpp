@@ -138,12 +138,12 @@ int Spu_ChangeSoundCore(int coreId, int bufferSize) {
 void Spu_SetSynchMode(int mode, int method) {
     SpuSynchMode = mode;
     if (method != SpuSynchMethod || !SpuSynchronizer) {
-        std::unique_ptr<AudioSynchronizer> made(AudioSynchronizer_Create(method));
+        std::unique_ptr<AudioSynchronizer> made = AudioSynchronizer_Create(method);
         if (!made) {
             std::printf("Sound: unknown synchronisation method %d, using %d\n", method,
                         SYNCH_METHOD_PINGPONG);
             method = SYNCH_METHOD_PINGPONG;
-            made.reset(AudioSynchronizer_Create(method));
+            made = AudioSynchronizer_Create(method);
         }
         if (method != SpuSynchMethod || !SpuSynchronizer) {
             synchronizerOwner = std::move(made);

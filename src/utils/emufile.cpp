@@ -183,8 +183,8 @@ bool EMUFILE_MEMORY::Reserve(s64 size) {
     return true;
 }
 
-EMUFILE_MEMORY* EMUFILE_MEMORY::MemWrap() {
-    return new EMUFILE_MEMORY(len ? vec->data() : nullptr, len);
+std::unique_ptr<EMUFILE_MEMORY> EMUFILE_MEMORY::MemWrap() {
+    return std::make_unique<EMUFILE_MEMORY>(len ? vec->data() : nullptr, len);
 }
 
 int EMUFILE_MEMORY::PrintFormattedV(const char* format, va_list args) {
@@ -304,7 +304,7 @@ void EMUFILE_HOSTFILE::Close() {
     }
 }
 
-EMUFILE_MEMORY* EMUFILE_HOSTFILE::MemWrap() {
+std::unique_ptr<EMUFILE_MEMORY> EMUFILE_HOSTFILE::MemWrap() {
     if (!fp) return nullptr;
     const s64 here = Tell();
     const s64 size = Size();
@@ -314,7 +314,7 @@ EMUFILE_MEMORY* EMUFILE_HOSTFILE::MemWrap() {
     const size_t got = size ? std::fread(data.data(), 1, data.size(), fp) : 0;
     Seek(here, SEEK_SET);
     if (got != data.size()) return nullptr;
-    return new EMUFILE_MEMORY(data.data(), static_cast<s32>(data.size()));
+    return std::make_unique<EMUFILE_MEMORY>(data.data(), static_cast<s32>(data.size()));
 }
 
 bool EMUFILE_HOSTFILE::IsEof() {

@@ -14,8 +14,8 @@ class EMUFILE {
   public:
     virtual ~EMUFILE() = default;
 
-    // A memory stream holding this stream's whole content (the caller owns it), or null.
-    virtual EMUFILE_MEMORY* MemWrap() = 0;
+    // A memory stream holding this stream's whole content, or null.
+    virtual std::unique_ptr<EMUFILE_MEMORY> MemWrap() = 0;
     virtual bool IsEof() = 0;
     // The host file handle, or null for streams without one.
     virtual FILE* GetFilePointer() { return nullptr; }
@@ -87,7 +87,7 @@ class EMUFILE_MEMORY : public EMUFILE {
     EMUFILE_MEMORY(const EMUFILE_MEMORY&) = delete;
     EMUFILE_MEMORY& operator=(const EMUFILE_MEMORY&) = delete;
 
-    EMUFILE_MEMORY* MemWrap() override;
+    std::unique_ptr<EMUFILE_MEMORY> MemWrap() override;
     bool IsEof() override { return pos >= len; }
     int PrintFormattedV(const char* format, va_list args) override;
     int GetChar() override;
@@ -130,7 +130,7 @@ class EMUFILE_HOSTFILE : public EMUFILE {
     bool IsOpen() const { return fp != nullptr; }
     const std::string& GetPath() const { return path; }
 
-    EMUFILE_MEMORY* MemWrap() override;
+    std::unique_ptr<EMUFILE_MEMORY> MemWrap() override;
     bool IsEof() override;
     FILE* GetFilePointer() override { return fp; }
     int PrintFormattedV(const char* format, va_list args) override;

@@ -373,9 +373,9 @@ TEST_F(BackupTest, FailedWriteKeepsThePreviousSave) {
 TEST_F(BackupTest, ReadFooterSizeReportsCookieAndVersion) {
     BackupDevice d;
     d.SetType(5);
-    EMUFILE_MEMORY* ms = new EMUFILE_MEMORY();
+    d.stream = std::make_unique<EMUFILE_MEMORY>();
+    EMUFILE_MEMORY* ms = static_cast<EMUFILE_MEMORY*>(d.stream.get());
     d.SaveToStream(*ms);
-    d.stream.reset(ms);
     EXPECT_EQ(d.ReadFooterSize(), 0);
     EXPECT_EQ(d.footerMemorySize, 262144u);
     EXPECT_EQ(d.footerAddressBytes, 3u);

@@ -93,7 +93,7 @@ TEST(AdaptiveRateSynchronizer, RateStaysExactUntilTheHistoryIsFullThenFollowsThe
 
 TEST(AudioSynchronizer, MethodsOutsideZeroToTwoMakeNone) {
     for (int m = 0; m < 3; m++) {
-        std::unique_ptr<AudioSynchronizer> s(AudioSynchronizer_Create(m));
+        std::unique_ptr<AudioSynchronizer> s = AudioSynchronizer_Create(m);
         EXPECT_NE(s, nullptr) << "method " << m;
     }
     EXPECT_EQ(AudioSynchronizer_Create(3), nullptr);

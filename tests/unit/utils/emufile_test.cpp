@@ -158,7 +158,7 @@ TEST(EmuFileHost, RoundTripAppendAndReopen) {
     ASSERT_TRUE(f.ReadU8(last));
     EXPECT_EQ(last, 0x55);
     f.Seek(0, SEEK_SET);
-    std::unique_ptr<EMUFILE_MEMORY> mem(f.MemWrap());
+    std::unique_ptr<EMUFILE_MEMORY> mem = f.MemWrap();
     ASSERT_NE(mem, nullptr);
     EXPECT_EQ(mem->Size(), 32);
     EXPECT_EQ(f.Tell(), 0);
