@@ -205,15 +205,16 @@ ArchiveError PlainFileExtractor::ExtractMember(void* buffer, s64 count) {
     return reader->Read(buffer, count);
 }
 
-ArchiveExtractor* CreatePlainFileExtractor() {
-    return new (std::nothrow) PlainFileExtractor(ARCHIVE_TYPES[ARCHIVE_TYPE_FILE]);
+std::unique_ptr<ArchiveExtractor> CreatePlainFileExtractor() {
+    return std::unique_ptr<ArchiveExtractor>(new (std::nothrow)
+                                                 PlainFileExtractor(ARCHIVE_TYPES[ARCHIVE_TYPE_FILE]));
 }
 
 ArchiveError Archive_OpenAs(std::unique_ptr<ArchiveExtractor>& out, const std::string& path,
                             const ArchiveType* type) {
     out.reset();
     if (!type) return ARCHIVE_WRONG_TYPE;
-    std::unique_ptr<ArchiveExtractor> x(type->create());
+    std::unique_ptr<ArchiveExtractor> x = type->create();
     if (!x) return ARCHIVE_OUT_OF_MEMORY;
     if (ArchiveError e = x->Open(path)) return e;
     out = std::move(x);

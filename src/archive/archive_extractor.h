@@ -10,8 +10,8 @@
 class ArchiveExtractor;
 
 struct ArchiveType {
-    const char* extension; // lower case with the dot; empty for the plain-file type
-    ArchiveExtractor* (*create)();
+    const char* extension;                         // lower case with the dot; empty for the plain-file type
+    std::unique_ptr<ArchiveExtractor> (*create)(); // null when out of memory
     const char* displayName;
     ArchiveError (*init)(const ArchiveType&);
 };
@@ -104,7 +104,7 @@ class PlainFileExtractor final : public ArchiveExtractor {
     ArchiveError ExtractMember(void* buffer, s64 count) override;
 };
 
-ArchiveExtractor* CreatePlainFileExtractor();
+std::unique_ptr<ArchiveExtractor> CreatePlainFileExtractor();
 
 ArchiveError Archive_OpenAs(std::unique_ptr<ArchiveExtractor>& out, const std::string& path,
                             const ArchiveType* type);

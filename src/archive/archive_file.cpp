@@ -64,7 +64,7 @@ ArchiveFile ArchiveFile_Open(const std::string& path) {
     }
     probe.Close();
     f.type = type;
-    std::unique_ptr<ArchiveExtractor> x(type->create());
+    std::unique_ptr<ArchiveExtractor> x = type->create();
     if (!x) return f;
     if (ArchiveError e = x->Open(path)) {
         f.listError = ArchiveError_Describe(e);

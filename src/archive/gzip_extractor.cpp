@@ -5,8 +5,9 @@
 
 #include "archive/archive_types.h"
 
-ArchiveExtractor* CreateGzipExtractor() {
-    return new (std::nothrow) GzipExtractor(ARCHIVE_TYPES[ARCHIVE_TYPE_GZ]);
+std::unique_ptr<ArchiveExtractor> CreateGzipExtractor() {
+    return std::unique_ptr<ArchiveExtractor>(new (std::nothrow)
+                                                 GzipExtractor(ARCHIVE_TYPES[ARCHIVE_TYPE_GZ]));
 }
 
 ArchiveError InitGzipSupport(const ArchiveType&) {

@@ -37,5 +37,5 @@ class GzipExtractor final : public ArchiveExtractor {
     GzipReader gz;
 };
 
-ArchiveExtractor* CreateGzipExtractor();
+std::unique_ptr<ArchiveExtractor> CreateGzipExtractor();
 ArchiveError InitGzipSupport(const ArchiveType&);

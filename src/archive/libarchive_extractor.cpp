@@ -159,14 +159,16 @@ class LibarchiveExtractor final : public ArchiveExtractor {
 };
 } // namespace
 
-ArchiveExtractor* CreateSevenZipExtractor() {
-    return new (std::nothrow) LibarchiveExtractor(ARCHIVE_TYPES[ARCHIVE_TYPE_7Z], false);
+std::unique_ptr<ArchiveExtractor> CreateSevenZipExtractor() {
+    return std::unique_ptr<ArchiveExtractor>(new (std::nothrow)
+                                                 LibarchiveExtractor(ARCHIVE_TYPES[ARCHIVE_TYPE_7Z], false));
 }
 ArchiveError InitSevenZipSupport(const ArchiveType&) {
     return nullptr;
 }
-ArchiveExtractor* CreateRarExtractor() {
-    return new (std::nothrow) LibarchiveExtractor(ARCHIVE_TYPES[ARCHIVE_TYPE_RAR], true);
+std::unique_ptr<ArchiveExtractor> CreateRarExtractor() {
+    return std::unique_ptr<ArchiveExtractor>(new (std::nothrow)
+                                                 LibarchiveExtractor(ARCHIVE_TYPES[ARCHIVE_TYPE_RAR], true));
 }
 ArchiveError InitRarSupport(const ArchiveType&) {
     return nullptr;

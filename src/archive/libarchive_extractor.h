@@ -2,7 +2,7 @@
 // 7-zip and RAR archives.
 #include "archive/archive_extractor.h"
 
-ArchiveExtractor* CreateSevenZipExtractor();
+std::unique_ptr<ArchiveExtractor> CreateSevenZipExtractor();
 ArchiveError InitSevenZipSupport(const ArchiveType&);
-ArchiveExtractor* CreateRarExtractor();
+std::unique_ptr<ArchiveExtractor> CreateRarExtractor();
 ArchiveError InitRarSupport(const ArchiveType&);

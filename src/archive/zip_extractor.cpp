@@ -30,8 +30,9 @@ std::string Archive_OemToUtf8(const std::string& text) {
     return Archive_Utf16ToUtf8(wide);
 }
 
-ArchiveExtractor* CreateZipExtractor() {
-    return new (std::nothrow) ZipExtractor(ARCHIVE_TYPES[ARCHIVE_TYPE_ZIP]);
+std::unique_ptr<ArchiveExtractor> CreateZipExtractor() {
+    return std::unique_ptr<ArchiveExtractor>(new (std::nothrow)
+                                                 ZipExtractor(ARCHIVE_TYPES[ARCHIVE_TYPE_ZIP]));
 }
 
 ArchiveError InitZipSupport(const ArchiveType&) {

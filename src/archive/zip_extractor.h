@@ -33,7 +33,7 @@ class ZipExtractor final : public ArchiveExtractor {
     ArchiveInflater inflater;
 };
 
-ArchiveExtractor* CreateZipExtractor();
+std::unique_ptr<ArchiveExtractor> CreateZipExtractor();
 ArchiveError InitZipSupport(const ArchiveType&);
 // OEM code page 437 bytes as UTF-8, as zip names without the UTF-8 flag are stored.
 std::string Archive_OemToUtf8(const std::string& text);

@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     Archive_SetMemberSizeLimit(1 << 20);
     MemoryFileReader r(data, (s64)size);
-    std::unique_ptr<ArchiveExtractor> x(CreateGzipExtractor());
+    std::unique_ptr<ArchiveExtractor> x = CreateGzipExtractor();
     if (x->OpenReader(&r, "fuzz.gz")) return 0;
     if (x->Stat() || x->Size() > Archive_MemberSizeLimit()) return 0;
     std::vector<u8> bytes((size_t)x->Size());

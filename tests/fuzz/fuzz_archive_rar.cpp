@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     Archive_SetMemberSizeLimit(1 << 20);
     MemoryFileReader r(data, (s64)size);
-    std::unique_ptr<ArchiveExtractor> x(CreateRarExtractor());
+    std::unique_ptr<ArchiveExtractor> x = CreateRarExtractor();
     if (!x->OpenReader(&r, "fuzz.rar")) FuzzArchiveMembers(*x);
     return 0;
 }

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     std::vector<u8> bytes(data, data + size);
     FixCrcs(bytes);
     MemoryFileReader r(bytes.data(), (s64)bytes.size());
-    std::unique_ptr<ArchiveExtractor> x(CreateSevenZipExtractor());
+    std::unique_ptr<ArchiveExtractor> x = CreateSevenZipExtractor();
     if (!x->OpenReader(&r, "fuzz.7z")) FuzzArchiveMembers(*x);
     return 0;
 }

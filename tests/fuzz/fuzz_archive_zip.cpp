@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     Archive_SetMemberSizeLimit(1 << 20);
     MemoryFileReader r(data, (s64)size);
-    std::unique_ptr<ArchiveExtractor> x(CreateZipExtractor());
+    std::unique_ptr<ArchiveExtractor> x = CreateZipExtractor();
     if (!x->OpenReader(&r, "fuzz.zip")) FuzzArchiveMembers(*x);
     return 0;
 }

@@ -39,7 +39,7 @@ std::vector<std::pair<std::string, std::string>> ReadAll(ArchiveExtractor& x) {
 
 std::unique_ptr<ArchiveExtractor> OpenZip(const std::vector<u8>& bytes, MemoryFileReader& r,
                                           ArchiveError* err = nullptr) {
-    std::unique_ptr<ArchiveExtractor> x(CreateZipExtractor());
+    std::unique_ptr<ArchiveExtractor> x = CreateZipExtractor();
     ArchiveError e = x->OpenReader(&r, "test.zip");
     if (err) *err = e;
     (void)bytes;
@@ -131,7 +131,7 @@ TEST(ArchiveReaders, Utf8Conversion) {
 TEST(ArchivePlainFile, SizeKnownOnlyAfterStat) {
     TempDir dir;
     WriteBytes(dir / "a.nds", Bytes("twelve bytes"));
-    std::unique_ptr<ArchiveExtractor> x(CreatePlainFileExtractor());
+    std::unique_ptr<ArchiveExtractor> x = CreatePlainFileExtractor();
     ASSERT_EQ(x->Open(dir / "a.nds"), nullptr);
     EXPECT_EQ(x->Size(), 0);
     EXPECT_EQ(x->Name(), dir / "a.nds");
@@ -269,7 +269,7 @@ TEST(GzipExtractor, ContentsAndRefusals) {
     };
     for (const auto& c : cases) {
         MemoryFileReader r(c.file.data(), (s64)c.file.size());
-        std::unique_ptr<ArchiveExtractor> x(CreateGzipExtractor());
+        std::unique_ptr<ArchiveExtractor> x = CreateGzipExtractor();
         ASSERT_EQ(x->OpenReader(&r, "n.gz"), nullptr);
         const auto all = ReadAll(*x);
         ASSERT_EQ(all.size(), 1u);
@@ -283,7 +283,7 @@ TEST(GzipExtractor, ContentsAndRefusals) {
 TEST(GzipExtractor, SecondReadReopensFromTheStart) {
     const std::vector<u8> gz = Gzip(Bytes("abcdefgh"));
     MemoryFileReader r(gz.data(), (s64)gz.size());
-    std::unique_ptr<ArchiveExtractor> x(CreateGzipExtractor());
+    std::unique_ptr<ArchiveExtractor> x = CreateGzipExtractor();
     ASSERT_EQ(x->OpenReader(&r, "n.gz"), nullptr);
     char buf[8];
     ASSERT_EQ(x->ReadMember(buf, 3), nullptr);
