@@ -20,12 +20,11 @@ HostInterface::~HostInterface() {
     ResetSubObject();
 }
 
-void HostInterface::SetSnapshotHook(Host3DSnapshotHook* hook) {
-    if (hook == snapshotHook) return;
+void HostInterface::SetSnapshotHook(std::unique_ptr<Host3DSnapshotHook> hook) {
     ResetSubObject();
     if (!hook) return;
-    ownedHook.reset(hook);
-    snapshotHook = hook;
+    ownedHook = std::move(hook);
+    snapshotHook = ownedHook.get();
 }
 
 void HostInterface::ResetSubObject() {

@@ -57,8 +57,8 @@ class HostInterface {
     virtual void SetMessageColour(u8 r, u8 g, u8 b);
 
     Host3DSnapshotHook* GetSnapshotHook() const { return snapshotHook; }
-    // Takes ownership of hook (null means the default).
-    void SetSnapshotHook(Host3DSnapshotHook* hook);
+    // The hook to use from now on (null: the default).
+    void SetSnapshotHook(std::unique_ptr<Host3DSnapshotHook> hook);
     // Frees a replaced hook and points back at the static default.
     void ResetSubObject();
 

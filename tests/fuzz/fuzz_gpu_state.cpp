@@ -9,11 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (size > 300000) return 0;
-    static GpuCore* gpu = [] {
+    static const std::unique_ptr<GpuCore> gpu = [] {
         IoMap_Install();
         ResetMmu();
-        gpuCore = new GpuCore();
-        return gpuCore;
+        auto made = std::make_unique<GpuCore>();
+        gpuCore = made.get();
+        return made;
     }();
     EMUFILE_MEMORY is(data, static_cast<s32>(size));
     if (!gpu->ReadSavestate(is, static_cast<u32>(size))) return 0;

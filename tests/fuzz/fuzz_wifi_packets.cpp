@@ -8,9 +8,9 @@
 #include "wifi/wifi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
-    static WifiLinkManager* manager = [] {
-        auto* m = new WifiLinkManager();
-        wifiLinkManager = m;
+    static const std::unique_ptr<WifiLinkManager> manager = [] {
+        auto m = std::make_unique<WifiLinkManager>();
+        wifiLinkManager = m.get();
         spi.power.wirelessEnable = 1;
         return m;
     }();

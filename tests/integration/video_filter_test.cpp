@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,12 @@ Shot Screenshot(const std::string& filter, const std::string& extra = "") {
 
 class VideoFilterShots : public testing::Test {
   protected:
-    static void SetUpTestSuite() { plain = new Shot(Screenshot("none")); }
-    static void TearDownTestSuite() { delete plain; }
+    static void SetUpTestSuite() { plain = std::make_unique<Shot>(Screenshot("none")); }
+    static void TearDownTestSuite() { plain.reset(); }
     void SetUp() override { VL_REQUIRE_TEST_IMAGE(std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds"); }
-    static Shot* plain;
+    static std::unique_ptr<Shot> plain;
 };
-Shot* VideoFilterShots::plain = nullptr;
+std::unique_ptr<Shot> VideoFilterShots::plain;
 
 TEST_F(VideoFilterShots, NearestAndScanlineFollowTheSourcePixels) {
     ASSERT_EQ(plain->w, 256);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "gfx3d/savestate.h"
@@ -220,12 +221,9 @@ TEST_F(RasterTest, ToonAndHighlightShading) {
 }
 
 TEST(FogTable, DensityEntries) {
-    static SoftRasterizer* r = nullptr;
-    if (!r) {
-        testing::internal::CaptureStdout();
-        r = new SoftRasterizer();
-        testing::internal::GetCapturedStdout();
-    }
+    testing::internal::CaptureStdout();
+    const auto r = std::make_unique<SoftRasterizer>();
+    testing::internal::GetCapturedStdout();
     Gfx3DRenderState st;
     u8 table[32];
     for (int i = 0; i < 32; ++i)
@@ -246,8 +244,6 @@ TEST(FogTable, DensityEntries) {
     st.fogOffset = 0x7FFF;
     r->BuildFogDensityTable(table);
     EXPECT_EQ(r->fogDensityTable[32767], 0) << "start limited to the table end";
-    delete r;
-    r = nullptr;
 }
 
 // The same busy scene with any number of workers gives the same picture, drawn by every worker

@@ -60,7 +60,7 @@ TEST(HostInterfaceBase, DefaultAnswersSubObjectAndMessages) {
     EXPECT_FALSE(h.GetSnapshotHook()->WantsSnapshot());
 
     HostInterface own;
-    own.SetSnapshotHook(new CountingHook());
+    own.SetSnapshotHook(std::make_unique<CountingHook>());
     EXPECT_TRUE(own.GetSnapshotHook()->WantsSnapshot());
     own.ResetSubObject();
     EXPECT_EQ(CountingHook::destroyed, 1);
