@@ -201,6 +201,8 @@ class Desktop {
     int framesThisSecond = 0;
     qint64 secondStart = 0;
     bool soundStarted = false;
+    // The owner behind window (which owns the view); last, so the first member to go.
+    std::unique_ptr<MainWindow> windowOwner;
 };
 
 extern Desktop* desktop;

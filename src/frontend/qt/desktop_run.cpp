@@ -97,7 +97,8 @@ int Desktop::Run(CmdLineOptions& options) {
     view->SetTextureFilter(textureFilter);
     view->SetGapColor(gapColor);
     view->SetFilterType(filterType);
-    window = new MainWindow(view);
+    windowOwner = std::make_unique<MainWindow>(view);
+    window = windowOwner.get();
     QObject::connect(view, &ScreenView::StylusAt, [this](int x, int y, bool down) { StylusAt(x, y, down); });
     QObject::connect(view, &ScreenView::Resized, [this](int w, int h) { ViewResized(w, h); });
     window->RebuildRecentMenu();
@@ -256,7 +257,7 @@ void Desktop::Shutdown() {
         Spu_ChangeSoundCore(SNDCORE_DUMMY, 0);
     }
     ShutdownSystem();
-    delete window; // deletes the view
+    windowOwner.reset(); // deletes the view
     window = nullptr;
     view = nullptr;
     HostInterface_Set(nullptr);

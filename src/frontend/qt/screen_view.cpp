@@ -88,18 +88,18 @@ ScreenView::ScreenView(FramePages& p, DisplayLayout& l) : pages(p), layout(l) {
     format.setSwapInterval(0); // the emulation keeps the time; a frame is never held for the display
     setFormat(format);
     create();
-    context = new QOpenGLContext;
+    context = std::make_unique<QOpenGLContext>();
     context->setFormat(format);
     context->create();
     shownLayout = layout;
-    thread = QThread::create([this] { DisplayThread(); });
-    context->moveToThread(thread);
+    thread.reset(QThread::create([this] { DisplayThread(); }));
+    context->moveToThread(thread.get());
     thread->start();
 }
 
 ScreenView::~ScreenView() {
     StopDisplayThread();
-    delete context;
+    context.reset();
 }
 
 void ScreenView::StopDisplayThread() {
@@ -110,8 +110,7 @@ void ScreenView::StopDisplayThread() {
     }
     wake.notify_one();
     thread->wait();
-    delete thread;
-    thread = nullptr;
+    thread.reset();
 }
 
 void ScreenView::Relayout() {
@@ -177,8 +176,8 @@ void ScreenView::RequestPresent() {
 void ScreenView::DisplayThread() {
     bool initialised = false;
     QOpenGLFunctions gl;
-    QOpenGLShaderProgram* program = nullptr;
-    QOpenGLShaderProgram* overlayProgram = nullptr;
+    std::unique_ptr<QOpenGLShaderProgram> program;
+    std::unique_ptr<QOpenGLShaderProgram> overlayProgram;
     GLuint texture = 0, overlayTexture = 0;
     bool overlaySized = false;
     u32 texWidth = 0, texHeight = 0;
@@ -219,13 +218,13 @@ void ScreenView::DisplayThread() {
         if (vw <= 0 || vh <= 0 || !context->makeCurrent(this)) continue;
         if (!initialised) {
             gl.initializeOpenGLFunctions();
-            program = new QOpenGLShaderProgram;
+            program = std::make_unique<QOpenGLShaderProgram>();
             program->addShaderFromSourceCode(QOpenGLShader::Vertex, VERTEX_SHADER);
             program->addShaderFromSourceCode(QOpenGLShader::Fragment, FRAGMENT_SHADER);
             program->bindAttributeLocation("position", 0);
             program->bindAttributeLocation("texCoord", 1);
             program->link();
-            overlayProgram = new QOpenGLShaderProgram;
+            overlayProgram = std::make_unique<QOpenGLShaderProgram>();
             overlayProgram->addShaderFromSourceCode(QOpenGLShader::Vertex, VERTEX_SHADER);
             overlayProgram->addShaderFromSourceCode(QOpenGLShader::Fragment, OVERLAY_SHADER);
             overlayProgram->bindAttributeLocation("position", 0);
@@ -347,9 +346,13 @@ void ScreenView::DisplayThread() {
     if (initialised && context->makeCurrent(this)) {
         gl.glDeleteTextures(1, &texture);
         gl.glDeleteTextures(1, &overlayTexture);
-        delete program;
-        delete overlayProgram;
+        program.reset();
+        overlayProgram.reset();
         context->doneCurrent();
+    } else {
+        // Without the context their GL objects cannot be freed here; they are left as they are.
+        (void)program.release();
+        (void)overlayProgram.release();
     }
     // The context goes back to the main thread, which deletes it.
     context->moveToThread(QGuiApplication::instance()->thread());

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include <atomic>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 
@@ -71,7 +72,7 @@ class ScreenView final : public QWindow {
     u32 filterType = 0;
 
     std::atomic<bool> mainOnUpper{true};
-    QOpenGLContext* context = nullptr;
-    QThread* thread = nullptr;
+    std::unique_ptr<QOpenGLContext> context;
+    std::unique_ptr<QThread> thread;
     bool stylusDown = false;
 };

@@ -18,6 +18,8 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "frontend/qt/dialogs/input_dialogs.h"
 #include "frontend/qt/dialogs/key_capture.h"
 #include "frontend/qt/dialogs/key_names.h"
@@ -37,10 +39,10 @@ class QtEnvironment final : public ::testing::Environment {
         static int argc = 1;
         static char name[] = "vl_test_frontend_qt_dialogs";
         static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
+        app = std::make_unique<QApplication>(argc, argv);
     }
-    void TearDown() override { delete app; }
-    QApplication* app = nullptr;
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<QApplication> app;
 };
 const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 

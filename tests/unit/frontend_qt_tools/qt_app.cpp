@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "frontend/qt/tools/tool_window.h"
 
@@ -14,15 +15,15 @@ class QtEnvironment final : public ::testing::Environment {
         static int argc = 1;
         static char name[] = "vl_test_frontend_qt_tools";
         static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
+        app = std::make_unique<QApplication>(argc, argv);
     }
     void TearDown() override {
         Tools_CloseAll();
-        delete app;
+        app.reset();
     }
 
   private:
-    QApplication* app = nullptr;
+    std::unique_ptr<QApplication> app;
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 } // namespace
