@@ -13,6 +13,7 @@
 #include "host/host_interface.h"
 #include "lua/lua_format.h"
 #include "lua/lua_host.h"
+#include "lua/lua_menus.h"
 #include "lua/lua_savedata.h"
 #include "system/system.h"
 
@@ -265,16 +266,6 @@ int EmuOpenScript(lua_State* L) {
     return 0;
 }
 
-int EmuAddMenu(lua_State*) {
-    // No menu bar here: the entries are accepted and never shown.
-    return 0;
-}
-int EmuSetMenuItemInfo(lua_State* L) {
-    luaL_checktype(L, 1, LUA_TFUNCTION);
-    luaL_checktype(L, 2, LUA_TTABLE);
-    return 0;
-}
-
 int EmuRegisterBefore(lua_State* L) {
     return LuaHost_RegisterCallback(L, CALL_BEFOREEMULATION);
 }
@@ -501,8 +492,8 @@ const luaL_Reg luaEmuLib[] = {{"frameadvance", EmuFrameAdvance},
                               {"message", EmuMessage},
                               {"print", EmuPrint},
                               {"openscript", EmuOpenScript},
-                              {"addmenu", EmuAddMenu},
-                              {"setmenuiteminfo", EmuSetMenuItemInfo},
+                              {"addmenu", LuaEmu_AddMenu},
+                              {"setmenuiteminfo", LuaEmu_SetMenuItemInfo},
                               {"registermenustart", EmuRegisterMenuStart},
                               {"register3devent", EmuRegister3DEvent},
                               {"set3dtransform", EmuSet3DTransform},

@@ -7,6 +7,7 @@
 
 #include "host/host_interface.h"
 #include "lua/lua_memhooks.h"
+#include "lua/lua_menus.h"
 #include "lua/lua_savedata.h"
 #include "lua/lua_gui.h"
 #include "sound/sound_output.h"
@@ -260,6 +261,7 @@ void LuaHost_StopScript(int id) {
         c->hookCount = 0;
         for (int kind = 0; kind < LUA_MEMHOOK_KINDS; kind++)
             LuaHost_RebuildHookRanges(kind);
+        LuaHost_RemoveScriptMenus(*c);
     }
 }
 
@@ -300,7 +302,7 @@ void LuaHost_RequestQuietStop(int id) {
 void LuaHost_CheckScriptFinished(int id, bool reportStillRunning) {
     LuaScriptContext* c = Find(id);
     if (!c || !c->mainReturned || !c->luaState) return;
-    const bool work = c->hookCount != 0 || HasAnyRegistration(c->luaState);
+    const bool work = c->hookCount != 0 || !c->addedMenuItems.empty() || HasAnyRegistration(c->luaState);
     if (!work && c->running) {
         c->finishWhenIdle = true;
         return;

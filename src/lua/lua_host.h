@@ -17,6 +17,14 @@ struct LuaSaveDataEntry {
     std::vector<u8> bytes; // a value stream: 0x09 0x01 and the encoded values
 };
 
+// A sub-menu a script made or added to: the menu that holds its entry, its own handle, the entry's
+// command id (0 for a menu the program owns).
+struct LuaAddedSubmenu {
+    int parent = 0;
+    int submenu = 0;
+    int id = 0;
+};
+
 struct LuaScriptContext {
     lua_State* luaState = nullptr;
     bool started = false;
@@ -57,6 +65,10 @@ struct LuaScriptContext {
     int callbackDepth = 0;
     // The stop was asked by the host itself (the run ended): not reported as an error.
     bool quietStop = false;
+    // The script's menu entries (emu.addmenu), removed when it stops: its sub-menus in the order
+    // made, and its items by command id with the menu that holds each.
+    std::vector<LuaAddedSubmenu> addedSubmenus;
+    std::map<int, int> addedMenuItems;
 
     void (*onPrint)(int id, const char* text) = nullptr;
     void (*onStart)(int id) = nullptr;
