@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "frontend/qt/desktop.h"
+#include "frontend/qt/desktop_script_menus.h"
 #include "frontend/qt/ini_file.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
@@ -57,6 +58,7 @@ void DesktopScripts_Start(IniFile& ini) {
     }
     Hud_LoadLayout(&HUD_STORE);
     LuaHost_InstallMemoryHooks();
+    if (desktop && desktop->window) ScriptMenus_Install(desktop->window);
     ScriptWindows_Install(ini);
 }
 
@@ -81,6 +83,7 @@ const u32* DesktopScripts_AfterFrame(int fps) {
 }
 
 bool DesktopScripts_Command(int id) {
+    if (ScriptMenus_Command(id)) return true;
     if (id == 40013) {
         // The HUD layout editor: the elements follow the mouse; leaving it keeps their places.
         hudEditMode = !hudEditMode;
@@ -125,5 +128,6 @@ void DesktopScripts_Shutdown() {
     DesktopScripts_StopForQuit();
     LuaHost_StopAllScripts();
     ScriptWindows_CloseAll();
+    ScriptMenus_Uninstall();
     settings = nullptr;
 }

@@ -12,6 +12,7 @@
 
 #include "filters/frame_filter.h"
 #include "frontend/qt/desktop.h"
+#include "frontend/qt/desktop_script_menus.h"
 #include "frontend/qt/screen_view.h"
 #include "frontend/qt/tools/lua_script_window.h"
 #include "frontend/qt/tools/ram_watch_window.h"
@@ -303,16 +304,27 @@ void MainWindow::RebuildRecentMenu() {
 }
 
 void MainWindow::RebuildLuaScriptMenu() {
+    // The scripts' own entries in this menu (emu.addmenu) stay, after the windows and recent scripts.
     const QList<QAction*> all = scriptMenu->actions();
+    QAction* before = nullptr;
     for (int i = scriptMenuFixed; i < all.size(); i++) {
+        if (ScriptMenus_Owns(all[i])) {
+            if (!before) before = all[i];
+            continue;
+        }
         scriptMenu->removeAction(all[i]);
         all[i]->deleteLater();
     }
+    const auto add = [this, before](const QString& text) {
+        auto* a = new QAction(text, scriptMenu);
+        scriptMenu->insertAction(before, a);
+        return a;
+    };
     const std::vector<LuaScriptWindow*>& open = ScriptWindows_List();
-    if (!open.empty()) scriptMenu->addSeparator();
+    if (!open.empty()) scriptMenu->insertSeparator(before);
     for (LuaScriptWindow* w : open) {
         QPointer<LuaScriptWindow> window(w);
-        QAction* a = scriptMenu->addAction(w->windowTitle());
+        QAction* a = add(w->windowTitle());
         connect(a, &QAction::triggered, this, [window] {
             if (!window) return;
             window->show();
@@ -325,9 +337,9 @@ void MainWindow::RebuildLuaScriptMenu() {
     for (int n = 0; n < RECENT_SCRIPT_COUNT; n++) {
         const std::string& path = recent[(size_t)n];
         if (path.empty() || ScriptWindows_FindByPath(path)) continue;
-        if (!separated) scriptMenu->addSeparator();
+        if (!separated) scriptMenu->insertSeparator(before);
         separated = true;
-        QAction* a = scriptMenu->addAction(QString::fromStdString(RecentScriptMenuText(path)));
+        QAction* a = add(QString::fromStdString(RecentScriptMenuText(path)));
         connect(a, &QAction::triggered, this, [n] { ScriptWindows_OpenRecent(n); });
     }
 }
