@@ -243,6 +243,9 @@ class PolygonDrawer {
         // vertical right edge stays out).
         fullSize = (s.disp3dControl & (DISP3DCNT_EDGE_MARK | DISP3DCNT_ANTI_ALIAS)) != 0 || polyAlpha == 0 ||
                    (translucent && alphaBlend);
+        // A wire frame draws its edges only, at alpha 31.
+        wire = polyAlpha == 0;
+        if (wire) polyAlpha = 31;
         unitX = std::max<s64>(1, (s64)(w / 256));
         unitY = std::max<s64>(1, (s64)(h / 192));
         useFloat = r.enableTXTHack;
@@ -278,9 +281,11 @@ class PolygonDrawer {
     const SoftRasterizerTexture* tex;
     s64 scale;
     Loop loop = nullptr;
-    bool flat = false;        // every vertex on one row
-    bool fullSize = false;    // lower and right edges drawn
-    s64 unitX = 1, unitY = 1; // scaled pixels of one native pixel
+    bool flat = false;         // every vertex on one row
+    bool fullSize = false;     // lower and right edges drawn
+    bool wire = false;         // edges only: each row's edge pixels, the top and bottom rows whole
+    s32 topY = 0, bottomY = 0; // the polygon's first and lower vertices' rows
+    s64 unitX = 1, unitY = 1;  // scaled pixels of one native pixel
     // The row of the polygon's lower vertices, drawn when the polygon is full size: between
     // them (the right one left out after a vertical right edge), one pixel at a lone vertex.
     template <bool FRONT, bool FLOAT, bool LINE_HACK>
@@ -351,8 +356,12 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
     const Vertex3D** v = unit.vertices;
     const PreparedVertex** p = unit.prepared;
     flat = true;
-    for (u32 k = 1; k < n; ++k)
+    topY = bottomY = (s32)p[0]->yPx;
+    for (u32 k = 1; k < n; ++k) {
         flat = flat && p[k]->yPx == p[0]->yPx;
+        topY = std::min(topY, (s32)p[k]->yPx);
+        bottomY = std::max(bottomY, (s32)p[k]->yPx);
+    }
     u32 l = n, rr = 1;
     bool failed = false;
     Edge left, right;
@@ -473,6 +482,25 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
         count = x0 + w > (s64)width ? (s64)width - x0 : w;
     }
     if (count <= 0) return;
+    if (!LINE_HACK && wire && y >= topY + unitY && y < bottomY) {
+        // Between the top and bottom rows: the left edge's pixels in the row and the right
+        // edge's, each as wide as its edge moves across the row (a native pixel at least).
+        auto edgeWidth = [&](const Edge& e) {
+            const s64 carry = e.errorTerm + e.numerator >= e.denominator ? 1 : 0;
+            return std::max<s64>(unitX, std::llabs(e.xStep + carry));
+        };
+        const s64 a = edgeWidth(left), b = edgeWidth(right);
+        if (a + b < count) {
+            (this->*loop)((u64)y * width + (u64)x0, f, step, a);
+            const s64 skip = count - b;
+            for (int k = 0; k < ATTR_COUNT; ++k) {
+                if (!FLOAT || k == 0) f.iv[k] = WrapAdd(f.iv[k], WrapMul(step.iv[k], skip));
+                f.fv[k] += step.fv[k] * (float)skip;
+            }
+            (this->*loop)((u64)y * width + (u64)(x0 + skip), f, step, b);
+            return;
+        }
+    }
     (this->*loop)((u64)y * width + (u64)x0, f, step, count);
 }
 

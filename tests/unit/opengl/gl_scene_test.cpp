@@ -106,7 +106,10 @@ const std::vector<Scene>& GLSceneTest::Scenes() {
              T::Polygon(T::Attr(9, 1), RED, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
              T::Polygon(T::Attr(10, 2), RED, {{10, 0}, {20, 0}, {20, 10}, {10, 10}});
              T::Polygon(T::Attr(0, 3), RED, {{30, 30}, {60, 30}, {60, 60}, {30, 60}});
-         }},
+         },
+         // The wire frame's four lines as well: GL's line loop draws its right and lower lines
+         // a pixel further on than the console's edges.
+         220},
         {"edge marking",
          [](RasterTest&) {
              using T = GLSceneTest;

@@ -162,6 +162,38 @@ TEST_F(RasterTest, AlphaTestAndWireframeAlphaZero) {
     EXPECT_EQ(pic[5 * 256 + 25], 0u);
 }
 
+TEST_F(RasterTest, WireFramesDrawTheirEdgesAtAlpha31) {
+    // Alpha 0 draws a polygon's edges only, at alpha 31, and at full size: the lower row and
+    // the right edge's pixel too, a vertical right edge still left out. A square 10-30 x 10-20:
+    // rows 10 and 20 from 10 to 29, columns 10 and 29 between. A triangle with a vertical left
+    // edge at 40 and a right edge falling one pixel a row from (40, 10) to (60, 30): column 40
+    // and the right edge's pixel 40 + (y - 10) on rows 10-29, row 30 from 40 to 60.
+    Polygon(Attr(0, 1), RED, {{10, 10}, {30, 10}, {30, 20}, {10, 20}});
+    Polygon(Attr(0, 2), RED, {{40, 10}, {60, 30}, {40, 30}});
+    const u32* pic = Render();
+    for (int y = 0; y < 34; ++y)
+        for (int x = 0; x < 66; ++x) {
+            const bool square =
+                (y == 10 || y == 20) ? x >= 10 && x <= 29 : y > 10 && y < 20 && (x == 10 || x == 29);
+            const bool triangle =
+                y == 30 ? x >= 40 && x <= 60 : y >= 10 && y < 30 && (x == 40 || x == 30 + y);
+            ASSERT_EQ(pic[y * 256 + x], square || triangle ? RED6 : 0u) << x << "," << y;
+        }
+    // At 2x the square's lines are two pixels wide: each native pixel two by two.
+    Renderer3D_Switch(RENDERER3D_NONE);
+    Start(0);
+    ASSERT_EQ(currentRenderer3D->ResizeTargets(512, 384), 0u);
+    Polygon(Attr(0, 1), RED, {{10, 10}, {30, 10}, {30, 20}, {10, 20}});
+    pic = Render();
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 66; ++x) {
+            const int nx = x / 2, ny = y / 2;
+            const bool square =
+                (ny == 10 || ny == 20) ? nx >= 10 && nx <= 29 : ny > 10 && ny < 20 && (nx == 10 || nx == 29);
+            ASSERT_EQ(pic[y * 512 + x], square ? RED6 : 0u) << "2x " << x << "," << y;
+        }
+}
+
 TEST_F(RasterTest, EdgeMarkingOutlinesOpaquePolygons) {
     render3DSettings.edgeMark = true;
     SetDisp3dControl(DISP3DCNT_EDGE_MARK);
