@@ -2,6 +2,7 @@
 // taken branch per iteration), in guest instructions per host second.
 #include <benchmark/benchmark.h>
 #include "core/MMU.h"
+#include "core/vram.h"
 #include "system/system.h"
 #include "core/corestate.h"
 #include "core/settings.h"
@@ -291,5 +292,80 @@ void BM_RunnerPass_ThumbMemory_Advanced(benchmark::State& s) {
 BENCHMARK(BM_RunnerPass_ThumbMemory);
 BENCHMARK(BM_RunnerPass_ThumbMemory_Jit);
 BENCHMARK(BM_RunnerPass_ThumbMemory_Advanced);
+
+// The recompiler's native paths against the interpreter, ARM9 alone: the saturating arithmetic,
+// returns (LDM with R15 and LDR PC after a BL) and stores to VRAM, palette and OAM.
+constexpr u32 ARM_SATURATING_LOOP[] = {
+    0xE1012050, // loop: QADD  R2, R0, R1
+    0xE1213052, //       QSUB  R3, R2, R1
+    0xE1414050, //       QDADD R4, R0, R1
+    0xE1605054, //       QDSUB R5, R4, R0
+    0xE2811001, //       ADD   R1, R1, #1
+    0xEAFFFFF9, //       B     loop
+};
+constexpr u32 ARM_RETURN_LOOP[] = {
+    0xE1A00000, // loop: NOP (MOV R0, R0)
+    0xEB000001, //       BL    f1
+    0xEB000003, //       BL    f2
+    0xEAFFFFFB, //       B     loop
+    0xE92D4010, // f1:   STMFD SP!, {R4, LR}
+    0xE2800001, //       ADD   R0, R0, #1
+    0xE8BD8010, //       LDMFD SP!, {R4, PC}
+    0xE52DE004, // f2:   STR   LR, [SP, #-4]!
+    0xE2811001, //       ADD   R1, R1, #1
+    0xE49DF004, //       LDR   PC, [SP], #4
+};
+constexpr u32 ARM_DEVICE_LOOP[] = {
+    0xE5880000, // loop: STR   R0, [R8]       LCDC VRAM
+    0xE1C800B2, //       STRH  R0, [R8, #2]
+    0xE5890000, //       STR   R0, [R9]       palette
+    0xE1C900B2, //       STRH  R0, [R9, #2]
+    0xE58A0000, //       STR   R0, [R10]      OAM
+    0xE1CA00B2, //       STRH  R0, [R10, #2]
+    0xE5C90004, //       STRB  R0, [R9, #4]   (ignored)
+    0xE5981000, //       LDR   R1, [R8]
+    0xE2800001, //       ADD   R0, R0, #1
+    0xEAFFFFF5, //       B     loop
+};
+template <size_t N> void RunArm9Loop(benchmark::State& s, const u32 (&loop)[N], u32 at, bool jit) {
+    LoadArmLoop<ARMCPU_ARM9>(false);
+    LoadArmLoop<ARMCPU_ARM7>(false);
+    for (u32 k = 0; k < N; ++k)
+        WriteLE32(mmu.mainRam, at + k * 4, loop[k]);
+    Vram_WriteBankControl(0, 0x80); // bank A in the LCDC view
+    arm9Cpu.R[0] = 0x7FFFFF00;
+    arm9Cpu.R[1] = 0x40;
+    arm9Cpu.R[8] = 0x06800000;
+    arm9Cpu.R[9] = 0x05000000;
+    arm9Cpu.R[10] = 0x07000000;
+    arm9Cpu.R[13] = 0x02003000;
+    arm9Cpu.nextFetchAddress = LOOP_ADDR + at;
+    ArmCpu_Prefetch<ARMCPU_ARM9>();
+    RunLoadedPasses(s, false, N, jit);
+}
+void BM_RunnerPass_ArmSaturating(benchmark::State& s) {
+    RunArm9Loop(s, ARM_SATURATING_LOOP, 0xC00, false);
+}
+void BM_RunnerPass_ArmSaturating_Jit(benchmark::State& s) {
+    RunArm9Loop(s, ARM_SATURATING_LOOP, 0xC00, true);
+}
+void BM_RunnerPass_ArmReturns(benchmark::State& s) {
+    RunArm9Loop(s, ARM_RETURN_LOOP, 0xE00, false);
+}
+void BM_RunnerPass_ArmReturns_Jit(benchmark::State& s) {
+    RunArm9Loop(s, ARM_RETURN_LOOP, 0xE00, true);
+}
+void BM_RunnerPass_ArmDeviceStores(benchmark::State& s) {
+    RunArm9Loop(s, ARM_DEVICE_LOOP, 0x1400, false);
+}
+void BM_RunnerPass_ArmDeviceStores_Jit(benchmark::State& s) {
+    RunArm9Loop(s, ARM_DEVICE_LOOP, 0x1400, true);
+}
+BENCHMARK(BM_RunnerPass_ArmSaturating);
+BENCHMARK(BM_RunnerPass_ArmSaturating_Jit);
+BENCHMARK(BM_RunnerPass_ArmReturns);
+BENCHMARK(BM_RunnerPass_ArmReturns_Jit);
+BENCHMARK(BM_RunnerPass_ArmDeviceStores);
+BENCHMARK(BM_RunnerPass_ArmDeviceStores_Jit);
 
 } // namespace
