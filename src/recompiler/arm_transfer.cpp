@@ -142,6 +142,8 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, !load);
     // Main RAM and the data TCM in the generated code, the helper behind.
     const bool direct = region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
+    // Palette, VRAM and OAM likewise.
+    const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
     const x86::Gp cycles = cc.newUInt32("cycles");
     const Label slow = cc.newLabel(), done = cc.newLabel();
     if (load) {
@@ -158,6 +160,10 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
                            rd == 15 ? 5 : 3);
             cc.jmp(done);
             cc.bind(slow);
+        } else if (device) {
+            EmitDeviceLoad(c, addr, bytes, sign, rd, device, slow, cycles, rd == 15 ? 5 : 3);
+            cc.jmp(done);
+            cc.bind(slow);
         }
         cc.mov(cycles,
                SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, RegisterSlot(c, rd)}));
@@ -169,6 +175,10 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
             rd == rn && addressing == ADDR_PRE && moved ? updated : GuestValue(c, rd, "value");
         if (direct) {
             EmitDirectStore(c, addr, bytes, value, region == JIT_REGION_DTCM, slow, cycles);
+            cc.jmp(done);
+            cc.bind(slow);
+        } else if (device) {
+            EmitDeviceStore(c, addr, bytes, value, device, slow, cycles);
             cc.jmp(done);
             cc.bind(slow);
         }

@@ -72,6 +72,16 @@ void EmitDirectStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 byte
 // merges the own cycles). Advanced timing: the ARM9's data TCM and the ARM7's main RAM only.
 void EmitDirectBlock(JitEmitContext& c, const asmjit::x86::Gp& first, u64 packed, u32 count, bool up,
                      bool store, bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
+// Device accesses (device_access.cpp): a load or store of palette (5), VRAM (6) or OAM (7) done
+// in the generated code as the bus does it, with the instruction's cycles as for the direct
+// accesses; any other case jumps to slow. DeviceRegionOf: the region of those the generated code
+// serves for an address that had the value guess at compile time, else 0.
+u32 DeviceRegionOf(const JitEmitContext& c, u32 guess);
+void EmitDeviceLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd,
+                    u32 region, const asmjit::Label& slow, const asmjit::x86::Gp& cycles, u32 base = 3);
+void EmitDeviceStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes,
+                     const asmjit::x86::Gp& value, u32 region, const asmjit::Label& slow,
+                     const asmjit::x86::Gp& cycles);
 // Whether EmitDirectBlock serves a transfer whose address had region class region at compile time.
 bool DirectBlockServes(const JitEmitContext& c, u32 region);
 

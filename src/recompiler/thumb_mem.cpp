@@ -1,8 +1,8 @@
 // Thumb single loads and stores: PC- and SP-relative words, register and immediate offsets,
-// words, halfwords and bytes, signed loads. The emitted code forms the address; loads of main
-// RAM and the data TCM are read in the generated code, every other access calls the run-time
-// helper of its kind (mem_helpers.h), whose result is the instruction's execute cycles as the
-// interpreter's handler returns them.
+// words, halfwords and bytes, signed loads. The emitted code forms the address; accesses of main
+// RAM, the data TCM, palette, VRAM and OAM are made in the generated code, every other access
+// calls the run-time helper of its kind (mem_helpers.h), whose result is the instruction's execute cycles as
+// the interpreter's handler returns them.
 #include <algorithm>
 
 #include "recompiler/arm_transfer.h"
@@ -36,6 +36,8 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
     // Main RAM and the data TCM in the generated code, the helper behind.
     const bool direct = region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
+    // Palette, VRAM and OAM likewise.
+    const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
     const Label slow = cc.newLabel(), done = cc.newLabel();
     const x86::Gp cycles = cc.newUInt32("cycles");
     if (store) {
@@ -46,6 +48,10 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
             EmitDirectStore(c, address, Width(a), v, region == JIT_REGION_DTCM, slow, cycles);
             cc.jmp(done);
             cc.bind(slow);
+        } else if (device) {
+            EmitDeviceStore(c, address, Width(a), v, device, slow, cycles);
+            cc.jmp(done);
+            cc.bind(slow);
         }
         cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn),
                                 FuncSignatureT<uint32_t, uint32_t, uint32_t>(), {address, v}));
@@ -54,6 +60,10 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
         if (direct) {
             EmitDirectLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, region == JIT_REGION_DTCM,
                            slow, cycles);
+            cc.jmp(done);
+            cc.bind(slow);
+        } else if (device) {
+            EmitDeviceLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, device, slow, cycles);
             cc.jmp(done);
             cc.bind(slow);
         }

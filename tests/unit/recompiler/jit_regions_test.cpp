@@ -172,3 +172,35 @@ TEST_F(JitRegions, BanksMovedByVramcntRunTheirCodeAtTheirNewAddresses) {
         }
     EXPECT_EQ(failures, 0);
 }
+
+// The code stores over its own third instruction (the store made in the generated code where the
+// region allows): the block leaves after the store and the new word runs, as in the interpreter.
+TEST_F(JitRegions, AStoreIntoTheRunningBlockRunsTheNewWord) {
+    Checker checker;
+    int failures = 0;
+    for (const Region& r : REGIONS) {
+        if (!r.writable) continue;
+        for (bool thumb : {false, true})
+            for (u32 size : {1u, 12u, 100u})
+                for (bool advanced : {false, true}) {
+                    Case c;
+                    c.cpu = r.cpu;
+                    c.thumb = thumb;
+                    c.advanced = advanced;
+                    c.blockSize = size;
+                    c.codeAddress = r.address;
+                    c.cpsr = MODE_SYS | (thumb ? (u32)CPSR_T : 0u);
+                    // STR R1, [R6] (Thumb STRH R1, [R6]); ADD R0, #1; ADD R0, #4; ADD R0, #8
+                    c.code = thumb ? std::vector<u32>{0x8031, 0x3001, 0x3004, 0x3008}
+                                   : std::vector<u32>{0xE5861000, 0xE2800001, 0xE2800004, 0xE2800008};
+                    c.R[1] = thumb ? 0x3040 : 0xE2800040; // ADD R0, #0x40
+                    c.R[6] = r.address + 2 * (thumb ? 2 : 4);
+                    const std::string d = checker.Check(c);
+                    if (!d.empty() && ++failures <= 10)
+                        ADD_FAILURE() << r.name << (thumb ? " Thumb" : " ARM") << " size " << size
+                                      << (advanced ? " advanced" : " basic") << ": " << d << Words(c);
+                }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(checker.selfModifyingCases, 0u);
+}

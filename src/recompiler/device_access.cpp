@@ -1,0 +1,205 @@
+// Loads and stores of palette, VRAM and OAM done in the generated code, as the bus does them:
+// the ARM9's palette and OAM by their 2 KB, VRAM through the engines' and the LCDC page maps
+// (the ARM7's through its two 128 KB windows), an unmapped page reading 0 and taking nothing,
+// the ARM9's byte stores to all three dropped, a store over compiled VRAM code dropping its
+// blocks; the timing is the bus region's wait, sequential or not with advanced timing. Any other
+// case (another region, the data TCM's window over the address, a write hook or watch, the ARM7's
+// palette and OAM, VRAM past the LCDC banks) jumps to the caller's slow path.
+#include "core/jitclear.h"
+#include "core/memtiming.h"
+#include "recompiler/arm_transfer.h"
+#include "recompiler/block_tables.h"
+#include "recompiler/emit_cycles.h"
+#include "recompiler/mem_helpers.h"
+
+using namespace asmjit;
+
+namespace jit_transfer {
+
+u32 DeviceRegionOf(const JitEmitContext& c, u32 guess) {
+    const u32 region = guess >> 24;
+    if (region == 6 && (c.cpuIndex == ARMCPU_ARM7 || guess < 0x068A4000)) return 6;
+    if (c.cpuIndex == ARMCPU_ARM9 && (region == 5 || region == 7)) return region;
+    return 0;
+}
+
+namespace {
+
+// The tests every device access makes: the region, off the ARM9's data TCM window of the
+// direction; stores also need the write checks idle. Returns the address aligned to the width.
+x86::Gp DeviceAddress(JitEmitContext& c, const x86::Gp& m, const x86::Gp& address, u32 bytes, bool store,
+                      u32 region, const Label& slow) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp a = cc.newUInt32("a"), t = cc.newUInt32("t");
+    if (store) {
+        x86::Gp flag = cc.newUIntPtr("flag");
+        cc.mov(flag, imm(reinterpret_cast<uintptr_t>(&jitDirectStores)));
+        cc.cmp(x86::byte_ptr(flag), 0);
+        cc.je(slow);
+    }
+    cc.mov(a, address);
+    if (bytes > 1) cc.and_(a, ~(bytes - 1));
+    if (c.cpuIndex == ARMCPU_ARM9) {
+        cc.mov(t, a);
+        cc.and_(t, x86::dword_ptr(m, store ? offsetof(MmuState, dtcmWriteMask)
+                                           : offsetof(MmuState, dtcmReadMask)));
+        cc.cmp(t, x86::dword_ptr(m, store ? offsetof(MmuState, dtcmWriteBase)
+                                          : offsetof(MmuState, dtcmReadBase)));
+        cc.je(slow);
+    }
+    cc.mov(t, a);
+    cc.shr(t, 24);
+    cc.cmp(t, region);
+    cc.jne(slow);
+    return a;
+}
+
+// The offset into mmu of the bytes at a (palette, OAM, or VRAM through the page maps), or a jump
+// to unmapped where VRAM has no page there. off is a 64-bit variable.
+void DeviceOffset(JitEmitContext& c, const x86::Gp& m, const x86::Gp& a, u32 region, const x86::Gp& off,
+                  const Label& unmapped, const Label& slow) {
+    x86::Compiler& cc = c.cc;
+    if (region != 6) {
+        cc.mov(off.r32(), a);
+        cc.and_(off.r32(), 0x7FF);
+        cc.add(off, (u32)(region == 5 ? offsetof(MmuState, PaletteMemory) : offsetof(MmuState, OamMemory)));
+        return;
+    }
+    x86::Gp page = cc.newUInt32("page");
+    if (c.cpuIndex == ARMCPU_ARM9) {
+        const Label engines = cc.newLabel(), found = cc.newLabel();
+        cc.cmp(a, 0x06800000u);
+        cc.jb(engines);
+        cc.cmp(a, 0x068A4000u);
+        cc.jae(slow);
+        cc.mov(off.r32(), a);
+        cc.shr(off.r32(), 14);
+        cc.and_(off.r32(), 0x3F);
+        cc.movzx(page, x86::byte_ptr(m, off, 0, (s32)offsetof(MmuState, lcdcPageMap)));
+        cc.jmp(found);
+        cc.bind(engines);
+        cc.mov(off.r32(), a);
+        cc.shr(off.r32(), 14);
+        cc.and_(off.r32(), 0x1FF);
+        cc.movzx(page, x86::byte_ptr(m, off, 0, (s32)offsetof(MmuState, vramPageMap)));
+        cc.bind(found);
+    } else {
+        cc.mov(off.r32(), a);
+        cc.shr(off.r32(), 17);
+        cc.and_(off.r32(), 1);
+        cc.movzx(page, x86::byte_ptr(m, off, 0, (s32)offsetof(MmuState, arm7VramMap)));
+    }
+    cc.cmp(page, VRAM_PAGE_BLANK);
+    cc.je(unmapped);
+    cc.shl(page, 14);
+    cc.mov(off.r32(), a);
+    cc.and_(off.r32(), c.cpuIndex == ARMCPU_ARM9 ? 0x3FFFu : 0x1FFFFu);
+    cc.add(off.r32(), page);
+}
+
+// The last data address and the access's cycles merged with the instruction's base cycles:
+// the region's wait, with advanced timing 6 (ARM9) or 1 (ARM7) more unless sequential.
+void DeviceTiming(JitEmitContext& c, const x86::Gp& a, u32 bytes, u32 region, u32 base,
+                  const x86::Gp& cycles) {
+    x86::Compiler& cc = c.cc;
+    const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
+    const u32 wait = DataWaitTable.v[c.cpuIndex][bytes == 4 ? 1 : 0][region];
+    x86::Gp last = cc.newUIntPtr("last");
+    cc.mov(last, imm(reinterpret_cast<uintptr_t>(arm9 ? &memTiming.lastDataAddress9
+                                                      : &memTiming.lastDataAddress7)));
+    if (!c.advanced) {
+        cc.mov(x86::dword_ptr(last), a);
+        cc.mov(cycles, arm9 ? (wait > base ? wait : base) : wait + base);
+        return;
+    }
+    const u32 random = arm9 ? 6 : 1;
+    x86::Gp previous = cc.newUInt32("previous"), sequential = cc.newUInt32("sequential");
+    cc.mov(previous, x86::dword_ptr(last));
+    cc.add(previous, bytes);
+    cc.mov(x86::dword_ptr(last), a);
+    cc.xor_(sequential, sequential);
+    cc.cmp(previous, a);
+    cc.sete(sequential.r8());
+    cc.imul(sequential, sequential, (s32)random);
+    cc.mov(cycles, wait + random);
+    cc.sub(cycles, sequential);
+    Jit_EmitCombineCycles(c, (s32)base, cycles, (s32)wait);
+}
+
+} // namespace
+
+void EmitDeviceLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, u32 region,
+                    const Label& slow, const x86::Gp& cycles, u32 base) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp m = cc.newUIntPtr("mmu"), off = cc.newUIntPtr("off"), v = cc.newUInt32("v");
+    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    const x86::Gp a = DeviceAddress(c, m, address, bytes, false, region, slow);
+    const Label unmapped = cc.newLabel(), loaded = cc.newLabel();
+    DeviceOffset(c, m, a, region, off, unmapped, slow);
+    const s32 at = region == 6 ? (s32)offsetof(MmuState, vram) : 0;
+    if (bytes == 4) {
+        cc.mov(v, x86::dword_ptr(m, off, 0, at));
+    } else if (bytes == 2) {
+        if (sign)
+            cc.movsx(v, x86::word_ptr(m, off, 0, at));
+        else
+            cc.movzx(v, x86::word_ptr(m, off, 0, at));
+    } else {
+        if (sign)
+            cc.movsx(v, x86::byte_ptr(m, off, 0, at));
+        else
+            cc.movzx(v, x86::byte_ptr(m, off, 0, at));
+    }
+    if (bytes == 4) {
+        x86::Gp n = cc.newUInt32("n");
+        cc.mov(n, address);
+        cc.and_(n, 3);
+        cc.shl(n, 3);
+        cc.ror(v, n.r8());
+    }
+    cc.jmp(loaded);
+    cc.bind(unmapped);
+    cc.xor_(v, v);
+    cc.bind(loaded);
+    cc.mov(jit_emit::Reg(c, rd), v);
+    DeviceTiming(c, a, bytes, region, base, cycles);
+}
+
+void EmitDeviceStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, u32 region,
+                     const Label& slow, const x86::Gp& cycles) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp m = cc.newUIntPtr("mmu"), off = cc.newUIntPtr("off");
+    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    const x86::Gp a = DeviceAddress(c, m, address, bytes, true, region, slow);
+    // The ARM9's byte stores to palette, VRAM and OAM write nothing.
+    if (c.cpuIndex == ARMCPU_ARM7 || bytes > 1) {
+        const Label unmapped = cc.newLabel();
+        DeviceOffset(c, m, a, region, off, unmapped, slow);
+        const s32 at = region == 6 ? (s32)offsetof(MmuState, vram) : 0;
+        if (bytes == 4)
+            cc.mov(x86::dword_ptr(m, off, 0, at), value);
+        else if (bytes == 2)
+            cc.mov(x86::word_ptr(m, off, 0, at), value.r16());
+        else
+            cc.mov(x86::byte_ptr(m, off, 0, at), value.r8());
+        if (region == 6 && jitBlocks.vramCode != nullptr) {
+            // Jit_ClearVram: a store over a chunk that holds compiled code drops its blocks.
+            x86::Gp chunk = cc.newUIntPtr("chunk"), map = cc.newUIntPtr("map");
+            cc.mov(map, imm(reinterpret_cast<uintptr_t>(jitBlocks.vramCode)));
+            cc.mov(chunk.r32(), off.r32());
+            cc.shr(chunk.r32(), 8);
+            cc.cmp(x86::byte_ptr(map, chunk), 0);
+            cc.je(unmapped);
+            InvokeNode* call;
+            cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(&Jit_CodeWritten)),
+                      FuncSignatureT<void, uint32_t, uint32_t, uint32_t>(CallConvId::kHost));
+            call->setArg(0, imm((u32)JIT_CODE_VRAM));
+            call->setArg(1, off.r32());
+            call->setArg(2, imm(bytes));
+        }
+        cc.bind(unmapped);
+    }
+    DeviceTiming(c, a, bytes, region, 2, cycles);
+}
+
+} // namespace jit_transfer
