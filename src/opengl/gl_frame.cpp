@@ -293,7 +293,9 @@ u32 GLRenderer::ClearFromImage(const u16* color, const u32* depth, const u8* fog
     gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
     gl.BlitFramebuffer(0, 0, 256, 192, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-    if (multisamplingActive) {
+    if (multisamplingActive && fboMsaaClearImage) {
+        DrawClearImageMultisampled(polyId);
+    } else if (multisamplingActive) {
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fboRender);
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fboMsaa);
         ClearAttributeBuffers(depthLEqualFacing, edgeMarkEnabled, false, polyId, false);
@@ -311,6 +313,36 @@ u32 GLRenderer::ClearFromImage(const u16* color, const u32* depth, const u8* fog
     gl.BindFramebuffer(GL_FRAMEBUFFER, selectedFbo);
     SetDrawBuffersOfFlags();
     return 0;
+}
+
+// The frame draws into the multisampled buffers: the rear-plane image goes there in one pass,
+// every sample of a pixel taking the image's texel.
+void GLRenderer::DrawClearImageMultisampled(u8 polyId) {
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fboMsaa);
+    ClearAttributeBuffers(depthLEqualFacing, edgeMarkEnabled, false, polyId, false);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fboMsaaClearImage);
+    const GLint stencil = polyId;
+    gl.ClearBufferiv(GL_STENCIL, 0, &stencil);
+    const GLenum targets[2] = {GL_COLOR_ATTACHMENT0,
+                               fogEnabled ? (GLenum)GL_COLOR_ATTACHMENT1 : (GLenum)GL_NONE};
+    gl.DrawBuffers(2, targets);
+    gl.Viewport(0, 0, (GLsizei)width, (GLsizei)height);
+    gl.Disable(GL_BLEND);
+    gl.Disable(GL_STENCIL_TEST);
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthFunc(GL_ALWAYS);
+    const GLuint units[3][2] = {
+        {UNIT_CLEAR_COLOR, texClearColor}, {UNIT_CLEAR_DEPTH, texClearDepth}, {UNIT_CLEAR_FOG, texClearFog}};
+    for (const auto& [unit, texture] : units) {
+        gl.ActiveTexture(GL_TEXTURE0 + unit);
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+    }
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.UseProgram(clearImageProgram.program);
+    BindQuad();
+    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    UnbindQuad();
+    gl.DepthFunc(GL_LESS);
 }
 
 void GLRenderer::BindGeometryArrays() {

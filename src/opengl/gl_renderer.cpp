@@ -76,6 +76,7 @@ GLRenderer::~GLRenderer() {
         gl.UseProgram(0);
         FreeGeometryPrograms();
         FreeShaderProgram(zeroAlphaProgram, false);
+        FreeShaderProgram(clearImageProgram, false);
         FreeShaderProgram(edgeMarkProgram, false);
         FreeShaderProgram(outputProgram, false);
         FreeFogPrograms();
@@ -152,6 +153,7 @@ u32 GLRenderer::DetectFeatures() {
     CreateBuffers();
     if (u32 r = CreateRenderTargets(); r != 0) return r;
     u32 r = BuildGeometryPrograms();
+    if (r == 0 && caps.coreProfile) r = BuildClearImageProgram();
     if (r == 0) {
         const AttachmentIndices none{0, 0, 0};
         r = BuildShaderProgram(zeroAlphaProgram, dialect, FULLSCREEN_VERTEX_TEXT, ZERO_ALPHA_FRAGMENT_TEXT,
@@ -164,6 +166,7 @@ u32 GLRenderer::DetectFeatures() {
     if (r != 0) {
         gl.UseProgram(0);
         FreeGeometryPrograms();
+        FreeShaderProgram(clearImageProgram, false);
         FreeShaderProgram(zeroAlphaProgram, false);
         return r;
     }
@@ -249,11 +252,12 @@ u32 GLRenderer::CreateRenderTargets() {
     texFogAttr =
         MakeTexture(UNIT_FOG_ATTRIBUTES, GL_RGBA8, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
     static const u32 zero[256 * 192] = {};
-    texClearColor =
-        MakeTexture(8, GL_RGBA8, 256, 192, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV, zero, GL_NEAREST);
-    texClearDepth = MakeTexture(9, GL_DEPTH24_STENCIL8, 256, 192, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+    texClearColor = MakeTexture(UNIT_CLEAR_COLOR, GL_RGBA8, 256, 192, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV,
                                 zero, GL_NEAREST);
-    texClearFog = MakeTexture(10, GL_RGBA8, 256, 192, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, zero, GL_NEAREST);
+    texClearDepth = MakeTexture(UNIT_CLEAR_DEPTH, GL_DEPTH24_STENCIL8, 256, 192, GL_DEPTH_STENCIL,
+                                GL_UNSIGNED_INT_24_8, zero, GL_NEAREST);
+    texClearFog = MakeTexture(UNIT_CLEAR_FOG, GL_RGBA8, 256, 192, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, zero,
+                              GL_NEAREST);
     texNative = MakeTexture(11, GL_RGBA8, 256, 192, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
     texToon = MakeTexture(UNIT_LOOKUP, GL_RGBA8, 32, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
     texEdgeColor = MakeTexture(UNIT_LOOKUP, GL_RGBA8, 8, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_NEAREST);
@@ -316,7 +320,21 @@ void GLRenderer::CreateMsaaTarget(u32 samples) {
                                    GL_RENDERBUFFER, msaaRenderbuffers[i]);
     }
     gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete && clearImageProgram.program) {
+        // Where the rear-plane image is drawn: colour 0, fog attributes 1, depth and stencil.
+        gl.GenFramebuffers(1, &fboMsaaClearImage);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, fboMsaaClearImage);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                   msaaRenderbuffers[0]);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_RENDERBUFFER,
+                                   msaaRenderbuffers[3]);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                   msaaRenderbuffers[4]);
+        complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    }
+    if (!complete) {
         GL_LOG("OpenGL: Failed to create multisampled FBO!\n");
         DestroyMsaaTarget();
     } else {
@@ -330,9 +348,10 @@ void GLRenderer::DestroyMsaaTarget() {
     if (fboMsaa) {
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.DeleteFramebuffers(1, &fboMsaa);
+        if (fboMsaaClearImage) gl.DeleteFramebuffers(1, &fboMsaaClearImage);
         gl.DeleteRenderbuffers(5, msaaRenderbuffers);
     }
-    fboMsaa = 0;
+    fboMsaa = fboMsaaClearImage = 0;
     std::memset(msaaRenderbuffers, 0, sizeof msaaRenderbuffers);
     usedSamples = 0;
 }
@@ -415,6 +434,21 @@ void GLRenderer::FreeGeometryPrograms() {
     }
     if (geometryVertexShader) gl.DeleteShader(geometryVertexShader);
     geometryVertexShader = 0;
+}
+
+u32 GLRenderer::BuildClearImageProgram() {
+    const AttachmentIndices fogAtOne{0, 0, 1};
+    FreeShaderProgram(clearImageProgram, false);
+    const u32 r = BuildShaderProgram(clearImageProgram, dialect, FULLSCREEN_VERTEX_TEXT,
+                                     CLEAR_IMAGE_FRAGMENT_TEXT, fogAtOne, "CLEAR_IMAGE");
+    if (r != 0) return r;
+    const GLuint p = clearImageProgram.program;
+    gl.UseProgram(p);
+    gl.Uniform1i(gl.GetUniformLocation(p, "texCIColor"), UNIT_CLEAR_COLOR);
+    gl.Uniform1i(gl.GetUniformLocation(p, "texCIFogAttr"), UNIT_CLEAR_FOG);
+    gl.Uniform1i(gl.GetUniformLocation(p, "texCIDepth"), UNIT_CLEAR_DEPTH);
+    gl.UseProgram(0);
+    return OPENGL_ERROR_NONE;
 }
 
 u32 GLRenderer::BuildPostPassPrograms() {

@@ -63,6 +63,9 @@ enum : GLuint {
     UNIT_POLY_ID = 4,
     UNIT_FOG_ATTRIBUTES = 5,
     UNIT_LOOKUP = 7, // toon, edge colour and fog density tables
+    UNIT_CLEAR_COLOR = 8,
+    UNIT_CLEAR_DEPTH = 9,
+    UNIT_CLEAR_FOG = 10,
 };
 
 constexpr u64 GL_VERTEX_BUFFER_BYTES = (u64)VERTEX_LIST_CAPACITY * sizeof(Vertex3D); // 2 MB
@@ -155,12 +158,14 @@ class GLRenderer final : public Renderer3DSimd {
     GLuint texToon = 0, texEdgeColor = 0, texFogDensity = 0;
     GLuint fboRender = 0, fboClearImage = 0, fboMsaa = 0, fboNative = 0, texNative = 0;
     GLuint msaaRenderbuffers[5] = {};
+    GLuint fboMsaaClearImage = 0; // the multisampled colour, fog attributes and depth-stencil
     GLuint selectedFbo = 0;
 
     // Programs.
     ShaderProgram geometry[GEOMETRY_PROGRAM_COUNT];
     GLuint geometryVertexShader = 0;
     ShaderProgram zeroAlphaProgram, edgeMarkProgram, outputProgram;
+    ShaderProgram clearImageProgram; // the 3.2 path's: the rear plane into multisampled buffers
     GLuint fogVertexShader = 0;
     std::map<u32, ShaderProgram> fogPrograms;
     struct GeometryUniforms {
@@ -223,6 +228,8 @@ class GLRenderer final : public Renderer3DSimd {
     u32 BuildGeometryPrograms();
     void FreeGeometryPrograms();
     u32 BuildPostPassPrograms();
+    u32 BuildClearImageProgram();
+    void DrawClearImageMultisampled(u8 polyId);
     u32 BuildFogProgram(u32 key);
     void FreeFogPrograms();
     u32 CreateRenderTargets();

@@ -118,6 +118,21 @@ void main()
 }
 )";
 
+// The rear-plane image drawn into the multisampled buffers: colour, fog flags and depth.
+const char* const CLEAR_IMAGE_FRAGMENT_TEXT = R"(
+IN_VARYING vec2 texCoord;
+uniform sampler2D texCIColor;
+uniform sampler2D texCIFogAttr;
+uniform sampler2D texCIDepth;
+
+void main()
+{
+    OUT_FRAG_COLOR = SAMPLE4_TEX_2D(texCIColor, texCoord);
+    OUT_FOG_ATTRIBUTES = SAMPLE4_TEX_2D(texCIFogAttr, texCoord);
+    gl_FragDepth = SAMPLE4_TEX_2D(texCIDepth, texCoord).r;
+}
+)";
+
 const char* const ZERO_ALPHA_FRAGMENT_TEXT = R"(
 IN_VARYING vec2 texCoord;
 uniform sampler2D texInFragColor;

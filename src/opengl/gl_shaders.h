@@ -9,6 +9,7 @@ extern const char* const GEOMETRY_VERTEX_TEXT;
 extern const char* const GEOMETRY_FRAGMENT_TEXT;
 extern const char* const FULLSCREEN_VERTEX_TEXT;
 extern const char* const ZERO_ALPHA_FRAGMENT_TEXT;
+extern const char* const CLEAR_IMAGE_FRAGMENT_TEXT;
 extern const char* const EDGE_MARK_VERTEX_TEXT;
 extern const char* const EDGE_MARK_FRAGMENT_TEXT;
 extern const char* const FOG_FRAGMENT_TEXT;

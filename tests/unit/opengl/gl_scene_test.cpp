@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../rasterizer/raster_fixture.h"
+#include "core/vram.h"
 #include "filters/deposterize.h"
 #include "filters/xbrz.h"
 #include "opengl/gl_context.h"
@@ -318,6 +319,61 @@ TEST_P(GLSceneTest, ClearImageAt512x384) {
                     ADD_FAILURE() << x << "," << y << " " << std::hex << got << " want " << want;
         }
     EXPECT_EQ(wrong, 0) << "each clear-image pixel covers 2 x 2";
+}
+
+// The rear-plane image (display control bit 14) from texture slots 2 and 3, at 512x384: its
+// colours (a band without the opaque bit), depths nearer than the polygon on the left half, fog
+// flags on the upper half, against the software renderer at the same size.
+TEST_P(GLSceneTest, RearPlaneImageAt512x384MatchesTheSoftwareRenderer) {
+    auto draw = [this]() -> std::vector<u32> {
+        Begin();
+        Vram_WriteBankControl(2, 0x80);
+        Vram_WriteBankControl(3, 0x80);
+        for (u32 y = 0; y < 256; ++y)
+            for (u32 x = 0; x < 256; ++x) {
+                const u32 i = y * 256 + x;
+                const u16 color =
+                    (u16)((x & 31) | ((y & 31) << 5) | (((x + y) & 31) << 10) | (x >= 224 ? 0 : 0x8000));
+                const u16 depth = (u16)((x < 128 ? 0x2000 : 0x7FFF) | (y < 96 ? 0x8000 : 0));
+                Mmu_Write16_Arm9(0x06840000u + 2 * i, color);
+                Mmu_Write16_Arm9(0x06860000u + 2 * i, depth);
+            }
+        Vram_WriteBankControl(2, 0x80 | 3 | 2 << 3);
+        Vram_WriteBankControl(3, 0x80 | 3 | 3 << 3);
+        SetDisp3dControl(DISP3DCNT_CLEAR_IMAGE | DISP3DCNT_FOG);
+        liveRenderState.fogColor = 0x7FFF | 31u << 16;
+        for (int i = 0; i < 32; ++i)
+            liveRenderState.fogTable[i] = (u8)(i * 4);
+        liveRenderState.fogOffset = 0x4000;
+        liveRenderState.fogShift = 4;
+        Polygon(Attr(31, 1), RED, {{64, 32}, {192, 32}, {192, 160}, {64, 160}});
+        EXPECT_EQ(currentRenderer3D->ResizeTargets(512, 384), 0u);
+        const u32* pic = Render();
+        return pic ? std::vector<u32>(pic, pic + 512 * 384) : std::vector<u32>();
+    };
+    const std::vector<u32> soft = draw();
+    ASSERT_EQ(soft.size(), 512u * 384u);
+    for (const u32 samples : {0u, 4u}) {
+        glRenderSettings.multisampleSize = samples;
+        const bool made = SwitchToGL();
+        glRenderSettings.multisampleSize = 0;
+        ASSERT_TRUE(made);
+        EXPECT_EQ(GL().multisamplingActive, samples != 0);
+        // The 3.2 path draws the image into the multisampled buffers with its program, the legacy
+        // path blits it there through the render framebuffer.
+        EXPECT_EQ(GL().fboMsaaClearImage != 0, samples != 0 && GetParam() == RENDERER3D_OPENGL_32);
+        const std::vector<u32> got = draw();
+        ASSERT_EQ(got.size(), 512u * 384u);
+        // The nearer left half of the rear plane hides the polygon's left half; over the far right
+        // half it shows. (The rear plane's 5-bit colours reach GL as 8-bit ones: a 6-bit step
+        // apart at most.)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_LE(std::abs(Channel(got[200 * 512 + 200], c) - Channel(soft[200 * 512 + 200], c)), 1) << c;
+        EXPECT_EQ(Channel(got[200 * 512 + 300], 0), 63) << "the polygon over the far right half";
+        // The polygon's edges lie on whole console pixels: both renderers fill the same ones.
+        const Difference d = Compare(soft, got);
+        EXPECT_LE(d.pixels, 64) << samples << " samples, largest channel difference " << d.largest;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GLSceneTest, testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD),
