@@ -139,6 +139,12 @@ u32 GLRenderer::DetectFeatures() {
     }
     caps.explicitLocations = caps.coreProfile && OpenGL_VersionAtLeast(3, 3);
     dialect.explicitLocations = caps.explicitLocations;
+    if (caps.coreProfile && openglVersionMajor >= 4)
+        caps.conservativeDepth = has("GL_AMD_conservative_depth")   ? CONSERVATIVE_DEPTH_AMD
+                                 : has("GL_ARB_conservative_depth") ? CONSERVATIVE_DEPTH_ARB
+                                                                    : CONSERVATIVE_DEPTH_NONE;
+    geometryDialect = dialect;
+    geometryDialect.conservativeDepth = caps.conservativeDepth;
     caps.anisotropy = OpenGL_VersionAtLeast(4, 6) || has("GL_EXT_texture_filter_anisotropic") ||
                       has("GL_ARB_texture_filter_anisotropic");
     if (caps.anisotropy) gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &caps.maxAnisotropy);
@@ -392,7 +398,7 @@ u32 GLRenderer::BuildGeometryProgram(u32 n) {
     header += std::string("#define ENABLE_EDGE_MARK ") + bit(1) + "\n";
     header += std::string("#define DRAW_MODE_OPAQUE ") + bit(2) + "\n\n";
     p.vertex = geometryVertexShader;
-    const u32 r = BuildShaderProgram(p, dialect, vertexText, header + GEOMETRY_FRAGMENT_TEXT,
+    const u32 r = BuildShaderProgram(p, geometryDialect, vertexText, header + GEOMETRY_FRAGMENT_TEXT,
                                      ATTACHMENT_INDICES[n & 7], "GEOMETRY");
     if (r != 0) {
         p.vertex = 0;

@@ -48,6 +48,7 @@ struct GLCapabilities {
     u32 versionWord = 0;
     bool coreProfile = false;
     bool explicitLocations = false; // GLSL 3.30
+    ConservativeDepth conservativeDepth = CONSERVATIVE_DEPTH_NONE;
     bool multisampledFbo = false;
     GLint maxSamples = 0;
     GLfloat maxAnisotropy = 1.0f;
@@ -145,8 +146,8 @@ class GLRenderer final : public Renderer3DSimd {
     ClipMode QueryClipMode() override { return CLIP_MODE_VISIBILITY_ONLY; }
 
     GLCapabilities caps;
-    ShaderDialect dialect;
-    u8* textureWork = nullptr; // the unpack target of every texture, 4 MB
+    ShaderDialect dialect, geometryDialect; // the second with conservative depth where offered
+    u8* textureWork = nullptr;              // the unpack target of every texture, 4 MB
 
     // GL objects.
     GLuint vertexBuffers[GL_GEOMETRY_RING_SLOTS] = {}, indexBuffers[GL_GEOMETRY_RING_SLOTS] = {};

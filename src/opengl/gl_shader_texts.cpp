@@ -49,6 +49,11 @@ uniform bool polyIsBackFacing;
 uniform bool polyDrawShadow;
 uniform float polyDepthOffset;
 
+#if IS_CONSERVATIVE_DEPTH_SUPPORTED && (USE_NDS_DEPTH_CALCULATION || ENABLE_FOG) && !ENABLE_W_DEPTH
+// The depth written drops the low bits of the rasterised one: never more than it.
+layout (depth_less) out float gl_FragDepth;
+#endif
+
 void main()
 {
 #if USE_DEPTH_LEQUAL_POLYGON_FACING && !DRAW_MODE_OPAQUE

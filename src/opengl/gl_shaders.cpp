@@ -19,11 +19,19 @@ const GLenum DRAW_BUFFER_LISTS[8][4] = {
     {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3},
 };
 
+std::string ShaderDialect::VersionLines() const {
+    if (conservativeDepth == CONSERVATIVE_DEPTH_AMD)
+        return "#version 400\n#extension GL_AMD_conservative_depth : require\n";
+    if (conservativeDepth == CONSERVATIVE_DEPTH_ARB)
+        return "#version 400\n#extension GL_ARB_conservative_depth : require\n";
+    return explicitLocations ? "#version 330\n" : "#version 150\n";
+}
+
 std::string ShaderDialect::VertexHeader() const {
     if (!core)
         return "#define IN_VTX_POSITION attribute\n#define IN_VTX_TEXCOORD0 attribute\n"
                "#define IN_VTX_COLOR attribute\n#define OUT_VARYING varying\n\n";
-    std::string h = explicitLocations ? "#version 330\n" : "#version 150\n";
+    std::string h = VersionLines();
     if (explicitLocations)
         h += "#define IN_VTX_POSITION layout (location = 0) in\n#define IN_VTX_TEXCOORD0 layout (location = "
              "8) in\n"
@@ -35,13 +43,16 @@ std::string ShaderDialect::VertexHeader() const {
 
 std::string ShaderDialect::FragmentHeader(const AttachmentIndices& o) const {
     if (!core) {
-        return "#define SAMPLE4_TEX_2D(t,c) texture2D(t,c)\n#define IN_VARYING varying\n"
+        return "#define IS_CONSERVATIVE_DEPTH_SUPPORTED 0\n"
+               "#define SAMPLE4_TEX_2D(t,c) texture2D(t,c)\n#define IN_VARYING varying\n"
                "#define OUT_FRAG_COLOR gl_FragData[0]\n"
                "#define OUT_WORKING_BUFFER gl_FragData[" +
                std::to_string(o.working) + "]\n#define OUT_POLY_ID gl_FragData[" + std::to_string(o.polyId) +
                "]\n#define OUT_FOG_ATTRIBUTES gl_FragData[" + std::to_string(o.fog) + "]\n\n";
     }
-    std::string h = explicitLocations ? "#version 330\n" : "#version 150\n";
+    std::string h = VersionLines();
+    h += std::string("#define IS_CONSERVATIVE_DEPTH_SUPPORTED ") +
+         (conservativeDepth != CONSERVATIVE_DEPTH_NONE ? "1" : "0") + "\n";
     h += "#define SAMPLE4_TEX_2D(t,c) texture(t,c)\n#define IN_VARYING in\n";
     auto out = [&](const char* name, const char* macro, u32 index) {
         h += explicitLocations ? "layout (location = " + std::to_string(index) + ") out vec4 " + name + ";\n"

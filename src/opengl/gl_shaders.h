@@ -41,9 +41,15 @@ extern const AttachmentIndices ATTACHMENT_INDICES[8];
 extern const GLenum DRAW_BUFFER_LISTS[8][4];
 
 // How the texts are turned into the context's shading language.
+enum ConservativeDepth : u8 { CONSERVATIVE_DEPTH_NONE, CONSERVATIVE_DEPTH_ARB, CONSERVATIVE_DEPTH_AMD };
+
 struct ShaderDialect {
     bool core = false;              // GLSL 1.50/3.30 (in/out, texture()) instead of 1.10
     bool explicitLocations = false; // GLSL 3.30 layout qualifiers
+    // GLSL 4.00 with the extension that lets a shader promise how it moves the depth (the
+    // geometry programs' dialect only).
+    ConservativeDepth conservativeDepth = CONSERVATIVE_DEPTH_NONE;
+    std::string VersionLines() const;
     std::string VertexHeader() const;
     // outputs: the fragment-data indices of the colour, working, polygon-ID and fog outputs.
     std::string FragmentHeader(const AttachmentIndices& outputs) const;

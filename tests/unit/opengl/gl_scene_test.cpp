@@ -272,6 +272,20 @@ TEST_P(GLSceneTest, GeometryProgramsAreBuiltOnFirstUse) {
     EXPECT_EQ(r.geometryBuildCount, 5u) << "a changed header: the probe again and the opaque variant";
 }
 
+// Where the 3.2 context offers conservative depth (llvmpipe has both forms; the AMD one is
+// taken), the geometry variants that write the console's depth declare it never above the
+// rasterised one and still build; the legacy path's GLSL 1.10 has no such declaration.
+TEST_P(GLSceneTest, ConservativeDepthWhereTheContextHasIt) {
+    ASSERT_TRUE(SwitchToGL());
+    GLRenderer& r = GL();
+    EXPECT_EQ(r.caps.conservativeDepth,
+              GetParam() == RENDERER3D_OPENGL_32 ? CONSERVATIVE_DEPTH_AMD : CONSERVATIVE_DEPTH_NONE);
+    ASSERT_TRUE(BEGINGL());
+    for (u32 flags : {0x04u, 0x05u, 0x01u, 0x09u}) // opaque, opaque with fog, fog, fog with W depth
+        EXPECT_EQ(r.BuildGeometryProgram(flags), 0u) << flags;
+    ENDGL();
+}
+
 TEST_P(GLSceneTest, ClearImageAt512x384) {
     ASSERT_TRUE(SwitchToGL());
     GLRenderer& r = GL();
