@@ -409,7 +409,7 @@ void GLRenderer::ResolveMultisampled() {
 
 u32 GLRenderer::DrawPolygonLists() {
     if (clippedPolygonCount == 0 || !frameDrawable) {
-        ResolveMultisampled();
+        if (!multisampleShading) ResolveMultisampled();
         return 0;
     }
     BeginGeometryPass();
@@ -429,7 +429,8 @@ u32 GLRenderer::DrawPolygonLists() {
         DrawPolygonRange(POLYGON_PASS_TRANSLUCENT, opaquePolygonCount, clippedPolygonCount - 1, indexOffset);
     }
     EndGeometryPass();
-    ResolveMultisampled();
+    // Per-sample post-processing reads the multisampled buffers themselves.
+    if (!multisampleShading) ResolveMultisampled();
     return 0;
 }
 
@@ -437,7 +438,7 @@ void GLRenderer::ZeroAlphaTranslucentPass(u64 indexOffset) {
     // Stencil bit 6 where the colour drawn so far has alpha: elsewhere the translucent polygons
     // are written unblended first, as the console does over an empty background.
     const u8 savedFlags = programFlags;
-    if (selectedFbo == fboMsaa) {
+    if (selectedFbo == fboMsaa && !multisampleShading) {
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fboMsaa);
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fboRender);
         gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -447,7 +448,8 @@ void GLRenderer::ZeroAlphaTranslucentPass(u64 indexOffset) {
     }
     gl.BindFramebuffer(GL_FRAMEBUFFER, selectedFbo);
     UnbindGeometryArrays();
-    gl.UseProgram(zeroAlphaProgram.program);
+    gl.UseProgram(selectedFbo == fboMsaa && multisampleShading ? msaaZeroAlphaProgram.program
+                                                               : zeroAlphaProgram.program);
     gl.Viewport(0, 0, (GLsizei)width, (GLsizei)height);
     gl.Disable(GL_BLEND);
     gl.Enable(GL_STENCIL_TEST);
@@ -488,7 +490,8 @@ void GLRenderer::ZeroAlphaTranslucentPass(u64 indexOffset) {
 
 u32 GLRenderer::PostProcess() {
     if (clippedPolygonCount == 0 || !frameDrawable || (!edgeMarkEnabled && !fogEnabled)) return 0;
-    gl.BindFramebuffer(GL_FRAMEBUFFER, fboRender);
+    const bool perSample = multisampleShading;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, perSample ? fboMsaa : fboRender);
     gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
     gl.Viewport(0, 0, (GLsizei)width, (GLsizei)height);
@@ -499,9 +502,9 @@ u32 GLRenderer::PostProcess() {
         gl.BindTexture(GL_TEXTURE_2D, texEdgeColor);
         gl.ActiveTexture(GL_TEXTURE0);
         auto useEdgeProgram = [&] {
-            gl.UseProgram(edgeMarkProgram.program);
-            gl.Uniform1i(edgeClearPolyIdLoc, clearPolyId);
-            gl.Uniform1f(edgeClearDepthLoc, clearDepthF);
+            gl.UseProgram(perSample ? msaaEdgeMarkProgram.program : edgeMarkProgram.program);
+            gl.Uniform1i(perSample ? msaaEdgeClearPolyIdLoc : edgeClearPolyIdLoc, clearPolyId);
+            gl.Uniform1f(perSample ? msaaEdgeClearDepthLoc : edgeClearDepthLoc, clearDepthF);
         };
         if (needsZeroDstAlphaPass && emulateSpecialZeroAlpha) {
             const GLenum none = GL_NONE;
@@ -511,7 +514,7 @@ u32 GLRenderer::PostProcess() {
             gl.StencilFunc(GL_ALWAYS, 0x40, 0x40);
             gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
             gl.StencilMask(0x40);
-            gl.UseProgram(zeroAlphaProgram.program);
+            gl.UseProgram(perSample ? msaaZeroAlphaProgram.program : zeroAlphaProgram.program);
             gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
             gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
             useEdgeProgram();
@@ -532,13 +535,14 @@ u32 GLRenderer::PostProcess() {
         gl.ActiveTexture(GL_TEXTURE0 + UNIT_LOOKUP);
         gl.BindTexture(GL_TEXTURE_2D, texFogDensity);
         gl.ActiveTexture(GL_TEXTURE0);
-        auto it = fogPrograms.find(fogProgramKey);
+        const u32 key = fogProgramKey | (perSample ? FOG_KEY_MULTISAMPLED : 0);
+        auto it = fogPrograms.find(key);
         if (it == fogPrograms.end()) {
-            if (const u32 r = BuildFogProgram(fogProgramKey); r != 0) {
+            if (const u32 r = BuildFogProgram(key); r != 0) {
                 UnbindQuad();
                 return r;
             }
-            it = fogPrograms.find(fogProgramKey);
+            it = fogPrograms.find(key);
         }
         gl.UseProgram(it->second.program);
         gl.Uniform1i(gl.GetUniformLocation(it->second.program, "stateEnableFogAlphaOnly"),
@@ -558,6 +562,17 @@ u32 GLRenderer::PostProcess() {
 }
 
 u32 GLRenderer::CloseFrame() {
+    if (renderSlot < 2 && multisampleShading && selectedFbo == fboMsaa) {
+        // Only the colour is read from here on.
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fboMsaa);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fboRender);
+        gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+        gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+        gl.BlitFramebuffer(0, 0, (GLint)width, (GLint)height, 0, 0, (GLint)width, (GLint)height,
+                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, fboRender);
+        selectedFbo = fboRender;
+    }
     if (renderSlot < 2) glOutput->FinishRenderPage(renderSlot);
     renderSlot = PAGE_NONE;
     TextureCacheMap_EvictAndAge();

@@ -93,6 +93,7 @@
     X(void, DeleteRenderbuffers, (GLsizei, const GLuint*))                                                   \
     X(void, BindRenderbuffer, (GLenum, GLuint))                                                              \
     X(void, RenderbufferStorageMultisample, (GLenum, GLsizei, GLenum, GLsizei, GLsizei))                     \
+    X(void, TexImage2DMultisample, (GLenum, GLsizei, GLenum, GLsizei, GLsizei, GLboolean))                   \
     X(void, ClearBufferfv, (GLenum, GLint, const GLfloat*))                                                  \
     X(void, ClearBufferfi, (GLenum, GLint, GLfloat, GLint))                                                  \
     X(void, ClearBufferiv, (GLenum, GLint, const GLint*))                                                    \

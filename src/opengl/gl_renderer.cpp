@@ -78,6 +78,8 @@ GLRenderer::~GLRenderer() {
         FreeShaderProgram(zeroAlphaProgram, false);
         FreeShaderProgram(clearImageProgram, false);
         FreeShaderProgram(edgeMarkProgram, false);
+        FreeShaderProgram(msaaZeroAlphaProgram, false);
+        FreeShaderProgram(msaaEdgeMarkProgram, false);
         FreeShaderProgram(outputProgram, false);
         FreeFogPrograms();
         DestroyMsaaTarget();
@@ -149,6 +151,9 @@ u32 GLRenderer::DetectFeatures() {
                       has("GL_ARB_texture_filter_anisotropic");
     if (caps.anisotropy) gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &caps.maxAnisotropy);
     gl.GetIntegerv(GL_MAX_SAMPLES, &caps.maxSamples);
+    caps.sampleShading = caps.coreProfile && has("GL_ARB_sample_shading");
+    msaaDialect = dialect;
+    msaaDialect.sampleShading = true;
 
     emulateShadowPolygon = glRenderSettings.enableShadowPolygon;
     emulateSpecialZeroAlpha = glRenderSettings.enableSpecialZeroAlphaBlending;
@@ -162,8 +167,9 @@ u32 GLRenderer::DetectFeatures() {
     if (r == 0 && caps.coreProfile) r = BuildClearImageProgram();
     if (r == 0) {
         const AttachmentIndices none{0, 0, 0};
-        r = BuildShaderProgram(zeroAlphaProgram, dialect, FULLSCREEN_VERTEX_TEXT, ZERO_ALPHA_FRAGMENT_TEXT,
-                               none, "GEOMETRY ZERO DST ALPHA");
+        r = BuildShaderProgram(zeroAlphaProgram, dialect, FULLSCREEN_VERTEX_TEXT,
+                               std::string("#define MULTISAMPLED 0\n") + ZERO_ALPHA_FRAGMENT_TEXT, none,
+                               "GEOMETRY ZERO DST ALPHA");
     }
     if (r == 0) {
         GL_LOG("OpenGL: Successfully created geometry shaders.\n");
@@ -185,7 +191,7 @@ u32 GLRenderer::DetectFeatures() {
     requestedSamples = glRenderSettings.multisampleSize;
     if (caps.multisampledFbo && requestedSamples >= 2)
         CreateMsaaTarget(OpenGL_ClampSampleCount(requestedSamples, (u32)caps.maxSamples));
-    multisamplingActive = fboMsaa != 0;
+    UpdateMultisampling();
 
     glOutput = std::make_unique<GLFrameOutput>(*this, width, height);
     if (!glOutput->IsUsable()) {
@@ -313,30 +319,47 @@ void GLRenderer::DestroyRenderTargets() {
 void GLRenderer::CreateMsaaTarget(u32 samples) {
     DestroyMsaaTarget();
     if (samples < 2) return;
-    const GLenum formats[5] = {GL_RGBA8, GL_RGBA8, GL_RGBA8, GL_RGBA8, GL_DEPTH24_STENCIL8};
-    gl.GenRenderbuffers(5, msaaRenderbuffers);
+    // Colour, working buffer, polygon IDs, fog attributes, depth-stencil. With sample shading
+    // they are textures that the post-processing programs read sample by sample, on the units of
+    // their single-sampled twins; otherwise renderbuffers resolved before post-processing.
+    static const GLenum FORMATS[5] = {GL_RGBA8, GL_RGBA8, GL_RGBA8, GL_RGBA8, GL_DEPTH24_STENCIL8};
+    static const GLuint UNITS[5] = {UNIT_COLOR, UNIT_WORKING, UNIT_POLY_ID, UNIT_FOG_ATTRIBUTES, UNIT_DEPTH};
+    msaaTextures = caps.sampleShading;
+    auto attach = [&](GLenum point, int i) {
+        if (msaaTextures)
+            gl.FramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D_MULTISAMPLE, msaaStorage[i], 0);
+        else
+            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, msaaStorage[i]);
+    };
+    if (msaaTextures)
+        gl.GenTextures(5, msaaStorage);
+    else
+        gl.GenRenderbuffers(5, msaaStorage);
     gl.GenFramebuffers(1, &fboMsaa);
     gl.BindFramebuffer(GL_FRAMEBUFFER, fboMsaa);
     for (int i = 0; i < 5; ++i) {
-        gl.BindRenderbuffer(GL_RENDERBUFFER, msaaRenderbuffers[i]);
-        gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, (GLsizei)samples, formats[i], (GLsizei)width,
-                                          (GLsizei)height);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER,
-                                   i < 4 ? GL_COLOR_ATTACHMENT0 + i : GL_DEPTH_STENCIL_ATTACHMENT,
-                                   GL_RENDERBUFFER, msaaRenderbuffers[i]);
+        if (msaaTextures) {
+            gl.ActiveTexture(GL_TEXTURE0 + UNITS[i]);
+            gl.BindTexture(GL_TEXTURE_2D_MULTISAMPLE, msaaStorage[i]);
+            gl.TexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, (GLsizei)samples, FORMATS[i], (GLsizei)width,
+                                     (GLsizei)height, GL_TRUE);
+        } else {
+            gl.BindRenderbuffer(GL_RENDERBUFFER, msaaStorage[i]);
+            gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, (GLsizei)samples, FORMATS[i], (GLsizei)width,
+                                              (GLsizei)height);
+        }
+        attach(i < 4 ? GL_COLOR_ATTACHMENT0 + i : GL_DEPTH_STENCIL_ATTACHMENT, i);
     }
+    gl.ActiveTexture(GL_TEXTURE0);
     gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
     bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (complete && clearImageProgram.program) {
         // Where the rear-plane image is drawn: colour 0, fog attributes 1, depth and stencil.
         gl.GenFramebuffers(1, &fboMsaaClearImage);
         gl.BindFramebuffer(GL_FRAMEBUFFER, fboMsaaClearImage);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                   msaaRenderbuffers[0]);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_RENDERBUFFER,
-                                   msaaRenderbuffers[3]);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                   msaaRenderbuffers[4]);
+        attach(GL_COLOR_ATTACHMENT0, 0);
+        attach(GL_COLOR_ATTACHMENT1, 3);
+        attach(GL_DEPTH_STENCIL_ATTACHMENT, 4);
         complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     }
@@ -348,6 +371,7 @@ void GLRenderer::CreateMsaaTarget(u32 samples) {
         usedSamples = samples;
     }
     gl.BindFramebuffer(GL_FRAMEBUFFER, fboRender);
+    UpdateMultisampling();
 }
 
 void GLRenderer::DestroyMsaaTarget() {
@@ -355,10 +379,13 @@ void GLRenderer::DestroyMsaaTarget() {
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.DeleteFramebuffers(1, &fboMsaa);
         if (fboMsaaClearImage) gl.DeleteFramebuffers(1, &fboMsaaClearImage);
-        gl.DeleteRenderbuffers(5, msaaRenderbuffers);
+        if (msaaTextures)
+            gl.DeleteTextures(5, msaaStorage);
+        else
+            gl.DeleteRenderbuffers(5, msaaStorage);
     }
     fboMsaa = fboMsaaClearImage = 0;
-    std::memset(msaaRenderbuffers, 0, sizeof msaaRenderbuffers);
+    std::memset(msaaStorage, 0, sizeof msaaStorage);
     usedSamples = 0;
 }
 
@@ -442,6 +469,11 @@ void GLRenderer::FreeGeometryPrograms() {
     geometryVertexShader = 0;
 }
 
+void GLRenderer::UpdateMultisampling() {
+    multisamplingActive = fboMsaa != 0;
+    multisampleShading = multisamplingActive && msaaTextures && caps.sampleShading;
+}
+
 u32 GLRenderer::BuildClearImageProgram() {
     const AttachmentIndices fogAtOne{0, 0, 1};
     FreeShaderProgram(clearImageProgram, false);
@@ -462,18 +494,43 @@ u32 GLRenderer::BuildPostPassPrograms() {
                              "#define FRAMEBUFFER_SIZE_Y " + std::to_string(height) + ".0 \n\n";
     const AttachmentIndices none{0, 0, 0};
     FreeShaderProgram(edgeMarkProgram, false);
-    u32 r = BuildShaderProgram(edgeMarkProgram, dialect, size + EDGE_MARK_VERTEX_TEXT,
-                               size + EDGE_MARK_FRAGMENT_TEXT, none, "EDGE MARK");
+    u32 r =
+        BuildShaderProgram(edgeMarkProgram, dialect, size + EDGE_MARK_VERTEX_TEXT,
+                           size + "#define MULTISAMPLED 0\n" + EDGE_MARK_FRAGMENT_TEXT, none, "EDGE MARK");
     if (r != 0) return r;
-    const GLuint e = edgeMarkProgram.program;
-    gl.UseProgram(e);
-    gl.Uniform1i(gl.GetUniformLocation(e, "texInFragDepth"), UNIT_DEPTH);
-    gl.Uniform1i(gl.GetUniformLocation(e, "texInPolyID"), UNIT_POLY_ID);
-    gl.Uniform1i(gl.GetUniformLocation(e, "texEdgeColor"), UNIT_LOOKUP);
-    edgeClearPolyIdLoc = gl.GetUniformLocation(e, "clearPolyID");
-    edgeClearDepthLoc = gl.GetUniformLocation(e, "clearDepth");
+    auto edgeSamplers = [this](GLuint e, GLint& clearIdLoc, GLint& clearDepthLoc) {
+        gl.UseProgram(e);
+        gl.Uniform1i(gl.GetUniformLocation(e, "texInFragDepth"), UNIT_DEPTH);
+        gl.Uniform1i(gl.GetUniformLocation(e, "texInPolyID"), UNIT_POLY_ID);
+        gl.Uniform1i(gl.GetUniformLocation(e, "texEdgeColor"), UNIT_LOOKUP);
+        clearIdLoc = gl.GetUniformLocation(e, "clearPolyID");
+        clearDepthLoc = gl.GetUniformLocation(e, "clearDepth");
+    };
+    edgeSamplers(edgeMarkProgram.program, edgeClearPolyIdLoc, edgeClearDepthLoc);
     gl.UseProgram(zeroAlphaProgram.program);
     gl.Uniform1i(gl.GetUniformLocation(zeroAlphaProgram.program, "texInFragColor"), UNIT_COLOR);
+    // The per-sample forms (both depend on the size); without them multisampled frames are
+    // resolved before post-processing.
+    FreeShaderProgram(msaaZeroAlphaProgram, false);
+    FreeShaderProgram(msaaEdgeMarkProgram, false);
+    if (caps.sampleShading) {
+        u32 m = BuildShaderProgram(msaaZeroAlphaProgram, msaaDialect, FULLSCREEN_VERTEX_TEXT,
+                                   std::string("#define MULTISAMPLED 1\n") + ZERO_ALPHA_FRAGMENT_TEXT, none,
+                                   "MULTISAMPLED GEOMETRY ZERO DST ALPHA");
+        if (m == 0)
+            m = BuildShaderProgram(msaaEdgeMarkProgram, msaaDialect, FULLSCREEN_VERTEX_TEXT,
+                                   size + "#define MULTISAMPLED 1\n" + EDGE_MARK_FRAGMENT_TEXT, none,
+                                   "EDGE MARK");
+        if (m != 0) {
+            FreeShaderProgram(msaaZeroAlphaProgram, false);
+            caps.sampleShading = false;
+        } else {
+            gl.UseProgram(msaaZeroAlphaProgram.program);
+            gl.Uniform1i(gl.GetUniformLocation(msaaZeroAlphaProgram.program, "texInFragColor"), UNIT_COLOR);
+            edgeSamplers(msaaEdgeMarkProgram.program, msaaEdgeClearPolyIdLoc, msaaEdgeClearDepthLoc);
+        }
+        UpdateMultisampling();
+    }
     FreeShaderProgram(outputProgram, false);
     r = BuildShaderProgram(outputProgram, dialect, FULLSCREEN_VERTEX_TEXT, OUTPUT_6665_FRAGMENT_TEXT, none,
                            "FRAMEBUFFER OUTPUT RGBA6665");
@@ -491,6 +548,7 @@ u32 GLRenderer::BuildPostPassPrograms() {
 
 u32 GLRenderer::BuildFogProgram(u32 key) {
     const u32 offset = key & 0xFFFF, shift = (key >> 16) & 0x1F;
+    const bool multisampled = (key & FOG_KEY_MULTISAMPLED) != 0;
     const float offsetF = (float)offset / 32767.0f;
     char offsetText[32];
     std::snprintf(offsetText, sizeof offsetText, "%g", offsetF);
@@ -498,11 +556,12 @@ u32 GLRenderer::BuildFogProgram(u32 key) {
     if (offsetF == 0.0f || offsetF == 1.0f) offsetString += ".0";
     const std::string header = "#define FOG_OFFSET " + std::to_string(offset) + "\n#define FOG_OFFSETF " +
                                offsetString + "\n#define FOG_STEP " +
-                               std::to_string(shift >= 32 ? 0 : 1024 >> shift) + "\n\n";
+                               std::to_string(shift >= 32 ? 0 : 1024 >> shift) + "\n#define MULTISAMPLED " +
+                               (multisampled ? "1" : "0") + "\n\n";
     ShaderProgram p;
     p.vertex = fogVertexShader;
-    const u32 r =
-        BuildShaderProgram(p, dialect, FULLSCREEN_VERTEX_TEXT, header + FOG_FRAGMENT_TEXT, {0, 0, 0}, "FOG");
+    const u32 r = BuildShaderProgram(p, multisampled ? msaaDialect : dialect, FULLSCREEN_VERTEX_TEXT,
+                                     header + FOG_FRAGMENT_TEXT, {0, 0, 0}, "FOG");
     if (r != 0) return r;
     fogVertexShader = p.vertex;
     gl.UseProgram(p.program);
@@ -535,7 +594,7 @@ u32 GLRenderer::ApplyRenderOptions(const Gfx3DRenderState& state) {
     u32 r = Renderer3D::ApplyRenderOptions(state);
     if (r == 0 && samplesChanged && caps.multisampledFbo) {
         CreateMsaaTarget(OpenGL_ClampSampleCount(requestedSamples, (u32)caps.maxSamples));
-        multisamplingActive = fboMsaa != 0;
+        UpdateMultisampling();
     }
     if (r == 0 && (ndsDepthCalculation != geometryProgramsBuiltWithDepth ||
                    textureSmoothing != geometryProgramsBuiltWithSmoothing ||

@@ -49,6 +49,7 @@ struct GLCapabilities {
     bool coreProfile = false;
     bool explicitLocations = false; // GLSL 3.30
     ConservativeDepth conservativeDepth = CONSERVATIVE_DEPTH_NONE;
+    bool sampleShading = false; // the 3.2 path's per-sample post-processing
     bool multisampledFbo = false;
     GLint maxSamples = 0;
     GLfloat maxAnisotropy = 1.0f;
@@ -73,6 +74,8 @@ constexpr u64 GL_VERTEX_BUFFER_BYTES = (u64)VERTEX_LIST_CAPACITY * sizeof(Vertex
 constexpr u64 GL_INDEX_CAPACITY = (u64)CLIPPED_POLYGON_CAPACITY * 6;                 // 196,608
 constexpr u32 GL_TEXTURE_WORK_BYTES = 1024 * 1024 * 4;
 constexpr u32 GL_GEOMETRY_RING_SLOTS = 3;
+// Fog programs are kept by offset (bits 0-15) and shift (16-20); this bit marks the per-sample form.
+constexpr u32 FOG_KEY_MULTISAMPLED = 1u << 31;
 
 class GLRenderer;
 
@@ -147,6 +150,7 @@ class GLRenderer final : public Renderer3DSimd {
 
     GLCapabilities caps;
     ShaderDialect dialect, geometryDialect; // the second with conservative depth where offered
+    ShaderDialect msaaDialect;              // the per-sample programs
     u8* textureWork = nullptr;              // the unpack target of every texture, 4 MB
 
     // GL objects.
@@ -158,7 +162,8 @@ class GLRenderer final : public Renderer3DSimd {
     GLuint texClearColor = 0, texClearFog = 0, texClearDepth = 0;
     GLuint texToon = 0, texEdgeColor = 0, texFogDensity = 0;
     GLuint fboRender = 0, fboClearImage = 0, fboMsaa = 0, fboNative = 0, texNative = 0;
-    GLuint msaaRenderbuffers[5] = {};
+    GLuint msaaStorage[5] = {}; // renderbuffers, or textures with sample shading
+    bool msaaTextures = false;
     GLuint fboMsaaClearImage = 0; // the multisampled colour, fog attributes and depth-stencil
     GLuint selectedFbo = 0;
 
@@ -167,6 +172,7 @@ class GLRenderer final : public Renderer3DSimd {
     GLuint geometryVertexShader = 0;
     ShaderProgram zeroAlphaProgram, edgeMarkProgram, outputProgram;
     ShaderProgram clearImageProgram; // the 3.2 path's: the rear plane into multisampled buffers
+    ShaderProgram msaaZeroAlphaProgram, msaaEdgeMarkProgram;
     GLuint fogVertexShader = 0;
     std::map<u32, ShaderProgram> fogPrograms;
     struct GeometryUniforms {
@@ -174,11 +180,15 @@ class GLRenderer final : public Renderer3DSimd {
             singleBitAlpha, drawOpaque, depthEqualsTest, isBackFacing, depthOffset, drawShadow;
     } uniforms[GEOMETRY_PROGRAM_COUNT] = {};
     GLint edgeClearPolyIdLoc = -1, edgeClearDepthLoc = -1, fogAlphaOnlyLoc = -1;
+    GLint msaaEdgeClearPolyIdLoc = -1, msaaEdgeClearDepthLoc = -1;
 
     // Switches of the frame and of the settings.
     bool emulateShadowPolygon = true, emulateSpecialZeroAlpha = true, ndsDepthCalculation = true;
     bool depthLEqualFacing = false;
     bool multisamplingActive = false;
+    // Multisampled buffers that the post-processing programs read sample by sample: the frame is
+    // resolved only when it is finished.
+    bool multisampleShading = false;
     u32 requestedSamples = 0, usedSamples = 0;
     bool needsZeroDstAlphaPass = true;
     bool alphaBlending = true;
@@ -230,6 +240,7 @@ class GLRenderer final : public Renderer3DSimd {
     void FreeGeometryPrograms();
     u32 BuildPostPassPrograms();
     u32 BuildClearImageProgram();
+    void UpdateMultisampling();
     void DrawClearImageMultisampled(u8 polyId);
     u32 BuildFogProgram(u32 key);
     void FreeFogPrograms();

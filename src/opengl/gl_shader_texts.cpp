@@ -138,13 +138,20 @@ void main()
 }
 )";
 
+// MULTISAMPLED 1: run once per sample, reading that sample of the multisampled buffers.
 const char* const ZERO_ALPHA_FRAGMENT_TEXT = R"(
+#if MULTISAMPLED
+uniform sampler2DMS texInFragColor;
+#define FETCH_COLOR() texelFetch(texInFragColor, ivec2(gl_FragCoord.xy), gl_SampleID)
+#else
 IN_VARYING vec2 texCoord;
 uniform sampler2D texInFragColor;
+#define FETCH_COLOR() SAMPLE4_TEX_2D(texInFragColor, texCoord)
+#endif
 
 void main()
 {
-    if (SAMPLE4_TEX_2D(texInFragColor, texCoord).a <= 0.001) discard;
+    if (FETCH_COLOR().a <= 0.001) discard;
     OUT_FRAG_COLOR = vec4(0.0);
 }
 )";
@@ -168,9 +175,19 @@ void main()
 )";
 
 const char* const EDGE_MARK_FRAGMENT_TEXT = R"(
+#if MULTISAMPLED
+uniform sampler2DMS texInFragDepth;
+uniform sampler2DMS texInPolyID;
+// The centre and its neighbours right, down, left and up, kept inside the buffers (a border
+// neighbour is not compared).
+const ivec2 NEIGHBOUR[5] = ivec2[5](ivec2(0, 0), ivec2(1, 0), ivec2(0, 1), ivec2(-1, 0), ivec2(0, -1));
+#define FETCH(t, i) texelFetch(t, clamp(ivec2(gl_FragCoord.xy) + NEIGHBOUR[i], ivec2(0, 0), ivec2(int(FRAMEBUFFER_SIZE_X) - 1, int(FRAMEBUFFER_SIZE_Y) - 1)), gl_SampleID)
+#else
 IN_VARYING vec2 texCoord[5];
 uniform sampler2D texInFragDepth;
 uniform sampler2D texInPolyID;
+#define FETCH(t, i) SAMPLE4_TEX_2D(t, texCoord[i])
+#endif
 uniform sampler2D texEdgeColor;
 uniform int clearPolyID;
 uniform float clearDepth;
@@ -182,10 +199,10 @@ void main()
     float depth[5];
     vec4 edge[5];
     for (int i = 0; i < 5; i++) {
-        vec4 info = SAMPLE4_TEX_2D(texInPolyID, texCoord[i]);
+        vec4 info = FETCH(texInPolyID, i);
         id[i] = int(info.r * 63.0 + 0.5);
         wire[i] = info.g > 0.5;
-        depth[i] = SAMPLE4_TEX_2D(texInFragDepth, texCoord[i]).r;
+        depth[i] = FETCH(texInFragDepth, i).r;
         edge[i] = SAMPLE4_TEX_2D(texEdgeColor, vec2((float(id[i] / 8) + 0.5) / 8.0, 0.5));
     }
     vec4 color = vec4(0.0);
@@ -212,16 +229,23 @@ void main()
 )";
 
 const char* const FOG_FRAGMENT_TEXT = R"(
+#if MULTISAMPLED
+uniform sampler2DMS texInFragDepth;
+uniform sampler2DMS texInFogAttributes;
+#define FETCH(t) texelFetch(t, ivec2(gl_FragCoord.xy), gl_SampleID)
+#else
 IN_VARYING vec2 texCoord;
 uniform sampler2D texInFragDepth;
 uniform sampler2D texInFogAttributes;
+#define FETCH(t) SAMPLE4_TEX_2D(t, texCoord)
+#endif
 uniform sampler2D texFogDensityTable;
 uniform bool stateEnableFogAlphaOnly;
 
 void main()
 {
-    float depth = SAMPLE4_TEX_2D(texInFragDepth, texCoord).r;
-    vec4 attributes = SAMPLE4_TEX_2D(texInFogAttributes, texCoord);
+    float depth = FETCH(texInFragDepth).r;
+    vec4 attributes = FETCH(texInFogAttributes);
     vec4 color = vec4(0.0);
     if (attributes.r > 0.999) {
         float coord;

@@ -20,6 +20,9 @@ const GLenum DRAW_BUFFER_LISTS[8][4] = {
 };
 
 std::string ShaderDialect::VersionLines() const {
+    if (sampleShading)
+        return std::string(explicitLocations ? "#version 330\n" : "#version 150\n") +
+               "#extension GL_ARB_sample_shading : require\n";
     if (conservativeDepth == CONSERVATIVE_DEPTH_AMD)
         return "#version 400\n#extension GL_AMD_conservative_depth : require\n";
     if (conservativeDepth == CONSERVATIVE_DEPTH_ARB)

@@ -49,6 +49,7 @@ struct ShaderDialect {
     // GLSL 4.00 with the extension that lets a shader promise how it moves the depth (the
     // geometry programs' dialect only).
     ConservativeDepth conservativeDepth = CONSERVATIVE_DEPTH_NONE;
+    bool sampleShading = false; // the post-processing programs that run once per sample
     std::string VersionLines() const;
     std::string VertexHeader() const;
     // outputs: the fragment-data indices of the colour, working, polygon-ID and fog outputs.

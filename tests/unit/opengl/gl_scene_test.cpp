@@ -207,6 +207,39 @@ TEST_P(GLSceneTest, ScenesMatchTheSoftwareRenderer) {
     }
 }
 
+// With 4 samples the same scenes keep their insides: only edge pixels take steps between the
+// polygon and what lies behind it. The 3.2 path runs edge marking and fog once per sample on the
+// multisampled buffers (sample shading: looked at, its edge marks are the software renderer's
+// lines, smoothed); the legacy path on the resolved frame, whose averaged polygon IDs mark more
+// and thicker edges.
+TEST_P(GLSceneTest, MultisampledScenesDifferOnlyAlongEdges) {
+    std::vector<std::vector<u32>> soft;
+    for (const Scene& s : Scenes()) {
+        Begin();
+        s.draw(*this);
+        const u32* pic = Render();
+        ASSERT_NE(pic, nullptr) << s.name;
+        soft.emplace_back(pic, pic + 256 * 192);
+    }
+    // The setting is read again before every frame.
+    glRenderSettings.multisampleSize = 4;
+    struct Restore {
+        ~Restore() { glRenderSettings.multisampleSize = 0; }
+    } restore;
+    ASSERT_TRUE(SwitchToGL());
+    EXPECT_TRUE(GL().multisamplingActive);
+    EXPECT_EQ(GL().multisampleShading, GetParam() == RENDERER3D_OPENGL_32);
+    for (size_t i = 0; i < Scenes().size(); ++i) {
+        const Scene& s = Scenes()[i];
+        Begin();
+        s.draw(*this);
+        const u32* pic = Render();
+        ASSERT_NE(pic, nullptr) << s.name;
+        const Difference d = Compare(soft[i], std::vector<u32>(pic, pic + 256 * 192));
+        EXPECT_LE(d.pixels, 2 * s.differing) << s.name << " (largest channel difference " << d.largest << ")";
+    }
+}
+
 TEST_P(GLSceneTest, ClearColourAndAlpha) {
     ASSERT_TRUE(SwitchToGL());
     for (const u32 clear : {0x00000000u, 0x001F7FFFu, 0x000A2A4Bu, 0x3F101234u}) {
