@@ -143,6 +143,12 @@ FILE* PerfMap() {
     return map;
 }
 
+// With VL_JIT_LOG set to a file name, the host code of each compiled block is written there
+// with its bytes, for measuring what a block's instructions cost in code size.
+FILE* CodeLog() {
+    static FILE* log = getenv("VL_JIT_LOG") ? fopen(getenv("VL_JIT_LOG"), "w") : nullptr;
+    return log;
+}
 constexpr u32 NOT_CONSTANT = ~0u;
 
 // Guest instructions a block may hold.
@@ -278,17 +284,16 @@ FlagUse ArmFlagUse(u32 w) {
     return f;
 }
 
-// Whether the inline prefetch of the instruction after the one at a, the index-th of its
-// block (not its last), adds a constant (as EmitFetchAt emits it): no cache lookup, no call.
-template <int P, bool THUMB, bool ADVANCED> bool ConstantFetch(u32 index, u32 a) {
+// Whether the inline prefetch of the instruction after the one at a (not its block's last)
+// adds a constant (as EmitFetchAt emits it): no cache lookup, no call.
+template <int P, bool THUMB, bool ADVANCED> bool ConstantFetch(u32 a) {
     if (!ADVANCED) return true;
-    if (P == ARMCPU_ARM7) return index >= 1;
+    if (P == ARMCPU_ARM7) return true;
     const u32 next = a + (THUMB ? 2 : 4);
     if (THUMB && (next & 2)) return true; // the upper halfword of the word fetched before
     const u32 wa = next & ~3u;
     if ((wa & 0x0F000000) != 0x02000000) return false;
-    const u32 fetchedBy = THUMB && (a & 2) ? 2 : 1;
-    return index >= fetchedBy && (wa & ~31u) == (a & ~31u);
+    return (wa & ~31u) == (a & ~31u);
 }
 
 // The plan of a block's straight runs: a run of pure instructions with constant costs has no
@@ -312,7 +317,7 @@ template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u
     // The first instruction always runs; the last keeps its own exit.
     for (u32 i = 1; i + 1 < n; ++i) {
         const bool member =
-            use[i].pure && ConstantFetch<P, THUMB, ADVANCED>(i, start + i * SIZE) && length < MAX_RUN;
+            use[i].pure && ConstantFetch<P, THUMB, ADVANCED>(start + i * SIZE) && length < MAX_RUN;
         length = member ? length + 1 : 0;
         plan.inRun[i] = member;
     }
@@ -347,6 +352,15 @@ void EmitConditionTest(JitEmitContext& c, u32 cond, const Label& fail) {
 }
 
 namespace {
+// Whether the prefetch after the ARM instruction at c.address is more than a constant add: the
+// ARM9's cache lookup of a new line or its TCM test.
+bool FetchIsLookup(const JitEmitContext& c) {
+    const u32 next = c.address + 4;
+    if (!c.advanced || c.cpuIndex != ARMCPU_ARM9) return false;
+    if ((next & 0x0F000000) == 0x02000000) return (next & ~31u) != (c.address & ~31u);
+    return next < 0x02000000;
+}
+
 // An ARM instruction through its emitter behind the condition test; false (nothing emitted)
 // when the class has no emitter or the emitter declines.
 bool EmitArm(JitEmitContext& c, u32 word) {
@@ -360,23 +374,51 @@ bool EmitArm(JitEmitContext& c, u32 word) {
     if (e == nullptr) return false;
     if (cond >= 14) return e(c, word);
     BaseNode* before = cc.cursor();
-    const Label fail = cc.newLabel();
-    EmitConditionTest(c, cond, fail);
-    if (!e(c, word)) {
-        cc.removeNodes(before->next(), cc.cursor());
-        cc.setCursor(before);
-        return false;
+    const size_t coldBefore = c.cold.size();
+    const bool pending = c.fieldsPending;
+    const u32 pendingAddress = c.pendingAddress, pendingWord = c.pendingWord;
+    // A passing path that goes straight on shares the prefetch with the failing one, emitted
+    // once; one that changes the flow is emitted again with its own.
+    for (bool defer = FetchIsLookup(c);; defer = false) {
+        const Label fail = cc.newLabel();
+        EmitConditionTest(c, cond, fail);
+        c.deferFetch = defer;
+        c.straightFinishes = c.otherFinishes = 0;
+        if (defer) c.deferredExec = cc.newUInt32("exec");
+        const bool emitted = e(c, word);
+        c.deferFetch = false;
+        if (emitted && defer && (c.otherFinishes != 0 || c.straightFinishes == 0)) {
+            cc.removeNodes(before->next(), cc.cursor());
+            cc.setCursor(before);
+            c.cold.resize(coldBefore);
+            c.fieldsPending = pending;
+            c.pendingAddress = pendingAddress;
+            c.pendingWord = pendingWord;
+            c.exitTests = false;
+            continue;
+        }
+        if (!emitted) {
+            cc.removeNodes(before->next(), cc.cursor());
+            cc.setCursor(before);
+            return false;
+        }
+        const Label done = cc.newLabel();
+        cc.jmp(done);
+        cc.bind(fail);
+        if (defer) {
+            cc.mov(c.deferredExec, 1);
+            cc.bind(done);
+            jit_emit::FinishStraight(c, c.deferredExec);
+            return true;
+        }
+        // Both paths meet with the same fields in the record: where the passing path stored its
+        // own (a flow, a call), the failing one stores its next instruction's too.
+        const bool passPending = c.fieldsPending;
+        jit_emit::ArmAdvance(c, 1);
+        if (!passPending) jit_emit::FlushFields(c);
+        cc.bind(done);
+        return true;
     }
-    // Both paths meet with the same fields in the record: where the passing path stored its
-    // own (a flow, a call), the failing one stores its next instruction's too.
-    const bool passPending = c.fieldsPending;
-    const Label done = cc.newLabel();
-    cc.jmp(done);
-    cc.bind(fail);
-    jit_emit::ArmAdvance(c, 1);
-    if (!passPending) jit_emit::FlushFields(c);
-    cc.bind(done);
-    return true;
 }
 
 // What every way into a compiled block other than the runners' own tests first, as the runners
@@ -543,6 +585,12 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     code.init(rt.environment());
     ReportingErrorHandler eh;
     code.setErrorHandler(&eh);
+    FileLogger logger(CodeLog());
+    if (CodeLog()) {
+        fprintf(CodeLog(), "=== block %08X %c%d\n", start, THUMB ? 'T' : 'A', P);
+        logger.addFlags(FormatFlags::kMachineCode);
+        code.setLogger(&logger);
+    }
     x86::Compiler cc(&code);
 #ifndef NDEBUG
     cc.addDiagnosticOptions(DiagnosticOptions::kValidateIntermediate);
@@ -636,6 +684,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         c.nextWord = nextWord;
         c.last = last;
         c.exitTests = false;
+        c.coldCycles = false;
         c.exit = i == 0 ? keepTime : exit;
         BaseNode* before = cc.cursor();
         if (last || !LeavesFieldsAlone(THUMB, word)) jit_emit::FlushFields(c);
@@ -668,7 +717,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         }
         if (inRun) {
             // No exit of its own: the run's test before it takes its cycles in.
-            const u32 cost = ConstantCost(before, cc.cursor(), c.cycles, exit);
+            const u32 cost = c.coldCycles ? NOT_CONSTANT : ConstantCost(before, cc.cursor(), c.cycles, exit);
             if (!emitted || c.exitTests || cost == NOT_CONSTANT || runCheck == nullptr || last) {
                 planKept = false;
             } else {
@@ -678,7 +727,9 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
             exitOf.push_back(exit);
         } else if (i == 0) {
             exitOf.push_back(keepTime);
-        } else if (const u32 cost = ConstantCost(before, cc.cursor(), c.cycles, exit); cost != NOT_CONSTANT) {
+        } else if (const u32 cost =
+                       c.coldCycles ? NOT_CONSTANT : ConstantCost(before, cc.cursor(), c.cycles, exit);
+                   cost != NOT_CONSTANT) {
             beginExits.push_back({cc.newLabel(), cost});
             exitOf.push_back(beginExits.back().label);
         } else {
@@ -792,6 +843,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         cc.lea(begin, x86::ptr(c.cycles, -(s32)e.cost));
         cc.jmp(exit);
     }
+    jit_emit::EmitCold(c);
     cc.endFunc();
     if (!planKept || count != words.size()) {
         std::fprintf(stderr, "JIT error at %s%c-%08X: a straight run emitted an exit or a variable cost\n",
@@ -810,6 +862,9 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         return nullptr;
     }
     jitCodeBytes += code.codeSize();
+    if (FILE* log = CodeLog())
+        fprintf(log, "=== size %zx at %p count %u\n", code.codeSize(), reinterpret_cast<void*>(fn), count),
+            fflush(log);
     if (FILE* map = PerfMap())
         fprintf(map, "%lx %zx block_%08X_%c%d\n", (unsigned long)reinterpret_cast<uintptr_t>(fn),
                 code.codeSize(), start, THUMB ? 'T' : 'A', P),

@@ -21,7 +21,9 @@
 #include <asmjit/x86.h>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <type_traits>
+#include <vector>
 
 #include "cpu/arm_classes.h"
 #include "cpu/armcpu.h"
@@ -54,6 +56,17 @@ struct JitEmitContext {
     bool fieldsPending = false;
     u32 pendingAddress = 0;
     u32 pendingWord = 0;
+    // The passing path of a conditional ARM instruction whose prefetch is a cache lookup: the
+    // frame emits that prefetch once after both paths meet, FinishStraight only moves the exec
+    // cycles into deferredExec. The counts tell the frame which Finish calls the path made.
+    bool deferFetch = false;
+    u32 straightFinishes = 0, otherFinishes = 0;
+    asmjit::x86::Gp deferredExec{};
+    // Code the block rarely runs, emitted after its straight line (see jit_emit::Cold).
+    std::vector<std::function<void()>> cold{};
+    // Set by an emitter whose cold code adds cycles: the instruction's cost is not the one
+    // constant its straight line adds.
+    bool coldCycles = false;
 };
 
 // An emitter of one class; both tables serve both processors (c.cpuIndex tells which).
@@ -116,6 +129,21 @@ inline void SetThumbFromBit0(JitEmitContext& c, const asmjit::x86::Gp& value) {
     cc.and_(cpsr, ~(u32)CPSR_T);
     cc.or_(cpsr, bit);
     cc.mov(Cpsr(c), cpsr);
+}
+
+// Emits body after the block's straight line instead of here, so that the code a block runs
+// every time stays short and dense in the host's instruction cache. body binds its own entry
+// label and jumps back where it must; it may defer more code.
+inline void Cold(JitEmitContext& c, std::function<void()> body) {
+    c.cold.push_back(std::move(body));
+}
+// Emits the deferred code (the compiler's cursor at the block's end).
+inline void EmitCold(JitEmitContext& c) {
+    for (size_t i = 0; i < c.cold.size(); ++i) {
+        std::function<void()> body = std::move(c.cold[i]);
+        body();
+    }
+    c.cold.clear();
 }
 
 // Sets the runners' check byte (RequestRunnerCheck).
@@ -185,6 +213,14 @@ bool EmitFetchAt(JitEmitContext& c, u32 address, bool inBlock, const asmjit::Ope
 // it: the next instruction prefetched and the cycles added, inline where EmitFetchAt can (always
 // for the block's next instruction in main RAM or the instruction TCM).
 inline void FinishStraight(JitEmitContext& c, const asmjit::Operand_& exec) {
+    if (c.deferFetch) {
+        ++c.straightFinishes;
+        if (exec.isImm())
+            c.cc.mov(c.deferredExec, exec.as<asmjit::Imm>());
+        else
+            c.cc.mov(c.deferredExec, exec.as<asmjit::x86::Gp>());
+        return;
+    }
     if (!EmitFetchAt(c, c.address + (c.thumb ? 2 : 4), !c.last, exec)) CallAdvance(c, exec);
 }
 inline void FinishStraight(JitEmitContext& c, u32 execCycles) {
@@ -196,6 +232,7 @@ inline void FinishStraight(JitEmitContext& c, const asmjit::x86::Gp& execCycles)
 // The end of a branch to a target known at compile time: the target fetched inline where
 // EmitFetchAt can, else at run time as FinishFlow's.
 inline void FinishBranch(JitEmitContext& c, u32 target, u32 execCycles) {
+    ++c.otherFinishes;
     if (!EmitFetchAt(c, target, false, asmjit::imm(execCycles))) CallAdvance(c, asmjit::imm(execCycles));
     c.exitTests = true;
 }
@@ -207,6 +244,7 @@ void EmitFlowFetch(JitEmitContext& c, const asmjit::Operand_& exec);
 // The end of an instruction that stored a new nextFetchAddress (and maybe T or the mode): the
 // prefetch runs at run time from the record, and the frame tests for leaving the block.
 template <class Exec> inline void FinishFlow(JitEmitContext& c, const Exec& execCycles) {
+    ++c.otherFinishes;
     if constexpr (std::is_integral_v<Exec>)
         EmitFlowFetch(c, asmjit::imm((u32)execCycles));
     else

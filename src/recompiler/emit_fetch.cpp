@@ -138,46 +138,61 @@ constexpr s32 LAST_SET = (s32)(offsetof(MemTimingState, icache) + offsetof(Tags,
 
 // The ARM9's instruction cache for a main-RAM word: a hit when the set (setBits, its record at
 // base + set) is the last one looked up or one of its four tags matches, else the line is filled
-// in the set's next way. Every way leaves the set as the last one. t: &memTiming. Adds the
-// step's cycles of a hit or a fill.
+// in the set's next way (out of line: a loop misses once). Every way leaves the set as the last
+// one. t: &memTiming. Adds the step's cycles of a hit or a fill.
 void EmitICacheLookup(JitEmitContext& c, const x86::Gp& t, const x86::Gp& base, s32 set,
                       const Operand_& setBits, const Operand_& tag, const Operand_& exec) {
     x86::Compiler& cc = c.cc;
     const s32 tags = set + (s32)offsetof(Tags::Set, tag), nextWay = set + (s32)offsetof(Tags::Set, nextWay);
-    const Label hit = cc.newLabel(), hitWay = cc.newLabel(), done = cc.newLabel();
+    const Label hit = cc.newLabel(), hitWay = cc.newLabel(), miss = cc.newLabel(), done = cc.newLabel();
     cc.emit(x86::Inst::kIdCmp, x86::dword_ptr(t, LAST_SET), setBits);
     cc.je(hit);
     for (s32 way = 0; way < 4; ++way) {
         cc.emit(x86::Inst::kIdCmp, x86::dword_ptr(base, tags + 4 * way), tag);
-        cc.je(hitWay);
+        if (way < 3)
+            cc.je(hitWay);
+        else
+            cc.jne(miss);
     }
-    x86::Gp w = cc.newUIntPtr("way");
-    cc.mov(w.r32(), x86::dword_ptr(base, nextWay));
-    cc.emit(x86::Inst::kIdMov, x86::dword_ptr(base, w, 2, tags), tag);
-    cc.inc(w.r32());
-    cc.and_(w.r32(), 3);
-    cc.mov(x86::dword_ptr(base, nextWay), w.r32());
-    cc.emit(x86::Inst::kIdMov, x86::dword_ptr(t, LAST_SET), setBits);
-    AddAtLeast(c, exec, ICACHE_MISS_CYCLES);
-    cc.jmp(done);
     cc.bind(hitWay);
     cc.emit(x86::Inst::kIdMov, x86::dword_ptr(t, LAST_SET), setBits);
     cc.bind(hit);
     AddAtLeast(c, exec, 1);
     cc.bind(done);
+    // Operands are copied: the cold body runs after this function returns.
+    const Operand_ setOp = setBits, tagOp = tag, execOp = exec;
+    const x86::Gp tr = t, br = base;
+    c.coldCycles = true;
+    jit_emit::Cold(c, [&c, tr, br, tags, nextWay, setOp, tagOp, execOp, miss, done] {
+        x86::Compiler& cc = c.cc;
+        cc.bind(miss);
+        x86::Gp w = cc.newUIntPtr("way");
+        cc.mov(w.r32(), x86::dword_ptr(br, nextWay));
+        cc.emit(x86::Inst::kIdMov, x86::dword_ptr(br, w, 2, tags), tagOp);
+        cc.inc(w.r32());
+        cc.and_(w.r32(), 3);
+        cc.mov(x86::dword_ptr(br, nextWay), w.r32());
+        cc.emit(x86::Inst::kIdMov, x86::dword_ptr(tr, LAST_SET), setOp);
+        AddAtLeast(c, execOp, ICACHE_MISS_CYCLES);
+        cc.jmp(done);
+    });
 }
 
 // The fetch of the main-RAM word wa at an address known while compiling. Known: the last set is
 // this word's for sure.
 void EmitICacheFetch(JitEmitContext& c, u32 wa, bool known, bool inBlock, const Operand_& exec) {
     x86::Compiler& cc = c.cc;
-    if (known) {
+    if (known && inBlock) {
         AddAtLeast(c, exec, 1);
         return;
     }
     x86::Gp t = cc.newUIntPtr("timing");
     cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming)));
     if (!inBlock) cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress9)), wa);
+    if (known) {
+        AddAtLeast(c, exec, 1);
+        return;
+    }
     const u32 setBits = wa & Tags::SETMASK;
     const s32 set =
         (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets) + (setBits >> 5) * sizeof(Tags::Set));
@@ -195,10 +210,10 @@ bool EmitArm9AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const O
     }
     const u32 wa = address & ~3u;
     if (InMainRam(wa)) {
-        // The last set is this line's when the instruction before came from the same line and
-        // its word was fetched inside the block (an upper halfword's by the one before it).
-        const u32 fetchedBy = c.thumb && (c.address & 2) ? 2 : 1;
-        const bool known = inBlock && c.index >= fetchedBy && (wa & ~31u) == (c.address & ~31u);
+        // The last set is this line's when the instruction before came from the same line: the
+        // last fetch was of its word (an upper halfword's came with the word before it, and an
+        // instruction runs only after its own fetch, also the first of a block).
+        const bool known = (wa & ~31u) == (c.address & ~31u);
         EmitICacheFetch(c, wa, known, inBlock, exec);
         PlaceFields(c, address, inBlock);
         return true;
@@ -228,33 +243,21 @@ bool EmitArm9AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const O
     return true;
 }
 
-// The ARM7's fetch: DataWaitTable's wait of the region, 1 more unless it follows the last one.
+// The ARM7's fetch: DataWaitTable's wait of the region, 1 more unless it follows the last one,
+// which is the fetch of the instruction before (an instruction runs only after its own fetch,
+// also the first of a block).
 bool EmitArm7AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const Operand_& exec) {
     if (!inBlock && !InMainRam(address)) return false;
     x86::Compiler& cc = c.cc;
     const u32 size = c.thumb ? 2 : 4;
     const u32 wait = DataWaitTable.v[ARMCPU_ARM7][c.thumb ? 0 : 1][address >> 24];
-    if (inBlock && c.index >= 1) {
-        // The instruction before came from the fetch before this one, inside the block.
-        PlaceFields(c, address, inBlock);
-        AddAtLeast(c, exec, wait);
-        return true;
+    if (!inBlock) {
+        x86::Gp p = cc.newUIntPtr("last");
+        cc.mov(p, imm(reinterpret_cast<uintptr_t>(&memTiming.lastFetchAddress7)));
+        cc.mov(x86::dword_ptr(p), address);
     }
-    x86::Gp p = cc.newUIntPtr("last"), fetch = cc.newUInt32("fetch"), e = cc.newUInt32("exec");
-    cc.mov(p, imm(reinterpret_cast<uintptr_t>(&memTiming.lastFetchAddress7)));
-    cc.xor_(fetch, fetch);
-    cc.cmp(x86::dword_ptr(p), address - size);
-    cc.setne(fetch.r8());
-    cc.add(fetch, wait);
-    cc.mov(x86::dword_ptr(p), address);
     PlaceFields(c, address, inBlock);
-    if (exec.isImm())
-        cc.mov(e, exec.as<Imm>());
-    else
-        cc.mov(e, exec.as<x86::Gp>());
-    cc.cmp(e, fetch);
-    cc.cmovb(e, fetch);
-    cc.add(c.cycles, e);
+    AddAtLeast(c, exec, wait + (address == c.address + size ? 0 : 1));
     return true;
 }
 

@@ -505,10 +505,14 @@ class Checker {
         else
             ArmCpu_Prefetch<ARMCPU_ARM7>();
         WriteWatchList = c.writeWatch;
-        if (c.cacheSeed) { // after the first fetch: its line need not be the last set
+        if (c.cacheSeed) {
             std::mt19937 warm(c.cacheSeed);
             WarmCache(memTiming.icache, c.codeAddress, warm);
             WarmCache(memTiming.dcache, MAIN_DATA, warm);
+            // An instruction runs only after its own fetch: a main-RAM one's set is the last.
+            const u32 first = cpu.instructionAddress & ~3u;
+            if (c.cpu == 0 && (first & 0x0F000000) == 0x02000000)
+                memTiming.icache.lastSet = first & ArmInstructionCacheTags::SETMASK;
         }
         if (beforeRun) beforeRun();
         currentTime = 1000;

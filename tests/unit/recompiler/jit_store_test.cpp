@@ -83,11 +83,11 @@ u32 Load(const Form& f, int cpu, u32 alias, u32 lead = 0) {
     c.R[1] = f.value;
     c.R[2] = SUB + alias;
     c.nextFetchAddress = MAIN;
+    memTiming = MemTimingState{}; // as a reset leaves it: the first fetch comes after
     if (cpu == 0)
         ArmCpu_Prefetch<ARMCPU_ARM9>();
     else
         ArmCpu_Prefetch<ARMCPU_ARM7>();
-    memTiming = MemTimingState{};
     currentTime = 1000;
     executeEnabled.store(1);
     runnerCheckRequested.store(0);
@@ -204,11 +204,11 @@ TEST(JitStores, LoopPatchingItsOwnBodyRunsTheNewInstructions) {
                     c.R[3] = 20;
                     c.R[4] = 3;
                     c.nextFetchAddress = MAIN;
+                    memTiming = MemTimingState{}; // as a reset leaves it: the first fetch comes after
                     if (cpu == 0)
                         ArmCpu_Prefetch<ARMCPU_ARM9>();
                     else
                         ArmCpu_Prefetch<ARMCPU_ARM7>();
-                    memTiming = MemTimingState{};
                     currentTime = 1000;
                     runnerCheckRequested.store(0);
                     return end;
