@@ -106,9 +106,11 @@ bool ReturnsOrJumps(bool thumb, u32 w) {
     return true;
 }
 
-// Data processing, which writes no memory (a stub after it may keep the compiled word).
+// Data processing and branches to a fixed target, which write no memory (a stub after them may
+// keep the compiled word).
 bool WritesNoMemory(bool thumb, u32 w) {
-    if (thumb) return w < 0x4800;
+    if (thumb) return w < 0x4800 || ((w & 0xF000) == 0xD000 && ((w >> 8) & 15) < 14);
+    if ((w & 0x0F000000) == 0x0A000000 && (w >> 28) != 15) return true; // B
     if ((w >> 28) == 15 || (w & 0x0C000000) != 0) return false;
     return (w & (1u << 25)) || (w & 0x90) != 0x90;
 }
@@ -374,6 +376,23 @@ bool EmitArm(JitEmitContext& c, u32 word) {
     if (e == nullptr) return false;
     if (cond >= 14) return e(c, word);
     BaseNode* before = cc.cursor();
+    if (c.takenExit.isValid()) { // B<cond> inside the block: the frame stored no fields before it
+        const Label fail = cc.newLabel();
+        const jit_emit::PendingFields pending = jit_emit::SavePending(c);
+        EmitConditionTest(c, cond, fail);
+        jit_emit::FlushFields(c);
+        if (!e(c, word)) {
+            cc.removeNodes(before->next(), cc.cursor());
+            cc.setCursor(before);
+            jit_emit::RestorePending(c, pending);
+            return false;
+        }
+        jit_emit::TakeExit(c);
+        cc.bind(fail);
+        jit_emit::RestorePending(c, pending);
+        jit_emit::ArmAdvance(c, 1);
+        return true;
+    }
     const size_t coldBefore = c.cold.size();
     const bool pending = c.fieldsPending;
     const u32 pendingAddress = c.pendingAddress, pendingWord = c.pendingWord;
@@ -520,16 +539,17 @@ constexpr u32 MAX_LINK_DEPTH = 16;
 // target 0: the flow's address and instruction set at run time (a return, a load into R15),
 // whose entry in main RAM is looked up here as the runners would: its first block is called
 // when it is a compiled one of that tag (its linkTag).
+// flowKnown: the flow is known to be at target in this instruction set.
 template <int P>
 void EmitLink(JitEmitContext& c, const x86::Gp& check, const x86::Gp& depth, u32 target, u32 tag,
-              const Label& fail) {
+              const Label& fail, bool flowKnown = false) {
     x86::Compiler& cc = c.cc;
     void** slot = target == 0 ? nullptr : FixedSlotOf<P>(target);
     if ((target != 0 && slot == nullptr) || target == c.blockStart) {
         cc.jmp(fail);
         return;
     }
-    if (target != 0) {
+    if (target != 0 && !flowKnown) {
         cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), target);
         cc.jne(fail);
         cc.test(jit_emit::Cpsr(c), CPSR_T);
@@ -644,7 +664,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         Label label, leave;
         u32 target;
     };
-    std::vector<LinkExit> links;
+    std::vector<LinkExit> links, takens;
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 limit = BlockLimit();
     // Whether the instruction at a (its word, the next word) is the block's last. A branch to
@@ -686,8 +706,15 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         c.exitTests = false;
         c.coldCycles = false;
         c.exit = i == 0 ? keepTime : exit;
+        // A conditional branch inside the block: its taken way leaves through takenExit.
+        const u32 fixedTarget = FixedBranchTarget(THUMB, word, a);
+        const bool conditional = THUMB ? (word & 0xF000) == 0xD000 : (word & 0x0F000000) == 0x0A000000;
+        const bool takenForm =
+            !last && fixedTarget != 1 && conditional && (word >> (THUMB ? 8 : 28) & 15) < 14;
+        c.takenExit = takenForm ? cc.newLabel() : Label();
+        c.takenUsed = false;
         BaseNode* before = cc.cursor();
-        if (last || !LeavesFieldsAlone(THUMB, word)) jit_emit::FlushFields(c);
+        if (last || (!LeavesFieldsAlone(THUMB, word) && !takenForm)) jit_emit::FlushFields(c);
         bool emitted;
         if constexpr (THUMB) {
             const JitEmitter e = JitThumbEmitters()[word >> 6];
@@ -740,6 +767,8 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
             exitOf.push_back(exit);
         }
         const Label leave = exitOf.back();
+        if (c.takenUsed) takens.push_back({c.takenExit, leave, fixedTarget});
+        c.takenExit = Label();
         ++count;
         if (last) break;
         if (inRun) {
@@ -837,6 +866,15 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     for (const LinkExit& l : links) {
         cc.bind(l.label);
         EmitLink<P>(c, check, depth, l.target, tag, l.leave);
+    }
+    for (const LinkExit& l : takens) {
+        cc.bind(l.label);
+        if (l.target == start) {
+            EmitLoopBack<P>(c, check, start, self, top, l.leave, true);
+            cc.jmp(l.leave);
+        } else {
+            EmitLink<P>(c, check, depth, l.target, tag, l.leave, true);
+        }
     }
     for (const BeginExit& e : beginExits) {
         cc.bind(e.label);

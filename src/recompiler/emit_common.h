@@ -50,6 +50,11 @@ struct JitEmitContext {
     // The flags this instruction sets are set again by the next one before anything reads them
     // or the block can leave: the emitter leaves them out.
     bool flagsDead = false;
+    // Valid for a conditional branch to a fixed target inside the block: the taken way jumps
+    // here with its fields stored (takenUsed set), the block goes on straight where it is not
+    // taken, the fields left pending as after a straight instruction.
+    asmjit::Label takenExit{};
+    bool takenUsed = false;
     // The pipeline fields of the instruction at pendingAddress (its word pendingWord) are not in
     // the record yet: a straight instruction left them to the frame, which stores them at a
     // budget exit and before any instruction that reads them.
@@ -177,6 +182,27 @@ inline void CallAdvance(JitEmitContext& c, const asmjit::Operand_& exec) {
     asmjit::x86::Gp r = c.cc.newUInt32("adv");
     call->setRet(0, r);
     c.cc.add(c.cycles, r);
+}
+
+// The compile-time record of the pending fields, kept across a way that stores them (the taken
+// way of a conditional branch) for the way that does not.
+struct PendingFields {
+    bool pending;
+    u32 address, word;
+};
+inline PendingFields SavePending(const JitEmitContext& c) {
+    return {c.fieldsPending, c.pendingAddress, c.pendingWord};
+}
+inline void RestorePending(JitEmitContext& c, const PendingFields& p) {
+    c.fieldsPending = p.pending;
+    c.pendingAddress = p.address;
+    c.pendingWord = p.word;
+}
+// The end of a conditional branch's taken way, its fields stored: on to c.takenExit.
+inline void TakeExit(JitEmitContext& c) {
+    c.cc.jmp(c.takenExit);
+    c.takenUsed = true;
+    c.exitTests = false;
 }
 
 // The pipeline fields of the instruction at address, as its prefetch leaves them, with the last

@@ -35,10 +35,20 @@ bool BCond(JitEmitContext& c, u32 w) {
     const u32 cond = (w >> 8) & 15;
     const u32 target = c.address + 4 + (u32)((s32)(s8)(w & 0xFF) * 2);
     const Label notTaken = cc.newLabel(), done = cc.newLabel();
+    const bool away = c.takenExit.isValid() && cond != 14;
+    const PendingFields pending = SavePending(c);
     if (cond != 14) EmitConditionTest(c, cond, notTaken);
+    if (away) FlushFields(c);
     SetTarget(c, imm(target));
     EmitBranchNotes(c, target, false);
     FinishBranch(c, target, 3u);
+    if (away) {
+        TakeExit(c);
+        cc.bind(notTaken);
+        RestorePending(c, pending);
+        FinishStraight(c, 1u);
+        return true;
+    }
     if (cond != 14) {
         cc.jmp(done);
         cc.bind(notTaken);

@@ -238,6 +238,40 @@ TEST(JitChecker, StraightRunsWithFlagsSetAgainMatchTheInterpreter) {
                         }
 }
 
+// Conditional branches inside a block: the way not taken goes on in the block, the taken one
+// leaves for the block at its target or back to the block's own start. A counted loop with a
+// branch forward over two instructions and one back to the start, every budget, both
+// processors and timings, block sizes that end the block before and after the branches.
+TEST(JitChecker, ConditionalBranchesInsideABlockMatchTheInterpreter) {
+    Checker checker;
+    // SUBS #1, BEQ over two, ADD, ADD, CMP #0, BNE to the start, ADD, ADD
+    const std::vector<u32> arm = {0xE2511001, 0x0A000001, 0xE2822001, 0xE2833001,
+                                  0xE3510000, 0x1AFFFFF9, 0xE2844001, 0xE2855001};
+    const std::vector<u32> thumb = {0x3901, 0xD001, 0x3201, 0x3301, 0x2900, 0xD1F9, 0x3401, 0x3501};
+    for (bool isThumb : {false, true})
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (bool advanced : {false, true})
+                for (u32 blockSize : {4u, 100u})
+                    for (u32 count : {1u, 3u})
+                        for (u32 budget = 1; budget <= 40; budget += 3) {
+                            Case c;
+                            c.cpu = cpu;
+                            c.thumb = isThumb;
+                            c.advanced = advanced;
+                            c.blockSize = blockSize;
+                            c.budget = budget;
+                            c.code = isThumb ? thumb : arm;
+                            if (isThumb) c.cpsr |= CPSR_T;
+                            c.R[1] = count;
+                            const std::string d = checker.Check(c);
+                            c.budget += JitMinBudget;
+                            EXPECT_EQ(d + checker.CheckSteppedToBudget(c), "")
+                                << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9)
+                                << (advanced ? " advanced" : " basic") << " size " << blockSize << " count "
+                                << count << " budget " << budget;
+                        }
+}
+
 // A block whose last branch goes back to its start runs again inside its own code while the
 // runners would enter it next: counted loops that end, endless ones that run into the budget
 // (every budget around the runners' minimum room), short ARM9 loops whose note asks for a
