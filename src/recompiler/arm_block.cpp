@@ -55,10 +55,15 @@ template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u
     const JitBlockTransferHelper fn = JitBlockTransferHelperTable[(c.cpuIndex * 2 + (L ? 0 : 1)) * 2 + U];
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, CompileTimeValue(c, rn), !L);
     const bool direct = DirectBlockServes(c, region);
+    const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, CompileTimeValue(c, rn)) : 0;
     const Label slow = cc.newLabel(), done = cc.newLabel();
     x86::Gp cycles = cc.newUInt32("cycles");
     if (direct) {
         EmitDirectBlock(c, first, packed, count, U, !L, region == JIT_REGION_DTCM, slow, cycles);
+        cc.jmp(done);
+        cc.bind(slow);
+    } else if (device) {
+        EmitDeviceBlock(c, first, packed, count, U, !L, device, slow, cycles);
         cc.jmp(done);
         cc.bind(slow);
     }
@@ -67,7 +72,7 @@ template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u
     cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn),
                             FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
                             {first, packedList, imm(count)}));
-    if (direct) cc.bind(done);
+    if (direct || device) cc.bind(done);
     // A return costs 4 where it moves up past its first word (pre-indexed or written back).
     const u32 own = loadsPc && !S && U && (B || W) ? 4 : L ? 2 : 1;
     Jit_EmitCombineCycles(c, (s32)own, cycles, (s32)count); // each word costs 1 or more

@@ -82,6 +82,10 @@ void EmitDeviceLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes
 void EmitDeviceStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes,
                      const asmjit::x86::Gp& value, u32 region, const asmjit::Label& slow,
                      const asmjit::x86::Gp& cycles);
+// The words of a block transfer as EmitDirectBlock moves them, for palette, VRAM or OAM (region),
+// with the sum of the words' access cycles to cycles.
+void EmitDeviceBlock(JitEmitContext& c, const asmjit::x86::Gp& first, u64 packed, u32 count, bool up,
+                     bool store, u32 region, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
 // Whether EmitDirectBlock serves a transfer whose address had region class region at compile time.
 bool DirectBlockServes(const JitEmitContext& c, u32 region);
 

@@ -202,4 +202,105 @@ void EmitDeviceStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
     DeviceTiming(c, a, bytes, region, 2, cycles);
 }
 
+void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 count, bool up, bool store,
+                     u32 region, const Label& slow, const x86::Gp& cycles) {
+    x86::Compiler& cc = c.cc;
+    const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
+    const s32 span = up ? 4 * (s32)(count - 1) : -4 * (s32)(count - 1);
+    x86::Gp m = cc.newUIntPtr("mmu"), end = cc.newUInt32("end"), t = cc.newUInt32("t");
+    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    // Both ends in the region (and off the data TCM's window); in VRAM both in one page of the
+    // map, whose bytes lie in one run.
+    const x86::Gp a = DeviceAddress(c, m, first, 4, store, region, slow);
+    cc.lea(end, x86::ptr(a, span));
+    if (arm9) {
+        cc.mov(t, end);
+        cc.and_(t, x86::dword_ptr(m, store ? offsetof(MmuState, dtcmWriteMask)
+                                           : offsetof(MmuState, dtcmReadMask)));
+        cc.cmp(t, x86::dword_ptr(m, store ? offsetof(MmuState, dtcmWriteBase)
+                                          : offsetof(MmuState, dtcmReadBase)));
+        cc.je(slow);
+    }
+    cc.mov(t, end);
+    if (region == 6) {
+        cc.xor_(t, a);
+        cc.cmp(t, arm9 ? 0x3FFFu : 0x1FFFFu);
+        cc.ja(slow);
+    } else {
+        cc.shr(t, 24);
+        cc.cmp(t, region);
+        cc.jne(slow);
+    }
+    // The first word's offset into mmu; an unmapped page reads 0 and takes nothing.
+    const Label unmapped = cc.newLabel(), moved = cc.newLabel();
+    x86::Gp off = cc.newUIntPtr("off"), at = cc.newUIntPtr("at"), v = cc.newUInt32("v");
+    const s32 bank = region == 6 ? (s32)offsetof(MmuState, vram) : 0;
+    DeviceOffset(c, m, a, region, off, unmapped, slow);
+    const bool clear = store && region == 6 && jitBlocks.vramCode != nullptr;
+    x86::Gp map = cc.newUIntPtr("map");
+    if (clear) cc.mov(map, imm(reinterpret_cast<uintptr_t>(jitBlocks.vramCode)));
+    for (u32 k = 0; k < count; ++k) {
+        const s32 step = up ? 4 * (s32)k : -4 * (s32)k;
+        if (region == 6) {
+            cc.lea(at, x86::ptr(off, step));
+        } else { // each word by its own offset in the 2 KB
+            cc.lea(at.r32(), x86::ptr(a, step));
+            cc.and_(at.r32(), 0x7FF);
+            cc.add(at,
+                   (u32)(region == 5 ? offsetof(MmuState, PaletteMemory) : offsetof(MmuState, OamMemory)));
+        }
+        const x86::Mem reg = jit_emit::Reg(c, (u32)(packed >> (4 * k)) & 15);
+        if (store) {
+            cc.mov(v, reg);
+            cc.mov(x86::dword_ptr(m, at, 0, bank), v);
+            if (clear) {
+                const Label kept = cc.newLabel();
+                x86::Gp chunk = cc.newUIntPtr("chunk");
+                cc.mov(chunk.r32(), at.r32());
+                cc.shr(chunk.r32(), 8);
+                cc.cmp(x86::byte_ptr(map, chunk), 0);
+                cc.je(kept);
+                InvokeNode* call;
+                cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(&Jit_CodeWritten)),
+                          FuncSignatureT<void, uint32_t, uint32_t, uint32_t>(CallConvId::kHost));
+                call->setArg(0, imm((u32)JIT_CODE_VRAM));
+                call->setArg(1, at.r32());
+                call->setArg(2, imm(4));
+                cc.bind(kept);
+            }
+        } else {
+            cc.mov(v, x86::dword_ptr(m, at, 0, bank));
+            cc.mov(reg, v);
+        }
+    }
+    cc.jmp(moved);
+    cc.bind(unmapped);
+    if (!store) {
+        cc.xor_(v, v);
+        for (u32 k = 0; k < count; ++k)
+            cc.mov(jit_emit::Reg(c, (u32)(packed >> (4 * k)) & 15), v);
+    }
+    cc.bind(moved);
+    // Every word waits the region's wait; with advanced timing the first one more unless it
+    // follows the last access, and every later one of a decreasing transfer too.
+    const u32 wait = DataWaitTable.v[c.cpuIndex][1][region];
+    x86::Gp last = cc.newUIntPtr("last");
+    cc.mov(last, imm(reinterpret_cast<uintptr_t>(arm9 ? &memTiming.lastDataAddress9
+                                                      : &memTiming.lastDataAddress7)));
+    if (c.advanced) {
+        const u32 random = arm9 ? 6 : 1;
+        x86::Gp previous = cc.newUInt32("previous");
+        cc.mov(previous, x86::dword_ptr(last));
+        cc.add(previous, 4);
+        cc.xor_(cycles, cycles);
+        cc.cmp(previous, a);
+        cc.setne(cycles.r8());
+        if (random > 1) cc.imul(cycles, cycles, (s32)random);
+        cc.add(cycles, count * wait + (up ? 0 : (count - 1) * random));
+    } else {
+        cc.mov(cycles, count * wait);
+    }
+    cc.mov(x86::dword_ptr(last), end);
+}
+
 } // namespace jit_transfer

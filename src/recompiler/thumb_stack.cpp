@@ -32,17 +32,22 @@ x86::Gp Transfer(JitEmitContext& c, bool store, bool up, const x86::Gp& address,
     const JitBlockTransferHelper fn = JitBlockTransferHelperTable[(c.cpuIndex * 2 + store) * 2 + up];
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
     const bool direct = DirectBlockServes(c, region);
+    const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
     const Label slow = cc.newLabel(), done = cc.newLabel();
     const x86::Gp r = cc.newUInt32("cycles");
     if (direct) {
         EmitDirectBlock(c, address, packed, count, up, store, region == JIT_REGION_DTCM, slow, r);
         cc.jmp(done);
         cc.bind(slow);
+    } else if (device) {
+        EmitDeviceBlock(c, address, packed, count, up, store, device, slow, r);
+        cc.jmp(done);
+        cc.bind(slow);
     }
     cc.mov(r, SlowCall(c, reinterpret_cast<const void*>(fn),
                        FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
                        {address, imm(packed), imm(count)}));
-    if (direct) cc.bind(done);
+    if (direct || device) cc.bind(done);
     Jit_EmitCombineCycles(c, (s32)base, r, (s32)count);
     return r;
 }

@@ -294,7 +294,7 @@ BENCHMARK(BM_RunnerPass_ThumbMemory_Jit);
 BENCHMARK(BM_RunnerPass_ThumbMemory_Advanced);
 
 // The recompiler's native paths against the interpreter, ARM9 alone: the saturating arithmetic,
-// returns (LDM with R15 and LDR PC after a BL) and stores to VRAM, palette and OAM.
+// returns (LDM with R15 and LDR PC after a BL), single and block stores to VRAM, palette and OAM.
 constexpr u32 ARM_SATURATING_LOOP[] = {
     0xE1012050, // loop: QADD  R2, R0, R1
     0xE1213052, //       QSUB  R3, R2, R1
@@ -327,6 +327,14 @@ constexpr u32 ARM_DEVICE_LOOP[] = {
     0xE2800001, //       ADD   R0, R0, #1
     0xEAFFFFF5, //       B     loop
 };
+constexpr u32 ARM_DEVICE_BLOCK_LOOP[] = {
+    0xE89B00FF, // loop: LDMIA R11, {R0-R7}   main RAM
+    0xE88800FF, //       STMIA R8, {R0-R7}    LCDC VRAM
+    0xE889000F, //       STMIA R9, {R0-R3}    palette
+    0xE88A000F, //       STMIA R10, {R0-R3}   OAM
+    0xE2800001, //       ADD   R0, R0, #1
+    0xEAFFFFF9, //       B     loop
+};
 template <size_t N> void RunArm9Loop(benchmark::State& s, const u32 (&loop)[N], u32 at, bool jit) {
     LoadArmLoop<ARMCPU_ARM9>(false);
     LoadArmLoop<ARMCPU_ARM7>(false);
@@ -338,6 +346,7 @@ template <size_t N> void RunArm9Loop(benchmark::State& s, const u32 (&loop)[N], 
     arm9Cpu.R[8] = 0x06800000;
     arm9Cpu.R[9] = 0x05000000;
     arm9Cpu.R[10] = 0x07000000;
+    arm9Cpu.R[11] = 0x02001000;
     arm9Cpu.R[13] = 0x02003000;
     arm9Cpu.nextFetchAddress = LOOP_ADDR + at;
     ArmCpu_Prefetch<ARMCPU_ARM9>();
@@ -361,11 +370,19 @@ void BM_RunnerPass_ArmDeviceStores(benchmark::State& s) {
 void BM_RunnerPass_ArmDeviceStores_Jit(benchmark::State& s) {
     RunArm9Loop(s, ARM_DEVICE_LOOP, 0x1400, true);
 }
+void BM_RunnerPass_ArmDeviceBlocks(benchmark::State& s) {
+    RunArm9Loop(s, ARM_DEVICE_BLOCK_LOOP, 0x1600, false);
+}
+void BM_RunnerPass_ArmDeviceBlocks_Jit(benchmark::State& s) {
+    RunArm9Loop(s, ARM_DEVICE_BLOCK_LOOP, 0x1600, true);
+}
 BENCHMARK(BM_RunnerPass_ArmSaturating);
 BENCHMARK(BM_RunnerPass_ArmSaturating_Jit);
 BENCHMARK(BM_RunnerPass_ArmReturns);
 BENCHMARK(BM_RunnerPass_ArmReturns_Jit);
 BENCHMARK(BM_RunnerPass_ArmDeviceStores);
 BENCHMARK(BM_RunnerPass_ArmDeviceStores_Jit);
+BENCHMARK(BM_RunnerPass_ArmDeviceBlocks);
+BENCHMARK(BM_RunnerPass_ArmDeviceBlocks_Jit);
 
 } // namespace

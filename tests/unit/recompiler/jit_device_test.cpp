@@ -190,3 +190,46 @@ TEST(JitDevices, HooksSetWhileABlockRunsApplyToItsLaterAccesses) {
     MemHook_Publish(MEMHOOK_WRITE);
     ReadWatchList.clear();
 }
+
+// Block transfers of both directions and every addressing mode at the edges the generated code
+// tests: a VRAM page of the ARM9's maps, the ARM7's two windows, the 2 KB of palette and OAM,
+// unmapped VRAM; both processors, timings and block sizes 1, 12 and 100.
+TEST(JitDevices, BlockTransfersAtDeviceEdgesMatchTheInterpreter) {
+    Checker checker;
+    MapDevices();
+    checker.CompareDeviceMemories();
+    // STMIA R6!, {R0-R3}; LDMIA R6, {R4, R5, R7, R8}; STMDB R6!, {R1-R3}; LDMDA R6, {R4, R5};
+    // LDMIB R6!, {R4, R5, R7}; Thumb STMIA R6!, {R0-R3}; LDMIA R6!, {R0, R1}; PUSH {R0-R3}; POP {R4-R7}
+    const std::vector<std::pair<bool, u32>> forms = {
+        {false, 0xE8A6000F}, {false, 0xE89601B0}, {false, 0xE926000E},
+        {false, 0xE8160030}, {false, 0xE9B600B0}, {true, 0xC60F},
+        {true, 0xCE03},      {true, 0xB40F},      {true, 0xBCF0}};
+    static const u32 bases9[] = {0x06803FF8, 0x06804004, 0x06002000, 0x06880100, 0x050007F8, 0x070007F4};
+    static const u32 bases7[] = {0x0601FFF8, 0x06020004, 0x06000100, 0x05000100};
+    std::mt19937 rng(2729);
+    int failures = 0;
+    u32 n = 0;
+    for (const auto& [thumb, word] : forms)
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (u32 base : cpu == 0 ? std::vector<u32>(std::begin(bases9), std::end(bases9))
+                                     : std::vector<u32>(std::begin(bases7), std::end(bases7)))
+                for (bool advanced : {false, true}) {
+                    Case c;
+                    c.cpu = cpu;
+                    c.thumb = thumb;
+                    c.advanced = advanced;
+                    static const u32 sizes[] = {1, 12, 100};
+                    c.blockSize = sizes[n++ % 3];
+                    c.code = {word, word};
+                    c.cpsr = MODE_SYS | (thumb ? (u32)CPSR_T : 0u);
+                    for (u32& r : c.R)
+                        r = rng();
+                    c.R[6] = c.R[13] = base;
+                    const std::string d = checker.Check(c);
+                    if (!d.empty() && ++failures <= 10)
+                        ADD_FAILURE() << "ARM" << (cpu ? 7 : 9) << " at " << std::hex << base << std::dec
+                                      << (advanced ? " advanced" : " basic") << " size " << c.blockSize
+                                      << ": " << d << " code" << Words(c);
+                }
+    EXPECT_EQ(failures, 0);
+}
