@@ -1,4 +1,7 @@
 // Pixel attribute planes and the per-frame clear to the rear-plane values or the clear image.
+#include <algorithm>
+#include <cstring>
+
 #include "rasterizer/soft_rasterizer.h"
 #include "utils/aligned_alloc.h"
 
@@ -35,21 +38,19 @@ void PixelAttributePlanes::Release() {
 
 void SoftRasterizer::ClearPixelRange(u64 first, u64 end) {
     u32* page = ColorPage();
-    if (!page || !planes.depth) return;
-    const u32 color = clearColorPrepared;
+    if (!page || !planes.depth || end <= first) return;
+    // Whole runs of one value per plane (the byte planes' stores would otherwise make the compiler
+    // reload every plane pointer per pixel).
     const FragmentAttributes a = clearAttrPrepared;
-    for (u64 p = first; p < end; ++p) {
-        page[p] = color;
-        planes.depth[p] = a.depth;
-    }
-    for (u64 p = first; p < end; ++p) {
-        planes.opaquePolyId[p] = a.opaquePolyId;
-        planes.translucentPolyId[p] = a.translucentPolyId;
-        planes.stencil[p] = a.stencil;
-        planes.isFogged[p] = a.isFogged;
-        planes.isTranslucentPoly[p] = a.isTranslucentPoly;
-        planes.polyFacing[p] = a.polyFacing;
-    }
+    const u64 n = end - first;
+    std::fill_n(page + first, n, clearColorPrepared);
+    std::fill_n(planes.depth + first, n, a.depth);
+    std::memset(planes.opaquePolyId + first, a.opaquePolyId, n);
+    std::memset(planes.translucentPolyId + first, a.translucentPolyId, n);
+    std::memset(planes.stencil + first, a.stencil, n);
+    std::memset(planes.isFogged + first, a.isFogged, n);
+    std::memset(planes.isTranslucentPoly + first, a.isTranslucentPoly, n);
+    std::memset(planes.polyFacing + first, a.polyFacing, n);
 }
 
 u32 SoftRasterizer::ClearToValues(u32 color, const FragmentAttributes& attr) {

@@ -40,53 +40,98 @@ void SoftRasterizer::BuildFogDensityTable(const u8* fogTable) {
         t[i] = M(fogTable[31]);
 }
 
+namespace {
+struct PostFrame {
+    u32* page;
+    const u32* depth;
+    const u8* id;
+    const u8* translucent;
+    const u8* fogged;
+    u64 width, height;
+    const u32* edgeColors;
+    const u8* fogDensity;
+    u8 clearId;
+    u32 clearDepth, fog;
+    bool fogAlphaOnly;
+};
+
+// The edge colour a pixel takes from the first neighbour (right, below, left, above) of another id
+// that is not nearer; at the frame's border a missing neighbour counts as the rear plane.
+template <bool EDGE, bool FOG> void PostProcessRows(const PostFrame& f, u64 first, u64 end) {
+    const u64 w = f.width, h = f.height;
+    const u32 fogA = f.fog >> 24;
+    for (u64 y = first; y < end && y < h; ++y) {
+        const u64 row = y * w;
+        const bool inner = y >= 1 && y + 1 < h;
+        for (u64 x = 0; x < w; ++x) {
+            const u64 p = row + x;
+            const u32 d = f.depth[p];
+            if constexpr (EDGE) {
+                const u8 id = f.id[p];
+                // Most pixels lie inside their polygon: all four neighbours of the same id.
+                const bool same = inner && x >= 1 && x + 1 < w && f.id[p + 1] == id && f.id[p + w] == id &&
+                                  f.id[p - 1] == id && f.id[p - w] == id;
+                if (!same && !f.translucent[p]) {
+                    const bool border = id != f.clearId && d < f.clearDepth;
+                    u32 c = 0;
+                    auto edge = [&](bool exists, u64 q) {
+                        if (!exists) {
+                            if (!border) return false;
+                            c = f.edgeColors[id >> 3];
+                            return true;
+                        }
+                        const u8 nid = f.id[q];
+                        if (id != nid && d >= f.depth[q]) {
+                            c = f.edgeColors[nid >> 3];
+                            return true;
+                        }
+                        return false;
+                    };
+                    if (edge(x + 1 < w, p + 1) || edge(y + 1 < h, p + w) || edge(x >= 1, p - 1) ||
+                        edge(y >= 1, p - w))
+                        f.page[p] = BlendEdge(f.page[p], c);
+                }
+            }
+            if constexpr (FOG) {
+                // W buffering can store depths above 24 bits: they take the last entry.
+                const u32 s = f.fogged[p] ? f.fogDensity[d >> 9 < 32767 ? d >> 9 : 32767] : 0;
+                if (s == 0) continue;
+                const u32 px = f.page[p];
+                u32 out = px & 0x00FFFFFF;
+                if (!f.fogAlphaOnly) {
+                    out = 0;
+                    for (int k = 0; k < 3; ++k)
+                        out |= ((Channel(px, k) * (128 - s) + Channel(f.fog, k) * s) >> 7) << (8 * k);
+                }
+                out |= (((px >> 24) * (128 - s) + fogA * s) >> 7) << 24;
+                f.page[p] = out;
+            }
+        }
+    }
+}
+} // namespace
+
 void SoftRasterizer::PostProcessLines(const PostProcessRange& r) {
     u32* page = ColorPage();
     if (!page || !planes.depth) return;
-    const u64 w = width, h = height;
-    const u8 clearId = clearAttributes.opaquePolyId;
-    const u32 clearDepth = clearAttributes.depth;
     const u32 fc = r.fogColor;
-    const u32 fog = ((fc & 0x1F0000) << 8) | Gfx3D_Rgb555To6665(fc & 0x7FFF);
-    const u32 fogA = fog >> 24;
-    for (u64 y = r.firstLine; y < r.endLine && y < h; ++y)
-        for (u64 x = 0; x < w; ++x) {
-            const u64 p = y * w + x;
-            const u8 id = planes.opaquePolyId[p];
-            const u32 d = planes.depth[p];
-            if (r.doEdgeMark && !planes.isTranslucentPoly[p]) {
-                const bool border = id != clearId && d < clearDepth;
-                auto edge = [&](bool exists, u64 q, u32& color) {
-                    if (!exists) {
-                        if (!border) return false;
-                        color = edgeMarkColors[id >> 3];
-                        return true;
-                    }
-                    const u8 nid = planes.opaquePolyId[q];
-                    if (id != nid && d >= planes.depth[q]) {
-                        color = edgeMarkColors[nid >> 3];
-                        return true;
-                    }
-                    return false;
-                };
-                u32 c;
-                if (edge(x + 1 < w, p + 1, c) || edge(y + 1 < h, p + w, c) || edge(x >= 1, p - 1, c) ||
-                    edge(y >= 1, p - w, c))
-                    page[p] = BlendEdge(page[p], c);
-            }
-            if (r.doFog) {
-                // W buffering can store depths above 24 bits: they take the last entry.
-                const u32 s = planes.isFogged[p] ? fogDensityTable[d >> 9 < 32767 ? d >> 9 : 32767] : 0;
-                if (s == 0) continue;
-                const u32 px = page[p];
-                u32 out = px & 0x00FFFFFF;
-                if (!r.fogAlphaOnly) {
-                    out = 0;
-                    for (int k = 0; k < 3; ++k)
-                        out |= ((Channel(px, k) * (128 - s) + Channel(fog, k) * s) >> 7) << (8 * k);
-                }
-                out |= (((px >> 24) * (128 - s) + fogA * s) >> 7) << 24;
-                page[p] = out;
-            }
-        }
+    const PostFrame f{page,
+                      planes.depth,
+                      planes.opaquePolyId,
+                      planes.isTranslucentPoly,
+                      planes.isFogged,
+                      width,
+                      height,
+                      edgeMarkColors,
+                      fogDensityTable,
+                      clearAttributes.opaquePolyId,
+                      clearAttributes.depth,
+                      ((fc & 0x1F0000) << 8) | Gfx3D_Rgb555To6665(fc & 0x7FFF),
+                      r.fogAlphaOnly != 0};
+    if (r.doEdgeMark && r.doFog)
+        PostProcessRows<true, true>(f, r.firstLine, r.endLine);
+    else if (r.doEdgeMark)
+        PostProcessRows<true, false>(f, r.firstLine, r.endLine);
+    else if (r.doFog)
+        PostProcessRows<false, true>(f, r.firstLine, r.endLine);
 }

@@ -589,7 +589,8 @@ void PolygonDrawer::PixelLoop(u64 p, const Fragment& f, const Fragment& step, s6
             const s64 hi = (s64)D + 255 > 0xFFFFFF ? 0xFFFFFF : (s64)D + 255;
             pass = (s64)d >= lo && (s64)d <= hi;
         } else if constexpr (FRONT) {
-            pass = (facingPlane[p] == 2 && (color[p] >> 24) == 31) ? d <= D : d < D;
+            // A front face also wins a tie over an opaque back face.
+            pass = d < D || (d == D && facingPlane[p] == 2 && (color[p] >> 24) == 31);
         } else {
             pass = d < D;
         }
