@@ -33,27 +33,27 @@ struct Session {
 // Starts the runner with runnerArgs and a debugger port, waits (however loaded the machine) until
 // it names the port, runs the gdb commands against it, then either waits for the runner to end
 // or, with stopRunner, ends it. The runner's output ends with "runner-exit: N". With pressCtrlC,
-// once gdb has printed "READY" and continued the processor it gets SIGINT, as from a terminal's
-// Ctrl+C.
+// once gdb has continued the processor it gets one SIGINT, as from a terminal's Ctrl+C.
 Session RunSession(const std::string& runnerArgs, const std::string& commands, bool stopRunner,
                    bool pressCtrlC = false) {
     const std::string script = TempPath("session.gdb"), runOut = TempPath("runner.out"),
                       gdbOut = TempPath("gdb.out");
-    const std::string gdb =
-        "timeout -s KILL 240 gdb-multiarch -batch -nx -x '" + script + "' >'" + gdbOut + "' 2>&1";
-    // One SIGINT, once the stub has taken the continue (the runner prints UNSTALL, or 3 s after
-    // READY if that line is still in a buffer): a second one while gdb waits for the stop would
-    // make it give up and disconnect.
-    const std::string runGdb =
-        pressCtrlC ? gdb + " & g=$!; for i in $(seq 2400); do grep -q READY '" + gdbOut +
-                         "' && break; sleep 0.1; done; for i in $(seq 30); do grep -q UNSTALL '" + runOut +
-                         "' && break; sleep 0.1; done; kill -INT $g; wait $g; "
-                   : gdb + "; ";
+    // --foreground: timeout hands a signal to gdb alone. Without it timeout also sends it to its
+    // process group, so gdb gets a second SIGINT, which (when it comes after the first was taken)
+    // makes gdb give up waiting for the stop and disconnect.
+    const std::string gdb = "timeout --foreground -s KILL 240 gdb-multiarch -batch -nx -x '" + script +
+                            "' >'" + gdbOut + "' 2>&1";
+    // One SIGINT, once the stub has taken the continue: the runner prints UNSTALL when it resumes
+    // the processor (its output line-buffered, so the line is in the file as soon as printed).
+    const std::string runGdb = pressCtrlC
+                                   ? gdb + " & g=$!; for i in $(seq 2400); do grep -q UNSTALL '" + runOut +
+                                         "' && break; sleep 0.1; done; kill -INT $g; wait $g; "
+                                   : gdb + "; ";
     std::ofstream(script) << "set architecture armv5te\nset confirm off\nset pagination off\n"
                              "set remotetimeout 60\ntarget remote 127.0.0.1:@PORT@\n"
                           << commands;
     const std::string cmd =
-        "timeout -s KILL 300 '" + RunnerPath() + "' " + runnerArgs + " --arm9gdb 0 >'" + runOut +
+        "timeout -s KILL 300 stdbuf -oL '" + RunnerPath() + "' " + runnerArgs + " --arm9gdb 0 >'" + runOut +
         "' 2>&1 & pid=$!; " + "for i in $(seq 1200); do grep -q 'debugger port is' '" + runOut +
         "' && break; sleep 0.1; done; " +
         "port=$(sed -n 's/.*ARM9 debugger port is 127.0.0.1:\\([0-9]*\\).*/\\1/p' '" + runOut + "'); " +
@@ -113,9 +113,8 @@ TEST_F(HeadlessRunnerTest, GdbStopsARunningProgramOnConnectAndOnCtrlC) {
     VL_REQUIRE_GDB();
     const std::string rom = GuestImage("desktop");
     VL_REQUIRE_GUEST_IMAGE(rom);
-    const Session s =
-        RunSession(Quote(rom) + " --frames 100000000",
-                   "info registers pc\necho READY\\n\ncontinue\ninfo registers pc\ndetach\n", true, true);
+    const Session s = RunSession(Quote(rom) + " --frames 100000000",
+                                 "info registers pc\ncontinue\ninfo registers pc\ndetach\n", true, true);
     EXPECT_TRUE(Has(s.gdb, "pc             0x")) << s.gdb;
     EXPECT_TRUE(Has(s.gdb, "Program received signal SIGINT, Interrupt.")) << s.gdb;
     EXPECT_TRUE(Has(s.gdb, "[Inferior 1 (Remote target) detached]")) << s.gdb;
