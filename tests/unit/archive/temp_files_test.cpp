@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "archive/temp_files.h"
@@ -29,16 +31,37 @@ bool Exists(const std::string& p) {
     return lstat(p.c_str(), &st) == 0;
 }
 
+// The low 16 bits of the millisecond timer the names count from.
+unsigned TimerNow() {
+    return (unsigned)std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+               .count() &
+           0xFFFF;
+}
+
+// How far y lies after x, counting modulo 65536.
+unsigned After(unsigned x, unsigned y) {
+    return (y - x) & 0xFFFF;
+}
+
 TEST(TempFiles, NamesAreExclusiveReadOnlyAndSanitised) {
     TempFolder t;
+    const unsigned before = TimerNow();
     const TempFileRecord a = TempFiles_CreateRegistered("rom", "nds");
     const TempFileRecord b = TempFiles_CreateRegistered("rom", "nds");
+    const unsigned after = TimerNow();
     ASSERT_FALSE(a.path.empty());
     ASSERT_FALSE(b.path.empty());
     const auto number = [](const std::string& p) {
-        return std::stoul(p.substr(p.size() - 8, 4), nullptr, 16);
+        return (unsigned)std::stoul(p.substr(p.size() - 8, 4), nullptr, 16);
     };
-    EXPECT_EQ((number(a.path) + 1) & 0xFFFF, number(b.path));
+    // Each name is the timer + 1 at its creation, or the next free one after it: a counts from a
+    // time between the two readings, b from the same millisecond (then a's name is passed over and
+    // b is a + 1) or a later one (a loaded machine), never beyond the second reading + 1.
+    const unsigned na = number(a.path), nb = number(b.path);
+    EXPECT_LE(After(before + 1, na), After(before, after)) << na << " from " << before << "-" << after;
+    EXPECT_GE(After(na, nb), 1u) << na << ", " << nb;
+    EXPECT_LE(After(na, nb), std::max(1u, After(na, after + 1))) << na << ", " << nb << " by " << after;
     EXPECT_EQ(a.path.substr(0, t.folder.size() + 4), t.folder + "/rom");
     EXPECT_EQ(a.path.substr(a.path.size() - 4), ".nds");
     struct stat st {};
