@@ -64,6 +64,14 @@ class Program:
         run("xdotool", "windowfocus", "--sync", self.window)
         time.sleep(0.5)
 
+    def keys(self, *names):
+        """Keys typed to the focused window as a keyboard does (XTEST). With --window, xdotool
+        chooses per event between XTEST and a sent event by where the focus is at that moment:
+        a press and a release split between the two (the focus moving while the window changes)
+        leave the key down in the server, which repeats it, so a later press reads as a repeat."""
+        run("xdotool", "windowfocus", "--sync", self.window)
+        run("xdotool", "key", *names)
+
     def origin(self):
         g = run("xdotool", "getwindowgeometry", "--shell", self.window)
         values = dict(line.split("=") for line in g.split())
@@ -88,10 +96,21 @@ class Program:
 
 
 def wait_for(p, name, test, seconds=10.0):
-    """Screenshots until test(image) holds (a loaded machine may be slow); the last image."""
+    """Screenshots until test(image) holds (a loaded machine may be slow); the last image. A
+    window that is not mapped for a moment (leaving full screen unmaps and maps it again) cannot
+    be read: that shot is taken again."""
     deadline = time.time() + seconds
+    image = None
     while True:
-        image = p.shot(name)
+        try:
+            image = p.shot(name)
+        except subprocess.CalledProcessError:
+            if time.time() > deadline:
+                if image is None:
+                    raise
+                return image
+            time.sleep(0.3)
+            continue
         if test(image) or time.time() > deadline:
             return image
         time.sleep(0.3)
@@ -271,7 +290,7 @@ def window_case(exe, rom, out):
         state = run("xprop", "-id", p.window, "_NET_WM_STATE")
         check("_NET_WM_STATE_ABOVE" in state, "window: always on top (%s)" % state.strip())
         # The menu item by its keys: View (Alt+V), "always on top" (A), which turns it off.
-        run("xdotool", "key", "--window", p.window, "alt+v")
+        p.keys("alt+v")
         # The open menu with its Japanese texts (a CJK font must be installed to draw them); it
         # reaches past the window, over the black screen.
         deadline = time.time() + 10
@@ -287,7 +306,7 @@ def window_case(exe, rom, out):
         check((box(image, RED), box(image, BLUE)) == before, "window: the screens still show after the change")
         check("Window Always On Top=0" in open(ini_path).read(), "window: the setting is saved")
 
-        run("xdotool", "key", "--window", p.window, "alt+Return")
+        p.keys("alt+Return")
         big = lambda im: size(box(im, RED)) is not None and size(box(im, RED))[0] > 400
         deadline = time.time() + 10
         while True:
@@ -305,7 +324,7 @@ def window_case(exe, rom, out):
             # The screens as large as the monitor's height allows, in proportion, centred.
             check(abs(w * 192 - h * 256) <= 256 and h * 2 >= 768 - 80 and abs(red[0] + red[2] - 1024) <= 1,
                   "full screen: %dx%d screens centred on the 1024x768 monitor" % (w, h))
-        run("xdotool", "key", "--window", p.window, "alt+Return")
+        p.keys("alt+Return")
         image = wait_for(p, "restored", lambda im: size(box(im, RED)) == (256, 192))
         check((box(image, RED), box(image, BLUE)) == before, "full screen: leaving it restores the screens")
         check(run("xdotool", "getwindowgeometry", p.window) == geometry, "full screen: leaving it restores the window")

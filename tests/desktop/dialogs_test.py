@@ -57,7 +57,7 @@ def controller_case(exe, rom, out):
         full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (256, 192)
         dt.wait_for(p, "before", lambda im: full(dt.box(im, dt.RED)))
         # Settings menu (Alt+C), two menus to the right is the controller menu, its item by C.
-        dt.run("xdotool", "key", "--window", p.window, "alt+c")
+        p.keys("alt+c")
         time.sleep(0.5)
         dt.run("xdotool", "key", "Right")
         time.sleep(0.3)
@@ -112,7 +112,7 @@ def controller_case(exe, rom, out):
 def open_from_settings_menu(p, item_key, title):
     """The settings menu (Alt+C) and one of its items by its key (a key two items share moves to
     the first, and Return takes it); the dialog's window id."""
-    dt.run("xdotool", "key", "--window", p.window, "alt+c")
+    p.keys("alt+c")
     time.sleep(0.5)
     dt.run("xdotool", "key", item_key)
     time.sleep(0.3)

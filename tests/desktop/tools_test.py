@@ -62,7 +62,7 @@ def open_tool(p, keys):
     """The Tools menu (Alt+T) and the item's keys, from the main window."""
     dt.run("xdotool", "windowfocus", "--sync", p.window)
     time.sleep(0.3)
-    dt.run("xdotool", "key", "--window", p.window, "alt+t")
+    p.keys("alt+t")
     time.sleep(0.5)
     for k in keys:
         dt.run("xdotool", "key", k)
