@@ -178,7 +178,10 @@ void ResetMmu() {
     Mmu_ResetTcmWindows();
     mmu.wramCnt = 0;
     ResetIoUnits();
+    // POWCNT2's flags and the array byte the mixer reads: speakers on, wireless off.
     mmu.arm7Io[REG_POWCNT2] = POWCNT2_SPEAKERS;
+    spi.power.speakerEnable = 1;
+    spi.power.wirelessEnable = 0;
     Vram_UnmapAll();
     unitSteps.reset();
     MemTiming_Reset();

@@ -65,6 +65,20 @@ void Timer_WriteControl(int p, int n, u16 value) {
     UpdateTimerEvents();
 }
 
+void Timer_ChangeControl(int p, int n, u16 value) {
+    TimerState& t = timers[p][n];
+    if (!t.on || !(value & TMCNT_START)) return Timer_WriteControl(p, n, value);
+    // Running on: the count goes on; a new prescaler counts the rest of this period at its rate.
+    const u32 mode = ModeFromControl(value);
+    if (mode != t.mode) {
+        t.counter = Timer_ReadCounter(p, n);
+        t.mode = mode;
+        if (mode != TIMER_MODE_COUNT_UP) t.overflowTime = currentTime + ((u64)(0x10000u - t.counter) << mode);
+    }
+    WriteLE16(UnitIo(p), REG_TM0CNT_H + TIMER_STRIDE * n, value);
+    UpdateTimerEvents();
+}
+
 u16 Timer_ReadCounter(int p, int n) {
     if (!scheduler.timers[p * 4 + n].enabled) Timer_CatchUp(p, n);
     const TimerState& t = timers[p][n];

@@ -29,6 +29,9 @@ void Timer_CatchUp(int p, int n);
 void Timers_CatchUp();
 void Timer_WriteReload(int p, int n, u16 value);
 void Timer_WriteControl(int p, int n, u16 value);
+// A control write that starts the timer only when it is stopped (the start bit going from 0 to
+// 1): a running timer left on keeps its count, and its phase unless the prescaler changes.
+void Timer_ChangeControl(int p, int n, u16 value);
 u16 Timer_ReadCounter(int p, int n);
 // The action of timer n's scheduler item.
 void Timer_Overflow(int p, int n);

@@ -81,8 +81,12 @@ template <int W> u32 IoRead(u32 a) {
     case REG_WRAMSTAT:
         if constexpr (W == 1) return mmu.wramCnt;
         break;
+    // Every width reads the power flags; the halfword above them holds no register.
     case REG_POWCNT2:
-        if constexpr (W == 2) return PowCnt2_Read();
+        if constexpr (W == 4) return PowCnt2_Read() | (u32)ReadLE16(io, REG_POWCNT2 + 2) << 16;
+        return W == 1 ? PowCnt2_Read() & 0xFF : PowCnt2_Read();
+    case REG_POWCNT2 + 1:
+        if constexpr (W == 1) return PowCnt2_Read() >> 8;
         break;
     default:
         break;
@@ -121,10 +125,7 @@ template <int W> void IoWrite(u32 a, u32 val) {
         return;
     }
     if (off >= REG_TM0CNT_L && off < REG_TIMERS_END) {
-        if constexpr (W == 1)
-            std::printf("Unsupported 8bit write to timer registers\n");
-        else
-            WriteTimerIo<ARMCPU_ARM7, W>(io, off, val);
+        WriteTimerIo<ARMCPU_ARM7, W>(io, off, val);
         return;
     }
     if (WriteSharedIo<ARMCPU_ARM7, W>(io, off, val)) return;
@@ -208,11 +209,13 @@ template <int W> void IoWrite(u32 a, u32 val) {
             return;
         }
         break;
+    // Every width sets the power flags from the bytes it covers (a byte at 0x305 covers none).
     case REG_POWCNT2:
-        if constexpr (W == 2) {
-            PowCnt2_Write((u16)val);
-            return;
-        }
+        PowCnt2_Write((u16)(W == 1 ? val & 0xFF : val));
+        if constexpr (W == 4) WriteLE16(io, REG_POWCNT2 + 2, (u16)(val >> 16));
+        return;
+    case REG_POWCNT2 + 1:
+        if constexpr (W == 1) return;
         break;
     default:
         break;

@@ -273,15 +273,6 @@ template <int W> u32 IoRead(u32 a) {
     return Load<W>(io, off);
 }
 
-template <int W> void WriteTimers(u32 off, u32 val) {
-    if constexpr (W == 1) {
-        mmu.arm9Io[off] = (u8)val;
-        // The byte may switch a timer's interrupt, which decides whether its overflows run.
-        UpdateTimerEvents();
-    } else
-        WriteTimerIo<ARMCPU_ARM9, W>(mmu.arm9Io, off, val);
-}
-
 // IPCSYNC (the debug console's handshake may swallow one write; the IPC unit decides).
 void IpcSyncWrite(u16 value) {
     IpcSync_Write(ARMCPU_ARM9, value);
@@ -489,7 +480,7 @@ template <int W> void IoWrite(u32 a, u32 val) {
         return;
     }
     if (off >= REG_TM0CNT_L && off < REG_TIMERS_END) {
-        WriteTimers<W>(off, val);
+        WriteTimerIo<ARMCPU_ARM9, W>(mmu.arm9Io, off, val);
         return;
     }
     if (off >= REG_DIV_NUMER && off < REG_MATHS_END) {

@@ -165,11 +165,22 @@ template <int P, int W> VL_FORCEINLINE u32 ReadTimerIo(const u8* io, u32 off) {
         return (word >> (8 * (off & 3))) & 0xFF;
 }
 
-// A halfword or word write to the timer registers; byte writes differ by processor.
+// A write of any width to the timer registers. A byte changes its half of the reload or of the
+// control and keeps the other byte; a control byte starts a stopped timer but leaves a running
+// one counting, and the upper byte holds no bits the timer uses.
 template <int P, int W> VL_FORCEINLINE void WriteTimerIo(u8* io, u32 off, u32 val) {
-    static_assert(W != 1, "byte writes to the timers are each processor's own");
     const int n = (off >> 2) & 3;
-    if constexpr (W == 2) {
+    if constexpr (W == 1) {
+        const u32 shift = 8 * (off & 1);
+        if (!(off & 2)) {
+            const u16 reload = timers[P][n].reload;
+            Timer_WriteReload(P, n, (u16)((reload & ~(0xFFu << shift)) | (val & 0xFF) << shift));
+        } else if (shift == 0) {
+            Timer_ChangeControl(P, n, (u16)((ReadLE16(io, off) & 0xFF00) | (val & 0xFF)));
+        } else {
+            io[off] = (u8)val;
+        }
+    } else if constexpr (W == 2) {
         if (off & 2)
             Timer_WriteControl(P, n, (u16)val);
         else

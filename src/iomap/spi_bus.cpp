@@ -211,6 +211,8 @@ u16 PowCnt1_Read() {
 void PowCnt2_Write(u16 value) {
     spi.power.speakerEnable = value & 1;
     spi.power.wirelessEnable = (value >> 1) & 1;
+    // The sound mixer reads the speaker bit from the register array: one value for both.
+    mmu.arm7Io[REG_POWCNT2] = (u8)(value & POWCNT2_WRITABLE);
 }
 
 u16 PowCnt2_Read() {

@@ -11,6 +11,7 @@
 #include "core/scheduler.h"
 #include "mmu_fixture.h"
 #include "iomap/iomap.h"
+#include "iomap/spi_bus.h"
 
 TEST_F(MmuTest, ItcmMirrorsEvery32KBelowMainRam) {
     mmu.itcm[0x123] = 0x5A;
@@ -61,7 +62,7 @@ TEST_F(MmuTest, ResetLeavesIpcControlAndTcmBase) {
     EXPECT_EQ(Mmu_Read16_Arm9(IoAddress(REG_IPCFIFOCNT)), 0x0101);
     EXPECT_EQ(Mmu_Read16_Arm7(IoAddress(REG_IPCFIFOCNT)), 0x0101);
     EXPECT_EQ(mmu.dtcmBase, 0x027C0000u);
-    EXPECT_EQ(Mmu_Read8_Arm7(IoAddress(REG_POWCNT2)), 1); // POWCNT2 as stored: speaker on
+    EXPECT_EQ(Mmu_Read8_Arm7(IoAddress(REG_POWCNT2)), 1); // POWCNT2: speaker on
 }
 
 TEST_F(MmuTest, Arm7BiosIsReadProtectedByProgramCounter) {
@@ -341,11 +342,73 @@ TEST_F(MmuTest, TimerReadsUseTheReadingProcessorsTimers) {
     EXPECT_EQ(Mmu_Read32_Arm7(IoAddress(REG_TM1CNT_L)), 0x00411234u);
     EXPECT_EQ(Mmu_Read16_Arm9(IoAddress(REG_TM1CNT_L)), 0x5678);
     EXPECT_EQ(Mmu_Read8_Arm9(IoAddress(REG_TM1CNT_L) + 1), 0x56);
-    testing::internal::CaptureStdout();
-    Mmu_Write8_Arm7(IoAddress(REG_TM1CNT_L), 0xFF); // refused on the ARM7
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unsupported 8bit write to timer registers"),
-              std::string::npos);
-    EXPECT_EQ(mmu.arm7Io[REG_TM1CNT_L], 0);
+}
+
+// A byte is half of the reload or of the control, the other half kept, on either processor: the
+// reload in two bytes, a start by the control's lower byte, and neither the upper byte (no timer
+// bits) nor a lower byte that keeps the start bit restarting a running timer.
+TEST_F(MmuTest, TimerByteWritesSetTheirHalfOfReloadOrControl) {
+    using Write8 = void (*)(u32, u8);
+    using Read16 = u16 (*)(u32);
+    struct Case {
+        int p;
+        Write8 write8;
+        Read16 read16;
+    };
+    const Case cases[] = {{ARMCPU_ARM9, Mmu_Write8_Arm9, Mmu_Read16_Arm9},
+                          {ARMCPU_ARM7, Mmu_Write8_Arm7, Mmu_Read16_Arm7}};
+    for (const Case& c : cases) {
+        Timers_Reset();
+        currentTime = 1000;
+        const u32 lo = IoAddress(REG_TM2CNT_L), hi = IoAddress(REG_TM2CNT_H);
+        c.write8(lo, 0x34);
+        c.write8(lo + 1, 0xFF);
+        c.write8(lo + 1, 0xF2); // the low byte stays
+        EXPECT_EQ(timers[c.p][2].reload, 0xF234) << c.p;
+        c.write8(hi, TMCNT_START | TMCNT_IRQ | 1); // F/64
+        EXPECT_TRUE(timers[c.p][2].on) << c.p;
+        EXPECT_EQ(timers[c.p][2].mode, 7u) << c.p;
+        EXPECT_TRUE(scheduler.timers[c.p * 4 + 2].enabled) << c.p;
+        EXPECT_EQ(c.read16(hi) & 0xFF, TMCNT_START | TMCNT_IRQ | 1) << c.p;
+        currentTime += 128 * 5;
+        const u16 counted = c.read16(lo);
+        EXPECT_EQ(counted, 0xF234 + 4) << c.p; // five units on, less the one the start takes
+        c.write8(hi + 1, 0);
+        EXPECT_EQ(c.read16(lo), counted) << c.p << ": the upper byte restarted the timer";
+        c.write8(hi, TMCNT_START | 1); // the interrupt off, the timer left on
+        EXPECT_EQ(c.read16(lo), counted) << c.p << ": a running timer was restarted";
+        EXPECT_EQ(c.read16(hi) & 0xFF, TMCNT_START | 1) << c.p;
+        c.write8(hi, 0); // stopped by the lower byte
+        EXPECT_FALSE(timers[c.p][2].on) << c.p;
+        EXPECT_FALSE(scheduler.timers[c.p * 4 + 2].enabled) << c.p;
+    }
+}
+
+// POWCNT2 at every width: the flags follow the bytes at 0x304, reads of every width show them,
+// and the array bit the sound mixer reads for the speakers agrees.
+TEST_F(MmuTest, Powcnt2AtEveryWidth) {
+    const u32 a = IoAddress(REG_POWCNT2);
+    struct Case {
+        const char* what;
+        void (*write)(u32);
+        u16 flags;
+    };
+    const Case cases[] = {
+        {"32-bit, wireless only", [](u32 at) { Mmu_Write32_Arm7(at, 0xFFFC0002); }, POWCNT2_WIFI},
+        {"8-bit, speakers", [](u32 at) { Mmu_Write8_Arm7(at, 0x01); }, POWCNT2_SPEAKERS},
+        {"8-bit at 0x305, no bits", [](u32 at) { Mmu_Write8_Arm7(at + 1, 0xFF); }, POWCNT2_SPEAKERS},
+        {"16-bit, both", [](u32 at) { Mmu_Write16_Arm7(at, 0x0003); }, 3},
+        {"16-bit, none", [](u32 at) { Mmu_Write16_Arm7(at, 0xFFFC); }, 0},
+    };
+    for (const Case& c : cases) {
+        c.write(a);
+        EXPECT_EQ(PowCnt2_Read(), c.flags) << c.what;
+        EXPECT_EQ(Mmu_Read8_Arm7(a), c.flags) << c.what;
+        EXPECT_EQ(Mmu_Read8_Arm7(a + 1), 0) << c.what;
+        EXPECT_EQ(Mmu_Read16_Arm7(a), c.flags) << c.what;
+        EXPECT_EQ(Mmu_Read32_Arm7(a) & 0xFFFF, c.flags) << c.what;
+        EXPECT_EQ(mmu.arm7Io[REG_POWCNT2] & POWCNT2_SPEAKERS, c.flags & POWCNT2_SPEAKERS) << c.what;
+    }
 }
 
 TEST_F(MmuTest, GeometryFifoInterruptBitCannotBeAcknowledged) {
