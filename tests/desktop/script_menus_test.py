@@ -7,6 +7,7 @@ box on the lower screen in the colour its menu chooses.
   openings and the green item is checked (looked at in the screenshots);
 - a mouse click on the first item turns the box red and the check moves to it;
 - the sub-menu opened by its mnemonic holds a greyed item, and its yellow item turns the box yellow;
+- the entry the script added to the program's Tools menu comes last there and turns it magenta;
 - the Stop button ends the script and the menu leaves the bar: the bar is as it was before.
 
 usage: script_menus_test.py VEXLORA TOOLCOUNTER_ROM OUTDIR"""
@@ -21,11 +22,11 @@ import desktop_test as dt  # noqa: E402
 import xwd  # noqa: E402
 import scripts_search_test as st  # noqa: E402
 
-RED, GREEN, YELLOW = (255, 0, 0), (0, 255, 0), (255, 255, 0)
+RED, GREEN, YELLOW, MAGENTA = (255, 0, 0), (0, 255, 0), (255, 255, 0), (255, 0, 255)
 SCRIPT = """-- Draws a box on the lower screen in the colour chosen from its menu; notes every choice.
 local colour = "#00FF00FF"
 local opened = 0
-local red, green, yellow, counter, unusable
+local red, green, yellow, magenta, counter, unusable
 local function note(text)
     local f = io.open("%s", "a")
     f:write(text .. "\\n")
@@ -40,6 +41,7 @@ end
 function red() choose("#FF0000FF", "red") end
 function green() choose("#00FF00FF", "green") end
 function yellow() choose("#FFFF00FF", "yellow") end
+function magenta() choose("#FF00FFFF", "magenta") end
 function counter() end
 function unusable() note("unusable") end
 emu.registermenustart(function()
@@ -53,6 +55,8 @@ emu.addmenu("スクリプト(&S)", {
     {"開いた回数: 0", counter},
     {"その他(&O)", {{"黄色い箱(&Y)", yellow}, {"使えない項目", unusable}}},
 })
+-- The program's own Tools menu takes an entry too, after its own items.
+emu.addmenu("ツール(&T)", {{"マゼンタの箱(&Z)", magenta}})
 emu.setmenuiteminfo(green, {checked = true})
 emu.setmenuiteminfo(unusable, {enabled = false})
 gui.register(function()
@@ -85,12 +89,12 @@ def bar_strip(p, name, upper_top):
     return image.crop(0, 0, image.width, upper_top).rgb
 
 
-def open_menu(p):
-    """Alt+S with the main window active; the popup that appeared, or None."""
+def open_menu(p, keys="alt+s"):
+    """A menu opened by its keys with the main window active; the popup that appeared, or None."""
     dt.run("xdotool", "windowfocus", "--sync", p.window)
     time.sleep(0.3)
     before = visible_windows()
-    dt.run("xdotool", "key", "alt+s")
+    dt.run("xdotool", "key", keys)
     deadline = time.time() + 5
     while time.time() < deadline:
         new = visible_windows() - before
@@ -203,8 +207,19 @@ def menu_case(exe, rom, out):
         dt.run("xdotool", "key", "y")
         image = dt.wait_for(p, "yellow", lambda i: box_size(i, YELLOW) == (122, 82), 10)
         dt.check(box_size(image, YELLOW) == (122, 82), "menu: the sub-menu's yellow item turns the box yellow")
+        # The Tools menu (Alt+T) ends with the script's entry, after the program's items and the
+        # script windows: Up from no active item reaches it.
+        tools = open_menu(p, "alt+t")
+        dt.check(tools is not None, "menu: Alt+T opens the Tools menu")
+        if tools is None:
+            return
+        shot_of_popup(work, "tools_menu", tools)  # マゼンタの箱 last, below the script window's entry
+        dt.run("xdotool", "key", "Up")
+        dt.run("xdotool", "key", "Return")
+        image = dt.wait_for(p, "magenta", lambda i: box_size(i, MAGENTA) == (122, 82), 10)
+        dt.check(box_size(image, MAGENTA) == (122, 82), "menu: the script's entry in the Tools menu turns the box magenta")
         with open(clicks) as f:
-            dt.check(f.read() == "red\nyellow\n", "menu: each choice ran its handler once")
+            dt.check(f.read() == "red\nyellow\nmagenta\n", "menu: each choice ran its handler once")
 
         # The Stop button (third in the window's second row).
         sx, sy, swidth, _ = geometry(w)
