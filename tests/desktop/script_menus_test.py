@@ -154,16 +154,7 @@ def menu_case(exe, rom, out):
             return
         bar_before = bar_strip(p, "bar_before", upper[1])
 
-        w = None
-        for _ in range(3):  # a loaded machine may take the first key before the scan runs
-            dt.run("xdotool", "windowfocus", "--sync", p.window)
-            time.sleep(0.5)
-            dt.run("xdotool", "keydown", "F9")
-            time.sleep(0.2)
-            dt.run("xdotool", "keyup", "F9")
-            w = st.window_named("^Lua", 4)
-            if w:
-                break
+        w = st.open_script_window(p)
         dt.check(w is not None, "menu: the hotkey opens a script window")
         if w is None:
             return

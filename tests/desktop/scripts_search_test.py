@@ -61,6 +61,21 @@ def name_of(window):
         return ""
 
 
+def open_script_window(p):
+    """A new script window by its hotkey F9 (NewLuaScript=120 in the settings), or None."""
+    for _ in range(3):  # a loaded machine may take the first key before the scan runs
+        dt.run("xdotool", "windowfocus", "--sync", p.window)
+        time.sleep(0.5)
+        # Held for a while: the hotkey scan looks at the keys every 8 ms between frames.
+        dt.run("xdotool", "keydown", "F9")
+        time.sleep(0.2)
+        dt.run("xdotool", "keyup", "F9")
+        w = window_named("^Lua", 4)
+        if w:
+            return w
+    return None
+
+
 def press_a(p, times):
     for _ in range(times):
         dt.run("xdotool", "windowfocus", "--sync", p.window)
@@ -80,17 +95,7 @@ def script_case(exe, rom, out):
     # F9 opens a new script window.
     p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n[Controls]\nA=88\n[Hotkeys]\nNewLuaScript=120\n")
     try:
-        w = None
-        for _ in range(3):  # a loaded machine may take the first key before the scan runs
-            dt.run("xdotool", "windowfocus", "--sync", p.window)
-            time.sleep(0.5)
-            # Held for a while: the hotkey scan looks at the keys every 8 ms between frames.
-            dt.run("xdotool", "keydown", "F9")
-            time.sleep(0.2)
-            dt.run("xdotool", "keyup", "F9")
-            w = window_named("^Lua", 4)
-            if w:
-                break
+        w = open_script_window(p)
         dt.check(w is not None, "script: the hotkey opens a script window")
         if w is None:
             return
