@@ -41,6 +41,8 @@ struct Divisor {
             // size and the wrapping 64-bit product gives it exactly.
             s64 t = (s64)d;
             const s64 r = (s64)((u64)a - (u64)t * (u64)b);
+            // The remainder of a truncated quotient lies in [0, b) for a >= 0, in (-b, 0] below.
+            if (VL_LIKELY((u64)(a >= 0 ? r : -r) < (u64)b)) return t;
             if (a >= 0) {
                 t += (r >= b) - (r < 0);
             } else {
