@@ -116,6 +116,16 @@ struct Edge {
             errorTerm -= denominator;
         }
     }
+    // k steps at once, with the same results (the fixed form only: float sums depend on order).
+    void Skip(s32 k) {
+        y += k;
+        height -= k;
+        const s64 total = errorTerm + (s64)k * numerator, carry = total / denominator;
+        x = (s32)((u32)x + (u32)k * (u32)xStep + (u32)carry);
+        errorTerm = total - carry * denominator;
+        for (int a = 0; a < ATTR_COUNT; ++a)
+            iv[a] = WrapAdd(iv[a], WrapMul(is[a], k));
+    }
 };
 
 VL_FORCEINLINE void FixedAttrs(const PreparedVertex& p, s64* a) {
@@ -259,7 +269,8 @@ class PolygonDrawer {
 
   private:
     template <bool FRONT> void OrderVertices(u32 n);
-    template <bool FRONT, bool FLOAT, bool LINE_HACK> void DrawEdgeSpans(Edge& left, Edge& right);
+    // False once the rows have passed the unit's band: nothing further down is drawn there.
+    template <bool FRONT, bool FLOAT, bool LINE_HACK> bool DrawEdgeSpans(Edge& left, Edge& right);
     template <bool FRONT, bool FLOAT, bool LINE_HACK>
     void DrawRow(const Edge& left, const Edge& right, s32 y);
     // The span loop per polygon kind: facing, polygon mode (3 = shadow), texture on, float form.
@@ -371,7 +382,7 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
     InitEdge(right, *v[rr - 1], *p[rr - 1], *v[rr], *p[rr], true, !LINE_HACK, failed);
     for (;;) {
         if (failed) return;
-        DrawEdgeSpans<FRONT, FLOAT, LINE_HACK>(left, right);
+        if (!DrawEdgeSpans<FRONT, FLOAT, LINE_HACK>(left, right)) return;
         const bool nextRight = right.height == 0, nextLeft = left.height == 0;
         if (nextRight) rr += 1;
         if (nextLeft) l -= 1;
@@ -387,8 +398,10 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
             }
             Edge& rest = nextLeft ? right : left;
             const s32 first = (s32)unit.firstLine, end = (s32)unit.endLine;
-            for (; rest.height > 0; rest.Step<FLOAT>())
-                if (rest.y >= first && rest.y < end) DrawRow<FRONT, FLOAT, LINE_HACK>(rest, rest, rest.y);
+            for (; rest.height > 0; rest.Step<FLOAT>()) {
+                if (rest.y >= end) return;
+                if (rest.y >= first) DrawRow<FRONT, FLOAT, LINE_HACK>(rest, rest, rest.y);
+            }
             DrawBottomRow<FRONT, FLOAT, LINE_HACK>(rest, rest);
             return;
         }
@@ -397,23 +410,32 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
     }
 }
 
-template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::DrawEdgeSpans(Edge& left, Edge& right) {
+template <bool FRONT, bool FLOAT, bool LINE_HACK> bool PolygonDrawer::DrawEdgeSpans(Edge& left, Edge& right) {
     const s32 first = (s32)unit.firstLine, end = (s32)unit.endLine;
     if constexpr (LINE_HACK) {
         if (flat && left.height == 0 && right.height == 0) {
             const s32 y = left.y;
             if (y >= 0 && (u64)y < height && y >= first && y < end)
                 DrawRow<FRONT, FLOAT, LINE_HACK>(left, right, y);
-            return;
+            return true;
         }
     }
-    const s32 rows = left.height < right.height ? left.height : right.height;
+    s32 rows = left.height < right.height ? left.height : right.height;
+    if (!FLOAT && left.y < first && rows > 0) {
+        // The rows above the band at once.
+        const s32 k = std::min(first - left.y, rows);
+        left.Skip(k);
+        right.Skip(k);
+        rows -= k;
+    }
     for (s32 i = 0; i < rows; ++i) {
         const s32 y = left.y;
-        if (y >= first && y < end) DrawRow<FRONT, FLOAT, LINE_HACK>(left, right, y);
+        if (y >= end) return false;
+        if (y >= first) DrawRow<FRONT, FLOAT, LINE_HACK>(left, right, y);
         left.Step<FLOAT>();
         right.Step<FLOAT>();
     }
+    return true;
 }
 
 template <bool FRONT, bool FLOAT, bool LINE_HACK>

@@ -24,8 +24,10 @@ void* TaskPostProcess(void* p) {
 }
 template <bool LINE_HACK> void* TaskDraw(void* p) {
     RasterizerUnit* u = static_cast<RasterizerUnit*>(p);
-    u->DrawPolygons<LINE_HACK>();
-    u->renderer->PostProcessAfterDrawing(*u);
+    SoftRasterizer& r = *u->renderer;
+    r.DrawTakenBands<LINE_HACK>(*u);
+    r.ArriveAfterDrawing();
+    r.PostProcessBands();
     return nullptr;
 }
 
@@ -152,6 +154,9 @@ void SoftRasterizer::SetRanges() {
     }
     activeBands = threadCount;
     linesPerThread = height / n;
+    bandCount = (u32)n;
+    for (u64 i = 0; i <= n; ++i)
+        bandFirst[i] = (u32)(i == n ? height : i * linesPerThread);
     for (u64 i = 0; i < n; ++i) {
         const u32 first = (u32)(i * linesPerThread);
         const u32 end = (u32)(i + 1 == n ? height : (i + 1) * linesPerThread);
@@ -162,11 +167,11 @@ void SoftRasterizer::SetRanges() {
     }
 }
 
-// Chooses how many workers draw this frame (one band each; none when the whole frame is less
-// than two bands' work) and moves the bands' borders so every worker gets about the same
-// estimated work: each polygon's rows weighted by its width plus a fixed per-row cost, and every
-// line's clearing and post-processing. Any split gives the same picture, since every line is
-// drawn by one worker in polygon order.
+// Chooses how many workers draw this frame (none when the whole frame is less than two bands'
+// work) and splits it into a few bands per worker of about the same estimated work: each
+// polygon's rows weighted by its width plus a fixed per-row cost, and every line's clearing and
+// post-processing. Any split gives the same picture, since every line is drawn by one worker in
+// polygon order.
 void SoftRasterizer::BalanceBands() {
     if (threadCount < 2 || !lineWork || lineWorkCount < height + 1 || !preparedVertices) {
         SetRanges();
@@ -204,27 +209,29 @@ void SoftRasterizer::BalanceBands() {
     const u64 n = workPerBand ? std::min<u64>(threadCount, total / workPerBand) : threadCount;
     activeBands = n < 2 ? 1 : n;
     if (n < 2) return;
+    // Every polygon a band meets is set up again there: bands of at least 16 native lines.
+    const u64 tall = std::max<u64>(1, height / 192) * 16;
+    const u64 bands = std::max<u64>(n, std::min<u64>(n * SOFTRAST_BANDS_PER_WORKER, height / tall));
     u64 done = 0, band = 0;
-    units[0].firstLine = 0;
-    for (s64 y = 0; y < h && band + 1 < n; ++y) {
+    bandFirst[0] = 0;
+    for (s64 y = 0; y < h && band + 1 < bands; ++y) {
         done += lineWork[y];
         // The band ends after this line once it holds its share of the work.
-        while (band + 1 < n && done * n >= total * (band + 1)) {
-            units[band].endLine = (u32)(y + 1);
-            units[band + 1].firstLine = (u32)(y + 1);
-            ++band;
-        }
+        while (band + 1 < bands && done * bands >= total * (band + 1))
+            bandFirst[++band] = (u32)(y + 1);
     }
-    for (++band; band < n; ++band)
-        units[band].firstLine = (u32)height;
-    for (u64 i = 0; i + 1 < n; ++i)
-        if (units[i].endLine < units[i].firstLine) units[i].endLine = units[i].firstLine;
-    units[n - 1].endLine = (u32)height;
-    // Post-processing after the barrier: the lines split evenly between the drawing workers.
-    const u64 perBand = height / n;
-    for (u64 i = 0; i < n; ++i) {
-        postProcessRanges[i].firstLine = (u32)(i * perBand);
-        postProcessRanges[i].endLine = (u32)(i + 1 == n ? height : (i + 1) * perBand);
+    while (band + 1 < bands)
+        bandFirst[++band] = (u32)height;
+    bandFirst[bands] = (u32)height;
+    bandCount = (u32)bands;
+}
+
+template <bool LINE_HACK> void SoftRasterizer::DrawTakenBands(RasterizerUnit& u) {
+    for (u32 b = nextBand.fetch_add(1, std::memory_order_relaxed); b < bandCount;
+         b = nextBand.fetch_add(1, std::memory_order_relaxed)) {
+        u.firstLine = bandFirst[b];
+        u.endLine = bandFirst[b + 1];
+        u.DrawPolygons<LINE_HACK>();
     }
 }
 
@@ -303,19 +310,25 @@ u32 SoftRasterizer::DrawPolygonLists() {
         postProcessInDraw = edgeMarkEnabled || fogEnabled;
         if (postProcessInDraw) SetPostProcessOptions();
         drawsDone.store(0, std::memory_order_relaxed);
+        nextBand.store(0, std::memory_order_relaxed);
+        nextPostBand.store(0, std::memory_order_relaxed);
         WorkerTaskFn task = enableLineHack ? TaskDraw<true> : TaskDraw<false>;
         const u64 n = activeBands;
-        bool refused[SOFTRAST_MAX_THREADS] = {};
+        RasterizerUnit* spare = nullptr; // the scratch of a worker that refused
+        u64 refused = 0;
         for (u64 i = 0; i < n; ++i)
-            refused[i] = !workers[i]->Execute(task, &units[i]);
-        // The refused bands are drawn here, after every other band has started; all of them
-        // before any meets the post-processing barrier, where each counts as one band.
-        for (u64 i = 0; i < n; ++i)
-            if (refused[i]) enableLineHack ? units[i].DrawPolygons<true>() : units[i].DrawPolygons<false>();
-        for (u64 i = 0; i < n; ++i)
-            if (refused[i]) ArriveAfterDrawing();
-        for (u64 i = 0; i < n; ++i)
-            if (refused[i]) PostProcessBand(units[i]);
+            if (!workers[i]->Execute(task, &units[i])) {
+                spare = &units[i];
+                ++refused;
+            }
+        // For the workers that refused, this thread takes bands after every other worker has
+        // started and counts once for each at the barrier before it waits there itself.
+        if (refused) {
+            enableLineHack ? DrawTakenBands<true>(*spare) : DrawTakenBands<false>(*spare);
+            for (u64 i = 0; i < refused; ++i)
+                ArriveAfterDrawing();
+            PostProcessBands();
+        }
         asyncDrawPending = true;
         DrawNativeTwin();
         return 0;
@@ -403,25 +416,28 @@ void SoftRasterizer::SetPostProcessOptions() {
     }
 }
 
-// Edge marking reads the neighbour lines of other bands: every band waits until all are drawn,
-// then post-processes its lines, without a round trip through the calling thread.
-void SoftRasterizer::PostProcessAfterDrawing(const RasterizerUnit& u) {
-    ArriveAfterDrawing();
-    PostProcessBand(u);
-}
-
+// Edge marking reads the neighbour lines of other bands: every worker waits until all have drawn,
+// then takes lines to post-process, without a round trip through the calling thread.
 void SoftRasterizer::ArriveAfterDrawing() {
     if (!postProcessInDraw) return;
     if (drawsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == (u32)activeBands) drawsDone.notify_all();
 }
 
-void SoftRasterizer::PostProcessBand(const RasterizerUnit& u) {
+void SoftRasterizer::PostProcessBands() {
     if (!postProcessInDraw) return;
     const u32 n = (u32)activeBands;
     for (u32 seen = drawsDone.load(std::memory_order_acquire); seen < n;
          seen = drawsDone.load(std::memory_order_acquire))
         drawsDone.wait(seen, std::memory_order_acquire);
-    if (ColorPage()) PostProcessLines(postProcessRanges[&u - units]);
+    if (!ColorPage()) return;
+    PostProcessRange r = postProcessRanges[0];
+    const u64 bands = bandCount ? bandCount : 1;
+    for (u64 b = nextPostBand.fetch_add(1, std::memory_order_relaxed); b < bands;
+         b = nextPostBand.fetch_add(1, std::memory_order_relaxed)) {
+        r.firstLine = b * height / bands;
+        r.endLine = (b + 1) * height / bands;
+        PostProcessLines(r);
+    }
 }
 
 void SoftRasterizer::RunPostProcessOnAllBands() {

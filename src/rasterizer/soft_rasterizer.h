@@ -13,6 +13,8 @@ class WorkerTask;
 class SoftRasterizer;
 
 constexpr u32 SOFTRAST_MAX_THREADS = 32;
+constexpr u32 SOFTRAST_BANDS_PER_WORKER = 4;
+constexpr u32 SOFTRAST_MAX_BANDS = SOFTRAST_MAX_THREADS * SOFTRAST_BANDS_PER_WORKER;
 
 struct PixelAttributePlanes {
     u64 pixelCount = 0;
@@ -141,9 +143,10 @@ class SoftRasterizer final : public Renderer3DSimd {
     void BindTextures();
     void BuildFogDensityTable(const u8* fogTable);
     void PostProcessLines(const PostProcessRange& r);
-    void PostProcessAfterDrawing(const RasterizerUnit& u);
-    void ArriveAfterDrawing();                     // one band drawn (the barrier's count)
-    void PostProcessBand(const RasterizerUnit& u); // waits for every band, then its own lines
+    // A worker's frame: the bands it takes in turn, the barrier, then post-processing bands.
+    template <bool LINE_HACK> void DrawTakenBands(RasterizerUnit& u);
+    void ArriveAfterDrawing(); // one worker's drawing done (the barrier's count)
+    void PostProcessBands();   // waits for every worker's drawing, then takes lines to finish
     u32* ColorPage() { return static_cast<u32*>(frameOutput->GetRenderBuffer32()); }
     u64 ThreadCount() const { return threadCount; }
 
@@ -152,6 +155,12 @@ class SoftRasterizer final : public Renderer3DSimd {
     RasterizerUnit units[SOFTRAST_MAX_THREADS];
     u64 threadCount = 0;
     u64 activeBands = 0; // the workers this frame draws with (fewer for small scenes)
+    // The frame's bands, a few per worker: band b draws lines bandFirst[b] to bandFirst[b + 1].
+    // The workers take the next undrawn band until none is left, so that a worker the system
+    // holds up does not hold up the frame; post-processing takes even bands the same way.
+    u32 bandFirst[SOFTRAST_MAX_BANDS + 1] = {};
+    u32 bandCount = 0;
+    std::atomic<u32> nextBand{0}, nextPostBand{0};
     // Estimated work of one band (about a pixel of a polygon row or of clearing a unit): a frame
     // of less than two bands is drawn on the calling thread. 0: every worker draws (tests).
     u64 workPerBand = 131072;
