@@ -148,8 +148,11 @@ TEST_P(HwtestCullingGL, CasesGLDrawsLikeTheConsolePass) {
         for (int c : {0, 1, 3, 4, 6, 7, 9, 10, 24, 25, 30, 31, 43})
             if (failed.count(c)) regressed << ' ' << c;
         EXPECT_TRUE(regressed.str().empty()) << "cases that passed before:" << regressed.str();
-        std::printf("hwtest-culling through %s: %zu of 48 cases pass\n",
-                    GetParam() == RENDERER3D_OPENGL_32 ? "GL" : "OLDGL", 48 - failed.size());
+        std::ostringstream failing;
+        for (int c : failed)
+            failing << ' ' << c;
+        std::printf("hwtest-culling through %s: %zu of 48 cases pass; failing:%s\n",
+                    GetParam() == RENDERER3D_OPENGL_32 ? "GL" : "OLDGL", 48 - failed.size(), failing.str().c_str());
     }
     Renderer3D_Switch(RENDERER3D_NONE);
 }
