@@ -3,6 +3,8 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <initializer_list>
+
 #include "utils/log.h"
 
 bool (*oglrender_init)(int) = nullptr;
@@ -20,7 +22,7 @@ thread_local int bracketDepth = 0;
 struct EglState {
     EGLDisplay display = EGL_NO_DISPLAY;
     bool displayFailed = false;
-    EGLContext contexts[2] = {EGL_NO_CONTEXT, EGL_NO_CONTEXT};
+    EGLContext contexts[3] = {EGL_NO_CONTEXT, EGL_NO_CONTEXT, EGL_NO_CONTEXT};
     int current = -1; // the profile whose context the renderer uses
 } egl;
 
@@ -48,8 +50,14 @@ bool EglOpenDisplay() {
     return true;
 }
 
+// EGL keeps one current context per API and thread: the ES context is made, bound and released
+// with the ES API selected, everything else with desktop OpenGL.
+void EglSelectApi(int profile) {
+    eglBindAPI(profile == GL_PROFILE_ES_30 ? EGL_OPENGL_ES_API : EGL_OPENGL_API);
+}
+
 bool EglInit(int profile) {
-    if (profile != GL_PROFILE_CORE_32) profile = GL_PROFILE_COMPATIBILITY;
+    if (profile != GL_PROFILE_CORE_32 && profile != GL_PROFILE_ES_30) profile = GL_PROFILE_COMPATIBILITY;
     if (!EglOpenDisplay()) return false;
     egl.current = profile;
     if (egl.contexts[profile] != EGL_NO_CONTEXT) return true;
@@ -62,11 +70,16 @@ bool EglInit(int profile) {
                            EGL_NONE};
     const EGLint compat[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
                              EGL_NONE};
-    EGLContext c = eglCreateContext(egl.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
-                                    profile == GL_PROFILE_CORE_32 ? core : compat);
+    const EGLint es[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+    static const char* const NAMES[3] = {"compatibility", "3.2 core", "OpenGL ES 3"};
+    const EGLint* const attributes[3] = {compat, core, es};
+    EglSelectApi(profile);
+    EGLContext c = eglCreateContext(egl.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes[profile]);
+    const EGLint error = eglGetError();
+    EglSelectApi(GL_PROFILE_COMPATIBILITY);
     if (c == EGL_NO_CONTEXT) {
-        VL_LOG("OpenGL: EGL could not create the %s context (EGL error 0x%04X).\n",
-               profile == GL_PROFILE_CORE_32 ? "3.2 core" : "compatibility", (unsigned)eglGetError());
+        VL_LOG("OpenGL: EGL could not create the %s context (EGL error 0x%04X).\n", NAMES[profile],
+               (unsigned)error);
         return false;
     }
     egl.contexts[profile] = c;
@@ -75,14 +88,19 @@ bool EglInit(int profile) {
 
 bool EglBegin() {
     if (egl.current < 0 || egl.contexts[egl.current] == EGL_NO_CONTEXT) return false;
+    EglSelectApi(egl.current);
     if (eglGetCurrentContext() == egl.contexts[egl.current]) return true;
-    return eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl.contexts[egl.current]) == EGL_TRUE;
+    if (eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl.contexts[egl.current]) == EGL_TRUE)
+        return true;
+    EglSelectApi(GL_PROFILE_COMPATIBILITY);
+    return false;
 }
 
 // Released after every bracket, so that another thread holding the emulation lock (the desktop's
 // window thread resizing the frame) can make it current in turn.
 void EglEnd() {
     eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    EglSelectApi(GL_PROFILE_COMPATIBILITY);
 }
 
 void* EglGetProcAddress(const char* name) {
@@ -125,7 +143,10 @@ void EglContext_InstallHooks() {
 
 void EglContext_Shutdown() {
     if (egl.display == EGL_NO_DISPLAY) return;
-    eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    for (int profile : {GL_PROFILE_ES_30, GL_PROFILE_COMPATIBILITY}) {
+        EglSelectApi(profile);
+        eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
     for (EGLContext& c : egl.contexts) {
         if (c != EGL_NO_CONTEXT) eglDestroyContext(egl.display, c);
         c = EGL_NO_CONTEXT;

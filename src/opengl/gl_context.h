@@ -6,6 +6,7 @@
 enum OpenGLProfile : int {
     GL_PROFILE_COMPATIBILITY = 0, // the legacy renderer's context
     GL_PROFILE_CORE_32 = 1,       // a core context of version 3.2 or later
+    GL_PROFILE_ES_30 = 2,         // an OpenGL ES context of version 3.0 or later
 };
 
 // Set by the host before a renderer is created; all null at start.

@@ -21,10 +21,11 @@ void LogWithContext(const char* lead, const char* name, const ContextStrings& s)
     GL_LOG(format.c_str(), name, s.version, s.vendor, s.renderer);
 }
 
-enum class Kind { Core32, Legacy };
+enum class Kind { Core32, Legacy, Es30 };
 
 // Steps 2 to 6 of every creation: hooks, context, strings, known-bad driver, version.
 bool OpenContext(const char* earlyName, int profile, ContextStrings& s) {
+    const bool es = profile == GL_PROFILE_ES_30;
     if (!oglrender_init) {
         GL_LOG(
             "%s: oglrender_init is unassigned. Clients must assign this function pointer and have a working "
@@ -68,7 +69,16 @@ bool OpenContext(const char* earlyName, int profile, ContextStrings& s) {
         return false;
     }
     OpenGL_ParseVersion(s.version, &openglVersionMajor, &openglVersionMinor, &openglVersionRevision);
-    if (!OpenGL_VersionAtLeast(1, 2)) {
+    if (es && openglVersionMajor < 3) {
+        const std::string format =
+            std::string(
+                "%s: This context does not support OpenGL ES v%u.%u.%u or later. Disabling 3D renderer.\n") +
+            CONTEXT_INFO;
+        GL_LOG(format.c_str(), earlyName, 3u, 0u, 0u, s.version, s.vendor, s.renderer);
+        ENDGL();
+        return false;
+    }
+    if (!es && !OpenGL_VersionAtLeast(1, 2)) {
         const std::string format =
             std::string(
                 "%s: This context does not support OpenGL v%u.%u.%u or later. Disabling 3D renderer.\n") +
@@ -117,9 +127,16 @@ void LogFailure(u32 versionWord, u32 e, const ContextStrings& s) {
 
 std::unique_ptr<Renderer3D> Create(Kind kind, const char* earlyName) {
     ContextStrings s;
-    if (!OpenContext(earlyName, kind == Kind::Core32 ? GL_PROFILE_CORE_32 : GL_PROFILE_COMPATIBILITY, s))
-        return nullptr;
+    const int profile = kind == Kind::Core32 ? GL_PROFILE_CORE_32
+                        : kind == Kind::Es30 ? GL_PROFILE_ES_30
+                                             : GL_PROFILE_COMPATIBILITY;
+    if (!OpenContext(earlyName, profile, s)) return nullptr;
     u32 word = 0;
+    if (kind == Kind::Es30) {
+        // The context and its version are checked; no renderer draws through OpenGL ES here.
+        ENDGL();
+        return nullptr;
+    }
     if (kind == Kind::Core32) {
         // The 3.2 renderer only on a 3.2 context or later; silently nothing otherwise.
         if (!OpenGL_VersionAtLeast(3, 2)) {
@@ -173,6 +190,10 @@ std::unique_ptr<Renderer3D> OpenGL_CreateAuto() {
 std::unique_ptr<Renderer3D> OpenGL_CreateGeneric() {
     if (std::unique_ptr<Renderer3D> r = Create(Kind::Core32, "OpenGL (auto)")) return r;
     return Create(Kind::Legacy, "OpenGL (auto)");
+}
+
+std::unique_ptr<Renderer3D> OpenGL_CreateEs30() {
+    return Create(Kind::Es30, "OpenGL ES 3.0");
 }
 
 void OpenGL_Destroy() {

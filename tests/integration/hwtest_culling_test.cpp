@@ -152,7 +152,8 @@ TEST_P(HwtestCullingGL, CasesGLDrawsLikeTheConsolePass) {
         for (int c : failed)
             failing << ' ' << c;
         std::printf("hwtest-culling through %s: %zu of 48 cases pass; failing:%s\n",
-                    GetParam() == RENDERER3D_OPENGL_32 ? "GL" : "OLDGL", 48 - failed.size(), failing.str().c_str());
+                    GetParam() == RENDERER3D_OPENGL_32 ? "GL" : "OLDGL", 48 - failed.size(),
+                    failing.str().c_str());
     }
     Renderer3D_Switch(RENDERER3D_NONE);
 }

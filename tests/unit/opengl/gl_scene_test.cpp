@@ -15,6 +15,7 @@
 #include "filters/xbrz.h"
 #include "opengl/gl_context.h"
 #include "opengl/gl_renderer.h"
+#include "opengl/gl_version.h"
 
 namespace {
 
@@ -317,6 +318,25 @@ TEST_P(GLSceneTest, ConservativeDepthWhereTheContextHasIt) {
     for (u32 flags : {0x04u, 0x05u, 0x01u, 0x09u}) // opaque, opaque with fog, fog, fog with W depth
         EXPECT_EQ(r.BuildGeometryProgram(flags), 0u) << flags;
     ENDGL();
+}
+
+// The OpenGL ES entry opens an ES 3 context beside the desktop ones (llvmpipe: "OpenGL ES 3.2")
+// and checks its version; no renderer draws through ES, so it gives none, without a message.
+// The desktop paths draw as before afterwards.
+TEST_P(GLSceneTest, EsEntryChecksItsContextAndLeavesTheDesktopContextsWorking) {
+    testing::internal::CaptureStdout();
+    const std::unique_ptr<Renderer3D> es = OpenGL_CreateEs30();
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(es, nullptr);
+    EXPECT_EQ(openglVersionMajor, 3u);
+    EXPECT_EQ(openglVersionMinor, 2u);
+    EXPECT_EQ(said.find("Disabling"), std::string::npos) << said;
+    ASSERT_TRUE(SwitchToGL());
+    Begin();
+    Polygon(Attr(31, 1), RED, {{0, 0}, {20, 0}, {20, 20}, {0, 20}});
+    const u32* pic = Render();
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic[5 * 256 + 5], Rgba6665(63, 0, 0, 31));
 }
 
 TEST_P(GLSceneTest, ClearImageAt512x384) {
