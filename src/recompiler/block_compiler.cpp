@@ -714,7 +714,12 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
         c.takenExit = takenForm ? cc.newLabel() : Label();
         c.takenUsed = false;
         BaseNode* before = cc.cursor();
-        if (last || (!LeavesFieldsAlone(THUMB, word) && !takenForm)) jit_emit::FlushFields(c);
+        // The last instruction's prefetch stores the next one's fields: where it is inline and
+        // the instruction reads none, its own pending fields are dead (an upper halfword's
+        // fetch stores no last fetch address, which they hold).
+        const bool fieldsDie = last && LeavesFieldsAlone(THUMB, word) && (next & 0x0F000000) == 0x02000000 &&
+                               !(THUMB && P == ARMCPU_ARM9 && KIND == STEP_FAST_ADVANCED && (next & 2));
+        if ((last && !fieldsDie) || (!LeavesFieldsAlone(THUMB, word) && !takenForm)) jit_emit::FlushFields(c);
         bool emitted;
         if constexpr (THUMB) {
             const JitEmitter e = JitThumbEmitters()[word >> 6];

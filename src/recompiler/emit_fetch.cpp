@@ -81,6 +81,7 @@ void PlaceFields(JitEmitContext& c, u32 address, bool inBlock) {
     cc.mov(jit_emit::Reg(c, 15), address + 2 * size);
     cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), address + size);
     cc.mov(Field(c, offsetof(ArmCpu, instruction)), word);
+    c.fieldsPending = false; // older pending fields are overwritten
 }
 
 // The last fetch address a fetch inside the block left pending with the fields of address.
