@@ -55,6 +55,31 @@ void Write16(int cpu, u32 a, u16 v) {
     cpu == 0 ? Mmu_Write16_Arm9(a, v) : Mmu_Write16_Arm7(a, v);
 }
 
+// f(region, case) for a case at the start of each writable region, in each state, block size
+// (1, 12, 100) and timing; f fills in the code.
+template <class F> void ForEachWritableCase(F&& f) {
+    for (const Region& r : REGIONS) {
+        if (!r.writable) continue;
+        for (bool thumb : {false, true})
+            for (u32 size : {1u, 12u, 100u})
+                for (bool advanced : {false, true}) {
+                    Case c;
+                    c.cpu = r.cpu;
+                    c.thumb = thumb;
+                    c.advanced = advanced;
+                    c.blockSize = size;
+                    c.codeAddress = r.address;
+                    c.cpsr = MODE_SYS | (thumb ? (u32)CPSR_T : 0u);
+                    f(r, c);
+                }
+    }
+}
+
+std::string Describe(const Region& r, const Case& c) {
+    return std::string(r.name) + (c.thumb ? " Thumb" : " ARM") + " size " + std::to_string(c.blockSize) +
+           (c.advanced ? " advanced" : " basic");
+}
+
 } // namespace
 
 // Random runs of ARM and Thumb code in each region, both timings, block sizes 1, 12 and 100.
@@ -89,44 +114,30 @@ TEST_F(JitRegions, RandomCodeInEveryRegionMatchesTheInterpreter) {
 TEST_F(JitRegions, CodePatchedAfterItWasCompiledRunsTheNewWords) {
     Checker checker;
     int failures = 0;
-    for (const Region& r : REGIONS) {
-        if (!r.writable) continue;
-        for (bool thumb : {false, true})
-            for (u32 size : {1u, 12u, 100u})
-                for (bool advanced : {false, true}) {
-                    Case c;
-                    c.cpu = r.cpu;
-                    c.thumb = thumb;
-                    c.advanced = advanced;
-                    c.blockSize = size;
-                    c.codeAddress = r.address;
-                    c.cpsr = MODE_SYS | (thumb ? (u32)CPSR_T : 0u);
-                    // ADD R0, #1; ADD R0, #2; ADD R0, #4; ADD R0, #8; MOV R1, PC
-                    c.code =
-                        thumb ? std::vector<u32>{0x3001, 0x3002, 0x3004, 0x3008, 0x4679}
-                              : std::vector<u32>{0xE2800001, 0xE2800002, 0xE2800004, 0xE2800008, 0xE1A0100F};
-                    std::string d;
-                    Jit_Reset(true, true);
-                    if (checker.DispatchesUntilCompiled(c, 4, d) == 0) {
-                        ++failures;
-                        ADD_FAILURE() << r.name << " never compiled" << d;
-                        continue;
-                    }
-                    // ADD R0, #4 becomes ADD R0, #0x40
-                    const u32 patched = thumb ? 0x3040 : 0xE2800040;
-                    const u32 at = r.address + 2 * (thumb ? 2 : 4);
-                    if (thumb)
-                        Write16(r.cpu, at, (u16)patched);
-                    else
-                        Write32(r.cpu, at, patched);
-                    c.code[2] = patched;
-                    if (checker.DispatchesUntilCompiled(c, 1, d) != 1 || !d.empty())
-                        if (++failures <= 10)
-                            ADD_FAILURE() << r.name << (thumb ? " Thumb" : " ARM") << " size " << size
-                                          << (advanced ? " advanced" : " basic") << ": " << d << Words(c);
-                    Jit_Reset(false, true);
-                }
-    }
+    ForEachWritableCase([&](const Region& r, Case& c) {
+        const bool thumb = c.thumb;
+        // ADD R0, #1; ADD R0, #2; ADD R0, #4; ADD R0, #8; MOV R1, PC
+        c.code = thumb ? std::vector<u32>{0x3001, 0x3002, 0x3004, 0x3008, 0x4679}
+                       : std::vector<u32>{0xE2800001, 0xE2800002, 0xE2800004, 0xE2800008, 0xE1A0100F};
+        std::string d;
+        Jit_Reset(true, true);
+        if (checker.DispatchesUntilCompiled(c, 4, d) == 0) {
+            ++failures;
+            ADD_FAILURE() << Describe(r, c) << " never compiled" << d;
+            return;
+        }
+        // ADD R0, #4 becomes ADD R0, #0x40
+        const u32 patched = thumb ? 0x3040 : 0xE2800040;
+        const u32 at = r.address + 2 * (thumb ? 2 : 4);
+        if (thumb)
+            Write16(r.cpu, at, (u16)patched);
+        else
+            Write32(r.cpu, at, patched);
+        c.code[2] = patched;
+        if ((checker.DispatchesUntilCompiled(c, 1, d) != 1 || !d.empty()) && ++failures <= 10)
+            ADD_FAILURE() << Describe(r, c) << ": " << d << Words(c);
+        Jit_Reset(false, true);
+    });
     EXPECT_EQ(failures, 0);
 }
 
@@ -178,29 +189,15 @@ TEST_F(JitRegions, BanksMovedByVramcntRunTheirCodeAtTheirNewAddresses) {
 TEST_F(JitRegions, AStoreIntoTheRunningBlockRunsTheNewWord) {
     Checker checker;
     int failures = 0;
-    for (const Region& r : REGIONS) {
-        if (!r.writable) continue;
-        for (bool thumb : {false, true})
-            for (u32 size : {1u, 12u, 100u})
-                for (bool advanced : {false, true}) {
-                    Case c;
-                    c.cpu = r.cpu;
-                    c.thumb = thumb;
-                    c.advanced = advanced;
-                    c.blockSize = size;
-                    c.codeAddress = r.address;
-                    c.cpsr = MODE_SYS | (thumb ? (u32)CPSR_T : 0u);
-                    // STR R1, [R6] (Thumb STRH R1, [R6]); ADD R0, #1; ADD R0, #4; ADD R0, #8
-                    c.code = thumb ? std::vector<u32>{0x8031, 0x3001, 0x3004, 0x3008}
-                                   : std::vector<u32>{0xE5861000, 0xE2800001, 0xE2800004, 0xE2800008};
-                    c.R[1] = thumb ? 0x3040 : 0xE2800040; // ADD R0, #0x40
-                    c.R[6] = r.address + 2 * (thumb ? 2 : 4);
-                    const std::string d = checker.Check(c);
-                    if (!d.empty() && ++failures <= 10)
-                        ADD_FAILURE() << r.name << (thumb ? " Thumb" : " ARM") << " size " << size
-                                      << (advanced ? " advanced" : " basic") << ": " << d << Words(c);
-                }
-    }
+    ForEachWritableCase([&](const Region& r, Case& c) {
+        // STR R1, [R6] (Thumb STRH R1, [R6]); ADD R0, #1; ADD R0, #4; ADD R0, #8
+        c.code = c.thumb ? std::vector<u32>{0x8031, 0x3001, 0x3004, 0x3008}
+                         : std::vector<u32>{0xE5861000, 0xE2800001, 0xE2800004, 0xE2800008};
+        c.R[1] = c.thumb ? 0x3040 : 0xE2800040; // ADD R0, #0x40
+        c.R[6] = r.address + 2 * (c.thumb ? 2 : 4);
+        const std::string d = checker.Check(c);
+        if (!d.empty() && ++failures <= 10) ADD_FAILURE() << Describe(r, c) << ": " << d << Words(c);
+    });
     EXPECT_EQ(failures, 0);
     EXPECT_GT(checker.selfModifyingCases, 0u);
 }
