@@ -2,6 +2,8 @@
 // console off through the ARM7's SPI power-management write.
 #include "rom_runner.h"
 #include "test_images.h"
+#include "core/settings.h"
+#include "recompiler/jit.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,37 @@ TEST_P(GuestProgram, PrintsPassAndPowersOff) {
 
 INSTANTIATE_TEST_SUITE_P(Roms, GuestProgram, testing::ValuesIn(GuestPrograms()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The program that runs code copied into LCDC VRAM and patches it, with the recompiler on at
+// block sizes 1, 12 and 100 in both timings: its checks pass as with the interpreter. (While its
+// ARM7 polls the mailbox the runners step the ARM9 in rooms mostly below the recompiler's
+// minimum; the recompiler's tests compile code in VRAM directly.)
+TEST(GuestVramCode, PatchedVramCodeRunsThroughTheRecompiler) {
+    const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/vramcode.nds";
+    VL_REQUIRE_TEST_IMAGE(image);
+    const bool enabled = coreSettings.jitEnabled, timing = coreSettings.advancedTiming;
+    const u32 blockSize = coreSettings.jitBlockSize;
+    for (u32 size : {1u, 12u, 100u})
+        for (bool advanced : {false, true}) {
+            coreSettings.jitEnabled = true;
+            coreSettings.jitBlockSize = size;
+            coreSettings.advancedTiming = advanced;
+            RomRunner runner;
+            std::string error;
+            ASSERT_TRUE(runner.Load(image, &error)) << error;
+            runner.RunUntilPowerOff(MAX_FRAMES);
+            const std::string log = runner.GuestLog();
+            SCOPED_TRACE("size " + std::to_string(size) + (advanced ? " advanced" : " basic") +
+                         ", guest log:\n" + log);
+            EXPECT_TRUE(runner.PoweredOff()) << runner.StopDescription();
+            EXPECT_NE(log.find("PASS"), std::string::npos);
+            EXPECT_EQ(log.find("FAIL"), std::string::npos);
+        }
+    coreSettings.jitEnabled = enabled;
+    coreSettings.jitBlockSize = blockSize;
+    coreSettings.advancedTiming = timing;
+    Jit_Reset(false, true);
+}
 
 // The desktop test picture's ARM7 reads the touch-screen controller over SPI, its ARM9 turns the
 // readings into a pixel with the firmware's calibration points by the conversion GBATEK gives,
