@@ -312,6 +312,15 @@ VL_FORCEINLINE s32 CatchUpSpin(s32& a7, u32& last7, u32 spin7, s32 lastStart) {
     return lastStart;
 }
 
+// The ARM7 spinning on a branch to itself in its own work RAM, behind the ARM9 (held, or ahead
+// after a block): lock-step steps it alone up to limit (the ARM9's offset or the target), each
+// step as the last, and only the ARM9's step can end the spin. Those steps at once.
+VL_FORCEINLINE s32 SpinsBehind(s32 a7, u32 spin7, s32 limit) {
+    if (a7 >= limit || (arm7Cpu.instructionAddress >> 23) != 0x07) return a7;
+    const s32 step = 2 * (s32)spin7;
+    return a7 + (limit - a7 + step - 1) / step * step;
+}
+
 template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s32 a7) {
     s32 m = a9 < a7 ? a9 : a7;
     if (m >= target) return {a9, a7};
@@ -355,10 +364,12 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
                     currentTime = start + (s64)a9;
                     return RunArm9Only<JIT, DBG, KIND>(start, target, a9, a7);
                 }
+            } else if (VL_UNLIKELY(spin7 != 0)) {
+                last7 = SpinStep<ARMCPU_ARM7, KIND>(spin7);
+                a7 += 2 * (s32)last7;
+                if (spin7 != 0) a7 = SpinsBehind(a7, spin7, a9 < target ? a9 : target);
             } else {
-                last7 = VL_UNLIKELY(spin7 != 0) ? SpinStep<ARMCPU_ARM7, KIND>(spin7)
-                                                : StepOrDebug<ARMCPU_ARM7, JIT, DBG, KIND>(
-                                                      Arm7Budget(a7, a9, target), start + (u64)a7);
+                last7 = StepOrDebug<ARMCPU_ARM7, JIT, DBG, KIND>(Arm7Budget(a7, a9, target), start + (u64)a7);
                 a7 += 2 * (s32)last7;
             }
             if constexpr (DBG) DebuggerChecks<ARMCPU_ARM7>();
