@@ -3,6 +3,7 @@
 #include "rom_runner.h"
 #include "test_images.h"
 #include "core/settings.h"
+#include "recompiler/block_tables.h"
 #include "recompiler/jit.h"
 
 #include <gtest/gtest.h>
@@ -53,10 +54,10 @@ INSTANTIATE_TEST_SUITE_P(Roms, GuestProgram, testing::ValuesIn(GuestPrograms()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The program that runs code copied into LCDC VRAM and patches it, with the recompiler on at
-// block sizes 1, 12 and 100 in both timings: its checks pass as with the interpreter. (While its
-// ARM7 polls the mailbox the runners step the ARM9 in rooms mostly below the recompiler's
-// minimum; the recompiler's tests compile code in VRAM directly.)
-TEST(GuestVramCode, PatchedVramCodeRunsThroughTheRecompiler) {
+// block sizes 1, 12 and 100 in both timings: its checks pass as with the interpreter, and the
+// ARM routine's last calls ran a block compiled from VRAM (its ARM7 halts meanwhile, so the
+// runners run the ARM9 alone).
+TEST(GuestVramCode, PatchedVramCodeRunsCompiled) {
     const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/vramcode.nds";
     VL_REQUIRE_TEST_IMAGE(image);
     const bool enabled = coreSettings.jitEnabled, timing = coreSettings.advancedTiming;
@@ -76,6 +77,10 @@ TEST(GuestVramCode, PatchedVramCodeRunsThroughTheRecompiler) {
             EXPECT_TRUE(runner.PoweredOff()) << runner.StopDescription();
             EXPECT_NE(log.find("PASS"), std::string::npos);
             EXPECT_EQ(log.find("FAIL"), std::string::npos);
+            void** slot = Jit_SlotOf<ARMCPU_ARM9>(0x06800000);
+            ASSERT_NE(slot, nullptr);
+            const JitBlock* b = static_cast<const JitBlock*>(*slot);
+            EXPECT_TRUE(b != nullptr && b->owned);
         }
     coreSettings.jitEnabled = enabled;
     coreSettings.jitBlockSize = blockSize;

@@ -1,9 +1,11 @@
 /* Code copied into LCDC VRAM runs there, and a patch of it runs at once: an ARM and a Thumb
  * routine are called often enough to be compiled, then one instruction of each is rewritten
- * (a word and a halfword store) and the calls go on with the new instruction. */
+ * (a word and a halfword store) and the calls go on with the new instruction. The ARM7 halts
+ * meanwhile and wakes at the ARM9's IPC sync request at the end. */
 #include "arm9_sys.h"
 
 #define REG_VRAMCNT_A 0x04000240u
+#define SYNC_SEND_IRQ (1u << 13)
 #define LCDC_A 0x06800000u
 #define CALLS 300u
 
@@ -34,6 +36,8 @@ static u32 Expected(u32 step) {
 }
 
 int main(void) {
+    while (VL_MAILBOX->arm7State != VL_ARM7_READY) {
+    }
     REG8(REG_VRAMCNT_A) = 0x80; /* bank A in the LCDC view */
     volatile u32* arm = (volatile u32*)LCDC_A;
     volatile u16* thumb = (volatile u16*)(LCDC_A + 0x100);
@@ -51,5 +55,6 @@ int main(void) {
     /* Byte stores to VRAM write nothing on the ARM9. */
     REG8(LCDC_A + 8) = 0x04;
     vl_check_eq("a byte store leaves the code", Calls(armFn), Expected(0x43));
+    REG16(REG_IPCSYNC) = SYNC_SEND_IRQ; /* wakes the ARM7 for the power-off */
     return 0;
 }
