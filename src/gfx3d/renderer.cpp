@@ -9,6 +9,7 @@
 #include "gpu/gpu.h"
 #include "gfx3d/texture_cache.h"
 #include "utils/aligned_alloc.h"
+#include "utils/kept_to_end.h"
 
 Render3DSettings render3DSettings;
 Gfx3DFrameOutput* frameOutput3D = nullptr;
@@ -26,14 +27,10 @@ struct RendererOwners {
     std::unique_ptr<Renderer3D> base;
     std::unique_ptr<Renderer3D> made;
 };
-union KeptToTheEnd {
-    constexpr KeptToTheEnd() : owners() {}
-    ~KeptToTheEnd() {}
-    RendererOwners owners;
-} kept;
-std::unique_ptr<Gfx3DFrameOutput>& frameOutputOwner = kept.owners.frameOutput;
-std::unique_ptr<Renderer3D>& baseRendererOwner = kept.owners.base;
-std::unique_ptr<Renderer3D>& madeRenderer = kept.owners.made;
+KeptToTheEnd<RendererOwners> kept;
+std::unique_ptr<Gfx3DFrameOutput>& frameOutputOwner = kept.value.frameOutput;
+std::unique_ptr<Renderer3D>& baseRendererOwner = kept.value.base;
+std::unique_ptr<Renderer3D>& madeRenderer = kept.value.made;
 
 std::unique_ptr<Renderer3D> NoneCreate() {
     return nullptr;

@@ -6,11 +6,15 @@
 #include <new>
 #include <unordered_map>
 
+#include "utils/kept_to_end.h"
+
 namespace {
 std::mutex registryLock;
+// aligned -> raw. Made on first use, after statics that release blocks when they are ended at
+// exit; so it is never ended itself.
 std::unordered_map<void*, void*>& Registry() {
-    static std::unordered_map<void*, void*> registry; // aligned -> raw
-    return registry;
+    static KeptToTheEnd<std::unordered_map<void*, void*>> registry;
+    return registry.value;
 }
 
 void* AllocAlignedImpl(size_t count, size_t alignment) {
