@@ -105,10 +105,10 @@ def open_menu(p, keys="alt+s"):
 
 
 def shot_of_popup(work, name, popup):
-    """The screen with the open menu; true once the menu shows something. Under Xvfb the screen
-    dump shows a popup over the right part of the main window black (the program's own Help menu
-    as well), while the popup's own dump holds what it drew: the popup is laid over the screen dump
-    at its place (it is the topmost window)."""
+    """The screen with the open menu; true once the menu shows something. Under Xvfb a popup that
+    lies wholly over the main window shows black in the screen dump (the program's own Help menu
+    as well; one reaching past the window does not), while the popup's own dump holds what it drew:
+    the popup is laid over the screen dump at its place (it is the topmost window)."""
     x, y, width, height = geometry(popup)
     deadline = time.time() + 5
     while True:
