@@ -69,24 +69,15 @@ bool OpenContext(const char* earlyName, int profile, ContextStrings& s) {
         return false;
     }
     OpenGL_ParseVersion(s.version, &openglVersionMajor, &openglVersionMinor, &openglVersionRevision);
-    if (es && openglVersionMajor < 3) {
-        const std::string format =
-            std::string(
-                "%s: This context does not support OpenGL ES v%u.%u.%u or later. Disabling 3D renderer.\n") +
-            CONTEXT_INFO;
-        GL_LOG(format.c_str(), earlyName, 3u, 0u, 0u, s.version, s.vendor, s.renderer);
+    auto tooOld = [&](const char* api, u32 major, u32 minor) {
+        const std::string format = std::string("%s: This context does not support ") + api +
+                                   " v%u.%u.%u or later. Disabling 3D renderer.\n" + CONTEXT_INFO;
+        GL_LOG(format.c_str(), earlyName, major, minor, 0u, s.version, s.vendor, s.renderer);
         ENDGL();
         return false;
-    }
-    if (!es && !OpenGL_VersionAtLeast(1, 2)) {
-        const std::string format =
-            std::string(
-                "%s: This context does not support OpenGL v%u.%u.%u or later. Disabling 3D renderer.\n") +
-            CONTEXT_INFO;
-        GL_LOG(format.c_str(), earlyName, 1u, 2u, 0u, s.version, s.vendor, s.renderer);
-        ENDGL();
-        return false;
-    }
+    };
+    if (es && openglVersionMajor < 3) return tooOld("OpenGL ES", 3, 0);
+    if (!es && !OpenGL_VersionAtLeast(1, 2)) return tooOld("OpenGL", 1, 2);
     return true;
 }
 

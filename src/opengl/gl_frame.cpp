@@ -390,6 +390,16 @@ void GLRenderer::EndGeometryPass() {
     if (caps.coreProfile) ringFences[ringSlot] = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
+// The multisampled colour into the render framebuffer's colour texture.
+void GLRenderer::ResolveMultisampledColor() {
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fboMsaa);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fboRender);
+    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+    gl.BlitFramebuffer(0, 0, (GLint)width, (GLint)height, 0, 0, (GLint)width, (GLint)height,
+                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
 void GLRenderer::ResolveMultisampled() {
     if (!multisamplingActive || selectedFbo != fboMsaa) return;
     const GLint w = (GLint)width, h = (GLint)height;
@@ -438,14 +448,7 @@ void GLRenderer::ZeroAlphaTranslucentPass(u64 indexOffset) {
     // Stencil bit 6 where the colour drawn so far has alpha: elsewhere the translucent polygons
     // are written unblended first, as the console does over an empty background.
     const u8 savedFlags = programFlags;
-    if (selectedFbo == fboMsaa && !multisampleShading) {
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fboMsaa);
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fboRender);
-        gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
-        gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
-        gl.BlitFramebuffer(0, 0, (GLint)width, (GLint)height, 0, 0, (GLint)width, (GLint)height,
-                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
+    if (selectedFbo == fboMsaa && !multisampleShading) ResolveMultisampledColor();
     gl.BindFramebuffer(GL_FRAMEBUFFER, selectedFbo);
     UnbindGeometryArrays();
     gl.UseProgram(selectedFbo == fboMsaa && multisampleShading ? msaaZeroAlphaProgram.program
@@ -564,12 +567,7 @@ u32 GLRenderer::PostProcess() {
 u32 GLRenderer::CloseFrame() {
     if (renderSlot < 2 && multisampleShading && selectedFbo == fboMsaa) {
         // Only the colour is read from here on.
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fboMsaa);
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fboRender);
-        gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
-        gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
-        gl.BlitFramebuffer(0, 0, (GLint)width, (GLint)height, 0, 0, (GLint)width, (GLint)height,
-                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        ResolveMultisampledColor();
         gl.BindFramebuffer(GL_FRAMEBUFFER, fboRender);
         selectedFbo = fboRender;
     }

@@ -257,6 +257,7 @@ class GLRenderer final : public Renderer3DSimd {
     void BeginGeometryPass();
     void EndGeometryPass();
     void ResolveMultisampled();
+    void ResolveMultisampledColor();
     void ZeroAlphaTranslucentPass(u64 indexOffset);
     enum PolygonPass { POLYGON_PASS_OPAQUE, POLYGON_PASS_TRANSLUCENT, POLYGON_PASS_ZERO_DST_ALPHA };
     // Draws clipped polygons first..last in batches of equal state; indexOffset advances.

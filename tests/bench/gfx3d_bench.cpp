@@ -87,16 +87,20 @@ bool SwitchQuietly(int index) {
 }
 
 // Draws the latched lists every iteration and takes the frame as the 2D engine does.
+// One frame drawn and taken as the 2D engine takes it.
+void RenderFrame(Renderer3D* r, const GeometryLists3D& lists) {
+    r->ApplyRenderOptions(latchedRenderState);
+    r->renderStarted = true;
+    r->Render(latchedRenderState, lists);
+    r->WaitForFrame();
+    r->renderStarted = false;
+    r->FlushFrame(true, false);
+    benchmark::DoNotOptimize(r->GetReadBuffer32());
+}
+
 void RenderFrames(benchmark::State& state, Renderer3D* r, const GeometryLists3D& lists) {
-    for (auto _ : state) {
-        r->ApplyRenderOptions(latchedRenderState);
-        r->renderStarted = true;
-        r->Render(latchedRenderState, lists);
-        r->WaitForFrame();
-        r->renderStarted = false;
-        r->FlushFrame(true, false);
-        benchmark::DoNotOptimize(r->GetReadBuffer32());
-    }
+    for (auto _ : state)
+        RenderFrame(r, lists);
     state.counters["polygons"] = (double)lists.clippedPolygonCount;
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
@@ -133,6 +137,18 @@ BENCHMARK(BM_SoftRasterizerBusyFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A fresh engine with the OpenGL renderer of that index on the surfaceless context.
+bool StartOpenGL(benchmark::State& state, int index) {
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    render3DSettings.edgeMark = render3DSettings.fog = render3DSettings.texture = true;
+    ResetEngine();
+    EglContext_InstallHooks();
+    OpenGL_Install();
+    if (SwitchQuietly(index)) return true;
+    state.SkipWithError("no OpenGL renderer on this machine");
+    return false;
+}
+
 // The same busy frame through the OpenGL paths on the surfaceless context (llvmpipe here: the
 // GPU is the host's cores), drawn and read back into the frame output as the 2D engine takes it;
 // and an empty frame, which is the read-back alone (clear, convert, read into the pack buffer,
@@ -141,16 +157,7 @@ void BM_OpenGLFrame(benchmark::State& state) {
     const int index = (int)state.range(0);
     const u32 scale = (u32)state.range(1);
     const bool busy = state.range(2) != 0;
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    render3DSettings.edgeMark = render3DSettings.fog = render3DSettings.texture = true;
-    ResetEngine();
-    EglContext_InstallHooks();
-    OpenGL_Install();
-    const bool ok = SwitchQuietly(index);
-    if (!ok) {
-        state.SkipWithError("no OpenGL renderer on this machine");
-        return;
-    }
+    if (!StartOpenGL(state, index)) return;
     Renderer3D* r = currentRenderer3D;
     r->SelectOutputFormat(PIXEL_FORMAT_RGBA6665);
     r->ResizeTargets(256 * scale, 192 * scale);
@@ -176,29 +183,12 @@ BENCHMARK(BM_OpenGLFrame)
 void BM_OpenGLRendererCreation(benchmark::State& state) {
     const int index = (int)state.range(0);
     const bool draw = state.range(1) != 0;
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    render3DSettings.edgeMark = render3DSettings.fog = render3DSettings.texture = true;
-    ResetEngine();
-    EglContext_InstallHooks();
-    OpenGL_Install();
-    if (!SwitchQuietly(index)) {
-        state.SkipWithError("no OpenGL renderer on this machine");
-        return;
-    }
+    if (!StartOpenGL(state, index)) return;
     BuildBusyScene();
     const GeometryLists3D& lists = Gfx3D_LatchedLists();
     for (auto _ : state) {
         SwitchQuietly(index);
-        if (draw) {
-            Renderer3D* r = currentRenderer3D;
-            r->ApplyRenderOptions(latchedRenderState);
-            r->renderStarted = true;
-            r->Render(latchedRenderState, lists);
-            r->WaitForFrame();
-            r->renderStarted = false;
-            r->FlushFrame(true, false);
-            benchmark::DoNotOptimize(r->GetReadBuffer32());
-        }
+        if (draw) RenderFrame(currentRenderer3D, lists);
         SwitchQuietly(RENDERER3D_NONE);
     }
     Renderer3D_Switch(RENDERER3D_NONE);

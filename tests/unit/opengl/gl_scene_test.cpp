@@ -59,6 +59,18 @@ class GLSceneTest : public RasterTest, public testing::WithParamInterface<int> {
     }
     GLRenderer& GL() { return *static_cast<GLRenderer*>(currentRenderer3D); }
     static const std::vector<Scene>& Scenes();
+    // Each scene's picture from the current renderer (none after the first that is not drawn).
+    std::vector<std::vector<u32>> ScenePictures() {
+        std::vector<std::vector<u32>> pictures;
+        for (const Scene& s : Scenes()) {
+            Begin();
+            s.draw(*this);
+            const u32* pic = Render();
+            if (!pic) break;
+            pictures.emplace_back(pic, pic + 256 * 192);
+        }
+        return pictures;
+    }
 };
 
 const std::vector<Scene>& GLSceneTest::Scenes() {
@@ -187,14 +199,8 @@ Difference Compare(const std::vector<u32>& a, const std::vector<u32>& b) {
 }
 
 TEST_P(GLSceneTest, ScenesMatchTheSoftwareRenderer) {
-    std::vector<std::vector<u32>> soft;
-    for (const Scene& s : Scenes()) {
-        Begin();
-        s.draw(*this);
-        const u32* pic = Render();
-        ASSERT_NE(pic, nullptr) << s.name;
-        soft.emplace_back(pic, pic + 256 * 192);
-    }
+    const std::vector<std::vector<u32>> soft = ScenePictures();
+    ASSERT_EQ(soft.size(), Scenes().size());
     ASSERT_TRUE(SwitchToGL()) << "no OpenGL renderer on this machine";
     for (size_t i = 0; i < Scenes().size(); ++i) {
         const Scene& s = Scenes()[i];
@@ -214,14 +220,8 @@ TEST_P(GLSceneTest, ScenesMatchTheSoftwareRenderer) {
 // lines, smoothed); the legacy path on the resolved frame, whose averaged polygon IDs mark more
 // and thicker edges.
 TEST_P(GLSceneTest, MultisampledScenesDifferOnlyAlongEdges) {
-    std::vector<std::vector<u32>> soft;
-    for (const Scene& s : Scenes()) {
-        Begin();
-        s.draw(*this);
-        const u32* pic = Render();
-        ASSERT_NE(pic, nullptr) << s.name;
-        soft.emplace_back(pic, pic + 256 * 192);
-    }
+    const std::vector<std::vector<u32>> soft = ScenePictures();
+    ASSERT_EQ(soft.size(), Scenes().size());
     // The setting is read again before every frame.
     glRenderSettings.multisampleSize = 4;
     struct Restore {
