@@ -177,6 +177,26 @@ BENCHMARK(BM_OpenGLFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The busy frame with 4 samples: the 3.2 path's edge marking and fog run once per sample on the
+// multisampled buffers, the legacy path's on the frame resolved first.
+void BM_OpenGLFrameMultisampled(benchmark::State& state) {
+    glRenderSettings.multisampleSize = 4;
+    if (StartOpenGL(state, (int)state.range(0))) {
+        Renderer3D* r = currentRenderer3D;
+        r->SelectOutputFormat(PIXEL_FORMAT_RGBA6665);
+        r->ResizeTargets(256 * (u32)state.range(1), 192 * (u32)state.range(1));
+        BuildBusyScene();
+        RenderFrames(state, r, Gfx3D_LatchedLists());
+        Renderer3D_Switch(RENDERER3D_NONE);
+    }
+    glRenderSettings.multisampleSize = 0;
+}
+BENCHMARK(BM_OpenGLFrameMultisampled)
+    ->ArgsProduct({{RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD}, {1, 2}})
+    ->ArgNames({"renderer", "scale"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Making an OpenGL renderer (the context exists already), with or without drawing its first
 // busy frame (which builds the geometry programs that frame uses and lets the driver compile the
 // state it draws with); then back to "None".
