@@ -141,7 +141,27 @@ void BM_RunnerPass_Arm9Only_Advanced(benchmark::State& s) {
 void BM_RunnerPass_Arm9Only_Advanced_Jit(benchmark::State& s) {
     RunAdvancedPasses(s, true);
 }
+// Both processors in lock-step with the ARM7's copy of the loop and its data in its own work RAM,
+// where programs keep the ARM7's code.
+void RunPassesArm7Wram(benchmark::State& state, bool jit) {
+    LoadArmLoop<ARMCPU_ARM9>(false);
+    for (u32 k = 0; k < LOOP_LENGTH; ++k)
+        WriteLE32(mmu.arm7Wram, k * 4, LOOP[k]);
+    LoadArmLoop<ARMCPU_ARM7>(false);
+    arm7Cpu.R[4] = 0x03801000;
+    arm7Cpu.nextFetchAddress = 0x03800000;
+    ArmCpu_Prefetch<ARMCPU_ARM7>();
+    RunLoadedPasses(state, true, LOOP_LENGTH, jit);
+}
+void BM_RunnerPass_BothCpus_Arm7Wram(benchmark::State& s) {
+    RunPassesArm7Wram(s, false);
+}
+void BM_RunnerPass_BothCpus_Arm7Wram_Jit(benchmark::State& s) {
+    RunPassesArm7Wram(s, true);
+}
 BENCHMARK(BM_RunnerPass_BothCpus);
+BENCHMARK(BM_RunnerPass_BothCpus_Arm7Wram);
+BENCHMARK(BM_RunnerPass_BothCpus_Arm7Wram_Jit);
 BENCHMARK(BM_RunnerPass_Arm9Only);
 BENCHMARK(BM_RunnerPass_BothCpus_Jit);
 BENCHMARK(BM_RunnerPass_Arm9Only_Jit);
