@@ -275,80 +275,116 @@ bool jit_emit::EmitFetchAt(JitEmitContext& c, u32 address, bool inBlock, const O
     return true;
 }
 
+namespace {
+// The run-time prefetch's registers: the target address, its word, a scratch, &mmu, an offset.
+struct FlowRegs {
+    x86::Gp a, word, r, m, off;
+};
+
+// The instruction's address from the target and its word from main RAM (else slow).
+void FlowLoadWord(JitEmitContext& c, const FlowRegs& g, u32 size, const Label& slow) {
+    x86::Compiler& cc = c.cc;
+    cc.and_(g.a, ~(size - 1));
+    cc.mov(g.r, g.a);
+    cc.and_(g.r, 0x0F000000);
+    cc.cmp(g.r, MAIN_RAM);
+    cc.jne(slow);
+    cc.mov(g.off.r32(), g.a);
+    cc.and_(g.off.r32(), x86::dword_ptr(g.m, (s32)(size == 2 ? offsetof(MmuState, mainRamMask16)
+                                                             : offsetof(MmuState, mainRamMask32))));
+    const s32 ram = (s32)offsetof(MmuState, mainRam);
+    if (size == 2)
+        cc.movzx(g.word, x86::word_ptr(g.m, g.off, 0, ram));
+    else
+        cc.mov(g.word, x86::dword_ptr(g.m, g.off, 0, ram));
+}
+
+void FlowStoreFields(JitEmitContext& c, const FlowRegs& g, u32 size) {
+    x86::Compiler& cc = c.cc;
+    cc.mov(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), g.a);
+    cc.lea(g.r, x86::ptr(g.a, (s32)(2 * size)));
+    cc.mov(jit_emit::Reg(c, 15), g.r);
+    cc.lea(g.r, x86::ptr(g.a, (s32)size));
+    cc.mov(jit_emit::Field(c, offsetof(ArmCpu, nextFetchAddress)), g.r);
+    cc.mov(jit_emit::Field(c, offsetof(ArmCpu, instruction)), g.word);
+}
+
+// A Thumb target: on to cost for its fetch, or done where it is the upper halfword right after
+// the instruction before, whose word came with it (no fetch).
+void FlowThumb(JitEmitContext& c, const FlowRegs& g, const Operand_& exec, const Label& slow,
+               const Label& cost, const Label& done) {
+    x86::Compiler& cc = c.cc;
+    FlowLoadWord(c, g, 2, slow);
+    x86::Gp previous = cc.newUInt32("previous");
+    cc.mov(previous, jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)));
+    FlowStoreFields(c, g, 2);
+    cc.test(g.a, 2);
+    cc.jz(cost);
+    cc.add(previous, 2);
+    cc.cmp(g.a, previous);
+    cc.jne(cost);
+    AddExec(c, exec);
+    cc.jmp(done);
+}
+} // namespace
+
+// The flow mostly stays in the block's instruction set: the other one's fields and the slow
+// path go out of line.
 void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
     if (c.cpuIndex != ARMCPU_ARM9) {
         CallAdvance(c, exec);
         return;
     }
     x86::Compiler& cc = c.cc;
-    const Label thumb = cc.newLabel(), cost = cc.newLabel(), slow = cc.newLabel(), done = cc.newLabel();
-    x86::Gp a = cc.newUInt32("a"), word = cc.newUInt32("word"), r = cc.newUInt32("r");
-    x86::Gp m = cc.newUIntPtr("mmu"), off = cc.newUIntPtr("off");
-    const s32 ram = (s32)offsetof(MmuState, mainRam);
-    // The instruction's address from the target and its word from main RAM (else the slow path).
-    auto loadWord = [&](u32 size) {
-        cc.and_(a, ~(size - 1));
-        cc.mov(r, a);
-        cc.and_(r, 0x0F000000);
-        cc.cmp(r, MAIN_RAM);
-        cc.jne(slow);
-        cc.mov(off.r32(), a);
-        cc.and_(off.r32(), x86::dword_ptr(m, (s32)(size == 2 ? offsetof(MmuState, mainRamMask16)
-                                                             : offsetof(MmuState, mainRamMask32))));
-        if (size == 2)
-            cc.movzx(word, x86::word_ptr(m, off, 0, ram));
-        else
-            cc.mov(word, x86::dword_ptr(m, off, 0, ram));
-    };
-    auto storeFields = [&](u32 size) {
-        cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), a);
-        cc.lea(r, x86::ptr(a, (s32)(2 * size)));
-        cc.mov(Reg(c, 15), r);
-        cc.lea(r, x86::ptr(a, (s32)size));
-        cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), r);
-        cc.mov(Field(c, offsetof(ArmCpu, instruction)), word);
-    };
-    cc.mov(a, Field(c, offsetof(ArmCpu, nextFetchAddress)));
-    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    const Label other = cc.newLabel(), cost = cc.newLabel(), slow = cc.newLabel(), done = cc.newLabel();
+    const FlowRegs g{cc.newUInt32("a"), cc.newUInt32("word"), cc.newUInt32("r"), cc.newUIntPtr("mmu"),
+                     cc.newUIntPtr("off")};
+    cc.mov(g.a, Field(c, offsetof(ArmCpu, nextFetchAddress)));
+    cc.mov(g.m, imm(reinterpret_cast<uintptr_t>(&mmu)));
     cc.test(Field8(c, offsetof(ArmCpu, CPSR)), (u32)CPSR_T);
-    cc.jnz(thumb);
-    loadWord(4);
-    storeFields(4);
-    cc.jmp(cost);
-    cc.bind(thumb);
-    loadWord(2);
-    x86::Gp previous = cc.newUInt32("previous");
-    cc.mov(previous, Field(c, offsetof(ArmCpu, instructionAddress)));
-    storeFields(2);
-    // The upper halfword right after the instruction before came with its word: no fetch.
-    cc.test(a, 2);
-    cc.jz(cost);
-    cc.add(previous, 2);
-    cc.cmp(a, previous);
-    cc.jne(cost);
-    AddExec(c, exec);
-    cc.jmp(done);
+    const Operand_ execOp = exec;
+    if (c.thumb) {
+        cc.jz(other);
+        FlowThumb(c, g, exec, slow, cost, done);
+        Cold(c, [&c, g, slow, other, cost] {
+            c.cc.bind(other);
+            FlowLoadWord(c, g, 4, slow);
+            FlowStoreFields(c, g, 4);
+            c.cc.jmp(cost);
+        });
+    } else {
+        cc.jnz(other);
+        FlowLoadWord(c, g, 4, slow);
+        FlowStoreFields(c, g, 4);
+        Cold(c, [&c, g, execOp, slow, other, cost, done] {
+            c.cc.bind(other);
+            FlowThumb(c, g, execOp, slow, cost, done);
+        });
+    }
     cc.bind(cost);
     if (!c.advanced) {
         AddExec(c, exec);
     } else {
         // The instruction cache with the set and tag of the run-time word.
         x86::Gp t = cc.newUIntPtr("timing"), set = cc.newUInt32("set"), s = cc.newUIntPtr("s");
-        cc.and_(a, ~3u);
+        cc.and_(g.a, ~3u);
         cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming)));
-        cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress9)), a);
-        cc.mov(set, a);
+        cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress9)), g.a);
+        cc.mov(set, g.a);
         cc.and_(set, Tags::SETMASK);
         static_assert(sizeof(Tags::Set) == 20, "a set is four tags and the next way");
         cc.mov(s.r32(), set);
         cc.shr(s.r32(), 5);
         cc.lea(s, x86::ptr(s, s, 2)); // * 5 words
         cc.lea(s, x86::ptr(t, s, 2, (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets))));
-        cc.and_(a, Tags::TAGMASK);
-        EmitICacheLookup(c, t, s, 0, set, a, exec);
+        cc.and_(g.a, Tags::TAGMASK);
+        EmitICacheLookup(c, t, s, 0, set, g.a, exec);
     }
-    cc.jmp(done);
-    cc.bind(slow);
-    CallAdvance(c, exec);
     cc.bind(done);
+    c.coldCycles = true;
+    Cold(c, [&c, execOp, slow, done] {
+        c.cc.bind(slow);
+        CallAdvance(c, execOp);
+        c.cc.jmp(done);
+    });
 }
