@@ -114,10 +114,11 @@ DrawFont Osd_FindFont(const char* name) {
 void DrawTarget::textOutlined(double x, double y, const char* string) {
     clean = false;
     const DrawColor saved = getLineColor();
+    // The outline as translucent as the text: a fading text leaves no opaque outline behind.
     if (saved.r + saved.g + saved.b >= 192)
-        lineColor(0, 0, 0, 255);
+        lineColor(0, 0, 0, saved.a);
     else
-        lineColor(255 - saved.r, 255 - saved.g, 255 - saved.b, 255);
+        lineColor(255 - saved.r, 255 - saved.g, 255 - saved.b, saved.a);
     static constexpr int OFFSETS[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
                                           {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
     for (const auto& o : OFFSETS)

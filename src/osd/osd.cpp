@@ -347,9 +347,8 @@ void Hud_DrawSaveSlots() {
             t.rectangle(x + h, y - v, x + h + 22 * s, y + 20 * s + v);
             char number[10];
             std::snprintf(number, sizeof(number), "%d", i);
-            t.lineColor(DrawColor{0, 0, 0, 255});
+            // Black numbers in the strip's alpha: they fade with it.
             t.textOutlined(x + h + 5 * s, y + 4 * s, number);
-            t.lineColor(DrawColor{0, 0, 0, a});
             h = (int)(24 * s + h);
         }
     }

@@ -1,11 +1,14 @@
 // The on-screen display with a fake clock, the overlay target's clean flag and its AGG drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "osd/osd.h"
+#include "osd/draw_target.h"
+#include "savestate/slots.h"
 #include "utils/calendar_time.h"
 
 namespace {
@@ -78,6 +81,33 @@ TEST_F(OsdTest, TheSlotStripFadesAfterAChange) {
     EXPECT_EQ(hudLayout.elements[HUD_FPS].y, 5);
     EXPECT_EQ(hudLayout.elements[HUD_SAVESTATE_SLOTS].x, 8);
     EXPECT_EQ(hudLayout.elements[HUD_SAVESTATE_SLOTS].y, 160);
+}
+
+// The strip and its numbers (text and outline) fade together. At once after a change the numbers
+// are opaque; 2000 ms after it the strip's alpha is 512 - 2000 / 4 = 12, and a pixel under at
+// most eleven layers of it (the bar, its edge, eight outline copies and the digit, laid over one
+// another) is at most 255 x (1 - (1 - 12 / 255)^11) = 105 opaque.
+TEST_F(OsdTest, TheSlotNumbersFadeWithTheStrip) {
+    hudLayout.Reset();
+    hudEditMode = false;
+    DrawTarget& t = HudDrawTarget();
+    const auto* px = reinterpret_cast<const u32*>(t.layer()->Buffer().pixels);
+    const auto drawnAfter = [&](s64 ms) {
+        fakeMs += ms;
+        t.clearSurface(DrawColor{0, 0, 0, 0});
+        Hud_DrawSaveSlots();
+        u32 alpha = 0;
+        for (int i = 0; i < 256 * 384; i++)
+            alpha = std::max(alpha, px[i] >> 24);
+        return alpha;
+    };
+    lastSavestateSlot = (lastSavestateSlot + 1) % 10;
+    Hud_DrawSaveSlots(); // records the change
+    EXPECT_EQ(drawnAfter(1), 255u);
+    const u32 late = drawnAfter(1999);
+    EXPECT_GT(late, 0u);
+    EXPECT_LE(late, 105u);
+    t.clearSurface(DrawColor{0, 0, 0, 0});
 }
 
 TEST(DrawTargetTest, CleanFlagWipesOnceAfterDrawing) {
