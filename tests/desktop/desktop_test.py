@@ -199,6 +199,29 @@ def layout_case(exe, rom, out, name, ini, arrange, touch_to_view, size):
         check(rc == 0, "%s: quits with 0 (got %s)" % (name, rc))
 
 
+def hotkey_tap_case(exe, rom, out):
+    """A hotkey tapped faster than the program looks at the keys (press and release in one go,
+    between two of its 8 ms scans) still runs: Page Down swaps the screens, twice back again."""
+    work = os.path.join(out, "hotkey_tap")
+    p = Program(exe, rom, work, "[Video]\nWindow Size=1\n")
+    try:
+        full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (256, 192)
+        image = wait_for(p, "before", lambda im: full(box(im, RED)) and full(box(im, BLUE)))
+        red, blue = box(image, RED), box(image, BLUE)
+        check(red is not None and blue is not None and red[1] < blue[1], "hotkey tap: upper screen on top first")
+        for n, upper_on_top in ((1, False), (2, True)):
+            run("xdotool", "windowfocus", "--sync", p.window)
+            run("xdotool", "key", "--delay", "0", "Next")
+            on_top = lambda im, want=upper_on_top: (full(box(im, RED)) and full(box(im, BLUE)) and
+                                                    (box(im, RED)[1] < box(im, BLUE)[1]) == want)
+            image = wait_for(p, "tap%d" % n, on_top)
+            check(on_top(image), "hotkey tap %d: Page Down tapped swaps the screens (%s, %s)"
+                  % (n, box(image, RED), box(image, BLUE)))
+    finally:
+        rc = p.quit()
+        check(rc == 0, "hotkey tap: quits with 0 (got %s)" % rc)
+
+
 def samples(path, header):
     data = open(path, "rb").read()[header:]
     n = len(data) // 4
@@ -595,6 +618,7 @@ def main():
     layout_case(exe, rom, out, "rotated90", "[Video]\nWindow Rotate=90\nWindow Rotate Set=90\nWindow Size=1\n" + keys,
                 lambda r, b: b[2] == r[0] and r[1] == b[1],
                 lambda b, x, y: (b[2] - y - 0.5, b[1] + x + 0.5), (192, 256))
+    hotkey_tap_case(exe, rom, out)
     sound_case(exe, rom, out)
     window_case(exe, rom, out)
     filter_case(exe, rom, out)

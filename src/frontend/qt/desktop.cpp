@@ -572,10 +572,10 @@ void Desktop::KeyEvent(u16 vk, u16 modifiers, bool down, bool autoRepeat) {
     if (vk == 0 || autoRepeat) return;
     // Keys reach only the window with the focus, whatever the activation events said so far.
     if (down) windowActive = true;
-    input.SetKey(vk, down);
+    input.SetKey(vk, down, modifiers);
     // The generic modifier numbers follow their left and right keys.
-    if (vk == 0xA0 || vk == 0xA1) input.SetKey(0x10, down);
-    if (vk == 0xA2 || vk == 0xA3) input.SetKey(0x11, down);
+    if (vk == 0xA0 || vk == 0xA1) input.SetKey(0x10, down, modifiers);
+    if (vk == 0xA2 || vk == 0xA3) input.SetKey(0x11, down, modifiers);
     heldModifiers = modifiers;
     // Alt+Enter: full screen, or back to the window.
     if (down && vk == 0x0D && (modifiers & MOD_ALT)) {
@@ -594,22 +594,28 @@ void Desktop::KeyEvent(u16 vk, u16 modifiers, bool down, bool autoRepeat) {
 
 void Desktop::HotkeyPoll() {
     // Not behind a dialog: hotkeys run between frames, never inside another command.
-    if (QApplication::activeModalWidget()) return;
+    // Keys typed into the dialog are no taps for the hotkeys afterwards.
+    if (QApplication::activeModalWidget()) return input.ClearTaps();
     hotkeyEvents.clear();
     const u32 now = (u32)upTime.elapsed();
     const bool active = input.allowBackgroundInput || windowActive;
-    auto isDown = [this](u16 code) { return !input.IsHostKeyUp(code); };
+    auto isDown = [this](u16 code) { return input.IsHotkeyDown(code); };
     scanner.Scan(now, active, 0, 256, isDown, hotkeyEvents);
     for (int p = 0; p < input.padCount; p++)
         scanner.Scan(now, active, 0x8000u + (u32)p * 256, 64, isDown, hotkeyEvents);
+    input.ClearTaps();
     for (const HotkeyEvent& ev : hotkeyEvents) {
         if (dispatching) break;
         dispatching = true;
         if (ev.down) {
-            // The modifier keys themselves carry no modifiers.
+            // The modifier keys themselves carry no modifiers; a key already released again (a
+            // tap) those held at its press.
             const bool isModifier =
                 ev.code == 0x10 || ev.code == 0x11 || ev.code == 0x12 || (ev.code >= 0xA0 && ev.code <= 0xA5);
-            DispatchHotkeyDown(hotkeys, ev.code, isModifier ? 0 : heldModifiers, !ev.repeat,
+            const u16 modifiers = isModifier                                    ? 0
+                                  : ev.code < 256 && input.IsHostKeyUp(ev.code) ? input.TapModifiers(ev.code)
+                                                                                : heldModifiers;
+            DispatchHotkeyDown(hotkeys, ev.code, modifiers, !ev.repeat,
                                [this](int id, int param, bool jp) { HotkeyPress(id, param, jp); });
         } else {
             DispatchHotkeyUp(hotkeys, ev.code, [this](int id, int param) { HotkeyRelease(id, param); });

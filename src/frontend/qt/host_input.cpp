@@ -194,6 +194,18 @@ u16 HostInput::CaptureJoystickInput(u32 nowMs) {
 void HostInput::ReleaseAllKeys() {
     for (bool& k : keys)
         k = false;
+    ClearTaps();
+}
+
+bool HostInput::IsHotkeyDown(u16 code) const {
+    if (!IsHostKeyUp(code)) return true;
+    // A tap counts only for a key the key table reports at all.
+    return code < 256 && tapped[code] && code != 0 && code != 255 && code != 27 && code != 19;
+}
+
+void HostInput::ClearTaps() {
+    for (bool& t : tapped)
+        t = false;
 }
 
 bool HostInput::IsHostKeyUp(u16 code) const {

@@ -72,11 +72,23 @@ class HostInput {
     // else 0. A report within 300 ms of the previous one is dropped.
     u16 CaptureJoystickInput(u32 nowMs);
 
-    void SetKey(u16 vk, bool down) {
-        if (vk < 256) keys[vk] = down;
+    // modifiers: those held at a press, kept for a tap the hotkey scan sees only afterwards.
+    void SetKey(u16 vk, bool down, u16 modifiers = 0) {
+        if (vk >= 256) return;
+        keys[vk] = down;
+        if (down) {
+            tapped[vk] = true;
+            tapModifiers[vk] = modifiers;
+        }
     }
     void ReleaseAllKeys();
     bool IsHostKeyUp(u16 code) const;
+    // For the hotkey scan: held, or pressed since the last ClearTaps, so that a key pressed and
+    // released between two scans still counts as down at the first of them.
+    bool IsHotkeyDown(u16 code) const;
+    // The modifiers held when the key was last pressed.
+    u16 TapModifiers(u16 code) const { return code < 256 ? tapModifiers[code] : 0; }
+    void ClearTaps();
 
     // The pad word of the bound keys (bit 31 always set); inactive gives bit 31 alone.
     u32 PollPadWord(bool active) const;
@@ -104,6 +116,8 @@ class HostInput {
 
   private:
     bool keys[256] = {};
+    bool tapped[256] = {};
+    u16 tapModifiers[256] = {};
     bool padState[MAX_PADS][PAD_INPUTS] = {};
     void* joysticks[MAX_PADS] = {};
     bool joystickInit = false;

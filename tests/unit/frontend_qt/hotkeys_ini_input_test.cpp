@@ -88,6 +88,45 @@ TEST(Hotkeys, RepeatTiming) {
     EXPECT_FALSE(all[1].down);
 }
 
+// A key pressed and released between two scans (and Escape, which is never a hotkey key): the tap
+// is a press at the next scan, with the modifiers held at the press, and a release at the one
+// after; a held key is unchanged by it.
+TEST(Hotkeys, ATapBetweenTwoScansIsPressedThenReleased) {
+    HostInput in;
+    HotkeyRepeatScanner s;
+    s.SetTiming(8, 500);
+    std::vector<HotkeyEvent> events;
+    const auto scan = [&](u32 t) {
+        events.clear();
+        s.Scan(
+            t, true, 0, 256, [&](u16 code) { return in.IsHotkeyDown(code); }, events);
+        in.ClearTaps();
+    };
+    in.SetKey(0x53, true, MOD_CTRL); // Ctrl+S ...
+    in.SetKey(0x53, false);          // ... over before the scan
+    in.SetKey(27, true);
+    in.SetKey(27, false);
+    scan(0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].code, 0x53);
+    EXPECT_TRUE(events[0].down);
+    EXPECT_FALSE(events[0].repeat);
+    EXPECT_EQ(in.TapModifiers(0x53), MOD_CTRL);
+    scan(8);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_FALSE(events[0].down);
+    scan(16);
+    EXPECT_TRUE(events.empty()) << "the tap counts once";
+    in.SetKey(0x41, true);
+    scan(24);
+    scan(32);
+    EXPECT_TRUE(events.empty()) << "held: no second press";
+    in.SetKey(0x41, false);
+    scan(40);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_FALSE(events[0].down);
+}
+
 std::string TempIni(const std::string& text) {
     char name[] = "/tmp/vl_ini_XXXXXX";
     const int fd = mkstemp(name);
