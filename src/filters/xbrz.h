@@ -1,7 +1,7 @@
 #pragma once
-// The xBRZ scaler: enlarges a 32-bit 0xAARRGGBB image by 2 to 6, smoothing the edges between
-// colour areas, in three colour modes (RGB for the video filters, binary and full alpha for
-// textures); and its colour distances.
+// The xBRZ scaler: enlarges a 32-bit image by 2 to 6, smoothing the edges between colour areas,
+// in three colour modes: RGB for the video filters' 0xAARRGGBB pixels, binary and full alpha for
+// the texture caches' 0xAABBGGRR texels (red in the low byte); and its colour distances.
 #include "filters/filter_surface.h"
 #include "types.h"
 
@@ -60,7 +60,8 @@ bool XbrzScaleImageThreaded(XbrzColorMode mode, s32 factor, const u32* src, u32*
                             s32 srcHeight, const XbrzConfig& cfg, int threads = 0);
 
 // Colour distances. The RGB one reads a table of 2^24 floats built on first use (64 MiB): the
-// channel differences are halved into the index, so a colour's distance to itself is 1.0.
+// channel differences are halved into the index, so a colour's distance to itself is 1.0. The
+// alpha ones weigh the channels of 0xAABBGGRR texels as the RGB one those of 0xAARRGGBB pixels.
 double XbrzColorDistanceRgb(u32 a, u32 b);
 double XbrzColorDistanceAlpha(u32 a, u32 b);
 double XbrzColorDistanceAlphaFull(u32 a, u32 b);

@@ -40,7 +40,9 @@ double XbrzColorDistanceAlpha(u32 a, u32 b) {
     const u32 aa = a >> 24, ab = b >> 24;
     if (aa == 0) return ab;
     if (ab == 0) return aa;
-    const double d = XbrzColorDistanceRgb(a, b);
+    // Texels hold red in the low byte: the table's red index (bits 16-23) takes their bits 0-7.
+    const double d =
+        DistanceTable()[(HalfDiff(a, b, 0) << 16) | (HalfDiff(a, b, 8) << 8) | HalfDiff(a, b, 16)];
     constexpr double INV_255 = 1.0 / 255;
     if (aa == ab) return aa == 255 ? d : aa * d * INV_255;
     return (aa < ab ? aa : ab) * d * INV_255 + std::abs((int)aa - (int)ab);

@@ -16,8 +16,9 @@ TEST(XbrzDistance, TableAndAlphaRules) {
     EXPECT_EQ(XbrzColorDistanceRgb(0xFF123456, 0x00123456), 1.0) << "a colour to itself, alpha ignored";
     EXPECT_NEAR(XbrzColorDistanceRgb(0xFFFFFFFF, 0xFF000000), 255.0, 255.0 * FLT_EPSILON);
     EXPECT_EQ(XbrzColorDistanceAlpha(0x00FFFFFF, 0x80123456), 128.0);
-    EXPECT_EQ(XbrzColorDistanceAlpha(0xFF102030, 0xFF405060), XbrzColorDistanceRgb(0xFF102030, 0xFF405060));
-    const double d = XbrzColorDistanceRgb(0x80102030, 0x80405060);
+    // Texels are 0xAABBGGRR: the alpha modes weigh 0x102030 as the RGB mode weighs 0x302010.
+    EXPECT_EQ(XbrzColorDistanceAlpha(0xFF102030, 0xFF405060), XbrzColorDistanceRgb(0xFF302010, 0xFF605040));
+    const double d = XbrzColorDistanceRgb(0x80302010, 0x80605040);
     EXPECT_DOUBLE_EQ(XbrzColorDistanceAlpha(0x80102030, 0x80405060), 128 * d / 255);
     EXPECT_DOUBLE_EQ(XbrzColorDistanceAlphaFull(0x40102030, 0x80405060), 64 * d / 255 + 64);
     EXPECT_FALSE(XbrzEqualColor(0xFF112233, 0xFF112233, XBRZ_RGB, 1.0, 1.0)) << "1.0 is not below 1.0";
@@ -25,6 +26,23 @@ TEST(XbrzDistance, TableAndAlphaRules) {
     EXPECT_FALSE(XbrzEqualColor(0xFF112233, 0xFF112233, 7, 1.0, 30.0));
     EXPECT_EQ(XbrzRotateBlend1(0xC0), 0x30);
     EXPECT_EQ(XbrzRotateBlend1(XbrzRotateBlend1(XbrzRotateBlend1(XbrzRotateBlend1(0x9D)))), 0x9D);
+}
+
+// Red 54 steps from black is 31.9 apart with red's weights but 27.4 with blue's: a texel pair
+// (red in the low byte) that the alpha modes must tell apart at the tolerance of 30, and the
+// same step in blue that they must take as equal.
+TEST(XbrzDistance, TexelsWeighRedAsRed) {
+    const u32 black = 0xFF000000, red = 0xFF000036, blue = 0xFF360000;
+    EXPECT_EQ(XbrzColorDistanceAlpha(black, red), XbrzColorDistanceRgb(black, 0xFF360000));
+    EXPECT_NEAR(XbrzColorDistanceAlpha(black, red), 31.88, 0.01);
+    EXPECT_NEAR(XbrzColorDistanceAlpha(black, blue), 27.41, 0.01);
+    for (XbrzColorMode mode : {XBRZ_ALPHA_BINARY, XBRZ_ALPHA_FULL}) {
+        EXPECT_FALSE(XbrzEqualColor(black, red, mode, 1.0, 30.0)) << mode;
+        EXPECT_TRUE(XbrzEqualColor(black, blue, mode, 1.0, 30.0)) << mode;
+    }
+    // The video filters' pixels the other way round.
+    EXPECT_FALSE(XbrzEqualColor(black, 0xFF360000, XBRZ_RGB, 1.0, 30.0));
+    EXPECT_TRUE(XbrzEqualColor(black, 0xFF000036, XBRZ_RGB, 1.0, 30.0));
 }
 
 TEST(XbrzMix, ThreeColourModes) {
