@@ -18,6 +18,7 @@
 #include "cpu/bios.h"
 #include "gpu/gpu.h"
 #include "cpu/cpu_control.h"
+#include "cpu/gdb_interfaces.h"
 
 // Set by a reset that booted; cleared by one that could not. Nothing runs while clear.
 bool systemBooted = false;
@@ -42,6 +43,8 @@ void System_ApplyCheats(int kind) {
 // A long BIOS service under way goes on by a slice in each pass its processor is due in (held or
 // not, as the whole service would have run at once); the runner steps nothing of that processor
 // before the slice that ends it.
+// A debugger's stop recorded during a service (a watched word it wrote, a break request) is
+// taken where the service returns, once its last slice is over.
 static void ContinueBiosServices(u64 start, s32 target, s32& a9, s32& a7) {
     if (arm9Cpu.biosProgress.kind && a9 < target) {
         currentTime = start + (s64)a9;
@@ -52,6 +55,9 @@ static void ContinueBiosServices(u64 start, s32 target, s32& a9, s32& a7) {
         a7 += 2 * (s32)Bios_ContinueService<ARMCPU_ARM7>();
     }
     currentTime = start;
+    if (VL_UNLIKELY(gdbHold.pending.load(std::memory_order_acquire) != 0) && gdbHold.wait &&
+        !arm9Cpu.biosProgress.kind && !arm7Cpu.biosProgress.kind)
+        gdbHold.wait(gdbHold.data);
 }
 
 void ExecuteCoreFrame() {

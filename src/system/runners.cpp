@@ -67,7 +67,9 @@ template <int P> __attribute__((noinline)) u32 GdbStep() {
     const u32 cycles = step_detail::Step<P, STEP_CHECKED>();
     if (auto* hook = __atomic_load_n(&cpu.postExecHook, __ATOMIC_ACQUIRE))
         hook(__atomic_load_n(&cpu.postExecHookData, __ATOMIC_RELAXED), at, 0);
-    HoldIfStopped();
+    // A BIOS service the instruction began and left under way is host code, not stopped inside:
+    // the stop waits for the slice that ends it (the frame loop holds there).
+    if (!cpu.biosProgress.kind) HoldIfStopped();
     return cycles;
 }
 template <int P, bool JIT, bool DBG, int KIND> VL_FORCEINLINE u32 StepOrDebug(s32 budget, u64 timeBase) {

@@ -107,6 +107,35 @@ TEST_F(HeadlessRunnerTest, GdbBreaksStepsWatchesAndDetaches) {
     EXPECT_TRUE(Has(s.runner, "runner-exit: 0")) << s.runner;
 }
 
+// Watches on the words a long BIOS service (a fill run in slices) writes: the service is host code,
+// so the processor stops where the service returns, with all of it done, whichever slice wrote
+// the watched word (the last one: no hang while the stop waited for an instruction; the first,
+// in the call itself: the rest is filled too).
+TEST_F(HeadlessRunnerTest, GdbWatchInsideALongBiosServiceStopsWhereItReturns) {
+    VL_REQUIRE_GDB();
+    const std::string rom = GuestImage("gdbtarget");
+    VL_REQUIRE_GUEST_IMAGE(rom);
+    const std::string elf = std::string(VL_GUEST_ROMS_DIR) + "/gdbtarget/arm9.elf";
+    const Session s = RunSession(Quote(rom) + " --until-poweroff --gdb-wait",
+                                 "file " + elf +
+                                     "\nwatch *((unsigned int *)&gdb_fill + 98303)\ncontinue\n"
+                                     "print/x *(unsigned int *)&gdb_fill\ndelete\n"
+                                     "watch *(unsigned int *)&gdb_fill\ncontinue\n"
+                                     "print/x *((unsigned int *)&gdb_fill + 98303)\ndelete\ndetach\n",
+                                 false);
+    const std::string& g = s.gdb;
+    EXPECT_TRUE(Has(g, "Old value = 0\nNew value = 1515870810")) << g; // 0x5A5A5A5A at the end
+    EXPECT_TRUE(Has(g, "$1 = 0x5a5a5a5a")) << g;
+    EXPECT_TRUE(Has(g, "Old value = 1515870810\nNew value = 3284386755")) << g; // 0xC3C3C3C3 first
+    EXPECT_TRUE(Has(g, "$2 = 0xc3c3c3c3")) << g;                                // ... and last
+    // Stopped after the service; gdb steps over what it takes for the storing instruction (the
+    // return), so it reports main after the call.
+    EXPECT_TRUE(Has(g, " in main ()")) << g;
+    EXPECT_TRUE(Has(g, "[Inferior 1 (Remote target) detached]")) << g;
+    EXPECT_TRUE(Has(s.runner, "PASS")) << s.runner;
+    EXPECT_TRUE(Has(s.runner, "runner-exit: 0")) << s.runner;
+}
+
 // Without --gdb-wait the program runs until a debugger connects, which stops it; continued, it
 // runs until Ctrl+C stops it again; after the detach it runs on until the runner is ended.
 TEST_F(HeadlessRunnerTest, GdbStopsARunningProgramOnConnectAndOnCtrlC) {
