@@ -73,6 +73,19 @@ bool Has(const std::string& text, const std::string& what) {
     return text.find(what) != std::string::npos;
 }
 
+// gdbtarget held at its first instruction (--gdb-wait), its symbols loaded, the commands run.
+Session HeldGdbTargetSession(const std::string& rom, const std::string& commands) {
+    const std::string elf = std::string(VL_GUEST_ROMS_DIR) + "/gdbtarget/arm9.elf";
+    return RunSession(Quote(rom) + " --until-poweroff --gdb-wait", "file " + elf + "\n" + commands, false);
+}
+
+// The session detached and the program ran on to its own verdict.
+void ExpectDetachedAndPassed(const Session& s) {
+    EXPECT_TRUE(Has(s.gdb, "[Inferior 1 (Remote target) detached]")) << s.gdb;
+    EXPECT_TRUE(Has(s.runner, "PASS")) << s.runner;
+    EXPECT_TRUE(Has(s.runner, "runner-exit: 0")) << s.runner;
+}
+
 // Held at the first instruction (--gdb-wait): a breakpoint at a symbol, registers, memory, a
 // step, a second hit with the next argument, a watchpoint on the stored sum, and a detach after
 // which the program runs to its own verdict.
@@ -80,16 +93,12 @@ TEST_F(HeadlessRunnerTest, GdbBreaksStepsWatchesAndDetaches) {
     VL_REQUIRE_GDB();
     const std::string rom = GuestImage("gdbtarget");
     VL_REQUIRE_GUEST_IMAGE(rom);
-    const std::string elf = std::string(VL_GUEST_ROMS_DIR) + "/gdbtarget/arm9.elf";
-    const Session s = RunSession(Quote(rom) + " --until-poweroff --gdb-wait",
-                                 "file " + elf +
-                                     "\ninfo registers pc\n"
-                                     "break gdb_break_here\ncontinue\ninfo registers pc r0\n"
-                                     "x/4wx &gdb_table\nstepi\ninfo registers pc\n"
-                                     "continue\ninfo registers r0\ndelete\n"
-                                     "watch *(unsigned int *)&gdb_watched\ncontinue\n"
-                                     "print/x *(unsigned int *)&gdb_watched\ndelete\ndetach\n",
-                                 false);
+    const Session s = HeldGdbTargetSession(rom, "info registers pc\n"
+                                                "break gdb_break_here\ncontinue\ninfo registers pc r0\n"
+                                                "x/4wx &gdb_table\nstepi\ninfo registers pc\n"
+                                                "continue\ninfo registers r0\ndelete\n"
+                                                "watch *(unsigned int *)&gdb_watched\ncontinue\n"
+                                                "print/x *(unsigned int *)&gdb_watched\ndelete\ndetach\n");
     const std::string& g = s.gdb;
     EXPECT_TRUE(Has(g, "<_start>\n")) << g; // the first instruction
     EXPECT_TRUE(Has(g, "Breakpoint 1, 0x")) << g;
@@ -102,9 +111,7 @@ TEST_F(HeadlessRunnerTest, GdbBreaksStepsWatchesAndDetaches) {
     EXPECT_TRUE(Has(g, "Old value = 0\nNew value = 2863311552")) << g;
     EXPECT_TRUE(Has(g, " in main ()")) << g; // the store is main's
     EXPECT_TRUE(Has(g, "$1 = 0xaaaaaac0")) << g;
-    EXPECT_TRUE(Has(g, "[Inferior 1 (Remote target) detached]")) << g;
-    EXPECT_TRUE(Has(s.runner, "PASS")) << s.runner;
-    EXPECT_TRUE(Has(s.runner, "runner-exit: 0")) << s.runner;
+    ExpectDetachedAndPassed(s);
 }
 
 // Watches on the words a long BIOS service (a fill run in slices) writes: the service is host code,
@@ -115,14 +122,11 @@ TEST_F(HeadlessRunnerTest, GdbWatchInsideALongBiosServiceStopsWhereItReturns) {
     VL_REQUIRE_GDB();
     const std::string rom = GuestImage("gdbtarget");
     VL_REQUIRE_GUEST_IMAGE(rom);
-    const std::string elf = std::string(VL_GUEST_ROMS_DIR) + "/gdbtarget/arm9.elf";
-    const Session s = RunSession(Quote(rom) + " --until-poweroff --gdb-wait",
-                                 "file " + elf +
-                                     "\nwatch *((unsigned int *)&gdb_fill + 98303)\ncontinue\n"
-                                     "print/x *(unsigned int *)&gdb_fill\ndelete\n"
-                                     "watch *(unsigned int *)&gdb_fill\ncontinue\n"
-                                     "print/x *((unsigned int *)&gdb_fill + 98303)\ndelete\ndetach\n",
-                                 false);
+    const Session s =
+        HeldGdbTargetSession(rom, "watch *((unsigned int *)&gdb_fill + 98303)\ncontinue\n"
+                                  "print/x *(unsigned int *)&gdb_fill\ndelete\n"
+                                  "watch *(unsigned int *)&gdb_fill\ncontinue\n"
+                                  "print/x *((unsigned int *)&gdb_fill + 98303)\ndelete\ndetach\n");
     const std::string& g = s.gdb;
     EXPECT_TRUE(Has(g, "Old value = 0\nNew value = 1515870810")) << g; // 0x5A5A5A5A at the end
     EXPECT_TRUE(Has(g, "$1 = 0x5a5a5a5a")) << g;
@@ -131,9 +135,7 @@ TEST_F(HeadlessRunnerTest, GdbWatchInsideALongBiosServiceStopsWhereItReturns) {
     // Stopped after the service; gdb steps over what it takes for the storing instruction (the
     // return), so it reports main after the call.
     EXPECT_TRUE(Has(g, " in main ()")) << g;
-    EXPECT_TRUE(Has(g, "[Inferior 1 (Remote target) detached]")) << g;
-    EXPECT_TRUE(Has(s.runner, "PASS")) << s.runner;
-    EXPECT_TRUE(Has(s.runner, "runner-exit: 0")) << s.runner;
+    ExpectDetachedAndPassed(s);
 }
 
 // Without --gdb-wait the program runs until a debugger connects, which stops it; continued, it
