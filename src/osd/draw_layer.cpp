@@ -804,7 +804,7 @@ template <class Format> void DrawLayerT<Format>::MoveTo(double x, double y) {
 }
 template <class Format> void DrawLayerT<Format>::MoveBy(double dx, double dy) {
     if (s->path.total_vertices() != 0) {
-        double x, y;
+        double x = 0, y = 0; // last_vertex sets both; zero for the compiler, which cannot see that
         s->path.last_vertex(&x, &y);
         dx += x;
         dy += y;
