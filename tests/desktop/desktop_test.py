@@ -600,6 +600,19 @@ def enter_xvfb(rom, what="the desktop test picture"):
     sys.exit(r.returncode)
 
 
+def run_cases(cases, what="the desktop test picture"):
+    """The test scripts' main: program, picture and shot folder from the command line, inside
+    Xvfb, each case in turn, the failures counted."""
+    exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
+    enter_xvfb(rom, what)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    for case in cases:
+        case(exe, rom, out)
+    print("%d failure(s); screenshots in %s" % (len(failures), out))
+    sys.exit(1 if failures else 0)
+
+
 def main():
     exe, rom, out, testroms = [os.path.abspath(a) for a in sys.argv[1:5]]
     enter_xvfb(rom)

@@ -10,7 +10,6 @@ a nickname.
 usage: dialogs_test.py VEXLORA DESKTOP_ROM OUTDIR
 Skips (exit 77) like desktop_test.py when its tools are missing, unless CI is set."""
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -201,15 +200,7 @@ def firmware_case(exe, rom, out):
 
 
 def main():
-    exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
-    dt.enter_xvfb(rom)
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
-    controller_case(exe, rom, out)
-    emulation_case(exe, rom, out)
-    firmware_case(exe, rom, out)
-    print("%d failure(s); screenshots in %s" % (len(dt.failures), out))
-    sys.exit(1 if dt.failures else 0)
+    dt.run_cases([controller_case, emulation_case, firmware_case])
 
 
 if __name__ == "__main__":

@@ -12,7 +12,6 @@ box on the lower screen in the colour its menu chooses.
 
 usage: script_menus_test.py VEXLORA TOOLCOUNTER_ROM OUTDIR"""
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -233,13 +232,7 @@ def menu_case(exe, rom, out):
 
 
 def main():
-    exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
-    dt.enter_xvfb(rom, "the tool windows' test program")
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
-    menu_case(exe, rom, out)
-    print("%d failure(s); screenshots in %s" % (len(dt.failures), out))
-    sys.exit(1 if dt.failures else 0)
+    dt.run_cases([menu_case], "the tool windows' test program")
 
 
 if __name__ == "__main__":

@@ -10,7 +10,6 @@ counts presses of A):
 
 usage: scripts_search_test.py VEXLORA TOOLCOUNTER_ROM OUTDIR"""
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -185,14 +184,7 @@ def ram_search_case(exe, rom, out):
 
 
 def main():
-    exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
-    dt.enter_xvfb(rom, "the tool windows' test program")
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
-    script_case(exe, rom, out)
-    ram_search_case(exe, rom, out)
-    print("%d failure(s); screenshots in %s" % (len(dt.failures), out))
-    sys.exit(1 if dt.failures else 0)
+    dt.run_cases([script_case, ram_search_case], "the tool windows' test program")
 
 
 if __name__ == "__main__":

@@ -12,7 +12,6 @@ picture running: each window opened from the Tools menu by its keys, a screensho
 usage: tools_test.py VEXLORA DESKTOP_ROM OUTDIR
 Skips (exit 77) like desktop_test.py when its tools are missing, unless CI is set."""
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -137,13 +136,7 @@ def tools_case(exe, rom, out):
 
 
 def main():
-    exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
-    dt.enter_xvfb(rom)
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
-    tools_case(exe, rom, out)
-    print("%d failure(s); screenshots in %s" % (len(dt.failures), out))
-    sys.exit(1 if dt.failures else 0)
+    dt.run_cases([tools_case])
 
 
 if __name__ == "__main__":
