@@ -197,10 +197,14 @@ void HostInput::ReleaseAllKeys() {
     ClearTaps();
 }
 
+// The keyboard codes the key table reports at all (none, Escape, Pause and 255 never are).
+static bool Reported(u16 code) {
+    return code != 0 && code != 255 && code != 27 && code != 19 && code < 256;
+}
+
 bool HostInput::IsHotkeyDown(u16 code) const {
     if (!IsHostKeyUp(code)) return true;
-    // A tap counts only for a key the key table reports at all.
-    return code < 256 && tapped[code] && code != 0 && code != 255 && code != 27 && code != 19;
+    return Reported(code) && tapped[code];
 }
 
 void HostInput::ClearTaps() {
@@ -209,11 +213,7 @@ void HostInput::ClearTaps() {
 }
 
 bool HostInput::IsHostKeyUp(u16 code) const {
-    if (code == 0 || code == 255 || code == 27) return true;
-    if (!(code & 0x8000)) {
-        if (code == 19 || code > 255) return true;
-        return !keys[code];
-    }
+    if (!(code & 0x8000)) return !Reported(code) || !keys[code];
     const int p = (code >> 8) & 0xF, input = code & 0xFF;
     if (input >= PAD_INPUTS) return true;
     return !padState[p][input];
