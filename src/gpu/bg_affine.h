@@ -1,10 +1,16 @@
 #pragma once
 // Rotated and scaled background pixel loops: 256 pixels from the line's reference point (X, Y),
 // stepping (PA, PC) per pixel, coordinates wrapping at the layer size or clipped, then the texel
-// fetch of the background kind. A fast path serves PA = 1.0, PC = 0 (untransformed rows). The loop
-// never changes X or Y; the line wrapper advances them.
+// fetch of the background kind. A fast path serves PA = 1.0, PC = 0 (untransformed rows); into the
+// work lines a bitmap's row is copied there a VRAM page at a time. The loop never changes X or Y; the
+// line wrapper advances them. Into the work lines every one of the 256 colour numbers is written (0
+// where clipped).
 #include "gpu/bg_pixel.h"
+#include "gpu/pixel_ops_simd.h"
 #include "gpu/vram_fetch.h"
+
+#include <algorithm>
+#include <cstring>
 
 enum class AffineFetch { AffineTiled, ExtTiledExtPal, ExtTiled, Bitmap256, BitmapDirect };
 
@@ -39,6 +45,51 @@ VL_FORCEINLINE void FetchAffineTexel(s32 tx, s32 ty, u32 w, u32 mapBase, u32 til
     }
 }
 
+// n texels of an untransformed bitmap row from src (one VRAM page) into the work lines at i. A
+// 256-colour texel is its colour number; a direct colour's number is its bit 15.
+template <AffineFetch K, class E>
+VL_FORCEINLINE void PutBitmapRun(E& engine, u32 i, const u8* src, u32 n, const u16* palette) {
+    u8* numbers = engine.bgOpacityLine + i;
+    u16* colors = engine.bgColorLine + i;
+    if constexpr (K == AffineFetch::Bitmap256) {
+        std::memcpy(numbers, src, n);
+        for (u32 k = 0; k < n; ++k)
+            colors[k] = palette[src[k]];
+    } else {
+        u32 k = 0;
+        for (; k + 16 <= n; k += 16) {
+            const __m128i a = pixel_simd::Load(src + 2 * k), b = pixel_simd::Load(src + 2 * k + 16);
+            pixel_simd::Store(colors + k, a);
+            pixel_simd::Store(colors + k + 8, b);
+            pixel_simd::Store(numbers + k, _mm_packus_epi16(_mm_srli_epi16(a, 15), _mm_srli_epi16(b, 15)));
+        }
+        for (; k < n; ++k) {
+            const u16 c = ReadLE16(src, 2 * k);
+            colors[k] = c;
+            numbers[k] = static_cast<u8>(c >> 15);
+        }
+    }
+}
+
+// The untransformed row ty of a bitmap from column tx into the work lines, in runs that end at the
+// row's end (wrapping) or at a VRAM page. With wrap and width 0 the column is never masked.
+template <AffineFetch K, bool Wrap, class E>
+void PutBitmapRow(E& engine, s32 tx, s32 ty, u32 w, u32 mapBase, const u16* palette) {
+    constexpr u32 BYTES = K == AffineFetch::BitmapDirect ? 2 : 1;
+    for (u32 i = 0; i < 256;) {
+        u32 n = 256 - i;
+        if constexpr (Wrap) {
+            if (w != 0) n = std::min(n, w - static_cast<u32>(tx));
+        }
+        const u32 addr = (mapBase + BYTES * (static_cast<u32>(ty) * w + static_cast<u32>(tx))) & ~(BYTES - 1);
+        n = std::min(n, (VRAM_PAGE_SIZE - (addr & (VRAM_PAGE_SIZE - 1))) / BYTES);
+        PutBitmapRun<K>(engine, i, VramPointer(addr), n, palette);
+        i += n;
+        tx = static_cast<s32>(static_cast<u32>(tx) + n);
+        if constexpr (Wrap) tx = static_cast<s32>(static_cast<u32>(tx) & (w - 1));
+    }
+}
+
 // P is the AffineBgParams register block (PA, PB, PC, PD, X, Y).
 template <AffineFetch K, bool Wrap, EffectMode Mode, bool Mosaic, bool Scaled, bool Win, class E, class S,
           class P>
@@ -57,6 +108,10 @@ void RenderAffineBgPixels(E& engine, S& st, const P& params, u32 mapBase, u32 ti
     if (fast) {
         const s32 ty = Wrap ? static_cast<s32>(static_cast<u32>(ty0) & (h - 1)) : ty0;
         s32 tx = Wrap ? static_cast<s32>(static_cast<u32>(tx0) & (w - 1)) : tx0;
+        if constexpr (Scaled && (K == AffineFetch::Bitmap256 || K == AffineFetch::BitmapDirect)) {
+            PutBitmapRow<K, Wrap>(engine, tx, ty, w, mapBase, palette);
+            return;
+        }
         for (u32 i = 0; i < 256; ++i) {
             FetchAffineTexel<K>(tx, ty, w, mapBase, tileBase, palette, index, color);
             EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, color);
@@ -72,7 +127,10 @@ void RenderAffineBgPixels(E& engine, S& st, const P& params, u32 mapBase, u32 ti
             tx = static_cast<s32>(static_cast<u32>(tx) & (w - 1));
             ty = static_cast<s32>(static_cast<u32>(ty) & (h - 1));
         } else {
-            if (tx < 0 || tx >= static_cast<s32>(w) || ty < 0 || ty >= static_cast<s32>(h)) continue;
+            if (tx < 0 || tx >= static_cast<s32>(w) || ty < 0 || ty >= static_cast<s32>(h)) {
+                if constexpr (Scaled) engine.bgOpacityLine[i] = 0;
+                continue;
+            }
         }
         FetchAffineTexel<K>(tx, ty, w, mapBase, tileBase, palette, index, color);
         EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, color);

@@ -74,10 +74,12 @@ void DispatchExtendedBgPixels(Engine& e, State& s, const AffineBgParams& p) {
                                                                      e.bgPalette);
         break;
     default:
+        std::memset(e.bgOpacityLine, 0, sizeof e.bgOpacityLine);
         break;
     }
 }
 
+// The pixel loops write every colour number of the work lines.
 template <EffectMode M, bool Mosaic, bool Scaled, bool Win>
 void DrawRotatedPixels(Engine& e, State& s, const AffineBgParams& p) {
     const BgLayerState& layer = *s.currentBgLayer;
@@ -156,7 +158,6 @@ void ComposeRotatedLayer(Engine& e, State& s, bool mosaic) {
         }
     }
     if (!drawn) {
-        std::memset(e.bgOpacityLine, 0, sizeof e.bgOpacityLine);
         DrawRotatedPixels<EffectMode::Copy, false, true, false>(e, s, p);
         CompositeRenderedBg<M, Win, F>(e, s, mosaic);
     }

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -150,6 +151,57 @@ void BM_BgLine(benchmark::State& state) {
                                 : "native composite, blend+window");
 }
 BENCHMARK(BM_BgLine)->Arg(0)->Arg(1)->Arg(2);
+
+// One line of a rotated background into the work lines at 1x, by kind (256-colour bitmap, direct
+// colour bitmap, rotated tiles, extended tiles) and transform (untransformed row, rotated by about
+// 11 degrees and scaled), 256 x 256 wrapping, over the busy scene's VRAM.
+template <AffineFetch K> void RunAffineLine(Engine2D& e, LineCompositeState& s, const AffineBgParams& p) {
+    const BgLayerState& l = *s.currentBgLayer;
+    const bool bitmap = K == AffineFetch::Bitmap256 || K == AffineFetch::BitmapDirect;
+    RenderAffineBgPixels<K, true, EffectMode::Copy, false, true, false>(
+        e, s, p, bitmap ? l.bitmapBase : l.tileMapBase, l.tileBase, e.bgPalette);
+}
+void BM_AffineBgLine(benchmark::State& state) {
+    auto gpu = std::make_unique<GpuCore>();
+    GpuCore* previous = gpuCore;
+    gpuCore = gpu.get();
+    BuildBusyScene(*gpu);
+    Engine2D& e = gpu->mainEngine;
+    for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line)
+        gpu->DrawScanline(line);
+    LineCompositeState& s = e.lineStates[100];
+    BgLayerState layer = e.bgLayers[3];
+    layer.width = layer.height = 256;
+    layer.wrap = 1;
+    s.currentLayerId = 3;
+    s.currentBgLayer = &layer;
+    const int kind = static_cast<int>(state.range(0));
+    AffineBgParams p{0x100, 0, 0, 0x100, 12 << 8, 100 << 8};
+    if (state.range(1)) p = AffineBgParams{0xF0, 0x30, -0x30, 0xF0, 12 << 8, 100 << 8};
+    for (auto _ : state) {
+        switch (kind) {
+        case 0:
+            RunAffineLine<AffineFetch::Bitmap256>(e, s, p);
+            break;
+        case 1:
+            RunAffineLine<AffineFetch::BitmapDirect>(e, s, p);
+            break;
+        case 2:
+            RunAffineLine<AffineFetch::AffineTiled>(e, s, p);
+            break;
+        default:
+            RunAffineLine<AffineFetch::ExtTiled>(e, s, p);
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    gpuCore = previous;
+    state.SetItemsProcessed(state.iterations() * 256);
+    static const char* const kinds[] = {"256-colour bitmap", "direct bitmap", "rotated tiles",
+                                        "extended tiles"};
+    state.SetLabel(std::string(kinds[kind]) + (state.range(1) ? ", rotated" : ", untransformed"));
+}
+BENCHMARK(BM_AffineBgLine)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
 } // namespace
 

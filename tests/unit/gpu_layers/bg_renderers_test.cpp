@@ -321,6 +321,25 @@ TEST(AffineBackground, LargeBitmapWithUndefinedSizeIsZeroByZero) {
     }
 }
 
+// An untransformed row running over a VRAM page boundary reads each page through the page map
+// (banks out of order here). Width 0 with wrap leaves the column unmasked, so the row runs on.
+TEST(AffineBackground, UntransformedRowsFollowThePageMapAcrossPages) {
+    std::mt19937 rng(24);
+    BgHarness h;
+    for (u32 i = 0; i < 128; ++i)
+        mmu.vramPageMap[i] = static_cast<u8>((i * 7 + 3) & 31);
+    FillRandomAffineLayer(h, rng);
+    h.layer.width = h.layer.height = 0;
+    for (const s32 column : {0x4000 - 100, 0x4000 - 255, 0x8000 - 1, 0x3C000 + 17, -3}) {
+        FixtureAffine p;
+        p.X = column << 8;
+        p.Y = 7 << 8;
+        CheckAffineLine<AffineFetch::Bitmap256, true>(h, p, "page split");
+        CheckAffineLine<AffineFetch::BitmapDirect, true>(h, p, "page split");
+    }
+    MapEngineABackgroundToBanksAtoD();
+}
+
 // --- Scaled path against the native path.
 
 TEST(BackgroundScaledPath, MosaicAndStretchGiveTheNativePicture) {
