@@ -63,6 +63,7 @@ bool OpenContext(const char* earlyName, int profile, ContextStrings& s) {
         return t ? reinterpret_cast<const char*>(t) : "";
     };
     s = {text(GL_VERSION), text(GL_VENDOR), text(GL_RENDERER)};
+    if (!glCapabilityOverride.version.empty()) s.version = glCapabilityOverride.version.c_str();
     if (std::strcmp(s.vendor, "Intel") == 0 && std::strstr(s.renderer, "965")) {
         GL_LOG("%s: Incompatible graphic card detected. Disabling OpenGL support.\n", earlyName);
         ENDGL();
@@ -140,10 +141,8 @@ std::unique_ptr<Renderer3D> Create(Kind kind, const char* earlyName) {
     } else if (openglVersionMajor == 2) {
         word = GL_VERSION_WORD_20;
     } else {
-        // Contexts before 2.0 have no shaders, and this renderer draws only with them.
-        LogWithContext("Renderer did not initialize. Disabling 3D renderer.\n", earlyName, s);
-        ENDGL();
-        return nullptr;
+        // 1.2 to 1.x: shaders only where the driver has them as extensions, else fixed function.
+        word = GL_VERSION_WORD_12;
     }
     std::unique_ptr<GLRenderer> r;
     try {

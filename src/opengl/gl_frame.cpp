@@ -46,6 +46,7 @@ VL_FORCEINLINE float Channel5(u32 c) {
 
 void GLRenderer::SelectGeometryProgram(u8 flags) {
     programFlags = flags & (GEOMETRY_PROGRAM_COUNT - 1);
+    if (FixedFunction()) return;
     const GeometryUniforms& u = uniforms[programFlags];
     gl.UseProgram(geometry[programFlags].program);
     gl.Uniform1f(u.alphaTestRef, alphaTestRef);
@@ -55,15 +56,47 @@ void GLRenderer::SelectGeometryProgram(u8 flags) {
 }
 
 void GLRenderer::SetDrawBuffersOfFlags() {
-    gl.DrawBuffers(4, DRAW_BUFFER_LISTS[programFlags & 7]);
+    if (FixedFunction())
+        gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
+    else
+        gl.DrawBuffers(4, DRAW_BUFFER_LISTS[programFlags & 7]);
 }
 
 void GLRenderer::SetDepthOffset(float offset) {
-    gl.Uniform1f(CurrentUniforms().depthOffset, offset);
+    if (!FixedFunction()) gl.Uniform1f(CurrentUniforms().depthOffset, offset);
 }
 
 void GLRenderer::SetUniformBool(GLint GeometryUniforms::*which, bool value) {
-    gl.Uniform1i(CurrentUniforms().*which, value ? 1 : 0);
+    if (!FixedFunction()) gl.Uniform1i(CurrentUniforms().*which, value ? 1 : 0);
+}
+
+void GLRenderer::ConvertVerticesForFixedFunction(const GeometryLists3D& lists, u64 vertexCount,
+                                                 u64 polygonCount) {
+    float* const pos = clientArrays.positions;
+    float* const tex = clientArrays.texCoords;
+    float* const col = clientArrays.colors;
+    for (u64 i = 0; i < clippedPolygonCount; ++i) {
+        const u16 pi = clippedPolygons[i].polygonIndex;
+        const Polygon3D& p = polygons[pi < polygonCount ? pi : 0];
+        const float alpha = p.IsWireframe() ? 1.0f : (float)p.Alpha() / 31.0f;
+        const u32 vc = p.vertexCount == 4 ? 4 : 3;
+        for (u32 k = 0; k < vc; ++k) {
+            const u32 vi = p.vertexIndices[k] < vertexCount ? p.vertexIndices[k] : 0;
+            const Vertex3D& v = lists.vertexList[vi];
+            float* const pv = pos + 4 * vi;
+            pv[0] = (float)v.x / 4096.0f;
+            pv[1] = (float)v.y / 4096.0f;
+            pv[2] = (float)v.z / 4096.0f;
+            pv[3] = (float)v.w / 4096.0f;
+            tex[2 * vi] = (float)v.u / 16.0f;
+            tex[2 * vi + 1] = (float)v.v / 16.0f;
+            float* const cv = col + 4 * vi;
+            cv[0] = (float)v.color[0] / 63.0f;
+            cv[1] = (float)v.color[1] / 63.0f;
+            cv[2] = (float)v.color[2] / 63.0f;
+            cv[3] = alpha;
+        }
+    }
 }
 
 void GLRenderer::UploadLookupTables(const Gfx3DRenderState& state, bool toonNeeded) {
@@ -109,7 +142,7 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
     alphaTestRef = (float)(state.alphaTestRef & 0x1F) / 31.0f;
     frameDrawable = true;
 
-    if (clippedPolygonCount > 0) {
+    if (clippedPolygonCount > 0 && !FixedFunction()) {
         // The ring slot the GPU read three frames ago: wait until it is done with it.
         ringSlot = caps.coreProfile ? (ringSlot + 1) % GL_GEOMETRY_RING_SLOTS : 0;
         if (GLsync& fence = ringFences[ringSlot]) {
@@ -150,36 +183,23 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
             toonNeeded = toonNeeded || p.Mode() == 2;
             polygonTexture[i] = FetchPolygonTexture(p);
         }
-        gl.BindVertexArray(geometryVaos[ringSlot]);
-        gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffers[ringSlot]);
-        gl.BufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)(vertexCount * sizeof(Vertex3D)), lists.vertexList);
-        gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)(n * 2), indices);
-        gl.BindVertexArray(0);
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-
-        if (fogEnabled) {
-            fogProgramKey = (state.fogOffset & 0x7FFF) | (u32)(state.fogShift & 0xF) << 16;
-            const u32 c = state.fogColor;
-            fogColor[0] = Channel5(c);
-            fogColor[1] = Channel5(c >> 5);
-            fogColor[2] = Channel5(c >> 10);
-            fogColor[3] = Channel5(c >> 16);
+        if (FixedFunction()) {
+            ConvertVerticesForFixedFunction(lists, vertexCount, polygonCount);
+            gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[0]);
+            gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)(n * 2), indices);
+            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            // The console's alpha test keeps what reaches the reference; otherwise only
+            // transparent fragments are dropped.
+            const u32 ref = state.alphaTestRef & 0x1F;
+            if ((d & DISP3DCNT_ALPHA_TEST) && ref != 0)
+                gl.AlphaFunc(GL_GEQUAL, (float)ref / 31.0f);
+            else
+                gl.AlphaFunc(GL_GREATER, 0.0f);
+            programFlags = PROGRAM_OPAQUE;
+        } else {
+            UploadForShaders(state, lists, vertexCount, n, toonNeeded);
         }
-        UploadLookupTables(state, toonNeeded);
-        u8 flags = PROGRAM_OPAQUE;
-        if (state.swapBuffersParam & SWAP_W_BUFFER) flags |= PROGRAM_W_DEPTH;
-        if (textureEnabled) flags |= PROGRAM_TEXTURE;
-        if (d & DISP3DCNT_ALPHA_TEST) flags |= PROGRAM_ALPHA_TEST;
-        if (d & DISP3DCNT_HIGHLIGHT) flags |= PROGRAM_HIGHLIGHT;
-        if (fogEnabled) flags |= PROGRAM_FOG;
-        if (edgeMarkEnabled) flags |= PROGRAM_EDGE_MARK;
-        // The variants of the opaque, translucent and zero-alpha passes, built on first use.
-        const bool translucent = opaquePolygonCount < clippedPolygonCount;
-        u32 built = BuildGeometryProgram(flags);
-        if (built == 0 && translucent) built = BuildGeometryProgram(flags & ~PROGRAM_OPAQUE);
-        if (built == 0 && translucent) built = BuildGeometryProgram(flags & 0xF8);
-        if (built != 0) frameDrawable = false;
-        SelectGeometryProgram(flags);
     } else {
         programFlags = (u8)((programFlags & ~7u) | (fogEnabled ? PROGRAM_FOG : 0) |
                             (edgeMarkEnabled ? PROGRAM_EDGE_MARK : 0) | PROGRAM_OPAQUE);
@@ -189,6 +209,42 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
     needsZeroDstAlphaPass = true;
     renderSlot = frameOutput->AcquireRenderPage();
     return OPENGL_ERROR_NONE;
+}
+
+// The vertex list and indices into the ring slot, the lookup tables and the frame's variants.
+void GLRenderer::UploadForShaders(const Gfx3DRenderState& state, const GeometryLists3D& lists,
+                                  u64 vertexCount, u64 n, bool toonNeeded) {
+    const u32 d = state.disp3dControl;
+    gl.BindVertexArray(geometryVaos[ringSlot]);
+    gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffers[ringSlot]);
+    gl.BufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)(vertexCount * sizeof(Vertex3D)), lists.vertexList);
+    gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)(n * 2), indices);
+    gl.BindVertexArray(0);
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+
+    if (fogEnabled) {
+        fogProgramKey = (state.fogOffset & 0x7FFF) | (u32)(state.fogShift & 0xF) << 16;
+        const u32 c = state.fogColor;
+        fogColor[0] = Channel5(c);
+        fogColor[1] = Channel5(c >> 5);
+        fogColor[2] = Channel5(c >> 10);
+        fogColor[3] = Channel5(c >> 16);
+    }
+    UploadLookupTables(state, toonNeeded);
+    u8 flags = PROGRAM_OPAQUE;
+    if (state.swapBuffersParam & SWAP_W_BUFFER) flags |= PROGRAM_W_DEPTH;
+    if (textureEnabled) flags |= PROGRAM_TEXTURE;
+    if (d & DISP3DCNT_ALPHA_TEST) flags |= PROGRAM_ALPHA_TEST;
+    if (d & DISP3DCNT_HIGHLIGHT) flags |= PROGRAM_HIGHLIGHT;
+    if (fogEnabled) flags |= PROGRAM_FOG;
+    if (edgeMarkEnabled) flags |= PROGRAM_EDGE_MARK;
+    // The variants of the opaque, translucent and zero-alpha passes, built on first use.
+    const bool translucent = opaquePolygonCount < clippedPolygonCount;
+    u32 built = BuildGeometryProgram(flags);
+    if (built == 0 && translucent) built = BuildGeometryProgram(flags & ~PROGRAM_OPAQUE);
+    if (built == 0 && translucent) built = BuildGeometryProgram(flags & 0xF8);
+    if (built != 0) frameDrawable = false;
+    SelectGeometryProgram(flags);
 }
 
 namespace {
@@ -222,10 +278,19 @@ void ResetWriteMasks() {
 u32 GLRenderer::ClearToValues(u32 color, const FragmentAttributes& attr) {
     gl.BindFramebuffer(GL_FRAMEBUFFER, selectedFbo);
     ResetWriteMasks();
-    ClearAttributeBuffers(depthLEqualFacing, edgeMarkEnabled, fogEnabled, attr.opaquePolyId,
-                          attr.isFogged != 0);
     const GLfloat c[4] = {(float)(color & 0x3F) / 63.0f, (float)((color >> 8) & 0x3F) / 63.0f,
                           (float)((color >> 16) & 0x3F) / 63.0f, (float)((color >> 24) & 0x1F) / 31.0f};
+    if (FixedFunction()) {
+        // Only the colour, depth and stencil buffers are drawn into here.
+        gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
+        gl.ClearColor(c[0], c[1], c[2], c[3]);
+        gl.ClearDepth((double)(attr.depth & 0xFFFFFF) / 16777215.0);
+        gl.ClearStencil(attr.opaquePolyId);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        return 0;
+    }
+    ClearAttributeBuffers(depthLEqualFacing, edgeMarkEnabled, fogEnabled, attr.opaquePolyId,
+                          attr.isFogged != 0);
     gl.ClearBufferfv(GL_COLOR, 0, c);
     gl.ClearBufferfi(GL_DEPTH_STENCIL, 0, (float)(attr.depth & 0xFFFFFF) / 16777215.0f, attr.opaquePolyId);
     SetDrawBuffersOfFlags();
@@ -276,38 +341,49 @@ void GLRenderer::RefreshClearImage(const u16* color, const u32* depth, const u8*
     gl.BindTexture(GL_TEXTURE_2D, 0);
 }
 
+// Before the rear-plane image is blitted: depth 1, the stencil to the polygon ID and the extra
+// attachments the frame uses.
+void GLRenderer::ClearDepthAndAttributes(u8 polyId) {
+    if (FixedFunction()) {
+        gl.ClearDepth(1.0);
+        gl.ClearStencil(polyId);
+        gl.Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        return;
+    }
+    ClearAttributeBuffers(depthLEqualFacing, edgeMarkEnabled, false, polyId, false);
+    gl.ClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, polyId);
+}
+
 u32 GLRenderer::ClearFromImage(const u16* color, const u32* depth, const u8* fog, u8 polyId) {
     RefreshClearImage(color, depth, fog, polyId);
     ResetWriteMasks();
     const GLint w = (GLint)width, h = (GLint)height;
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fboClearImage);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fboRender);
-    ClearAttributeBuffers(depthLEqualFacing, edgeMarkEnabled, false, polyId, false);
-    gl.ClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, polyId);
+    ClearDepthAndAttributes(polyId);
     if (fogEnabled) {
         gl.ReadBuffer(GL_COLOR_ATTACHMENT1);
         const GLenum fogTarget = GL_COLOR_ATTACHMENT3;
-        gl.DrawBuffers(1, &fogTarget);
+        gl.DrawBuffer(fogTarget);
         gl.BlitFramebuffer(0, 0, 256, 192, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
-    gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+    gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
     gl.BlitFramebuffer(0, 0, 256, 192, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     if (multisamplingActive && fboMsaaClearImage) {
         DrawClearImageMultisampled(polyId);
     } else if (multisamplingActive) {
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fboRender);
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fboMsaa);
-        ClearAttributeBuffers(depthLEqualFacing, edgeMarkEnabled, false, polyId, false);
-        gl.ClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, polyId);
+        ClearDepthAndAttributes(polyId);
         if (fogEnabled) {
             gl.ReadBuffer(GL_COLOR_ATTACHMENT3);
             const GLenum fogTarget = GL_COLOR_ATTACHMENT3;
-            gl.DrawBuffers(1, &fogTarget);
+            gl.DrawBuffer(fogTarget);
             gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
         gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
-        gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+        gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
         gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     }
     gl.BindFramebuffer(GL_FRAMEBUFFER, selectedFbo);
@@ -346,11 +422,29 @@ void GLRenderer::DrawClearImageMultisampled(u8 polyId) {
 }
 
 void GLRenderer::BindGeometryArrays() {
-    gl.BindVertexArray(geometryVaos[ringSlot]);
+    if (!FixedFunction()) {
+        gl.BindVertexArray(geometryVaos[ringSlot]);
+        return;
+    }
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[0]);
+    gl.EnableClientState(GL_VERTEX_ARRAY);
+    gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.EnableClientState(GL_COLOR_ARRAY);
+    gl.VertexPointer(4, GL_FLOAT, 0, clientArrays.positions);
+    gl.TexCoordPointer(2, GL_FLOAT, 0, clientArrays.texCoords);
+    gl.ColorPointer(4, GL_FLOAT, 0, clientArrays.colors);
 }
 
 void GLRenderer::UnbindGeometryArrays() {
-    gl.BindVertexArray(0);
+    if (!FixedFunction()) {
+        gl.BindVertexArray(0);
+        return;
+    }
+    gl.DisableClientState(GL_VERTEX_ARRAY);
+    gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.DisableClientState(GL_COLOR_ARRAY);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void GLRenderer::BindQuad() {
@@ -365,15 +459,29 @@ void GLRenderer::BeginGeometryPass() {
     gl.Disable(GL_CULL_FACE);
     gl.Enable(GL_DEPTH_TEST);
     gl.Enable(GL_STENCIL_TEST);
-    if (alphaBlending) {
+    if (!alphaBlending) {
+        gl.Disable(GL_BLEND);
+    } else if (caps.separateBlendFunctions && caps.separateBlendEquations) {
         gl.Enable(GL_BLEND);
         gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_DST_ALPHA);
         gl.BlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
+    } else if (caps.separateBlendFunctions) {
+        gl.Enable(GL_BLEND);
+        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_DST_ALPHA);
     } else {
-        gl.Disable(GL_BLEND);
+        gl.Enable(GL_BLEND);
+        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.DepthMask(GL_TRUE);
+    if (FixedFunction()) {
+        // The vertices are clip coordinates already; y points down on the console.
+        static const GLfloat FLIP_Y[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        gl.MatrixMode(GL_PROJECTION);
+        gl.LoadMatrixf(FLIP_Y);
+        gl.MatrixMode(GL_MODELVIEW);
+        gl.LoadIdentity();
+    }
     gl.ActiveTexture(GL_TEXTURE0);
     selectedFbo = multisamplingActive ? fboMsaa : fboRender;
     gl.BindFramebuffer(GL_FRAMEBUFFER, selectedFbo);
@@ -386,6 +494,11 @@ void GLRenderer::EndGeometryPass() {
     UnbindGeometryArrays();
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.DepthMask(GL_TRUE);
+    if (FixedFunction()) {
+        gl.MatrixMode(GL_PROJECTION);
+        gl.LoadIdentity();
+        gl.MatrixMode(GL_MODELVIEW);
+    }
     // The GPU has read this slot's buffers once the commands so far are done.
     if (caps.coreProfile) ringFences[ringSlot] = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
@@ -395,7 +508,7 @@ void GLRenderer::ResolveMultisampledColor() {
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fboMsaa);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fboRender);
     gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
-    gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+    gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
     gl.BlitFramebuffer(0, 0, (GLint)width, (GLint)height, 0, 0, (GLint)width, (GLint)height,
                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
@@ -407,7 +520,7 @@ void GLRenderer::ResolveMultisampled() {
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fboRender);
     auto blit = [&](GLenum attachment, GLbitfield mask) {
         gl.ReadBuffer(attachment);
-        gl.DrawBuffers(1, &attachment);
+        gl.DrawBuffer(attachment);
         gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, mask, GL_NEAREST);
     };
     if (edgeMarkEnabled) blit(GL_COLOR_ATTACHMENT2, GL_COLOR_BUFFER_BIT);
@@ -429,7 +542,13 @@ u32 GLRenderer::DrawPolygonLists() {
         SelectGeometryProgram(programFlags & ~PROGRAM_OPAQUE);
         SetDrawBuffersOfFlags();
         if (needsZeroDstAlphaPass && emulateSpecialZeroAlpha) {
-            ZeroAlphaTranslucentPass(indexOffset);
+            // Drawn by a program: the fixed-function path blends over the empty rear plane too.
+            if (!FixedFunction()) ZeroAlphaTranslucentPass(indexOffset);
+        } else if (FixedFunction()) {
+            gl.StencilMask(0x40);
+            gl.ClearStencil(0);
+            gl.Clear(GL_STENCIL_BUFFER_BIT);
+            gl.StencilMask(0xFF);
         } else {
             const GLint zero = 0;
             gl.StencilMask(0x40);
@@ -462,13 +581,13 @@ void GLRenderer::ZeroAlphaTranslucentPass(u64 indexOffset) {
     gl.StencilMask(0x40);
     gl.DepthMask(GL_FALSE);
     const GLenum none = GL_NONE;
-    gl.DrawBuffers(1, &none);
+    gl.DrawBuffer(none);
     BindQuad();
     gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     UnbindQuad();
 
     SelectGeometryProgram(savedFlags & 0xF8);
-    gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+    gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
     BindGeometryArrays();
     gl.Enable(GL_DEPTH_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
@@ -496,7 +615,7 @@ u32 GLRenderer::PostProcess() {
     const bool perSample = multisampleShading;
     gl.BindFramebuffer(GL_FRAMEBUFFER, perSample ? fboMsaa : fboRender);
     gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
-    gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+    gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
     gl.Viewport(0, 0, (GLsizei)width, (GLsizei)height);
     gl.Disable(GL_DEPTH_TEST);
     BindQuad();
@@ -511,7 +630,7 @@ u32 GLRenderer::PostProcess() {
         };
         if (needsZeroDstAlphaPass && emulateSpecialZeroAlpha) {
             const GLenum none = GL_NONE;
-            gl.DrawBuffers(1, &none);
+            gl.DrawBuffer(none);
             gl.Disable(GL_BLEND);
             gl.Enable(GL_STENCIL_TEST);
             gl.StencilFunc(GL_ALWAYS, 0x40, 0x40);
@@ -519,7 +638,7 @@ u32 GLRenderer::PostProcess() {
             gl.StencilMask(0x40);
             gl.UseProgram(perSample ? msaaZeroAlphaProgram.program : zeroAlphaProgram.program);
             gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+            gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
             useEdgeProgram();
             gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
             gl.StencilFunc(GL_NOTEQUAL, 0x40, 0x40);

@@ -90,7 +90,7 @@ void GLFrameOutput::FinishRenderPage(u64 index) {
         // RGBA6665 into the working attachment, read from there.
         gl.UseProgram(r.outputProgram.program);
         const GLenum target = GL_COLOR_ATTACHMENT1;
-        gl.DrawBuffers(1, &target);
+        gl.DrawBuffer(target);
         gl.Viewport(0, 0, (GLsizei)width, (GLsizei)height);
         gl.Disable(GL_DEPTH_TEST);
         gl.Disable(GL_STENCIL_TEST);
@@ -112,7 +112,7 @@ void GLFrameOutput::FinishRenderPage(u64 index) {
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, r.fboNative);
         gl.ReadBuffer(source);
         const GLenum native = GL_COLOR_ATTACHMENT0;
-        gl.DrawBuffers(1, &native);
+        gl.DrawBuffer(native);
         gl.BlitFramebuffer(0, 0, (GLint)width, (GLint)height, 0, 0, 256, 192, GL_COLOR_BUFFER_BIT,
                            GL_NEAREST);
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, r.fboNative);
@@ -131,8 +131,9 @@ void GLFrameOutput::CollectPage(u64 page) {
     readPending[page] = false;
     auto collect = [&](GLuint buffer, u32* dst, u64 count) {
         gl.BindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
-        const void* mapped =
-            gl.MapBufferRange(GL_PIXEL_PACK_BUFFER, 0, (GLsizeiptr)(count * 4), GL_MAP_READ_BIT);
+        const void* mapped = gl.MapBufferRange ? gl.MapBufferRange(GL_PIXEL_PACK_BUFFER, 0,
+                                                                   (GLsizeiptr)(count * 4), GL_MAP_READ_BIT)
+                                               : gl.MapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
         if (!mapped) {
             std::memset(dst, 0, count * 4);
         } else if (format == PIXEL_FORMAT_RGBA6665 && readFormatOfPage[page] == 0) {

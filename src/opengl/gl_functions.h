@@ -7,9 +7,10 @@
 #include "types.h"
 
 // X(return type, name, parameter list)
+// Every path calls these: OpenGL 1.x with the buffer, framebuffer and pixel-buffer extensions (an
+// entry missing under its own name is looked up with the ARB and EXT suffixes).
 #define VL_GL_FUNCTIONS(X)                                                                                   \
     X(const GLubyte*, GetString, (GLenum))                                                                   \
-    X(const GLubyte*, GetStringi, (GLenum, GLuint))                                                          \
     X(void, GetIntegerv, (GLenum, GLint*))                                                                   \
     X(void, GetFloatv, (GLenum, GLfloat*))                                                                   \
     X(GLenum, GetError, ())                                                                                  \
@@ -30,7 +31,6 @@
     X(void, StencilMask, (GLuint))                                                                           \
     X(void, BlendFunc, (GLenum, GLenum))                                                                     \
     X(void, BlendFuncSeparate, (GLenum, GLenum, GLenum, GLenum))                                             \
-    X(void, BlendEquationSeparate, (GLenum, GLenum))                                                         \
     X(void, BlendColor, (GLfloat, GLfloat, GLfloat, GLfloat))                                                \
     X(void, ReadBuffer, (GLenum))                                                                            \
     X(void, ReadPixels, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))                             \
@@ -47,6 +47,41 @@
     X(void, TexSubImage2D, (GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*))     \
     X(void, DrawArrays, (GLenum, GLint, GLsizei))                                                            \
     X(void, DrawElements, (GLenum, GLsizei, GLenum, const void*))                                            \
+    X(void, GenBuffers, (GLsizei, GLuint*))                                                                  \
+    X(void, DeleteBuffers, (GLsizei, const GLuint*))                                                         \
+    X(void, BindBuffer, (GLenum, GLuint))                                                                    \
+    X(void, BufferData, (GLenum, GLsizeiptr, const void*, GLenum))                                           \
+    X(void, BufferSubData, (GLenum, GLintptr, GLsizeiptr, const void*))                                      \
+    X(GLboolean, UnmapBuffer, (GLenum))                                                                      \
+    X(void, GenFramebuffers, (GLsizei, GLuint*))                                                             \
+    X(void, DeleteFramebuffers, (GLsizei, const GLuint*))                                                    \
+    X(void, BindFramebuffer, (GLenum, GLuint))                                                               \
+    X(void, FramebufferTexture2D, (GLenum, GLenum, GLenum, GLuint, GLint))                                   \
+    X(void, FramebufferRenderbuffer, (GLenum, GLenum, GLenum, GLuint))                                       \
+    X(GLenum, CheckFramebufferStatus, (GLenum))                                                              \
+    X(void, BlitFramebuffer, (GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum))   \
+    X(void, GenRenderbuffers, (GLsizei, GLuint*))                                                            \
+    X(void, DeleteRenderbuffers, (GLsizei, const GLuint*))                                                   \
+    X(void, BindRenderbuffer, (GLenum, GLuint))                                                              \
+    X(void, RenderbufferStorageMultisample, (GLenum, GLsizei, GLenum, GLsizei, GLsizei))                     \
+    X(void, DrawBuffer, (GLenum))                                                                            \
+    X(void, MatrixMode, (GLenum))                                                                            \
+    X(void, LoadIdentity, ())                                                                                \
+    X(void, LoadMatrixf, (const GLfloat*))                                                                   \
+    X(void, AlphaFunc, (GLenum, GLfloat))                                                                    \
+    X(void, TexEnvi, (GLenum, GLenum, GLint))                                                                \
+    X(void, EnableClientState, (GLenum))                                                                     \
+    X(void, DisableClientState, (GLenum))                                                                    \
+    X(void, VertexPointer, (GLint, GLenum, GLsizei, const void*))                                            \
+    X(void, TexCoordPointer, (GLint, GLenum, GLsizei, const void*))                                          \
+    X(void, ColorPointer, (GLint, GLenum, GLsizei, const void*))                                             \
+    X(void*, MapBuffer, (GLenum, GLenum))
+
+// The shader path and the 3.x entries: a driver may lack them (a context older than 2.0); each
+// path checks for what it calls before it is chosen.
+#define VL_GL_OPTIONAL_FUNCTIONS(X)                                                                          \
+    X(const GLubyte*, GetStringi, (GLenum, GLuint))                                                          \
+    X(void, BlendEquationSeparate, (GLenum, GLenum))                                                         \
     X(GLuint, CreateShader, (GLenum))                                                                        \
     X(void, ShaderSource, (GLuint, GLsizei, const GLchar* const*, const GLint*))                             \
     X(void, CompileShader, (GLuint))                                                                         \
@@ -72,27 +107,10 @@
     X(void, EnableVertexAttribArray, (GLuint))                                                               \
     X(void, DisableVertexAttribArray, (GLuint))                                                              \
     X(void, VertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void*))                   \
-    X(void, GenBuffers, (GLsizei, GLuint*))                                                                  \
-    X(void, DeleteBuffers, (GLsizei, const GLuint*))                                                         \
-    X(void, BindBuffer, (GLenum, GLuint))                                                                    \
-    X(void, BufferData, (GLenum, GLsizeiptr, const void*, GLenum))                                           \
-    X(void, BufferSubData, (GLenum, GLintptr, GLsizeiptr, const void*))                                      \
     X(void*, MapBufferRange, (GLenum, GLintptr, GLsizeiptr, GLbitfield))                                     \
-    X(GLboolean, UnmapBuffer, (GLenum))                                                                      \
     X(void, GenVertexArrays, (GLsizei, GLuint*))                                                             \
     X(void, DeleteVertexArrays, (GLsizei, const GLuint*))                                                    \
     X(void, BindVertexArray, (GLuint))                                                                       \
-    X(void, GenFramebuffers, (GLsizei, GLuint*))                                                             \
-    X(void, DeleteFramebuffers, (GLsizei, const GLuint*))                                                    \
-    X(void, BindFramebuffer, (GLenum, GLuint))                                                               \
-    X(void, FramebufferTexture2D, (GLenum, GLenum, GLenum, GLuint, GLint))                                   \
-    X(void, FramebufferRenderbuffer, (GLenum, GLenum, GLenum, GLuint))                                       \
-    X(GLenum, CheckFramebufferStatus, (GLenum))                                                              \
-    X(void, BlitFramebuffer, (GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum))   \
-    X(void, GenRenderbuffers, (GLsizei, GLuint*))                                                            \
-    X(void, DeleteRenderbuffers, (GLsizei, const GLuint*))                                                   \
-    X(void, BindRenderbuffer, (GLenum, GLuint))                                                              \
-    X(void, RenderbufferStorageMultisample, (GLenum, GLsizei, GLenum, GLsizei, GLsizei))                     \
     X(void, TexImage2DMultisample, (GLenum, GLsizei, GLenum, GLsizei, GLsizei, GLboolean))                   \
     X(void, ClearBufferfv, (GLenum, GLint, const GLfloat*))                                                  \
     X(void, ClearBufferfi, (GLenum, GLint, GLfloat, GLint))                                                  \
@@ -104,6 +122,7 @@
 struct GLFunctionTable {
 #define VL_GL_MEMBER(ret, name, params) ret(*name) params;
     VL_GL_FUNCTIONS(VL_GL_MEMBER)
+    VL_GL_OPTIONAL_FUNCTIONS(VL_GL_MEMBER)
 #undef VL_GL_MEMBER
 };
 
@@ -113,3 +132,5 @@ extern GLFunctionTable gl;
 // Fills the table through the context layer's lookup; false when a function every path calls
 // is missing (the names are logged).
 bool OpenGL_LoadEntryPoints();
+// True when every optional entry is there (the shader path and the 3.2 renderer need them all).
+bool OpenGL_HasOptionalEntryPoints();

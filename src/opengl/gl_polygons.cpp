@@ -72,6 +72,12 @@ void GLRenderer::ApplyPolygonState(const Polygon3D& p, bool translucent, bool co
             gl.DepthMask(translucent && !NewDepth(p) ? GL_FALSE : GL_TRUE);
         }
     }
+    if (FixedFunction()) {
+        // Decal keeps the vertex alpha and blends by the texel's; toon, highlight and shadow
+        // polygons are modulated (the toon table is a program's).
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, p.Mode() == 1 ? GL_DECAL : GL_MODULATE);
+        return;
+    }
     const GeometryUniforms& u = CurrentUniforms();
     gl.Uniform1i(u.mode, (GLint)p.Mode());
     gl.Uniform1i(u.enableFog, (p.polygonAttributes >> 15) & 1);
@@ -85,20 +91,30 @@ void GLRenderer::ApplyPolygonState(const Polygon3D& p, bool translucent, bool co
 
 void GLRenderer::ApplyPolygonTexture(u64 clippedIndex) {
     const GLTexture* t = TextureOf(clippedIndex);
-    const GeometryUniforms& u = CurrentUniforms();
-    if (!t || !t->isEnabled || !t->name) {
-        gl.Uniform1i(u.enableTexture, 0);
-        gl.Uniform1i(u.singleBitAlpha, 0);
+    const bool sampled = t && t->isEnabled && t->name;
+    if (FixedFunction()) {
+        if (!sampled) {
+            gl.Disable(GL_TEXTURE_2D);
+            return;
+        }
+        // The texel coordinates of the vertex arrays into the texture's unit square.
+        gl.Enable(GL_TEXTURE_2D);
+        const GLfloat scale[16] = {t->invWidth, 0, 0, 0, 0, t->invHeight, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        gl.MatrixMode(GL_TEXTURE);
+        gl.LoadMatrixf(scale);
+        gl.MatrixMode(GL_MODELVIEW);
+    } else {
+        const GeometryUniforms& u = CurrentUniforms();
+        gl.Uniform1i(u.enableTexture, sampled ? 1 : 0);
+        gl.Uniform1i(u.singleBitAlpha, sampled && t->format != 1 && t->format != 6 ? 1 : 0);
         if (t) gl.Uniform2f(u.texScale, t->invWidth, t->invHeight);
-        return;
+        if (!sampled) return;
     }
     const u32 param = t->textureParam;
-    gl.Uniform1i(u.enableTexture, 1);
-    gl.Uniform1i(u.singleBitAlpha, (t->format != 1 && t->format != 6) ? 1 : 0);
-    gl.Uniform2f(u.texScale, t->invWidth, t->invHeight);
     gl.BindTexture(GL_TEXTURE_2D, t->name);
-    auto wrap = [](bool repeat, bool flip) {
-        return !repeat ? GL_CLAMP_TO_EDGE : flip ? GL_MIRRORED_REPEAT : GL_REPEAT;
+    const GLint mirrored = caps.mirroredRepeat;
+    auto wrap = [mirrored](bool repeat, bool flip) {
+        return !repeat ? GL_CLAMP_TO_EDGE : flip ? mirrored : GL_REPEAT;
     };
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap((param >> 16) & 1, (param >> 18) & 1));
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap((param >> 17) & 1, (param >> 19) & 1));
@@ -124,7 +140,7 @@ void GLRenderer::ApplyPolygonViewport(const Viewport3D& v) {
 
 void GLRenderer::DrawShadowVolume(GLenum primitive, GLsizei count, u64 byteOffset, bool depthEqual,
                                   bool newDepth, bool translucent, u32 id) {
-    const bool tolerance = depthEqual && ndsDepthCalculation;
+    const bool tolerance = depthEqual && ndsDepthCalculation && !FixedFunction();
     if (id == 0) {
         // The shadow mask: bit 7 where the volume lies behind the drawn picture.
         if (tolerance) {
@@ -185,8 +201,9 @@ void GLRenderer::DrawShadowVolume(GLenum primitive, GLsizei count, u64 byteOffse
 void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacing, GLenum primitive,
                            GLsizei count, u64 byteOffset) {
     const u32 id = p.PolygonId();
-    const bool tolerance = DepthEqual(p) && ndsDepthCalculation;
-    const bool facing = depthLEqualFacing;
+    // The depth tolerance and the facing rule need the programs' depth and uniforms.
+    const bool tolerance = DepthEqual(p) && ndsDepthCalculation && !FixedFunction();
+    const bool facing = depthLEqualFacing && !FixedFunction();
     auto draw = [&] { Draw(primitive, count, byteOffset); };
     auto opaqueTexels = [&](bool on) { SetUniformBool(&GeometryUniforms::drawOpaque, on); };
     // Draws only where the polygon's depth matches the stored one when the facing rule asks.
@@ -328,7 +345,7 @@ void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacin
     }
     preDraw();
     draw();
-    if (!alphaTextured || !OpaqueAlpha(p)) return;
+    if (!alphaTextured || !OpaqueAlpha(p) || FixedFunction()) return;
     // The opaque texels of an opaque-alpha polygon are drawn as opaque, with its ID and depth.
     Stencil(GL_ALWAYS, (GLint)id, 0x3F, GL_KEEP, GL_KEEP, GL_REPLACE);
     gl.DepthMask(GL_TRUE);

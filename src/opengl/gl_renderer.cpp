@@ -11,6 +11,7 @@
 #include "utils/log.h"
 
 GLRenderSettings glRenderSettings;
+GLCapabilityOverride glCapabilityOverride;
 
 namespace {
 constexpr float QUAD[16] = {-1, -1, 1, -1, -1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 1, 1};
@@ -73,7 +74,7 @@ GLRenderer::~GLRenderer() {
     if (BEGINGL()) {
         gl.Finish();
         TextureCacheMap_Reset();
-        gl.UseProgram(0);
+        if (gl.UseProgram) gl.UseProgram(0);
         FreeGeometryPrograms();
         FreeShaderProgram(zeroAlphaProgram, false);
         FreeShaderProgram(clearImageProgram, false);
@@ -105,6 +106,7 @@ GLRenderer::~GLRenderer() {
     }
     frameOutput = frameOutput3D;
     FreeAligned(textureWork);
+    FreeClientArrays();
 }
 
 u32 GLRenderer::DetectFeatures() {
@@ -113,30 +115,51 @@ u32 GLRenderer::DetectFeatures() {
         return OPENGL_ERROR_MINIMUM_FEATURES;
     }
     const bool gl30 = OpenGL_VersionAtLeast(3, 0);
-    const std::set<std::string> ext = ReadExtensionNames(gl30);
+    std::set<std::string> ext = ReadExtensionNames(gl30 && gl.GetStringi);
+    for (const std::string& hidden : glCapabilityOverride.hiddenExtensions)
+        ext.erase(hidden);
     auto has = [&](const char* n) { return ext.count(n) != 0; };
+    if (!caps.coreProfile && !has("GL_ARB_multitexture")) return OPENGL_ERROR_MINIMUM_FEATURES;
     GLint units = 0;
     gl.GetIntegerv(caps.coreProfile ? GL_MAX_TEXTURE_IMAGE_UNITS : GL_MAX_TEXTURE_UNITS, &units);
     if (units < 4) return OPENGL_ERROR_MINIMUM_FEATURES;
+    caps.mirroredRepeat =
+        OpenGL_VersionAtLeast(1, 4) || has("GL_ARB_texture_mirrored_repeat") ? GL_MIRRORED_REPEAT : GL_REPEAT;
+    caps.separateBlendFunctions = OpenGL_VersionAtLeast(1, 4) || has("GL_EXT_blend_func_separate");
+    caps.separateBlendEquations =
+        (openglVersionMajor >= 2 || has("GL_EXT_blend_equation_separate")) && gl.BlendEquationSeparate;
     const bool vbo = OpenGL_VersionAtLeast(1, 5) || has("GL_ARB_vertex_buffer_object");
     if (!vbo) return OPENGL_ERROR_VBO_UNSUPPORTED;
     const bool pbo =
         OpenGL_VersionAtLeast(2, 1) || has("GL_ARB_pixel_buffer_object") || has("GL_EXT_pixel_buffer_object");
     if (!pbo) return OPENGL_ERROR_PBO_UNSUPPORTED;
+    // The context has no window framebuffer: frames are drawn into framebuffer objects only.
     const bool fbo = gl30 || (has("GL_EXT_framebuffer_object") && has("GL_EXT_packed_depth_stencil") &&
                               has("GL_EXT_framebuffer_blit"));
     GLint attachments = 0, drawBuffers = 0, imageUnits = 0;
     gl.GetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
-    gl.GetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
-    gl.GetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &imageUnits);
-    // Shaders and framebuffer objects are what both paths draw with here.
     if (!fbo || attachments < 4) {
         GL_LOG("OpenGL: FBOs are unsupported. Some emulation features will be disabled.\n");
         return OPENGL_ERROR_FBO_CREATE;
     }
-    if (drawBuffers < 4 || imageUnits < 8) {
-        GL_LOG("OpenGL: Driver does not support at least 4 color attachments, 4 draw buffers, and 8 texture "
-               "image units.\n");
+    // Shaders: the 3.2 path always; the legacy one where the driver has them (and every entry
+    // the shader path calls), else the fixed-function pipeline of a 1.x context.
+    caps.shaders = OpenGL_HasOptionalEntryPoints() &&
+                   (caps.coreProfile || (has("GL_ARB_shader_objects") && has("GL_ARB_vertex_shader") &&
+                                         has("GL_ARB_fragment_shader") && has("GL_ARB_vertex_program")));
+    if (caps.shaders) {
+        gl.GetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
+        gl.GetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &imageUnits);
+        if (drawBuffers < 4 || imageUnits < 8) {
+            GL_LOG("OpenGL: Driver does not support at least 4 color attachments, 4 draw buffers, and 8 "
+                   "texture image units.\n");
+            caps.shaders = false;
+        }
+    }
+    if (!caps.shaders && (caps.coreProfile || openglVersionMajor >= 2)) {
+        if (caps.coreProfile) return OPENGL_ERROR_MINIMUM_FEATURES;
+        GL_LOG("OpenGL: Shaders are unsupported. Disabling shaders and using fixed-function pipeline. Some "
+               "emulation features will be disabled.\n");
         return OPENGL_ERROR_SHADER_BUILD;
     }
     caps.explicitLocations = caps.coreProfile && OpenGL_VersionAtLeast(3, 3);
@@ -150,7 +173,6 @@ u32 GLRenderer::DetectFeatures() {
     caps.anisotropy = OpenGL_VersionAtLeast(4, 6) || has("GL_EXT_texture_filter_anisotropic") ||
                       has("GL_ARB_texture_filter_anisotropic");
     if (caps.anisotropy) gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &caps.maxAnisotropy);
-    gl.GetIntegerv(GL_MAX_SAMPLES, &caps.maxSamples);
     caps.sampleShading = caps.coreProfile && has("GL_ARB_sample_shading");
     msaaDialect = dialect;
     msaaDialect.sampleShading = true;
@@ -163,25 +185,41 @@ u32 GLRenderer::DetectFeatures() {
 
     CreateBuffers();
     if (u32 r = CreateRenderTargets(); r != 0) return r;
-    u32 r = BuildGeometryPrograms();
-    if (r == 0 && caps.coreProfile) r = BuildClearImageProgram();
-    if (r == 0) {
-        const AttachmentIndices none{0, 0, 0};
-        r = BuildShaderProgram(zeroAlphaProgram, dialect, FULLSCREEN_VERTEX_TEXT,
-                               std::string("#define MULTISAMPLED 0\n") + ZERO_ALPHA_FRAGMENT_TEXT, none,
-                               "GEOMETRY ZERO DST ALPHA");
+    u32 r = 0;
+    if (caps.shaders) {
+        r = BuildGeometryPrograms();
+        if (r == 0 && caps.coreProfile) r = BuildClearImageProgram();
+        if (r == 0) {
+            const AttachmentIndices none{0, 0, 0};
+            r = BuildShaderProgram(zeroAlphaProgram, dialect, FULLSCREEN_VERTEX_TEXT,
+                                   std::string("#define MULTISAMPLED 0\n") + ZERO_ALPHA_FRAGMENT_TEXT, none,
+                                   "GEOMETRY ZERO DST ALPHA");
+        }
+        if (r == 0) {
+            GL_LOG("OpenGL: Successfully created geometry shaders.\n");
+            r = BuildPostPassPrograms();
+        }
+        if (r != 0) {
+            gl.UseProgram(0);
+            FreeGeometryPrograms();
+            FreeShaderProgram(clearImageProgram, false);
+            FreeShaderProgram(zeroAlphaProgram, false);
+            FreeShaderProgram(edgeMarkProgram, false);
+            FreeShaderProgram(outputProgram, false);
+            // A 2.0 or later context must have working shaders; a 1.x one goes on without them.
+            if (caps.coreProfile || openglVersionMajor >= 2) return r;
+            caps.shaders = false;
+        }
     }
-    if (r == 0) {
-        GL_LOG("OpenGL: Successfully created geometry shaders.\n");
-        r = BuildPostPassPrograms();
+    if (FixedFunction()) {
+        GL_LOG("OpenGL: Shaders are unsupported. Disabling shaders and using fixed-function pipeline. Some "
+               "emulation features will be disabled.\n");
+        if (!AllocateClientArrays()) {
+            GL_LOG("OpenGL: Could not allocate the vertex arrays.\n");
+            return OPENGL_ERROR_MINIMUM_FEATURES;
+        }
     }
-    if (r != 0) {
-        gl.UseProgram(0);
-        FreeGeometryPrograms();
-        FreeShaderProgram(clearImageProgram, false);
-        FreeShaderProgram(zeroAlphaProgram, false);
-        return r;
-    }
+    gl.GetIntegerv(GL_MAX_SAMPLES, &caps.maxSamples);
     if (caps.maxSamples < 2) {
         GL_LOG("OpenGL: Driver does not support at least 2x multisampled FBOs.\n");
         GL_LOG("OpenGL: Multisampled FBOs are unsupported. Multisample antialiasing will be disabled.\n");
@@ -204,6 +242,33 @@ u32 GLRenderer::DetectFeatures() {
     return OPENGL_ERROR_NONE;
 }
 
+bool GLRenderer::AllocateClientArrays() {
+    constexpr u64 VERTICES = VERTEX_LIST_CAPACITY;
+    clientArrays.positions = static_cast<float*>(AllocAlignedPage(VERTICES * 4 * sizeof(float)));
+    clientArrays.texCoords = static_cast<float*>(AllocAlignedPage(VERTICES * 2 * sizeof(float)));
+    clientArrays.colors = static_cast<float*>(AllocAlignedPage(VERTICES * 4 * sizeof(float)));
+    if (!clientArrays.positions || !clientArrays.texCoords || !clientArrays.colors) {
+        FreeClientArrays();
+        return false;
+    }
+    ZeroClientArrays();
+    return true;
+}
+
+void GLRenderer::ZeroClientArrays() {
+    if (!clientArrays.positions) return;
+    std::memset(clientArrays.positions, 0, VERTEX_LIST_CAPACITY * 4 * sizeof(float));
+    std::memset(clientArrays.texCoords, 0, VERTEX_LIST_CAPACITY * 2 * sizeof(float));
+    std::memset(clientArrays.colors, 0, VERTEX_LIST_CAPACITY * 4 * sizeof(float));
+}
+
+void GLRenderer::FreeClientArrays() {
+    FreeAligned(clientArrays.positions);
+    FreeAligned(clientArrays.texCoords);
+    FreeAligned(clientArrays.colors);
+    clientArrays = GLClientArrays{};
+}
+
 void GLRenderer::CreateBuffers() {
     const u32 slots = caps.coreProfile ? GL_GEOMETRY_RING_SLOTS : 1;
     for (u32 i = 0; i < slots; ++i) {
@@ -211,6 +276,14 @@ void GLRenderer::CreateBuffers() {
         gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffers[i]);
         gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)GL_VERTEX_BUFFER_BYTES, nullptr, GL_STREAM_DRAW);
         gl.GenBuffers(1, &indexBuffers[i]);
+        if (FixedFunction()) {
+            // Vertices come from host memory; only the indices live in a buffer.
+            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[i]);
+            gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(GL_INDEX_CAPACITY * 2), nullptr,
+                          GL_STREAM_DRAW);
+            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            continue;
+        }
         gl.GenVertexArrays(1, &geometryVaos[i]);
         gl.BindVertexArray(geometryVaos[i]);
         gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[i]);
@@ -226,6 +299,8 @@ void GLRenderer::CreateBuffers() {
                                reinterpret_cast<const void*>(24));
         gl.BindVertexArray(0);
     }
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    if (FixedFunction()) return;
     gl.GenBuffers(1, &quadBuffer);
     gl.BindBuffer(GL_ARRAY_BUFFER, quadBuffer);
     gl.BufferData(GL_ARRAY_BUFFER, sizeof QUAD, QUAD, GL_STATIC_DRAW);
@@ -298,7 +373,7 @@ u32 GLRenderer::CreateRenderTargets() {
         DestroyRenderTargets();
         return OPENGL_ERROR_FBO_CREATE;
     }
-    gl.DrawBuffers(1, DRAW_BUFFER_LISTS[0]);
+    gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
     selectedFbo = fboRender;
     GL_LOG("OpenGL: Successfully created FBOs.\n");
     return OPENGL_ERROR_NONE;
@@ -592,13 +667,19 @@ u32 GLRenderer::ApplyRenderOptions(const Gfx3DRenderState& state) {
     depthLEqualFacing = glRenderSettings.enableDepthLEqualPolygonFacing;
     requestedSamples = glRenderSettings.multisampleSize;
     u32 r = Renderer3D::ApplyRenderOptions(state);
+    if (FixedFunction()) {
+        // Fog, edge marks and smoothed textures are drawn by the shaders only.
+        edgeMarkEnabled = fogEnabled = textureSmoothing = false;
+        depthLEqualFacing = false;
+    }
     if (r == 0 && samplesChanged && caps.multisampledFbo) {
         CreateMsaaTarget(OpenGL_ClampSampleCount(requestedSamples, (u32)caps.maxSamples));
         UpdateMultisampling();
     }
-    if (r == 0 && (ndsDepthCalculation != geometryProgramsBuiltWithDepth ||
-                   textureSmoothing != geometryProgramsBuiltWithSmoothing ||
-                   depthLEqualFacing != geometryProgramsBuiltWithFacing)) {
+    if (r == 0 && caps.shaders &&
+        (ndsDepthCalculation != geometryProgramsBuiltWithDepth ||
+         textureSmoothing != geometryProgramsBuiltWithSmoothing ||
+         depthLEqualFacing != geometryProgramsBuiltWithFacing)) {
         gl.UseProgram(0);
         FreeGeometryPrograms();
         r = BuildGeometryPrograms();
@@ -635,8 +716,21 @@ u32 GLRenderer::ResizeTargets(u64 w, u64 h) {
 u32 GLRenderer::Reset() {
     if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
     gl.Finish();
+    if (FixedFunction()) {
+        gl.Enable(GL_NORMALIZE);
+        gl.Enable(GL_TEXTURE_1D);
+        gl.Enable(GL_TEXTURE_2D);
+        gl.AlphaFunc(GL_GREATER, 0.0f);
+        gl.Enable(GL_ALPHA_TEST);
+        gl.Enable(GL_BLEND);
+    } else if (!caps.coreProfile) {
+        // A compatibility context tests alpha after the programs too (the output conversion
+        // writes alpha 0 where nothing was drawn): off, whatever a renderer before left on.
+        gl.Disable(GL_ALPHA_TEST);
+    }
     Renderer3D::Reset();
     ENDGL();
+    ZeroClientArrays();
     renderSlot = PAGE_NONE;
     clearImageUploaded = false;
     return 0;

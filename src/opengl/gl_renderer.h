@@ -6,6 +6,8 @@
 // are read back through pixel pack buffers into the frame output.
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "gfx3d/renderer.h"
 #include "gfx3d/texture_cache.h"
@@ -30,6 +32,7 @@ enum OpenGLError : u32 {
 };
 
 // Version words: variant in bits 12-15 (1 legacy, 2 core profile), major 4-7, minor 0-3.
+constexpr u32 GL_VERSION_WORD_12 = 0x1012;
 constexpr u32 GL_VERSION_WORD_20 = 0x1020;
 constexpr u32 GL_VERSION_WORD_21 = 0x1021;
 constexpr u32 GL_VERSION_WORD_32 = 0x2032;
@@ -44,6 +47,16 @@ struct GLRenderSettings {
 };
 extern GLRenderSettings glRenderSettings;
 
+// For tests: the context reported as older than it is. A non-empty version stands for the
+// context's version text, and the hidden extensions are left out of its extension list, so that
+// a modern compatibility context takes the paths of an old driver (such as the fixed-function
+// one of a 1.x context without shaders).
+struct GLCapabilityOverride {
+    std::string version;
+    std::set<std::string> hiddenExtensions;
+};
+extern GLCapabilityOverride glCapabilityOverride;
+
 struct GLCapabilities {
     u32 versionWord = 0;
     bool coreProfile = false;
@@ -54,6 +67,18 @@ struct GLCapabilities {
     GLint maxSamples = 0;
     GLfloat maxAnisotropy = 1.0f;
     bool anisotropy = false;
+    // Without shaders the legacy renderer draws through the fixed-function pipeline: vertex
+    // arrays in host memory, the alpha function and texture environment, no fog or edge marks.
+    bool shaders = true;
+    bool separateBlendFunctions = true, separateBlendEquations = true;
+    GLint mirroredRepeat = GL_MIRRORED_REPEAT; // GL_REPEAT where the driver has no mirrored wrap
+};
+
+// The fixed-function path's vertex arrays: the frame's vertices converted to floats.
+struct GLClientArrays {
+    float* positions = nullptr; // x, y, z, w
+    float* texCoords = nullptr; // s, t in texels (the texture matrix scales them)
+    float* colors = nullptr;    // r, g, b, a
 };
 
 // Texture units of the renderer's textures (the programs' samplers are set to these).
@@ -152,6 +177,8 @@ class GLRenderer final : public Renderer3DSimd {
     ShaderDialect dialect, geometryDialect; // the second with conservative depth where offered
     ShaderDialect msaaDialect;              // the per-sample programs
     u8* textureWork = nullptr;              // the unpack target of every texture, 4 MB
+    GLClientArrays clientArrays;            // fixed-function path only
+    bool FixedFunction() const { return !caps.shaders; }
 
     // GL objects.
     GLuint vertexBuffers[GL_GEOMETRY_RING_SLOTS] = {}, indexBuffers[GL_GEOMETRY_RING_SLOTS] = {};
@@ -234,6 +261,14 @@ class GLRenderer final : public Renderer3DSimd {
     u32 geometryBuildCount = 0; // variants compiled, for the tests
 
   private:
+    bool AllocateClientArrays();
+    void ZeroClientArrays();
+    void FreeClientArrays();
+    // The fixed-function path's vertices: clip coordinates, texel coordinates and colours with the
+    // polygon's alpha, at each vertex's index.
+    void ConvertVerticesForFixedFunction(const GeometryLists3D& lists, u64 vertexCount, u64 polygonCount);
+    void UploadForShaders(const Gfx3DRenderState& state, const GeometryLists3D& lists, u64 vertexCount,
+                          u64 indexCount, bool toonNeeded);
     // Frees the variants and checks that the driver builds the texts with the current switches;
     // each variant is compiled when a frame first draws with it.
     u32 BuildGeometryPrograms();
@@ -264,6 +299,7 @@ class GLRenderer final : public Renderer3DSimd {
     void DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& indexOffset);
     void DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacing, GLenum primitive, GLsizei count,
                    u64 byteOffset);
+    void ClearDepthAndAttributes(u8 polyId);
     void RefreshClearImage(const u16* color, const u32* depth, const u8* fog, u8 polyId);
     void UploadLookupTables(const Gfx3DRenderState& state, bool toonNeeded);
     bool geometryBuildFailed[GEOMETRY_PROGRAM_COUNT] = {};

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@
 namespace {
 
 constexpr u16 RED = 0x001F, GREEN = 0x03E0, WHITE = 0x7FFF;
+
+// The legacy renderer on the compatibility context reported as a 1.4 one without shaders: the
+// fixed-function path.
+constexpr int FIXED_FUNCTION = 100;
+const std::set<std::string> SHADER_EXTENSIONS = {"GL_ARB_shader_objects", "GL_ARB_vertex_shader",
+                                                 "GL_ARB_fragment_shader", "GL_ARB_vertex_program"};
+
+const char* PathName(int path) {
+    return path == RENDERER3D_OPENGL_32 ? "GL32" : path == FIXED_FUNCTION ? "FixedFunction" : "Legacy";
+}
 
 struct Scene {
     const char* name;
@@ -42,11 +53,16 @@ class GLSceneTest : public RasterTest, public testing::WithParamInterface<int> {
         RasterTest::SetUp();
     }
     // Renders with the software renderer, then with the OpenGL path of the parameter.
-    bool SwitchToGL() {
+    bool SwitchToGL() { return SwitchTo(GetParam()); }
+    // The messages of the last switch.
+    std::string said;
+    bool SwitchTo(int path, const char* version = "1.4", std::set<std::string> hidden = SHADER_EXTENSIONS) {
         Renderer3D_Switch(RENDERER3D_NONE);
+        if (path == FIXED_FUNCTION) glCapabilityOverride = {version, std::move(hidden)};
         testing::internal::CaptureStdout();
-        const bool ok = Renderer3D_Switch(GetParam());
-        testing::internal::GetCapturedStdout();
+        const bool ok = Renderer3D_Switch(path == FIXED_FUNCTION ? RENDERER3D_OPENGL_OLD : path);
+        said = testing::internal::GetCapturedStdout();
+        glCapabilityOverride = {};
         return ok;
     }
     void Begin() {
@@ -241,7 +257,10 @@ TEST_P(GLSceneTest, MultisampledScenesDifferOnlyAlongEdges) {
     }
 }
 
-TEST_P(GLSceneTest, ClearColourAndAlpha) {
+// The tests every path passes alike, the fixed-function one too.
+class GLAllPathsTest : public GLSceneTest {};
+
+TEST_P(GLAllPathsTest, ClearColourAndAlpha) {
     ASSERT_TRUE(SwitchToGL());
     for (const u32 clear : {0x00000000u, 0x001F7FFFu, 0x000A2A4Bu, 0x3F101234u}) {
         Begin();
@@ -254,11 +273,14 @@ TEST_P(GLSceneTest, ClearColourAndAlpha) {
         for (int c2 = 0; c2 < 4; ++c2)
             EXPECT_LE(std::abs(Channel(pic[100 * 256 + 100], c2) - Channel(want, c2)), 1)
                 << std::hex << clear << " channel " << c2 << " got " << pic[100 * 256 + 100];
-        EXPECT_EQ(GL().needsZeroDstAlphaPass, a == 0) << std::hex << clear;
+        // The fixed-function path has no zero-alpha pass to switch.
+        if (GetParam() != FIXED_FUNCTION) {
+            EXPECT_EQ(GL().needsZeroDstAlphaPass, a == 0) << std::hex << clear;
+        }
     }
 }
 
-TEST_P(GLSceneTest, QuadsBecomeTwoTrianglesAndWireframesLineLoops) {
+TEST_P(GLAllPathsTest, QuadsBecomeTwoTrianglesAndWireframesLineLoops) {
     ASSERT_TRUE(SwitchToGL());
     Begin();
     Polygon(Attr(5, 1), RED, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});   // translucent quad: 6
@@ -339,7 +361,7 @@ TEST_P(GLSceneTest, EsEntryChecksItsContextAndLeavesTheDesktopContextsWorking) {
     EXPECT_EQ(pic[5 * 256 + 5], Rgba6665(63, 0, 0, 31));
 }
 
-TEST_P(GLSceneTest, ClearImageAt512x384) {
+TEST_P(GLAllPathsTest, ClearImageAt512x384) {
     ASSERT_TRUE(SwitchToGL());
     GLRenderer& r = GL();
     ASSERT_EQ(r.ResizeTargets(512, 384), 0u);
@@ -445,7 +467,7 @@ TEST_P(GLSceneTest, RearPlaneImageAt512x384MatchesTheSoftwareRenderer) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, GLSceneTest, testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD),
                          [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == RENDERER3D_OPENGL_32 ? "GL32" : "Legacy");
+                             return std::string(PathName(info.param));
                          });
 
 } // namespace
@@ -454,7 +476,7 @@ namespace {
 
 // Counts a restored state could hold beyond the lists' capacities, and polygon and vertex indices
 // outside the lists, are bounded: the frame is drawn from what the lists hold.
-TEST_P(GLSceneTest, CountsBeyondTheListsAreBounded) {
+TEST_P(GLAllPathsTest, CountsBeyondTheListsAreBounded) {
     ASSERT_TRUE(SwitchToGL());
     GLRenderer& r = GL();
     static GeometryLists3D lists{};
@@ -485,7 +507,7 @@ TEST_P(GLSceneTest, CountsBeyondTheListsAreBounded) {
 
 // A frame restored from a savestate (the console's 256x192 RGBA8888 picture) is what the readers
 // get at once, at the scaled size too; the caller's pixels stay as they were.
-TEST_P(GLSceneTest, RestoredFrameIsShownAtOnce) {
+TEST_P(GLAllPathsTest, RestoredFrameIsShownAtOnce) {
     ASSERT_TRUE(SwitchToGL());
     GLRenderer& r = GL();
     ASSERT_EQ(r.ResizeTargets(512, 384), 0u);
@@ -509,7 +531,7 @@ TEST_P(GLSceneTest, RestoredFrameIsShownAtOnce) {
 
 // With multisampling the inside of a polygon keeps its colour and its edges take steps between
 // it and the background.
-TEST_P(GLSceneTest, MultisampledEdgesBlendWithTheBackground) {
+TEST_P(GLAllPathsTest, MultisampledEdgesBlendWithTheBackground) {
     glRenderSettings.multisampleSize = 4;
     ASSERT_TRUE(SwitchToGL());
     Begin();
@@ -527,6 +549,12 @@ TEST_P(GLSceneTest, MultisampledEdgesBlendWithTheBackground) {
     }
     EXPECT_GT(between, 50) << "edge pixels partly covered";
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, GLAllPathsTest,
+                         testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(PathName(info.param));
+                         });
 
 } // namespace
 
@@ -594,9 +622,153 @@ TEST_P(GLTextureTest, DeposterizedTexturesSampleTheFilteredTexels) {
     EXPECT_EQ(Wrong(pic, decoded, 8), 0) << "switched off again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, GLTextureTest, testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD),
+INSTANTIATE_TEST_SUITE_P(Paths, GLTextureTest,
+                         testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION),
                          [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == RENDERER3D_OPENGL_32 ? "GL32" : "Legacy");
+                             return std::string(PathName(info.param));
+                         });
+
+} // namespace
+
+namespace {
+
+// The legacy renderer's fixed-function path, chosen for a 1.x context without shaders.
+class GLFixedFunctionTest : public GLSceneTest {};
+
+// What the capability test makes of a context by its version and extensions.
+TEST_P(GLFixedFunctionTest, ContextsChooseTheirPath) {
+    struct Case {
+        const char* version;
+        std::set<std::string> hidden;
+        bool made, shaders;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"1.4", SHADER_EXTENSIONS, true, false, "using fixed-function pipeline"},
+        {"1.4", {}, true, true, "Successfully created geometry shaders"},
+        // A 2.0 context must have working shaders.
+        {"2.0", SHADER_EXTENSIONS, false, false, "Shaders are not working"},
+        {"1.4", {"GL_ARB_multitexture"}, false, false, "minimum feature set"},
+        {"1.1", {}, false, false, "does not support OpenGL v1.2.0"},
+    };
+    for (const Case& c : cases) {
+        const bool made = SwitchTo(FIXED_FUNCTION, c.version, c.hidden);
+        EXPECT_EQ(made, c.made) << c.version << ": " << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.version << ": " << said;
+        if (!made) continue;
+        GLRenderer& r = GL();
+        EXPECT_EQ(r.caps.versionWord, GL_VERSION_WORD_12);
+        EXPECT_EQ(r.caps.shaders, c.shaders) << c.version;
+        EXPECT_EQ(r.clientArrays.positions != nullptr, !c.shaders) << "vertex arrays in host memory";
+        EXPECT_EQ(r.geometryBuildCount, c.shaders ? 1u : 0u);
+    }
+    // Before 1.4 the mirrored wrap and separate blend functions come from extensions only.
+    ASSERT_TRUE(SwitchTo(FIXED_FUNCTION, "1.3",
+                         {"GL_ARB_shader_objects", "GL_ARB_texture_mirrored_repeat",
+                          "GL_IBM_texture_mirrored_repeat", "GL_EXT_blend_func_separate"}));
+    EXPECT_EQ(GL().caps.mirroredRepeat, GL_REPEAT);
+    EXPECT_FALSE(GL().caps.separateBlendFunctions);
+    ASSERT_TRUE(SwitchTo(FIXED_FUNCTION, "1.4"));
+    EXPECT_EQ(GL().caps.mirroredRepeat, GL_MIRRORED_REPEAT);
+    EXPECT_TRUE(GL().caps.separateBlendFunctions);
+}
+
+// The scenes against the software renderer with fog and edge marks off (the fixed-function path
+// has neither). Where the path draws differently by design, the pixel it draws is checked.
+TEST_P(GLFixedFunctionTest, ScenesMatchTheSoftwareRendererWithoutFogAndEdgeMarks) {
+    struct Expectation {
+        const char* scene;
+        int differing; // beyond the scene's own allowance
+        int x, y;      // a pixel whose colour the path's own rule gives (none at -1)
+        u32 want;      // RGBA6665
+    };
+    const Expectation special[] = {
+        // The equal test without the console's depth tolerance: the polygon 0x20 behind fails it.
+        {"depth and the equal test", 0, 15, 15, Rgba6665(63, 0, 0, 31)},
+        {"alpha test and wireframe", 0, 5, 5, 0},
+        // Blended over the empty rear plane (alpha 12/31 of green over transparent black) where
+        // the console writes the polygon unblended.
+        {"translucent over the empty rear plane", 25 * 30, 30, 20, Rgba6665(0, 25, 0, 12)},
+        // The same for the polygon of alpha 10 that passes the alpha test of reference 10 (the
+        // one of alpha 9 fails it).
+        {"alpha test and wireframe", 100, 15, 5, Rgba6665(20, 0, 0, 10)},
+        // Its translucent polygons over the rear plane: a darker picture there.
+        {"a busy scene", 2000, -1, -1, 0},
+        // Toon and highlight polygons are modulated: the vertex colour.
+        {"toon", 100, 5, 5, Rgba6665(63, 63, 63, 31)},
+        {"highlight", 100, 5, 5, Rgba6665(0, 63, 63, 31)},
+    };
+    render3DSettings.edgeMark = render3DSettings.fog = false;
+    std::vector<std::vector<u32>> soft;
+    for (const Scene& sc : Scenes()) {
+        Begin();
+        render3DSettings.edgeMark = render3DSettings.fog = false;
+        sc.draw(*this);
+        const u32* pic = Render();
+        ASSERT_NE(pic, nullptr);
+        soft.emplace_back(pic, pic + 256 * 192);
+    }
+    ASSERT_TRUE(SwitchToGL());
+    ASSERT_TRUE(GL().FixedFunction());
+    for (size_t i = 0; i < Scenes().size(); ++i) {
+        const Scene& sc = Scenes()[i];
+        Begin();
+        sc.draw(*this);
+        const u32* pic = Render();
+        ASSERT_NE(pic, nullptr) << sc.name;
+        int allowed = sc.differing;
+        for (const Expectation& e : special) {
+            if (std::string(e.scene) != sc.name) continue;
+            allowed += e.differing;
+            for (int c = 0; c < 4 && e.x >= 0; ++c)
+                EXPECT_LE(std::abs(Channel(pic[e.y * 256 + e.x], c) - Channel(e.want, c)), 1)
+                    << sc.name << " channel " << c << " got " << std::hex << pic[e.y * 256 + e.x];
+        }
+        const Difference d = Compare(soft[i], std::vector<u32>(pic, pic + 256 * 192));
+        EXPECT_LE(d.pixels, allowed) << sc.name << " (largest channel difference " << d.largest << ")";
+    }
+    render3DSettings.edgeMark = render3DSettings.fog = true;
+}
+
+// Modulate multiplies texel and vertex colour, decal shows an opaque texel as it is: a white and
+// a green half under a red vertex colour.
+TEST_P(GLFixedFunctionTest, TextureEnvironmentModes) {
+    ASSERT_TRUE(SwitchToGL());
+    u16 texels[64];
+    for (int i = 0; i < 64; ++i)
+        texels[i] = (i % 8) < 4 ? WHITE : GREEN;
+    LoadTexture(texels);
+    // The console's modulation of 6-bit channels.
+    auto modulate = [](u32 t, u32 v) { return ((t + 1) * (v + 1) - 1) / 64; };
+    for (const u32 mode : {0u, 1u}) {
+        Begin();
+        SetDisp3dControl(DISP3DCNT_TEXTURE);
+        Cmd(0x29, Attr(31, 1, mode));
+        Cmd(0x2A, 7u << 26);
+        Cmd(0x40, PRIMITIVE_QUADS);
+        Cmd(0x20, RED);
+        const s32 corners[4][2] = {{0, 0}, {32, 0}, {32, 32}, {0, 32}};
+        for (const auto& c : corners) {
+            Cmd(0x22, (u32)(c[0] / 4 * 16) | (u32)(c[1] / 4 * 16) << 16);
+            Vtx(c[0], c[1]);
+        }
+        Cmd(0x41);
+        const u32* pic = Render();
+        ASSERT_NE(pic, nullptr);
+        const u32 white = mode == 0 ? Rgba6665(modulate(63, 63), modulate(63, 0), modulate(63, 0), 31)
+                                    : Rgba6665(63, 63, 63, 31);
+        const u32 green =
+            mode == 0 ? Rgba6665(modulate(0, 63), modulate(63, 0), 0, 31) : Rgba6665(0, 63, 0, 31);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_LE(std::abs(Channel(pic[10 * 256 + 5], c) - Channel(white, c)), 1) << "mode " << mode;
+            EXPECT_LE(std::abs(Channel(pic[10 * 256 + 25], c) - Channel(green, c)), 1) << "mode " << mode;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, GLFixedFunctionTest, testing::Values(FIXED_FUNCTION),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(PathName(info.param));
                          });
 
 } // namespace
