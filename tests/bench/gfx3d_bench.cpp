@@ -137,6 +137,9 @@ BENCHMARK(BM_SoftRasterizerBusyFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The legacy renderer on the context reported as a 1.4 one without shaders (fixed function).
+constexpr int FIXED_FUNCTION = 100;
+
 // A fresh engine with the OpenGL renderer of that index on the surfaceless context.
 bool StartOpenGL(benchmark::State& state, int index) {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
@@ -144,7 +147,12 @@ bool StartOpenGL(benchmark::State& state, int index) {
     ResetEngine();
     EglContext_InstallHooks();
     OpenGL_Install();
-    if (SwitchQuietly(index)) return true;
+    if (index == FIXED_FUNCTION)
+        glCapabilityOverride = {"1.4",
+                                {"GL_ARB_shader_objects", "GL_ARB_vertex_shader", "GL_ARB_fragment_shader"}};
+    const bool made = SwitchQuietly(index == FIXED_FUNCTION ? RENDERER3D_OPENGL_OLD : index);
+    glCapabilityOverride = {};
+    if (made) return true;
     state.SkipWithError("no OpenGL renderer on this machine");
     return false;
 }
@@ -152,7 +160,8 @@ bool StartOpenGL(benchmark::State& state, int index) {
 // The same busy frame through the OpenGL paths on the surfaceless context (llvmpipe here: the
 // GPU is the host's cores), drawn and read back into the frame output as the 2D engine takes it;
 // and an empty frame, which is the read-back alone (clear, convert, read into the pack buffer,
-// map and copy). RGBA6665 output, converted on the GPU.
+// map and copy). RGBA6665 output, converted on the GPU (on the CPU by the fixed-function path,
+// renderer 100, which also converts the vertices on the CPU and draws without fog and edge marks).
 void BM_OpenGLFrame(benchmark::State& state) {
     const int index = (int)state.range(0);
     const u32 scale = (u32)state.range(1);
@@ -172,7 +181,7 @@ void BM_OpenGLFrame(benchmark::State& state) {
     Renderer3D_Switch(RENDERER3D_NONE);
 }
 BENCHMARK(BM_OpenGLFrame)
-    ->ArgsProduct({{RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD}, {1, 2, 4}, {0, 1}})
+    ->ArgsProduct({{RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION}, {1, 2, 4}, {0, 1}})
     ->ArgNames({"renderer", "scale", "busy"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -10,6 +10,7 @@
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
 #include "opengl/gl_context.h"
+#include "opengl/gl_renderer.h"
 #include "rom_runner.h"
 #include "test_images.h"
 
@@ -126,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Multipliers, HwtestCulling, testing::Values(1, 2, 4),
 // (24, 25, 30, 31, 43) pass; a line loop back onto its start (2, 5, 8, 11) misses the end pixel that
 // GL leaves out of each segment; vertices one unit apart (12-23) are no line to the geometry engine
 // and GL covers no pixel centre of a triangle without area; the other quads fill their degenerate
-// half by GL's top-left rule.
+// half by GL's top-left rule. The legacy renderer's fixed-function path (a 1.x context without
+// shaders) draws the same primitives with the same rules: the same cases pass.
+constexpr int FIXED_FUNCTION = 100;
 class HwtestCullingGL : public testing::TestWithParam<int> {};
 
 TEST_P(HwtestCullingGL, CasesGLDrawsLikeTheConsolePass) {
@@ -138,7 +141,14 @@ TEST_P(HwtestCullingGL, CasesGLDrawsLikeTheConsolePass) {
         RomRunner runner;
         std::string error;
         ASSERT_TRUE(runner.Load(image, &error)) << error;
-        ASSERT_TRUE(gpuCore->Change3DRendererNow(GetParam())) << "no OpenGL renderer on this machine";
+        if (GetParam() == FIXED_FUNCTION)
+            glCapabilityOverride = {
+                "1.4", {"GL_ARB_shader_objects", "GL_ARB_vertex_shader", "GL_ARB_fragment_shader"}};
+        const bool made =
+            gpuCore->Change3DRendererNow(GetParam() == FIXED_FUNCTION ? RENDERER3D_OPENGL_OLD : GetParam());
+        glCapabilityOverride = {};
+        ASSERT_TRUE(made) << "no OpenGL renderer on this machine";
+        ASSERT_EQ(static_cast<GLRenderer*>(currentRenderer3D)->FixedFunction(), GetParam() == FIXED_FUNCTION);
         ASSERT_TRUE(runner.keys.Parse("30:A 34:", &error)) << error;
         runner.Run(400);
         bool finished = false;
@@ -152,15 +162,20 @@ TEST_P(HwtestCullingGL, CasesGLDrawsLikeTheConsolePass) {
         for (int c : failed)
             failing << ' ' << c;
         std::printf("hwtest-culling through %s: %zu of 48 cases pass; failing:%s\n",
-                    GetParam() == RENDERER3D_OPENGL_32 ? "GL" : "OLDGL", 48 - failed.size(),
-                    failing.str().c_str());
+                    GetParam() == RENDERER3D_OPENGL_32 ? "GL"
+                    : GetParam() == FIXED_FUNCTION     ? "OLDGL (fixed function)"
+                                                       : "OLDGL",
+                    48 - failed.size(), failing.str().c_str());
     }
     Renderer3D_Switch(RENDERER3D_NONE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, HwtestCullingGL, testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD),
+INSTANTIATE_TEST_SUITE_P(Paths, HwtestCullingGL,
+                         testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION),
                          [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == RENDERER3D_OPENGL_32 ? "GL32" : "Legacy");
+                             return std::string(info.param == RENDERER3D_OPENGL_32 ? "GL32"
+                                                : info.param == FIXED_FUNCTION     ? "FixedFunction"
+                                                                                   : "Legacy");
                          });
 
 } // namespace
