@@ -92,9 +92,39 @@ VL_FORCEINLINE __m128i PassMask16(__m128i drawn, const u8* windowRow, bool win) 
     return pass;
 }
 
+// The copy without windows of the native composite: each drawn pixel takes its colour, opaque, and
+// the layer's id; groups with no pixel drawn are skipped, whole groups stored as they are.
+template <class E, class S> void CopyBgNativeLine(E& engine, S& st) {
+    using pixel_simd::Load, pixel_simd::Select, pixel_simd::Store;
+    const __m128i id = _mm_set1_epi8(static_cast<char>(st.currentLayerId));
+    const __m128i opaque = _mm_set1_epi16(static_cast<short>(0x8000));
+    u16* dst = st.nativeColorLine;
+    u8* ids = st.nativeLayerIdLine;
+    for (u32 x = 0; x < 256; x += 16) {
+        const __m128i clear = _mm_cmpeq_epi8(Load(engine.bgOpacityLine + x), _mm_setzero_si128());
+        const int bits = _mm_movemask_epi8(clear);
+        if (bits == 0xFFFF) continue;
+        const __m128i c0 = _mm_or_si128(Load(engine.bgColorLine + x), opaque);
+        const __m128i c1 = _mm_or_si128(Load(engine.bgColorLine + x + 8), opaque);
+        if (bits == 0) {
+            Store(ids + x, id);
+            Store(dst + x, c0);
+            Store(dst + x + 8, c1);
+        } else {
+            Store(ids + x, Select(clear, Load(ids + x), id));
+            Store(dst + x, Select(_mm_unpacklo_epi8(clear, clear), Load(dst + x), c0));
+            Store(dst + x + 8, Select(_mm_unpackhi_epi8(clear, clear), Load(dst + x + 8), c1));
+        }
+    }
+}
+
 // Composites the native-x work lines (bgColorLine, bgOpacityLine) into the native 256-pixel line, 16
 // pixels at a time: the same picture as the native per-pixel step, without its per-pixel calls.
 template <EffectMode Mode, bool Win, class E, class S> void CompositeBgNativeLine(E& engine, S& st) {
+    if constexpr (Mode == EffectMode::Copy && !Win) {
+        CopyBgNativeLine(engine, st);
+        return;
+    }
     const u32 id = st.currentLayerId;
     alignas(16) u8 pass[16];
     for (u32 x = 0; x < 256; x += 16) {

@@ -140,17 +140,20 @@ void BM_BgLine(benchmark::State& state) {
         else if (which == 1)
             RenderAffineBgPixels<AffineFetch::Bitmap256, true, EffectMode::Copy, false, true, false>(
                 e, s, p, s.currentBgLayer->bitmapBase, 0, e.bgPalette);
-        else
+        else if (which == 2)
             CompositeBgNativeLine<EffectMode::UnknownEffect, true>(e, s);
+        else
+            CompositeBgNativeLine<EffectMode::Copy, false>(e, s);
         benchmark::ClobberMemory();
     }
     gpuCore = previous;
     state.SetItemsProcessed(state.iterations() * 256);
     state.SetLabel(which == 0   ? "text line"
                    : which == 1 ? "rotated bitmap line"
-                                : "native composite, blend+window");
+                   : which == 2 ? "native composite, blend+window"
+                                : "native composite, copy");
 }
-BENCHMARK(BM_BgLine)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_BgLine)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 // One line of a rotated background into the work lines at 1x, by kind (256-colour bitmap, direct
 // colour bitmap, rotated tiles, extended tiles) and transform (untransformed row, rotated by about

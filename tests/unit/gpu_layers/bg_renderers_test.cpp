@@ -340,6 +340,62 @@ TEST(AffineBackground, UntransformedRowsFollowThePageMapAcrossPages) {
     MapEngineABackgroundToBanksAtoD();
 }
 
+// The 16-pixel composite of the work lines draws what the per-pixel step draws over a line of mixed
+// colours and layer ids, for each effect and with and without windows.
+template <EffectMode Mode, bool Win>
+void CheckNativeComposite(BgHarness& h, std::mt19937& rng, const char* what) {
+    for (u32 lineNo = 0; lineNo < 4; ++lineNo) {
+        u16 before[256];
+        u8 beforeIds[256];
+        for (u32 x = 0; x < 256; ++x) {
+            before[x] = static_cast<u16>(rng());
+            beforeIds[x] = static_cast<u8>(rng() % 6);
+            h.engine.windowLayerMask[LAYER][x] = rng() % 3 != 0;
+            h.engine.windowEffectMask[LAYER][x] = rng() % 2 != 0;
+        }
+        const u16 bx = static_cast<u16>(rng()), by = static_cast<u16>(rng());
+        std::copy(std::begin(before), std::end(before), h.line);
+        std::copy(std::begin(beforeIds), std::end(beforeIds), h.ids);
+        DrawTextBgLine<Mode, false, false, Win>(h.engine, h.st, bx, by);
+        u16 expected[256];
+        u8 expectedIds[256];
+        std::copy(std::begin(h.line), std::end(h.line), expected);
+        std::copy(std::begin(h.ids), std::end(h.ids), expectedIds);
+        std::copy(std::begin(before), std::end(before), h.line);
+        std::copy(std::begin(beforeIds), std::end(beforeIds), h.ids);
+        DrawTextBgLine<EffectMode::Copy, false, true, false>(h.engine, h.st, bx, by);
+        CompositeBgNativeLine<Mode, Win>(h.engine, h.st);
+        for (u32 x = 0; x < 256; ++x) {
+            ASSERT_EQ(h.line[x], expected[x]) << what << " win " << Win << " x " << x;
+            ASSERT_EQ(h.ids[x], expectedIds[x]) << what << " win " << Win << " x " << x;
+        }
+    }
+}
+
+TEST(BackgroundNativeComposite, EqualsThePerPixelStep) {
+    std::mt19937 rng(32);
+    BgHarness h;
+    FillRandomTextLayer(h, rng);
+    h.layer.tileMapBase = MAP_BASE;
+    h.layer.tileBase = TILE_BASE;
+    h.layer.width = h.layer.height = 512;
+    h.st.firstTarget[LAYER] = 1;
+    h.st.secondTarget[0] = h.st.secondTarget[2] = h.st.secondTarget[5] = 1;
+    h.st.blendEva = 7;
+    h.st.blendEvb = 9;
+    h.st.brightnessEvy = 9;
+    h.st.Latch();
+    CheckNativeComposite<EffectMode::Copy, false>(h, rng, "copy");
+    CheckNativeComposite<EffectMode::Copy, true>(h, rng, "copy");
+    h.st.colorEffect = 2;
+    CheckNativeComposite<EffectMode::BrightUp, false>(h, rng, "brighter");
+    h.st.colorEffect = 3;
+    CheckNativeComposite<EffectMode::BrightDown, true>(h, rng, "darker");
+    h.st.colorEffect = 1;
+    CheckNativeComposite<EffectMode::UnknownEffect, false>(h, rng, "blend");
+    CheckNativeComposite<EffectMode::UnknownEffect, true>(h, rng, "blend");
+}
+
 // --- Scaled path against the native path.
 
 TEST(BackgroundScaledPath, MosaicAndStretchGiveTheNativePicture) {
