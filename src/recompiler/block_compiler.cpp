@@ -478,18 +478,48 @@ template <int P> void EmitEntryTime(JitEmitContext& c, const x86::Gp& cycles) {
     cc.mov(x86::qword_ptr(c.now), t);
 }
 
-// The call of a linked block's code fn with the cycles so far, one link deeper, whose total
-// this block returns.
-void EmitLinkCall(JitEmitContext& c, const x86::Gp& depth, const x86::Gp& fn) {
+// The jump to a linked block's code fn with the cycles so far, whose total this block returns:
+// emitted as a call, which MakeTailJumps turns into this block's epilogue and a jump (calls).
+void EmitLinkCall(JitEmitContext& c, std::vector<InvokeNode*>& calls, const x86::Gp& fn) {
     x86::Compiler& cc = c.cc;
-    x86::Gp deeper = cc.newUInt32("deeper"), total = cc.newUInt32("total");
-    cc.lea(deeper, x86::ptr(depth, 1));
+    x86::Gp total = cc.newUInt32("total");
     InvokeNode* link;
-    cc.invoke(&link, fn, FuncSignatureT<uint32_t, uint32_t, uint32_t>(CallConvId::kHost));
+    cc.invoke(&link, fn, FuncSignatureT<uint32_t, uint32_t>(CallConvId::kHost));
     link->setArg(0, c.cycles);
-    link->setArg(1, deeper);
     link->setRet(0, total);
     cc.ret(total);
+    calls.push_back(link);
+}
+
+// After register allocation: each link's call, whose total the block returns as it stands,
+// becomes the block's epilogue and a jump to the callee, which then returns to this block's
+// caller. Chains of linked blocks run without growing the host stack or returning through each
+// other. False when a call is not followed by the return (nothing changed then for it).
+bool MakeTailJumps(x86::Compiler& cc, FuncNode* func, const std::vector<InvokeNode*>& calls) {
+    for (InvokeNode* call : calls) {
+        BaseNode* after = call->next();
+        const bool jumpsOut =
+            after != nullptr && after->isInst() && after->as<InstNode>()->id() == x86::Inst::kIdJmp &&
+            after->as<InstNode>()->opCount() == 1 && after->as<InstNode>()->op(0).isLabel() &&
+            after->as<InstNode>()->op(0).id() == func->exitLabel().id();
+        if (!jumpsOut && after != func->exitNode()) return false;
+        // The callee's address moves to RAX first where the epilogue would lose it (a register
+        // it restores, a stack slot). RAX carries no argument.
+        const Operand target = call->op(0);
+        const bool kept = target.isReg() && target.as<x86::Gp>().isGpq() &&
+                          !Support::bitTest(func->frame().savedRegs(RegGroup::kGp), target.id()) &&
+                          target.id() != x86::Gp::kIdSp;
+        cc.setCursor(call->prev());
+        if (!kept) cc.emit(x86::Inst::kIdMov, x86::rax, target);
+        if (cc.emitEpilog(func->frame()) != kErrorOk) return false;
+        BaseNode* ret = cc.cursor();
+        if (!ret->isInst() || ret->as<InstNode>()->id() != x86::Inst::kIdRet) return false;
+        cc.removeNode(ret);
+        cc.jmp(kept ? target.as<x86::Gp>() : x86::rax);
+        cc.removeNode(call);
+        if (jumpsOut) cc.removeNode(after);
+    }
+    return true;
 }
 
 // A block whose last instruction branches back to its start runs again inside its own code when
@@ -528,20 +558,17 @@ void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, u32 start, const JitB
     cc.jmp(top);
 }
 
-// Links on the host stack at most: each returns through its caller, and deeper chains would
-// overrun the host's return predictor (16 entries or more).
-constexpr u32 MAX_LINK_DEPTH = 16;
-
 // An exit to target, a fixed address: when the flow went there and the runners would enter the
 // block of this tag there next with the same state (as for the loop back), that block is called
 // straight from here with the cycles so far, through a link cell that holds it while it is
-// compiled; else (and for the code of a branch to itself, which runs alone) fail.
+// compiled, and which returns to this block's caller; else (and for the code of a branch to
+// itself, which runs alone) fail.
 // target 0: the flow's address and instruction set at run time (a return, a load into R15),
 // whose entry in main RAM is looked up here as the runners would: its first block is called
 // when it is a compiled one of that tag (its linkTag).
 // flowKnown: the flow is known to be at target in this instruction set.
 template <int P>
-void EmitLink(JitEmitContext& c, const x86::Gp& check, const x86::Gp& depth, u32 target, u32 tag,
+void EmitLink(JitEmitContext& c, const x86::Gp& check, std::vector<InvokeNode*>& calls, u32 target, u32 tag,
               const Label& fail, bool flowKnown = false) {
     x86::Compiler& cc = c.cc;
     void** slot = target == 0 ? nullptr : FixedSlotOf<P>(target);
@@ -558,8 +585,6 @@ void EmitLink(JitEmitContext& c, const x86::Gp& check, const x86::Gp& depth, u32
         else
             cc.jnz(fail);
     }
-    cc.cmp(depth, MAX_LINK_DEPTH);
-    cc.jae(fail);
     EmitEntryTest(c, check, fail);
     if (target != 0) EmitMappingTest(c, target, fail);
     if (target == 0) {
@@ -586,7 +611,7 @@ void EmitLink(JitEmitContext& c, const x86::Gp& check, const x86::Gp& depth, u32
         cc.jne(fail);
         EmitEntryTime<P>(c, c.cycles);
         cc.mov(b, x86::qword_ptr(b, offsetof(JitBlock, code)));
-        EmitLinkCall(c, depth, b);
+        EmitLinkCall(c, calls, b);
         return;
     }
     JitBlockFn* cell = Jit_NewLinkCell(slot, tag);
@@ -596,7 +621,7 @@ void EmitLink(JitEmitContext& c, const x86::Gp& check, const x86::Gp& depth, u32
     cc.test(fn, fn);
     cc.jz(fail);
     EmitEntryTime<P>(c, c.cycles);
-    EmitLinkCall(c, depth, fn);
+    EmitLinkCall(c, calls, fn);
 }
 
 template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count, const JitBlock* self) {
@@ -615,12 +640,11 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
 #ifndef NDEBUG
     cc.addDiagnosticOptions(DiagnosticOptions::kValidateIntermediate);
 #endif
-    FuncNode* func = cc.addFunc(FuncSignatureT<uint32_t, uint32_t, uint32_t>());
+    FuncNode* func = cc.addFunc(FuncSignatureT<uint32_t, uint32_t>());
     JitEmitContext c{cc, cc.newUIntPtr("cpu"), cc.newUInt32("cycles"), cc.newUIntPtr("window"),
                      cc.newUIntPtr("now")};
-    x86::Gp depth = cc.newUInt32("depth");
+    std::vector<InvokeNode*> linkCalls;
     func->setArg(0, c.cycles);
-    func->setArg(1, depth);
     c.blockStart = start;
     const u32 tag = Jit_Tag<P>(THUMB ? (u32)CPSR_T : 0u, KIND == STEP_FAST_ADVANCED);
     c.cpuIndex = P;
@@ -839,13 +863,13 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     cc.bind(tryLinks);
     if (lastTarget != 1 && lastTarget != start) {
         const Label other = cc.newLabel();
-        EmitLink<P>(c, check, depth, lastTarget, tag, other);
+        EmitLink<P>(c, check, linkCalls, lastTarget, tag, other);
         cc.bind(other);
     }
     if (!EndsBlock(THUMB, word)) {
-        EmitLink<P>(c, check, depth, start + count * SIZE, tag, exitOf.back());
+        EmitLink<P>(c, check, linkCalls, start + count * SIZE, tag, exitOf.back());
     } else if (lastTarget == 1 && ReturnsOrJumps(THUMB, word)) {
-        EmitLink<P>(c, check, depth, 0, tag, exitOf.back());
+        EmitLink<P>(c, check, linkCalls, 0, tag, exitOf.back());
     }
     cc.jmp(exitOf.back());
     cc.bind(exit);
@@ -870,7 +894,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
     }
     for (const LinkExit& l : links) {
         cc.bind(l.label);
-        EmitLink<P>(c, check, depth, l.target, tag, l.leave);
+        EmitLink<P>(c, check, linkCalls, l.target, tag, l.leave);
     }
     for (const LinkExit& l : takens) {
         cc.bind(l.label);
@@ -878,7 +902,7 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
             EmitLoopBack<P>(c, check, start, self, top, l.leave, true);
             cc.jmp(l.leave);
         } else {
-            EmitLink<P>(c, check, depth, l.target, tag, l.leave, true);
+            EmitLink<P>(c, check, linkCalls, l.target, tag, l.leave, true);
         }
     }
     for (const BeginExit& e : beginExits) {
@@ -893,7 +917,17 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
                      THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start);
         return nullptr;
     }
-    cc.finalize();
+    if (cc.runPasses() == kErrorOk && eh.error == kErrorOk && !MakeTailJumps(cc, func, linkCalls)) {
+        std::fprintf(stderr, "JIT error at %s%c-%08X: a link's call does not end its block\n",
+                     THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start);
+        return nullptr;
+    }
+    if (eh.error == kErrorOk) {
+        x86::Assembler a(&code);
+        a.addEncodingOptions(cc.encodingOptions());
+        a.addDiagnosticOptions(cc.diagnosticOptions());
+        cc.serializeTo(&a);
+    }
     JitBlockFn fn = nullptr;
     if (eh.error == kErrorOk) {
         const Error err = rt.add(&fn, &code);
@@ -925,7 +959,7 @@ JitBlock Interpreting(u32 tag, JitBlockFn step) {
 
 // The interpreter's step in the signature of a block: stored past the compile limit and after
 // a compile error. Static; never released.
-template <int P, int KIND> u32 InterpretOne(u32, u32) {
+template <int P, int KIND> u32 InterpretOne(u32) {
     return step_detail::Step<P, KIND>();
 }
 template <int P, int KIND> JitBlock* InterpretBlock(bool thumb) {
@@ -1004,7 +1038,7 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
         slot = Jit_SlotOf<P>(addr);
     }
     const u32 tag = Jit_Tag<P>(cpu.CPSR, KIND == STEP_FAST_ADVANCED);
-    if (JitBlock* o = BlockOfTag(*slot, tag)) return o->code(0, 0);
+    if (JitBlock* o = BlockOfTag(*slot, tag)) return o->code(0);
     if (!Jit_Warm(addr, jitWarmUpVisits)) return step_detail::Step<P, KIND>();
     // Inside a compiled block the entry is a budget cut's: most such entries are met only a few
     // hundred times, far too few to repay a compile, so they wait longer.
@@ -1014,7 +1048,7 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
     if (const u32 loop = thumb ? LoopStartOf<P, true>(addr) : LoopStartOf<P, false>(addr);
         loop != 1 && !CompiledAt<P>(loop, tag))
         CompileInto<P, KIND>(Jit_SlotOf<P>(loop), loop, thumb, tag);
-    if (JitBlock* b = CompileInto<P, KIND>(slot, addr, thumb, tag)) return b->code(0, 0);
+    if (JitBlock* b = CompileInto<P, KIND>(slot, addr, thumb, tag)) return b->code(0);
     JitBlock* b = InterpretBlock<P, KIND>(thumb);
     JitBlock* head = static_cast<JitBlock*>(*slot);
     if (head != nullptr) {
@@ -1027,7 +1061,7 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
         jitCodeBytes += sizeof(JitBlock);
     }
     Jit_StoreEntry(slot, b);
-    return b->code(0, 0);
+    return b->code(0);
 }
 
 template u32 Jit_Miss<ARMCPU_ARM9, STEP_FAST_BASIC>(void**);

@@ -15,8 +15,8 @@
 #include <vector>
 
 // A block's code: runs from the cycles already spent (0 from the runners; a linked block's
-// caller passes its own) and returns the total. depth counts the links on the host stack.
-using JitBlockFn = u32 (*)(u32 cycles, u32 depth);
+// caller, which jumps there in its place, passes its own) and returns the total.
+using JitBlockFn = u32 (*)(u32 cycles);
 
 // A table entry. The tag names the processor, the instruction set and the timing mode the
 // block was compiled for. Both processors share the main-RAM and shared-WRAM rows, so an entry

@@ -359,10 +359,10 @@ Case StraightRun(bool isThumb, int cpu) {
     return c;
 }
 
-// Blocks whose exits link straight into the next compiled block: a straight run in blocks of
-// one instruction runs 17 of them in one dispatch (16 links deep at most, then back to the
-// runners), and random code in blocks of 1-3 instructions under budgets around the runners'
-// minimum room, each run against the interpreter.
+// Blocks whose exits link straight into the next compiled block: a straight run of 180
+// one-instruction blocks runs in one dispatch to its end (each link jumps in the caller's place,
+// so chains are bounded by the budget alone), and random code in blocks of 1-3 instructions under
+// budgets around the runners' minimum room, each run against the interpreter.
 TEST(JitChecker, BlocksLinkedIntoTheNextMatchTheInterpreter) {
     Checker checker;
     for (bool isThumb : {false, true})
@@ -370,14 +370,14 @@ TEST(JitChecker, BlocksLinkedIntoTheNextMatchTheInterpreter) {
             for (bool advanced : {false, true}) {
                 Case c = StraightRun(isThumb, cpu);
                 const std::vector<u32> run = c.code;
-                for (int k = 0; k < 3; ++k)
+                for (int k = 0; k < 29; ++k)
                     c.code.insert(c.code.end(), run.begin(), run.end());
                 c.advanced = advanced;
                 c.blockSize = 1;
                 u32 end = 0;
                 EXPECT_EQ(checker.CheckLinked(c, end), "")
                     << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
-                EXPECT_EQ(end, c.codeAddress + 17 * (isThumb ? 2 : 4))
+                EXPECT_EQ(end, c.codeAddress + (u32)c.code.size() * (isThumb ? 2 : 4))
                     << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
             }
     std::mt19937 rng(2727);
