@@ -185,10 +185,12 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
         }
         if (FixedFunction()) {
             ConvertVerticesForFixedFunction(lists, vertexCount, polygonCount);
-            gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[0]);
-            gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)(n * 2), indices);
-            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            if (caps.vertexBuffers) {
+                gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+                gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[0]);
+                gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)(n * 2), indices);
+                gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            }
             // The console's alpha test keeps what reaches the reference; otherwise only
             // transparent fragments are dropped.
             const u32 ref = state.alphaTestRef & 0x1F;
@@ -426,8 +428,10 @@ void GLRenderer::BindGeometryArrays() {
         gl.BindVertexArray(geometryVaos[ringSlot]);
         return;
     }
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[0]);
+    if (caps.vertexBuffers) {
+        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[0]);
+    }
     gl.EnableClientState(GL_VERTEX_ARRAY);
     gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     gl.EnableClientState(GL_COLOR_ARRAY);
@@ -444,7 +448,7 @@ void GLRenderer::UnbindGeometryArrays() {
     gl.DisableClientState(GL_VERTEX_ARRAY);
     gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
     gl.DisableClientState(GL_COLOR_ARRAY);
-    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (caps.vertexBuffers) gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void GLRenderer::BindQuad() {

@@ -17,15 +17,19 @@ GLFrameOutput::GLFrameOutput(GLRenderer& r, u64 w, u64 h) : owner(r) {
     format = PIXEL_FORMAT_RGBA8888;
     gpuConversion = r.outputProgram.program != 0;
     StoreSize(w, h);
-    gl.GenBuffers(2, packBuffers);
-    gl.GenBuffers(2, nativePackBuffers);
+    if (r.caps.pixelBuffers) {
+        gl.GenBuffers(2, packBuffers);
+        gl.GenBuffers(2, nativePackBuffers);
+    }
     usable = AllocatePages();
 }
 
 GLFrameOutput::~GLFrameOutput() {
-    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    gl.DeleteBuffers(2, packBuffers);
-    gl.DeleteBuffers(2, nativePackBuffers);
+    if (owner.caps.pixelBuffers) {
+        gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        gl.DeleteBuffers(2, packBuffers);
+        gl.DeleteBuffers(2, nativePackBuffers);
+    }
     FreePages();
 }
 
@@ -41,12 +45,13 @@ bool GLFrameOutput::AllocatePages() {
         nativePages[i] = reinterpret_cast<u32*>(p + 2 * byteSize32 + 2 * byteSize16 + i * NATIVE_PIXELS * 4);
         pageState[i] = PAGE_FREE;
         readPending[i] = false;
+        if (!owner.caps.pixelBuffers) continue;
         gl.BindBuffer(GL_PIXEL_PACK_BUFFER, packBuffers[i]);
         gl.BufferData(GL_PIXEL_PACK_BUFFER, (GLsizeiptr)byteSize32, nullptr, GL_STREAM_READ);
         gl.BindBuffer(GL_PIXEL_PACK_BUFFER, nativePackBuffers[i]);
         gl.BufferData(GL_PIXEL_PACK_BUFFER, (GLsizeiptr)(NATIVE_PIXELS * 4), nullptr, GL_STREAM_READ);
     }
-    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    if (owner.caps.pixelBuffers) gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     drawingPage = readyPage = readPage16 = readPage32 = PAGE_NONE;
     return true;
 }
@@ -104,8 +109,11 @@ void GLFrameOutput::FinishRenderPage(u64 index) {
     readFormatOfPage[index] = convert ? 1 : 0;
     gl.ReadBuffer(source);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, packBuffers[index]);
-    gl.ReadPixels(0, 0, (GLsizei)width, (GLsizei)height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Without pixel buffers the read waits for the frame, straight into the page.
+    const bool async = r.caps.pixelBuffers;
+    if (async) gl.BindBuffer(GL_PIXEL_PACK_BUFFER, packBuffers[index]);
+    gl.ReadPixels(0, 0, (GLsizei)width, (GLsizei)height, GL_RGBA, GL_UNSIGNED_BYTE,
+                  async ? nullptr : pages32[index]);
     if (width != 256 || height != 192) {
         // What the machine reads of the picture (capture, states) is the console's 256x192.
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, r.fboRender);
@@ -117,10 +125,10 @@ void GLFrameOutput::FinishRenderPage(u64 index) {
                            GL_NEAREST);
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, r.fboNative);
         gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
-        gl.BindBuffer(GL_PIXEL_PACK_BUFFER, nativePackBuffers[index]);
-        gl.ReadPixels(0, 0, 256, 192, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        if (async) gl.BindBuffer(GL_PIXEL_PACK_BUFFER, nativePackBuffers[index]);
+        gl.ReadPixels(0, 0, 256, 192, GL_RGBA, GL_UNSIGNED_BYTE, async ? nullptr : nativePages[index]);
     }
-    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    if (async) gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     gl.BindFramebuffer(GL_FRAMEBUFFER, r.fboRender);
     gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     readPending[index] = true;
@@ -129,6 +137,16 @@ void GLFrameOutput::FinishRenderPage(u64 index) {
 void GLFrameOutput::CollectPage(u64 page) {
     if (page > 1 || !readPending[page] || !pages32[page]) return;
     readPending[page] = false;
+    const bool convert = format == PIXEL_FORMAT_RGBA6665 && readFormatOfPage[page] == 0;
+    if (!owner.caps.pixelBuffers) {
+        // Read at once when finished: only the conversion is left, in place.
+        if (convert) {
+            OpenGL_ConvertRgba8888To6665(pages32[page], pages32[page], pixelCount);
+            if (width != 256 || height != 192)
+                OpenGL_ConvertRgba8888To6665(nativePages[page], nativePages[page], NATIVE_PIXELS);
+        }
+        return;
+    }
     auto collect = [&](GLuint buffer, u32* dst, u64 count) {
         gl.BindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
         const void* mapped = gl.MapBufferRange ? gl.MapBufferRange(GL_PIXEL_PACK_BUFFER, 0,
@@ -136,7 +154,7 @@ void GLFrameOutput::CollectPage(u64 page) {
                                                : gl.MapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
         if (!mapped) {
             std::memset(dst, 0, count * 4);
-        } else if (format == PIXEL_FORMAT_RGBA6665 && readFormatOfPage[page] == 0) {
+        } else if (convert) {
             OpenGL_ConvertRgba8888To6665(static_cast<const u32*>(mapped), dst, count);
         } else {
             std::memcpy(dst, mapped, count * 4);

@@ -408,7 +408,7 @@ void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& in
                 (clippedPolygons[i + 1].backFacing != 0) == backFacing)
                 continue;
         }
-        DrawBatch(pass, p, !backFacing, primitive, batchCount, batchStart * 2);
+        DrawBatch(pass, p, !backFacing, primitive, batchCount, indexAddress + batchStart * 2);
         batchStart += (u64)batchCount;
         batchCount = 0;
     }

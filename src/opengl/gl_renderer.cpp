@@ -128,11 +128,12 @@ u32 GLRenderer::DetectFeatures() {
     caps.separateBlendFunctions = OpenGL_VersionAtLeast(1, 4) || has("GL_EXT_blend_func_separate");
     caps.separateBlendEquations =
         (openglVersionMajor >= 2 || has("GL_EXT_blend_equation_separate")) && gl.BlendEquationSeparate;
-    const bool vbo = OpenGL_VersionAtLeast(1, 5) || has("GL_ARB_vertex_buffer_object");
-    if (!vbo) return OPENGL_ERROR_VBO_UNSUPPORTED;
-    const bool pbo =
-        OpenGL_VersionAtLeast(2, 1) || has("GL_ARB_pixel_buffer_object") || has("GL_EXT_pixel_buffer_object");
-    if (!pbo) return OPENGL_ERROR_PBO_UNSUPPORTED;
+    // A core context lists no extension of what its version has.
+    caps.vertexBuffers = caps.coreProfile || has("GL_ARB_vertex_buffer_object");
+    if (!caps.vertexBuffers && OpenGL_VersionAtLeast(1, 5)) return OPENGL_ERROR_VBO_UNSUPPORTED;
+    caps.pixelBuffers = caps.vertexBuffers && (caps.coreProfile || has("GL_ARB_pixel_buffer_object") ||
+                                               has("GL_EXT_pixel_buffer_object"));
+    if (!caps.pixelBuffers && OpenGL_VersionAtLeast(2, 1)) return OPENGL_ERROR_PBO_UNSUPPORTED;
     // The context has no window framebuffer: frames are drawn into framebuffer objects only.
     const bool fbo = gl30 || (has("GL_EXT_framebuffer_object") && has("GL_EXT_packed_depth_stencil") &&
                               has("GL_EXT_framebuffer_blit"));
@@ -144,7 +145,7 @@ u32 GLRenderer::DetectFeatures() {
     }
     // Shaders: the 3.2 path always; the legacy one where the driver has them (and every entry
     // the shader path calls), else the fixed-function pipeline of a 1.x context.
-    caps.shaders = OpenGL_HasOptionalEntryPoints() &&
+    caps.shaders = OpenGL_HasOptionalEntryPoints() && caps.vertexBuffers &&
                    (caps.coreProfile || (has("GL_ARB_shader_objects") && has("GL_ARB_vertex_shader") &&
                                          has("GL_ARB_fragment_shader") && has("GL_ARB_vertex_program")));
     if (caps.shaders) {
@@ -183,7 +184,8 @@ u32 GLRenderer::DetectFeatures() {
     depthLEqualFacing = glRenderSettings.enableDepthLEqualPolygonFacing;
     textureSmoothing = render3DSettings.textureSmooth;
 
-    CreateBuffers();
+    if (caps.vertexBuffers) CreateBuffers();
+    indexAddress = caps.vertexBuffers ? 0 : (u64)(uintptr_t)indices;
     if (u32 r = CreateRenderTargets(); r != 0) return r;
     u32 r = 0;
     if (caps.shaders) {

@@ -70,6 +70,9 @@ struct GLCapabilities {
     // Without shaders the legacy renderer draws through the fixed-function pipeline: vertex
     // arrays in host memory, the alpha function and texture environment, no fog or edge marks.
     bool shaders = true;
+    // Without buffer objects (before 1.5) the indices are drawn from host memory, and without
+    // pixel buffers (before 2.1) the frame is read back at once.
+    bool vertexBuffers = true, pixelBuffers = true;
     bool separateBlendFunctions = true, separateBlendEquations = true;
     GLint mirroredRepeat = GL_MIRRORED_REPEAT; // GL_REPEAT where the driver has no mirrored wrap
 };
@@ -178,6 +181,7 @@ class GLRenderer final : public Renderer3DSimd {
     ShaderDialect msaaDialect;              // the per-sample programs
     u8* textureWork = nullptr;              // the unpack target of every texture, 4 MB
     GLClientArrays clientArrays;            // fixed-function path only
+    u64 indexAddress = 0;                   // what index byte offsets count from: 0 in the buffer
     bool FixedFunction() const { return !caps.shaders; }
 
     // GL objects.

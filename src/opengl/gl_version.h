@@ -19,5 +19,5 @@ u32 OpenGL_ClampSampleCount(u32 requested, u32 maxSamples);
 void OpenGL_ConvertBgra8888To6665(const u32* src, u32* dst, u64 count);
 // BGRA bytes to RGBA bytes.
 void OpenGL_ConvertBgra8888ToRgba8888(const u32* src, u32* dst, u64 count);
-// RGBA bytes to RGBA6665.
+// RGBA bytes to RGBA6665 (dst may be src).
 void OpenGL_ConvertRgba8888To6665(const u32* src, u32* dst, u64 count);

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/MMU.h"
@@ -139,6 +141,8 @@ BENCHMARK(BM_SoftRasterizerBusyFrame)
 
 // The legacy renderer on the context reported as a 1.4 one without shaders (fixed function).
 constexpr int FIXED_FUNCTION = 100;
+// The same without buffer objects: indices from host memory, the frame read back at once.
+constexpr int FIXED_FUNCTION_NO_BUFFERS = 101;
 
 // A fresh engine with the OpenGL renderer of that index on the surfaceless context.
 bool StartOpenGL(benchmark::State& state, int index) {
@@ -147,10 +151,14 @@ bool StartOpenGL(benchmark::State& state, int index) {
     ResetEngine();
     EglContext_InstallHooks();
     OpenGL_Install();
-    if (index == FIXED_FUNCTION)
-        glCapabilityOverride = {"1.4",
-                                {"GL_ARB_shader_objects", "GL_ARB_vertex_shader", "GL_ARB_fragment_shader"}};
-    const bool made = SwitchQuietly(index == FIXED_FUNCTION ? RENDERER3D_OPENGL_OLD : index);
+    std::set<std::string> hidden = {"GL_ARB_shader_objects", "GL_ARB_vertex_shader",
+                                    "GL_ARB_fragment_shader"};
+    if (index == FIXED_FUNCTION_NO_BUFFERS)
+        hidden.insert(
+            {"GL_ARB_vertex_buffer_object", "GL_ARB_pixel_buffer_object", "GL_EXT_pixel_buffer_object"});
+    const bool fixed = index == FIXED_FUNCTION || index == FIXED_FUNCTION_NO_BUFFERS;
+    if (fixed) glCapabilityOverride = {"1.4", hidden};
+    const bool made = SwitchQuietly(fixed ? RENDERER3D_OPENGL_OLD : index);
     glCapabilityOverride = {};
     if (made) return true;
     state.SkipWithError("no OpenGL renderer on this machine");
@@ -161,7 +169,8 @@ bool StartOpenGL(benchmark::State& state, int index) {
 // GPU is the host's cores), drawn and read back into the frame output as the 2D engine takes it;
 // and an empty frame, which is the read-back alone (clear, convert, read into the pack buffer,
 // map and copy). RGBA6665 output, converted on the GPU (on the CPU by the fixed-function path,
-// renderer 100, which also converts the vertices on the CPU and draws without fog and edge marks).
+// renderer 100, which also converts the vertices on the CPU and draws without fog and edge marks;
+// 101 the same without buffer objects, reading the frame at once).
 void BM_OpenGLFrame(benchmark::State& state) {
     const int index = (int)state.range(0);
     const u32 scale = (u32)state.range(1);
@@ -181,7 +190,9 @@ void BM_OpenGLFrame(benchmark::State& state) {
     Renderer3D_Switch(RENDERER3D_NONE);
 }
 BENCHMARK(BM_OpenGLFrame)
-    ->ArgsProduct({{RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION}, {1, 2, 4}, {0, 1}})
+    ->ArgsProduct({{RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION, FIXED_FUNCTION_NO_BUFFERS},
+                   {1, 2, 4},
+                   {0, 1}})
     ->ArgNames({"renderer", "scale", "busy"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

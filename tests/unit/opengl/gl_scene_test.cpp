@@ -27,9 +27,20 @@ constexpr u16 RED = 0x001F, GREEN = 0x03E0, WHITE = 0x7FFF;
 constexpr int FIXED_FUNCTION = 100;
 const std::set<std::string> SHADER_EXTENSIONS = {"GL_ARB_shader_objects", "GL_ARB_vertex_shader",
                                                  "GL_ARB_fragment_shader", "GL_ARB_vertex_program"};
+// The same without buffer objects: indices from host memory, the frame read back at once.
+constexpr int FIXED_FUNCTION_NO_BUFFERS = 101;
+const std::set<std::string> BUFFER_EXTENSIONS = {"GL_ARB_vertex_buffer_object", "GL_ARB_pixel_buffer_object",
+                                                 "GL_EXT_pixel_buffer_object"};
+std::set<std::string> Joined(std::set<std::string> a, const std::set<std::string>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
 
 const char* PathName(int path) {
-    return path == RENDERER3D_OPENGL_32 ? "GL32" : path == FIXED_FUNCTION ? "FixedFunction" : "Legacy";
+    return path == RENDERER3D_OPENGL_32        ? "GL32"
+           : path == FIXED_FUNCTION            ? "FixedFunction"
+           : path == FIXED_FUNCTION_NO_BUFFERS ? "FixedFunctionWithoutBuffers"
+                                               : "Legacy";
 }
 
 struct Scene {
@@ -58,9 +69,11 @@ class GLSceneTest : public RasterTest, public testing::WithParamInterface<int> {
     std::string said;
     bool SwitchTo(int path, const char* version = "1.4", std::set<std::string> hidden = SHADER_EXTENSIONS) {
         Renderer3D_Switch(RENDERER3D_NONE);
-        if (path == FIXED_FUNCTION) glCapabilityOverride = {version, std::move(hidden)};
+        if (path == FIXED_FUNCTION_NO_BUFFERS) hidden = Joined(hidden, BUFFER_EXTENSIONS);
+        const bool old = path == FIXED_FUNCTION || path == FIXED_FUNCTION_NO_BUFFERS;
+        if (old) glCapabilityOverride = {version, std::move(hidden)};
         testing::internal::CaptureStdout();
-        const bool ok = Renderer3D_Switch(path == FIXED_FUNCTION ? RENDERER3D_OPENGL_OLD : path);
+        const bool ok = Renderer3D_Switch(old ? RENDERER3D_OPENGL_OLD : path);
         said = testing::internal::GetCapturedStdout();
         glCapabilityOverride = {};
         return ok;
@@ -274,7 +287,7 @@ TEST_P(GLAllPathsTest, ClearColourAndAlpha) {
             EXPECT_LE(std::abs(Channel(pic[100 * 256 + 100], c2) - Channel(want, c2)), 1)
                 << std::hex << clear << " channel " << c2 << " got " << pic[100 * 256 + 100];
         // The fixed-function path has no zero-alpha pass to switch.
-        if (GetParam() != FIXED_FUNCTION) {
+        if (!GL().FixedFunction()) {
             EXPECT_EQ(GL().needsZeroDstAlphaPass, a == 0) << std::hex << clear;
         }
     }
@@ -551,7 +564,8 @@ TEST_P(GLAllPathsTest, MultisampledEdgesBlendWithTheBackground) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GLAllPathsTest,
-                         testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION),
+                         testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION,
+                                         FIXED_FUNCTION_NO_BUFFERS),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(PathName(info.param));
                          });
@@ -623,7 +637,8 @@ TEST_P(GLTextureTest, DeposterizedTexturesSampleTheFilteredTexels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GLTextureTest,
-                         testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION),
+                         testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION,
+                                         FIXED_FUNCTION_NO_BUFFERS),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(PathName(info.param));
                          });
@@ -636,7 +651,9 @@ namespace {
 class GLFixedFunctionTest : public GLSceneTest {};
 
 // What the capability test makes of a context by its version and extensions.
-TEST_P(GLFixedFunctionTest, ContextsChooseTheirPath) {
+class GLCapabilityTest : public GLSceneTest {};
+
+TEST_P(GLCapabilityTest, ContextsChooseTheirPath) {
     struct Case {
         const char* version;
         std::set<std::string> hidden;
@@ -650,6 +667,20 @@ TEST_P(GLFixedFunctionTest, ContextsChooseTheirPath) {
         {"2.0", SHADER_EXTENSIONS, false, false, "Shaders are not working"},
         {"1.4", {"GL_ARB_multitexture"}, false, false, "minimum feature set"},
         {"1.1", {}, false, false, "does not support OpenGL v1.2.0"},
+        // Buffer objects are needed from 1.5 on (no message below it), pixel buffers from 2.1;
+        // before that the indices come from host memory and the frame is read at once.
+        {"1.4", Joined(SHADER_EXTENSIONS, BUFFER_EXTENSIONS), true, false, "using fixed-function pipeline"},
+        {"1.5", Joined(SHADER_EXTENSIONS, BUFFER_EXTENSIONS), false, false, ""},
+        {"2.0",
+         {"GL_ARB_pixel_buffer_object", "GL_EXT_pixel_buffer_object"},
+         true,
+         true,
+         "Successfully created geometry shaders"},
+        {"2.1",
+         {"GL_ARB_pixel_buffer_object", "GL_EXT_pixel_buffer_object"},
+         false,
+         false,
+         "PBOs are not available"},
     };
     for (const Case& c : cases) {
         const bool made = SwitchTo(FIXED_FUNCTION, c.version, c.hidden);
@@ -657,8 +688,10 @@ TEST_P(GLFixedFunctionTest, ContextsChooseTheirPath) {
         EXPECT_NE(said.find(c.says), std::string::npos) << c.version << ": " << said;
         if (!made) continue;
         GLRenderer& r = GL();
-        EXPECT_EQ(r.caps.versionWord, GL_VERSION_WORD_12);
+        EXPECT_EQ(r.caps.versionWord, c.version[0] == '2' ? GL_VERSION_WORD_20 : GL_VERSION_WORD_12);
         EXPECT_EQ(r.caps.shaders, c.shaders) << c.version;
+        EXPECT_EQ(r.caps.vertexBuffers, !c.hidden.count("GL_ARB_vertex_buffer_object")) << c.version;
+        EXPECT_EQ(r.caps.pixelBuffers, !c.hidden.count("GL_ARB_pixel_buffer_object")) << c.version;
         EXPECT_EQ(r.clientArrays.positions != nullptr, !c.shaders) << "vertex arrays in host memory";
         EXPECT_EQ(r.geometryBuildCount, c.shaders ? 1u : 0u);
     }
@@ -766,7 +799,9 @@ TEST_P(GLFixedFunctionTest, TextureEnvironmentModes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, GLFixedFunctionTest, testing::Values(FIXED_FUNCTION),
+INSTANTIATE_TEST_SUITE_P(Legacy, GLCapabilityTest, testing::Values(RENDERER3D_OPENGL_OLD));
+INSTANTIATE_TEST_SUITE_P(Paths, GLFixedFunctionTest,
+                         testing::Values(FIXED_FUNCTION, FIXED_FUNCTION_NO_BUFFERS),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(PathName(info.param));
                          });
