@@ -31,6 +31,11 @@ const std::set<std::string> SHADER_EXTENSIONS = {"GL_ARB_shader_objects", "GL_AR
 constexpr int FIXED_FUNCTION_NO_BUFFERS = 101;
 const std::set<std::string> BUFFER_EXTENSIONS = {"GL_ARB_vertex_buffer_object", "GL_ARB_pixel_buffer_object",
                                                  "GL_EXT_pixel_buffer_object"};
+std::string PathLabel(const testing::TestParamInfo<int>& info);
+auto AllPaths() {
+    return testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION,
+                           FIXED_FUNCTION_NO_BUFFERS);
+}
 std::set<std::string> Joined(std::set<std::string> a, const std::set<std::string>& b) {
     a.insert(b.begin(), b.end());
     return a;
@@ -41,6 +46,9 @@ const char* PathName(int path) {
            : path == FIXED_FUNCTION            ? "FixedFunction"
            : path == FIXED_FUNCTION_NO_BUFFERS ? "FixedFunctionWithoutBuffers"
                                                : "Legacy";
+}
+std::string PathLabel(const testing::TestParamInfo<int>& info) {
+    return PathName(info.param);
 }
 
 struct Scene {
@@ -78,21 +86,21 @@ class GLSceneTest : public RasterTest, public testing::WithParamInterface<int> {
         glCapabilityOverride = {};
         return ok;
     }
-    void Begin() {
+    void Begin(bool fogAndEdgeMarks = true) {
         Gfx3D_Reset();
         Cmd(0x60, 0xFFFF0000);
         SetDisp3dControl(0);
         liveRenderState = Gfx3DRenderState{};
         liveRenderState.clearColor = 0;
-        render3DSettings.edgeMark = render3DSettings.fog = true;
+        render3DSettings.edgeMark = render3DSettings.fog = fogAndEdgeMarks;
     }
     GLRenderer& GL() { return *static_cast<GLRenderer*>(currentRenderer3D); }
     static const std::vector<Scene>& Scenes();
     // Each scene's picture from the current renderer (none after the first that is not drawn).
-    std::vector<std::vector<u32>> ScenePictures() {
+    std::vector<std::vector<u32>> ScenePictures(bool fogAndEdgeMarks = true) {
         std::vector<std::vector<u32>> pictures;
         for (const Scene& s : Scenes()) {
-            Begin();
+            Begin(fogAndEdgeMarks);
             s.draw(*this);
             const u32* pic = Render();
             if (!pic) break;
@@ -479,9 +487,7 @@ TEST_P(GLSceneTest, RearPlaneImageAt512x384MatchesTheSoftwareRenderer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GLSceneTest, testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(PathName(info.param));
-                         });
+                         PathLabel);
 
 } // namespace
 
@@ -563,12 +569,7 @@ TEST_P(GLAllPathsTest, MultisampledEdgesBlendWithTheBackground) {
     EXPECT_GT(between, 50) << "edge pixels partly covered";
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, GLAllPathsTest,
-                         testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION,
-                                         FIXED_FUNCTION_NO_BUFFERS),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(PathName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, GLAllPathsTest, AllPaths(), PathLabel);
 
 } // namespace
 
@@ -636,12 +637,7 @@ TEST_P(GLTextureTest, DeposterizedTexturesSampleTheFilteredTexels) {
     EXPECT_EQ(Wrong(pic, decoded, 8), 0) << "switched off again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, GLTextureTest,
-                         testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION,
-                                         FIXED_FUNCTION_NO_BUFFERS),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(PathName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, GLTextureTest, AllPaths(), PathLabel);
 
 } // namespace
 
@@ -731,16 +727,8 @@ TEST_P(GLFixedFunctionTest, ScenesMatchTheSoftwareRendererWithoutFogAndEdgeMarks
         {"toon", 100, 5, 5, Rgba6665(63, 63, 63, 31)},
         {"highlight", 100, 5, 5, Rgba6665(0, 63, 63, 31)},
     };
-    render3DSettings.edgeMark = render3DSettings.fog = false;
-    std::vector<std::vector<u32>> soft;
-    for (const Scene& sc : Scenes()) {
-        Begin();
-        render3DSettings.edgeMark = render3DSettings.fog = false;
-        sc.draw(*this);
-        const u32* pic = Render();
-        ASSERT_NE(pic, nullptr);
-        soft.emplace_back(pic, pic + 256 * 192);
-    }
+    const std::vector<std::vector<u32>> soft = ScenePictures(false);
+    ASSERT_EQ(soft.size(), Scenes().size());
     ASSERT_TRUE(SwitchToGL());
     ASSERT_TRUE(GL().FixedFunction());
     for (size_t i = 0; i < Scenes().size(); ++i) {
@@ -760,7 +748,6 @@ TEST_P(GLFixedFunctionTest, ScenesMatchTheSoftwareRendererWithoutFogAndEdgeMarks
         const Difference d = Compare(soft[i], std::vector<u32>(pic, pic + 256 * 192));
         EXPECT_LE(d.pixels, allowed) << sc.name << " (largest channel difference " << d.largest << ")";
     }
-    render3DSettings.edgeMark = render3DSettings.fog = true;
 }
 
 // Modulate multiplies texel and vertex colour, decal shows an opaque texel as it is: a white and
@@ -801,9 +788,6 @@ TEST_P(GLFixedFunctionTest, TextureEnvironmentModes) {
 
 INSTANTIATE_TEST_SUITE_P(Legacy, GLCapabilityTest, testing::Values(RENDERER3D_OPENGL_OLD));
 INSTANTIATE_TEST_SUITE_P(Paths, GLFixedFunctionTest,
-                         testing::Values(FIXED_FUNCTION, FIXED_FUNCTION_NO_BUFFERS),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(PathName(info.param));
-                         });
+                         testing::Values(FIXED_FUNCTION, FIXED_FUNCTION_NO_BUFFERS), PathLabel);
 
 } // namespace
