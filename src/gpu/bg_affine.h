@@ -2,9 +2,9 @@
 // Rotated and scaled background pixel loops: 256 pixels from the line's reference point (X, Y),
 // stepping (PA, PC) per pixel, coordinates wrapping at the layer size or clipped, then the texel
 // fetch of the background kind. A fast path serves PA = 1.0, PC = 0 (untransformed rows); into the
-// work lines a bitmap's row is copied there a VRAM page at a time. The loop never changes X or Y; the
-// line wrapper advances them. Into the work lines every one of the 256 colour numbers is written (0
-// where clipped).
+// work lines a bitmap's row is copied there a VRAM page at a time, a tiled row a tile at a time. The loop
+// never changes X or Y; the line wrapper advances them. Into the work lines every one of the 256 colour
+// numbers is written (0 where clipped).
 #include "gpu/bg_pixel.h"
 #include "gpu/pixel_ops_simd.h"
 #include "gpu/vram_fetch.h"
@@ -90,6 +90,46 @@ void PutBitmapRow(E& engine, s32 tx, s32 ty, u32 w, u32 mapBase, const u16* pale
     }
 }
 
+// The untransformed row ty of a tiled layer from column tx into the work lines: one map entry and one
+// 8-byte tile row a whole tile, single texels where the row starts or ends inside a tile. Tiles
+// never straddle the wrap (the width is a multiple of 8) nor a VRAM page (the character base is).
+template <AffineFetch K, bool Wrap, class E>
+void PutTiledRow(E& engine, s32 tx, s32 ty, u32 w, u32 mapBase, u32 tileBase, const u16* palette) {
+    constexpr bool EXT = K != AffineFetch::AffineTiled;
+    const u32 mapRow = mapBase + (EXT ? 2 : 1) * static_cast<u32>((ty >> 3) * static_cast<s32>(w >> 3));
+    const u32 pixelRow = static_cast<u32>(ty & 7);
+    u32 i = 0;
+    auto single = [&](u32 end) {
+        for (; i < end; ++i) {
+            u32 index;
+            u16 color;
+            FetchAffineTexel<K>(tx, ty, w, mapBase, tileBase, palette, index, color);
+            engine.bgOpacityLine[i] = static_cast<u8>(index);
+            engine.bgColorLine[i] = color;
+            ++tx;
+            if constexpr (Wrap) tx = static_cast<s32>(static_cast<u32>(tx) & (w - 1));
+        }
+    };
+    single((8 - static_cast<u32>(tx & 7)) & 7);
+    for (; i + 8 <= 256; i += 8) {
+        const u32 cell = static_cast<u32>(tx >> 3);
+        if constexpr (EXT) {
+            const u16 entry = VramRead16(mapRow + 2 * cell);
+            const u32 row = (entry & 0x800) ? 7 - pixelRow : pixelRow;
+            const u64 bits = ReadLE64(VramPointer(tileBase + (entry & 0x3FFu) * 64 + row * 8), 0);
+            PutTileRow(engine, i, bits, (entry & 0x400) != 0,
+                       K == AffineFetch::ExtTiledExtPal ? palette + (entry >> 12) * 256 : palette);
+        } else {
+            const u32 tile = VramRead8(mapRow + cell);
+            PutTileRow(engine, i, ReadLE64(VramPointer(tileBase + tile * 64 + pixelRow * 8), 0), false,
+                       palette);
+        }
+        tx += 8;
+        if constexpr (Wrap) tx = static_cast<s32>(static_cast<u32>(tx) & (w - 1));
+    }
+    single(256);
+}
+
 // P is the AffineBgParams register block (PA, PB, PC, PD, X, Y).
 template <AffineFetch K, bool Wrap, EffectMode Mode, bool Mosaic, bool Scaled, bool Win, class E, class S,
           class P>
@@ -111,6 +151,12 @@ void RenderAffineBgPixels(E& engine, S& st, const P& params, u32 mapBase, u32 ti
         if constexpr (Scaled && (K == AffineFetch::Bitmap256 || K == AffineFetch::BitmapDirect)) {
             PutBitmapRow<K, Wrap>(engine, tx, ty, w, mapBase, palette);
             return;
+        }
+        if constexpr (Scaled && K != AffineFetch::Bitmap256 && K != AffineFetch::BitmapDirect) {
+            if (w != 0 && (w & 7) == 0 && (tileBase & 7) == 0) {
+                PutTiledRow<K, Wrap>(engine, tx, ty, w, mapBase, tileBase, palette);
+                return;
+            }
         }
         for (u32 i = 0; i < 256; ++i) {
             FetchAffineTexel<K>(tx, ty, w, mapBase, tileBase, palette, index, color);

@@ -10,6 +10,8 @@
 #include "gpu/line_expand.h"
 #include "gpu/pixel_ops.h"
 
+#include <cstring>
+
 // An extended palette slot with no VRAM mapped reads as zeros, as unmapped VRAM does (16 palettes).
 inline constexpr u16 UNMAPPED_EXT_PALETTE[16 * 256] = {};
 
@@ -56,4 +58,17 @@ VL_FORCEINLINE void EmitBgPixel(E& engine, S& st, u32 x, u32 index, u16 color) {
     } else {
         BgPixelNative<Mode, Mosaic, Win>(engine, st, x, index != 0, color);
     }
+}
+
+// A whole tile row into the work lines at i: colour numbers (byte k for texel k, reversed when
+// flipped) as one 8-byte store, then each colour looked up by the number read back, a load, a look-up
+// and a store per texel. (The 16-bit stores alias none of the loop's other reads.)
+template <class E> VL_FORCEINLINE void PutTileRow(E& engine, u32 i, u64 indices, bool flip, const u16* pal) {
+    if (flip) indices = __builtin_bswap64(indices);
+    std::memcpy(engine.bgOpacityLine + i, &indices, 8);
+    const u8* numbers = engine.bgOpacityLine + i;
+    u16* colors = engine.bgColorLine + i;
+#pragma GCC unroll 8
+    for (u32 k = 0; k < 8; ++k)
+        colors[k] = pal[numbers[k]];
 }

@@ -34,20 +34,6 @@ VL_FORCEINLINE u64 SpreadNibbles(u32 bits) {
     return static_cast<u64>(_mm_cvtsi128_si64(spread));
 }
 
-// A whole tile row into the work lines at i: colour numbers (byte k for texel k, reversed when
-// flipped) as one 8-byte store, then each colour looked up by the number read back, a load, a look-up
-// and a store per texel. (The 16-bit stores alias none of the loop's other reads.)
-template <class E>
-VL_FORCEINLINE void PutTextBgTile(E& engine, u32 i, u64 indices, bool flip, const u16* pal) {
-    if (flip) indices = __builtin_bswap64(indices);
-    std::memcpy(engine.bgOpacityLine + i, &indices, 8);
-    const u8* numbers = engine.bgOpacityLine + i;
-    u16* colors = engine.bgColorLine + i;
-#pragma GCC unroll 8
-    for (u32 k = 0; k < 8; ++k)
-        colors[k] = pal[numbers[k]];
-}
-
 constexpr u16 BGCNT_256_COLORS = 0x80;
 constexpr u32 DISPCNT_BG_EXT_PALETTES = 1u << 30;
 
@@ -104,8 +90,8 @@ VL_FORCEINLINE void DrawTextBgTiles(E& engine, S& st, const TextBgMapRow& map, c
         const TextBgTileRow t = fetch(x);
         const u64 bits = Color256 ? ReadLE64(t.row, 0) : ReadLE32(t.row, 0);
         if constexpr (Scaled) {
-            PutTextBgTile(engine, i, Color256 ? bits : SpreadNibbles(static_cast<u32>(bits)), t.flip != 0,
-                          t.pal);
+            PutTileRow(engine, i, Color256 ? bits : SpreadNibbles(static_cast<u32>(bits)), t.flip != 0,
+                       t.pal);
         } else if (t.flip) {
             for (u32 k = 0; k < 8; ++k) {
                 const u32 index = static_cast<u32>(bits >> (BITS * (7 - k))) & MASK;
