@@ -624,7 +624,10 @@ void EmitLink(JitEmitContext& c, const x86::Gp& check, std::vector<InvokeNode*>&
     EmitLinkCall(c, calls, fn);
 }
 
-template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count, const JitBlock* self) {
+// shortJumps: near jumps in their short form (a block whose short layout fails is compiled again
+// without).
+template <int P, int KIND, bool THUMB>
+JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps = true) {
     JitRuntime& rt = Runtime();
     CodeHolder code;
     code.init(rt.environment());
@@ -922,12 +925,11 @@ template <int P, int KIND, bool THUMB> JitBlockFn Compile(u32 start, u32& count,
                      THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start);
         return nullptr;
     }
-    if (eh.error == kErrorOk) {
-        x86::Assembler a(&code);
-        a.addEncodingOptions(cc.encodingOptions());
-        a.addDiagnosticOptions(cc.diagnosticOptions());
-        cc.serializeTo(&a);
-    }
+    if (eh.error == kErrorOk)
+        if (const Error err = jit_emit::Serialize(cc, shortJumps); err != kErrorOk && eh.error == kErrorOk)
+            eh.error = err;
+    if (eh.error == kErrorInvalidDisplacement && shortJumps)
+        return Compile<P, KIND, THUMB>(start, count, self, false);
     JitBlockFn fn = nullptr;
     if (eh.error == kErrorOk) {
         const Error err = rt.add(&fn, &code);

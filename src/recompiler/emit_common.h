@@ -151,6 +151,10 @@ inline void EmitCold(JitEmitContext& c) {
     c.cold.clear();
 }
 
+// Serializes the block, its passes run, into its holder; shortJumps: each jump whose target is
+// near in its short form.
+asmjit::Error Serialize(asmjit::x86::Compiler& cc, bool shortJumps);
+
 // Sets the runners' check byte (RequestRunnerCheck).
 void RequestCheck(JitEmitContext& c);
 
