@@ -12,25 +12,15 @@ using namespace asmjit;
 namespace jit_transfer {
 namespace {
 
-// A global addressed from m, which holds &mmu: the globals of one image lie within a 32-bit
-// displacement of each other, which saves loading each address; else a register of its own.
-struct Near {
-    x86::Gp base;
-    s32 disp;
-};
-Near NearOf(JitEmitContext& c, const x86::Gp& m, const void* p) {
-    const intptr_t d = reinterpret_cast<intptr_t>(p) - reinterpret_cast<intptr_t>(&mmu);
-    if (d == (intptr_t)(s32)d) return {m, (s32)d};
-    x86::Gp r = c.cc.newUIntPtr("global");
-    c.cc.mov(r, imm(reinterpret_cast<uintptr_t>(p)));
-    return {r, 0};
-}
+using jit_emit::At;
+using jit_emit::Near;
+using jit_emit::NearGlobal;
 
 // Jumps to skip unless the 256 bytes of main RAM at offset off ever held compiled code.
-void EmitCodeChunkTest(JitEmitContext& c, const x86::Gp& m, const x86::Gp& off, const Label& skip) {
+void EmitCodeChunkTest(JitEmitContext& c, const x86::Gp& off, const Label& skip) {
     x86::Compiler& cc = c.cc;
     if (jitBlocks.mainRamCode == nullptr) return;
-    const Near map = NearOf(c, m, jitBlocks.mainRamCode);
+    const Near map = NearGlobal(c, jitBlocks.mainRamCode, sizeof jit_detail::mainRamCodeMap);
     x86::Gp chunk = cc.newUIntPtr("chunk");
     cc.mov(chunk.r32(), off.r32());
     cc.shr(chunk.r32(), 8);
@@ -49,7 +39,7 @@ void EmitCodeWritten(JitEmitContext& c, const x86::Gp& off, u32 bytes) {
 }
 
 struct Direct {
-    x86::Gp m;   // &mmu
+    Near m;      // mmu
     x86::Gp a;   // the address aligned down to the width
     x86::Gp off; // the offset into the memory
 };
@@ -60,11 +50,10 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
                const Label& slow) {
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
-    Direct d{cc.newUIntPtr("mmu"), cc.newUInt32("a"), cc.newUIntPtr("off")};
+    Direct d{NearGlobal(c, &mmu, sizeof mmu), cc.newUInt32("a"), cc.newUIntPtr("off")};
     x86::Gp t = cc.newUInt32("t");
-    cc.mov(d.m, imm(reinterpret_cast<uintptr_t>(&mmu)));
     if (store) {
-        const Near flag = NearOf(c, d.m, &jitDirectStores);
+        const Near flag = NearGlobal(c, &jitDirectStores);
         cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
         cc.je(slow);
     }
@@ -72,10 +61,11 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
     if (bytes > 1) cc.and_(d.a, ~(bytes - 1));
     if (arm9) {
         cc.mov(t, d.a);
-        cc.and_(t, x86::dword_ptr(d.m, store ? offsetof(MmuState, dtcmWriteMask)
-                                             : offsetof(MmuState, dtcmReadMask)));
-        cc.cmp(t, x86::dword_ptr(d.m, store ? offsetof(MmuState, dtcmWriteBase)
-                                            : offsetof(MmuState, dtcmReadBase)));
+        cc.and_(
+            t,
+            At(d.m, (s32)(store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask)), 4));
+        cc.cmp(t, At(d.m, (s32)(store ? offsetof(MmuState, dtcmWriteBase) : offsetof(MmuState, dtcmReadBase)),
+                     4));
         cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, slow);
     }
     if (dtcm) {
@@ -91,7 +81,7 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
     cc.cmp(t, 0x02000000u);
     cc.jne(slow);
     cc.mov(d.off.r32(), d.a);
-    cc.and_(d.off.r32(), x86::dword_ptr(d.m, mask));
+    cc.and_(d.off.r32(), At(d.m, (s32)(mask), 4));
     return d;
 }
 
@@ -168,7 +158,7 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
 void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool dtcm, const x86::Gp& cycles) {
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
-    const Near lastData = NearOf(c, d.m, arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7);
+    const Near lastData = NearGlobal(c, arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7);
     const x86::Mem last = x86::dword_ptr(lastData.base, lastData.disp);
     const u32 column = bytes == 4 ? 1 : 0;
     const u32 wait = DataWaitTable.v[c.cpuIndex][column][2];
@@ -191,7 +181,7 @@ void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool 
     if (c.advanced) {
         cc.mov(cycles, base);
     } else if (dtcm) {
-        const Near waits = NearOf(c, d.m, &DataWaitTable.v[c.cpuIndex][column][0]);
+        const Near waits = NearGlobal(c, &DataWaitTable.v[c.cpuIndex][column][0], 256);
         cc.shr(d.a, 24);
         cc.mov(d.off.r32(), d.a);
         cc.movzx(cycles, x86::byte_ptr(waits.base, d.off, 0, waits.disp));
@@ -210,7 +200,7 @@ void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
     x86::Gp v = cc.newUInt32("v");
     if (bytes == 4) {
-        cc.mov(v, x86::dword_ptr(d.m, d.off, 0, bank));
+        cc.mov(v, At(d.m, d.off, 0, bank, 4));
         x86::Gp n = cc.newUInt32("n");
         cc.mov(n, address);
         cc.and_(n, 3);
@@ -218,14 +208,14 @@ void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
         cc.ror(v, n.r8());
     } else if (bytes == 2) {
         if (sign)
-            cc.movsx(v, x86::word_ptr(d.m, d.off, 0, bank));
+            cc.movsx(v, At(d.m, d.off, 0, bank, 2));
         else
-            cc.movzx(v, x86::word_ptr(d.m, d.off, 0, bank));
+            cc.movzx(v, At(d.m, d.off, 0, bank, 2));
     } else {
         if (sign)
-            cc.movsx(v, x86::byte_ptr(d.m, d.off, 0, bank));
+            cc.movsx(v, At(d.m, d.off, 0, bank, 1));
         else
-            cc.movzx(v, x86::byte_ptr(d.m, d.off, 0, bank));
+            cc.movzx(v, At(d.m, d.off, 0, bank, 1));
     }
     cc.mov(jit_emit::Reg(c, rd), v);
     Timing(c, d, bytes, base, false, dtcm, cycles);
@@ -237,14 +227,14 @@ void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
     Direct d = Address(c, address, bytes, true, dtcm, slow);
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
     if (bytes == 4)
-        cc.mov(x86::dword_ptr(d.m, d.off, 0, bank), value);
+        cc.mov(At(d.m, d.off, 0, bank, 4), value);
     else if (bytes == 2)
-        cc.mov(x86::word_ptr(d.m, d.off, 0, bank), value.r16());
+        cc.mov(At(d.m, d.off, 0, bank, 2), value.r16());
     else
-        cc.mov(x86::byte_ptr(d.m, d.off, 0, bank), value.r8());
+        cc.mov(At(d.m, d.off, 0, bank, 1), value.r8());
     if (!dtcm && jitBlocks.mainRam != nullptr) {
         const Label done = cc.newLabel();
-        EmitCodeChunkTest(c, d.m, d.off, done);
+        EmitCodeChunkTest(c, d.off, done);
         EmitCodeWritten(c, d.off, bytes);
         cc.bind(done);
     }
@@ -258,10 +248,10 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     const s32 span = up ? 4 * (s32)(count - 1) : -4 * (s32)(count - 1);
-    x86::Gp m = cc.newUIntPtr("mmu"), a = cc.newUInt32("a"), t = cc.newUInt32("t");
-    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    const Near m = NearGlobal(c, &mmu, sizeof mmu);
+    x86::Gp a = cc.newUInt32("a"), t = cc.newUInt32("t");
     if (store) {
-        const Near flag = NearOf(c, m, &jitDirectStores);
+        const Near flag = NearGlobal(c, &jitDirectStores);
         cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
         cc.je(slow);
     }
@@ -272,8 +262,8 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     for (s32 end : {0, span}) {
         if (arm9) {
             cc.lea(t, x86::ptr(a, end));
-            cc.and_(t, x86::dword_ptr(m, windowMask));
-            cc.cmp(t, x86::dword_ptr(m, windowBase));
+            cc.and_(t, At(m, (s32)(windowMask), 4));
+            cc.cmp(t, At(m, (s32)(windowBase), 4));
             cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, slow);
         }
         if (!dtcm) {
@@ -292,19 +282,19 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         if (dtcm)
             cc.and_(off.r32(), 0x3FFCu);
         else
-            cc.and_(off.r32(), x86::dword_ptr(m, offsetof(MmuState, mainRamMask32)));
+            cc.and_(off.r32(), At(m, (s32)(offsetof(MmuState, mainRamMask32)), 4));
         const x86::Mem reg = jit_emit::Reg(c, (u32)(packed >> (4 * k)) & 15);
         if (store) {
             cc.mov(v, reg);
-            cc.mov(x86::dword_ptr(m, off, 0, bank), v);
+            cc.mov(At(m, off, 0, bank, 4), v);
             if (clear) {
                 const Label done = cc.newLabel();
-                EmitCodeChunkTest(c, m, off, done);
+                EmitCodeChunkTest(c, off, done);
                 EmitCodeWritten(c, off, 4);
                 cc.bind(done);
             }
         } else {
-            cc.mov(v, x86::dword_ptr(m, off, 0, bank));
+            cc.mov(v, At(m, off, 0, bank, 4));
             cc.mov(reg, v);
         }
     }
@@ -312,7 +302,7 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     // region's wait, advanced timing the ARM9's data TCM 1 a word and the ARM7's main RAM its
     // wait plus 1 for the first word unless it follows the last access, and for every later word
     // of a decreasing transfer (the words go downwards).
-    const Near lastData = NearOf(c, m, arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7);
+    const Near lastData = NearGlobal(c, arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7);
     const x86::Mem last = x86::dword_ptr(lastData.base, lastData.disp);
     const u32 wait = DataWaitTable.v[c.cpuIndex][1][2];
     if (c.advanced && !arm9) {
@@ -326,7 +316,7 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     } else if (c.advanced) {
         cc.mov(cycles, count);
     } else if (dtcm) {
-        const Near waits = NearOf(c, m, &DataWaitTable.v[c.cpuIndex][1][0]);
+        const Near waits = NearGlobal(c, &DataWaitTable.v[c.cpuIndex][1][0], 256);
         cc.mov(t, a);
         cc.shr(t, 24);
         cc.mov(off.r32(), t);

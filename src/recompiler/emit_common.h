@@ -136,6 +136,31 @@ inline void SetThumbFromBit0(JitEmitContext& c, const asmjit::x86::Gp& value) {
     cc.mov(Cpsr(c), cpsr);
 }
 
+// A global of the image addressed from the processor's record (c.cpu): the image's globals
+// lie within a 32-bit displacement of each other, which saves loading each one's address into
+// a register of its own (the fallback, for a global beyond that reach). size: the bytes from p
+// that the code reaches, indexed or not.
+struct Near {
+    asmjit::x86::Gp base;
+    s32 disp;
+};
+inline Near NearGlobal(JitEmitContext& c, const void* p, size_t size = 4) {
+    const intptr_t cpu = (intptr_t)(c.cpuIndex == ARMCPU_ARM9 ? &arm9Cpu : &arm7Cpu);
+    const intptr_t d = reinterpret_cast<intptr_t>(p) - cpu;
+    if (d == (intptr_t)(s32)d && d + (intptr_t)size == (intptr_t)(s32)(d + (intptr_t)size))
+        return {c.cpu, (s32)d};
+    asmjit::x86::Gp r = c.cc.newUIntPtr("global");
+    c.cc.mov(r, asmjit::imm(reinterpret_cast<uintptr_t>(p)));
+    return {r, 0};
+}
+// The bytes at n plus extra, of width size.
+inline asmjit::x86::Mem At(const Near& n, s32 extra, u32 size) {
+    return asmjit::x86::ptr(n.base, n.disp + extra, size);
+}
+inline asmjit::x86::Mem At(const Near& n, const asmjit::x86::Gp& index, u32 shift, s32 extra, u32 size) {
+    return asmjit::x86::ptr(n.base, index, shift, n.disp + extra, size);
+}
+
 // Emits body after the block's straight line instead of here, so that the code a block runs
 // every time stays short and dense in the host's instruction cache. body binds its own entry
 // label and jumps back where it must; it may defer more code.

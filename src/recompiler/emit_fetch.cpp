@@ -13,6 +13,13 @@ namespace {
 
 constexpr u32 MAIN_RAM = 0x02000000;
 
+using jit_emit::At;
+
+// The word of a global.
+x86::Mem Global(JitEmitContext& c, const u32* p) {
+    return At(jit_emit::NearGlobal(c, p), 0, 4);
+}
+
 bool InMainRam(u32 a) {
     return (a & 0x0F000000) == MAIN_RAM;
 }
@@ -58,23 +65,19 @@ void PlaceFields(JitEmitContext& c, u32 address, bool inBlock) {
     }
     x86::Compiler& cc = c.cc;
     const u32 size = c.thumb ? 2 : 4;
-    x86::Gp m = cc.newUIntPtr("mmu"), word = cc.newUInt32("word");
-    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    const jit_emit::Near m = jit_emit::NearGlobal(c, &mmu, sizeof mmu);
+    x86::Gp word = cc.newUInt32("word");
     if (InMainRam(address)) {
         x86::Gp off = cc.newUIntPtr("off");
         cc.mov(off.r32(), address);
-        cc.and_(off.r32(), x86::dword_ptr(m, (s32)(c.thumb ? offsetof(MmuState, mainRamMask16)
-                                                           : offsetof(MmuState, mainRamMask32))));
-        if (c.thumb)
-            cc.movzx(word, x86::word_ptr(m, off, 0, (s32)offsetof(MmuState, mainRam)));
-        else
-            cc.mov(word, x86::dword_ptr(m, off, 0, (s32)offsetof(MmuState, mainRam)));
+        cc.and_(
+            off.r32(),
+            At(m, (s32)(c.thumb ? offsetof(MmuState, mainRamMask16) : offsetof(MmuState, mainRamMask32)), 4));
+        cc.emit(c.thumb ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, word,
+                At(m, off, 0, (s32)offsetof(MmuState, mainRam), size));
     } else {
         const s32 at = (s32)(offsetof(MmuState, itcm) + (address & (c.thumb ? 0x7FFE : 0x7FFC)));
-        if (c.thumb)
-            cc.movzx(word, x86::word_ptr(m, at));
-        else
-            cc.mov(word, x86::dword_ptr(m, at));
+        cc.emit(c.thumb ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, word, At(m, at, size));
     }
     using jit_emit::Field;
     cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), address);
@@ -89,12 +92,10 @@ void StorePendingFetch(JitEmitContext& c, u32 address) {
     if (!c.advanced) return;
     x86::Compiler& cc = c.cc;
     if (c.cpuIndex == ARMCPU_ARM9 && !InMainRam(address)) return;
-    x86::Gp t = cc.newUIntPtr("timing");
-    cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming)));
     if (c.cpuIndex == ARMCPU_ARM9)
-        cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress9)), address & ~3u);
+        cc.mov(Global(c, &memTiming.lastFetchAddress9), address & ~3u);
     else
-        cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress7)), address);
+        cc.mov(Global(c, &memTiming.lastFetchAddress7), address);
 }
 } // namespace
 
@@ -140,40 +141,40 @@ constexpr s32 LAST_SET = (s32)(offsetof(MemTimingState, icache) + offsetof(Tags,
 // The ARM9's instruction cache for a main-RAM word: a hit when the set (setBits, its record at
 // base + set) is the last one looked up or one of its four tags matches, else the line is filled
 // in the set's next way (out of line: a loop misses once). Every way leaves the set as the last
-// one. t: &memTiming. Adds the step's cycles of a hit or a fill.
-void EmitICacheLookup(JitEmitContext& c, const x86::Gp& t, const x86::Gp& base, s32 set,
+// one. t: memTiming. Adds the step's cycles of a hit or a fill.
+void EmitICacheLookup(JitEmitContext& c, const jit_emit::Near& t, const jit_emit::Near& base, s32 set,
                       const Operand_& setBits, const Operand_& tag, const Operand_& exec) {
     x86::Compiler& cc = c.cc;
     const s32 tags = set + (s32)offsetof(Tags::Set, tag), nextWay = set + (s32)offsetof(Tags::Set, nextWay);
     const Label hit = cc.newLabel(), hitWay = cc.newLabel(), miss = cc.newLabel(), done = cc.newLabel();
-    cc.emit(x86::Inst::kIdCmp, x86::dword_ptr(t, LAST_SET), setBits);
+    cc.emit(x86::Inst::kIdCmp, At(t, LAST_SET, 4), setBits);
     cc.je(hit);
     for (s32 way = 0; way < 4; ++way) {
-        cc.emit(x86::Inst::kIdCmp, x86::dword_ptr(base, tags + 4 * way), tag);
+        cc.emit(x86::Inst::kIdCmp, At(base, tags + 4 * way, 4), tag);
         if (way < 3)
             cc.je(hitWay);
         else
             cc.jne(miss);
     }
     cc.bind(hitWay);
-    cc.emit(x86::Inst::kIdMov, x86::dword_ptr(t, LAST_SET), setBits);
+    cc.emit(x86::Inst::kIdMov, At(t, LAST_SET, 4), setBits);
     cc.bind(hit);
     AddAtLeast(c, exec, 1);
     cc.bind(done);
     // Operands are copied: the cold body runs after this function returns.
     const Operand_ setOp = setBits, tagOp = tag, execOp = exec;
-    const x86::Gp tr = t, br = base;
+    const jit_emit::Near tr = t, br = base;
     c.coldCycles = true;
     jit_emit::Cold(c, [&c, tr, br, tags, nextWay, setOp, tagOp, execOp, miss, done] {
         x86::Compiler& cc = c.cc;
         cc.bind(miss);
         x86::Gp w = cc.newUIntPtr("way");
-        cc.mov(w.r32(), x86::dword_ptr(br, nextWay));
-        cc.emit(x86::Inst::kIdMov, x86::dword_ptr(br, w, 2, tags), tagOp);
+        cc.mov(w.r32(), At(br, nextWay, 4));
+        cc.emit(x86::Inst::kIdMov, At(br, w, 2, tags, 4), tagOp);
         cc.inc(w.r32());
         cc.and_(w.r32(), 3);
-        cc.mov(x86::dword_ptr(br, nextWay), w.r32());
-        cc.emit(x86::Inst::kIdMov, x86::dword_ptr(tr, LAST_SET), setOp);
+        cc.mov(At(br, nextWay, 4), w.r32());
+        cc.emit(x86::Inst::kIdMov, At(tr, LAST_SET, 4), setOp);
         AddAtLeast(c, execOp, ICACHE_MISS_CYCLES);
         cc.jmp(done);
     });
@@ -187,9 +188,8 @@ void EmitICacheFetch(JitEmitContext& c, u32 wa, bool known, bool inBlock, const 
         AddAtLeast(c, exec, 1);
         return;
     }
-    x86::Gp t = cc.newUIntPtr("timing");
-    cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming)));
-    if (!inBlock) cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress9)), wa);
+    const jit_emit::Near t = jit_emit::NearGlobal(c, &memTiming, sizeof memTiming);
+    if (!inBlock) cc.mov(At(t, (s32)offsetof(MemTimingState, lastFetchAddress9), 4), wa);
     if (known) {
         AddAtLeast(c, exec, 1);
         return;
@@ -229,12 +229,9 @@ bool EmitArm9AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const O
     }
     // The instruction TCM costs one cycle wherever its window covers the word.
     const Label slow = cc.newLabel(), done = cc.newLabel();
-    x86::Gp t = cc.newUIntPtr("timing");
-    cc.mov(t, imm(reinterpret_cast<uintptr_t>(&mmu)));
-    cc.cmp(x86::dword_ptr(t, (s32)offsetof(MmuState, itcmReadLimit)), wa);
+    cc.cmp(Global(c, &mmu.itcmReadLimit), wa);
     cc.jbe(slow);
-    cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming.lastFetchAddress9)));
-    cc.mov(x86::dword_ptr(t), wa);
+    cc.mov(Global(c, &memTiming.lastFetchAddress9), wa);
     PlaceFields(c, address, inBlock);
     AddAtLeast(c, exec, 1);
     cc.jmp(done);
@@ -252,11 +249,7 @@ bool EmitArm7AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const O
     x86::Compiler& cc = c.cc;
     const u32 size = c.thumb ? 2 : 4;
     const u32 wait = DataWaitTable.v[ARMCPU_ARM7][c.thumb ? 0 : 1][address >> 24];
-    if (!inBlock) {
-        x86::Gp p = cc.newUIntPtr("last");
-        cc.mov(p, imm(reinterpret_cast<uintptr_t>(&memTiming.lastFetchAddress7)));
-        cc.mov(x86::dword_ptr(p), address);
-    }
+    if (!inBlock) cc.mov(Global(c, &memTiming.lastFetchAddress7), address);
     PlaceFields(c, address, inBlock);
     AddAtLeast(c, exec, wait + (address == c.address + size ? 0 : 1));
     return true;
@@ -276,9 +269,10 @@ bool jit_emit::EmitFetchAt(JitEmitContext& c, u32 address, bool inBlock, const O
 }
 
 namespace {
-// The run-time prefetch's registers: the target address, its word, a scratch, &mmu, an offset.
+// The run-time prefetch's registers: the target address, its word, a scratch, an offset; mmu.
 struct FlowRegs {
-    x86::Gp a, word, r, m, off;
+    x86::Gp a, word, r, off;
+    jit_emit::Near m;
 };
 
 // The instruction's address from the target and its word from main RAM (else slow).
@@ -290,13 +284,11 @@ void FlowLoadWord(JitEmitContext& c, const FlowRegs& g, u32 size, const Label& s
     cc.cmp(g.r, MAIN_RAM);
     cc.jne(slow);
     cc.mov(g.off.r32(), g.a);
-    cc.and_(g.off.r32(), x86::dword_ptr(g.m, (s32)(size == 2 ? offsetof(MmuState, mainRamMask16)
-                                                             : offsetof(MmuState, mainRamMask32))));
-    const s32 ram = (s32)offsetof(MmuState, mainRam);
-    if (size == 2)
-        cc.movzx(g.word, x86::word_ptr(g.m, g.off, 0, ram));
-    else
-        cc.mov(g.word, x86::dword_ptr(g.m, g.off, 0, ram));
+    cc.and_(
+        g.off.r32(),
+        At(g.m, (s32)(size == 2 ? offsetof(MmuState, mainRamMask16) : offsetof(MmuState, mainRamMask32)), 4));
+    cc.emit(size == 2 ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, g.word,
+            At(g.m, g.off, 0, (s32)offsetof(MmuState, mainRam), size));
 }
 
 void FlowStoreFields(JitEmitContext& c, const FlowRegs& g, u32 size) {
@@ -337,10 +329,9 @@ void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
     }
     x86::Compiler& cc = c.cc;
     const Label other = cc.newLabel(), cost = cc.newLabel(), slow = cc.newLabel(), done = cc.newLabel();
-    const FlowRegs g{cc.newUInt32("a"), cc.newUInt32("word"), cc.newUInt32("r"), cc.newUIntPtr("mmu"),
-                     cc.newUIntPtr("off")};
+    const FlowRegs g{cc.newUInt32("a"), cc.newUInt32("word"), cc.newUInt32("r"), cc.newUIntPtr("off"),
+                     NearGlobal(c, &mmu, sizeof mmu)};
     cc.mov(g.a, Field(c, offsetof(ArmCpu, nextFetchAddress)));
-    cc.mov(g.m, imm(reinterpret_cast<uintptr_t>(&mmu)));
     cc.test(Field8(c, offsetof(ArmCpu, CPSR)), (u32)CPSR_T);
     const Operand_ execOp = exec;
     if (c.thumb) {
@@ -366,19 +357,19 @@ void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
         AddExec(c, exec);
     } else {
         // The instruction cache with the set and tag of the run-time word.
-        x86::Gp t = cc.newUIntPtr("timing"), set = cc.newUInt32("set"), s = cc.newUIntPtr("s");
+        const Near t = NearGlobal(c, &memTiming, sizeof memTiming);
+        x86::Gp set = cc.newUInt32("set"), s = cc.newUIntPtr("s");
         cc.and_(g.a, ~3u);
-        cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming)));
-        cc.mov(x86::dword_ptr(t, (s32)offsetof(MemTimingState, lastFetchAddress9)), g.a);
+        cc.mov(At(t, (s32)offsetof(MemTimingState, lastFetchAddress9), 4), g.a);
         cc.mov(set, g.a);
         cc.and_(set, Tags::SETMASK);
         static_assert(sizeof(Tags::Set) == 20, "a set is four tags and the next way");
         cc.mov(s.r32(), set);
         cc.shr(s.r32(), 5);
         cc.lea(s, x86::ptr(s, s, 2)); // * 5 words
-        cc.lea(s, x86::ptr(t, s, 2, (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets))));
+        cc.lea(s, At(t, s, 2, (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets)), 0));
         cc.and_(g.a, Tags::TAGMASK);
-        EmitICacheLookup(c, t, s, 0, set, g.a, exec);
+        EmitICacheLookup(c, t, Near{s, 0}, 0, set, g.a, exec);
     }
     cc.bind(done);
     c.coldCycles = true;
