@@ -4,6 +4,7 @@
 // leaves when the flow went elsewhere (a branch, an exception, a load into R15, a switch of
 // instruction set) or when the runners must look at something (a halt, a stall, an interrupt
 // request), so a block never runs an instruction the interpreter would not have run next.
+#include <array>
 #include <asmjit/x86.h>
 #include <cstdio>
 #include <string>
@@ -333,6 +334,17 @@ template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u
 
 } // namespace
 
+namespace {
+// Whether conditions 8-13 hold, by the whole byte of CPSR with the flags (no mask to apply).
+constexpr std::array<std::array<u8, 256>, 6> CONDITION_ROWS = [] {
+    std::array<std::array<u8, 256>, 6> rows{};
+    for (u32 cond = 8; cond < 14; ++cond)
+        for (u32 b = 0; b < 256; ++b)
+            rows[cond - 8][b] = ConditionTable[(b & 0xF0) | cond] != 0;
+    return rows;
+}();
+} // namespace
+
 void EmitConditionTest(JitEmitContext& c, u32 cond, const Label& fail) {
     x86::Compiler& cc = c.cc;
     const x86::Mem flags = x86::byte_ptr(c.cpu, (s32)offsetof(ArmCpu, CPSR) + 3);
@@ -345,11 +357,9 @@ void EmitConditionTest(JitEmitContext& c, u32 cond, const Label& fail) {
             cc.jz(fail);
         return;
     }
-    x86::Gp row = cc.newUIntPtr("row"), table = cc.newUIntPtr("table");
+    x86::Gp row = cc.newUIntPtr("row");
     cc.movzx(row.r32(), flags);
-    cc.and_(row.r32(), 0xF0);
-    cc.mov(table, imm(reinterpret_cast<uintptr_t>(&ConditionTable[cond])));
-    cc.cmp(x86::byte_ptr(table, row), 0);
+    cc.cmp(jit_emit::At(jit_emit::NearGlobal(c, CONDITION_ROWS[cond - 8].data(), 256), row, 0, 0, 1), 0);
     cc.je(fail);
 }
 
@@ -361,6 +371,20 @@ bool FetchIsLookup(const JitEmitContext& c) {
     if (!c.advanced || c.cpuIndex != ARMCPU_ARM9) return false;
     if ((next & 0x0F000000) == 0x02000000) return (next & ~31u) != (c.address & ~31u);
     return next < 0x02000000;
+}
+
+// Whether nodes a and b both add the same constant to cycles.
+bool SameCycleAdd(const BaseNode* a, const BaseNode* b, const x86::Gp& cycles) {
+    const auto add = [&](const BaseNode* n) -> const InstNode* {
+        if (!n->isInst() || n->type() != NodeType::kInst) return nullptr;
+        const InstNode* in = n->as<InstNode>();
+        return in->id() == x86::Inst::kIdAdd && in->opCount() == 2 && in->op(0).isReg() &&
+                       in->op(0).id() == cycles.id() && in->op(1).isImm()
+                   ? in
+                   : nullptr;
+    };
+    const InstNode *x = add(a), *y = add(b);
+    return x && y && x->op(1).as<Imm>().value() == y->op(1).as<Imm>().value();
 }
 
 // An ARM instruction through its emitter behind the condition test; false (nothing emitted)
@@ -421,8 +445,10 @@ bool EmitArm(JitEmitContext& c, u32 word) {
             cc.setCursor(before);
             return false;
         }
+        BaseNode* passEnd = cc.cursor();
         const Label done = cc.newLabel();
         cc.jmp(done);
+        BaseNode* jump = cc.cursor();
         cc.bind(fail);
         if (defer) {
             cc.mov(c.deferredExec, 1);
@@ -433,8 +459,14 @@ bool EmitArm(JitEmitContext& c, u32 word) {
         // Both paths meet with the same fields in the record: where the passing path stored its
         // own (a flow, a call), the failing one stores its next instruction's too.
         const bool passPending = c.fieldsPending;
+        BaseNode* failStart = cc.cursor();
         jit_emit::ArmAdvance(c, 1);
         if (!passPending) jit_emit::FlushFields(c);
+        if (passPending && failStart->next() == cc.cursor() && SameCycleAdd(passEnd, cc.cursor(), c.cycles)) {
+            // Both ways end the same (the straight prefetch's add): the passing one runs on into it.
+            cc.removeNode(passEnd);
+            cc.removeNode(jump);
+        }
         cc.bind(done);
         return true;
     }
