@@ -1,10 +1,10 @@
 #pragma once
 // Rotated and scaled background pixel loops: 256 pixels from the line's reference point (X, Y),
 // stepping (PA, PC) per pixel, coordinates wrapping at the layer size or clipped, then the texel
-// fetch of the background kind. A fast path serves PA = 1.0, PC = 0 (untransformed rows); into the
-// work lines a bitmap's row is copied there a VRAM page at a time, a tiled row a tile at a time. The loop
-// never changes X or Y; the line wrapper advances them. Into the work lines every one of the 256 colour
-// numbers is written (0 where clipped).
+// fetch of the background kind. A clipped line runs over the one span where it meets the layer, with
+// no test per pixel. Untransformed rows (PA = 1.0, PC = 0) go into the work lines a VRAM page at a
+// time (bitmaps) or a tile at a time (tiled kinds). The loop never changes X or Y; the line wrapper
+// advances them. Into the work lines every one of the 256 colour numbers is written (0 where clipped).
 #include "gpu/bg_pixel.h"
 #include "gpu/pixel_ops_simd.h"
 #include "gpu/vram_fetch.h"
@@ -17,6 +17,34 @@ enum class AffineFetch { AffineTiled, ExtTiledExtPal, ExtTiled, Bitmap256, Bitma
 // Integer part of a 20.8 reference value held in 28 bits (bits 28-31 ignored).
 VL_FORCEINLINE s32 AffineIntegerCoord(s32 v) {
     return static_cast<s32>(static_cast<u32>(v) << 4) >> 12;
+}
+
+// The pixels [lo, hi) of a line that a clipped layer shows: hi <= lo when none.
+struct AffineSpan {
+    s32 lo, hi;
+};
+
+// Floor of a / d for d > 0.
+constexpr s64 FloorDiv(s64 a, s64 d) {
+    return a >= 0 ? a / d : -((-a + d - 1) / d);
+}
+
+// Pixels i in [0, 256) whose 20.8 coordinate v + i * step lies in [0, limit), v the 28-bit value
+// sign-extended. A line moves at most 255 x 2^15 < 2^23, so its 28-bit value, wrapping at +-2^27,
+// never wraps while in or near a layer (below 2^18): the span of the straight line is the span.
+constexpr AffineSpan InsideSpan(s64 v, s64 step, s64 limit) {
+    s64 lo = 0, hi = 256;
+    if (step == 0) {
+        if (v < 0 || v >= limit) hi = 0;
+    } else if (step > 0) {
+        lo = std::max(lo, -FloorDiv(v, step));         // v + i * step >= 0
+        hi = std::min(hi, -FloorDiv(v - limit, step)); // v + i * step < limit
+    } else {
+        lo = std::max(lo, FloorDiv(v - limit, -step) + 1); // v + i * step < limit
+        hi = std::min(hi, FloorDiv(v, -step) + 1);         // v + i * step >= 0
+    }
+    lo = std::min<s64>(lo, 256);
+    return {static_cast<s32>(lo), static_cast<s32>(std::max(lo, hi))};
 }
 
 // One texel at (tx, ty) of a layer W pixels wide: its colour number (bit 15 for a direct colour) and
@@ -71,13 +99,14 @@ VL_FORCEINLINE void PutBitmapRun(E& engine, u32 i, const u8* src, u32 n, const u
     }
 }
 
-// The untransformed row ty of a bitmap from column tx into the work lines, in runs that end at the
-// row's end (wrapping) or at a VRAM page. With wrap and width 0 the column is never masked.
+// Pixels [first, end) of the untransformed row ty of a bitmap, from column tx, into the work lines in
+// runs that end at the row's end (wrapping) or at a VRAM page. With wrap and width 0 the column is
+// never masked.
 template <AffineFetch K, bool Wrap, class E>
-void PutBitmapRow(E& engine, s32 tx, s32 ty, u32 w, u32 mapBase, const u16* palette) {
+void PutBitmapRow(E& engine, u32 first, u32 end, s32 tx, s32 ty, u32 w, u32 mapBase, const u16* palette) {
     constexpr u32 BYTES = K == AffineFetch::BitmapDirect ? 2 : 1;
-    for (u32 i = 0; i < 256;) {
-        u32 n = 256 - i;
+    for (u32 i = first; i < end;) {
+        u32 n = end - i;
         if constexpr (Wrap) {
             if (w != 0) n = std::min(n, w - static_cast<u32>(tx));
         }
@@ -90,17 +119,19 @@ void PutBitmapRow(E& engine, s32 tx, s32 ty, u32 w, u32 mapBase, const u16* pale
     }
 }
 
-// The untransformed row ty of a tiled layer from column tx into the work lines: one map entry and one
-// 8-byte tile row a whole tile, single texels where the row starts or ends inside a tile. Tiles
-// never straddle the wrap (the width is a multiple of 8) nor a VRAM page (the character base is).
+// Pixels [first, end) of the untransformed row ty of a tiled layer, from column tx, into the work
+// lines: one map entry and one 8-byte tile row a whole tile, single texels where the run starts or
+// ends inside a tile. Tiles never straddle the wrap (the width is a multiple of 8) nor a VRAM page
+// (the character base is).
 template <AffineFetch K, bool Wrap, class E>
-void PutTiledRow(E& engine, s32 tx, s32 ty, u32 w, u32 mapBase, u32 tileBase, const u16* palette) {
+void PutTiledRow(E& engine, u32 first, u32 end, s32 tx, s32 ty, u32 w, u32 mapBase, u32 tileBase,
+                 const u16* palette) {
     constexpr bool EXT = K != AffineFetch::AffineTiled;
     const u32 mapRow = mapBase + (EXT ? 2 : 1) * static_cast<u32>((ty >> 3) * static_cast<s32>(w >> 3));
     const u32 pixelRow = static_cast<u32>(ty & 7);
-    u32 i = 0;
-    auto single = [&](u32 end) {
-        for (; i < end; ++i) {
+    u32 i = first;
+    auto single = [&](u32 stop) {
+        for (; i < stop; ++i) {
             u32 index;
             u16 color;
             FetchAffineTexel<K>(tx, ty, w, mapBase, tileBase, palette, index, color);
@@ -110,8 +141,8 @@ void PutTiledRow(E& engine, s32 tx, s32 ty, u32 w, u32 mapBase, u32 tileBase, co
             if constexpr (Wrap) tx = static_cast<s32>(static_cast<u32>(tx) & (w - 1));
         }
     };
-    single((8 - static_cast<u32>(tx & 7)) & 7);
-    for (; i + 8 <= 256; i += 8) {
+    single(std::min(end, first + ((8 - static_cast<u32>(tx & 7)) & 7)));
+    for (; i + 8 <= end; i += 8) {
         const u32 cell = static_cast<u32>(tx >> 3);
         if constexpr (EXT) {
             const u16 entry = VramRead16(mapRow + 2 * cell);
@@ -127,7 +158,7 @@ void PutTiledRow(E& engine, s32 tx, s32 ty, u32 w, u32 mapBase, u32 tileBase, co
         tx += 8;
         if constexpr (Wrap) tx = static_cast<s32>(static_cast<u32>(tx) & (w - 1));
     }
-    single(256);
+    single(end);
 }
 
 // P is the AffineBgParams register block (PA, PB, PC, PD, X, Y).
@@ -142,43 +173,57 @@ void RenderAffineBgPixels(E& engine, S& st, const P& params, u32 mapBase, u32 ti
     u32 index;
     u16 color;
 
-    bool fast = pa == 0x100 && pc == 0;
-    if constexpr (!Wrap)
-        fast = fast && tx0 >= 0 && tx0 + 256 <= static_cast<s32>(w) && ty0 >= 0 && ty0 < static_cast<s32>(h);
-    if (fast) {
-        const s32 ty = Wrap ? static_cast<s32>(static_cast<u32>(ty0) & (h - 1)) : ty0;
-        s32 tx = Wrap ? static_cast<s32>(static_cast<u32>(tx0) & (w - 1)) : tx0;
+    // Pixels [first, end) of an untransformed row from column tx.
+    auto untransformed = [&](u32 first, u32 end, s32 tx, s32 ty) {
         if constexpr (Scaled && (K == AffineFetch::Bitmap256 || K == AffineFetch::BitmapDirect)) {
-            PutBitmapRow<K, Wrap>(engine, tx, ty, w, mapBase, palette);
+            PutBitmapRow<K, Wrap>(engine, first, end, tx, ty, w, mapBase, palette);
             return;
         }
         if constexpr (Scaled && K != AffineFetch::Bitmap256 && K != AffineFetch::BitmapDirect) {
             if (w != 0 && (w & 7) == 0 && (tileBase & 7) == 0) {
-                PutTiledRow<K, Wrap>(engine, tx, ty, w, mapBase, tileBase, palette);
+                PutTiledRow<K, Wrap>(engine, first, end, tx, ty, w, mapBase, tileBase, palette);
                 return;
             }
         }
-        for (u32 i = 0; i < 256; ++i) {
+        for (u32 i = first; i < end; ++i) {
             FetchAffineTexel<K>(tx, ty, w, mapBase, tileBase, palette, index, color);
             EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, color);
             ++tx;
             if constexpr (Wrap) tx = static_cast<s32>(static_cast<u32>(tx) & (w - 1));
         }
-        return;
-    }
-    for (u32 i = 0; i < 256; ++i, x = static_cast<s32>(static_cast<u32>(x) + static_cast<u32>(pa)),
-             y = static_cast<s32>(static_cast<u32>(y) + static_cast<u32>(pc))) {
-        s32 tx = AffineIntegerCoord(x), ty = AffineIntegerCoord(y);
-        if constexpr (Wrap) {
-            tx = static_cast<s32>(static_cast<u32>(tx) & (w - 1));
-            ty = static_cast<s32>(static_cast<u32>(ty) & (h - 1));
-        } else {
-            if (tx < 0 || tx >= static_cast<s32>(w) || ty < 0 || ty >= static_cast<s32>(h)) {
-                if constexpr (Scaled) engine.bgOpacityLine[i] = 0;
-                continue;
-            }
+    };
+    const bool straight = pa == 0x100 && pc == 0;
+    if constexpr (!Wrap) {
+        // Clipped: the line meets the layer in one span, and the pixel loop runs over it alone.
+        const s64 ax = static_cast<s64>(static_cast<s32>(static_cast<u32>(x) << 4) >> 4);
+        const s64 ay = static_cast<s64>(static_cast<s32>(static_cast<u32>(y) << 4) >> 4);
+        const AffineSpan sx = InsideSpan(ax, pa, s64{256} * w), sy = InsideSpan(ay, pc, s64{256} * h);
+        const s32 lo = std::max(sx.lo, sy.lo), hi = std::max(lo, std::min(sx.hi, sy.hi));
+        if constexpr (Scaled) {
+            std::memset(engine.bgOpacityLine, 0, static_cast<size_t>(lo));
+            std::memset(engine.bgOpacityLine + hi, 0, static_cast<size_t>(256 - hi));
         }
-        FetchAffineTexel<K>(tx, ty, w, mapBase, tileBase, palette, index, color);
-        EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, color);
+        if (straight) {
+            if (lo < hi) untransformed(static_cast<u32>(lo), static_cast<u32>(hi), tx0 + lo, ty0);
+            return;
+        }
+        s32 vx = static_cast<s32>(ax + s64{lo} * pa), vy = static_cast<s32>(ay + s64{lo} * pc);
+        for (s32 i = lo; i < hi; ++i, vx += pa, vy += pc) {
+            FetchAffineTexel<K>(vx >> 8, vy >> 8, w, mapBase, tileBase, palette, index, color);
+            EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, static_cast<u32>(i), index, color);
+        }
+    } else {
+        if (straight) {
+            untransformed(0, 256, static_cast<s32>(static_cast<u32>(tx0) & (w - 1)),
+                          static_cast<s32>(static_cast<u32>(ty0) & (h - 1)));
+            return;
+        }
+        for (u32 i = 0; i < 256; ++i, x = static_cast<s32>(static_cast<u32>(x) + static_cast<u32>(pa)),
+                 y = static_cast<s32>(static_cast<u32>(y) + static_cast<u32>(pc))) {
+            const s32 tx = static_cast<s32>(static_cast<u32>(AffineIntegerCoord(x)) & (w - 1));
+            const s32 ty = static_cast<s32>(static_cast<u32>(AffineIntegerCoord(y)) & (h - 1));
+            FetchAffineTexel<K>(tx, ty, w, mapBase, tileBase, palette, index, color);
+            EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, color);
+        }
     }
 }

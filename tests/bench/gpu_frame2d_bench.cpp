@@ -156,13 +156,32 @@ void BM_BgLine(benchmark::State& state) {
 BENCHMARK(BM_BgLine)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 // One line of a rotated background into the work lines at 1x, by kind (256-colour bitmap, direct
-// colour bitmap, rotated tiles, extended tiles) and transform (untransformed row, rotated by about
-// 11 degrees and scaled), 256 x 256 wrapping, over the busy scene's VRAM.
-template <AffineFetch K> void RunAffineLine(Engine2D& e, LineCompositeState& s, const AffineBgParams& p) {
+// colour bitmap, rotated tiles, extended tiles), transform (untransformed row, rotated by about 11
+// degrees and scaled) and edge (256 x 256 wrapping, or clipped with the line leaving the layer a
+// third of the way along), over the busy scene's VRAM.
+template <AffineFetch K, bool Wrap>
+void RunAffineLine(Engine2D& e, LineCompositeState& s, const AffineBgParams& p) {
     const BgLayerState& l = *s.currentBgLayer;
     const bool bitmap = K == AffineFetch::Bitmap256 || K == AffineFetch::BitmapDirect;
-    RenderAffineBgPixels<K, true, EffectMode::Copy, false, true, false>(
+    RenderAffineBgPixels<K, Wrap, EffectMode::Copy, false, true, false>(
         e, s, p, bitmap ? l.bitmapBase : l.tileMapBase, l.tileBase, e.bgPalette);
+}
+template <bool Wrap>
+void RunAffineKind(int kind, Engine2D& e, LineCompositeState& s, const AffineBgParams& p) {
+    switch (kind) {
+    case 0:
+        RunAffineLine<AffineFetch::Bitmap256, Wrap>(e, s, p);
+        break;
+    case 1:
+        RunAffineLine<AffineFetch::BitmapDirect, Wrap>(e, s, p);
+        break;
+    case 2:
+        RunAffineLine<AffineFetch::AffineTiled, Wrap>(e, s, p);
+        break;
+    default:
+        RunAffineLine<AffineFetch::ExtTiled, Wrap>(e, s, p);
+        break;
+    }
 }
 void BM_AffineBgLine(benchmark::State& state) {
     auto gpu = std::make_unique<GpuCore>();
@@ -175,36 +194,29 @@ void BM_AffineBgLine(benchmark::State& state) {
     LineCompositeState& s = e.lineStates[100];
     BgLayerState layer = e.bgLayers[3];
     layer.width = layer.height = 256;
-    layer.wrap = 1;
+    const bool wrap = state.range(2) == 0;
+    layer.wrap = wrap;
     s.currentLayerId = 3;
     s.currentBgLayer = &layer;
     const int kind = static_cast<int>(state.range(0));
-    AffineBgParams p{0x100, 0, 0, 0x100, 12 << 8, 100 << 8};
-    if (state.range(1)) p = AffineBgParams{0xF0, 0x30, -0x30, 0xF0, 12 << 8, 100 << 8};
+    const s32 x0 = wrap ? 12 << 8 : 170 << 8;
+    AffineBgParams p{0x100, 0, 0, 0x100, x0, 100 << 8};
+    if (state.range(1)) p = AffineBgParams{0xF0, 0x30, -0x30, 0xF0, x0, 100 << 8};
     for (auto _ : state) {
-        switch (kind) {
-        case 0:
-            RunAffineLine<AffineFetch::Bitmap256>(e, s, p);
-            break;
-        case 1:
-            RunAffineLine<AffineFetch::BitmapDirect>(e, s, p);
-            break;
-        case 2:
-            RunAffineLine<AffineFetch::AffineTiled>(e, s, p);
-            break;
-        default:
-            RunAffineLine<AffineFetch::ExtTiled>(e, s, p);
-            break;
-        }
+        if (wrap)
+            RunAffineKind<true>(kind, e, s, p);
+        else
+            RunAffineKind<false>(kind, e, s, p);
         benchmark::ClobberMemory();
     }
     gpuCore = previous;
     state.SetItemsProcessed(state.iterations() * 256);
     static const char* const kinds[] = {"256-colour bitmap", "direct bitmap", "rotated tiles",
                                         "extended tiles"};
-    state.SetLabel(std::string(kinds[kind]) + (state.range(1) ? ", rotated" : ", untransformed"));
+    state.SetLabel(std::string(kinds[kind]) + (state.range(1) ? ", rotated" : ", untransformed") +
+                   (wrap ? ", wrap" : ", clip"));
 }
-BENCHMARK(BM_AffineBgLine)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+BENCHMARK(BM_AffineBgLine)->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}});
 
 } // namespace
 

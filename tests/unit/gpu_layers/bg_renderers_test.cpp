@@ -297,6 +297,31 @@ TEST(AffineBackground, ClipAndWrapEdges) {
     }
 }
 
+// Clipped lines entering and leaving the layer at every slope, sign and fraction, and lines whose
+// 28-bit reference value wraps within the line.
+TEST(AffineBackground, ClippedLinesEnterAndLeaveAtTheEdges) {
+    std::mt19937 rng(25);
+    BgHarness h;
+    FillRandomAffineLayer(h, rng);
+    const s16 steps[] = {0, 1, -1, 0x100, -0x100, 0x7FFF, -0x8000, 37, -211, 0x180, -0x97};
+    const u16 sizes[][2] = {{128, 128}, {256, 512}, {512, 256}, {1024, 512}};
+    for (int iter = 0; iter < 400; ++iter) {
+        const auto& size = sizes[iter % 4];
+        h.layer.width = size[0];
+        h.layer.height = size[1];
+        FixtureAffine p;
+        p.PA = iter % 3 ? steps[rng() % std::size(steps)] : static_cast<s16>(rng());
+        p.PC = iter % 5 ? steps[rng() % std::size(steps)] : static_cast<s16>(rng());
+        const s32 span = 3 * std::max(size[0], size[1]);
+        p.X = static_cast<s32>((rng() % (2 * span)) << 8) - (span << 8) + static_cast<s32>(rng() % 256);
+        p.Y = static_cast<s32>((rng() % (2 * span)) << 8) - (span << 8) + static_cast<s32>(rng() % 256);
+        if (iter % 7 == 0) p.X = (iter % 2 ? 0x07FFFFFF : 0x08000000) - static_cast<s32>(rng() % 0x20000);
+        if (iter % 11 == 0) p.Y = (iter % 2 ? -0x10 : 0x08000000) + static_cast<s32>(rng() % 0x800);
+        CheckAffineLine<AffineFetch::Bitmap256, false>(h, p, "edges");
+        CheckAffineLine<AffineFetch::AffineTiled, false>(h, p, "edges");
+    }
+}
+
 TEST(AffineBackground, LargeBitmapWithUndefinedSizeIsZeroByZero) {
     std::mt19937 rng(23);
     BgHarness h;
