@@ -44,7 +44,7 @@ void DisarmRunToReturn(JitEmitContext& c, const Operand& rearm) {
     cc.bind(idle);
 }
 
-void SetTarget(JitEmitContext& c, u32 target) {
+void SetFlowTarget(JitEmitContext& c, u32 target) {
     c.cc.mov(Reg(c, 15), target);
     c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), target);
 }
@@ -64,26 +64,29 @@ bool EmitB(JitEmitContext& c, u32 w) {
         LinkFromNextFetch(c);
     }
     const u32 target = (c.address + 8 + BranchOffset(w)) & (blx ? 0xFFFFFFFE : 0xFFFFFFFC);
-    SetTarget(c, target);
     EmitBranchNotes(c, target, w == 0xEAFFFFFE);
-    if (blx)
+    if (blx) {
+        SetFlowTarget(c, target);
         FinishFlow(c, 3u);
-    else
+    } else {
         FinishBranch(c, target, 3u);
+    }
     return true;
 }
 
 bool EmitBl(JitEmitContext& c, u32 w) {
     const bool blx = (w >> 28) == 0xF;
-    if (blx) c.cc.or_(Field8(c, offsetof(ArmCpu, CPSR)), (u32)CPSR_T);
-    LinkFromNextFetch(c);
     const u32 target = (c.address + 8 + (blx ? 2 : 0) + BranchOffset(w)) & (blx ? 0xFFFFFFFE : 0xFFFFFFFC);
-    SetTarget(c, target);
     DisarmRunToReturn(c, imm(target + 4));
-    if (blx)
+    if (blx) {
+        c.cc.or_(Field8(c, offsetof(ArmCpu, CPSR)), (u32)CPSR_T);
+        LinkFromNextFetch(c);
+        SetFlowTarget(c, target);
         FinishFlow(c, 3u);
-    else
+    } else {
+        c.cc.mov(Reg(c, 14), c.address + 4); // nextFetchAddress, maybe still pending
         FinishBranch(c, target, 3u);
+    }
     return true;
 }
 

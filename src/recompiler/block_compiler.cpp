@@ -72,13 +72,17 @@ bool EndsBlock(bool thumb, u32 w) {
 // processing and the Thumb ALU forms that name no R15. The fields a straight instruction
 // before them left pending stay so across them. The single and block transfers that name no
 // R15 (Thumb: all but POP {PC}) too: their emitters store the pending fields on the paths that
-// call a helper or a handler.
+// call a helper or a handler. So do the branches to a fixed target in the instruction set
+// (FinishBranch) and the first half of a Thumb BL.
 bool LeavesFieldsAlone(bool thumb, u32 w) {
     if (thumb) // low registers only, PC-relative loads, PUSH, POP without PC, LDMIA, STMIA
         return w < 0x4400 || (w >= 0x4800 && w < 0xA000) || (w & 0xFE00) == 0xB400 ||
-               (w & 0xFF00) == 0xBC00 || (w & 0xF000) == 0xC000;
+               (w & 0xFF00) == 0xBC00 || (w & 0xF000) == 0xC000 ||
+               ((w & 0xF000) == 0xD000 && ((w >> 8) & 15) < 14) || (w & 0xF800) == 0xE000 ||
+               (w & 0xF800) == 0xF000;
     if ((w >> 28) == 15) return false;
-    if ((w & 0x0E000000) == 0x08000000) // LDM, STM without the user bank
+    if ((w & 0x0E000000) == 0x0A000000) return true; // B, BL
+    if ((w & 0x0E000000) == 0x08000000)              // LDM, STM without the user bank
         return !(w & (1u << 22)) && ((w >> 16) & 15) != 15 && !(w & 0x8000);
     if ((w & 0x0C000000) == 0x04000000) // LDR, STR, LDRB, STRB
         return ((w >> 12) & 15) != 15 && ((w >> 16) & 15) != 15 && (!(w & (1u << 25)) || (w & 15) != 15) &&
@@ -404,7 +408,6 @@ bool EmitArm(JitEmitContext& c, u32 word) {
         const Label fail = cc.newLabel();
         const jit_emit::PendingFields pending = jit_emit::SavePending(c);
         EmitConditionTest(c, cond, fail);
-        jit_emit::FlushFields(c);
         if (!e(c, word)) {
             cc.removeNodes(before->next(), cc.cursor());
             cc.setCursor(before);

@@ -284,12 +284,21 @@ inline void FinishStraight(JitEmitContext& c, u32 execCycles) {
 inline void FinishStraight(JitEmitContext& c, const asmjit::x86::Gp& execCycles) {
     FinishStraight(c, static_cast<const asmjit::Operand_&>(execCycles));
 }
-// The end of a branch to a target known at compile time: the target fetched inline where
-// EmitFetchAt can, else at run time as FinishFlow's.
+// The end of a branch to a target known at compile time: R15 and nextFetchAddress set to it, the
+// target fetched inline where EmitFetchAt can, else at run time as FinishFlow's. A fetch from
+// main RAM stores every field and the last fetch address itself: the branch's own pending
+// fields and its R15 and nextFetchAddress are then left out, overwritten unread (not so for the
+// upper halfword right after a Thumb branch, whose fetch keeps the last fetch address).
 inline void FinishBranch(JitEmitContext& c, u32 target, u32 execCycles) {
     ++c.otherFinishes;
-    if (!EmitFetchAt(c, target, false, asmjit::imm(execCycles))) CallAdvance(c, asmjit::imm(execCycles));
     c.exitTests = true;
+    if ((target & 0x0F000000) == 0x02000000 && !(c.thumb && (target & 2) && target == c.address + 2) &&
+        EmitFetchAt(c, target, false, asmjit::imm(execCycles)))
+        return;
+    FlushFields(c);
+    c.cc.mov(Reg(c, 15), target);
+    c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), target);
+    if (!EmitFetchAt(c, target, false, asmjit::imm(execCycles))) CallAdvance(c, asmjit::imm(execCycles));
 }
 
 // The prefetch at run time from the record's nextFetchAddress and T (a flow's target) with the

@@ -38,8 +38,6 @@ bool BCond(JitEmitContext& c, u32 w) {
     const bool away = c.takenExit.isValid() && cond != 14;
     const PendingFields pending = SavePending(c);
     if (cond != 14) EmitConditionTest(c, cond, notTaken);
-    if (away) FlushFields(c);
-    SetTarget(c, imm(target));
     EmitBranchNotes(c, target, false);
     FinishBranch(c, target, 3u);
     if (away) {
@@ -69,7 +67,6 @@ bool B(JitEmitContext& c, u32 w) {
                           : MemAccess_Read16<ARMCPU_ARM7, MEM_ACCESS_DEBUG>(c.address + 2);
     if (before == 0x46E4 || after == 0x6464) return false;
     const u32 target = c.address + 4 + (u32)(((s32)(w << 21)) >> 20);
-    SetTarget(c, imm(target));
     EmitBranchNotes(c, target, w == 0xE7FE);
     FinishBranch(c, target, 1u);
     return true;

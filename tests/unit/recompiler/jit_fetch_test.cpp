@@ -23,13 +23,15 @@ u32 ThumbAlu(std::mt19937& rng) {
 
 struct Ending {
     bool thumb;
-    s32 offset; // of the branch target from the branch, in bytes
-    u32 cond;   // 14: always
+    s32 offset;        // of the branch target from the branch, in bytes
+    u32 cond;          // 14: always
+    bool link = false; // ARM: BL
 };
 
 // A branch at address to address + offset as each set encodes it.
 u32 Branch(const Ending& e) {
-    if (!e.thumb) return e.cond << 28 | 0x0A000000 | (((u32)(e.offset - 8) >> 2) & 0xFFFFFF);
+    if (!e.thumb)
+        return e.cond << 28 | (e.link ? 0x0B000000 : 0x0A000000) | (((u32)(e.offset - 8) >> 2) & 0xFFFFFF);
     const u32 off = (u32)(e.offset - 4) >> 1;
     return e.cond == 14 ? 0xE000 | (off & 0x7FF) : 0xD000 | e.cond << 8 | (off & 0xFF);
 }
@@ -38,10 +40,12 @@ TEST(JitFetch, LineCrossingsAndBranchTargetsKeepTheCacheState) {
     Checker checker;
     std::mt19937 rng(1717);
     // Forward into the same or the next line, back to the run's start, into an odd halfword
-    // (Thumb), and to the upper halfword right after the branch.
-    const Ending endings[] = {{false, 8, 14}, {false, 40, 14},  {false, -44, 0}, {false, 0x800, 14},
-                              {true, 4, 14},  {true, 2, 14},    {true, 34, 1},   {true, -40, 14},
-                              {true, 6, 0},   {true, 0x7FE, 14}};
+    // (Thumb), and to the upper halfword right after the branch; ARM calls (the link from the
+    // branch's own fields, which may not be stored yet).
+    const Ending endings[] = {{false, 8, 14},     {false, 40, 14},       {false, -44, 0},
+                              {false, 0x800, 14}, {false, 40, 14, true}, {false, -44, 0, true},
+                              {true, 4, 14},      {true, 2, 14},         {true, 34, 1},
+                              {true, -40, 14},    {true, 6, 0},          {true, 0x7FE, 14}};
     static const u32 starts[] = {jit_check::MAIN_CODE, jit_check::MAIN_CODE + 0x14,
                                  jit_check::MAIN_CODE + 0x1E, 0x00004018};
     int failures = 0;
