@@ -481,6 +481,7 @@ u32 GLRenderer::BuildGeometryPrograms() {
 u32 GLRenderer::BuildGeometryProgram(u32 n) {
     ShaderProgram& p = geometry[n];
     if (p.program) return OPENGL_ERROR_NONE;
+    if (glCapabilityOverride.geometryProgramsFail) geometryBuildFailed[n] = true;
     if (geometryBuildFailed[n]) return OPENGL_ERROR_SHADER_BUILD;
     const std::string vertexText =
         "#define DEPTH_EQUALS_TEST_TOLERANCE 255.0\n\n" + std::string(GEOMETRY_VERTEX_TEXT);
@@ -685,9 +686,34 @@ u32 GLRenderer::ApplyRenderOptions(const Gfx3DRenderState& state) {
         gl.UseProgram(0);
         FreeGeometryPrograms();
         r = BuildGeometryPrograms();
+        if (r != 0) r = ContinueWithoutShaders(r);
     }
     ENDGL();
     return r;
+}
+
+void GLRenderer::EnableFixedFunctionState() {
+    gl.Enable(GL_NORMALIZE);
+    gl.Enable(GL_TEXTURE_1D);
+    gl.Enable(GL_TEXTURE_2D);
+    gl.AlphaFunc(GL_GREATER, 0.0f);
+    gl.Enable(GL_ALPHA_TEST);
+    gl.Enable(GL_BLEND);
+}
+
+u32 GLRenderer::ContinueWithoutShaders(u32 buildError) {
+    gl.UseProgram(0);
+    FreeGeometryPrograms();
+    if (caps.coreProfile || (!clientArrays.positions && !AllocateClientArrays())) return buildError;
+    caps.shaders = false;
+    GL_LOG("OpenGL: The geometry shaders could not be rebuilt. Disabling shaders and using fixed-function "
+           "pipeline. Some emulation features will be disabled.\n");
+    // The frame is converted on the CPU as without shaders from the start.
+    if (glOutput) glOutput->gpuConversion = false;
+    edgeMarkEnabled = fogEnabled = textureSmoothing = depthLEqualFacing = false;
+    EnableFixedFunctionState();
+    gl.Finish();
+    return OPENGL_ERROR_NONE;
 }
 
 u32 GLRenderer::ResizeTargets(u64 w, u64 h) {
@@ -709,6 +735,7 @@ u32 GLRenderer::ResizeTargets(u64 w, u64 h) {
         FreeGeometryPrograms();
         r = BuildGeometryPrograms();
         if (r == 0) r = BuildPostPassPrograms();
+        if (r != 0) r = ContinueWithoutShaders(r);
     }
     gl.Finish();
     ENDGL();
@@ -719,12 +746,7 @@ u32 GLRenderer::Reset() {
     if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
     gl.Finish();
     if (FixedFunction()) {
-        gl.Enable(GL_NORMALIZE);
-        gl.Enable(GL_TEXTURE_1D);
-        gl.Enable(GL_TEXTURE_2D);
-        gl.AlphaFunc(GL_GREATER, 0.0f);
-        gl.Enable(GL_ALPHA_TEST);
-        gl.Enable(GL_BLEND);
+        EnableFixedFunctionState();
     } else if (!caps.coreProfile) {
         // A compatibility context tests alpha after the programs too (the output conversion
         // writes alpha 0 where nothing was drawn): off, whatever a renderer before left on.

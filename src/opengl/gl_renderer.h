@@ -54,6 +54,7 @@ extern GLRenderSettings glRenderSettings;
 struct GLCapabilityOverride {
     std::string version;
     std::set<std::string> hiddenExtensions;
+    bool geometryProgramsFail = false; // a driver that stops building the geometry programs
 };
 extern GLCapabilityOverride glCapabilityOverride;
 
@@ -266,6 +267,10 @@ class GLRenderer final : public Renderer3DSimd {
 
   private:
     bool AllocateClientArrays();
+    void EnableFixedFunctionState();
+    // After a failed rebuild of the geometry programs: a legacy context goes on drawing through
+    // the fixed-function pipeline (0); a core one keeps the build's error.
+    u32 ContinueWithoutShaders(u32 buildError);
     void ZeroClientArrays();
     void FreeClientArrays();
     // The fixed-function path's vertices: clip coordinates, texel coordinates and colours with the

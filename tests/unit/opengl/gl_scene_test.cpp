@@ -786,6 +786,28 @@ TEST_P(GLFixedFunctionTest, TextureEnvironmentModes) {
     }
 }
 
+// Programs that stop building (a rebuild for a changed switch): the legacy renderer goes on
+// through the fixed-function pipeline, the 3.2 one draws nothing rather than something wrong.
+TEST_P(GLCapabilityTest, AFailedRebuildGoesOnWithoutShaders) {
+    for (const int path : {RENDERER3D_OPENGL_OLD, RENDERER3D_OPENGL_32}) {
+        ASSERT_TRUE(SwitchTo(path));
+        glCapabilityOverride.geometryProgramsFail = true;
+        render3DSettings.textureSmooth = true; // another header: every variant is built again
+        testing::internal::CaptureStdout();
+        Begin();
+        Polygon(Attr(31, 1), RED, {{0, 0}, {20, 0}, {20, 20}, {0, 20}});
+        const u32* pic = Render();
+        const std::string out = testing::internal::GetCapturedStdout();
+        glCapabilityOverride = {};
+        render3DSettings.textureSmooth = false;
+        const bool legacy = path == RENDERER3D_OPENGL_OLD;
+        EXPECT_EQ(GL().FixedFunction(), legacy) << PathName(path);
+        EXPECT_EQ(out.find("could not be rebuilt") != std::string::npos, legacy) << out;
+        ASSERT_NE(pic, nullptr);
+        EXPECT_EQ(pic[5 * 256 + 5], legacy ? Rgba6665(63, 0, 0, 31) : 0u) << PathName(path);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Legacy, GLCapabilityTest, testing::Values(RENDERER3D_OPENGL_OLD));
 INSTANTIATE_TEST_SUITE_P(Paths, GLFixedFunctionTest,
                          testing::Values(FIXED_FUNCTION, FIXED_FUNCTION_NO_BUFFERS), PathLabel);
