@@ -32,7 +32,7 @@ constexpr s64 FloorDiv(s64 a, s64 d) {
 // Pixels i in [0, 256) whose 20.8 coordinate v + i * step lies in [0, limit), v the 28-bit value
 // sign-extended. A line moves at most 255 x 2^15 < 2^23, so its 28-bit value, wrapping at +-2^27,
 // never wraps while in or near a layer (below 2^18): the span of the straight line is the span.
-constexpr AffineSpan InsideSpan(s64 v, s64 step, s64 limit) {
+VL_FORCEINLINE constexpr AffineSpan InsideSpan(s64 v, s64 step, s64 limit) {
     s64 lo = 0, hi = 256;
     if (step == 0) {
         if (v < 0 || v >= limit) hi = 0;
@@ -197,11 +197,18 @@ void RenderAffineBgPixels(E& engine, S& st, const P& params, u32 mapBase, u32 ti
         // Clipped: the line meets the layer in one span, and the pixel loop runs over it alone.
         const s64 ax = static_cast<s64>(static_cast<s32>(static_cast<u32>(x) << 4) >> 4);
         const s64 ay = static_cast<s64>(static_cast<s32>(static_cast<u32>(y) << 4) >> 4);
-        const AffineSpan sx = InsideSpan(ax, pa, s64{256} * w), sy = InsideSpan(ay, pc, s64{256} * h);
-        const s32 lo = std::max(sx.lo, sy.lo), hi = std::max(lo, std::min(sx.hi, sy.hi));
+        s32 lo, hi;
+        if (straight) {
+            lo = std::clamp(-tx0, 0, 256);
+            hi = ty0 >= 0 && ty0 < static_cast<s32>(h) ? std::clamp(static_cast<s32>(w) - tx0, lo, 256) : lo;
+        } else {
+            const AffineSpan sx = InsideSpan(ax, pa, s64{256} * w), sy = InsideSpan(ay, pc, s64{256} * h);
+            lo = std::max(sx.lo, sy.lo);
+            hi = std::max(lo, std::min(sx.hi, sy.hi));
+        }
         if constexpr (Scaled) {
-            std::memset(engine.bgOpacityLine, 0, static_cast<size_t>(lo));
-            std::memset(engine.bgOpacityLine + hi, 0, static_cast<size_t>(256 - hi));
+            if (lo > 0) std::memset(engine.bgOpacityLine, 0, static_cast<size_t>(lo));
+            if (hi < 256) std::memset(engine.bgOpacityLine + hi, 0, static_cast<size_t>(256 - hi));
         }
         if (straight) {
             if (lo < hi) untransformed(static_cast<u32>(lo), static_cast<u32>(hi), tx0 + lo, ty0);

@@ -4,9 +4,23 @@
 #include "gpu/gpu.h"
 #include "gpu/layer_hooks.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 namespace {
+
+// The line's backdrop: 256 colours and layer ids as whole vectors, unrolled.
+void FillNativeLine(u16* colors, u8* ids, u16 backdrop) {
+    const __m128i c = _mm_set1_epi16(static_cast<short>(backdrop));
+    const __m128i id = _mm_set1_epi8(static_cast<char>(LAYER_ID_BACKDROP));
+#pragma GCC unroll 32
+    for (u32 k = 0; k < 32; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colors + 8 * k), c);
+#pragma GCC unroll 16
+    for (u32 k = 0; k < 16; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ids + 16 * k), id);
+}
 
 bool EffectApplies(const LineCompositeState& s, u32 layer) {
     const u32 e = s.colorEffect;
@@ -95,8 +109,7 @@ template <bool WIN, OutputPixelFormat FORMAT> void Engine2D::ComposeLayers(LineC
     s.colorCursor32 = reinterpret_cast<u32*>(s.nativeColorLine);
     s.layerIdCursor = s.nativeLayerIdLine;
     s.lastLayerId = LAYER_ID_BACKDROP;
-    std::fill_n(s.nativeColorLine, 256, s.backdropColor16);
-    std::fill_n(s.nativeLayerIdLine, 256, LAYER_ID_BACKDROP);
+    FillNativeLine(s.nativeColorLine, s.nativeLayerIdLine, s.backdropColor16);
     lineIsNative[line] = 1;
 
     const bool spritesShown = (s.layerEnableBits & 0x10) != 0;
