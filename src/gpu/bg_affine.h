@@ -99,11 +99,11 @@ VL_FORCEINLINE void PutBitmapRun(E& engine, u32 i, const u8* src, u32 n, const u
     }
 }
 
-// Pixels [first, end) of the untransformed row ty of a bitmap, from column tx, into the work lines in
-// runs that end at the row's end (wrapping) or at a VRAM page. With wrap and width 0 the column is
-// never masked.
-template <AffineFetch K, bool Wrap, class E>
-void PutBitmapRow(E& engine, u32 first, u32 end, s32 tx, s32 ty, u32 w, u32 mapBase, const u16* palette) {
+// Pixels [first, end) of the untransformed row ty of a bitmap, from column tx, in runs that end at the
+// row's end (wrapping) or at a VRAM page: put(i, src, n) for each run of n texels at src. With wrap
+// and width 0 the column is never masked.
+template <AffineFetch K, bool Wrap, class Put>
+VL_FORCEINLINE void ForEachBitmapRun(u32 first, u32 end, s32 tx, s32 ty, u32 w, u32 mapBase, Put&& put) {
     constexpr u32 BYTES = K == AffineFetch::BitmapDirect ? 2 : 1;
     for (u32 i = first; i < end;) {
         u32 n = end - i;
@@ -112,11 +112,82 @@ void PutBitmapRow(E& engine, u32 first, u32 end, s32 tx, s32 ty, u32 w, u32 mapB
         }
         const u32 addr = (mapBase + BYTES * (static_cast<u32>(ty) * w + static_cast<u32>(tx))) & ~(BYTES - 1);
         n = std::min(n, (VRAM_PAGE_SIZE - (addr & (VRAM_PAGE_SIZE - 1))) / BYTES);
-        PutBitmapRun<K>(engine, i, VramPointer(addr), n, palette);
+        put(i, VramPointer(addr), n);
         i += n;
         tx = static_cast<s32>(static_cast<u32>(tx) + n);
         if constexpr (Wrap) tx = static_cast<s32>(static_cast<u32>(tx) & (w - 1));
     }
+}
+
+template <AffineFetch K, bool Wrap, class E>
+void PutBitmapRow(E& engine, u32 first, u32 end, s32 tx, s32 ty, u32 w, u32 mapBase, const u16* palette) {
+    ForEachBitmapRun<K, Wrap>(first, end, tx, ty, w, mapBase, [&](u32 i, const u8* src, u32 n) {
+        PutBitmapRun<K>(engine, i, src, n, palette);
+    });
+}
+
+// The pixels [lo, hi) an untransformed row shows, from texel (tx, ty): the whole line wrapping, or
+// where a clipped row lies on the layer. tx0, ty0: the integer parts of the reference point.
+struct StraightRow {
+    s32 lo, hi, tx, ty;
+};
+template <bool Wrap> VL_FORCEINLINE StraightRow StraightRowSpan(s32 tx0, s32 ty0, u32 w, u32 h) {
+    if constexpr (Wrap) {
+        return {0, 256, static_cast<s32>(static_cast<u32>(tx0) & (w - 1)),
+                static_cast<s32>(static_cast<u32>(ty0) & (h - 1))};
+    } else {
+        const s32 lo = std::clamp(-tx0, 0, 256);
+        const s32 hi =
+            ty0 >= 0 && ty0 < static_cast<s32>(h) ? std::clamp(static_cast<s32>(w) - tx0, lo, 256) : lo;
+        return {lo, hi, tx0 + lo, ty0};
+    }
+}
+
+// n direct colours from src into the native line at dst / ids, for a layer drawn without colour
+// effect, windows or mosaic: a colour with bit 15 is drawn as it is (already opaque) with the layer's
+// id, one without is transparent.
+VL_FORCEINLINE void CopyDirectRunToNative(const u8* src, u32 n, u16* dst, u8* ids, u8 layerId) {
+    using pixel_simd::Load, pixel_simd::Select, pixel_simd::Store;
+    const __m128i id = _mm_set1_epi8(static_cast<char>(layerId));
+    u32 k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m128i a = Load(src + 2 * k), b = Load(src + 2 * k + 16);
+        const __m128i drawn = _mm_packs_epi16(_mm_srai_epi16(a, 15), _mm_srai_epi16(b, 15));
+        const int bits = _mm_movemask_epi8(drawn);
+        if (bits == 0) continue;
+        if (bits == 0xFFFF) {
+            Store(dst + k, a);
+            Store(dst + k + 8, b);
+            Store(ids + k, id);
+        } else {
+            Store(dst + k, Select(_mm_unpacklo_epi8(drawn, drawn), a, Load(dst + k)));
+            Store(dst + k + 8, Select(_mm_unpackhi_epi8(drawn, drawn), b, Load(dst + k + 8)));
+            Store(ids + k, Select(drawn, id, Load(ids + k)));
+        }
+    }
+    for (; k < n; ++k) {
+        const u16 c = ReadLE16(src, 2 * k);
+        if (c & 0x8000) {
+            dst[k] = c;
+            ids[k] = layerId;
+        }
+    }
+}
+
+// An untransformed direct-colour bitmap line (PA = 1.0, PC = 0) into the native line in one pass:
+// the picture of the work lines and the native copy (RenderAffineBgPixels, then CopyBgNativeLine).
+// S: the line record (currentBgLayer, currentLayerId, nativeColorLine, nativeLayerIdLine).
+template <bool Wrap, class S, class P> void CopyDirectBitmapRowToNative(S& st, const P& params, u32 mapBase) {
+    const auto& layer = *st.currentBgLayer;
+    const u32 w = layer.width, h = layer.height;
+    const StraightRow r =
+        StraightRowSpan<Wrap>(AffineIntegerCoord(params.X), AffineIntegerCoord(params.Y), w, h);
+    u16* dst = st.nativeColorLine;
+    u8* ids = st.nativeLayerIdLine;
+    const u8 id = static_cast<u8>(st.currentLayerId);
+    ForEachBitmapRun<AffineFetch::BitmapDirect, Wrap>(
+        static_cast<u32>(r.lo), static_cast<u32>(r.hi), r.tx, r.ty, w, mapBase,
+        [&](u32 i, const u8* src, u32 n) { CopyDirectRunToNative(src, n, dst + i, ids + i, id); });
 }
 
 // Pixels [first, end) of the untransformed row ty of a tiled layer, from column tx, into the work
@@ -199,8 +270,9 @@ void RenderAffineBgPixels(E& engine, S& st, const P& params, u32 mapBase, u32 ti
         const s64 ay = static_cast<s64>(static_cast<s32>(static_cast<u32>(y) << 4) >> 4);
         s32 lo, hi;
         if (straight) {
-            lo = std::clamp(-tx0, 0, 256);
-            hi = ty0 >= 0 && ty0 < static_cast<s32>(h) ? std::clamp(static_cast<s32>(w) - tx0, lo, 256) : lo;
+            const StraightRow r = StraightRowSpan<false>(tx0, ty0, w, h);
+            lo = r.lo;
+            hi = r.hi;
         } else {
             const AffineSpan sx = InsideSpan(ax, pa, s64{256} * w), sy = InsideSpan(ay, pc, s64{256} * h);
             lo = std::max(sx.lo, sy.lo);
@@ -221,8 +293,8 @@ void RenderAffineBgPixels(E& engine, S& st, const P& params, u32 mapBase, u32 ti
         }
     } else {
         if (straight) {
-            untransformed(0, 256, static_cast<s32>(static_cast<u32>(tx0) & (w - 1)),
-                          static_cast<s32>(static_cast<u32>(ty0) & (h - 1)));
+            const StraightRow r = StraightRowSpan<true>(tx0, ty0, w, h);
+            untransformed(0, 256, r.tx, r.ty);
             return;
         }
         for (u32 i = 0; i < 256; ++i, x = static_cast<s32>(static_cast<u32>(x) + static_cast<u32>(pa)),

@@ -157,6 +157,16 @@ void ComposeRotatedLayer(Engine& e, State& s, bool mosaic) {
             drawn = true;
         }
     }
+    if constexpr (M == EffectMode::Copy && !Win) {
+        if (!drawn && !mosaic && s.currentBgLayer->subType == BG_TYPE_EXT_DIRECT && p.PA == 0x100 &&
+            p.PC == 0 && e.lineIsNative[s.nativeLine]) {
+            if (s.currentBgLayer->wrap)
+                CopyDirectBitmapRowToNative<true>(s, p, s.currentBgLayer->bitmapBase);
+            else
+                CopyDirectBitmapRowToNative<false>(s, p, s.currentBgLayer->bitmapBase);
+            drawn = true;
+        }
+    }
     if (!drawn) {
         DrawRotatedPixels<EffectMode::Copy, false, true, false>(e, s, p);
         CompositeRenderedBg<M, Win, F>(e, s, mosaic);

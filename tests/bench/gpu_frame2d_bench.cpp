@@ -130,10 +130,11 @@ void BM_BgLine(benchmark::State& state) {
         gpu->DrawScanline(line);
     LineCompositeState& s = e.lineStates[100];
     const int which = static_cast<int>(state.range(0));
-    s.currentLayerId = which == 1 ? 3 : 1;
+    s.currentLayerId = which == 1 || which >= 4 ? 3 : 1;
     s.currentBgLayer = &e.bgLayers[s.currentLayerId];
     AffineBgParams p;
     std::memcpy(&p, e.ioRegisters + 0x30, sizeof p);
+    const AffineBgParams straight{0x100, 0, 0, 0x100, 12 << 8, 100 << 8};
     for (auto _ : state) {
         if (which == 0)
             DrawTextBgLine<EffectMode::Copy, false, true, false>(e, s, 17, 101);
@@ -142,8 +143,15 @@ void BM_BgLine(benchmark::State& state) {
                 e, s, p, s.currentBgLayer->bitmapBase, 0, e.bgPalette);
         else if (which == 2)
             CompositeBgNativeLine<EffectMode::UnknownEffect, true>(e, s);
-        else
+        else if (which == 3)
             CompositeBgNativeLine<EffectMode::Copy, false>(e, s);
+        else if (which == 4)
+            CopyDirectBitmapRowToNative<true>(s, straight, s.currentBgLayer->bitmapBase);
+        else {
+            RenderAffineBgPixels<AffineFetch::BitmapDirect, true, EffectMode::Copy, false, true, false>(
+                e, s, straight, s.currentBgLayer->bitmapBase, 0, e.bgPalette);
+            CompositeBgNativeLine<EffectMode::Copy, false>(e, s);
+        }
         benchmark::ClobberMemory();
     }
     gpuCore = previous;
@@ -151,9 +159,11 @@ void BM_BgLine(benchmark::State& state) {
     state.SetLabel(which == 0   ? "text line"
                    : which == 1 ? "rotated bitmap line"
                    : which == 2 ? "native composite, blend+window"
-                                : "native composite, copy");
+                   : which == 3 ? "native composite, copy"
+                   : which == 4 ? "direct bitmap row straight to the native line"
+                                : "direct bitmap row through the work lines");
 }
-BENCHMARK(BM_BgLine)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_BgLine)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
 
 // One line of a rotated background into the work lines at 1x, by kind (256-colour bitmap, direct
 // colour bitmap, rotated tiles, extended tiles), transform (untransformed row, rotated by about 11

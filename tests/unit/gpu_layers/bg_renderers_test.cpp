@@ -421,6 +421,52 @@ TEST(BackgroundNativeComposite, EqualsThePerPixelStep) {
     CheckNativeComposite<EffectMode::UnknownEffect, true>(h, rng, "blend");
 }
 
+// An untransformed direct-colour row copied straight into the native line draws what the work lines
+// and the native copy draw, wrapping and clipped, over a line of mixed colours and layer ids.
+template <bool Wrap> void CheckDirectRowToNative(BgHarness& h, const FixtureAffine& p, std::mt19937& rng) {
+    u16 before[256];
+    u8 beforeIds[256];
+    for (u32 x = 0; x < 256; ++x) {
+        before[x] = static_cast<u16>(rng());
+        beforeIds[x] = static_cast<u8>(rng() % 6);
+    }
+    std::copy(std::begin(before), std::end(before), h.line);
+    std::copy(std::begin(beforeIds), std::end(beforeIds), h.ids);
+    RenderAffineBgPixels<AffineFetch::BitmapDirect, Wrap, EffectMode::Copy, false, true, false>(
+        h.engine, h.st, p, MAP_BASE, 0, nullptr);
+    CompositeBgNativeLine<EffectMode::Copy, false>(h.engine, h.st);
+    u16 expected[256];
+    u8 expectedIds[256];
+    std::copy(std::begin(h.line), std::end(h.line), expected);
+    std::copy(std::begin(h.ids), std::end(h.ids), expectedIds);
+    std::copy(std::begin(before), std::end(before), h.line);
+    std::copy(std::begin(beforeIds), std::end(beforeIds), h.ids);
+    CopyDirectBitmapRowToNative<Wrap>(h.st, p, MAP_BASE);
+    for (u32 x = 0; x < 256; ++x) {
+        ASSERT_EQ(h.line[x], expected[x]) << "wrap " << Wrap << " X " << p.X << " Y " << p.Y << " x " << x;
+        ASSERT_EQ(h.ids[x], expectedIds[x]) << "wrap " << Wrap << " X " << p.X << " Y " << p.Y << " x " << x;
+    }
+}
+
+TEST(BackgroundNativeComposite, DirectRowsStraightToTheLineEqualTheTwoSteps) {
+    std::mt19937 rng(33);
+    BgHarness h;
+    for (u32 i = 0; i < 128; ++i)
+        mmu.vramPageMap[i] = static_cast<u8>((i * 5 + 1) & 31);
+    FillRandomAffineLayer(h, rng);
+    const u16 sizes[][2] = {{128, 128}, {256, 256}, {512, 256}, {0, 0}};
+    for (int iter = 0; iter < 80; ++iter) {
+        h.layer.width = sizes[iter % 4][0];
+        h.layer.height = sizes[iter % 4][1];
+        FixtureAffine p;
+        p.X = static_cast<s32>(rng() % (1400 << 8)) - (400 << 8);
+        p.Y = static_cast<s32>(rng() % (700 << 8)) - (200 << 8);
+        CheckDirectRowToNative<true>(h, p, rng);
+        CheckDirectRowToNative<false>(h, p, rng);
+    }
+    MapEngineABackgroundToBanksAtoD();
+}
+
 // --- Scaled path against the native path.
 
 TEST(BackgroundScaledPath, MosaicAndStretchGiveTheNativePicture) {
