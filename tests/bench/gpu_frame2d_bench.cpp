@@ -118,16 +118,27 @@ void BM_Frame2DBusy(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame2DBusy)->Args({1, 0})->Args({1, 1})->Args({1, 2})->Args({4, 0})->Args({4, 1})->Args({4, 2});
 
+// The busy scene drawn once as the current core, for the per-line figures (line 100's record); the
+// previous core back at the end.
+struct BusySceneLines {
+    std::unique_ptr<GpuCore> gpu = std::make_unique<GpuCore>();
+    GpuCore* previous = gpuCore;
+    BusySceneLines() {
+        gpuCore = gpu.get();
+        BuildBusyScene(*gpu);
+        for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line)
+            gpu->DrawScanline(line);
+    }
+    ~BusySceneLines() { gpuCore = previous; }
+    BusySceneLines(const BusySceneLines&) = delete;
+    BusySceneLines& operator=(const BusySceneLines&) = delete;
+};
+
 // Per-line figures of the background paths on the busy scene's layers: one text line (BG1, 256
 // colours, scrolled), one rotated 256-colour bitmap line (BG3), and the native 16-pixel composite.
 void BM_BgLine(benchmark::State& state) {
-    auto gpu = std::make_unique<GpuCore>();
-    GpuCore* previous = gpuCore;
-    gpuCore = gpu.get();
-    BuildBusyScene(*gpu);
-    Engine2D& e = gpu->mainEngine;
-    for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line)
-        gpu->DrawScanline(line);
+    BusySceneLines scene;
+    Engine2D& e = scene.gpu->mainEngine;
     LineCompositeState& s = e.lineStates[100];
     const int which = static_cast<int>(state.range(0));
     s.currentLayerId = which == 1 || which >= 4 ? 3 : 1;
@@ -154,7 +165,6 @@ void BM_BgLine(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    gpuCore = previous;
     state.SetItemsProcessed(state.iterations() * 256);
     state.SetLabel(which == 0   ? "text line"
                    : which == 1 ? "rotated bitmap line"
@@ -194,13 +204,8 @@ void RunAffineKind(int kind, Engine2D& e, LineCompositeState& s, const AffineBgP
     }
 }
 void BM_AffineBgLine(benchmark::State& state) {
-    auto gpu = std::make_unique<GpuCore>();
-    GpuCore* previous = gpuCore;
-    gpuCore = gpu.get();
-    BuildBusyScene(*gpu);
-    Engine2D& e = gpu->mainEngine;
-    for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line)
-        gpu->DrawScanline(line);
+    BusySceneLines scene;
+    Engine2D& e = scene.gpu->mainEngine;
     LineCompositeState& s = e.lineStates[100];
     BgLayerState layer = e.bgLayers[3];
     layer.width = layer.height = 256;
@@ -219,7 +224,6 @@ void BM_AffineBgLine(benchmark::State& state) {
             RunAffineKind<false>(kind, e, s, p);
         benchmark::ClobberMemory();
     }
-    gpuCore = previous;
     state.SetItemsProcessed(state.iterations() * 256);
     static const char* const kinds[] = {"256-colour bitmap", "direct bitmap", "rotated tiles",
                                         "extended tiles"};

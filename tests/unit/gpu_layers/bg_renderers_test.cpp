@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 namespace {
 
@@ -88,7 +89,10 @@ void FillRandomPalettes(BgHarness& h, std::mt19937& rng) {
         b = static_cast<u8>(rng());
 }
 
+// A random text layer at MAP_BASE / TILE_BASE.
 void FillRandomTextLayer(BgHarness& h, std::mt19937& rng) {
+    h.layer.tileMapBase = MAP_BASE;
+    h.layer.tileBase = TILE_BASE;
     for (u32 a = 0; a < 0x2000; a += 2)
         PokeVram16(MAP_BASE + a, static_cast<u16>(rng()));
     for (u32 a = 0; a < 0x10000; ++a)
@@ -346,13 +350,18 @@ TEST(AffineBackground, LargeBitmapWithUndefinedSizeIsZeroByZero) {
     }
 }
 
+// Engine A's background pages mapped to banks A-D out of order (page i to bank page (i * m + a) & 31).
+void ScrambleEngineABackgroundPages(u32 m, u32 a) {
+    for (u32 i = 0; i < 128; ++i)
+        mmu.vramPageMap[i] = static_cast<u8>((i * m + a) & 31);
+}
+
 // An untransformed row running over a VRAM page boundary reads each page through the page map
 // (banks out of order here). Width 0 with wrap leaves the column unmasked, so the row runs on.
 TEST(AffineBackground, UntransformedRowsFollowThePageMapAcrossPages) {
     std::mt19937 rng(24);
     BgHarness h;
-    for (u32 i = 0; i < 128; ++i)
-        mmu.vramPageMap[i] = static_cast<u8>((i * 7 + 3) & 31);
+    ScrambleEngineABackgroundPages(7, 3);
     FillRandomAffineLayer(h, rng);
     h.layer.width = h.layer.height = 0;
     for (const s32 column : {0x4000 - 100, 0x4000 - 255, 0x8000 - 1, 0x3C000 + 17, -3}) {
@@ -365,35 +374,47 @@ TEST(AffineBackground, UntransformedRowsFollowThePageMapAcrossPages) {
     MapEngineABackgroundToBanksAtoD();
 }
 
+// Draws a line of random colours and layer ids over by `reference`, then the same line by `tested`,
+// and expects the same colours and ids.
+template <class R, class T>
+void ExpectSameLine(BgHarness& h, std::mt19937& rng, R reference, T tested, const std::string& what) {
+    u16 before[256], expected[256];
+    u8 beforeIds[256], expectedIds[256];
+    for (u32 x = 0; x < 256; ++x) {
+        before[x] = static_cast<u16>(rng());
+        beforeIds[x] = static_cast<u8>(rng() % 6);
+    }
+    std::copy(std::begin(before), std::end(before), h.line);
+    std::copy(std::begin(beforeIds), std::end(beforeIds), h.ids);
+    reference();
+    std::copy(std::begin(h.line), std::end(h.line), expected);
+    std::copy(std::begin(h.ids), std::end(h.ids), expectedIds);
+    std::copy(std::begin(before), std::end(before), h.line);
+    std::copy(std::begin(beforeIds), std::end(beforeIds), h.ids);
+    tested();
+    for (u32 x = 0; x < 256; ++x) {
+        ASSERT_EQ(h.line[x], expected[x]) << what << " x " << x;
+        ASSERT_EQ(h.ids[x], expectedIds[x]) << what << " x " << x;
+    }
+}
+
 // The 16-pixel composite of the work lines draws what the per-pixel step draws over a line of mixed
 // colours and layer ids, for each effect and with and without windows.
 template <EffectMode Mode, bool Win>
 void CheckNativeComposite(BgHarness& h, std::mt19937& rng, const char* what) {
     for (u32 lineNo = 0; lineNo < 4; ++lineNo) {
-        u16 before[256];
-        u8 beforeIds[256];
         for (u32 x = 0; x < 256; ++x) {
-            before[x] = static_cast<u16>(rng());
-            beforeIds[x] = static_cast<u8>(rng() % 6);
             h.engine.windowLayerMask[LAYER][x] = rng() % 3 != 0;
             h.engine.windowEffectMask[LAYER][x] = rng() % 2 != 0;
         }
         const u16 bx = static_cast<u16>(rng()), by = static_cast<u16>(rng());
-        std::copy(std::begin(before), std::end(before), h.line);
-        std::copy(std::begin(beforeIds), std::end(beforeIds), h.ids);
-        DrawTextBgLine<Mode, false, false, Win>(h.engine, h.st, bx, by);
-        u16 expected[256];
-        u8 expectedIds[256];
-        std::copy(std::begin(h.line), std::end(h.line), expected);
-        std::copy(std::begin(h.ids), std::end(h.ids), expectedIds);
-        std::copy(std::begin(before), std::end(before), h.line);
-        std::copy(std::begin(beforeIds), std::end(beforeIds), h.ids);
-        DrawTextBgLine<EffectMode::Copy, false, true, false>(h.engine, h.st, bx, by);
-        CompositeBgNativeLine<Mode, Win>(h.engine, h.st);
-        for (u32 x = 0; x < 256; ++x) {
-            ASSERT_EQ(h.line[x], expected[x]) << what << " win " << Win << " x " << x;
-            ASSERT_EQ(h.ids[x], expectedIds[x]) << what << " win " << Win << " x " << x;
-        }
+        ExpectSameLine(
+            h, rng, [&] { DrawTextBgLine<Mode, false, false, Win>(h.engine, h.st, bx, by); },
+            [&] {
+                DrawTextBgLine<EffectMode::Copy, false, true, false>(h.engine, h.st, bx, by);
+                CompositeBgNativeLine<Mode, Win>(h.engine, h.st);
+            },
+            std::string(what) + (Win ? " with windows" : ""));
     }
 }
 
@@ -401,8 +422,6 @@ TEST(BackgroundNativeComposite, EqualsThePerPixelStep) {
     std::mt19937 rng(32);
     BgHarness h;
     FillRandomTextLayer(h, rng);
-    h.layer.tileMapBase = MAP_BASE;
-    h.layer.tileBase = TILE_BASE;
     h.layer.width = h.layer.height = 512;
     h.st.firstTarget[LAYER] = 1;
     h.st.secondTarget[0] = h.st.secondTarget[2] = h.st.secondTarget[5] = 1;
@@ -424,35 +443,21 @@ TEST(BackgroundNativeComposite, EqualsThePerPixelStep) {
 // An untransformed direct-colour row copied straight into the native line draws what the work lines
 // and the native copy draw, wrapping and clipped, over a line of mixed colours and layer ids.
 template <bool Wrap> void CheckDirectRowToNative(BgHarness& h, const FixtureAffine& p, std::mt19937& rng) {
-    u16 before[256];
-    u8 beforeIds[256];
-    for (u32 x = 0; x < 256; ++x) {
-        before[x] = static_cast<u16>(rng());
-        beforeIds[x] = static_cast<u8>(rng() % 6);
-    }
-    std::copy(std::begin(before), std::end(before), h.line);
-    std::copy(std::begin(beforeIds), std::end(beforeIds), h.ids);
-    RenderAffineBgPixels<AffineFetch::BitmapDirect, Wrap, EffectMode::Copy, false, true, false>(
-        h.engine, h.st, p, MAP_BASE, 0, nullptr);
-    CompositeBgNativeLine<EffectMode::Copy, false>(h.engine, h.st);
-    u16 expected[256];
-    u8 expectedIds[256];
-    std::copy(std::begin(h.line), std::end(h.line), expected);
-    std::copy(std::begin(h.ids), std::end(h.ids), expectedIds);
-    std::copy(std::begin(before), std::end(before), h.line);
-    std::copy(std::begin(beforeIds), std::end(beforeIds), h.ids);
-    CopyDirectBitmapRowToNative<Wrap>(h.st, p, MAP_BASE);
-    for (u32 x = 0; x < 256; ++x) {
-        ASSERT_EQ(h.line[x], expected[x]) << "wrap " << Wrap << " X " << p.X << " Y " << p.Y << " x " << x;
-        ASSERT_EQ(h.ids[x], expectedIds[x]) << "wrap " << Wrap << " X " << p.X << " Y " << p.Y << " x " << x;
-    }
+    ExpectSameLine(
+        h, rng,
+        [&] {
+            RenderAffineBgPixels<AffineFetch::BitmapDirect, Wrap, EffectMode::Copy, false, true, false>(
+                h.engine, h.st, p, MAP_BASE, 0, nullptr);
+            CompositeBgNativeLine<EffectMode::Copy, false>(h.engine, h.st);
+        },
+        [&] { CopyDirectBitmapRowToNative<Wrap>(h.st, p, MAP_BASE); },
+        "wrap " + std::to_string(Wrap) + " X " + std::to_string(p.X) + " Y " + std::to_string(p.Y));
 }
 
 TEST(BackgroundNativeComposite, DirectRowsStraightToTheLineEqualTheTwoSteps) {
     std::mt19937 rng(33);
     BgHarness h;
-    for (u32 i = 0; i < 128; ++i)
-        mmu.vramPageMap[i] = static_cast<u8>((i * 5 + 1) & 31);
+    ScrambleEngineABackgroundPages(5, 1);
     FillRandomAffineLayer(h, rng);
     const u16 sizes[][2] = {{128, 128}, {256, 256}, {512, 256}, {0, 0}};
     for (int iter = 0; iter < 80; ++iter) {
