@@ -488,18 +488,15 @@ void EmitEntryTest(JitEmitContext& c, const x86::Gp& check, const Label& fail) {
 }
 
 // For a block at the fixed address mapped (main RAM or the instruction TCM): the memory still
-// mapped where the block was compiled from.
+// mapped where the block was compiled from. Main RAM's size never changes while blocks exist
+// (Jit_NotePassStart), so only the TCM's limit is tested.
 void EmitMappingTest(JitEmitContext& c, u32 mapped, const Label& fail) {
+    if ((mapped & 0x0F000000) == 0x02000000) return;
     x86::Compiler& cc = c.cc;
     x86::Gp m = cc.newUIntPtr("mmu");
     cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
-    if ((mapped & 0x0F000000) == 0x02000000) {
-        cc.cmp(x86::dword_ptr(m, offsetof(MmuState, mainRamMask8)), mmu.mainRamMask8);
-        cc.jne(fail);
-    } else {
-        cc.cmp(x86::dword_ptr(m, offsetof(MmuState, itcmReadLimit)), mapped);
-        cc.jbe(fail);
-    }
+    cc.cmp(x86::dword_ptr(m, offsetof(MmuState, itcmReadLimit)), mapped);
+    cc.jbe(fail);
 }
 
 // currentTime as the runners set it before an instruction cycles into the block: the time base
@@ -752,6 +749,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
     u32 runCycles = 0;
     bool planKept = true;
     u32 word = words[0], previousWord = 0;
+    bool lastStraight = false; // the last instruction's emitted code goes straight on
     count = 0;
     for (u32 i = 0;; ++i) {
         const u32 a = start + i * SIZE;
@@ -834,6 +832,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
             exitOf.push_back(exit);
         }
         const Label leave = exitOf.back();
+        lastStraight = emitted && !c.exitTests;
         if (c.takenUsed) takens.push_back({c.takenExit, leave, fixedTarget});
         c.takenExit = Label();
         ++count;
@@ -905,7 +904,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
         cc.bind(other);
     }
     if (!EndsBlock(THUMB, word)) {
-        EmitLink<P>(c, check, linkCalls, start + count * SIZE, tag, exitOf.back());
+        EmitLink<P>(c, check, linkCalls, start + count * SIZE, tag, exitOf.back(), lastStraight);
     } else if (lastTarget == 1 && ReturnsOrJumps(THUMB, word)) {
         EmitLink<P>(c, check, linkCalls, 0, tag, exitOf.back());
     }

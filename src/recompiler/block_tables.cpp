@@ -32,6 +32,7 @@ bool wirelessPublished = false;
 } // namespace jit_detail
 
 size_t jitCodeBytes = 0;
+u32 jitFiledMainRamMask = 0;
 u32 jitSavedBlockSize = 12;
 bool jitBlockSizeLowered = false;
 
@@ -221,6 +222,11 @@ JitBlock* Jit_NewBlock() {
     return ownedBlocks.back().get();
 }
 
+void Jit_MainRamResized() {
+    if (jitCodeBytes != 0) Jit_Reset(true, true);
+    jitFiledMainRamMask = mmu.mainRamMask8;
+}
+
 u32 jitWarmUpVisits = 64;
 namespace {
 u16 visitCounters[0x800000];
@@ -277,6 +283,7 @@ void Jit_Reset(bool enable, bool quiet) {
         if (b->owned) Jit_ReleaseCode(b->code);
     ownedBlocks.clear();
     jitCodeBytes = 0;
+    jitFiledMainRamMask = mmu.mainRamMask8;
     using namespace jit_detail;
     jitBlocks.mainRam = enable ? mainRamTable : nullptr;
     jitBlocks.mainRamCode = mainRamCodeMap;

@@ -20,6 +20,15 @@ extern JitRunWindow jitWindow;
 // rooms are small: 16 halves the cost of the two processors' passes against 8.
 constexpr s32 JitMinBudget = 16;
 
+// Main RAM's size the compiled blocks were filed under. A savestate sets the size after the
+// load's reset: a pass that finds another size starts with empty tables (links into main RAM do
+// not test it).
+extern u32 jitFiledMainRamMask;
+void Jit_MainRamResized();
+inline void Jit_NotePassStart() {
+    if (VL_UNLIKELY(mmu.mainRamMask8 != jitFiledMainRamMask)) Jit_MainRamResized();
+}
+
 template <int P, int KIND> VL_FORCEINLINE u32 Jit_Step() {
     if constexpr (KIND == step_detail::STEP_CHECKED) {
         return step_detail::Step<P, KIND>();

@@ -392,7 +392,10 @@ template <bool JIT, bool BOTH> RunnerOffsets RunPass(u64 start, s32 target, s32 
 #define VL_RUN(DBG, KIND)                                                                                    \
     return BOTH ? RunCpus<JIT, DBG, KIND>(start, target, a9, a7)                                             \
                 : RunArm9Only<JIT, DBG, KIND>(start, target, a9, a7)
-    if constexpr (JIT) Jit_NotePassWrites();
+    if constexpr (JIT) {
+        Jit_NotePassWrites();
+        Jit_NotePassStart();
+    }
     if (!BothDebuggersIdle()) VL_RUN(true, STEP_CHECKED);
     if (!step_detail::FetchChecksIdle()) VL_RUN(false, STEP_CHECKED);
     if (coreSettings.advancedTiming) VL_RUN(false, STEP_FAST_ADVANCED);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/MMU.h"
@@ -284,6 +285,23 @@ class Checker {
         Jit_Reset(false, true);
         WriteWatchList.clear();
         return d;
+    }
+
+    // The case compiled and run, then a pass started under the same main RAM size and one under
+    // the size given: whether its block was still in the table after each.
+    std::pair<bool, bool> KeptAtPassStarts(const Case& c, u32 consoleType) {
+        Jit_Reset(true, true);
+        Load(c);
+        RunJit(c);
+        Jit_NotePassStart();
+        const bool same = Cached(c);
+        const u32 type = coreSettings.consoleType;
+        Mmu_SetMainRamSize(consoleType, false);
+        Jit_NotePassStart();
+        const bool other = Cached(c);
+        Mmu_SetMainRamSize(type, coreSettings.debugConsole);
+        Jit_Reset(false, true);
+        return {same, other};
     }
 
     // The code of target compiled first, then c run from its start in one dispatch, its last

@@ -399,6 +399,14 @@ TEST(JitChecker, BlocksLinkedIntoTheNextMatchTheInterpreter) {
     EXPECT_EQ(failures, 0);
 }
 
+// Main RAM's size set anew while blocks are compiled (a savestate's, set after the load's reset):
+// the next pass starts with empty tables, as links into main RAM do not test the size; a pass
+// under the same size keeps them.
+TEST(JitChecker, AMainRamSizeSetAnewEmptiesTheTablesAtTheNextPass) {
+    Checker checker;
+    EXPECT_EQ(checker.KeptAtPassStarts(StraightRun(false, 0), CONSOLE_TYPE_DSI), std::make_pair(true, false));
+}
+
 // A block ending in a jump to an address known only at run time (BX, POP {PC}, MOV PC) calls
 // the compiled block there, in the instruction set the jump chose: ARM into Thumb and back, and
 // within each set.
