@@ -188,17 +188,19 @@ u32 ConstantCost(BaseNode* first, BaseNode* last, const x86::Gp& cycles, const L
     return cost;
 }
 
-// The block of tag in a table entry's list (head: the entry), or null.
-JitBlock* BlockOfTag(void* head, u32 tag) {
+// The block of tag compiled at addr in a table entry's list (head: the entry), or null. An
+// entry serves every address that mirrors its memory, and a block holds the addresses it was
+// compiled at (R15, return addresses), so each address has its own.
+JitBlock* BlockAt(void* head, u32 tag, u32 addr) {
     for (JitBlock* b = static_cast<JitBlock*>(head); b != nullptr; b = b->other)
-        if (b->tag == tag) return b;
+        if (b->tag == tag && b->address == addr) return b;
     return nullptr;
 }
 
-// Whether the table entry at addr holds a block of tag.
+// Whether the table entry at addr holds a block of tag compiled there.
 template <int P> bool CompiledAt(u32 addr, u32 tag) {
     void** slot = Jit_SlotOf<P>(addr);
-    return slot != nullptr && BlockOfTag(*slot, tag) != nullptr;
+    return slot != nullptr && BlockAt(*slot, tag, addr) != nullptr;
 }
 
 // Whether a compiled block of tag starting before addr runs through it: addr is then where a
@@ -210,7 +212,7 @@ template <int P> bool InsideABlock(u32 addr, u32 tag, u32 size) {
         if (((a ^ addr) & ~0x3FFFu) != 0) return false;
         void** slot = Jit_SlotOf<P>(a);
         if (slot == nullptr) return false;
-        if (const JitBlock* b = BlockOfTag(*slot, tag); b != nullptr && b->instructions > k) return true;
+        if (const JitBlock* b = BlockAt(*slot, tag, a); b != nullptr && b->instructions > k) return true;
     }
     return false;
 }
@@ -641,12 +643,15 @@ void EmitLink(JitEmitContext& c, const x86::Gp& check, std::vector<InvokeNode*>&
         cc.or_(r, tag & ~(u32)(CPSR_T >> 4));
         cc.cmp(x86::dword_ptr(b, offsetof(JitBlock, linkTag)), r);
         cc.jne(fail);
+        cc.mov(r, jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)));
+        cc.cmp(x86::dword_ptr(b, offsetof(JitBlock, address)), r);
+        cc.jne(fail);
         EmitEntryTime<P>(c, c.cycles);
         cc.mov(b, x86::qword_ptr(b, offsetof(JitBlock, code)));
         EmitLinkCall(c, calls, b);
         return;
     }
-    JitBlockFn* cell = Jit_NewLinkCell(slot, tag);
+    JitBlockFn* cell = Jit_NewLinkCell(slot, tag, target);
     x86::Gp fn = cc.newUIntPtr("fn");
     cc.mov(fn, imm(reinterpret_cast<uintptr_t>(cell)));
     cc.mov(fn, x86::qword_ptr(fn));
@@ -994,7 +999,7 @@ JitBlock Interpreting(u32 tag, JitBlockFn step) {
 }
 
 // The interpreter's step in the signature of a block: stored past the compile limit and after
-// a compile error. Static; never released.
+// a compile error; each address's record is a copy.
 template <int P, int KIND> u32 InterpretOne(u32) {
     return step_detail::Step<P, KIND>();
 }
@@ -1074,7 +1079,7 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
         slot = Jit_SlotOf<P>(addr);
     }
     const u32 tag = Jit_Tag<P>(cpu.CPSR, KIND == STEP_FAST_ADVANCED);
-    if (JitBlock* o = BlockOfTag(*slot, tag)) return o->code(0);
+    if (JitBlock* o = BlockAt(*slot, tag, addr)) return o->code(0);
     if (!Jit_Warm(addr, jitWarmUpVisits)) return step_detail::Step<P, KIND>();
     // Inside a compiled block the entry is a budget cut's: most such entries are met only a few
     // hundred times, far too few to repay a compile, so they wait longer.
@@ -1085,17 +1090,13 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
         loop != 1 && !CompiledAt<P>(loop, tag))
         CompileInto<P, KIND>(Jit_SlotOf<P>(loop), loop, thumb, tag);
     if (JitBlock* b = CompileInto<P, KIND>(slot, addr, thumb, tag)) return b->code(0);
-    JitBlock* b = InterpretBlock<P, KIND>(thumb);
-    JitBlock* head = static_cast<JitBlock*>(*slot);
-    if (head != nullptr) {
-        // The shared fallback record cannot hold this entry's list: a copy of its own,
-        // counted with the code so that rewritten code cannot pile them up.
-        JitBlock* copy = Jit_NewBlock();
-        *copy = *b;
-        copy->other = head;
-        b = copy;
-        jitCodeBytes += sizeof(JitBlock);
-    }
+    // The interpreter's record for this address in front of the entry's list, counted with the
+    // code so that rewritten code cannot pile them up.
+    JitBlock* b = Jit_NewBlock();
+    *b = *InterpretBlock<P, KIND>(thumb);
+    b->address = addr;
+    b->other = static_cast<JitBlock*>(*slot);
+    jitCodeBytes += sizeof(JitBlock);
     Jit_StoreEntry(slot, b);
     return b->code(0);
 }

@@ -74,7 +74,7 @@ std::unordered_map<u32, std::vector<JitBlock*>> covering;
 std::deque<JitBlockFn> linkCells;
 // The link cells of each entry, by the tag they wait for.
 struct WaitingCell {
-    u32 tag;
+    u32 tag, address;
     JitBlockFn* cell;
 };
 std::unordered_map<void**, std::vector<WaitingCell>> waiting;
@@ -201,12 +201,12 @@ void Link(JitBlockFn* cell, JitBlock* b) {
 }
 } // namespace
 
-JitBlockFn* Jit_NewLinkCell(void** slot, u32 tag) {
+JitBlockFn* Jit_NewLinkCell(void** slot, u32 tag, u32 address) {
     linkCells.push_back(nullptr);
     JitBlockFn* cell = &linkCells.back();
-    waiting[slot].push_back({tag, cell});
+    waiting[slot].push_back({tag, address, cell});
     for (JitBlock* b = static_cast<JitBlock*>(*slot); b != nullptr; b = b->other)
-        if (b->tag == tag && b->linkTag != 0) Link(cell, b);
+        if (b->tag == tag && b->address == address && b->linkTag != 0) Link(cell, b);
     return cell;
 }
 
@@ -214,7 +214,7 @@ void Jit_FillLinks(JitBlock* b) {
     if (b->linkTag == 0) return;
     if (auto it = waiting.find(b->slot); it != waiting.end())
         for (const WaitingCell& w : it->second)
-            if (w.tag == b->tag) Link(w.cell, b);
+            if (w.tag == b->tag && w.address == b->address) Link(w.cell, b);
 }
 
 JitBlock* Jit_NewBlock() {

@@ -112,10 +112,10 @@ void Jit_CodeWritten(u32 region, u32 offset, u32 width);
 // The writers' notice of a change of VRAM's mapping to code addresses (jitBlocks.vramRemapped):
 // every VRAM block is dropped, the running one leaving after its current instruction.
 void Jit_VramRemapped();
-// A link cell of a block being compiled, for the block of tag at slot: it holds that block's
-// code while one is compiled there (filled now or when it is compiled, emptied when it is
-// dropped), else null. Cells live until the reset.
-JitBlockFn* Jit_NewLinkCell(void** slot, u32 tag);
+// A link cell of a block being compiled, for the block of tag at slot compiled at address: it
+// holds that block's code while one is compiled there (filled now or when it is compiled,
+// emptied when it is dropped), else null. Cells live until the reset.
+JitBlockFn* Jit_NewLinkCell(void** slot, u32 tag, u32 address);
 // Fills the cells waiting for the compiled block b (stored in its slot).
 void Jit_FillLinks(JitBlock* b);
 

@@ -39,10 +39,12 @@ template <int P, int KIND> VL_FORCEINLINE u32 Jit_Step() {
         const JitBlock* b = static_cast<const JitBlock*>(*slot);
         if (VL_UNLIKELY(b == nullptr)) return Jit_Miss<P, KIND>(slot);
         const u32 tag = Jit_Tag<P>(cpu.CPSR, KIND == step_detail::STEP_FAST_ADVANCED);
-        if (VL_LIKELY(b->tag == tag)) return b->code(0);
-        // Code both processors run: the other processor's block first in the entry.
+        const u32 addr = cpu.instructionAddress;
+        if (VL_LIKELY(b->tag == tag && b->address == addr)) return b->code(0);
+        // Code both processors run: the other processor's block first in the entry (or the
+        // block of another address that mirrors this one's memory).
         b = b->other;
-        if (b != nullptr && b->tag == tag) return b->code(0);
+        if (b != nullptr && b->tag == tag && b->address == addr) return b->code(0);
         return Jit_Miss<P, KIND>(slot);
     }
 }

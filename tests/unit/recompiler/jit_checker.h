@@ -287,6 +287,33 @@ class Checker {
         return d;
     }
 
+    // The case run at its address, then without a reset at alias (its memory through a mirror),
+    // each dispatch compared with the interpreter.
+    std::string CheckAtAlias(const Case& c, u32 alias) {
+        Jit_Reset(true, true);
+        Case mirrored = c;
+        mirrored.codeAddress = alias;
+        const std::string d = RunBoth(c, "at its address", mirrored, "at the alias");
+        Jit_Reset(false, true);
+        return d;
+    }
+
+    // Two dispatches without a reset between, each compared with the interpreter: the first
+    // difference, named by its run.
+    std::string RunBoth(const Case& first, const char* firstName, const Case& second,
+                        const char* secondName) {
+        const Case* runs[] = {&first, &second};
+        for (const Case* run : runs) {
+            Load(*run);
+            const Outcome got = RunJit(*run);
+            Load(*run);
+            const std::string d = Diff(RunInterpreter(*run, got.cycles, got.cpu.instructionAddress), got,
+                                       run == &first ? firstName : secondName);
+            if (!d.empty()) return d;
+        }
+        return "";
+    }
+
     // The case compiled and run, then a pass started under the same main RAM size and one under
     // the size given: whether its block was still in the table after each.
     std::pair<bool, bool> KeptAtPassStarts(const Case& c, u32 consoleType) {
@@ -331,16 +358,7 @@ class Checker {
         Jit_Reset(true, true);
         Case start = c;
         start.entry = 0;
-        std::string d;
-        const Case* runs[] = {&c, &start};
-        for (const Case* run : runs) {
-            Load(*run);
-            const Outcome got = RunJit(*run);
-            Load(*run);
-            d = Diff(RunInterpreter(*run, got.cycles, got.cpu.instructionAddress), got,
-                     run == &c ? "entered mid-loop" : "entered at the start");
-            if (!d.empty()) break;
-        }
+        const std::string d = RunBoth(c, "entered mid-loop", start, "entered at the start");
         void** slot =
             c.cpu == 0 ? Jit_SlotOf<ARMCPU_ARM9>(c.codeAddress) : Jit_SlotOf<ARMCPU_ARM7>(c.codeAddress);
         length = slot && *slot ? static_cast<const JitBlock*>(*slot)->instructions : 0;

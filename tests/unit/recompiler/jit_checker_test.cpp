@@ -399,6 +399,23 @@ TEST(JitChecker, BlocksLinkedIntoTheNextMatchTheInterpreter) {
     EXPECT_EQ(failures, 0);
 }
 
+// Code run at one address and then through a mirror of its memory (the next 4 MB, bit 28 set):
+// the mirror's run has its own block, whose R15 reads and return addresses are the mirror's.
+TEST(JitChecker, CodeRunThroughAMirrorOfItsMemoryHasItsOwnBlock) {
+    Checker checker;
+    for (bool isThumb : {false, true})
+        for (u32 alias : {0x02400000u, 0x12000000u}) {
+            Case c;
+            c.thumb = isThumb;
+            // R0 = R15, R1 = R15 + 4, then a call of the instruction after it (R14 set).
+            c.code = isThumb ? std::vector<u32>{0x4678, 0xA100, 0xF000, 0xF800, 0x3001}
+                             : std::vector<u32>{0xE1A0000F, 0xE28F1004, 0xEBFFFFFF, 0xE2800001};
+            if (isThumb) c.cpsr |= CPSR_T;
+            EXPECT_EQ(checker.CheckAtAlias(c, alias), "")
+                << (isThumb ? "Thumb" : "ARM") << " at " << std::hex << alias;
+        }
+}
+
 // Main RAM's size set anew while blocks are compiled (a savestate's, set after the load's reset):
 // the next pass starts with empty tables, as links into main RAM do not test the size; a pass
 // under the same size keeps them.
