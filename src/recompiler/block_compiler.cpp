@@ -477,16 +477,16 @@ bool EmitArm(JitEmitContext& c, u32 word) {
     }
 }
 
-// What every way into a compiled block other than the runners' own tests first, as the runners
-// would before entering it: the check byte clear and the budget leaving the runners' minimum.
+// What every way into a compiled block other than the runners' own tests first: the check byte
+// clear and the cycles below budget, the test between a block's own instructions. Where the
+// runners would step the interpreter (room under their minimum) the block gives the same
+// results, and jumping on costs less than going back to them.
 void EmitEntryTest(JitEmitContext& c, const x86::Gp& check, const Label& fail) {
     x86::Compiler& cc = c.cc;
     cc.cmp(x86::byte_ptr(check), 0);
     cc.jne(fail);
-    x86::Gp t = cc.newUInt32("t");
-    cc.lea(t, x86::ptr(c.cycles, JitMinBudget));
-    cc.cmp(t, x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
-    cc.ja(fail);
+    cc.cmp(c.cycles, x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
+    cc.jae(fail);
 }
 
 // For a block at the fixed address mapped (main RAM or the instruction TCM): the memory still

@@ -266,7 +266,7 @@ class Checker {
     // before the one in front of it), then run from its start in one dispatch, the blocks
     // linking into each other: compared with the interpreter. endAddress: where the dispatch
     // left.
-    std::string CheckLinked(const Case& c, u32& endAddress) {
+    std::string CheckLinked(const Case& c, u32& endAddress, u32* cycles = nullptr) {
         Jit_Reset(true, true);
         const u32 size = c.thumb ? 2 : 4;
         for (size_t later = c.code.size() - 1; later >= 1; --later) {
@@ -280,6 +280,7 @@ class Checker {
         Load(c);
         const Outcome got = RunJit(c);
         endAddress = got.cpu.instructionAddress;
+        if (cycles) *cycles = got.cycles;
         Load(c);
         const std::string d = Diff(RunInterpreter(c, got.cycles, got.cpu.instructionAddress), got, "linked");
         Jit_Reset(false, true);

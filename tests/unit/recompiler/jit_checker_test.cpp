@@ -361,8 +361,9 @@ Case StraightRun(bool isThumb, int cpu) {
 
 // Blocks whose exits link straight into the next compiled block: a straight run of 180
 // one-instruction blocks runs in one dispatch to its end (each link jumps in the caller's place,
-// so chains are bounded by the budget alone), and random code in blocks of 1-3 instructions under
-// budgets around the runners' minimum room, each run against the interpreter.
+// so chains are bounded by the budget alone) or, under a budget of 20 cycles, up to the budget
+// (links enter the next block below the runners' minimum room); random code in blocks of 1-3
+// instructions under budgets around that minimum; each run against the interpreter.
 TEST(JitChecker, BlocksLinkedIntoTheNextMatchTheInterpreter) {
     Checker checker;
     for (bool isThumb : {false, true})
@@ -379,6 +380,12 @@ TEST(JitChecker, BlocksLinkedIntoTheNextMatchTheInterpreter) {
                     << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
                 EXPECT_EQ(end, c.codeAddress + (u32)c.code.size() * (isThumb ? 2 : 4))
                     << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
+                c.code.resize(4 * run.size());
+                c.budget = 20;
+                u32 cycles = 0;
+                EXPECT_EQ(checker.CheckLinked(c, end, &cycles), "")
+                    << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9) << " budget 20";
+                EXPECT_GE(cycles, 20u) << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
             }
     std::mt19937 rng(2727);
     int failures = 0;
