@@ -681,6 +681,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
     cc.addDiagnosticOptions(DiagnosticOptions::kValidateIntermediate);
 #endif
     FuncNode* func = cc.addFunc(FuncSignatureT<uint32_t, uint32_t>());
+    // Nothing to save: jitEnter keeps the callee-saved registers for the whole chain of blocks.
+    func->frame()._preservedRegs[RegGroup::kGp] &= Support::bitMask(x86::Gp::kIdSp);
     JitEmitContext c{cc, cc.newUIntPtr("cpu"), cc.newUInt32("cycles"), cc.newUIntPtr("window"),
                      cc.newUIntPtr("now")};
     std::vector<InvokeNode*> linkCalls;
@@ -1016,6 +1018,42 @@ void Jit_ReleaseCode(JitBlockFn code) {
 }
 
 namespace {
+// Until the first compile only the interpreter's records (C++ functions) can be entered.
+u32 CallDirect(JitBlockFn code) {
+    return code(0);
+}
+} // namespace
+
+JitEnterFn jitEnter = &CallDirect;
+
+namespace {
+// The way into compiled code from C++, made before the first compile: the host's callee-saved
+// registers pushed, the stack aligned for the block's calls, the block called with no cycles
+// spent. False (nothing is compiled then) where no code memory is left for it.
+bool MakeEnter() {
+    if (jitEnter != &CallDirect) return true;
+    CodeHolder code;
+    code.init(Runtime().environment());
+    x86::Assembler a(&code);
+    const x86::Gp saved[] = {x86::rbx, x86::rbp, x86::r12, x86::r13, x86::r14, x86::r15};
+    for (const x86::Gp& r : saved)
+        a.push(r);
+    a.sub(x86::rsp, 8);
+    a.mov(x86::rax, x86::rdi);
+    a.xor_(x86::edi, x86::edi);
+    a.call(x86::rax);
+    a.add(x86::rsp, 8);
+    for (int i = 5; i >= 0; --i)
+        a.pop(saved[i]);
+    a.ret();
+    JitEnterFn fn = nullptr;
+    if (Runtime().add(&fn, &code) != kErrorOk) return false;
+    jitEnter = fn;
+    return true;
+}
+} // namespace
+
+namespace {
 // The start of the loop that code at start runs in: the target of the first fixed branch back
 // past start that a block from there would reach, the straight run from that target to start
 // holding nothing that ends a block. 1 where there is none. Which address of a loop warms up
@@ -1046,7 +1084,7 @@ template <int P, bool THUMB> u32 LoopStartOf(u32 start) {
 // Compiles the block at addr into its entry slot, in front of the entry's blocks of other tags;
 // false (nothing stored) when the span's compiles are spent or the compile failed.
 template <int P, int KIND> JitBlock* CompileInto(void** slot, u32 addr, bool thumb, u32 tag) {
-    if (!Jit_CountCompile(addr)) return nullptr;
+    if (!MakeEnter() || !Jit_CountCompile(addr)) return nullptr;
     u32 count = 0;
     // The record exists before its code: a block that loops back tests its entry against it.
     JitBlock* record = Jit_NewBlock();
@@ -1079,7 +1117,7 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
         slot = Jit_SlotOf<P>(addr);
     }
     const u32 tag = Jit_Tag<P>(cpu.CPSR, KIND == STEP_FAST_ADVANCED);
-    if (JitBlock* o = BlockAt(*slot, tag, addr)) return o->code(0);
+    if (JitBlock* o = BlockAt(*slot, tag, addr)) return jitEnter(o->code);
     if (!Jit_Warm(addr, jitWarmUpVisits)) return step_detail::Step<P, KIND>();
     // Inside a compiled block the entry is a budget cut's: most such entries are met only a few
     // hundred times, far too few to repay a compile, so they wait longer.
@@ -1089,7 +1127,7 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
     if (const u32 loop = thumb ? LoopStartOf<P, true>(addr) : LoopStartOf<P, false>(addr);
         loop != 1 && !CompiledAt<P>(loop, tag))
         CompileInto<P, KIND>(Jit_SlotOf<P>(loop), loop, thumb, tag);
-    if (JitBlock* b = CompileInto<P, KIND>(slot, addr, thumb, tag)) return b->code(0);
+    if (JitBlock* b = CompileInto<P, KIND>(slot, addr, thumb, tag)) return jitEnter(b->code);
     // The interpreter's record for this address in front of the entry's list, counted with the
     // code so that rewritten code cannot pile them up.
     JitBlock* b = Jit_NewBlock();
@@ -1098,7 +1136,7 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
     b->other = static_cast<JitBlock*>(*slot);
     jitCodeBytes += sizeof(JitBlock);
     Jit_StoreEntry(slot, b);
-    return b->code(0);
+    return jitEnter(b->code);
 }
 
 template u32 Jit_Miss<ARMCPU_ARM9, STEP_FAST_BASIC>(void**);

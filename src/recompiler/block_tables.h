@@ -15,8 +15,12 @@
 #include <vector>
 
 // A block's code: runs from the cycles already spent (0 from the runners; a linked block's
-// caller, which jumps there in its place, passes its own) and returns the total.
+// caller, which jumps there in its place, passes its own) and returns the total. Compiled code
+// keeps none of the host's callee-saved registers (a block and the links it jumps through save
+// and restore nothing): the runners enter it through jitEnter, which saves them once.
 using JitBlockFn = u32 (*)(u32 cycles);
+using JitEnterFn = u32 (*)(JitBlockFn code);
+extern JitEnterFn jitEnter;
 
 // A table entry. The tag names the processor, the instruction set and the timing mode the
 // block was compiled for. Both processors share the main-RAM and shared-WRAM rows, so an entry

@@ -40,11 +40,11 @@ template <int P, int KIND> VL_FORCEINLINE u32 Jit_Step() {
         if (VL_UNLIKELY(b == nullptr)) return Jit_Miss<P, KIND>(slot);
         const u32 tag = Jit_Tag<P>(cpu.CPSR, KIND == step_detail::STEP_FAST_ADVANCED);
         const u32 addr = cpu.instructionAddress;
-        if (VL_LIKELY(b->tag == tag && b->address == addr)) return b->code(0);
+        if (VL_LIKELY(b->tag == tag && b->address == addr)) return jitEnter(b->code);
         // Code both processors run: the other processor's block first in the entry (or the
         // block of another address that mirrors this one's memory).
         b = b->other;
-        if (b != nullptr && b->tag == tag && b->address == addr) return b->code(0);
+        if (b != nullptr && b->tag == tag && b->address == addr) return jitEnter(b->code);
         return Jit_Miss<P, KIND>(slot);
     }
 }
