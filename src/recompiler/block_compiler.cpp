@@ -558,8 +558,7 @@ bool MakeTailJumps(x86::Compiler& cc, FuncNode* func, const std::vector<InvokeNo
 
 // A block whose last instruction branches back to its start runs again inside its own code when
 // the runners would enter it next with the same state: the flow reached its start, the check
-// byte is clear, the budget still leaves the runners' minimum and its table entry still holds
-// it. currentTime is set as the runners set it before a block.
+// byte is clear, the cycles are below budget and its table entry still holds it.
 // taken: the flow is known to have gone back (an unconditional branch, or the taken way of a
 // conditional one), so the address needs no test.
 template <int P>
@@ -588,18 +587,16 @@ void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, u32 start, const JitB
     cc.cmp(x86::qword_ptr(s, offsetof(JitBlock, other)), m);
     cc.jne(exit);
     cc.bind(found);
-    EmitEntryTime<P>(c, c.cycles);
     cc.jmp(top);
 }
 
-// An exit to target, a fixed address: when the flow went there and the runners would enter the
-// block of this tag there next with the same state (as for the loop back), that block is called
-// straight from here with the cycles so far, through a link cell that holds it while it is
-// compiled, and which returns to this block's caller; else (and for the code of a branch to
-// itself, which runs alone) fail.
+// An exit to target, a fixed address: when the flow went there and the block of this tag
+// compiled there may go on (as for the loop back), that block is entered straight from here
+// with the cycles so far, through a link cell that holds it while it is compiled, and returns
+// to this block's caller; else (and for the code of a branch to itself, which runs alone) fail.
 // target 0: the flow's address and instruction set at run time (a return, a load into R15),
-// whose entry in main RAM is looked up here as the runners would: its first block is called
-// when it is a compiled one of that tag (its linkTag).
+// whose entry in main RAM is looked up here as the runners would: its first block is entered
+// when it is a compiled one of that tag (its linkTag) and address.
 // flowKnown: the flow is known to be at target in this instruction set.
 template <int P>
 void EmitLink(JitEmitContext& c, const x86::Gp& check, std::vector<InvokeNode*>& calls, u32 target, u32 tag,
@@ -646,7 +643,6 @@ void EmitLink(JitEmitContext& c, const x86::Gp& check, std::vector<InvokeNode*>&
         cc.mov(r, jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)));
         cc.cmp(x86::dword_ptr(b, offsetof(JitBlock, address)), r);
         cc.jne(fail);
-        EmitEntryTime<P>(c, c.cycles);
         cc.mov(b, x86::qword_ptr(b, offsetof(JitBlock, code)));
         EmitLinkCall(c, calls, b);
         return;
@@ -657,7 +653,6 @@ void EmitLink(JitEmitContext& c, const x86::Gp& check, std::vector<InvokeNode*>&
     cc.mov(fn, x86::qword_ptr(fn));
     cc.test(fn, fn);
     cc.jz(fail);
-    EmitEntryTime<P>(c, c.cycles);
     EmitLinkCall(c, calls, fn);
 }
 
@@ -701,10 +696,11 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
     cc.mov(c.window, imm(reinterpret_cast<uintptr_t>(&jitWindow)));
     cc.mov(c.now, imm(reinterpret_cast<uintptr_t>(&currentTime)));
     // currentTime at the exit is the start of the instruction the block leaves after, as the
-    // runners would have set it (none for the first: theirs holds). begin holds those cycles on
-    // the way to exit; each instruction's exits go through exitOf[i], which sets it.
+    // runners would have set it (the first's too: a link or a loop back entering the block
+    // leaves it to the block). begin holds those cycles on the way to exit; each instruction's
+    // exits go through exitOf[i], which sets it.
     x86::Gp begin = cc.newUInt32("begin");
-    const Label top = cc.newLabel(), keepTime = cc.newLabel();
+    const Label top = cc.newLabel();
     cc.bind(top);
 
     struct PendingExit {
@@ -772,7 +768,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
         c.last = last;
         c.exitTests = false;
         c.coldCycles = false;
-        c.exit = i == 0 ? keepTime : exit;
+        c.exit = exit;
         // A conditional branch inside the block: its taken way leaves through takenExit.
         const u32 fixedTarget = FixedBranchTarget(THUMB, word, a);
         const bool conditional = THUMB ? (word & 0xF000) == 0xD000 : (word & 0x0F000000) == 0x0A000000;
@@ -824,8 +820,6 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
                 runCheck->setOp(1, x86::ptr(c.cycles, (s32)runCycles));
             }
             exitOf.push_back(exit);
-        } else if (i == 0) {
-            exitOf.push_back(keepTime);
         } else if (const u32 cost =
                        c.coldCycles ? NOT_CONSTANT : ConstantCost(before, cc.cursor(), c.cycles, exit);
                    cost != NOT_CONSTANT) {
@@ -917,8 +911,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
     }
     cc.jmp(exitOf.back());
     cc.bind(exit);
-    if (count > 1) EmitEntryTime<P>(c, begin);
-    cc.bind(keepTime);
+    EmitEntryTime<P>(c, begin);
     cc.ret(c.cycles);
     for (const PendingExit& s : stubs) {
         cc.bind(s.label);

@@ -190,7 +190,6 @@ asmjit::x86::Gp CallHandler(JitEmitContext& c, u32 word);
 // currentTime as the runners would have set it at this instruction's start, for handlers and
 // helpers that read the time.
 inline void StoreTime(JitEmitContext& c) {
-    if (c.index == 0) return; // the runners set it before the block
     asmjit::x86::Gp t = c.cc.newUInt64("t");
     c.cc.mov(t.r32(), c.cycles);
     if (c.cpuIndex == ARMCPU_ARM7) c.cc.add(t, t);
