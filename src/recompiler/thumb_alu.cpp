@@ -52,6 +52,19 @@ template <class Operand> x86::Gp Arith(JitEmitContext& c, ArithOp op, u32 ra, co
     return res;
 }
 
+// Rd + b or Rd - b written back in place (CMP: compared only), with all four flags.
+template <class Operand>
+void ArithInPlace(JitEmitContext& c, ArithOp op, u32 rd, const Operand& b, bool compare) {
+    x86::Compiler& cc = c.cc;
+    if (compare)
+        cc.cmp(Reg(c, rd), b);
+    else if (op == ARITH_ADD)
+        cc.add(Reg(c, rd), b);
+    else
+        cc.sub(Reg(c, rd), b);
+    Jit_EmitStoreHostFlags(c, op == ARITH_ADD ? HostFlags::NZCV_ADD : HostFlags::NZCV_SUB);
+}
+
 // N and Z of a constant result.
 void StoreConstantNZ(JitEmitContext& c, u32 value) {
     if (c.flagsDead) return;
@@ -63,13 +76,18 @@ void StoreConstantNZ(JitEmitContext& c, u32 value) {
 bool AddSubReg(JitEmitContext& c, u32 w) {
     const u32 d = w & 7, s = (w >> 3) & 7, n = (w >> 6) & 7;
     const bool sub = (w >> 9) & 1, imm = (w >> 10) & 1;
-    x86::Gp b = c.cc.newUInt32("b");
-    if (imm)
-        c.cc.mov(b, n);
-    else
+    const ArithOp op = sub ? ARITH_SUB : ARITH_ADD;
+    if (imm && d == s) {
+        ArithInPlace(c, op, d, asmjit::imm(n), false);
+    } else if (imm) {
+        c.cc.mov(Reg(c, d), Arith(c, op, s, asmjit::imm(n)));
+    } else if (d == s && n != d) {
+        x86::Gp b = c.cc.newUInt32("b");
         c.cc.mov(b, Reg(c, n));
-    const x86::Gp r = Arith(c, sub ? ARITH_SUB : ARITH_ADD, s, b);
-    c.cc.mov(Reg(c, d), r);
+        ArithInPlace(c, op, d, b, false);
+    } else {
+        c.cc.mov(Reg(c, d), Arith(c, op, s, Reg(c, n)));
+    }
     ThumbAdvance(c, 1);
     return true;
 }
@@ -81,8 +99,7 @@ bool Imm8(JitEmitContext& c, u32 w) {
         cc.mov(Reg(c, d), imm);
         StoreConstantNZ(c, imm);
     } else {
-        const x86::Gp r = Arith(c, op == 2 ? ARITH_ADD : ARITH_SUB, d, imm);
-        if (op != 1) cc.mov(Reg(c, d), r); // CMP keeps Rd
+        ArithInPlace(c, op == 2 ? ARITH_ADD : ARITH_SUB, d, asmjit::imm(imm), op == 1); // CMP keeps Rd
     }
     ThumbAdvance(c, 1);
     return true;
@@ -139,18 +156,17 @@ bool AluReg(JitEmitContext& c, u32 w) {
     case 0x1:
     case 0x8:
     case 0xC:
-    case 0xE: { // AND EOR TST ORR BIC
+    case 0xE: { // AND EOR TST ORR BIC, on Rd in place
         cc.mov(v, Reg(c, s));
         if (op == 0xE) cc.not_(v);
-        x86::Gp r = cc.newUInt32("r");
-        cc.mov(r, Reg(c, d));
         if (op == 0x1)
-            cc.xor_(r, v);
+            cc.xor_(Reg(c, d), v);
         else if (op == 0xC)
-            cc.or_(r, v);
+            cc.or_(Reg(c, d), v);
+        else if (op == 0x8)
+            cc.test(Reg(c, d), v);
         else
-            cc.and_(r, v);
-        if (op != 0x8) cc.mov(Reg(c, d), r);
+            cc.and_(Reg(c, d), v);
         Jit_EmitStoreNZ(c); // the host operation's own SF and ZF
         break;
     }
@@ -170,25 +186,24 @@ bool AluReg(JitEmitContext& c, u32 w) {
         break;
     }
     case 0x5:
-    case 0x6: { // ADC, SBC: the guest C into the host carry (inverted for SBC's borrow)
-        x86::Gp res = cc.newUInt32("res");
+    case 0x6: { // ADC, SBC on Rd in place: the guest C into the host carry (inverted for SBC's borrow)
         cc.mov(v, Reg(c, s));
-        cc.mov(res, Reg(c, d));
         cc.bt(Cpsr(c), 29);
         if (op == 0x5) {
-            cc.adc(res, v);
+            cc.adc(Reg(c, d), v);
         } else {
             cc.cmc();
-            cc.sbb(res, v);
+            cc.sbb(Reg(c, d), v);
         }
         Jit_EmitStoreHostFlags(c, op == 0x5 ? HostFlags::NZCV_ADD : HostFlags::NZCV_SUB);
-        cc.mov(Reg(c, d), res);
         break;
     }
-    case 0xA:
-    case 0xB: // CMP CMN
+    case 0xA: // CMP
         cc.mov(v, Reg(c, s));
-        Arith(c, op == 0xA ? ARITH_SUB : ARITH_ADD, d, v);
+        ArithInPlace(c, ARITH_SUB, d, v, true);
+        break;
+    case 0xB: // CMN
+        Arith(c, ARITH_ADD, d, Reg(c, s));
         break;
     case 0x2:
     case 0x3:
@@ -310,9 +325,7 @@ bool HiAddMov(JitEmitContext& c, u32 w) {
 }
 
 bool HiCmp(JitEmitContext& c, u32 w) {
-    x86::Gp v = c.cc.newUInt32("v");
-    c.cc.mov(v, Reg(c, (w >> 3) & 15));
-    Arith(c, ARITH_SUB, HiRd(w), v);
+    Arith(c, ARITH_SUB, HiRd(w), Reg(c, (w >> 3) & 15));
     FinishStraight(c, 1u);
     return true;
 }
