@@ -149,23 +149,22 @@ template <bool Wrap> VL_FORCEINLINE StraightRow StraightRowSpan(s32 tx0, s32 ty0
 VL_FORCEINLINE void CopyDirectRunToNative(const u8* src, u32 n, u16* dst, u8* ids, u8 layerId) {
     using pixel_simd::Load, pixel_simd::Select, pixel_simd::Store;
     const __m128i id = _mm_set1_epi8(static_cast<char>(layerId));
-    u32 k = 0;
-    for (; k + 16 <= n; k += 16) {
-        const __m128i a = Load(src + 2 * k), b = Load(src + 2 * k + 16);
+    const u8* const end = src + 2 * (n & ~15u);
+    for (; src != end; src += 32, dst += 16, ids += 16) {
+        const __m128i a = Load(src), b = Load(src + 16);
         const __m128i drawn = _mm_packs_epi16(_mm_srai_epi16(a, 15), _mm_srai_epi16(b, 15));
         const int bits = _mm_movemask_epi8(drawn);
-        if (bits == 0) continue;
         if (bits == 0xFFFF) {
-            Store(dst + k, a);
-            Store(dst + k + 8, b);
-            Store(ids + k, id);
-        } else {
-            Store(dst + k, Select(_mm_unpacklo_epi8(drawn, drawn), a, Load(dst + k)));
-            Store(dst + k + 8, Select(_mm_unpackhi_epi8(drawn, drawn), b, Load(dst + k + 8)));
-            Store(ids + k, Select(drawn, id, Load(ids + k)));
+            Store(dst, a);
+            Store(dst + 8, b);
+            Store(ids, id);
+        } else if (bits != 0) {
+            Store(dst, Select(_mm_unpacklo_epi8(drawn, drawn), a, Load(dst)));
+            Store(dst + 8, Select(_mm_unpackhi_epi8(drawn, drawn), b, Load(dst + 8)));
+            Store(ids, Select(drawn, id, Load(ids)));
         }
     }
-    for (; k < n; ++k) {
+    for (u32 k = 0; k < (n & 15u); ++k) {
         const u16 c = ReadLE16(src, 2 * k);
         if (c & 0x8000) {
             dst[k] = c;
