@@ -20,6 +20,16 @@ extern u64 currentTime; // ARM9 cycles
 extern u64 arm9Time;
 extern u64 arm7Time;
 
+// Set by the runners while the ARM7 has taken steps ahead of the ARM9 that read IO registers an
+// ARM9 access can change (IPCSYNC, IPCFIFOCNT, VRAMSTAT, WRAMSTAT): the ARM9's accesses that
+// change them (writes to the IPC registers and to VRAMCNT/WRAMCNT, reads of the IPC FIFO) call
+// it first, so that those steps come out as in lock-step. Null otherwise.
+extern void (*arm9IoSettle)();
+VL_FORCEINLINE bool Arm9IoChangesArm7View(u32 a, bool write) {
+    const u32 off = a & 0xFFFFFF;
+    return write ? off - 0x180u < 0xCu || off - 0x240u < 0xCu : (off & ~3u) == 0x100000u;
+}
+
 VL_FORCEINLINE void RequestRunnerCheck() {
     runnerCheckRequested.store(1, std::memory_order_relaxed);
 }

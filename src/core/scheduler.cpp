@@ -230,6 +230,22 @@ u64 EventScheduler::NextEventTime() const {
     return next;
 }
 
+u64 EventScheduler::NextArm7EventTime() const {
+    u64 next = scanline.time;
+    if (cardTransfer.enabled) next = std::min(next, cardTransfer.time);
+    if (wifi.enabled && WirelessOn()) next = std::min(next, wifi.time);
+    for (u32 m = dmaCheckPendingMask; m; m &= m - 1) {
+        const u32 i = static_cast<u32>(__builtin_ctz(m));
+        const DmaChannelUnit& ch = dmaChannels[i >> 2][i & 3];
+        if (ch.checkPending) next = std::min(next, ch.nextEventTime);
+    }
+    for (u32 m = timerMask & 0xF0u; m; m &= m - 1) {
+        const u32 i = static_cast<u32>(__builtin_ctz(m));
+        next = std::min(next, ::timers[i >> 2][i & 3].overflowTime);
+    }
+    return next;
+}
+
 void EventScheduler::Reset() {
     UpdateTimerEvents();
     rescheduleRequested.store(0, std::memory_order_relaxed);

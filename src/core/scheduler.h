@@ -45,6 +45,10 @@ struct EventScheduler {
 
     void ExecuteDueEvents();
     u64 NextEventTime() const;
+    // The next event that can reach the ARM7 (raise its interrupts or change what it reads, as
+    // an ARM9 DMA into the IPC registers would): all but the divider, the square root, the
+    // geometry FIFO and the ARM9's timers.
+    u64 NextArm7EventTime() const;
     void Reset();
     // timerMask anew from the timers' enabled flags.
     void RebuildTimerMask();

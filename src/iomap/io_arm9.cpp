@@ -139,6 +139,7 @@ void Copy3DTables(u32 off) {
 }
 
 template <int W> u32 IoRead(u32 a) {
+    if (VL_UNLIKELY(arm9IoSettle != nullptr) && Arm9IoChangesArm7View(a, false)) arm9IoSettle();
     const u32 off = a & 0xFFFFFF;
     const u8* io = mmu.arm9Io;
     u32 shared;
@@ -296,6 +297,7 @@ template <int W> void WriteDivSqrtOperand(u32 off, u32 val) {
 }
 
 template <int W> void IoWrite(u32 a, u32 val) {
+    if (VL_UNLIKELY(arm9IoSettle != nullptr) && Arm9IoChangesArm7View(a, true)) arm9IoSettle();
     const u32 off = a & 0xFFFFFF;
     u8* io = mmu.arm9Io;
 

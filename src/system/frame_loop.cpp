@@ -102,6 +102,7 @@ void ExecuteCoreFrame() {
             framePassCount++;
             scheduler.ExecuteDueEvents();
         }
+        Runners_SettleAhead();
         if (lagFlag) {
             lagFrameCount++;
             lagStreak++;

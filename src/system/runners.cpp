@@ -6,9 +6,12 @@
 #include "system/system.h"
 #include "core/corestate.h"
 #include "core/gxfifo.h"
+#include "core/irq.h"
+#include "core/scheduler.h"
 #include "cpu/poll_loop.h"
 #include "core/settings.h"
 #include "cpu/straight_run.h"
+#include "system/arm7_ahead.h"
 #include "host/host_state.h"
 #include "cpu/armcpu.h"
 #include "cpu/step_inline.h"
@@ -314,25 +317,268 @@ VL_FORCEINLINE s32 CatchUpSpin(s32& a7, u32& last7, u32 spin7, s32 lastStart) {
     return lastStart;
 }
 
-// The ARM7 spinning on a branch to itself in its own work RAM, behind the ARM9 (held, or ahead
-// after a block): lock-step steps it alone up to limit (the ARM9's offset or the target), each
-// step as the last, and only the ARM9's step can end the spin. Those steps at once.
+// The ARM7's steps ahead of the ARM9 (system/arm7_ahead.h), kept until the ARM9 passes them.
+ahead::Window aheadWindow;
+
+// The ARM9 has passed the window's steps (or no step went ahead): they stand, and a window
+// that stood makes the next try come sooner.
+VL_FORCEINLINE void CloseWindow() {
+    ahead::Window& w = aheadWindow;
+    if (w.steps != 0) w.penalty >>= 1;
+    w.steps = 0;
+    w.io = false;
+}
+
+// Takes the ARM7 back to before the window's first step and steps again those that started at
+// or before last (the start of the ARM9's last instruction): lock-step runs them before the
+// runner check that instruction asked for. The steps read nothing the ARM9 wrote meanwhile, so
+// they come out as they did. Steps taken back cost twice: the next tries wait longer each time.
+template <int KIND> __attribute__((noinline)) void Arm7Rewind(s32& a7, u32& last7, s32 last, u64 start) {
+    ahead::Window& w = aheadWindow;
+    for (u32 k = w.words; k-- > 0;)
+        std::memcpy(mmu.arm7Wram + w.offset[k], &w.value[k], 4);
+    std::memcpy(static_cast<void*>(&arm7Cpu), w.cpu, offsetof(ArmCpu, R13_usr));
+    memTiming.lastFetchAddress7 = w.lastFetch;
+    memTiming.lastDataAddress7 = w.lastData;
+    a7 = w.origin;
+    last7 = w.last7;
+    u32 k = w.steps;
+    for (; k > 0 && a7 <= last; --k) {
+        currentTime = start + (u64)a7;
+        last7 = step_detail::Step<ARMCPU_ARM7, KIND>();
+        a7 += 2 * (s32)last7;
+    }
+    w.steps = 0;
+    w.io = false;
+    if (k != 0) {
+        w.penalty =
+            w.penalty * 2 + 1 < ahead::Window::MAX_PENALTY ? w.penalty * 2 + 1 : ahead::Window::MAX_PENALTY;
+        w.cooldown = w.penalty;
+    }
+}
+
+// A runner check an ARM9 step asked for that lock-step takes before the ARM7's next steps and
+// that can change them: a reschedule or a stop (the pass ends there, the ARM7's interrupts come
+// between passes), or a stall. The others (the ARM9's short loops, branches to itself, halt)
+// look at the ARM9 alone, and the ARM7's steps ahead see nothing of the ARM9: they stand.
+VL_FORCEINLINE bool CheckSeesArm7() {
+    if (!executeEnabled.load(std::memory_order_relaxed) || cpuStallMask != 0 || IsStalled(arm7Cpu) ||
+        IsStalled(arm9Cpu) || (arm7Cpu.haltFlags & 5) != 0)
+        return true;
+    if (!rescheduleRequested.load(std::memory_order_relaxed)) return false;
+    // A reschedule ends the pass, and the ARM7 takes interrupts between passes: the steps ahead
+    // stand unless the ARM9 changed the ARM7's interrupt registers or moved an event that reaches
+    // the ARM7 before their last.
+    const ahead::Window& w = aheadWindow;
+    return irq.iflags[ARMCPU_ARM7] != w.irq7[0] || irq.ie[ARMCPU_ARM7] != w.irq7[1] ||
+           irq.ime[ARMCPU_ARM7] != w.irq7[2] ||
+           scheduler.NextArm7EventTime() <= w.start + (u64)(s64)w.lastStart;
+}
+
+// The running pass's thread: only its ARM9 steps settle the window.
+thread_local bool runnerThread = false;
+
+// An ARM9 IO access at currentTime (the start of its instruction) that changes what the steps
+// ahead read: lock-step runs the ARM7's steps that start before it first and those at or after
+// it later, so the rest are taken back before the access, and the running block leaves after it.
+template <int KIND> void Arm9IoSettle() {
+    if (!runnerThread) return;
+    ahead::Window& w = aheadWindow;
+    arm9IoSettle = nullptr;
+    const u64 now = currentTime;
+    Arm7Rewind<KIND>(w.runnerA7, w.runnerLast7, (s32)((s64)now - (s64)w.start) - 1, w.start);
+    currentTime = now;
+    jitWindow.budget = 0;
+}
+
+// Between passes, a window a reschedule left open (the ARM9 has not passed its steps) taken back to
+// the lock-step order before a pass that cannot keep it or where the frame loop stops.
+template <int KIND> void SettleWindow() {
+    ahead::Window& w = aheadWindow;
+    const u64 now = currentTime;
+    s32 a7 = (s32)(arm7Time - w.start);
+    u32 last7 = 0;
+    Arm7Rewind<KIND>(a7, last7, w.last9Start, w.start);
+    arm7Time = w.start + (s64)a7;
+    currentTime = now;
+}
+
+// Steps the ARM7 ahead while its next instruction keeps apart from the ARM9 and starts before
+// limit. A step that asks for a runner check (none that keeps apart should) is taken back with
+// the rest of the window.
+template <int KIND> __attribute__((noinline)) void Arm7Ahead(s32& a7, u32& last7, s32 limit, u64 start) {
+    ahead::Window& w = aheadWindow;
+    while (a7 < limit && w.steps < ahead::Window::MAX_STEPS) {
+        const ahead::Effect e = ahead::Next(arm7Cpu);
+        if (!e.apart || w.words + e.bytes / 4 > ahead::Window::MAX_WORDS) break;
+        if (w.steps == 0) {
+            std::memcpy(w.cpu, static_cast<const void*>(&arm7Cpu), offsetof(ArmCpu, R13_usr));
+            w.origin = a7;
+            w.last7 = last7;
+            w.lastFetch = memTiming.lastFetchAddress7;
+            w.lastData = memTiming.lastDataAddress7;
+            w.words = 0;
+            w.irq7[0] = irq.iflags[ARMCPU_ARM7];
+            w.irq7[1] = irq.ie[ARMCPU_ARM7];
+            w.irq7[2] = irq.ime[ARMCPU_ARM7];
+            w.settle = &SettleWindow<KIND>;
+        }
+        w.io |= e.io;
+        for (u32 o = 0; o < e.bytes; o += 4) {
+            w.offset[w.words] = (e.lo + o) & 0xFFFC;
+            w.value[w.words++] = ahead::OwnWord(e.lo + o);
+        }
+        w.lastStart = a7;
+        ++w.steps;
+        ++w.passSteps;
+        currentTime = start + (u64)a7;
+        last7 = step_detail::Step<ARMCPU_ARM7, KIND>();
+        a7 += 2 * (s32)last7;
+        if (VL_UNLIKELY(CheckRequested())) {
+            Arm7Rewind<KIND>(a7, last7, w.origin - 1, start);
+            return;
+        }
+    }
+    // An ARM7 that cannot go ahead now (code or data the ARM9 can reach) is tried less often
+    // while it stays so.
+    if (w.steps == 0) {
+        w.misses =
+            w.misses * 2 + 1 < ahead::Window::MAX_MISSES ? w.misses * 2 + 1 : ahead::Window::MAX_MISSES;
+        w.cooldown = w.misses;
+    } else {
+        w.misses = 0;
+    }
+}
+
+// How far ahead of the ARM9 the ARM7 goes: to the pass's end, so that the ARM9's blocks are cut
+// there and not at a window's end (take-backs are rare: see CheckSeesArm7).
+constexpr s32 AHEAD_ROOM = 4000;
+VL_FORCEINLINE s32 AheadLimit(s32 a9, s32 target) {
+    return a9 + AHEAD_ROOM < target ? a9 + AHEAD_ROOM : target;
+}
+
+// The ARM9's step while the ARM7 has steps ahead; returns the start of its last instruction.
+// Lock-step runs the ARM7's steps that start by then before a runner check that instruction
+// asked for, and none after.
+template <int KIND>
+__attribute__((noinline)) s32 Arm9StepBesideWindow(s32& a9, s32 target, u32& last9, s32& a7, u32& last7,
+                                                   u64 start) {
+    ahead::Window& w = aheadWindow;
+    if (a7 - a9 < JitMinBudget - 1) {
+        Arm7Ahead<KIND>(a7, last7, AheadLimit(a9, target), start);
+        currentTime = start + (u64)a9;
+        if (w.steps == 0) return a9;
+    }
+    const bool io = w.io;
+    if (io) {
+        w.runnerA7 = a7;
+        w.runnerLast7 = last7;
+        arm9IoSettle = &Arm9IoSettle<KIND>;
+    }
+    last9 = StepCpu<ARMCPU_ARM9, true, KIND>(Arm9Budget(a9, a7, target), start + (u64)a9);
+    a9 += (s32)last9;
+    if (io) {
+        a7 = w.runnerA7;
+        last7 = w.runnerLast7;
+    }
+    arm9IoSettle = nullptr;
+    const s32 last = (s32)((s64)currentTime - (s64)start);
+    // An IO access may have settled the window already.
+    if (w.steps != 0) {
+        if (CheckRequested() && w.lastStart > last && CheckSeesArm7()) {
+            Arm7Rewind<KIND>(a7, last7, last, start);
+        } else if (a9 > w.lastStart) {
+            CloseWindow();
+        }
+    }
+    return last;
+}
+
+// The ARM9 left with too little room for a block: the ARM7's steps that keep apart first. Steps
+// that start before the ARM9's next one are lock-step's own: only a window reaching past it stays
+// open (the ARM7 steps no more until then).
+template <int KIND>
+__attribute__((noinline)) void TryArm7Ahead(s32& a7, u32& last7, s32 a9, s32 target, u64 start) {
+    ahead::Window& w = aheadWindow;
+    if (w.cooldown != 0) {
+        --w.cooldown;
+        return;
+    }
+    Arm7Ahead<KIND>(a7, last7, AheadLimit(a9, target), start);
+    if (w.steps != 0 && w.lastStart < a9) CloseWindow();
+}
+
+// Passes that let the ARM7 go ahead cost a little more each step: they are taken where the ARM7
+// runs from its own RAM, its stores run no hook or watch, and the last such passes took enough
+// steps ahead; a pass that took fewer makes the next tries wait longer.
+VL_FORCEINLINE bool AheadPass() {
+    ahead::Window& w = aheadWindow;
+    if (w.passCooldown != 0) {
+        --w.passCooldown;
+        return false;
+    }
+    if (!ahead::Own(arm7Cpu.instructionAddress) || (arm7Cpu.haltFlags & 5) != 0 || !MemAccess_WritesPlain())
+        return false;
+    w.passSteps = 0;
+    return true;
+}
+// The end of a pass of AheadPass. Steps still ahead (a reschedule ended the pass before the ARM9
+// passed them) stay in the window: the next pass goes on with it, or it is taken back before a
+// pass that cannot (Runners_SettleAhead).
+VL_FORCEINLINE void EndAheadPass() {
+    ahead::Window& w = aheadWindow;
+    runnerThread = false;
+    if (w.passSteps < ahead::Window::PASS_STEPS_WORTH) {
+        w.passPenalty = w.passPenalty * 2 + 1 < ahead::Window::MAX_PASS_PENALTY
+                            ? w.passPenalty * 2 + 1
+                            : ahead::Window::MAX_PASS_PENALTY;
+        w.passCooldown = w.passPenalty;
+    } else {
+        w.passPenalty = 0;
+    }
+}
+
+// The ARM7 spinning on a branch to itself in its own work RAM, behind the ARM9 (held, or
+// ahead after a block): lock-step steps it alone up to limit (the ARM9's offset or the target),
+// each step as the last, and only the ARM9's step can end the spin. Those steps at once.
 VL_FORCEINLINE s32 SpinsBehind(s32 a7, u32 spin7, s32 limit) {
     if (a7 >= limit || (arm7Cpu.instructionAddress >> 23) != 0x07) return a7;
     const s32 step = 2 * (s32)spin7;
     return a7 + (limit - a7 + step - 1) / step * step;
 }
 
-template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s32 a7) {
+// AHEAD: the ARM7 may step ahead of the ARM9 (a pass of AheadPass). Kept out of line: inlined
+// into the entries, the plain passes' loop runs slower.
+template <bool JIT, bool DBG, int KIND, bool AHEAD = false>
+__attribute__((noinline)) RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s32 a7) {
+    static_assert(!AHEAD || (JIT && !DBG && KIND != STEP_CHECKED));
     s32 m = a9 < a7 ? a9 : a7;
     if (m >= target) return {a9, a7};
     RequestRunnerCheck();
     pollloop::NewPass();
     u32 last9 = 0, last7 = 0, spin9 = 0, spin7 = 0;
+    ahead::Window& w = aheadWindow;
+    if constexpr (AHEAD) {
+        // A window left open by the last pass goes on in this one.
+        if (w.steps != 0) {
+            const s32 d = (s32)(start - w.start);
+            w.origin -= d;
+            w.lastStart -= d;
+            w.last9Start -= d;
+        } else {
+            w.last9Start = a9;
+        }
+        w.start = start;
+        runnerThread = true;
+    }
     do {
         bool held9 = false;
         if (CheckRequested()) {
             TakeCheck();
+            // A check that can change the ARM7's steps ahead: the ARM7 as lock-step would have it.
+            if (AHEAD && VL_UNLIKELY(w.steps != 0) && CheckSeesArm7()) {
+                Arm7Rewind<KIND>(a7, last7, w.last9Start, start);
+            }
             if (ShouldStop()) {
                 RequestRunnerCheck();
                 break;
@@ -344,6 +590,8 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
             // Check leaves a9 as it is unless a short loop was noted: the call only then.
             if (!held9 && arm9Cpu.loopBranchTaken)
                 a9 = pollloop::Check<KIND>(a9, target, spin7 != 0 || Arm7Held());
+            // The ARM9 halted or spinning steps alone again: the steps ahead stand.
+            if (AHEAD && VL_UNLIKELY(w.steps != 0) && (held9 || spin9 != 0)) CloseWindow();
         }
         if constexpr (DBG) {
             if (BreakpointHit<ARMCPU_ARM9>() || BreakpointHit<ARMCPU_ARM7>()) break;
@@ -352,6 +600,8 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
             if (JIT && !DBG && Arm7SpinsApart(spin7, held9 || spin9 != 0)) {
                 Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, false, last9, spin9, target, start);
                 m = CatchUpSpin(a7, last7, spin7, (s32)((s64)currentTime - (s64)start));
+            } else if (AHEAD && w.steps != 0) {
+                m = w.last9Start = Arm9StepBesideWindow<KIND>(a9, target, last9, a7, last7, start);
             } else {
                 Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held9, last9, spin9, a7, start);
             }
@@ -364,6 +614,7 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
                 a7 = next;
                 if (a7 >= target) {
                     currentTime = start + (s64)a9;
+                    if constexpr (AHEAD) EndAheadPass();
                     return RunArm9Only<JIT, DBG, KIND>(start, target, a9, a7);
                 }
             } else if (VL_UNLIKELY(spin7 != 0)) {
@@ -373,12 +624,17 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunCpus(u64 start, s32 tar
             } else {
                 last7 = StepOrDebug<ARMCPU_ARM7, JIT, DBG, KIND>(Arm7Budget(a7, a9, target), start + (u64)a7);
                 a7 += 2 * (s32)last7;
+                if constexpr (AHEAD) {
+                    if (a7 - a9 < JitMinBudget - 1 && spin9 == 0 && !CheckRequested())
+                        TryArm7Ahead<KIND>(a7, last7, a9, target, start);
+                }
             }
             if constexpr (DBG) DebuggerChecks<ARMCPU_ARM7>();
         }
         m = a9 < a7 ? a9 : a7;
         currentTime = start + (s64)m;
     } while (m < target);
+    if constexpr (AHEAD) EndAheadPass();
     return {a9, a7};
 }
 
@@ -396,14 +652,29 @@ template <bool JIT, bool BOTH> RunnerOffsets RunPass(u64 start, s32 target, s32 
         Jit_NotePassWrites();
         Jit_NotePassStart();
     }
-    if (!BothDebuggersIdle()) VL_RUN(true, STEP_CHECKED);
-    if (!step_detail::FetchChecksIdle()) VL_RUN(false, STEP_CHECKED);
+    if (VL_UNLIKELY(!BothDebuggersIdle() || !step_detail::FetchChecksIdle())) {
+        Runners_SettleAhead();
+        if (!BothDebuggersIdle()) VL_RUN(true, STEP_CHECKED);
+        VL_RUN(false, STEP_CHECKED);
+    }
+    if constexpr (JIT && BOTH) {
+        if (aheadWindow.steps != 0 ? MemAccess_WritesPlain() : AheadPass()) {
+            return coreSettings.advancedTiming
+                       ? RunCpus<true, false, STEP_FAST_ADVANCED, true>(start, target, a9, a7)
+                       : RunCpus<true, false, STEP_FAST_BASIC, true>(start, target, a9, a7);
+        }
+    }
+    Runners_SettleAhead();
     if (coreSettings.advancedTiming) VL_RUN(false, STEP_FAST_ADVANCED);
     VL_RUN(false, STEP_FAST_BASIC);
 #undef VL_RUN
 }
 
 } // namespace
+
+void Runners_SettleAhead() {
+    if (VL_UNLIKELY(aheadWindow.steps != 0)) aheadWindow.settle();
+}
 
 RunnerOffsets RunCpus_Interp(u64 start, s32 target, s32 a9, s32 a7) {
     return RunPass<false, true>(start, target, a9, a7);

@@ -42,6 +42,9 @@ struct RunnerOffsets {
     s32 arm7;
 };
 RunnerOffsets RunCpus_Interp(u64 start, s32 target, s32 a9, s32 a7);
+// Takes back the ARM7's steps ahead of the ARM9 that a pass left open (arm7Time and the ARM7 as
+// lock-step has them); the frame loop calls it where it stops before the frame's end.
+void Runners_SettleAhead();
 RunnerOffsets RunArm9Only_Interp(u64 start, s32 target, s32 a9, s32 a7);
 RunnerOffsets RunCpus_Jit(u64 start, s32 target, s32 a9, s32 a7);
 RunnerOffsets RunArm9Only_Jit(u64 start, s32 target, s32 a9, s32 a7);

@@ -3,10 +3,16 @@
 // spin steps made up afterwards. Offsets, time and both processors' state must be the stepped ones.
 // The same programs also run through the ARM9-only runners (the ARM7 left where it is). And the
 // ARM7 spinning there behind a held ARM9, moved over its spin steps at once with both engines,
-// against a pass with a read watch (which steps every instruction and notes no spin).
+// against a pass with a read watch (which steps every instruction and notes no spin). And whole
+// frames with the ARM7 busy in its own work RAM, where it steps ahead of the ARM9's compiled
+// blocks, against the interpreter's frames.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "system/system.h"
+#include "core/MMU.h"
+#include "core/irq.h"
 #include "core/memhooks.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
@@ -171,6 +177,112 @@ TEST(JitRunner, ArmSevenSpinningBehindAHeldArmNineGivesTheSteppedResult) {
                     EXPECT_NE(want.cpu9.haltFlags & 1, 0u) << what << ": the ARM9 waits";
                     ExpectSame(got, want, what);
                 }
+    coreSettings.advancedTiming = true;
+    coreSettings.jitBlockSize = 12;
+}
+
+// The machine after some frames of the frame loop with either engine.
+struct FrameResult {
+    u64 time, time9, time7;
+    ArmCpu cpu9, cpu7;
+    u32 iflags7, iflags9;
+    std::vector<u8> wram7, mainRam;
+};
+
+FrameResult RunFrames(const ImageSpec& spec, bool jit, bool advanced, u32 blockSize, u32 frames) {
+    coreSettings.advancedTiming = advanced;
+    coreSettings.jitBlockSize = blockSize;
+    coreSettings.jitEnabled = jit;
+    EXPECT_EQ(LoadImage("jitframes.nds", spec), 1);
+    executeEnabled.store(1);
+    for (u32 k = 0; k < frames; ++k)
+        ExecuteCoreFrame();
+    FrameResult out{
+        currentTime, arm9Time, arm7Time, arm9Cpu, arm7Cpu, irq.iflags[ARMCPU_ARM7], irq.iflags[ARMCPU_ARM9],
+        {},          {}};
+    out.wram7.assign(mmu.arm7Wram, mmu.arm7Wram + sizeof mmu.arm7Wram);
+    out.mainRam.assign(mmu.mainRam + 0x100000, mmu.mainRam + 0x101000);
+    coreSettings.jitEnabled = false;
+    Jit_Reset(false, true);
+    return out;
+}
+
+TEST(JitRunner, ArmSevenAheadOfCompiledArmNineGivesTheLockStepFrames) {
+    EnsureSystem();
+    // ARM9 programs in main RAM: one that touches nothing of the ARM7's, and ones that write
+    // what the ARM7 reads or ask the runners for something: IPCSYNC, the IPC FIFO, CPSR writes
+    // (each a reschedule), the divider (a reschedule and an event of its own), IPCSYNC interrupt
+    // requests to the ARM7, the geometry FIFO filled (a stall of both), a wait for an interrupt.
+    const std::vector<u32> plain = {0xE3A04402, 0xE2844601, 0xE2800001, 0xE0211180, 0xE5841000,
+                                    0xE5942000, 0xE310000F, 0x02833001, 0xEAFFFFF8};
+    const std::vector<u32> writeSync = {0xE3A05301, 0xE2855D06, 0xE2800001, 0xE200100F, 0xE1A01401,
+                                        0xE5851000, 0xE2822003, 0xE0833002, 0xEAFFFFF8};
+    const std::vector<u32> sendFifo = {0xE3A05301, 0xE2855D06, 0xE3A01902, 0xE3811008, 0xE5851004,
+                                       0xE2800001, 0xE3100003, 0x05850008, 0xE2822003, 0xEAFFFFFA};
+    const std::vector<u32> writeCpsr = {0xE2800001, 0xE10F1000, 0xE121F001,
+                                        0xE0822000, 0xE2833001, 0xEAFFFFF9};
+    const std::vector<u32> divide = {0xE3A05301, 0xE2855D0A, 0xE2800007, 0xE5850010, 0xE3A01003,
+                                     0xE5851018, 0xE2822001, 0xE2822001, 0xE5953020, 0xEAFFFFF7};
+    const std::vector<u32> syncIrq = {0xE3A05301, 0xE2855D06, 0xE2800001, 0xE310003F, 0x13A01000,
+                                      0x03A01A02, 0xE5851000, 0xE2822001, 0xEAFFFFF8};
+    const std::vector<u32> fillGxFifo = {0xE3A01301, 0xE2811B01, 0xE3A00015, 0xE1800400,
+                                         0xE1800800, 0xE2822001, 0xE5810000, 0xEAFFFFFC};
+    const std::vector<u32> countThenHalt = {0xE3A00000, 0xE2811001, 0xE3510040,
+                                            0x1AFFFFFC, 0xEE070F90, ARM_B_SELF};
+    // ARM7 programs in its work RAM: stores and loads there (register and immediate offsets, a
+    // byte), the same in Thumb, IPCSYNC and IPCFIFOCNT polled, and an IPCSYNC interrupt handler
+    // that counts in R8 over a loop of stores.
+    const std::vector<u32> busy = {0xE3A0450E, 0xE2844A01, 0xE2800001, 0xE7840100, 0xE20000FF, 0xE5941000,
+                                   0xE0822001, 0xE3100007, 0x02833001, 0xE5443004, 0xEAFFFFF6};
+    const std::vector<u32> busyThumb = {0xE28F0001, 0xE12FFF10, 0x05242438, 0x60603001,
+                                        0x18526861, 0xD30008C3, 0x81233305, 0x46C0E7F6};
+    const std::vector<u32> poll = {0xE3A0450E, 0xE2844A01, 0xE3A05301, 0xE2855D06, 0xE5951000, 0xE5956004,
+                                   0xE0822001, 0xE0833006, 0xE2800001, 0xE5840000, 0xEAFFFFF8};
+    const std::vector<u32> irqCount = {0xE3A0450E, 0xE2844A01, 0xE3A05301, 0xE28F1034, 0xE3A0650E, 0xE2866CFF,
+                                       0xE58610FC, 0xE3A01901, 0xE5851180, 0xE3A01801, 0xE5851210, 0xE3A01001,
+                                       0xE5851208, 0xE321F01F, 0xE2800001, 0xE5840000, 0xE0822000, 0xEAFFFFFB,
+                                       0xE3A00301, 0xE3A01801, 0xE5801214, 0xE2888001, 0xE12FFF1E};
+    struct Case {
+        const char* name;
+        std::vector<u32> arm9, arm7;
+    };
+    const Case cases[] = {
+        {"apart", plain, busy},
+        {"apart, ARM7 in Thumb", plain, busyThumb},
+        {"IPCSYNC written, polled", writeSync, poll},
+        {"IPC FIFO sent, IPCFIFOCNT polled", sendFifo, poll},
+        {"CPSR writes", writeCpsr, busy},
+        {"divisions", divide, busyThumb},
+        {"IPCSYNC interrupts", syncIrq, irqCount},
+        {"geometry FIFO stall", fillGxFifo, busy},
+        {"ARM9 waits", countThenHalt, busy},
+    };
+    for (const Case& c : cases)
+        for (bool advanced : {false, true})
+            for (u32 size : {1u, 12u, 100u}) {
+                ImageSpec spec{true, c.arm9, c.arm7};
+                spec.arm7Ram = 0x03800000;
+                const FrameResult want = RunFrames(spec, false, advanced, size, 2);
+                const FrameResult got = RunFrames(spec, true, advanced, size, 2);
+                const std::string what = std::string(c.name) + (advanced ? ", advanced" : ", basic") +
+                                         ", size " + std::to_string(size);
+                EXPECT_EQ(want.cpu7.instructionAddress >> 23, 0x07u)
+                    << what << ": the ARM7 runs in its work RAM";
+                EXPECT_EQ(got.time, want.time) << what;
+                EXPECT_EQ(got.time9, want.time9) << what;
+                EXPECT_EQ(got.time7, want.time7) << what;
+                for (int k = 0; k < 16; ++k) {
+                    EXPECT_EQ(got.cpu9.R[k], want.cpu9.R[k]) << what << " ARM9 R" << k;
+                    EXPECT_EQ(got.cpu7.R[k], want.cpu7.R[k]) << what << " ARM7 R" << k;
+                }
+                EXPECT_EQ(got.cpu9.CPSR, want.cpu9.CPSR) << what;
+                EXPECT_EQ(got.cpu7.CPSR, want.cpu7.CPSR) << what;
+                EXPECT_EQ(got.cpu7.R13_irq, want.cpu7.R13_irq) << what;
+                EXPECT_EQ(got.iflags7, want.iflags7) << what;
+                EXPECT_EQ(got.iflags9, want.iflags9) << what;
+                EXPECT_TRUE(got.wram7 == want.wram7) << what << ": the ARM7's work RAM";
+                EXPECT_TRUE(got.mainRam == want.mainRam) << what << ": main RAM";
+            }
     coreSettings.advancedTiming = true;
     coreSettings.jitBlockSize = 12;
 }
