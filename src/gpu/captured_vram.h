@@ -19,6 +19,8 @@ const void* CapturedScaledVramRow(Engine2D& e, const LineCompositeState& s, u32 
     if (offset >= VRAM_BANKS_ABCD_END) return nullptr;
     MainEngine2D& main = e.gpuCore->mainEngine;
     const u32 bank = offset >> 17, row = (offset >> 9) & 0xFF;
+    // A native line stays native through the check; only a captured one is compared again.
+    if (main.vramLineIsNative[bank][row]) return nullptr;
     main.HasVramLineChangedSinceCapture(bank, row);
     if (main.vramLineIsNative[bank][row]) return nullptr;
     constexpr size_t PIXEL = F == PIXEL_FORMAT_RGBA8888 ? 4 : 2;
