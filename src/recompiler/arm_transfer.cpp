@@ -156,8 +156,11 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
         const FuncSignatureT<uint32_t, uint32_t, uintptr_t> signature;
         if (writeback) cc.mov(Reg(c, rn), updated);
         if (direct) {
+            // A PC-relative address is fixed while compiling.
+            const std::optional<u32> known =
+                rn == 15 && !offset.isValid() ? std::optional<u32>(guess) : std::nullopt;
             EmitDirectLoad(c, addr, bytes, sign, rd, region == JIT_REGION_DTCM, slow, cycles,
-                           rd == 15 ? 5 : 3);
+                           rd == 15 ? 5 : 3, known);
             cc.jmp(done);
             cc.bind(slow);
         } else if (device) {

@@ -6,6 +6,7 @@
 // (hooks, watch lists, data TCM, main RAM, bus, timing), and the direct accesses as the
 // helpers' own direct paths do, so an emitted transfer leaves memory, registers and cycles as
 // the handler would.
+#include <optional>
 #include <initializer_list>
 
 #include "cpu/arm_classes.h"
@@ -61,8 +62,10 @@ asmjit::x86::Gp SlowCall(JitEmitContext& c, const void* fn, const asmjit::FuncSi
 // (extended, or rotated for a word) to guest register rd. Any case the code does not cover (another region, a
 // hook or watch of writes, an ARM9 main-RAM access outside the data cache's last set with advanced timing)
 // jumps to slow, where the helper must do the whole access.
+// known: the address, where it is fixed while compiling (a PC-relative load).
 void EmitDirectLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd,
-                    bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles, u32 base = 3);
+                    bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles, u32 base = 3,
+                    std::optional<u32> known = std::nullopt);
 void EmitDirectStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes,
                      const asmjit::x86::Gp& value, bool dtcm, const asmjit::Label& slow,
                      const asmjit::x86::Gp& cycles);

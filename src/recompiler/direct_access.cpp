@@ -1,6 +1,8 @@
 // Loads and stores of main RAM and the ARM9's data TCM done in the generated code, as the
 // helpers' direct paths and the interpreter's access path do them, in both timing modes; every
 // other case jumps to the caller's slow path, where the helper does the whole access.
+#include <optional>
+
 #include "core/memtiming.h"
 #include "recompiler/arm_transfer.h"
 #include "recompiler/block_tables.h"
@@ -45,9 +47,10 @@ struct Direct {
 };
 
 // The region tests of a direct access: main RAM off the ARM9's data TCM window of the direction,
-// or (dtcm) inside it. Stores also need the write checks idle.
-Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store, bool dtcm,
-               const Label& slow) {
+// or (dtcm) inside it. Stores also need the write checks idle. known: the address, where it is
+// fixed while compiling (its alignment and main RAM then tested here, not at run time).
+Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store, bool dtcm, const Label& slow,
+               std::optional<u32> known) {
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     Direct d{NearGlobal(c, &mmu, sizeof mmu), cc.newUInt32("a"), cc.newUIntPtr("off")};
@@ -57,8 +60,12 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
         cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
         cc.je(slow);
     }
-    cc.mov(d.a, address);
-    if (bytes > 1) cc.and_(d.a, ~(bytes - 1));
+    if (known) {
+        cc.mov(d.a, *known & ~(bytes - 1));
+    } else {
+        cc.mov(d.a, address);
+        if (bytes > 1) cc.and_(d.a, ~(bytes - 1));
+    }
     if (arm9) {
         cc.mov(t, d.a);
         cc.and_(
@@ -76,10 +83,14 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
     const size_t mask = bytes == 4   ? offsetof(MmuState, mainRamMask32)
                         : bytes == 2 ? offsetof(MmuState, mainRamMask16)
                                      : offsetof(MmuState, mainRamMask8);
-    cc.mov(t, d.a);
-    cc.and_(t, 0x0F000000u);
-    cc.cmp(t, 0x02000000u);
-    cc.jne(slow);
+    if (!known) {
+        cc.mov(t, d.a);
+        cc.and_(t, 0x0F000000u);
+        cc.cmp(t, 0x02000000u);
+        cc.jne(slow);
+    } else if ((*known & 0x0F000000u) != 0x02000000u) {
+        cc.jmp(slow);
+    }
     cc.mov(d.off.r32(), d.a);
     cc.and_(d.off.r32(), At(d.m, (s32)(mask), 4));
     return d;
@@ -91,8 +102,9 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
 // 42 or 34 for a halfword or byte, by the sequential test against the last data address), a store
 // that misses fills nothing and waits the region's wait, twice that unless sequential. The last
 // data address is set, and the wait merged with the base cycles.
+// known: the address, where it is fixed while compiling (its set and tag then constants).
 void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, u32 bytes, u32 base,
-                     bool store, const x86::Gp& cycles) {
+                     bool store, const x86::Gp& cycles, std::optional<u32> known) {
     x86::Compiler& cc = c.cc;
     using Tags = ArmDataCacheTags;
     x86::Gp previous = cc.newUInt32("previous"), sequential = cc.newUInt32("sequential");
@@ -101,20 +113,29 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
     cc.mov(last, a);
     x86::Gp t = cc.newUIntPtr("timing"), setBits = cc.newUIntPtr("set"), tag = cc.newUInt32("tag");
     cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming.dcache)));
-    cc.mov(setBits.r32(), a);
-    cc.and_(setBits.r32(), Tags::SETMASK);
+    if (known) {
+        cc.mov(setBits.r32(), *known & Tags::SETMASK);
+    } else {
+        cc.mov(setBits.r32(), a);
+        cc.and_(setBits.r32(), Tags::SETMASK);
+    }
     const Label hit = cc.newLabel(), hitWay = cc.newLabel(), done = cc.newLabel();
     cc.cmp(x86::dword_ptr(t, (s32)offsetof(Tags, lastSet)), setBits.r32());
     cc.je(hit);
     // The set's record: (setBits >> 5) * sizeof(Set), sizeof(Set) being 20 = (setBits * 5) >> 3.
     static_assert(sizeof(Tags::Set) == 20 && offsetof(Tags::Set, nextWay) == 16);
     x86::Gp set = cc.newUIntPtr("record");
-    cc.lea(set.r32(), x86::ptr(setBits.r32(), setBits.r32(), 2));
-    cc.shr(set.r32(), 3);
-    cc.add(set, t);
+    if (known) {
+        cc.lea(set, x86::ptr(t, (s32)((*known & Tags::SETMASK) >> 5) * (s32)sizeof(Tags::Set)));
+        cc.mov(tag, *known & Tags::TAGMASK);
+    } else {
+        cc.lea(set.r32(), x86::ptr(setBits.r32(), setBits.r32(), 2));
+        cc.shr(set.r32(), 3);
+        cc.add(set, t);
+        cc.mov(tag, a);
+        cc.and_(tag, Tags::TAGMASK);
+    }
     const s32 tags = (s32)offsetof(Tags, sets);
-    cc.mov(tag, a);
-    cc.and_(tag, Tags::TAGMASK);
     for (s32 way = 0; way < 4; ++way) {
         cc.cmp(x86::dword_ptr(set, tags + 4 * way), tag);
         cc.je(hitWay);
@@ -155,7 +176,8 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
 // with the access as the processor does). Basic timing: the region's wait (main RAM's fixed, the
 // data TCM's by its address). Advanced: the ARM9's data TCM and cache hits cost 1; the ARM7's
 // main RAM its wait plus 1 unless sequential.
-void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool dtcm, const x86::Gp& cycles) {
+void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool dtcm, const x86::Gp& cycles,
+            std::optional<u32> known = {}) {
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     const Near lastData = NearGlobal(c, arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7);
@@ -174,7 +196,7 @@ void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool 
         return;
     }
     if (c.advanced && !dtcm) {
-        DataCacheTiming(c, d.a, last, bytes, base, store, cycles);
+        DataCacheTiming(c, d.a, last, bytes, base, store, cycles, known);
         return;
     }
     cc.mov(last, d.a);
@@ -194,18 +216,22 @@ void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool 
 } // namespace
 
 void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
-                    const Label& slow, const x86::Gp& cycles, u32 base) {
+                    const Label& slow, const x86::Gp& cycles, u32 base, std::optional<u32> known) {
     x86::Compiler& cc = c.cc;
-    Direct d = Address(c, address, bytes, false, dtcm, slow);
+    Direct d = Address(c, address, bytes, false, dtcm, slow, known);
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
     x86::Gp v = cc.newUInt32("v");
     if (bytes == 4) {
         cc.mov(v, At(d.m, d.off, 0, bank, 4));
-        x86::Gp n = cc.newUInt32("n");
-        cc.mov(n, address);
-        cc.and_(n, 3);
-        cc.shl(n, 3);
-        cc.ror(v, n.r8());
+        if (known) {
+            if (*known & 3) cc.ror(v, (*known & 3) * 8);
+        } else {
+            x86::Gp n = cc.newUInt32("n");
+            cc.mov(n, address);
+            cc.and_(n, 3);
+            cc.shl(n, 3);
+            cc.ror(v, n.r8());
+        }
     } else if (bytes == 2) {
         if (sign)
             cc.movsx(v, At(d.m, d.off, 0, bank, 2));
@@ -218,13 +244,13 @@ void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
             cc.movzx(v, At(d.m, d.off, 0, bank, 1));
     }
     cc.mov(jit_emit::Reg(c, rd), v);
-    Timing(c, d, bytes, base, false, dtcm, cycles);
+    Timing(c, d, bytes, base, false, dtcm, cycles, known);
 }
 
 void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, bool dtcm,
                      const Label& slow, const x86::Gp& cycles) {
     x86::Compiler& cc = c.cc;
-    Direct d = Address(c, address, bytes, true, dtcm, slow);
+    Direct d = Address(c, address, bytes, true, dtcm, slow, std::nullopt);
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
     if (bytes == 4)
         cc.mov(At(d.m, d.off, 0, bank, 4), value);

@@ -29,8 +29,8 @@ constexpr JitLoadKind KindOf(Access a) {
 }
 
 // The access of register rd at address, whose value at compile time was guess (the region of
-// the helper cell and of the direct read).
-void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u32 rd) {
+// the helper cell and of the direct read); fixed: the address is guess whenever it runs.
+void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u32 rd, bool fixed = false) {
     x86::Compiler& cc = c.cc;
     const bool store = a == STR || a == STRH || a == STRB;
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
@@ -59,7 +59,7 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
         const JitLoadHelper fn = Jit_LoadHelperTable(KindOf(a))[c.cpuIndex * JIT_LOAD_CLASSES + region];
         if (direct) {
             EmitDirectLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, region == JIT_REGION_DTCM,
-                           slow, cycles);
+                           slow, cycles, 3, fixed ? std::optional<u32>(guess) : std::nullopt);
             cc.jmp(done);
             cc.bind(slow);
         } else if (device) {
@@ -127,7 +127,7 @@ bool PcRelative(JitEmitContext& c, u32 w) {
     const u32 a = ((c.address + 4) & ~3u) + (w & 0xFF) * 4;
     x86::Gp address = c.cc.newUInt32("address");
     c.cc.mov(address, a);
-    Transfer(c, LDR, address, a, (w >> 8) & 7);
+    Transfer(c, LDR, address, a, (w >> 8) & 7, true);
     return true;
 }
 

@@ -78,6 +78,42 @@ TEST(JitChecker, ArmBranchesMatchTheInterpreter) {
     EXPECT_EQ(failures, 0);
 }
 
+// PC-relative loads, whose address the compiled code fixes while compiling: words (aligned and
+// rotated), bytes and halfwords before and after the instruction, Thumb's at both halfword
+// positions, with the data cache cold and warm.
+TEST(JitChecker, PcRelativeLoadsMatchTheInterpreter) {
+    Checker checker;
+    std::mt19937 rng(207);
+    struct Form {
+        std::vector<u32> code;
+        bool thumb;
+    };
+    // clang-format off
+    // The offsets reach back into the code itself, so that the words read are not zero.
+    const Form forms[] = {
+        {{0xE51F0008}, false}, {{0xE51F3007}, false}, {{0xE51F3005}, false}, {{0xE55F2006}, false},
+        {{0xE15F40B6}, false}, {{0xE15F40F5}, false}, {{0xE1A02002, 0xE51F100C}, false},
+        {{0x1C12, 0x4800}, true}, {{0x1C12, 0x1C12, 0x4800}, true},
+        {{0x1C12, 0x1C12, 0x4800, 0x4900, 0x1C12}, true},
+    };
+    // clang-format on
+    int failures = 0;
+    for (const Form& f : forms)
+        for (u32 k = 0; k < 12; ++k) {
+            const Variant& v = VARIANTS[k % (sizeof VARIANTS / sizeof VARIANTS[0])];
+            Case c = jit_check::RandomCase(rng, f.code[0], f.thumb, v.cpu, v.advanced, v.blockSize, 1);
+            c.code = f.code;
+            c.code.push_back(f.thumb ? 0x1C12 : 0xE1A02002);
+            c.cacheSeed = (k & 2) ? 311 + k : 0;
+            const std::string d = checker.Check(c);
+            if (!d.empty() && ++failures <= 10)
+                ADD_FAILURE() << (f.thumb ? "Thumb" : "ARM") << " ARM" << (v.cpu ? 7 : 9)
+                              << (v.advanced ? " advanced" : " basic") << " size " << v.blockSize << ": " << d
+                              << " code" << Words(c);
+        }
+    EXPECT_EQ(failures, 0);
+}
+
 // Software interrupts with and without the high-level services and with the vectors at either
 // base, CP15 transfers (the WFI among them) and CLZ of the edge values, in both instruction sets
 // where they exist.
