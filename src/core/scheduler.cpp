@@ -210,11 +210,25 @@ void EventScheduler::ExecuteDueEvents() {
     }
 }
 
+// The earliest of next and the overflows of the timers in mask.
+static u64 NextTimerOverflow(u32 mask, u64 next) {
+    for (u32 m = mask; m; m &= m - 1) {
+        const u32 i = static_cast<u32>(__builtin_ctz(m));
+        next = std::min(next, ::timers[i >> 2][i & 3].overflowTime);
+    }
+    return next;
+}
+
 u64 EventScheduler::NextEventTime() const {
-    u64 next = scanline.time;
+    u64 next = NextArm7EventTime();
     if (divSqrt.divRunning) next = std::min(next, divSqrt.divReadyTime);
     if (divSqrt.sqrtRunning) next = std::min(next, divSqrt.sqrtReadyTime);
     if (gxFifo.enabled) next = std::min(next, gxFifoDueTime);
+    return NextTimerOverflow(timerMask & 0x0Fu, next);
+}
+
+u64 EventScheduler::NextArm7EventTime() const {
+    u64 next = scanline.time;
     if (cardTransfer.enabled) next = std::min(next, cardTransfer.time);
     // A tick of a switched-off wireless unit never runs, so it is never a next event.
     if (wifi.enabled && WirelessOn()) next = std::min(next, wifi.time);
@@ -223,27 +237,7 @@ u64 EventScheduler::NextEventTime() const {
         const DmaChannelUnit& ch = dmaChannels[i >> 2][i & 3];
         if (ch.checkPending) next = std::min(next, ch.nextEventTime);
     }
-    for (u32 m = timerMask; m; m &= m - 1) {
-        const u32 i = static_cast<u32>(__builtin_ctz(m));
-        next = std::min(next, ::timers[i >> 2][i & 3].overflowTime);
-    }
-    return next;
-}
-
-u64 EventScheduler::NextArm7EventTime() const {
-    u64 next = scanline.time;
-    if (cardTransfer.enabled) next = std::min(next, cardTransfer.time);
-    if (wifi.enabled && WirelessOn()) next = std::min(next, wifi.time);
-    for (u32 m = dmaCheckPendingMask; m; m &= m - 1) {
-        const u32 i = static_cast<u32>(__builtin_ctz(m));
-        const DmaChannelUnit& ch = dmaChannels[i >> 2][i & 3];
-        if (ch.checkPending) next = std::min(next, ch.nextEventTime);
-    }
-    for (u32 m = timerMask & 0xF0u; m; m &= m - 1) {
-        const u32 i = static_cast<u32>(__builtin_ctz(m));
-        next = std::min(next, ::timers[i >> 2][i & 3].overflowTime);
-    }
-    return next;
+    return NextTimerOverflow(timerMask & 0xF0u, next);
 }
 
 void EventScheduler::Reset() {

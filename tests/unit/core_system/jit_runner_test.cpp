@@ -57,12 +57,8 @@ Result RunPass(const ImageSpec& spec, bool jit, bool advanced, u32 blockSize, s3
     return out;
 }
 
-void ExpectSame(const Result& got, const Result& want, const std::string& what) {
-    EXPECT_EQ(got.r.arm9, want.r.arm9) << what;
-    EXPECT_EQ(got.r.arm7, want.r.arm7) << what;
-    EXPECT_EQ(got.time, want.time) << what;
-    EXPECT_EQ(got.idle7, want.idle7) << what;
-    EXPECT_EQ(got.idle9, want.idle9) << what;
+// Both processors' registers, status and current instruction.
+template <class R> void ExpectSameCpus(const R& got, const R& want, const std::string& what) {
     for (int k = 0; k < 16; ++k) {
         EXPECT_EQ(got.cpu9.R[k], want.cpu9.R[k]) << what << " ARM9 R" << k;
         EXPECT_EQ(got.cpu7.R[k], want.cpu7.R[k]) << what << " ARM7 R" << k;
@@ -71,6 +67,15 @@ void ExpectSame(const Result& got, const Result& want, const std::string& what) 
     EXPECT_EQ(got.cpu7.CPSR, want.cpu7.CPSR) << what;
     EXPECT_EQ(got.cpu9.instruction, want.cpu9.instruction) << what;
     EXPECT_EQ(got.cpu7.instruction, want.cpu7.instruction) << what;
+}
+
+void ExpectSame(const Result& got, const Result& want, const std::string& what) {
+    EXPECT_EQ(got.r.arm9, want.r.arm9) << what;
+    EXPECT_EQ(got.r.arm7, want.r.arm7) << what;
+    EXPECT_EQ(got.time, want.time) << what;
+    EXPECT_EQ(got.idle7, want.idle7) << what;
+    EXPECT_EQ(got.idle9, want.idle9) << what;
+    ExpectSameCpus(got, want, what);
 }
 
 TEST(JitRunner, ArmSevenSpinningInItsWorkRamGivesTheLockStepResult) {
@@ -271,12 +276,7 @@ TEST(JitRunner, ArmSevenAheadOfCompiledArmNineGivesTheLockStepFrames) {
                 EXPECT_EQ(got.time, want.time) << what;
                 EXPECT_EQ(got.time9, want.time9) << what;
                 EXPECT_EQ(got.time7, want.time7) << what;
-                for (int k = 0; k < 16; ++k) {
-                    EXPECT_EQ(got.cpu9.R[k], want.cpu9.R[k]) << what << " ARM9 R" << k;
-                    EXPECT_EQ(got.cpu7.R[k], want.cpu7.R[k]) << what << " ARM7 R" << k;
-                }
-                EXPECT_EQ(got.cpu9.CPSR, want.cpu9.CPSR) << what;
-                EXPECT_EQ(got.cpu7.CPSR, want.cpu7.CPSR) << what;
+                ExpectSameCpus(got, want, what);
                 EXPECT_EQ(got.cpu7.R13_irq, want.cpu7.R13_irq) << what;
                 EXPECT_EQ(got.iflags7, want.iflags7) << what;
                 EXPECT_EQ(got.iflags9, want.iflags9) << what;
