@@ -39,9 +39,16 @@ using step_detail::STEP_FAST_BASIC;
 // block (the interpreter's step in passes with hooks or debugger checks).
 // A block runs only as far as the interpreter would step this processor alone: budget is in its
 // own cycles, timeBase the time its next instruction starts at.
+// The ARM7's code (short bursts between IO accesses, much of it run a few times) costs more
+// compiled than stepped in the rooms lock-step gives it, a held ARM9's 2000 cycles included:
+// its blocks run only in longer rooms.
+constexpr s32 ARM7_JIT_MIN_BUDGET = 2048;
+static_assert(ARM7_JIT_MIN_BUDGET >= JitMinBudget);
+
 template <int P, bool JIT, int KIND> VL_FORCEINLINE u32 StepCpu(s32 budget, u64 timeBase) {
     if constexpr (JIT) {
-        if (budget < JitMinBudget) return step_detail::Step<P, KIND>();
+        if (budget < (P == ARMCPU_ARM7 ? ARM7_JIT_MIN_BUDGET : JitMinBudget))
+            return step_detail::Step<P, KIND>();
         jitWindow.budget = (u32)budget;
         jitWindow.timeBase = timeBase;
         return Jit_Step<P, KIND>();
