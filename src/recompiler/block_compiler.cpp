@@ -1112,6 +1112,9 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
     const u32 tag = Jit_Tag<P>(cpu.CPSR, KIND == STEP_FAST_ADVANCED);
     if (JitBlock* o = BlockAt(*slot, tag, addr)) return jitEnter(o->code);
     if (!Jit_Warm(addr, jitWarmUpVisits)) return step_detail::Step<P, KIND>();
+    // A block compiled where the room is a few instructions' would run them and leave: the
+    // compile waits for an entry with room for a run.
+    if (jitWindow.budget < 64 && jitWarmUpVisits != 0) return step_detail::Step<P, KIND>();
     // Inside a compiled block the entry is a budget cut's: most such entries are met only a few
     // hundred times, far too few to repay a compile, so they wait longer.
     if (InsideABlock<P>(addr, tag, thumb ? 2 : 4) && !Jit_Warm(addr, Jit_MidBlockVisits()))

@@ -315,6 +315,22 @@ class Checker {
         return "";
     }
 
+    // Whether the case's code is compiled after visits dispatches of budget cycles each, with a
+    // warm-up of visits (the differential checks compile at every first entry).
+    bool CompiledAfter(Case c, u32 visits, u32 budget) {
+        Jit_Reset(true, true);
+        jitWarmUpVisits = visits;
+        c.budget = budget;
+        for (u32 k = 0; k <= visits; ++k) {
+            Load(c);
+            RunJit(c);
+        }
+        const bool compiled = Cached(c);
+        jitWarmUpVisits = 0;
+        Jit_Reset(false, true);
+        return compiled;
+    }
+
     // The case compiled and run, then a pass started under the same main RAM size and one under
     // the size given: whether its block was still in the table after each.
     std::pair<bool, bool> KeptAtPassStarts(const Case& c, u32 consoleType) {

@@ -459,6 +459,14 @@ TEST(JitChecker, CodeRunThroughAMirrorOfItsMemoryHasItsOwnBlock) {
         }
 }
 
+// Warm code entered with room for a few instructions only stays interpreted; entered with room
+// for a run, it is compiled.
+TEST(JitChecker, CodeEnteredWithLittleRoomWaitsToCompile) {
+    Checker checker;
+    EXPECT_FALSE(checker.CompiledAfter(StraightRun(false, 0), 4, 40));
+    EXPECT_TRUE(checker.CompiledAfter(StraightRun(false, 0), 4, 100));
+}
+
 // Main RAM's size set anew while blocks are compiled (a savestate's, set after the load's reset):
 // the next pass starts with empty tables, as links into main RAM do not test the size; a pass
 // under the same size keeps them.
