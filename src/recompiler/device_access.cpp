@@ -126,6 +126,23 @@ void DeviceTiming(JitEmitContext& c, const x86::Gp& a, u32 bytes, u32 region, u3
     Jit_EmitCombineCycles(c, (s32)base, cycles, (s32)wait);
 }
 
+// A store of bytes at VRAM offset off (in the banks' store) over a chunk the code map marks
+// drops the blocks there; a chunk without code goes on at skip.
+void VramCodeWritten(x86::Compiler& cc, const x86::Gp& map, const x86::Gp& off, u32 bytes,
+                     const Label& skip) {
+    x86::Gp chunk = cc.newUIntPtr("chunk");
+    cc.mov(chunk.r32(), off.r32());
+    cc.shr(chunk.r32(), 8);
+    cc.cmp(x86::byte_ptr(map, chunk), 0);
+    cc.je(skip);
+    InvokeNode* call;
+    cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(&Jit_CodeWritten)),
+              FuncSignatureT<void, uint32_t, uint32_t, uint32_t>(CallConvId::kHost));
+    call->setArg(0, imm((u32)JIT_CODE_VRAM));
+    call->setArg(1, off.r32());
+    call->setArg(2, imm(bytes));
+}
+
 } // namespace
 
 void EmitDeviceLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, u32 region,
@@ -184,18 +201,9 @@ void EmitDeviceStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
             cc.mov(x86::byte_ptr(m, off, 0, at), value.r8());
         if (region == 6 && jitBlocks.vramCode != nullptr) {
             // Jit_ClearVram: a store over a chunk that holds compiled code drops its blocks.
-            x86::Gp chunk = cc.newUIntPtr("chunk"), map = cc.newUIntPtr("map");
+            x86::Gp map = cc.newUIntPtr("map");
             cc.mov(map, imm(reinterpret_cast<uintptr_t>(jitBlocks.vramCode)));
-            cc.mov(chunk.r32(), off.r32());
-            cc.shr(chunk.r32(), 8);
-            cc.cmp(x86::byte_ptr(map, chunk), 0);
-            cc.je(unmapped);
-            InvokeNode* call;
-            cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(&Jit_CodeWritten)),
-                      FuncSignatureT<void, uint32_t, uint32_t, uint32_t>(CallConvId::kHost));
-            call->setArg(0, imm((u32)JIT_CODE_VRAM));
-            call->setArg(1, off.r32());
-            call->setArg(2, imm(bytes));
+            VramCodeWritten(cc, map, off, bytes, unmapped);
         }
         cc.bind(unmapped);
     }
@@ -255,17 +263,7 @@ void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
             cc.mov(x86::dword_ptr(m, at, 0, bank), v);
             if (clear) {
                 const Label kept = cc.newLabel();
-                x86::Gp chunk = cc.newUIntPtr("chunk");
-                cc.mov(chunk.r32(), at.r32());
-                cc.shr(chunk.r32(), 8);
-                cc.cmp(x86::byte_ptr(map, chunk), 0);
-                cc.je(kept);
-                InvokeNode* call;
-                cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(&Jit_CodeWritten)),
-                          FuncSignatureT<void, uint32_t, uint32_t, uint32_t>(CallConvId::kHost));
-                call->setArg(0, imm((u32)JIT_CODE_VRAM));
-                call->setArg(1, at.r32());
-                call->setArg(2, imm(4));
+                VramCodeWritten(cc, map, at, 4, kept);
                 cc.bind(kept);
             }
         } else {
