@@ -364,15 +364,13 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
         }
     case 2: { // VRAM display: one bank, in LCDC mapping, as a 256x192 picture
         const u8* src = mmu.vram + engine.vramBlock * VRAM_BANK_SIZE_ABCD + line * GPU_SCREEN_WIDTH * 2;
-        for (u32 x = 0; x < GPU_SCREEN_WIDTH; ++x)
-            dst[x] = static_cast<u16>(ReadLE16(src, x * 2) | COLOR_OPAQUE);
+        CopyOrMask16_512(dst, src, COLOR_OPAQUE);
         if (ShowCapturedVramLine(engine.vramBlock, line, screen)) *native = 0;
         break;
     }
     case 3: // main-memory display: the pixels the display DMA fed into the FIFO
         ReadDisplayFifoLine(dst);
-        for (u32 x = 0; x < GPU_SCREEN_WIDTH; ++x)
-            dst[x] |= COLOR_OPAQUE;
+        CopyOrMask16_512(dst, dst, COLOR_OPAQUE);
         break;
     }
 }
