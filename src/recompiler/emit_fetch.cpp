@@ -180,9 +180,79 @@ void EmitICacheLookup(JitEmitContext& c, const jit_emit::Near& t, const jit_emit
     });
 }
 
+// The way each main-RAM line was last found in at a look-up below, as the byte offset of its tag
+// in the set (4 x way), by line address. Only a guess: a line that has moved since goes the
+// full way, which corrects it; lines that share a slot only cost each other that.
+constexpr u32 LINE_WAY_SLOTS = 1u << 17; // 4 MiB of main RAM
+alignas(64) u8 lineWays[LINE_WAY_SLOTS];
+
+// The look-up of the main-RAM word wa fetched at an address known while compiling, the set
+// of the last look-up not this word's. A hit in the line's remembered way (where a line stays
+// while it is not replaced) is one compare; the other ways, the last set where it is not known
+// and the fill go out of line. lastSetKnown: the last set is the instruction's own, whose line
+// differs from wa's. t: memTiming.
+void EmitICacheHinted(JitEmitContext& c, const jit_emit::Near& t, u32 wa, bool lastSetKnown,
+                      const Operand_& exec) {
+    x86::Compiler& cc = c.cc;
+    const u32 setBits = wa & Tags::SETMASK, tag = wa & Tags::TAGMASK;
+    const s32 set =
+        (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets) + (setBits >> 5) * sizeof(Tags::Set));
+    const s32 tags = set + (s32)offsetof(Tags::Set, tag), nextWay = set + (s32)offsetof(Tags::Set, nextWay);
+    const jit_emit::Near hint = jit_emit::NearGlobal(c, &lineWays[(wa >> 5) & (LINE_WAY_SLOTS - 1)], 1);
+    const Label other = cc.newLabel(), hitWay = cc.newLabel(), done = cc.newLabel();
+    x86::Gp way = cc.newUIntPtr("way");
+    cc.movzx(way.r32(), At(hint, 0, 1));
+    cc.cmp(At(t, way, 0, tags, 4), tag);
+    cc.jne(other);
+    cc.bind(hitWay);
+    cc.mov(At(t, LAST_SET, 4), setBits);
+    AddAtLeast(c, exec, 1);
+    cc.bind(done);
+    const Operand_ execOp = exec;
+    const jit_emit::Near tr = t;
+    c.coldCycles = true;
+    jit_emit::Cold(c, [&c, tr, hint, tags, nextWay, setBits, tag, lastSetKnown, execOp, other, hitWay, done] {
+        x86::Compiler& cc = c.cc;
+        cc.bind(other);
+        // A hit by the last set changes nothing (the set stays the last one).
+        if (!lastSetKnown) {
+            cc.cmp(At(tr, LAST_SET, 4), setBits);
+            cc.je(hitWay);
+        }
+        // The four tags at once: the byte mask's lowest bit is 4 x the way.
+        const Label miss = cc.newLabel();
+        x86::Xmm ways = cc.newXmm("ways"), key = cc.newXmm("key");
+        x86::Gp m = cc.newUInt32("mask");
+        cc.mov(m, tag);
+        cc.movd(key, m);
+        cc.pshufd(key, key, 0);
+        cc.movdqu(ways, At(tr, tags, 16));
+        cc.pcmpeqd(ways, key);
+        cc.pmovmskb(m, ways);
+        cc.bsf(m, m);
+        cc.jz(miss);
+        cc.mov(At(hint, 0, 1), m.r8());
+        cc.jmp(hitWay);
+        // The fill in the set's next way, which the line is then remembered in.
+        cc.bind(miss);
+        x86::Gp w = cc.newUIntPtr("fill");
+        cc.mov(w.r32(), At(tr, nextWay, 4));
+        cc.mov(At(tr, w, 2, tags, 4), tag);
+        cc.lea(m, x86::ptr(0, w.r32(), 2));
+        cc.mov(At(hint, 0, 1), m.r8());
+        cc.inc(w.r32());
+        cc.and_(w.r32(), 3);
+        cc.mov(At(tr, nextWay, 4), w.r32());
+        cc.mov(At(tr, LAST_SET, 4), setBits);
+        AddAtLeast(c, execOp, ICACHE_MISS_CYCLES);
+        cc.jmp(done);
+    });
+}
+
 // The fetch of the main-RAM word wa at an address known while compiling. Known: the last set is
-// this word's for sure.
-void EmitICacheFetch(JitEmitContext& c, u32 wa, bool known, bool inBlock, const Operand_& exec) {
+// this word's for sure; lastSetKnown: it is another one's for sure.
+void EmitICacheFetch(JitEmitContext& c, u32 wa, bool known, bool lastSetKnown, bool inBlock,
+                     const Operand_& exec) {
     x86::Compiler& cc = c.cc;
     if (known && inBlock) {
         AddAtLeast(c, exec, 1);
@@ -194,10 +264,7 @@ void EmitICacheFetch(JitEmitContext& c, u32 wa, bool known, bool inBlock, const 
         AddAtLeast(c, exec, 1);
         return;
     }
-    const u32 setBits = wa & Tags::SETMASK;
-    const s32 set =
-        (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets) + (setBits >> 5) * sizeof(Tags::Set));
-    EmitICacheLookup(c, t, t, set, imm(setBits), imm(wa & Tags::TAGMASK), exec);
+    EmitICacheHinted(c, t, wa, lastSetKnown, exec);
 }
 
 bool EmitArm9AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const Operand_& exec) {
@@ -211,11 +278,12 @@ bool EmitArm9AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const O
     }
     const u32 wa = address & ~3u;
     if (InMainRam(wa)) {
-        // The last set is this line's when the instruction before came from the same line: the
-        // last fetch was of its word (an upper halfword's came with the word before it, and an
-        // instruction runs only after its own fetch, also the first of a block).
-        const bool known = (wa & ~31u) == (c.address & ~31u);
-        EmitICacheFetch(c, wa, known, inBlock, exec);
+        // The last set is the instruction's own when it comes from main RAM: the last fetch was
+        // of its word (an upper halfword's came with the word before it, and an instruction runs
+        // only after its own fetch, also the first of a block). A line in that set hits by it.
+        const bool lastSetKnown = InMainRam(c.address);
+        const bool known = lastSetKnown && (wa & Tags::SETMASK) == (c.address & Tags::SETMASK);
+        EmitICacheFetch(c, wa, known, lastSetKnown, inBlock, exec);
         PlaceFields(c, address, inBlock);
         return true;
     }

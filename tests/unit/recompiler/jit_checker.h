@@ -218,6 +218,30 @@ class Checker {
         return d;
     }
 
+    // The case compiled and run under its own cache state, then its block run again under each
+    // of the cache states seeds warm (lines in other ways or gone, other last sets), each
+    // dispatch compared with the interpreter: what the block kept of earlier runs' caches must
+    // not change a later one.
+    std::string CheckRewarmed(const Case& c, const std::vector<u32>& seeds) {
+        Jit_Reset(true, true);
+        Load(c);
+        Outcome got = RunJit(c);
+        Load(c);
+        std::string d = Diff(RunInterpreter(c, got.cycles, got.cpu.instructionAddress), got, "first run");
+        for (size_t k = 0; k < seeds.size() && d.empty(); ++k) {
+            Case again = c;
+            again.cacheSeed = seeds[k];
+            Load(again);
+            got = RunJit(again);
+            Load(again);
+            d = Diff(RunInterpreter(again, got.cycles, got.cpu.instructionAddress), got,
+                     ("rewarmed #" + std::to_string(k)).c_str());
+        }
+        Jit_Reset(false, true);
+        WriteWatchList.clear();
+        return d;
+    }
+
     // The same code run by both processors in turn, rounds times, without a reset between:
     // each dispatch compared with the interpreter. cached counts the dispatches of the last
     // round that found a compiled block.

@@ -36,16 +36,33 @@ u32 Branch(const Ending& e) {
     return e.cond == 14 ? 0xE000 | (off & 0x7FF) : 0xD000 | e.cond << 8 | (off & 0xFF);
 }
 
+// Forward into the same or the next line, back to the run's start, into an odd halfword
+// (Thumb), to the upper halfword right after the branch, and into another line of the same set;
+// ARM calls (the link from the branch's own fields, which may not be stored yet).
+const Ending endings[] = {{false, 8, 14},        {false, 40, 14},       {false, -44, 0}, {false, 0x800, 14},
+                          {false, 40, 14, true}, {false, -44, 0, true}, {true, 4, 14},   {true, 2, 14},
+                          {true, 34, 1},         {true, -40, 14},       {true, 6, 0},    {true, 0x7FE, 14}};
+
+// A straight run of 6-19 instructions from start ending in e's branch.
+Case StraightRun(const Ending& e, u32 start, u32 blockSize, std::mt19937& rng) {
+    Case c;
+    c.thumb = e.thumb;
+    c.blockSize = blockSize;
+    c.codeAddress = start & (e.thumb ? ~1u : ~3u);
+    if (e.thumb) c.cpsr |= CPSR_T;
+    const u32 length = 6 + rng() % 14;
+    for (u32 k = 0; k < length; ++k)
+        c.code.push_back(e.thumb ? ThumbAlu(rng) : ArmAlu(rng));
+    c.code.push_back(Branch(e));
+    for (u32 r = 0; r < 8; ++r)
+        c.R[r] = jit_check::EdgeValue(rng);
+    c.cpsr |= rng() & 0xF0000000;
+    return c;
+}
+
 TEST(JitFetch, LineCrossingsAndBranchTargetsKeepTheCacheState) {
     Checker checker;
     std::mt19937 rng(1717);
-    // Forward into the same or the next line, back to the run's start, into an odd halfword
-    // (Thumb), and to the upper halfword right after the branch; ARM calls (the link from the
-    // branch's own fields, which may not be stored yet).
-    const Ending endings[] = {{false, 8, 14},     {false, 40, 14},       {false, -44, 0},
-                              {false, 0x800, 14}, {false, 40, 14, true}, {false, -44, 0, true},
-                              {true, 4, 14},      {true, 2, 14},         {true, 34, 1},
-                              {true, -40, 14},    {true, 6, 0},          {true, 0x7FE, 14}};
     static const u32 starts[] = {jit_check::MAIN_CODE, jit_check::MAIN_CODE + 0x14,
                                  jit_check::MAIN_CODE + 0x1E, 0x00004018};
     int failures = 0;
@@ -53,26 +70,45 @@ TEST(JitFetch, LineCrossingsAndBranchTargetsKeepTheCacheState) {
         for (u32 start : starts)
             for (u32 blockSize : {1u, 3u, 12u, 100u})
                 for (u32 seed : {0u, 1u, 2u, 3u}) {
-                    Case c;
+                    Case c = StraightRun(e, start, blockSize, rng);
                     c.advanced = seed != 3;
-                    c.thumb = e.thumb;
-                    c.blockSize = blockSize;
-                    c.codeAddress = start & (e.thumb ? ~1u : ~3u);
                     c.cacheSeed = seed ? seed * 977 + start : 0;
-                    if (e.thumb) c.cpsr |= CPSR_T;
-                    const u32 length = 6 + rng() % 14;
-                    for (u32 k = 0; k < length; ++k)
-                        c.code.push_back(e.thumb ? ThumbAlu(rng) : ArmAlu(rng));
-                    c.code.push_back(Branch(e));
-                    for (u32 r = 0; r < 8; ++r)
-                        c.R[r] = jit_check::EdgeValue(rng);
-                    c.cpsr |= rng() & 0xF0000000;
                     const std::string d = checker.Check(c);
                     if (!d.empty() && ++failures <= 10)
                         ADD_FAILURE() << (e.thumb ? "Thumb" : "ARM") << " offset " << e.offset << " start "
                                       << std::hex << c.codeAddress << std::dec << " size " << blockSize
                                       << " seed " << seed << ": " << d;
                 }
+    EXPECT_EQ(failures, 0);
+}
+
+// A compiled block keeps where it found its lines: run again after they moved to other ways,
+// were replaced, or came to share the last set, it still gives the interpreter's hits, fills,
+// fill order and cycles.
+TEST(JitFetch, BlocksRunAgainAfterTheirLinesMovedKeepTheCacheState) {
+    Checker checker;
+    std::mt19937 rng(1719);
+    int failures = 0;
+    // From the instruction TCM into main RAM too: the last set is then not the branch's own.
+    std::vector<std::pair<Ending, u32>> runs;
+    for (const Ending& e : endings)
+        for (u32 start : {jit_check::MAIN_CODE, jit_check::MAIN_CODE + 0x14, jit_check::MAIN_CODE + 0x1E})
+            runs.push_back({e, start});
+    for (int k = 0; k < 4; ++k)
+        runs.push_back({{false, 0x01FFC000, 14, k == 3}, 0x00004018});
+    for (const auto& [e, start] : runs)
+        for (u32 blockSize : {3u, 12u, 100u}) {
+            Case c = StraightRun(e, start, blockSize, rng);
+            c.advanced = true;
+            c.cacheSeed = 1 + rng() % 1000;
+            std::vector<u32> seeds;
+            for (int k = 0; k < 6; ++k)
+                seeds.push_back(k == 2 ? 0 : 1 + rng() % 1000); // 0: empty caches
+            const std::string d = checker.CheckRewarmed(c, seeds);
+            if (!d.empty() && ++failures <= 10)
+                ADD_FAILURE() << (e.thumb ? "Thumb" : "ARM") << " offset " << e.offset << " start "
+                              << std::hex << c.codeAddress << std::dec << " size " << blockSize << ": " << d;
+        }
     EXPECT_EQ(failures, 0);
 }
 
