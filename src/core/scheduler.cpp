@@ -115,8 +115,41 @@ void BeginVBlank() {
     ScheduleGxFifoEvent(GXFIFO_VBLANK_DELAY);
 }
 
+// Phase 1 moves the interrupts the line's start raised and starts the VBlank's work; phase 2
+// marks nothing. A phase with nothing to do ends no processor run: the item stays where it is
+// (savestates keep it as it was), and the phase is passed over when the next one is due.
+bool Phase1Idle() {
+    return (lineState.pendingLineIrq[0] | lineState.pendingLineIrq[1]) == 0 &&
+           lineState.vcount != VISIBLE_LINES;
+}
+
+VL_FORCEINLINE u64 ScanlineDueTime() {
+    const ScheduledEvent& item = scheduler.scanline;
+    switch (item.param & 3) {
+    case 1:
+        return Phase1Idle() ? item.time + LINE_PHASE_LENGTH[1] + LINE_PHASE_LENGTH[2] : item.time;
+    case 2:
+        return item.time + LINE_PHASE_LENGTH[2];
+    default:
+        return item.time;
+    }
+}
+
+// Passes over the idle phase 1 or phase 2 the item stands at.
+void SkipIdlePhases(ScheduledEvent& item) {
+    if ((item.param & 3) == 1 && Phase1Idle()) {
+        item.time += LINE_PHASE_LENGTH[1];
+        item.param = 2;
+    }
+    if ((item.param & 3) == 2) {
+        item.time += LINE_PHASE_LENGTH[2];
+        item.param = 3;
+    }
+}
+
 void RunScanlinePhase() {
     ScheduledEvent& item = scheduler.scanline;
+    SkipIdlePhases(item);
     const u32 phase = item.param & 3;
     switch (phase) {
     case 0:
@@ -174,7 +207,7 @@ bool ScheduledEvent::load(EMUFILE& is) {
 
 void EventScheduler::ExecuteDueEvents() {
     const u64 now = currentTime;
-    if (scanline.enabled && scanline.time <= now) RunScanlinePhase();
+    if (scanline.enabled && ScanlineDueTime() <= now) RunScanlinePhase();
     if (wifi.enabled && wifi.time <= now) {
         if (WirelessOn()) {
             lineUnits.wirelessTick();
@@ -228,7 +261,7 @@ u64 EventScheduler::NextEventTime() const {
 }
 
 u64 EventScheduler::NextArm7EventTime() const {
-    u64 next = scanline.time;
+    u64 next = ScanlineDueTime();
     if (cardTransfer.enabled) next = std::min(next, cardTransfer.time);
     // A tick of a switched-off wireless unit never runs, so it is never a next event.
     if (wifi.enabled && WirelessOn()) next = std::min(next, wifi.time);
@@ -372,7 +405,12 @@ void Scheduler_SetLineUnits(const LineUnits& units) {
 
 bool Scanline_SetVcount(u32 value) {
     if (value > LINES_PER_FRAME - 1) return false;
+    // Phase 1 is idle or not by the line counter: one already due was idle with the old counter,
+    // and one still to come may stop being idle, so the runs look at the next event again.
+    ScheduledEvent& item = scheduler.scanline;
+    if ((item.param & 3) == 1 && item.time <= currentTime) SkipIdlePhases(item);
     lineState.vcount = value;
+    RequestReschedule();
     return true;
 }
 

@@ -30,7 +30,36 @@ TEST_F(SchedulerTest, FirstEventStartsLineZeroAtTimeZero) {
     EXPECT_EQ(Vcount(ARMCPU_ARM9), 0);
     EXPECT_EQ(Vcount(ARMCPU_ARM7), 0);
     EXPECT_EQ(ReadLE16(mmu.arm9Io, IO_ENGINE_B + REG_VCOUNT), 0);
-    EXPECT_EQ(scheduler.NextEventTime(), 12u);
+    EXPECT_EQ(scheduler.NextEventTime(), 3204u) << "no line interrupt raised: the HBlank is next";
+}
+
+// Between a line's start and its HBlank an event is due only where it has work: interrupts the
+// line's start raised move to IF 12 cycles in, and line 192's VBlank work starts there.
+TEST_F(SchedulerTest, LineStartPhaseIsDueOnlyWithWorkToDo) {
+    struct Case {
+        int cpu;
+        u16 dispstat;
+        u32 line;
+        u64 due; // after the line's start
+    };
+    const Case cases[] = {
+        {0, 0, 7, 3204},
+        {0, DISPSTAT_VCOUNT_IRQ | (7u << 8), 7, 12},
+        {1, DISPSTAT_VCOUNT_IRQ | (7u << 8), 7, 12},
+        {0, DISPSTAT_VCOUNT_IRQ | (8u << 8), 7, 3204}, // another line's match
+        {0, DISPSTAT_HBLANK_IRQ, 7, 3204},
+        {0, 0, VISIBLE_LINES, 12},
+        {1, DISPSTAT_VBLANK_IRQ, VISIBLE_LINES, 12},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        WriteLE16(UnitIo(c.cpu), REG_DISPSTAT, c.dispstat);
+        const u64 start = (u64)c.line * LINE_CYCLES;
+        RunUntil(start);
+        ASSERT_EQ(lineState.vcount, c.line);
+        EXPECT_EQ(scheduler.NextEventTime() - start, c.due)
+            << "cpu " << c.cpu << " dispstat " << std::hex << c.dispstat << " line " << std::dec << c.line;
+    }
 }
 
 TEST_F(SchedulerTest, FramesEndAtTheStartOfLine262) {
@@ -93,7 +122,7 @@ TEST_F(SchedulerTest, SwitchedOffWirelessTickIsNeverDue) {
     scheduler.ExecuteDueEvents();
     currentTime = 12;
     scheduler.ExecuteDueEvents();
-    EXPECT_EQ(scheduler.NextEventTime(), 96u) << "only the scanline item is pending";
+    EXPECT_EQ(scheduler.NextEventTime(), 3204u) << "only the scanline item is pending";
 }
 
 TEST_F(SchedulerTest, NextEventTimeIsTheEarliestLiveItem) {
