@@ -1,9 +1,11 @@
 #pragma once
 // Text background line renderer: 256 pixels of one map row from background coordinates (bgX, bgY),
 // both wrapping at the layer's size, 16- or 256-colour tiles, flips and extended palettes. One map
-// entry per tile; the VRAM pages of the map row and the character data looked up once per line.
-// Members differ only in the per-pixel step (bg_pixel.h).
+// entry per tile; the map row and the VRAM pages of the character data looked up once per line.
+// Members differ only in the per-pixel step (bg_pixel.h); a native line without effect, windows or
+// mosaic has a body of its own that draws a tile row at a time straight into the line.
 #include "gpu/bg_pixel.h"
+#include "gpu/pixel_ops_simd.h"
 #include "gpu/vram_fetch.h"
 
 #include <emmintrin.h>
@@ -13,40 +15,48 @@
 
 // Text-map entries of a map row: background x reads column (x >> 3) & ((width - 1) >> 3), the
 // right-hand 32 x 32 block 0x800 bytes on. A row half is 64 bytes on a 64-byte boundary, so each lies
-// whole in one VRAM page and is looked up once.
+// whole in one VRAM page; the row is copied once a line, the right-hand half after the left.
 struct TextBgMapRow {
-    const u8* half[2];
+    alignas(16) u16 entries[64];
     u16 columnMask;
-    TextBgMapRow(u32 rowAddr, u16 widthMinus1)
-        : half{VramPointer(rowAddr), VramPointer(rowAddr + 0x800)},
-          columnMask(static_cast<u16>(widthMinus1 >> 3)) {}
-    VL_FORCEINLINE u16 Entry(u16 x) const {
-        const u32 col = (x >> 3) & columnMask;
-        return ReadLE16(half[col > 31], (col & 31) * 2);
+    TextBgMapRow(u32 rowAddr, u16 widthMinus1) : columnMask(static_cast<u16>(widthMinus1 >> 3)) {
+        std::memcpy(entries, VramPointer(rowAddr), 64);
+        if (columnMask > 31) std::memcpy(entries + 32, VramPointer(rowAddr + 0x800), 64);
     }
 };
 
-// The 8 nibbles of a 16-colour tile row, nibble k to byte k: each byte's low nibble, then its high.
-VL_FORCEINLINE u64 SpreadNibbles(u32 bits) {
+// The 8 nibbles of a 16-colour tile row, nibble k to byte k: each byte's low nibble, then its high
+// (the upper 8 bytes zero).
+VL_FORCEINLINE __m128i SpreadNibbles128(u32 bits) {
     const __m128i v = _mm_cvtsi32_si128(static_cast<int>(bits));
     const __m128i low = _mm_set1_epi8(0x0F);
-    const __m128i spread = _mm_unpacklo_epi8(_mm_and_si128(v, low), _mm_and_si128(_mm_srli_epi16(v, 4), low));
-    return static_cast<u64>(_mm_cvtsi128_si64(spread));
+    return _mm_unpacklo_epi8(_mm_and_si128(v, low), _mm_and_si128(_mm_srli_epi16(v, 4), low));
+}
+VL_FORCEINLINE u64 SpreadNibbles(u32 bits) {
+    return static_cast<u64>(_mm_cvtsi128_si64(SpreadNibbles128(bits)));
 }
 
 constexpr u16 BGCNT_256_COLORS = 0x80;
 constexpr u32 DISPCNT_BG_EXT_PALETTES = 1u << 30;
 
 // The character data of a layer through its pages looked up once per line: offsets from the
-// character base reach at most 64 KB (and part of a page) beyond it.
+// character base reach at most 64 KB (and part of a page) beyond it. Where the pages the layer's tiles
+// reach lie in a row in the VRAM store (a bank mapped in order), `flat` points at the base and the
+// offsets need no page look-up.
 struct TextBgCharPages {
     const u8* page[5];
+    const u8* flat = nullptr;
     u32 lead; // the base's offset within its page
-    explicit TextBgCharPages(u32 base) : lead(base & 0x3FFF) {
+    TextBgCharPages(u32 base, u32 reach) : lead(base & 0x3FFF) {
         for (u32 j = 0; j < 5; ++j)
             page[j] = VramPointer((base & ~0x3FFFu) + j * 0x4000);
+        bool inOrder = true;
+        for (u32 j = 1; j <= (lead + reach - 1) >> 14; ++j)
+            inOrder = inOrder && page[j] == page[0] + j * 0x4000;
+        if (inOrder) flat = page[0] + lead;
     }
-    VL_FORCEINLINE const u8* At(u32 offset) const {
+    template <bool Flat> VL_FORCEINLINE const u8* At(u32 offset) const {
+        if constexpr (Flat) return flat + offset;
         const u32 o = lead + offset;
         return page[o >> 14] + (o & 0x3FFF);
     }
@@ -59,37 +69,75 @@ struct TextBgTileRow {
     u32 flip;
 };
 
+// What a line of a text layer reads: its map row, its character pages and its palette base (256-colour
+// tiles with extended palettes index the slot's 16 palettes).
+struct TextBgLineSource {
+    TextBgMapRow map;
+    TextBgCharPages chars;
+    const u16* palBase;
+    bool color256;
+    bool ext;
+};
+template <class E, class S>
+VL_FORCEINLINE TextBgLineSource TextBgLineSourceOf(E& engine, const S& st, u16 bgY) {
+    const auto& layer = *st.currentBgLayer;
+    const u16 tileRow = static_cast<u16>(((layer.height - 1) >> 3) & (bgY >> 3));
+    u32 mapRow = layer.tileMapBase + (tileRow & 31) * 64;
+    if (tileRow > 31) mapRow += 0x200u << ((layer.control >> 14) & 3);
+    const bool color256 = (layer.control & BGCNT_256_COLORS) != 0;
+    const bool ext = color256 && (ReadLE32(engine.ioRegisters, 0) & DISPCNT_BG_EXT_PALETTES) != 0;
+    const u8* slot = ext && layer.extPalette ? *layer.extPalette : nullptr;
+    const u16* base = !ext   ? engine.bgPalette
+                      : slot ? reinterpret_cast<const u16*>(slot)
+                             : UNMAPPED_EXT_PALETTE;
+    return {TextBgMapRow(mapRow, static_cast<u16>(layer.width - 1)),
+            TextBgCharPages(layer.tileBase, color256 ? 0x10000 : 0x8000), base, color256, ext};
+}
+
+// The tile of map column `column` (wrapping at the layer's width) on pixel row pixelRow of its tile
+// row: rowOff holds that row's offset within a tile and the vertically flipped row's.
+template <bool Color256, bool Flat>
+VL_FORCEINLINE TextBgTileRow FetchTextTileRow(const TextBgLineSource& src, u32 column, const u32* rowOff) {
+    constexpr u32 TILE_BYTES = Color256 ? 64 : 32;
+    const u16 entry = src.map.entries[column & src.map.columnMask];
+    const u16* pal = Color256 ? (src.ext ? src.palBase + (entry >> 12) * 256 : src.palBase)
+                              : src.palBase + ((entry >> 12) << 4);
+    return TextBgTileRow{src.chars.At<Flat>((entry & 0x3FFu) * TILE_BYTES + rowOff[(entry >> 11) & 1]), pal,
+                         (entry & 0x400) ? 7u : 0u};
+}
+
+// The colour number of texel c (flip applied) of a tile row.
+template <bool Color256> VL_FORCEINLINE u32 TextTexel(const u8* row, u32 c) {
+    return Color256 ? row[c] : (row[c >> 1] >> ((c & 1) * 4)) & 0xF;
+}
+
 // The line's tiles in one body for both colour depths: a partial tile where bgX is not on a tile
 // boundary, whole tiles, then the rest of the line. The 16-colour texel k is nibble k of the row's
 // word, the 256-colour texel k byte k.
-template <bool Color256, EffectMode Mode, bool Mosaic, bool Scaled, bool Win, class E, class S>
-VL_FORCEINLINE void DrawTextBgTiles(E& engine, S& st, const TextBgMapRow& map, const TextBgCharPages& chars,
-                                    u16 x, u32 pixelRow, const u16* palBase, bool ext) {
-    constexpr u32 BITS = Color256 ? 8 : 4, MASK = (1u << BITS) - 1, TILE_BYTES = 8 * BITS;
+template <bool Color256, bool Flat, EffectMode Mode, bool Mosaic, bool Scaled, bool Win, class E, class S>
+VL_FORCEINLINE void DrawTextBgTiles(E& engine, S& st, const TextBgLineSource& src, u16 x, u32 pixelRow) {
+    constexpr u32 BITS = Color256 ? 8 : 4, MASK = (1u << BITS) - 1;
     const u32 rowOff[2] = {pixelRow * BITS, (7 - pixelRow) * BITS};
-    auto fetch = [&](u16 at) {
-        const u16 entry = map.Entry(at);
-        const u16* pal =
-            Color256 ? (ext ? palBase + (entry >> 12) * 256 : palBase) : palBase + ((entry >> 12) << 4);
-        return TextBgTileRow{chars.At((entry & 0x3FFu) * TILE_BYTES + rowOff[(entry >> 11) & 1]), pal,
-                             (entry & 0x400) ? 7u : 0u};
-    };
     u32 i = 0;
     auto partial = [&](u32 end) {
-        const TextBgTileRow t = fetch(x);
+        const TextBgTileRow t = FetchTextTileRow<Color256, Flat>(src, x >> 3, rowOff);
         for (; i < end; ++i, ++x) {
-            const u32 c = (x & 7) ^ t.flip;
-            const u32 index = Color256 ? t.row[c] : (t.row[c >> 1] >> ((c & 1) * 4)) & 0xF;
+            const u32 index = TextTexel<Color256>(t.row, (x & 7) ^ t.flip);
             EmitBgPixel<Mode, Mosaic, Scaled, Win>(engine, st, i, index, t.pal[index]);
         }
     };
     const u32 head = (8 - (x & 7)) & 7;
     const u32 wholeEnd = head + ((256 - head) & ~7u);
     if (head) partial(head);
-    for (; i < wholeEnd; i += 8, x = static_cast<u16>(x + 8)) {
-        const TextBgTileRow t = fetch(x);
+    for (u32 column = x >> 3; i < wholeEnd; i += 8, x = static_cast<u16>(x + 8), ++column) {
+        const TextBgTileRow t = FetchTextTileRow<Color256, Flat>(src, column, rowOff);
         const u64 bits = Color256 ? ReadLE64(t.row, 0) : ReadLE32(t.row, 0);
         if constexpr (Scaled) {
+            if (bits == 0) { // eight texels of colour 0
+                std::memset(engine.bgOpacityLine + i, 0, 8);
+                pixel_simd::Store(engine.bgColorLine + i, _mm_set1_epi16(static_cast<short>(t.pal[0])));
+                continue;
+            }
             PutTileRow(engine, i, Color256 ? bits : SpreadNibbles(static_cast<u32>(bits)), t.flip != 0,
                        t.pal);
         } else if (t.flip) {
@@ -109,21 +157,102 @@ VL_FORCEINLINE void DrawTextBgTiles(E& engine, S& st, const TextBgMapRow& map, c
 
 template <EffectMode Mode, bool Mosaic, bool Scaled, bool Win, class E, class S>
 void DrawTextBgLine(E& engine, S& st, u16 bgX, u16 bgY) {
-    const auto& layer = *st.currentBgLayer;
-    const u16 tileRow = static_cast<u16>(((layer.height - 1) >> 3) & (bgY >> 3));
-    u32 mapRow = layer.tileMapBase + (tileRow & 31) * 64;
-    if (tileRow > 31) mapRow += 0x200u << ((layer.control >> 14) & 3);
-    const TextBgMapRow map(mapRow, static_cast<u16>(layer.width - 1));
-    const TextBgCharPages chars(layer.tileBase);
-    if (!(layer.control & BGCNT_256_COLORS)) {
-        DrawTextBgTiles<false, Mode, Mosaic, Scaled, Win>(engine, st, map, chars, bgX, bgY & 7u,
-                                                          engine.bgPalette, false);
+    const TextBgLineSource src = TextBgLineSourceOf(engine, st, bgY);
+    const u32 row = bgY & 7u;
+    if (!src.color256) {
+        if (src.chars.flat)
+            DrawTextBgTiles<false, true, Mode, Mosaic, Scaled, Win>(engine, st, src, bgX, row);
+        else
+            DrawTextBgTiles<false, false, Mode, Mosaic, Scaled, Win>(engine, st, src, bgX, row);
+    } else if (src.chars.flat) {
+        DrawTextBgTiles<true, true, Mode, Mosaic, Scaled, Win>(engine, st, src, bgX, row);
     } else {
-        const bool ext = (ReadLE32(engine.ioRegisters, 0) & DISPCNT_BG_EXT_PALETTES) != 0;
-        const u8* slot = ext && layer.extPalette ? *layer.extPalette : nullptr;
-        const u16* base = !ext   ? engine.bgPalette
-                          : slot ? reinterpret_cast<const u16*>(slot)
-                                 : UNMAPPED_EXT_PALETTE;
-        DrawTextBgTiles<true, Mode, Mosaic, Scaled, Win>(engine, st, map, chars, bgX, bgY & 7u, base, ext);
+        DrawTextBgTiles<true, false, Mode, Mosaic, Scaled, Win>(engine, st, src, bgX, row);
+    }
+}
+
+// The low 8 bytes of v in reverse order.
+VL_FORCEINLINE __m128i ReverseBytes8(__m128i v) {
+    const __m128i t = _mm_shufflelo_epi16(v, 0x1B);
+    return _mm_or_si128(_mm_srli_epi16(t, 8), _mm_slli_epi16(t, 8));
+}
+
+// A whole tile row into the native line at dst / ids: the low 8 bytes of indices hold the colour
+// numbers (byte k for the texel drawn at k); each texel not 0 takes its colour, opaque, and the
+// layer's id, the others leave the line as it is. The numbers come out two at a time.
+VL_FORCEINLINE void CopyTileRowToNative(__m128i indices, const u16* pal, u16* dst, u8* ids, __m128i id) {
+    using pixel_simd::Load, pixel_simd::Select, pixel_simd::Store;
+    u32 w = static_cast<u32>(_mm_extract_epi16(indices, 0));
+    __m128i c = _mm_cvtsi32_si128(pal[w & 0xFF]);
+    c = _mm_insert_epi16(c, pal[w >> 8], 1);
+    w = static_cast<u32>(_mm_extract_epi16(indices, 1));
+    c = _mm_insert_epi16(c, pal[w & 0xFF], 2);
+    c = _mm_insert_epi16(c, pal[w >> 8], 3);
+    w = static_cast<u32>(_mm_extract_epi16(indices, 2));
+    c = _mm_insert_epi16(c, pal[w & 0xFF], 4);
+    c = _mm_insert_epi16(c, pal[w >> 8], 5);
+    w = static_cast<u32>(_mm_extract_epi16(indices, 3));
+    c = _mm_insert_epi16(c, pal[w & 0xFF], 6);
+    c = _mm_insert_epi16(c, pal[w >> 8], 7);
+    c = _mm_or_si128(c, _mm_set1_epi16(static_cast<short>(0x8000)));
+    const __m128i clear = _mm_cmpeq_epi8(indices, _mm_setzero_si128());
+    if ((_mm_movemask_epi8(clear) & 0xFF) == 0) {
+        Store(dst, c);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ids), id);
+    } else {
+        Store(dst, Select(_mm_unpacklo_epi8(clear, clear), Load(dst), c));
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ids));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ids), Select(clear, old, id));
+    }
+}
+
+// A text line without colour effect, windows or mosaic straight into the native line (the picture of
+// the work lines and the native copy): tile rows of eight transparent texels are passed over whole.
+template <bool Color256, bool Flat, class S>
+VL_FORCEINLINE void CopyTextBgTilesToNative(S& st, const TextBgLineSource& src, u16 x, u32 pixelRow) {
+    constexpr u32 BITS = Color256 ? 8 : 4;
+    const u32 rowOff[2] = {pixelRow * BITS, (7 - pixelRow) * BITS};
+    u16* const dst = st.nativeColorLine;
+    u8* const ids = st.nativeLayerIdLine;
+    const u8 layerId = static_cast<u8>(st.currentLayerId);
+    const __m128i id = _mm_set1_epi8(static_cast<char>(layerId));
+    u32 i = 0;
+    auto partial = [&](u32 end) {
+        const TextBgTileRow t = FetchTextTileRow<Color256, Flat>(src, x >> 3, rowOff);
+        for (; i < end; ++i, ++x) {
+            const u32 index = TextTexel<Color256>(t.row, (x & 7) ^ t.flip);
+            if (index) {
+                dst[i] = static_cast<u16>(t.pal[index] | 0x8000);
+                ids[i] = layerId;
+            }
+        }
+    };
+    const u32 head = (8 - (x & 7)) & 7;
+    const u32 wholeEnd = head + ((256 - head) & ~7u);
+    if (head) partial(head);
+    for (u32 column = x >> 3; i < wholeEnd; i += 8, x = static_cast<u16>(x + 8), ++column) {
+        const TextBgTileRow t = FetchTextTileRow<Color256, Flat>(src, column, rowOff);
+        const u64 bits = Color256 ? ReadLE64(t.row, 0) : ReadLE32(t.row, 0);
+        if (bits == 0) continue;
+        __m128i indices = Color256 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.row))
+                                   : SpreadNibbles128(static_cast<u32>(bits));
+        if (t.flip) indices = ReverseBytes8(indices);
+        CopyTileRowToNative(indices, t.pal, dst + i, ids + i, id);
+    }
+    if (i < 256) partial(256);
+}
+
+template <class E, class S> void CopyTextBgLineToNative(E& engine, S& st, u16 bgX, u16 bgY) {
+    const TextBgLineSource src = TextBgLineSourceOf(engine, st, bgY);
+    const u32 row = bgY & 7u;
+    if (!src.color256) {
+        if (src.chars.flat)
+            CopyTextBgTilesToNative<false, true>(st, src, bgX, row);
+        else
+            CopyTextBgTilesToNative<false, false>(st, src, bgX, row);
+    } else if (src.chars.flat) {
+        CopyTextBgTilesToNative<true, true>(st, src, bgX, row);
+    } else {
+        CopyTextBgTilesToNative<true, false>(st, src, bgX, row);
     }
 }

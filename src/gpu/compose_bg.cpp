@@ -135,12 +135,19 @@ void CompositeRenderedBg(Engine& e, State& s, bool mosaic) {
 }
 
 // Every background is rendered into the native-x work lines first (one body per fetch kind) and then
-// composited 16 pixels at a time; the per-pixel native members give the same picture (tested).
+// composited 16 pixels at a time; the per-pixel native members give the same picture (tested). A
+// native line copied without effect, windows or mosaic is drawn straight into the line.
 template <EffectMode M, bool Win, OutputPixelFormat F>
 void ComposeTextLayer(Engine& e, State& s, bool mosaic) {
     const BgLayerState& layer = *s.currentBgLayer;
     const u16 x = static_cast<u16>(layer.xOffset & 0x1FF);
     const u16 y = static_cast<u16>((layer.yOffset & 0x1FF) + s.nativeLine);
+    if constexpr (M == EffectMode::Copy && !Win) {
+        if (!mosaic && e.lineIsNative[s.nativeLine]) {
+            CopyTextBgLineToNative(e, s, x, y);
+            return;
+        }
+    }
     DrawTextBgLine<EffectMode::Copy, false, true, false>(e, s, x, y);
     CompositeRenderedBg<M, Win, F>(e, s, mosaic);
 }

@@ -134,14 +134,15 @@ struct BusySceneLines {
     BusySceneLines& operator=(const BusySceneLines&) = delete;
 };
 
-// Per-line figures of the background paths on the busy scene's layers: one text line (BG1, 256
-// colours, scrolled), one rotated 256-colour bitmap line (BG3), and the native 16-pixel composite.
+// Per-line figures of the background paths on the busy scene's layers: text lines (BG0, 16 colours;
+// BG1, 256 colours, 512 wide; scrolled), one rotated 256-colour bitmap line (BG3), and the native
+// 16-pixel composite.
 void BM_BgLine(benchmark::State& state) {
     BusySceneLines scene;
     Engine2D& e = scene.gpu->mainEngine;
     LineCompositeState& s = e.lineStates[100];
     const int which = static_cast<int>(state.range(0));
-    s.currentLayerId = which == 1 || which >= 4 ? 3 : 1;
+    s.currentLayerId = which == 6 || which == 7 ? 0 : which == 1 || (which >= 4 && which < 8) ? 3 : 1;
     s.currentBgLayer = &e.bgLayers[s.currentLayerId];
     AffineBgParams p;
     std::memcpy(&p, e.ioRegisters + 0x30, sizeof p);
@@ -158,6 +159,11 @@ void BM_BgLine(benchmark::State& state) {
             CompositeBgNativeLine<EffectMode::Copy, false>(e, s);
         else if (which == 4)
             CopyDirectBitmapRowToNative<true>(s, straight, s.currentBgLayer->bitmapBase);
+        else if (which == 6) {
+            DrawTextBgLine<EffectMode::Copy, false, true, false>(e, s, 3, 101);
+            CompositeBgNativeLine<EffectMode::Copy, false>(e, s);
+        } else if (which == 7 || which == 8)
+            CopyTextBgLineToNative(e, s, 3, 101);
         else {
             RenderAffineBgPixels<AffineFetch::BitmapDirect, true, EffectMode::Copy, false, true, false>(
                 e, s, straight, s.currentBgLayer->bitmapBase, 0, e.bgPalette);
@@ -171,9 +177,12 @@ void BM_BgLine(benchmark::State& state) {
                    : which == 2 ? "native composite, blend+window"
                    : which == 3 ? "native composite, copy"
                    : which == 4 ? "direct bitmap row straight to the native line"
-                                : "direct bitmap row through the work lines");
+                   : which == 5 ? "direct bitmap row through the work lines"
+                   : which == 6 ? "16-colour text line through the work lines and the copy"
+                   : which == 7 ? "16-colour text line straight to the native line"
+                                : "256-colour text line straight to the native line");
 }
-BENCHMARK(BM_BgLine)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
+BENCHMARK(BM_BgLine)->DenseRange(0, 8);
 
 // One line of a rotated background into the work lines at 1x, by kind (256-colour bitmap, direct
 // colour bitmap, rotated tiles, extended tiles), transform (untransformed row, rotated by about 11

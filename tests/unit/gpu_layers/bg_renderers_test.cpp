@@ -472,6 +472,64 @@ TEST(BackgroundNativeComposite, DirectRowsStraightToTheLineEqualTheTwoSteps) {
     MapEngineABackgroundToBanksAtoD();
 }
 
+// A text line copied straight into the native line draws what the per-pixel step draws, over a line
+// of mixed colours and layer ids: every sub-tile scroll, the wraps at 256 and 512 in both directions,
+// flips, 16 and 256 colours with and without extended palettes, tile rows wholly transparent, and the
+// character pages in order in the store or scattered.
+TEST(BackgroundNativeComposite, TextLinesStraightToTheLineEqualThePerPixelStep) {
+    std::mt19937 rng(34);
+    BgHarness h;
+    FillRandomTextLayer(h, rng);
+    for (u32 tile = 0; tile < 1024; ++tile) // whole clear rows among drawn ones, at both depths
+        for (u32 row = tile % 2; row < 8; row += 2) {
+            if (tile % 3 == 0)
+                for (u32 b = 0; b < 8; ++b)
+                    PokeVram8(TILE_BASE + tile * 64 + row * 8 + b, 0);
+            if (tile % 3 == 1)
+                for (u32 b = 0; b < 4; ++b)
+                    PokeVram8(TILE_BASE + tile * 32 + row * 4 + b, 0);
+        }
+    std::vector<u16> scrolls;
+    for (u16 x = 0; x < 9; ++x)
+        scrolls.insert(scrolls.end(), {x, static_cast<u16>(250 + x), static_cast<u16>(503 + x)});
+    const u16 sizes[4][2] = {{256, 256}, {512, 256}, {256, 512}, {512, 512}};
+    for (const bool inOrder : {true, false}) { // the character pages in a row in the store, or not
+        if (!inOrder) ScrambleEngineABackgroundPages(7, 3);
+        ASSERT_EQ(TextBgCharPages(TILE_BASE, 0x10000).flat != nullptr, inOrder);
+        for (u32 size = 0; size < 4; ++size)
+            for (u32 mode = 0; mode < 3; ++mode) { // 16 colours, 256 colours, 256 colours + extended palettes
+                h.layer.control = static_cast<u16>((size << 14) | (mode ? BGCNT_256_COLORS : 0));
+                h.layer.width = sizes[size][0];
+                h.layer.height = sizes[size][1];
+                WriteLE32(h.engine.io, 0, mode == 2 ? DISPCNT_BG_EXT_PALETTES : 0);
+                for (u16 bx : scrolls)
+                    for (u16 by : {u16{0}, u16{5}, u16{255}, u16{263}, u16{511}, u16{600}}) {
+                        const std::string what = std::string(inOrder ? "" : "scattered ") + "size " +
+                                                 std::to_string(size) + " mode " + std::to_string(mode) +
+                                                 " at " + std::to_string(bx) + "," + std::to_string(by);
+                        auto perPixel = [&] {
+                            DrawTextBgLine<EffectMode::Copy, false, false, false>(h.engine, h.st, bx, by);
+                        };
+                        ExpectSameLine(
+                            h, rng, perPixel, [&] { CopyTextBgLineToNative(h.engine, h.st, bx, by); }, what);
+                        ExpectSameLine(
+                            h, rng, perPixel,
+                            [&] {
+                                DrawTextBgLine<EffectMode::Copy, false, true, false>(h.engine, h.st, bx, by);
+                                CompositeBgNativeLine<EffectMode::Copy, false>(h.engine, h.st);
+                            },
+                            what + " through the work lines");
+                        for (u32 x = 0; x < 256; ++x) { // the work lines keep transparent texels' colours too
+                            const TextTexel t = TextTexelAt(h, bx + x, by, mode != 0, mode == 2);
+                            ASSERT_EQ(h.engine.bgOpacityLine[x], t.index) << what << " x " << x;
+                            ASSERT_EQ(h.engine.bgColorLine[x], t.color) << what << " x " << x;
+                        }
+                    }
+            }
+    }
+    MapEngineABackgroundToBanksAtoD();
+}
+
 // --- Scaled path against the native path.
 
 TEST(BackgroundScaledPath, MosaicAndStretchGiveTheNativePicture) {
