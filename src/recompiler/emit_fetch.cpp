@@ -137,113 +137,105 @@ void EmitSlowFetch(JitEmitContext& c, u32 address, bool inBlock, const Operand_&
 
 using Tags = ArmInstructionCacheTags;
 constexpr s32 LAST_SET = (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, lastSet));
+constexpr s32 SETS = (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets));
+constexpr s32 TAG0 = SETS + (s32)offsetof(Tags::Set, tag);
+constexpr s32 NEXT_WAY = SETS + (s32)offsetof(Tags::Set, nextWay);
+static_assert(Tags::SETMASK == 0x7E0 && sizeof(Tags::Set) == 20, "64 sets of four tags and the next way");
 
-// The ARM9's instruction cache for a main-RAM word: a hit when the set (setBits, its record at
-// base + set) is the last one looked up or one of its four tags matches, else the line is filled
-// in the set's next way (out of line: a loop misses once). Every way leaves the set as the last
-// one. t: memTiming. Adds the step's cycles of a hit or a fill.
-void EmitICacheLookup(JitEmitContext& c, const jit_emit::Near& t, const jit_emit::Near& base, s32 set,
-                      const Operand_& setBits, const Operand_& tag, const Operand_& exec) {
-    x86::Compiler& cc = c.cc;
-    const s32 tags = set + (s32)offsetof(Tags::Set, tag), nextWay = set + (s32)offsetof(Tags::Set, nextWay);
-    const Label hit = cc.newLabel(), hitWay = cc.newLabel(), miss = cc.newLabel(), done = cc.newLabel();
-    cc.emit(x86::Inst::kIdCmp, At(t, LAST_SET, 4), setBits);
-    cc.je(hit);
-    for (s32 way = 0; way < 4; ++way) {
-        cc.emit(x86::Inst::kIdCmp, At(base, tags + 4 * way, 4), tag);
-        if (way < 3)
-            cc.je(hitWay);
-        else
-            cc.jne(miss);
+// Where each main-RAM line was last found at a look-up below: the offset in memTiming of the tag
+// word holding it, by line address bits 5-21 (whose low six bits are the line's set, so that
+// every value names a way of the line's own set). Only a guess: a line that has moved since goes
+// the full way, which corrects it; lines that share a slot only cost each other that.
+constexpr u32 LINE_SLOTS = 1u << 17; // 4 MiB of main RAM
+struct LineTags {
+    u16 at[LINE_SLOTS];
+    LineTags() {
+        for (u32 i = 0; i < LINE_SLOTS; ++i)
+            at[i] = (u16)(TAG0 + (s32)((i & 63) * sizeof(Tags::Set)));
     }
+};
+alignas(64) LineTags lineTags;
+
+// A look-up's operands: constants where the address is fixed while compiling, else registers.
+struct LineLookup {
+    Operand_ setBits, tag; // the address's set bits and tag
+    x86::Mem slot;         // its line's word in lineTags
+    s32 record = 0;        // a fixed set's offset from the first set's
+};
+
+// The ARM9's instruction cache for a main-RAM word: a hit in the way the line was last found
+// in (where a line stays while it is not replaced) is one compare; the set of the last look-up
+// (a hit whatever the tags, which changes nothing), the other ways and the fill in the set's
+// next way go out of line. Every way leaves the set as the last one. lastSetKnown: the last set
+// is known not to be this one. t: memTiming. Adds the step's cycles of a hit or a fill.
+void EmitICacheLookup(JitEmitContext& c, const jit_emit::Near& t, const LineLookup& l, bool lastSetKnown,
+                      const Operand_& exec) {
+    x86::Compiler& cc = c.cc;
+    const Label other = cc.newLabel(), hitWay = cc.newLabel(), done = cc.newLabel();
+    x86::Gp at = cc.newUIntPtr("at");
+    cc.movzx(at.r32(), l.slot);
+    cc.emit(x86::Inst::kIdCmp, At(t, at, 0, 0, 4), l.tag);
+    cc.jne(other);
     cc.bind(hitWay);
-    cc.emit(x86::Inst::kIdMov, At(t, LAST_SET, 4), setBits);
-    cc.bind(hit);
+    cc.emit(x86::Inst::kIdMov, At(t, LAST_SET, 4), l.setBits);
     AddAtLeast(c, exec, 1);
     cc.bind(done);
     // Operands are copied: the cold body runs after this function returns.
-    const Operand_ setOp = setBits, tagOp = tag, execOp = exec;
-    const jit_emit::Near tr = t, br = base;
-    c.coldCycles = true;
-    jit_emit::Cold(c, [&c, tr, br, tags, nextWay, setOp, tagOp, execOp, miss, done] {
-        x86::Compiler& cc = c.cc;
-        cc.bind(miss);
-        x86::Gp w = cc.newUIntPtr("way");
-        cc.mov(w.r32(), At(br, nextWay, 4));
-        cc.emit(x86::Inst::kIdMov, At(br, w, 2, tags, 4), tagOp);
-        cc.inc(w.r32());
-        cc.and_(w.r32(), 3);
-        cc.mov(At(br, nextWay, 4), w.r32());
-        cc.emit(x86::Inst::kIdMov, At(tr, LAST_SET, 4), setOp);
-        AddAtLeast(c, execOp, ICACHE_MISS_CYCLES);
-        cc.jmp(done);
-    });
-}
-
-// The way each main-RAM line was last found in at a look-up below, as the byte offset of its tag
-// in the set (4 x way), by line address. Only a guess: a line that has moved since goes the
-// full way, which corrects it; lines that share a slot only cost each other that.
-constexpr u32 LINE_WAY_SLOTS = 1u << 17; // 4 MiB of main RAM
-alignas(64) u8 lineWays[LINE_WAY_SLOTS];
-
-// The look-up of the main-RAM word wa fetched at an address known while compiling, the set
-// of the last look-up not this word's. A hit in the line's remembered way (where a line stays
-// while it is not replaced) is one compare; the other ways, the last set where it is not known
-// and the fill go out of line. lastSetKnown: the last set is the instruction's own, whose line
-// differs from wa's. t: memTiming.
-void EmitICacheHinted(JitEmitContext& c, const jit_emit::Near& t, u32 wa, bool lastSetKnown,
-                      const Operand_& exec) {
-    x86::Compiler& cc = c.cc;
-    const u32 setBits = wa & Tags::SETMASK, tag = wa & Tags::TAGMASK;
-    const s32 set =
-        (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets) + (setBits >> 5) * sizeof(Tags::Set));
-    const s32 tags = set + (s32)offsetof(Tags::Set, tag), nextWay = set + (s32)offsetof(Tags::Set, nextWay);
-    const jit_emit::Near hint = jit_emit::NearGlobal(c, &lineWays[(wa >> 5) & (LINE_WAY_SLOTS - 1)], 1);
-    const Label other = cc.newLabel(), hitWay = cc.newLabel(), done = cc.newLabel();
-    x86::Gp way = cc.newUIntPtr("way");
-    cc.movzx(way.r32(), At(hint, 0, 1));
-    cc.cmp(At(t, way, 0, tags, 4), tag);
-    cc.jne(other);
-    cc.bind(hitWay);
-    cc.mov(At(t, LAST_SET, 4), setBits);
-    AddAtLeast(c, exec, 1);
-    cc.bind(done);
     const Operand_ execOp = exec;
     const jit_emit::Near tr = t;
     c.coldCycles = true;
-    jit_emit::Cold(c, [&c, tr, hint, tags, nextWay, setBits, tag, lastSetKnown, execOp, other, hitWay, done] {
+    jit_emit::Cold(c, [&c, tr, l, lastSetKnown, execOp, other, hitWay, done] {
         x86::Compiler& cc = c.cc;
         cc.bind(other);
-        // A hit by the last set changes nothing (the set stays the last one).
         if (!lastSetKnown) {
-            cc.cmp(At(tr, LAST_SET, 4), setBits);
+            cc.emit(x86::Inst::kIdCmp, At(tr, LAST_SET, 4), l.setBits);
             cc.je(hitWay);
         }
+        // The set's record: fixed, or (setBits >> 5) * 5 words from the first set's.
+        x86::Gp index;
+        if (!l.setBits.isImm()) {
+            index = cc.newUIntPtr("record");
+            cc.mov(index.r32(), l.setBits.as<x86::Gp>());
+            cc.shr(index.r32(), 5);
+            cc.lea(index, x86::ptr(index, index, 2));
+        }
+        auto record = [&](s32 extra, u32 size) {
+            return index.isValid() ? At(tr, index, 2, extra, size) : At(tr, l.record + extra, size);
+        };
         // The four tags at once: the byte mask's lowest bit is 4 x the way.
         const Label miss = cc.newLabel();
         x86::Xmm ways = cc.newXmm("ways"), key = cc.newXmm("key");
-        x86::Gp m = cc.newUInt32("mask");
-        cc.mov(m, tag);
-        cc.movd(key, m);
+        x86::Gp m = cc.newUIntPtr("mask");
+        cc.emit(x86::Inst::kIdMov, m.r32(), l.tag);
+        cc.movd(key, m.r32());
         cc.pshufd(key, key, 0);
-        cc.movdqu(ways, At(tr, tags, 16));
+        cc.movdqu(ways, record(TAG0, 16));
         cc.pcmpeqd(ways, key);
-        cc.pmovmskb(m, ways);
-        cc.bsf(m, m);
+        cc.pmovmskb(m.r32(), ways);
+        cc.bsf(m.r32(), m.r32());
         cc.jz(miss);
-        cc.mov(At(hint, 0, 1), m.r8());
+        if (index.isValid())
+            cc.lea(m, x86::ptr(m, index, 2, TAG0));
+        else
+            cc.add(m.r32(), TAG0 + l.record);
+        cc.mov(l.slot, m.r16());
         cc.jmp(hitWay);
-        // The fill in the set's next way, which the line is then remembered in.
+        // The fill in the set's next way, where the line is then found.
         cc.bind(miss);
         x86::Gp w = cc.newUIntPtr("fill");
-        cc.mov(w.r32(), At(tr, nextWay, 4));
-        cc.mov(At(tr, w, 2, tags, 4), tag);
-        cc.lea(m, x86::ptr(0, w.r32(), 2));
-        cc.mov(At(hint, 0, 1), m.r8());
+        cc.mov(w.r32(), record(NEXT_WAY, 4));
+        if (index.isValid())
+            cc.lea(m, x86::ptr(index, w));
+        else
+            cc.mov(m.r32(), w.r32());
+        cc.shl(m.r32(), 2);
+        cc.add(m.r32(), index.isValid() ? TAG0 : TAG0 + l.record);
+        cc.emit(x86::Inst::kIdMov, At(tr, m, 0, 0, 4), l.tag);
+        cc.mov(l.slot, m.r16());
         cc.inc(w.r32());
         cc.and_(w.r32(), 3);
-        cc.mov(At(tr, nextWay, 4), w.r32());
-        cc.mov(At(tr, LAST_SET, 4), setBits);
+        cc.mov(record(NEXT_WAY, 4), w.r32());
+        cc.emit(x86::Inst::kIdMov, At(tr, LAST_SET, 4), l.setBits);
         AddAtLeast(c, execOp, ICACHE_MISS_CYCLES);
         cc.jmp(done);
     });
@@ -264,7 +256,12 @@ void EmitICacheFetch(JitEmitContext& c, u32 wa, bool known, bool lastSetKnown, b
         AddAtLeast(c, exec, 1);
         return;
     }
-    EmitICacheHinted(c, t, wa, lastSetKnown, exec);
+    const u32 setBits = wa & Tags::SETMASK, line = (wa >> 5) & (LINE_SLOTS - 1);
+    const jit_emit::Near slot = jit_emit::NearGlobal(c, &lineTags.at[line], 2);
+    EmitICacheLookup(
+        c, t,
+        {imm(setBits), imm(wa & Tags::TAGMASK), At(slot, 0, 2), (s32)((setBits >> 5) * sizeof(Tags::Set))},
+        lastSetKnown, exec);
 }
 
 bool EmitArm9AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const Operand_& exec) {
@@ -424,20 +421,19 @@ void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
     if (!c.advanced) {
         AddExec(c, exec);
     } else {
-        // The instruction cache with the set and tag of the run-time word.
+        // The instruction cache with the set, tag and line slot of the run-time word.
         const Near t = NearGlobal(c, &memTiming, sizeof memTiming);
-        x86::Gp set = cc.newUInt32("set"), s = cc.newUIntPtr("s");
+        const Near slots = NearGlobal(c, &lineTags, sizeof lineTags);
+        x86::Gp set = cc.newUInt32("set"), line = cc.newUIntPtr("line");
         cc.and_(g.a, ~3u);
         cc.mov(At(t, (s32)offsetof(MemTimingState, lastFetchAddress9), 4), g.a);
         cc.mov(set, g.a);
         cc.and_(set, Tags::SETMASK);
-        static_assert(sizeof(Tags::Set) == 20, "a set is four tags and the next way");
-        cc.mov(s.r32(), set);
-        cc.shr(s.r32(), 5);
-        cc.lea(s, x86::ptr(s, s, 2)); // * 5 words
-        cc.lea(s, At(t, s, 2, (s32)(offsetof(MemTimingState, icache) + offsetof(Tags, sets)), 0));
+        cc.mov(line.r32(), g.a);
+        cc.shr(line.r32(), 5);
+        cc.and_(line.r32(), LINE_SLOTS - 1);
         cc.and_(g.a, Tags::TAGMASK);
-        EmitICacheLookup(c, t, Near{s, 0}, 0, set, g.a, exec);
+        EmitICacheLookup(c, t, {set, g.a, At(slots, line, 1, 0, 2)}, false, exec);
     }
     cc.bind(done);
     c.coldCycles = true;

@@ -82,9 +82,64 @@ TEST(JitFetch, LineCrossingsAndBranchTargetsKeepTheCacheState) {
     EXPECT_EQ(failures, 0);
 }
 
+// Flows to a register's target (BX, MOV PC) fetch at run time from the record: into either
+// instruction set, the same or another line, the upper halfword right after the branch, and
+// outside main RAM.
+struct Flow {
+    bool thumb;
+    u32 word; // takes its target from R7
+};
+const Flow flows[] = {{false, 0xE12FFF17}, {false, 0xE1A0F007}, {true, 0x4738}, {true, 0x46BF}};
+// Target offsets from the code's start, with the Thumb bit for BX; 1000: the branch's own
+// address + 2 in Thumb state; 2000: the instruction TCM.
+const u32 targets[] = {0, 1, 0x21, 0x40, 0x802, 0x803, 1000, 2000};
+
+// A straight run of 2-11 instructions from start ending in f to target.
+Case FlowRun(const Flow& f, u32 target, u32 start, std::mt19937& rng) {
+    Case c;
+    c.thumb = f.thumb;
+    c.codeAddress = start;
+    if (f.thumb) c.cpsr |= CPSR_T;
+    const u32 length = 2 + rng() % 10;
+    for (u32 k = 0; k < length; ++k)
+        c.code.push_back(f.thumb ? ThumbAlu(rng) : ArmAlu(rng));
+    c.code.push_back(f.word);
+    const u32 branch = c.codeAddress + length * (f.thumb ? 2 : 4);
+    for (u32 r = 0; r < 7; ++r)
+        c.R[r] = jit_check::EdgeValue(rng);
+    c.R[7] = target == 1000 ? branch + 3 : target == 2000 ? 0x00004001 : c.codeAddress + target;
+    return c;
+}
+
+TEST(JitFetch, RegisterTargetsKeepTheCacheState) {
+    Checker checker;
+    std::mt19937 rng(1718);
+    int failures = 0;
+    for (const Flow& f : flows)
+        for (u32 target : targets)
+            for (u32 seed : {0u, 1u, 2u, 3u}) {
+                Case c = FlowRun(f, target, jit_check::MAIN_CODE + (seed & 1) * 0x1C, rng);
+                c.advanced = seed != 3;
+                c.cacheSeed = seed ? seed * 131 + target : 0;
+                const std::string d = checker.Check(c);
+                if (!d.empty() && ++failures <= 10)
+                    ADD_FAILURE() << std::hex << "flow " << f.word << " to " << c.R[7] << " seed " << seed
+                                  << ": " << d;
+            }
+    EXPECT_EQ(failures, 0);
+}
+
+// Six cache states to run a block again under, one of them empty.
+std::vector<u32> RewarmSeeds(std::mt19937& rng) {
+    std::vector<u32> seeds;
+    for (int k = 0; k < 6; ++k)
+        seeds.push_back(k == 2 ? 0 : 1 + rng() % 1000);
+    return seeds;
+}
+
 // A compiled block keeps where it found its lines: run again after they moved to other ways,
 // were replaced, or came to share the last set, it still gives the interpreter's hits, fills,
-// fill order and cycles.
+// fill order and cycles, at fixed targets and at a register's.
 TEST(JitFetch, BlocksRunAgainAfterTheirLinesMovedKeepTheCacheState) {
     Checker checker;
     std::mt19937 rng(1719);
@@ -109,46 +164,15 @@ TEST(JitFetch, BlocksRunAgainAfterTheirLinesMovedKeepTheCacheState) {
                 ADD_FAILURE() << (e.thumb ? "Thumb" : "ARM") << " offset " << e.offset << " start "
                               << std::hex << c.codeAddress << std::dec << " size " << blockSize << ": " << d;
         }
-    EXPECT_EQ(failures, 0);
-}
-
-// Flows to a register's target (BX, MOV PC) fetch at run time from the record: into either
-// instruction set, the same or another line, the upper halfword right after the branch, and
-// outside main RAM.
-TEST(JitFetch, RegisterTargetsKeepTheCacheState) {
-    Checker checker;
-    std::mt19937 rng(1718);
-    struct Flow {
-        bool thumb;
-        u32 word; // takes its target from R7
-    };
-    const Flow flows[] = {{false, 0xE12FFF17}, {false, 0xE1A0F007}, {true, 0x4738}, {true, 0x46BF}};
-    // Target offsets from the code's start, with the Thumb bit for BX; 1000: the branch's own
-    // address + 2 in Thumb state; 2000: the instruction TCM.
-    const u32 targets[] = {0, 1, 0x21, 0x40, 0x802, 0x803, 1000, 2000};
-    int failures = 0;
     for (const Flow& f : flows)
-        for (u32 target : targets)
-            for (u32 seed : {0u, 1u, 2u, 3u}) {
-                Case c;
-                c.advanced = seed != 3;
-                c.thumb = f.thumb;
-                c.codeAddress = jit_check::MAIN_CODE + (seed & 1) * 0x1C;
-                c.cacheSeed = seed ? seed * 131 + target : 0;
-                if (f.thumb) c.cpsr |= CPSR_T;
-                const u32 length = 2 + rng() % 10;
-                for (u32 k = 0; k < length; ++k)
-                    c.code.push_back(f.thumb ? ThumbAlu(rng) : ArmAlu(rng));
-                c.code.push_back(f.word);
-                const u32 branch = c.codeAddress + length * (f.thumb ? 2 : 4);
-                for (u32 r = 0; r < 7; ++r)
-                    c.R[r] = jit_check::EdgeValue(rng);
-                c.R[7] = target == 1000 ? branch + 3 : target == 2000 ? 0x00004001 : c.codeAddress + target;
-                const std::string d = checker.Check(c);
-                if (!d.empty() && ++failures <= 10)
-                    ADD_FAILURE() << std::hex << "flow " << f.word << " to " << c.R[7] << " seed " << seed
-                                  << ": " << d;
-            }
+        for (u32 target : targets) {
+            Case c = FlowRun(f, target, jit_check::MAIN_CODE + (target & 1) * 0x1C, rng);
+            c.advanced = true;
+            c.cacheSeed = 1 + rng() % 1000;
+            const std::string d = checker.CheckRewarmed(c, RewarmSeeds(rng));
+            if (!d.empty() && ++failures <= 10)
+                ADD_FAILURE() << std::hex << "flow " << f.word << " to " << c.R[7] << ": " << d;
+        }
     EXPECT_EQ(failures, 0);
 }
 
