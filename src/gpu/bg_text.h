@@ -62,11 +62,12 @@ struct TextBgCharPages {
     }
 };
 
-// One tile's row on the line: its texels, its palette and its horizontal flip (7 or 0).
+// One tile's row on the line: its texels, its palette, its horizontal flip (7 or 0) and its map entry.
 struct TextBgTileRow {
     const u8* row;
     const u16* pal;
     u32 flip;
+    u16 entry;
 };
 
 // What a line of a text layer reads: its map row, its character pages and its palette base (256-colour
@@ -103,7 +104,7 @@ VL_FORCEINLINE TextBgTileRow FetchTextTileRow(const TextBgLineSource& src, u32 c
     const u16* pal = Color256 ? (src.ext ? src.palBase + (entry >> 12) * 256 : src.palBase)
                               : src.palBase + ((entry >> 12) << 4);
     return TextBgTileRow{src.chars.At<Flat>((entry & 0x3FFu) * TILE_BYTES + rowOff[(entry >> 11) & 1]), pal,
-                         (entry & 0x400) ? 7u : 0u};
+                         (entry & 0x400) ? 7u : 0u, entry};
 }
 
 // The colour number of texel c (flip applied) of a tile row.
@@ -206,10 +207,40 @@ VL_FORCEINLINE void CopyTileRowToNative(__m128i indices, const u16* pal, u16* ds
     }
 }
 
+// Eight colours of a tile row into the native line at dst / ids where their bit 15 is set (a
+// transparent texel's is 0), with the layer's id.
+VL_FORCEINLINE void StoreDrawnRowToNative(__m128i c, u16* dst, u8* ids, __m128i id) {
+    using pixel_simd::Load, pixel_simd::Select, pixel_simd::Store;
+    const __m128i drawn = _mm_srai_epi16(c, 15);
+    const __m128i drawn8 = _mm_packs_epi16(drawn, _mm_set1_epi8(-1));
+    if (_mm_movemask_epi8(drawn8) == 0xFFFF) {
+        Store(dst, c);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ids), id);
+    } else {
+        Store(dst, Select(drawn, c, Load(dst)));
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ids));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ids), Select(drawn8, id, old));
+    }
+}
+
+// The eight colours of a 16-colour tile row from its four bytes through the palette's colour pairs,
+// in drawing order (a flipped row's bytes backwards, each pair's texels swapped).
+VL_FORCEINLINE __m128i TileRowColorsFromPairs(const u8* row, const u32* pairs, bool flip) {
+    auto two = [&](u32 a, u32 b) {
+        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(pairs[row[a]])),
+                                  _mm_cvtsi32_si128(static_cast<int>(pairs[row[b]])));
+    };
+    if (!flip) return _mm_unpacklo_epi64(two(0, 1), two(2, 3));
+    const __m128i c = _mm_unpacklo_epi64(two(3, 2), two(1, 0));
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xB1), 0xB1);
+}
+
 // A text line without colour effect, windows or mosaic straight into the native line (the picture of
-// the work lines and the native copy): tile rows of eight transparent texels are passed over whole.
-template <bool Color256, bool Flat, class S>
-VL_FORCEINLINE void CopyTextBgTilesToNative(S& st, const TextBgLineSource& src, u16 x, u32 pixelRow) {
+// the work lines and the native copy): tile rows of eight transparent texels are passed over whole;
+// 16-colour rows take their colours two texels a look-up from the engine's colour pairs.
+template <bool Color256, bool Flat, class E, class S>
+VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, const TextBgLineSource& src, u16 x,
+                                            u32 pixelRow) {
     constexpr u32 BITS = Color256 ? 8 : 4;
     const u32 rowOff[2] = {pixelRow * BITS, (7 - pixelRow) * BITS};
     u16* const dst = st.nativeColorLine;
@@ -230,14 +261,24 @@ VL_FORCEINLINE void CopyTextBgTilesToNative(S& st, const TextBgLineSource& src, 
     const u32 head = (8 - (x & 7)) & 7;
     const u32 wholeEnd = head + ((256 - head) & ~7u);
     if (head) partial(head);
+    TextColorPairs& pairCache = engine.textColorPairs;
+    if constexpr (!Color256) pairCache.BeginPass();
+    const u32 pass = pairCache.pass;
     for (u32 column = x >> 3; i < wholeEnd; i += 8, x = static_cast<u16>(x + 8), ++column) {
         const TextBgTileRow t = FetchTextTileRow<Color256, Flat>(src, column, rowOff);
-        const u64 bits = Color256 ? ReadLE64(t.row, 0) : ReadLE32(t.row, 0);
-        if (bits == 0) continue;
-        __m128i indices = Color256 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.row))
-                                   : SpreadNibbles128(static_cast<u32>(bits));
-        if (t.flip) indices = ReverseBytes8(indices);
-        CopyTileRowToNative(indices, t.pal, dst + i, ids + i, id);
+        if constexpr (Color256) {
+            const u64 bits = ReadLE64(t.row, 0);
+            if (bits == 0) continue;
+            __m128i indices = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.row));
+            if (t.flip) indices = ReverseBytes8(indices);
+            CopyTileRowToNative(indices, t.pal, dst + i, ids + i, id);
+        } else {
+            if (ReadLE32(t.row, 0) == 0) continue;
+            const u32 p = t.entry >> 12;
+            if (pairCache.checked[p] != pass) pairCache.Refresh(p, src.palBase);
+            StoreDrawnRowToNative(TileRowColorsFromPairs(t.row, pairCache.pairs[p], (t.entry & 0x400) != 0),
+                                  dst + i, ids + i, id);
+        }
     }
     if (i < 256) partial(256);
 }
@@ -247,12 +288,12 @@ template <class E, class S> void CopyTextBgLineToNative(E& engine, S& st, u16 bg
     const u32 row = bgY & 7u;
     if (!src.color256) {
         if (src.chars.flat)
-            CopyTextBgTilesToNative<false, true>(st, src, bgX, row);
+            CopyTextBgTilesToNative<false, true>(engine, st, src, bgX, row);
         else
-            CopyTextBgTilesToNative<false, false>(st, src, bgX, row);
+            CopyTextBgTilesToNative<false, false>(engine, st, src, bgX, row);
     } else if (src.chars.flat) {
-        CopyTextBgTilesToNative<true, true>(st, src, bgX, row);
+        CopyTextBgTilesToNative<true, true>(engine, st, src, bgX, row);
     } else {
-        CopyTextBgTilesToNative<true, false>(st, src, bgX, row);
+        CopyTextBgTilesToNative<true, false>(engine, st, src, bgX, row);
     }
 }

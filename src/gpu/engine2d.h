@@ -9,6 +9,7 @@
 // bgOpacityLine and their scaled twins, bgMosaicCache, and the layer-id buffers' contents.
 #include "core/io_registers.h"
 #include "gpu/gpu_types.h"
+#include "gpu/text_color_pairs.h"
 
 #include <atomic>
 #include <memory>
@@ -290,6 +291,7 @@ class Engine2D {
     std::vector<u16> scaledBgColorLine;
     std::vector<u8> scaledBgOpacityLine;
     alignas(16) u16 bgMosaicCache[4][320];
+    TextColorPairs textColorPairs; // of the standard palette's 16-colour palettes
 
     // Layer ids and the engine's own buffers (display mode != 1: composited only for capture).
     alignas(16) u8 nativeLayerIds[192 * 256];

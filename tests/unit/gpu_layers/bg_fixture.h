@@ -3,6 +3,7 @@
 // helpers that lay out VRAM through the page map, for driving the background renderers directly.
 #include "core/MMU.h"
 #include "gpu/color_effect_tables.h"
+#include "gpu/text_color_pairs.h"
 #include "line_state_fixture.h"
 
 #include <cstring>
@@ -47,6 +48,7 @@ struct FixtureEngine {
     std::vector<u16> scaledBgColorLine;
     std::vector<u8> scaledBgOpacityLine;
     u16 bgMosaicCache[4][320] = {};
+    TextColorPairs textColorPairs;
     u8 windowLayerMask[5][256];
     u8 windowEffectMask[5][256];
     u8* scaledWindowLayerMask[5] = {};

@@ -528,6 +528,17 @@ TEST(BackgroundNativeComposite, TextLinesStraightToTheLineEqualThePerPixelStep) 
             }
     }
     MapEngineABackgroundToBanksAtoD();
+    // A palette entry written between lines shows on the next.
+    h.layer.control = 0;
+    h.layer.width = h.layer.height = 256;
+    WriteLE32(h.engine.io, 0, 0);
+    for (u16 n = 0; n < 40; ++n) {
+        h.engine.palette[rng() % 256] = static_cast<u16>(rng());
+        ExpectSameLine(
+            h, rng, [&] { DrawTextBgLine<EffectMode::Copy, false, false, false>(h.engine, h.st, n, n); },
+            [&] { CopyTextBgLineToNative(h.engine, h.st, n, n); },
+            "palette written, line " + std::to_string(n));
+    }
 }
 
 // --- Scaled path against the native path.
