@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "cpu/step_inline.h"
 #include "cpu/thumb.h"
+#include "recompiler/block_entries.h"
 #include "recompiler/dispatch.h"
 #include "recompiler/emit_common.h"
 #include "recompiler/jit.h"
@@ -201,20 +202,6 @@ JitBlock* BlockAt(void* head, u32 tag, u32 addr) {
 template <int P> bool CompiledAt(u32 addr, u32 tag) {
     void** slot = Jit_SlotOf<P>(addr);
     return slot != nullptr && BlockAt(*slot, tag, addr) != nullptr;
-}
-
-// Whether a compiled block of tag starting before addr runs through it: addr is then where a
-// budget cut left that block (or a branch into its middle).
-template <int P> bool InsideABlock(u32 addr, u32 tag, u32 size) {
-    const u32 limit = BlockLimit();
-    for (u32 k = 1; k < limit; ++k) {
-        const u32 a = addr - k * size;
-        if (((a ^ addr) & ~0x3FFFu) != 0) return false;
-        void** slot = Jit_SlotOf<P>(a);
-        if (slot == nullptr) return false;
-        if (const JitBlock* b = BlockAt(*slot, tag, a); b != nullptr && b->instructions > k) return true;
-    }
-    return false;
 }
 
 template <int P, bool THUMB> u32 Fetch(u32 a) {
@@ -561,17 +548,27 @@ bool MakeTailJumps(x86::Compiler& cc, FuncNode* func, const std::vector<InvokeNo
 // byte is clear, the cycles are below budget and its table entry still holds it.
 // taken: the flow is known to have gone back (an unconditional branch, or the taken way of a
 // conditional one), so the address needs no test.
+// A branch into the block's own body (target, whose code starts at into) goes there the same way,
+// where its entry would run the code: while the block holds its own entry it holds that one,
+// and an entry inside a straight run tests that the rest of the run fits (runRest, its cycles).
 template <int P>
 void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, u32 start, const JitBlock* self, const Label& top,
-                  const Label& exit, bool taken) {
+                  const Label& exit, bool taken, u32 target = 0, u32 runRest = 0) {
     x86::Compiler& cc = c.cc;
     void** slot = FixedSlotOf<P>(start);
     if (slot == nullptr) return;
+    if (target == 0) target = start;
     if (!taken) {
-        cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), start);
+        cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), target);
         cc.jne(exit);
     }
     EmitEntryTest(c, check, exit);
+    if (runRest != 0) {
+        x86::Gp t = cc.newUInt32("run");
+        cc.lea(t, x86::ptr(c.cycles, (s32)runRest));
+        cc.cmp(t, x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
+        cc.jae(exit);
+    }
     EmitMappingTest(c, start, exit);
     // The runners find the block first in the entry or, where both processors run this code,
     // second.
@@ -656,10 +653,17 @@ void EmitLink(JitEmitContext& c, const x86::Gp& check, std::vector<InvokeNode*>&
     EmitLinkCall(c, calls, fn);
 }
 
+// An entry into a block's middle: the instruction it starts at and its code's offset from the
+// block's.
+struct MidEntry {
+    u32 index, offset;
+};
+
 // shortJumps: near jumps in their short form (a block whose short layout fails is compiled again
-// without).
+// without). entries: the block's entries past its first instruction.
 template <int P, int KIND, bool THUMB>
-JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps = true) {
+JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidEntry>& entries,
+                   bool shortJumps = true) {
     JitRuntime& rt = Runtime();
     CodeHolder code;
     code.init(rt.environment());
@@ -727,6 +731,10 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
         u32 target;
     };
     std::vector<LinkExit> links, takens;
+    // Where each instruction's code starts, and the constant cost of each run member (for the
+    // entries into the block's middle).
+    std::vector<Label> startOf;
+    std::vector<u32> memberCost;
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 limit = BlockLimit();
     // Whether the instruction at a (its word, the next word) is the block's last. A branch to
@@ -776,6 +784,9 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
             !last && fixedTarget != 1 && conditional && (word >> (THUMB ? 8 : 28) & 15) < 14;
         c.takenExit = takenForm ? cc.newLabel() : Label();
         c.takenUsed = false;
+        startOf.push_back(cc.newLabel());
+        memberCost.push_back(0);
+        if (i > 0) cc.bind(startOf.back());
         BaseNode* before = cc.cursor();
         // The last instruction's prefetch stores the next one's fields: where it is inline and
         // the instruction reads none, its own pending fields are dead (an upper halfword's
@@ -817,6 +828,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
                 planKept = false;
             } else {
                 runCycles += cost;
+                memberCost.back() = cost;
                 runCheck->setOp(1, x86::ptr(c.cycles, (s32)runCycles));
             }
             exitOf.push_back(exit);
@@ -893,13 +905,28 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
         const u32 first = start + (count - 2) * SIZE;
         lastTarget = first + 4 + (u32)(((s32)(previousWord << 21)) >> 9) + ((word & 0x7FF) << 1);
     }
+    // The instruction of a target inside the block's body (0: none) and the cycles of the rest of
+    // the straight run it starts in, which its entry tests.
+    const auto bodyIndex = [&](u32 target) -> u32 {
+        return target > start && target < start + count * SIZE && (target - start) % SIZE == 0
+                   ? (target - start) / SIZE
+                   : 0;
+    };
+    const auto runRestOf = [&](u32 k) {
+        u32 rest = 0;
+        for (u32 j = k; j < count && plan.inRun[j]; ++j)
+            rest += memberCost[j];
+        return rest;
+    };
     const Label tryLinks = cc.newLabel();
+    const bool always = THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14;
     if (lastTarget == start) {
-        const bool always = THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14;
         EmitLoopBack<P>(c, check, start, self, top, tryLinks, always);
+    } else if (const u32 k = bodyIndex(lastTarget); k != 0) {
+        EmitLoopBack<P>(c, check, start, self, startOf[k], tryLinks, false, lastTarget, runRestOf(k));
     }
     cc.bind(tryLinks);
-    if (lastTarget != 1 && lastTarget != start) {
+    if (lastTarget != 1 && lastTarget != start && bodyIndex(lastTarget) == 0) {
         const Label other = cc.newLabel();
         EmitLink<P>(c, check, linkCalls, lastTarget, tag, other);
         cc.bind(other);
@@ -912,6 +939,13 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
     cc.jmp(exitOf.back());
     cc.bind(exit);
     EmitEntryTime<P>(c, begin);
+    // The entries into the block's middle are reached through an indirect jump the register
+    // allocator sees, behind a test that never holds (the record's address is not null).
+    const Label dispatch = cc.newLabel();
+    if (count > 1) {
+        cc.test(c.cpu, c.cpu);
+        cc.jz(dispatch);
+    }
     cc.ret(c.cycles);
     for (const PendingExit& s : stubs) {
         cc.bind(s.label);
@@ -931,12 +965,20 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
     }
     for (const LinkExit& l : links) {
         cc.bind(l.label);
-        EmitLink<P>(c, check, linkCalls, l.target, tag, l.leave);
+        if (const u32 k = bodyIndex(l.target); k != 0) {
+            EmitLoopBack<P>(c, check, start, self, startOf[k], l.leave, false, l.target, runRestOf(k));
+            cc.jmp(l.leave);
+        } else {
+            EmitLink<P>(c, check, linkCalls, l.target, tag, l.leave);
+        }
     }
     for (const LinkExit& l : takens) {
         cc.bind(l.label);
         if (l.target == start) {
             EmitLoopBack<P>(c, check, start, self, top, l.leave, true);
+            cc.jmp(l.leave);
+        } else if (const u32 k = bodyIndex(l.target); k != 0) {
+            EmitLoopBack<P>(c, check, start, self, startOf[k], l.leave, true, l.target, runRestOf(k));
             cc.jmp(l.leave);
         } else {
             EmitLink<P>(c, check, linkCalls, l.target, tag, l.leave, true);
@@ -948,22 +990,29 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
         cc.jmp(exit);
     }
     jit_emit::EmitCold(c);
+    const MidEntryCode entryCode = EmitMidEntries(c, plan.inRun, startOf, memberCost, dispatch, check, count);
     cc.endFunc();
     if (!planKept || count != words.size()) {
         std::fprintf(stderr, "JIT error at %s%c-%08X: a straight run emitted an exit or a variable cost\n",
                      THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start);
         return nullptr;
     }
-    if (cc.runPasses() == kErrorOk && eh.error == kErrorOk && !MakeTailJumps(cc, func, linkCalls)) {
-        std::fprintf(stderr, "JIT error at %s%c-%08X: a link's call does not end its block\n",
-                     THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start);
-        return nullptr;
+    if (cc.runPasses() == kErrorOk && eh.error == kErrorOk) {
+        const u64 stepOne = reinterpret_cast<u64>(&JitHelper_StepAt<P, KIND>);
+        const char* fault = !MakeTailJumps(cc, func, linkCalls) ? "a link's call does not end its block"
+                            : !AddEntryPrologs(cc, func, entryCode, stepOne) ? "an entry's prolog failed"
+                                                                             : nullptr;
+        if (fault) {
+            std::fprintf(stderr, "JIT error at %s%c-%08X: %s\n", THUMB ? "THUMB" : "ARM",
+                         P == ARMCPU_ARM9 ? '9' : '7', start, fault);
+            return nullptr;
+        }
     }
     if (eh.error == kErrorOk)
         if (const Error err = jit_emit::Serialize(cc, shortJumps); err != kErrorOk && eh.error == kErrorOk)
             eh.error = err;
     if (eh.error == kErrorInvalidDisplacement && shortJumps)
-        return Compile<P, KIND, THUMB>(start, count, self, false);
+        return Compile<P, KIND, THUMB>(start, count, self, entries, false);
     JitBlockFn fn = nullptr;
     if (eh.error == kErrorOk) {
         const Error err = rt.add(&fn, &code);
@@ -975,6 +1024,10 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, bool shortJumps 
         return nullptr;
     }
     jitCodeBytes += code.codeSize();
+    entries.clear();
+    for (u32 k = 1; k < count; ++k)
+        if (entryCode.labels[k].isValid())
+            entries.push_back({k, (u32)code.labelOffsetFromBase(entryCode.labels[k])});
     if (FILE* log = CodeLog())
         fprintf(log, "=== size %zx at %p count %u\n", code.codeSize(), reinterpret_cast<void*>(fn), count),
             fflush(log);
@@ -1081,8 +1134,9 @@ template <int P, int KIND> JitBlock* CompileInto(void** slot, u32 addr, bool thu
     u32 count = 0;
     // The record exists before its code: a block that loops back tests its entry against it.
     JitBlock* record = Jit_NewBlock();
-    const JitBlockFn fn =
-        thumb ? Compile<P, KIND, true>(addr, count, record) : Compile<P, KIND, false>(addr, count, record);
+    std::vector<MidEntry> entries;
+    const JitBlockFn fn = thumb ? Compile<P, KIND, true>(addr, count, record, entries)
+                                : Compile<P, KIND, false>(addr, count, record, entries);
     if (!fn) return nullptr;
     record->code = fn;
     record->tag = tag;
@@ -1097,6 +1151,27 @@ template <int P, int KIND> JitBlock* CompileInto(void** slot, u32 addr, bool thu
     Jit_StoreEntry(slot, record);
     Jit_NoteCovered(record, thumb ? 2 : 4);
     Jit_FillLinks(record);
+    // Its later instructions' entries, where a budget cut or a branch into it leaves the flow:
+    // found there as a block of its own would be, they run its code (no block is compiled from
+    // each such address).
+    const u32 size = thumb ? 2 : 4;
+    for (const MidEntry& e : entries) {
+        const u32 a = addr + e.index * size;
+        void** s = Jit_SlotOf<P>(a);
+        if (s == nullptr || BlockAt(*s, tag, a) != nullptr) continue;
+        JitBlock* m = Jit_NewBlock();
+        m->code = reinterpret_cast<JitBlockFn>(reinterpret_cast<uintptr_t>(fn) + e.offset);
+        m->tag = tag;
+        m->address = a;
+        m->instructions = count - e.index;
+        m->owner = record;
+        m->other = static_cast<JitBlock*>(*s);
+        m->slot = s;
+        m->linkTag = tag;
+        Jit_StoreEntry(s, m);
+        record->entries.push_back(m);
+        Jit_FillLinks(m);
+    }
     return record;
 }
 } // namespace
@@ -1115,14 +1190,13 @@ template <int P, int KIND> u32 Jit_Miss(void** slot) {
     // A block compiled where the room is a few instructions' would run them and leave: the
     // compile waits for an entry with room for a run.
     if (jitWindow.budget < 64 && jitWarmUpVisits != 0) return step_detail::Step<P, KIND>();
-    // Inside a compiled block the entry is a budget cut's: most such entries are met only a few
-    // hundred times, far too few to repay a compile, so they wait longer.
-    if (InsideABlock<P>(addr, tag, thumb ? 2 : 4) && !Jit_Warm(addr, Jit_MidBlockVisits()))
-        return step_detail::Step<P, KIND>();
     // Mid-loop: the loop's start is compiled first, so that its block runs the whole loop.
+    // Its block keeps an entry here.
     if (const u32 loop = thumb ? LoopStartOf<P, true>(addr) : LoopStartOf<P, false>(addr);
-        loop != 1 && !CompiledAt<P>(loop, tag))
+        loop != 1 && !CompiledAt<P>(loop, tag)) {
         CompileInto<P, KIND>(Jit_SlotOf<P>(loop), loop, thumb, tag);
+        if (JitBlock* o = BlockAt(*slot, tag, addr)) return jitEnter(o->code);
+    }
     if (JitBlock* b = CompileInto<P, KIND>(slot, addr, thumb, tag)) return jitEnter(b->code);
     // The interpreter's record for this address in front of the entry's list, counted with the
     // code so that rewritten code cannot pile them up.

@@ -96,19 +96,24 @@ u32 RegionOf(void** slot, u32& index) {
     return JIT_CODE_REGIONS;
 }
 
-// A compiled block leaves every link into it.
+void Unlink(JitBlock* b);
+
+// A compiled block leaves every link into it; its entries go with it.
 void Drop(JitBlock* b) {
     b->dropped = true;
     for (JitBlockFn* cell : b->incoming)
         if (*cell == b->code) *cell = nullptr;
     b->incoming.clear();
+    for (JitBlock* e : b->entries)
+        if (!e->dropped) Unlink(e);
+    b->entries.clear();
 }
 
 // Empties an entry; true when it held a compiled block.
 bool EmptyEntry(void** slot) {
     bool compiled = false;
     for (JitBlock* b = static_cast<JitBlock*>(*slot); b != nullptr; b = b->other)
-        if (b->owned) {
+        if (b->owned || b->owner != nullptr) {
             Drop(b);
             compiled = true;
         }
@@ -232,10 +237,6 @@ namespace {
 u16 visitCounters[0x800000];
 std::vector<u32> liveVisits;
 } // namespace
-
-u32 Jit_MidBlockVisits() {
-    return jitWarmUpVisits * 16 < 512 ? jitWarmUpVisits * 16 : 512;
-}
 
 bool Jit_Warm(u32 addr, u32 visits) {
     const u32 halfword = (addr >> 1) & 0x7FFFFF;

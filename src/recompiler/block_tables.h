@@ -42,6 +42,10 @@ struct JitBlock {
     bool dropped = false;
     bool selfBranch = false; // a branch to itself alone, which the runners must enter themselves
     u32 linkTag = 0;         // the tag where other blocks may call this one, else 0
+    // An entry into a compiled block's middle runs its owner's code from there (it owns none and
+    // goes with its owner); a compiled block lists its entries.
+    JitBlock* owner = nullptr;
+    std::vector<JitBlock*> entries;
     // The link cells of other blocks that jump straight into this one: emptied when it is
     // dropped.
     std::vector<JitBlockFn*> incoming;

@@ -14,8 +14,8 @@ extern u8 JitCompileCounters[4 * 1024 * 1024];
 // Code is interpreted until its address has been entered this many times (every instruction of
 // cold code enters the dispatch; inside compiled code only budget cuts do), so code that runs
 // only a few times, start-up code above all, is never compiled: one compile costs what thousands of
-// interpreted steps do. An entry inside a compiled block (a budget cut's) waits sixteen times as long, at
-// most 512. Results do not depend on it; the differential tests set 0 so that every first entry compiles.
+// interpreted steps do. An entry inside a compiled block (a budget cut's) runs that block's code at
+// once. Results do not depend on it; the differential tests set 0 so that every first entry compiles.
 extern u32 jitWarmUpVisits;
 
 // The block size the last reset found. The firmware boot lowers a larger setting to 12 (the

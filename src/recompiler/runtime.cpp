@@ -26,6 +26,11 @@ template <int P, int KIND, bool THUMB> u32 JitHelper_Step(u64 handler, u32 word)
     return MemTiming_CombineFetchExecute<P, TimingOf<KIND>()>(cycles, fetch);
 }
 
+template <int P, int KIND> u32 JitHelper_StepAt(u32 cycles) {
+    currentTime = jitWindow.timeBase + (P == ARMCPU_ARM7 ? 2 * (u64)cycles : (u64)cycles);
+    return cycles + step_detail::Step<P, KIND>();
+}
+
 template <int P, int KIND> u32 JitHelper_Advance(u32 execCycles) {
     const u32 fetch = step_detail::Prefetch<P, KIND>();
     return MemTiming_CombineFetchExecute<P, TimingOf<KIND>()>(execCycles, fetch);
@@ -61,6 +66,7 @@ template <int P, int KIND> u32 Jit_Uncached() {
     template u32 JitHelper_Step<P, KIND, false>(u64, u32);                                                   \
     template u32 JitHelper_Step<P, KIND, true>(u64, u32);                                                    \
     template u32 JitHelper_Advance<P, KIND>(u32);                                                            \
+    template u32 JitHelper_StepAt<P, KIND>(u32);                                                             \
     template u32 Jit_Uncached<P, KIND>();
 VL_JIT_HELPERS(ARMCPU_ARM9, STEP_FAST_BASIC)
 VL_JIT_HELPERS(ARMCPU_ARM9, STEP_FAST_ADVANCED)

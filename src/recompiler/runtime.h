@@ -5,6 +5,10 @@
 // One instruction through its interpreter handler, as the interpreter's step runs it: the
 // condition (ARM), the handler, the prefetch of the next instruction and the cycle combination.
 template <int P, int KIND, bool THUMB> u32 JitHelper_Step(u64 handler, u32 word);
+// The interpreter's step of the instruction at the processor's address after cycles spent in
+// the runners' window (currentTime set as they would): cycles plus its cycles. Where an entry
+// into a block's middle cannot run the block's code, it jumps here in its place.
+template <int P, int KIND> u32 JitHelper_StepAt(u32 cycles);
 // What the step does after a handler that took execCycles: the prefetch of the next instruction
 // from the record's fields and the cycle combination. Ends emitted instructions whose prefetch
 // is not folded at compile time.
@@ -20,8 +24,6 @@ template <int P, int KIND> u32 Jit_Uncached();
 bool Jit_CountCompile(u32 addr);
 // Counts a visit of the dispatch to cold code at addr; true once addr has had visits of them.
 bool Jit_Warm(u32 addr, u32 visits);
-// The visits an entry inside a compiled block waits for (jitWarmUpVisits for other entries).
-u32 Jit_MidBlockVisits();
 void Jit_ReleaseCode(JitBlockFn code);
 // The instruction word at a (the code memories read as the fetch reads them, no timing).
 template <int P, bool THUMB> u32 JitHelper_CodeWord(u32 a);

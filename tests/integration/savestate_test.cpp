@@ -25,6 +25,7 @@
 #include "host/host_state.h"
 #include "host/microphone.h"
 #include "movie/movie.h"
+#include "recompiler/jit.h"
 #include "rom_runner.h"
 #include "rtc/rtc.h"
 #include "savestate/savestate.h"
@@ -77,6 +78,7 @@ struct RoundTripCase {
     const char* name;
     std::string image;
     u32 before, after;
+    bool jit = false; // both runs with the recompiler (its blocks entered in their middle too)
 };
 
 void PrintTo(const RoundTripCase& c, std::ostream* os) {
@@ -89,6 +91,8 @@ TEST_P(SavestateRoundTrip, ContinuesAsTheUninterruptedRun) {
     const RoundTripCase& c = GetParam();
     VL_REQUIRE_TEST_IMAGE(c.image);
     FixClock();
+    const bool jit = coreSettings.jitEnabled;
+    coreSettings.jitEnabled = c.jit;
     RomRunner first;
     std::string error;
     ASSERT_TRUE(first.Load(c.image, &error)) << error;
@@ -107,6 +111,8 @@ TEST_P(SavestateRoundTrip, ContinuesAsTheUninterruptedRun) {
     const MachineView got = View(second);
     EXPECT_TRUE(got.ram == expected.ram) << "main RAM differs";
     EXPECT_TRUE(got.screens == expected.screens) << "screens differ";
+    coreSettings.jitEnabled = jit;
+    Jit_Reset(false, true);
 }
 
 // A 2D text program, a 3D scene and our sound program (which powers off at frame 180).
@@ -116,7 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"matrix2d", std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds", 100, 100},
         RoundTripCase{"raycasting3d", std::string(VL_TESTROMS_DIR) + "/homebrew/raycasting_example_4.nds",
                       100, 100},
-        RoundTripCase{"sound", std::string(VL_GUEST_ROMS_DIR) + "/sound.nds", 100, 60}),
+        RoundTripCase{"sound", std::string(VL_GUEST_ROMS_DIR) + "/sound.nds", 100, 60},
+        RoundTripCase{"matrix2dRecompiled", std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds", 100, 100,
+                      true},
+        RoundTripCase{"raycasting3dRecompiled",
+                      std::string(VL_TESTROMS_DIR) + "/homebrew/raycasting_example_4.nds", 100, 100, true}),
     [](const ::testing::TestParamInfo<RoundTripCase>& i) { return std::string(i.param.name); });
 
 // A state this format wrote at frame 100 of the text program (tests/integration/baselines/

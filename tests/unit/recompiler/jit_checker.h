@@ -407,6 +407,41 @@ class Checker {
         return d;
     }
 
+    // The case's code compiled from its first instruction (one dispatch with the room of
+    // compileBudget), then run from its entry (where a budget cut or a branch into the block left
+    // the flow) as the runners step it alone for the case's budget, twice: compared with the
+    // interpreter stepping there. entered: the first of those dispatches found an entry into the
+    // block's middle there (none was compiled for it).
+    std::string CheckEnteredInTheMiddle(const Case& c, bool& entered, u32 compileBudget = 100000) {
+        Jit_Reset(true, true);
+        Case start = c;
+        start.entry = 0;
+        start.budget = compileBudget;
+        Load(start);
+        RunJit(start);
+        std::string d;
+        // A run that wrote its own code leaves blocks compiled from the new words, which the
+        // case's load (not a bus write) does not drop: it runs once.
+        for (int round = 0; round < 2 && d.empty() && !(round == 1 && codeChanged); ++round) {
+            Load(c);
+            if (round == 0) entered = MidEntry(c);
+            const u64 base = currentTime;
+            const Outcome got = Capture(c, RunnersTo(c));
+            Load(c);
+            currentTime = base;
+            d = Diff(Capture(c, StepsTo(c)), got, round == 0 ? "entered in the middle" : "entered again");
+        }
+        Jit_Reset(false, true);
+        return d;
+    }
+
+    // Whether the table entry at the case's entry holds an entry into a compiled block's middle.
+    bool MidEntry(const Case& c) {
+        const u32 at = c.codeAddress + c.entry * (c.thumb ? 2 : 4);
+        void** slot = c.cpu == 0 ? Jit_SlotOf<ARMCPU_ARM9>(at) : Jit_SlotOf<ARMCPU_ARM7>(at);
+        return slot && *slot && static_cast<const JitBlock*>(*slot)->owner != nullptr;
+    }
+
     // Dispatches of the case's code (without a reset, each compared with the interpreter) until
     // its entry holds a compiled block; 0 when none is within max, or a difference in d.
     u32 DispatchesUntilCompiled(const Case& c, u32 max, std::string& d) {
@@ -441,22 +476,11 @@ class Checker {
         Load(c);
         Jit_Reset(true, true);
         const u64 base = currentTime;
-        const u32 scale = c.cpu == 0 ? 1 : 2;
-        u32 sum = 0;
-        for (int n = 0; n < 10000 && sum < c.budget; ++n) {
-            currentTime = base + scale * (u64)sum;
-            const u32 room = c.budget - sum;
-            sum += room < (u32)JitMinBudget ? StepOne(c) : DispatchOne(c, room);
-        }
-        const Outcome got = Capture(c, sum);
+        const Outcome got = Capture(c, RunnersTo(c));
         Jit_Reset(false, true);
         Load(c);
-        u32 ref = 0;
-        for (int n = 0; n < 10000 && ref < c.budget; ++n) {
-            currentTime = base + scale * (u64)ref;
-            ref += StepOne(c);
-        }
-        return Diff(Capture(c, ref), got, "stepped to the budget");
+        currentTime = base;
+        return Diff(Capture(c, StepsTo(c)), got, "stepped to the budget");
     }
 
   private:
@@ -636,6 +660,31 @@ class Checker {
         return Jit_Step<P, KIND>();
     }
 
+    // The runners' steps of the case's processor alone up to its budget (dispatches with the
+    // room left, the interpreter's step below their minimum room), and the interpreter's: the
+    // cycles run.
+    u32 RunnersTo(const Case& c) {
+        const u64 base = currentTime;
+        const u32 scale = c.cpu == 0 ? 1 : 2;
+        u32 sum = 0;
+        for (int n = 0; n < 10000 && sum < c.budget; ++n) {
+            currentTime = base + scale * (u64)sum;
+            const u32 room = c.budget - sum;
+            sum += room < (u32)JitMinBudget ? StepOne(c) : DispatchOne(c, room);
+        }
+        return sum;
+    }
+    u32 StepsTo(const Case& c) {
+        const u64 base = currentTime;
+        const u32 scale = c.cpu == 0 ? 1 : 2;
+        u32 ref = 0;
+        for (int n = 0; n < 10000 && ref < c.budget; ++n) {
+            currentTime = base + scale * (u64)ref;
+            ref += StepOne(c);
+        }
+        return ref;
+    }
+
     u32 StepOne(const Case& c) {
         using namespace step_detail;
         if (c.cpu == 0)
@@ -667,7 +716,8 @@ class Checker {
     bool Cached(const Case& c) {
         const u32 at = c.codeAddress + c.entry * (c.thumb ? 2 : 4);
         void** slot = c.cpu == 0 ? Jit_SlotOf<ARMCPU_ARM9>(at) : Jit_SlotOf<ARMCPU_ARM7>(at);
-        return slot && *slot && static_cast<const JitBlock*>(*slot)->owned;
+        const JitBlock* b = slot ? static_cast<const JitBlock*>(*slot) : nullptr;
+        return b && (b->owned || b->owner != nullptr);
     }
 
     // The interpreter as the runners step a processor that runs alone: the time kept up to date

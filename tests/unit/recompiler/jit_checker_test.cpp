@@ -564,10 +564,10 @@ TEST(JitChecker, LoopEnteredMidLoopFirstGetsOneBlock) {
                         }
 }
 
-// Code is compiled once warm; an entry inside a compiled block (where budget cuts fall) waits
-// sixteen times as long, since few such entries are met often enough to repay a compile. Every
-// dispatch, interpreted or compiled, gives the interpreter's results.
-TEST(JitChecker, EntriesInsideABlockWaitLongerToCompile) {
+// Code is compiled once warm; an entry inside a compiled block (where budget cuts fall) runs
+// the block's code from its first dispatch, no block compiled for it. Every dispatch,
+// interpreted or compiled, gives the interpreter's results.
+TEST(JitChecker, EntriesInsideABlockRunItsCodeAtOnce) {
     Checker checker;
     jitWarmUpVisits = 4;
     for (bool isThumb : {false, true})
@@ -581,9 +581,11 @@ TEST(JitChecker, EntriesInsideABlockWaitLongerToCompile) {
                 const char* what = isThumb ? "Thumb" : "ARM";
                 if (startFirst) {
                     EXPECT_EQ(checker.DispatchesUntilCompiled(c, 100, d), 5u) << what << " start " << d;
-                    EXPECT_EQ(checker.DispatchesUntilCompiled(inner, 100, d), 65u) << what << " inside " << d;
+                    EXPECT_TRUE(checker.MidEntry(inner)) << what;
+                    EXPECT_EQ(checker.DispatchesUntilCompiled(inner, 100, d), 1u) << what << " inside " << d;
                 } else {
                     EXPECT_EQ(checker.DispatchesUntilCompiled(inner, 100, d), 5u) << what << " alone " << d;
+                    EXPECT_FALSE(checker.MidEntry(inner)) << what;
                 }
                 Jit_Reset(false, true);
             }

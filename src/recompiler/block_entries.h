@@ -1,0 +1,29 @@
+#pragma once
+// Entries into a compiled block's middle: each instruction where a budget cut leaves the flow
+// (after each budget test: every instruction outside a straight run, and each run's first)
+// gets code that enters the block there, so that the runners and links resume inside the
+// block instead of compiling another from that address.
+#include <asmjit/x86.h>
+#include <vector>
+
+#include "recompiler/emit_common.h"
+
+// The entries' labels by instruction (none for the first and inside runs) and the cycles of
+// the straight run each starts (0: none).
+struct MidEntryCode {
+    std::vector<asmjit::Label> labels;
+    std::vector<u32> runCycles;
+};
+
+// Emits the entries after the block's code (the compiler's cursor at its end), reached for the
+// register allocator through an indirect jump at dispatch that never runs. inRun, startOf and
+// memberCost by instruction: whether it belongs to a straight run, the label its code starts
+// at, its cost as a run member; check: the register of the runners' check byte's address.
+MidEntryCode EmitMidEntries(JitEmitContext& c, const std::vector<u8>& inRun,
+                            const std::vector<asmjit::Label>& startOf, const std::vector<u32>& memberCost,
+                            const asmjit::Label& dispatch, const asmjit::x86::Gp& check, u32 count);
+
+// After register allocation: the block's prolog at each entry, behind a test that a run fits
+// in the budget where the entry starts one; stepOne steps the instruction in its place where
+// it does not (JitHelper_StepAt). False when a label or the prolog fails.
+bool AddEntryPrologs(asmjit::x86::Compiler& cc, asmjit::FuncNode* func, const MidEntryCode& e, u64 stepOne);
