@@ -121,7 +121,14 @@ class SpuCore : public SpuRegisterState {
     SpuCore(const SpuCore&) = delete;
     SpuCore& operator=(const SpuCore&) = delete;
     void Reset();
-    void CopyRegistersFrom(const SpuCore& other) { static_cast<SpuRegisterState&>(*this) = other; }
+    void CopyRegistersFrom(const SpuCore& other) {
+        static_cast<SpuRegisterState&>(*this) = other;
+        quiet = false;
+    }
+    // Nothing sounding and nothing capturing: every span mixes silence and moves no state. Found
+    // by a span's look at the channels; only a register write, a reset or a load ends it.
+    bool Quiet();
+    bool quiet = false;
 
     u32 mixPosition = 0;
     u32 mixLength = 0;

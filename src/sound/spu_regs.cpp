@@ -30,6 +30,7 @@ void SpuCore::Reset() {
         std::copy(fifoEntries[k], fifoEntries[k] + 16, captures[k].fifo.entries);
     mixPosition = mixLength = 0;
     lastSample = 0;
+    quiet = false;
 }
 
 u8 Spu_ReadSample8(u32 address) {
@@ -232,6 +233,7 @@ void WriteByte(SpuCore& core, u32 offset, u8 v) {
 
 template <int W> void WriteReg(SpuCore* core, u32 offset, u32 value) {
     if (!core) return;
+    core->quiet = false;
     offset &= 0xFFF;
     for (u32 b = 0; b < (u32)W; b++)
         WriteByte(*core, offset + b, (u8)(value >> (8 * b)));

@@ -74,13 +74,19 @@ void SilentCapture(SpuCore& core, u32 length) {
 
 } // namespace
 
+bool SpuCore::Quiet() {
+    if (quiet) return true;
+    bool idle = !captures[0].active && !captures[1].active;
+    for (u32 i = 0; idle && i < 16; i++)
+        idle = !channels[i].Sounding();
+    quiet = idle;
+    return idle;
+}
+
 void Spu_MixChannels(SpuCore& core, u32 length) {
     // Nothing playing and nothing capturing: every routing gives silence, and no channel or
     // capture state moves.
-    bool idle = !core.captures[0].active && !core.captures[1].active;
-    for (u32 i = 0; idle && i < 16; i++)
-        idle = !core.channels[i].Sounding();
-    if (idle) {
+    if (core.Quiet()) {
         if (length) core.mixLength = 1;
         std::fill(core.mixBuffer, core.mixBuffer + 2 * std::max(length, 1u), 0);
         return;
@@ -166,7 +172,8 @@ void Spu_MixSpan(bool mix, SpuCore& core, u32 length) {
         std::fill(core.mixBuffer, core.mixBuffer + 2 * length, 0);
         std::fill(core.outputBuffer, core.outputBuffer + 2 * length, (s16)0);
     }
-    if (!core.masterEnable) return;
+    // Silence: the buffers hold it already.
+    if (!core.masterEnable || core.Quiet()) return;
     const bool emulated = &core == SpuEmulationCore;
     if (coreSettings.spuAdvancedCapture && emulated) {
         Spu_MixChannels(core, length);

@@ -245,6 +245,7 @@ bool Spu_LoadState(EMUFILE& is) {
         s.masterEnable = (ReadLE16(mmu.arm7Io, REG_SOUNDCNT) & SOUNDCNT_ENABLE.Mask()) ? 1 : 0;
     }
     static_cast<SpuRegisterState&>(core) = s;
+    core.quiet = false;
     SpuSampleFraction = fraction;
     if (SpuOutputCore) SpuOutputCore->CopyRegistersFrom(core);
     return true;

@@ -4,6 +4,7 @@
 
 #include "core/MMU.h"
 #include "core/settings.h"
+#include "sound/audio_sync.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
 #include "core/io_registers.h"
@@ -79,5 +80,21 @@ void BM_EmulateScanlinesSecond(benchmark::State& state) {
     Spu_Shutdown();
 }
 BENCHMARK(BM_EmulateScanlinesSecond)->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// Most lines of most programs: the unit enabled with nothing playing or capturing, mixed for
+// the host (argument 1) or only advanced (0, synch mode 0 without a recorder).
+void BM_EmulateScanlinesSilentSecond(benchmark::State& state) {
+    Prepare(SPU_INTERPOLATION_LINEAR);
+    Spu_SetSynchMode(state.range(0) ? 1 : 0, SYNCH_METHOD_PINGPONG);
+    Spu_WriteReg16(SpuEmulationCore, REG_SOUNDCNT, (u16)(SOUNDCNT_ENABLE.Mask() | 127));
+    for (auto _ : state) {
+        for (int line = 0; line < 263 * 60; line++)
+            Spu_EmulateScanline();
+        benchmark::DoNotOptimize(SpuEmulationCore->outputBuffer[0]);
+    }
+    state.SetItemsProcessed((s64)state.iterations() * 263 * 60);
+    Spu_Shutdown();
+}
+BENCHMARK(BM_EmulateScanlinesSilentSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -65,6 +65,32 @@ TEST_F(SpuState, Version8RoundTripsExactlyAndLoopsReReadTheAdpcmHeader) {
     EXPECT_EQ(Core().captures[0].fifo.count, 16);
 }
 
+// A unit that mixed silence (and so stopped looking at its channels) sounds again at once after
+// a load or a register write that starts something.
+TEST_F(SpuState, AQuietUnitSoundsAgainAfterALoadOrAWrite) {
+    Busy();
+    const std::vector<u8> busy = Save();
+    const auto quietUnit = [] {
+        Spu_Init(SNDCORE_DUMMY, SPU_DEFAULT_BUFFER);
+        MasterOn();
+        Mix(4, nullptr);
+        ASSERT_TRUE(Core().Quiet());
+    };
+    const auto sounds = [] {
+        std::vector<s32> left, right;
+        Mix(64, &left, &right);
+        for (size_t i = 0; i < left.size(); i++)
+            if (left[i] != 0 || right[i] != 0) return true;
+        return false;
+    };
+    quietUnit();
+    ASSERT_TRUE(Load(busy));
+    EXPECT_TRUE(sounds()) << "after a load";
+    quietUnit();
+    Program(11, Control(127, 64, SPU_FORMAT_PSG, 0, 0, 3), 0, 0xFE00, 0, 0);
+    EXPECT_TRUE(sounds()) << "after a key-on";
+}
+
 TEST_F(SpuState, Version7LoadsWithTheDecoderOnItsNewestSampleAndNoSoundEnding) {
     // A one-shot that has just ended and is held, next to the busy unit.
     Busy();
