@@ -15,6 +15,7 @@
 
 DmaChannelUnit dmaChannels[2][4];
 u8 dmaCheckPendingMask = 0;
+u8 dmaEnabledMask = 0;
 
 namespace {
 constexpr u32 GXFIFO_DMA_BURST = 112;
@@ -127,6 +128,7 @@ void DmaChannelUnit::ControlWrite(u32 v) {
     repeat = (u8)DMACNT_REPEAT.Get(v);
     wide = DMACNT_WIDE.Get(v);
     enable = (u8)DMACNT_ENABLE.Get(v);
+    if (enable) dmaEnabledMask = static_cast<u8>(dmaEnabledMask | (1u << (cpu * 4 + channel)));
     irq = (u8)DMACNT_IRQ.Get(v);
     if (enable) {
         if (!wasEnabled) triggered = 0;
@@ -265,6 +267,7 @@ bool DmaChannelUnit::load(EMUFILE& is) {
     if (!ok) return false;
     // A savestate is outside data: every field is brought into its valid range.
     enable = b[0] & 1;
+    if (enable) dmaEnabledMask = static_cast<u8>(dmaEnabledMask | (1u << (cpu * 4 + channel)));
     irq = b[1] & 1;
     repeat = b[2] & 1;
     startModeBits = b[3] & (cpu == ARMCPU_ARM7 ? 6 : 7);
@@ -296,18 +299,24 @@ void Dma_Reset() {
             ch.channel = c;
         }
     dmaCheckPendingMask = 0;
+    dmaEnabledMask = 0;
 }
 
 void TriggerDma(u32 mode) {
-    for (auto& cpuChannels : dmaChannels)
-        for (DmaChannelUnit& ch : cpuChannels) {
-            if (ch.startMode != mode || !ch.enable) continue;
-            if (ch.running && !ch.paused) continue;
-            ch.triggered = 1;
-            ch.SetCheckPending();
-            ch.nextEventTime = currentTime;
-            RequestReschedule();
+    for (u32 m = dmaEnabledMask; m; m &= m - 1) {
+        const u32 i = static_cast<u32>(__builtin_ctz(m));
+        DmaChannelUnit& ch = dmaChannels[i >> 2][i & 3];
+        if (!ch.enable) {
+            dmaEnabledMask = static_cast<u8>(dmaEnabledMask & ~(1u << i));
+            continue;
         }
+        if (ch.startMode != mode) continue;
+        if (ch.running && !ch.paused) continue;
+        ch.triggered = 1;
+        ch.SetCheckPending();
+        ch.nextEventTime = currentTime;
+        RequestReschedule();
+    }
 }
 
 bool Dma_IsRegisterAddress(u32 address) {

@@ -90,6 +90,9 @@ extern DmaChannelUnit dmaChannels[2][4];
 // Bit cpu * 4 + channel is set whenever that channel's checkPending may be set, so the scheduler
 // looks only at those channels (a set bit with the flag clear costs one look).
 extern u8 dmaCheckPendingMask;
+// Bit cpu * 4 + channel is set whenever that channel may be enabled, so that a start condition
+// (every line has two or three) looks only at those channels; a bit found disabled is cleared.
+extern u8 dmaEnabledMask;
 
 inline void DmaChannelUnit::SetCheckPending() {
     checkPending = 1;

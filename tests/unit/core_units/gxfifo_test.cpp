@@ -81,6 +81,7 @@ TEST_F(GxFifoTest, HalfFullStatusTriggersGeometryDma) {
     // An enabled geometry-FIFO channel waiting for its trigger.
     DmaChannelUnit& ch = dmaChannels[0][0];
     ch.enable = 1;
+    dmaEnabledMask |= 1u; // as the control write keeps it
     ch.startMode = DMA_START_GXFIFO;
     ch.checkPending = 0;
     u8 c;
