@@ -8,6 +8,14 @@
 
 constexpr u32 VRAM_BANKS_ABCD_END = 0x80000;
 
+// Whether any line of banks A-D holds a capture at the scaled resolution (else every row is native and
+// no look-up can find a scaled copy). Each bank's count of native lines is at most 256.
+inline bool AnyScaledVramLine(const Engine2D& e) {
+    if (!e.gpuCore) return false;
+    const u32* n = e.gpuCore->mainEngine.captureNativeLineCount;
+    return (n[0] & n[1] & n[2] & n[3]) != 256;
+}
+
 // The line's scaled pixels (scaledPixelCount of them, 16-bit RGBA5551, or RGBA8888 for 8888), or
 // null when the address lies outside banks A-D, the line holds native data (again: the check
 // re-validates it against the capture's snapshot), or its scaled rows would run past the bank's copy.

@@ -156,7 +156,7 @@ template <EffectMode M, bool Win, OutputPixelFormat F>
 void ComposeRotatedLayer(Engine& e, State& s, bool mosaic) {
     const AffineBgParams p = ReadAffineParams(e, s);
     bool drawn = false;
-    if (!mosaic && s.currentBgLayer->subType == BG_TYPE_EXT_DIRECT) {
+    if (!mosaic && s.currentBgLayer->subType == BG_TYPE_EXT_DIRECT && AnyScaledVramLine(e)) {
         u64 columns = 0;
         if (const void* row = ScaledVramRow<F>(e, s, p, columns)) {
             ExpandLineToScaled<F>(e, s);

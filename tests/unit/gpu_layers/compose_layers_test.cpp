@@ -226,6 +226,7 @@ TEST_F(Layers, CapturedBitmapLinesComeFromTheScaledCopy) {
     for (u32 line = 10; line <= 20; ++line) { // a capture's scaled lines, unchanged since
         std::memcpy(main.captureSnapshot[0].data() + line * 512, mmu.vram + line * 512, 512);
         main.vramLineIsNative[0][line] = 0;
+        --main.captureNativeLineCount[0]; // as a capture keeps the count
         const ScaledLineInfo& info = gpu->scaledLineInfo[line];
         u16* rows = reinterpret_cast<u16*>(main.scaledVramBanks[0].data()) + info.scaledLineIndex * 512;
         for (u32 r = 0; r < info.scaledLineCount; ++r)
