@@ -68,13 +68,10 @@ void PlaceFields(JitEmitContext& c, u32 address, bool inBlock) {
     const jit_emit::Near m = jit_emit::NearGlobal(c, &mmu, sizeof mmu);
     x86::Gp word = cc.newUInt32("word");
     if (InMainRam(address)) {
-        x86::Gp off = cc.newUIntPtr("off");
-        cc.mov(off.r32(), address);
-        cc.and_(
-            off.r32(),
-            At(m, (s32)(c.thumb ? offsetof(MmuState, mainRamMask16) : offsetof(MmuState, mainRamMask32)), 4));
+        // Main RAM's size is the one compiled for: a change of it empties the tables.
+        const u32 off = address & (c.thumb ? mmu.mainRamMask16 : mmu.mainRamMask32);
         cc.emit(c.thumb ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, word,
-                At(m, off, 0, (s32)offsetof(MmuState, mainRam), size));
+                At(m, (s32)(offsetof(MmuState, mainRam) + off), size));
     } else {
         const s32 at = (s32)(offsetof(MmuState, itcm) + (address & (c.thumb ? 0x7FFE : 0x7FFC)));
         cc.emit(c.thumb ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, word, At(m, at, size));
