@@ -263,7 +263,8 @@ VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, const TextBgLineSo
     if (head) partial(head);
     TextColorPairs& pairCache = engine.textColorPairs;
     if constexpr (!Color256) pairCache.BeginPass();
-    const u32 pass = pairCache.pass;
+    u32 lastPalette = 16; // the palette of `pairs`, none yet
+    const u32* pairs = nullptr;
     for (u32 column = x >> 3; i < wholeEnd; i += 8, x = static_cast<u16>(x + 8), ++column) {
         const TextBgTileRow t = FetchTextTileRow<Color256, Flat>(src, column, rowOff);
         if constexpr (Color256) {
@@ -274,10 +275,14 @@ VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, const TextBgLineSo
             CopyTileRowToNative(indices, t.pal, dst + i, ids + i, id);
         } else {
             if (ReadLE32(t.row, 0) == 0) continue;
-            const u32 p = t.entry >> 12;
-            if (pairCache.checked[p] != pass) pairCache.Refresh(p, src.palBase);
-            StoreDrawnRowToNative(TileRowColorsFromPairs(t.row, pairCache.pairs[p], (t.entry & 0x400) != 0),
-                                  dst + i, ids + i, id);
+            const u32 p = static_cast<u32>(t.entry) >> 12;
+            if (p != lastPalette) {
+                if (pairCache.checked[p] != pairCache.pass) pairCache.Refresh(p, src.palBase);
+                pairs = pairCache.pairs[p];
+                lastPalette = p;
+            }
+            StoreDrawnRowToNative(TileRowColorsFromPairs(t.row, pairs, (t.entry & 0x400) != 0), dst + i,
+                                  ids + i, id);
         }
     }
     if (i < 256) partial(256);
