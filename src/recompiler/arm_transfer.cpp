@@ -97,11 +97,9 @@ x86::Gp SlowCall(JitEmitContext& c, const void* fn, const FuncSignature& signatu
         // The access asked for the runners (an IO register): the budget is spent, so the frame's
         // budget test after the instruction leaves with the next instruction's fields.
         const Label stay = cc.newLabel();
-        x86::Gp check = cc.newUIntPtr("check");
-        cc.mov(check, imm(reinterpret_cast<uintptr_t>(&runnerCheckRequested)));
-        cc.cmp(x86::byte_ptr(check), 0);
+        cc.cmp(At(c.check, 0, 1), 0);
         cc.je(stay);
-        cc.mov(x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)), 0);
+        cc.mov(At(c.window, offsetof(JitRunWindow, budget), 4), 0);
         cc.bind(stay);
     }
     return r;

@@ -468,11 +468,11 @@ bool EmitArm(JitEmitContext& c, u32 word) {
 // clear and the cycles below budget, the test between a block's own instructions. Where the
 // runners would step the interpreter (room under their minimum) the block gives the same
 // results, and jumping on costs less than going back to them.
-void EmitEntryTest(JitEmitContext& c, const x86::Gp& check, const Label& fail) {
+void EmitEntryTest(JitEmitContext& c, const jit_emit::Near& check, const Label& fail) {
     x86::Compiler& cc = c.cc;
-    cc.cmp(x86::byte_ptr(check), 0);
+    cc.cmp(jit_emit::At(check, 0, 1), 0);
     cc.jne(fail);
-    cc.cmp(c.cycles, x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
+    cc.cmp(c.cycles, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
     cc.jae(fail);
 }
 
@@ -495,8 +495,8 @@ template <int P> void EmitEntryTime(JitEmitContext& c, const x86::Gp& cycles) {
     x86::Gp t = cc.newUInt64("t");
     cc.mov(t.r32(), cycles);
     if (P == ARMCPU_ARM7) cc.add(t, t);
-    cc.add(t, x86::qword_ptr(c.window, offsetof(JitRunWindow, timeBase)));
-    cc.mov(x86::qword_ptr(c.now), t);
+    cc.add(t, jit_emit::At(c.window, offsetof(JitRunWindow, timeBase), 8));
+    cc.mov(jit_emit::At(c.now, 0, 8), t);
 }
 
 // The jump to a linked block's code fn with the cycles so far, whose total this block returns:
@@ -552,8 +552,8 @@ bool MakeTailJumps(x86::Compiler& cc, FuncNode* func, const std::vector<InvokeNo
 // where its entry would run the code: while the block holds its own entry it holds that one,
 // and an entry inside a straight run tests that the rest of the run fits (runRest, its cycles).
 template <int P>
-void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, u32 start, const JitBlock* self, const Label& top,
-                  const Label& exit, bool taken, u32 target = 0, u32 runRest = 0) {
+void EmitLoopBack(JitEmitContext& c, const jit_emit::Near& check, u32 start, const JitBlock* self,
+                  const Label& top, const Label& exit, bool taken, u32 target = 0, u32 runRest = 0) {
     x86::Compiler& cc = c.cc;
     void** slot = FixedSlotOf<P>(start);
     if (slot == nullptr) return;
@@ -566,7 +566,7 @@ void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, u32 start, const JitB
     if (runRest != 0) {
         x86::Gp t = cc.newUInt32("run");
         cc.lea(t, x86::ptr(c.cycles, (s32)runRest));
-        cc.cmp(t, x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
+        cc.cmp(t, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
         cc.jae(exit);
     }
     EmitMappingTest(c, start, exit);
@@ -596,8 +596,8 @@ void EmitLoopBack(JitEmitContext& c, const x86::Gp& check, u32 start, const JitB
 // when it is a compiled one of that tag (its linkTag) and address.
 // flowKnown: the flow is known to be at target in this instruction set.
 template <int P>
-void EmitLink(JitEmitContext& c, const x86::Gp& check, std::vector<InvokeNode*>& calls, u32 target, u32 tag,
-              const Label& fail, bool flowKnown = false) {
+void EmitLink(JitEmitContext& c, const jit_emit::Near& check, std::vector<InvokeNode*>& calls, u32 target,
+              u32 tag, const Label& fail, bool flowKnown = false) {
     x86::Compiler& cc = c.cc;
     void** slot = target == 0 ? nullptr : FixedSlotOf<P>(target);
     if ((target != 0 && slot == nullptr) || target == c.blockStart) {
@@ -682,8 +682,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     FuncNode* func = cc.addFunc(FuncSignatureT<uint32_t, uint32_t>());
     // Nothing to save: jitEnter keeps the callee-saved registers for the whole chain of blocks.
     func->frame()._preservedRegs[RegGroup::kGp] &= Support::bitMask(x86::Gp::kIdSp);
-    JitEmitContext c{cc, cc.newUIntPtr("cpu"), cc.newUInt32("cycles"), cc.newUIntPtr("window"),
-                     cc.newUIntPtr("now")};
+    JitEmitContext c{cc, cc.newUIntPtr("cpu"), cc.newUInt32("cycles")};
     std::vector<InvokeNode*> linkCalls;
     func->setArg(0, c.cycles);
     c.blockStart = start;
@@ -695,10 +694,11 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     c.codeWordHelper = reinterpret_cast<u64>(&JitHelper_CodeWord<P, THUMB>);
     cc.mov(c.cpu, imm(reinterpret_cast<uintptr_t>(&CpuOf<P>())));
     const Label exit = cc.newLabel();
-    x86::Gp check = cc.newUIntPtr("check");
-    cc.mov(check, imm(reinterpret_cast<uintptr_t>(&runnerCheckRequested)));
-    cc.mov(c.window, imm(reinterpret_cast<uintptr_t>(&jitWindow)));
-    cc.mov(c.now, imm(reinterpret_cast<uintptr_t>(&currentTime)));
+    // The runners' globals reached from the record's register, as the others the code reads.
+    c.window = jit_emit::NearGlobal(c, &jitWindow, sizeof jitWindow);
+    c.now = jit_emit::NearGlobal(c, &currentTime, sizeof currentTime);
+    c.check = jit_emit::NearGlobal(c, &runnerCheckRequested, sizeof runnerCheckRequested);
+    const jit_emit::Near& check = c.check;
     // currentTime at the exit is the start of the instruction the block leaves after, as the
     // runners would have set it (the first's too: a link or a loop back entering the block
     // leaves it to the block). begin holds those cycles on the way to exit; each instruction's
@@ -862,9 +862,9 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             cc.lea(t, x86::ptr(c.cycles, 0));
             runCheck = cc.cursor()->as<InstNode>();
             runCycles = 0;
-            cc.cmp(t, x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
+            cc.cmp(t, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
         } else {
-            cc.cmp(c.cycles, x86::dword_ptr(c.window, offsetof(JitRunWindow, budget)));
+            cc.cmp(c.cycles, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
         }
         if (c.fieldsPending) {
             // The exit leaves the record as the step would: the fields stored on its own path.
@@ -886,7 +886,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
                 links.push_back({away, leave, target}); // taken: the flow is at the target
             cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), next);
             cc.jne(away);
-            cc.cmp(x86::byte_ptr(check), 0);
+            cc.cmp(jit_emit::At(check, 0, 1), 0);
             cc.jne(leave);
             cc.test(jit_emit::Cpsr(c), CPSR_T);
             if (THUMB)

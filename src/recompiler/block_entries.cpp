@@ -16,9 +16,9 @@ using namespace asmjit;
 // (a budget exit stores them, a link stores them with its fetch) or pending for the code to
 // store. A run runs to its end without a budget test: its entry goes on only where the run fits
 // in the budget, as the test before it (added with the prolog, see AddEntryPrologs).
-MidEntryCode EmitMidEntries(JitEmitContext& c, const std::vector<u8>& inRun, const std::vector<Label>& startOf,
-                            const std::vector<u32>& memberCost, const Label& dispatch, const x86::Gp& check,
-                            u32 count) {
+MidEntryCode EmitMidEntries(JitEmitContext& c, const std::vector<u8>& inRun,
+                            const std::vector<Label>& startOf, const std::vector<u32>& memberCost,
+                            const Label& dispatch, const jit_emit::Near& check, u32 count) {
     x86::Compiler& cc = c.cc;
     MidEntryCode e{std::vector<Label>(count), std::vector<u32>(count, 0)};
     JumpAnnotation* targets = cc.newJumpAnnotation();
@@ -37,18 +37,23 @@ MidEntryCode EmitMidEntries(JitEmitContext& c, const std::vector<u8>& inRun, con
         cc.bind(e.labels[k]);
         cc.mov(c.cycles, x86::edi); // the block's argument
         cc.mov(c.cpu, imm(reinterpret_cast<uintptr_t>(c.cpuIndex == ARMCPU_ARM9 ? &arm9Cpu : &arm7Cpu)));
-        cc.mov(check, imm(reinterpret_cast<uintptr_t>(&runnerCheckRequested)));
-        cc.mov(c.window, imm(reinterpret_cast<uintptr_t>(&jitWindow)));
-        cc.mov(c.now, imm(reinterpret_cast<uintptr_t>(&currentTime)));
+        // The runners' globals are reached from the record's register (a register of their own
+        // only beyond its reach).
+        const auto reload = [&](const jit_emit::Near& n, const void* p) {
+            if (n.base.id() != c.cpu.id()) cc.mov(n.base, imm(reinterpret_cast<uintptr_t>(p)));
+        };
+        reload(check, &runnerCheckRequested);
+        reload(c.window, &jitWindow);
+        reload(c.now, &currentTime);
         cc.jmp(startOf[k]);
     }
     return e;
 }
 
-// Each mid entry starts with the block's prolog, as its first instruction does. An entry into a straight run first tests that the run fits (the cycles in
-// the argument register, no register of the block's in use yet); where it does not, it jumps in
-// its place to stepOne, which takes the entry's instruction through the interpreter's step and
-// returns to the block's caller.
+// Each mid entry starts with the block's prolog, as its first instruction does. An entry into a straight run
+// first tests that the run fits (the cycles in the argument register, no register of the block's in use yet);
+// where it does not, it jumps in its place to stepOne, which takes the entry's instruction through the
+// interpreter's step and returns to the block's caller.
 bool AddEntryPrologs(x86::Compiler& cc, FuncNode* func, const MidEntryCode& e, u64 stepOne) {
     for (size_t k = 0; k < e.labels.size(); ++k) {
         if (!e.labels[k].isValid()) continue;
@@ -69,4 +74,3 @@ bool AddEntryPrologs(x86::Compiler& cc, FuncNode* func, const MidEntryCode& e, u
     }
     return true;
 }
-

@@ -18,10 +18,10 @@ struct MidEntryCode {
 // Emits the entries after the block's code (the compiler's cursor at its end), reached for the
 // register allocator through an indirect jump at dispatch that never runs. inRun, startOf and
 // memberCost by instruction: whether it belongs to a straight run, the label its code starts
-// at, its cost as a run member; check: the register of the runners' check byte's address.
+// at, its cost as a run member; check: where the code reaches the runners' check byte.
 MidEntryCode EmitMidEntries(JitEmitContext& c, const std::vector<u8>& inRun,
                             const std::vector<asmjit::Label>& startOf, const std::vector<u32>& memberCost,
-                            const asmjit::Label& dispatch, const asmjit::x86::Gp& check, u32 count);
+                            const asmjit::Label& dispatch, const jit_emit::Near& check, u32 count);
 
 // After register allocation: the block's prolog at each entry, behind a test that a run fits
 // in the budget where the entry starts one; stepOne steps the instruction in its place where

@@ -29,13 +29,22 @@
 #include "cpu/armcpu.h"
 #include "types.h"
 
+namespace jit_emit {
+// A global reached from a register and a displacement (see NearGlobal).
+struct Near {
+    asmjit::x86::Gp base;
+    s32 disp;
+};
+} // namespace jit_emit
+
 struct JitEmitContext {
     asmjit::x86::Compiler& cc;
-    asmjit::x86::Gp cpu;      // address of the processor's record
-    asmjit::x86::Gp cycles;   // the block's cycles so far (32-bit)
-    asmjit::x86::Gp window{}; // address of jitWindow
-    asmjit::x86::Gp now{};    // address of currentTime
-    asmjit::Label exit{};     // the block's exit (currentTime set, the cycles returned)
+    asmjit::x86::Gp cpu;     // address of the processor's record
+    asmjit::x86::Gp cycles;  // the block's cycles so far (32-bit)
+    jit_emit::Near window{}; // jitWindow
+    jit_emit::Near now{};    // currentTime
+    jit_emit::Near check{};  // runnerCheckRequested
+    asmjit::Label exit{};    // the block's exit (currentTime set, the cycles returned)
     int cpuIndex = 0;
     bool thumb = false;
     bool advanced = false;  // advanced timing: fetch costs come from the run-time state
@@ -140,10 +149,6 @@ inline void SetThumbFromBit0(JitEmitContext& c, const asmjit::x86::Gp& value) {
 // lie within a 32-bit displacement of each other, which saves loading each one's address into
 // a register of its own (the fallback, for a global beyond that reach). size: the bytes from p
 // that the code reaches, indexed or not.
-struct Near {
-    asmjit::x86::Gp base;
-    s32 disp;
-};
 inline Near NearGlobal(JitEmitContext& c, const void* p, size_t size = 4) {
     const intptr_t cpu = (intptr_t)(c.cpuIndex == ARMCPU_ARM9 ? &arm9Cpu : &arm7Cpu);
     const intptr_t d = reinterpret_cast<intptr_t>(p) - cpu;
@@ -193,8 +198,8 @@ inline void StoreTime(JitEmitContext& c) {
     asmjit::x86::Gp t = c.cc.newUInt64("t");
     c.cc.mov(t.r32(), c.cycles);
     if (c.cpuIndex == ARMCPU_ARM7) c.cc.add(t, t);
-    c.cc.add(t, asmjit::x86::qword_ptr(c.window, 8)); // JitRunWindow::timeBase
-    c.cc.mov(asmjit::x86::qword_ptr(c.now), t);
+    c.cc.add(t, At(c.window, 8, 8)); // JitRunWindow::timeBase
+    c.cc.mov(At(c.now, 0, 8), t);
 }
 
 // The prefetch and cycle combination of the step at run time; the exec cycles are a constant

@@ -7,9 +7,7 @@
 #include "recompiler/emit_common.h"
 
 void jit_emit::RequestCheck(JitEmitContext& c) {
-    asmjit::x86::Gp p = c.cc.newUIntPtr("check");
-    c.cc.mov(p, asmjit::imm(reinterpret_cast<uintptr_t>(&runnerCheckRequested)));
-    c.cc.mov(asmjit::x86::byte_ptr(p), 1);
+    c.cc.mov(At(c.check, 0, 1), 1);
 }
 
 void JitSetArmClass(JitArmEmitterTable& t, ArmClassId cls, JitEmitter e) {
