@@ -100,19 +100,25 @@ void FillRandomTextLayer(BgHarness& h, std::mt19937& rng) {
     FillRandomPalettes(h, rng);
 }
 
+// Screen size 0-3 (256x256, 512x256, 256x512, 512x512) and colour mode 0-2 (16 colours, 256 colours,
+// 256 colours with extended palettes) of the text layer.
+void SetTextLayout(BgHarness& h, u32 size, u32 mode) {
+    const u16 sizes[4][2] = {{256, 256}, {512, 256}, {256, 512}, {512, 512}};
+    h.layer.control = static_cast<u16>((size << 14) | (mode ? BGCNT_256_COLORS : 0));
+    h.layer.width = sizes[size][0];
+    h.layer.height = sizes[size][1];
+    WriteLE32(h.engine.io, 0, mode == 2 ? DISPCNT_BG_EXT_PALETTES : 0);
+}
+
 TEST(TextBackground, ScrollSizesFlipsAndPalettesFollowTheMapLayout) {
     std::mt19937 rng(11);
     BgHarness h;
     FillRandomTextLayer(h, rng);
     h.layer.tileMapBase = MAP_BASE;
     h.layer.tileBase = TILE_BASE;
-    const u16 sizes[4][2] = {{256, 256}, {512, 256}, {256, 512}, {512, 512}};
     for (u32 size = 0; size < 4; ++size)
         for (u32 mode = 0; mode < 3; ++mode) { // 16 colours, 256 colours, 256 colours + extended palettes
-            h.layer.control = static_cast<u16>((size << 14) | (mode ? BGCNT_256_COLORS : 0));
-            h.layer.width = sizes[size][0];
-            h.layer.height = sizes[size][1];
-            WriteLE32(h.engine.io, 0, mode == 2 ? DISPCNT_BG_EXT_PALETTES : 0);
+            SetTextLayout(h, size, mode);
             for (u16 scrollX : {u16{0}, u16{3}, u16{300}, u16{500}})
                 for (u16 scrollY : {u16{0}, u16{7}, u16{300}, u16{500}}) {
                     const u32 lineNo = (scrollX * 7 + scrollY) % 192;
@@ -492,16 +498,12 @@ TEST(BackgroundNativeComposite, TextLinesStraightToTheLineEqualThePerPixelStep) 
     std::vector<u16> scrolls;
     for (u16 x = 0; x < 9; ++x)
         scrolls.insert(scrolls.end(), {x, static_cast<u16>(250 + x), static_cast<u16>(503 + x)});
-    const u16 sizes[4][2] = {{256, 256}, {512, 256}, {256, 512}, {512, 512}};
     for (const bool inOrder : {true, false}) { // the character pages in a row in the store, or not
         if (!inOrder) ScrambleEngineABackgroundPages(7, 3);
         ASSERT_EQ(TextBgCharPages(TILE_BASE, 0x10000).flat != nullptr, inOrder);
         for (u32 size = 0; size < 4; ++size)
             for (u32 mode = 0; mode < 3; ++mode) { // 16 colours, 256 colours, 256 colours + extended palettes
-                h.layer.control = static_cast<u16>((size << 14) | (mode ? BGCNT_256_COLORS : 0));
-                h.layer.width = sizes[size][0];
-                h.layer.height = sizes[size][1];
-                WriteLE32(h.engine.io, 0, mode == 2 ? DISPCNT_BG_EXT_PALETTES : 0);
+                SetTextLayout(h, size, mode);
                 for (u16 bx : scrolls)
                     for (u16 by : {u16{0}, u16{5}, u16{255}, u16{263}, u16{511}, u16{600}}) {
                         const std::string what = std::string(inOrder ? "" : "scattered ") + "size " +
