@@ -555,8 +555,7 @@ template <int P>
 void EmitLoopBack(JitEmitContext& c, const jit_emit::Near& check, u32 start, const JitBlock* self,
                   const Label& top, const Label& exit, bool taken, u32 target = 0, u32 runRest = 0) {
     x86::Compiler& cc = c.cc;
-    void** slot = FixedSlotOf<P>(start);
-    if (slot == nullptr) return;
+    if (FixedSlotOf<P>(start) == nullptr) return;
     if (target == 0) target = start;
     if (!taken) {
         cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), target);
@@ -570,20 +569,11 @@ void EmitLoopBack(JitEmitContext& c, const jit_emit::Near& check, u32 start, con
         cc.jae(exit);
     }
     EmitMappingTest(c, start, exit);
-    // The runners find the block first in the entry or, where both processors run this code,
-    // second.
-    x86::Gp s = cc.newUIntPtr("slot"), m = cc.newUIntPtr("self");
-    cc.mov(s, imm(reinterpret_cast<uintptr_t>(slot)));
-    cc.mov(s, x86::qword_ptr(s));
+    // The runners find the block in its entry until a write drops it.
+    x86::Gp m = cc.newUIntPtr("self");
     cc.mov(m, imm(reinterpret_cast<uintptr_t>(self)));
-    const Label found = cc.newLabel();
-    cc.cmp(s, m);
-    cc.je(found);
-    cc.test(s, s);
-    cc.jz(exit);
-    cc.cmp(x86::qword_ptr(s, offsetof(JitBlock, other)), m);
+    cc.cmp(x86::byte_ptr(m, offsetof(JitBlock, dropped)), 0);
     cc.jne(exit);
-    cc.bind(found);
     cc.jmp(top);
 }
 
@@ -616,32 +606,28 @@ void EmitLink(JitEmitContext& c, const jit_emit::Near& check, std::vector<Invoke
     EmitEntryTest(c, check, fail);
     if (target != 0) EmitMappingTest(c, target, fail);
     if (target == 0) {
-        x86::Gp a = cc.newUIntPtr("a"), r = cc.newUInt32("r"), b = cc.newUIntPtr("b"),
-                m = cc.newUIntPtr("mmu");
-        cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
-        cc.mov(a.r32(), jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)));
-        cc.mov(r, a.r32());
-        cc.and_(r, 0x0F000000);
-        cc.cmp(r, 0x02000000);
+        // The slot the first level gives the flow's address, as the runners read it.
+        x86::Gp a = cc.newUInt32("a"), r = cc.newUIntPtr("r"), s = cc.newUIntPtr("s"), k = cc.newUInt32("k");
+        cc.mov(a, jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)));
+        cc.mov(r.r32(), a);
+        cc.shr(r.r32(), 14);
+        cc.and_(r.r32(), 0x3FFF);
+        const jit_emit::Near first =
+            jit_emit::NearGlobal(c, jit_detail::firstLevel[P], sizeof jit_detail::firstLevel[P]);
+        cc.mov(s, jit_emit::At(first, r, 3, 0, 8));
+        cc.mov(r.r32(), a);
+        cc.and_(r.r32(), (JIT_PAGE_SLOTS - 1) * 2); // the slot's offset over 8
+        // The key of the state the flow left (a BX may have switched the instruction set).
+        cc.mov(k, jit_emit::Cpsr(c));
+        cc.shr(k, 5);
+        cc.and_(k, 1);
+        cc.or_(k, a);
+        cc.cmp(x86::dword_ptr(s, r, 3, offsetof(JitSlot, key)), k);
         cc.jne(fail);
-        cc.and_(a.r32(), x86::dword_ptr(m, offsetof(MmuState, mainRamMask8)));
-        cc.shr(a.r32(), 1);
-        cc.mov(b, imm(reinterpret_cast<uintptr_t>(jit_detail::mainRamTable)));
-        cc.mov(b, x86::qword_ptr(b, a, 3));
-        cc.test(b, b);
-        cc.jz(fail);
-        // The tag of the state the flow left (a BX may have switched the instruction set).
-        cc.mov(r, jit_emit::Cpsr(c));
-        cc.and_(r, CPSR_T);
-        cc.shr(r, 4);
-        cc.or_(r, tag & ~(u32)(CPSR_T >> 4));
-        cc.cmp(x86::dword_ptr(b, offsetof(JitBlock, linkTag)), r);
+        cc.cmp(x86::dword_ptr(s, r, 3, offsetof(JitSlot, kind)), (tag & ~2u) | JIT_SLOT_LINK);
         cc.jne(fail);
-        cc.mov(r, jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)));
-        cc.cmp(x86::dword_ptr(b, offsetof(JitBlock, address)), r);
-        cc.jne(fail);
-        cc.mov(b, x86::qword_ptr(b, offsetof(JitBlock, code)));
-        EmitLinkCall(c, calls, b);
+        cc.mov(s, x86::qword_ptr(s, r, 3, offsetof(JitSlot, code)));
+        EmitLinkCall(c, calls, s);
         return;
     }
     JitBlockFn* cell = Jit_NewLinkCell(slot, tag, target);

@@ -19,6 +19,8 @@
 u8 JitCompileCounters[4 * 1024 * 1024];
 
 namespace jit_detail {
+JitSlot* firstLevel[2][0x4000];
+JitSlot mainRamSlots[0x800000];
 void* mainRamTable[0x800000];
 void* itcmTable[0x4000];
 void* sharedWramTable[0x4000];
@@ -37,6 +39,17 @@ u32 jitSavedBlockSize = 12;
 bool jitBlockSizeLowered = false;
 
 namespace {
+JitSlot bios9Slots[0x4000];
+JitSlot bios7Slots[0x2000];
+JitSlot emptySlots[JIT_PAGE_SLOTS]; // never written: no entry maps to it
+u32 firstLevelMask = 0;             // main RAM's size the first level maps (0: not built)
+// Until the first reset builds it, the first level finds nothing.
+const bool firstLevelEmpty = [] {
+    for (auto& row : jit_detail::firstLevel)
+        std::fill(std::begin(row), std::end(row), &emptySlots[0]);
+    return true;
+}();
+
 u8 itcmCodeMap[0x80];
 u8 sharedWramCodeMap[0x80];
 u8 arm7WramCodeMap[0x100];
@@ -49,17 +62,42 @@ struct Region {
     void** table;
     u8* map; // one byte per 256 bytes (128 entries)
     u32 entries;
+    JitSlot* slots; // each entry's first block, where the first level reaches the region
 };
 const Region REGIONS[JIT_CODE_REGIONS] = {
-    {jit_detail::mainRamTable, jit_detail::mainRamCodeMap, 0x800000},
-    {jit_detail::itcmTable, itcmCodeMap, 0x4000},
-    {jit_detail::sharedWramTable, sharedWramCodeMap, 0x4000},
-    {jit_detail::arm7WramTable, arm7WramCodeMap, 0x8000},
-    {jit_detail::vramTable, vramCodeMap, sizeof(MmuState::vram) / 2},
-    {jit_detail::wirelessTable, wirelessCodeMap, 0x1000},
-    {jit_detail::bios9Table, bios9CodeMap, 0x4000},
-    {jit_detail::bios7Table, bios7CodeMap, 0x2000},
+    {jit_detail::mainRamTable, jit_detail::mainRamCodeMap, 0x800000, jit_detail::mainRamSlots},
+    {jit_detail::itcmTable, itcmCodeMap, 0x4000, nullptr},
+    {jit_detail::sharedWramTable, sharedWramCodeMap, 0x4000, nullptr},
+    {jit_detail::arm7WramTable, arm7WramCodeMap, 0x8000, nullptr},
+    {jit_detail::vramTable, vramCodeMap, sizeof(MmuState::vram) / 2, nullptr},
+    {jit_detail::wirelessTable, wirelessCodeMap, 0x1000, nullptr},
+    {jit_detail::bios9Table, bios9CodeMap, 0x4000, bios9Slots},
+    {jit_detail::bios7Table, bios7CodeMap, 0x2000, bios7Slots},
 };
+
+// The slot of an entry, from the block its list starts with.
+void Refresh(const Region& g, u32 index) {
+    if (g.slots == nullptr) return;
+    const JitBlock* b = static_cast<const JitBlock*>(g.table[index]);
+    g.slots[index] = b == nullptr ? JitSlot{}
+                                  : JitSlot{b->code, b->address | ((b->tag >> 1) & 1),
+                                            (b->tag & ~2u) | (b->linkTag != 0 ? JIT_SLOT_LINK : 0)};
+}
+
+// Points each processor's first level at main RAM's slots for its size and at the BIOS images'.
+// The slots are cleared with their entries, so the first level stays valid across resets.
+void BuildFirstLevel() {
+    using namespace jit_detail;
+    if (firstLevelMask == mmu.mainRamMask8) return;
+    firstLevelMask = mmu.mainRamMask8;
+    for (auto& row : firstLevel)
+        std::fill(std::begin(row), std::end(row), &emptySlots[0]);
+    for (u32 page = 0x02000000 >> 14; page < 0x03000000 >> 14; ++page)
+        firstLevel[0][page] = firstLevel[1][page] = &mainRamSlots[((page << 14) & firstLevelMask) >> 1];
+    firstLevel[ARMCPU_ARM9][0xFFFF0000u >> 14 & 0x3FFF] = &bios9Slots[0];
+    firstLevel[ARMCPU_ARM9][0xFFFF4000u >> 14 & 0x3FFF] = &bios9Slots[JIT_PAGE_SLOTS];
+    firstLevel[ARMCPU_ARM7][0] = &bios7Slots[0];
+}
 
 constexpr u32 ChunkKey(u32 region, u32 chunk) {
     return region << 24 | chunk;
@@ -109,8 +147,9 @@ void Drop(JitBlock* b) {
     b->entries.clear();
 }
 
-// Empties an entry; true when it held a compiled block.
-bool EmptyEntry(void** slot) {
+// Empties entry index of region g; true when it held a compiled block.
+bool EmptyEntry(const Region& g, u32 index) {
+    void** slot = &g.table[index];
     bool compiled = false;
     for (JitBlock* b = static_cast<JitBlock*>(*slot); b != nullptr; b = b->other)
         if (b->owned || b->owner != nullptr) {
@@ -118,6 +157,7 @@ bool EmptyEntry(void** slot) {
             compiled = true;
         }
     *slot = nullptr;
+    Refresh(g, index);
     return compiled;
 }
 
@@ -126,6 +166,9 @@ void Unlink(JitBlock* b) {
     Drop(b);
     if (*b->slot == b) {
         *b->slot = b->other;
+        // By the entry itself: an entry into a block's middle notes no region.
+        u32 index;
+        if (const u32 r = RegionOf(b->slot, index); r < JIT_CODE_REGIONS) Refresh(REGIONS[r], index);
         return;
     }
     for (JitBlock* q = static_cast<JitBlock*>(*b->slot); q != nullptr; q = q->other)
@@ -139,8 +182,11 @@ void Unlink(JitBlock* b) {
 void Jit_StoreEntry(void** slot, JitBlock* b) {
     u32 index;
     const u32 r = RegionOf(slot, index);
-    if (r < JIT_CODE_REGIONS) Mark(r, index >> 7);
     *slot = b;
+    if (r < JIT_CODE_REGIONS) {
+        Mark(r, index >> 7);
+        Refresh(REGIONS[r], index);
+    }
 }
 
 void Jit_NoteCovered(JitBlock* b, u32 size) {
@@ -159,7 +205,7 @@ void Jit_CodeWritten(u32 region, u32 offset, u32 width) {
     const Region& g = REGIONS[region];
     bool dropped = false;
     for (u32 i = offset >> 1; i <= (offset + width - 1) >> 1; ++i)
-        dropped |= EmptyEntry(&g.table[i]);
+        dropped |= EmptyEntry(g, i);
     if (auto it = covering.find(ChunkKey(region, offset >> 8)); it != covering.end()) {
         std::vector<JitBlock*>& list = it->second;
         size_t kept = 0;
@@ -186,7 +232,7 @@ void Jit_VramRemapped() {
         if ((key >> 24) != JIT_CODE_VRAM) continue;
         const u32 chunk = key & 0xFFFFFF;
         for (u32 i = chunk * 128; i < chunk * 128 + 128; ++i)
-            dropped |= EmptyEntry(&jit_detail::vramTable[i]);
+            dropped |= EmptyEntry(REGIONS[JIT_CODE_VRAM], i);
         if (auto it = covering.find(key); it != covering.end()) {
             for (JitBlock* b : it->second)
                 if (!b->dropped) {
@@ -230,6 +276,7 @@ JitBlock* Jit_NewBlock() {
 void Jit_MainRamResized() {
     if (jitCodeBytes != 0) Jit_Reset(true, true);
     jitFiledMainRamMask = mmu.mainRamMask8;
+    BuildFirstLevel();
 }
 
 u32 jitWarmUpVisits = 64;
@@ -268,6 +315,7 @@ void Jit_Reset(bool enable, bool quiet) {
         const Region& g = REGIONS[key >> 24];
         const u32 chunk = key & 0xFFFFFF;
         std::fill_n(g.table + chunk * 128, 128, nullptr);
+        if (g.slots != nullptr) std::fill_n(g.slots + chunk * 128, 128, JitSlot{});
         g.map[chunk] = 0;
     }
     liveChunks.clear();
@@ -285,6 +333,7 @@ void Jit_Reset(bool enable, bool quiet) {
     ownedBlocks.clear();
     jitCodeBytes = 0;
     jitFiledMainRamMask = mmu.mainRamMask8;
+    BuildFirstLevel();
     using namespace jit_detail;
     jitBlocks.mainRam = enable ? mainRamTable : nullptr;
     jitBlocks.mainRamCode = mainRamCodeMap;

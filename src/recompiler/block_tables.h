@@ -5,7 +5,9 @@
 // the wireless RAM by its offset, the BIOS images). VRAM code is looked up only through the
 // ARM9's LCDC view and the ARM7's own view, the wireless RAM only at its first window while the
 // unit is powered, each BIOS at its base alone; code elsewhere (IO, mirrors, the engines' VRAM
-// views) is interpreted one instruction per dispatch and never cached.
+// views) is interpreted one instruction per dispatch and never cached. Each entry holds the list
+// of the blocks compiled there; main RAM's and the BIOS images' entries also keep their first
+// block in a slot (JitSlot) that the runners and compiled code read first.
 #include "core/MMU.h"
 #include "core/wram_arm7.h"
 #include "core/spi.h"
@@ -51,7 +53,29 @@ struct JitBlock {
     std::vector<JitBlockFn*> incoming;
 };
 
+// The look-up the runners and the emitted indirect exits make first: the block a table entry
+// starts with, in one 16-byte slot read with no pointer to follow. key is the address the block
+// was compiled at, bit 0 set for Thumb; kind is its tag without the Thumb bit, with JIT_SLOT_LINK
+// added where other blocks may jump into it (its linkTag). An empty slot matches nothing.
+struct JitSlot {
+    JitBlockFn code;
+    u32 key;
+    u32 kind;
+};
+static_assert(sizeof(JitSlot) == 16);
+constexpr u32 JIT_SLOT_LINK = 0x10000;
+// Compiled code finds the slots through a first level of one pointer per 16 KiB page of address
+// bits 14-27, per processor, to that page's 8192 slots: main RAM's pages (every mirror at its
+// masked offset) and the BIOS images'; every other page points to one shared run of empty slots,
+// so a look-up never tests for null. The runners, which tell main RAM apart first anyway, read
+// its slots by the masked offset. Addresses that differ in bits 28-31 share a page; the key tells
+// them apart. Code in the other memories (whose mapping moves with WRAMCNT, VRAMCNT, the TCM
+// settings and the wireless unit's power) is looked up through its region's entries.
+constexpr u32 JIT_PAGE_SLOTS = 0x2000;
+
 namespace jit_detail {
+extern JitSlot* firstLevel[2][0x4000];
+extern JitSlot mainRamSlots[0x800000];
 extern void* mainRamTable[0x800000];
 extern void* itcmTable[0x4000];
 extern void* sharedWramTable[0x4000];
@@ -66,8 +90,17 @@ extern bool wirelessPublished; // the wireless unit exists (its window reads its
 } // namespace jit_detail
 
 // Tag of a block of processor P in the state of cpsr, for timing mode advanced (0 or 1).
-template <int P> VL_FORCEINLINE u32 Jit_Tag(u32 cpsr, u32 advanced) {
+template <int P> VL_FORCEINLINE constexpr u32 Jit_Tag(u32 cpsr, u32 advanced) {
     return 0x100u | (u32)P | ((cpsr & CPSR_T) >> 4) | (advanced << 2);
+}
+
+// The slot of the code at addr on processor P.
+template <int P> VL_FORCEINLINE const JitSlot& Jit_FirstSlot(u32 addr) {
+    return jit_detail::firstLevel[P][(addr >> 14) & 0x3FFF][(addr >> 1) & (JIT_PAGE_SLOTS - 1)];
+}
+// The key a slot holds for the code at addr in the state of cpsr.
+VL_FORCEINLINE u32 Jit_SlotKey(u32 addr, u32 cpsr) {
+    return addr | ((cpsr & CPSR_T) >> 5);
 }
 
 // The table entry of the code at addr on processor P, or null where code is not cached.

@@ -204,6 +204,7 @@ class Checker {
         Load(c);
         const Outcome second = RunJit(c);
         const bool cached = Cached(c);
+        const std::string slots = SlotsAgree(c);
         Load(c);
         const Outcome ref = RunInterpreter(c, first.cycles, first.cpu.instructionAddress);
         const bool wroteCode = codeChanged;
@@ -214,6 +215,7 @@ class Checker {
         selfModifyingCases += wroteCode;
         std::string d = Diff(ref, first, "first dispatch");
         if (d.empty()) d = Diff(ref, second, "cached block");
+        if (d.empty()) d = slots;
         cachedCases += cached;
         return d;
     }
@@ -310,6 +312,25 @@ class Checker {
         Jit_Reset(false, true);
         WriteWatchList.clear();
         return d;
+    }
+
+    // Empty when the first-level slot of each of the case's instructions holds the first block
+    // of its entry for both processors (nothing where the entry is empty or the first level does
+    // not reach its memory), else what differs.
+    static std::string SlotsAgree(const Case& c) {
+        for (size_t k = 0; k < c.code.size(); ++k) {
+            const u32 a = c.codeAddress + (u32)k * (c.thumb ? 2 : 4);
+            std::string d = SlotAgrees<ARMCPU_ARM9>(a);
+            if (d.empty()) d = SlotAgrees<ARMCPU_ARM7>(a);
+            if (!d.empty()) return d;
+        }
+        return "";
+    }
+
+    // The case loaded and dispatched once, without a reset before or a comparison.
+    void LoadAndRun(const Case& c) {
+        Load(c);
+        RunJit(c);
     }
 
     // The case run at its address, then without a reset at alias (its memory through a mirror),
@@ -511,11 +532,25 @@ class Checker {
 
     static ArmCpu& Cpu(const Case& c) { return c.cpu == 0 ? arm9Cpu : arm7Cpu; }
 
+    template <int P> static std::string SlotAgrees(u32 addr) {
+        const JitSlot& s = Jit_FirstSlot<P>(addr);
+        void** entry = Jit_SlotOf<P>(addr);
+        // The first level reaches main RAM and the BIOS images; the other memories' slots stay empty.
+        const bool reached = (addr & 0x0F000000) == 0x02000000 ||
+                             (P == ARMCPU_ARM9 ? addr - 0xFFFF0000u < 0x8000u : addr < 0x4000);
+        const JitBlock* b = entry != nullptr && reached ? static_cast<const JitBlock*>(*entry) : nullptr;
+        const u32 key = b ? b->address | ((b->tag >> 1) & 1) : 0;
+        const u32 kind = b ? (b->tag & ~2u) | (b->linkTag != 0 ? JIT_SLOT_LINK : 0) : 0;
+        if (s.code == (b ? b->code : nullptr) && s.key == key && s.kind == kind) return "";
+        return "slot of ARM" + std::string(P == ARMCPU_ARM9 ? "9 " : "7 ") + Hex(addr) + " " + Hex(s.key) +
+               "/" + Hex(s.kind) + ", entry " + Hex(key) + "/" + Hex(kind);
+    }
+
     // The code's memory: main RAM, the instruction TCM, the ARM7's work RAM, VRAM through the
     // processor's view, the wireless RAM or a BIOS image.
     static u8* CodeMemory(const Case& c, u32& off) {
         const u32 a = c.codeAddress;
-        if ((a >> 24) == 2) {
+        if ((a & 0x0F000000) == 0x02000000) {
             off = a & MAIN_MASK;
             return mmu.mainRam;
         }
