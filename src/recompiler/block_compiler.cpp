@@ -570,9 +570,7 @@ void EmitLoopBack(JitEmitContext& c, const jit_emit::Near& check, u32 start, con
     }
     EmitMappingTest(c, start, exit);
     // The runners find the block in its entry until a write drops it.
-    x86::Gp m = cc.newUIntPtr("self");
-    cc.mov(m, imm(reinterpret_cast<uintptr_t>(self)));
-    cc.cmp(x86::byte_ptr(m, offsetof(JitBlock, dropped)), 0);
+    cc.cmp(jit_emit::At(jit_emit::NearGlobal(c, &self->dropped, 1), 0, 1), 0);
     cc.jne(exit);
     cc.jmp(top);
 }
@@ -632,8 +630,7 @@ void EmitLink(JitEmitContext& c, const jit_emit::Near& check, std::vector<Invoke
     }
     JitBlockFn* cell = Jit_NewLinkCell(slot, tag, target);
     x86::Gp fn = cc.newUIntPtr("fn");
-    cc.mov(fn, imm(reinterpret_cast<uintptr_t>(cell)));
-    cc.mov(fn, x86::qword_ptr(fn));
+    cc.mov(fn, jit_emit::At(jit_emit::NearGlobal(c, cell, sizeof *cell), 0, 8));
     cc.test(fn, fn);
     cc.jz(fail);
     EmitLinkCall(c, calls, fn);
