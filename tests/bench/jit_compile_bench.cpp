@@ -72,7 +72,8 @@ void RunCompiles(benchmark::State& state, bool thumb, bool advanced, u32 size) {
     jitWarmUpVisits = warmUp;
     coreSettings.advancedTiming = false;
     coreSettings.jitBlockSize = 12;
-    state.counters["blocks_per_s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["blocks_per_s"] =
+        benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
     state.counters["ns_per_instruction"] = benchmark::Counter(
         (double)state.iterations() * size * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

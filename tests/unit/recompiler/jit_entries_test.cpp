@@ -147,9 +147,10 @@ TEST(JitEntries, LinksIntoTheMiddleOfABlockMatchTheInterpreter) {
                                                         0xEA000000u | ((u32)(offset / 2) & 0xFFFFFF)};
                     // ADD R3, STR R3, then ADDS / EORS / ADDS R3 (a straight run), ADD R4, B to itself
                     t.codeAddress = TARGET;
-                    t.code = isThumb ? std::vector<u32>{0x3301, 0x6033, 0x1C5B, 0x405B, 0x1C5B, 0x3401, 0xE7FE}
-                                     : std::vector<u32>{0xE2833001, 0xE5863000, 0xE2933001, 0xE0333003,
-                                                        0xE2933001, 0xE2844001, 0xEAFFFFFE};
+                    t.code = isThumb
+                                 ? std::vector<u32>{0x3301, 0x6033, 0x1C5B, 0x405B, 0x1C5B, 0x3401, 0xE7FE}
+                                 : std::vector<u32>{0xE2833001, 0xE5863000, 0xE2933001, 0xE0333003,
+                                                    0xE2933001, 0xE2844001, 0xEAFFFFFE};
                     c.R[6] = jit_check::MAIN_DATA + 0x40;
                     u32 end = 0;
                     EXPECT_EQ(checker.CheckLinkedTo(c, t, end), "")
