@@ -744,6 +744,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     bool planKept = true;
     u32 word = words[0], previousWord = 0;
     bool lastStraight = false; // the last instruction's emitted code goes straight on
+    bool lastTaken = false;    // the last is a conditional branch whose taken way is in takens
     count = 0;
     for (u32 i = 0;; ++i) {
         const u32 a = start + i * SIZE;
@@ -760,11 +761,11 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         c.exitTests = false;
         c.coldCycles = false;
         c.exit = exit;
-        // A conditional branch inside the block: its taken way leaves through takenExit.
+        // A conditional branch: its taken way leaves through takenExit (the block's last one too:
+        // each way then links without testing where the flow went).
         const u32 fixedTarget = FixedBranchTarget(THUMB, word, a);
         const bool conditional = THUMB ? (word & 0xF000) == 0xD000 : (word & 0x0F000000) == 0x0A000000;
-        const bool takenForm =
-            !last && fixedTarget != 1 && conditional && (word >> (THUMB ? 8 : 28) & 15) < 14;
+        const bool takenForm = fixedTarget != 1 && conditional && (word >> (THUMB ? 8 : 28) & 15) < 14;
         c.takenExit = takenForm ? cc.newLabel() : Label();
         c.takenUsed = false;
         startOf.push_back(cc.newLabel());
@@ -830,6 +831,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         const Label leave = exitOf.back();
         lastStraight = emitted && !c.exitTests;
         if (c.takenUsed) takens.push_back({c.takenExit, leave, fixedTarget});
+        lastTaken = last && c.takenUsed;
         c.takenExit = Label();
         ++count;
         if (last) break;
@@ -888,6 +890,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         const u32 first = start + (count - 2) * SIZE;
         lastTarget = first + 4 + (u32)(((s32)(previousWord << 21)) >> 9) + ((word & 0x7FF) << 1);
     }
+    if (lastTaken) lastTarget = 1; // its way there is among the taken ones
     // The instruction of a target inside the block's body (0: none) and the cycles of the rest of
     // the straight run it starts in, which its entry tests.
     const auto bodyIndex = [&](u32 target) -> u32 {
