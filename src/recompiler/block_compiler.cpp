@@ -189,6 +189,25 @@ u32 ConstantCost(BaseNode* first, BaseNode* last, const x86::Gp& cycles, const L
     return cost;
 }
 
+// Removes the add of a constant to cycles between first (exclusive) and last (inclusive), the one
+// ConstantCost found there.
+void RemoveConstantAdd(x86::Compiler& cc, BaseNode* first, BaseNode* last, const x86::Gp& cycles) {
+    for (BaseNode* n = first ? first->next() : nullptr; n != nullptr; n = n->next()) {
+        if (n->isInst()) {
+            const InstNode* in = n->as<InstNode>();
+            if (in->id() == x86::Inst::kIdAdd && in->opCount() == 2 && in->op(0).isReg() &&
+                in->op(0).id() == cycles.id()) {
+                BaseNode* prev = n->prev();
+                const bool atCursor = cc.cursor() == n;
+                cc.removeNode(n);
+                if (atCursor) cc.setCursor(prev);
+                return;
+            }
+        }
+        if (n == last) return;
+    }
+}
+
 // The block of tag compiled at addr in a table entry's list (head: the entry), or null. An
 // entry serves every address that mirrors its memory, and a block holds the addresses it was
 // compiled at (R15, return addresses), so each address has its own.
@@ -550,10 +569,12 @@ bool MakeTailJumps(x86::Compiler& cc, FuncNode* func, const std::vector<InvokeNo
 // conditional one), so the address needs no test.
 // A branch into the block's own body (target, whose code starts at into) goes there the same way,
 // where its entry would run the code: while the block holds its own entry it holds that one,
-// and an entry inside a straight run tests that the rest of the run fits (runRest, its cycles).
+// and an entry inside a straight run tests that the rest of the run fits (runRest, its cycles;
+// runBefore: those of the run's members before it, which the run's one add at its end holds).
 template <int P>
 void EmitLoopBack(JitEmitContext& c, const jit_emit::Near& check, u32 start, const JitBlock* self,
-                  const Label& top, const Label& exit, bool taken, u32 target = 0, u32 runRest = 0) {
+                  const Label& top, const Label& exit, bool taken, u32 target = 0, u32 runRest = 0,
+                  u32 runBefore = 0) {
     x86::Compiler& cc = c.cc;
     if (FixedSlotOf<P>(start) == nullptr) return;
     if (target == 0) target = start;
@@ -572,6 +593,7 @@ void EmitLoopBack(JitEmitContext& c, const jit_emit::Near& check, u32 start, con
     // The runners find the block in its entry until a write drops it.
     cc.cmp(jit_emit::At(jit_emit::NearGlobal(c, &self->dropped, 1), 0, 1), 0);
     cc.jne(exit);
+    if (runBefore != 0) cc.sub(c.cycles, runBefore); // the run adds its cycles at its end
     cc.jmp(top);
 }
 
@@ -814,6 +836,10 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
                 runCycles += cost;
                 memberCost.back() = cost;
                 runCheck->setOp(1, x86::ptr(c.cycles, (s32)runCycles));
+                // Nothing inside the run reads the cycles: its members' adds become one at its end
+                // (a branch into its middle takes the cycles of the members before out first).
+                RemoveConstantAdd(cc, before, cc.cursor(), c.cycles);
+                if (i + 1 >= words.size() || !plan.inRun[i + 1]) cc.add(c.cycles, runCycles);
             }
             exitOf.push_back(exit);
         } else if (const u32 cost =
@@ -904,12 +930,19 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             rest += memberCost[j];
         return rest;
     };
+    const auto runBeforeOf = [&](u32 k) {
+        u32 before = 0;
+        for (u32 j = k - 1; plan.inRun[k] && j >= 1 && plan.inRun[j]; --j)
+            before += memberCost[j];
+        return before;
+    };
     const Label tryLinks = cc.newLabel();
     const bool always = THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14;
     if (lastTarget == start) {
         EmitLoopBack<P>(c, check, start, self, top, tryLinks, always);
     } else if (const u32 k = bodyIndex(lastTarget); k != 0) {
-        EmitLoopBack<P>(c, check, start, self, startOf[k], tryLinks, false, lastTarget, runRestOf(k));
+        EmitLoopBack<P>(c, check, start, self, startOf[k], tryLinks, false, lastTarget, runRestOf(k),
+                        runBeforeOf(k));
     }
     cc.bind(tryLinks);
     if (lastTarget != 1 && lastTarget != start && bodyIndex(lastTarget) == 0) {
@@ -952,7 +985,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     for (const LinkExit& l : links) {
         cc.bind(l.label);
         if (const u32 k = bodyIndex(l.target); k != 0) {
-            EmitLoopBack<P>(c, check, start, self, startOf[k], l.leave, false, l.target, runRestOf(k));
+            EmitLoopBack<P>(c, check, start, self, startOf[k], l.leave, false, l.target, runRestOf(k),
+                            runBeforeOf(k));
             cc.jmp(l.leave);
         } else {
             EmitLink<P>(c, check, linkCalls, l.target, tag, l.leave);
@@ -964,7 +998,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             EmitLoopBack<P>(c, check, start, self, top, l.leave, true);
             cc.jmp(l.leave);
         } else if (const u32 k = bodyIndex(l.target); k != 0) {
-            EmitLoopBack<P>(c, check, start, self, startOf[k], l.leave, true, l.target, runRestOf(k));
+            EmitLoopBack<P>(c, check, start, self, startOf[k], l.leave, true, l.target, runRestOf(k),
+                            runBeforeOf(k));
             cc.jmp(l.leave);
         } else {
             EmitLink<P>(c, check, linkCalls, l.target, tag, l.leave, true);
