@@ -26,6 +26,12 @@ template <int W> u32 Read(u32 addr) {
         u32 o;
         return Vram_TranslateArm9(a, o) ? Load<W>(mmu.vram, o) : 0;
     }
+    if (VL_UNLIKELY(mainRamAheadWritten != 0) && (a & 0x0F000000) == 0x02000000) {
+        // As the direct paths read it: they come here while the ARM7 has written main RAM ahead.
+        const u32 o = a & (W == 4 ? mmu.mainRamMask32 : W == 2 ? mmu.mainRamMask16 : mmu.mainRamMask8);
+        Jit_AheadRead(o);
+        return Load<W>(mmu.mainRam, o);
+    }
     return TableRead<ARMCPU_ARM9, W>(a);
 }
 

@@ -44,13 +44,38 @@ struct JitBlockTableView {
 };
 extern JitBlockTableView jitBlocks;
 
-// Main RAM: the write of W bytes at offset (a word never spans two chunks).
-template <int W> VL_FORCEINLINE void Jit_ClearMainRam(u32 offset) {
+// The bits of a main-RAM chunk's byte in mainRamCode: code (an entry or a block there), and the
+// ARM7's steps ahead of the ARM9 (system/arm7_ahead.h) reading or writing the chunk. A write into
+// a chunk with either ahead bit, or a read by the ARM9 of one the ARM7 wrote ahead, sees the two
+// processors out of lock-step order: it goes to mainRamAheadConflict (the runners' handling) first.
+constexpr u8 JIT_CHUNK_CODE = 0x01, JIT_CHUNK_AHEAD_READ = 0x40, JIT_CHUNK_AHEAD_WRITE = 0x80;
+constexpr u8 JIT_CHUNK_AHEAD = JIT_CHUNK_AHEAD_READ | JIT_CHUNK_AHEAD_WRITE;
+// Nonzero while any chunk is marked JIT_CHUNK_AHEAD_WRITE. The ARM9's main-RAM loads compare the
+// address's region with arm9MainRamLoads, main RAM's (0x02000000) or while such chunks exist none:
+// they then leave their direct paths for the bus's, which tests the chunk (compiled loads test it
+// out of line).
+extern u8 mainRamAheadWritten;
+extern u32 arm9MainRamLoads;
+// Called before an access of width bytes at offset of a marked chunk is made (0: a read).
+extern void (*mainRamAheadConflict)(u32 offset, u32 width);
+
+// An ARM9 read of main RAM at offset (masked) on the bus's path, before it reads.
+VL_FORCEINLINE void Jit_AheadRead(u32 offset) {
+    if (VL_UNLIKELY(mainRamAheadWritten != 0) && (jitBlocks.mainRamCode[offset >> 8] & JIT_CHUNK_AHEAD_WRITE))
+        mainRamAheadConflict(offset, 0);
+}
+
+// Main RAM: the write of W bytes at offset (a word never spans two chunks) by processor P (or by
+// its DMA), before the bytes are stored. The ARM7's writes look at code alone: while chunks are
+// marked ahead, it writes only in its own steps ahead, which keep off code.
+template <int W, int P = -1> VL_FORCEINLINE void Jit_ClearMainRam(u32 offset) {
     void** t = jitBlocks.mainRam;
     if (VL_LIKELY(t == nullptr)) return;
     const u8* code = jitBlocks.mainRamCode;
     if (VL_LIKELY(code != nullptr)) {
-        if (VL_UNLIKELY(code[offset >> 8] != 0)) jitBlocks.codeWritten(JIT_CODE_MAIN_RAM, offset, W);
+        const u8 m = code[offset >> 8];
+        if (VL_UNLIKELY(P == 1 ? (m & JIT_CHUNK_CODE) != 0 : m != 0))
+            jitBlocks.codeWritten(JIT_CODE_MAIN_RAM, offset, W);
         return;
     }
     t[offset >> 1] = nullptr;

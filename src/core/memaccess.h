@@ -62,7 +62,11 @@ template <int P, int K, int W> VL_FORCEINLINE u32 ReadMemory(u32 addr) {
     if constexpr (P == ARMCPU_ARM9 && K != MEM_ACCESS_CODE) {
         if (InDtcmRead(addr)) return Load<W>(mmu.dtcm, addr & 0x3FFF & AlignMask<W>());
     }
-    if ((addr & 0x0F000000) == 0x02000000) return Load<W>(mmu.mainRam, addr & MainRamMask<W>());
+    // The ARM9's reads of main RAM the ARM7 wrote ahead take the bus's path (arm9MainRamLoads).
+    if ((addr & 0x0F000000) == (P == ARMCPU_ARM9 ? arm9MainRamLoads : 0x02000000u)) {
+        if ((addr & 0x0F000000) != 0x02000000) __builtin_unreachable(); // the only region it names
+        return Load<W>(mmu.mainRam, addr & MainRamMask<W>());
+    }
     if constexpr (P == ARMCPU_ARM9 && K == MEM_ACCESS_CODE) {
         if (addr < mmu.itcmReadLimit) return Load<W>(mmu.itcm, addr & 0x7FFF & AlignMask<W>());
     }
@@ -81,14 +85,32 @@ template <int P, int K, int W> VL_FORCEINLINE u32 Read(u32 addr) {
     return ReadMemory<P, K, W>(addr);
 }
 
+// A write of main RAM at offset by processor P: the recompiler's handling first where the chunk
+// is marked (code, or the ARM7's steps ahead), out of line so that the plain store stays short.
+template <int W> __attribute__((noinline)) void StoreMainRamMarked(u32 offset, u32 val) {
+    jitBlocks.codeWritten(JIT_CODE_MAIN_RAM, offset, W);
+    Store<W>(mmu.mainRam, offset, val);
+}
+template <int W, int P> VL_FORCEINLINE void StoreMainRam(u32 offset, u32 val) {
+    if (VL_UNLIKELY(jitBlocks.mainRam != nullptr)) {
+        const u8* code = jitBlocks.mainRamCode;
+        if (VL_LIKELY(code != nullptr)) {
+            const u8 m = code[offset >> 8];
+            if (VL_UNLIKELY(P == ARMCPU_ARM7 ? (m & JIT_CHUNK_CODE) != 0 : m != 0))
+                return StoreMainRamMarked<W>(offset, val);
+        } else {
+            Jit_ClearMainRam<W, P>(offset);
+        }
+    }
+    Store<W>(mmu.mainRam, offset, val);
+}
+
 // The memory side of a processor's write, between the watch list and the hooks.
 template <int P, int W> VL_FORCEINLINE void WriteMemory(u32 addr, u32 val) {
     if (P == ARMCPU_ARM9 && InDtcmWrite(addr)) {
         Store<W>(mmu.dtcm, addr & 0x3FFF & AlignMask<W>(), val);
     } else if ((addr & 0x0F000000) == 0x02000000) {
-        const u32 offset = addr & MainRamMask<W>();
-        Store<W>(mmu.mainRam, offset, val);
-        Jit_ClearMainRam<W>(offset);
+        StoreMainRam<W, P>(addr & MainRamMask<W>(), val);
     } else {
         BusWrite<P, W>(addr, val);
     }
@@ -164,6 +186,8 @@ template <int P, int DIR> VL_FORCEINLINE bool ChecksIdle() {
 template <int P, int DIR> VL_FORCEINLINE bool InRam(u32 a) {
     if constexpr (P == ARMCPU_ARM9) {
         if (DIR == 0 ? memaccess_detail::InDtcmRead(a) : memaccess_detail::InDtcmWrite(a)) return true;
+        // Main RAM the ARM7 wrote ahead is read on the bus's path (arm9MainRamLoads).
+        if (DIR == 0) return (a & 0x0F000000) == arm9MainRamLoads;
     }
     return (a & 0x0F000000) == 0x02000000;
 }
@@ -177,6 +201,7 @@ template <int P, int W, int FORM> VL_FORCEINLINE u32 DataRead(u32 a) {
         if constexpr (P == ARMCPU_ARM9) {
             if (InDtcmRead(a)) return Load<W>(mmu.dtcm, a & 0x3FFF & AlignMask<W>());
         }
+        if ((a & 0x0F000000) != 0x02000000) __builtin_unreachable(); // InRam's main RAM
         return Load<W>(mmu.mainRam, a & MainRamMask<W>());
     }
 }
@@ -189,9 +214,7 @@ template <int P, int W, int FORM> VL_FORCEINLINE void DataWrite(u32 a, u32 v) {
     } else if (P == ARMCPU_ARM9 && InDtcmWrite(a)) {
         Store<W>(mmu.dtcm, a & 0x3FFF & AlignMask<W>(), v);
     } else {
-        const u32 offset = a & MainRamMask<W>();
-        Store<W>(mmu.mainRam, offset, v);
-        Jit_ClearMainRam<W>(offset);
+        StoreMainRam<W, P>(a & MainRamMask<W>(), v);
     }
 }
 // The whole-path form of a handler body, kept out of line so that the plain form stays a leaf.

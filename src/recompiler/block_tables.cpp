@@ -119,8 +119,8 @@ std::unordered_map<void**, std::vector<WaitingCell>> waiting;
 
 void Mark(u32 region, u32 chunk) {
     u8& m = REGIONS[region].map[chunk];
-    if (m == 0) liveChunks.push_back(ChunkKey(region, chunk));
-    m = 1;
+    if (!(m & JIT_CHUNK_CODE)) liveChunks.push_back(ChunkKey(region, chunk));
+    m |= JIT_CHUNK_CODE;
 }
 
 // The region of an entry and its index there.
@@ -203,6 +203,11 @@ void Jit_NoteCovered(JitBlock* b, u32 size) {
 
 void Jit_CodeWritten(u32 region, u32 offset, u32 width) {
     const Region& g = REGIONS[region];
+    if (region == JIT_CODE_MAIN_RAM) {
+        const u8 m = g.map[offset >> 8];
+        if ((m & JIT_CHUNK_AHEAD) && mainRamAheadConflict) mainRamAheadConflict(offset, width);
+        if (!(m & JIT_CHUNK_CODE)) return;
+    }
     bool dropped = false;
     for (u32 i = offset >> 1; i <= (offset + width - 1) >> 1; ++i)
         dropped |= EmptyEntry(g, i);
@@ -316,7 +321,7 @@ void Jit_Reset(bool enable, bool quiet) {
         const u32 chunk = key & 0xFFFFFF;
         std::fill_n(g.table + chunk * 128, 128, nullptr);
         if (g.slots != nullptr) std::fill_n(g.slots + chunk * 128, 128, JitSlot{});
-        g.map[chunk] = 0;
+        g.map[chunk] &= JIT_CHUNK_AHEAD; // the runners clear their own marks
     }
     liveChunks.clear();
     covering.clear();

@@ -30,8 +30,10 @@ void EmitCodeChunkTest(JitEmitContext& c, const x86::Gp& off, const Label& skip)
     cc.je(skip);
 }
 
-// Jit_ClearMainRam past its chunk test: the recompiler's handling of a write over code.
+// Jit_ClearMainRam past its chunk test, before the store: the recompiler's handling of a write
+// over code (or over what the ARM7 stepped ahead over, which reads the instruction's time).
 void EmitCodeWritten(JitEmitContext& c, const x86::Gp& off, u32 bytes) {
+    jit_emit::StoreTime(c);
     InvokeNode* call;
     c.cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(&Jit_CodeWritten)),
                 FuncSignatureT<void, uint32_t, uint32_t, uint32_t>(CallConvId::kHost));
@@ -83,16 +85,51 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
     const size_t mask = bytes == 4   ? offsetof(MmuState, mainRamMask32)
                         : bytes == 2 ? offsetof(MmuState, mainRamMask16)
                                      : offsetof(MmuState, mainRamMask8);
+    // The ARM9's loads compare the region with arm9MainRamLoads, which matches none while the
+    // ARM7 has written main RAM ahead: then the chunk is tested out of line.
+    const bool ahead = arm9 && !store && jitBlocks.mainRamCode != nullptr;
+    const Label test = cc.newLabel(), back = cc.newLabel();
     if (!known) {
         cc.mov(t, d.a);
         cc.and_(t, 0x0F000000u);
-        cc.cmp(t, 0x02000000u);
-        cc.jne(slow);
+        if (ahead) {
+            const Near loads = NearGlobal(c, &arm9MainRamLoads);
+            cc.cmp(t, At(loads, 0, 4));
+            cc.jne(test);
+        } else {
+            cc.cmp(t, 0x02000000u);
+            cc.jne(slow);
+        }
     } else if ((*known & 0x0F000000u) != 0x02000000u) {
         cc.jmp(slow);
+    } else if (ahead) {
+        const Near flag = NearGlobal(c, &mainRamAheadWritten);
+        cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
+        cc.jne(test);
     }
+    cc.bind(back);
     cc.mov(d.off.r32(), d.a);
     cc.and_(d.off.r32(), At(d.m, (s32)(mask), 4));
+    if (ahead) {
+        jit_emit::Cold(c, [&c, a = d.a, m = d.m, mask, known, slow, test, back] {
+            x86::Compiler& k = c.cc;
+            k.bind(test);
+            x86::Gp chunk = k.newUIntPtr("chunk");
+            if (!known) {
+                k.mov(chunk.r32(), a);
+                k.and_(chunk.r32(), 0x0F000000u);
+                k.cmp(chunk.r32(), 0x02000000u);
+                k.jne(slow);
+            }
+            k.mov(chunk.r32(), a);
+            k.and_(chunk.r32(), At(m, (s32)(mask), 4));
+            k.shr(chunk.r32(), 8);
+            const Near map = NearGlobal(c, jitBlocks.mainRamCode, sizeof jit_detail::mainRamCodeMap);
+            k.test(x86::byte_ptr(map.base, chunk, 0, map.disp), JIT_CHUNK_AHEAD_WRITE);
+            k.jnz(slow);
+            k.jmp(back);
+        });
+    }
     return d;
 }
 
@@ -252,18 +289,18 @@ void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
     x86::Compiler& cc = c.cc;
     Direct d = Address(c, address, bytes, true, dtcm, slow, std::nullopt);
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
-    if (bytes == 4)
-        cc.mov(At(d.m, d.off, 0, bank, 4), value);
-    else if (bytes == 2)
-        cc.mov(At(d.m, d.off, 0, bank, 2), value.r16());
-    else
-        cc.mov(At(d.m, d.off, 0, bank, 1), value.r8());
     if (!dtcm && jitBlocks.mainRam != nullptr) {
         const Label done = cc.newLabel();
         EmitCodeChunkTest(c, d.off, done);
         EmitCodeWritten(c, d.off, bytes);
         cc.bind(done);
     }
+    if (bytes == 4)
+        cc.mov(At(d.m, d.off, 0, bank, 4), value);
+    else if (bytes == 2)
+        cc.mov(At(d.m, d.off, 0, bank, 2), value.r16());
+    else
+        cc.mov(At(d.m, d.off, 0, bank, 1), value.r8());
     Timing(c, d, bytes, 2, true, dtcm, cycles);
 }
 
@@ -280,6 +317,11 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         const Near flag = NearGlobal(c, &jitDirectStores);
         cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
         cc.je(slow);
+    } else if (arm9 && !dtcm) {
+        // The helper reads word by word while the ARM7 has written main RAM ahead.
+        const Near flag = NearGlobal(c, &mainRamAheadWritten);
+        cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
+        cc.jne(slow);
     }
     cc.mov(a, first);
     cc.and_(a, ~3u);
@@ -311,14 +353,14 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
             cc.and_(off.r32(), At(m, (s32)(offsetof(MmuState, mainRamMask32)), 4));
         const x86::Mem reg = jit_emit::Reg(c, (u32)(packed >> (4 * k)) & 15);
         if (store) {
-            cc.mov(v, reg);
-            cc.mov(At(m, off, 0, bank, 4), v);
             if (clear) {
                 const Label done = cc.newLabel();
                 EmitCodeChunkTest(c, off, done);
                 EmitCodeWritten(c, off, 4);
                 cc.bind(done);
             }
+            cc.mov(v, reg);
+            cc.mov(At(m, off, 0, bank, 4), v);
         } else {
             cc.mov(v, At(m, off, 0, bank, 4));
             cc.mov(reg, v);

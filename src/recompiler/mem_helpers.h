@@ -117,7 +117,8 @@ namespace jit_mem {
 // A read of W bytes at the aligned address a, the region REGION tried first.
 template <int P, int W, int REGION> VL_FORCEINLINE u32 Read(u32 a) {
     if constexpr (REGION == JIT_REGION_MAIN_RAM) {
-        if (VL_LIKELY((a & 0x0F000000) == 0x02000000 && (P == ARMCPU_ARM7 || !InDtcmRead(a)) && ReadsPlain()))
+        if (VL_LIKELY((a & 0x0F000000) == (P == ARMCPU_ARM9 ? arm9MainRamLoads : 0x02000000u) &&
+                      (P == ARMCPU_ARM7 || !InDtcmRead(a)) && ReadsPlain()))
             return bus::Load<W>(mmu.mainRam, a & memaccess_detail::MainRamMask<W>());
     } else if constexpr (REGION == JIT_REGION_DTCM) {
         static_assert(P == ARMCPU_ARM9);
@@ -138,8 +139,8 @@ template <int P, int W, int REGION> VL_FORCEINLINE void Write(u32 a, u32 v) {
         if (VL_LIKELY((a & 0x0F000000) == 0x02000000 && (P == ARMCPU_ARM7 || !InDtcmWrite(a)) &&
                       WritesPlain())) {
             const u32 o = a & memaccess_detail::MainRamMask<W>();
+            Jit_ClearMainRam<W, P>(o);
             bus::Store<W>(mmu.mainRam, o, v);
-            Jit_ClearMainRam<W>(o);
             return;
         }
     } else if constexpr (REGION == JIT_REGION_DTCM) {
@@ -192,8 +193,10 @@ template <int P, bool UP, int DIR> VL_FORCEINLINE u8* DirectBlock(u32 first, u32
     if (coreSettings.advancedTiming || !(DIR == MEM_READ ? ReadsPlain() : WritesPlain())) return nullptr;
     const u32 last = UP ? first + 4 * (count - 1) : first - 4 * (count - 1);
     const auto inDtcm = [](u32 a) { return DIR == MEM_READ ? InDtcmRead(a) : InDtcmWrite(a); };
+    // The ARM9's loads word by word while the ARM7 has written main RAM ahead (each read tested).
     if (((first | last) & 0x0F000000) == 0x02000000 && ((first & last) & 0x0F000000) == 0x02000000 &&
-        (P == ARMCPU_ARM7 || (!inDtcm(first) && !inDtcm(last)))) {
+        (P == ARMCPU_ARM7 ||
+         (!inDtcm(first) && !inDtcm(last) && (DIR != MEM_READ || !mainRamAheadWritten)))) {
         mask = mmu.mainRamMask32;
         return mmu.mainRam;
     }
@@ -236,8 +239,8 @@ template <int P, bool UP> u32 JitHelper_StoreMultiple(u32 address, u64 packedLis
     u32 mask;
     if (u8* mem = jit_mem::DirectBlock<P, UP, MEM_WRITE>(address & ~3u, count, mask)) {
         for (u32 k = 0, a = address & ~3u; k < count; ++k, a += UP ? 4 : (u32)-4, packedList >>= 4) {
+            if (mem == mmu.mainRam) Jit_ClearMainRam<4, P>(a & mask);
             WriteLE32(mem, a & mask, cpu.R[packedList & 15]);
-            if (mem == mmu.mainRam) Jit_ClearMainRam<4>(a & mask);
         }
         return jit_mem::DirectBlockCycles<P, UP>(address & ~3u, count);
     }

@@ -15,6 +15,7 @@
 #include "host/host_state.h"
 #include "cpu/armcpu.h"
 #include "cpu/step_inline.h"
+#include "recompiler/block_tables.h"
 #include "recompiler/dispatch.h"
 #include "recompiler/mem_helpers.h"
 
@@ -326,6 +327,24 @@ VL_FORCEINLINE s32 CatchUpSpin(s32& a7, u32& last7, u32 spin7, s32 lastStart) {
 
 // The ARM7's steps ahead of the ARM9 (system/arm7_ahead.h), kept until the ARM9 passes them.
 ahead::Window aheadWindow;
+RunnerAheadCounts aheadCounts;
+
+// The main-RAM chunks the window's steps read or wrote: marked in mainRamCode while they are
+// ahead.
+VL_FORCEINLINE void MarkChunk(ahead::Window& w, u32 offset, u8 bit) {
+    u8& m = jit_detail::mainRamCodeMap[offset >> 8];
+    if (!(m & JIT_CHUNK_AHEAD)) w.marked[w.marks++] = offset >> 8;
+    m |= bit;
+}
+VL_FORCEINLINE void ClearMarks(ahead::Window& w) {
+    if (VL_LIKELY(w.marks == 0)) return;
+    for (u32 k = 0; k < w.marks; ++k)
+        jit_detail::mainRamCodeMap[w.marked[k]] &= (u8)~JIT_CHUNK_AHEAD;
+    w.marks = 0;
+    w.fetchChunk = ~0u;
+    mainRamAheadWritten = 0;
+    arm9MainRamLoads = 0x02000000;
+}
 
 // The ARM9 has passed the window's steps (or no step went ahead): they stand, and a window
 // that stood makes the next try come sooner.
@@ -334,6 +353,7 @@ VL_FORCEINLINE void CloseWindow() {
     if (w.steps != 0) w.penalty >>= 1;
     w.steps = 0;
     w.io = false;
+    ClearMarks(w);
 }
 
 // Takes the ARM7 back to before the window's first step and steps again those that started at
@@ -342,8 +362,13 @@ VL_FORCEINLINE void CloseWindow() {
 // they come out as they did. Steps taken back cost twice: the next tries wait longer each time.
 template <int KIND> __attribute__((noinline)) void Arm7Rewind(s32& a7, u32& last7, s32 last, u64 start) {
     ahead::Window& w = aheadWindow;
-    for (u32 k = w.words; k-- > 0;)
-        std::memcpy(mmu.arm7Wram + w.offset[k], &w.value[k], 4);
+    for (u32 k = w.words; k-- > 0;) {
+        const u32 o = w.offset[k];
+        std::memcpy((o & ahead::Window::MAIN_WORD) ? mmu.mainRam + (o & ~ahead::Window::MAIN_WORD)
+                                                   : mmu.arm7Wram + o,
+                    &w.value[k], 4);
+    }
+    ClearMarks(w);
     std::memcpy(static_cast<void*>(&arm7Cpu), w.cpu, offsetof(ArmCpu, R13_usr));
     memTiming.lastFetchAddress7 = w.lastFetch;
     memTiming.lastDataAddress7 = w.lastData;
@@ -375,9 +400,10 @@ VL_FORCEINLINE bool CheckSeesArm7() {
     if (!rescheduleRequested.load(std::memory_order_relaxed)) return false;
     // A reschedule ends the pass, and the ARM7 takes interrupts between passes: the steps ahead
     // stand unless the ARM9 changed the ARM7's interrupt registers or moved an event that reaches
-    // the ARM7 before their last.
+    // the ARM7 before their last. Steps that read or wrote main RAM never outlive the pass: the
+    // events between passes (DMA, the display's and the sound unit's reads) reach it.
     const ahead::Window& w = aheadWindow;
-    return irq.iflags[ARMCPU_ARM7] != w.irq7[0] || irq.ie[ARMCPU_ARM7] != w.irq7[1] ||
+    return w.marks != 0 || irq.iflags[ARMCPU_ARM7] != w.irq7[0] || irq.ie[ARMCPU_ARM7] != w.irq7[1] ||
            irq.ime[ARMCPU_ARM7] != w.irq7[2] ||
            scheduler.NextArm7EventTime() <= w.start + (u64)(s64)w.lastStart;
 }
@@ -398,6 +424,44 @@ template <int KIND> void Arm9IoSettle() {
     jitWindow.budget = 0;
 }
 
+// An access of a main-RAM chunk the steps ahead marked, by anything but those steps (an ARM9
+// store into a chunk they read or wrote, an ARM9 load of one they wrote), before it is made:
+// lock-step makes the ARM7's steps that start before the ARM9's instruction first, and those at
+// or after it later, so the rest are taken back before the access and the running block leaves
+// after it.
+template <int KIND> void MainRamConflict(u32, u32) {
+    ahead::Window& w = aheadWindow;
+    if (w.steps == 0 || !w.arm9Step || !runnerThread) return;
+    const u64 now = currentTime;
+    Arm7Rewind<KIND>(w.runnerA7, w.runnerLast7, (s32)((s64)now - (s64)w.start) - 1, w.start);
+    currentTime = now;
+    jitWindow.budget = 0;
+}
+
+// The chunks the ARM9's next step may fetch from, against those the steps ahead wrote: the
+// ARM9's instruction fields were fetched by its last instruction, and a block compiled there
+// reads the words from a loop's start up to a block before it to a block past its end.
+VL_FORCEINLINE u32 Arm9BlockBytes() {
+    const u32 size = coreSettings.jitBlockSize;
+    return ((size < 1 ? 1 : size > 100 ? 100 : size) + 2) * 4;
+}
+VL_FORCEINLINE bool Arm9CodeNear(u32 offset) {
+    const u32 ia = arm9Cpu.instructionAddress;
+    if (!ahead::Main(ia)) return false;
+    const u32 lo = (ia - Arm9BlockBytes()) & mmu.mainRamMask32;
+    return (((offset >> 8) - (lo >> 8)) & (mmu.mainRamMask8 >> 8)) <= ((lo & 0xFF) + 3 * Arm9BlockBytes()) >>
+           8;
+}
+VL_FORCEINLINE bool Arm9FetchSeesWrites() {
+    const u32 ia = arm9Cpu.instructionAddress;
+    if (!ahead::Main(ia)) return false;
+    const u8* map = jit_detail::mainRamCodeMap;
+    const u32 lo = ia - Arm9BlockBytes();
+    for (u32 o = 0, span = 3 * Arm9BlockBytes() + 0xFF; o <= span; o += 0x100)
+        if (map[((lo + o) & mmu.mainRamMask32) >> 8] & JIT_CHUNK_AHEAD_WRITE) return true;
+    return false;
+}
+
 // Between passes, a window a reschedule left open (the ARM9 has not passed its steps) taken back to
 // the lock-step order before a pass that cannot keep it or where the frame loop stops.
 template <int KIND> void SettleWindow() {
@@ -413,39 +477,120 @@ template <int KIND> void SettleWindow() {
 // Steps the ARM7 ahead while its next instruction keeps apart from the ARM9 and starts before
 // limit. A step that asks for a runner check (none that keeps apart should) is taken back with
 // the rest of the window.
+// The ARM7's next step looked at in full (Next), before it is taken ahead: false where it does
+// not keep apart or the window has no room for it. Notes what it overwrites, and its main-RAM
+// bytes for AfterStep; the window's first step records the state to take back to.
+template <int KIND> VL_FORCEINLINE bool BeforeStep(s32 at, u32 cost, u32 steps) {
+    ahead::Window& w = aheadWindow;
+    const ahead::Effect e = ahead::Next(arm7Cpu);
+    if (!e.apart || w.words + e.bytes / 4 > ahead::Window::MAX_WORDS) return false;
+    const bool mainStore = e.main && e.bytes != 0 && ahead::Main(e.lo);
+    if (e.main) {
+        // Room for its marks (a fetch, two read chunks, two written ones); a store keeps off
+        // compiled code and the ARM9's next fetches.
+        if (w.marks + 5 > ahead::Window::MAX_MARKS) return false;
+        for (u32 o = 0; mainStore && o < e.bytes; o += 4) {
+            const u32 off = (e.lo + o) & mmu.mainRamMask32;
+            if ((jit_detail::mainRamCodeMap[off >> 8] & JIT_CHUNK_CODE) || Arm9CodeNear(off)) return false;
+        }
+    }
+    if (steps == 0) {
+        std::memcpy(w.cpu, static_cast<const void*>(&arm7Cpu), offsetof(ArmCpu, R13_usr));
+        w.origin = at;
+        w.last7 = cost;
+        w.lastFetch = memTiming.lastFetchAddress7;
+        w.lastData = memTiming.lastDataAddress7;
+        w.words = 0;
+        w.irq7[0] = irq.iflags[ARMCPU_ARM7];
+        w.irq7[1] = irq.ie[ARMCPU_ARM7];
+        w.irq7[2] = irq.ime[ARMCPU_ARM7];
+        w.settle = &SettleWindow<KIND>;
+        mainRamAheadConflict = &MainRamConflict<KIND>;
+    }
+    w.io |= e.io;
+    for (u32 o = 0; o < e.bytes; o += 4) {
+        w.offset[w.words] =
+            mainStore ? ahead::Window::MAIN_WORD | ((e.lo + o) & mmu.mainRamMask32) : (e.lo + o) & 0xFFFC;
+        w.value[w.words++] = ahead::OwnWord(e.lo + o);
+    }
+    w.storeBytes = mainStore ? e.bytes : 0;
+    w.storeLo = e.lo;
+    w.readBytes = e.readBytes;
+    w.readLo = e.readLo;
+    w.marking = mainStore || e.readBytes != 0;
+    return true;
+}
+// The marks of the main-RAM bytes a step read and wrote (BeforeStep).
+__attribute__((noinline)) void AfterStep() {
+    ahead::Window& w = aheadWindow;
+    w.marking = false;
+    for (u32 o = 0; o < w.storeBytes; o += 4)
+        MarkChunk(w, (w.storeLo + o) & mmu.mainRamMask32, JIT_CHUNK_AHEAD_WRITE);
+    if (w.storeBytes != 0) {
+        mainRamAheadWritten = 1;
+        arm9MainRamLoads = ~0u; // no region: the ARM9's compiled loads test the chunk
+    }
+    if (w.readBytes != 0) {
+        MarkChunk(w, w.readLo & mmu.mainRamMask32, JIT_CHUNK_AHEAD_READ);
+        MarkChunk(w, (w.readLo + w.readBytes - 1) & mmu.mainRamMask32, JIT_CHUNK_AHEAD_READ);
+    }
+}
+
 template <int KIND> __attribute__((noinline)) void Arm7Ahead(s32& a7, u32& last7, s32 limit, u64 start) {
     ahead::Window& w = aheadWindow;
-    while (a7 < limit && w.steps < ahead::Window::MAX_STEPS) {
-        const ahead::Effect e = ahead::Next(arm7Cpu);
-        if (!e.apart || w.words + e.bytes / 4 > ahead::Window::MAX_WORDS) break;
-        if (w.steps == 0) {
-            std::memcpy(w.cpu, static_cast<const void*>(&arm7Cpu), offsetof(ArmCpu, R13_usr));
-            w.origin = a7;
-            w.last7 = last7;
-            w.lastFetch = memTiming.lastFetchAddress7;
-            w.lastData = memTiming.lastDataAddress7;
-            w.words = 0;
-            w.irq7[0] = irq.iflags[ARMCPU_ARM7];
-            w.irq7[1] = irq.ie[ARMCPU_ARM7];
-            w.irq7[2] = irq.ime[ARMCPU_ARM7];
-            w.settle = &SettleWindow<KIND>;
+    // The offset and the counts in registers; the window's copies written back before anything
+    // that reads them.
+    s32 at = a7;
+    u32 cost = last7, steps = w.steps, taken = 0, mainTaken = 0;
+    s32 lastStart = w.lastStart;
+    const auto sync = [&] {
+        a7 = at;
+        last7 = cost;
+        w.steps = steps;
+        w.passSteps += taken;
+        w.lastStart = lastStart;
+        aheadCounts.steps += taken;
+        aheadCounts.mainSteps += mainTaken;
+    };
+    while (at < limit && steps < ahead::Window::MAX_STEPS) {
+        // Most steps are register operations classified before: their memory is their fetch.
+        // main: the step's main-RAM bytes or fetch are marked after it.
+        bool main;
+        if (const ahead::Class* c = steps != 0 ? ahead::PlainNext(arm7Cpu) : nullptr;
+            VL_LIKELY(c != nullptr)) {
+            main = c->main;
+            if (VL_UNLIKELY(main && w.marks + 1 > ahead::Window::MAX_MARKS)) break;
+        } else {
+            if (!BeforeStep<KIND>(at, cost, steps)) break;
+            main = true;
         }
-        w.io |= e.io;
-        for (u32 o = 0; o < e.bytes; o += 4) {
-            w.offset[w.words] = (e.lo + o) & 0xFFFC;
-            w.value[w.words++] = ahead::OwnWord(e.lo + o);
+        lastStart = at;
+        ++steps;
+        ++taken;
+        currentTime = start + (u64)at;
+        cost = step_detail::Step<ARMCPU_ARM7, KIND>();
+        at += 2 * (s32)cost;
+        if (VL_UNLIKELY(main)) {
+            const bool data = w.marking;
+            if (data) AfterStep();
+            // The fetch the step made.
+            const u32 ia = arm7Cpu.instructionAddress;
+            if (ahead::Main(ia)) {
+                const u32 chunk = (ia & mmu.mainRamMask32) >> 8;
+                if (chunk != w.fetchChunk) {
+                    MarkChunk(w, chunk << 8, JIT_CHUNK_AHEAD_READ);
+                    w.fetchChunk = chunk;
+                }
+            }
+            mainTaken += data || ahead::Main(ia);
         }
-        w.lastStart = a7;
-        ++w.steps;
-        ++w.passSteps;
-        currentTime = start + (u64)a7;
-        last7 = step_detail::Step<ARMCPU_ARM7, KIND>();
-        a7 += 2 * (s32)last7;
         if (VL_UNLIKELY(CheckRequested())) {
+            sync();
             Arm7Rewind<KIND>(a7, last7, w.origin - 1, start);
             return;
         }
     }
+    sync();
     // An ARM7 that cannot go ahead now (code or data the ARM9 can reach) is tried less often
     // while it stays so.
     if (w.steps == 0) {
@@ -476,20 +621,27 @@ __attribute__((noinline)) s32 Arm9StepBesideWindow(s32& a9, s32 target, u32& las
         currentTime = start + (u64)a9;
         if (w.steps == 0) return a9;
     }
-    const bool io = w.io;
-    if (io) {
-        w.runnerA7 = a7;
-        w.runnerLast7 = last7;
-        arm9IoSettle = &Arm9IoSettle<KIND>;
-    }
+    w.runnerA7 = a7;
+    w.runnerLast7 = last7;
+    if (w.io) arm9IoSettle = &Arm9IoSettle<KIND>;
+    w.arm9Step = true;
     last9 = StepCpu<ARMCPU_ARM9, true, KIND>(Arm9Budget(a9, a7, target), start + (u64)a9);
+    w.arm9Step = false;
     a9 += (s32)last9;
-    if (io) {
-        a7 = w.runnerA7;
-        last7 = w.runnerLast7;
-    }
+    a7 = w.runnerA7;
+    last7 = w.runnerLast7;
     arm9IoSettle = nullptr;
     const s32 last = (s32)((s64)currentTime - (s64)start);
+    // The ARM9's next instruction, fetched by its last one, or the block compiled there reads
+    // what the steps ahead wrote: lock-step has the steps that start before that instruction
+    // first, the rest after; the fields are fetched again.
+    if (VL_UNLIKELY(mainRamAheadWritten != 0) && w.steps != 0 && Arm9FetchSeesWrites()) {
+        Arm7Rewind<KIND>(a7, last7, last - 1, start);
+        const u32 ia = arm9Cpu.instructionAddress;
+        arm9Cpu.instruction = (arm9Cpu.CPSR & CPSR_T) ? bus::Load<2>(mmu.mainRam, ia & mmu.mainRamMask16)
+                                                      : bus::Load<4>(mmu.mainRam, ia & mmu.mainRamMask32);
+        return last;
+    }
     // An IO access may have settled the window already.
     if (w.steps != 0) {
         if (CheckRequested() && w.lastStart > last && CheckSeesArm7()) {
@@ -516,7 +668,7 @@ __attribute__((noinline)) void TryArm7Ahead(s32& a7, u32& last7, s32 a9, s32 tar
 }
 
 // Passes that let the ARM7 go ahead cost a little more each step: they are taken where the ARM7
-// runs from its own RAM, its stores run no hook or watch, and the last such passes took enough
+// runs from its own RAM or main RAM, its stores run no hook or watch, and the last such passes took enough
 // steps ahead; a pass that took fewer makes the next tries wait longer.
 VL_FORCEINLINE bool AheadPass() {
     ahead::Window& w = aheadWindow;
@@ -524,7 +676,7 @@ VL_FORCEINLINE bool AheadPass() {
         --w.passCooldown;
         return false;
     }
-    if (!ahead::Own(arm7Cpu.instructionAddress) || (arm7Cpu.haltFlags & 5) != 0 || !MemAccess_WritesPlain())
+    if (!ahead::Reach(arm7Cpu.instructionAddress) || (arm7Cpu.haltFlags & 5) != 0 || !MemAccess_WritesPlain())
         return false;
     w.passSteps = 0;
     return true;
@@ -641,7 +793,11 @@ __attribute__((noinline)) RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s
         m = a9 < a7 ? a9 : a7;
         currentTime = start + (s64)m;
     } while (m < target);
-    if constexpr (AHEAD) EndAheadPass();
+    if constexpr (AHEAD) {
+        // Steps over main RAM never outlive the pass (CheckSeesArm7 takes them back before).
+        if (VL_UNLIKELY(w.steps != 0 && w.marks != 0)) Arm7Rewind<KIND>(a7, last7, w.last9Start, start);
+        EndAheadPass();
+    }
     return {a9, a7};
 }
 
@@ -678,6 +834,10 @@ template <bool JIT, bool BOTH> RunnerOffsets RunPass(u64 start, s32 target, s32 
 }
 
 } // namespace
+
+RunnerAheadCounts Runners_AheadCounts() {
+    return aheadCounts;
+}
 
 void Runners_SettleAhead() {
     if (VL_UNLIKELY(aheadWindow.steps != 0)) aheadWindow.settle();

@@ -45,6 +45,12 @@ RunnerOffsets RunCpus_Interp(u64 start, s32 target, s32 a9, s32 a7);
 // Takes back the ARM7's steps ahead of the ARM9 that a pass left open (arm7Time and the ARM7 as
 // lock-step has them); the frame loop calls it where it stops before the frame's end.
 void Runners_SettleAhead();
+// Counts since the start: the ARM7's steps taken ahead of the ARM9, and those among them that
+// touched main RAM (for tests and measurements).
+struct RunnerAheadCounts {
+    u64 steps = 0, mainSteps = 0;
+};
+RunnerAheadCounts Runners_AheadCounts();
 RunnerOffsets RunArm9Only_Interp(u64 start, s32 target, s32 a9, s32 a7);
 RunnerOffsets RunCpus_Jit(u64 start, s32 target, s32 a9, s32 a7);
 RunnerOffsets RunArm9Only_Jit(u64 start, s32 target, s32 a9, s32 a7);

@@ -4,8 +4,8 @@
 // The same programs also run through the ARM9-only runners (the ARM7 left where it is). And the
 // ARM7 spinning there behind a held ARM9, moved over its spin steps at once with both engines,
 // against a pass with a read watch (which steps every instruction and notes no spin). And whole
-// frames with the ARM7 busy in its own work RAM, where it steps ahead of the ARM9's compiled
-// blocks, against the interpreter's frames.
+// frames with the ARM7 busy in its own work RAM or in main RAM, where it steps ahead of the ARM9's
+// compiled blocks, against the interpreter's frames.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -192,6 +192,8 @@ struct FrameResult {
     ArmCpu cpu9, cpu7;
     u32 iflags7, iflags9;
     std::vector<u8> wram7, mainRam;
+    std::vector<u8> mainRam9, mainRam7; // the ARM9's code and data at 0x02000000, the ARM7's at 0x02380000
+    u64 aheadSteps, aheadMainSteps;     // the ARM7's steps taken ahead, those over main RAM
 };
 
 FrameResult RunFrames(const ImageSpec& spec, bool jit, bool advanced, u32 blockSize, u32 frames) {
@@ -200,13 +202,26 @@ FrameResult RunFrames(const ImageSpec& spec, bool jit, bool advanced, u32 blockS
     coreSettings.jitEnabled = jit;
     EXPECT_EQ(LoadImage("jitframes.nds", spec), 1);
     executeEnabled.store(1);
+    const RunnerAheadCounts before = Runners_AheadCounts();
     for (u32 k = 0; k < frames; ++k)
         ExecuteCoreFrame();
-    FrameResult out{
-        currentTime, arm9Time, arm7Time, arm9Cpu, arm7Cpu, irq.iflags[ARMCPU_ARM7], irq.iflags[ARMCPU_ARM9],
-        {},          {}};
+    FrameResult out{currentTime,
+                    arm9Time,
+                    arm7Time,
+                    arm9Cpu,
+                    arm7Cpu,
+                    irq.iflags[ARMCPU_ARM7],
+                    irq.iflags[ARMCPU_ARM9],
+                    {},
+                    {},
+                    {},
+                    {},
+                    Runners_AheadCounts().steps - before.steps,
+                    Runners_AheadCounts().mainSteps - before.mainSteps};
     out.wram7.assign(mmu.arm7Wram, mmu.arm7Wram + sizeof mmu.arm7Wram);
     out.mainRam.assign(mmu.mainRam + 0x100000, mmu.mainRam + 0x101000);
+    out.mainRam9.assign(mmu.mainRam, mmu.mainRam + 0x1000);
+    out.mainRam7.assign(mmu.mainRam + 0x380000, mmu.mainRam + 0x382000);
     coreSettings.jitEnabled = false;
     Jit_Reset(false, true);
     return out;
@@ -283,6 +298,96 @@ TEST(JitRunner, ArmSevenAheadOfCompiledArmNineGivesTheLockStepFrames) {
                 EXPECT_TRUE(got.wram7 == want.wram7) << what << ": the ARM7's work RAM";
                 EXPECT_TRUE(got.mainRam == want.mainRam) << what << ": main RAM";
             }
+    coreSettings.advancedTiming = true;
+    coreSettings.jitBlockSize = 12;
+}
+
+// The same with the ARM7 in main RAM (0x02380000), where it steps ahead only while the ARM9 and
+// the DMA keep off the 256-byte chunks its steps read and write: both processors' words in one
+// place, each writing what the other reads (single words and block transfers), a chunk of code
+// shared with data, a DMA copy into what the ARM7 reads, the same words through mirrors, and the
+// ARM7 rewriting an instruction the ARM9 runs.
+TEST(JitRunner, ArmSevenAheadInMainRamGivesTheLockStepFrames) {
+    EnsureSystem();
+    // ARM9: the benchmark's loop (its data at 0x02100000); a counter stored at an address (r4 from
+    // the pool); loads of a word and four words at an address, summed.
+    const std::vector<u32> a9Bench = {0xE3A04621, 0xE3A03020, 0xE0800001, 0xE0222180, 0xE0811312,
+                                      0xE5840000, 0xE5945000, 0xE2533001, 0x03A03020, 0xEAFFFFF7};
+    const auto a9Write = [](u32 at) {
+        return std::vector<u32>{0xE59F400C, 0xE2800001, 0xE5840000, 0xE0822000, 0xEAFFFFFB, at};
+    };
+    const auto a9Read = [](u32 at) {
+        return std::vector<u32>{0xE59F4014, 0xE5941000, 0xE0822001, 0xE89401E0,
+                                0xE0833008, 0xE02992E3, 0xEAFFFFF9, at};
+    };
+    // A counter stored at 0x02100000 and copied to 0x02381200 by an immediate DMA each round.
+    const std::vector<u32> a9Dma = {0xE3A04621, 0xE59F5024, 0xE59F6024, 0xE59F7024, 0xE2800001,
+                                    0xE5840000, 0xE5854000, 0xE5856004, 0xE5857008, 0xE2822001,
+                                    0xE0822000, 0xEAFFFFF7, 0x040000D4, 0x02381200, 0x84000004};
+    // A call of a routine at 0x02000200 (mov r8, #1; bx lr) whose first word the ARM7 rewrites.
+    std::vector<u32> a9Calls = {0xE2800001, 0xEB00007D, 0xE0822008, 0xE02333E2, 0xEAFFFFFA};
+    a9Calls.resize(0x80, ARM_NOP);
+    a9Calls.push_back(0xE3A08001);
+    a9Calls.push_back(0xE12FFF1E);
+    // ARM7: the benchmark's loop (its data at 0x02381000); loads of a word at an address mixed into
+    // a word stored at 0x02381000; four words and one stored at an address; in Thumb, loads of
+    // 0x02100000 and a push and pop on a stack at 0x02381800; the routine's word rewritten.
+    const std::vector<u32> a7Bench = {0xE59F401C, 0xE0800001, 0xE0222180, 0xE0811312, 0xE5840000,
+                                      0xE5945000, 0xE2533001, 0x03A03020, 0xEAFFFFF7, 0x02381000};
+    const auto a7Read = [](u32 at) {
+        return std::vector<u32>{0xE59F4014, 0xE59F6014, 0xE5941000, 0xE0822001, 0xE02331E2,
+                                0xE5863000, 0xEAFFFFFA, at,         0x02381000};
+    };
+    const auto a7Write = [](u32 at) {
+        return std::vector<u32>{0xE59F4014, 0xE2800001, 0xE0801100, 0xE884000F,
+                                0xE5841000, 0xE0222001, 0xEAFFFFF9, at};
+    };
+    const std::vector<u32> a7Thumb = {0xE59FD014, 0xE28F0001, 0xE12FFF10, 0x68214C04, 0xB4061852,
+                                      0x195BBC28, 0x0000E7F9, 0x02381800, 0x02100000};
+    const std::vector<u32> a7Patches = {0xE59F4020, 0xE59F5020, 0xE59F6020, 0xE5845000, 0xE2800001,
+                                        0xE2800001, 0xE5846000, 0xE2811003, 0xE0811000, 0xEAFFFFF8,
+                                        0x02000200, 0xE3A08001, 0xE3A08002};
+    struct Case {
+        const char* name;
+        std::vector<u32> arm9, arm7;
+        u64 ahead; // the fewest steps ahead over main RAM the twelve runs take together
+    };
+    const Case cases[] = {
+        {"apart", a9Bench, a7Bench, 100000},
+        {"ARM9 writes a word the ARM7 reads", a9Write(0x02100000), a7Read(0x02100000), 1000},
+        {"ARM7 writes words the ARM9 reads", a9Read(0x02100100), a7Write(0x02100100), 1000},
+        {"ARM9 writes in the ARM7's code chunk", a9Write(0x023800F0), a7Read(0x023800F0), 1000},
+        {"ARM7 writes in the ARM9's code chunk", a9Read(0x020000F0), a7Write(0x020000F0), 1000},
+        {"DMA copies into what the ARM7 reads", a9Dma, a7Read(0x02381200), 1000},
+        {"ARM9 writes through a mirror", a9Write(0x02500000), a7Read(0x12100000), 1000},
+        {"ARM7 writes through a mirror", a9Read(0x12100100), a7Write(0x02500100), 1000},
+        {"ARM7 in Thumb", a9Write(0x02100000), a7Thumb, 1000},
+        {"ARM7 rewrites an ARM9 instruction", a9Calls, a7Patches, 1000},
+    };
+    for (const Case& c : cases) {
+        u64 ahead = 0;
+        for (bool advanced : {false, true})
+            for (u32 size : {1u, 12u, 100u}) {
+                const ImageSpec spec{true, c.arm9, c.arm7};
+                const FrameResult want = RunFrames(spec, false, advanced, size, 2);
+                const FrameResult got = RunFrames(spec, true, advanced, size, 2);
+                const std::string what = std::string(c.name) + (advanced ? ", advanced" : ", basic") +
+                                         ", size " + std::to_string(size);
+                EXPECT_EQ(want.cpu7.instructionAddress >> 20, 0x023u)
+                    << what << ": the ARM7 runs in main RAM";
+                ahead += got.aheadMainSteps;
+                EXPECT_EQ(got.time, want.time) << what;
+                EXPECT_EQ(got.time9, want.time9) << what;
+                EXPECT_EQ(got.time7, want.time7) << what;
+                ExpectSameCpus(got, want, what);
+                EXPECT_EQ(got.iflags7, want.iflags7) << what;
+                EXPECT_EQ(got.iflags9, want.iflags9) << what;
+                EXPECT_TRUE(got.mainRam == want.mainRam) << what << ": main RAM at 0x02100000";
+                EXPECT_TRUE(got.mainRam9 == want.mainRam9) << what << ": main RAM at 0x02000000";
+                EXPECT_TRUE(got.mainRam7 == want.mainRam7) << what << ": main RAM at 0x02380000";
+            }
+        EXPECT_GE(ahead, c.ahead) << c.name << ": steps ahead over main RAM";
+    }
     coreSettings.advancedTiming = true;
     coreSettings.jitBlockSize = 12;
 }
