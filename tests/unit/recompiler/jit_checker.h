@@ -696,29 +696,20 @@ class Checker {
     }
 
     // The runners' steps of the case's processor alone up to its budget (dispatches with the
-    // room left, the interpreter's step below their minimum room), and the interpreter's: the
-    // cycles run.
-    u32 RunnersTo(const Case& c) {
+    // room left, the interpreter's step below their minimum room), or the interpreter's steps
+    // (runners false): the cycles run.
+    u32 StepsTo(const Case& c, bool runners = false) {
         const u64 base = currentTime;
         const u32 scale = c.cpu == 0 ? 1 : 2;
         u32 sum = 0;
         for (int n = 0; n < 10000 && sum < c.budget; ++n) {
             currentTime = base + scale * (u64)sum;
             const u32 room = c.budget - sum;
-            sum += room < (u32)JitMinBudget ? StepOne(c) : DispatchOne(c, room);
+            sum += !runners || room < (u32)JitMinBudget ? StepOne(c) : DispatchOne(c, room);
         }
         return sum;
     }
-    u32 StepsTo(const Case& c) {
-        const u64 base = currentTime;
-        const u32 scale = c.cpu == 0 ? 1 : 2;
-        u32 ref = 0;
-        for (int n = 0; n < 10000 && ref < c.budget; ++n) {
-            currentTime = base + scale * (u64)ref;
-            ref += StepOne(c);
-        }
-        return ref;
-    }
+    u32 RunnersTo(const Case& c) { return StepsTo(c, true); }
 
     u32 StepOne(const Case& c) {
         using namespace step_detail;
