@@ -625,7 +625,17 @@ __attribute__((noinline)) s32 Arm9StepBesideWindow(s32& a9, s32 target, u32& las
     w.runnerLast7 = last7;
     if (w.io) arm9IoSettle = &Arm9IoSettle<KIND>;
     w.arm9Step = true;
-    last9 = StepCpu<ARMCPU_ARM9, true, KIND>(Arm9Budget(a9, a7, target), start + (u64)a9);
+    // An instruction fetched before the ARM7 wrote over it (a step of lock-step's own, beside the
+    // window) runs as fetched, as the interpreter's step runs it; a block compiled there now
+    // would run the new word.
+    const u32 ia = arm9Cpu.instructionAddress;
+    const bool stale =
+        ahead::Main(ia) &&
+        arm9Cpu.instruction != ((arm9Cpu.CPSR & CPSR_T) ? bus::Load<2>(mmu.mainRam, ia & mmu.mainRamMask16)
+                                                        : bus::Load<4>(mmu.mainRam, ia & mmu.mainRamMask32));
+    last9 = VL_UNLIKELY(stale)
+                ? step_detail::Step<ARMCPU_ARM9, KIND>()
+                : StepCpu<ARMCPU_ARM9, true, KIND>(Arm9Budget(a9, a7, target), start + (u64)a9);
     w.arm9Step = false;
     a9 += (s32)last9;
     a7 = w.runnerA7;

@@ -350,7 +350,7 @@ TEST(JitRunner, ArmSevenAheadInMainRamGivesTheLockStepFrames) {
     struct Case {
         const char* name;
         std::vector<u32> arm9, arm7;
-        u64 ahead; // the fewest steps ahead over main RAM the twelve runs take together
+        u64 ahead; // the fewest steps ahead over main RAM the twenty-four runs take together
     };
     const Case cases[] = {
         {"apart", a9Bench, a7Bench, 100000},
@@ -364,30 +364,36 @@ TEST(JitRunner, ArmSevenAheadInMainRamGivesTheLockStepFrames) {
         {"ARM7 in Thumb", a9Write(0x02100000), a7Thumb, 1000},
         {"ARM7 rewrites an ARM9 instruction", a9Calls, a7Patches, 1000},
     };
+    const u32 warmUpVisits = jitWarmUpVisits;
     for (const Case& c : cases) {
         u64 ahead = 0;
-        for (bool advanced : {false, true})
-            for (u32 size : {1u, 12u, 100u}) {
-                const ImageSpec spec{true, c.arm9, c.arm7};
-                const FrameResult want = RunFrames(spec, false, advanced, size, 2);
-                const FrameResult got = RunFrames(spec, true, advanced, size, 2);
-                const std::string what = std::string(c.name) + (advanced ? ", advanced" : ", basic") +
-                                         ", size " + std::to_string(size);
-                EXPECT_EQ(want.cpu7.instructionAddress >> 20, 0x023u)
-                    << what << ": the ARM7 runs in main RAM";
-                ahead += got.aheadMainSteps;
-                EXPECT_EQ(got.time, want.time) << what;
-                EXPECT_EQ(got.time9, want.time9) << what;
-                EXPECT_EQ(got.time7, want.time7) << what;
-                ExpectSameCpus(got, want, what);
-                EXPECT_EQ(got.iflags7, want.iflags7) << what;
-                EXPECT_EQ(got.iflags9, want.iflags9) << what;
-                EXPECT_TRUE(got.mainRam == want.mainRam) << what << ": main RAM at 0x02100000";
-                EXPECT_TRUE(got.mainRam9 == want.mainRam9) << what << ": main RAM at 0x02000000";
-                EXPECT_TRUE(got.mainRam7 == want.mainRam7) << what << ": main RAM at 0x02380000";
-            }
+        // Blocks compiled at once, or after the usual visits (the ARM9 interpreted meanwhile).
+        for (u32 warmUp : {0u, 64u})
+            for (bool advanced : {false, true})
+                for (u32 size : {1u, 12u, 100u}) {
+                    jitWarmUpVisits = warmUp;
+                    const ImageSpec spec{true, c.arm9, c.arm7};
+                    const FrameResult want = RunFrames(spec, false, advanced, size, 2);
+                    const FrameResult got = RunFrames(spec, true, advanced, size, 2);
+                    const std::string what = std::string(c.name) + (advanced ? ", advanced" : ", basic") +
+                                             ", size " + std::to_string(size) + ", warm-up " +
+                                             std::to_string(warmUp);
+                    EXPECT_EQ(want.cpu7.instructionAddress >> 20, 0x023u)
+                        << what << ": the ARM7 runs in main RAM";
+                    ahead += got.aheadMainSteps;
+                    EXPECT_EQ(got.time, want.time) << what;
+                    EXPECT_EQ(got.time9, want.time9) << what;
+                    EXPECT_EQ(got.time7, want.time7) << what;
+                    ExpectSameCpus(got, want, what);
+                    EXPECT_EQ(got.iflags7, want.iflags7) << what;
+                    EXPECT_EQ(got.iflags9, want.iflags9) << what;
+                    EXPECT_TRUE(got.mainRam == want.mainRam) << what << ": main RAM at 0x02100000";
+                    EXPECT_TRUE(got.mainRam9 == want.mainRam9) << what << ": main RAM at 0x02000000";
+                    EXPECT_TRUE(got.mainRam7 == want.mainRam7) << what << ": main RAM at 0x02380000";
+                }
         EXPECT_GE(ahead, c.ahead) << c.name << ": steps ahead over main RAM";
     }
+    jitWarmUpVisits = warmUpVisits;
     coreSettings.advancedTiming = true;
     coreSettings.jitBlockSize = 12;
 }
