@@ -17,12 +17,15 @@
 #include "cpu/step_inline.h"
 #include "cpu/thumb.h"
 #include "recompiler/block_entries.h"
+#include "recompiler/block_exits.h"
+#include "recompiler/block_plan.h"
 #include "recompiler/dispatch.h"
 #include "recompiler/emit_common.h"
 #include "recompiler/jit.h"
 #include "recompiler/runtime.h"
 
 using namespace asmjit;
+using namespace jit_block;
 using step_detail::STEP_FAST_ADVANCED;
 using step_detail::STEP_FAST_BASIC;
 
@@ -30,8 +33,6 @@ namespace {
 // A block exceeding this much code makes the miss path reset the recompiler first, which
 // bounds the code of self-modifying programs.
 constexpr size_t CODE_BUDGET = 64u * 1024 * 1024;
-constexpr u32 ARM_B_SELF = 0xEAFFFFFE;
-constexpr u32 THUMB_B_SELF = 0xE7FE;
 static_assert(offsetof(JitRunWindow, timeBase) == 8, "jit_emit::StoreTime reads it there");
 
 JitRuntime& Runtime() {
@@ -46,101 +47,6 @@ class ReportingErrorHandler : public ErrorHandler {
         if (error == kErrorOk) error = err;
     }
 };
-
-// Flow the straight line cannot follow past: the block ends after such an instruction. This
-// only shortens blocks; the run-time exit test is what keeps them exact. A conditional branch
-// with a fixed target does not end it: where it is not taken the block goes on, where it is the
-// exit test after it leaves.
-bool EndsBlock(bool thumb, u32 w) {
-    if (thumb) {
-        if ((w & 0xF000) == 0xD000) return ((w >> 8) & 15) >= 14;          // SWI, UND; B<cond> goes on
-        if ((w & 0xF800) == 0xE000) return true;                           // B
-        if ((w & 0xF800) == 0xF800 || (w & 0xF800) == 0xE800) return true; // BL, BLX second half
-        if ((w & 0xFF00) == 0x4700 || (w & 0xFF00) == 0xBD00 || (w & 0xFF00) == 0xBE00) return true;
-        if ((w & 0xFC00) == 0x4400 && (((w >> 4) & 8) | (w & 7)) == 15 && (w & 0x0300) != 0x0100) return true;
-        return false;
-    }
-    const u32 cls = (w >> 25) & 7;
-    if (cls == 5) return (w >> 28) >= 14;                  // B, BL, BLX; conditional ones go on
-    if ((w & 0x0F000000) == 0x0F000000) return true;       // SWI
-    if ((w & 0x0FFFFFD0) == 0x012FFF10) return true;       // BX, BLX
-    if (cls == 4) return (w & (1u << 20)) && (w & 0x8000); // LDM with R15
-    if (cls == 6 || cls == 7) return true;                 // coprocessor, undefined
-    return ((w >> 12) & 15) == 15;                         // any write of R15
-}
-
-// Instructions whose emitted code reads none of the pipeline fields and calls nothing: data
-// processing and the Thumb ALU forms that name no R15. The fields a straight instruction
-// before them left pending stay so across them. The single and block transfers that name no
-// R15 (Thumb: all but POP {PC}) too: their emitters store the pending fields on the paths that
-// call a helper or a handler. So do the branches to a fixed target in the instruction set
-// (FinishBranch) and the first half of a Thumb BL.
-bool LeavesFieldsAlone(bool thumb, u32 w) {
-    if (thumb) // low registers only, PC-relative loads, PUSH, POP without PC, LDMIA, STMIA
-        return w < 0x4400 || (w >= 0x4800 && w < 0xA000) || (w & 0xFE00) == 0xB400 ||
-               (w & 0xFF00) == 0xBC00 || (w & 0xF000) == 0xC000 ||
-               ((w & 0xF000) == 0xD000 && ((w >> 8) & 15) < 14) || (w & 0xF800) == 0xE000 ||
-               (w & 0xF800) == 0xF000;
-    if ((w >> 28) == 15) return false;
-    if ((w & 0x0E000000) == 0x0A000000) return true; // B, BL
-    if ((w & 0x0E000000) == 0x08000000)              // LDM, STM without the user bank
-        return !(w & (1u << 22)) && ((w >> 16) & 15) != 15 && !(w & 0x8000);
-    if ((w & 0x0C000000) == 0x04000000) // LDR, STR, LDRB, STRB
-        return ((w >> 12) & 15) != 15 && ((w >> 16) & 15) != 15 && (!(w & (1u << 25)) || (w & 15) != 15) &&
-               (w & 0x02000010) != 0x02000010;
-    if ((w & 0x0E000090) == 0x00000090 && (w & 0x60) != 0 &&
-        !((w & 0x40) && !(w & (1u << 20)))) // LDRH, STRH, LDRSB, LDRSH
-        return ((w >> 12) & 15) != 15 && ((w >> 16) & 15) != 15 && ((w & (1u << 22)) || (w & 15) != 15);
-    if ((w & 0x0C000000) != 0) return false;
-    const bool imm = (w & (1u << 25)) != 0;
-    if (!imm && (w & 0x90) == 0x90) return false;                       // multiply, swap, halfword
-    if ((w & 0x01900000) == 0x01000000) return false;                   // MRS, MSR, BX, CLZ, saturating
-    if (((w >> 12) & 15) == 15 || ((w >> 16) & 15) == 15) return false; // Rd, Rn
-    if (imm) return true;
-    if ((w & 15) == 15) return false;            // Rm
-    return !(w & 0x10) || ((w >> 8) & 15) != 15; // Rs
-}
-
-// Flow to an address only known at run time within the instruction set or out of it: BX, a
-// load or a write of R15 (not an exception entry).
-bool ReturnsOrJumps(bool thumb, u32 w) {
-    if (thumb)
-        return (w & 0xFF00) == 0x4700 || (w & 0xFF00) == 0xBD00 ||
-               ((w & 0xFC00) == 0x4400 && (w & 0x0300) != 0x0100) || (w & 0xF800) == 0xF800;
-    const u32 cls = (w >> 25) & 7;
-    if ((w >> 28) == 15 || (w & 0x0F000000) == 0x0F000000 || cls == 5 || cls == 6 || cls == 7) return false;
-    return true;
-}
-
-// Data processing and branches to a fixed target, which write no memory (a stub after them may
-// keep the compiled word).
-bool WritesNoMemory(bool thumb, u32 w) {
-    if (thumb) return w < 0x4800 || ((w & 0xF000) == 0xD000 && ((w >> 8) & 15) < 14);
-    if ((w & 0x0F000000) == 0x0A000000 && (w >> 28) != 15) return true; // B
-    if ((w >> 28) == 15 || (w & 0x0C000000) != 0) return false;
-    return (w & (1u << 25)) || (w & 0x90) != 0x90;
-}
-
-// The target of a branch whose target is fixed by its word and which keeps the instruction set
-// (ARM B and BL, Thumb B and B<cond>), or 1 (no such target).
-u32 FixedBranchTarget(bool thumb, u32 w, u32 a) {
-    if (thumb) {
-        if ((w & 0xF000) == 0xD000 && ((w >> 8) & 15) < 14) return a + 4 + (u32)((s32)(s8)(w & 0xFF) * 2);
-        if ((w & 0xF800) == 0xE000) return a + 4 + (u32)(((s32)(w << 21)) >> 20);
-        return 1;
-    }
-    if (((w >> 25) & 7) != 5 || (w >> 28) == 15) return 1;
-    return a + 8 + (u32)(((s32)(w << 8)) >> 6);
-}
-
-// The table entry the runners would look the block at start up in, as a constant, and the test
-// that the memory is still mapped there; null where the mapping depends on more (shared WRAM,
-// the ARM7's WRAM).
-template <int P> void** FixedSlotOf(u32 start) {
-    if ((start & 0x0F000000) == 0x02000000) return Jit_SlotOf<P>(start);
-    if (P == ARMCPU_ARM9 && start < 0x02000000) return Jit_SlotOf<P>(start);
-    return nullptr;
-}
 
 // With VL_PERF_MAP set, each compiled block is listed in /tmp/perf-PID.map, where perf finds
 // the names of generated code.
@@ -158,13 +64,6 @@ FILE* CodeLog() {
     return log;
 }
 constexpr u32 NOT_CONSTANT = ~0u;
-
-// Guest instructions a block may hold.
-u32 BlockLimit() {
-    return coreSettings.jitBlockSize < 1     ? 1
-           : coreSettings.jitBlockSize > 100 ? 100
-                                             : coreSettings.jitBlockSize;
-}
 
 // What the code between first (exclusive) and last (inclusive) adds to the cycles when that is
 // one add of a constant and nothing else writes them or jumps to the exit; else NOT_CONSTANT.
@@ -221,127 +120,6 @@ JitBlock* BlockAt(void* head, u32 tag, u32 addr) {
 template <int P> bool CompiledAt(u32 addr, u32 tag) {
     void** slot = Jit_SlotOf<P>(addr);
     return slot != nullptr && BlockAt(*slot, tag, addr) != nullptr;
-}
-
-template <int P, bool THUMB> u32 Fetch(u32 a) {
-    return THUMB ? step_detail::FetchRead<P, 2>(a) : step_detail::FetchRead<P, 4>(a);
-}
-
-// What a register-only instruction does with the flags (N 8, Z 4, C 2, V 1): those it always
-// sets, those it may set, those it reads. pure: it reads and writes registers and flags only,
-// costs a fixed count of cycles (exec) and leaves the fields and the flow alone, so that its
-// emitted code has no exit and one constant add of cycles.
-struct FlagUse {
-    bool pure = false;
-    u8 setsAlways = 0, setsMaybe = 0, reads = 15;
-    u32 exec = 1;
-};
-constexpr u8 NZ = 12, NZC = 14, NZCV = 15;
-
-FlagUse ThumbFlagUse(u32 w) {
-    FlagUse f;
-    if (w >= 0x4400 || (w & 0xFFC0) == 0x4340) return f; // MUL: its cycles depend on the value
-    f.pure = true;
-    f.reads = 0;
-    if (w < 0x1800) { // shifts by an immediate; LSL #0 keeps C
-        f.setsAlways = (w & 0xF800) == 0 && ((w >> 6) & 31) == 0 ? NZ : NZC;
-        f.setsMaybe = NZC;
-    } else if (w < 0x2000 || w >= 0x2800) {
-        f.setsAlways = f.setsMaybe = w < 0x4000 ? NZCV : 0;
-    } else {
-        f.setsAlways = f.setsMaybe = NZ; // MOV #imm
-    }
-    if (w >= 0x4000) { // register operations
-        switch ((w >> 6) & 15) {
-        case 0x2:
-        case 0x3:
-        case 0x4:
-        case 0x7: // shifts by a register: 0 keeps C
-            f.setsAlways = NZ;
-            f.setsMaybe = NZC;
-            f.exec = 2;
-            break;
-        case 0x5:
-        case 0x6: // ADC, SBC
-            f.setsAlways = f.setsMaybe = NZCV;
-            f.reads = 2;
-            break;
-        case 0x9:
-        case 0xA:
-        case 0xB:
-            f.setsAlways = f.setsMaybe = NZCV;
-            break;
-        default:
-            f.setsAlways = f.setsMaybe = NZ;
-        }
-    }
-    return f;
-}
-
-FlagUse ArmFlagUse(u32 w) {
-    FlagUse f;
-    if ((w >> 28) != 14 || (w & 0x0C000000) != 0) return f; // conditional, or no data processing
-    const bool imm = (w & (1u << 25)) != 0, byRegister = !imm && (w & 0x10);
-    if (!imm && (w & 0x90) == 0x90) return f;                       // multiply, swap, halfword
-    if ((w & 0x01900000) == 0x01000000) return f;                   // MRS, MSR, BX, CLZ, saturating
-    if (((w >> 12) & 15) == 15 || ((w >> 16) & 15) == 15) return f; // Rd, Rn
-    if (!imm && ((w & 15) == 15 || (byRegister && ((w >> 8) & 15) == 15))) return f;
-    f.pure = true;
-    f.exec = byRegister ? 2 : 1;
-    const u32 op = (w >> 21) & 15;
-    const bool rrx = !imm && !byRegister && ((w >> 5) & 3) == 3 && ((w >> 7) & 31) == 0;
-    f.reads = (op == 5 || op == 6 || op == 7 || rrx) ? 2 : 0;
-    if (w & (1u << 20)) {
-        const bool logical = op <= 1 || op == 8 || op == 9 || op >= 12;
-        f.setsAlways = logical ? NZ : NZCV;
-        f.setsMaybe = logical ? NZC : NZCV;
-    }
-    return f;
-}
-
-// Whether the inline prefetch of the instruction after the one at a (not its block's last)
-// adds a constant (as EmitFetchAt emits it): no cache lookup, no call.
-template <int P, bool THUMB, bool ADVANCED> bool ConstantFetch(u32 a) {
-    if (!ADVANCED) return true;
-    if (P == ARMCPU_ARM7) return true;
-    const u32 next = a + (THUMB ? 2 : 4);
-    if (THUMB && (next & 2)) return true; // the upper halfword of the word fetched before
-    const u32 wa = next & ~3u;
-    if ((wa & 0x0F000000) != 0x02000000) return false;
-    return (wa & ~31u) == (a & ~31u);
-}
-
-// The plan of a block's straight runs: a run of pure instructions with constant costs has no
-// budget test of its own; the test after the instruction before it takes their cycles in, so
-// that it leaves there whenever one of theirs would have left (the runners step those
-// instructions then). Within a run, flags that the next instruction sets again unread are not
-// stored.
-struct RunPlan {
-    std::vector<u8> inRun, flagsDead;
-};
-constexpr u32 MAX_RUN = 8;
-
-template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u32>& words, u32 start) {
-    constexpr u32 SIZE = THUMB ? 2 : 4;
-    const u32 n = (u32)words.size();
-    RunPlan plan{std::vector<u8>(n, 0), std::vector<u8>(n, 0)};
-    std::vector<FlagUse> use(n);
-    for (u32 i = 0; i < n; ++i)
-        use[i] = THUMB ? ThumbFlagUse(words[i]) : ArmFlagUse(words[i]);
-    u32 length = 0;
-    // The first instruction always runs; the last keeps its own exit.
-    for (u32 i = 1; i + 1 < n; ++i) {
-        const bool member =
-            use[i].pure && ConstantFetch<P, THUMB, ADVANCED>(start + i * SIZE) && length < MAX_RUN;
-        length = member ? length + 1 : 0;
-        plan.inRun[i] = member;
-    }
-    for (u32 i = 1; i + 1 < n; ++i) {
-        const FlagUse& next = use[i + 1];
-        plan.flagsDead[i] = plan.inRun[i] && use[i].setsMaybe != 0 && next.pure &&
-                            (use[i].setsMaybe & ~next.setsAlways) == 0 && next.reads == 0;
-    }
-    return plan;
 }
 
 } // namespace
@@ -481,181 +259,6 @@ bool EmitArm(JitEmitContext& c, u32 word) {
         cc.bind(done);
         return true;
     }
-}
-
-// What every way into a compiled block other than the runners' own tests first: the check byte
-// clear and the cycles below budget, the test between a block's own instructions. Where the
-// runners would step the interpreter (room under their minimum) the block gives the same
-// results, and jumping on costs less than going back to them.
-void EmitEntryTest(JitEmitContext& c, const jit_emit::Near& check, const Label& fail) {
-    x86::Compiler& cc = c.cc;
-    cc.cmp(jit_emit::At(check, 0, 1), 0);
-    cc.jne(fail);
-    cc.cmp(c.cycles, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
-    cc.jae(fail);
-}
-
-// For a block at the fixed address mapped (main RAM or the instruction TCM): the memory still
-// mapped where the block was compiled from. Main RAM's size never changes while blocks exist
-// (Jit_NotePassStart), so only the TCM's limit is tested.
-void EmitMappingTest(JitEmitContext& c, u32 mapped, const Label& fail) {
-    if ((mapped & 0x0F000000) == 0x02000000) return;
-    x86::Compiler& cc = c.cc;
-    x86::Gp m = cc.newUIntPtr("mmu");
-    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
-    cc.cmp(x86::dword_ptr(m, offsetof(MmuState, itcmReadLimit)), mapped);
-    cc.jbe(fail);
-}
-
-// currentTime as the runners set it before an instruction cycles into the block: the time base
-// and those cycles (the ARM7's count twice).
-template <int P> void EmitEntryTime(JitEmitContext& c, const x86::Gp& cycles) {
-    x86::Compiler& cc = c.cc;
-    x86::Gp t = cc.newUInt64("t");
-    cc.mov(t.r32(), cycles);
-    if (P == ARMCPU_ARM7) cc.add(t, t);
-    cc.add(t, jit_emit::At(c.window, offsetof(JitRunWindow, timeBase), 8));
-    cc.mov(jit_emit::At(c.now, 0, 8), t);
-}
-
-// The jump to a linked block's code fn with the cycles so far, whose total this block returns:
-// emitted as a call, which MakeTailJumps turns into this block's epilogue and a jump (calls).
-void EmitLinkCall(JitEmitContext& c, std::vector<InvokeNode*>& calls, const x86::Gp& fn) {
-    x86::Compiler& cc = c.cc;
-    x86::Gp total = cc.newUInt32("total");
-    InvokeNode* link;
-    cc.invoke(&link, fn, FuncSignatureT<uint32_t, uint32_t>(CallConvId::kHost));
-    link->setArg(0, c.cycles);
-    link->setRet(0, total);
-    cc.ret(total);
-    calls.push_back(link);
-}
-
-// After register allocation: each link's call, whose total the block returns as it stands,
-// becomes the block's epilogue and a jump to the callee, which then returns to this block's
-// caller. Chains of linked blocks run without growing the host stack or returning through each
-// other. False when a call is not followed by the return (nothing changed then for it).
-bool MakeTailJumps(x86::Compiler& cc, FuncNode* func, const std::vector<InvokeNode*>& calls) {
-    for (InvokeNode* call : calls) {
-        BaseNode* after = call->next();
-        const bool jumpsOut =
-            after != nullptr && after->isInst() && after->as<InstNode>()->id() == x86::Inst::kIdJmp &&
-            after->as<InstNode>()->opCount() == 1 && after->as<InstNode>()->op(0).isLabel() &&
-            after->as<InstNode>()->op(0).id() == func->exitLabel().id();
-        if (!jumpsOut && after != func->exitNode()) return false;
-        // The callee's address moves to RAX first where the epilogue would lose it (a register
-        // it restores, a stack slot). RAX carries no argument.
-        const Operand target = call->op(0);
-        const bool kept = target.isReg() && target.as<x86::Gp>().isGpq() &&
-                          !Support::bitTest(func->frame().savedRegs(RegGroup::kGp), target.id()) &&
-                          target.id() != x86::Gp::kIdSp;
-        cc.setCursor(call->prev());
-        if (!kept) cc.emit(x86::Inst::kIdMov, x86::rax, target);
-        if (cc.emitEpilog(func->frame()) != kErrorOk) return false;
-        BaseNode* ret = cc.cursor();
-        if (!ret->isInst() || ret->as<InstNode>()->id() != x86::Inst::kIdRet) return false;
-        cc.removeNode(ret);
-        cc.jmp(kept ? target.as<x86::Gp>() : x86::rax);
-        cc.removeNode(call);
-        if (jumpsOut) cc.removeNode(after);
-    }
-    return true;
-}
-
-// A block whose last instruction branches back to its start runs again inside its own code when
-// the runners would enter it next with the same state: the flow reached its start, the check
-// byte is clear, the cycles are below budget and its table entry still holds it.
-// taken: the flow is known to have gone back (an unconditional branch, or the taken way of a
-// conditional one), so the address needs no test.
-// A branch into the block's own body (target, whose code starts at into) goes there the same way,
-// where its entry would run the code: while the block holds its own entry it holds that one,
-// and an entry inside a straight run tests that the rest of the run fits (runRest, its cycles;
-// runBefore: those of the run's members before it, which the run's one add at its end holds).
-template <int P>
-void EmitLoopBack(JitEmitContext& c, const jit_emit::Near& check, u32 start, const JitBlock* self,
-                  const Label& top, const Label& exit, bool taken, u32 target = 0, u32 runRest = 0,
-                  u32 runBefore = 0) {
-    x86::Compiler& cc = c.cc;
-    if (FixedSlotOf<P>(start) == nullptr) return;
-    if (target == 0) target = start;
-    if (!taken) {
-        cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), target);
-        cc.jne(exit);
-    }
-    EmitEntryTest(c, check, exit);
-    if (runRest != 0) {
-        x86::Gp t = cc.newUInt32("run");
-        cc.lea(t, x86::ptr(c.cycles, (s32)runRest));
-        cc.cmp(t, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
-        cc.jae(exit);
-    }
-    EmitMappingTest(c, start, exit);
-    // The runners find the block in its entry until a write drops it.
-    cc.cmp(jit_emit::At(jit_emit::NearGlobal(c, &self->dropped, 1), 0, 1), 0);
-    cc.jne(exit);
-    if (runBefore != 0) cc.sub(c.cycles, runBefore); // the run adds its cycles at its end
-    cc.jmp(top);
-}
-
-// An exit to target, a fixed address: when the flow went there and the block of this tag
-// compiled there may go on (as for the loop back), that block is entered straight from here
-// with the cycles so far, through a link cell that holds it while it is compiled, and returns
-// to this block's caller; else (and for the code of a branch to itself, which runs alone) fail.
-// target 0: the flow's address and instruction set at run time (a return, a load into R15),
-// whose entry in main RAM is looked up here as the runners would: its first block is entered
-// when it is a compiled one of that tag (its linkTag) and address.
-// flowKnown: the flow is known to be at target in this instruction set.
-template <int P>
-void EmitLink(JitEmitContext& c, const jit_emit::Near& check, std::vector<InvokeNode*>& calls, u32 target,
-              u32 tag, const Label& fail, bool flowKnown = false) {
-    x86::Compiler& cc = c.cc;
-    void** slot = target == 0 ? nullptr : FixedSlotOf<P>(target);
-    if ((target != 0 && slot == nullptr) || target == c.blockStart) {
-        cc.jmp(fail);
-        return;
-    }
-    if (target != 0 && !flowKnown) {
-        cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), target);
-        cc.jne(fail);
-        cc.test(jit_emit::Cpsr(c), CPSR_T);
-        if (c.thumb)
-            cc.jz(fail);
-        else
-            cc.jnz(fail);
-    }
-    EmitEntryTest(c, check, fail);
-    if (target != 0) EmitMappingTest(c, target, fail);
-    if (target == 0) {
-        // The slot the first level gives the flow's address, as the runners read it.
-        x86::Gp a = cc.newUInt32("a"), r = cc.newUIntPtr("r"), s = cc.newUIntPtr("s"), k = cc.newUInt32("k");
-        cc.mov(a, jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)));
-        cc.mov(r.r32(), a);
-        cc.shr(r.r32(), 14);
-        cc.and_(r.r32(), 0x3FFF);
-        const jit_emit::Near first =
-            jit_emit::NearGlobal(c, jit_detail::firstLevel[P], sizeof jit_detail::firstLevel[P]);
-        cc.mov(s, jit_emit::At(first, r, 3, 0, 8));
-        cc.mov(r.r32(), a);
-        cc.and_(r.r32(), (JIT_PAGE_SLOTS - 1) * 2); // the slot's offset over 8
-        // The key of the state the flow left (a BX may have switched the instruction set).
-        cc.mov(k, jit_emit::Cpsr(c));
-        cc.shr(k, 5);
-        cc.and_(k, 1);
-        cc.or_(k, a);
-        cc.cmp(x86::dword_ptr(s, r, 3, offsetof(JitSlot, key)), k);
-        cc.jne(fail);
-        cc.cmp(x86::dword_ptr(s, r, 3, offsetof(JitSlot, kind)), (tag & ~2u) | JIT_SLOT_LINK);
-        cc.jne(fail);
-        cc.mov(s, x86::qword_ptr(s, r, 3, offsetof(JitSlot, code)));
-        EmitLinkCall(c, calls, s);
-        return;
-    }
-    JitBlockFn* cell = Jit_NewLinkCell(slot, tag, target);
-    x86::Gp fn = cc.newUIntPtr("fn");
-    cc.mov(fn, jit_emit::At(jit_emit::NearGlobal(c, cell, sizeof *cell), 0, 8));
-    cc.test(fn, fn);
-    cc.jz(fail);
-    EmitLinkCall(c, calls, fn);
 }
 
 // An entry into a block's middle: the instruction it starts at and its code's offset from the
@@ -1121,33 +724,6 @@ bool MakeEnter() {
 } // namespace
 
 namespace {
-// The start of the loop that code at start runs in: the target of the first fixed branch back
-// past start that a block from there would reach, the straight run from that target to start
-// holding nothing that ends a block. 1 where there is none. Which address of a loop warms up
-// first depends on where budget cuts fell; a block compiled from mid-loop ends at the branch
-// back and the loop's own start, compiled after it, would end where that block starts: two
-// blocks and two dispatches every time round instead of one block looping back.
-template <int P, bool THUMB> u32 LoopStartOf(u32 start) {
-    constexpr u32 SIZE = THUMB ? 2 : 4;
-    const u32 limit = BlockLimit();
-    for (u32 i = 0; i < limit; ++i) {
-        const u32 a = start + i * SIZE;
-        if (((a ^ start) & ~0x3FFFu) != 0) return 1;
-        const u32 w = Fetch<P, THUMB>(a);
-        const u32 t = FixedBranchTarget(THUMB, w, a);
-        if (t != 1 && t < start) {
-            if (((t ^ a) & ~0x3FFFu) != 0 || (a - t) / SIZE >= limit || Jit_SlotOf<P>(t) == nullptr) return 1;
-            for (u32 b = t; b < start; b += SIZE) {
-                const u32 bw = Fetch<P, THUMB>(b);
-                if (EndsBlock(THUMB, bw) || bw == (THUMB ? THUMB_B_SELF : ARM_B_SELF)) return 1;
-            }
-            return t;
-        }
-        if (EndsBlock(THUMB, w)) return 1;
-    }
-    return 1;
-}
-
 // Compiles the block at addr into its entry slot, in front of the entry's blocks of other tags;
 // false (nothing stored) when the span's compiles are spent or the compile failed.
 template <int P, int KIND> JitBlock* CompileInto(void** slot, u32 addr, bool thumb, u32 tag) {

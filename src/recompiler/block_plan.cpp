@@ -1,0 +1,227 @@
+#include "recompiler/block_plan.h"
+
+#include "recompiler/block_tables.h"
+
+namespace jit_block {
+bool EndsBlock(bool thumb, u32 w) {
+    if (thumb) {
+        if ((w & 0xF000) == 0xD000) return ((w >> 8) & 15) >= 14;          // SWI, UND; B<cond> goes on
+        if ((w & 0xF800) == 0xE000) return true;                           // B
+        if ((w & 0xF800) == 0xF800 || (w & 0xF800) == 0xE800) return true; // BL, BLX second half
+        if ((w & 0xFF00) == 0x4700 || (w & 0xFF00) == 0xBD00 || (w & 0xFF00) == 0xBE00) return true;
+        if ((w & 0xFC00) == 0x4400 && (((w >> 4) & 8) | (w & 7)) == 15 && (w & 0x0300) != 0x0100) return true;
+        return false;
+    }
+    const u32 cls = (w >> 25) & 7;
+    if (cls == 5) return (w >> 28) >= 14;                  // B, BL, BLX; conditional ones go on
+    if ((w & 0x0F000000) == 0x0F000000) return true;       // SWI
+    if ((w & 0x0FFFFFD0) == 0x012FFF10) return true;       // BX, BLX
+    if (cls == 4) return (w & (1u << 20)) && (w & 0x8000); // LDM with R15
+    if (cls == 6 || cls == 7) return true;                 // coprocessor, undefined
+    return ((w >> 12) & 15) == 15;                         // any write of R15
+}
+
+bool LeavesFieldsAlone(bool thumb, u32 w) {
+    if (thumb) // low registers only, PC-relative loads, PUSH, POP without PC, LDMIA, STMIA
+        return w < 0x4400 || (w >= 0x4800 && w < 0xA000) || (w & 0xFE00) == 0xB400 ||
+               (w & 0xFF00) == 0xBC00 || (w & 0xF000) == 0xC000 ||
+               ((w & 0xF000) == 0xD000 && ((w >> 8) & 15) < 14) || (w & 0xF800) == 0xE000 ||
+               (w & 0xF800) == 0xF000;
+    if ((w >> 28) == 15) return false;
+    if ((w & 0x0E000000) == 0x0A000000) return true; // B, BL
+    if ((w & 0x0E000000) == 0x08000000)              // LDM, STM without the user bank
+        return !(w & (1u << 22)) && ((w >> 16) & 15) != 15 && !(w & 0x8000);
+    if ((w & 0x0C000000) == 0x04000000) // LDR, STR, LDRB, STRB
+        return ((w >> 12) & 15) != 15 && ((w >> 16) & 15) != 15 && (!(w & (1u << 25)) || (w & 15) != 15) &&
+               (w & 0x02000010) != 0x02000010;
+    if ((w & 0x0E000090) == 0x00000090 && (w & 0x60) != 0 &&
+        !((w & 0x40) && !(w & (1u << 20)))) // LDRH, STRH, LDRSB, LDRSH
+        return ((w >> 12) & 15) != 15 && ((w >> 16) & 15) != 15 && ((w & (1u << 22)) || (w & 15) != 15);
+    if ((w & 0x0C000000) != 0) return false;
+    const bool imm = (w & (1u << 25)) != 0;
+    if (!imm && (w & 0x90) == 0x90) return false;                       // multiply, swap, halfword
+    if ((w & 0x01900000) == 0x01000000) return false;                   // MRS, MSR, BX, CLZ, saturating
+    if (((w >> 12) & 15) == 15 || ((w >> 16) & 15) == 15) return false; // Rd, Rn
+    if (imm) return true;
+    if ((w & 15) == 15) return false;            // Rm
+    return !(w & 0x10) || ((w >> 8) & 15) != 15; // Rs
+}
+
+bool ReturnsOrJumps(bool thumb, u32 w) {
+    if (thumb)
+        return (w & 0xFF00) == 0x4700 || (w & 0xFF00) == 0xBD00 ||
+               ((w & 0xFC00) == 0x4400 && (w & 0x0300) != 0x0100) || (w & 0xF800) == 0xF800;
+    const u32 cls = (w >> 25) & 7;
+    if ((w >> 28) == 15 || (w & 0x0F000000) == 0x0F000000 || cls == 5 || cls == 6 || cls == 7) return false;
+    return true;
+}
+
+bool WritesNoMemory(bool thumb, u32 w) {
+    if (thumb) return w < 0x4800 || ((w & 0xF000) == 0xD000 && ((w >> 8) & 15) < 14);
+    if ((w & 0x0F000000) == 0x0A000000 && (w >> 28) != 15) return true; // B
+    if ((w >> 28) == 15 || (w & 0x0C000000) != 0) return false;
+    return (w & (1u << 25)) || (w & 0x90) != 0x90;
+}
+
+u32 FixedBranchTarget(bool thumb, u32 w, u32 a) {
+    if (thumb) {
+        if ((w & 0xF000) == 0xD000 && ((w >> 8) & 15) < 14) return a + 4 + (u32)((s32)(s8)(w & 0xFF) * 2);
+        if ((w & 0xF800) == 0xE000) return a + 4 + (u32)(((s32)(w << 21)) >> 20);
+        return 1;
+    }
+    if (((w >> 25) & 7) != 5 || (w >> 28) == 15) return 1;
+    return a + 8 + (u32)(((s32)(w << 8)) >> 6);
+}
+
+u32 BlockLimit() {
+    return coreSettings.jitBlockSize < 1     ? 1
+           : coreSettings.jitBlockSize > 100 ? 100
+                                             : coreSettings.jitBlockSize;
+}
+
+namespace {
+// The members a straight run may hold.
+constexpr u32 MAX_RUN = 8;
+
+// What a register-only instruction does with the flags (N 8, Z 4, C 2, V 1): those it always
+// sets, those it may set, those it reads. pure: it reads and writes registers and flags only,
+// costs a fixed count of cycles (exec) and leaves the fields and the flow alone, so that its
+// emitted code has no exit and one constant add of cycles.
+struct FlagUse {
+    bool pure = false;
+    u8 setsAlways = 0, setsMaybe = 0, reads = 15;
+    u32 exec = 1;
+};
+constexpr u8 NZ = 12, NZC = 14, NZCV = 15;
+
+FlagUse ThumbFlagUse(u32 w) {
+    FlagUse f;
+    if (w >= 0x4400 || (w & 0xFFC0) == 0x4340) return f; // MUL: its cycles depend on the value
+    f.pure = true;
+    f.reads = 0;
+    if (w < 0x1800) { // shifts by an immediate; LSL #0 keeps C
+        f.setsAlways = (w & 0xF800) == 0 && ((w >> 6) & 31) == 0 ? NZ : NZC;
+        f.setsMaybe = NZC;
+    } else if (w < 0x2000 || w >= 0x2800) {
+        f.setsAlways = f.setsMaybe = w < 0x4000 ? NZCV : 0;
+    } else {
+        f.setsAlways = f.setsMaybe = NZ; // MOV #imm
+    }
+    if (w >= 0x4000) { // register operations
+        switch ((w >> 6) & 15) {
+        case 0x2:
+        case 0x3:
+        case 0x4:
+        case 0x7: // shifts by a register: 0 keeps C
+            f.setsAlways = NZ;
+            f.setsMaybe = NZC;
+            f.exec = 2;
+            break;
+        case 0x5:
+        case 0x6: // ADC, SBC
+            f.setsAlways = f.setsMaybe = NZCV;
+            f.reads = 2;
+            break;
+        case 0x9:
+        case 0xA:
+        case 0xB:
+            f.setsAlways = f.setsMaybe = NZCV;
+            break;
+        default:
+            f.setsAlways = f.setsMaybe = NZ;
+        }
+    }
+    return f;
+}
+
+FlagUse ArmFlagUse(u32 w) {
+    FlagUse f;
+    if ((w >> 28) != 14 || (w & 0x0C000000) != 0) return f; // conditional, or no data processing
+    const bool imm = (w & (1u << 25)) != 0, byRegister = !imm && (w & 0x10);
+    if (!imm && (w & 0x90) == 0x90) return f;                       // multiply, swap, halfword
+    if ((w & 0x01900000) == 0x01000000) return f;                   // MRS, MSR, BX, CLZ, saturating
+    if (((w >> 12) & 15) == 15 || ((w >> 16) & 15) == 15) return f; // Rd, Rn
+    if (!imm && ((w & 15) == 15 || (byRegister && ((w >> 8) & 15) == 15))) return f;
+    f.pure = true;
+    f.exec = byRegister ? 2 : 1;
+    const u32 op = (w >> 21) & 15;
+    const bool rrx = !imm && !byRegister && ((w >> 5) & 3) == 3 && ((w >> 7) & 31) == 0;
+    f.reads = (op == 5 || op == 6 || op == 7 || rrx) ? 2 : 0;
+    if (w & (1u << 20)) {
+        const bool logical = op <= 1 || op == 8 || op == 9 || op >= 12;
+        f.setsAlways = logical ? NZ : NZCV;
+        f.setsMaybe = logical ? NZC : NZCV;
+    }
+    return f;
+}
+
+// Whether the inline prefetch of the instruction after the one at a (not its block's last)
+// adds a constant (as EmitFetchAt emits it): no cache lookup, no call.
+template <int P, bool THUMB, bool ADVANCED> bool ConstantFetch(u32 a) {
+    if (!ADVANCED) return true;
+    if (P == ARMCPU_ARM7) return true;
+    const u32 next = a + (THUMB ? 2 : 4);
+    if (THUMB && (next & 2)) return true; // the upper halfword of the word fetched before
+    const u32 wa = next & ~3u;
+    if ((wa & 0x0F000000) != 0x02000000) return false;
+    return (wa & ~31u) == (a & ~31u);
+}
+} // namespace
+
+template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u32>& words, u32 start) {
+    constexpr u32 SIZE = THUMB ? 2 : 4;
+    const u32 n = (u32)words.size();
+    RunPlan plan{std::vector<u8>(n, 0), std::vector<u8>(n, 0)};
+    std::vector<FlagUse> use(n);
+    for (u32 i = 0; i < n; ++i)
+        use[i] = THUMB ? ThumbFlagUse(words[i]) : ArmFlagUse(words[i]);
+    u32 length = 0;
+    // The first instruction always runs; the last keeps its own exit.
+    for (u32 i = 1; i + 1 < n; ++i) {
+        const bool member =
+            use[i].pure && ConstantFetch<P, THUMB, ADVANCED>(start + i * SIZE) && length < MAX_RUN;
+        length = member ? length + 1 : 0;
+        plan.inRun[i] = member;
+    }
+    for (u32 i = 1; i + 1 < n; ++i) {
+        const FlagUse& next = use[i + 1];
+        plan.flagsDead[i] = plan.inRun[i] && use[i].setsMaybe != 0 && next.pure &&
+                            (use[i].setsMaybe & ~next.setsAlways) == 0 && next.reads == 0;
+    }
+    return plan;
+}
+
+template <int P, bool THUMB> u32 LoopStartOf(u32 start) {
+    constexpr u32 SIZE = THUMB ? 2 : 4;
+    const u32 limit = BlockLimit();
+    for (u32 i = 0; i < limit; ++i) {
+        const u32 a = start + i * SIZE;
+        if (((a ^ start) & ~0x3FFFu) != 0) return 1;
+        const u32 w = Fetch<P, THUMB>(a);
+        const u32 t = FixedBranchTarget(THUMB, w, a);
+        if (t != 1 && t < start) {
+            if (((t ^ a) & ~0x3FFFu) != 0 || (a - t) / SIZE >= limit || Jit_SlotOf<P>(t) == nullptr) return 1;
+            for (u32 b = t; b < start; b += SIZE) {
+                const u32 bw = Fetch<P, THUMB>(b);
+                if (EndsBlock(THUMB, bw) || bw == (THUMB ? THUMB_B_SELF : ARM_B_SELF)) return 1;
+            }
+            return t;
+        }
+        if (EndsBlock(THUMB, w)) return 1;
+    }
+    return 1;
+}
+
+template RunPlan PlanRuns<ARMCPU_ARM9, false, false>(const std::vector<u32>&, u32);
+template RunPlan PlanRuns<ARMCPU_ARM9, false, true>(const std::vector<u32>&, u32);
+template RunPlan PlanRuns<ARMCPU_ARM9, true, false>(const std::vector<u32>&, u32);
+template RunPlan PlanRuns<ARMCPU_ARM9, true, true>(const std::vector<u32>&, u32);
+template RunPlan PlanRuns<ARMCPU_ARM7, false, false>(const std::vector<u32>&, u32);
+template RunPlan PlanRuns<ARMCPU_ARM7, false, true>(const std::vector<u32>&, u32);
+template RunPlan PlanRuns<ARMCPU_ARM7, true, false>(const std::vector<u32>&, u32);
+template RunPlan PlanRuns<ARMCPU_ARM7, true, true>(const std::vector<u32>&, u32);
+template u32 LoopStartOf<ARMCPU_ARM9, false>(u32);
+template u32 LoopStartOf<ARMCPU_ARM9, true>(u32);
+template u32 LoopStartOf<ARMCPU_ARM7, false>(u32);
+template u32 LoopStartOf<ARMCPU_ARM7, true>(u32);
+} // namespace jit_block

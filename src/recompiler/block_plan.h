@@ -1,0 +1,65 @@
+#pragma once
+// How the block compiler reads the guest words it compiles: where a block ends, which
+// instructions touch the pipeline fields, memory or the flow, where a fixed branch goes, the
+// plan of a block's straight runs and the start of the loop a block runs in.
+#include <vector>
+
+#include "cpu/step_inline.h"
+#include "types.h"
+
+namespace jit_block {
+constexpr u32 ARM_B_SELF = 0xEAFFFFFE;
+constexpr u32 THUMB_B_SELF = 0xE7FE;
+
+// Flow the straight line cannot follow past: the block ends after such an instruction. This
+// only shortens blocks; the run-time exit test is what keeps them exact. A conditional branch
+// with a fixed target does not end it: where it is not taken the block goes on, where it is the
+// exit test after it leaves.
+bool EndsBlock(bool thumb, u32 w);
+
+// Instructions whose emitted code reads none of the pipeline fields and calls nothing: data
+// processing and the Thumb ALU forms that name no R15. The fields a straight instruction
+// before them left pending stay so across them. The single and block transfers that name no
+// R15 (Thumb: all but POP {PC}) too: their emitters store the pending fields on the paths that
+// call a helper or a handler. So do the branches to a fixed target in the instruction set
+// (FinishBranch) and the first half of a Thumb BL.
+bool LeavesFieldsAlone(bool thumb, u32 w);
+
+// Flow to an address only known at run time within the instruction set or out of it: BX, a
+// load or a write of R15 (not an exception entry).
+bool ReturnsOrJumps(bool thumb, u32 w);
+
+// Data processing and branches to a fixed target, which write no memory (a stub after them may
+// keep the compiled word).
+bool WritesNoMemory(bool thumb, u32 w);
+
+// The target of a branch whose target is fixed by its word and which keeps the instruction set
+// (ARM B and BL, Thumb B and B<cond>), or 1 (no such target).
+u32 FixedBranchTarget(bool thumb, u32 w, u32 a);
+
+// Guest instructions a block may hold.
+u32 BlockLimit();
+
+// The instruction word at a, read without timing, as the compiler reads code.
+template <int P, bool THUMB> u32 Fetch(u32 a) {
+    return THUMB ? step_detail::FetchRead<P, 2>(a) : step_detail::FetchRead<P, 4>(a);
+}
+
+// The plan of a block's straight runs: a run of pure instructions with constant costs has no
+// budget test of its own; the test after the instruction before it takes their cycles in, so
+// that it leaves there whenever one of theirs would have left (the runners step those
+// instructions then). Within a run, flags that the next instruction sets again unread are not
+// stored.
+struct RunPlan {
+    std::vector<u8> inRun, flagsDead;
+};
+template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u32>& words, u32 start);
+
+// The start of the loop that code at start runs in: the target of the first fixed branch back
+// past start that a block from there would reach, the straight run from that target to start
+// holding nothing that ends a block. 1 where there is none. Which address of a loop warms up
+// first depends on where budget cuts fell; a block compiled from mid-loop ends at the branch
+// back and the loop's own start, compiled after it, would end where that block starts: two
+// blocks and two dispatches every time round instead of one block looping back.
+template <int P, bool THUMB> u32 LoopStartOf(u32 start);
+} // namespace jit_block
