@@ -1,6 +1,6 @@
 // The recompiler's compile cost: a block of typical ARM or Thumb code (register operations,
 // loads and stores, a conditional instruction or branch) compiled from an empty table, in
-// nanoseconds per guest instruction compiled and blocks per second.
+// the time per guest instruction compiled and blocks per second.
 #include <benchmark/benchmark.h>
 #include "core/MMU.h"
 #include "core/corestate.h"
@@ -74,8 +74,9 @@ void RunCompiles(benchmark::State& state, bool thumb, bool advanced, u32 size) {
     coreSettings.jitBlockSize = 12;
     state.counters["blocks_per_s"] =
         benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
-    state.counters["ns_per_instruction"] = benchmark::Counter(
-        (double)state.iterations() * size * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per instruction, printed with its prefix (18.1us).
+    state.counters["time_per_instruction"] = benchmark::Counter(
+        (double)state.iterations() * size, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_JitCompile_Arm12(benchmark::State& s) {
