@@ -181,9 +181,11 @@ inline void EmitCold(JitEmitContext& c) {
     c.cold.clear();
 }
 
-// Serializes the block, its passes run, into its holder; shortJumps: each jump whose target is
-// near in its short form.
+// Serializes the block, its passes run, into its holder; shortJumps: each forward jump whose
+// target is near by the size bounds of the nodes in between in its short form.
 asmjit::Error Serialize(asmjit::x86::Compiler& cc, bool shortJumps);
+// An upper bound of the bytes the instruction encodes to, from its operands alone.
+u32 EncodedSizeBound(const asmjit::InstNode& in);
 
 // Sets the runners' check byte (RequestRunnerCheck).
 void RequestCheck(JitEmitContext& c);

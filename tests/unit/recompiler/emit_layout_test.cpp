@@ -1,7 +1,11 @@
 // The block layout's short jumps: a conditional jump over a gap of host code takes the 2-byte
-// form exactly where its target lies within reach in the all-long layout, the code runs the
-// same either way, and a short form forced out of reach is reported (the block compiler then
-// compiles the block again without short jumps).
+// form exactly where its target lies within reach by the size bounds of the gap's
+// instructions, each bound holds the instruction's real size, the code runs the same either
+// way, and a short form forced out of reach is reported (the block compiler then compiles the
+// block again without short jumps).
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "recompiler/emit_common.h"
@@ -51,14 +55,14 @@ Built Build(u32 nops, bool shortJumps, bool align = false, bool forceShort = fal
     return b;
 }
 
-TEST(JitLayout, NearJumpsTakeTheShortFormWithinReachOfTheLongLayout) {
-    // The gap is the nops and the 5-byte move; in the long layout the target then lies
-    // gap + 4 bytes past a short jump's end, within reach up to 127.
+TEST(JitLayout, NearJumpsTakeTheShortFormWithinReachOfTheirGapsBound) {
+    // The gap is the nops (bound 4 bytes each) and the move of 2 (register and immediate:
+    // bound 11), within reach up to 127.
     struct Case {
         u32 nops;
         bool shortens;
     };
-    const Case cases[] = {{0, true}, {60, true}, {118, true}, {119, false}, {300, false}};
+    const Case cases[] = {{0, true}, {12, true}, {29, true}, {30, false}, {300, false}};
     for (const Case& k : cases) {
         const Built longForm = Build(k.nops, false), shortForm = Build(k.nops, true);
         ASSERT_EQ(longForm.error, kErrorOk);
@@ -68,6 +72,62 @@ TEST(JitLayout, NearJumpsTakeTheShortFormWithinReachOfTheLongLayout) {
             EXPECT_EQ(b.zero, 1u) << k.nops << " nops";
             EXPECT_EQ(b.other, 2u) << k.nops << " nops";
         }
+    }
+}
+
+// Each form the emitters use, encoded alone, takes no more bytes than its bound: a bound below
+// the real size could shorten a jump out of reach (the block would then be compiled twice).
+TEST(JitLayout, EverySizeBoundHoldsTheEncodedSize) {
+    using namespace x86;
+    const Mem far = dword_ptr(r13, r12, 2, -0x12345678);
+    const Mem abs = dword_ptr((u64)0x7766554433221100ull);
+    const std::vector<std::function<void(Builder&)>> forms = {
+        [](Builder& b) { b.lahf(); },
+        [](Builder& b) { b.ret(); },
+        [](Builder& b) { b.pause(); },
+        [](Builder& b) { b.mov(r11, r15); },
+        [](Builder& b) { b.mov(ax, r9w); },
+        [](Builder& b) { b.mov(r10, (u64)0x1122334455667788ull); },
+        [&](Builder& b) { b.mov(far, 0x7FFFFFFF); },
+        [&](Builder& b) { b.mov(word_ptr(r13, r12, 1, 0x12345678), 0x7FFF); },
+        [&](Builder& b) { b.mov(eax, abs); },
+        [&](Builder& b) { b.mov(r8d, abs); },
+        [&](Builder& b) { b.lock().cmpxchg(far, r14d); },
+        [&](Builder& b) { b.movzx(r9d, byte_ptr(r13, r12, 0, -0x12345678)); },
+        [&](Builder& b) { b.imul(r10d, far, 0x12345678); },
+        [&](Builder& b) { b.add(qword_ptr(r13, r12, 3, 0x7FFFFFF0), 0x12345678); },
+        [](Builder& b) { b.shl(r11d, cl); },
+        [](Builder& b) { b.seto(r9b); },
+        [](Builder& b) { b.rol(ax, 8); },
+        [&](Builder& b) { b.crc32(r9, qword_ptr(r13, r12, 3, 0x7FFFFFF0)); },
+        [&](Builder& b) { b.pcmpeqd(xmm12, ptr(r13, r12, 0, 0x7FFFFFF0)); },
+        [&](Builder& b) { b.pshufd(xmm12, ptr(r13, r12, 0, 0x7FFFFFF0), 0x1B); },
+        [&](Builder& b) { b.vpcmpeqd(ymm12, ymm13, ptr(r13, r12, 0, 0x7FFFFFF0)); },
+        [](Builder& b) { b.call((u64)0x1122334455667788ull); },
+        [](Builder& b) { b.jmp(r11); },
+        [&](Builder& b) { b.jmp(qword_ptr(r13, r12, 3, 0x7FFFFFF0)); },
+        [](Builder& b) {
+            const Label l = b.newLabel();
+            b.long_().jne(l);
+            b.bind(l);
+        },
+    };
+    for (size_t k = 0; k < forms.size(); ++k) {
+        JitRuntime rt;
+        CodeHolder code;
+        code.init(rt.environment());
+        Builder b(&code);
+        forms[k](b);
+        const InstNode* in = nullptr;
+        for (BaseNode* n = b.firstNode(); n != nullptr && in == nullptr; n = n->next())
+            if (n->isInst()) in = n->as<InstNode>();
+        ASSERT_NE(in, nullptr) << "form " << k;
+        const u32 bound = jit_emit::EncodedSizeBound(*in);
+        ASSERT_EQ(b.finalize(), kErrorOk) << "form " << k;
+        // The text's bytes (a call's address table, where the call needs one, follows them).
+        EXPECT_GE(bound, code.textSection()->bufferSize()) << "form " << k;
+        EXPECT_GT(code.textSection()->bufferSize(), 0u) << "form " << k;
+        EXPECT_LE(bound, 15u) << "form " << k;
     }
 }
 
