@@ -138,10 +138,6 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
                       : up                                        ? guessBase + immediate
                                                                   : guessBase - immediate;
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, !load);
-    // Main RAM and the data TCM in the generated code, the helper behind.
-    const bool direct = region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
-    // Palette, VRAM and OAM likewise.
-    const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
     const x86::Gp cycles = cc.newUInt32("cycles");
     const Label slow = cc.newLabel(), done = cc.newLabel();
     if (load) {
@@ -153,19 +149,10 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
                       : Jit_LoadHelperTable(kind))[c.cpuIndex * JIT_LOAD_CLASSES + region];
         const FuncSignatureT<uint32_t, uint32_t, uintptr_t> signature;
         if (writeback) cc.mov(Reg(c, rn), updated);
-        if (direct) {
-            // A PC-relative address is fixed while compiling.
-            const std::optional<u32> known =
-                rn == 15 && !offset.isValid() ? std::optional<u32>(guess) : std::nullopt;
-            EmitDirectLoad(c, addr, bytes, sign, rd, region == JIT_REGION_DTCM, slow, cycles,
-                           rd == 15 ? 5 : 3, known);
-            cc.jmp(done);
-            cc.bind(slow);
-        } else if (device) {
-            EmitDeviceLoad(c, addr, bytes, sign, rd, device, slow, cycles, rd == 15 ? 5 : 3);
-            cc.jmp(done);
-            cc.bind(slow);
-        }
+        // A PC-relative address is fixed while compiling.
+        const std::optional<u32> known =
+            rn == 15 && !offset.isValid() ? std::optional<u32>(guess) : std::nullopt;
+        EmitFastLoad(c, addr, bytes, sign, rd, guess, slow, done, cycles, rd == 15 ? 5 : 3, known);
         cc.mov(cycles,
                SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, RegisterSlot(c, rd)}));
     } else {
@@ -174,15 +161,7 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
         if (writeback && addressing == ADDR_PRE) cc.mov(Reg(c, rn), updated);
         const x86::Gp value =
             rd == rn && addressing == ADDR_PRE && moved ? updated : GuestValue(c, rd, "value");
-        if (direct) {
-            EmitDirectStore(c, addr, bytes, value, region == JIT_REGION_DTCM, slow, cycles);
-            cc.jmp(done);
-            cc.bind(slow);
-        } else if (device) {
-            EmitDeviceStore(c, addr, bytes, value, device, slow, cycles);
-            cc.jmp(done);
-            cc.bind(slow);
-        }
+        EmitFastStore(c, addr, bytes, value, guess, slow, done, cycles);
         cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, value}));
     }
     cc.bind(done);

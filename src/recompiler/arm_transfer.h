@@ -69,6 +69,27 @@ void EmitDirectLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes
 void EmitDirectStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes,
                      const asmjit::x86::Gp& value, bool dtcm, const asmjit::Label& slow,
                      const asmjit::x86::Gp& cycles);
+// The same for an address whose region was not known while compiling: main RAM in the
+// generated code, on the ARM9 the data TCM too; any other case jumps to slow.
+void EmitEitherLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd,
+                    const asmjit::Label& slow, const asmjit::x86::Gp& cycles, u32 base = 3);
+void EmitEitherStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes,
+                     const asmjit::x86::Gp& value, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
+// A single load or store whose address had the value guess at compile time, in the generated
+// code where a path serves it: the guessed region's (main RAM, the data TCM, palette, VRAM, OAM;
+// on the ARM9 a miss of the last three tries main RAM and the data TCM out of line) or, for a guess in none
+// of them, main RAM and the data TCM (EmitEitherLoad). Returns false when none serves it; else the code goes
+// on at done and slow is bound where the caller's helper call follows.
+bool EmitFastLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd, u32 guess,
+                  const asmjit::Label& slow, const asmjit::Label& done, const asmjit::x86::Gp& cycles,
+                  u32 base, std::optional<u32> known = std::nullopt);
+bool EmitFastStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, const asmjit::x86::Gp& value,
+                   u32 guess, const asmjit::Label& slow, const asmjit::Label& done,
+                   const asmjit::x86::Gp& cycles);
+// Whether a single access whose address had the value guess (region class region) at compile
+// time takes EmitEitherLoad or EmitEitherStore: the ARM9's, where the guess lies in no region the
+// generated code serves and not among the IO registers (which the helper serves).
+bool EitherServes(const JitEmitContext& c, u32 region, u32 guess);
 // The words of a block transfer of count registers (packed as Jit_PackRegisterList packs them)
 // from first upwards or downwards, moved in the generated code when both ends lie in main RAM
 // (dtcm: in the ARM9's data TCM), with the sum of the words' access cycles to cycles (the caller

@@ -23,6 +23,11 @@ u32 DeviceRegionOf(const JitEmitContext& c, u32 guess) {
     return 0;
 }
 
+bool EitherServes(const JitEmitContext& c, u32 region, u32 guess) {
+    return c.cpuIndex == ARMCPU_ARM9 && region == JIT_REGION_ANY && DeviceRegionOf(c, guess) == 0 &&
+           (guess >> 24) != 4;
+}
+
 namespace {
 
 // The tests every device access makes: the region, off the ARM9's data TCM window of the

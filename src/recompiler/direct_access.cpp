@@ -51,8 +51,9 @@ struct Direct {
 // The region tests of a direct access: main RAM off the ARM9's data TCM window of the direction,
 // or (dtcm) inside it. Stores also need the write checks idle. known: the address, where it is
 // fixed while compiling (its alignment and main RAM then tested here, not at run time).
+// inDtcm: for a main-RAM access, where an address inside the window goes instead of slow.
 Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store, bool dtcm, const Label& slow,
-               std::optional<u32> known) {
+               std::optional<u32> known, const Label* inDtcm = nullptr) {
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     Direct d{NearGlobal(c, &mmu, sizeof mmu), cc.newUInt32("a"), cc.newUIntPtr("off")};
@@ -75,7 +76,7 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
             At(d.m, (s32)(store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask)), 4));
         cc.cmp(t, At(d.m, (s32)(store ? offsetof(MmuState, dtcmWriteBase) : offsetof(MmuState, dtcmReadBase)),
                      4));
-        cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, slow);
+        cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, dtcm || inDtcm == nullptr ? slow : *inDtcm);
     }
     if (dtcm) {
         cc.mov(d.off.r32(), d.a);
@@ -250,12 +251,10 @@ void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool 
     }
 }
 
-} // namespace
-
-void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
-                    const Label& slow, const x86::Gp& cycles, u32 base, std::optional<u32> known) {
+// The read of a direct load whose tests d passed, its value to rd, and its timing.
+void LoadFrom(JitEmitContext& c, Direct& d, const x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
+              const x86::Gp& cycles, u32 base, std::optional<u32> known) {
     x86::Compiler& cc = c.cc;
-    Direct d = Address(c, address, bytes, false, dtcm, slow, known);
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
     x86::Gp v = cc.newUInt32("v");
     if (bytes == 4) {
@@ -284,10 +283,11 @@ void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
     Timing(c, d, bytes, base, false, dtcm, cycles, known);
 }
 
-void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, bool dtcm,
-                     const Label& slow, const x86::Gp& cycles) {
+// The write of a direct store whose tests d passed (a main-RAM store over code drops the blocks
+// there first), and its timing.
+void StoreTo(JitEmitContext& c, Direct& d, u32 bytes, const x86::Gp& value, bool dtcm,
+             const x86::Gp& cycles) {
     x86::Compiler& cc = c.cc;
-    Direct d = Address(c, address, bytes, true, dtcm, slow, std::nullopt);
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
     if (!dtcm && jitBlocks.mainRam != nullptr) {
         const Label done = cc.newLabel();
@@ -302,6 +302,129 @@ void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
     else
         cc.mov(At(d.m, d.off, 0, bank, 1), value.r8());
     Timing(c, d, bytes, 2, true, dtcm, cycles);
+}
+
+// An access whose region the compiler could not guess: main RAM in line; on the ARM9 an address
+// inside the data TCM's window goes out of line to the data TCM's access (the window tested
+// already), then joins the main-RAM path's end.
+template <typename Body>
+void EitherRegion(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store, const Label& slow,
+                  Body body) {
+    x86::Compiler& cc = c.cc;
+    if (c.cpuIndex != ARMCPU_ARM9) {
+        Direct d = Address(c, address, bytes, store, false, slow, std::nullopt);
+        body(d, false);
+        return;
+    }
+    const Label inDtcm = cc.newLabel(), back = cc.newLabel();
+    Direct d = Address(c, address, bytes, store, false, slow, std::nullopt, &inDtcm);
+    body(d, false);
+    cc.bind(back);
+    jit_emit::Cold(c, [&c, m = d.m, a = d.a, inDtcm, back, body] {
+        x86::Compiler& k = c.cc;
+        k.bind(inDtcm);
+        Direct t{m, a, k.newUIntPtr("off")};
+        k.mov(t.off.r32(), t.a);
+        k.and_(t.off.r32(), 0x3FFFu);
+        body(t, true);
+        k.jmp(back);
+    });
+}
+
+} // namespace
+
+void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
+                    const Label& slow, const x86::Gp& cycles, u32 base, std::optional<u32> known) {
+    Direct d = Address(c, address, bytes, false, dtcm, slow, known);
+    LoadFrom(c, d, address, bytes, sign, rd, dtcm, cycles, base, known);
+}
+
+void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, bool dtcm,
+                     const Label& slow, const x86::Gp& cycles) {
+    Direct d = Address(c, address, bytes, true, dtcm, slow, std::nullopt);
+    StoreTo(c, d, bytes, value, dtcm, cycles);
+}
+
+void EmitEitherLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd,
+                    const Label& slow, const x86::Gp& cycles, u32 base) {
+    EitherRegion(c, address, bytes, false, slow,
+                 [&c, address, bytes, sign, rd, cycles, base](Direct& d, bool dtcm) {
+                     LoadFrom(c, d, address, bytes, sign, rd, dtcm, cycles, base, std::nullopt);
+                 });
+}
+
+void EmitEitherStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value,
+                     const Label& slow, const x86::Gp& cycles) {
+    EitherRegion(c, address, bytes, true, slow, [&c, bytes, value, cycles](Direct& d, bool dtcm) {
+        StoreTo(c, d, bytes, value, dtcm, cycles);
+    });
+}
+
+namespace {
+// After a miss of a palette, VRAM or OAM path (miss): main RAM or the data TCM tried out of line
+// (an ARM9 routine that copies or fills those and main RAM alike), on to slow for the rest.
+// Main-RAM and data-TCM paths take no such second try: it would double their compile cost.
+template <typename Emit>
+void MissedGuess(JitEmitContext& c, const Label& miss, const Label& done, Emit emit) {
+    jit_emit::Cold(c, [&c, miss, done, emit] {
+        c.cc.bind(miss);
+        emit();
+        c.cc.jmp(done);
+    });
+}
+} // namespace
+
+bool EmitFastLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, u32 guess,
+                  const Label& slow, const Label& done, const x86::Gp& cycles, u32 base,
+                  std::optional<u32> known) {
+    x86::Compiler& cc = c.cc;
+    const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, false);
+    const bool direct = region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
+    const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
+    const bool either = EitherServes(c, region, guess);
+    const bool fallback = c.cpuIndex == ARMCPU_ARM9 && device;
+    const Label miss = fallback ? cc.newLabel() : slow;
+    if (direct)
+        EmitDirectLoad(c, address, bytes, sign, rd, region == JIT_REGION_DTCM, miss, cycles, base, known);
+    else if (device)
+        EmitDeviceLoad(c, address, bytes, sign, rd, device, miss, cycles, base);
+    else if (either)
+        EmitEitherLoad(c, address, bytes, sign, rd, slow, cycles, base);
+    else
+        return false;
+    cc.jmp(done);
+    if (fallback)
+        MissedGuess(c, miss, done, [&c, address, bytes, sign, rd, slow, cycles, base] {
+            EmitEitherLoad(c, address, bytes, sign, rd, slow, cycles, base);
+        });
+    cc.bind(slow);
+    return true;
+}
+
+bool EmitFastStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, u32 guess,
+                   const Label& slow, const Label& done, const x86::Gp& cycles) {
+    x86::Compiler& cc = c.cc;
+    const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, true);
+    const bool direct = region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
+    const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
+    const bool either = EitherServes(c, region, guess);
+    const bool fallback = c.cpuIndex == ARMCPU_ARM9 && device;
+    const Label miss = fallback ? cc.newLabel() : slow;
+    if (direct)
+        EmitDirectStore(c, address, bytes, value, region == JIT_REGION_DTCM, miss, cycles);
+    else if (device)
+        EmitDeviceStore(c, address, bytes, value, device, miss, cycles);
+    else if (either)
+        EmitEitherStore(c, address, bytes, value, slow, cycles);
+    else
+        return false;
+    cc.jmp(done);
+    if (fallback)
+        MissedGuess(c, miss, done, [&c, address, bytes, value, slow, cycles] {
+            EmitEitherStore(c, address, bytes, value, slow, cycles);
+        });
+    cc.bind(slow);
+    return true;
 }
 
 // The block transfer's memory at both ends (a window of 4 KB or more cannot start or end inside

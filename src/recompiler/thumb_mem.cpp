@@ -34,39 +34,19 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
     x86::Compiler& cc = c.cc;
     const bool store = a == STR || a == STRH || a == STRB;
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
-    // Main RAM and the data TCM in the generated code, the helper behind.
-    const bool direct = region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
-    // Palette, VRAM and OAM likewise.
-    const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
     const Label slow = cc.newLabel(), done = cc.newLabel();
     const x86::Gp cycles = cc.newUInt32("cycles");
     if (store) {
         const JitStoreHelper fn = Jit_StoreHelperTable(Width(a))[c.cpuIndex * JIT_STORE_CLASSES + region];
         x86::Gp v = cc.newUInt32("v");
         cc.mov(v, Reg(c, rd));
-        if (direct) {
-            EmitDirectStore(c, address, Width(a), v, region == JIT_REGION_DTCM, slow, cycles);
-            cc.jmp(done);
-            cc.bind(slow);
-        } else if (device) {
-            EmitDeviceStore(c, address, Width(a), v, device, slow, cycles);
-            cc.jmp(done);
-            cc.bind(slow);
-        }
+        EmitFastStore(c, address, Width(a), v, guess, slow, done, cycles);
         cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn),
                                 FuncSignatureT<uint32_t, uint32_t, uint32_t>(), {address, v}));
     } else {
         const JitLoadHelper fn = Jit_LoadHelperTable(KindOf(a))[c.cpuIndex * JIT_LOAD_CLASSES + region];
-        if (direct) {
-            EmitDirectLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, region == JIT_REGION_DTCM,
-                           slow, cycles, 3, fixed ? std::optional<u32>(guess) : std::nullopt);
-            cc.jmp(done);
-            cc.bind(slow);
-        } else if (device) {
-            EmitDeviceLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, device, slow, cycles);
-            cc.jmp(done);
-            cc.bind(slow);
-        }
+        EmitFastLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, guess, slow, done, cycles, 3,
+                     fixed ? std::optional<u32>(guess) : std::nullopt);
         cc.mov(cycles,
                SlowCall(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uintptr_t>(),
                         {address, RegisterSlot(c, rd)}));

@@ -47,6 +47,8 @@ struct Case {
     std::vector<u32> writeWatch; // the debugger's write watch list during the runs
     u32 cacheSeed = 0;           // nonzero: the caches start warm (see WarmCaches), else empty
     u32 entry = 0;               // the instruction of code the run starts at
+    u32 dtcmRegion = 0;          // nonzero: the data TCM's region register (base, size) for the run
+    bool dtcmOff = false;        // the data TCM disabled (no window)
 };
 
 // Cache tags as a running program leaves them: each set holds the tags of the code's own lines
@@ -596,6 +598,15 @@ class Checker {
         coreSettings.jitBlockSize = c.blockSize;
         cp15 = savedCp15;
         Cp15_Reset();
+        mmu.dtcmBase = 0x027C0000;
+        if (c.dtcmRegion != 0 || c.dtcmOff) {
+            if (c.dtcmRegion != 0) {
+                cp15.dtcmRegion = c.dtcmRegion & (CP15_DTCM_BASE_MASK | CP15_TCM_SIZE_MASK);
+                mmu.dtcmBase = c.dtcmRegion & CP15_DTCM_BASE_MASK;
+            }
+            if (c.dtcmOff) cp15.control &= ~(u32)CP15_CTRL_DTCM_ENABLE;
+            Cp15_UpdateTcmWindows();
+        }
         mmu.itcmReadLimit = mmu.itcmWriteLimit = 0x02000000;
         memTiming = MemTimingState{};
         std::memset(mmu.itcm, 0, sizeof mmu.itcm);

@@ -104,4 +104,73 @@ TEST(JitMemory, EveryThumbMemoryClassMatchesTheInterpreterInEveryMemory) {
     EXPECT_LT(checker.selfModifyingCases, (u32)cases / 10);
 }
 
+// Loads and stores whose base the block sets before them, so that the address the compiler saw
+// (a stale base in the instruction TCM or shared work RAM) says nothing of the one they use: main
+// RAM at its edges, through mirrors and with high bits set, unaligned, the data TCM at and beside
+// its edges, the data TCM moved over main RAM, mirrored in a larger window or disabled, the
+// block's own instructions, other memories; with a write watch on the target; both timings.
+TEST(JitMemory, AccessesToAddressesUnknownWhileCompilingMatchTheInterpreter) {
+    Checker checker(true);
+    struct Form {
+        const char* name;
+        bool thumb;
+        u32 word; // base R1, data R3 (register offsets R4, which holds 0)
+        bool store;
+    };
+    constexpr Form FORMS[] = {
+        {"LDR", false, 0xE5913000, false},        {"LDRB", false, 0xE5D13000, false},
+        {"STR", false, 0xE5813000, true},         {"STRB", false, 0xE5C13000, true},
+        {"LDRH", false, 0xE1D130B0, false},       {"STRH", false, 0xE1C130B0, true},
+        {"LDRSB", false, 0xE1D130D0, false},      {"LDRSH", false, 0xE1D130F0, false},
+        {"LDR post", false, 0xE4913004, false},   {"STR pre -4!", false, 0xE5213004, true},
+        {"LDR reg", false, 0xE7913004, false},    {"STRB reg", false, 0xE7C13004, true},
+        {"Thumb LDR", true, 0x680B, false},       {"Thumb STR", true, 0x600B, true},
+        {"Thumb LDRB", true, 0x780B, false},      {"Thumb STRB", true, 0x700B, true},
+        {"Thumb LDRH", true, 0x880B, false},      {"Thumb STRH", true, 0x800B, true},
+        {"Thumb LDRSB reg", true, 0x570B, false}, {"Thumb LDRSH reg", true, 0x5F0B, false},
+    };
+    constexpr u32 TARGETS[] = {0x02100000, 0x02100001, 0x02100002, 0x02100003, 0x023FFFFC,
+                               0x023FFFFF, 0x02500010, 0x02FFFFFE, 0x12100020, 0x22100004,
+                               0x027BFFFC, 0x027C0000, 0x027C3FFC, 0x027C3FFF, 0x027C4000,
+                               0x027C4002, 0x00000100, 0x03000100, 0x02000008, 0x02000000};
+    struct Dtcm {
+        const char* name;
+        u32 region;
+        bool off;
+    };
+    constexpr Dtcm DTCMS[] = {{"data TCM as set", 0, false},
+                              {"data TCM over main RAM", 0x0210000A, false},
+                              {"data TCM in a 32 KB window", 0x027C000C, false},
+                              {"data TCM disabled", 0, true}};
+    constexpr u32 STALE[] = {0x01000400, 0x03000200};
+    int failures = 0, cases = 0;
+    for (const Form& f : FORMS)
+        for (u32 target : TARGETS)
+            for (const Dtcm& t : DTCMS)
+                for (int v = 0; v < (t.region == 0 && !t.off ? 6 : 2); ++v, ++cases) {
+                    Case c;
+                    c.cpu = v >= 4 ? 1 : 0;
+                    c.thumb = f.thumb;
+                    c.advanced = v & 1;
+                    c.blockSize = cases % 3 ? 12 : 100;
+                    c.dtcmRegion = t.region;
+                    c.dtcmOff = t.off;
+                    c.cpsr = MODE_SYS | (f.thumb ? (u32)CPSR_T : 0u);
+                    // MOV R1, R2; the access; the access again (sequential, the same cache set); ADD R5, #1
+                    c.code = f.thumb ? std::vector<u32>{0x1C11, f.word, f.word, 0x3501}
+                                     : std::vector<u32>{0xE1A01002, f.word, f.word, 0xE2855001};
+                    c.R[1] = STALE[cases % 2];
+                    c.R[2] = target;
+                    c.R[3] = 0x8091A2B3;
+                    c.R[4] = 0;
+                    if (f.store && (v & 2)) c.writeWatch = {target & ~3u};
+                    const std::string d = checker.Check(c);
+                    if (!d.empty() && ++failures <= 10)
+                        ADD_FAILURE() << f.name << " ARM" << (c.cpu ? 7 : 9) << " at " << Hex(target) << ", "
+                                      << t.name << (c.advanced ? " advanced" : " basic")
+                                      << (c.writeWatch.empty() ? "" : " watched") << ": " << d;
+                }
+    EXPECT_EQ(failures, 0);
+}
+
 } // namespace

@@ -27,6 +27,9 @@ constexpr Form FORMS[] = {
     {"STR", false, 0xE5821000, 0xE3A00002, 0},
     {"STRH", false, 0xE1C210B0, 0xABCD0002, 0},
     {"STRB", false, 0xE5C21000, 0xFFFFFF02, 0},
+    // [R4, R2], R4 holding 0: the compiler's guess (R4) knows no region
+    {"STR, base unknown", false, 0xE7841002, 0xE3A00002, 0},
+    {"STRB, base unknown", false, 0xE7C41002, 0xFFFFFF02, 0},
     {"Thumb STR", true, 0x6011, 0x47702002, 0},
     {"Thumb STR, upper half", true, 0x6011, 0x20020000, 2},
     {"Thumb STRH", true, 0x8011, 0xABCD2002, 0},
@@ -248,12 +251,19 @@ TEST(JitStores, WatchedStoresLeaveTheBlockWhereTheInterpreterStops) {
         s32 watched; // the word watched, from the target: a block transfer's later word
     };
     constexpr Store STORES[] = {
-        {"STR", false, 0xE5821004, 0},     {"STRH", false, 0xE1C210B4, 0},
-        {"STRB", false, 0xE5C21004, 0},    {"STR reg", false, 0xE7821003, 0},
-        {"STMIB", false, 0xE982000A, 4},   {"STMDB", false, 0xE902000A, -8},
-        {"Thumb STR", true, 0x6051, 0},    {"Thumb STRH", true, 0x8091, 0},
-        {"Thumb STRB", true, 0x7111, 0},   {"Thumb STR reg", true, 0x50D1, 0},
-        {"Thumb STR SP", true, 0x9101, 0}, {"Thumb STMIA", true, 0xC20A, 0},
+        {"STR", false, 0xE5821004, 0},
+        {"STRH", false, 0xE1C210B4, 0},
+        {"STR, base unknown", false, 0xE7831002, 0}, // [R3, R2]: the guess (R3) knows no region
+        {"STRB", false, 0xE5C21004, 0},
+        {"STR reg", false, 0xE7821003, 0},
+        {"STMIB", false, 0xE982000A, 4},
+        {"STMDB", false, 0xE902000A, -8},
+        {"Thumb STR", true, 0x6051, 0},
+        {"Thumb STRH", true, 0x8091, 0},
+        {"Thumb STRB", true, 0x7111, 0},
+        {"Thumb STR reg", true, 0x50D1, 0},
+        {"Thumb STR SP", true, 0x9101, 0},
+        {"Thumb STMIA", true, 0xC20A, 0},
         {"Thumb PUSH", true, 0xB40A, -8},
     };
     constexpr u32 TARGETS[] = {0x02100010, 0x02500010, 0x027C0010}; // main RAM, a mirror, the data TCM
