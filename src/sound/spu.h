@@ -132,6 +132,9 @@ class SpuCore : public SpuRegisterState {
 
     u32 mixPosition = 0;
     u32 mixLength = 0;
+    // Leading stereo samples of both buffers known to be zero: a silent span that fits needs no
+    // fill. The mixers set it to 0 before they write; a reset and a silent span's fill raise it.
+    u32 silentSamples = 0;
     s32* mixBuffer = nullptr; // interleaved left/right accumulators, 8 fraction bits
     s32 lastSample = 0;       // last interpolated sample before volume
     s16* outputBuffer = nullptr;

@@ -29,6 +29,7 @@ void SpuCore::Reset() {
     for (int k = 0; k < 2; k++)
         std::copy(fifoEntries[k], fifoEntries[k] + 16, captures[k].fifo.entries);
     mixPosition = mixLength = 0;
+    silentSamples = bufferSize;
     lastSample = 0;
     quiet = false;
 }

@@ -84,6 +84,7 @@ bool SpuCore::Quiet() {
 }
 
 void Spu_MixChannels(SpuCore& core, u32 length) {
+    core.silentSamples = 0;
     // Nothing playing and nothing capturing: every routing gives silence, and no channel or
     // capture state moves.
     if (core.Quiet()) {
@@ -168,12 +169,19 @@ void Spu_MixChannels(SpuCore& core, u32 length) {
 }
 
 void Spu_MixSpan(bool mix, SpuCore& core, u32 length) {
+    const bool silent = !core.masterEnable || core.Quiet();
     if (mix) {
+        // Silence: the buffers hold it already.
+        if (silent && core.silentSamples >= length) return;
         std::fill(core.mixBuffer, core.mixBuffer + 2 * length, 0);
         std::fill(core.outputBuffer, core.outputBuffer + 2 * length, (s16)0);
+        if (silent) {
+            core.silentSamples = std::max(core.silentSamples, length);
+            return;
+        }
     }
-    // Silence: the buffers hold it already.
-    if (!core.masterEnable || core.Quiet()) return;
+    if (silent) return;
+    core.silentSamples = 0;
     const bool emulated = &core == SpuEmulationCore;
     if (coreSettings.spuAdvancedCapture && emulated) {
         Spu_MixChannels(core, length);

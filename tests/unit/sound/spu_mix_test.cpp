@@ -100,6 +100,32 @@ TEST_F(SpuMix, AnIdleUnitMixesSilenceOverWhatTheBufferHeld) {
     }
 }
 
+// Silent spans skip the fill while the buffers already hold zeros: after sound, whatever it
+// left in either buffer is cleared, for spans shorter and longer than those before.
+TEST_F(SpuMix, SilentSpansAfterSoundLeaveBothBuffersZero) {
+    for (bool masterOff : {true, false}) {
+        MasterOn();
+        ConstantChannel(0, 5000, 127, 0);
+        Spu_MixSpan(true, Core(), 3);
+        ASSERT_NE(Core().outputBuffer[4], 0);
+        if (masterOff) {
+            Write8(REG_SOUNDCNT + 1, 0);
+        } else {
+            Write32(ChannelReg(0, SOUNDx_CNT), 0);
+            for (int i = 0; i < 8 && !Core().Quiet(); i++)
+                Spu_MixSpan(true, Core(), 3);
+            ASSERT_TRUE(Core().Quiet());
+        }
+        for (u32 length : {1u, 3u, 2u, 3u, 1u})
+            Spu_MixSpan(true, Core(), length);
+        for (u32 a = 0; a < 6; a++) {
+            EXPECT_EQ(Core().outputBuffer[a], 0)
+                << (masterOff ? "master off" : "keyed off") << " entry " << a;
+            EXPECT_EQ(Core().mixBuffer[a], 0) << (masterOff ? "master off" : "keyed off") << " entry " << a;
+        }
+    }
+}
+
 TEST_F(SpuMix, MasterVolumeScalesTheSumAndTheOutputIsLimited) {
     struct Case {
         u32 master;
