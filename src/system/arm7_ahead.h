@@ -270,8 +270,8 @@ struct Class {
     bool single = false;      // a load of one register (IO registers of StableIo allowed)
     bool conditional = false; // ARM: a failed condition keeps apart before anything else
     u32 offset = 0;
-    u32 plainKey = ~0u; // address | 1 in Thumb state where APART, else no address's
-    bool main = false;  // in main RAM: its fetches are marked
+    u32 key = ~0u;     // address | 1 in Thumb state where APART, TRANSFER or BRANCH, else no address's
+    bool main = false; // in main RAM: its fetches are marked
 };
 
 inline Class ArmClass(u32 i, u32 a) {
@@ -333,17 +333,17 @@ inline Class ThumbClass(u32 i, u32 a) {
 }
 inline Class classCache[1024];
 VL_FORCEINLINE Class Keyed(Class c) {
-    c.plainKey = c.kind == Class::APART ? c.address | (c.thumb >> 5) : ~0u;
+    c.key = c.kind != Class::DECODE ? c.address | (c.thumb >> 5) : ~0u;
     c.main = Main(c.address);
     return c;
 }
 
-// The next instruction's class where it keeps apart whatever the registers and flags hold, as
-// last classified (its fetch aside), else null: the runners' quick path, which skips Next.
-VL_FORCEINLINE const Class* PlainNext(const ArmCpu& cpu) {
+// The next instruction's class as last classified where the runners take it from the class alone
+// (its fetch aside), else null: their quick path, which skips Next.
+VL_FORCEINLINE const Class* KnownNext(const ArmCpu& cpu) {
     const u32 a = cpu.instructionAddress;
     const Class& c = classCache[(a >> 1) & 1023];
-    return c.plainKey == (a | ((cpu.CPSR >> 5) & 1)) && c.insn == cpu.instruction ? &c : nullptr;
+    return c.key == (a | ((cpu.CPSR >> 5) & 1)) && c.insn == cpu.instruction ? &c : nullptr;
 }
 
 // The instruction the ARM7 is about to step, at a (in reach).
@@ -403,7 +403,7 @@ struct Window {
     static constexpr u32 MAX_MARKS = 64;
     u32 marks = 0;
     u32 marked[MAX_MARKS];
-    u32 fetchChunk = ~0u; // the chunk last marked for a fetch
+    u32 fetchChunk = ~0u; // the address >> 8 of the last fetch looked at, its chunk marked in main RAM
     // The main-RAM bytes the step being taken reads and writes, marked after it (marking: some).
     bool marking = false;
     u32 storeLo = 0, storeBytes = 0, readLo = 0, readBytes = 0;

@@ -536,6 +536,67 @@ __attribute__((noinline)) void AfterStep() {
     }
 }
 
+// The ARM7's next step of a known class (ahead::KnownNext) after the window's first, looked at
+// without Next: QUICK_STOP where it does not keep apart or the window has no room for it,
+// QUICK_FULL where Next must look (a class it does not take). Its main-RAM data is marked before
+// the step, which nothing but its own store sees (the ARM7's stores look at code alone); the
+// runners leave room for a data chunk and a fetch. main: its fetches may be in main RAM; counted:
+// it fetches, reads or writes main RAM.
+enum Quick : u8 { QUICK_STOP, QUICK_TAKEN, QUICK_FULL };
+VL_FORCEINLINE Quick QuickStep(const ahead::Class& c, bool& main, bool& counted) {
+    using ahead::Class;
+    using ahead::Window;
+    ahead::Window& w = aheadWindow;
+    const ArmCpu& cpu = arm7Cpu;
+    main = counted = c.main;
+    if (c.kind == Class::APART || (c.conditional && !ArmConditionPasses(cpu.CPSR, c.insn)))
+        return QUICK_TAKEN;
+    if (c.kind == Class::BRANCH) {
+        // The handler reads the word before it for a debug message, which it would print.
+        const u32 before = c.address - 4;
+        if (ahead::OwnWord(before) == 0xE1A0C00C) return QUICK_STOP;
+        main = true;
+        if (ahead::Main(before)) {
+            MarkChunk(w, before & mmu.mainRamMask32, JIT_CHUNK_AHEAD_READ);
+            counted = true;
+        }
+        return QUICK_TAKEN;
+    }
+    if (c.kind != Class::TRANSFER) return QUICK_FULL;
+    const u32 at = (cpu.R[c.base] + c.offset) & ~3u;
+    if (ahead::Main(at)) {
+        main = counted = true;
+        const u32 off = at & mmu.mainRamMask32;
+        if (c.load) {
+            MarkChunk(w, off, JIT_CHUNK_AHEAD_READ);
+            return QUICK_TAKEN;
+        }
+        // A store keeps off compiled code and the ARM9's next fetches.
+        if (w.words + 1 > Window::MAX_WORDS || (jit_detail::mainRamCodeMap[off >> 8] & JIT_CHUNK_CODE) ||
+            Arm9CodeNear(off))
+            return QUICK_STOP;
+        w.offset[w.words] = Window::MAIN_WORD | off;
+        std::memcpy(&w.value[w.words++], mmu.mainRam + off, 4);
+        MarkChunk(w, off, JIT_CHUNK_AHEAD_WRITE);
+        mainRamAheadWritten = 1;
+        arm9MainRamLoads = ~0u; // no region: the ARM9's compiled loads test the chunk
+        return QUICK_TAKEN;
+    }
+    if (ahead::Own(at)) {
+        if (!c.load) {
+            if (w.words + 1 > Window::MAX_WORDS) return QUICK_STOP;
+            w.offset[w.words] = at & 0xFFFC;
+            std::memcpy(&w.value[w.words++], mmu.arm7Wram + (at & 0xFFFC), 4);
+        }
+        return QUICK_TAKEN;
+    }
+    if (c.load && c.single && ahead::StableIo(at)) {
+        w.io = true;
+        return QUICK_TAKEN;
+    }
+    return QUICK_STOP;
+}
+
 template <int KIND> __attribute__((noinline)) void Arm7Ahead(s32& a7, u32& last7, s32 limit, u64 start) {
     ahead::Window& w = aheadWindow;
     // The offset and the counts in registers; the window's copies written back before anything
@@ -553,16 +614,18 @@ template <int KIND> __attribute__((noinline)) void Arm7Ahead(s32& a7, u32& last7
         aheadCounts.mainSteps += mainTaken;
     };
     while (at < limit && steps < ahead::Window::MAX_STEPS) {
+        // Room for a step's marks: two data chunks and its fetch (BeforeStep asks for more).
+        if (VL_UNLIKELY(w.marks + 3 > ahead::Window::MAX_MARKS)) break;
         // Most steps are register operations classified before: their memory is their fetch.
-        // main: the step's main-RAM bytes or fetch are marked after it.
-        bool main;
-        if (const ahead::Class* c = steps != 0 ? ahead::PlainNext(arm7Cpu) : nullptr;
-            VL_LIKELY(c != nullptr)) {
-            main = c->main;
-            if (VL_UNLIKELY(main && w.marks + 1 > ahead::Window::MAX_MARKS)) break;
-        } else {
-            if (!BeforeStep<KIND>(at, cost, steps)) break;
-            main = true;
+        // main: the step's fetch may be in main RAM; full: its main-RAM bytes are marked after it
+        // (BeforeStep's look); counted: it fetched, read or wrote main RAM.
+        bool main, counted = false, full = false;
+        const ahead::Class* c = steps != 0 ? ahead::KnownNext(arm7Cpu) : nullptr;
+        const Quick q = VL_LIKELY(c != nullptr) ? QuickStep(*c, main, counted) : QUICK_FULL;
+        if (VL_UNLIKELY(q != QUICK_TAKEN)) {
+            if (q == QUICK_STOP || !BeforeStep<KIND>(at, cost, steps)) break;
+            main = full = true;
+            counted = w.marking || ahead::Main(arm7Cpu.instructionAddress);
         }
         lastStart = at;
         ++steps;
@@ -570,20 +633,16 @@ template <int KIND> __attribute__((noinline)) void Arm7Ahead(s32& a7, u32& last7
         currentTime = start + (u64)at;
         cost = step_detail::Step<ARMCPU_ARM7, KIND>();
         at += 2 * (s32)cost;
-        if (VL_UNLIKELY(main)) {
-            const bool data = w.marking;
-            if (data) AfterStep();
-            // The fetch the step made.
+        if (VL_UNLIKELY(full) && w.marking) AfterStep();
+        // The fetch the step made, marked once for each run of fetches in one chunk.
+        if (main) {
             const u32 ia = arm7Cpu.instructionAddress;
-            if (ahead::Main(ia)) {
-                const u32 chunk = (ia & mmu.mainRamMask32) >> 8;
-                if (chunk != w.fetchChunk) {
-                    MarkChunk(w, chunk << 8, JIT_CHUNK_AHEAD_READ);
-                    w.fetchChunk = chunk;
-                }
+            if (VL_UNLIKELY((ia >> 8) != w.fetchChunk)) {
+                if (ahead::Main(ia)) MarkChunk(w, ia & mmu.mainRamMask32, JIT_CHUNK_AHEAD_READ);
+                w.fetchChunk = ia >> 8;
             }
-            mainTaken += data || ahead::Main(ia);
         }
+        mainTaken += counted;
         if (VL_UNLIKELY(CheckRequested())) {
             sync();
             Arm7Rewind<KIND>(a7, last7, w.origin - 1, start);

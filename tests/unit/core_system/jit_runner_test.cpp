@@ -192,7 +192,7 @@ struct FrameResult {
     ArmCpu cpu9, cpu7;
     u32 iflags7, iflags9;
     std::vector<u8> wram7, mainRam;
-    std::vector<u8> mainRam9, mainRam7; // the ARM9's code and data at 0x02000000, the ARM7's at 0x02380000
+    std::vector<u8> mainRam9, mainRam7; // the ARM9's code and data at 0x02000000, the ARM7's from 0x02380000
     u64 aheadSteps, aheadMainSteps;     // the ARM7's steps taken ahead, those over main RAM
 };
 
@@ -221,7 +221,7 @@ FrameResult RunFrames(const ImageSpec& spec, bool jit, bool advanced, u32 blockS
     out.wram7.assign(mmu.arm7Wram, mmu.arm7Wram + sizeof mmu.arm7Wram);
     out.mainRam.assign(mmu.mainRam + 0x100000, mmu.mainRam + 0x101000);
     out.mainRam9.assign(mmu.mainRam, mmu.mainRam + 0x1000);
-    out.mainRam7.assign(mmu.mainRam + 0x380000, mmu.mainRam + 0x382000);
+    out.mainRam7.assign(mmu.mainRam + 0x380000, mmu.mainRam + 0x3A0000);
     coreSettings.jitEnabled = false;
     Jit_Reset(false, true);
     return out;
@@ -305,8 +305,9 @@ TEST(JitRunner, ArmSevenAheadOfCompiledArmNineGivesTheLockStepFrames) {
 // The same with the ARM7 in main RAM (0x02380000), where it steps ahead only while the ARM9 and
 // the DMA keep off the 256-byte chunks its steps read and write: both processors' words in one
 // place, each writing what the other reads (single words and block transfers), a chunk of code
-// shared with data, a DMA copy into what the ARM7 reads, the same words through mirrors, and the
-// ARM7 rewriting an instruction the ARM9 runs.
+// shared with data, a DMA copy into what the ARM7 reads, the same words through mirrors, the
+// ARM7 rewriting an instruction the ARM9 runs, more chunks than a window marks, and the byte,
+// halfword, conditional and Thumb transfers the runners take from their class.
 TEST(JitRunner, ArmSevenAheadInMainRamGivesTheLockStepFrames) {
     EnsureSystem();
     // ARM9: the benchmark's loop (its data at 0x02100000); a counter stored at an address (r4 from
@@ -344,6 +345,18 @@ TEST(JitRunner, ArmSevenAheadInMainRamGivesTheLockStepFrames) {
     };
     const std::vector<u32> a7Thumb = {0xE59FD014, 0xE28F0001, 0xE12FFF10, 0x68214C04, 0xB4061852,
                                       0x195BBC28, 0x0000E7F9, 0x02381800, 0x02100000};
+    // Stores over 128 chunks at 0x02390000 and loads over 128 at 0x02398000, one each a round (more
+    // than a window marks); bytes,
+    // a halfword and conditional transfers at 0x02100000; in Thumb, SP-relative and immediate
+    // offsets (a stack at 0x02381800, words at 0x02100000) and a store skipped by a branch.
+    const std::vector<u32> a7Chunks = {0xE59F4028, 0xE2847902, 0xE3A05000, 0xE2800001, 0xE0846005,
+                                       0xE5860000, 0xE0876005, 0xE5961004, 0xE0822001, 0xE2855C01,
+                                       0xE2055C7F, 0xEAFFFFF6, 0x02390000};
+    const std::vector<u32> a7Bytes = {0xE3A04621, 0xE5D41001, 0xE2800001, 0xE3100003, 0x05C40102,
+                                      0x15942000, 0xE0833002, 0xE1C41FB4, 0xE0233381, 0xEAFFFFF6};
+    const std::vector<u32> a7ThumbOffsets = {0xE59FD020, 0xE3A07621, 0xE28F0001, 0xE12FFF10,
+                                             0x90013001, 0x18529902, 0x893B7178, 0x088318D2,
+                                             0x9203D200, 0x46C0E7F4, 0x02381800};
     const std::vector<u32> a7Patches = {0xE59F4020, 0xE59F5020, 0xE59F6020, 0xE5845000, 0xE2800001,
                                         0xE2800001, 0xE5846000, 0xE2811003, 0xE0811000, 0xEAFFFFF8,
                                         0x02000200, 0xE3A08001, 0xE3A08002};
@@ -363,6 +376,12 @@ TEST(JitRunner, ArmSevenAheadInMainRamGivesTheLockStepFrames) {
         {"ARM7 writes through a mirror", a9Read(0x12100100), a7Write(0x02500100), 1000},
         {"ARM7 in Thumb", a9Write(0x02100000), a7Thumb, 1000},
         {"ARM7 rewrites an ARM9 instruction", a9Calls, a7Patches, 1000},
+        {"ARM7 stores over many chunks, ARM9 reads one", a9Read(0x02394000), a7Chunks, 1000},
+        {"ARM7 loads over many chunks, ARM9 writes one", a9Write(0x0239C004), a7Chunks, 1000},
+        {"ARM7 byte, halfword and conditional transfers", a9Write(0x02100000), a7Bytes, 1000},
+        {"ARM7 bytes read by the ARM9", a9Read(0x02100100), a7Bytes, 1000},
+        {"ARM7 in Thumb, SP and immediate offsets", a9Write(0x02100008), a7ThumbOffsets, 1000},
+        {"ARM9 writes the ARM7's Thumb stack", a9Write(0x02381808), a7ThumbOffsets, 1000},
     };
     const u32 warmUpVisits = jitWarmUpVisits;
     for (const Case& c : cases) {
@@ -389,7 +408,7 @@ TEST(JitRunner, ArmSevenAheadInMainRamGivesTheLockStepFrames) {
                     EXPECT_EQ(got.iflags9, want.iflags9) << what;
                     EXPECT_TRUE(got.mainRam == want.mainRam) << what << ": main RAM at 0x02100000";
                     EXPECT_TRUE(got.mainRam9 == want.mainRam9) << what << ": main RAM at 0x02000000";
-                    EXPECT_TRUE(got.mainRam7 == want.mainRam7) << what << ": main RAM at 0x02380000";
+                    EXPECT_TRUE(got.mainRam7 == want.mainRam7) << what << ": main RAM from 0x02380000";
                 }
         EXPECT_GE(ahead, c.ahead) << c.name << ": steps ahead over main RAM";
     }
