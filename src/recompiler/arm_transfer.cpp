@@ -87,13 +87,23 @@ u32 CompileTimeValue(const JitEmitContext& c, u32 r) {
     return (c.cpuIndex == ARMCPU_ARM9 ? arm9Cpu : arm7Cpu).R[r];
 }
 
-x86::Gp SlowCall(JitEmitContext& c, const void* fn, const FuncSignature& signature,
-                 std::initializer_list<Operand> args) {
+namespace {
+// What SlowCall reads of the context, as the instruction left it.
+struct SlowState {
+    bool fieldsPending, last;
+    u32 pendingAddress, pendingWord;
+};
+SlowState SlowStateOf(const JitEmitContext& c) {
+    return {c.fieldsPending, c.last, c.pendingAddress, c.pendingWord};
+}
+
+x86::Gp SlowCallFrom(JitEmitContext& c, const SlowState& s, const void* fn, const FuncSignature& signature,
+                     std::initializer_list<Operand> args) {
     x86::Compiler& cc = c.cc;
-    if (c.fieldsPending) StoreFieldsOf(c, c.pendingAddress, c.pendingWord);
+    if (s.fieldsPending) StoreFieldsOf(c, s.pendingAddress, s.pendingWord);
     StoreTime(c);
     const x86::Gp r = CallHelper(c, fn, signature, args);
-    if (!c.last) {
+    if (!s.last) {
         // The access asked for the runners (an IO register): the budget is spent, so the frame's
         // budget test after the instruction leaves with the next instruction's fields.
         const Label stay = cc.newLabel();
@@ -103,6 +113,22 @@ x86::Gp SlowCall(JitEmitContext& c, const void* fn, const FuncSignature& signatu
         cc.bind(stay);
     }
     return r;
+}
+} // namespace
+
+x86::Gp SlowCall(JitEmitContext& c, const void* fn, const FuncSignature& signature,
+                 std::initializer_list<Operand> args) {
+    return SlowCallFrom(c, SlowStateOf(c), fn, signature, args);
+}
+
+void ColdSlowCall(JitEmitContext& c, const Label& slow, const Label& done, const x86::Gp& cycles,
+                  const void* fn, const FuncSignature& signature, const Operand& a0, const Operand& a1) {
+    const FuncSignature sig = signature;
+    jit_emit::Cold(c, [&c, state = SlowStateOf(c), slow, done, cycles, fn, sig, a0, a1] {
+        c.cc.bind(slow);
+        c.cc.mov(cycles, SlowCallFrom(c, state, fn, sig, {a0, a1}));
+        c.cc.jmp(done);
+    });
 }
 
 void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool up, int addressing,
@@ -152,17 +178,22 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
         // A PC-relative address is fixed while compiling.
         const std::optional<u32> known =
             rn == 15 && !offset.isValid() ? std::optional<u32>(guess) : std::nullopt;
-        EmitFastLoad(c, addr, bytes, sign, rd, guess, slow, done, cycles, rd == 15 ? 5 : 3, known);
-        cc.mov(cycles,
-               SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, RegisterSlot(c, rd)}));
+        if (EmitFastLoad(c, addr, bytes, sign, rd, guess, slow, done, cycles, rd == 15 ? 5 : 3, known))
+            ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, addr,
+                         RegisterSlot(c, rd));
+        else
+            cc.mov(cycles,
+                   SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, RegisterSlot(c, rd)}));
     } else {
         const JitStoreHelper fn = Jit_StoreHelperTable(bytes)[c.cpuIndex * JIT_STORE_CLASSES + region];
         const FuncSignatureT<uint32_t, uint32_t, uint32_t> signature;
         if (writeback && addressing == ADDR_PRE) cc.mov(Reg(c, rn), updated);
         const x86::Gp value =
             rd == rn && addressing == ADDR_PRE && moved ? updated : GuestValue(c, rd, "value");
-        EmitFastStore(c, addr, bytes, value, guess, slow, done, cycles);
-        cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, value}));
+        if (EmitFastStore(c, addr, bytes, value, guess, slow, done, cycles))
+            ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, addr, value);
+        else
+            cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, value}));
     }
     cc.bind(done);
     if (!load && writeback && addressing == ADDR_POST) cc.mov(Reg(c, rn), updated);

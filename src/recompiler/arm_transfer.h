@@ -56,6 +56,12 @@ void EmitSingle(JitEmitContext& c, u32 word, bool load, u32 bytes, bool sign, bo
 asmjit::x86::Gp SlowCall(JitEmitContext& c, const void* fn, const asmjit::FuncSignature& signature,
                          std::initializer_list<asmjit::Operand> args);
 
+// SlowCall of a single transfer's helper (arguments a0, a1) out of line (jit_emit::Cold), for a
+// fast path that jumps to slow: the helper's cycles to cycles, then on at done.
+void ColdSlowCall(JitEmitContext& c, const asmjit::Label& slow, const asmjit::Label& done,
+                  const asmjit::x86::Gp& cycles, const void* fn, const asmjit::FuncSignature& signature,
+                  const asmjit::Operand& a0, const asmjit::Operand& a1);
+
 // Direct accesses (direct_access.cpp): a load or store of main RAM (dtcm: of the ARM9's data
 // TCM) done in the generated code, in either timing mode, with the instruction's cycles (base
 // internal cycles for loads, 3 but 5 for a load into R15; 2 for stores) to cycles. A load stores the value
@@ -76,10 +82,11 @@ void EmitEitherLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes
 void EmitEitherStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes,
                      const asmjit::x86::Gp& value, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
 // A single load or store whose address had the value guess at compile time, in the generated
-// code where a path serves it: the guessed region's (main RAM, the data TCM, palette, VRAM, OAM;
-// on the ARM9 a miss of the last three tries main RAM and the data TCM out of line) or, for a guess in none
-// of them, main RAM and the data TCM (EmitEitherLoad). Returns false when none serves it; else the code goes
-// on at done and slow is bound where the caller's helper call follows.
+// code where a path serves it: the guessed region's (main RAM, the data TCM, palette, VRAM,
+// OAM; on the ARM9 a miss of the last three tries main RAM and the data TCM out of line) or, for
+// a guess in none of them, main RAM and the data TCM (EmitEitherLoad). Returns false when none
+// serves it; else the code goes on at done, and the caller binds slow where it calls the helper
+// (ColdSlowCall).
 bool EmitFastLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd, u32 guess,
                   const asmjit::Label& slow, const asmjit::Label& done, const asmjit::x86::Gp& cycles,
                   u32 base, std::optional<u32> known = std::nullopt);

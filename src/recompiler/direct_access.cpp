@@ -397,7 +397,6 @@ bool EmitFastLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sig
         MissedGuess(c, miss, done, [&c, address, bytes, sign, rd, slow, cycles, base] {
             EmitEitherLoad(c, address, bytes, sign, rd, slow, cycles, base);
         });
-    cc.bind(slow);
     return true;
 }
 
@@ -423,7 +422,6 @@ bool EmitFastStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x
         MissedGuess(c, miss, done, [&c, address, bytes, value, slow, cycles] {
             EmitEitherStore(c, address, bytes, value, slow, cycles);
         });
-    cc.bind(slow);
     return true;
 }
 

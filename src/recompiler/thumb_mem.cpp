@@ -40,16 +40,21 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
         const JitStoreHelper fn = Jit_StoreHelperTable(Width(a))[c.cpuIndex * JIT_STORE_CLASSES + region];
         x86::Gp v = cc.newUInt32("v");
         cc.mov(v, Reg(c, rd));
-        EmitFastStore(c, address, Width(a), v, guess, slow, done, cycles);
-        cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn),
-                                FuncSignatureT<uint32_t, uint32_t, uint32_t>(), {address, v}));
+        const FuncSignatureT<uint32_t, uint32_t, uint32_t> signature;
+        if (EmitFastStore(c, address, Width(a), v, guess, slow, done, cycles))
+            ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, address, v);
+        else
+            cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), signature, {address, v}));
     } else {
         const JitLoadHelper fn = Jit_LoadHelperTable(KindOf(a))[c.cpuIndex * JIT_LOAD_CLASSES + region];
-        EmitFastLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, guess, slow, done, cycles, 3,
-                     fixed ? std::optional<u32>(guess) : std::nullopt);
-        cc.mov(cycles,
-               SlowCall(c, reinterpret_cast<const void*>(fn), FuncSignatureT<uint32_t, uint32_t, uintptr_t>(),
-                        {address, RegisterSlot(c, rd)}));
+        const FuncSignatureT<uint32_t, uint32_t, uintptr_t> signature;
+        if (EmitFastLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, guess, slow, done, cycles, 3,
+                         fixed ? std::optional<u32>(guess) : std::nullopt))
+            ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, address,
+                         RegisterSlot(c, rd));
+        else
+            cc.mov(cycles,
+                   SlowCall(c, reinterpret_cast<const void*>(fn), signature, {address, RegisterSlot(c, rd)}));
     }
     cc.bind(done);
     FinishStraight(c, cycles);
