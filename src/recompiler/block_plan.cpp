@@ -183,10 +183,17 @@ template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u
         length = member ? length + 1 : 0;
         plan.inRun[i] = member;
     }
+    // A member's flags are dead where the instructions after it set each of them again before
+    // one reads it or the block may leave: no exit follows a member, and the first instruction
+    // after the run that is pure runs its code before its own exit.
     for (u32 i = 1; i + 1 < n; ++i) {
-        const FlagUse& next = use[i + 1];
-        plan.flagsDead[i] = plan.inRun[i] && use[i].setsMaybe != 0 && next.pure &&
-                            (use[i].setsMaybe & ~next.setsAlways) == 0 && next.reads == 0;
+        if (!plan.inRun[i] || use[i].setsMaybe == 0) continue;
+        u8 live = use[i].setsMaybe;
+        for (u32 j = i + 1; j < n && use[j].pure && (use[j].reads & live) == 0; ++j) {
+            live &= (u8)~use[j].setsAlways;
+            if (live == 0 || !plan.inRun[j]) break;
+        }
+        plan.flagsDead[i] = live == 0;
     }
     return plan;
 }

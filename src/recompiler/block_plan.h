@@ -48,7 +48,7 @@ template <int P, bool THUMB> u32 Fetch(u32 a) {
 // The plan of a block's straight runs: a run of pure instructions with constant costs has no
 // budget test of its own; the test after the instruction before it takes their cycles in, so
 // that it leaves there whenever one of theirs would have left (the runners step those
-// instructions then). Within a run, flags that the next instruction sets again unread are not
+// instructions then). Within a run, flags that the instructions after set again unread are not
 // stored.
 struct RunPlan {
     std::vector<u8> inRun, flagsDead;

@@ -1,0 +1,172 @@
+// The guest flags against the interpreter where the recompiler leaves a flag-setting
+// instruction's flags out because later ones set them again unread: each flag read or kept
+// (V across a shift, C across a move, N and Z across a multiply) by the instructions that may
+// read it (ADC and RRX, a conditional instruction or branch, MRS, MSR, SWI, a load through a
+// helper, a mode switch), with every budget cut and entry into the block's middle.
+#include <gtest/gtest.h>
+
+#include "jit_checker.h"
+
+namespace {
+using jit_check::Case;
+using jit_check::Checker;
+
+struct Code {
+    const char* name;
+    bool thumb;
+    std::vector<u32> words;
+};
+
+const Code CODES[] = {
+    // ADDS R0,R1; LSLS R2,#1; CMP R0,#5; MOVS R5,#0; LDR R7,[R6]; ADDS R0,R1: the first
+    // ADDS's flags set again two later.
+    {"set again later", true, {0x1840, 0x0052, 0x2805, 0x2500, 0x6837, 0x1840}},
+    // ADDS; LSLS R2,#1; LDR: V kept across the shift up to the load's exit.
+    {"V kept to a load", true, {0x1840, 0x0052, 0x6837, 0x1840}},
+    // ADDS; LSLS R6,#0 (C kept); ADCS R0,R1; ADDS: C read after the move.
+    {"C kept by LSL #0", true, {0x1840, 0x0036, 0x4148, 0x1840}},
+    // SUBS R1,#1; LSLS R2,#1; BVS over one; ADDS R3,#1; MOVS R5,#0: V read by the branch.
+    {"V read by a branch", true, {0x3901, 0x0052, 0xD600, 0x3301, 0x2500}},
+    // ADDS; LSRS R0,R1 (by register: C kept when R1 is 0); ADCS; NEGS.
+    {"C maybe kept by a register shift", true, {0x1840, 0x40C8, 0x4148, 0x4248}},
+    // ADDS; MULS R0,R1 (N and Z); ADCS; SBCS R1,R0: C and V kept across the multiply.
+    {"C and V across a multiply", true, {0x1840, 0x4348, 0x4148, 0x4181}},
+    // ADDS; LSLS; SWI 0: the exception entry keeps CPSR in the SPSR.
+    {"before a SWI", true, {0x1840, 0x0052, 0xDF00, 0x1840}},
+    // Ten flag-setting operations, longer than a straight run: ADDS and LSLS alternating,
+    // V of each ADDS set again by the next one across the run's cut.
+    {"across a run's cut",
+     true,
+     {0x1840, 0x0052, 0x1840, 0x0052, 0x1840, 0x0052, 0x1840, 0x0052, 0x1840, 0x0052, 0x1840, 0x0FE3}},
+    // ADDS R0,R0,R1; MOVS R2,R2,LSL #1; CMP R0,#5; MOVS R5,#0; LDR R7,[R6]; ADDS.
+    {"set again later", false, {0xE0900001, 0xE1B02082, 0xE3500005, 0xE3B05000, 0xE5967000, 0xE0900001}},
+    // ADDS; MOVS LSL #1; MRS R3,CPSR: V read whole.
+    {"V read by MRS", false, {0xE0900001, 0xE1B02082, 0xE10F3000, 0xE0900001}},
+    // ADDS; MOVS LSL #1; ADDVS R4,#1 (conditional); MOVS R5,#0.
+    {"V read by a condition", false, {0xE0900001, 0xE1B02082, 0x62844001, 0xE3B05000}},
+    // ADDS; MOVS R2,R2 (C kept); ADC R3,R3,#0; TST R0,#1 (C kept); MOVS R5,R5,RRX.
+    {"C read by ADC and RRX",
+     false,
+     {0xE0900001, 0xE1B02002, 0xE2A33000, 0xE3100001, 0xE1B05065, 0xE3B05000}},
+    // ADDS; MOVS LSL #1; MSR CPSR_f,#0x50000000; ADCS.
+    {"before MSR of the flags", false, {0xE0900001, 0xE1B02082, 0xE328F205, 0xE0B00001}},
+    // ADDS; MOVS LSL #1; MSR CPSR_c,#0xD2 (IRQ mode); ADDS R13,R13,#0; MSR CPSR_c,#0xDF.
+    {"across a mode switch", false, {0xE0900001, 0xE1B02082, 0xE321F0D2, 0xE29DD000, 0xE321F0DF, 0xE0900001}},
+    // ADDS; MOVS LSL #1; SWI 0.
+    {"before a SWI", false, {0xE0900001, 0xE1B02082, 0xEF000000, 0xE0900001}},
+};
+
+Case CaseOf(const Code& code, int cpu, bool advanced, u32 blockSize, u32 variant) {
+    Case c;
+    c.cpu = cpu;
+    c.thumb = code.thumb;
+    c.advanced = advanced;
+    c.blockSize = blockSize;
+    c.code = code.words;
+    // Flags set and clear at the start; sums that carry, overflow, come out zero or negative.
+    static const u32 R0[] = {0x7FFFFFFF, 0xFFFFFFFF, 0x80000000, 5};
+    static const u32 R1[] = {1, 1, 0x80000000, 0};
+    c.cpsr = MODE_SYS | (code.thumb ? (u32)CPSR_T : 0u) | (variant & 1 ? 0xF0000000u : 0u);
+    c.R[0] = R0[variant % 4];
+    c.R[1] = R1[variant % 4];
+    c.R[2] = variant & 2 ? 0x80000000u : 0x40000001u;
+    c.R[3] = 0xFFFFFFFF;
+    c.R[4] = 0x10;
+    c.R[5] = variant & 1;
+    c.R[6] = jit_check::MAIN_DATA + 0x40;
+    c.R[13] = 0x02100800;
+    return c;
+}
+
+std::string Name(const Code& code, int cpu, bool advanced, u32 blockSize, u32 variant, u32 budget) {
+    return std::string(code.thumb ? "Thumb " : "ARM ") + code.name + " ARM" + (cpu ? "7" : "9") +
+           (advanced ? " advanced" : " basic") + " size " + std::to_string(blockSize) + " values " +
+           std::to_string(variant) + " budget " + std::to_string(budget);
+}
+
+// Whole blocks and blocks cut by the budget at each instruction, for start values that set
+// and clear each flag.
+TEST(JitFlags, FlagsLeftOutWhereSetAgainMatchTheInterpreter) {
+    Checker checker;
+    int failures = 0;
+    for (const Code& code : CODES)
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (bool advanced : {false, true})
+                for (u32 blockSize : {3u, 12u, 100u})
+                    for (u32 variant = 0; variant < 4; ++variant)
+                        for (u32 budget : {(u32)JitMinBudget, (u32)JitMinBudget + 5, 40u, 100000u}) {
+                            Case c = CaseOf(code, cpu, advanced, blockSize, variant);
+                            c.budget = budget;
+                            const std::string d = checker.Check(c);
+                            if (!d.empty() && ++failures <= 10)
+                                ADD_FAILURE()
+                                    << Name(code, cpu, advanced, blockSize, variant, budget) << ": " << d;
+                        }
+    EXPECT_EQ(failures, 0);
+}
+
+// Every instruction of those blocks entered as a budget cut leaves the flow there, with the
+// rooms around the runners' minimum.
+TEST(JitFlags, BlocksEnteredInTheMiddleKeepTheFlags) {
+    Checker checker;
+    int failures = 0;
+    for (const Code& code : CODES)
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (bool advanced : {false, true})
+                for (u32 variant : {1u, 2u})
+                    for (u32 entry = 1; entry < code.words.size(); ++entry)
+                        for (u32 budget = JitMinBudget; budget <= 40; budget += 8) {
+                            Case c = CaseOf(code, cpu, advanced, 100, variant);
+                            c.entry = entry;
+                            c.budget = budget;
+                            bool entered = false;
+                            const std::string d = checker.CheckEnteredInTheMiddle(c, entered);
+                            if (!d.empty() && ++failures <= 10)
+                                ADD_FAILURE() << Name(code, cpu, advanced, 100, variant, budget) << " entry "
+                                              << entry << ": " << d;
+                        }
+    EXPECT_EQ(failures, 0);
+}
+
+// Random runs of Thumb flag-setting operations with the readers among them: shifts by
+// immediates and registers, additions and subtractions, ADC and SBC, the logical operations,
+// MUL, conditional branches over nothing, loads.
+TEST(JitFlags, RandomThumbFlagRunsMatchTheInterpreter) {
+    Checker checker;
+    std::mt19937 rng(27);
+    int failures = 0;
+    for (u32 k = 0; k < 1500; ++k) {
+        Case c;
+        c.cpu = k & 1;
+        c.thumb = true;
+        c.advanced = (k >> 1) & 1;
+        c.blockSize = k % 3 == 0 ? 12 : 100;
+        c.budget = k % 5 == 0 ? JitMinBudget + rng() % 24 : 100000;
+        c.cpsr = (u32)MODE_SYS | (u32)CPSR_T | (rng() & 0xF0000000);
+        for (u32 n = 0; n < 14; ++n) {
+            const u32 low = rng() & 0x3F, pick = rng() % 16;
+            u32 w;
+            if (pick < 5)
+                w = (rng() % 0x60) << 6 | low; // shifts by an immediate
+            else if (pick < 8)
+                w = (0x60 + rng() % 0x20) << 6 | low; // ADD, SUB by register and #3
+            else if (pick < 10)
+                w = (0x80 + rng() % 0x80) << 6 | low; // MOV, CMP, ADD, SUB #8
+            else if (pick < 14)
+                w = (0x100 + rng() % 0x10) << 6 | low; // the register operations, MUL among them
+            else if (pick < 15)
+                w = 0xD000 | (rng() % 14) << 8; // B<cond> over nothing
+            else
+                w = 0x9800 | (rng() & 7) << 8 | (rng() & 0xFF); // LDR Rd,[SP,#]
+            c.code.push_back(w);
+        }
+        for (u32 r = 0; r < 8; ++r)
+            c.R[r] = jit_check::EdgeValue(rng);
+        c.R[6] = jit_check::MAIN_DATA + 0x40;
+        c.R[13] = 0x02100800;
+        const std::string d = checker.Check(c);
+        if (!d.empty() && ++failures <= 10) ADD_FAILURE() << "case " << k << jit_check::Words(c) << ": " << d;
+    }
+    EXPECT_EQ(failures, 0);
+}
+} // namespace
