@@ -322,6 +322,12 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         bool reread; // after an instruction that may write memory: the word read at run time
     };
     std::vector<PendingExit> stubs;
+    struct FlagExit {
+        Label label;
+        jit_emit::HeldFlags flags;
+        Label target;
+    };
+    std::vector<FlagExit> flagExits;
     // An instruction whose only change of the cycles is one constant add leaves begin to its
     // exits (cycles minus that constant); any other sets it before its code.
     struct BeginExit {
@@ -379,6 +385,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         const bool last = endsHere(a, word, nextWord, lastBySize);
         const bool inRun = i < words.size() && plan.inRun[i];
         c.flagsDead = i < words.size() && plan.flagsDead[i];
+        c.flagsAtExit = i < words.size() && plan.flagsAtExit[i];
+        c.heldFlags = {};
         c.index = i;
         c.address = a;
         c.nextWord = nextWord;
@@ -463,6 +471,10 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         lastTaken = last && c.takenUsed;
         c.takenExit = Label();
         ++count;
+        if (c.heldFlags.held && (last || inRun)) { // not planned: stored here
+            jit_emit::StoreHeldFlags(c, c.heldFlags);
+            c.heldFlags = {};
+        }
         if (last) break;
         if (inRun) {
             previousWord = word;
@@ -480,14 +492,17 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         } else {
             cc.cmp(c.cycles, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
         }
+        Label away = leave;
         if (c.fieldsPending) {
             // The exit leaves the record as the step would: the fields stored on its own path.
-            const Label stub = cc.newLabel();
-            cc.jae(stub);
-            stubs.push_back({stub, c.pendingAddress, c.pendingWord, leave, !WritesNoMemory(THUMB, word)});
-        } else {
-            cc.jae(leave);
+            away = cc.newLabel();
+            stubs.push_back({away, c.pendingAddress, c.pendingWord, leave, !WritesNoMemory(THUMB, word)});
         }
+        if (c.heldFlags.held) { // and the flags the instruction held
+            flagExits.push_back({cc.newLabel(), c.heldFlags, away});
+            away = flagExits.back().label;
+        }
+        cc.jae(away);
         if (!emitted || c.exitTests) {
             // Straight emitted code neither changes the flow nor asks for the runners. A
             // conditional branch back to the start, where taken, may run the block again.
@@ -569,6 +584,11 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         cc.jz(dispatch);
     }
     cc.ret(c.cycles);
+    for (const FlagExit& f : flagExits) {
+        cc.bind(f.label);
+        jit_emit::StoreHeldFlags(c, f.flags);
+        cc.jmp(f.target);
+    }
     for (const PendingExit& s : stubs) {
         cc.bind(s.label);
         if (s.reread) {

@@ -166,12 +166,24 @@ template <int P, bool THUMB, bool ADVANCED> bool ConstantFetch(u32 a) {
     if ((wa & 0x0F000000) != 0x02000000) return false;
     return (wa & ~31u) == (a & ~31u);
 }
+
+// Whether the flags instruction i sets are each set again by the pure instructions after it
+// before one reads it or the block may leave: no exit follows a member, and the first
+// instruction after the run that is pure runs its code before its own exit.
+bool SetAgainUnread(const std::vector<FlagUse>& use, const std::vector<u8>& inRun, u32 i) {
+    u8 live = use[i].setsMaybe;
+    for (u32 j = i + 1; j < use.size() && use[j].pure && (use[j].reads & live) == 0; ++j) {
+        live &= (u8)~use[j].setsAlways;
+        if (live == 0 || !inRun[j]) break;
+    }
+    return live == 0;
+}
 } // namespace
 
 template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u32>& words, u32 start) {
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 n = (u32)words.size();
-    RunPlan plan{std::vector<u8>(n, 0), std::vector<u8>(n, 0)};
+    RunPlan plan{std::vector<u8>(n, 0), std::vector<u8>(n, 0), std::vector<u8>(n, 0)};
     std::vector<FlagUse> use(n);
     for (u32 i = 0; i < n; ++i)
         use[i] = THUMB ? ThumbFlagUse(words[i]) : ArmFlagUse(words[i]);
@@ -183,17 +195,11 @@ template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u
         length = member ? length + 1 : 0;
         plan.inRun[i] = member;
     }
-    // A member's flags are dead where the instructions after it set each of them again before
-    // one reads it or the block may leave: no exit follows a member, and the first instruction
-    // after the run that is pure runs its code before its own exit.
-    for (u32 i = 1; i + 1 < n; ++i) {
-        if (!plan.inRun[i] || use[i].setsMaybe == 0) continue;
-        u8 live = use[i].setsMaybe;
-        for (u32 j = i + 1; j < n && use[j].pure && (use[j].reads & live) == 0; ++j) {
-            live &= (u8)~use[j].setsAlways;
-            if (live == 0 || !plan.inRun[j]) break;
-        }
-        plan.flagsDead[i] = live == 0;
+    // Such flags of a member are dead; those of a pure instruction outside a run are stored only
+    // where the budget test after it leaves.
+    for (u32 i = 0; i + 1 < n; ++i) {
+        if (!use[i].pure || use[i].setsMaybe == 0 || !SetAgainUnread(use, plan.inRun, i)) continue;
+        (plan.inRun[i] ? plan.flagsDead : plan.flagsAtExit)[i] = 1;
     }
     return plan;
 }

@@ -49,9 +49,10 @@ template <int P, bool THUMB> u32 Fetch(u32 a) {
 // budget test of its own; the test after the instruction before it takes their cycles in, so
 // that it leaves there whenever one of theirs would have left (the runners step those
 // instructions then). Within a run, flags that the instructions after set again unread are not
-// stored.
+// stored; those of a pure instruction outside a run that the ones after set again unread are
+// stored only where the budget test after it leaves (flagsAtExit).
 struct RunPlan {
-    std::vector<u8> inRun, flagsDead;
+    std::vector<u8> inRun, flagsDead, flagsAtExit;
 };
 template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u32>& words, u32 start);
 

@@ -35,6 +35,14 @@ struct Near {
     asmjit::x86::Gp base;
     s32 disp;
 };
+// Flags an instruction computed but did not store: CPSR's bits from a flag table's entry at
+// index, or the constant bits; keep: the CPSR bits they leave.
+struct HeldFlags {
+    bool held = false;
+    asmjit::x86::Gp index{};
+    const u32* table = nullptr;
+    u32 bits = 0, keep = 0;
+};
 } // namespace jit_emit
 
 struct JitEmitContext {
@@ -59,6 +67,10 @@ struct JitEmitContext {
     // The flags this instruction sets are set again by the next one before anything reads them
     // or the block can leave: the emitter leaves them out.
     bool flagsDead = false;
+    // They are set again before anything reads them, but the budget test after the instruction
+    // may leave first: the emitter leaves them in heldFlags, which that exit's path stores.
+    bool flagsAtExit = false;
+    jit_emit::HeldFlags heldFlags{};
     // Valid for a conditional branch to a fixed target inside the block: the taken way jumps
     // here with its fields stored (takenUsed set), the block goes on straight where it is not
     // taken, the fields left pending as after a straight instruction.
@@ -186,6 +198,9 @@ inline void EmitCold(JitEmitContext& c) {
 asmjit::Error Serialize(asmjit::x86::Compiler& cc, bool shortJumps);
 // An upper bound of the bytes the instruction encodes to, from its operands alone.
 u32 EncodedSizeBound(const asmjit::InstNode& in);
+
+// Stores flags an instruction held (see JitEmitContext::flagsAtExit) into CPSR.
+void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h);
 
 // Sets the runners' check byte (RequestRunnerCheck).
 void RequestCheck(JitEmitContext& c);

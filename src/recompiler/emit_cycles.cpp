@@ -46,15 +46,30 @@ void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind, const Operand_& c
         else if (carry.isImm() && carry.as<Imm>().value() != 0)
             cc.or_(f, 1);
     }
-    const uintptr_t at = reinterpret_cast<uintptr_t>(table.bits);
-    if (at + sizeof table.bits <= 0x7FFFFFFFu) {
+    if (c.flagsAtExit && !c.heldFlags.held) {
+        c.heldFlags = {true, f, table.bits, 0, table.keep};
+        return;
+    }
+    StoreHeldFlags(c, {true, f, table.bits, 0, table.keep});
+}
+
+void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h) {
+    x86::Compiler& cc = c.cc;
+    if (h.table == nullptr) {
+        cc.and_(Cpsr(c), (s32)h.keep);
+        if (h.bits != 0) cc.or_(Cpsr(c), h.bits);
+        return;
+    }
+    const x86::Gp& f = h.index;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(h.table);
+    if (at + 512 * sizeof(u32) <= 0x7FFFFFFFu) {
         cc.mov(f, x86::dword_ptr((u64)at, f.r64(), 2));
     } else { // position-independent builds
         x86::Gp base = cc.newUIntPtr("flagTable");
         cc.mov(base, imm(at));
         cc.mov(f, x86::dword_ptr(base, f.r64(), 2));
     }
-    cc.and_(Cpsr(c), (s32)table.keep);
+    cc.and_(Cpsr(c), (s32)h.keep);
     cc.or_(Cpsr(c), f);
 }
 

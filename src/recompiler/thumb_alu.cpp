@@ -68,9 +68,11 @@ void ArithInPlace(JitEmitContext& c, ArithOp op, u32 rd, const Operand& b, bool 
 // N and Z of a constant result.
 void StoreConstantNZ(JitEmitContext& c, u32 value) {
     if (c.flagsDead) return;
-    c.cc.and_(Cpsr(c), (s32)SET_NZ);
-    const u32 f = (value & 0x80000000u) | (value == 0 ? 0x40000000u : 0);
-    if (f != 0) c.cc.or_(Cpsr(c), f);
+    const HeldFlags h{true, {}, nullptr, (value & 0x80000000u) | (value == 0 ? 0x40000000u : 0), SET_NZ};
+    if (c.flagsAtExit && !c.heldFlags.held)
+        c.heldFlags = h;
+    else
+        StoreHeldFlags(c, h);
 }
 
 bool AddSubReg(JitEmitContext& c, u32 w) {
