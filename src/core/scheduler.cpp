@@ -136,7 +136,7 @@ VL_FORCEINLINE u64 ScanlineDueTime() {
 }
 
 // Passes over the idle phase 1 or phase 2 the item stands at.
-void SkipIdlePhases(ScheduledEvent& item) {
+VL_FORCEINLINE void SkipIdlePhases(ScheduledEvent& item) {
     if ((item.param & 3) == 1 && Phase1Idle()) {
         item.time += LINE_PHASE_LENGTH[1];
         item.param = 2;
@@ -217,8 +217,10 @@ void EventScheduler::ExecuteDueEvents() {
             wifi.time = now + WIFI_TICK_CYCLES;
         }
     }
-    if (divSqrt.divRunning && now >= divSqrt.divReadyTime) Div_Finish();
-    if (divSqrt.sqrtRunning && now >= divSqrt.sqrtReadyTime) Sqrt_Finish();
+    if (VL_UNLIKELY((divSqrt.divRunning | divSqrt.sqrtRunning) != 0)) {
+        if (divSqrt.divRunning && now >= divSqrt.divReadyTime) Div_Finish();
+        if (divSqrt.sqrtRunning && now >= divSqrt.sqrtReadyTime) Sqrt_Finish();
+    }
     while (gxFifo.enabled && gxFifoDueTime <= currentTime) {
         gxFifo.enabled = false;
         lineUnits.runGeometry();
@@ -243,8 +245,9 @@ void EventScheduler::ExecuteDueEvents() {
     }
 }
 
+namespace {
 // The earliest of next and the overflows of the timers in mask.
-static u64 NextTimerOverflow(u32 mask, u64 next) {
+VL_FORCEINLINE u64 NextTimerOverflow(u32 mask, u64 next) {
     for (u32 m = mask; m; m &= m - 1) {
         const u32 i = static_cast<u32>(__builtin_ctz(m));
         next = std::min(next, ::timers[i >> 2][i & 3].overflowTime);
@@ -252,25 +255,33 @@ static u64 NextTimerOverflow(u32 mask, u64 next) {
     return next;
 }
 
-u64 EventScheduler::NextEventTime() const {
-    u64 next = NextArm7EventTime();
-    if (divSqrt.divRunning) next = std::min(next, divSqrt.divReadyTime);
-    if (divSqrt.sqrtRunning) next = std::min(next, divSqrt.sqrtReadyTime);
-    if (gxFifo.enabled) next = std::min(next, gxFifoDueTime);
-    return NextTimerOverflow(timerMask & 0x0Fu, next);
-}
-
-u64 EventScheduler::NextArm7EventTime() const {
+// The next of the events that can reach the ARM7, the timers left out.
+VL_FORCEINLINE u64 NextArm7EventBesideTimers(const EventScheduler& s) {
     u64 next = ScanlineDueTime();
-    if (cardTransfer.enabled) next = std::min(next, cardTransfer.time);
+    if (s.cardTransfer.enabled) next = std::min(next, s.cardTransfer.time);
     // A tick of a switched-off wireless unit never runs, so it is never a next event.
-    if (wifi.enabled && WirelessOn()) next = std::min(next, wifi.time);
+    if (s.wifi.enabled && WirelessOn()) next = std::min(next, s.wifi.time);
     for (u32 m = dmaCheckPendingMask; m; m &= m - 1) {
         const u32 i = static_cast<u32>(__builtin_ctz(m));
         const DmaChannelUnit& ch = dmaChannels[i >> 2][i & 3];
         if (ch.checkPending) next = std::min(next, ch.nextEventTime);
     }
-    return NextTimerOverflow(timerMask & 0xF0u, next);
+    return next;
+}
+} // namespace
+
+u64 EventScheduler::NextEventTime() const {
+    u64 next = NextArm7EventBesideTimers(*this);
+    if (VL_UNLIKELY((divSqrt.divRunning | divSqrt.sqrtRunning) != 0)) {
+        if (divSqrt.divRunning) next = std::min(next, divSqrt.divReadyTime);
+        if (divSqrt.sqrtRunning) next = std::min(next, divSqrt.sqrtReadyTime);
+    }
+    if (gxFifo.enabled) next = std::min(next, gxFifoDueTime);
+    return NextTimerOverflow(timerMask, next);
+}
+
+u64 EventScheduler::NextArm7EventTime() const {
+    return NextTimerOverflow(timerMask & 0xF0u, NextArm7EventBesideTimers(*this));
 }
 
 void EventScheduler::Reset() {
