@@ -350,23 +350,30 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     std::vector<Label> startOf;
     std::vector<u32> memberCost;
     constexpr u32 SIZE = THUMB ? 2 : 4;
-    const u32 limit = BlockLimit();
+    const u32 limit = Jit_UnitLimit(), size = Jit_BlockSize();
+    // Whether the instruction i (at a) is the last the block may hold: at the unit's limit or a
+    // 16 KiB page's end, or past the block size where the interpreter has not run the next one
+    // (code that may never run costs its compile).
+    const auto lastBySize = [&](u32 i, u32 a) {
+        return i + 1 >= limit || ((a ^ (a + SIZE)) & ~0x3FFFu) != 0 ||
+               (i + 1 >= size && !Jit_HasRun(a + SIZE));
+    };
     // Whether the instruction at a (its word, the next word) is the block's last. A branch to
     // itself runs alone, so the runners' spin skipping sees its own cost. A block also ends where
     // one of its processor and state is compiled already: blocks start wherever the budget cut
     // the one before, and compiling the same code again from each such start costs far more than
     // one more dispatch.
-    auto endsHere = [&](u32 a, u32 w, u32 nextWord, bool lastBySize) {
-        return lastBySize || EndsBlock(THUMB, w) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF) ||
+    auto endsHere = [&](u32 a, u32 w, u32 nextWord, bool bySize) {
+        return bySize || EndsBlock(THUMB, w) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF) ||
                CompiledAt<P>(a + SIZE, tag);
     };
     std::vector<u32> words;
     for (u32 i = 0, w = Fetch<P, THUMB>(start);; ++i) {
         const u32 a = start + i * SIZE;
-        const bool lastBySize = i + 1 >= limit || ((a ^ (a + SIZE)) & ~0x3FFFu) != 0;
-        const u32 nextWord = lastBySize ? 0 : Fetch<P, THUMB>(a + SIZE);
+        const bool bySize = lastBySize(i, a);
+        const u32 nextWord = bySize ? 0 : Fetch<P, THUMB>(a + SIZE);
         words.push_back(w);
-        if (endsHere(a, w, nextWord, lastBySize)) break;
+        if (endsHere(a, w, nextWord, bySize)) break;
         w = nextWord;
     }
     const RunPlan plan = PlanRuns<P, THUMB, KIND == STEP_FAST_ADVANCED>(words, start);
@@ -380,9 +387,9 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     for (u32 i = 0;; ++i) {
         const u32 a = start + i * SIZE;
         const u32 next = a + SIZE;
-        const bool lastBySize = i + 1 >= limit || ((a ^ next) & ~0x3FFFu) != 0;
-        const u32 nextWord = lastBySize ? 0 : Fetch<P, THUMB>(next);
-        const bool last = endsHere(a, word, nextWord, lastBySize);
+        const bool bySize = lastBySize(i, a);
+        const u32 nextWord = bySize ? 0 : Fetch<P, THUMB>(next);
+        const bool last = endsHere(a, word, nextWord, bySize);
         const bool inRun = i < words.size() && plan.inRun[i];
         c.flagsDead = i < words.size() && plan.flagsDead[i];
         c.flagsAtExit = i < words.size() && plan.flagsAtExit[i];

@@ -1,6 +1,7 @@
 #include "recompiler/block_plan.h"
 
 #include "recompiler/block_tables.h"
+#include "recompiler/jit.h"
 
 namespace jit_block {
 bool EndsBlock(bool thumb, u32 w) {
@@ -71,12 +72,6 @@ u32 FixedBranchTarget(bool thumb, u32 w, u32 a) {
     }
     if (((w >> 25) & 7) != 5 || (w >> 28) == 15) return 1;
     return a + 8 + (u32)(((s32)(w << 8)) >> 6);
-}
-
-u32 BlockLimit() {
-    return coreSettings.jitBlockSize < 1     ? 1
-           : coreSettings.jitBlockSize > 100 ? 100
-                                             : coreSettings.jitBlockSize;
 }
 
 namespace {
@@ -206,7 +201,7 @@ template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u
 
 template <int P, bool THUMB> u32 LoopStartOf(u32 start) {
     constexpr u32 SIZE = THUMB ? 2 : 4;
-    const u32 limit = BlockLimit();
+    const u32 limit = Jit_UnitLimit();
     for (u32 i = 0; i < limit; ++i) {
         const u32 a = start + i * SIZE;
         if (((a ^ start) & ~0x3FFFu) != 0) return 1;

@@ -37,9 +37,6 @@ bool WritesNoMemory(bool thumb, u32 w);
 // (ARM B and BL, Thumb B and B<cond>), or 1 (no such target).
 u32 FixedBranchTarget(bool thumb, u32 w, u32 a);
 
-// Guest instructions a block may hold.
-u32 BlockLimit();
-
 // The instruction word at a, read without timing, as the compiler reads code.
 template <int P, bool THUMB> u32 Fetch(u32 a) {
     return THUMB ? step_detail::FetchRead<P, 2>(a) : step_detail::FetchRead<P, 4>(a);

@@ -299,6 +299,10 @@ bool Jit_Warm(u32 addr, u32 visits) {
     return false;
 }
 
+bool Jit_HasRun(u32 addr) {
+    return visitCounters[(addr >> 1) & 0x7FFFFF] >= jitWarmUpVisits / 8;
+}
+
 bool Jit_CountCompile(u32 addr) {
     const u32 span = (addr >> 4) & 0x7FFFFF;
     u8& byte = JitCompileCounters[span >> 1];

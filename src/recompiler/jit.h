@@ -2,6 +2,7 @@
 // The recompiler as the console core sees it: the reset, the compile counters and the step that
 // runs compiled blocks (recompiler/dispatch.h). The interpreter stays the reference and the
 // default; compiled code must leave the machine exactly as the interpreter's steps would.
+#include "core/settings.h"
 #include "types.h"
 
 // True: a recompiler backend is linked in, so the reset honours jitEnabled.
@@ -23,6 +24,24 @@ extern u32 jitWarmUpVisits;
 // this back (jitBlockSizeLowered says whether the boot did lower it).
 extern u32 jitSavedBlockSize;
 extern bool jitBlockSizeLowered;
+
+// The block size as the recompiler reads the setting (1-100).
+inline u32 Jit_BlockSize() {
+    const u32 size = coreSettings.jitBlockSize;
+    return size < 1 ? 1 : size > 100 ? 100 : size;
+}
+
+// The most guest instructions one compiled block holds. A block size under the default 12 is
+// kept as it stands (small blocks narrow a recompiler fault down); from 12 up a block goes on
+// past the block size, up to JIT_UNIT_MIN instructions, through code the interpreter has run
+// before it was compiled (Jit_HasRun). Every instruction outside a straight run tests the budget
+// and the runners' check after it, so the length of a block changes no result, and each
+// boundary between two blocks costs the tests, a link and the next block's prolog.
+constexpr u32 JIT_UNIT_MIN = 40;
+inline u32 Jit_UnitLimit() {
+    const u32 size = Jit_BlockSize();
+    return size < 12 ? size : size < JIT_UNIT_MIN ? JIT_UNIT_MIN : size;
+}
 
 // Frees every compiled block, empties the block tables and the compile counters, and publishes
 // (enable) or withdraws the tables the memory writers clear. quiet suppresses the mode line.

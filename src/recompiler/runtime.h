@@ -24,6 +24,9 @@ template <int P, int KIND> u32 Jit_Uncached();
 bool Jit_CountCompile(u32 addr);
 // Counts a visit of the dispatch to cold code at addr; true once addr has had visits of them.
 bool Jit_Warm(u32 addr, u32 visits);
+// Whether the interpreter ran the instruction at addr at least an eighth of the warm-up's
+// visits before it was compiled (always true without a warm-up).
+bool Jit_HasRun(u32 addr);
 void Jit_ReleaseCode(JitBlockFn code);
 // The instruction word at a (the code memories read as the fetch reads them, no timing).
 template <int P, bool THUMB> u32 JitHelper_CodeWord(u32 a);

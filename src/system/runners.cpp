@@ -17,6 +17,7 @@
 #include "cpu/step_inline.h"
 #include "recompiler/block_tables.h"
 #include "recompiler/dispatch.h"
+#include "recompiler/jit.h"
 #include "recompiler/mem_helpers.h"
 
 namespace {
@@ -442,8 +443,7 @@ template <int KIND> void MainRamConflict(u32, u32) {
 // ARM9's instruction fields were fetched by its last instruction, and a block compiled there
 // reads the words from a loop's start up to a block before it to a block past its end.
 VL_FORCEINLINE u32 Arm9BlockBytes() {
-    const u32 size = coreSettings.jitBlockSize;
-    return ((size < 1 ? 1 : size > 100 ? 100 : size) + 2) * 4;
+    return (Jit_UnitLimit() + 2) * 4;
 }
 VL_FORCEINLINE bool Arm9CodeNear(u32 offset) {
     const u32 ia = arm9Cpu.instructionAddress;

@@ -1,0 +1,182 @@
+// Compiled blocks longer than the block size: from the default size up a block holds at least
+// JIT_UNIT_MIN instructions, and what the runners see of it (budget cuts, runner checks, stores
+// into its body, entries into its middle) is what the interpreter's steps give.
+#include <gtest/gtest.h>
+
+#include "core/irq.h"
+#include "iomap/iomap.h"
+#include "recompiler/jit.h"
+#include "unit/recompiler/jit_checker.h"
+
+namespace {
+using jit_check::Case;
+using jit_check::Checker;
+
+constexpr u32 ARM_ADD = 0xE2811001, THUMB_ADD = 0x3101; // ADD R1, #1
+
+Case Base(bool thumb, int cpu, bool advanced, u32 blockSize) {
+    Case c;
+    c.cpu = cpu;
+    c.thumb = thumb;
+    c.advanced = advanced;
+    c.blockSize = blockSize;
+    c.cpsr = MODE_SYS | (thumb ? (u32)CPSR_T : 0u);
+    return c;
+}
+
+// Three copies of a straight run, a conditional branch over two instructions with a loop back to
+// the copy's start, and loads and stores: 36 instructions, all inside one block from size 12 on.
+std::vector<u32> Mixed(bool thumb) {
+    // MOVS LSL #1, SUBS, ADCS, ANDS, ADDS #; SUBS #1, BEQ over two, ADD, ADDNE, CMP #0, BNE to the
+    // SUBS; ADD, LDR, EOR, STR, ADD, LDR, SUBS, ADD
+    const std::vector<u32> arm = {0xE1B01081, 0xE0522001, 0xE0B00001, 0xE0111002, 0xE2933001, 0xE2511001,
+                                  0x0A000001, 0xE2822001, 0x12833001, 0xE3510000, 0x1AFFFFF9, 0xE2811001,
+                                  0xE5962000, 0xE0222001, 0xE5862004, 0xE2833001, 0xE5963008, 0xE2577001};
+    const std::vector<u32> thm = {0x0049, 0x1A52, 0x4148, 0x4011, 0x1C5B, 0x3901, 0xD001, 0x3201, 0x3301,
+                                  0x2900, 0xD1F9, 0x3101, 0x6832, 0x404A, 0x6072, 0x3301, 0x68B3, 0x3F01};
+    std::vector<u32> code;
+    for (int k = 0; k < 2; ++k)
+        code.insert(code.end(), (thumb ? thm : arm).begin(), (thumb ? thm : arm).end());
+    return code;
+}
+
+Case MixedCase(bool thumb, int cpu, bool advanced) {
+    Case c = Base(thumb, cpu, advanced, 12);
+    c.code = Mixed(thumb);
+    c.R[0] = 5;
+    c.R[1] = 3;
+    c.R[2] = 0x7FFFFFFF;
+    c.R[3] = 0xFFFFFFFF;
+    c.R[6] = jit_check::MAIN_DATA + 0x40;
+    c.R[7] = 0x12;
+    return c;
+}
+
+std::string Name(bool thumb, int cpu, bool advanced) {
+    return std::string(thumb ? "Thumb" : "ARM") + " ARM" + (cpu ? "7" : "9") +
+           (advanced ? " advanced" : " basic");
+}
+} // namespace
+
+// Below the default a block holds the block size's instructions; from it up at least the unit's,
+// at most the setting's (60 plain instructions, a block compiled at the last one first).
+TEST(JitUnits, ABlockHoldsTheSizeBelowTheDefaultAndAtLeastTheUnitFromIt) {
+    struct Size {
+        u32 setting, length;
+    };
+    constexpr Size SIZES[] = {{1, 1},
+                              {5, 5},
+                              {11, 11},
+                              {12, JIT_UNIT_MIN},
+                              {24, JIT_UNIT_MIN},
+                              {JIT_UNIT_MIN + 5, JIT_UNIT_MIN + 5},
+                              {100, 59}};
+    Checker checker;
+    for (const Size& s : SIZES)
+        for (bool thumb : {false, true})
+            for (int cpu = 0; cpu < 2; ++cpu) {
+                Case c = Base(thumb, cpu, cpu == 1, s.setting);
+                c.code.assign(60, thumb ? THUMB_ADD : ARM_ADD);
+                u32 length = 0;
+                EXPECT_EQ(checker.CheckEnteredLater(c, 59, length), "") << Name(thumb, cpu, cpu == 1);
+                EXPECT_EQ(length, s.length) << "size " << s.setting << " " << Name(thumb, cpu, cpu == 1);
+            }
+}
+
+// A block past the block size cut by the budget at every point of its body, and entered at each
+// of its instructions past the twelfth (where the cut left the flow or a loop back goes), both
+// processors, timings and instruction sets, cold and warm caches.
+TEST(JitUnits, BudgetCutsAndEntriesPastTheBlockSizeMatchTheInterpreter) {
+    Checker checker;
+    int failures = 0;
+    u32 entered = 0;
+    for (bool thumb : {false, true})
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (bool advanced : {false, true}) {
+                for (u32 budget = JitMinBudget; budget <= 160; budget += 3) {
+                    Case c = MixedCase(thumb, cpu, advanced);
+                    c.budget = budget;
+                    c.cacheSeed = budget % 2 ? 5 : 0;
+                    const std::string d = checker.CheckSteppedToBudget(c);
+                    if (!d.empty() && ++failures <= 10)
+                        ADD_FAILURE() << Name(thumb, cpu, advanced) << " budget " << budget << ": " << d;
+                }
+                for (u32 entry = 12; entry < 36; ++entry)
+                    for (u32 budget : {(u32)JitMinBudget, 40u, 90u}) {
+                        Case c = MixedCase(thumb, cpu, advanced);
+                        c.entry = entry;
+                        c.budget = budget;
+                        bool in = false;
+                        const std::string d = checker.CheckEnteredInTheMiddle(c, in);
+                        entered += in;
+                        if (!d.empty() && ++failures <= 10)
+                            ADD_FAILURE() << Name(thumb, cpu, advanced) << " entry " << entry << " budget "
+                                          << budget << ": " << d;
+                    }
+            }
+    EXPECT_EQ(failures, 0);
+    // Most of those instructions are entries of the block compiled at the start.
+    EXPECT_GT(entered, 2u * 2 * 2 * 24 * 3 / 2);
+}
+
+// A store past the block size into the interrupt registers asks for the runners' check: the block
+// leaves right after it, as the interpreter's run stops there (an interrupt pending and enabled).
+TEST(JitUnits, AnInterruptRequestedPastTheBlockSizeEndsTheBlockAfterItsStore) {
+    Checker checker;
+    IoMap_Install();
+    static int irqCpu = 0;
+    checker.beforeRun = [] {
+        Irq_Reset();
+        Irq_WriteIE(irqCpu, 1);
+        SetIrqFlag(irqCpu, 0);
+    };
+    struct Register {
+        const char* name;
+        u32 address, value;
+    };
+    constexpr Register REGISTERS[] = {{"IME", 0x04000208, 1}, {"IE", 0x04000210, 3}, {"IF", 0x04000214, 2}};
+    int failures = 0;
+    for (const Register& r : REGISTERS)
+        for (bool thumb : {false, true})
+            for (int cpu = 0; cpu < 2; ++cpu)
+                for (bool advanced : {false, true})
+                    for (u32 at : {13u, 25u}) {
+                        irqCpu = cpu;
+                        Case c = Base(thumb, cpu, advanced, 12);
+                        c.code.assign(JIT_UNIT_MIN - 2, thumb ? THUMB_ADD : ARM_ADD);
+                        c.code[at] = thumb ? 0x6030 : 0xE5860000; // STR R0, [R6]
+                        c.R[0] = r.value;
+                        c.R[6] = r.address;
+                        const std::string d = checker.Check(c);
+                        if (!d.empty() && ++failures <= 10)
+                            ADD_FAILURE()
+                                << r.name << " " << Name(thumb, cpu, advanced) << " at " << at << ": " << d;
+                    }
+    checker.beforeRun = nullptr;
+    Irq_Reset();
+    EXPECT_EQ(failures, 0);
+}
+
+// A store past the block size into the block's own body (an instruction already run, the next
+// one, one further on): the block is dropped and leaves after the store; the next dispatch runs
+// the new word.
+TEST(JitUnits, AStoreIntoTheBodyPastTheBlockSizeRunsTheNewWord) {
+    Checker checker;
+    int failures = 0;
+    for (bool thumb : {false, true})
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (bool advanced : {false, true})
+                for (u32 patched : {3u, 21u, 30u}) {
+                    Case c = Base(thumb, cpu, advanced, 12);
+                    const u32 size = thumb ? 2 : 4;
+                    c.code.assign(JIT_UNIT_MIN - 4, thumb ? THUMB_ADD : ARM_ADD);
+                    c.code[20] = thumb ? 0x6030 : 0xE5860000; // STR R0, [R6]
+                    c.R[0] = thumb ? 0x3507 : 0xE2855007;     // ADD R5, #7
+                    c.R[6] = c.codeAddress + patched * size;
+                    const std::string d = checker.Check(c);
+                    if (!d.empty() && ++failures <= 10)
+                        ADD_FAILURE() << Name(thumb, cpu, advanced) << " patched " << patched << ": " << d;
+                }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(checker.selfModifyingCases, 0u);
+}
