@@ -55,13 +55,18 @@ void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind, const Operand_& c
 
 void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h) {
     x86::Compiler& cc = c.cc;
+    // CPSR read once and written once: one store to forward to the next flag write, not two.
+    x86::Gp t = cc.newUInt32("cpsr");
     if (h.table == nullptr) {
-        cc.and_(Cpsr(c), (s32)h.keep);
-        if (h.bits != 0) cc.or_(Cpsr(c), h.bits);
+        cc.mov(t, Cpsr(c));
+        cc.and_(t, (s32)h.keep);
+        if (h.bits != 0) cc.or_(t, h.bits);
+        cc.mov(Cpsr(c), t);
         return;
     }
     const x86::Gp& f = h.index;
     const uintptr_t at = reinterpret_cast<uintptr_t>(h.table);
+    cc.mov(t, Cpsr(c));
     if (at + 512 * sizeof(u32) <= 0x7FFFFFFFu) {
         cc.mov(f, x86::dword_ptr((u64)at, f.r64(), 2));
     } else { // position-independent builds
@@ -69,8 +74,9 @@ void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h) {
         cc.mov(base, imm(at));
         cc.mov(f, x86::dword_ptr(base, f.r64(), 2));
     }
-    cc.and_(Cpsr(c), (s32)h.keep);
-    cc.or_(Cpsr(c), f);
+    cc.and_(t, (s32)h.keep);
+    cc.or_(t, f);
+    cc.mov(Cpsr(c), t);
 }
 
 } // namespace jit_emit
