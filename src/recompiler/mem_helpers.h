@@ -188,9 +188,9 @@ template <int P, int W, int REGION, u32 BASE = 2> u32 JitHelper_Store(u32 addres
 // cycles, 0 for no word. Registers are read and written in the record of P as the words go.
 namespace jit_mem {
 // The memory a whole transfer of count words from first lies in, when it is read or written
-// directly with basic timing: main RAM (off the ARM9's data TCM) or the data TCM, else null.
+// directly: main RAM (off the ARM9's data TCM) or the data TCM, else null.
 template <int P, bool UP, int DIR> VL_FORCEINLINE u8* DirectBlock(u32 first, u32 count, u32& mask) {
-    if (coreSettings.advancedTiming || !(DIR == MEM_READ ? ReadsPlain() : WritesPlain())) return nullptr;
+    if (!(DIR == MEM_READ ? ReadsPlain() : WritesPlain())) return nullptr;
     const u32 last = UP ? first + 4 * (count - 1) : first - 4 * (count - 1);
     const auto inDtcm = [](u32 a) { return DIR == MEM_READ ? InDtcmRead(a) : InDtcmWrite(a); };
     // The ARM9's loads word by word while the ARM7 has written main RAM ahead (each read tested).
@@ -206,8 +206,8 @@ template <int P, bool UP, int DIR> VL_FORCEINLINE u8* DirectBlock(u32 first, u32
     }
     return nullptr;
 }
-// The timing of a direct transfer: every word costs its region's wait, the last is the last
-// data access.
+// The timing of a direct transfer with basic timing: every word costs its region's wait, the
+// last is the last data access. Advanced timing times the words one by one as they go.
 template <int P, bool UP> VL_FORCEINLINE u32 DirectBlockCycles(u32 first, u32 count) {
     MemTiming_LastData<P>() = UP ? first + 4 * (count - 1) : first - 4 * (count - 1);
     return count * MemTiming_TableCycles<P, 32>(first);
@@ -219,6 +219,14 @@ template <int P, bool UP> u32 JitHelper_LoadMultiple(u32 address, u64 packedList
     if (count == 0) return 0;
     u32 mask;
     if (const u8* mem = jit_mem::DirectBlock<P, UP, MEM_READ>(address & ~3u, count, mask)) {
+        if (coreSettings.advancedTiming) {
+            u32 sum = 0;
+            for (u32 k = 0, a = address & ~3u; k < count; ++k, a += UP ? 4 : (u32)-4, packedList >>= 4) {
+                cpu.R[packedList & 15] = ReadLE32(mem, a & mask);
+                sum += jit_mem::AccessCycles<P, 4, MEM_READ>(a);
+            }
+            return sum;
+        }
         for (u32 k = 0, a = address & ~3u; k < count; ++k, a += UP ? 4 : (u32)-4, packedList >>= 4)
             cpu.R[packedList & 15] = ReadLE32(mem, a & mask);
         return jit_mem::DirectBlockCycles<P, UP>(address & ~3u, count);
@@ -238,11 +246,14 @@ template <int P, bool UP> u32 JitHelper_StoreMultiple(u32 address, u64 packedLis
     if (count == 0) return 0;
     u32 mask;
     if (u8* mem = jit_mem::DirectBlock<P, UP, MEM_WRITE>(address & ~3u, count, mask)) {
+        const bool advanced = coreSettings.advancedTiming;
+        u32 sum = 0;
         for (u32 k = 0, a = address & ~3u; k < count; ++k, a += UP ? 4 : (u32)-4, packedList >>= 4) {
             if (mem == mmu.mainRam) Jit_ClearMainRam<4, P>(a & mask);
             WriteLE32(mem, a & mask, cpu.R[packedList & 15]);
+            if (advanced) sum += jit_mem::AccessCycles<P, 4, MEM_WRITE>(a);
         }
-        return jit_mem::DirectBlockCycles<P, UP>(address & ~3u, count);
+        return advanced ? sum : jit_mem::DirectBlockCycles<P, UP>(address & ~3u, count);
     }
     u32 sum = 0;
     for (u32 k = 0; k < count; ++k) {
