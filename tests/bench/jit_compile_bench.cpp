@@ -79,11 +79,23 @@ void RunCompiles(benchmark::State& state, bool thumb, bool advanced, u32 size) {
         (double)state.iterations() * size, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void BM_JitCompile_Arm4(benchmark::State& s) {
+    RunCompiles(s, false, true, 4);
+}
+void BM_JitCompile_Thumb4(benchmark::State& s) {
+    RunCompiles(s, true, true, 4);
+}
 void BM_JitCompile_Arm12(benchmark::State& s) {
     RunCompiles(s, false, true, 12);
 }
 void BM_JitCompile_Thumb12(benchmark::State& s) {
     RunCompiles(s, true, true, 12);
+}
+void BM_JitCompile_Arm24(benchmark::State& s) {
+    RunCompiles(s, false, true, 24);
+}
+void BM_JitCompile_Thumb24(benchmark::State& s) {
+    RunCompiles(s, true, true, 24);
 }
 void BM_JitCompile_Arm100(benchmark::State& s) {
     RunCompiles(s, false, true, 100);
@@ -91,8 +103,12 @@ void BM_JitCompile_Arm100(benchmark::State& s) {
 void BM_JitCompile_Thumb100(benchmark::State& s) {
     RunCompiles(s, true, true, 100);
 }
+BENCHMARK(BM_JitCompile_Arm4);
+BENCHMARK(BM_JitCompile_Thumb4);
 BENCHMARK(BM_JitCompile_Arm12);
 BENCHMARK(BM_JitCompile_Thumb12);
+BENCHMARK(BM_JitCompile_Arm24);
+BENCHMARK(BM_JitCompile_Thumb24);
 BENCHMARK(BM_JitCompile_Arm100);
 BENCHMARK(BM_JitCompile_Thumb100);
 
