@@ -648,6 +648,10 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
                      THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start);
         return nullptr;
     }
+    // The allocator's work grows with the virtual registers times the block's length; below
+    // this many instructions sharing them costs more than it saves.
+    constexpr u32 SHARE_REGISTERS_FROM = 24;
+    if (count >= SHARE_REGISTERS_FROM) jit_emit::ShareVirtualRegisters(cc);
     if (cc.runPasses() == kErrorOk && eh.error == kErrorOk) {
         const u64 stepOne = reinterpret_cast<u64>(&JitHelper_StepAt<P, KIND>);
         const char* fault = !MakeTailJumps(cc, func, linkCalls) ? "a link's call does not end its block"

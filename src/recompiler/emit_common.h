@@ -196,6 +196,10 @@ inline void EmitCold(JitEmitContext& c) {
 // Serializes the block, its passes run, into its holder; shortJumps: each forward jump whose
 // target is near by the size bounds of the nodes in between in its short form.
 asmjit::Error Serialize(asmjit::x86::Compiler& cc, bool shortJumps);
+// Before register allocation: general-purpose virtual registers of one type whose uses lie in
+// stretches of the node list that do not overlap, each entered only at its start, become one
+// (fewer registers for the allocator to track). Returns how many were merged into another.
+u32 ShareVirtualRegisters(asmjit::x86::Compiler& cc);
 // An upper bound of the bytes the instruction encodes to, from its operands alone.
 u32 EncodedSizeBound(const asmjit::InstNode& in);
 
