@@ -601,15 +601,17 @@ template <int KIND> __attribute__((noinline)) void Arm7Ahead(s32& a7, u32& last7
     ahead::Window& w = aheadWindow;
     // The offset and the counts in registers; the window's copies written back before anything
     // that reads them.
+    // The last step's start is the offset before its cost.
     s32 at = a7;
-    u32 cost = last7, steps = w.steps, taken = 0, mainTaken = 0;
-    s32 lastStart = w.lastStart;
+    u32 cost = last7, steps = w.steps, mainTaken = 0;
+    const u32 first = steps;
     const auto sync = [&] {
+        const u32 taken = steps - first;
         a7 = at;
         last7 = cost;
         w.steps = steps;
         w.passSteps += taken;
-        w.lastStart = lastStart;
+        if (taken != 0) w.lastStart = at - 2 * (s32)cost;
         aheadCounts.steps += taken;
         aheadCounts.mainSteps += mainTaken;
     };
@@ -627,9 +629,7 @@ template <int KIND> __attribute__((noinline)) void Arm7Ahead(s32& a7, u32& last7
             main = full = true;
             counted = w.marking || ahead::Main(arm7Cpu.instructionAddress);
         }
-        lastStart = at;
         ++steps;
-        ++taken;
         currentTime = start + (u64)at;
         cost = step_detail::Step<ARMCPU_ARM7, KIND>();
         at += 2 * (s32)cost;
