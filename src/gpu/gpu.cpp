@@ -344,6 +344,7 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
     u8* native = screen.lineIsNative + line;
     *native = 1;
     screen.nativeLineComposed[line] = 0;
+    screen.lineNeedsOpaque[line] = 0;
     switch (state.displayMode) {
     case 0: // display off: the screen shows white
         std::fill_n(dst, GPU_SCREEN_WIDTH, COLOR_WHITE);
@@ -357,6 +358,7 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
             u8 affine[Engine2D::AFFINE_BLOCK_BYTES];
             std::memcpy(affine, engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, sizeof affine);
             engine.ComposeLine(state, outputFormat);
+            screen.lineNeedsOpaque[line] = 1;
             *native = engine.lineIsNative[line];
             if (!*native && ComposeNativeCopy(engine, state, affine, dst))
                 screen.nativeLineComposed[line] = 1;
@@ -446,8 +448,22 @@ void GpuCore::FinishScreens() {
             if (s.scaledBuffer) std::memset(s.scaledBuffer, 0, scaledWidth * scaledHeight * PixelBytes());
             continue;
         }
-        // The backdrop is composited without bit 15; the finished picture is opaque throughout.
-        CopyOrMask16(s.nativeBuffer16, s.nativeBuffer16, GPU_SCREEN_PIXELS * 2, COLOR_OPAQUE);
+        // The backdrop is composited without bit 15; the finished picture is opaque throughout. The
+        // lines of the other display modes are opaque as drawn; runs of composited lines are masked
+        // in one pass each.
+        if (std::memchr(s.lineNeedsOpaque, 0, GPU_SCREEN_HEIGHT) == nullptr) {
+            CopyOrMask16(s.nativeBuffer16, s.nativeBuffer16, GPU_SCREEN_PIXELS * 2, COLOR_OPAQUE);
+        } else {
+            for (u32 line = 0; line < GPU_SCREEN_HEIGHT;) {
+                u32 end = line;
+                while (end < GPU_SCREEN_HEIGHT && s.lineNeedsOpaque[end])
+                    ++end;
+                u16* first = s.nativeBuffer16 + line * GPU_SCREEN_WIDTH;
+                if (end > line)
+                    CopyOrMask16(first, first, (end - line) * GPU_SCREEN_WIDTH * 2ull, COLOR_OPAQUE);
+                line = end + 1;
+            }
+        }
         if (!s.scaledBuffer) continue;
         const u8* native = s.lineIsNative;
         for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line) {

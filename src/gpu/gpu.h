@@ -7,6 +7,7 @@
 #include "gpu/gpu_types.h"
 #include "types.h"
 
+#include <algorithm>
 #include <vector>
 
 class EMUFILE;
@@ -62,6 +63,10 @@ class DisplayScreen {
     u64 backlightSum = 0;
     u8 lineIsNative[192] = {};       // 0 where the line was composited at the scaled size
     u8 nativeLineComposed[192] = {}; // a scaled line whose native picture was composed on its own
+    // 0 where the line's native picture is opaque throughout as drawn (display off, forced blank,
+    // VRAM and main-memory display), so that the frame's end need not set bit 15 there.
+    u8 lineNeedsOpaque[192];
+    DisplayScreen() { std::fill_n(lineNeedsOpaque, 192, u8{1}); }
 };
 
 class GpuCore final {

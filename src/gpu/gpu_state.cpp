@@ -93,6 +93,8 @@ bool GpuCore::ReadSavestate(EMUFILE& is, u32 size) {
         screens[i].backlightLevel = staging.backlightLevel[i];
         screens[i].backlightSum = staging.backlightSum[i];
         std::memcpy(screens[i].nativeBuffer16, staging.picture[i], sizeof staging.picture[i]);
+        // Lines the frame does not draw again keep the loaded picture, opaque or not.
+        std::memset(screens[i].lineNeedsOpaque, 1, sizeof screens[i].lineNeedsOpaque);
     }
     backlightLines = staging.backlightLines;
     frameCount = staging.frameCount;
