@@ -143,40 +143,81 @@ template <bool Wrap> VL_FORCEINLINE StraightRow StraightRowSpan(s32 tx0, s32 ty0
     }
 }
 
+// Sixteen direct colours a, b into the native line at dst / ids; p holds their bit 15 in each byte's
+// bit 7 (packed with signed saturation). Drawn colours are already opaque. Over the backdrop (the
+// line not filled yet) the others take the backdrop's colour and id, else they leave the line.
+template <bool Over>
+VL_FORCEINLINE void PutDirect16(__m128i a, __m128i b, __m128i p, u16* dst, u8* ids, __m128i id,
+                                __m128i backdrop, __m128i backdropId) {
+    using pixel_simd::Load, pixel_simd::Select, pixel_simd::Store;
+    const int bits = _mm_movemask_epi8(p);
+    if (bits == 0xFFFF) {
+        Store(dst, a);
+        Store(dst + 8, b);
+        Store(ids, id);
+        return;
+    }
+    if (!Over && bits == 0) return;
+    const __m128i drawn = _mm_cmplt_epi8(p, _mm_setzero_si128());
+    const __m128i lo = _mm_unpacklo_epi8(drawn, drawn), hi = _mm_unpackhi_epi8(drawn, drawn);
+    Store(dst, Select(lo, a, Over ? backdrop : Load(dst)));
+    Store(dst + 8, Select(hi, b, Over ? backdrop : Load(dst + 8)));
+    Store(ids, Select(drawn, id, Over ? backdropId : Load(ids)));
+}
+
 // n direct colours from src into the native line at dst / ids, for a layer drawn without colour
 // effect, windows or mosaic: a colour with bit 15 is drawn as it is (already opaque) with the layer's
-// id, one without is transparent.
-VL_FORCEINLINE void CopyDirectRunToNative(const u8* src, u32 n, u16* dst, u8* ids, u8 layerId) {
-    using pixel_simd::Load, pixel_simd::Select, pixel_simd::Store;
+// id, one without is transparent (over the backdrop: the backdrop's colour and id). 32 colours a
+// step, stored whole where all are drawn (most of an opaque picture).
+template <bool Over>
+VL_FORCEINLINE void CopyDirectRunToNative(const u8* src, u32 n, u16* dst, u8* ids, u8 layerId, u16 backdrop) {
+    using pixel_simd::Load, pixel_simd::Store;
     const __m128i id = _mm_set1_epi8(static_cast<char>(layerId));
-    const u8* const end = src + 2 * (n & ~15u);
-    for (; src != end; src += 32, dst += 16, ids += 16) {
-        const __m128i a = Load(src), b = Load(src + 16);
-        const __m128i drawn = _mm_packs_epi16(_mm_srai_epi16(a, 15), _mm_srai_epi16(b, 15));
-        const int bits = _mm_movemask_epi8(drawn);
-        if (bits == 0xFFFF) {
-            Store(dst, a);
-            Store(dst + 8, b);
+    const __m128i bd = _mm_set1_epi16(static_cast<short>(backdrop));
+    const __m128i bdId = _mm_set1_epi8(static_cast<char>(LAYER_ID_BACKDROP));
+    const u8* const end32 = src + 2 * (n & ~31u);
+    for (; src != end32; src += 64, dst += 32, ids += 32) {
+        const __m128i a0 = Load(src), a1 = Load(src + 16), a2 = Load(src + 32), a3 = Load(src + 48);
+        const __m128i p0 = _mm_packs_epi16(a0, a1), p1 = _mm_packs_epi16(a2, a3);
+        if (_mm_movemask_epi8(_mm_and_si128(p0, p1)) == 0xFFFF) {
+            Store(dst, a0);
+            Store(dst + 8, a1);
+            Store(dst + 16, a2);
+            Store(dst + 24, a3);
             Store(ids, id);
-        } else if (bits != 0) {
-            Store(dst, Select(_mm_unpacklo_epi8(drawn, drawn), a, Load(dst)));
-            Store(dst + 8, Select(_mm_unpackhi_epi8(drawn, drawn), b, Load(dst + 8)));
-            Store(ids, Select(drawn, id, Load(ids)));
+            Store(ids + 16, id);
+            continue;
         }
+        PutDirect16<Over>(a0, a1, p0, dst, ids, id, bd, bdId);
+        PutDirect16<Over>(a2, a3, p1, dst + 16, ids + 16, id, bd, bdId);
+    }
+    if (n & 16) {
+        const __m128i a = Load(src), b = Load(src + 16);
+        PutDirect16<Over>(a, b, _mm_packs_epi16(a, b), dst, ids, id, bd, bdId);
+        src += 32;
+        dst += 16;
+        ids += 16;
     }
     for (u32 k = 0; k < (n & 15u); ++k) {
         const u16 c = ReadLE16(src, 2 * k);
         if (c & 0x8000) {
             dst[k] = c;
             ids[k] = layerId;
+        } else if (Over) {
+            dst[k] = backdrop;
+            ids[k] = LAYER_ID_BACKDROP;
         }
     }
 }
 
-// An untransformed direct-colour bitmap line (PA = 1.0, PC = 0) into the native line in one pass:
-// the picture of the work lines and the native copy (RenderAffineBgPixels, then CopyBgNativeLine).
-// S: the line record (currentBgLayer, currentLayerId, nativeColorLine, nativeLayerIdLine).
-template <bool Wrap, class S, class P> void CopyDirectBitmapRowToNative(S& st, const P& params, u32 mapBase) {
+// The native line's pixels [from, to) as the backdrop.
+template <class S> VL_FORCEINLINE void FillBackdropSpan(S& st, u32 from, u32 to) {
+    std::fill(st.nativeColorLine + from, st.nativeColorLine + to, st.backdropColor16);
+    std::fill(st.nativeLayerIdLine + from, st.nativeLayerIdLine + to, LAYER_ID_BACKDROP);
+}
+
+template <bool Wrap, bool Over, class S, class P>
+VL_FORCEINLINE void CopyDirectBitmapRowAs(S& st, const P& params, u32 mapBase) {
     const auto& layer = *st.currentBgLayer;
     const u32 w = layer.width, h = layer.height;
     const StraightRow r =
@@ -184,9 +225,31 @@ template <bool Wrap, class S, class P> void CopyDirectBitmapRowToNative(S& st, c
     u16* dst = st.nativeColorLine;
     u8* ids = st.nativeLayerIdLine;
     const u8 id = static_cast<u8>(st.currentLayerId);
+    const u16 bd = st.backdropColor16;
+    if constexpr (Over) {
+        FillBackdropSpan(st, 0, static_cast<u32>(r.lo));
+        FillBackdropSpan(st, static_cast<u32>(r.hi), 256);
+    }
     ForEachBitmapRun<AffineFetch::BitmapDirect, Wrap>(
-        static_cast<u32>(r.lo), static_cast<u32>(r.hi), r.tx, r.ty, w, mapBase,
-        [&](u32 i, const u8* src, u32 n) { CopyDirectRunToNative(src, n, dst + i, ids + i, id); });
+        static_cast<u32>(r.lo), static_cast<u32>(r.hi), r.tx, r.ty, w,
+        mapBase, [&](u32 i, const u8* src, u32 n) __attribute__((always_inline)) {
+            CopyDirectRunToNative<Over>(src, n, dst + i, ids + i, id, bd);
+        });
+}
+
+// An untransformed direct-colour bitmap line (PA = 1.0, PC = 0) into the native line in one pass:
+// the picture of the work lines and the native copy (RenderAffineBgPixels, then CopyBgNativeLine).
+// Where the line holds no backdrop yet (backdropPending), it draws the backdrop where the layer shows
+// nothing, as if the line had been filled first.
+// S: the line record (currentBgLayer, currentLayerId, nativeColorLine, nativeLayerIdLine,
+// backdropColor16, backdropPending).
+template <bool Wrap, class S, class P> void CopyDirectBitmapRowToNative(S& st, const P& params, u32 mapBase) {
+    if (st.backdropPending) {
+        st.backdropPending = 0;
+        CopyDirectBitmapRowAs<Wrap, true>(st, params, mapBase);
+    } else {
+        CopyDirectBitmapRowAs<Wrap, false>(st, params, mapBase);
+    }
 }
 
 // Pixels [first, end) of the untransformed row ty of a tiled layer, from column tx, into the work

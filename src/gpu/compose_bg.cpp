@@ -142,6 +142,7 @@ void ComposeTextLayer(Engine& e, State& s, bool mosaic) {
     const BgLayerState& layer = *s.currentBgLayer;
     const u16 x = static_cast<u16>(layer.xOffset & 0x1FF);
     const u16 y = static_cast<u16>((layer.yOffset & 0x1FF) + s.nativeLine);
+    FillPendingBackdrop(s);
     if constexpr (M == EffectMode::Copy && !Win) {
         if (!mosaic && e.lineIsNative[s.nativeLine]) {
             CopyTextBgLineToNative(e, s, x, y);
@@ -159,6 +160,7 @@ void ComposeRotatedLayer(Engine& e, State& s, bool mosaic) {
     if (!mosaic && s.currentBgLayer->subType == BG_TYPE_EXT_DIRECT && AnyScaledVramLine(e)) {
         u64 columns = 0;
         if (const void* row = ScaledVramRow<F>(e, s, p, columns)) {
+            FillPendingBackdrop(s);
             ExpandLineToScaled<F>(e, s);
             CompositeBgScaledVramLine<M, Win, F>(e, s, row, columns);
             drawn = true;
@@ -175,6 +177,7 @@ void ComposeRotatedLayer(Engine& e, State& s, bool mosaic) {
         }
     }
     if (!drawn) {
+        FillPendingBackdrop(s);
         DrawRotatedPixels<EffectMode::Copy, false, true, false>(e, s, p);
         CompositeRenderedBg<M, Win, F>(e, s, mosaic);
     }

@@ -199,6 +199,7 @@ void Engine2D::UpdateLayerVisibility() {
 }
 
 void Engine2D::BuildPriorityLists() {
+    firstLayerIsDirectBitmap = 0;
     for (int p = 0; p < 4; ++p) {
         PriorityLayerList& list = priorityLists[p];
         list.bgLayerCount = 0;
@@ -209,6 +210,11 @@ void Engine2D::BuildPriorityLists() {
             if (bg.enabled && bg.priority == p && (bg.type != BG_TYPE_NONE || is3D))
                 list.bgLayerIds[list.bgLayerCount++] = static_cast<u8>(n);
         }
+    }
+    for (int p = 3; p >= 0; --p) {
+        if (priorityLists[p].bgLayerCount == 0) continue;
+        firstLayerIsDirectBitmap = bgLayers[priorityLists[p].bgLayerIds[0]].subType == BG_TYPE_EXT_DIRECT;
+        break;
     }
 }
 

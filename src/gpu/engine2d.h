@@ -146,6 +146,9 @@ struct LineCompositeState : ScaledLineInfo, LineCompositeSettings {
     u32* colorCursor32 = nullptr;
     u8* layerIdCursor = nullptr;
     Engine2D* engine = nullptr;
+    // The native line holds no backdrop yet: the first layer drawn straight into it may draw the
+    // backdrop itself where it shows nothing; any other drawing fills the line first.
+    u8 backdropPending = 0;
 };
 
 constexpr u32 ENGINE_A_VRAM_BG = 0x06000000;
@@ -251,6 +254,9 @@ class Engine2D {
 
     BgLayerState bgLayers[4];
     PriorityLayerList priorityLists[4];
+    // The first background the layer loop draws is a direct-colour bitmap (it may draw the backdrop
+    // itself, see LineCompositeState::backdropPending).
+    u8 firstLayerIsDirectBitmap = 0;
     LineCompositeSettings latched;
     LineCompositeState lineStates[257];
     u8 lineIsNative[192] = {};

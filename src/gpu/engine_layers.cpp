@@ -10,18 +10,6 @@
 
 namespace {
 
-// The line's backdrop: 256 colours and layer ids as whole vectors, unrolled.
-void FillNativeLine(u16* colors, u8* ids, u16 backdrop) {
-    const __m128i c = _mm_set1_epi16(static_cast<short>(backdrop));
-    const __m128i id = _mm_set1_epi8(static_cast<char>(LAYER_ID_BACKDROP));
-#pragma GCC unroll 32
-    for (u32 k = 0; k < 32; ++k)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(colors + 8 * k), c);
-#pragma GCC unroll 16
-    for (u32 k = 0; k < 16; ++k)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(ids + 16 * k), id);
-}
-
 bool EffectApplies(const LineCompositeState& s, u32 layer) {
     const u32 e = s.colorEffect;
     return e != 0 && s.firstTarget[layer] && (e != 1 || s.anySecondTarget) && (e < 2 || s.brightnessEvy != 0);
@@ -109,7 +97,10 @@ template <bool WIN, OutputPixelFormat FORMAT> void Engine2D::ComposeLayers(LineC
     s.colorCursor32 = reinterpret_cast<u32*>(s.nativeColorLine);
     s.layerIdCursor = s.nativeLayerIdLine;
     s.lastLayerId = LAYER_ID_BACKDROP;
-    FillNativeLine(s.nativeColorLine, s.nativeLayerIdLine, s.backdropColor16);
+    // A direct-colour bitmap drawn first draws the backdrop where it shows nothing in the same pass;
+    // else the backdrop is filled now (or before anything else draws, or at the end).
+    s.backdropPending = firstLayerIsDirectBitmap;
+    if (!s.backdropPending) FillNativeLine(s.nativeColorLine, s.nativeLayerIdLine, s.backdropColor16);
     lineIsNative[line] = 1;
 
     const bool spritesShown = (s.layerEnableBits & 0x10) != 0;
@@ -128,19 +119,23 @@ template <bool WIN, OutputPixelFormat FORMAT> void Engine2D::ComposeLayers(LineC
             const u32 n = list.bgLayerIds[i];
             s.currentLayerId = n;
             s.currentBgLayer = &bgLayers[n];
-            if (n == 0 && bg0Is3D)
+            if (n == 0 && bg0Is3D) {
+                FillPendingBackdrop(s);
                 Call3D<WIN, FORMAT>(BlendingLayerEffectMode<WIN>(s, 0), *this, s);
-            else
+            } else {
                 CallBg<WIN, FORMAT>(BgEffectMode<WIN>(s, n), *this, s);
+            }
             s.lastLayerId = n;
         }
         if (spritesShown && list.spritePixelCount > 0) {
             s.currentLayerId = LAYER_ID_SPRITE;
             s.currentBgLayer = nullptr;
+            FillPendingBackdrop(s);
             CallSprites<WIN, FORMAT>(BlendingLayerEffectMode<WIN>(s, LAYER_ID_SPRITE), *this, s, list);
             s.lastLayerId = LAYER_ID_SPRITE;
         }
     }
+    FillPendingBackdrop(s);
 }
 
 void Engine2D::ComposeLine(LineCompositeState& s, OutputPixelFormat format) {

@@ -3,7 +3,28 @@
 // member (effect mode, window test, output format) per layer; the layer renderers define them.
 #include "gpu/engine2d.h"
 
-// One BG layer (currentBgLayer) of the line: picks native/scaled and mosaic itself.
+#include <emmintrin.h>
+
+// The line's backdrop: 256 colours and layer ids as whole vectors, unrolled.
+inline void FillNativeLine(u16* colors, u8* ids, u16 backdrop) {
+    const __m128i c = _mm_set1_epi16(static_cast<short>(backdrop));
+    const __m128i id = _mm_set1_epi8(static_cast<char>(LAYER_ID_BACKDROP));
+#pragma GCC unroll 32
+    for (u32 k = 0; k < 32; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colors + 8 * k), c);
+#pragma GCC unroll 16
+    for (u32 k = 0; k < 16; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ids + 16 * k), id);
+}
+// The backdrop into the native line where it is still pending (before anything else draws there).
+inline void FillPendingBackdrop(LineCompositeState& s) {
+    if (!s.backdropPending) return;
+    s.backdropPending = 0;
+    FillNativeLine(s.nativeColorLine, s.nativeLayerIdLine, s.backdropColor16);
+}
+
+// One BG layer (currentBgLayer) of the line: picks native/scaled and mosaic itself. The layers
+// that are not drawn straight into the native line fill a pending backdrop first.
 template <EffectMode MODE, bool WIN, OutputPixelFormat FORMAT>
 void ComposeBgLayer(Engine2D& engine, LineCompositeState& state);
 // The 3D frame as BG0 of the main engine.

@@ -23,6 +23,7 @@ template <OutputPixelFormat F> void WidenNativeTo32(const u16* src, u32* dst) {
 template <OutputPixelFormat FORMAT> void ExpandLineToScaled(Engine2D& e, LineCompositeState& s) {
     const u32 line = static_cast<u32>(s.nativeLine);
     if (!e.lineIsNative[line]) return;
+    FillPendingBackdrop(s);
     // The screen's line that the backdrop-fill worker fills, if this is one.
     const bool workerLine = e.backdropFillActive && e.BackdropFillLine(line) == s.scaledColorLine;
     if (s.lastLayerId == LAYER_ID_BACKDROP) {

@@ -147,6 +147,14 @@ void BM_BgLine(benchmark::State& state) {
     AffineBgParams p;
     std::memcpy(&p, e.ioRegisters + 0x30, sizeof p);
     const AffineBgParams straight{0x100, 0, 0, 0x100, 12 << 8, 100 << 8};
+    if (which == 9) { // row 100 of BG3 as a picture: opaque, with a transparent span of 40 pixels
+        const u32 row = s.currentBgLayer->bitmapBase + 100 * s.currentBgLayer->width * 2;
+        for (u32 x = 0; x < s.currentBgLayer->width; ++x) {
+            const u32 tx = (x + 12) & (s.currentBgLayer->width - 1);
+            WriteLE16(const_cast<u8*>(VramPointer(row + 2 * x)), 0,
+                      static_cast<u16>(tx >= 150 && tx < 190 ? 0x1234 : 0x8000 | (x * 0x111)));
+        }
+    }
     for (auto _ : state) {
         if (which == 0)
             DrawTextBgLine<EffectMode::Copy, false, true, false>(e, s, 17, 101);
@@ -157,7 +165,7 @@ void BM_BgLine(benchmark::State& state) {
             CompositeBgNativeLine<EffectMode::UnknownEffect, true>(e, s);
         else if (which == 3)
             CompositeBgNativeLine<EffectMode::Copy, false>(e, s);
-        else if (which == 4)
+        else if (which == 4 || which == 9)
             CopyDirectBitmapRowToNative<true>(s, straight, s.currentBgLayer->bitmapBase);
         else if (which == 6) {
             DrawTextBgLine<EffectMode::Copy, false, true, false>(e, s, 3, 101);
@@ -180,9 +188,11 @@ void BM_BgLine(benchmark::State& state) {
                    : which == 5 ? "direct bitmap row through the work lines"
                    : which == 6 ? "16-colour text line through the work lines and the copy"
                    : which == 7 ? "16-colour text line straight to the native line"
-                                : "256-colour text line straight to the native line");
+                   : which == 8
+                       ? "256-colour text line straight to the native line"
+                       : "opaque direct bitmap row with a transparent span straight to the native line");
 }
-BENCHMARK(BM_BgLine)->DenseRange(0, 8);
+BENCHMARK(BM_BgLine)->DenseRange(0, 9);
 
 // One line of a rotated background into the work lines at 1x, by kind (256-colour bitmap, direct
 // colour bitmap, rotated tiles, extended tiles), transform (untransformed row, rotated by about 11

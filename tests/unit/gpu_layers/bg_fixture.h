@@ -70,6 +70,8 @@ struct FixtureLineState : TestLineState {
     u8* targetLayerIdLine = nullptr;
     u64 nativeX = 0, scaledX = 0;
     u64 scaledWidth = 256, scaledLineCount = 1;
+    u16 backdropColor16 = 0;
+    u8 backdropPending = 0;
 };
 
 // Engine A's background space from 0x06000000 backed by banks A-D (pages 0-31), repeated.

@@ -458,13 +458,39 @@ template <bool Wrap> void CheckDirectRowToNative(BgHarness& h, const FixtureAffi
         },
         [&] { CopyDirectBitmapRowToNative<Wrap>(h.st, p, MAP_BASE); },
         "wrap " + std::to_string(Wrap) + " X " + std::to_string(p.X) + " Y " + std::to_string(p.Y));
+    // Over a backdrop not yet in the line: as if the line had been filled with it first.
+    ExpectSameLine(
+        h, rng,
+        [&] {
+            h.ClearLine();
+            RenderAffineBgPixels<AffineFetch::BitmapDirect, Wrap, EffectMode::Copy, false, true, false>(
+                h.engine, h.st, p, MAP_BASE, 0, nullptr);
+            CompositeBgNativeLine<EffectMode::Copy, false>(h.engine, h.st);
+        },
+        [&] {
+            h.st.backdropPending = 1;
+            CopyDirectBitmapRowToNative<Wrap>(h.st, p, MAP_BASE);
+        },
+        "over the backdrop, wrap " + std::to_string(Wrap) + " X " + std::to_string(p.X) + " Y " +
+            std::to_string(p.Y));
+    EXPECT_EQ(h.st.backdropPending, 0);
 }
 
 TEST(BackgroundNativeComposite, DirectRowsStraightToTheLineEqualTheTwoSteps) {
     std::mt19937 rng(33);
     BgHarness h;
+    h.st.backdropColor16 = BACKDROP;
     ScrambleEngineABackgroundPages(5, 1);
     FillRandomAffineLayer(h, rng);
+    // Spans of drawn, transparent and mixed colours, so that whole steps of 16 and 32 of each occur.
+    for (u32 a = 0, kind = 0, left = 0; a < 0x70000; a += 2, --left) {
+        if (left == 0) {
+            kind = rng() % 3;
+            left = 8 + rng() % 64;
+        }
+        const u16 c = static_cast<u16>(rng());
+        PokeVram16(MAP_BASE + a, kind == 0 ? c | 0x8000 : kind == 1 ? c & 0x7FFF : c);
+    }
     const u16 sizes[][2] = {{128, 128}, {256, 256}, {512, 256}, {0, 0}};
     for (int iter = 0; iter < 80; ++iter) {
         h.layer.width = sizes[iter % 4][0];
