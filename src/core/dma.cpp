@@ -302,7 +302,7 @@ void Dma_Reset() {
     dmaEnabledMask = 0;
 }
 
-void TriggerDma(u32 mode) {
+void Dma_StartWaiting(u32 mode) {
     for (u32 m = dmaEnabledMask; m; m &= m - 1) {
         const u32 i = static_cast<u32>(__builtin_ctz(m));
         DmaChannelUnit& ch = dmaChannels[i >> 2][i & 3];

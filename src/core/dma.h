@@ -101,7 +101,12 @@ inline void DmaChannelUnit::SetCheckPending() {
 
 // Rebuilds all eight channels zeroed (part of the memory reset).
 void Dma_Reset();
-void TriggerDma(u32 mode);
+// A start condition (mode): the enabled channels waiting for it start. Lines raise two or
+// three and the geometry FIFO one at each command taken, mostly with no channel enabled.
+void Dma_StartWaiting(u32 mode);
+VL_FORCEINLINE void TriggerDma(u32 mode) {
+    if (dmaEnabledMask) Dma_StartWaiting(mode);
+}
 bool Dma_IsRegisterAddress(u32 address);
 u32 Dma_ReadRegister(int cpu, int width, u32 address);
 void Dma_WriteRegister(int cpu, int width, u32 address, u32 value);
