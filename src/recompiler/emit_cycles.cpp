@@ -37,8 +37,7 @@ void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind, const Operand_& c
     cc.lahf(f.r8Hi());
     if (kind >= HostFlags::NZCV_ADD) {
         cc.seto(f.r8());
-        cc.rol(f.r16(), 8); // OF above the LAHF byte
-        cc.movzx(f, f.r16());
+        cc.rol(f.r16(), 8); // OF above the LAHF byte; bits 16-63 stay clear from the move
     } else {
         cc.movzx(f, f.r8Hi());
         if (carry.isReg())

@@ -9,34 +9,7 @@ using namespace jit_emit;
 
 namespace {
 
-enum FlagSet : u32 { SET_NZ = 0x3FFFFFFF, SET_NZC = 0x1FFFFFFF, SET_NZCV = 0x0FFFFFFF }; // CPSR bits kept
-
-// CPSR's N and Z from res, C and V from the variables given (0 or 1; invalid: unchanged).
-void StoreFlags(JitEmitContext& c, const x86::Gp& res, FlagSet set, const x86::Gp& carry = x86::Gp(),
-                const x86::Gp& overflow = x86::Gp()) {
-    if (c.flagsDead) return;
-    x86::Compiler& cc = c.cc;
-    x86::Gp f = cc.newUInt32("f"), z = cc.newUInt32("z"), t = cc.newUInt32("t");
-    cc.mov(f, res);
-    cc.and_(f, 0x80000000u);
-    cc.xor_(z, z);
-    cc.test(res, res);
-    cc.setz(z.r8());
-    cc.shl(z, 30);
-    cc.or_(f, z);
-    if (carry.isValid()) {
-        cc.shl(carry, 29);
-        cc.or_(f, carry);
-    }
-    if (overflow.isValid()) {
-        cc.shl(overflow, 28);
-        cc.or_(f, overflow);
-    }
-    cc.mov(t, Cpsr(c));
-    cc.and_(t, (u32)set);
-    cc.or_(t, f);
-    cc.mov(Cpsr(c), t);
-}
+constexpr u32 SET_NZ = 0x3FFFFFFF; // the CPSR bits N and Z leave
 
 // Ra + b or Ra - b (ARM carry: no borrow) with all four flags; the result is returned.
 enum ArithOp { ARITH_ADD, ARITH_SUB };
@@ -128,7 +101,8 @@ bool ShiftImm(JitEmitContext& c, u32 w) {
         else
             cc.sar(v, 31);
         cc.mov(Reg(c, d), v);
-        StoreFlags(c, v, SET_NZC, cf);
+        cc.test(v, v); // clears CF: C comes from cf
+        Jit_EmitStoreHostFlags(c, HostFlags::NZC, cf);
         ThumbAdvance(c, 1);
         return true;
     }
@@ -275,14 +249,19 @@ bool ShiftReg(JitEmitContext& c, u32 w) {
         cc.bind(shifted);
     }
     cc.jmp(flags);
+    // Two ways store flags: none of them may be held for the exit after the join.
+    const bool atExit = c.flagsAtExit;
+    c.flagsAtExit = false;
     cc.bind(none);
-    cc.mov(res, v);
-    StoreFlags(c, res, SET_NZ);
+    cc.test(v, v);
+    Jit_EmitStoreNZ(c);
     cc.jmp(done);
     cc.bind(flags);
     cc.mov(Reg(c, d), res);
-    StoreFlags(c, res, SET_NZC, cf);
+    cc.test(res, res); // clears CF: C comes from cf
+    Jit_EmitStoreHostFlags(c, HostFlags::NZC, cf);
     cc.bind(done);
+    c.flagsAtExit = atExit;
     FinishStraight(c, 2u);
     return true;
 }

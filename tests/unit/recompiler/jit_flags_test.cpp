@@ -29,6 +29,12 @@ const Code CODES[] = {
     {"V read by a branch", true, {0x3901, 0x0052, 0xD600, 0x3301, 0x2500}},
     // ADDS; LSRS R0,R1 (by register: C kept when R1 is 0); ADCS; NEGS.
     {"C maybe kept by a register shift", true, {0x1840, 0x40C8, 0x4148, 0x4248}},
+    // LSRS R0,R1 (by register, its two ways: R1 0 or not) first, its flags set again by the
+    // ADDS after it, and a run of register shifts (LSLS R2,R3) too long for the rooms: the
+    // budget test after the first leaves.
+    {"a register shift before a budget cut",
+     true,
+     {0x40C8, 0x1840, 0x409A, 0x409A, 0x409A, 0x409A, 0x409A, 0x409A, 0x409A, 0x1840}},
     // ADDS; MULS R0,R1 (N and Z); ADCS; SBCS R1,R0: C and V kept across the multiply.
     {"C and V across a multiply", true, {0x1840, 0x4348, 0x4148, 0x4181}},
     // ADDS; LSLS; SWI 0: the exception entry keeps CPSR in the SPSR.
@@ -64,11 +70,11 @@ Case CaseOf(const Code& code, int cpu, bool advanced, u32 blockSize, u32 variant
     c.blockSize = blockSize;
     c.code = code.words;
     // Flags set and clear at the start; sums that carry, overflow, come out zero or negative.
-    static const u32 R0[] = {0x7FFFFFFF, 0xFFFFFFFF, 0x80000000, 5};
-    static const u32 R1[] = {1, 1, 0x80000000, 0};
+    static const u32 R0[] = {0x7FFFFFFF, 0xFFFFFFFF, 0x80000000, 5, 1, 0x80000000, 3, 0x80000001};
+    static const u32 R1[] = {1, 1, 0x80000000, 0, 1, 0x20, 0x100, 0xFF};
     c.cpsr = MODE_SYS | (code.thumb ? (u32)CPSR_T : 0u) | (variant & 1 ? 0xF0000000u : 0u);
-    c.R[0] = R0[variant % 4];
-    c.R[1] = R1[variant % 4];
+    c.R[0] = R0[variant % 8];
+    c.R[1] = R1[variant % 8];
     c.R[2] = variant & 2 ? 0x80000000u : 0x40000001u;
     c.R[3] = 0xFFFFFFFF;
     c.R[4] = 0x10;
@@ -93,8 +99,8 @@ TEST(JitFlags, FlagsLeftOutWhereSetAgainMatchTheInterpreter) {
         for (int cpu = 0; cpu < 2; ++cpu)
             for (bool advanced : {false, true})
                 for (u32 blockSize : {3u, 12u, 100u})
-                    for (u32 variant = 0; variant < 4; ++variant)
-                        for (u32 budget : {(u32)JitMinBudget, (u32)JitMinBudget + 5, 40u, 100000u}) {
+                    for (u32 variant = 0; variant < 8; ++variant)
+                        for (u32 budget : {(u32)JitMinBudget, (u32)JitMinBudget + 4, 100000u}) {
                             Case c = CaseOf(code, cpu, advanced, blockSize, variant);
                             c.budget = budget;
                             const std::string d = checker.Check(c);
