@@ -357,6 +357,11 @@ TEST(JitRunner, ArmSevenAheadInMainRamGivesTheLockStepFrames) {
     const std::vector<u32> a7ThumbOffsets = {0xE59FD020, 0xE3A07621, 0xE28F0001, 0xE12FFF10,
                                              0x90013001, 0x18529902, 0x893B7178, 0x088318D2,
                                              0x9203D200, 0x46C0E7F4, 0x02381800};
+    // Main-RAM loads and a store between a timer read (outside what steps ahead may read), a wait
+    // through the BIOS every sixteenth round and a switch to system mode and back.
+    const std::vector<u32> a7Mixed = {0xE3A04621, 0xE3A05301, 0xE5941000, 0xE0822001, 0xE5953100, 0xE0866003,
+                                      0xE3120010, 0x03A00008, 0x0F030000, 0xE10F7000, 0xE387801F, 0xE121F008,
+                                      0xE2899001, 0xE121F007, 0xE5842100, 0xEAFFFFF1};
     const std::vector<u32> a7Patches = {0xE59F4020, 0xE59F5020, 0xE59F6020, 0xE5845000, 0xE2800001,
                                         0xE2800001, 0xE5846000, 0xE2811003, 0xE0811000, 0xEAFFFFF8,
                                         0x02000200, 0xE3A08001, 0xE3A08002};
@@ -382,6 +387,8 @@ TEST(JitRunner, ArmSevenAheadInMainRamGivesTheLockStepFrames) {
         {"ARM7 bytes read by the ARM9", a9Read(0x02100100), a7Bytes, 1000},
         {"ARM7 in Thumb, SP and immediate offsets", a9Write(0x02100008), a7ThumbOffsets, 1000},
         {"ARM9 writes the ARM7's Thumb stack", a9Write(0x02381808), a7ThumbOffsets, 1000},
+        {"ARM7 reads a timer, waits and switches modes", a9Write(0x02100000), a7Mixed, 1000},
+        {"the same, ARM9 reads its store", a9Read(0x02100100), a7Mixed, 1000},
     };
     const u32 warmUpVisits = jitWarmUpVisits;
     for (const Case& c : cases) {
