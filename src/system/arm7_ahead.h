@@ -15,6 +15,7 @@
 #include "core/MMU.h"
 #include "cpu/arm_table.h"
 #include "cpu/armcpu.h"
+#include "cpu/thumb.h"
 
 namespace ahead {
 
@@ -272,6 +273,8 @@ struct Class {
     u32 offset = 0;
     u32 key = ~0u;     // address | 1 in Thumb state where APART, TRANSFER or BRANCH, else no address's
     bool main = false; // in main RAM: its fetches are marked
+    // The instruction's handler where it runs whatever the flags hold (not conditional), else null.
+    u32 (*handler)(u32) = nullptr;
 };
 
 inline Class ArmClass(u32 i, u32 a) {
@@ -335,6 +338,9 @@ inline Class classCache[1024];
 VL_FORCEINLINE Class Keyed(Class c) {
     c.key = c.kind != Class::DECODE ? c.address | (c.thumb >> 5) : ~0u;
     c.main = Main(c.address);
+    if (c.kind != Class::DECODE && !c.conditional)
+        c.handler = c.thumb ? ThumbHandlerTable[ARMCPU_ARM7][c.insn >> 6]
+                            : ArmHandlerTable[ARMCPU_ARM7][ArmInstructionIndex(c.insn)];
     return c;
 }
 

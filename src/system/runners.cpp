@@ -631,7 +631,15 @@ template <int KIND> __attribute__((noinline)) void Arm7Ahead(s32& a7, u32& last7
         }
         ++steps;
         currentTime = start + (u64)at;
-        cost = step_detail::Step<ARMCPU_ARM7, KIND>();
+        // A known class's handler is called straight (the interpreter's step without its
+        // condition test and decode).
+        if (VL_LIKELY(!full) && c->handler != nullptr) {
+            const u32 cycles = c->handler(c->insn);
+            cost = MemTiming_CombineFetchExecute<ARMCPU_ARM7, step_detail::TimingOf<KIND>()>(
+                cycles, step_detail::Prefetch<ARMCPU_ARM7, KIND>());
+        } else {
+            cost = step_detail::Step<ARMCPU_ARM7, KIND>();
+        }
         at += 2 * (s32)cost;
         if (VL_UNLIKELY(full) && w.marking) AfterStep();
         // The fetch the step made, marked once for each run of fetches in one chunk.
