@@ -175,8 +175,7 @@ void EmitDeviceLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
     if (bytes == 4) {
         x86::Gp n = cc.newUInt32("n");
         cc.mov(n, address);
-        cc.and_(n, 3);
-        cc.shl(n, 3);
+        cc.shl(n, 3); // ror takes the count's low 5 bits: (address & 3) * 8
         cc.ror(v, n.r8());
     }
     cc.jmp(loaded);

@@ -145,69 +145,77 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
                      bool store, const x86::Gp& cycles, std::optional<u32> known) {
     x86::Compiler& cc = c.cc;
     using Tags = ArmDataCacheTags;
-    x86::Gp previous = cc.newUInt32("previous"), sequential = cc.newUInt32("sequential");
+    x86::Gp previous = cc.newUInt32("previous"), setBits = cc.newUIntPtr("set");
     cc.mov(previous, last);
-    cc.add(previous, bytes);
     cc.mov(last, a);
-    x86::Gp t = cc.newUIntPtr("timing"), setBits = cc.newUIntPtr("set"), tag = cc.newUInt32("tag");
-    cc.mov(t, imm(reinterpret_cast<uintptr_t>(&memTiming.dcache)));
+    const Near dc = NearGlobal(c, &memTiming.dcache, sizeof memTiming.dcache);
     if (known) {
         cc.mov(setBits.r32(), *known & Tags::SETMASK);
     } else {
         cc.mov(setBits.r32(), a);
         cc.and_(setBits.r32(), Tags::SETMASK);
     }
-    const Label hit = cc.newLabel(), hitWay = cc.newLabel(), done = cc.newLabel();
-    cc.cmp(x86::dword_ptr(t, (s32)offsetof(Tags, lastSet)), setBits.r32());
-    cc.je(hit);
-    // The set's record: (setBits >> 5) * sizeof(Set), sizeof(Set) being 20 = (setBits * 5) >> 3.
-    static_assert(sizeof(Tags::Set) == 20 && offsetof(Tags::Set, nextWay) == 16);
-    x86::Gp set = cc.newUIntPtr("record");
-    if (known) {
-        cc.lea(set, x86::ptr(t, (s32)((*known & Tags::SETMASK) >> 5) * (s32)sizeof(Tags::Set)));
-        cc.mov(tag, *known & Tags::TAGMASK);
-    } else {
-        cc.lea(set.r32(), x86::ptr(setBits.r32(), setBits.r32(), 2));
-        cc.shr(set.r32(), 3);
-        cc.add(set, t);
-        cc.mov(tag, a);
-        cc.and_(tag, Tags::TAGMASK);
-    }
-    const s32 tags = (s32)offsetof(Tags, sets);
-    for (s32 way = 0; way < 4; ++way) {
-        cc.cmp(x86::dword_ptr(set, tags + 4 * way), tag);
-        cc.je(hitWay);
-    }
-    cc.xor_(sequential, sequential);
-    cc.cmp(previous, a);
-    cc.sete(sequential.r8());
-    if (store) {
-        // twice the wait unless sequential: wait << (1 - sequential)
-        const u32 wait = DataWaitTable.v[ARMCPU_ARM9][bytes == 4 ? 1 : 0][2];
-        cc.mov(cycles, 2 * wait);
-        cc.shr(cycles, sequential.r8());
-        Jit_EmitCombineCycles(c, (s32)base, cycles, (s32)wait);
-    } else {
-        x86::Gp way = cc.newUIntPtr("way");
-        cc.mov(way.r32(), x86::dword_ptr(set, tags + 16));
-        cc.mov(x86::dword_ptr(set, way, 2, tags), tag);
-        cc.inc(way.r32());
-        cc.and_(way.r32(), 3);
-        cc.mov(x86::dword_ptr(set, tags + 16), way.r32());
-        cc.mov(x86::dword_ptr(t, (s32)offsetof(Tags, lastSet)), setBits.r32());
-        // non-sequential minus the difference when sequential (both above the base)
-        const u32 random = bytes == 4 ? DCACHE_MISS_WORD : DCACHE_MISS_NARROW,
-                  sequent = bytes == 4 ? DCACHE_MISS_WORD_SEQ : DCACHE_MISS_NARROW_SEQ;
-        cc.imul(sequential, sequential, (s32)(random - sequent));
-        cc.mov(cycles, random);
-        cc.sub(cycles, sequential);
-    }
-    cc.jmp(done);
-    cc.bind(hitWay);
-    cc.mov(x86::dword_ptr(t, (s32)offsetof(Tags, lastSet)), setBits.r32());
-    cc.bind(hit);
+    // The last set's hit here; the tags, the fill and the miss's wait out of line.
+    const Label other = cc.newLabel(), done = cc.newLabel();
+    cc.cmp(At(dc, (s32)offsetof(Tags, lastSet), 4), setBits.r32());
+    cc.jne(other);
     cc.mov(cycles, base); // the wait of 1 is below the base
     cc.bind(done);
+    jit_emit::Cold(c, [&c, a, bytes, base, store, cycles, known, previous, setBits, dc, other, done] {
+        x86::Compiler& k = c.cc;
+        k.bind(other);
+        // The set's record: (setBits >> 5) * sizeof(Set), sizeof(Set) being 20 = (setBits * 5) >> 3.
+        static_assert(sizeof(Tags::Set) == 20 && offsetof(Tags::Set, nextWay) == 16);
+        x86::Gp set = k.newUIntPtr("record"), tag = k.newUInt32("tag");
+        if (known) {
+            k.lea(set,
+                  x86::ptr(dc.base, dc.disp + (s32)((*known & Tags::SETMASK) >> 5) * (s32)sizeof(Tags::Set)));
+            k.mov(tag, *known & Tags::TAGMASK);
+        } else {
+            k.lea(set.r32(), x86::ptr(setBits.r32(), setBits.r32(), 2));
+            k.shr(set.r32(), 3);
+            k.lea(set, x86::ptr(dc.base, set, 0, dc.disp));
+            k.mov(tag, a);
+            k.and_(tag, Tags::TAGMASK);
+        }
+        const Label hitWay = k.newLabel();
+        const s32 tags = (s32)offsetof(Tags, sets);
+        for (s32 way = 0; way < 4; ++way) {
+            k.cmp(x86::dword_ptr(set, tags + 4 * way), tag);
+            k.je(hitWay);
+        }
+        x86::Gp sequential = k.newUInt32("sequential");
+        k.add(previous, bytes);
+        k.xor_(sequential, sequential);
+        k.cmp(previous, a);
+        k.sete(sequential.r8());
+        if (store) {
+            // twice the wait unless sequential: wait << (1 - sequential)
+            const u32 wait = DataWaitTable.v[ARMCPU_ARM9][bytes == 4 ? 1 : 0][2];
+            k.mov(cycles, 2 * wait);
+            k.shr(cycles, sequential.r8());
+            Jit_EmitCombineCycles(c, (s32)base, cycles, (s32)wait);
+        } else {
+            x86::Gp way = k.newUIntPtr("way");
+            k.mov(way.r32(), x86::dword_ptr(set, tags + 16));
+            k.mov(x86::dword_ptr(set, way, 2, tags), tag);
+            k.inc(way.r32());
+            k.and_(way.r32(), 3);
+            k.mov(x86::dword_ptr(set, tags + 16), way.r32());
+            k.mov(At(dc, (s32)offsetof(Tags, lastSet), 4), setBits.r32());
+            // non-sequential minus the difference when sequential (both above the base)
+            const u32 random = bytes == 4 ? DCACHE_MISS_WORD : DCACHE_MISS_NARROW,
+                      sequent = bytes == 4 ? DCACHE_MISS_WORD_SEQ : DCACHE_MISS_NARROW_SEQ;
+            k.imul(sequential, sequential, (s32)(random - sequent));
+            k.mov(cycles, random);
+            k.sub(cycles, sequential);
+        }
+        k.jmp(done);
+        k.bind(hitWay);
+        k.mov(At(dc, (s32)offsetof(Tags, lastSet), 4), setBits.r32());
+        k.mov(cycles, base);
+        k.jmp(done);
+    });
 }
 
 // The last data address and the instruction's cycles (base 3 for loads, 2 for stores, merged
@@ -264,8 +272,7 @@ void LoadFrom(JitEmitContext& c, Direct& d, const x86::Gp& address, u32 bytes, b
         } else {
             x86::Gp n = cc.newUInt32("n");
             cc.mov(n, address);
-            cc.and_(n, 3);
-            cc.shl(n, 3);
+            cc.shl(n, 3); // ror takes the count's low 5 bits: (address & 3) * 8
             cc.ror(v, n.r8());
         }
     } else if (bytes == 2) {
