@@ -22,9 +22,15 @@ bool EndsBlock(bool thumb, u32 w) {
     return ((w >> 12) & 15) == 15;                         // any write of R15
 }
 
+bool ThumbHighOrAddress(u32 w) {
+    if ((w & 0xFC00) == 0x4400)
+        return (w & 0x0300) != 0x0300 && (((w >> 4) & 8) | (w & 7)) != 15 && ((w >> 3) & 15) != 15;
+    return (w & 0xF000) == 0xA000 || (w & 0xFF00) == 0xB000;
+}
+
 bool LeavesFieldsAlone(bool thumb, u32 w) {
     if (thumb) // low registers only, PC-relative loads, PUSH, POP without PC, LDMIA, STMIA
-        return w < 0x4400 || (w >= 0x4800 && w < 0xA000) || (w & 0xFE00) == 0xB400 ||
+        return w < 0x4400 || ThumbHighOrAddress(w) || (w >= 0x4800 && w < 0xA000) || (w & 0xFE00) == 0xB400 ||
                (w & 0xFF00) == 0xBC00 || (w & 0xF000) == 0xC000 ||
                ((w & 0xF000) == 0xD000 && ((w >> 8) & 15) < 14) || (w & 0xF800) == 0xE000 ||
                (w & 0xF800) == 0xF000;
@@ -58,7 +64,7 @@ bool ReturnsOrJumps(bool thumb, u32 w) {
 }
 
 bool WritesNoMemory(bool thumb, u32 w) {
-    if (thumb) return w < 0x4800 || ((w & 0xF000) == 0xD000 && ((w >> 8) & 15) < 14);
+    if (thumb) return w < 0x4800 || ThumbHighOrAddress(w) || ((w & 0xF000) == 0xD000 && ((w >> 8) & 15) < 14);
     if ((w & 0x0F000000) == 0x0A000000 && (w >> 28) != 15) return true; // B
     if ((w >> 28) == 15 || (w & 0x0C000000) != 0) return false;
     return (w & (1u << 25)) || (w & 0x90) != 0x90;
@@ -91,6 +97,12 @@ constexpr u8 NZ = 12, NZC = 14, NZCV = 15;
 
 FlagUse ThumbFlagUse(u32 w) {
     FlagUse f;
+    if (ThumbHighOrAddress(w)) { // ADD, CMP, MOV of high registers, ADD Rd, PC/SP, ADD SP
+        f.pure = true;
+        f.reads = 0;
+        if ((w & 0xFF00) == 0x4500) f.setsAlways = f.setsMaybe = NZCV;
+        return f;
+    }
     if (w >= 0x4400 || (w & 0xFFC0) == 0x4340) return f; // MUL: its cycles depend on the value
     f.pure = true;
     f.reads = 0;

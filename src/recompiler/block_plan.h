@@ -25,6 +25,11 @@ bool EndsBlock(bool thumb, u32 w);
 // (FinishBranch) and the first half of a Thumb BL.
 bool LeavesFieldsAlone(bool thumb, u32 w);
 
+// The Thumb register operations beyond the low registers that name no R15 (ADD, CMP and MOV of
+// high registers) and the address forms (ADD Rd, PC/SP, #imm; ADD/SUB SP, #imm): they read and
+// write registers only, as the low-register ALU forms do (ADD Rd, PC folds the address).
+bool ThumbHighOrAddress(u32 w);
+
 // Flow to an address only known at run time within the instruction set or out of it: BX, a
 // load or a write of R15 (not an exception entry).
 bool ReturnsOrJumps(bool thumb, u32 w);

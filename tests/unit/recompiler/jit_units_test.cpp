@@ -180,3 +180,52 @@ TEST(JitUnits, AStoreIntoTheBodyPastTheBlockSizeRunsTheNewWord) {
     EXPECT_EQ(failures, 0);
     EXPECT_GT(checker.selfModifyingCases, 0u);
 }
+
+// Thumb ADD, CMP and MOV of high registers and the address forms (ADD Rd, PC/SP; ADD/SUB SP)
+// among low-register operations: straight runs and pipeline fields left pending across them,
+// cut by the budget everywhere and entered at each instruction; the forms naming R15 among them
+// (MOV Rd, PC; ADD Rd, PC; CMP Rn, PC) read the instruction's own address.
+TEST(JitUnits, ThumbHighRegisterAndAddressFormsMatchTheInterpreter) {
+    // MOV IP, R3; ADDS R3, #1; ADD R4, IP; CMP R3, SL; MOV R8, R2; ADCS R0, R1; ADD R0, PC, #8;
+    // MOV R9, R8; ADD R1, SP, #4; LSLS R2, #1; ADD SP, #8; CMP R2, R9; SUB SP, #8; MOV R3, PC;
+    // ADD R2, PC; MOV R5, IP; CMP R1, PC; ADDS R6, R5, R1; MOV FP, R6; ADD R7, FP
+    const std::vector<u32> code = {0x469C, 0x3301, 0x4464, 0x4553, 0x4690, 0x4148, 0xA002,
+                                   0x46C1, 0xA901, 0x0052, 0xB002, 0x454A, 0xB082, 0x467B,
+                                   0x447A, 0x4665, 0x4579, 0x1876, 0x46B3, 0x445F};
+    Checker checker;
+    int failures = 0;
+    for (int cpu = 0; cpu < 2; ++cpu)
+        for (bool advanced : {false, true}) {
+            const auto make = [&] {
+                Case c = Base(true, cpu, advanced, 12);
+                c.code = code;
+                c.R[1] = 0x7FFFFFFF;
+                c.R[2] = 0x80000001;
+                c.R[3] = 0xFFFFFFFF;
+                c.R[10] = 0x80000000;
+                c.R[13] = jit_check::MAIN_DATA + 0x100;
+                return c;
+            };
+            const std::string whole = checker.Check(make());
+            if (!whole.empty() && ++failures <= 10)
+                ADD_FAILURE() << Name(true, cpu, advanced) << ": " << whole;
+            for (u32 budget = JitMinBudget; budget <= 60; budget += 2) {
+                Case c = make();
+                c.budget = budget;
+                c.cacheSeed = budget % 4 ? 0 : 9;
+                const std::string d = checker.CheckSteppedToBudget(c);
+                if (!d.empty() && ++failures <= 10)
+                    ADD_FAILURE() << Name(true, cpu, advanced) << " budget " << budget << ": " << d;
+            }
+            for (u32 entry = 1; entry < code.size(); ++entry) {
+                Case c = make();
+                c.entry = entry;
+                c.budget = 30;
+                bool in = false;
+                const std::string d = checker.CheckEnteredInTheMiddle(c, in);
+                if (!d.empty() && ++failures <= 10)
+                    ADD_FAILURE() << Name(true, cpu, advanced) << " entry " << entry << ": " << d;
+            }
+        }
+    EXPECT_EQ(failures, 0);
+}
