@@ -341,6 +341,14 @@ void Engine2D::BeginLine(u32 line) {
     }
 }
 
+void Engine2D::BeginLineOff(u32 line) {
+    lineStates[line].displayMode = 0;
+    if (line == 0)
+        backdropOnlyLineCount = 0;
+    else if (backdropFillActive)
+        StopBackdropFill();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 MainEngine2D::MainEngine2D() : Engine2D(0) {

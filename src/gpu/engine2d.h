@@ -201,6 +201,9 @@ class Engine2D {
 
     // Copies the latched settings into the line's record and works out the backdrop.
     void BeginLine(u32 line);
+    // BeginLine for a line of a display that is off (displayMode 0): the record's display mode alone
+    // (what the frame's brightness pass reads; a capture of the line begins it in full itself).
+    void BeginLineOff(u32 line);
     // Frame start: the sprite planes and OBJ window of the lines sprites drew on are cleared. (The
     // layer ids of a line are filled as the line is composited, so they need nothing here.)
     void ResetFrameBuffers();

@@ -338,23 +338,25 @@ void GpuCore::DrawScanline(u32 line) {
 void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line) {
     engine.screenNativeBuffer = screen.nativeBuffer16;
     engine.screenScaledBuffer = static_cast<u8*>(screen.scaledBuffer);
-    engine.BeginLine(line);
-    LineCompositeState& state = engine.lineStates[line];
     u16* dst = screen.nativeBuffer16 + line * GPU_SCREEN_WIDTH;
     u8* native = screen.lineIsNative + line;
     *native = 1;
     screen.nativeLineComposed[line] = 0;
     screen.lineNeedsOpaque[line] = 0;
-    switch (state.displayMode) {
-    case 0: // display off: the screen shows white
+    // The line record's display mode is the engine's latched one.
+    switch (engine.displayMode) {
+    case 0: // display off: the screen shows white; of the line record only its display mode is read
+        engine.BeginLineOff(line);
         std::fill_n(dst, GPU_SCREEN_WIDTH, COLOR_WHITE);
         break;
     case 1:
+        engine.BeginLine(line);
         if (DISPCNT_FORCED_BLANK.Get(engine.dispCnt)) { // forced blank shows white, as display off
             std::fill_n(dst, GPU_SCREEN_WIDTH, COLOR_WHITE);
             break;
         }
         {
+            LineCompositeState& state = engine.lineStates[line];
             u8 affine[Engine2D::AFFINE_BLOCK_BYTES];
             std::memcpy(affine, engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, sizeof affine);
             engine.ComposeLine(state, outputFormat);
@@ -365,12 +367,14 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
             break;
         }
     case 2: { // VRAM display: one bank, in LCDC mapping, as a 256x192 picture
+        engine.BeginLine(line);
         const u8* src = mmu.vram + engine.vramBlock * VRAM_BANK_SIZE_ABCD + line * GPU_SCREEN_WIDTH * 2;
         CopyOrMask16_512(dst, src, COLOR_OPAQUE);
         if (ShowCapturedVramLine(engine.vramBlock, line, screen)) *native = 0;
         break;
     }
     case 3: // main-memory display: the pixels the display DMA fed into the FIFO
+        engine.BeginLine(line);
         ReadDisplayFifoLine(dst);
         CopyOrMask16_512(dst, dst, COLOR_OPAQUE);
         break;
