@@ -379,29 +379,39 @@ void MissedGuess(JitEmitContext& c, const Label& miss, const Label& done, Emit e
         c.cc.jmp(done);
     });
 }
+// The paths a single access whose address had the value guess at compile time takes.
+struct Paths {
+    u32 region, device; // class; palette, VRAM or OAM (5-7), else 0
+    bool direct, either, fallback;
+    Label miss; // where the guessed path goes when it misses
+};
+Paths PathsOf(JitEmitContext& c, u32 guess, bool store, const Label& slow) {
+    Paths p{};
+    p.region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
+    p.direct = p.region == JIT_REGION_MAIN_RAM || p.region == JIT_REGION_DTCM;
+    p.device = p.region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
+    p.either = EitherServes(c, p.region, guess);
+    p.fallback = c.cpuIndex == ARMCPU_ARM9 && p.device != 0;
+    p.miss = p.fallback ? c.cc.newLabel() : slow;
+    return p;
+}
 } // namespace
 
 bool EmitFastLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, u32 guess,
                   const Label& slow, const Label& done, const x86::Gp& cycles, u32 base,
                   std::optional<u32> known) {
-    x86::Compiler& cc = c.cc;
-    const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, false);
-    const bool direct = region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
-    const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
-    const bool either = EitherServes(c, region, guess);
-    const bool fallback = c.cpuIndex == ARMCPU_ARM9 && device;
-    const Label miss = fallback ? cc.newLabel() : slow;
-    if (direct)
-        EmitDirectLoad(c, address, bytes, sign, rd, region == JIT_REGION_DTCM, miss, cycles, base, known);
-    else if (device)
-        EmitDeviceLoad(c, address, bytes, sign, rd, device, miss, cycles, base);
-    else if (either)
+    const Paths p = PathsOf(c, guess, false, slow);
+    if (p.direct)
+        EmitDirectLoad(c, address, bytes, sign, rd, p.region == JIT_REGION_DTCM, p.miss, cycles, base, known);
+    else if (p.device)
+        EmitDeviceLoad(c, address, bytes, sign, rd, p.device, p.miss, cycles, base);
+    else if (p.either)
         EmitEitherLoad(c, address, bytes, sign, rd, slow, cycles, base);
     else
         return false;
-    cc.jmp(done);
-    if (fallback)
-        MissedGuess(c, miss, done, [&c, address, bytes, sign, rd, slow, cycles, base] {
+    c.cc.jmp(done);
+    if (p.fallback)
+        MissedGuess(c, p.miss, done, [&c, address, bytes, sign, rd, slow, cycles, base] {
             EmitEitherLoad(c, address, bytes, sign, rd, slow, cycles, base);
         });
     return true;
@@ -409,24 +419,18 @@ bool EmitFastLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sig
 
 bool EmitFastStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, u32 guess,
                    const Label& slow, const Label& done, const x86::Gp& cycles) {
-    x86::Compiler& cc = c.cc;
-    const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, true);
-    const bool direct = region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
-    const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
-    const bool either = EitherServes(c, region, guess);
-    const bool fallback = c.cpuIndex == ARMCPU_ARM9 && device;
-    const Label miss = fallback ? cc.newLabel() : slow;
-    if (direct)
-        EmitDirectStore(c, address, bytes, value, region == JIT_REGION_DTCM, miss, cycles);
-    else if (device)
-        EmitDeviceStore(c, address, bytes, value, device, miss, cycles);
-    else if (either)
+    const Paths p = PathsOf(c, guess, true, slow);
+    if (p.direct)
+        EmitDirectStore(c, address, bytes, value, p.region == JIT_REGION_DTCM, p.miss, cycles);
+    else if (p.device)
+        EmitDeviceStore(c, address, bytes, value, p.device, p.miss, cycles);
+    else if (p.either)
         EmitEitherStore(c, address, bytes, value, slow, cycles);
     else
         return false;
-    cc.jmp(done);
-    if (fallback)
-        MissedGuess(c, miss, done, [&c, address, bytes, value, slow, cycles] {
+    c.cc.jmp(done);
+    if (p.fallback)
+        MissedGuess(c, p.miss, done, [&c, address, bytes, value, slow, cycles] {
             EmitEitherStore(c, address, bytes, value, slow, cycles);
         });
     return true;
