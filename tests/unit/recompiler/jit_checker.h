@@ -157,6 +157,17 @@ inline Case RandomCase(std::mt19937& rng, u32 firstWord, bool thumb, int cpu, bo
     return c;
 }
 
+// The registers the mixed-code cases start with: small counts, the signed and unsigned edges for
+// the flags, R6 in the data window for the loads and stores, R7 a loop count.
+inline void SeedMixedRegisters(Case& c) {
+    c.R[0] = 5;
+    c.R[1] = 3;
+    c.R[2] = 0x7FFFFFFF;
+    c.R[3] = 0xFFFFFFFF;
+    c.R[6] = MAIN_DATA + 0x40;
+    c.R[7] = 0x12;
+}
+
 // A case's words and starting registers, for a failure's message.
 inline std::string Words(const Case& c) {
     std::string s;

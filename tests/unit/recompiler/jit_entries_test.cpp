@@ -41,12 +41,7 @@ Case CaseOf(const Code& code, bool isThumb, int cpu, bool advanced) {
     c.blockSize = 100;
     c.code = isThumb ? code.thumb : code.arm;
     c.cpsr |= isThumb ? (u32)CPSR_T : 0u;
-    c.R[0] = 5;
-    c.R[1] = 3;
-    c.R[2] = 0x7FFFFFFF;
-    c.R[3] = 0xFFFFFFFF;
-    c.R[6] = jit_check::MAIN_DATA + 0x40;
-    c.R[7] = 0x12;
+    jit_check::SeedMixedRegisters(c);
     return c;
 }
 

@@ -43,12 +43,7 @@ std::vector<u32> Mixed(bool thumb) {
 Case MixedCase(bool thumb, int cpu, bool advanced) {
     Case c = Base(thumb, cpu, advanced, 12);
     c.code = Mixed(thumb);
-    c.R[0] = 5;
-    c.R[1] = 3;
-    c.R[2] = 0x7FFFFFFF;
-    c.R[3] = 0xFFFFFFFF;
-    c.R[6] = jit_check::MAIN_DATA + 0x40;
-    c.R[7] = 0x12;
+    jit_check::SeedMixedRegisters(c);
     return c;
 }
 
