@@ -86,6 +86,13 @@ VL_FORCEINLINE Effect Store(u32 a, u32 bytes) {
 VL_FORCEINLINE Effect BranchTo(u32 target, u32 self) {
     return {Reach(target) && target != self, 0, 0, false, 0, 0, Main(target)};
 }
+// A return that loads its target: the branch, with the main-RAM reads of the load.
+VL_FORCEINLINE Effect ReturnAfter(Effect branch, const Effect& load) {
+    branch.readLo = load.readLo;
+    branch.readBytes = load.readBytes;
+    branch.main |= load.main;
+    return branch;
+}
 // The branch at a, whose handler reads the word before it (from) for a debug message.
 VL_FORCEINLINE Effect DebugRead(Effect e, u32 from) {
     if (e.apart && Main(from)) {
@@ -133,11 +140,7 @@ VL_FORCEINLINE Effect Thumb(const ArmCpu& cpu, u32 i, u32 a) {
         if (n == 0) return {};
         const Effect e = Load(R[13], 4 * n);
         if (!e.apart || !(i & 0x100)) return e;
-        Effect b = BranchTo(OwnWord(R[13] + 4 * (n - 1)) & ~1u, a);
-        b.readLo = e.readLo;
-        b.readBytes = e.readBytes;
-        b.main |= e.main;
-        return b;
+        return ReturnAfter(BranchTo(OwnWord(R[13] + 4 * (n - 1)) & ~1u, a), e);
     }
     if (top < 0xC0) return {};
     if (top < 0xD0) {
@@ -236,11 +239,7 @@ VL_FORCEINLINE Effect Arm(const ArmCpu& cpu, u32 i, u32 a) {
         const Effect e = Load(lo, 4 * n);
         if (!e.apart || !(i & 0x8000)) return e;
         // A load of R15 without the S bit (a return): a branch to the last word, no state change.
-        Effect b = BranchTo(OwnWord(lo + 4 * (n - 1)) & ~3u, a);
-        b.readLo = e.readLo;
-        b.readBytes = e.readBytes;
-        b.main |= e.main;
-        return b;
+        return ReturnAfter(BranchTo(OwnWord(lo + 4 * (n - 1)) & ~3u, a), e);
     }
     case 5: {
         // The branch reads the words around it for a debug message, which it would print.
