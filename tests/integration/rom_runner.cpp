@@ -5,6 +5,7 @@
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
 #include "utils/paths.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ RomRunner::RomRunner() {
     if (!systemInitialised) {
         // Saves the programs write go to a scratch folder of this test process, never into the
         // user's own battery folder.
-        const std::string battery = testing::TempDir() + "vl_battery_" + std::to_string(getpid());
+        const std::string battery = ProcessTempDir() + "/battery";
         std::filesystem::remove_all(battery);
         pathSettings.SetPathString(PathSettings::Battery, battery);
         systemInitialised = InitSystem() == 0;

@@ -31,3 +31,22 @@ class TempDir {
 
     std::filesystem::path path;
 };
+
+// One folder for the whole test process, for fixtures that outlive a single test. Each test runs in
+// a process of its own (thousands a suite), so a folder named by pid alone would be left behind by
+// every one of them: this one goes when the process exits.
+inline const std::string& ProcessTempDir() {
+    struct Folder {
+        std::string path;
+        Folder() {
+            std::string pattern = (std::filesystem::temp_directory_path() / "vl_process_XXXXXX").string();
+            if (mkdtemp(pattern.data())) path = pattern;
+        }
+        ~Folder() {
+            std::error_code ec;
+            if (!path.empty()) std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}

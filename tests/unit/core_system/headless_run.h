@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "types.h"
 
 namespace systest {
@@ -57,7 +58,7 @@ inline std::string Quote(const std::string& s) {
 
 // A per-process scratch path beside the other test files.
 inline std::string TempPath(const std::string& name) {
-    return testing::TempDir() + "vl_headless_" + std::to_string(::getpid()) + "_" + name;
+    return ProcessTempDir() + "/" + name;
 }
 
 inline void WriteBytesTo(const std::filesystem::path& path, const std::vector<u8>& bytes) {

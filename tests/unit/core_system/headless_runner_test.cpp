@@ -313,7 +313,7 @@ TEST_F(HeadlessRunnerTest, BadCommandLinesExitWithUsageError) {
 
 TEST_F(HeadlessRunnerTest, ValidImageRunsAndWritesHashAndScreenshot) {
     const std::string img = WriteTempFile("hl_run.nds", MakeImage(ImageSpec{}));
-    const std::string png = testing::TempDir() + "vl_headless_shot_" + std::to_string(::getpid()) + ".png";
+    const std::string png = TempPath("shot.png");
     std::remove(png.c_str());
     const Result r = RunHeadless(
         "'" + img + "' --frames 3 --hash --keys '0:A+START 2:' --touch '1:10,20 2:' --screenshot '" + png +

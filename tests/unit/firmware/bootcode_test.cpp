@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "firmware/firmware.h"
 #include "utils/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ class BootCodeTest : public ::testing::Test {
     void TearDown() override { KeyOneCipher_ClearTable(); }
 
     static bool Load(const std::vector<u8>& img) {
-        const std::string path = testing::TempDir() + "vl_bootcode_" + std::to_string(::getpid()) + ".bin";
+        const std::string path = ProcessTempDir() + "/bootcode.bin";
         EXPECT_TRUE(WriteVectorToFile(path, img));
         EXPECT_TRUE(Firmware_ReadFile(path.c_str()));
         testing::internal::CaptureStdout();

@@ -13,20 +13,12 @@
 #include "firmware/firmware.h"
 #include "utils/files.h"
 #include "utils/paths.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-std::string TempDir() {
-    static const std::string dir = [] {
-        std::string d = testing::TempDir() + "vl_firmware_" + std::to_string(::getpid());
-        ::mkdir(d.c_str(), 0700);
-        return d;
-    }();
-    return dir;
-}
-
 std::string WriteFile(const std::string& name, const std::vector<u8>& bytes) {
-    const std::string path = TempDir() + "/" + name;
+    const std::string path = ProcessTempDir() + "/" + name;
     EXPECT_TRUE(WriteVectorToFile(path, bytes));
     return path;
 }
@@ -38,13 +30,13 @@ class FirmwareFileTest : public ::testing::Test {
         Firmware_InitChip(&firmwareFlash);
         Firmware_BuildDefaultImage(firmwareFlash.image);
         Firmware_NewInfo();
-        ::setenv("XDG_CONFIG_HOME", TempDir().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", ProcessTempDir().c_str(), 1);
     }
 };
 
 TEST_F(FirmwareFileTest, ConfigPathLivesInTheUserConfigFolder) {
-    EXPECT_EQ(Firmware_MakeConfigPath("/some/where/my.fw.bin"), TempDir() + "/vexlora/my.fw.vlf");
-    EXPECT_EQ(Firmware_MakeConfigPath("plain"), TempDir() + "/vexlora/plain.vlf");
+    EXPECT_EQ(Firmware_MakeConfigPath("/some/where/my.fw.bin"), ProcessTempDir() + "/vexlora/my.fw.vlf");
+    EXPECT_EQ(Firmware_MakeConfigPath("plain"), ProcessTempDir() + "/vexlora/plain.vlf");
 }
 
 TEST_F(FirmwareFileTest, SaveAndLoadRoundTripTheSettingsAndTheFirstAccessPoint) {
@@ -129,12 +121,12 @@ TEST_F(FirmwareFileTest, BadSettingsFilesAreRefusedAndLeaveTheImage) {
         EXPECT_EQ(std::memcmp(before.data(), firmwareFlash.image, FIRMWARE_SIZE), 0) << c.name;
     }
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(Firmware_LoadConfigFile(firmwareFlash.image, (TempDir() + "/missing.vlf").c_str()));
+    EXPECT_FALSE(Firmware_LoadConfigFile(firmwareFlash.image, (ProcessTempDir() + "/missing.vlf").c_str()));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Could not open file."), std::string::npos);
 }
 
 TEST_F(FirmwareFileTest, AFailedSaveKeepsTheExistingFile) {
-    const std::string path = TempDir() + "/keep.vlf";
+    const std::string path = ProcessTempDir() + "/keep.vlf";
     ASSERT_TRUE(WriteVectorToFile(path, std::vector<u8>(1524, 0x42)));
     ::chmod(path.c_str(), 0444); // the user made it read-only
     testing::internal::CaptureStdout();
@@ -201,12 +193,12 @@ TEST_F(FirmwareFileTest, ExternalDumpsAreCheckedBeforeUse) {
         EXPECT_FALSE(firmwareInfo->loadedFromFile);
     }
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(Firmware_ReadFile((TempDir() + "/nothing.bin").c_str()));
+    EXPECT_FALSE(Firmware_ReadFile((ProcessTempDir() + "/nothing.bin").c_str()));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Could not open"), std::string::npos);
     // A folder or a pipe is no dump, and the pipe must not block the reader.
-    const std::string pipe = TempDir() + "/pipe.bin";
+    const std::string pipe = ProcessTempDir() + "/pipe.bin";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    for (const std::string& path : {TempDir(), pipe}) {
+    for (const std::string& path : {ProcessTempDir(), pipe}) {
         testing::internal::CaptureStdout();
         EXPECT_FALSE(Firmware_ReadFile(path.c_str())) << path;
         EXPECT_FALSE(Firmware_LoadConfigFile(firmwareFlash.image, path.c_str())) << path;

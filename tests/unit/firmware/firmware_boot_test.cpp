@@ -15,6 +15,7 @@
 #include "firmware/firmware.h"
 #include "unit/core_system/system_fixture.h"
 #include "utils/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ class FirmwareBootTest : public ::testing::Test {
   protected:
     void SetUp() override {
         systest::EnsureSystem();
-        const std::string dir = testing::TempDir() + "vl_fwboot_" + std::to_string(::getpid());
+        const std::string dir = ProcessTempDir() + "/fwboot";
         // BIOS stubs: "ldr pc, [pc]" at the reset vector jumps to the word at offset 8; the
         // ARM7 one carries the key table where the console's BIOS keeps it.
         std::vector<u8> bios9(BIOS_ARM9_SIZE, 0), bios7(BIOS_ARM7_SIZE, 0);

@@ -1,5 +1,6 @@
 // The save-size choice and the save export names, the slot dialogs' apply steps and the slot-2
 // add-on keys, the path settings with the file association, and the movie dialogs' helpers.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,14 +16,17 @@
 #include "frontend/qt/host_input.h"
 #include "unit/frontend_qt/fake_dialog_host.h"
 #include "utils/paths.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
 
-std::string TempDir(const char* name) {
-    const std::string d = "/tmp/vl_dlg_" + std::to_string(getpid()) + "_" + name;
-    std::system(("rm -rf '" + d + "' && mkdir -p '" + d + "'").c_str());
+std::string ScratchDir(const char* name) {
+    const std::string d = ProcessTempDir() + "/" + name;
+    std::error_code ec;
+    std::filesystem::remove_all(d, ec);
+    std::filesystem::create_directories(d, ec);
     return d;
 }
 
@@ -82,7 +86,7 @@ TEST(SaveDialogs, SizeTextsAndChoices) {
     EXPECT_EQ(SaveExport_Kind("/saves/game.bin", false), SAVE_EXPORT_REFUSED);
     EXPECT_EQ(SaveExport_Kind(".sa", false), SAVE_EXPORT_REFUSED);
 
-    const std::string dir = TempDir("import");
+    const std::string dir = ScratchDir("import");
     EXPECT_EQ(SaveImport_Refusal(dir + "/missing.sav"), "the file cannot be read");
     EXPECT_EQ(SaveImport_Refusal(dir), "it is not a regular file");
     std::ofstream(dir + "/empty.sav").close();
@@ -135,7 +139,7 @@ TEST(SlotDialogs, Slot2SettingsKeysAndRefusedFiles) {
     w.device = NDS_SLOT2_GBACART;
     EXPECT_FALSE(Slot2Dialog_PageReady(w)); // no ROM chosen
     // A file that is no GBA ROM is refused before anything changes.
-    const std::string dir = TempDir("slot2");
+    const std::string dir = ScratchDir("slot2");
     std::ofstream(dir + "/notgba.gba") << std::string(512, '\0');
     w.files.gbaRom = dir + "/notgba.gba";
     EXPECT_TRUE(Slot2Dialog_PageReady(w));
@@ -253,7 +257,7 @@ TEST(PathDialogs, OurDefaultsTakenOutOfTheListsOnly) {
 }
 
 TEST(PathDialogs, FileAssociationMadeAndClearedOurs) {
-    const std::string dir = TempDir("assoc");
+    const std::string dir = ScratchDir("assoc");
     FileAssociation a;
     a.dataFolder = dir + "/data";
     a.configFolder = dir + "/config";
@@ -304,7 +308,7 @@ TEST(MovieDialogs, PathCompletionProbesLengthAndClock) {
     CompleteMoviePath(text, caret, "/m/");
     EXPECT_EQ(text, "/m/take.two");
 
-    const std::string dir = TempDir("movie");
+    const std::string dir = ScratchDir("movie");
     const std::string fresh = dir + "/new.vlm";
     EXPECT_TRUE(IsPathWritable(fresh));
     EXPECT_FALSE(Exists(fresh)); // the probe leaves no file behind
