@@ -656,7 +656,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         const u64 stepOne = reinterpret_cast<u64>(&JitHelper_StepAt<P, KIND>);
         const char* fault = !MakeTailJumps(cc, func, linkCalls) ? "a link's call does not end its block"
                             : !AddEntryPrologs(cc, func, entryCode, stepOne) ? "an entry's prolog failed"
-                                                                             : nullptr;
+                            : !AlignedEntryFrame(cc, func) ? "its frame needs more than a stack adjustment"
+                                                           : nullptr;
         if (fault) {
             std::fprintf(stderr, "JIT error at %s%c-%08X: %s\n", THUMB ? "THUMB" : "ARM",
                          P == ARMCPU_ARM9 ? '9' : '7', start, fault);
@@ -702,8 +703,9 @@ JitBlock Interpreting(u32 tag, JitBlockFn step) {
 }
 
 // The interpreter's step in the signature of a block: stored past the compile limit and after
-// a compile error; each address's record is a copy.
-template <int P, int KIND> u32 InterpretOne(u32) {
+// a compile error; each address's record is a copy. jitEnter calls it as it calls compiled
+// code, from a stack aligned for a call (see MakeEnter): it aligns its own.
+template <int P, int KIND> __attribute__((force_align_arg_pointer)) u32 InterpretOne(u32) {
     return step_detail::Step<P, KIND>();
 }
 template <int P, int KIND> JitBlock* InterpretBlock(bool thumb) {
@@ -729,8 +731,10 @@ JitEnterFn jitEnter = &CallDirect;
 
 namespace {
 // The way into compiled code from C++, made before the first compile: the host's callee-saved
-// registers pushed, the stack aligned for the block's calls, the block called with no cycles
-// spent. False (nothing is compiled then) where no code memory is left for it.
+// registers pushed, the block called with no cycles spent. Compiled code is entered with the
+// stack as aligned as at a call (the six pushes leave it so, and the call's return address
+// makes it so at a block's start), which saves each block's adjustment for its own calls (see
+// AlignedEntryFrame). False (nothing is compiled then) where no code memory is left for it.
 bool MakeEnter() {
     if (jitEnter != &CallDirect) return true;
     CodeHolder code;
@@ -739,11 +743,9 @@ bool MakeEnter() {
     const x86::Gp saved[] = {x86::rbx, x86::rbp, x86::r12, x86::r13, x86::r14, x86::r15};
     for (const x86::Gp& r : saved)
         a.push(r);
-    a.sub(x86::rsp, 8);
     a.mov(x86::rax, x86::rdi);
     a.xor_(x86::edi, x86::edi);
     a.call(x86::rax);
-    a.add(x86::rsp, 8);
     for (int i = 5; i >= 0; --i)
         a.pop(saved[i]);
     a.ret();

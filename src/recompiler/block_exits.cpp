@@ -71,6 +71,34 @@ bool MakeTailJumps(x86::Compiler& cc, FuncNode* func, const std::vector<InvokeNo
     return true;
 }
 
+bool AlignedEntryFrame(x86::Compiler& cc, FuncNode* func) {
+    const FuncFrame& frame = func->frame();
+    if (frame.hasDynamicAlignment() || frame.hasPreservedFP() || frame.savedRegs(RegGroup::kGp) != 0)
+        return false;
+    const u32 area = Support::alignUp(frame.callStackSize() + frame.localStackSize(), 16u);
+    const auto adjusts = [](BaseNode* n) {
+        if (!n->isInst()) return false;
+        const InstNode* in = n->as<InstNode>();
+        return (in->id() == x86::Inst::kIdSub || in->id() == x86::Inst::kIdAdd) && in->opCount() == 2 &&
+               in->op(0).isReg() && in->op(0).as<x86::Gp>().isGpq() && in->op(0).id() == x86::Gp::kIdSp;
+    };
+    for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next())
+        if (adjusts(n) && (!n->as<InstNode>()->op(1).isImm() ||
+                           n->as<InstNode>()->op(1).as<Imm>().valueAs<u32>() != frame.stackAdjustment()))
+            return false;
+    for (BaseNode* n = cc.firstNode(); n != nullptr;) {
+        BaseNode* next = n->next();
+        if (adjusts(n)) {
+            if (area == 0)
+                cc.removeNode(n);
+            else
+                n->as<InstNode>()->setOp(1, imm(area));
+        }
+        n = next;
+    }
+    return true;
+}
+
 template <int P>
 void EmitLoopBack(JitEmitContext& c, const jit_emit::Near& check, u32 start, const JitBlock* self,
                   const Label& top, const Label& exit, bool taken, u32 target, u32 runRest, u32 runBefore) {

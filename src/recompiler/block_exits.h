@@ -44,6 +44,13 @@ void EmitLinkCall(JitEmitContext& c, std::vector<asmjit::InvokeNode*>& calls, co
 bool MakeTailJumps(asmjit::x86::Compiler& cc, asmjit::FuncNode* func,
                    const std::vector<asmjit::InvokeNode*>& calls);
 
+// After the prologs and epilogs are in: compiled code is entered with the host stack aligned for
+// a call (jitEnter calls the first block from an aligned stack, and links jump with it as they
+// found it), so a block's frame reserves only its own stack area, most often none: no
+// adjustment at its entries and before its links' jumps. False where the frame asks for more
+// than a plain adjustment (nothing changed then).
+bool AlignedEntryFrame(asmjit::x86::Compiler& cc, asmjit::FuncNode* func);
+
 // A block whose last instruction branches back to its start runs again inside its own code when
 // the runners would enter it next with the same state: the flow reached its start, the check
 // byte is clear, the cycles are below budget and its table entry still holds it.

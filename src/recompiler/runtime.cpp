@@ -26,7 +26,9 @@ template <int P, int KIND, bool THUMB> u32 JitHelper_Step(u64 handler, u32 word)
     return MemTiming_CombineFetchExecute<P, TimingOf<KIND>()>(cycles, fetch);
 }
 
-template <int P, int KIND> u32 JitHelper_StepAt(u32 cycles) {
+// Jumped to from an entry before the block's prolog, the stack as compiled code has it (aligned
+// as at a call, see AlignedEntryFrame): it aligns its own.
+template <int P, int KIND> __attribute__((force_align_arg_pointer)) u32 JitHelper_StepAt(u32 cycles) {
     currentTime = jitWindow.timeBase + (P == ARMCPU_ARM7 ? 2 * (u64)cycles : (u64)cycles);
     return cycles + step_detail::Step<P, KIND>();
 }
