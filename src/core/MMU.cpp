@@ -70,6 +70,7 @@ namespace {
 }();
 
 void ZeroMemories() {
+    mmu.displayMemoryWritten = 1;
     std::memset(mmu.dtcm, 0, sizeof mmu.dtcm);
     std::memset(mmu.itcm, 0, sizeof mmu.itcm);
     std::memset(mmu.vram, 0, sizeof mmu.vram);

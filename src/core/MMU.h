@@ -58,6 +58,9 @@ struct MmuState {
     u8* objExtPaletteSlots[2][2];
     u8* texPaletteSlots[6];
     u8* textureSlots[4];
+    // Set by every store that may change palette, VRAM or OAM (and by a VRAM mapping change); the
+    // 2D line driver clears it when it starts a new epoch of its drawn-line records.
+    u8 displayMemoryWritten = 1;
 };
 
 extern MmuState mmu;

@@ -54,6 +54,7 @@ template <int W> void Write(u32 addr, u32 val) {
         u32 o;
         if (!Vram_TranslateArm7(a, o)) return;
         Store<W>(mmu.vram, o, val);
+        mmu.displayMemoryWritten = 1;
         Jit_ClearVram(o, W);
         return;
     }

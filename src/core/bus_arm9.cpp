@@ -53,7 +53,10 @@ template <int W> void Write(u32 addr, u32 val) {
         PortWrite<ARMCPU_ARM9, W>(busPorts.io, a, val);
         return;
     }
-    if (W == 1 && region >= 5 && region <= 7) return; // byte writes to palette, VRAM, OAM
+    if (region >= 5 && region <= 7) {
+        if (W == 1) return; // byte writes to palette, VRAM, OAM
+        mmu.displayMemoryWritten = 1;
+    }
     if (region == 7) {
         Store<W>(mmu.OamMemory, a & 0x7FF, val);
         return;

@@ -217,6 +217,7 @@ void Vram_WriteBankControl(u32 index, u8 value) {
     std::memcpy(before + 6, mmu.textureSlots, sizeof mmu.textureSlots);
 
     Vram_UnmapAll();
+    mmu.displayMemoryWritten = 1;
     mmu.arm7Io[REG_VRAMSTAT] = 0;
     mmu.arm9Io[REG_VRAMCNT_A + index] = value;
 

@@ -27,7 +27,7 @@ void GpuCore::ApplyScreenBrightness() {
         for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line) {
             const int mode = lineBrightnessMode[s.engineId][line];
             const u8 f = lineBrightnessIntensity[s.engineId][line];
-            if ((mode != 1 && mode != 2) || f == 0) continue;
+            if ((mode != 1 && mode != 2) || f == 0 || s.lineReused[line]) continue;
             ScaleLineBrightness_5551(s.nativeBuffer16 + line * GPU_SCREEN_WIDTH, GPU_SCREEN_WIDTH, mode, f);
             if (!s.scaledBuffer) continue;
             const ScaledLineInfo& info = scaledLineInfo[line];

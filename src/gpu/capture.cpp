@@ -352,6 +352,7 @@ void GpuCore::CaptureLine(u32 line) {
     }
     u8* dst = mmu.vram + bank * VRAM_BANK_SIZE_ABCD + writeAt;
     std::memcpy(dst, out, width * 2);
+    mmu.displayMemoryWritten = 1;
     Jit_ClearSpan(JIT_CODE_VRAM, bank * VRAM_BANK_SIZE_ABCD + writeAt, width * 2);
     u8* snapshot = e.captureSnapshot[bank].data() + writeAt;
     if (width == 256)

@@ -149,6 +149,7 @@ const void* GpuCore::PresentedPixels(int screen) const {
 }
 
 void GpuCore::ClearFramebuffers(u16 color5551) {
+    ForgetDrawnLines();
     for (DisplayScreen& s : screens) {
         if (s.nativeBuffer16) std::fill_n(s.nativeBuffer16, GPU_SCREEN_PIXELS, color5551);
         if (!s.scaledBuffer) continue;
@@ -291,8 +292,12 @@ void GpuCore::BeginFrame() {
             changed |= engine.layerOverride[layer] != coreSettings.layerEnabled[e][layer];
             engine.layerOverride[layer] = coreSettings.layerEnabled[e][layer];
         }
-        if (changed) engine.UpdateLayerVisibility();
+        if (changed) {
+            engine.UpdateLayerVisibility();
+            ForgetDrawnLines();
+        }
     }
+    BeginDrawnLines();
     mainEngine.ResetFrameBuffers();
     subEngine.ResetFrameBuffers();
     for (DisplayScreen& s : screens)
@@ -306,6 +311,7 @@ void GpuCore::DrawScanline(u32 line) {
         mainEngine.AdvanceAffineReferencePoints();
         subEngine.AdvanceAffineReferencePoints();
     } else {
+        NoteLineDrawn(line);
         mainEngine.lineComposed = subEngine.lineComposed = false;
         // A backdrop-fill worker whose engine now feeds the other screen must not fill its lines.
         for (DisplayScreen& s : screens) {
@@ -331,6 +337,7 @@ void GpuCore::DrawScanline(u32 line) {
             FinishScreens();
             CollectLineBrightness();
             ApplyScreenBrightness();
+            FinishDrawnLines();
         }
     }
 }
@@ -343,6 +350,8 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
     *native = 1;
     screen.nativeLineComposed[line] = 0;
     screen.lineNeedsOpaque[line] = 0;
+    DrawnLine* drawn;
+    if (ShowDrawnLine(engine, screen, line, drawn)) return;
     // The line record's display mode is the engine's latched one.
     switch (engine.displayMode) {
     case 0: // display off: the screen shows white; of the line record only its display mode is read
@@ -360,6 +369,7 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
             u8 affine[Engine2D::AFFINE_BLOCK_BYTES];
             std::memcpy(affine, engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, sizeof affine);
             engine.ComposeLine(state, outputFormat);
+            if (drawn) FinishDrawnLine(*drawn, engine);
             screen.lineNeedsOpaque[line] = 1;
             *native = engine.lineIsNative[line];
             if (!*native && ComposeNativeCopy(engine, state, affine, dst))
@@ -448,6 +458,7 @@ void GpuCore::WidenScreenLine(DisplayScreen& s, u32 line) {
 void GpuCore::FinishScreens() {
     for (DisplayScreen& s : screens) {
         if (!engineLatchedEnabled[s.engineId]) {
+            ForgetDrawnLines();
             std::fill_n(s.nativeBuffer16, GPU_SCREEN_PIXELS, 0);
             if (s.scaledBuffer) std::memset(s.scaledBuffer, 0, scaledWidth * scaledHeight * PixelBytes());
             continue;

@@ -66,6 +66,9 @@ class DisplayScreen {
     // 0 where the line's native picture is opaque throughout as drawn (display off, forced blank,
     // VRAM and main-memory display), so that the frame's end need not set bit 15 there.
     u8 lineNeedsOpaque[192];
+    // 1 where the frame shows the line already in the buffer, as drawn and finished before (its
+    // inputs are proved unchanged): the frame's end leaves it alone.
+    u8 lineReused[192] = {};
     DisplayScreen() { std::fill_n(lineNeedsOpaque, 192, u8{1}); }
 };
 
@@ -141,6 +144,12 @@ class GpuCore final {
     u8 lineBrightnessMode[2][192] = {};
     u8 lineBrightnessIntensity[2][192] = {};
     std::vector<u8> blankLine; // zeros: VRAM outside banks A-D reads as transparent
+    // A composited line whose inputs are unchanged since it was drawn into the buffer is shown
+    // again as it stands (off: every line is drawn).
+    bool lineReuseEnabled = true;
+    u64 linesShownAgain = 0; // screen lines shown as they stood, since start-up
+    // No line drawn so far is shown again (the buffer or what the lines read changed unseen).
+    void ForgetDrawnLines() { ++drawEpoch; }
 
     // Physical screen (0 upper, 1 lower) the main engine feeds.
     int MainEngineScreen() const { return screens[0].engineId == 0 ? 0 : 1; }
@@ -179,6 +188,34 @@ class GpuCore final {
                             u32 columns);
     bool ShowCapturedVramLine(u32 bank, u32 line, DisplayScreen& screen);
     void Capture3DLine(u32 line, u16* dst);
+
+    // What a screen line was drawn from. The engine's registers before the line and the display
+    // memories' epoch (one epoch lasts while no store reaches palette, VRAM or OAM and no bank is
+    // mapped anew) decide the picture, given the frame-wide settings BeginFrame checks; the affine
+    // block after the line is what drawing it leaves in the registers.
+    static constexpr u32 DRAWN_REGISTER_BYTES = 0x70; // DISPCNT .. MASTER_BRIGHT
+    struct DrawnLine {
+        u64 epoch = 0; // 0: not drawn in a form that can be shown again
+        u64 frame = 0; // drawn in this frame: not finished yet
+        u32 engine = 0;
+        alignas(16) u8 registers[DRAWN_REGISTER_BYTES];
+        alignas(16) u8 affineAfter[Engine2D::AFFINE_BLOCK_BYTES];
+    };
+    bool DrawnLineShowable(const Engine2D& engine) const;
+    // True when the line in the buffer is shown as it stands; else `record` is the line's record to
+    // finish once the line is drawn (null: the line is drawn in a form not shown again).
+    bool ShowDrawnLine(Engine2D& engine, DisplayScreen& screen, u32 line, DrawnLine*& record);
+    void FinishDrawnLine(DrawnLine& record, const Engine2D& engine) const;
+    void BeginDrawnLines();
+    void NoteLineDrawn(u32 line);
+    void FinishDrawnLines();
+    DrawnLine drawnLines[2][192];
+    u64 drawEpoch = 1;
+    u64 drawFrame = 1;
+    u32 nextDrawnLine = 0;
+    bool frameLinesReusable = false; // the frame draws into the buffer the last one finished
+    bool linesUnfinished = false;    // lines drawn since the last frame's end
+    bool linesIrregular = false;     // this frame's lines did not come 0, 1, .. 191 each once
 
     std::vector<u8> framebuffer; // pageCount pages: native both screens, then scaled both screens
     u32 pageCount = 1;

@@ -70,6 +70,7 @@ bool GpuCore::ReadSavestate(EMUFILE& is, u32 size) {
         staging.backlightLevel[1] > 4)
         return false;
     FinishFrame();
+    ForgetDrawnLines();
     // The registers came with the memory chunk: latch them all again.
     for (Engine2D* e : {static_cast<Engine2D*>(&mainEngine), static_cast<Engine2D*>(&subEngine)}) {
         e->LatchDisplayControl();
@@ -117,6 +118,7 @@ bool GpuCore::ReadSavestate(EMUFILE& is, u32 size) {
 // the bytes that copy was captured with (a state saved in this run); every other line is native.
 // After every chunk is read, VRAM included.
 void GpuCore::AfterStateLoad() {
+    ForgetDrawnLines();
     if (!loadedCaptureLinesPending) return;
     loadedCaptureLinesPending = false;
     MainEngine2D& e = mainEngine;

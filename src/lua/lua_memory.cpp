@@ -80,6 +80,7 @@ int VramWriteWord(lua_State* L) {
     const u16 v = (u16)luaL_checkinteger(L, 2);
     if (offset <= VRAM_STORE_SIZE - 2) {
         std::memcpy(mmu.vram + offset, &v, 2);
+        mmu.displayMemoryWritten = 1;
         Jit_ClearSpan(JIT_CODE_VRAM, offset, 2);
     }
     return 0;
