@@ -212,7 +212,8 @@ VL_FORCEINLINE void CopyDirectRunToNative(const u8* src, u32 n, u16* dst, u8* id
 
 // The native line's pixels [from, to) as the backdrop.
 template <class S> VL_FORCEINLINE void FillBackdropSpan(S& st, u32 from, u32 to) {
-    std::fill(st.nativeColorLine + from, st.nativeColorLine + to, st.backdropColor16);
+    std::fill(st.nativeColorLine + from, st.nativeColorLine + to,
+              static_cast<u16>(st.backdropColor16 | st.backdropOpaqueBit));
     std::fill(st.nativeLayerIdLine + from, st.nativeLayerIdLine + to, LAYER_ID_BACKDROP);
 }
 
@@ -225,7 +226,7 @@ VL_FORCEINLINE void CopyDirectBitmapRowAs(S& st, const P& params, u32 mapBase) {
     u16* dst = st.nativeColorLine;
     u8* ids = st.nativeLayerIdLine;
     const u8 id = static_cast<u8>(st.currentLayerId);
-    const u16 bd = st.backdropColor16;
+    const u16 bd = static_cast<u16>(st.backdropColor16 | st.backdropOpaqueBit);
     if constexpr (Over) {
         FillBackdropSpan(st, 0, static_cast<u32>(r.lo));
         FillBackdropSpan(st, static_cast<u32>(r.hi), 256);
@@ -242,7 +243,7 @@ VL_FORCEINLINE void CopyDirectBitmapRowAs(S& st, const P& params, u32 mapBase) {
 // Where the line holds no backdrop yet (backdropPending), it draws the backdrop where the layer shows
 // nothing, as if the line had been filled first.
 // S: the line record (currentBgLayer, currentLayerId, nativeColorLine, nativeLayerIdLine,
-// backdropColor16, backdropPending).
+// backdropColor16, backdropOpaqueBit, backdropPending).
 template <bool Wrap, class S, class P> void CopyDirectBitmapRowToNative(S& st, const P& params, u32 mapBase) {
     if (st.backdropPending) {
         st.backdropPending = 0;

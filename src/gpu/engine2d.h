@@ -149,6 +149,9 @@ struct LineCompositeState : ScaledLineInfo, LineCompositeSettings {
     // The native line holds no backdrop yet: the first layer drawn straight into it may draw the
     // backdrop itself where it shows nothing; any other drawing fills the line first.
     u8 backdropPending = 0;
+    // 0x8000 where the native line is the screen's final picture (RGBA5551, no scaled buffer): the
+    // backdrop goes in opaque, as every layer draws, and the frame's end has nothing to set there.
+    u16 backdropOpaqueBit = 0;
 };
 
 constexpr u32 ENGINE_A_VRAM_BG = 0x06000000;

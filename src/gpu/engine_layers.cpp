@@ -99,8 +99,11 @@ template <bool WIN, OutputPixelFormat FORMAT> void Engine2D::ComposeLayers(LineC
     s.lastLayerId = LAYER_ID_BACKDROP;
     // A direct-colour bitmap drawn first draws the backdrop where it shows nothing in the same pass;
     // else the backdrop is filled now (or before anything else draws, or at the end).
+    s.backdropOpaqueBit = FORMAT == PIXEL_FORMAT_RGBA5551 && onScreen && !screenScaledBuffer ? 0x8000 : 0;
     s.backdropPending = firstLayerIsDirectBitmap;
-    if (!s.backdropPending) FillNativeLine(s.nativeColorLine, s.nativeLayerIdLine, s.backdropColor16);
+    if (!s.backdropPending)
+        FillNativeLine(s.nativeColorLine, s.nativeLayerIdLine,
+                       static_cast<u16>(s.backdropColor16 | s.backdropOpaqueBit));
     lineIsNative[line] = 1;
 
     const bool spritesShown = (s.layerEnableBits & 0x10) != 0;

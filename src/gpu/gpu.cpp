@@ -370,8 +370,8 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
             std::memcpy(affine, engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, sizeof affine);
             engine.ComposeLine(state, outputFormat);
             if (drawn) FinishDrawnLine(*drawn, engine);
-            screen.lineNeedsOpaque[line] = 1;
             *native = engine.lineIsNative[line];
+            screen.lineNeedsOpaque[line] = !(state.backdropOpaqueBit && *native);
             if (!*native && ComposeNativeCopy(engine, state, affine, dst))
                 screen.nativeLineComposed[line] = 1;
             break;
@@ -463,21 +463,19 @@ void GpuCore::FinishScreens() {
             if (s.scaledBuffer) std::memset(s.scaledBuffer, 0, scaledWidth * scaledHeight * PixelBytes());
             continue;
         }
-        // The backdrop is composited without bit 15; the finished picture is opaque throughout. The
-        // lines of the other display modes are opaque as drawn; runs of composited lines are masked
-        // in one pass each.
-        if (std::memchr(s.lineNeedsOpaque, 0, GPU_SCREEN_HEIGHT) == nullptr) {
-            CopyOrMask16(s.nativeBuffer16, s.nativeBuffer16, GPU_SCREEN_PIXELS * 2, COLOR_OPAQUE);
-        } else {
-            for (u32 line = 0; line < GPU_SCREEN_HEIGHT;) {
-                u32 end = line;
-                while (end < GPU_SCREEN_HEIGHT && s.lineNeedsOpaque[end])
-                    ++end;
-                u16* first = s.nativeBuffer16 + line * GPU_SCREEN_WIDTH;
-                if (end > line)
-                    CopyOrMask16(first, first, (end - line) * GPU_SCREEN_WIDTH * 2ull, COLOR_OPAQUE);
-                line = end + 1;
-            }
+        // A backdrop composited for a scaled picture has no bit 15; the finished picture is opaque
+        // throughout. Lines opaque as drawn are left alone; runs of the others are masked in one
+        // pass each.
+        const u8* const needs = s.lineNeedsOpaque;
+        for (u32 line = 0; line < GPU_SCREEN_HEIGHT;) {
+            const void* from = std::memchr(needs + line, 1, GPU_SCREEN_HEIGHT - line);
+            if (!from) break;
+            line = static_cast<u32>(static_cast<const u8*>(from) - needs);
+            const void* to = std::memchr(needs + line, 0, GPU_SCREEN_HEIGHT - line);
+            const u32 end = to ? static_cast<u32>(static_cast<const u8*>(to) - needs) : GPU_SCREEN_HEIGHT;
+            u16* first = s.nativeBuffer16 + line * GPU_SCREEN_WIDTH;
+            CopyOrMask16(first, first, (end - line) * GPU_SCREEN_WIDTH * 2ull, COLOR_OPAQUE);
+            line = end;
         }
         if (!s.scaledBuffer) continue;
         const u8* native = s.lineIsNative;

@@ -64,7 +64,8 @@ class DisplayScreen {
     u8 lineIsNative[192] = {};       // 0 where the line was composited at the scaled size
     u8 nativeLineComposed[192] = {}; // a scaled line whose native picture was composed on its own
     // 0 where the line's native picture is opaque throughout as drawn (display off, forced blank,
-    // VRAM and main-memory display), so that the frame's end need not set bit 15 there.
+    // VRAM and main-memory display, and composited lines that stayed native over an opaque
+    // backdrop), so that the frame's end need not set bit 15 there.
     u8 lineNeedsOpaque[192];
     // 1 where the frame shows the line already in the buffer, as drawn and finished before (its
     // inputs are proved unchanged): the frame's end leaves it alone.

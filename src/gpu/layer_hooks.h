@@ -20,7 +20,8 @@ inline void FillNativeLine(u16* colors, u8* ids, u16 backdrop) {
 inline void FillPendingBackdrop(LineCompositeState& s) {
     if (!s.backdropPending) return;
     s.backdropPending = 0;
-    FillNativeLine(s.nativeColorLine, s.nativeLayerIdLine, s.backdropColor16);
+    FillNativeLine(s.nativeColorLine, s.nativeLayerIdLine,
+                   static_cast<u16>(s.backdropColor16 | s.backdropOpaqueBit));
 }
 
 // One BG layer (currentBgLayer) of the line: picks native/scaled and mosaic itself. The layers

@@ -87,8 +87,9 @@ TEST_F(GpuDisplay, DisplayModesPerEngine) {
 }
 
 // Display modes changed between the lines of one frame: each line shows its own mode's picture and
-// the finished picture is opaque everywhere, the backdrop of the composited lines included (runs of
-// them at the top, in the middle and at the bottom, between lines of the other modes).
+// the finished picture is opaque everywhere, the backdrop of the composited lines included (at 2x
+// they are masked at the frame's end: runs of them at the top, in the middle and at the bottom,
+// between lines of the other modes).
 TEST_F(GpuDisplay, LinesOfMixedModesFinishOpaque) {
     WriteLE16(mmu.PaletteMemory, 0x000, 0x1234);
     for (u32 y = 0; y < 192; ++y)
@@ -101,20 +102,25 @@ TEST_F(GpuDisplay, LinesOfMixedModesFinishOpaque) {
         return static_cast<Kind>(y % 4);
     };
     const u32 dispcnt[] = {1u << 16, 0u << 16, 2u << 16, (1u << 16) | 0x80};
-    SetMode(1, 0);
-    for (u32 y = 0; y < GPU_SCREEN_HEIGHT; ++y) {
-        SetMode(0, dispcnt[kindOf(y)]);
-        gpu->DrawScanline(y);
-    }
-    gpu->FinishFrame();
-    const u16* upper = gpu->ScreenPixels(0);
-    for (u32 y = 0; y < 192; ++y) {
-        const Kind k = kindOf(y);
-        for (u32 x = 0; x < 256; ++x) {
-            const u16 expected = k == LAYERS ? 0x1234 | 0x8000
-                                 : k == VRAM ? Pattern(0, x, y) | 0x8000
-                                             : 0xFFFF;
-            ASSERT_EQ(upper[y * 256 + x], expected) << "line " << y << " kind " << k << " x " << x;
+    for (u32 scale : {1u, 2u}) {
+        ASSERT_TRUE(gpu->SetFramebufferSize(256 * scale, 192 * scale));
+        gpu->ApplyPendingFramebufferSettings();
+        SetMode(1, 0);
+        for (u32 y = 0; y < GPU_SCREEN_HEIGHT; ++y) {
+            SetMode(0, dispcnt[kindOf(y)]);
+            gpu->DrawScanline(y);
+        }
+        gpu->FinishFrame();
+        const u16* upper = gpu->ScreenPixels(0);
+        for (u32 y = 0; y < 192; ++y) {
+            const Kind k = kindOf(y);
+            for (u32 x = 0; x < 256; ++x) {
+                const u16 expected = k == LAYERS ? 0x1234 | 0x8000
+                                     : k == VRAM ? Pattern(0, x, y) | 0x8000
+                                                 : 0xFFFF;
+                ASSERT_EQ(upper[y * 256 + x], expected)
+                    << "scale " << scale << " line " << y << " kind " << k << " x " << x;
+            }
         }
     }
 }

@@ -71,6 +71,7 @@ struct FixtureLineState : TestLineState {
     u64 nativeX = 0, scaledX = 0;
     u64 scaledWidth = 256, scaledLineCount = 1;
     u16 backdropColor16 = 0;
+    u16 backdropOpaqueBit = 0;
     u8 backdropPending = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "gpu/layer_hooks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -328,3 +329,120 @@ TEST_F(Layers, SpriteLinesBlendOnNativeAndPromotedLines) {
 }
 
 } // namespace
+
+namespace {
+
+// Scenes on engine A's layers: a 16-colour text layer with clear texels and tiles, a direct-colour
+// bitmap with transparent pixels (drawn first over the pending backdrop), both, and those with
+// blending, brightness, semi-transparent sprites and a window.
+enum SceneBits : u32 {
+    SCENE_TEXT = 1,
+    SCENE_DIRECT = 2,
+    SCENE_BLEND = 4,
+    SCENE_DARKEN = 8,
+    SCENE_SPRITES = 16,
+    SCENE_WINDOW = 32,
+};
+
+void BuildScene(u32 bits, void (*w8)(u32, u8), void (*w16)(u32, u16), void (*w32)(u32, u32)) {
+    w16(0x05000000, BACKDROP);
+    w8(0x04000240, 0x81);      // A: engine A BG 0x06000000
+    w8(0x04000241, 0x89);      // B: engine A BG 0x06020000
+    w8(0x04000244, 0x82);      // E: engine A OBJ
+    u32 dispcnt = 0x10000 | 3; // mode 3: BG3 extended
+    if (bits & SCENE_TEXT) {
+        // BG0: map at 0x0600F000 (screen base 30), tiles at 0x0601C000 (char base 7).
+        for (u32 i = 0; i < 32 * 32; ++i)
+            w16(0x0600F000 + 2 * i, static_cast<u16>((i % 3 == 0 ? 0 : 1 + i % 4) | ((i % 5) << 12)));
+        for (u32 t = 1; t < 5; ++t)
+            for (u32 b = 0; b < 32; b += 2)
+                w16(0x0601C000 + t * 32 + b, static_cast<u16>((b * 0x1357 + t * 0x0F0F) & 0xF0F7));
+        for (u32 c = 0; c < 80; ++c)
+            w16(0x05000000 + 2 * c + 2, static_cast<u16>(0x0421 * c + 0x1803));
+        w16(0x04000008, static_cast<u16>(0 | (7 << 2) | (30 << 8)));
+        w16(0x04000010, 3);
+        w16(0x04000012, 5);
+        dispcnt |= 0x0100;
+    }
+    if (bits & SCENE_DIRECT) {
+        // BG3: a 256x256 direct-colour bitmap at 0x06020000, transparent (bit 15 clear) in places.
+        for (u32 y = 0; y < 192; ++y)
+            for (u32 x = 0; x < 256; ++x) {
+                const bool clear = (x + y) % 37 < 6 || (x >= 120 && x < 150 && y % 8 < 3);
+                w16(0x06020000 + 2 * (y * 256 + x),
+                    static_cast<u16>((x * 0x21 + y * 0x401) & 0x7FFF) | (clear ? 0 : 0x8000));
+            }
+        w16(0x0400000E, static_cast<u16>(1 | 0x80 | 0x04 | (8 << 8) | (1 << 14)));
+        w16(0x04000030, 0x100);
+        w16(0x04000036, 0x100);
+        dispcnt |= 0x0800;
+    }
+    if (bits & SCENE_SPRITES) {
+        for (u32 b = 0; b < 32 * 16; b += 2)
+            w16(0x06400000 + b, static_cast<u16>(b % 6 ? 0x2121 : 0));
+        w16(0x05000202, 0x7C1F);
+        w16(0x05000204, 0x03E0);
+        for (u32 i = 0; i < 128; ++i)
+            w16(0x07000000 + i * 8, 0x0200); // hidden
+        for (u32 i = 0; i < 6; ++i) {
+            w16(0x07000000 + i * 8, static_cast<u16>((i * 29) % 160 | (i % 2 ? 0x0400 : 0)));
+            w16(0x07000002 + i * 8, static_cast<u16>((2u << 14) | ((i * 41) % 224)));
+            w16(0x07000004 + i * 8, static_cast<u16>((i & 3) << 10));
+        }
+        dispcnt |= 0x1000 | 0x0010;
+    }
+    if (bits & SCENE_BLEND) {
+        w16(0x04000050, 0x0001 | 0x0008 | 0x0010 | 0x0040 | 0x2800); // BG0, BG3, OBJ over BG3, backdrop
+        w16(0x04000052, 9 | (6 << 8));
+    } else if (bits & SCENE_DARKEN) {
+        w16(0x04000050, 0x0008 | 0x0020 | 0x00C0); // BG3 and the backdrop darkened
+        w16(0x04000054, 7);
+    }
+    if (bits & SCENE_WINDOW) {
+        w16(0x04000040, static_cast<u16>((40 << 8) | 200));
+        w16(0x04000044, static_cast<u16>((30 << 8) | 150));
+        w16(0x04000048, 0x0001 | 0x0010); // inside: BG0 and sprites
+        w16(0x0400004A, 0x0008 | 0x0020); // outside: BG3 with effects
+        dispcnt |= 0x2000;
+    }
+    w32(0x04000000, dispcnt);
+}
+
+} // namespace
+
+// A composited line of a picture with no scaled buffer goes in over an opaque backdrop and is not
+// masked again at the frame's end: the native picture equals the one of a 2x core (whose lines are
+// masked at the end), every pixel opaque, for every kind of layer and effect.
+TEST_F(Layers, NativeLinesOverAnOpaqueBackdropEqualTheMaskedPicture) {
+    const u32 scenes[] = {SCENE_TEXT,
+                          SCENE_DIRECT,
+                          SCENE_TEXT | SCENE_DIRECT,
+                          SCENE_TEXT | SCENE_BLEND,
+                          SCENE_DIRECT | SCENE_DARKEN,
+                          SCENE_TEXT | SCENE_DIRECT | SCENE_BLEND | SCENE_SPRITES,
+                          SCENE_TEXT | SCENE_SPRITES,
+                          SCENE_TEXT | SCENE_DIRECT | SCENE_WINDOW | SCENE_DARKEN,
+                          SCENE_DIRECT | SCENE_SPRITES | SCENE_WINDOW | SCENE_BLEND};
+    for (const u32 scene : scenes) {
+        std::vector<u16> pictures[2];
+        for (u32 scale : {1u, 2u}) {
+            renderer3DView = nullptr;
+            Init();
+            ASSERT_TRUE(gpu->SetFramebufferSize(256 * scale, 192 * scale));
+            gpu->ApplyPendingFramebufferSettings();
+            BuildScene(scene, W8, W16, W32);
+            DrawFrame();
+            const u16* upper = gpu->ScreenPixels(0);
+            pictures[scale - 1].assign(upper, upper + GPU_SCREEN_PIXELS);
+            EXPECT_EQ(std::memchr(gpu->screens[0].lineNeedsOpaque, 1, 192) == nullptr, scale == 1)
+                << "scene " << scene << " scale " << scale;
+        }
+        std::vector<u16> colors(pictures[0]);
+        std::sort(colors.begin(), colors.end());
+        EXPECT_GT(std::unique(colors.begin(), colors.end()) - colors.begin(), 50) << "scene " << scene;
+        for (u32 i = 0; i < GPU_SCREEN_PIXELS; ++i) {
+            ASSERT_TRUE(pictures[0][i] & 0x8000) << "scene " << scene << " pixel " << i;
+            ASSERT_EQ(pictures[0][i], pictures[1][i]) << "scene " << scene << " pixel " << i;
+        }
+    }
+}
