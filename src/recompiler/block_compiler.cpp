@@ -271,7 +271,7 @@ struct MidEntry {
 // without). entries: the block's entries past its first instruction.
 template <int P, int KIND, bool THUMB>
 JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidEntry>& entries,
-                   bool shortJumps = true) {
+                   bool shortJumps = true, bool allocator = jitAllocatorOnly) {
     JitRuntime& rt = Runtime();
     CodeHolder code;
     code.init(rt.environment());
@@ -648,14 +648,21 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
                      THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start);
         return nullptr;
     }
-    // The allocator's work grows with the virtual registers times the block's length; below
-    // this many instructions sharing them costs more than it saves.
-    constexpr u32 SHARE_REGISTERS_FROM = 24;
-    if (count >= SHARE_REGISTERS_FROM) jit_emit::ShareVirtualRegisters(cc);
-    if (cc.runPasses() == kErrorOk && eh.error == kErrorOk) {
-        const u64 stepOne = reinterpret_cast<u64>(&JitHelper_StepAt<P, KIND>);
+    const u64 stepOne = reinterpret_cast<u64>(&JitHelper_StepAt<P, KIND>);
+    const bool assigned =
+        !allocator && eh.error == kErrorOk && jit_emit::AssignRegisters(cc, func, linkCalls);
+    if (assigned) {
+        if (!AddEntryPrologs(cc, func, entryCode, stepOne, false)) eh.error = kErrorInvalidState;
+    } else {
+        // The allocator's work grows with the virtual registers times the block's length; below
+        // this many instructions sharing them costs more than it saves.
+        constexpr u32 SHARE_REGISTERS_FROM = 24;
+        if (count >= SHARE_REGISTERS_FROM) jit_emit::ShareVirtualRegisters(cc);
+    }
+    if (!assigned && cc.runPasses() == kErrorOk && eh.error == kErrorOk) {
         const char* fault = !MakeTailJumps(cc, func, linkCalls) ? "a link's call does not end its block"
-                            : !AddEntryPrologs(cc, func, entryCode, stepOne) ? "an entry's prolog failed"
+                            : !AddEntryPrologs(cc, func, entryCode, stepOne, true)
+                                ? "an entry's prolog failed"
                             : !AlignedEntryFrame(cc, func) ? "its frame needs more than a stack adjustment"
                                                            : nullptr;
         if (fault) {
@@ -668,7 +675,11 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         if (const Error err = jit_emit::Serialize(cc, shortJumps); err != kErrorOk && eh.error == kErrorOk)
             eh.error = err;
     if (eh.error == kErrorInvalidDisplacement && shortJumps)
-        return Compile<P, KIND, THUMB>(start, count, self, entries, false);
+        return Compile<P, KIND, THUMB>(start, count, self, entries, false, allocator);
+    // Code of the own assignment that the assembler refuses (an encoding it has not) goes through
+    // the allocator.
+    if (eh.error != kErrorOk && assigned)
+        return Compile<P, KIND, THUMB>(start, count, self, entries, shortJumps, true);
     JitBlockFn fn = nullptr;
     if (eh.error == kErrorOk) {
         const Error err = rt.add(&fn, &code);
@@ -680,6 +691,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         return nullptr;
     }
     jitCodeBytes += code.codeSize();
+    ++jitBlocksCompiled;
+    jitBlocksAllocated += !assigned;
     entries.clear();
     for (u32 k = 1; k < count; ++k)
         if (entryCode.labels[k].isValid())
@@ -728,6 +741,8 @@ u32 CallDirect(JitBlockFn code) {
 } // namespace
 
 JitEnterFn jitEnter = &CallDirect;
+bool jitAllocatorOnly = false;
+u64 jitBlocksCompiled = 0, jitBlocksAllocated = 0;
 
 namespace {
 // The way into compiled code from C++, made before the first compile: the host's callee-saved

@@ -54,7 +54,7 @@ MidEntryCode EmitMidEntries(JitEmitContext& c, const std::vector<u8>& inRun,
 // first tests that the run fits (the cycles in the argument register, no register of the block's in use yet);
 // where it does not, it jumps in its place to stepOne, which takes the entry's instruction through the
 // interpreter's step and returns to the block's caller.
-bool AddEntryPrologs(x86::Compiler& cc, FuncNode* func, const MidEntryCode& e, u64 stepOne) {
+bool AddEntryPrologs(x86::Compiler& cc, FuncNode* func, const MidEntryCode& e, u64 stepOne, bool prolog) {
     for (size_t k = 0; k < e.labels.size(); ++k) {
         if (!e.labels[k].isValid()) continue;
         LabelNode* node = nullptr;
@@ -70,7 +70,7 @@ bool AddEntryPrologs(x86::Compiler& cc, FuncNode* func, const MidEntryCode& e, u
             cc.jmp(x86::rax);
             cc.bind(fits);
         }
-        if (cc.emitProlog(func->frame()) != kErrorOk) return false;
+        if (prolog && cc.emitProlog(func->frame()) != kErrorOk) return false;
     }
     return true;
 }

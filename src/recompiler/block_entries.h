@@ -25,5 +25,7 @@ MidEntryCode EmitMidEntries(JitEmitContext& c, const std::vector<u8>& inRun,
 
 // After register allocation: the block's prolog at each entry, behind a test that a run fits
 // in the budget where the entry starts one; stepOne steps the instruction in its place where
-// it does not (JitHelper_StepAt). False when a label or the prolog fails.
-bool AddEntryPrologs(asmjit::x86::Compiler& cc, asmjit::FuncNode* func, const MidEntryCode& e, u64 stepOne);
+// it does not (JitHelper_StepAt); prolog: the allocator's frame has one. False when a label or
+// the prolog fails.
+bool AddEntryPrologs(asmjit::x86::Compiler& cc, asmjit::FuncNode* func, const MidEntryCode& e, u64 stepOne,
+                     bool prolog);

@@ -200,6 +200,11 @@ asmjit::Error Serialize(asmjit::x86::Compiler& cc, bool shortJumps);
 // stretches of the node list that do not overlap, each entered only at its start, become one
 // (fewer registers for the allocator to track). Returns how many were merged into another.
 u32 ShareVirtualRegisters(asmjit::x86::Compiler& cc);
+// In place of AsmJit's register allocator: host registers for every virtual one (see
+// emit_assign.cpp), the calls and returns lowered, links (their calls) made jumps. False, with
+// nothing changed, where the block needs the allocator.
+bool AssignRegisters(asmjit::x86::Compiler& cc, asmjit::FuncNode* func,
+                     const std::vector<asmjit::InvokeNode*>& links);
 // An upper bound of the bytes the instruction encodes to, from its operands alone.
 u32 EncodedSizeBound(const asmjit::InstNode& in);
 

@@ -19,6 +19,13 @@ extern u8 JitCompileCounters[4 * 1024 * 1024];
 // once. Results do not depend on it; the differential tests set 0 so that every first entry compiles.
 extern u32 jitWarmUpVisits;
 
+// Blocks are compiled through AsmJit's register allocator only where the recompiler's own
+// assignment of host registers cannot take them; true sends every block through it (the tests
+// compare both ways).
+extern bool jitAllocatorOnly;
+// Blocks compiled, and of them through the allocator, since start-up.
+extern u64 jitBlocksCompiled, jitBlocksAllocated;
+
 // The block size the last reset found. The firmware boot lowers a larger setting to 12 (the
 // boot code patches itself a lot); the ARM7 BIOS's write of 1 to POSTFLG at the boot's end puts
 // this back (jitBlockSizeLowered says whether the boot did lower it).

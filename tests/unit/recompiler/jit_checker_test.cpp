@@ -49,6 +49,25 @@ TEST(JitChecker, EveryThumbClassMatchesTheInterpreter) {
 TEST(JitChecker, EveryArmClassMatchesTheInterpreter) {
     CheckAllSlots(false, 1);
 }
+
+// The same cases with every block through AsmJit's register allocator, the way a block takes
+// where the own assignment of host registers declines; without it nearly every block is
+// assigned its registers without the allocator.
+TEST(JitChecker, EveryClassMatchesTheInterpreterThroughEitherWayOfAssigningRegisters) {
+    for (const bool allocator : {false, true}) {
+        jitAllocatorOnly = allocator;
+        const u64 compiled = jitBlocksCompiled, allocated = jitBlocksAllocated;
+        CheckAllSlots(true, 1);
+        CheckAllSlots(false, 1);
+        jitAllocatorOnly = false;
+        const u64 blocks = jitBlocksCompiled - compiled, byAllocator = jitBlocksAllocated - allocated;
+        EXPECT_GT(blocks, 4000u);
+        if (allocator)
+            EXPECT_EQ(byAllocator, blocks);
+        else
+            EXPECT_LT(byAllocator, blocks / 100) << "of " << blocks;
+    }
+}
 } // namespace
 
 // Branches of every ARM form, first in the block or after straight instructions, taken and not,

@@ -1,0 +1,682 @@
+// Host registers assigned to a block's virtual registers without AsmJit's register allocator,
+// whose control flow graph, liveness and checked local assignment cost most of a compile. The
+// emitters take a new virtual register for each temporary and keep few live at once, so one
+// pass of liveness over the block's basic blocks gives each register its live segments, and
+// registers are handed out by first live point, each to a host register free over all of its
+// segments: first those a use demands (a shift's count, the flags' high byte), then those live
+// across a helper call (callee-saved, else pushed around the call), then the rest. A block this
+// pass cannot take (no register left, an operand form it does not know) is left untouched for
+// the allocator.
+//
+// The block's frame is empty: the way into compiled code keeps the callee-saved registers for
+// the whole chain of blocks and enters it with the stack aligned for a call, and nothing spills,
+// so a block's entries, calls and links touch no stack (only a call that pushes values around
+// it keeps the alignment).
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "recompiler/emit_common.h"
+
+using namespace asmjit;
+
+namespace {
+
+constexpr u32 NONE = ~0u;
+constexpr u8 NO_REG = 0xFF;
+constexpr u32 GP_COUNT = 16;
+
+// Callee-saved registers of the host's calling convention: the only ones a value may hold
+// across a helper call.
+constexpr u32 CALLEE_SAVED =
+    (1u << x86::Gp::kIdBx) | (1u << x86::Gp::kIdBp) | (1u << 12) | (1u << 13) | (1u << 14) | (1u << 15);
+// By preference: the registers that need no REX prefix first, then the rest.
+constexpr std::array<u8, 15> ORDER_FREE = {0, 1, 2, 6, 7, 8, 9, 10, 11, 3, 5, 13, 14, 15, 12};
+// For a value live across a call; a base of r12 needs a SIB byte.
+constexpr std::array<u8, 6> ORDER_SAVED = {3, 5, 13, 14, 15, 12};
+
+enum : u8 { REG, BASE, INDEX };
+
+// One operand holding a virtual register at one node.
+struct Use {
+    Operand_* op; // rewritten in place (null: a call's or the function's value, lowered later)
+    u32 var;
+    u8 part;
+    bool read, write, kill;
+};
+
+enum class Kind : u8 { PLAIN, LABEL, JUMP, BRANCH, INDIRECT, RET, CALL, LINK };
+
+struct NodeInfo {
+    BaseNode* node;
+    u32 usesBegin, usesEnd;
+    Kind kind;
+    u32 label; // the target of a jump
+};
+
+struct Block {
+    u32 first, last;     // node indices
+    u32 next = NONE;     // where it falls through
+    u32 target = NONE;   // a jump's target label
+    u32 indirect = NONE; // the node of an indirect jump (its annotation's labels)
+};
+
+struct Var {
+    u32 lo = NONE; // its first live point (four a node: reads, a call's clobbering, writes)
+    u8 fixed = NO_REG;
+    u8 hint = NO_REG;
+    u8 phys = NO_REG;
+    bool xmm = false, high8 = false, low8 = false;
+};
+
+bool IsJump(InstId id) {
+    return id >= x86::Inst::kIdJa && id <= x86::Inst::kIdJz && id != x86::Inst::kIdJecxz;
+}
+
+} // namespace
+
+bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vector<InvokeNode*>& links) {
+    const u32 varCount = (u32)cc.virtRegs().size();
+    std::vector<Var> vars(varCount);
+    for (u32 i = 0; i < varCount; ++i) {
+        const VirtReg* v = cc.virtRegs()[i];
+        if (v->isStack() || v->isFixed()) return false;
+        if (v->group() == RegGroup::kVec)
+            vars[i].xmm = true;
+        else if (v->group() != RegGroup::kGp)
+            return false;
+    }
+    std::vector<NodeInfo> nodes;
+    std::vector<Use> uses;
+    nodes.reserve(1024);
+    uses.reserve(2048);
+    std::vector<u32> calls;                   // node indices
+    std::vector<std::pair<u32, u32>> blocked; // node index, host registers it names
+    const u32 labelCount = (u32)cc.code()->labelCount();
+    std::vector<u32> labelBlock(labelCount, NONE);
+
+    const auto useOf = [&](Operand_* op, u32 id, u8 part, bool read, bool write, bool kill) -> Use* {
+        const u32 var = Operand::virtIdToIndex(id);
+        if (var >= varCount) return nullptr;
+        uses.push_back({op, var, part, read, write, kill});
+        return &uses.back();
+    };
+    // A register operand: virtual ones are uses, host ones block that register there.
+    bool ok = true;
+    u32 blockedHere = 0;
+    const auto regOperand = [&](Operand_& op, const OpRWInfo* rw) {
+        const BaseReg& r = op.as<BaseReg>();
+        if (!Operand::isVirtId(r.id())) {
+            if (r.group() == RegGroup::kGp)
+                blockedHere |= 1u << r.id();
+            else
+                ok = false;
+            return;
+        }
+        // An operand neither read nor written (the second of a zeroing xor) is only rewritten.
+        const bool unused = rw != nullptr && !rw->isRead() && !rw->isWrite();
+        const bool read = rw == nullptr || rw->isRead(), write = rw != nullptr && rw->isWrite();
+        // A write of 32 bits or more replaces the whole register; a narrower one keeps the rest.
+        const bool kill = write && !read && (r.group() == RegGroup::kVec || r.size() >= 4);
+        Use* u = useOf(&op, r.id(), REG, !unused && (read || !kill), write, kill);
+        if (u == nullptr) {
+            ok = false;
+            return;
+        }
+        Var& v = vars[u->var];
+        if (rw != nullptr && rw->hasPhysId()) {
+            if (v.fixed != NO_REG && v.fixed != rw->physId()) ok = false;
+            v.fixed = (u8)rw->physId();
+        }
+        if (r.type() == RegType::kX86_GpbHi) v.high8 = true;
+    };
+    const auto memOperand = [&](Operand_& op) {
+        const BaseMem& m = op.as<BaseMem>();
+        if (m.hasBaseReg()) {
+            if (Operand::isVirtId(m.baseId())) {
+                if (useOf(&op, m.baseId(), BASE, true, false, false) == nullptr) ok = false;
+            } else if (m.baseType() != RegType::kX86_Rip) {
+                blockedHere |= 1u << m.baseId();
+            }
+        }
+        if (m.hasIndexReg()) {
+            if (Operand::isVirtId(m.indexId())) {
+                if (useOf(&op, m.indexId(), INDEX, true, false, false) == nullptr) ok = false;
+            } else {
+                blockedHere |= 1u << m.indexId();
+            }
+        }
+    };
+
+    InstRWInfo rw;
+    for (BaseNode* n = cc.firstNode(); n != nullptr && ok; n = n->next()) {
+        const u32 at = (u32)nodes.size();
+        NodeInfo info{n, (u32)uses.size(), 0, Kind::PLAIN, NONE};
+        blockedHere = 0;
+        if (n->isFunc()) {
+            info.kind = Kind::LABEL;
+            FuncNode* f = n->as<FuncNode>();
+            if (f != func) return false;
+            for (u32 a = 0; a < f->argCount(); ++a) {
+                const RegOnly& r = f->argPack(a)[0];
+                if (!r.isReg() || !Operand::isVirtId(r.id()) || f->argPack(a)[1].isReg()) return false;
+                if (Use* u = useOf(nullptr, r.id(), REG, false, true, true)) {
+                    if (!vars[u->var].xmm) vars[u->var].hint = (u8)f->detail().arg(a).regId();
+                } else {
+                    return false;
+                }
+            }
+        } else if (n->isLabel()) {
+            info.kind = Kind::LABEL;
+        } else if (n->isInvoke()) {
+            InvokeNode* call = n->as<InvokeNode>();
+            info.kind = std::find(links.begin(), links.end(), call) != links.end() ? Kind::LINK : Kind::CALL;
+            Operand_& target = call->op(0);
+            if (target.isReg()) {
+                regOperand(target, nullptr);
+            } else if (!target.isImm()) {
+                return false;
+            }
+            for (u32 a = 0; a < call->argCount(); ++a) {
+                Operand_& arg = call->arg(a, 0);
+                if (call->arg(a, 1).isReg() || !call->detail().arg(a).isReg()) return false;
+                if (arg.isReg()) {
+                    if (!Operand::isVirtId(arg.id())) return false;
+                    if (Use* u = useOf(nullptr, arg.id(), REG, true, false, false))
+                        vars[u->var].hint = (u8)call->detail().arg(a).regId();
+                    else
+                        return false;
+                } else if (!arg.isImm()) {
+                    return false;
+                }
+            }
+            if (call->ret(1).isReg()) return false;
+            if (call->ret(0).isReg()) {
+                if (!Operand::isVirtId(call->ret(0).id())) return false;
+                if (Use* u = useOf(nullptr, call->ret(0).id(), REG, false, true, true))
+                    vars[u->var].hint = x86::Gp::kIdAx;
+                else
+                    return false;
+            }
+            if (info.kind == Kind::LINK) {
+                // Its total is the block's: the return that follows becomes the link's jump.
+                BaseNode* after = n->next();
+                if (after == nullptr || !after->isFuncRet() || after->as<InstNode>()->opCount() != 1 ||
+                    !after->as<InstNode>()->op(0).isReg() || !call->ret(0).isReg() ||
+                    after->as<InstNode>()->op(0).id() != call->ret(0).id() || call->argCount() != 1 ||
+                    !call->arg(0, 0).isReg())
+                    return false;
+            }
+            calls.push_back(at);
+        } else if (n->isFuncRet()) {
+            info.kind = Kind::RET;
+            InstNode* in = n->as<InstNode>();
+            if (in->opCount() > 1) return false;
+            if (in->opCount() == 1) {
+                if (!in->op(0).isReg()) return false;
+                regOperand(in->op(0), nullptr);
+                if (Operand::isVirtId(in->op(0).id())) vars[Operand::virtIdToIndex(in->op(0).id())].hint = 0;
+            }
+        } else if (n->isInst()) {
+            InstNode* in = n->as<InstNode>();
+            const InstId id = in->id();
+            if (in->hasExtraReg()) return false;
+            if (IsJump(id)) {
+                if (in->opCount() != 1) return false;
+                if (in->op(0).isLabel()) {
+                    info.kind = id == x86::Inst::kIdJmp ? Kind::JUMP : Kind::BRANCH;
+                    info.label = in->op(0).id();
+                } else if (id == x86::Inst::kIdJmp && n->type() == NodeType::kJump &&
+                           n->as<JumpNode>()->hasAnnotation() && in->op(0).isReg()) {
+                    info.kind = Kind::INDIRECT;
+                    regOperand(in->op(0), nullptr);
+                } else {
+                    return false;
+                }
+            } else {
+                if (id == x86::Inst::kIdRet || id == x86::Inst::kIdCall) return false;
+                if (InstAPI::queryRWInfo(Arch::kX64, in->baseInst(), in->operands(), in->opCount(), &rw) !=
+                    kErrorOk)
+                    return false;
+                // xor or sub of a register with itself reads nothing of it (as the allocator sees it).
+                const bool zeroes = (id == x86::Inst::kIdXor || id == x86::Inst::kIdSub ||
+                                     id == x86::Inst::kIdPxor || id == x86::Inst::kIdXorps) &&
+                                    in->opCount() == 2 && in->op(0).isReg() && in->op(0) == in->op(1);
+                bool high8 = false;
+                for (u32 k = 0; k < in->opCount(); ++k) {
+                    Operand_& op = in->op(k);
+                    if (op.isReg()) {
+                        OpRWInfo info = rw.operand(k);
+                        if (zeroes)
+                            info.reset(k == 0 ? OpRWFlags::kWrite : OpRWFlags::kNone,
+                                       op.as<BaseReg>().size());
+                        regOperand(op, &info);
+                        high8 |= op.as<BaseReg>().type() == RegType::kX86_GpbHi;
+                    } else if (op.isMem()) {
+                        memOperand(op);
+                    }
+                }
+                if (high8) // no REX prefix in this instruction
+                    for (u32 k = info.usesBegin; k < uses.size(); ++k)
+                        vars[uses[k].var].low8 = true;
+            }
+        } else if (n->type() != NodeType::kSentinel && n->type() != NodeType::kComment &&
+                   n->type() != NodeType::kSection) {
+            return false; // alignment, data: not in a block's code
+        }
+        if (blockedHere) blocked.push_back({at, blockedHere});
+        info.usesEnd = (u32)uses.size();
+        nodes.push_back(info);
+    }
+    if (!ok) return false;
+
+    // Basic blocks: a label starts one, a jump or a return ends one.
+    std::vector<Block> blocks;
+    bool open = false, hasCode = false;
+    const auto close = [&](u32 last, bool fallsThrough) {
+        blocks.back().last = last;
+        if (fallsThrough) blocks.back().next = (u32)blocks.size();
+        open = false;
+    };
+    for (u32 p = 0; p < nodes.size(); ++p) {
+        const NodeInfo& info = nodes[p];
+        if (info.kind == Kind::LABEL && open && hasCode) close(p - 1, true);
+        if (!open) {
+            blocks.push_back({p, p});
+            open = true;
+            hasCode = false;
+        }
+        if (info.kind == Kind::LABEL) {
+            const u32 id = info.node->as<LabelNode>()->labelId();
+            if (id < labelCount) labelBlock[id] = (u32)blocks.size() - 1;
+            continue;
+        }
+        hasCode = true;
+        switch (info.kind) {
+        case Kind::JUMP:
+        case Kind::BRANCH:
+            blocks.back().target = info.label;
+            close(p, info.kind == Kind::BRANCH);
+            break;
+        case Kind::INDIRECT:
+            blocks.back().indirect = p;
+            close(p, false);
+            break;
+        case Kind::RET:
+            close(p, false);
+            break;
+        default:
+            break;
+        }
+    }
+    if (open) close((u32)nodes.size() - 1, false);
+    const u32 blockCount = (u32)blocks.size();
+    for (Block& b : blocks)
+        if (b.next >= blockCount) b.next = NONE;
+
+    // Liveness, a bit per virtual register in each block.
+    const u32 words = (varCount + 63) / 64;
+    std::vector<u64> gen((size_t)blockCount * words), kill((size_t)blockCount * words),
+        in((size_t)blockCount * words), out((size_t)blockCount * words);
+    for (u32 b = 0; b < blockCount; ++b) {
+        u64* g = &gen[(size_t)b * words];
+        u64* k = &kill[(size_t)b * words];
+        for (u32 p = blocks[b].first; p <= blocks[b].last; ++p) {
+            const NodeInfo& info = nodes[p];
+            for (u32 i = info.usesBegin; i < info.usesEnd; ++i)
+                if (uses[i].read && !(k[uses[i].var / 64] >> (uses[i].var % 64) & 1))
+                    g[uses[i].var / 64] |= 1ull << (uses[i].var % 64);
+            for (u32 i = info.usesBegin; i < info.usesEnd; ++i)
+                if (uses[i].kill) k[uses[i].var / 64] |= 1ull << (uses[i].var % 64);
+        }
+    }
+    const auto successors = [&](u32 b, auto&& visit) {
+        const Block& bl = blocks[b];
+        if (bl.next != NONE) visit(bl.next);
+        if (bl.target != NONE) {
+            if (bl.target >= labelCount || labelBlock[bl.target] == NONE) return false;
+            visit(labelBlock[bl.target]);
+        }
+        if (bl.indirect != NONE) {
+            for (u32 label : nodes[bl.indirect].node->as<JumpNode>()->annotation()->labelIds()) {
+                if (label >= labelCount || labelBlock[label] == NONE) return false;
+                visit(labelBlock[label]);
+            }
+        }
+        return true;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (u32 b = blockCount; b-- > 0;) {
+            u64* o = &out[(size_t)b * words];
+            const bool known = successors(b, [&](u32 s) {
+                const u64* si = &in[(size_t)s * words];
+                for (u32 w = 0; w < words; ++w)
+                    o[w] |= si[w];
+            });
+            if (!known) return false;
+            u64* i = &in[(size_t)b * words];
+            const u64* g = &gen[(size_t)b * words];
+            const u64* k = &kill[(size_t)b * words];
+            for (u32 w = 0; w < words; ++w) {
+                const u64 v = g[w] | (o[w] & ~k[w]);
+                if (v != i[w]) {
+                    i[w] = v;
+                    changed = true;
+                }
+            }
+        }
+    }
+    // Live segments, at four points a node: its reads (0), a call's clobbering (1), its writes
+    // (2). A register live into the block's entry (read on some way before any write) holds
+    // whatever the entry leaves in it, as it would under the allocator.
+    struct Segment {
+        u32 var, lo, hi;
+    };
+    std::vector<Segment> segments;
+    std::vector<u32> liveEnd(varCount, NONE);
+    std::vector<u64> live(words);
+    for (u32 b = 0; b < blockCount; ++b) {
+        std::copy_n(&out[(size_t)b * words], words, live.begin());
+        for (u32 w = 0; w < words; ++w)
+            for (u64 bits = live[w]; bits; bits &= bits - 1)
+                liveEnd[w * 64 + (u32)__builtin_ctzll(bits)] = 4 * blocks[b].last + 2;
+        const auto isLive = [&](u32 v) { return (live[v / 64] >> (v % 64) & 1) != 0; };
+        for (u32 p = blocks[b].last + 1; p-- > blocks[b].first;) {
+            const NodeInfo& info = nodes[p];
+            for (u32 i = info.usesBegin; i < info.usesEnd; ++i) {
+                const Use& u = uses[i];
+                if (!u.write) continue;
+                if (!isLive(u.var)) liveEnd[u.var] = 4 * p + 2; // written, never read
+                if (u.kill) {
+                    segments.push_back({u.var, 4 * p + 2, liveEnd[u.var]});
+                    live[u.var / 64] &= ~(1ull << (u.var % 64));
+                } else {
+                    live[u.var / 64] |= 1ull << (u.var % 64);
+                }
+            }
+            for (u32 i = info.usesBegin; i < info.usesEnd; ++i) {
+                const Use& u = uses[i];
+                if (!u.read || isLive(u.var)) continue;
+                liveEnd[u.var] = 4 * p;
+                live[u.var / 64] |= 1ull << (u.var % 64);
+            }
+        }
+        for (u32 w = 0; w < words; ++w)
+            for (u64 bits = live[w]; bits; bits &= bits - 1) {
+                const u32 v = w * 64 + (u32)__builtin_ctzll(bits);
+                segments.push_back({v, 4 * blocks[b].first, liveEnd[v]});
+            }
+    }
+    // Each register's segments together, and its first point.
+    std::vector<u32> segBegin(varCount + 1, 0);
+    for (const Segment& s : segments)
+        ++segBegin[s.var + 1];
+    for (u32 i = 0; i < varCount; ++i)
+        segBegin[i + 1] += segBegin[i];
+    std::vector<std::pair<u32, u32>> segs(segments.size());
+    {
+        std::vector<u32> fill(segBegin.begin(), segBegin.end() - 1);
+        for (const Segment& s : segments) {
+            segs[fill[s.var]++] = {s.lo, s.hi};
+            Var& v = vars[s.var];
+            v.lo = std::min(v.lo, s.lo);
+        }
+    }
+
+    // Which points each host register is taken at: calls take the caller-saved ones, a named
+    // host register its own.
+    const u32 points = 4 * (u32)nodes.size();
+    const u32 span = (points + 63) / 64;
+    std::vector<u64> taken((size_t)2 * GP_COUNT * span, 0); // general, then vector registers
+    const auto map = [&](u32 r, bool xmm) { return &taken[(size_t)((xmm ? GP_COUNT : 0) + r) * span]; };
+    std::vector<u64> callPoints(span, 0);
+    for (u32 p : calls)
+        callPoints[(4 * p + 1) / 64] |= 1ull << ((4 * p + 1) % 64);
+    // skipCalls: the calls' own marks left out.
+    const auto anySet = [&](const u64* m, u32 lo, u32 hi, bool skipCalls = false) {
+        for (u32 w = lo / 64; w <= hi / 64; ++w) {
+            u64 bits = skipCalls ? m[w] & ~callPoints[w] : m[w];
+            if (w == lo / 64) bits &= ~0ull << (lo % 64);
+            if (w == hi / 64 && hi % 64 != 63) bits &= (1ull << (hi % 64 + 1)) - 1;
+            if (bits) return true;
+        }
+        return false;
+    };
+    const auto setRange = [&](u64* m, u32 lo, u32 hi) {
+        for (u32 w = lo / 64; w <= hi / 64; ++w) {
+            u64 bits = ~0ull;
+            if (w == lo / 64) bits &= ~0ull << (lo % 64);
+            if (w == hi / 64 && hi % 64 != 63) bits &= (1ull << (hi % 64 + 1)) - 1;
+            m[w] |= bits;
+        }
+    };
+    for (u32 p : calls) {
+        for (u32 r = 0; r < GP_COUNT; ++r) {
+            if (!(CALLEE_SAVED >> r & 1)) setRange(map(r, false), 4 * p + 1, 4 * p + 1);
+            setRange(map(r, true), 4 * p + 1, 4 * p + 1);
+        }
+    }
+    for (const auto& [p, regs] : blocked)
+        for (u32 r = 0; r < GP_COUNT; ++r)
+            if (regs >> r & 1) setRange(map(r, false), 4 * p, 4 * p + 2);
+    const auto fits = [&](u32 var, u32 r, bool skipCalls = false) {
+        const u64* m = map(r, vars[var].xmm);
+        for (u32 k = segBegin[var]; k < segBegin[var + 1]; ++k)
+            if (anySet(m, segs[k].first, segs[k].second, skipCalls)) return false;
+        return true;
+    };
+    const auto take = [&](u32 var, u32 r) {
+        vars[var].phys = (u8)r;
+        u64* m = map(r, vars[var].xmm);
+        for (u32 k = segBegin[var]; k < segBegin[var + 1]; ++k)
+            setRange(m, segs[k].first, segs[k].second);
+    };
+    // Live across a call: a callee-saved register holds it, else one the call's code saves.
+    const auto crossesCall = [&](u32 var) {
+        for (u32 k = segBegin[var]; k < segBegin[var + 1]; ++k)
+            if (anySet(callPoints.data(), segs[k].first, segs[k].second)) return true;
+        return false;
+    };
+
+    // Registers a use demands first, then those live across calls, then the rest, each by its
+    // first point.
+    std::vector<u32> order;
+    order.reserve(varCount);
+    for (u32 i = 0; i < varCount; ++i)
+        if (segBegin[i + 1] > segBegin[i]) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](u32 a, u32 b) { return vars[a].lo < vars[b].lo; });
+    std::vector<u8> saved(varCount, 0);
+    for (u32 i : order) {
+        Var& v = vars[i];
+        saved[i] = crossesCall(i);
+        if (v.fixed == NO_REG) continue;
+        if (v.xmm || v.fixed >= GP_COUNT || !fits(i, v.fixed)) return false;
+        take(i, v.fixed);
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (u32 i : order) {
+            Var& v = vars[i];
+            if (v.phys != NO_REG || saved[i] != (pass == 0)) continue;
+            if (v.xmm) {
+                if (saved[i]) return false; // every vector register is the callee's
+                for (u32 r = 0; r < GP_COUNT && v.phys == NO_REG; ++r)
+                    if (fits(i, r)) take(i, r);
+                if (v.phys == NO_REG) return false;
+                continue;
+            }
+            u32 allowed = 0xFFFFu & ~(1u << x86::Gp::kIdSp);
+            if (saved[i]) allowed &= CALLEE_SAVED;
+            if (v.low8) allowed &= 0xFFu;
+            if (v.high8) allowed &= 0x0Fu;
+            if (v.hint != NO_REG && (allowed >> v.hint & 1) && fits(i, v.hint)) take(i, v.hint);
+            const auto pick = [&](const auto& list) {
+                for (u8 r : list)
+                    if (v.phys == NO_REG && (allowed >> r & 1) && fits(i, r)) take(i, r);
+            };
+            if (saved[i])
+                pick(ORDER_SAVED);
+            else
+                pick(ORDER_FREE);
+            if (v.phys == NO_REG && saved[i]) {
+                // More values across calls than the callee keeps: one is pushed around each call.
+                allowed = 0xFFFFu & ~CALLEE_SAVED & ~(1u << x86::Gp::kIdSp) & (v.low8 ? 0xFFu : 0xFFFFu) &
+                          (v.high8 ? 0x0Fu : 0xFFFFu);
+                for (u8 r : ORDER_FREE)
+                    if (v.phys == NO_REG && (allowed >> r & 1) && fits(i, r, true)) take(i, r);
+            }
+            if (v.phys == NO_REG) return false;
+        }
+    // The caller-saved registers each call pushes.
+    std::vector<u32> pushed(calls.size(), 0);
+    for (u32 i : order) {
+        if (!saved[i] || vars[i].xmm || (CALLEE_SAVED >> vars[i].phys & 1)) continue;
+        for (size_t k = 0; k < calls.size(); ++k) {
+            const u32 q = 4 * calls[k] + 1;
+            for (u32 j = segBegin[i]; j < segBegin[i + 1]; ++j)
+                if (segs[j].first <= q && q <= segs[j].second) pushed[k] |= 1u << vars[i].phys;
+        }
+    }
+
+    for (const Use& u : uses)
+        if (vars[u.var].phys == NO_REG) return false; // named, never live
+
+    // From here the node list changes: host registers in place of the virtual ones.
+    for (const Use& u : uses) {
+        if (u.op == nullptr) continue;
+        const u32 phys = vars[u.var].phys;
+        if (u.part == REG)
+            u.op->as<BaseReg>().setId(phys);
+        else if (u.part == BASE)
+            u.op->as<BaseMem>().setBaseId(phys);
+        else
+            u.op->as<BaseMem>().setIndexId(phys);
+    }
+    const auto physOf = [&](const Operand_& op) { return vars[Operand::virtIdToIndex(op.id())].phys; };
+    // The moves of a call's arguments into their registers, as if all at once (a register may be
+    // another's source and destination).
+    struct Move {
+        u8 dst;
+        u8 src; // NO_REG: the immediate
+        Imm value;
+        bool wide;
+    };
+    std::vector<Move> moves;
+    const auto emitMoves = [&]() {
+        while (true) {
+            bool any = false, progress = false;
+            for (Move& m : moves) {
+                if (m.dst == NO_REG || m.src == NO_REG) continue;
+                any = true;
+                bool read = false;
+                for (const Move& o : moves)
+                    read |= &o != &m && o.dst != NO_REG && o.src == m.dst;
+                if (read) continue;
+                if (m.dst != m.src) cc.mov(x86::gpq(m.dst), x86::gpq(m.src));
+                m.dst = NO_REG;
+                progress = true;
+            }
+            if (!any) break;
+            if (progress) continue;
+            // A cycle: one exchange puts one value in place.
+            for (Move& m : moves) {
+                if (m.dst == NO_REG || m.src == NO_REG) continue;
+                cc.xchg(x86::gpq(m.dst), x86::gpq(m.src));
+                const u8 d = m.dst, s = m.src;
+                m.dst = NO_REG;
+                for (Move& o : moves)
+                    if (o.dst != NO_REG && o.src != NO_REG) o.src = o.src == d ? s : o.src == s ? d : o.src;
+                break;
+            }
+        }
+        for (const Move& m : moves)
+            if (m.src == NO_REG) {
+                if (m.wide)
+                    cc.mov(x86::gpq(m.dst), m.value);
+                else
+                    cc.mov(x86::gpd(m.dst), m.value);
+            }
+        moves.clear();
+    };
+    for (u32 p = 0; p < nodes.size(); ++p) {
+        const NodeInfo& info = nodes[p];
+        BaseNode* n = info.node;
+        if (n->isFunc()) {
+            cc.setCursor(n);
+            for (u32 a = 0; a < func->argCount(); ++a) {
+                const u8 phys = vars[Operand::virtIdToIndex(func->argPack(a)[0].id())].phys;
+                const u8 from = (u8)func->detail().arg(a).regId();
+                if (phys != NO_REG && phys != from) cc.mov(x86::gpq(phys), x86::gpq(from));
+            }
+        } else if (info.kind == Kind::CALL || info.kind == Kind::LINK) {
+            InvokeNode* call = n->as<InvokeNode>();
+            cc.setCursor(n->prev());
+            Operand target = call->op(0); // its register assigned already
+            if (target.isReg()) target = x86::gpq(target.id());
+            if (info.kind == Kind::LINK) {
+                const u8 cycles = physOf(call->arg(0, 0));
+                const u8 into = (u8)call->detail().arg(0).regId();
+                if (target.isReg() && target.id() == into && cycles != into) {
+                    cc.mov(x86::rax, target.as<x86::Gp>());
+                    target = x86::rax;
+                }
+                if (cycles != into) cc.mov(x86::gpd(into), x86::gpd(cycles));
+                cc.emit(x86::Inst::kIdJmp, target);
+                cc.removeNode(n->next()); // the return of its total
+                cc.removeNode(n);
+                nodes[p + 1].kind = Kind::PLAIN;
+                continue;
+            }
+            const u32 saves =
+                pushed[(size_t)(std::lower_bound(calls.begin(), calls.end(), p) - calls.begin())];
+            for (u32 r = 0; r < GP_COUNT; ++r)
+                if (saves >> r & 1) cc.push(x86::gpq(r));
+            // Compiled code runs with the stack aligned for a call (see MakeEnter); so it stays.
+            const u32 pad = __builtin_popcount(saves) % 2 == 0 ? 0 : 8;
+            if (pad) cc.sub(x86::rsp, pad);
+            for (u32 a = 0; a < call->argCount(); ++a) {
+                const Operand_& arg = call->arg(a, 0);
+                const u8 into = (u8)call->detail().arg(a).regId();
+                const bool wide = TypeUtils::sizeOf(call->detail().arg(a).typeId()) > 4;
+                if (arg.isReg())
+                    moves.push_back({into, physOf(arg), Imm(), wide});
+                else
+                    moves.push_back({into, NO_REG, arg.as<Imm>(), wide});
+            }
+            if (target.isReg()) {
+                // A target in an argument's register moves to one no argument takes.
+                for (const Move& m : moves)
+                    if (m.dst == target.id()) {
+                        moves.push_back({(u8)x86::Gp::kIdAx, (u8)target.id(), Imm(), true});
+                        target = x86::rax;
+                        break;
+                    }
+            }
+            emitMoves();
+            cc.emit(x86::Inst::kIdCall, target);
+            if (pad) cc.add(x86::rsp, pad);
+            if (call->ret(0).isReg()) {
+                const u8 phys = physOf(call->ret(0));
+                if (phys != NO_REG && phys != x86::Gp::kIdAx) {
+                    if (TypeUtils::sizeOf(call->detail().ret(0).typeId()) > 4)
+                        cc.mov(x86::gpq(phys), x86::rax);
+                    else
+                        cc.mov(x86::gpd(phys), x86::eax);
+                }
+            }
+            for (u32 r = GP_COUNT; r-- > 0;)
+                if (saves >> r & 1) cc.pop(x86::gpq(r));
+            cc.removeNode(n);
+        } else if (info.kind == Kind::RET) {
+            InstNode* in = n->as<InstNode>();
+            cc.setCursor(n->prev());
+            if (in->opCount() == 1 && in->op(0).id() != x86::Gp::kIdAx)
+                cc.mov(x86::eax, x86::gpd(in->op(0).id()));
+            cc.emit(x86::Inst::kIdRet);
+            cc.removeNode(n);
+        }
+    }
+    cc.setCursor(func->exitNode());
+    cc.emit(x86::Inst::kIdRet);
+    return true;
+}
