@@ -783,6 +783,55 @@ VL_FORCEINLINE s32 SpinsBehind(s32 a7, u32 spin7, s32 limit) {
     return a7 + (limit - a7 + step - 1) / step * step;
 }
 
+// The ARM9 at or past the target and held (it skipped there): lock-step steps the ARM7 alone up
+// to the target, each step as the last, and takes a runner check at every step for the held
+// ARM9. Those steps without the ARM9's half of the loop and its checks: nothing the ARM9 is held
+// by ends within the pass while it steps no more (interrupts and the DMA and FIFO events come
+// between passes; a debugger's stall asks for a check itself), so only the checks the ARM7's own
+// steps ask for are taken, with the ARM9's branch notes as lock-step takes them. Entered at a
+// runner check the pass has taken (held7: the ARM7 held there).
+template <bool JIT, int KIND>
+__attribute__((noinline)) RunnerOffsets RunArm7Only(u64 start, s32 target, s32 a9, s32 a7, u32 last7,
+                                                    u32 spin7, bool held7) {
+    for (;;) {
+        if (held7) {
+            const s32 next = SkipTo(a7, target);
+            idleCycles[ARMCPU_ARM7] += (u32)(next - a7);
+            a7 = next;
+            if (a7 >= target) {
+                currentTime = start + (s64)a9;
+                RequestRunnerCheck();
+                pollloop::NewPass();
+                return {a9, a7};
+            }
+        } else if (VL_UNLIKELY(spin7 != 0)) {
+            last7 = SpinStep<ARMCPU_ARM7, KIND>(spin7);
+            a7 += 2 * (s32)last7;
+            if (spin7 != 0) a7 = SpinsBehind(a7, spin7, target);
+        } else {
+            last7 = StepCpu<ARMCPU_ARM7, JIT, KIND>((target - a7 + 1) / 2, start + (u64)a7);
+            a7 += 2 * (s32)last7;
+        }
+        currentTime = start + (s64)(a9 < a7 ? a9 : a7);
+        if (a7 >= target) return {a9, a7};
+        held7 = false;
+        if (CheckRequested()) {
+            TakeCheck();
+            if (ShouldStop()) {
+                RequestRunnerCheck();
+                return {a9, a7};
+            }
+            const bool held9 = Arm9Held();
+            held7 = Arm7Held();
+            if (held7) RequestRunnerCheck();
+            SpinCost<KIND>(arm9Cpu, 0);
+            if (const u32 c = SpinCost<KIND>(arm7Cpu, last7)) spin7 = c;
+            if (!held9 && arm9Cpu.loopBranchTaken)
+                a9 = pollloop::Check<KIND>(a9, target, spin7 != 0 || held7);
+        }
+    }
+}
+
 // AHEAD: the ARM7 may step ahead of the ARM9 (a pass of AheadPass). Kept out of line: inlined
 // into the entries, the plain passes' loop runs slower.
 template <bool JIT, bool DBG, int KIND, bool AHEAD = false>
@@ -811,6 +860,7 @@ __attribute__((noinline)) RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s
         bool held9 = false;
         if (CheckRequested()) {
             TakeCheck();
+            const bool open = AHEAD && w.steps != 0;
             // A check that can change the ARM7's steps ahead: the ARM7 as lock-step would have it.
             if (AHEAD && VL_UNLIKELY(w.steps != 0) && CheckSeesArm7()) {
                 Arm7Rewind<KIND>(a7, last7, w.last9Start, start);
@@ -820,7 +870,8 @@ __attribute__((noinline)) RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s
                 break;
             }
             held9 = Arm9Held();
-            if (held9 || Arm7Held()) RequestRunnerCheck();
+            const bool held7 = Arm7Held();
+            if (held9 || held7) RequestRunnerCheck();
             if (const u32 c = SpinCost<KIND>(arm9Cpu, last9)) spin9 = c;
             if (const u32 c = SpinCost<KIND>(arm7Cpu, last7)) spin7 = c;
             // Check leaves a9 as it is unless a short loop was noted: the call only then.
@@ -828,6 +879,11 @@ __attribute__((noinline)) RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s
                 a9 = pollloop::Check<KIND>(a9, target, spin7 != 0 || Arm7Held());
             // The ARM9 halted or spinning steps alone again: the steps ahead stand.
             if (AHEAD && VL_UNLIKELY(w.steps != 0) && (held9 || spin9 != 0)) CloseWindow();
+            if (!DBG && KIND != STEP_CHECKED && held9 && a9 >= target && a7 <= m && !open) {
+                const RunnerOffsets r = RunArm7Only<JIT, KIND>(start, target, a9, a7, last7, spin7, held7);
+                if constexpr (AHEAD) EndAheadPass();
+                return r;
+            }
         }
         if constexpr (DBG) {
             if (BreakpointHit<ARMCPU_ARM9>() || BreakpointHit<ARMCPU_ARM7>()) break;

@@ -186,6 +186,72 @@ TEST(JitRunner, ArmSevenSpinningBehindAHeldArmNineGivesTheSteppedResult) {
     coreSettings.jitBlockSize = 12;
 }
 
+// The ARM9 held at or past the pass's target while the ARM7 still steps: the ARM7's steps
+// alone (counting, then halting by HALTCNT or the BIOS, or spinning in ARM or Thumb), with either
+// engine, against a pass with a read watch, which steps both in lock-step.
+TEST(JitRunner, ArmSevenAloneBesideAHeldArmNineGivesTheSteppedResult) {
+    EnsureSystem();
+    const std::vector<u32> halt = {0xE3A00000, 0xEE070F90, ARM_B_SELF}; // mov r0, #0; wait; b .
+    const std::vector<u32> countThenHalt = {
+        0xE3A02040, // mov r2, #64
+        0xE2522001, // subs r2, r2, #1
+        0x1AFFFFFD, // bne .-4 (the subs)
+        0xEE070F90, // wait for interrupt
+        ARM_B_SELF,
+    };
+    // Counts r2 down from count, then ends as given.
+    const auto countThen = [](u32 count, std::vector<u32> end) {
+        std::vector<u32> code = {
+            0xE3A02000 | count, // mov r2, #count (an 8-bit immediate with its rotation)
+            0xE2522001,         // subs r2, r2, #1
+            0x1AFFFFFD,         // bne .-4 (the subs)
+            0xE2811001,         // add r1, r1, #1
+        };
+        code.insert(code.end(), end.begin(), end.end());
+        return code;
+    };
+    const std::vector<u32> forever = {0xE2800001, 0xEAFFFFFD};            // add r0, r0, #1; b .-4
+    const std::vector<u32> haltCnt = {0xE3A03301, 0xE2833C03, 0xE3A04080, // HALTCNT = 0x80
+                                      0xE5C34001, 0xE2800001, ARM_B_SELF};
+    const std::vector<u32> swiHalt = {0xEF060000, 0xE2800001, ARM_B_SELF}; // swi 0x06
+    const std::vector<u32> thumbSpin = {0xE28F0001, 0xE12FFF10, 0xE7FEE7FE};
+    const std::vector<u32> armSpin = {ARM_B_SELF};
+    struct Case {
+        std::string name;
+        std::vector<u32> arm9, arm7;
+    };
+    std::vector<Case> cases;
+    // The counts' immediates: 16, 200 and 0x3F rotated left by 4 (1008).
+    for (const auto& [count, n] :
+         {std::pair<u32, const char*>{0x010u, "16"}, {0x0C8u, "200"}, {0xE3Fu, "1008"}}) {
+        const std::string counts = std::string("counts ") + n;
+        cases.push_back({counts + ", then HALTCNT", halt, countThen(count, haltCnt)});
+        cases.push_back({counts + ", then BIOS Halt", halt, countThen(count, swiHalt)});
+        cases.push_back({counts + ", then spins in Thumb", halt, countThen(count, thumbSpin)});
+        cases.push_back({counts + ", then spins", halt, countThen(count, armSpin)});
+    }
+    cases.push_back({"counts", halt, forever});
+    cases.push_back({"counts, ARM9 counts first", countThenHalt, forever});
+    cases.push_back(
+        {"counts 200, then HALTCNT, ARM9 counts first", countThenHalt, countThen(0x0C8u, haltCnt)});
+    for (const Case& c : cases)
+        for (bool jit : {false, true})
+            for (bool advanced : {false, true})
+                for (s32 pass : {700, 3999, 4000, 12345}) {
+                    const ImageSpec spec{true, c.arm9, c.arm7};
+                    const Result want = RunPass(spec, false, advanced, 12, pass, false, true);
+                    const Result got = RunPass(spec, jit, advanced, 12, pass, false);
+                    const std::string what = "ARM7 " + c.name + (jit ? ", recompiler" : ", interpreter") +
+                                             (advanced ? ", advanced" : ", basic") + ", pass " +
+                                             std::to_string(pass);
+                    EXPECT_NE(want.cpu9.haltFlags & 1, 0u) << what << ": the ARM9 waits";
+                    ExpectSame(got, want, what);
+                    EXPECT_EQ(got.cpu7.haltFlags, want.cpu7.haltFlags) << what;
+                }
+    coreSettings.advancedTiming = true;
+    coreSettings.jitBlockSize = 12;
+}
+
 // The machine after some frames of the frame loop with either engine.
 struct FrameResult {
     u64 time, time9, time7;
