@@ -40,6 +40,12 @@ struct BiosProgress {
     u32 words[16] = {};
 };
 
+// The room the runners give a compiled block (see jitWindow in recompiler/dispatch.h).
+struct JitRunWindow {
+    u32 budget = 0;
+    u64 timeBase = 0;
+};
+
 struct ArmCpu {
     u32 procNum = 0;            // 0 = ARM9, 1 = ARM7
     u32 instruction = 0;        // word being executed (a Thumb halfword is zero-extended)
@@ -48,6 +54,10 @@ struct ArmCpu {
     u32 R[16] = {};
     u32 CPSR = 0;
     u32 SPSR = 0;
+    // The recompiler's one run window lives in the ARM9's record (the ARM7's is unused), where
+    // compiled code reaches it with a one-byte displacement from the record's register, as the
+    // fields above.
+    JitRunWindow runWindow;
 
     u32 R13_usr = 0, R14_usr = 0;
     u32 R13_svc = 0, R14_svc = 0;

@@ -9,11 +9,8 @@
 // processor or end the pass, and it keeps currentTime as those runners would (timeBase + its
 // cycles, doubled on the ARM7) for the handlers that read the time. A block zeroes budget to
 // leave after the current instruction (a memory helper's access that asked for the runners).
-struct JitRunWindow {
-    u32 budget = 0;
-    u64 timeBase = 0;
-};
-extern JitRunWindow jitWindow;
+// Kept in the ARM9's record (ArmCpu::runWindow), near the fields compiled code reads most.
+inline constexpr JitRunWindow& jitWindow = arm9Cpu.runWindow;
 
 // Below this many cycles of room a compiled block would run a few instructions, and entering
 // it costs more than the interpreter's steps (which give the same result). In lock-step most

@@ -12,8 +12,6 @@ using step_detail::STEP_FAST_ADVANCED;
 using step_detail::STEP_FAST_BASIC;
 using step_detail::TimingOf;
 
-JitRunWindow jitWindow;
-
 template <int P, int KIND, bool THUMB> u32 JitHelper_Step(u64 handler, u32 word) {
     ArmCpu& cpu = CpuOf<P>();
     u32 cycles;
