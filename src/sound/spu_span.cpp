@@ -211,23 +211,28 @@ void Spu_MixSpan(bool mix, SpuCore& core, u32 length) {
 }
 
 void Spu_EmulateScanline() {
-    if (!SpuEmulationCore) return;
+    SpuCore* core = SpuEmulationCore;
+    if (!core) return;
     const double f = SpuSampleFraction + SPU_SAMPLES_PER_SCANLINE;
     const u32 n = (u32)f;
     SpuSampleFraction = f - n;
-    bool mix = true;
+    // Recording starts and stops with the core paused, so one look a line holds for the line.
+    const bool avi = hostInterface->IsAviRecording();
+    const bool wav = WavRecorder_IsRecording();
     // In synch mode 0 the host output mixes its own copy; the emulated unit is only heard by
     // the recorders.
-    if (SpuSynchMode == 0)
-        mix = hostInterface->IsAviRecording() || hostInterface->IsWavRecording() || WavRecorder_IsRecording();
-    Spu_MixSpan(mix, *SpuEmulationCore, n);
-    const s16* out = SpuEmulationCore->outputBuffer;
+    const bool mix = SpuSynchMode != 0 || avi || wav || hostInterface->IsWavRecording();
+    // A silent unit whose buffers already hold the line's zeros (or that only advances) has
+    // nothing to do: no call for it.
+    const bool silent = !core->masterEnable || core->quiet;
+    if (!silent || (mix && core->silentSamples < n)) Spu_MixSpan(mix, *core, n);
+    const s16* out = core->outputBuffer;
     if (CurrentSoundCore) {
         if (CurrentSoundCore->takeLineSamples)
             CurrentSoundCore->takeLineSamples(out, n, SpuSynchMode, SpuSynchronizer);
         else if (SpuSynchMode == 1 && SpuSynchronizer)
             SpuSynchronizer->pushSamples(reinterpret_cast<const StereoFrame16*>(out), n);
     }
-    hostInterface->FeedAviAudio(out, n);
-    WavRecorder_Write(out, n, WAV_SOURCE_CORE);
+    if (avi) hostInterface->FeedAviAudio(out, n);
+    if (wav) WavRecorder_Write(out, n, WAV_SOURCE_CORE);
 }
