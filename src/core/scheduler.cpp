@@ -205,7 +205,42 @@ bool ScheduledEvent::load(EMUFILE& is) {
     return true;
 }
 
-void EventScheduler::ExecuteDueEvents() {
+namespace {
+// The earliest of next and the overflows of the timers in mask.
+VL_FORCEINLINE u64 NextTimerOverflow(u32 mask, u64 next) {
+    for (u32 m = mask; m; m &= m - 1) {
+        const u32 i = static_cast<u32>(__builtin_ctz(m));
+        next = std::min(next, ::timers[i >> 2][i & 3].overflowTime);
+    }
+    return next;
+}
+
+// The next of the events that can reach the ARM7, the timers left out.
+VL_FORCEINLINE u64 NextArm7EventBesideTimers(const EventScheduler& s) {
+    u64 next = ScanlineDueTime();
+    if (s.cardTransfer.enabled) next = std::min(next, s.cardTransfer.time);
+    // A tick of a switched-off wireless unit never runs, so it is never a next event.
+    if (s.wifi.enabled && WirelessOn()) next = std::min(next, s.wifi.time);
+    for (u32 m = dmaCheckPendingMask; m; m &= m - 1) {
+        const u32 i = static_cast<u32>(__builtin_ctz(m));
+        const DmaChannelUnit& ch = dmaChannels[i >> 2][i & 3];
+        if (ch.checkPending) next = std::min(next, ch.nextEventTime);
+    }
+    return next;
+}
+
+VL_FORCEINLINE u64 NextDueTime(const EventScheduler& s) {
+    u64 next = NextArm7EventBesideTimers(s);
+    if (VL_UNLIKELY((divSqrt.divRunning | divSqrt.sqrtRunning) != 0)) {
+        if (divSqrt.divRunning) next = std::min(next, divSqrt.divReadyTime);
+        if (divSqrt.sqrtRunning) next = std::min(next, divSqrt.sqrtReadyTime);
+    }
+    if (s.gxFifo.enabled) next = std::min(next, gxFifoDueTime);
+    return NextTimerOverflow(s.timerMask, next);
+}
+} // namespace
+
+u64 EventScheduler::ExecuteDueEvents() {
     const u64 now = currentTime;
     if (scanline.enabled && ScanlineDueTime() <= now) RunScanlinePhase();
     if (wifi.enabled && wifi.time <= now) {
@@ -243,41 +278,11 @@ void EventScheduler::ExecuteDueEvents() {
         const u32 p = i >> 2, n = i & 3;
         if (::timers[p][n].overflowTime <= currentTime) Timer_Overflow((int)p, (int)n);
     }
+    return NextDueTime(*this);
 }
-
-namespace {
-// The earliest of next and the overflows of the timers in mask.
-VL_FORCEINLINE u64 NextTimerOverflow(u32 mask, u64 next) {
-    for (u32 m = mask; m; m &= m - 1) {
-        const u32 i = static_cast<u32>(__builtin_ctz(m));
-        next = std::min(next, ::timers[i >> 2][i & 3].overflowTime);
-    }
-    return next;
-}
-
-// The next of the events that can reach the ARM7, the timers left out.
-VL_FORCEINLINE u64 NextArm7EventBesideTimers(const EventScheduler& s) {
-    u64 next = ScanlineDueTime();
-    if (s.cardTransfer.enabled) next = std::min(next, s.cardTransfer.time);
-    // A tick of a switched-off wireless unit never runs, so it is never a next event.
-    if (s.wifi.enabled && WirelessOn()) next = std::min(next, s.wifi.time);
-    for (u32 m = dmaCheckPendingMask; m; m &= m - 1) {
-        const u32 i = static_cast<u32>(__builtin_ctz(m));
-        const DmaChannelUnit& ch = dmaChannels[i >> 2][i & 3];
-        if (ch.checkPending) next = std::min(next, ch.nextEventTime);
-    }
-    return next;
-}
-} // namespace
 
 u64 EventScheduler::NextEventTime() const {
-    u64 next = NextArm7EventBesideTimers(*this);
-    if (VL_UNLIKELY((divSqrt.divRunning | divSqrt.sqrtRunning) != 0)) {
-        if (divSqrt.divRunning) next = std::min(next, divSqrt.divReadyTime);
-        if (divSqrt.sqrtRunning) next = std::min(next, divSqrt.sqrtReadyTime);
-    }
-    if (gxFifo.enabled) next = std::min(next, gxFifoDueTime);
-    return NextTimerOverflow(timerMask, next);
+    return NextDueTime(*this);
 }
 
 u64 EventScheduler::NextArm7EventTime() const {

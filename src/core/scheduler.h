@@ -43,7 +43,8 @@ struct EventScheduler {
     ArmedFlag timers[8]; // due at the timer's overflowTime
     u8 timerMask = 0;    // bit i: timers[i].enabled (kept by UpdateTimerEvents and loads)
 
-    void ExecuteDueEvents();
+    // Runs what is due and returns the next event time (NextEventTime after the run).
+    u64 ExecuteDueEvents();
     u64 NextEventTime() const;
     // The next event that can reach the ARM7 (raise its interrupts or change what it reads, as
     // an ARM9 DMA into the IPC registers would): all but the divider, the square root, the

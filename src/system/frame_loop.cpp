@@ -74,11 +74,16 @@ void ExecuteCoreFrame() {
         lagStreak++;
     } else {
         framePassCount = 1;
-        scheduler.ExecuteDueEvents();
+        u64 next = scheduler.ExecuteDueEvents();
         while (!scheduler.frameFinished) {
             if (!executeEnabled.load(std::memory_order_relaxed)) break;
-            CheckPendingIrqs();
-            const u64 next = scheduler.NextEventTime();
+            // Nothing requested and enabled: the check would change nothing. Else the check
+            // may enter an interrupt, and the next event time is taken after it.
+            if (VL_UNLIKELY(((irq.iflags[0] & irq.ie[0]) | (irq.iflags[1] & irq.ie[1]) |
+                             (irq.ie[0] & IRQ_GXFIFO_MASK)) != 0)) {
+                CheckPendingIrqs();
+                next = scheduler.NextEventTime();
+            }
             const u64 start = currentTime;
             rescheduleRequested.store(0, std::memory_order_relaxed);
             const u64 limit = start + MAX_PASS_CYCLES;
@@ -100,7 +105,7 @@ void ExecuteCoreFrame() {
                 arm7Time = currentTime;
             }
             framePassCount++;
-            scheduler.ExecuteDueEvents();
+            next = scheduler.ExecuteDueEvents();
         }
         Runners_SettleAhead();
         if (lagFlag) {

@@ -30,7 +30,7 @@ void BM_NextEventTime(benchmark::State& state) {
 }
 BENCHMARK(BM_NextEventTime);
 
-// Nothing due: the common case between two processor runs.
+// Nothing due: the run finds nothing to do and works out the next event time.
 void BM_ExecuteDueEvents_Idle(benchmark::State& state) {
     PrepareBusyConsole();
     scheduler.ExecuteDueEvents();
@@ -39,16 +39,16 @@ void BM_ExecuteDueEvents_Idle(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecuteDueEvents_Idle);
 
-// One whole frame of events with halted processors (no 2D engine attached).
+// One whole frame of events with halted processors (no 2D engine attached), as the frame
+// loop runs them: each run of the due events gives the next event time.
 void BM_FrameOfEvents(benchmark::State& state) {
     PrepareBusyConsole();
     for (auto _ : state) {
         scheduler.frameFinished = 0;
-        scheduler.ExecuteDueEvents();
+        u64 next = scheduler.ExecuteDueEvents();
         while (!scheduler.frameFinished) {
-            const u64 next = scheduler.NextEventTime();
             currentTime = next < currentTime + 4000 ? next : currentTime + 4000;
-            scheduler.ExecuteDueEvents();
+            next = scheduler.ExecuteDueEvents();
         }
     }
     state.SetItemsProcessed(state.iterations() * LINES_PER_FRAME);
