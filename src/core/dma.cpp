@@ -1,5 +1,6 @@
 #include "core/dma.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/machine.h"
@@ -34,16 +35,50 @@ void RefreshIoView() {
     if (hostInterface) hostInterface->RefreshToolWindows(0);
 }
 
+// Units from addr, stepping by step, before an address leaves addr's 16 MiB region (at least
+// count when the address stays put).
+VL_FORCEINLINE u32 UnitsInRegion(u32 addr, s32 step, u32 count) {
+    if (step > 0) return (u32)((((u64)(addr | 0xFFFFFF) + 1 - addr) + (u32)step - 1) / (u32)step);
+    if (step < 0) return (addr & 0xFFFFFF) / (u32)-step + 1;
+    return count;
+}
+
+// The ARM9's fill registers: reading them changes nothing.
+template <int P> VL_FORCEINLINE bool FromFillRegister(u32 addr) {
+    return P == ARMCPU_ARM9 && addr - IoAddress(REG_DMA0FILL) < 16;
+}
+
 template <int P, bool WIDE> u32 CopyBlock(u32& src, u32& dst, u32 count, s32 srcStep, s32 dstStep) {
     u32 cost = 0;
-    for (u32 i = 0; i < count; i++) {
-        if constexpr (WIDE)
-            MemAccess_Write32<P, MEM_ACCESS_DMA>(dst, MemAccess_Read32<P, MEM_ACCESS_DMA>(src));
-        else
-            MemAccess_Write16<P, MEM_ACCESS_DMA>(dst, MemAccess_Read16<P, MEM_ACCESS_DMA>(src));
-        cost += UNIT_COST[P][WIDE][(dst >> 24) & 0xF] + UNIT_COST[P][WIDE][(src >> 24) & 0xF];
-        src += (u32)srcStep;
-        dst += (u32)dstStep;
+    // A unit's cost depends only on the regions of its two addresses: counted once for each
+    // stretch in which neither address leaves its region.
+    while (count) {
+        const u32 n =
+            std::min(count, std::min(UnitsInRegion(src, srcStep, count), UnitsInRegion(dst, dstStep, count)));
+        cost += n * (UNIT_COST[P][WIDE][(dst >> 24) & 0xF] + UNIT_COST[P][WIDE][(src >> 24) & 0xF]);
+        if (srcStep == 0 && FromFillRegister<P>(src) && ((dst >> 24) & 0xF) != 4 && MemAccess_ReadsPlain() &&
+            MemAccess_WritesPlain()) {
+            // A fill: nothing outside the IO region, and no hook, changes the fill register.
+            const u32 v =
+                WIDE ? MemAccess_Read32<P, MEM_ACCESS_DMA>(src) : MemAccess_Read16<P, MEM_ACCESS_DMA>(src);
+            for (u32 i = 0; i < n; i++, dst += (u32)dstStep) {
+                if constexpr (WIDE)
+                    MemAccess_Write32<P, MEM_ACCESS_DMA>(dst, v);
+                else
+                    MemAccess_Write16<P, MEM_ACCESS_DMA>(dst, (u16)v);
+            }
+            count -= n;
+            continue;
+        }
+        for (u32 i = 0; i < n; i++) {
+            if constexpr (WIDE)
+                MemAccess_Write32<P, MEM_ACCESS_DMA>(dst, MemAccess_Read32<P, MEM_ACCESS_DMA>(src));
+            else
+                MemAccess_Write16<P, MEM_ACCESS_DMA>(dst, MemAccess_Read16<P, MEM_ACCESS_DMA>(src));
+            src += (u32)srcStep;
+            dst += (u32)dstStep;
+        }
+        count -= n;
     }
     return cost;
 }

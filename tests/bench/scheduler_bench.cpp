@@ -4,6 +4,8 @@
 #include "core/MMU.h"
 #include "system/system.h"
 #include "core/dma.h"
+#include "core/io_registers.h"
+#include "core/memaccess.h"
 #include "core/scheduler.h"
 #include "core/timers.h"
 #include "cpu/armcpu.h"
@@ -54,4 +56,26 @@ void BM_FrameOfEvents(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * LINES_PER_FRAME);
 }
 BENCHMARK(BM_FrameOfEvents)->Unit(benchmark::kMicrosecond);
+// An immediate ARM9 DMA as programs start them, from programming to its end: argument 0 copies
+// 512 halfwords of main RAM into the sub engine's OAM (a frame's sprites), 1 fills 256 halfwords
+// of LCDC VRAM from the fill register (a fixed source).
+void BM_DmaImmediate(benchmark::State& state) {
+    PrepareBusyConsole();
+    Mmu_Write8_Arm9(IoAddress(REG_VRAMCNT_A), 0x80);
+    const bool fill = state.range(0) != 0;
+    const u32 src = fill ? IoAddress(REG_DMA3FILL) : 0x02010000, dst = fill ? 0x06800000 : 0x07000400;
+    const u32 units = fill ? 256 : 512;
+    const u32 cnt = DMACNT_ENABLE.Mask() | (fill ? DMACNT_SOURCE_CONTROL.Put(2) : 0) | units;
+    const u32 base = IoAddress(REG_DMA3SAD);
+    for (auto _ : state) {
+        Dma_WriteRegister(ARMCPU_ARM9, 32, base, src);
+        Dma_WriteRegister(ARMCPU_ARM9, 32, base + 4, dst);
+        Dma_WriteRegister(ARMCPU_ARM9, 32, base + 8, cnt);
+        currentTime = scheduler.ExecuteDueEvents(); // the copy
+        currentTime = scheduler.ExecuteDueEvents(); // its end
+    }
+    benchmark::DoNotOptimize(MemAccess_Read16<ARMCPU_ARM9, MEM_ACCESS_DEBUG>(dst));
+    state.SetItemsProcessed(state.iterations() * units);
+}
+BENCHMARK(BM_DmaImmediate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/dma.h"
 #include "core/io_registers.h"
 #include "core/irq.h"
+#include "core/memaccess.h"
 #include "core/scheduler.h"
 #include "units_fixture.h"
 #include "utils/emufile.h"
@@ -61,6 +62,52 @@ TEST_F(DmaTest, CostTableByRegionAndWidth) {
                           {1, true, 0x03800000, 1}, {0, true, 0xF2000000, 4}};
     for (const Case& c : cases)
         EXPECT_EQ(Dma_UnitCost(c.cpu, c.wide, c.addr), c.cost) << std::hex << c.addr;
+}
+
+// Each unit costs what its own two addresses' regions cost, also where a run crosses from one
+// region into the next (up or down).
+TEST_F(DmaTest, RunAcrossRegionsCostsEachUnitByItsRegions) {
+    struct Case {
+        u32 src, dst, cnt, cost;
+    };
+    const Case cases[] = {
+        // Two units in main RAM (4 + 4), two in shared WRAM (2 + 4).
+        {0x02FFFFF8, DST, CNT_ENABLE | CNT_WIDE | 4, 2 * 8 + 2 * 6},
+        {0x03000004, DST + 0x10, CNT_ENABLE | CNT_WIDE | SOURCE_DECREMENT | 4, 2 * 6 + 2 * 8},
+        // An unaligned source: the second unit still starts in main RAM.
+        {0x02FFFFFA, DST + 0x20, CNT_ENABLE | CNT_WIDE | 3, 2 * 8 + 1 * 6},
+        // The destination steps out of main RAM into shared WRAM after one unit.
+        {SRC, 0x02FFFFFC, CNT_ENABLE | CNT_WIDE | 3, 1 * 8 + 2 * 6},
+    };
+    for (const Case& c : cases) {
+        Program(ARMCPU_ARM9, 3, c.src, c.dst, c.cnt);
+        const u64 start = currentTime;
+        EXPECT_EQ(scheduler.ExecuteDueEvents(), start + c.cost) << std::hex << c.src << " -> " << c.dst;
+        currentTime = start + c.cost;
+        scheduler.ExecuteDueEvents();
+        EXPECT_EQ(dmaChannels[0][3].enable, 0) << std::hex << c.src;
+    }
+}
+
+// A fixed source in the fill registers gives every unit the register's value (its half for
+// 16-bit units), with a hook set or not.
+TEST_F(DmaTest, FillFromTheFillRegisterWritesEveryUnit) {
+    for (const bool hooked : {false, true}) {
+        MemAccess_Write32<ARMCPU_ARM9, MEM_ACCESS_DEBUG>(IoAddress(REG_DMA3FILL), 0xA5A51234);
+        if (hooked) WriteWatchList.push_back(0x02200000); // a watch elsewhere: the checked path
+        Program(ARMCPU_ARM9, 3, IoAddress(REG_DMA3FILL), DST, CNT_ENABLE | DMACNT_SOURCE_CONTROL.Put(2) | 5);
+        scheduler.ExecuteDueEvents();
+        for (u32 i = 0; i < 5; i++)
+            EXPECT_EQ(ReadLE16(mmu.mainRam, (DST & 0x3FFFFF) + 2 * i), 0x1234) << i << " hooked " << hooked;
+        EXPECT_EQ(ReadLE16(mmu.mainRam, (DST & 0x3FFFFF) + 10), 0u);
+        EXPECT_EQ(dmaChannels[0][3].sourceAddress, IoAddress(REG_DMA3FILL));
+        WriteWatchList.clear();
+        currentTime += 64;
+        scheduler.ExecuteDueEvents();
+        WriteLE32(mmu.mainRam, DST & 0x3FFFFF, 0);
+        WriteLE32(mmu.mainRam, (DST & 0x3FFFFF) + 4, 0);
+        WriteLE32(mmu.mainRam, (DST & 0x3FFFFF) + 8, 0);
+    }
 }
 
 TEST_F(DmaTest, Arm7CountZeroCopiesNothing) {
