@@ -584,10 +584,13 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     cc.bind(exit);
     EmitEntryTime<P>(c, begin);
     // The entries into the block's middle are reached through an indirect jump the register
-    // allocator sees, behind a test that never holds (the record's address is not null).
+    // allocator sees, behind a test that never holds (the record's address is not null); the
+    // own assignment of registers needs no way there (the test is removed after it).
     const Label dispatch = cc.newLabel();
+    BaseNode* dispatchTest = nullptr;
     if (count > 1) {
         cc.test(c.cpu, c.cpu);
+        dispatchTest = cc.cursor();
         cc.jz(dispatch);
     }
     cc.ret(c.cycles);
@@ -652,6 +655,10 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     const bool assigned =
         !allocator && eh.error == kErrorOk && jit_emit::AssignRegisters(cc, func, linkCalls);
     if (assigned) {
+        if (dispatchTest != nullptr) {
+            cc.removeNode(dispatchTest->next());
+            cc.removeNode(dispatchTest);
+        }
         if (!AddEntryPrologs(cc, func, entryCode, stepOne, false)) eh.error = kErrorInvalidState;
     } else {
         // The allocator's work grows with the virtual registers times the block's length; below
