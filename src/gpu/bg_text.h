@@ -48,11 +48,13 @@ struct TextBgCharPages {
     const u8* flat = nullptr;
     u32 lead; // the base's offset within its page
     TextBgCharPages(u32 base, u32 reach) : lead(base & 0x3FFF) {
-        for (u32 j = 0; j < 5; ++j)
-            page[j] = VramPointer((base & ~0x3FFFu) + j * 0x4000);
+        const u32 last = (lead + reach - 1) >> 14; // the pages the offsets reach
+        page[0] = VramPointer(base & ~0x3FFFu);
         bool inOrder = true;
-        for (u32 j = 1; j <= (lead + reach - 1) >> 14; ++j)
+        for (u32 j = 1; j <= last; ++j) {
+            page[j] = VramPointer((base & ~0x3FFFu) + j * 0x4000);
             inOrder = inOrder && page[j] == page[0] + j * 0x4000;
+        }
         if (inOrder) flat = page[0] + lead;
     }
     template <bool Flat> VL_FORCEINLINE const u8* At(u32 offset) const {
@@ -223,6 +225,17 @@ VL_FORCEINLINE void StoreDrawnRowToNative(__m128i c, u16* dst, u8* ids, __m128i 
     }
 }
 
+// Eight colours of a tile row into the native line at dst / ids as StoreDrawnRowToNative does, for
+// colours that are 0 where not drawn (the colour pairs'): no test, as most text rows are partly drawn.
+VL_FORCEINLINE void MergeDrawnRowToNative(__m128i c, u16* dst, u8* ids, __m128i id) {
+    using pixel_simd::Load, pixel_simd::Select, pixel_simd::Store;
+    const __m128i drawn = _mm_srai_epi16(c, 15);
+    Store(dst, _mm_or_si128(c, _mm_andnot_si128(drawn, Load(dst))));
+    const __m128i drawn8 = _mm_packs_epi16(drawn, drawn);
+    const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ids));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(ids), Select(drawn8, id, old));
+}
+
 // The eight colours of a 16-colour tile row from its four bytes through the palette's colour pairs,
 // in drawing order (a flipped row's bytes backwards, each pair's texels swapped).
 VL_FORCEINLINE __m128i TileRowColorsFromPairs(const u8* row, const u32* pairs, bool flip) {
@@ -233,6 +246,18 @@ VL_FORCEINLINE __m128i TileRowColorsFromPairs(const u8* row, const u32* pairs, b
     if (!flip) return _mm_unpacklo_epi64(two(0, 1), two(2, 3));
     const __m128i c = _mm_unpacklo_epi64(two(3, 2), two(1, 0));
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xB1), 0xB1);
+}
+
+// The map row's entries all name one palette and no flip (what a screen of text usually is).
+VL_FORCEINLINE bool PlainTextMapRow(const TextBgMapRow& map) {
+    using pixel_simd::Load;
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(0xFC00));
+    const __m128i first = _mm_set1_epi16(static_cast<short>(map.entries[0] & 0xF000));
+    __m128i differ = _mm_setzero_si128();
+    const u32 vectors = map.columnMask > 31 ? 8 : 4;
+    for (u32 k = 0; k < vectors; ++k)
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_and_si128(Load(map.entries + 8 * k), keep), first));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(differ, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // A text line without colour effect, windows or mosaic straight into the native line (the picture of
@@ -265,6 +290,24 @@ VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, const TextBgLineSo
     if constexpr (!Color256) pairCache.BeginPass();
     u32 lastPalette = 16; // the palette of `pairs`, none yet
     const u32* pairs = nullptr;
+    if constexpr (!Color256 && Flat) {
+        if (PlainTextMapRow(src.map)) {
+            // One palette, no flips: a tile's row is at a fixed offset from its number.
+            const u32 p = static_cast<u32>(src.map.entries[0]) >> 12;
+            if (pairCache.checked[p] != pairCache.pass) pairCache.Refresh(p, src.palBase);
+            pairs = pairCache.pairs[p];
+            const u8* const rows = src.chars.flat + rowOff[0];
+            const u16* const entries = src.map.entries;
+            const u32 mask = src.map.columnMask;
+            u32 column = x >> 3;
+            for (; i < wholeEnd; i += 8, ++column) {
+                const u8* row = rows + (entries[column & mask] & 0x3FFu) * 32;
+                if (ReadLE32(row, 0) == 0) continue;
+                MergeDrawnRowToNative(TileRowColorsFromPairs(row, pairs, false), dst + i, ids + i, id);
+            }
+            x = static_cast<u16>(column << 3);
+        }
+    }
     for (u32 column = x >> 3; i < wholeEnd; i += 8, x = static_cast<u16>(x + 8), ++column) {
         const TextBgTileRow t = FetchTextTileRow<Color256, Flat>(src, column, rowOff);
         if constexpr (Color256) {

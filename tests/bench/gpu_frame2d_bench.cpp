@@ -142,7 +142,9 @@ void BM_BgLine(benchmark::State& state) {
     Engine2D& e = scene.gpu->mainEngine;
     LineCompositeState& s = e.lineStates[100];
     const int which = static_cast<int>(state.range(0));
-    s.currentLayerId = which == 6 || which == 7 ? 0 : which == 1 || (which >= 4 && which < 8) ? 3 : 1;
+    s.currentLayerId = which == 6 || which == 7 || which == 10   ? 0
+                       : which == 1 || (which >= 4 && which < 8) ? 3
+                                                                 : 1;
     s.currentBgLayer = &e.bgLayers[s.currentLayerId];
     AffineBgParams p;
     std::memcpy(&p, e.ioRegisters + 0x30, sizeof p);
@@ -153,6 +155,17 @@ void BM_BgLine(benchmark::State& state) {
             const u32 tx = (x + 12) & (s.currentBgLayer->width - 1);
             WriteLE16(const_cast<u8*>(VramPointer(row + 2 * x)), 0,
                       static_cast<u16>(tx >= 150 && tx < 190 ? 0x1234 : 0x8000 | (x * 0x111)));
+        }
+    }
+    if (which == 10) { // BG0's map row of line 100 as a text screen: one palette, no flips, a third
+        // of the tiles clear on the line, the others' row half transparent (glyphs)
+        const BgLayerState& bg0 = e.bgLayers[0];
+        const u32 mapRow = bg0.tileMapBase + ((101 >> 3) & 31) * 64;
+        for (u32 k = 0; k < 32; ++k) {
+            const u32 tile = k % 3 == 0 ? 0 : 1 + (k * 5) % 200;
+            WriteLE16(const_cast<u8*>(VramPointer(mapRow + 2 * k)), 0, static_cast<u16>(tile | (3u << 12)));
+            WriteLE32(const_cast<u8*>(VramPointer(bg0.tileBase + tile * 32 + (101 & 7) * 4)), 0,
+                      tile == 0 ? 0u : 0x01100110u * (tile % 7 + 1));
         }
     }
     for (auto _ : state) {
@@ -170,8 +183,8 @@ void BM_BgLine(benchmark::State& state) {
         else if (which == 6) {
             DrawTextBgLine<EffectMode::Copy, false, true, false>(e, s, 3, 101);
             CompositeBgNativeLine<EffectMode::Copy, false>(e, s);
-        } else if (which == 7 || which == 8)
-            CopyTextBgLineToNative(e, s, 3, 101);
+        } else if (which == 7 || which == 8 || which == 10)
+            CopyTextBgLineToNative(e, s, which == 10 ? 0 : 3, 101);
         else {
             RenderAffineBgPixels<AffineFetch::BitmapDirect, true, EffectMode::Copy, false, true, false>(
                 e, s, straight, s.currentBgLayer->bitmapBase, 0, e.bgPalette);
@@ -188,11 +201,12 @@ void BM_BgLine(benchmark::State& state) {
                    : which == 5 ? "direct bitmap row through the work lines"
                    : which == 6 ? "16-colour text line through the work lines and the copy"
                    : which == 7 ? "16-colour text line straight to the native line"
-                   : which == 8
-                       ? "256-colour text line straight to the native line"
-                       : "opaque direct bitmap row with a transparent span straight to the native line");
+                   : which == 8 ? "256-colour text line straight to the native line"
+                   : which == 9
+                       ? "opaque direct bitmap row with a transparent span straight to the native line"
+                       : "16-colour text screen line of one palette straight to the native line");
 }
-BENCHMARK(BM_BgLine)->DenseRange(0, 9);
+BENCHMARK(BM_BgLine)->DenseRange(0, 10);
 
 // One line of a rotated background into the work lines at 1x, by kind (256-colour bitmap, direct
 // colour bitmap, rotated tiles, extended tiles), transform (untransformed row, rotated by about 11

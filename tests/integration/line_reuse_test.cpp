@@ -67,7 +67,8 @@ ImageRun RunImage(const std::string& path, bool reuse, bool jit, u32 frames, con
 
 // The first frame whose picture differs, or -1.
 int FirstDifference(const ImageRun& drawn, const ImageRun& shown) {
-    if (drawn.frames.size() != shown.frames.size()) return static_cast<int>(std::min(drawn.frames.size(), shown.frames.size()));
+    if (drawn.frames.size() != shown.frames.size())
+        return static_cast<int>(std::min(drawn.frames.size(), shown.frames.size()));
     for (size_t i = 0; i < drawn.frames.size(); ++i)
         if (drawn.frames[i].hash != shown.frames[i].hash) return static_cast<int>(i);
     return -1;
@@ -96,7 +97,8 @@ TEST_P(LineWriters, EveryWriterChangesThePictureAsWhenEveryLineIsDrawn) {
     std::vector<u32> unchanged;
     for (const auto& [step, hashes] : pictures)
         if (step != 0 && step != LAST_CASE && hashes.size() < 2) unchanged.push_back(step);
-    EXPECT_TRUE(unchanged.empty()) << "cases whose writer changed nothing: " << testing::PrintToString(unchanged);
+    EXPECT_TRUE(unchanged.empty()) << "cases whose writer changed nothing: "
+                                   << testing::PrintToString(unchanged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cpu, LineWriters, testing::Values(false, true),
@@ -111,8 +113,9 @@ struct Image {
 };
 
 // START every 40 frames pages armwrestler through its groups.
-constexpr const char* WRESTLER_KEYS = "60:START 64: 100:START 104: 140:START 144: 180:DOWN 184: 220:START 224: "
-                                      "260:START 264: 300:DOWN 304: 340:START 344:";
+constexpr const char* WRESTLER_KEYS =
+    "60:START 64: 100:START 104: 140:START 144: 180:DOWN 184: 220:START 224: "
+    "260:START 264: 300:DOWN 304: 340:START 344:";
 
 class LinesShownAgain : public testing::TestWithParam<Image> {};
 
@@ -128,8 +131,10 @@ TEST_P(LinesShownAgain, TestImagesShowEveryFrameAsWhenEveryLineIsDrawn) {
 INSTANTIATE_TEST_SUITE_P(
     Images, LinesShownAgain,
     testing::Values(Image{"armwrestler", "armwrestler.nds", WRESTLER_KEYS},
-                    Image{"rockwrestler", "rockwrestler.nds", "60:A 64: 100:A 104: 160:B 164: 200:DOWN 204: 240:A 244:"},
-                    Image{"matrix", "homebrew/matrix.nds"}, Image{"multi_simple", "homebrew/multi-simple.nds"},
+                    Image{"rockwrestler", "rockwrestler.nds",
+                          "60:A 64: 100:A 104: 160:B 164: 200:DOWN 204: 240:A 244:"},
+                    Image{"matrix", "homebrew/matrix.nds"},
+                    Image{"multi_simple", "homebrew/multi-simple.nds"},
                     Image{"improved_simple", "homebrew/improved-simple.nds"},
                     Image{"tile_generator", "homebrew/tile-generator.nds"},
                     Image{"bitmap_sprite_movement", "homebrew/bitmap-sprite-movement.nds"},

@@ -140,10 +140,10 @@ static void compiled_store(u32 target, u32 v) {
 
 typedef void (*Writer)(u32);
 static const Writer WRITERS[] = {
-    w_vram_tile,  w_vram_map32, w_palette,  w_backdrop,     w_obj_palette,  w_oam,           w_obj_vram,
-    w_dma_vram,   w_dma_palette, w_bank_map, w_dispcnt,     w_scroll,       w_affine_origin, w_affine_matrix,
-    w_mosaic,     w_bright_a,   w_bright_b, w_blend,        w_window,       w_swap,          w_sub_vram,
-    w_sub_register,
+    w_vram_tile,     w_vram_map32,    w_palette,     w_backdrop,     w_obj_palette, w_oam,
+    w_obj_vram,      w_dma_vram,      w_dma_palette, w_bank_map,     w_dispcnt,     w_scroll,
+    w_affine_origin, w_affine_matrix, w_mosaic,      w_bright_a,     w_bright_b,    w_blend,
+    w_window,        w_swap,          w_sub_vram,    w_sub_register,
 };
 #define WRITER_COUNT (sizeof WRITERS / sizeof WRITERS[0])
 

@@ -504,10 +504,27 @@ TEST(BackgroundNativeComposite, DirectRowsStraightToTheLineEqualTheTwoSteps) {
     MapEngineABackgroundToBanksAtoD();
 }
 
+// Map kinds of the text tests: random entries; each map row of one palette (its own) and no flip,
+// as a screen of text is; or such rows with one entry in each that flips or names another palette,
+// anywhere in the row's two halves.
+enum MapKind { MAP_RANDOM, MAP_PLAIN_ROWS, MAP_PLAIN_ROWS_BUT_ONE };
+void FillTextMap(std::mt19937& rng, MapKind kind) {
+    for (u32 e = 0; e < 0x1000; ++e) {
+        u16 v = static_cast<u16>(rng());
+        if (kind != MAP_RANDOM) {
+            const u32 block = e >> 10, row = (e >> 5) & 31, column = e & 31;
+            v = static_cast<u16>((v & 0x3FF) | (((row * 3 + block) % 16) << 12));
+            if (kind == MAP_PLAIN_ROWS_BUT_ONE && column == (row * 7) % 32 && block % 2 == row % 2)
+                v ^= row % 3 == 0 ? 0x0400 : row % 3 == 1 ? 0x0800 : 0x5000;
+        }
+        PokeVram16(MAP_BASE + 2 * e, v);
+    }
+}
+
 // A text line copied straight into the native line draws what the per-pixel step draws, over a line
 // of mixed colours and layer ids: every sub-tile scroll, the wraps at 256 and 512 in both directions,
-// flips, 16 and 256 colours with and without extended palettes, tile rows wholly transparent, and the
-// character pages in order in the store or scattered.
+// flips, 16 and 256 colours with and without extended palettes, tile rows wholly transparent, map
+// rows of one palette without flips and the character pages in order in the store or scattered.
 TEST(BackgroundNativeComposite, TextLinesStraightToTheLineEqualThePerPixelStep) {
     std::mt19937 rng(34);
     BgHarness h;
@@ -524,37 +541,47 @@ TEST(BackgroundNativeComposite, TextLinesStraightToTheLineEqualThePerPixelStep) 
     std::vector<u16> scrolls;
     for (u16 x = 0; x < 9; ++x)
         scrolls.insert(scrolls.end(), {x, static_cast<u16>(250 + x), static_cast<u16>(503 + x)});
-    for (const bool inOrder : {true, false}) { // the character pages in a row in the store, or not
-        if (!inOrder) ScrambleEngineABackgroundPages(7, 3);
-        ASSERT_EQ(TextBgCharPages(TILE_BASE, 0x10000).flat != nullptr, inOrder);
-        for (u32 size = 0; size < 4; ++size)
-            for (u32 mode = 0; mode < 3; ++mode) { // 16 colours, 256 colours, 256 colours + extended palettes
-                SetTextLayout(h, size, mode);
-                for (u16 bx : scrolls)
-                    for (u16 by : {u16{0}, u16{5}, u16{255}, u16{263}, u16{511}, u16{600}}) {
-                        const std::string what = std::string(inOrder ? "" : "scattered ") + "size " +
-                                                 std::to_string(size) + " mode " + std::to_string(mode) +
-                                                 " at " + std::to_string(bx) + "," + std::to_string(by);
-                        auto perPixel = [&] {
-                            DrawTextBgLine<EffectMode::Copy, false, false, false>(h.engine, h.st, bx, by);
-                        };
-                        ExpectSameLine(
-                            h, rng, perPixel, [&] { CopyTextBgLineToNative(h.engine, h.st, bx, by); }, what);
-                        ExpectSameLine(
-                            h, rng, perPixel,
-                            [&] {
-                                DrawTextBgLine<EffectMode::Copy, false, true, false>(h.engine, h.st, bx, by);
-                                CompositeBgNativeLine<EffectMode::Copy, false>(h.engine, h.st);
-                            },
-                            what + " through the work lines");
-                        for (u32 x = 0; x < 256; ++x) { // the work lines keep transparent texels' colours too
-                            const TextTexel t = TextTexelAt(h, bx + x, by, mode != 0, mode == 2);
-                            ASSERT_EQ(h.engine.bgOpacityLine[x], t.index) << what << " x " << x;
-                            ASSERT_EQ(h.engine.bgColorLine[x], t.color) << what << " x " << x;
+    for (const MapKind kind : {MAP_RANDOM, MAP_PLAIN_ROWS, MAP_PLAIN_ROWS_BUT_ONE})
+        for (const bool inOrder : {true, false}) { // the character pages in a row in the store, or not
+            if (!inOrder)
+                ScrambleEngineABackgroundPages(7, 3);
+            else
+                MapEngineABackgroundToBanksAtoD();
+            FillTextMap(rng, kind);
+            ASSERT_EQ(TextBgCharPages(TILE_BASE, 0x10000).flat != nullptr, inOrder);
+            for (u32 size = 0; size < 4; ++size)
+                for (u32 mode = 0; mode < 3;
+                     ++mode) { // 16 colours, 256 colours, 256 colours + extended palettes
+                    SetTextLayout(h, size, mode);
+                    for (u16 bx : scrolls)
+                        for (u16 by : {u16{0}, u16{5}, u16{255}, u16{263}, u16{511}, u16{600}}) {
+                            const std::string what = "map " + std::to_string(kind) +
+                                                     (inOrder ? " " : " scattered ") + "size " +
+                                                     std::to_string(size) + " mode " + std::to_string(mode) +
+                                                     " at " + std::to_string(bx) + "," + std::to_string(by);
+                            auto perPixel = [&] {
+                                DrawTextBgLine<EffectMode::Copy, false, false, false>(h.engine, h.st, bx, by);
+                            };
+                            ExpectSameLine(
+                                h, rng, perPixel, [&] { CopyTextBgLineToNative(h.engine, h.st, bx, by); },
+                                what);
+                            ExpectSameLine(
+                                h, rng, perPixel,
+                                [&] {
+                                    DrawTextBgLine<EffectMode::Copy, false, true, false>(h.engine, h.st, bx,
+                                                                                         by);
+                                    CompositeBgNativeLine<EffectMode::Copy, false>(h.engine, h.st);
+                                },
+                                what + " through the work lines");
+                            for (u32 x = 0; x < 256;
+                                 ++x) { // the work lines keep transparent texels' colours too
+                                const TextTexel t = TextTexelAt(h, bx + x, by, mode != 0, mode == 2);
+                                ASSERT_EQ(h.engine.bgOpacityLine[x], t.index) << what << " x " << x;
+                                ASSERT_EQ(h.engine.bgColorLine[x], t.color) << what << " x " << x;
+                            }
                         }
-                    }
-            }
-    }
+                }
+        }
     MapEngineABackgroundToBanksAtoD();
     // A palette entry written between lines shows on the next.
     h.layer.control = 0;
