@@ -934,6 +934,32 @@ __attribute__((noinline)) RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s
     return {a9, a7};
 }
 
+// Both processors halted (neither stalled nor held by a debugger) in a pass without hooks or
+// debugger checks: lock-step runs nothing and moves each one that is behind the target there as
+// idle time. That pass at once: the check it takes clears the branch notes and leaves a check
+// asked for, and the time ends at the ARM9's offset. False (nothing done) otherwise.
+VL_FORCEINLINE bool BothHalted() {
+    return (arm9Cpu.haltFlags & 1) && (arm7Cpu.haltFlags & 5) && cpuStallMask == 0 && !IsStalled(arm9Cpu) &&
+           !IsStalled(arm7Cpu) && !ShouldStop();
+}
+__attribute__((noinline)) RunnerOffsets SkipHaltedPass(u64 start, s32 target, s32 a9, s32 a7) {
+    if (a9 >= target && a7 >= target) return {a9, a7};
+    arm9Cpu.selfBranchTaken = 0;
+    arm7Cpu.selfBranchTaken = 0;
+    if (a9 < target) {
+        idleCycles[ARMCPU_ARM9] += (u32)(target - a9);
+        a9 = target;
+    }
+    if (a7 < target) {
+        idleCycles[ARMCPU_ARM7] += (u32)(target - a7);
+        a7 = target;
+    }
+    currentTime = start + (s64)a9;
+    RequestRunnerCheck();
+    pollloop::NewPass();
+    return {a9, a7};
+}
+
 VL_FORCEINLINE bool BothDebuggersIdle() {
     return DebuggerIdle<ARMCPU_ARM9>() && DebuggerIdle<ARMCPU_ARM7>();
 }
@@ -952,6 +978,11 @@ template <bool JIT, bool BOTH> RunnerOffsets RunPass(u64 start, s32 target, s32 
         Runners_SettleAhead();
         if (!BothDebuggersIdle()) VL_RUN(true, STEP_CHECKED);
         VL_RUN(false, STEP_CHECKED);
+    }
+    if (BOTH && target <= MAX_SKIP && aheadWindow.steps == 0 && BothHalted()) {
+        // The try AheadPass makes for the pass (the ARM7 halted: a cooldown step only).
+        if (JIT && aheadWindow.passCooldown != 0) --aheadWindow.passCooldown;
+        return SkipHaltedPass(start, target, a9, a7);
     }
     if constexpr (JIT && BOTH) {
         if (aheadWindow.steps != 0 ? MemAccess_WritesPlain() : AheadPass()) {

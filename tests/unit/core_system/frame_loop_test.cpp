@@ -150,6 +150,52 @@ TEST_F(FrameLoopTest, HaltedProcessorsSkipToTheTargetAndCountIdleTime) {
     EXPECT_EQ(currentTime, 4000u);
 }
 
+// Passes with both processors halted, each behind, at or past the target, against passes with a
+// read watch (which take the lock-step loop): offsets, time, idle cycles, the branch notes the
+// pass's check clears and the check it leaves asked for.
+TEST_F(FrameLoopTest, HaltedPassesGiveTheSteppedResult) {
+    struct Out {
+        RunnerOffsets r;
+        u64 time;
+        u32 idle9, idle7, notes, check;
+    };
+    const auto run = [](s32 target, s32 a9, s32 a7, bool stepped) {
+        HaltBoth();
+        rescheduleRequested.store(0);
+        runnerCheckRequested.store(0);
+        arm9Cpu.selfBranchTaken = arm7Cpu.selfBranchTaken = 1;
+        currentTime = 77;
+        if (stepped) ReadWatchList = {0x0FFFFFF0};
+        const u32 idle9 = idleCycles[ARMCPU_ARM9], idle7 = idleCycles[ARMCPU_ARM7];
+        Out o;
+        o.r = RunCpus_Interp(1000, target, a9, a7);
+        ReadWatchList.clear();
+        o.time = currentTime;
+        o.idle9 = idleCycles[ARMCPU_ARM9] - idle9;
+        o.idle7 = idleCycles[ARMCPU_ARM7] - idle7;
+        o.notes = arm9Cpu.selfBranchTaken | arm7Cpu.selfBranchTaken << 1;
+        o.check = runnerCheckRequested.load();
+        return o;
+    };
+    for (const s32 target : {1, 2000, 4000})
+        for (const s32 a9 : {-100, 0, 37, 1999, 2000, 4100})
+            for (const s32 a7 : {0, 36, 37, 2000, 4001}) {
+                const Out want = run(target, a9, a7, true), got = run(target, a9, a7, false);
+                const std::string what = "target " + std::to_string(target) + ", ARM9 at " +
+                                         std::to_string(a9) + ", ARM7 at " + std::to_string(a7);
+                EXPECT_EQ(got.r.arm9, want.r.arm9) << what;
+                EXPECT_EQ(got.r.arm7, want.r.arm7) << what;
+                EXPECT_EQ(got.r.arm9, std::max(a9, target)) << what;
+                EXPECT_EQ(got.r.arm7, std::max(a7, target)) << what;
+                EXPECT_EQ(got.time, want.time) << what;
+                EXPECT_EQ(got.idle9, want.idle9) << what;
+                EXPECT_EQ(got.idle7, want.idle7) << what;
+                EXPECT_EQ(got.notes, want.notes) << what;
+                EXPECT_EQ(got.check, want.check) << what;
+            }
+    arm9Cpu.selfBranchTaken = arm7Cpu.selfBranchTaken = 0;
+}
+
 TEST_F(FrameLoopTest, BothProcessorsStepInOneIterationOnATie) {
     // stepOnce stops emulation after a step; on a tie the ARM7 still steps in the same pass.
     struct Case {
