@@ -69,6 +69,53 @@ struct Var {
     bool xmm = false, high8 = false, low8 = false;
 };
 
+// The reads and writes of the operands of the most common forms, as the instruction database
+// gives them (asking it costs a compile several percent); false for any other form.
+bool CommonForm(const InstNode& in, OpRWFlags& first, OpRWFlags& second) {
+    using namespace x86;
+    const u32 count = in.opCount();
+    const InstId id = in.id();
+    if (count == 1) {
+        if (id != Inst::kIdInc && id != Inst::kIdDec && id != Inst::kIdNot && id != Inst::kIdNeg)
+            return false;
+        first = OpRWFlags::kRW;
+        return true;
+    }
+    if (count != 2) return false;
+    second = OpRWFlags::kRead;
+    switch (id) {
+    case Inst::kIdMov:
+    case Inst::kIdMovzx:
+    case Inst::kIdMovsx:
+    case Inst::kIdMovsxd:
+    case Inst::kIdLea:
+        first = OpRWFlags::kWrite;
+        return true;
+    case Inst::kIdAdd:
+    case Inst::kIdSub:
+    case Inst::kIdAnd:
+    case Inst::kIdOr:
+    case Inst::kIdXor:
+    case Inst::kIdAdc:
+    case Inst::kIdSbb:
+        first = OpRWFlags::kRW;
+        return true;
+    case Inst::kIdCmp:
+    case Inst::kIdTest:
+        first = OpRWFlags::kRead;
+        return true;
+    case Inst::kIdShl:
+    case Inst::kIdShr:
+    case Inst::kIdSar:
+    case Inst::kIdRol:
+    case Inst::kIdRor:
+        first = OpRWFlags::kRW; // by a constant (a count in a register is CL: the database's)
+        return in.op(1).isImm();
+    default:
+        return false;
+    }
+}
+
 bool IsJump(InstId id) {
     return id >= x86::Inst::kIdJa && id <= x86::Inst::kIdJz && id != x86::Inst::kIdJecxz;
 }
@@ -235,8 +282,10 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
                 }
             } else {
                 if (id == x86::Inst::kIdRet || id == x86::Inst::kIdCall) return false;
-                if (InstAPI::queryRWInfo(Arch::kX64, in->baseInst(), in->operands(), in->opCount(), &rw) !=
-                    kErrorOk)
+                OpRWFlags common[2] = {OpRWFlags::kNone, OpRWFlags::kNone};
+                const bool known = CommonForm(*in, common[0], common[1]);
+                if (!known && InstAPI::queryRWInfo(Arch::kX64, in->baseInst(), in->operands(), in->opCount(),
+                                                   &rw) != kErrorOk)
                     return false;
                 // xor or sub of a register with itself reads nothing of it (as the allocator sees it).
                 const bool zeroes = (id == x86::Inst::kIdXor || id == x86::Inst::kIdSub ||
@@ -246,7 +295,11 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
                 for (u32 k = 0; k < in->opCount(); ++k) {
                     Operand_& op = in->op(k);
                     if (op.isReg()) {
-                        OpRWInfo info = rw.operand(k);
+                        OpRWInfo info;
+                        if (known)
+                            info.reset(common[k], op.as<BaseReg>().size());
+                        else
+                            info = rw.operand(k);
                         if (zeroes)
                             info.reset(k == 0 ? OpRWFlags::kWrite : OpRWFlags::kNone,
                                        op.as<BaseReg>().size());
