@@ -651,6 +651,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
                      THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start);
         return nullptr;
     }
+    jit_emit::KeepRecordInRegisters(cc, c.cpu, exit);
     const u64 stepOne = reinterpret_cast<u64>(&JitHelper_StepAt<P, KIND>);
     const bool assigned =
         !allocator && eh.error == kErrorOk && jit_emit::AssignRegisters(cc, func, linkCalls);

@@ -211,6 +211,13 @@ u32 EncodedSizeBound(const asmjit::InstNode& in);
 // Stores flags an instruction held (see JitEmitContext::flagsAtExit) into CPSR.
 void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h);
 
+// Keeps the block's most used words of the processor's record (its address in cpu) in
+// registers across its code, written back where anything may read the record; coldStart: the
+// label from which on the block's code is its rarely run end. Run once the function is ended,
+// before its passes.
+void KeepRecordInRegisters(asmjit::x86::Compiler& cc, const asmjit::x86::Gp& cpu,
+                           const asmjit::Label& coldStart);
+
 // Sets the runners' check byte (RequestRunnerCheck).
 void RequestCheck(JitEmitContext& c);
 
