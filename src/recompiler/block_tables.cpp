@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/corestate.h"
 #include "core/jitclear.h"
 #include "core/settings.h"
 #include "recompiler/block_tables.h"
@@ -136,9 +137,24 @@ u32 RegionOf(void** slot, u32& index) {
 
 void Unlink(JitBlock* b);
 
-// A compiled block leaves every link into it; its entries go with it.
+// The dispatches of cold code at each halfword's address (bits 1-23) towards the warm-up (a
+// nonzero count is in liveVisits), and where the count's current span began, in units of
+// 2^WARM_STAMP_SHIFT ARM9 cycles (wrapping: a stamp from about 3,800 frames before reads as
+// recent, which only compiles a block sooner); side by side, one cache line for both.
+struct VisitCount {
+    u16 visits, since;
+};
+VisitCount visitCounts[0x800000];
+constexpr u32 WARM_STAMP_SHIFT = 16;
+std::vector<u32> liveVisits;
+
+// A compiled block leaves every link into it; its entries go with it. The words written over
+// it are new code: its address warms up again before it is compiled (a program that patches a
+// routine each time it runs would pay a compile for each run).
 void Drop(JitBlock* b) {
     b->dropped = true;
+    if (VisitCount& v = visitCounts[(b->address >> 1) & 0x7FFFFF]; v.visits != 0)
+        v = {1, (u16)(currentTime >> WARM_STAMP_SHIFT)}; // stays listed
     for (JitBlockFn* cell : b->incoming)
         if (*cell == b->code) *cell = nullptr;
     b->incoming.clear();
@@ -285,22 +301,32 @@ void Jit_MainRamResized() {
 }
 
 u32 jitWarmUpVisits = 64;
-namespace {
-u16 visitCounters[0x800000];
-std::vector<u32> liveVisits;
-} // namespace
+u64 jitWarmUpCycles = 8u << 20;
 
 bool Jit_Warm(u32 addr, u32 visits) {
     const u32 halfword = (addr >> 1) & 0x7FFFFF;
-    u16& v = visitCounters[halfword];
+    VisitCount& count = visitCounts[halfword];
+    u16& v = count.visits;
     if (v >= visits) return true;
-    if (v == 0) liveVisits.push_back(halfword);
+    const u16 now = (u16)(currentTime >> WARM_STAMP_SHIFT);
+    u16& since = count.since;
+    const u32 span = (u32)(jitWarmUpCycles >> WARM_STAMP_SHIFT);
+    if (v == 0) {
+        liveVisits.push_back(halfword);
+        since = now;
+    } else if (span != 0 && (u16)(now - since) >= span) {
+        // The count halves for each whole span since its stamp: code that runs at a steady
+        // rate settles at twice its visits a span.
+        const u32 spans = (u16)(now - since) / span;
+        v = spans >= 16 ? 0 : (u16)(v >> spans); // listed still: counted again below
+        since = (u16)(since + spans * span);
+    }
     ++v;
     return false;
 }
 
 bool Jit_HasRun(u32 addr) {
-    return visitCounters[(addr >> 1) & 0x7FFFFF] >= jitWarmUpVisits / 8;
+    return visitCounts[(addr >> 1) & 0x7FFFFF].visits >= jitWarmUpVisits / 8;
 }
 
 bool Jit_CountCompile(u32 addr) {
@@ -335,7 +361,7 @@ void Jit_Reset(bool enable, bool quiet) {
         JitCompileCounters[i] = 0;
     liveCounters.clear();
     for (u32 i : liveVisits)
-        visitCounters[i] = 0;
+        visitCounts[i].visits = 0;
     liveVisits.clear();
     for (const auto& b : ownedBlocks)
         if (b->owned) Jit_ReleaseCode(b->code);

@@ -18,6 +18,12 @@ extern u8 JitCompileCounters[4 * 1024 * 1024];
 // interpreted steps do. An entry inside a compiled block (a budget cut's) runs that block's code at
 // once. Results do not depend on it; the differential tests set 0 so that every first entry compiles.
 extern u32 jitWarmUpVisits;
+// A count halves for each span of this many ARM9 cycles (about seven frames) it has run, so
+// that it reaches the warm-up's visits only from a burst of them or at a steady rate of over
+// half as many a span: code that runs a few times a frame, or only now and then, stays
+// interpreted, where a compile (about a million host instructions) would not be paid back by the
+// steps it saves. 0: counts never halve.
+extern u64 jitWarmUpCycles;
 
 // Blocks are compiled through AsmJit's register allocator only where the recompiler's own
 // assignment of host registers cannot take them; true sends every block through it (the tests

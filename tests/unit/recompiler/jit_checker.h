@@ -499,6 +499,7 @@ class Checker {
     }
 
     void (*beforeRun)() = nullptr; // called as each run's state is loaded
+    u64 loadTime = 1000;           // currentTime as each run's state is loaded
 
     u32 cachedCases = 0;        // cases whose second dispatch found a compiled block
     u32 selfModifyingCases = 0; // cases that wrote their own code
@@ -673,7 +674,7 @@ class Checker {
                 memTiming.icache.lastSet = first & ArmInstructionCacheTags::SETMASK;
         }
         if (beforeRun) beforeRun();
-        currentTime = 1000;
+        currentTime = loadTime;
         executeEnabled.store(1);
         rescheduleRequested.store(0);
         runnerCheckRequested.store(0);

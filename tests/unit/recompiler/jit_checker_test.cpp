@@ -610,4 +610,72 @@ TEST(JitChecker, EntriesInsideABlockRunItsCodeAtOnce) {
             }
     jitWarmUpVisits = 0;
 }
+
+// Code is compiled once its count reaches the warm-up's visits, the count halving for each
+// span of cycles it has run: a burst of visits within a span compiles it, a steady rate of over
+// half the visits a span compiles it after a few spans, and code run less often stays
+// interpreted (with no span, the count alone decides). Each dispatch, interpreted or compiled,
+// gives the interpreter's results.
+TEST(JitChecker, CodeIsCompiledOnlyAfterItsVisitsComeOftenEnough) {
+    Checker checker;
+    const u64 span = jitWarmUpCycles;
+    ASSERT_GT(span, 0u);
+    struct Row {
+        u64 span, gap;  // the setting, and the cycles between two dispatches
+        u32 dispatches; // until the entry holds a compiled block; 0: not within 40
+    };
+    // Four visits: 2.86 a span settles above two, 1.67 a span below.
+    const Row rows[] = {
+        {span, 0, 5},        {span, span / 8, 5}, {span, span * 35 / 100, 7}, {span, span * 6 / 10, 0},
+        {span, 2 * span, 0}, {0, 2 * span, 5}};
+    for (const Row& row : rows)
+        for (bool isThumb : {false, true})
+            for (int cpu = 0; cpu < 2; ++cpu) {
+                const Case c = StraightRun(isThumb, cpu);
+                jitWarmUpCycles = row.span;
+                jitWarmUpVisits = 4;
+                Jit_Reset(true, true);
+                u32 got = 0;
+                std::string d;
+                for (u32 n = 1; n <= 40 && got == 0 && d.empty(); ++n) {
+                    checker.loadTime = 1000 + (n - 1) * row.gap;
+                    if (checker.DispatchesUntilCompiled(c, 1, d) != 0) got = n;
+                }
+                EXPECT_EQ(d, "");
+                EXPECT_EQ(got, row.dispatches) << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9)
+                                               << " span " << row.span << " gap " << row.gap;
+                Jit_Reset(false, true);
+            }
+    jitWarmUpCycles = span;
+    jitWarmUpVisits = 0;
+    checker.loadTime = 1000;
+}
+
+// A compiled block written over (its first instruction's write, as the memory writers report
+// it) is dropped,
+// and its address warms up again before new code there is compiled; a reset (as a savestate's
+// load makes, whose time may lie before the counts began) starts every count again.
+TEST(JitChecker, CodeWrittenOverOrResetWarmsUpAgain) {
+    Checker checker;
+    for (bool isThumb : {false, true})
+        for (int cpu = 0; cpu < 2; ++cpu) {
+            const Case c = StraightRun(isThumb, cpu);
+            const char* what = isThumb ? "Thumb" : "ARM";
+            jitWarmUpVisits = 4;
+            Jit_Reset(true, true);
+            std::string d;
+            EXPECT_EQ(checker.DispatchesUntilCompiled(c, 40, d), 5u) << what << " first " << d;
+            jitBlocks.codeWritten(JIT_CODE_MAIN_RAM, c.codeAddress & 0x3FFFFF, isThumb ? 2 : 4);
+            // Dropped (it would run at the first dispatch); the drop counts as the new code's
+            // first visit.
+            EXPECT_EQ(checker.DispatchesUntilCompiled(c, 40, d), 4u) << what << " written over " << d;
+            EXPECT_EQ(checker.DispatchesUntilCompiled(c, 40, d), 1u) << what << " compiled " << d;
+            Jit_Reset(true, true);
+            checker.loadTime = 2;
+            EXPECT_EQ(checker.DispatchesUntilCompiled(c, 40, d), 5u) << what << " reset " << d;
+            checker.loadTime = 1000;
+            Jit_Reset(false, true);
+        }
+    jitWarmUpVisits = 0;
+}
 } // namespace
