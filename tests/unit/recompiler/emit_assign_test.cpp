@@ -47,6 +47,35 @@ u32 Tail(u32 x) {
     return x * 5 + 2;
 }
 
+// A function u32 f(u32 x) being built, and its code once made (either way).
+struct Function {
+    JitRuntime rt;
+    CodeHolder code;
+    x86::Compiler cc{Ready(code, rt)};
+    FuncNode* func = cc.addFunc(FuncSignatureT<u32, u32>());
+    x86::Gp x = cc.newUInt32("x");
+
+    Function() { func->setArg(0, x); }
+    static CodeHolder* Ready(CodeHolder& code, JitRuntime& rt) {
+        code.init(rt.environment());
+        return &code;
+    }
+    size_t Nodes() const {
+        size_t count = 0;
+        for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next())
+            ++count;
+        return count;
+    }
+    // The code, its registers assigned already (assigned) or by the allocator; null on an error.
+    Fn Make(bool assigned) {
+        Fn fn = nullptr;
+        if ((assigned ? jit_emit::Serialize(cc, true) : cc.finalize()) != kErrorOk ||
+            rt.add(&fn, &code) != kErrorOk)
+            return nullptr;
+        return fn;
+    }
+};
+
 u32 Expected(u32 x) {
     u32 r = 0, n = 3, keep = x + 9;
     do {
@@ -61,20 +90,16 @@ u32 Expected(u32 x) {
 }
 
 struct Built {
-    bool assigned = false;
-    Error error = kErrorOk;
+    bool assigned = false, made = false;
     u32 results[sizeof INPUTS / sizeof INPUTS[0]] = {};
 };
 
 // own: the registers assigned without the allocator (allocator: where it declines).
 Built Build(bool own) {
-    JitRuntime rt;
-    CodeHolder code;
-    code.init(rt.environment());
-    x86::Compiler cc(&code);
-    FuncNode* func = cc.addFunc(FuncSignatureT<u32, u32>());
-    x86::Gp x = cc.newUInt32("x"), r = cc.newUInt32("r"), n = cc.newUInt32("n"), keep = cc.newUInt32("keep");
-    func->setArg(0, x);
+    Function function;
+    x86::Compiler& cc = function.cc;
+    const x86::Gp& x = function.x;
+    x86::Gp r = cc.newUInt32("r"), n = cc.newUInt32("n"), keep = cc.newUInt32("keep");
     cc.xor_(r, r);
     cc.mov(n, 3);
     cc.lea(keep, x86::ptr(x, 9));
@@ -129,12 +154,11 @@ Built Build(bool own) {
     cc.ret(r);
     cc.endFunc();
     Built built;
-    built.assigned = own && jit_emit::AssignRegisters(cc, func, {});
-    built.error = built.assigned ? jit_emit::Serialize(cc, true) : cc.finalize();
-    Fn fn = nullptr;
-    if (built.error == kErrorOk) built.error = rt.add(&fn, &code);
-    const EnterFn enter = Enter(rt, built.assigned);
-    if (built.error != kErrorOk || enter == nullptr) return built;
+    built.assigned = own && jit_emit::AssignRegisters(cc, function.func, {});
+    const Fn fn = function.Make(built.assigned);
+    const EnterFn enter = Enter(function.rt, built.assigned);
+    built.made = fn != nullptr && enter != nullptr;
+    if (!built.made) return built;
     for (size_t k = 0; k < sizeof INPUTS / sizeof INPUTS[0]; ++k)
         built.results[k] = enter(INPUTS[k], fn);
     return built;
@@ -145,8 +169,8 @@ TEST(JitAssignedRegisters, CodeComputesWhatTheAllocatorsDoes) {
     const Built own = Build(true), allocated = Build(false);
     EXPECT_EQ(misaligned, 0u);
     ASSERT_TRUE(own.assigned);
-    ASSERT_EQ(own.error, kErrorOk);
-    ASSERT_EQ(allocated.error, kErrorOk);
+    ASSERT_TRUE(own.made);
+    ASSERT_TRUE(allocated.made);
     for (size_t k = 0; k < sizeof INPUTS / sizeof INPUTS[0]; ++k) {
         EXPECT_EQ(own.results[k], Expected(INPUTS[k])) << INPUTS[k];
         EXPECT_EQ(allocated.results[k], Expected(INPUTS[k])) << INPUTS[k];
@@ -154,22 +178,18 @@ TEST(JitAssignedRegisters, CodeComputesWhatTheAllocatorsDoes) {
 }
 
 TEST(JitAssignedRegisters, ALinkBecomesAJumpIntoItsTarget) {
-    JitRuntime rt;
-    CodeHolder code;
-    code.init(rt.environment());
-    x86::Compiler cc(&code);
-    FuncNode* func = cc.addFunc(FuncSignatureT<u32, u32>());
-    x86::Gp x = cc.newUInt32("x"), fn = cc.newUIntPtr("fn"), total = cc.newUInt32("total");
-    func->setArg(0, x);
-    cc.add(x, 4);
+    Function f;
+    x86::Compiler& cc = f.cc;
+    x86::Gp fn = cc.newUIntPtr("fn"), total = cc.newUInt32("total");
+    cc.add(f.x, 4);
     cc.mov(fn, imm(reinterpret_cast<uintptr_t>(&Tail)));
     InvokeNode* link;
     cc.invoke(&link, fn, FuncSignatureT<u32, u32>(CallConvId::kHost));
-    link->setArg(0, x);
+    link->setArg(0, f.x);
     link->setRet(0, total);
     cc.ret(total);
     cc.endFunc();
-    ASSERT_TRUE(jit_emit::AssignRegisters(cc, func, {link}));
+    ASSERT_TRUE(jit_emit::AssignRegisters(cc, f.func, {link}));
     u32 calls = 0, jumps = 0;
     for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next())
         if (n->isInst()) {
@@ -178,13 +198,12 @@ TEST(JitAssignedRegisters, ALinkBecomesAJumpIntoItsTarget) {
         }
     EXPECT_EQ(calls, 0u);
     EXPECT_EQ(jumps, 1u);
-    ASSERT_EQ(jit_emit::Serialize(cc, true), kErrorOk);
-    Fn f = nullptr;
-    ASSERT_EQ(rt.add(&f, &code), kErrorOk);
-    const EnterFn enter = Enter(rt);
+    const Fn code = f.Make(true);
+    const EnterFn enter = Enter(f.rt);
+    ASSERT_NE(code, nullptr);
     ASSERT_NE(enter, nullptr);
     for (u32 v : INPUTS)
-        EXPECT_EQ(enter(v, f), Tail(v + 4)) << v;
+        EXPECT_EQ(enter(v, code), Tail(v + 4)) << v;
 }
 
 // Eight values across a call, more than the callee keeps: the call pushes the rest around it.
@@ -192,23 +211,18 @@ TEST(JitAssignedRegisters, ALinkBecomesAJumpIntoItsTarget) {
 // allocator, nothing changed.
 TEST(JitAssignedRegisters, ValuesAcrossACallArePushedOrLeftToTheAllocator) {
     for (const bool aligned : {false, true}) {
-        JitRuntime rt;
-        CodeHolder code;
-        code.init(rt.environment());
-        x86::Compiler cc(&code);
-        FuncNode* func = cc.addFunc(FuncSignatureT<u32, u32>());
-        x86::Gp x = cc.newUInt32("x");
-        func->setArg(0, x);
+        Function f;
+        x86::Compiler& cc = f.cc;
         std::vector<x86::Gp> held;
         for (u32 k = 0; k < 8; ++k) {
             held.push_back(cc.newUInt32("held"));
-            cc.lea(held.back(), x86::ptr(x, (s32)k));
+            cc.lea(held.back(), x86::ptr(f.x, (s32)k));
         }
         if (aligned) cc.align(AlignMode::kCode, 16);
         InvokeNode* call;
         cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(&Tail)),
                   FuncSignatureT<u32, u32>(CallConvId::kHost));
-        call->setArg(0, x);
+        call->setArg(0, f.x);
         x86::Gp r = cc.newUInt32("r");
         call->setRet(0, r);
         for (const x86::Gp& h : held)
@@ -216,25 +230,19 @@ TEST(JitAssignedRegisters, ValuesAcrossACallArePushedOrLeftToTheAllocator) {
         cc.ret(r);
         cc.endFunc();
         const BaseNode* last = cc.lastNode();
-        size_t nodes = 0;
-        for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next())
-            ++nodes;
-        const bool assigned = jit_emit::AssignRegisters(cc, func, {});
+        const size_t nodes = f.Nodes();
+        const bool assigned = jit_emit::AssignRegisters(cc, f.func, {});
         EXPECT_EQ(assigned, !aligned);
         if (!assigned) {
-            size_t after = 0;
-            for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next())
-                ++after;
-            EXPECT_EQ(after, nodes);
+            EXPECT_EQ(f.Nodes(), nodes);
             EXPECT_EQ(cc.lastNode(), last);
         }
-        ASSERT_EQ(assigned ? jit_emit::Serialize(cc, true) : cc.finalize(), kErrorOk);
-        Fn f = nullptr;
-        ASSERT_EQ(rt.add(&f, &code), kErrorOk);
-        const EnterFn enter = Enter(rt, assigned);
+        const Fn code = f.Make(assigned);
+        const EnterFn enter = Enter(f.rt, assigned);
+        ASSERT_NE(code, nullptr);
         ASSERT_NE(enter, nullptr);
         for (u32 in : INPUTS)
-            EXPECT_EQ(enter(in, f), Tail(in) + 8 * in + 28) << in << (aligned ? " aligned" : "");
+            EXPECT_EQ(enter(in, code), Tail(in) + 8 * in + 28) << in << (aligned ? " aligned" : "");
     }
 }
 
