@@ -52,9 +52,9 @@ template <int W> void Write(u32 addr, u32 val) {
     }
     if (region == 6) {
         u32 o;
+        mmu.displayMemoryWritten = 1;
         if (!Vram_TranslateArm7(a, o)) return;
         Store<W>(mmu.vram, o, val);
-        mmu.displayMemoryWritten = 1;
         Jit_ClearVram(o, W);
         return;
     }

@@ -53,12 +53,19 @@ template <int W> void Write(u32 addr, u32 val) {
         PortWrite<ARMCPU_ARM9, W>(busPorts.io, a, val);
         return;
     }
-    if (region >= 5 && region <= 7) {
-        if (W == 1) return; // byte writes to palette, VRAM, OAM
+    if (region - 5 <= 2) {  // palette, VRAM, OAM
+        if (W == 1) return; // byte writes are dropped
         mmu.displayMemoryWritten = 1;
-    }
-    if (region == 7) {
-        Store<W>(mmu.OamMemory, a & 0x7FF, val);
+        if (region == 7) {
+            Store<W>(mmu.OamMemory, a & 0x7FF, val);
+        } else if (region == 6) {
+            u32 o;
+            if (!Vram_TranslateArm9(a, o)) return;
+            Store<W>(mmu.vram, o, val);
+            Jit_ClearVram(o, W);
+        } else {
+            TableWrite<ARMCPU_ARM9, W>(a, val);
+        }
         return;
     }
     if (region == 3) {
@@ -67,13 +74,6 @@ template <int W> void Write(u32 addr, u32 val) {
         if (!mapped) return;
         Store<W>(mmu.sharedWram, o, val);
         Jit_ClearWram(JIT_CODE_SHARED_WRAM, o, W);
-        return;
-    }
-    if (region == 6) {
-        u32 o;
-        if (!Vram_TranslateArm9(a, o)) return;
-        Store<W>(mmu.vram, o, val);
-        Jit_ClearVram(o, W);
         return;
     }
     TableWrite<ARMCPU_ARM9, W>(a, val);

@@ -312,31 +312,37 @@ void GpuCore::DrawScanline(u32 line) {
         subEngine.AdvanceAffineReferencePoints();
     } else {
         NoteLineDrawn(line);
-        mainEngine.lineComposed = subEngine.lineComposed = false;
-        // A backdrop-fill worker whose engine now feeds the other screen must not fill its lines.
-        for (DisplayScreen& s : screens) {
-            Engine2D& e = EngineOf(s.engineId);
-            if (e.backdropFillActive && e.backdropFillBase != s.scaledBuffer) e.StopBackdropFill();
+        if (!frameKeepsRecords || !ShowBothLinesAgain(line)) {
+            mainEngine.lineComposed = subEngine.lineComposed = false;
+            // A backdrop-fill worker whose engine now feeds the other screen must not fill its lines.
+            for (DisplayScreen& s : screens) {
+                Engine2D& e = EngineOf(s.engineId);
+                if (e.backdropFillActive && e.backdropFillBase != s.scaledBuffer) e.StopBackdropFill();
+            }
+            for (DisplayScreen& s : screens)
+                RenderEngineLine(EngineOf(s.engineId), s, line);
+            if (captureLatched) CaptureLine(line);
+            if (line == GPU_SCREEN_HEIGHT - 1) {
+                mainEngine.StopBackdropFill();
+                subEngine.StopBackdropFill();
+            }
+            // Lines shown without the layers (display off, VRAM, FIFO, forced blank) still step the
+            // reference points, as the layers would have.
+            if (!mainEngine.lineComposed) mainEngine.AdvanceAffineReferencePoints();
+            if (!subEngine.lineComposed) subEngine.AdvanceAffineReferencePoints();
         }
-        for (DisplayScreen& s : screens)
-            RenderEngineLine(EngineOf(s.engineId), s, line);
-        if (captureLatched) CaptureLine(line);
-        if (line == GPU_SCREEN_HEIGHT - 1) {
-            mainEngine.StopBackdropFill();
-            subEngine.StopBackdropFill();
-        }
-        // Lines shown without the layers (display off, VRAM, FIFO, forced blank) still step the
-        // reference points, as the layers would have.
-        if (!mainEngine.lineComposed) mainEngine.AdvanceAffineReferencePoints();
-        if (!subEngine.lineComposed) subEngine.AdvanceAffineReferencePoints();
     }
     if (line == GPU_SCREEN_HEIGHT - 1) {
         mainEngine.RestoreAffineOrigins();
         subEngine.RestoreAffineOrigins();
         if (!skipFrame) {
             FinishScreens();
-            CollectLineBrightness();
-            ApplyScreenBrightness();
+            // With every line shown as it stood the line records, and so the brightness the frame's
+            // end would apply, are the last frame's, which its lines already show.
+            if (linesShownThisFrame < 2 * GPU_SCREEN_HEIGHT) {
+                CollectLineBrightness();
+                ApplyScreenBrightness();
+            }
             FinishDrawnLines();
         }
     }
@@ -350,8 +356,14 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
     *native = 1;
     screen.nativeLineComposed[line] = 0;
     screen.lineNeedsOpaque[line] = 0;
-    DrawnLine* drawn;
-    if (ShowDrawnLine(engine, screen, line, drawn)) return;
+    DrawnLine* drawn = nullptr;
+    if (frameKeepsRecords) {
+        if (DrawnLineMatches(engine, screen, line)) {
+            ShowLineAgain(engine, screen, line);
+            return;
+        }
+        drawn = BeginDrawnLineRecord(engine, screen, line);
+    }
     // The line record's display mode is the engine's latched one.
     switch (engine.displayMode) {
     case 0: // display off: the screen shows white; of the line record only its display mode is read

@@ -2,6 +2,7 @@
 // The graphics core: the two 2D engines, the two physical screens they feed, the native and
 // scaled framebuffers and the frame hand-over to the front end's frame listener. Register values
 // live in the ARM9 IO array (mmu.arm9Io); the bus functions call the latch operations after a write.
+#include "core/MMU.h"
 #include "gpu/color_tables.h"
 #include "gpu/engine2d.h"
 #include "gpu/gpu_types.h"
@@ -196,27 +197,68 @@ class GpuCore final {
     // block after the line is what drawing it leaves in the registers.
     static constexpr u32 DRAWN_REGISTER_BYTES = 0x70; // DISPCNT .. MASTER_BRIGHT
     struct DrawnLine {
-        u64 epoch = 0; // 0: not drawn in a form that can be shown again
         u64 frame = 0; // drawn in this frame: not finished yet
         u32 engine = 0;
         alignas(16) u8 registers[DRAWN_REGISTER_BYTES];
         alignas(16) u8 affineAfter[Engine2D::AFFINE_BLOCK_BYTES];
     };
     bool DrawnLineShowable(const Engine2D& engine) const;
-    // True when the line in the buffer is shown as it stands; else `record` is the line's record to
-    // finish once the line is drawn (null: the line is drawn in a form not shown again).
-    bool ShowDrawnLine(Engine2D& engine, DisplayScreen& screen, u32 line, DrawnLine*& record);
-    void FinishDrawnLine(DrawnLine& record, const Engine2D& engine) const;
+    // Where the frame keeps records (see BeginDrawnLines): the buffer's line was drawn in an earlier
+    // frame by this engine from the registers it has now, in this epoch.
+    bool DrawnLineMatches(const Engine2D& engine, const DisplayScreen& screen, u32 line) const {
+        const DrawnLine& d = drawnLines[screen.id][line];
+        return drawnEpochs[screen.id][line] == drawEpoch && d.frame != drawFrame &&
+               d.engine == static_cast<u32>(engine.EngineId()) && DrawnFromRegisters(engine, d);
+    }
+    bool DrawnFromRegisters(const Engine2D& engine, const DrawnLine& record) const;
+    void ShowLineAgain(Engine2D& engine, DisplayScreen& screen, u32 line);
+    // Both screens' lines shown as they stand, or neither.
+    bool ShowBothLinesAgain(u32 line) {
+        Engine2D& upper = EngineOf(screens[0].engineId);
+        Engine2D& lower = EngineOf(screens[1].engineId);
+        if (!DrawnLineMatches(upper, screens[0], line) || !DrawnLineMatches(lower, screens[1], line))
+            return false;
+        ShowLineAgain(upper, screens[0], line);
+        ShowLineAgain(lower, screens[1], line);
+        return true;
+    }
+    // A line about to be drawn: its record, with the registers it is drawn from, or null where the
+    // line is drawn in a form not shown again.
+    DrawnLine* BeginDrawnLineRecord(const Engine2D& engine, const DisplayScreen& screen, u32 line) {
+        drawnEpochs[screen.id][line] = 0;
+        return engine.displayMode == 1 ? RecordDrawnLine(engine, drawnLines[screen.id][line]) : nullptr;
+    }
+    DrawnLine* RecordDrawnLine(const Engine2D& engine, DrawnLine& record);
+    void FinishDrawnLine(DrawnLine& record, const Engine2D& engine);
     void BeginDrawnLines();
-    void NoteLineDrawn(u32 line);
+    // A store since the last look starts a new epoch.
+    void NoteDisplayMemoryStores() {
+        if (mmu.displayMemoryWritten) {
+            mmu.displayMemoryWritten = 0;
+            ++drawEpoch;
+        }
+    }
+    // Before a line is drawn.
+    void NoteLineDrawn(u32 line) {
+        NoteDisplayMemoryStores();
+        linesIrregular |= line != nextDrawnLine;
+        nextDrawnLine = line + 1;
+        linesUnfinished = true;
+    }
     void FinishDrawnLines();
     DrawnLine drawnLines[2][192];
+    // The epoch each line was drawn in (0: drawn in a form not shown again); apart from the records,
+    // so that the lines drawn afresh read and write only these.
+    u64 drawnEpochs[2][192] = {};
     u64 drawEpoch = 1;
     u64 drawFrame = 1;
     u32 nextDrawnLine = 0;
-    bool frameLinesReusable = false; // the frame draws into the buffer the last one finished
-    bool linesUnfinished = false;    // lines drawn since the last frame's end
-    bool linesIrregular = false;     // this frame's lines did not come 0, 1, .. 191 each once
+    u32 linesShownThisFrame = 0;
+    u64 frameStartEpoch = 0;
+    bool frameKeepsRecords = false; // the frame draws into the buffer the last one finished, and
+                                    // no store reached the display memories during that one
+    bool linesUnfinished = false;   // lines drawn since the last frame's end
+    bool linesIrregular = false;    // this frame's lines did not come 0, 1, .. 191 each once
 
     std::vector<u8> framebuffer; // pageCount pages: native both screens, then scaled both screens
     u32 pageCount = 1;

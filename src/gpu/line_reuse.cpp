@@ -8,49 +8,58 @@
 #include "gpu/gpu.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 namespace {
-// DISPSTAT and VCOUNT (engine A's bytes 4-7) change every line and draw nothing.
+// The engine's registers as a line read them, 16 bytes a step. DISPSTAT and VCOUNT (engine A's
+// bytes 4-7) change every line and draw nothing.
 template <u32 N> bool SameRegisters(const u8* a, const u8* b) {
-    return std::memcmp(a, b, 4) == 0 && std::memcmp(a + 8, b + 8, N - 8) == 0;
+    static_assert(N % 16 == 0);
+    auto load = [](const u8* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    __m128i diff = _mm_and_si128(_mm_xor_si128(load(a), load(b)), _mm_set_epi32(-1, -1, 0, -1));
+    for (u32 k = 16; k < N; k += 16)
+        diff = _mm_or_si128(diff, _mm_xor_si128(load(a + k), load(b + k)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
 }
 } // namespace
 
 // The 3D layer changes unseen by the 2D stores; a capture reads the line as composited, before the
 // frame's end finishes it; mosaic keeps pixels from line to line; a forced blank line costs nothing.
 bool GpuCore::DrawnLineShowable(const Engine2D& e) const {
-    return frameLinesReusable && e.displayMode == 1 && !captureLatched && !e.latched.bgMosaicActive &&
+    return e.displayMode == 1 && !captureLatched && !e.latched.bgMosaicActive &&
            !DISPCNT_FORCED_BLANK.Get(e.dispCnt) &&
            !(e.EngineId() == 0 && DISPCNT_BG0_IS_3D.Get(e.dispCnt) && e.bgLayers[0].enabled);
 }
 
-bool GpuCore::ShowDrawnLine(Engine2D& e, DisplayScreen& screen, u32 line, DrawnLine*& record) {
-    DrawnLine& d = drawnLines[screen.id][line];
-    record = nullptr;
-    if (!DrawnLineShowable(e)) {
-        d.epoch = 0;
-        return false;
-    }
-    u8* io = e.ioRegisters;
-    if (d.epoch == drawEpoch && d.frame != drawFrame && d.engine == static_cast<u32>(e.EngineId()) &&
-        SameRegisters<DRAWN_REGISTER_BYTES>(d.registers, io)) {
-        // What drawing the line would leave: the reference points stepped as its layers step them.
-        std::memcpy(io + Engine2D::AFFINE_BLOCK_OFFSET, d.affineAfter, Engine2D::AFFINE_BLOCK_BYTES);
-        e.lineComposed = true;
-        screen.lineReused[line] = 1;
-        ++linesShownAgain;
-        return true;
-    }
-    d.epoch = 0;
-    d.engine = static_cast<u32>(e.EngineId());
-    std::memcpy(d.registers, io, DRAWN_REGISTER_BYTES);
-    record = &d;
-    return false;
+// The rest of DrawnLineMatches.
+bool GpuCore::DrawnFromRegisters(const Engine2D& e, const DrawnLine& d) const {
+    return DrawnLineShowable(e) && SameRegisters<DRAWN_REGISTER_BYTES>(d.registers, e.ioRegisters);
 }
 
-void GpuCore::FinishDrawnLine(DrawnLine& d, const Engine2D& e) const {
+void GpuCore::ShowLineAgain(Engine2D& e, DisplayScreen& screen, u32 line) {
+    // What drawing the line would leave: the reference points stepped as its layers step them.
+    std::memcpy(e.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, drawnLines[screen.id][line].affineAfter,
+                Engine2D::AFFINE_BLOCK_BYTES);
+    e.lineComposed = true;
+    screen.lineIsNative[line] = 1;
+    screen.nativeLineComposed[line] = 0;
+    screen.lineNeedsOpaque[line] = 0;
+    screen.lineReused[line] = 1;
+    ++linesShownThisFrame;
+    ++linesShownAgain;
+}
+
+// The rest of BeginDrawnLineRecord.
+GpuCore::DrawnLine* GpuCore::RecordDrawnLine(const Engine2D& e, DrawnLine& d) {
+    if (!DrawnLineShowable(e)) return nullptr;
+    d.engine = static_cast<u32>(e.EngineId());
+    std::memcpy(d.registers, e.ioRegisters, DRAWN_REGISTER_BYTES);
+    return &d;
+}
+
+void GpuCore::FinishDrawnLine(DrawnLine& d, const Engine2D& e) {
     std::memcpy(d.affineAfter, e.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, Engine2D::AFFINE_BLOCK_BYTES);
-    d.epoch = drawEpoch;
+    (&drawnEpochs[0][0])[&d - &drawnLines[0][0]] = drawEpoch;
     d.frame = drawFrame;
 }
 
@@ -58,24 +67,21 @@ void GpuCore::FinishDrawnLine(DrawnLine& d, const Engine2D& e) const {
 // what a finished frame leaves.
 void GpuCore::BeginDrawnLines() {
     if (linesUnfinished) ForgetDrawnLines();
+    NoteDisplayMemoryStores();
+    // A frame after one that stored to the display memories keeps no records: their epoch ended
+    // with that store (and a program that stores every frame has every line drawn anyway).
+    frameKeepsRecords =
+        lineReuseEnabled && pageCount == 1 && !HasScaledBuffer() && drawEpoch == frameStartEpoch;
+    // The lines this frame draws keep their records as they stand: none may match again.
+    if (!frameKeepsRecords) ForgetDrawnLines();
+    frameStartEpoch = drawEpoch;
     linesUnfinished = false;
     linesIrregular = false;
     nextDrawnLine = 0;
     ++drawFrame;
-    frameLinesReusable = lineReuseEnabled && pageCount == 1 && !HasScaledBuffer();
+    linesShownThisFrame = 0;
     for (DisplayScreen& s : screens)
         std::memset(s.lineReused, 0, sizeof s.lineReused);
-}
-
-// Before a line is drawn: a store since the last line starts a new epoch.
-void GpuCore::NoteLineDrawn(u32 line) {
-    if (mmu.displayMemoryWritten) {
-        mmu.displayMemoryWritten = 0;
-        ++drawEpoch;
-    }
-    linesIrregular |= line != nextDrawnLine;
-    nextDrawnLine = line + 1;
-    linesUnfinished = true;
 }
 
 // After the frame's end finished the lines: a frame whose lines came out of order (VCOUNT written)

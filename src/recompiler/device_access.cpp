@@ -2,10 +2,9 @@
 // the ARM9's palette and OAM by their 2 KB, VRAM through the engines' and the LCDC page maps
 // (the ARM7's through its two 128 KB windows), an unmapped page reading 0 and taking nothing,
 // the ARM9's byte stores to all three dropped, a store noted in mmu.displayMemoryWritten and one
-// over compiled VRAM code dropping its blocks; the timing is the bus region's wait, sequential or
-// not with advanced timing. Any other case (another region, the data TCM's window over the
-// address, a write hook or watch, the ARM7's palette and OAM, VRAM past the LCDC banks) jumps to
-// the caller's slow path.
+// over compiled VRAM code dropping its blocks; the timing is the bus region's wait, sequential or not with
+// advanced timing. Any other case (another region, the data TCM's window over the address, a write hook or
+// watch, the ARM7's palette and OAM, VRAM past the LCDC banks) jumps to the caller's slow path.
 #include "core/jitclear.h"
 #include "core/memtiming.h"
 #include "recompiler/arm_transfer.h"
@@ -196,6 +195,7 @@ void EmitDeviceStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
     // The ARM9's byte stores to palette, VRAM and OAM write nothing.
     if (c.cpuIndex == ARMCPU_ARM7 || bytes > 1) {
         const Label unmapped = cc.newLabel();
+        cc.mov(x86::byte_ptr(m, (s32)offsetof(MmuState, displayMemoryWritten)), 1);
         DeviceOffset(c, m, a, region, off, unmapped, slow);
         const s32 at = region == 6 ? (s32)offsetof(MmuState, vram) : 0;
         if (bytes == 4)
@@ -204,7 +204,6 @@ void EmitDeviceStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
             cc.mov(x86::word_ptr(m, off, 0, at), value.r16());
         else
             cc.mov(x86::byte_ptr(m, off, 0, at), value.r8());
-        cc.mov(x86::byte_ptr(m, (s32)offsetof(MmuState, displayMemoryWritten)), 1);
         if (region == 6 && jitBlocks.vramCode != nullptr) {
             // Jit_ClearVram: a store over a chunk that holds compiled code drops its blocks.
             x86::Gp map = cc.newUIntPtr("map");

@@ -279,6 +279,21 @@ int main(void) {
     REG32(IO(0xB8)) = 0;
     w_scroll(0);
     vl_wait_frames(2);
+    /* A store in the middle of a frame, then a register changed for the next frame alone: the lines
+     * drawn after the store must not be shown again in the frame after that one. */
+    VL_MAILBOX->arg[0] = n++;
+    vl_wait_frames(2);
+    vl_wait_vcount(96);
+    w_palette(1);
+    vl_wait_vcount(192);
+    w_scroll(1);
+    vl_wait_vcount(100);
+    vl_wait_vcount(192);
+    w_scroll(0);
+    vl_wait_frames(2);
+    vl_wait_vcount(192);
+    w_palette(0);
+    vl_wait_frames(2);
     /* Compiled stores: run 100 times between frames with the picture's own values (the recompiler
      * compiles them), then a change and its undoing by the same code. */
     for (u32 target = 0; target < 4; ++target) {

@@ -674,6 +674,7 @@ class Checker {
                 memTiming.icache.lastSet = first & ArmInstructionCacheTags::SETMASK;
         }
         if (beforeRun) beforeRun();
+        mmu.displayMemoryWritten = 0;
         currentTime = loadTime;
         executeEnabled.store(1);
         rescheduleRequested.store(0);
@@ -698,9 +699,12 @@ class Checker {
         add(mmu.arm7Wram, sizeof mmu.arm7Wram);
         add(mmu.arm7Bios, sizeof mmu.arm7Bios);
         add(mmu.unmappedWord, sizeof mmu.unmappedWord);
-        if (!devices.empty())
+        if (!devices.empty()) {
             for (const DeviceMemory& m : DeviceMemories())
                 add(m.p, m.n);
+            // The note of a palette, VRAM or OAM store that the 2D line driver reads.
+            add(&mmu.displayMemoryWritten, 1);
+        }
         add(reinterpret_cast<const u8*>(&currentTime), sizeof currentTime);
         const u8 executing = executeEnabled.load();
         add(&executing, 1);
