@@ -358,14 +358,26 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         return i + 1 >= limit || ((a ^ (a + SIZE)) & ~0x3FFFu) != 0 ||
                (i + 1 >= size && !Jit_HasRun(a + SIZE));
     };
-    // Whether the instruction at a (its word, the next word) is the block's last. A branch to
+    // Whether the instruction i at a (its word, the next word) is the block's last. A branch to
     // itself runs alone, so the runners' spin skipping sees its own cost. A block also ends where
     // one of its processor and state is compiled already: blocks start wherever the budget cut
     // the one before, and compiling the same code again from each such start costs far more than
-    // one more dispatch.
-    auto endsHere = [&](u32 a, u32 w, u32 nextWord, bool bySize) {
-        return bySize || EndsBlock(THUMB, w) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF) ||
-               CompiledAt<P>(a + SIZE, tag);
+    // one more dispatch. A block of one instruction goes on with a copy of that block's code
+    // (through: its owner), to where a block other than that one is compiled: ending there (a
+    // function's first instruction, a loop's pieces compiled from their ends) it would cost an
+    // exit and an entry each time round for one instruction.
+    const JitBlock* through = nullptr;
+    auto endsHere = [&](u32 i, u32 a, u32 w, u32 nextWord, bool bySize) {
+        if (bySize || EndsBlock(THUMB, w) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF)) return true;
+        void** slot = Jit_SlotOf<P>(a + SIZE);
+        const JitBlock* there = slot != nullptr ? BlockAt(*slot, tag, a + SIZE) : nullptr;
+        if (there == nullptr) return false;
+        const JitBlock* owner = there->owner != nullptr ? there->owner : there;
+        if (i == 0) {
+            through = owner;
+            return false;
+        }
+        return owner != through;
     };
     std::vector<u32> words;
     for (u32 i = 0, w = Fetch<P, THUMB>(start);; ++i) {
@@ -373,7 +385,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         const bool bySize = lastBySize(i, a);
         const u32 nextWord = bySize ? 0 : Fetch<P, THUMB>(a + SIZE);
         words.push_back(w);
-        if (endsHere(a, w, nextWord, bySize)) break;
+        if (endsHere(i, a, w, nextWord, bySize)) break;
         w = nextWord;
     }
     const RunPlan plan = PlanRuns<P, THUMB, KIND == STEP_FAST_ADVANCED>(words, start);
@@ -389,7 +401,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         const u32 next = a + SIZE;
         const bool bySize = lastBySize(i, a);
         const u32 nextWord = bySize ? 0 : Fetch<P, THUMB>(next);
-        const bool last = endsHere(a, word, nextWord, bySize);
+        const bool last = endsHere(i, a, word, nextWord, bySize);
         const bool inRun = i < words.size() && plan.inRun[i];
         c.flagsDead = i < words.size() && plan.flagsDead[i];
         c.flagsAtExit = i < words.size() && plan.flagsAtExit[i];

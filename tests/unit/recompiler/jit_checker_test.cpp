@@ -532,18 +532,24 @@ TEST(JitChecker, JumpsLinkIntoTheCompiledBlockAtTheirTarget) {
         }
 }
 
-// A block ends where a block of its processor and state is compiled already (one the budget
-// cut started there), with the interpreter's results.
+// A block of two instructions or more ends where a block of its processor and state is compiled
+// already (one the budget cut started there); a block of one goes on through it with a copy of
+// its code, past that block's own entries. Both with the interpreter's results.
 TEST(JitChecker, BlocksEndWhereACompiledBlockStarts) {
     Checker checker;
     for (bool isThumb : {false, true})
         for (int cpu = 0; cpu < 2; ++cpu)
-            for (u32 later : {1u, 3u}) {
+            for (u32 later : {1u, 2u, 3u}) {
                 const Case c = StraightRun(isThumb, cpu);
                 u32 length = 0;
                 EXPECT_EQ(checker.CheckEnteredLater(c, later, length), "")
                     << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9) << " later " << later;
-                EXPECT_EQ(length, later) << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
+                if (later == 1) // through the whole block compiled there
+                    EXPECT_GE(length, (u32)c.code.size())
+                        << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9) << " later " << later;
+                else
+                    EXPECT_EQ(length, later)
+                        << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9) << " later " << later;
             }
 }
 
