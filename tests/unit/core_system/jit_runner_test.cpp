@@ -144,19 +144,22 @@ TEST(JitRunner, ArmSevenSpinningInItsWorkRamGivesTheLockStepResult) {
     coreSettings.jitBlockSize = 12;
 }
 
+// Waits for an interrupt that never comes (the ARM9 held, skipped in jumps).
+const std::vector<u32> ARM9_HALT = {0xE3A00000, 0xEE070F90, ARM_B_SELF}; // mov r0, #0; wait; b .
+// A few additions, then the wait.
+const std::vector<u32> ARM9_COUNT_THEN_HALT = {
+    0xE3A00000, // mov r0, #0
+    0xE2811001, // add r1, r1, #1
+    0xE3510040, // cmp r1, #64
+    0x1AFFFFFC, // bne .-8 (the add)
+    0xEE070F90, // wait for interrupt
+    ARM_B_SELF,
+};
+
 TEST(JitRunner, ArmSevenSpinningBehindAHeldArmNineGivesTheSteppedResult) {
     EnsureSystem();
-    // Waits for an interrupt that never comes (the ARM9 held, skipped in jumps).
-    const std::vector<u32> halt = {0xE3A00000, 0xEE070F90, ARM_B_SELF}; // mov r0, #0; wait; b .
-    // A few additions, then the wait.
-    const std::vector<u32> countThenHalt = {
-        0xE3A00000, // mov r0, #0
-        0xE2811001, // add r1, r1, #1
-        0xE3510040, // cmp r1, #64
-        0x1AFFFFFC, // bne .-8 (the add)
-        0xEE070F90, // wait for interrupt
-        ARM_B_SELF,
-    };
+    const std::vector<u32>& halt = ARM9_HALT;
+    const std::vector<u32>& countThenHalt = ARM9_COUNT_THEN_HALT;
     const std::vector<u32> arm7Thumb = {0xE28F0001, 0xE12FFF10, 0xE7FEE7FE}; // to Thumb, spin
     struct Case {
         const char* name;
@@ -192,14 +195,8 @@ TEST(JitRunner, ArmSevenSpinningBehindAHeldArmNineGivesTheSteppedResult) {
 // steps both in lock-step.
 TEST(JitRunner, ArmSevenAloneBesideAHeldArmNineGivesTheSteppedResult) {
     EnsureSystem();
-    const std::vector<u32> halt = {0xE3A00000, 0xEE070F90, ARM_B_SELF}; // mov r0, #0; wait; b .
-    const std::vector<u32> countThenHalt = {
-        0xE3A02040, // mov r2, #64
-        0xE2522001, // subs r2, r2, #1
-        0x1AFFFFFD, // bne .-4 (the subs)
-        0xEE070F90, // wait for interrupt
-        ARM_B_SELF,
-    };
+    const std::vector<u32>& halt = ARM9_HALT;
+    const std::vector<u32>& countThenHalt = ARM9_COUNT_THEN_HALT;
     // Counts r2 down from count, then ends as given.
     const auto countThen = [](u32 count, std::vector<u32> end) {
         std::vector<u32> code = {
