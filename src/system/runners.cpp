@@ -46,14 +46,11 @@ using step_detail::STEP_FAST_BASIC;
 // its blocks run only in longer rooms.
 constexpr s32 ARM7_JIT_MIN_BUDGET = 2048;
 static_assert(ARM7_JIT_MIN_BUDGET >= JitMinBudget);
-// Alone beside a held ARM9 at the pass's target, the ARM7's rooms reach the pass's end, as the
-// ARM9's do alone, and its blocks run from the ARM9's minimum (its interrupt handlers run there).
-constexpr s32 ARM7_ALONE_JIT_MIN_BUDGET = JitMinBudget;
 
-template <int P, bool JIT, int KIND, s32 MIN = (P == ARMCPU_ARM7 ? ARM7_JIT_MIN_BUDGET : JitMinBudget)>
-VL_FORCEINLINE u32 StepCpu(s32 budget, u64 timeBase) {
+template <int P, bool JIT, int KIND> VL_FORCEINLINE u32 StepCpu(s32 budget, u64 timeBase) {
     if constexpr (JIT) {
-        if (budget < MIN) return step_detail::Step<P, KIND>();
+        if (budget < (P == ARMCPU_ARM7 ? ARM7_JIT_MIN_BUDGET : JitMinBudget))
+            return step_detail::Step<P, KIND>();
         jitWindow.budget = (u32)budget;
         jitWindow.timeBase = timeBase;
         return Jit_Step<P, KIND>();
@@ -812,8 +809,7 @@ __attribute__((noinline)) RunnerOffsets RunArm7Only(u64 start, s32 target, s32 a
             a7 += 2 * (s32)last7;
             if (spin7 != 0) a7 = SpinsBehind(a7, spin7, target);
         } else {
-            last7 = StepCpu<ARMCPU_ARM7, JIT, KIND, ARM7_ALONE_JIT_MIN_BUDGET>((target - a7 + 1) / 2,
-                                                                               start + (u64)a7);
+            last7 = StepCpu<ARMCPU_ARM7, JIT, KIND>((target - a7 + 1) / 2, start + (u64)a7);
             a7 += 2 * (s32)last7;
         }
         currentTime = start + (s64)(a9 < a7 ? a9 : a7);

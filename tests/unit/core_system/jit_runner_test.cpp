@@ -191,8 +191,7 @@ TEST(JitRunner, ArmSevenSpinningBehindAHeldArmNineGivesTheSteppedResult) {
 
 // The ARM9 held at or past the pass's target while the ARM7 still steps: the ARM7's steps
 // alone (counting, then halting by HALTCNT or the BIOS, or spinning in ARM or Thumb), with either
-// engine (the recompiler runs the ARM7's blocks there), against a pass with a read watch, which
-// steps both in lock-step.
+// engine, against a pass with a read watch, which steps both in lock-step.
 TEST(JitRunner, ArmSevenAloneBesideAHeldArmNineGivesTheSteppedResult) {
     EnsureSystem();
     const std::vector<u32>& halt = ARM9_HALT;
