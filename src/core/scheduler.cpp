@@ -352,8 +352,10 @@ void UpdateTimerEvents() {
     ArmTimerEvents();
 }
 
-void StartScanline() {
-    lineState.vcount += 1;
+namespace {
+// The line counter's work from the first VBlank line on: the 3D frame's start, the VBlank, the
+// frame's end and the extra lines.
+void StartLateLine() {
     const u32 renderLine = coreSettings.rigorousTiming ? 214 : 262;
     if (lineState.vcount == renderLine) lineUnits.startFrameRender(frameSkip.skip3D);
     lineUnits.startLine();
@@ -380,6 +382,15 @@ void StartScanline() {
     default:
         break;
     }
+}
+} // namespace
+
+void StartScanline() {
+    lineState.vcount += 1;
+    if (lineState.vcount < VISIBLE_LINES)
+        lineUnits.startLine();
+    else
+        StartLateLine();
     const u16 vcount = (u16)lineState.vcount;
     for (int p = 0; p < 2; p++) {
         WriteLE16(UnitIo(p), REG_VCOUNT, vcount);

@@ -234,5 +234,5 @@ void Spu_EmulateScanline() {
             SpuSynchronizer->pushSamples(reinterpret_cast<const StereoFrame16*>(out), n);
     }
     if (avi) hostInterface->FeedAviAudio(out, n);
-    if (wav) WavRecorder_Write(out, n, WAV_SOURCE_CORE);
+    if (WavRecorder_IsRecording()) WavRecorder_Write(out, n, WAV_SOURCE_CORE);
 }

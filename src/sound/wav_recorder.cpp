@@ -35,6 +35,8 @@ bool WriteAll(const void* data, size_t bytes) {
 
 } // namespace
 
+bool wavRecorderOpen = false;
+
 bool WavRecorder_Open(const char* path, int mode, std::string* why) {
     WavRecorder_Close();
     std::string reason;
@@ -44,6 +46,7 @@ bool WavRecorder_Open(const char* path, int mode, std::string* why) {
         return false;
     }
     recorder.file = f;
+    wavRecorderOpen = true;
     recorder.failed = false;
     recorder.dataBytes = 0;
     u8 riff[12], fmt[24], data[8];
@@ -78,11 +81,8 @@ bool WavRecorder_Close() {
         Fail("the header could not be finished");
     if (std::fclose(recorder.file) != 0) Fail("the file could not be closed");
     recorder.file = nullptr;
+    wavRecorderOpen = false;
     return !recorder.failed;
-}
-
-bool WavRecorder_IsRecording() {
-    return recorder.file != nullptr;
 }
 
 bool WavRecorder_WriteFailed() {

@@ -14,7 +14,11 @@ constexpr u32 WAV_HEADER_SIZE = 44;
 bool WavRecorder_Open(const char* path, int mode, std::string* why = nullptr);
 // Writes the final sizes and closes. False when any write of this recording failed.
 bool WavRecorder_Close();
-bool WavRecorder_IsRecording();
+// A file is open (set by Open, cleared by Close): asked every scanline.
+extern bool wavRecorderOpen;
+inline bool WavRecorder_IsRecording() {
+    return wavRecorderOpen;
+}
 // Appends count stereo samples when a file is open in this mode.
 void WavRecorder_Write(const s16* samples, u32 count, int mode);
 // A write of the current (or last closed) recording failed.
