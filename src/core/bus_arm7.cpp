@@ -58,6 +58,8 @@ template <int W> void Write(u32 addr, u32 val) {
         Jit_ClearVram(o, W);
         return;
     }
+    // Main RAM as the processors' own stores see it: compiled code over the bytes is dropped.
+    if (region == 2) Jit_ClearMainRam<W, ARMCPU_ARM7>(a & 0x3FFFFF);
     TableWrite<ARMCPU_ARM7, W>(a, val);
 }
 } // namespace

@@ -76,6 +76,8 @@ template <int W> void Write(u32 addr, u32 val) {
         Jit_ClearWram(JIT_CODE_SHARED_WRAM, o, W);
         return;
     }
+    // Main RAM as the processors' own stores see it: compiled code over the bytes is dropped.
+    if (region == 2) Jit_ClearMainRam<W, ARMCPU_ARM9>(a & 0x3FFFFF);
     TableWrite<ARMCPU_ARM9, W>(a, val);
 }
 } // namespace

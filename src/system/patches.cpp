@@ -10,6 +10,12 @@
 
 namespace {
 
+// A patch writes only what differs: a word stored again unchanged would still drop the compiled
+// code over it every frame.
+void PatchWord(u32 addr, u32 value) {
+    if (Mmu_Read32_Arm9(addr) != value) Mmu_Write32_Arm9(addr, value);
+}
+
 // Replaces one instruction word when it still holds the original.
 class WordPatch final : public GamePatch {
   public:
@@ -36,10 +42,9 @@ class RoutinePatch final : public GamePatch {
     }
     void apply() override {
         if (Mmu_Read32_Arm9(hookAddr) == 0xE28DD02C) Mmu_Write32_Arm9(hookAddr, branch);
-        Mmu_Write32_Arm9(0x023FF100, 0xE59D1000);
-        const u8* bytes = reinterpret_cast<const u8*>(routine);
-        for (u32 i = 0; i < sizeof(routine); i++)
-            Mmu_Write8_Arm9(0x023FF104 + i, bytes[i]);
+        PatchWord(0x023FF100, 0xE59D1000);
+        for (u32 i = 0; i < 12; i++)
+            PatchWord(0x023FF104 + i * 4, routine[i]);
     }
 
   private:

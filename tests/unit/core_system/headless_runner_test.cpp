@@ -484,3 +484,39 @@ TEST_F(HeadlessRunnerTest, ReleaseListsBeyondTheReadersLimitsAreRefused) {
 }
 
 } // namespace
+
+// A game's own patch (chosen by its game code, written after every frame) replaces an instruction
+// of a loop the recompiler has compiled by then: the loop must run the patched instruction, as the
+// interpreter does, so both leave the same memory.
+TEST_F(HeadlessRunnerTest, AGamePatchOverCompiledCodeRunsInBothModes) {
+    ImageSpec spec;
+    std::memcpy(spec.gameCode, "YPTE", 4);
+    spec.arm7Ram =
+        0x03800000; // the ARM7 spins in its own work RAM, where the ARM9 runs compiled code beside it
+    // The patched word sits at 0x02029DD8 (mov r2, #2 becomes mov r2, #0).
+    constexpr u32 LOOP = 0x29DD0 / 4;
+    spec.arm9Code.assign(LOOP, ARM_NOP);
+    spec.arm9Code[0] = 0xEA000000 | ((LOOP - 2) & 0xFFFFFF); // b 0x02029DD0
+    const u32 loop[] = {
+        0xE3A03621, // mov r3, #0x02100000
+        0xE3A04000, // mov r4, #0
+        0xE3A02002, // mov r2, #2 (the patched word)
+        0xE5832000, // str r2, [r3]
+        0xE2844001, // add r4, r4, #1
+        0xE5834004, // str r4, [r3, #4]
+        0xEAFFFFFA, // b 0x02029DD8
+    };
+    spec.arm9Code.insert(spec.arm9Code.end(), std::begin(loop), std::end(loop));
+    const std::string img = WriteTempFile("hl_patch.nds", MakeImage(spec));
+    const auto ramHash = [](const Result& r) {
+        const size_t at = r.output.find("ram-hash: ");
+        return at == std::string::npos ? std::string() : r.output.substr(at, r.output.find('\n', at) - at);
+    };
+    const Result interp = RunHeadless("'" + img + "' --frames 4 --hash");
+    const Result jit = RunHeadless("'" + img + "' --frames 4 --hash --jit-enable");
+    ASSERT_TRUE(interp.exited && jit.exited) << interp.output << jit.output;
+    ASSERT_FALSE(ramHash(interp).empty()) << interp.output;
+    EXPECT_EQ(ramHash(interp), ramHash(jit)) << jit.output;
+    const Result unpatched = RunHeadless("'" + img + "' --frames 4 --hash --gamehacks=0");
+    EXPECT_NE(ramHash(interp), ramHash(unpatched)) << "the patch must change what the loop stores";
+}
