@@ -207,8 +207,7 @@ bool EmitArm(JitEmitContext& c, u32 word) {
         return true;
     }
     const size_t coldBefore = c.cold.size();
-    const bool pending = c.fieldsPending;
-    const u32 pendingAddress = c.pendingAddress, pendingWord = c.pendingWord;
+    const jit_emit::PendingFields pending = jit_emit::SavePending(c);
     // A passing path that goes straight on shares the prefetch with the failing one, emitted
     // once; one that changes the flow is emitted again with its own.
     for (bool defer = FetchIsLookup(c);; defer = false) {
@@ -223,9 +222,7 @@ bool EmitArm(JitEmitContext& c, u32 word) {
             cc.removeNodes(before->next(), cc.cursor());
             cc.setCursor(before);
             c.cold.resize(coldBefore);
-            c.fieldsPending = pending;
-            c.pendingAddress = pendingAddress;
-            c.pendingWord = pendingWord;
+            jit_emit::RestorePending(c, pending);
             c.exitTests = false;
             continue;
         }
@@ -343,8 +340,20 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     struct LinkExit {
         Label label, leave;
         u32 target;
+        jit_emit::PendingFields fields{}; // what the way left pending (a taken way)
     };
     std::vector<LinkExit> links, takens;
+    // Ways out that store a branch target's pending fields first (its word read from memory).
+    struct TargetFieldsExit {
+        Label label, target;
+        jit_emit::PendingFields fields;
+    };
+    std::vector<TargetFieldsExit> targetFieldsExits;
+    const auto storeFieldsFirst = [&](const jit_emit::PendingFields& f, const Label& leave) {
+        if (!f.pending) return leave;
+        targetFieldsExits.push_back({cc.newLabel(), leave, f});
+        return targetFieldsExits.back().label;
+    };
     // Where each instruction's code starts, and the constant cost of each run member (for the
     // entries into the block's middle).
     std::vector<Label> startOf;
@@ -396,6 +405,15 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     bool lastStraight = false; // the last instruction's emitted code goes straight on
     bool lastTaken = false;    // the last is a conditional branch whose taken way is in takens
     count = 0;
+    // The first instruction's fields are in the record where the runners enter the block, not
+    // where a branch outside jumps into it (its way out leaves them to this block): pending,
+    // stored where the code reads them or leaves, as after a straight instruction.
+    c.fieldsPending = true;
+    c.pendingAddress = start;
+    c.pendingWord = words[0];
+    c.pendingReread = false;
+    c.pendingFetchKept = true;
+    bool lastDeferred = false; // the last instruction is a branch whose target's fields are pending
     for (u32 i = 0;; ++i) {
         const u32 a = start + i * SIZE;
         const u32 next = a + SIZE;
@@ -420,6 +438,10 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         const bool takenForm = fixedTarget != 1 && conditional && (word >> (THUMB ? 8 : 28) & 15) < 14;
         c.takenExit = takenForm ? cc.newLabel() : Label();
         c.takenUsed = false;
+        const bool alwaysBranch =
+            fixedTarget != 1 &&
+            (THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14 && (word & 0x0E000000) == 0x0A000000);
+        c.deferBranchFields = takenForm || (last && alwaysBranch);
         startOf.push_back(cc.newLabel());
         memberCost.push_back(0);
         if (i > 0) cc.bind(startOf.back());
@@ -437,7 +459,9 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         } else {
             emitted = EmitArm(c, word);
         }
-        if (!emitted || c.exitTests) {
+        c.deferBranchFields = false;
+        lastDeferred = last && alwaysBranch && emitted && c.fieldsPending && c.pendingReread;
+        if ((!emitted || c.exitTests) && !lastDeferred) {
             if (c.fieldsPending && !WritesNoMemory(THUMB, word)) {
                 jit_emit::StoreFieldsRead(c, c.pendingAddress);
                 c.fieldsPending = false;
@@ -486,7 +510,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         }
         const Label leave = exitOf.back();
         lastStraight = emitted && !c.exitTests;
-        if (c.takenUsed) takens.push_back({c.takenExit, leave, fixedTarget});
+        if (c.takenUsed) takens.push_back({c.takenExit, leave, fixedTarget, c.takenFields});
         lastTaken = last && c.takenUsed;
         c.takenExit = Label();
         ++count;
@@ -515,7 +539,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         if (c.fieldsPending) {
             // The exit leaves the record as the step would: the fields stored on its own path.
             away = cc.newLabel();
-            stubs.push_back({away, c.pendingAddress, c.pendingWord, leave, !WritesNoMemory(THUMB, word)});
+            stubs.push_back({away, c.pendingAddress, c.pendingWord, leave,
+                             c.pendingReread || !WritesNoMemory(THUMB, word)});
         }
         if (c.heldFlags.held) { // and the flags the instruction held
             flagExits.push_back({cc.newLabel(), c.heldFlags, away});
@@ -575,6 +600,9 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     };
     const Label tryLinks = cc.newLabel();
     const bool always = THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14;
+    // A branch whose target's fields are pending loops back to the start (whose fields are left
+    // pending there too) and links without storing them; every other way stores them first.
+    if (lastDeferred && lastTarget != start && bodyIndex(lastTarget) != 0) jit_emit::FlushFields(c);
     if (lastTarget == start) {
         EmitLoopBack<P>(c, check, start, self, top, tryLinks, always);
     } else if (const u32 k = bodyIndex(lastTarget); k != 0) {
@@ -584,9 +612,10 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     cc.bind(tryLinks);
     if (lastTarget != 1 && lastTarget != start && bodyIndex(lastTarget) == 0) {
         const Label other = cc.newLabel();
-        EmitLink<P>(c, check, linkCalls, lastTarget, tag, other);
+        EmitLink<P>(c, check, linkCalls, lastTarget, tag, other, lastDeferred);
         cc.bind(other);
     }
+    if (lastDeferred) jit_emit::FlushFields(c);
     if (!EndsBlock(THUMB, word)) {
         EmitLink<P>(c, check, linkCalls, start + count * SIZE, tag, exitOf.back(), lastStraight);
     } else if (lastTarget == 1 && ReturnsOrJumps(THUMB, word)) {
@@ -637,19 +666,32 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             EmitLink<P>(c, check, linkCalls, l.target, tag, l.leave);
         }
     }
+    // A taken way that left its target's fields pending stores them where it does not go on into
+    // the target's block or its own start (whose fields are pending there too).
+    const jit_emit::PendingFields after = jit_emit::SavePending(c);
     for (const LinkExit& l : takens) {
         cc.bind(l.label);
+        const Label leave = storeFieldsFirst(l.fields, l.leave);
         if (l.target == start) {
-            EmitLoopBack<P>(c, check, start, self, top, l.leave, true);
-            cc.jmp(l.leave);
+            EmitLoopBack<P>(c, check, start, self, top, leave, true);
+            cc.jmp(leave);
         } else if (const u32 k = bodyIndex(l.target); k != 0) {
+            jit_emit::RestorePending(c, l.fields);
+            jit_emit::FlushFields(c);
             EmitLoopBack<P>(c, check, start, self, startOf[k], l.leave, true, l.target, runRestOf(k),
                             runBeforeOf(k));
             cc.jmp(l.leave);
         } else {
-            EmitLink<P>(c, check, linkCalls, l.target, tag, l.leave, true);
+            EmitLink<P>(c, check, linkCalls, l.target, tag, leave, true);
         }
     }
+    for (const TargetFieldsExit& t : targetFieldsExits) {
+        cc.bind(t.label);
+        jit_emit::RestorePending(c, t.fields);
+        jit_emit::FlushFields(c);
+        cc.jmp(t.target);
+    }
+    jit_emit::RestorePending(c, after);
     for (const BeginExit& e : beginExits) {
         cc.bind(e.label);
         cc.lea(begin, x86::ptr(c.cycles, -(s32)e.cost));
@@ -753,6 +795,27 @@ void Jit_ReleaseCode(JitBlockFn code) {
     Runtime().release(code);
 }
 
+// An entry's fields as its instruction's prefetch leaves them (constants of the word the block
+// was compiled from, which holds while the block is not dropped), then a jump to its code.
+JitBlockFn Jit_MakeLinkEntry(const JitBlock* m) {
+    CodeHolder code;
+    code.init(Runtime().environment());
+    x86::Assembler a(&code);
+    const bool thumb = (m->tag & 2) != 0;
+    const u32 size = thumb ? 2 : 4, at = m->address;
+    a.mov(x86::rax, imm(reinterpret_cast<uintptr_t>((m->tag & 1) ? &arm7Cpu : &arm9Cpu)));
+    a.mov(x86::dword_ptr(x86::rax, offsetof(ArmCpu, instructionAddress)), at);
+    a.mov(x86::dword_ptr(x86::rax, offsetof(ArmCpu, R) + 4 * 15), at + 2 * size);
+    a.mov(x86::dword_ptr(x86::rax, offsetof(ArmCpu, nextFetchAddress)), at + size);
+    a.mov(x86::dword_ptr(x86::rax, offsetof(ArmCpu, instruction)), m->word);
+    a.mov(x86::rax, imm(reinterpret_cast<uintptr_t>(m->code)));
+    a.jmp(x86::rax);
+    JitBlockFn fn = nullptr;
+    if (Runtime().add(&fn, &code) != kErrorOk) return nullptr;
+    jitCodeBytes += code.codeSize();
+    return fn;
+}
+
 namespace {
 // Until the first compile only the interpreter's records (C++ functions) can be entered.
 u32 CallDirect(JitBlockFn code) {
@@ -826,6 +889,7 @@ template <int P, int KIND> JitBlock* CompileInto(void** slot, u32 addr, bool thu
         if (s == nullptr || BlockAt(*s, tag, a) != nullptr) continue;
         JitBlock* m = Jit_NewBlock();
         m->code = reinterpret_cast<JitBlockFn>(reinterpret_cast<uintptr_t>(fn) + e.offset);
+        m->word = thumb ? Fetch<P, true>(a) : Fetch<P, false>(a);
         m->tag = tag;
         m->address = a;
         m->instructions = count - e.index;

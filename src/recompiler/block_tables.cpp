@@ -148,6 +148,11 @@ VisitCount visitCounts[0x800000];
 constexpr u32 WARM_STAMP_SHIFT = 16;
 std::vector<u32> liveVisits;
 
+// The code links into b jump to (null: none made yet).
+JitBlockFn LinkCodeOf(const JitBlock* b) {
+    return b->owner != nullptr ? b->linkCode : b->code;
+}
+
 // A compiled block leaves every link into it; its entries go with it. The words written over
 // it are new code: its address warms up again before it is compiled (a program that patches a
 // routine each time it runs would pay a compile for each run).
@@ -156,7 +161,7 @@ void Drop(JitBlock* b) {
     if (VisitCount& v = visitCounts[(b->address >> 1) & 0x7FFFFF]; v.visits != 0)
         v = {1, (u16)(currentTime >> WARM_STAMP_SHIFT)}; // stays listed
     for (JitBlockFn* cell : b->incoming)
-        if (*cell == b->code) *cell = nullptr;
+        if (*cell == LinkCodeOf(b)) *cell = nullptr;
     b->incoming.clear();
     for (JitBlock* e : b->entries)
         if (!e->dropped) Unlink(e);
@@ -268,7 +273,9 @@ void Jit_VramRemapped() {
 
 namespace {
 void Link(JitBlockFn* cell, JitBlock* b) {
-    *cell = b->code;
+    if (b->owner != nullptr && b->linkCode == nullptr) b->linkCode = Jit_MakeLinkEntry(b);
+    if (LinkCodeOf(b) == nullptr) return;
+    *cell = LinkCodeOf(b);
     b->incoming.push_back(cell);
 }
 } // namespace
@@ -363,8 +370,10 @@ void Jit_Reset(bool enable, bool quiet) {
     for (u32 i : liveVisits)
         visitCounts[i].visits = 0;
     liveVisits.clear();
-    for (const auto& b : ownedBlocks)
+    for (const auto& b : ownedBlocks) {
         if (b->owned) Jit_ReleaseCode(b->code);
+        if (b->owner != nullptr && b->linkCode != nullptr) Jit_ReleaseCode(b->linkCode);
+    }
     ownedBlocks.clear();
     jitCodeBytes = 0;
     jitFiledMainRamMask = mmu.mainRamMask8;

@@ -30,6 +30,11 @@ extern JitEnterFn jitEnter;
 // keeps a block for each, and a write that clears the entry drops them all.
 struct JitBlock {
     JitBlockFn code = nullptr;
+    // An entry into a block's middle: the code links from other blocks jump to, made at the
+    // first link (Jit_MakeLinkEntry; a branch that links leaves its target's fields to the
+    // target, and only a block's start stores them itself), and its instruction's word.
+    JitBlockFn linkCode = nullptr;
+    u32 word = 0;
     u32 tag = 0;
     u32 address = 0;
     u32 instructions = 0;      // guest instructions compiled
@@ -162,5 +167,8 @@ void Jit_FillLinks(JitBlock* b);
 
 // Takes ownership of a compiled block record.
 JitBlock* Jit_NewBlock();
+// The code links into entry m (in a block's middle) jump to: its fields stored, then its code;
+// null where no code memory is left.
+JitBlockFn Jit_MakeLinkEntry(const JitBlock* m);
 // Bytes of compiled code handed out since the reset.
 extern size_t jitCodeBytes;

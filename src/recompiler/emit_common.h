@@ -43,6 +43,12 @@ struct HeldFlags {
     const u32* table = nullptr;
     u32 bits = 0, keep = 0;
 };
+// The compile-time record of the pending fields (see JitEmitContext::fieldsPending).
+struct PendingFields {
+    bool pending;
+    u32 address, word;
+    bool reread, fetchKept;
+};
 } // namespace jit_emit
 
 struct JitEmitContext {
@@ -76,12 +82,25 @@ struct JitEmitContext {
     // taken, the fields left pending as after a straight instruction.
     asmjit::Label takenExit{};
     bool takenUsed = false;
+    jit_emit::PendingFields takenFields{}; // the fields the taken way left pending
     // The pipeline fields of the instruction at pendingAddress (its word pendingWord) are not in
     // the record yet: a straight instruction left them to the frame, which stores them at a
     // budget exit and before any instruction that reads them.
     bool fieldsPending = false;
     u32 pendingAddress = 0;
     u32 pendingWord = 0;
+    // The pending fields are a branch target's outside the block: its word is read from memory
+    // where they are stored (the way out of the block when it does not go on into the target's
+    // block, which stores its own where it needs them).
+    bool pendingReread = false;
+    // The last fetch address names the pending fields' word already (the block's first
+    // instruction, a branch target's fetched outside the block): their store leaves it.
+    bool pendingFetchKept = false;
+    // Set by the frame for a branch whose way out stores pending fields (the taken way of a
+    // conditional branch, the block's last branch when it is always taken): FinishBranch to a
+    // main-RAM target then leaves the target's fields pending with pendingReread.
+    bool deferBranchFields = false;
+    bool fetchDefers = false; // FinishBranch's fetch of such a target
     // The passing path of a conditional ARM instruction whose prefetch is a cache lookup: the
     // frame emits that prefetch once after both paths meet, FinishStraight only moves the exec
     // cycles into deferredExec. The counts tell the frame which Finish calls the path made.
@@ -250,30 +269,31 @@ inline void CallAdvance(JitEmitContext& c, const asmjit::Operand_& exec) {
     c.cc.add(c.cycles, r);
 }
 
-// The compile-time record of the pending fields, kept across a way that stores them (the taken
-// way of a conditional branch) for the way that does not.
-struct PendingFields {
-    bool pending;
-    u32 address, word;
-};
+// The pending fields, kept across a way that stores them (the taken way of a conditional
+// branch) for the way that does not.
 inline PendingFields SavePending(const JitEmitContext& c) {
-    return {c.fieldsPending, c.pendingAddress, c.pendingWord};
+    return {c.fieldsPending, c.pendingAddress, c.pendingWord, c.pendingReread, c.pendingFetchKept};
 }
 inline void RestorePending(JitEmitContext& c, const PendingFields& p) {
     c.fieldsPending = p.pending;
     c.pendingAddress = p.address;
     c.pendingWord = p.word;
+    c.pendingReread = p.reread;
+    c.pendingFetchKept = p.fetchKept;
 }
-// The end of a conditional branch's taken way, its fields stored: on to c.takenExit.
+// The end of a conditional branch's taken way, its fields stored or left pending (in
+// c.takenFields for that way's exits): on to c.takenExit.
 inline void TakeExit(JitEmitContext& c) {
+    c.takenFields = SavePending(c);
     c.cc.jmp(c.takenExit);
     c.takenUsed = true;
     c.exitTests = false;
 }
 
 // The pipeline fields of the instruction at address, as its prefetch leaves them, with the last
-// fetch address that a fetch inside the block left to them (see EmitFetchAt).
-void StoreFieldsOf(JitEmitContext& c, u32 address, u32 word);
+// fetch address that a fetch inside the block left to them (see EmitFetchAt) unless fetchKept
+// (that address names their word already).
+void StoreFieldsOf(JitEmitContext& c, u32 address, u32 word, bool fetchKept = false);
 
 // The pipeline fields of the next instruction of the block, as its prefetch leaves them.
 inline void StoreNextFields(JitEmitContext& c) {
@@ -282,13 +302,17 @@ inline void StoreNextFields(JitEmitContext& c) {
 
 // The pipeline fields of the instruction at address with its word read at run time: after a
 // store that may have written it (the block then leaves, dropped).
-void StoreFieldsRead(JitEmitContext& c, u32 address);
+void StoreFieldsRead(JitEmitContext& c, u32 address, bool fetchKept = false);
 
-// Stores the fields a straight instruction left pending, where the code is about to read them.
+// Stores the fields a straight instruction or a branch left pending, where the code is about to
+// read them.
 inline void FlushFields(JitEmitContext& c) {
     if (!c.fieldsPending) return;
-    StoreFieldsOf(c, c.pendingAddress, c.pendingWord);
-    c.fieldsPending = false;
+    if (c.pendingReread)
+        StoreFieldsRead(c, c.pendingAddress, c.pendingFetchKept);
+    else
+        StoreFieldsOf(c, c.pendingAddress, c.pendingWord, c.pendingFetchKept);
+    c.fieldsPending = c.pendingReread = c.pendingFetchKept = false;
 }
 
 // The prefetch of the instruction at address (a constant) with the exec cycles merged, inline:
@@ -329,9 +353,12 @@ inline void FinishStraight(JitEmitContext& c, const asmjit::x86::Gp& execCycles)
 inline void FinishBranch(JitEmitContext& c, u32 target, u32 execCycles) {
     ++c.otherFinishes;
     c.exitTests = true;
-    if ((target & 0x0F000000) == 0x02000000 && !(c.thumb && (target & 2) && target == c.address + 2) &&
-        EmitFetchAt(c, target, false, asmjit::imm(execCycles)))
-        return;
+    if ((target & 0x0F000000) == 0x02000000 && !(c.thumb && (target & 2) && target == c.address + 2)) {
+        c.fetchDefers = c.deferBranchFields;
+        const bool fetched = EmitFetchAt(c, target, false, asmjit::imm(execCycles));
+        c.fetchDefers = false;
+        if (fetched) return;
+    }
     FlushFields(c);
     c.cc.mov(Reg(c, 15), target);
     c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), target);

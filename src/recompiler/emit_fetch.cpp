@@ -57,10 +57,11 @@ void AddExec(JitEmitContext& c, const Operand_& exec) {
 // known) or stored with the word read at run time (from main RAM, or the instruction TCM when
 // the address lies below main RAM; the caller checked the TCM window).
 void PlaceFields(JitEmitContext& c, u32 address, bool inBlock) {
-    if (inBlock) {
+    if (inBlock || (c.fetchDefers && InMainRam(address))) {
         c.fieldsPending = true;
         c.pendingAddress = address;
-        c.pendingWord = c.nextWord;
+        c.pendingWord = inBlock ? c.nextWord : 0;
+        c.pendingReread = c.pendingFetchKept = !inBlock;
         return;
     }
     x86::Compiler& cc = c.cc;
@@ -81,7 +82,7 @@ void PlaceFields(JitEmitContext& c, u32 address, bool inBlock) {
     cc.mov(jit_emit::Reg(c, 15), address + 2 * size);
     cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), address + size);
     cc.mov(Field(c, offsetof(ArmCpu, instruction)), word);
-    c.fieldsPending = false; // older pending fields are overwritten
+    c.fieldsPending = c.pendingReread = c.pendingFetchKept = false; // older pending fields are overwritten
 }
 
 // The last fetch address a fetch inside the block left pending with the fields of address.
@@ -96,20 +97,20 @@ void StorePendingFetch(JitEmitContext& c, u32 address) {
 }
 } // namespace
 
-void jit_emit::StoreFieldsOf(JitEmitContext& c, u32 address, u32 word) {
+void jit_emit::StoreFieldsOf(JitEmitContext& c, u32 address, u32 word, bool fetchKept) {
     const u32 size = c.thumb ? 2 : 4;
     c.cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), address);
     c.cc.mov(Reg(c, 15), address + 2 * size);
     c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), address + size);
     c.cc.mov(Field(c, offsetof(ArmCpu, instruction)), word);
-    StorePendingFetch(c, address);
+    if (!fetchKept) StorePendingFetch(c, address);
 }
 
-void jit_emit::StoreFieldsRead(JitEmitContext& c, u32 address) {
+void jit_emit::StoreFieldsRead(JitEmitContext& c, u32 address, bool fetchKept) {
     x86::Compiler& cc = c.cc;
     if (InMainRam(address)) {
         PlaceFields(c, address, false);
-        StorePendingFetch(c, address);
+        if (!fetchKept) StorePendingFetch(c, address);
         return;
     }
     InvokeNode* call;
@@ -117,7 +118,7 @@ void jit_emit::StoreFieldsRead(JitEmitContext& c, u32 address) {
     call->setArg(0, imm(address));
     x86::Gp w = cc.newUInt32("word");
     call->setRet(0, w);
-    StoreFieldsOf(c, address, 0);
+    StoreFieldsOf(c, address, 0, fetchKept);
     cc.mov(Field(c, offsetof(ArmCpu, instruction)), w);
 }
 
@@ -286,7 +287,7 @@ bool EmitArm9AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const O
         // are stored first, as the slow path of the TCM does.
         if (!inBlock || !c.fieldsPending) return false;
         EmitSlowFetch(c, address, true, exec);
-        c.fieldsPending = false;
+        c.fieldsPending = c.pendingReread = c.pendingFetchKept = false;
         return true;
     }
     // The instruction TCM costs one cycle wherever its window covers the word.

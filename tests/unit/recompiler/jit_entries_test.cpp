@@ -156,4 +156,68 @@ TEST(JitEntries, LinksIntoTheMiddleOfABlockMatchTheInterpreter) {
                     }
                 }
 }
+
+// A branch out of a block leaves its target's pipeline fields to the block there (a block's
+// first instruction finds them pending; an entry into a block's middle is linked through code
+// that stores them): the target's instruction that reads R15 there, and every way that does not
+// go on into the target (a budget cut, a target not compiled), give the interpreter's results.
+// The branch ends the block always taken or taken by its condition, or is taken inside it.
+TEST(JitEntries, BranchesLeaveTheirTargetsFieldsToTheTargetsBlock) {
+    Checker checker;
+    constexpr u32 TARGET = jit_check::MAIN_CODE + 0x80;
+    struct Shape {
+        const char* name;
+        bool taken;  // CMP R0, R0 then BEQ, else an ADD then B
+        bool inside; // two ADDs after the branch
+    };
+    constexpr Shape SHAPES[] = {
+        {"B last", false, false}, {"BEQ last", true, false}, {"BEQ inside", true, true}};
+    for (const Shape& shape : SHAPES)
+        for (bool isThumb : {false, true})
+            for (int cpu = 0; cpu < 2; ++cpu)
+                for (bool advanced : {false, true})
+                    for (u32 landing : {0u, 2u}) // the target's start, its third instruction
+                        for (u32 budget : {JitMinBudget + 1, 100000}) {
+                            const u32 size = isThumb ? 2 : 4;
+                            Case c, t;
+                            c.cpu = t.cpu = cpu;
+                            c.thumb = t.thumb = isThumb;
+                            c.advanced = t.advanced = advanced;
+                            c.blockSize = t.blockSize = 100;
+                            c.budget = budget;
+                            c.cpsr = t.cpsr = MODE_SYS | (isThumb ? (u32)CPSR_T : 0u);
+                            const u32 from = c.codeAddress + size;
+                            const s32 offset = (s32)(TARGET - from - 2 * size) / (s32)size;
+                            const u32 branch = isThumb ? (shape.taken ? 0xD000u | ((u32)offset & 0xFF)
+                                                                      : 0xE000u | ((u32)offset & 0x7FF))
+                                                       : (shape.taken ? 0x0A000000u : 0xEA000000u) |
+                                                             ((u32)offset & 0xFFFFFF);
+                            // CMP R0, R0 or ADD R3; the branch; ADD R3, ADD R3
+                            c.code = {isThumb ? (shape.taken ? 0x4280u : 0x3301u)
+                                              : (shape.taken ? 0xE1500000u : 0xE2833001u),
+                                      branch};
+                            if (shape.inside) c.code.insert(c.code.end(), 2, isThumb ? 0x3301u : 0xE2833001u);
+                            // ADD R2, ADD R2, then at the landing MOV R0, PC, ADD R2, B to itself
+                            t.codeAddress = TARGET - landing * size;
+                            t.code = isThumb ? std::vector<u32>{0x3201, 0x3201, 0x4678, 0x3201, 0xE7FE}
+                                             : std::vector<u32>{0xE2822001, 0xE2822001, 0xE1A0000F,
+                                                                0xE2822001, 0xEAFFFFFE};
+                            if (landing == 0) t.code.erase(t.code.begin(), t.code.begin() + 2);
+                            const std::string what =
+                                std::string(shape.name) + (isThumb ? " Thumb" : " ARM") + " ARM" +
+                                (cpu ? "7" : "9") + (advanced ? " advanced" : " basic") + " landing " +
+                                std::to_string(landing) + " budget " + std::to_string(budget);
+                            u32 end = 0;
+                            EXPECT_EQ(checker.CheckLinkedTo(c, t, end), "") << what;
+                            if (budget == 100000) {
+                                EXPECT_EQ(end, TARGET + 2 * size) << what;
+                            }
+                            // The target not compiled: the block leaves after the branch.
+                            Case alone = c;
+                            alone.code.resize((TARGET - c.codeAddress) / size,
+                                              isThumb ? 0x46C0u : 0xE1A00000u);
+                            alone.code.insert(alone.code.end(), t.code.begin() + landing, t.code.end());
+                            EXPECT_EQ(checker.Check(alone), "") << what << " alone";
+                        }
+}
 } // namespace
