@@ -115,6 +115,19 @@ TEST(JitEntries, AStoreIntoTheBodyOfABlockEnteredInItsMiddleDropsIt) {
                 }
 }
 
+// A case of code that links into another block (the target's case a copy with its own code and
+// the default room).
+Case LinkingCase(bool isThumb, int cpu, bool advanced, u32 budget) {
+    Case c;
+    c.cpu = cpu;
+    c.thumb = isThumb;
+    c.advanced = advanced;
+    c.blockSize = 100;
+    c.budget = budget;
+    c.cpsr = MODE_SYS | (isThumb ? (u32)CPSR_T : 0u);
+    return c;
+}
+
 // A block whose branch jumps into another block's middle links into that block's entry there:
 // one dispatch runs both up to the branch to itself at the target's end (given the room), with
 // every room from the runners' minimum on (the entry's straight run fitting in what the link
@@ -127,13 +140,8 @@ TEST(JitEntries, LinksIntoTheMiddleOfABlockMatchTheInterpreter) {
             for (bool advanced : {false, true})
                 for (u32 budget = JitMinBudget; budget <= 90; budget += 2) {
                     const u32 size = isThumb ? 2 : 4;
-                    Case c, t;
-                    c.cpu = t.cpu = cpu;
-                    c.thumb = t.thumb = isThumb;
-                    c.advanced = t.advanced = advanced;
-                    c.blockSize = t.blockSize = 100;
-                    c.budget = budget;
-                    c.cpsr = t.cpsr = MODE_SYS | (isThumb ? (u32)CPSR_T : 0u);
+                    Case c = LinkingCase(isThumb, cpu, advanced, budget), t = c;
+                    t.budget = Case{}.budget; // the target compiled with room
                     // ADD R1, ADD R2, B to the target's third instruction
                     const u32 from = c.codeAddress + 2 * size, to = TARGET + 2 * size;
                     const s32 offset = (s32)(to - from - 2 * size) / 2;
@@ -179,13 +187,8 @@ TEST(JitEntries, BranchesLeaveTheirTargetsFieldsToTheTargetsBlock) {
                     for (u32 landing : {0u, 2u}) // the target's start, its third instruction
                         for (u32 budget : {JitMinBudget + 1, 100000}) {
                             const u32 size = isThumb ? 2 : 4;
-                            Case c, t;
-                            c.cpu = t.cpu = cpu;
-                            c.thumb = t.thumb = isThumb;
-                            c.advanced = t.advanced = advanced;
-                            c.blockSize = t.blockSize = 100;
-                            c.budget = budget;
-                            c.cpsr = t.cpsr = MODE_SYS | (isThumb ? (u32)CPSR_T : 0u);
+                            Case c = LinkingCase(isThumb, cpu, advanced, budget), t = c;
+                            t.budget = Case{}.budget; // the target compiled with room
                             const u32 from = c.codeAddress + size;
                             const s32 offset = (s32)(TARGET - from - 2 * size) / (s32)size;
                             const u32 branch = isThumb ? (shape.taken ? 0xD000u | ((u32)offset & 0xFF)
