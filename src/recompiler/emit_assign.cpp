@@ -35,7 +35,7 @@ constexpr std::array<u8, 15> ORDER_FREE = {0, 1, 2, 6, 7, 8, 9, 10, 11, 3, 5, 13
 // For a value live across a call; a base of r12 needs a SIB byte.
 constexpr std::array<u8, 6> ORDER_SAVED = {3, 5, 13, 14, 15, 12};
 
-enum : u8 { REG, BASE, INDEX };
+constexpr u8 REG = jit_emit::OPERAND_REG, BASE = jit_emit::OPERAND_BASE, INDEX = jit_emit::OPERAND_INDEX;
 
 // One operand holding a virtual register at one node.
 struct Use {
@@ -597,13 +597,7 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     // From here the node list changes: host registers in place of the virtual ones.
     for (const Use& u : uses) {
         if (u.op == nullptr) continue;
-        const u32 phys = vars[u.var].phys;
-        if (u.part == REG)
-            u.op->as<BaseReg>().setId(phys);
-        else if (u.part == BASE)
-            u.op->as<BaseMem>().setBaseId(phys);
-        else
-            u.op->as<BaseMem>().setIndexId(phys);
+        jit_emit::SetOperandRegId(*u.op, u.part, vars[u.var].phys);
     }
     const auto physOf = [&](const Operand_& op) { return vars[Operand::virtIdToIndex(op.id())].phys; };
     // The moves of a call's arguments into their registers, as if all at once (a register may be

@@ -49,6 +49,17 @@ struct PendingFields {
     u32 address, word;
     bool reread, fetchKept;
 };
+// Where an operand holds a register: the register operand itself, or a memory operand's base or
+// index. The register passes rewrite the id there.
+enum : u8 { OPERAND_REG, OPERAND_BASE, OPERAND_INDEX };
+inline void SetOperandRegId(asmjit::Operand_& op, u8 part, u32 id) {
+    if (part == OPERAND_REG)
+        op.as<asmjit::BaseReg>().setId(id);
+    else if (part == OPERAND_BASE)
+        op.as<asmjit::BaseMem>().setBaseId(id);
+    else
+        op.as<asmjit::BaseMem>().setIndexId(id);
+}
 } // namespace jit_emit
 
 struct JitEmitContext {

@@ -26,7 +26,7 @@ struct Holder {
     u32 index; // into the virtual registers
     u8 part;
 };
-enum : u8 { REG, BASE, INDEX };
+constexpr u8 REG = jit_emit::OPERAND_REG, BASE = jit_emit::OPERAND_BASE, INDEX = jit_emit::OPERAND_INDEX;
 
 } // namespace
 
@@ -149,13 +149,7 @@ u32 jit_emit::ShareVirtualRegisters(x86::Compiler& cc) {
     if (merged == 0) return 0;
     for (const Holder& h : holders) {
         if (target[h.index] == h.index) continue;
-        const u32 id = Operand::indexToVirtId(target[h.index]);
-        if (h.part == REG)
-            h.op->as<BaseReg>().setId(id);
-        else if (h.part == BASE)
-            h.op->as<BaseMem>().setBaseId(id);
-        else
-            h.op->as<BaseMem>().setIndexId(id);
+        jit_emit::SetOperandRegId(*h.op, h.part, Operand::indexToVirtId(target[h.index]));
     }
     return merged;
 }
