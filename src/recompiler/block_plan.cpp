@@ -88,8 +88,10 @@ constexpr u32 MAX_RUN = 8;
 // sets, those it may set, those it reads. pure: it reads and writes registers and flags only,
 // costs a fixed count of cycles (exec) and leaves the fields and the flow alone, so that its
 // emitted code has no exit and one constant add of cycles.
+// conditional: it may not run, so it sets no flag for sure and its held flags would be unset
+// where it does not.
 struct FlagUse {
-    bool pure = false;
+    bool pure = false, conditional = false;
     u8 setsAlways = 0, setsMaybe = 0, reads = 15;
     u32 exec = 1;
 };
@@ -141,10 +143,17 @@ FlagUse ThumbFlagUse(u32 w) {
     return f;
 }
 
+// The flags a condition (0-13) reads.
+constexpr u8 CONDITION_READS[14] = {4, 4, 2, 2, 8, 8, 1, 1, 6, 6, 9, 9, 13, 13};
+
 FlagUse ArmFlagUse(u32 w) {
     FlagUse f;
-    if ((w >> 28) != 14 || (w & 0x0C000000) != 0) return f; // conditional, or no data processing
+    const u32 cond = w >> 28;
+    if (cond == 15 || (w & 0x0C000000) != 0) return f; // no data processing
     const bool imm = (w & (1u << 25)) != 0, byRegister = !imm && (w & 0x10);
+    // A failed condition costs 1 cycle as the passing instruction does, unless it shifts by a
+    // register (2).
+    if (cond != 14 && byRegister) return f;
     if (!imm && (w & 0x90) == 0x90) return f;                       // multiply, swap, halfword
     if ((w & 0x01900000) == 0x01000000) return f;                   // MRS, MSR, BX, CLZ, saturating
     if (((w >> 12) & 15) == 15 || ((w >> 16) & 15) == 15) return f; // Rd, Rn
@@ -158,6 +167,11 @@ FlagUse ArmFlagUse(u32 w) {
         const bool logical = op <= 1 || op == 8 || op == 9 || op >= 12;
         f.setsAlways = logical ? NZ : NZCV;
         f.setsMaybe = logical ? NZC : NZCV;
+    }
+    if (cond != 14) {
+        f.conditional = true;
+        f.reads |= CONDITION_READS[cond];
+        f.setsAlways = 0;
     }
     return f;
 }
@@ -205,7 +219,9 @@ template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u
     // Such flags of a member are dead; those of a pure instruction outside a run are stored only
     // where the budget test after it leaves.
     for (u32 i = 0; i + 1 < n; ++i) {
-        if (!use[i].pure || use[i].setsMaybe == 0 || !SetAgainUnread(use, plan.inRun, i)) continue;
+        if (!use[i].pure || use[i].setsMaybe == 0 || (use[i].conditional && !plan.inRun[i]) ||
+            !SetAgainUnread(use, plan.inRun, i))
+            continue;
         (plan.inRun[i] ? plan.flagsDead : plan.flagsAtExit)[i] = 1;
     }
     return plan;

@@ -60,6 +60,23 @@ const Code CODES[] = {
     {"across a mode switch", false, {0xE0900001, 0xE1B02082, 0xE321F0D2, 0xE29DD000, 0xE321F0DF, 0xE0900001}},
     // ADDS; MOVS LSL #1; SWI 0.
     {"before a SWI", false, {0xE0900001, 0xE1B02082, 0xEF000000, 0xE0900001}},
+    // A division step: CMP R0,R1; SUBCS R0,R1; ORRCS R2,R3 for shifts 0 to 2; CMP R0,#0;
+    // MOVSNE R3,R3,LSR #4; MOVNE R1,R1,LSR #4; ADDS: conditional members of straight runs, one
+    // setting flags that the ADDS sets again.
+    {"conditional operations in a run",
+     false,
+     {0xE1500001, 0x20400001, 0x21822003, 0xE15000A1, 0x204000A1, 0x218220A3, 0xE1500121, 0x20400121,
+      0x21822123, 0xE3500000, 0x11B03223, 0x11A01221, 0xE0900001}},
+    // ADDS; SUBSNE R2,#1; ADCS R3,#0; MOVCS R2,R2,LSL R4 (2 cycles where it runs, 1 where not);
+    // ADDS: C read after a conditional flag setter, a conditional register shift.
+    {"after a conditional flag setter", false, {0xE0900001, 0x12522001, 0xE2B33000, 0x21A02412, 0xE0900001}},
+    // MOV R4,#1 nine times (a full run, then its end); ADDSNE R0,R1 outside the run, its flags
+    // set again by CMP R2,#5; MOV R5,#0; ADDS: where the budget leaves after the ADDSNE and its
+    // condition failed, the flags are the ones before it.
+    {"a conditional flag setter after a run",
+     false,
+     {0xE3A04001, 0xE3A04001, 0xE3A04001, 0xE3A04001, 0xE3A04001, 0xE3A04001, 0xE3A04001, 0xE3A04001,
+      0xE3A04001, 0x10900001, 0xE3520005, 0xE3A05000, 0xE0900001}},
 };
 
 Case CaseOf(const Code& code, int cpu, bool advanced, u32 blockSize, u32 variant) {
@@ -132,6 +149,44 @@ TEST(JitFlags, BlocksEnteredInTheMiddleKeepTheFlags) {
                                               << entry << ": " << d;
                         }
     EXPECT_EQ(failures, 0);
+}
+
+// Random conditional ARM data processing, with and without S, by immediates, shifted registers
+// and registers shifted by a register, under budgets that cut the straight runs anywhere.
+TEST(JitFlags, RandomConditionalArmOperationsMatchTheInterpreter) {
+    Checker checker;
+    std::mt19937 rng(28);
+    int failures = 0;
+    constexpr u32 CASES = 1200;
+    for (u32 k = 0; k < CASES; ++k) {
+        Case c;
+        c.cpu = k & 1;
+        c.advanced = (k >> 1) & 1;
+        c.blockSize = k % 3 == 0 ? 12 : 100;
+        c.budget = k % 4 == 0 ? 100000 : JitMinBudget + rng() % 40;
+        c.cpsr = (u32)MODE_SYS | (rng() & 0xF0000000);
+        for (u32 n = 0; n < 16; ++n) {
+            const u32 cond = rng() % 4 == 0 ? 14 : rng() % 14, op = rng() % 16, pick = rng() % 8;
+            const u32 s = (op >= 8 && op <= 11) || rng() % 2 ? 1u : 0u;
+            u32 operand;
+            if (pick < 3)
+                operand = 1u << 25 | (rng() % 16) << 8 | (rng() & 0xFF);
+            else if (pick < 7)
+                operand = (rng() % 32) << 7 | (rng() % 4) << 5 | (rng() % 8);
+            else
+                operand = (rng() % 8) << 8 | (rng() % 4) << 5 | 1u << 4 | (rng() % 8);
+            c.code.push_back(cond << 28 | op << 21 | s << 20 | (rng() % 8) << 16 | (rng() % 8) << 12 |
+                             operand);
+        }
+        for (u32 r = 0; r < 8; ++r)
+            c.R[r] = jit_check::EdgeValue(rng);
+        c.R[13] = 0x02100800;
+        const std::string d = checker.Check(c);
+        if (!d.empty() && ++failures <= 10) ADD_FAILURE() << "case " << k << jit_check::Words(c) << ": " << d;
+    }
+    EXPECT_EQ(failures, 0);
+    // Every block compiled: a run whose members' costs were not constant would not be.
+    EXPECT_EQ(checker.cachedCases, CASES);
 }
 
 // Random runs of Thumb flag-setting operations with the readers among them: shifts by
