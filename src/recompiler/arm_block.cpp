@@ -49,7 +49,7 @@ template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u
     const x86::Gp base = GuestValue(c, rn, "base");
     x86::Gp first = base;
     if (B) {
-        first = cc.newUInt32("first");
+        first = jit_emit::NewU32(cc, "first");
         cc.lea(first, x86::ptr(base, U ? 4 : -4));
     }
     const JitBlockTransferHelper fn = JitBlockTransferHelperTable[(c.cpuIndex * 2 + (L ? 0 : 1)) * 2 + U];
@@ -57,7 +57,7 @@ template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u
     const bool direct = DirectBlockServes(c, region);
     const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, CompileTimeValue(c, rn)) : 0;
     const Label slow = cc.newLabel(), done = cc.newLabel();
-    x86::Gp cycles = cc.newUInt32("cycles");
+    x86::Gp cycles = jit_emit::NewU32(cc, "cycles");
     if (direct) {
         EmitDirectBlock(c, first, packed, count, U, !L, region == JIT_REGION_DTCM, slow, cycles);
         cc.jmp(done);
@@ -67,7 +67,7 @@ template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u
         cc.jmp(done);
         cc.bind(slow);
     }
-    x86::Gp packedList = cc.newUInt64("list");
+    x86::Gp packedList = jit_emit::NewU64(cc, "list");
     cc.mov(packedList, packed);
     cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn),
                             FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),

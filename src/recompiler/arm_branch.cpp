@@ -37,7 +37,7 @@ void DisarmRunToReturn(JitEmitContext& c, const Operand& rearm) {
     if (rearm.isImm()) {
         cc.mov(Field(c, offsetof(ArmCpu, runToReturnRearmAddress)), rearm.as<Imm>());
     } else {
-        x86::Gp t = cc.newUInt32("rearm");
+        x86::Gp t = jit_emit::NewU32(cc, "rearm");
         cc.lea(t, x86::ptr(rearm.as<x86::Gp>(), 4));
         cc.mov(Field(c, offsetof(ArmCpu, runToReturnRearmAddress)), t);
     }
@@ -50,7 +50,7 @@ void SetFlowTarget(JitEmitContext& c, u32 target) {
 }
 
 void LinkFromNextFetch(JitEmitContext& c) {
-    x86::Gp t = c.cc.newUInt32("link");
+    x86::Gp t = jit_emit::NewU32(c.cc, "link");
     c.cc.mov(t, Field(c, offsetof(ArmCpu, nextFetchAddress)));
     c.cc.mov(Reg(c, 14), t);
 }
@@ -91,7 +91,7 @@ bool EmitBl(JitEmitContext& c, u32 w) {
 }
 
 bool EmitBx(JitEmitContext& c, u32 w) {
-    x86::Gp t = c.cc.newUInt32("target");
+    x86::Gp t = jit_emit::NewU32(c.cc, "target");
     c.cc.mov(t, Reg(c, w & 15));
     EmitExchange(c, t);
     FinishFlow(c, 3u);
@@ -99,7 +99,7 @@ bool EmitBx(JitEmitContext& c, u32 w) {
 }
 
 bool EmitBlxReg(JitEmitContext& c, u32 w) {
-    x86::Gp t = c.cc.newUInt32("target");
+    x86::Gp t = jit_emit::NewU32(c.cc, "target");
     c.cc.mov(t, Reg(c, w & 15)); // before the link, so BLX LR works
     LinkFromNextFetch(c);
     const x86::Gp pc = EmitExchange(c, t);
@@ -112,7 +112,8 @@ bool EmitBlxReg(JitEmitContext& c, u32 w) {
 
 x86::Gp EmitExchange(JitEmitContext& c, const x86::Gp& target) {
     x86::Compiler& cc = c.cc;
-    x86::Gp bit = cc.newUInt32("bit"), mask = cc.newUInt32("mask"), pc = cc.newUInt32("pc");
+    x86::Gp bit = jit_emit::NewU32(cc, "bit"), mask = jit_emit::NewU32(cc, "mask"),
+            pc = jit_emit::NewU32(cc, "pc");
     cc.mov(bit, target);
     cc.and_(bit, 1);
     cc.lea(mask, x86::ptr(bit, bit, 0, -4)); // ~3 for ARM, ~1 for Thumb

@@ -25,7 +25,7 @@ x86::Gp CallFn(JitEmitContext& c, const void* fn, const FuncSignature& sig,
             call->setArg(k, a.as<BaseReg>());
         ++k;
     }
-    x86::Gp r = c.cc.newUInt32("r");
+    x86::Gp r = jit_emit::NewU32(c.cc, "r");
     if (sig.hasRet()) call->setRet(0, r);
     return r;
 }
@@ -35,7 +35,7 @@ bool EmitMrc(JitEmitContext& c, u32 w) {
     if (c.cpuIndex != ARMCPU_ARM9 || cp != 15 || rd == 15) return false;
     // The handler's value starts at 0 and is stored whether the read answered or not.
     c.cc.mov(Reg(c, rd), 0);
-    x86::Gp slot = c.cc.newUIntPtr("slot");
+    x86::Gp slot = jit_emit::NewPtr(c.cc, "slot");
     c.cc.lea(slot, Reg(c, rd));
     CallFn(c, reinterpret_cast<const void*>(&Cp15_ReadRegister),
            FuncSignatureT<bool, u32*, u8, u8, u8, u8>(CallConvId::kHost),
@@ -47,7 +47,7 @@ bool EmitMrc(JitEmitContext& c, u32 w) {
 bool EmitMcr(JitEmitContext& c, u32 w) {
     const u32 rd = (w >> 12) & 15, cp = (w >> 8) & 15;
     if (c.cpuIndex != ARMCPU_ARM9 || cp != 15) return false;
-    x86::Gp v = c.cc.newUInt32("v");
+    x86::Gp v = jit_emit::NewU32(c.cc, "v");
     c.cc.mov(v, Reg(c, rd));
     CallFn(c, reinterpret_cast<const void*>(&Cp15_WriteRegister),
            FuncSignatureT<bool, u32, u8, u8, u8, u8>(CallConvId::kHost),
@@ -61,7 +61,7 @@ bool EmitClz(JitEmitContext& c, u32 w) {
     const u32 rd = (w >> 12) & 15, rm = w & 15;
     if (rd == 15) return false;
     x86::Compiler& cc = c.cc;
-    x86::Gp v = cc.newUInt32("v"), n = cc.newUInt32("n"), zero = cc.newUInt32("zero");
+    x86::Gp v = jit_emit::NewU32(cc, "v"), n = jit_emit::NewU32(cc, "n"), zero = jit_emit::NewU32(cc, "zero");
     cc.mov(v, Reg(c, rm));
     cc.mov(zero, 63);
     cc.bsr(n, v);
@@ -93,7 +93,7 @@ bool JitEmit_Swi(JitEmitContext& c, u32 w) {
     FinishFlow(c, serviced);
     cc.jmp(done);
     cc.bind(bios);
-    x86::Gp link = cc.newUInt32("link");
+    x86::Gp link = jit_emit::NewU32(cc, "link");
     cc.mov(link, Field(c, offsetof(ArmCpu, nextFetchAddress)));
     CallFn(c, reinterpret_cast<const void*>(&ArmCpu_EnterException),
            FuncSignatureT<void, ArmCpu*, u8, u32, u32>(CallConvId::kHost),

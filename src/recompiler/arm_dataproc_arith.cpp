@@ -41,7 +41,7 @@ template <int OPC, int S, int FORM> bool EmitArithmetic(JitEmitContext& c, u32 w
         return true;
     }
     // Rn op operand 2, or operand 2 op Rn for RSB and RSC.
-    x86::Gp res = cc.newUInt32("res");
+    x86::Gp res = jit_emit::NewU32(cc, "res");
     if constexpr (IsReversed(OPC)) {
         if (op.isImm)
             cc.mov(res, op.imm);

@@ -38,7 +38,7 @@ template <int OPC, int S, int FORM> bool EmitLogical(JitEmitContext& c, u32 w) {
         FinishStraight(c, CYCLES);
         return true;
     }
-    x86::Gp res = cc.newUInt32("res");
+    x86::Gp res = jit_emit::NewU32(cc, "res");
     if constexpr (MOVE) {
         Apply(cc, x86::Inst::kIdMov, res, op);
     } else {

@@ -17,7 +17,7 @@ constexpr u32 Field(u32 w, u32 lsb) {
 // MUL and MLA: Rd bits 19-16, the addend bits 15-12.
 template <bool ACC, bool S> bool Mul32(JitEmitContext& c, u32 w) {
     x86::Compiler& cc = c.cc;
-    x86::Gp l = cc.newUInt32("l"), s = cc.newUInt32("s");
+    x86::Gp l = jit_emit::NewU32(cc, "l"), s = jit_emit::NewU32(cc, "s");
     cc.mov(l, Reg(c, Field(w, 0)));
     cc.mov(s, Reg(c, Field(w, 8)));
     cc.imul(l, s);
@@ -36,7 +36,7 @@ template <bool ACC, bool S> bool Mul32(JitEmitContext& c, u32 w) {
 template <bool SIGNED, bool ACC, bool S> bool Mul64(JitEmitContext& c, u32 w) {
     x86::Compiler& cc = c.cc;
     const u32 hi = Field(w, 16), lo = Field(w, 12);
-    x86::Gp p = cc.newUInt64("p"), m = cc.newUInt64("m"), s = cc.newUInt32("s");
+    x86::Gp p = jit_emit::NewU64(cc, "p"), m = jit_emit::NewU64(cc, "m"), s = jit_emit::NewU32(cc, "s");
     cc.mov(s, Reg(c, Field(w, 8)));
     if constexpr (SIGNED) {
         cc.movsxd(p, Reg(c, Field(w, 0)));
@@ -47,14 +47,14 @@ template <bool SIGNED, bool ACC, bool S> bool Mul64(JitEmitContext& c, u32 w) {
     }
     cc.imul(p, m); // the low 64 bits of the product are exact for both readings
     if constexpr (ACC) {
-        x86::Gp a = cc.newUInt64("a"), ah = cc.newUInt64("ah");
+        x86::Gp a = jit_emit::NewU64(cc, "a"), ah = jit_emit::NewU64(cc, "ah");
         cc.mov(a.r32(), Reg(c, lo));
         cc.mov(ah.r32(), Reg(c, hi));
         cc.shl(ah, 32);
         cc.or_(a, ah);
         cc.add(p, a);
     }
-    x86::Gp h = cc.newUInt64("h");
+    x86::Gp h = jit_emit::NewU64(cc, "h");
     cc.mov(h, p);
     cc.shr(h, 32);
     if constexpr (ACC) {
@@ -75,7 +75,7 @@ template <bool SIGNED, bool ACC, bool S> bool Mul64(JitEmitContext& c, u32 w) {
 // CPSR's Q from the host overflow flag of the last addition; never cleared.
 void StoreQFromOverflow(JitEmitContext& c) {
     x86::Compiler& cc = c.cc;
-    x86::Gp q = cc.newUInt32("q");
+    x86::Gp q = jit_emit::NewU32(cc, "q");
     cc.seto(q.r8());
     cc.shl(q.r8(), 3);
     cc.or_(CpsrFlagsByte(c), q.r8());
@@ -85,7 +85,7 @@ void StoreQFromOverflow(JitEmitContext& c) {
 // the half of Rs.
 template <bool ACC> bool MulHalf(JitEmitContext& c, u32 w) {
     x86::Compiler& cc = c.cc;
-    x86::Gp a = cc.newUInt32("a"), b = cc.newUInt32("b");
+    x86::Gp a = jit_emit::NewU32(cc, "a"), b = jit_emit::NewU32(cc, "b");
     cc.movsx(a, RegHalf(c, Field(w, 0), (w >> 5) & 1));
     cc.movsx(b, RegHalf(c, Field(w, 8), (w >> 6) & 1));
     cc.imul(a, b); // at most 0x40000000: no overflow
@@ -101,7 +101,7 @@ template <bool ACC> bool MulHalf(JitEmitContext& c, u32 w) {
 // SMULWy and SMLAWy: bits 47-16 of Rm times a half of Rs (bit 6), plus the addend.
 template <bool ACC> bool MulWord(JitEmitContext& c, u32 w) {
     x86::Compiler& cc = c.cc;
-    x86::Gp a = cc.newUInt64("a"), b = cc.newUInt64("b");
+    x86::Gp a = jit_emit::NewU64(cc, "a"), b = jit_emit::NewU64(cc, "b");
     cc.movsx(a, RegHalf(c, Field(w, 8), (w >> 6) & 1));
     cc.movsxd(b, Reg(c, Field(w, 0)));
     cc.imul(a, b);
@@ -119,11 +119,11 @@ template <bool ACC> bool MulWord(JitEmitContext& c, u32 w) {
 bool MulHalfLong(JitEmitContext& c, u32 w) {
     x86::Compiler& cc = c.cc;
     const u32 hi = Field(w, 16), lo = Field(w, 12);
-    x86::Gp a = cc.newUInt32("a"), b = cc.newUInt32("b");
+    x86::Gp a = jit_emit::NewU32(cc, "a"), b = jit_emit::NewU32(cc, "b");
     cc.movsx(a, RegHalf(c, Field(w, 0), (w >> 5) & 1));
     cc.movsx(b, RegHalf(c, Field(w, 8), (w >> 6) & 1));
     cc.imul(a, b);
-    x86::Gp p = cc.newUInt64("p"), h = cc.newUInt64("h");
+    x86::Gp p = jit_emit::NewU64(cc, "p"), h = jit_emit::NewU64(cc, "h");
     cc.movsxd(p, a);
     cc.mov(h, p);
     cc.shr(h, 32);
@@ -139,7 +139,7 @@ bool MulHalfLong(JitEmitContext& c, u32 w) {
 // the flag or-ed into CPSR's sticky Q.
 void SaturateOnOverflow(JitEmitContext& c, const x86::Gp& v, const x86::Gp& sat) {
     x86::Compiler& cc = c.cc;
-    x86::Gp q = cc.newUInt32("q");
+    x86::Gp q = jit_emit::NewU32(cc, "q");
     cc.seto(q.r8());
     cc.cmovo(v, sat);
     cc.shl(q.r8(), 3);
@@ -149,7 +149,7 @@ void SaturateOnOverflow(JitEmitContext& c, const x86::Gp& v, const x86::Gp& sat)
 // The bound a result of x's sign saturates to: 0x7FFFFFFF, or 0x80000000 for a negative x.
 x86::Gp BoundOf(JitEmitContext& c, const x86::Gp& x) {
     x86::Compiler& cc = c.cc;
-    x86::Gp b = cc.newUInt32("bound");
+    x86::Gp b = jit_emit::NewU32(cc, "bound");
     cc.mov(b, x);
     cc.shr(b, 31);
     cc.add(b, 0x7FFFFFFF);
@@ -163,7 +163,7 @@ template <bool SUB, bool DOUBLE> bool Saturating(JitEmitContext& c, u32 w) {
     x86::Compiler& cc = c.cc;
     const u32 rd = Field(w, 12);
     if (rd == 15) return false;
-    x86::Gp n = cc.newUInt32("n"), m = cc.newUInt32("m");
+    x86::Gp n = jit_emit::NewU32(cc, "n"), m = jit_emit::NewU32(cc, "m");
     cc.mov(n, Reg(c, Field(w, 16)));
     if constexpr (DOUBLE) {
         const x86::Gp bound = BoundOf(c, n);

@@ -35,7 +35,7 @@ inline void Apply(asmjit::x86::Compiler& cc, asmjit::InstId id, const asmjit::Op
 
 // The host carry as a 0/1 variable, taken right after the shift that set it.
 inline asmjit::x86::Gp TakeHostCarry(asmjit::x86::Compiler& cc) {
-    asmjit::x86::Gp b = cc.newUInt8("cf8"), cf = cc.newUInt32("cf");
+    asmjit::x86::Gp b = jit_emit::NewU8(cc, "cf8"), cf = jit_emit::NewU32(cc, "cf");
     cc.setc(b);
     cc.movzx(cf, b);
     return cf;
@@ -43,7 +43,7 @@ inline asmjit::x86::Gp TakeHostCarry(asmjit::x86::Compiler& cc) {
 
 // The guest C flag as a 0/1 variable.
 inline asmjit::x86::Gp GuestCarry(JitEmitContext& c) {
-    asmjit::x86::Gp cf = c.cc.newUInt32("cin");
+    asmjit::x86::Gp cf = jit_emit::NewU32(c.cc, "cin");
     c.cc.mov(cf, jit_emit::Cpsr(c));
     c.cc.shr(cf, 29);
     c.cc.and_(cf, 1);
@@ -59,19 +59,19 @@ template <int FORM> void ShiftByImmediate(JitEmitContext& c, u32 w, bool wantCar
         op.imm = 0;
         if (wantCarry) {
             op.carryKind = CARRY_VAR;
-            op.carry = cc.newUInt32("cf");
+            op.carry = jit_emit::NewU32(cc, "cf");
             cc.mov(op.carry, jit_emit::Reg(c, rm));
             cc.shr(op.carry, 31);
         }
         return;
     }
-    op.value = cc.newUInt32("op2");
+    op.value = jit_emit::NewU32(cc, "op2");
     cc.mov(op.value, jit_emit::Reg(c, rm));
     if (FORM == DP_LSL_IMM && n == 0) return; // a copy, C kept
     if (FORM == DP_ASR_IMM && n == 0) {       // ASR #32: bit 31 everywhere and in C
         if (wantCarry) {
             op.carryKind = CARRY_VAR;
-            op.carry = cc.newUInt32("cf");
+            op.carry = jit_emit::NewU32(cc, "cf");
             cc.mov(op.carry, op.value);
             cc.shr(op.carry, 31);
         }
@@ -102,15 +102,15 @@ template <int FORM> void ShiftByRegister(JitEmitContext& c, u32 w, Operand2& op)
     using namespace asmjit;
     x86::Compiler& cc = c.cc;
     const u32 rm = w & 15, rs = (w >> 8) & 15;
-    x86::Gp count = cc.newUInt32("count");
-    op.value = cc.newUInt32("op2");
+    x86::Gp count = jit_emit::NewU32(cc, "count");
+    op.value = jit_emit::NewU32(cc, "op2");
     if (FORM == DP_ROR_REG) {
         cc.mov(op.value, jit_emit::Reg(c, rm));
         cc.movzx(count, x86::byte_ptr(c.cpu, (s32)(offsetof(ArmCpu, R) + 4 * rs)));
         cc.ror(op.value, count.r8());
         return;
     }
-    x86::Gp limit = cc.newUInt32("limit");
+    x86::Gp limit = jit_emit::NewU32(cc, "limit");
     if (FORM == DP_ASR_REG)
         cc.mov(limit, 31);
     else
@@ -138,10 +138,10 @@ template <int FORM> void ShiftByRegisterWithCarry(JitEmitContext& c, u32 w, Oper
     x86::Compiler& cc = c.cc;
     const u32 rm = w & 15, rs = (w >> 8) & 15;
     const x86::Mem countByte = x86::byte_ptr(c.cpu, (s32)(offsetof(ArmCpu, R) + 4 * rs));
-    x86::Gp count = cc.newUInt32("count");
-    op.value = cc.newUInt32("op2");
+    x86::Gp count = jit_emit::NewU32(cc, "count");
+    op.value = jit_emit::NewU32(cc, "op2");
     op.carryKind = CARRY_VAR;
-    op.carry = cc.newUInt32("cf");
+    op.carry = jit_emit::NewU32(cc, "cf");
     if (FORM == DP_ROR_REG) { // C is the result's bit 31 unless the count is 0
         x86::Gp cin = GuestCarry(c);
         cc.mov(op.value, jit_emit::Reg(c, rm));
@@ -153,7 +153,7 @@ template <int FORM> void ShiftByRegisterWithCarry(JitEmitContext& c, u32 w, Oper
         cc.cmovz(op.carry, cin);
         return;
     }
-    x86::Gp t = cc.newUInt64("wide"), limit = cc.newUInt32("limit");
+    x86::Gp t = jit_emit::NewU64(cc, "wide"), limit = jit_emit::NewU32(cc, "limit");
     if (FORM == DP_LSL_REG) { // C << 32 | Rm, shifted left: the carry is bit 32
         x86::Gp cin = GuestCarry(c);
         cc.mov(t.r32(), jit_emit::Reg(c, rm));

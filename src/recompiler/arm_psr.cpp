@@ -19,7 +19,7 @@ u32 WriteMask(u32 w) {
 }
 
 template <bool SPSR> bool Mrs(JitEmitContext& c, u32 w) {
-    x86::Gp t = c.cc.newUInt32("psr");
+    x86::Gp t = jit_emit::NewU32(c.cc, "psr");
     c.cc.mov(t, Field(c, SPSR ? offsetof(ArmCpu, SPSR) : offsetof(ArmCpu, CPSR)));
     c.cc.mov(Reg(c, (w >> 12) & 15), t);
     FinishStraight(c, 1u);
@@ -28,7 +28,7 @@ template <bool SPSR> bool Mrs(JitEmitContext& c, u32 w) {
 
 // The reschedule request, as the interpreter's RequestReschedule stores it.
 void EmitRequestReschedule(JitEmitContext& c) {
-    x86::Gp p = c.cc.newUIntPtr("flag");
+    x86::Gp p = jit_emit::NewPtr(c.cc, "flag");
     c.cc.mov(p, imm(reinterpret_cast<uintptr_t>(&rescheduleRequested)));
     c.cc.mov(x86::byte_ptr(p), 1);
     RequestCheck(c);
@@ -42,7 +42,7 @@ void EmitMerge(JitEmitContext& c, size_t field, const x86::Gp& value, u32 mask) 
         cc.mov(Field(c, field), value);
         return;
     }
-    x86::Gp a = cc.newUInt32("old");
+    x86::Gp a = jit_emit::NewU32(cc, "old");
     cc.mov(a, Field(c, field));
     cc.and_(a, ~mask);
     cc.and_(value, mask);
@@ -63,7 +63,7 @@ template <bool IMMEDIATE> bool MsrCpsr(JitEmitContext& c, u32 w) {
     x86::Compiler& cc = c.cc;
     const u32 mask = WriteMask(w), userMask = mask & 0xFF000000;
     const bool control = (w >> 16) & 1;
-    x86::Gp v = cc.newUInt32("v"), mode = cc.newUInt32("mode");
+    x86::Gp v = jit_emit::NewU32(cc, "v"), mode = jit_emit::NewU32(cc, "mode");
     LoadSource(c, w, IMMEDIATE, v);
     const Label user = cc.newLabel(), written = cc.newLabel();
     cc.mov(mode, Cpsr(c));
@@ -71,7 +71,7 @@ template <bool IMMEDIATE> bool MsrCpsr(JitEmitContext& c, u32 w) {
     cc.cmp(mode, MODE_USR);
     cc.je(user);
     if (control) {
-        x86::Gp m = cc.newUInt32("newMode");
+        x86::Gp m = jit_emit::NewU32(cc, "newMode");
         cc.mov(m, v);
         cc.and_(m, CPSR_MODE_MASK);
         InvokeNode* call;
@@ -97,7 +97,7 @@ template <bool IMMEDIATE> bool MsrCpsr(JitEmitContext& c, u32 w) {
 
 template <bool IMMEDIATE> bool MsrSpsr(JitEmitContext& c, u32 w) {
     x86::Compiler& cc = c.cc;
-    x86::Gp v = cc.newUInt32("v"), mode = cc.newUInt32("mode");
+    x86::Gp v = jit_emit::NewU32(cc, "v"), mode = jit_emit::NewU32(cc, "mode");
     LoadSource(c, w, IMMEDIATE, v);
     const Label none = cc.newLabel();
     cc.mov(mode, Cpsr(c));

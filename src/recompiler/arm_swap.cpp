@@ -36,7 +36,7 @@ template <bool PRE> bool EmitDouble(JitEmitContext& c, u32 w) {
     }
     x86::Compiler& cc = c.cc;
     const x86::Gp base = GuestValue(c, rn, "base");
-    x86::Gp sum = cc.newUInt32("sum");
+    x86::Gp sum = jit_emit::NewU32(cc, "sum");
     cc.mov(sum, base);
     const bool up = w & (1u << 23);
     if (w & (1u << 22)) {

@@ -14,7 +14,7 @@ using namespace jit_emit;
 namespace jit_transfer {
 
 x86::Gp GuestValue(JitEmitContext& c, u32 r, const char* name) {
-    x86::Gp v = c.cc.newUInt32(name);
+    x86::Gp v = jit_emit::NewU32(c.cc, name);
     if (r == 15)
         c.cc.mov(v, c.address + 8);
     else
@@ -43,7 +43,7 @@ x86::Gp ScaledOffset(JitEmitContext& c, u32 word, int kind) {
         if (n) {
             cc.ror(v, n);
         } else { // RRX: the guest carry (CPSR bit 29) into bit 31
-            x86::Gp t = cc.newUInt32("carry");
+            x86::Gp t = jit_emit::NewU32(cc, "carry");
             cc.mov(t, Cpsr(c));
             cc.shl(t, 2);
             cc.and_(t, 0x80000000u);
@@ -72,7 +72,7 @@ x86::Gp CallHelper(JitEmitContext& c, const void* fn, const FuncSignature& signa
     u32 k = 0;
     for (const Operand& a : args)
         SetArg(call, k++, a);
-    x86::Gp r = c.cc.newUInt32("t");
+    x86::Gp r = jit_emit::NewU32(c.cc, "t");
     call->setRet(0, r);
     return r;
 }
@@ -139,7 +139,7 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
     x86::Gp updated = base;
     const bool moved = offset.isValid() || immediate != 0;
     if (moved) {
-        updated = cc.newUInt32("updated");
+        updated = jit_emit::NewU32(cc, "updated");
         cc.mov(updated, base);
         if (offset.isValid()) {
             if (up)
@@ -164,7 +164,7 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
                       : up                                        ? guessBase + immediate
                                                                   : guessBase - immediate;
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, !load);
-    const x86::Gp cycles = cc.newUInt32("cycles");
+    const x86::Gp cycles = jit_emit::NewU32(cc, "cycles");
     const Label slow = cc.newLabel(), done = cc.newLabel();
     if (load) {
         const JitLoadKind kind = bytes == 4   ? JIT_LOAD_32
@@ -207,7 +207,7 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
 
 void EmitLoadedPc(JitEmitContext& c) {
     x86::Compiler& cc = c.cc;
-    x86::Gp v = cc.newUInt32("pc");
+    x86::Gp v = jit_emit::NewU32(cc, "pc");
     cc.mov(v, Reg(c, 15));
     if (c.cpuIndex == ARMCPU_ARM9) SetThumbFromBit0(c, v);
     cc.and_(v, c.cpuIndex == ARMCPU_ARM9 ? ~1u : ~3u);

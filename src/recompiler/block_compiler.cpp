@@ -40,6 +40,16 @@ JitRuntime& Runtime() {
     return rt;
 }
 
+// The code holder and the compiler live on from compile to compile, keeping their memory (a
+// fresh pair allocated its zones' blocks and tables each time).
+struct CompileSpace {
+    CodeHolder code;
+};
+CompileSpace& Space() {
+    static CompileSpace space;
+    return space;
+}
+
 class ReportingErrorHandler : public ErrorHandler {
   public:
     Error error = kErrorOk;
@@ -147,7 +157,7 @@ void EmitConditionTest(JitEmitContext& c, u32 cond, const Label& fail) {
             cc.jz(fail);
         return;
     }
-    x86::Gp row = cc.newUIntPtr("row");
+    x86::Gp row = jit_emit::NewPtr(cc, "row");
     cc.movzx(row.r32(), flags);
     cc.cmp(jit_emit::At(jit_emit::NearGlobal(c, CONDITION_ROWS[cond - 8].data(), 256), row, 0, 0, 1), 0);
     cc.je(fail);
@@ -215,7 +225,7 @@ bool EmitArm(JitEmitContext& c, u32 word) {
         EmitConditionTest(c, cond, fail);
         c.deferFetch = defer;
         c.straightFinishes = c.otherFinishes = 0;
-        if (defer) c.deferredExec = cc.newUInt32("exec");
+        if (defer) c.deferredExec = jit_emit::NewU32(cc, "exec");
         const bool emitted = e(c, word);
         c.deferFetch = false;
         if (emitted && defer && (c.otherFinishes != 0 || c.straightFinishes == 0)) {
@@ -270,7 +280,8 @@ template <int P, int KIND, bool THUMB>
 JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidEntry>& entries,
                    bool shortJumps = true, bool allocator = jitAllocatorOnly) {
     JitRuntime& rt = Runtime();
-    CodeHolder code;
+    CodeHolder& code = Space().code;
+    code.reset();
     code.init(rt.environment());
     ReportingErrorHandler eh;
     code.setErrorHandler(&eh);
@@ -287,7 +298,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     FuncNode* func = cc.addFunc(FuncSignatureT<uint32_t, uint32_t>());
     // Nothing to save: jitEnter keeps the callee-saved registers for the whole chain of blocks.
     func->frame()._preservedRegs[RegGroup::kGp] &= Support::bitMask(x86::Gp::kIdSp);
-    JitEmitContext c{cc, cc.newUIntPtr("cpu"), cc.newUInt32("cycles")};
+    JitEmitContext c{cc, jit_emit::NewPtr(cc, "cpu"), jit_emit::NewU32(cc, "cycles")};
     std::vector<InvokeNode*> linkCalls;
     func->setArg(0, c.cycles);
     c.blockStart = start;
@@ -308,7 +319,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     // runners would have set it (the first's too: a link or a loop back entering the block
     // leaves it to the block). begin holds those cycles on the way to exit; each instruction's
     // exits go through exitOf[i], which sets it.
-    x86::Gp begin = cc.newUInt32("begin");
+    x86::Gp begin = jit_emit::NewU32(cc, "begin");
     const Label top = cc.newLabel();
     cc.bind(top);
 
@@ -477,7 +488,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
                       FuncSignatureT<uint32_t, uint64_t, uint32_t>(CallConvId::kHost));
             call->setArg(0, imm(handler));
             call->setArg(1, imm(word));
-            x86::Gp r = cc.newUInt32("c");
+            x86::Gp r = jit_emit::NewU32(cc, "c");
             call->setRet(0, r);
             cc.add(c.cycles, r);
         }
@@ -527,7 +538,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         if (i + 1 < words.size() && plan.inRun[i + 1]) {
             // The test for this instruction and the run after it: leaves here when any of theirs
             // would leave (the runners step them then).
-            x86::Gp t = cc.newUInt32("run");
+            x86::Gp t = jit_emit::NewU32(cc, "run");
             cc.lea(t, x86::ptr(c.cycles, 0));
             runCheck = cc.cursor()->as<InstNode>();
             runCycles = 0;

@@ -18,7 +18,7 @@ void EmitEntryTest(JitEmitContext& c, const jit_emit::Near& check, const Label& 
 void EmitMappingTest(JitEmitContext& c, u32 mapped, const Label& fail) {
     if ((mapped & 0x0F000000) == 0x02000000) return;
     x86::Compiler& cc = c.cc;
-    x86::Gp m = cc.newUIntPtr("mmu");
+    x86::Gp m = jit_emit::NewPtr(cc, "mmu");
     cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
     cc.cmp(x86::dword_ptr(m, offsetof(MmuState, itcmReadLimit)), mapped);
     cc.jbe(fail);
@@ -26,7 +26,7 @@ void EmitMappingTest(JitEmitContext& c, u32 mapped, const Label& fail) {
 
 template <int P> void EmitEntryTime(JitEmitContext& c, const x86::Gp& cycles) {
     x86::Compiler& cc = c.cc;
-    x86::Gp t = cc.newUInt64("t");
+    x86::Gp t = jit_emit::NewU64(cc, "t");
     cc.mov(t.r32(), cycles);
     if (P == ARMCPU_ARM7) cc.add(t, t);
     cc.add(t, jit_emit::At(c.window, offsetof(JitRunWindow, timeBase), 8));
@@ -35,7 +35,7 @@ template <int P> void EmitEntryTime(JitEmitContext& c, const x86::Gp& cycles) {
 
 void EmitLinkCall(JitEmitContext& c, std::vector<InvokeNode*>& calls, const x86::Gp& fn) {
     x86::Compiler& cc = c.cc;
-    x86::Gp total = cc.newUInt32("total");
+    x86::Gp total = jit_emit::NewU32(cc, "total");
     InvokeNode* link;
     cc.invoke(&link, fn, FuncSignatureT<uint32_t, uint32_t>(CallConvId::kHost));
     link->setArg(0, c.cycles);
@@ -111,7 +111,7 @@ void EmitLoopBack(JitEmitContext& c, const jit_emit::Near& check, u32 start, con
     }
     EmitEntryTest(c, check, exit);
     if (runRest != 0) {
-        x86::Gp t = cc.newUInt32("run");
+        x86::Gp t = jit_emit::NewU32(cc, "run");
         cc.lea(t, x86::ptr(c.cycles, (s32)runRest));
         cc.cmp(t, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
         cc.jae(exit);
@@ -146,7 +146,8 @@ void EmitLink(JitEmitContext& c, const jit_emit::Near& check, std::vector<Invoke
     if (target != 0) EmitMappingTest(c, target, fail);
     if (target == 0) {
         // The slot the first level gives the flow's address, as the runners read it.
-        x86::Gp a = cc.newUInt32("a"), r = cc.newUIntPtr("r"), s = cc.newUIntPtr("s"), k = cc.newUInt32("k");
+        x86::Gp a = jit_emit::NewU32(cc, "a"), r = jit_emit::NewPtr(cc, "r"), s = jit_emit::NewPtr(cc, "s"),
+                k = jit_emit::NewU32(cc, "k");
         cc.mov(a, jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)));
         cc.mov(r.r32(), a);
         cc.shr(r.r32(), 14);
@@ -170,7 +171,7 @@ void EmitLink(JitEmitContext& c, const jit_emit::Near& check, std::vector<Invoke
         return;
     }
     JitBlockFn* cell = Jit_NewLinkCell(slot, tag, target);
-    x86::Gp fn = cc.newUIntPtr("fn");
+    x86::Gp fn = jit_emit::NewPtr(cc, "fn");
     cc.mov(fn, jit_emit::At(jit_emit::NearGlobal(c, cell, sizeof *cell), 0, 8));
     cc.test(fn, fn);
     cc.jz(fail);

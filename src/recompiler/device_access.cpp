@@ -35,9 +35,9 @@ namespace {
 x86::Gp DeviceAddress(JitEmitContext& c, const x86::Gp& m, const x86::Gp& address, u32 bytes, bool store,
                       u32 region, const Label& slow) {
     x86::Compiler& cc = c.cc;
-    x86::Gp a = cc.newUInt32("a"), t = cc.newUInt32("t");
+    x86::Gp a = jit_emit::NewU32(cc, "a"), t = jit_emit::NewU32(cc, "t");
     if (store) {
-        x86::Gp flag = cc.newUIntPtr("flag");
+        x86::Gp flag = jit_emit::NewPtr(cc, "flag");
         cc.mov(flag, imm(reinterpret_cast<uintptr_t>(&jitDirectStores)));
         cc.cmp(x86::byte_ptr(flag), 0);
         cc.je(slow);
@@ -70,7 +70,7 @@ void DeviceOffset(JitEmitContext& c, const x86::Gp& m, const x86::Gp& a, u32 reg
         cc.add(off, (u32)(region == 5 ? offsetof(MmuState, PaletteMemory) : offsetof(MmuState, OamMemory)));
         return;
     }
-    x86::Gp page = cc.newUInt32("page");
+    x86::Gp page = jit_emit::NewU32(cc, "page");
     if (c.cpuIndex == ARMCPU_ARM9) {
         const Label engines = cc.newLabel(), found = cc.newLabel();
         cc.cmp(a, 0x06800000u);
@@ -109,7 +109,7 @@ void DeviceTiming(JitEmitContext& c, const x86::Gp& a, u32 bytes, u32 region, u3
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     const u32 wait = DataWaitTable.v[c.cpuIndex][bytes == 4 ? 1 : 0][region];
-    x86::Gp last = cc.newUIntPtr("last");
+    x86::Gp last = jit_emit::NewPtr(cc, "last");
     cc.mov(last, imm(reinterpret_cast<uintptr_t>(arm9 ? &memTiming.lastDataAddress9
                                                       : &memTiming.lastDataAddress7)));
     if (!c.advanced) {
@@ -118,7 +118,7 @@ void DeviceTiming(JitEmitContext& c, const x86::Gp& a, u32 bytes, u32 region, u3
         return;
     }
     const u32 random = arm9 ? 6 : 1;
-    x86::Gp previous = cc.newUInt32("previous"), sequential = cc.newUInt32("sequential");
+    x86::Gp previous = jit_emit::NewU32(cc, "previous"), sequential = jit_emit::NewU32(cc, "sequential");
     cc.mov(previous, x86::dword_ptr(last));
     cc.add(previous, bytes);
     cc.mov(x86::dword_ptr(last), a);
@@ -135,7 +135,7 @@ void DeviceTiming(JitEmitContext& c, const x86::Gp& a, u32 bytes, u32 region, u3
 // drops the blocks there; a chunk without code goes on at skip.
 void VramCodeWritten(x86::Compiler& cc, const x86::Gp& map, const x86::Gp& off, u32 bytes,
                      const Label& skip) {
-    x86::Gp chunk = cc.newUIntPtr("chunk");
+    x86::Gp chunk = jit_emit::NewPtr(cc, "chunk");
     cc.mov(chunk.r32(), off.r32());
     cc.shr(chunk.r32(), 8);
     cc.cmp(x86::byte_ptr(map, chunk), 0);
@@ -153,7 +153,7 @@ void VramCodeWritten(x86::Compiler& cc, const x86::Gp& map, const x86::Gp& off, 
 void EmitDeviceLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, u32 region,
                     const Label& slow, const x86::Gp& cycles, u32 base) {
     x86::Compiler& cc = c.cc;
-    x86::Gp m = cc.newUIntPtr("mmu"), off = cc.newUIntPtr("off"), v = cc.newUInt32("v");
+    x86::Gp m = jit_emit::NewPtr(cc, "mmu"), off = jit_emit::NewPtr(cc, "off"), v = jit_emit::NewU32(cc, "v");
     cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
     const x86::Gp a = DeviceAddress(c, m, address, bytes, false, region, slow);
     const Label unmapped = cc.newLabel(), loaded = cc.newLabel();
@@ -173,7 +173,7 @@ void EmitDeviceLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
             cc.movzx(v, x86::byte_ptr(m, off, 0, at));
     }
     if (bytes == 4) {
-        x86::Gp n = cc.newUInt32("n");
+        x86::Gp n = jit_emit::NewU32(cc, "n");
         cc.mov(n, address);
         cc.shl(n, 3); // ror takes the count's low 5 bits: (address & 3) * 8
         cc.ror(v, n.r8());
@@ -189,7 +189,7 @@ void EmitDeviceLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
 void EmitDeviceStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, u32 region,
                      const Label& slow, const x86::Gp& cycles) {
     x86::Compiler& cc = c.cc;
-    x86::Gp m = cc.newUIntPtr("mmu"), off = cc.newUIntPtr("off");
+    x86::Gp m = jit_emit::NewPtr(cc, "mmu"), off = jit_emit::NewPtr(cc, "off");
     cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
     const x86::Gp a = DeviceAddress(c, m, address, bytes, true, region, slow);
     // The ARM9's byte stores to palette, VRAM and OAM write nothing.
@@ -206,7 +206,7 @@ void EmitDeviceStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
             cc.mov(x86::byte_ptr(m, off, 0, at), value.r8());
         if (region == 6 && jitBlocks.vramCode != nullptr) {
             // Jit_ClearVram: a store over a chunk that holds compiled code drops its blocks.
-            x86::Gp map = cc.newUIntPtr("map");
+            x86::Gp map = jit_emit::NewPtr(cc, "map");
             cc.mov(map, imm(reinterpret_cast<uintptr_t>(jitBlocks.vramCode)));
             VramCodeWritten(cc, map, off, bytes, unmapped);
         }
@@ -220,7 +220,7 @@ void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     const s32 span = up ? 4 * (s32)(count - 1) : -4 * (s32)(count - 1);
-    x86::Gp m = cc.newUIntPtr("mmu"), end = cc.newUInt32("end"), t = cc.newUInt32("t");
+    x86::Gp m = jit_emit::NewPtr(cc, "mmu"), end = jit_emit::NewU32(cc, "end"), t = jit_emit::NewU32(cc, "t");
     cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
     // Both ends in the region (and off the data TCM's window); in VRAM both in one page of the
     // map, whose bytes lie in one run.
@@ -247,11 +247,11 @@ void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     if (store) cc.mov(x86::byte_ptr(m, (s32)offsetof(MmuState, displayMemoryWritten)), 1);
     // The first word's offset into mmu; an unmapped page reads 0 and takes nothing.
     const Label unmapped = cc.newLabel(), moved = cc.newLabel();
-    x86::Gp off = cc.newUIntPtr("off"), at = cc.newUIntPtr("at"), v = cc.newUInt32("v");
+    x86::Gp off = jit_emit::NewPtr(cc, "off"), at = jit_emit::NewPtr(cc, "at"), v = jit_emit::NewU32(cc, "v");
     const s32 bank = region == 6 ? (s32)offsetof(MmuState, vram) : 0;
     DeviceOffset(c, m, a, region, off, unmapped, slow);
     const bool clear = store && region == 6 && jitBlocks.vramCode != nullptr;
-    x86::Gp map = cc.newUIntPtr("map");
+    x86::Gp map = jit_emit::NewPtr(cc, "map");
     if (clear) cc.mov(map, imm(reinterpret_cast<uintptr_t>(jitBlocks.vramCode)));
     for (u32 k = 0; k < count; ++k) {
         const s32 step = up ? 4 * (s32)k : -4 * (s32)k;
@@ -288,12 +288,12 @@ void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     // Every word waits the region's wait; with advanced timing the first one more unless it
     // follows the last access, and every later one of a decreasing transfer too.
     const u32 wait = DataWaitTable.v[c.cpuIndex][1][region];
-    x86::Gp last = cc.newUIntPtr("last");
+    x86::Gp last = jit_emit::NewPtr(cc, "last");
     cc.mov(last, imm(reinterpret_cast<uintptr_t>(arm9 ? &memTiming.lastDataAddress9
                                                       : &memTiming.lastDataAddress7)));
     if (c.advanced) {
         const u32 random = arm9 ? 6 : 1;
-        x86::Gp previous = cc.newUInt32("previous");
+        x86::Gp previous = jit_emit::NewU32(cc, "previous");
         cc.mov(previous, x86::dword_ptr(last));
         cc.add(previous, 4);
         cc.xor_(cycles, cycles);

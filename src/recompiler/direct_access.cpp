@@ -23,7 +23,7 @@ void EmitCodeChunkTest(JitEmitContext& c, const x86::Gp& off, const Label& skip)
     x86::Compiler& cc = c.cc;
     if (jitBlocks.mainRamCode == nullptr) return;
     const Near map = NearGlobal(c, jitBlocks.mainRamCode, sizeof jit_detail::mainRamCodeMap);
-    x86::Gp chunk = cc.newUIntPtr("chunk");
+    x86::Gp chunk = jit_emit::NewPtr(cc, "chunk");
     cc.mov(chunk.r32(), off.r32());
     cc.shr(chunk.r32(), 8);
     cc.cmp(x86::byte_ptr(map.base, chunk, 0, map.disp), 0);
@@ -56,8 +56,8 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
                std::optional<u32> known, const Label* inDtcm = nullptr) {
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
-    Direct d{NearGlobal(c, &mmu, sizeof mmu), cc.newUInt32("a"), cc.newUIntPtr("off")};
-    x86::Gp t = cc.newUInt32("t");
+    Direct d{NearGlobal(c, &mmu, sizeof mmu), jit_emit::NewU32(cc, "a"), jit_emit::NewPtr(cc, "off")};
+    x86::Gp t = jit_emit::NewU32(cc, "t");
     if (store) {
         const Near flag = NearGlobal(c, &jitDirectStores);
         cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
@@ -115,7 +115,7 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
         jit_emit::Cold(c, [&c, a = d.a, m = d.m, mask, known, slow, test, back] {
             x86::Compiler& k = c.cc;
             k.bind(test);
-            x86::Gp chunk = k.newUIntPtr("chunk");
+            x86::Gp chunk = jit_emit::NewPtr(k, "chunk");
             if (!known) {
                 k.mov(chunk.r32(), a);
                 k.and_(chunk.r32(), 0x0F000000u);
@@ -145,7 +145,7 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
                      bool store, const x86::Gp& cycles, std::optional<u32> known) {
     x86::Compiler& cc = c.cc;
     using Tags = ArmDataCacheTags;
-    x86::Gp previous = cc.newUInt32("previous"), setBits = cc.newUIntPtr("set");
+    x86::Gp previous = jit_emit::NewU32(cc, "previous"), setBits = jit_emit::NewPtr(cc, "set");
     cc.mov(previous, last);
     cc.mov(last, a);
     const Near dc = NearGlobal(c, &memTiming.dcache, sizeof memTiming.dcache);
@@ -166,7 +166,7 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
         k.bind(other);
         // The set's record: (setBits >> 5) * sizeof(Set), sizeof(Set) being 20 = (setBits * 5) >> 3.
         static_assert(sizeof(Tags::Set) == 20 && offsetof(Tags::Set, nextWay) == 16);
-        x86::Gp set = k.newUIntPtr("record"), tag = k.newUInt32("tag");
+        x86::Gp set = jit_emit::NewPtr(k, "record"), tag = jit_emit::NewU32(k, "tag");
         if (known) {
             k.lea(set,
                   x86::ptr(dc.base, dc.disp + (s32)((*known & Tags::SETMASK) >> 5) * (s32)sizeof(Tags::Set)));
@@ -184,7 +184,7 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
             k.cmp(x86::dword_ptr(set, tags + 4 * way), tag);
             k.je(hitWay);
         }
-        x86::Gp sequential = k.newUInt32("sequential");
+        x86::Gp sequential = jit_emit::NewU32(k, "sequential");
         k.add(previous, bytes);
         k.xor_(sequential, sequential);
         k.cmp(previous, a);
@@ -196,7 +196,7 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
             k.shr(cycles, sequential.r8());
             Jit_EmitCombineCycles(c, (s32)base, cycles, (s32)wait);
         } else {
-            x86::Gp way = k.newUIntPtr("way");
+            x86::Gp way = jit_emit::NewPtr(k, "way");
             k.mov(way.r32(), x86::dword_ptr(set, tags + 16));
             k.mov(x86::dword_ptr(set, way, 2, tags), tag);
             k.inc(way.r32());
@@ -231,7 +231,7 @@ void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool 
     const u32 column = bytes == 4 ? 1 : 0;
     const u32 wait = DataWaitTable.v[c.cpuIndex][column][2];
     if (c.advanced && !arm9) {
-        x86::Gp previous = cc.newUInt32("previous");
+        x86::Gp previous = jit_emit::NewU32(cc, "previous");
         cc.mov(previous, last);
         cc.add(previous, bytes);
         cc.mov(last, d.a);
@@ -264,13 +264,13 @@ void LoadFrom(JitEmitContext& c, Direct& d, const x86::Gp& address, u32 bytes, b
               const x86::Gp& cycles, u32 base, std::optional<u32> known) {
     x86::Compiler& cc = c.cc;
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
-    x86::Gp v = cc.newUInt32("v");
+    x86::Gp v = jit_emit::NewU32(cc, "v");
     if (bytes == 4) {
         cc.mov(v, At(d.m, d.off, 0, bank, 4));
         if (known) {
             if (*known & 3) cc.ror(v, (*known & 3) * 8);
         } else {
-            x86::Gp n = cc.newUInt32("n");
+            x86::Gp n = jit_emit::NewU32(cc, "n");
             cc.mov(n, address);
             cc.shl(n, 3); // ror takes the count's low 5 bits: (address & 3) * 8
             cc.ror(v, n.r8());
@@ -330,7 +330,7 @@ void EitherRegion(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sto
     jit_emit::Cold(c, [&c, m = d.m, a = d.a, inDtcm, back, body] {
         x86::Compiler& k = c.cc;
         k.bind(inDtcm);
-        Direct t{m, a, k.newUIntPtr("off")};
+        Direct t{m, a, jit_emit::NewPtr(k, "off")};
         k.mov(t.off.r32(), t.a);
         k.and_(t.off.r32(), 0x3FFFu);
         body(t, true);
@@ -444,7 +444,7 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     const s32 span = up ? 4 * (s32)(count - 1) : -4 * (s32)(count - 1);
     const Near m = NearGlobal(c, &mmu, sizeof mmu);
-    x86::Gp a = cc.newUInt32("a"), t = cc.newUInt32("t");
+    x86::Gp a = jit_emit::NewU32(cc, "a"), t = jit_emit::NewU32(cc, "t");
     if (store) {
         const Near flag = NearGlobal(c, &jitDirectStores);
         cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
@@ -475,7 +475,7 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         if (count == 1) break;
     }
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
-    x86::Gp off = cc.newUIntPtr("off"), v = cc.newUInt32("v");
+    x86::Gp off = jit_emit::NewPtr(cc, "off"), v = jit_emit::NewU32(cc, "v");
     const bool clear = store && !dtcm && jitBlocks.mainRam != nullptr;
     for (u32 k = 0; k < count; ++k) {
         cc.lea(off.r32(), x86::ptr(a, up ? 4 * (s32)k : -4 * (s32)k));
@@ -506,7 +506,7 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     const x86::Mem last = x86::dword_ptr(lastData.base, lastData.disp);
     const u32 wait = DataWaitTable.v[c.cpuIndex][1][2];
     if (c.advanced && !arm9) {
-        x86::Gp previous = cc.newUInt32("previous");
+        x86::Gp previous = jit_emit::NewU32(cc, "previous");
         cc.mov(previous, last);
         cc.add(previous, 4);
         cc.xor_(cycles, cycles);

@@ -30,6 +30,31 @@
 #include "types.h"
 
 namespace jit_emit {
+// New virtual registers, each named as given: AsmJit's own calls pass every name through its
+// formatting (vsnprintf) and name an unnamed one by printing its number, which cost a compile
+// several percent.
+inline asmjit::x86::Gp NewGp(asmjit::x86::Compiler& cc, asmjit::TypeId type, const char* name) {
+    asmjit::x86::Gp r(asmjit::Globals::NoInit);
+    cc._newReg(&r, type, name);
+    return r;
+}
+inline asmjit::x86::Gp NewU32(asmjit::x86::Compiler& cc, const char* name) {
+    return NewGp(cc, asmjit::TypeId::kUInt32, name);
+}
+inline asmjit::x86::Gp NewU64(asmjit::x86::Compiler& cc, const char* name) {
+    return NewGp(cc, asmjit::TypeId::kUInt64, name);
+}
+inline asmjit::x86::Gp NewU8(asmjit::x86::Compiler& cc, const char* name) {
+    return NewGp(cc, asmjit::TypeId::kUInt8, name);
+}
+inline asmjit::x86::Gp NewPtr(asmjit::x86::Compiler& cc, const char* name) {
+    return NewGp(cc, asmjit::TypeId::kUIntPtr, name);
+}
+inline asmjit::x86::Xmm NewXmm(asmjit::x86::Compiler& cc, const char* name) {
+    asmjit::x86::Xmm r(asmjit::Globals::NoInit);
+    cc._newReg(&r, asmjit::TypeId::kInt32x4, name);
+    return r;
+}
 // A global reached from a register and a displacement (see NearGlobal).
 struct Near {
     asmjit::x86::Gp base;
@@ -177,7 +202,7 @@ inline asmjit::x86::Mem Field8(const JitEmitContext& c, size_t offset) {
 // CPSR's T bit from bit 0 of value (value unchanged), as an exchanging branch or load sets it.
 inline void SetThumbFromBit0(JitEmitContext& c, const asmjit::x86::Gp& value) {
     asmjit::x86::Compiler& cc = c.cc;
-    asmjit::x86::Gp bit = cc.newUInt32("tbit"), cpsr = cc.newUInt32("cpsr");
+    asmjit::x86::Gp bit = jit_emit::NewU32(cc, "tbit"), cpsr = jit_emit::NewU32(cc, "cpsr");
     cc.mov(bit, value);
     cc.and_(bit, 1);
     cc.shl(bit, 5);
@@ -196,7 +221,7 @@ inline Near NearGlobal(JitEmitContext& c, const void* p, size_t size = 4) {
     const intptr_t d = reinterpret_cast<intptr_t>(p) - cpu;
     if (d == (intptr_t)(s32)d && d + (intptr_t)size == (intptr_t)(s32)(d + (intptr_t)size))
         return {c.cpu, (s32)d};
-    asmjit::x86::Gp r = c.cc.newUIntPtr("global");
+    asmjit::x86::Gp r = jit_emit::NewPtr(c.cc, "global");
     c.cc.mov(r, asmjit::imm(reinterpret_cast<uintptr_t>(p)));
     return {r, 0};
 }
@@ -258,7 +283,7 @@ asmjit::x86::Gp CallHandler(JitEmitContext& c, u32 word);
 // currentTime as the runners would have set it at this instruction's start, for handlers and
 // helpers that read the time.
 inline void StoreTime(JitEmitContext& c) {
-    asmjit::x86::Gp t = c.cc.newUInt64("t");
+    asmjit::x86::Gp t = jit_emit::NewU64(c.cc, "t");
     c.cc.mov(t.r32(), c.cycles);
     if (c.cpuIndex == ARMCPU_ARM7) c.cc.add(t, t);
     c.cc.add(t, At(c.window, 8, 8)); // JitRunWindow::timeBase
@@ -275,7 +300,7 @@ inline void CallAdvance(JitEmitContext& c, const asmjit::Operand_& exec) {
         call->setArg(0, exec.as<asmjit::Imm>());
     else
         call->setArg(0, exec.as<asmjit::BaseReg>());
-    asmjit::x86::Gp r = c.cc.newUInt32("adv");
+    asmjit::x86::Gp r = jit_emit::NewU32(c.cc, "adv");
     call->setRet(0, r);
     c.cc.add(c.cycles, r);
 }

@@ -32,7 +32,7 @@ void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind, const Operand_& c
     x86::Compiler& cc = c.cc;
     const FlagTable& table = FLAG_TABLES[(int)kind];
     // LAHF writes AH alone: the whole register defined first (a move leaves the flags).
-    x86::Gp f = cc.newUInt32("hostFlags");
+    x86::Gp f = jit_emit::NewU32(cc, "hostFlags");
     cc.mov(f, 0);
     cc.lahf(f.r8Hi());
     if (kind >= HostFlags::NZCV_ADD) {
@@ -55,7 +55,7 @@ void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind, const Operand_& c
 void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h) {
     x86::Compiler& cc = c.cc;
     // CPSR read once and written once: one store to forward to the next flag write, not two.
-    x86::Gp t = cc.newUInt32("cpsr");
+    x86::Gp t = jit_emit::NewU32(cc, "cpsr");
     if (h.table == nullptr) {
         cc.mov(t, Cpsr(c));
         cc.and_(t, (s32)h.keep);
@@ -69,7 +69,7 @@ void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h) {
     if (at + 512 * sizeof(u32) <= 0x7FFFFFFFu) {
         cc.mov(f, x86::dword_ptr((u64)at, f.r64(), 2));
     } else { // position-independent builds
-        x86::Gp base = cc.newUIntPtr("flagTable");
+        x86::Gp base = jit_emit::NewPtr(cc, "flagTable");
         cc.mov(base, imm(at));
         cc.mov(f, x86::dword_ptr(base, f.r64(), 2));
     }
@@ -83,13 +83,13 @@ void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h) {
 x86::Gp Jit_EmitMultiplyCycles(JitEmitContext& c, const x86::Gp& multiplier, bool isSigned, u32 baseCycles) {
     x86::Compiler& cc = c.cc;
     if (isSigned) {
-        x86::Gp sign = cc.newUInt32("sign");
+        x86::Gp sign = jit_emit::NewU32(cc, "sign");
         cc.mov(sign, multiplier);
         cc.sar(sign, 31);
         cc.xor_(multiplier, sign);
     }
     cc.or_(multiplier, 1); // never 0 for the scan; 0 and -1 count one byte
-    x86::Gp count = cc.newUInt32("mulCycles");
+    x86::Gp count = jit_emit::NewU32(cc, "mulCycles");
     cc.bsr(count, multiplier);
     cc.shr(count, 3);
     cc.add(count, baseCycles + 1);
@@ -103,7 +103,7 @@ void Jit_EmitCombineCycles(JitEmitContext& c, s32 aluCycles, const x86::Gp& cycl
         return;
     }
     if (knownMinimum >= aluCycles) return;
-    x86::Gp alu = cc.newUInt32("alu");
+    x86::Gp alu = jit_emit::NewU32(cc, "alu");
     cc.mov(alu, aluCycles);
     cc.cmp(cycles.r32(), aluCycles);
     cc.cmovl(cycles.r32(), alu);

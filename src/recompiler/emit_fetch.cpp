@@ -32,13 +32,13 @@ void AddAtLeast(JitEmitContext& c, const Operand_& exec, u32 fetch) {
         cc.add(c.cycles, e > fetch ? e : fetch);
         return;
     }
-    x86::Gp e = cc.newUInt32("exec");
+    x86::Gp e = jit_emit::NewU32(cc, "exec");
     cc.mov(e, exec.as<x86::Gp>());
     if (fetch == 1) { // 0 borrows one
         cc.cmp(e, 1);
         cc.adc(e, 0);
     } else {
-        x86::Gp f = cc.newUInt32("fetch");
+        x86::Gp f = jit_emit::NewU32(cc, "fetch");
         cc.mov(f, fetch);
         cc.cmp(e, fetch);
         cc.cmovb(e, f);
@@ -67,7 +67,7 @@ void PlaceFields(JitEmitContext& c, u32 address, bool inBlock) {
     x86::Compiler& cc = c.cc;
     const u32 size = c.thumb ? 2 : 4;
     const jit_emit::Near m = jit_emit::NearGlobal(c, &mmu, sizeof mmu);
-    x86::Gp word = cc.newUInt32("word");
+    x86::Gp word = jit_emit::NewU32(cc, "word");
     if (InMainRam(address)) {
         // Main RAM's size is the one compiled for: a change of it empties the tables.
         const u32 off = address & (c.thumb ? mmu.mainRamMask16 : mmu.mainRamMask32);
@@ -116,7 +116,7 @@ void jit_emit::StoreFieldsRead(JitEmitContext& c, u32 address, bool fetchKept) {
     InvokeNode* call;
     cc.invoke(&call, imm(c.codeWordHelper), FuncSignatureT<uint32_t, uint32_t>(CallConvId::kHost));
     call->setArg(0, imm(address));
-    x86::Gp w = cc.newUInt32("word");
+    x86::Gp w = jit_emit::NewU32(cc, "word");
     call->setRet(0, w);
     StoreFieldsOf(c, address, 0, fetchKept);
     cc.mov(Field(c, offsetof(ArmCpu, instruction)), w);
@@ -170,7 +170,7 @@ void EmitICacheLookup(JitEmitContext& c, const jit_emit::Near& t, const LineLook
                       const Operand_& exec) {
     x86::Compiler& cc = c.cc;
     const Label other = cc.newLabel(), hitWay = cc.newLabel(), done = cc.newLabel();
-    x86::Gp at = cc.newUIntPtr("at");
+    x86::Gp at = jit_emit::NewPtr(cc, "at");
     cc.movzx(at.r32(), l.slot);
     cc.emit(x86::Inst::kIdCmp, At(t, at, 0, 0, 4), l.tag);
     cc.jne(other);
@@ -192,7 +192,7 @@ void EmitICacheLookup(JitEmitContext& c, const jit_emit::Near& t, const LineLook
         // The set's record: fixed, or (setBits >> 5) * 5 words from the first set's.
         x86::Gp index;
         if (!l.setBits.isImm()) {
-            index = cc.newUIntPtr("record");
+            index = jit_emit::NewPtr(cc, "record");
             cc.mov(index.r32(), l.setBits.as<x86::Gp>());
             cc.shr(index.r32(), 5);
             cc.lea(index, x86::ptr(index, index, 2));
@@ -202,8 +202,8 @@ void EmitICacheLookup(JitEmitContext& c, const jit_emit::Near& t, const LineLook
         };
         // The four tags at once: the byte mask's lowest bit is 4 x the way.
         const Label miss = cc.newLabel();
-        x86::Xmm ways = cc.newXmm("ways"), key = cc.newXmm("key");
-        x86::Gp m = cc.newUIntPtr("mask");
+        x86::Xmm ways = jit_emit::NewXmm(cc, "ways"), key = jit_emit::NewXmm(cc, "key");
+        x86::Gp m = jit_emit::NewPtr(cc, "mask");
         cc.emit(x86::Inst::kIdMov, m.r32(), l.tag);
         cc.movd(key, m.r32());
         cc.pshufd(key, key, 0);
@@ -220,7 +220,7 @@ void EmitICacheLookup(JitEmitContext& c, const jit_emit::Near& t, const LineLook
         cc.jmp(hitWay);
         // The fill in the set's next way, where the line is then found.
         cc.bind(miss);
-        x86::Gp w = cc.newUIntPtr("fill");
+        x86::Gp w = jit_emit::NewPtr(cc, "fill");
         cc.mov(w.r32(), record(NEXT_WAY, 4));
         if (index.isValid())
             cc.lea(m, x86::ptr(index, w));
@@ -370,7 +370,7 @@ void FlowThumb(JitEmitContext& c, const FlowRegs& g, const Operand_& exec, const
                const Label& cost, const Label& done) {
     x86::Compiler& cc = c.cc;
     FlowLoadWord(c, g, 2, slow);
-    x86::Gp previous = cc.newUInt32("previous");
+    x86::Gp previous = jit_emit::NewU32(cc, "previous");
     cc.mov(previous, jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)));
     FlowStoreFields(c, g, 2);
     cc.test(g.a, 2);
@@ -392,8 +392,8 @@ void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
     }
     x86::Compiler& cc = c.cc;
     const Label other = cc.newLabel(), cost = cc.newLabel(), slow = cc.newLabel(), done = cc.newLabel();
-    const FlowRegs g{cc.newUInt32("a"), cc.newUInt32("word"), cc.newUInt32("r"), cc.newUIntPtr("off"),
-                     NearGlobal(c, &mmu, sizeof mmu)};
+    const FlowRegs g{jit_emit::NewU32(cc, "a"), jit_emit::NewU32(cc, "word"), jit_emit::NewU32(cc, "r"),
+                     jit_emit::NewPtr(cc, "off"), NearGlobal(c, &mmu, sizeof mmu)};
     cc.mov(g.a, Field(c, offsetof(ArmCpu, nextFetchAddress)));
     cc.test(Field8(c, offsetof(ArmCpu, CPSR)), (u32)CPSR_T);
     const Operand_ execOp = exec;
@@ -422,7 +422,7 @@ void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
         // The instruction cache with the set, tag and line slot of the run-time word.
         const Near t = NearGlobal(c, &memTiming, sizeof memTiming);
         const Near slots = NearGlobal(c, &lineTags, sizeof lineTags);
-        x86::Gp set = cc.newUInt32("set"), line = cc.newUIntPtr("line");
+        x86::Gp set = jit_emit::NewU32(cc, "set"), line = jit_emit::NewPtr(cc, "line");
         cc.and_(g.a, ~3u);
         cc.mov(At(t, (s32)offsetof(MemTimingState, lastFetchAddress9), 4), g.a);
         cc.mov(set, g.a);

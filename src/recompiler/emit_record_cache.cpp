@@ -262,7 +262,7 @@ class RecordCache {
                 }
             }
         for (u32 s = 0; s < SLOTS; ++s)
-            if (chosen_ & (1u << s)) regs_[s] = cc_.newUInt32("kept");
+            if (chosen_ & (1u << s)) regs_[s] = jit_emit::NewU32(cc_, "kept");
         return true;
     }
 

@@ -1,4 +1,6 @@
 // The emitter tables: every family file fills its own slots through its registration function.
+#include <array>
+
 #include "cpu/arm_table.h"
 #include "core/MMU.h"
 #include "core/corestate.h"
@@ -11,8 +13,16 @@ void jit_emit::RequestCheck(JitEmitContext& c) {
 }
 
 void JitSetArmClass(JitArmEmitterTable& t, ArmClassId cls, JitEmitter e) {
+    // Each index's class decoded once for all the registrations (the first compile builds the
+    // table: decoding all 4096 for each class cost that compile as much as thirty others).
+    static const std::array<ArmClassId, 4096> classes = [] {
+        std::array<ArmClassId, 4096> c{};
+        for (u32 index = 0; index < 4096; ++index)
+            c[index] = ArmDecodeClass(index);
+        return c;
+    }();
     for (u32 index = 0; index < 4096; ++index)
-        if (ArmDecodeClass(index) == cls) t[index] = e;
+        if (classes[index] == cls) t[index] = e;
 }
 
 asmjit::x86::Gp jit_emit::CallHandler(JitEmitContext& c, u32 word) {
@@ -21,7 +31,7 @@ asmjit::x86::Gp jit_emit::CallHandler(JitEmitContext& c, u32 word) {
     asmjit::InvokeNode* call;
     c.cc.invoke(&call, asmjit::imm(h), asmjit::FuncSignatureT<uint32_t, uint32_t>(asmjit::CallConvId::kHost));
     call->setArg(0, asmjit::imm(word));
-    asmjit::x86::Gp r = c.cc.newUInt32("handler");
+    asmjit::x86::Gp r = jit_emit::NewU32(c.cc, "handler");
     call->setRet(0, r);
     return r;
 }

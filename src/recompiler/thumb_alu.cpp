@@ -15,7 +15,7 @@ constexpr u32 SET_NZ = 0x3FFFFFFF; // the CPSR bits N and Z leave
 enum ArithOp { ARITH_ADD, ARITH_SUB };
 template <class Operand> x86::Gp Arith(JitEmitContext& c, ArithOp op, u32 ra, const Operand& b) {
     x86::Compiler& cc = c.cc;
-    x86::Gp res = cc.newUInt32("res");
+    x86::Gp res = jit_emit::NewU32(cc, "res");
     cc.mov(res, Reg(c, ra));
     if (op == ARITH_ADD)
         cc.add(res, b);
@@ -57,7 +57,7 @@ bool AddSubReg(JitEmitContext& c, u32 w) {
     } else if (imm) {
         c.cc.mov(Reg(c, d), Arith(c, op, s, asmjit::imm(n)));
     } else if (d == s && n != d) {
-        x86::Gp b = c.cc.newUInt32("b");
+        x86::Gp b = jit_emit::NewU32(c.cc, "b");
         c.cc.mov(b, Reg(c, n));
         ArithInPlace(c, op, d, b, false);
     } else {
@@ -83,7 +83,7 @@ bool Imm8(JitEmitContext& c, u32 w) {
 bool ShiftImm(JitEmitContext& c, u32 w) {
     const u32 d = w & 7, s = (w >> 3) & 7, amount = (w >> 6) & 31, type = (w >> 11) & 3;
     x86::Compiler& cc = c.cc;
-    x86::Gp v = cc.newUInt32("v");
+    x86::Gp v = jit_emit::NewU32(cc, "v");
     cc.mov(v, Reg(c, s));
     if (type == 0 && amount == 0) { // LSL #0: a move, C unchanged
         cc.mov(Reg(c, d), v);
@@ -93,7 +93,7 @@ bool ShiftImm(JitEmitContext& c, u32 w) {
         return true;
     }
     if (amount == 0) { // LSR #32, ASR #32: C is bit 31
-        x86::Gp cf = cc.newUInt32("cf");
+        x86::Gp cf = jit_emit::NewU32(cc, "cf");
         cc.mov(cf, v);
         cc.shr(cf, 31);
         if (type == 1)
@@ -126,7 +126,7 @@ bool Mul(JitEmitContext& c, u32 w);
 bool AluReg(JitEmitContext& c, u32 w) {
     const u32 d = w & 7, s = (w >> 3) & 7, op = (w >> 6) & 15;
     x86::Compiler& cc = c.cc;
-    x86::Gp v = cc.newUInt32("v");
+    x86::Gp v = jit_emit::NewU32(cc, "v");
     switch (op) {
     case 0x0:
     case 0x1:
@@ -154,7 +154,7 @@ bool AluReg(JitEmitContext& c, u32 w) {
         Jit_EmitStoreNZ(c);
         break;
     case 0x9: { // NEG: 0 - Rs
-        x86::Gp res = cc.newUInt32("res");
+        x86::Gp res = jit_emit::NewU32(cc, "res");
         cc.xor_(res, res);
         cc.sub(res, Reg(c, s));
         Jit_EmitStoreHostFlags(c, HostFlags::NZCV_SUB);
@@ -200,8 +200,9 @@ bool AluReg(JitEmitContext& c, u32 w) {
 bool ShiftReg(JitEmitContext& c, u32 w) {
     const u32 d = w & 7, s = (w >> 3) & 7, op = (w >> 6) & 15;
     x86::Compiler& cc = c.cc;
-    x86::Gp v = cc.newUInt32("v"), n = cc.newUInt32("n"), res = cc.newUInt32("res"), cf = cc.newUInt32("cf");
-    x86::Gp wide = cc.newUInt64("wide");
+    x86::Gp v = jit_emit::NewU32(cc, "v"), n = jit_emit::NewU32(cc, "n"), res = jit_emit::NewU32(cc, "res"),
+            cf = jit_emit::NewU32(cc, "cf");
+    x86::Gp wide = jit_emit::NewU64(cc, "wide");
     const Label none = cc.newLabel(), flags = cc.newLabel(), done = cc.newLabel();
     cc.mov(v, Reg(c, d));
     cc.mov(n, Reg(c, s));
@@ -215,7 +216,7 @@ bool ShiftReg(JitEmitContext& c, u32 w) {
     } else {
         const Label big = cc.newLabel(), shifted = cc.newLabel();
         if (op == 0x4) { // ASR: amounts past 32 shift as 32
-            x86::Gp k = cc.newUInt32("k");
+            x86::Gp k = jit_emit::NewU32(cc, "k");
             cc.mov(k, 32);
             cc.cmp(n, 32);
             cc.cmova(n, k);
@@ -270,7 +271,7 @@ bool ShiftReg(JitEmitContext& c, u32 w) {
 bool Mul(JitEmitContext& c, u32 w) {
     const u32 d = w & 7, s = (w >> 3) & 7;
     x86::Compiler& cc = c.cc;
-    x86::Gp m = cc.newUInt32("m"), r = cc.newUInt32("r");
+    x86::Gp m = jit_emit::NewU32(cc, "m"), r = jit_emit::NewU32(cc, "r");
     cc.mov(m, Reg(c, s));
     cc.mov(r, Reg(c, d));
     cc.imul(r, m);
@@ -292,7 +293,7 @@ u32 HiRd(u32 w) {
 bool HiAddMov(JitEmitContext& c, u32 w) {
     const u32 d = HiRd(w), s = (w >> 3) & 15;
     const bool add = ((w >> 8) & 3) == 0;
-    x86::Gp v = c.cc.newUInt32("v");
+    x86::Gp v = jit_emit::NewU32(c.cc, "v");
     c.cc.mov(v, Reg(c, s));
     if (add) c.cc.add(v, Reg(c, d));
     c.cc.mov(Reg(c, d), v);
@@ -317,7 +318,7 @@ bool AddressOf(JitEmitContext& c, u32 w) {
     if (!(w & 0x0800)) {
         c.cc.mov(Reg(c, d), ((c.address + 4) & ~3u) + offset);
     } else {
-        x86::Gp v = c.cc.newUInt32("v");
+        x86::Gp v = jit_emit::NewU32(c.cc, "v");
         c.cc.mov(v, Reg(c, 13));
         c.cc.add(v, offset);
         c.cc.mov(Reg(c, d), v);

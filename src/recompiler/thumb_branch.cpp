@@ -24,7 +24,7 @@ void SetTarget(JitEmitContext& c, const Operand& target) {
 
 // R14 = nextFetchAddress | 1, the return into Thumb state.
 void Link(JitEmitContext& c) {
-    x86::Gp t = c.cc.newUInt32("link");
+    x86::Gp t = jit_emit::NewU32(c.cc, "link");
     c.cc.mov(t, Field(c, offsetof(ArmCpu, nextFetchAddress)));
     c.cc.or_(t, 1);
     c.cc.mov(Reg(c, 14), t);
@@ -82,7 +82,7 @@ bool BlHigh(JitEmitContext& c, u32 w) {
 // BL and BLX, second half: the target from R14 and the low part of the offset.
 bool BlLow(JitEmitContext& c, u32 w) {
     const bool exchange = (w & 0xF800) == 0xE800;
-    x86::Gp t = c.cc.newUInt32("target");
+    x86::Gp t = jit_emit::NewU32(c.cc, "target");
     c.cc.mov(t, Reg(c, 14));
     c.cc.add(t, (w & 0x7FF) * 2);
     if (exchange) {
@@ -96,7 +96,7 @@ bool BlLow(JitEmitContext& c, u32 w) {
 }
 
 bool Bx(JitEmitContext& c, u32 w) {
-    x86::Gp t = c.cc.newUInt32("target");
+    x86::Gp t = jit_emit::NewU32(c.cc, "target");
     c.cc.mov(t, Reg(c, (w >> 3) & 15));
     EmitExchange(c, t);
     FinishFlow(c, 3u);
@@ -106,7 +106,7 @@ bool Bx(JitEmitContext& c, u32 w) {
 // BLX by register: the target keeps bit 1 even into ARM state, as the handler has it.
 bool BlxReg(JitEmitContext& c, u32 w) {
     x86::Compiler& cc = c.cc;
-    x86::Gp v = cc.newUInt32("v");
+    x86::Gp v = jit_emit::NewU32(cc, "v");
     cc.mov(v, Reg(c, (w >> 3) & 15)); // before the link, so BLX LR works
     Link(c);
     SetThumbFromBit0(c, v);

@@ -35,10 +35,10 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
     const bool store = a == STR || a == STRH || a == STRB;
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
     const Label slow = cc.newLabel(), done = cc.newLabel();
-    const x86::Gp cycles = cc.newUInt32("cycles");
+    const x86::Gp cycles = jit_emit::NewU32(cc, "cycles");
     if (store) {
         const JitStoreHelper fn = Jit_StoreHelperTable(Width(a))[c.cpuIndex * JIT_STORE_CLASSES + region];
-        x86::Gp v = cc.newUInt32("v");
+        x86::Gp v = jit_emit::NewU32(cc, "v");
         cc.mov(v, Reg(c, rd));
         const FuncSignatureT<uint32_t, uint32_t, uint32_t> signature;
         if (EmitFastStore(c, address, Width(a), v, guess, slow, done, cycles))
@@ -62,7 +62,7 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
 
 // address := Rb + offset (a register, or an immediate added only when not 0).
 x86::Gp BasePlus(JitEmitContext& c, u32 rb, u32 offset, bool offsetIsRegister, u32& guess) {
-    x86::Gp address = c.cc.newUInt32("address");
+    x86::Gp address = jit_emit::NewU32(c.cc, "address");
     c.cc.mov(address, Reg(c, rb));
     guess = CompileTimeValue(c, rb);
     if (offsetIsRegister) {
@@ -110,7 +110,7 @@ bool SpRelative(JitEmitContext& c, u32 w) {
 // PC-relative: a constant address, the instruction's + 4 with bit 1 cleared, plus imm8 * 4.
 bool PcRelative(JitEmitContext& c, u32 w) {
     const u32 a = ((c.address + 4) & ~3u) + (w & 0xFF) * 4;
-    x86::Gp address = c.cc.newUInt32("address");
+    x86::Gp address = jit_emit::NewU32(c.cc, "address");
     c.cc.mov(address, a);
     Transfer(c, LDR, address, a, (w >> 8) & 7, true);
     return true;

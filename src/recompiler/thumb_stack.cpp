@@ -23,7 +23,7 @@ x86::Gp Transfer(JitEmitContext& c, bool store, bool up, const x86::Gp& address,
                  u32 base) {
     x86::Compiler& cc = c.cc;
     if (list == 0) {
-        x86::Gp r = cc.newUInt32("cycles");
+        x86::Gp r = jit_emit::NewU32(cc, "cycles");
         cc.mov(r, base);
         return r;
     }
@@ -34,7 +34,7 @@ x86::Gp Transfer(JitEmitContext& c, bool store, bool up, const x86::Gp& address,
     const bool direct = DirectBlockServes(c, region);
     const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
     const Label slow = cc.newLabel(), done = cc.newLabel();
-    const x86::Gp r = cc.newUInt32("cycles");
+    const x86::Gp r = jit_emit::NewU32(cc, "cycles");
     if (direct) {
         EmitDirectBlock(c, address, packed, count, up, store, region == JIT_REGION_DTCM, slow, r);
         cc.jmp(done);
@@ -77,7 +77,7 @@ bool Pop(JitEmitContext& c, u32 w) {
         FinishStraight(c, r);
         return true;
     }
-    x86::Gp v = cc.newUInt32("pc");
+    x86::Gp v = jit_emit::NewU32(cc, "pc");
     cc.mov(v, Reg(c, 15)); // the word the transfer loaded
     if (c.cpuIndex == ARMCPU_ARM9) SetThumbFromBit0(c, v);
     cc.and_(v, ~1u);
