@@ -121,12 +121,13 @@ x86::Gp SlowCall(JitEmitContext& c, const void* fn, const FuncSignature& signatu
     return SlowCallFrom(c, SlowStateOf(c), fn, signature, args);
 }
 
-void ColdSlowCall(JitEmitContext& c, const Label& slow, const Label& done, const x86::Gp& cycles,
+void ColdSlowCall(JitEmitContext& c, const Label& slow, const Label& done, const AccessCycles& cycles,
                   const void* fn, const FuncSignature& signature, const Operand& a0, const Operand& a1) {
     const FuncSignature sig = signature;
     jit_emit::Cold(c, [&c, state = SlowStateOf(c), slow, done, cycles, fn, sig, a0, a1] {
         c.cc.bind(slow);
-        c.cc.mov(cycles, SlowCallFrom(c, state, fn, sig, {a0, a1}));
+        c.cc.mov(cycles.reg, SlowCallFrom(c, state, fn, sig, {a0, a1}));
+        PassCycles(c, cycles);
         c.cc.jmp(done);
     });
 }
@@ -139,8 +140,11 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
     x86::Gp updated = base;
     const bool moved = offset.isValid() || immediate != 0;
     if (moved) {
-        updated = jit_emit::NewU32(cc, "updated");
-        cc.mov(updated, base);
+        // The offset form reads the base no more: the address is formed in place.
+        if (addressing != ADDR_OFFSET) {
+            updated = jit_emit::NewU32(cc, "updated");
+            cc.mov(updated, base);
+        }
         if (offset.isValid()) {
             if (up)
                 cc.add(updated, offset);
@@ -164,7 +168,8 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
                       : up                                        ? guessBase + immediate
                                                                   : guessBase - immediate;
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, !load);
-    const x86::Gp cycles = jit_emit::NewU32(cc, "cycles");
+    const u32 own = !load ? 2 : rd == 15 ? 5 : 3;
+    const AccessCycles cycles = SingleCycles(c, guess, bytes, !load, own, load && rd == 15);
     const Label slow = cc.newLabel(), done = cc.newLabel();
     if (load) {
         const JitLoadKind kind = bytes == 4   ? JIT_LOAD_32
@@ -178,31 +183,35 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
         // A PC-relative address is fixed while compiling.
         const std::optional<u32> known =
             rn == 15 && !offset.isValid() ? std::optional<u32>(guess) : std::nullopt;
-        if (EmitFastLoad(c, addr, bytes, sign, rd, guess, slow, done, cycles, rd == 15 ? 5 : 3, known))
+        if (EmitFastLoad(c, addr, bytes, sign, rd, guess, slow, done, cycles, own, known)) {
             ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, addr,
                          RegisterSlot(c, rd));
-        else
-            cc.mov(cycles,
+        } else {
+            cc.mov(cycles.reg,
                    SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, RegisterSlot(c, rd)}));
+            PassCycles(c, cycles);
+        }
     } else {
         const JitStoreHelper fn = Jit_StoreHelperTable(bytes)[c.cpuIndex * JIT_STORE_CLASSES + region];
         const FuncSignatureT<uint32_t, uint32_t, uint32_t> signature;
         if (writeback && addressing == ADDR_PRE) cc.mov(Reg(c, rn), updated);
         const x86::Gp value =
             rd == rn && addressing == ADDR_PRE && moved ? updated : GuestValue(c, rd, "value");
-        if (EmitFastStore(c, addr, bytes, value, guess, slow, done, cycles))
+        if (EmitFastStore(c, addr, bytes, value, guess, slow, done, cycles)) {
             ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, addr, value);
-        else
-            cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, value}));
+        } else {
+            cc.mov(cycles.reg, SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, value}));
+            PassCycles(c, cycles);
+        }
     }
     cc.bind(done);
     if (!load && writeback && addressing == ADDR_POST) cc.mov(Reg(c, rn), updated);
     if (load && rd == 15) {
         EmitLoadedPc(c);
-        FinishFlow(c, cycles);
+        FinishFlow(c, cycles.reg);
         return;
     }
-    FinishStraight(c, cycles);
+    FinishStraight(c, cycles.Exec());
 }
 
 void EmitLoadedPc(JitEmitContext& c) {

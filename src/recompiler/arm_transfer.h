@@ -56,10 +56,30 @@ void EmitSingle(JitEmitContext& c, u32 word, bool load, u32 bytes, bool sign, bo
 asmjit::x86::Gp SlowCall(JitEmitContext& c, const void* fn, const asmjit::FuncSignature& signature,
                          std::initializer_list<asmjit::Operand> args);
 
+// The cycles of a single transfer as its paths leave them: each path's in reg, or (folded) the
+// constant hot of the straight path added once after the paths meet, each other path adding its
+// difference from hot to the block's cycles itself (where the prefetch after the instruction
+// merges its cycles by a plain add, jit_emit::FetchAddsExec).
+struct AccessCycles {
+    asmjit::x86::Gp reg;
+    bool folded = false;
+    u32 hot = 0;
+    // What the prefetch after the paths meet takes.
+    asmjit::Operand_ Exec() const {
+        return folded ? asmjit::Operand_(asmjit::imm(hot)) : asmjit::Operand_(reg);
+    }
+};
+// A path's cycles: the constant value, or the value a path computed in k.reg.
+void SetCycles(JitEmitContext& c, const AccessCycles& k, u32 value);
+void PassCycles(JitEmitContext& c, const AccessCycles& k);
+// The cycles of a single access whose address had the value guess at compile time (base: its own
+// cycles), folded where its straight path costs a constant and the prefetch after it adds them.
+AccessCycles SingleCycles(JitEmitContext& c, u32 guess, u32 bytes, bool store, u32 base, bool flow);
+
 // SlowCall of a single transfer's helper (arguments a0, a1) out of line (jit_emit::Cold), for a
 // fast path that jumps to slow: the helper's cycles to cycles, then on at done.
 void ColdSlowCall(JitEmitContext& c, const asmjit::Label& slow, const asmjit::Label& done,
-                  const asmjit::x86::Gp& cycles, const void* fn, const asmjit::FuncSignature& signature,
+                  const AccessCycles& cycles, const void* fn, const asmjit::FuncSignature& signature,
                   const asmjit::Operand& a0, const asmjit::Operand& a1);
 
 // Direct accesses (direct_access.cpp): a load or store of main RAM (dtcm: of the ARM9's data
@@ -68,31 +88,36 @@ void ColdSlowCall(JitEmitContext& c, const asmjit::Label& slow, const asmjit::La
 // (extended, or rotated for a word) to guest register rd. Any case the code does not cover (another region, a
 // hook or watch of writes, an ARM9 main-RAM access outside the data cache's last set with advanced timing)
 // jumps to slow, where the helper must do the whole access.
-// known: the address, where it is fixed while compiling (a PC-relative load).
+// known: the address, where it is fixed while compiling (a PC-relative load). guess: its value at
+// compile time; where that is aligned, a misaligned address is left to slow too.
 void EmitDirectLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd,
-                    bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles, u32 base = 3,
-                    std::optional<u32> known = std::nullopt);
+                    bool dtcm, const asmjit::Label& slow, const AccessCycles& cycles, u32 base,
+                    std::optional<u32> known, u32 guess);
 void EmitDirectStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes,
                      const asmjit::x86::Gp& value, bool dtcm, const asmjit::Label& slow,
-                     const asmjit::x86::Gp& cycles);
+                     const AccessCycles& cycles, u32 guess);
 // The same for an address whose region was not known while compiling: main RAM in the
-// generated code, on the ARM9 the data TCM too; any other case jumps to slow.
+// generated code, on the ARM9 the data TCM too; any other case jumps to slow. dtcmEntry: the
+// code before tested the write checks and the data TCM's window, and goes there for an address
+// inside the window.
 void EmitEitherLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd,
-                    const asmjit::Label& slow, const asmjit::x86::Gp& cycles, u32 base = 3);
+                    const asmjit::Label& slow, const AccessCycles& cycles, u32 base, u32 guess,
+                    const asmjit::Label* dtcmEntry = nullptr);
 void EmitEitherStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes,
-                     const asmjit::x86::Gp& value, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
+                     const asmjit::x86::Gp& value, const asmjit::Label& slow, const AccessCycles& cycles,
+                     u32 guess, const asmjit::Label* dtcmEntry = nullptr);
 // A single load or store whose address had the value guess at compile time, in the generated
 // code where a path serves it: the guessed region's (main RAM, the data TCM, palette, VRAM,
 // OAM; on the ARM9 a miss of the last three tries main RAM and the data TCM out of line) or, for
 // a guess in none of them, main RAM and the data TCM (EmitEitherLoad). Returns false when none
-// serves it; else the code goes on at done, and the caller binds slow where it calls the helper
-// (ColdSlowCall).
+// serves it; else the straight path goes on into done, which the caller binds right after, and
+// the caller binds slow where it calls the helper (ColdSlowCall).
 bool EmitFastLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd, u32 guess,
-                  const asmjit::Label& slow, const asmjit::Label& done, const asmjit::x86::Gp& cycles,
-                  u32 base, std::optional<u32> known = std::nullopt);
+                  const asmjit::Label& slow, const asmjit::Label& done, const AccessCycles& cycles, u32 base,
+                  std::optional<u32> known = std::nullopt);
 bool EmitFastStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, const asmjit::x86::Gp& value,
                    u32 guess, const asmjit::Label& slow, const asmjit::Label& done,
-                   const asmjit::x86::Gp& cycles);
+                   const AccessCycles& cycles);
 // Whether a single access whose address had the value guess (region class region) at compile
 // time takes EmitEitherLoad or EmitEitherStore: the ARM9's, where the guess lies in no region the
 // generated code serves and not among the IO registers (which the helper serves).
@@ -105,14 +130,16 @@ void EmitDirectBlock(JitEmitContext& c, const asmjit::x86::Gp& first, u64 packed
                      bool store, bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
 // Device accesses (device_access.cpp): a load or store of palette (5), VRAM (6) or OAM (7) done
 // in the generated code as the bus does it, with the instruction's cycles as for the direct
-// accesses; any other case jumps to slow. DeviceRegionOf: the region of those the generated code
-// serves for an address that had the value guess at compile time, else 0.
+// accesses; any other case jumps to slow, but an address in the ARM9's data TCM window to
+// inDtcm and one in another region (the write checks idle) to other. DeviceRegionOf: the region of
+// those the generated code serves for an address that had the value guess at compile time, else 0.
 u32 DeviceRegionOf(const JitEmitContext& c, u32 guess);
 void EmitDeviceLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd,
-                    u32 region, const asmjit::Label& slow, const asmjit::x86::Gp& cycles, u32 base = 3);
+                    u32 region, const asmjit::Label& slow, const asmjit::Label& inDtcm,
+                    const asmjit::Label& other, const AccessCycles& cycles, u32 base = 3);
 void EmitDeviceStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes,
                      const asmjit::x86::Gp& value, u32 region, const asmjit::Label& slow,
-                     const asmjit::x86::Gp& cycles);
+                     const asmjit::Label& inDtcm, const asmjit::Label& other, const AccessCycles& cycles);
 // The words of a block transfer as EmitDirectBlock moves them, for palette, VRAM or OAM (region),
 // with the sum of the words' access cycles to cycles.
 void EmitDeviceBlock(JitEmitContext& c, const asmjit::x86::Gp& first, u64 packed, u32 count, bool up,

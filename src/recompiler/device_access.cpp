@@ -30,38 +30,42 @@ bool EitherServes(const JitEmitContext& c, u32 region, u32 guess) {
 
 namespace {
 
-// The tests every device access makes: the region, off the ARM9's data TCM window of the
-// direction; stores also need the write checks idle. Returns the address aligned to the width.
-x86::Gp DeviceAddress(JitEmitContext& c, const x86::Gp& m, const x86::Gp& address, u32 bytes, bool store,
-                      u32 region, const Label& slow) {
+using jit_emit::At;
+using jit_emit::Near;
+using jit_emit::NearGlobal;
+
+// The tests every device access makes: the region (else other), off the ARM9's data TCM window
+// of the direction (else inDtcm); stores also need the write checks idle (else slow). Returns the
+// address aligned to the width.
+x86::Gp DeviceAddress(JitEmitContext& c, const Near& m, const x86::Gp& address, u32 bytes, bool store,
+                      u32 region, const Label& slow, const Label& inDtcm, const Label& other) {
     x86::Compiler& cc = c.cc;
     x86::Gp a = jit_emit::NewU32(cc, "a"), t = jit_emit::NewU32(cc, "t");
     if (store) {
-        x86::Gp flag = jit_emit::NewPtr(cc, "flag");
-        cc.mov(flag, imm(reinterpret_cast<uintptr_t>(&jitDirectStores)));
-        cc.cmp(x86::byte_ptr(flag), 0);
+        const Near flag = NearGlobal(c, &jitDirectStores);
+        cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
         cc.je(slow);
     }
     cc.mov(a, address);
     if (bytes > 1) cc.and_(a, ~(bytes - 1));
     if (c.cpuIndex == ARMCPU_ARM9) {
         cc.mov(t, a);
-        cc.and_(t, x86::dword_ptr(m, store ? offsetof(MmuState, dtcmWriteMask)
-                                           : offsetof(MmuState, dtcmReadMask)));
-        cc.cmp(t, x86::dword_ptr(m, store ? offsetof(MmuState, dtcmWriteBase)
-                                          : offsetof(MmuState, dtcmReadBase)));
-        cc.je(slow);
+        cc.and_(
+            t, At(m, (s32)(store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask)), 4));
+        cc.cmp(t,
+               At(m, (s32)(store ? offsetof(MmuState, dtcmWriteBase) : offsetof(MmuState, dtcmReadBase)), 4));
+        cc.je(inDtcm);
     }
     cc.mov(t, a);
     cc.shr(t, 24);
     cc.cmp(t, region);
-    cc.jne(slow);
+    cc.jne(other);
     return a;
 }
 
 // The offset into mmu of the bytes at a (palette, OAM, or VRAM through the page maps), or a jump
 // to unmapped where VRAM has no page there. off is a 64-bit variable.
-void DeviceOffset(JitEmitContext& c, const x86::Gp& m, const x86::Gp& a, u32 region, const x86::Gp& off,
+void DeviceOffset(JitEmitContext& c, const Near& m, const x86::Gp& a, u32 region, const x86::Gp& off,
                   const Label& unmapped, const Label& slow) {
     x86::Compiler& cc = c.cc;
     if (region != 6) {
@@ -80,19 +84,19 @@ void DeviceOffset(JitEmitContext& c, const x86::Gp& m, const x86::Gp& a, u32 reg
         cc.mov(off.r32(), a);
         cc.shr(off.r32(), 14);
         cc.and_(off.r32(), 0x3F);
-        cc.movzx(page, x86::byte_ptr(m, off, 0, (s32)offsetof(MmuState, lcdcPageMap)));
+        cc.movzx(page, At(m, off, 0, (s32)offsetof(MmuState, lcdcPageMap), 1));
         cc.jmp(found);
         cc.bind(engines);
         cc.mov(off.r32(), a);
         cc.shr(off.r32(), 14);
         cc.and_(off.r32(), 0x1FF);
-        cc.movzx(page, x86::byte_ptr(m, off, 0, (s32)offsetof(MmuState, vramPageMap)));
+        cc.movzx(page, At(m, off, 0, (s32)offsetof(MmuState, vramPageMap), 1));
         cc.bind(found);
     } else {
         cc.mov(off.r32(), a);
         cc.shr(off.r32(), 17);
         cc.and_(off.r32(), 1);
-        cc.movzx(page, x86::byte_ptr(m, off, 0, (s32)offsetof(MmuState, arm7VramMap)));
+        cc.movzx(page, At(m, off, 0, (s32)offsetof(MmuState, arm7VramMap), 1));
     }
     cc.cmp(page, VRAM_PAGE_BLANK);
     cc.je(unmapped);
@@ -105,23 +109,23 @@ void DeviceOffset(JitEmitContext& c, const x86::Gp& m, const x86::Gp& a, u32 reg
 // The last data address and the access's cycles merged with the instruction's base cycles:
 // the region's wait, with advanced timing 6 (ARM9) or 1 (ARM7) more unless sequential.
 void DeviceTiming(JitEmitContext& c, const x86::Gp& a, u32 bytes, u32 region, u32 base,
-                  const x86::Gp& cycles) {
+                  const AccessCycles& k) {
+    const x86::Gp& cycles = k.reg;
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     const u32 wait = DataWaitTable.v[c.cpuIndex][bytes == 4 ? 1 : 0][region];
-    x86::Gp last = jit_emit::NewPtr(cc, "last");
-    cc.mov(last, imm(reinterpret_cast<uintptr_t>(arm9 ? &memTiming.lastDataAddress9
-                                                      : &memTiming.lastDataAddress7)));
+    const Near lastData = NearGlobal(c, arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7);
+    const x86::Mem last = At(lastData, 0, 4);
     if (!c.advanced) {
-        cc.mov(x86::dword_ptr(last), a);
-        cc.mov(cycles, arm9 ? (wait > base ? wait : base) : wait + base);
+        cc.mov(last, a);
+        SetCycles(c, k, arm9 ? (wait > base ? wait : base) : wait + base);
         return;
     }
     const u32 random = arm9 ? 6 : 1;
     x86::Gp previous = jit_emit::NewU32(cc, "previous"), sequential = jit_emit::NewU32(cc, "sequential");
-    cc.mov(previous, x86::dword_ptr(last));
+    cc.mov(previous, last);
     cc.add(previous, bytes);
-    cc.mov(x86::dword_ptr(last), a);
+    cc.mov(last, a);
     cc.xor_(sequential, sequential);
     cc.cmp(previous, a);
     cc.sete(sequential.r8());
@@ -129,6 +133,7 @@ void DeviceTiming(JitEmitContext& c, const x86::Gp& a, u32 bytes, u32 region, u3
     cc.mov(cycles, wait + random);
     cc.sub(cycles, sequential);
     Jit_EmitCombineCycles(c, (s32)base, cycles, (s32)wait);
+    PassCycles(c, k);
 }
 
 // A store of bytes at VRAM offset off (in the banks' store) over a chunk the code map marks
@@ -151,27 +156,21 @@ void VramCodeWritten(x86::Compiler& cc, const x86::Gp& map, const x86::Gp& off, 
 } // namespace
 
 void EmitDeviceLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, u32 region,
-                    const Label& slow, const x86::Gp& cycles, u32 base) {
+                    const Label& slow, const Label& inDtcm, const Label& other, const AccessCycles& cycles,
+                    u32 base) {
     x86::Compiler& cc = c.cc;
-    x86::Gp m = jit_emit::NewPtr(cc, "mmu"), off = jit_emit::NewPtr(cc, "off"), v = jit_emit::NewU32(cc, "v");
-    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
-    const x86::Gp a = DeviceAddress(c, m, address, bytes, false, region, slow);
+    const Near m = NearGlobal(c, &mmu, sizeof mmu);
+    x86::Gp off = jit_emit::NewPtr(cc, "off"), v = jit_emit::NewU32(cc, "v");
+    const x86::Gp a = DeviceAddress(c, m, address, bytes, false, region, slow, inDtcm, other);
     const Label unmapped = cc.newLabel(), loaded = cc.newLabel();
     DeviceOffset(c, m, a, region, off, unmapped, slow);
-    const s32 at = region == 6 ? (s32)offsetof(MmuState, vram) : 0;
-    if (bytes == 4) {
-        cc.mov(v, x86::dword_ptr(m, off, 0, at));
-    } else if (bytes == 2) {
-        if (sign)
-            cc.movsx(v, x86::word_ptr(m, off, 0, at));
-        else
-            cc.movzx(v, x86::word_ptr(m, off, 0, at));
-    } else {
-        if (sign)
-            cc.movsx(v, x86::byte_ptr(m, off, 0, at));
-        else
-            cc.movzx(v, x86::byte_ptr(m, off, 0, at));
-    }
+    const x86::Mem at = At(m, off, 0, region == 6 ? (s32)offsetof(MmuState, vram) : 0, bytes);
+    if (bytes == 4)
+        cc.mov(v, at);
+    else if (sign)
+        cc.movsx(v, at);
+    else
+        cc.movzx(v, at);
     if (bytes == 4) {
         x86::Gp n = jit_emit::NewU32(cc, "n");
         cc.mov(n, address);
@@ -187,23 +186,23 @@ void EmitDeviceLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
 }
 
 void EmitDeviceStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, u32 region,
-                     const Label& slow, const x86::Gp& cycles) {
+                     const Label& slow, const Label& inDtcm, const Label& other, const AccessCycles& cycles) {
     x86::Compiler& cc = c.cc;
-    x86::Gp m = jit_emit::NewPtr(cc, "mmu"), off = jit_emit::NewPtr(cc, "off");
-    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
-    const x86::Gp a = DeviceAddress(c, m, address, bytes, true, region, slow);
+    const Near m = NearGlobal(c, &mmu, sizeof mmu);
+    x86::Gp off = jit_emit::NewPtr(cc, "off");
+    const x86::Gp a = DeviceAddress(c, m, address, bytes, true, region, slow, inDtcm, other);
     // The ARM9's byte stores to palette, VRAM and OAM write nothing.
     if (c.cpuIndex == ARMCPU_ARM7 || bytes > 1) {
         const Label unmapped = cc.newLabel();
-        cc.mov(x86::byte_ptr(m, (s32)offsetof(MmuState, displayMemoryWritten)), 1);
+        cc.mov(At(m, (s32)offsetof(MmuState, displayMemoryWritten), 1), 1);
         DeviceOffset(c, m, a, region, off, unmapped, slow);
-        const s32 at = region == 6 ? (s32)offsetof(MmuState, vram) : 0;
+        const x86::Mem at = At(m, off, 0, region == 6 ? (s32)offsetof(MmuState, vram) : 0, bytes);
         if (bytes == 4)
-            cc.mov(x86::dword_ptr(m, off, 0, at), value);
+            cc.mov(at, value);
         else if (bytes == 2)
-            cc.mov(x86::word_ptr(m, off, 0, at), value.r16());
+            cc.mov(at, value.r16());
         else
-            cc.mov(x86::byte_ptr(m, off, 0, at), value.r8());
+            cc.mov(at, value.r8());
         if (region == 6 && jitBlocks.vramCode != nullptr) {
             // Jit_ClearVram: a store over a chunk that holds compiled code drops its blocks.
             x86::Gp map = jit_emit::NewPtr(cc, "map");
@@ -220,18 +219,18 @@ void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     const s32 span = up ? 4 * (s32)(count - 1) : -4 * (s32)(count - 1);
-    x86::Gp m = jit_emit::NewPtr(cc, "mmu"), end = jit_emit::NewU32(cc, "end"), t = jit_emit::NewU32(cc, "t");
-    cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));
+    const Near m = NearGlobal(c, &mmu, sizeof mmu);
+    x86::Gp end = jit_emit::NewU32(cc, "end"), t = jit_emit::NewU32(cc, "t");
     // Both ends in the region (and off the data TCM's window); in VRAM both in one page of the
     // map, whose bytes lie in one run.
-    const x86::Gp a = DeviceAddress(c, m, first, 4, store, region, slow);
+    const x86::Gp a = DeviceAddress(c, m, first, 4, store, region, slow, slow, slow);
     cc.lea(end, x86::ptr(a, span));
     if (arm9) {
         cc.mov(t, end);
-        cc.and_(t, x86::dword_ptr(m, store ? offsetof(MmuState, dtcmWriteMask)
-                                           : offsetof(MmuState, dtcmReadMask)));
-        cc.cmp(t, x86::dword_ptr(m, store ? offsetof(MmuState, dtcmWriteBase)
-                                          : offsetof(MmuState, dtcmReadBase)));
+        cc.and_(
+            t, At(m, (s32)(store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask)), 4));
+        cc.cmp(t,
+               At(m, (s32)(store ? offsetof(MmuState, dtcmWriteBase) : offsetof(MmuState, dtcmReadBase)), 4));
         cc.je(slow);
     }
     cc.mov(t, end);
@@ -244,7 +243,7 @@ void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         cc.cmp(t, region);
         cc.jne(slow);
     }
-    if (store) cc.mov(x86::byte_ptr(m, (s32)offsetof(MmuState, displayMemoryWritten)), 1);
+    if (store) cc.mov(At(m, (s32)offsetof(MmuState, displayMemoryWritten), 1), 1);
     // The first word's offset into mmu; an unmapped page reads 0 and takes nothing.
     const Label unmapped = cc.newLabel(), moved = cc.newLabel();
     x86::Gp off = jit_emit::NewPtr(cc, "off"), at = jit_emit::NewPtr(cc, "at"), v = jit_emit::NewU32(cc, "v");
@@ -266,14 +265,14 @@ void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         const x86::Mem reg = jit_emit::Reg(c, (u32)(packed >> (4 * k)) & 15);
         if (store) {
             cc.mov(v, reg);
-            cc.mov(x86::dword_ptr(m, at, 0, bank), v);
+            cc.mov(At(m, at, 0, bank, 4), v);
             if (clear) {
                 const Label kept = cc.newLabel();
                 VramCodeWritten(cc, map, at, 4, kept);
                 cc.bind(kept);
             }
         } else {
-            cc.mov(v, x86::dword_ptr(m, at, 0, bank));
+            cc.mov(v, At(m, at, 0, bank, 4));
             cc.mov(reg, v);
         }
     }
@@ -288,13 +287,12 @@ void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     // Every word waits the region's wait; with advanced timing the first one more unless it
     // follows the last access, and every later one of a decreasing transfer too.
     const u32 wait = DataWaitTable.v[c.cpuIndex][1][region];
-    x86::Gp last = jit_emit::NewPtr(cc, "last");
-    cc.mov(last, imm(reinterpret_cast<uintptr_t>(arm9 ? &memTiming.lastDataAddress9
-                                                      : &memTiming.lastDataAddress7)));
+    const Near lastData = NearGlobal(c, arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7);
+    const x86::Mem last = At(lastData, 0, 4);
     if (c.advanced) {
         const u32 random = arm9 ? 6 : 1;
         x86::Gp previous = jit_emit::NewU32(cc, "previous");
-        cc.mov(previous, x86::dword_ptr(last));
+        cc.mov(previous, last);
         cc.add(previous, 4);
         cc.xor_(cycles, cycles);
         cc.cmp(previous, a);
@@ -304,7 +302,7 @@ void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     } else {
         cc.mov(cycles, count * wait);
     }
-    cc.mov(x86::dword_ptr(last), end);
+    cc.mov(last, end);
 }
 
 } // namespace jit_transfer

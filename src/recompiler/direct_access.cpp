@@ -44,32 +44,46 @@ void EmitCodeWritten(JitEmitContext& c, const x86::Gp& off, u32 bytes) {
 
 struct Direct {
     Near m;      // mmu
-    x86::Gp a;   // the address aligned down to the width
+    x86::Gp a;   // the address aligned down to the width (see Aligned)
     x86::Gp off; // the offset into the memory
 };
+
+// Whether a main-RAM access takes the address as it stands, a misaligned one left to the slow
+// path by its region test (the address had no such bits at compile time): no aligning, no
+// rotation of a word read. A word load of the data TCM tests the bits itself.
+bool Aligned(u32 bytes, std::optional<u32> known, u32 guess) {
+    return bytes > 1 && !known && (guess & (bytes - 1)) == 0;
+}
 
 // The region tests of a direct access: main RAM off the ARM9's data TCM window of the direction,
 // or (dtcm) inside it. Stores also need the write checks idle. known: the address, where it is
 // fixed while compiling (its alignment and main RAM then tested here, not at run time).
 // inDtcm: for a main-RAM access, where an address inside the window goes instead of slow.
+// aligned: see Aligned (a misaligned address in the data TCM's window still goes to inDtcm).
+// tested: the code before found the write checks idle (stores) and the address off the window.
 Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store, bool dtcm, const Label& slow,
-               std::optional<u32> known, const Label* inDtcm = nullptr) {
+               std::optional<u32> known, const Label* inDtcm = nullptr, bool aligned = false,
+               bool tested = false) {
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
-    Direct d{NearGlobal(c, &mmu, sizeof mmu), jit_emit::NewU32(cc, "a"), jit_emit::NewPtr(cc, "off")};
+    // An aligned access reads the address where it is (nothing writes d.a).
+    Direct d{NearGlobal(c, &mmu, sizeof mmu), aligned ? address : jit_emit::NewU32(cc, "a"),
+             jit_emit::NewPtr(cc, "off")};
     x86::Gp t = jit_emit::NewU32(cc, "t");
-    if (store) {
+    if (store && !tested) {
         const Near flag = NearGlobal(c, &jitDirectStores);
         cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
         cc.je(slow);
     }
+    // The region test's mask: with aligned, a misaligned address matches no region.
+    const u32 regionBits = 0x0F000000u | (aligned ? bytes - 1 : 0);
     if (known) {
         cc.mov(d.a, *known & ~(bytes - 1));
-    } else {
+    } else if (!aligned) {
         cc.mov(d.a, address);
         if (bytes > 1) cc.and_(d.a, ~(bytes - 1));
     }
-    if (arm9) {
+    if (arm9 && !tested) {
         cc.mov(t, d.a);
         cc.and_(
             t,
@@ -79,6 +93,10 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
         cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, dtcm || inDtcm == nullptr ? slow : *inDtcm);
     }
     if (dtcm) {
+        if (aligned) {
+            cc.test(d.a, bytes - 1);
+            cc.jnz(slow);
+        }
         cc.mov(d.off.r32(), d.a);
         cc.and_(d.off.r32(), 0x3FFFu);
         return d;
@@ -92,7 +110,7 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
     const Label test = cc.newLabel(), back = cc.newLabel();
     if (!known) {
         cc.mov(t, d.a);
-        cc.and_(t, 0x0F000000u);
+        cc.and_(t, regionBits);
         if (ahead) {
             const Near loads = NearGlobal(c, &arm9MainRamLoads);
             cc.cmp(t, At(loads, 0, 4));
@@ -112,13 +130,13 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
     cc.mov(d.off.r32(), d.a);
     cc.and_(d.off.r32(), At(d.m, (s32)(mask), 4));
     if (ahead) {
-        jit_emit::Cold(c, [&c, a = d.a, m = d.m, mask, known, slow, test, back] {
+        jit_emit::Cold(c, [&c, a = d.a, m = d.m, mask, known, slow, test, back, regionBits] {
             x86::Compiler& k = c.cc;
             k.bind(test);
             x86::Gp chunk = jit_emit::NewPtr(k, "chunk");
             if (!known) {
                 k.mov(chunk.r32(), a);
-                k.and_(chunk.r32(), 0x0F000000u);
+                k.and_(chunk.r32(), regionBits);
                 k.cmp(chunk.r32(), 0x02000000u);
                 k.jne(slow);
             }
@@ -142,12 +160,10 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
 // data address is set, and the wait merged with the base cycles.
 // known: the address, where it is fixed while compiling (its set and tag then constants).
 void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, u32 bytes, u32 base,
-                     bool store, const x86::Gp& cycles, std::optional<u32> known) {
+                     bool store, const AccessCycles& cycles, std::optional<u32> known) {
     x86::Compiler& cc = c.cc;
     using Tags = ArmDataCacheTags;
-    x86::Gp previous = jit_emit::NewU32(cc, "previous"), setBits = jit_emit::NewPtr(cc, "set");
-    cc.mov(previous, last);
-    cc.mov(last, a);
+    x86::Gp setBits = jit_emit::NewPtr(cc, "set");
     const Near dc = NearGlobal(c, &memTiming.dcache, sizeof memTiming.dcache);
     if (known) {
         cc.mov(setBits.r32(), *known & Tags::SETMASK);
@@ -155,15 +171,20 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
         cc.mov(setBits.r32(), a);
         cc.and_(setBits.r32(), Tags::SETMASK);
     }
-    // The last set's hit here; the tags, the fill and the miss's wait out of line.
+    // The last set's hit here; the tags, the fill and the miss's wait out of line (which read
+    // the last data address before they set it).
     const Label other = cc.newLabel(), done = cc.newLabel();
     cc.cmp(At(dc, (s32)offsetof(Tags, lastSet), 4), setBits.r32());
     cc.jne(other);
-    cc.mov(cycles, base); // the wait of 1 is below the base
+    cc.mov(last, a);
+    SetCycles(c, cycles, base); // the wait of 1 is below the base
     cc.bind(done);
-    jit_emit::Cold(c, [&c, a, bytes, base, store, cycles, known, previous, setBits, dc, other, done] {
+    jit_emit::Cold(c, [&c, a, last, bytes, base, store, cycles, known, setBits, dc, other, done] {
         x86::Compiler& k = c.cc;
         k.bind(other);
+        x86::Gp previous = jit_emit::NewU32(k, "previous");
+        k.mov(previous, last);
+        k.mov(last, a);
         // The set's record: (setBits >> 5) * sizeof(Set), sizeof(Set) being 20 = (setBits * 5) >> 3.
         static_assert(sizeof(Tags::Set) == 20 && offsetof(Tags::Set, nextWay) == 16);
         x86::Gp set = jit_emit::NewPtr(k, "record"), tag = jit_emit::NewU32(k, "tag");
@@ -192,9 +213,10 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
         if (store) {
             // twice the wait unless sequential: wait << (1 - sequential)
             const u32 wait = DataWaitTable.v[ARMCPU_ARM9][bytes == 4 ? 1 : 0][2];
-            k.mov(cycles, 2 * wait);
-            k.shr(cycles, sequential.r8());
-            Jit_EmitCombineCycles(c, (s32)base, cycles, (s32)wait);
+            k.mov(cycles.reg, 2 * wait);
+            k.shr(cycles.reg, sequential.r8());
+            Jit_EmitCombineCycles(c, (s32)base, cycles.reg, (s32)wait);
+            PassCycles(c, cycles);
         } else {
             x86::Gp way = jit_emit::NewPtr(k, "way");
             k.mov(way.r32(), x86::dword_ptr(set, tags + 16));
@@ -207,13 +229,14 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
             const u32 random = bytes == 4 ? DCACHE_MISS_WORD : DCACHE_MISS_NARROW,
                       sequent = bytes == 4 ? DCACHE_MISS_WORD_SEQ : DCACHE_MISS_NARROW_SEQ;
             k.imul(sequential, sequential, (s32)(random - sequent));
-            k.mov(cycles, random);
-            k.sub(cycles, sequential);
+            k.mov(cycles.reg, random);
+            k.sub(cycles.reg, sequential);
+            PassCycles(c, cycles);
         }
         k.jmp(done);
         k.bind(hitWay);
         k.mov(At(dc, (s32)offsetof(Tags, lastSet), 4), setBits.r32());
-        k.mov(cycles, base);
+        SetCycles(c, cycles, base);
         k.jmp(done);
     });
 }
@@ -222,8 +245,9 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
 // with the access as the processor does). Basic timing: the region's wait (main RAM's fixed, the
 // data TCM's by its address). Advanced: the ARM9's data TCM and cache hits cost 1; the ARM7's
 // main RAM its wait plus 1 unless sequential.
-void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool dtcm, const x86::Gp& cycles,
+void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool dtcm, const AccessCycles& k,
             std::optional<u32> known = {}) {
+    const x86::Gp& cycles = k.reg;
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     const Near lastData = NearGlobal(c, arm9 ? &memTiming.lastDataAddress9 : &memTiming.lastDataAddress7);
@@ -239,29 +263,32 @@ void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool 
         cc.cmp(previous, d.a);
         cc.setne(cycles.r8());
         cc.add(cycles, base + wait);
+        PassCycles(c, k);
         return;
     }
     if (c.advanced && !dtcm) {
-        DataCacheTiming(c, d.a, last, bytes, base, store, cycles, known);
+        DataCacheTiming(c, d.a, last, bytes, base, store, k, known);
         return;
     }
     cc.mov(last, d.a);
     if (c.advanced) {
-        cc.mov(cycles, base);
+        SetCycles(c, k, base);
     } else if (dtcm) {
         const Near waits = NearGlobal(c, &DataWaitTable.v[c.cpuIndex][column][0], 256);
-        cc.shr(d.a, 24);
         cc.mov(d.off.r32(), d.a);
+        cc.shr(d.off.r32(), 24);
         cc.movzx(cycles, x86::byte_ptr(waits.base, d.off, 0, waits.disp));
         Jit_EmitCombineCycles(c, (s32)base, cycles, 1);
+        PassCycles(c, k);
     } else {
-        cc.mov(cycles, arm9 ? (wait > base ? wait : base) : wait + base);
+        SetCycles(c, k, arm9 ? (wait > base ? wait : base) : wait + base);
     }
 }
 
 // The read of a direct load whose tests d passed, its value to rd, and its timing.
+// aligned: the address is aligned (a word is not rotated).
 void LoadFrom(JitEmitContext& c, Direct& d, const x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
-              const x86::Gp& cycles, u32 base, std::optional<u32> known) {
+              const AccessCycles& cycles, u32 base, std::optional<u32> known, bool aligned) {
     x86::Compiler& cc = c.cc;
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
     x86::Gp v = jit_emit::NewU32(cc, "v");
@@ -269,7 +296,7 @@ void LoadFrom(JitEmitContext& c, Direct& d, const x86::Gp& address, u32 bytes, b
         cc.mov(v, At(d.m, d.off, 0, bank, 4));
         if (known) {
             if (*known & 3) cc.ror(v, (*known & 3) * 8);
-        } else {
+        } else if (!aligned) {
             x86::Gp n = jit_emit::NewU32(cc, "n");
             cc.mov(n, address);
             cc.shl(n, 3); // ror takes the count's low 5 bits: (address & 3) * 8
@@ -293,7 +320,7 @@ void LoadFrom(JitEmitContext& c, Direct& d, const x86::Gp& address, u32 bytes, b
 // The write of a direct store whose tests d passed (a main-RAM store over code drops the blocks
 // there first), and its timing.
 void StoreTo(JitEmitContext& c, Direct& d, u32 bytes, const x86::Gp& value, bool dtcm,
-             const x86::Gp& cycles) {
+             const AccessCycles& cycles) {
     x86::Compiler& cc = c.cc;
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
     if (!dtcm && jitBlocks.mainRam != nullptr) {
@@ -314,67 +341,94 @@ void StoreTo(JitEmitContext& c, Direct& d, u32 bytes, const x86::Gp& value, bool
 // An access whose region the compiler could not guess: main RAM in line; on the ARM9 an address
 // inside the data TCM's window goes out of line to the data TCM's access (the window tested
 // already), then joins the main-RAM path's end.
+// dtcmEntry: the code before tested the write checks and the window, and jumps there for an
+// address inside it (else the main-RAM path's tests start here).
 template <typename Body>
 void EitherRegion(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store, const Label& slow,
-                  Body body) {
+                  bool aligned, Body body, const Label* dtcmEntry = nullptr) {
     x86::Compiler& cc = c.cc;
     if (c.cpuIndex != ARMCPU_ARM9) {
-        Direct d = Address(c, address, bytes, store, false, slow, std::nullopt);
-        body(d, false);
+        Direct d = Address(c, address, bytes, store, false, slow, std::nullopt, nullptr, aligned);
+        body(d, false, aligned);
         return;
     }
-    const Label inDtcm = cc.newLabel(), back = cc.newLabel();
-    Direct d = Address(c, address, bytes, store, false, slow, std::nullopt, &inDtcm);
-    body(d, false);
+    const Label inDtcm = dtcmEntry ? *dtcmEntry : cc.newLabel(), back = cc.newLabel();
+    Direct d =
+        Address(c, address, bytes, store, false, slow, std::nullopt, &inDtcm, aligned, dtcmEntry != nullptr);
+    body(d, false, aligned);
     cc.bind(back);
-    jit_emit::Cold(c, [&c, m = d.m, a = d.a, inDtcm, back, body] {
+    jit_emit::Cold(c, [&c, m = d.m, address, bytes, inDtcm, back, body] {
         x86::Compiler& k = c.cc;
         k.bind(inDtcm);
-        Direct t{m, a, jit_emit::NewPtr(k, "off")};
+        // From the address (the code before may have left it misaligned, or come from elsewhere).
+        Direct t{m, jit_emit::NewU32(k, "a"), jit_emit::NewPtr(k, "off")};
+        k.mov(t.a, address);
+        if (bytes > 1) k.and_(t.a, ~(bytes - 1));
         k.mov(t.off.r32(), t.a);
         k.and_(t.off.r32(), 0x3FFFu);
-        body(t, true);
+        body(t, true, false);
         k.jmp(back);
     });
 }
 
 } // namespace
 
+void SetCycles(JitEmitContext& c, const AccessCycles& k, u32 value) {
+    if (!k.folded)
+        c.cc.mov(k.reg, value);
+    else if (value != k.hot)
+        c.cc.add(c.cycles, (s32)(value - k.hot));
+}
+
+void PassCycles(JitEmitContext& c, const AccessCycles& k) {
+    if (!k.folded) return;
+    c.cc.add(c.cycles, k.reg);
+    c.cc.sub(c.cycles, k.hot);
+}
+
 void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
-                    const Label& slow, const x86::Gp& cycles, u32 base, std::optional<u32> known) {
-    Direct d = Address(c, address, bytes, false, dtcm, slow, known);
-    LoadFrom(c, d, address, bytes, sign, rd, dtcm, cycles, base, known);
+                    const Label& slow, const AccessCycles& cycles, u32 base, std::optional<u32> known,
+                    u32 guess) {
+    const bool aligned = Aligned(bytes, known, guess) && (!dtcm || bytes == 4);
+    Direct d = Address(c, address, bytes, false, dtcm, slow, known, nullptr, aligned);
+    LoadFrom(c, d, address, bytes, sign, rd, dtcm, cycles, base, known, aligned);
 }
 
 void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, bool dtcm,
-                     const Label& slow, const x86::Gp& cycles) {
-    Direct d = Address(c, address, bytes, true, dtcm, slow, std::nullopt);
+                     const Label& slow, const AccessCycles& cycles, u32 guess) {
+    const bool aligned = Aligned(bytes, std::nullopt, guess) && !dtcm;
+    Direct d = Address(c, address, bytes, true, dtcm, slow, std::nullopt, nullptr, aligned);
     StoreTo(c, d, bytes, value, dtcm, cycles);
 }
 
 void EmitEitherLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd,
-                    const Label& slow, const x86::Gp& cycles, u32 base) {
-    EitherRegion(c, address, bytes, false, slow,
-                 [&c, address, bytes, sign, rd, cycles, base](Direct& d, bool dtcm) {
-                     LoadFrom(c, d, address, bytes, sign, rd, dtcm, cycles, base, std::nullopt);
-                 });
+                    const Label& slow, const AccessCycles& cycles, u32 base, u32 guess,
+                    const Label* dtcmEntry) {
+    EitherRegion(
+        c, address, bytes, false, slow, Aligned(bytes, std::nullopt, guess),
+        [&c, address, bytes, sign, rd, cycles, base](Direct& d, bool dtcm, bool aligned) {
+            LoadFrom(c, d, address, bytes, sign, rd, dtcm, cycles, base, std::nullopt, aligned);
+        },
+        dtcmEntry);
 }
 
 void EmitEitherStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value,
-                     const Label& slow, const x86::Gp& cycles) {
-    EitherRegion(c, address, bytes, true, slow, [&c, bytes, value, cycles](Direct& d, bool dtcm) {
-        StoreTo(c, d, bytes, value, dtcm, cycles);
-    });
+                     const Label& slow, const AccessCycles& cycles, u32 guess, const Label* dtcmEntry) {
+    EitherRegion(
+        c, address, bytes, true, slow, Aligned(bytes, std::nullopt, guess),
+        [&c, bytes, value, cycles](Direct& d, bool dtcm, bool) { StoreTo(c, d, bytes, value, dtcm, cycles); },
+        dtcmEntry);
 }
 
 namespace {
-// After a miss of a palette, VRAM or OAM path (miss): main RAM or the data TCM tried out of line
-// (an ARM9 routine that copies or fills those and main RAM alike), on to slow for the rest.
-// Main-RAM and data-TCM paths take no such second try: it would double their compile cost.
+// After a miss of a palette, VRAM or OAM path, which tested the write checks (stores) and the
+// data TCM's window: main RAM (from regionMiss) or the data TCM (from dtcmMiss) out of line (an
+// ARM9 routine that copies or fills those and main RAM alike), on to slow for the rest. Main-RAM
+// and data-TCM paths take no such second try: it would double their compile cost.
 template <typename Emit>
-void MissedGuess(JitEmitContext& c, const Label& miss, const Label& done, Emit emit) {
-    jit_emit::Cold(c, [&c, miss, done, emit] {
-        c.cc.bind(miss);
+void MissedGuess(JitEmitContext& c, const Label& regionMiss, const Label& done, Emit emit) {
+    jit_emit::Cold(c, [&c, regionMiss, done, emit] {
+        c.cc.bind(regionMiss);
         emit();
         c.cc.jmp(done);
     });
@@ -383,7 +437,7 @@ void MissedGuess(JitEmitContext& c, const Label& miss, const Label& done, Emit e
 struct Paths {
     u32 region, device; // class; palette, VRAM or OAM (5-7), else 0
     bool direct, either, fallback;
-    Label miss; // where the guessed path goes when it misses
+    Label miss, dtcmMiss; // where the guessed path goes when it misses: off or in the data TCM's window
 };
 Paths PathsOf(JitEmitContext& c, u32 guess, bool store, const Label& slow) {
     Paths p{};
@@ -393,45 +447,74 @@ Paths PathsOf(JitEmitContext& c, u32 guess, bool store, const Label& slow) {
     p.either = EitherServes(c, p.region, guess);
     p.fallback = c.cpuIndex == ARMCPU_ARM9 && p.device != 0;
     p.miss = p.fallback ? c.cc.newLabel() : slow;
+    p.dtcmMiss = p.fallback ? c.cc.newLabel() : slow;
     return p;
 }
 } // namespace
 
+AccessCycles SingleCycles(JitEmitContext& c, u32 guess, u32 bytes, bool store, u32 base, bool flow) {
+    AccessCycles k{jit_emit::NewU32(c.cc, "cycles")};
+    if (flow) return k;
+    const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
+    const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
+    const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
+    const bool mainRam = region == JIT_REGION_MAIN_RAM || EitherServes(c, region, guess);
+    const auto combine = [arm9, base](u32 wait) { return arm9 ? (wait > base ? wait : base) : wait + base; };
+    const auto wait = [&c, bytes](u32 r) { return DataWaitTable.v[c.cpuIndex][bytes == 4 ? 1 : 0][r]; };
+    // The straight path's cost: the ARM9's data TCM and the data cache's last set with advanced
+    // timing; main RAM's and the devices' fixed waits with basic timing.
+    std::optional<u32> hot;
+    if (c.advanced) {
+        if (arm9 && (mainRam || region == JIT_REGION_DTCM)) hot = base;
+    } else if (mainRam) {
+        hot = combine(wait(2));
+    } else if (device != 0) {
+        hot = combine(wait(device));
+    }
+    // Every path costs base or more.
+    if (hot && jit_emit::FetchAddsExec(c, base)) {
+        k.folded = true;
+        k.hot = *hot;
+        c.coldCycles = true;
+    }
+    return k;
+}
+
 bool EmitFastLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, u32 guess,
-                  const Label& slow, const Label& done, const x86::Gp& cycles, u32 base,
+                  const Label& slow, const Label& done, const AccessCycles& cycles, u32 base,
                   std::optional<u32> known) {
     const Paths p = PathsOf(c, guess, false, slow);
     if (p.direct)
-        EmitDirectLoad(c, address, bytes, sign, rd, p.region == JIT_REGION_DTCM, p.miss, cycles, base, known);
+        EmitDirectLoad(c, address, bytes, sign, rd, p.region == JIT_REGION_DTCM, p.miss, cycles, base, known,
+                       guess);
     else if (p.device)
-        EmitDeviceLoad(c, address, bytes, sign, rd, p.device, p.miss, cycles, base);
+        EmitDeviceLoad(c, address, bytes, sign, rd, p.device, slow, p.dtcmMiss, p.miss, cycles, base);
     else if (p.either)
-        EmitEitherLoad(c, address, bytes, sign, rd, slow, cycles, base);
+        EmitEitherLoad(c, address, bytes, sign, rd, slow, cycles, base, guess);
     else
         return false;
-    c.cc.jmp(done);
+    // The straight path goes on at done, which the caller binds next.
     if (p.fallback)
-        MissedGuess(c, p.miss, done, [&c, address, bytes, sign, rd, slow, cycles, base] {
-            EmitEitherLoad(c, address, bytes, sign, rd, slow, cycles, base);
+        MissedGuess(c, p.miss, done, [&c, address, bytes, sign, rd, slow, cycles, base, guess, p] {
+            EmitEitherLoad(c, address, bytes, sign, rd, slow, cycles, base, guess, &p.dtcmMiss);
         });
     return true;
 }
 
 bool EmitFastStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, u32 guess,
-                   const Label& slow, const Label& done, const x86::Gp& cycles) {
+                   const Label& slow, const Label& done, const AccessCycles& cycles) {
     const Paths p = PathsOf(c, guess, true, slow);
     if (p.direct)
-        EmitDirectStore(c, address, bytes, value, p.region == JIT_REGION_DTCM, p.miss, cycles);
+        EmitDirectStore(c, address, bytes, value, p.region == JIT_REGION_DTCM, p.miss, cycles, guess);
     else if (p.device)
-        EmitDeviceStore(c, address, bytes, value, p.device, p.miss, cycles);
+        EmitDeviceStore(c, address, bytes, value, p.device, slow, p.dtcmMiss, p.miss, cycles);
     else if (p.either)
-        EmitEitherStore(c, address, bytes, value, slow, cycles);
+        EmitEitherStore(c, address, bytes, value, slow, cycles, guess);
     else
         return false;
-    c.cc.jmp(done);
     if (p.fallback)
-        MissedGuess(c, p.miss, done, [&c, address, bytes, value, slow, cycles] {
-            EmitEitherStore(c, address, bytes, value, slow, cycles);
+        MissedGuess(c, p.miss, done, [&c, address, bytes, value, slow, cycles, guess, p] {
+            EmitEitherStore(c, address, bytes, value, slow, cycles, guess, &p.dtcmMiss);
         });
     return true;
 }

@@ -361,6 +361,11 @@ inline void FlushFields(JitEmitContext& c) {
 // the run-time prefetch can do it (CallAdvance).
 bool EmitFetchAt(JitEmitContext& c, u32 address, bool inBlock, const asmjit::Operand_& exec);
 
+// Whether the prefetch FinishStraight emits after this instruction adds exec cycles of at least
+// execMin as they stand (no fetch cost larger than them to merge with, no run-time prefetch):
+// then a path that costs more than the straight line may add the difference itself.
+bool FetchAddsExec(const JitEmitContext& c, u32 execMin);
+
 // The end of an instruction that went on in a straight line, as the interpreter's step leaves
 // it: the next instruction prefetched and the cycles added, inline where EmitFetchAt can (always
 // for the block's next instruction in main RAM or the instruction TCM).

@@ -331,6 +331,22 @@ bool jit_emit::EmitFetchAt(JitEmitContext& c, u32 address, bool inBlock, const O
     return true;
 }
 
+bool jit_emit::FetchAddsExec(const JitEmitContext& c, u32 execMin) {
+    const u32 size = c.thumb ? 2 : 4, address = c.address + size;
+    const bool inBlock = !c.last;
+    if (!inBlock && !InMainRam(address)) return false; // the run-time prefetch merges them
+    if (!c.advanced) return true;
+    if (c.cpuIndex != ARMCPU_ARM9) {
+        const u32 wait = DataWaitTable.v[ARMCPU_ARM7][c.thumb ? 0 : 1][address >> 24];
+        return execMin >= wait; // the fetch right after the instruction is sequential
+    }
+    if (c.thumb && (address & 2)) return true; // no fetch: the upper halfword came with the word
+    const u32 wa = address & ~3u;
+    // As EmitArm9AdvancedFetch: a main-RAM word in the instruction's own set costs 1.
+    return InMainRam(wa) && InMainRam(c.address) && (wa & Tags::SETMASK) == (c.address & Tags::SETMASK) &&
+           execMin >= 1;
+}
+
 namespace {
 // The run-time prefetch's registers: the target address, its word, a scratch, an offset; mmu.
 struct FlowRegs {

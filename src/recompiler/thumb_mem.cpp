@@ -35,29 +35,33 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
     const bool store = a == STR || a == STRH || a == STRB;
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
     const Label slow = cc.newLabel(), done = cc.newLabel();
-    const x86::Gp cycles = jit_emit::NewU32(cc, "cycles");
+    const AccessCycles cycles = SingleCycles(c, guess, Width(a), store, store ? 2 : 3, false);
     if (store) {
         const JitStoreHelper fn = Jit_StoreHelperTable(Width(a))[c.cpuIndex * JIT_STORE_CLASSES + region];
         x86::Gp v = jit_emit::NewU32(cc, "v");
         cc.mov(v, Reg(c, rd));
         const FuncSignatureT<uint32_t, uint32_t, uint32_t> signature;
-        if (EmitFastStore(c, address, Width(a), v, guess, slow, done, cycles))
+        if (EmitFastStore(c, address, Width(a), v, guess, slow, done, cycles)) {
             ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, address, v);
-        else
-            cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn), signature, {address, v}));
+        } else {
+            cc.mov(cycles.reg, SlowCall(c, reinterpret_cast<const void*>(fn), signature, {address, v}));
+            PassCycles(c, cycles);
+        }
     } else {
         const JitLoadHelper fn = Jit_LoadHelperTable(KindOf(a))[c.cpuIndex * JIT_LOAD_CLASSES + region];
         const FuncSignatureT<uint32_t, uint32_t, uintptr_t> signature;
         if (EmitFastLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, guess, slow, done, cycles, 3,
-                         fixed ? std::optional<u32>(guess) : std::nullopt))
+                         fixed ? std::optional<u32>(guess) : std::nullopt)) {
             ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, address,
                          RegisterSlot(c, rd));
-        else
-            cc.mov(cycles,
+        } else {
+            cc.mov(cycles.reg,
                    SlowCall(c, reinterpret_cast<const void*>(fn), signature, {address, RegisterSlot(c, rd)}));
+            PassCycles(c, cycles);
+        }
     }
     cc.bind(done);
-    FinishStraight(c, cycles);
+    FinishStraight(c, cycles.Exec());
 }
 
 // address := Rb + offset (a register, or an immediate added only when not 0).

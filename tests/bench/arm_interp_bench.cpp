@@ -240,6 +240,52 @@ void BM_RunnerPass_ArmTransfers_Jit(benchmark::State& s) {
 BENCHMARK(BM_RunnerPass_ArmTransfers);
 BENCHMARK(BM_RunnerPass_ArmTransfers_Jit);
 
+// Unoptimised compiled C as it keeps its locals in a frame in the data TCM and walks a table in
+// main RAM (words, bytes, the table's pointer loaded PC-relative), with advanced timing.
+constexpr u32 ARM_FRAME_LOOP[] = {
+    0xE51B3008, // loop: LDR  R3, [R11, #-8]
+    0xE2833001, //       ADD  R3, R3, #1
+    0xE50B3008, //       STR  R3, [R11, #-8]
+    0xE59F2010, //       LDR  R2, [PC, #16]
+    0xE5925000, //       LDR  R5, [R2]
+    0xE7D56003, //       LDRB R6, [R5, R3]
+    0xE54B6011, //       STRB R6, [R11, #-17]
+    0xE2033007, //       AND  R3, R3, #7
+    0xE50B3008, //       STR  R3, [R11, #-8]
+    0xEAFFFFF6, //       B    loop
+    0x02001000, //       the table's pointer
+};
+void RunArmFramePasses(benchmark::State& s, bool jit) {
+    LoadArmLoop<ARMCPU_ARM9>(true);
+    LoadArmLoop<ARMCPU_ARM7>(true);
+    for (u32 k = 0; k < sizeof ARM_FRAME_LOOP / 4; ++k)
+        WriteLE32(mmu.mainRam, 0x800 + k * 4, ARM_FRAME_LOOP[k]);
+    WriteLE32(mmu.mainRam, 0x1000, 0x02001100);
+    const u32 base = mmu.dtcmBase, mask = mmu.dtcmWindowMask;
+    const u8 access = mmu.dtcmAccess;
+    mmu.dtcmBase = 0x027C0000;
+    mmu.dtcmWindowMask = 0xFFFFC000;
+    mmu.dtcmAccess = TCM_READ | TCM_WRITE;
+    Mmu_UpdateTcmWindows();
+    arm9Cpu.R[11] = 0x027C3F00;
+    arm9Cpu.nextFetchAddress = LOOP_ADDR + 0x800;
+    ArmCpu_Prefetch<ARMCPU_ARM9>();
+    RunLoadedPasses(s, false, sizeof ARM_FRAME_LOOP / 4 - 1, jit);
+    mmu.dtcmBase = base;
+    mmu.dtcmWindowMask = mask;
+    mmu.dtcmAccess = access;
+    Mmu_UpdateTcmWindows();
+    coreSettings.advancedTiming = false;
+}
+void BM_RunnerPass_ArmFrame_Advanced(benchmark::State& s) {
+    RunArmFramePasses(s, false);
+}
+void BM_RunnerPass_ArmFrame_Advanced_Jit(benchmark::State& s) {
+    RunArmFramePasses(s, true);
+}
+BENCHMARK(BM_RunnerPass_ArmFrame_Advanced);
+BENCHMARK(BM_RunnerPass_ArmFrame_Advanced_Jit);
+
 // An ARM loop of multiplies (each kind, a halfword one) and a status read, ARM9 alone.
 constexpr u32 ARM_MULTIPLY_LOOP[] = {
     0xE0020190, // loop: MUL    R2, R0, R1

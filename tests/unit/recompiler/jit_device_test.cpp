@@ -233,3 +233,75 @@ TEST(JitDevices, BlockTransfersAtDeviceEdgesMatchTheInterpreter) {
                 }
     EXPECT_EQ(failures, 0);
 }
+
+// Single loads and stores compiled while their base pointed into one memory (main RAM, the data
+// TCM, palette, background or LCDC VRAM, OAM, none of those) and run at an address in another, or
+// misaligned in the same: main RAM at every alignment, the data TCM, the devices, the instruction
+// TCM, shared work RAM and the block's own last instruction; with a write watch on the target; the
+// accesses at each place of a cache line (whose next fetch costs a fixed cycle or a look-up);
+// both processors, timings and block sizes 12 and 100.
+TEST(JitDevices, AccessesLeavingTheMemoryTheyWereCompiledForMatchTheInterpreter) {
+    Checker checker;
+    MapDevices();
+    checker.CompareDeviceMemories();
+    struct Form {
+        const char* name;
+        bool thumb;
+        u32 word; // base R1, data R3 (register offsets R4, which holds 0)
+        bool store;
+    };
+    constexpr Form FORMS[] = {
+        {"LDR", false, 0xE5913000, false},        {"LDRB", false, 0xE5D13000, false},
+        {"STR", false, 0xE5813000, true},         {"STRB", false, 0xE5C13000, true},
+        {"LDRH", false, 0xE1D130B0, false},       {"STRH", false, 0xE1C130B0, true},
+        {"LDRSH", false, 0xE1D130F0, false},      {"LDR post", false, 0xE4913004, false},
+        {"STR pre -4!", false, 0xE5213004, true}, {"LDR reg", false, 0xE7913004, false},
+        {"Thumb LDR", true, 0x680B, false},       {"Thumb STR", true, 0x600B, true},
+        {"Thumb LDRH", true, 0x880B, false},      {"Thumb STRB", true, 0x700B, true},
+    };
+    // The compiled-for bases (ARM9 and ARM7), aligned as compiled code mostly finds them.
+    constexpr u32 GUESSES9[] = {0x02100040, 0x027C0040, 0x05000100, 0x06000100,
+                                0x06800100, 0x07000100, 0x01000400};
+    constexpr u32 GUESSES7[] = {0x02100040, 0x06000100, 0x03000200};
+    constexpr u32 CODE = 0; // the block's own last instruction
+    constexpr u32 TARGETS[] = {0x02100080, 0x02100081, 0x02100082, 0x02100083, 0x027C0080,
+                               0x027C0082, 0x027C0083, 0x05000202, 0x06000200, 0x06800203,
+                               0x07000200, 0x00000100, 0x03000100, CODE};
+    int failures = 0;
+    u32 n = 0;
+    for (const Form& f : FORMS)
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (u32 guess : cpu == 0 ? std::vector<u32>(std::begin(GUESSES9), std::end(GUESSES9))
+                                      : std::vector<u32>(std::begin(GUESSES7), std::end(GUESSES7)))
+                for (u32 target : TARGETS) {
+                    Case c;
+                    c.cpu = cpu;
+                    c.thumb = f.thumb;
+                    c.advanced = (n & 1) == 0;
+                    c.blockSize = n % 3 ? 12 : 100;
+                    c.cpsr = MODE_SYS | (f.thumb ? (u32)CPSR_T : 0u);
+                    // Fillers put the accesses at each place of a line: MOV R8, R8 or MOV R0, R0.
+                    const u32 fillers = (n / 2) % (f.thumb ? 16 : 8);
+                    c.code.assign(fillers, f.thumb ? 0x46C0 : 0xE1A00000);
+                    // MOV R1, R2; the access; the access again; ADD R5, #1
+                    const std::vector<u32> body =
+                        f.thumb ? std::vector<u32>{0x1C11, f.word, f.word, 0x3501}
+                                : std::vector<u32>{0xE1A01002, f.word, f.word, 0xE2855001};
+                    c.code.insert(c.code.end(), body.begin(), body.end());
+                    const u32 last = c.codeAddress + (u32)(c.code.size() - 1) * (f.thumb ? 2 : 4);
+                    c.R[1] = guess;
+                    c.R[2] = target == CODE ? last : target;
+                    c.R[3] = f.thumb ? 0x8091A2B3 : 0xE2866001; // an ADD R6, #1 over the last instruction
+                    c.R[4] = 0;
+                    if (f.store && n % 5 == 0) c.writeWatch = {c.R[2] & ~3u};
+                    ++n;
+                    const std::string d = checker.Check(c);
+                    if (!d.empty() && ++failures <= 10)
+                        ADD_FAILURE()
+                            << f.name << " ARM" << (cpu ? 7 : 9) << " compiled at " << std::hex << guess
+                            << " run at " << c.R[2] << std::dec << (c.advanced ? " advanced" : " basic")
+                            << " size " << c.blockSize << " fillers " << fillers
+                            << (c.writeWatch.empty() ? "" : " watched") << ": " << d << " code" << Words(c);
+                }
+    EXPECT_EQ(failures, 0);
+}
