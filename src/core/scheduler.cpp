@@ -147,7 +147,7 @@ VL_FORCEINLINE void SkipIdlePhases(ScheduledEvent& item) {
     }
 }
 
-void RunScanlinePhase() {
+__attribute__((noinline)) void RunScanlinePhase() {
     ScheduledEvent& item = scheduler.scanline;
     SkipIdlePhases(item);
     const u32 phase = item.param & 3;
@@ -240,9 +240,17 @@ VL_FORCEINLINE u64 NextDueTime(const EventScheduler& s) {
 }
 } // namespace
 
-u64 EventScheduler::ExecuteDueEvents() {
+namespace {
+// Any item beside the line sequencer armed. Most passes find none: the line's phase alone.
+VL_FORCEINLINE bool OthersArmed(const EventScheduler& s) {
+    return ((u32)s.wifi.enabled | (u32)s.cardTransfer.enabled | (u32)s.gxFifo.enabled | s.timerMask |
+            dmaCheckPendingMask | divSqrt.divRunning | divSqrt.sqrtRunning) != 0;
+}
+} // namespace
+
+// The items beside the line sequencer, in their order, then the next event time.
+__attribute__((noinline)) u64 EventScheduler::ExecuteOtherEvents() {
     const u64 now = currentTime;
-    if (scanline.enabled && ScanlineDueTime() <= now) RunScanlinePhase();
     if (wifi.enabled && wifi.time <= now) {
         if (WirelessOn()) {
             lineUnits.wirelessTick();
@@ -279,6 +287,16 @@ u64 EventScheduler::ExecuteDueEvents() {
         if (::timers[p][n].overflowTime <= currentTime) Timer_Overflow((int)p, (int)n);
     }
     return NextDueTime(*this);
+}
+
+u64 EventScheduler::ExecuteDueEvents() {
+    u64 due = ScanlineDueTime();
+    if (scanline.enabled && due <= currentTime) {
+        RunScanlinePhase();
+        due = ScanlineDueTime();
+    }
+    if (VL_UNLIKELY(OthersArmed(*this))) return ExecuteOtherEvents();
+    return due;
 }
 
 u64 EventScheduler::NextEventTime() const {

@@ -45,6 +45,8 @@ struct EventScheduler {
 
     // Runs what is due and returns the next event time (NextEventTime after the run).
     u64 ExecuteDueEvents();
+    // ExecuteDueEvents' part for the items beside the line sequencer, taken when one is armed.
+    u64 ExecuteOtherEvents();
     u64 NextEventTime() const;
     // The next event that can reach the ARM7 (raise its interrupts or change what it reads, as
     // an ARM9 DMA into the IPC registers would): all but the divider, the square root, the
