@@ -306,13 +306,23 @@ void GpuCore::BeginFrame() {
 
 void GpuCore::DrawScanline(u32 line) {
     if (line >= GPU_SCREEN_HEIGHT || framebuffer.empty()) return;
+    if (line - 1 < GPU_SCREEN_HEIGHT - 2 && ShowRepeatedLine(line)) return;
     if (line == 0) BeginFrame();
     if (skipFrame) {
         mainEngine.AdvanceAffineReferencePoints();
         subEngine.AdvanceAffineReferencePoints();
     } else {
         NoteLineDrawn(line);
-        if (!frameKeepsRecords || !ShowBothLinesAgain(line)) {
+        bool shown = false;
+        if (frameKeepsRecords) {
+            if (line == 0) {
+                shown = ShowBothLinesAgain(0);
+                frameRepeats = shown && repeatsLastFrame;
+            } else {
+                shown = ShowBothLinesAgain(line);
+            }
+        }
+        if (!shown) {
             mainEngine.lineComposed = subEngine.lineComposed = false;
             // A backdrop-fill worker whose engine now feeds the other screen must not fill its lines.
             for (DisplayScreen& s : screens) {

@@ -9,6 +9,7 @@
 #include "types.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 class EMUFILE;
@@ -150,6 +151,9 @@ class GpuCore final {
     // again as it stands (off: every line is drawn).
     bool lineReuseEnabled = true;
     u64 linesShownAgain = 0; // screen lines shown as they stood, since start-up
+    // Set by every store to the engines' registers 0x00-0x6F (DISPSTAT and VCOUNT aside), cleared
+    // at each frame's line 0: a frame without one repeats the last one's register changes.
+    u8 displayRegistersWritten = 1;
     // No line drawn so far is shown again (the buffer or what the lines read changed unseen).
     void ForgetDrawnLines() { ++drawEpoch; }
 
@@ -211,7 +215,36 @@ class GpuCore final {
                d.engine == static_cast<u32>(engine.EngineId()) && DrawnFromRegisters(engine, d);
     }
     bool DrawnFromRegisters(const Engine2D& engine, const DrawnLine& record) const;
-    void ShowLineAgain(Engine2D& engine, DisplayScreen& screen, u32 line);
+    void ShowLineAgain(Engine2D& engine, DisplayScreen& screen, u32 line) {
+        // What drawing the line would leave: the reference points stepped as its layers step them.
+        std::memcpy(engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET,
+                    drawnLines[screen.id][line].affineAfter, Engine2D::AFFINE_BLOCK_BYTES);
+        engine.lineComposed = true;
+        screen.lineIsNative[line] = 1;
+        screen.nativeLineComposed[line] = 0;
+        screen.lineNeedsOpaque[line] = 0;
+        screen.lineReused[line] = 1;
+        ++linesShownThisFrame;
+        ++linesShownAgain;
+    }
+    // A frame whose line 0 both screens showed again, after a frame that kept every line (drew it
+    // with a record or showed it again) with no register store since its line 0, sees each line's
+    // registers as that frame did while no store reaches the registers or the display memories
+    // and the lines come in order: a middle line is shown again without comparing them.
+    bool ShowRepeatedLine(u32 line) {
+        if (!frameRepeats || displayRegistersWritten || mmu.displayMemoryWritten || line != nextDrawnLine ||
+            linesIrregular || drawEpoch != frameStartEpoch || skipFrame)
+            return false;
+        Engine2D& upper = EngineOf(screens[0].engineId);
+        Engine2D& lower = EngineOf(screens[1].engineId);
+        if (drawnLines[0][line].engine != static_cast<u32>(upper.EngineId()) ||
+            drawnLines[1][line].engine != static_cast<u32>(lower.EngineId()))
+            return false;
+        nextDrawnLine = line + 1;
+        ShowLineAgain(upper, screens[0], line);
+        ShowLineAgain(lower, screens[1], line);
+        return true;
+    }
     // Both screens' lines shown as they stand, or neither.
     bool ShowBothLinesAgain(u32 line) {
         Engine2D& upper = EngineOf(screens[0].engineId);
@@ -254,6 +287,9 @@ class GpuCore final {
     u64 drawFrame = 1;
     u32 nextDrawnLine = 0;
     u32 linesShownThisFrame = 0;
+    u32 linesRecordedThisFrame = 0; // lines drawn with a finished record
+    bool repeatsLastFrame = false;  // the last frame kept every line with no register store since
+    bool frameRepeats = false;      // and this frame's line 0 was shown again on both screens
     u64 frameStartEpoch = 0;
     bool frameKeepsRecords = false; // the frame draws into the buffer the last one finished, and
                                     // no store reached the display memories during that one

@@ -36,19 +36,6 @@ bool GpuCore::DrawnFromRegisters(const Engine2D& e, const DrawnLine& d) const {
     return DrawnLineShowable(e) && SameRegisters<DRAWN_REGISTER_BYTES>(d.registers, e.ioRegisters);
 }
 
-void GpuCore::ShowLineAgain(Engine2D& e, DisplayScreen& screen, u32 line) {
-    // What drawing the line would leave: the reference points stepped as its layers step them.
-    std::memcpy(e.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, drawnLines[screen.id][line].affineAfter,
-                Engine2D::AFFINE_BLOCK_BYTES);
-    e.lineComposed = true;
-    screen.lineIsNative[line] = 1;
-    screen.nativeLineComposed[line] = 0;
-    screen.lineNeedsOpaque[line] = 0;
-    screen.lineReused[line] = 1;
-    ++linesShownThisFrame;
-    ++linesShownAgain;
-}
-
 // The rest of BeginDrawnLineRecord.
 GpuCore::DrawnLine* GpuCore::RecordDrawnLine(const Engine2D& e, DrawnLine& d) {
     if (!DrawnLineShowable(e)) return nullptr;
@@ -61,6 +48,7 @@ void GpuCore::FinishDrawnLine(DrawnLine& d, const Engine2D& e) {
     std::memcpy(d.affineAfter, e.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, Engine2D::AFFINE_BLOCK_BYTES);
     (&drawnEpochs[0][0])[&d - &drawnLines[0][0]] = drawEpoch;
     d.frame = drawFrame;
+    ++linesRecordedThisFrame;
 }
 
 // Line 0 of a drawn or skipped frame. Lines drawn but never finished (the frame cut short) are not
@@ -74,6 +62,11 @@ void GpuCore::BeginDrawnLines() {
         lineReuseEnabled && pageCount == 1 && !HasScaledBuffer() && drawEpoch == frameStartEpoch;
     // The lines this frame draws keep their records as they stand: none may match again.
     if (!frameKeepsRecords) ForgetDrawnLines();
+    repeatsLastFrame = frameKeepsRecords && !linesIrregular && !displayRegistersWritten &&
+                       linesShownThisFrame + linesRecordedThisFrame == 2 * GPU_SCREEN_HEIGHT;
+    frameRepeats = false;
+    displayRegistersWritten = 0;
+    linesRecordedThisFrame = 0;
     frameStartEpoch = drawEpoch;
     linesUnfinished = false;
     linesIrregular = false;

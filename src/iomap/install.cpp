@@ -43,6 +43,7 @@ void BeginVBlank() {
         WriteLE32(mmu.arm9Io, REG_DISPCAPCNT, ReadLE32(mmu.arm9Io, REG_DISPCAPCNT) & ~DISPCAPCNT_ENABLE);
         gpuCore->mainEngine.LatchCaptureControl();
         gpuCore->captureLatched = false;
+        gpuCore->displayRegistersWritten = 1;
     }
 }
 

@@ -336,6 +336,8 @@ template <int W> void IoWrite(u32 a, u32 val) {
     if (off < ENGINE_IO_SIZE || (off >= IO_ENGINE_B && off < IO_ENGINE_B + ENGINE_IO_SIZE)) {
         const int engine = off >= IO_ENGINE_B ? 1 : 0;
         const u32 reg = off & (IO_ENGINE_B - 1);
+        // DISPSTAT and VCOUNT draw nothing.
+        if (gpuCore && (reg & ~3u) != REG_DISPSTAT) gpuCore->displayRegistersWritten = 1;
         if (engine == 0 && reg >= REG_DISP3DCNT && reg < REG_DISPCAPCNT) {
             // The acknowledge bits are not stored.
             if constexpr (W == 1) {
