@@ -385,15 +385,19 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     // one more dispatch. A block of one instruction goes on with a copy of that block's code
     // (through: its owner), to where a block other than that one is compiled: ending there (a
     // function's first instruction, a loop's pieces compiled from their ends) it would cost an
-    // exit and an entry each time round for one instruction.
+    // exit and an entry each time round for one instruction. A block that starts inside another
+    // block's bytes (where a pass ended within that block's straight run, which has no entry
+    // there) makes no copy: it runs only from such pass starts, and the copy would compile the
+    // rest of that block again for them.
     const JitBlock* through = nullptr;
+    const bool inside = Jit_InsideBlock(Jit_SlotOf<P>(start), tag);
     auto endsHere = [&](u32 i, u32 a, u32 w, u32 nextWord, bool bySize) {
         if (bySize || EndsBlock(THUMB, w) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF)) return true;
         void** slot = Jit_SlotOf<P>(a + SIZE);
         const JitBlock* there = slot != nullptr ? BlockAt(*slot, tag, a + SIZE) : nullptr;
         if (there == nullptr) return false;
         const JitBlock* owner = there->owner != nullptr ? there->owner : there;
-        if (i == 0) {
+        if (i == 0 && !inside) {
             through = owner;
             return false;
         }

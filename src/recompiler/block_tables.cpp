@@ -222,6 +222,18 @@ void Jit_NoteCovered(JitBlock* b, u32 size) {
     }
 }
 
+bool Jit_InsideBlock(void** slot, u32 tag) {
+    u32 index;
+    const u32 r = RegionOf(slot, index);
+    if (r >= JIT_CODE_REGIONS) return false;
+    const u32 offset = index * 2;
+    const auto it = covering.find(ChunkKey(r, offset >> 8));
+    if (it == covering.end()) return false;
+    for (const JitBlock* b : it->second)
+        if (!b->dropped && b->tag == tag && b->begin <= offset && offset < b->end) return true;
+    return false;
+}
+
 void Jit_CodeWritten(u32 region, u32 offset, u32 width) {
     const Region& g = REGIONS[region];
     if (region == JIT_CODE_MAIN_RAM) {

@@ -151,6 +151,8 @@ void Jit_StoreEntry(void** slot, JitBlock* b);
 // Notes the bytes the compiled block b (stored in its slot) covers, so that a write there drops
 // it: size is the instruction size.
 void Jit_NoteCovered(JitBlock* b, u32 size);
+// Whether the code at slot (null: uncached) lies inside the bytes a compiled block of tag covers.
+bool Jit_InsideBlock(void** slot, u32 tag);
 // The writers' handling of a write into a marked chunk (jitBlocks.codeWritten): the entries of
 // the halfwords written are emptied and every block covering a written byte is dropped; when
 // any was, the running block leaves after the current instruction (its budget is zeroed).

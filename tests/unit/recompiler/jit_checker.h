@@ -470,6 +470,15 @@ class Checker {
     }
 
     // Whether the table entry at the case's entry holds an entry into a compiled block's middle.
+    // The guest instructions of the block compiled at the case's entry; 0 where none is (an
+    // entry into another block's middle owns no code).
+    u32 BlockLength(const Case& c) {
+        const u32 at = c.codeAddress + c.entry * (c.thumb ? 2 : 4);
+        void** slot = c.cpu == 0 ? Jit_SlotOf<ARMCPU_ARM9>(at) : Jit_SlotOf<ARMCPU_ARM7>(at);
+        const JitBlock* b = slot ? static_cast<const JitBlock*>(*slot) : nullptr;
+        return b && b->owned ? b->instructions : 0;
+    }
+
     bool MidEntry(const Case& c) {
         const u32 at = c.codeAddress + c.entry * (c.thumb ? 2 : 4);
         void** slot = c.cpu == 0 ? Jit_SlotOf<ARMCPU_ARM9>(at) : Jit_SlotOf<ARMCPU_ARM7>(at);

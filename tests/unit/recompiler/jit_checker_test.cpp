@@ -553,6 +553,37 @@ TEST(JitChecker, BlocksEndWhereACompiledBlockStarts) {
             }
 }
 
+// A block started inside a compiled block's bytes where that one has no entry (a pass ended in
+// its straight run) ends at that block's next entry instead of copying the rest of it, as the
+// block of one instruction in front of a compiled block does; both with the interpreter's
+// results.
+TEST(JitChecker, BlocksStartedInsideABlockCopyNoneOfIt) {
+    Checker checker;
+    for (bool isThumb : {false, true})
+        for (int cpu = 0; cpu < 2; ++cpu) {
+            const Case c = StraightRun(isThumb, cpu);
+            const auto at = [&](u32 k) {
+                Case e = c;
+                e.entry = k;
+                return e;
+            };
+            const char* what = isThumb ? "Thumb" : "ARM";
+            Jit_Reset(true, true);
+            checker.LoadAndRun(c);
+            const u32 whole = checker.BlockLength(c);
+            ASSERT_GE(whole, (u32)c.code.size()) << what;
+            // The last member of the run after the store: no entry, the next instruction's next.
+            u32 last = 4;
+            while (last + 1 < whole && !checker.MidEntry(at(last + 1)))
+                ++last;
+            ASSERT_LT(last + 1, whole) << what;
+            ASSERT_FALSE(checker.MidEntry(at(last))) << what;
+            EXPECT_EQ(checker.RunBoth(c, "whole", at(last), "inside"), "") << what << " ARM" << (cpu ? 7 : 9);
+            EXPECT_EQ(checker.BlockLength(at(last)), 1u) << what << " ARM" << (cpu ? 7 : 9);
+            Jit_Reset(false, true);
+        }
+}
+
 // A loop whose first compile starts mid-loop (its start warmed up later, or the budget cut the
 // loop there first): the loop's start gets a block of the whole loop, which loops back, with the
 // interpreter's results for the entry mid-loop and for the loop run from its start.
