@@ -60,6 +60,42 @@ static void ContinueBiosServices(u64 start, s32 target, s32& a9, s32& a7) {
         gdbHold.wait(gdbHold.data);
 }
 
+// An interrupt requested and enabled (or the geometry FIFO's, which depends on the FIFO): the
+// check between passes may enter it or wake a halted processor.
+VL_FORCEINLINE bool IrqCheckDue() {
+    return VL_UNLIKELY(
+        ((irq.iflags[0] & irq.ie[0]) | (irq.iflags[1] & irq.ie[1]) | (irq.ie[0] & IRQ_GXFIFO_MASK)) != 0);
+}
+
+// Both processors halted at the console's time, nothing to wake them and no BIOS service under
+// way: the runners' pass would only move both to its target as idle time. The passes from here
+// go without the runners, each with the events due at its end, while the events leave both so
+// (the line's phases of a halted stretch, several lines in a row). The pass at start is taken
+// (Runners_TakeHaltedPass); returns the next event time.
+static u64 HaltedPasses(u64 next) {
+    for (;;) {
+        const u64 start = currentTime, limit = start + MAX_PASS_CYCLES;
+        const u64 end = next < limit ? next : limit;
+        const u32 idle = (u32)(end - start);
+        idleCycles[ARMCPU_ARM9] += idle;
+        idleCycles[ARMCPU_ARM7] += idle;
+        currentTime = arm9Time = arm7Time = end;
+        framePassCount++;
+        next = scheduler.ExecuteDueEvents();
+        if (scheduler.frameFinished || !executeEnabled.load(std::memory_order_relaxed) || IrqCheckDue() ||
+            next <= currentTime)
+            return next;
+        rescheduleRequested.store(0, std::memory_order_relaxed);
+        if (!Runners_TakeNextHaltedPass()) return next;
+    }
+}
+
+VL_FORCEINLINE bool HaltedAtTime(u64 next) {
+    return arm9Time == currentTime && arm7Time == currentTime && next > currentTime &&
+           (arm9Cpu.haltFlags & 1) && (arm7Cpu.haltFlags & 5) &&
+           (arm9Cpu.biosProgress.kind | arm7Cpu.biosProgress.kind) == 0;
+}
+
 void ExecuteCoreFrame() {
     if (!systemBooted) return;
     // A committed input that the front end did not apply itself reaches the registers now.
@@ -79,13 +115,16 @@ void ExecuteCoreFrame() {
             if (!executeEnabled.load(std::memory_order_relaxed)) break;
             // Nothing requested and enabled: the check would change nothing. Else the check
             // may enter an interrupt, and the next event time is taken after it.
-            if (VL_UNLIKELY(((irq.iflags[0] & irq.ie[0]) | (irq.iflags[1] & irq.ie[1]) |
-                             (irq.ie[0] & IRQ_GXFIFO_MASK)) != 0)) {
+            if (IrqCheckDue()) {
                 CheckPendingIrqs();
                 next = scheduler.NextEventTime();
             }
             const u64 start = currentTime;
             rescheduleRequested.store(0, std::memory_order_relaxed);
+            if (HaltedAtTime(next) && Runners_TakeHaltedPass()) {
+                next = HaltedPasses(next);
+                continue;
+            }
             const u64 limit = start + MAX_PASS_CYCLES;
             const s32 target = (s32)((next < limit ? next : limit) - start);
             s32 a9 = (s32)(arm9Time - start);

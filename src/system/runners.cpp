@@ -999,6 +999,31 @@ template <bool JIT, bool BOTH> RunnerOffsets RunPass(u64 start, s32 target, s32 
 
 } // namespace
 
+namespace {
+// FIRST: the first of a row of such passes. The debugger's state changes only while the frame
+// loop stops or between frames, and the hooks and watches select a pass that, with both
+// processors halted, gives the same result as the halted pass: the passes after the first look
+// at the processors alone.
+template <bool FIRST> VL_FORCEINLINE bool TakeHaltedPass() {
+    if (!BothHalted()) return false;
+    if (FIRST && (aheadWindow.steps != 0 || !BothDebuggersIdle() || !step_detail::FetchChecksIdle()))
+        return false;
+    if (coreSettings.jitEnabled && aheadWindow.passCooldown != 0) --aheadWindow.passCooldown;
+    arm9Cpu.selfBranchTaken = 0;
+    arm7Cpu.selfBranchTaken = 0;
+    RequestRunnerCheck();
+    pollloop::NewPass();
+    return true;
+}
+} // namespace
+
+bool Runners_TakeHaltedPass() {
+    return TakeHaltedPass<true>();
+}
+bool Runners_TakeNextHaltedPass() {
+    return TakeHaltedPass<false>();
+}
+
 RunnerAheadCounts Runners_AheadCounts() {
     return aheadCounts;
 }

@@ -54,6 +54,12 @@ RunnerAheadCounts Runners_AheadCounts();
 RunnerOffsets RunArm9Only_Interp(u64 start, s32 target, s32 a9, s32 a7);
 RunnerOffsets RunCpus_Jit(u64 start, s32 target, s32 a9, s32 a7);
 RunnerOffsets RunArm9Only_Jit(u64 start, s32 target, s32 a9, s32 a7);
+// A pass of both processors where the runners would make it at once with both halted (no
+// debugger, hook, watch or steps ahead): its notes taken as that pass takes them and true; the
+// caller moves both processors to the target as idle time. False (nothing done) otherwise.
+bool Runners_TakeHaltedPass();
+// The same for the pass after one so taken (its events run in between), with the same result.
+bool Runners_TakeNextHaltedPass();
 
 // Makes the slot-2 devices test bus ownership and access time (EXMEMCNT).
 void Rom_InstallSlot2AccessCheck();

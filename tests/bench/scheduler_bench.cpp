@@ -1,7 +1,10 @@
 // Cost of the sequencer calls that the frame loop makes several times per line.
 #include <benchmark/benchmark.h>
 
+#include "bench_boot.h"
 #include "core/MMU.h"
+#include "core/irq.h"
+#include "core/machine.h"
 #include "system/system.h"
 #include "core/dma.h"
 #include "core/io_registers.h"
@@ -56,6 +59,34 @@ void BM_FrameOfEvents(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * LINES_PER_FRAME);
 }
 BENCHMARK(BM_FrameOfEvents)->Unit(benchmark::kMicrosecond);
+// Whole frames of a booted game with both processors halted and no interrupt enabled, in the
+// interpreter's runners (0) and the recompiler's (1): the frame loop's passes between the line's
+// events, the events and the lines drawn. Reports passes a second.
+void BM_FrameHalted(benchmark::State& state) {
+    if (!Bench_BootImage(std::string(VL_GUEST_ROMS_DIR) + "/desktop.nds")) {
+        state.SkipWithError("the guest program desktop.nds is not built");
+        return;
+    }
+    const bool jit = state.range(0) != 0;
+    coreSettings.jitEnabled = jit;
+    const u32 ie9 = irq.ie[ARMCPU_ARM9], ie7 = irq.ie[ARMCPU_ARM7];
+    const u32 halt9 = arm9Cpu.haltFlags, halt7 = arm7Cpu.haltFlags;
+    irq.ie[ARMCPU_ARM9] = irq.ie[ARMCPU_ARM7] = 0;
+    arm9Cpu.haltFlags = arm7Cpu.haltFlags = 1;
+    u64 passes = 0;
+    for (auto _ : state) {
+        ExecuteCoreFrame();
+        passes += framePassCount;
+    }
+    irq.ie[ARMCPU_ARM9] = ie9;
+    irq.ie[ARMCPU_ARM7] = ie7;
+    arm9Cpu.haltFlags = halt9;
+    arm7Cpu.haltFlags = halt7;
+    coreSettings.jitEnabled = false;
+    state.counters["passes_per_s"] = benchmark::Counter((double)passes, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrameHalted)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // An immediate ARM9 DMA as programs start them, from programming to its end: argument 0 copies
 // 512 halfwords of main RAM into the sub engine's OAM (a frame's sprites), 1 fills 256 halfwords
 // of LCDC VRAM from the fill register (a fixed source).

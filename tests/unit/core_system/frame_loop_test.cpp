@@ -9,6 +9,7 @@
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
+#include "recompiler/jit.h"
 #include "savestate/savestate.h"
 #include "system_fixture.h"
 #include "utils/emufile.h"
@@ -194,6 +195,151 @@ TEST_F(FrameLoopTest, HaltedPassesGiveTheSteppedResult) {
                 EXPECT_EQ(got.check, want.check) << what;
             }
     arm9Cpu.selfBranchTaken = arm7Cpu.selfBranchTaken = 0;
+}
+
+// Guest code for either processor: sets DISPSTAT, IE (IME off, IF cleared), timer 0 and DMA3
+// from the words after it, then halts; each wake logs VCOUNT, DISPSTAT, timer 0's count and IF
+// (16 bytes, a ring of 256 at the log's address), acknowledges IF, counts in r11 and halts again.
+std::vector<u32> HaltAndLog(u32 dispstat, u32 ie, u32 timer, u32 log, u32 dmaSource = 0, u32 dmaDest = 0,
+                            u32 dmaControl = 0) {
+    std::vector<u32> code = {
+        0xE3A00301, 0xE28F905C, 0xE899047E, 0xE1C010B4, 0xE2808C02, 0xE3A07000, 0xE5887008,
+        0xE5882010, 0xE3E07000, 0xE5887014, 0xE5803100, 0xE28070D4, 0xE8870070, 0xE2809C01,
+        0xE3A0B000, 0xEF060000, 0xE1D010B6, 0xE1D020B4, 0xE1D930B0, 0xE5984014, 0xE5884014,
+        0xE20BC0FF, 0xE08AC20C, 0xE88C001E, 0xE28BB001, 0xEAFFFFF4,
+    };
+    code.insert(code.end(), {dispstat, ie, timer, dmaSource, dmaDest, dmaControl, log});
+    return code;
+}
+
+// Frames in which both processors are halted between wakes, against the same frames with a read
+// watch (the runners' checked passes, one by one), in both engines: each wake at the same time,
+// the same passes, idle time and state; and the values the line sequencer gives in the logs.
+TEST_F(FrameLoopTest, HaltedStretchesWakeWhereTheRunnersPassesDo) {
+    constexpr u32 LOG9 = 0x100000, LOG7 = 0x200000, SRC = 0x300000, DST = 0x310000, FRAMES = 3;
+    constexpr u32 NEVER = 0, DS_VBLANK_IRQ = 0x08, DS_HBLANK_IRQ = 0x10, DS_VCOUNT_IRQ = 0x20;
+    // Timer 0 at the bus clock with its interrupt, overflowing every 3000 ticks.
+    constexpr u32 TIMER = 0x00C00000 | (0x10000 - 3000);
+    // HBlank start, repeat, 32-bit units, one unit a line.
+    constexpr u32 HBLANK_DMA = 0x96000001;
+    const u32 log9 = 0x02000000 + LOG9, log7 = 0x02000000 + LOG7;
+    struct Case {
+        const char* name;
+        std::vector<u32> arm9, arm7;
+        u32 wakes9, wakes7; // 0: not checked
+        u32 line9, line7;   // the VCOUNT of every wake, ~0u: not checked
+        u16 stat9, stat7;   // DISPSTAT bits every wake reads
+    };
+    const Case cases[] = {
+        {"ARM9 woken by the VCOUNT match at line 100", HaltAndLog(DS_VCOUNT_IRQ | 100 << 8, 1u << 2, 0, log9),
+         HaltAndLog(0, NEVER, 0, log7), FRAMES, 0, 100, ~0u, 0x4, 0},
+        {"ARM7 woken by each HBlank", HaltAndLog(0, NEVER, 0, log9),
+         HaltAndLog(DS_HBLANK_IRQ, 1u << 1, 0, log7), 0, 0, ~0u, ~0u, 0, 0x2},
+        {"both woken by the VBlank", HaltAndLog(DS_VBLANK_IRQ, 1u << 0, 0, log9),
+         HaltAndLog(DS_VBLANK_IRQ, 1u << 0, 0, log7), FRAMES, FRAMES, 192, 192, 0x1, 0x1},
+        {"ARM9 woken by timer 0", HaltAndLog(0, 1u << 3, TIMER, log9), HaltAndLog(0, NEVER, 0, log7), 0, 0,
+         ~0u, ~0u, 0, 0},
+        {"an HBlank DMA beside both halted",
+         HaltAndLog(0, NEVER, 0, log9, 0x02000000 + SRC, 0x02000000 + DST, HBLANK_DMA),
+         HaltAndLog(0, NEVER, 0, log7), 0, 0, ~0u, ~0u, 0, 0},
+        {"ARM9 by each HBlank, ARM7 by the VCOUNT match at line 260",
+         HaltAndLog(DS_HBLANK_IRQ, 1u << 1, 0, log9),
+         HaltAndLog(DS_VCOUNT_IRQ | 0x80 | 4 << 8, 1u << 2, 0, log7), 0, FRAMES, ~0u, 260, 0x2, 0x4},
+    };
+    struct Out {
+        std::vector<u8> ram;
+        u32 r9[16], r7[16], cpsr9, cpsr7, halt9, halt7, if9, if7, idle9, idle7, passes, vcount;
+        u64 time, time9, time7;
+    };
+    const auto run = [](const Case& c, bool jit, bool stepped) {
+        ImageSpec s;
+        s.arm9Code = c.arm9;
+        s.arm7Code = c.arm7;
+        coreSettings.jitEnabled = jit;
+        EXPECT_EQ(LoadImage("halted.nds", s), 1);
+        for (u32 i = 0; i < 4096; i++)
+            WriteLE32(mmu.mainRam, SRC + 4 * i, 0x5EED0000u + i * 0x9E37u);
+        executeEnabled.store(1);
+        if (stepped) ReadWatchList = {0x0FFFFFF0};
+        u32 passes = 0;
+        for (u32 f = 0; f < FRAMES; f++) {
+            ExecuteCoreFrame();
+            passes += framePassCount;
+        }
+        ReadWatchList.clear();
+        Out o;
+        o.ram.assign(mmu.mainRam + LOG9, mmu.mainRam + LOG9 + 0x1000);
+        o.ram.insert(o.ram.end(), mmu.mainRam + LOG7, mmu.mainRam + LOG7 + 0x1000);
+        o.ram.insert(o.ram.end(), mmu.mainRam + DST, mmu.mainRam + DST + 0x1000);
+        std::copy(arm9Cpu.R, arm9Cpu.R + 16, o.r9);
+        std::copy(arm7Cpu.R, arm7Cpu.R + 16, o.r7);
+        o.cpsr9 = arm9Cpu.CPSR;
+        o.cpsr7 = arm7Cpu.CPSR;
+        o.halt9 = arm9Cpu.haltFlags;
+        o.halt7 = arm7Cpu.haltFlags;
+        o.if9 = irq.iflags[ARMCPU_ARM9];
+        o.if7 = irq.iflags[ARMCPU_ARM7];
+        o.idle9 = idleCycles[ARMCPU_ARM9];
+        o.idle7 = idleCycles[ARMCPU_ARM7];
+        o.passes = passes;
+        o.vcount = lineState.vcount;
+        o.time = currentTime;
+        o.time9 = arm9Time;
+        o.time7 = arm7Time;
+        coreSettings.jitEnabled = false;
+        Jit_Reset(false, true);
+        return o;
+    };
+    // Every wake in the ring (the newest 256) reads the expected line and DISPSTAT bits.
+    const auto checkLog = [](const Out& o, u32 at, u32 wakes, u32 line, u16 stat, const std::string& what) {
+        for (u32 k = 0; k < std::min(wakes, 256u); k++) {
+            const u32 vcount = ReadLE32(o.ram.data(), at + 16 * k),
+                      dispstat = ReadLE32(o.ram.data(), at + 16 * k + 4);
+            if (line != ~0u) {
+                EXPECT_EQ(vcount, line) << what << ", wake " << k;
+            }
+            EXPECT_EQ(dispstat & stat, stat) << what << ", wake " << k;
+        }
+    };
+    for (const Case& c : cases)
+        for (const bool jit : {false, true}) {
+            const std::string what = std::string(c.name) + (jit ? ", recompiler" : ", interpreter");
+            const Out want = run(c, jit, true), got = run(c, jit, false);
+            EXPECT_EQ(got.ram, want.ram) << what;
+            EXPECT_TRUE(std::equal(got.r9, got.r9 + 16, want.r9)) << what;
+            EXPECT_TRUE(std::equal(got.r7, got.r7 + 16, want.r7)) << what;
+            EXPECT_EQ(got.cpsr9, want.cpsr9) << what;
+            EXPECT_EQ(got.cpsr7, want.cpsr7) << what;
+            EXPECT_EQ(got.halt9, want.halt9) << what;
+            EXPECT_EQ(got.halt7, want.halt7) << what;
+            EXPECT_EQ(got.if9, want.if9) << what;
+            EXPECT_EQ(got.if7, want.if7) << what;
+            EXPECT_EQ(got.idle9, want.idle9) << what;
+            EXPECT_EQ(got.idle7, want.idle7) << what;
+            EXPECT_EQ(got.passes, want.passes) << what;
+            EXPECT_EQ(got.vcount, want.vcount) << what;
+            EXPECT_EQ(got.time, want.time) << what;
+            EXPECT_EQ(got.time9, want.time9) << what;
+            EXPECT_EQ(got.time7, want.time7) << what;
+            // r11 counts the wakes.
+            const u32 wakes9 = got.r9[11], wakes7 = got.r7[11];
+            if (c.wakes9) {
+                EXPECT_EQ(wakes9, c.wakes9) << what;
+            }
+            if (c.wakes7) {
+                EXPECT_EQ(wakes7, c.wakes7) << what;
+            }
+            checkLog(got, 0, wakes9, c.line9, c.stat9, what + ", ARM9");
+            checkLog(got, 0x1000, wakes7, c.line7, c.stat7, what + ", ARM7");
+        }
+    // Each wake by a line's interrupt comes once a line; the DMA copies a word at each visible
+    // line's HBlank and no more.
+    const Out hblank = run(cases[1], false, false);
+    EXPECT_EQ(hblank.r7[11], FRAMES * 263 - 1) << "the first frame starts at line 0, the others at line 262";
+    const Out dma = run(cases[4], false, false);
+    for (u32 i = 0; i < 1024; i++)
+        EXPECT_EQ(ReadLE32(dma.ram.data(), 0x2000 + 4 * i), i < FRAMES * 192 ? 0x5EED0000u + i * 0x9E37u : 0u)
+            << "DMA destination word " << i;
 }
 
 TEST_F(FrameLoopTest, BothProcessorsStepInOneIterationOnATie) {
