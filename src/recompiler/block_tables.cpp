@@ -321,15 +321,20 @@ void Jit_MainRamResized() {
 
 u32 jitWarmUpVisits = 64;
 u64 jitWarmUpCycles = 8u << 20;
+u64 jitWarmUpCycles7 = 64u << 20;
 
 bool Jit_Warm(u32 addr, u32 visits) {
+    return Jit_WarmOver(addr, visits, jitWarmUpCycles);
+}
+
+bool Jit_WarmOver(u32 addr, u32 visits, u64 spanCycles) {
     const u32 halfword = (addr >> 1) & 0x7FFFFF;
     VisitCount& count = visitCounts[halfword];
     u16& v = count.visits;
     if (v >= visits) return true;
     const u16 now = (u16)(currentTime >> WARM_STAMP_SHIFT);
     u16& since = count.since;
-    const u32 span = (u32)(jitWarmUpCycles >> WARM_STAMP_SHIFT);
+    const u32 span = (u32)(spanCycles >> WARM_STAMP_SHIFT);
     if (v == 0) {
         liveVisits.push_back(halfword);
         since = now;

@@ -24,6 +24,9 @@ extern u32 jitWarmUpVisits;
 // interpreted, where a compile (about a million host instructions) would not be paid back by the
 // steps it saves. 0: counts never halve.
 extern u64 jitWarmUpCycles;
+// The span of the ARM7's code where it runs alone beside a held ARM9 (its interrupt handlers,
+// run a few times a frame each, which the ARM9's span would never let warm up).
+extern u64 jitWarmUpCycles7;
 
 // Blocks are compiled through AsmJit's register allocator only where the recompiler's own
 // assignment of host registers cannot take them; true sends every block through it (the tests

@@ -24,6 +24,8 @@ template <int P, int KIND> u32 Jit_Uncached();
 bool Jit_CountCompile(u32 addr);
 // Counts a visit of the dispatch to cold code at addr; true once addr has had visits of them.
 bool Jit_Warm(u32 addr, u32 visits);
+// The same with a count that halves for each span of spanCycles ARM9 cycles (0: never).
+bool Jit_WarmOver(u32 addr, u32 visits, u64 spanCycles);
 // Whether the interpreter ran the instruction at addr at least an eighth of the warm-up's
 // visits before it was compiled (always true without a warm-up).
 bool Jit_HasRun(u32 addr);

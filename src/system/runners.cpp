@@ -783,6 +783,28 @@ VL_FORCEINLINE s32 SpinsBehind(s32 a7, u32 spin7, s32 limit) {
     return a7 + (limit - a7 + step - 1) / step * step;
 }
 
+// The ARM7 alone beside a held ARM9 with the recompiler: its rooms reach the pass's end, as the
+// ARM9's do alone, so its blocks run from the ARM9's minimum room. What runs there are its
+// interrupt handlers, most of their code a few times a frame: cold code steps as the
+// interpreter's loop does, looked up and counted only where a run of steps starts (a branch, an
+// exception, a block's exit; next is the address the last step would fall through to), over
+// the ARM7's longer span of the warm-up.
+template <int KIND> VL_FORCEINLINE u32 Arm7AloneJitStep(s32 budget, u64 timeBase, u32& next) {
+    const u32 addr = arm7Cpu.instructionAddress;
+    if (addr != next && budget >= JitMinBudget) {
+        void** entry = Jit_SlotOf<ARMCPU_ARM7>(addr);
+        if (entry != nullptr &&
+            (*entry != nullptr || Jit_WarmOver(addr, jitWarmUpVisits, jitWarmUpCycles7))) {
+            jitWindow.budget = (u32)budget;
+            jitWindow.timeBase = timeBase;
+            next = ~0u;
+            return Jit_StepThroughEntry<ARMCPU_ARM7, KIND>(entry);
+        }
+    }
+    next = addr + ((arm7Cpu.CPSR & CPSR_T) ? 2 : 4);
+    return step_detail::Step<ARMCPU_ARM7, KIND>();
+}
+
 // The ARM9 at or past the target and held (it skipped there): lock-step steps the ARM7 alone up
 // to the target, each step as the last, and takes a runner check at every step for the held
 // ARM9. Those steps without the ARM9's half of the loop and its checks: nothing the ARM9 is held
@@ -793,6 +815,7 @@ VL_FORCEINLINE s32 SpinsBehind(s32 a7, u32 spin7, s32 limit) {
 template <bool JIT, int KIND>
 __attribute__((noinline)) RunnerOffsets RunArm7Only(u64 start, s32 target, s32 a9, s32 a7, u32 last7,
                                                     u32 spin7, bool held7) {
+    u32 next7 = ~0u;
     for (;;) {
         if (held7) {
             const s32 next = SkipTo(a7, target);
@@ -809,7 +832,11 @@ __attribute__((noinline)) RunnerOffsets RunArm7Only(u64 start, s32 target, s32 a
             a7 += 2 * (s32)last7;
             if (spin7 != 0) a7 = SpinsBehind(a7, spin7, target);
         } else {
-            last7 = StepCpu<ARMCPU_ARM7, JIT, KIND>((target - a7 + 1) / 2, start + (u64)a7);
+            const s32 budget = (target - a7 + 1) / 2;
+            if constexpr (JIT)
+                last7 = Arm7AloneJitStep<KIND>(budget, start + (u64)a7, next7);
+            else
+                last7 = step_detail::Step<ARMCPU_ARM7, KIND>();
             a7 += 2 * (s32)last7;
         }
         currentTime = start + (s64)(a9 < a7 ? a9 : a7);

@@ -16,8 +16,11 @@
 #include "core/memhooks.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
+#include "recompiler/block_tables.h"
 #include "recompiler/jit.h"
+#include "savestate/savestate.h"
 #include "system_fixture.h"
+#include "utils/emufile.h"
 
 using namespace systest;
 
@@ -485,6 +488,131 @@ TEST(JitRunner, ArmSevenAheadInMainRamGivesTheLockStepFrames) {
     jitWarmUpVisits = warmUpVisits;
     coreSettings.advancedTiming = true;
     coreSettings.jitBlockSize = 12;
+}
+
+// The ARM7's interrupt handlers beside a halted ARM9, as a console program runs them: two timers
+// interrupt an ARM7 that waits (through the BIOS or HALTCNT) or counts, so the passes it runs
+// alone in are of every length, many under the recompiler's 64-cycle compile room. The
+// handler divides in two loops (its straight code entered once a run, its loops every round),
+// then ends plainly, rewrites a later instruction of its own body each run, or goes on in Thumb.
+// With the recompiler from the first entry and with the usual warm-up, against the interpreter:
+// the frames, then a savestate taken halfway and loaded again.
+TEST(JitRunner, ArmSevenInterruptHandlersBesideAHaltedArmNineGiveTheInterpretersFrames) {
+    EnsureSystem();
+    // Timers 0 and 1 every 20,000 and 1,999 cycles, their interrupts on; then the wait (two
+    // words, halt) and a count down from 768 that timer 1's interrupts cut where a pass ends.
+    // The handler acknowledges the timers' flags, divides a growing count by a growing divisor
+    // and stores the quotient, timer 1's count and the count down's register mixed, at
+    // 0x03804000 + (R11 & 0xFF) * 4.
+    const auto program = [](std::vector<u32> halt, std::vector<u32> tail) {
+        std::vector<u32> code = {
+            0xE3A04301, 0xE28F1050, 0xE3A0650E, 0xE2866CFF, 0xE58610FC, // IRQ vector = handler
+            0xE59F1038, 0xE5841100, 0xE59F1034, 0xE5841104,             // TM0CNT, TM1CNT
+            0xE3A01018, 0xE5841210, 0xE3A01001, 0xE5841208, 0xE321F01F, // IE, IME, IRQs on
+        };
+        code.insert(code.end(), halt.begin(), halt.end());
+        code.insert(code.end(), {0xE3A05C03, 0xE2555001, 0x1AFFFFFD, 0xE2800001, 0xEAFFFFF8, // count down
+                                 0x00C0B1E0, 0x00C0F831});
+        code.insert(code.end(), {
+                                    0xE3A0C301, 0xE59C1214, 0xE58C1214, // IF acknowledged
+                                    0xE2899A12, 0xE28AA007, 0xE1A00009, 0xE1A0100A, 0xE3A03001, 0xE3510000,
+                                    0xA1A01081, 0xA1A03083, 0xAAFFFFFB, // divisor up
+                                    0xE3A0C000, 0xE3530000, 0x0A000005, 0xE1510000, 0x90610000, 0x908CC003,
+                                    0xE1A010A1, 0xE1A030A3, 0xEAFFFFF7,             // subtracted
+                                    0xE3A00301, 0xE2800C01, 0xE1D000B4, 0xE02CC800, // TM1 count
+                                    0xE02CC405, 0xE3A0250E, 0xE2822901, 0xE20B10FF, 0xE782C101, 0xE28BB001,
+                                });
+        code.insert(code.end(), tail.begin(), tail.end());
+        return code;
+    };
+    const std::vector<u32> biosHalt = {0xEF060000, ARM_NOP};   // swi 0x06
+    const std::vector<u32> haltCnt = {0xE3A01080, 0xE5C41301}; // HALTCNT = 0x80
+    const std::vector<u32> plainEnd = {0xE12FFF1E};            // bx lr
+    const std::vector<u32> patchEnd = {
+        0xE59F1018, 0xE31B0001, 0x12811001, // the word at "patched": add r8, #1 or #2 by R11
+        0xE58F1004, ARM_NOP,    ARM_NOP,    // stored two instructions ahead of it
+        0xE2888001, 0xE12FFF1E, 0xE2888001, // patched: add r8, r8, #1; bx lr
+    };
+    const std::vector<u32> thumbEnd = {
+        0xE28F1001, 0xE12FFF11,             // to Thumb
+        0x183F2028, 0x405700FA, 0xD1FA3801, // 40 rounds of adds, lsls, eors
+        0x46C04770,                         // bx lr
+    };
+    // The division's loop, compiled once it has run.
+    constexpr u32 LOOP = 0x03800000 + 0x24 * 4;
+    struct Case {
+        const char* name;
+        std::vector<u32> arm7;
+    };
+    const Case cases[] = {
+        {"BIOS Halt, plain end", program(biosHalt, plainEnd)},
+        {"HALTCNT, plain end", program(haltCnt, plainEnd)},
+        {"BIOS Halt, the handler patches its body", program(biosHalt, patchEnd)},
+        {"HALTCNT, the handler goes on in Thumb", program(haltCnt, thumbEnd)},
+    };
+    struct Run {
+        FrameResult frames;
+        bool compiled; // a block at the loop when the frames ended
+    };
+    const auto run = [&](const std::vector<u32>& arm7, bool jit, bool advanced, u32 frames, bool reload) {
+        coreSettings.advancedTiming = advanced;
+        coreSettings.jitEnabled = jit;
+        ImageSpec spec{true, ARM9_HALT, arm7};
+        spec.arm7Ram = 0x03800000;
+        EXPECT_EQ(LoadImage("jitirq.nds", spec), 1);
+        executeEnabled.store(1);
+        for (u32 k = 0; k < frames / 2; ++k)
+            ExecuteCoreFrame();
+        std::vector<u8> state;
+        EMUFILE_MEMORY out(&state);
+        EXPECT_TRUE(Savestate_SaveStream(out, 0));
+        for (u32 k = frames / 2; k < frames; ++k)
+            ExecuteCoreFrame();
+        if (reload) {
+            std::string error;
+            EMUFILE_MEMORY in(state.data(), (s32)state.size());
+            EXPECT_TRUE(Savestate_LoadStream(in, error)) << error;
+            for (u32 k = frames / 2; k < frames; ++k)
+                ExecuteCoreFrame();
+        }
+        void** slot = Jit_SlotOf<ARMCPU_ARM7>(LOOP);
+        Run r{};
+        r.frames.time = currentTime;
+        r.frames.time7 = arm7Time;
+        r.frames.cpu9 = arm9Cpu;
+        r.frames.cpu7 = arm7Cpu;
+        r.frames.iflags7 = irq.iflags[ARMCPU_ARM7];
+        r.compiled = jit && slot != nullptr && *slot != nullptr;
+        r.frames.wram7.assign(mmu.arm7Wram, mmu.arm7Wram + sizeof mmu.arm7Wram);
+        coreSettings.jitEnabled = false;
+        Jit_Reset(false, true);
+        return r;
+    };
+    const u32 warmUpVisits = jitWarmUpVisits;
+    for (const Case& c : cases)
+        for (u32 warmUp : {0u, 64u})
+            for (bool advanced : {false, true}) {
+                jitWarmUpVisits = warmUp;
+                const Run want = run(c.arm7, false, advanced, 4, false);
+                for (bool reload : {false, true}) {
+                    const Run got = run(c.arm7, true, advanced, 4, reload);
+                    const std::string what = std::string(c.name) + (advanced ? ", advanced" : ", basic") +
+                                             ", warm-up " + std::to_string(warmUp) +
+                                             (reload ? ", savestate loaded" : "");
+                    EXPECT_TRUE(got.compiled) << what << ": the division's loop is compiled";
+                    EXPECT_NE(want.frames.cpu9.haltFlags & 1, 0u) << what << ": the ARM9 waits";
+                    EXPECT_GT(want.frames.cpu7.R[11], 200u) << what << ": the handler runs";
+                    EXPECT_EQ(got.frames.time, want.frames.time) << what;
+                    EXPECT_EQ(got.frames.time7, want.frames.time7) << what;
+                    ExpectSameCpus(got.frames, want.frames, what);
+                    EXPECT_EQ(got.frames.cpu7.R13_irq, want.frames.cpu7.R13_irq) << what;
+                    EXPECT_EQ(got.frames.cpu7.haltFlags, want.frames.cpu7.haltFlags) << what;
+                    EXPECT_EQ(got.frames.iflags7, want.frames.iflags7) << what;
+                    EXPECT_TRUE(got.frames.wram7 == want.frames.wram7) << what << ": the ARM7's work RAM";
+                }
+            }
+    jitWarmUpVisits = warmUpVisits;
+    coreSettings.advancedTiming = true;
 }
 
 } // namespace
