@@ -16,7 +16,7 @@ void EmitEntryTest(JitEmitContext& c, const jit_emit::Near& check, const Label& 
 }
 
 void EmitMappingTest(JitEmitContext& c, u32 mapped, const Label& fail) {
-    if ((mapped & 0x0F000000) == 0x02000000) return;
+    if ((mapped & 0x0F000000) == 0x02000000 || c.cpuIndex == ARMCPU_ARM7) return;
     x86::Compiler& cc = c.cc;
     x86::Gp m = jit_emit::NewPtr(cc, "mmu");
     cc.mov(m, imm(reinterpret_cast<uintptr_t>(&mmu)));

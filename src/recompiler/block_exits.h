@@ -11,10 +11,12 @@
 namespace jit_block {
 // The table entry the runners would look the block at start up in, as a constant, and the test
 // that the memory is still mapped there; null where the mapping depends on more (shared WRAM,
-// the ARM7's WRAM).
+// the ARM7's WRAM below 0x03800000, where WRAMCNT maps either). From 0x03800000 the ARM7 always
+// sees its own WRAM.
 template <int P> void** FixedSlotOf(u32 start) {
     if ((start & 0x0F000000) == 0x02000000) return Jit_SlotOf<P>(start);
     if (P == ARMCPU_ARM9 && start < 0x02000000) return Jit_SlotOf<P>(start);
+    if (P == ARMCPU_ARM7 && (start & 0x0F800000) == 0x03800000) return Jit_SlotOf<P>(start);
     return nullptr;
 }
 
@@ -24,9 +26,9 @@ template <int P> void** FixedSlotOf(u32 start) {
 // results, and jumping on costs less than going back to them.
 void EmitEntryTest(JitEmitContext& c, const jit_emit::Near& check, const asmjit::Label& fail);
 
-// For a block at the fixed address mapped (main RAM or the instruction TCM): the memory still
-// mapped where the block was compiled from. Main RAM's size never changes while blocks exist
-// (Jit_NotePassStart), so only the TCM's limit is tested.
+// For a block at the fixed address mapped (main RAM, the instruction TCM or the ARM7's WRAM):
+// the memory still mapped where the block was compiled from. Main RAM's size never changes while
+// blocks exist (Jit_NotePassStart) and the ARM7's WRAM stays, so only the TCM's limit is tested.
 void EmitMappingTest(JitEmitContext& c, u32 mapped, const asmjit::Label& fail);
 
 // currentTime as the runners set it before an instruction cycles into the block: the time base
