@@ -597,7 +597,10 @@ VL_FORCEINLINE Quick QuickStep(const ahead::Class& c, bool& main, bool& counted)
     return QUICK_STOP;
 }
 
-template <int KIND> __attribute__((noinline)) void Arm7Ahead(s32& a7, u32& last7, s32 limit, u64 start) {
+// Aligned: most of a lock-step pass's time is this loop's, whose speed moved by 5 % with where
+// the code before it happened to end.
+template <int KIND>
+__attribute__((noinline, aligned(64))) void Arm7Ahead(s32& a7, u32& last7, s32 limit, u64 start) {
     ahead::Window& w = aheadWindow;
     // The offset and the counts in registers; the window's copies written back before anything
     // that reads them.
