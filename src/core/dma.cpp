@@ -48,6 +48,30 @@ template <int P> VL_FORCEINLINE bool FromFillRegister(u32 addr) {
     return P == ARMCPU_ARM9 && addr - IoAddress(REG_DMA0FILL) < 16;
 }
 
+// The units of a stretch with no hook or watch set: the unit's read and write as MemAccess's DMA
+// paths take them without the hook and watch tests, a store into palette or OAM (DST_REGION 5, 7)
+// as the bus makes it. DST_REGION 0: any other.
+template <int P, bool WIDE, u32 DST_REGION>
+VL_FORCEINLINE void CopyPlain(u32& src, u32& dst, u32 n, s32 srcStep, s32 dstStep) {
+    using namespace memaccess_detail;
+    constexpr int W = WIDE ? 4 : 2;
+    for (u32 i = 0; i < n; i++, src += (u32)srcStep, dst += (u32)dstStep) {
+        // The ARM9's DMA sees neither TCM.
+        const bool srcHidden = P == ARMCPU_ARM9 && (src < 0x02000000 || InDtcmWrite(src));
+        const u32 v = srcHidden ? 0 : ReadMemory<P, MEM_ACCESS_DMA, W>(src);
+        if (P == ARMCPU_ARM9 && (dst < 0x02000000 || InDtcmWrite(dst))) continue;
+        if constexpr (DST_REGION == 7) {
+            mmu.displayMemoryWritten = 1;
+            bus::Store<W>(mmu.OamMemory, bus::Align<W>(dst) & 0x7FF, v);
+        } else if constexpr (DST_REGION == 5) {
+            mmu.displayMemoryWritten = 1;
+            bus::TableWrite<P, W>(bus::Align<W>(dst), v);
+        } else {
+            WriteMemory<P, W>(dst, v);
+        }
+    }
+}
+
 template <int P, bool WIDE> u32 CopyBlock(u32& src, u32& dst, u32 count, s32 srcStep, s32 dstStep) {
     u32 cost = 0;
     // A unit's cost depends only on the regions of its two addresses: counted once for each
@@ -67,6 +91,17 @@ template <int P, bool WIDE> u32 CopyBlock(u32& src, u32& dst, u32 count, s32 src
                 else
                     MemAccess_Write16<P, MEM_ACCESS_DMA>(dst, (u16)v);
             }
+            count -= n;
+            continue;
+        }
+        if (MemAccess_ReadsPlain() && MemAccess_WritesPlain()) {
+            // Nothing a unit runs sets a hook or watch: the stretch goes without their tests.
+            if (P == ARMCPU_ARM9 && dst >> 24 == 7)
+                CopyPlain<P, WIDE, 7>(src, dst, n, srcStep, dstStep);
+            else if (P == ARMCPU_ARM9 && dst >> 24 == 5)
+                CopyPlain<P, WIDE, 5>(src, dst, n, srcStep, dstStep);
+            else
+                CopyPlain<P, WIDE, 0>(src, dst, n, srcStep, dstStep);
             count -= n;
             continue;
         }

@@ -1,4 +1,7 @@
 #include "core/dma.h"
+
+#include <cstring>
+#include <string>
 #include "core/io_registers.h"
 #include "core/irq.h"
 #include "core/memaccess.h"
@@ -107,6 +110,64 @@ TEST_F(DmaTest, FillFromTheFillRegisterWritesEveryUnit) {
         WriteLE32(mmu.mainRam, DST & 0x3FFFFF, 0);
         WriteLE32(mmu.mainRam, (DST & 0x3FFFFF) + 4, 0);
         WriteLE32(mmu.mainRam, (DST & 0x3FFFFF) + 8, 0);
+    }
+}
+
+// A copy into palette or OAM leaves each unit where the bus's own store puts it (both mirror
+// every 2 KiB), with the source unit read as the ARM9's DMA sees it (zero in its data TCM) and a
+// unit aimed at the data TCM dropped; with a watch set elsewhere (the checked path) the same.
+TEST_F(DmaTest, CopyIntoPaletteAndOamPutsEachUnitWhereTheBusStoresIt) {
+    struct Case {
+        u32 src, dst, cnt;
+        u32 dtcm = 0; // the data TCM's base (16 KiB), 0: where it stands
+    };
+    const Case cases[] = {
+        {SRC + 0x100, 0x07000000, 512},                                  // a frame's sprites
+        {SRC + 0x40, 0x070007F8, CNT_WIDE | 6},                          // past the end into the mirror
+        {SRC + 0x26, 0x05000406, SOURCE_DECREMENT | DEST_DECREMENT | 5}, // down, sub palette
+        {SRC + 0x3FF8, 0x05000000, CNT_WIDE | 4, SRC},                   // half the source in the TCM
+        {SRC, 0x07003FF8, CNT_WIDE | 4, 0x07000000},                     // half the destination in it
+    };
+    const u32 dtcmBase = mmu.dtcmBase;
+    for (const bool checked : {false, true}) {
+        for (const Case& c : cases) {
+            std::memset(mmu.PaletteMemory, 0, sizeof mmu.PaletteMemory);
+            std::memset(mmu.OamMemory, 0, sizeof mmu.OamMemory);
+            for (u32 i = 0; i < 0x5000; i++)
+                mmu.mainRam[i] = static_cast<u8>(i * 7 + (i >> 8) + 1);
+            if (c.dtcm) {
+                std::memset(mmu.dtcm, 0xEE, sizeof mmu.dtcm); // what the processor would read there
+                mmu.dtcmBase = c.dtcm;
+                Mmu_SetTcmWindows(0x4000, TCM_READ | TCM_WRITE, 0x8000, TCM_READ | TCM_WRITE);
+            }
+            if (checked) WriteWatchList.push_back(0x02200000);
+            // What the rules give: unit by unit, each store at its address within 2 KiB.
+            const bool wide = (c.cnt & CNT_WIDE) != 0;
+            const u32 w = wide ? 4 : 2, units = c.cnt & 0xFFFF;
+            const s32 srcStep = (c.cnt & SOURCE_DECREMENT) ? -(s32)w : (s32)w;
+            const s32 dstStep = (c.cnt & DEST_DECREMENT) ? -(s32)w : (s32)w;
+            auto inTcm = [&](u32 a) { return c.dtcm && (a & ~0x3FFFu) == c.dtcm; };
+            u8 expectPal[sizeof mmu.PaletteMemory] = {}, expectOam[sizeof mmu.OamMemory] = {};
+            u8* expect = c.dst >> 24 == 5 ? expectPal : expectOam;
+            for (u32 i = 0; i < units; i++) {
+                const u32 s = c.src + i * (u32)srcStep, d = c.dst + i * (u32)dstStep;
+                if (inTcm(d)) continue;
+                for (u32 b = 0; b < w; b++)
+                    expect[(d + b) & 0x7FF] = inTcm(s) ? 0 : mmu.mainRam[(s + b) & 0x3FFFFF];
+            }
+            mmu.displayMemoryWritten = 0;
+            Program(ARMCPU_ARM9, 3, c.src, c.dst, CNT_ENABLE | c.cnt);
+            scheduler.ExecuteDueEvents();
+            const std::string what = (checked ? "checked " : "") + std::to_string(&c - cases);
+            EXPECT_EQ(std::memcmp(mmu.PaletteMemory, expectPal, sizeof expectPal), 0) << what;
+            EXPECT_EQ(std::memcmp(mmu.OamMemory, expectOam, sizeof expectOam), 0) << what;
+            EXPECT_EQ(mmu.displayMemoryWritten, 1) << what;
+            EXPECT_EQ(dmaChannels[0][3].destAddress, c.dst + units * (u32)dstStep) << what;
+            WriteWatchList.clear();
+            mmu.dtcmBase = dtcmBase;
+            Mmu_ResetTcmWindows();
+            RunUntil(currentTime + 4096); // the copy's end
+        }
     }
 }
 
