@@ -557,29 +557,75 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         }
         if (count == 1) break;
     }
+    // The words addressed from the lowest one's offset, where the memory's mirror does not wrap
+    // inside the transfer (else the helper moves them).
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
+    const s32 mask32 = (s32)offsetof(MmuState, mainRamMask32);
     x86::Gp off = jit_emit::NewPtr(cc, "off"), v = jit_emit::NewU32(cc, "v");
-    const bool clear = store && !dtcm && jitBlocks.mainRam != nullptr;
+    if (up)
+        cc.mov(off.r32(), a);
+    else
+        cc.lea(off.r32(), x86::ptr(a, span));
+    if (dtcm)
+        cc.and_(off.r32(), 0x3FFCu);
+    else
+        cc.and_(off.r32(), At(m, mask32, 4));
+    if (count > 1 && dtcm) {
+        cc.cmp(off.r32(), 0x4000 - 4 * count);
+        cc.ja(slow);
+    } else if (count > 1) {
+        cc.lea(t, x86::ptr(off, 4 * (s32)(count - 1)));
+        cc.cmp(t, At(m, mask32, 4));
+        cc.ja(slow);
+    }
+    const auto word = [&c, m, off, bank, packed, count, up](u32 k) {
+        return std::pair<x86::Mem, x86::Mem>{jit_emit::Reg(c, (u32)(packed >> (4 * k)) & 15),
+                                             At(m, off, 0, bank + 4 * (s32)(up ? k : count - 1 - k), 4)};
+    };
+    // Stores over main RAM that held code or that the ARM7 stepped ahead over (the chunks of the
+    // lowest and the highest word hold them all) go word by word out of line, each word's
+    // chunk tested and the recompiler told before its store, as the helper does.
+    const bool clear = store && !dtcm && jitBlocks.mainRam != nullptr && jitBlocks.mainRamCode != nullptr;
+    const Label careful = clear ? cc.newLabel() : Label(), stored = clear ? cc.newLabel() : Label();
+    if (clear) {
+        const Near map = NearGlobal(c, jitBlocks.mainRamCode, sizeof jit_detail::mainRamCodeMap);
+        x86::Gp chunk = jit_emit::NewPtr(cc, "chunk");
+        for (s32 end : {0, 4 * (s32)(count - 1)}) {
+            cc.lea(chunk.r32(), x86::ptr(off, end));
+            cc.shr(chunk.r32(), 8);
+            cc.cmp(x86::byte_ptr(map.base, chunk, 0, map.disp), 0);
+            cc.jne(careful);
+            if (count == 1) break;
+        }
+    }
     for (u32 k = 0; k < count; ++k) {
-        cc.lea(off.r32(), x86::ptr(a, up ? 4 * (s32)k : -4 * (s32)k));
-        if (dtcm)
-            cc.and_(off.r32(), 0x3FFCu);
-        else
-            cc.and_(off.r32(), At(m, (s32)(offsetof(MmuState, mainRamMask32)), 4));
-        const x86::Mem reg = jit_emit::Reg(c, (u32)(packed >> (4 * k)) & 15);
+        const auto [reg, mem] = word(k);
         if (store) {
-            if (clear) {
-                const Label done = cc.newLabel();
-                EmitCodeChunkTest(c, off, done);
-                EmitCodeWritten(c, off, 4);
-                cc.bind(done);
-            }
             cc.mov(v, reg);
-            cc.mov(At(m, off, 0, bank, 4), v);
+            cc.mov(mem, v);
         } else {
-            cc.mov(v, At(m, off, 0, bank, 4));
+            cc.mov(v, mem);
             cc.mov(reg, v);
         }
+    }
+    if (clear) {
+        cc.bind(stored);
+        jit_emit::Cold(c, [&c, careful, stored, word, off, count, up] {
+            x86::Compiler& cc = c.cc;
+            cc.bind(careful);
+            x86::Gp at = jit_emit::NewPtr(cc, "at"), v = jit_emit::NewU32(cc, "v");
+            for (u32 k = 0; k < count; ++k) {
+                const auto [reg, mem] = word(k);
+                const Label next = cc.newLabel();
+                cc.lea(at.r32(), x86::ptr(off, 4 * (s32)(up ? k : count - 1 - k)));
+                EmitCodeChunkTest(c, at, next);
+                EmitCodeWritten(c, at, 4);
+                cc.bind(next);
+                cc.mov(v, reg);
+                cc.mov(mem, v);
+            }
+            cc.jmp(stored);
+        });
     }
     // The timing: the last word is the last data access; basic timing costs every word its
     // region's wait, advanced timing the ARM9's data TCM 1 a word and the ARM7's main RAM its
@@ -600,10 +646,10 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         cc.mov(cycles, count);
     } else if (dtcm) {
         const Near waits = NearGlobal(c, &DataWaitTable.v[c.cpuIndex][1][0], 256);
-        cc.mov(t, a);
-        cc.shr(t, 24);
-        cc.mov(off.r32(), t);
-        cc.movzx(cycles, x86::byte_ptr(waits.base, off, 0, waits.disp));
+        x86::Gp top = jit_emit::NewPtr(cc, "top");
+        cc.mov(top.r32(), a);
+        cc.shr(top.r32(), 24);
+        cc.movzx(cycles, x86::byte_ptr(waits.base, top, 0, waits.disp));
         if (count > 1) cc.imul(cycles, cycles, (s32)count);
     } else {
         cc.mov(cycles, count * wait);

@@ -173,4 +173,74 @@ TEST(JitMemory, AccessesToAddressesUnknownWhileCompilingMatchTheInterpreter) {
     EXPECT_EQ(failures, 0);
 }
 
+// Block transfers in the generated code at the ends of their memories: the data TCM's words
+// mirrored in a 32 KB window and main RAM's at its 4 MB mirror, where the words wrap inside the
+// transfer, and the last words before the ends, where they do not; stores over main RAM whose
+// lowest or only whose highest word's 256 bytes held compiled code (over the block's own
+// instructions, run or still to run: the block then leaves and the new words run).
+TEST(JitMemory, BlockTransfersAtTheEndsOfTheirMemoriesMatchTheInterpreter) {
+    Checker checker;
+    struct Transfer {
+        const char* name;
+        bool thumb;
+        u32 word;
+        u32 base;                // SP for PUSH and POP, else R0
+        u32 codeOffset = 0x1000; // of the code from MAIN_CODE (0xE8-0x100: the stores reach it)
+        u32 dtcmRegion = 0;
+    };
+    constexpr u32 WINDOW32 = 0x027C000C;
+    const Transfer TRANSFERS[] = {
+        {"PUSH {R0-R7,LR} across the data TCM's mirror", true, 0xB5FF, 0x027C4010, 0x1000, WINDOW32},
+        {"POP {R0-R7} across the data TCM's mirror", true, 0xBCFF, 0x027C3FF0, 0x1000, WINDOW32},
+        {"PUSH {R4-R7} down to the data TCM's first word", true, 0xB4F0, 0x027C0010},
+        {"POP {R0-R3} up to the data TCM's last word", true, 0xBC0F, 0x027C3FF0},
+        {"PUSH {R0-R7,LR} across main RAM's mirror", true, 0xB5FF, 0x02400010},
+        {"STMIA R0!,{R1-R7} across main RAM's mirror", true, 0xC0FE, 0x023FFFF4},
+        {"LDMIA R0!,{R1-R7} across main RAM's mirror", true, 0xC8FE, 0x027FFFF4},
+        {"LDMIA R0!,{R1-R4} up to main RAM's last word", true, 0xC81E, 0x023FFFF0},
+        {"STMDB R13!,{R0-R12,LR} across main RAM's mirror", false, 0xE92D5FFF, 0x02400020},
+        {"LDMIA R0,{R1-R12} across main RAM's mirror", false, 0xE8901FFE, 0x023FFFE0},
+        {"STMIA R0!,{R1-R4} up over the block's code", true, 0xC01E, jit_check::MAIN_CODE + 0xF8, 0x100},
+        {"STMIA R0!,{R1-R4} up from the block's chunk", true, 0xC01E, jit_check::MAIN_CODE + 0xF8, 0},
+        {"STMIA R0!,{R1-R4} over the instruction after next", true, 0xC01E, jit_check::MAIN_CODE + 0xF8,
+         0xF2},
+        {"STMIA R0,{R1-R4} over the block's end", false, 0xE880001E, jit_check::MAIN_CODE + 0xF8, 0xE8},
+        {"STMIA R0,{R1-R4} up over the block's code", false, 0xE880001E, jit_check::MAIN_CODE + 0xF8, 0x100},
+        {"STMDB R0,{R1-R4} down from the block's code", false, 0xE900001E, jit_check::MAIN_CODE + 0x108,
+         0x100},
+    };
+    int failures = 0;
+    u32 cases = 0, overCode = 0;
+    for (const Transfer& t : TRANSFERS)
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (bool advanced : {false, true})
+                for (u32 blockSize : {12u, 100u}) {
+                    Case c;
+                    c.cpu = cpu;
+                    c.thumb = t.thumb;
+                    c.advanced = advanced;
+                    c.blockSize = blockSize;
+                    c.codeAddress = jit_check::MAIN_CODE + t.codeOffset;
+                    c.dtcmRegion = t.dtcmRegion;
+                    c.cpsr = MODE_SYS | (t.thumb ? (u32)CPSR_T : 0u);
+                    // MOV R5, #1; the transfer; ADD R5, #1; ADD R5, #2; B to itself (the block's end)
+                    c.code = t.thumb
+                                 ? std::vector<u32>{0x2501, t.word, 0x3501, 0x3502, 0xE7FE}
+                                 : std::vector<u32>{0xE3A05001, t.word, 0xE2855001, 0xE2855002, 0xEAFFFFFE};
+                    for (u32 r = 1; r < 15; ++r)
+                        c.R[r] = 0x01010101u * r;
+                    c.R[0] = c.R[13] = t.base;
+                    ++cases;
+                    overCode += t.codeOffset >= 0xE8 && t.codeOffset <= 0x100;
+                    const std::string d = checker.Check(c);
+                    if (!d.empty() && ++failures <= 10)
+                        ADD_FAILURE()
+                            << t.name << " ARM" << (cpu ? 7 : 9) << (advanced ? " advanced" : " basic")
+                            << " size " << blockSize << ": " << d;
+                }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GE(checker.cachedCases, cases - overCode);
+    EXPECT_EQ(checker.selfModifyingCases, overCode);
+}
+
 } // namespace
