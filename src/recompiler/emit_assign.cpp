@@ -4,9 +4,10 @@
 // pass of liveness over the block's basic blocks gives each register its live segments, and
 // registers are handed out by first live point, each to a host register free over all of its
 // segments: first those a use demands (a shift's count, the flags' high byte), then those live
-// across a helper call (callee-saved, else pushed around the call), then the rest. A block this
-// pass cannot take (no register left, an operand form it does not know) is left untouched for
-// the allocator.
+// across a helper call (callee-saved, else pushed around the call), then the rest. A 32-bit
+// move between two registers that get the same host register is dropped where nothing reads the
+// destination's upper half (which the move would clear). A block this pass cannot take (no
+// register left, an operand form it does not know) is left untouched for the allocator.
 //
 // The block's frame is empty: the way into compiled code keeps the callee-saved registers for
 // the whole chain of blocks and enters it with the stack aligned for a call, and nothing spills,
@@ -67,6 +68,7 @@ struct Var {
     u8 hint = NO_REG;
     u8 phys = NO_REG;
     bool xmm = false, high8 = false, low8 = false;
+    bool wide = false; // read or written as 64 bits somewhere (an address, a call's argument)
 };
 
 // The reads and writes of the operands of the most common forms, as the instruction database
@@ -120,11 +122,41 @@ bool IsJump(InstId id) {
     return id >= x86::Inst::kIdJa && id <= x86::Inst::kIdJz && id != x86::Inst::kIdJecxz;
 }
 
+// Whether a bit of m in [lo, hi] is set (skip: bits left out, or null).
+inline bool AnySet(const u64* m, const u64* skip, u32 lo, u32 hi) {
+    if (lo > hi) return false;
+    const u32 first = lo / 64, last = hi / 64;
+    const u64 head = ~0ull << (lo % 64), tail = hi % 64 == 63 ? ~0ull : (1ull << (hi % 64 + 1)) - 1;
+    if (first == last) return (m[first] & ~(skip ? skip[first] : 0) & head & tail) != 0;
+    if (m[first] & ~(skip ? skip[first] : 0) & head) return true;
+    for (u32 w = first + 1; w < last; ++w)
+        if (m[w] & ~(skip ? skip[w] : 0)) return true;
+    return (m[last] & ~(skip ? skip[last] : 0) & tail) != 0;
+}
+
+// Sets the bits of m in [lo, hi].
+inline void SetRange(u64* m, u32 lo, u32 hi) {
+    if (lo > hi) return;
+    const u32 first = lo / 64, last = hi / 64;
+    const u64 head = ~0ull << (lo % 64), tail = hi % 64 == 63 ? ~0ull : (1ull << (hi % 64 + 1)) - 1;
+    if (first == last) {
+        m[first] |= head & tail;
+        return;
+    }
+    m[first] |= head;
+    for (u32 w = first + 1; w < last; ++w)
+        m[w] = ~0ull;
+    m[last] |= tail;
+}
+
 } // namespace
 
 bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vector<InvokeNode*>& links) {
     const u32 varCount = (u32)cc.virtRegs().size();
-    std::vector<Var> vars(varCount);
+    // The pass's lists keep their memory from block to block (compiles run on the emulation
+    // thread alone); each is filled anew here.
+    static std::vector<Var> vars;
+    vars.assign(varCount, Var{});
     for (u32 i = 0; i < varCount; ++i) {
         const VirtReg* v = cc.virtRegs()[i];
         if (v->isStack() || v->isFixed()) return false;
@@ -133,14 +165,19 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
         else if (v->group() != RegGroup::kGp)
             return false;
     }
-    std::vector<NodeInfo> nodes;
-    std::vector<Use> uses;
+    static std::vector<NodeInfo> nodes;
+    static std::vector<Use> uses;
+    nodes.clear();
+    uses.clear();
     nodes.reserve(1024);
     uses.reserve(2048);
-    std::vector<u32> calls;                   // node indices
-    std::vector<std::pair<u32, u32>> blocked; // node index, host registers it names
+    static std::vector<u32> calls;                   // node indices
+    static std::vector<std::pair<u32, u32>> blocked; // node index, host registers it names
+    calls.clear();
+    blocked.clear();
     const u32 labelCount = (u32)cc.code()->labelCount();
-    std::vector<u32> labelBlock(labelCount, NONE);
+    static std::vector<u32> labelBlock;
+    labelBlock.assign(labelCount, NONE);
 
     const auto useOf = [&](Operand_* op, u32 id, u8 part, bool read, bool write, bool kill) -> Use* {
         const u32 var = Operand::virtIdToIndex(id);
@@ -176,19 +213,26 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             v.fixed = (u8)rw->physId();
         }
         if (r.type() == RegType::kX86_GpbHi) v.high8 = true;
+        if (r.group() == RegGroup::kGp && r.size() > 4) v.wide = true;
     };
     const auto memOperand = [&](Operand_& op) {
         const BaseMem& m = op.as<BaseMem>();
         if (m.hasBaseReg()) {
             if (Operand::isVirtId(m.baseId())) {
-                if (useOf(&op, m.baseId(), BASE, true, false, false) == nullptr) ok = false;
+                if (Use* u = useOf(&op, m.baseId(), BASE, true, false, false))
+                    vars[u->var].wide = true;
+                else
+                    ok = false;
             } else if (m.baseType() != RegType::kX86_Rip) {
                 blockedHere |= 1u << m.baseId();
             }
         }
         if (m.hasIndexReg()) {
             if (Operand::isVirtId(m.indexId())) {
-                if (useOf(&op, m.indexId(), INDEX, true, false, false) == nullptr) ok = false;
+                if (Use* u = useOf(&op, m.indexId(), INDEX, true, false, false))
+                    vars[u->var].wide = true;
+                else
+                    ok = false;
             } else {
                 blockedHere |= 1u << m.indexId();
             }
@@ -229,9 +273,10 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
                 if (call->arg(a, 1).isReg() || !call->detail().arg(a).isReg()) return false;
                 if (arg.isReg()) {
                     if (!Operand::isVirtId(arg.id())) return false;
-                    if (Use* u = useOf(nullptr, arg.id(), REG, true, false, false))
+                    if (Use* u = useOf(nullptr, arg.id(), REG, true, false, false)) {
                         vars[u->var].hint = (u8)call->detail().arg(a).regId();
-                    else
+                        vars[u->var].wide = true; // moved in whole
+                    } else
                         return false;
                 } else if (!arg.isImm()) {
                     return false;
@@ -324,7 +369,8 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     if (!ok) return false;
 
     // Basic blocks: a label starts one, a jump or a return ends one.
-    std::vector<Block> blocks;
+    static std::vector<Block> blocks;
+    blocks.clear();
     bool open = false, hasCode = false;
     const auto close = [&](u32 last, bool fallsThrough) {
         blocks.back().last = last;
@@ -369,8 +415,9 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
 
     // Liveness, a bit per virtual register in each block.
     const u32 words = (varCount + 63) / 64;
-    std::vector<u64> gen((size_t)blockCount * words), kill((size_t)blockCount * words),
-        in((size_t)blockCount * words), out((size_t)blockCount * words);
+    static std::vector<u64> gen, kill, in, out;
+    for (std::vector<u64>* v : {&gen, &kill, &in, &out})
+        v->assign((size_t)blockCount * words, 0);
     for (u32 b = 0; b < blockCount; ++b) {
         u64* g = &gen[(size_t)b * words];
         u64* k = &kill[(size_t)b * words];
@@ -426,9 +473,12 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     struct Segment {
         u32 var, lo, hi;
     };
-    std::vector<Segment> segments;
-    std::vector<u32> liveEnd(varCount, NONE);
-    std::vector<u64> live(words);
+    static std::vector<Segment> segments;
+    static std::vector<u32> liveEnd;
+    static std::vector<u64> live;
+    segments.clear();
+    liveEnd.assign(varCount, NONE);
+    live.assign(words, 0);
     for (u32 b = 0; b < blockCount; ++b) {
         std::copy_n(&out[(size_t)b * words], words, live.begin());
         for (u32 w = 0; w < words; ++w)
@@ -462,14 +512,17 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             }
     }
     // Each register's segments together, and its first point.
-    std::vector<u32> segBegin(varCount + 1, 0);
+    static std::vector<u32> segBegin;
+    segBegin.assign(varCount + 1, 0);
     for (const Segment& s : segments)
         ++segBegin[s.var + 1];
     for (u32 i = 0; i < varCount; ++i)
         segBegin[i + 1] += segBegin[i];
-    std::vector<std::pair<u32, u32>> segs(segments.size());
+    static std::vector<std::pair<u32, u32>> segs;
+    segs.assign(segments.size(), {});
     {
-        std::vector<u32> fill(segBegin.begin(), segBegin.end() - 1);
+        static std::vector<u32> fill;
+        fill.assign(segBegin.begin(), segBegin.end() - 1);
         for (const Segment& s : segments) {
             segs[fill[s.var]++] = {s.lo, s.hi};
             Var& v = vars[s.var];
@@ -481,38 +534,26 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     // host register its own.
     const u32 points = 4 * (u32)nodes.size();
     const u32 span = (points + 63) / 64;
-    std::vector<u64> taken((size_t)2 * GP_COUNT * span, 0); // general, then vector registers
+    static std::vector<u64> taken; // general, then vector registers
+    taken.assign((size_t)2 * GP_COUNT * span, 0);
     const auto map = [&](u32 r, bool xmm) { return &taken[(size_t)((xmm ? GP_COUNT : 0) + r) * span]; };
-    std::vector<u64> callPoints(span, 0);
+    static std::vector<u64> callPoints;
+    callPoints.assign(span, 0);
     for (u32 p : calls)
         callPoints[(4 * p + 1) / 64] |= 1ull << ((4 * p + 1) % 64);
     // skipCalls: the calls' own marks left out.
     const auto anySet = [&](const u64* m, u32 lo, u32 hi, bool skipCalls = false) {
-        for (u32 w = lo / 64; w <= hi / 64; ++w) {
-            u64 bits = skipCalls ? m[w] & ~callPoints[w] : m[w];
-            if (w == lo / 64) bits &= ~0ull << (lo % 64);
-            if (w == hi / 64 && hi % 64 != 63) bits &= (1ull << (hi % 64 + 1)) - 1;
-            if (bits) return true;
-        }
-        return false;
-    };
-    const auto setRange = [&](u64* m, u32 lo, u32 hi) {
-        for (u32 w = lo / 64; w <= hi / 64; ++w) {
-            u64 bits = ~0ull;
-            if (w == lo / 64) bits &= ~0ull << (lo % 64);
-            if (w == hi / 64 && hi % 64 != 63) bits &= (1ull << (hi % 64 + 1)) - 1;
-            m[w] |= bits;
-        }
+        return AnySet(m, skipCalls ? callPoints.data() : nullptr, lo, hi);
     };
     for (u32 p : calls) {
         for (u32 r = 0; r < GP_COUNT; ++r) {
-            if (!(CALLEE_SAVED >> r & 1)) setRange(map(r, false), 4 * p + 1, 4 * p + 1);
-            setRange(map(r, true), 4 * p + 1, 4 * p + 1);
+            if (!(CALLEE_SAVED >> r & 1)) SetRange(map(r, false), 4 * p + 1, 4 * p + 1);
+            SetRange(map(r, true), 4 * p + 1, 4 * p + 1);
         }
     }
     for (const auto& [p, regs] : blocked)
         for (u32 r = 0; r < GP_COUNT; ++r)
-            if (regs >> r & 1) setRange(map(r, false), 4 * p, 4 * p + 2);
+            if (regs >> r & 1) SetRange(map(r, false), 4 * p, 4 * p + 2);
     const auto fits = [&](u32 var, u32 r, bool skipCalls = false) {
         const u64* m = map(r, vars[var].xmm);
         for (u32 k = segBegin[var]; k < segBegin[var + 1]; ++k)
@@ -523,7 +564,7 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
         vars[var].phys = (u8)r;
         u64* m = map(r, vars[var].xmm);
         for (u32 k = segBegin[var]; k < segBegin[var + 1]; ++k)
-            setRange(m, segs[k].first, segs[k].second);
+            SetRange(m, segs[k].first, segs[k].second);
     };
     // Live across a call: a callee-saved register holds it, else one the call's code saves.
     const auto crossesCall = [&](u32 var) {
@@ -534,12 +575,22 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
 
     // Registers a use demands first, then those live across calls, then the rest, each by its
     // first point.
-    std::vector<u32> order;
+    static std::vector<u32> order;
+    order.clear();
     order.reserve(varCount);
     for (u32 i = 0; i < varCount; ++i)
         if (segBegin[i + 1] > segBegin[i]) order.push_back(i);
-    std::sort(order.begin(), order.end(), [&](u32 a, u32 b) { return vars[a].lo < vars[b].lo; });
-    std::vector<u8> saved(varCount, 0);
+    // The emitters take registers about in the order of their first use, so the list is nearly
+    // sorted already: an insertion sort moves the few that are not (ties keep their order).
+    for (size_t k = 1; k < order.size(); ++k) {
+        const u32 x = order[k], lo = vars[x].lo;
+        size_t j = k;
+        for (; j > 0 && vars[order[j - 1]].lo > lo; --j)
+            order[j] = order[j - 1];
+        order[j] = x;
+    }
+    static std::vector<u8> saved;
+    saved.assign(varCount, 0);
     for (u32 i : order) {
         Var& v = vars[i];
         saved[i] = crossesCall(i);
@@ -581,7 +632,8 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             if (v.phys == NO_REG) return false;
         }
     // The caller-saved registers each call pushes.
-    std::vector<u32> pushed(calls.size(), 0);
+    static std::vector<u32> pushed;
+    pushed.assign(calls.size(), 0);
     for (u32 i : order) {
         if (!saved[i] || vars[i].xmm || (CALLEE_SAVED >> vars[i].phys & 1)) continue;
         for (size_t k = 0; k < calls.size(); ++k) {
@@ -608,7 +660,8 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
         Imm value;
         bool wide;
     };
-    std::vector<Move> moves;
+    static std::vector<Move> moves;
+    moves.clear();
     const auto emitMoves = [&]() {
         while (true) {
             bool any = false, progress = false;
@@ -721,6 +774,15 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
                 cc.mov(x86::eax, x86::gpd(in->op(0).id()));
             cc.emit(x86::Inst::kIdRet);
             cc.removeNode(n);
+        } else if (info.kind == Kind::PLAIN && info.usesEnd - info.usesBegin == 2 && n->isInst()) {
+            // A move between two registers given the same host register goes: nothing reads the
+            // upper half that its 32-bit form clears.
+            const InstNode* in = n->as<InstNode>();
+            if (in->id() == x86::Inst::kIdMov && in->opCount() == 2 && in->op(0).isReg() &&
+                in->op(1).isReg() && in->op(0).as<BaseReg>().type() == RegType::kX86_Gpd &&
+                in->op(1).as<BaseReg>().type() == RegType::kX86_Gpd && in->op(0).id() == in->op(1).id() &&
+                !vars[uses[info.usesBegin].var].wide)
+                cc.removeNode(n);
         }
     }
     cc.setCursor(func->exitNode());

@@ -3,7 +3,8 @@
 // xor, a high-byte flag read and two returns computes what the allocator's code computes; a link
 // (a call whose result is returned) becomes a jump into its target; values across a call beyond
 // the callee-saved registers are pushed around it, and a function this pass cannot take is left
-// unchanged for the allocator.
+// unchanged for the allocator; a move between two registers given one host register goes unless
+// the upper half it clears is read.
 #include <gtest/gtest.h>
 
 #include "recompiler/emit_common.h"
@@ -243,6 +244,45 @@ TEST(JitAssignedRegisters, ValuesAcrossACallArePushedOrLeftToTheAllocator) {
         ASSERT_NE(enter, nullptr);
         for (u32 in : INPUTS)
             EXPECT_EQ(enter(in, code), Tail(in) + 8 * in + 28) << in << (aligned ? " aligned" : "");
+    }
+}
+
+// A 32-bit move from a register whose value ends there into one that starts there: both get one
+// host register and the move goes, where nothing reads the destination's upper half (a value
+// of 64 bits truncated by the move and read whole after it keeps it).
+TEST(JitAssignedRegisters, AMoveWithinOneHostRegisterGoesWhereItsUpperHalfIsNotRead) {
+    for (const bool wideRead : {false, true}) {
+        Function f;
+        x86::Compiler& cc = f.cc;
+        x86::Gp from = cc.newUInt64("from"), to = cc.newUInt32("to"), r = cc.newUInt64("r");
+        cc.mov(from, imm(0xABCD000000000000ull));
+        cc.or_(from, f.x.r64());
+        cc.mov(to, from.r32());
+        if (wideRead) {
+            cc.mov(r, to.r64()); // the upper half the move cleared
+            cc.shr(r, 32);
+            cc.add(r, to.r64());
+        } else {
+            cc.mov(r.r32(), to);
+            cc.add(r.r32(), 3);
+        }
+        cc.ret(r.r32());
+        cc.endFunc();
+        ASSERT_TRUE(jit_emit::AssignRegisters(cc, f.func, {}));
+        u32 sameMoves = 0;
+        for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next())
+            if (n->isInst() && n->as<InstNode>()->id() == x86::Inst::kIdMov &&
+                n->as<InstNode>()->opCount() == 2) {
+                const InstNode* in = n->as<InstNode>();
+                sameMoves += in->op(0).isReg() && in->op(1).isReg() && in->op(0).id() == in->op(1).id();
+            }
+        EXPECT_EQ(sameMoves, wideRead ? 1u : 0u);
+        const Fn code = f.Make(true);
+        const EnterFn enter = Enter(f.rt);
+        ASSERT_NE(code, nullptr);
+        ASSERT_NE(enter, nullptr);
+        for (u32 in : INPUTS)
+            EXPECT_EQ(enter(in, code), wideRead ? in : in + 3) << in << (wideRead ? " read whole" : "");
     }
 }
 
