@@ -372,11 +372,14 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 limit = Jit_UnitLimit(), size = Jit_BlockSize();
     // Whether the instruction i (at a) is the last the block may hold: at the unit's limit or a
-    // 16 KiB page's end, or past the block size where the interpreter has not run the next one
-    // (code that may never run costs its compile).
+    // 16 KiB page's end, past the block size where the interpreter has not run the next one
+    // often, or (from the default block size up) within it where the interpreter has never run
+    // the next one: code that may never run costs its compile (a way a conditional branch has
+    // not taken, a path after a call that has not returned yet).
+    const bool exact = size < 12;
     const auto lastBySize = [&](u32 i, u32 a) {
         return i + 1 >= limit || ((a ^ (a + SIZE)) & ~0x3FFFu) != 0 ||
-               (i + 1 >= size && !Jit_HasRun(a + SIZE));
+               (i + 1 >= size ? !Jit_HasRun(a + SIZE) : !exact && !Jit_HasEverRun(a + SIZE));
     };
     // Whether the instruction i at a (its word, the next word) is the block's last. A branch to
     // itself runs alone, so the runners' spin skipping sees its own cost. A block also ends where

@@ -353,6 +353,10 @@ bool Jit_HasRun(u32 addr) {
     return visitCounts[(addr >> 1) & 0x7FFFFF].visits >= jitWarmUpVisits / 8;
 }
 
+bool Jit_HasEverRun(u32 addr) {
+    return jitWarmUpVisits == 0 || visitCounts[(addr >> 1) & 0x7FFFFF].visits != 0;
+}
+
 bool Jit_CountCompile(u32 addr) {
     const u32 span = (addr >> 4) & 0x7FFFFF;
     u8& byte = JitCompileCounters[span >> 1];

@@ -50,8 +50,9 @@ inline u32 Jit_BlockSize() {
 // The most guest instructions one compiled block holds. A block size under the default 12 is
 // kept as it stands (small blocks narrow a recompiler fault down); from 12 up a block goes on
 // past the block size, up to JIT_UNIT_MIN instructions, through code the interpreter has run
-// before it was compiled (Jit_HasRun). Every instruction outside a straight run tests the budget
-// and the runners' check after it, so the length of a block changes no result, and each
+// before it was compiled (Jit_HasRun), and within the block size ends before an instruction the
+// interpreter has never run (Jit_HasEverRun). Every instruction outside a straight run tests the
+// budget and the runners' check after it, so the length of a block changes no result, and each
 // boundary between two blocks costs the tests, a link and the next block's prolog.
 constexpr u32 JIT_UNIT_MIN = 40;
 inline u32 Jit_UnitLimit() {

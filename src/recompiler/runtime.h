@@ -29,6 +29,9 @@ bool Jit_WarmOver(u32 addr, u32 visits, u64 spanCycles);
 // Whether the interpreter ran the instruction at addr at least an eighth of the warm-up's
 // visits before it was compiled (always true without a warm-up).
 bool Jit_HasRun(u32 addr);
+// Whether the interpreter has run the instruction at addr since the reset (a decayed count that
+// was not visited again still counts; always true without a warm-up).
+bool Jit_HasEverRun(u32 addr);
 void Jit_ReleaseCode(JitBlockFn code);
 // The instruction word at a (the code memories read as the fetch reads them, no timing).
 template <int P, bool THUMB> u32 JitHelper_CodeWord(u32 a);

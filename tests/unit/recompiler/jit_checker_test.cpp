@@ -636,6 +636,13 @@ TEST(JitChecker, EntriesInsideABlockRunItsCodeAtOnce) {
                 std::string d;
                 const char* what = isThumb ? "Thumb" : "ARM";
                 if (startFirst) {
+                    // Each later instruction run once first, as code run from its start has been:
+                    // a block ends before an instruction never run.
+                    for (u32 k = 1; k < c.code.size(); ++k) {
+                        Case once = c;
+                        once.entry = k;
+                        checker.LoadAndRun(once);
+                    }
                     EXPECT_EQ(checker.DispatchesUntilCompiled(c, 100, d), 5u) << what << " start " << d;
                     EXPECT_TRUE(checker.MidEntry(inner)) << what;
                     EXPECT_EQ(checker.DispatchesUntilCompiled(inner, 100, d), 1u) << what << " inside " << d;
@@ -646,6 +653,50 @@ TEST(JitChecker, EntriesInsideABlockRunItsCodeAtOnce) {
                 Jit_Reset(false, true);
             }
     jitWarmUpVisits = 0;
+}
+
+// From the default block size up a block ends before an instruction the interpreter has never
+// run (the way round a branch always taken), a smaller block size is kept as it stands, and
+// without a warm-up (nothing counted) the block goes on; each with the interpreter's results.
+TEST(JitChecker, BlocksEndBeforeCodeNeverRun) {
+    Checker checker;
+    // ADD, CMP R1, R1 (Z set), BEQ over the next, ADD (never run), ADD, ADD
+    const std::vector<u32> arm = {0xE2811001, 0xE1510001, 0x0A000000, 0xE2833001, 0xE2833002, 0xE2833004};
+    const std::vector<u32> thumb = {0x3101, 0x4289, 0xD000, 0x3301, 0x3302, 0x3304};
+    struct Row {
+        u32 blockSize, warmUp, length; // 0: past the instruction never run
+    };
+    const Row rows[] = {{12, 4, 3}, {12, 0, 0}, {8, 4, 8}, {100, 4, 3}};
+    for (const Row& row : rows)
+        for (bool isThumb : {false, true})
+            for (int cpu = 0; cpu < 2; ++cpu) {
+                Case c;
+                c.cpu = cpu;
+                c.thumb = isThumb;
+                c.code = isThumb ? thumb : arm;
+                if (isThumb) c.cpsr |= CPSR_T;
+                c.blockSize = row.blockSize;
+                const auto at = [&](u32 k) {
+                    Case e = c;
+                    e.entry = k;
+                    return e;
+                };
+                Jit_Reset(true, true);
+                jitWarmUpVisits = row.warmUp;
+                std::string d;
+                for (u32 k : {1u, 2u, 4u, 5u}) // the way the interpreter runs, once each
+                    if (row.warmUp != 0) checker.LoadAndRun(at(k));
+                const u32 dispatches = checker.DispatchesUntilCompiled(c, 20, d);
+                EXPECT_EQ(d, "") << (isThumb ? "Thumb" : "ARM") << " ARM" << (cpu ? 7 : 9);
+                EXPECT_EQ(dispatches, row.warmUp + 1) << (isThumb ? "Thumb" : "ARM");
+                const u32 length = checker.BlockLength(c);
+                if (row.length != 0)
+                    EXPECT_EQ(length, row.length) << (isThumb ? "Thumb" : "ARM") << " size " << row.blockSize;
+                else
+                    EXPECT_GT(length, 4u) << (isThumb ? "Thumb" : "ARM") << " size " << row.blockSize;
+                Jit_Reset(false, true);
+                jitWarmUpVisits = 0;
+            }
 }
 
 // Code is compiled once its count reaches the warm-up's visits, the count halving for each
