@@ -135,6 +135,11 @@ void Mmu_UpdateTcmWindows() {
     mmu.dtcmReadBase = readable ? base : NEVER_BASE;
     mmu.dtcmWriteMask = writable ? mask : NEVER_MASK;
     mmu.dtcmWriteBase = writable ? base : NEVER_BASE;
+    for (u32 k = 0; k < 2; ++k) {
+        const u32 low = k ? 3 : 1;
+        mmu.dtcmReadMaskAligned[k] = mmu.dtcmReadMask | low;
+        mmu.dtcmWriteMaskAligned[k] = mmu.dtcmWriteMask | low;
+    }
 }
 
 void Mmu_SetTcmWindows(u64 dtcmSize, u8 dtcmAccess, u64 itcmSize, u8 itcmAccess) {

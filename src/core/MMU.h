@@ -44,6 +44,9 @@ struct MmuState {
     u8 dtcmAccess = TCM_READ | TCM_WRITE;
     u32 dtcmReadMask = 0xFFFFC000, dtcmReadBase = 0x08000000;
     u32 dtcmWriteMask = 0xFFFFC000, dtcmWriteBase = 0x08000000;
+    // The masks with an access's low address bits (halfword, word): an aligned access of that
+    // width in the window matches its base, a misaligned one does not (the recompiler's test).
+    u32 dtcmReadMaskAligned[2] = {0xFFFFC001, 0xFFFFC003}, dtcmWriteMaskAligned[2] = {0xFFFFC001, 0xFFFFC003};
     u32 itcmReadLimit = 0x02000000, itcmWriteLimit = 0x02000000;
 
     u8 legacyRwMode = 0; // [M9RW] kept for savestates only

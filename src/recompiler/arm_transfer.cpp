@@ -136,10 +136,21 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
                 const x86::Gp& offset, u32 immediate) {
     x86::Compiler& cc = c.cc;
     const u32 rn = (w >> 16) & 15, rd = (w >> 12) & 15;
-    const x86::Gp base = GuestValue(c, rn, "base");
-    x86::Gp updated = base;
     const bool moved = offset.isValid() || immediate != 0;
-    if (moved) {
+    // The helper cell of the region the address has now (an immediate offset only; every cell
+    // gives the same result).
+    const u32 guessBase = CompileTimeValue(c, rn);
+    const u32 guess = addressing == ADDR_POST || offset.isValid() ? guessBase
+                      : up                                        ? guessBase + immediate
+                                                                  : guessBase - immediate;
+    const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, !load);
+    // A PC-relative address is fixed while compiling; a load of main RAM or the data TCM there
+    // reads it as a constant, and its helper takes it so.
+    const std::optional<u32> known = rn == 15 && !offset.isValid() ? std::optional<u32>(guess) : std::nullopt;
+    const bool fixed = load && known && (region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM);
+    const x86::Gp base = fixed ? jit_emit::NewU32(cc, "unused") : GuestValue(c, rn, "base");
+    x86::Gp updated = base;
+    if (moved && !fixed) {
         // The offset form reads the base no more: the address is formed in place.
         if (addressing != ADDR_OFFSET) {
             updated = jit_emit::NewU32(cc, "updated");
@@ -158,16 +169,10 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
         }
     }
     const x86::Gp addr = addressing == ADDR_POST ? base : updated;
+    const Operand addrArg = fixed ? Operand(imm(guess)) : Operand(addr);
     // R15 written back is replaced by the prefetch of the next instruction: nothing to store
     // (but a store of R15 after a pre-indexed writeback of R15 stores the new base).
     const bool writeback = addressing != ADDR_OFFSET && rn != 15 && moved;
-    // The helper cell of the region the address has now (an immediate offset only; every cell
-    // gives the same result).
-    const u32 guessBase = CompileTimeValue(c, rn);
-    const u32 guess = addressing == ADDR_POST || offset.isValid() ? guessBase
-                      : up                                        ? guessBase + immediate
-                                                                  : guessBase - immediate;
-    const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, !load);
     const u32 own = !load ? 2 : rd == 15 ? 5 : 3;
     const AccessCycles cycles = SingleCycles(c, guess, bytes, !load, own, load && rd == 15);
     const Label slow = cc.newLabel(), done = cc.newLabel();
@@ -180,15 +185,12 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
                       : Jit_LoadHelperTable(kind))[c.cpuIndex * JIT_LOAD_CLASSES + region];
         const FuncSignatureT<uint32_t, uint32_t, uintptr_t> signature;
         if (writeback) cc.mov(Reg(c, rn), updated);
-        // A PC-relative address is fixed while compiling.
-        const std::optional<u32> known =
-            rn == 15 && !offset.isValid() ? std::optional<u32>(guess) : std::nullopt;
         if (EmitFastLoad(c, addr, bytes, sign, rd, guess, slow, done, cycles, own, known)) {
-            ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, addr,
+            ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, addrArg,
                          RegisterSlot(c, rd));
         } else {
             cc.mov(cycles.reg,
-                   SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, RegisterSlot(c, rd)}));
+                   SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addrArg, RegisterSlot(c, rd)}));
             PassCycles(c, cycles);
         }
     } else {

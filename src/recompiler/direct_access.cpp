@@ -48,9 +48,9 @@ struct Direct {
     x86::Gp off; // the offset into the memory
 };
 
-// Whether a main-RAM access takes the address as it stands, a misaligned one left to the slow
-// path by its region test (the address had no such bits at compile time): no aligning, no
-// rotation of a word read. A word load of the data TCM tests the bits itself.
+// Whether an access takes the address as it stands, a misaligned one left to the slow path by
+// its region and window tests (the address had no such bits at compile time): no aligning, no
+// rotation of a word read.
 bool Aligned(u32 bytes, std::optional<u32> known, u32 guess) {
     return bytes > 1 && !known && (guess & (bytes - 1)) == 0;
 }
@@ -59,7 +59,7 @@ bool Aligned(u32 bytes, std::optional<u32> known, u32 guess) {
 // or (dtcm) inside it. Stores also need the write checks idle. known: the address, where it is
 // fixed while compiling (its alignment and main RAM then tested here, not at run time).
 // inDtcm: for a main-RAM access, where an address inside the window goes instead of slow.
-// aligned: see Aligned (a misaligned address in the data TCM's window still goes to inDtcm).
+// aligned: see Aligned (a misaligned address then matches neither the window nor main RAM).
 // tested: the code before found the write checks idle (stores) and the address off the window.
 Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store, bool dtcm, const Label& slow,
                std::optional<u32> known, const Label* inDtcm = nullptr, bool aligned = false,
@@ -84,19 +84,18 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
         if (bytes > 1) cc.and_(d.a, ~(bytes - 1));
     }
     if (arm9 && !tested) {
+        // aligned: the window's mask with the low bits, which a misaligned address fails.
+        const size_t plain = store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask);
+        const size_t withLow =
+            (store ? offsetof(MmuState, dtcmWriteMaskAligned) : offsetof(MmuState, dtcmReadMaskAligned)) +
+            (bytes == 4 ? sizeof(u32) : 0);
         cc.mov(t, d.a);
-        cc.and_(
-            t,
-            At(d.m, (s32)(store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask)), 4));
+        cc.and_(t, At(d.m, (s32)(aligned ? withLow : plain), 4));
         cc.cmp(t, At(d.m, (s32)(store ? offsetof(MmuState, dtcmWriteBase) : offsetof(MmuState, dtcmReadBase)),
                      4));
         cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, dtcm || inDtcm == nullptr ? slow : *inDtcm);
     }
     if (dtcm) {
-        if (aligned) {
-            cc.test(d.a, bytes - 1);
-            cc.jnz(slow);
-        }
         cc.mov(d.off.r32(), d.a);
         cc.and_(d.off.r32(), 0x3FFFu);
         return d;
@@ -163,23 +162,25 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
                      bool store, const AccessCycles& cycles, std::optional<u32> known) {
     x86::Compiler& cc = c.cc;
     using Tags = ArmDataCacheTags;
-    x86::Gp setBits = jit_emit::NewPtr(cc, "set");
+    // The set bits: a constant where the address is known.
+    const x86::Gp setBits = known ? x86::Gp() : jit_emit::NewPtr(cc, "set");
+    const Operand setOp = known ? Operand(imm(*known & Tags::SETMASK)) : Operand(setBits.r32());
     const Near dc = NearGlobal(c, &memTiming.dcache, sizeof memTiming.dcache);
-    if (known) {
-        cc.mov(setBits.r32(), *known & Tags::SETMASK);
-    } else {
+    if (!known) {
         cc.mov(setBits.r32(), a);
         cc.and_(setBits.r32(), Tags::SETMASK);
     }
     // The last set's hit here; the tags, the fill and the miss's wait out of line (which read
     // the last data address before they set it).
     const Label other = cc.newLabel(), done = cc.newLabel();
-    cc.cmp(At(dc, (s32)offsetof(Tags, lastSet), 4), setBits.r32());
+    const x86::Mem lastSet = At(dc, (s32)offsetof(Tags, lastSet), 4);
+    cc.emit(x86::Inst::kIdCmp, lastSet, setOp);
     cc.jne(other);
     cc.mov(last, a);
     SetCycles(c, cycles, base); // the wait of 1 is below the base
     cc.bind(done);
-    jit_emit::Cold(c, [&c, a, last, bytes, base, store, cycles, known, setBits, dc, other, done] {
+    jit_emit::Cold(c, [&c, a, last, bytes, base, store, cycles, known, setBits, setOp, lastSet, dc, other,
+                       done] {
         x86::Compiler& k = c.cc;
         k.bind(other);
         x86::Gp previous = jit_emit::NewU32(k, "previous");
@@ -224,7 +225,7 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
             k.inc(way.r32());
             k.and_(way.r32(), 3);
             k.mov(x86::dword_ptr(set, tags + 16), way.r32());
-            k.mov(At(dc, (s32)offsetof(Tags, lastSet), 4), setBits.r32());
+            k.emit(x86::Inst::kIdMov, lastSet, setOp);
             // non-sequential minus the difference when sequential (both above the base)
             const u32 random = bytes == 4 ? DCACHE_MISS_WORD : DCACHE_MISS_NARROW,
                       sequent = bytes == 4 ? DCACHE_MISS_WORD_SEQ : DCACHE_MISS_NARROW_SEQ;
@@ -235,7 +236,7 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
         }
         k.jmp(done);
         k.bind(hitWay);
-        k.mov(At(dc, (s32)offsetof(Tags, lastSet), 4), setBits.r32());
+        k.emit(x86::Inst::kIdMov, lastSet, setOp);
         SetCycles(c, cycles, base);
         k.jmp(done);
     });
@@ -389,14 +390,14 @@ void PassCycles(JitEmitContext& c, const AccessCycles& k) {
 void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
                     const Label& slow, const AccessCycles& cycles, u32 base, std::optional<u32> known,
                     u32 guess) {
-    const bool aligned = Aligned(bytes, known, guess) && (!dtcm || bytes == 4);
+    const bool aligned = Aligned(bytes, known, guess);
     Direct d = Address(c, address, bytes, false, dtcm, slow, known, nullptr, aligned);
     LoadFrom(c, d, address, bytes, sign, rd, dtcm, cycles, base, known, aligned);
 }
 
 void EmitDirectStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, bool dtcm,
                      const Label& slow, const AccessCycles& cycles, u32 guess) {
-    const bool aligned = Aligned(bytes, std::nullopt, guess) && !dtcm;
+    const bool aligned = Aligned(bytes, std::nullopt, guess);
     Direct d = Address(c, address, bytes, true, dtcm, slow, std::nullopt, nullptr, aligned);
     StoreTo(c, d, bytes, value, dtcm, cycles);
 }

@@ -28,12 +28,21 @@ constexpr JitLoadKind KindOf(Access a) {
                         : JIT_LOAD_32;
 }
 
+// Whether a load of the fixed address guess reads it as a constant (main RAM, the data TCM):
+// the address need not be formed, the helper takes the constant.
+bool FixedDirect(const JitEmitContext& c, u32 guess) {
+    const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, false);
+    return region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
+}
+
 // The access of register rd at address, whose value at compile time was guess (the region of
-// the helper cell and of the direct read); fixed: the address is guess whenever it runs.
+// the helper cell and of the direct read); fixed: the address is guess whenever it runs (and
+// address is unset where FixedDirect).
 void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u32 rd, bool fixed = false) {
     x86::Compiler& cc = c.cc;
     const bool store = a == STR || a == STRH || a == STRB;
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
+    const Operand addressArg = fixed && FixedDirect(c, guess) ? Operand(imm(guess)) : Operand(address);
     const Label slow = cc.newLabel(), done = cc.newLabel();
     const AccessCycles cycles = SingleCycles(c, guess, Width(a), store, store ? 2 : 3, false);
     if (store) {
@@ -52,11 +61,11 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
         const FuncSignatureT<uint32_t, uint32_t, uintptr_t> signature;
         if (EmitFastLoad(c, address, Width(a), a == LDRSB || a == LDRSH, rd, guess, slow, done, cycles, 3,
                          fixed ? std::optional<u32>(guess) : std::nullopt)) {
-            ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, address,
+            ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, addressArg,
                          RegisterSlot(c, rd));
         } else {
-            cc.mov(cycles.reg,
-                   SlowCall(c, reinterpret_cast<const void*>(fn), signature, {address, RegisterSlot(c, rd)}));
+            cc.mov(cycles.reg, SlowCall(c, reinterpret_cast<const void*>(fn), signature,
+                                        {addressArg, RegisterSlot(c, rd)}));
             PassCycles(c, cycles);
         }
     }
@@ -115,7 +124,7 @@ bool SpRelative(JitEmitContext& c, u32 w) {
 bool PcRelative(JitEmitContext& c, u32 w) {
     const u32 a = ((c.address + 4) & ~3u) + (w & 0xFF) * 4;
     x86::Gp address = jit_emit::NewU32(c.cc, "address");
-    c.cc.mov(address, a);
+    if (!FixedDirect(c, a)) c.cc.mov(address, a);
     Transfer(c, LDR, address, a, (w >> 8) & 7, true);
     return true;
 }

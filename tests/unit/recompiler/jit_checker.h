@@ -618,8 +618,9 @@ class Checker {
         coreSettings.advancedTiming = c.advanced;
         coreSettings.jitBlockSize = c.blockSize;
         cp15 = savedCp15;
-        Cp15_Reset();
+        // The base first: the reset derives the windows from it (a run may have moved it).
         mmu.dtcmBase = 0x027C0000;
+        Cp15_Reset();
         if (c.dtcmRegion != 0 || c.dtcmOff) {
             if (c.dtcmRegion != 0) {
                 cp15.dtcmRegion = c.dtcmRegion & (CP15_DTCM_BASE_MASK | CP15_TCM_SIZE_MASK);

@@ -244,3 +244,76 @@ TEST(JitMemory, BlockTransfersAtTheEndsOfTheirMemoriesMatchTheInterpreter) {
 }
 
 } // namespace
+
+namespace {
+// PC-relative loads whose literal lies in main RAM just below the data TCM, at its start (also
+// misaligned) or inside it, with the data TCM as set, moved elsewhere or disabled, and the block
+// compiled so run again with the data TCM moved (away from or over the literal the compiler saw
+// in it or beside it): the generated code reads the fixed address as a constant and its helper
+// takes it so.
+TEST(JitMemory, PcRelativeLoadsBesideAndInTheDataTcmMatchTheInterpreter) {
+    Checker checker(true);
+    constexpr u32 PLACE = 0x027BFF80; // the code, 128 bytes below the data TCM as set
+    struct Form {
+        const char* name;
+        bool thumb;
+        u32 word; // the second instruction, after MOV R2, R2
+    };
+    constexpr Form FORMS[] = {
+        {"LDR to main RAM", false, 0xE59F3070},      {"LDR to the data TCM", false, 0xE59F3074},
+        {"LDR misaligned", false, 0xE59F3076},       {"LDR inside the data TCM", false, 0xE59F3174},
+        {"LDRB to the data TCM", false, 0xE5DF3075}, {"LDRH to the data TCM", false, 0xE1DF37B6},
+        {"LDRSH to main RAM", false, 0xE1DF36FE},    {"Thumb LDR to main RAM", true, 0x481E},
+        {"Thumb LDR to the data TCM", true, 0x481F}, {"Thumb LDR inside the data TCM", true, 0x485F},
+    };
+    struct Dtcm {
+        const char* name;
+        u32 region;
+        bool off;
+    };
+    constexpr Dtcm DTCMS[] = {{"data TCM as set", 0, false},
+                              {"data TCM over other main RAM", 0x0210000A, false},
+                              {"data TCM disabled", 0, true}};
+    int failures = 0, n = 0;
+    for (const Form& f : FORMS)
+        for (const Dtcm& t : DTCMS)
+            for (int cpu = 0; cpu < 2; ++cpu)
+                for (bool advanced : {false, true})
+                    for (bool move : {false, true}) {
+                        if (cpu == 1 && (t.region != 0 || t.off || move)) continue;
+                        Case c;
+                        c.cpu = cpu;
+                        c.thumb = f.thumb;
+                        c.advanced = advanced;
+                        c.blockSize = n++ % 2 ? 12 : 100;
+                        c.dtcmRegion = t.region;
+                        c.dtcmOff = t.off;
+                        c.codeAddress = PLACE;
+                        c.cpsr = MODE_SYS | (f.thumb ? (u32)CPSR_T : 0u);
+                        // MOV R2, R2; the load; the load again; ADD R5, #1
+                        c.code = f.thumb ? std::vector<u32>{0x1C12, f.word, f.word, 0x3501}
+                                         : std::vector<u32>{0xE1A02002, f.word, f.word, 0xE2855001};
+                        // Distinct words (run after the code as MOV R7, #k) where the literals lie in main
+                        // RAM.
+                        while (c.code.size() < 100)
+                            c.code.push_back(f.thumb ? 0x2700 | (u32)(c.code.size() & 0xFF)
+                                                     : 0xE3A07000 | (u32)(c.code.size() * 37 & 0xFFF));
+                        std::string d;
+                        if (!move) {
+                            d = checker.Check(c);
+                        } else {
+                            Case moved = c;
+                            moved.dtcmRegion = t.region == 0 && !t.off ? 0x0210000A : 0x027C000A;
+                            moved.dtcmOff = false;
+                            Jit_Reset(true, true);
+                            d = checker.RunBoth(c, "compiled", moved, "run with the data TCM moved");
+                            Jit_Reset(false, true);
+                        }
+                        if (!d.empty() && ++failures <= 10)
+                            ADD_FAILURE() << f.name << " ARM" << (cpu ? 7 : 9) << ", " << t.name
+                                          << (move ? " then moved" : "")
+                                          << (advanced ? " advanced" : " basic") << ": " << d;
+                    }
+    EXPECT_EQ(failures, 0);
+}
+} // namespace
