@@ -65,6 +65,27 @@ template <class C> void WarmCache(C& cache, u32 near, std::mt19937& rng) {
     cache.lastSet = rng() % 3 ? (near + (rng() % 8) * 32) & C::SETMASK : 0xFFFFFFFF;
 }
 
+// Single loads and stores of every width, form and instruction set: base R1, data R3 (register
+// offsets R4, which a case sets to 0).
+struct SingleAccessForm {
+    const char* name;
+    bool thumb;
+    u32 word;
+    bool store;
+};
+inline constexpr SingleAccessForm SINGLE_ACCESS_FORMS[] = {
+    {"LDR", false, 0xE5913000, false},        {"LDRB", false, 0xE5D13000, false},
+    {"STR", false, 0xE5813000, true},         {"STRB", false, 0xE5C13000, true},
+    {"LDRH", false, 0xE1D130B0, false},       {"STRH", false, 0xE1C130B0, true},
+    {"LDRSB", false, 0xE1D130D0, false},      {"LDRSH", false, 0xE1D130F0, false},
+    {"LDR post", false, 0xE4913004, false},   {"STR pre -4!", false, 0xE5213004, true},
+    {"LDR reg", false, 0xE7913004, false},    {"STRB reg", false, 0xE7C13004, true},
+    {"Thumb LDR", true, 0x680B, false},       {"Thumb STR", true, 0x600B, true},
+    {"Thumb LDRB", true, 0x780B, false},      {"Thumb STRB", true, 0x700B, true},
+    {"Thumb LDRH", true, 0x880B, false},      {"Thumb STRH", true, 0x800B, true},
+    {"Thumb LDRSB reg", true, 0x570B, false}, {"Thumb LDRSH reg", true, 0x5F0B, false},
+};
+
 struct Outcome {
     ArmCpu cpu;
     u32 cycles = 0;

@@ -244,21 +244,6 @@ TEST(JitDevices, AccessesLeavingTheMemoryTheyWereCompiledForMatchTheInterpreter)
     Checker checker;
     MapDevices();
     checker.CompareDeviceMemories();
-    struct Form {
-        const char* name;
-        bool thumb;
-        u32 word; // base R1, data R3 (register offsets R4, which holds 0)
-        bool store;
-    };
-    constexpr Form FORMS[] = {
-        {"LDR", false, 0xE5913000, false},        {"LDRB", false, 0xE5D13000, false},
-        {"STR", false, 0xE5813000, true},         {"STRB", false, 0xE5C13000, true},
-        {"LDRH", false, 0xE1D130B0, false},       {"STRH", false, 0xE1C130B0, true},
-        {"LDRSH", false, 0xE1D130F0, false},      {"LDR post", false, 0xE4913004, false},
-        {"STR pre -4!", false, 0xE5213004, true}, {"LDR reg", false, 0xE7913004, false},
-        {"Thumb LDR", true, 0x680B, false},       {"Thumb STR", true, 0x600B, true},
-        {"Thumb LDRH", true, 0x880B, false},      {"Thumb STRB", true, 0x700B, true},
-    };
     // The compiled-for bases (ARM9 and ARM7), aligned as compiled code mostly finds them.
     constexpr u32 GUESSES9[] = {0x02100040, 0x027C0040, 0x05000100, 0x06000100,
                                 0x06800100, 0x07000100, 0x01000400};
@@ -269,7 +254,7 @@ TEST(JitDevices, AccessesLeavingTheMemoryTheyWereCompiledForMatchTheInterpreter)
                                0x07000200, 0x00000100, 0x03000100, CODE};
     int failures = 0;
     u32 n = 0;
-    for (const Form& f : FORMS)
+    for (const jit_check::SingleAccessForm& f : jit_check::SINGLE_ACCESS_FORMS)
         for (int cpu = 0; cpu < 2; ++cpu)
             for (u32 guess : cpu == 0 ? std::vector<u32>(std::begin(GUESSES9), std::end(GUESSES9))
                                       : std::vector<u32>(std::begin(GUESSES7), std::end(GUESSES7)))

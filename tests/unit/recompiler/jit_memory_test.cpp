@@ -111,24 +111,6 @@ TEST(JitMemory, EveryThumbMemoryClassMatchesTheInterpreterInEveryMemory) {
 // block's own instructions, other memories; with a write watch on the target; both timings.
 TEST(JitMemory, AccessesToAddressesUnknownWhileCompilingMatchTheInterpreter) {
     Checker checker(true);
-    struct Form {
-        const char* name;
-        bool thumb;
-        u32 word; // base R1, data R3 (register offsets R4, which holds 0)
-        bool store;
-    };
-    constexpr Form FORMS[] = {
-        {"LDR", false, 0xE5913000, false},        {"LDRB", false, 0xE5D13000, false},
-        {"STR", false, 0xE5813000, true},         {"STRB", false, 0xE5C13000, true},
-        {"LDRH", false, 0xE1D130B0, false},       {"STRH", false, 0xE1C130B0, true},
-        {"LDRSB", false, 0xE1D130D0, false},      {"LDRSH", false, 0xE1D130F0, false},
-        {"LDR post", false, 0xE4913004, false},   {"STR pre -4!", false, 0xE5213004, true},
-        {"LDR reg", false, 0xE7913004, false},    {"STRB reg", false, 0xE7C13004, true},
-        {"Thumb LDR", true, 0x680B, false},       {"Thumb STR", true, 0x600B, true},
-        {"Thumb LDRB", true, 0x780B, false},      {"Thumb STRB", true, 0x700B, true},
-        {"Thumb LDRH", true, 0x880B, false},      {"Thumb STRH", true, 0x800B, true},
-        {"Thumb LDRSB reg", true, 0x570B, false}, {"Thumb LDRSH reg", true, 0x5F0B, false},
-    };
     constexpr u32 TARGETS[] = {0x02100000, 0x02100001, 0x02100002, 0x02100003, 0x023FFFFC,
                                0x023FFFFF, 0x02500010, 0x02FFFFFE, 0x12100020, 0x22100004,
                                0x027BFFFC, 0x027C0000, 0x027C3FFC, 0x027C3FFF, 0x027C4000,
@@ -144,7 +126,7 @@ TEST(JitMemory, AccessesToAddressesUnknownWhileCompilingMatchTheInterpreter) {
                               {"data TCM disabled", 0, true}};
     constexpr u32 STALE[] = {0x01000400, 0x03000200};
     int failures = 0, cases = 0;
-    for (const Form& f : FORMS)
+    for (const jit_check::SingleAccessForm& f : jit_check::SINGLE_ACCESS_FORMS)
         for (u32 target : TARGETS)
             for (const Dtcm& t : DTCMS)
                 for (int v = 0; v < (t.region == 0 && !t.off ? 6 : 2); ++v, ++cases) {
