@@ -58,21 +58,21 @@ template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u
     const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, CompileTimeValue(c, rn)) : 0;
     const Label slow = cc.newLabel(), done = cc.newLabel();
     x86::Gp cycles = jit_emit::NewU32(cc, "cycles");
-    if (direct) {
-        EmitDirectBlock(c, first, packed, count, U, !L, region == JIT_REGION_DTCM, slow, cycles);
-        cc.jmp(done);
-        cc.bind(slow);
-    } else if (device) {
-        EmitDeviceBlock(c, first, packed, count, U, !L, device, slow, cycles);
-        cc.jmp(done);
-        cc.bind(slow);
+    const FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t> signature;
+    if (direct || device) {
+        if (direct)
+            EmitDirectBlock(c, first, packed, count, U, !L, region == JIT_REGION_DTCM, slow, cycles);
+        else
+            EmitDeviceBlock(c, first, packed, count, U, !L, device, slow, cycles);
+        ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, first, imm(packed),
+                     imm(count));
+        cc.bind(done);
+    } else {
+        x86::Gp packedList = jit_emit::NewU64(cc, "list");
+        cc.mov(packedList, packed);
+        cc.mov(cycles,
+               SlowCall(c, reinterpret_cast<const void*>(fn), signature, {first, packedList, imm(count)}));
     }
-    x86::Gp packedList = jit_emit::NewU64(cc, "list");
-    cc.mov(packedList, packed);
-    cc.mov(cycles, SlowCall(c, reinterpret_cast<const void*>(fn),
-                            FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
-                            {first, packedList, imm(count)}));
-    if (direct || device) cc.bind(done);
     // A return costs 4 where it moves up past its first word (pre-indexed or written back).
     const u32 own = loadsPc && !S && U && (B || W) ? 4 : L ? 2 : 1;
     Jit_EmitCombineCycles(c, (s32)own, cycles, (s32)count); // each word costs 1 or more

@@ -124,10 +124,21 @@ x86::Gp SlowCall(JitEmitContext& c, const void* fn, const FuncSignature& signatu
 void ColdSlowCall(JitEmitContext& c, const Label& slow, const Label& done, const AccessCycles& cycles,
                   const void* fn, const FuncSignature& signature, const Operand& a0, const Operand& a1) {
     const FuncSignature sig = signature;
-    jit_emit::Cold(c, [&c, state = SlowStateOf(c), slow, done, cycles, fn, sig, a0, a1] {
+    jit_emit::Rare(c, [&c, state = SlowStateOf(c), slow, done, cycles, fn, sig, a0, a1] {
         c.cc.bind(slow);
         c.cc.mov(cycles.reg, SlowCallFrom(c, state, fn, sig, {a0, a1}));
         PassCycles(c, cycles);
+        c.cc.jmp(done);
+    });
+}
+
+void ColdSlowCall(JitEmitContext& c, const Label& slow, const Label& done, const x86::Gp& cycles,
+                  const void* fn, const FuncSignature& signature, const Operand& a0, const Operand& a1,
+                  const Operand& a2) {
+    const FuncSignature sig = signature;
+    jit_emit::Rare(c, [&c, state = SlowStateOf(c), slow, done, cycles, fn, sig, a0, a1, a2] {
+        c.cc.bind(slow);
+        c.cc.mov(cycles, SlowCallFrom(c, state, fn, sig, {a0, a1, a2}));
         c.cc.jmp(done);
     });
 }

@@ -76,11 +76,15 @@ void PassCycles(JitEmitContext& c, const AccessCycles& k);
 // cycles), folded where its straight path costs a constant and the prefetch after it adds them.
 AccessCycles SingleCycles(JitEmitContext& c, u32 guess, u32 bytes, bool store, u32 base, bool flow);
 
-// SlowCall of a single transfer's helper (arguments a0, a1) out of line (jit_emit::Cold), for a
+// SlowCall of a single transfer's helper (arguments a0, a1) out of line (jit_emit::Rare), for a
 // fast path that jumps to slow: the helper's cycles to cycles, then on at done.
 void ColdSlowCall(JitEmitContext& c, const asmjit::Label& slow, const asmjit::Label& done,
                   const AccessCycles& cycles, const void* fn, const asmjit::FuncSignature& signature,
                   const asmjit::Operand& a0, const asmjit::Operand& a1);
+// The same for a block transfer's helper (arguments a0-a2), its cycles to cycles.
+void ColdSlowCall(JitEmitContext& c, const asmjit::Label& slow, const asmjit::Label& done,
+                  const asmjit::x86::Gp& cycles, const void* fn, const asmjit::FuncSignature& signature,
+                  const asmjit::Operand& a0, const asmjit::Operand& a1, const asmjit::Operand& a2);
 
 // Direct accesses (direct_access.cpp): a load or store of main RAM (dtcm: of the ARM9's data
 // TCM) done in the generated code, in either timing mode, with the instruction's cycles (base

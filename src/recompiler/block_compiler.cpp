@@ -216,7 +216,7 @@ bool EmitArm(JitEmitContext& c, u32 word) {
         jit_emit::ArmAdvance(c, 1);
         return true;
     }
-    const size_t coldBefore = c.cold.size();
+    const size_t coldBefore = c.cold.size(), rareBefore = c.rare.size();
     const jit_emit::PendingFields pending = jit_emit::SavePending(c);
     // A passing path that goes straight on shares the prefetch with the failing one, emitted
     // once; one that changes the flow is emitted again with its own.
@@ -232,6 +232,7 @@ bool EmitArm(JitEmitContext& c, u32 word) {
             cc.removeNodes(before->next(), cc.cursor());
             cc.setCursor(before);
             c.cold.resize(coldBefore);
+            c.rare.resize(rareBefore);
             jit_emit::RestorePending(c, pending);
             c.exitTests = false;
             continue;
@@ -653,22 +654,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         cc.jz(dispatch);
     }
     cc.ret(c.cycles);
-    for (const FlagExit& f : flagExits) {
-        cc.bind(f.label);
-        jit_emit::StoreHeldFlags(c, f.flags);
-        cc.jmp(f.target);
-    }
-    for (const PendingExit& s : stubs) {
-        cc.bind(s.label);
-        if (s.reread) {
-            // A store into the block's own body drops it and leaves here: the next instruction
-            // is the one now in memory, as the step's prefetch reads it.
-            jit_emit::StoreFieldsRead(c, s.address);
-        } else {
-            jit_emit::StoreFieldsOf(c, s.address, s.word);
-        }
-        cc.jmp(s.target);
-    }
+    // After the block's straight line the ways it takes often (loop backs, links, the code it
+    // defers out of line), then those a budget cut or a helper call takes.
     for (const LoopBackExit& l : loopBacks) {
         cc.bind(l.label);
         EmitLoopBack<P>(c, check, start, self, top, l.leave, true);
@@ -710,12 +697,29 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         cc.jmp(t.target);
     }
     jit_emit::RestorePending(c, after);
+    jit_emit::EmitCold(c);
+    for (const FlagExit& f : flagExits) {
+        cc.bind(f.label);
+        jit_emit::StoreHeldFlags(c, f.flags);
+        cc.jmp(f.target);
+    }
+    for (const PendingExit& s : stubs) {
+        cc.bind(s.label);
+        if (s.reread) {
+            // A store into the block's own body drops it and leaves here: the next instruction
+            // is the one now in memory, as the step's prefetch reads it.
+            jit_emit::StoreFieldsRead(c, s.address);
+        } else {
+            jit_emit::StoreFieldsOf(c, s.address, s.word);
+        }
+        cc.jmp(s.target);
+    }
     for (const BeginExit& e : beginExits) {
         cc.bind(e.label);
         cc.lea(begin, x86::ptr(c.cycles, -(s32)e.cost));
         cc.jmp(exit);
     }
-    jit_emit::EmitCold(c);
+    jit_emit::EmitRare(c);
     const MidEntryCode entryCode = EmitMidEntries(c, plan.inRun, startOf, memberCost, dispatch, check, count);
     cc.endFunc();
     if (!planKept || count != words.size()) {

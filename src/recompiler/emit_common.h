@@ -143,8 +143,9 @@ struct JitEmitContext {
     bool deferFetch = false;
     u32 straightFinishes = 0, otherFinishes = 0;
     asmjit::x86::Gp deferredExec{};
-    // Code the block rarely runs, emitted after its straight line (see jit_emit::Cold).
-    std::vector<std::function<void()>> cold{};
+    // Code the block rarely runs, emitted after its straight line (see jit_emit::Cold), and code
+    // it almost never runs, after that (jit_emit::Rare).
+    std::vector<std::function<void()>> cold{}, rare{};
     // Set by an emitter whose cold code adds cycles: the instruction's cost is not the one
     // constant its straight line adds.
     bool coldCycles = false;
@@ -239,13 +240,30 @@ inline asmjit::x86::Mem At(const Near& n, const asmjit::x86::Gp& index, u32 shif
 inline void Cold(JitEmitContext& c, std::function<void()> body) {
     c.cold.push_back(std::move(body));
 }
-// Emits the deferred code (the compiler's cursor at the block's end).
+// The same for code that runs only where the block's usual way fails (a helper called where
+// the inline access does not serve the address): emitted after the other deferred code, so that
+// the ways the block takes often (a cache look-up out of line, a link) lie close to its
+// straight line.
+inline void Rare(JitEmitContext& c, std::function<void()> body) {
+    c.rare.push_back(std::move(body));
+}
+// Emits the deferred code of Cold (the compiler's cursor at the block's end).
 inline void EmitCold(JitEmitContext& c) {
     for (size_t i = 0; i < c.cold.size(); ++i) {
         std::function<void()> body = std::move(c.cold[i]);
         body();
     }
     c.cold.clear();
+}
+// Emits the deferred code of Rare, and what it defers in turn.
+inline void EmitRare(JitEmitContext& c) {
+    while (!c.rare.empty() || !c.cold.empty()) {
+        EmitCold(c);
+        std::vector<std::function<void()>> bodies = std::move(c.rare);
+        c.rare.clear();
+        for (std::function<void()>& body : bodies)
+            body();
+    }
 }
 
 // Serializes the block, its passes run, into its holder; shortJumps: each forward jump whose

@@ -451,7 +451,7 @@ void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
     }
     cc.bind(done);
     c.coldCycles = true;
-    Cold(c, [&c, execOp, slow, done] {
+    Rare(c, [&c, execOp, slow, done] {
         c.cc.bind(slow);
         CallAdvance(c, execOp);
         c.cc.jmp(done);

@@ -1,7 +1,8 @@
 // Thumb PUSH, POP, LDMIA and STMIA. The list, the count and the stack-pointer or base
 // adjustment are constants; the words move in the generated code where EmitDirectBlock serves
-// the address, else through one block-transfer helper call, whose access
-// cycles merge with the class's own cycles as the interpreter's handlers do. The forms the
+// the address (the helper called out of line where it does not), else through one
+// block-transfer helper call, whose access cycles merge with the class's own cycles as the
+// interpreter's handlers do. The forms the
 // interpreter reports on the console (LDMIA or STMIA with an empty list, STMIA with the base
 // listed) stay with their handlers.
 #include <algorithm>
@@ -35,19 +36,19 @@ x86::Gp Transfer(JitEmitContext& c, bool store, bool up, const x86::Gp& address,
     const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
     const Label slow = cc.newLabel(), done = cc.newLabel();
     const x86::Gp r = jit_emit::NewU32(cc, "cycles");
-    if (direct) {
-        EmitDirectBlock(c, address, packed, count, up, store, region == JIT_REGION_DTCM, slow, r);
-        cc.jmp(done);
-        cc.bind(slow);
-    } else if (device) {
-        EmitDeviceBlock(c, address, packed, count, up, store, device, slow, r);
-        cc.jmp(done);
-        cc.bind(slow);
+    const FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t> signature;
+    if (direct || device) {
+        if (direct)
+            EmitDirectBlock(c, address, packed, count, up, store, region == JIT_REGION_DTCM, slow, r);
+        else
+            EmitDeviceBlock(c, address, packed, count, up, store, device, slow, r);
+        ColdSlowCall(c, slow, done, r, reinterpret_cast<const void*>(fn), signature, address, imm(packed),
+                     imm(count));
+        cc.bind(done);
+    } else {
+        cc.mov(r,
+               SlowCall(c, reinterpret_cast<const void*>(fn), signature, {address, imm(packed), imm(count)}));
     }
-    cc.mov(r, SlowCall(c, reinterpret_cast<const void*>(fn),
-                       FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t>(),
-                       {address, imm(packed), imm(count)}));
-    if (direct || device) cc.bind(done);
     Jit_EmitCombineCycles(c, (s32)base, r, (s32)count);
     return r;
 }

@@ -129,6 +129,39 @@ TEST(JitFetch, RegisterTargetsKeepTheCacheState) {
     EXPECT_EQ(failures, 0);
 }
 
+// A conditional flow to a register's target as a line's last word is emitted twice (its passing
+// way first shares the failing way's cache look-up, then has its own): what the first try put
+// out of line goes with it, so the block compiles, and both ways give the interpreter's results.
+TEST(JitFetch, ConditionalFlowsAtALinesEndCompileAndMatchTheInterpreter) {
+    Checker checker;
+    std::mt19937 rng(2718);
+    int failures = 0;
+    for (const Flow& f : flows) {
+        if (f.thumb) continue;
+        for (u32 cond : {0x0u, 0x1u}) // EQ, NE: the flags below pass one and fail the other
+            for (u32 at : {0x1Cu, 0x18u}) {
+                Case c;
+                c.advanced = true;
+                c.codeAddress = jit_check::MAIN_CODE + 0x20;
+                for (u32 k = 0; k < at / 4; ++k)
+                    c.code.push_back(0xE2811001); // ADD R1, R1, #1
+                c.code.push_back((f.word & 0x0FFFFFFF) | cond << 28);
+                c.code.push_back(0xE2822001); // ADD R2, R2, #2
+                c.R[7] = c.codeAddress + 0x40;
+                c.cpsr |= CPSR_Z;
+                for (u32 seed : {0u, 5u}) {
+                    c.cacheSeed = seed;
+                    const std::string d = checker.Check(c);
+                    if (!d.empty() && ++failures <= 10)
+                        ADD_FAILURE() << std::hex << "flow " << c.code[at / 4] << " at +" << at << ": " << d;
+                }
+                EXPECT_TRUE(checker.CompiledAfter(c, 0, 100000))
+                    << std::hex << "flow " << c.code[at / 4] << " at +" << at << " left to the interpreter";
+            }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 // Six cache states to run a block again under, one of them empty.
 std::vector<u32> RewarmSeeds(std::mt19937& rng) {
     std::vector<u32> seeds;
