@@ -295,12 +295,16 @@ bool HiAddMov(JitEmitContext& c, u32 w) {
     const bool add = ((w >> 8) & 3) == 0;
     x86::Gp v = jit_emit::NewU32(c.cc, "v");
     c.cc.mov(v, Reg(c, s));
-    if (add) c.cc.add(v, Reg(c, d));
-    c.cc.mov(Reg(c, d), v);
     if (d != 15) {
+        if (add)
+            c.cc.add(Reg(c, d), v); // in place
+        else
+            c.cc.mov(Reg(c, d), v);
         FinishStraight(c, 1u);
         return true;
     }
+    if (add) c.cc.add(v, Reg(c, d));
+    c.cc.mov(Reg(c, d), v);
     c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), v);
     FinishFlow(c, 3u);
     return true;
