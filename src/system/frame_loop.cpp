@@ -67,12 +67,21 @@ VL_FORCEINLINE bool IrqCheckDue() {
         ((irq.iflags[0] & irq.ie[0]) | (irq.iflags[1] & irq.ie[1]) | (irq.ie[0] & IRQ_GXFIFO_MASK)) != 0);
 }
 
+// Both halted as the runners' halted pass takes them: neither stalled, no stop asked for.
+VL_FORCEINLINE bool StillHalted() {
+    return (arm9Cpu.haltFlags & 1) && (arm7Cpu.haltFlags & 5) && cpuStallMask == 0 &&
+           __atomic_load_n(&arm9Cpu.stalled, __ATOMIC_RELAXED) == 0 &&
+           __atomic_load_n(&arm7Cpu.stalled, __ATOMIC_RELAXED) == 0 &&
+           executeEnabled.load(std::memory_order_relaxed);
+}
+
 // Both processors halted at the console's time, nothing to wake them and no BIOS service under
 // way: the runners' pass would only move both to its target as idle time. The passes from here
 // go without the runners, each with the events due at its end, while the events leave both so
 // (the line's phases of a halted stretch, several lines in a row). The pass at start is taken
 // (Runners_TakeHaltedPass); returns the next event time.
 static u64 HaltedPasses(u64 next) {
+    u32 more = 0;
     for (;;) {
         const u64 start = currentTime, limit = start + MAX_PASS_CYCLES;
         const u64 end = next < limit ? next : limit;
@@ -82,12 +91,13 @@ static u64 HaltedPasses(u64 next) {
         currentTime = arm9Time = arm7Time = end;
         framePassCount++;
         next = scheduler.ExecuteDueEvents();
-        if (scheduler.frameFinished || !executeEnabled.load(std::memory_order_relaxed) || IrqCheckDue() ||
-            next <= currentTime)
-            return next;
+        if (scheduler.frameFinished || IrqCheckDue() || next <= currentTime) break;
         rescheduleRequested.store(0, std::memory_order_relaxed);
-        if (!Runners_TakeNextHaltedPass()) return next;
+        if (!StillHalted()) break;
+        ++more;
     }
+    Runners_EndHaltedPasses(more);
+    return next;
 }
 
 VL_FORCEINLINE bool HaltedAtTime(u64 next) {

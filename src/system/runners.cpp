@@ -1029,14 +1029,8 @@ template <bool JIT, bool BOTH> RunnerOffsets RunPass(u64 start, s32 target, s32 
 
 } // namespace
 
-namespace {
-// FIRST: the first of a row of such passes. The debugger's state changes only while the frame
-// loop stops or between frames, and the hooks and watches select a pass that, with both
-// processors halted, gives the same result as the halted pass: the passes after the first look
-// at the processors alone.
-template <bool FIRST> VL_FORCEINLINE bool TakeHaltedPass() {
-    if (!BothHalted()) return false;
-    if (FIRST && (aheadWindow.steps != 0 || !BothDebuggersIdle() || !step_detail::FetchChecksIdle()))
+bool Runners_TakeHaltedPass() {
+    if (aheadWindow.steps != 0 || !BothHalted() || !BothDebuggersIdle() || !step_detail::FetchChecksIdle())
         return false;
     if (coreSettings.jitEnabled && aheadWindow.passCooldown != 0) --aheadWindow.passCooldown;
     arm9Cpu.selfBranchTaken = 0;
@@ -1045,13 +1039,11 @@ template <bool FIRST> VL_FORCEINLINE bool TakeHaltedPass() {
     pollloop::NewPass();
     return true;
 }
-} // namespace
 
-bool Runners_TakeHaltedPass() {
-    return TakeHaltedPass<true>();
-}
-bool Runners_TakeNextHaltedPass() {
-    return TakeHaltedPass<false>();
+void Runners_EndHaltedPasses(u32 passes) {
+    if (!coreSettings.jitEnabled) return;
+    u32& cooldown = aheadWindow.passCooldown;
+    cooldown = cooldown > passes ? cooldown - passes : 0;
 }
 
 RunnerAheadCounts Runners_AheadCounts() {

@@ -58,8 +58,13 @@ RunnerOffsets RunArm9Only_Jit(u64 start, s32 target, s32 a9, s32 a7);
 // debugger, hook, watch or steps ahead): its notes taken as that pass takes them and true; the
 // caller moves both processors to the target as idle time. False (nothing done) otherwise.
 bool Runners_TakeHaltedPass();
-// The same for the pass after one so taken (its events run in between), with the same result.
-bool Runners_TakeNextHaltedPass();
+// After such a pass and its events, the passes that follow while both stay halted, not stalled,
+// and no stop is asked for: the notes the first took stand (nothing but a processor's step sets
+// them; the pass serial is only compared), the debugger's state changes only while the frame loop
+// stops, and with both halted the hooks and watches select a pass of the same result. The
+// frame loop makes them and counts them here once the row ends (the runners' later tries of
+// steps ahead wait for a count of passes).
+void Runners_EndHaltedPasses(u32 passes);
 
 // Makes the slot-2 devices test bus ownership and access time (EXMEMCNT).
 void Rom_InstallSlot2AccessCheck();
