@@ -384,7 +384,7 @@ VL_FORCEINLINE Effect Next(const ArmCpu& cpu) {
 // offset each started at, and the words their stores overwrote.
 struct Window {
     static constexpr u32 MAX_STEPS = 1024, MAX_WORDS = 1024, MAX_PENALTY = 1023, MAX_MISSES = 63,
-                         MAX_PASS_PENALTY = 63;
+                         MAX_PASS_PENALTY = 63, MAX_COLD_PASS_PENALTY = 1023;
     static constexpr u32 PASS_STEPS_WORTH = 64;
     u32 steps = 0;
     s32 origin = 0;    // the ARM7's pass offset before the first step
@@ -398,8 +398,10 @@ struct Window {
     u32 cooldown = 0, penalty = 0;
     u32 misses = 0; // the like for tries that found no step to take
     // Passes: steps taken ahead in the running one, passes left out before the next try, and
-    // how many a pass with fewer than PASS_STEPS_WORTH steps ahead costs.
-    u32 passSteps = 0, passCooldown = 0, passPenalty = 0;
+    // how many a pass with fewer than PASS_STEPS_WORTH steps ahead costs, or one whose ARM9 found
+    // no block beside them (passCompiled: its steps beside the window that did; up to
+    // MAX_COLD_PASS_PENALTY).
+    u32 passSteps = 0, passCooldown = 0, passPenalty = 0, passCompiled = 0;
     s32 last9Start = 0;         // the start of the ARM9's last instruction while steps are ahead
     void (*settle)() = nullptr; // takes the window back between passes (the timing of its steps)
     u32 irq7[3] = {};           // the ARM7's interrupt flags, enables and master enable at the first step

@@ -679,6 +679,13 @@ VL_FORCEINLINE s32 AheadLimit(s32 a9, s32 target) {
     return a9 + AHEAD_ROOM < target ? a9 + AHEAD_ROOM : target;
 }
 
+// Whether the ARM9's next step finds a block in its entry (compiled, or the interpreter's record
+// of code that would not compile).
+VL_FORCEINLINE u32 Arm9Compiled() {
+    void** entry = Jit_SlotOf<ARMCPU_ARM9>(arm9Cpu.instructionAddress);
+    return entry != nullptr && *entry != nullptr;
+}
+
 // The ARM9's step while the ARM7 has steps ahead; returns the start of its last instruction.
 // Lock-step runs the ARM7's steps that start by then before a runner check that instruction
 // asked for, and none after.
@@ -703,6 +710,7 @@ __attribute__((noinline)) s32 Arm9StepBesideWindow(s32& a9, s32 target, u32& las
         ahead::Main(ia) &&
         arm9Cpu.instruction != ((arm9Cpu.CPSR & CPSR_T) ? bus::Load<2>(mmu.mainRam, ia & mmu.mainRamMask16)
                                                         : bus::Load<4>(mmu.mainRam, ia & mmu.mainRamMask32));
+    w.passCompiled += Arm9Compiled();
     last9 = VL_UNLIKELY(stale)
                 ? step_detail::Step<ARMCPU_ARM9, KIND>()
                 : StepCpu<ARMCPU_ARM9, true, KIND>(Arm9Budget(a9, a7, target), start + (u64)a9);
@@ -749,7 +757,10 @@ __attribute__((noinline)) void TryArm7Ahead(s32& a7, u32& last7, s32 a9, s32 tar
 
 // Passes that let the ARM7 go ahead cost a little more each step: they are taken where the ARM7
 // runs from its own RAM or main RAM, its stores run no hook or watch, and the last such passes took enough
-// steps ahead; a pass that took fewer makes the next tries wait longer.
+// steps ahead; a pass that took fewer makes the next tries wait longer. The steps ahead give the
+// ARM9 room for its blocks: where it found none beside them (code run too rarely to compile, an
+// interrupt handler run a few times a frame, whose every step there takes the recompiler's
+// miss path) the tries wait up to sixteen times as long.
 VL_FORCEINLINE bool AheadPass() {
     ahead::Window& w = aheadWindow;
     if (w.passCooldown != 0) {
@@ -759,6 +770,7 @@ VL_FORCEINLINE bool AheadPass() {
     if (!ahead::Reach(arm7Cpu.instructionAddress) || (arm7Cpu.haltFlags & 5) != 0 || !MemAccess_WritesPlain())
         return false;
     w.passSteps = 0;
+    w.passCompiled = 0;
     return true;
 }
 // The end of a pass of AheadPass. Steps still ahead (a reschedule ended the pass before the ARM9
@@ -767,10 +779,10 @@ VL_FORCEINLINE bool AheadPass() {
 VL_FORCEINLINE void EndAheadPass() {
     ahead::Window& w = aheadWindow;
     runnerThread = false;
-    if (w.passSteps < ahead::Window::PASS_STEPS_WORTH) {
-        w.passPenalty = w.passPenalty * 2 + 1 < ahead::Window::MAX_PASS_PENALTY
-                            ? w.passPenalty * 2 + 1
-                            : ahead::Window::MAX_PASS_PENALTY;
+    const bool cold = w.passSteps != 0 && w.passCompiled == 0;
+    if (w.passSteps < ahead::Window::PASS_STEPS_WORTH || cold) {
+        const u32 most = cold ? ahead::Window::MAX_COLD_PASS_PENALTY : ahead::Window::MAX_PASS_PENALTY;
+        w.passPenalty = w.passPenalty * 2 + 1 < most ? w.passPenalty * 2 + 1 : most;
         w.passCooldown = w.passPenalty;
     } else {
         w.passPenalty = 0;

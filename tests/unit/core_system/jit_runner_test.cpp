@@ -490,6 +490,41 @@ TEST(JitRunner, ArmSevenAheadInMainRamGivesTheLockStepFrames) {
     coreSettings.jitBlockSize = 12;
 }
 
+// The ARM7 steps ahead to give the ARM9 room for its compiled blocks: beside an ARM9 whose code
+// is never compiled (a warm-up it never reaches) a pass ahead is tried again only after many
+// passes, beside compiled code in every pass; both give the interpreter's frames.
+TEST(JitRunner, ArmSevenGoesAheadWhereTheArmNineRunsCompiledCode) {
+    EnsureSystem();
+    // The benchmark's loops, the ARM9's data at 0x02100000, the ARM7's at 0x02381000.
+    const std::vector<u32> arm9 = {0xE3A04621, 0xE3A03020, 0xE0800001, 0xE0222180, 0xE0811312,
+                                   0xE5840000, 0xE5945000, 0xE2533001, 0x03A03020, 0xEAFFFFF7};
+    const std::vector<u32> arm7 = {0xE59F401C, 0xE0800001, 0xE0222180, 0xE0811312, 0xE5840000,
+                                   0xE5945000, 0xE2533001, 0x03A03020, 0xEAFFFFF7, 0x02381000};
+    const u32 warmUpVisits = jitWarmUpVisits;
+    u64 ahead[2] = {};
+    for (u32 cold : {0u, 1u})
+        for (bool advanced : {false, true}) {
+            jitWarmUpVisits = cold ? 0x10000 : 0; // past what a count reaches, or at once
+            const ImageSpec spec{true, arm9, arm7};
+            const FrameResult want = RunFrames(spec, false, advanced, 12, 4);
+            const FrameResult got = RunFrames(spec, true, advanced, 12, 4);
+            const std::string what =
+                std::string(cold ? "cold" : "compiled") + (advanced ? ", advanced" : ", basic");
+            ahead[cold] += got.aheadSteps;
+            EXPECT_EQ(got.time, want.time) << what;
+            EXPECT_EQ(got.time9, want.time9) << what;
+            EXPECT_EQ(got.time7, want.time7) << what;
+            ExpectSameCpus(got, want, what);
+            EXPECT_TRUE(got.mainRam == want.mainRam) << what << ": main RAM at 0x02100000";
+            EXPECT_TRUE(got.mainRam7 == want.mainRam7) << what << ": main RAM from 0x02380000";
+        }
+    EXPECT_GT(ahead[0], 100000u) << "steps ahead beside compiled code";
+    EXPECT_LT(ahead[1] * 16, ahead[0]) << "steps ahead beside code never compiled";
+    jitWarmUpVisits = warmUpVisits;
+    coreSettings.advancedTiming = true;
+    coreSettings.jitBlockSize = 12;
+}
+
 // The ARM7's interrupt handlers beside a halted ARM9, as a console program runs them: two timers
 // interrupt an ARM7 that waits (through the BIOS or HALTCNT) or counts, so the passes it runs
 // alone in are of every length, many under the recompiler's 64-cycle compile room. The
