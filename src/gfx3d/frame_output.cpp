@@ -224,6 +224,7 @@ u64 Gfx3DFrameOutput::ReleaseRead16() {
 
 u64 Gfx3DFrameOutput::AcquireRenderPage() {
     if (!page) return PAGE_NONE;
+    drawn = true;
     pageState[0] = PAGE_BEING_DRAWN;
     drawingPage = 0;
     readyPage = PAGE_NONE;
@@ -238,6 +239,7 @@ u32 Gfx3DFrameOutput::SetSize(u64 w, u64 h) {
     std::memset(fresh, 0, w * h * 4);
     FreeAligned(page);
     page = fresh;
+    drawn = false;
     StoreSize(w, h);
     pages16[0] = static_cast<u16*>(page);
     pages32[0] = static_cast<u32*>(page);

@@ -36,6 +36,8 @@ class Gfx3DFrameOutputBase {
     virtual void* GetRenderBuffer16();
     virtual void* GetRenderBuffer32();
     virtual u32 ClearFramebuffer() { return 0; }
+    // The read pages hold alpha 0 throughout: no renderer ever drew into them.
+    virtual bool NeverDrawn() const { return false; }
     virtual u32 LoadFramebuffer(u32* source, bool nativeRgba8888) {
         (void)source, (void)nativeRgba8888;
         return 0;
@@ -78,9 +80,11 @@ class Gfx3DFrameOutput final : public Gfx3DFrameOutputBase {
     void* GetReadBuffer32() override { return pages32[0]; }
     void* GetRenderBuffer16() override { return pages16[0]; }
     void* GetRenderBuffer32() override { return pages32[0]; }
+    bool NeverDrawn() const override { return !drawn; }
 
   private:
     void* page = nullptr;
+    bool drawn = false; // a renderer took the page to draw in (one whose own output failed)
 };
 
 // Pixel conversions of the 3D pages.

@@ -78,6 +78,11 @@ class Renderer3D : public Renderer3DView {
     //  32-bit: red byte 0, green 1, blue 2, alpha 3 (0 where nothing was drawn), in outputFormat;
     //  16-bit: RGBA5551, bit 15 set where something was drawn (display capture of the 3D layer).
     const u32* GetReadBuffer32() override { return static_cast<const u32*>(frameOutput->GetReadBuffer32()); }
+    const u32* TransparentFrame() override {
+        return frameOutput && frameOutput->NeverDrawn()
+                   ? static_cast<const u32*>(frameOutput->GetReadBuffer32())
+                   : nullptr;
+    }
     virtual const u16* GetReadBuffer16() { return static_cast<const u16*>(frameOutput->GetReadBuffer16()); }
 
     u32 id = 0;

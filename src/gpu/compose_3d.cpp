@@ -43,6 +43,12 @@ void ComposeLayer3D(Engine2D& e, LineCompositeState& s) {
     const bool nativeFrame = e.composingNativeCopy || (s.scaledWidth == GPU_SCREEN_WIDTH &&
                                                        renderer3DView->height == GPU_SCREEN_HEIGHT);
     if (FORMAT != PIXEL_FORMAT_RGBA5551 || !nativeFrame) ExpandLineToScaled<FORMAT>(e, s);
+    // No pixel of a frame nothing drew into passes.
+    if (frame == renderer3DView->TransparentFrame()) {
+        s.nativeX = 0;
+        s.scaledX = 0;
+        return;
+    }
     const u32* src = frame + s.scaledPixelOffset;
     const u64 w = s.scaledWidth;
     const u8* winRow = WindowLayerRow(e, s, 0);

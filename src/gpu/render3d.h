@@ -23,6 +23,8 @@ class Renderer3DView {
     // reads (display capture, savestates): null when the renderer draws only a scaled frame.
     virtual const u32* GetNativeReadBuffer32() { return IsNativeSize() ? GetReadBuffer32() : nullptr; }
     bool IsNativeSize() const { return width == GPU_SCREEN_WIDTH && height == GPU_SCREEN_HEIGHT; }
+    // A frame buffer known to hold alpha 0 throughout (nothing ever drew into it), or null.
+    virtual const u32* TransparentFrame() { return nullptr; }
 
     u64 width = 256, height = 192;
     OutputPixelFormat outputFormat = PIXEL_FORMAT_RGBA6665;

@@ -106,6 +106,40 @@ TEST_F(Layers, ThreeDLayerBlendsByItsAlphaAndIsSkippedWithoutAFrame) {
     }
 }
 
+// The "None" renderer's page, which nothing draws into, shows nothing over the backdrop; once a
+// renderer has drawn into it (one whose own output could not be made) its pixels show.
+TEST_F(Layers, ThreeDPageNothingDrewIntoShowsNothingUntilARendererDrawsThere) {
+    Gfx3DFrameOutput output;
+    auto none = std::make_unique<Renderer3D>();
+    none->frameOutput = &output;
+    renderer3DView = none.get();
+    W32(0x04000000, 0x10000 | 0x0100 | 0x0008);
+    DrawFrame();
+    EXPECT_NE(none->TransparentFrame(), nullptr);
+    for (u32 x = 0; x < 256; ++x)
+        ASSERT_EQ(Pixel(0, x, 30), BACKDROP) << x;
+
+    ASSERT_EQ(output.AcquireRenderPage(), 0u);
+    const u32 drawn = 10 | (20 << 8) | (30 << 16) | (31u << 24);
+    for (u32 x = 64; x < 80; ++x)
+        output.pages32[0][30 * 256 + x] = drawn;
+    output.FinishRenderPage(0);
+    EXPECT_EQ(none->TransparentFrame(), nullptr);
+    DrawFrame();
+    for (u32 x = 0; x < 256; ++x)
+        ASSERT_EQ(Pixel(0, x, 30), x >= 64 && x < 80 ? Halve6665(drawn) : BACKDROP) << x;
+
+    // In a 32-bit format the page nothing drew into still moves the line to the scaled buffer, as
+    // a transparent frame does.
+    Gfx3DFrameOutput fresh;
+    none->frameOutput = &fresh;
+    gpu->SetOutputFormat(PIXEL_FORMAT_RGBA6665);
+    gpu->ApplyPendingFramebufferSettings();
+    gpu->DrawScanline(0);
+    EXPECT_EQ(gpu->mainEngine.lineIsNative[0], 0);
+    renderer3DView = renderer.get();
+}
+
 TEST_F(Layers, PromotionFillsBackdropOnlyLinesAndWidensTheRest) {
     renderer3DView = nullptr; // the test's renderer has no frame output to resize
     gpu->SetOutputFormat(PIXEL_FORMAT_RGBA6665);
