@@ -801,22 +801,19 @@ VL_FORCEINLINE s32 SpinsBehind(s32 a7, u32 spin7, s32 limit) {
 // The ARM7 alone beside a held ARM9 with the recompiler: its rooms reach the pass's end, as the
 // ARM9's do alone, so its blocks run from the ARM9's minimum room. What runs there are its
 // interrupt handlers, most of their code a few times a frame: cold code steps as the
-// interpreter's loop does, looked up and counted only where a run of steps starts (a branch, an
-// exception, a block's exit; next is the address the last step would fall through to), over
-// the ARM7's longer span of the warm-up.
-template <int KIND> VL_FORCEINLINE u32 Arm7AloneJitStep(s32 budget, u64 timeBase, u32& next) {
+// interpreter's loop does, each step counted over the ARM7's longer span of the warm-up (every
+// instruction's count, as blocks end before code the interpreter has not run).
+template <int KIND> VL_FORCEINLINE u32 Arm7AloneJitStep(s32 budget, u64 timeBase) {
     const u32 addr = arm7Cpu.instructionAddress;
-    if (addr != next && budget >= JitMinBudget) {
+    if (budget >= JitMinBudget) {
         void** entry = Jit_SlotOf<ARMCPU_ARM7>(addr);
         if (entry != nullptr &&
             (*entry != nullptr || Jit_WarmOver(addr, jitWarmUpVisits, jitWarmUpCycles7))) {
             jitWindow.budget = (u32)budget;
             jitWindow.timeBase = timeBase;
-            next = ~0u;
             return Jit_StepThroughEntry<ARMCPU_ARM7, KIND>(entry);
         }
     }
-    next = addr + ((arm7Cpu.CPSR & CPSR_T) ? 2 : 4);
     return step_detail::Step<ARMCPU_ARM7, KIND>();
 }
 
@@ -830,7 +827,6 @@ template <int KIND> VL_FORCEINLINE u32 Arm7AloneJitStep(s32 budget, u64 timeBase
 template <bool JIT, int KIND>
 __attribute__((noinline)) RunnerOffsets RunArm7Only(u64 start, s32 target, s32 a9, s32 a7, u32 last7,
                                                     u32 spin7, bool held7) {
-    u32 next7 = ~0u;
     for (;;) {
         if (held7) {
             const s32 next = SkipTo(a7, target);
@@ -849,7 +845,7 @@ __attribute__((noinline)) RunnerOffsets RunArm7Only(u64 start, s32 target, s32 a
         } else {
             const s32 budget = (target - a7 + 1) / 2;
             if constexpr (JIT)
-                last7 = Arm7AloneJitStep<KIND>(budget, start + (u64)a7, next7);
+                last7 = Arm7AloneJitStep<KIND>(budget, start + (u64)a7);
             else
                 last7 = step_detail::Step<ARMCPU_ARM7, KIND>();
             a7 += 2 * (s32)last7;
