@@ -67,6 +67,14 @@ VL_FORCEINLINE bool IrqCheckDue() {
         ((irq.iflags[0] & irq.ie[0]) | (irq.iflags[1] & irq.ie[1]) | (irq.ie[0] & IRQ_GXFIFO_MASK)) != 0);
 }
 
+// Both halted as the runners' halted pass takes them: neither stalled, no stop asked for.
+VL_FORCEINLINE bool StillHalted() {
+    return (arm9Cpu.haltFlags & 1) && (arm7Cpu.haltFlags & 5) && cpuStallMask == 0 &&
+           __atomic_load_n(&arm9Cpu.stalled, __ATOMIC_RELAXED) == 0 &&
+           __atomic_load_n(&arm7Cpu.stalled, __ATOMIC_RELAXED) == 0 &&
+           executeEnabled.load(std::memory_order_relaxed);
+}
+
 // Both processors halted at the console's time, nothing to wake them and no BIOS service under
 // way: the runners' pass would only move both to its target as idle time. The passes from here
 // go without the runners, each with the events due at its end, while the events leave both so
@@ -85,7 +93,7 @@ static u64 HaltedPasses(u64 next) {
         next = scheduler.ExecuteDueEvents();
         if (scheduler.frameFinished || IrqCheckDue() || next <= currentTime) break;
         rescheduleRequested.store(0, std::memory_order_relaxed);
-        if (!Runners_BothHalted()) break;
+        if (!StillHalted()) break;
         ++more;
     }
     Runners_EndHaltedPasses(more);

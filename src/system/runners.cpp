@@ -1048,10 +1048,6 @@ bool Runners_TakeHaltedPass() {
     return true;
 }
 
-bool Runners_BothHalted() {
-    return BothHalted();
-}
-
 void Runners_EndHaltedPasses(u32 passes) {
     if (!coreSettings.jitEnabled) return;
     u32& cooldown = aheadWindow.passCooldown;

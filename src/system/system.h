@@ -58,8 +58,6 @@ RunnerOffsets RunArm9Only_Jit(u64 start, s32 target, s32 a9, s32 a7);
 // debugger, hook, watch or steps ahead): its notes taken as that pass takes them and true; the
 // caller moves both processors to the target as idle time. False (nothing done) otherwise.
 bool Runners_TakeHaltedPass();
-// Both halted as the runners' halted pass takes them: neither stalled, no stop asked for.
-bool Runners_BothHalted();
 // After such a pass and its events, the passes that follow while both stay halted, not stalled,
 // and no stop is asked for: the notes the first took stand (nothing but a processor's step sets
 // them; the pass serial is only compared), the debugger's state changes only while the frame loop
