@@ -378,7 +378,10 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     // the next one: code that may never run costs its compile (a way a conditional branch has
     // not taken, a path after a call that has not returned yet).
     const bool exact = size < 12;
+    // Up to the branch that closes the loop the block starts, every instruction is the block's.
+    const u32 loopEnd = THUMB ? LoopEndOf<P, true>(start) : LoopEndOf<P, false>(start);
     const auto lastBySize = [&](u32 i, u32 a) {
+        if (i < loopEnd) return false;
         return i + 1 >= limit || ((a ^ (a + SIZE)) & ~0x3FFFu) != 0 ||
                (i + 1 >= size ? !Jit_HasRun(a + SIZE) : !exact && !Jit_HasEverRun(a + SIZE));
     };
@@ -396,6 +399,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     const JitBlock* through = nullptr;
     const bool inside = Jit_InsideBlock(Jit_SlotOf<P>(start), tag);
     auto endsHere = [&](u32 i, u32 a, u32 w, u32 nextWord, bool bySize) {
+        if (i < loopEnd) return false;
         if (bySize || EndsBlock(THUMB, w) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF)) return true;
         void** slot = Jit_SlotOf<P>(a + SIZE);
         const JitBlock* there = slot != nullptr ? BlockAt(*slot, tag, a + SIZE) : nullptr;

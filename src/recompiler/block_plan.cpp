@@ -1,5 +1,7 @@
 #include "recompiler/block_plan.h"
 
+#include <bitset>
+
 #include "recompiler/block_tables.h"
 #include "recompiler/jit.h"
 
@@ -227,6 +229,45 @@ template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u
     return plan;
 }
 
+namespace {
+// A branch to a fixed target that keeps the instruction set and saves no return address.
+bool PlainBranch(bool thumb, u32 w) {
+    return thumb ? (w & 0xF000) == 0xD000 || (w & 0xF800) == 0xE000
+                 : (w & 0x0F000000) == 0x0A000000 && (w >> 28) != 15;
+}
+
+// The first plain branch back to from or before it that the straight line from from reaches, as
+// LoopEndOf reads the line: its index and target (1: none before the line ends).
+struct BranchBack {
+    u32 index, target;
+};
+template <int P, bool THUMB> BranchBack FirstBranchBack(u32 from) {
+    constexpr u32 SIZE = THUMB ? 2 : 4;
+    constexpr u32 MOST = 128;
+    const u32 limit = Jit_UnitLimit();
+    if (Jit_BlockSize() < 12 || limit > MOST) return {0, 1};
+    std::bitset<MOST> targeted; // instructions a branch earlier in the line goes to
+    for (u32 i = 0; i < limit; ++i) {
+        const u32 a = from + i * SIZE;
+        if (((a ^ from) & ~0x3FFFu) != 0) break;
+        const u32 w = Fetch<P, THUMB>(a);
+        if (w == (THUMB ? THUMB_B_SELF : ARM_B_SELF)) break;
+        const bool plain = PlainBranch(THUMB, w);
+        const u32 t = plain ? FixedBranchTarget(THUMB, w, a) : 1;
+        if (plain && t <= from) return {i, t};
+        if (plain && t > a && (t - from) % SIZE == 0 && (t - from) / SIZE < limit)
+            targeted.set((t - from) / SIZE);
+        if (EndsBlock(THUMB, w) && !(plain && i + 1 < limit && targeted.test(i + 1))) break;
+    }
+    return {0, 1};
+}
+} // namespace
+
+template <int P, bool THUMB> u32 LoopEndOf(u32 start) {
+    const BranchBack b = FirstBranchBack<P, THUMB>(start);
+    return b.target == start ? b.index : 0;
+}
+
 template <int P, bool THUMB> u32 LoopStartOf(u32 start) {
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 limit = Jit_UnitLimit();
@@ -237,15 +278,21 @@ template <int P, bool THUMB> u32 LoopStartOf(u32 start) {
         const u32 t = FixedBranchTarget(THUMB, w, a);
         if (t != 1 && t < start) {
             if (((t ^ a) & ~0x3FFFu) != 0 || (a - t) / SIZE >= limit || Jit_SlotOf<P>(t) == nullptr) return 1;
-            for (u32 b = t; b < start; b += SIZE) {
+            bool straight = true;
+            for (u32 b = t; b < start && straight; b += SIZE) {
                 const u32 bw = Fetch<P, THUMB>(b);
-                if (EndsBlock(THUMB, bw) || bw == (THUMB ? THUMB_B_SELF : ARM_B_SELF)) return 1;
+                straight = !EndsBlock(THUMB, bw) && bw != (THUMB ? THUMB_B_SELF : ARM_B_SELF);
             }
-            return t;
+            if (straight) return t;
+            break;
         }
-        if (EndsBlock(THUMB, w)) return 1;
+        if (EndsBlock(THUMB, w)) break;
     }
-    return 1;
+    // A loop whose line goes on past a branch ahead (see LoopEndOf), start inside its body.
+    const BranchBack b = FirstBranchBack<P, THUMB>(start);
+    if (b.target == 1 || b.target == start || Jit_SlotOf<P>(b.target) == nullptr) return 1;
+    const u32 end = LoopEndOf<P, THUMB>(b.target);
+    return end != 0 && b.target + end * SIZE == start + b.index * SIZE ? b.target : 1;
 }
 
 template RunPlan PlanRuns<ARMCPU_ARM9, false, false>(const std::vector<u32>&, u32);
@@ -260,4 +307,8 @@ template u32 LoopStartOf<ARMCPU_ARM9, false>(u32);
 template u32 LoopStartOf<ARMCPU_ARM9, true>(u32);
 template u32 LoopStartOf<ARMCPU_ARM7, false>(u32);
 template u32 LoopStartOf<ARMCPU_ARM7, true>(u32);
+template u32 LoopEndOf<ARMCPU_ARM9, false>(u32);
+template u32 LoopEndOf<ARMCPU_ARM9, true>(u32);
+template u32 LoopEndOf<ARMCPU_ARM7, false>(u32);
+template u32 LoopEndOf<ARMCPU_ARM7, true>(u32);
 } // namespace jit_block

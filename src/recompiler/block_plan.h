@@ -65,4 +65,13 @@ template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u
 // back and the loop's own start, compiled after it, would end where that block starts: two
 // blocks and two dispatches every time round instead of one block looping back.
 template <int P, bool THUMB> u32 LoopStartOf(u32 start);
+
+// The index of the branch that closes the loop a block at start runs in (0: no such loop): the
+// first branch back to start that the straight line from there reaches within the unit limit and
+// start's 16 KiB page, going on past a branch that always goes elsewhere where a branch before it
+// in the line goes to the instruction after it (a loop whose rarely taken way lies before its
+// usual one, as compilers lay out an if without an else). From the default block size up the
+// block holds the whole loop, run or not: each way round then runs inside it instead of through
+// a block for each of its pieces, a dispatch and a prolog each.
+template <int P, bool THUMB> u32 LoopEndOf(u32 start);
 } // namespace jit_block

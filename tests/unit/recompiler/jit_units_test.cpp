@@ -224,3 +224,45 @@ TEST(JitUnits, ThumbHighRegisterAndAddressFormsMatchTheInterpreter) {
         }
     EXPECT_EQ(failures, 0);
 }
+
+// A loop whose rarely taken way lies before its usual one and ends in a branch ahead (back into
+// the loop's tail, or out of the loop): one block holds the whole loop, whichever instruction
+// was entered first, the ways taken inside it. Both ways run (one round in four takes the rare
+// one), the loop cut by the budget; every dispatch gives the interpreter's results.
+TEST(JitUnits, ALoopWithItsRareWayFirstIsOneBlock) {
+    // ADD R1, #1; R1's low two bits tested (TST / LSLS); BNE to the usual way; rare: ADD R3, R1,
+    // STR R3, [R6], B ahead; usual: R4 from R1 shifted; SUBS R7, #1; BNE back; ADD R5, #1.
+    const std::vector<u32> arm = {0xE2811001, 0xE3110003, 0x1A000002, 0xE0833001, 0xE5863000,
+                                  0xEA000000, 0xE0244101, 0xE2577001, 0x1AFFFFF6, 0xE2855001};
+    const std::vector<u32> thm = {0x3101, 0x078A, 0xD102, 0x185B, 0x6033,
+                                  0xE000, 0x008C, 0x3F01, 0xD1F6, 0x3501};
+    struct Way {
+        const char* name;
+        u32 arm, thumb; // the rare way's branch ahead
+    };
+    constexpr Way WAYS[] = {{"back into the tail", 0xEA000000, 0xE000},
+                            {"out of the loop", 0xEA000002, 0xE002}};
+    Checker checker;
+    int failures = 0;
+    for (const Way& way : WAYS)
+        for (bool thumb : {false, true})
+            for (int cpu = 0; cpu < 2; ++cpu)
+                for (u32 entry : {0u, 3u, 6u, 7u})
+                    for (u32 budget : {(u32)JitMinBudget, 45u, 100000u}) {
+                        Case c = Base(thumb, cpu, cpu == 0, 12);
+                        c.code = thumb ? thm : arm;
+                        c.code[5] = thumb ? way.thumb : way.arm;
+                        c.entry = entry;
+                        c.budget = budget;
+                        c.R[6] = jit_check::MAIN_DATA + 0x40;
+                        c.R[7] = 50;
+                        u32 length = 0;
+                        const std::string d = checker.CheckEnteredMidLoop(c, length);
+                        const std::string what = std::string(way.name) + " " + Name(thumb, cpu, cpu == 0) +
+                                                 " entry " + std::to_string(entry) + " budget " +
+                                                 std::to_string(budget);
+                        if (!d.empty() && ++failures <= 10) ADD_FAILURE() << what << ": " << d;
+                        EXPECT_GE(length, 9u) << what;
+                    }
+    EXPECT_EQ(failures, 0);
+}
