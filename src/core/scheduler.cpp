@@ -147,25 +147,32 @@ VL_FORCEINLINE void SkipIdlePhases(ScheduledEvent& item) {
     }
 }
 
-__attribute__((noinline)) void RunScanlinePhase() {
+// Runs the phase due and returns the line's next due time (ScanlineDueTime after it).
+__attribute__((noinline)) u64 RunScanlinePhase() {
     ScheduledEvent& item = scheduler.scanline;
     SkipIdlePhases(item);
     const u32 phase = item.param & 3;
     switch (phase) {
     case 0:
         StartScanline();
-        break;
+        item.time += LINE_PHASE_LENGTH[0];
+        item.param = 1;
+        return Phase1Idle() ? item.time + LINE_PHASE_LENGTH[1] + LINE_PHASE_LENGTH[2] : item.time;
     case 1:
         ScanlinePhase1();
-        break;
+        item.time += LINE_PHASE_LENGTH[1];
+        item.param = 2;
+        return item.time + LINE_PHASE_LENGTH[2];
     case 2:
-        break;
+        item.time += LINE_PHASE_LENGTH[2];
+        item.param = 3;
+        return item.time;
     default:
         ScanlinePhase3();
-        break;
+        item.time += LINE_PHASE_LENGTH[3];
+        item.param = 0;
+        return item.time;
     }
-    item.time += LINE_PHASE_LENGTH[phase];
-    item.param = (phase + 1) & 3;
 }
 
 void SaveInput(EMUFILE& os, const UserInput& in) {
@@ -291,10 +298,7 @@ __attribute__((noinline)) u64 EventScheduler::ExecuteOtherEvents() {
 
 u64 EventScheduler::ExecuteDueEvents() {
     u64 due = ScanlineDueTime();
-    if (scanline.enabled && due <= currentTime) {
-        RunScanlinePhase();
-        due = ScanlineDueTime();
-    }
+    if (scanline.enabled && due <= currentTime) due = RunScanlinePhase();
     if (VL_UNLIKELY(OthersArmed(*this))) return ExecuteOtherEvents();
     return due;
 }

@@ -104,13 +104,19 @@ void Engine2D::Reset() {
 }
 
 void Engine2D::ResetFrameBuffers() {
-    for (u32 line = 0; line < 192; ++line) {
-        if (!spritePlanesDirty[line]) continue;
-        spritePlanesDirty[line] = 0;
-        std::memset(spriteAlphaLines[line], 0, 256);
-        std::memset(spriteModeLines[line], 0, 256);
-        std::memset(spritePriorityLines[line], 127, 256);
-        std::memset(objWindowLines[line], 0, 256);
+    // Eight lines' flags a look: most frames draw sprites on few lines or none.
+    for (u32 group = 0; group < 192; group += 8) {
+        u64 flags;
+        std::memcpy(&flags, spritePlanesDirty + group, sizeof flags);
+        if (!flags) continue;
+        for (u32 line = group; line < group + 8; ++line) {
+            if (!spritePlanesDirty[line]) continue;
+            spritePlanesDirty[line] = 0;
+            std::memset(spriteAlphaLines[line], 0, 256);
+            std::memset(spriteModeLines[line], 0, 256);
+            std::memset(spritePriorityLines[line], 127, 256);
+            std::memset(objWindowLines[line], 0, 256);
+        }
     }
 }
 

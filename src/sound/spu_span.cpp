@@ -218,14 +218,16 @@ void Spu_EmulateScanline() {
     SpuSampleFraction = f - n;
     // Recording starts and stops with the core paused, so one look a line holds for the line.
     const bool avi = hostInterface->IsAviRecording();
-    const bool wav = WavRecorder_IsRecording();
-    // In synch mode 0 the host output mixes its own copy; the emulated unit is only heard by
-    // the recorders.
-    const bool mix = SpuSynchMode != 0 || avi || wav || hostInterface->IsWavRecording();
-    // A silent unit whose buffers already hold the line's zeros (or that only advances) has
-    // nothing to do: no call for it.
+    // A silent unit whose buffers already hold the line's zeros has nothing to do whoever
+    // listens: the look at the listeners is for the other lines.
     const bool silent = !core->masterEnable || core->quiet;
-    if (!silent || (mix && core->silentSamples < n)) Spu_MixSpan(mix, *core, n);
+    if (!silent || core->silentSamples < n) {
+        // In synch mode 0 the host output mixes its own copy; the emulated unit is only heard by
+        // the recorders. A silent unit that only advances needs no call.
+        const bool mix =
+            SpuSynchMode != 0 || avi || WavRecorder_IsRecording() || hostInterface->IsWavRecording();
+        if (!silent || mix) Spu_MixSpan(mix, *core, n);
+    }
     const s16* out = core->outputBuffer;
     if (CurrentSoundCore) {
         if (CurrentSoundCore->takeLineSamples)
