@@ -98,6 +98,39 @@ u32 ConstantCost(BaseNode* first, BaseNode* last, const x86::Gp& cycles, const L
     return cost;
 }
 
+// The nodes of each instruction's straight code (from the block's top, each starting at its
+// label) as the compile log counts them.
+std::vector<u32> NodesByInstruction(x86::Compiler& cc, const Label& top, const std::vector<Label>& startOf,
+                                    u32 count) {
+    std::vector<u32> nodes(count, 0);
+    u32 owner = ~0u;
+    for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next()) {
+        if (n->type() == NodeType::kLabel) {
+            const u32 id = n->as<LabelNode>()->labelId();
+            if (id == top.id()) owner = 0;
+            for (u32 k = 1; k < count; ++k)
+                if (id == startOf[k].id()) owner = k;
+        }
+        if (owner != ~0u) ++nodes[owner];
+    }
+    return nodes;
+}
+
+// The compile log's node counts: the block's, and each instruction's straight and deferred code
+// (the rest is the block's frame: its exits, links and entries).
+void LogNodes(FILE* log, x86::Compiler& cc, const std::vector<u32>& words, const std::vector<u32>& main,
+              std::vector<u32> deferred, u32 count) {
+    u32 total = 0, own = 0;
+    for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next())
+        ++total;
+    deferred.resize(count, 0);
+    for (u32 k = 0; k < count; ++k) {
+        fprintf(log, "=== node %u %08X main %u deferred %u\n", k, words[k], main[k], deferred[k]);
+        own += main[k] + deferred[k];
+    }
+    fprintf(log, "=== nodes %u frame %u count %u\n", total, total - own, count);
+}
+
 // Removes the add of a constant to cycles between first (exclusive) and last (inclusive), the one
 // ConstantCost found there.
 void RemoveConstantAdd(x86::Compiler& cc, BaseNode* first, BaseNode* last, const x86::Gp& cycles) {
@@ -421,6 +454,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         w = nextWord;
     }
     const RunPlan plan = PlanRuns<P, THUMB, KIND == STEP_FAST_ADVANCED>(words, start);
+    std::vector<u32> deferredNodes, mainNodes;
+    if (CodeLog()) c.deferredNodes = &deferredNodes;
     InstNode* runCheck = nullptr; // the budget test the current run's cycles go into
     u32 runCycles = 0;
     bool planKept = true;
@@ -593,6 +628,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         previousWord = word;
         word = nextWord;
     }
+    if (CodeLog()) mainNodes = NodesByInstruction(cc, top, startOf, count);
     // The block's end: the loop back, else a link to the branch's target or, where the flow may
     // go straight on, to the instruction after the block.
     u32 lastTarget = FixedBranchTarget(THUMB, word, start + (count - 1) * SIZE);
@@ -732,6 +768,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         return nullptr;
     }
     jit_emit::KeepRecordInRegisters(cc, c.cpu, exit);
+    if (FILE* log = CodeLog()) LogNodes(log, cc, words, mainNodes, deferredNodes, count);
     const u64 stepOne = reinterpret_cast<u64>(&JitHelper_StepAt<P, KIND>);
     const bool assigned =
         !allocator && eh.error == kErrorOk && jit_emit::AssignRegisters(cc, func, linkCalls);

@@ -149,6 +149,10 @@ struct JitEmitContext {
     // Set by an emitter whose cold code adds cycles: the instruction's cost is not the one
     // constant its straight line adds.
     bool coldCycles = false;
+    // With the compile log on: the nodes each instruction's deferred code emitted, by its index
+    // (deferOwner: the instruction whose deferred code is being emitted).
+    std::vector<u32>* deferredNodes = nullptr;
+    u32 deferOwner = ~0u;
 };
 
 // An emitter of one class; both tables serve both processors (c.cpuIndex tells which).
@@ -234,18 +238,36 @@ inline asmjit::x86::Mem At(const Near& n, const asmjit::x86::Gp& index, u32 shif
     return asmjit::x86::ptr(n.base, index, shift, n.disp + extra, size);
 }
 
+// Deferred code as it is kept: with the compile log on, counting the nodes it emits for the
+// instruction that deferred it.
+inline std::function<void()> Counted(JitEmitContext& c, std::function<void()> body) {
+    if (c.deferredNodes == nullptr) return body;
+    const u32 owner = c.deferOwner != ~0u ? c.deferOwner : c.index;
+    return [&c, owner, body = std::move(body)] {
+        asmjit::BaseNode* from = c.cc.cursor();
+        const u32 outer = c.deferOwner;
+        c.deferOwner = owner;
+        body();
+        c.deferOwner = outer;
+        u32 n = 0;
+        for (asmjit::BaseNode* k = from; k != nullptr && k != c.cc.cursor(); k = k->next())
+            ++n;
+        if (c.deferredNodes->size() <= owner) c.deferredNodes->resize(owner + 1);
+        (*c.deferredNodes)[owner] += n;
+    };
+}
 // Emits body after the block's straight line instead of here, so that the code a block runs
 // every time stays short and dense in the host's instruction cache. body binds its own entry
 // label and jumps back where it must; it may defer more code.
 inline void Cold(JitEmitContext& c, std::function<void()> body) {
-    c.cold.push_back(std::move(body));
+    c.cold.push_back(Counted(c, std::move(body)));
 }
 // The same for code that runs only where the block's usual way fails (a helper called where
 // the inline access does not serve the address): emitted after the other deferred code, so that
 // the ways the block takes often (a cache look-up out of line, a link) lie close to its
 // straight line.
 inline void Rare(JitEmitContext& c, std::function<void()> body) {
-    c.rare.push_back(std::move(body));
+    c.rare.push_back(Counted(c, std::move(body)));
 }
 // Emits the deferred code of Cold (the compiler's cursor at the block's end).
 inline void EmitCold(JitEmitContext& c) {
