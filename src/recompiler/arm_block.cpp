@@ -70,8 +70,7 @@ template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u
     } else {
         x86::Gp packedList = jit_emit::NewU64(cc, "list");
         cc.mov(packedList, packed);
-        cc.mov(cycles,
-               SlowCall(c, reinterpret_cast<const void*>(fn), signature, {first, packedList, imm(count)}));
+        SlowCall(c, reinterpret_cast<const void*>(fn), signature, {first, packedList, imm(count)}, cycles);
     }
     // A return costs 4 where it moves up past its first word (pre-indexed or written back).
     const u32 own = loadsPc && !S && U && (B || W) ? 4 : L ? 2 : 1;

@@ -66,13 +66,13 @@ void SetArg(InvokeNode* call, u32 k, const Operand& a) {
 } // namespace
 
 x86::Gp CallHelper(JitEmitContext& c, const void* fn, const FuncSignature& signature,
-                   std::initializer_list<Operand> args) {
+                   std::initializer_list<Operand> args, const x86::Gp& into) {
     InvokeNode* call;
     c.cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(fn)), signature);
     u32 k = 0;
     for (const Operand& a : args)
         SetArg(call, k++, a);
-    x86::Gp r = jit_emit::NewU32(c.cc, "t");
+    const x86::Gp r = into.isValid() ? into : jit_emit::NewU32(c.cc, "t");
     call->setRet(0, r);
     return r;
 }
@@ -97,12 +97,13 @@ SlowState SlowStateOf(const JitEmitContext& c) {
     return {c.fieldsPending, c.last, c.pendingAddress, c.pendingWord};
 }
 
+// into: the register for the helper's result (else a new one).
 x86::Gp SlowCallFrom(JitEmitContext& c, const SlowState& s, const void* fn, const FuncSignature& signature,
-                     std::initializer_list<Operand> args) {
+                     std::initializer_list<Operand> args, const x86::Gp& into = x86::Gp()) {
     x86::Compiler& cc = c.cc;
     if (s.fieldsPending) StoreFieldsOf(c, s.pendingAddress, s.pendingWord);
     StoreTime(c);
-    const x86::Gp r = CallHelper(c, fn, signature, args);
+    const x86::Gp r = CallHelper(c, fn, signature, args, into);
     if (!s.last) {
         // The access asked for the runners (an IO register): the budget is spent, so the frame's
         // budget test after the instruction leaves with the next instruction's fields.
@@ -117,8 +118,8 @@ x86::Gp SlowCallFrom(JitEmitContext& c, const SlowState& s, const void* fn, cons
 } // namespace
 
 x86::Gp SlowCall(JitEmitContext& c, const void* fn, const FuncSignature& signature,
-                 std::initializer_list<Operand> args) {
-    return SlowCallFrom(c, SlowStateOf(c), fn, signature, args);
+                 std::initializer_list<Operand> args, const x86::Gp& into) {
+    return SlowCallFrom(c, SlowStateOf(c), fn, signature, args, into);
 }
 
 void ColdSlowCall(JitEmitContext& c, const Label& slow, const Label& done, const AccessCycles& cycles,
@@ -126,7 +127,7 @@ void ColdSlowCall(JitEmitContext& c, const Label& slow, const Label& done, const
     const FuncSignature sig = signature;
     jit_emit::Rare(c, [&c, state = SlowStateOf(c), slow, done, cycles, fn, sig, a0, a1] {
         c.cc.bind(slow);
-        c.cc.mov(cycles.reg, SlowCallFrom(c, state, fn, sig, {a0, a1}));
+        SlowCallFrom(c, state, fn, sig, {a0, a1}, cycles.reg);
         PassCycles(c, cycles);
         c.cc.jmp(done);
     });
@@ -138,7 +139,7 @@ void ColdSlowCall(JitEmitContext& c, const Label& slow, const Label& done, const
     const FuncSignature sig = signature;
     jit_emit::Rare(c, [&c, state = SlowStateOf(c), slow, done, cycles, fn, sig, a0, a1, a2] {
         c.cc.bind(slow);
-        c.cc.mov(cycles, SlowCallFrom(c, state, fn, sig, {a0, a1, a2}));
+        SlowCallFrom(c, state, fn, sig, {a0, a1, a2}, cycles);
         c.cc.jmp(done);
     });
 }
@@ -200,8 +201,8 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
             ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, addrArg,
                          RegisterSlot(c, rd));
         } else {
-            cc.mov(cycles.reg,
-                   SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addrArg, RegisterSlot(c, rd)}));
+            SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addrArg, RegisterSlot(c, rd)},
+                     cycles.reg);
             PassCycles(c, cycles);
         }
     } else {
@@ -213,7 +214,7 @@ void EmitSingle(JitEmitContext& c, u32 w, bool load, u32 bytes, bool sign, bool 
         if (EmitFastStore(c, addr, bytes, value, guess, slow, done, cycles)) {
             ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, addr, value);
         } else {
-            cc.mov(cycles.reg, SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, value}));
+            SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addr, value}, cycles.reg);
             PassCycles(c, cycles);
         }
     }

@@ -29,9 +29,11 @@ asmjit::x86::Gp GuestValue(JitEmitContext& c, u32 r, const char* name);
 // ROR #0 is RRX through the guest carry); kind is an ArmOffsetKind other than OFF_IMM.
 asmjit::x86::Gp ScaledOffset(JitEmitContext& c, u32 word, int kind);
 
-// Calls fn (host convention, u32 result) with the arguments given and returns the result.
+// Calls fn (host convention, u32 result) with the arguments given and returns the result (in
+// into where that is given).
 asmjit::x86::Gp CallHelper(JitEmitContext& c, const void* fn, const asmjit::FuncSignature& signature,
-                           std::initializer_list<asmjit::Operand> args);
+                           std::initializer_list<asmjit::Operand> args,
+                           const asmjit::x86::Gp& into = asmjit::x86::Gp());
 
 // The address of guest register r's slot in the record, as a helper argument.
 asmjit::Imm RegisterSlot(const JitEmitContext& c, u32 r);
@@ -52,9 +54,10 @@ void EmitSingle(JitEmitContext& c, u32 word, bool load, u32 bytes, bool sign, bo
 // alone, as the helper's access may reach an IO register. A data access changes neither the flow
 // nor the instruction set, so the frame's exit tests are not needed after it: when the access
 // asks for the runners the block's budget is spent instead, and the frame's budget test after
-// the instruction leaves. Returns the helper's cycles.
+// the instruction leaves. Returns the helper's cycles (in into where that is given).
 asmjit::x86::Gp SlowCall(JitEmitContext& c, const void* fn, const asmjit::FuncSignature& signature,
-                         std::initializer_list<asmjit::Operand> args);
+                         std::initializer_list<asmjit::Operand> args,
+                         const asmjit::x86::Gp& into = asmjit::x86::Gp());
 
 // The cycles of a single transfer as its paths leave them: each path's in reg, or (folded) the
 // constant hot of the straight path added once after the paths meet, each other path adding its
@@ -64,6 +67,9 @@ struct AccessCycles {
     asmjit::x86::Gp reg;
     bool folded = false;
     u32 hot = 0;
+    // Where the access's paths meet, when the code up to it is only labels (its out-of-line
+    // paths then jump there and need no label of their own).
+    asmjit::Label join{};
     // What the prefetch after the paths meet takes.
     asmjit::Operand_ Exec() const {
         return folded ? asmjit::Operand_(asmjit::imm(hot)) : asmjit::Operand_(reg);

@@ -66,8 +66,10 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
                bool tested = false) {
     x86::Compiler& cc = c.cc;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
-    // An aligned access reads the address where it is (nothing writes d.a).
-    Direct d{NearGlobal(c, &mmu, sizeof mmu), aligned ? address : jit_emit::NewU32(cc, "a"),
+    // An aligned access (and a byte's, which has no bits to clear) reads the address where it
+    // is (nothing writes d.a).
+    const bool inPlace = !known && (aligned || bytes == 1);
+    Direct d{NearGlobal(c, &mmu, sizeof mmu), inPlace ? address : jit_emit::NewU32(cc, "a"),
              jit_emit::NewPtr(cc, "off")};
     x86::Gp t = jit_emit::NewU32(cc, "t");
     if (store && !tested) {
@@ -79,9 +81,9 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
     const u32 regionBits = 0x0F000000u | (aligned ? bytes - 1 : 0);
     if (known) {
         cc.mov(d.a, *known & ~(bytes - 1));
-    } else if (!aligned) {
+    } else if (!inPlace) {
         cc.mov(d.a, address);
-        if (bytes > 1) cc.and_(d.a, ~(bytes - 1));
+        cc.and_(d.a, ~(bytes - 1));
     }
     if (arm9 && !tested) {
         // aligned: the window's mask with the low bits, which a misaligned address fails.
@@ -105,11 +107,17 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
                                      : offsetof(MmuState, mainRamMask8);
     // The ARM9's loads compare the region with arm9MainRamLoads, which matches none while the
     // ARM7 has written main RAM ahead: then the chunk is tested out of line.
+    // The offset is formed before the region's compare: the chunk test out of line reads it,
+    // as it reads the region's bits.
     const bool ahead = arm9 && !store && jitBlocks.mainRamCode != nullptr;
-    const Label test = cc.newLabel(), back = cc.newLabel();
+    const Label test = ahead ? cc.newLabel() : Label(), back = ahead ? cc.newLabel() : Label();
     if (!known) {
         cc.mov(t, d.a);
         cc.and_(t, regionBits);
+    }
+    cc.mov(d.off.r32(), d.a);
+    cc.and_(d.off.r32(), At(d.m, (s32)(mask), 4));
+    if (!known) {
         if (ahead) {
             const Near loads = NearGlobal(c, &arm9MainRamLoads);
             cc.cmp(t, At(loads, 0, 4));
@@ -125,22 +133,17 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
         cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
         cc.jne(test);
     }
-    cc.bind(back);
-    cc.mov(d.off.r32(), d.a);
-    cc.and_(d.off.r32(), At(d.m, (s32)(mask), 4));
     if (ahead) {
-        jit_emit::Cold(c, [&c, a = d.a, m = d.m, mask, known, slow, test, back, regionBits] {
+        cc.bind(back);
+        jit_emit::Cold(c, [&c, t, off = d.off, known, slow, test, back] {
             x86::Compiler& k = c.cc;
             k.bind(test);
-            x86::Gp chunk = jit_emit::NewPtr(k, "chunk");
             if (!known) {
-                k.mov(chunk.r32(), a);
-                k.and_(chunk.r32(), regionBits);
-                k.cmp(chunk.r32(), 0x02000000u);
+                k.cmp(t, 0x02000000u);
                 k.jne(slow);
             }
-            k.mov(chunk.r32(), a);
-            k.and_(chunk.r32(), At(m, (s32)(mask), 4));
+            x86::Gp chunk = jit_emit::NewPtr(k, "chunk");
+            k.mov(chunk.r32(), off.r32());
             k.shr(chunk.r32(), 8);
             const Near map = NearGlobal(c, jitBlocks.mainRamCode, sizeof jit_detail::mainRamCodeMap);
             k.test(x86::byte_ptr(map.base, chunk, 0, map.disp), JIT_CHUNK_AHEAD_WRITE);
@@ -172,13 +175,13 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
     }
     // The last set's hit here; the tags, the fill and the miss's wait out of line (which read
     // the last data address before they set it).
-    const Label other = cc.newLabel(), done = cc.newLabel();
+    const Label other = cc.newLabel(), done = cycles.join.isValid() ? cycles.join : cc.newLabel();
     const x86::Mem lastSet = At(dc, (s32)offsetof(Tags, lastSet), 4);
     cc.emit(x86::Inst::kIdCmp, lastSet, setOp);
     cc.jne(other);
     cc.mov(last, a);
     SetCycles(c, cycles, base); // the wait of 1 is below the base
-    cc.bind(done);
+    if (!cycles.join.isValid()) cc.bind(done);
     jit_emit::Cold(c, [&c, a, last, bytes, base, store, cycles, known, setBits, setOp, lastSet, dc, other,
                        done] {
         x86::Compiler& k = c.cc;
@@ -206,16 +209,20 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
             k.cmp(x86::dword_ptr(set, tags + 4 * way), tag);
             k.je(hitWay);
         }
+        // The non-sequential cycles, replaced by the sequential ones where the access follows
+        // the last one.
         x86::Gp sequential = jit_emit::NewU32(k, "sequential");
-        k.add(previous, bytes);
-        k.xor_(sequential, sequential);
-        k.cmp(previous, a);
-        k.sete(sequential.r8());
+        const auto pick = [&k, &cycles, sequential, previous, a, bytes](u32 random, u32 sequent) {
+            k.mov(cycles.reg, random);
+            k.mov(sequential, sequent);
+            k.add(previous, bytes);
+            k.cmp(previous, a);
+            k.cmove(cycles.reg, sequential);
+        };
         if (store) {
-            // twice the wait unless sequential: wait << (1 - sequential)
+            // twice the wait unless sequential
             const u32 wait = DataWaitTable.v[ARMCPU_ARM9][bytes == 4 ? 1 : 0][2];
-            k.mov(cycles.reg, 2 * wait);
-            k.shr(cycles.reg, sequential.r8());
+            pick(2 * wait, wait);
             Jit_EmitCombineCycles(c, (s32)base, cycles.reg, (s32)wait);
             PassCycles(c, cycles);
         } else {
@@ -226,12 +233,9 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
             k.and_(way.r32(), 3);
             k.mov(x86::dword_ptr(set, tags + 16), way.r32());
             k.emit(x86::Inst::kIdMov, lastSet, setOp);
-            // non-sequential minus the difference when sequential (both above the base)
-            const u32 random = bytes == 4 ? DCACHE_MISS_WORD : DCACHE_MISS_NARROW,
-                      sequent = bytes == 4 ? DCACHE_MISS_WORD_SEQ : DCACHE_MISS_NARROW_SEQ;
-            k.imul(sequential, sequential, (s32)(random - sequent));
-            k.mov(cycles.reg, random);
-            k.sub(cycles.reg, sequential);
+            // both above the base
+            pick(bytes == 4 ? DCACHE_MISS_WORD : DCACHE_MISS_NARROW,
+                 bytes == 4 ? DCACHE_MISS_WORD_SEQ : DCACHE_MISS_NARROW_SEQ);
             PassCycles(c, cycles);
         }
         k.jmp(done);
@@ -383,8 +387,7 @@ void SetCycles(JitEmitContext& c, const AccessCycles& k, u32 value) {
 
 void PassCycles(JitEmitContext& c, const AccessCycles& k) {
     if (!k.folded) return;
-    c.cc.add(c.cycles, k.reg);
-    c.cc.sub(c.cycles, k.hot);
+    c.cc.lea(c.cycles, x86::ptr(c.cycles, k.reg, 0, -(s32)k.hot));
 }
 
 void EmitDirectLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, bool dtcm,
@@ -482,8 +485,10 @@ AccessCycles SingleCycles(JitEmitContext& c, u32 guess, u32 bytes, bool store, u
 }
 
 bool EmitFastLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, u32 guess,
-                  const Label& slow, const Label& done, const AccessCycles& cycles, u32 base,
+                  const Label& slow, const Label& done, const AccessCycles& joined, u32 base,
                   std::optional<u32> known) {
+    AccessCycles cycles = joined;
+    cycles.join = done; // bound right after
     const Paths p = PathsOf(c, guess, false, slow);
     if (p.direct)
         EmitDirectLoad(c, address, bytes, sign, rd, p.region == JIT_REGION_DTCM, p.miss, cycles, base, known,
@@ -503,7 +508,9 @@ bool EmitFastLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sig
 }
 
 bool EmitFastStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, u32 guess,
-                   const Label& slow, const Label& done, const AccessCycles& cycles) {
+                   const Label& slow, const Label& done, const AccessCycles& joined) {
+    AccessCycles cycles = joined;
+    cycles.join = done; // bound right after
     const Paths p = PathsOf(c, guess, true, slow);
     if (p.direct)
         EmitDirectStore(c, address, bytes, value, p.region == JIT_REGION_DTCM, p.miss, cycles, guess);
@@ -528,7 +535,7 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     const s32 span = up ? 4 * (s32)(count - 1) : -4 * (s32)(count - 1);
     const Near m = NearGlobal(c, &mmu, sizeof mmu);
-    x86::Gp a = jit_emit::NewU32(cc, "a"), t = jit_emit::NewU32(cc, "t");
+    x86::Gp t = jit_emit::NewU32(cc, "t");
     if (store) {
         const Near flag = NearGlobal(c, &jitDirectStores);
         cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
@@ -539,34 +546,42 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
         cc.jne(slow);
     }
-    cc.mov(a, first);
-    cc.and_(a, ~3u);
-    const size_t windowMask = store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask);
+    // The tests take the words' bits 0-1 with them (a misaligned address matches neither the
+    // window nor main RAM and goes to the helper), so the address is used as it stands.
+    const x86::Gp& a = first;
+    x86::Gp other = a; // the word at the other end
+    if (count > 1) {
+        other = jit_emit::NewU32(cc, "end");
+        cc.lea(other, x86::ptr(a, span));
+    }
+    const x86::Gp& lowest = up ? a : other;
+    const size_t windowMask =
+        (store ? offsetof(MmuState, dtcmWriteMaskAligned) : offsetof(MmuState, dtcmReadMaskAligned)) +
+        sizeof(u32);
     const size_t windowBase = store ? offsetof(MmuState, dtcmWriteBase) : offsetof(MmuState, dtcmReadBase);
-    for (s32 end : {0, span}) {
-        if (arm9) {
-            cc.lea(t, x86::ptr(a, end));
+    if (arm9) {
+        for (const x86::Gp& end : {a, other}) {
+            cc.mov(t, end);
             cc.and_(t, At(m, (s32)(windowMask), 4));
             cc.cmp(t, At(m, (s32)(windowBase), 4));
             cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, slow);
+            if (count == 1) break;
         }
-        if (!dtcm) {
-            cc.lea(t, x86::ptr(a, end));
-            cc.and_(t, 0x0F000000u);
-            cc.cmp(t, 0x02000000u);
-            cc.jne(slow);
-        }
-        if (count == 1) break;
+    }
+    if (!dtcm) {
+        // The lowest word in main RAM: the mirror's end, which the test below keeps the words
+        // from crossing, lies at each 16 MiB region's end too, so the highest one is there too.
+        cc.mov(t, lowest);
+        cc.and_(t, 0x0F000003u);
+        cc.cmp(t, 0x02000000u);
+        cc.jne(slow);
     }
     // The words addressed from the lowest one's offset, where the memory's mirror does not wrap
     // inside the transfer (else the helper moves them).
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
     const s32 mask32 = (s32)offsetof(MmuState, mainRamMask32);
     x86::Gp off = jit_emit::NewPtr(cc, "off"), v = jit_emit::NewU32(cc, "v");
-    if (up)
-        cc.mov(off.r32(), a);
-    else
-        cc.lea(off.r32(), x86::ptr(a, span));
+    cc.mov(off.r32(), lowest);
     if (dtcm)
         cc.and_(off.r32(), 0x3FFCu);
     else
@@ -655,8 +670,7 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     } else {
         cc.mov(cycles, count * wait);
     }
-    cc.lea(t, x86::ptr(a, span));
-    cc.mov(last, t);
+    cc.mov(last, other); // the last word moved: the highest going up, the lowest going down
 }
 
 bool DirectBlockServes(const JitEmitContext& c, u32 region) {

@@ -53,7 +53,7 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
         if (EmitFastStore(c, address, Width(a), v, guess, slow, done, cycles)) {
             ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, address, v);
         } else {
-            cc.mov(cycles.reg, SlowCall(c, reinterpret_cast<const void*>(fn), signature, {address, v}));
+            SlowCall(c, reinterpret_cast<const void*>(fn), signature, {address, v}, cycles.reg);
             PassCycles(c, cycles);
         }
     } else {
@@ -64,8 +64,8 @@ void Transfer(JitEmitContext& c, Access a, const x86::Gp& address, u32 guess, u3
             ColdSlowCall(c, slow, done, cycles, reinterpret_cast<const void*>(fn), signature, addressArg,
                          RegisterSlot(c, rd));
         } else {
-            cc.mov(cycles.reg, SlowCall(c, reinterpret_cast<const void*>(fn), signature,
-                                        {addressArg, RegisterSlot(c, rd)}));
+            SlowCall(c, reinterpret_cast<const void*>(fn), signature, {addressArg, RegisterSlot(c, rd)},
+                     cycles.reg);
             PassCycles(c, cycles);
         }
     }

@@ -46,8 +46,7 @@ x86::Gp Transfer(JitEmitContext& c, bool store, bool up, const x86::Gp& address,
                      imm(count));
         cc.bind(done);
     } else {
-        cc.mov(r,
-               SlowCall(c, reinterpret_cast<const void*>(fn), signature, {address, imm(packed), imm(count)}));
+        SlowCall(c, reinterpret_cast<const void*>(fn), signature, {address, imm(packed), imm(count)}, r);
     }
     Jit_EmitCombineCycles(c, (s32)base, r, (s32)count);
     return r;
