@@ -42,24 +42,28 @@ constexpr u8 REG = jit_emit::OPERAND_REG, BASE = jit_emit::OPERAND_BASE, INDEX =
 struct Use {
     Operand_* op; // rewritten in place (null: a call's or the function's value, lowered later)
     u32 var;
+    u32 node; // its node's index
     u8 part;
     bool read, write, kill;
 };
 
 enum class Kind : u8 { PLAIN, LABEL, JUMP, BRANCH, INDIRECT, RET, CALL, LINK };
 
-struct NodeInfo {
+// A node the lowering after the assignment changes: the function's entry, a call, a link, a
+// return, or a 32-bit move between two registers that may get one host register.
+struct Lowered {
     BaseNode* node;
-    u32 usesBegin, usesEnd;
+    u32 at; // its index
     Kind kind;
-    u32 label; // the target of a jump
+    u32 var; // a move's destination
 };
 
 struct Block {
-    u32 first, last;     // node indices
-    u32 next = NONE;     // where it falls through
-    u32 target = NONE;   // a jump's target label
-    u32 indirect = NONE; // the node of an indirect jump (its annotation's labels)
+    u32 first, last;              // node indices
+    u32 usesBegin, usesEnd;       // its nodes' uses
+    u32 next = NONE;              // where it falls through
+    u32 target = NONE;            // a jump's target label
+    JumpNode* indirect = nullptr; // an indirect jump (its annotation's labels)
 };
 
 struct Var {
@@ -69,6 +73,7 @@ struct Var {
     u8 phys = NO_REG;
     bool xmm = false, high8 = false, low8 = false;
     bool wide = false; // read or written as 64 bits somewhere (an address, a call's argument)
+    bool used = false;
 };
 
 // The reads and writes of the operands of the most common forms, as the instruction database
@@ -165,12 +170,16 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
         else if (v->group() != RegGroup::kGp)
             return false;
     }
-    static std::vector<NodeInfo> nodes;
-    static std::vector<Use> uses;
-    nodes.clear();
-    uses.clear();
-    nodes.reserve(1024);
-    uses.reserve(2048);
+    Var* const V = vars.data();
+    const u32 words = (varCount + 63) / 64;
+    // The uses go into a buffer kept large enough for any node's before each node: the scan
+    // writes them through local pointers (a vector's push_back reloads its ends at every use).
+    constexpr u32 NODE_USES = 64; // a node's uses at most (operands, a call's arguments)
+    static std::vector<Use> useStore(4096);
+    Use* U = useStore.data();
+    u32 useCount = 0;
+    static std::vector<Lowered> lowered;
+    lowered.clear();
     static std::vector<u32> calls;                   // node indices
     static std::vector<std::pair<u32, u32>> blocked; // node index, host registers it names
     calls.clear();
@@ -178,17 +187,30 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     const u32 labelCount = (u32)cc.code()->labelCount();
     static std::vector<u32> labelBlock;
     labelBlock.assign(labelCount, NONE);
+    // Basic blocks, built along the scan: a label starts one, a jump or a return ends one. Each
+    // has the registers it reads before writing them (gen) and those it writes whole (kill).
+    static std::vector<Block> blocks;
+    static std::vector<u64> gen, kill;
+    blocks.clear();
+    // A row of gen and kill a block, zeroed up to rows; more grow them.
+    u32 rows = labelCount + 16;
+    gen.assign((size_t)rows * words, 0);
+    kill.assign((size_t)rows * words, 0);
+    u64 *genRow = nullptr, *killRow = nullptr; // the open block's
 
+    u32 p = 0; // the node's index
     const auto useOf = [&](Operand_* op, u32 id, u8 part, bool read, bool write, bool kill) -> Use* {
         const u32 var = Operand::virtIdToIndex(id);
         if (var >= varCount) return nullptr;
-        uses.push_back({op, var, part, read, write, kill});
-        return &uses.back();
+        V[var].used = true;
+        U[useCount] = {op, var, p, part, read, write, kill};
+        return &U[useCount++];
     };
-    // A register operand: virtual ones are uses, host ones block that register there.
+    // A register operand: virtual ones are uses, host ones block that register there. read and
+    // write as the instruction uses it (neither: only rewritten, as the second of a zeroing xor).
     bool ok = true;
     u32 blockedHere = 0;
-    const auto regOperand = [&](Operand_& op, const OpRWInfo* rw) {
+    const auto regOperand = [&](Operand_& op, bool read, bool write, u32 phys) {
         const BaseReg& r = op.as<BaseReg>();
         if (!Operand::isVirtId(r.id())) {
             if (r.group() == RegGroup::kGp)
@@ -197,20 +219,17 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
                 ok = false;
             return;
         }
-        // An operand neither read nor written (the second of a zeroing xor) is only rewritten.
-        const bool unused = rw != nullptr && !rw->isRead() && !rw->isWrite();
-        const bool read = rw == nullptr || rw->isRead(), write = rw != nullptr && rw->isWrite();
         // A write of 32 bits or more replaces the whole register; a narrower one keeps the rest.
         const bool kill = write && !read && (r.group() == RegGroup::kVec || r.size() >= 4);
-        Use* u = useOf(&op, r.id(), REG, !unused && (read || !kill), write, kill);
+        Use* u = useOf(&op, r.id(), REG, read || (write && !kill), write, kill);
         if (u == nullptr) {
             ok = false;
             return;
         }
-        Var& v = vars[u->var];
-        if (rw != nullptr && rw->hasPhysId()) {
-            if (v.fixed != NO_REG && v.fixed != rw->physId()) ok = false;
-            v.fixed = (u8)rw->physId();
+        Var& v = V[u->var];
+        if (phys != NO_REG) {
+            if (v.fixed != NO_REG && v.fixed != phys) ok = false;
+            v.fixed = (u8)phys;
         }
         if (r.type() == RegType::kX86_GpbHi) v.high8 = true;
         if (r.group() == RegGroup::kGp && r.size() > 4) v.wide = true;
@@ -220,7 +239,7 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
         if (m.hasBaseReg()) {
             if (Operand::isVirtId(m.baseId())) {
                 if (Use* u = useOf(&op, m.baseId(), BASE, true, false, false))
-                    vars[u->var].wide = true;
+                    V[u->var].wide = true;
                 else
                     ok = false;
             } else if (m.baseType() != RegType::kX86_Rip) {
@@ -230,7 +249,7 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
         if (m.hasIndexReg()) {
             if (Operand::isVirtId(m.indexId())) {
                 if (Use* u = useOf(&op, m.indexId(), INDEX, true, false, false))
-                    vars[u->var].wide = true;
+                    V[u->var].wide = true;
                 else
                     ok = false;
             } else {
@@ -238,14 +257,26 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             }
         }
     };
+    bool open = false, hasCode = false;
+    const auto close = [&](u32 last, u32 usesEnd, bool fallsThrough) {
+        blocks.back().last = last;
+        blocks.back().usesEnd = usesEnd;
+        if (fallsThrough) blocks.back().next = (u32)blocks.size();
+        open = false;
+    };
 
     InstRWInfo rw;
-    for (BaseNode* n = cc.firstNode(); n != nullptr && ok; n = n->next()) {
-        const u32 at = (u32)nodes.size();
-        NodeInfo info{n, (u32)uses.size(), 0, Kind::PLAIN, NONE};
+    for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next(), ++p) {
+        if (useCount + NODE_USES > useStore.size()) {
+            useStore.resize(2 * useStore.size());
+            U = useStore.data();
+        }
+        const u32 usesBegin = useCount;
+        Kind kind = Kind::PLAIN;
+        u32 label = NONE;
         blockedHere = 0;
         if (n->isFunc()) {
-            info.kind = Kind::LABEL;
+            kind = Kind::LABEL;
             FuncNode* f = n->as<FuncNode>();
             if (f != func) return false;
             for (u32 a = 0; a < f->argCount(); ++a) {
@@ -257,17 +288,19 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
                     return false;
                 }
             }
+            lowered.push_back({n, p, Kind::LABEL, NONE});
         } else if (n->isLabel()) {
-            info.kind = Kind::LABEL;
+            kind = Kind::LABEL;
         } else if (n->isInvoke()) {
             InvokeNode* call = n->as<InvokeNode>();
-            info.kind = std::find(links.begin(), links.end(), call) != links.end() ? Kind::LINK : Kind::CALL;
+            kind = std::find(links.begin(), links.end(), call) != links.end() ? Kind::LINK : Kind::CALL;
             Operand_& target = call->op(0);
             if (target.isReg()) {
-                regOperand(target, nullptr);
+                regOperand(target, true, false, NO_REG);
             } else if (!target.isImm()) {
                 return false;
             }
+            if (call->argCount() + 2 > NODE_USES) return false;
             for (u32 a = 0; a < call->argCount(); ++a) {
                 Operand_& arg = call->arg(a, 0);
                 if (call->arg(a, 1).isReg() || !call->detail().arg(a).isReg()) return false;
@@ -290,7 +323,7 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
                 else
                     return false;
             }
-            if (info.kind == Kind::LINK) {
+            if (kind == Kind::LINK) {
                 // Its total is the block's: the return that follows becomes the link's jump.
                 BaseNode* after = n->next();
                 if (after == nullptr || !after->isFuncRet() || after->as<InstNode>()->opCount() != 1 ||
@@ -299,16 +332,18 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
                     !call->arg(0, 0).isReg())
                     return false;
             }
-            calls.push_back(at);
+            calls.push_back(p);
+            lowered.push_back({n, p, kind, NONE});
         } else if (n->isFuncRet()) {
-            info.kind = Kind::RET;
+            kind = Kind::RET;
             InstNode* in = n->as<InstNode>();
             if (in->opCount() > 1) return false;
             if (in->opCount() == 1) {
                 if (!in->op(0).isReg()) return false;
-                regOperand(in->op(0), nullptr);
+                regOperand(in->op(0), true, false, NO_REG);
                 if (Operand::isVirtId(in->op(0).id())) vars[Operand::virtIdToIndex(in->op(0).id())].hint = 0;
             }
+            lowered.push_back({n, p, kind, NONE});
         } else if (n->isInst()) {
             InstNode* in = n->as<InstNode>();
             const InstId id = in->id();
@@ -316,12 +351,12 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             if (IsJump(id)) {
                 if (in->opCount() != 1) return false;
                 if (in->op(0).isLabel()) {
-                    info.kind = id == x86::Inst::kIdJmp ? Kind::JUMP : Kind::BRANCH;
-                    info.label = in->op(0).id();
+                    kind = id == x86::Inst::kIdJmp ? Kind::JUMP : Kind::BRANCH;
+                    label = in->op(0).id();
                 } else if (id == x86::Inst::kIdJmp && n->type() == NodeType::kJump &&
                            n->as<JumpNode>()->hasAnnotation() && in->op(0).isReg()) {
-                    info.kind = Kind::INDIRECT;
-                    regOperand(in->op(0), nullptr);
+                    kind = Kind::INDIRECT;
+                    regOperand(in->op(0), true, false, NO_REG);
                 } else {
                     return false;
                 }
@@ -340,96 +375,95 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
                 for (u32 k = 0; k < in->opCount(); ++k) {
                     Operand_& op = in->op(k);
                     if (op.isReg()) {
-                        OpRWInfo info;
-                        if (known)
-                            info.reset(common[k], op.as<BaseReg>().size());
-                        else
-                            info = rw.operand(k);
-                        if (zeroes)
-                            info.reset(k == 0 ? OpRWFlags::kWrite : OpRWFlags::kNone,
-                                       op.as<BaseReg>().size());
-                        regOperand(op, &info);
+                        bool read, write;
+                        u32 phys = NO_REG;
+                        if (zeroes) {
+                            read = false;
+                            write = k == 0;
+                        } else if (known) {
+                            read = Support::test(common[k], OpRWFlags::kRead);
+                            write = Support::test(common[k], OpRWFlags::kWrite);
+                        } else {
+                            const OpRWInfo& info = rw.operand(k);
+                            read = info.isRead();
+                            write = info.isWrite();
+                            if (info.hasPhysId()) phys = info.physId();
+                        }
+                        regOperand(op, read, write, phys);
                         high8 |= op.as<BaseReg>().type() == RegType::kX86_GpbHi;
                     } else if (op.isMem()) {
                         memOperand(op);
                     }
                 }
                 if (high8) // no REX prefix in this instruction
-                    for (u32 k = info.usesBegin; k < uses.size(); ++k)
-                        vars[uses[k].var].low8 = true;
+                    for (u32 i = usesBegin; i < useCount; ++i)
+                        V[U[i].var].low8 = true;
+                if (id == x86::Inst::kIdMov && useCount - usesBegin == 2 && in->opCount() == 2 &&
+                    in->op(0).isReg() && in->op(1).isReg() &&
+                    in->op(0).as<BaseReg>().type() == RegType::kX86_Gpd &&
+                    in->op(1).as<BaseReg>().type() == RegType::kX86_Gpd)
+                    lowered.push_back({n, p, Kind::PLAIN, U[usesBegin].var});
             }
         } else if (n->type() != NodeType::kSentinel && n->type() != NodeType::kComment &&
                    n->type() != NodeType::kSection) {
             return false; // alignment, data: not in a block's code
         }
-        if (blockedHere) blocked.push_back({at, blockedHere});
-        info.usesEnd = (u32)uses.size();
-        nodes.push_back(info);
-    }
-    if (!ok) return false;
+        if (!ok) return false;
+        if (blockedHere) blocked.push_back({p, blockedHere});
 
-    // Basic blocks: a label starts one, a jump or a return ends one.
-    static std::vector<Block> blocks;
-    blocks.clear();
-    bool open = false, hasCode = false;
-    const auto close = [&](u32 last, bool fallsThrough) {
-        blocks.back().last = last;
-        if (fallsThrough) blocks.back().next = (u32)blocks.size();
-        open = false;
-    };
-    for (u32 p = 0; p < nodes.size(); ++p) {
-        const NodeInfo& info = nodes[p];
-        if (info.kind == Kind::LABEL && open && hasCode) close(p - 1, true);
+        if (kind == Kind::LABEL && open && hasCode) close(p - 1, usesBegin, true);
         if (!open) {
-            blocks.push_back({p, p});
+            blocks.push_back({p, p, usesBegin, usesBegin});
+            if (blocks.size() > rows) {
+                rows *= 2;
+                gen.resize((size_t)rows * words, 0);
+                kill.resize((size_t)rows * words, 0);
+            }
+            genRow = &gen[(blocks.size() - 1) * words];
+            killRow = &kill[(blocks.size() - 1) * words];
             open = true;
             hasCode = false;
         }
-        if (info.kind == Kind::LABEL) {
-            const u32 id = info.node->as<LabelNode>()->labelId();
+        for (u32 i = usesBegin; i < useCount; ++i) {
+            const u32 v = U[i].var;
+            if (U[i].read && !(killRow[v / 64] >> (v % 64) & 1)) genRow[v / 64] |= 1ull << (v % 64);
+        }
+        for (u32 i = usesBegin; i < useCount; ++i)
+            if (U[i].kill) killRow[U[i].var / 64] |= 1ull << (U[i].var % 64);
+        if (kind == Kind::LABEL) {
+            const u32 id = n->as<LabelNode>()->labelId();
             if (id < labelCount) labelBlock[id] = (u32)blocks.size() - 1;
             continue;
         }
         hasCode = true;
-        switch (info.kind) {
+        switch (kind) {
         case Kind::JUMP:
         case Kind::BRANCH:
-            blocks.back().target = info.label;
-            close(p, info.kind == Kind::BRANCH);
+            blocks.back().target = label;
+            close(p, useCount, kind == Kind::BRANCH);
             break;
         case Kind::INDIRECT:
-            blocks.back().indirect = p;
-            close(p, false);
+            blocks.back().indirect = n->as<JumpNode>();
+            close(p, useCount, false);
             break;
         case Kind::RET:
-            close(p, false);
+            close(p, useCount, false);
             break;
         default:
             break;
         }
     }
-    if (open) close((u32)nodes.size() - 1, false);
+    const u32 nodeCount = p;
+    if (open) close(nodeCount - 1, useCount, false);
     const u32 blockCount = (u32)blocks.size();
     for (Block& b : blocks)
         if (b.next >= blockCount) b.next = NONE;
 
-    // Liveness, a bit per virtual register in each block.
-    const u32 words = (varCount + 63) / 64;
-    static std::vector<u64> gen, kill, in, out;
-    for (std::vector<u64>* v : {&gen, &kill, &in, &out})
-        v->assign((size_t)blockCount * words, 0);
-    for (u32 b = 0; b < blockCount; ++b) {
-        u64* g = &gen[(size_t)b * words];
-        u64* k = &kill[(size_t)b * words];
-        for (u32 p = blocks[b].first; p <= blocks[b].last; ++p) {
-            const NodeInfo& info = nodes[p];
-            for (u32 i = info.usesBegin; i < info.usesEnd; ++i)
-                if (uses[i].read && !(k[uses[i].var / 64] >> (uses[i].var % 64) & 1))
-                    g[uses[i].var / 64] |= 1ull << (uses[i].var % 64);
-            for (u32 i = info.usesBegin; i < info.usesEnd; ++i)
-                if (uses[i].kill) k[uses[i].var / 64] |= 1ull << (uses[i].var % 64);
-        }
-    }
+    // Liveness, a bit per virtual register in each block. Where every edge leads forward, one
+    // sweep from the last block back is exact.
+    static std::vector<u64> in, out;
+    in.assign((size_t)blockCount * words, 0);
+    out.assign((size_t)blockCount * words, 0);
     const auto successors = [&](u32 b, auto&& visit) {
         const Block& bl = blocks[b];
         if (bl.next != NONE) visit(bl.next);
@@ -437,27 +471,33 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             if (bl.target >= labelCount || labelBlock[bl.target] == NONE) return false;
             visit(labelBlock[bl.target]);
         }
-        if (bl.indirect != NONE) {
-            for (u32 label : nodes[bl.indirect].node->as<JumpNode>()->annotation()->labelIds()) {
+        if (bl.indirect != nullptr) {
+            for (u32 label : bl.indirect->annotation()->labelIds()) {
                 if (label >= labelCount || labelBlock[label] == NONE) return false;
                 visit(labelBlock[label]);
             }
         }
         return true;
     };
+    bool back = false;
+    u64* const I = in.data();
+    u64* const O = out.data();
+    const u64* const G = gen.data();
+    const u64* const K = kill.data();
     for (bool changed = true; changed;) {
         changed = false;
         for (u32 b = blockCount; b-- > 0;) {
-            u64* o = &out[(size_t)b * words];
+            u64* o = &O[(size_t)b * words];
             const bool known = successors(b, [&](u32 s) {
-                const u64* si = &in[(size_t)s * words];
+                back |= s <= b;
+                const u64* si = &I[(size_t)s * words];
                 for (u32 w = 0; w < words; ++w)
                     o[w] |= si[w];
             });
             if (!known) return false;
-            u64* i = &in[(size_t)b * words];
-            const u64* g = &gen[(size_t)b * words];
-            const u64* k = &kill[(size_t)b * words];
+            u64* i = &I[(size_t)b * words];
+            const u64* g = &G[(size_t)b * words];
+            const u64* k = &K[(size_t)b * words];
             for (u32 w = 0; w < words; ++w) {
                 const u64 v = g[w] | (o[w] & ~k[w]);
                 if (v != i[w]) {
@@ -466,6 +506,7 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
                 }
             }
         }
+        if (!back) break;
     }
     // Live segments, at four points a node: its reads (0), a call's clobbering (1), its writes
     // (2). A register live into the block's entry (read on some way before any write) holds
@@ -479,36 +520,44 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     segments.clear();
     liveEnd.assign(varCount, NONE);
     live.assign(words, 0);
+    u32* const E = liveEnd.data();
+    u64* const L = live.data();
     for (u32 b = 0; b < blockCount; ++b) {
-        std::copy_n(&out[(size_t)b * words], words, live.begin());
+        const Block& bl = blocks[b];
+        std::copy_n(&O[(size_t)b * words], words, L);
         for (u32 w = 0; w < words; ++w)
-            for (u64 bits = live[w]; bits; bits &= bits - 1)
-                liveEnd[w * 64 + (u32)__builtin_ctzll(bits)] = 4 * blocks[b].last + 2;
-        const auto isLive = [&](u32 v) { return (live[v / 64] >> (v % 64) & 1) != 0; };
-        for (u32 p = blocks[b].last + 1; p-- > blocks[b].first;) {
-            const NodeInfo& info = nodes[p];
-            for (u32 i = info.usesBegin; i < info.usesEnd; ++i) {
-                const Use& u = uses[i];
+            for (u64 bits = L[w]; bits; bits &= bits - 1)
+                E[w * 64 + (u32)__builtin_ctzll(bits)] = 4 * bl.last + 2;
+        const auto isLive = [&](u32 v) { return (L[v / 64] >> (v % 64) & 1) != 0; };
+        // The block's uses from its last node back, a node's writes before its reads.
+        for (u32 end = bl.usesEnd; end > bl.usesBegin;) {
+            const u32 p = U[end - 1].node;
+            u32 begin = end - 1;
+            while (begin > bl.usesBegin && U[begin - 1].node == p)
+                --begin;
+            for (u32 i = begin; i < end; ++i) {
+                const Use& u = U[i];
                 if (!u.write) continue;
-                if (!isLive(u.var)) liveEnd[u.var] = 4 * p + 2; // written, never read
+                if (!isLive(u.var)) E[u.var] = 4 * p + 2; // written, never read
                 if (u.kill) {
-                    segments.push_back({u.var, 4 * p + 2, liveEnd[u.var]});
-                    live[u.var / 64] &= ~(1ull << (u.var % 64));
+                    segments.push_back({u.var, 4 * p + 2, E[u.var]});
+                    L[u.var / 64] &= ~(1ull << (u.var % 64));
                 } else {
-                    live[u.var / 64] |= 1ull << (u.var % 64);
+                    L[u.var / 64] |= 1ull << (u.var % 64);
                 }
             }
-            for (u32 i = info.usesBegin; i < info.usesEnd; ++i) {
-                const Use& u = uses[i];
+            for (u32 i = begin; i < end; ++i) {
+                const Use& u = U[i];
                 if (!u.read || isLive(u.var)) continue;
-                liveEnd[u.var] = 4 * p;
-                live[u.var / 64] |= 1ull << (u.var % 64);
+                E[u.var] = 4 * p;
+                L[u.var / 64] |= 1ull << (u.var % 64);
             }
+            end = begin;
         }
         for (u32 w = 0; w < words; ++w)
-            for (u64 bits = live[w]; bits; bits &= bits - 1) {
+            for (u64 bits = L[w]; bits; bits &= bits - 1) {
                 const u32 v = w * 64 + (u32)__builtin_ctzll(bits);
-                segments.push_back({v, 4 * blocks[b].first, liveEnd[v]});
+                segments.push_back({v, 4 * bl.first, E[v]});
             }
     }
     // Each register's segments together, and its first point.
@@ -525,26 +574,24 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
         fill.assign(segBegin.begin(), segBegin.end() - 1);
         for (const Segment& s : segments) {
             segs[fill[s.var]++] = {s.lo, s.hi};
-            Var& v = vars[s.var];
+            Var& v = V[s.var];
             v.lo = std::min(v.lo, s.lo);
         }
     }
 
     // Which points each host register is taken at: calls take the caller-saved ones, a named
     // host register its own.
-    const u32 points = 4 * (u32)nodes.size();
+    const u32 points = 4 * nodeCount;
     const u32 span = (points + 63) / 64;
     static std::vector<u64> taken; // general, then vector registers
     taken.assign((size_t)2 * GP_COUNT * span, 0);
-    const auto map = [&](u32 r, bool xmm) { return &taken[(size_t)((xmm ? GP_COUNT : 0) + r) * span]; };
+    u64* const T = taken.data();
+    const auto map = [&](u32 r, bool xmm) { return &T[(size_t)((xmm ? GP_COUNT : 0) + r) * span]; };
     static std::vector<u64> callPoints;
     callPoints.assign(span, 0);
+    u64* const C = callPoints.data();
     for (u32 p : calls)
-        callPoints[(4 * p + 1) / 64] |= 1ull << ((4 * p + 1) % 64);
-    // skipCalls: the calls' own marks left out.
-    const auto anySet = [&](const u64* m, u32 lo, u32 hi, bool skipCalls = false) {
-        return AnySet(m, skipCalls ? callPoints.data() : nullptr, lo, hi);
-    };
+        C[(4 * p + 1) / 64] |= 1ull << ((4 * p + 1) % 64);
     for (u32 p : calls) {
         for (u32 r = 0; r < GP_COUNT; ++r) {
             if (!(CALLEE_SAVED >> r & 1)) SetRange(map(r, false), 4 * p + 1, 4 * p + 1);
@@ -554,22 +601,26 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     for (const auto& [p, regs] : blocked)
         for (u32 r = 0; r < GP_COUNT; ++r)
             if (regs >> r & 1) SetRange(map(r, false), 4 * p, 4 * p + 2);
+    const u32* const SB = segBegin.data();
+    const std::pair<u32, u32>* const S = segs.data();
+    // skipCalls: the calls' own marks left out.
     const auto fits = [&](u32 var, u32 r, bool skipCalls = false) {
-        const u64* m = map(r, vars[var].xmm);
-        for (u32 k = segBegin[var]; k < segBegin[var + 1]; ++k)
-            if (anySet(m, segs[k].first, segs[k].second, skipCalls)) return false;
+        const u64* m = map(r, V[var].xmm);
+        const u64* skip = skipCalls ? C : nullptr;
+        for (u32 k = SB[var]; k < SB[var + 1]; ++k)
+            if (AnySet(m, skip, S[k].first, S[k].second)) return false;
         return true;
     };
     const auto take = [&](u32 var, u32 r) {
-        vars[var].phys = (u8)r;
-        u64* m = map(r, vars[var].xmm);
-        for (u32 k = segBegin[var]; k < segBegin[var + 1]; ++k)
-            SetRange(m, segs[k].first, segs[k].second);
+        V[var].phys = (u8)r;
+        u64* m = map(r, V[var].xmm);
+        for (u32 k = SB[var]; k < SB[var + 1]; ++k)
+            SetRange(m, S[k].first, S[k].second);
     };
     // Live across a call: a callee-saved register holds it, else one the call's code saves.
     const auto crossesCall = [&](u32 var) {
-        for (u32 k = segBegin[var]; k < segBegin[var + 1]; ++k)
-            if (anySet(callPoints.data(), segs[k].first, segs[k].second)) return true;
+        for (u32 k = SB[var]; k < SB[var + 1]; ++k)
+            if (AnySet(C, nullptr, S[k].first, S[k].second)) return true;
         return false;
     };
 
@@ -579,20 +630,20 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     order.clear();
     order.reserve(varCount);
     for (u32 i = 0; i < varCount; ++i)
-        if (segBegin[i + 1] > segBegin[i]) order.push_back(i);
+        if (SB[i + 1] > SB[i]) order.push_back(i);
     // The emitters take registers about in the order of their first use, so the list is nearly
     // sorted already: an insertion sort moves the few that are not (ties keep their order).
     for (size_t k = 1; k < order.size(); ++k) {
-        const u32 x = order[k], lo = vars[x].lo;
+        const u32 x = order[k], lo = V[x].lo;
         size_t j = k;
-        for (; j > 0 && vars[order[j - 1]].lo > lo; --j)
+        for (; j > 0 && V[order[j - 1]].lo > lo; --j)
             order[j] = order[j - 1];
         order[j] = x;
     }
     static std::vector<u8> saved;
     saved.assign(varCount, 0);
     for (u32 i : order) {
-        Var& v = vars[i];
+        Var& v = V[i];
         saved[i] = crossesCall(i);
         if (v.fixed == NO_REG) continue;
         if (v.xmm || v.fixed >= GP_COUNT || !fits(i, v.fixed)) return false;
@@ -600,7 +651,7 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     }
     for (int pass = 0; pass < 2; ++pass)
         for (u32 i : order) {
-            Var& v = vars[i];
+            Var& v = V[i];
             if (v.phys != NO_REG || saved[i] != (pass == 0)) continue;
             if (v.xmm) {
                 if (saved[i]) return false; // every vector register is the callee's
@@ -643,14 +694,12 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
         }
     }
 
-    for (const Use& u : uses)
-        if (vars[u.var].phys == NO_REG) return false; // named, never live
+    for (const Var& v : vars)
+        if (v.used && v.phys == NO_REG) return false; // named, never live
 
     // From here the node list changes: host registers in place of the virtual ones.
-    for (const Use& u : uses) {
-        if (u.op == nullptr) continue;
-        jit_emit::SetOperandRegId(*u.op, u.part, vars[u.var].phys);
-    }
+    for (u32 i = 0; i < useCount; ++i)
+        if (U[i].op != nullptr) jit_emit::SetOperandRegId(*U[i].op, U[i].part, V[U[i].var].phys);
     const auto physOf = [&](const Operand_& op) { return vars[Operand::virtIdToIndex(op.id())].phys; };
     // The moves of a call's arguments into their registers, as if all at once (a register may be
     // another's source and destination).
@@ -698,22 +747,24 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             }
         moves.clear();
     };
-    for (u32 p = 0; p < nodes.size(); ++p) {
-        const NodeInfo& info = nodes[p];
-        BaseNode* n = info.node;
-        if (n->isFunc()) {
+    u32 callIndex = 0;
+    BaseNode* gone = nullptr; // the return a link took
+    for (const Lowered& l : lowered) {
+        BaseNode* n = l.node;
+        if (n == gone) continue;
+        if (l.kind == Kind::LABEL) {
             cc.setCursor(n);
             for (u32 a = 0; a < func->argCount(); ++a) {
                 const u8 phys = vars[Operand::virtIdToIndex(func->argPack(a)[0].id())].phys;
                 const u8 from = (u8)func->detail().arg(a).regId();
                 if (phys != NO_REG && phys != from) cc.mov(x86::gpq(phys), x86::gpq(from));
             }
-        } else if (info.kind == Kind::CALL || info.kind == Kind::LINK) {
+        } else if (l.kind == Kind::CALL || l.kind == Kind::LINK) {
             InvokeNode* call = n->as<InvokeNode>();
             cc.setCursor(n->prev());
             Operand target = call->op(0); // its register assigned already
             if (target.isReg()) target = x86::gpq(target.id());
-            if (info.kind == Kind::LINK) {
+            if (l.kind == Kind::LINK) {
                 const u8 cycles = physOf(call->arg(0, 0));
                 const u8 into = (u8)call->detail().arg(0).regId();
                 if (target.isReg() && target.id() == into && cycles != into) {
@@ -722,13 +773,13 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
                 }
                 if (cycles != into) cc.mov(x86::gpd(into), x86::gpd(cycles));
                 cc.emit(x86::Inst::kIdJmp, target);
-                cc.removeNode(n->next()); // the return of its total
+                gone = n->next(); // the return of its total
+                cc.removeNode(gone);
                 cc.removeNode(n);
-                nodes[p + 1].kind = Kind::PLAIN;
+                ++callIndex;
                 continue;
             }
-            const u32 saves =
-                pushed[(size_t)(std::lower_bound(calls.begin(), calls.end(), p) - calls.begin())];
+            const u32 saves = pushed[callIndex++];
             for (u32 r = 0; r < GP_COUNT; ++r)
                 if (saves >> r & 1) cc.push(x86::gpq(r));
             // Compiled code runs with the stack aligned for a call (see MakeEnter); so it stays.
@@ -767,22 +818,18 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             for (u32 r = GP_COUNT; r-- > 0;)
                 if (saves >> r & 1) cc.pop(x86::gpq(r));
             cc.removeNode(n);
-        } else if (info.kind == Kind::RET) {
+        } else if (l.kind == Kind::RET) {
             InstNode* in = n->as<InstNode>();
             cc.setCursor(n->prev());
             if (in->opCount() == 1 && in->op(0).id() != x86::Gp::kIdAx)
                 cc.mov(x86::eax, x86::gpd(in->op(0).id()));
             cc.emit(x86::Inst::kIdRet);
             cc.removeNode(n);
-        } else if (info.kind == Kind::PLAIN && info.usesEnd - info.usesBegin == 2 && n->isInst()) {
+        } else {
             // A move between two registers given the same host register goes: nothing reads the
             // upper half that its 32-bit form clears.
             const InstNode* in = n->as<InstNode>();
-            if (in->id() == x86::Inst::kIdMov && in->opCount() == 2 && in->op(0).isReg() &&
-                in->op(1).isReg() && in->op(0).as<BaseReg>().type() == RegType::kX86_Gpd &&
-                in->op(1).as<BaseReg>().type() == RegType::kX86_Gpd && in->op(0).id() == in->op(1).id() &&
-                !vars[uses[info.usesBegin].var].wide)
-                cc.removeNode(n);
+            if (in->op(0).id() == in->op(1).id() && !vars[l.var].wide) cc.removeNode(n);
         }
     }
     cc.setCursor(func->exitNode());
