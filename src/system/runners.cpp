@@ -93,12 +93,15 @@ template <int P, bool JIT, bool DBG, int KIND> VL_FORCEINLINE u32 StepOrDebug(s3
 
 // The ARM9's budget: it steps alone while its offset stays at or below the ARM7's (peer) and below
 // the target. The ARM7's: while twice its cycles keep it below the ARM9 and the target.
+// Most lock-step rooms are a few cycles: a room the peer alone keeps below a block's minimum is
+// 0 at one test (the step it selects is the same).
 VL_FORCEINLINE s32 Arm9Budget(s32 a9, s32 peer, s32 target) {
-    if (a9 >= peer) return 0;
+    if (peer - a9 < JitMinBudget - 1) return 0;
     const s32 byPeer = peer - a9 + 1;
     return byPeer < target - a9 ? byPeer : target - a9;
 }
 VL_FORCEINLINE s32 Arm7Budget(s32 a7, s32 a9, s32 target) {
+    if (a9 - a7 < 2 * ARM7_JIT_MIN_BUDGET - 1) return 0;
     const s32 byPeer = (a9 - a7 + 1) / 2, byTarget = (target - a7 + 1) / 2;
     return byPeer < byTarget ? byPeer : byTarget;
 }
