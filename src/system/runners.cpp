@@ -966,6 +966,25 @@ __attribute__((noinline)) RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s
         }
         m = a9 < a7 ? a9 : a7;
         currentTime = start + (s64)m;
+        if constexpr (!AHEAD && !DBG) {
+            // The iterations where one processor is behind and steps alone, while no check is
+            // asked for and neither spins: the same steps without the rest of the loop.
+            if (spin9 == 0 && spin7 == 0) {
+                while (m < target && !CheckRequested()) {
+                    if (a9 < a7) {
+                        Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, false, last9, spin9, a7, start);
+                    } else if (a7 < a9) {
+                        last7 = StepOrDebug<ARMCPU_ARM7, JIT, DBG, KIND>(Arm7Budget(a7, a9, target),
+                                                                         start + (u64)a7);
+                        a7 += 2 * (s32)last7;
+                    } else {
+                        break;
+                    }
+                    m = a9 < a7 ? a9 : a7;
+                    currentTime = start + (s64)m;
+                }
+            }
+        }
     } while (m < target);
     if constexpr (AHEAD) {
         // Steps over main RAM never outlive the pass (CheckSeesArm7 takes them back before).
