@@ -384,7 +384,7 @@ VL_FORCEINLINE Effect Next(const ArmCpu& cpu) {
 // offset each started at, and the words their stores overwrote.
 struct Window {
     static constexpr u32 MAX_STEPS = 1024, MAX_WORDS = 1024, MAX_PENALTY = 1023, MAX_MISSES = 63,
-                         MAX_PASS_PENALTY = 63, MAX_COLD_PASS_PENALTY = 1023;
+                         MAX_PASS_PENALTY = 63, MAX_COLD_PASS_PENALTY = 16383;
     static constexpr u32 PASS_STEPS_WORTH = 64;
     u32 steps = 0;
     s32 origin = 0;    // the ARM7's pass offset before the first step

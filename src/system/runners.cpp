@@ -763,7 +763,8 @@ __attribute__((noinline)) void TryArm7Ahead(s32& a7, u32& last7, s32 a9, s32 tar
 // steps ahead; a pass that took fewer makes the next tries wait longer. The steps ahead give the
 // ARM9 room for its blocks: where it found none beside them (code run too rarely to compile, an
 // interrupt handler run a few times a frame, whose every step there takes the recompiler's
-// miss path) the tries wait up to sixteen times as long.
+// miss path) the tries wait up to 16,383 passes: the halted passes count too, and a frame of
+// such code has about a thousand.
 VL_FORCEINLINE bool AheadPass() {
     ahead::Window& w = aheadWindow;
     if (w.passCooldown != 0) {
