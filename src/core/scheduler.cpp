@@ -303,6 +303,54 @@ u64 EventScheduler::ExecuteDueEvents() {
     return due;
 }
 
+namespace {
+// A line start with nothing of the frame's start or end, the VBlank or the 3D frame: its work is
+// the line counter's and the 2D engines' backlight.
+VL_FORCEINLINE bool PlainLineStart(u32 line) {
+    const u32 renderLine = coreSettings.rigorousTiming ? 214 : 262;
+    return line - 1 < VISIBLE_LINES - 1 || (line - (VISIBLE_LINES + 1) < 68 && line != renderLine);
+}
+
+// A halted pass's time: both processors idle to end.
+VL_FORCEINLINE void HaltedPassTo(u64 end) {
+    const u32 idle = (u32)(end - currentTime);
+    idleCycles[ARMCPU_ARM9] += idle;
+    idleCycles[ARMCPU_ARM7] += idle;
+    currentTime = arm9Time = arm7Time = end;
+    framePassCount++;
+}
+} // namespace
+
+u64 EventScheduler::RunHaltedLine(u64 next, u32 maxPass, u32& passes) {
+    ScheduledEvent& item = scanline;
+    passes = 0;
+    if ((item.param & 3) != 0 || !item.enabled || next != item.time || next - currentTime > maxPass ||
+        OthersArmed(*this) || dmaEnabledMask || !PlainLineStart(lineState.vcount + 1))
+        return next;
+    HaltedPassTo(next);
+    StartScanline();
+    item.time += LINE_PHASE_LENGTH[0];
+    item.param = 1;
+    passes = 1;
+    // What the loop looks at after a pass: an interrupt to take, or the line's interrupts to move
+    // at phase 1 (a VCOUNT match), end the pair here.
+    if (VL_UNLIKELY(OthersArmed(*this))) return ExecuteOtherEvents();
+    if (!Phase1Idle()) return item.time;
+    if (((irq.iflags[0] & irq.ie[0]) | (irq.iflags[1] & irq.ie[1]) | (irq.ie[0] & IRQ_GXFIFO_MASK)) != 0)
+        return item.time + LINE_PHASE_LENGTH[1] + LINE_PHASE_LENGTH[2];
+    rescheduleRequested.store(0, std::memory_order_relaxed);
+    // The idle phases 1 and 2 passed over, as the HBlank's run of the due events does.
+    item.time += LINE_PHASE_LENGTH[1] + LINE_PHASE_LENGTH[2];
+    item.param = 3;
+    HaltedPassTo(item.time);
+    ScanlinePhase3();
+    item.time += LINE_PHASE_LENGTH[3];
+    item.param = 0;
+    passes = 2;
+    if (VL_UNLIKELY(OthersArmed(*this))) return ExecuteOtherEvents();
+    return item.time;
+}
+
 u64 EventScheduler::NextEventTime() const {
     return NextDueTime(*this);
 }

@@ -45,6 +45,14 @@ struct EventScheduler {
 
     // Runs what is due and returns the next event time (NextEventTime after the run).
     u64 ExecuteDueEvents();
+    // The frame loop's halted passes over a line, both processors halted: the pass to the line's
+    // start due at next (no more than maxPass cycles away) and its events, then, where that start
+    // left nothing to take between them, the pass to its HBlank and its events, as the loop's two
+    // passes would run them. Taken only for a start that can neither wake a processor nor end the
+    // passes: nothing else armed, no DMA enabled, none of the frame's lines (0, 192, 261, 262 and
+    // the 3D frame's). passes: how many ran (0: none, the loop's own pass is due). Returns the next
+    // event time.
+    u64 RunHaltedLine(u64 next, u32 maxPass, u32& passes);
     // ExecuteDueEvents' part for the items beside the line sequencer, taken when one is armed.
     u64 ExecuteOtherEvents();
     u64 NextEventTime() const;

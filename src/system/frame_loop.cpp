@@ -81,16 +81,24 @@ VL_FORCEINLINE bool StillHalted() {
 // (the line's phases of a halted stretch, several lines in a row). The pass at start is taken
 // (Runners_TakeHaltedPass); returns the next event time.
 static u64 HaltedPasses(u64 next) {
+    static_assert(MAX_PASS_CYCLES >= LINE_PHASE_LENGTH[0] + LINE_PHASE_LENGTH[1] + LINE_PHASE_LENGTH[2]);
     u32 more = 0;
     for (;;) {
-        const u64 start = currentTime, limit = start + MAX_PASS_CYCLES;
-        const u64 end = next < limit ? next : limit;
-        const u32 idle = (u32)(end - start);
-        idleCycles[ARMCPU_ARM9] += idle;
-        idleCycles[ARMCPU_ARM7] += idle;
-        currentTime = arm9Time = arm7Time = end;
-        framePassCount++;
-        next = scheduler.ExecuteDueEvents();
+        // Most halted passes are a line's start and its HBlank: the pair at once where it can be.
+        u32 passes;
+        next = scheduler.RunHaltedLine(next, MAX_PASS_CYCLES, passes);
+        if (passes != 0) {
+            more += passes - 1;
+        } else {
+            const u64 start = currentTime, limit = start + MAX_PASS_CYCLES;
+            const u64 end = next < limit ? next : limit;
+            const u32 idle = (u32)(end - start);
+            idleCycles[ARMCPU_ARM9] += idle;
+            idleCycles[ARMCPU_ARM7] += idle;
+            currentTime = arm9Time = arm7Time = end;
+            framePassCount++;
+            next = scheduler.ExecuteDueEvents();
+        }
         if (scheduler.frameFinished || IrqCheckDue() || next <= currentTime) break;
         rescheduleRequested.store(0, std::memory_order_relaxed);
         if (!StillHalted()) break;
