@@ -343,6 +343,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     c.advanceHelper = reinterpret_cast<u64>(&JitHelper_Advance<P, KIND>);
     c.codeWordHelper = reinterpret_cast<u64>(&JitHelper_CodeWord<P, THUMB>);
     cc.mov(c.cpu, imm(reinterpret_cast<uintptr_t>(&CpuOf<P>())));
+    InstNode* cpuSet = cc.cursor()->as<InstNode>(); // names the record's host register once assigned
     const Label exit = cc.newLabel();
     // The runners' globals reached from the record's register, as the others the code reads.
     c.window = jit_emit::NearGlobal(c, &jitWindow, sizeof jitWindow);
@@ -362,6 +363,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         u32 address, word;
         Label target;
         bool reread; // after an instruction that may write memory: the word read at run time
+        u32 cost;    // where target is a begin exit, its cost; else NOT_CONSTANT (the exit)
     };
     std::vector<PendingExit> stubs;
     struct FlagExit {
@@ -598,7 +600,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             // The exit leaves the record as the step would: the fields stored on its own path.
             away = cc.newLabel();
             stubs.push_back({away, c.pendingAddress, c.pendingWord, leave,
-                             c.pendingReread || !WritesNoMemory(THUMB, word)});
+                             c.pendingReread || !WritesNoMemory(THUMB, word),
+                             leave.id() == exit.id() ? NOT_CONSTANT : beginExits.back().cost});
         }
         if (c.heldFlags.held) { // and the flags the instruction held
             flagExits.push_back({cc.newLabel(), c.heldFlags, away});
@@ -682,6 +685,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     }
     cc.jmp(exitOf.back());
     cc.bind(exit);
+    BaseNode* exitStart = cc.cursor();
     EmitEntryTime<P>(c, begin);
     // The entries into the block's middle are reached through an indirect jump the register
     // allocator sees, behind a test that never holds (the record's address is not null); the
@@ -743,7 +747,32 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         jit_emit::StoreHeldFlags(c, f.flags);
         cc.jmp(f.target);
     }
+    jit_emit::EmitRare(c);
+    const MidEntryCode entryCode = PlanMidEntries(cc, plan.inRun, memberCost, count);
+    // Where the record's words stay in memory and the own assignment takes the block, the code
+    // of its entries and of its budget exits that store constant fields is assembled behind its
+    // own: the passes cost a compile most by the node. Until then the exits' labels stand where
+    // code reads and writes what theirs does: at the exit, or at the first setting of begin on
+    // the way there (the others' labels with it).
+    const bool nearGlobals =
+        check.base.id() == c.cpu.id() && c.window.base.id() == c.cpu.id() && c.now.base.id() == c.cpu.id();
+    const u32 keptWords = jit_emit::RecordWordsToKeep(cc, c.cpu);
+    const bool behind = !allocator && nearGlobals && keptWords == 0;
+    struct BehindStub {
+        Label label;
+        jit_emit::FieldStore stores[5];
+        u32 count, cost;
+    };
+    std::vector<BehindStub> behindStubs;
     for (const PendingExit& s : stubs) {
+        if (behind && !s.reread) {
+            BehindStub b{s.label, {}, 0, s.cost};
+            b.count = jit_emit::FieldStoresOf(c, s.address, s.word, false, b.stores);
+            if (b.count != 0) {
+                behindStubs.push_back(b);
+                continue;
+            }
+        }
         cc.bind(s.label);
         if (s.reread) {
             // A store into the block's own body drops it and leaves here: the next instruction
@@ -754,30 +783,93 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         }
         cc.jmp(s.target);
     }
-    for (const BeginExit& e : beginExits) {
-        cc.bind(e.label);
-        cc.lea(begin, x86::ptr(c.cycles, -(s32)e.cost));
+    InstNode* beginSet = nullptr; // names begin's host register once assigned
+    if (behind && !beginExits.empty()) {
+        for (const BeginExit& e : beginExits)
+            cc.bind(e.label);
+        for (const BehindStub& b : behindStubs)
+            if (b.cost != NOT_CONSTANT) cc.bind(b.label);
+        cc.lea(begin, x86::ptr(c.cycles, -(s32)beginExits[0].cost)); // the first's code
+        beginSet = cc.cursor()->as<InstNode>();
         cc.jmp(exit);
+    } else {
+        for (const BeginExit& e : beginExits) {
+            cc.bind(e.label);
+            cc.lea(begin, x86::ptr(c.cycles, -(s32)e.cost));
+            cc.jmp(exit);
+        }
     }
-    jit_emit::EmitRare(c);
-    const MidEntryCode entryCode = EmitMidEntries(c, plan.inRun, startOf, memberCost, dispatch, check, count);
+    InstNode* cyclesUse = nullptr; // names the cycles' host register once assigned
+    if (behind) {
+        if (dispatchTest != nullptr) {
+            cc.removeNode(dispatchTest->next());
+            cc.removeNode(dispatchTest);
+            dispatchTest = nullptr;
+        }
+        BaseNode* end = cc.cursor();
+        cc.setCursor(exitStart);
+        for (const BehindStub& b : behindStubs)
+            if (b.cost == NOT_CONSTANT) cc.bind(b.label);
+        cc.cmp(c.cycles, 0); // read where they are live anyway, removed once assigned
+        cyclesUse = cc.cursor()->as<InstNode>();
+        cc.setCursor(end);
+    } else {
+        EmitMidEntries(c, entryCode, startOf, dispatch, check);
+    }
     cc.endFunc();
     if (!planKept || count != words.size()) {
         std::fprintf(stderr, "JIT error at %s%c-%08X: a straight run emitted an exit or a variable cost\n",
                      THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start);
         return nullptr;
     }
-    jit_emit::KeepRecordInRegisters(cc, c.cpu, exit);
+    jit_emit::KeepRecordInRegisters(cc, c.cpu, exit, keptWords);
     if (FILE* log = CodeLog()) LogNodes(log, cc, words, mainNodes, deferredNodes, count);
     const u64 stepOne = reinterpret_cast<u64>(&JitHelper_StepAt<P, KIND>);
     const bool assigned =
         !allocator && eh.error == kErrorOk && jit_emit::AssignRegisters(cc, func, linkCalls);
+    // The allocator's frame and registers vary through the block: its entries and exits are its
+    // own code.
+    if (behind && !assigned && eh.error == kErrorOk)
+        return Compile<P, KIND, THUMB>(start, count, self, entries, shortJumps, true);
+    std::function<void(x86::Assembler&)> assembleBehind;
+    if (behind) {
+        // The own assignment gives each virtual register one host register throughout.
+        const u32 cpuReg = cpuSet->op(0).id(), cyclesReg = cyclesUse->op(0).id();
+        const u32 beginReg = beginSet != nullptr ? beginSet->op(0).id() : 0;
+        cc.removeNode(cyclesUse);
+        const auto unbind = [&](const Label& l) {
+            LabelNode* node = nullptr;
+            if (cc.labelNodeOf(&node, l) == kErrorOk && node != nullptr) cc.removeNode(node);
+        };
+        for (const BehindStub& b : behindStubs)
+            unbind(b.label);
+        for (size_t k = 1; k < beginExits.size(); ++k)
+            unbind(beginExits[k].label);
+        assembleBehind = [&, cpuReg, cyclesReg, beginReg](x86::Assembler& a) {
+            AssembleMidEntries(a, entryCode, startOf, P, cpuReg, cyclesReg, stepOne);
+            const auto setBegin = [&](u32 cost) {
+                a.lea(x86::gpd(beginReg), x86::ptr(x86::gpd(cyclesReg), -(s32)cost));
+            };
+            for (const BehindStub& b : behindStubs) {
+                a.bind(b.label);
+                for (u32 k = 0; k < b.count; ++k)
+                    a.mov(x86::dword_ptr(x86::gpq(cpuReg), b.stores[k].disp), b.stores[k].value);
+                if (b.cost != NOT_CONSTANT) setBegin(b.cost);
+                a.jmp(exit);
+            }
+            for (size_t k = 1; k < beginExits.size(); ++k) {
+                a.bind(beginExits[k].label);
+                setBegin(beginExits[k].cost);
+                a.jmp(exit);
+            }
+        };
+    }
     if (assigned) {
         if (dispatchTest != nullptr) {
             cc.removeNode(dispatchTest->next());
             cc.removeNode(dispatchTest);
         }
-        if (!AddEntryPrologs(cc, func, entryCode, stepOne, false)) eh.error = kErrorInvalidState;
+        if (!behind && !AddEntryPrologs(cc, func, entryCode, stepOne, false)) eh.error = kErrorInvalidState;
     } else {
         // The allocator's work grows with the virtual registers times the block's length; below
         // this many instructions sharing them costs more than it saves.
@@ -797,7 +889,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         }
     }
     if (eh.error == kErrorOk)
-        if (const Error err = jit_emit::Serialize(cc, shortJumps); err != kErrorOk && eh.error == kErrorOk)
+        if (const Error err = jit_emit::Serialize(cc, shortJumps, assembleBehind);
+            err != kErrorOk && eh.error == kErrorOk)
             eh.error = err;
     if (eh.error == kErrorInvalidDisplacement && shortJumps)
         return Compile<P, KIND, THUMB>(start, count, self, entries, false, allocator);

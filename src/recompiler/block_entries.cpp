@@ -7,6 +7,27 @@
 
 using namespace asmjit;
 
+namespace {
+const ArmCpu* RecordOf(int cpuIndex) {
+    return cpuIndex == ARMCPU_ARM9 ? &arm9Cpu : &arm7Cpu;
+}
+
+// The test in front of an entry into a straight run (the cycles in the argument register, no
+// register of the block's in use yet): where the run does not fit, a jump in its place to
+// stepOne, which takes the entry's instruction through the interpreter's step and returns to
+// the block's caller.
+void EmitRunFits(x86::Emitter& e, u32 runCycles, u64 stepOne) {
+    const Label fits = e.newLabel();
+    e.lea(x86::ecx, x86::ptr(x86::rdi, (s32)runCycles));
+    e.mov(x86::rax, imm(reinterpret_cast<uintptr_t>(&jitWindow.budget)));
+    e.cmp(x86::ecx, x86::dword_ptr(x86::rax));
+    e.jb(fits);
+    e.mov(x86::rax, imm(stepOne));
+    e.jmp(x86::rax);
+    e.bind(fits);
+}
+} // namespace
+
 // The entries into a block's middle, after its code: the instruction where a budget cut leaves
 // the flow (after each budget test: every instruction outside a straight run, and each run's
 // first) entered with the cycles spent (as a block is) sets up what the code after that
@@ -16,27 +37,32 @@ using namespace asmjit;
 // (a budget exit stores them, a link stores them with its fetch) or pending for the code to
 // store. A run runs to its end without a budget test: its entry goes on only where the run fits
 // in the budget, as the test before it (added with the prolog, see AddEntryPrologs).
-MidEntryCode EmitMidEntries(JitEmitContext& c, const std::vector<u8>& inRun,
-                            const std::vector<Label>& startOf, const std::vector<u32>& memberCost,
-                            const Label& dispatch, const jit_emit::Near& check, u32 count) {
-    x86::Compiler& cc = c.cc;
+MidEntryCode PlanMidEntries(x86::Compiler& cc, const std::vector<u8>& inRun,
+                            const std::vector<u32>& memberCost, u32 count) {
     MidEntryCode e{std::vector<Label>(count), std::vector<u32>(count, 0)};
-    JumpAnnotation* targets = cc.newJumpAnnotation();
     for (u32 k = 1; k < count; ++k) {
         if (inRun[k] && inRun[k - 1]) continue;
         e.labels[k] = cc.newLabel();
-        targets->addLabel(e.labels[k]);
         for (u32 j = k; j < count && inRun[j]; ++j)
             e.runCycles[k] += memberCost[j];
     }
-    if (targets->labelIds().empty()) return e;
+    return e;
+}
+
+void EmitMidEntries(JitEmitContext& c, const MidEntryCode& e, const std::vector<Label>& startOf,
+                    const Label& dispatch, const jit_emit::Near& check) {
+    x86::Compiler& cc = c.cc;
+    JumpAnnotation* targets = cc.newJumpAnnotation();
+    for (const Label& l : e.labels)
+        if (l.isValid()) targets->addLabel(l);
+    if (targets->labelIds().empty()) return;
     cc.bind(dispatch);
     cc.jmp(c.cpu, targets);
-    for (u32 k = 1; k < count; ++k) {
+    for (size_t k = 1; k < e.labels.size(); ++k) {
         if (!e.labels[k].isValid()) continue;
         cc.bind(e.labels[k]);
         cc.mov(c.cycles, x86::edi); // the block's argument
-        cc.mov(c.cpu, imm(reinterpret_cast<uintptr_t>(c.cpuIndex == ARMCPU_ARM9 ? &arm9Cpu : &arm7Cpu)));
+        cc.mov(c.cpu, imm(reinterpret_cast<uintptr_t>(RecordOf(c.cpuIndex))));
         // The runners' globals are reached from the record's register (a register of their own
         // only beyond its reach).
         const auto reload = [&](const jit_emit::Near& n, const void* p) {
@@ -47,30 +73,30 @@ MidEntryCode EmitMidEntries(JitEmitContext& c, const std::vector<u8>& inRun,
         reload(c.now, &currentTime);
         cc.jmp(startOf[k]);
     }
-    return e;
 }
 
-// Each mid entry starts with the block's prolog, as its first instruction does. An entry into a straight run
-// first tests that the run fits (the cycles in the argument register, no register of the block's in use yet);
-// where it does not, it jumps in its place to stepOne, which takes the entry's instruction through the
-// interpreter's step and returns to the block's caller.
+// Each mid entry starts with the block's prolog, as its first instruction does, behind the test
+// that its run fits.
 bool AddEntryPrologs(x86::Compiler& cc, FuncNode* func, const MidEntryCode& e, u64 stepOne, bool prolog) {
     for (size_t k = 0; k < e.labels.size(); ++k) {
         if (!e.labels[k].isValid()) continue;
         LabelNode* node = nullptr;
         if (cc.labelNodeOf(&node, e.labels[k]) != kErrorOk || node == nullptr) return false;
         cc.setCursor(node);
-        if (e.runCycles[k] != 0) {
-            const Label fits = cc.newLabel();
-            cc.lea(x86::ecx, x86::ptr(x86::rdi, (s32)e.runCycles[k]));
-            cc.mov(x86::rax, imm(reinterpret_cast<uintptr_t>(&jitWindow.budget)));
-            cc.cmp(x86::ecx, x86::dword_ptr(x86::rax));
-            cc.jb(fits);
-            cc.mov(x86::rax, imm(stepOne));
-            cc.jmp(x86::rax);
-            cc.bind(fits);
-        }
+        if (e.runCycles[k] != 0) EmitRunFits(*cc.as<x86::Emitter>(), e.runCycles[k], stepOne);
         if (prolog && cc.emitProlog(func->frame()) != kErrorOk) return false;
     }
     return true;
+}
+
+void AssembleMidEntries(x86::Assembler& a, const MidEntryCode& e, const std::vector<Label>& startOf,
+                        int cpuIndex, u32 cpu, u32 cycles, u64 stepOne) {
+    for (size_t k = 1; k < e.labels.size(); ++k) {
+        if (!e.labels[k].isValid()) continue;
+        a.bind(e.labels[k]);
+        if (e.runCycles[k] != 0) EmitRunFits(*a.as<x86::Emitter>(), e.runCycles[k], stepOne);
+        if (cycles != x86::Gp::kIdDi) a.mov(x86::gpd(cycles), x86::edi);
+        a.mov(x86::gpq(cpu), imm(reinterpret_cast<uintptr_t>(RecordOf(cpuIndex))));
+        a.jmp(startOf[k]);
+    }
 }

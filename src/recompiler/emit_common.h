@@ -289,8 +289,10 @@ inline void EmitRare(JitEmitContext& c) {
 }
 
 // Serializes the block, its passes run, into its holder; shortJumps: each forward jump whose
-// target is near by the size bounds of the nodes in between in its short form.
-asmjit::Error Serialize(asmjit::x86::Compiler& cc, bool shortJumps);
+// target is near by the size bounds of the nodes in between in its short form (a jump to a
+// label that after binds is not). after: code assembled behind the block's.
+asmjit::Error Serialize(asmjit::x86::Compiler& cc, bool shortJumps,
+                        const std::function<void(asmjit::x86::Assembler&)>& after = {});
 // Before register allocation: general-purpose virtual registers of one type whose uses lie in
 // stretches of the node list that do not overlap, each entered only at its start, become one
 // (fewer registers for the allocator to track). Returns how many were merged into another.
@@ -306,12 +308,15 @@ u32 EncodedSizeBound(const asmjit::InstNode& in);
 // Stores flags an instruction held (see JitEmitContext::flagsAtExit) into CPSR.
 void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h);
 
-// Keeps the block's most used words of the processor's record (its address in cpu) in
-// registers across its code, written back where anything may read the record; coldStart: the
-// label from which on the block's code is its rarely run end. Run once the function is ended,
-// before its passes.
+// The words of the processor's record (its address in cpu) worth keeping in registers across
+// the block's code as it stands (0: none). Code without accesses of CPSR added later (jumps into
+// the block's middle, stores of pipeline fields) leaves them as they are.
+u32 RecordWordsToKeep(asmjit::x86::Compiler& cc, const asmjit::x86::Gp& cpu);
+// Keeps those words (RecordWordsToKeep's) in registers across its code, written back where
+// anything may read the record; coldStart: the label from which on the block's code is its
+// rarely run end. Run once the function is ended, before its passes.
 void KeepRecordInRegisters(asmjit::x86::Compiler& cc, const asmjit::x86::Gp& cpu,
-                           const asmjit::Label& coldStart);
+                           const asmjit::Label& coldStart, u32 words);
 
 // Sets the runners' check byte (RequestRunnerCheck).
 void RequestCheck(JitEmitContext& c);
@@ -370,6 +375,14 @@ inline void TakeExit(JitEmitContext& c) {
 // fetch address that a fetch inside the block left to them (see EmitFetchAt) unless fetchKept
 // (that address names their word already).
 void StoreFieldsOf(JitEmitContext& c, u32 address, u32 word, bool fetchKept = false);
+// The stores StoreFieldsOf makes, each a word at a displacement from the record's register and
+// its value, into out; their count, 0 where a global among them lies beyond the register's
+// reach (StoreFieldsOf then reaches it through a register of its own).
+struct FieldStore {
+    s32 disp;
+    u32 value;
+};
+u32 FieldStoresOf(const JitEmitContext& c, u32 address, u32 word, bool fetchKept, FieldStore (&out)[5]);
 
 // The pipeline fields of the next instruction of the block, as its prefetch leaves them.
 inline void StoreNextFields(JitEmitContext& c) {

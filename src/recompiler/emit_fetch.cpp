@@ -97,13 +97,37 @@ void StorePendingFetch(JitEmitContext& c, u32 address) {
 }
 } // namespace
 
+u32 jit_emit::FieldStoresOf(const JitEmitContext& c, u32 address, u32 word, bool fetchKept,
+                            FieldStore (&out)[5]) {
+    const u32 size = c.thumb ? 2 : 4;
+    u32 n = 0;
+    out[n++] = {(s32)offsetof(ArmCpu, instructionAddress), address};
+    out[n++] = {(s32)(offsetof(ArmCpu, R) + 4 * 15), address + 2 * size};
+    out[n++] = {(s32)offsetof(ArmCpu, nextFetchAddress), address + size};
+    out[n++] = {(s32)offsetof(ArmCpu, instruction), word};
+    // The last fetch address a fetch inside the block left pending (see StorePendingFetch).
+    if (fetchKept || !c.advanced || (c.cpuIndex == ARMCPU_ARM9 && !InMainRam(address))) return n;
+    const u32* last = c.cpuIndex == ARMCPU_ARM9 ? &memTiming.lastFetchAddress9 : &memTiming.lastFetchAddress7;
+    const intptr_t d = reinterpret_cast<intptr_t>(last) -
+                       reinterpret_cast<intptr_t>(c.cpuIndex == ARMCPU_ARM9 ? &arm9Cpu : &arm7Cpu);
+    if (d != (intptr_t)(s32)d || d + 4 != (intptr_t)(s32)(d + 4)) return 0;
+    out[n++] = {(s32)d, c.cpuIndex == ARMCPU_ARM9 ? address & ~3u : address};
+    return n;
+}
+
 void jit_emit::StoreFieldsOf(JitEmitContext& c, u32 address, u32 word, bool fetchKept) {
+    FieldStore stores[5];
+    if (const u32 n = FieldStoresOf(c, address, word, fetchKept, stores); n != 0) {
+        for (u32 k = 0; k < n; ++k)
+            c.cc.mov(x86::dword_ptr(c.cpu, stores[k].disp), stores[k].value);
+        return;
+    }
     const u32 size = c.thumb ? 2 : 4;
     c.cc.mov(Field(c, offsetof(ArmCpu, instructionAddress)), address);
     c.cc.mov(Reg(c, 15), address + 2 * size);
     c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), address + size);
     c.cc.mov(Field(c, offsetof(ArmCpu, instruction)), word);
-    if (!fetchKept) StorePendingFetch(c, address);
+    StorePendingFetch(c, address);
 }
 
 void jit_emit::StoreFieldsRead(JitEmitContext& c, u32 address, bool fetchKept) {

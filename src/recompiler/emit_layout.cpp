@@ -37,7 +37,8 @@ u32 jit_emit::EncodedSizeBound(const InstNode& in) {
     return bound < 15 ? bound : 15;
 }
 
-Error jit_emit::Serialize(x86::Compiler& cc, bool shortJumps) {
+Error jit_emit::Serialize(x86::Compiler& cc, bool shortJumps,
+                          const std::function<void(x86::Assembler&)>& after) {
     if (shortJumps) {
         // The bound of each label's offset from the start and of each forward jump's; a jump
         // is within reach where the bounds of the nodes between its end and its target sum to
@@ -76,5 +77,7 @@ Error jit_emit::Serialize(x86::Compiler& cc, bool shortJumps) {
     x86::Assembler a(cc.code());
     a.addEncodingOptions(cc.encodingOptions());
     a.addDiagnosticOptions(cc.diagnosticOptions());
-    return cc.serializeTo(&a);
+    const Error err = cc.serializeTo(&a);
+    if (err == kErrorOk && after) after(a);
+    return err;
 }

@@ -105,11 +105,12 @@ class RecordCache {
     RecordCache(x86::Compiler& cc, const x86::Gp& cpu, const Label& coldStart)
         : cc_(cc), cpu_(cpu), coldStart_(coldStart) {}
 
-    void Run() {
+    // words: Chosen() of the block.
+    void Run(u32 words) {
         FuncNode* func = nullptr;
         for (BaseNode* n = cc_.firstNode(); n != nullptr && func == nullptr; n = n->next())
             if (n->type() == NodeType::kFunc) func = n->as<FuncNode>();
-        if (func == nullptr || !Choose()) return;
+        if (func == nullptr || !Choose(words)) return;
         labels_.resize(cc_.code()->labelCount());
         exitNode_ = func->exitNode();
         exitLabel_ = func->exitLabel();
@@ -185,16 +186,17 @@ class RecordCache {
         return false;
     }
 
-    // The words to keep (none: the block is left alone).
-    bool Choose() {
-        if (!MayPay()) return false;
+  public:
+    // The words to keep (0: none, the block is left alone).
+    u32 Chosen() const {
+        if (!MayPay()) return 0;
         s32 loads[SLOTS] = {}, stores[SLOTS] = {}, others[SLOTS] = {}, constants[SLOTS] = {};
         bool seenInit = false;
         for (BaseNode* n = cc_.firstNode(); n != nullptr; n = n->next()) {
             const NodeType t = n->type();
             if (t == NodeType::kEmbedLabel || t == NodeType::kEmbedLabelDelta || t == NodeType::kEmbedData ||
                 t == NodeType::kConstPool)
-                return false;
+                return 0;
             if (t == NodeType::kInvoke) continue; // its arguments may name the record: a call writes back
             if (t != NodeType::kInst && t != NodeType::kJump) continue;
             const InstNode* in = n->as<InstNode>();
@@ -212,12 +214,12 @@ class RecordCache {
                 continue;
             for (u32 k = 0; k < in->opCount(); ++k) {
                 const Operand_& op = in->op(k);
-                if (IsCpu(op, cpu_)) return false; // the record's address copied or compared
-                if (op.isImm() && InRecord(op.as<Imm>().valueAs<u64>())) return false;
+                if (IsCpu(op, cpu_)) return 0; // the record's address copied or compared
+                if (op.isImm() && InRecord(op.as<Imm>().valueAs<u64>())) return 0;
                 if (!op.isMem()) continue;
                 const x86::Mem& m = op.as<x86::Mem>();
                 if (in->id() == x86::Inst::kIdLea) {
-                    if (BaseIsCpu(m, cpu_) && Overlapped(m, cpu_) != 0) return false;
+                    if (BaseIsCpu(m, cpu_) && Overlapped(m, cpu_) != 0) return 0;
                     continue;
                 }
                 const int s = SlotOf(m, cpu_);
@@ -233,7 +235,7 @@ class RecordCache {
                     ++others[s];
             }
         }
-        if (!seenInit) return false;
+        if (!seenInit) return 0;
         // What keeping a word saves: its plain loads and stores (a copy of the register then),
         // a little for the operations on it in memory (shorter chains through the store
         // buffer), less the load at its first use and the write-back at the block's end.
@@ -242,15 +244,22 @@ class RecordCache {
             const bool written = stores[s] + constants[s] + others[s] > 0;
             score[s] = 2 * loads[s] + 2 * stores[s] + others[s] - (written ? 2 : 0) - 2;
         }
+        u32 chosen = 0;
         for (u32 kept = 0; kept < MAX_KEPT; ++kept) {
             u32 best = SLOTS;
             for (u32 s = 0; s < SLOTS; ++s)
-                if (!(chosen_ & (1u << s)) && (KEPT_WORDS & (1u << s)) && score[s] > MIN_SCORE &&
+                if (!(chosen & (1u << s)) && (KEPT_WORDS & (1u << s)) && score[s] > MIN_SCORE &&
                     (best == SLOTS || score[s] > score[best]))
                     best = s;
             if (best == SLOTS) break;
-            chosen_ |= 1u << best;
+            chosen |= 1u << best;
         }
+        return chosen;
+    }
+
+  private:
+    bool Choose(u32 words) {
+        chosen_ = words;
         if (chosen_ == 0) return false;
         for (BaseNode* n = cc_.firstNode(); n != nullptr; n = n->next())
             if (n->type() == NodeType::kLabel) {
@@ -638,6 +647,11 @@ class RecordCache {
 
 } // namespace
 
-void jit_emit::KeepRecordInRegisters(x86::Compiler& cc, const x86::Gp& cpu, const Label& coldStart) {
-    RecordCache(cc, cpu, coldStart).Run();
+u32 jit_emit::RecordWordsToKeep(x86::Compiler& cc, const x86::Gp& cpu) {
+    return RecordCache(cc, cpu, Label()).Chosen();
+}
+
+void jit_emit::KeepRecordInRegisters(x86::Compiler& cc, const x86::Gp& cpu, const Label& coldStart,
+                                     u32 words) {
+    RecordCache(cc, cpu, coldStart).Run(words);
 }

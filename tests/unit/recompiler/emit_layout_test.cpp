@@ -139,6 +139,44 @@ TEST(JitLayout, AlignedCodeKeepsItsLongJumps) {
     EXPECT_EQ(shortForm.other, 2u);
 }
 
+// Code assembled behind the block's, at a label the passes saw bound in the node list and whose
+// node was taken out after them (the block's budget exits and entries): a jump to it runs the
+// code behind, in either layout.
+TEST(JitLayout, CodeAssembledBehindTakesTheJumpsToItsLabel) {
+    for (const bool shortJumps : {false, true}) {
+        JitRuntime rt;
+        CodeHolder code;
+        code.init(rt.environment());
+        x86::Compiler cc(&code);
+        FuncNode* func = cc.addFunc(FuncSignatureT<u32, u32>());
+        x86::Gp x = cc.newUInt32("x"), r = cc.newUInt32("r");
+        func->setArg(0, x);
+        const Label behind = cc.newLabel();
+        cc.mov(r, 2);
+        cc.test(x, x);
+        cc.jz(behind);
+        cc.ret(r);
+        cc.bind(behind);
+        cc.ret(r);
+        cc.endFunc();
+        ASSERT_EQ(cc.runPasses(), kErrorOk);
+        LabelNode* node = nullptr;
+        ASSERT_EQ(cc.labelNodeOf(&node, behind), kErrorOk);
+        cc.removeNode(node);
+        ASSERT_EQ(jit_emit::Serialize(cc, shortJumps,
+                                      [&](x86::Assembler& a) {
+                                          a.bind(behind);
+                                          a.mov(x86::eax, 7);
+                                          a.ret();
+                                      }),
+                  kErrorOk);
+        Fn fn = nullptr;
+        ASSERT_EQ(rt.add(&fn, &code), kErrorOk);
+        EXPECT_EQ(fn(0), 7u) << shortJumps;
+        EXPECT_EQ(fn(5), 2u) << shortJumps;
+    }
+}
+
 TEST(JitLayout, AShortJumpOutOfReachIsReported) {
     EXPECT_EQ(Build(300, false, false, true).error, kErrorInvalidDisplacement);
     EXPECT_EQ(Build(300, true, false, true).error, kErrorInvalidDisplacement);
