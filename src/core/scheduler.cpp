@@ -321,17 +321,20 @@ VL_FORCEINLINE void HaltedPassTo(u64 end) {
 }
 } // namespace
 
-u64 EventScheduler::RunHaltedLine(u64 next, u32 maxPass, u32& passes) {
+u64 EventScheduler::RunHaltedLine(u64 next, u32 maxPass, HaltedLineRun& run) {
     ScheduledEvent& item = scanline;
-    passes = 0;
-    if ((item.param & 3) != 0 || !item.enabled || next != item.time || next - currentTime > maxPass ||
-        OthersArmed(*this) || dmaEnabledMask || !PlainLineStart(lineState.vcount + 1))
+    const bool lineAhead = run.lineAhead;
+    run.passes = 0;
+    run.lineAhead = false;
+    if (!lineAhead && ((item.param & 3) != 0 || !item.enabled || next != item.time ||
+                       next - currentTime > maxPass || OthersArmed(*this)))
         return next;
+    if (dmaEnabledMask || !PlainLineStart(lineState.vcount + 1)) return next;
     HaltedPassTo(next);
     StartScanline();
     item.time += LINE_PHASE_LENGTH[0];
     item.param = 1;
-    passes = 1;
+    run.passes = 1;
     // What the loop looks at after a pass: an interrupt to take, or the line's interrupts to move
     // at phase 1 (a VCOUNT match), end the pair here.
     if (VL_UNLIKELY(OthersArmed(*this))) return ExecuteOtherEvents();
@@ -346,8 +349,9 @@ u64 EventScheduler::RunHaltedLine(u64 next, u32 maxPass, u32& passes) {
     ScanlinePhase3();
     item.time += LINE_PHASE_LENGTH[3];
     item.param = 0;
-    passes = 2;
+    run.passes = 2;
     if (VL_UNLIKELY(OthersArmed(*this))) return ExecuteOtherEvents();
+    run.lineAhead = true;
     return item.time;
 }
 

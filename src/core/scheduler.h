@@ -50,9 +50,14 @@ struct EventScheduler {
     // left nothing to take between them, the pass to its HBlank and its events, as the loop's two
     // passes would run them. Taken only for a start that can neither wake a processor nor end the
     // passes: nothing else armed, no DMA enabled, none of the frame's lines (0, 192, 261, 262 and
-    // the 3D frame's). passes: how many ran (0: none, the loop's own pass is due). Returns the next
-    // event time.
-    u64 RunHaltedLine(u64 next, u32 maxPass, u32& passes);
+    // the 3D frame's). Returns the next event time.
+    struct HaltedLineRun {
+        u32 passes = 0; // how many ran (0: none, the loop's own pass is due)
+        // A whole line ran and left nothing else armed: the next line's start is due at the time
+        // returned (while nothing runs before the next call).
+        bool lineAhead = false;
+    };
+    u64 RunHaltedLine(u64 next, u32 maxPass, HaltedLineRun& run);
     // ExecuteDueEvents' part for the items beside the line sequencer, taken when one is armed.
     u64 ExecuteOtherEvents();
     u64 NextEventTime() const;

@@ -215,7 +215,7 @@ class GpuCore final {
                d.engine == static_cast<u32>(engine.EngineId()) && DrawnFromRegisters(engine, d);
     }
     bool DrawnFromRegisters(const Engine2D& engine, const DrawnLine& record) const;
-    void ShowLineAgain(Engine2D& engine, DisplayScreen& screen, u32 line) {
+    VL_FORCEINLINE void ShowLineAgain(Engine2D& engine, DisplayScreen& screen, u32 line) {
         // What drawing the line would leave: the reference points stepped as its layers step them.
         std::memcpy(engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET,
                     drawnLines[screen.id][line].affineAfter, Engine2D::AFFINE_BLOCK_BYTES);

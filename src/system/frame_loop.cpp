@@ -83,12 +83,12 @@ VL_FORCEINLINE bool StillHalted() {
 static u64 HaltedPasses(u64 next) {
     static_assert(MAX_PASS_CYCLES >= LINE_PHASE_LENGTH[0] + LINE_PHASE_LENGTH[1] + LINE_PHASE_LENGTH[2]);
     u32 more = 0;
+    EventScheduler::HaltedLineRun line;
     for (;;) {
         // Most halted passes are a line's start and its HBlank: the pair at once where it can be.
-        u32 passes;
-        next = scheduler.RunHaltedLine(next, MAX_PASS_CYCLES, passes);
-        if (passes != 0) {
-            more += passes - 1;
+        next = scheduler.RunHaltedLine(next, MAX_PASS_CYCLES, line);
+        if (line.passes != 0) {
+            more += line.passes - 1;
         } else {
             const u64 start = currentTime, limit = start + MAX_PASS_CYCLES;
             const u64 end = next < limit ? next : limit;
