@@ -90,30 +90,21 @@ u32 CompileTimeValue(const JitEmitContext& c, u32 r) {
 namespace {
 // What SlowCall reads of the context, as the instruction left it.
 struct SlowState {
-    bool fieldsPending, last;
+    bool fieldsPending;
     u32 pendingAddress, pendingWord;
 };
 SlowState SlowStateOf(const JitEmitContext& c) {
-    return {c.fieldsPending, c.last, c.pendingAddress, c.pendingWord};
+    return {c.fieldsPending, c.pendingAddress, c.pendingWord};
 }
 
 // into: the register for the helper's result (else a new one).
 x86::Gp SlowCallFrom(JitEmitContext& c, const SlowState& s, const void* fn, const FuncSignature& signature,
                      std::initializer_list<Operand> args, const x86::Gp& into = x86::Gp()) {
-    x86::Compiler& cc = c.cc;
     if (s.fieldsPending) StoreFieldsOf(c, s.pendingAddress, s.pendingWord);
     StoreTime(c);
-    const x86::Gp r = CallHelper(c, fn, signature, args, into);
-    if (!s.last) {
-        // The access asked for the runners (an IO register): the budget is spent, so the frame's
-        // budget test after the instruction leaves with the next instruction's fields.
-        const Label stay = cc.newLabel();
-        cc.cmp(At(c.check, 0, 1), 0);
-        cc.je(stay);
-        cc.mov(At(c.window, offsetof(JitRunWindow, budget), 4), 0);
-        cc.bind(stay);
-    }
-    return r;
+    // Where the access asked for the runners (an IO register) the helper spends the budget, so
+    // the frame's budget test after the instruction leaves with the next instruction's fields.
+    return CallHelper(c, fn, signature, args, into);
 }
 } // namespace
 

@@ -53,8 +53,8 @@ void EmitSingle(JitEmitContext& c, u32 word, bool load, u32 bytes, bool sign, bo
 // stores and block transfers that name no R15): the fields and the time stored on this path
 // alone, as the helper's access may reach an IO register. A data access changes neither the flow
 // nor the instruction set, so the frame's exit tests are not needed after it: when the access
-// asks for the runners the block's budget is spent instead, and the frame's budget test after
-// the instruction leaves. Returns the helper's cycles (in into where that is given).
+// asks for the runners the helper spends the block's budget instead, and the frame's budget test
+// after the instruction leaves. Returns the helper's cycles (in into where that is given).
 asmjit::x86::Gp SlowCall(JitEmitContext& c, const void* fn, const asmjit::FuncSignature& signature,
                          std::initializer_list<asmjit::Operand> args,
                          const asmjit::x86::Gp& into = asmjit::x86::Gp());
@@ -144,12 +144,14 @@ void EmitDirectBlock(JitEmitContext& c, const asmjit::x86::Gp& first, u64 packed
 // inDtcm and one in another region (the write checks idle) to other. DeviceRegionOf: the region of
 // those the generated code serves for an address that had the value guess at compile time, else 0.
 u32 DeviceRegionOf(const JitEmitContext& c, u32 guess);
+// aligned: the address had no low bits at compile time; a misaligned one then goes to other.
 void EmitDeviceLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd,
                     u32 region, const asmjit::Label& slow, const asmjit::Label& inDtcm,
-                    const asmjit::Label& other, const AccessCycles& cycles, u32 base = 3);
+                    const asmjit::Label& other, const AccessCycles& cycles, u32 base, bool aligned);
 void EmitDeviceStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes,
                      const asmjit::x86::Gp& value, u32 region, const asmjit::Label& slow,
-                     const asmjit::Label& inDtcm, const asmjit::Label& other, const AccessCycles& cycles);
+                     const asmjit::Label& inDtcm, const asmjit::Label& other, const AccessCycles& cycles,
+                     bool aligned);
 // The words of a block transfer as EmitDirectBlock moves them, for palette, VRAM or OAM (region),
 // with the sum of the words' access cycles to cycles.
 void EmitDeviceBlock(JitEmitContext& c, const asmjit::x86::Gp& first, u64 packed, u32 count, bool up,

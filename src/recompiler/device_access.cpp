@@ -36,29 +36,42 @@ using jit_emit::NearGlobal;
 
 // The tests every device access makes: the region (else other), off the ARM9's data TCM window
 // of the direction (else inDtcm); stores also need the write checks idle (else slow). Returns the
-// address aligned to the width.
+// address aligned to the width. aligned: a misaligned address goes to other (the window's and
+// the region's tests take its low bits), so the address is used as it stands, as a byte's is.
 x86::Gp DeviceAddress(JitEmitContext& c, const Near& m, const x86::Gp& address, u32 bytes, bool store,
-                      u32 region, const Label& slow, const Label& inDtcm, const Label& other) {
+                      u32 region, const Label& slow, const Label& inDtcm, const Label& other, bool aligned) {
     x86::Compiler& cc = c.cc;
-    x86::Gp a = jit_emit::NewU32(cc, "a"), t = jit_emit::NewU32(cc, "t");
+    const bool inPlace = aligned || bytes == 1;
+    const u32 low = aligned ? bytes - 1 : 0;
+    x86::Gp a = inPlace ? address : jit_emit::NewU32(cc, "a"), t = jit_emit::NewU32(cc, "t");
     if (store) {
         const Near flag = NearGlobal(c, &jitDirectStores);
         cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
         cc.je(slow);
     }
-    cc.mov(a, address);
-    if (bytes > 1) cc.and_(a, ~(bytes - 1));
+    if (!inPlace) {
+        cc.mov(a, address);
+        cc.and_(a, ~(bytes - 1));
+    }
     if (c.cpuIndex == ARMCPU_ARM9) {
+        const size_t plain = store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask);
+        const size_t withLow =
+            (store ? offsetof(MmuState, dtcmWriteMaskAligned) : offsetof(MmuState, dtcmReadMaskAligned)) +
+            (bytes == 4 ? sizeof(u32) : 0);
         cc.mov(t, a);
-        cc.and_(
-            t, At(m, (s32)(store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask)), 4));
+        cc.and_(t, At(m, (s32)(low ? withLow : plain), 4));
         cc.cmp(t,
                At(m, (s32)(store ? offsetof(MmuState, dtcmWriteBase) : offsetof(MmuState, dtcmReadBase)), 4));
         cc.je(inDtcm);
     }
     cc.mov(t, a);
-    cc.shr(t, 24);
-    cc.cmp(t, region);
+    if (low) {
+        cc.and_(t, 0xFF000000u | low);
+        cc.cmp(t, region << 24);
+    } else {
+        cc.shr(t, 24);
+        cc.cmp(t, region);
+    }
     cc.jne(other);
     return a;
 }
@@ -126,12 +139,10 @@ void DeviceTiming(JitEmitContext& c, const x86::Gp& a, u32 bytes, u32 region, u3
     cc.mov(previous, last);
     cc.add(previous, bytes);
     cc.mov(last, a);
-    cc.xor_(sequential, sequential);
-    cc.cmp(previous, a);
-    cc.sete(sequential.r8());
-    cc.imul(sequential, sequential, (s32)random);
     cc.mov(cycles, wait + random);
-    cc.sub(cycles, sequential);
+    cc.mov(sequential, wait);
+    cc.cmp(previous, a);
+    cc.cmove(cycles, sequential);
     Jit_EmitCombineCycles(c, (s32)base, cycles, (s32)wait);
     PassCycles(c, k);
 }
@@ -157,11 +168,11 @@ void VramCodeWritten(x86::Compiler& cc, const x86::Gp& map, const x86::Gp& off, 
 
 void EmitDeviceLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sign, u32 rd, u32 region,
                     const Label& slow, const Label& inDtcm, const Label& other, const AccessCycles& cycles,
-                    u32 base) {
+                    u32 base, bool aligned) {
     x86::Compiler& cc = c.cc;
     const Near m = NearGlobal(c, &mmu, sizeof mmu);
     x86::Gp off = jit_emit::NewPtr(cc, "off"), v = jit_emit::NewU32(cc, "v");
-    const x86::Gp a = DeviceAddress(c, m, address, bytes, false, region, slow, inDtcm, other);
+    const x86::Gp a = DeviceAddress(c, m, address, bytes, false, region, slow, inDtcm, other, aligned);
     const Label unmapped = cc.newLabel(), loaded = cc.newLabel();
     DeviceOffset(c, m, a, region, off, unmapped, slow);
     const x86::Mem at = At(m, off, 0, region == 6 ? (s32)offsetof(MmuState, vram) : 0, bytes);
@@ -171,7 +182,7 @@ void EmitDeviceLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
         cc.movsx(v, at);
     else
         cc.movzx(v, at);
-    if (bytes == 4) {
+    if (bytes == 4 && !aligned) {
         x86::Gp n = jit_emit::NewU32(cc, "n");
         cc.mov(n, address);
         cc.shl(n, 3); // ror takes the count's low 5 bits: (address & 3) * 8
@@ -186,11 +197,12 @@ void EmitDeviceLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
 }
 
 void EmitDeviceStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x86::Gp& value, u32 region,
-                     const Label& slow, const Label& inDtcm, const Label& other, const AccessCycles& cycles) {
+                     const Label& slow, const Label& inDtcm, const Label& other, const AccessCycles& cycles,
+                     bool aligned) {
     x86::Compiler& cc = c.cc;
     const Near m = NearGlobal(c, &mmu, sizeof mmu);
     x86::Gp off = jit_emit::NewPtr(cc, "off");
-    const x86::Gp a = DeviceAddress(c, m, address, bytes, true, region, slow, inDtcm, other);
+    const x86::Gp a = DeviceAddress(c, m, address, bytes, true, region, slow, inDtcm, other, aligned);
     // The ARM9's byte stores to palette, VRAM and OAM write nothing.
     if (c.cpuIndex == ARMCPU_ARM7 || bytes > 1) {
         const Label unmapped = cc.newLabel();
@@ -223,7 +235,7 @@ void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     x86::Gp end = jit_emit::NewU32(cc, "end"), t = jit_emit::NewU32(cc, "t");
     // Both ends in the region (and off the data TCM's window); in VRAM both in one page of the
     // map, whose bytes lie in one run.
-    const x86::Gp a = DeviceAddress(c, m, first, 4, store, region, slow, slow, slow);
+    const x86::Gp a = DeviceAddress(c, m, first, 4, store, region, slow, slow, slow, false);
     cc.lea(end, x86::ptr(a, span));
     if (arm9) {
         cc.mov(t, end);

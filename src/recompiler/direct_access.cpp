@@ -494,7 +494,8 @@ bool EmitFastLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool sig
         EmitDirectLoad(c, address, bytes, sign, rd, p.region == JIT_REGION_DTCM, p.miss, cycles, base, known,
                        guess);
     else if (p.device)
-        EmitDeviceLoad(c, address, bytes, sign, rd, p.device, slow, p.dtcmMiss, p.miss, cycles, base);
+        EmitDeviceLoad(c, address, bytes, sign, rd, p.device, slow, p.dtcmMiss, p.miss, cycles, base,
+                       Aligned(bytes, known, guess));
     else if (p.either)
         EmitEitherLoad(c, address, bytes, sign, rd, slow, cycles, base, guess);
     else
@@ -515,7 +516,8 @@ bool EmitFastStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const x
     if (p.direct)
         EmitDirectStore(c, address, bytes, value, p.region == JIT_REGION_DTCM, p.miss, cycles, guess);
     else if (p.device)
-        EmitDeviceStore(c, address, bytes, value, p.device, slow, p.dtcmMiss, p.miss, cycles);
+        EmitDeviceStore(c, address, bytes, value, p.device, slow, p.dtcmMiss, p.miss, cycles,
+                        Aligned(bytes, std::nullopt, guess));
     else if (p.either)
         EmitEitherStore(c, address, bytes, value, slow, cycles, guess);
     else

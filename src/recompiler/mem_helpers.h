@@ -13,6 +13,7 @@
 // takes the address of its own instance.
 #include <bit>
 
+#include "core/corestate.h"
 #include "core/memaccess.h"
 #include "core/memtiming.h"
 #include "core/wram_arm7.h"
@@ -94,6 +95,15 @@ template <int P, int W, int DIR> VL_FORCEINLINE u32 AccessCycles(u32 a) {
     return MemTiming_AccessCycles<P, W * 8, DIR>(a);
 }
 
+// After an access by the full path (which may reach an IO register that asks for the runners):
+// the block's budget spent where it did, so that the block's budget test after the instruction
+// leaves (after its last instruction it leaves anyway: its ways on into other code test the
+// request first). The direct paths reach no IO register.
+VL_FORCEINLINE void SpendBudgetOnCheck() {
+    // A plain read of the byte (the runners' own thread sets it): one compare with memory.
+    if (*reinterpret_cast<const u8*>(&runnerCheckRequested) != 0) arm9Cpu.runWindow.budget = 0;
+}
+
 // No read hook and no read watch: the direct paths may skip the full access path.
 VL_FORCEINLINE bool ReadsPlain() {
     return hookRegions[MEMHOOK_READ].broad.empty() && ReadWatchList.empty();
@@ -131,7 +141,9 @@ template <int P, int W, int REGION> VL_FORCEINLINE u32 Read(u32 a) {
             return bus::Load<W>(base, o);
         }
     }
-    return ReadAccess<P, W>(a);
+    const u32 v = ReadAccess<P, W>(a);
+    SpendBudgetOnCheck();
+    return v;
 }
 
 template <int P, int W, int REGION> VL_FORCEINLINE void Write(u32 a, u32 v) {
@@ -151,6 +163,7 @@ template <int P, int W, int REGION> VL_FORCEINLINE void Write(u32 a, u32 v) {
         }
     }
     WriteAccess<P, W>(a, v);
+    SpendBudgetOnCheck();
 }
 
 constexpr int LoadWidth(JitLoadKind k) {
@@ -239,6 +252,7 @@ template <int P, bool UP> u32 JitHelper_LoadMultiple(u32 address, u64 packedList
         packedList >>= 4;
         address += UP ? 4 : (u32)-4;
     }
+    jit_mem::SpendBudgetOnCheck();
     return sum;
 }
 template <int P, bool UP> u32 JitHelper_StoreMultiple(u32 address, u64 packedList, u32 count) {
@@ -263,6 +277,7 @@ template <int P, bool UP> u32 JitHelper_StoreMultiple(u32 address, u64 packedLis
         packedList >>= 4;
         address += UP ? 4 : (u32)-4;
     }
+    jit_mem::SpendBudgetOnCheck();
     return sum;
 }
 

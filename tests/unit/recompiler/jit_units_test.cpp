@@ -115,7 +115,8 @@ TEST(JitUnits, BudgetCutsAndEntriesPastTheBlockSizeMatchTheInterpreter) {
 }
 
 // A store past the block size into the interrupt registers asks for the runners' check: the block
-// leaves right after it, as the interpreter's run stops there (an interrupt pending and enabled).
+// leaves right after it, as the interpreter's run stops there (an interrupt pending and enabled),
+// for a single store and a block transfer's alike (their helpers spend the budget).
 TEST(JitUnits, AnInterruptRequestedPastTheBlockSizeEndsTheBlockAfterItsStore) {
     Checker checker;
     IoMap_Install();
@@ -130,23 +131,30 @@ TEST(JitUnits, AnInterruptRequestedPastTheBlockSizeEndsTheBlockAfterItsStore) {
         u32 address, value;
     };
     constexpr Register REGISTERS[] = {{"IME", 0x04000208, 1}, {"IE", 0x04000210, 3}, {"IF", 0x04000214, 2}};
+    struct Store {
+        const char* name;
+        u32 thumb, arm;
+    };
+    constexpr Store STORES[] = {{"STR R0, [R6]", 0x6030, 0xE5860000},
+                                {"STMIA R6(!), {R0}", 0xC601, 0xE8860001}};
     int failures = 0;
     for (const Register& r : REGISTERS)
-        for (bool thumb : {false, true})
-            for (int cpu = 0; cpu < 2; ++cpu)
-                for (bool advanced : {false, true})
-                    for (u32 at : {13u, 25u}) {
-                        irqCpu = cpu;
-                        Case c = Base(thumb, cpu, advanced, 12);
-                        c.code.assign(JIT_UNIT_MIN - 2, thumb ? THUMB_ADD : ARM_ADD);
-                        c.code[at] = thumb ? 0x6030 : 0xE5860000; // STR R0, [R6]
-                        c.R[0] = r.value;
-                        c.R[6] = r.address;
-                        const std::string d = checker.Check(c);
-                        if (!d.empty() && ++failures <= 10)
-                            ADD_FAILURE()
-                                << r.name << " " << Name(thumb, cpu, advanced) << " at " << at << ": " << d;
-                    }
+        for (const Store& store : STORES)
+            for (bool thumb : {false, true})
+                for (int cpu = 0; cpu < 2; ++cpu)
+                    for (bool advanced : {false, true})
+                        for (u32 at : {13u, 25u}) {
+                            irqCpu = cpu;
+                            Case c = Base(thumb, cpu, advanced, 12);
+                            c.code.assign(JIT_UNIT_MIN - 2, thumb ? THUMB_ADD : ARM_ADD);
+                            c.code[at] = thumb ? store.thumb : store.arm;
+                            c.R[0] = r.value;
+                            c.R[6] = r.address;
+                            const std::string d = checker.Check(c);
+                            if (!d.empty() && ++failures <= 10)
+                                ADD_FAILURE() << r.name << " " << store.name << " "
+                                              << Name(thumb, cpu, advanced) << " at " << at << ": " << d;
+                        }
     checker.beforeRun = nullptr;
     Irq_Reset();
     EXPECT_EQ(failures, 0);
