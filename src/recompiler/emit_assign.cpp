@@ -517,11 +517,17 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     static std::vector<Segment> segments;
     static std::vector<u32> liveEnd;
     static std::vector<u64> live;
+    // A register live from one block's end into the next block's start has one segment over
+    // both: the point between them (the third after the last node's writes) is in no other
+    // segment and no call's or named register's, so the two fit where the one does.
+    static std::vector<u32> atEnd; // the segment that ends at its block's end
     segments.clear();
     liveEnd.assign(varCount, NONE);
     live.assign(words, 0);
+    atEnd.assign(varCount, NONE);
     u32* const E = liveEnd.data();
     u64* const L = live.data();
+    u32* const A = atEnd.data();
     for (u32 b = 0; b < blockCount; ++b) {
         const Block& bl = blocks[b];
         std::copy_n(&O[(size_t)b * words], words, L);
@@ -540,6 +546,7 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
                 if (!u.write) continue;
                 if (!isLive(u.var)) E[u.var] = 4 * p + 2; // written, never read
                 if (u.kill) {
+                    if (E[u.var] == 4 * bl.last + 2) A[u.var] = (u32)segments.size();
                     segments.push_back({u.var, 4 * p + 2, E[u.var]});
                     L[u.var / 64] &= ~(1ull << (u.var % 64));
                 } else {
@@ -557,6 +564,11 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
         for (u32 w = 0; w < words; ++w)
             for (u64 bits = L[w]; bits; bits &= bits - 1) {
                 const u32 v = w * 64 + (u32)__builtin_ctzll(bits);
+                if (A[v] != NONE && segments[A[v]].hi + 2 == 4 * bl.first) {
+                    segments[A[v]].hi = E[v];
+                    continue;
+                }
+                if (E[v] == 4 * bl.last + 2) A[v] = (u32)segments.size();
                 segments.push_back({v, 4 * bl.first, E[v]});
             }
     }
