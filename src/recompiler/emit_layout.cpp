@@ -43,12 +43,15 @@ Error jit_emit::Serialize(x86::Compiler& cc, bool shortJumps,
         // The bound of each label's offset from the start and of each forward jump's; a jump
         // is within reach where the bounds of the nodes between its end and its target sum to
         // a short displacement.
-        std::vector<u32> labelAt(cc.code()->labelCount(), UNBOUND);
+        // The lists keep their memory from block to block (compiles run on one thread).
+        static std::vector<u32> labelAt;
+        labelAt.assign(cc.code()->labelCount(), UNBOUND);
         struct Jump {
             InstNode* node;
             u32 end; // the bound of its long form's end
         };
-        std::vector<Jump> jumps;
+        static std::vector<Jump> jumps;
+        jumps.clear();
         u32 at = 0;
         bool aligned = false;
         for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next()) {
@@ -67,7 +70,8 @@ Error jit_emit::Serialize(x86::Compiler& cc, bool shortJumps,
                 break;
             }
         }
-        for (const Jump& j : aligned ? std::vector<Jump>{} : jumps) {
+        if (aligned) jumps.clear();
+        for (const Jump& j : jumps) {
             // Between the jump's end and its target only the nodes after it: their sizes, the
             // short form's displacement, are at most the sum of their bounds.
             const u32 target = labelAt[j.node->op(0).id()];
