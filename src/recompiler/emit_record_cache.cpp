@@ -53,6 +53,11 @@ struct LabelState {
     bool bound = false;
     std::vector<Way> ways; // seen before it is bound
     State state{};         // once bound
+    void Reset() {
+        bound = false;
+        ways.clear();
+        state = State{};
+    }
 };
 
 bool IsCpu(const Operand_& op, const x86::Gp& cpu) {
@@ -111,7 +116,10 @@ class RecordCache {
         for (BaseNode* n = cc_.firstNode(); n != nullptr && func == nullptr; n = n->next())
             if (n->type() == NodeType::kFunc) func = n->as<FuncNode>();
         if (func == nullptr || !Choose(words)) return;
-        labels_.resize(cc_.code()->labelCount());
+        labelsUsed_ = (u32)cc_.code()->labelCount();
+        if (labels_.size() < labelsUsed_) labels_.resize(labelsUsed_);
+        for (u32 i = 0; i < labelsUsed_; ++i)
+            labels_[i].Reset();
         exitNode_ = func->exitNode();
         exitLabel_ = func->exitLabel();
         State cur;
@@ -279,7 +287,12 @@ class RecordCache {
 
     bool IsCold(u32 id) const { return id < coldLabels_.size() && coldLabels_[id]; }
     LabelState& LabelAt(u32 id) {
-        if (id >= labels_.size()) labels_.resize(std::max<size_t>(id + 1, 2 * labels_.size()));
+        if (id >= labelsUsed_) {
+            if (id >= labels_.size()) labels_.resize(std::max<size_t>(id + 1, 2 * labels_.size()));
+            for (u32 i = labelsUsed_; i <= id; ++i)
+                labels_[i].Reset();
+            labelsUsed_ = id + 1;
+        }
         return labels_[id];
     }
 
@@ -318,7 +331,8 @@ class RecordCache {
     State Join(const std::vector<Way>& ways) {
         if (ways.empty()) return State{};
         State j{0, 0};
-        for (u32 s = 0; s < SLOTS; ++s) {
+        for (u32 m = chosen_; m != 0; m &= m - 1) { // only the kept words are ever cached
+            const u32 s = (u32)__builtin_ctz(m);
             u32 in = 0;
             for (const Way& w : ways)
                 in += (w.state.cached >> s) & 1;
@@ -639,7 +653,10 @@ class RecordCache {
     x86::Gp regs_[SLOTS];
     bool cold_ = false;
     std::vector<bool> coldLabels_;
-    std::vector<LabelState> labels_;
+    // Kept from compile to compile with their lists of ways (compiles run on one thread); the
+    // first labelsUsed_ are this block's.
+    static inline std::vector<LabelState> labels_;
+    u32 labelsUsed_ = 0;
     std::vector<u32> refs_;
     std::vector<bool> pinned_;
     std::vector<bool> intoKept_; // copied into a kept register somewhere (mov K, t)
