@@ -72,8 +72,8 @@ struct Var {
     u8 hint = NO_REG;
     u8 phys = NO_REG;
     bool xmm = false, high8 = false, low8 = false;
-    bool wide = false; // read or written as 64 bits somewhere (an address, a call's argument)
-    bool used = false;
+    bool wide = false;   // read or written as 64 bits somewhere (an address, a call's argument)
+    bool unread = false; // named where neither read nor written (so maybe never live)
 };
 
 // The reads and writes of the operands of the most common forms, as the instruction database
@@ -177,7 +177,7 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     constexpr u32 NODE_USES = 64; // a node's uses at most (operands, a call's arguments)
     static std::vector<Use> useStore(4096);
     Use* U = useStore.data();
-    u32 useCount = 0;
+    u32 useCount = 0, useCapacity = (u32)useStore.size();
     static std::vector<Lowered> lowered;
     lowered.clear();
     static std::vector<u32> calls;                   // node indices
@@ -202,7 +202,7 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     const auto useOf = [&](Operand_* op, u32 id, u8 part, bool read, bool write, bool kill) -> Use* {
         const u32 var = Operand::virtIdToIndex(id);
         if (var >= varCount) return nullptr;
-        V[var].used = true;
+        if (!read && !write) V[var].unread = true;
         U[useCount] = {op, var, p, part, read, write, kill};
         return &U[useCount++];
     };
@@ -267,9 +267,10 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
 
     InstRWInfo rw;
     for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next(), ++p) {
-        if (useCount + NODE_USES > useStore.size()) {
+        if (useCount + NODE_USES > useCapacity) {
             useStore.resize(2 * useStore.size());
             U = useStore.data();
+            useCapacity = (u32)useStore.size();
         }
         const u32 usesBegin = useCount;
         Kind kind = Kind::PLAIN;
@@ -707,7 +708,9 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     }
 
     for (const Var& v : vars)
-        if (v.used && v.phys == NO_REG) return false; // named, never live
+        if (v.unread && v.phys == NO_REG)
+            return false; // named, never live (a use read or written
+                          // makes it live somewhere)
 
     // From here the node list changes: host registers in place of the virtual ones.
     for (u32 i = 0; i < useCount; ++i)
