@@ -246,10 +246,28 @@ VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held, u64 start) {
 }
 
 // The ARM9 alone with the recompiler, not held: the steps of Arm9StepOrSkip with the budget
-// left to the target, until the target or a runner check.
+// left to the target, until the target or a runner check. Code with no block that the warm-up
+// has not reached steps as the interpreter's loop does, counted as the miss path counts it
+// (which would find it so again): runs of code run too rarely to compile took the miss path at
+// every step.
 template <int KIND> VL_FORCEINLINE s32 JitRun(s32 a9, s32 target, u64 start) {
     do {
-        a9 += (s32)StepCpu<ARMCPU_ARM9, true, KIND>(target - a9, start + (u64)a9);
+        const s32 budget = target - a9;
+        u32 cycles;
+        if (budget < JitMinBudget) {
+            cycles = step_detail::Step<ARMCPU_ARM9, KIND>();
+        } else {
+            const u32 addr = arm9Cpu.instructionAddress;
+            void** entry = Jit_SlotOf<ARMCPU_ARM9>(addr);
+            if (entry != nullptr && *entry == nullptr && !Jit_Warm(addr, jitWarmUpVisits)) {
+                cycles = step_detail::Step<ARMCPU_ARM9, KIND>();
+            } else {
+                jitWindow.budget = (u32)budget;
+                jitWindow.timeBase = start + (u64)a9;
+                cycles = Jit_Step<ARMCPU_ARM9, KIND>();
+            }
+        }
+        a9 += (s32)cycles;
         currentTime = start + (s64)a9;
     } while (a9 < target && !CheckRequested());
     return a9;
