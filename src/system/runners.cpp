@@ -986,8 +986,8 @@ __attribute__((noinline)) RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s
         m = a9 < a7 ? a9 : a7;
         currentTime = start + (s64)m;
         if constexpr (!AHEAD && !DBG) {
-            // The iterations where one processor is behind and steps alone, while no check is
-            // asked for and neither spins: the same steps without the rest of the loop.
+            // The iterations while no check is asked for and neither spins: the same steps
+            // without the rest of the loop.
             if (spin9 == 0 && spin7 == 0) {
                 while (m < target && !CheckRequested()) {
                     if (a9 < a7) {
@@ -997,7 +997,22 @@ __attribute__((noinline)) RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s
                                                                          start + (u64)a7);
                         a7 += 2 * (s32)last7;
                     } else {
-                        break;
+                        // Both at one offset: the ARM9's step, then the ARM7's as the whole
+                        // iteration makes it (the check the ARM9's step may ask for waits).
+                        Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, false, last9, spin9, a7, start);
+                        if (CheckRequested() && Arm7Held()) {
+                            const s32 next = SkipTo(a7, target);
+                            idleCycles[ARMCPU_ARM7] += (u32)(next - a7);
+                            a7 = next;
+                            if (a7 >= target) {
+                                currentTime = start + (s64)a9;
+                                return RunArm9Only<JIT, DBG, KIND>(start, target, a9, a7);
+                            }
+                        } else {
+                            last7 = StepOrDebug<ARMCPU_ARM7, JIT, DBG, KIND>(Arm7Budget(a7, a9, target),
+                                                                             start + (u64)a7);
+                            a7 += 2 * (s32)last7;
+                        }
                     }
                     m = a9 < a7 ? a9 : a7;
                     currentTime = start + (s64)m;
