@@ -311,6 +311,12 @@ VL_FORCEINLINE bool PlainLineStart(u32 line) {
     return line - 1 < VISIBLE_LINES - 1 || (line - (VISIBLE_LINES + 1) < 68 && line != renderLine);
 }
 
+// An interrupt requested and enabled, as the frame loop looks after a pass.
+VL_FORCEINLINE bool IrqRequested() {
+    const u32 requested = (irq.iflags[0] & irq.ie[0]) | (irq.iflags[1] & irq.ie[1]);
+    return (requested | (irq.ie[0] & IRQ_GXFIFO_MASK)) != 0;
+}
+
 // A halted pass's time: both processors idle to end.
 VL_FORCEINLINE void HaltedPassTo(u64 end) {
     const u32 idle = (u32)(end - currentTime);
@@ -321,7 +327,7 @@ VL_FORCEINLINE void HaltedPassTo(u64 end) {
 }
 } // namespace
 
-u64 EventScheduler::RunHaltedLine(u64 next, u32 maxPass, HaltedLineRun& run) {
+u64 EventScheduler::RunHaltedLines(u64 next, u32 maxPass, HaltedLineRun& run, bool (*stillHalted)()) {
     ScheduledEvent& item = scanline;
     const bool lineAhead = run.lineAhead;
     run.passes = 0;
@@ -329,30 +335,34 @@ u64 EventScheduler::RunHaltedLine(u64 next, u32 maxPass, HaltedLineRun& run) {
     if (!lineAhead && ((item.param & 3) != 0 || !item.enabled || next != item.time ||
                        next - currentTime > maxPass || OthersArmed(*this)))
         return next;
-    if (dmaEnabledMask || !PlainLineStart(lineState.vcount + 1)) return next;
-    HaltedPassTo(next);
-    StartScanline();
-    item.time += LINE_PHASE_LENGTH[0];
-    item.param = 1;
-    run.passes = 1;
-    // What the loop looks at after a pass: an interrupt to take, or the line's interrupts to move
-    // at phase 1 (a VCOUNT match), end the pair here.
-    if (VL_UNLIKELY(OthersArmed(*this))) return ExecuteOtherEvents();
-    if (!Phase1Idle()) return item.time;
-    if (((irq.iflags[0] & irq.ie[0]) | (irq.iflags[1] & irq.ie[1]) | (irq.ie[0] & IRQ_GXFIFO_MASK)) != 0)
-        return item.time + LINE_PHASE_LENGTH[1] + LINE_PHASE_LENGTH[2];
-    rescheduleRequested.store(0, std::memory_order_relaxed);
-    // The idle phases 1 and 2 passed over, as the HBlank's run of the due events does.
-    item.time += LINE_PHASE_LENGTH[1] + LINE_PHASE_LENGTH[2];
-    item.param = 3;
-    HaltedPassTo(item.time);
-    ScanlinePhase3();
-    item.time += LINE_PHASE_LENGTH[3];
-    item.param = 0;
-    run.passes = 2;
-    if (VL_UNLIKELY(OthersArmed(*this))) return ExecuteOtherEvents();
-    run.lineAhead = true;
-    return item.time;
+    for (;;) {
+        if (dmaEnabledMask || !PlainLineStart(lineState.vcount + 1)) return next;
+        run.lineAhead = false;
+        HaltedPassTo(next);
+        StartScanline();
+        item.time += LINE_PHASE_LENGTH[0];
+        item.param = 1;
+        run.passes++;
+        // The line's interrupts to move at phase 1 (a VCOUNT match) or one to take end the run.
+        if (VL_UNLIKELY(OthersArmed(*this))) return ExecuteOtherEvents();
+        if (!Phase1Idle()) return item.time;
+        if (IrqRequested()) return item.time + LINE_PHASE_LENGTH[1] + LINE_PHASE_LENGTH[2];
+        rescheduleRequested.store(0, std::memory_order_relaxed);
+        // The idle phases 1 and 2 passed over, as the HBlank's run of the due events does.
+        item.time += LINE_PHASE_LENGTH[1] + LINE_PHASE_LENGTH[2];
+        item.param = 3;
+        HaltedPassTo(item.time);
+        ScanlinePhase3();
+        item.time += LINE_PHASE_LENGTH[3];
+        item.param = 0;
+        run.passes++;
+        if (VL_UNLIKELY(OthersArmed(*this))) return ExecuteOtherEvents();
+        run.lineAhead = true;
+        next = item.time;
+        if (frameFinished || IrqRequested()) return next;
+        rescheduleRequested.store(0, std::memory_order_relaxed);
+        if (!stillHalted()) return next;
+    }
 }
 
 u64 EventScheduler::NextEventTime() const {

@@ -45,19 +45,20 @@ struct EventScheduler {
 
     // Runs what is due and returns the next event time (NextEventTime after the run).
     u64 ExecuteDueEvents();
-    // The frame loop's halted passes over a line, both processors halted: the pass to the line's
+    // The frame loop's halted passes over lines, both processors halted: the pass to the line's
     // start due at next (no more than maxPass cycles away) and its events, then, where that start
     // left nothing to take between them, the pass to its HBlank and its events, as the loop's two
-    // passes would run them. Taken only for a start that can neither wake a processor nor end the
-    // passes: nothing else armed, no DMA enabled, none of the frame's lines (0, 192, 261, 262 and
-    // the 3D frame's). Returns the next event time.
+    // passes would run them; and so the lines after while the loop's look after a pass (an
+    // interrupt to take, stillHalted) would go on. Taken only for a start that can neither wake a
+    // processor nor end the passes: nothing else armed, no DMA enabled, none of the frame's lines
+    // (0, 192, 261, 262 and the 3D frame's). Returns the next event time.
     struct HaltedLineRun {
         u32 passes = 0; // how many ran (0: none, the loop's own pass is due)
-        // A whole line ran and left nothing else armed: the next line's start is due at the time
-        // returned (while nothing runs before the next call).
+        // The last line ran whole and left nothing else armed: the next line's start is due at the
+        // time returned (while nothing runs before the next call).
         bool lineAhead = false;
     };
-    u64 RunHaltedLine(u64 next, u32 maxPass, HaltedLineRun& run);
+    u64 RunHaltedLines(u64 next, u32 maxPass, HaltedLineRun& run, bool (*stillHalted)());
     // ExecuteDueEvents' part for the items beside the line sequencer, taken when one is armed.
     u64 ExecuteOtherEvents();
     u64 NextEventTime() const;

@@ -72,6 +72,15 @@ void SilentCapture(SpuCore& core, u32 length) {
     }
 }
 
+// A line's samples to the host output record.
+VL_FORCEINLINE void ToSoundCore(const s16* out, u32 n) {
+    if (!CurrentSoundCore) return;
+    if (CurrentSoundCore->takeLineSamples)
+        CurrentSoundCore->takeLineSamples(out, n, SpuSynchMode, SpuSynchronizer);
+    else if (SpuSynchMode == 1 && SpuSynchronizer)
+        SpuSynchronizer->pushSamples(reinterpret_cast<const StereoFrame16*>(out), n);
+}
+
 } // namespace
 
 bool SpuCore::Quiet() {
@@ -229,12 +238,9 @@ void Spu_EmulateScanline() {
         if (!silent || mix) Spu_MixSpan(mix, *core, n);
     }
     const s16* out = core->outputBuffer;
-    if (CurrentSoundCore) {
-        if (CurrentSoundCore->takeLineSamples)
-            CurrentSoundCore->takeLineSamples(out, n, SpuSynchMode, SpuSynchronizer);
-        else if (SpuSynchMode == 1 && SpuSynchronizer)
-            SpuSynchronizer->pushSamples(reinterpret_cast<const StereoFrame16*>(out), n);
-    }
+    // No recorder (the usual line): the host output takes the samples last, in a tail call.
+    if (VL_LIKELY(!avi && !WavRecorder_IsRecording())) return ToSoundCore(out, n);
+    ToSoundCore(out, n);
     if (avi) hostInterface->FeedAviAudio(out, n);
     if (WavRecorder_IsRecording()) WavRecorder_Write(out, n, WAV_SOURCE_CORE);
 }

@@ -85,8 +85,8 @@ static u64 HaltedPasses(u64 next) {
     u32 more = 0;
     EventScheduler::HaltedLineRun line;
     for (;;) {
-        // Most halted passes are a line's start and its HBlank: the pair at once where it can be.
-        next = scheduler.RunHaltedLine(next, MAX_PASS_CYCLES, line);
+        // Most halted passes are a line's start and its HBlank: whole lines at once where they can be.
+        next = scheduler.RunHaltedLines(next, MAX_PASS_CYCLES, line, StillHalted);
         if (line.passes != 0) {
             more += line.passes - 1;
         } else {
