@@ -46,6 +46,13 @@ struct Direct {
     Near m;      // mmu
     x86::Gp a;   // the address aligned down to the width (see Aligned)
     x86::Gp off; // the offset into the memory
+    // The offset where the address is fixed while compiling (off unset; main RAM's size is the
+    // one compiled for: a change of it empties the tables), else -1.
+    s32 fixedOff = -1;
+    // The bytes of width size at the offset into the memory from bank.
+    x86::Mem At(s32 bank, u32 size) const {
+        return fixedOff >= 0 ? jit_emit::At(m, bank + fixedOff, size) : jit_emit::At(m, off, 0, bank, size);
+    }
 };
 
 // Whether an access takes the address as it stands, a misaligned one left to the slow path by
@@ -98,13 +105,22 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
         cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, dtcm || inDtcm == nullptr ? slow : *inDtcm);
     }
     if (dtcm) {
-        cc.mov(d.off.r32(), d.a);
-        cc.and_(d.off.r32(), 0x3FFFu);
+        if (known) {
+            d.fixedOff = (s32)(*known & ~(bytes - 1) & 0x3FFFu);
+        } else {
+            cc.mov(d.off.r32(), d.a);
+            cc.and_(d.off.r32(), 0x3FFFu);
+        }
         return d;
     }
     const size_t mask = bytes == 4   ? offsetof(MmuState, mainRamMask32)
                         : bytes == 2 ? offsetof(MmuState, mainRamMask16)
                                      : offsetof(MmuState, mainRamMask8);
+    if (known)
+        d.fixedOff = (s32)(*known & ~(bytes - 1) &
+                           (bytes == 4   ? mmu.mainRamMask32
+                            : bytes == 2 ? mmu.mainRamMask16
+                                         : mmu.mainRamMask8));
     // The ARM9's loads compare the region with arm9MainRamLoads, which matches none while the
     // ARM7 has written main RAM ahead: then the chunk is tested out of line.
     // The offset is formed before the region's compare: the chunk test out of line reads it,
@@ -115,9 +131,9 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
         cc.mov(t, d.a);
         cc.and_(t, regionBits);
     }
-    cc.mov(d.off.r32(), d.a);
-    cc.and_(d.off.r32(), At(d.m, (s32)(mask), 4));
     if (!known) {
+        cc.mov(d.off.r32(), d.a);
+        cc.and_(d.off.r32(), At(d.m, (s32)(mask), 4));
         if (ahead) {
             const Near loads = NearGlobal(c, &arm9MainRamLoads);
             cc.cmp(t, At(loads, 0, 4));
@@ -135,18 +151,20 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
     }
     if (ahead) {
         cc.bind(back);
-        jit_emit::Cold(c, [&c, t, off = d.off, known, slow, test, back] {
+        jit_emit::Cold(c, [&c, t, off = d.off, fixedOff = d.fixedOff, slow, test, back] {
             x86::Compiler& k = c.cc;
             k.bind(test);
-            if (!known) {
+            const Near map = NearGlobal(c, jitBlocks.mainRamCode, sizeof jit_detail::mainRamCodeMap);
+            if (fixedOff >= 0) {
+                k.test(At(map, fixedOff >> 8, 1), JIT_CHUNK_AHEAD_WRITE);
+            } else {
                 k.cmp(t, 0x02000000u);
                 k.jne(slow);
+                x86::Gp chunk = jit_emit::NewPtr(k, "chunk");
+                k.mov(chunk.r32(), off.r32());
+                k.shr(chunk.r32(), 8);
+                k.test(x86::byte_ptr(map.base, chunk, 0, map.disp), JIT_CHUNK_AHEAD_WRITE);
             }
-            x86::Gp chunk = jit_emit::NewPtr(k, "chunk");
-            k.mov(chunk.r32(), off.r32());
-            k.shr(chunk.r32(), 8);
-            const Near map = NearGlobal(c, jitBlocks.mainRamCode, sizeof jit_detail::mainRamCodeMap);
-            k.test(x86::byte_ptr(map.base, chunk, 0, map.disp), JIT_CHUNK_AHEAD_WRITE);
             k.jnz(slow);
             k.jmp(back);
         });
@@ -280,9 +298,13 @@ void Timing(JitEmitContext& c, Direct& d, u32 bytes, u32 base, bool store, bool 
         SetCycles(c, k, base);
     } else if (dtcm) {
         const Near waits = NearGlobal(c, &DataWaitTable.v[c.cpuIndex][column][0], 256);
-        cc.mov(d.off.r32(), d.a);
-        cc.shr(d.off.r32(), 24);
-        cc.movzx(cycles, x86::byte_ptr(waits.base, d.off, 0, waits.disp));
+        if (known) {
+            cc.movzx(cycles, At(waits, (s32)(*known >> 24), 1));
+        } else {
+            cc.mov(d.off.r32(), d.a);
+            cc.shr(d.off.r32(), 24);
+            cc.movzx(cycles, x86::byte_ptr(waits.base, d.off, 0, waits.disp));
+        }
         Jit_EmitCombineCycles(c, (s32)base, cycles, 1);
         PassCycles(c, k);
     } else {
@@ -298,7 +320,7 @@ void LoadFrom(JitEmitContext& c, Direct& d, const x86::Gp& address, u32 bytes, b
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
     x86::Gp v = jit_emit::NewU32(cc, "v");
     if (bytes == 4) {
-        cc.mov(v, At(d.m, d.off, 0, bank, 4));
+        cc.mov(v, d.At(bank, 4));
         if (known) {
             if (*known & 3) cc.ror(v, (*known & 3) * 8);
         } else if (!aligned) {
@@ -309,14 +331,14 @@ void LoadFrom(JitEmitContext& c, Direct& d, const x86::Gp& address, u32 bytes, b
         }
     } else if (bytes == 2) {
         if (sign)
-            cc.movsx(v, At(d.m, d.off, 0, bank, 2));
+            cc.movsx(v, d.At(bank, 2));
         else
-            cc.movzx(v, At(d.m, d.off, 0, bank, 2));
+            cc.movzx(v, d.At(bank, 2));
     } else {
         if (sign)
-            cc.movsx(v, At(d.m, d.off, 0, bank, 1));
+            cc.movsx(v, d.At(bank, 1));
         else
-            cc.movzx(v, At(d.m, d.off, 0, bank, 1));
+            cc.movzx(v, d.At(bank, 1));
     }
     cc.mov(jit_emit::Reg(c, rd), v);
     Timing(c, d, bytes, base, false, dtcm, cycles, known);
