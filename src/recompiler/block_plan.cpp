@@ -40,12 +40,15 @@ bool LeavesFieldsAlone(bool thumb, u32 w) {
     if ((w & 0x0E000000) == 0x0A000000) return true; // B, BL
     if ((w & 0x0E000000) == 0x08000000)              // LDM, STM without the user bank
         return !(w & (1u << 22)) && ((w >> 16) & 15) != 15 && !(w & 0x8000);
+    // A load from R15 plus an offset (a literal) takes R15 as the constant it is: it reads no field.
+    const bool literal = ((w >> 16) & 15) == 15 && (w & (1u << 20)) && (w & 0x01200000) == 0x01000000;
     if ((w & 0x0C000000) == 0x04000000) // LDR, STR, LDRB, STRB
-        return ((w >> 12) & 15) != 15 && ((w >> 16) & 15) != 15 && (!(w & (1u << 25)) || (w & 15) != 15) &&
-               (w & 0x02000010) != 0x02000010;
+        return ((w >> 12) & 15) != 15 && (((w >> 16) & 15) != 15 || literal) &&
+               (!(w & (1u << 25)) || (w & 15) != 15) && (w & 0x02000010) != 0x02000010;
     if ((w & 0x0E000090) == 0x00000090 && (w & 0x60) != 0 &&
         !((w & 0x40) && !(w & (1u << 20)))) // LDRH, STRH, LDRSB, LDRSH
-        return ((w >> 12) & 15) != 15 && ((w >> 16) & 15) != 15 && ((w & (1u << 22)) || (w & 15) != 15);
+        return ((w >> 12) & 15) != 15 && (((w >> 16) & 15) != 15 || literal) &&
+               ((w & (1u << 22)) || (w & 15) != 15);
     if ((w & 0x0C000000) != 0) return false;
     const bool imm = (w & (1u << 25)) != 0;
     if (!imm && (w & 0x90) == 0x90) return false;                       // multiply, swap, halfword

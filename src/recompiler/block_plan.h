@@ -20,8 +20,9 @@ bool EndsBlock(bool thumb, u32 w);
 // Instructions whose emitted code reads none of the pipeline fields and calls nothing: data
 // processing and the Thumb ALU forms that name no R15. The fields a straight instruction
 // before them left pending stay so across them. The single and block transfers that name no
-// R15 (Thumb: all but POP {PC}) too: their emitters store the pending fields on the paths that
-// call a helper or a handler. So do the branches to a fixed target in the instruction set
+// R15 (Thumb: all but POP {PC}) too, and the loads of a literal (R15 plus an offset, a constant
+// to their emitters): their emitters store the pending fields on the paths that call a helper or
+// a handler. So do the branches to a fixed target in the instruction set
 // (FinishBranch) and the first half of a Thumb BL.
 bool LeavesFieldsAlone(bool thumb, u32 w);
 
