@@ -405,6 +405,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     // entries into the block's middle).
     std::vector<Label> startOf;
     std::vector<u32> memberCost;
+    // The fields the straight line leaves pending where each instruction's code starts.
+    std::vector<jit_emit::PendingFields> pendingAt;
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 limit = Jit_UnitLimit(), size = Jit_BlockSize();
     // Whether the instruction i (at a) is the last the block may hold: at the unit's limit or a
@@ -504,6 +506,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         c.deferBranchFields = takenForm || (last && alwaysBranch);
         startOf.push_back(cc.newLabel());
         memberCost.push_back(0);
+        pendingAt.push_back(jit_emit::SavePending(c));
         if (i > 0) cc.bind(startOf.back());
         BaseNode* before = cc.cursor();
         // The last instruction's prefetch stores the next one's fields: where it is inline and
@@ -628,6 +631,14 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             else
                 cc.jnz(leave);
         }
+        if (i < loopEnd && EndsBlock(THUMB, word) && FixedBranchTarget(THUMB, word, a) != next) {
+            // Past a branch of the loop that always goes elsewhere only the block's own branches
+            // reach the next instruction: its fields are pending there, as such a way leaves them.
+            c.fieldsPending = true;
+            c.pendingAddress = next;
+            c.pendingWord = nextWord;
+            c.pendingReread = c.pendingFetchKept = false;
+        }
         previousWord = word;
         word = nextWord;
     }
@@ -725,6 +736,18 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             EmitLoopBack<P>(c, check, start, self, top, leave, true);
             cc.jmp(leave);
         } else if (const u32 k = bodyIndex(l.target); k != 0) {
+            // Where the straight line reaches the target with its fields pending too, they stay so
+            // (its word there is the compiled one while the block is not dropped, which the way
+            // tests; the straight line stores the last fetch address with them unless the way's
+            // fetch did).
+            const jit_emit::PendingFields& at = pendingAt[k];
+            if (l.fields.pending && l.fields.address == l.target && at.pending && at.address == l.target &&
+                !at.reread && (!at.fetchKept || l.fields.fetchKept)) {
+                EmitLoopBack<P>(c, check, start, self, startOf[k], leave, true, l.target, runRestOf(k),
+                                runBeforeOf(k));
+                cc.jmp(leave);
+                continue;
+            }
             jit_emit::RestorePending(c, l.fields);
             jit_emit::FlushFields(c);
             EmitLoopBack<P>(c, check, start, self, startOf[k], l.leave, true, l.target, runRestOf(k),
