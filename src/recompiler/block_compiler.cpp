@@ -783,15 +783,15 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     const bool behind = !allocator && nearGlobals && keptWords == 0;
     struct BehindStub {
         Label label;
-        jit_emit::FieldStore stores[5];
-        u32 count, cost;
+        jit_emit::FieldStores fields;
+        u32 cost;
     };
     std::vector<BehindStub> behindStubs;
     for (const PendingExit& s : stubs) {
-        if (behind && !s.reread) {
-            BehindStub b{s.label, {}, 0, s.cost};
-            b.count = jit_emit::FieldStoresOf(c, s.address, s.word, false, b.stores);
-            if (b.count != 0) {
+        if (behind) {
+            const BehindStub b{s.label, jit_emit::FieldStoresOf(c, s.address, s.word, s.reread, false),
+                               s.cost};
+            if (b.fields.count != 0) {
                 behindStubs.push_back(b);
                 continue;
             }
@@ -806,14 +806,12 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         }
         cc.jmp(s.target);
     }
-    InstNode* beginSet = nullptr; // names begin's host register once assigned
     if (behind && !beginExits.empty()) {
         for (const BeginExit& e : beginExits)
             cc.bind(e.label);
         for (const BehindStub& b : behindStubs)
             if (b.cost != NOT_CONSTANT) cc.bind(b.label);
         cc.lea(begin, x86::ptr(c.cycles, -(s32)beginExits[0].cost)); // the first's code
-        beginSet = cc.cursor()->as<InstNode>();
         cc.jmp(exit);
     } else {
         for (const BeginExit& e : beginExits) {
@@ -822,7 +820,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             cc.jmp(exit);
         }
     }
-    InstNode* cyclesUse = nullptr; // names the cycles' host register once assigned
+    InstNode* cyclesUse = nullptr; // names the cycles' and begin's host registers once assigned
     if (behind) {
         if (dispatchTest != nullptr) {
             cc.removeNode(dispatchTest->next());
@@ -833,7 +831,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         cc.setCursor(exitStart);
         for (const BehindStub& b : behindStubs)
             if (b.cost == NOT_CONSTANT) cc.bind(b.label);
-        cc.cmp(c.cycles, 0); // read where they are live anyway, removed once assigned
+        // Read where they are live anyway, removed once assigned.
+        cc.cmp(c.cycles, begin);
         cyclesUse = cc.cursor()->as<InstNode>();
         cc.setCursor(end);
     } else {
@@ -857,9 +856,13 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     std::function<void(x86::Assembler&)> assembleBehind;
     if (behind) {
         // The own assignment gives each virtual register one host register throughout.
-        const u32 cpuReg = cpuSet->op(0).id(), cyclesReg = cyclesUse->op(0).id();
-        const u32 beginReg = beginSet != nullptr ? beginSet->op(0).id() : 0;
+        const u32 cpuReg = cpuSet->op(0).id(), cyclesReg = cyclesUse->op(0).id(),
+                  beginReg = cyclesUse->op(1).id();
         cc.removeNode(cyclesUse);
+        // A word read on the way out goes through a register none of the three holds.
+        u32 wordReg = x86::Gp::kIdAx;
+        while (wordReg == cpuReg || wordReg == cyclesReg || wordReg == beginReg)
+            ++wordReg;
         const auto unbind = [&](const Label& l) {
             LabelNode* node = nullptr;
             if (cc.labelNodeOf(&node, l) == kErrorOk && node != nullptr) cc.removeNode(node);
@@ -868,15 +871,24 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             unbind(b.label);
         for (size_t k = 1; k < beginExits.size(); ++k)
             unbind(beginExits[k].label);
-        assembleBehind = [&, cpuReg, cyclesReg, beginReg](x86::Assembler& a) {
+        assembleBehind = [&, cpuReg, cyclesReg, beginReg, wordReg](x86::Assembler& a) {
             AssembleMidEntries(a, entryCode, startOf, P, cpuReg, cyclesReg, stepOne);
             const auto setBegin = [&](u32 cost) {
                 a.lea(x86::gpd(beginReg), x86::ptr(x86::gpd(cyclesReg), -(s32)cost));
             };
             for (const BehindStub& b : behindStubs) {
+                const jit_emit::FieldStores& f = b.fields;
                 a.bind(b.label);
-                for (u32 k = 0; k < b.count; ++k)
-                    a.mov(x86::dword_ptr(x86::gpq(cpuReg), b.stores[k].disp), b.stores[k].value);
+                if (f.wordSize != 0)
+                    a.emit(f.wordSize == 2 ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, x86::gpd(wordReg),
+                           x86::ptr(x86::gpq(cpuReg), f.wordAt, f.wordSize));
+                for (u32 k = 0; k < f.count; ++k) {
+                    const x86::Mem at = x86::dword_ptr(x86::gpq(cpuReg), f.stores[k].disp);
+                    if (k == jit_emit::FieldStores::WORD && f.wordSize != 0)
+                        a.mov(at, x86::gpd(wordReg));
+                    else
+                        a.mov(at, f.stores[k].value);
+                }
                 if (b.cost != NOT_CONSTANT) setBegin(b.cost);
                 a.jmp(exit);
             }

@@ -375,14 +375,23 @@ inline void TakeExit(JitEmitContext& c) {
 // fetch address that a fetch inside the block left to them (see EmitFetchAt) unless fetchKept
 // (that address names their word already).
 void StoreFieldsOf(JitEmitContext& c, u32 address, u32 word, bool fetchKept = false);
-// The stores StoreFieldsOf makes, each a word at a displacement from the record's register and
-// its value, into out; their count, 0 where a global among them lies beyond the register's
-// reach (StoreFieldsOf then reaches it through a register of its own).
-struct FieldStore {
-    s32 disp;
-    u32 value;
+// The stores StoreFieldsOf makes (read: StoreFieldsRead's of main RAM, the word read first), each
+// a word at a displacement from the record's register and its value; count 0 where a global
+// among them lies beyond the register's reach (or read outside main RAM). With wordSize set,
+// the word is loaded from wordAt and stored by the store WORD in place of its value.
+struct FieldStores {
+    static constexpr u32 WORD = 3;
+    struct Store {
+        s32 disp;
+        u32 value;
+    } stores[5];
+    u32 count = 0;
+    s32 wordAt = 0;
+    u32 wordSize = 0;
 };
-u32 FieldStoresOf(const JitEmitContext& c, u32 address, u32 word, bool fetchKept, FieldStore (&out)[5]);
+FieldStores FieldStoresOf(const JitEmitContext& c, u32 address, u32 word, bool read, bool fetchKept);
+// Emits those stores.
+void EmitFieldStores(JitEmitContext& c, const FieldStores& f);
 
 // The pipeline fields of the next instruction of the block, as its prefetch leaves them.
 inline void StoreNextFields(JitEmitContext& c) {

@@ -97,29 +97,67 @@ void StorePendingFetch(JitEmitContext& c, u32 address) {
 }
 } // namespace
 
-u32 jit_emit::FieldStoresOf(const JitEmitContext& c, u32 address, u32 word, bool fetchKept,
-                            FieldStore (&out)[5]) {
+jit_emit::FieldStores jit_emit::FieldStoresOf(const JitEmitContext& c, u32 address, u32 word, bool read,
+                                              bool fetchKept) {
+    FieldStores f;
     const u32 size = c.thumb ? 2 : 4;
+    const intptr_t cpu = reinterpret_cast<intptr_t>(c.cpuIndex == ARMCPU_ARM9 ? &arm9Cpu : &arm7Cpu);
+    const auto near = [&](const void* p, size_t bytes, s32& disp) {
+        const intptr_t d = reinterpret_cast<intptr_t>(p) - cpu;
+        disp = (s32)d;
+        return d == (intptr_t)(s32)d && d + (intptr_t)bytes == (intptr_t)(s32)(d + (intptr_t)bytes);
+    };
+    if (read) {
+        // From main RAM, as PlaceFields reads it (main RAM's size is the one compiled for), or
+        // from the ARM7's own WRAM, which it always sees from 0x03800000 (as the step's fetch).
+        s32 m = 0;
+        if (!near(&mmu, sizeof mmu, m)) return f;
+        if (InMainRam(address))
+            f.wordAt = m + (s32)(offsetof(MmuState, mainRam) +
+                                 (address & (c.thumb ? mmu.mainRamMask16 : mmu.mainRamMask32)));
+        else if (c.cpuIndex == ARMCPU_ARM7 && (address & 0x0F800000) == 0x03800000)
+            f.wordAt = m + (s32)(offsetof(MmuState, arm7Wram) + (address & 0xFFFF));
+        else
+            return f;
+        f.wordSize = size;
+    }
     u32 n = 0;
-    out[n++] = {(s32)offsetof(ArmCpu, instructionAddress), address};
-    out[n++] = {(s32)(offsetof(ArmCpu, R) + 4 * 15), address + 2 * size};
-    out[n++] = {(s32)offsetof(ArmCpu, nextFetchAddress), address + size};
-    out[n++] = {(s32)offsetof(ArmCpu, instruction), word};
+    f.stores[n++] = {(s32)offsetof(ArmCpu, instructionAddress), address};
+    f.stores[n++] = {(s32)(offsetof(ArmCpu, R) + 4 * 15), address + 2 * size};
+    f.stores[n++] = {(s32)offsetof(ArmCpu, nextFetchAddress), address + size};
+    f.stores[n++] = {(s32)offsetof(ArmCpu, instruction), word}; // FieldStores::WORD
     // The last fetch address a fetch inside the block left pending (see StorePendingFetch).
-    if (fetchKept || !c.advanced || (c.cpuIndex == ARMCPU_ARM9 && !InMainRam(address))) return n;
-    const u32* last = c.cpuIndex == ARMCPU_ARM9 ? &memTiming.lastFetchAddress9 : &memTiming.lastFetchAddress7;
-    const intptr_t d = reinterpret_cast<intptr_t>(last) -
-                       reinterpret_cast<intptr_t>(c.cpuIndex == ARMCPU_ARM9 ? &arm9Cpu : &arm7Cpu);
-    if (d != (intptr_t)(s32)d || d + 4 != (intptr_t)(s32)(d + 4)) return 0;
-    out[n++] = {(s32)d, c.cpuIndex == ARMCPU_ARM9 ? address & ~3u : address};
-    return n;
+    if (!fetchKept && c.advanced && !(c.cpuIndex == ARMCPU_ARM9 && !InMainRam(address))) {
+        const u32* last =
+            c.cpuIndex == ARMCPU_ARM9 ? &memTiming.lastFetchAddress9 : &memTiming.lastFetchAddress7;
+        s32 d = 0;
+        if (!near(last, 4, d)) return f;
+        f.stores[n++] = {d, c.cpuIndex == ARMCPU_ARM9 ? address & ~3u : address};
+    }
+    f.count = n;
+    return f;
+}
+
+void jit_emit::EmitFieldStores(JitEmitContext& c, const FieldStores& f) {
+    x86::Compiler& cc = c.cc;
+    x86::Gp word;
+    if (f.wordSize != 0) {
+        word = jit_emit::NewU32(cc, "word");
+        cc.emit(f.wordSize == 2 ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, word,
+                x86::ptr(c.cpu, f.wordAt, f.wordSize));
+    }
+    for (u32 k = 0; k < f.count; ++k) {
+        const x86::Mem at = x86::dword_ptr(c.cpu, f.stores[k].disp);
+        if (k == FieldStores::WORD && f.wordSize != 0)
+            cc.mov(at, word);
+        else
+            cc.mov(at, f.stores[k].value);
+    }
 }
 
 void jit_emit::StoreFieldsOf(JitEmitContext& c, u32 address, u32 word, bool fetchKept) {
-    FieldStore stores[5];
-    if (const u32 n = FieldStoresOf(c, address, word, fetchKept, stores); n != 0) {
-        for (u32 k = 0; k < n; ++k)
-            c.cc.mov(x86::dword_ptr(c.cpu, stores[k].disp), stores[k].value);
+    if (const FieldStores f = FieldStoresOf(c, address, word, false, fetchKept); f.count != 0) {
+        EmitFieldStores(c, f);
         return;
     }
     const u32 size = c.thumb ? 2 : 4;
@@ -135,6 +173,10 @@ void jit_emit::StoreFieldsRead(JitEmitContext& c, u32 address, bool fetchKept) {
     if (InMainRam(address)) {
         PlaceFields(c, address, false);
         if (!fetchKept) StorePendingFetch(c, address);
+        return;
+    }
+    if (const FieldStores f = FieldStoresOf(c, address, 0, true, fetchKept); f.count != 0) {
+        EmitFieldStores(c, f);
         return;
     }
     InvokeNode* call;
