@@ -33,6 +33,28 @@ void SetDispStat(int cpu, u16 v) {
     WriteLE16(UnitIo(cpu), REG_DISPSTAT, v);
 }
 
+// A line's start in both processors' registers: VCOUNT, DISPSTAT's HBlank and match bits, the
+// VCOUNT interrupt owed; then the display DMA.
+VL_FORCEINLINE void StartLineCounters() {
+    const u16 vcount = (u16)lineState.vcount;
+    for (int p = 0; p < 2; p++) {
+        WriteLE16(UnitIo(p), REG_VCOUNT, vcount);
+        WriteLE16(UnitIo(p), IO_ENGINE_B + REG_VCOUNT, vcount);
+        u16 stat = DispStat(p) & ~DISPSTAT_HBLANK;
+        const u32 compare =
+            ((stat & DISPSTAT_VCOUNT_SETTING_BIT8) << 1) | (stat >> DISPSTAT_VCOUNT_SETTING_SHIFT);
+        if (lineState.vcount == compare) {
+            stat |= DISPSTAT_VCOUNT_MATCH;
+            if (stat & DISPSTAT_VCOUNT_IRQ) lineState.pendingLineIrq[p] |= PENDING_VCOUNT;
+        } else {
+            stat &= ~DISPSTAT_VCOUNT_MATCH;
+        }
+        SetDispStat(p, stat);
+    }
+    TriggerDma(DMA_START_DISPLAY);
+    if (lineState.vcount < VISIBLE_LINES) TriggerDma(DMA_START_MAIN_DISPLAY);
+}
+
 void Nothing() {}
 bool Never() {
     return false;
@@ -339,7 +361,10 @@ u64 EventScheduler::RunHaltedLines(u64 next, u32 maxPass, HaltedLineRun& run, bo
         if (dmaEnabledMask || !PlainLineStart(lineState.vcount + 1)) return next;
         run.lineAhead = false;
         HaltedPassTo(next);
-        StartScanline();
+        // StartScanline for a plain line: the counter steps, the backlight, the registers.
+        lineState.vcount += 1;
+        lineUnits.startLine();
+        StartLineCounters();
         item.time += LINE_PHASE_LENGTH[0];
         item.param = 1;
         run.passes++;
@@ -475,23 +500,7 @@ void StartScanline() {
         lineUnits.startLine();
     else
         StartLateLine();
-    const u16 vcount = (u16)lineState.vcount;
-    for (int p = 0; p < 2; p++) {
-        WriteLE16(UnitIo(p), REG_VCOUNT, vcount);
-        WriteLE16(UnitIo(p), IO_ENGINE_B + REG_VCOUNT, vcount);
-        u16 stat = DispStat(p) & ~DISPSTAT_HBLANK;
-        const u32 compare =
-            ((stat & DISPSTAT_VCOUNT_SETTING_BIT8) << 1) | (stat >> DISPSTAT_VCOUNT_SETTING_SHIFT);
-        if (lineState.vcount == compare) {
-            stat |= DISPSTAT_VCOUNT_MATCH;
-            if (stat & DISPSTAT_VCOUNT_IRQ) lineState.pendingLineIrq[p] |= PENDING_VCOUNT;
-        } else {
-            stat &= ~DISPSTAT_VCOUNT_MATCH;
-        }
-        SetDispStat(p, stat);
-    }
-    TriggerDma(DMA_START_DISPLAY);
-    if (lineState.vcount < VISIBLE_LINES) TriggerDma(DMA_START_MAIN_DISPLAY);
+    StartLineCounters();
 }
 
 void Scheduler_SetLineUnits(const LineUnits& units) {

@@ -219,6 +219,26 @@ void Spu_MixSpan(bool mix, SpuCore& core, u32 length) {
     }
 }
 
+namespace {
+// A line with something to mix or a recorder to feed.
+__attribute__((noinline)) void EmulateBusyLine(SpuCore& core, u32 n, bool avi) {
+    // A silent unit whose buffers already hold the line's zeros has nothing to do whoever
+    // listens: the look at the listeners is for the other lines.
+    const bool silent = !core.masterEnable || core.quiet;
+    if (!silent || core.silentSamples < n) {
+        // In synch mode 0 the host output mixes its own copy; the emulated unit is only heard by
+        // the recorders. A silent unit that only advances needs no call.
+        const bool mix =
+            SpuSynchMode != 0 || avi || WavRecorder_IsRecording() || hostInterface->IsWavRecording();
+        if (!silent || mix) Spu_MixSpan(mix, core, n);
+    }
+    const s16* out = core.outputBuffer;
+    ToSoundCore(out, n);
+    if (avi) hostInterface->FeedAviAudio(out, n);
+    if (WavRecorder_IsRecording()) WavRecorder_Write(out, n, WAV_SOURCE_CORE);
+}
+} // namespace
+
 void Spu_EmulateScanline() {
     SpuCore* core = SpuEmulationCore;
     if (!core) return;
@@ -227,20 +247,10 @@ void Spu_EmulateScanline() {
     SpuSampleFraction = f - n;
     // Recording starts and stops with the core paused, so one look a line holds for the line.
     const bool avi = hostInterface->IsAviRecording();
-    // A silent unit whose buffers already hold the line's zeros has nothing to do whoever
-    // listens: the look at the listeners is for the other lines.
+    // The usual line: a silent unit whose buffers hold the line's zeros and no recorder; the host
+    // output takes the zeros in a tail call.
     const bool silent = !core->masterEnable || core->quiet;
-    if (!silent || core->silentSamples < n) {
-        // In synch mode 0 the host output mixes its own copy; the emulated unit is only heard by
-        // the recorders. A silent unit that only advances needs no call.
-        const bool mix =
-            SpuSynchMode != 0 || avi || WavRecorder_IsRecording() || hostInterface->IsWavRecording();
-        if (!silent || mix) Spu_MixSpan(mix, *core, n);
-    }
-    const s16* out = core->outputBuffer;
-    // No recorder (the usual line): the host output takes the samples last, in a tail call.
-    if (VL_LIKELY(!avi && !WavRecorder_IsRecording())) return ToSoundCore(out, n);
-    ToSoundCore(out, n);
-    if (avi) hostInterface->FeedAviAudio(out, n);
-    if (WavRecorder_IsRecording()) WavRecorder_Write(out, n, WAV_SOURCE_CORE);
+    if (VL_UNLIKELY(avi || WavRecorder_IsRecording() || !silent || core->silentSamples < n))
+        return EmulateBusyLine(*core, n, avi);
+    ToSoundCore(core->outputBuffer, n);
 }
