@@ -181,6 +181,16 @@ constexpr std::array<std::array<u8, 256>, 6> CONDITION_ROWS = [] {
 void EmitConditionTest(JitEmitContext& c, u32 cond, const Label& fail) {
     x86::Compiler& cc = c.cc;
     const x86::Mem flags = x86::byte_ptr(c.cpu, (s32)offsetof(ArmCpu, CPSR) + 3);
+    static constexpr u8 FLAG_OF[4] = {4, 2, 8, 1}; // Z C N V
+    const u32 pending = jit_emit::HeldFlagBits(c.pendingFlags);
+    if (cond < 8 && (pending & FLAG_OF[cond >> 1])) {
+        jit_emit::TestHeldFlag(c, c.pendingFlags, FLAG_OF[cond >> 1], (cond & 1) != 0, fail);
+        return;
+    }
+    if (cond >= 8 && c.pendingFlags.held) {
+        if (jit_emit::TestHeldCondition(c, c.pendingFlags, cond, fail)) return;
+        jit_emit::FlushPendingFlags(c);
+    }
     if (cond < 8) {
         static constexpr u8 MASKS[4] = {0x40, 0x20, 0x80, 0x10}; // Z C N V
         cc.test(flags, MASKS[cond >> 1]);
@@ -233,19 +243,25 @@ bool EmitArm(JitEmitContext& c, u32 word) {
     if (e == nullptr) return false;
     if (cond >= 14) return e(c, word);
     BaseNode* before = cc.cursor();
+    const jit_emit::HeldFlags flagsBefore = c.pendingFlags;
     if (c.takenExit.isValid()) { // B<cond> inside the block: the frame stored no fields before it
         const Label fail = cc.newLabel();
         const jit_emit::PendingFields pending = jit_emit::SavePending(c);
         EmitConditionTest(c, cond, fail);
+        // The taken way leaves or goes back: pending flags stored there, still pending where not.
+        const jit_emit::HeldFlags flags = c.pendingFlags;
+        jit_emit::FlushPendingFlags(c);
         if (!e(c, word)) {
             cc.removeNodes(before->next(), cc.cursor());
             cc.setCursor(before);
             jit_emit::RestorePending(c, pending);
+            c.pendingFlags = flagsBefore;
             return false;
         }
         jit_emit::TakeExit(c);
         cc.bind(fail);
         jit_emit::RestorePending(c, pending);
+        c.pendingFlags = flags;
         jit_emit::ArmAdvance(c, 1);
         return true;
     }
@@ -267,12 +283,14 @@ bool EmitArm(JitEmitContext& c, u32 word) {
             c.cold.resize(coldBefore);
             c.rare.resize(rareBefore);
             jit_emit::RestorePending(c, pending);
+            c.pendingFlags = flagsBefore;
             c.exitTests = false;
             continue;
         }
         if (!emitted) {
             cc.removeNodes(before->next(), cc.cursor());
             cc.setCursor(before);
+            c.pendingFlags = flagsBefore;
             return false;
         }
         BaseNode* passEnd = cc.cursor();
@@ -407,6 +425,16 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     std::vector<u32> memberCost;
     // The fields the straight line leaves pending where each instruction's code starts.
     std::vector<jit_emit::PendingFields> pendingAt;
+    // The flags pending where each instruction's code starts: a way in from outside its straight
+    // line (an entry, a loop back) loads their index from CPSR first (through loadFlagsOf).
+    std::vector<jit_emit::HeldFlags> flagsAt;
+    std::vector<Label> loadFlagsOf;
+    const auto bodyLabel = [&](u32 k) {
+        if (!flagsAt[k].held) return startOf[k];
+        if (loadFlagsOf.size() <= k) loadFlagsOf.resize(k + 1);
+        if (!loadFlagsOf[k].isValid()) loadFlagsOf[k] = cc.newLabel();
+        return loadFlagsOf[k];
+    };
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 limit = Jit_UnitLimit(), size = Jit_BlockSize();
     // Whether the instruction i (at a) is the last the block may hold: at the unit's limit or a
@@ -507,6 +535,22 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         startOf.push_back(cc.newLabel());
         memberCost.push_back(0);
         pendingAt.push_back(jit_emit::SavePending(c));
+        // Flags an instruction before left pending go on into this one where its code reads
+        // none of them from CPSR (dropped where it sets them all again); else they are stored
+        // before its start, where the ways into the block's middle enter with them in CPSR.
+        const bool planned = i < words.size();
+        if (c.pendingFlags.held) {
+            const u32 bits = jit_emit::HeldFlagBits(c.pendingFlags);
+            const u8 reads = planned ? plan.flagReads[i] : NO_PENDING;
+            const bool sets = planned && plan.flagSetsMaybe[i] != 0;
+            if (last || reads == NO_PENDING || (reads & bits) != 0 ||
+                (sets && (plan.flagSetsAlways[i] & bits) != bits))
+                jit_emit::FlushPendingFlags(c);
+            else if (sets)
+                c.pendingFlags = {};
+        }
+        flagsAt.push_back(c.pendingFlags);
+        c.flagsPend = planned && plan.pendFlags[i] && !last;
         if (i > 0) cc.bind(startOf.back());
         BaseNode* before = cc.cursor();
         // The last instruction's prefetch stores the next one's fields: where it is inline and
@@ -531,6 +575,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             }
             jit_emit::FlushFields(c);
         }
+        if (!emitted || c.exitTests)
+            jit_emit::FlushPendingFlags(c); // the handler or the exit tests read them
         if (!emitted) {
             jit_emit::StoreTime(c);
             const u64 handler = THUMB ? reinterpret_cast<u64>(ThumbHandlerTable[P][word >> 6])
@@ -610,6 +656,10 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             flagExits.push_back({cc.newLabel(), c.heldFlags, away});
             away = flagExits.back().label;
         }
+        if (c.pendingFlags.held) { // and the pending ones, stored before those
+            flagExits.push_back({cc.newLabel(), c.pendingFlags, away});
+            away = flagExits.back().label;
+        }
         cc.jae(away);
         if (!emitted || c.exitTests) {
             // Straight emitted code neither changes the flow nor asks for the runners. A
@@ -679,7 +729,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     if (lastTarget == start) {
         EmitLoopBack<P>(c, check, start, self, top, tryLinks, always);
     } else if (const u32 k = bodyIndex(lastTarget); k != 0) {
-        EmitLoopBack<P>(c, check, start, self, startOf[k], tryLinks, false, lastTarget, runRestOf(k),
+        EmitLoopBack<P>(c, check, start, self, bodyLabel(k), tryLinks, false, lastTarget, runRestOf(k),
                         runBeforeOf(k));
     }
     cc.bind(tryLinks);
@@ -719,7 +769,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     for (const LinkExit& l : links) {
         cc.bind(l.label);
         if (const u32 k = bodyIndex(l.target); k != 0) {
-            EmitLoopBack<P>(c, check, start, self, startOf[k], l.leave, false, l.target, runRestOf(k),
+            EmitLoopBack<P>(c, check, start, self, bodyLabel(k), l.leave, false, l.target, runRestOf(k),
                             runBeforeOf(k));
             cc.jmp(l.leave);
         } else {
@@ -743,14 +793,14 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             const jit_emit::PendingFields& at = pendingAt[k];
             if (l.fields.pending && l.fields.address == l.target && at.pending && at.address == l.target &&
                 !at.reread && (!at.fetchKept || l.fields.fetchKept)) {
-                EmitLoopBack<P>(c, check, start, self, startOf[k], leave, true, l.target, runRestOf(k),
+                EmitLoopBack<P>(c, check, start, self, bodyLabel(k), leave, true, l.target, runRestOf(k),
                                 runBeforeOf(k));
                 cc.jmp(leave);
                 continue;
             }
             jit_emit::RestorePending(c, l.fields);
             jit_emit::FlushFields(c);
-            EmitLoopBack<P>(c, check, start, self, startOf[k], l.leave, true, l.target, runRestOf(k),
+            EmitLoopBack<P>(c, check, start, self, bodyLabel(k), l.leave, true, l.target, runRestOf(k),
                             runBeforeOf(k));
             cc.jmp(l.leave);
         } else {
@@ -769,6 +819,16 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         cc.bind(f.label);
         jit_emit::StoreHeldFlags(c, f.flags);
         cc.jmp(f.target);
+    }
+    // The entries where flags are pending go through the code that loads their index.
+    std::vector<Label> entryTargets(startOf);
+    for (u32 k = 1; k < count; ++k)
+        if (!(plan.inRun[k] && plan.inRun[k - 1])) entryTargets[k] = bodyLabel(k);
+    for (u32 k = 0; k < loadFlagsOf.size(); ++k) {
+        if (!loadFlagsOf[k].isValid()) continue;
+        cc.bind(loadFlagsOf[k]);
+        jit_emit::LoadHeldFlags(c, flagsAt[k]);
+        cc.jmp(startOf[k]);
     }
     jit_emit::EmitRare(c);
     const MidEntryCode entryCode = PlanMidEntries(cc, plan.inRun, memberCost, count);
@@ -836,7 +896,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         cyclesUse = cc.cursor()->as<InstNode>();
         cc.setCursor(end);
     } else {
-        EmitMidEntries(c, entryCode, startOf, dispatch, check);
+        EmitMidEntries(c, entryCode, entryTargets, dispatch, check);
     }
     cc.endFunc();
     if (!planKept || count != words.size()) {
@@ -872,7 +932,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         for (size_t k = 1; k < beginExits.size(); ++k)
             unbind(beginExits[k].label);
         assembleBehind = [&, cpuReg, cyclesReg, beginReg, wordReg](x86::Assembler& a) {
-            AssembleMidEntries(a, entryCode, startOf, P, cpuReg, cyclesReg, stepOne);
+            AssembleMidEntries(a, entryCode, entryTargets, P, cpuReg, cyclesReg, stepOne);
             const auto setBegin = [&](u32 cost) {
                 a.lea(x86::gpd(beginReg), x86::ptr(x86::gpd(cyclesReg), -(s32)cost));
             };

@@ -22,8 +22,8 @@ MidEntryCode PlanMidEntries(asmjit::x86::Compiler& cc, const std::vector<u8>& in
 
 // Emits the entries after the block's code (the compiler's cursor at its end), reached for the
 // register allocator through an indirect jump at dispatch that never runs. startOf by
-// instruction: the label its code starts at; check: where the code reaches the runners' check
-// byte.
+// instruction: the label its code starts at (or code that loads what it holds pending first);
+// check: where the code reaches the runners' check byte.
 void EmitMidEntries(JitEmitContext& c, const MidEntryCode& e, const std::vector<asmjit::Label>& startOf,
                     const asmjit::Label& dispatch, const jit_emit::Near& check);
 

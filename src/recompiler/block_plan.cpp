@@ -98,6 +98,7 @@ constexpr u32 MAX_RUN = 8;
 struct FlagUse {
     bool pure = false, conditional = false;
     u8 setsAlways = 0, setsMaybe = 0, reads = 15;
+    u8 dataReads = 15; // those of reads not through its condition
     u32 exec = 1;
 };
 constexpr u8 NZ = 12, NZC = 14, NZCV = 15;
@@ -167,7 +168,7 @@ FlagUse ArmFlagUse(u32 w) {
     f.exec = byRegister ? 2 : 1;
     const u32 op = (w >> 21) & 15;
     const bool rrx = !imm && !byRegister && ((w >> 5) & 3) == 3 && ((w >> 7) & 31) == 0;
-    f.reads = (op == 5 || op == 6 || op == 7 || rrx) ? 2 : 0;
+    f.reads = f.dataReads = (op == 5 || op == 6 || op == 7 || rrx) ? 2 : 0;
     if (w & (1u << 20)) {
         const bool logical = op <= 1 || op == 8 || op == 9 || op >= 12;
         f.setsAlways = logical ? NZ : NZCV;
@@ -209,10 +210,14 @@ bool SetAgainUnread(const std::vector<FlagUse>& use, const std::vector<u8>& inRu
 template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u32>& words, u32 start) {
     constexpr u32 SIZE = THUMB ? 2 : 4;
     const u32 n = (u32)words.size();
-    RunPlan plan{std::vector<u8>(n, 0), std::vector<u8>(n, 0), std::vector<u8>(n, 0)};
+    RunPlan plan{std::vector<u8>(n, 0),          std::vector<u8>(n, 0), std::vector<u8>(n, 0),
+                 std::vector<u8>(n, NO_PENDING), std::vector<u8>(n, 0), std::vector<u8>(n, 0),
+                 std::vector<u8>(n, 0)};
     std::vector<FlagUse> use(n);
-    for (u32 i = 0; i < n; ++i)
+    for (u32 i = 0; i < n; ++i) {
         use[i] = THUMB ? ThumbFlagUse(words[i]) : ArmFlagUse(words[i]);
+        if (THUMB && use[i].pure) use[i].dataReads = use[i].reads; // Thumb ALU forms have no condition
+    }
     u32 length = 0;
     // The first instruction always runs; the last keeps its own exit.
     for (u32 i = 1; i + 1 < n; ++i) {
@@ -228,6 +233,39 @@ template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u
             !SetAgainUnread(use, plan.inRun, i))
             continue;
         (plan.inRun[i] ? plan.flagsDead : plan.flagsAtExit)[i] = 1;
+    }
+    for (u32 i = 0; i < n; ++i) {
+        const u32 w = words[i];
+        // A conditional flag setter would store its flags over pending ones only where it runs.
+        if (use[i].pure && !(use[i].conditional && use[i].setsMaybe != 0))
+            plan.flagReads[i] = use[i].dataReads;
+        // A conditional branch reads its condition from pending flags and stores them on its taken way.
+        const bool conditionalBranch = THUMB ? (w & 0xF000) == 0xD000 && ((w >> 8) & 15) < 14
+                                             : (w & 0x0E000000) == 0x0A000000 && (w >> 28) < 14;
+        plan.flagSetsAlways[i] = use[i].pure ? use[i].setsAlways : 0;
+        plan.flagSetsMaybe[i] = use[i].pure ? use[i].setsMaybe : 15;
+        if (conditionalBranch) plan.flagReads[i] = plan.flagSetsMaybe[i] = 0;
+    }
+    // Held where that pays: the instructions after go on with them up to one that sets them all
+    // again (their store left out) or a condition of several flags (tested in the index); any
+    // other end stores them as the setter would have.
+    const auto pays = [&](u32 i) {
+        const u8 sets = use[i].setsMaybe;
+        for (u32 j = i + 1; j + 1 < n; ++j) {
+            if (plan.flagReads[j] == NO_PENDING || (plan.flagReads[j] & sets) != 0) return false;
+            if (plan.flagSetsMaybe[j] != 0) return (plan.flagSetsAlways[j] & sets) == sets;
+            const u32 cond =
+                THUMB ? ((words[j] & 0xF000) == 0xD000 ? (words[j] >> 8) & 15 : 14) : words[j] >> 28;
+            if (cond >= 8 && cond < 14) return true;
+        }
+        return false;
+    };
+    for (u32 i = 0; i + 1 < n; ++i) {
+        const u32 w = words[i];
+        // Not a constant's flags (Thumb MOV #imm: an entry after it could not load them).
+        const bool constant = THUMB && (w & 0xF800) == 0x2000;
+        plan.pendFlags[i] = use[i].pure && !use[i].conditional && use[i].setsMaybe != 0 && !constant &&
+                            !plan.flagsDead[i] && !plan.flagsAtExit[i] && pays(i);
     }
     return plan;
 }

@@ -54,9 +54,16 @@ template <int P, bool THUMB> u32 Fetch(u32 a) {
 // instructions then). Within a run, flags that the instructions after set again unread are not
 // stored; those of a pure instruction outside a run that the ones after set again unread are
 // stored only where the budget test after it leaves (flagsAtExit).
+//
+// Flags may also stay pending in a register from one instruction to the next ones (see
+// JitEmitContext::pendingFlags): flagReads tells of each instruction whether its code can run with
+// flags pending (NO_PENDING where not) and which flags (N 8, Z 4, C 2, V 1) it reads from CPSR
+// itself, not through its condition; flagSets the flags it always sets (0 where conditional) and
+// may set; pendFlags whether the flags it sets may be left pending for the instruction after it.
 struct RunPlan {
-    std::vector<u8> inRun, flagsDead, flagsAtExit;
+    std::vector<u8> inRun, flagsDead, flagsAtExit, flagReads, flagSetsAlways, flagSetsMaybe, pendFlags;
 };
+constexpr u8 NO_PENDING = 0xFF;
 template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u32>& words, u32 start);
 
 // The start of the loop that code at start runs in: the target of the first fixed branch back

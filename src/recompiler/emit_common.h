@@ -113,6 +113,13 @@ struct JitEmitContext {
     // may leave first: the emitter leaves them in heldFlags, which that exit's path stores.
     bool flagsAtExit = false;
     jit_emit::HeldFlags heldFlags{};
+    // The flags of an earlier instruction not in CPSR yet (their index still in a register):
+    // the instructions after it read them from there until one sets them all again, and the
+    // frame stores them where anything else may read CPSR or the block leaves.
+    jit_emit::HeldFlags pendingFlags{};
+    // Set by the frame: the flags this instruction sets may become pendingFlags (the next
+    // instruction reads or sets them without going through CPSR).
+    bool flagsPend = false;
     // Valid for a conditional branch to a fixed target inside the block: the taken way jumps
     // here with its fields stored (takenUsed set), the block goes on straight where it is not
     // taken, the fields left pending as after a straight instruction.
@@ -307,6 +314,24 @@ u32 EncodedSizeBound(const asmjit::InstNode& in);
 
 // Stores flags an instruction held (see JitEmitContext::flagsAtExit) into CPSR.
 void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h);
+// Stores the pending flags (see JitEmitContext::pendingFlags), if any, and forgets them.
+inline void FlushPendingFlags(JitEmitContext& c) {
+    if (!c.pendingFlags.held) return;
+    StoreHeldFlags(c, c.pendingFlags);
+    c.pendingFlags = {};
+}
+// The CPSR flags (N 8, Z 4, C 2, V 1) that held flags give.
+inline u32 HeldFlagBits(const HeldFlags& h) {
+    return h.held ? (~h.keep >> 28) & 15 : 0;
+}
+// The index of held flags of a table from CPSR (an entry into code that holds them pending).
+void LoadHeldFlags(JitEmitContext& c, const HeldFlags& h);
+// Jumps to fail where the flag bit (N 8, Z 4, C 2, V 1) of held flags of a table is clear
+// (clear: is set).
+void TestHeldFlag(JitEmitContext& c, const HeldFlags& h, u32 flag, bool failIfSet, const asmjit::Label& fail);
+// Jumps to fail where condition cond (8-13) does not hold for held flags of a table; false, with
+// nothing emitted, where the condition reads a flag they do not give.
+bool TestHeldCondition(JitEmitContext& c, const HeldFlags& h, u32 cond, const asmjit::Label& fail);
 
 // The words of the processor's record (its address in cpu) worth keeping in registers across
 // the block's code as it stands (0: none). Code without accesses of CPSR added later (jumps into

@@ -1,6 +1,8 @@
 // Shared cycle emission: the multiply count and the merge of memory and own cycles.
 #include "recompiler/emit_cycles.h"
 
+#include "cpu/arm_table.h"
+
 using namespace asmjit;
 
 namespace jit_emit {
@@ -25,7 +27,78 @@ constexpr FlagTable MakeFlagTable(HostFlags kind) {
 }
 constexpr FlagTable FLAG_TABLES[4] = {MakeFlagTable(HostFlags::NZ), MakeFlagTable(HostFlags::NZC),
                                       MakeFlagTable(HostFlags::NZCV_ADD), MakeFlagTable(HostFlags::NZCV_SUB)};
+
+// Where each flag (N 8, Z 4, C 2, V 1) sits in a table's index.
+constexpr u32 IndexBit(u32 flag) {
+    return flag == 8 ? 0x80 : flag == 4 ? 0x40 : flag == 2 ? 0x01 : 0x100;
+}
+// An index of each kind by CPSR's flags (bits 31-28), for code entered where it holds them.
+struct IndexTable {
+    u16 index[16];
+};
+constexpr IndexTable MakeIndexTable(HostFlags kind) {
+    IndexTable t{};
+    for (u32 n = 0; n < 16; ++n) {
+        u32 i = (n & 8 ? IndexBit(8) : 0) | (n & 4 ? IndexBit(4) : 0);
+        if (kind != HostFlags::NZ && ((n & 2) != 0) != (kind == HostFlags::NZCV_SUB)) i |= IndexBit(2);
+        if (kind >= HostFlags::NZCV_ADD && (n & 1)) i |= IndexBit(1);
+        t.index[n] = (u16)i;
+    }
+    return t;
+}
+constexpr IndexTable INDEX_TABLES[4] = {MakeIndexTable(HostFlags::NZ), MakeIndexTable(HostFlags::NZC),
+                                        MakeIndexTable(HostFlags::NZCV_ADD),
+                                        MakeIndexTable(HostFlags::NZCV_SUB)};
+
+// Whether conditions 8-13 hold, by a table's index.
+struct ConditionRows {
+    u8 holds[6][512];
+};
+constexpr ConditionRows MakeConditionRows(const FlagTable& t) {
+    ConditionRows r{};
+    for (u32 cond = 8; cond < 14; ++cond)
+        for (u32 i = 0; i < 512; ++i)
+            r.holds[cond - 8][i] = arm_table_detail::ConditionHolds(t.bits[i] >> 28, cond) ? 1 : 0;
+    return r;
+}
+constexpr ConditionRows CONDITION_ROWS[4] = {
+    MakeConditionRows(FLAG_TABLES[0]), MakeConditionRows(FLAG_TABLES[1]), MakeConditionRows(FLAG_TABLES[2]),
+    MakeConditionRows(FLAG_TABLES[3])};
+// The flags conditions 8-13 read.
+constexpr u32 CONDITION_FLAGS[6] = {6, 6, 9, 9, 13, 13};
+
+int KindOf(const HeldFlags& h) {
+    for (int k = 0; k < 4; ++k)
+        if (h.table == FLAG_TABLES[k].bits) return k;
+    return -1;
+}
 } // namespace
+
+void LoadHeldFlags(JitEmitContext& c, const HeldFlags& h) {
+    x86::Compiler& cc = c.cc;
+    const x86::Gp& f = h.index;
+    cc.mov(f, Cpsr(c));
+    cc.shr(f, 28);
+    cc.movzx(f, At(NearGlobal(c, INDEX_TABLES[KindOf(h)].index, sizeof(IndexTable)), f.r64(), 1, 0, 2));
+}
+
+bool TestHeldCondition(JitEmitContext& c, const HeldFlags& h, u32 cond, const Label& fail) {
+    if ((CONDITION_FLAGS[cond - 8] & ~HeldFlagBits(h)) != 0) return false;
+    const ConditionRows& rows = CONDITION_ROWS[KindOf(h)];
+    c.cc.cmp(At(NearGlobal(c, rows.holds[cond - 8], 512), h.index.r64(), 0, 0, 1), 0);
+    c.cc.je(fail);
+    return true;
+}
+
+void TestHeldFlag(JitEmitContext& c, const HeldFlags& h, u32 flag, bool failIfSet, const Label& fail) {
+    // A subtraction's index holds the host borrow: C inverted.
+    const bool inverted = flag == 2 && KindOf(h) == (int)HostFlags::NZCV_SUB;
+    c.cc.test(h.index, IndexBit(flag));
+    if (failIfSet != inverted)
+        c.cc.jnz(fail);
+    else
+        c.cc.jz(fail);
+}
 
 void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind, const Operand_& carry) {
     if (c.flagsDead) return;
@@ -44,6 +117,10 @@ void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind, const Operand_& c
             cc.or_(f, carry.as<x86::Gp>().r32());
         else if (carry.isImm() && carry.as<Imm>().value() != 0)
             cc.or_(f, 1);
+    }
+    if (c.flagsPend && !c.pendingFlags.held) {
+        c.pendingFlags = {true, f, table.bits, 0, table.keep};
+        return;
     }
     if (c.flagsAtExit && !c.heldFlags.held) {
         c.heldFlags = {true, f, table.bits, 0, table.keep};

@@ -251,8 +251,8 @@ bool ShiftReg(JitEmitContext& c, u32 w) {
     }
     cc.jmp(flags);
     // Two ways store flags: none of them may be held for the exit after the join.
-    const bool atExit = c.flagsAtExit;
-    c.flagsAtExit = false;
+    const bool atExit = c.flagsAtExit, pend = c.flagsPend;
+    c.flagsAtExit = c.flagsPend = false;
     cc.bind(none);
     cc.test(v, v);
     Jit_EmitStoreNZ(c);
@@ -263,6 +263,7 @@ bool ShiftReg(JitEmitContext& c, u32 w) {
     Jit_EmitStoreHostFlags(c, HostFlags::NZC, cf);
     cc.bind(done);
     c.flagsAtExit = atExit;
+    c.flagsPend = pend;
     FinishStraight(c, 2u);
     return true;
 }

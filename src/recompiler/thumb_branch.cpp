@@ -38,18 +38,24 @@ bool BCond(JitEmitContext& c, u32 w) {
     const bool away = c.takenExit.isValid() && cond != 14;
     const PendingFields pending = SavePending(c);
     if (cond != 14) EmitConditionTest(c, cond, notTaken);
+    // The taken way stores pending flags; they stay pending where it is not taken.
+    const HeldFlags flags = c.pendingFlags;
+    FlushPendingFlags(c);
     EmitBranchNotes(c, target, false);
     FinishBranch(c, target, 3u);
     if (away) {
         TakeExit(c);
         cc.bind(notTaken);
         RestorePending(c, pending);
+        c.pendingFlags = flags;
         FinishStraight(c, 1u);
         return true;
     }
     if (cond != 14) {
         cc.jmp(done);
         cc.bind(notTaken);
+        c.pendingFlags = flags;
+        FlushPendingFlags(c);
         FinishStraight(c, 1u);
         FlushFields(c); // the taken path stored its own
         cc.bind(done);

@@ -1,5 +1,6 @@
 // The guest flags against the interpreter where the recompiler leaves a flag-setting
-// instruction's flags out because later ones set them again unread: each flag read or kept
+// instruction's flags out because later ones set them again unread, or holds them in a register
+// for the instructions after it (conditions, branches, loops back into the block): each flag read or kept
 // (V across a shift, C across a move, N and Z across a multiply) by the instructions that may
 // read it (ADC and RRX, a conditional instruction or branch, MRS, MSR, SWI, a load through a
 // helper, a mode switch), with every budget cut and entry into the block's middle.
@@ -44,6 +45,25 @@ const Code CODES[] = {
     {"across a run's cut",
      true,
      {0x1840, 0x0052, 0x1840, 0x0052, 0x1840, 0x0052, 0x1840, 0x0052, 0x1840, 0x0052, 0x1840, 0x0FE3}},
+    // CMN R0,R1; loop: ADD R2,R1; BCS over one; ADDS R2,R2,R1; SUBS R4,#1; BNE loop; ADDS R0,R1;
+    // MOVS R5,#0: the CMN's flags read by the BCS in a register, the loop's way back entering
+    // where they are held (with the SUBS's carry).
+    {"held flags across a loop back", true, {0x42C8, 0x440A, 0xD200, 0x1852, 0x3C01, 0xD1FA, 0x1840, 0x2500}},
+    // CMP R0,R1; BGT over one; ADDS R3,#1; LSLS R2,#1; BGE over one (V not held by the shift);
+    // CMP R0,#5; BHI over one; ADCS R0,R1; MOVS R5,#0: conditions of two and three flags.
+    {"conditions of several held flags",
+     true,
+     {0x4288, 0xDC00, 0x3301, 0x0052, 0xDA00, 0x2805, 0xD800, 0x4148, 0x2500}},
+    // CMP R0,R1; ADDGT R2,#1; MOVS R3,R3,LSL #1; ADDVS R4,#1 (V kept by the move); ADDCS R4,#2;
+    // ADCS R5,#0; BHI over one; ADDS R0,R1; MOVS R5,#0.
+    {"conditions and a carry after held flags",
+     false,
+     {0xE1500001, 0xC2822001, 0xE1B03083, 0x62844001, 0x22844002, 0xE2B55000, 0x8A000000, 0xE0900001,
+      0xE3B05000}},
+    // CMN R0,R1; loop: ADD R2,R2,R1; ADDCS R3,#1; SUBS R4,#1; BNE loop; ADDS R0,R1; MOVS R5,#0.
+    {"held flags across a loop back",
+     false,
+     {0xE1700001, 0xE0822001, 0x22833001, 0xE2544001, 0x1AFFFFFB, 0xE0900001, 0xE3B05000}},
     // ADDS R0,R0,R1; MOVS R2,R2,LSL #1; CMP R0,#5; MOVS R5,#0; LDR R7,[R6]; ADDS.
     {"set again later", false, {0xE0900001, 0xE1B02082, 0xE3500005, 0xE3B05000, 0xE5967000, 0xE0900001}},
     // ADDS; MOVS LSL #1; MRS R3,CPSR: V read whole.
