@@ -556,7 +556,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         // The last instruction's prefetch stores the next one's fields: where it is inline and
         // the instruction reads none, its own pending fields are dead (an upper halfword's
         // fetch stores no last fetch address, which they hold).
-        const bool fieldsDie = last && LeavesFieldsAlone(THUMB, word) && (next & 0x0F000000) == 0x02000000 &&
+        const bool fieldsDie = last && LeavesFieldsAlone(THUMB, word) &&
+                               jit_emit::FetchReadsInline(c, next) &&
                                !(THUMB && P == ARMCPU_ARM9 && KIND == STEP_FAST_ADVANCED && (next & 2));
         if ((last && !fieldsDie) || (!LeavesFieldsAlone(THUMB, word) && !takenForm)) jit_emit::FlushFields(c);
         bool emitted;

@@ -442,7 +442,7 @@ inline void FlushFields(JitEmitContext& c) {
 // inBlock, it is the block's next instruction (its word c.nextWord) and its fields are left
 // pending, and so is the last fetch address of a main-RAM fetch of the ARM9 or any fetch of the
 // ARM7 (only the interpreter's fetches read it, and they come after the fields are stored);
-// else its word is read at run time (main RAM, the ARM9's instruction TCM) and the fields
+// else its word is read at run time (FetchReadsInline, the ARM9's instruction TCM) and the fields
 // stored. Advanced timing costs the fetch from the run-time timing state (the ARM7's fetch
 // after one inside the block is sequential for sure). False, with nothing emitted, where only
 // the run-time prefetch can do it (CallAdvance).
@@ -473,15 +473,22 @@ inline void FinishStraight(JitEmitContext& c, u32 execCycles) {
 inline void FinishStraight(JitEmitContext& c, const asmjit::x86::Gp& execCycles) {
     FinishStraight(c, static_cast<const asmjit::Operand_&>(execCycles));
 }
+// Whether the generated code reads the word of a fetch at the fixed address outside the block
+// itself: main RAM, and the ARM7's own WRAM (from 0x03800000, whatever WRAMCNT maps below).
+inline bool FetchReadsInline(const JitEmitContext& c, u32 address) {
+    return (address & 0x0F000000) == 0x02000000 ||
+           (c.cpuIndex == ARMCPU_ARM7 && (address & 0x0F800000) == 0x03800000);
+}
+
 // The end of a branch to a target known at compile time: R15 and nextFetchAddress set to it, the
-// target fetched inline where EmitFetchAt can, else at run time as FinishFlow's. A fetch from
-// main RAM stores every field and the last fetch address itself: the branch's own pending
-// fields and its R15 and nextFetchAddress are then left out, overwritten unread (not so for the
-// upper halfword right after a Thumb branch, whose fetch keeps the last fetch address).
+// target fetched inline where EmitFetchAt can, else at run time as FinishFlow's. A fetch that
+// reads its word inline stores every field and the last fetch address itself: the branch's own
+// pending fields and its R15 and nextFetchAddress are then left out, overwritten unread (not so
+// for the upper halfword right after a Thumb branch, whose fetch keeps the last fetch address).
 inline void FinishBranch(JitEmitContext& c, u32 target, u32 execCycles) {
     ++c.otherFinishes;
     c.exitTests = true;
-    if ((target & 0x0F000000) == 0x02000000 && !(c.thumb && (target & 2) && target == c.address + 2)) {
+    if (FetchReadsInline(c, target) && !(c.thumb && (target & 2) && target == c.address + 2)) {
         c.fetchDefers = c.deferBranchFields;
         const bool fetched = EmitFetchAt(c, target, false, asmjit::imm(execCycles));
         c.fetchDefers = false;
@@ -494,7 +501,8 @@ inline void FinishBranch(JitEmitContext& c, u32 target, u32 execCycles) {
 }
 
 // The prefetch at run time from the record's nextFetchAddress and T (a flow's target) with the
-// exec cycles merged: the ARM9's main-RAM fetch inline, the rest through CallAdvance.
+// exec cycles merged: the ARM9's main-RAM fetch inline, the ARM7's in the memory its block lies
+// in (main RAM or its own WRAM), the rest through CallAdvance.
 void EmitFlowFetch(JitEmitContext& c, const asmjit::Operand_& exec);
 
 // The end of an instruction that stored a new nextFetchAddress (and maybe T or the mode): the

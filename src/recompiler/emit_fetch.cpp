@@ -54,10 +54,10 @@ void AddExec(JitEmitContext& c, const Operand_& exec) {
 }
 
 // The fields of the instruction at address: left pending (the block's next instruction, its word
-// known) or stored with the word read at run time (from main RAM, or the instruction TCM when
-// the address lies below main RAM; the caller checked the TCM window).
+// known) or stored with the word read at run time (from main RAM, the ARM7's own WRAM, or the
+// instruction TCM when the address lies below main RAM; the caller checked the TCM window).
 void PlaceFields(JitEmitContext& c, u32 address, bool inBlock) {
-    if (inBlock || (c.fetchDefers && InMainRam(address))) {
+    if (inBlock || (c.fetchDefers && jit_emit::FetchReadsInline(c, address))) {
         c.fieldsPending = true;
         c.pendingAddress = address;
         c.pendingWord = inBlock ? c.nextWord : 0;
@@ -73,6 +73,9 @@ void PlaceFields(JitEmitContext& c, u32 address, bool inBlock) {
         const u32 off = address & (c.thumb ? mmu.mainRamMask16 : mmu.mainRamMask32);
         cc.emit(c.thumb ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, word,
                 At(m, (s32)(offsetof(MmuState, mainRam) + off), size));
+    } else if (c.cpuIndex == ARMCPU_ARM7) {
+        const s32 at = (s32)(offsetof(MmuState, arm7Wram) + (address & (c.thumb ? 0xFFFE : 0xFFFC)));
+        cc.emit(c.thumb ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, word, At(m, at, size));
     } else {
         const s32 at = (s32)(offsetof(MmuState, itcm) + (address & (c.thumb ? 0x7FFE : 0x7FFC)));
         cc.emit(c.thumb ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, word, At(m, at, size));
@@ -170,7 +173,7 @@ void jit_emit::StoreFieldsOf(JitEmitContext& c, u32 address, u32 word, bool fetc
 
 void jit_emit::StoreFieldsRead(JitEmitContext& c, u32 address, bool fetchKept) {
     x86::Compiler& cc = c.cc;
-    if (InMainRam(address)) {
+    if (FetchReadsInline(c, address)) {
         PlaceFields(c, address, false);
         if (!fetchKept) StorePendingFetch(c, address);
         return;
@@ -374,7 +377,7 @@ bool EmitArm9AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const O
 // which is the fetch of the instruction before (an instruction runs only after its own fetch,
 // also the first of a block).
 bool EmitArm7AdvancedFetch(JitEmitContext& c, u32 address, bool inBlock, const Operand_& exec) {
-    if (!inBlock && !InMainRam(address)) return false;
+    if (!inBlock && !jit_emit::FetchReadsInline(c, address)) return false;
     x86::Compiler& cc = c.cc;
     const u32 size = c.thumb ? 2 : 4;
     const u32 wait = DataWaitTable.v[ARMCPU_ARM7][c.thumb ? 0 : 1][address >> 24];
@@ -391,7 +394,7 @@ bool jit_emit::EmitFetchAt(JitEmitContext& c, u32 address, bool inBlock, const O
         return c.cpuIndex == ARMCPU_ARM9 ? EmitArm9AdvancedFetch(c, address, inBlock, exec)
                                          : EmitArm7AdvancedFetch(c, address, inBlock, exec);
     // Basic timing: a fetch costs nothing beyond the execute cycles.
-    if (!inBlock && !InMainRam(address)) return false;
+    if (!inBlock && !FetchReadsInline(c, address)) return false;
     PlaceFields(c, address, inBlock);
     AddExec(c, exec);
     return true;
@@ -400,7 +403,7 @@ bool jit_emit::EmitFetchAt(JitEmitContext& c, u32 address, bool inBlock, const O
 bool jit_emit::FetchAddsExec(const JitEmitContext& c, u32 execMin) {
     const u32 size = c.thumb ? 2 : 4, address = c.address + size;
     const bool inBlock = !c.last;
-    if (!inBlock && !InMainRam(address)) return false; // the run-time prefetch merges them
+    if (!inBlock && !FetchReadsInline(c, address)) return false; // the run-time prefetch merges them
     if (!c.advanced) return true;
     if (c.cpuIndex != ARMCPU_ARM9) {
         const u32 wait = DataWaitTable.v[ARMCPU_ARM7][c.thumb ? 0 : 1][address >> 24];
@@ -465,11 +468,91 @@ void FlowThumb(JitEmitContext& c, const FlowRegs& g, const Operand_& exec, const
 }
 } // namespace
 
+namespace {
+// The ARM7's prefetch of a flow's target in the memory the block lies in (main RAM or its own
+// WRAM), in the instruction set of size; any other memory goes to slow. Advanced timing costs
+// the region's wait, 1 more unless the fetch follows the last one.
+void Arm7FlowFetchIn(JitEmitContext& c, const FlowRegs& g, u32 size, bool wram, const Operand_& exec,
+                     const Label& slow) {
+    x86::Compiler& cc = c.cc;
+    cc.and_(g.a, ~(size - 1));
+    cc.mov(g.r, g.a);
+    cc.and_(g.r, wram ? 0x0F800000u : 0x0F000000u);
+    cc.cmp(g.r, wram ? 0x03800000u : MAIN_RAM);
+    cc.jne(slow);
+    cc.mov(g.off.r32(), g.a);
+    if (wram)
+        cc.and_(g.off.r32(), size == 2 ? 0xFFFEu : 0xFFFCu);
+    else
+        cc.and_(g.off.r32(),
+                At(g.m,
+                   (s32)(size == 2 ? offsetof(MmuState, mainRamMask16) : offsetof(MmuState, mainRamMask32)),
+                   4));
+    const s32 bank = (s32)(wram ? offsetof(MmuState, arm7Wram) : offsetof(MmuState, mainRam));
+    cc.emit(size == 2 ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, g.word, At(g.m, g.off, 0, bank, size));
+    FlowStoreFields(c, g, size);
+    if (!c.advanced) {
+        AddExec(c, exec);
+        return;
+    }
+    const x86::Mem last = Global(c, &memTiming.lastFetchAddress7);
+    const u32 wait = DataWaitTable.v[ARMCPU_ARM7][size == 2 ? 0 : 1][wram ? 3 : 2];
+    x86::Gp fetch = jit_emit::NewU32(cc, "fetch"), e = jit_emit::NewU32(cc, "exec");
+    cc.mov(g.r, last);
+    cc.add(g.r, size);
+    cc.mov(last, g.a);
+    cc.xor_(fetch, fetch);
+    cc.cmp(g.r, g.a);
+    cc.setne(fetch.r8());
+    cc.add(fetch, wait);
+    if (exec.isImm())
+        cc.mov(e, exec.as<Imm>());
+    else
+        cc.mov(e, exec.as<x86::Gp>());
+    cc.cmp(e, fetch);
+    cc.cmovb(e, fetch);
+    cc.add(c.cycles, e);
+}
+
+void EmitArm7FlowFetch(JitEmitContext& c, const Operand_& exec) {
+    const bool wram = (c.address & 0x0F800000) == 0x03800000;
+    if (!wram && !InMainRam(c.address)) {
+        jit_emit::CallAdvance(c, exec);
+        return;
+    }
+    x86::Compiler& cc = c.cc;
+    const Label other = cc.newLabel(), slow = cc.newLabel(), done = cc.newLabel();
+    const FlowRegs g{jit_emit::NewU32(cc, "a"), jit_emit::NewU32(cc, "word"), jit_emit::NewU32(cc, "r"),
+                     jit_emit::NewPtr(cc, "off"), jit_emit::NearGlobal(c, &mmu, sizeof mmu)};
+    cc.mov(g.a, jit_emit::Field(c, offsetof(ArmCpu, nextFetchAddress)));
+    cc.test(jit_emit::Field8(c, offsetof(ArmCpu, CPSR)), (u32)CPSR_T);
+    if (c.thumb)
+        cc.jz(other);
+    else
+        cc.jnz(other);
+    const u32 size = c.thumb ? 2 : 4;
+    Arm7FlowFetchIn(c, g, size, wram, exec, slow);
+    cc.bind(done);
+    const Operand_ execOp = exec;
+    c.coldCycles = true;
+    jit_emit::Cold(c, [&c, g, size, wram, execOp, other, slow, done] {
+        c.cc.bind(other);
+        Arm7FlowFetchIn(c, g, 6 - size, wram, execOp, slow);
+        c.cc.jmp(done);
+    });
+    jit_emit::Rare(c, [&c, execOp, slow, done] {
+        c.cc.bind(slow);
+        jit_emit::CallAdvance(c, execOp);
+        c.cc.jmp(done);
+    });
+}
+} // namespace
+
 // The flow mostly stays in the block's instruction set: the other one's fields and the slow
 // path go out of line.
 void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
     if (c.cpuIndex != ARMCPU_ARM9) {
-        CallAdvance(c, exec);
+        EmitArm7FlowFetch(c, exec);
         return;
     }
     x86::Compiler& cc = c.cc;

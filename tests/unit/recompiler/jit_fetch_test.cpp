@@ -162,6 +162,50 @@ TEST(JitFetch, ConditionalFlowsAtALinesEndCompileAndMatchTheInterpreter) {
     EXPECT_EQ(failures, 0);
 }
 
+// The ARM7's branches and flows out of blocks in its own WRAM (past its end, where the WRAM
+// repeats) and in main RAM: the target's word read where it lies in either memory, anywhere else
+// (shared WRAM, the BIOS) at run time, with the fetch's wait and the test for a fetch following
+// the last one in both timing modes.
+TEST(JitFetch, Arm7BranchTargetsAndFlowsFetchFromWhereTheyLie) {
+    Checker checker;
+    std::mt19937 rng(1720);
+    static const u32 starts[] = {0x03804000, 0x0380FFC0, jit_check::MAIN_CODE + 0x14};
+    int failures = 0;
+    const auto check = [&](Case& c, bool advanced, const char* what, s32 detail) {
+        c.cpu = 1;
+        c.advanced = advanced;
+        const std::string d = checker.Check(c);
+        if (!d.empty() && ++failures <= 10)
+            ADD_FAILURE() << what << " " << std::hex << detail << " from " << c.codeAddress
+                          << (advanced ? " advanced" : " basic") << ": " << d;
+    };
+    for (const Ending& e : endings)
+        for (u32 start : starts)
+            for (u32 blockSize : {1u, 12u})
+                for (bool advanced : {false, true}) {
+                    Case c = StraightRun(e, start, blockSize, rng);
+                    check(c, advanced, e.thumb ? "Thumb branch" : "ARM branch", e.offset);
+                }
+    // Targets from the branch: itself, the next instruction (a fetch after the last), the other
+    // instruction set, further on; and in the other memory, shared WRAM and the BIOS.
+    for (const Flow& f : flows)
+        for (u32 start : starts) {
+            const u32 size = f.thumb ? 2 : 4;
+            for (u32 target : {0u, 1u, 2u, 3u, 4u, 5u, 0x41u, 0x80u, 0x100u, 0x200u, 0x300u})
+                for (bool advanced : {false, true}) {
+                    Case c = FlowRun(f, 0, start, rng);
+                    const u32 branch = c.codeAddress + (u32)(c.code.size() - 1) * size;
+                    const u32 other = (start >> 24) == 2 ? 0x03808000u : jit_check::MAIN_CODE + 0x8000;
+                    c.R[7] = target == 0x100   ? other + (f.thumb ? 1 : 0)
+                             : target == 0x200 ? 0x03000040u
+                             : target == 0x300 ? 0x00000020u
+                                               : branch + target + (f.thumb ? 1 : 0);
+                    check(c, advanced, "flow to", (s32)c.R[7]);
+                }
+        }
+    EXPECT_EQ(failures, 0);
+}
+
 // Six cache states to run a block again under, one of them empty.
 std::vector<u32> RewarmSeeds(std::mt19937& rng) {
     std::vector<u32> seeds;
