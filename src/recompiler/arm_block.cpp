@@ -55,7 +55,7 @@ template <int L, int U, int B, int S, int W> bool EmitBlock(JitEmitContext& c, u
     const JitBlockTransferHelper fn = JitBlockTransferHelperTable[(c.cpuIndex * 2 + (L ? 0 : 1)) * 2 + U];
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, CompileTimeValue(c, rn), !L);
     const bool direct = DirectBlockServes(c, region);
-    const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, CompileTimeValue(c, rn)) : 0;
+    const u32 device = direct ? 0 : DeviceRegionOf(c, CompileTimeValue(c, rn));
     const Label slow = cc.newLabel(), done = cc.newLabel();
     x86::Gp cycles = jit_emit::NewU32(cc, "cycles");
     const FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t> signature;

@@ -138,11 +138,14 @@ bool EitherServes(const JitEmitContext& c, u32 region, u32 guess);
 // merges the own cycles). Advanced timing: the ARM9's data TCM and the ARM7's main RAM only.
 void EmitDirectBlock(JitEmitContext& c, const asmjit::x86::Gp& first, u64 packed, u32 count, bool up,
                      bool store, bool dtcm, const asmjit::Label& slow, const asmjit::x86::Gp& cycles);
-// Device accesses (device_access.cpp): a load or store of palette (5), VRAM (6) or OAM (7) done
-// in the generated code as the bus does it, with the instruction's cycles as for the direct
-// accesses; any other case jumps to slow, but an address in the ARM9's data TCM window to
-// inDtcm and one in another region (the write checks idle) to other. DeviceRegionOf: the region of
-// those the generated code serves for an address that had the value guess at compile time, else 0.
+// Device accesses (device_access.cpp): a load or store of palette (5), VRAM (6), OAM (7) or the
+// ARM7's own WRAM (3, from 0x03800000) done in the generated code as the bus does it, with the
+// instruction's cycles as for the direct accesses; any other case jumps to slow, but an address in
+// the ARM9's data TCM window to inDtcm and one in another region (the write checks idle) to other.
+// DeviceRegionOf: the region of those the generated code serves for an address that had the value
+// guess at compile time, else 0.
+// The top bits (address >> 23) of the ARM7's own WRAM.
+constexpr u32 ARM7_WRAM_TOP = 0x03800000 >> 23;
 u32 DeviceRegionOf(const JitEmitContext& c, u32 guess);
 // aligned: the address had no low bits at compile time; a misaligned one then goes to other.
 void EmitDeviceLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, bool sign, u32 rd,

@@ -2,9 +2,11 @@
 // the ARM9's palette and OAM by their 2 KB, VRAM through the engines' and the LCDC page maps
 // (the ARM7's through its two 128 KB windows), an unmapped page reading 0 and taking nothing,
 // the ARM9's byte stores to all three dropped, a store noted in mmu.displayMemoryWritten and one
-// over compiled VRAM code dropping its blocks; the timing is the bus region's wait, sequential or not with
-// advanced timing. Any other case (another region, the data TCM's window over the address, a write hook or
-// watch, the ARM7's palette and OAM, VRAM past the LCDC banks) jumps to the caller's slow path.
+// over compiled VRAM code dropping its blocks; the ARM7's own WRAM (0x03800000 and up, its 64 KB
+// repeated) the same way, a store over compiled code there dropping its blocks. The timing is the
+// bus region's wait, sequential or not with advanced timing. Any other case (another region, the
+// data TCM's window over the address, a write hook or watch, the ARM7's palette and OAM, VRAM past
+// the LCDC banks) jumps to the caller's slow path.
 #include "core/jitclear.h"
 #include "core/memtiming.h"
 #include "recompiler/arm_transfer.h"
@@ -18,6 +20,7 @@ namespace jit_transfer {
 
 u32 DeviceRegionOf(const JitEmitContext& c, u32 guess) {
     const u32 region = guess >> 24;
+    if (c.cpuIndex == ARMCPU_ARM7 && (guess >> 23) == ARM7_WRAM_TOP) return 3;
     if (region == 6 && (c.cpuIndex == ARMCPU_ARM7 || guess < 0x068A4000)) return 6;
     if (c.cpuIndex == ARMCPU_ARM9 && (region == 5 || region == 7)) return region;
     return 0;
@@ -33,6 +36,11 @@ namespace {
 using jit_emit::At;
 using jit_emit::Near;
 using jit_emit::NearGlobal;
+
+// Where a region's bytes lie in mmu (palette and OAM: their offsets are added to the address).
+s32 BankOf(u32 region) {
+    return region == 6 ? (s32)offsetof(MmuState, vram) : region == 3 ? (s32)offsetof(MmuState, arm7Wram) : 0;
+}
 
 // The tests every device access makes: the region (else other), off the ARM9's data TCM window
 // of the direction (else inDtcm); stores also need the write checks idle (else slow). Returns the
@@ -66,11 +74,11 @@ x86::Gp DeviceAddress(JitEmitContext& c, const Near& m, const x86::Gp& address, 
     }
     cc.mov(t, a);
     if (low) {
-        cc.and_(t, 0xFF000000u | low);
-        cc.cmp(t, region << 24);
+        cc.and_(t, (region == 3 ? 0xFF800000u : 0xFF000000u) | low);
+        cc.cmp(t, region == 3 ? 0x03800000u : region << 24);
     } else {
-        cc.shr(t, 24);
-        cc.cmp(t, region);
+        cc.shr(t, region == 3 ? 23 : 24);
+        cc.cmp(t, region == 3 ? ARM7_WRAM_TOP : region);
     }
     cc.jne(other);
     return a;
@@ -81,6 +89,11 @@ x86::Gp DeviceAddress(JitEmitContext& c, const Near& m, const x86::Gp& address, 
 void DeviceOffset(JitEmitContext& c, const Near& m, const x86::Gp& a, u32 region, const x86::Gp& off,
                   const Label& unmapped, const Label& slow) {
     x86::Compiler& cc = c.cc;
+    if (region == 3) {
+        cc.mov(off.r32(), a);
+        cc.and_(off.r32(), 0xFFFF);
+        return;
+    }
     if (region != 6) {
         cc.mov(off.r32(), a);
         cc.and_(off.r32(), 0x7FF);
@@ -147,10 +160,15 @@ void DeviceTiming(JitEmitContext& c, const x86::Gp& a, u32 bytes, u32 region, u3
     PassCycles(c, k);
 }
 
-// A store of bytes at VRAM offset off (in the banks' store) over a chunk the code map marks
-// drops the blocks there; a chunk without code goes on at skip.
-void VramCodeWritten(x86::Compiler& cc, const x86::Gp& map, const x86::Gp& off, u32 bytes,
-                     const Label& skip) {
+// The code map of a region whose stores may cover compiled code (VRAM, the ARM7's WRAM), or null.
+const u8* CodeMapOf(u32 region) {
+    return region == 6 ? jitBlocks.vramCode : region == 3 ? jitBlocks.arm7WramCode : nullptr;
+}
+
+// A store of bytes at offset off of the region (VRAM: in the banks' store) over a chunk the code
+// map marks drops the blocks there; a chunk without code goes on at skip.
+void CodeWritten(x86::Compiler& cc, u32 region, const x86::Gp& map, const x86::Gp& off, u32 bytes,
+                 const Label& skip) {
     x86::Gp chunk = jit_emit::NewPtr(cc, "chunk");
     cc.mov(chunk.r32(), off.r32());
     cc.shr(chunk.r32(), 8);
@@ -159,7 +177,7 @@ void VramCodeWritten(x86::Compiler& cc, const x86::Gp& map, const x86::Gp& off, 
     InvokeNode* call;
     cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(&Jit_CodeWritten)),
               FuncSignatureT<void, uint32_t, uint32_t, uint32_t>(CallConvId::kHost));
-    call->setArg(0, imm((u32)JIT_CODE_VRAM));
+    call->setArg(0, imm((u32)(region == 6 ? JIT_CODE_VRAM : JIT_CODE_ARM7_WRAM)));
     call->setArg(1, off.r32());
     call->setArg(2, imm(bytes));
 }
@@ -175,7 +193,7 @@ void EmitDeviceLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
     const x86::Gp a = DeviceAddress(c, m, address, bytes, false, region, slow, inDtcm, other, aligned);
     const Label unmapped = cc.newLabel(), loaded = cc.newLabel();
     DeviceOffset(c, m, a, region, off, unmapped, slow);
-    const x86::Mem at = At(m, off, 0, region == 6 ? (s32)offsetof(MmuState, vram) : 0, bytes);
+    const x86::Mem at = At(m, off, 0, BankOf(region), bytes);
     if (bytes == 4)
         cc.mov(v, at);
     else if (sign)
@@ -206,20 +224,21 @@ void EmitDeviceStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
     // The ARM9's byte stores to palette, VRAM and OAM write nothing.
     if (c.cpuIndex == ARMCPU_ARM7 || bytes > 1) {
         const Label unmapped = cc.newLabel();
-        cc.mov(At(m, (s32)offsetof(MmuState, displayMemoryWritten), 1), 1);
+        if (region != 3) cc.mov(At(m, (s32)offsetof(MmuState, displayMemoryWritten), 1), 1);
         DeviceOffset(c, m, a, region, off, unmapped, slow);
-        const x86::Mem at = At(m, off, 0, region == 6 ? (s32)offsetof(MmuState, vram) : 0, bytes);
+        const x86::Mem at = At(m, off, 0, BankOf(region), bytes);
         if (bytes == 4)
             cc.mov(at, value);
         else if (bytes == 2)
             cc.mov(at, value.r16());
         else
             cc.mov(at, value.r8());
-        if (region == 6 && jitBlocks.vramCode != nullptr) {
-            // Jit_ClearVram: a store over a chunk that holds compiled code drops its blocks.
+        if (const u8* code = CodeMapOf(region)) {
+            // Jit_ClearVram, Jit_ClearWram: a store over a chunk that holds compiled code drops
+            // its blocks.
             x86::Gp map = jit_emit::NewPtr(cc, "map");
-            cc.mov(map, imm(reinterpret_cast<uintptr_t>(jitBlocks.vramCode)));
-            VramCodeWritten(cc, map, off, bytes, unmapped);
+            cc.mov(map, imm(reinterpret_cast<uintptr_t>(code)));
+            CodeWritten(cc, region, map, off, bytes, unmapped);
         }
         cc.bind(unmapped);
     }
@@ -234,7 +253,7 @@ void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     const Near m = NearGlobal(c, &mmu, sizeof mmu);
     x86::Gp end = jit_emit::NewU32(cc, "end"), t = jit_emit::NewU32(cc, "t");
     // Both ends in the region (and off the data TCM's window); in VRAM both in one page of the
-    // map, whose bytes lie in one run.
+    // map, whose bytes lie in one run, in the ARM7's WRAM both in one repeat of its 64 KB.
     const x86::Gp a = DeviceAddress(c, m, first, 4, store, region, slow, slow, slow, false);
     cc.lea(end, x86::ptr(a, span));
     if (arm9) {
@@ -246,27 +265,27 @@ void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         cc.je(slow);
     }
     cc.mov(t, end);
-    if (region == 6) {
+    if (region == 6 || region == 3) {
         cc.xor_(t, a);
-        cc.cmp(t, arm9 ? 0x3FFFu : 0x1FFFFu);
+        cc.cmp(t, region == 3 ? 0xFFFFu : arm9 ? 0x3FFFu : 0x1FFFFu);
         cc.ja(slow);
     } else {
         cc.shr(t, 24);
         cc.cmp(t, region);
         cc.jne(slow);
     }
-    if (store) cc.mov(At(m, (s32)offsetof(MmuState, displayMemoryWritten), 1), 1);
+    if (store && region != 3) cc.mov(At(m, (s32)offsetof(MmuState, displayMemoryWritten), 1), 1);
     // The first word's offset into mmu; an unmapped page reads 0 and takes nothing.
     const Label unmapped = cc.newLabel(), moved = cc.newLabel();
     x86::Gp off = jit_emit::NewPtr(cc, "off"), at = jit_emit::NewPtr(cc, "at"), v = jit_emit::NewU32(cc, "v");
-    const s32 bank = region == 6 ? (s32)offsetof(MmuState, vram) : 0;
+    const s32 bank = BankOf(region);
     DeviceOffset(c, m, a, region, off, unmapped, slow);
-    const bool clear = store && region == 6 && jitBlocks.vramCode != nullptr;
+    const u8* code = store ? CodeMapOf(region) : nullptr;
     x86::Gp map = jit_emit::NewPtr(cc, "map");
-    if (clear) cc.mov(map, imm(reinterpret_cast<uintptr_t>(jitBlocks.vramCode)));
+    if (code) cc.mov(map, imm(reinterpret_cast<uintptr_t>(code)));
     for (u32 k = 0; k < count; ++k) {
         const s32 step = up ? 4 * (s32)k : -4 * (s32)k;
-        if (region == 6) {
+        if (region == 6 || region == 3) {
             cc.lea(at, x86::ptr(off, step));
         } else { // each word by its own offset in the 2 KB
             cc.lea(at.r32(), x86::ptr(a, step));
@@ -278,9 +297,9 @@ void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         if (store) {
             cc.mov(v, reg);
             cc.mov(At(m, at, 0, bank, 4), v);
-            if (clear) {
+            if (code) {
                 const Label kept = cc.newLabel();
-                VramCodeWritten(cc, map, at, 4, kept);
+                CodeWritten(cc, region, map, at, 4, kept);
                 cc.bind(kept);
             }
         } else {

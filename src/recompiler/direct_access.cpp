@@ -469,7 +469,7 @@ Paths PathsOf(JitEmitContext& c, u32 guess, bool store, const Label& slow) {
     Paths p{};
     p.region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
     p.direct = p.region == JIT_REGION_MAIN_RAM || p.region == JIT_REGION_DTCM;
-    p.device = p.region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
+    p.device = p.direct ? 0 : DeviceRegionOf(c, guess);
     p.either = EitherServes(c, p.region, guess);
     p.fallback = c.cpuIndex == ARMCPU_ARM9 && p.device != 0;
     p.miss = p.fallback ? c.cc.newLabel() : slow;
@@ -483,7 +483,8 @@ AccessCycles SingleCycles(JitEmitContext& c, u32 guess, u32 bytes, bool store, u
     if (flow) return k;
     const bool arm9 = c.cpuIndex == ARMCPU_ARM9;
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
-    const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
+    const bool direct = region == JIT_REGION_MAIN_RAM || region == JIT_REGION_DTCM;
+    const u32 device = direct ? 0 : DeviceRegionOf(c, guess);
     const bool mainRam = region == JIT_REGION_MAIN_RAM || EitherServes(c, region, guess);
     const auto combine = [arm9, base](u32 wait) { return arm9 ? (wait > base ? wait : base) : wait + base; };
     const auto wait = [&c, bytes](u32 r) { return DataWaitTable.v[c.cpuIndex][bytes == 4 ? 1 : 0][r]; };

@@ -33,7 +33,7 @@ x86::Gp Transfer(JitEmitContext& c, bool store, bool up, const x86::Gp& address,
     const JitBlockTransferHelper fn = JitBlockTransferHelperTable[(c.cpuIndex * 2 + store) * 2 + up];
     const u32 region = Jit_ClassifyAddress(c.cpuIndex, guess, store);
     const bool direct = DirectBlockServes(c, region);
-    const u32 device = region == JIT_REGION_ANY ? DeviceRegionOf(c, guess) : 0;
+    const u32 device = direct ? 0 : DeviceRegionOf(c, guess);
     const Label slow = cc.newLabel(), done = cc.newLabel();
     const x86::Gp r = jit_emit::NewU32(cc, "cycles");
     const FuncSignatureT<uint32_t, uint32_t, uint64_t, uint32_t> signature;

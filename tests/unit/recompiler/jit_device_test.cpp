@@ -1,7 +1,7 @@
 // The recompiler against the interpreter where compiled code meets the devices and the
 // debugging hooks: loads and stores of every width into IO, palette, VRAM (LCDC, background and
-// ARM7 banks), OAM, the wireless window and the slot regions, and hooks or watches a hook sets
-// while a block runs.
+// ARM7 banks), OAM, the wireless window, the slot regions and the ARM7's work RAM, and hooks or
+// watches a hook sets while a block runs.
 #include <gtest/gtest.h>
 
 #include "core/io_registers.h"
@@ -100,6 +100,42 @@ TEST(JitDevices, AccessesToDeviceMemoriesMatchTheInterpreter) {
                                   << std::dec << (c.advanced ? " advanced" : " basic") << " size "
                                   << c.blockSize << ": " << d << " code" << Words(c);
             }
+    EXPECT_EQ(failures, 0);
+}
+
+// Every form and the stack's (base also in SP) at bases in the ARM7's own WRAM (inside, at the end
+// of its 64 KB, where block transfers run into the next repeat, at the top repeat) and in shared
+// WRAM below it, both timings, block sizes 1, 12 and 100.
+TEST(JitDevices, AccessesToTheArm7sWorkRamMatchTheInterpreter) {
+    Checker checker;
+    std::vector<Form> forms(std::begin(FORMS), std::end(FORMS));
+    forms.push_back({"STMDB SP! LDMIA SP!", false, {0xE92D000A, 0xE8BD0030}});
+    forms.push_back({"Thumb PUSH POP", true, {0xB40A, 0xBC30}});
+    std::mt19937 rng(2729);
+    int failures = 0;
+    for (const Form& f : forms)
+        for (u32 base : {0x03808100u, 0x0380FFF8u, 0x03FFFFF8u, 0x03800004u, 0x037FFFF8u})
+            for (bool advanced : {false, true})
+                for (u32 size : {1u, 12u, 100u}) {
+                    Case c;
+                    c.cpu = 1;
+                    c.thumb = f.thumb;
+                    c.advanced = advanced;
+                    c.blockSize = size;
+                    c.code = f.code;
+                    c.code.insert(c.code.begin(), f.thumb ? 0x3101 : 0xE2811001); // ADD R1, #1
+                    c.code.push_back(f.thumb ? 0x3301 : 0xE2833001);              // ADD R3, #1
+                    c.cpsr = MODE_SYS | (f.thumb ? (u32)CPSR_T : 0u);
+                    for (u32& r : c.R)
+                        r = rng();
+                    c.R[0] = 2;
+                    c.R[6] = c.R[13] = base;
+                    const std::string d = checker.Check(c);
+                    if (!d.empty() && ++failures <= 10)
+                        ADD_FAILURE() << f.name << " at " << std::hex << base << std::dec
+                                      << (advanced ? " advanced" : " basic") << " size " << size << ": " << d
+                                      << " code" << Words(c);
+                }
     EXPECT_EQ(failures, 0);
 }
 

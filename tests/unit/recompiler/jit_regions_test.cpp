@@ -185,19 +185,25 @@ TEST_F(JitRegions, BanksMovedByVramcntRunTheirCodeAtTheirNewAddresses) {
 }
 
 // The code stores over its own third instruction (the store made in the generated code where the
-// region allows): the block leaves after the store and the new word runs, as in the interpreter.
+// region allows), by a single store or a block transfer: the block leaves after the store and
+// the new word runs, as in the interpreter.
 TEST_F(JitRegions, AStoreIntoTheRunningBlockRunsTheNewWord) {
     Checker checker;
     int failures = 0;
-    ForEachWritableCase([&](const Region& r, Case& c) {
-        // STR R1, [R6] (Thumb STRH R1, [R6]); ADD R0, #1; ADD R0, #4; ADD R0, #8
-        c.code = c.thumb ? std::vector<u32>{0x8031, 0x3001, 0x3004, 0x3008}
-                         : std::vector<u32>{0xE5861000, 0xE2800001, 0xE2800004, 0xE2800008};
-        c.R[1] = c.thumb ? 0x3040 : 0xE2800040; // ADD R0, #0x40
-        c.R[6] = r.address + 2 * (c.thumb ? 2 : 4);
-        const std::string d = checker.Check(c);
-        if (!d.empty() && ++failures <= 10) ADD_FAILURE() << Describe(r, c) << ": " << d << Words(c);
-    });
+    for (bool multiple : {false, true})
+        ForEachWritableCase([&](const Region& r, Case& c) {
+            // STR R1, [R6] (Thumb STRH R1, [R6]) or STMIA R6, {R1, R2} (Thumb STMIA R6!, {R1});
+            // ADD R0, #1; ADD R0, #4; ADD R0, #8
+            const u32 store = multiple ? (c.thumb ? 0xC602 : 0xE8860006) : (c.thumb ? 0x8031 : 0xE5861000);
+            c.code = c.thumb ? std::vector<u32>{store, 0x3001, 0x3004, 0x3008}
+                             : std::vector<u32>{store, 0xE2800001, 0xE2800004, 0xE2800008};
+            c.R[1] = c.thumb ? 0x3040 : 0xE2800040; // ADD R0, #0x40
+            c.R[2] = 0xE2800080;                    // ADD R0, #0x80
+            c.R[6] = r.address + 2 * (c.thumb ? 2 : 4);
+            const std::string d = checker.Check(c);
+            if (!d.empty() && ++failures <= 10)
+                ADD_FAILURE() << Describe(r, c) << (multiple ? " block" : " single") << ": " << d << Words(c);
+        });
     EXPECT_EQ(failures, 0);
     EXPECT_GT(checker.selfModifyingCases, 0u);
 }
