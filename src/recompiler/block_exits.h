@@ -12,11 +12,12 @@ namespace jit_block {
 // The table entry the runners would look the block at start up in, as a constant, and the test
 // that the memory is still mapped there; null where the mapping depends on more (shared WRAM,
 // the ARM7's WRAM below 0x03800000, where WRAMCNT maps either). From 0x03800000 the ARM7 always
-// sees its own WRAM.
+// sees its own WRAM, and below 0x4000 its BIOS (which nothing writes: the reset empties it).
 template <int P> void** FixedSlotOf(u32 start) {
     if ((start & 0x0F000000) == 0x02000000) return Jit_SlotOf<P>(start);
     if (P == ARMCPU_ARM9 && start < 0x02000000) return Jit_SlotOf<P>(start);
-    if (P == ARMCPU_ARM7 && (start & 0x0F800000) == 0x03800000) return Jit_SlotOf<P>(start);
+    if (P == ARMCPU_ARM7 && ((start & 0x0F800000) == 0x03800000 || start < 0x4000))
+        return Jit_SlotOf<P>(start);
     return nullptr;
 }
 

@@ -42,6 +42,7 @@ bool jitBlockSizeLowered = false;
 namespace {
 JitSlot bios9Slots[0x4000];
 JitSlot bios7Slots[0x2000];
+JitSlot arm7WramSlots[0x8000];
 JitSlot emptySlots[JIT_PAGE_SLOTS]; // never written: no entry maps to it
 u32 firstLevelMask = 0;             // main RAM's size the first level maps (0: not built)
 // Until the first reset builds it, the first level finds nothing.
@@ -69,7 +70,7 @@ const Region REGIONS[JIT_CODE_REGIONS] = {
     {jit_detail::mainRamTable, jit_detail::mainRamCodeMap, 0x800000, jit_detail::mainRamSlots},
     {jit_detail::itcmTable, itcmCodeMap, 0x4000, nullptr},
     {jit_detail::sharedWramTable, sharedWramCodeMap, 0x4000, nullptr},
-    {jit_detail::arm7WramTable, arm7WramCodeMap, 0x8000, nullptr},
+    {jit_detail::arm7WramTable, arm7WramCodeMap, 0x8000, arm7WramSlots},
     {jit_detail::vramTable, vramCodeMap, sizeof(MmuState::vram) / 2, nullptr},
     {jit_detail::wirelessTable, wirelessCodeMap, 0x1000, nullptr},
     {jit_detail::bios9Table, bios9CodeMap, 0x4000, bios9Slots},
@@ -85,8 +86,10 @@ void Refresh(const Region& g, u32 index) {
                                             (b->tag & ~2u) | (b->linkTag != 0 ? JIT_SLOT_LINK : 0)};
 }
 
-// Points each processor's first level at main RAM's slots for its size and at the BIOS images'.
-// The slots are cleared with their entries, so the first level stays valid across resets.
+// Points each processor's first level at main RAM's slots for its size and at the BIOS images',
+// the ARM7's also at its own WRAM's from 0x03800000 (its 64 KB repeated, whatever WRAMCNT maps
+// below; an entry there of a block compiled below 0x03800000 holds another key). The slots are
+// cleared with their entries, so the first level stays valid across resets.
 void BuildFirstLevel() {
     using namespace jit_detail;
     if (firstLevelMask == mmu.mainRamMask8) return;
@@ -98,6 +101,8 @@ void BuildFirstLevel() {
     firstLevel[ARMCPU_ARM9][0xFFFF0000u >> 14 & 0x3FFF] = &bios9Slots[0];
     firstLevel[ARMCPU_ARM9][0xFFFF4000u >> 14 & 0x3FFF] = &bios9Slots[JIT_PAGE_SLOTS];
     firstLevel[ARMCPU_ARM7][0] = &bios7Slots[0];
+    for (u32 page = 0x03800000 >> 14; page < 0x04000000 >> 14; ++page)
+        firstLevel[ARMCPU_ARM7][page] = &arm7WramSlots[((page << 14) & 0xFFFF) >> 1];
 }
 
 constexpr u32 ChunkKey(u32 region, u32 chunk) {

@@ -71,11 +71,12 @@ static_assert(sizeof(JitSlot) == 16);
 constexpr u32 JIT_SLOT_LINK = 0x10000;
 // Compiled code finds the slots through a first level of one pointer per 16 KiB page of address
 // bits 14-27, per processor, to that page's 8192 slots: main RAM's pages (every mirror at its
-// masked offset) and the BIOS images'; every other page points to one shared run of empty slots,
-// so a look-up never tests for null. The runners, which tell main RAM apart first anyway, read
-// its slots by the masked offset. Addresses that differ in bits 28-31 share a page; the key tells
-// them apart. Code in the other memories (whose mapping moves with WRAMCNT, VRAMCNT, the TCM
-// settings and the wireless unit's power) is looked up through its region's entries.
+// masked offset), the BIOS images' and the ARM7's own WRAM's from 0x03800000 (every repeat of its
+// 64 KB); every other page points to one shared run of empty slots, so a look-up never tests for
+// null. The runners, which tell main RAM apart first anyway, read its slots by the masked offset.
+// Addresses that differ in bits 28-31 share a page; the key tells them apart. Code in the other
+// memories (whose mapping moves with WRAMCNT, VRAMCNT, the TCM settings and the wireless unit's
+// power) is looked up through its region's entries.
 constexpr u32 JIT_PAGE_SLOTS = 0x2000;
 
 namespace jit_detail {

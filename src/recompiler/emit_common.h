@@ -474,10 +474,11 @@ inline void FinishStraight(JitEmitContext& c, const asmjit::x86::Gp& execCycles)
     FinishStraight(c, static_cast<const asmjit::Operand_&>(execCycles));
 }
 // Whether the generated code reads the word of a fetch at the fixed address outside the block
-// itself: main RAM, and the ARM7's own WRAM (from 0x03800000, whatever WRAMCNT maps below).
+// itself: main RAM, and the ARM7's own WRAM (from 0x03800000, whatever WRAMCNT maps below) and
+// BIOS (which its fetches read).
 inline bool FetchReadsInline(const JitEmitContext& c, u32 address) {
     return (address & 0x0F000000) == 0x02000000 ||
-           (c.cpuIndex == ARMCPU_ARM7 && (address & 0x0F800000) == 0x03800000);
+           (c.cpuIndex == ARMCPU_ARM7 && ((address & 0x0F800000) == 0x03800000 || address < 0x4000));
 }
 
 // The end of a branch to a target known at compile time: R15 and nextFetchAddress set to it, the
@@ -502,7 +503,7 @@ inline void FinishBranch(JitEmitContext& c, u32 target, u32 execCycles) {
 
 // The prefetch at run time from the record's nextFetchAddress and T (a flow's target) with the
 // exec cycles merged: the ARM9's main-RAM fetch inline, the ARM7's in the memory its block lies
-// in (main RAM or its own WRAM), the rest through CallAdvance.
+// in (main RAM, or its own WRAM for a block there or in the BIOS), the rest through CallAdvance.
 void EmitFlowFetch(JitEmitContext& c, const asmjit::Operand_& exec);
 
 // The end of an instruction that stored a new nextFetchAddress (and maybe T or the mode): the

@@ -54,8 +54,8 @@ void AddExec(JitEmitContext& c, const Operand_& exec) {
 }
 
 // The fields of the instruction at address: left pending (the block's next instruction, its word
-// known) or stored with the word read at run time (from main RAM, the ARM7's own WRAM, or the
-// instruction TCM when the address lies below main RAM; the caller checked the TCM window).
+// known) or stored with the word read at run time (from main RAM, the ARM7's own WRAM or BIOS,
+// or the instruction TCM when the address lies below main RAM; the caller checked the TCM window).
 void PlaceFields(JitEmitContext& c, u32 address, bool inBlock) {
     if (inBlock || (c.fetchDefers && jit_emit::FetchReadsInline(c, address))) {
         c.fieldsPending = true;
@@ -74,7 +74,9 @@ void PlaceFields(JitEmitContext& c, u32 address, bool inBlock) {
         cc.emit(c.thumb ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, word,
                 At(m, (s32)(offsetof(MmuState, mainRam) + off), size));
     } else if (c.cpuIndex == ARMCPU_ARM7) {
-        const s32 at = (s32)(offsetof(MmuState, arm7Wram) + (address & (c.thumb ? 0xFFFE : 0xFFFC)));
+        const bool bios = address < 0x4000;
+        const s32 at = (s32)((bios ? offsetof(MmuState, arm7Bios) : offsetof(MmuState, arm7Wram)) +
+                             (address & (bios ? 0x3FFF : 0xFFFF) & (c.thumb ? ~1u : ~3u)));
         cc.emit(c.thumb ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, word, At(m, at, size));
     } else {
         const s32 at = (s32)(offsetof(MmuState, itcm) + (address & (c.thumb ? 0x7FFE : 0x7FFC)));
@@ -515,7 +517,8 @@ void Arm7FlowFetchIn(JitEmitContext& c, const FlowRegs& g, u32 size, bool wram, 
 }
 
 void EmitArm7FlowFetch(JitEmitContext& c, const Operand_& exec) {
-    const bool wram = (c.address & 0x0F800000) == 0x03800000;
+    // From the BIOS a flow goes to a handler or returns to the code it interrupted: its WRAM.
+    const bool wram = (c.address & 0x0F800000) == 0x03800000 || c.address < 0x4000;
     if (!wram && !InMainRam(c.address)) {
         jit_emit::CallAdvance(c, exec);
         return;

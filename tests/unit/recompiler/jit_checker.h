@@ -579,9 +579,11 @@ class Checker {
     template <int P> static std::string SlotAgrees(u32 addr) {
         const JitSlot& s = Jit_FirstSlot<P>(addr);
         void** entry = Jit_SlotOf<P>(addr);
-        // The first level reaches main RAM and the BIOS images; the other memories' slots stay empty.
+        // The first level reaches main RAM, the BIOS images and the ARM7's own WRAM from
+        // 0x03800000; the other memories' slots stay empty.
         const bool reached = (addr & 0x0F000000) == 0x02000000 ||
-                             (P == ARMCPU_ARM9 ? addr - 0xFFFF0000u < 0x8000u : addr < 0x4000);
+                             (P == ARMCPU_ARM9 ? addr - 0xFFFF0000u < 0x8000u
+                                               : addr < 0x4000 || (addr & 0x0F800000) == 0x03800000);
         const JitBlock* b = entry != nullptr && reached ? static_cast<const JitBlock*>(*entry) : nullptr;
         const u32 key = b ? b->address | ((b->tag >> 1) & 1) : 0;
         const u32 kind = b ? (b->tag & ~2u) | (b->linkTag != 0 ? JIT_SLOT_LINK : 0) : 0;

@@ -1,8 +1,8 @@
-// The block tables' first look-up: one slot per halfword of main RAM and the BIOS images, found
-// through each processor's first level, holding the entry's first block. The runners and the
-// indirect exits of compiled code enter a block through it only where the address, the
-// instruction set, the processor and the timing mode are the block's; the slots follow every
-// store, drop and reset of the entries.
+// The block tables' first look-up: one slot per halfword of main RAM, the BIOS images and the
+// ARM7's own WRAM, found through each processor's first level, holding the entry's first block. The runners
+// and the indirect exits of compiled code enter a block through it only where the address, the instruction
+// set, the processor and the timing mode are the block's; the slots follow every store, drop and reset of the
+// entries.
 #include <gtest/gtest.h>
 
 #include "core/memaccess.h"
@@ -85,9 +85,24 @@ TEST(JitTables, IndirectExitsEnterOnlyTheBlockOfTheirAddressAndState) {
         }
 }
 
-// The BIOS images are reached through the first level (the ARM9's at 0xFFFF0000, the ARM7's
-// at 0); the work RAM, the TCM and VRAM are looked up through their regions' entries, so an
-// indirect exit there returns to the runners, which find the block.
+namespace {
+// The target's words in the ARM7's WRAM, written again as each run's state is loaded (the
+// checker clears that RAM then).
+Case wramTarget;
+void WriteWramTarget() {
+    const u32 size = wramTarget.thumb ? 2 : 4;
+    for (size_t k = 0; k < wramTarget.code.size(); ++k) {
+        const u32 off = (wramTarget.codeAddress + (u32)k * size) & 0xFFFF;
+        wramTarget.thumb ? WriteLE16(mmu.arm7Wram, off, (u16)wramTarget.code[k])
+                         : WriteLE32(mmu.arm7Wram, off, wramTarget.code[k]);
+    }
+}
+} // namespace
+
+// The BIOS images (the ARM9's at 0xFFFF0000, the ARM7's at 0) and the ARM7's own WRAM (from
+// 0x03800000) are reached through the first level; the ARM7's WRAM below (where WRAMCNT maps
+// either), the TCM and VRAM are looked up through their regions' entries, so an indirect exit
+// there returns to the runners, which find the block.
 TEST(JitTables, IndirectExitsIntoEachRegion) {
     struct Place {
         int cpu;
@@ -95,7 +110,8 @@ TEST(JitTables, IndirectExitsIntoEachRegion) {
         bool enters;
     };
     const Place places[] = {{0, 0xFFFF0100, true}, {0, 0xFFFF7FE0, true},  {1, 0x00000100, true},
-                            {1, 0x00003FE0, true}, {0, 0x00004000, false}, {1, 0x03804000, false}};
+                            {1, 0x00003FE0, true}, {0, 0x00004000, false}, {1, 0x03804000, true},
+                            {1, 0x0380FFE0, true}, {1, 0x037FC000, false}};
     for (const Place& p : places)
         for (int v = 0; v < 4; ++v) {
             const bool thumb = (v & 1) != 0, advanced = (v & 2) != 0;
@@ -109,6 +125,8 @@ TEST(JitTables, IndirectExitsIntoEachRegion) {
             for (size_t k = 0; bios != nullptr && k < t.code.size(); ++k)
                 thumb ? WriteLE16(bios, (u32)k * 2, (u16)t.code[k]) : WriteLE32(bios, (u32)k * 4, t.code[k]);
             Checker checker;
+            wramTarget = t;
+            if ((p.at >> 24) == 3) checker.beforeRun = &WriteWramTarget;
             u32 end = 0;
             char name[64];
             std::snprintf(name, sizeof name, "ARM%d %s %08X", p.cpu ? 7 : 9, thumb ? "Thumb" : "ARM", p.at);
