@@ -11,6 +11,7 @@
 
 #include "core/MMU.h"
 #include "core/corestate.h"
+#include "core/irq.h"
 #include "core/memhooks.h"
 #include "core/memtiming.h"
 #include "core/settings.h"
@@ -225,6 +226,7 @@ class Checker {
         Fill(mmu.dtcm, sizeof mmu.dtcm, fill);
         Fill(mmu.sharedWram, sizeof mmu.sharedWram, fill);
         savedCp15 = cp15;
+        savedIrq = irq;
         pristine.assign(mmu.mainRam, mmu.mainRam + MAIN_MASK + 1);
         bios7.assign(mmu.arm7Bios, mmu.arm7Bios + sizeof mmu.arm7Bios);
         bios9.assign(mmu.arm9Bios, mmu.arm9Bios + sizeof mmu.arm9Bios);
@@ -551,6 +553,7 @@ class Checker {
   private:
     bool baseData;
     Cp15 savedCp15;
+    IrqState savedIrq; // each run starts with the same interrupt state (a store into IME changes it)
     std::vector<std::vector<u8>> devices; // the device memories' starting bytes, when compared
 
     struct DeviceMemory {
@@ -641,6 +644,7 @@ class Checker {
         coreSettings.advancedTiming = c.advanced;
         coreSettings.jitBlockSize = c.blockSize;
         cp15 = savedCp15;
+        irq = savedIrq;
         // The base first: the reset derives the windows from it (a run may have moved it).
         mmu.dtcmBase = 0x027C0000;
         Cp15_Reset();
@@ -739,6 +743,7 @@ class Checker {
             add(&mmu.displayMemoryWritten, 1);
         }
         add(reinterpret_cast<const u8*>(&currentTime), sizeof currentTime);
+        add(reinterpret_cast<const u8*>(&irq), sizeof irq);
         const u8 executing = executeEnabled.load();
         add(&executing, 1);
         // The timing state later accesses depend on: the last addresses and the caches' tags,

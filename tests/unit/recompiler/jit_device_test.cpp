@@ -326,3 +326,30 @@ TEST(JitDevices, AccessesLeavingTheMemoryTheyWereCompiledForMatchTheInterpreter)
                 }
     EXPECT_EQ(failures, 0);
 }
+
+// A swap's store into IME and a byte swap reading it back at once, in one block: the second
+// read sees the bit the first one stored (odd and even data, both processors, both timings).
+TEST(JitDevices, SwapsIntoImeReadBackWhatTheyStored) {
+    Checker checker;
+    MapDevices();
+    checker.CompareDeviceMemories();
+    int failures = 0;
+    for (int cpu = 0; cpu < 2; ++cpu)
+        for (u32 data : {0x12345677u, 0x12345678u, 0xFFFFFFFEu})
+            for (bool advanced : {false, true})
+                for (u32 size : {1u, 12u, 100u}) {
+                    Case c;
+                    c.cpu = cpu;
+                    c.advanced = advanced;
+                    c.blockSize = size;
+                    c.code = {0xE2811001, 0xE1062091, 0xE1462091, 0xE2833001};
+                    c.R[1] = data;
+                    c.R[2] = 0xAAAAAAAA;
+                    c.R[6] = 0x04000208;
+                    const std::string d = checker.Check(c);
+                    if (!d.empty() && ++failures <= 10)
+                        ADD_FAILURE() << "ARM" << (cpu ? 7 : 9) << std::hex << " data " << data << std::dec
+                                      << (advanced ? " advanced" : " basic") << " size " << size << ": " << d;
+                }
+    EXPECT_EQ(failures, 0);
+}
