@@ -594,6 +594,15 @@ std::string TempPrefix(const char* tag) {
     return ::testing::TempDir() + tag + std::to_string(getpid()) + "_";
 }
 
+// Removes the files it names when the test ends, also when an assertion ends it early.
+struct RemovedAtEnd {
+    std::vector<std::string> paths;
+    ~RemovedAtEnd() {
+        for (const std::string& p : paths)
+            std::filesystem::remove_all(p);
+    }
+};
+
 // The runner in the background with its output in a file, for signals sent while it runs.
 pid_t StartRunner(const std::string& args, const std::string& out) {
     const std::string cmd = "exec " + RUNNER + args + " >" + out + " 2>&1";
@@ -628,6 +637,7 @@ TEST(Movies, KilledRecordingKeepsItsFramesAndReplays) {
     if (!Exists(image)) GTEST_SKIP() << image << " is not available";
     const std::string dir = TempPrefix("vl_kill_");
     const std::string movie = dir + "m.vlm", out = dir + "out.txt";
+    const RemovedAtEnd removed{{movie, out}};
     const std::string keys = " --keys \"10:RIGHT 70:DOWN 130:LEFT 400:\" ";
     const pid_t pid = StartRunner("--frames 100000" + keys + "--record-movie " + movie + " " + image, out);
     ASSERT_GT(pid, 0);
@@ -643,8 +653,6 @@ TEST(Movies, KilledRecordingKeepsItsFramesAndReplays) {
     const std::string replayed = Hashes(RunRunner("--play-movie " + movie + frames + image));
     ASSERT_FALSE(replayed.empty());
     EXPECT_EQ(replayed, Hashes(RunRunner(keys + frames + image)));
-    for (const std::string& f : {movie, out})
-        std::remove(f.c_str());
 }
 
 // SIGINT and SIGTERM end the run after a frame: the movie holds every frame that ran and
@@ -655,6 +663,7 @@ TEST(Movies, SignalledRunFinishesMovieAndWav) {
     if (!Exists(image)) GTEST_SKIP() << image << " is not available";
     const std::string dir = TempPrefix("vl_signal_");
     const std::string movie = dir + "m.vlm", wav = dir + "m.wav", out = dir + "out.txt";
+    const RemovedAtEnd removed{{movie, wav, out}};
     const struct { int signal, exitCode; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
@@ -692,8 +701,6 @@ TEST(Movies, SignalledRunFinishesMovieAndWav) {
         EXPECT_EQ(le32(40), w.size() - 44);
         EXPECT_NEAR((w.size() - 44) / 4.0, frames * 737.1, 737.0);
     }
-    for (const std::string& f : {movie, wav, out})
-        std::remove(f.c_str());
 }
 
 // SIGINT and SIGTERM end a run that writes save memory every frame with its save file complete:
@@ -709,6 +716,7 @@ TEST(SaveMemory, SignalledRunLeavesTheSaveFileComplete) {
         const std::string dir = TempPrefix("vl_savesig_") + std::to_string(c.signal);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
+        const RemovedAtEnd removed{{dir}};
         const std::string save = dir + "/savesignal.vlv", out = dir + "/out.txt";
         // A held: the program writes until the run is stopped.
         const pid_t pid =
@@ -740,7 +748,6 @@ TEST(SaveMemory, SignalledRunLeavesTheSaveFileComplete) {
         EXPECT_LE((long)first, frames);
         EXPECT_GE((long)first, frames - 3)
             << "the file holds the last frames' writes (" << frames << " frames ran)";
-        std::filesystem::remove_all(dir);
     }
 }
 

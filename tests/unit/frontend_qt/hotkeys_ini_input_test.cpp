@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -153,8 +154,15 @@ TEST(Ini, CaseInsensitiveKeysAndSafeWrites) {
     EXPECT_EQ(again.ReadInt("Video", "VSync", 9), 0); // the low byte
     std::remove(path.c_str());
     // The file lies below XDG_CONFIG_HOME.
+    const char* before = getenv("XDG_CONFIG_HOME");
+    const std::string saved = before ? before : "";
     setenv("XDG_CONFIG_HOME", "/tmp/vl_ini_config", 1);
     EXPECT_EQ(LocateIniFile(), "/tmp/vl_ini_config/vexlora/vexlora.ini");
+    std::filesystem::remove_all("/tmp/vl_ini_config"); // the look-up made the folder
+    if (before)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(Ini, Corrections) {
