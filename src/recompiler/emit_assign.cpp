@@ -21,6 +21,9 @@
 
 using namespace asmjit;
 
+// After a lambda's parameters: its calls inlined (the compiler kept some of the scan's as calls).
+#define ALWAYS_INLINE __attribute__((always_inline))
+
 namespace {
 
 constexpr u32 NONE = ~0u;
@@ -199,7 +202,8 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     u64 *genRow = nullptr, *killRow = nullptr; // the open block's
 
     u32 p = 0; // the node's index
-    const auto useOf = [&](Operand_* op, u32 id, u8 part, bool read, bool write, bool kill) -> Use* {
+    const auto useOf = [&](Operand_* op, u32 id, u8 part, bool read, bool write, bool kill)
+                           ALWAYS_INLINE -> Use* {
         const u32 var = Operand::virtIdToIndex(id);
         if (var >= varCount) return nullptr;
         if (!read && !write) V[var].unread = true;
@@ -210,7 +214,7 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     // write as the instruction uses it (neither: only rewritten, as the second of a zeroing xor).
     bool ok = true;
     u32 blockedHere = 0;
-    const auto regOperand = [&](Operand_& op, bool read, bool write, u32 phys) {
+    const auto regOperand = [&](Operand_& op, bool read, bool write, u32 phys) ALWAYS_INLINE {
         const BaseReg& r = op.as<BaseReg>();
         if (!Operand::isVirtId(r.id())) {
             if (r.group() == RegGroup::kGp)
@@ -234,7 +238,7 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
         if (r.type() == RegType::kX86_GpbHi) v.high8 = true;
         if (r.group() == RegGroup::kGp && r.size() > 4) v.wide = true;
     };
-    const auto memOperand = [&](Operand_& op) {
+    const auto memOperand = [&](Operand_& op) ALWAYS_INLINE {
         const BaseMem& m = op.as<BaseMem>();
         if (m.hasBaseReg()) {
             if (Operand::isVirtId(m.baseId())) {
@@ -511,30 +515,35 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     }
     // Live segments, at four points a node: its reads (0), a call's clobbering (1), its writes
     // (2). A register live into the block's entry (read on some way before any write) holds
-    // whatever the entry leaves in it, as it would under the allocator.
+    // whatever the entry leaves in it, as it would under the allocator. One walk from the last
+    // node back: a register live both into a block and out of the one before it keeps one
+    // segment over both (the point between them, the fourth of a node, is in no call's or named
+    // register's, and in another segment only with the point before it), so at each block's
+    // end only the registers whose liveness changes there cost anything.
     struct Segment {
         u32 var, lo, hi;
     };
     static std::vector<Segment> segments;
-    static std::vector<u32> liveEnd;
+    static std::vector<u32> liveEnd; // the open segment's end, while its register is live
     static std::vector<u64> live;
-    // A register live from one block's end into the next block's start has one segment over
-    // both: the point between them (the third after the last node's writes) is in no other
-    // segment and no call's or named register's, so the two fit where the one does.
-    static std::vector<u32> atEnd; // the segment that ends at its block's end
     segments.clear();
-    liveEnd.assign(varCount, NONE);
+    liveEnd.resize(varCount);
     live.assign(words, 0);
-    atEnd.assign(varCount, NONE);
     u32* const E = liveEnd.data();
     u64* const L = live.data();
-    u32* const A = atEnd.data();
-    for (u32 b = 0; b < blockCount; ++b) {
+    u32 nextFirst = 0; // the first node of the block after the one walked
+    for (u32 b = blockCount; b-- > 0;) {
         const Block& bl = blocks[b];
-        std::copy_n(&O[(size_t)b * words], words, L);
-        for (u32 w = 0; w < words; ++w)
-            for (u64 bits = L[w]; bits; bits &= bits - 1)
+        const u64* o = &O[(size_t)b * words];
+        for (u32 w = 0; w < words; ++w) {
+            for (u64 bits = L[w] & ~o[w]; bits; bits &= bits - 1) {
+                const u32 v = w * 64 + (u32)__builtin_ctzll(bits);
+                segments.push_back({v, 4 * nextFirst, E[v]});
+            }
+            for (u64 bits = o[w] & ~L[w]; bits; bits &= bits - 1)
                 E[w * 64 + (u32)__builtin_ctzll(bits)] = 4 * bl.last + 2;
+            L[w] = o[w];
+        }
         const auto isLive = [&](u32 v) { return (L[v / 64] >> (v % 64) & 1) != 0; };
         // The block's uses from its last node back, a node's writes before its reads.
         for (u32 end = bl.usesEnd; end > bl.usesBegin;) {
@@ -547,7 +556,6 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
                 if (!u.write) continue;
                 if (!isLive(u.var)) E[u.var] = 4 * p + 2; // written, never read
                 if (u.kill) {
-                    if (E[u.var] == 4 * bl.last + 2) A[u.var] = (u32)segments.size();
                     segments.push_back({u.var, 4 * p + 2, E[u.var]});
                     L[u.var / 64] &= ~(1ull << (u.var % 64));
                 } else {
@@ -562,17 +570,13 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             }
             end = begin;
         }
-        for (u32 w = 0; w < words; ++w)
-            for (u64 bits = L[w]; bits; bits &= bits - 1) {
-                const u32 v = w * 64 + (u32)__builtin_ctzll(bits);
-                if (A[v] != NONE && segments[A[v]].hi + 2 == 4 * bl.first) {
-                    segments[A[v]].hi = E[v];
-                    continue;
-                }
-                if (E[v] == 4 * bl.last + 2) A[v] = (u32)segments.size();
-                segments.push_back({v, 4 * bl.first, E[v]});
-            }
+        nextFirst = bl.first;
     }
+    for (u32 w = 0; w < words; ++w)
+        for (u64 bits = L[w]; bits; bits &= bits - 1) {
+            const u32 v = w * 64 + (u32)__builtin_ctzll(bits);
+            segments.push_back({v, 4 * nextFirst, E[v]});
+        }
     // Each register's segments together, and its first point.
     static std::vector<u32> segBegin;
     segBegin.assign(varCount + 1, 0);
@@ -617,14 +621,16 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     const u32* const SB = segBegin.data();
     const std::pair<u32, u32>* const S = segs.data();
     // skipCalls: the calls' own marks left out.
-    const auto fits = [&](u32 var, u32 r, bool skipCalls = false) {
+    const auto fitsOver = [&](u32 var, u32 r, const u64* skip) ALWAYS_INLINE {
         const u64* m = map(r, V[var].xmm);
-        const u64* skip = skipCalls ? C : nullptr;
         for (u32 k = SB[var]; k < SB[var + 1]; ++k)
             if (AnySet(m, skip, S[k].first, S[k].second)) return false;
         return true;
     };
-    const auto take = [&](u32 var, u32 r) {
+    const auto fits = [&](u32 var, u32 r, bool skipCalls = false) ALWAYS_INLINE {
+        return skipCalls ? fitsOver(var, r, C) : fitsOver(var, r, nullptr);
+    };
+    const auto take = [&](u32 var, u32 r) ALWAYS_INLINE {
         V[var].phys = (u8)r;
         u64* m = map(r, V[var].xmm);
         for (u32 k = SB[var]; k < SB[var + 1]; ++k)
