@@ -142,15 +142,7 @@ u32 RegionOf(void** slot, u32& index) {
 
 void Unlink(JitBlock* b);
 
-// The dispatches of cold code at each halfword's address (bits 1-23) towards the warm-up (a
-// nonzero count is in liveVisits), and where the count's current span began, in units of
-// 2^WARM_STAMP_SHIFT ARM9 cycles (wrapping: a stamp from about 3,800 frames before reads as
-// recent, which only compiles a block sooner); side by side, one cache line for both.
-struct VisitCount {
-    u16 visits, since;
-};
-VisitCount visitCounts[0x800000];
-constexpr u32 WARM_STAMP_SHIFT = 16;
+// The nonzero counts of jitVisitCounts.
 std::vector<u32> liveVisits;
 
 // The code links into b jump to (null: none made yet).
@@ -163,8 +155,8 @@ JitBlockFn LinkCodeOf(const JitBlock* b) {
 // routine each time it runs would pay a compile for each run).
 void Drop(JitBlock* b) {
     b->dropped = true;
-    if (VisitCount& v = visitCounts[(b->address >> 1) & 0x7FFFFF]; v.visits != 0)
-        v = {1, (u16)(currentTime >> WARM_STAMP_SHIFT)}; // stays listed
+    if (JitVisitCount& v = jitVisitCounts[(b->address >> 1) & 0x7FFFFF]; v.visits != 0)
+        v = {1, (u16)(currentTime >> JIT_WARM_STAMP_SHIFT)}; // stays listed
     for (JitBlockFn* cell : b->incoming)
         if (*cell == LinkCodeOf(b)) *cell = nullptr;
     b->incoming.clear();
@@ -328,18 +320,16 @@ u32 jitWarmUpVisits = 64;
 u64 jitWarmUpCycles = 8u << 20;
 u64 jitWarmUpCycles7 = 64u << 20;
 
-bool Jit_Warm(u32 addr, u32 visits) {
-    return Jit_WarmOver(addr, visits, jitWarmUpCycles);
-}
+JitVisitCount jitVisitCounts[0x800000];
 
-bool Jit_WarmOver(u32 addr, u32 visits, u64 spanCycles) {
+bool Jit_WarmAnew(u32 addr, u32 visits, u64 spanCycles) {
     const u32 halfword = (addr >> 1) & 0x7FFFFF;
-    VisitCount& count = visitCounts[halfword];
+    JitVisitCount& count = jitVisitCounts[halfword];
     u16& v = count.visits;
     if (v >= visits) return true;
-    const u16 now = (u16)(currentTime >> WARM_STAMP_SHIFT);
+    const u16 now = (u16)(currentTime >> JIT_WARM_STAMP_SHIFT);
     u16& since = count.since;
-    const u32 span = (u32)(spanCycles >> WARM_STAMP_SHIFT);
+    const u32 span = (u32)(spanCycles >> JIT_WARM_STAMP_SHIFT);
     if (v == 0) {
         liveVisits.push_back(halfword);
         since = now;
@@ -355,11 +345,11 @@ bool Jit_WarmOver(u32 addr, u32 visits, u64 spanCycles) {
 }
 
 bool Jit_HasRun(u32 addr) {
-    return visitCounts[(addr >> 1) & 0x7FFFFF].visits >= jitWarmUpVisits / 8;
+    return jitVisitCounts[(addr >> 1) & 0x7FFFFF].visits >= jitWarmUpVisits / 8;
 }
 
 bool Jit_HasEverRun(u32 addr) {
-    return jitWarmUpVisits == 0 || visitCounts[(addr >> 1) & 0x7FFFFF].visits != 0;
+    return jitWarmUpVisits == 0 || jitVisitCounts[(addr >> 1) & 0x7FFFFF].visits != 0;
 }
 
 bool Jit_CountCompile(u32 addr) {
@@ -394,7 +384,7 @@ void Jit_Reset(bool enable, bool quiet) {
         JitCompileCounters[i] = 0;
     liveCounters.clear();
     for (u32 i : liveVisits)
-        visitCounts[i].visits = 0;
+        jitVisitCounts[i].visits = 0;
     liveVisits.clear();
     for (const auto& b : ownedBlocks) {
         if (b->owned) Jit_ReleaseCode(b->code);

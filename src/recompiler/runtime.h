@@ -1,6 +1,8 @@
 #pragma once
 // Run-time helpers called by compiled code, and the block compiler's entry points.
+#include "core/corestate.h"
 #include "recompiler/block_tables.h"
+#include "recompiler/jit.h"
 
 // One instruction through its interpreter handler, as the interpreter's step runs it: the
 // condition (ARM), the handler, the prefetch of the next instruction and the cycle combination.
@@ -22,10 +24,34 @@ template <int P, int KIND> u32 Jit_Uncached();
 
 // Counts a compile of the span holding addr; false once the span is spent.
 bool Jit_CountCompile(u32 addr);
+// The dispatches of cold code at each halfword's address (bits 1-23) towards the warm-up (a
+// nonzero count is listed for the reset), and where the count's current span began, in units of
+// 2^JIT_WARM_STAMP_SHIFT ARM9 cycles (wrapping: a stamp from about 3,800 frames before reads as
+// recent, which only compiles a block sooner); side by side, one cache line for both.
+struct JitVisitCount {
+    u16 visits, since;
+};
+extern JitVisitCount jitVisitCounts[0x800000];
+constexpr u32 JIT_WARM_STAMP_SHIFT = 16;
+
+// Jit_WarmOver's visits that start a count or end a span.
+bool Jit_WarmAnew(u32 addr, u32 visits, u64 spanCycles);
 // Counts a visit of the dispatch to cold code at addr; true once addr has had visits of them.
-bool Jit_Warm(u32 addr, u32 visits);
-// The same with a count that halves for each span of spanCycles ARM9 cycles (0: never).
-bool Jit_WarmOver(u32 addr, u32 visits, u64 spanCycles);
+// The count halves for each span of spanCycles ARM9 cycles (0: never). Every step of cold code
+// comes here: a visit within its count's span is counted in line.
+inline bool Jit_WarmOver(u32 addr, u32 visits, u64 spanCycles) {
+    JitVisitCount& count = jitVisitCounts[(addr >> 1) & 0x7FFFFF];
+    if (count.visits >= visits) return true;
+    const u32 since = (u16)((u16)(currentTime >> JIT_WARM_STAMP_SHIFT) - count.since);
+    if (VL_UNLIKELY(count.visits == 0 || since >= (u32)(spanCycles >> JIT_WARM_STAMP_SHIFT)))
+        return Jit_WarmAnew(addr, visits, spanCycles);
+    ++count.visits;
+    return false;
+}
+// The same over the ARM9's span.
+inline bool Jit_Warm(u32 addr, u32 visits) {
+    return Jit_WarmOver(addr, visits, jitWarmUpCycles);
+}
 // Whether the interpreter ran the instruction at addr at least an eighth of the warm-up's
 // visits before it was compiled (always true without a warm-up).
 bool Jit_HasRun(u32 addr);
