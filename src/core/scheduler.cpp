@@ -357,6 +357,10 @@ u64 EventScheduler::RunHaltedLines(u64 next, u32 maxPass, HaltedLineRun& run, bo
     if (!lineAhead && ((item.param & 3) != 0 || !item.enabled || next != item.time ||
                        next - currentTime > maxPass || OthersArmed(*this)))
         return next;
+    // A plain line's start arms nothing and raises no interrupt (a VCOUNT match only owes one to
+    // phase 1) with the display DMA off: the look at the items before it holds after it, and so
+    // does the look at the interrupts after the first line.
+    bool firstLine = true;
     for (;;) {
         if (dmaEnabledMask || !PlainLineStart(lineState.vcount + 1)) return next;
         run.lineAhead = false;
@@ -369,9 +373,10 @@ u64 EventScheduler::RunHaltedLines(u64 next, u32 maxPass, HaltedLineRun& run, bo
         item.param = 1;
         run.passes++;
         // The line's interrupts to move at phase 1 (a VCOUNT match) or one to take end the run.
-        if (VL_UNLIKELY(OthersArmed(*this))) return ExecuteOtherEvents();
-        if (!Phase1Idle()) return item.time;
-        if (IrqRequested()) return item.time + LINE_PHASE_LENGTH[1] + LINE_PHASE_LENGTH[2];
+        if ((lineState.pendingLineIrq[0] | lineState.pendingLineIrq[1]) != 0) return item.time;
+        if (VL_UNLIKELY(firstLine) && IrqRequested())
+            return item.time + LINE_PHASE_LENGTH[1] + LINE_PHASE_LENGTH[2];
+        firstLine = false;
         rescheduleRequested.store(0, std::memory_order_relaxed);
         // The idle phases 1 and 2 passed over, as the HBlank's run of the due events does.
         item.time += LINE_PHASE_LENGTH[1] + LINE_PHASE_LENGTH[2];
@@ -381,10 +386,11 @@ u64 EventScheduler::RunHaltedLines(u64 next, u32 maxPass, HaltedLineRun& run, bo
         item.time += LINE_PHASE_LENGTH[3];
         item.param = 0;
         run.passes++;
+        // The sound unit's capture may store anywhere, a register too.
         if (VL_UNLIKELY(OthersArmed(*this))) return ExecuteOtherEvents();
         run.lineAhead = true;
         next = item.time;
-        if (frameFinished || IrqRequested()) return next;
+        if (IrqRequested()) return next;
         rescheduleRequested.store(0, std::memory_order_relaxed);
         if (!stillHalted()) return next;
     }
