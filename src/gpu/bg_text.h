@@ -17,12 +17,16 @@
 // right-hand 32 x 32 block 0x800 bytes on. A row half is 64 bytes on a 64-byte boundary, so each lies
 // whole in one VRAM page; the row is copied once a line, the right-hand half after the left.
 struct TextBgMapRow {
-    alignas(16) u16 entries[64];
+    // Room for the row's start again after its end (RepeatStart).
+    alignas(16) u16 entries[96];
     u16 columnMask;
     TextBgMapRow(u32 rowAddr, u16 widthMinus1) : columnMask(static_cast<u16>(widthMinus1 >> 3)) {
         std::memcpy(entries, VramPointer(rowAddr), 64);
         if (columnMask > 31) std::memcpy(entries + 32, VramPointer(rowAddr + 0x800), 64);
     }
+    // The entries from any column on for a line's 32 tiles without the wrap: the row's first 32
+    // entries again after its end.
+    void RepeatStart() { std::memcpy(entries + columnMask + 1, entries, 64); }
 };
 
 // The 8 nibbles of a 16-colour tile row, nibble k to byte k: each byte's low nibble, then its high
@@ -264,8 +268,7 @@ VL_FORCEINLINE bool PlainTextMapRow(const TextBgMapRow& map) {
 // the work lines and the native copy): tile rows of eight transparent texels are passed over whole;
 // 16-colour rows take their colours two texels a look-up from the engine's colour pairs.
 template <bool Color256, bool Flat, class E, class S>
-VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, const TextBgLineSource& src, u16 x,
-                                            u32 pixelRow) {
+VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, TextBgLineSource& src, u16 x, u32 pixelRow) {
     constexpr u32 BITS = Color256 ? 8 : 4;
     const u32 rowOff[2] = {pixelRow * BITS, (7 - pixelRow) * BITS};
     u16* const dst = st.nativeColorLine;
@@ -292,20 +295,26 @@ VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, const TextBgLineSo
     const u32* pairs = nullptr;
     if constexpr (!Color256 && Flat) {
         if (PlainTextMapRow(src.map)) {
+            src.map.RepeatStart();
             // One palette, no flips: a tile's row is at a fixed offset from its number.
             const u32 p = static_cast<u32>(src.map.entries[0]) >> 12;
             if (pairCache.checked[p] != pairCache.pass) pairCache.Refresh(p, src.palBase);
             pairs = pairCache.pairs[p];
-            const u8* const rows = src.chars.flat + rowOff[0];
-            const u16* const entries = src.map.entries;
-            const u32 mask = src.map.columnMask;
-            u32 column = x >> 3;
-            for (; i < wholeEnd; i += 8, ++column) {
-                const u8* row = rows + (entries[column & mask] & 0x3FFu) * 32;
+            const u8* rows = src.chars.flat + rowOff[0];
+            // One base register for the rows (the compiler would add its two parts per tile).
+            asm("" : "+r"(rows));
+            const u32 tiles = (wholeEnd - i) >> 3;
+            const u16* const entries = src.map.entries + ((x >> 3) & src.map.columnMask);
+            u16* const tileDst = dst + i;
+            u8* const tileIds = ids + i;
+            for (u32 k = 0; k < tiles; ++k) {
+                const u8* row = rows + (entries[k] & 0x3FFu) * 32;
                 if (ReadLE32(row, 0) == 0) continue;
-                MergeDrawnRowToNative(TileRowColorsFromPairs(row, pairs, false), dst + i, ids + i, id);
+                MergeDrawnRowToNative(TileRowColorsFromPairs(row, pairs, false), tileDst + 8 * k,
+                                      tileIds + 8 * k, id);
             }
-            x = static_cast<u16>(column << 3);
+            i = wholeEnd;
+            x = static_cast<u16>(x + 8 * tiles);
         }
     }
     for (u32 column = x >> 3; i < wholeEnd; i += 8, x = static_cast<u16>(x + 8), ++column) {
@@ -332,7 +341,7 @@ VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, const TextBgLineSo
 }
 
 template <class E, class S> void CopyTextBgLineToNative(E& engine, S& st, u16 bgX, u16 bgY) {
-    const TextBgLineSource src = TextBgLineSourceOf(engine, st, bgY);
+    TextBgLineSource src = TextBgLineSourceOf(engine, st, bgY);
     const u32 row = bgY & 7u;
     if (!src.color256) {
         if (src.chars.flat)
