@@ -14,7 +14,7 @@
 #include "core/timers.h"
 
 MmuState mmu;
-MemTimingState memTiming;
+ProcessorRecords processorRecords;
 JitBlockTableView jitBlocks;
 
 namespace {

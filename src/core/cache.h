@@ -13,8 +13,10 @@ template <u32 SETS, u32 SET_MASK, u32 TAG_MASK> struct ArmCacheTags {
         u32 tag[4];
         u32 nextWay;
     };
-    u32 lastSet = 0xFFFFFFFF; // set bits of the last lookup that hit or filled
     Set sets[SETS] = {};
+    // Set bits of the last lookup that hit or filled. After the sets: the instruction cache's
+    // ends the timing state, next to the ARM9's record (see core/processor_records.h).
+    u32 lastSet = 0xFFFFFFFF;
 };
 
 // 8 KB instruction cache: 64 sets (address bits 5-10), 2 KB tag granule.

@@ -3,11 +3,7 @@
 
 std::atomic<u8> executeEnabled{0};
 std::atomic<u8> rescheduleRequested{0};
-std::atomic<u8> runnerCheckRequested{0};
 void (*arm9IoSettle)() = nullptr;
-u8 mainRamAheadWritten = 0;
-u32 arm9MainRamLoads = 0x02000000;
 void (*mainRamAheadConflict)(u32, u32) = nullptr;
-u64 currentTime = 0;
 u64 arm9Time = 0;
 u64 arm7Time = 0;

@@ -3,6 +3,7 @@
 // the instruction handlers and the debugger front ends.
 #include <atomic>
 #include "types.h"
+#include "core/processor_records.h"
 
 // Run flag of the frame loop. Handlers clear it on a watch-list hit or a run-to-return stop;
 // the GDB stub's thread writes it without the emulation lock, hence atomic (relaxed is enough:
@@ -14,9 +15,10 @@ extern std::atomic<u8> rescheduleRequested;
 // Set by every change the runners must look at before the next instruction: a reschedule
 // request, a cleared run flag, a halt or a stall. The runners test this one byte per step and
 // look at the conditions themselves only when it is set.
-extern std::atomic<u8> runnerCheckRequested;
+// (It lives beside the processors' records, as currentTime: see core/processor_records.h.)
+inline constexpr std::atomic<u8>& runnerCheckRequested = processorRecords.run.runnerCheckRequested;
 
-extern u64 currentTime; // ARM9 cycles
+inline constexpr u64& currentTime = processorRecords.run.currentTime; // ARM9 cycles
 extern u64 arm9Time;
 extern u64 arm7Time;
 

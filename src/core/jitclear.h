@@ -7,6 +7,7 @@
 // run. The recompiler publishes its tables here while it is enabled; with the interpreter they stay null and
 // a write costs one test.
 #include "types.h"
+#include "core/processor_records.h"
 
 enum JitCodeRegion : u32 {
     JIT_CODE_MAIN_RAM = 0, // by masked main-RAM offset
@@ -54,8 +55,8 @@ constexpr u8 JIT_CHUNK_AHEAD = JIT_CHUNK_AHEAD_READ | JIT_CHUNK_AHEAD_WRITE;
 // address's region with arm9MainRamLoads, main RAM's (0x02000000) or while such chunks exist none:
 // they then leave their direct paths for the bus's, which tests the chunk (compiled loads test it
 // out of line).
-extern u8 mainRamAheadWritten;
-extern u32 arm9MainRamLoads;
+inline constexpr u8& mainRamAheadWritten = processorRecords.run.mainRamAheadWritten;
+inline constexpr u32& arm9MainRamLoads = processorRecords.run.arm9MainRamLoads;
 // Called before an access of width bytes at offset of a marked chunk is made (0: a read).
 extern void (*mainRamAheadConflict)(u32 offset, u32 width);
 

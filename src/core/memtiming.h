@@ -5,6 +5,7 @@
 #include "types.h"
 #include "core/MMU.h"
 #include "core/cache.h"
+#include "core/processor_records.h"
 #include "core/settings.h"
 
 enum MemDirection : int { MEM_READ = 0, MEM_WRITE = 1 };
@@ -29,16 +30,8 @@ struct WaitTable {
 } // namespace memtiming_detail
 inline constexpr memtiming_detail::WaitTable DataWaitTable{};
 
-struct MemTimingState {
-    // Order as saved: ARM9 fetch, ARM9 data, ARM7 fetch, ARM7 data.
-    u32 lastFetchAddress9 = 0xFFFFFFFF;
-    u32 lastDataAddress9 = 0xFFFFFFFF;
-    u32 lastFetchAddress7 = 0xFFFFFFFF;
-    u32 lastDataAddress7 = 0xFFFFFFFF;
-    ArmInstructionCacheTags icache;
-    ArmDataCacheTags dcache;
-};
-extern MemTimingState memTiming;
+// The state lives beside the processors' records (core/processor_records.h).
+inline constexpr MemTimingState& memTiming = processorRecords.timing;
 
 // Empties both cache models and makes the next access of every kind non-sequential.
 void MemTiming_Reset();

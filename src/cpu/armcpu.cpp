@@ -6,8 +6,6 @@
 #include "cpu/cpu_log.h"
 #include "cpu/step.h"
 
-ArmCpu arm9Cpu;
-ArmCpu arm7Cpu;
 GdbMachineHold gdbHold;
 
 namespace {

@@ -1,18 +1,9 @@
 #pragma once
-// The two records through which a debugger stub drives one processor and reaches its memory.
+// The hold an attached debugger keeps on the machine (the records through which it drives one
+// processor and reaches its memory are in core/memory_interface.h).
 #include <atomic>
 #include "core/memory_interface.h"
 #include "types.h"
-
-struct GdbCpuInterface {
-    void (*stall)(void* instance) = nullptr;
-    void (*unstall)(void* instance) = nullptr;
-    u32 (*readRegister)(void* instance, u32 index) = nullptr;
-    void (*setRegister)(void* instance, u32 index, u32 value) = nullptr;
-    void (*installPostExecHook)(void* instance, void (*hook)(void*, u32, int), void* data) = nullptr;
-    void (*removePostExecHook)(void* instance) = nullptr;
-    void* data = nullptr;
-};
 
 // An attached debugger's hold on the machine: pending is set when a stop is recorded during an
 // instruction (or before it, at a breakpoint); the runners then call wait at that instruction

@@ -26,6 +26,9 @@ namespace {
 constexpr s64 FIRST = offsetof(ArmCpu, instruction);
 constexpr s64 END = offsetof(ArmCpu, SPSR) + 4;
 constexpr u32 SLOTS = (u32)((END - FIRST) / 4);
+// The timing state from the ARM9's record.
+constexpr s64 TIMING_FROM = (s64)offsetof(ProcessorRecords, timing) - (s64)offsetof(ProcessorRecords, arm9);
+constexpr s64 TIMING_TO = TIMING_FROM + (s64)sizeof(MemTimingState);
 static_assert(SLOTS <= 32, "the slot sets are 32-bit masks");
 static_assert(offsetof(ArmCpu, instructionAddress) == FIRST + 4 && offsetof(ArmCpu, R) == FIRST + 12 &&
                   offsetof(ArmCpu, CPSR) == FIRST + 76,
@@ -85,8 +88,10 @@ int SlotOf(const x86::Mem& m, const x86::Gp& cpu) {
 u32 Overlapped(const x86::Mem& m, const x86::Gp& cpu) {
     if (!BaseIsCpu(m, cpu)) return 0;
     const s64 d = m.offset();
-    if (m.hasIndex()) // a table of the image reached from the record's register, or the record itself
-        return d > -4096 && d < (s64)sizeof(ArmCpu) + 4096 ? ~0u : 0;
+    // A table of the image reached from the record's register, or the record itself; the cache
+    // tags of the timing state, which lies just before the ARM9's record, are neither.
+    if (m.hasIndex())
+        return d > -4096 && d < (s64)sizeof(ArmCpu) + 4096 && (d < TIMING_FROM || d >= TIMING_TO) ? ~0u : 0;
     const s64 size = m.size() == 0 ? 8 : m.size();
     const s64 from = d < FIRST ? FIRST : d, to = d + size > END ? END : d + size;
     if (from >= to) return 0;

@@ -2,8 +2,6 @@
 // and the compile-time region guess that picks a table cell.
 #include "recompiler/mem_helpers.h"
 
-u8 jitDirectStores = 0;
-
 constexpr int A9 = ARMCPU_ARM9;
 constexpr int A7 = ARMCPU_ARM7;
 

@@ -118,7 +118,7 @@ VL_FORCEINLINE bool WritesPlain() {
 // test it and leave every other case to their helper. The runners take it at the start of each
 // pass that may run compiled code; nothing sets a hook or a watch inside such a pass (scripts
 // run from hooks, which already clear it; the debugger's passes take the checked step).
-extern u8 jitDirectStores;
+inline constexpr u8& jitDirectStores = processorRecords.run.jitDirectStores;
 inline void Jit_NotePassWrites() {
     jitDirectStores = jit_mem::WritesPlain() ? 1 : 0;
 }
