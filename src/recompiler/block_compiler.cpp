@@ -818,7 +818,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     jit_emit::EmitCold(c);
     for (const FlagExit& f : flagExits) {
         cc.bind(f.label);
-        jit_emit::StoreHeldFlags(c, f.flags);
+        jit_emit::StoreHeldFlagsInPlace(c, f.flags);
         cc.jmp(f.target);
     }
     // The entries where flags are pending go through the code that loads their index.

@@ -314,6 +314,8 @@ u32 EncodedSizeBound(const asmjit::InstNode& in);
 
 // Stores flags an instruction held (see JitEmitContext::flagsAtExit) into CPSR.
 void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h);
+// The same by operations on CPSR in memory: shorter, for code that rarely runs.
+void StoreHeldFlagsInPlace(JitEmitContext& c, const HeldFlags& h);
 // Stores the pending flags (see JitEmitContext::pendingFlags), if any, and forgets them.
 inline void FlushPendingFlags(JitEmitContext& c) {
     if (!c.pendingFlags.held) return;

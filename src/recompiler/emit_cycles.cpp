@@ -93,8 +93,17 @@ bool TestHeldCondition(JitEmitContext& c, const HeldFlags& h, u32 cond, const La
 void TestHeldFlag(JitEmitContext& c, const HeldFlags& h, u32 flag, bool failIfSet, const Label& fail) {
     // A subtraction's index holds the host borrow: C inverted.
     const bool inverted = flag == 2 && KindOf(h) == (int)HostFlags::NZCV_SUB;
-    c.cc.test(h.index, IndexBit(flag));
-    if (failIfSet != inverted)
+    const bool failOnBit = failIfSet != inverted;
+    if (flag == 1) { // V above the low byte: a bit test, no 32-bit immediate
+        c.cc.bt(h.index, 8);
+        if (failOnBit)
+            c.cc.jc(fail);
+        else
+            c.cc.jnc(fail);
+        return;
+    }
+    c.cc.test(h.index.r8(), IndexBit(flag));
+    if (failOnBit)
         c.cc.jnz(fail);
     else
         c.cc.jz(fail);
@@ -127,6 +136,19 @@ void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind, const Operand_& c
         return;
     }
     StoreHeldFlags(c, {true, f, table.bits, 0, table.keep});
+}
+
+void StoreHeldFlagsInPlace(JitEmitContext& c, const HeldFlags& h) {
+    x86::Compiler& cc = c.cc;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(h.table);
+    if (h.table == nullptr || at + 512 * sizeof(u32) > 0x7FFFFFFFu) {
+        StoreHeldFlags(c, h);
+        return;
+    }
+    const x86::Gp& f = h.index;
+    cc.mov(f, x86::dword_ptr((u64)at, f.r64(), 2));
+    cc.and_(Cpsr(c), (s32)h.keep);
+    cc.or_(Cpsr(c), f);
 }
 
 void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h) {
