@@ -892,6 +892,18 @@ __attribute__((noinline)) RunnerOffsets RunArm7Only(u64 start, s32 target, s32 a
     }
 }
 
+// The ARM7 held at lock-step's look after the ARM9's step (which may have stalled both): it skips
+// ahead as idle time. True when that takes it to the target, the time then at the ARM9's offset
+// (the ARM9 goes on alone).
+VL_FORCEINLINE bool Arm7SkipsToTarget(s32& a7, s32 a9, s32 target, u64 start) {
+    const s32 next = SkipTo(a7, target);
+    idleCycles[ARMCPU_ARM7] += (u32)(next - a7);
+    a7 = next;
+    const bool reached = next >= target;
+    if (reached) currentTime = start + (s64)a9;
+    return reached;
+}
+
 // AHEAD: the ARM7 may step ahead of the ARM9 (a pass of AheadPass). Kept out of line: inlined
 // into the entries, the plain passes' loop runs slower.
 template <bool JIT, bool DBG, int KIND, bool AHEAD = false>
@@ -961,11 +973,7 @@ __attribute__((noinline)) RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s
         if (a7 <= m) {
             // Looked at after the ARM9's step, which may have stalled both processors.
             if (CheckRequested() && Arm7Held()) {
-                const s32 next = SkipTo(a7, target);
-                idleCycles[ARMCPU_ARM7] += (u32)(next - a7);
-                a7 = next;
-                if (a7 >= target) {
-                    currentTime = start + (s64)a9;
+                if (Arm7SkipsToTarget(a7, a9, target, start)) {
                     if constexpr (AHEAD) EndAheadPass();
                     return RunArm9Only<JIT, DBG, KIND>(start, target, a9, a7);
                 }
@@ -1001,13 +1009,8 @@ __attribute__((noinline)) RunnerOffsets RunCpus(u64 start, s32 target, s32 a9, s
                         // iteration makes it (the check the ARM9's step may ask for waits).
                         Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, false, last9, spin9, a7, start);
                         if (CheckRequested() && Arm7Held()) {
-                            const s32 next = SkipTo(a7, target);
-                            idleCycles[ARMCPU_ARM7] += (u32)(next - a7);
-                            a7 = next;
-                            if (a7 >= target) {
-                                currentTime = start + (s64)a9;
+                            if (Arm7SkipsToTarget(a7, a9, target, start))
                                 return RunArm9Only<JIT, DBG, KIND>(start, target, a9, a7);
-                            }
                         } else {
                             last7 = StepOrDebug<ARMCPU_ARM7, JIT, DBG, KIND>(Arm7Budget(a7, a9, target),
                                                                              start + (u64)a7);
