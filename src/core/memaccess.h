@@ -67,7 +67,8 @@ template <int P, int K, int W> VL_FORCEINLINE u32 ReadMemory(u32 addr) {
         if ((addr & 0x0F000000) != 0x02000000) __builtin_unreachable(); // the only region it names
         return Load<W>(mmu.mainRam, addr & MainRamMask<W>());
     }
-    if constexpr (P == ARMCPU_ARM9 && K == MEM_ACCESS_CODE) {
+    // The instruction TCM: code, its literal pools and the words a B reads around it.
+    if constexpr (P == ARMCPU_ARM9) {
         if (addr < mmu.itcmReadLimit) return Load<W>(mmu.itcm, addr & 0x7FFF & AlignMask<W>());
     }
     return BusRead<P, W>(addr);
@@ -176,9 +177,10 @@ template <int P> VL_FORCEINLINE void Write32(u32 a, u32 v) {
     MemAccess_Write32<P, MEM_ACCESS_DATA>(a, v);
 }
 // Single loads and stores in three forms. With no hook or watch of the access's direction set,
-// an address in main RAM or the ARM9's data TCM is read or written straight from memory without
-// a call (ACCESS_RAM), so a handler taking it needs no stack frame, and any other goes to the
-// bus at once (ACCESS_BUS); with one set, the whole path (ACCESS_CHECKED).
+// an address in main RAM or the ARM9's data TCM (for a read also its instruction TCM) is read or
+// written straight from memory without a call (ACCESS_RAM), so a handler taking it needs no stack
+// frame, and any other goes to the bus at once (ACCESS_BUS); with one set, the whole path
+// (ACCESS_CHECKED).
 enum DataAccessForm : int { ACCESS_CHECKED = 0, ACCESS_RAM, ACCESS_BUS };
 template <int P, int DIR> VL_FORCEINLINE bool ChecksIdle() {
     return DIR == 0 ? MemAccess_ReadsPlain() : MemAccess_WritesPlain();
@@ -187,7 +189,7 @@ template <int P, int DIR> VL_FORCEINLINE bool InRam(u32 a) {
     if constexpr (P == ARMCPU_ARM9) {
         if (DIR == 0 ? memaccess_detail::InDtcmRead(a) : memaccess_detail::InDtcmWrite(a)) return true;
         // Main RAM the ARM7 wrote ahead is read on the bus's path (arm9MainRamLoads).
-        if (DIR == 0) return (a & 0x0F000000) == arm9MainRamLoads;
+        if (DIR == 0) return (a & 0x0F000000) == arm9MainRamLoads || a < mmu.itcmReadLimit;
     }
     return (a & 0x0F000000) == 0x02000000;
 }
@@ -200,6 +202,8 @@ template <int P, int W, int FORM> VL_FORCEINLINE u32 DataRead(u32 a) {
     } else {
         if constexpr (P == ARMCPU_ARM9) {
             if (InDtcmRead(a)) return Load<W>(mmu.dtcm, a & 0x3FFF & AlignMask<W>());
+            // InRam's instruction TCM, which ends at main RAM at most.
+            if (a < 0x02000000) return Load<W>(mmu.itcm, a & 0x7FFF & AlignMask<W>());
         }
         if ((a & 0x0F000000) != 0x02000000) __builtin_unreachable(); // InRam's main RAM
         return Load<W>(mmu.mainRam, a & MainRamMask<W>());

@@ -1,6 +1,7 @@
 // The ARM9's TCM windows: sizes, repeats, enables and load mode as the data path, the fetch
 // path, the bus functions, DMA and the access timing see them.
 #include "core/memaccess.h"
+#include "cpu/step.h"
 #include "mmu_fixture.h"
 #include "iomap/iomap.h"
 
@@ -90,6 +91,68 @@ TEST_F(MmuTest, InstructionTcmWindowSizeEnableAndLoadMode) {
         EXPECT_EQ(Mmu_Read16_Arm9(c.addr), want & 0xFFFF) << std::hex << c.addr;
         MemAccess_Write32<ARMCPU_ARM9, MEM_ACCESS_DATA>(c.addr, 0xCAFEF00D);
         EXPECT_EQ(ReadLE32(mmu.itcm, off) == 0xCAFEF00D, c.writesTcm) << std::hex << c.addr;
+    }
+}
+
+// The ARM9's load instructions, run by the interpreter from main RAM, see the instruction TCM as
+// the data path does: its word inside the window, nothing (0) past it or in load mode below main
+// RAM, main RAM above. Each form takes its bytes of the word as the hardware does (a word load
+// rotated by its address's low bits, halfwords and bytes at their offset, signed forms extended).
+TEST_F(MmuTest, InstructionTcmWindowAsTheLoadInstructionsSeeIt) {
+    struct Window {
+        u64 size;
+        u8 access;
+        u32 addr;
+        bool readsTcm;
+    } windows[] = {
+        {32 * MB, RW, 0x01FFFFF8, true},    // the 32 KB repeat up to main RAM
+        {32 * KB, RW, 0x00007FF8, true},    //
+        {32 * KB, RW, 0x00008000, false},   // past the window
+        {4 * KB, RW, 0x00000FF8, true},     //
+        {4 * KB, RW, 0x00001000, false},    //
+        {64 * MB, RW, 0x02000000, false},   // main RAM keeps its region
+        {32 * MB, OFF, 0x00000100, false},  // switched off
+        {32 * MB, LOAD, 0x00000100, false}, // load mode: writes only
+    };
+    // R1 holds the word's address; each instruction reads at its offset into the word (ARM
+    // forms, a block transfer, Thumb forms).
+    struct Form {
+        bool thumb;
+        u32 insn;
+        u32 offset;
+        u32 (*expect)(u32 word);
+    } forms[] = {
+        {false, 0xE5910001, 1, [](u32 w) { return (w >> 8) | (w << 24); }},    // LDR R0, [R1, #1]
+        {false, 0xE1D100B2, 2, [](u32 w) { return w >> 16; }},                 // LDRH R0, [R1, #2]
+        {false, 0xE1D100D3, 3, [](u32 w) { return (u32)(s32)(s8)(w >> 24); }}, // LDRSB R0, [R1, #3]
+        {false, 0xE5D10001, 1, [](u32 w) { return (w >> 8) & 0xFF; }},         // LDRB R0, [R1, #1]
+        {false, 0xE8910001, 0, [](u32 w) { return w; }},                       // LDMIA R1, {R0}
+        {true, 0x6848, 4, [](u32 w) { return w; }},                            // LDR R0, [R1, #4]
+        {true, 0x8848, 2, [](u32 w) { return w >> 16; }},                      // LDRH R0, [R1, #2]
+        {true, 0x7888, 2, [](u32 w) { return (w >> 16) & 0xFF; }},             // LDRB R0, [R1, #2]
+    };
+    constexpr u32 CODE = 0x02001000;
+    for (const Window& c : windows) {
+        for (const Form& f : forms) {
+            FillMemories();
+            Mmu_SetTcmWindows(16 * KB, RW, c.size, c.access);
+            // The word the form reads (Thumb's LDR reads the word after the probe).
+            const u32 at = c.addr + (f.offset & ~3u);
+            const u32 word = c.readsTcm             ? ReadLE32(mmu.itcm, at & 0x7FFC)
+                             : c.addr >= 0x02000000 ? ReadLE32(mmu.mainRam, at & 0x3FFFFC)
+                                                    : 0;
+            if (f.thumb)
+                WriteLE16(mmu.mainRam, CODE & 0x3FFFFF, (u16)f.insn);
+            else
+                WriteLE32(mmu.mainRam, CODE & 0x3FFFFF, f.insn);
+            arm9Cpu.CPSR = 0x1F | (f.thumb ? CPSR_T : 0u);
+            arm9Cpu.nextFetchAddress = CODE;
+            ArmCpu_Prefetch<ARMCPU_ARM9>();
+            arm9Cpu.R[0] = 0xDEADBEEF;
+            arm9Cpu.R[1] = c.addr;
+            ArmCpu_StepInterp_Arm9();
+            EXPECT_EQ(arm9Cpu.R[0], f.expect(word)) << std::hex << c.addr << " insn " << f.insn;
+        }
     }
 }
 
