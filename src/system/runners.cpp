@@ -618,6 +618,34 @@ VL_FORCEINLINE Quick QuickStep(const ahead::Class& c, bool& main, bool& counted)
     return QUICK_STOP;
 }
 
+// A short loop the ARM7 runs ahead (a wait on a word the ARM9 will write) that came back to its
+// start as it was there before (registers, flags, the last fetch and data addresses) and stored
+// nothing repeats itself: what it reads stays as it is while its steps are ahead (an ARM9 access
+// that changes it takes them back first), so every further iteration takes the same steps and
+// cycles. Arm7Ahead takes the whole iterations up to its limit at once.
+constexpr u32 AHEAD_LOOP_BYTES = 64;
+struct AheadLoop {
+    u32 address = 1; // the loop's start at its last visit (odd: none)
+    u32 R[16];
+    u32 CPSR, lastFetch, lastData, words, steps, mainTaken;
+    s32 at;
+    VL_FORCEINLINE bool Repeats(u32 words7) const {
+        return CPSR == arm7Cpu.CPSR && words == words7 && lastFetch == memTiming.lastFetchAddress7 &&
+               lastData == memTiming.lastDataAddress7 && std::memcmp(R, arm7Cpu.R, sizeof R) == 0;
+    }
+    VL_FORCEINLINE void Take(u32 to, s32 at7, u32 words7, u32 steps7, u32 main7) {
+        address = to;
+        std::memcpy(R, arm7Cpu.R, sizeof R);
+        CPSR = arm7Cpu.CPSR;
+        lastFetch = memTiming.lastFetchAddress7;
+        lastData = memTiming.lastDataAddress7;
+        words = words7;
+        steps = steps7;
+        mainTaken = main7;
+        at = at7;
+    }
+};
+
 // Aligned: most of a lock-step pass's time is this loop's, whose speed moved by 5 % with where
 // the code before it happened to end.
 template <int KIND>
@@ -639,6 +667,7 @@ __attribute__((noinline, aligned(64))) void Arm7Ahead(s32& a7, u32& last7, s32 l
         aheadCounts.steps += taken;
         aheadCounts.mainSteps += mainTaken;
     };
+    AheadLoop loop;
     while (at < limit && steps < ahead::Window::MAX_STEPS) {
         // Room for a step's marks: two data chunks and its fetch (BeforeStep asks for more).
         if (VL_UNLIKELY(w.marks + 3 > ahead::Window::MAX_MARKS)) break;
@@ -655,6 +684,7 @@ __attribute__((noinline, aligned(64))) void Arm7Ahead(s32& a7, u32& last7, s32 l
         }
         ++steps;
         currentTime = start + (u64)at;
+        const u32 from = arm7Cpu.instructionAddress;
         // A known class's handler is called straight (the interpreter's step without its
         // condition test and decode).
         if (VL_LIKELY(!full) && c->handler != nullptr) {
@@ -679,6 +709,21 @@ __attribute__((noinline, aligned(64))) void Arm7Ahead(s32& a7, u32& last7, s32 l
             sync();
             Arm7Rewind<KIND>(a7, last7, w.origin - 1, start);
             return;
+        }
+        // A branch back to a loop's start: the iterations that end by the limit and the window's
+        // most steps at once where the last one repeated itself.
+        const u32 to = arm7Cpu.instructionAddress;
+        if (VL_UNLIKELY(from - to - 1 < AHEAD_LOOP_BYTES)) {
+            if (loop.address == to && loop.Repeats(w.words) && at < limit) {
+                const s32 period = at - loop.at;
+                const u32 n = steps - loop.steps, byLimit = (u32)((limit - at) / period),
+                          byCount = (ahead::Window::MAX_STEPS - steps) / n;
+                const u32 k = byLimit < byCount ? byLimit : byCount;
+                at += (s32)k * period;
+                steps += k * n;
+                mainTaken += k * (mainTaken - loop.mainTaken);
+            }
+            loop.Take(to, at, w.words, steps, mainTaken);
         }
     }
     sync();

@@ -293,6 +293,30 @@ FrameResult RunFrames(const ImageSpec& spec, bool jit, bool advanced, u32 blockS
     return out;
 }
 
+// An ARM9 that writes the word at `at` now and then (every 256 rounds of a count, bits 8-11 of
+// the count), and an ARM7 that waits on one bit of it (mask: bit 9 as it reads it) to be set,
+// counts, waits for it to clear, counts: loops that repeat themselves while they wait, which the
+// steps ahead take many rounds at a time.
+std::vector<u32> RareWriter(u32 at) {
+    return {0xE59F4010, 0xE2800001, 0xE31000FF, 0x02001C0F, 0x05841000, 0xEAFFFFFA, at};
+}
+std::vector<u32> Waiter(u32 at, u32 mask) {
+    const u32 tst = mask == 0x200 ? 0xE3110C02 : 0xE3110002;
+    return {0xE59F4020, 0xE5941000, tst,        0x0AFFFFFC, 0xE2888001, 0xE5941000,
+            tst,        0x1AFFFFFC, 0xE2899001, 0xEAFFFFF6, at};
+}
+std::vector<u32> WaiterThumb(u32 at, u32 mask) {
+    return {mask == 0x200 ? 0xE3A05C02 : 0xE3A05002,
+            0xE28F0001,
+            0xE12FFF10,
+            0x68214C04,
+            0xD0FC4229,
+            0x68213601,
+            0xD1FC4229,
+            0x46C0E7F7,
+            at};
+}
+
 TEST(JitRunner, ArmSevenAheadOfCompiledArmNineGivesTheLockStepFrames) {
     EnsureSystem();
     // ARM9 programs in main RAM: one that touches nothing of the ARM7's, and ones that write
@@ -342,6 +366,11 @@ TEST(JitRunner, ArmSevenAheadOfCompiledArmNineGivesTheLockStepFrames) {
         {"IPCSYNC interrupts", syncIrq, irqCount},
         {"geometry FIFO stall", fillGxFifo, busy},
         {"ARM9 waits", countThenHalt, busy},
+        {"ARM7 waits on a main-RAM word the ARM9 writes now and then", RareWriter(0x02100000),
+         Waiter(0x02100000, 0x200)},
+        {"the same in Thumb", RareWriter(0x02100000), WaiterThumb(0x02100000, 0x200)},
+        {"ARM7 waits on IPCSYNC", RareWriter(0x04000180), Waiter(0x04000180, 0x2)},
+        {"the same in Thumb", RareWriter(0x04000180), WaiterThumb(0x04000180, 0x2)},
     };
     for (const Case& c : cases)
         for (bool advanced : {false, true})
@@ -455,6 +484,9 @@ TEST(JitRunner, ArmSevenAheadInMainRamGivesTheLockStepFrames) {
         {"ARM9 writes the ARM7's Thumb stack", a9Write(0x02381808), a7ThumbOffsets, 1000},
         {"ARM7 reads a timer, waits and switches modes", a9Write(0x02100000), a7Mixed, 1000},
         {"the same, ARM9 reads its store", a9Read(0x02100100), a7Mixed, 1000},
+        {"ARM7 waits on a word the ARM9 writes now and then", RareWriter(0x02100000),
+         Waiter(0x02100000, 0x200), 1000},
+        {"the same in Thumb", RareWriter(0x02100000), WaiterThumb(0x02100000, 0x200), 1000},
     };
     const u32 warmUpVisits = jitWarmUpVisits;
     for (const Case& c : cases) {
