@@ -157,6 +157,70 @@ inline void SetRange(u64* m, u32 lo, u32 hi) {
     m[last] |= tail;
 }
 
+struct Segment {
+    u32 var, lo, hi;
+};
+
+// The live segments of the registers, in one walk from the last node back (E and L: room for
+// a point a register and a bit a register). A register live both into a block and out of the
+// one before it keeps one segment over both (the point between them, the fourth of a node, is
+// in no call's or named register's, and in another segment only with the point before it), so
+// at each block's end only the registers whose liveness changes there cost anything.
+void LiveSegments(const Use* U, const Block* blocks, u32 blockCount, const u64* O, u32 words, u32* E, u64* L,
+                  std::vector<Segment>& segments) {
+    segments.clear();
+    u32 nextFirst = 0; // the first node of the block after the one walked
+    for (u32 b = blockCount; b-- > 0;) {
+        const Block& bl = blocks[b];
+        const u64* o = &O[(size_t)b * words];
+        for (u32 w = 0; w < words; ++w) {
+            for (u64 bits = L[w] & ~o[w]; bits; bits &= bits - 1) {
+                const u32 v = w * 64 + (u32)__builtin_ctzll(bits);
+                segments.push_back({v, 4 * nextFirst, E[v]});
+            }
+            for (u64 bits = o[w] & ~L[w]; bits; bits &= bits - 1)
+                E[w * 64 + (u32)__builtin_ctzll(bits)] = 4 * bl.last + 2;
+            L[w] = o[w];
+        }
+        // The block's uses from its last node back, a node's writes before its reads.
+        const u32 first = bl.usesBegin;
+        for (u32 end = bl.usesEnd; end > first;) {
+            const u32 p = U[end - 1].node;
+            u32 begin = end - 1;
+            while (begin > first && U[begin - 1].node == p)
+                --begin;
+            for (u32 i = begin; i < end; ++i) {
+                const Use u = U[i];
+                if (!u.write) continue;
+                u64& word = L[u.var / 64];
+                const u64 bit = 1ull << (u.var % 64);
+                if (!(word & bit)) E[u.var] = 4 * p + 2; // written, never read
+                if (u.kill) {
+                    segments.push_back({u.var, 4 * p + 2, E[u.var]});
+                    word &= ~bit;
+                } else {
+                    word |= bit;
+                }
+            }
+            for (u32 i = begin; i < end; ++i) {
+                const Use u = U[i];
+                u64& word = L[u.var / 64];
+                const u64 bit = 1ull << (u.var % 64);
+                if (!u.read || (word & bit)) continue;
+                E[u.var] = 4 * p;
+                word |= bit;
+            }
+            end = begin;
+        }
+        nextFirst = bl.first;
+    }
+    for (u32 w = 0; w < words; ++w)
+        for (u64 bits = L[w]; bits; bits &= bits - 1) {
+            const u32 v = w * 64 + (u32)__builtin_ctzll(bits);
+            segments.push_back({v, 4 * nextFirst, E[v]});
+        }
+}
+
 } // namespace
 
 bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vector<InvokeNode*>& links) {
@@ -207,6 +271,8 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
         const u32 var = Operand::virtIdToIndex(id);
         if (var >= varCount) return nullptr;
         if (!read && !write) V[var].unread = true;
+        // Read before any write of the block (the node's own writes come after its reads).
+        if (read && !(killRow[var / 64] >> (var % 64) & 1)) genRow[var / 64] |= 1ull << (var % 64);
         U[useCount] = {op, var, p, part, read, write, kill};
         return &U[useCount++];
     };
@@ -280,6 +346,20 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
         Kind kind = Kind::PLAIN;
         u32 label = NONE;
         blockedHere = 0;
+        // The basic block the node is in, before its uses go into the block's gen and kill.
+        if ((n->isFunc() || n->isLabel()) && open && hasCode) close(p - 1, usesBegin, true);
+        if (!open) {
+            blocks.push_back({p, p, usesBegin, usesBegin});
+            if (blocks.size() > rows) {
+                rows *= 2;
+                gen.resize((size_t)rows * words, 0);
+                kill.resize((size_t)rows * words, 0);
+            }
+            genRow = &gen[(blocks.size() - 1) * words];
+            killRow = &kill[(blocks.size() - 1) * words];
+            open = true;
+            hasCode = false;
+        }
         if (n->isFunc()) {
             kind = Kind::LABEL;
             FuncNode* f = n->as<FuncNode>();
@@ -415,24 +495,6 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
         }
         if (!ok) return false;
         if (blockedHere) blocked.push_back({p, blockedHere});
-
-        if (kind == Kind::LABEL && open && hasCode) close(p - 1, usesBegin, true);
-        if (!open) {
-            blocks.push_back({p, p, usesBegin, usesBegin});
-            if (blocks.size() > rows) {
-                rows *= 2;
-                gen.resize((size_t)rows * words, 0);
-                kill.resize((size_t)rows * words, 0);
-            }
-            genRow = &gen[(blocks.size() - 1) * words];
-            killRow = &kill[(blocks.size() - 1) * words];
-            open = true;
-            hasCode = false;
-        }
-        for (u32 i = usesBegin; i < useCount; ++i) {
-            const u32 v = U[i].var;
-            if (U[i].read && !(killRow[v / 64] >> (v % 64) & 1)) genRow[v / 64] |= 1ull << (v % 64);
-        }
         for (u32 i = usesBegin; i < useCount; ++i)
             if (U[i].kill) killRow[U[i].var / 64] |= 1ull << (U[i].var % 64);
         if (kind == Kind::LABEL) {
@@ -464,119 +526,72 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     for (Block& b : blocks)
         if (b.next >= blockCount) b.next = NONE;
 
-    // Liveness, a bit per virtual register in each block. Where every edge leads forward, one
-    // sweep from the last block back is exact.
+    // Liveness, a bit per virtual register in each block, by sweeps from the last block back.
+    // A sweep reads a later block's live-in as this sweep left it and an earlier one's (an edge
+    // back) as the sweep before left it, so another sweep is needed only where the live-in of a
+    // block that an edge back leads to changed.
     static std::vector<u64> in, out;
     in.assign((size_t)blockCount * words, 0);
     out.assign((size_t)blockCount * words, 0);
-    const auto successors = [&](u32 b, auto&& visit) {
+    static std::vector<u32> succ, succBegin;
+    static std::vector<u8> backTarget;
+    succ.clear();
+    succBegin.resize(blockCount + 1);
+    backTarget.assign(blockCount, 0);
+    for (u32 b = 0; b < blockCount; ++b) {
         const Block& bl = blocks[b];
-        if (bl.next != NONE) visit(bl.next);
+        succBegin[b] = (u32)succ.size();
+        if (bl.next != NONE) succ.push_back(bl.next);
         if (bl.target != NONE) {
             if (bl.target >= labelCount || labelBlock[bl.target] == NONE) return false;
-            visit(labelBlock[bl.target]);
+            succ.push_back(labelBlock[bl.target]);
         }
         if (bl.indirect != nullptr) {
             for (u32 label : bl.indirect->annotation()->labelIds()) {
                 if (label >= labelCount || labelBlock[label] == NONE) return false;
-                visit(labelBlock[label]);
+                succ.push_back(labelBlock[label]);
             }
         }
-        return true;
-    };
-    bool back = false;
+        for (u32 k = succBegin[b]; k < succ.size(); ++k)
+            if (succ[k] <= b) backTarget[succ[k]] = 1;
+    }
+    succBegin[blockCount] = (u32)succ.size();
     u64* const I = in.data();
     u64* const O = out.data();
     const u64* const G = gen.data();
     const u64* const K = kill.data();
-    for (bool changed = true; changed;) {
-        changed = false;
+    const u32* const SU = succ.data();
+    const u32* const SUB = succBegin.data();
+    for (bool again = true; again;) {
+        again = false;
         for (u32 b = blockCount; b-- > 0;) {
             u64* o = &O[(size_t)b * words];
-            const bool known = successors(b, [&](u32 s) {
-                back |= s <= b;
-                const u64* si = &I[(size_t)s * words];
+            for (u32 k = SUB[b]; k < SUB[b + 1]; ++k) {
+                const u64* si = &I[(size_t)SU[k] * words];
                 for (u32 w = 0; w < words; ++w)
                     o[w] |= si[w];
-            });
-            if (!known) return false;
+            }
             u64* i = &I[(size_t)b * words];
             const u64* g = &G[(size_t)b * words];
             const u64* k = &K[(size_t)b * words];
+            bool changed = false;
             for (u32 w = 0; w < words; ++w) {
                 const u64 v = g[w] | (o[w] & ~k[w]);
-                if (v != i[w]) {
-                    i[w] = v;
-                    changed = true;
-                }
+                changed |= v != i[w];
+                i[w] = v;
             }
+            again |= changed && backTarget[b];
         }
-        if (!back) break;
     }
     // Live segments, at four points a node: its reads (0), a call's clobbering (1), its writes
     // (2). A register live into the block's entry (read on some way before any write) holds
-    // whatever the entry leaves in it, as it would under the allocator. One walk from the last
-    // node back: a register live both into a block and out of the one before it keeps one
-    // segment over both (the point between them, the fourth of a node, is in no call's or named
-    // register's, and in another segment only with the point before it), so at each block's
-    // end only the registers whose liveness changes there cost anything.
-    struct Segment {
-        u32 var, lo, hi;
-    };
+    // whatever the entry leaves in it, as it would under the allocator.
     static std::vector<Segment> segments;
-    static std::vector<u32> liveEnd; // the open segment's end, while its register is live
+    static std::vector<u32> liveEnd;
     static std::vector<u64> live;
-    segments.clear();
     liveEnd.resize(varCount);
     live.assign(words, 0);
-    u32* const E = liveEnd.data();
-    u64* const L = live.data();
-    u32 nextFirst = 0; // the first node of the block after the one walked
-    for (u32 b = blockCount; b-- > 0;) {
-        const Block& bl = blocks[b];
-        const u64* o = &O[(size_t)b * words];
-        for (u32 w = 0; w < words; ++w) {
-            for (u64 bits = L[w] & ~o[w]; bits; bits &= bits - 1) {
-                const u32 v = w * 64 + (u32)__builtin_ctzll(bits);
-                segments.push_back({v, 4 * nextFirst, E[v]});
-            }
-            for (u64 bits = o[w] & ~L[w]; bits; bits &= bits - 1)
-                E[w * 64 + (u32)__builtin_ctzll(bits)] = 4 * bl.last + 2;
-            L[w] = o[w];
-        }
-        const auto isLive = [&](u32 v) { return (L[v / 64] >> (v % 64) & 1) != 0; };
-        // The block's uses from its last node back, a node's writes before its reads.
-        for (u32 end = bl.usesEnd; end > bl.usesBegin;) {
-            const u32 p = U[end - 1].node;
-            u32 begin = end - 1;
-            while (begin > bl.usesBegin && U[begin - 1].node == p)
-                --begin;
-            for (u32 i = begin; i < end; ++i) {
-                const Use& u = U[i];
-                if (!u.write) continue;
-                if (!isLive(u.var)) E[u.var] = 4 * p + 2; // written, never read
-                if (u.kill) {
-                    segments.push_back({u.var, 4 * p + 2, E[u.var]});
-                    L[u.var / 64] &= ~(1ull << (u.var % 64));
-                } else {
-                    L[u.var / 64] |= 1ull << (u.var % 64);
-                }
-            }
-            for (u32 i = begin; i < end; ++i) {
-                const Use& u = U[i];
-                if (!u.read || isLive(u.var)) continue;
-                E[u.var] = 4 * p;
-                L[u.var / 64] |= 1ull << (u.var % 64);
-            }
-            end = begin;
-        }
-        nextFirst = bl.first;
-    }
-    for (u32 w = 0; w < words; ++w)
-        for (u64 bits = L[w]; bits; bits &= bits - 1) {
-            const u32 v = w * 64 + (u32)__builtin_ctzll(bits);
-            segments.push_back({v, 4 * nextFirst, E[v]});
-        }
+    LiveSegments(U, blocks.data(), blockCount, O, words, liveEnd.data(), live.data(), segments);
     // Each register's segments together, and its first point.
     static std::vector<u32> segBegin;
     segBegin.assign(varCount + 1, 0);
