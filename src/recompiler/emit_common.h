@@ -311,6 +311,13 @@ bool AssignRegisters(asmjit::x86::Compiler& cc, asmjit::FuncNode* func,
                      const std::vector<asmjit::InvokeNode*>& links);
 // An upper bound of the bytes the instruction encodes to, from its operands alone.
 u32 EncodedSizeBound(const asmjit::InstNode& in);
+// The bytes of an instruction of the commonest forms (see emit_encode.cpp), as the assembler
+// encodes them, into out (room for 15); 0, with nothing written, for any other form.
+u32 EncodeCommon(asmjit::InstId id, const asmjit::Operand_* ops, u32 count, u8* out);
+// Serialises the block's nodes into a, the common forms by EncodeCommon (err: the result); false,
+// with nothing serialised, where a node or a logger or option of the assembler leaves the block
+// to the builder's own serialisation.
+bool SerializeCommon(asmjit::x86::Compiler& cc, asmjit::x86::Assembler& a, asmjit::Error& err);
 
 // Stores flags an instruction held (see JitEmitContext::flagsAtExit) into CPSR.
 void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h);

@@ -81,7 +81,8 @@ Error jit_emit::Serialize(x86::Compiler& cc, bool shortJumps,
     x86::Assembler a(cc.code());
     a.addEncodingOptions(cc.encodingOptions());
     a.addDiagnosticOptions(cc.diagnosticOptions());
-    const Error err = cc.serializeTo(&a);
+    Error err = kErrorOk;
+    if (!SerializeCommon(cc, a, err)) err = cc.serializeTo(&a);
     if (err == kErrorOk && after) after(a);
     return err;
 }
