@@ -104,7 +104,7 @@ void ScanlinePhase1() {
     MovePendingToIf(ARMCPU_ARM7, PENDING_VCOUNT, IRQ_BIT_VCOUNT);
 }
 
-void ScanlinePhase3() {
+VL_FORCEINLINE void ScanlinePhase3() {
     const u32 line = lineState.vcount;
     if (line < VISIBLE_LINES) {
         lineUnits.drawLine(line);

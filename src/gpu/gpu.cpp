@@ -304,9 +304,8 @@ void GpuCore::BeginFrame() {
         std::memset(s.lineIsNative, 1, 192);
 }
 
-void GpuCore::DrawScanline(u32 line) {
+void GpuCore::DrawLineAfresh(u32 line) {
     if (line >= GPU_SCREEN_HEIGHT || framebuffer.empty()) return;
-    if (line - 1 < GPU_SCREEN_HEIGHT - 2 && ShowRepeatedLine(line)) return;
     if (line == 0) BeginFrame();
     if (skipFrame) {
         mainEngine.AdvanceAffineReferencePoints();
@@ -450,12 +449,6 @@ bool GpuCore::ComposeNativeCopy(Engine2D& engine, LineCompositeState& state, con
                 Engine2D::AFFINE_BLOCK_BYTES);
     if (whole) state.nativeColorLine = dst;
     return whole;
-}
-
-void GpuCore::AccumulateBacklight() {
-    for (DisplayScreen& s : screens)
-        s.backlightSum += s.backlightLevel;
-    ++backlightLines;
 }
 
 // A native line of the screen's picture over its scaled rows, opaque.

@@ -84,9 +84,17 @@ class GpuCore final {
 
     void Destroy();
     void Reset();
-    // Renders line 0-191 of both engines; line 0 begins a frame (honouring skipFrame).
-    void DrawScanline(u32 line);
-    void AccumulateBacklight();
+    // Renders line 0-191 of both engines; line 0 begins a frame (honouring skipFrame). A middle line
+    // of a repeated frame is shown again here, in the caller.
+    void DrawScanline(u32 line) {
+        if (line - 1 < GPU_SCREEN_HEIGHT - 2 && !framebuffer.empty() && ShowRepeatedLine(line)) return;
+        DrawLineAfresh(line);
+    }
+    void AccumulateBacklight() {
+        for (DisplayScreen& s : screens)
+            s.backlightSum += s.backlightLevel;
+        ++backlightLines;
+    }
     void FinishFrame();
     void ClearFramebuffers(u16 color5551);
     void SetFrameListener(GpuFrameListener* listener);
@@ -174,6 +182,8 @@ class GpuCore final {
     }
     void BeginFrame();
     void BindPage();
+    // DrawScanline for a line not shown again as its frame repeats.
+    void DrawLineAfresh(u32 line);
     template <typename F> void Request(F change);
     void RebuildGeometry();
     void AllocateFramebuffers();

@@ -221,7 +221,9 @@ void Spu_MixSpan(bool mix, SpuCore& core, u32 length) {
 
 namespace {
 // A line with something to mix or a recorder to feed.
-__attribute__((noinline)) void EmulateBusyLine(SpuCore& core, u32 n, bool avi) {
+__attribute__((noinline)) void EmulateBusyLine(SpuCore& core, u32 n) {
+    // Recording starts and stops with the core paused, so one look a line holds for the line.
+    const bool avi = hostInterface->IsAviRecording();
     // A silent unit whose buffers already hold the line's zeros has nothing to do whoever
     // listens: the look at the listeners is for the other lines.
     const bool silent = !core.masterEnable || core.quiet;
@@ -245,12 +247,11 @@ void Spu_EmulateScanline() {
     const double f = SpuSampleFraction + SPU_SAMPLES_PER_SCANLINE;
     const u32 n = (u32)f;
     SpuSampleFraction = f - n;
-    // Recording starts and stops with the core paused, so one look a line holds for the line.
-    const bool avi = hostInterface->IsAviRecording();
     // The usual line: a silent unit whose buffers hold the line's zeros and no recorder; the host
     // output takes the zeros in a tail call.
     const bool silent = !core->masterEnable || core->quiet;
-    if (VL_UNLIKELY(avi || WavRecorder_IsRecording() || !silent || core->silentSamples < n))
-        return EmulateBusyLine(*core, n, avi);
+    if (VL_UNLIKELY(WavRecorder_IsRecording() || !silent || core->silentSamples < n ||
+                    hostInterface->IsAviRecording()))
+        return EmulateBusyLine(*core, n);
     ToSoundCore(core->outputBuffer, n);
 }
