@@ -49,10 +49,9 @@ void SetFlowTarget(JitEmitContext& c, u32 target) {
     c.cc.mov(Field(c, offsetof(ArmCpu, nextFetchAddress)), target);
 }
 
+// R14 = nextFetchAddress: the next instruction's address (the fields maybe still pending).
 void LinkFromNextFetch(JitEmitContext& c) {
-    x86::Gp t = jit_emit::NewU32(c.cc, "link");
-    c.cc.mov(t, Field(c, offsetof(ArmCpu, nextFetchAddress)));
-    c.cc.mov(Reg(c, 14), t);
+    c.cc.mov(Reg(c, 14), c.address + 4);
 }
 
 bool EmitB(JitEmitContext& c, u32 w) {

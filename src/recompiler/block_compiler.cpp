@@ -559,7 +559,11 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         const bool fieldsDie = last && LeavesFieldsAlone(THUMB, word) &&
                                jit_emit::FetchReadsInline(c, next) &&
                                !(THUMB && P == ARMCPU_ARM9 && KIND == STEP_FAST_ADVANCED && (next & 2));
-        if ((last && !fieldsDie) || (!LeavesFieldsAlone(THUMB, word) && !takenForm)) jit_emit::FlushFields(c);
+        // A flow to a register target leaves its own pending fields to the prefetch of the target.
+        const bool flowTakes =
+            FlowTakesFields(THUMB, word) && c.fieldsPending && c.pendingAddress == a && !c.pendingReread;
+        if (!flowTakes && ((last && !fieldsDie) || (!LeavesFieldsAlone(THUMB, word) && !takenForm)))
+            jit_emit::FlushFields(c);
         bool emitted;
         if constexpr (THUMB) {
             const JitEmitter e = JitThumbEmitters()[word >> 6];

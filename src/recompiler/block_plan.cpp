@@ -59,6 +59,13 @@ bool LeavesFieldsAlone(bool thumb, u32 w) {
     return !(w & 0x10) || ((w >> 8) & 15) != 15; // Rs
 }
 
+bool FlowTakesFields(bool thumb, u32 w) {
+    if (thumb)
+        return (w & 0xF800) == 0xF800 || (w & 0xF800) == 0xE800 ||
+               ((w & 0xFF00) == 0x4700 && ((w >> 3) & 15) != 15);
+    return (w & 0xFFFFFFD0) == 0xE12FFF10 && (w & 15) != 15;
+}
+
 bool ReturnsOrJumps(bool thumb, u32 w) {
     if (thumb)
         return (w & 0xFF00) == 0x4700 || (w & 0xFF00) == 0xBD00 ||

@@ -26,6 +26,12 @@ bool EndsBlock(bool thumb, u32 w);
 // (FinishBranch) and the first half of a Thumb BL.
 bool LeavesFieldsAlone(bool thumb, u32 w);
 
+// Flows to a register target that leave their own pending fields to the prefetch of the target
+// (jit_emit::EmitFlowFetch), which overwrites them or stores what its other paths read: the
+// Thumb BL and BLX second halves, BX and BLX by a register other than R15, and the ARM BX and
+// BLX by such a register without a condition.
+bool FlowTakesFields(bool thumb, u32 w);
+
 // The Thumb register operations beyond the low registers that name no R15 (ADD, CMP and MOV of
 // high registers) and the address forms (ADD Rd, PC/SP, #imm; ADD/SUB SP, #imm): they read and
 // write registers only, as the low-register ALU forms do (ADD Rd, PC folds the address).

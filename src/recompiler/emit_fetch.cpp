@@ -420,10 +420,26 @@ bool jit_emit::FetchAddsExec(const JitEmitContext& c, u32 execMin) {
 
 namespace {
 // The run-time prefetch's registers: the target address, its word, a scratch, an offset; mmu.
+// own: the flow left its own fields (of the instruction at c.address) pending, the last fetch
+// address among them unless ownKept (the record's names their word already).
 struct FlowRegs {
     x86::Gp a, word, r, off;
     jit_emit::Near m;
+    bool own = false, ownKept = false;
 };
+
+// The last fetch address the flow's own pending fields hold, where a way keeps it (no fetch).
+void StoreOwnFetch(JitEmitContext& c, const FlowRegs& g) {
+    if (g.own && !g.ownKept) StorePendingFetch(c, c.address);
+}
+// What the run-time prefetch reads of the flow's own pending fields: the ARM9's instruction
+// address (a Thumb fetch tests the halfword after it) and the last fetch address.
+void StoreOwnForPrefetch(JitEmitContext& c, const FlowRegs& g) {
+    if (!g.own) return;
+    if (c.cpuIndex == ARMCPU_ARM9)
+        c.cc.mov(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), c.address);
+    StoreOwnFetch(c, g);
+}
 
 // The instruction's address from the target and its word from main RAM (else slow).
 void FlowLoadWord(JitEmitContext& c, const FlowRegs& g, u32 size, const Label& slow) {
@@ -457,14 +473,22 @@ void FlowThumb(JitEmitContext& c, const FlowRegs& g, const Operand_& exec, const
                const Label& cost, const Label& done) {
     x86::Compiler& cc = c.cc;
     FlowLoadWord(c, g, 2, slow);
-    x86::Gp previous = jit_emit::NewU32(cc, "previous");
-    cc.mov(previous, jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)));
+    x86::Gp previous;
+    if (!g.own) { // else the instruction before the target is the flow itself
+        previous = jit_emit::NewU32(cc, "previous");
+        cc.mov(previous, jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)));
+    }
     FlowStoreFields(c, g, 2);
     cc.test(g.a, 2);
     cc.jz(cost);
-    cc.add(previous, 2);
-    cc.cmp(g.a, previous);
+    if (g.own) {
+        cc.cmp(g.a, c.address + 2);
+    } else {
+        cc.add(previous, 2);
+        cc.cmp(g.a, previous);
+    }
     cc.jne(cost);
+    StoreOwnFetch(c, g);
     AddExec(c, exec);
     cc.jmp(done);
 }
@@ -500,11 +524,16 @@ void Arm7FlowFetchIn(JitEmitContext& c, const FlowRegs& g, u32 size, bool wram, 
     const x86::Mem last = Global(c, &memTiming.lastFetchAddress7);
     const u32 wait = DataWaitTable.v[ARMCPU_ARM7][size == 2 ? 0 : 1][wram ? 3 : 2];
     x86::Gp fetch = jit_emit::NewU32(cc, "fetch"), e = jit_emit::NewU32(cc, "exec");
-    cc.mov(g.r, last);
-    cc.add(g.r, size);
+    if (!g.own) {
+        cc.mov(g.r, last);
+        cc.add(g.r, size);
+    }
     cc.mov(last, g.a);
     cc.xor_(fetch, fetch);
-    cc.cmp(g.r, g.a);
+    if (g.own) // the last fetch was the flow's own
+        cc.cmp(g.a, c.address + size);
+    else
+        cc.cmp(g.r, g.a);
     cc.setne(fetch.r8());
     cc.add(fetch, wait);
     if (exec.isImm())
@@ -516,17 +545,23 @@ void Arm7FlowFetchIn(JitEmitContext& c, const FlowRegs& g, u32 size, bool wram, 
     cc.add(c.cycles, e);
 }
 
-void EmitArm7FlowFetch(JitEmitContext& c, const Operand_& exec) {
+void EmitArm7FlowFetch(JitEmitContext& c, const Operand_& exec, bool own, bool ownKept) {
     // From the BIOS a flow goes to a handler or returns to the code it interrupted: its WRAM.
     const bool wram = (c.address & 0x0F800000) == 0x03800000 || c.address < 0x4000;
+    x86::Compiler& cc = c.cc;
+    const FlowRegs g{jit_emit::NewU32(cc, "a"),
+                     jit_emit::NewU32(cc, "word"),
+                     jit_emit::NewU32(cc, "r"),
+                     jit_emit::NewPtr(cc, "off"),
+                     jit_emit::NearGlobal(c, &mmu, sizeof mmu),
+                     own,
+                     ownKept};
     if (!wram && !InMainRam(c.address)) {
+        StoreOwnForPrefetch(c, g);
         jit_emit::CallAdvance(c, exec);
         return;
     }
-    x86::Compiler& cc = c.cc;
     const Label other = cc.newLabel(), slow = cc.newLabel(), done = cc.newLabel();
-    const FlowRegs g{jit_emit::NewU32(cc, "a"), jit_emit::NewU32(cc, "word"), jit_emit::NewU32(cc, "r"),
-                     jit_emit::NewPtr(cc, "off"), jit_emit::NearGlobal(c, &mmu, sizeof mmu)};
     cc.mov(g.a, jit_emit::Field(c, offsetof(ArmCpu, nextFetchAddress)));
     cc.test(jit_emit::Field8(c, offsetof(ArmCpu, CPSR)), (u32)CPSR_T);
     if (c.thumb)
@@ -543,8 +578,9 @@ void EmitArm7FlowFetch(JitEmitContext& c, const Operand_& exec) {
         Arm7FlowFetchIn(c, g, 6 - size, wram, execOp, slow);
         c.cc.jmp(done);
     });
-    jit_emit::Rare(c, [&c, execOp, slow, done] {
+    jit_emit::Rare(c, [&c, g, execOp, slow, done] {
         c.cc.bind(slow);
+        StoreOwnForPrefetch(c, g);
         jit_emit::CallAdvance(c, execOp);
         c.cc.jmp(done);
     });
@@ -554,14 +590,23 @@ void EmitArm7FlowFetch(JitEmitContext& c, const Operand_& exec) {
 // The flow mostly stays in the block's instruction set: the other one's fields and the slow
 // path go out of line.
 void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
+    // Pending fields here are the flow's own (jit_block::FlowTakesFields): every way below
+    // overwrites them or stores what it reads of them.
+    const bool own = c.fieldsPending, ownKept = c.pendingFetchKept;
+    c.fieldsPending = c.pendingReread = c.pendingFetchKept = false;
     if (c.cpuIndex != ARMCPU_ARM9) {
-        EmitArm7FlowFetch(c, exec);
+        EmitArm7FlowFetch(c, exec, own, ownKept);
         return;
     }
     x86::Compiler& cc = c.cc;
     const Label other = cc.newLabel(), cost = cc.newLabel(), slow = cc.newLabel(), done = cc.newLabel();
-    const FlowRegs g{jit_emit::NewU32(cc, "a"), jit_emit::NewU32(cc, "word"), jit_emit::NewU32(cc, "r"),
-                     jit_emit::NewPtr(cc, "off"), NearGlobal(c, &mmu, sizeof mmu)};
+    const FlowRegs g{jit_emit::NewU32(cc, "a"),
+                     jit_emit::NewU32(cc, "word"),
+                     jit_emit::NewU32(cc, "r"),
+                     jit_emit::NewPtr(cc, "off"),
+                     NearGlobal(c, &mmu, sizeof mmu),
+                     own,
+                     ownKept};
     cc.mov(g.a, Field(c, offsetof(ArmCpu, nextFetchAddress)));
     cc.test(Field8(c, offsetof(ArmCpu, CPSR)), (u32)CPSR_T);
     const Operand_ execOp = exec;
@@ -603,8 +648,9 @@ void jit_emit::EmitFlowFetch(JitEmitContext& c, const Operand_& exec) {
     }
     cc.bind(done);
     c.coldCycles = true;
-    Rare(c, [&c, execOp, slow, done] {
+    Rare(c, [&c, g, execOp, slow, done] {
         c.cc.bind(slow);
+        StoreOwnForPrefetch(c, g);
         CallAdvance(c, execOp);
         c.cc.jmp(done);
     });

@@ -22,12 +22,10 @@ void SetTarget(JitEmitContext& c, const Operand& target) {
     }
 }
 
-// R14 = nextFetchAddress | 1, the return into Thumb state.
+// R14 = nextFetchAddress | 1, the return into Thumb state (the next instruction's address, the
+// fields maybe still pending).
 void Link(JitEmitContext& c) {
-    x86::Gp t = jit_emit::NewU32(c.cc, "link");
-    c.cc.mov(t, Field(c, offsetof(ArmCpu, nextFetchAddress)));
-    c.cc.or_(t, 1);
-    c.cc.mov(Reg(c, 14), t);
+    c.cc.mov(Reg(c, 14), (c.address + 2) | 1);
 }
 
 bool BCond(JitEmitContext& c, u32 w) {

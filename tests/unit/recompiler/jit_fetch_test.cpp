@@ -82,14 +82,17 @@ TEST(JitFetch, LineCrossingsAndBranchTargetsKeepTheCacheState) {
     EXPECT_EQ(failures, 0);
 }
 
-// Flows to a register's target (BX, MOV PC) fetch at run time from the record: into either
+// Flows to a register's target (BX, BLX, MOV PC) fetch at run time from the record: into either
 // instruction set, the same or another line, the upper halfword right after the branch, and
-// outside main RAM.
+// outside main RAM. BX and BLX leave their own fields to that fetch, which stores what its ways
+// that keep or read them need (the halfword right after: no fetch; outside main RAM: the
+// run-time prefetch).
 struct Flow {
     bool thumb;
     u32 word; // takes its target from R7
 };
-const Flow flows[] = {{false, 0xE12FFF17}, {false, 0xE1A0F007}, {true, 0x4738}, {true, 0x46BF}};
+const Flow flows[] = {{false, 0xE12FFF17}, {false, 0xE12FFF37}, {false, 0xE1A0F007},
+                      {true, 0x4738},      {true, 0x47B8},      {true, 0x46BF}};
 // Target offsets from the code's start, with the Thumb bit for BX; 1000: the branch's own
 // address + 2 in Thumb state; 2000: the instruction TCM.
 const u32 targets[] = {0, 1, 0x21, 0x40, 0x802, 0x803, 1000, 2000};
@@ -115,17 +118,33 @@ TEST(JitFetch, RegisterTargetsKeepTheCacheState) {
     Checker checker;
     std::mt19937 rng(1718);
     int failures = 0;
+    // From main RAM, and from the instruction TCM and the BIOS, where every flow's target takes
+    // the run-time prefetch (which costs the halfword right after a Thumb flow nothing).
+    static const u32 starts[] = {jit_check::MAIN_CODE, jit_check::MAIN_CODE + 0x1C, 0x00004018, 0xFFFF0018};
     for (const Flow& f : flows)
         for (u32 target : targets)
-            for (u32 seed : {0u, 1u, 2u, 3u}) {
-                Case c = FlowRun(f, target, jit_check::MAIN_CODE + (seed & 1) * 0x1C, rng);
-                c.advanced = seed != 3;
-                c.cacheSeed = seed ? seed * 131 + target : 0;
-                const std::string d = checker.Check(c);
-                if (!d.empty() && ++failures <= 10)
-                    ADD_FAILURE() << std::hex << "flow " << f.word << " to " << c.R[7] << " seed " << seed
-                                  << ": " << d;
-            }
+            for (u32 start : starts)
+                for (u32 seed : {0u, 1u, 2u, 3u}) {
+                    Case c = FlowRun(f, target, start, rng);
+                    c.advanced = seed != 3;
+                    c.cacheSeed = seed ? seed * 131 + target : 0;
+                    const std::string d = checker.Check(c);
+                    if (!d.empty() && ++failures <= 10)
+                        ADD_FAILURE() << std::hex << "flow " << f.word << " at " << c.codeAddress << " to "
+                                      << c.R[7] << " seed " << seed << ": " << d;
+                }
+    // From main RAM's last word to the word after it in shared WRAM: a fetch that follows the
+    // last one.
+    for (const Flow& f : flows)
+        for (bool advanced : {false, true}) {
+            Case c = FlowRun(f, 0, jit_check::MAIN_CODE, rng);
+            c.codeAddress = 0x03000000 - (u32)c.code.size() * (f.thumb ? 2 : 4) - (f.thumb ? 2 : 0);
+            c.R[7] = 0x03000000;
+            c.advanced = advanced;
+            const std::string d = checker.Check(c);
+            if (!d.empty() && ++failures <= 10)
+                ADD_FAILURE() << std::hex << "flow " << f.word << " at " << c.codeAddress << ": " << d;
+        }
     EXPECT_EQ(failures, 0);
 }
 
