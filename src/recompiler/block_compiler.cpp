@@ -554,15 +554,17 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         if (i > 0) cc.bind(startOf.back());
         BaseNode* before = cc.cursor();
         // The last instruction's prefetch stores the next one's fields: where it is inline and
-        // the instruction reads none, its own pending fields are dead (an upper halfword's
-        // fetch stores no last fetch address, which they hold).
-        const bool fieldsDie = last && LeavesFieldsAlone(THUMB, word) &&
-                               jit_emit::FetchReadsInline(c, next) &&
-                               !(THUMB && P == ARMCPU_ARM9 && KIND == STEP_FAST_ADVANCED && (next & 2));
+        // the instruction reads none, its own pending fields are dead (but for the last fetch
+        // address they hold where the next is an upper halfword, whose fetch stores none).
+        const bool upperNext = THUMB && P == ARMCPU_ARM9 && KIND == STEP_FAST_ADVANCED && (next & 2);
+        const bool dead = last && LeavesFieldsAlone(THUMB, word) && jit_emit::FetchReadsInline(c, next);
+        const bool fieldsDie = dead && !upperNext;
         // A flow to a register target leaves its own pending fields to the prefetch of the target.
         const bool flowTakes =
             FlowTakesFields(THUMB, word) && c.fieldsPending && c.pendingAddress == a && !c.pendingReread;
-        if (!flowTakes && ((last && !fieldsDie) || (!LeavesFieldsAlone(THUMB, word) && !takenForm)))
+        if (dead && upperNext && !c.pendingReread)
+            jit_emit::StorePendingFetchOnly(c);
+        else if (!flowTakes && ((last && !fieldsDie) || (!LeavesFieldsAlone(THUMB, word) && !takenForm)))
             jit_emit::FlushFields(c);
         bool emitted;
         if constexpr (THUMB) {

@@ -436,6 +436,10 @@ inline void StoreNextFields(JitEmitContext& c) {
 // store that may have written it (the block then leaves, dropped).
 void StoreFieldsRead(JitEmitContext& c, u32 address, bool fetchKept = false);
 
+// Stores the last fetch address among the pending fields (where they hold one), which are then
+// pending without it: for a way that overwrites the rest unread.
+void StorePendingFetchOnly(JitEmitContext& c);
+
 // Stores the fields a straight instruction or a branch left pending, where the code is about to
 // read them.
 inline void FlushFields(JitEmitContext& c) {

@@ -173,6 +173,12 @@ void jit_emit::StoreFieldsOf(JitEmitContext& c, u32 address, u32 word, bool fetc
     StorePendingFetch(c, address);
 }
 
+void jit_emit::StorePendingFetchOnly(JitEmitContext& c) {
+    if (!c.fieldsPending || c.pendingFetchKept) return;
+    StorePendingFetch(c, c.pendingAddress);
+    c.pendingFetchKept = true;
+}
+
 void jit_emit::StoreFieldsRead(JitEmitContext& c, u32 address, bool fetchKept) {
     x86::Compiler& cc = c.cc;
     if (FetchReadsInline(c, address)) {
