@@ -504,6 +504,9 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     c.pendingReread = false;
     c.pendingFetchKept = true;
     bool lastDeferred = false; // the last instruction is a branch whose target's fields are pending
+    // The last instruction goes on straight into the next, whose fields are pending (its word read
+    // where they are stored): the link into the next block leaves them to it.
+    bool straightDeferred = false;
     for (u32 i = 0;; ++i) {
         const u32 a = start + i * SIZE;
         const u32 next = a + SIZE;
@@ -532,6 +535,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             fixedTarget != 1 &&
             (THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14 && (word & 0x0E000000) == 0x0A000000);
         c.deferBranchFields = takenForm || (last && alwaysBranch);
+        c.deferStraightFields = last && fixedTarget == 1 && !EndsBlock(THUMB, word);
         startOf.push_back(cc.newLabel());
         memberCost.push_back(0);
         pendingAt.push_back(jit_emit::SavePending(c));
@@ -575,6 +579,9 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         }
         c.deferBranchFields = false;
         lastDeferred = last && alwaysBranch && emitted && c.fieldsPending && c.pendingReread;
+        straightDeferred =
+            c.deferStraightFields && emitted && !c.exitTests && c.fieldsPending && c.pendingReread;
+        c.deferStraightFields = false;
         if ((!emitted || c.exitTests) && !lastDeferred) {
             if (c.fieldsPending && !WritesNoMemory(THUMB, word)) {
                 jit_emit::StoreFieldsRead(c, c.pendingAddress);
@@ -746,7 +753,12 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         cc.bind(other);
     }
     if (lastDeferred) jit_emit::FlushFields(c);
-    if (!EndsBlock(THUMB, word)) {
+    if (straightDeferred) {
+        const Label other = cc.newLabel();
+        EmitLink<P>(c, check, linkCalls, start + count * SIZE, tag, other, true);
+        cc.bind(other);
+        jit_emit::FlushFields(c);
+    } else if (!EndsBlock(THUMB, word)) {
         EmitLink<P>(c, check, linkCalls, start + count * SIZE, tag, exitOf.back(), lastStraight);
     } else if (lastTarget == 1 && ReturnsOrJumps(THUMB, word)) {
         EmitLink<P>(c, check, linkCalls, 0, tag, exitOf.back());

@@ -144,6 +144,9 @@ struct JitEmitContext {
     // main-RAM target then leaves the target's fields pending with pendingReread.
     bool deferBranchFields = false;
     bool fetchDefers = false; // FinishBranch's fetch of such a target
+    // Set by the frame for the block's last instruction where the block links on into the next
+    // one: FinishStraight's fetch of it leaves its fields pending with pendingReread as well.
+    bool deferStraightFields = false;
     // The passing path of a conditional ARM instruction whose prefetch is a cache lookup: the
     // frame emits that prefetch once after both paths meet, FinishStraight only moves the exec
     // cycles into deferredExec. The counts tell the frame which Finish calls the path made.
@@ -478,7 +481,10 @@ inline void FinishStraight(JitEmitContext& c, const asmjit::Operand_& exec) {
             c.cc.mov(c.deferredExec, exec.as<asmjit::x86::Gp>());
         return;
     }
-    if (!EmitFetchAt(c, c.address + (c.thumb ? 2 : 4), !c.last, exec)) CallAdvance(c, exec);
+    c.fetchDefers = c.deferStraightFields;
+    const bool fetched = EmitFetchAt(c, c.address + (c.thumb ? 2 : 4), !c.last, exec);
+    c.fetchDefers = false;
+    if (!fetched) CallAdvance(c, exec);
 }
 inline void FinishStraight(JitEmitContext& c, u32 execCycles) {
     FinishStraight(c, asmjit::imm(execCycles));
