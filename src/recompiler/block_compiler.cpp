@@ -360,7 +360,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     c.advanced = KIND == STEP_FAST_ADVANCED;
     c.advanceHelper = reinterpret_cast<u64>(&JitHelper_Advance<P, KIND>);
     c.codeWordHelper = reinterpret_cast<u64>(&JitHelper_CodeWord<P, THUMB>);
-    cc.mov(c.cpu, imm(reinterpret_cast<uintptr_t>(&CpuOf<P>())));
+    jit_emit::MovAddress(cc, c.cpu, &CpuOf<P>());
     InstNode* cpuSet = cc.cursor()->as<InstNode>(); // names the record's host register once assigned
     const Label exit = cc.newLabel();
     // The runners' globals reached from the record's register, as the others the code reads.

@@ -62,7 +62,7 @@ void EmitMidEntries(JitEmitContext& c, const MidEntryCode& e, const std::vector<
         if (!e.labels[k].isValid()) continue;
         cc.bind(e.labels[k]);
         cc.mov(c.cycles, x86::edi); // the block's argument
-        cc.mov(c.cpu, imm(reinterpret_cast<uintptr_t>(RecordOf(c.cpuIndex))));
+        jit_emit::MovAddress(cc, c.cpu, RecordOf(c.cpuIndex));
         // The runners' globals are reached from the record's register (a register of their own
         // only beyond its reach).
         const auto reload = [&](const jit_emit::Near& n, const void* p) {
@@ -96,7 +96,7 @@ void AssembleMidEntries(x86::Assembler& a, const MidEntryCode& e, const std::vec
         a.bind(e.labels[k]);
         if (e.runCycles[k] != 0) EmitRunFits(*a.as<x86::Emitter>(), e.runCycles[k], stepOne);
         if (cycles != x86::Gp::kIdDi) a.mov(x86::gpd(cycles), x86::edi);
-        a.mov(x86::gpq(cpu), imm(reinterpret_cast<uintptr_t>(RecordOf(cpuIndex))));
+        jit_emit::MovAddress(a, x86::gpq(cpu), RecordOf(cpuIndex));
         a.jmp(startOf[k]);
     }
 }

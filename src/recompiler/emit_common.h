@@ -227,6 +227,16 @@ inline void SetThumbFromBit0(JitEmitContext& c, const asmjit::x86::Gp& value) {
     cc.mov(Cpsr(c), cpsr);
 }
 
+// Sets r to the address p: the move of 32 bits where the address fits them (it clears the upper
+// half, in two bytes fewer than the move of a sign-extended 32-bit immediate).
+template <class Emitter> inline void MovAddress(Emitter& e, const asmjit::x86::Gp& r, const void* p) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if (a <= 0xFFFFFFFFu)
+        e.mov(r.r32(), asmjit::imm(a));
+    else
+        e.mov(r.r64(), asmjit::imm(a));
+}
+
 // A global of the image addressed from the processor's record (c.cpu): the image's globals
 // lie within a 32-bit displacement of each other, which saves loading each one's address into
 // a register of its own (the fallback, for a global beyond that reach). size: the bytes from p
@@ -237,7 +247,7 @@ inline Near NearGlobal(JitEmitContext& c, const void* p, size_t size = 4) {
     if (d == (intptr_t)(s32)d && d + (intptr_t)size == (intptr_t)(s32)(d + (intptr_t)size))
         return {c.cpu, (s32)d};
     asmjit::x86::Gp r = jit_emit::NewPtr(c.cc, "global");
-    c.cc.mov(r, asmjit::imm(reinterpret_cast<uintptr_t>(p)));
+    MovAddress(c.cc, r, p);
     return {r, 0};
 }
 // The bytes at n plus extra, of width size.
