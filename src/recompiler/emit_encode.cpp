@@ -19,8 +19,8 @@ constexpr u32 SIG_R16 = x86::ax.signature().bits(), SIG_R32 = x86::eax.signature
               SIG_R64 = x86::rax.signature().bits(), SIG_M8 = x86::byte_ptr(x86::rax).signature().bits(),
               SIG_M16 = x86::word_ptr(x86::rax).signature().bits(),
               SIG_M32 = x86::dword_ptr(x86::rax).signature().bits(),
-              SIG_M64 = x86::qword_ptr(x86::rax).signature().bits(), SIG_M = x86::ptr(x86::rax).signature().bits(),
-              SIG_IMM = Imm(0).signature().bits();
+              SIG_M64 = x86::qword_ptr(x86::rax).signature().bits(),
+              SIG_M = x86::ptr(x86::rax).signature().bits(), SIG_IMM = Imm(0).signature().bits();
 
 // The operand's kind and its register (a register's own, a memory operand's base: both are its
 // id), which must be a host register.
@@ -313,8 +313,7 @@ Error SerializeNodes(x86::Compiler& cc, x86::Assembler& a) {
             const InstNode* in = n->as<InstNode>();
             if (in->options() == InstOptions::kNone && !in->hasExtraReg()) {
                 if (size > sizeof run - 15 && (err = flush()) != kErrorOk) return err;
-                if (const u32 bytes =
-                        Encode(in->id(), in->operands(), in->opCount(), run + size)) {
+                if (const u32 bytes = Encode(in->id(), in->operands(), in->opCount(), run + size)) {
                     size += bytes;
                     continue;
                 }

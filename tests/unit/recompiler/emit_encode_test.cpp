@@ -33,8 +33,8 @@ Bytes Own(InstId id, const Operand& a, const Operand& b) {
 enum Shape { R16, R32, R64, M8, M16, M32, M64, M, I };
 
 const s32 DISPS[] = {0, 1, -1, 127, 128, -128, -129, 0x12345678, INT32_MIN};
-const s64 IMMS[] = {0, 1, -1, 2, 31, 127, 128, -128, -129, 255, 256, 0x7FFFFFFF, INT32_MIN,
-                    0x80000000, 0xFFFFFFFF, 0x123456789, -0x123456789};
+const s64 IMMS[] = {0,   1,   -1,         2,         31,         127,        128,         -128,        -129,
+                    255, 256, 0x7FFFFFFF, INT32_MIN, 0x80000000, 0xFFFFFFFF, 0x123456789, -0x123456789};
 
 std::vector<Operand> OperandsOf(Shape s) {
     std::vector<Operand> ops;
@@ -70,18 +70,18 @@ std::string Name(InstId id) {
 TEST(JitEncode, TheCommonFormsEncodeAsTheAssemblerEncodesThem) {
     using namespace x86;
     const Form forms[] = {
-        {Inst::kIdMov, R32, R32},   {Inst::kIdMov, R64, R64},   {Inst::kIdMov, M32, R32},
-        {Inst::kIdMov, M64, R64},   {Inst::kIdMov, M16, R16},   {Inst::kIdMov, R32, M32},
-        {Inst::kIdMov, R64, M64},   {Inst::kIdMov, M32, I},     {Inst::kIdMov, R32, I},
-        {Inst::kIdMov, R64, I},     {Inst::kIdAdd, R32, I},     {Inst::kIdOr, R32, R32},
-        {Inst::kIdAdc, R32, M32},   {Inst::kIdSbb, M32, R32},   {Inst::kIdAnd, R32, I},
-        {Inst::kIdSub, M32, I},     {Inst::kIdXor, R32, R32},   {Inst::kIdCmp, R32, M32},
-        {Inst::kIdCmp, M32, R32},   {Inst::kIdCmp, M32, I},     {Inst::kIdCmp, M8, I},
-        {Inst::kIdAdd, R64, M64},   {Inst::kIdSub, R64, R64},   {Inst::kIdCmp, M64, R64},
-        {Inst::kIdTest, R32, R32},  {Inst::kIdTest, R64, R64},  {Inst::kIdTest, R32, I},
-        {Inst::kIdShl, R32, I},     {Inst::kIdShr, R32, I},     {Inst::kIdSar, R32, I},
-        {Inst::kIdRol, R32, I},     {Inst::kIdRor, R32, I},     {Inst::kIdMovzx, R32, M16},
-        {Inst::kIdMovzx, R32, M8},  {Inst::kIdLea, R32, M},     {Inst::kIdLea, R64, M},
+        {Inst::kIdMov, R32, R32},  {Inst::kIdMov, R64, R64},  {Inst::kIdMov, M32, R32},
+        {Inst::kIdMov, M64, R64},  {Inst::kIdMov, M16, R16},  {Inst::kIdMov, R32, M32},
+        {Inst::kIdMov, R64, M64},  {Inst::kIdMov, M32, I},    {Inst::kIdMov, R32, I},
+        {Inst::kIdMov, R64, I},    {Inst::kIdAdd, R32, I},    {Inst::kIdOr, R32, R32},
+        {Inst::kIdAdc, R32, M32},  {Inst::kIdSbb, M32, R32},  {Inst::kIdAnd, R32, I},
+        {Inst::kIdSub, M32, I},    {Inst::kIdXor, R32, R32},  {Inst::kIdCmp, R32, M32},
+        {Inst::kIdCmp, M32, R32},  {Inst::kIdCmp, M32, I},    {Inst::kIdCmp, M8, I},
+        {Inst::kIdAdd, R64, M64},  {Inst::kIdSub, R64, R64},  {Inst::kIdCmp, M64, R64},
+        {Inst::kIdTest, R32, R32}, {Inst::kIdTest, R64, R64}, {Inst::kIdTest, R32, I},
+        {Inst::kIdShl, R32, I},    {Inst::kIdShr, R32, I},    {Inst::kIdSar, R32, I},
+        {Inst::kIdRol, R32, I},    {Inst::kIdRor, R32, I},    {Inst::kIdMovzx, R32, M16},
+        {Inst::kIdMovzx, R32, M8}, {Inst::kIdLea, R32, M},    {Inst::kIdLea, R64, M},
     };
     for (const Form& f : forms) {
         const std::vector<Operand> firsts = OperandsOf(f.first), seconds = OperandsOf(f.second);
@@ -100,7 +100,7 @@ TEST(JitEncode, TheCommonFormsEncodeAsTheAssemblerEncodesThem) {
             const s64 v = b.isImm() ? b.as<Imm>().value() : 0;
             const bool shift = f.id == Inst::kIdShl || f.id == Inst::kIdShr || f.id == Inst::kIdSar ||
                                f.id == Inst::kIdRol || f.id == Inst::kIdRor;
-            const bool fits = !b.isImm() || (shift ? v >= 0 && v <= 255
+            const bool fits = !b.isImm() || (shift                            ? v >= 0 && v <= 255
                                              : f.second == I && f.first == M8 ? v >= -128 && v <= 255
                                              : f.first == R64 && f.id == Inst::kIdMov
                                                  ? true
@@ -118,19 +118,19 @@ TEST(JitEncode, OtherFormsAreLeftToTheAssembler) {
         InstId id;
         Operand a, b;
     } cases[] = {
-        {Inst::kIdLea, r12d, ptr(r15d)},                 // a 32-bit base (an address-size prefix)
-        {Inst::kIdMov, eax, dword_ptr(rbx, rcx, 2)},     // an index
-        {Inst::kIdMov, eax, dword_ptr(0x1000u)},         // no base
-        {Inst::kIdMov, byte_ptr(rbx), al},               // a byte register
-        {Inst::kIdMov, ax, word_ptr(rbx)},               // a 16-bit load
-        {Inst::kIdAdd, rax, Imm(1)},                       // 64-bit arithmetic with an immediate
-        {Inst::kIdShl, eax, cl},                         // a count in CL
-        {Inst::kIdMovzx, eax, cx},                       // from a register
-        {Inst::kIdAdd, eax, Imm(0x123456789)},           // an immediate too wide
+        {Inst::kIdLea, r12d, ptr(r15d)},             // a 32-bit base (an address-size prefix)
+        {Inst::kIdMov, eax, dword_ptr(rbx, rcx, 2)}, // an index
+        {Inst::kIdMov, eax, dword_ptr(0x1000u)},     // no base
+        {Inst::kIdMov, byte_ptr(rbx), al},           // a byte register
+        {Inst::kIdMov, ax, word_ptr(rbx)},           // a 16-bit load
+        {Inst::kIdAdd, rax, Imm(1)},                 // 64-bit arithmetic with an immediate
+        {Inst::kIdShl, eax, cl},                     // a count in CL
+        {Inst::kIdMovzx, eax, cx},                   // from a register
+        {Inst::kIdAdd, eax, Imm(0x123456789)},       // an immediate too wide
         {Inst::kIdMov, dword_ptr(rbx), Imm(-0x123456789)},
-        {Inst::kIdJmp, l, Operand()},                    // a label
-        {Inst::kIdMov, xmm0, xmm1},                      // vector registers
-        {Inst::kIdMov, eax, Operand(fs)},                // a segment register
+        {Inst::kIdJmp, l, Operand()},     // a label
+        {Inst::kIdMov, xmm0, xmm1},       // vector registers
+        {Inst::kIdMov, eax, Operand(fs)}, // a segment register
     };
     for (const auto& c : cases)
         EXPECT_TRUE(Own(c.id, c.a, c.b).empty()) << Name(c.id);
