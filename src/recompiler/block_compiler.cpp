@@ -834,11 +834,6 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     }
     jit_emit::RestorePending(c, after);
     jit_emit::EmitCold(c);
-    for (const FlagExit& f : flagExits) {
-        cc.bind(f.label);
-        jit_emit::StoreHeldFlagsInPlace(c, f.flags);
-        cc.jmp(f.target);
-    }
     // The entries where flags are pending go through the code that loads their index.
     std::vector<Label> entryTargets(startOf);
     for (u32 k = 1; k < count; ++k)
@@ -848,6 +843,16 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         cc.bind(loadFlagsOf[k]);
         jit_emit::LoadHeldFlags(c, flagsAt[k]);
         cc.jmp(startOf[k]);
+    }
+    // From here to the entries the ways out of a budget cut and the code of Rare: placed apart,
+    // behind all the code the block runs often (the entries too), so that the lines of that
+    // code hold none of theirs.
+    const Label rareFrom = cc.newLabel(), rareTo = cc.newLabel();
+    cc.bind(rareFrom);
+    for (const FlagExit& f : flagExits) {
+        cc.bind(f.label);
+        jit_emit::StoreHeldFlagsInPlace(c, f.flags);
+        cc.jmp(f.target);
     }
     jit_emit::EmitRare(c);
     const MidEntryCode entryCode = PlanMidEntries(cc, plan.inRun, memberCost, count);
@@ -915,6 +920,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         cyclesUse = cc.cursor()->as<InstNode>();
         cc.setCursor(end);
     } else {
+        cc.bind(rareTo);
         EmitMidEntries(c, entryCode, entryTargets, dispatch, check);
     }
     cc.endFunc();
@@ -1003,7 +1009,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         }
     }
     if (eh.error == kErrorOk)
-        if (const Error err = jit_emit::Serialize(cc, shortJumps, assembleBehind);
+        if (const Error err = jit_emit::Serialize(cc, shortJumps, assembleBehind,
+                                                  jit_emit::PlaceApart(cc, rareFrom, rareTo));
             err != kErrorOk && eh.error == kErrorOk)
             eh.error = err;
     if (eh.error == kErrorInvalidDisplacement && shortJumps)
@@ -1071,6 +1078,7 @@ JitBlockFn Jit_MakeLinkEntry(const JitBlock* m) {
     CodeHolder code;
     code.init(Runtime().environment());
     x86::Assembler a(&code);
+    a.addEncodingOptions(EncodingOptions::kOptimizeForSize); // the addresses' moves in 32 bits
     const bool thumb = (m->tag & 2) != 0;
     const u32 size = thumb ? 2 : 4, at = m->address;
     a.mov(x86::rax, imm(reinterpret_cast<uintptr_t>((m->tag & 1) ? &arm7Cpu : &arm9Cpu)));

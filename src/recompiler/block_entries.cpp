@@ -19,10 +19,10 @@ const ArmCpu* RecordOf(int cpuIndex) {
 void EmitRunFits(x86::Emitter& e, u32 runCycles, u64 stepOne) {
     const Label fits = e.newLabel();
     e.lea(x86::ecx, x86::ptr(x86::rdi, (s32)runCycles));
-    e.mov(x86::rax, imm(reinterpret_cast<uintptr_t>(&jitWindow.budget)));
+    jit_emit::MovAddress(e, x86::rax, &jitWindow.budget);
     e.cmp(x86::ecx, x86::dword_ptr(x86::rax));
-    e.jb(fits);
-    e.mov(x86::rax, imm(stepOne));
+    e.short_().jb(fits); // over the two instructions below
+    jit_emit::MovAddress(e, x86::rax, reinterpret_cast<const void*>(stepOne));
     e.jmp(x86::rax);
     e.bind(fits);
 }

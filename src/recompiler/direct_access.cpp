@@ -221,46 +221,55 @@ void DataCacheTiming(JitEmitContext& c, const x86::Gp& a, const x86::Mem& last, 
             k.mov(tag, a);
             k.and_(tag, Tags::TAGMASK);
         }
-        const Label hitWay = k.newLabel();
+        const Label hitWay = k.newLabel(), miss = k.newLabel();
         const s32 tags = (s32)offsetof(Tags, sets);
         for (s32 way = 0; way < 4; ++way) {
             k.cmp(x86::dword_ptr(set, tags + 4 * way), tag);
-            k.je(hitWay);
+            if (way < 3)
+                k.je(hitWay);
+            else
+                k.jne(miss);
         }
-        // The non-sequential cycles, replaced by the sequential ones where the access follows
-        // the last one.
-        x86::Gp sequential = jit_emit::NewU32(k, "sequential");
-        const auto pick = [&k, &cycles, sequential, previous, a, bytes](u32 random, u32 sequent) {
-            k.mov(cycles.reg, random);
-            k.mov(sequential, sequent);
-            k.add(previous, bytes);
-            k.cmp(previous, a);
-            k.cmove(cycles.reg, sequential);
-        };
-        if (store) {
-            // twice the wait unless sequential
-            const u32 wait = DataWaitTable.v[ARMCPU_ARM9][bytes == 4 ? 1 : 0][2];
-            pick(2 * wait, wait);
-            Jit_EmitCombineCycles(c, (s32)base, cycles.reg, (s32)wait);
-            PassCycles(c, cycles);
-        } else {
-            x86::Gp way = jit_emit::NewPtr(k, "way");
-            k.mov(way.r32(), x86::dword_ptr(set, tags + 16));
-            k.mov(x86::dword_ptr(set, way, 2, tags), tag);
-            k.inc(way.r32());
-            k.and_(way.r32(), 3);
-            k.mov(x86::dword_ptr(set, tags + 16), way.r32());
-            k.emit(x86::Inst::kIdMov, lastSet, setOp);
-            // both above the base
-            pick(bytes == 4 ? DCACHE_MISS_WORD : DCACHE_MISS_NARROW,
-                 bytes == 4 ? DCACHE_MISS_WORD_SEQ : DCACHE_MISS_NARROW_SEQ);
-            PassCycles(c, cycles);
-        }
-        k.jmp(done);
         k.bind(hitWay);
         k.emit(x86::Inst::kIdMov, lastSet, setOp);
         SetCycles(c, cycles, base);
         k.jmp(done);
+        // A miss: further out still.
+        jit_emit::Rare(
+            c, [&c, a, bytes, base, store, cycles, setOp, lastSet, done, previous, set, tag, tags, miss] {
+                x86::Compiler& k = c.cc;
+                k.bind(miss);
+                // The non-sequential cycles, replaced by the sequential ones where the access follows
+                // the last one.
+                x86::Gp sequential = jit_emit::NewU32(k, "sequential");
+                const auto pick = [&k, &cycles, sequential, previous, a, bytes](u32 random, u32 sequent) {
+                    k.mov(cycles.reg, random);
+                    k.mov(sequential, sequent);
+                    k.add(previous, bytes);
+                    k.cmp(previous, a);
+                    k.cmove(cycles.reg, sequential);
+                };
+                if (store) {
+                    // twice the wait unless sequential
+                    const u32 wait = DataWaitTable.v[ARMCPU_ARM9][bytes == 4 ? 1 : 0][2];
+                    pick(2 * wait, wait);
+                    Jit_EmitCombineCycles(c, (s32)base, cycles.reg, (s32)wait);
+                    PassCycles(c, cycles);
+                } else {
+                    x86::Gp way = jit_emit::NewPtr(k, "way");
+                    k.mov(way.r32(), x86::dword_ptr(set, tags + 16));
+                    k.mov(x86::dword_ptr(set, way, 2, tags), tag);
+                    k.inc(way.r32());
+                    k.and_(way.r32(), 3);
+                    k.mov(x86::dword_ptr(set, tags + 16), way.r32());
+                    k.emit(x86::Inst::kIdMov, lastSet, setOp);
+                    // both above the base
+                    pick(bytes == 4 ? DCACHE_MISS_WORD : DCACHE_MISS_NARROW,
+                         bytes == 4 ? DCACHE_MISS_WORD_SEQ : DCACHE_MISS_NARROW_SEQ);
+                    PassCycles(c, cycles);
+                }
+                k.jmp(done);
+            });
     });
 }
 

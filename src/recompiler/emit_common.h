@@ -308,11 +308,21 @@ inline void EmitRare(JitEmitContext& c) {
     }
 }
 
+// The stretch of a block's nodes laid out behind all its other code, the code assembled after
+// it included: the ways the block almost never takes, so that the lines of the code it runs
+// often hold none of theirs.
+struct ApartNodes {
+    asmjit::BaseNode *first = nullptr, *last = nullptr;
+};
+// After the passes: the nodes from label from up to label to (to the end where to is not bound);
+// none where the code before them or their own last code would run on into the node after.
+ApartNodes PlaceApart(asmjit::x86::Compiler& cc, const asmjit::Label& from, const asmjit::Label& to);
 // Serializes the block, its passes run, into its holder; shortJumps: each forward jump whose
 // target is near by the size bounds of the nodes in between in its short form (a jump to a
 // label that after binds is not). after: code assembled behind the block's.
 asmjit::Error Serialize(asmjit::x86::Compiler& cc, bool shortJumps,
-                        const std::function<void(asmjit::x86::Assembler&)>& after = {});
+                        const std::function<void(asmjit::x86::Assembler&)>& after = {},
+                        const ApartNodes& apart = {});
 // Before register allocation: general-purpose virtual registers of one type whose uses lie in
 // stretches of the node list that do not overlap, each entered only at its start, become one
 // (fewer registers for the allocator to track). Returns how many were merged into another.

@@ -295,24 +295,30 @@ void EmitICacheLookup(JitEmitContext& c, const jit_emit::Near& t, const LineLook
             cc.add(m.r32(), TAG0 + l.record);
         cc.mov(l.slot, m.r16());
         cc.jmp(hitWay);
-        // The fill in the set's next way, where the line is then found.
-        cc.bind(miss);
-        x86::Gp w = jit_emit::NewPtr(cc, "fill");
-        cc.mov(w.r32(), record(NEXT_WAY, 4));
-        if (index.isValid())
-            cc.lea(m, x86::ptr(index, w));
-        else
-            cc.mov(m.r32(), w.r32());
-        cc.shl(m.r32(), 2);
-        cc.add(m.r32(), index.isValid() ? TAG0 : TAG0 + l.record);
-        cc.emit(x86::Inst::kIdMov, At(tr, m, 0, 0, 4), l.tag);
-        cc.mov(l.slot, m.r16());
-        cc.inc(w.r32());
-        cc.and_(w.r32(), 3);
-        cc.mov(record(NEXT_WAY, 4), w.r32());
-        cc.emit(x86::Inst::kIdMov, At(tr, LAST_SET, 4), l.setBits);
-        AddAtLeast(c, execOp, ICACHE_MISS_CYCLES);
-        cc.jmp(done);
+        // The fill in the set's next way, where the line is then found: further out still.
+        jit_emit::Rare(c, [&c, tr, l, execOp, done, miss, index, m] {
+            x86::Compiler& cc = c.cc;
+            auto record = [&](s32 extra, u32 size) {
+                return index.isValid() ? At(tr, index, 2, extra, size) : At(tr, l.record + extra, size);
+            };
+            cc.bind(miss);
+            x86::Gp w = jit_emit::NewPtr(cc, "fill");
+            cc.mov(w.r32(), record(NEXT_WAY, 4));
+            if (index.isValid())
+                cc.lea(m, x86::ptr(index, w));
+            else
+                cc.mov(m.r32(), w.r32());
+            cc.shl(m.r32(), 2);
+            cc.add(m.r32(), index.isValid() ? TAG0 : TAG0 + l.record);
+            cc.emit(x86::Inst::kIdMov, At(tr, m, 0, 0, 4), l.tag);
+            cc.mov(l.slot, m.r16());
+            cc.inc(w.r32());
+            cc.and_(w.r32(), 3);
+            cc.mov(record(NEXT_WAY, 4), w.r32());
+            cc.emit(x86::Inst::kIdMov, At(tr, LAST_SET, 4), l.setBits);
+            AddAtLeast(c, execOp, ICACHE_MISS_CYCLES);
+            cc.jmp(done);
+        });
     });
 }
 

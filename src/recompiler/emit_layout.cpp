@@ -5,7 +5,8 @@
 // the bounds in between gets the short form, which can only bring the others' targets nearer
 // (no alignment pads the code). Jumps back to a bound label take their short form by
 // themselves. Should a short displacement still fail, the layout reports it and the block is
-// compiled again all long.
+// compiled again all long. The nodes placed apart (PlaceApart) have offsets of their own: a jump
+// into them keeps its long form.
 #include <vector>
 
 #include "recompiler/emit_common.h"
@@ -20,6 +21,48 @@ bool IsLabelJump(const InstNode* in) {
     const InstId id = in->id();
     return id >= x86::Inst::kIdJa && id <= x86::Inst::kIdJz && id != x86::Inst::kIdJecxz &&
            in->opCount() >= 1 && in->op(0).isLabel();
+}
+
+// The first of the labels bound right before n (n itself where none is): they name the code
+// after them.
+BaseNode* FirstOfLabels(BaseNode* n) {
+    while (n->prev() != nullptr && n->prev()->isLabel())
+        n = n->prev();
+    return n;
+}
+
+// Whether the code never runs on from n into the node after it.
+bool EndsFlow(const BaseNode* n) {
+    if (n == nullptr || !n->isInst()) return false;
+    const InstId id = n->as<InstNode>()->id();
+    return id == x86::Inst::kIdJmp || id == x86::Inst::kIdRet;
+}
+
+struct Jump {
+    InstNode* node;
+    u32 end; // the bound of its long form's end
+};
+constexpr u32 APART = 0x80000000u;
+
+// The bounds of the labels and the forward jumps in the list from n on, counted from at; false
+// where it holds padding or data (nothing is shortened then).
+bool BoundJumps(BaseNode* n, u32 at, std::vector<u32>& labelAt, std::vector<Jump>& jumps) {
+    for (; n != nullptr; n = n->next()) {
+        if (n->isInst()) {
+            InstNode* in = n->as<InstNode>();
+            at += jit_emit::EncodedSizeBound(*in);
+            if (IsLabelJump(in)) {
+                const u32 target = in->op(0).id();
+                if (target < labelAt.size() && labelAt[target] == UNBOUND) jumps.push_back({in, at});
+            }
+        } else if (n->isLabel()) {
+            const u32 id = n->as<LabelNode>()->labelId();
+            if (id < labelAt.size()) labelAt[id] = at;
+        } else if (n->isAlign() || n->isData() || n->isConstPool()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -37,45 +80,62 @@ u32 jit_emit::EncodedSizeBound(const InstNode& in) {
     return bound < 15 ? bound : 15;
 }
 
+jit_emit::ApartNodes jit_emit::PlaceApart(x86::Compiler& cc, const Label& from, const Label& to) {
+    LabelNode *first = nullptr, *last = nullptr;
+    if (cc.labelNodeOf(&first, from) != kErrorOk || first == nullptr || !first->isActive()) return {};
+    if (to.isValid() && cc.labelNodeOf(&last, to) != kErrorOk) return {};
+    if (last != nullptr && !last->isActive()) last = nullptr; // not bound: to the end
+    BaseNode* begin = FirstOfLabels(first);
+    BaseNode* end = last != nullptr ? FirstOfLabels(last) : nullptr;
+    BaseNode* final = end != nullptr ? end->prev() : cc.lastNode();
+    // The code before them and their own last code never run on into the node after.
+    if (begin->prev() == nullptr || !EndsFlow(begin->prev()) || (end != nullptr && !EndsFlow(final)))
+        return {};
+    // Only instructions and labels (and what emits nothing), which the layout assembles itself.
+    bool code = false;
+    for (BaseNode* n = begin; n != end; n = n->next()) {
+        const NodeType type = n->type();
+        if (type != NodeType::kInst && type != NodeType::kJump && type != NodeType::kLabel &&
+            type != NodeType::kComment && type != NodeType::kSentinel)
+            return {};
+        code |= n->isInst();
+    }
+    return code ? ApartNodes{begin, final} : ApartNodes{};
+}
+
 Error jit_emit::Serialize(x86::Compiler& cc, bool shortJumps,
-                          const std::function<void(x86::Assembler&)>& after) {
+                          const std::function<void(x86::Assembler&)>& after, const ApartNodes& apart) {
+    // The nodes placed apart are unlinked while the rest is serialized, then assembled behind it.
+    BaseNode *before = nullptr, *next = nullptr;
+    if (apart.first != nullptr) {
+        before = apart.first->prev();
+        next = apart.last->next();
+        before->_next = next;
+        if (next != nullptr)
+            next->_prev = before;
+        else
+            cc._lastNode = before;
+        apart.last->_next = nullptr;
+    }
     if (shortJumps) {
         // The bound of each label's offset from the start and of each forward jump's; a jump
         // is within reach where the bounds of the nodes between its end and its target sum to
-        // a short displacement.
+        // a short displacement. The nodes placed apart count from APART: a jump between them
+        // and the rest is never within reach.
         // The lists keep their memory from block to block (compiles run on one thread).
         static std::vector<u32> labelAt;
         labelAt.assign(cc.code()->labelCount(), UNBOUND);
-        struct Jump {
-            InstNode* node;
-            u32 end; // the bound of its long form's end
-        };
         static std::vector<Jump> jumps;
         jumps.clear();
-        u32 at = 0;
-        bool aligned = false;
-        for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next()) {
-            if (n->isInst()) {
-                InstNode* in = n->as<InstNode>();
-                at += EncodedSizeBound(*in);
-                if (IsLabelJump(in)) {
-                    const u32 target = in->op(0).id();
-                    if (target < labelAt.size() && labelAt[target] == UNBOUND) jumps.push_back({in, at});
-                }
-            } else if (n->isLabel()) {
-                const u32 id = n->as<LabelNode>()->labelId();
-                if (id < labelAt.size()) labelAt[id] = at;
-            } else if (n->isAlign() || n->isData() || n->isConstPool()) {
-                aligned = true; // padding or data of their own: nothing is shortened
-                break;
+        const bool aligned = !BoundJumps(cc.firstNode(), 0, labelAt, jumps) ||
+                             (apart.first != nullptr && !BoundJumps(apart.first, APART, labelAt, jumps));
+        if (!aligned) {
+            for (const Jump& j : jumps) {
+                // Between the jump's end and its target only the nodes after it: their sizes, the
+                // short form's displacement, are at most the sum of their bounds.
+                const u32 target = labelAt[j.node->op(0).id()];
+                if (target != UNBOUND && target - j.end <= 127) j.node->addOptions(InstOptions::kShortForm);
             }
-        }
-        if (aligned) jumps.clear();
-        for (const Jump& j : jumps) {
-            // Between the jump's end and its target only the nodes after it: their sizes, the
-            // short form's displacement, are at most the sum of their bounds.
-            const u32 target = labelAt[j.node->op(0).id()];
-            if (target != UNBOUND && target - j.end <= 127) j.node->addOptions(InstOptions::kShortForm);
         }
     }
     x86::Assembler a(cc.code());
@@ -84,5 +144,21 @@ Error jit_emit::Serialize(x86::Compiler& cc, bool shortJumps,
     Error err = kErrorOk;
     if (!SerializeCommon(cc, a, err)) err = cc.serializeTo(&a);
     if (err == kErrorOk && after) after(a);
+    if (apart.first != nullptr) {
+        for (BaseNode* n = apart.first; n != nullptr && err == kErrorOk; n = n->next()) {
+            if (n->isInst()) {
+                const InstNode* in = n->as<InstNode>();
+                err = a.emitInst(in->baseInst(), in->operands(), in->opCount());
+            } else if (n->isLabel()) {
+                err = a.bind(Label(n->as<LabelNode>()->labelId()));
+            }
+        }
+        apart.last->_next = next;
+        before->_next = apart.first;
+        if (next != nullptr)
+            next->_prev = apart.last;
+        else
+            cc._lastNode = apart.last;
+    }
     return err;
 }

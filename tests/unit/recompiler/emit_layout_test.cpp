@@ -2,7 +2,7 @@
 // form exactly where its target lies within reach by the size bounds of the gap's
 // instructions, each bound holds the instruction's real size, the code runs the same either
 // way, and a short form forced out of reach is reported (the block compiler then compiles the
-// block again without short jumps).
+// block again without short jumps); code placed apart lies behind the rest.
 #include <functional>
 #include <vector>
 
@@ -175,6 +175,101 @@ TEST(JitLayout, CodeAssembledBehindTakesTheJumpsToItsLabel) {
         EXPECT_EQ(fn(0), 7u) << shortJumps;
         EXPECT_EQ(fn(5), 2u) << shortJumps;
     }
+}
+
+// Code placed apart: u32 f(u32 x) is 7 by way of code placed apart when x is 0, 9 by way of code
+// assembled behind when x is 1, 3x + 2 by way of other code placed apart before that when x is
+// 2, else 2. The code apart lies behind the code assembled behind, which is longer than a short
+// jump reaches: a jump into it keeps its long form (by the bounds it is near). Where the code
+// before the place runs on into it, nothing is placed apart.
+TEST(JitLayout, CodePlacedApartLiesBehindTheCodeAssembledBehind) {
+    for (const bool fallsInto : {false, true})
+        for (const bool shortJumps : {false, true}) {
+            JitRuntime rt;
+            CodeHolder code;
+            code.init(rt.environment());
+            x86::Compiler cc(&code);
+            FuncNode* func = cc.addFunc(FuncSignatureT<u32, u32>());
+            x86::Gp x = cc.newUInt32("x"), r = cc.newUInt32("r");
+            func->setArg(0, x);
+            const Label apart = cc.newLabel(), other = cc.newLabel(), rare = cc.newLabel(),
+                        behind = cc.newLabel();
+            cc.mov(r, 2);
+            cc.test(x, x);
+            cc.jz(rare);
+            cc.cmp(x, 1);
+            cc.je(behind);
+            cc.cmp(x, 2);
+            cc.je(other);
+            if (!fallsInto) cc.ret(r);
+            cc.bind(apart);
+            cc.bind(other);
+            for (int k = 0; k < 3; ++k)
+                cc.add(r, x);
+            cc.ret(r);
+            cc.bind(rare);
+            cc.mov(r, 7);
+            cc.ret(r);
+            cc.bind(behind);
+            cc.ret(r);
+            cc.endFunc();
+            ASSERT_EQ(cc.runPasses(), kErrorOk);
+            LabelNode* node = nullptr;
+            ASSERT_EQ(cc.labelNodeOf(&node, behind), kErrorOk);
+            cc.removeNode(node);
+            const jit_emit::ApartNodes placed = jit_emit::PlaceApart(cc, apart, Label());
+            EXPECT_EQ(placed.first != nullptr, !fallsInto);
+            ASSERT_EQ(jit_emit::Serialize(
+                          cc, shortJumps,
+                          [&](x86::Assembler& a) {
+                              a.bind(behind);
+                              for (int k = 0; k < 200; ++k)
+                                  a.nop();
+                              a.mov(x86::eax, 9);
+                              a.ret();
+                          },
+                          placed),
+                      kErrorOk);
+            Fn fn = nullptr;
+            ASSERT_EQ(rt.add(&fn, &code), kErrorOk) << fallsInto << shortJumps;
+            EXPECT_EQ(fn(0), 7u) << fallsInto << shortJumps;
+            EXPECT_EQ(fn(1), 9u) << fallsInto << shortJumps;
+            EXPECT_EQ(fn(2), 8u) << fallsInto << shortJumps;
+            EXPECT_EQ(fn(5), fallsInto ? 17u : 2u) << fallsInto << shortJumps;
+            EXPECT_EQ(code.labelOffsetFromBase(rare) > code.labelOffsetFromBase(behind), !fallsInto)
+                << fallsInto << shortJumps;
+        }
+}
+
+// Labels bound together hold no code between them: nothing is placed apart, and the code after
+// them stays where it runs.
+TEST(JitLayout, NoCodeBetweenTheLabelsPlacesNothingApart) {
+    JitRuntime rt;
+    CodeHolder code;
+    code.init(rt.environment());
+    x86::Compiler cc(&code);
+    FuncNode* func = cc.addFunc(FuncSignatureT<u32, u32>());
+    x86::Gp x = cc.newUInt32("x"), r = cc.newUInt32("r");
+    func->setArg(0, x);
+    const Label from = cc.newLabel(), to = cc.newLabel(), after = cc.newLabel();
+    cc.mov(r, 2);
+    cc.test(x, x);
+    cc.jz(after);
+    cc.ret(r);
+    cc.bind(from);
+    cc.bind(to);
+    cc.bind(after);
+    cc.mov(r, 7);
+    cc.ret(r);
+    cc.endFunc();
+    ASSERT_EQ(cc.runPasses(), kErrorOk);
+    const jit_emit::ApartNodes placed = jit_emit::PlaceApart(cc, from, to);
+    EXPECT_EQ(placed.first, nullptr);
+    ASSERT_EQ(jit_emit::Serialize(cc, true, {}, placed), kErrorOk);
+    Fn fn = nullptr;
+    ASSERT_EQ(rt.add(&fn, &code), kErrorOk);
+    EXPECT_EQ(fn(0), 7u);
+    EXPECT_EQ(fn(5), 2u);
 }
 
 TEST(JitLayout, AShortJumpOutOfReachIsReported) {
