@@ -15,6 +15,16 @@ using namespace asmjit;
 
 using Fn = u32 (*)(u32);
 
+// A function u32 f(u32 x) being built, x its argument and r a register for its result.
+struct Func {
+    JitRuntime rt;
+    CodeHolder code;
+    x86::Compiler cc{(code.init(rt.environment()), &code)};
+    FuncNode* func = cc.addFunc(FuncSignatureT<u32, u32>());
+    x86::Gp x = cc.newUInt32("x"), r = cc.newUInt32("r");
+    Func() { func->setArg(0, x); }
+};
+
 struct Built {
     Error error = kErrorOk;
     size_t size = 0;
@@ -24,13 +34,8 @@ struct Built {
 // u32 f(u32 x): 1 when x is 0 (the jump over the gap taken), else 2; the gap is nops
 // one-byte nops and the move of 2. align: an alignment before the gap.
 Built Build(u32 nops, bool shortJumps, bool align = false, bool forceShort = false) {
-    JitRuntime rt;
-    CodeHolder code;
-    code.init(rt.environment());
-    x86::Compiler cc(&code);
-    FuncNode* func = cc.addFunc(FuncSignatureT<u32, u32>());
-    x86::Gp x = cc.newUInt32("x"), r = cc.newUInt32("r");
-    func->setArg(0, x);
+    Func f;
+    auto& [rt, code, cc, func, x, r] = f;
     const Label over = cc.newLabel();
     cc.mov(r, 1);
     cc.test(x, x);
@@ -144,13 +149,8 @@ TEST(JitLayout, AlignedCodeKeepsItsLongJumps) {
 // code behind, in either layout.
 TEST(JitLayout, CodeAssembledBehindTakesTheJumpsToItsLabel) {
     for (const bool shortJumps : {false, true}) {
-        JitRuntime rt;
-        CodeHolder code;
-        code.init(rt.environment());
-        x86::Compiler cc(&code);
-        FuncNode* func = cc.addFunc(FuncSignatureT<u32, u32>());
-        x86::Gp x = cc.newUInt32("x"), r = cc.newUInt32("r");
-        func->setArg(0, x);
+        Func f;
+        auto& [rt, code, cc, func, x, r] = f;
         const Label behind = cc.newLabel();
         cc.mov(r, 2);
         cc.test(x, x);
@@ -185,13 +185,8 @@ TEST(JitLayout, CodeAssembledBehindTakesTheJumpsToItsLabel) {
 TEST(JitLayout, CodePlacedApartLiesBehindTheCodeAssembledBehind) {
     for (const bool fallsInto : {false, true})
         for (const bool shortJumps : {false, true}) {
-            JitRuntime rt;
-            CodeHolder code;
-            code.init(rt.environment());
-            x86::Compiler cc(&code);
-            FuncNode* func = cc.addFunc(FuncSignatureT<u32, u32>());
-            x86::Gp x = cc.newUInt32("x"), r = cc.newUInt32("r");
-            func->setArg(0, x);
+            Func f;
+            auto& [rt, code, cc, func, x, r] = f;
             const Label apart = cc.newLabel(), other = cc.newLabel(), rare = cc.newLabel(),
                         behind = cc.newLabel();
             cc.mov(r, 2);
@@ -244,13 +239,8 @@ TEST(JitLayout, CodePlacedApartLiesBehindTheCodeAssembledBehind) {
 // Labels bound together hold no code between them: nothing is placed apart, and the code after
 // them stays where it runs.
 TEST(JitLayout, NoCodeBetweenTheLabelsPlacesNothingApart) {
-    JitRuntime rt;
-    CodeHolder code;
-    code.init(rt.environment());
-    x86::Compiler cc(&code);
-    FuncNode* func = cc.addFunc(FuncSignatureT<u32, u32>());
-    x86::Gp x = cc.newUInt32("x"), r = cc.newUInt32("r");
-    func->setArg(0, x);
+    Func f;
+    auto& [rt, code, cc, func, x, r] = f;
     const Label from = cc.newLabel(), to = cc.newLabel(), after = cc.newLabel();
     cc.mov(r, 2);
     cc.test(x, x);
