@@ -11,6 +11,8 @@
 #include "core/irq.h"
 #include "core/memaccess.h"
 #include "core/scheduler.h"
+#include "core/vram.h"
+#include "core/jitclear.h"
 #include "utils/emufile.h"
 #include "host/host_interface.h"
 
@@ -72,6 +74,128 @@ VL_FORCEINLINE void CopyPlain(u32& src, u32& dst, u32 n, s32 srcStep, s32 dstSte
     }
 }
 
+// Units from addr, stepping by step (a multiple of its alignment), before it leaves its aligned
+// block of size bytes (a power of two); at most max.
+VL_FORCEINLINE u32 UnitsInBlock(u32 addr, s32 step, u32 size, u32 max) {
+    const u32 at = addr & (size - 1);
+    const u32 units = step > 0 ? (size - at) / (u32)step : (step < 0 ? at / (u32)-step + 1 : max);
+    return std::min(units, max);
+}
+
+// Whether any byte of the units' span meets the data TCM window (mask, base) the bus tests.
+VL_FORCEINLINE bool SpanMeetsWindow(u32 addr, s32 step, u32 units, u32 width, u32 mask, u32 base) {
+    if (mask == 0) return base == 0; // the window covers every address, or none
+    const u32 last = addr + (units - 1) * (u32)step;
+    const u32 lo = std::min(addr, last), hi = std::max(addr, last) + width - 1;
+    return lo <= (base | ~mask) && hi >= base;
+}
+
+// Whether the chunk map marks any 256-byte chunk of host bytes [at, at + bytes) with a bit of bits.
+VL_FORCEINLINE bool SpanMarked(const u8* chunks, u32 at, u32 bytes, u8 bits) {
+    for (u32 c = at >> 8, end = (at + bytes - 1) >> 8; c <= end; c++)
+        if (chunks[c] & bits) return true;
+    return false;
+}
+
+// The host bytes behind the first units of a span the DMA reads as plain memory, as MemAccess's
+// DMA path reads them (main RAM, and on the ARM9 mapped VRAM); units narrowed to the stretch that
+// stays in one contiguous block. Null where a unit may take another path.
+template <int P, int W> VL_FORCEINLINE const u8* DirectSource(u32 addr, s32 step, u32& units) {
+    const u32 region = addr & 0x0F000000;
+    const u8* host;
+    if (region == 0x02000000 && (P == ARMCPU_ARM7 || arm9MainRamLoads == 0x02000000)) {
+        units = UnitsInBlock(addr, step, mmu.mainRamMask8 + 1, units);
+        host = mmu.mainRam + (addr & mmu.mainRamMask8);
+    } else if (P == ARMCPU_ARM9 && region == 0x06000000 && (addr & 0x0FFFFFFF) < 0x068A4000) {
+        u32 o;
+        if (!Vram_TranslateArm9(addr, o)) return nullptr;
+        units = UnitsInBlock(addr, step, VRAM_PAGE_SIZE, units);
+        host = mmu.vram + o;
+    } else {
+        return nullptr;
+    }
+    // The ARM9's DMA reads zero in the data TCM's store window, the TCM itself in its load window.
+    if (P == ARMCPU_ARM9 && (SpanMeetsWindow(addr, step, units, W, mmu.dtcmWriteMask, mmu.dtcmWriteBase) ||
+                             SpanMeetsWindow(addr, step, units, W, mmu.dtcmReadMask, mmu.dtcmReadBase)))
+        return nullptr;
+    return host;
+}
+
+// The first of a span's bytes and their count, for its units from addr stepping by step.
+VL_FORCEINLINE u32 SpanFirst(u32 at, s32 step, u32 units, u32 width) {
+    return step < 0 ? at - (units - 1) * width : at;
+}
+VL_FORCEINLINE u32 SpanBytes(s32 step, u32 units, u32 width) {
+    return step == 0 ? width : units * width;
+}
+
+// The host bytes behind the first units of a span the DMA writes as plain memory (main RAM, and
+// on the ARM9 palette, VRAM and OAM), none of them in a chunk the recompiler marks; units
+// narrowed as for DirectSource, display set for the display's memories. Null where a unit may
+// take another path.
+template <int P, int W> VL_FORCEINLINE u8* DirectDestination(u32 addr, s32 step, u32& units, bool& display) {
+    const u32 a = addr & 0x0FFFFFFF;
+    const u32 region = a & 0x0F000000;
+    u8* host;
+    display = region != 0x02000000;
+    if (region == 0x02000000) {
+        units = UnitsInBlock(a, step, mmu.mainRamMask8 + 1, units);
+        const u32 o = a & mmu.mainRamMask8;
+        if (jitBlocks.mainRam != nullptr) {
+            const u8 bits = P == ARMCPU_ARM7 ? JIT_CHUNK_CODE : 0xFF;
+            if (jitBlocks.mainRamCode == nullptr ||
+                SpanMarked(jitBlocks.mainRamCode, SpanFirst(o, step, units, W), SpanBytes(step, units, W),
+                           bits))
+                return nullptr;
+        }
+        host = mmu.mainRam + o;
+    } else if (P != ARMCPU_ARM9) {
+        return nullptr;
+    } else if (region == 0x06000000 && a < 0x068A4000) {
+        u32 o;
+        if (!Vram_TranslateArm9(a, o)) return nullptr;
+        units = UnitsInBlock(a, step, VRAM_PAGE_SIZE, units);
+        if (jitBlocks.vramCode != nullptr &&
+            SpanMarked(jitBlocks.vramCode, SpanFirst(o, step, units, W), SpanBytes(step, units, W), 0xFF))
+            return nullptr;
+        host = mmu.vram + o;
+    } else if (region == 0x07000000) {
+        units = UnitsInBlock(a, step, sizeof mmu.OamMemory, units);
+        host = mmu.OamMemory + (a & 0x7FF);
+    } else if (region == 0x05000000) {
+        const MmuRegion& r = mmuRegionTable[P][(a >> 20) & 0xFF];
+        if ((r.mask & (r.mask + 1)) != 0 || (r.mask & 3) != 3) return nullptr; // not one mirrored block
+        units = UnitsInBlock(a, step, std::min(r.mask + 1, 0x100000u), units);
+        host = r.base + (a & r.mask);
+    } else {
+        return nullptr;
+    }
+    if (P == ARMCPU_ARM9 && SpanMeetsWindow(addr, step, units, W, mmu.dtcmWriteMask, mmu.dtcmWriteBase))
+        return nullptr;
+    return host;
+}
+
+// The first units of a stretch with no hook or watch set, where both spans are plain memory:
+// the units go as host loads and stores. The units copied; 0 where the stretch's first units
+// need the bus's paths.
+template <int P, bool WIDE>
+VL_FORCEINLINE u32 CopyDirect(u32& src, u32& dst, u32 n, s32 srcStep, s32 dstStep) {
+    constexpr int W = WIDE ? 4 : 2;
+    if (((src | dst) & (W - 1)) != 0) return 0;
+    u32 units = n;
+    const u8* from = DirectSource<P, W>(src, srcStep, units);
+    if (from == nullptr) return 0;
+    bool display;
+    u8* to = DirectDestination<P, W>(dst, dstStep, units, display);
+    if (to == nullptr) return 0;
+    if (display) mmu.displayMemoryWritten = 1;
+    for (u32 i = 0; i < units; i++, from += srcStep, to += dstStep)
+        bus::Store<W>(to, 0, bus::Load<W>(from, 0));
+    src += units * (u32)srcStep;
+    dst += units * (u32)dstStep;
+    return units;
+}
+
 template <int P, bool WIDE> u32 CopyBlock(u32& src, u32& dst, u32 count, s32 srcStep, s32 dstStep) {
     u32 cost = 0;
     // A unit's cost depends only on the regions of its two addresses: counted once for each
@@ -85,7 +209,19 @@ template <int P, bool WIDE> u32 CopyBlock(u32& src, u32& dst, u32 count, s32 src
             // A fill: nothing outside the IO region, and no hook, changes the fill register.
             const u32 v =
                 WIDE ? MemAccess_Read32<P, MEM_ACCESS_DMA>(src) : MemAccess_Read16<P, MEM_ACCESS_DMA>(src);
-            for (u32 i = 0; i < n; i++, dst += (u32)dstStep) {
+            u32 left = n;
+            while (left && (dst & (WIDE ? 3 : 1)) == 0) {
+                u32 units = left;
+                bool display;
+                u8 *to = DirectDestination < P, WIDE ? 4 : 2 > (dst, dstStep, units, display);
+                if (to == nullptr) break;
+                if (display) mmu.displayMemoryWritten = 1;
+                for (u32 i = 0; i < units; i++, to += dstStep)
+                    bus::Store<WIDE ? 4 : 2>(to, 0, v);
+                dst += units * (u32)dstStep;
+                left -= units;
+            }
+            for (u32 i = 0; i < left; i++, dst += (u32)dstStep) {
                 if constexpr (WIDE)
                     MemAccess_Write32<P, MEM_ACCESS_DMA>(dst, v);
                 else
@@ -95,13 +231,20 @@ template <int P, bool WIDE> u32 CopyBlock(u32& src, u32& dst, u32 count, s32 src
             continue;
         }
         if (MemAccess_ReadsPlain() && MemAccess_WritesPlain()) {
-            // Nothing a unit runs sets a hook or watch: the stretch goes without their tests.
+            // Nothing a unit runs sets a hook or watch: the stretch goes without their tests, its
+            // runs over plain memory as host copies.
+            u32 left = n;
+            while (left) {
+                const u32 done = CopyDirect<P, WIDE>(src, dst, left, srcStep, dstStep);
+                if (done == 0) break;
+                left -= done;
+            }
             if (P == ARMCPU_ARM9 && dst >> 24 == 7)
-                CopyPlain<P, WIDE, 7>(src, dst, n, srcStep, dstStep);
+                CopyPlain<P, WIDE, 7>(src, dst, left, srcStep, dstStep);
             else if (P == ARMCPU_ARM9 && dst >> 24 == 5)
-                CopyPlain<P, WIDE, 5>(src, dst, n, srcStep, dstStep);
+                CopyPlain<P, WIDE, 5>(src, dst, left, srcStep, dstStep);
             else
-                CopyPlain<P, WIDE, 0>(src, dst, n, srcStep, dstStep);
+                CopyPlain<P, WIDE, 0>(src, dst, left, srcStep, dstStep);
             count -= n;
             continue;
         }

@@ -2,7 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 #include "core/io_registers.h"
+#include "core/jitclear.h"
+#include "core/vram.h"
 #include "core/irq.h"
 #include "core/memaccess.h"
 #include "core/scheduler.h"
@@ -169,6 +172,164 @@ TEST_F(DmaTest, CopyIntoPaletteAndOamPutsEachUnitWhereTheBusStoresIt) {
             RunUntil(currentTime + 4096); // the copy's end
         }
     }
+}
+
+// The layout the next tests map: bank A as the main engine's backgrounds at 0x06000000, bank C
+// after it at 0x06020000, bank B in the LCDC view at 0x06820000, nothing else in VRAM.
+void MapTestBanks() {
+    Vram_WriteBankControl(0, 0x81);          // A: main backgrounds, offset 0
+    Vram_WriteBankControl(1, 0x80);          // B: LCDC
+    Vram_WriteBankControl(2, 0x81 | 1 << 3); // C: main backgrounds, offset 1
+}
+u32 BankOffset(u32 bank) {
+    return VRAM_BANK_PAGES[bank].first * VRAM_PAGE_SIZE;
+}
+// Where the ARM9's bus puts addr in that layout (main RAM mirrored every 4 MiB), in the given
+// copies of main RAM and the VRAM store; null where nothing answers (reads 0, writes dropped).
+u8* RuleByte(u8* ram, u8* vram, u32 addr) {
+    const u32 a = addr & 0x0FFFFFFF;
+    if ((a & 0x0F000000) == 0x02000000) return ram + (a & 0x3FFFFF);
+    if (a >= 0x06000000 && a < 0x06020000) return vram + BankOffset(0) + (a & 0x1FFFF);
+    if (a >= 0x06020000 && a < 0x06040000) return vram + BankOffset(2) + (a & 0x1FFFF);
+    if (a >= 0x06820000 && a < 0x06840000) return vram + BankOffset(1) + (a & 0x1FFFF);
+    return nullptr;
+}
+
+// Copies over main RAM and VRAM leave memory as the rules give it unit by unit: each unit read
+// where the bus reads its address and stored where the bus stores it, across banks placed apart
+// in the store, past a mapped bank's end, through main RAM's mirror, from a fixed source, and
+// overlapping (a unit reads what the unit before it stored). With a watch set elsewhere (the
+// checked path) the same.
+TEST_F(DmaTest, CopyOverMainRamAndVramPutsEachUnitWhereTheBusDoes) {
+    constexpr u32 FIXED_SOURCE = DMACNT_SOURCE_CONTROL.Put(2);
+    struct Case {
+        int cpu;
+        u32 src, dst, cnt;
+    };
+    const Case cases[] = {
+        {0, SRC + 0x100, 0x0601FFF0, CNT_WIDE | 16},                         // bank A's end on into C
+        {0, SRC + 0x26, 0x06020008, SOURCE_DECREMENT | DEST_DECREMENT | 12}, // down from C into A
+        {0, SRC + 0x40, 0x0603FFF8, CNT_WIDE | 4},                           // past C: nothing there
+        {0, 0x0601FFF8, DST, CNT_WIDE | 4},                                  // read across the banks
+        {0, 0x0603FFFC, DST + 0x40, CNT_WIDE | 3},                           // read past C: zeros
+        {0, 0x06823FF8, 0x0601FFFC, 6},                           // the LCDC view into the backgrounds'
+        {0, 0x023FFFF8, DST, CNT_WIDE | 4},                       // the source on into main RAM's mirror
+        {0, SRC + 0x1000, 0x023FFFFC, CNT_WIDE | 2},              // the destination too
+        {0, SRC + 0x40, 0x0601FFFC, FIXED_SOURCE | CNT_WIDE | 3}, // one source unit, three stores
+        {0, SRC + 0x10, SRC + 0x14, CNT_WIDE | 8},                // overlapping, up
+        {0, SRC + 0x1E, SRC + 0x1C, SOURCE_DECREMENT | DEST_DECREMENT | 8}, // overlapping, down
+        {1, 0x023FFFF8, DST, CNT_WIDE | 4},                                 // the ARM7 too
+        {1, SRC + 0x10, SRC + 0x14, CNT_WIDE | 8},
+    };
+    MapTestBanks();
+    const u32 storeBytes = BankOffset(2) + 0x20000; // banks A to C
+    for (const bool checked : {false, true}) {
+        for (const Case& c : cases) {
+            for (u32 i = 0; i < storeBytes; i++)
+                mmu.vram[i] = static_cast<u8>(i * 13 + (i >> 9) + 5);
+            for (u32 i = 0; i < 0x400000; i += 0x3FF000) // both ends of main RAM
+                for (u32 j = 0; j < 0x1000; j++)
+                    mmu.mainRam[i + j] = static_cast<u8>((i + j) * 7 + (j >> 8) + 1);
+            std::vector<u8> ram(mmu.mainRam, mmu.mainRam + 0x400000), vram(mmu.vram, mmu.vram + storeBytes);
+            const bool wide = (c.cnt & CNT_WIDE) != 0;
+            const u32 w = wide ? 4 : 2, units = c.cnt & 0xFFFF;
+            const s32 srcStep = (c.cnt & FIXED_SOURCE) == FIXED_SOURCE ? 0
+                                : (c.cnt & SOURCE_DECREMENT)           ? -(s32)w
+                                                                       : (s32)w;
+            const s32 dstStep = (c.cnt & DEST_DECREMENT) ? -(s32)w : (s32)w;
+            for (u32 i = 0; i < units; i++) {
+                u8 unit[4] = {};
+                if (const u8* s = RuleByte(ram.data(), vram.data(), c.src + i * (u32)srcStep))
+                    std::memcpy(unit, s, w);
+                if (u8* d = RuleByte(ram.data(), vram.data(), c.dst + i * (u32)dstStep))
+                    std::memcpy(d, unit, w);
+            }
+            if (checked) WriteWatchList.push_back(0x02200000);
+            mmu.displayMemoryWritten = 0;
+            Program(c.cpu, 3, c.src, c.dst, CNT_ENABLE | c.cnt);
+            scheduler.ExecuteDueEvents();
+            const std::string what = (checked ? "checked " : "") + std::to_string(&c - cases);
+            EXPECT_EQ(std::memcmp(mmu.mainRam, ram.data(), ram.size()), 0) << what;
+            EXPECT_EQ(std::memcmp(mmu.vram, vram.data(), storeBytes), 0) << what;
+            EXPECT_EQ(mmu.displayMemoryWritten, (c.dst >> 24) == 6 ? 1 : 0) << what;
+            EXPECT_EQ(dmaChannels[c.cpu][3].sourceAddress, c.src + units * (u32)srcStep) << what;
+            EXPECT_EQ(dmaChannels[c.cpu][3].destAddress, c.dst + units * (u32)dstStep) << what;
+            WriteWatchList.clear();
+            RunUntil(currentTime + 4096); // the copy's end
+        }
+    }
+}
+
+// A unit stored in a chunk the recompiler marks reaches the recompiler, by the offset and width
+// of its bytes, before the next unit, as a processor's store would (the ARM7's units only where
+// the mark is code); units elsewhere do not. The bytes land in either case.
+TEST_F(DmaTest, UnitsStoredInMarkedChunksReachTheRecompiler) {
+    struct Seen {
+        u32 region, offset, width;
+        bool operator==(const Seen&) const = default;
+    };
+    static std::vector<Seen> seen;
+    std::vector<void*> entries(0x200000, nullptr);
+    std::vector<u8> ramChunks(0x4000, 0), vramChunks(0x4000, 0);
+    jitBlocks.mainRam = entries.data();
+    jitBlocks.mainRamCode = ramChunks.data();
+    jitBlocks.vramCode = vramChunks.data();
+    jitBlocks.codeWritten = [](u32 region, u32 offset, u32 width) {
+        seen.push_back({region, offset, width});
+    };
+    struct Case {
+        int cpu;
+        u32 src, dst, cnt;
+        u32 region, markedChunk; // the marked 256 bytes, by offset in their memory
+        u8 mark;
+        u32 firstSeen, seenCount; // the offset of the first unit reported, and how many are
+    };
+    const u32 fill = IoAddress(REG_DMA3FILL);
+    const Case cases[] = {
+        {0, SRC, DST + 0xF0, CNT_WIDE | 16, JIT_CODE_MAIN_RAM, 0x100100, JIT_CHUNK_CODE, 0x100100, 12},
+        {0, SRC, DST + 0x1FC, CNT_WIDE | 4, JIT_CODE_MAIN_RAM, 0x100100, JIT_CHUNK_AHEAD_READ, 0x1001FC, 1},
+        {1, SRC, DST + 0x1FC, CNT_WIDE | 4, JIT_CODE_MAIN_RAM, 0x100100, JIT_CHUNK_AHEAD_READ, 0, 0},
+        {1, SRC, DST + 0x1FC, CNT_WIDE | 4, JIT_CODE_MAIN_RAM, 0x100100, JIT_CHUNK_CODE, 0x1001FC, 1},
+        {0, SRC, 0x060001F8, 8, JIT_CODE_VRAM, 0x200, JIT_CHUNK_CODE, 0x200, 4},
+        {0, SRC + 0x20, 0x06000306, SOURCE_DECREMENT | DEST_DECREMENT | 8, JIT_CODE_VRAM, 0x200,
+         JIT_CHUNK_CODE, 0x2FE, 4}, // down: the reports from the chunk's top
+        {0, fill, 0x060002F8, DMACNT_SOURCE_CONTROL.Put(2) | CNT_WIDE | 4, JIT_CODE_VRAM, 0x200,
+         JIT_CHUNK_CODE, 0x2F8, 2},
+    };
+    MapTestBanks();
+    MemAccess_Write32<ARMCPU_ARM9, MEM_ACCESS_DEBUG>(fill, 0x5EED5EED);
+    for (const Case& c : cases) {
+        for (u32 i = 0; i < 0x100; i++)
+            mmu.mainRam[i] = static_cast<u8>(i * 3 + 1);
+        std::fill(ramChunks.begin(), ramChunks.end(), 0);
+        std::fill(vramChunks.begin(), vramChunks.end(), 0);
+        (c.region == JIT_CODE_VRAM ? vramChunks : ramChunks)[c.markedChunk >> 8] = c.mark;
+        seen.clear();
+        Program(c.cpu, 3, c.src, c.dst, CNT_ENABLE | c.cnt);
+        scheduler.ExecuteDueEvents();
+        const std::string what = std::to_string(&c - cases);
+        const bool wide = (c.cnt & CNT_WIDE) != 0;
+        const u32 w = wide ? 4 : 2;
+        const s32 step = (c.cnt & DEST_DECREMENT) ? -(s32)w : (s32)w;
+        std::vector<Seen> expect;
+        for (u32 i = 0; i < c.seenCount; i++)
+            expect.push_back({c.region, c.firstSeen + i * (u32)step, w});
+        EXPECT_EQ(seen, expect) << what;
+        const u32 units = c.cnt & 0xFFFF;
+        for (u32 i = 0; i < units; i++) {
+            const u32 d = c.dst + i * (u32)step;
+            const u8* got = c.region == JIT_CODE_VRAM ? mmu.vram + BankOffset(0) + (d & 0x1FFFF)
+                                                      : mmu.mainRam + (d & 0x3FFFFF);
+            u32 want = 0x5EED5EED;
+            if (c.src != fill) {
+                const s32 srcStep = (c.cnt & SOURCE_DECREMENT) ? -(s32)w : (s32)w;
+                want = ReadLE32(mmu.mainRam, (c.src + i * (u32)srcStep) & 0x3FFFFF);
+            }
+            EXPECT_EQ(std::memcmp(got, &want, w), 0) << what << " unit " << i;
+        }
+        RunUntil(currentTime + 4096);
+    }
+    jitBlocks = JitBlockTableView{};
 }
 
 TEST_F(DmaTest, Arm7CountZeroCopiesNothing) {
