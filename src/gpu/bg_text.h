@@ -5,7 +5,9 @@
 // Members differ only in the per-pixel step (bg_pixel.h); a native line without effect, windows or
 // mosaic has a body of its own that draws a tile row at a time straight into the line.
 #include "gpu/bg_pixel.h"
+#include "gpu/layer_hooks.h"
 #include "gpu/pixel_ops_simd.h"
+#include "gpu/text_row_shuffle.h"
 #include "gpu/vram_fetch.h"
 
 #include <emmintrin.h>
@@ -266,7 +268,10 @@ VL_FORCEINLINE bool PlainTextMapRow(const TextBgMapRow& map) {
 
 // A text line without colour effect, windows or mosaic straight into the native line (the picture of
 // the work lines and the native copy): tile rows of eight transparent texels are passed over whole;
-// 16-colour rows take their colours two texels a look-up from the engine's colour pairs.
+// 16-colour rows take their colours two texels a look-up from the engine's colour pairs, or, where
+// the row names one palette and no flip and the host shuffles bytes, sixteen texels a shuffle. Such a
+// row draws a backdrop not yet in the line (backdropPending) itself where it shows nothing; the
+// others have it filled first.
 template <bool Color256, bool Flat, class E, class S>
 VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, TextBgLineSource& src, u16 x, u32 pixelRow) {
     constexpr u32 BITS = Color256 ? 8 : 4;
@@ -275,6 +280,13 @@ VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, TextBgLineSource& 
     u8* const ids = st.nativeLayerIdLine;
     const u8 layerId = static_cast<u8>(st.currentLayerId);
     const __m128i id = _mm_set1_epi8(static_cast<char>(layerId));
+    TextColorPairs& pairCache = engine.textColorPairs;
+    const bool plain = !Color256 && Flat && PlainTextMapRow(src.map);
+    const bool shuffled = plain && pairCache.shuffled;
+    const bool overBackdrop = shuffled && st.backdropPending;
+    const u16 backdrop = static_cast<u16>(st.backdropColor16 | st.backdropOpaqueBit);
+    if (st.backdropPending && !overBackdrop) FillNativeLine(dst, ids, backdrop);
+    st.backdropPending = 0;
     u32 i = 0;
     auto partial = [&](u32 end) {
         const TextBgTileRow t = FetchTextTileRow<Color256, Flat>(src, x >> 3, rowOff);
@@ -283,35 +295,42 @@ VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, TextBgLineSource& 
             if (index) {
                 dst[i] = static_cast<u16>(t.pal[index] | 0x8000);
                 ids[i] = layerId;
+            } else if (overBackdrop) {
+                dst[i] = backdrop;
+                ids[i] = LAYER_ID_BACKDROP;
             }
         }
     };
     const u32 head = (8 - (x & 7)) & 7;
     const u32 wholeEnd = head + ((256 - head) & ~7u);
     if (head) partial(head);
-    TextColorPairs& pairCache = engine.textColorPairs;
     if constexpr (!Color256) pairCache.BeginPass();
     u32 lastPalette = 16; // the palette of `pairs`, none yet
     const u32* pairs = nullptr;
     if constexpr (!Color256 && Flat) {
-        if (PlainTextMapRow(src.map)) {
+        if (plain) {
             src.map.RepeatStart();
             // One palette, no flips: a tile's row is at a fixed offset from its number.
             const u32 p = static_cast<u32>(src.map.entries[0]) >> 12;
-            if (pairCache.checked[p] != pairCache.pass) pairCache.Refresh(p, src.palBase);
-            pairs = pairCache.pairs[p];
             const u8* rows = src.chars.flat + rowOff[0];
-            // One base register for the rows (the compiler would add its two parts per tile).
-            asm("" : "+r"(rows));
             const u32 tiles = (wholeEnd - i) >> 3;
             const u16* const entries = src.map.entries + ((x >> 3) & src.map.columnMask);
             u16* const tileDst = dst + i;
             u8* const tileIds = ids + i;
-            for (u32 k = 0; k < tiles; ++k) {
-                const u8* row = rows + (entries[k] & 0x3FFu) * 32;
-                if (ReadLE32(row, 0) == 0) continue;
-                MergeDrawnRowToNative(TileRowColorsFromPairs(row, pairs, false), tileDst + 8 * k,
-                                      tileIds + 8 * k, id);
+            if (shuffled) {
+                ShuffleTextTilesToNative(entries, tiles, rows, src.palBase + 16 * p,
+                                         {tileDst, tileIds, layerId, overBackdrop, backdrop});
+            } else {
+                if (pairCache.checked[p] != pairCache.pass) pairCache.Refresh(p, src.palBase);
+                pairs = pairCache.pairs[p];
+                // One base register for the rows (the compiler would add its two parts per tile).
+                asm("" : "+r"(rows));
+                for (u32 k = 0; k < tiles; ++k) {
+                    const u8* row = rows + (entries[k] & 0x3FFu) * 32;
+                    if (ReadLE32(row, 0) == 0) continue;
+                    MergeDrawnRowToNative(TileRowColorsFromPairs(row, pairs, false), tileDst + 8 * k,
+                                          tileIds + 8 * k, id);
+                }
             }
             i = wholeEnd;
             x = static_cast<u16>(x + 8 * tiles);

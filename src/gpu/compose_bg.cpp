@@ -142,13 +142,13 @@ void ComposeTextLayer(Engine& e, State& s, bool mosaic) {
     const BgLayerState& layer = *s.currentBgLayer;
     const u16 x = static_cast<u16>(layer.xOffset & 0x1FF);
     const u16 y = static_cast<u16>((layer.yOffset & 0x1FF) + s.nativeLine);
-    FillPendingBackdrop(s);
     if constexpr (M == EffectMode::Copy && !Win) {
         if (!mosaic && e.lineIsNative[s.nativeLine]) {
-            CopyTextBgLineToNative(e, s, x, y);
+            CopyTextBgLineToNative(e, s, x, y); // fills a pending backdrop or draws it
             return;
         }
     }
+    FillPendingBackdrop(s);
     DrawTextBgLine<EffectMode::Copy, false, true, false>(e, s, x, y);
     CompositeRenderedBg<M, Win, F>(e, s, mosaic);
 }

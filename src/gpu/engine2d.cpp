@@ -205,7 +205,7 @@ void Engine2D::UpdateLayerVisibility() {
 }
 
 void Engine2D::BuildPriorityLists() {
-    firstLayerIsDirectBitmap = 0;
+    firstLayerDrawsBackdrop = 0;
     for (int p = 0; p < 4; ++p) {
         PriorityLayerList& list = priorityLists[p];
         list.bgLayerCount = 0;
@@ -219,7 +219,8 @@ void Engine2D::BuildPriorityLists() {
     }
     for (int p = 3; p >= 0; --p) {
         if (priorityLists[p].bgLayerCount == 0) continue;
-        firstLayerIsDirectBitmap = bgLayers[priorityLists[p].bgLayerIds[0]].subType == BG_TYPE_EXT_DIRECT;
+        const s32 first = bgLayers[priorityLists[p].bgLayerIds[0]].subType;
+        firstLayerDrawsBackdrop = first == BG_TYPE_EXT_DIRECT || first == BG_TYPE_TEXT;
         break;
     }
 }

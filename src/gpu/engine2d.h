@@ -260,9 +260,9 @@ class Engine2D {
 
     BgLayerState bgLayers[4];
     PriorityLayerList priorityLists[4];
-    // The first background the layer loop draws is a direct-colour bitmap (it may draw the backdrop
-    // itself, see LineCompositeState::backdropPending).
-    u8 firstLayerIsDirectBitmap = 0;
+    // The first background the layer loop draws is a direct-colour bitmap or a text layer (it may
+    // draw the backdrop itself, see LineCompositeState::backdropPending).
+    u8 firstLayerDrawsBackdrop = 0;
     LineCompositeSettings latched;
     LineCompositeState lineStates[257];
     u8 lineIsNative[192] = {};

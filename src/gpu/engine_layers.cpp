@@ -97,10 +97,10 @@ template <bool WIN, OutputPixelFormat FORMAT> void Engine2D::ComposeLayers(LineC
     s.colorCursor32 = reinterpret_cast<u32*>(s.nativeColorLine);
     s.layerIdCursor = s.nativeLayerIdLine;
     s.lastLayerId = LAYER_ID_BACKDROP;
-    // A direct-colour bitmap drawn first draws the backdrop where it shows nothing in the same pass;
-    // else the backdrop is filled now (or before anything else draws, or at the end).
+    // A direct-colour bitmap or a text layer drawn first may draw the backdrop where it shows nothing
+    // in the same pass; else the backdrop is filled now (or before anything else draws, or at the end).
     s.backdropOpaqueBit = FORMAT == PIXEL_FORMAT_RGBA5551 && onScreen && !screenScaledBuffer ? 0x8000 : 0;
-    s.backdropPending = firstLayerIsDirectBitmap;
+    s.backdropPending = firstLayerDrawsBackdrop;
     if (!s.backdropPending)
         FillNativeLine(s.nativeColorLine, s.nativeLayerIdLine,
                        static_cast<u16>(s.backdropColor16 | s.backdropOpaqueBit));

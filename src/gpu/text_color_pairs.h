@@ -3,6 +3,7 @@
 // nibble), so one look-up gives both colours. The pairs of a palette are built from palette RAM and
 // used only while its 16 entries still equal those they were built from (compared once a line, when
 // the line first uses the palette), so they hold no state of their own.
+#include "gpu/text_row_shuffle.h"
 #include "types.h"
 
 struct TextColorPairs {
@@ -13,6 +14,9 @@ struct TextColorPairs {
     u32 checked[16] = {};    // the pass that last compared them with palette RAM
     u8 built[16] = {};
     u32 pass = 0;
+    // Rows of one palette take their colours from byte shuffles of the palette where the host has
+    // them (tests clear it to check the pairs' path).
+    bool shuffled = HostShufflesBytes();
 
     // A new line: each palette is compared again when the line first uses it.
     void BeginPass() {

@@ -142,7 +142,7 @@ void BM_BgLine(benchmark::State& state) {
     Engine2D& e = scene.gpu->mainEngine;
     LineCompositeState& s = e.lineStates[100];
     const int which = static_cast<int>(state.range(0));
-    s.currentLayerId = which == 6 || which == 7 || which == 10   ? 0
+    s.currentLayerId = which == 6 || which == 7 || which >= 10   ? 0
                        : which == 1 || (which >= 4 && which < 8) ? 3
                                                                  : 1;
     s.currentBgLayer = &e.bgLayers[s.currentLayerId];
@@ -157,7 +157,7 @@ void BM_BgLine(benchmark::State& state) {
                       static_cast<u16>(tx >= 150 && tx < 190 ? 0x1234 : 0x8000 | (x * 0x111)));
         }
     }
-    if (which == 10) { // BG0's map row of line 100 as a text screen: one palette, no flips, a third
+    if (which >= 10) { // BG0's map row of line 100 as a text screen: one palette, no flips, a third
         // of the tiles clear on the line, the others' row half transparent (glyphs)
         const BgLayerState& bg0 = e.bgLayers[0];
         const u32 mapRow = bg0.tileMapBase + ((101 >> 3) & 31) * 64;
@@ -183,9 +183,10 @@ void BM_BgLine(benchmark::State& state) {
         else if (which == 6) {
             DrawTextBgLine<EffectMode::Copy, false, true, false>(e, s, 3, 101);
             CompositeBgNativeLine<EffectMode::Copy, false>(e, s);
-        } else if (which == 7 || which == 8 || which == 10)
-            CopyTextBgLineToNative(e, s, which == 10 ? 0 : 3, 101);
-        else {
+        } else if (which == 7 || which == 8 || which >= 10) {
+            s.backdropPending = which == 11; // the layer drawn first, the backdrop not yet in the line
+            CopyTextBgLineToNative(e, s, which >= 10 ? 0 : 3, 101);
+        } else {
             RenderAffineBgPixels<AffineFetch::BitmapDirect, true, EffectMode::Copy, false, true, false>(
                 e, s, straight, s.currentBgLayer->bitmapBase, 0, e.bgPalette);
             CompositeBgNativeLine<EffectMode::Copy, false>(e, s);
@@ -193,20 +194,21 @@ void BM_BgLine(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 256);
-    state.SetLabel(which == 0   ? "text line"
-                   : which == 1 ? "rotated bitmap line"
-                   : which == 2 ? "native composite, blend+window"
-                   : which == 3 ? "native composite, copy"
-                   : which == 4 ? "direct bitmap row straight to the native line"
-                   : which == 5 ? "direct bitmap row through the work lines"
-                   : which == 6 ? "16-colour text line through the work lines and the copy"
-                   : which == 7 ? "16-colour text line straight to the native line"
-                   : which == 8 ? "256-colour text line straight to the native line"
-                   : which == 9
-                       ? "opaque direct bitmap row with a transparent span straight to the native line"
-                       : "16-colour text screen line of one palette straight to the native line");
+    state.SetLabel(
+        which == 0    ? "text line"
+        : which == 1  ? "rotated bitmap line"
+        : which == 2  ? "native composite, blend+window"
+        : which == 3  ? "native composite, copy"
+        : which == 4  ? "direct bitmap row straight to the native line"
+        : which == 5  ? "direct bitmap row through the work lines"
+        : which == 6  ? "16-colour text line through the work lines and the copy"
+        : which == 7  ? "16-colour text line straight to the native line"
+        : which == 8  ? "256-colour text line straight to the native line"
+        : which == 9  ? "opaque direct bitmap row with a transparent span straight to the native line"
+        : which == 10 ? "16-colour text screen line of one palette straight to the native line"
+                      : "16-colour text screen line of one palette drawn first, with the backdrop");
 }
-BENCHMARK(BM_BgLine)->DenseRange(0, 10);
+BENCHMARK(BM_BgLine)->DenseRange(0, 11);
 
 // One line of a rotated background into the work lines at 1x, by kind (256-colour bitmap, direct
 // colour bitmap, rotated tiles, extended tiles), transform (untransformed row, rotated by about 11

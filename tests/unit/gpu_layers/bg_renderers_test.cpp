@@ -522,9 +522,10 @@ void FillTextMap(std::mt19937& rng, MapKind kind) {
 }
 
 // A text line copied straight into the native line draws what the per-pixel step draws, over a line
-// of mixed colours and layer ids: every sub-tile scroll, the wraps at 256 and 512 in both directions,
-// flips, 16 and 256 colours with and without extended palettes, tile rows wholly transparent, map
-// rows of one palette without flips and the character pages in order in the store or scattered.
+// of mixed colours and layer ids and over a backdrop not yet filled: every sub-tile scroll, the wraps
+// at 256 and 512 in both directions, flips, 16 and 256 colours with and without extended palettes,
+// tile rows wholly transparent, map rows of one palette without flips (by the colour pairs and by
+// byte shuffles) and the character pages in order in the store or scattered.
 TEST(BackgroundNativeComposite, TextLinesStraightToTheLineEqualThePerPixelStep) {
     std::mt19937 rng(34);
     BgHarness h;
@@ -562,9 +563,31 @@ TEST(BackgroundNativeComposite, TextLinesStraightToTheLineEqualThePerPixelStep) 
                             auto perPixel = [&] {
                                 DrawTextBgLine<EffectMode::Copy, false, false, false>(h.engine, h.st, bx, by);
                             };
-                            ExpectSameLine(
-                                h, rng, perPixel, [&] { CopyTextBgLineToNative(h.engine, h.st, bx, by); },
-                                what);
+                            for (const bool shuffled : {false, HostShufflesBytes()}) {
+                                h.engine.textColorPairs.shuffled = shuffled;
+                                const std::string how = what + (shuffled ? " shuffled" : " by pairs");
+                                ExpectSameLine(
+                                    h, rng, perPixel, [&] { CopyTextBgLineToNative(h.engine, h.st, bx, by); },
+                                    how);
+                                // Over a backdrop not yet in the line: as if the line had been filled
+                                // with it first (opaque or not).
+                                h.st.backdropColor16 = static_cast<u16>(rng() & 0x7FFF);
+                                h.st.backdropOpaqueBit = rng() % 2 ? 0x8000 : 0;
+                                const u16 backdrop = h.st.backdropColor16 | h.st.backdropOpaqueBit;
+                                ExpectSameLine(
+                                    h, rng,
+                                    [&] {
+                                        std::fill(std::begin(h.line), std::end(h.line), backdrop);
+                                        std::fill(std::begin(h.ids), std::end(h.ids), LAYER_ID_BACKDROP);
+                                        perPixel();
+                                    },
+                                    [&] {
+                                        h.st.backdropPending = 1;
+                                        CopyTextBgLineToNative(h.engine, h.st, bx, by);
+                                    },
+                                    how + " over the backdrop");
+                                ASSERT_EQ(h.st.backdropPending, 0) << how;
+                            }
                             ExpectSameLine(
                                 h, rng, perPixel,
                                 [&] {
@@ -583,11 +606,14 @@ TEST(BackgroundNativeComposite, TextLinesStraightToTheLineEqualThePerPixelStep) 
                 }
         }
     MapEngineABackgroundToBanksAtoD();
-    // A palette entry written between lines shows on the next.
+    // A palette entry written between lines shows on the next: map rows of one palette or not, by
+    // the colour pairs and by byte shuffles.
     h.layer.control = 0;
     h.layer.width = h.layer.height = 256;
     WriteLE32(h.engine.io, 0, 0);
-    for (u16 n = 0; n < 40; ++n) {
+    for (u16 n = 0; n < 80; ++n) {
+        if (n % 20 == 0) FillTextMap(rng, n % 40 == 0 ? MAP_PLAIN_ROWS : MAP_PLAIN_ROWS_BUT_ONE);
+        h.engine.textColorPairs.shuffled = n % 2 == 1 && HostShufflesBytes();
         h.engine.palette[rng() % 256] = static_cast<u16>(rng());
         ExpectSameLine(
             h, rng, [&] { DrawTextBgLine<EffectMode::Copy, false, false, false>(h.engine, h.st, n, n); },

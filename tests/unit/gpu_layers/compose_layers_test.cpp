@@ -366,9 +366,10 @@ TEST_F(Layers, SpriteLinesBlendOnNativeAndPromotedLines) {
 
 namespace {
 
-// Scenes on engine A's layers: a 16-colour text layer with clear texels and tiles, a direct-colour
-// bitmap with transparent pixels (drawn first over the pending backdrop), both, and those with
-// blending, brightness, semi-transparent sprites and a window.
+// Scenes on engine A's layers: a 16-colour text layer with clear texels and tiles (its map rows of
+// mixed palettes, or each of one palette, as a screen of text is), a direct-colour bitmap with
+// transparent pixels, both (the first drawn over the pending backdrop), and those with blending,
+// brightness, semi-transparent sprites and a window.
 enum SceneBits : u32 {
     SCENE_TEXT = 1,
     SCENE_DIRECT = 2,
@@ -376,6 +377,7 @@ enum SceneBits : u32 {
     SCENE_DARKEN = 8,
     SCENE_SPRITES = 16,
     SCENE_WINDOW = 32,
+    SCENE_TEXT_ROWS_OF_ONE_PALETTE = 64,
 };
 
 void BuildScene(u32 bits, void (*w8)(u32, u8), void (*w16)(u32, u16), void (*w32)(u32, u32)) {
@@ -386,8 +388,10 @@ void BuildScene(u32 bits, void (*w8)(u32, u8), void (*w16)(u32, u16), void (*w32
     u32 dispcnt = 0x10000 | 3; // mode 3: BG3 extended
     if (bits & SCENE_TEXT) {
         // BG0: map at 0x0600F000 (screen base 30), tiles at 0x0601C000 (char base 7).
+        const bool rowsOfOne = (bits & SCENE_TEXT_ROWS_OF_ONE_PALETTE) != 0;
         for (u32 i = 0; i < 32 * 32; ++i)
-            w16(0x0600F000 + 2 * i, static_cast<u16>((i % 3 == 0 ? 0 : 1 + i % 4) | ((i % 5) << 12)));
+            w16(0x0600F000 + 2 * i,
+                static_cast<u16>((i % 3 == 0 ? 0 : 1 + i % 4) | (((rowsOfOne ? i / 32 : i) % 5) << 12)));
         for (u32 t = 1; t < 5; ++t)
             for (u32 b = 0; b < 32; b += 2)
                 w16(0x0601C000 + t * 32 + b, static_cast<u16>((b * 0x1357 + t * 0x0F0F) & 0xF0F7));
@@ -456,7 +460,10 @@ TEST_F(Layers, NativeLinesOverAnOpaqueBackdropEqualTheMaskedPicture) {
                           SCENE_TEXT | SCENE_DIRECT | SCENE_BLEND | SCENE_SPRITES,
                           SCENE_TEXT | SCENE_SPRITES,
                           SCENE_TEXT | SCENE_DIRECT | SCENE_WINDOW | SCENE_DARKEN,
-                          SCENE_DIRECT | SCENE_SPRITES | SCENE_WINDOW | SCENE_BLEND};
+                          SCENE_DIRECT | SCENE_SPRITES | SCENE_WINDOW | SCENE_BLEND,
+                          SCENE_TEXT | SCENE_TEXT_ROWS_OF_ONE_PALETTE,
+                          SCENE_TEXT | SCENE_TEXT_ROWS_OF_ONE_PALETTE | SCENE_SPRITES,
+                          SCENE_TEXT | SCENE_TEXT_ROWS_OF_ONE_PALETTE | SCENE_DIRECT};
     for (const u32 scene : scenes) {
         std::vector<u16> pictures[2];
         for (u32 scale : {1u, 2u}) {
