@@ -488,8 +488,19 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     const RunPlan plan = PlanRuns<P, THUMB, KIND == STEP_FAST_ADVANCED>(words, start);
     std::vector<u32> deferredNodes, mainNodes;
     if (CodeLog()) c.deferredNodes = &deferredNodes;
-    InstNode* runCheck = nullptr; // the budget test the current run's cycles go into
-    u32 runCycles = 0;
+    // The run's cycles are added in front of its first member, where its test reads them: the
+    // add (merged into the one of the instruction before where that ends its code), the test's
+    // lea where the instruction's flow tests come between the two, and the way out that takes
+    // them back off first.
+    struct RunFail {
+        Label label, target;
+        u32 cycles;
+    };
+    std::vector<RunFail> runFails;
+    InstNode* runCheck = nullptr; // the add the current run's cycles go into
+    InstNode* runLea = nullptr;
+    u32 runCycles = 0, runBase = 0;
+    size_t runFail = ~size_t(0);
     bool planKept = true;
     u32 word = words[0], previousWord = 0;
     bool lastStraight = false; // the last instruction's emitted code goes straight on
@@ -612,11 +623,12 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             } else {
                 runCycles += cost;
                 memberCost.back() = cost;
-                runCheck->setOp(1, x86::ptr(c.cycles, (s32)runCycles));
-                // Nothing inside the run reads the cycles: its members' adds become one at its end
-                // (a branch into its middle takes the cycles of the members before out first).
+                runCheck->setOp(1, imm(runBase + runCycles));
+                if (runLea != nullptr) runLea->setOp(1, x86::ptr(c.cycles, (s32)runCycles));
+                if (runFail < runFails.size()) runFails[runFail].cycles = runCycles;
+                // Nothing inside the run reads the cycles: its members' adds are the one in front
+                // (a branch into its middle adds those of the members from there on).
                 RemoveConstantAdd(cc, before, cc.cursor(), c.cycles);
-                if (i + 1 >= words.size() || !plan.inRun[i + 1]) cc.add(c.cycles, runCycles);
             }
             exitOf.push_back(exit);
         } else if (const u32 cost =
@@ -647,14 +659,35 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             word = nextWord;
             continue;
         }
-        if (i + 1 < words.size() && plan.inRun[i + 1]) {
-            // The test for this instruction and the run after it: leaves here when any of theirs
-            // would leave (the runners step them then).
+        // The test for this instruction and the run after it: leaves here when any of theirs
+        // would leave (the runners step them then).
+        const bool runNext = i + 1 < words.size() && plan.inRun[i + 1];
+        const bool flowTests = !emitted || c.exitTests;
+        runFail = ~size_t(0);
+        if (runNext) {
+            runCycles = runBase = 0;
+            runLea = nullptr;
+        }
+        if (runNext && flowTests) {
             x86::Gp t = jit_emit::NewU32(cc, "run");
             cc.lea(t, x86::ptr(c.cycles, 0));
-            runCheck = cc.cursor()->as<InstNode>();
-            runCycles = 0;
+            runLea = cc.cursor()->as<InstNode>();
             cc.cmp(t, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
+        } else if (runNext) {
+            BaseNode* last = cc.cursor();
+            const bool merges = last != before && last->isInst() && last->type() == NodeType::kInst &&
+                                last->as<InstNode>()->id() == x86::Inst::kIdAdd &&
+                                last->as<InstNode>()->opCount() == 2 && last->as<InstNode>()->op(0).isReg() &&
+                                last->as<InstNode>()->op(0).id() == c.cycles.id() &&
+                                last->as<InstNode>()->op(1).isImm();
+            if (merges) {
+                runCheck = last->as<InstNode>();
+                runBase = runCheck->op(1).as<Imm>().valueAs<u32>();
+            } else {
+                cc.add(c.cycles, 0);
+                runCheck = cc.cursor()->as<InstNode>();
+            }
+            cc.cmp(c.cycles, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
         } else {
             cc.cmp(c.cycles, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
         }
@@ -674,8 +707,13 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             flagExits.push_back({cc.newLabel(), c.pendingFlags, away});
             away = flagExits.back().label;
         }
+        if (runNext && !flowTests) { // the run's cycles taken back off first
+            runFail = runFails.size();
+            runFails.push_back({cc.newLabel(), away, 0});
+            away = runFails.back().label;
+        }
         cc.jae(away);
-        if (!emitted || c.exitTests) {
+        if (flowTests) {
             // Straight emitted code neither changes the flow nor asks for the runners. A
             // conditional branch back to the start, where taken, may run the block again.
             const u32 target = FixedBranchTarget(THUMB, word, a);
@@ -694,6 +732,10 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
                 cc.jz(leave);
             else
                 cc.jnz(leave);
+            if (runNext) {
+                cc.add(c.cycles, 0);
+                runCheck = cc.cursor()->as<InstNode>();
+            }
         }
         if (i < loopEnd && EndsBlock(THUMB, word) && FixedBranchTarget(THUMB, word, a) != next) {
             // Past a branch of the loop that always goes elsewhere only the block's own branches
@@ -729,12 +771,6 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             rest += memberCost[j];
         return rest;
     };
-    const auto runBeforeOf = [&](u32 k) {
-        u32 before = 0;
-        for (u32 j = k - 1; plan.inRun[k] && j >= 1 && plan.inRun[j]; --j)
-            before += memberCost[j];
-        return before;
-    };
     const Label tryLinks = cc.newLabel();
     const bool always = THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14;
     // A branch whose target's fields are pending loops back to the start (whose fields are left
@@ -743,8 +779,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     if (lastTarget == start) {
         EmitLoopBack<P>(c, check, start, self, top, tryLinks, always);
     } else if (const u32 k = bodyIndex(lastTarget); k != 0) {
-        EmitLoopBack<P>(c, check, start, self, bodyLabel(k), tryLinks, false, lastTarget, runRestOf(k),
-                        runBeforeOf(k));
+        EmitLoopBack<P>(c, check, start, self, bodyLabel(k), tryLinks, false, lastTarget, runRestOf(k));
     }
     cc.bind(tryLinks);
     if (lastTarget != 1 && lastTarget != start && bodyIndex(lastTarget) == 0) {
@@ -788,8 +823,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     for (const LinkExit& l : links) {
         cc.bind(l.label);
         if (const u32 k = bodyIndex(l.target); k != 0) {
-            EmitLoopBack<P>(c, check, start, self, bodyLabel(k), l.leave, false, l.target, runRestOf(k),
-                            runBeforeOf(k));
+            EmitLoopBack<P>(c, check, start, self, bodyLabel(k), l.leave, false, l.target, runRestOf(k));
             cc.jmp(l.leave);
         } else {
             EmitLink<P>(c, check, linkCalls, l.target, tag, l.leave);
@@ -812,15 +846,13 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             const jit_emit::PendingFields& at = pendingAt[k];
             if (l.fields.pending && l.fields.address == l.target && at.pending && at.address == l.target &&
                 !at.reread && (!at.fetchKept || l.fields.fetchKept)) {
-                EmitLoopBack<P>(c, check, start, self, bodyLabel(k), leave, true, l.target, runRestOf(k),
-                                runBeforeOf(k));
+                EmitLoopBack<P>(c, check, start, self, bodyLabel(k), leave, true, l.target, runRestOf(k));
                 cc.jmp(leave);
                 continue;
             }
             jit_emit::RestorePending(c, l.fields);
             jit_emit::FlushFields(c);
-            EmitLoopBack<P>(c, check, start, self, bodyLabel(k), l.leave, true, l.target, runRestOf(k),
-                            runBeforeOf(k));
+            EmitLoopBack<P>(c, check, start, self, bodyLabel(k), l.leave, true, l.target, runRestOf(k));
             cc.jmp(l.leave);
         } else {
             EmitLink<P>(c, check, linkCalls, l.target, tag, leave, true);
@@ -849,6 +881,11 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     // code hold none of theirs.
     const Label rareFrom = cc.newLabel(), rareTo = cc.newLabel();
     cc.bind(rareFrom);
+    for (const RunFail& f : runFails) {
+        cc.bind(f.label);
+        cc.sub(c.cycles, f.cycles);
+        cc.jmp(f.target);
+    }
     for (const FlagExit& f : flagExits) {
         cc.bind(f.label);
         jit_emit::StoreHeldFlagsInPlace(c, f.flags);

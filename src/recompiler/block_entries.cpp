@@ -61,7 +61,12 @@ void EmitMidEntries(JitEmitContext& c, const MidEntryCode& e, const std::vector<
     for (size_t k = 1; k < e.labels.size(); ++k) {
         if (!e.labels[k].isValid()) continue;
         cc.bind(e.labels[k]);
-        cc.mov(c.cycles, x86::edi); // the block's argument
+        // The block's argument, with the cycles of the run the entry starts (added in front of
+        // its first member).
+        if (e.runCycles[k] != 0)
+            cc.lea(c.cycles, x86::ptr(x86::rdi, (s32)e.runCycles[k]));
+        else
+            cc.mov(c.cycles, x86::edi);
         jit_emit::MovAddress(cc, c.cpu, RecordOf(c.cpuIndex));
         // The runners' globals are reached from the record's register (a register of their own
         // only beyond its reach).
@@ -95,7 +100,10 @@ void AssembleMidEntries(x86::Assembler& a, const MidEntryCode& e, const std::vec
         if (!e.labels[k].isValid()) continue;
         a.bind(e.labels[k]);
         if (e.runCycles[k] != 0) EmitRunFits(*a.as<x86::Emitter>(), e.runCycles[k], stepOne);
-        if (cycles != x86::Gp::kIdDi) a.mov(x86::gpd(cycles), x86::edi);
+        if (e.runCycles[k] != 0)
+            a.lea(x86::gpd(cycles), x86::ptr(x86::rdi, (s32)e.runCycles[k]));
+        else if (cycles != x86::Gp::kIdDi)
+            a.mov(x86::gpd(cycles), x86::edi);
         jit_emit::MovAddress(a, x86::gpq(cpu), RecordOf(cpuIndex));
         a.jmp(startOf[k]);
     }

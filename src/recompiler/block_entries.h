@@ -37,9 +37,9 @@ bool AddEntryPrologs(asmjit::x86::Compiler& cc, asmjit::FuncNode* func, const Mi
 // The entries assembled after the block's serialized code, for a block whose own assignment
 // holds the record's address and the cycles in one host register each throughout (cpu,
 // cycles) and whose code reaches the runners' globals from the record's register: each the
-// run's test as AddEntryPrologs adds it, the cycles from the argument register, the record's
-// address, a jump to its instruction's code. Costs no node of the block's passes; errors go to
-// the holder's handler.
+// run's test as AddEntryPrologs adds it, the cycles from the argument register (with those of
+// the run it starts, added in front of the run's first member), the record's address, a jump to
+// its instruction's code. Costs no node of the block's passes; errors go to the holder's handler.
 void AssembleMidEntries(asmjit::x86::Assembler& a, const MidEntryCode& e,
                         const std::vector<asmjit::Label>& startOf, int cpuIndex, u32 cpu, u32 cycles,
                         u64 stepOne);

@@ -101,7 +101,7 @@ bool AlignedEntryFrame(x86::Compiler& cc, FuncNode* func) {
 
 template <int P>
 void EmitLoopBack(JitEmitContext& c, const jit_emit::Near& check, u32 start, const JitBlock* self,
-                  const Label& top, const Label& exit, bool taken, u32 target, u32 runRest, u32 runBefore) {
+                  const Label& top, const Label& exit, bool taken, u32 target, u32 runRest) {
     x86::Compiler& cc = c.cc;
     if (FixedSlotOf<P>(start) == nullptr) return;
     if (target == 0) target = start;
@@ -120,7 +120,7 @@ void EmitLoopBack(JitEmitContext& c, const jit_emit::Near& check, u32 start, con
     // The runners find the block in its entry until a write drops it.
     cc.cmp(jit_emit::At(jit_emit::NearGlobal(c, &self->dropped, 1), 0, 1), 0);
     cc.jne(exit);
-    if (runBefore != 0) cc.sub(c.cycles, runBefore); // the run adds its cycles at its end
+    if (runRest != 0) cc.add(c.cycles, runRest); // the run's cycles are added in front of it
     cc.jmp(top);
 }
 
@@ -181,9 +181,9 @@ void EmitLink(JitEmitContext& c, const jit_emit::Near& check, std::vector<Invoke
 template void EmitEntryTime<ARMCPU_ARM9>(JitEmitContext&, const x86::Gp&);
 template void EmitEntryTime<ARMCPU_ARM7>(JitEmitContext&, const x86::Gp&);
 template void EmitLoopBack<ARMCPU_ARM9>(JitEmitContext&, const jit_emit::Near&, u32, const JitBlock*,
-                                        const Label&, const Label&, bool, u32, u32, u32);
+                                        const Label&, const Label&, bool, u32, u32);
 template void EmitLoopBack<ARMCPU_ARM7>(JitEmitContext&, const jit_emit::Near&, u32, const JitBlock*,
-                                        const Label&, const Label&, bool, u32, u32, u32);
+                                        const Label&, const Label&, bool, u32, u32);
 template void EmitLink<ARMCPU_ARM9>(JitEmitContext&, const jit_emit::Near&, std::vector<InvokeNode*>&, u32,
                                     u32, const Label&, bool);
 template void EmitLink<ARMCPU_ARM7>(JitEmitContext&, const jit_emit::Near&, std::vector<InvokeNode*>&, u32,

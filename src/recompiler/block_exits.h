@@ -61,12 +61,12 @@ bool AlignedEntryFrame(asmjit::x86::Compiler& cc, asmjit::FuncNode* func);
 // conditional one), so the address needs no test.
 // A branch into the block's own body (target, whose code starts at into) goes there the same way,
 // where its entry would run the code: while the block holds its own entry it holds that one,
-// and an entry inside a straight run tests that the rest of the run fits (runRest, its cycles;
-// runBefore: those of the run's members before it, which the run's one add at its end holds).
+// and an entry inside a straight run tests that the rest of the run fits (runRest, its cycles,
+// added on the way in: the run's one add stands in front of its first member).
 template <int P>
 void EmitLoopBack(JitEmitContext& c, const jit_emit::Near& check, u32 start, const JitBlock* self,
                   const asmjit::Label& top, const asmjit::Label& exit, bool taken, u32 target = 0,
-                  u32 runRest = 0, u32 runBefore = 0);
+                  u32 runRest = 0);
 
 // An exit to target, a fixed address: when the flow went there and the block of this tag
 // compiled there may go on (as for the loop back), that block is entered straight from here
