@@ -8,6 +8,7 @@
 #include "core/ipc.h"
 #include "core/irq.h"
 #include "core/memaccess.h"
+#include "core/processor_records.h"
 #include "core/memtiming.h"
 #include "core/settings.h"
 #include "core/spi.h"
@@ -140,6 +141,21 @@ void Mmu_UpdateTcmWindows() {
         mmu.dtcmReadMaskAligned[k] = mmu.dtcmReadMask | low;
         mmu.dtcmWriteMaskAligned[k] = mmu.dtcmWriteMask | low;
     }
+    Mmu_UpdateCompiledWindows();
+}
+
+void Mmu_UpdateCompiledWindows() {
+    CompiledWindows& w = processorRecords.windows;
+    w.dtcmReadMask = mmu.dtcmReadMask;
+    w.dtcmReadBase = mmu.dtcmReadBase;
+    const bool stores = processorRecords.run.jitDirectStores != 0;
+    w.dtcmWriteMask = stores ? mmu.dtcmWriteMask : NEVER_MASK;
+    w.dtcmWriteBase = stores ? mmu.dtcmWriteBase : NEVER_BASE;
+    for (u32 k = 0; k < 2; ++k) {
+        w.dtcmReadMaskAligned[k] = mmu.dtcmReadMaskAligned[k];
+        w.dtcmWriteMaskAligned[k] = stores ? mmu.dtcmWriteMaskAligned[k] : NEVER_MASK;
+    }
+    w.mainRamStores = stores ? 0x02000000u : NEVER_BASE;
 }
 
 void Mmu_SetTcmWindows(u64 dtcmSize, u8 dtcmAccess, u64 itcmSize, u8 itcmAccess) {

@@ -90,6 +90,9 @@ void Mmu_SetTcmWindows(u64 dtcmSize, u8 dtcmAccess, u64 itcmSize, u8 itcmAccess)
 void Mmu_ResetTcmWindows();
 // Recomputes the data-TCM masks after mmu.dtcmBase changed (region register write, state load).
 void Mmu_UpdateTcmWindows();
+// Recomputes the compiled code's copy of them (processorRecords.windows) after a change of the
+// windows or of jitDirectStores.
+void Mmu_UpdateCompiledWindows();
 // Main-RAM size rule: 16 MB for the DSi type, else 8 MB with the debug console, else 4 MB.
 void Mmu_SetMainRamSize(u32 consoleType, bool debugConsole);
 

@@ -1,8 +1,8 @@
 #pragma once
 // The two processors' records and, just before the ARM9's, the run-time state their compiled
 // code reads and writes most: the last fetch and data addresses, the instruction cache's last
-// set, the time and the runners' check byte. The recompiler reaches all of these from the
-// record's register with a one-byte displacement (-128 to 127) instead of four.
+// set, the data-TCM windows as compiled code tests them, the time and the runners' check byte. The recompiler
+// reaches all of these from the record's register with a one-byte displacement (-128 to 127) instead of four.
 // The processors' own declarations are in cpu/armcpu.h; each global here keeps its name
 // through a reference (memTiming in core/memtiming.h, currentTime and runnerCheckRequested in
 // core/corestate.h, ...).
@@ -90,6 +90,18 @@ struct MemTimingState {
     u32 lastDataAddress7 = 0xFFFFFFFF;
 };
 
+// The compiled code's copy of the ARM9's data-TCM windows (kept with mmu's by
+// Mmu_UpdateTcmWindows) and main RAM's region as stores see it. The store side matches nothing
+// while the write checks are on (jitDirectStores 0): a direct store's window and region tests
+// then send it to its helper, and stand for a test of that flag of their own.
+struct CompiledWindows {
+    u32 dtcmReadMask = 0, dtcmReadBase = 0xFFFFFFFF;
+    u32 dtcmReadMaskAligned[2] = {0, 0};
+    u32 dtcmWriteMask = 0, dtcmWriteBase = 0xFFFFFFFF;
+    u32 dtcmWriteMaskAligned[2] = {0, 0};
+    u32 mainRamStores = 0xFFFFFFFF; // 0x02000000, or a region no address has
+};
+
 // Globals of the runners, the bus and the recompiler that compiled code tests or sets on its
 // way (each documented where its name is declared).
 struct RunState {
@@ -102,6 +114,7 @@ struct RunState {
 
 struct ProcessorRecords {
     MemTimingState timing;
+    CompiledWindows windows;
     RunState run;
     ArmCpu arm9;
     ArmCpu arm7;

@@ -128,6 +128,15 @@ bool EmitFastLoad(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, 
 bool EmitFastStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes, const asmjit::x86::Gp& value,
                    u32 guess, const asmjit::Label& slow, const asmjit::Label& done,
                    const AccessCycles& cycles);
+// The ARM9's test of a at the data TCM's window of the direction (the compiled code's copy,
+// whose store side matches nothing while the write checks are on), t a scratch register:
+// jumps to target on cond (kE: inside the window, kNE: off it). low: the access's low address
+// bits (1 or 3) that make a misaligned address fail, or 0.
+void EmitDtcmWindowTest(JitEmitContext& c, const asmjit::x86::Gp& a, const asmjit::x86::Gp& t, bool store,
+                        u32 low, asmjit::x86::CondCode cond, const asmjit::Label& target);
+// The region test of a direct store: jumps to target unless t (the address's bits 24-27, and the
+// low bits the test takes) is main RAM's with the write checks idle.
+void EmitMainRamStoreTest(JitEmitContext& c, const asmjit::x86::Gp& t, const asmjit::Label& target);
 // Whether a single access whose address had the value guess (region class region) at compile
 // time takes EmitEitherLoad or EmitEitherStore: the ARM9's, where the guess lies in no region the
 // generated code serves and not among the IO registers (which the helper serves).

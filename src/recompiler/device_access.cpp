@@ -46,8 +46,8 @@ s32 BankOf(u32 region) {
 // of the direction (else inDtcm); stores also need the write checks idle (else slow). Returns the
 // address aligned to the width. aligned: a misaligned address goes to other (the window's and
 // the region's tests take its low bits), so the address is used as it stands, as a byte's is.
-x86::Gp DeviceAddress(JitEmitContext& c, const Near& m, const x86::Gp& address, u32 bytes, bool store,
-                      u32 region, const Label& slow, const Label& inDtcm, const Label& other, bool aligned) {
+x86::Gp DeviceAddress(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store, u32 region,
+                      const Label& slow, const Label& inDtcm, const Label& other, bool aligned) {
     x86::Compiler& cc = c.cc;
     const bool inPlace = aligned || bytes == 1;
     const u32 low = aligned ? bytes - 1 : 0;
@@ -61,17 +61,7 @@ x86::Gp DeviceAddress(JitEmitContext& c, const Near& m, const x86::Gp& address, 
         cc.mov(a, address);
         cc.and_(a, ~(bytes - 1));
     }
-    if (c.cpuIndex == ARMCPU_ARM9) {
-        const size_t plain = store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask);
-        const size_t withLow =
-            (store ? offsetof(MmuState, dtcmWriteMaskAligned) : offsetof(MmuState, dtcmReadMaskAligned)) +
-            (bytes == 4 ? sizeof(u32) : 0);
-        cc.mov(t, a);
-        cc.and_(t, At(m, (s32)(low ? withLow : plain), 4));
-        cc.cmp(t,
-               At(m, (s32)(store ? offsetof(MmuState, dtcmWriteBase) : offsetof(MmuState, dtcmReadBase)), 4));
-        cc.je(inDtcm);
-    }
+    if (c.cpuIndex == ARMCPU_ARM9) EmitDtcmWindowTest(c, a, t, store, low, x86::CondCode::kE, inDtcm);
     cc.mov(t, a);
     if (low) {
         cc.and_(t, (region == 3 ? 0xFF800000u : 0xFF000000u) | low);
@@ -190,7 +180,7 @@ void EmitDeviceLoad(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool s
     x86::Compiler& cc = c.cc;
     const Near m = NearGlobal(c, &mmu, sizeof mmu);
     x86::Gp off = jit_emit::NewPtr(cc, "off"), v = jit_emit::NewU32(cc, "v");
-    const x86::Gp a = DeviceAddress(c, m, address, bytes, false, region, slow, inDtcm, other, aligned);
+    const x86::Gp a = DeviceAddress(c, address, bytes, false, region, slow, inDtcm, other, aligned);
     const Label unmapped = cc.newLabel(), loaded = cc.newLabel();
     DeviceOffset(c, m, a, region, off, unmapped, slow);
     const x86::Mem at = At(m, off, 0, BankOf(region), bytes);
@@ -220,7 +210,7 @@ void EmitDeviceStore(JitEmitContext& c, const x86::Gp& address, u32 bytes, const
     x86::Compiler& cc = c.cc;
     const Near m = NearGlobal(c, &mmu, sizeof mmu);
     x86::Gp off = jit_emit::NewPtr(cc, "off");
-    const x86::Gp a = DeviceAddress(c, m, address, bytes, true, region, slow, inDtcm, other, aligned);
+    const x86::Gp a = DeviceAddress(c, address, bytes, true, region, slow, inDtcm, other, aligned);
     // The ARM9's byte stores to palette, VRAM and OAM write nothing.
     if (c.cpuIndex == ARMCPU_ARM7 || bytes > 1) {
         const Label unmapped = cc.newLabel();
@@ -254,16 +244,9 @@ void EmitDeviceBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     x86::Gp end = jit_emit::NewU32(cc, "end"), t = jit_emit::NewU32(cc, "t");
     // Both ends in the region (and off the data TCM's window); in VRAM both in one page of the
     // map, whose bytes lie in one run, in the ARM7's WRAM both in one repeat of its 64 KB.
-    const x86::Gp a = DeviceAddress(c, m, first, 4, store, region, slow, slow, slow, false);
+    const x86::Gp a = DeviceAddress(c, first, 4, store, region, slow, slow, slow, false);
     cc.lea(end, x86::ptr(a, span));
-    if (arm9) {
-        cc.mov(t, end);
-        cc.and_(
-            t, At(m, (s32)(store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask)), 4));
-        cc.cmp(t,
-               At(m, (s32)(store ? offsetof(MmuState, dtcmWriteBase) : offsetof(MmuState, dtcmReadBase)), 4));
-        cc.je(slow);
-    }
+    if (arm9) EmitDtcmWindowTest(c, end, t, store, 0, x86::CondCode::kE, slow);
     cc.mov(t, end);
     if (region == 6 || region == 3) {
         cc.xor_(t, a);

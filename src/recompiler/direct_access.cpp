@@ -42,6 +42,37 @@ void EmitCodeWritten(JitEmitContext& c, const x86::Gp& off, u32 bytes) {
     call->setArg(2, imm(bytes));
 }
 
+// The compiled code's copy of the windows, within the record's one-byte reach (ARM9).
+Near Windows(JitEmitContext& c) {
+    return NearGlobal(c, &processorRecords.windows, sizeof processorRecords.windows);
+}
+
+} // namespace
+
+void EmitDtcmWindowTest(JitEmitContext& c, const x86::Gp& a, const x86::Gp& t, bool store, u32 low,
+                        x86::CondCode cond, const Label& target) {
+    x86::Compiler& cc = c.cc;
+    const Near w = Windows(c);
+    const size_t mask = low == 0 ? (store ? offsetof(CompiledWindows, dtcmWriteMask)
+                                          : offsetof(CompiledWindows, dtcmReadMask))
+                                 : (store ? offsetof(CompiledWindows, dtcmWriteMaskAligned)
+                                          : offsetof(CompiledWindows, dtcmReadMaskAligned)) +
+                                       (low == 3 ? sizeof(u32) : 0);
+    const size_t base =
+        store ? offsetof(CompiledWindows, dtcmWriteBase) : offsetof(CompiledWindows, dtcmReadBase);
+    cc.mov(t, a);
+    cc.and_(t, At(w, (s32)mask, 4));
+    cc.cmp(t, At(w, (s32)base, 4));
+    cc.j(cond, target);
+}
+
+void EmitMainRamStoreTest(JitEmitContext& c, const x86::Gp& t, const Label& target) {
+    c.cc.cmp(t, At(Windows(c), (s32)offsetof(CompiledWindows, mainRamStores), 4));
+    c.cc.jne(target);
+}
+
+namespace {
+
 struct Direct {
     Near m;      // mmu
     x86::Gp a;   // the address aligned down to the width (see Aligned)
@@ -79,11 +110,6 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
     Direct d{NearGlobal(c, &mmu, sizeof mmu), inPlace ? address : jit_emit::NewU32(cc, "a"),
              jit_emit::NewPtr(cc, "off")};
     x86::Gp t = jit_emit::NewU32(cc, "t");
-    if (store && !tested) {
-        const Near flag = NearGlobal(c, &jitDirectStores);
-        cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
-        cc.je(slow);
-    }
     // The region test's mask: with aligned, a misaligned address matches no region.
     const u32 regionBits = 0x0F000000u | (aligned ? bytes - 1 : 0);
     if (known) {
@@ -94,15 +120,9 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
     }
     if (arm9 && !tested) {
         // aligned: the window's mask with the low bits, which a misaligned address fails.
-        const size_t plain = store ? offsetof(MmuState, dtcmWriteMask) : offsetof(MmuState, dtcmReadMask);
-        const size_t withLow =
-            (store ? offsetof(MmuState, dtcmWriteMaskAligned) : offsetof(MmuState, dtcmReadMaskAligned)) +
-            (bytes == 4 ? sizeof(u32) : 0);
-        cc.mov(t, d.a);
-        cc.and_(t, At(d.m, (s32)(aligned ? withLow : plain), 4));
-        cc.cmp(t, At(d.m, (s32)(store ? offsetof(MmuState, dtcmWriteBase) : offsetof(MmuState, dtcmReadBase)),
-                     4));
-        cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, dtcm || inDtcm == nullptr ? slow : *inDtcm);
+        EmitDtcmWindowTest(c, d.a, t, store, aligned ? bytes - 1 : 0,
+                           dtcm ? x86::CondCode::kNE : x86::CondCode::kE,
+                           dtcm || inDtcm == nullptr ? slow : *inDtcm);
     }
     if (dtcm) {
         if (known) {
@@ -113,14 +133,9 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
         }
         return d;
     }
-    const size_t mask = bytes == 4   ? offsetof(MmuState, mainRamMask32)
-                        : bytes == 2 ? offsetof(MmuState, mainRamMask16)
-                                     : offsetof(MmuState, mainRamMask8);
-    if (known)
-        d.fixedOff = (s32)(*known & ~(bytes - 1) &
-                           (bytes == 4   ? mmu.mainRamMask32
-                            : bytes == 2 ? mmu.mainRamMask16
-                                         : mmu.mainRamMask8));
+    // Main RAM's mask as compiled: a change of its size empties the tables.
+    const u32 mask = bytes == 4 ? mmu.mainRamMask32 : bytes == 2 ? mmu.mainRamMask16 : mmu.mainRamMask8;
+    if (known) d.fixedOff = (s32)(*known & ~(bytes - 1) & mask);
     // The ARM9's loads compare the region with arm9MainRamLoads, which matches none while the
     // ARM7 has written main RAM ahead: then the chunk is tested out of line.
     // The offset is formed before the region's compare: the chunk test out of line reads it,
@@ -133,11 +148,13 @@ Direct Address(JitEmitContext& c, const x86::Gp& address, u32 bytes, bool store,
     }
     if (!known) {
         cc.mov(d.off.r32(), d.a);
-        cc.and_(d.off.r32(), At(d.m, (s32)(mask), 4));
+        cc.and_(d.off.r32(), mask);
         if (ahead) {
             const Near loads = NearGlobal(c, &arm9MainRamLoads);
             cc.cmp(t, At(loads, 0, 4));
             cc.jne(test);
+        } else if (store) {
+            EmitMainRamStoreTest(c, t, slow);
         } else {
             cc.cmp(t, 0x02000000u);
             cc.jne(slow);
@@ -570,11 +587,7 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
     const s32 span = up ? 4 * (s32)(count - 1) : -4 * (s32)(count - 1);
     const Near m = NearGlobal(c, &mmu, sizeof mmu);
     x86::Gp t = jit_emit::NewU32(cc, "t");
-    if (store) {
-        const Near flag = NearGlobal(c, &jitDirectStores);
-        cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
-        cc.je(slow);
-    } else if (arm9 && !dtcm) {
+    if (!store && arm9 && !dtcm) {
         // The helper reads word by word while the ARM7 has written main RAM ahead.
         const Near flag = NearGlobal(c, &mainRamAheadWritten);
         cc.cmp(x86::byte_ptr(flag.base, flag.disp), 0);
@@ -589,16 +602,10 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         cc.lea(other, x86::ptr(a, span));
     }
     const x86::Gp& lowest = up ? a : other;
-    const size_t windowMask =
-        (store ? offsetof(MmuState, dtcmWriteMaskAligned) : offsetof(MmuState, dtcmReadMaskAligned)) +
-        sizeof(u32);
-    const size_t windowBase = store ? offsetof(MmuState, dtcmWriteBase) : offsetof(MmuState, dtcmReadBase);
+    // A store's window and region tests fail while the write checks are on.
     if (arm9) {
         for (const x86::Gp& end : {a, other}) {
-            cc.mov(t, end);
-            cc.and_(t, At(m, (s32)(windowMask), 4));
-            cc.cmp(t, At(m, (s32)(windowBase), 4));
-            cc.j(dtcm ? x86::CondCode::kNE : x86::CondCode::kE, slow);
+            EmitDtcmWindowTest(c, end, t, store, 3, dtcm ? x86::CondCode::kNE : x86::CondCode::kE, slow);
             if (count == 1) break;
         }
     }
@@ -607,25 +614,29 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         // from crossing, lies at each 16 MiB region's end too, so the highest one is there too.
         cc.mov(t, lowest);
         cc.and_(t, 0x0F000003u);
-        cc.cmp(t, 0x02000000u);
-        cc.jne(slow);
+        if (store) {
+            EmitMainRamStoreTest(c, t, slow);
+        } else {
+            cc.cmp(t, 0x02000000u);
+            cc.jne(slow);
+        }
     }
     // The words addressed from the lowest one's offset, where the memory's mirror does not wrap
     // inside the transfer (else the helper moves them).
     const s32 bank = (s32)(dtcm ? offsetof(MmuState, dtcm) : offsetof(MmuState, mainRam));
-    const s32 mask32 = (s32)offsetof(MmuState, mainRamMask32);
+    const u32 mask32 = mmu.mainRamMask32;
     x86::Gp off = jit_emit::NewPtr(cc, "off"), v = jit_emit::NewU32(cc, "v");
     cc.mov(off.r32(), lowest);
     if (dtcm)
         cc.and_(off.r32(), 0x3FFCu);
     else
-        cc.and_(off.r32(), At(m, mask32, 4));
+        cc.and_(off.r32(), mask32);
     if (count > 1 && dtcm) {
         cc.cmp(off.r32(), 0x4000 - 4 * count);
         cc.ja(slow);
     } else if (count > 1) {
         cc.lea(t, x86::ptr(off, 4 * (s32)(count - 1)));
-        cc.cmp(t, At(m, mask32, 4));
+        cc.cmp(t, mask32);
         cc.ja(slow);
     }
     const auto word = [&c, m, off, bank, packed, count, up](u32 k) {

@@ -120,7 +120,10 @@ VL_FORCEINLINE bool WritesPlain() {
 // run from hooks, which already clear it; the debugger's passes take the checked step).
 inline constexpr u8& jitDirectStores = processorRecords.run.jitDirectStores;
 inline void Jit_NotePassWrites() {
-    jitDirectStores = jit_mem::WritesPlain() ? 1 : 0;
+    const u8 direct = jit_mem::WritesPlain() ? 1 : 0;
+    if (VL_LIKELY(direct == jitDirectStores)) return;
+    jitDirectStores = direct;
+    Mmu_UpdateCompiledWindows(); // its store side follows the flag
 }
 
 namespace jit_mem {
