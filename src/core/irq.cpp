@@ -20,20 +20,29 @@ u32 Irq_ReadIF(int cpu) {
     return value;
 }
 
+// After a write of the interrupt registers the frame loop's check between passes acts only on a
+// request that is enabled, and then only to enter it (master enable set) or to wake the processor
+// (halted: a DMA's write): only then does the pass end after the write. An acknowledge, a master
+// disable or an enable of nothing requested goes on with the pass.
+static void RescheduleIfTakable(int cpu) {
+    const ArmCpu& c = cpu ? processorRecords.arm7 : processorRecords.arm9;
+    if (((irq.ime[cpu] & 1) || (c.haltFlags & 1)) && Irq_Pending(cpu) != 0) RequestReschedule();
+}
+
 void Irq_WriteIF(int cpu, u32 value) {
     if (cpu == ARMCPU_ARM9) value &= ~IRQ_GXFIFO_MASK;
     irq.iflags[cpu] &= ~value;
-    RequestReschedule();
+    RescheduleIfTakable(cpu);
 }
 
 void Irq_WriteIME(int cpu, u32 value) {
     irq.ime[cpu] = value & 1;
-    RequestReschedule();
+    RescheduleIfTakable(cpu);
 }
 
 void Irq_WriteIE(int cpu, u32 value, u32 mask) {
     irq.ie[cpu] = (irq.ie[cpu] & ~mask) | (value & mask);
-    RequestReschedule();
+    RescheduleIfTakable(cpu);
 }
 
 u32 Irq_Pending(int cpu) {

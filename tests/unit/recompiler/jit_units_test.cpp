@@ -115,8 +115,9 @@ TEST(JitUnits, BudgetCutsAndEntriesPastTheBlockSizeMatchTheInterpreter) {
 }
 
 // A store past the block size into the interrupt registers asks for the runners' check: the block
-// leaves right after it, as the interpreter's run stops there (an interrupt pending and enabled),
-// for a single store and a block transfer's alike (their helpers spend the budget).
+// leaves right after it, as the interpreter's run stops there (an interrupt pending, enabled and
+// master-enabled after each store), for a single store and a block transfer's alike (their
+// helpers spend the budget).
 TEST(JitUnits, AnInterruptRequestedPastTheBlockSizeEndsTheBlockAfterItsStore) {
     Checker checker;
     IoMap_Install();
@@ -125,6 +126,7 @@ TEST(JitUnits, AnInterruptRequestedPastTheBlockSizeEndsTheBlockAfterItsStore) {
         Irq_Reset();
         Irq_WriteIE(irqCpu, 1);
         SetIrqFlag(irqCpu, 0);
+        irq.ime[irqCpu] = 1;
     };
     struct Register {
         const char* name;
