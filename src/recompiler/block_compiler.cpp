@@ -21,6 +21,7 @@
 #include "recompiler/block_plan.h"
 #include "recompiler/dispatch.h"
 #include "recompiler/emit_common.h"
+#include "recompiler/emit_nodes.h"
 #include "recompiler/jit.h"
 #include "recompiler/runtime.h"
 
@@ -343,7 +344,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         logger.addFlags(FormatFlags::kMachineCode);
         code.setLogger(&logger);
     }
-    x86::Compiler cc(&code);
+    jit_emit::NodeCompiler cc(&code);
 #ifndef NDEBUG
     cc.addDiagnosticOptions(DiagnosticOptions::kValidateIntermediate);
 #endif
