@@ -337,10 +337,12 @@ u32 EncodedSizeBound(const asmjit::InstNode& in);
 // The bytes of an instruction of the commonest forms (see emit_encode.cpp), as the assembler
 // encodes them, into out (room for 15); 0, with nothing written, for any other form.
 u32 EncodeCommon(asmjit::InstId id, const asmjit::Operand_* ops, u32 count, u8* out);
-// Serialises the block's nodes into a, the common forms by EncodeCommon (err: the result); false,
-// with nothing serialised, where a node or a logger or option of the assembler leaves the block
-// to the builder's own serialisation.
-bool SerializeCommon(asmjit::x86::Compiler& cc, asmjit::x86::Assembler& a, asmjit::Error& err);
+// Serialises the block's nodes from first on (its own list, or a stretch unlinked from it) into
+// a, the common forms by EncodeCommon and the jumps to labels in the assembler's forms (err: the
+// result); false, with nothing serialised, where a node or a logger or option of the assembler
+// leaves them to the assembler.
+bool SerializeCommon(asmjit::x86::Compiler& cc, asmjit::BaseNode* first, asmjit::x86::Assembler& a,
+                     asmjit::Error& err);
 
 // Stores flags an instruction held (see JitEmitContext::flagsAtExit) into CPSR.
 void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h);

@@ -3,8 +3,8 @@
 // 64-bit base register and a displacement, immediates. The assembler's general encoder looks up
 // the instruction's database entry and matches its operands against every form it has, which
 // made it most of the cost of a block's serialisation; these forms need a few table-free steps.
-// Anything else (jumps, labels, other operand forms or sizes, encoding options) is left to the
-// assembler.
+// Jumps to labels take the assembler's forms and its links. Anything else (labels, other
+// operand forms or sizes, encoding options) is left to the assembler.
 #include <cstring>
 
 #include "recompiler/emit_common.h"
@@ -273,13 +273,119 @@ VL_FORCEINLINE u32 Encode(InstId id, const Operand_* ops, u32 count, u8* out) {
     return 0;
 }
 
-// Whether the block's nodes serialise through EncodeCommon: instructions, labels and markers
-// alone, and no logger or encoding option that would change what the assembler does.
-bool OwnEncoding(x86::Compiler& cc, const x86::Assembler& a) {
+// The condition code of a conditional jump (its short form's opcode less 0x70), or -1.
+int ConditionOf(InstId id) {
+    using namespace x86;
+    switch (id) {
+    case Inst::kIdJo:
+        return 0x0;
+    case Inst::kIdJno:
+        return 0x1;
+    case Inst::kIdJb:
+    case Inst::kIdJc:
+    case Inst::kIdJnae:
+        return 0x2;
+    case Inst::kIdJae:
+    case Inst::kIdJnb:
+    case Inst::kIdJnc:
+        return 0x3;
+    case Inst::kIdJe:
+    case Inst::kIdJz:
+        return 0x4;
+    case Inst::kIdJne:
+    case Inst::kIdJnz:
+        return 0x5;
+    case Inst::kIdJbe:
+    case Inst::kIdJna:
+        return 0x6;
+    case Inst::kIdJa:
+    case Inst::kIdJnbe:
+        return 0x7;
+    case Inst::kIdJs:
+        return 0x8;
+    case Inst::kIdJns:
+        return 0x9;
+    case Inst::kIdJp:
+    case Inst::kIdJpe:
+        return 0xA;
+    case Inst::kIdJnp:
+    case Inst::kIdJpo:
+        return 0xB;
+    case Inst::kIdJl:
+    case Inst::kIdJnge:
+        return 0xC;
+    case Inst::kIdJge:
+    case Inst::kIdJnl:
+        return 0xD;
+    case Inst::kIdJle:
+    case Inst::kIdJng:
+        return 0xE;
+    case Inst::kIdJg:
+    case Inst::kIdJnle:
+        return 0xF;
+    default:
+        return -1;
+    }
+}
+
+// A jump to a label at offset at of the section, in the form the assembler picks: back to a
+// bound label short where the displacement fits 8 bits, else long; forward short where the
+// layout asked for it, else long, with a link the label's binding writes the displacement
+// through. 0, with nothing written or linked, for any other jump or form.
+u32 EncodeJump(CodeHolder& code, const Section& section, const InstNode& in, size_t at, u8* out) {
+    if (in.opCount() != 1 || !in.op(0).isLabel() || in.hasExtraReg()) return 0;
+    const InstOptions options = in.options();
+    const bool shortForm = options == InstOptions::kShortForm;
+    if (options != InstOptions::kNone && !shortForm) return 0;
+    const bool always = in.id() == x86::Inst::kIdJmp;
+    const int cond = always ? -1 : ConditionOf(in.id());
+    if (!always && cond < 0) return 0;
+    LabelEntry* label = code.labelEntry(in.op(0).id());
+    if (label == nullptr) return 0;
+    const u32 longSize = always ? 5 : 6;
+    const auto longOpcode = [&](u8* p) {
+        if (always) {
+            *p = 0xE9;
+            return p + 1;
+        }
+        p[0] = 0x0F;
+        p[1] = (u8)(0x80 | cond);
+        return p + 2;
+    };
+    if (label->isBound()) {
+        if (!label->isBoundTo(const_cast<Section*>(&section))) return 0;
+        const s64 back = (s64)label->offset() - (s64)(at + 2);
+        if (back >= -128 && back <= 127) {
+            out[0] = always ? 0xEB : (u8)(0x70 | cond);
+            out[1] = (u8)back;
+            return 2;
+        }
+        if (shortForm) return 0; // the assembler reports it
+        const u32 rel = (u32)((s64)label->offset() - (s64)(at + longSize));
+        std::memcpy(longOpcode(out), &rel, 4);
+        return longSize;
+    }
+    const u32 size = shortForm ? 2 : longSize, field = shortForm ? 1 : 4;
+    OffsetFormat format;
+    format.resetToSimpleValue(OffsetType::kSignedOffset, field);
+    if (code.newLabelLink(label, section.id(), at + size - field, -(intptr_t)field, format) == nullptr)
+        return 0;
+    if (shortForm) {
+        out[0] = always ? 0xEB : (u8)(0x70 | cond);
+        out[1] = 0;
+    } else {
+        std::memset(longOpcode(out), 0, 4);
+    }
+    return size;
+}
+
+// Whether the nodes from first on serialise through EncodeCommon: instructions, labels and
+// markers alone, and no logger or encoding option that would change what the assembler does.
+bool OwnEncoding(x86::Compiler& cc, BaseNode* first, const x86::Assembler& a) {
     if (cc.code()->logger() != nullptr || a.encodingOptions() != EncodingOptions::kNone ||
         Support::test(a.diagnosticOptions(), DiagnosticOptions::kValidateAssembler))
         return false;
-    for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next()) {
+    for (BaseNode* n = first; n != nullptr; n = n->next()) {
         switch (n->type()) {
         case NodeType::kInst:
         case NodeType::kJump:
@@ -296,9 +402,10 @@ bool OwnEncoding(x86::Compiler& cc, const x86::Assembler& a) {
     return true;
 }
 
-// The builder's serialisation of such a block, the common forms' bytes gathered and embedded
-// in runs (a label or another instruction takes the assembler's own path).
-Error SerializeNodes(x86::Compiler& cc, x86::Assembler& a) {
+// The builder's serialisation of such a block's nodes from first on, the common forms' and the
+// jumps' bytes gathered and embedded in runs (a label or another instruction takes the
+// assembler's own path).
+Error SerializeNodes(x86::Compiler& cc, BaseNode* first, x86::Assembler& a) {
     static const Operand none[3];
     u8 run[256];
     u32 size = 0;
@@ -307,17 +414,24 @@ Error SerializeNodes(x86::Compiler& cc, x86::Assembler& a) {
         size = 0;
         return err;
     };
-    for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next()) {
+    CodeHolder& code = *cc.code();
+    const Section& section = *a.currentSection();
+    for (BaseNode* n = first; n != nullptr; n = n->next()) {
         Error err = kErrorOk;
         if (n->isInst()) {
             const InstNode* in = n->as<InstNode>();
+            if (size > sizeof run - 15 && (err = flush()) != kErrorOk) return err;
             if (in->options() == InstOptions::kNone && !in->hasExtraReg()) {
-                if (size > sizeof run - 15 && (err = flush()) != kErrorOk) return err;
                 if (const u32 bytes = Encode(in->id(), in->operands(), in->opCount(), run + size)) {
                     size += bytes;
                     continue;
                 }
             }
+            if (n->type() == NodeType::kInst)
+                if (const u32 bytes = EncodeJump(code, section, *in, a.offset() + size, run + size)) {
+                    size += bytes;
+                    continue;
+                }
             if ((err = flush()) != kErrorOk) return err;
             a.setInstOptions(in->options());
             a.setExtraReg(in->extraReg());
@@ -344,8 +458,8 @@ u32 jit_emit::EncodeCommon(InstId id, const Operand_* ops, u32 count, u8* out) {
     return Encode(id, ops, count, out);
 }
 
-bool jit_emit::SerializeCommon(x86::Compiler& cc, x86::Assembler& a, Error& err) {
-    if (!OwnEncoding(cc, a)) return false;
-    err = SerializeNodes(cc, a);
+bool jit_emit::SerializeCommon(x86::Compiler& cc, BaseNode* first, x86::Assembler& a, Error& err) {
+    if (!OwnEncoding(cc, first, a)) return false;
+    err = SerializeNodes(cc, first, a);
     return true;
 }

@@ -142,10 +142,12 @@ Error jit_emit::Serialize(x86::Compiler& cc, bool shortJumps,
     a.addEncodingOptions(cc.encodingOptions());
     a.addDiagnosticOptions(cc.diagnosticOptions());
     Error err = kErrorOk;
-    if (!SerializeCommon(cc, a, err)) err = cc.serializeTo(&a);
+    if (!SerializeCommon(cc, cc.firstNode(), a, err)) err = cc.serializeTo(&a);
     if (err == kErrorOk && after) after(a);
     if (apart.first != nullptr) {
-        for (BaseNode* n = apart.first; n != nullptr && err == kErrorOk; n = n->next()) {
+        // By the block's encoder too, but where a logger or an option leaves them to the assembler.
+        const bool own = err == kErrorOk && SerializeCommon(cc, apart.first, a, err);
+        for (BaseNode* n = own ? nullptr : apart.first; n != nullptr && err == kErrorOk; n = n->next()) {
             if (n->isInst()) {
                 const InstNode* in = n->as<InstNode>();
                 err = a.emitInst(in->baseInst(), in->operands(), in->opCount());

@@ -145,3 +145,69 @@ TEST(JitEncode, OtherFormsAreLeftToTheAssembler) {
 }
 
 } // namespace
+
+namespace {
+using namespace asmjit;
+
+// A block of jumps to labels serialised by the block's encoder (own) or by the builder into the
+// assembler: each conditional jump and jmp back to the block's start (short while within reach,
+// long beyond) and forward over 0-120 bytes (short where forward asks for it), then back over
+// exactly 128 and 129 bytes, the edge of the short form. err: the serialisation's result.
+Bytes Jumps(bool own, bool forward, u32 over, Error& err) {
+    CodeHolder code;
+    code.init(Environment::host());
+    x86::Compiler cc(&code);
+    const Label start = cc.newLabel();
+    cc.bind(start);
+    u32 k = 0;
+    for (InstId id = x86::Inst::kIdJa; id <= x86::Inst::kIdJz; ++id) {
+        if (id == x86::Inst::kIdJecxz) continue;
+        const Label ahead = cc.newLabel();
+        cc.emit(id, start);
+        if (forward) cc.short_();
+        cc.emit(id, ahead);
+        for (u32 i = 0; i < over + k++ % 13; ++i)
+            cc.mov(x86::rax, 0x123456789ull); // 10 bytes
+        cc.bind(ahead);
+    }
+    for (u32 edge : {126u, 127u}) {
+        const Label back = cc.newLabel();
+        cc.bind(back);
+        for (u32 i = 0; i < edge; ++i)
+            cc.nop();
+        cc.jz(back);
+        cc.jmp(back);
+    }
+    x86::Assembler a(&code);
+    err = kErrorOk;
+    if (own)
+        EXPECT_TRUE(jit_emit::SerializeCommon(cc, cc.firstNode(), a, err));
+    else
+        err = cc.serializeTo(&a);
+    const CodeBuffer& buf = code.textSection()->buffer();
+    return Bytes(buf.data(), buf.data() + buf.size());
+}
+
+TEST(JitEncode, JumpsToLabelsEncodeAsTheAssemblerEncodesThem) {
+    const struct {
+        bool forward;
+        u32 over; // moves the forward jumps skip past 0-12
+        Error error;
+    } cases[] = {
+        {false, 0, kErrorOk},                 // long forward
+        {true, 0, kErrorOk},                  // short forward, within reach
+        {true, 1, kErrorInvalidDisplacement}, // short forward, one out of reach (130 bytes)
+    };
+    for (const auto& c : cases) {
+        Error ownError, assembledError;
+        const Bytes own = Jumps(true, c.forward, c.over, ownError);
+        const Bytes assembled = Jumps(false, c.forward, c.over, assembledError);
+        EXPECT_EQ(assembledError, c.error);
+        EXPECT_EQ(ownError, c.error);
+        if (c.error == kErrorOk) {
+            EXPECT_EQ(own, assembled) << "forward " << c.forward;
+        }
+    }
+}
+
+} // namespace

@@ -19,9 +19,11 @@ std::vector<u8> Contents(const BaseNode* n) {
     std::memcpy(static_cast<void*>(copy), n, n->isInst() ? sizeof(InstNode) : sizeof(BaseNode));
     copy->_inlineComment = nullptr;
     const u8* p = reinterpret_cast<const u8*>(copy);
-    std::vector<u8> out(p + offsetof(BaseNode, _any), p + (n->isInst() ? sizeof(InstNode) : sizeof(BaseNode)));
+    std::vector<u8> out(p + offsetof(BaseNode, _any),
+                        p + (n->isInst() ? sizeof(InstNode) : sizeof(BaseNode)));
     delete[] reinterpret_cast<u8*>(copy);
-    if (n->hasInlineComment()) out.insert(out.end(), n->inlineComment(), n->inlineComment() + strlen(n->inlineComment()));
+    if (n->hasInlineComment())
+        out.insert(out.end(), n->inlineComment(), n->inlineComment() + strlen(n->inlineComment()));
     return out;
 }
 
@@ -52,10 +54,10 @@ Built Build(x86::Compiler& cc, CodeHolder& code) {
     cc.movzx(a, a.r8());
     cc.setc(a.r8());
     cc.cmovz(a, x);
-    cc.comment("a comment");          // a node of its own
-    cc.setInlineComment("its line");  // the builder's path
+    cc.comment("a comment");         // a node of its own
+    cc.setInlineComment("its line"); // the builder's path
     cc.add(a, 1);
-    cc.short_().jz(skip);             // an option: the builder's path
+    cc.short_().jz(skip); // an option: the builder's path
     cc.lock().add(x86::dword_ptr(b), a);
     cc.test(a, a);
     cc.jnz(back);
