@@ -268,25 +268,21 @@ VL_FORCEINLINE bool PlainTextMapRow(const TextBgMapRow& map) {
 
 // A text line without colour effect, windows or mosaic straight into the native line (the picture of
 // the work lines and the native copy): tile rows of eight transparent texels are passed over whole;
-// 16-colour rows take their colours two texels a look-up from the engine's colour pairs, or, where
-// the row names one palette and no flip and the host shuffles bytes, sixteen texels a shuffle. Such a
-// row draws a backdrop not yet in the line (backdropPending) itself where it shows nothing; the
-// others have it filled first.
+// 16-colour rows take their colours two texels a look-up from the engine's colour pairs. `plain`: the
+// map row names one palette and no flip (16 colours, pages in order).
 template <bool Color256, bool Flat, class E, class S>
-VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, TextBgLineSource& src, u16 x, u32 pixelRow) {
+VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, TextBgLineSource& src, u16 x, u32 pixelRow,
+                                            bool plain) {
     constexpr u32 BITS = Color256 ? 8 : 4;
     const u32 rowOff[2] = {pixelRow * BITS, (7 - pixelRow) * BITS};
     u16* const dst = st.nativeColorLine;
     u8* const ids = st.nativeLayerIdLine;
     const u8 layerId = static_cast<u8>(st.currentLayerId);
     const __m128i id = _mm_set1_epi8(static_cast<char>(layerId));
-    TextColorPairs& pairCache = engine.textColorPairs;
-    const bool plain = !Color256 && Flat && PlainTextMapRow(src.map);
-    const bool shuffled = plain && pairCache.shuffled;
-    const bool overBackdrop = shuffled && st.backdropPending;
-    const u16 backdrop = static_cast<u16>(st.backdropColor16 | st.backdropOpaqueBit);
-    if (st.backdropPending && !overBackdrop) FillNativeLine(dst, ids, backdrop);
-    st.backdropPending = 0;
+    if (st.backdropPending) {
+        st.backdropPending = 0;
+        FillNativeLine(dst, ids, static_cast<u16>(st.backdropColor16 | st.backdropOpaqueBit));
+    }
     u32 i = 0;
     auto partial = [&](u32 end) {
         const TextBgTileRow t = FetchTextTileRow<Color256, Flat>(src, x >> 3, rowOff);
@@ -295,15 +291,13 @@ VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, TextBgLineSource& 
             if (index) {
                 dst[i] = static_cast<u16>(t.pal[index] | 0x8000);
                 ids[i] = layerId;
-            } else if (overBackdrop) {
-                dst[i] = backdrop;
-                ids[i] = LAYER_ID_BACKDROP;
             }
         }
     };
     const u32 head = (8 - (x & 7)) & 7;
     const u32 wholeEnd = head + ((256 - head) & ~7u);
     if (head) partial(head);
+    TextColorPairs& pairCache = engine.textColorPairs;
     if constexpr (!Color256) pairCache.BeginPass();
     u32 lastPalette = 16; // the palette of `pairs`, none yet
     const u32* pairs = nullptr;
@@ -312,25 +306,20 @@ VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, TextBgLineSource& 
             src.map.RepeatStart();
             // One palette, no flips: a tile's row is at a fixed offset from its number.
             const u32 p = static_cast<u32>(src.map.entries[0]) >> 12;
+            if (pairCache.checked[p] != pairCache.pass) pairCache.Refresh(p, src.palBase);
+            pairs = pairCache.pairs[p];
             const u8* rows = src.chars.flat + rowOff[0];
+            // One base register for the rows (the compiler would add its two parts per tile).
+            asm("" : "+r"(rows));
             const u32 tiles = (wholeEnd - i) >> 3;
             const u16* const entries = src.map.entries + ((x >> 3) & src.map.columnMask);
             u16* const tileDst = dst + i;
             u8* const tileIds = ids + i;
-            if (shuffled) {
-                ShuffleTextTilesToNative(entries, tiles, rows, src.palBase + 16 * p,
-                                         {tileDst, tileIds, layerId, overBackdrop, backdrop});
-            } else {
-                if (pairCache.checked[p] != pairCache.pass) pairCache.Refresh(p, src.palBase);
-                pairs = pairCache.pairs[p];
-                // One base register for the rows (the compiler would add its two parts per tile).
-                asm("" : "+r"(rows));
-                for (u32 k = 0; k < tiles; ++k) {
-                    const u8* row = rows + (entries[k] & 0x3FFu) * 32;
-                    if (ReadLE32(row, 0) == 0) continue;
-                    MergeDrawnRowToNative(TileRowColorsFromPairs(row, pairs, false), tileDst + 8 * k,
-                                          tileIds + 8 * k, id);
-                }
+            for (u32 k = 0; k < tiles; ++k) {
+                const u8* row = rows + (entries[k] & 0x3FFu) * 32;
+                if (ReadLE32(row, 0) == 0) continue;
+                MergeDrawnRowToNative(TileRowColorsFromPairs(row, pairs, false), tileDst + 8 * k,
+                                      tileIds + 8 * k, id);
             }
             i = wholeEnd;
             x = static_cast<u16>(x + 8 * tiles);
@@ -359,17 +348,40 @@ VL_FORCEINLINE void CopyTextBgTilesToNative(E& engine, S& st, TextBgLineSource& 
     if (i < 256) partial(256);
 }
 
+// A 16-colour map row of one palette and no flip (pages in order) by byte shuffles: it draws a
+// backdrop not yet in the line (backdropPending) itself where it shows nothing.
+template <class S>
+VL_FORCEINLINE void ShuffleTextBgLineToNative(ByteShuffle width, S& st, TextBgLineSource& src, u16 x,
+                                              u32 pixelRow) {
+    src.map.RepeatStart();
+    const TextTilesTarget target{st.nativeColorLine, st.nativeLayerIdLine, static_cast<u8>(st.currentLayerId),
+                                 st.backdropPending != 0,
+                                 static_cast<u16>(st.backdropColor16 | st.backdropOpaqueBit)};
+    st.backdropPending = 0;
+    ShuffleTextLineToNative(width, src.map.entries + ((x >> 3) & src.map.columnMask), x & 7u,
+                            src.chars.flat + pixelRow * 4,
+                            src.palBase + 16 * (static_cast<u32>(src.map.entries[0]) >> 12), target);
+}
+
+// The line's renderer by colour depth, the character pages' order and the map row: a 16-colour row
+// of one palette and no flip by byte shuffles where the host has them.
 template <class E, class S> void CopyTextBgLineToNative(E& engine, S& st, u16 bgX, u16 bgY) {
     TextBgLineSource src = TextBgLineSourceOf(engine, st, bgY);
     const u32 row = bgY & 7u;
     if (!src.color256) {
-        if (src.chars.flat)
-            CopyTextBgTilesToNative<false, true>(engine, st, src, bgX, row);
-        else
-            CopyTextBgTilesToNative<false, false>(engine, st, src, bgX, row);
+        if (src.chars.flat) {
+            const bool plain = PlainTextMapRow(src.map);
+            const ByteShuffle width = engine.textColorPairs.shuffle;
+            if (plain && width != ByteShuffle::NONE)
+                ShuffleTextBgLineToNative(width, st, src, bgX, row);
+            else
+                CopyTextBgTilesToNative<false, true>(engine, st, src, bgX, row, plain);
+        } else {
+            CopyTextBgTilesToNative<false, false>(engine, st, src, bgX, row, false);
+        }
     } else if (src.chars.flat) {
-        CopyTextBgTilesToNative<true, true>(engine, st, src, bgX, row);
+        CopyTextBgTilesToNative<true, true>(engine, st, src, bgX, row, false);
     } else {
-        CopyTextBgTilesToNative<true, false>(engine, st, src, bgX, row);
+        CopyTextBgTilesToNative<true, false>(engine, st, src, bgX, row, false);
     }
 }

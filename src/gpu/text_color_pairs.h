@@ -15,8 +15,8 @@ struct TextColorPairs {
     u8 built[16] = {};
     u32 pass = 0;
     // Rows of one palette take their colours from byte shuffles of the palette where the host has
-    // them (tests clear it to check the pairs' path).
-    bool shuffled = HostShufflesBytes();
+    // them (tests set each width up to the host's, NONE for the pairs).
+    ByteShuffle shuffle = HostByteShuffle();
 
     // A new line: each palette is compared again when the line first uses it.
     void BeginPass() {

@@ -504,6 +504,14 @@ TEST(BackgroundNativeComposite, DirectRowsStraightToTheLineEqualTheTwoSteps) {
     MapEngineABackgroundToBanksAtoD();
 }
 
+// The byte shuffle widths the host has, NONE (the colour pairs) first.
+std::vector<ByteShuffle> ShufflesUpToTheHosts() {
+    std::vector<ByteShuffle> widths{ByteShuffle::NONE};
+    for (const ByteShuffle w : {ByteShuffle::BY_16, ByteShuffle::BY_32})
+        if (HostByteShuffle() >= w) widths.push_back(w);
+    return widths;
+}
+
 // Map kinds of the text tests: random entries; each map row of one palette (its own) and no flip,
 // as a screen of text is; or such rows with one entry in each that flips or names another palette,
 // anywhere in the row's two halves.
@@ -563,9 +571,9 @@ TEST(BackgroundNativeComposite, TextLinesStraightToTheLineEqualThePerPixelStep) 
                             auto perPixel = [&] {
                                 DrawTextBgLine<EffectMode::Copy, false, false, false>(h.engine, h.st, bx, by);
                             };
-                            for (const bool shuffled : {false, HostShufflesBytes()}) {
-                                h.engine.textColorPairs.shuffled = shuffled;
-                                const std::string how = what + (shuffled ? " shuffled" : " by pairs");
+                            for (const ByteShuffle width : ShufflesUpToTheHosts()) {
+                                h.engine.textColorPairs.shuffle = width;
+                                const std::string how = what + " shuffle " + std::to_string(int(width));
                                 ExpectSameLine(
                                     h, rng, perPixel, [&] { CopyTextBgLineToNative(h.engine, h.st, bx, by); },
                                     how);
@@ -613,7 +621,7 @@ TEST(BackgroundNativeComposite, TextLinesStraightToTheLineEqualThePerPixelStep) 
     WriteLE32(h.engine.io, 0, 0);
     for (u16 n = 0; n < 80; ++n) {
         if (n % 20 == 0) FillTextMap(rng, n % 40 == 0 ? MAP_PLAIN_ROWS : MAP_PLAIN_ROWS_BUT_ONE);
-        h.engine.textColorPairs.shuffled = n % 2 == 1 && HostShufflesBytes();
+        h.engine.textColorPairs.shuffle = ShufflesUpToTheHosts()[n % ShufflesUpToTheHosts().size()];
         h.engine.palette[rng() % 256] = static_cast<u16>(rng());
         ExpectSameLine(
             h, rng, [&] { DrawTextBgLine<EffectMode::Copy, false, false, false>(h.engine, h.st, n, n); },
