@@ -7,13 +7,18 @@
 void GpuCore::CollectLineBrightness() {
     for (int e = 0; e < 2; ++e) {
         const Engine2D& engine = EngineOf(e);
+        bool scaled = false;
         for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line) {
             const LineCompositeState& s = engine.lineStates[line];
             // Display off stays white.
             const bool off = s.displayMode == 0;
-            lineBrightnessMode[e][line] = static_cast<u8>(off ? 0 : s.masterBrightnessMode);
-            lineBrightnessIntensity[e][line] = off ? 0 : s.masterBrightnessIntensity;
+            const u8 mode = static_cast<u8>(off ? 0 : s.masterBrightnessMode);
+            const u8 f = off ? 0 : s.masterBrightnessIntensity;
+            lineBrightnessMode[e][line] = mode;
+            lineBrightnessIntensity[e][line] = f;
+            scaled |= (mode == 1 || mode == 2) && f != 0;
         }
+        linesBrightnessScaled[e] = scaled;
     }
 }
 
@@ -24,6 +29,7 @@ void GpuCore::ApplyScreenBrightness() {
         if (s.scaledBuffer && outputFormat == PIXEL_FORMAT_RGBA6665)
             ConvertColor6665To8888(static_cast<u32*>(s.scaledBuffer),
                                    static_cast<u32>(scaledWidth * scaledHeight));
+        if (!linesBrightnessScaled[s.engineId]) continue;
         for (u32 line = 0; line < GPU_SCREEN_HEIGHT; ++line) {
             const int mode = lineBrightnessMode[s.engineId][line];
             const u8 f = lineBrightnessIntensity[s.engineId][line];

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 
 GpuCore* gpuCore = nullptr;
 
@@ -25,6 +26,17 @@ constexpr u32 BACKLIGHT_MAX_LEVEL = 4;
 u64 CeilDiv(u64 a, u64 b) {
     return (a + b - 1) / b;
 }
+
+// A white line (display off, forced blank) in 16-byte stores: a string store's start-up costs
+// more than the line.
+void FillWhiteLine(u16* dst) {
+    const __m128i white = _mm_set1_epi32(-1);
+    auto* d = reinterpret_cast<__m128i*>(dst);
+#pragma GCC unroll 32
+    for (u32 i = 0; i < GPU_SCREEN_WIDTH * 2 / 16; ++i)
+        _mm_storeu_si128(d + i, white);
+}
+static_assert(COLOR_WHITE == 0xFFFF);
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -377,12 +389,12 @@ void GpuCore::RenderEngineLine(Engine2D& engine, DisplayScreen& screen, u32 line
     switch (engine.displayMode) {
     case 0: // display off: the screen shows white; of the line record only its display mode is read
         engine.BeginLineOff(line);
-        std::fill_n(dst, GPU_SCREEN_WIDTH, COLOR_WHITE);
+        FillWhiteLine(dst);
         break;
     case 1:
         engine.BeginLine(line);
         if (DISPCNT_FORCED_BLANK.Get(engine.dispCnt)) { // forced blank shows white, as display off
-            std::fill_n(dst, GPU_SCREEN_WIDTH, COLOR_WHITE);
+            FillWhiteLine(dst);
             break;
         }
         {

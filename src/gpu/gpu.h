@@ -154,7 +154,8 @@ class GpuCore final {
     // Master brightness per line and engine, collected after line 191.
     u8 lineBrightnessMode[2][192] = {};
     u8 lineBrightnessIntensity[2][192] = {};
-    std::vector<u8> blankLine; // zeros: VRAM outside banks A-D reads as transparent
+    bool linesBrightnessScaled[2] = {}; // some line of the engine brightens or darkens
+    std::vector<u8> blankLine;          // zeros: VRAM outside banks A-D reads as transparent
     // A composited line whose inputs are unchanged since it was drawn into the buffer is shown
     // again as it stands (off: every line is drawn).
     bool lineReuseEnabled = true;
@@ -251,9 +252,22 @@ class GpuCore final {
             drawnLines[1][line].engine != static_cast<u32>(lower.EngineId()))
             return false;
         nextDrawnLine = line + 1;
-        ShowLineAgain(upper, screens[0], line);
-        ShowLineAgain(lower, screens[1], line);
+        ShowScreenLineAgain<0>(upper, line);
+        ShowScreenLineAgain<1>(lower, line);
+        linesShownThisFrame += 2;
+        linesShownAgain += 2;
         return true;
+    }
+    // ShowLineAgain on screen S, its counts left to the caller.
+    template <int S> VL_FORCEINLINE void ShowScreenLineAgain(Engine2D& engine, u32 line) {
+        DisplayScreen& screen = screens[S];
+        std::memcpy(engine.ioRegisters + Engine2D::AFFINE_BLOCK_OFFSET, drawnLines[S][line].affineAfter,
+                    Engine2D::AFFINE_BLOCK_BYTES);
+        engine.lineComposed = true;
+        screen.lineIsNative[line] = 1;
+        screen.nativeLineComposed[line] = 0;
+        screen.lineNeedsOpaque[line] = 0;
+        screen.lineReused[line] = 1;
     }
     // Both screens' lines shown as they stand, or neither.
     bool ShowBothLinesAgain(u32 line) {
