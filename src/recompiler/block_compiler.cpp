@@ -866,6 +866,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         cc.jmp(t.target);
     }
     jit_emit::RestorePending(c, after);
+    const BaseNode* coldFrom = cc.cursor();
     jit_emit::EmitCold(c);
     // The entries where flags are pending go through the code that loads their index.
     std::vector<Label> entryTargets(startOf);
@@ -901,7 +902,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     // the way there (the others' labels with it).
     const bool nearGlobals =
         check.base.id() == c.cpu.id() && c.window.base.id() == c.cpu.id() && c.now.base.id() == c.cpu.id();
-    const u32 keptWords = jit_emit::RecordWordsToKeep(cc, c.cpu);
+    const u32 keptWords = jit_emit::RecordWordsToKeep(cc, c.cpu, coldFrom, rareFrom);
     const bool behind = !allocator && nearGlobals && keptWords == 0;
     struct BehindStub {
         Label label;

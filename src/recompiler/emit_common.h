@@ -369,8 +369,10 @@ bool TestHeldCondition(JitEmitContext& c, const HeldFlags& h, u32 cond, const as
 
 // The words of the processor's record (its address in cpu) worth keeping in registers across
 // the block's code as it stands (0: none). Code without accesses of CPSR added later (jumps into
-// the block's middle, stores of pipeline fields) leaves them as they are.
-u32 RecordWordsToKeep(asmjit::x86::Compiler& cc, const asmjit::x86::Gp& cpu);
+// the block's middle, stores of pipeline fields) leaves them as they are. The code after the
+// node coldFrom runs rarely, from the label rareFrom on almost never: their uses weigh less.
+u32 RecordWordsToKeep(asmjit::x86::Compiler& cc, const asmjit::x86::Gp& cpu, const asmjit::BaseNode* coldFrom,
+                      const asmjit::Label& rareFrom);
 // Keeps those words (RecordWordsToKeep's) in registers across its code, written back where
 // anything may read the record; coldStart: the label from which on the block's code is its
 // rarely run end. Run once the function is ended, before its passes.

@@ -200,13 +200,19 @@ class RecordCache {
     }
 
   public:
-    // The words to keep (0: none, the block is left alone).
-    u32 Chosen() const {
+    // The words to keep (0: none, the block is left alone). The code after coldFrom (a node)
+    // runs rarely, from the label rareFrom on almost never: their uses count half and not at
+    // all, since keeping a word for them saves little and costs every compile the pass's nodes.
+    u32 Chosen(const BaseNode* coldFrom, const Label& rareFrom) const {
         if (!MayPay()) return 0;
+        // In halves: a use on the straight line counts 2, on the cold ways 1, on the rare 0.
         s32 loads[SLOTS] = {}, stores[SLOTS] = {}, others[SLOTS] = {}, constants[SLOTS] = {};
+        s32 weight = 2;
         bool seenInit = false;
         for (BaseNode* n = cc_.firstNode(); n != nullptr; n = n->next()) {
             const NodeType t = n->type();
+            if (n == coldFrom) weight = 1;
+            if (t == NodeType::kLabel && n->as<LabelNode>()->labelId() == rareFrom.id()) weight = 0;
             if (t == NodeType::kEmbedLabel || t == NodeType::kEmbedLabelDelta || t == NodeType::kEmbedData ||
                 t == NodeType::kConstPool)
                 return 0;
@@ -239,13 +245,13 @@ class RecordCache {
                 if (s < 0) continue;
                 const bool move = in->id() == x86::Inst::kIdMov && in->opCount() == 2;
                 if (move && k == 1 && in->op(0).isReg())
-                    ++loads[s];
+                    loads[s] += weight;
                 else if (move && k == 0 && in->op(1).isReg())
-                    ++stores[s];
+                    stores[s] += weight;
                 else if (move && k == 0)
-                    ++constants[s];
+                    constants[s] += weight;
                 else
-                    ++others[s];
+                    others[s] += weight;
             }
         }
         if (!seenInit) return 0;
@@ -255,7 +261,7 @@ class RecordCache {
         s32 score[SLOTS];
         for (u32 s = 0; s < SLOTS; ++s) {
             const bool written = stores[s] + constants[s] + others[s] > 0;
-            score[s] = 2 * loads[s] + 2 * stores[s] + others[s] - (written ? 2 : 0) - 2;
+            score[s] = (2 * loads[s] + 2 * stores[s] + others[s]) / 2 - (written ? 2 : 0) - 2;
         }
         u32 chosen = 0;
         for (u32 kept = 0; kept < MAX_KEPT; ++kept) {
@@ -669,8 +675,9 @@ class RecordCache {
 
 } // namespace
 
-u32 jit_emit::RecordWordsToKeep(x86::Compiler& cc, const x86::Gp& cpu) {
-    return RecordCache(cc, cpu, Label()).Chosen();
+u32 jit_emit::RecordWordsToKeep(x86::Compiler& cc, const x86::Gp& cpu, const BaseNode* coldFrom,
+                                const Label& rareFrom) {
+    return RecordCache(cc, cpu, Label()).Chosen(coldFrom, rareFrom);
 }
 
 void jit_emit::KeepRecordInRegisters(x86::Compiler& cc, const x86::Gp& cpu, const Label& coldStart,
