@@ -92,15 +92,18 @@ namespace {
 struct SlowState {
     bool fieldsPending;
     u32 pendingAddress, pendingWord;
+    HeldFlags flags; // pending flags: stored for the helper, still pending after it
 };
 SlowState SlowStateOf(const JitEmitContext& c) {
-    return {c.fieldsPending, c.pendingAddress, c.pendingWord};
+    return {c.fieldsPending, c.pendingAddress, c.pendingWord,
+            c.helperReadsFlags ? c.pendingFlags : jit_emit::HeldFlags{}};
 }
 
 // into: the register for the helper's result (else a new one).
 x86::Gp SlowCallFrom(JitEmitContext& c, const SlowState& s, const void* fn, const FuncSignature& signature,
                      std::initializer_list<Operand> args, const x86::Gp& into = x86::Gp()) {
     if (s.fieldsPending) StoreFieldsOf(c, s.pendingAddress, s.pendingWord);
+    if (s.flags.held) StoreHeldFlagsInPlace(c, s.flags, true);
     StoreTime(c);
     // Where the access asked for the runners (an IO register) the helper spends the budget, so
     // the frame's budget test after the instruction leaves with the next instruction's fields.
@@ -249,6 +252,8 @@ void EmitRunToReturnStop(JitEmitContext& c) {
 
 void EmitHandlerCall(JitEmitContext& c, u32 w, bool flow) {
     FlushFields(c); // the handler reads them
+    // and CPSR: pending flags stored, still pending (a condition's failing way did not store them)
+    if (c.pendingFlags.held) StoreHeldFlags(c, c.pendingFlags, true);
     StoreTime(c);
     const ArmOpHandler h = ArmHandlerTable[c.cpuIndex][ArmInstructionIndex(w)];
     const x86::Gp cycles =

@@ -560,13 +560,23 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             const u8 reads = planned ? plan.flagReads[i] : NO_PENDING;
             const bool sets = planned && plan.flagSetsMaybe[i] != 0;
             if (last || reads == NO_PENDING || (reads & bits) != 0 ||
-                (sets && (plan.flagSetsAlways[i] & bits) != bits))
+                (sets && (plan.flagSetsAlways[i] & bits) != bits) ||
+                (plan.transfer[i] && !c.pendingFlags.acrossTransfers))
                 jit_emit::FlushPendingFlags(c);
             else if (sets)
                 c.pendingFlags = {};
         }
+        if (c.pendingFlags.held && planned && plan.transfer[i] && !c.pendingFlags.anyRegister) {
+            // Their index lives on across the transfer's helper call, where only callee-saved
+            // registers hold values: a copy out of LAHF's four registers.
+            const x86::Gp index = jit_emit::NewU32(cc, "flagIndex");
+            cc.mov(index, c.pendingFlags.index);
+            c.pendingFlags.index = index;
+            c.pendingFlags.anyRegister = true;
+        }
         flagsAt.push_back(c.pendingFlags);
-        c.flagsPend = planned && plan.pendFlags[i] && !last;
+        c.flagsPend = planned && !last ? plan.pendFlags[i] : 0;
+        c.helperReadsFlags = planned && plan.transfer[i] == 2;
         if (i > 0) cc.bind(startOf.back());
         BaseNode* before = cc.cursor();
         // The last instruction's prefetch stores the next one's fields: where it is inline and

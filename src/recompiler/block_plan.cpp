@@ -93,6 +93,25 @@ u32 FixedBranchTarget(bool thumb, u32 w, u32 a) {
 }
 
 namespace {
+// Single and block transfers that name no R15 (see LeavesFieldsAlone): their code reads no flag
+// but an ARM offset by RRX's carry, and their helper calls store pending flags first.
+bool IsPlainTransfer(bool thumb, u32 w) {
+    if (!LeavesFieldsAlone(thumb, w)) return false;
+    if (thumb)
+        return (w >= 0x4800 && w < 0xA000) || (w & 0xFE00) == 0xB400 || (w & 0xFF00) == 0xBC00 ||
+               (w & 0xF000) == 0xC000;
+    return (w & 0x0C000000) == 0x04000000 || (w & 0x0E000000) == 0x08000000 ||
+           ((w & 0x0E000090) == 0x00000090 && (w & 0x60) != 0);
+}
+
+// Whether such a transfer stores (else it loads).
+bool StoresMemory(bool thumb, u32 w) {
+    if (!thumb) return !(w & (1u << 20));
+    if ((w & 0xF000) == 0x5000) return !(w & 0x0800) && (w & 0x0600) != 0x0600; // STR, STRB, STRH
+    if ((w & 0xFE00) == 0xB400) return true;                                    // PUSH
+    return w >= 0x6000 && w < 0xD000 && (w & 0xF000) != 0xB000 && !(w & 0x0800);
+}
+
 // The members a straight run may hold.
 constexpr u32 MAX_RUN = 8;
 
@@ -219,7 +238,7 @@ template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u
     const u32 n = (u32)words.size();
     RunPlan plan{std::vector<u8>(n, 0),          std::vector<u8>(n, 0), std::vector<u8>(n, 0),
                  std::vector<u8>(n, NO_PENDING), std::vector<u8>(n, 0), std::vector<u8>(n, 0),
-                 std::vector<u8>(n, 0)};
+                 std::vector<u8>(n, 0),          std::vector<u8>(n, 0)};
     std::vector<FlagUse> use(n);
     for (u32 i = 0; i < n; ++i) {
         use[i] = THUMB ? ThumbFlagUse(words[i]) : ArmFlagUse(words[i]);
@@ -252,27 +271,40 @@ template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u
         plan.flagSetsAlways[i] = use[i].pure ? use[i].setsAlways : 0;
         plan.flagSetsMaybe[i] = use[i].pure ? use[i].setsMaybe : 15;
         if (conditionalBranch) plan.flagReads[i] = plan.flagSetsMaybe[i] = 0;
+        if (IsPlainTransfer(THUMB, w)) {
+            plan.flagReads[i] = !THUMB && (w & 0x02000FF0) == 0x02000060 ? 2 : 0; // RRX: C
+            plan.flagSetsMaybe[i] = 0;
+            plan.transfer[i] = StoresMemory(THUMB, w) ? 2 : 1;
+        }
     }
     // Held where that pays: the instructions after go on with them up to one that sets them all
     // again (their store left out) or a condition of several flags (tested in the index); any
     // other end stores them as the setter would have.
-    const auto pays = [&](u32 i) {
+    // Across loads and stores (2) only up to an instruction that sets them all again: each
+    // transfer's exit and helper call would store them.
+    const auto pays = [&](u32 i) -> u8 {
         const u8 sets = use[i].setsMaybe;
+        bool crossed = false;
         for (u32 j = i + 1; j + 1 < n; ++j) {
-            if (plan.flagReads[j] == NO_PENDING || (plan.flagReads[j] & sets) != 0) return false;
-            if (plan.flagSetsMaybe[j] != 0) return (plan.flagSetsAlways[j] & sets) == sets;
+            if (plan.flagReads[j] == NO_PENDING || (plan.flagReads[j] & sets) != 0) return 0;
+            if (plan.flagSetsMaybe[j] != 0)
+                return (plan.flagSetsAlways[j] & sets) != sets ? 0 : crossed ? 2 : 1;
             const u32 cond =
                 THUMB ? ((words[j] & 0xF000) == 0xD000 ? (words[j] >> 8) & 15 : 14) : words[j] >> 28;
-            if (cond >= 8 && cond < 14) return true;
+            if (cond >= 8 && cond < 14 && !crossed) return 1;
+            if (plan.transfer[j] != 0 && crossed) return 0;
+            crossed |= plan.transfer[j] != 0;
         }
-        return false;
+        return 0;
     };
     for (u32 i = 0; i + 1 < n; ++i) {
         const u32 w = words[i];
         // Not a constant's flags (Thumb MOV #imm: an entry after it could not load them).
         const bool constant = THUMB && (w & 0xF800) == 0x2000;
         plan.pendFlags[i] = use[i].pure && !use[i].conditional && use[i].setsMaybe != 0 && !constant &&
-                            !plan.flagsDead[i] && !plan.flagsAtExit[i] && pays(i);
+                                    !plan.flagsDead[i] && !plan.flagsAtExit[i]
+                                ? pays(i)
+                                : 0;
     }
     return plan;
 }

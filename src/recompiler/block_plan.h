@@ -65,9 +65,13 @@ template <int P, bool THUMB> u32 Fetch(u32 a) {
 // JitEmitContext::pendingFlags): flagReads tells of each instruction whether its code can run with
 // flags pending (NO_PENDING where not) and which flags (N 8, Z 4, C 2, V 1) it reads from CPSR
 // itself, not through its condition; flagSets the flags it always sets (0 where conditional) and
-// may set; pendFlags whether the flags it sets may be left pending for the instruction after it.
+// may set; pendFlags whether the flags it sets may be left pending for the instruction after it
+// (2: also across loads and stores); transfer: a load (1) or a store (2) that may call a helper
+// with flags pending (only a store's runs hooks that may read CPSR: a read hook keeps the runners
+// off compiled code).
 struct RunPlan {
-    std::vector<u8> inRun, flagsDead, flagsAtExit, flagReads, flagSetsAlways, flagSetsMaybe, pendFlags;
+    std::vector<u8> inRun, flagsDead, flagsAtExit, flagReads, flagSetsAlways, flagSetsMaybe, pendFlags,
+        transfer;
 };
 constexpr u8 NO_PENDING = 0xFF;
 template <int P, bool THUMB, bool ADVANCED> RunPlan PlanRuns(const std::vector<u32>& words, u32 start);

@@ -67,6 +67,8 @@ struct HeldFlags {
     asmjit::x86::Gp index{};
     const u32* table = nullptr;
     u32 bits = 0, keep = 0;
+    bool anyRegister = false;     // index may take any host register (not LAHF's four)
+    bool acrossTransfers = false; // pending: they may stay so across loads and stores
 };
 // The compile-time record of the pending fields (see JitEmitContext::fieldsPending).
 struct PendingFields {
@@ -118,8 +120,12 @@ struct JitEmitContext {
     // frame stores them where anything else may read CPSR or the block leaves.
     jit_emit::HeldFlags pendingFlags{};
     // Set by the frame: the flags this instruction sets may become pendingFlags (the next
-    // instruction reads or sets them without going through CPSR).
-    bool flagsPend = false;
+    // instruction reads or sets them without going through CPSR); 2: also across loads and
+    // stores.
+    u8 flagsPend = 0;
+    // Set by the frame for a store: its helper calls store pending flags first (a write hook may
+    // read CPSR).
+    bool helperReadsFlags = false;
     // Valid for a conditional branch to a fixed target inside the block: the taken way jumps
     // here with its fields stored (takenUsed set), the block goes on straight where it is not
     // taken, the fields left pending as after a straight instruction.
@@ -345,9 +351,10 @@ bool SerializeCommon(asmjit::x86::Compiler& cc, asmjit::BaseNode* first, asmjit:
                      asmjit::Error& err);
 
 // Stores flags an instruction held (see JitEmitContext::flagsAtExit) into CPSR.
-void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h);
+// keepIndex: a table's index stays in its register (the flags go on pending after the store).
+void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h, bool keepIndex = false);
 // The same by operations on CPSR in memory: shorter, for code that rarely runs.
-void StoreHeldFlagsInPlace(JitEmitContext& c, const HeldFlags& h);
+void StoreHeldFlagsInPlace(JitEmitContext& c, const HeldFlags& h, bool keepIndex = false);
 // Stores the pending flags (see JitEmitContext::pendingFlags), if any, and forgets them.
 inline void FlushPendingFlags(JitEmitContext& c) {
     if (!c.pendingFlags.held) return;

@@ -129,6 +129,7 @@ void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind, const Operand_& c
     }
     if (c.flagsPend && !c.pendingFlags.held) {
         c.pendingFlags = {true, f, table.bits, 0, table.keep};
+        c.pendingFlags.acrossTransfers = c.flagsPend == 2;
         return;
     }
     if (c.flagsAtExit && !c.heldFlags.held) {
@@ -138,20 +139,20 @@ void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind, const Operand_& c
     StoreHeldFlags(c, {true, f, table.bits, 0, table.keep});
 }
 
-void StoreHeldFlagsInPlace(JitEmitContext& c, const HeldFlags& h) {
+void StoreHeldFlagsInPlace(JitEmitContext& c, const HeldFlags& h, bool keepIndex) {
     x86::Compiler& cc = c.cc;
     const uintptr_t at = reinterpret_cast<uintptr_t>(h.table);
     if (h.table == nullptr || at + 512 * sizeof(u32) > 0x7FFFFFFFu) {
-        StoreHeldFlags(c, h);
+        StoreHeldFlags(c, h, keepIndex);
         return;
     }
-    const x86::Gp& f = h.index;
-    cc.mov(f, x86::dword_ptr((u64)at, f.r64(), 2));
+    const x86::Gp f = keepIndex ? jit_emit::NewU32(cc, "flagBits") : h.index;
+    cc.mov(f, x86::dword_ptr((u64)at, h.index.r64(), 2));
     cc.and_(Cpsr(c), (s32)h.keep);
     cc.or_(Cpsr(c), f);
 }
 
-void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h) {
+void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h, bool keepIndex) {
     x86::Compiler& cc = c.cc;
     // CPSR read once and written once: one store to forward to the next flag write, not two.
     x86::Gp t = jit_emit::NewU32(cc, "cpsr");
@@ -162,15 +163,16 @@ void StoreHeldFlags(JitEmitContext& c, const HeldFlags& h) {
         cc.mov(Cpsr(c), t);
         return;
     }
-    const x86::Gp& f = h.index;
+    const x86::Gp& index = h.index;
+    const x86::Gp f = keepIndex ? jit_emit::NewU32(cc, "flagBits") : index;
     const uintptr_t at = reinterpret_cast<uintptr_t>(h.table);
     cc.mov(t, Cpsr(c));
     if (at + 512 * sizeof(u32) <= 0x7FFFFFFFu) {
-        cc.mov(f, x86::dword_ptr((u64)at, f.r64(), 2));
+        cc.mov(f, x86::dword_ptr((u64)at, index.r64(), 2));
     } else { // position-independent builds
         x86::Gp base = jit_emit::NewPtr(cc, "flagTable");
         cc.mov(base, imm(at));
-        cc.mov(f, x86::dword_ptr(base, f.r64(), 2));
+        cc.mov(f, x86::dword_ptr(base, index.r64(), 2));
     }
     cc.and_(t, (s32)h.keep);
     cc.or_(t, f);

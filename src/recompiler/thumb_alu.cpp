@@ -251,8 +251,10 @@ bool ShiftReg(JitEmitContext& c, u32 w) {
     }
     cc.jmp(flags);
     // Two ways store flags: none of them may be held for the exit after the join.
-    const bool atExit = c.flagsAtExit, pend = c.flagsPend;
-    c.flagsAtExit = c.flagsPend = false;
+    const bool atExit = c.flagsAtExit;
+    const u8 pend = c.flagsPend;
+    c.flagsAtExit = false;
+    c.flagsPend = 0;
     cc.bind(none);
     cc.test(v, v);
     Jit_EmitStoreNZ(c);

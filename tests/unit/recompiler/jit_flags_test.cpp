@@ -3,7 +3,9 @@
 // for the instructions after it (conditions, branches, loops back into the block): each flag read or kept
 // (V across a shift, C across a move, N and Z across a multiply) by the instructions that may
 // read it (ADC and RRX, a conditional instruction or branch, MRS, MSR, SWI, a load through a
-// helper, a mode switch), with every budget cut and entry into the block's middle.
+// helper, a mode switch), with every budget cut and entry into the block's middle; and the
+// flags held across loads and stores (in each memory, through the generated code and the
+// helpers) up to their readers.
 #include <gtest/gtest.h>
 
 #include "jit_checker.h"
@@ -99,6 +101,52 @@ const Code CODES[] = {
       0xE3A04001, 0x10900001, 0xE3520005, 0xE3A05000, 0xE0900001}},
 };
 
+// Flag setters and their readers with loads and stores between them, which leave the flags
+// pending: read by a branch or a condition after the transfer, set again after it unread, read
+// by a transfer itself (an offset by RRX), under conditional transfers (one through its handler),
+// and at a loop's way back onto a load. Base R6, the stack R13.
+const Code TRANSFER_CODES[] = {
+    // ADDS R0,R1; STR R2,[R6]; BVS over one; ADDS R3,#1; MOVS R5,#0.
+    {"V read by a branch after a store", true, {0x1840, 0x6032, 0xD600, 0x3301, 0x2500}},
+    // ADDS R0,R1; LDR R7,[R6]; CMP R0,#5; BHI over one; ADDS R3,#1; MOVS R5,#0: the ADDS's flags
+    // set again past the load.
+    {"set again after a load", true, {0x1840, 0x6837, 0x2805, 0xD800, 0x3301, 0x2500}},
+    // CMP R0,R1; PUSH {R2,R3}; POP {R4}; LDR R7,[R6,R4]; BGT over one; ADDS R3,#1; MOVS R5,#0.
+    {"a condition of three flags after the stack",
+     true,
+     {0x4288, 0xB40C, 0xBC10, 0x5937, 0xDC00, 0x3301, 0x2500}},
+    // SUBS R1,#1; STRH R2,[R6,#2]; LDRB R7,[R6,#1]; BCC over one; ADCS R0,R1; STMIA R6!,{R2,R3};
+    // BMI over one; MOVS R5,#0: C read by the branch and the ADCS, N after a block store.
+    {"C and N after halfword, byte and block transfers",
+     true,
+     {0x3901, 0x8072, 0x7877, 0xD300, 0x4148, 0xC60C, 0xD400, 0x2500}},
+    // CMN R0,R1; loop: LDR R7,[R6]; BCS over one; ADDS R2,R2,R1; SUBS R4,#1; BNE loop; ADDS R0,R1;
+    // MOVS R5,#0: the way back enters at the load with the SUBS's flags.
+    {"held flags across a loop back onto a load",
+     true,
+     {0x42C8, 0x6837, 0xD200, 0x1852, 0x3C01, 0xD1FA, 0x1840, 0x2500}},
+    // ADDS R0,R0,R1; STR R2,[R6]; CMP R0,#5; LDR R7,[R6],R4,RRX (the CMP's carry into R6);
+    // ADDHI R3,R3,#2; MOVS R5,#0.
+    {"C read by a load's RRX offset",
+     false,
+     {0xE0900001, 0xE5862000, 0xE3500005, 0xE6967064, 0x82833002, 0xE3B05000}},
+    // CMP R0,R1; STRGT R2,[R6]; LDRLE R7,[R6,#4]; ADDVS R4,R4,#1; STRHCS R2,[R6,#2];
+    // ADDCS R4,R4,#2; MOVS R5,#0.
+    {"conditional transfers",
+     false,
+     {0xE1500001, 0xC5862000, 0xD5967004, 0x62844001, 0x21C620B2, 0x22844002, 0xE3B05000}},
+    // CMP R0,R1; STMIANE R6!,{R2,R6} (the ARM7's through its handler); ADDGT R3,R3,#1;
+    // LDMIACC R6!,{R2,R6} (the handler's); ADDVS R3,R3,#2; MOVS R5,#0.
+    {"conditional block transfers through their handler",
+     false,
+     {0xE1500001, 0x18A60044, 0xC2833001, 0x38B60044, 0x62833002, 0xE3B05000}},
+    // CMN R0,R1; loop: LDR R7,[R6]; ADDCS R3,R3,#1; STR R3,[R6,#4]; SUBS R4,R4,#1; BNE loop;
+    // ADDS R0,R0,R1; MOVS R5,#0.
+    {"held flags across a loop back onto a load",
+     false,
+     {0xE1700001, 0xE5967000, 0x22833001, 0xE5863004, 0xE2544001, 0x1AFFFFFA, 0xE0900001, 0xE3B05000}},
+};
+
 Case CaseOf(const Code& code, int cpu, bool advanced, u32 blockSize, u32 variant) {
     Case c;
     c.cpu = cpu;
@@ -148,12 +196,84 @@ TEST(JitFlags, FlagsLeftOutWhereSetAgainMatchTheInterpreter) {
     EXPECT_EQ(failures, 0);
 }
 
+// Those with transfers between the flags' setter and reader, their data in main RAM (the
+// generated code's access, its helper out of line), at IME (the helper's, a store there may ask
+// for the runners: the block then leaves after it), in shared and in the ARM7's work RAM.
+TEST(JitFlags, FlagsPendingAcrossLoadsAndStoresMatchTheInterpreter) {
+    Checker checker;
+    int failures = 0;
+    for (const Code& code : TRANSFER_CODES)
+        for (u32 base : {jit_check::MAIN_DATA + 0x40, 0x04000208u, 0x03000100u, 0x03808100u})
+            for (int cpu = 0; cpu < 2; ++cpu)
+                for (bool advanced : {false, true})
+                    for (u32 blockSize : {3u, 12u, 100u})
+                        for (u32 variant = 0; variant < 8; ++variant)
+                            for (u32 budget : {(u32)JitMinBudget, (u32)JitMinBudget + 4, 100000u}) {
+                                Case c = CaseOf(code, cpu, advanced, blockSize, variant);
+                                c.R[6] = base;
+                                c.budget = budget;
+                                const std::string d = checker.Check(c);
+                                if (!d.empty() && ++failures <= 10)
+                                    ADD_FAILURE() << Name(code, cpu, advanced, blockSize, variant, budget)
+                                                  << " base " << std::hex << base << std::dec << ": " << d;
+                            }
+    EXPECT_EQ(failures, 0);
+}
+
+// A write hook over the data window that logs each processor's CPSR at its first calls, in main
+// RAM (which the checker compares): the helper of a store must see the pending flags. (A read
+// hook keeps the runners off compiled code.)
+constexpr u32 HOOK_LOG = jit_check::MAIN_DATA + 0x800; // CPSR of the ARM9 and the ARM7 by call
+u32 hookCalls = 0;
+
+void SetWriteHook() {
+    const MemHookIsland window{jit_check::MAIN_DATA, jit_check::MAIN_DATA + 0x100};
+    scriptHookRegions[MEMHOOK_WRITE] = {{window}, {window}, {window}};
+    MemHook_Publish(MEMHOOK_WRITE);
+    hookCalls = 0;
+}
+
+void LogCpsr(u32, u32, int) {
+    u8* log = mmu.mainRam + (HOOK_LOG & jit_check::MAIN_MASK);
+    if (hookCalls < 16) {
+        WriteLE32(log, 8 * hookCalls, arm9Cpu.CPSR);
+        WriteLE32(log, 8 * hookCalls + 4, arm7Cpu.CPSR);
+    }
+    ++hookCalls;
+}
+
+// Those blocks with the hook on their data: each store goes through its helper, whose hook reads
+// CPSR while the flags before it are pending.
+TEST(JitFlags, HooksOfStoresBetweenASetterAndItsReaderSeeTheFlags) {
+    Checker checker;
+    checker.beforeRun = SetWriteHook;
+    MemHook_SetRunner(LogCpsr);
+    int failures = 0;
+    for (const Code& code : TRANSFER_CODES)
+        for (int cpu = 0; cpu < 2; ++cpu)
+            for (bool advanced : {false, true})
+                for (u32 blockSize : {3u, 100u})
+                    for (u32 variant = 0; variant < 8; ++variant) {
+                        const Case c = CaseOf(code, cpu, advanced, blockSize, variant);
+                        const std::string d = checker.Check(c);
+                        if (!d.empty() && ++failures <= 10)
+                            ADD_FAILURE()
+                                << Name(code, cpu, advanced, blockSize, variant, c.budget) << ": " << d;
+                    }
+    EXPECT_EQ(failures, 0);
+    MemHook_SetRunner(nullptr);
+    scriptHookRegions[MEMHOOK_WRITE] = {};
+    MemHook_Publish(MEMHOOK_WRITE);
+}
+
 // Every instruction of those blocks entered as a budget cut leaves the flow there, with the
 // rooms around the runners' minimum.
 TEST(JitFlags, BlocksEnteredInTheMiddleKeepTheFlags) {
     Checker checker;
     int failures = 0;
-    for (const Code& code : CODES)
+    std::vector<Code> codes(std::begin(CODES), std::end(CODES));
+    codes.insert(codes.end(), std::begin(TRANSFER_CODES), std::end(TRANSFER_CODES));
+    for (const Code& code : codes)
         for (int cpu = 0; cpu < 2; ++cpu)
             for (bool advanced : {false, true})
                 for (u32 variant : {1u, 2u})
