@@ -67,6 +67,39 @@ constexpr ConditionRows CONDITION_ROWS[4] = {
 // The flags conditions 8-13 read.
 constexpr u32 CONDITION_FLAGS[6] = {6, 6, 9, 9, 13, 13};
 
+// The instruction just emitted that set the flags a capture reads, where it sets them from its
+// operands alone (it reads none) and only flag-neutral moves follow it; else null.
+InstNode* FlagSetterBefore(x86::Compiler& cc) {
+    for (BaseNode* n = cc.cursor(); n != nullptr && n->type() == NodeType::kInst; n = n->prev()) {
+        InstNode* in = n->as<InstNode>();
+        switch (in->id()) {
+        case x86::Inst::kIdMov:
+        case x86::Inst::kIdMovzx:
+        case x86::Inst::kIdMovsx:
+        case x86::Inst::kIdLea:
+            continue;
+        case x86::Inst::kIdAdd:
+        case x86::Inst::kIdSub:
+        case x86::Inst::kIdCmp:
+        case x86::Inst::kIdTest:
+        case x86::Inst::kIdAnd:
+        case x86::Inst::kIdOr:
+        case x86::Inst::kIdXor:
+        case x86::Inst::kIdNeg:
+            return in;
+        case x86::Inst::kIdShl:
+        case x86::Inst::kIdShr:
+        case x86::Inst::kIdSar: // by a count of 0 they would leave the flags
+            return in->opCount() == 2 && in->op(1).isImm() && (in->op(1).as<Imm>().valueAs<u32>() & 31) != 0
+                       ? in
+                       : nullptr;
+        default:
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 int KindOf(const HeldFlags& h) {
     for (int k = 0; k < 4; ++k)
         if (h.table == FLAG_TABLES[k].bits) return k;
@@ -113,9 +146,18 @@ void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind, const Operand_& c
     if (c.flagsDead) return;
     x86::Compiler& cc = c.cc;
     const FlagTable& table = FLAG_TABLES[(int)kind];
-    // LAHF writes AH alone: the whole register defined first (a move leaves the flags).
+    // LAHF writes AH alone: the whole register defined first, by a clearing XOR in front of the
+    // instruction that set the flags (2 bytes, no dependency on the register's old value), else
+    // by a move, which leaves them.
     x86::Gp f = jit_emit::NewU32(cc, "hostFlags");
-    cc.mov(f, 0);
+    if (InstNode* setter = FlagSetterBefore(cc)) {
+        BaseNode* saved = cc.cursor();
+        cc.setCursor(setter->prev());
+        cc.xor_(f, f);
+        cc.setCursor(saved);
+    } else {
+        cc.mov(f, 0);
+    }
     cc.lahf(f.r8Hi());
     if (kind >= HostFlags::NZCV_ADD) {
         cc.seto(f.r8());
