@@ -393,20 +393,34 @@ class RecordCache {
 
     // A read of one byte of a kept word, in the two forms the emitters use on CPSR and the
     // registers: a test whose only reader is the jump after it (ZF alone, the same for the whole
-    // word and the byte), and a zero-extending load (of byte 3 where the next instruction sets
-    // the flags anew, a shift being needed). True where rewritten on the register.
+    // word and the byte; a test of the low byte stays one, of one higher bit becomes a bit test
+    // and the jump one on CF, shorter than a test of a 32-bit mask), and a zero-extending load (of byte 3
+    // where the next instruction sets the flags anew, a shift being needed). True where rewritten on the
+    // register.
     bool ByteOfKept(InstNode* n, u32 k, const x86::Mem& m, const State& cur) {
         if (m.size() != 1 || m.hasIndex() || !BaseIsCpu(m, cpu_)) return false;
         const s64 d = m.offset() - FIRST;
         if (d < 0 || d >= 4 * (s64)SLOTS) return false;
         const u32 s = (u32)(d / 4), b = (u32)(d % 4);
         if (!(chosen_ & (1u << s)) || !(cur.cached & (1u << s)) || n->opCount() != 2) return false;
-        const BaseNode* next = n->next();
+        BaseNode* next = n->next();
         const InstId nextId = next != nullptr && next->isInst() ? next->as<InstNode>()->id() : 0;
         if (n->id() == x86::Inst::kIdTest && k == 0 && n->op(1).isImm() &&
             (nextId == x86::Inst::kIdJz || nextId == x86::Inst::kIdJnz)) {
+            const u32 mask = (u32)(n->op(1).as<Imm>().valueAs<u8>()) << (8 * b);
             n->setOp(0, regs_[s]);
-            n->setOp(1, imm((u32)(n->op(1).as<Imm>().valueAs<u8>()) << (8 * b)));
+            if (mask <= 0xFF) {
+                n->setOp(0, regs_[s].r8()); // the low byte's test: an 8-bit immediate
+                n->setOp(1, imm(mask));
+            } else if ((mask & (mask - 1)) == 0) {
+                n->setId(x86::Inst::kIdBt);
+                n->setOp(1, imm(__builtin_ctz(mask)));
+                // ZF set where the bit is clear: CF clear.
+                next->as<InstNode>()->setId(nextId == x86::Inst::kIdJz ? x86::Inst::kIdJnc
+                                                                       : x86::Inst::kIdJc);
+            } else {
+                n->setOp(1, imm(mask));
+            }
             return true;
         }
         if (n->id() == x86::Inst::kIdMovzx && k == 1 && n->op(0).isReg() && n->op(0).as<x86::Reg>().isGpd()) {
