@@ -15,6 +15,14 @@
 
 namespace straight_detail {
 
+// What a run asks before each instruction it steps. The interpreter's runs ask nothing; a visitor
+// with ACTIVE set has Stop(a, now) called with the instruction's address and start time, and a
+// true result ends the run before that instruction with every field in place, as after a step.
+struct NoVisit {
+    static constexpr bool ACTIVE = false;
+    static bool Stop(u32, s64) { return false; }
+};
+
 // Thumb instruction classes (by bits 15-6) that leave the flow, the T bit and the mode alone.
 constexpr bool ThumbSlotIsStraight(u32 x) {
     if (x < 0x110) return true; // shifts, add/sub, immediates, ALU operations
@@ -79,7 +87,7 @@ VL_FORCEINLINE u32 ThumbFetch(u32 previous, u32 target, s64 now, u32& a, u32& in
 // immediates, ALU operations on R0-R7), the high-register ADD, CMP and MOV naming no R15 and a
 // B<cond> not taken read nothing but registers and flags, and ask for no runner check: between two
 // of them not even the instruction address, R15 and currentTime are stored.
-template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
+template <int KIND, class Visit = NoVisit> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
     using namespace step_detail;
     constexpr int MODE = TimingOf<KIND>();
     ArmCpu& cpu = arm9Cpu;
@@ -94,6 +102,9 @@ template <int KIND> __attribute__((noinline)) s64 ThumbRun(s64 now, s64 end) {
     // Only the address after the current instruction is kept across the handler call.
     u32 next = a + 2;
     for (;;) {
+        if constexpr (Visit::ACTIVE) {
+            if (Visit::Stop(next - 2, now)) break;
+        }
         u32 c, fetch;
         if (insn < 0x4400 || (insn < 0x4700 && (insn & 0x87) != 0x87 && (insn & 0x78) != 0x78)) {
             // A straight handler takes at least a cycle, which covers the fetch's cycle or none.
@@ -266,7 +277,7 @@ template <bool ADVANCED> VL_FORCEINLINE void ArmStoreFields(u32 a, u32 insn, s64
 // address and currentTime are left unstored while a, insn and now hold them: a plain step (or
 // one whose condition fails) stores only R15, and costs its own cycles, which cover the fetch's
 // one from the line. Every other instruction, a fetch outside main RAM and every exit store them.
-template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
+template <int KIND, class Visit = NoVisit> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
     using namespace step_detail;
     constexpr int MODE = TimingOf<KIND>();
     static_assert(MODE != TIMING_SETTING);
@@ -285,6 +296,9 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
         // Kept in a register of its own: paired with a in a vector register for one store, it
         // costs a spill around every handler call.
         asm("" : "+r"(insn));
+        if constexpr (Visit::ACTIVE) {
+            if (Visit::Stop(a, now)) break;
+        }
         u32 c = 1;
         if (VL_LIKELY(ArmConditionPasses<true>(cpu.CPSR, insn))) {
             const u32 x = ArmInstructionIndex(insn);
@@ -327,7 +341,7 @@ template <int KIND> __attribute__((noinline)) s64 ArmRun(s64 now, s64 end) {
             currentTime = (u64)now;
             // On into the Thumb loop, as the runner would go with no check pending and time left.
             if (now < end && runnerCheckRequested.load(std::memory_order_relaxed) == 0)
-                return ThumbRun<KIND>(now, end);
+                return ThumbRun<KIND, Visit>(now, end);
             return now;
         }
         const u32 na = cpu.nextFetchAddress & ~3u;

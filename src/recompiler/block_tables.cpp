@@ -322,21 +322,21 @@ u64 jitWarmUpCycles7 = 64u << 20;
 
 JitVisitCount jitVisitCounts[0x800000];
 
-bool Jit_WarmAnew(u32 addr, u32 visits, u64 spanCycles) {
+bool Jit_WarmAnew(u32 addr, u32 visits, u64 spanCycles, u64 now) {
     const u32 halfword = (addr >> 1) & 0x7FFFFF;
     JitVisitCount& count = jitVisitCounts[halfword];
     u16& v = count.visits;
     if (v >= visits) return true;
-    const u16 now = (u16)(currentTime >> JIT_WARM_STAMP_SHIFT);
+    const u16 stamp = (u16)(now >> JIT_WARM_STAMP_SHIFT);
     u16& since = count.since;
     const u32 span = (u32)(spanCycles >> JIT_WARM_STAMP_SHIFT);
     if (v == 0) {
         liveVisits.push_back(halfword);
-        since = now;
-    } else if (span != 0 && (u16)(now - since) >= span) {
+        since = stamp;
+    } else if (span != 0 && (u16)(stamp - since) >= span) {
         // The count halves for each whole span since its stamp: code that runs at a steady
         // rate settles at twice its visits a span.
-        const u32 spans = (u16)(now - since) / span;
+        const u32 spans = (u16)(stamp - since) / span;
         v = spans >= 16 ? 0 : (u16)(v >> spans); // listed still: counted again below
         since = (u16)(since + spans * span);
     }

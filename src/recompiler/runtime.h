@@ -34,19 +34,23 @@ struct JitVisitCount {
 extern JitVisitCount jitVisitCounts[0x800000];
 constexpr u32 JIT_WARM_STAMP_SHIFT = 16;
 
-// Jit_WarmOver's visits that start a count or end a span.
-bool Jit_WarmAnew(u32 addr, u32 visits, u64 spanCycles);
-// Counts a visit of the dispatch to cold code at addr; true once addr has had visits of them.
-// The count halves for each span of spanCycles ARM9 cycles (0: never). Every step of cold code
-// comes here: a visit within its count's span is counted in line.
-inline bool Jit_WarmOver(u32 addr, u32 visits, u64 spanCycles) {
+// Jit_WarmAt's visits that start a count or end a span.
+bool Jit_WarmAnew(u32 addr, u32 visits, u64 spanCycles, u64 now);
+// Counts a visit at time now of the dispatch to cold code at addr; true once addr has had visits
+// of them. The count halves for each span of spanCycles ARM9 cycles (0: never). Every step of
+// cold code comes here: a visit within its count's span is counted in line.
+VL_FORCEINLINE bool Jit_WarmAt(u32 addr, u32 visits, u64 spanCycles, u64 now) {
     JitVisitCount& count = jitVisitCounts[(addr >> 1) & 0x7FFFFF];
     if (count.visits >= visits) return true;
-    const u32 since = (u16)((u16)(currentTime >> JIT_WARM_STAMP_SHIFT) - count.since);
+    const u32 since = (u16)((u16)(now >> JIT_WARM_STAMP_SHIFT) - count.since);
     if (VL_UNLIKELY(count.visits == 0 || since >= (u32)(spanCycles >> JIT_WARM_STAMP_SHIFT)))
-        return Jit_WarmAnew(addr, visits, spanCycles);
+        return Jit_WarmAnew(addr, visits, spanCycles, now);
     ++count.visits;
     return false;
+}
+// The same at the current time.
+inline bool Jit_WarmOver(u32 addr, u32 visits, u64 spanCycles) {
+    return Jit_WarmAt(addr, visits, spanCycles, currentTime);
 }
 // The same over the ARM9's span.
 inline bool Jit_Warm(u32 addr, u32 visits) {

@@ -245,29 +245,50 @@ VL_FORCEINLINE void Arm9StepOrSkip(s32& a9, s32 target, bool held, u64 start) {
     Arm9StepOrSkip<JIT, DBG, KIND>(a9, target, held, last, spin, target, start);
 }
 
+// The ARM9's straight runs from now to end in the instruction set it is in (on into Thumb from
+// ARM), each instruction first asked of Visit.
+template <int KIND, class Visit> VL_FORCEINLINE s64 StraightRun(s64 now, s64 end) {
+    return (arm9Cpu.CPSR & CPSR_T) ? straight_detail::ThumbRun<KIND, Visit>(now, end)
+                                   : straight_detail::ArmRun<KIND, Visit>(now, end);
+}
+
+// Code with no block that the warm-up has not reached, run by the straight runs with each
+// instruction's visit counted as the dispatch counts it: a run stops before an instruction with
+// a block in its entry or outside the cached memories, and before one the warm-up has reached.
+struct ColdVisit {
+    static constexpr bool ACTIVE = true;
+    static VL_FORCEINLINE bool Stop(u32 a, s64 now) {
+        void** entry = Jit_SlotOf<ARMCPU_ARM9>(a);
+        return entry == nullptr || *entry != nullptr ||
+               Jit_WarmAt(a, jitWarmUpVisits, jitWarmUpCycles, (u64)now);
+    }
+};
+
 // The ARM9 alone with the recompiler, not held: the steps of Arm9StepOrSkip with the budget
-// left to the target, until the target or a runner check. Code with no block that the warm-up
-// has not reached steps as the interpreter's loop does, counted as the miss path counts it
-// (which would find it so again): runs of code run too rarely to compile took the miss path at
-// every step.
+// left to the target, until the target or a runner check. Cold code takes the straight runs,
+// every step counted as the dispatch counts it, while the room is a block's; the room below that
+// (where no block is entered) the interpreter's runs, uncounted.
 template <int KIND> VL_FORCEINLINE s32 JitRun(s32 a9, s32 target, u64 start) {
+    const s64 s = (s64)start;
     do {
         const s32 budget = target - a9;
-        u32 cycles;
         if (budget < JitMinBudget) {
-            cycles = step_detail::Step<ARMCPU_ARM9, KIND>();
-        } else {
-            const u32 addr = arm9Cpu.instructionAddress;
-            void** entry = Jit_SlotOf<ARMCPU_ARM9>(addr);
-            if (entry != nullptr && *entry == nullptr && !Jit_Warm(addr, jitWarmUpVisits)) {
-                cycles = step_detail::Step<ARMCPU_ARM9, KIND>();
-            } else {
-                jitWindow.budget = (u32)budget;
-                jitWindow.timeBase = start + (u64)a9;
-                cycles = Jit_Step<ARMCPU_ARM9, KIND>();
+            a9 = (s32)(StraightRun<KIND, straight_detail::NoVisit>(s + a9, s + target) - s);
+            continue;
+        }
+        void** entry = Jit_SlotOf<ARMCPU_ARM9>(arm9Cpu.instructionAddress);
+        if (entry != nullptr && *entry == nullptr) {
+            // Runs while the room stays at the minimum or above; no progress: the first
+            // instruction is warm.
+            const s32 ran = (s32)(StraightRun<KIND, ColdVisit>(s + a9, s + target - (JitMinBudget - 1)) - s);
+            if (ran != a9) {
+                a9 = ran;
+                continue;
             }
         }
-        a9 += (s32)cycles;
+        jitWindow.budget = (u32)budget;
+        jitWindow.timeBase = start + (u64)a9;
+        a9 += (s32)Jit_Step<ARMCPU_ARM9, KIND>();
         currentTime = start + (s64)a9;
     } while (a9 < target && !CheckRequested());
     return a9;
@@ -315,8 +336,7 @@ template <bool JIT, bool DBG, int KIND> RunnerOffsets RunArm9Only(u64 start, s32
                 const s64 s = (s64)start, end = s + target;
                 s64 now = s + a9;
                 do {
-                    now = (arm9Cpu.CPSR & CPSR_T) ? straight_detail::ThumbRun<KIND>(now, end)
-                                                  : straight_detail::ArmRun<KIND>(now, end);
+                    now = StraightRun<KIND, straight_detail::NoVisit>(now, end);
                 } while (now < end && !CheckRequested());
                 a9 = (s32)(now - s);
                 continue;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "system/system.h"
 #include "core/MMU.h"
@@ -18,6 +19,7 @@
 #include "cpu/armcpu.h"
 #include "recompiler/block_tables.h"
 #include "recompiler/jit.h"
+#include "recompiler/runtime.h"
 #include "savestate/savestate.h"
 #include "system_fixture.h"
 #include "utils/emufile.h"
@@ -33,14 +35,16 @@ struct Result {
     u32 idle7, idle9; // the cycles skipped while held
 };
 
+// warmUp: the recompiler's warm-up visits (0: every first entry compiles); inspect looks at the
+// recompiler's tables after the pass, before they are emptied.
 Result RunPass(const ImageSpec& spec, bool jit, bool advanced, u32 blockSize, s32 pass, bool alone,
-               bool stepped = false) {
+               bool stepped = false, u32 warmUp = 0, const std::function<void()>& inspect = {}) {
     coreSettings.advancedTiming = advanced;
     coreSettings.jitBlockSize = blockSize;
     EXPECT_EQ(LoadImage("jitpass.nds", spec), 1);
     executeEnabled.store(1);
     rescheduleRequested.store(0);
-    jitWarmUpVisits = 0;
+    jitWarmUpVisits = warmUp;
     // Nothing reads this address; the watch alone makes the pass step.
     if (stepped) ReadWatchList.push_back(0x0FFFFFF0);
     Jit_Reset(jit, true);
@@ -50,7 +54,9 @@ Result RunPass(const ImageSpec& spec, bool jit, bool advanced, u32 blockSize, s3
         out.r = jit ? RunArm9Only_Jit(0, pass, 0, pass) : RunArm9Only_Interp(0, pass, 0, pass);
     else
         out.r = jit ? RunCpus_Jit(0, pass, 0, 0) : RunCpus_Interp(0, pass, 0, 0);
+    if (inspect) inspect();
     Jit_Reset(false, true);
+    jitWarmUpVisits = 0;
     ReadWatchList.clear();
     out.time = currentTime;
     out.idle7 = idleCycles[ARMCPU_ARM7] - idleBefore;
@@ -145,6 +151,77 @@ TEST(JitRunner, ArmSevenSpinningInItsWorkRamGivesTheLockStepResult) {
                     }
     coreSettings.advancedTiming = true;
     coreSettings.jitBlockSize = 12;
+}
+
+// The ARM9 alone with the recompiler, in code the warm-up has not reached: the interpreter's
+// straight runs step it, each instruction's visit counted as the dispatch counts every cold step,
+// and a run stops where the warm-up is reached, whose block runs the rest. A loop run 40 times
+// leaves 40 visits at each of its instructions, one of 200 rounds the warm-up's 64 and a block
+// at its start, the code before them one. Against the interpreter's pass, also cut short inside
+// the loops (its last cycles too few for a block).
+TEST(JitRunner, ColdArmNineCodeCountsEveryStepUntilTheWarmUp) {
+    EnsureSystem();
+    const std::vector<u32> arm = {
+        0xE3A00000, // mov r0, #0
+        0xE3A01000, // mov r1, #0
+        0xE2811001, // add r1, r1, #1 (0x08)
+        0xE0822001, // add r2, r2, r1
+        0xE3510028, // cmp r1, #40
+        0x1AFFFFFB, // bne 0x08
+        0xE2833001, // add r3, r3, #1 (0x18)
+        0xE35300C8, // cmp r3, #200
+        0x1AFFFFFC, // bne 0x18
+        ARM_B_SELF,
+    };
+    const std::vector<u32> thumb = {
+        0xE28F0001, // add r0, pc, #1
+        0xE12FFF10, // bx r0
+        0x22002100, // movs r1, #0; movs r2, #0
+        0x18523101, // adds r1, #1 (0x0C); adds r2, r2, r1
+        0xD1FB2928, // cmp r1, #40; bne 0x0C
+        0x2BC83301, // adds r3, #1 (0x14); cmp r3, #200
+        0xE7FED1FC, // bne 0x14; b .
+    };
+    // Instructions from..to (a step of size bytes) and the visits each has.
+    struct Visits {
+        u32 from, to, visits;
+    };
+    struct Case {
+        const char* name;
+        std::vector<u32> code;
+        u32 size, loop; // the instruction size, the second loop's start
+        std::vector<Visits> visits;
+    };
+    const Case cases[] = {
+        {"ARM", arm, 4, 0x18, {{0x00, 0x04, 1}, {0x08, 0x14, 40}, {0x18, 0x20, 64}}},
+        {"Thumb", thumb, 2, 0x14, {{0x08, 0x0A, 1}, {0x0C, 0x12, 40}, {0x14, 0x18, 64}}},
+    };
+    constexpr u32 BASE = 0x02000000;
+    for (const Case& c : cases)
+        for (bool advanced : {false, true})
+            for (s32 pass : {301, 777, 2500, 100000}) {
+                const ImageSpec spec{true, c.code, {ARM_B_SELF}};
+                const std::string what = std::string(c.name) + (advanced ? ", advanced" : ", basic") +
+                                         ", pass " + std::to_string(pass);
+                std::vector<u32> got, want; // the visits at each instruction listed
+                bool compiled = false;
+                const auto inspect = [&] {
+                    for (const Visits& v : c.visits)
+                        for (u32 at = v.from; at <= v.to; at += c.size) {
+                            got.push_back(jitVisitCounts[((BASE + at) >> 1) & 0x7FFFFF].visits);
+                            want.push_back(v.visits);
+                        }
+                    compiled = *Jit_SlotOf<ARMCPU_ARM9>(BASE + c.loop) != nullptr;
+                };
+                const Result stepped = RunPass(spec, false, advanced, 12, pass, true);
+                const Result cold = RunPass(spec, true, advanced, 12, pass, true, false, 64, inspect);
+                ExpectSame(cold, stepped, what);
+                if (pass < 100000) continue;
+                EXPECT_EQ(stepped.cpu9.R[3], 200u) << what << ": both loops ran";
+                EXPECT_EQ(got, want) << what << ": the visits";
+                EXPECT_TRUE(compiled) << what << ": a block at the second loop";
+            }
+    coreSettings.advancedTiming = true;
 }
 
 // Waits for an interrupt that never comes (the ARM9 held, skipped in jumps).
