@@ -156,6 +156,9 @@ void Mmu_UpdateCompiledWindows() {
         w.dtcmWriteMaskAligned[k] = stores ? mmu.dtcmWriteMaskAligned[k] : NEVER_MASK;
     }
     w.mainRamStores = stores ? 0x02000000u : NEVER_BASE;
+    const bool repeats = (mmu.dtcmWindowMask & 0x3FFF) == 0;
+    w.dtcmReadRepeatsBase = repeats ? w.dtcmReadBase : NEVER_BASE;
+    w.dtcmWriteRepeatsBase = repeats ? w.dtcmWriteBase : NEVER_BASE;
 }
 
 void Mmu_SetTcmWindows(u64 dtcmSize, u8 dtcmAccess, u64 itcmSize, u8 itcmAccess) {

@@ -1,11 +1,11 @@
 #pragma once
 // The two processors' records and, just before the ARM9's, the run-time state their compiled
 // code reads and writes most: the last fetch and data addresses, the instruction cache's last
-// set, the data-TCM windows as compiled code tests them, the time and the runners' check byte. The recompiler
-// reaches all of these from the record's register with a one-byte displacement (-128 to 127) instead of four.
-// The processors' own declarations are in cpu/armcpu.h; each global here keeps its name
-// through a reference (memTiming in core/memtiming.h, currentTime and runnerCheckRequested in
-// core/corestate.h, ...).
+// set, the data-TCM windows as compiled code tests them, the time and the runners' check byte.
+// The recompiler reaches all of these from the record's register with a one-byte displacement
+// (-128 to 127) instead of four. The processors' own declarations are in cpu/armcpu.h; each
+// global here keeps its name through a reference (memTiming in core/memtiming.h, currentTime
+// and runnerCheckRequested in core/corestate.h, ...).
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -100,6 +100,9 @@ struct CompiledWindows {
     u32 dtcmWriteMask = 0, dtcmWriteBase = 0xFFFFFFFF;
     u32 dtcmWriteMaskAligned[2] = {0, 0};
     u32 mainRamStores = 0xFFFFFFFF; // 0x02000000, or a region no address has
+    // The bases again where the window holds whole 16 KB repeats of the data TCM, else none:
+    // a block transfer inside one repeat then tests one end only.
+    u32 dtcmReadRepeatsBase = 0xFFFFFFFF, dtcmWriteRepeatsBase = 0xFFFFFFFF;
 };
 
 // Globals of the runners, the bus and the recompiler that compiled code tests or sets on its

@@ -131,9 +131,11 @@ bool EmitFastStore(JitEmitContext& c, const asmjit::x86::Gp& address, u32 bytes,
 // The ARM9's test of a at the data TCM's window of the direction (the compiled code's copy,
 // whose store side matches nothing while the write checks are on), t a scratch register:
 // jumps to target on cond (kE: inside the window, kNE: off it). low: the access's low address
-// bits (1 or 3) that make a misaligned address fail, or 0.
+// bits (1 or 3) that make a misaligned address fail, or 0. repeats: a matches only where the
+// window holds whole 16 KB repeats of the data TCM.
 void EmitDtcmWindowTest(JitEmitContext& c, const asmjit::x86::Gp& a, const asmjit::x86::Gp& t, bool store,
-                        u32 low, asmjit::x86::CondCode cond, const asmjit::Label& target);
+                        u32 low, asmjit::x86::CondCode cond, const asmjit::Label& target,
+                        bool repeats = false);
 // The region test of a direct store: jumps to target unless t (the address's bits 24-27, and the
 // low bits the test takes) is main RAM's with the write checks idle.
 void EmitMainRamStoreTest(JitEmitContext& c, const asmjit::x86::Gp& t, const asmjit::Label& target);

@@ -50,7 +50,7 @@ Near Windows(JitEmitContext& c) {
 } // namespace
 
 void EmitDtcmWindowTest(JitEmitContext& c, const x86::Gp& a, const x86::Gp& t, bool store, u32 low,
-                        x86::CondCode cond, const Label& target) {
+                        x86::CondCode cond, const Label& target, bool repeats) {
     x86::Compiler& cc = c.cc;
     const Near w = Windows(c);
     const size_t mask = low == 0 ? (store ? offsetof(CompiledWindows, dtcmWriteMask)
@@ -58,8 +58,10 @@ void EmitDtcmWindowTest(JitEmitContext& c, const x86::Gp& a, const x86::Gp& t, b
                                  : (store ? offsetof(CompiledWindows, dtcmWriteMaskAligned)
                                           : offsetof(CompiledWindows, dtcmReadMaskAligned)) +
                                        (low == 3 ? sizeof(u32) : 0);
-    const size_t base =
-        store ? offsetof(CompiledWindows, dtcmWriteBase) : offsetof(CompiledWindows, dtcmReadBase);
+    const size_t base = repeats ? (store ? offsetof(CompiledWindows, dtcmWriteRepeatsBase)
+                                         : offsetof(CompiledWindows, dtcmReadRepeatsBase))
+                                : (store ? offsetof(CompiledWindows, dtcmWriteBase)
+                                         : offsetof(CompiledWindows, dtcmReadBase));
     cc.mov(t, a);
     cc.and_(t, At(w, (s32)mask, 4));
     cc.cmp(t, At(w, (s32)base, 4));
@@ -602,10 +604,15 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         cc.lea(other, x86::ptr(a, span));
     }
     const x86::Gp& lowest = up ? a : other;
-    // A store's window and region tests fail while the write checks are on.
-    if (arm9) {
+    // A store's window and region tests fail while the write checks are on. In the data TCM
+    // one end's test stands for both where the window holds whole 16 KB repeats (the offset's
+    // test below keeps the words inside one); a smaller window leaves such transfers to the
+    // helper.
+    if (arm9 && dtcm) {
+        EmitDtcmWindowTest(c, a, t, store, 3, x86::CondCode::kNE, slow, count > 1);
+    } else if (arm9) {
         for (const x86::Gp& end : {a, other}) {
-            EmitDtcmWindowTest(c, end, t, store, 3, dtcm ? x86::CondCode::kNE : x86::CondCode::kE, slow);
+            EmitDtcmWindowTest(c, end, t, store, 3, x86::CondCode::kE, slow);
             if (count == 1) break;
         }
     }
@@ -639,9 +646,17 @@ void EmitDirectBlock(JitEmitContext& c, const x86::Gp& first, u64 packed, u32 co
         cc.cmp(t, mask32);
         cc.ja(slow);
     }
-    const auto word = [&c, m, off, bank, packed, count, up](u32 k) {
+    // Three words or more from one pointer to the lowest (one-byte displacements).
+    x86::Gp words;
+    if (count >= 3) {
+        words = jit_emit::NewPtr(cc, "words");
+        cc.lea(words, At(m, off, 0, bank, 0));
+    }
+    const auto word = [&c, m, off, words, bank, packed, count, up](u32 k) {
+        const s32 at = 4 * (s32)(up ? k : count - 1 - k);
         return std::pair<x86::Mem, x86::Mem>{jit_emit::Reg(c, (u32)(packed >> (4 * k)) & 15),
-                                             At(m, off, 0, bank + 4 * (s32)(up ? k : count - 1 - k), 4)};
+                                             words.isValid() ? x86::dword_ptr(words, at)
+                                                             : At(m, off, 0, bank + at, 4)};
     };
     // Stores over main RAM that held code or that the ARM7 stepped ahead over (the chunks of the
     // lowest and the highest word hold them all) go word by word out of line, each word's

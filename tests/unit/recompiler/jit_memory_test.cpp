@@ -157,9 +157,10 @@ TEST(JitMemory, AccessesToAddressesUnknownWhileCompilingMatchTheInterpreter) {
 
 // Block transfers in the generated code at the ends of their memories: the data TCM's words
 // mirrored in a 32 KB window and main RAM's at its 4 MB mirror, where the words wrap inside the
-// transfer, and the last words before the ends, where they do not; stores over main RAM whose
-// lowest or only whose highest word's 256 bytes held compiled code (over the block's own
-// instructions, run or still to run: the block then leaves and the new words run).
+// transfer, and the last words before the ends, where they do not; a 4 KB window, which holds
+// part of the data TCM, ending inside the transfer (its later words in main RAM); stores over
+// main RAM whose lowest or only whose highest word's 256 bytes held compiled code (over the
+// block's own instructions, run or still to run: the block then leaves and the new words run).
 TEST(JitMemory, BlockTransfersAtTheEndsOfTheirMemoriesMatchTheInterpreter) {
     Checker checker;
     struct Transfer {
@@ -170,8 +171,11 @@ TEST(JitMemory, BlockTransfersAtTheEndsOfTheirMemoriesMatchTheInterpreter) {
         u32 codeOffset = 0x1000; // of the code from MAIN_CODE (0xE8-0x100: the stores reach it)
         u32 dtcmRegion = 0;
     };
-    constexpr u32 WINDOW32 = 0x027C000C;
+    constexpr u32 WINDOW32 = 0x027C000C, WINDOW4 = 0x027C0006;
     const Transfer TRANSFERS[] = {
+        {"PUSH {R4-R7} across a 4 KB window's end", true, 0xB4F0, 0x027C1008, 0x1000, WINDOW4},
+        {"POP {R0-R3} across a 4 KB window's end", true, 0xBC0F, 0x027C0FF8, 0x1000, WINDOW4},
+        {"LDMIA R0!,{R1-R4} inside a 4 KB window", true, 0xC81E, 0x027C0FF0, 0x1000, WINDOW4},
         {"PUSH {R0-R7,LR} across the data TCM's mirror", true, 0xB5FF, 0x027C4010, 0x1000, WINDOW32},
         {"POP {R0-R7} across the data TCM's mirror", true, 0xBCFF, 0x027C3FF0, 0x1000, WINDOW32},
         {"PUSH {R4-R7} down to the data TCM's first word", true, 0xB4F0, 0x027C0010},
