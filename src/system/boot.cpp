@@ -396,6 +396,7 @@ bool ResetSystem() {
     Mmu_SetMainRamSize(coreSettings.consoleType, coreSettings.debugConsole);
     Gfx3D_Reset();
 
+    Runners_Reset();
     Jit_Reset(coreSettings.jitEnabled, false);
     Cp15_Reset();
 

@@ -800,8 +800,25 @@ __attribute__((noinline)) s32 Arm9StepBesideWindow(s32& a9, s32 target, u32& las
     last9 = VL_UNLIKELY(stale)
                 ? step_detail::Step<ARMCPU_ARM9, KIND>()
                 : StepCpu<ARMCPU_ARM9, true, KIND>(Arm9Budget(a9, a7, target), start + (u64)a9);
-    w.arm9Step = false;
     a9 += (s32)last9;
+    // The steps lock-step makes next while the window stays open with room for a block, no check
+    // is asked for and the steps ahead wrote no main RAM (nothing the ARM9's fetches or blocks must
+    // look at): where the ARM9's code is cold, the interpreter's steps, counted as the miss path
+    // counts them (which would find the code so again), without the rest of the loop.
+    while (w.steps != 0 && a9 <= w.lastStart && a9 < target && a7 - a9 >= JitMinBudget - 1 &&
+           !CheckRequested() && mainRamAheadWritten == 0) {
+        if (target - a9 >= JitMinBudget) {
+            const u32 addr = arm9Cpu.instructionAddress;
+            void** entry = Jit_SlotOf<ARMCPU_ARM9>(addr);
+            if (entry == nullptr || *entry != nullptr ||
+                Jit_WarmAt(addr, jitWarmUpVisits, jitWarmUpCycles, start + (u64)a9))
+                break;
+        }
+        currentTime = start + (u64)a9;
+        last9 = step_detail::Step<ARMCPU_ARM9, KIND>();
+        a9 += (s32)last9;
+    }
+    w.arm9Step = false;
     a7 = w.runnerA7;
     last7 = w.runnerLast7;
     arm9IoSettle = nullptr;
@@ -1180,6 +1197,15 @@ void Runners_EndHaltedPasses(u32 passes) {
 
 RunnerAheadCounts Runners_AheadCounts() {
     return aheadCounts;
+}
+
+void Runners_Reset() {
+    ahead::Window& w = aheadWindow;
+    w.steps = 0;
+    w.io = false;
+    ClearMarks(w);
+    w.cooldown = w.penalty = w.misses = 0;
+    w.passCooldown = w.passPenalty = 0;
 }
 
 void Runners_SettleAhead() {

@@ -51,6 +51,9 @@ struct RunnerAheadCounts {
     u64 steps = 0, mainSteps = 0;
 };
 RunnerAheadCounts Runners_AheadCounts();
+// At a reset: no steps ahead, and the tries of them start afresh (the last program's passes say
+// nothing of the next one's).
+void Runners_Reset();
 RunnerOffsets RunArm9Only_Interp(u64 start, s32 target, s32 a9, s32 a7);
 RunnerOffsets RunCpus_Jit(u64 start, s32 target, s32 a9, s32 a7);
 RunnerOffsets RunArm9Only_Jit(u64 start, s32 target, s32 a9, s32 a7);

@@ -449,26 +449,33 @@ TEST(JitRunner, ArmSevenAheadOfCompiledArmNineGivesTheLockStepFrames) {
         {"ARM7 waits on IPCSYNC", RareWriter(0x04000180), Waiter(0x04000180, 0x2)},
         {"the same in Thumb", RareWriter(0x04000180), WaiterThumb(0x04000180, 0x2)},
     };
+    // The ARM9's code compiled after the usual warm-up, and never (a warm-up it does not reach):
+    // beside the steps ahead it then steps as the interpreter, several steps at a time.
+    const u32 warmUpVisits = jitWarmUpVisits;
     for (const Case& c : cases)
         for (bool advanced : {false, true})
             for (u32 size : {1u, 12u, 100u}) {
                 ImageSpec spec{true, c.arm9, c.arm7};
                 spec.arm7Ram = 0x03800000;
                 const FrameResult want = RunFrames(spec, false, advanced, size, 2);
-                const FrameResult got = RunFrames(spec, true, advanced, size, 2);
-                const std::string what = std::string(c.name) + (advanced ? ", advanced" : ", basic") +
-                                         ", size " + std::to_string(size);
-                EXPECT_EQ(want.cpu7.instructionAddress >> 23, 0x07u)
-                    << what << ": the ARM7 runs in its work RAM";
-                EXPECT_EQ(got.time, want.time) << what;
-                EXPECT_EQ(got.time9, want.time9) << what;
-                EXPECT_EQ(got.time7, want.time7) << what;
-                ExpectSameCpus(got, want, what);
-                EXPECT_EQ(got.cpu7.R13_irq, want.cpu7.R13_irq) << what;
-                EXPECT_EQ(got.iflags7, want.iflags7) << what;
-                EXPECT_EQ(got.iflags9, want.iflags9) << what;
-                EXPECT_TRUE(got.wram7 == want.wram7) << what << ": the ARM7's work RAM";
-                EXPECT_TRUE(got.mainRam == want.mainRam) << what << ": main RAM";
+                for (bool cold : {false, true}) {
+                    jitWarmUpVisits = cold ? 0x10000 : warmUpVisits;
+                    const FrameResult got = RunFrames(spec, true, advanced, size, 2);
+                    jitWarmUpVisits = warmUpVisits;
+                    const std::string what = std::string(c.name) + (advanced ? ", advanced" : ", basic") +
+                                             ", size " + std::to_string(size) + (cold ? ", cold" : "");
+                    EXPECT_EQ(want.cpu7.instructionAddress >> 23, 0x07u)
+                        << what << ": the ARM7 runs in its work RAM";
+                    EXPECT_EQ(got.time, want.time) << what;
+                    EXPECT_EQ(got.time9, want.time9) << what;
+                    EXPECT_EQ(got.time7, want.time7) << what;
+                    ExpectSameCpus(got, want, what);
+                    EXPECT_EQ(got.cpu7.R13_irq, want.cpu7.R13_irq) << what;
+                    EXPECT_EQ(got.iflags7, want.iflags7) << what;
+                    EXPECT_EQ(got.iflags9, want.iflags9) << what;
+                    EXPECT_TRUE(got.wram7 == want.wram7) << what << ": the ARM7's work RAM";
+                    EXPECT_TRUE(got.mainRam == want.mainRam) << what << ": main RAM";
+                }
             }
     coreSettings.advancedTiming = true;
     coreSettings.jitBlockSize = 12;
