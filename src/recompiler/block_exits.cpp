@@ -109,12 +109,16 @@ void EmitLoopBack(JitEmitContext& c, const jit_emit::Near& check, u32 start, con
         cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), target);
         cc.jne(exit);
     }
-    EmitEntryTest(c, check, exit);
     if (runRest != 0) {
+        // The test that the rest of the run fits holds the entry's own budget test.
+        cc.cmp(jit_emit::At(check, 0, 1), 0);
+        cc.jne(exit);
         x86::Gp t = jit_emit::NewU32(cc, "run");
         cc.lea(t, x86::ptr(c.cycles, (s32)runRest));
         cc.cmp(t, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
         cc.jae(exit);
+    } else {
+        EmitEntryTest(c, check, exit);
     }
     EmitMappingTest(c, start, exit);
     // The runners find the block in its entry until a write drops it.
