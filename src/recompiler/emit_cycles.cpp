@@ -161,7 +161,9 @@ void Jit_EmitStoreHostFlags(JitEmitContext& c, HostFlags kind, const Operand_& c
     cc.lahf(f.r8Hi());
     if (kind >= HostFlags::NZCV_ADD) {
         cc.seto(f.r8());
-        cc.rol(f.r16(), 8); // OF above the LAHF byte; bits 16-63 stay clear from the move
+        // OF above the LAHF byte (2 bytes where a rotate takes 4, and the flags left as they
+        // were); bits 16-63 stay clear from the clearing.
+        cc.xchg(f.r8Lo(), f.r8Hi());
     } else {
         cc.movzx(f, f.r8Hi());
         if (carry.isReg())
