@@ -175,24 +175,29 @@ std::string Name(const Code& code, int cpu, bool advanced, u32 blockSize, u32 va
            std::to_string(variant) + " budget " + std::to_string(budget);
 }
 
-// Whole blocks and blocks cut by the budget at each instruction, for start values that set
-// and clear each flag.
+// A code's blocks on both processors, in both timings, at each block size, for start values
+// that set and clear each flag, whole and cut by the budget at each instruction; its data at base.
+void CheckEveryForm(Checker& checker, const Code& code, u32 base, int& failures) {
+    for (int cpu = 0; cpu < 2; ++cpu)
+        for (bool advanced : {false, true})
+            for (u32 blockSize : {3u, 12u, 100u})
+                for (u32 variant = 0; variant < 8; ++variant)
+                    for (u32 budget : {(u32)JitMinBudget, (u32)JitMinBudget + 4, 100000u}) {
+                        Case c = CaseOf(code, cpu, advanced, blockSize, variant);
+                        c.R[6] = base;
+                        c.budget = budget;
+                        const std::string d = checker.Check(c);
+                        if (!d.empty() && ++failures <= 10)
+                            ADD_FAILURE() << Name(code, cpu, advanced, blockSize, variant, budget) << " base "
+                                          << std::hex << base << std::dec << ": " << d;
+                    }
+}
+
 TEST(JitFlags, FlagsLeftOutWhereSetAgainMatchTheInterpreter) {
     Checker checker;
     int failures = 0;
     for (const Code& code : CODES)
-        for (int cpu = 0; cpu < 2; ++cpu)
-            for (bool advanced : {false, true})
-                for (u32 blockSize : {3u, 12u, 100u})
-                    for (u32 variant = 0; variant < 8; ++variant)
-                        for (u32 budget : {(u32)JitMinBudget, (u32)JitMinBudget + 4, 100000u}) {
-                            Case c = CaseOf(code, cpu, advanced, blockSize, variant);
-                            c.budget = budget;
-                            const std::string d = checker.Check(c);
-                            if (!d.empty() && ++failures <= 10)
-                                ADD_FAILURE()
-                                    << Name(code, cpu, advanced, blockSize, variant, budget) << ": " << d;
-                        }
+        CheckEveryForm(checker, code, jit_check::MAIN_DATA + 0x40, failures);
     EXPECT_EQ(failures, 0);
 }
 
@@ -204,19 +209,7 @@ TEST(JitFlags, FlagsPendingAcrossLoadsAndStoresMatchTheInterpreter) {
     int failures = 0;
     for (const Code& code : TRANSFER_CODES)
         for (u32 base : {jit_check::MAIN_DATA + 0x40, 0x04000208u, 0x03000100u, 0x03808100u})
-            for (int cpu = 0; cpu < 2; ++cpu)
-                for (bool advanced : {false, true})
-                    for (u32 blockSize : {3u, 12u, 100u})
-                        for (u32 variant = 0; variant < 8; ++variant)
-                            for (u32 budget : {(u32)JitMinBudget, (u32)JitMinBudget + 4, 100000u}) {
-                                Case c = CaseOf(code, cpu, advanced, blockSize, variant);
-                                c.R[6] = base;
-                                c.budget = budget;
-                                const std::string d = checker.Check(c);
-                                if (!d.empty() && ++failures <= 10)
-                                    ADD_FAILURE() << Name(code, cpu, advanced, blockSize, variant, budget)
-                                                  << " base " << std::hex << base << std::dec << ": " << d;
-                            }
+            CheckEveryForm(checker, code, base, failures);
     EXPECT_EQ(failures, 0);
 }
 
