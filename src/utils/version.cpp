@@ -3,6 +3,9 @@
 #ifndef VEXLORA_VERSION
 #define VEXLORA_VERSION "0.0.0"
 #endif
+#ifdef VL_HAVE_REVISION_HEADER
+#include "vl_revision.h"
+#endif
 #ifndef VEXLORA_REVISION
 #define VEXLORA_REVISION "unknown"
 #endif

@@ -59,7 +59,9 @@ TEST_F(IrqTest, AnInterruptRegisterWriteEndsThePassOnlyWhenARequestBecomesTakabl
                 break;
             }
             EXPECT_EQ(rescheduleRequested.load() != 0, c.reschedules) << "cpu " << cpu << ": " << c.name;
-            if (c.reschedules) EXPECT_NE(runnerCheckRequested.load(), 0) << "cpu " << cpu << ": " << c.name;
+            if (c.reschedules) {
+                EXPECT_NE(runnerCheckRequested.load(), 0) << "cpu " << cpu << ": " << c.name;
+            }
         }
     Irq_Reset();
     rescheduleRequested.store(0);
