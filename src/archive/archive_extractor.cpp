@@ -137,8 +137,9 @@ ArchiveError ArchiveExtractor::Stat() {
 
 ArchiveError ArchiveExtractor::ReadMember(void* buffer, s64 count) {
     if (ArchiveError e = Stat()) return e;
-    // The size came from the archive's own headers: nothing is read or allocated for it unchecked.
-    if (size < 0 || size > memberSizeLimit) return ARCHIVE_MEMBER_TOO_LARGE;
+    // The size came from the archive's own headers: nothing is read past the limit on its word.
+    if (size < 0 || (count > 0 && size - remaining + count > memberSizeLimit))
+        return ARCHIVE_MEMBER_TOO_LARGE;
     return Read(buffer, count);
 }
 

@@ -16,9 +16,9 @@ struct ArchiveType {
     ArchiveError (*init)(const ArchiveType&);
 };
 
-// Members larger than this are refused before anything is allocated for them. The default is the
-// largest image the cartridge loader takes; tests lower it to keep their fixtures small.
-inline constexpr s64 ARCHIVE_DEFAULT_MEMBER_LIMIT = 0x7FFFFFFF;
+// No member is read or held beyond this many bytes. The default is the largest game card (512 MiB);
+// tests lower it to keep their fixtures small.
+inline constexpr s64 ARCHIVE_DEFAULT_MEMBER_LIMIT = 512ll << 20;
 void Archive_SetMemberSizeLimit(s64 bytes);
 s64 Archive_MemberSizeLimit();
 inline constexpr const char* ARCHIVE_MEMBER_TOO_LARGE =
@@ -36,6 +36,8 @@ class ArchiveExtractor : public DataReader {
     ArchiveError Next();
     ArchiveError Rewind();
     ArchiveError SeekTo(s64 position);
+    // A read that would reach past the member size limit is refused; the stated size is only a
+    // claim until the data is there.
     ArchiveError ReadMember(void* buffer, s64 count);
     ArchiveError OpenArchiveFile(bool unbuffered);
     // The current member's position as SeekTo takes it.

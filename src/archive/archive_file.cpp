@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
 namespace {
+constexpr s64 MEMBER_FIRST_STEP = 1 << 20;
+
 void SetWhy(std::string* why, const std::string& text) {
     if (why) *why = text;
 }
@@ -24,15 +27,25 @@ ArchiveError ReadMemberBytesWith(std::unique_ptr<ArchiveExtractor>& x, const Arc
     if (x->Done()) return ARCHIVE_CORRUPT;
     if (ArchiveError e = x->Stat()) return e;
     if (x->Size() != m.size) return ARCHIVE_CORRUPT;
-    if (grow) {
+    if (!grow) return x->ReadMember(into, m.size);
+    // The stated size is the archive's claim: the buffer grows with the data that arrives, so a
+    // small file that claims gigabytes ends as corrupt long before they are allocated. The read
+    // that would pass the limit is refused.
+    grow->clear();
+    const s64 limit = Archive_MemberSizeLimit();
+    s64 at = 0;
+    while (at < m.size) {
+        if (at >= limit) return ARCHIVE_MEMBER_TOO_LARGE;
+        const s64 step = std::min({m.size - at, std::max<s64>(at, MEMBER_FIRST_STEP), limit - at});
         try {
-            grow->resize((size_t)m.size);
+            grow->resize((size_t)(at + step));
         } catch (const std::bad_alloc&) {
             return ARCHIVE_OUT_OF_MEMORY;
         }
-        into = grow->data();
+        if (ArchiveError e = x->ReadMember(grow->data() + at, step)) return e;
+        at += step;
     }
-    return x->ReadMember(into, m.size);
+    return nullptr;
 }
 std::string ReadMemberBytes(const ArchiveFile& file, int index, std::vector<u8>* grow, u8* into) {
     std::unique_ptr<ArchiveExtractor> x;
@@ -123,10 +136,6 @@ s64 ArchiveFile_ExtractToFile(const ArchiveFile& file, int index, const std::str
     const ArchiveMember* m = file.Member(index);
     if (!m) {
         SetWhy(why, "no such member");
-        return 0;
-    }
-    if (m->size > Archive_MemberSizeLimit()) {
-        SetWhy(why, ArchiveError_Describe(ARCHIVE_MEMBER_TOO_LARGE));
         return 0;
     }
     std::vector<u8> bytes;

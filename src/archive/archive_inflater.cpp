@@ -49,7 +49,10 @@ ArchiveError ArchiveInflater::Start(Refill r, void* u) {
 }
 
 ArchiveError ArchiveInflater::SetMode(Mode m) {
-    if (m == AUTO) m = inAvail >= 18 && buffer[inPos] == 0x1F && buffer[inPos + 1] == 0x8B ? GZIP : COPY;
+    if (m == AUTO) {
+        const bool magic = inAvail >= 3 && buffer[inPos] == 0x1F && buffer[inPos + 1] == 0x8B;
+        m = magic && (inAvail >= 18 || buffer[inPos + 2] == 8) ? GZIP : COPY;
+    }
     mode = m;
     if (m == COPY) return nullptr;
     zs = z_stream{};

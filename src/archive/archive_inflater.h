@@ -16,7 +16,8 @@ class ArchiveInflater {
 
     ~ArchiveInflater() { End(); }
     ArchiveError Start(Refill refill, void* user);
-    // AUTO looks at the buffered input: gzip data when it holds 18 bytes or more beginning 1F 8B.
+    // AUTO looks at the buffered input: gzip data when it holds 18 bytes or more beginning 1F 8B,
+    // or fewer that begin 1F 8B 08 (a gzip file cut short).
     ArchiveError SetMode(Mode mode);
     Mode CurrentMode() const { return mode; }
     // Produces up to count bytes; count becomes what was produced.
@@ -24,6 +25,8 @@ class ArchiveInflater {
     // After the last expected byte: the compressed stream must end there (it checks the gzip
     // trailer's CRC-32 and length on the way).
     ArchiveError ExpectEnd();
+    // The compressed input ran out before its stream's end.
+    bool CutShort() const { return mode != COPY && !streamEnded && inputEnded && inAvail == 0; }
     void End();
 
   private:

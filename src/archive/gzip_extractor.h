@@ -17,6 +17,7 @@ class GzipReader final : public DataReader {
 
   private:
     static ArchiveError Refill(void* user, u8* buffer, s64& count);
+    ArchiveError CutShortOrHuge();
     ArchiveInflater inflater;
 };
 

@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -85,26 +86,33 @@ class LibarchiveExtractor final : public ArchiveExtractor {
         return done || index != position ? ARCHIVE_USAGE_BUG : nullptr;
     }
     ArchiveError LoadEntryData(const u8*& out) override {
-        if (size < 0 || size > Archive_MemberSizeLimit()) return ARCHIVE_MEMBER_TOO_LARGE;
-        {
+        if (size < 0) return ARCHIVE_MEMBER_TOO_LARGE;
+        // The header's size is a claim: the buffer grows with the data that arrives, up to the
+        // limit; a member that is still going there is too large.
+        const s64 limit = Archive_MemberSizeLimit();
+        const s64 wanted = std::min(size, limit);
+        ownData.clear();
+        s64 at = 0;
+        while (at < wanted) {
+            const s64 step = std::min(wanted - at, std::max<s64>(at, 1 << 20));
             try {
-                ownData.resize((size_t)size);
+                ownData.resize((size_t)(at + step));
             } catch (const std::bad_alloc&) {
                 return ARCHIVE_OUT_OF_MEMORY;
             }
-            s64 at = 0;
-            while (at < size) {
-                const la_ssize_t n = archive_read_data(handle, ownData.data() + at, (size_t)(size - at));
+            for (const s64 end = at + step; at < end;) {
+                const la_ssize_t n = archive_read_data(handle, ownData.data() + at, (size_t)(end - at));
                 if (n < 0) return Fail(ARCHIVE_CORRUPT);
                 if (n == 0) return ARCHIVE_CORRUPT; // shorter than its header said
                 at += n;
             }
-            // The member must end where its header said (the reader checks CRCs on the way).
-            u8 extra;
-            const la_ssize_t more = archive_read_data(handle, &extra, 1);
-            if (more != 0)
-                return more < 0 ? Fail(ARCHIVE_CORRUPT) : " corrupt file; data longer than its stated size";
         }
+        if (size > limit) return ARCHIVE_MEMBER_TOO_LARGE;
+        // The member must end where its header said (the reader checks CRCs on the way).
+        u8 extra;
+        const la_ssize_t more = archive_read_data(handle, &extra, 1);
+        if (more != 0)
+            return more < 0 ? Fail(ARCHIVE_CORRUPT) : " corrupt file; data longer than its stated size";
         out = ownData.data();
         return nullptr;
     }

@@ -1,12 +1,14 @@
 // Identification, the readers, and the zip and gzip extractors over archives built in the test.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "archive/archive_file.h"
 #include "archive/archive_types.h"
 #include "archive/gzip_extractor.h"
 #include "archive/zip_extractor.h"
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include "support/temp_dir.h"
 #include "unit/archive/archive_fixtures.h"
@@ -320,6 +322,52 @@ TEST(ArchiveFile, ListsAndExtractsByPosition) {
     ASSERT_EQ(plain.Count(), 1);
     EXPECT_FALSE(plain.IsArchive());
     EXPECT_EQ(plain.members[0].size, 4);
+}
+
+long PeakKilobytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Sizes stated in an archive are claims: a small file that claims 2 GiB ends as corrupt (or as
+// cut short) before anything like that is allocated, and a gzip cut short is called so whatever
+// its last bytes say.
+TEST(ArchiveFile, StatedSizesAreCheckedAgainstTheDataThatArrives) {
+    TempDir dir;
+    std::vector<u8> noise(6000);
+    for (size_t i = 0; i < noise.size(); i++)
+        noise[i] = (u8)((i * 2654435761u) >> 13);
+    std::vector<u8> liarGz = Gzip(noise);
+    for (int i = 0; i < 4; i++)
+        liarGz[liarGz.size() - 4 + (size_t)i] = (u8)(0x7FFFFFF0u >> (8 * i));
+    const std::vector<u8> whole = Gzip(noise);
+    std::vector<u8> cutHuge; // cut where the last byte, read as the size's top byte, says 2 GiB or more
+    for (size_t n = 40; n < whole.size() && cutHuge.empty(); n++)
+        if (whole[n - 1] & 0x80) cutHuge.assign(whole.begin(), whole.begin() + (std::ptrdiff_t)n);
+    const struct {
+        const char* name;
+        std::vector<u8> bytes;
+        const char* why;
+    } cases[] = {
+        {"liar.nds.gz", liarGz, "corrupt file"},
+        {"stored.zip", MakeZip({{.name = "g.nds", .data = noise, .statedSize = 0x7FFFFFF0}}), "corrupt file"},
+        {"deflated.zip",
+         MakeZip({{.name = "g.nds", .data = noise, .deflate = true, .statedSize = 0x7FFFFFF0}}),
+         "corrupt file"},
+        {"header.nds.gz", {whole.begin(), whole.begin() + 16}, "truncated file"},
+        {"cut.nds.gz", cutHuge, "truncated file"},
+    };
+    const long before = PeakKilobytes();
+    for (const auto& c : cases) {
+        WriteBytes(dir / c.name, c.bytes);
+        const ArchiveFile f = ArchiveFile_Open(dir / c.name);
+        std::string why = f.ListError();
+        if (f.Count() == 1 && ArchiveFile_ExtractToFile(f, 0, dir / "out", &why) != 0) why = "extracted";
+        EXPECT_EQ(why.substr(0, std::strlen(c.why)), c.why) << c.name << ": " << why;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out")) << c.name;
+    }
+    EXPECT_LT(PeakKilobytes() - before, 64 * 1024) << "kilobytes more at the peak";
 }
 
 TEST(ArchiveFile, ReadOnlyDestinationIsReplacedAndStaysReadOnly) {
