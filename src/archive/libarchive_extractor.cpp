@@ -2,12 +2,14 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
 #include "archive/archive_types.h"
+#include "archive/rar_header.h"
 #include "archive/sevenzip_header.h"
 
 namespace {
@@ -40,6 +42,7 @@ class LibarchiveExtractor final : public ArchiveExtractor {
         archive_read_set_read_callback(handle, ReadCallback);
         archive_read_set_seek_callback(handle, SeekCallback);
         archive_read_set_skip_callback(handle, SkipCallback);
+        rar4 = isRar && Rar4_IsArchive(*reader);
         if (archive_read_open1(handle) != ARCHIVE_OK) return Fail(ARCHIVE_WRONG_TYPE);
         index = -1;
         return NextMember();
@@ -56,13 +59,19 @@ class LibarchiveExtractor final : public ArchiveExtractor {
             if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_is_encrypted(entry) ||
                 !archive_entry_size_is_set(entry) || archive_entry_size(entry) < 0)
                 continue;
+            // The header libarchive just read: it lists split entries and packing versions it
+            // cannot unpack, and checks no CRC-32 of stored data.
+            RarFileHeader header;
+            if (rar4 && Rar4_FileHeaderFrom(*reader, archive_read_header_position(handle), header) &&
+                !header.Unpackable())
+                continue;
             const char* utf8 = archive_entry_pathname_utf8(entry);
             const char* plain = archive_entry_pathname(entry);
             name = utf8 ? utf8 : plain ? plain : "";
             wideName = Archive_Utf8ToUtf16(name);
             done = false;
             size = remaining = archive_entry_size(entry);
-            crc = 0;
+            crc = rar4 ? header.crc : 0;
             date = 0;
             return nullptr;
         }
@@ -113,6 +122,7 @@ class LibarchiveExtractor final : public ArchiveExtractor {
         const la_ssize_t more = archive_read_data(handle, &extra, 1);
         if (more != 0)
             return more < 0 ? Fail(ARCHIVE_CORRUPT) : " corrupt file; data longer than its stated size";
+        if (rar4 && Crc32Of(ownData) != crc) return " corrupt file; CRC-32 mismatch";
         out = ownData.data();
         return nullptr;
     }
@@ -159,7 +169,18 @@ class LibarchiveExtractor final : public ArchiveExtractor {
         return n;
     }
 
+    static u32 Crc32Of(const std::vector<u8>& bytes) {
+        uLong c = crc32(0, nullptr, 0);
+        for (size_t at = 0; at < bytes.size();) {
+            const uInt n = (uInt)std::min<size_t>(bytes.size() - at, 1u << 30);
+            c = crc32(c, bytes.data() + at, n);
+            at += n;
+        }
+        return (u32)c;
+    }
+
     bool isRar;
+    bool rar4 = false; // its file headers read by us too
     archive* handle = nullptr;
     s64 index = -1;
     ArchiveError pending = nullptr;

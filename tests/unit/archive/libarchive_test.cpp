@@ -29,9 +29,11 @@ struct RarFile {
     std::string name;
     std::vector<u8> data;
     u16 flags = 0; // 0x04 encrypted, 0x01/0x02 split, 0xE0 a folder
+    u8 version = 20;
+    bool damaged = false; // a byte of the data changed after its CRC-32 was taken
 };
 
-// Stored (method 0x30) members, unpack version 20, made on MS-DOS.
+// Stored (method 0x30) members, unpack version 20 unless told, made on MS-DOS.
 std::vector<u8> MakeRar4(const std::vector<RarFile>& files) {
     std::vector<u8> out = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
     RarBlock(out, 0x73, 0, std::vector<u8>(6, 0));
@@ -42,12 +44,14 @@ std::vector<u8> MakeRar4(const std::vector<RarFile>& files) {
         body.push_back(0);
         PutLe(body, Crc32Of(f.data), 4);
         PutLe(body, 0x21210000, 4);
-        body.push_back(20);
+        body.push_back(f.version);
         body.push_back(0x30);
         PutLe(body, f.name.size(), 2);
         PutLe(body, (f.flags & 0xE0) == 0xE0 ? 0x10 : 0x20, 4);
         body.insert(body.end(), f.name.begin(), f.name.end());
-        RarBlock(out, 0x74, (u16)(0x8000 | f.flags), body, f.data);
+        std::vector<u8> data = f.data;
+        if (f.damaged) data[data.size() / 2] ^= 0x20;
+        RarBlock(out, 0x74, (u16)(0x8000 | f.flags), body, data);
     }
     RarBlock(out, 0x7B, 0x4000, {});
     return out;
@@ -84,6 +88,43 @@ TEST(RarExtractor, StoredRar4MembersListedEncryptedAndFoldersSkipped) {
     const ArchiveFile c = ArchiveFile_Open(dir / "cut.rar");
     for (const auto& [name, result] : Listing(c))
         EXPECT_EQ(result.substr(0, 6), "error:") << name;
+}
+
+// libarchive checks no CRC-32 of stored RAR 4 data and lists what it cannot unpack: a damaged
+// member is refused, split entries and packing versions outside 13-29 are not listed. 7-zip
+// data carries CRCs too, and damaged data there is refused as well.
+TEST(RarExtractor, DamagedStoredDataIsRefusedAndUnpackableEntriesAreNotListed) {
+    TempDir dir;
+    WriteBytes(dir / "set.rar", MakeRar4({{"first.nds", Bytes("first game")},
+                                          {"bad.nds", Bytes("a damaged game"), 0, 20, true},
+                                          {"from_before.nds", Bytes("second half"), 0x01},
+                                          {"to_next.nds", Bytes("first half"), 0x02},
+                                          {"v10.nds", Bytes("too old"), 0, 10},
+                                          {"v13.nds", Bytes("oldest kept"), 0, 13},
+                                          {"v29.nds", Bytes("newest kept"), 0, 29},
+                                          {"v36.nds", Bytes("too new"), 0, 36},
+                                          {"last.nds", Bytes("last game")}}));
+    const ArchiveFile f = ArchiveFile_Open(dir / "set.rar");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"first.nds", "first game"},
+        {"bad.nds", "error: corrupt file; CRC-32 mismatch"},
+        {"v13.nds", "oldest kept"},
+        {"v29.nds", "newest kept"},
+        {"last.nds", "last game"}};
+    EXPECT_EQ(Listing(f), expected) << f.ListError();
+
+    std::filesystem::create_directories(dir.path / "in");
+    WriteBytes(dir / "in/g.nds", Bytes(std::string(3000, 'g')));
+    const std::string cmd =
+        "cd '" + (dir / "in") + "' && 7zz a -bd -bb0 -mx0 '" + (dir / "set.7z") + "' g.nds > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "7zz (package 7zip) is needed";
+    std::vector<u8> seven = ReadBytes(dir / "set.7z");
+    seven[32 + 1500] ^= 0x20; // stored data follows the 32-byte signature header
+    WriteBytes(dir / "bad.7z", seven);
+    const ArchiveFile s7 = ArchiveFile_Open(dir / "bad.7z");
+    ASSERT_EQ(s7.Count(), 1) << s7.ListError();
+    const auto got = Listing(s7);
+    EXPECT_EQ(got[0].second.substr(0, 19), "error: corrupt file") << got[0].second;
 }
 
 TEST(RarExtractor, Rar5SignatureIsIdentifiedAndDamageListsNothing) {
