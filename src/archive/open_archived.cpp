@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include "archive/temp_files.h"
 
 namespace {
@@ -35,11 +37,17 @@ void SetWhy(std::string* why, const std::string& text) {
     if (why) *why = text;
 }
 
-std::string CandidateNames(const ArchiveMemberList& list) {
+// By the members' whole names, their folders kept: the names the user is asked for.
+std::string CandidateNames(const ArchiveFile& file, const ArchiveMemberList& list) {
     std::string names;
     for (const ArchiveMemberChoice& c : list.entries)
-        names += (names.empty() ? "'" : ", '") + c.displayName + "'";
+        names += (names.empty() ? "'" : ", '") + file.members[(size_t)c.memberIndex].name + "'";
     return names;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 } // namespace
 
@@ -149,7 +157,7 @@ int ChooseArchiveMember(const ArchiveFile& file, bool allowAutomatic, const std:
     }
     SetWhy(why, "the archive holds " +
                     std::string(list.entries.size() == 1 ? "the candidate " : "several candidates: ") +
-                    CandidateNames(list) + "; name one as 'archive|member'");
+                    CandidateNames(file, list) + "; name one as 'archive|member'");
     return -1;
 }
 
@@ -158,7 +166,8 @@ bool OpenFileMaybeArchived(const std::string& source, std::string& logical, std:
                            const ArchiveChooser& chooser, std::string* why) {
     logical = physical = source;
     std::string spec;
-    if (const size_t bar = source.find('|'); bar != std::string::npos) {
+    // A file whose own name holds a bar is that file.
+    if (const size_t bar = source.find('|'); bar != std::string::npos && !Archive_IsRegularFile(source)) {
         logical = physical = source.substr(0, bar);
         spec = source.substr(bar + 1);
     }
@@ -231,12 +240,22 @@ void Archive_StartTemporaryFiles() {
 
 bool Archive_ResolveGame(const std::string& given, std::string& logical, std::string& physical,
                          const ArchiveChooser& chooser, std::string& why) {
-    const ArchiveType* type = nullptr;
-    if (given.find('|') == std::string::npos &&
-        (!Archive_IsRegularFile(given) || Archive_IdentifyFile(given, type) || !type ||
-         !type->extension[0])) {
-        logical = physical = given;
-        return true;
+    logical = physical = given;
+    if (IsFolder(given)) {
+        why = "it is a folder, not a file";
+        return false;
+    }
+    if (given.find('|') == std::string::npos || Archive_IsRegularFile(given)) {
+        // What is no archive goes to the loader, which says what is wrong with it.
+        if (!Archive_IsRegularFile(given) || Archive_HasRomHeader(given)) return true;
+        // Named as an archive of a kind without a reader (".tgz", ".bz2"); first bytes alone are
+        // no proof, a game's title may begin like one.
+        if (!Archive_TypeFromExtension(given)) {
+            why = "it is an unsupported archive (zip, 7-zip, RAR and gzip archives are read)";
+            return false;
+        }
+        const ArchiveType* type = nullptr;
+        if (Archive_IdentifyFile(given, type) || !type || !type->extension[0]) return true;
     }
     return OpenFileMaybeArchived(given, logical, physical, "rom", Archive_NonGameExtensions(), chooser, &why);
 }

@@ -113,7 +113,7 @@ ArchiveError ZipExtractor::NextEntry(bool skip) {
         if (!hidden && e[5] == 3) { // made on Unix: dot files and Finder icons
             const size_t slash = stored.rfind('/');
             const std::string base = slash == std::string::npos ? stored : stored.substr(slash + 1);
-            hidden = (!base.empty() && base[0] == '.') || stored == "Icon\r";
+            hidden = (!base.empty() && base[0] == '.') || base == "Icon\r";
         }
         if (hidden) {
             catalogPos = next;
@@ -144,7 +144,12 @@ ArchiveError ZipExtractor::Refill(void* user, u8* buffer, s64& count) {
 ArchiveError ZipExtractor::FirstRead() {
     const u8* e = &catalog[catalogPos];
     const u16 flags = Le16(e + 8), method = Le16(e + 10), version = Le16(e + 6);
-    if ((method != 0 && method != 8) || version > 20) return " unsupported file feature; compression method";
+    if (method != 0 && method != 8) return " unsupported file feature; compression method";
+    // What a stream (a size unknown while writing) or a member of 4 GiB or more is written with.
+    const bool zip64 = version == 45 || Le32(e + 20) == 0xFFFFFFFF || Le32(e + 24) == 0xFFFFFFFF ||
+                       Le32(e + 42) == 0xFFFFFFFF;
+    if (zip64) return " unsupported file feature; zip64 member (written as a stream or of 4 GiB or more)";
+    if (version > 20) return " unsupported file feature; compression method";
     // Encrypted data would inflate to garbage or fail as "corrupt": say what it is.
     if (flags & 0x41) return " unsupported file feature; password-protected member";
     const s64 h = Le32(e + 42);

@@ -155,8 +155,10 @@ std::string PathSettings::GetPathForRom(int kind) {
 
 void PathSettings::SetRomPath(const std::string& path) {
     romPath = path;
-    // "archive|member": the member's name is the game's name.
-    const size_t bar = path.find('|');
+    // "archive|member" (nested: "outer|inner|member"): the innermost member's name is the
+    // game's name; a file whose own name holds a bar keeps it.
+    struct stat st {};
+    const size_t bar = stat(path.c_str(), &st) == 0 ? std::string::npos : path.rfind('|');
     const std::string named = bar == std::string::npos ? path : path.substr(bar + 1);
     romName = Path_GetFileName(named);
     for (char& c : romName)

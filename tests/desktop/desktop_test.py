@@ -581,6 +581,24 @@ def archive_case(exe, rom, out):
     check("Could not open %s: " % cut in log, "archive: the refusal gives the reason")
     check(rc == 0, "archive: quits with 0 from the message box (got %s)" % rc)
 
+    # A member that is no game is named as archive|member, not by its extracted copy; a folder
+    # says that it is one.
+    bad, folder = os.path.join(work, "badgame.zip"), os.path.join(work, "folder.nds")
+    with zipfile.ZipFile(bad, "w") as z:
+        z.writestr("sub/bad.nds", b"\xff" * 4096)
+    os.makedirs(folder, exist_ok=True)
+    for name, path, says in (("member", bad, "Could not open %s|sub/bad.nds: it has an invalid game card header" % bad),
+                             ("folder", folder, "Could not open %s: it is a folder, not a file" % folder)):
+        p = Program(exe, path, work, "")
+        time.sleep(1.0)
+        alive = p.proc.poll() is None
+        root_shot(work, "refused_" + name)
+        rc = p.quit()
+        log = open(os.path.join(work, "vexlora.log")).read()
+        check(alive, "archive: a refused %s leaves the program running" % name)
+        check(says in log, "archive: the refused %s is named as given" % name)
+        check(rc == 0, "archive: quits with 0 after the refused %s (got %s)" % (name, rc))
+
 
 def enter_xvfb(rom, what="the desktop test picture"):
     """Outside Xvfb: checks the tools, the font and the picture, runs this script again inside

@@ -275,8 +275,9 @@ bool Desktop::OpenRom(const std::string& given) {
         return false;
     }
     if (!CheckGameImage(path, why)) {
-        // The running game (if any) goes on.
-        const std::string text = "Could not open " + path + ": it " + why;
+        // The running game (if any) goes on. Named as the user named it ("archive|member"), not
+        // by the extracted copy.
+        const std::string text = "Could not open " + logical + ": it " + why;
         std::fprintf(stderr, "vexlora: %s\n", text.c_str());
         QMessageBox::warning(window, "VexLora", QString::fromStdString(text));
         return false;
@@ -292,7 +293,7 @@ bool Desktop::OpenRom(const std::string& given) {
         romLoaded = false;
         run->RomOpened(false);
         corePort->SetCoreRunning(false);
-        const std::string text = "Could not open " + path + ": it " +
+        const std::string text = "Could not open " + logical + ": it " +
                                  (romLoadError.empty() ? "is not a valid game image" : romLoadError);
         std::fprintf(stderr, "vexlora: %s\n", text.c_str());
         QMessageBox::warning(window, "VexLora", QString::fromStdString(text));

@@ -160,6 +160,7 @@ TEST(ZipExtractor, ListsFilesAndSkipsFoldersAndUnixHiddenFiles) {
         {.name = "notdir/", .data = Bytes("x")},
         {.name = "a/.hidden", .data = Bytes("h"), .host = 3},
         {.name = "Icon\r", .data = Bytes("i"), .host = 3},
+        {.name = "sub/Icon\r", .data = Bytes("k"), .host = 3},
         {.name = "b/.shown", .data = Bytes("s")},
         {.name = "Icon\r", .data = Bytes("j")},
         {.name = "caf\x82.txt", .data = Bytes("oem")},
@@ -176,11 +177,15 @@ TEST(ZipExtractor, ListsFilesAndSkipsFoldersAndUnixHiddenFiles) {
     EXPECT_EQ(ReadAll(*x), expected);
 }
 
+constexpr const char* ZIP64 =
+    " unsupported file feature; zip64 member (written as a stream or of 4 GiB or more)";
+
 TEST(ZipExtractor, RefusedMembersSayWhyWhileListingGoesOn) {
     LimitGuard limit(64 * 1024);
     const std::vector<u8> big(200 * 1024, 'A');
     const std::vector<u8> zip = MakeZip({
         {.name = "m14.bin", .data = Bytes("abc"), .method = 14},
+        {.name = "v30.bin", .data = Bytes("abc"), .version = 30},
         {.name = "v45.bin", .data = Bytes("abc"), .version = 45},
         {.name = "locked.nds", .data = Bytes("abc"), .flags = 1},
         {.name = "4gb.nds", .data = Bytes("abc"), .statedSize = 0xFFFFFFF0},
@@ -192,7 +197,8 @@ TEST(ZipExtractor, RefusedMembersSayWhyWhileListingGoesOn) {
     auto x = OpenZip(zip, r);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"m14.bin", " unsupported file feature; compression method"},
-        {"v45.bin", " unsupported file feature; compression method"},
+        {"v30.bin", " unsupported file feature; compression method"},
+        {"v45.bin", ZIP64},
         {"locked.nds", " unsupported file feature; password-protected member"},
         {"4gb.nds", ARCHIVE_MEMBER_TOO_LARGE},
         {"bomb.nds", ARCHIVE_MEMBER_TOO_LARGE},

@@ -67,7 +67,11 @@ TEST(OpenArchived, OneCandidateIsPickedOthersNamedOrChosen) {
     WriteBytes(f.dir / "two.zip",
                MakeZip({{.name = "set/b.nds", .data = OTHER}, {.name = "set/a.nds", .data = GAME}}));
     EXPECT_FALSE(f.Open(f.dir / "two.zip", logical, physical, why));
-    EXPECT_EQ(why, "the archive holds several candidates: 'a.nds', 'b.nds'; name one as 'archive|member'");
+    // Named with their folder, as they must be asked for.
+    EXPECT_EQ(why,
+              "the archive holds several candidates: 'set/a.nds', 'set/b.nds'; name one as 'archive|member'");
+    ASSERT_TRUE(f.Open(f.dir / "two.zip|set/a.nds", logical, physical, why)) << why;
+    EXPECT_EQ(ReadBytes(physical), GAME);
     ASSERT_TRUE(f.Open(f.dir / "two.zip|SET/B.NDS", logical, physical, why)) << why;
     EXPECT_EQ(ReadBytes(physical), OTHER);
     EXPECT_EQ(logical, f.dir / "two.zip|set/b.nds");
@@ -91,6 +95,44 @@ TEST(OpenArchived, OneCandidateIsPickedOthersNamedOrChosen) {
 
     EXPECT_FALSE(f.Open(f.dir / "two.zip|c.nds", logical, physical, why));
     EXPECT_EQ(why, "the ZIP archive has no member 'c.nds'");
+}
+
+// A file whose own name holds a bar is that file, a plain one or an archive; a folder, and an
+// archive of a kind without a reader, are refused by what they are.
+TEST(OpenArchived, NamesWithBarsFoldersAndUnsupportedArchives) {
+    Fixture f;
+    WriteBytes(f.dir / "a|b.nds", Bytes("not a game, but a file"));
+    WriteBytes(f.dir / "x|y.zip", MakeZip({{.name = "game.nds", .data = GAME}}));
+    std::string logical, physical, why;
+    ASSERT_TRUE(f.Open(f.dir / "a|b.nds", logical, physical, why)) << why;
+    EXPECT_EQ(physical, f.dir / "a|b.nds");
+    ASSERT_TRUE(Archive_ResolveGame(f.dir / "a|b.nds", logical, physical, nullptr, why)) << why;
+    EXPECT_EQ(physical, f.dir / "a|b.nds");
+    ASSERT_TRUE(Archive_ResolveGame(f.dir / "x|y.zip", logical, physical, nullptr, why)) << why;
+    EXPECT_EQ(logical, f.dir / "x|y.zip|game.nds");
+    EXPECT_EQ(ReadBytes(physical), GAME);
+    TempFiles_Release(physical);
+
+    std::filesystem::create_directories(f.dir.path / "folder.nds");
+    WriteBytes(f.dir / "set.tgz", Gzip(GAME));
+    WriteBytes(f.dir / "game.nds.bz2", Bytes("BZh91AY&SY and more of it"));
+    WriteBytes(f.dir / "game.bz2", GAME); // a game's header wins over any name
+    const struct {
+        const char* name;
+        const char* why; // empty: handed to the loader
+    } cases[] = {
+        {"folder.nds", "it is a folder, not a file"},
+        {"set.tgz", "it is an unsupported archive (zip, 7-zip, RAR and gzip archives are read)"},
+        {"game.nds.bz2", "it is an unsupported archive (zip, 7-zip, RAR and gzip archives are read)"},
+        {"game.bz2", ""},
+    };
+    for (const auto& c : cases) {
+        why.clear();
+        const bool ok = Archive_ResolveGame(f.dir / c.name, logical, physical, nullptr, why);
+        EXPECT_EQ(ok, !*c.why) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+    }
+    EXPECT_EQ(f.TempCount(), 0u);
 }
 
 TEST(OpenArchived, OnlyIgnoredMembersGoToTheChooserEvenWhenSingle) {

@@ -95,11 +95,17 @@ TEST_F(HeadlessRunnerTest, ArchivesThatCannotServeAreRefusedWithExitTwo) {
     cut.resize(cut.size() / 2);
     const std::string truncated = TempPath("cut.zip");
     WriteBytes(truncated, cut);
+    const std::string folders = TempPath("folders.zip");
+    WriteBytes(folders, MakeZip({{.name = "set/b.nds", .data = game}, {.name = "set/a.nds", .data = game}}));
+    const std::string tgz = TempPath("game.tgz");
+    WriteBytes(tgz, Gzip(game));
     const struct {
         std::string args;
         const char* says;
     } cases[] = {
         {two, "several candidates: 'a.nds', 'b.nds'"},
+        {folders, "several candidates: 'set/a.nds', 'set/b.nds'"},
+        {tgz, "it is an unsupported archive"},
         {two + "|c.nds", "has no member 'c.nds'"},
         {crc, "CRC-32 mismatch"},
         {locked, "password-protected member"},

@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -109,6 +111,17 @@ TEST_F(PathSettingsTest, RomPathsGiveTheFilesOfTheGame) {
     ps.SetRomPath("/games/pack.zip|sub/inner:x.nds");
     EXPECT_EQ(ps.GetRomPath(), "/games/pack.zip|sub/inner:x.nds");
     EXPECT_EQ(ps.GetRomName(), "inner*x.nds");
+
+    // Nested archives: the innermost member names the game and its saves.
+    ps.SetRomPath("/games/one.zip|one_inner.7z|armwrestler.nds");
+    EXPECT_EQ(ps.GetRomName(), "armwrestler.nds");
+    EXPECT_EQ(ps.GetPathForRom(PathSettings::Battery, SAVE_FILE_EXTENSION),
+              dir.Str() + "/vexlora/Battery/armwrestler.vlv");
+    // A file whose own name holds a bar is named by all of it.
+    const std::string barred = dir.Str() + "/a|b.nds";
+    std::fclose(std::fopen(barred.c_str(), "wb"));
+    ps.SetRomPath(barred);
+    EXPECT_EQ(ps.GetRomName(), "a*b.nds");
 }
 
 TEST_F(PathSettingsTest, FormatFileNameTokens) {
