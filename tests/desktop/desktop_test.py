@@ -44,8 +44,10 @@ class Program:
         os.makedirs(os.path.join(workdir, "config", "vexlora"), exist_ok=True)
         with open(os.path.join(workdir, "config", "vexlora", "vexlora.ini"), "w") as f:
             f.write(ini_text)
-        e = dict(os.environ)
-        e.update({"XDG_CONFIG_HOME": os.path.join(workdir, "config"),
+        # Japanese unless a test asks for another language (the program follows the locale).
+        e = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_MESSAGES")}
+        e.update({"LANG": "ja_JP.UTF-8",
+                  "XDG_CONFIG_HOME": os.path.join(workdir, "config"),
                   "XDG_DATA_HOME": os.path.join(workdir, "data"),
                   "SDL_AUDIODRIVER": "dummy"})
         e.update(env or {})

@@ -16,6 +16,8 @@
 #include "frontend/qt/desktop_scripts.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
+#include "frontend/qt/translation.h"
+#include "frontend/qt/ui_dump.h"
 #include "frontend/sdl_audio/sdl_mic.h"
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
@@ -75,6 +77,7 @@ const UserMessageCallbacks desktopUserMessages = {InfoBox, ConfirmBox, ErrorBox,
 int Desktop::Run(CmdLineOptions& options) {
     upTime.start();
     ini.Load(LocateIniFile());
+    InstallUiTranslation(ChooseUiLanguage(ini.ReadString(LANGUAGE_SECTION, LANGUAGE_KEY)));
     ReadSettings(options);
 
     InstallHostPort();
@@ -118,6 +121,7 @@ int Desktop::Run(CmdLineOptions& options) {
     quitTimer = new QTimer(window);
     QObject::connect(quitTimer, &QTimer::timeout, [this] { CheckQuitSignal(); });
     quitTimer->start(100);
+    UiDump_StartFromEnvironment(window);
 
     const s32 posX = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosX", WINDOW_POSITION_DEFAULT));
     const s32 posY = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosY", WINDOW_POSITION_DEFAULT));

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QStatusBar>
@@ -13,6 +14,7 @@
 #include "filters/frame_filter.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_script_menus.h"
+#include "frontend/qt/language.h"
 #include "frontend/qt/screen_view.h"
 #include "frontend/qt/tools/lua_script_window.h"
 #include "frontend/qt/tools/ram_watch_window.h"
@@ -191,6 +193,7 @@ void MainWindow::BuildMenus() {
     Add(config, 40102, "OpenGL(&O)", true);
     Add(config, 40106, "フィルタ(&F)", true);
     Add(config, 40084, "垂直同期(&V)", true);
+    BuildLanguageMenu(config);
 
     QMenu* skip = bar->addMenu("フレームスキップ(&F)");
     Add(skip, 40160, "FPS制限（等速）", true);
@@ -274,6 +277,28 @@ void MainWindow::BuildMenus() {
     Action(40053)->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
     statusBar();
     RebuildRecentMenu();
+}
+
+void MainWindow::BuildLanguageMenu(QMenu* parent) {
+    QMenu* menu = parent->addMenu(tr("言語(&G)"));
+    auto* group = new QActionGroup(menu);
+    const std::string now = desktop ? desktop->ini.ReadString(LANGUAGE_SECTION, LANGUAGE_KEY) : "";
+    // Each language's name in that language, so that it is found whatever the menus read.
+    const std::pair<const char*, QString> choices[] = {
+        {"", tr("自動 (ロケールに従う)")}, {"ja", "日本語"}, {"en", "English"}};
+    for (const auto& [value, text] : choices) {
+        QAction* a = menu->addAction(text);
+        a->setCheckable(true);
+        a->setChecked(now == value || (!*value && now != "ja" && now != "en"));
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, value = std::string(value)] {
+            if (!desktop) return;
+            const std::string before = desktop->ini.ReadString(LANGUAGE_SECTION, LANGUAGE_KEY);
+            desktop->ini.WriteString(LANGUAGE_SECTION, LANGUAGE_KEY, value);
+            if (ChooseUiLanguage(before) != ChooseUiLanguage(value))
+                QMessageBox::information(this, "VexLora", tr("新しい言語は次回の起動から使われます。"));
+        });
+    }
 }
 
 void MainWindow::RebuildRecentMenu() {

@@ -38,6 +38,8 @@ class MainWindow final : public QMainWindow {
 
   private:
     void BuildMenus();
+    // Automatic, Japanese or English; the choice is kept in the ini file and takes effect at the next start.
+    void BuildLanguageMenu(QMenu* parent);
     QAction* Add(QMenu* menu, int id, const QString& text, bool checkable = false, bool enabled = true);
     ScreenView* view;
     QWidget* container = nullptr;

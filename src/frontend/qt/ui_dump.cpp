@@ -1,0 +1,111 @@
+#include "frontend/qt/ui_dump.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdlib>
+
+namespace {
+
+QJsonArray MenuItems(const QMenu* menu, int depth) {
+    QJsonArray items;
+    for (const QAction* a : menu->actions()) {
+        QJsonObject item{{"text", a->text()}, {"enabled", a->isEnabled()}, {"separator", a->isSeparator()},
+                         {"visible", a->isVisible()}};
+        if (a->menu() && depth < 8) item["items"] = MenuItems(a->menu(), depth + 1);
+        items.append(item);
+    }
+    return items;
+}
+
+void AddText(QJsonArray& texts, const QString& text) {
+    if (!text.isEmpty()) texts.append(text);
+}
+
+void AddModelTexts(QJsonArray& texts, const QAbstractItemView* view) {
+    const QAbstractItemModel* m = view->model();
+    if (!m) return;
+    for (int c = 0; c < m->columnCount() && c < 64; c++)
+        AddText(texts, m->headerData(c, Qt::Horizontal).toString());
+    // Items of a list or tree widget: the program's own names (lists of choices); tables of values hold
+    // numbers and data, looked at in the screenshots.
+    if (const auto* list = qobject_cast<const QListWidget*>(view)) {
+        for (int i = 0; i < list->count() && i < 256; i++)
+            AddText(texts, list->item(i)->text());
+    } else if (const auto* tree = qobject_cast<const QTreeWidget*>(view)) {
+        for (int i = 0; i < tree->topLevelItemCount() && i < 256; i++)
+            AddText(texts, tree->topLevelItem(i)->text(0));
+    }
+}
+
+QJsonObject Window(const QWidget* w) {
+    QJsonArray texts;
+    QJsonArray menus;
+    AddText(texts, w->windowTitle());
+    const QList<QWidget*> children = w->findChildren<QWidget*>();
+    for (const QWidget* c : children) {
+        if (!c->isVisibleTo(w)) continue;
+        AddText(texts, c->toolTip());
+        if (const auto* l = qobject_cast<const QLabel*>(c)) AddText(texts, l->text());
+        else if (const auto* b = qobject_cast<const QAbstractButton*>(c)) AddText(texts, b->text());
+        else if (const auto* g = qobject_cast<const QGroupBox*>(c)) AddText(texts, g->title());
+        else if (const auto* e = qobject_cast<const QLineEdit*>(c)) AddText(texts, e->placeholderText());
+        else if (const auto* s = qobject_cast<const QStatusBar*>(c)) AddText(texts, s->currentMessage());
+        else if (const auto* t = qobject_cast<const QTabBar*>(c)) {
+            for (int i = 0; i < t->count(); i++)
+                AddText(texts, t->tabText(i));
+        } else if (const auto* box = qobject_cast<const QComboBox*>(c)) {
+            for (int i = 0; i < box->count(); i++)
+                AddText(texts, box->itemText(i));
+        } else if (const auto* v = qobject_cast<const QAbstractItemView*>(c)) {
+            AddModelTexts(texts, v);
+        } else if (const auto* bar = qobject_cast<const QMenuBar*>(c)) {
+            for (const QAction* a : bar->actions())
+                if (a->menu()) menus.append(QJsonObject{{"text", a->text()}, {"items", MenuItems(a->menu(), 0)}});
+        }
+    }
+    return QJsonObject{{"title", w->windowTitle()},
+                       {"class", w->metaObject()->className()},
+                       {"modal", w->isModal()},
+                       {"texts", texts},
+                       {"menus", menus}};
+}
+
+void Dump(const QString& path) {
+    QJsonArray windows;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        // Popup menus are listed with their menu bar.
+        if (w->isVisible() && !qobject_cast<const QMenu*>(w)) windows.append(Window(w));
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return;
+    f.write(QJsonDocument(QJsonObject{{"windows", windows}}).toJson());
+    f.commit();
+}
+
+} // namespace
+
+void UiDump_StartFromEnvironment(QObject* parent) {
+    const char* path = std::getenv("VEXLORA_UI_DUMP");
+    if (!path || !*path) return;
+    auto* timer = new QTimer(parent);
+    QObject::connect(timer, &QTimer::timeout, [file = QString::fromLocal8Bit(path)] { Dump(file); });
+    timer->start(250);
+}
