@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QSurfaceFormat>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,10 @@
 #include "utils/cmdline.h"
 
 int main(int argc, char** argv) {
+    // A locale the environment names but this machine has not generated leaves the C library in
+    // ASCII, and Qt then writes non-ASCII window titles undecodable: keep UTF-8 characters (the
+    // program's language is chosen from the variables themselves).
+    if (!std::setlocale(LC_ALL, "")) std::setlocale(LC_CTYPE, "C.UTF-8");
     QApplication app(argc, argv); // takes Qt's own options (-platform, -geometry) out of argv
     QApplication::setApplicationName("VexLora");
 

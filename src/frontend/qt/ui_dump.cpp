@@ -27,7 +27,9 @@ namespace {
 QJsonArray MenuItems(const QMenu* menu, int depth) {
     QJsonArray items;
     for (const QAction* a : menu->actions()) {
-        QJsonObject item{{"text", a->text()}, {"enabled", a->isEnabled()}, {"separator", a->isSeparator()},
+        QJsonObject item{{"text", a->text()},
+                         {"enabled", a->isEnabled()},
+                         {"separator", a->isSeparator()},
                          {"visible", a->isVisible()}};
         if (a->menu() && depth < 8) item["items"] = MenuItems(a->menu(), depth + 1);
         items.append(item);
@@ -61,13 +63,19 @@ QJsonObject Window(const QWidget* w) {
     AddText(texts, w->windowTitle());
     const QList<QWidget*> children = w->findChildren<QWidget*>();
     for (const QWidget* c : children) {
-        if (!c->isVisibleTo(w)) continue;
+        // A dialog owned by this window is listed as a window of its own.
+        if (c->window() != w || !c->isVisibleTo(w)) continue;
         AddText(texts, c->toolTip());
-        if (const auto* l = qobject_cast<const QLabel*>(c)) AddText(texts, l->text());
-        else if (const auto* b = qobject_cast<const QAbstractButton*>(c)) AddText(texts, b->text());
-        else if (const auto* g = qobject_cast<const QGroupBox*>(c)) AddText(texts, g->title());
-        else if (const auto* e = qobject_cast<const QLineEdit*>(c)) AddText(texts, e->placeholderText());
-        else if (const auto* s = qobject_cast<const QStatusBar*>(c)) AddText(texts, s->currentMessage());
+        if (const auto* l = qobject_cast<const QLabel*>(c))
+            AddText(texts, l->text());
+        else if (const auto* b = qobject_cast<const QAbstractButton*>(c))
+            AddText(texts, b->text());
+        else if (const auto* g = qobject_cast<const QGroupBox*>(c))
+            AddText(texts, g->title());
+        else if (const auto* e = qobject_cast<const QLineEdit*>(c))
+            AddText(texts, e->placeholderText());
+        else if (const auto* s = qobject_cast<const QStatusBar*>(c))
+            AddText(texts, s->currentMessage());
         else if (const auto* t = qobject_cast<const QTabBar*>(c)) {
             for (int i = 0; i < t->count(); i++)
                 AddText(texts, t->tabText(i));
@@ -78,7 +86,8 @@ QJsonObject Window(const QWidget* w) {
             AddModelTexts(texts, v);
         } else if (const auto* bar = qobject_cast<const QMenuBar*>(c)) {
             for (const QAction* a : bar->actions())
-                if (a->menu()) menus.append(QJsonObject{{"text", a->text()}, {"items", MenuItems(a->menu(), 0)}});
+                if (a->menu())
+                    menus.append(QJsonObject{{"text", a->text()}, {"items", MenuItems(a->menu(), 0)}});
         }
     }
     return QJsonObject{{"title", w->windowTitle()},
