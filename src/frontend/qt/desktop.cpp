@@ -334,7 +334,7 @@ void Desktop::OpenRomDialog() {
     const bool paused = run->CorePause(true);
     const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::Roms));
     const QString name = QFileDialog::getOpenFileName(
-        window, "ROMを開く", folder,
+        window, QCoreApplication::translate("Desktop", "ROMを開く"), folder,
         "All Usable Files (*.nds *.ds.gba *.srl *.zip *.7z *.rar *.gz);;All Files (*)");
     if (name.isEmpty()) {
         if (paused) run->CoreUnpause(true);

@@ -427,8 +427,9 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         if (!justPressed || !romLoaded) return;
         const bool paused = run->CorePause(false);
         const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::Screenshots));
-        const QString name = QFileDialog::getSaveFileName(window, "スクリーンショット保存", folder,
-                                                          "PNG (*.png);;BMP (*.bmp)");
+        const QString name = QFileDialog::getSaveFileName(
+            window, QCoreApplication::translate("Desktop", "スクリーンショット保存"), folder,
+            "PNG (*.png);;BMP (*.bmp)");
         if (!name.isEmpty()) {
             const std::string path = name.toStdString();
             WriteScreenshot(path, Path_GetExtension(path) == "bmp" ? 1 : 0);

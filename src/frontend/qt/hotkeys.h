@@ -75,6 +75,10 @@ enum HotkeyId : int {
 
 constexpr u16 MOD_ALT = 1, MOD_CTRL = 2, MOD_SHIFT = 4;
 
+// The names of the three slot families (entries 0-29), each followed by a space and the slot's
+// digit in an entry's name; the names are the source texts of the translation, context "Hotkeys".
+extern const char* const HOTKEY_SLOT_FAMILY_NAMES[3];
+
 struct HotkeyEntry {
     u16 key = 0;       // 0: not assigned
     u16 modifiers = 0; // sum of MOD_*

@@ -1,5 +1,6 @@
 #include "frontend/qt/dialogs/device_dialogs.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -24,10 +25,11 @@
 
 namespace {
 
-QDialogButtonBox* Buttons(QDialog* d, QLayout* layout, const char* cancel = "キャンセル") {
+QDialogButtonBox* Buttons(QDialog* d, QLayout* layout,
+                          const QString& cancel = QCoreApplication::translate("Dialogs", "キャンセル")) {
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
     box->button(QDialogButtonBox::Ok)->setText("&OK");
-    box->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8(cancel));
+    box->button(QDialogButtonBox::Cancel)->setText(cancel);
     QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
     layout->addWidget(box);
@@ -49,7 +51,7 @@ QString Q(const std::string& s) {
 } // namespace
 
 SaveSizeDialog::SaveSizeDialog(const SaveSizeInputs& i, QWidget* parent) : QDialog(parent), in(i) {
-    setWindowTitle("バックアップメモリ読込");
+    setWindowTitle(tr("バックアップメモリ読込"));
     const SaveSizeView v = SaveSize_Describe(in);
     choices[0] = new QRadioButton("AUTO (from current save data size)", this);
     choices[1] = new QRadioButton("AUTO (from imported save data size)", this);
@@ -105,7 +107,7 @@ void SaveSizeDialog::reject() {
 
 FirmwareSettingsDialog::FirmwareSettingsDialog(IniFile& i, FirmwareUserSettings& s, QWidget* parent)
     : QDialog(parent), ini(i), settings(s) {
-    setWindowTitle("ファームウェア設定");
+    setWindowTitle(tr("ファームウェア設定"));
     auto list = [this](const char* const* names, int n, int selected) {
         auto* c = new QComboBox(this);
         for (int k = 0; k < n; k++)
@@ -132,13 +134,13 @@ FirmwareSettingsDialog::FirmwareSettingsDialog(IniFile& i, FirmwareUserSettings&
     for (QLineEdit* e : {nickname, message, mac})
         e->selectAll();
     auto* form = new QFormLayout;
-    form->addRow("ニックネーム:", nickname);
-    form->addRow("メッセージ:", message);
-    form->addRow("好きな色:", colour);
-    form->addRow("誕生月:", month);
-    form->addRow("誕生日:", day);
-    form->addRow("言語:", language);
-    form->addRow("MACアドレス:", mac);
+    form->addRow(tr("ニックネーム:"), nickname);
+    form->addRow(tr("メッセージ:"), message);
+    form->addRow(tr("好きな色:"), colour);
+    form->addRow(tr("誕生月:"), month);
+    form->addRow(tr("誕生日:"), day);
+    form->addRow(tr("言語:"), language);
+    form->addRow(tr("MACアドレス:"), mac);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     Buttons(this, layout);
@@ -155,7 +157,7 @@ void FirmwareSettingsDialog::accept() {
 
 Slot1Dialog::Slot1Dialog(DialogHost& h, const Slot1Working& start, QWidget* parent)
     : QDialog(parent), pickFolder(DefaultFolderPicker), working(start), host(h) {
-    setWindowTitle("スロット1");
+    setWindowTitle(tr("スロット1"));
     devices = new QComboBox(this);
     for (u32 i = 0; i < NDS_SLOT1_COUNT; i++)
         devices->addItem(Slot1_DeviceName(i));
@@ -259,7 +261,7 @@ Slot2Dialog::Slot2Dialog(DialogHost& h, const Slot2Working& start, Slot2Files& f
                          const std::function<u32(u16)>& colourOf, QWidget* parent)
     : QDialog(parent), pickFolder(DefaultFolderPicker), pickFile(DefaultFilePicker), working(start), host(h),
       files(f), keys(k), keyColour(colourOf) {
-    setWindowTitle("GBAスロット");
+    setWindowTitle(tr("GBAスロット"));
     devices = new QComboBox(this);
     for (u32 i = 0; i < NDS_SLOT2_COUNT; i++)
         devices->addItem(Slot2_DeviceName(i));

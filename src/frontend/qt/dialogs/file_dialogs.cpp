@@ -1,5 +1,6 @@
 #include "frontend/qt/dialogs/file_dialogs.h"
 
+#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -34,9 +35,9 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QDialogButtonBox* Buttons(QDialog* d, QLayout* layout, const char* cancel) {
+QDialogButtonBox* Buttons(QDialog* d, QLayout* layout, const QString& cancel) {
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
-    box->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8(cancel));
+    box->button(QDialogButtonBox::Cancel)->setText(cancel);
     QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
     layout->addWidget(box);
@@ -49,13 +50,13 @@ struct FolderRow {
 };
 constexpr FolderRow FOLDER_ROWS[PathSettingsDialog::FOLDERS] = {
     {PathSettings::Roms, "ROM"},
-    {PathSettings::Battery, "セーブRAM: 自動保存"},
-    {PathSettings::SramImportExport, "セーブRAM: 入出力"},
-    {PathSettings::States, "ステートセーブ"},
-    {PathSettings::StateSlots, "ステートセーブ: スロット"},
-    {PathSettings::Screenshots, "スクリーンショット"},
-    {PathSettings::AviFiles, "AVIファイル"},
-    {PathSettings::Cheats, "チート"},
+    {PathSettings::Battery, QT_TRANSLATE_NOOP("PathSettingsDialog", "セーブRAM: 自動保存")},
+    {PathSettings::SramImportExport, QT_TRANSLATE_NOOP("PathSettingsDialog", "セーブRAM: 入出力")},
+    {PathSettings::States, QT_TRANSLATE_NOOP("PathSettingsDialog", "ステートセーブ")},
+    {PathSettings::StateSlots, QT_TRANSLATE_NOOP("PathSettingsDialog", "ステートセーブ: スロット")},
+    {PathSettings::Screenshots, QT_TRANSLATE_NOOP("PathSettingsDialog", "スクリーンショット")},
+    {PathSettings::AviFiles, QT_TRANSLATE_NOOP("PathSettingsDialog", "AVIファイル")},
+    {PathSettings::Cheats, QT_TRANSLATE_NOOP("PathSettingsDialog", "チート")},
     {PathSettings::Lua, "Lua"}};
 
 const char* const FORMAT_HELP = "The string format a screenshot should be saved with (google "
@@ -73,13 +74,13 @@ PathSettingsDialog::PathSettingsDialog(IniFile& i, const FileAssociation& a, QWi
           return QFileDialog::getExistingDirectory(p, title, start);
       }),
       ini(i), association(a) {
-    setWindowTitle("パス設定");
+    setWindowTitle(tr("パス設定"));
     auto* grid = new QGridLayout;
     for (int r = 0; r < FOLDERS; r++) {
         const int kind = FOLDER_ROWS[r].kind;
         folders[r] = new QLineEdit(Q(pathSettings.pathStrings[kind]), this);
         browse[r] = new QPushButton("...", this);
-        grid->addWidget(new QLabel(QString::fromUtf8(FOLDER_ROWS[r].group), this), r, 0);
+        grid->addWidget(new QLabel(tr(FOLDER_ROWS[r].group), this), r, 0);
         grid->addWidget(folders[r], r, 1);
         grid->addWidget(browse[r], r, 2);
         connect(browse[r], &QPushButton::clicked, this, [this, r] {
@@ -87,11 +88,11 @@ PathSettingsDialog::PathSettingsDialog(IniFile& i, const FileAssociation& a, QWi
             if (!chosen.isEmpty()) folders[r]->setText(chosen);
         });
     }
-    lastVisit = new QCheckBox("最後に開いたフォルダを自動使用", this);
+    lastVisit = new QCheckBox(tr("最後に開いたフォルダを自動使用"), this);
     lastVisit->setChecked(pathSettings.lastVisit != 0);
-    associate = new QCheckBox("ndsファイルを関連付け", this);
+    associate = new QCheckBox(tr("ndsファイルを関連付け"), this);
     associate->setChecked(ini.ReadInt("PathSettings", "Associate", 0) != 0);
-    luaAutoLoad = new QCheckBox("ROM読込時にLuaスクリプトを自動読込", this);
+    luaAutoLoad = new QCheckBox(tr("ROM読込時にLuaスクリプトを自動読込"), this);
     luaAutoLoad->setChecked(ini.ReadBool("Scripting", "AutoLoad", false));
     png = new QRadioButton("PNG", this);
     bmp = new QRadioButton("BMP", this);
@@ -111,7 +112,7 @@ PathSettingsDialog::PathSettingsDialog(IniFile& i, const FileAssociation& a, QWi
     auto* cheatGroup = new QButtonGroup(this);
     cheatGroup->addButton(cheatDat);
     cheatGroup->addButton(usrCheatDat);
-    auto* defaults = new QPushButton("既定値", this); // no action, as the dialog always had
+    auto* defaults = new QPushButton(tr("既定値"), this); // no action, as the dialog always had
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -120,17 +121,17 @@ PathSettingsDialog::PathSettingsDialog(IniFile& i, const FileAssociation& a, QWi
     auto* shots = new QHBoxLayout;
     shots->addWidget(png);
     shots->addWidget(bmp);
-    shots->addWidget(new QLabel("書式:", this));
+    shots->addWidget(new QLabel(tr("書式:"), this));
     shots->addWidget(format);
     layout->addLayout(shots);
     auto* cheats = new QHBoxLayout;
-    cheats->addWidget(new QLabel("R4チートDBファイル名", this));
+    cheats->addWidget(new QLabel(tr("R4チートDBファイル名"), this));
     cheats->addWidget(cheatDat);
     cheats->addWidget(usrCheatDat);
     layout->addLayout(cheats);
     layout->addWidget(luaAutoLoad);
     layout->addWidget(defaults);
-    Buttons(this, layout, "キャンセル");
+    Buttons(this, layout, tr("キャンセル"));
 }
 
 void PathSettingsDialog::accept() {
@@ -157,7 +158,7 @@ void PathSettingsDialog::reject() {
 
 MovieRecordDialog::MovieRecordDialog(const MovieRecordStarter& s, QWidget* parent)
     : QDialog(parent), start(s) {
-    setWindowTitle("ムービー録画");
+    setWindowTitle(tr("ムービー録画"));
     file = new QLineEdit(this);
     file->setMaxLength(259);
     browseFile = new QPushButton("...", this);
@@ -261,11 +262,11 @@ void MovieRecordDialog::accept() {
 
 MovieReplayDialog::MovieReplayDialog(const std::string& current, const MoviePlayStarter& p, QWidget* parent)
     : QDialog(parent), play(p) {
-    setWindowTitle("ムービー再生");
+    setWindowTitle(tr("ムービー再生"));
     file = new QLineEdit(Q(current.substr(0, 259)), this);
     file->setMaxLength(259);
-    browse = new QPushButton("参照...", this);
-    readOnly = new QCheckBox("読取専用で開く(&R)", this);
+    browse = new QPushButton(tr("参照..."), this);
+    readOnly = new QCheckBox(tr("読取専用で開く(&R)"), this);
     readOnly->setChecked(readOnlyChoice);
     connect(readOnly, &QCheckBox::clicked, this, [](bool on) { readOnlyChoice = on; });
     length = new QLabel(this);
@@ -290,15 +291,15 @@ MovieReplayDialog::MovieReplayDialog(const std::string& current, const MoviePlay
     auto* row = new QHBoxLayout;
     row->addWidget(file);
     row->addWidget(browse);
-    form->addRow("ファイル:", row);
-    form->addRow("長さ:", length);
-    form->addRow("フレーム:", frames);
-    form->addRow("再記録回数:", rerecords);
-    form->addRow("使用ROM:", rom);
+    form->addRow(tr("ファイル:"), row);
+    form->addRow(tr("長さ:"), length);
+    form->addRow(tr("フレーム:"), frames);
+    form->addRow(tr("再記録回数:"), rerecords);
+    form->addRow(tr("使用ROM:"), rom);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(readOnly);
-    ok = Buttons(this, layout, "キャンセル")->button(QDialogButtonBox::Ok);
+    ok = Buttons(this, layout, tr("キャンセル"))->button(QDialogButtonBox::Ok);
     Changed();
     file->setFocus();
     file->selectAll();
@@ -416,7 +417,7 @@ void CreditsView::paintEvent(QPaintEvent*) {
 }
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle("VexLora について...");
+    setWindowTitle(tr("VexLora について..."));
     std::string v = Version_GetVersionString();
     if (v.rfind("VexLora", 0) == 0) v = v.substr(7);
     version = new QLabel(Q("VexLora" + v), this);

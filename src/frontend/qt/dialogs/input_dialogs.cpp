@@ -1,5 +1,6 @@
 #include "frontend/qt/dialogs/input_dialogs.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -13,8 +14,11 @@
 #include "frontend/qt/dialogs/key_names.h"
 #include "frontend/qt/ini_file.h"
 
-const char* const HOTKEY_PAGE_NAMES[7] = {"メイン",         "ツール", "ムービー", "ステートセーブ",
-                                          "セーブスロット", "連射",   "その他"};
+const char* const HOTKEY_PAGE_NAMES[7] = {
+    QT_TRANSLATE_NOOP("HotkeyDialog", "メイン"),         QT_TRANSLATE_NOOP("HotkeyDialog", "ツール"),
+    QT_TRANSLATE_NOOP("HotkeyDialog", "ムービー"),       QT_TRANSLATE_NOOP("HotkeyDialog", "ステートセーブ"),
+    QT_TRANSLATE_NOOP("HotkeyDialog", "セーブスロット"), QT_TRANSLATE_NOOP("HotkeyDialog", "連射"),
+    QT_TRANSLATE_NOOP("HotkeyDialog", "その他")};
 
 namespace {
 // The controller dialog's rows: slot and label, in the dialog's order.
@@ -22,10 +26,10 @@ struct PadRow {
     int slot;
     const char* label;
 };
-constexpr PadRow PAD_ROWS[PAD_SLOT_COUNT] = {{PAD_UP, "上"},
-                                             {PAD_LEFT, "左"},
-                                             {PAD_DOWN, "下"},
-                                             {PAD_RIGHT, "右"},
+constexpr PadRow PAD_ROWS[PAD_SLOT_COUNT] = {{PAD_UP, QT_TRANSLATE_NOOP("PadConfigDialog", "上")},
+                                             {PAD_LEFT, QT_TRANSLATE_NOOP("PadConfigDialog", "左")},
+                                             {PAD_DOWN, QT_TRANSLATE_NOOP("PadConfigDialog", "下")},
+                                             {PAD_RIGHT, QT_TRANSLATE_NOOP("PadConfigDialog", "右")},
                                              {PAD_A, "A"},
                                              {PAD_B, "B"},
                                              {PAD_X, "X"},
@@ -34,17 +38,17 @@ constexpr PadRow PAD_ROWS[PAD_SLOT_COUNT] = {{PAD_UP, "上"},
                                              {PAD_SELECT, "SELECT"},
                                              {PAD_L, "L"},
                                              {PAD_R, "R"},
-                                             {PAD_LEFT_UP, "左上"},
-                                             {PAD_RIGHT_UP, "右上"},
-                                             {PAD_RIGHT_DOWN, "右下"},
-                                             {PAD_LEFT_DOWN, "左下"},
-                                             {PAD_LID, "フタ閉じ"},
-                                             {PAD_DEBUG, "デバッグ"}};
+                                             {PAD_LEFT_UP, QT_TRANSLATE_NOOP("PadConfigDialog", "左上")},
+                                             {PAD_RIGHT_UP, QT_TRANSLATE_NOOP("PadConfigDialog", "右上")},
+                                             {PAD_RIGHT_DOWN, QT_TRANSLATE_NOOP("PadConfigDialog", "右下")},
+                                             {PAD_LEFT_DOWN, QT_TRANSLATE_NOOP("PadConfigDialog", "左下")},
+                                             {PAD_LID, QT_TRANSLATE_NOOP("PadConfigDialog", "フタ閉じ")},
+                                             {PAD_DEBUG, QT_TRANSLATE_NOOP("PadConfigDialog", "デバッグ")}};
 
-QDialogButtonBox* OkCancel(QDialog* d, const char* cancelText) {
+QDialogButtonBox* OkCancel(QDialog* d, const QString& cancelText) {
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
     box->button(QDialogButtonBox::Ok)->setText("&OK");
-    box->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8(cancelText));
+    box->button(QDialogButtonBox::Cancel)->setText(cancelText);
     QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
     return box;
@@ -53,7 +57,7 @@ QDialogButtonBox* OkCancel(QDialog* d, const char* cancelText) {
 
 PadConfigDialog::PadConfigDialog(HostInput& in, const HotkeyTable& hk, IniFile& i, QWidget* parent)
     : QDialog(parent), input(in), hotkeys(hk), ini(i) {
-    setWindowTitle("コントローラ設定");
+    setWindowTitle(tr("コントローラ設定"));
     setModal(true);
     for (int s = 0; s < PAD_SLOT_COUNT; s++)
         saved[s] = input.pad[s];
@@ -63,8 +67,7 @@ PadConfigDialog::PadConfigDialog(HostInput& in, const HotkeyTable& hk, IniFile& 
         auto* c = new KeyCaptureControl(KeyCaptureControl::PAD, this);
         c->setObjectName(QString("pad%1").arg(PadSlotIniKeys[slot]));
         controls[slot] = c;
-        grid->addWidget(new QLabel(QString::fromUtf8(PAD_ROWS[r].label), this), r % 9, (r / 9) * 2,
-                        Qt::AlignRight);
+        grid->addWidget(new QLabel(tr(PAD_ROWS[r].label), this), r % 9, (r / 9) * 2, Qt::AlignRight);
         grid->addWidget(c, r % 9, (r / 9) * 2 + 1);
         connect(c, &KeyCaptureControl::KeyChosen, this, [this, slot](u16 code, u16) {
             input.pad[slot] = code;
@@ -73,14 +76,14 @@ PadConfigDialog::PadConfigDialog(HostInput& in, const HotkeyTable& hk, IniFile& 
         });
         connect(c, &KeyCaptureControl::FocusLost, this, [this] { RefreshAll(); });
     }
-    allowUpDown = new QCheckBox("左+右/上+下を許可", this);
-    killTop = new QCheckBox("上画面のタッチペン無効", this);
-    killOff = new QCheckBox("画面外のタッチペン無効", this);
+    allowUpDown = new QCheckBox(tr("左+右/上+下を許可"), this);
+    killTop = new QCheckBox(tr("上画面のタッチペン無効"), this);
+    killOff = new QCheckBox(tr("画面外のタッチペン無効"), this);
     allowUpDown->setChecked(input.allowUpAndDown);
     killTop->setChecked(input.killStylusTopScreen);
     killOff->setChecked(input.killStylusOffScreen);
-    auto* legend =
-        new QLabel("青=既にマッピング済\n桃=ホットキーと競合\n赤=Windows予約済\nEscキーで無効化可能", this);
+    auto* legend = new QLabel(
+        tr("青=既にマッピング済\n桃=ホットキーと競合\n赤=Windows予約済\nEscキーで無効化可能"), this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(allowUpDown);
@@ -125,7 +128,7 @@ void PadConfigDialog::closeEvent(QCloseEvent* e) {
 
 HotkeyDialog::HotkeyDialog(HotkeyTable& t, const HostInput& in, IniFile& i, QWidget* parent)
     : QDialog(parent), table(t), input(in), ini(i), backup(t) {
-    setWindowTitle("ホットキー設定");
+    setWindowTitle(tr("ホットキー設定"));
     setModal(true);
     auto* grid = new QGridLayout;
     for (int r = 0; r < ROWS; r++) {
@@ -141,14 +144,14 @@ HotkeyDialog::HotkeyDialog(HotkeyTable& t, const HostInput& in, IniFile& i, QWid
     }
     pages = new QComboBox(this);
     for (const char* name : HOTKEY_PAGE_NAMES)
-        pages->addItem(QString::fromUtf8(name));
+        pages->addItem(tr(name));
     connect(pages, &QComboBox::currentIndexChanged, this, [this] { RefreshPage(); });
-    auto* legend =
-        new QLabel("青=既にマッピング済\n桃=ゲームボタンと競合\n赤=Windows予約済\nEscキーで無効化可能", this);
+    auto* legend = new QLabel(
+        tr("青=既にマッピング済\n桃=ゲームボタンと競合\n赤=Windows予約済\nEscキーで無効化可能"), this);
     auto* bottom = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     left->addWidget(pages);
-    left->addWidget(OkCancel(this, "キャンセル"));
+    left->addWidget(OkCancel(this, tr("キャンセル")));
     bottom->addLayout(left);
     bottom->addWidget(legend);
     auto* layout = new QVBoxLayout(this);
@@ -170,7 +173,11 @@ void HotkeyDialog::RefreshPage() {
         const HotkeyEntry& entry = table[e];
         if (entry.page != page) continue;
         rowEntry[row] = (int)e;
-        labels[row]->setText(QString::fromStdString(entry.name));
+        // The names are the translation's source texts; a slot's name ends in its digit.
+        labels[row]->setText(e < HK_QUICK_SAVE
+                                 ? QCoreApplication::translate("Hotkeys", HOTKEY_SLOT_FAMILY_NAMES[e / 10]) +
+                                       QString(" %1").arg(e % 10)
+                                 : QCoreApplication::translate("Hotkeys", entry.name.c_str()));
         controls[row]->ShowBinding(
             QString::fromStdString(HotkeyName(entry.key, entry.modifiers)),
             HotkeyColour(entry.key, entry.modifiers, input.pad, PAD_SLOT_COUNT, table));

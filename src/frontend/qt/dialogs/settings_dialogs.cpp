@@ -1,5 +1,6 @@
 #include "frontend/qt/dialogs/settings_dialogs.h"
 
+#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,7 +36,7 @@ namespace {
 QDialogButtonBox* AddOkCancel(QDialog* d, QLayout* layout) {
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
     box->button(QDialogButtonBox::Ok)->setText("&OK");
-    box->button(QDialogButtonBox::Cancel)->setText("キャンセル");
+    box->button(QDialogButtonBox::Cancel)->setText(QCoreApplication::translate("Dialogs", "キャンセル"));
     QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
     layout->addWidget(box);
@@ -71,7 +72,7 @@ void MarkField(QWidget* field, bool bad) {
 
 SoundSettingsDialog::SoundSettingsDialog(DialogHost& h, CoreSettings& c, int& vol, QWidget* parent)
     : QDialog(parent), host(h), core(c), volume(vol) {
-    setWindowTitle("サウンド設定");
+    setWindowTitle(tr("サウンド設定"));
     const SoundDialogValues v = SoundDialog_Read(host, core, volume);
     outputs = new QComboBox(this);
     outputs->addItem("None", SNDCORE_DUMMY);
@@ -89,8 +90,8 @@ SoundSettingsDialog::SoundSettingsDialog(DialogHost& h, CoreSettings& c, int& vo
     volumeBar->setValue(v.volume);
     volumeLabel = new QLabel(QString::number(v.volume), this);
     connect(volumeBar, &QSlider::valueChanged, volumeLabel, [this](int p) { volumeLabel->setNum(p); });
-    modeDual = new QRadioButton("デュアルSPU 同期/非同期 (従来方式)", this);
-    modeSync = new QRadioButton("同期 (ストリーム再生時に必要な場合あり)", this);
+    modeDual = new QRadioButton(tr("デュアルSPU 同期/非同期 (従来方式)"), this);
+    modeSync = new QRadioButton(tr("同期 (ストリーム再生時に必要な場合あり)"), this);
     (v.synchMode == 0 ? modeDual : modeSync)->setChecked(true);
     auto* methodBox = new QGroupBox(this);
     methodBox->setObjectName("methodGroup");
@@ -103,16 +104,16 @@ SoundSettingsDialog::SoundSettingsDialog(DialogHost& h, CoreSettings& c, int& vo
     methods[v.synchMethod >= 0 && v.synchMethod <= 2 ? v.synchMethod : 0]->setChecked(true);
     connect(modeDual, &QRadioButton::clicked, this, [this] { UpdateMethodGroup(); });
     connect(modeSync, &QRadioButton::clicked, this, [this] { UpdateMethodGroup(); });
-    advanced = new QCheckBox("高度SPUロジック (変更後要ゲーム再起動)", this);
+    advanced = new QCheckBox(tr("高度SPUロジック (変更後要ゲーム再起動)"), this);
     advanced->setChecked(v.advanced);
     auto* form = new QFormLayout;
-    form->addRow("出力", outputs);
-    form->addRow("バッファサイズ", buffer);
-    form->addRow("補間", interpolation);
+    form->addRow(tr("出力"), outputs);
+    form->addRow(tr("バッファサイズ"), buffer);
+    form->addRow(tr("補間"), interpolation);
     auto* volumeRow = new QHBoxLayout;
     volumeRow->addWidget(volumeBar);
     volumeRow->addWidget(volumeLabel);
-    form->addRow("音量", volumeRow);
+    form->addRow(tr("音量"), volumeRow);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(modeDual);
@@ -154,10 +155,10 @@ void SoundSettingsDialog::accept() {
 
 WifiSettingsDialog::WifiSettingsDialog(DialogHost& h, u32 level, int adapter, QWidget* parent)
     : QDialog(parent), host(h) {
-    setWindowTitle("Wi-Fi設定");
+    setWindowTitle(tr("Wi-Fi設定"));
     const WifiDialogValues v = WifiDialog_Read(host.Ini(), level, adapter);
-    enabled = new QCheckBox("Wi-Fiエミュレーション有効", this);
-    compatibility = new QCheckBox("互換モード", this);
+    enabled = new QCheckBox(tr("Wi-Fiエミュレーション有効"), this);
+    compatibility = new QCheckBox(tr("互換モード"), this);
     enabled->setChecked(v.enabled);
     compatibility->setChecked(v.compatibility);
     adapters = new QComboBox(this);
@@ -189,7 +190,7 @@ void WifiSettingsDialog::accept() {
 }
 
 MicSettingsDialog::MicSettingsDialog(DialogHost& h, QWidget* parent) : QDialog(parent), host(h) {
-    setWindowTitle("マイクシミュレーション設定");
+    setWindowTitle(tr("マイクシミュレーション設定"));
     const MicDialogValues v = MicDialog_Read(host.Ini());
     physical = new QRadioButton("Use connected physical microphone (NOT suitable for TAS)", this);
     internalNoise = new QRadioButton("Use internal noise sample", this);
@@ -231,29 +232,29 @@ void MicSettingsDialog::accept() {
 
 EmulationSettingsDialog::EmulationSettingsDialog(DialogHost& h, CoreSettings& c, QWidget* parent)
     : QDialog(parent), host(h), core(c) {
-    setWindowTitle("エミュレーション設定");
+    setWindowTitle(tr("エミュレーション設定"));
     const EmulationDialogValues v = EmulationDialog_Read(core);
-    auto box = [this](const char* text, bool on) {
-        auto* b = new QCheckBox(QString::fromUtf8(text), this);
+    auto box = [this](const QString& text, bool on) {
+        auto* b = new QCheckBox(text, this);
         b->setChecked(on);
         return b;
     };
-    advancedTiming = box("高度なバスレベルタイミング有効 (互換性向上、速度低下)", v.advancedTiming);
-    gameHacks = box("ゲーム固有ハック有効 (特定ゲームの不具合回避)", v.gameHacks);
-    jit = box("動的リコンパイラを使用 (JIT高速化)", v.jit);
+    advancedTiming = box(tr("高度なバスレベルタイミング有効 (互換性向上、速度低下)"), v.advancedTiming);
+    gameHacks = box(tr("ゲーム固有ハック有効 (特定ゲームの不具合回避)"), v.gameHacks);
+    jit = box(tr("動的リコンパイラを使用 (JIT高速化)"), v.jit);
     jitSize = new QLineEdit(Q(v.jitSizeText), this);
     jitSize->setMaxLength(3);
-    debugConsole = box("8MBデバッガモードで起動", v.debugConsole);
-    ensata = box("Ensataエミュレート", v.ensata);
-    useBios = box("外部BIOSイメージを使用 (実機互換性向上)", v.useExtBios);
+    debugConsole = box(tr("8MBデバッガモードで起動"), v.debugConsole);
+    ensata = box(tr("Ensataエミュレート"), v.ensata);
+    useBios = box(tr("外部BIOSイメージを使用 (実機互換性向上)"), v.useExtBios);
     arm9 = new QLineEdit(Q(v.arm9Bios), this);
     arm7 = new QLineEdit(Q(v.arm7Bios), this);
-    swiFromBios = box("BIOSイメージでSWIをエミュレート (それ以外はHLE)", v.swiFromBios);
-    patchSwi3 = box("DelayLoop SWIパッチ (速度ハック)", v.patchSwi3);
-    useFirmware = box("外部ファームウェアイメージを使用", v.useExtFirmware);
+    swiFromBios = box(tr("BIOSイメージでSWIをエミュレート (それ以外はHLE)"), v.swiFromBios);
+    patchSwi3 = box(tr("DelayLoop SWIパッチ (速度ハック)"), v.patchSwi3);
+    useFirmware = box(tr("外部ファームウェアイメージを使用"), v.useExtFirmware);
     firmware = new QLineEdit(Q(v.firmwareFile), this);
-    bootFromFirmware = box("ファームウェアから起動 (実機と同じ起動)", v.bootFromFirmware);
-    firmwareSettings = box("ユーザー設定をファイルから読込", v.useExtFirmwareSettings);
+    bootFromFirmware = box(tr("ファームウェアから起動 (実機と同じ起動)"), v.bootFromFirmware);
+    firmwareSettings = box(tr("ユーザー設定をファイルから読込"), v.useExtFirmwareSettings);
     for (QLineEdit* e : {arm9, arm7, firmware})
         e->setMaxLength(255);
     browse9 = new QPushButton("...", this);
@@ -273,26 +274,26 @@ EmulationSettingsDialog::EmulationSettingsDialog(DialogHost& h, CoreSettings& c,
     for (QCheckBox* b : {advancedTiming, gameHacks, jit})
         layout->addWidget(b);
     auto* form = new QFormLayout;
-    form->addRow("ブロックサイズ [1..100]", jitSize);
+    form->addRow(tr("ブロックサイズ [1..100]"), jitSize);
     layout->addLayout(form);
     for (QCheckBox* b : {debugConsole, ensata, useBios})
         layout->addWidget(b);
-    auto fileRow = [this](QFormLayout* f, const char* label, QLineEdit* e, QPushButton* b) {
+    auto fileRow = [this](QFormLayout* f, const QString& label, QLineEdit* e, QPushButton* b) {
         auto* row = new QHBoxLayout;
         row->addWidget(e);
         row->addWidget(b);
-        f->addRow(QString::fromUtf8(label), row);
+        f->addRow(label, row);
         (void)this;
     };
     auto* bios = new QFormLayout;
-    fileRow(bios, "ARM9 BIOSイメージ:", arm9, browse9);
-    fileRow(bios, "ARM7 BIOSイメージ:", arm7, browse7);
+    fileRow(bios, tr("ARM9 BIOSイメージ:"), arm9, browse9);
+    fileRow(bios, tr("ARM7 BIOSイメージ:"), arm7, browse7);
     layout->addLayout(bios);
     layout->addWidget(swiFromBios);
     layout->addWidget(patchSwi3);
     layout->addWidget(useFirmware);
     auto* fw = new QFormLayout;
-    fileRow(fw, "ファームウェアイメージ:", firmware, browseFirmware);
+    fileRow(fw, tr("ファームウェアイメージ:"), firmware, browseFirmware);
     layout->addLayout(fw);
     layout->addWidget(bootFromFirmware);
     layout->addWidget(firmwareSettings);
@@ -359,31 +360,31 @@ int LargestMultisampleCount() {
 Render3DSettingsDialog::Render3DSettingsDialog(DialogHost& h, Render3DSettings& s, int rendererIndex,
                                                int scale, int largest, QWidget* parent)
     : QDialog(parent), host(h), settings(s) {
-    setWindowTitle("3D設定");
+    setWindowTitle(tr("3D設定"));
     Render3DDialogValues v = Render3DDialog_Read(host.Ini(), settings, rendererIndex, scale);
     renderer = new QComboBox(this);
     for (const char* name : RENDERER_NAMES)
         renderer->addItem(name);
     renderer->setCurrentIndex(v.renderer >= 0 && v.renderer <= 3 ? v.renderer : 2);
-    defaults = new QPushButton("既定値", this);
+    defaults = new QPushButton(tr("既定値"), this);
     connect(defaults, &QPushButton::clicked, this, [this] { renderer->setCurrentIndex(2); });
-    auto box = [this](const char* text, bool on) {
-        auto* b = new QCheckBox(QString::fromUtf8(text), this);
+    auto box = [this](const QString& text, bool on) {
+        auto* b = new QCheckBox(text, this);
         b->setChecked(on);
         return b;
     };
-    hiResColor = box("高精度カラー補間 (色の遷移がなめらかになる)", v.highResolutionInterpolateColor);
-    txtHack = box("テキストハック有効", v.txtHack);
-    lineHack = box("ラインハック有効", v.lineHack);
-    deposterize = box("テクスチャ色段差除去 (グラデーション改善)", v.textureDeposterize);
-    edgeMark = box("エッジマーキング有効 (輪郭線を描画)", v.edgeMark);
-    fog = box("フォグ有効 (霧効果を描画)", v.fog);
-    texture = box("テクスチャ有効 (模様を描画)", v.texture);
-    smooth = box("テクスチャ平滑化", v.textureSmooth);
-    shadow = box("影ポリゴン有効", v.shadowPolygon);
-    zeroAlpha = box("特殊ゼロαブレンド有効", v.specialZeroAlpha);
-    ndsDepth = box("NDS式深度計算有効", v.ndsDepth);
-    depthLEqual = box("深度等値ポリゴン面判定有効", v.depthLEqual);
+    hiResColor = box(tr("高精度カラー補間 (色の遷移がなめらかになる)"), v.highResolutionInterpolateColor);
+    txtHack = box(tr("テキストハック有効"), v.txtHack);
+    lineHack = box(tr("ラインハック有効"), v.lineHack);
+    deposterize = box(tr("テクスチャ色段差除去 (グラデーション改善)"), v.textureDeposterize);
+    edgeMark = box(tr("エッジマーキング有効 (輪郭線を描画)"), v.edgeMark);
+    fog = box(tr("フォグ有効 (霧効果を描画)"), v.fog);
+    texture = box(tr("テクスチャ有効 (模様を描画)"), v.texture);
+    smooth = box(tr("テクスチャ平滑化"), v.textureSmooth);
+    shadow = box(tr("影ポリゴン有効"), v.shadowPolygon);
+    zeroAlpha = box(tr("特殊ゼロαブレンド有効"), v.specialZeroAlpha);
+    ndsDepth = box(tr("NDS式深度計算有効"), v.ndsDepth);
+    depthLEqual = box(tr("深度等値ポリゴン面判定有効"), v.depthLEqual);
     prescale = new QSpinBox(this);
     prescale->setRange(1, 16);
     prescale->setValue(v.prescale);
@@ -414,10 +415,10 @@ Render3DSettingsDialog::Render3DSettingsDialog(DialogHost& h, Render3DSettings& 
                          zeroAlpha, ndsDepth, depthLEqual})
         layout->addWidget(b);
     auto* form = new QFormLayout;
-    form->addRow("解像度倍率", prescale);
-    form->addRow("色深度", colourDepth);
-    form->addRow("テクスチャ拡大", textureScale);
-    form->addRow("マルチサンプル", multisample);
+    form->addRow(tr("解像度倍率"), prescale);
+    form->addRow(tr("色深度"), colourDepth);
+    form->addRow(tr("テクスチャ拡大"), textureScale);
+    form->addRow(tr("マルチサンプル"), multisample);
     layout->addLayout(form);
     AddOkCancel(this, layout);
 }
@@ -446,7 +447,7 @@ void Render3DSettingsDialog::accept() {
 }
 
 HudFontDialog::HudFontDialog(DialogHost& h, QWidget* parent) : QDialog(parent), host(h) {
-    setWindowTitle("HUDフォント設定");
+    setWindowTitle(tr("HUDフォント設定"));
     fonts = new QListWidget(this);
     for (const char* name : osdFontNames)
         fonts->addItem(name);

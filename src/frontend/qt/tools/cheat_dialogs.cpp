@@ -1,5 +1,6 @@
 #include "frontend/qt/tools/cheat_dialogs.h"
 
+#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
@@ -74,42 +75,46 @@ class FilteredEdit final : public QLineEdit {
 
 // The internal cheat dialog; index < 0 adds (addState), else edits that entry.
 class InternalCheatDialog final : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(InternalCheatDialog)
   public:
     InternalCheatDialog(QWidget* parent, int index) : QDialog(parent), index(index) {
-        setWindowTitle("チート追加");
+        setWindowTitle(tr("チート追加"));
         address = new FilteredEdit(true, this);
         address->setMaxLength(7);
         value = new FilteredEdit(false, this);
         value->setMaxLength(index < 0 ? 11 : 10);
         description = new QLineEdit(this);
         description->setMaxLength(74);
-        enabled = new QCheckBox("有効", this);
+        enabled = new QCheckBox(tr("有効"), this);
         preview = new QLineEdit(this);
         preview->setReadOnly(true);
-        auto* sizeBox = new QGroupBox(" サイズ選択 ", this);
+        auto* sizeBox = new QGroupBox(tr(" サイズ選択 "), this);
         auto* sizeLayout = new QGridLayout(sizeBox);
         sizes = new QButtonGroup(this);
-        static const char* const NAMES[4] = {"1バイト", "2バイト", "3バイト", "4バイト"};
+        static const char* const NAMES[4] = {QT_TRANSLATE_NOOP("InternalCheatDialog", "1バイト"),
+                                             QT_TRANSLATE_NOOP("InternalCheatDialog", "2バイト"),
+                                             QT_TRANSLATE_NOOP("InternalCheatDialog", "3バイト"),
+                                             QT_TRANSLATE_NOOP("InternalCheatDialog", "4バイト")};
         static const char* const RANGES[4] = {"[0..255]", "[0..65535]", "[0..16777215]", "[0..4294967295]"};
         for (int k = 0; k < 4; k++) {
-            auto* b = new QRadioButton(NAMES[k], sizeBox);
+            auto* b = new QRadioButton(tr(NAMES[k]), sizeBox);
             sizes->addButton(b, k);
             sizeLayout->addWidget(b, k, 0);
             sizeLayout->addWidget(new QLabel(RANGES[k], sizeBox), k, 1);
         }
         buttons = new QDialogButtonBox(this);
-        ok = buttons->addButton(index < 0 ? "追加" : "Update", QDialogButtonBox::AcceptRole);
-        buttons->addButton("キャンセル", QDialogButtonBox::RejectRole);
+        ok = buttons->addButton(index < 0 ? tr("追加") : "Update", QDialogButtonBox::AcceptRole);
+        buttons->addButton(tr("キャンセル"), QDialogButtonBox::RejectRole);
         auto* grid = new QGridLayout(this);
-        grid->addWidget(new QLabel("アドレス:", this), 0, 0);
+        grid->addWidget(new QLabel(tr("アドレス:"), this), 0, 0);
         grid->addWidget(new QLabel("0x0", this), 0, 1);
         grid->addWidget(address, 0, 2);
-        grid->addWidget(new QLabel("値:", this), 1, 0);
+        grid->addWidget(new QLabel(tr("値:"), this), 1, 0);
         grid->addWidget(value, 1, 2);
         grid->addWidget(sizeBox, 2, 0, 1, 3);
         grid->addWidget(new QLabel("AR:", this), 3, 0);
         grid->addWidget(preview, 3, 1, 1, 2);
-        grid->addWidget(new QLabel("説明:", this), 4, 0);
+        grid->addWidget(new QLabel(tr("説明:"), this), 4, 0);
         grid->addWidget(description, 4, 1, 1, 2);
         grid->addWidget(enabled, 5, 0, 1, 3);
         grid->addWidget(buttons, 6, 0, 1, 3);
@@ -245,14 +250,17 @@ bool RunCodeDialog(QWidget* parent, int index) {
                               : (codebreaker ? "Edit Codebreaker code" : "Edit Action Replay code"));
     auto* codes = new QPlainTextEdit(&d);
     auto* description = new QPlainTextEdit(&d);
-    auto* enabled = new QCheckBox("コード有効化", &d);
+    auto* enabled = new QCheckBox(QCoreApplication::translate("CheatDialogs", "コード有効化"), &d);
     auto* buttons = new QDialogButtonBox(&d);
-    QPushButton* ok = buttons->addButton(editing ? "Update" : "追加", QDialogButtonBox::AcceptRole);
-    buttons->addButton("キャンセル", QDialogButtonBox::RejectRole);
+    QPushButton* ok =
+        buttons->addButton(editing ? "Update" : QCoreApplication::translate("CheatDialogs", "追加"),
+                           QDialogButtonBox::AcceptRole);
+    buttons->addButton(QCoreApplication::translate("CheatDialogs", "キャンセル"),
+                       QDialogButtonBox::RejectRole);
     auto* layout = new QVBoxLayout(&d);
-    layout->addWidget(new QLabel("コード:", &d));
+    layout->addWidget(new QLabel(QCoreApplication::translate("CheatDialogs", "コード:"), &d));
     layout->addWidget(codes);
-    layout->addWidget(new QLabel("説明:", &d));
+    layout->addWidget(new QLabel(QCoreApplication::translate("CheatDialogs", "説明:"), &d));
     layout->addWidget(description);
     layout->addWidget(enabled);
     layout->addWidget(buttons);
@@ -342,7 +350,7 @@ bool ImportFromDatabase(QWidget* owner) {
         return false;
     }
     QDialog d(owner);
-    QString caption = "データベースからチートを出力";
+    QString caption = QCoreApplication::translate("CheatDialogs", "データベースからチートを出力");
     if (!db.GetGameTitle().empty()) caption += ": " + QString::fromStdString(db.GetGameTitle());
     d.setWindowTitle(caption);
     auto* title = new QLabel(QString::fromStdString(db.GetDescription()), &d);
@@ -377,9 +385,10 @@ bool ImportFromDatabase(QWidget* owner) {
 }
 
 class CheatListDialog final : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(CheatListDialog)
   public:
     explicit CheatListDialog(QWidget* parent) : QDialog(parent) {
-        setWindowTitle("チート一覧");
+        setWindowTitle(tr("チート一覧"));
         table = new QTableWidget(0, 4, this);
         table->setHorizontalHeaderLabels({"", "Address", "Value", "Description"});
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -390,17 +399,17 @@ class CheatListDialog final : public QDialog {
         table->setColumnWidth(2, 100);
         table->setColumnWidth(3, 467);
         table->viewport()->installEventFilter(this);
-        auto* group = new QGroupBox(" チートコード追加方式 ", this);
+        auto* group = new QGroupBox(tr(" チートコード追加方式 "), this);
         auto* addRow = new QHBoxLayout(group);
-        auto* internal = new QPushButton("内部", group);
-        auto* ar = new QPushButton("アクションリプレイ", group);
+        auto* internal = new QPushButton(tr("内部"), group);
+        auto* ar = new QPushButton(tr("アクションリプレイ"), group);
         addRow->addWidget(internal);
         addRow->addWidget(ar);
-        edit = new QPushButton("編集", this);
-        remove = new QPushButton("削除", this);
-        save = new QPushButton("保存", this);
-        auto* cancel = new QPushButton("キャンセル", this);
-        auto* database = new QPushButton("チートDB", this);
+        edit = new QPushButton(tr("編集"), this);
+        remove = new QPushButton(tr("削除"), this);
+        save = new QPushButton(tr("保存"), this);
+        auto* cancel = new QPushButton(tr("キャンセル"), this);
+        auto* database = new QPushButton(tr("チートDB"), this);
         save->setDefault(true);
         auto* row = new QHBoxLayout;
         row->addWidget(group);

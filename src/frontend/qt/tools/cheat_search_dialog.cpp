@@ -1,5 +1,6 @@
 // The cheat search dialog: the options, value, wait and compare pages over the steps of the
 // search (CheatSearchState), and the results list that turns a candidate into a cheat.
+#include <QCoreApplication>
 #include <QAbstractTableModel>
 #include <QButtonGroup>
 #include <QDialog>
@@ -53,7 +54,7 @@ class ResultsModel final : public QAbstractTableModel {
 
 void ShowResults(QWidget* parent) {
     QDialog d(parent);
-    d.setWindowTitle("チート検索 - 結果");
+    d.setWindowTitle(QCoreApplication::translate("CheatSearchDialog", "チート検索 - 結果"));
     auto* table = new QTableView(&d);
     auto* model = new ResultsModel(table);
     table->setModel(model);
@@ -64,8 +65,8 @@ void ShowResults(QWidget* parent) {
     table->setColumnWidth(0, 94);
     table->setColumnWidth(1, 130);
     if (!model->rows.empty()) table->selectRow(0);
-    auto* back = new QPushButton("戻る", &d);
-    auto* add = new QPushButton("追加", &d);
+    auto* back = new QPushButton(QCoreApplication::translate("CheatSearchDialog", "戻る"), &d);
+    auto* add = new QPushButton(QCoreApplication::translate("CheatSearchDialog", "追加"), &d);
     add->setDefault(true);
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -86,14 +87,15 @@ void ShowResults(QWidget* parent) {
 }
 
 class CheatSearchDialog final : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(CheatSearchDialog)
   public:
     explicit CheatSearchDialog(QWidget* parent) : QDialog(parent) {
-        setWindowTitle("チート検索");
+        setWindowTitle(tr("チート検索"));
         CheatSearchCheckData(searchState, *cheatSearch);
         pages = new QStackedWidget(this);
-        restart = new QPushButton("再開", this);
-        view = new QPushButton("表示", this);
-        search = new QPushButton("検索", this);
+        restart = new QPushButton(tr("再開"), this);
+        view = new QPushButton(tr("表示"), this);
+        search = new QPushButton(tr("検索"), this);
         search->setDefault(true);
         auto* row = new QHBoxLayout;
         row->addWidget(restart);
@@ -116,7 +118,7 @@ class CheatSearchDialog final : public QDialog {
   private:
     QWidget* CountLine(QWidget* page, QVBoxLayout* layout) {
         auto* line = new QHBoxLayout;
-        line->addWidget(new QLabel("結果数: ", page));
+        line->addWidget(new QLabel(tr("結果数: "), page));
         line->addWidget(new QLabel(QString::number(searchState.resultCount), page));
         line->addStretch();
         layout->addLayout(line);
@@ -135,7 +137,7 @@ class CheatSearchDialog final : public QDialog {
         view->setEnabled(kind != PAGE_OPTIONS && results);
         search->setEnabled(kind == PAGE_OPTIONS || kind == PAGE_COMPARE);
         if (kind == PAGE_OPTIONS) {
-            auto* sizeBox = new QGroupBox(" サイズ選択 ", page);
+            auto* sizeBox = new QGroupBox(tr(" サイズ選択 "), page);
             auto* sizeGrid = new QGridLayout(sizeBox);
             auto* sizeGroup = new QButtonGroup(page);
             std::vector<QLabel*> ranges;
@@ -149,19 +151,19 @@ class CheatSearchDialog final : public QDialog {
                     QString::fromStdString(CheatSearchRangeText(searchState.sign, (u8)k)), sizeBox));
                 sizeGrid->addWidget(ranges.back(), k, 1);
             }
-            auto* signBox = new QGroupBox(" 符号 ", page);
+            auto* signBox = new QGroupBox(tr(" 符号 "), page);
             auto* signRow = new QHBoxLayout(signBox);
-            auto* unsignedButton = new QRadioButton("符号なし", signBox);
-            auto* signedButton = new QRadioButton("符号あり", signBox);
+            auto* unsignedButton = new QRadioButton(tr("符号なし"), signBox);
+            auto* signedButton = new QRadioButton(tr("符号あり"), signBox);
             signedButton->setEnabled(false);
             unsignedButton->setChecked(searchState.sign == 0);
             signedButton->setChecked(searchState.sign != 0);
             signRow->addWidget(unsignedButton);
             signRow->addWidget(signedButton);
-            auto* methodBox = new QGroupBox(" 検索方法 ", page);
+            auto* methodBox = new QGroupBox(tr(" 検索方法 "), page);
             auto* methodRow = new QHBoxLayout(methodBox);
-            auto* exact = new QRadioButton("完全一致検索", methodBox);
-            auto* compare = new QRadioButton("比較検索", methodBox);
+            auto* exact = new QRadioButton(tr("完全一致検索"), methodBox);
+            auto* compare = new QRadioButton(tr("比較検索"), methodBox);
             exact->setChecked(searchState.method == 0);
             compare->setChecked(searchState.method == 1);
             methodRow->addWidget(exact);
@@ -181,13 +183,13 @@ class CheatSearchDialog final : public QDialog {
             connect(compare, &QRadioButton::clicked, page, [] { searchState.method = 1; });
         } else if (kind == PAGE_VALUE) {
             auto* line = new QHBoxLayout;
-            line->addWidget(new QLabel("値を入力:", page));
+            line->addWidget(new QLabel(tr("値を入力:"), page));
             auto* value = new QLineEdit(page);
             value->setMaxLength(10);
             line->addWidget(value);
             layout->addLayout(line);
             auto* range = new QHBoxLayout;
-            range->addWidget(new QLabel("値の範囲:", page));
+            range->addWidget(new QLabel(tr("値の範囲:"), page));
             range->addWidget(new QLabel(
                 QString::fromStdString(CheatSearchRangeText(searchState.sign, searchState.size)), page));
             layout->addLayout(range);
@@ -200,16 +202,20 @@ class CheatSearchDialog final : public QDialog {
             });
             value->setFocus();
         } else if (kind == PAGE_WAIT) {
-            layout->addWidget(new QLabel("ゲームに戻り、次の検索を行う準備ができたら戻ってください", page));
+            layout->addWidget(
+                new QLabel(tr("ゲームに戻り、次の検索を行う準備ができたら戻ってください"), page));
             CountLine(page, layout);
         } else if (kind == PAGE_COMPARE) {
-            auto* box = new QGroupBox(" 比較方法を選択 ", page);
+            auto* box = new QGroupBox(tr(" 比較方法を選択 "), page);
             auto* col = new QVBoxLayout(box);
             auto* group = new QButtonGroup(page);
-            static const char* const NAMES[4] = {"新しい値 > 古い値", "新しい値 < 古い値",
-                                                 "新しい値 = 古い値", "新しい値 != 古い値"};
+            static const char* const NAMES[4] = {
+                QT_TRANSLATE_NOOP("CheatSearchDialog", "新しい値 > 古い値"),
+                QT_TRANSLATE_NOOP("CheatSearchDialog", "新しい値 < 古い値"),
+                QT_TRANSLATE_NOOP("CheatSearchDialog", "新しい値 = 古い値"),
+                QT_TRANSLATE_NOOP("CheatSearchDialog", "新しい値 != 古い値")};
             for (int k = 0; k < 4; k++) {
-                auto* b = new QRadioButton(NAMES[k], box);
+                auto* b = new QRadioButton(tr(NAMES[k]), box);
                 group->addButton(b, k);
                 b->setChecked(searchState.comparison == k);
                 col->addWidget(b);

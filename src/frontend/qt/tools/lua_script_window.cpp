@@ -100,7 +100,7 @@ const ToolHook shutdownHook(TOOL_HOOK_SHUTDOWN, [] { ScriptWindows_CloseAll(); }
 } // namespace
 
 LuaScriptWindow::LuaScriptWindow(QWidget* owner) : QWidget(owner, Qt::Window), id(nextId++) {
-    setWindowTitle("Luaスクリプト");
+    setWindowTitle(tr("Luaスクリプト"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
     setMinimumSize(333, 117);

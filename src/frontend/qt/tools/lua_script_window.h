@@ -2,6 +2,7 @@
 // The Lua script windows: one small window per running script (path field, Browse, Edit, Run or
 // Restart, Stop, the output console and its "stdout" switch), at most 16 at a time, each with its
 // own script context in the Lua host. A window restarts its script when the file is written.
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -18,6 +19,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 class LuaScriptWindow final : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(LuaScriptWindow)
+
   public:
     explicit LuaScriptWindow(QWidget* owner);
     ~LuaScriptWindow() override;

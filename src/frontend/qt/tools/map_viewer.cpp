@@ -43,7 +43,7 @@ std::array<QString, 8> MapView_Texts(int engine, int layer) {
     return t;
 }
 
-MapViewWindow::MapViewWindow() : GraphicsView("マップビューア"), image((size_t)MAX_SIDE * MAX_SIDE) {
+MapViewWindow::MapViewWindow() : GraphicsView(tr("マップビューア")), image((size_t)MAX_SIDE * MAX_SIDE) {
     list = new QListWidget(this);
     const char* names[8] = {"Main BackGround 0", "Main BackGround 1", "Main BackGround 2",
                             "Main BackGround 3", "Sub BackGround 0",  "Sub BackGround 1",

@@ -39,7 +39,7 @@ QColor Light_Swatch(u32 word) {
     return QColor((int)(word & 0x1F) * 8, (int)((word >> 5) & 0x1F) * 8, (int)((word >> 10) & 0x1F) * 8);
 }
 
-MatrixViewWindow::MatrixViewWindow() : GraphicsView("行列ビューア") {
+MatrixViewWindow::MatrixViewWindow() : GraphicsView(tr("行列ビューア")) {
     auto* grid = new QGridLayout;
     const char* names[4] = {"Position", "Direction", "Projection", "Texture"};
     for (int g = 0; g < 4; g++) {
@@ -93,7 +93,7 @@ void MatrixViewWindow::Redraw() {
     }
 }
 
-LightViewWindow::LightViewWindow() : GraphicsView("ライトビューア") {
+LightViewWindow::LightViewWindow() : GraphicsView(tr("ライトビューア")) {
     auto* grid = new QGridLayout;
     for (int i = 0; i < 4; i++) {
         auto* box = new QGroupBox(QString("Light%1").arg(i), this);

@@ -67,7 +67,7 @@ OamViewTexts OamView_Texts(int sprite, u16 a0, u16 a1, u16 a2) {
     return t;
 }
 
-OamViewWindow::OamViewWindow() : GraphicsView("OAMビューア") {
+OamViewWindow::OamViewWindow() : GraphicsView(tr("OAMビューア")) {
     engineList = new QComboBox(this);
     engineList->addItems({"Main screen sprite", "Sub screen sprite"});
     spriteBar = Graphics_StepBar(

@@ -15,7 +15,7 @@ const ToolCommand open117(117, [] { Tools_OpenSingle(window); });
 constexpr int PITCH = 11, SQUARE = 10;
 } // namespace
 
-PaletteViewWindow::PaletteViewWindow() : GraphicsView("パレットビューア") {
+PaletteViewWindow::PaletteViewWindow() : GraphicsView(tr("パレットビューア")) {
     list = new QComboBox(this);
     for (int i = 0; i < GRAPHICS_PALETTE_ENTRIES; i++)
         list->addItem(Graphics_PaletteName(i, false));

@@ -135,7 +135,7 @@ void LoadRecent(int index) {
 // The notes prompt ("入力プロンプト").
 bool AskNotes(QWidget* owner, QString& notes) {
     QDialog d(owner);
-    d.setWindowTitle("入力プロンプト");
+    d.setWindowTitle(QCoreApplication::translate("RamWatchWindow", "入力プロンプト"));
     auto* edit = new QLineEdit(&d);
     edit->setMaxLength((int)WATCH_NOTES_TYPED_MAX);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
@@ -277,42 +277,42 @@ bool RamWatch_AskSaveChanges() {
 }
 
 RamWatchWindow::RamWatchWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
-    setWindowTitle("RAMウォッチ");
+    setWindowTitle(tr("RAMウォッチ"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
     auto* bar = new QMenuBar(this);
-    QMenu* file = bar->addMenu("ファイル");
+    QMenu* file = bar->addMenu(tr("ファイル"));
     auto add = [this](QMenu* m, int id, const QString& text, const QKeySequence& keys = {}) {
         QAction* a = m->addAction(text);
         if (!keys.isEmpty()) a->setShortcut(keys);
         connect(a, &QAction::triggered, this, [this, id] { Command(id); });
         return a;
     };
-    add(file, 988, "新規リスト(&N)", QKeySequence("Ctrl+N"));
-    add(file, 986, "開く(&O)...", QKeySequence("Ctrl+O"));
-    add(file, 984, "保存(&S)", QKeySequence("Ctrl+S"));
-    add(file, 985, "名前を付けて保存(&V)...", QKeySequence("Ctrl+Shift+S"));
-    add(file, 987, "ファイル追加(&A)...");
-    recentMenu = file->addMenu("最近のファイル");
+    add(file, 988, tr("新規リスト(&N)"), QKeySequence("Ctrl+N"));
+    add(file, 986, tr("開く(&O)..."), QKeySequence("Ctrl+O"));
+    add(file, 984, tr("保存(&S)"), QKeySequence("Ctrl+S"));
+    add(file, 985, tr("名前を付けて保存(&V)..."), QKeySequence("Ctrl+Shift+S"));
+    add(file, 987, tr("ファイル追加(&A)..."));
+    recentMenu = file->addMenu(tr("最近のファイル"));
     file->addSeparator();
-    QAction* autoLoad = add(file, 982, "自動読込(&L)");
+    QAction* autoLoad = add(file, 982, tr("自動読込(&L)"));
     autoLoad->setCheckable(true);
-    QAction* savePos = add(file, 983, "ウィンドウ位置を保存");
+    QAction* savePos = add(file, 983, tr("ウィンドウ位置を保存"));
     savePos->setCheckable(true);
     connect(file, &QMenu::aboutToShow, this, [autoLoad, savePos] {
         autoLoad->setChecked(RamWatch().autoLoadWatches);
         savePos->setChecked(RamWatch().saveWindowPosition);
     });
     file->addSeparator();
-    add(file, 2, "閉じる(&C)", QKeySequence("Alt+F4"));
-    QMenu* watches = bar->addMenu("ウォッチ");
-    add(watches, 963, "新規ウォッチ(&N)", QKeySequence("N"));
-    add(watches, 961, "ウォッチ編集(&E)", QKeySequence("E"));
-    add(watches, 962, "ウォッチ削除(&R)", QKeySequence("R"));
-    add(watches, 964, "ウォッチ複製", QKeySequence("A"));
+    add(file, 2, tr("閉じる(&C)"), QKeySequence("Alt+F4"));
+    QMenu* watches = bar->addMenu(tr("ウォッチ"));
+    add(watches, 963, tr("新規ウォッチ(&N)"), QKeySequence("N"));
+    add(watches, 961, tr("ウォッチ編集(&E)"), QKeySequence("E"));
+    add(watches, 962, tr("ウォッチ削除(&R)"), QKeySequence("R"));
+    add(watches, 964, tr("ウォッチ複製"), QKeySequence("A"));
     watches->addSeparator();
-    add(watches, 980, "上へ移動", QKeySequence("U"));
-    add(watches, 981, "下へ移動", QKeySequence("D"));
+    add(watches, 980, tr("上へ移動"), QKeySequence("U"));
+    add(watches, 981, tr("下へ移動"), QKeySequence("D"));
 
     table = new QTableView(this);
     model = new RamWatchModel(table);
@@ -429,7 +429,7 @@ void RamWatchWindow::EditWatch(int index, bool asNew) {
         if (index < 0) e = WatchEntry{};
     }
     QDialog d(this);
-    d.setWindowTitle("ウォッチ編集");
+    d.setWindowTitle(tr("ウォッチ編集"));
     auto* address = new QLineEdit(QString::asprintf("%08X", e.address), &d);
     address->setMaxLength(1023);
     connect(address, &QLineEdit::textEdited, address, [address](const QString& t) {

@@ -2,6 +2,7 @@
 // The RAM watch window: the watch list (RamWatchList) in a table that shows the current values,
 // its buttons, the watch edit dialog and the notes prompt, the File menu with the watch files and
 // the recent list, Auto-load after a game is opened.
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "frontend/qt/tools/logic/ram_watch.h"
@@ -27,6 +28,8 @@ bool RamWatch_LoadFile(bool replace, const std::string& path);
 bool RamWatch_AskSaveChanges();
 
 class RamWatchWindow final : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(RamWatchWindow)
+
   public:
     explicit RamWatchWindow(QWidget* owner);
     ~RamWatchWindow() override;

@@ -1,6 +1,7 @@
 // The ROM information window (the loaded game's header, titles and banner icon) and the cartridge
 // file-system viewer (the tree of directories, files and overlays, a file's place and first bytes,
 // the memory viewer at a file, extraction of one file or of all).
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -67,9 +68,11 @@ class IconBox final : public QWidget {
 };
 
 class RomInfoWindow final : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(RomInfoWindow)
+
   public:
     explicit RomInfoWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
-        setWindowTitle("ROM情報");
+        setWindowTitle(tr("ROM情報"));
         setAttribute(Qt::WA_DeleteOnClose);
         icon = new IconBox(this);
         icon->setFixedSize(48, 48);
@@ -79,14 +82,14 @@ class RomInfoWindow final : public QWidget {
         top->addWidget(shownTitle, 1);
         auto* general = new QGroupBox("General info", this);
         auto* gForm = new QFormLayout(general);
-        auto field = [this](QFormLayout* form, const char* label) {
+        auto field = [this](QFormLayout* form, const QString& label) {
             auto* l = new QLabel(this);
             l->setTextInteractionFlags(Qt::TextSelectableByMouse);
             form->addRow(label, l);
             return l;
         };
-        title = field(gForm, "ゲームタイトル:");
-        code = field(gForm, "ゲームコード:");
+        title = field(gForm, tr("ゲームタイトル:"));
+        code = field(gForm, tr("ゲームコード:"));
         maker = field(gForm, "Maker code :");
         publisher = field(gForm, "");
         chip = field(gForm, "Chip size :");
@@ -104,7 +107,7 @@ class RomInfoWindow final : public QWidget {
                                                  "German title :",   "Italian title :", "Spanish title :"};
         for (int i = 0; i < 6; i++)
             titleFields[i] = field(tForm, LANGUAGES[i]);
-        auto* close = new QPushButton("閉じる", this);
+        auto* close = new QPushButton(tr("閉じる"), this);
         connect(close, &QPushButton::clicked, this, &QWidget::close);
         auto* grid = new QGridLayout(this);
         grid->addLayout(top, 0, 0, 1, 2);
@@ -150,9 +153,11 @@ class RomInfoWindow final : public QWidget {
 constexpr int ROOT_DATA = 0xFFFF, ROOT_OVERLAY = 0xFFFE;
 
 class RomFsViewer final : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(RomFsViewer)
+
   public:
     explicit RomFsViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
-        setWindowTitle("NITROファイルシステム");
+        setWindowTitle(tr("NITROファイルシステム"));
         setAttribute(Qt::WA_DeleteOnClose);
         tree = new QTreeWidget(this);
         tree->setHeaderHidden(true);
@@ -162,7 +167,7 @@ class RomFsViewer final : public QWidget {
         preview = new QLabel(this);
         preview->setWordWrap(true);
         preview->setFont(QFont("monospace"));
-        auto* close = new QPushButton("閉じる", this);
+        auto* close = new QPushButton(tr("閉じる"), this);
         connect(close, &QPushButton::clicked, this, &QWidget::close);
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(tree, 1);
@@ -235,10 +240,10 @@ class RomFsViewer final : public QWidget {
         if (item) tree->setCurrentItem(item);
         const bool file = selected >= 0 && selected <= 0xEFFF;
         QMenu menu(this);
-        QAction* show = menu.addAction("表示(&V)");
-        QAction* extract = menu.addAction("ファイル抽出(&F)...");
-        QAction* all = menu.addAction("全て抽出(&A)...");
-        QAction* close = menu.addAction("閉じる(&C)");
+        QAction* show = menu.addAction(tr("表示(&V)"));
+        QAction* extract = menu.addAction(tr("ファイル抽出(&F)..."));
+        QAction* all = menu.addAction(tr("全て抽出(&A)..."));
+        QAction* close = menu.addAction(tr("閉じる(&C)"));
         show->setEnabled(file);
         extract->setEnabled(file);
         menu.setDefaultAction(show);

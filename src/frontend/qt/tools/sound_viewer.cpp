@@ -97,7 +97,7 @@ SoundViewWindow* SoundViewWindow::Current() {
     return current;
 }
 
-SoundViewWindow::SoundViewWindow() : ToolWindow("サウンドビューア", OWN_REFRESH) {
+SoundViewWindow::SoundViewWindow() : ToolWindow(tr("サウンドビューア"), OWN_REFRESH) {
     auto* top = new QHBoxLayout;
     auto* volumeMode = new QPushButton("Vol.Mode", this);
     volumeMode->setCheckable(true);

@@ -33,7 +33,7 @@ QString VramEntryName(int e) {
 }
 } // namespace
 
-TileViewWindow::TileViewWindow() : GraphicsView("タイルビューア") {
+TileViewWindow::TileViewWindow() : GraphicsView(tr("タイルビューア")) {
     paletteList = new QComboBox(this);
     for (int i = 0; i < GRAPHICS_PALETTE_ENTRIES; i++)
         paletteList->addItem(Graphics_PaletteName(i, true));
