@@ -1,6 +1,7 @@
 // The emu library, print and the global helpers, and the bit library.
 #include "lua/lua_libs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -403,17 +404,14 @@ int BitSwap(lua_State* L) {
 }
 int BitToHex(lua_State* L) {
     u32 v = ToBit(L, 1);
-    s32 n = lua_isnone(L, 2) ? 8 : (s32)ToBit(L, 2);
-    const char* digits = "0123456789abcdef";
-    if (n < 0) {
-        n = -n;
-        digits = "0123456789ABCDEF";
-    }
-    if (n > 8) n = 8;
+    const s32 n = lua_isnone(L, 2) ? 8 : (s32)ToBit(L, 2);
+    const char* digits = n < 0 ? "0123456789ABCDEF" : "0123456789abcdef";
+    // The magnitude taken unsigned: -2147483648 has no positive s32.
+    const u32 count = std::min<u32>(n < 0 ? 0u - (u32)n : (u32)n, 8);
     char buf[8];
-    for (int i = n - 1; i >= 0; i--, v >>= 4)
+    for (u32 i = count; i-- > 0; v >>= 4)
         buf[i] = digits[v & 15];
-    lua_pushlstring(L, buf, (size_t)n);
+    lua_pushlstring(L, buf, count);
     return 1;
 }
 
@@ -421,7 +419,7 @@ int GlobalShift(lua_State* L) {
     const u32 v = ToBit(L, 1);
     const s32 s = (s32)luaL_checkinteger(L, 2);
     if (s >= 0) return PushBit(L, v >> (s & 31));
-    return PushBit(L, v << ((-s) & 31));
+    return PushBit(L, v << ((0u - (u32)s) & 31));
 }
 int GlobalBit(lua_State* L) {
     u32 v = 0;

@@ -216,6 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"print(SHIFT(256, 4), SHIFT(1, -4), SHIFT(-1, 28))", "16 16 15"},
         PrintCase{"print(AND(12, 10, 8), OR(1, 2), XOR(3, 1))", "8 3 2"},
         PrintCase{"print(bit.tohex(255), bit.tohex(-1, -4), bit.tohex(1, 0) == '')", "000000ff FFFF true"},
+        // Hostile digit counts: the most negative 32-bit count is upper case and at most 8 digits.
+        PrintCase{"print(bit.tohex(0x12345678, -2147483648), bit.tohex(0x12345678, 0x80000000), "
+                  "bit.tohex(255, 2^32 + 3), bit.tohex(255, 0/0) == '', bit.tohex(-1, 1/0) == '')",
+                  "12345678 12345678 0ff true true"},
+        PrintCase{"print(SHIFT(1, -2147483648), SHIFT(3, -2147483647), SHIFT(-1, 2147483647))",
+                  "1 -2147483648 1"},
         PrintCase{"print(bit.bswap(0x12345678) == 0x78563412, bit.rol(1, 33), bit.arshift(-8, 1))",
                   "true 2 -4"},
         PrintCase{"local a, b = {}, {}; print(addressof(a, b) == addressof(b))", "true"},
