@@ -104,7 +104,7 @@ void EmulateFrameWithMode(lua_State* L, int mode, bool frameAdvance) {
     for (;;) {
         const int r = HostStep(L, limiter, frameAdvance, skip, mode == 3, false);
         if (r == 1) break;
-        if (!hostInterface->IsRomLoaded() || (c && c->stopRequested)) break;
+        if (!hostInterface->IsRomLoaded() || LuaHost_StopIfRunEnded() || (c && c->stopRequested)) break;
     }
     LuaHost_RaisePending(L);
 }
@@ -154,7 +154,7 @@ int EmuPause(lua_State* L) {
     for (;;) {
         const int r = HostStep(L, true, true, 0, true, true);
         if (r == 1) break;
-        if (!hostInterface->IsRomLoaded() || (c && c->stopRequested)) break;
+        if (!hostInterface->IsRomLoaded() || LuaHost_StopIfRunEnded() || (c && c->stopRequested)) break;
     }
     if (c && c->stopRequested) hostInterface->SetPaused(false);
     LuaHost_RaisePending(L);

@@ -16,6 +16,7 @@ std::map<int, std::unique_ptr<LuaScriptContext>> scriptContexts;
 std::vector<LuaScriptContext*> runningContexts;
 static std::map<lua_State*, int> stateOwners;
 static LuaScriptOpener scriptOpener = nullptr;
+static LuaRunEndCheck runEndCheck = nullptr;
 
 void LuaHost_SetScriptOpener(LuaScriptOpener opener) {
     scriptOpener = opener;
@@ -43,8 +44,10 @@ void SetBusy(LuaScriptContext& c, int id, bool on) {
 void InstructionHook(lua_State* L, lua_Debug*) {
     LuaScriptContext* c = LuaHost_Current();
     if (!c) return;
-    // A stop request fired the hook early: back to the normal interval.
-    lua_sethook(L, InstructionHook, LUA_MASKCOUNT, HOOK_INTERVAL);
+    LuaHost_StopIfRunEnded();
+    // A stop request fires the hook early and then at every instruction until the script has
+    // ended, so that one catching the stop error meets it again at once; else the normal interval.
+    lua_sethook(L, InstructionHook, LUA_MASKCOUNT, c->stopRequested ? 1 : HOOK_INTERVAL);
     const int id = LuaHost_WindowIdOf(L);
     if (!c->pendingError.empty()) LuaHost_RaisePending(L);
     c->busyCounter++;
@@ -289,6 +292,26 @@ void LuaHost_RequestStop(int id, const char* message) {
             std::snprintf(where, sizeof(where), "%.60s:%d: ", ar.short_src, ar.currentline);
         std::snprintf(c->stopMessage, sizeof(c->stopMessage), "%sscript terminated", where);
     }
+}
+
+void LuaHost_SetRunEndCheck(LuaRunEndCheck check) {
+    runEndCheck = check;
+}
+
+bool LuaHost_StopIfRunEnded() {
+    const LuaRunEnd end = runEndCheck ? runEndCheck() : LuaRunEnd::NONE;
+    if (end == LuaRunEnd::NONE) return false;
+    LuaScriptContext* c = LuaHost_Current();
+    // An exit function runs to its end when only the frames ran out.
+    if (!c || !c->luaState || c->stopRequested || (c->exitHandled && end == LuaRunEnd::NO_FRAMES_LEFT))
+        return true;
+    for (const auto& [id, owned] : scriptContexts) {
+        if (owned.get() != c) continue;
+        c->quietStop = true;
+        LuaHost_RequestStop(id, "the run ended");
+        break;
+    }
+    return true;
 }
 
 void LuaHost_RequestQuietStop(int id) {

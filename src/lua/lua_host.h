@@ -125,6 +125,15 @@ void LuaHost_ReportScriptError(lua_State* L, LuaScriptContext& c, int id, bool s
 bool LuaHost_IsAnyScriptStarted();
 // A stop the host asks for at the end of a run: the script's stop error is not reported.
 void LuaHost_RequestQuietStop(int id);
+// The front end's answer to whether its run has ended (a stop signal, no frame left to run); null
+// (the default): never. A script still running then stops quietly: the count hook and the frame
+// functions ask, so that neither an endless loop nor a wait for frames outlasts the run.
+enum class LuaRunEnd { NONE, NO_FRAMES_LEFT, STOPPED };
+using LuaRunEndCheck = LuaRunEnd (*)();
+void LuaHost_SetRunEndCheck(LuaRunEndCheck check);
+// True when the run has ended; the current script then has a quiet stop request, except in its
+// exit function (emu.registerexit) when only the frames ran out.
+bool LuaHost_StopIfRunEnded();
 
 // Host text output: informational lines (stdout without a print callback) and error lines
 // (stderr without one).

@@ -2,12 +2,15 @@
 // 0x02300000, keeps the key register at +4 and prints and passes once a word lands at +0x10):
 // checked by what the guest prints, the runner's exit code and the pixels of its screenshots.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -184,6 +187,127 @@ TEST_F(LuaRunnerTest, AScriptErrorEndsTheRunWithExitCode8AndItsText) {
     EXPECT_EQ(code, 0);
     Run("--frames 10 --lua " + folder + "/missing.lua", code);
     EXPECT_EQ(code, 2);
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A recording's frames: one line starting with "|" each.
+int MovieRecords(const std::string& path) {
+    int n = 0;
+    std::ifstream f(path);
+    for (std::string line; std::getline(f, line);)
+        n += !line.empty() && line[0] == '|';
+    return n;
+}
+
+// A WAV file whose RIFF and data sizes match its length and hold the 737.1 stereo 16-bit samples
+// of each frame that ran (44100 Hz over 59.8261 frames a second).
+void ExpectFinishedWav(const std::string& path, long frames) {
+    const std::string w = FileText(path);
+    ASSERT_GE(w.size(), 44u);
+    auto le32 = [&](size_t o) {
+        return (u32)(u8)w[o] | (u32)(u8)w[o + 1] << 8 | (u32)(u8)w[o + 2] << 16 | (u32)(u8)w[o + 3] << 24;
+    };
+    EXPECT_EQ(le32(4), w.size() - 8);
+    EXPECT_EQ(le32(40), w.size() - 44);
+    EXPECT_NEAR((w.size() - 44) / 4.0, frames * 737.1, 737.0);
+}
+
+// Scripts that never return: the runner still ends on SIGTERM and SIGINT after the frame, with
+// the shell's code and its WAV and movie finished; the count hook ends a script that catches the
+// stop error too.
+TEST_F(LuaRunnerTest, AScriptThatNeverReturnsStillEndsOnASignalWithItsFilesFinished) {
+    const struct {
+        const char* name;
+        const char* text;
+    } scripts[] = {
+        {"loop", "print('looping') while true do end"},
+        {"pause", "print('looping') emu.pause()"},
+        {"callback", "emu.registerafter(function() if emu.framecount() >= 3 then print('looping') while true "
+                     "do end end end)"},
+        {"hook", "memory.registerwrite(0x02300000, 4, function() print('looping') while true do end end)"},
+        {"coroutine", "local co = coroutine.wrap(function() while true do emu.frameadvance()\n"
+                      "if emu.framecount() == 5 then print('looping') end end end) co()"},
+        {"catching", "print('looping') while true do pcall(function() while true do end end) end"},
+    };
+    const struct { int signal, code; } signals[] = {{SIGTERM, 143}, {SIGINT, 130}};
+    for (const auto& s : scripts) {
+        for (const auto& sig : signals) {
+            SCOPED_TRACE(std::string(s.name) + " " + std::to_string(sig.signal));
+            const std::string script = Script(std::string(s.name) + ".lua", s.text);
+            const std::string wav = folder + "/m.wav", movie = folder + "/m.vlm", out = folder + "/out.txt";
+            std::remove(wav.c_str());
+            std::remove(movie.c_str());
+            const std::string cmd = "exec " + std::string(VL_HEADLESS_PATH) + " " + PROBE +
+                                    " --frames 100000 --wav " + wav + " --record-movie " + movie + " --lua " +
+                                    script + " >" + out + " 2>&1";
+            const pid_t pid = fork();
+            if (pid == 0) {
+                execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
+                _exit(127);
+            }
+            ASSERT_GT(pid, 0);
+            bool looping = false;
+            for (int i = 0; i < 3000 && !looping; i++) {
+                looping = FileText(out).find("looping") != std::string::npos;
+                if (!looping) usleep(10000);
+            }
+            usleep(200000); // well inside the loop
+            kill(pid, sig.signal);
+            int status = 0;
+            bool ended = false;
+            for (int i = 0; i < 3000 && !ended; i++) {
+                ended = waitpid(pid, &status, WNOHANG) == pid;
+                if (!ended) usleep(10000);
+            }
+            if (!ended) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+            const std::string text = FileText(out);
+            ASSERT_TRUE(looping) << text;
+            ASSERT_TRUE(ended) << "the runner ignored the signal\n" << text;
+            ASSERT_TRUE(WIFEXITED(status)) << text;
+            EXPECT_EQ(WEXITSTATUS(status), sig.code) << text;
+            const std::string said = "stopped by signal " + std::to_string(sig.signal) + " after ";
+            const size_t at = text.find(said);
+            ASSERT_NE(at, std::string::npos) << text;
+            const long frames = std::atol(text.c_str() + at + said.size());
+            EXPECT_EQ(MovieRecords(movie), frames);
+            ExpectFinishedWav(wav, frames);
+        }
+    }
+}
+
+// A script waiting on frames past --frames (in its main chunk, in a coroutine, in a loop that
+// catches errors) ends with the run: exit 0 at the count, its exit function still called.
+TEST_F(LuaRunnerTest, AScriptWaitingOnFramesEndsAtTheFrameCount) {
+    const char* const scripts[] = {
+        "emu.registerexit(function() print('exit at ' .. emu.framecount()) end)\n"
+        "while true do emu.frameadvance() end",
+        "emu.registerexit(function() print('exit at ' .. emu.framecount()) end)\n"
+        "local co = coroutine.wrap(function() while true do emu.frameadvance() end end) co()",
+        "emu.registerexit(function() print('exit at ' .. emu.framecount()) end)\n"
+        "while true do emu.emulateframeinvisible() end",
+        "emu.registerexit(function() print('exit at ' .. emu.framecount()) end)\n"
+        "while true do pcall(emu.frameadvance) end",
+    };
+    for (const char* text : scripts) {
+        SCOPED_TRACE(text);
+        const std::string wav = folder + "/w.wav";
+        int code = 0;
+        // A hang is cut by the timeout (exit 124 after its SIGTERM, 137 after the SIGKILL).
+        const std::string out =
+            CommandOutput("timeout -k 5 60 " + std::string(VL_HEADLESS_PATH) + " " + PROBE +
+                              " --frames 30 --wav " + wav + " --lua " + Script("frames.lua", text),
+                          &code);
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_NE(out.find("exit at 30"), std::string::npos) << out;
+        ExpectFinishedWav(wav, 30);
+    }
 }
 
 TEST_F(LuaRunnerTest, InMemorySavestatesSaveVerifyAndLoad) {

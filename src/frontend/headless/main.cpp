@@ -468,8 +468,10 @@ void RunFrames(HeadlessRun& run, HeadlessHost& host) {
     stepFrame = [&]() -> bool {
         if (scripted) ScriptRun_StartPending();
         if (run.ran >= run.frames || run.result != EXIT_OK || ScriptRun_Failed() || stopSignal ||
-            emulationStopInfo.reason != STOP_REASON_NONE || !executeEnabled.load(std::memory_order_relaxed))
+            emulationStopInfo.reason != STOP_REASON_NONE || !executeEnabled.load(std::memory_order_relaxed)) {
+            if (scripted) ScriptRun_FramesOver();
             return false;
+        }
         ScriptRun_BeginFrame();
         StageFrameInput(run.keySteps, run.touchSteps, (u32)run.ran);
         if (!scripted) {
@@ -503,7 +505,7 @@ void RunFrames(HeadlessRun& run, HeadlessHost& host) {
         return true;
     };
     host.frameStep = []() { return stepFrame(); };
-    if (scripted) ScriptRun_Start(ro.lua);
+    if (scripted) ScriptRun_Start(ro.lua, [] { return stopSignal != 0; });
     while (stepFrame()) {
     }
     if (scripted) ScriptRun_End();

@@ -30,6 +30,13 @@ u64 framesRun = 0;
 s64 fpsSecond = -1;
 int fpsCount = 0;
 const u32* (*pictureSource)() = nullptr;
+bool (*stopSignalled)() = nullptr;
+bool framesOver = false;
+
+LuaRunEnd RunEnded() {
+    if (stopSignalled && stopSignalled()) return LuaRunEnd::STOPPED;
+    return framesOver ? LuaRunEnd::NO_FRAMES_LEFT : LuaRunEnd::NONE;
+}
 
 s64 EmulatedClock() {
     // 560,190 ARM7 cycles a frame at 33,513,982 Hz.
@@ -112,9 +119,12 @@ bool ScriptRun_CheckFiles(const std::vector<std::string>& files, std::string& wh
     return true;
 }
 
-void ScriptRun_Start(const std::vector<std::string>& files) {
+void ScriptRun_Start(const std::vector<std::string>& files, bool (*signalled)()) {
     LuaHost_InstallMemoryHooks();
     LuaHost_SetScriptOpener(OpenScript);
+    stopSignalled = signalled;
+    framesOver = false;
+    LuaHost_SetRunEndCheck(RunEnded);
     int id = 1;
     for (const std::string& f : files) {
         LuaHost_OpenScriptContext(id);
@@ -164,6 +174,10 @@ void ScriptRun_AfterFrame() {
     Hud_DrawCounters();
 }
 
+void ScriptRun_FramesOver() {
+    framesOver = true;
+}
+
 void ScriptRun_End() {
     pending.clear();
     // Scripts still waiting on a frame when the run ends stop without an error.
@@ -172,6 +186,7 @@ void ScriptRun_End() {
     LuaHost_StopAllScripts();
     for (const Script& s : scripts)
         LuaHost_CloseScriptContext(s.id);
+    LuaHost_SetRunEndCheck(nullptr);
 }
 
 bool ScriptRun_Failed() {

@@ -9,7 +9,11 @@
 // pictures on every run); picture: the shown screens for gui.getpixel and gui.gdscreenshot.
 void ScriptRun_Configure(bool osd, bool fixedStart, s64 startMilliseconds, const u32* (*picture)());
 bool ScriptRun_CheckFiles(const std::vector<std::string>& files, std::string& why);
-void ScriptRun_Start(const std::vector<std::string>& files);
+// signalled: whether a stop signal came; a script still running then ends quietly (also an
+// endless loop), as one waiting on frames does after ScriptRun_FramesOver.
+void ScriptRun_Start(const std::vector<std::string>& files, bool (*signalled)());
+// No frame is left to run: scripts asking for one end.
+void ScriptRun_FramesOver();
 void ScriptRun_StartPending();
 void ScriptRun_BeginFrame();
 void ScriptRun_BeforeFrame();
