@@ -44,6 +44,14 @@ const OptionDef OPTIONS[] = {
     Flag("3d-texture-deposterize-enable", &O::textureDeposterize, "Enables texture deposterization."),
     Flag("3d-texture-smoothing-enable", &O::textureSmooth, "Enables texture smoothing."),
     Int("3d-texture-upscale", &O::textureUpscale, "N", "Texture upscaling factor [1|2|4]"),
+    Int("3d-multisample", &O::multisampleSize, "N", "OpenGL multisample antialiasing [0|2|4|8|16|32]"),
+    Flag("3d-shadow-polygon", &O::shadowPolygon, "OpenGL: draw shadow polygons; default ON"),
+    Flag("3d-special-zero-alpha-blending", &O::specialZeroAlphaBlending,
+         "OpenGL: translucent polygons over an empty rear plane unblended; default ON"),
+    Flag("3d-nds-depth-calculation", &O::ndsDepthCalculation,
+         "OpenGL: the console's depth precision and equal-depth tolerance; default ON"),
+    Flag("3d-depth-lequal-polygon-facing", &O::depthLEqualPolygonFacing,
+         "OpenGL: front faces win equal depths over back faces; default OFF"),
     Int("gpu-resolution-multiplier", &O::gpuResolutionMultiplier, "N",
         "Rendering resolution multiplier [1-16]"),
     Int("frameskip", &O::frameSkip, "N", "Frames skipped after each drawn frame [0-9]"),
@@ -242,6 +250,10 @@ bool CmdLine_Validate(CmdLineOptions& o) {
         if (v < 0 || v > 16) return reject("Invalid scanline fadeout intensity [0-16]");
     if (o.textureUpscale != -1 && o.textureUpscale != 1 && o.textureUpscale != 2 && o.textureUpscale != 4)
         return reject("Invalid texture upscaling value [1|2|4]");
+    if (o.multisampleSize != -1 && o.multisampleSize != 0 && o.multisampleSize != 2 &&
+        o.multisampleSize != 4 && o.multisampleSize != 8 && o.multisampleSize != 16 &&
+        o.multisampleSize != 32)
+        return reject("Invalid multisample count [0|2|4|8|16|32]");
     if (o.gpuResolutionMultiplier != -1 && (o.gpuResolutionMultiplier < 1 || o.gpuResolutionMultiplier > 16))
         return reject("Invalid GPU resolution multiplier [1-16]");
     if (o.spuSynchMode != -1 && (o.spuSynchMode < 0 || o.spuSynchMode > 1))

@@ -39,7 +39,11 @@ struct CmdLineOptions {
     int render3dMain = -1;   // 1 NONE, 2 SW, 3 OLDGL, 4 GL, 5 AUTOGL; -1 not given (Validate)
     int textureDeposterize = 0;
     int textureSmooth = 0;
-    int textureUpscale = -1;          // 1, 2 or 4; -1 not given
+    int textureUpscale = -1;  // 1, 2 or 4; -1 not given
+    int multisampleSize = -1; // 0, 2, 4 ... 32; -1 not given
+    // The OpenGL renderer's switches: 0 or 1, -1 not given.
+    int shadowPolygon = -1, specialZeroAlphaBlending = -1, ndsDepthCalculation = -1,
+        depthLEqualPolygonFacing = -1;
     int gpuResolutionMultiplier = -1; // 1..16; -1 not given
     int frameSkip = -1;               // -1 not given
     int windowedFullscreen = 0;

@@ -22,6 +22,7 @@
 #include "filters/frame_filter.h"
 #include "gfx3d/renderer.h"
 #include "opengl/gl_context.h"
+#include "opengl/gl_renderer.h"
 #include "gpu/gpu.h"
 #include "movie/movie.h"
 #include "rtc/rtc.h"
@@ -506,6 +507,12 @@ bool Apply3DOptions(const CmdLineOptions& o) {
     if (o.textureDeposterize) s.textureDeposterize = true;
     if (o.textureSmooth) s.textureSmooth = true;
     if (o.textureUpscale > 0) s.textureScalingFactor = (u32)o.textureUpscale;
+    GLRenderSettings& g = glRenderSettings;
+    if (o.multisampleSize >= 0) g.multisampleSize = (u32)o.multisampleSize;
+    if (o.shadowPolygon >= 0) g.enableShadowPolygon = o.shadowPolygon != 0;
+    if (o.specialZeroAlphaBlending >= 0) g.enableSpecialZeroAlphaBlending = o.specialZeroAlphaBlending != 0;
+    if (o.ndsDepthCalculation >= 0) g.enableNDSDepthCalculation = o.ndsDepthCalculation != 0;
+    if (o.depthLEqualPolygonFacing >= 0) g.enableDepthLEqualPolygonFacing = o.depthLEqualPolygonFacing != 0;
     // NONE, SW, OLDGL, GL, AUTOGL as core3DList indices; the software renderer unless named.
     static constexpr int INDEX[6] = {RENDERER3D_SOFT,       RENDERER3D_NONE,      RENDERER3D_SOFT,
                                      RENDERER3D_OPENGL_OLD, RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_32};

@@ -8,6 +8,7 @@
 #include "firmware/user_settings.h"
 #include "frontend/qt/dialogs/key_names.h"
 #include "frontend/qt/dialogs/settings_logic.h"
+#include "opengl/gl_renderer.h"
 #include "unit/frontend_qt/fake_dialog_host.h"
 
 namespace {
@@ -275,6 +276,41 @@ TEST(SettingsDialogs, Render3DListsLimitsAndRoundTrip) {
     EXPECT_TRUE(back.depthLEqual);
     EXPECT_EQ(fresh.ReadInt("3D", "PrescaleHD", -1), 3);
     EXPECT_EQ(fresh.ReadInt("3D", "Renderer", -1), 0);
+}
+
+// The OpenGL renderer's five switches come from the ini at start and from the dialog when
+// applied (the renderer takes them at its next frame).
+TEST(SettingsDialogs, Render3DSwitchesReachTheOpenGLRenderer) {
+    FakeDialogHost host;
+    host.ini.WriteInt("3D", "MultisampleSize", 4);
+    host.ini.WriteBool("3D", "EnableShadowPolygon", false);
+    host.ini.WriteBool("3D", "EnableSpecialZeroAlphaBlending", false);
+    host.ini.WriteBool("3D", "EnableNDSDepthCalculation", false);
+    host.ini.WriteBool("3D", "EnableDepthLEqualPolygonFacing", true);
+    glRenderSettings = {};
+    Render3DSettings r;
+    ReadRender3DSettingsIni(host.ini, r);
+    EXPECT_EQ(glRenderSettings.multisampleSize, 4u);
+    EXPECT_FALSE(glRenderSettings.enableShadowPolygon);
+    EXPECT_FALSE(glRenderSettings.enableSpecialZeroAlphaBlending);
+    EXPECT_FALSE(glRenderSettings.enableNDSDepthCalculation);
+    EXPECT_TRUE(glRenderSettings.enableDepthLEqualPolygonFacing);
+    // A count outside the list is the default.
+    host.ini.WriteInt("3D", "MultisampleSize", 3);
+    ReadRender3DSettingsIni(host.ini, r);
+    EXPECT_EQ(glRenderSettings.multisampleSize, 0u);
+
+    Render3DDialogValues v = Render3DDialog_Read(host.ini, r, 1, 1);
+    v.multisample = 8;
+    v.shadowPolygon = v.specialZeroAlpha = v.ndsDepth = true;
+    v.depthLEqual = false;
+    Render3DDialog_Apply(host, v, r);
+    EXPECT_EQ(glRenderSettings.multisampleSize, 8u);
+    EXPECT_TRUE(glRenderSettings.enableShadowPolygon);
+    EXPECT_TRUE(glRenderSettings.enableSpecialZeroAlphaBlending);
+    EXPECT_TRUE(glRenderSettings.enableNDSDepthCalculation);
+    EXPECT_FALSE(glRenderSettings.enableDepthLEqualPolygonFacing);
+    glRenderSettings = {};
 }
 
 TEST(SettingsDialogs, FirmwareUserSettings) {

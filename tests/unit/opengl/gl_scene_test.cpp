@@ -486,6 +486,83 @@ TEST_P(GLSceneTest, RearPlaneImageAt512x384MatchesTheSoftwareRenderer) {
     }
 }
 
+// Each of the switches the 3D dialog saves changes the picture it is about, read again before
+// every frame. Expected pixels from the console's rules: a shadow (black, alpha 16) halves the
+// white under it; a translucent polygon over the empty rear plane is written as it is, not
+// blended with the transparent black; a depth-equal polygon 32 units (of 2^24) off the stored
+// depth passes within the console's tolerance; a front face over a back face of equal depth wins.
+TEST_P(GLSceneTest, TheDialogsSwitchesChangeTheirPictures) {
+    // z 1/64 of x, y and w: one z unit is 32 units of the 24-bit depth.
+    auto fineDepth = [] {
+        Cmd(0x10, 0);
+        const s32 m[16] = {64 << 12, 0, 0, 0, 0, 64 << 12, 0, 0, 0, 0, 1 << 12, 0, 0, 0, 0, 64 << 12};
+        for (s32 v : m)
+            Cmd(0x16, (u32)v);
+        Cmd(0x10, 1);
+    };
+    struct Case {
+        const char* name;
+        bool GLRenderSettings::*setting;
+        std::function<void()> draw;
+        int x, y, channel;   // the pixel and the channel that tells
+        int onLow, onHigh;   // its range with the switch on
+        int offLow, offHigh; // and off
+    } cases[] = {
+        {"EnableShadowPolygon", &GLRenderSettings::enableShadowPolygon,
+         [] {
+             SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
+             Polygon(Attr(31, 1), WHITE, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 0);
+             Polygon(Attr(16, 0, 3), 0, {{0, 0}, {20, 0}, {20, 40}, {0, 40}}, 0x400);
+             Polygon(Attr(16, 7, 3), 0, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, -0x400);
+         },
+         10, 20, 0, 24, 40, 63, 63},
+        {"EnableSpecialZeroAlphaBlending", &GLRenderSettings::enableSpecialZeroAlphaBlending,
+         [] {
+             SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
+             Polygon(Attr(12, 5), GREEN, {{10, 5}, {40, 5}, {40, 30}, {10, 30}}, -0x100);
+         },
+         30, 20, 1, 60, 63, 18, 30},
+        {"EnableNDSDepthCalculation", &GLRenderSettings::enableNDSDepthCalculation,
+         [&] {
+             fineDepth();
+             Polygon(Attr(31, 1), RED, {{10, 10}, {50, 10}, {50, 50}, {10, 50}}, 0x100);
+             Polygon(Attr(31, 2, 0, 1u << 14), 0x7C00, {{10, 10}, {50, 10}, {50, 50}, {10, 50}}, 0x101);
+         },
+         30, 30, 2, 60, 63, 0, 3},
+        {"EnableDepthLEqualPolygonFacing", &GLRenderSettings::enableDepthLEqualPolygonFacing,
+         [] {
+             Polygon(Attr(31, 1), RED, {{10, 10}, {50, 10}, {50, 50}, {10, 50}}, 0x100);
+             Polygon(Attr(31, 2), GREEN, {{10, 50}, {50, 50}, {50, 10}, {10, 10}}, 0x100);
+         },
+         30, 30, 1, 60, 63, 0, 3},
+    };
+    // The console's picture, as the software renderer draws it, is the one with the switch on.
+    for (const Case& c : cases) {
+        Begin(false);
+        c.draw();
+        const u32* pic = Render();
+        ASSERT_NE(pic, nullptr) << c.name;
+        const int v = Channel(pic[c.y * 256 + c.x], c.channel);
+        EXPECT_GE(v, c.onLow) << c.name << " software";
+        EXPECT_LE(v, c.onHigh) << c.name << " software";
+    }
+    ASSERT_TRUE(SwitchToGL());
+    for (const Case& c : cases) {
+        const bool saved = glRenderSettings.*c.setting;
+        for (const bool on : {true, false, true}) {
+            glRenderSettings.*c.setting = on;
+            Begin(false);
+            c.draw();
+            const u32* pic = Render();
+            ASSERT_NE(pic, nullptr) << c.name;
+            const int v = Channel(pic[c.y * 256 + c.x], c.channel);
+            EXPECT_GE(v, on ? c.onLow : c.offLow) << c.name << (on ? " on" : " off");
+            EXPECT_LE(v, on ? c.onHigh : c.offHigh) << c.name << (on ? " on" : " off");
+        }
+        glRenderSettings.*c.setting = saved;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, GLSceneTest, testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD),
                          PathLabel);
 

@@ -194,6 +194,8 @@ TEST(CmdLine, ValidateChecksRangesAndNames) {
     } cases[] = {
         {{"--3d-texture-upscale", "3"}, "Invalid texture upscaling value [1|2|4]"},
         {{"--3d-texture-upscale", "2"}, nullptr},
+        {{"--3d-multisample", "3"}, "Invalid multisample count [0|2|4|8|16|32]"},
+        {{"--3d-multisample", "4"}, nullptr},
         {{"--3d-render", "VULKAN"}, "Invalid 3d renderer"},
         {{"--3d-render", "autogl"}, nullptr},
         {{"--rtc-day", "7"}, "Invalid rtc day"},

@@ -5,6 +5,7 @@
 
 #include "firmware/user_settings.h"
 #include "frontend/qt/ini_file.h"
+#include "opengl/gl_renderer.h"
 
 const char* const SPU_INTERPOLATION_NAMES[4] = {
     "None (harsh, most accurate to NDS)", "Linear (smooth, most sound detail loss)",
@@ -315,7 +316,13 @@ void ReadRender3DSettingsIni(IniFile& ini, Render3DSettings& r) {
     r.textureSmooth = ini.ReadBool("3D", "TextureSmooth", false);
     r.textureScalingFactor = (u32)ReadValidated3D(ini, "TextureScalingFactor", 1, TEXTURE_SCALE_VALUES, 3);
     static const int SAMPLES[6] = {0, 2, 4, 8, 16, 32};
-    ReadValidated3D(ini, "MultisampleSize", 0, SAMPLES, 6);
+    glRenderSettings.multisampleSize = (u32)ReadValidated3D(ini, "MultisampleSize", 0, SAMPLES, 6);
+    glRenderSettings.enableShadowPolygon = ini.ReadBool("3D", "EnableShadowPolygon", true);
+    glRenderSettings.enableSpecialZeroAlphaBlending =
+        ini.ReadBool("3D", "EnableSpecialZeroAlphaBlending", true);
+    glRenderSettings.enableNDSDepthCalculation = ini.ReadBool("3D", "EnableNDSDepthCalculation", true);
+    glRenderSettings.enableDepthLEqualPolygonFacing =
+        ini.ReadBool("3D", "EnableDepthLEqualPolygonFacing", false);
     ReadValidated3D(ini, "GpuBpp", 18, GPU_BPP_VALUES, 3);
 }
 
@@ -370,6 +377,12 @@ void Render3DDialog_Apply(DialogHost& host, const Render3DDialogValues& v, Rende
     r.texture = v.texture;
     r.textureSmooth = v.textureSmooth;
     r.textureScalingFactor = IsListed(v.textureScale, TEXTURE_SCALE_VALUES, 3) ? (u32)v.textureScale : 1;
+    // The OpenGL renderer takes these at its next frame.
+    glRenderSettings.multisampleSize = v.multisample > 0 ? (u32)v.multisample : 0;
+    glRenderSettings.enableShadowPolygon = v.shadowPolygon;
+    glRenderSettings.enableSpecialZeroAlphaBlending = v.specialZeroAlpha;
+    glRenderSettings.enableNDSDepthCalculation = v.ndsDepth;
+    glRenderSettings.enableDepthLEqualPolygonFacing = v.depthLEqual;
     const int prescale = v.prescale < 1 ? 1 : v.prescale > 16 ? 16 : v.prescale;
     host.RequestFramebufferScale(prescale);
     host.RequestRenderer(v.renderer < 0 || v.renderer > 3 ? 2 : v.renderer);
