@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -144,13 +146,8 @@ constexpr int FIXED_FUNCTION = 100;
 // The same without buffer objects: indices from host memory, the frame read back at once.
 constexpr int FIXED_FUNCTION_NO_BUFFERS = 101;
 
-// A fresh engine with the OpenGL renderer of that index on the surfaceless context.
-bool StartOpenGL(benchmark::State& state, int index) {
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    render3DSettings.edgeMark = render3DSettings.fog = render3DSettings.texture = true;
-    ResetEngine();
-    EglContext_InstallHooks();
-    OpenGL_Install();
+// The OpenGL renderer of that index, the fixed-function ones on the context reported as 1.4.
+bool MakeOpenGL(int index) {
     std::set<std::string> hidden = {"GL_ARB_shader_objects", "GL_ARB_vertex_shader",
                                     "GL_ARB_fragment_shader"};
     if (index == FIXED_FUNCTION_NO_BUFFERS)
@@ -160,7 +157,17 @@ bool StartOpenGL(benchmark::State& state, int index) {
     if (fixed) glCapabilityOverride = {"1.4", hidden};
     const bool made = SwitchQuietly(fixed ? RENDERER3D_OPENGL_OLD : index);
     glCapabilityOverride = {};
-    if (made) return true;
+    return made;
+}
+
+// A fresh engine with the OpenGL renderer of that index on the surfaceless context.
+bool StartOpenGL(benchmark::State& state, int index) {
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    render3DSettings.edgeMark = render3DSettings.fog = render3DSettings.texture = true;
+    ResetEngine();
+    EglContext_InstallHooks();
+    OpenGL_Install();
+    if (MakeOpenGL(index)) return true;
     state.SkipWithError("no OpenGL renderer on this machine");
     return false;
 }
@@ -236,6 +243,49 @@ void BM_OpenGLRendererCreation(benchmark::State& state) {
 BENCHMARK(BM_OpenGLRendererCreation)
     ->ArgsProduct({{RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD}, {0, 1}})
     ->ArgNames({"renderer", "first_frame"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The first frames of a fresh renderer against its steady frame: a program or driver state
+// compiled in a frame shows as a first frame far slower than the rest. Counters: the renderer's
+// creation, the slowest of the first ten frames and the median of the twenty after them (ms).
+void BM_OpenGLFirstFrames(benchmark::State& state) {
+    const int index = (int)state.range(0);
+    if (!StartOpenGL(state, index)) return;
+    BuildBusyScene();
+    const GeometryLists3D& lists = Gfx3D_LatchedLists();
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    double creation = 0, slowestFirst = 0, steady = 0;
+    for (auto _ : state) {
+        SwitchQuietly(RENDERER3D_NONE);
+        const auto t0 = Clock::now();
+        MakeOpenGL(index);
+        creation = ms(Clock::now() - t0);
+        std::vector<double> frames;
+        for (int i = 0; i < 30; ++i) {
+            const auto t = Clock::now();
+            RenderFrame(currentRenderer3D, lists);
+            frames.push_back(ms(Clock::now() - t));
+        }
+        for (double f : frames)
+            std::fprintf(stderr, "%.1f ", f);
+        std::fprintf(stderr, "\n");
+        slowestFirst = *std::max_element(frames.begin(), frames.begin() + 10);
+        std::vector<double> rest(frames.begin() + 10, frames.end());
+        std::nth_element(rest.begin(), rest.begin() + 10, rest.end());
+        steady = rest[10];
+    }
+    state.counters["creation_ms"] = creation;
+    state.counters["first10_max_ms"] = slowestFirst;
+    state.counters["steady_ms"] = steady;
+    state.counters["first_over_steady"] = slowestFirst / steady;
+    Renderer3D_Switch(RENDERER3D_NONE);
+}
+BENCHMARK(BM_OpenGLFirstFrames)
+    ->ArgsProduct({{RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION}})
+    ->ArgNames({"renderer"})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
