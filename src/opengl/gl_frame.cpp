@@ -47,9 +47,11 @@ VL_FORCEINLINE float Channel5(u32 c) {
 void GLRenderer::SelectGeometryProgram(u8 flags) {
     programFlags = flags & (GEOMETRY_PROGRAM_COUNT - 1);
     if (FixedFunction()) return;
-    const GeometryUniforms& u = uniforms[programFlags];
-    gl.UseProgram(geometry[programFlags].program);
+    const GeometryUniforms& u = CurrentUniforms();
+    gl.UseProgram(geometry[GeometryProgramOf(programFlags)].program);
     gl.Uniform1f(u.alphaTestRef, alphaTestRef);
+    gl.Uniform1i(u.enableAlphaTest, (programFlags & PROGRAM_ALPHA_TEST) ? 1 : 0);
+    gl.Uniform1i(u.toonShadingMode, (programFlags & PROGRAM_HIGHLIGHT) ? 1 : 0);
     gl.Uniform1i(u.drawOpaque, 0);
     gl.Uniform1i(u.depthEqualsTest, 0);
     gl.Uniform1i(u.drawShadow, 0);
@@ -240,12 +242,10 @@ void GLRenderer::UploadForShaders(const Gfx3DRenderState& state, const GeometryL
     if (d & DISP3DCNT_HIGHLIGHT) flags |= PROGRAM_HIGHLIGHT;
     if (fogEnabled) flags |= PROGRAM_FOG;
     if (edgeMarkEnabled) flags |= PROGRAM_EDGE_MARK;
-    // The variants of the opaque, translucent and zero-alpha passes, built on first use.
-    const bool translucent = opaquePolygonCount < clippedPolygonCount;
-    u32 built = BuildGeometryProgram(flags);
-    if (built == 0 && translucent) built = BuildGeometryProgram(flags & ~PROGRAM_OPAQUE);
-    if (built == 0 && translucent) built = BuildGeometryProgram(flags & 0xF8);
-    if (built != 0) frameDrawable = false;
+    // The programs of the opaque, translucent and zero-alpha passes (all built before the first
+    // frame; none after a failed rebuild).
+    for (const u8 pass : {flags, (u8)(flags & ~PROGRAM_OPAQUE), (u8)(flags & 0xF8)})
+        if (!geometry[GeometryProgramOf(pass)].program) frameDrawable = false;
     SelectGeometryProgram(flags);
 }
 
@@ -661,7 +661,7 @@ u32 GLRenderer::PostProcess() {
         gl.ActiveTexture(GL_TEXTURE0 + UNIT_LOOKUP);
         gl.BindTexture(GL_TEXTURE_2D, texFogDensity);
         gl.ActiveTexture(GL_TEXTURE0);
-        const u32 key = fogProgramKey | (perSample ? FOG_KEY_MULTISAMPLED : 0);
+        const u32 key = perSample ? FOG_KEY_MULTISAMPLED : 0;
         auto it = fogPrograms.find(key);
         if (it == fogPrograms.end()) {
             if (const u32 r = BuildFogProgram(key); r != 0) {
@@ -670,9 +670,13 @@ u32 GLRenderer::PostProcess() {
             }
             it = fogPrograms.find(key);
         }
-        gl.UseProgram(it->second.program);
-        gl.Uniform1i(gl.GetUniformLocation(it->second.program, "stateEnableFogAlphaOnly"),
-                     fogAlphaOnly ? 1 : 0);
+        const GLuint fog = it->second.program;
+        const u32 offset = fogProgramKey & 0xFFFF, shift = (fogProgramKey >> 16) & 0x1F;
+        gl.UseProgram(fog);
+        gl.Uniform1i(gl.GetUniformLocation(fog, "stateEnableFogAlphaOnly"), fogAlphaOnly ? 1 : 0);
+        gl.Uniform1i(gl.GetUniformLocation(fog, "fogOffset"), (GLint)offset);
+        gl.Uniform1f(gl.GetUniformLocation(fog, "fogOffsetF"), (float)offset / 32767.0f);
+        gl.Uniform1i(gl.GetUniformLocation(fog, "fogStep"), (GLint)(1024u >> shift));
         gl.BlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_CONSTANT_ALPHA,
                              GL_ONE_MINUS_SRC_ALPHA);
         gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);

@@ -14,6 +14,11 @@ GLRenderSettings glRenderSettings;
 GLCapabilityOverride glCapabilityOverride;
 
 namespace {
+// The framebuffer size is a uniform: a new size keeps the programs and what the driver compiled
+// for them.
+const char* const SIZE_UNIFORM =
+    "uniform vec2 framebufferSize;\n#define FRAMEBUFFER_SIZE_X framebufferSize.x\n"
+    "#define FRAMEBUFFER_SIZE_Y framebufferSize.y\n\n";
 constexpr float QUAD[16] = {-1, -1, 1, -1, -1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 1, 1};
 
 GLuint MakeTexture(GLuint unit, GLint internal, GLsizei w, GLsizei h, GLenum format, GLenum type,
@@ -471,11 +476,26 @@ u32 GLRenderer::BuildGeometryPrograms() {
     geometryProgramsBuiltWithDepth = ndsDepthCalculation;
     geometryProgramsBuiltWithFacing = depthLEqualFacing;
     std::memset(geometryBuildFailed, 0, sizeof geometryBuildFailed);
-    // The variant with every switch on tells now whether the driver takes the texts; the others
-    // are built when a frame first draws with them.
-    const u32 r = BuildGeometryProgram(GEOMETRY_PROGRAM_COUNT - 1);
+    // All of them now: a frame never waits for a build.
+    u32 r = 0;
+    for (u32 n = 0; n < GEOMETRY_PROGRAM_VARIANTS && r == 0; ++n)
+        r = BuildGeometryProgram(n);
+    if (r == 0) SetSizeUniforms();
     gl.UseProgram(0);
     return r;
+}
+
+void GLRenderer::SetSizeUniforms() {
+    auto set = [this](GLuint p) {
+        if (!p) return;
+        gl.UseProgram(p);
+        gl.Uniform2f(gl.GetUniformLocation(p, "framebufferSize"), (float)width, (float)height);
+    };
+    for (const ShaderProgram& p : geometry)
+        set(p.program);
+    set(edgeMarkProgram.program);
+    set(msaaEdgeMarkProgram.program);
+    gl.UseProgram(0);
 }
 
 u32 GLRenderer::BuildGeometryProgram(u32 n) {
@@ -486,19 +506,14 @@ u32 GLRenderer::BuildGeometryProgram(u32 n) {
     const std::string vertexText =
         "#define DEPTH_EQUALS_TEST_TOLERANCE 255.0\n\n" + std::string(GEOMETRY_VERTEX_TEXT);
     auto bit = [n](u32 b) { return (n >> b) & 1 ? "1" : "0"; };
-    auto truth = [n](u32 b) { return (n >> b) & 1 ? "true" : "false"; };
     const bool facing = geometryProgramsBuiltWithFacing;
-    std::string header = "#define FRAMEBUFFER_SIZE_X " + std::to_string(width) + ".0 \n" +
-                         "#define FRAMEBUFFER_SIZE_Y " + std::to_string(height) + ".0 \n\n";
+    std::string header = SIZE_UNIFORM;
     header += std::string("#define USE_TEXTURE_SMOOTHING ") +
               (geometryProgramsBuiltWithSmoothing ? "1" : "0") + "\n";
     header += std::string("#define USE_NDS_DEPTH_CALCULATION ") +
               (geometryProgramsBuiltWithDepth ? "1" : "0") + "\n";
     header += std::string("#define USE_DEPTH_LEQUAL_POLYGON_FACING ") + (facing ? "1" : "0") + "\n\n";
     header += std::string("#define ENABLE_W_DEPTH ") + bit(3) + "\n";
-    header += std::string("#define ENABLE_ALPHA_TEST ") + truth(4) + "\n";
-    header += std::string("#define ENABLE_TEXTURE_SAMPLING ") + truth(5) + "\n";
-    header += std::string("#define TOON_SHADING_MODE ") + bit(6) + "\n";
     header += std::string("#define ENABLE_FOG ") + bit(0) + "\n";
     header += std::string("#define ENABLE_EDGE_MARK ") + bit(1) + "\n";
     header += std::string("#define DRAW_MODE_OPAQUE ") + bit(2) + "\n\n";
@@ -520,6 +535,8 @@ u32 GLRenderer::BuildGeometryProgram(u32 n) {
         gl.Uniform1i(gl.GetUniformLocation(prog, "inDstBackFacing"), UNIT_WORKING);
     GeometryUniforms& u = uniforms[n];
     u.alphaTestRef = gl.GetUniformLocation(prog, "stateAlphaTestRef");
+    u.enableAlphaTest = gl.GetUniformLocation(prog, "stateEnableAlphaTest");
+    u.toonShadingMode = gl.GetUniformLocation(prog, "stateToonShadingMode");
     u.texScale = gl.GetUniformLocation(prog, "polyTexScale");
     u.mode = gl.GetUniformLocation(prog, "polyMode");
     u.isWireframe = gl.GetUniformLocation(prog, "polyIsWireframe");
@@ -568,8 +585,7 @@ u32 GLRenderer::BuildClearImageProgram() {
 }
 
 u32 GLRenderer::BuildPostPassPrograms() {
-    const std::string size = "#define FRAMEBUFFER_SIZE_X " + std::to_string(width) + ".0 \n" +
-                             "#define FRAMEBUFFER_SIZE_Y " + std::to_string(height) + ".0 \n\n";
+    const std::string size = SIZE_UNIFORM;
     const AttachmentIndices none{0, 0, 0};
     FreeShaderProgram(edgeMarkProgram, false);
     u32 r =
@@ -609,6 +625,11 @@ u32 GLRenderer::BuildPostPassPrograms() {
         }
         UpdateMultisampling();
     }
+    // The fog programs take the frame's offset and step as uniforms: built once here.
+    FreeFogPrograms();
+    r = BuildFogProgram(0);
+    if (r == 0 && caps.sampleShading) r = BuildFogProgram(FOG_KEY_MULTISAMPLED);
+    if (r != 0) return r;
     FreeShaderProgram(outputProgram, false);
     r = BuildShaderProgram(outputProgram, dialect, FULLSCREEN_VERTEX_TEXT, OUTPUT_6665_FRAGMENT_TEXT, none,
                            "FRAMEBUFFER OUTPUT RGBA6665");
@@ -619,23 +640,14 @@ u32 GLRenderer::BuildPostPassPrograms() {
         gl.UseProgram(outputProgram.program);
         gl.Uniform1i(gl.GetUniformLocation(outputProgram.program, "texInFragColor"), UNIT_COLOR);
     }
-    gl.UseProgram(0);
+    SetSizeUniforms();
     GL_LOG("OpenGL: Successfully created postprocess shaders.\n");
     return OPENGL_ERROR_NONE;
 }
 
 u32 GLRenderer::BuildFogProgram(u32 key) {
-    const u32 offset = key & 0xFFFF, shift = (key >> 16) & 0x1F;
     const bool multisampled = (key & FOG_KEY_MULTISAMPLED) != 0;
-    const float offsetF = (float)offset / 32767.0f;
-    char offsetText[32];
-    std::snprintf(offsetText, sizeof offsetText, "%g", offsetF);
-    std::string offsetString = offsetText;
-    if (offsetF == 0.0f || offsetF == 1.0f) offsetString += ".0";
-    const std::string header = "#define FOG_OFFSET " + std::to_string(offset) + "\n#define FOG_OFFSETF " +
-                               offsetString + "\n#define FOG_STEP " +
-                               std::to_string(shift >= 32 ? 0 : 1024 >> shift) + "\n#define MULTISAMPLED " +
-                               (multisampled ? "1" : "0") + "\n\n";
+    const std::string header = std::string("#define MULTISAMPLED ") + (multisampled ? "1" : "0") + "\n\n";
     ShaderProgram p;
     p.vertex = fogVertexShader;
     const u32 r = BuildShaderProgram(p, multisampled ? msaaDialect : dialect, FULLSCREEN_VERTEX_TEXT,
@@ -647,7 +659,7 @@ u32 GLRenderer::BuildFogProgram(u32 key) {
     gl.Uniform1i(gl.GetUniformLocation(p.program, "texInFogAttributes"), UNIT_FOG_ATTRIBUTES);
     gl.Uniform1i(gl.GetUniformLocation(p.program, "texFogDensityTable"), UNIT_LOOKUP);
     fogAlphaOnlyLoc = gl.GetUniformLocation(p.program, "stateEnableFogAlphaOnly");
-    fogPrograms[key] = p;
+    fogPrograms[key & FOG_KEY_MULTISAMPLED] = p;
     return OPENGL_ERROR_NONE;
 }
 
@@ -730,13 +742,7 @@ u32 GLRenderer::ResizeTargets(u64 w, u64 h) {
     if (glOutput && glOutput->SetSize(w, h) != 0) r = OPENGL_ERROR_MINIMUM_FEATURES;
     if (fboRender) SpecifyTargetStorage();
     if (fboMsaa) CreateMsaaTarget(usedSamples);
-    if (r == 0 && geometryVertexShader) {
-        gl.UseProgram(0);
-        FreeGeometryPrograms();
-        r = BuildGeometryPrograms();
-        if (r == 0) r = BuildPostPassPrograms();
-        if (r != 0) r = ContinueWithoutShaders(r);
-    }
+    if (r == 0 && geometryVertexShader) SetSizeUniforms();
     gl.Finish();
     ENDGL();
     return r;

@@ -103,7 +103,8 @@ constexpr u64 GL_VERTEX_BUFFER_BYTES = (u64)VERTEX_LIST_CAPACITY * sizeof(Vertex
 constexpr u64 GL_INDEX_CAPACITY = (u64)CLIPPED_POLYGON_CAPACITY * 6;                 // 196,608
 constexpr u32 GL_TEXTURE_WORK_BYTES = 1024 * 1024 * 4;
 constexpr u32 GL_GEOMETRY_RING_SLOTS = 3;
-// Fog programs are kept by offset (bits 0-15) and shift (16-20); this bit marks the per-sample form.
+// The fog key: offset in bits 0-15, shift in 16-20 (uniforms of the fog program); this bit marks
+// the per-sample program.
 constexpr u32 FOG_KEY_MULTISAMPLED = 1u << 31;
 
 class GLRenderer;
@@ -200,7 +201,7 @@ class GLRenderer final : public Renderer3DSimd {
     GLuint selectedFbo = 0;
 
     // Programs.
-    ShaderProgram geometry[GEOMETRY_PROGRAM_COUNT];
+    ShaderProgram geometry[GEOMETRY_PROGRAM_VARIANTS];
     GLuint geometryVertexShader = 0;
     ShaderProgram zeroAlphaProgram, edgeMarkProgram, outputProgram;
     ShaderProgram clearImageProgram; // the 3.2 path's: the rear plane into multisampled buffers
@@ -208,9 +209,10 @@ class GLRenderer final : public Renderer3DSimd {
     GLuint fogVertexShader = 0;
     std::map<u32, ShaderProgram> fogPrograms;
     struct GeometryUniforms {
-        GLint alphaTestRef, texScale, mode, isWireframe, setNewDepth, alpha, id, enableTexture, enableFog,
-            singleBitAlpha, drawOpaque, depthEqualsTest, isBackFacing, depthOffset, drawShadow;
-    } uniforms[GEOMETRY_PROGRAM_COUNT] = {};
+        GLint alphaTestRef, enableAlphaTest, toonShadingMode, texScale, mode, isWireframe, setNewDepth, alpha,
+            id, enableTexture, enableFog, singleBitAlpha, drawOpaque, depthEqualsTest, isBackFacing,
+            depthOffset, drawShadow;
+    } uniforms[GEOMETRY_PROGRAM_VARIANTS] = {};
     GLint edgeClearPolyIdLoc = -1, edgeClearDepthLoc = -1, fogAlphaOnlyLoc = -1;
     GLint msaaEdgeClearPolyIdLoc = -1, msaaEdgeClearDepthLoc = -1;
 
@@ -255,15 +257,15 @@ class GLRenderer final : public Renderer3DSimd {
     void SetDrawBuffersOfFlags();
     void SetDepthOffset(float offset);
     void SetUniformBool(GLint GeometryUniforms::*which, bool value);
-    const GeometryUniforms& CurrentUniforms() const { return uniforms[programFlags]; }
+    const GeometryUniforms& CurrentUniforms() const { return uniforms[GeometryProgramOf(programFlags)]; }
     GLTexture* FetchPolygonTexture(const Polygon3D& p);
     GLTexture* TextureOf(u64 clippedIndex) const {
         return static_cast<GLTexture*>(polygonTexture[clippedIndex]);
     }
 
-    // Builds geometry variant n unless it exists (or failed before): 0 or the build's error.
+    // Builds geometry program n unless it exists (or failed before): 0 or the build's error.
     u32 BuildGeometryProgram(u32 n);
-    u32 geometryBuildCount = 0; // variants compiled, for the tests
+    u32 geometryBuildCount = 0; // programs compiled, for the tests
 
   private:
     bool AllocateClientArrays();
@@ -278,10 +280,10 @@ class GLRenderer final : public Renderer3DSimd {
     void ConvertVerticesForFixedFunction(const GeometryLists3D& lists, u64 vertexCount, u64 polygonCount);
     void UploadForShaders(const Gfx3DRenderState& state, const GeometryLists3D& lists, u64 vertexCount,
                           u64 indexCount, bool toonNeeded);
-    // Frees the variants and checks that the driver builds the texts with the current switches;
-    // each variant is compiled when a frame first draws with it.
+    // Frees the programs and builds them all with the current switches.
     u32 BuildGeometryPrograms();
     void FreeGeometryPrograms();
+    void SetSizeUniforms(); // of the programs that read neighbouring pixels
     u32 BuildPostPassPrograms();
     u32 BuildClearImageProgram();
     void UpdateMultisampling();
@@ -311,7 +313,7 @@ class GLRenderer final : public Renderer3DSimd {
     void ClearDepthAndAttributes(u8 polyId);
     void RefreshClearImage(const u16* color, const u32* depth, const u8* fog, u8 polyId);
     void UploadLookupTables(const Gfx3DRenderState& state, bool toonNeeded);
-    bool geometryBuildFailed[GEOMETRY_PROGRAM_COUNT] = {};
+    bool geometryBuildFailed[GEOMETRY_PROGRAM_VARIANTS] = {};
     bool geometryProgramsBuiltWithSmoothing = false, geometryProgramsBuiltWithDepth = true,
          geometryProgramsBuiltWithFacing = false;
     std::unique_ptr<GLFrameOutput> glOutput;

@@ -36,6 +36,8 @@ uniform sampler2D texToonTable;
 uniform sampler2D inDstBackFacing;
 
 uniform float stateAlphaTestRef;
+uniform bool stateEnableAlphaTest;
+uniform bool stateToonShadingMode;
 uniform int polyMode;
 uniform bool polyIsWireframe;
 uniform bool polySetNewDepthForTranslucent;
@@ -60,7 +62,7 @@ void main()
     bool dstBackFacing = SAMPLE4_TEX_2D(inDstBackFacing, vec2(gl_FragCoord.x / FRAMEBUFFER_SIZE_X, gl_FragCoord.y / FRAMEBUFFER_SIZE_Y)).r > 0.5;
     if (drawModeDepthEqualsTest && (polyIsBackFacing || !dstBackFacing)) discard;
 #endif
-    bool sampled = ENABLE_TEXTURE_SAMPLING && polyEnableTexture;
+    bool sampled = polyEnableTexture;
     vec4 texel = sampled ? SAMPLE4_TEX_2D(texRenderObject, vtxTexCoord) : vec4(1.0, 1.0, 1.0, 1.0);
     if (!texSingleBitAlpha) {
         if (texDrawOpaque && polyMode != 1 && texel.a <= 0.999) discard;
@@ -81,15 +83,11 @@ void main()
         color.a = vtxColor.a;
     } else if (polyMode == 2) {
         vec3 toon = SAMPLE4_TEX_2D(texToonTable, vec2((floor(vtxColor.r * 31.0 + 0.5) + 0.5) / 32.0, 0.5)).rgb;
-#if TOON_SHADING_MODE
-        color.rgb = min(texel.rgb * vtxColor.r + toon, 1.0);
-#else
-        color.rgb = texel.rgb * toon;
-#endif
+        color.rgb = stateToonShadingMode ? min(texel.rgb * vtxColor.r + toon, 1.0) : texel.rgb * toon;
     } else if (polyMode == 3 && polyDrawShadow) {
         color = vtxColor;
     }
-    if (isPolyDrawable > 0.0 && (color.a < 0.001 || (ENABLE_ALPHA_TEST && color.a < stateAlphaTestRef))) discard;
+    if (isPolyDrawable > 0.0 && (color.a < 0.001 || (stateEnableAlphaTest && color.a < stateAlphaTestRef))) discard;
 
     OUT_FRAG_COLOR = color;
 #if ENABLE_EDGE_MARK
@@ -241,6 +239,10 @@ uniform sampler2D texInFogAttributes;
 #endif
 uniform sampler2D texFogDensityTable;
 uniform bool stateEnableFogAlphaOnly;
+// The fog offset (15 bits and as a depth) and the depth step of one density entry (0: none).
+uniform int fogOffset;
+uniform float fogOffsetF;
+uniform int fogStep;
 
 void main()
 {
@@ -249,10 +251,10 @@ void main()
     vec4 color = vec4(0.0);
     if (attributes.r > 0.999) {
         float coord;
-        if (FOG_STEP == 0)
-            coord = depth <= FOG_OFFSETF ? 0.0 : 1.0;
+        if (fogStep == 0)
+            coord = depth <= fogOffsetF ? 0.0 : 1.0;
         else
-            coord = depth * (1024.0 / float(FOG_STEP)) + ((-float(FOG_OFFSET) / float(FOG_STEP)) - 0.5) / 32.0;
+            coord = depth * (1024.0 / float(fogStep)) + ((-float(fogOffset) / float(fogStep)) - 0.5) / 32.0;
         float weight = SAMPLE4_TEX_2D(texFogDensityTable, vec2(coord, 0.5)).r;
         color = stateEnableFogAlphaOnly ? vec4(0.0, 0.0, 0.0, weight) : vec4(weight);
     }

@@ -31,6 +31,13 @@ enum GeometryProgramFlags : u8 {
     PROGRAM_HIGHLIGHT = 1u << 6,
 };
 constexpr u32 GEOMETRY_PROGRAM_COUNT = 128;
+// The flags that make programs of their own: the outputs (fog, edge mark, opaque) and the depth
+// written (W). The others are uniforms of these programs, so that a frame with new flags finds
+// its program built and its state compiled by the driver.
+constexpr u32 GEOMETRY_PROGRAM_VARIANTS = 16;
+VL_FORCEINLINE constexpr u32 GeometryProgramOf(u8 flags) {
+    return flags & (GEOMETRY_PROGRAM_VARIANTS - 1);
+}
 
 // Fragment-data index of the working buffer, polygon-ID and fog-attribute outputs by flags & 7.
 struct AttachmentIndices {

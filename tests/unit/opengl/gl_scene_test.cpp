@@ -324,29 +324,32 @@ TEST_P(GLAllPathsTest, QuadsBecomeTwoTrianglesAndWireframesLineLoops) {
     }
 }
 
-// Creation builds one geometry variant to know that the driver takes the texts; a frame builds
-// the variants of its passes the first time it needs them, and only then.
-TEST_P(GLSceneTest, GeometryProgramsAreBuiltOnFirstUse) {
+// Creation builds every geometry program; frames with new flags (translucency, alpha test,
+// highlight, fog with other offsets) build none, and only a changed switch of the program texts
+// builds them all again.
+TEST_P(GLSceneTest, GeometryProgramsAreAllBuiltBeforeTheFirstFrame) {
     ASSERT_TRUE(SwitchToGL());
     GLRenderer& r = GL();
-    EXPECT_EQ(r.geometryBuildCount, 1u);
-    for (int frame = 0; frame < 2; ++frame) {
+    EXPECT_EQ(r.geometryBuildCount, GEOMETRY_PROGRAM_VARIANTS);
+    for (int frame = 0; frame < 4; ++frame) {
         Begin();
-        SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
+        SetDisp3dControl(DISP3DCNT_ALPHA_BLEND | (frame & 1 ? DISP3DCNT_ALPHA_TEST | DISP3DCNT_FOG : 0) |
+                         (frame & 2 ? DISP3DCNT_HIGHLIGHT | DISP3DCNT_EDGE_MARK : 0));
+        liveRenderState.fogOffset = (u16)(frame * 0x1000);
+        liveRenderState.fogShift = (u8)frame;
         Polygon(Attr(31, 1), RED, {{0, 0}, {20, 0}, {20, 20}, {0, 20}});
         Polygon(Attr(12, 2), GREEN, {{10, 10}, {30, 10}, {30, 30}, {10, 30}}, -0x100);
         const u32* pic = Render();
         ASSERT_NE(pic, nullptr);
         EXPECT_EQ(pic[5 * 256 + 5], Rgba6665(63, 0, 0, 31)) << frame;
-        // Without fog and edge marking the translucent and the zero-alpha pass share a variant.
-        EXPECT_EQ(r.geometryBuildCount, 3u) << "frame " << frame;
+        EXPECT_EQ(r.geometryBuildCount, GEOMETRY_PROGRAM_VARIANTS) << "frame " << frame;
     }
     render3DSettings.textureSmooth = true;
     Begin();
     Polygon(Attr(31, 1), RED, {{0, 0}, {20, 0}, {20, 20}, {0, 20}});
     ASSERT_NE(Render(), nullptr);
     render3DSettings.textureSmooth = false;
-    EXPECT_EQ(r.geometryBuildCount, 5u) << "a changed header: the probe again and the opaque variant";
+    EXPECT_EQ(r.geometryBuildCount, 2 * GEOMETRY_PROGRAM_VARIANTS) << "a changed header builds them again";
 }
 
 // Where the 3.2 context offers conservative depth (llvmpipe has both forms; the AMD one is
@@ -766,7 +769,7 @@ TEST_P(GLCapabilityTest, ContextsChooseTheirPath) {
         EXPECT_EQ(r.caps.vertexBuffers, !c.hidden.count("GL_ARB_vertex_buffer_object")) << c.version;
         EXPECT_EQ(r.caps.pixelBuffers, !c.hidden.count("GL_ARB_pixel_buffer_object")) << c.version;
         EXPECT_EQ(r.clientArrays.positions != nullptr, !c.shaders) << "vertex arrays in host memory";
-        EXPECT_EQ(r.geometryBuildCount, c.shaders ? 1u : 0u);
+        EXPECT_EQ(r.geometryBuildCount, c.shaders ? GEOMETRY_PROGRAM_VARIANTS : 0u);
     }
     // Before 1.4 the mirrored wrap and separate blend functions come from extensions only.
     ASSERT_TRUE(SwitchTo(FIXED_FUNCTION, "1.3",
