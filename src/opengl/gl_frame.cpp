@@ -183,7 +183,7 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
             }
             polygonIndexCount[i] = (u8)(n - polygonFirstIndex[i]);
             toonNeeded = toonNeeded || p.Mode() == 2;
-            polygonTexture[i] = FetchPolygonTexture(p);
+            polygonTexture[i] = warmUpTextures.empty() ? FetchPolygonTexture(p) : WarmUpTextureOf(p);
         }
         if (FixedFunction()) {
             ConvertVerticesForFixedFunction(lists, vertexCount, polygonCount);

@@ -116,8 +116,19 @@ void GLRenderer::ApplyPolygonTexture(u64 clippedIndex) {
     auto wrap = [mirrored](bool repeat, bool flip) {
         return !repeat ? GL_CLAMP_TO_EDGE : flip ? mirrored : GL_REPEAT;
     };
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap((param >> 16) & 1, (param >> 18) & 1));
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap((param >> 17) & 1, (param >> 19) & 1));
+    GLint wrapS = wrap((param >> 16) & 1, (param >> 18) & 1),
+          wrapT = wrap((param >> 17) & 1, (param >> 19) & 1);
+    if (!FixedFunction()) {
+        // The programs wrap the nearest texel themselves (smoothing filters across the sampler's wrap).
+        auto code = [](GLint w) { return w == GL_CLAMP_TO_EDGE ? 0.0f : w == GL_REPEAT ? 1.0f : 2.0f; };
+        const GeometryUniforms& u = CurrentUniforms();
+        const float scale = (float)(t->loadedScale ? t->loadedScale : 1);
+        gl.Uniform2f(u.texWrap, code(wrapS), code(wrapT));
+        gl.Uniform2f(u.texTexels, (float)t->width * scale, (float)t->height * scale);
+        if (!textureSmoothing) wrapS = wrapT = GL_REPEAT;
+    }
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
     if (textureSmoothing) {
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                          t->loadedScale > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);

@@ -246,6 +246,7 @@ u32 GLRenderer::DetectFeatures() {
     }
     frameOutput = glOutput.get();
     glOutput->renderer = this;
+    WarmUp();
     return OPENGL_ERROR_NONE;
 }
 
@@ -538,6 +539,8 @@ u32 GLRenderer::BuildGeometryProgram(u32 n) {
     u.enableAlphaTest = gl.GetUniformLocation(prog, "stateEnableAlphaTest");
     u.toonShadingMode = gl.GetUniformLocation(prog, "stateToonShadingMode");
     u.texScale = gl.GetUniformLocation(prog, "polyTexScale");
+    u.texTexels = gl.GetUniformLocation(prog, "polyTexTexels");
+    u.texWrap = gl.GetUniformLocation(prog, "polyTexWrap");
     u.mode = gl.GetUniformLocation(prog, "polyMode");
     u.isWireframe = gl.GetUniformLocation(prog, "polyIsWireframe");
     u.setNewDepth = gl.GetUniformLocation(prog, "polySetNewDepthForTranslucent");

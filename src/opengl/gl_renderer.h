@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "gfx3d/renderer.h"
 #include "gfx3d/texture_cache.h"
@@ -209,9 +210,9 @@ class GLRenderer final : public Renderer3DSimd {
     GLuint fogVertexShader = 0;
     std::map<u32, ShaderProgram> fogPrograms;
     struct GeometryUniforms {
-        GLint alphaTestRef, enableAlphaTest, toonShadingMode, texScale, mode, isWireframe, setNewDepth, alpha,
-            id, enableTexture, enableFog, singleBitAlpha, drawOpaque, depthEqualsTest, isBackFacing,
-            depthOffset, drawShadow;
+        GLint alphaTestRef, enableAlphaTest, toonShadingMode, texScale, texTexels, texWrap, mode, isWireframe,
+            setNewDepth, alpha, id, enableTexture, enableFog, singleBitAlpha, drawOpaque, depthEqualsTest,
+            isBackFacing, depthOffset, drawShadow;
     } uniforms[GEOMETRY_PROGRAM_VARIANTS] = {};
     GLint edgeClearPolyIdLoc = -1, edgeClearDepthLoc = -1, fogAlphaOnlyLoc = -1;
     GLint msaaEdgeClearPolyIdLoc = -1, msaaEdgeClearDepthLoc = -1;
@@ -262,6 +263,12 @@ class GLRenderer final : public Renderer3DSimd {
     GLTexture* TextureOf(u64 clippedIndex) const {
         return static_cast<GLTexture*>(polygonTexture[clippedIndex]);
     }
+
+    // Frames of a made-up scene drawn when the renderer is made (nothing reaches the frame
+    // output): the driver compiles the state of the common draws before the game's first frame.
+    void WarmUp();
+    std::vector<GLTexture*> warmUpTextures; // the textures of those frames while they are drawn
+    GLTexture* WarmUpTextureOf(const Polygon3D& p) const;
 
     // Builds geometry program n unless it exists (or failed before): 0 or the build's error.
     u32 BuildGeometryProgram(u32 n);

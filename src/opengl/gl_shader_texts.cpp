@@ -50,6 +50,27 @@ uniform bool drawModeDepthEqualsTest;
 uniform bool polyIsBackFacing;
 uniform bool polyDrawShadow;
 uniform float polyDepthOffset;
+// The sampled level's size in texels and the wrap of each axis (0 clamp, 1 repeat, 2 mirrored
+// repeat): without smoothing the texel is chosen here and the sampler always repeats, so a new
+// wrap mode is no new sampler state for the driver to compile.
+uniform vec2 polyTexTexels;
+uniform vec2 polyTexWrap;
+
+vec2 WrappedTexCoord(vec2 t)
+{
+#if USE_TEXTURE_SMOOTHING
+    return t;
+#else
+    vec2 i = floor(t * polyTexTexels);
+    vec2 twice = 2.0 * polyTexTexels;
+    vec2 repeated = i - polyTexTexels * floor(i / polyTexTexels);
+    vec2 m = i - twice * floor(i / twice);
+    vec2 mirrored = mix(m, twice - 1.0 - m, step(polyTexTexels, m));
+    vec2 clamped = clamp(i, vec2(0.0), polyTexTexels - 1.0);
+    vec2 texel = mix(clamped, mix(repeated, mirrored, step(1.5, polyTexWrap)), step(0.5, polyTexWrap));
+    return (texel + 0.5) / polyTexTexels;
+#endif
+}
 
 #if IS_CONSERVATIVE_DEPTH_SUPPORTED && (USE_NDS_DEPTH_CALCULATION || ENABLE_FOG) && !ENABLE_W_DEPTH
 // The depth written drops the low bits of the rasterised one: never more than it.
@@ -63,7 +84,8 @@ void main()
     if (drawModeDepthEqualsTest && (polyIsBackFacing || !dstBackFacing)) discard;
 #endif
     bool sampled = polyEnableTexture;
-    vec4 texel = sampled ? SAMPLE4_TEX_2D(texRenderObject, vtxTexCoord) : vec4(1.0, 1.0, 1.0, 1.0);
+    vec4 texel = vec4(1.0, 1.0, 1.0, 1.0);
+    if (sampled) texel = SAMPLE4_TEX_2D(texRenderObject, WrappedTexCoord(vtxTexCoord));
     if (!texSingleBitAlpha) {
         if (texDrawOpaque && polyMode != 1 && texel.a <= 0.999) discard;
     }

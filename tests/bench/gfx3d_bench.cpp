@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -248,7 +249,9 @@ BENCHMARK(BM_OpenGLRendererCreation)
 
 // The first frames of a fresh renderer against its steady frame: a program or driver state
 // compiled in a frame shows as a first frame far slower than the rest. Counters: the renderer's
-// creation, the slowest of the first ten frames and the median of the twenty after them (ms).
+// creation (wall and CPU time of the calling thread, which compiles: the CPU time is the steady
+// figure on a loaded machine), the slowest of the first ten frames and the median of the twenty
+// after them (ms).
 void BM_OpenGLFirstFrames(benchmark::State& state) {
     const int index = (int)state.range(0);
     if (!StartOpenGL(state, index)) return;
@@ -256,12 +259,19 @@ void BM_OpenGLFirstFrames(benchmark::State& state) {
     const GeometryLists3D& lists = Gfx3D_LatchedLists();
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    double creation = 0, slowestFirst = 0, steady = 0;
+    auto threadMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
+    };
+    double creation = 0, creationCpu = 0, slowestFirst = 0, steady = 0;
     for (auto _ : state) {
         SwitchQuietly(RENDERER3D_NONE);
         const auto t0 = Clock::now();
+        const double c0 = threadMs();
         MakeOpenGL(index);
         creation = ms(Clock::now() - t0);
+        creationCpu = threadMs() - c0;
         std::vector<double> frames;
         for (int i = 0; i < 30; ++i) {
             const auto t = Clock::now();
@@ -277,6 +287,7 @@ void BM_OpenGLFirstFrames(benchmark::State& state) {
         steady = rest[10];
     }
     state.counters["creation_ms"] = creation;
+    state.counters["creation_cpu_ms"] = creationCpu;
     state.counters["first10_max_ms"] = slowestFirst;
     state.counters["steady_ms"] = steady;
     state.counters["first_over_steady"] = slowestFirst / steady;

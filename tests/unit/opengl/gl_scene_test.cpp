@@ -698,6 +698,44 @@ TEST_P(GLTextureTest, UpscaledTexturesAreSampledAtTheirSize) {
     }
 }
 
+// Texture coordinates from -8 to 24 texels across a 32-pixel quad under each wrap mode of S and
+// T (clamp, repeat, mirrored repeat): pixel x takes texel x - 8 folded as the mode folds it.
+TEST_P(GLTextureTest, WrapModesFoldTheTexelsAsTheConsoleDoes) {
+    ASSERT_TRUE(SwitchToGL());
+    u16 texels[64];
+    for (int i = 0; i < 64; ++i)
+        texels[i] = (u16)((i % 8) * 4 | (i / 8) * 4 << 5 | 0x7C00);
+    LoadTexture(texels);
+    auto fold = [](int i, u32 repeat, u32 flip) {
+        if (!repeat) return std::clamp(i, 0, 7);
+        const int m = ((i % 16) + 16) % 16;
+        return flip ? (m < 8 ? m : 15 - m) : m % 8;
+    };
+    for (const u32 wrap : {0x0u, 0x3u, 0xFu, 0x1u, 0x6u, 0x9u}) {
+        Begin();
+        SetDisp3dControl(DISP3DCNT_TEXTURE);
+        Cmd(0x29, Attr(31, 1));
+        Cmd(0x2A, 7u << 26 | wrap << 16);
+        Cmd(0x40, PRIMITIVE_QUADS);
+        Cmd(0x20, 0x7FFF);
+        const s32 corners[4][2] = {{0, 0}, {32, 0}, {32, 32}, {0, 32}};
+        for (const auto& c : corners) {
+            Cmd(0x22, (u32)(u16)((c[0] - 8) * 16) | (u32)(u16)((c[1] - 8) * 16) << 16);
+            Vtx(c[0], c[1]);
+        }
+        Cmd(0x41);
+        const u32* pic = Render();
+        ASSERT_NE(pic, nullptr);
+        int wrong = 0;
+        for (int y = 0; y < 31; ++y)
+            for (int x = 0; x < 31; ++x) {
+                const int s = fold(x - 8, wrap & 1, wrap & 4), t = fold(y - 8, wrap & 2, wrap & 8);
+                wrong += pic[y * 256 + x] != To6665(Decoded(texels[t * 8 + s]));
+            }
+        EXPECT_EQ(wrong, 0) << "wrap bits " << wrap;
+    }
+}
+
 TEST_P(GLTextureTest, DeposterizedTexturesSampleTheFilteredTexels) {
     ASSERT_TRUE(SwitchToGL());
     u16 texels[64];
