@@ -21,6 +21,7 @@
 #include "cheats/cheats.h"
 #include "debug/gdb_session.h"
 #include "core/MMU.h"
+#include "system/frame_step.h"
 #include "system/system.h"
 #include "core/corestate.h"
 #include "core/input.h"
@@ -57,13 +58,12 @@ class HeadlessHost final : public HostInterface {
   public:
     bool IsWavRecording() override { return WavRecorder_IsRecording(); }
     void ShowMessageLine(const char* text) override { ScriptRun_ShowMessage(text); }
-    bool IsAtFrameBoundary() override { return !insideFrame; }
+    bool IsAtFrameBoundary() override { return !FrameStep_InsideFrame(); }
     int EmulateFrameForScript(bool, bool, int, bool, bool skipEmulation) override {
         if (skipEmulation || !frameStep) return 0;
         return frameStep() ? 1 : 0;
     }
     bool (*frameStep)() = nullptr;
-    bool insideFrame = false;
 };
 
 class HeadlessFrameListener final : public GpuFrameListener {
@@ -472,26 +472,8 @@ void RunFrames(HeadlessRun& run, HeadlessHost& host) {
             if (scripted) ScriptRun_FramesOver();
             return false;
         }
-        ScriptRun_BeginFrame();
-        StageFrameInput(run.keySteps, run.touchSteps, (u32)run.ran);
-        if (!scripted) {
-            Input_Apply();
-            if (Movie_IsActive()) {
-                Movie_PlayFrame();
-                if (bufferedInputPending) Input_Apply();
-                Movie_RecordFrame();
-            }
-        } else {
-            if (Movie_IsActive()) Movie_PlayFrame();
-            ScriptRun_BeforeFrame();
-            Input_Apply();
-            if (Movie_IsActive()) Movie_RecordFrame();
-        }
-        host.insideFrame = true;
-        ExecuteCoreFrame();
-        host.insideFrame = false;
+        FrameStep_Run();
         if (skip.Decide(-1, FrameSkipInputs{})) FrameSkip_Request();
-        ScriptRun_AfterFrame();
         run.ran++;
         if (ro.screenshotEvery > 0 && run.ran % ro.screenshotEvery == 0) {
             char name[64];
@@ -504,6 +486,14 @@ void RunFrames(HeadlessRun& run, HeadlessHost& host) {
         }
         return true;
     };
+    FrameStepHooks hooks;
+    hooks.pollInput = [&run] { StageFrameInput(run.keySteps, run.touchSteps, (u32)run.ran); };
+    hooks.beforeFrame = [] {
+        ScriptRun_BeginFrame();
+        ScriptRun_BeforeFrame();
+    };
+    hooks.afterFrame = ScriptRun_AfterFrame;
+    FrameStep_SetHooks(std::move(hooks));
     host.frameStep = []() { return stepFrame(); };
     if (scripted) ScriptRun_Start(ro.lua, [] { return stopSignal != 0; });
     while (stepFrame()) {
@@ -511,6 +501,7 @@ void RunFrames(HeadlessRun& run, HeadlessHost& host) {
     if (scripted) ScriptRun_End();
     host.frameStep = nullptr;
     stepFrame = nullptr;
+    FrameStep_SetHooks({});
     if (ScriptRun_Failed() && run.result == EXIT_OK) run.result = EXIT_SCRIPT;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }

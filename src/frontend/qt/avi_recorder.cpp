@@ -224,17 +224,26 @@ void AviRecorder::AddAudio(const s16* samples, u32 sampleFrames) {
 
 void AviRecorder::AddFrame(FramePages& pages) {
     if (!IsOpen()) return;
-    Slot& s = pool[current];
+    if (const FramePages::Page* page = pages.Latest())
+        AddPicture(page->pixels.size() >= (size_t)page->width * page->height * 2 * page->pixelBytes
+                       ? page->pixels.data()
+                       : nullptr,
+                   page->width, page->height, page->rgba8888);
+    EndFrame();
+}
+
+void AviRecorder::AddPicture(const void* pixels, u32 screenWidth, u32 screenHeight, bool rgba8888) {
+    if (!IsOpen() || !pixels) return;
     // A picture of another size (after a resolution change) is not recorded; the frame's sound is.
-    const FramePages::Page* page = pages.Latest();
-    if (page && page->width == width && page->height * 2 == height) {
-        const size_t bytes = (size_t)width * height * (page->rgba8888 ? 4 : 2);
-        if (page->pixels.size() >= bytes) {
-            std::memcpy(s.video.get(), page->pixels.data(), bytes);
-            s.hasPicture = true;
-            s.rgba8888 = page->rgba8888;
-        }
-    }
+    if (screenWidth != width || screenHeight * 2 != height) return;
+    Slot& s = pool[current];
+    std::memcpy(s.video.get(), pixels, (size_t)width * height * (rgba8888 ? 4 : 2));
+    s.hasPicture = true;
+    s.rgba8888 = rgba8888;
+}
+
+void AviRecorder::EndFrame() {
+    if (!IsOpen()) return;
     {
         std::lock_guard<std::mutex> hold(lock);
         if (failed.load(std::memory_order_relaxed)) return;

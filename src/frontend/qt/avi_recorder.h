@@ -35,6 +35,10 @@ class AviRecorder {
     void AddAudio(const s16* samples, u32 sampleFrames);
     // After the frame: the newest picture and the frame's sound go to the writer.
     void AddFrame(FramePages& pages);
+    // The frame's picture, both screens (upper first) of width x height each; a picture of
+    // another size than the file's is left out. EndFrame then hands the frame to the writer.
+    void AddPicture(const void* pixels, u32 width, u32 height, bool rgba8888);
+    void EndFrame();
     // Writes what is queued and finishes the file.
     void Close();
     // The reason the last write failed (empty while none did).

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "system/frame_step.h"
 #include "system/system.h"
 #include "core/corestate.h"
 #include "core/input.h"
@@ -81,8 +82,9 @@ class DesktopHost final : public HostInterface {
     void RequestRedraw() override {
         if (desktop->view) desktop->view->RequestPresent();
     }
-    int EmulateFrameForScript(bool limit, bool respectPause, int frameSkip, bool, bool) override {
-        return desktop->EmulateFrameForScript(limit, respectPause, frameSkip);
+    int EmulateFrameForScript(bool limit, bool respectPause, int frameSkip, bool skipCounters,
+                              bool skipEmulation) override {
+        return desktop->EmulateFrameForScript(limit, respectPause, frameSkip, skipCounters, skipEmulation);
     }
     void SetPaused(bool paused) override {
         if (paused)
@@ -93,7 +95,7 @@ class DesktopHost final : public HostInterface {
     bool IsPaused() override { return desktop->Run().userPaused; }
     bool IsFastForward() override { return desktop->Run().fastForward; }
     bool IsRomLoaded() override { return desktop->romLoaded; }
-    bool IsAtFrameBoundary() override { return desktop->atFrameBoundary; }
+    bool IsAtFrameBoundary() override { return !FrameStep_InsideFrame(); }
     void RefreshToolWindows(int) override { Tools_RefreshNow(); }
     void Idle() override { desktop->PumpMessages(); }
 };
@@ -103,7 +105,8 @@ class DesktopFrameListener final : public GpuFrameListener {
     void FrameEnd(bool skip, const DisplayInfo& info) override {
         if (skip || !info.masterFramebuffer) return;
         desktop->pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
-                               info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine);
+                               info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine,
+                               desktop->publishedOverlay);
         if (desktop->view) desktop->view->RequestPresent();
     }
     // An OpenGL renderer that cannot be made when the frame starts (no context, a driver that
@@ -403,59 +406,61 @@ void Desktop::ApplyInputToCore() {
     HostInput_SendToCore(b, stylusDown && active, (u16)stylusX, (u16)stylusY);
 }
 
-void Desktop::StepEmulationCore() {
-    ApplyInputToCore();
-    input.AdvanceTurboPhases();
-    DesktopScripts_BeforeFrame();
-    {
-        std::lock_guard<EmulationLock> hold(emulationLock);
-        Input_Apply();
-        Mic_SetMovieActive(Movie_IsActive());
-        if (micMode == MIC_MODE_PHYSICAL) Mic_PumpCapture();
-        if (Movie_IsActive()) {
-            Movie_PlayFrame();
-            if (bufferedInputPending) Input_Apply();
-            Movie_RecordFrame();
+void Desktop::InstallFrameStep() {
+    FrameStepHooks hooks;
+    hooks.pollInput = [this] {
+        ApplyInputToCore();
+        input.AdvanceTurboPhases();
+        if (micMode == MIC_MODE_PHYSICAL) {
+            std::lock_guard<EmulationLock> hold(emulationLock);
+            Mic_PumpCapture();
         }
-    }
-    if (avi) avi->BeginFrame();
-    atFrameBoundary = false;
-    {
-        std::lock_guard<EmulationLock> hold(emulationLock);
-        ExecuteCoreFrame();
-        Spu_PushToSoundCore();
-    }
-    atFrameBoundary = true;
-    // The scripts and the on-screen display draw on the overlay after the frame; it goes to the
-    // display with the frame's page, so the display never reads it while it is drawn.
-    const u32* overlay = DesktopScripts_AfterFrame(fpsLastSecond);
-    {
-        std::lock_guard<EmulationLock> hold(emulationLock);
-        // The finished picture goes to the display. The core raises its frame end only when it
-        // stops, and waiting for that here would also wait for the 3D renderer, which works on the
-        // next frame's picture meanwhile.
-        if (gpuCore && !gpuCore->skipFrame) {
-            const DisplayInfo& info = gpuCore->GetDisplayInfo();
-            if (info.masterFramebuffer) {
-                pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
-                              info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine, overlay);
-                if (view) view->RequestPresent();
-            }
-        }
-    }
-    framesRun++;
-    if (stylusReleasePending) {
-        stylusDown = false;
-        stylusReleasePending = false;
-    }
-    if (avi) {
+    };
+    hooks.beforeFrame = DesktopScripts_BeforeFrame;
+    hooks.recorders = [this] {
+        if (!avi) return;
         if (!avi->IsOpen()) {
             std::fprintf(stderr, "vexlora: AVI: %s\n", avi->FailureReason().c_str());
             avi.reset();
             ShowMessage("AVI recording ended.");
-        } else {
-            avi->AddFrame(pages);
+            return;
         }
+        {
+            std::lock_guard<EmulationLock> hold(emulationLock);
+            if (gpuCore) {
+                const DisplayInfo& info = gpuCore->GetDisplayInfo();
+                avi->AddPicture(info.masterFramebuffer, info.customWidth, info.customHeight,
+                                info.colorFormat != PIXEL_FORMAT_RGBA5551);
+            }
+        }
+        avi->EndFrame();
+        // The slot the next frame's sound goes to.
+        avi->BeginFrame();
+    };
+    // The scripts and the on-screen display draw on the overlay after the frame; it goes to the
+    // display with the frame's page, so the display never reads it while it is drawn.
+    hooks.afterFrame = [this] { frameOverlay = DesktopScripts_AfterFrame(fpsLastSecond); };
+    hooks.publish = [this] {
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        // The core raises its frame end only when it stops, and waiting for that here would also
+        // wait for the 3D renderer, which works on the next frame's picture meanwhile.
+        if (!gpuCore || gpuCore->skipFrame) return;
+        const DisplayInfo& info = gpuCore->GetDisplayInfo();
+        if (!info.masterFramebuffer) return;
+        pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
+                      info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine, frameOverlay);
+        publishedOverlay = frameOverlay;
+        if (view) view->RequestPresent();
+    };
+    FrameStep_SetHooks(std::move(hooks));
+}
+
+void Desktop::StepEmulationCore() {
+    FrameStep_Run();
+    framesRun++;
+    if (stylusReleasePending) {
+        stylusDown = false;
+        stylusReleasePending = false;
     }
     if (exitAfterFrames && framesRun >= exitFrameCount) RequestQuit();
 }
@@ -508,7 +513,8 @@ void Desktop::IdleWhilePaused() {
     std::this_thread::sleep_for(std::chrono::milliseconds(romLoaded ? 50 : 16));
 }
 
-int Desktop::EmulateFrameForScript(bool limit, bool respectPause, int frameSkip) {
+int Desktop::EmulateFrameForScript(bool limit, bool respectPause, int frameSkip, bool skipCounters,
+                                   bool skipEmulation) {
     // Quitting while a script steps frames: no further frame runs, and the loop's normal
     // shut-down finishes the recordings.
     if (run->quitRequested) return 0;
@@ -517,8 +523,13 @@ int Desktop::EmulateFrameForScript(bool limit, bool respectPause, int frameSkip)
         PumpMessages();
         return 0;
     }
+    // emu.wait, emu.pause's wait and a busy script's breather: the messages, no frame.
+    if (skipEmulation) {
+        PumpMessages();
+        return 1;
+    }
     StepEmulationCore();
-    UpdateFrameCounters();
+    if (!skipCounters) UpdateFrameCounters();
     run->ThrottleFrame(limit, frameSkip);
     PumpMessages();
     return 1;

@@ -32,6 +32,7 @@ constexpr int RECENT_ROM_COUNT = 10;
 class Desktop {
   public:
     Desktop();
+    const u32* publishedOverlay = nullptr;
     ~Desktop();
     // The whole run; the exit code.
     int Run(CmdLineOptions& options);
@@ -43,8 +44,10 @@ class Desktop {
     void IdleWhilePaused();
     static void InstallQuitSignals();
     void CheckQuitSignal();
-    // One frame for a script: 1 after a frame, 0 when only idled (paused or quitting).
-    int EmulateFrameForScript(bool limit, bool respectPause, int frameSkip);
+    // One frame for a script: 1 after a frame, 0 when only idled (paused, quitting, or the script
+    // asked for no frame: emu.wait and a busy script's breather).
+    int EmulateFrameForScript(bool limit, bool respectPause, int frameSkip, bool skipCounters,
+                              bool skipEmulation);
 
     // Games.
     bool OpenRom(const std::string& path);
@@ -135,7 +138,6 @@ class Desktop {
     FramePages pages;
     MainWindow* window = nullptr;
     ScreenView* view = nullptr;
-    bool atFrameBoundary = true;
     bool romLoaded = false;
     bool windowActive = true;
     int currentSaveSlot = 0;
@@ -171,6 +173,8 @@ class Desktop {
     void SelectRenderer3D(const CmdLineOptions& options);
     void SelectSlot2Device();
     void InstallFrameListener();
+    // The desktop's hooks of the frame step.
+    void InstallFrameStep();
     void StartSound(const CmdLineOptions& options);
     void ApplyInputToCore();
     void Shutdown();
@@ -201,6 +205,8 @@ class Desktop {
     int framesThisSecond = 0;
     qint64 secondStart = 0;
     bool soundStarted = false;
+    // The overlay the last frame drew (null when it showed nothing) and the one last published.
+    const u32* frameOverlay = nullptr;
     // The owner behind window (which owns the view); last, so the first member to go.
     std::unique_ptr<MainWindow> windowOwner;
 };

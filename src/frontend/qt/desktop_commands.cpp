@@ -266,6 +266,8 @@ bool Desktop::StartAviRecording(const std::string& path) {
         return false;
     }
     avi = std::move(rec);
+    // The slot the next frame's sound and picture go to.
+    avi->BeginFrame();
     return true;
 }
 

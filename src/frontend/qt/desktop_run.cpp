@@ -92,6 +92,7 @@ int Desktop::Run(CmdLineOptions& options) {
         return -1;
     }
     InstallFrameListener();
+    InstallFrameStep();
     ApplyDialogSettingsAtStart();
     SelectRenderer3D(options);
     SelectSlot2Device();
@@ -155,7 +156,6 @@ int Desktop::Run(CmdLineOptions& options) {
     if (!aviPath.empty() && !StartAviRecording(aviPath))
         std::fprintf(stderr, "vexlora: cannot record '%s'\n", aviPath.c_str());
 
-    atFrameBoundary = true;
     run->InitThrottle();
     secondStart = upTime.elapsed();
     const qint64 loopStart = upTime.elapsed();
