@@ -4,10 +4,14 @@ the desktop test picture (tests/roms/desktop):
 - a movie and a script whose before-frame function sets the pad and reads it, played by the
   headless runner and by the desktop program (the script typed into a script window while the
   game is paused, then the game unpaused), note the same pad and key register on every frame;
-- emu.wait() in a script on a paused game advances no frame.
+- emu.wait() in a script on a paused game advances no frame;
+- the emulator options of the command line win over the settings file: --jit-enable and
+  --gpu-resolution-multiplier 2 run the recompiler at twice the resolution (the AVI recorded
+  from the start is 512 x 768) where the ini says interpreter at 1x.
 
 usage: frame_step_test.py VEXLORA DESKTOP_ROM OUTDIR HEADLESS"""
 import os
+import struct
 import subprocess
 import sys
 import time
@@ -122,6 +126,24 @@ def wait_paused_case(exe, rom, out):
     dt.check(got and first == last, "wait: emu.wait() on a paused game runs no frame (%s)" % got)
 
 
+def options_case(exe, rom, out):
+    work = os.path.join(out, "options")
+    os.makedirs(work)
+    avi = os.path.join(work, "run.avi")
+    p = dt.Program(exe, rom, work, "[Emulation]\nCPUmode=0\n[3D]\nPrescaleHD=1\n",
+                   extra=("--jit-enable", "--gpu-resolution-multiplier", "2", "--avi", avi, "--frames", "30"))
+    rc = p.proc.wait(timeout=60)
+    p.log.close()
+    log = open(os.path.join(work, "vexlora.log"), errors="replace").read()
+    modes = [line for line in log.split("\n") if line.startswith("CPU mode: ")]
+    dt.check(rc == 0, "options: quits by itself with 0 (got %s)" % rc)
+    dt.check(modes and all(m == "CPU mode: JIT" for m in modes), "options: the recompiler runs (%s)" % modes)
+    data = open(avi, "rb").read() if os.path.exists(avi) else b""
+    at = data.find(b"avih")
+    size = struct.unpack("<II", data[at + 40:at + 48]) if at >= 0 else None
+    dt.check(size == (512, 768), "options: the screens are rendered at 2x (AVI %s)" % (size,))
+
+
 def main():
     exe, rom, out, headless = [os.path.abspath(a) for a in sys.argv[1:5]]
     dt.enter_xvfb(rom)
@@ -130,6 +152,7 @@ def main():
     os.makedirs(out)
     movie_script_case(exe, rom, out, headless)
     wait_paused_case(exe, rom, out)
+    options_case(exe, rom, out)
     print("%d failure(s); screenshots in %s" % (len(dt.failures), out))
     sys.exit(1 if dt.failures else 0)
 

@@ -22,6 +22,7 @@
 #include "debug/gdb_session.h"
 #include "core/MMU.h"
 #include "system/frame_step.h"
+#include "system/options.h"
 #include "system/system.h"
 #include "core/corestate.h"
 #include "core/input.h"
@@ -363,14 +364,11 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console, HeadlessFrameListener&
         return EXIT_BAD_FILE;
     }
     console.Started();
-    ApplySlotOptions(options);
+    SystemOptions_ApplySlots(options);
     ApplyWifiOptions(ro);
     if (!Apply3DOptions(options)) return EXIT_USAGE;
     if (gpuCore) gpuCore->SetFrameListener(&listener);
-    if (gpuCore && options.gpuResolutionMultiplier > 1) {
-        const u64 m = (u64)options.gpuResolutionMultiplier;
-        gpuCore->SetFramebufferSize(GPU_SCREEN_WIDTH * m, GPU_SCREEN_HEIGHT * m);
-    }
+    SystemOptions_ApplyResolution(options);
 
     const std::string& image = options.ndsFile;
     std::string logical, physical, archiveWhy;

@@ -58,13 +58,12 @@ void AddRunnerHelp(CmdLineOptions& o);
 // device files) and outputs that are inputs or may not be written: EXIT_OK when the run may go
 // on, else the exit code after printing the reason to stderr.
 int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro);
-// The core settings, the scanline intensities and the screenshots' video filter.
+// The shared emulator options (SystemOptions_ApplyToSettings), the screenshots' video filter and
+// the fixed start time.
 void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro);
 // The 3D renderer and its options (after InitSystem); false, with a message, when the renderer
 // asked for is not in this build.
 bool Apply3DOptions(const CmdLineOptions& o);
-// The slot devices exist only after InitSystem.
-void ApplySlotOptions(const CmdLineOptions& o);
 // --cheat-db for the loaded game: its entries listed (--list-cheats, then done is set) or the
 // chosen ones enabled in the cheat list. EXIT_OK, else the exit code after printing the reason.
 int ApplyCheatDatabase(const RunnerOptions& ro, bool& done);

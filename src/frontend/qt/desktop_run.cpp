@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "system/options.h"
 #include "system/system.h"
 #include "addons/slot2.h"
 #include "core/corestate.h"
@@ -79,6 +80,8 @@ int Desktop::Run(CmdLineOptions& options) {
     ini.Load(LocateIniFile());
     InstallUiTranslation(ChooseUiLanguage(ini.ReadString(LANGUAGE_SECTION, LANGUAGE_KEY)));
     ReadSettings(options);
+    // The emulator options of the command line over the settings file, for this run.
+    SystemOptions_ApplyToSettings(options);
 
     InstallHostPort();
     UserMessages_Set(&desktopUserMessages);
@@ -94,8 +97,11 @@ int Desktop::Run(CmdLineOptions& options) {
     InstallFrameListener();
     InstallFrameStep();
     ApplyDialogSettingsAtStart();
+    SystemOptions_ApplyResolution(options);
     SelectRenderer3D(options);
     SelectSlot2Device();
+    SystemOptions_ApplySlots(options);
+    EnableSlot2PadKeys();
 
     view = new ScreenView(pages, layout);
     view->SetTextureFilter(textureFilter);
