@@ -103,7 +103,8 @@ TEST_F(FrameStepTest, APlayedRecordReachesTheScriptsAndTheRegistersOnceInTheOrde
     std::thread([&] { FrameStep_Queue([&] { seen.order.push_back("queued"), queuedRan = true; }); }).join();
     const u64 start = frameCount;
     FrameStep_Run();
-    EXPECT_EQ(seen.order, (std::vector<std::string>{"poll", "before", "recorders", "after", "publish", "queued"}));
+    EXPECT_EQ(seen.order,
+              (std::vector<std::string>{"poll", "before", "recorders", "after", "publish", "queued"}));
     EXPECT_TRUE(queuedRan);
     // The scripts see the movie's record pending, not the host's X, and the last frame's applied.
     EXPECT_EQ(seen.pendingAtScripts, PAD_A);
