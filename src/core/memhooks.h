@@ -34,6 +34,10 @@ extern MemDebugWatch memDebugWatch[2];
 // the processors are held: the access path reads the sets without a lock.
 extern HookRegionSet scriptHookRegions[3];
 void MemHook_Publish(int kind);
+// The island of the bytes start..end-1 (end at most 2^32, kept as 0).
+MemHookIsland MemHook_Island(u64 start, u64 end);
+// One more script range, in the scripts' set and the joined one, until the next publish.
+void MemHook_AddScriptRange(int kind, MemHookIsland range);
 void MemHook_SetDebuggerRanges(int kind, const std::vector<MemHookIsland>& ranges);
 
 // Runs the script functions registered for addr..addr+size-1 under the kind, through the runner
@@ -42,15 +46,21 @@ void LuaHost_RunMemoryHooks(u32 addr, u32 size, int kind);
 using MemHookRunner = void (*)(u32 addr, u32 size, int kind);
 void MemHook_SetRunner(MemHookRunner runner);
 
+// In 32-bit modular arithmetic (one range's start lies in the other), so that an island ending
+// at 2^32 (end 0) and an access reaching past 0xFFFFFFFF count.
+inline bool MemHook_Overlaps(const MemHookIsland& i, u32 addr, u32 size) {
+    return addr - i.start < i.end - i.start || i.start - addr < size;
+}
+
 inline bool MemHook_OverlapsRange(const std::vector<MemHookIsland>& islands, u32 addr, u32 size) {
     for (const MemHookIsland& i : islands)
-        if (addr < i.end && addr + size > i.start) return true;
+        if (MemHook_Overlaps(i, addr, size)) return true;
     return false;
 }
 
 VL_FORCEINLINE bool MemHook_RangeIsHooked(int kind, u32 addr, u32 size) {
     const HookRegionSet& s = hookRegions[kind];
     if (VL_LIKELY(s.broad.empty())) return false;
-    if (!(addr < s.broad[0].end && addr + size > s.broad[0].start)) return false;
+    if (!MemHook_Overlaps(s.broad[0], addr, size)) return false;
     return MemHook_OverlapsRange(s.mid, addr, size) && MemHook_OverlapsRange(s.narrow, addr, size);
 }

@@ -164,6 +164,8 @@ void LuaHost_ResetScriptContext(LuaScriptContext& c) {
     c.persistNames.clear();
     c.persistDefaults.clear();
     c.hookCount = 0;
+    for (auto& spans : c.hookSpans)
+        spans.clear();
     c.guiPixels = LuaGui_OverlayPixels();
     c.guiWidth = 256;
     c.guiOrigin[0] = 0;
@@ -262,6 +264,8 @@ void LuaHost_StopScript(int id) {
         stateOwners.erase(L);
         lua_close(L);
         c->hookCount = 0;
+        for (auto& spans : c->hookSpans)
+            spans.clear();
         for (int kind = 0; kind < LUA_MEMHOOK_KINDS; kind++)
             LuaHost_RebuildHookRanges(kind);
         LuaHost_RemoveScriptMenus(*c);

@@ -25,6 +25,13 @@ struct LuaAddedSubmenu {
     int id = 0;
 };
 
+// One range of a script's memory hooks of a kind: its bytes up to end (exclusive, at most 2^32)
+// call the function kept under ref in the kind's registry table.
+struct LuaHookSpan {
+    u64 end;
+    int ref;
+};
+
 struct LuaScriptContext {
     lua_State* luaState = nullptr;
     bool started = false;
@@ -47,7 +54,10 @@ struct LuaScriptContext {
     bool rerecordCountingOff = false;
     std::vector<std::string> persistNames;
     std::vector<LuaSaveDataEntry> persistDefaults;
-    s32 hookCount = 0;
+    s64 hookCount = 0; // hooked bytes, all kinds together
+    // The memory hooks of each kind (write, read, exec and the three sub-processor kinds) as
+    // ranges that do not overlap, by their first byte.
+    std::map<u32, LuaHookSpan> hookSpans[6];
     u32* guiPixels = nullptr;
     s32 guiWidth = 256;
     s32 guiOrigin[2] = {0, 192};

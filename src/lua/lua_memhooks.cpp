@@ -14,23 +14,99 @@ namespace {
 HookRegionSet subRegions[3];
 std::thread::id emulationThread;
 
-void BuildList(std::vector<MemHookIsland>& list, const std::vector<u32>& sorted, u64 gap) {
+constexpr u64 ADDRESS_SPACE = 0x100000000ull;
+
+// Registrations since a kind's sets were last built, and the ranges they were built from. A set
+// is rebuilt once the changes outnumber its ranges, so that many registrations (hooks removing
+// themselves one after the other among them) cost linear time; in between, a set grows by each
+// added range and keeps removed ones: it may hold more than is hooked, never less.
+size_t changesSinceBuild[LUA_MEMHOOK_KINDS];
+size_t rangesAtBuild[LUA_MEMHOOK_KINDS];
+constexpr size_t REBUILD_SLACK = 64;
+
+void BuildList(std::vector<MemHookIsland>& list, const std::vector<LuaHookRange>& sorted, u64 gap) {
     list.clear();
-    for (u32 a : sorted) {
-        if (list.empty()) {
-            list.push_back({a, a + 1});
+    u64 start = 0, end = 0;
+    bool open = false;
+    for (const LuaHookRange& r : sorted) {
+        if (open && r.start <= end + gap) {
+            end = std::max(end, r.end);
             continue;
         }
-        MemHookIsland& cur = list.back();
-        // end is kept as written: a range ending at 0xFFFFFFFF + 1 wraps to 0, which the test's
-        // 32-bit arithmetic shares.
-        const u64 end = cur.end == 0 ? 0x100000000ull : cur.end;
-        if ((u64)a < end) continue;
-        if ((u64)a - end > gap)
-            list.push_back({a, a + 1});
-        else
-            cur.end = a + 1;
+        if (open) list.push_back(MemHook_Island(start, end));
+        start = r.start;
+        end = r.end;
+        open = true;
     }
+    if (open) list.push_back(MemHook_Island(start, end));
+}
+
+// Sets the bytes start..end-1 (end at most 2^32) of one kind to the function at index func (0:
+// none); returns how many of them held one before.
+u64 AssignRange(std::map<u32, LuaHookSpan>& spans, lua_State* L, int table, u64 start, u64 end, int func) {
+    if (start >= end) return 0;
+    u64 existing = 0;
+    auto it = spans.upper_bound((u32)start);
+    if (it != spans.begin() && std::prev(it)->second.end > start) --it;
+    while (it != spans.end() && it->first < end) {
+        const u64 a = it->first, b = it->second.end;
+        const int ref = it->second.ref;
+        existing += std::min(b, end) - std::max(a, start);
+        it = spans.erase(it);
+        bool refUsed = false;
+        if (a < start) {
+            spans.emplace((u32)a, LuaHookSpan{start, ref});
+            refUsed = true;
+        }
+        if (b > end) {
+            int right = ref;
+            if (refUsed) {
+                lua_rawgeti(L, table, ref);
+                right = luaL_ref(L, table);
+            }
+            it = spans.emplace((u32)end, LuaHookSpan{b, right}).first;
+            refUsed = true;
+        }
+        if (!refUsed) luaL_unref(L, table, ref);
+    }
+    if (func) {
+        lua_pushvalue(L, func);
+        spans.emplace((u32)start, LuaHookSpan{end, luaL_ref(L, table)});
+    }
+    return existing;
+}
+
+size_t LiveRanges(int kind) {
+    size_t n = 0;
+    for (const auto& [id, c] : scriptContexts)
+        if (c->hookCount != 0 && c->luaState) n += c->hookSpans[kind].size();
+    return n;
+}
+
+void NoteChange(int kind, const LuaHookRange* added, int count) {
+    // The sub-processor kinds are tested by no access path: rebuilt at once.
+    if (kind >= 3 || LiveRanges(kind) == 0 ||
+        ++changesSinceBuild[kind] > rangesAtBuild[kind] + REBUILD_SLACK) {
+        LuaHost_RebuildHookRanges(kind);
+        return;
+    }
+    for (int i = 0; i < count; i++)
+        MemHook_AddScriptRange(kind, MemHook_Island(added[i].start, added[i].end));
+}
+
+// The range of the access's first byte, in the order the access covers them (wrapping at 2^32),
+// that holds a hook: its function's reference, or LUA_NOREF.
+int FirstHookedRange(const std::map<u32, LuaHookSpan>& spans, u32 address, u32 size) {
+    const u64 end = (u64)address + size;
+    const u64 pieces[2][2] = {{address, std::min(end, ADDRESS_SPACE)},
+                              {0, end > ADDRESS_SPACE ? end - ADDRESS_SPACE : 0}};
+    for (const auto& [start, stop] : pieces) {
+        if (start >= stop) continue;
+        auto it = spans.upper_bound((u32)start);
+        if (it != spans.begin() && std::prev(it)->second.end > start) return std::prev(it)->second.ref;
+        if (it != spans.end() && it->first < stop) return it->second.ref;
+    }
+    return LUA_NOREF;
 }
 
 // memory.register*(address, [size,] [cpuname,] func)
@@ -43,48 +119,45 @@ int RegisterHook(lua_State* L, int kind, u32 defaultSize) {
     u32 size = defaultSize;
     int funcArg = 2;
     if (lua_type(L, 2) == LUA_TNUMBER) {
-        s32 n = (s32)lua_tointeger(L, 2);
+        const s32 n = (s32)lua_tointeger(L, 2);
+        size = (u32)n;
         if (n < 0) {
             address += (u32)n;
-            n = -n;
+            size = 0u - (u32)n; // 2^31 for the most negative size
         }
-        size = (u32)n;
         funcArg = 3;
     }
     if (!lua_isnil(L, funcArg)) luaL_checktype(L, funcArg, LUA_TFUNCTION);
     lua_settop(L, funcArg);
     const bool isFunction = lua_isfunction(L, funcArg);
-    lua_getfield(L, LUA_REGISTRYINDEX, luaMemHookNames[kind]);
-    const int table = lua_gettop(L);
-    s32 existing = 0;
-    for (u32 i = 0; i < size; i++) {
-        lua_pushinteger(L, (s32)(address + i));
-        lua_rawget(L, table);
-        if (lua_isfunction(L, -1)) existing++;
-        lua_pop(L, 1);
-    }
-    for (u32 i = 0; i < size; i++) {
-        lua_pushinteger(L, (s32)(address + i));
-        lua_pushvalue(L, funcArg);
-        lua_rawset(L, table);
-    }
-    if (LuaScriptContext* c = LuaHost_ContextOf(L)) {
-        c->hookCount += (isFunction ? (s32)size : 0) - existing;
+    LuaScriptContext* c = LuaHost_ContextOf(L);
+    if (c && size != 0) {
+        lua_getfield(L, LUA_REGISTRYINDEX, luaMemHookNames[kind]);
+        const int table = lua_gettop(L);
+        // A range past 0xFFFFFFFF goes on at 0.
+        const u64 end = (u64)address + size;
+        const LuaHookRange pieces[2] = {{address, std::min(end, ADDRESS_SPACE)},
+                                        {0, end > ADDRESS_SPACE ? end - ADDRESS_SPACE : 0}};
+        u64 existing = 0;
+        for (const LuaHookRange& p : pieces)
+            existing += AssignRange(c->hookSpans[kind], L, table, p.start, p.end, isFunction ? funcArg : 0);
+        c->hookCount += (isFunction ? (s64)size : 0) - (s64)existing;
         if (c->hookCount < 0) c->hookCount = 0;
+        NoteChange(kind, pieces, !isFunction ? 0 : pieces[1].end > 0 ? 2 : 1);
     }
     lua_settop(L, 0);
-    LuaHost_RebuildHookRanges(kind);
     LuaHost_CheckScriptFinished(LuaHost_WindowIdOf(L), false);
     return 0;
 }
 
 } // namespace
 
-void HookRegionSet_Build(HookRegionSet& set, std::vector<u32> addresses) {
-    std::sort(addresses.begin(), addresses.end());
-    BuildList(set.broad, addresses, ~0ull);
-    BuildList(set.mid, addresses, 4096);
-    BuildList(set.narrow, addresses, 0);
+void HookRegionSet_Build(HookRegionSet& set, std::vector<LuaHookRange> ranges) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const LuaHookRange& a, const LuaHookRange& b) { return a.start < b.start; });
+    BuildList(set.broad, ranges, ~0ull >> 1);
+    BuildList(set.mid, ranges, 4096);
+    BuildList(set.narrow, ranges, 0);
 }
 
 HookRegionSet& LuaHost_HookRegions(int kind) {
@@ -92,23 +165,15 @@ HookRegionSet& LuaHost_HookRegions(int kind) {
 }
 
 void LuaHost_RebuildHookRanges(int kind) {
-    std::vector<u32> addresses;
+    std::vector<LuaHookRange> ranges;
     for (auto& [id, c] : scriptContexts) {
         if (c->hookCount == 0 || !c->luaState) continue;
-        lua_State* L = c->luaState;
-        const int top = lua_gettop(L);
-        lua_getfield(L, LUA_REGISTRYINDEX, luaMemHookNames[kind]);
-        if (lua_istable(L, -1)) {
-            lua_pushnil(L);
-            while (lua_next(L, -2)) {
-                if (lua_isfunction(L, -1) && lua_type(L, -2) == LUA_TNUMBER)
-                    addresses.push_back((u32)(s64)lua_tonumber(L, -2));
-                lua_pop(L, 1);
-            }
-        }
-        lua_settop(L, top);
+        for (const auto& [start, span] : c->hookSpans[kind])
+            ranges.push_back({start, span.end});
     }
-    HookRegionSet_Build(LuaHost_HookRegions(kind), std::move(addresses));
+    changesSinceBuild[kind] = 0;
+    rangesAtBuild[kind] = ranges.size();
+    HookRegionSet_Build(LuaHost_HookRegions(kind), std::move(ranges));
     if (kind < 3) MemHook_Publish(kind); // joined with the debugger's watched ranges
 }
 
@@ -117,18 +182,14 @@ void LuaHost_RunScriptHooks(u32 address, u32 size, int kind) {
     for (auto& [id, c] : LuaHost_ContextsById()) {
         if (scriptContexts.find(id) == scriptContexts.end()) continue;
         if (c->hookCount == 0 || !c->luaState || c->stopRequested || !c->pendingError.empty()) continue;
+        const int ref = FirstHookedRange(c->hookSpans[kind], address, size);
+        if (ref == LUA_NOREF) continue;
         LuaRunningScope scope(c);
         lua_State* L = c->luaState;
         const int top = lua_gettop(L);
         lua_getfield(L, LUA_REGISTRYINDEX, luaMemHookNames[kind]);
-        const int table = lua_gettop(L);
-        for (u32 i = 0; i < size; i++) {
-            lua_pushinteger(L, (s32)(address + i));
-            lua_rawget(L, table);
-            if (!lua_isfunction(L, -1)) {
-                lua_pop(L, 1);
-                continue;
-            }
+        lua_rawgeti(L, -1, ref);
+        if (lua_isfunction(L, -1)) {
             lua_pushnumber(L, address);
             lua_pushnumber(L, size);
             const bool wasRunning = c->running;
@@ -139,7 +200,6 @@ void LuaHost_RunScriptHooks(u32 address, u32 size, int kind) {
             c->running = wasRunning;
             if (status != 0) LuaHost_ReportScriptError(L, *c, id, true);
             if (c->luaState) LuaHost_FinishIfIdle(*c, id);
-            break;
         }
         if (c->luaState == L && !c->failed) lua_settop(L, top);
     }

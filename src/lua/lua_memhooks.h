@@ -8,8 +8,12 @@
 constexpr int LUA_MEMHOOK_KINDS = 6; // write, read, exec, and the three sub-processor kinds
 extern const char* const luaMemHookNames[LUA_MEMHOOK_KINDS];
 
-// The three lists from the hooked addresses (any order, repeats allowed).
-void HookRegionSet_Build(HookRegionSet& set, std::vector<u32> addresses);
+// Hooked bytes start..end-1 (end at most 2^32).
+struct LuaHookRange {
+    u64 start, end;
+};
+// The three lists from the hooked ranges (any order, overlaps allowed).
+void HookRegionSet_Build(HookRegionSet& set, std::vector<LuaHookRange> ranges);
 // The set the access paths test for a kind (the sub-processor kinds are tested by none).
 HookRegionSet& LuaHost_HookRegions(int kind);
 void LuaHost_RebuildHookRanges(int kind);

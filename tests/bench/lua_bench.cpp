@@ -67,8 +67,7 @@ BENCHMARK(BM_LuaFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->M
 // The access path's test for a word next to a hooked one: the hook is never run.
 void BM_HookRangeTestNotHit(benchmark::State& state) {
     HookRegionSet saved = hookRegions[MEMHOOK_WRITE];
-    if (state.range(0))
-        HookRegionSet_Build(hookRegions[MEMHOOK_WRITE], {0x02100000, 0x02100001, 0x02100002, 0x02100003});
+    if (state.range(0)) HookRegionSet_Build(hookRegions[MEMHOOK_WRITE], {{0x02100000, 0x02100004}});
     u32 hits = 0;
     u32 address = 0x02100010;
     for (auto _ : state) {
@@ -82,6 +81,30 @@ void BM_HookRangeTestNotHit(benchmark::State& state) {
     hookRegions[MEMHOOK_WRITE] = saved;
 }
 BENCHMARK(BM_HookRangeTestNotHit)->Arg(0)->Arg(1);
+
+// A script's n write hooks, registered and then each run once, removing itself: the range sets
+// follow every registration, in linear time overall.
+void BM_HooksRemovingThemselves(benchmark::State& state) {
+    const int n = (int)state.range(0);
+    LuaHost_InstallMemoryHooks();
+    LuaHost_OpenScriptContext(BENCH_ID);
+    const std::string path = "/tmp/vl_lua_bench_hooks_" + std::to_string(getpid()) + ".lua";
+    std::ofstream(path) << "for i = 0, " << n - 1
+                        << " do\n"
+                           "  local a = 0x02000000 + i * 16\n"
+                           "  memory.registerwrite(a, function() memory.registerwrite(a, nil) end)\n"
+                           "end\n"
+                           "memory.registerwrite(0x02FFFFF0, function() end)\n";
+    for (auto _ : state) {
+        LuaHost_RunScript(BENCH_ID, path);
+        for (int i = 0; i < n; i++)
+            LuaHost_RunMemoryHooks(0x02000000 + (u32)i * 16, 1, MEMHOOK_WRITE);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    LuaHost_CloseScriptContext(BENCH_ID);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_HooksRemovingThemselves)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 struct GuiCanvas {
     std::vector<u32> px = std::vector<u32>(256 * 384, 0);
@@ -97,6 +120,17 @@ void BM_GuiBox(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 129 * 129);
 }
 BENCHMARK(BM_GuiBox);
+
+// A line whose ends lie far outside the picture (a billion pixels long): only its part inside
+// the clip is walked.
+void BM_GuiLineFarOutside(benchmark::State& state) {
+    GuiCanvas c;
+    for (auto _ : state) {
+        LuaGui_DrawLine(c.s, -500000000, -500000000 + 100, 500000000, 500000000 + 100, true, 0xFFFFFFFF);
+        benchmark::DoNotOptimize(c.px.data());
+    }
+}
+BENCHMARK(BM_GuiLineFarOutside)->Unit(benchmark::kMicrosecond);
 
 void BM_GuiText(benchmark::State& state) {
     GuiCanvas c;

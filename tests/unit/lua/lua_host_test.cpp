@@ -2,6 +2,7 @@
 // on scripts that need no running console.
 #include <cmath>
 #include <thread>
+#include <tuple>
 
 #include "host/host_interface.h"
 #include "unit/lua/lua_fixture.h"
@@ -305,9 +306,77 @@ TEST_F(LuaHostTest, HooksRunOnlyOnTheEmulationThreadAtTheLowestHookedByte) {
     MemHook_SetRunner(nullptr);
 }
 
+TEST_F(LuaHostTest, HugeAndWrappingHookRangesAreStoredAsRanges) {
+    LuaHost_InstallMemoryHooks();
+    LuaScriptContext& c = Run("seen = {}\n"
+                              "local function note(name) return function(a, s) seen[#seen + 1] = name .. "
+                              "string.format('%X/%d', a, s) end end\n"
+                              "memory.registerread(0, 0x7FFFFFFF, note('r'))\n"
+                              "memory.registerread(0x1000, 0x10, nil)\n" // a hole in the middle
+                              "memory.registerwrite(0x80000000, -2147483648, note('w'))\n" // 0 to 0x7FFFFFFF
+                              "memory.registerwrite(0x100, 0x10, note('v'))\n"    // replaces part of w
+                              "memory.registerexec(0xFFFFFFFE, 4, note('x'))\n"); // wraps to 0 and 1
+    ASSERT_NE(c.luaState, nullptr) << (Printed().empty() ? "" : Printed()[0]);
+    EXPECT_EQ(c.hookCount, (s64)0x7FFFFFFF - 0x10 + 0x80000000ll + 4);
+    for (const auto& [address, size, kind] :
+         std::vector<std::tuple<u32, u32, int>>{{0x7FFFFFFC, 4, MEMHOOK_READ}, // r
+                                                {0x7FFFFFFF, 1, MEMHOOK_READ}, // past r
+                                                {0x1008, 4, MEMHOOK_READ},     // in the hole
+                                                {0x100C, 8, MEMHOOK_READ}, // r at 0x1010, seen as the access
+                                                {0x0FC, 8, MEMHOOK_WRITE}, // w's byte 0xFC comes first
+                                                {0x104, 4, MEMHOOK_WRITE}, // v
+                                                {0x110, 2, MEMHOOK_WRITE}, // w again
+                                                {0xFFFFFFFF, 4, MEMHOOK_EXEC},  // x, once
+                                                {0x00000001, 2, MEMHOOK_EXEC},  // x
+                                                {0x00000002, 2, MEMHOOK_EXEC}}) // nothing
+        LuaHost_RunMemoryHooks(address, size, kind);
+    lua_State* L = c.luaState;
+    luaL_dostring(L, "return table.concat(seen, ' ')");
+    EXPECT_STREQ(lua_tostring(L, -1), "r7FFFFFFC/4 r100C/8 wFC/8 v104/4 w110/2 xFFFFFFFF/4 x1/2");
+    lua_pop(L, 1);
+    EXPECT_TRUE(MemHook_RangeIsHooked(MEMHOOK_READ, 0x7FFFFFFE, 1));
+    EXPECT_FALSE(MemHook_RangeIsHooked(MEMHOOK_READ, 0x80000000, 4));
+    EXPECT_TRUE(MemHook_RangeIsHooked(MEMHOOK_EXEC, 0xFFFFFFFE, 1));
+    EXPECT_TRUE(MemHook_RangeIsHooked(MEMHOOK_EXEC, 0, 2));
+    EXPECT_FALSE(MemHook_RangeIsHooked(MEMHOOK_EXEC, 2, 2));
+    LuaHost_StopScript(ID);
+    MemHook_SetRunner(nullptr);
+}
+
+TEST_F(LuaHostTest, HooksThatRemoveThemselvesRunOnceAndTheLastOneStopsTheScript) {
+    LuaHost_InstallMemoryHooks();
+    LuaScriptContext& c =
+        Run("runs = 0\n"
+            "for i = 0, 2999 do\n"
+            "  local a = 0x02000000 + i * 8\n"
+            "  memory.registerwrite(a, 2, function() runs = runs + 1 memory.registerwrite(a, 2, nil) end)\n"
+            "end\n");
+    ASSERT_NE(c.luaState, nullptr);
+    EXPECT_EQ(c.hookCount, 6000);
+    for (u32 i = 0; i < 3000; i++)
+        EXPECT_TRUE(MemHook_RangeIsHooked(MEMHOOK_WRITE, 0x02000001 + i * 8, 1)) << i;
+    EXPECT_FALSE(MemHook_RangeIsHooked(MEMHOOK_WRITE, 0x02000002, 4));
+    lua_State* L = c.luaState;
+    for (int pass = 0; pass < 2; pass++)
+        for (u32 i = 0; i < 2999; i++)
+            LuaHost_RunMemoryHooks(0x02000000 + i * 8, 4, MEMHOOK_WRITE);
+    lua_getglobal(L, "runs");
+    EXPECT_EQ(lua_tointeger(L, -1), 2999);
+    lua_pop(L, 1);
+    EXPECT_EQ(c.hookCount, 2);
+    // The last one removed leaves nothing registered: the script ends, the sets are empty.
+    Printed().clear();
+    LuaHost_RunMemoryHooks(0x02000000 + 2999 * 8, 1, MEMHOOK_WRITE);
+    EXPECT_TRUE(PrintedLine("script finished running"));
+    EXPECT_EQ(c.luaState, nullptr);
+    EXPECT_TRUE(hookRegions[MEMHOOK_WRITE].broad.empty());
+    MemHook_SetRunner(nullptr);
+}
+
 TEST(HookRegionSetTest, BuildsTheThreeListsOfTheExample) {
     HookRegionSet set;
-    HookRegionSet_Build(set, {0x3001, 0x100, 0x2000, 0x101, 0x100});
+    HookRegionSet_Build(set,
+                        {{0x3001, 0x3002}, {0x100, 0x101}, {0x2000, 0x2001}, {0x101, 0x102}, {0x100, 0x101}});
     auto same = [](const std::vector<MemHookIsland>& got, std::vector<std::pair<u32, u32>> want) {
         ASSERT_EQ(got.size(), want.size());
         for (size_t i = 0; i < want.size(); i++) {
