@@ -88,27 +88,34 @@ void RestrictToScreen(GuiState& g, int y) {
     if (y < 0) g.surface.clip[3] = mid;
 }
 
-bool Inside(const LuaGuiSurface& s, int x, int y) {
+bool Inside(const LuaGuiSurface& s, s64 x, s64 y) {
     return x >= s.clip[0] && x < s.clip[2] && y >= s.clip[1] && y < s.clip[3];
 }
 
-void Blend(const LuaGuiSurface& s, int x, int y, u32 color) {
+void Blend(const LuaGuiSurface& s, s64 x, s64 y, u32 color) {
     if (Inside(s, x, y)) LuaGui_BlendColor(s.pixels[y * s.width + x], color);
 }
 
-bool LineTouchesClip(const LuaGuiSurface& s, int x1, int y1, int x2, int y2) {
+bool LineTouchesClip(const LuaGuiSurface& s, s64 x1, s64 y1, s64 x2, s64 y2) {
     return !((x1 < s.clip[0] && x2 < s.clip[0]) || (x1 >= s.clip[2] && x2 >= s.clip[2]) ||
              (y1 < s.clip[1] && y2 < s.clip[1]) || (y1 >= s.clip[3] && y2 >= s.clip[3]));
 }
 
+// An opacity or alpha strength, truncated; NaN and below 0 give 0. Above 2^20 every alpha it
+// scales is opaque already, so it stops there (and its products stay in range).
+int SaturatedStrength(double v) {
+    return v > 0 ? (int)std::min(v, (double)(1 << 20)) : 0;
+}
+
+// A coordinate beyond the 32-bit range stays beyond it (far outside the picture).
 int CheckInt(lua_State* L, int i) {
-    return (int)luaL_checkinteger(L, i);
+    return (int)std::clamp<lua_Integer>(luaL_checkinteger(L, i), INT32_MIN, INT32_MAX);
 }
 
 int GuiPixel(lua_State* L) {
     if (LuaGui_DeferIfOutsideFrame(L)) return 0;
     GuiState g = ResetClip();
-    const int x = CheckInt(L, 1) + g.originX, y = CheckInt(L, 2) + g.originY;
+    const s64 x = (s64)CheckInt(L, 1) + g.originX, y = (s64)CheckInt(L, 2) + g.originY;
     const u32 color = LuaGui_ApplyOpacity(ParseLuaColor(L, 3, 0xFFFFFFFF));
     Blend(g.surface, x, y, color);
     return 0;
@@ -121,7 +128,8 @@ int GuiLine(lua_State* L) {
     const u32 color = LuaGui_ApplyOpacity(ParseLuaColor(L, 5, 0xFFFFFFFF));
     const bool skipFirst = lua_toboolean(L, 6) != 0;
     RestrictToScreen(g, y1);
-    const int ax = x1 + g.originX, ay = y1 + g.originY, bx = x2 + g.originX, by = y2 + g.originY;
+    const s64 ax = (s64)x1 + g.originX, ay = (s64)y1 + g.originY, bx = (s64)x2 + g.originX,
+              by = (s64)y2 + g.originY;
     if (!LineTouchesClip(g.surface, ax, ay, bx, by)) return 0;
     LuaGui_DrawLine(g.surface, ax, ay, bx, by, !skipFirst, color);
     return 0;
@@ -134,7 +142,8 @@ int GuiBox(lua_State* L) {
     const u32 fill = LuaGui_ApplyOpacity(ParseLuaColor(L, 5, 0xFFFFFF3F));
     const u32 outline = LuaGui_ApplyOpacity(ParseLuaColor(L, 6, fill | 0xFF));
     RestrictToScreen(g, y1);
-    const int ax = x1 + g.originX, ay = y1 + g.originY, bx = x2 + g.originX, by = y2 + g.originY;
+    const s64 ax = (s64)x1 + g.originX, ay = (s64)y1 + g.originY, bx = (s64)x2 + g.originX,
+              by = (s64)y2 + g.originY;
     if (!LineTouchesClip(g.surface, ax, ay, bx, by)) return 0;
     LuaGui_DrawBox(g.surface, ax, ay, bx, by, fill, outline);
     return 0;
@@ -147,7 +156,9 @@ int GuiText(lua_State* L) {
     const char* text = LuaHost_FormatPrintArgs(L, 3);
     const u32 color = LuaGui_ApplyOpacity(ParseLuaColor(L, 4, 0xFFFFFFFF));
     const u32 outline = LuaGui_ApplyOpacity(ParseLuaColor(L, 5, 0x000000FF));
-    LuaGui_DrawText(g.surface, text, std::strlen(text), x + g.originX, y + g.originY, color, outline);
+    // 16-bit pen coordinates: the sum wraps as they do.
+    LuaGui_DrawText(g.surface, text, std::strlen(text), (int)(s16)((s64)x + g.originX),
+                    (int)(s16)((s64)y + g.originY), color, outline);
     return 0;
 }
 
@@ -160,10 +171,9 @@ int GuiOsdText(lua_State* L) {
 
 int GuiGetPixel(lua_State* L) {
     GuiState g = ResetClip();
-    int x = CheckInt(L, 1) + g.originX, y = CheckInt(L, 2) + g.originY;
     const int* c = g.surface.clip;
-    x = std::clamp(x, c[0], c[2] - 1);
-    y = std::clamp(y, c[1], c[3] - 1);
+    const int x = (int)std::clamp<s64>((s64)CheckInt(L, 1) + g.originX, c[0], c[2] - 1);
+    const int y = (int)std::clamp<s64>((s64)CheckInt(L, 2) + g.originY, c[1], c[3] - 1);
     const u32* picture = pictureSource ? pictureSource() : nullptr;
     const u32 p =
         picture && x >= 0 && x < OVERLAY_WIDTH && y >= 0 && y < OVERLAY_HEIGHT ? picture[y * 256 + x] : 0;
@@ -218,12 +228,13 @@ int GuiGdScreenshot(lua_State* L) {
 int GuiGdOverlay(lua_State* L) {
     if (LuaGui_DeferIfOutsideFrame(L)) return 0;
     GuiState g = ResetClip();
-    int dx = 0, dy = 0, imageArg = 1;
+    s64 dx = 0, dy = 0;
+    int imageArg = 1;
     if (lua_type(L, 1) == LUA_TNUMBER) {
-        dx = (int)lua_tointeger(L, 1);
+        dx = CheckInt(L, 1);
         imageArg = 2;
         if (lua_type(L, 2) == LUA_TNUMBER) {
-            dy = (int)lua_tointeger(L, 2);
+            dy = CheckInt(L, 2);
             imageArg = 3;
         }
     }
@@ -237,7 +248,8 @@ int GuiGdOverlay(lua_State* L) {
     const size_t need = pixelStart + (size_t)imgW * imgH * (trueColor ? 4 : 1);
     // The image must hold every pixel its header claims.
     if (size < need) return luaL_error(L, "gdoverlay: the image is shorter than its size says.");
-    int sx = 0, sy = 0, w = imgW, h = imgH, alphaArg = imageArg + 1;
+    s64 sx = 0, sy = 0, w = imgW, h = imgH;
+    int alphaArg = imageArg + 1;
     if (lua_gettop(L) - imageArg >= 2) {
         sx = CheckInt(L, imageArg + 1);
         sy = CheckInt(L, imageArg + 2);
@@ -246,8 +258,8 @@ int GuiGdOverlay(lua_State* L) {
         alphaArg = imageArg + 5;
     }
     double strength = Ctx().guiOpacity;
-    if (lua_type(L, alphaArg) == LUA_TNUMBER) strength = (int)(strength * lua_tonumber(L, alphaArg));
-    const int hStrength = (int)strength;
+    if (lua_type(L, alphaArg) == LUA_TNUMBER) strength *= lua_tonumber(L, alphaArg);
+    const int hStrength = SaturatedStrength(strength);
     if (hStrength <= 0) return 0;
     u8 alphaTable[256] = {};
     for (int a = 0; a < 128; a++)
@@ -271,18 +283,18 @@ int GuiGdOverlay(lua_State* L) {
         dy -= sy;
         sy = 0;
     }
-    w = std::min(w, imgW - sx);
-    h = std::min(h, imgH - sy);
+    w = std::min<s64>(w, imgW - sx);
+    h = std::min<s64>(h, imgH - sy);
     if (w <= 0 || h <= 0) return 0;
+    // The rows and columns inside the clip, its last row and column included.
     const int* c = g.surface.clip;
-    for (int j = 0; j < h; j++) {
-        const int y = dy + j;
-        if (y >= c[3] - 1) break;
-        if (y < c[1]) continue;
-        for (int i = 0; i < w; i++) {
-            const int x = dx + i;
-            if (x < c[0] || x >= c[2] - 1) continue;
-            const size_t at = (size_t)(sy + j) * imgW + (sx + i);
+    const s64 firstRow = std::max<s64>(0, c[1] - dy), endRow = std::min<s64>(h, c[3] - dy);
+    const s64 firstColumn = std::max<s64>(0, c[0] - dx), endColumn = std::min<s64>(w, c[2] - dx);
+    for (s64 j = firstRow; j < endRow; j++) {
+        const s64 y = dy + j;
+        for (s64 i = firstColumn; i < endColumn; i++) {
+            const s64 x = dx + i;
+            const size_t at = (size_t)(sy + j) * imgW + (size_t)(sx + i);
             u32 color;
             if (trueColor) {
                 const u8* p = img + pixelStart + at * 4;
@@ -297,11 +309,11 @@ int GuiGdOverlay(lua_State* L) {
 }
 
 int GuiOpacity(lua_State* L) {
-    Ctx().guiOpacity = (s32)std::max(luaL_checknumber(L, 1) * 255, 0.0);
+    Ctx().guiOpacity = SaturatedStrength(luaL_checknumber(L, 1) * 255);
     return 0;
 }
 int GuiTransparency(lua_State* L) {
-    Ctx().guiOpacity = (s32)std::max((4 - luaL_checknumber(L, 1)) * 63.75, 0.0);
+    Ctx().guiOpacity = SaturatedStrength((4 - luaL_checknumber(L, 1)) * 63.75);
     return 0;
 }
 int GuiParseColor(lua_State* L) {
@@ -430,48 +442,67 @@ void LuaGui_BlendColor(u32& pixel, u32 color) {
     pixel = (u32)na << 24 | (u32)r << 16 | (u32)g << 8 | (u32)b;
 }
 
-void LuaGui_DrawLine(const LuaGuiSurface& s, int x1, int y1, int x2, int y2, bool drawFirst, u32 color) {
+namespace {
+
+using s128 = __int128;
+
+// floor(a / b) for b > 0.
+s128 FloorDiv(s128 a, s128 b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+} // namespace
+
+void LuaGui_DrawLine(const LuaGuiSurface& s, s64 x1, s64 y1, s64 x2, s64 y2, bool drawFirst, u32 color) {
     if (x1 == x2 && y1 == y2) {
         Blend(s, x1, y1, color);
         return;
     }
-    const int dx = 2 * std::abs(x2 - x1), dy = 2 * std::abs(y2 - y1);
-    const int ix = x1 < x2 ? 1 : -1, iy = y1 < y2 ? 1 : -1;
     if (drawFirst) Blend(s, x1, y1, color);
-    int x = x1, y = y1;
-    if (dx >= dy) {
-        int e = dy - (dx >> 1);
-        while (x != x2) {
-            if (e == 0 && ix > 0) Blend(s, x + ix, y, color);
-            if (e > 0 || (e == 0 && ix > 0)) {
-                y += iy;
-                e -= dx;
-            }
-            x += ix;
-            Blend(s, x, y, color);
-            if (e == 0 && ix < 0) Blend(s, x, y + iy, color);
-            e += dy;
+    // The walk along the major axis m (x when the line is at least as wide as high) with the
+    // minor axis n: each step moves m by one and draws only at its new m, so only the steps whose
+    // m lies inside the clip are walked, from the state the whole walk would reach there.
+    const bool xMajor = std::abs(x2 - x1) >= std::abs(y2 - y1);
+    const s64 m1 = xMajor ? x1 : y1, m2 = xMajor ? x2 : y2;
+    const s64 n1 = xMajor ? y1 : x1, n2 = xMajor ? y2 : x2;
+    const s64 dm = 2 * std::abs(m2 - m1), dn = 2 * std::abs(n2 - n1);
+    const s64 im = m1 < m2 ? 1 : -1, in = n1 < n2 ? 1 : -1;
+    const s64 lo = xMajor ? s.clip[0] : s.clip[1], hi = (xMajor ? s.clip[2] : s.clip[3]) - 1;
+    // Step k draws at m = m1 + (k + 1) * im.
+    const s64 first = std::max<s64>(im > 0 ? lo - m1 - 1 : m1 - hi - 1, 0);
+    const s64 last = std::min<s64>(im > 0 ? hi - m1 - 1 : m1 - lo - 1, std::abs(m2 - m1) - 1);
+    if (first > last) return;
+    // Before step k the error is e0 + k dn - t dm after t minor steps; a step is taken at e >= 0
+    // travelling up the major axis and at e > 0 travelling down, which keeps the error after the
+    // test in [-dm, 0) or (-dm, 0]: t follows by division.
+    const s64 e0 = dn - (dm >> 1);
+    s128 taken = 0;
+    if (first > 0) {
+        const s128 v = (s128)e0 + (s128)(first - 1) * dn;
+        taken = im > 0 ? FloorDiv(v, dm) + 1 : -FloorDiv(-v, dm);
+    }
+    s64 e = (s64)((s128)e0 + (s128)first * dn - taken * dm);
+    s64 m = m1 + first * im, n = (s64)(n1 + taken * in);
+    auto plot = [&](s64 pm, s64 pn) { xMajor ? Blend(s, pm, pn, color) : Blend(s, pn, pm, color); };
+    for (s64 k = first; k <= last; k++) {
+        if (e == 0 && im > 0) plot(m + im, n);
+        if (e > 0 || (e == 0 && im > 0)) {
+            n += in;
+            e -= dm;
         }
-    } else {
-        int e = dx - (dy >> 1);
-        while (y != y2) {
-            if (e == 0 && iy > 0) Blend(s, x, y + iy, color);
-            if (e > 0 || (e == 0 && iy > 0)) {
-                x += ix;
-                e -= dy;
-            }
-            y += iy;
-            Blend(s, x, y, color);
-            if (e == 0 && iy < 0) Blend(s, x + ix, y, color);
-            e += dx;
-        }
+        m += im;
+        plot(m, n);
+        if (e == 0 && im < 0) plot(m, n + in);
+        e += dn;
     }
 }
 
-void LuaGui_DrawBox(const LuaGuiSurface& s, int x1, int y1, int x2, int y2, u32 fill, u32 outline) {
+void LuaGui_DrawBox(const LuaGuiSurface& s, s64 x1, s64 y1, s64 x2, s64 y2, u32 fill, u32 outline) {
     const int L = s.clip[0], T = s.clip[1], R = s.clip[2], B = s.clip[3];
-    const int left = std::clamp(std::min(x1, x2), L - 1, R), right = std::clamp(std::max(x1, x2), L - 1, R);
-    const int top = std::clamp(std::min(y1, y2), T - 1, B), bottom = std::clamp(std::max(y1, y2), T - 1, B);
+    const int left = (int)std::clamp<s64>(std::min(x1, x2), L - 1, R);
+    const int right = (int)std::clamp<s64>(std::max(x1, x2), L - 1, R);
+    const int top = (int)std::clamp<s64>(std::min(y1, y2), T - 1, B);
+    const int bottom = (int)std::clamp<s64>(std::max(y1, y2), T - 1, B);
     auto blend = [&](int x, int y, u32 c) { LuaGui_BlendColor(s.pixels[y * s.width + x], c); };
     if (outline & 0xFF) {
         if (top >= T)

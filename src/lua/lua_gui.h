@@ -29,8 +29,9 @@ struct LuaGuiSurface {
     int width;
     int clip[4]; // left, top, right, bottom (exclusive)
 };
-void LuaGui_DrawLine(const LuaGuiSurface& s, int x1, int y1, int x2, int y2, bool drawFirst, u32 color);
-void LuaGui_DrawBox(const LuaGuiSurface& s, int x1, int y1, int x2, int y2, u32 fill, u32 outline);
+// Any coordinates: the line and the box are clipped before they are walked.
+void LuaGui_DrawLine(const LuaGuiSurface& s, s64 x1, s64 y1, s64 x2, s64 y2, bool drawFirst, u32 color);
+void LuaGui_DrawBox(const LuaGuiSurface& s, s64 x1, s64 y1, s64 x2, s64 y2, u32 fill, u32 outline);
 void LuaGui_DrawText(const LuaGuiSurface& s, const char* text, size_t length, int x, int y, u32 color,
                      u32 outline);
 // The 5 x 8 glyphs of the codes 32-127, 768 bytes in groups of eight glyphs.

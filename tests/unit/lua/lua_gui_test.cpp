@@ -1,10 +1,13 @@
 // The gui library's pixel rules: blending, box edges, lines, text advance and tabs, opacity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "lua/lua_gui.h"
+#include "osd/draw_target.h"
 #include "unit/lua/lua_fixture.h"
 
 namespace {
@@ -97,6 +100,80 @@ TEST(LuaGuiLineTest, BresenhamWithTheTieRuleAndSkipFirst) {
     EXPECT_EQ(half.At(4, 2), 0xFFFFFFFFu);
 }
 
+// The line rule walked over the whole line, every pixel tested against the clip.
+void ReferenceLine(const LuaGuiSurface& s, s64 x1, s64 y1, s64 x2, s64 y2, bool drawFirst, u32 color) {
+    auto blend = [&](s64 x, s64 y) {
+        if (x >= s.clip[0] && x < s.clip[2] && y >= s.clip[1] && y < s.clip[3])
+            LuaGui_BlendColor(s.pixels[y * s.width + x], color);
+    };
+    if (x1 == x2 && y1 == y2) {
+        blend(x1, y1);
+        return;
+    }
+    const s64 dx = 2 * std::abs(x2 - x1), dy = 2 * std::abs(y2 - y1);
+    const s64 ix = x1 < x2 ? 1 : -1, iy = y1 < y2 ? 1 : -1;
+    if (drawFirst) blend(x1, y1);
+    s64 x = x1, y = y1;
+    if (dx >= dy) {
+        for (s64 e = dy - (dx >> 1); x != x2; e += dy) {
+            if (e == 0 && ix > 0) blend(x + ix, y);
+            if (e > 0 || (e == 0 && ix > 0)) y += iy, e -= dx;
+            x += ix;
+            blend(x, y);
+            if (e == 0 && ix < 0) blend(x, y + iy);
+        }
+    } else {
+        for (s64 e = dx - (dy >> 1); y != y2; e += dx) {
+            if (e == 0 && iy > 0) blend(x, y + iy);
+            if (e > 0 || (e == 0 && iy > 0)) x += ix, e -= dy;
+            y += iy;
+            blend(x, y);
+            if (e == 0 && iy < 0) blend(x + ix, y);
+        }
+    }
+}
+
+TEST(LuaGuiLineTest, ALineReachingFarOutsideDrawsWhatItsWholeWalkDrawsInsideTheClip) {
+    // Random lines of every direction and slope, ends inside and far outside, in four clips.
+    const int clips[4][4] = {{0, 0, 256, 384}, {0, 0, 256, 192}, {0, 192, 256, 384}, {50, 60, 71, 90}};
+    u32 seed = 12345;
+    auto next = [&](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (u32)(2 * range + 1)) - range;
+    };
+    for (int i = 0; i < 4000; i++) {
+        const int* k = clips[i % 4];
+        const int range = i % 3 == 0 ? 300 : 5000;
+        const s64 x1 = next(range) + 128, y1 = next(range) + 192, x2 = next(range) + 128,
+                  y2 = next(range) + 192;
+        Canvas want, got;
+        ReferenceLine(want.Surface(k[0], k[1], k[2], k[3]), x1, y1, x2, y2, i % 2, 0xFFFFFF80);
+        LuaGui_DrawLine(got.Surface(k[0], k[1], k[2], k[3]), x1, y1, x2, y2, i % 2, 0xFFFFFF80);
+        ASSERT_TRUE(want.px == got.px)
+            << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ") in clip " << i % 4;
+    }
+    // Two billion pixels long: a 45-degree line is one pixel a column; one of slope 1/2 moving
+    // right starts on a tie (e = 0), so every second column has the pixel beside the step too.
+    Canvas diagonal;
+    LuaGui_DrawLine(diagonal.Surface(), -1000000000, -1000000000 + 92, 1000000000, 1000000000 + 92, true,
+                    0xFFFFFFFF);
+    EXPECT_EQ(diagonal.Count(), 256);
+    for (int x = 0; x < 256; x++)
+        EXPECT_EQ(diagonal.At(x, x + 92), 0xFFFFFFFFu) << x;
+    Canvas half;
+    LuaGui_DrawLine(half.Surface(), -1000000000, -500000000 + 100, 1000000000, 500000000 + 100, true,
+                    0xFFFFFFFF);
+    EXPECT_EQ(half.Count(), 128 + 2 * 128);
+    for (int x = 0; x < 256; x++) {
+        if (x % 2 == 0) {
+            EXPECT_EQ(half.At(x, 100 + x / 2), 0xFFFFFFFFu) << x;
+        } else {
+            EXPECT_EQ(half.At(x, 100 + (x - 1) / 2), 0xFFFFFFFFu) << x;
+            EXPECT_EQ(half.At(x, 100 + (x + 1) / 2), 0xFFFFFFFFu) << x;
+        }
+    }
+}
+
 TEST(LuaGuiTextTest, AdvanceTabsAndTheLineEnd) {
     const u8* font = LuaGui_Font();
     // "A" of the font, from its top row down.
@@ -147,6 +224,33 @@ TEST_F(LuaHostTest, OpacityScalesTheColoursAlpha) {
     scriptContexts[ID]->guiOpacity = 255;
     EXPECT_EQ(LuaGui_ApplyOpacity(0xFFFFFF80), 0xFFFFFF80u);
     runningContexts.pop_back();
+}
+
+// A 4 x 4 opaque red true-colour GD image at the places a script names, drawn in its gui function.
+TEST_F(LuaHostTest, GdOverlayReachesTheLastColumnAndRowOfTheClip) {
+    HudDrawTarget().clearIfDirty();
+    const u32* px = LuaGui_OverlayPixels();
+    std::fill(LuaGui_OverlayPixels(), LuaGui_OverlayPixels() + 256 * 384, 0u);
+    LuaScriptContext& c =
+        Run("local img = string.char(0xFF, 0xFE, 0, 4, 0, 4, 1, 255, 255, 255, 255) .. "
+            "string.rep(string.char(0, 255, 0, 0), 16)\n"
+            "gui.register(function()\n"
+            "  gui.gdoverlay(252, 188, img)\n" // the lower right corner: buffer (252..255, 380..383)
+            "  gui.gdoverlay(-2, -194, img)\n" // past the upper left corner: (0..1, 0..1)
+            "  gui.gdoverlay(2000000000, -2000000000, img)\n"
+            "  gui.gdoverlay(10, 10, img, -2147483648, 0, 2147483647, 4, 1e300)\n"
+            "end)\n");
+    ASSERT_NE(c.luaState, nullptr);
+    LuaHost_RunCallbacks(CALL_AFTEREMULATIONGUI, nullptr);
+    ASSERT_NE(c.luaState, nullptr) << (Printed().empty() ? "" : Printed()[0]);
+    int red = 0;
+    for (int y = 0; y < 384; y++)
+        for (int x = 0; x < 256; x++) {
+            const bool inside = (x >= 252 && y >= 380) || (x < 2 && y < 2);
+            EXPECT_EQ(px[y * 256 + x], inside ? 0xFFFF0000u : 0u) << x << "," << y;
+            red += px[y * 256 + x] != 0;
+        }
+    EXPECT_EQ(red, 16 + 4);
 }
 
 TEST_F(LuaHostTest, MaximumSpeedDropsGuiCallsInsteadOfDeferringThem) {
