@@ -310,6 +310,29 @@ TEST_F(LuaRunnerTest, AScriptWaitingOnFramesEndsAtTheFrameCount) {
     }
 }
 
+// The runner's relative files are where it was started, though the script works in its own
+// folder (its own relative files land there).
+TEST_F(LuaRunnerTest, RelativeOutputsStayWhereTheRunnerStartedWhileTheScriptUsesItsFolder) {
+    ASSERT_EQ(std::system(("mkdir -p " + folder + "/run " + folder + "/scripts").c_str()), 0);
+    Script("scripts/s.lua", "local f = assert(io.open('own.txt', 'w')) f:write('mine') f:close()\n"
+                            "for i = 1, 10 do emu.frameadvance() end\n");
+    int code = 0;
+    const std::string out = CommandOutput(
+        "cd " + folder + "/run && " + std::string(VL_HEADLESS_PATH) + " " + PROBE +
+            " --frames 10 --screenshot shot.png --save-state st.vst" +
+            " --wav w.wav --record-movie m.vlm --screenshot-every 5 frames" + " --lua ../scripts/s.lua",
+        &code);
+    ASSERT_EQ(code, 0) << out;
+    for (const char* name :
+         {"shot.png", "st.vst", "w.wav", "m.vlm", "frames/frame_000005.png", "frames/frame_000010.png"}) {
+        EXPECT_TRUE(HaveFile(folder + "/run/" + name)) << name << "\n" << out;
+        EXPECT_FALSE(HaveFile(folder + "/scripts/" + name)) << name;
+    }
+    EXPECT_EQ(MovieRecords(folder + "/run/m.vlm"), 10);
+    EXPECT_EQ(FileText(folder + "/scripts/own.txt"), "mine");
+    EXPECT_FALSE(HaveFile(folder + "/run/own.txt"));
+}
+
 TEST_F(LuaRunnerTest, InMemorySavestatesSaveVerifyAndLoad) {
     const std::string script = Script("state.lua", R"(
         local s = savestate.create()

@@ -331,6 +331,7 @@ int ReadCommandLine(int argc, char** argv, HeadlessRun& run) {
         std::fprintf(stderr, "vexlora-headless: %s\n", why.c_str());
         return EXIT_BAD_FILE;
     }
+    ResolveRunnerPaths(options, ro);
     if (!ro.screenshotDir.empty()) {
         struct stat st {};
         if (stat(ro.screenshotDir.c_str(), &st) != 0 && mkdir(ro.screenshotDir.c_str(), 0777) != 0) {

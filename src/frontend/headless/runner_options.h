@@ -72,3 +72,6 @@ void ApplyWifiOptions(const RunnerOptions& ro);
 // The --battery-dir folder made absolute (from where the runner started) into dir; only its last
 // folder is created. EXIT_OK, else the exit code after printing the reason to stderr.
 int PrepareBatteryFolder(const std::string& given, std::string& dir);
+// Every file and folder the command line names made absolute from where the runner started:
+// a --lua script changes the working folder to its own before the run writes its files.
+void ResolveRunnerPaths(CmdLineOptions& o, RunnerOptions& ro);
