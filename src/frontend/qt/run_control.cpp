@@ -21,6 +21,9 @@ u64 SteadyThrottleClock::Now() {
 void SteadyThrottleClock::SleepMs(u32 ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
+void SteadyThrottleClock::SleepUntil(u64 time) {
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(time)));
+}
 void SteadyThrottleClock::YieldThread() {
     std::this_thread::yield();
 }
@@ -69,24 +72,20 @@ void RunControl::SetFrameSkip(bool automatic, u32 rate) {
 
 void RunControl::WaitForFrameTime() {
     const u64 period = timerFrequency16 / targetFps16;
-    for (;;) {
-        const u64 now = clock.Now();
-        if (now - lastThrottleTime >= period) {
-            if (now - lastThrottleTime < (timerFrequency16 * 4) / targetFps16)
-                lastThrottleTime += period;
-            else
-                lastThrottleTime = now; // four periods or more behind: drop the backlog
-            return;
-        }
-        if (timerFrequency16 >= 0x10000) {
-            const u64 remainingMs = (period + lastThrottleTime - now) * 1000 / timerFrequency;
-            if (remainingMs >= 10)
-                clock.SleepMs((u32)(remainingMs / 2));
-            else if (remainingMs >= 1)
-                clock.YieldThread();
-        }
-        if (fastForward) return;
+    const u64 due = lastThrottleTime + period;
+    u64 now = clock.Now();
+    if (now < due) {
+        // Asleep until the last half millisecond, which a wake-up may overshoot; that part is
+        // spun, so that frames keep their pace without a core kept busy between them.
+        const u64 spin = timerFrequency / 2000;
+        if (due - now > spin) clock.SleepUntil(due - spin);
+        while ((now = clock.Now()) < due)
+            clock.YieldThread();
     }
+    if (now - lastThrottleTime < (timerFrequency16 * 4) / targetFps16)
+        lastThrottleTime += period;
+    else
+        lastThrottleTime = now; // four periods or more behind: drop the backlog
 }
 
 void RunControl::StopAfterAdvance() {

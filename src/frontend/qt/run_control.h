@@ -13,6 +13,8 @@ class ThrottleClock {
     virtual u64 Now() = 0;
     virtual u64 Frequency() = 0;
     virtual void SleepMs(u32 ms) = 0;
+    // Sleeps until Now() reaches time (or a little later: the system's timer decides).
+    virtual void SleepUntil(u64 time) = 0;
     virtual void YieldThread() = 0;
 };
 
@@ -38,6 +40,7 @@ class SteadyThrottleClock final : public ThrottleClock {
     u64 Now() override;
     u64 Frequency() override { return 1000000000ull; }
     void SleepMs(u32 ms) override;
+    void SleepUntil(u64 time) override;
     void YieldThread() override;
 };
 

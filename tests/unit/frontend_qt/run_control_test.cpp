@@ -14,8 +14,16 @@ class FakeClock final : public ThrottleClock {
     u64 Now() override { return now++; }
     u64 Frequency() override { return 1000000; } // microseconds
     void SleepMs(u32 ms) override { now += (u64)ms * 1000; }
-    void YieldThread() override { now += 100; }
+    void SleepUntil(u64 time) override {
+        sleeps++;
+        if (time > now) now = time;
+    }
+    void YieldThread() override {
+        yields++;
+        now += 100;
+    }
     u64 now = 5000000;
+    int sleeps = 0, yields = 0;
 };
 
 class FakeCore final : public RunCorePort {
@@ -105,6 +113,21 @@ TEST(Throttle, LimiterPacesFramesAndDropsABacklog) {
     EXPECT_LT(r.clock.now - afterStall, 50u);
     r.Frame();
     EXPECT_GE(r.clock.now - afterStall, period);
+}
+
+// Between frames the limiter sleeps: one sleep to the last half millisecond, then at most that
+// half millisecond of yields (100 us each here), whatever the frame cost.
+TEST(Throttle, TheWaitIsOneSleepAndAShortSpin) {
+    for (u64 cost : {0ull, 5000ull, 16000ull}) {
+        Rig r;
+        r.run.SetFrameSkip(false, 0);
+        r.Frame();
+        r.clock.sleeps = r.clock.yields = 0;
+        for (int i = 0; i < 10; i++)
+            r.Frame(cost);
+        EXPECT_EQ(r.clock.sleeps, 10) << cost;
+        EXPECT_LE(r.clock.yields, 10 * 6) << cost;
+    }
 }
 
 TEST(Throttle, HoldAndFastForwardDoNotWait) {
