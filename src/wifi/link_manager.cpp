@@ -85,6 +85,7 @@ void WifiLinkManager::StopLinks() {
 void WifiLinkManager::ClearRxQueue() {
     std::lock_guard<std::mutex> guard(queueLock);
     queue.clear();
+    queuedBytes = 0;
     queuedCount.store(0, std::memory_order_release);
     receiveProgress = 0;
 }
@@ -100,6 +101,7 @@ bool WifiLinkManager::TakeQueuedRecord() {
     if (queue.empty()) return false;
     currentRecord = queue.front();
     queue.pop_front();
+    queuedBytes -= Wifi_RxBufferBytes(currentRecord);
     queuedCount.store((u32)queue.size(), std::memory_order_release);
     return true;
 }

@@ -30,6 +30,15 @@ struct WifiRxRecord {
 };
 static_assert(sizeof(WifiRxRecord) == 2360);
 
+// Frames waiting for their air time hold at most what the console's receive buffer could: its
+// whole 8 KiB of wireless RAM, each frame with its 12-byte header and padded to 4 bytes. As the
+// hardware writes nothing past what the program has not read yet, a frame that does not fit is
+// dropped and those before it stay.
+constexpr u32 WIFI_RX_QUEUE_BYTES = 0x2000;
+inline u32 Wifi_RxBufferBytes(const WifiRxRecord& r) {
+    return (12u + (u32)(r.header[8] | r.header[9] << 8) + 3u) & ~3u;
+}
+
 struct WifiPacketBatch {
     u8 bytes[WIFI_BATCH_BYTES];
     u64 writeOffset;
@@ -149,6 +158,9 @@ class WifiLinkManager {
     void QueueRecord(const WifiRxRecord& record);
     // The same with the queue lock already held.
     void QueueRecordLocked(const WifiRxRecord& record) {
+        const u32 bytes = Wifi_RxBufferBytes(record);
+        if (queuedBytes + bytes > WIFI_RX_QUEUE_BYTES) return;
+        queuedBytes += bytes;
         queue.push_back(record);
         queuedCount.store((u32)queue.size(), std::memory_order_release);
     }
@@ -182,6 +194,7 @@ class WifiLinkManager {
     bool socketsAvailable = false;
     std::vector<u8> linkBuffer;
     std::deque<WifiRxRecord> queue;
+    u32 queuedBytes = 0; // of the queue, as the receive buffer would hold them
     // The queue's length, readable without the lock: the microsecond step looks at it first.
     std::atomic<u32> queuedCount{0};
 

@@ -106,6 +106,38 @@ TEST_F(WifiLinkTest, FilterRefusesBadPackets) {
     EXPECT_EQ(manager->QueuedFrames(), 0u);
 }
 
+// Frames wait for their air time in no more room than the console's receive buffer has (8 KiB,
+// each frame with its 12-byte header, padded to 4 bytes): a flood keeps the oldest frames and
+// drops the rest, and a frame taken makes room for one more.
+TEST_F(WifiLinkTest, ReceiveQueueHoldsWhatTheReceiveBufferCould) {
+    auto record = [](u32 number, u16 length) {
+        WifiRxRecord r{};
+        WriteLE16(r.header, 8, length);
+        WriteLE32(r.frame, 0, number);
+        return r;
+    };
+    const u32 fit = 0x2000 / ((12 + 100 + 3) & ~3u); // 73
+    for (u32 i = 0; i < 10000; i++)
+        manager->QueueRecord(record(i, 100));
+    EXPECT_EQ(manager->QueuedFrames(), fit);
+    ASSERT_TRUE(manager->TakeQueuedRecord());
+    EXPECT_EQ(ReadLE32(manager->currentRecord.frame, 0), 0u) << "the oldest frame stays";
+    manager->QueueRecord(record(20000, 100));
+    manager->QueueRecord(record(20001, 100));
+    EXPECT_EQ(manager->QueuedFrames(), fit);
+    u32 last = 0;
+    while (manager->TakeQueuedRecord())
+        last = ReadLE32(manager->currentRecord.frame, 0);
+    EXPECT_EQ(last, 20000u);
+    // Emptied, the whole room is there again: one frame of the largest size and more.
+    for (u32 i = 0; i < 4; i++)
+        manager->QueueRecord(record(i, (u16)WIFI_FRAME_MAX));
+    EXPECT_EQ(manager->QueuedFrames(), 3u);
+    manager->ClearRxQueue();
+    manager->QueueRecord(record(0, 100));
+    EXPECT_EQ(manager->QueuedFrames(), 1u);
+}
+
 TEST_F(WifiLinkTest, StartWithoutSocketsOrCaptureStillAnswersProbes) {
     manager->SetEmulationLevel(WIFI_LEVEL_NORMAL);
     testing::internal::CaptureStdout();
