@@ -54,6 +54,44 @@ struct CaptureInit {
 
 } // namespace
 
+namespace {
+struct WavFormat {
+    u32 channels = 0, bits = 0, rate = 0;
+    u32 FrameBytes() const { return channels * bits / 8; }
+};
+
+// The bytes the microphone gets from a chunk of length bytes.
+u64 ConvertedLength(size_t length, const WavFormat& f) {
+    return (u64)(length / f.FrameBytes()) * MIC_CAPTURE_RATE / f.rate;
+}
+
+// One chunk's frames as the microphone takes them: 8-bit unsigned mono at MIC_CAPTURE_RATE,
+// the channels mixed, linear between the source's frames.
+std::vector<u8> ConvertForMicrophone(const u8* p, size_t length, const WavFormat& f) {
+    const size_t frames = length / f.FrameBytes();
+    auto at = [&](size_t frame) {
+        s32 sum = 0;
+        for (u32 c = 0; c < f.channels; c++) {
+            const u8* q = p + frame * f.FrameBytes() + c * (f.bits / 8);
+            sum += f.bits == 8 ? (s32)(q[0] - 128) * 256 : (s32)(s16)(q[0] | q[1] << 8);
+        }
+        return sum / (s32)f.channels;
+    };
+    const u64 outCount = ConvertedLength(length, f);
+    std::vector<u8> out((size_t)outCount);
+    for (u64 i = 0; i < outCount; i++) {
+        // The source position: frame k and frac/65536 of the way to the next.
+        const u64 q = i * f.rate;
+        const size_t k = (size_t)(q / MIC_CAPTURE_RATE);
+        const s32 frac = (s32)((q % MIC_CAPTURE_RATE) * 65536 / MIC_CAPTURE_RATE);
+        const s32 a = at(k), b = k + 1 < frames ? at(k + 1) : a;
+        const s32 v = a + (s32)(((s64)(b - a) * frac) >> 16);
+        out[(size_t)i] = (u8)((v + 32768) >> 8);
+    }
+    return out;
+}
+} // namespace
+
 bool Mic_ParseWav(const u8* data, size_t size, std::vector<std::vector<u8>>& samples, std::string& why) {
     if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || Le32(data + 4) == 0 ||
         std::memcmp(data + 8, "WAVE", 4) != 0) {
@@ -61,14 +99,20 @@ bool Mic_ParseWav(const u8* data, size_t size, std::vector<std::vector<u8>>& sam
         return false;
     }
     // The format chunk first, then every data chunk; sizes are checked against what is there.
+    WavFormat format;
     bool formatSeen = false;
     for (size_t at = 12; at + 8 <= size;) {
         const u32 len = Le32(data + at + 4);
         if (std::memcmp(data + at, "fmt ", 4) == 0 && len >= 16) {
             if (at + 8 + 16 > size) break;
             const u8* f = data + at + 8;
-            if (Le16(f) != 1 || Le16(f + 2) != 1 || Le16(f + 14) != 8) {
-                why = "not a valid RIFF WAVE file; must be 8bit mono pcm";
+            const u16 tag = Le16(f);
+            // The extensible form names its sample format in a GUID whose first bytes give it.
+            const bool extensiblePcm = tag == 0xFFFE && len >= 40 && at + 8 + 26 <= size && Le16(f + 24) == 1;
+            format = {Le16(f + 2), Le16(f + 14), Le32(f + 4)};
+            if ((tag != 1 && !extensiblePcm) || (format.channels != 1 && format.channels != 2) ||
+                (format.bits != 8 && format.bits != 16) || format.rate == 0) {
+                why = "not a valid RIFF WAVE file; must be PCM of 8 or 16 bits, mono or stereo";
                 return false;
             }
             formatSeen = true;
@@ -82,16 +126,24 @@ bool Mic_ParseWav(const u8* data, size_t size, std::vector<std::vector<u8>>& sam
         return false;
     }
     size_t appended = 0;
+    u64 total = 0;
+    auto refuse = [&](const char* text) {
+        why = text;
+        samples.resize(samples.size() - appended);
+        return false;
+    };
     for (size_t at = 12; at + 8 <= size;) {
         const u32 len = Le32(data + at + 4);
         const bool isData = std::memcmp(data + at, "data", 4) == 0;
-        if (len > size - at - 8 || (isData && len == 0)) {
-            why = "not a valid WAVE file: a chunk is cut short or empty";
-            samples.resize(samples.size() - appended);
-            return false;
-        }
+        if (len > size - at - 8 || (isData && len == 0))
+            return refuse("not a valid WAVE file: a chunk is cut short or empty");
         if (isData) {
-            samples.emplace_back(data + at + 8, data + at + 8 + len);
+            const u64 n = ConvertedLength(len, format);
+            if (n == 0) return refuse("not a valid WAVE file: a chunk is cut short or empty");
+            // Counted before it is made: a very low rate would stretch a small file to gigabytes.
+            total += n;
+            if (total > MIC_FILE_MAX) return refuse("not a usable WAVE file: more than an hour of sound");
+            samples.push_back(ConvertForMicrophone(data + at + 8, len, format));
             appended++;
         }
         at += 8 + (size_t)len;

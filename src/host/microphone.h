@@ -18,8 +18,9 @@ enum MicMode : u32 {
 extern u32 micMode;
 extern u8 micSampleSelection;
 
-// A WAV file's 8-bit mono PCM "data" chunks, appended one sample each; false with why (the
-// file's bytes are outside data).
+// A PCM WAV file's "data" chunks (8 or 16 bits, mono or stereo, any rate), appended one sample
+// each as the microphone takes them: 8-bit unsigned mono at MIC_CAPTURE_RATE. false with why
+// (nothing appended).
 bool Mic_ParseWav(const u8* data, size_t size, std::vector<std::vector<u8>>& samples, std::string& why);
 // Empties the list, then loads path ("NAME_0.wav" loads NAME_0.wav, NAME_1.wav, ... up to the
 // first missing one); an empty path leaves the list empty. false with why.

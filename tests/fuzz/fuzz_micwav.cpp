@@ -1,5 +1,5 @@
-// Random bytes as a microphone sample file: refused with a reason, or samples that lie inside the
-// file and are never empty.
+// Random bytes as a microphone sample file: refused with a reason, or converted samples that are
+// never empty and, whatever the rate stretches them to, within an hour of sound.
 #include <string>
 #include <vector>
 
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         if (s.empty()) __builtin_trap();
         total += s.size();
     }
-    if (samples.empty() || total > size) __builtin_trap();
+    if (samples.empty() || total > (64u << 20)) __builtin_trap();
     // Played through to its end and past it.
     micMode = MIC_MODE_SAMPLES;
     Mic_SetSamples(samples);

@@ -213,6 +213,10 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
             if (!takeValue(ro.touch)) return false;
         } else if (name == "--screenshot") {
             if (!takeValue(ro.screenshot)) return false;
+            if (ro.screenshot.empty()) {
+                error = "--screenshot needs a file name";
+                return false;
+            }
         } else if (name == "--screenshot-every") {
             if (!takeValue(v)) return false;
             if (!ParseCount(v, ro.screenshotEvery) || ro.screenshotEvery == 0) {
@@ -256,7 +260,7 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
         } else if (name == "--mic-wav") {
             if (!takeValue(ro.micWav)) return false;
             if (ro.micWav.empty()) {
-                error = "--mic-wav needs an 8-bit mono WAV file";
+                error = "--mic-wav needs a WAV file";
                 return false;
             }
         } else if (name == "--cheat-db" || name == "--apply-cheats") {
@@ -357,7 +361,8 @@ void AddRunnerHelp(CmdLineOptions& o) {
         {"cheats", true, "FILE.vlc",
          "Apply the cheats of FILE.vlc every frame instead of the game's own list"},
         {"mic-wav", true, "FILE.wav",
-         "Feed the microphone from FILE.wav (8-bit mono PCM) while the key MIC of --keys is held"},
+         "Feed the microphone from FILE.wav (PCM, 8 or 16 bits, mono or stereo) while the key MIC of --keys "
+         "is held"},
         {"cheat-db", true, "FILE.dat", "Read the game's cheats from the R4 cheat database FILE.dat"},
         {"list-cheats", false, "", "Print the --cheat-db entries of the game, numbered from 1, and exit"},
         {"apply-cheats", true, "N,M,...", "Enable these --cheat-db entries for the run"},

@@ -45,7 +45,7 @@ TEST_F(HeadlessRunnerTest, FrameSkipDrawsOneFrameInThreeWithTheSameRam) {
     }
 }
 
-// --mic-wav: a file that is no 8-bit mono WAV is refused before the run; a good one is heard
+// --mic-wav: a file that is no PCM WAV is refused before the run; a good one is heard
 // while MIC is held, and a recorded movie keeps the sample and the frames that held the key.
 TEST_F(HeadlessRunnerTest, MicWavFeedsTheMicrophoneAndTheMovieKeepsIt) {
     const std::string rom = WriteTempFile("mic.nds", MakeImage(ImageSpec{}));
@@ -53,15 +53,15 @@ TEST_F(HeadlessRunnerTest, MicWavFeedsTheMicrophoneAndTheMovieKeepsIt) {
                                  'f',  'm',  't', ' ', 16,   0,    0, 0, 1,    0,    1,    0,
                                  0x40, 0x1F, 0,   0,   0x40, 0x1F, 0, 0, 1,    0,    8,    0,
                                  'd',  'a',  't', 'a', 4,    0,    0, 0, 0x11, 0x22, 0x33, 0x44};
-    std::vector<u8> stereo = wav;
-    stereo[22] = 2;
+    std::vector<u8> floats = wav;
+    floats[20] = 3;
     struct Case {
         const char* name;
         std::vector<u8> bytes;
         const char* why;
     };
     const Case bad[] = {
-        {"stereo", stereo, "must be 8bit mono pcm"},
+        {"floating point", floats, "must be PCM of 8 or 16 bits"},
         {"cut", {wav.begin(), wav.end() - 2}, "cut short"},
         {"text", {'h', 'e', 'l', 'l', 'o'}, "not a valid RIFF WAVE file"},
     };

@@ -304,7 +304,8 @@ TEST_F(HeadlessRunnerTest, BadCommandLinesExitWithUsageError) {
           "'" + img + "' --touch 5:300,2", "'" + img + "' --screenshot-every 0 /tmp",
           "'" + img + "' --no-such-option", "'" + img + "' --start-time '2024-13-01 00:00:00'",
           "'" + img + "' --start-time tomorrow", "'" + img + "' --video-filter hq3x",
-          "'" + img + "' --video-filter 22", "'" + img + "' --scanline-filter-a 17"}) {
+          "'" + img + "' --video-filter 22", "'" + img + "' --scanline-filter-a 17",
+          "'" + img + "' --screenshot ''"}) {
         const Result r = RunHeadless(args);
         ASSERT_TRUE(r.exited) << args;
         EXPECT_EQ(r.code, 1) << args << "\n" << r.output;

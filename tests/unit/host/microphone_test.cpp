@@ -19,8 +19,12 @@ void Chunk(std::vector<u8>& v, const char* id, const std::vector<u8>& body) {
     Put32(v, (u32)body.size());
     v.insert(v.end(), body.begin(), body.end());
 }
-std::vector<u8> Fmt(u16 tag, u16 channels, u16 bits) {
-    return {(u8)tag, (u8)(tag >> 8), (u8)channels, 0, 0x80, 0x3E, 0, 0, 0x80, 0x3E, 0, 0, 1, 0, (u8)bits, 0};
+std::vector<u8> Fmt(u16 tag, u16 channels, u16 bits, u32 rate = 16000) {
+    std::vector<u8> f = {(u8)tag, (u8)(tag >> 8), (u8)channels, 0};
+    Put32(f, rate);
+    Put32(f, rate * channels * bits / 8);
+    f.insert(f.end(), {(u8)(channels * bits / 8), 0, (u8)bits, 0});
+    return f;
 }
 std::vector<u8> Wav(const std::vector<u8>& fmt, const std::vector<std::vector<u8>>& data) {
     std::vector<u8> body;
@@ -49,9 +53,14 @@ TEST(Microphone, WavFilesGiveOneSamplePerDataChunkOrARefusal) {
         {"two data chunks", good, 2, ""},
         {"a data chunk cut short", cut, 0, "cut short"},
         {"not RIFF", notRiff, 0, "not a valid RIFF WAVE file"},
-        {"stereo", Wav(Fmt(1, 2, 8), {{1, 2}}), 0, "must be 8bit mono pcm"},
-        {"16-bit", Wav(Fmt(1, 1, 16), {{1, 2}}), 0, "must be 8bit mono pcm"},
-        {"compressed", Wav(Fmt(2, 1, 8), {{1, 2}}), 0, "must be 8bit mono pcm"},
+        {"stereo", Wav(Fmt(1, 2, 8), {{1, 2}}), 1, ""},
+        {"16-bit", Wav(Fmt(1, 1, 16), {{1, 2}}), 1, ""},
+        {"compressed", Wav(Fmt(2, 1, 8), {{1, 2}}), 0, "must be PCM of 8 or 16 bits, mono or stereo"},
+        {"24-bit", Wav(Fmt(1, 1, 24), {{1, 2, 3}}), 0, "must be PCM of 8 or 16 bits, mono or stereo"},
+        {"three channels", Wav(Fmt(1, 3, 8), {{1, 2, 3}}), 0, "must be PCM of 8 or 16 bits, mono or stereo"},
+        {"rate 0", Wav(Fmt(1, 1, 8, 0), {{1, 2}}), 0, "must be PCM of 8 or 16 bits, mono or stereo"},
+        {"less than a frame", Wav(Fmt(1, 2, 16), {{1, 2, 3}}), 0, "empty"},
+        {"stretched past an hour", Wav(Fmt(1, 1, 8, 1), {std::vector<u8>(5000, 9)}), 0, "more than an hour"},
         {"no data", Wav(Fmt(1, 1, 8), {}), 0, "no sound data"},
         {"an empty data chunk", Wav(Fmt(1, 1, 8), {{}}), 0, "empty"},
         {"no format chunk", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, 0, "no format chunk"},
@@ -72,6 +81,43 @@ TEST(Microphone, WavFilesGiveOneSamplePerDataChunkOrARefusal) {
     ASSERT_TRUE(Mic_ParseWav(good.data(), good.size(), samples, why));
     EXPECT_EQ(samples[0], (std::vector<u8>{1, 2, 3}));
     EXPECT_EQ(samples[1], (std::vector<u8>{9}));
+}
+
+// Every PCM form is converted as it is read to what the microphone takes: 8-bit unsigned mono at
+// 16000 Hz, channels mixed, other rates linear between the source's frames.
+TEST(Microphone, WavFilesOfAnyPcmFormAreConvertedForTheMicrophone) {
+    auto s16 = [](std::initializer_list<int> values) {
+        std::vector<u8> v;
+        for (int x : values) {
+            v.push_back((u8)(x & 0xFF));
+            v.push_back((u8)((x >> 8) & 0xFF));
+        }
+        return v;
+    };
+    const struct {
+        const char* name;
+        std::vector<u8> fmt, data, expected;
+    } cases[] = {
+        {"8-bit mono at 16000 Hz unchanged", Fmt(1, 1, 8), {1, 2, 3, 0xFF}, {1, 2, 3, 0xFF}},
+        // (10 + 30) / 2, (0 + 255) / 2 rounded down in the 16-bit domain.
+        {"8-bit stereo mixed", Fmt(1, 2, 8), {10, 30, 0, 255}, {20, 127}},
+        // 0x4000 -> 0xC0, -0x8000 -> 0x00; 0x7FFF -> 0xFF.
+        {"16-bit mono", Fmt(1, 1, 16), s16({0x4000, -0x8000, 0x7FFF}), {0xC0, 0x00, 0xFF}},
+        // Mixed to 0x4000 and -0x4000; twice as many frames, halfway between; the last one held.
+        {"16-bit stereo at 8000 Hz",
+         Fmt(1, 2, 16, 8000),
+         s16({0x4000, 0x4000, -0x8000, 0}),
+         {0xC0, 0x80, 0x40, 0x40}},
+        {"16-bit mono at 32000 Hz", Fmt(1, 1, 16, 32000), s16({0x4000, 0, -0x4000, 0}), {0xC0, 0x40}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<u8> wav = Wav(c.fmt, {c.data});
+        std::vector<std::vector<u8>> samples;
+        std::string why;
+        ASSERT_TRUE(Mic_ParseWav(wav.data(), wav.size(), samples, why)) << c.name << ": " << why;
+        ASSERT_EQ(samples.size(), 1u) << c.name;
+        EXPECT_EQ(samples[0], c.expected) << c.name;
+    }
 }
 
 // Chunk 81 carries the capture ring, its positions and the sample position: a state saved in the
