@@ -10,6 +10,7 @@
 #include "core/io_registers.h"
 #include "core/irq.h"
 #include "core/memaccess.h"
+#include "utils/log.h"
 #include "core/scheduler.h"
 #include "core/vram.h"
 #include "core/jitclear.h"
@@ -280,7 +281,7 @@ u32 IoRegister32::read(int width, u32 address) {
     const u32 shift = 8 * (address & 3);
     if (width == 32) return read32();
     if (width == 16) return (read32() >> (shift & 16)) & 0xFFFF;
-    std::printf("WARNING! 8BIT DMA ACCESS\n");
+    VL_WARN_REPEATED("WARNING! 8BIT DMA ACCESS\n");
     return (read32() >> shift) & 0xFF;
 }
 
@@ -294,7 +295,7 @@ void IoRegister32::write(int width, u32 address, u32 value) {
         shift = 8 * (address & 2);
         mask = 0xFFFFu << shift;
     } else {
-        std::printf("WARNING! 8BIT DMA ACCESS\n");
+        VL_WARN_REPEATED("WARNING! 8BIT DMA ACCESS\n");
         shift = 8 * (address & 3);
         mask = 0xFFu << shift;
     }
@@ -348,8 +349,8 @@ void DmaChannelUnit::ControlWrite(u32 v) {
         sourceAddress = sourceRegister;
         destAddress = destRegister;
         if (cpu == ARMCPU_ARM7 && (channel & 1) == 0 && startModeBits == 6)
-            std::printf("!!!---!!! WIFI DMA: %08X TO %08X, %i WORDS !!!---!!!\n", sourceAddress, destAddress,
-                        (int)wordCount);
+            VL_WARN_REPEATED("!!!---!!! WIFI DMA: %08X TO %08X, %i WORDS !!!---!!!\n", sourceAddress,
+                             destAddress, (int)wordCount);
     }
     if (startMode == DMA_START_IMMEDIATE || startMode == DMA_START_GXFIFO || !wasEnabled) {
         SetCheckPending();
@@ -409,8 +410,11 @@ void DmaChannelUnit::Copy() {
     u32 cost = 0;
     u32 src = sourceAddress, dst = destAddress;
     if (sourceUpdate == 3) {
-        std::printf("YOUR GAME IS BOGARTED!!! PLEASE REPORT!!!\n");
+        VL_WARN_REPEATED("YOUR GAME IS BOGARTED!!! PLEASE REPORT!!!\n");
+        // The prohibited source step moves nothing and ends the channel: left on, a transfer that
+        // costs no time would start again at once and the frame would never end.
         count = 0;
+        enable = 0;
     } else {
         srcStep = sourceUpdate == 1 ? -step : (sourceUpdate == 2 ? 0 : step);
         if (cpu == ARMCPU_ARM9)

@@ -1,5 +1,6 @@
 #pragma once
 // The channel logger and the plain formatted print to standard output.
+#include <atomic>
 #include <cstdarg>
 #include "types.h"
 
@@ -37,3 +38,25 @@ u32 Log_GetChannelFlags(int channel);
 
 // Channel 10 with this source file and line.
 #define VL_LOG(...) Log_Message(LOG_CHANNEL_CORE, __FILE__, __LINE__, __VA_ARGS__)
+
+// One place in the code that warns, and how often it did.
+struct LogRepeatSite {
+    std::atomic<u64> count{0};
+    u64 reported = 0; // counts already summed up by Log_FlushRepeats
+    char text[LOG_BUFFER_SIZE] = {};
+    LogRepeatSite* next = nullptr;
+};
+
+// A warning that a guest can repeat without end (a DMA in a loop): printed through channel 10 the
+// first time with that occurrence's text; later ones are only counted, without formatting.
+void Log_Warning(LogRepeatSite& site, const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+// Prints, for every warning that came again since the last call, its first text and how many
+// times more it came. Runs at exit too.
+void Log_FlushRepeats();
+
+#define VL_WARN_REPEATED(...)                                                                                \
+    do {                                                                                                     \
+        static LogRepeatSite vlRepeatSite;                                                                   \
+        Log_Warning(vlRepeatSite, __FILE__, __LINE__, __VA_ARGS__);                                          \
+    } while (0)

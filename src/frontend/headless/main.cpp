@@ -45,6 +45,7 @@
 #include "host/microphone.h"
 #include "host/host_interface.h"
 #include "utils/image_writer.h"
+#include "utils/log.h"
 #include "utils/paths.h"
 #include "utils/calendar_time.h"
 #include "frontend/headless/script_run.h"
@@ -75,28 +76,6 @@ class HeadlessFrameListener final : public GpuFrameListener {
     void FrameEnd(bool, const DisplayInfo&) override { framesPresented++; }
     u64 framesPresented = 0, framesDrawn = 0;
 };
-
-// Whole lines of the guest's output: a line "PASS" passes, a line whose first word is "FAIL"
-// fails ("BYPASS" or "FAILED_TO..." inside a line are neither).
-struct GuestVerdict {
-    bool pass = false, fail = false;
-};
-GuestVerdict ReadVerdict(const std::string& out) {
-    GuestVerdict v;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find('\n', start);
-        if (end == std::string::npos) end = out.size();
-        std::string line = out.substr(start, end - start);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
-        if (line == "PASS") v.pass = true;
-        if (line.rfind("FAIL", 0) == 0 && (line.size() == 4 || line[4] == ' ' || line[4] == ':'))
-            v.fail = true;
-        start = end + 1;
-    }
-    return v;
-}
 
 // The host's input of the frame (the user's record, committed as the pending input).
 void StageFrameInput(const std::vector<KeyStep>& keys, const std::vector<TouchStep>& touches, u32 frame) {
@@ -507,7 +486,7 @@ void RunFrames(HeadlessRun& run, HeadlessHost& host) {
 
 // What the run leaves: the verdict, the screenshot, the WAV file, the savestate, the movie, the
 // hashes and the speed. The first failure gives the code.
-void FinishRun(HeadlessRun& run, const std::string& guestOutput, bool wavFailed,
+void FinishRun(HeadlessRun& run, const GuestVerdict& v, bool wavFailed,
                const HeadlessFrameListener& listener) {
     const RunnerOptions& ro = run.ro;
     int& result = run.result;
@@ -525,7 +504,6 @@ void FinishRun(HeadlessRun& run, const std::string& guestOutput, bool wavFailed,
         std::fprintf(stderr, "vexlora-headless: stopped by signal %d after %ld frames\n", (int)stopSignal,
                      run.ran);
     if (ro.untilPoweroff && result == EXIT_OK && !stopSignal) {
-        const GuestVerdict v = ReadVerdict(guestOutput);
         const bool poweredOff = stop.reason == STOP_REASON_POWER_OFF;
         if (!poweredOff)
             std::fprintf(stderr, "vexlora-headless: the guest did not power off within %ld frames\n",
@@ -591,14 +569,14 @@ int main(int argc, char** argv) {
     if (run.ro.gdbWait) run.gdb.HoldWhileStopped();
     RunFrames(run, host);
     run.gdb.Stop();
+    Log_FlushRepeats();
     std::fflush(stdout);
     capture.Stop();
     // Finished whatever stopped the run, so the file's sizes always match its samples.
     const bool wavFailed = !run.ro.wav.empty() && !WavRecorder_Close();
-    const std::string guestOutput = capture.Text();
     // The runner's own lines start a line even after guest text without a final newline.
-    if (!guestOutput.empty() && guestOutput.back() != '\n') std::fputc('\n', stdout);
-    FinishRun(run, guestOutput, wavFailed, listener);
+    if (capture.EndsMidLine()) std::fputc('\n', stdout);
+    FinishRun(run, capture.Verdict(), wavFailed, listener);
 
     if (gpuCore) gpuCore->SetFrameListener(nullptr);
     const std::string savePath = backupDevice.BatteryPath();

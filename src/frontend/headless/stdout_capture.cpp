@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 bool StdoutCapture::Start() {
     if (savedFd >= 0) return true;
@@ -26,7 +27,7 @@ bool StdoutCapture::Start() {
             if (n <= 0) break;
             {
                 std::lock_guard<std::mutex> g(lock);
-                text.append(buf, (size_t)n);
+                watched.Feed(buf, (size_t)n);
             }
             for (ssize_t done = 0; done < n;) {
                 const ssize_t w = write(savedFd, buf + done, (size_t)(n - done));
@@ -49,7 +50,45 @@ void StdoutCapture::Stop() {
     readFd = savedFd = -1;
 }
 
-std::string StdoutCapture::Text() {
+GuestVerdict StdoutCapture::Verdict() {
     std::lock_guard<std::mutex> g(lock);
-    return text;
+    return watched.Verdict();
+}
+
+bool StdoutCapture::EndsMidLine() {
+    std::lock_guard<std::mutex> g(lock);
+    return watched.EndsMidLine();
+}
+
+namespace {
+bool Blank(char c) {
+    return c == '\r' || c == ' ' || c == '\t';
+}
+} // namespace
+
+void GuestVerdictReader::Feed(const char* text, size_t length) {
+    for (size_t i = 0; i < length; i++) {
+        const char c = text[i];
+        if (c == '\n') {
+            EndLine(done);
+            lineLength = 0;
+            restBlank = true;
+            continue;
+        }
+        if (lineLength < sizeof(head)) head[lineLength] = c;
+        if (lineLength >= 4 && !Blank(c)) restBlank = false;
+        lineLength++;
+    }
+}
+
+void GuestVerdictReader::EndLine(GuestVerdict& v) const {
+    if (lineLength < 4) return;
+    if (std::memcmp(head, "PASS", 4) == 0 && restBlank) v.pass = true;
+    if (std::memcmp(head, "FAIL", 4) == 0 && (restBlank || head[4] == ' ' || head[4] == ':')) v.fail = true;
+}
+
+GuestVerdict GuestVerdictReader::Verdict() const {
+    GuestVerdict v = done;
+    EndLine(v);
+    return v;
 }

@@ -1,9 +1,33 @@
 #pragma once
-// Tees everything written to standard output (the guest's debug prints among it) into a
-// buffer while still passing it through, so the runner can look for "PASS" and "FAIL".
+// Tees everything written to standard output (the guest's debug prints among it) through while
+// watching it for the verdict lines "PASS" and "FAIL". Only what the verdict needs is kept (the
+// start of the line being written), so a guest that prints without end costs no memory.
 #include <mutex>
 #include <string>
 #include <thread>
+
+// Whole lines: a line "PASS" passes, a line whose first word is "FAIL" fails ("BYPASS" or
+// "FAILED_TO..." inside a line are neither); blanks at a line's end do not count.
+struct GuestVerdict {
+    bool pass = false, fail = false;
+};
+
+class GuestVerdictReader final {
+  public:
+    void Feed(const char* text, size_t length);
+    // The verdict with the last line counted even without its newline.
+    GuestVerdict Verdict() const;
+    // Something was written and the last of it was no newline.
+    bool EndsMidLine() const { return lineLength > 0; }
+
+  private:
+    void EndLine(GuestVerdict& v) const;
+
+    GuestVerdict done;
+    char head[5] = {};
+    size_t lineLength = 0;
+    bool restBlank = true; // every character from the fifth on is a blank
+};
 
 class StdoutCapture final {
   public:
@@ -15,12 +39,13 @@ class StdoutCapture final {
     bool Start();
     // Flushes, restores standard output and returns once everything was passed through.
     void Stop();
-    std::string Text();
+    GuestVerdict Verdict();
+    bool EndsMidLine();
 
   private:
     int savedFd = -1;
     int readFd = -1;
     std::thread reader;
     std::mutex lock;
-    std::string text;
+    GuestVerdictReader watched;
 };

@@ -1,6 +1,7 @@
 // The headless runner as scripts use it: clear errors and non-zero exits on bad input,
 // never a crash; a valid image runs and writes what was asked.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "headless_run.h"
@@ -279,6 +281,9 @@ TEST_F(HeadlessRunnerTest, UntilPoweroffPassesOnlyOnALinePassAndAPowerOff) {
         {"PASS inside a line", "did not PASS the test\n", true, 4},
         {"a FAIL line after PASS", "PASS\nFAIL dma\n", true, 4},
         {"a word ending in FAIL is no FAIL", "PASS\nNOFAIL\n", true, 0},
+        {"blanks after PASS", "PASS \t\r\n", true, 0},
+        {"FAILED_TO... is no FAIL", "PASS\nFAILED_TO_START\n", true, 0},
+        {"FAIL: fails", "PASS\nFAIL: dma\n", true, 4},
     };
     for (const Case& c : cases) {
         const std::string img = WriteTempFile("hl_verdict.nds", MakeImage(PrintingImage(c.text, c.poweroff)));
@@ -287,6 +292,82 @@ TEST_F(HeadlessRunnerTest, UntilPoweroffPassesOnlyOnALinePassAndAPowerOff) {
         EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.output;
         EXPECT_NE(r.output.find(c.text), std::string::npos) << c.name << ": the guest's text\n" << r.output;
     }
+}
+
+// The WAV file's RIFF and data sizes agree with its length: the recording was finished.
+bool WavFinished(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0) return false;
+    auto le32 = [&](size_t at) {
+        return (u32)(u8)b[at] | (u32)(u8)b[at + 1] << 8 | (u32)(u8)b[at + 2] << 16 | (u32)(u8)b[at + 3] << 24;
+    };
+    return le32(4) == b.size() - 8 && le32(40) == b.size() - 44 && le32(40) > 0;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// A DMA control word with the prohibited source step (here started by the geometry FIFO), written
+// again and again, warns millions of times: the warning comes once, its count at the end of the
+// run, and the run (whose frames such a channel once kept from ending) finishes its files.
+TEST_F(HeadlessRunnerTest, ARepeatedWarningIsPrintedOnceWithItsCount) {
+    ImageSpec spec;
+    spec.arm9Code = {0xE59F0008, // ldr r0, =0x040000B8 (DMA0CNT)
+                     0xE59F1008, // ldr r1, =0xF99F0000
+                     0xE5801000, // str r1, [r0]
+                     0xEAFFFFFD, // b (the str)
+                     0x040000B8, 0xF99F0000};
+    const std::string img = WriteTempFile("hl_dmaflood.nds", MakeImage(spec));
+    const std::string wav = TempPath("dmaflood.wav");
+    const Result r = RunHeadless(Quote(img) + " --frames 30 --wav " + Quote(wav));
+    ASSERT_TRUE(r.exited) << r.output.substr(0, 2000);
+    EXPECT_EQ(r.code, 0) << r.output.substr(0, 2000);
+    const std::string warning = "YOUR GAME IS BOGARTED!!! PLEASE REPORT!!!";
+    EXPECT_EQ(Occurrences(r.output, warning), 2u) << r.output.substr(0, 2000);
+    const size_t summary = r.output.find(warning + " (came ");
+    ASSERT_NE(summary, std::string::npos) << r.output.substr(0, 2000);
+    EXPECT_GT(std::stoull(r.output.substr(summary + warning.size() + 7)), 1000u);
+    EXPECT_LT(r.output.size(), 4096u);
+    EXPECT_TRUE(WavFinished(wav));
+    std::remove(wav.c_str());
+}
+
+// A guest that prints without end: the runner keeps none of it (only what the verdict needs),
+// its memory stays what a quiet run takes, and its files are finished.
+TEST_F(HeadlessRunnerTest, AGuestThatPrintsWithoutEndCostsNoMemory) {
+    ImageSpec spec;
+    spec.arm9Code = {0xE28F0010,  // add r0, pc, #16 (the text below)
+                     0xEFFC0000,  // swi 0xFC0000: print r0
+                     0xE3A01B01,  // mov r1, #1024
+                     0xE2511001,  // subs r1, r1, #1
+                     0x1AFFFFFD,  // bne (the subs)
+                     0xEAFFFFFA}; // b (the swi)
+    std::string text(4000, 'x');
+    text += "\n";
+    text.resize(4004, '\0');
+    for (size_t i = 0; i < text.size(); i += 4)
+        spec.arm9Code.push_back(ReadLE32(reinterpret_cast<const u8*>(text.data()), (u32)i));
+    const std::string img = WriteTempFile("hl_printflood.nds", MakeImage(spec));
+    const std::string wav = TempPath("printflood.wav"), err = TempPath("printflood.err");
+    const std::string cmd = "timeout -s KILL 300 '" + RunnerPath() + "' " + Quote(img) +
+                            " --frames 300 --wav " + Quote(wav) + " > /dev/null 2> " + Quote(err);
+    const int status = std::system(cmd.c_str());
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::ifstream e(err);
+    const std::string said((std::istreambuf_iterator<char>(e)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    EXPECT_TRUE(WavFinished(wav));
+    // The guest wrote some hundreds of megabytes.
+    EXPECT_LT(children.ru_maxrss, 200 * 1024) << "kilobytes at the runner's peak";
+    std::remove(wav.c_str());
+    std::remove(err.c_str());
 }
 
 // Guest text without a final newline never runs into the runner's own lines.

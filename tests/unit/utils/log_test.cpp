@@ -79,3 +79,24 @@ TEST_F(LogTest, DefaultOutputIsStandardOutput) {
 }
 
 } // namespace
+
+// A warning repeated without end is printed once, with its first text; a flush names how many
+// times more it came since the last flush, and says nothing of warnings that did not come again.
+TEST(LogRepeats, AWarningComesOnceAndItsCountAtTheFlush) {
+    captured.clear();
+    Log_SetChannelOutput(LOG_CHANNEL_CORE, Capture);
+    Log_FlushRepeats(); // what earlier warnings of the process left
+    captured.clear();
+    static LogRepeatSite site, once;
+    for (int i = 0; i < 100000; i++)
+        Log_Warning(site, "dma.cpp", 7, "transfer %d went wrong\n", i);
+    Log_Warning(once, "dma.cpp", 9, "only once\n");
+    Log_FlushRepeats();
+    Log_FlushRepeats();
+    Log_Warning(site, "dma.cpp", 7, "transfer %d went wrong\n", -1);
+    Log_FlushRepeats();
+    Log_SetChannelOutput(LOG_CHANNEL_CORE, nullptr);
+    EXPECT_EQ(captured, (std::vector<std::string>{"transfer 0 went wrong\n", "only once\n",
+                                                  "transfer 0 went wrong (came 99999 more times)\n",
+                                                  "transfer 0 went wrong (came 1 more time)\n"}));
+}
