@@ -209,7 +209,12 @@ u32 ArmCpu_GetRegister(ArmCpu* cpu, u32 index) {
     return 0;
 }
 
-// Between instructions the next one is already fetched: a new R15 fetches it from there.
+void ArmCpu_Refetch(ArmCpu* cpu) {
+    ArmCpu_SetRegister(cpu, 15, cpu->instructionAddress);
+}
+
+// Between instructions the next one is already fetched: a new R15 fetches it from there, and a
+// new CPSR (its mode's registers banked in) fetches it again in the instruction set it names.
 void ArmCpu_SetRegister(ArmCpu* cpu, u32 index, u32 value) {
     if (index <= 14) {
         cpu->R[index] = value;
@@ -219,6 +224,10 @@ void ArmCpu_SetRegister(ArmCpu* cpu, u32 index, u32 value) {
             ArmCpu_Prefetch<ARMCPU_ARM9>();
         else
             ArmCpu_Prefetch<ARMCPU_ARM7>();
+    } else if (index == 16) {
+        switchMode(cpu, value & CPSR_MODE_MASK);
+        cpu->CPSR = value;
+        ArmCpu_Refetch(cpu);
     }
 }
 

@@ -91,7 +91,10 @@ void ArmCpu_EnterException(ArmCpu* cpu, u8 mode, u32 link, u32 vectorOffset);
 void ArmCpu_Stall(ArmCpu* cpu);
 void ArmCpu_Unstall(ArmCpu* cpu);
 u32 ArmCpu_GetRegister(ArmCpu* cpu, u32 index);
-void ArmCpu_SetRegister(ArmCpu* cpu, u32 index, u32 value);
+void ArmCpu_SetRegister(ArmCpu* cpu, u32 index, u32 value); // 0-15, 16 CPSR
+// Fetches the instruction at instructionAddress again, in the instruction set CPSR now names
+// (after a raw write of R15 or CPSR).
+void ArmCpu_Refetch(ArmCpu* cpu);
 void ArmCpu_SetPostExecHook(ArmCpu* cpu, void (*hook)(void*, u32, int), void* data);
 void ArmCpu_ClearPostExecHook(ArmCpu* cpu);
 

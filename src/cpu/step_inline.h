@@ -93,7 +93,9 @@ template <int P, int KIND = STEP_CHECKED> VL_FORCEINLINE u32 Step() {
         }
     } else {
         RunExecHook<P, KIND>(cpu.instructionAddress, 2);
-        cycles = ThumbHandlerTable[P][insn >> 6](insn);
+        // The handler takes the halfword alone: its copy of the argument costs what the mask does.
+        const u32 half = insn & 0xFFFF;
+        cycles = ThumbHandlerTable[P][ThumbSlot(half)](half);
     }
     const u32 fetch = Prefetch<P, KIND>();
     return MemTiming_CombineFetchExecute<P, TimingOf<KIND>()>(cycles, fetch);

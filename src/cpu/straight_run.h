@@ -74,7 +74,7 @@ VL_FORCEINLINE u32 ThumbFetch(u32 previous, u32 target, s64 now, u32& a, u32& in
     if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = previous & ~3u;
     currentTime = (u64)now;
     const u32 cost = PrefetchThumb<ARMCPU_ARM9, KIND>();
-    insn = cpu.instruction;
+    insn = cpu.instruction & 0xFFFF;
     lineEnd = a + 2;
     return cost;
 }
@@ -92,7 +92,7 @@ template <int KIND, class Visit = NoVisit> __attribute__((noinline)) s64 ThumbRu
     constexpr int MODE = TimingOf<KIND>();
     ArmCpu& cpu = arm9Cpu;
     u32 a = cpu.instructionAddress;
-    u32 insn = cpu.instruction;
+    u32 insn = cpu.instruction & 0xFFFF; // a halfword, so that every slot below is in its table
     // The current instruction was fetched by the interpreter's prefetch: fetch its line again only
     // when that prefetch would find it without a lookup.
     u32 lineEnd = a + 2;
@@ -118,7 +118,8 @@ template <int KIND, class Visit = NoVisit> __attribute__((noinline)) s64 ThumbRu
             }
             fetch = ThumbFetch<KIND>(next - 2, next, now, a, insn, lineEnd);
             next = a + 2;
-        } else if (const ThumbOpHandler straight = ThumbStraightHandlers[insn >> 6]; straight != nullptr) {
+        } else if (const ThumbOpHandler straight = ThumbStraightHandlers[ThumbSlot(insn)];
+                   straight != nullptr) {
             cpu.instructionAddress = next - 2;
             cpu.R[15] = next + 2;
             currentTime = (u64)now;
@@ -190,7 +191,7 @@ template <int KIND, class Visit = NoVisit> __attribute__((noinline)) s64 ThumbRu
                 cpu.nextFetchAddress = next;
                 cpu.instruction = insn;
                 if constexpr (MODE == TIMING_ADVANCED) memTiming.lastFetchAddress9 = (next - 2) & ~3u;
-                c = ThumbHandlerTable[ARMCPU_ARM9][insn >> 6](insn);
+                c = ThumbHandlerTable[ARMCPU_ARM9][ThumbSlot(insn)](insn);
                 if (VL_UNLIKELY(!(cpu.CPSR & CPSR_T))) {
                     now +=
                         MemTiming_CombineFetchExecute<ARMCPU_ARM9, MODE>(c, PrefetchArm<ARMCPU_ARM9, KIND>());

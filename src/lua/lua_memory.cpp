@@ -116,10 +116,19 @@ int GetRegister(lua_State* L) {
     lua_pushnumber(L, *r);
     return 1;
 }
+// R15 and CPSR hold the pipeline's state: the instruction already fetched is fetched again (from
+// the new R15, or in the instruction set of the new CPSR), as a debugger's register write does.
 int SetRegister(lua_State* L) {
     u32* r = RegisterField(luaL_checkstring(L, 1));
     const u32 v = (u32)(s64)luaL_checkinteger(L, 2);
-    if (r) *r = v;
+    if (!r) return 0;
+    *r = v;
+    for (ArmCpu* cpu : {&arm9Cpu, &arm7Cpu}) {
+        if (r == &cpu->R[15])
+            ArmCpu_SetRegister(cpu, 15, v);
+        else if (r == &cpu->CPSR)
+            ArmCpu_Refetch(cpu);
+    }
     return 0;
 }
 

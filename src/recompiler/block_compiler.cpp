@@ -594,7 +594,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             jit_emit::FlushFields(c);
         bool emitted;
         if constexpr (THUMB) {
-            const JitEmitter e = JitThumbEmitters()[word >> 6];
+            const JitEmitter e = JitThumbEmitters()[ThumbSlot(word)];
             emitted = e && e(c, word);
         } else {
             emitted = EmitArm(c, word);
@@ -615,7 +615,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             jit_emit::FlushPendingFlags(c); // the handler or the exit tests read them
         if (!emitted) {
             jit_emit::StoreTime(c);
-            const u64 handler = THUMB ? reinterpret_cast<u64>(ThumbHandlerTable[P][word >> 6])
+            const u64 handler = THUMB ? reinterpret_cast<u64>(ThumbHandlerTable[P][ThumbSlot(word)])
                                       : reinterpret_cast<u64>(ArmHandlerTable[P][ArmInstructionIndex(word)]);
             InvokeNode* call;
             cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(&JitHelper_Step<P, KIND, THUMB>)),

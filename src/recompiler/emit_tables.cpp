@@ -26,7 +26,7 @@ void JitSetArmClass(JitArmEmitterTable& t, ArmClassId cls, JitEmitter e) {
 }
 
 asmjit::x86::Gp jit_emit::CallHandler(JitEmitContext& c, u32 word) {
-    const u64 h = c.thumb ? reinterpret_cast<u64>(ThumbHandlerTable[c.cpuIndex][word >> 6])
+    const u64 h = c.thumb ? reinterpret_cast<u64>(ThumbHandlerTable[c.cpuIndex][ThumbSlot(word)])
                           : reinterpret_cast<u64>(ArmHandlerTable[c.cpuIndex][ArmInstructionIndex(word)]);
     asmjit::InvokeNode* call;
     c.cc.invoke(&call, asmjit::imm(h), asmjit::FuncSignatureT<uint32_t, uint32_t>(asmjit::CallConvId::kHost));

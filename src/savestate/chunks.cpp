@@ -307,6 +307,29 @@ bool ReadCpu(EMUFILE& is, u32 size, ArmCpu& cpu, const std::vector<SaveChunkFiel
     return ReadTable(is, size, f) && Bios_ProgressValid(cpu.biosProgress);
 }
 
+// Between two instructions a processor is in a mode it has, and its pipeline holds the next
+// instruction of the set its T bit names, fetched as the prefetch leaves it. Anything else comes
+// from a damaged state; the Thumb step would even index its table with an ARM word.
+bool CpuLoadedValid(const ArmCpu& c, const char* name, std::string& error) {
+    char why[200];
+    const bool thumb = (c.CPSR & CPSR_T) != 0;
+    const u32 size = thumb ? 2 : 4, at = c.instructionAddress;
+    if (BankOfMode(c.CPSR) == BANK_NONE) {
+        std::snprintf(why, sizeof why, "the savestate's %s processor is in no mode it has (CPSR %08X)", name,
+                      c.CPSR);
+    } else if ((thumb && c.instruction > 0xFFFF) || (at & (size - 1)) != 0 || c.R[15] != at + 2 * size ||
+               c.nextFetchAddress != at + size) {
+        std::snprintf(why, sizeof why,
+                      "the savestate's %s processor is in %s state (CPSR %08X) but its pipeline is not "
+                      "(instruction %08X at %08X, R15 %08X)",
+                      name, thumb ? "Thumb" : "ARM", c.CPSR, c.instruction, at, c.R[15]);
+    } else {
+        return true;
+    }
+    error = why;
+    return false;
+}
+
 constexpr u32 CP15_CHUNK_VERSION = 1;
 // The coprocessor's record reads and writes through read/write.
 struct Cp15Stream {
@@ -530,6 +553,7 @@ bool Savestate_ReadAllChunks(EMUFILE& is, u32 length, std::string& error) {
                     " chunk (id " + std::to_string(static_cast<u32>(id)) + ")";
             return false;
         }
+    if (!CpuLoadedValid(arm9Cpu, "ARM9", error) || !CpuLoadedValid(arm7Cpu, "ARM7", error)) return false;
     if (!Scheduler_CheckLoaded(error)) return false;
     if (gameInfoLoaded && (gameInfo.romSize != loadedRom.size ||
                            std::memcmp(gameInfo.header, loadedRom.HeaderBytes(), 512) != 0))

@@ -338,7 +338,7 @@ VL_FORCEINLINE Class Keyed(Class c) {
     c.key = c.kind != Class::DECODE ? c.address | (c.thumb >> 5) : ~0u;
     c.main = Main(c.address);
     if (c.kind != Class::DECODE && !c.conditional)
-        c.handler = c.thumb ? ThumbHandlerTable[ARMCPU_ARM7][c.insn >> 6]
+        c.handler = c.thumb ? ThumbHandlerTable[ARMCPU_ARM7][ThumbSlot(c.insn)]
                             : ArmHandlerTable[ARMCPU_ARM7][ArmInstructionIndex(c.insn)];
     return c;
 }

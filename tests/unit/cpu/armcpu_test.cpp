@@ -179,6 +179,19 @@ TEST_F(ArmCpuTest, ControlInterfaceReadsAndWritesRegisters) {
     EXPECT_EQ(ci->readRegister(ci->data, 15), 0x02000100u);
     EXPECT_EQ(cpu.R[15], 0x02000108u);
     EXPECT_EQ(cpu.nextFetchAddress, 0x02000104u);
+    // A new CPSR banks its mode in and fetches the next instruction again in its set.
+    PutThumb(0x02000100, {0x2001});
+    cpu.CPSR = MODE_SYS;
+    cpu.R[13] = 0x13;
+    cpu.R13_svc = 0x5C;
+    ci->setRegister(ci->data, 16, 0x60000020u | MODE_SVC);
+    EXPECT_EQ(cpu.CPSR, 0x60000033u);
+    EXPECT_EQ(cpu.R[13], 0x5Cu);
+    EXPECT_EQ(cpu.R13_usr, 0x13u);
+    EXPECT_EQ(cpu.instruction, 0x2001u);
+    EXPECT_EQ(cpu.instructionAddress, 0x02000100u);
+    EXPECT_EQ(cpu.R[15], 0x02000104u);
+    EXPECT_EQ(cpu.nextFetchAddress, 0x02000102u);
     ci->setRegister(ci->data, 99, 1);
     ci->stall(ci->data);
     EXPECT_EQ(cpu.stalled, 1u);
