@@ -55,8 +55,7 @@ struct PostFrame {
     bool fogAlphaOnly;
 };
 
-// The edge colour a pixel takes from the first neighbour (right, below, left, above) of another id
-// that is not nearer; at the frame's border a missing neighbour counts as the rear plane.
+// Edge marking, then fog, per pixel.
 template <bool EDGE, bool FOG> void PostProcessRows(const PostFrame& f, u64 first, u64 end) {
     const u64 w = f.width, h = f.height;
     const u32 fogA = f.fog >> 24;
@@ -72,24 +71,14 @@ template <bool EDGE, bool FOG> void PostProcessRows(const PostFrame& f, u64 firs
                 const bool same = inner && x >= 1 && x + 1 < w && f.id[p + 1] == id && f.id[p + w] == id &&
                                   f.id[p - 1] == id && f.id[p - w] == id;
                 if (!same && !f.translucent[p]) {
-                    const bool border = id != f.clearId && d < f.clearDepth;
-                    u32 c = 0;
+                    // An opaque pixel is an edge where a neighbour of another id lies farther
+                    // (the rear plane beyond the frame's border); it takes its own id's colour.
                     auto edge = [&](bool exists, u64 q) {
-                        if (!exists) {
-                            if (!border) return false;
-                            c = f.edgeColors[id >> 3];
-                            return true;
-                        }
-                        const u8 nid = f.id[q];
-                        if (id != nid && d >= f.depth[q]) {
-                            c = f.edgeColors[nid >> 3];
-                            return true;
-                        }
-                        return false;
+                        return exists ? id != f.id[q] && d < f.depth[q] : id != f.clearId && d < f.clearDepth;
                     };
                     if (edge(x + 1 < w, p + 1) || edge(y + 1 < h, p + w) || edge(x >= 1, p - 1) ||
                         edge(y >= 1, p - w))
-                        f.page[p] = BlendEdge(f.page[p], c);
+                        f.page[p] = BlendEdge(f.page[p], f.edgeColors[id >> 3]);
                 }
             }
             if constexpr (FOG) {

@@ -74,34 +74,46 @@ VL_FORCEINLINE u32 Clamp63(s64 v) {
     return v < 0 ? 0 : v > 63 ? 63 : (u32)v;
 }
 
+// The pixels an edge covers in the current row, first to last.
+struct EdgeRun {
+    s64 first, last;
+};
+
+// Edge positions as the console steps them: 18 fraction bits, one slope added per row.
+constexpr int EDGE_FRACTION = 18;
+constexpr s64 EDGE_ONE = (s64)1 << EDGE_FRACTION, EDGE_HALF = EDGE_ONE / 2;
+
 struct Edge {
-    s32 x, xStep;
-    s64 errorTerm, numerator, denominator;
-    s64 otherSide = 0; // added to the error term: the pixel the edge gives on the other side
-    // The edge's pixel had it been on the other side of the polygon.
-    s64 OtherSideX() const {
-        s64 rem;
-        return (s64)x + FloorDiv(WrapAdd(errorTerm, otherSide), denominator, rem);
-    }
-    // A left edge falling to the left by more than a pixel a row draws its whole run in the row:
-    // from its pixel on the other side (the run's first) to the pixel before runEnd.
-    bool wholeRun = false;
-    s64 runEnd = 0; // added to the error term: one past the run's last pixel
-    s64 RunEndX() const {
-        s64 rem;
-        return (s64)x + FloorDiv(WrapAdd(errorTerm, runEnd), denominator, rem);
-    }
-    s32 y, height;
-    bool vertical = false; // no step across: a right edge that keeps its last pixel out
-    s64 bottomX = 0;       // the pixel column of the edge's lower vertex
+    // An x-major edge (more than a pixel a row, or a falling diagonal) covers a run of pixels per
+    // row; a y-major edge one pixel.
+    bool xMajor = false;
+    bool rising = false;   // x grows downwards
+    bool vertical = false; // no step across
+    s64 pos = 0;           // fixed-point position at the top of the current row
+    s64 slope = 0;         // per row
+    s64 topX = 0, bottomX = 0;
+    s32 topY = 0, y, height;
     float fv[ATTR_COUNT], fs[ATTR_COUNT];
     s64 iv[ATTR_COUNT], is[ATTR_COUNT];
+
+    // More than a pixel a row (a diagonal is not).
+    bool Flat() const { return std::llabs(bottomX - topX) > height + (y - topY); }
+    EdgeRun Run() const {
+        if (!xMajor) {
+            const s64 p = pos >> EDGE_FRACTION;
+            return {p, p};
+        }
+        if (slope == 0) return {std::min(topX, bottomX), std::max(topX, bottomX)};
+        const s64 next = WrapAdd(pos, slope);
+        if (rising) return {WrapAdd(pos, -1) >> EDGE_FRACTION, (WrapAdd(next, -1) >> EDGE_FRACTION) - 1};
+        return {(WrapAdd(next, -1) >> EDGE_FRACTION) + 1, WrapAdd(pos, -1) >> EDGE_FRACTION};
+    }
 
     // Only the form in use advances (and 1/w fixed, which W buffering reads in both).
     template <bool FLOAT> void Step() {
         y += 1;
         height -= 1;
-        x = (s32)((u32)x + (u32)xStep); // extreme slopes wrap like the hardware's adder
+        pos = WrapAdd(pos, slope); // extreme slopes wrap like the hardware's adder
         if constexpr (FLOAT) {
             for (int k = 0; k < ATTR_COUNT; ++k)
                 fv[k] += fs[k];
@@ -110,19 +122,12 @@ struct Edge {
             for (int k = 0; k < ATTR_COUNT; ++k)
                 iv[k] = WrapAdd(iv[k], is[k]);
         }
-        errorTerm += numerator;
-        if (errorTerm >= denominator) {
-            x += 1;
-            errorTerm -= denominator;
-        }
     }
     // k steps at once, with the same results (the fixed form only: float sums depend on order).
     void Skip(s32 k) {
         y += k;
         height -= k;
-        const s64 total = errorTerm + (s64)k * numerator, carry = total / denominator;
-        x = (s32)((u32)x + (u32)k * (u32)xStep + (u32)carry);
-        errorTerm = total - carry * denominator;
+        pos = WrapAdd(pos, WrapMul(slope, k));
         for (int a = 0; a < ATTR_COUNT; ++a)
             iv[a] = WrapAdd(iv[a], WrapMul(is[a], k));
     }
@@ -148,23 +153,26 @@ VL_FORCEINLINE void FloatAttrs(const PreparedVertex& p, float* a) {
 }
 
 void InitEdge(Edge& e, const Vertex3D& tv, const PreparedVertex& tp, const Vertex3D& bv,
-              const PreparedVertex& bp, bool rightEdge, bool runs, bool& failed) {
-    e.y = (s32)tp.yPx;
+              const PreparedVertex& bp, bool& failed) {
+    e.y = e.topY = (s32)tp.yPx;
     e.height = (s32)(bp.yPx - tp.yPx);
-    e.wholeRun = false;
-    e.x = (s32)tp.xPx;
-    e.vertical = bp.xPx == tp.xPx;
+    e.topX = tp.xPx;
     e.bottomX = bp.xPx;
+    const s64 dx = bp.xPx - tp.xPx, rows = e.height;
+    e.vertical = dx == 0;
+    e.rising = dx > 0;
     s64 ta[ATTR_COUNT], ba[ATTR_COUNT];
     float tf[ATTR_COUNT], bf[ATTR_COUNT];
     FixedAttrs(tp, ta);
     FixedAttrs(bp, ba);
     FloatAttrs(tp, tf);
     FloatAttrs(bp, bf);
-    if (e.height == 0 && bp.xPx == tp.xPx) {
-        e.xStep = 1;
-        e.errorTerm = e.numerator = 0;
-        e.denominator = 1;
+    if (rows <= 0) {
+        // A row of its own (a flat top or bottom): its pixels from one end to the other.
+        if (bv.y < tv.y) failed = true;
+        e.xMajor = true;
+        e.slope = 0;
+        e.pos = WrapMul(tp.xPx, EDGE_ONE);
         for (int k = 0; k < ATTR_COUNT; ++k) {
             e.iv[k] = ta[k];
             e.is[k] = 0;
@@ -173,52 +181,22 @@ void InitEdge(Edge& e, const Vertex3D& tv, const PreparedVertex& tp, const Verte
         }
         return;
     }
-    s64 dy = (s64)bv.y - tv.y;
-    const s64 dx = (s64)bv.x - tv.x;
-    if (dy == 0) {
-        e.xStep = (s32)(bp.xPx - tp.xPx);
-        e.errorTerm = e.numerator = 0;
-        e.denominator = 1;
-        dy = 1;
-    } else {
-        e.denominator = dy * 65536;
-        if (e.denominator <= 0) failed = true;
-        // n / denominator is the edge's x in pixels at the top of the first row; one row on adds
-        // dx * 65536. The pixel an edge gives a row, as the console draws it: a steep edge its x
-        // there (the unit before when it falls to the left); a flat edge (more than one pixel a
-        // row) one from its run in the row, by side and direction (a line polygon's edges are
-        // taken as steep, and its run drawn whole).
-        const s64 n = WrapAdd(WrapMul((s64)tv.x, dy), WrapMul(dx, WrapAdd(tp.yPx * 65536, -(s64)tv.y)));
-        const s64 row = WrapMul(dx, 65536), half = e.denominator / 2;
-        s64 asLeft = n, asRight = n;
-        const bool flatEdge = runs && (dx < 0 ? -dx : dx) > dy;
-        if (!flatEdge) {
-            if (dx < 0) asLeft = asRight = WrapAdd(n, -1);
-        } else if (dx < 0) {
-            asLeft = WrapAdd(n, row / 2);
-            asRight = WrapAdd(WrapAdd(n, row), half - 1);
-        } else {
-            asLeft = WrapAdd(WrapAdd(n, row), half);
-            asRight = WrapAdd(WrapAdd(n, row / 2), e.denominator - 1);
-        }
-        const s64 start = rightEdge ? asRight : asLeft;
-        e.otherSide = WrapAdd(rightEdge ? asLeft : asRight, -start);
-        // The run's pixels are those whose centres lie from the row's lower end of the edge up to
-        // (not including) its upper end.
-        e.wholeRun = flatEdge && !rightEdge && dx < 0;
-        e.runEnd = WrapAdd(WrapAdd(n, half - 1), -start);
-        s64 rem;
-        e.x = (s32)FloorDiv(start, e.denominator, rem);
-        e.errorTerm = rem;
-        e.xStep = (s32)FloorDiv(WrapMul(dx, 65536), e.denominator, rem);
-        e.numerator = rem;
-    }
-    const float f = 65536.0f / (float)dy;
-    const Divisor rows(dy);
+    // The slope of a rising edge is the quotient cut down; a falling edge's is dx times the cut
+    // reciprocal of dy, so that it falls a little short of a whole pixel where it meets one.
+    e.slope = dx >= 0 ? WrapMul(dx, EDGE_ONE) / rows : WrapMul(dx, EDGE_ONE / rows);
+    e.xMajor = dx > rows || -dx >= rows;
+    const s64 start = WrapMul(tp.xPx, EDGE_ONE);
+    if (e.xMajor)
+        e.pos = e.rising ? start + EDGE_HALF : start - EDGE_HALF;
+    else
+        e.pos = e.rising || e.vertical ? start : start - 1;
+    const s64 dy = rows;
+    const Divisor rowsDiv(dy);
+    const s64 prestep = WrapMul(tp.yPx, 65536) - tv.y;
     for (int k = 0; k < ATTR_COUNT; ++k) {
-        e.is[k] = rows.Div(WrapMul(WrapAdd(ba[k], -ta[k]), 65536));
-        e.iv[k] = WrapAdd(ta[k], SafeDiv(WrapMul(tp.yPrestep16, e.is[k]), 65536));
-        e.fs[k] = (bf[k] - tf[k]) * f;
+        e.is[k] = rowsDiv.Div(WrapAdd(ba[k], -ta[k]));
+        e.iv[k] = WrapAdd(ta[k], SafeDiv(WrapMul(prestep, e.is[k]), 65536));
+        e.fs[k] = (bf[k] - tf[k]) / (float)dy;
         e.fv[k] = e.fs[k] * tp.yPrestep + tf[k];
     }
 }
@@ -273,6 +251,8 @@ class PolygonDrawer {
     template <bool FRONT, bool FLOAT, bool LINE_HACK> bool DrawEdgeSpans(Edge& left, Edge& right);
     template <bool FRONT, bool FLOAT, bool LINE_HACK>
     void DrawRow(const Edge& left, const Edge& right, s32 y);
+    template <bool FRONT, bool FLOAT>
+    void DrawPixels(const Edge& left, const Edge& right, s32 y, s64 x0, s64 x1, s64 from, s64 to);
     // The span loop per polygon kind: facing, polygon mode (3 = shadow), texture on, float form.
     using Loop = void (PolygonDrawer::*)(u64 p, const Fragment& f, const Fragment& step, s64 count);
     template <bool FRONT, u32 MODE, bool TEX> Loop PickLoop() const;
@@ -300,18 +280,15 @@ class PolygonDrawer {
     s32 topY = 0, bottomY = 0; // the polygon's first and lower vertices' rows
     s64 unitX = 1, unitY = 1;  // scaled pixels of one native pixel
     // The row of the polygon's lower vertices, drawn when the polygon is full size: between
-    // them (the right one left out after a vertical right edge), one pixel at a lone vertex.
-    template <bool FRONT, bool FLOAT, bool LINE_HACK>
-    void DrawBottomRow(const Edge& left, const Edge& right) {
+    // them, the right one left out after a vertical right edge (so a lone vertex there too).
+    template <bool FRONT, bool FLOAT> void DrawBottomRow(const Edge& left, const Edge& right) {
         if (!fullSize) return;
-        Edge a = left, b = right;
-        a.x = (s32)std::min(left.bottomX, right.bottomX);
-        b.x = (s32)std::max(left.bottomX, right.bottomX);
-        if (a.x < 0 || (u64)b.x > width) return;
+        const s64 x0 = std::min(left.bottomX, right.bottomX);
+        const s64 x1 = std::max(left.bottomX, right.bottomX) + unitX - 1 - (right.vertical ? unitX : 0);
         // A whole native row above 1x.
-        for (s32 y = left.y; y < left.y + unitY; ++y)
-            if (y >= 0 && (u64)y < height && y >= (s32)unit.firstLine && y < (s32)unit.endLine)
-                DrawRow<FRONT, FLOAT, LINE_HACK>(a, b, y);
+        for (s32 y = bottomY; y < bottomY + unitY; ++y)
+            if (y >= (s32)unit.firstLine && y < (s32)unit.endLine)
+                DrawPixels<FRONT, FLOAT>(left, right, y, x0, x1, x0, x1);
     }
 };
 
@@ -378,8 +355,8 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
     u32 l = n, rr = 1;
     bool failed = false;
     Edge left, right;
-    InitEdge(left, *v[l % n], *p[l % n], *v[l - 1], *p[l - 1], false, !LINE_HACK, failed);
-    InitEdge(right, *v[rr - 1], *p[rr - 1], *v[rr], *p[rr], true, !LINE_HACK, failed);
+    InitEdge(left, *v[l % n], *p[l % n], *v[l - 1], *p[l - 1], failed);
+    InitEdge(right, *v[rr - 1], *p[rr - 1], *v[rr], *p[rr], failed);
     for (;;) {
         if (failed) return;
         if (!DrawEdgeSpans<FRONT, FLOAT, LINE_HACK>(left, right)) return;
@@ -393,7 +370,7 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
             // One side's vertices ran out above the other's bottom: the rows left below show
             // the other edge's pixel alone.
             if (nextLeft && nextRight) {
-                DrawBottomRow<FRONT, FLOAT, LINE_HACK>(left, right);
+                DrawBottomRow<FRONT, FLOAT>(left, right);
                 return;
             }
             Edge& rest = nextLeft ? right : left;
@@ -402,11 +379,11 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
                 if (rest.y >= end) return;
                 if (rest.y >= first) DrawRow<FRONT, FLOAT, LINE_HACK>(rest, rest, rest.y);
             }
-            DrawBottomRow<FRONT, FLOAT, LINE_HACK>(rest, rest);
+            DrawBottomRow<FRONT, FLOAT>(rest, rest);
             return;
         }
-        if (nextRight) InitEdge(right, *v[rr - 1], *p[rr - 1], *v[rr], *p[rr], true, !LINE_HACK, failed);
-        if (nextLeft) InitEdge(left, *v[l], *p[l], *v[l - 1], *p[l - 1], false, !LINE_HACK, failed);
+        if (nextRight) InitEdge(right, *v[rr - 1], *p[rr - 1], *v[rr], *p[rr], failed);
+        if (nextLeft) InitEdge(left, *v[l], *p[l], *v[l - 1], *p[l - 1], failed);
     }
 }
 
@@ -440,50 +417,58 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> bool PolygonDrawer::DrawEdgeSp
 
 template <bool FRONT, bool FLOAT, bool LINE_HACK>
 void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
-    s64 x0 = left.x;
-    s64 w = (s64)right.x - left.x;
-    if (w < 0) {
-        // The edges crossed within the row: each gives the pixel it would on the other side.
-        const s64 l = right.OtherSideX(), r = left.OtherSideX();
-        if (l > r) return;
-        x0 = l;
-        w = r - l;
+    s64 x0, x1; // the row's first and last pixels
+    const EdgeRun L = left.Run(), R = right.Run();
+    if (&left == &right || (left.topX == right.topX && left.bottomX == right.bottomX && left.y == right.y &&
+                            left.height == right.height)) {
+        // A line's edge, or one edge left below the other chain's end: its whole run.
+        x0 = L.first;
+        x1 = L.last;
+    } else if (left.height == 0 && right.height == 0) {
+        x0 = std::min(L.first, R.first);
+        x1 = std::max(L.last, R.last);
+    } else if ((right.vertical ? R.last - 1 : R.last) < L.last) {
+        // The edges crossed: the right chain's edge lies on the left.
+        if (right.vertical) {
+            // The console tests the right chain's edge for the vertical shift: it moves left
+            // with it, and the other side keeps its pixel unless it is flat and falling.
+            x0 = R.last - 1;
+            x1 = L.first - (left.Flat() && !left.rising ? 1 : 0);
+        } else {
+            x0 = R.last + (right.xMajor && right.rising ? 1 : 0);
+            x1 = L.first - (left.xMajor && left.rising ? 0 : 1);
+        }
     } else {
-        // The right edge's own pixel too (a whole native pixel above 1x), inside the picture.
-        s64 end = right.x;
-        if (w > 0 && fullSize && !right.vertical) end = std::min<s64>(end + unitX, (s64)width);
-        if (left.wholeRun) {
-            x0 = left.OtherSideX();
-            end = std::max<s64>(end, left.RunEndX());
-        }
-        w = end - x0;
-    }
-    if (w == 0) {
-        // A row between the edges always draws its first pixel (lines, the tips of thin
-        // triangles); a line polygon its edge's run in the row.
-        w = 1;
-        if constexpr (LINE_HACK) {
-            const s64 cl = left.errorTerm + left.numerator >= left.denominator ? 1 : 0;
-            const s64 cr = right.errorTerm + right.numerator >= right.denominator ? 1 : 0;
-            const s64 a = std::llabs(left.xStep + cl), b = std::llabs(right.xStep + cr);
-            w = std::max<s64>(1, std::max(a, b));
-        }
-    }
-    if (y < 0 || (u64)y >= height) {
-        std::printf("rasterizer rendering at y=%d! oops! (x%.1f)\n", y, (double)height * 0.0052083335);
-        return;
-    }
-    if constexpr (!LINE_HACK) {
-        if (x0 < 0) {
-            std::printf("rasterizer rendering at x=%d! oops!\n", (s32)x0);
-            return;
-        }
-        if ((u64)x0 + (u64)w > width) {
-            std::printf("rasterizer rendering at x=%d! oops! (x%.2f)\n", (s32)(x0 + w - 1),
-                        (double)width * 0.00390625);
-            return;
+        // On the last row of a flat bottom the x-major edges give their whole runs.
+        const bool lastRow = y == bottomY - 1 && left.y + left.height == bottomY &&
+                             right.y + right.height == bottomY && left.bottomX != right.bottomX;
+        const bool fillLeft = fullSize || !(left.xMajor && left.rising) || (lastRow && left.Flat());
+        const bool fillRight =
+            (fullSize || (right.xMajor && right.rising) || (lastRow && right.Flat())) && !right.vertical;
+        x0 = fillLeft ? L.first : L.last + 1;
+        x1 = fillRight ? R.last + unitX - 1 : R.first - 1;
+        if (fillLeft) x1 = std::max(x1, L.last);
+        if (wire && y >= topY + unitY) {
+            // Each edge's pixels, a native pixel wide at least.
+            const s64 leftLast = L.last + unitX - 1;
+            const s64 rightFirst = right.vertical ? R.first - unitX : R.first;
+            const s64 rightLast = right.vertical ? R.first - 1 : R.last + unitX - 1;
+            if (rightFirst > leftLast + 1) {
+                DrawPixels<FRONT, FLOAT>(left, right, y, x0, x1, L.first, leftLast);
+                DrawPixels<FRONT, FLOAT>(left, right, y, x0, x1, rightFirst, rightLast);
+                return;
+            }
         }
     }
+    DrawPixels<FRONT, FLOAT>(left, right, y, x0, x1, x0, x1);
+}
+
+// Pixels `from` to `to` of the row whose attributes run from the left edge's values at x0 to the
+// right edge's at x1, inside the picture.
+template <bool FRONT, bool FLOAT>
+void PolygonDrawer::DrawPixels(const Edge& left, const Edge& right, s32 y, s64 x0, s64 x1, s64 from, s64 to) {
+    if (to < from || y < 0 || (u64)y >= height) return;
+    const s64 w = std::max<s64>(1, x1 - x0 + 1);
     Fragment f, step{};
     const float inv = 1.0f / (float)w;
     const Divisor across(w);
@@ -493,39 +478,16 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
         f.iv[k] = left.iv[k];
         f.fv[k] = left.fv[k];
     }
-    s64 count = w;
-    if constexpr (LINE_HACK) {
-        if (x0 < 0) {
-            for (int k = 0; k < ATTR_COUNT; ++k) {
-                if (!FLOAT || k == 0) f.iv[k] = WrapAdd(f.iv[k], WrapMul(step.iv[k], -x0));
-                f.fv[k] = f.fv[k] - step.fv[k] * (float)x0;
-            }
-            w += x0;
-            x0 = 0;
+    if (from < 0) from = 0;
+    if (to >= (s64)width) to = (s64)width - 1;
+    if (to < from) return;
+    const s64 skip = from - x0;
+    if (skip != 0)
+        for (int k = 0; k < ATTR_COUNT; ++k) {
+            if (!FLOAT || k == 0) f.iv[k] = WrapAdd(f.iv[k], WrapMul(step.iv[k], skip));
+            f.fv[k] += step.fv[k] * (float)skip;
         }
-        count = x0 + w > (s64)width ? (s64)width - x0 : w;
-    }
-    if (count <= 0) return;
-    if (!LINE_HACK && wire && y >= topY + unitY && y < bottomY) {
-        // Between the top and bottom rows: the left edge's pixels in the row and the right
-        // edge's, each as wide as its edge moves across the row (a native pixel at least).
-        auto edgeWidth = [&](const Edge& e) {
-            const s64 carry = e.errorTerm + e.numerator >= e.denominator ? 1 : 0;
-            return std::max<s64>(unitX, std::llabs(e.xStep + carry));
-        };
-        const s64 a = edgeWidth(left), b = edgeWidth(right);
-        if (a + b < count) {
-            (this->*loop)((u64)y * width + (u64)x0, f, step, a);
-            const s64 skip = count - b;
-            for (int k = 0; k < ATTR_COUNT; ++k) {
-                if (!FLOAT || k == 0) f.iv[k] = WrapAdd(f.iv[k], WrapMul(step.iv[k], skip));
-                f.fv[k] += step.fv[k] * (float)skip;
-            }
-            (this->*loop)((u64)y * width + (u64)(x0 + skip), f, step, b);
-            return;
-        }
-    }
-    (this->*loop)((u64)y * width + (u64)x0, f, step, count);
+    (this->*loop)((u64)y * width + (u64)from, f, step, to - from + 1);
 }
 
 template <bool FRONT, u32 MODE, bool TEX, bool FLOAT>

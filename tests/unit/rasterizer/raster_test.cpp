@@ -46,6 +46,71 @@ TEST_F(RasterTest, LeftEdgeFallingLeftDrawsItsWholeRun) {
     }
 }
 
+// The first and last pixels of each drawn row of a picture, from row 0 on.
+std::vector<std::pair<int, int>> RowSpans(const u32* pic, int rows) {
+    std::vector<std::pair<int, int>> spans;
+    for (int y = 0; y < rows; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < 256; ++x)
+            if (pic[y * 256 + x] != 0) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        spans.push_back({first, last});
+    }
+    return spans;
+}
+
+TEST_F(RasterTest, SteepEdgesStepWithEighteenFractionBits) {
+    // A left edge moving 0.8 pixels a row over 10 rows, with a vertical right edge at 20 (left
+    // out): the console adds the slope cut to 18 fraction bits each row, so where the edge
+    // meets a whole pixel (row 5, x = 4 rising, 16 falling) it is still short of it. Rising: the
+    // pixel at the edge's x, floor(0.8 k) except row 5. Falling, from 20: the slope is 8 times
+    // the cut reciprocal of 10 and the start one unit left, ceil(20 - 0.8 k) - 1 except row 5.
+    const struct {
+        std::initializer_list<std::pair<s32, s32>> quad;
+        int first[10];
+    } cases[] = {
+        {{{0, 0}, {20, 0}, {20, 10}, {8, 10}}, {0, 0, 1, 2, 3, 3, 4, 5, 6, 7}},
+        {{{20, 0}, {40, 0}, {40, 10}, {12, 10}}, {19, 19, 18, 17, 16, 16, 15, 14, 13, 12}},
+    };
+    for (const auto& c : cases) {
+        Renderer3D_Switch(RENDERER3D_NONE);
+        Start(0);
+        Polygon(Attr(31, 1), RED, c.quad);
+        const auto spans = RowSpans(Render(), 12);
+        const int right = c.quad.begin()[1].first - 1;
+        for (int y = 0; y < 10; ++y)
+            EXPECT_EQ(spans[y], std::make_pair(c.first[y], right)) << "row " << y;
+        EXPECT_EQ(spans[10].first, -1) << "the lower edge's row stays out";
+    }
+}
+
+TEST_F(RasterTest, FlatEdgesGiveTheirRunsByDirectionAndOnTheLastRowOfAFlatBottom) {
+    // A trapezoid with flat edges 1.25 pixels a row: the left from (0, 0) to (10, 8), rising, its
+    // run in a row from ceil(0.5 + 1.25 k) - 1 to ceil(0.5 + 1.25 (k + 1)) - 2; the right from
+    // (40, 0) to (30, 8), falling, its run from ceil(39.5 - 1.25 (k + 1)) to ceil(39.5 - 1.25 k) - 1.
+    // An opaque polygon leaves out the rising left run and the falling right run, except on the
+    // last row above a flat bottom, where both runs are drawn.
+    Polygon(Attr(31, 1), RED, {{0, 0}, {40, 0}, {30, 8}, {10, 8}});
+    const auto spans = RowSpans(Render(), 9);
+    const std::pair<int, int> expected[9] = {{1, 38}, {2, 36}, {4, 35}, {5, 34}, {6, 33},
+                                             {7, 31}, {9, 30}, {9, 30}, {-1, -1}};
+    for (int y = 0; y < 9; ++y)
+        EXPECT_EQ(spans[y], expected[y]) << "row " << y;
+}
+
+TEST_F(RasterTest, CrossedEdgesDrawBetweenThemFromTheOtherSide) {
+    // A quad whose right chain crosses to the left of its left chain (a vertical edge at 28
+    // from row 0 to 32, and (28, 0) -> (12, 16) -> (44, 32)): where crossed, the row runs from
+    // the falling x-major edge's run end to the pixel before the vertical edge, 27.
+    Polygon(Attr(31, 1), RED, {{44, 32}, {12, 16}, {28, 0}, {28, 32}});
+    const auto spans = RowSpans(Render(), 34);
+    // The falling edge moves 1 pixel a row from 27.5: its run end in row k is ceil(27.5 - k) - 1.
+    for (int y = 0; y < 16; ++y)
+        EXPECT_EQ(spans[y], std::make_pair(27 - y, 27)) << "row " << y;
+}
+
 TEST_F(RasterTest, BlendedTranslucentPolygonsAreDrawnWhole) {
     // Two translucent triangles with different ids split a square along its diagonal. Blending,
     // they are drawn whole (lower and right edges included, a vertical right edge left out), so
@@ -201,13 +266,14 @@ TEST_F(RasterTest, EdgeMarkingOutlinesOpaquePolygons) {
     liveRenderState.edgeColors[1] = 0x03E0; // ids 8-15: green
     Polygon(Attr(31, 8), RED, {{10, 10}, {20, 10}, {20, 20}, {10, 20}});
     const u32* pic = Render();
-    // A farther pixel next to a nearer one of another id takes the nearer one's edge colour, so
-    // the outline lies on the rear plane around the square. With edge marking the square is drawn
-    // whole: its lower row 20 too, its vertical right edge (column 20) still out.
-    for (const auto& [x, y] : {std::pair{15, 9}, {9, 15}, {20, 15}, {15, 21}})
+    // With edge marking the square is drawn whole: rows 10-19 and its lower row 20, columns
+    // 10-19 (its vertical right edge, column 20, still out). Its own pixels next to the farther
+    // rear plane (another id) take its id's edge colour; the rear plane around it stays clear.
+    for (const auto& [x, y] : {std::pair{15, 10}, {10, 15}, {19, 15}, {15, 20}, {10, 10}, {19, 20}})
         EXPECT_EQ(pic[y * 256 + x], Rgba6665(0, 63, 0, 31)) << x << "," << y;
-    EXPECT_EQ(pic[9 * 256 + 9], 0u) << "a corner touches the square only diagonally";
-    for (const auto& [x, y] : {std::pair{15, 10}, {10, 15}, {15, 15}, {15, 20}})
+    for (const auto& [x, y] : {std::pair{15, 9}, {9, 15}, {20, 15}, {15, 21}})
+        EXPECT_EQ(pic[y * 256 + x], 0u) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{15, 15}, {11, 11}, {18, 19}})
         EXPECT_EQ(pic[y * 256 + x], RED6) << x << "," << y;
 }
 
