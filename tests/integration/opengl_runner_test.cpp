@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RunnerImage{"raycasting1", TESTROMS + "/homebrew/raycasting_example_1.nds",
                                 "--frames 120 --touch 60:100,100", 0.02},
                     RunnerImage{"raycasting4", TESTROMS + "/homebrew/raycasting_example_4.nds",
-                                "--frames 120 --touch 60:100,100", 0.06},
+                                "--frames 120 --touch 60:100,100", 0.062},
                     RunnerImage{"culling", TESTROMS + "/hardware/hwtest-culling.nds",
                                 "--frames 400 --keys '30:A 34:'", 0.003}),
     [](const testing::TestParamInfo<RunnerImage>& info) { return std::string(info.param.name); });

@@ -80,11 +80,13 @@ Outcome RunSuite(const std::string& image, u32 multiplier) {
     for (int frame = 0; frame < 1400 && !o.complete; ++frame) {
         runner.Run(1);
         const std::string& printed = runner.Printed();
-        for (std::sregex_iterator it(printed.begin() + (long)seen, printed.end(), score), end; it != end; ++it) {
+        for (std::sregex_iterator it(printed.begin() + (long)seen, printed.end(), score), end; it != end;
+             ++it) {
             const int passed = std::stoi((*it)[1]), run = std::stoi((*it)[2]);
             if (run > o.run && passed == o.passed) {
                 o.failed.insert(run);
-                if (run <= LAST_DECODED) failures << "\n  test " << run << ":" << DescribeMarks(runner.VramBank(0));
+                if (run <= LAST_DECODED)
+                    failures << "\n  test " << run << ":" << DescribeMarks(runner.VramBank(0));
             }
             o.passed = passed;
             o.run = run;
@@ -109,7 +111,8 @@ TEST_P(Polyrastertest, PolygonsMatchTheConsoleRecordings) {
     std::ostringstream differing;
     for (int t : o.failed)
         if (t <= LAST_DECODED) differing << ' ' << t;
-    EXPECT_TRUE(differing.str().empty()) << "tests that differ from the console:" << differing.str() << o.failures;
+    EXPECT_TRUE(differing.str().empty())
+        << "tests that differ from the console:" << differing.str() << o.failures;
     std::printf("polyrastertest at %dx: %d of 100 pass\n", GetParam(), o.passed);
 }
 

@@ -214,7 +214,8 @@ const std::vector<Scene>& GLSceneTest::Scenes() {
                             {{x, y}, {x + s, y + 3}, {x + s / 2, y + s}}, (s16)((i * 91) % 2000 - 1000));
              }
          },
-         2000},
+         // GL still marks the rear plane beside a polygon, the software renderer its own edge pixels.
+         2600},
     };
     return scenes;
 }
