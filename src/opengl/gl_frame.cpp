@@ -1,6 +1,7 @@
 // One frame of the OpenGL renderer: geometry upload, clears, the post-processing passes and the
 // hand-over to the frame output.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "opengl/gl_context.h"
@@ -88,6 +89,18 @@ void GLRenderer::ConvertVerticesForFixedFunction(const GeometryLists3D& lists, u
             float* const pv = pos + 4 * vi;
             pv[0] = (float)v.x / 4096.0f;
             pv[1] = (float)v.y / 4096.0f;
+            if (v.w > 0) {
+                // On whole console pixels, the fraction cut off, as the programs place them.
+                const Viewport3D& vp = p.viewport;
+                const float w = (float)v.w / 4096.0f, vw = (float)vp.width, vh = (float)vp.height;
+                if (vw > 0 && vh > 0) {
+                    const float sx = std::floor((float)vp.x + (pv[0] / w + 1.0f) * 0.5f * vw + 1e-4f);
+                    const float sy =
+                        std::floor(192.0f - (float)vp.y - (pv[1] / w + 1.0f) * 0.5f * vh + 1e-4f);
+                    pv[0] = ((sx - (float)vp.x) / vw * 2.0f - 1.0f) * w;
+                    pv[1] = ((192.0f - (float)vp.y - sy) / vh * 2.0f - 1.0f) * w;
+                }
+            }
             pv[2] = (float)v.z / 4096.0f;
             pv[3] = (float)v.w / 4096.0f;
             tex[2 * vi] = (float)v.u / 16.0f;
@@ -492,10 +505,13 @@ void GLRenderer::BeginGeometryPass() {
     SetDrawBuffersOfFlags();
     gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     BindGeometryArrays();
+    // The polygons' viewports (the programs draw into the whole framebuffer).
+    if (!FixedFunction()) gl.Enable(GL_SCISSOR_TEST);
 }
 
 void GLRenderer::EndGeometryPass() {
     UnbindGeometryArrays();
+    gl.Disable(GL_SCISSOR_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.DepthMask(GL_TRUE);
     if (FixedFunction()) {
@@ -586,9 +602,11 @@ void GLRenderer::ZeroAlphaTranslucentPass(u64 indexOffset) {
     gl.DepthMask(GL_FALSE);
     const GLenum none = GL_NONE;
     gl.DrawBuffer(none);
+    gl.Disable(GL_SCISSOR_TEST);
     BindQuad();
     gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     UnbindQuad();
+    gl.Enable(GL_SCISSOR_TEST);
 
     SelectGeometryProgram(savedFlags & 0xF8);
     gl.DrawBuffer(GL_COLOR_ATTACHMENT0);

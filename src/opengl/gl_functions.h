@@ -19,6 +19,7 @@
     X(void, Finish, ())                                                                                      \
     X(void, Flush, ())                                                                                       \
     X(void, Viewport, (GLint, GLint, GLsizei, GLsizei))                                                      \
+    X(void, Scissor, (GLint, GLint, GLsizei, GLsizei))                                                       \
     X(void, ClearColor, (GLfloat, GLfloat, GLfloat, GLfloat))                                                \
     X(void, ClearDepth, (GLdouble))                                                                          \
     X(void, ClearStencil, (GLint))                                                                           \

@@ -145,8 +145,17 @@ void GLRenderer::ApplyPolygonTexture(u64 clippedIndex) {
 
 void GLRenderer::ApplyPolygonViewport(const Viewport3D& v) {
     const double sx = (double)width / 256.0, sy = (double)height / 192.0;
-    gl.Viewport((GLint)(v.x * sx), (GLint)((192.0 - v.y - v.height) * sy), (GLsizei)(v.width * sx),
-                (GLsizei)(v.height * sy));
+    const GLint x = (GLint)(v.x * sx), y = (GLint)((192.0 - v.y - v.height) * sy);
+    const GLsizei w = (GLsizei)(v.width * sx), h = (GLsizei)(v.height * sy);
+    if (FixedFunction()) {
+        gl.Viewport(x, y, w, h);
+        return;
+    }
+    // The programs place the vertices on the console's pixels themselves.
+    gl.Viewport(0, 0, (GLsizei)width, (GLsizei)height);
+    gl.Scissor(x, y, w, h);
+    const GLfloat rect[4] = {(float)v.x, (float)v.y, (float)v.width, (float)v.height};
+    gl.Uniform4fv(CurrentUniforms().viewport, 1, rect);
 }
 
 void GLRenderer::DrawShadowVolume(GLenum primitive, GLsizei count, u64 byteOffset, bool depthEqual,

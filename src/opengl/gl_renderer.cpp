@@ -554,6 +554,7 @@ u32 GLRenderer::BuildGeometryProgram(u32 n) {
     u.isBackFacing = gl.GetUniformLocation(prog, "polyIsBackFacing");
     u.depthOffset = gl.GetUniformLocation(prog, "polyDepthOffset");
     u.drawShadow = gl.GetUniformLocation(prog, "polyDrawShadow");
+    u.viewport = gl.GetUniformLocation(prog, "polyViewport");
     return OPENGL_ERROR_NONE;
 }
 

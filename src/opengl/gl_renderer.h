@@ -212,7 +212,7 @@ class GLRenderer final : public Renderer3DSimd {
     struct GeometryUniforms {
         GLint alphaTestRef, enableAlphaTest, toonShadingMode, texScale, texTexels, texWrap, mode, isWireframe,
             setNewDepth, alpha, id, enableTexture, enableFog, singleBitAlpha, drawOpaque, depthEqualsTest,
-            isBackFacing, depthOffset, drawShadow;
+            isBackFacing, depthOffset, drawShadow, viewport;
     } uniforms[GEOMETRY_PROGRAM_VARIANTS] = {};
     GLint edgeClearPolyIdLoc = -1, edgeClearDepthLoc = -1, fogAlphaOnlyLoc = -1;
     GLint msaaEdgeClearPolyIdLoc = -1, msaaEdgeClearDepthLoc = -1;

@@ -12,6 +12,10 @@ uniform int polyMode;
 uniform bool polyDrawShadow;
 uniform float polyAlpha;
 uniform vec2 polyTexScale;
+// The polygon's viewport in console pixels (x, y from the bottom, width, height): GL's viewport
+// is the whole framebuffer, the polygon's the scissor rectangle.
+uniform vec4 polyViewport;
+uniform vec2 framebufferSize;
 
 OUT_VARYING vec2 vtxTexCoord;
 OUT_VARYING vec4 vtxColor;
@@ -22,7 +26,19 @@ void main()
     vtxTexCoord = (polyTexScale * inTexCoord0) / 16.0;
     vtxColor = vec4(inColor.rgb / 63.0, polyAlpha);
     isPolyDrawable = (polyMode != 3 || polyDrawShadow) ? 1.0 : -1.0;
-    gl_Position = vec4(inPosition.x, -inPosition.y, inPosition.z, inPosition.w) / 4096.0;
+    vec4 clip = inPosition / 4096.0;
+    vec2 scale = framebufferSize / vec2(256.0, 192.0);
+    // The viewport transform in clip space (framebuffer rows run down the console's screen).
+    vec2 size = polyViewport.zw * scale / framebufferSize;
+    vec2 origin = vec2(polyViewport.x, 192.0 - polyViewport.y - polyViewport.w) * scale * 2.0 / framebufferSize - 1.0;
+    gl_Position = vec4(clip.x * size.x + clip.w * (origin.x + size.x), clip.w * (origin.y + size.y) - clip.y * size.y, clip.z, clip.w);
+    if (clip.w > 0.0) {
+        // The console draws from whole console pixels, the fraction cut off (at every multiplier).
+        vec2 ndc = clip.xy / clip.w;
+        vec2 screen = vec2(polyViewport.x + (ndc.x + 1.0) * 0.5 * polyViewport.z,
+                           192.0 - polyViewport.y - (ndc.y + 1.0) * 0.5 * polyViewport.w);
+        gl_Position.xy = (floor(screen + 1.0e-4) * scale * 2.0 / framebufferSize - 1.0) * clip.w;
+    }
 }
 )";
 
