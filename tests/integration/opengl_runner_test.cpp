@@ -1,5 +1,6 @@
 // Every 3D test image through the headless runner with --3d-render GL, OLDGL and AUTOGL at the
-// multipliers 1, 2 and 4, against the software renderer's screenshot of the same run. The OpenGL
+// multipliers 1, 2 and 4, against the software renderer's screenshot of the same run (the runs of
+// an image at once, one process each). The OpenGL
 // paths fill by pixel centres where the console walks its own edges, so pictures differ along
 // edges by at most the share of pixels given per image (looked at: raycasting_example_4's
 // translucent fan shows the console's double-blended shared edges as solid lines in the software
@@ -7,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "command_output.h"
 #include "png_read.h"
@@ -29,17 +32,48 @@ struct RunnerImage {
 const char* const FIXED_FUNCTION_CONTEXT =
     "MESA_GL_VERSION_OVERRIDE=1.4 MESA_EXTENSION_OVERRIDE='-GL_ARB_vertex_shader -GL_ARB_fragment_shader' ";
 
-std::string Screenshot(const RunnerImage& image, const char* renderer, int multiplier, int* code,
-                       const char* environment = "", std::string* said = nullptr) {
-    const std::string shot = testing::TempDir() + "glrun_" + std::to_string(getpid()) + "_" + image.name +
-                             "_" + renderer + "_" + std::to_string(multiplier) + ".png";
-    const std::string out =
-        CommandOutput(std::string(environment) + VL_HEADLESS_PATH + " " + image.path + " " + image.args +
-                          " --3d-render " + renderer + " --gpu-resolution-multiplier " +
-                          std::to_string(multiplier) + " --screenshot " + shot + " 2>&1",
-                      code);
-    if (said) *said = out;
-    return shot;
+struct Shot {
+    std::string shot, said;
+    int code = -1;
+};
+
+// One run of the runner: its screenshot's path, what it said and its exit code.
+Shot Screenshot(const RunnerImage& image, const char* renderer, int multiplier, const char* environment,
+                const char* extra, const char* label) {
+    Shot r;
+    r.shot = testing::TempDir() + "glrun_" + std::to_string(getpid()) + "_" + image.name + "_" + renderer +
+             "_" + std::to_string(multiplier) + label + ".png";
+    r.said = CommandOutput(std::string(environment) + VL_HEADLESS_PATH + " " + image.path + " " + image.args +
+                               " --3d-render " + renderer + " --gpu-resolution-multiplier " +
+                               std::to_string(multiplier) + " " + extra + " --screenshot " + r.shot + " 2>&1",
+                           &r.code);
+    return r;
+}
+
+struct Job {
+    const char* renderer;
+    int multiplier;
+    const char* environment = "";
+    const char* extra = ""; // more options
+    const char* label = ""; // in the screenshot's name, beside renderer and multiplier
+};
+
+// The runs at once (each is its own process): the test takes as long as its slowest run. The
+// driver keeps what it compiles in one cache for the whole test binary, so the programs and
+// their states are compiled by the first run that needs them.
+std::vector<Shot> RunAll(const RunnerImage& image, const std::vector<Job>& jobs) {
+    static const std::string cache = testing::TempDir() + "glrun_cache_" + std::to_string(getpid());
+    unsetenv("MESA_SHADER_CACHE_DISABLE");
+    setenv("MESA_SHADER_CACHE_DIR", cache.c_str(), 1);
+    std::vector<std::future<Shot>> running;
+    for (const Job& j : jobs)
+        running.push_back(std::async(std::launch::async, [&image, j] {
+            return Screenshot(image, j.renderer, j.multiplier, j.environment, j.extra, j.label);
+        }));
+    std::vector<Shot> runs;
+    for (auto& f : running)
+        runs.push_back(f.get());
+    return runs;
 }
 
 // Pixels of two screenshots of the same size whose channels differ by more than 8.
@@ -59,31 +93,36 @@ class OpenGLRunner : public testing::TestWithParam<RunnerImage> {};
 TEST_P(OpenGLRunner, PicturesMatchTheSoftwareRendererAlongAllButEdges) {
     const RunnerImage& image = GetParam();
     VL_REQUIRE_TEST_IMAGE(image.path);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    for (int m : {1, 2, 4}) {
-        int code = -1;
-        const std::string soft = Screenshot(image, "SW", m, &code);
-        ASSERT_EQ(code, 0);
+    const char* const RENDERERS[] = {"SW", "GL", "OLDGL", "AUTOGL"};
+    std::vector<Job> jobs;
+    for (int m : {1, 2, 4})
+        for (const char* renderer : RENDERERS)
+            jobs.push_back({renderer, m});
+    const std::vector<Shot> runs = RunAll(image, jobs);
+    for (size_t k = 0; k < runs.size(); k += 4) {
+        const int m = jobs[k].multiplier;
+        ASSERT_EQ(runs[k].code, 0) << runs[k].said;
         int w = 0, h = 0, ch = 0;
         std::vector<u8> want;
-        ASSERT_TRUE(ReadPng(soft, w, h, ch, want));
+        ASSERT_TRUE(ReadPng(runs[k].shot, w, h, ch, want));
         EXPECT_EQ(w, 256 * m);
-        for (const char* renderer : {"GL", "OLDGL", "AUTOGL"}) {
-            const std::string shot = Screenshot(image, renderer, m, &code);
-            ASSERT_EQ(code, 0) << renderer;
+        for (size_t r = 1; r < 4; ++r) {
+            const Shot& run = runs[k + r];
+            const char* renderer = RENDERERS[r];
+            ASSERT_EQ(run.code, 0) << renderer << run.said;
             int w2 = 0, h2 = 0, ch2 = 0;
             std::vector<u8> got;
-            ASSERT_TRUE(ReadPng(shot, w2, h2, ch2, got)) << renderer;
+            ASSERT_TRUE(ReadPng(run.shot, w2, h2, ch2, got)) << renderer;
             ASSERT_EQ(w2, w);
             ASSERT_EQ(h2, h);
             ASSERT_EQ(ch2, ch);
             const long differing = Differing(got, want, ch);
             EXPECT_LE((double)differing / (w * h), image.differingShare)
                 << renderer << " at " << m << "x: " << differing << " pixels differ";
-            std::remove(shot.c_str());
         }
-        std::remove(soft.c_str());
     }
+    for (const Shot& r : runs)
+        std::remove(r.shot.c_str());
 }
 
 // The fixed-function path at 1x and 2x: these images use none of what only the programs draw
@@ -93,31 +132,55 @@ TEST_P(OpenGLRunner, PicturesMatchTheSoftwareRendererAlongAllButEdges) {
 TEST_P(OpenGLRunner, FixedFunctionPicturesAreTheShaderPathsOnes) {
     const RunnerImage& image = GetParam();
     VL_REQUIRE_TEST_IMAGE(image.path);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    std::vector<Job> jobs;
     for (int m : {1, 2}) {
-        int code = -1;
+        jobs.push_back({"SW", m});
+        jobs.push_back({"OLDGL", m});
+        jobs.push_back({"OLDGL", m, FIXED_FUNCTION_CONTEXT, "", "_fixed"});
+    }
+    const std::vector<Shot> runs = RunAll(image, jobs);
+    for (size_t k = 0; k < runs.size(); k += 3) {
+        const int m = jobs[k].multiplier;
         std::vector<std::vector<u8>> pictures;
         int w = 0, h = 0, ch = 0;
-        for (const char* renderer : {"SW", "OLDGL", "FIXED"}) {
-            const bool fixed = std::string(renderer) == "FIXED";
-            std::string said;
-            const std::string shot = Screenshot(image, fixed ? "OLDGL" : renderer, m, &code,
-                                                fixed ? FIXED_FUNCTION_CONTEXT : "", &said);
-            ASSERT_EQ(code, 0) << renderer << said;
-            if (fixed) {
-                EXPECT_NE(said.find("using fixed-function pipeline"), std::string::npos) << said;
-                EXPECT_NE(said.find("Version: 1.4"), std::string::npos) << said;
+        for (size_t r = 0; r < 3; ++r) {
+            const Shot& run = runs[k + r];
+            ASSERT_EQ(run.code, 0) << r << run.said;
+            if (r == 2) {
+                EXPECT_NE(run.said.find("using fixed-function pipeline"), std::string::npos) << run.said;
+                EXPECT_NE(run.said.find("Version: 1.4"), std::string::npos) << run.said;
             }
             pictures.emplace_back();
-            ASSERT_TRUE(ReadPng(shot, w, h, ch, pictures.back())) << renderer;
-            ASSERT_EQ(pictures.back().size(), pictures[0].size()) << renderer;
-            std::remove(shot.c_str());
+            ASSERT_TRUE(ReadPng(run.shot, w, h, ch, pictures.back())) << r;
+            ASSERT_EQ(pictures.back().size(), pictures[0].size()) << r;
         }
         EXPECT_LE((double)Differing(pictures[2], pictures[1], ch) / (w * h), 0.0005)
             << "fixed function against the shader path at " << m << "x";
         EXPECT_LE((double)Differing(pictures[2], pictures[0], ch) / (w * h), image.differingShare)
             << "fixed function against the software renderer at " << m << "x";
     }
+    for (const Shot& r : runs)
+        std::remove(r.shot.c_str());
+}
+
+// The runner's --3d-multisample reaches the renderer: the frame is drawn multisampled, so edge
+// pixels take shades between the polygon and what lies behind it while the insides stay.
+TEST(OpenGLRunnerOptions, MultisampleOptionSmoothsEdges) {
+    const RunnerImage image{"gfx3d_msaa", std::string(VL_GUEST_ROMS_DIR) + "/gfx3d.nds", "--frames 5", 0};
+    VL_REQUIRE_TEST_IMAGE(image.path);
+    const std::vector<Shot> runs = RunAll(image, {{"GL", 1}, {"GL", 1, "", "--3d-multisample 4", "_msaa"}});
+    std::vector<u8> plain, smooth;
+    int w = 0, h = 0, ch = 0;
+    ASSERT_EQ(runs[0].code, 0) << runs[0].said;
+    ASSERT_EQ(runs[1].code, 0) << runs[1].said;
+    ASSERT_TRUE(ReadPng(runs[0].shot, w, h, ch, plain));
+    ASSERT_TRUE(ReadPng(runs[1].shot, w, h, ch, smooth));
+    ASSERT_EQ(plain.size(), smooth.size());
+    const long differing = Differing(plain, smooth, ch);
+    EXPECT_GT(differing, 20) << "edge pixels partly covered";
+    EXPECT_LE((double)differing / (w * h), 0.02) << "only edges";
+    for (const Shot& r : runs)
+        std::remove(r.shot.c_str());
 }
 
 const std::string TESTROMS = VL_TESTROMS_DIR;
