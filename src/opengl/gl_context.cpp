@@ -1,4 +1,5 @@
 #include "opengl/gl_context.h"
+#include "opengl/gl_shaders.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -141,8 +142,13 @@ void EglContext_InstallHooks() {
     oglrender_getProcAddress = EglGetProcAddress;
 }
 
+const void* EglContext_Current() {
+    return egl.display == EGL_NO_DISPLAY ? nullptr : (const void*)eglGetCurrentContext();
+}
+
 void EglContext_Shutdown() {
     if (egl.display == EGL_NO_DISPLAY) return;
+    ShaderCache_Forget();
     for (int profile : {GL_PROFILE_ES_30, GL_PROFILE_COMPATIBILITY}) {
         EglSelectApi(profile);
         eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

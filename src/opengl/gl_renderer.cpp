@@ -564,7 +564,7 @@ void GLRenderer::FreeGeometryPrograms() {
         FreeShaderProgram(p, true);
         p.vertex = 0;
     }
-    if (geometryVertexShader) gl.DeleteShader(geometryVertexShader);
+    ReleaseShader(geometryVertexShader);
     geometryVertexShader = 0;
 }
 
@@ -673,7 +673,7 @@ void GLRenderer::FreeFogPrograms() {
         FreeShaderProgram(p, true);
     }
     fogPrograms.clear();
-    if (fogVertexShader) gl.DeleteShader(fogVertexShader);
+    ReleaseShader(fogVertexShader);
     fogVertexShader = 0;
 }
 

@@ -1,7 +1,11 @@
 #include "opengl/gl_shaders.h"
 
+#include <map>
+#include <set>
+#include <tuple>
 #include <vector>
 
+#include "opengl/gl_context.h"
 #include "opengl/gl_renderer.h"
 #include "utils/log.h"
 
@@ -71,7 +75,13 @@ std::string ShaderDialect::FragmentHeader(const AttachmentIndices& o) const {
     return h + "\n";
 }
 
+u32 shaderCompileCount = 0;
+
 namespace {
+using ProgramKey = std::tuple<const void*, std::string, std::string, u32>;
+std::map<ProgramKey, ShaderProgram> keptPrograms;
+std::set<GLuint> keptShaders, keptProgramNames;
+
 bool CheckShaderCompiled(GLuint shader, GLenum kind) {
     GLint ok = GL_FALSE;
     gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -109,6 +119,7 @@ GLuint CompileShader(GLenum kind, const std::string& text) {
     const char* source = text.c_str();
     gl.ShaderSource(s, 1, &source, nullptr);
     gl.CompileShader(s);
+    ++shaderCompileCount;
     if (!CheckShaderCompiled(s, kind)) {
         gl.DeleteShader(s);
         return 0;
@@ -119,10 +130,18 @@ GLuint CompileShader(GLenum kind, const std::string& text) {
 
 u32 BuildShaderProgram(ShaderProgram& p, const ShaderDialect& dialect, const std::string& vertexText,
                        const std::string& fragmentText, const AttachmentIndices& outputs, const char* what) {
+    const std::string vertexSource = dialect.VertexHeader() + vertexText;
+    const std::string fragmentSource = dialect.FragmentHeader(outputs) + fragmentText;
+    const ProgramKey key{EglContext_Current(), vertexSource, fragmentSource,
+                         (u32)outputs.working | (u32)outputs.polyId << 8 | (u32)outputs.fog << 16};
+    if (auto kept = keptPrograms.find(key); kept != keptPrograms.end()) {
+        // A shared vertex shader asked for is the one the kept program was linked with.
+        p = kept->second;
+        return OPENGL_ERROR_NONE;
+    }
     const bool sharedVertex = p.vertex != 0;
-    if (!sharedVertex) p.vertex = CompileShader(GL_VERTEX_SHADER, dialect.VertexHeader() + vertexText);
-    if (p.vertex != 0)
-        p.fragment = CompileShader(GL_FRAGMENT_SHADER, dialect.FragmentHeader(outputs) + fragmentText);
+    if (!sharedVertex) p.vertex = CompileShader(GL_VERTEX_SHADER, vertexSource);
+    if (p.vertex != 0) p.fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
     if (p.vertex != 0 && p.fragment != 0) p.program = gl.CreateProgram();
     if (p.program == 0) {
         GL_LOG("OpenGL: Failed to create the %s shader program.\n", what);
@@ -147,18 +166,38 @@ u32 BuildShaderProgram(ShaderProgram& p, const ShaderDialect& dialect, const std
         FreeShaderProgram(p, sharedVertex);
         return OPENGL_ERROR_SHADER_BUILD;
     }
+    if (std::get<0>(key)) {
+        keptPrograms[key] = p;
+        keptShaders.insert({p.vertex, p.fragment});
+        keptProgramNames.insert(p.program);
+    }
     return OPENGL_ERROR_NONE;
 }
 
+void ReleaseShader(GLuint shader) {
+    if (shader && !keptShaders.count(shader)) gl.DeleteShader(shader);
+}
+
+void ShaderCache_Forget() {
+    keptPrograms.clear();
+    keptShaders.clear();
+    keptProgramNames.clear();
+}
+
 void FreeShaderProgram(ShaderProgram& p, bool keepVertex) {
+    if (p.program && keptProgramNames.count(p.program)) {
+        p.program = p.fragment = 0;
+        if (!keepVertex) p.vertex = 0;
+        return;
+    }
     if (p.program) {
         if (p.vertex) gl.DetachShader(p.program, p.vertex);
         if (p.fragment) gl.DetachShader(p.program, p.fragment);
         gl.DeleteProgram(p.program);
     }
-    if (p.fragment) gl.DeleteShader(p.fragment);
+    ReleaseShader(p.fragment);
     if (p.vertex && !keepVertex) {
-        gl.DeleteShader(p.vertex);
+        ReleaseShader(p.vertex);
         p.vertex = 0;
     }
     p.program = p.fragment = 0;

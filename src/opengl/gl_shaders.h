@@ -74,3 +74,12 @@ u32 BuildShaderProgram(ShaderProgram& p, const ShaderDialect& dialect, const std
                        const std::string& fragmentText, const AttachmentIndices& outputs, const char* what);
 // Deletes the program and its fragment shader; the vertex shader too unless shared.
 void FreeShaderProgram(ShaderProgram& p, bool keepVertex);
+// Deletes a shader unless a kept program uses it.
+void ReleaseShader(GLuint shader);
+
+// Programs are kept for the life of their context, by their texts: a renderer made again (another
+// renderer chosen and this one again, a test's next case) finds them built, and the driver's code
+// compiled for them (the freeing functions leave kept programs alone).
+extern u32 shaderCompileCount; // shaders compiled in this process, for the tests
+// Forgets the kept programs (their context is about to go).
+void ShaderCache_Forget();

@@ -13,6 +13,7 @@
 #include "opengl/gl_renderer.h"
 #include "rom_runner.h"
 #include "test_images.h"
+#include "support/shader_cache.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ class HwtestCullingGL : public testing::TestWithParam<int> {};
 TEST_P(HwtestCullingGL, CasesGLDrawsLikeTheConsolePass) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/hardware/hwtest-culling.nds";
     VL_REQUIRE_TEST_IMAGE(image);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    UseSharedShaderCache();
     EglContext_InstallHooks();
     {
         RomRunner runner;

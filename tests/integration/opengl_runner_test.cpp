@@ -16,6 +16,7 @@
 #include "command_output.h"
 #include "png_read.h"
 #include "test_images.h"
+#include "support/shader_cache.h"
 
 #ifdef VL_HEADLESS_PATH
 namespace {
@@ -58,13 +59,9 @@ struct Job {
     const char* label = ""; // in the screenshot's name, beside renderer and multiplier
 };
 
-// The runs at once (each is its own process): the test takes as long as its slowest run. The
-// driver keeps what it compiles in one cache for the whole test binary, so the programs and
-// their states are compiled by the first run that needs them.
+// The runs at once (each is its own process): the test takes as long as its slowest run.
 std::vector<Shot> RunAll(const RunnerImage& image, const std::vector<Job>& jobs) {
-    static const std::string cache = testing::TempDir() + "glrun_cache_" + std::to_string(getpid());
-    unsetenv("MESA_SHADER_CACHE_DISABLE");
-    setenv("MESA_SHADER_CACHE_DIR", cache.c_str(), 1);
+    UseSharedShaderCache();
     std::vector<std::future<Shot>> running;
     for (const Job& j : jobs)
         running.push_back(std::async(std::launch::async, [&image, j] {

@@ -13,6 +13,7 @@
 #include "opengl/gl_renderer.h"
 #include "rom_runner.h"
 #include "test_images.h"
+#include "support/shader_cache.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ struct GLSceneRun {
 class OpenGLScene : public testing::TestWithParam<GLSceneRun> {
   protected:
     void SetUp() override {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        UseSharedShaderCache();
         EglContext_InstallHooks();
     }
 };

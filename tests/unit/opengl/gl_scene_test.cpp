@@ -17,6 +17,7 @@
 #include "opengl/gl_context.h"
 #include "opengl/gl_renderer.h"
 #include "opengl/gl_version.h"
+#include "support/shader_cache.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ int Channel(u32 p, int c) {
 class GLSceneTest : public RasterTest, public testing::WithParamInterface<int> {
   protected:
     void SetUp() override {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        UseSharedShaderCache();
         EglContext_InstallHooks();
         OpenGL_Install();
         RasterTest::SetUp();
@@ -351,6 +352,28 @@ TEST_P(GLSceneTest, GeometryProgramsAreAllBuiltBeforeTheFirstFrame) {
     ASSERT_NE(Render(), nullptr);
     render3DSettings.textureSmooth = false;
     EXPECT_EQ(r.geometryBuildCount, 2 * GEOMETRY_PROGRAM_VARIANTS) << "a changed header builds them again";
+}
+
+// A renderer made again in the same context (another renderer chosen and this one again) finds
+// its programs kept: it compiles nothing and draws as the first did.
+TEST_P(GLSceneTest, ARendererMadeAgainCompilesNothing) {
+    ASSERT_TRUE(SwitchToGL());
+    Begin();
+    Polygon(Attr(31, 1), RED, {{0, 0}, {20, 0}, {20, 20}, {0, 20}});
+    const u32* first = Render();
+    ASSERT_NE(first, nullptr);
+    const u32 firstPixel = first[5 * 256 + 5];
+    const u32 compiled = shaderCompileCount;
+    ASSERT_TRUE(SwitchTo(RENDERER3D_NONE));
+    ASSERT_TRUE(SwitchToGL());
+    EXPECT_EQ(shaderCompileCount, compiled);
+    EXPECT_EQ(GL().geometryBuildCount, GEOMETRY_PROGRAM_VARIANTS);
+    Begin();
+    Polygon(Attr(31, 1), RED, {{0, 0}, {20, 0}, {20, 20}, {0, 20}});
+    const u32* again = Render();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again[5 * 256 + 5], firstPixel);
+    EXPECT_EQ(firstPixel, Rgba6665(63, 0, 0, 31));
 }
 
 // Where the 3.2 context offers conservative depth (llvmpipe has both forms; the AMD one is
