@@ -112,7 +112,7 @@ void GxFifoSend(u8 command, u32 parameter) {
     GxFifo& f = gxFifo;
     if (f.size >= GXFIFO_CAPACITY) {
         // The ring never overwrites what the geometry engine has not taken yet.
-        std::printf("--FIFO FULL-- : %d\n", (int)f.size);
+        VL_WARN_REPEATED("--FIFO FULL-- : %d\n", (int)f.size);
         StallIfFull();
         return;
     }
@@ -122,7 +122,7 @@ void GxFifoSend(u8 command, u32 parameter) {
     f.size += 1;
     if (command == 0x11 || command == 0x12) f.matrixStackOpCount += 1;
     if (command == 0x70 || command == 0x71) gxStatus.testBusy = 1;
-    if (f.size >= GXFIFO_CAPACITY) std::printf("--FIFO FULL-- : %d\n", (int)f.size);
+    if (f.size >= GXFIFO_CAPACITY) VL_WARN_REPEATED("--FIFO FULL-- : %d\n", (int)f.size);
     GxFifoUpdateStatus();
     RequestReschedule();
     if (scheduler.gxFifo.enabled) {

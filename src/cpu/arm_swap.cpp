@@ -2,6 +2,7 @@
 // exclusive monitor, so STREX always succeeds.
 #include <cstdio>
 #include "cpu/arm_common.h"
+#include "utils/log.h"
 
 using namespace arm_detail;
 
@@ -30,7 +31,7 @@ template <int P> u32 OP_SWPB(u32 instr) {
 
 template <int P> u32 OP_LDREX(u32 instr) {
     ArmCpu& cpu = CpuOf<P>();
-    std::printf("LDREX\n");
+    VL_WARN_REPEATED("LDREX\n");
     const u32 b = cpu.R[RnField(instr)];
     const u32 a = b & 0xFFFFFFFC;
     cpu.R[RdField(instr)] = Ror32(Read32<P>(a), (b & 3) * 8);
@@ -39,7 +40,7 @@ template <int P> u32 OP_LDREX(u32 instr) {
 
 template <int P> u32 OP_STREX(u32 instr) {
     ArmCpu& cpu = CpuOf<P>();
-    std::printf("STREX\n");
+    VL_WARN_REPEATED("STREX\n");
     const u32 a = cpu.R[RnField(instr)] & 0xFFFFFFFC;
     Write32<P>(a, cpu.R[RmField(instr)]);
     cpu.R[RdField(instr)] = 0;

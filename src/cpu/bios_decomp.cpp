@@ -2,6 +2,7 @@
 // the header gives, so a damaged stream ends the call instead of hanging the emulator.
 #include <cstdio>
 #include "cpu/bios_services.h"
+#include "utils/log.h"
 
 namespace bios {
 
@@ -245,8 +246,8 @@ template <int P, int W> u32 DiffSlice(DiffState& s, u64 units) {
 template <int P, int W> u32 StartDiff(const char* name) {
     const ArmCpu& cpu = CpuOf<P>();
     const u32 header = Read32<P>(cpu.R[0]);
-    if ((header & 0x0F) != (u32)W) std::printf("WARNING: incorrect header passed to %s\n", name);
-    if ((header & 0xF0) != 0x80) std::printf("WARNING: incorrect header passed to %s\n", name);
+    if ((header & 0x0F) != (u32)W) VL_WARN_REPEATED("WARNING: incorrect header passed to %s\n", name);
+    if ((header & 0xF0) != 0x80) VL_WARN_REPEATED("WARNING: incorrect header passed to %s\n", name);
     DiffState s{(header >> 8) / W, 1, cpu.R[0] + 4, cpu.R[1], 0};
     if constexpr (W == 1) {
         s.value = Read8<P>(s.src);

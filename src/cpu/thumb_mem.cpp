@@ -4,6 +4,7 @@
 #include "core/memaccess.h"
 #include "core/memtiming.h"
 #include "cpu/thumb_ops.h"
+#include "utils/log.h"
 
 namespace thumb {
 
@@ -201,7 +202,7 @@ template <int P, bool PLAIN> VL_FORCEINLINE u32 LoadMultipleIA(u32 i) {
     const u32 b = Rd8(i), list = i & 0xFF;
     u32 sum = 0;
     const u32 addr = LoadLowRegisters<P, PLAIN>(cpu, list, cpu.R[b], sum);
-    if (list == 0) std::printf("LDMIA with Empty Rlist\n");
+    if (list == 0) VL_WARN_REPEATED("LDMIA with Empty Rlist\n");
     // A base in the list keeps the word it loaded.
     if (!(list & (1u << b))) cpu.R[b] = addr;
     return CombineBlockCycles<P>(3, sum);
@@ -210,7 +211,7 @@ template <int P, bool PLAIN> VL_FORCEINLINE u32 LoadMultipleIA(u32 i) {
 template <int P, bool PLAIN> VL_FORCEINLINE u32 StoreMultipleIA(u32 i) {
     ArmCpu& cpu = CpuOf<P>();
     const u32 b = Rd8(i), list = i & 0xFF;
-    if (list & (1u << b)) std::printf("STMIA with Rb in Rlist\n");
+    if (list & (1u << b)) VL_WARN_REPEATED("STMIA with Rb in Rlist\n");
     const u32 oldBase = cpu.R[b];
     u32 addr = oldBase, sum = 0;
     for (u32 rest = list; rest != 0; rest &= rest - 1) {
@@ -219,7 +220,7 @@ template <int P, bool PLAIN> VL_FORCEINLINE u32 StoreMultipleIA(u32 i) {
         addr += 4;
     }
     if (list == 0) {
-        std::printf("STMIA with Empty Rlist\n");
+        VL_WARN_REPEATED("STMIA with Empty Rlist\n");
         return CombineBlockCycles<P>(2, 0);
     }
     cpu.R[b] = addr;
