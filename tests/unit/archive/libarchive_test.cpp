@@ -2,6 +2,8 @@
 // and a RAR5 signature.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -31,6 +33,7 @@ struct RarFile {
     u16 flags = 0; // 0x04 encrypted, 0x01/0x02 split, 0xE0 a folder
     u8 version = 20;
     bool damaged = false; // a byte of the data changed after its CRC-32 was taken
+    u32 statedSize = 0;   // an unpacked size other than the data's
 };
 
 // Stored (method 0x30) members, unpack version 20 unless told, made on MS-DOS.
@@ -40,7 +43,7 @@ std::vector<u8> MakeRar4(const std::vector<RarFile>& files) {
     for (const RarFile& f : files) {
         std::vector<u8> body;
         PutLe(body, f.data.size(), 4);
-        PutLe(body, f.data.size(), 4);
+        PutLe(body, f.statedSize ? f.statedSize : f.data.size(), 4);
         body.push_back(0);
         PutLe(body, Crc32Of(f.data), 4);
         PutLe(body, 0x21210000, 4);
@@ -125,6 +128,22 @@ TEST(RarExtractor, DamagedStoredDataIsRefusedAndUnpackableEntriesAreNotListed) {
     ASSERT_EQ(s7.Count(), 1) << s7.ListError();
     const auto got = Listing(s7);
     EXPECT_EQ(got[0].second.substr(0, 19), "error: corrupt file") << got[0].second;
+}
+
+// A header's unpacked size is a claim: 12 stored bytes that claim 2 GiB end as corrupt, and the
+// buffer grew only with the data that came.
+TEST(RarExtractor, AClaimedSizeIsNotAllocatedBeforeTheDataComes) {
+    TempDir dir;
+    WriteBytes(dir / "liar.rar", MakeRar4({{"g.nds", Bytes("twelve bytes"), 0, 20, false, 0x7FFFFFF0}}));
+    const ArchiveFile f = ArchiveFile_Open(dir / "liar.rar");
+    ASSERT_EQ(f.Count(), 1) << f.ListError();
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    std::string why;
+    EXPECT_EQ(ArchiveFile_ExtractToFile(f, 0, dir / "out", &why), 0);
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(why.substr(0, 12), "corrupt file") << why;
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
 }
 
 TEST(RarExtractor, Rar5SignatureIsIdentifiedAndDamageListsNothing) {
