@@ -42,8 +42,9 @@ class Program:
     def __init__(self, exe, rom, workdir, ini_text, extra=(), env=None):
         self.workdir = workdir
         os.makedirs(os.path.join(workdir, "config", "vexlora"), exist_ok=True)
-        with open(os.path.join(workdir, "config", "vexlora", "vexlora.ini"), "w") as f:
-            f.write(ini_text)
+        if ini_text is not None:  # None: the settings file as the test left it
+            with open(os.path.join(workdir, "config", "vexlora", "vexlora.ini"), "w") as f:
+                f.write(ini_text)
         # Japanese unless a test asks for another language (the program follows the locale).
         e = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_MESSAGES")}
         e.update({"LANG": "ja_JP.UTF-8",

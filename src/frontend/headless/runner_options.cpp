@@ -17,6 +17,7 @@
 #include "cheats/cheat_database.h"
 #include "cheats/cheats.h"
 #include "system/options.h"
+#include "system/run_files.h"
 #include "system/system.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
@@ -103,26 +104,13 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // An output that is one of the inputs would be emptied before or while it is read; one a writer
 // may not replace fails only after the whole run otherwise.
 int CheckOutputs(const CmdLineOptions& o, const RunnerOptions& ro) {
-    const struct {
-        const char* option;
-        std::string path;
-    } inputs[] = {
-        {"the game image", o.ndsFile},
-        {"--load-state", ro.loadState},
-        {"--play-movie", o.playMovie},
-        {"the savestate of --play-movie", o.playMovie.empty() ? std::string() : Movie_StatePath(o.playMovie)},
-        {"--cheats", ro.cheats},
-        {"--mic-wav", ro.micWav},
-        {"--cheat-db", ro.cheatDb},
-        {"--movie-sram", ro.movieSram},
-        {"--bios-arm9", o.biosArm9},
-        {"--bios-arm7", o.biosArm7},
-        {"--firmware-path", o.firmwarePath},
-        {"--save-db", o.saveDb},
-        {"--gbaslot-rom", o.gbaSlotRom},
-        {"--cflash-image", o.cflashImage},
-        {"--trovix-import", o.trovixImport},
-    };
+    std::vector<RunFile> inputs = RunFiles_Inputs(o);
+    for (RunFile r : std::initializer_list<RunFile>{{"--load-state", ro.loadState},
+                                                    {"--cheats", ro.cheats},
+                                                    {"--mic-wav", ro.micWav},
+                                                    {"--cheat-db", ro.cheatDb},
+                                                    {"--movie-sram", ro.movieSram}})
+        inputs.push_back(r);
     const struct {
         const char* option;
         std::string path;
@@ -141,11 +129,8 @@ int CheckOutputs(const CmdLineOptions& o, const RunnerOptions& ro) {
     }, out{};
     for (const auto& w : outputs) {
         if (w.path.empty() || !FileId(w.path, out)) continue;
-        for (const auto& r : inputs)
-            if (!r.path.empty() && FileId(r.path, in) && SameFile(in, out))
-                return Refuse(EXIT_USAGE, std::string(w.option) + " '" + w.path + "' is the file of " +
-                                              r.option + " '" + r.path + "': writing it would destroy it");
         std::string why;
+        if (!RunFiles_CheckOutput({w.option, w.path}, inputs, why)) return Refuse(EXIT_USAGE, why);
         if (!(w.replaced ? CanReplaceFile(w.path, why) : CheckWritableTarget(w.path, why)))
             return Refuse(w.code, std::string("cannot write ") + w.option + " '" + w.path + "': " + why);
     }
@@ -159,7 +144,7 @@ int CheckOutputs(const CmdLineOptions& o, const RunnerOptions& ro) {
                 FileId(Path_GetDirectory(r.path).empty() ? "." : Path_GetDirectory(r.path), folder) &&
                 SameFile(folder, out))
                 return Refuse(EXIT_USAGE, std::string("--screenshot-every writes its frames into '") +
-                                              ro.screenshotDir + "': writing " + r.option + " '" + r.path +
+                                              ro.screenshotDir + "': writing " + r.what + " '" + r.path +
                                               "' would destroy it");
         }
     }

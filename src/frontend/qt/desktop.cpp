@@ -26,6 +26,7 @@
 #include "frontend/qt/desktop_archive.h"
 #include "frontend/qt/desktop_files.h"
 #include "frontend/qt/desktop_scripts.h"
+#include "frontend/qt/ini_settings.h"
 #include "frontend/qt/dialogs/settings_logic.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/tools/tool_window.h"
@@ -154,67 +155,58 @@ Desktop::~Desktop() {
 }
 
 void Desktop::ReadSettings(const CmdLineOptions& options) {
-    layout.rotation = (u32)ini.ReadInt("Video", "Window Rotate", 0);
-    if (layout.rotation % 90 != 0 || layout.rotation > 270) layout.rotation = 0;
-    layout.rotationSet = (u32)ini.ReadInt("Video", "Window Rotate Set", layout.rotation);
-    if (layout.rotationSet % 90 != 0 || layout.rotationSet > 270) layout.rotationSet = layout.rotation;
-    layout.windowForceRatio = ini.ReadBool("Video", "Window Force Ratio", true);
-    layout.windowPadToInteger = ini.ReadBool("Video", "Window Pad To Integer", false);
-    layout.layout = CorrectScreenLayout(ini.ReadInt("Video", "LCDsLayout", 0));
+    layout.rotation = (u32)ini.Get(Setting::WINDOW_ROTATE);
+    layout.rotationSet =
+        ini.Has(Setting::WINDOW_ROTATE_SET) ? (u32)ini.Get(Setting::WINDOW_ROTATE_SET) : layout.rotation;
+    layout.windowForceRatio = ini.Get(Setting::WINDOW_FORCE_RATIO);
+    layout.windowPadToInteger = ini.Get(Setting::WINDOW_PAD_TO_INTEGER);
+    layout.layout = (u32)ini.Get(Setting::LCDS_LAYOUT);
     layout.previousLayout = (s32)layout.layout;
-    layout.swap = (u32)ini.ReadInt("Video", "LCDsSwap", 0) & 3;
-    layout.screenSizeRatio =
-        (float)std::atof(ini.ReadString("Display", "Screen Size Ratio", "1.0").substr(0, 4).c_str());
+    layout.swap = (u32)ini.Get(Setting::LCDS_SWAP);
+    layout.screenSizeRatio = (float)std::atof(ini.Get(Setting::SCREEN_SIZE_RATIO).c_str());
     if (!(layout.screenSizeRatio >= 1.0f && layout.screenSizeRatio <= 1.5f)) layout.screenSizeRatio = 1.0f;
-    layout.verticallyCenterResized = ini.ReadBool("Display", "Vertically Center Resized Screen", true);
-    const s64 gap = ini.ReadInt("Display", "ScreenGap", 0);
-    layout.gap = gap < 0 ? 0 : (gap > 500 ? 500 : (s32)gap);
-    gapColor = (u32)ini.ReadInt("Display", "ScreenGapColor", 0xFFFFFF);
-    textureFilter = ini.ReadBool("Video", "Display Method Filter", false);
-    const s64 filter = ini.ReadInt("Video", "Filter", 0);
-    filterType = filter >= 0 && filter < FILTER_TYPE_COUNT ? (u32)filter : FILTER_NONE;
-    windowSizeFactor = (u16)ini.ReadInt("Video", "Window Size", 0);
-    showToolbar = ini.ReadBool("Display", "Show Toolbar", true);
-    backgroundPause = ini.ReadBool("Focus", "BackgroundPause", false);
+    layout.verticallyCenterResized = ini.Get(Setting::VERTICALLY_CENTER_RESIZED);
+    layout.gap = (s32)ini.Get(Setting::SCREEN_GAP);
+    gapColor = (u32)ini.Get(Setting::SCREEN_GAP_COLOR);
+    textureFilter = ini.Get(Setting::DISPLAY_METHOD_FILTER);
+    filterType = (u32)ini.Get(Setting::FILTER);
+    windowSizeFactor = (u16)ini.Get(Setting::WINDOW_SIZE);
+    showToolbar = ini.Get(Setting::SHOW_TOOLBAR);
+    backgroundPause = ini.Get(Setting::BACKGROUND_PAUSE);
     ReadWindowStyle();
-    run->frameLimit = options.disableLimiter ? false : ini.ReadBool("FrameLimit", "FrameLimit", true);
-    run->frameLimitHold = ini.ReadBool("FrameLimit", "FrameLimitHold", false);
-    run->ParseFrameSkipSetting(ini.ReadString("Video", "FrameSkip", "AUTO0"));
+    run->frameLimit = options.disableLimiter ? false : ini.Get(Setting::FRAME_LIMIT);
+    run->frameLimitHold = ini.Get(Setting::FRAME_LIMIT_HOLD);
+    run->ParseFrameSkipSetting(ini.Get(Setting::FRAME_SKIP));
     if (options.frameSkip >= 0) run->SetFrameSkip(false, (u32)options.frameSkip);
-    s64 speed = ini.ReadInt("Video", "FPS Scaler Index", SPEED_NORMAL_INDEX);
-    run->SetFpsScalerIndex(speed < 0 ? SPEED_NORMAL_INDEX : (int)speed);
+    run->SetFpsScalerIndex((int)ini.Get(Setting::FPS_SCALER_INDEX));
     input.LoadPadConfig(ini);
     ReadDialogSettings();
     recentRoms.clear();
     for (int i = 0; i < RECENT_ROM_COUNT; i++) {
-        const std::string p = ini.ReadString("General", "Recent Rom " + std::to_string(i));
+        const std::string p = ini.Get(Setting::RECENT_ROM, "Recent Rom " + std::to_string(i));
         if (!p.empty()) recentRoms.push_back(p);
     }
-    IniReadFn read = [this](const std::string& s, const std::string& k, std::string& v) {
-        if (!ini.Has(s, k)) return false;
-        v = ini.ReadString(s, k);
+    IniReadFn read = [this](const std::string&, const std::string& k, std::string& v) {
+        if (!ini.Has(Setting::PATH_SETTING, k)) return false;
+        v = ini.Get(Setting::PATH_SETTING, k);
         return true;
     };
     pathSettings.LoadIni(read);
-    const s64 mic = ini.ReadInt("MicSettings", "MicMode", MIC_MODE_INTERNAL_NOISE);
-    micModeSetting = mic >= 0 && mic <= MIC_MODE_PHYSICAL ? (u32)mic : MIC_MODE_INTERNAL_NOISE;
-    micSampleFile = ini.ReadString("MicSettings", "MicSampleFile", "micsample.raw");
+    micModeSetting = (u32)ini.Get(Setting::MIC_MODE);
+    micSampleFile = ini.Get(Setting::MIC_SAMPLE_FILE);
 }
 
 void Desktop::StartSound(const CmdLineOptions& options) {
     SdlSound_Register();
-    const int id =
-        options.disableSound ? SNDCORE_DUMMY : (int)ini.ReadInt("Sound", "SoundCore2", SNDCORE_SDL);
-    const s64 buffer = ini.ReadInt("Sound", "SoundBufferSize2", 5880);
-    const int mode =
-        options.spuSynchMode >= 0 ? options.spuSynchMode : (int)ini.ReadInt("Sound", "SynchMode", 1);
+    const int id = options.disableSound ? SNDCORE_DUMMY : (int)ini.Get(Setting::SOUND_CORE);
+    const int mode = options.spuSynchMode >= 0 ? options.spuSynchMode : (int)ini.Get(Setting::SYNCH_MODE);
     const int method =
-        options.spuSynchMethod >= 0 ? options.spuSynchMethod : (int)ini.ReadInt("Sound", "SynchMethod", 0);
+        options.spuSynchMethod >= 0 ? options.spuSynchMethod : (int)ini.Get(Setting::SYNCH_METHOD);
     Spu_SetSynchMode(mode, method);
     int result;
     {
         std::lock_guard<EmulationLock> hold(emulationLock);
-        result = Spu_ChangeSoundCore(id, buffer > 0 && buffer < 1 << 20 ? (int)buffer : 5880);
+        result = Spu_ChangeSoundCore(id, (int)ini.Get(Setting::SOUND_BUFFER_SIZE));
     }
     if (result != 0) {
         // The game starts anyway, silently; the notice does not wait for an answer.
@@ -222,10 +214,14 @@ void Desktop::StartSound(const CmdLineOptions& options) {
         std::lock_guard<EmulationLock> hold(emulationLock);
         Spu_ChangeSoundCore(SNDCORE_DUMMY, 0);
     }
-    const s64 v = ini.ReadInt("Sound", "Volume", 100);
-    volume = v < 0 ? 0 : (v > 100 ? 100 : (int)v);
+    volume = (int)ini.Get(Setting::VOLUME);
     Spu_SetVolume(volume);
     soundStarted = true;
+}
+
+void Desktop::RunFileFailed(const std::string& text) {
+    exitCode = 1;
+    Notice("VexLora", QString::fromStdString(text));
 }
 
 void Desktop::ShowMessage(const QString& text) {
@@ -270,8 +266,8 @@ void Desktop::UpdateWindowTitle() {
 bool Desktop::OpenRom(const std::string& given) {
     // A member of an archive is loaded from its extracted copy and listed as "archive|member".
     std::string path, logical, why;
-    if (!DesktopArchive_Resolve(window, given, logical, path, why)) {
-        if (why.empty()) return false; // the chooser was cancelled
+    if (!DesktopArchive_Resolve(window, given, logical, path, why, [this] { return run->quitRequested; })) {
+        if (why.empty() || run->quitRequested) return false; // cancelled, or given up at a quit
         const std::string text = "Could not open " + given + ": " + why;
         std::fprintf(stderr, "vexlora: %s\n", text.c_str());
         QMessageBox::warning(window, "VexLora", QString::fromStdString(text));
@@ -345,7 +341,7 @@ void Desktop::OpenRomDialog() {
     }
     const std::string chosen = name.toStdString();
     pathSettings.SetPathString(PathSettings::Roms, Path_GetDirectory(chosen));
-    ini.WriteString("PathSettings", PathSettings::KindIniKey(PathSettings::Roms), Path_GetDirectory(chosen));
+    ini.Set(Setting::PATH_SETTING, Path_GetDirectory(chosen), PathSettings::KindIniKey(PathSettings::Roms));
     if (!OpenRom(chosen) && paused && romLoaded) run->CoreUnpause(true);
 }
 
@@ -390,8 +386,8 @@ void Desktop::ClearRecentRoms() {
 void Desktop::SaveRecentRoms() {
     ini.SetAutoSave(false);
     for (int i = 0; i < RECENT_ROM_COUNT; i++)
-        ini.WriteString("General", "Recent Rom " + std::to_string(i),
-                        i < (int)recentRoms.size() ? recentRoms[(size_t)i] : "");
+        ini.Set(Setting::RECENT_ROM, i < (int)recentRoms.size() ? recentRoms[(size_t)i] : "",
+                "Recent Rom " + std::to_string(i));
     ini.SetAutoSave(true);
     ini.Save();
 }
@@ -420,7 +416,7 @@ void Desktop::InstallFrameStep() {
     hooks.recorders = [this] {
         if (!avi) return;
         if (!avi->IsOpen()) {
-            std::fprintf(stderr, "vexlora: AVI: %s\n", avi->FailureReason().c_str());
+            RunFileFailed("AVI: " + avi->FailureReason());
             avi.reset();
             ShowMessage("AVI recording ended.");
             return;

@@ -28,6 +28,10 @@ class ToolHost;
 class DialogHost;
 
 constexpr int RECENT_ROM_COUNT = 10;
+// The scale a "Video" "Window Size" value stands for: 65535 1.5 times, 65534 2.5 times; 0 none.
+inline float WindowSizeScale(u16 value) {
+    return value == 65535 ? 1.5f : value == 65534 ? 2.5f : (float)value;
+}
 
 class Desktop {
   public:
@@ -114,6 +118,8 @@ class Desktop {
     void FeedAviAudio(const s16* samples, u32 count);
 
     void ShowMessage(const QString& text);
+    // A file of the run that failed: said on stderr and in a notice; the run then ends with 1.
+    void RunFileFailed(const std::string& text);
     // A notice that does not stop the program: a box without modality and the status line.
     void Notice(const QString& caption, const QString& text);
     // The microphone as "MicSettings" asks; a device that fails is a notice.
@@ -151,6 +157,7 @@ class Desktop {
     int fpsLastSecond = 0;
     u64 framesRun = 0;
     std::string wavPath, aviPath; // recordings asked for on the command line
+    int exitCode = 0;             // 1 once a file of the command line failed
     u32 filterType = 0;
     u32 windowStyle = 0;
     bool splitBorderDrag = true;

@@ -11,6 +11,7 @@
 #include "host/microphone.h"
 #include "host/host_state.h"
 #include "frontend/qt/tools/tool_window.h"
+#include "frontend/qt/ini_settings.h"
 #include "core/settings.h"
 #include "filters/frame_filter.h"
 #include "frontend/qt/desktop.h"
@@ -43,7 +44,7 @@ void Desktop::Command(int id) {
     if (id >= 149 && id <= 158) return LoadFromSlot(id - 149, true);
     if (id >= 191 && id <= 200) {
         run->skip.frameSkipRate = (u32)(id - 191);
-        ini.WriteString("Video", "FrameSkip", run->FrameSkipSettingText());
+        ini.Set(Setting::FRAME_SKIP, run->FrameSkipSettingText());
         return UpdateMenuState();
     }
     if (id >= 40143 && id <= 40148) {
@@ -51,7 +52,7 @@ void Desktop::Command(int id) {
         layout.screenSizeRatio = (float)(1.0 + (id - 40143) * 0.1);
         char text[16];
         std::snprintf(text, sizeof(text), "%.1f", (double)layout.screenSizeRatio);
-        ini.WriteString("Display", "Screen Size Ratio", text);
+        ini.Set(Setting::SCREEN_SIZE_RATIO, text);
         if (layout.layout == LAYOUT_HORIZONTAL && view) {
             const qreal dpr = view->devicePixelRatio();
             window->SetViewSize((int)(view->width() * dpr * old / layout.screenSizeRatio),
@@ -145,12 +146,12 @@ void Desktop::Command(int id) {
                                     : 5;
         windowSizeFactor = v;
         ApplyWindowSize(v == 65535 ? 1.5f : v == 65534 ? 2.5f : (float)v);
-        ini.WriteInt("Video", "Window Size", v);
+        ini.Set(Setting::WINDOW_SIZE, v);
         return UpdateMenuState();
     }
     case 40008:
         SetWindowStyleFlags(windowStyle ^ STYLE_ON_TOP);
-        ini.WriteBool("Video", "Window Always On Top", windowStyle & STYLE_ON_TOP);
+        ini.Set(Setting::WINDOW_ALWAYS_ON_TOP, windowStyle & STYLE_ON_TOP);
         return UpdateMenuState();
     case 40066:
     case 40151: {
@@ -163,11 +164,10 @@ void Desktop::Command(int id) {
         }
         if (id == 40066) {
             SetWindowStyleFlags(windowStyle ^ STYLE_LOCKDOWN);
-            ini.WriteBool("Video", "Window Lockdown", windowStyle & STYLE_LOCKDOWN);
+            ini.Set(Setting::WINDOW_LOCKDOWN, windowStyle & STYLE_LOCKDOWN);
         } else {
             SetWindowStyleFlags(windowStyle ^ STYLE_BORDERLESS_FULLSCREEN);
-            ini.WriteBool("Display", "Non-exclusive Fullscreen Mode",
-                          windowStyle & STYLE_BORDERLESS_FULLSCREEN);
+            ini.Set(Setting::NON_EXCLUSIVE_FULLSCREEN, windowStyle & STYLE_BORDERLESS_FULLSCREEN);
         }
         if (wasStyleFull)
             EnterFullscreen();
@@ -177,15 +177,15 @@ void Desktop::Command(int id) {
     }
     case 40150:
         SetWindowStyleFlags(windowStyle ^ STYLE_MENU_IN_FULLSCREEN);
-        ini.WriteBool("Display", "Show Menu In Fullscreen Mode", windowStyle & STYLE_MENU_IN_FULLSCREEN);
+        ini.Set(Setting::SHOW_MENU_IN_FULLSCREEN, windowStyle & STYLE_MENU_IN_FULLSCREEN);
         return UpdateMenuState();
     case 40022:
         splitBorderDrag = !splitBorderDrag;
-        ini.WriteInt("Display", "Window Split Border Drag", splitBorderDrag);
+        ini.Set(Setting::WINDOW_SPLIT_BORDER_DRAG, splitBorderDrag);
         return UpdateMenuState();
     case 40149:
         layout.verticallyCenterResized = !layout.verticallyCenterResized;
-        ini.WriteInt("Display", "Vertically Center Resized Screen", layout.verticallyCenterResized);
+        ini.Set(Setting::VERTICALLY_CENTER_RESIZED, layout.verticallyCenterResized);
         if (view) view->Relayout();
         return UpdateMenuState();
     case 40000:
@@ -204,33 +204,33 @@ void Desktop::Command(int id) {
             view->SetGapColor(gapColor);
             view->RequestPresent();
         }
-        ini.WriteInt("Display", "ScreenGapColor", gapColor);
+        ini.Set(Setting::SCREEN_GAP_COLOR, gapColor);
         return UpdateMenuState();
     case 1009:
         layout.windowForceRatio = !layout.windowForceRatio;
-        ini.WriteInt("Video", "Window Force Ratio", layout.windowForceRatio);
+        ini.Set(Setting::WINDOW_FORCE_RATIO, layout.windowForceRatio);
         if (view) view->Relayout();
         return UpdateMenuState();
     case 40107:
         layout.windowPadToInteger = !layout.windowPadToInteger;
-        ini.WriteInt("Video", "Window Pad To Integer", layout.windowPadToInteger);
+        ini.Set(Setting::WINDOW_PAD_TO_INTEGER, layout.windowPadToInteger);
         if (view) view->Relayout();
         return UpdateMenuState();
     case 40069: {
         const bool show = !window->Toolbar()->isVisible();
         window->Toolbar()->setVisible(show);
-        ini.WriteBool("Display", "Show Toolbar", show);
+        ini.Set(Setting::SHOW_TOOLBAR, show);
         return UpdateMenuState();
     }
     case 305:
         backgroundPause = !backgroundPause;
         if (backgroundPause) input.allowBackgroundInput = false;
-        ini.WriteInt("Focus", "BackgroundPause", backgroundPause);
-        ini.WriteInt("Controls", "AllowBackgroundInput", input.allowBackgroundInput);
+        ini.Set(Setting::BACKGROUND_PAUSE, backgroundPause);
+        ini.Set(Setting::ALLOW_BACKGROUND_INPUT, input.allowBackgroundInput);
         return UpdateMenuState();
     case 306:
         input.allowBackgroundInput = !input.allowBackgroundInput;
-        ini.WriteInt("Controls", "AllowBackgroundInput", input.allowBackgroundInput);
+        ini.Set(Setting::ALLOW_BACKGROUND_INPUT, input.allowBackgroundInput);
         return UpdateMenuState();
     case 40106:
         textureFilter = !textureFilter;
@@ -238,46 +238,46 @@ void Desktop::Command(int id) {
             view->SetTextureFilter(textureFilter);
             view->RequestPresent();
         }
-        ini.WriteInt("Video", "Display Method Filter", textureFilter);
+        ini.Set(Setting::DISPLAY_METHOD_FILTER, textureFilter);
         return UpdateMenuState();
     case 40160:
     case 40161:
     case 40163:
     case 40164:
         run->SetFpsScalerIndex(id == 40160 ? 7 : id == 40161 ? 3 : id == 40163 ? 2 : 1);
-        ini.WriteInt("Video", "FPS Scaler Index", run->GetFpsScalerIndex());
+        ini.Set(Setting::FPS_SCALER_INDEX, run->GetFpsScalerIndex());
         run->frameLimit = true;
         run->fastForward = false;
-        ini.WriteInt("FrameLimit", "FrameLimit", 1);
+        ini.Set(Setting::FRAME_LIMIT, 1);
         return UpdateMenuState();
     case 40165:
         run->frameLimit = false;
         run->fastForward = true;
-        ini.WriteInt("FrameLimit", "FrameLimit", 0);
-        ini.WriteInt("FrameLimit", "FastForward", 1);
+        ini.Set(Setting::FRAME_LIMIT, 0);
+        ini.Set(Setting::FAST_FORWARD, 1);
         return UpdateMenuState();
     case 221:
         run->skip.autoFrameSkip = !run->skip.autoFrameSkip;
-        ini.WriteString("Video", "FrameSkip", run->FrameSkipSettingText());
+        ini.Set(Setting::FRAME_SKIP, run->FrameSkipSettingText());
         run->InitThrottle();
         return UpdateMenuState();
     case 40005:
         run->frameLimit = !run->frameLimit;
-        ini.WriteInt("FrameLimit", "FrameLimit", run->frameLimit);
+        ini.Set(Setting::FRAME_LIMIT, run->frameLimit);
         return UpdateMenuState();
     case 40159:
     case 40166:
         run->frameLimitHold = !run->frameLimitHold;
-        ini.WriteBool("FrameLimit", "FrameLimitHold", run->frameLimitHold);
+        ini.Set(Setting::FRAME_LIMIT_HOLD, run->frameLimitHold);
         return;
     case 40062:
         coreSettings.cheatsDisabled = !coreSettings.cheatsDisabled;
-        ini.WriteBool("General", "cheatsDisable", coreSettings.cheatsDisabled);
+        ini.Set(Setting::CHEATS_DISABLE, coreSettings.cheatsDisabled);
         return UpdateMenuState();
     case 219:
     case 220:
         coreSettings.engine2DEnabled[id - 219] = !coreSettings.engine2DEnabled[id - 219];
-        ini.WriteInt("Display", id == 219 ? "MainGpu" : "SubGpu", coreSettings.engine2DEnabled[id - 219]);
+        ini.Set(id == 219 ? Setting::MAIN_GPU : Setting::SUB_GPU, coreSettings.engine2DEnabled[id - 219]);
         return;
     case 120:
     case 121:
@@ -383,7 +383,7 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
                     f);
         ShowMessage(QString::asprintf(
             id == HK_INCREASE_SPEED ? "Target FPS up to %2.04f" : "Target FPS down to %2.04f", f));
-        ini.WriteInt("Video", "FPS Scaler Index", run->GetFpsScalerIndex());
+        ini.Set(Setting::FPS_SCALER_INDEX, run->GetFpsScalerIndex());
         return;
     }
     case HK_FRAME_LIMIT_TOGGLE:
@@ -434,8 +434,8 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
             const std::string path = name.toStdString();
             WriteScreenshot(path, Path_GetExtension(path) == "bmp" ? 1 : 0);
             pathSettings.SetPathString(PathSettings::Screenshots, Path_GetDirectory(path));
-            ini.WriteString("PathSettings", PathSettings::KindIniKey(PathSettings::Screenshots),
-                            Path_GetDirectory(path));
+            ini.Set(Setting::PATH_SETTING, Path_GetDirectory(path),
+                    PathSettings::KindIniKey(PathSettings::Screenshots));
         }
         if (paused && romLoaded) run->CoreUnpause(false);
         return;

@@ -5,6 +5,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "archive/open_archived.h"
 
@@ -42,16 +50,64 @@ void DesktopArchive_Start() {
     Archive_StartTemporaryFiles();
 }
 
+namespace {
+// What the worker that opens and extracts an archive shares with the window's thread; held by
+// both, so that a worker left behind at a quit still has it.
+struct Resolution {
+    std::string given, logical, physical, why;
+    bool ok = false, cancelled = false;
+    std::atomic<bool> done{false};
+};
+std::atomic<int> busyWorkers{0};
+} // namespace
+
 bool DesktopArchive_Resolve(QWidget* parent, const std::string& given, std::string& logical,
-                            std::string& physical, std::string& why) {
-    bool cancelled = false;
-    const ArchiveChooser chooser = [&](const ArchiveFile& file, const ArchiveMemberList& list) {
-        const int chosen = ChooseMember(parent, file, list);
-        cancelled = chosen < 0;
-        return chosen;
-    };
-    if (Archive_ResolveGame(given, logical, physical, chooser, why)) return true;
+                            std::string& physical, std::string& why, const std::function<bool()>& quitting) {
+    // A large member takes seconds to extract: off the window's thread, which keeps drawing and
+    // answering (a quit signal among them) while it waits.
+    auto r = std::make_shared<Resolution>();
+    r->given = given;
+    QPointer<QWidget> owner(parent);
+    QEventLoop wait;
+    QPointer<QEventLoop> waiting(&wait);
+    busyWorkers++;
+    std::thread([r, owner, waiting] {
+        // The member chooser runs on the window's thread; this one waits for the answer.
+        const ArchiveChooser chooser = [&](const ArchiveFile& file, const ArchiveMemberList& list) {
+            int chosen = -1;
+            QMetaObject::invokeMethod(
+                qApp, [&] { chosen = ChooseMember(owner, file, list); }, Qt::BlockingQueuedConnection);
+            r->cancelled = chosen < 0;
+            return chosen;
+        };
+        r->ok = Archive_ResolveGame(r->given, r->logical, r->physical, chooser, r->why);
+        r->done = true;
+        busyWorkers--;
+        QMetaObject::invokeMethod(qApp, [waiting] {
+            if (waiting) waiting->quit();
+        });
+    }).detach();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (r->done || (quitting && quitting())) wait.quit();
+    });
+    poll.start(50);
+    if (!r->done) wait.exec();
+    if (!r->done) {
+        // Quitting: the worker is left to finish; the program ends without waiting for it.
+        why = "the program is quitting";
+        return false;
+    }
+    if (r->ok) {
+        logical = r->logical;
+        physical = r->physical;
+        return true;
+    }
     // A chooser left without a choice is the user's decision, not a fault to report.
-    if (cancelled) why.clear();
+    why = r->cancelled ? std::string() : r->why;
     return false;
+}
+
+bool DesktopArchive_Busy() {
+    return busyWorkers.load() > 0;
 }

@@ -12,6 +12,7 @@
 #include "filters/frame_filter.h"
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop.h"
+#include "frontend/qt/ini_settings.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
 #include "frontend/qt/tools/tool_window.h"
@@ -31,10 +32,7 @@ void Desktop::ApplyWindowSize(float factor) {
         // Free size: the stored one, turned to the layout's orientation, kept in proportion.
         s32 bw, bh;
         BaseSizeForLayout(layout, bw, bh);
-        s32 sw = (s32)ini.ReadInt("Video", "Window width", 256),
-            sh = (s32)ini.ReadInt("Video", "Window height", 384);
-        if (sw < 64 || sw > 16384) sw = 256;
-        if (sh < 48 || sh > 16384) sh = 384;
+        s32 sw = (s32)ini.Get(Setting::WINDOW_WIDTH), sh = (s32)ini.Get(Setting::WINDOW_HEIGHT);
         if ((bw > bh) != (sw > sh)) std::swap(sw, sh);
         if (layout.windowForceRatio && bw > 0 && bh > 0) {
             if ((s64)bw * sh < (s64)bh * sw) {
@@ -64,10 +62,10 @@ void Desktop::SetScreenLayout(int l) {
     if (l != LAYOUT_VERTICAL && layout.rotation != 0) SetWindowRotation(0, false);
     layout.previousLayout = (s32)layout.layout;
     layout.layout = (u32)l;
-    ini.WriteInt("Video", "LCDsLayout", l);
+    ini.Set(Setting::LCDS_LAYOUT, l);
     if (l == LAYOUT_VERTICAL && layout.rotationSet != layout.rotation)
         SetWindowRotation((int)layout.rotationSet, false);
-    ApplyWindowSize(windowSizeFactor == 0 ? 1.0f : (float)windowSizeFactor);
+    ApplyWindowSize(windowSizeFactor == 0 ? 1.0f : WindowSizeScale(windowSizeFactor));
     UpdateMenuState();
 }
 
@@ -81,10 +79,10 @@ void Desktop::SetWindowRotation(int angle, bool storeAsSet) {
         const qreal dpr = view->devicePixelRatio();
         window->SetViewSize((int)(view->height() * dpr), (int)(view->width() * dpr));
     }
-    ini.WriteInt("Video", "Window Rotate", angle);
+    ini.Set(Setting::WINDOW_ROTATE, angle);
     if (storeAsSet) {
         layout.rotationSet = (u32)angle;
-        ini.WriteInt("Video", "Window Rotate Set", angle);
+        ini.Set(Setting::WINDOW_ROTATE_SET, angle);
     }
     if (view) view->Relayout();
     UpdateMenuState();
@@ -102,16 +100,16 @@ void Desktop::SetScreenSwap(int mode) {
     else if (mode < 0 || mode > 3)
         mode = 0;
     layout.swap = (u32)mode;
-    ini.WriteInt("Video", "LCDsSwap", mode);
+    ini.Set(Setting::LCDS_SWAP, mode);
     if (view) view->Relayout();
     UpdateMenuState();
 }
 
 void Desktop::SetScreenGap(int gap) {
     layout.gap = gap;
-    ini.WriteInt("Display", "ScreenGap", gap);
+    ini.Set(Setting::SCREEN_GAP, gap);
     if (layout.layout == LAYOUT_VERTICAL)
-        ApplyWindowSize(windowSizeFactor == 0 ? 1.0f : (float)windowSizeFactor);
+        ApplyWindowSize(windowSizeFactor == 0 ? 1.0f : WindowSizeScale(windowSizeFactor));
     if (view) view->Relayout();
     UpdateMenuState();
 }
@@ -302,9 +300,9 @@ void Desktop::SetVideoFilter(u32 type) {
     // The presented size at the console's own resolution (the window keeps its scale).
     const s32 scale2 = FilterType_Info(filterType).scaleTimes2;
     ini.SetAutoSave(false);
-    ini.WriteInt("Video", "Filter", filterType);
-    ini.WriteInt("Video", "Width", 256 * scale2 / 2);
-    ini.WriteInt("Video", "Height", 384 * scale2 / 2);
+    ini.Set(Setting::FILTER, filterType);
+    ini.Set(Setting::VIDEO_WIDTH, 256 * scale2 / 2);
+    ini.Set(Setting::VIDEO_HEIGHT, 384 * scale2 / 2);
     ini.SetAutoSave(true);
     ini.Save();
     UpdateMenuState();

@@ -8,6 +8,7 @@
 
 #include "system/system.h"
 #include "frontend/qt/desktop.h"
+#include "frontend/qt/ini_settings.h"
 #include "addons/backup.h"
 #include "addons/romdb.h"
 #include "addons/slot1.h"
@@ -76,7 +77,7 @@ class DesktopDialogHost final : public DialogHost {
     void RequestRenderer(int index) override {
         std::printf("Attempting change to 3d core to: %s\n", RENDERER_NAMES[index]);
         if (gpuCore) gpuCore->Request3DRendererChange(index);
-        desktop.ini.WriteInt("3D", "Renderer", index);
+        desktop.ini.Set(Setting::RENDERER, index);
     }
     void ApplyColourDepth(int bpp) override {
         // The presentation takes 16-bit or 32-bit pictures; 18-bit colour is shown through 32 bits.
@@ -112,23 +113,22 @@ void Desktop::ReadDialogSettings() {
 void Desktop::ApplyDialogSettingsAtStart() {
     dialogHost = std::make_unique<DesktopDialogHost>(*this);
     if (wifiLinkManager) {
-        const bool on = ini.ReadBool("Wifi", "Enabled", false);
-        const u32 level = !on ? 0 : ini.ReadBool("Wifi", "Compatibility Mode", false) ? 0xFFFF : 10000;
-        dialogHost->SetWifi(level, (int)ini.ReadInt("Wifi", "BridgeAdapter", 0));
+        const bool on = ini.Get(Setting::WIFI_ENABLED);
+        const u32 level = !on ? 0 : ini.Get(Setting::WIFI_COMPATIBILITY) ? 0xFFFF : 10000;
+        dialogHost->SetWifi(level, (int)ini.Get(Setting::WIFI_BRIDGE_ADAPTER));
     }
-    const s64 scale = ini.ReadInt("3D", "PrescaleHD", 1);
+    const s64 scale = ini.Get(Setting::PRESCALE_HD);
     if (scale > 1 && scale <= 16) dialogHost->RequestFramebufferScale((int)scale);
-    const int bpp = (int)ini.ReadInt("3D", "GpuBpp", 18);
+    const int bpp = (int)ini.Get(Setting::GPU_BPP);
     if (bpp != 15) dialogHost->ApplyColourDepth(bpp);
     dialogHost->SetHudFont(HudFontDialog_Read(ini));
     // Slot 1: the R4's folder and the device chosen in its dialog.
-    fatImageSourceFolder = ini.ReadString("Slot1", "FAT_path", fatImageSourceFolder);
-    fatImageUsesRomFolder = ini.ReadBool("Slot1", "FAT_path_type", false) ? 1 : 0;
+    if (ini.Has(Setting::SLOT1_FAT_PATH)) fatImageSourceFolder = ini.Get(Setting::SLOT1_FAT_PATH);
+    fatImageUsesRomFolder = ini.Get(Setting::SLOT1_FAT_PATH_TYPE) ? 1 : 0;
     slot1DebugFolder = pathSettings.pathStrings[PathSettings::Slot1D];
-    if (ini.Has("Slot1", "id")) {
+    if (ini.Has(Setting::SLOT1_ID)) {
         u32 index = NDS_SLOT1_RETAIL_AUTO;
-        const s64 id = ini.ReadInt("Slot1", "id", 0);
-        if (id < 0 || id > 0xFF || !Slot1_TypeFromId((u8)id, index)) index = NDS_SLOT1_RETAIL_AUTO;
+        if (!Slot1_TypeFromId((u8)ini.Get(Setting::SLOT1_ID), index)) index = NDS_SLOT1_RETAIL_AUTO;
         Slot1_SelectDevice(index);
     }
 }
@@ -165,7 +165,7 @@ bool Desktop::ImportBackupMemory() {
     }
     const std::string dir = Path_GetDirectory(name);
     pathSettings.SetPathString(PathSettings::SramImportExport, dir);
-    ini.WriteString("PathSettings", PathSettings::KindIniKey(PathSettings::SramImportExport), dir);
+    ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(PathSettings::SramImportExport));
     importFailure = SaveImport_Refusal(name);
     if (!importFailure.empty()) return false;
     bool ok;
@@ -190,7 +190,7 @@ bool Desktop::ExportBackupMemory() {
     const std::string name = files.selectedFiles().first().toStdString();
     const std::string dir = Path_GetDirectory(name);
     pathSettings.SetPathString(PathSettings::SramImportExport, dir);
-    ini.WriteString("PathSettings", PathSettings::KindIniKey(PathSettings::SramImportExport), dir);
+    ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(PathSettings::SramImportExport));
     std::lock_guard<EmulationLock> hold(emulationLock);
     switch (SaveExport_Kind(name, files.selectedNameFilter() == NO_GBA)) {
     case SAVE_EXPORT_RAW:

@@ -2,10 +2,10 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 
 #include "addons/loaded_rom.h"
 #include "types.h"
+#include "utils/files.h"
 #include "utils/paths.h"
 
 bool CheckGameImage(const std::string& path, std::string& why) {
@@ -14,14 +14,13 @@ bool CheckGameImage(const std::string& path, std::string& why) {
         c = (char)std::tolower((unsigned char)c);
     if (path.find('|') != std::string::npos || ext == ".zip" || ext == ".7z" || ext == ".rar" || ext == ".gz")
         return true;
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        why = "cannot be opened";
-        return false;
-    }
+    // A pipe or a device is refused without waiting on it.
+    std::FILE* f = OpenRegularFile(path, ~0ull, why);
+    if (!f) return false;
     u8 header[0x200] = {};
-    f.read(reinterpret_cast<char*>(header), sizeof(header));
-    if (f.gcount() < (std::streamsize)sizeof(header)) {
+    const size_t got = std::fread(header, 1, sizeof(header), f);
+    std::fclose(f);
+    if (got < sizeof(header)) {
         why = "is too short to be a game image";
         return false;
     }
@@ -35,7 +34,8 @@ bool CheckGameImage(const std::string& path, std::string& why) {
 namespace {
 bool Opens(const std::string& candidate) {
     const std::string file = candidate.substr(0, candidate.find('|'));
-    std::FILE* f = std::fopen(file.c_str(), "rb");
+    std::string why;
+    std::FILE* f = OpenRegularFile(file, ~0ull, why);
     if (!f) return false;
     std::fclose(f);
     return true;

@@ -15,6 +15,7 @@
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_scripts.h"
+#include "frontend/qt/ini_settings.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
 #include "frontend/qt/translation.h"
@@ -29,6 +30,7 @@
 #include "sound/wav_recorder.h"
 #include "host/host_interface.h"
 #include "host/host_state.h"
+#include "utils/files.h"
 #include "utils/paths.h"
 #include "utils/threads.h"
 #include "wifi/link_manager.h"
@@ -77,8 +79,12 @@ const UserMessageCallbacks desktopUserMessages = {InfoBox, ConfirmBox, ErrorBox,
 
 int Desktop::Run(CmdLineOptions& options) {
     upTime.start();
+    ini.onSaveError = [this](const std::string& why) {
+        // Before the window exists it is shown with the window.
+        if (window) Notice("VexLora", QString::fromStdString(why));
+    };
     ini.Load(LocateIniFile());
-    InstallUiTranslation(ChooseUiLanguage(ini.ReadString(LANGUAGE_SECTION, LANGUAGE_KEY)));
+    InstallUiTranslation(ChooseUiLanguage(ini.Get(Setting::UI_LANGUAGE)));
     ReadSettings(options);
     // The emulator options of the command line over the settings file, for this run.
     SystemOptions_ApplyToSettings(options);
@@ -86,7 +92,17 @@ int Desktop::Run(CmdLineOptions& options) {
     InstallHostPort();
     UserMessages_Set(&desktopUserMessages);
 
+    coreSettings.trovixImportPath = options.trovixImport;
     const int init = InitSystem();
+    // A release list is converted and the program ends, as the runner does: no window.
+    if (init == INIT_DATABASE_IMPORTED || init == INIT_DATABASE_IMPORT_FAILED) {
+        if (init == INIT_DATABASE_IMPORT_FAILED)
+            std::fprintf(stderr, "vexlora: cannot import the release list '%s'\n",
+                         options.trovixImport.c_str());
+        HostInterface_Set(nullptr);
+        UserMessages_Set(nullptr);
+        return init == INIT_DATABASE_IMPORTED ? 0 : 1;
+    }
     if (init != INIT_OK) {
         QMessageBox::critical(nullptr, "VexLora",
                               QString("The console could not be started (status %1)").arg(init));
@@ -112,6 +128,10 @@ int Desktop::Run(CmdLineOptions& options) {
     QObject::connect(view, &ScreenView::StylusAt, [this](int x, int y, bool down) { StylusAt(x, y, down); });
     QObject::connect(view, &ScreenView::Resized, [this](int w, int h) { ViewResized(w, h); });
     window->RebuildRecentMenu();
+    if (!ini.LoadError().empty())
+        Notice("VexLora", QString::fromStdString(ini.LoadError()));
+    else if (!ini.SaveError().empty())
+        Notice("VexLora", QString::fromStdString(ini.SaveError()));
     InstallToolHost();
     DesktopScripts_Start(ini);
     window->Toolbar()->setVisible(showToolbar);
@@ -130,12 +150,12 @@ int Desktop::Run(CmdLineOptions& options) {
     quitTimer->start(100);
     UiDump_StartFromEnvironment(window);
 
-    const s32 posX = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosX", WINDOW_POSITION_DEFAULT));
-    const s32 posY = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosY", WINDOW_POSITION_DEFAULT));
+    const s32 posX = (s32)ini.Get(Setting::WINDOW_POS_X);
+    const s32 posY = (s32)ini.Get(Setting::WINDOW_POS_Y);
     SetWindowStyleFlags(windowStyle);
     window->show();
     if (posX != WINDOW_POSITION_DEFAULT && posY != WINDOW_POSITION_DEFAULT) window->move(posX, posY);
-    ApplyWindowSize(windowSizeFactor == 0 ? 0.0f : (float)windowSizeFactor);
+    ApplyWindowSize(WindowSizeScale(windowSizeFactor));
     if (windowStyle & STYLE_LOCKDOWN) SetWindowStyleFlags(windowStyle); // at the size just set
     if (options.windowedFullscreen) EnterFullscreen();
     UpdateMenuState();
@@ -148,19 +168,32 @@ int Desktop::Run(CmdLineOptions& options) {
             const std::string why = Movie_StartPlayback(options.playMovie, true);
             if (!why.empty()) ShowMessage(QString::fromStdString("Movie: " + why));
         } else if (!options.recordMovie.empty()) {
-            const std::string why = Movie_StartRecording(options.recordMovie, MOVIE_START_POWER_ON, "");
-            if (!why.empty()) ShowMessage(QString::fromStdString("Movie: " + why));
+            // The slot is loaded into the recording: a slot that cannot be loaded would leave a
+            // movie of something else over the file, so the file is not touched.
+            std::string why;
+            const int slot = options.loadSlot % 10;
+            std::FILE* state =
+                options.loadSlot == -1 ? nullptr : OpenRegularFile(Savestate_SlotPath(slot), ~0ull, why);
+            if (state) std::fclose(state);
+            if (options.loadSlot != -1 && !state)
+                RunFileFailed("Not recording the movie " + options.recordMovie + ": savestate slot " +
+                              std::to_string(slot) + " " + (why == "does not exist" ? "is empty" : why));
+            else if (const std::string failed =
+                         Movie_StartRecording(options.recordMovie, MOVIE_START_POWER_ON, "");
+                     !failed.empty())
+                RunFileFailed("Cannot record the movie " + options.recordMovie + ": " + failed);
         }
-        if (options.loadSlot != -1) {
+        if (options.loadSlot != -1 && exitCode == 0) {
             std::string why;
             const int slot = options.loadSlot % 10;
             if (Savestate_LoadSlot(slot, why)) currentSaveSlot = slot;
         }
     }
-    if (!wavPath.empty() && !WavRecorder_Open(wavPath.c_str(), WAV_SOURCE_CORE))
-        std::fprintf(stderr, "vexlora: cannot create '%s'\n", wavPath.c_str());
-    if (!aviPath.empty() && !StartAviRecording(aviPath))
-        std::fprintf(stderr, "vexlora: cannot record '%s'\n", aviPath.c_str());
+    if (std::string why; !wavPath.empty() && !WavRecorder_Open(wavPath.c_str(), WAV_SOURCE_CORE, &why))
+        RunFileFailed("Cannot record the sound to " + wavPath + ": " + why);
+    if (!aviPath.empty() && !StartAviRecording(aviPath)) RunFileFailed("Cannot record " + aviPath);
+    // What the command line asked for cannot be done: the run ends at once.
+    if (exitCode != 0) run->quitRequested = true;
 
     run->InitThrottle();
     secondStart = upTime.elapsed();
@@ -187,15 +220,14 @@ int Desktop::Run(CmdLineOptions& options) {
                     seconds > 0 ? (double)(framesRun - framesBefore) / seconds : 0.0);
     }
     Shutdown();
-    return 0;
+    return exitCode;
 }
 
 void Desktop::SelectSlot2Device() {
     u32 index = slot2DeviceType;
-    if (ini.Has("Slot2", "id")) {
-        const s64 id = ini.ReadInt("Slot2", "id", 0);
+    if (ini.Has(Setting::SLOT2_ID)) {
         index = NDS_SLOT2_AUTO;
-        if (id >= 0 && id <= 0xFF) Slot2_TypeFromId((u8)id, index);
+        Slot2_TypeFromId((u8)ini.Get(Setting::SLOT2_ID), index);
     }
     // The GBA cartridge and the flash card take the files their dialog chose; a GBA ROM that is
     // missing or no GBA ROM leaves the slot empty, with the reason.
@@ -215,7 +247,7 @@ void Desktop::SelectSlot2Device() {
 }
 
 void Desktop::SelectRenderer3D(const CmdLineOptions& options) {
-    s64 index = ini.ReadInt("3D", "Renderer", RENDERER3D_SOFT);
+    s64 index = ini.Get(Setting::RENDERER);
     if (index == -1) index = RENDERER3D_NONE;
     if (index == 0) index = RENDERER3D_SOFT;
     // NONE, SW, OLDGL, GL, AUTOGL on the command line.
@@ -240,8 +272,14 @@ void Desktop::Shutdown() {
     if (hotkeyTimer) hotkeyTimer->stop();
     if (quitTimer) quitTimer->stop();
     // Recordings first, so that their files are whole whatever stops the run.
-    avi.reset();
-    WavRecorder_Close();
+    if (avi) {
+        avi->Close();
+        if (const std::string why = avi->FailureReason(); !why.empty()) RunFileFailed("AVI: " + why);
+        avi.reset();
+    }
+    if (WavRecorder_IsRecording() && !WavRecorder_Close())
+        RunFileFailed("The sound recording " + (wavPath.empty() ? std::string() : wavPath + " ") +
+                      "could not be written");
     if (Movie_IsActive()) Movie_Stop();
     if (wifiLinkManager) wifiLinkManager->StopLinks();
     if (gpuCore) {
@@ -255,7 +293,7 @@ void Desktop::Shutdown() {
     if (window) {
         ini.SetAutoSave(false);
         SaveWindowGeometry();
-        ini.WriteInt("Sound", "Volume", volume);
+        ini.Set(Setting::VOLUME, volume);
         ini.SetAutoSave(true);
         ini.Save();
     }

@@ -1,4 +1,5 @@
 #include "frontend/qt/desktop_scripts.h"
+#include "frontend/qt/ini_settings.h"
 
 #include <vector>
 
@@ -33,10 +34,13 @@ constexpr DisplaySwitch SWITCHES[] = {
 
 // The HUD element positions in the settings file ("HudEdit").
 int ReadHud(const char* section, const char* key, int def) {
-    return settings ? (int)settings->ReadInt(section, key, def) : def;
+    if (!settings || !settings->Has(Setting::HUD_EDIT, key)) return def;
+    return (int)settings->Get(IniInt{section, nullptr, def, Setting::HUD_EDIT.min, Setting::HUD_EDIT.max},
+                              key);
 }
 void WriteHud(const char* section, const char* key, int value) {
-    if (settings) settings->WriteInt(section, key, value);
+    if (settings)
+        settings->Set(IniInt{section, nullptr, 0, Setting::HUD_EDIT.min, Setting::HUD_EDIT.max}, value, key);
 }
 const HudSettingsStore HUD_STORE = {ReadHud, WriteHud};
 const ToolCommand hudEdit(40013, [] { DesktopScripts_Command(40013); });
@@ -53,7 +57,7 @@ void DesktopScripts_Start(IniFile& ini) {
     settings = &ini;
     Osd_Init();
     for (const DisplaySwitch& s : SWITCHES) {
-        osdDisplay.*s.flag = ini.ReadBool("Display", s.key, false);
+        osdDisplay.*s.flag = ini.Get(Setting::HUD_SWITCH, s.key);
         if (desktop && desktop->window) desktop->window->SetChecked(s.command, osdDisplay.*s.flag);
     }
     Hud_LoadLayout(&HUD_STORE);
@@ -94,7 +98,7 @@ bool DesktopScripts_Command(int id) {
     for (const DisplaySwitch& s : SWITCHES) {
         if (s.command != id) continue;
         osdDisplay.*s.flag = !(osdDisplay.*s.flag);
-        if (settings) settings->WriteBool("Display", s.key, osdDisplay.*s.flag);
+        if (settings) settings->Set(Setting::HUD_SWITCH, osdDisplay.*s.flag, s.key);
         if (desktop && desktop->window) desktop->window->SetChecked(s.command, osdDisplay.*s.flag);
         return true;
     }

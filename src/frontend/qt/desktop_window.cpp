@@ -7,18 +7,18 @@
 #include <QWindow>
 
 #include "frontend/qt/desktop.h"
+#include "frontend/qt/ini_settings.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
 
 void Desktop::ReadWindowStyle() {
     windowStyle = 0;
-    if (ini.ReadInt("Video", "Window Always On Top", 0)) windowStyle |= STYLE_ON_TOP;
-    if (ini.ReadInt("Video", "Window Lockdown", 0)) windowStyle |= STYLE_LOCKDOWN;
-    if (ini.ReadInt("Video", "VSync", 0)) windowStyle |= STYLE_VSYNC;
-    if (ini.ReadInt("Display", "Show Menu In Fullscreen Mode", 0)) windowStyle |= STYLE_MENU_IN_FULLSCREEN;
-    if (ini.ReadInt("Display", "Non-exclusive Fullscreen Mode", 0))
-        windowStyle |= STYLE_BORDERLESS_FULLSCREEN;
-    splitBorderDrag = ini.ReadInt("Display", "Window Split Border Drag", 1) != 0;
+    if (ini.Get(Setting::WINDOW_ALWAYS_ON_TOP)) windowStyle |= STYLE_ON_TOP;
+    if (ini.Get(Setting::WINDOW_LOCKDOWN)) windowStyle |= STYLE_LOCKDOWN;
+    if (ini.Get(Setting::VSYNC)) windowStyle |= STYLE_VSYNC;
+    if (ini.Get(Setting::SHOW_MENU_IN_FULLSCREEN)) windowStyle |= STYLE_MENU_IN_FULLSCREEN;
+    if (ini.Get(Setting::NON_EXCLUSIVE_FULLSCREEN)) windowStyle |= STYLE_BORDERLESS_FULLSCREEN;
+    splitBorderDrag = ini.Get(Setting::WINDOW_SPLIT_BORDER_DRAG);
 }
 
 void Desktop::SetWindowStyleFlags(u32 flags) {
@@ -48,7 +48,7 @@ void Desktop::EnterFullscreen() {
     // What leaving restores.
     ini.SetAutoSave(false);
     SaveWindowGeometry();
-    ini.WriteInt("Video", "Window Size", windowSizeFactor);
+    ini.Set(Setting::WINDOW_SIZE, windowSizeFactor);
     ini.SetAutoSave(true);
     ini.Save();
     SetWindowStyleFlags(windowStyle | STYLE_FULLSCREEN);
@@ -67,14 +67,11 @@ void Desktop::LeaveFullscreen() {
     if (!window || !(windowStyle & STYLE_FULLSCREEN)) return;
     SetWindowStyleFlags(windowStyle & ~STYLE_FULLSCREEN);
     window->showNormal();
-    const s64 factor = ini.ReadInt("Video", "Window Size", 0);
-    windowSizeFactor = factor >= 0 && factor <= 0xFFFF ? (u16)factor : 0;
-    const s32 x = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosX", WINDOW_POSITION_DEFAULT));
-    const s32 y = CorrectWindowPosition(ini.ReadInt("Video", "WindowPosY", WINDOW_POSITION_DEFAULT));
+    windowSizeFactor = (u16)ini.Get(Setting::WINDOW_SIZE);
+    const s32 x = (s32)ini.Get(Setting::WINDOW_POS_X);
+    const s32 y = (s32)ini.Get(Setting::WINDOW_POS_Y);
     if (x != WINDOW_POSITION_DEFAULT && y != WINDOW_POSITION_DEFAULT) window->move(x, y);
-    ApplyWindowSize(windowSizeFactor == 65535   ? 1.5f
-                    : windowSizeFactor == 65534 ? 2.5f
-                                                : (float)windowSizeFactor);
+    ApplyWindowSize(WindowSizeScale(windowSizeFactor));
     UpdateMenuState();
 }
 
@@ -92,12 +89,12 @@ bool Desktop::IsFullscreenOrMaximized() const {
 void Desktop::SaveWindowGeometry() {
     if (!window || IsFullscreenOrMaximized()) return;
     const QPoint p = window->pos();
-    ini.WriteInt("Video", "WindowPosX", p.x());
-    ini.WriteInt("Video", "WindowPosY", p.y());
+    ini.Set(Setting::WINDOW_POS_X, p.x());
+    ini.Set(Setting::WINDOW_POS_Y, p.y());
     if (view) {
         const qreal dpr = view->devicePixelRatio();
-        ini.WriteInt("Video", "Window width", (s64)(view->width() * dpr));
-        ini.WriteInt("Video", "Window height", (s64)(view->height() * dpr));
+        ini.Set(Setting::WINDOW_WIDTH, (s64)(view->width() * dpr));
+        ini.Set(Setting::WINDOW_HEIGHT, (s64)(view->height() * dpr));
     }
 }
 
@@ -116,6 +113,6 @@ void Desktop::ViewResized(int w, int h) {
     const s32 gap = GapForDraggedSize(layout, before, w, h);
     if (gap == layout.gap) return;
     layout.gap = gap;
-    ini.WriteInt("Display", "ScreenGap", gap);
+    ini.Set(Setting::SCREEN_GAP, gap);
     UpdateMenuState();
 }

@@ -1,4 +1,5 @@
 #include "frontend/qt/host_input.h"
+#include "frontend/qt/ini_settings.h"
 
 #include <SDL.h>
 
@@ -37,14 +38,14 @@ HostInput::HostInput() {
 void HostInput::LoadPadConfig(const IniFile& ini) {
     for (int i = 0; i < PAD_SLOT_COUNT; i++) {
         pad[i] = PadSlotDefaults[i];
-        const s64 v = ini.ReadInt("Controls", PadSlotIniKeys[i], -1);
-        if (v != -1 && v >= 0 && v <= 0xFFFF) pad[i] = (u16)v;
+        const s64 v = ini.Get(Setting::PAD_KEY, PadSlotIniKeys[i]);
+        if (v >= 0) pad[i] = (u16)v;
     }
-    allowUpAndDown = ini.ReadBool("Controls", "AllowUpAndDown", false);
-    allowBackgroundInput = ini.ReadBool("Controls", "AllowBackgroundInput", false);
-    killStylusTopScreen = ini.ReadBool("Controls", "KillStylusTopScreen", false);
-    killStylusOffScreen = ini.ReadBool("Controls", "KillStylusOffScreen", false);
-    const s64 t = ini.ReadInt("Controls", "DigitalizationThreshold", digitalizationThreshold);
+    allowUpAndDown = ini.Get(Setting::ALLOW_UP_AND_DOWN);
+    allowBackgroundInput = ini.Get(Setting::ALLOW_BACKGROUND_INPUT);
+    killStylusTopScreen = ini.Get(Setting::KILL_STYLUS_TOP_SCREEN);
+    killStylusOffScreen = ini.Get(Setting::KILL_STYLUS_OFF_SCREEN);
+    const s64 t = ini.Get(Setting::DIGITALIZATION_THRESHOLD);
     digitalizationThreshold = t < 0 ? 0 : (t > 100 ? 100 : (int)t);
 }
 

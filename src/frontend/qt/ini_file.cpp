@@ -1,19 +1,19 @@
 #include "frontend/qt/ini_file.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "utils/files.h"
 #include "utils/paths.h"
 
 namespace {
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    return out;
 }
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r'))
         b++;
@@ -23,60 +23,91 @@ std::string Trim(const std::string& s) {
 }
 } // namespace
 
-bool IniFile::Load(const std::string& p) {
-    path = p;
+void IniFile::Clear() {
     sections.clear();
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    std::string line;
+    sectionIndex.clear();
+}
+
+IniFile::Section& IniFile::SectionFor(std::string_view name) {
+    std::string low = Lower(name);
+    const auto it = sectionIndex.find(low);
+    if (it != sectionIndex.end()) return sections[it->second];
+    sectionIndex.emplace(std::move(low), sections.size());
+    sections.push_back({std::string(name), {}, {}});
+    return sections.back();
+}
+
+void IniFile::Put(Section& s, std::string_view key, std::string value) {
+    std::string low = Lower(key);
+    const auto it = s.index.find(low);
+    if (it != s.index.end()) {
+        s.entries[it->second].value = std::move(value);
+        return;
+    }
+    s.index.emplace(std::move(low), s.entries.size());
+    s.entries.push_back({std::string(key), std::move(value)});
+}
+
+void IniFile::Parse(std::string_view text) {
+    Clear();
     Section* current = nullptr;
-    while (std::getline(in, line)) {
-        const std::string t = Trim(line);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view t = Trim(text.substr(pos, end - pos));
+        pos = end + 1;
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t[0] == '[') {
             const size_t close = t.find(']');
-            const std::string name =
-                Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            current = nullptr;
-            for (Section& s : sections)
-                if (EqualNoCase(s.name, name)) current = &s;
-            if (!current) {
-                sections.push_back({name, {}});
-                current = &sections.back();
-            }
+            current = &SectionFor(
+                Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
             continue;
         }
         const size_t eq = t.find('=');
-        if (eq == std::string::npos || !current) continue;
-        const std::string key = Trim(t.substr(0, eq));
-        const std::string value = Trim(t.substr(eq + 1));
-        bool replaced = false;
-        for (Entry& e : current->entries)
-            if (EqualNoCase(e.key, key)) e.value = value, replaced = true;
-        if (!replaced) current->entries.push_back({key, value});
+        if (eq == std::string_view::npos || !current) continue;
+        Put(*current, Trim(t.substr(0, eq)), std::string(Trim(t.substr(eq + 1))));
     }
-    return true;
 }
 
-const IniFile::Entry* IniFile::Find(const std::string& section, const std::string& key) const {
-    for (const Section& s : sections)
-        if (EqualNoCase(s.name, section))
-            for (const Entry& e : s.entries)
-                if (EqualNoCase(e.key, key)) return &e;
-    return nullptr;
+bool IniFile::Load(const std::string& p) {
+    path = p;
+    loadError.clear();
+    refused = false;
+    Clear();
+    std::vector<u8> data;
+    std::string why;
+    if (ReadFileToVector(p, data, INI_FILE_MAX, &why)) {
+        Parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        return true;
+    }
+    if (why == "does not exist") return false;
+    // Whatever is there is the user's: never written over. The refusal is the one report.
+    refused = true;
+    saveErrorReported = true;
+    loadError = "The settings file " + p + " " + why + "; the settings are not read or saved.";
+    return false;
 }
 
-bool IniFile::Has(const std::string& section, const std::string& key) const {
+const IniFile::Entry* IniFile::Find(std::string_view section, std::string_view key) const {
+    const auto s = sectionIndex.find(Lower(section));
+    if (s == sectionIndex.end()) return nullptr;
+    const Section& sec = sections[s->second];
+    const auto e = sec.index.find(Lower(key));
+    return e == sec.index.end() ? nullptr : &sec.entries[e->second];
+}
+
+bool IniFile::Has(std::string_view section, std::string_view key) const {
     return Find(section, key) != nullptr;
 }
 
-std::string IniFile::ReadString(const std::string& section, const std::string& key,
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 const std::string& def) const {
     const Entry* e = Find(section, key);
     return e ? e->value : def;
 }
 
-s64 IniFile::ReadInt(const std::string& section, const std::string& key, s64 def) const {
+s64 IniFile::ReadInt(std::string_view section, std::string_view key, s64 def) const {
     const Entry* e = Find(section, key);
     if (!e || e->value.empty()) return def;
     char* end = nullptr;
@@ -85,50 +116,95 @@ s64 IniFile::ReadInt(const std::string& section, const std::string& key, s64 def
     return v;
 }
 
-void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-    Section* sec = nullptr;
-    for (Section& s : sections)
-        if (EqualNoCase(s.name, section)) sec = &s;
-    if (!sec) {
-        sections.push_back({section, {}});
-        sec = &sections.back();
-    }
+void IniFile::WriteString(std::string_view section, std::string_view key, const std::string& value) {
     // One line per value: a line break in a value would start a new key.
     std::string v = value;
     for (char& c : v)
         if (c == '\n' || c == '\r') c = ' ';
-    bool found = false;
-    for (Entry& e : sec->entries)
-        if (EqualNoCase(e.key, key)) e.value = v, found = true;
-    if (!found) sec->entries.push_back({key, v});
+    Put(SectionFor(section), key, std::move(v));
     if (autoSave) Save();
 }
 
-bool IniFile::Save() const {
+s64 IniFile::Correct(const IniInt& d, s64 v) {
+    if (d.allowed) {
+        for (u8 i = 0; i < d.allowedCount; i++)
+            if (d.allowed[i] == v) return v;
+        return d.def;
+    }
+    switch (d.range) {
+    case IniRange::DEFAULT:
+        return v < d.min || v > d.max ? d.def : v;
+    case IniRange::CLAMP_UNSIGNED: {
+        const u32 u = (u32)v;
+        return (s64)u < d.min ? d.min : (s64)u > d.max ? d.max : (s64)u;
+    }
+    case IniRange::CLAMP:
+        break;
+    }
+    return v < d.min ? d.min : v > d.max ? d.max : v;
+}
+
+bool IniFile::Get(const IniBool& d, std::string_view key) const {
+    return ReadBool(d.section, KeyOf(d.key, key), d.def);
+}
+
+s64 IniFile::Get(const IniInt& d, std::string_view key) const {
+    const Entry* e = Find(d.section, KeyOf(d.key, key));
+    if (!e || e->value.empty()) return d.def;
+    char* end = nullptr;
+    const long long v = std::strtoll(e->value.c_str(), &end, 0);
+    if (end == e->value.c_str()) return d.def;
+    return Correct(d, v);
+}
+
+std::string IniFile::Get(const IniText& d, std::string_view key) const {
+    const Entry* e = Find(d.section, KeyOf(d.key, key));
+    const std::string v = e ? e->value : std::string(d.def);
+    return v.size() > d.maxLength ? v.substr(0, d.maxLength) : v;
+}
+
+void IniFile::Set(const IniBool& d, bool value, std::string_view key) {
+    WriteString(d.section, KeyOf(d.key, key), value ? "1" : "0");
+}
+
+void IniFile::Set(const IniInt& d, s64 value, std::string_view key) {
+    WriteString(d.section, KeyOf(d.key, key), std::to_string(Correct(d, value)));
+}
+
+void IniFile::Set(const IniText& d, const std::string& value, std::string_view key) {
+    WriteString(d.section, KeyOf(d.key, key),
+                value.size() > d.maxLength ? value.substr(0, d.maxLength) : value);
+}
+
+bool IniFile::Save() {
     if (path.empty()) return false;
-    std::ostringstream out;
-    for (const Section& s : sections) {
-        out << '[' << s.name << "]\n";
-        for (const Entry& e : s.entries)
-            out << e.key << '=' << e.value << '\n';
-        out << '\n';
-    }
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        const std::string text = out.str();
-        f.write(text.data(), (std::streamsize)text.size());
-        if (!f.flush()) {
-            std::remove(tmp.c_str());
-            return false;
+    std::string why;
+    if (refused) {
+        why = loadError;
+    } else {
+        std::string text;
+        for (const Section& s : sections) {
+            text += '[';
+            text += s.name;
+            text += "]\n";
+            for (const Entry& e : s.entries) {
+                text += e.key;
+                text += '=';
+                text += e.value;
+                text += '\n';
+            }
+            text += '\n';
         }
+        // Through a link to its target; a read-only file is kept.
+        if (WriteFileAtomic(path, text.data(), text.size(), why)) return true;
+        why = "The settings cannot be saved to " + path + ": " + why + ".";
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
+    saveError = why;
+    if (!saveErrorReported) {
+        saveErrorReported = true;
+        if (onSaveError) onSaveError(why);
     }
-    return true;
+    return false;
 }
 
 std::string LocateIniFile() {

@@ -5,9 +5,8 @@
 
 enum class UiLanguage { Japanese, English };
 
-// The ini key: "ja", "en", or empty (or anything else) for the environment's choice.
-inline constexpr const char* LANGUAGE_SECTION = "General";
-inline constexpr const char* LANGUAGE_KEY = "Language";
+// The ini key is Setting::UI_LANGUAGE: "ja", "en", or empty (or anything else) for the
+// environment's choice.
 
 // The first of LC_ALL, LC_MESSAGES and LANG that is set and not empty names the locale, as the C
 // library takes them; the variables are read directly, so that a locale not generated on this

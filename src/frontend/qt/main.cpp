@@ -1,6 +1,8 @@
 // vexlora: the desktop program. "vexlora game.nds" opens the main window and plays the game.
 // Beyond the shared options it takes --wav FILE and --avi FILE (record from the start) and
-// --frames N (quit after N frames, through the normal shut-down).
+// --frames N (quit after N frames, through the normal shut-down). Exit codes: 0, 1 when the
+// command line or a file it names is refused or a recording could not be written, -1 when the
+// console cannot start.
 #include <QApplication>
 #include <QSurfaceFormat>
 
@@ -8,10 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "frontend/qt/desktop.h"
+#include "frontend/qt/desktop_archive.h"
+#include "system/run_files.h"
 #include "utils/cmdline.h"
+#include "utils/files.h"
 
 int main(int argc, char** argv) {
     // A locale the environment names but this machine has not generated leaves the C library in
@@ -49,5 +55,31 @@ int main(int argc, char** argv) {
     const int parsed = CmdLine_ParseAndReport(options, (int)rest.size(), rest.data());
     if (parsed >= 0) return parsed == 0 ? 0 : 1;
     CmdLine_Apply(options);
-    return program.Run(options);
+    // An output that is an input, or that cannot be written, is refused before anything is read.
+    const std::vector<RunFile> inputs = RunFiles_Inputs(options);
+    const struct {
+        RunFile file;
+        bool replaced; // written beside and renamed over the old file
+    } outputs[] = {{{"--wav", program.wavPath}, false},
+                   {{"--avi", program.aviPath}, false},
+                   {{"--record-movie", options.recordMovie}, true}};
+    for (const auto& o : outputs) {
+        if (o.file.path.empty()) continue;
+        std::string why;
+        if (!RunFiles_CheckOutput(o.file, inputs, why)) {
+            std::fprintf(stderr, "vexlora: %s\n", why.c_str());
+            return 1;
+        }
+        if (!(o.replaced ? CanReplaceFile(o.file.path, why) : CheckWritableTarget(o.file.path, why))) {
+            std::fprintf(stderr, "vexlora: cannot write %s '%s': %s\n", o.file.what, o.file.path.c_str(),
+                         why.c_str());
+            return 1;
+        }
+    }
+    const int code = program.Run(options);
+    if (DesktopArchive_Busy()) {
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    return code;
 }

@@ -13,6 +13,7 @@
 
 #include "filters/frame_filter.h"
 #include "frontend/qt/desktop.h"
+#include "frontend/qt/ini_settings.h"
 #include "frontend/qt/desktop_script_menus.h"
 #include "frontend/qt/language.h"
 #include "frontend/qt/screen_view.h"
@@ -282,7 +283,7 @@ void MainWindow::BuildMenus() {
 void MainWindow::BuildLanguageMenu(QMenu* parent) {
     QMenu* menu = parent->addMenu(tr("言語(&G)"));
     auto* group = new QActionGroup(menu);
-    const std::string now = desktop ? desktop->ini.ReadString(LANGUAGE_SECTION, LANGUAGE_KEY) : "";
+    const std::string now = desktop ? desktop->ini.Get(Setting::UI_LANGUAGE) : "";
     // Each language's name in that language, so that it is found whatever the menus read.
     const std::pair<const char*, QString> choices[] = {
         {"", tr("自動 (ロケールに従う)")}, {"ja", "日本語"}, {"en", "English"}};
@@ -293,8 +294,8 @@ void MainWindow::BuildLanguageMenu(QMenu* parent) {
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, value = std::string(value)] {
             if (!desktop) return;
-            const std::string before = desktop->ini.ReadString(LANGUAGE_SECTION, LANGUAGE_KEY);
-            desktop->ini.WriteString(LANGUAGE_SECTION, LANGUAGE_KEY, value);
+            const std::string before = desktop->ini.Get(Setting::UI_LANGUAGE);
+            desktop->ini.Set(Setting::UI_LANGUAGE, value);
             if (ChooseUiLanguage(before) != ChooseUiLanguage(value))
                 QMessageBox::information(this, "VexLora", tr("新しい言語は次回の起動から使われます。"));
         });

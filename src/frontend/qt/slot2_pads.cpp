@@ -1,4 +1,5 @@
 #include "frontend/qt/slot2_pads.h"
+#include "frontend/qt/ini_settings.h"
 
 #include "addons/slot2.h"
 #include "frontend/qt/host_input.h"
@@ -8,23 +9,23 @@ const char* const PIANO_INI_KEYS[13] = {"C", "CS", "D", "DS", "E", "F",  "FS",
                                         "G", "GS", "A", "AS", "B", "HIC"};
 
 namespace {
-void ReadKey(const IniFile& ini, const char* section, const char* key, u16& slot) {
-    const s64 v = ini.ReadInt(section, key, -1);
-    if (v != -1 && v >= 0 && v <= 0xFFFF) slot = (u16)v;
+void ReadKey(const IniFile& ini, const IniInt& d, const char* key, u16& slot) {
+    const s64 v = ini.Get(d, key);
+    if (v >= 0) slot = (u16)v;
 }
 } // namespace
 
 void Slot2PadKeys::Load(const IniFile& ini) {
     *this = Slot2PadKeys{};
-    ReadKey(ini, "Slot2.GuitarGrip", "GREEN", guitar.green);
-    ReadKey(ini, "Slot2.GuitarGrip", "RED", guitar.red);
-    ReadKey(ini, "Slot2.GuitarGrip", "YELLOW", guitar.yellow);
-    ReadKey(ini, "Slot2.GuitarGrip", "BLUE", guitar.blue);
+    ReadKey(ini, Setting::GUITAR_GRIP_KEY, "GREEN", guitar.green);
+    ReadKey(ini, Setting::GUITAR_GRIP_KEY, "RED", guitar.red);
+    ReadKey(ini, Setting::GUITAR_GRIP_KEY, "YELLOW", guitar.yellow);
+    ReadKey(ini, Setting::GUITAR_GRIP_KEY, "BLUE", guitar.blue);
     for (int i = 0; i < 13; i++)
-        ReadKey(ini, "Slot2.Piano", PIANO_INI_KEYS[i], piano.keys[i]);
-    ReadKey(ini, "Slot2.Paddle", "DEC", paddle.dec);
-    ReadKey(ini, "Slot2.Paddle", "INC", paddle.inc);
-    ReadKey(ini, "Slot2.HCV1000", "SCANKEY", cardReader.scan);
+        ReadKey(ini, Setting::PIANO_KEY, PIANO_INI_KEYS[i], piano.keys[i]);
+    ReadKey(ini, Setting::PADDLE_KEY, "DEC", paddle.dec);
+    ReadKey(ini, Setting::PADDLE_KEY, "INC", paddle.inc);
+    ReadKey(ini, Setting::HCV_SCAN_KEY, "scankey", cardReader.scan);
 }
 
 void Slot2PadKeys::EnableFor(u32 type) {

@@ -41,12 +41,16 @@ TEST(GameImage, RejectsWhatCannotBeAGameBeforeItReplacesOne) {
         bool ok;
         const char* why;
     } cases[] = {
-        {dir.path + "/missing.nds", false, "cannot be opened"},
+        {dir.path + "/missing.nds", false, "does not exist"},
+        // Refused without opening them for good: a pipe nobody writes to would block the open.
+        {dir.path + "/pipe.nds", false, "is not a regular file"},
+        {dir.path, false, "is a folder, not a file"},
         {dir.Write("short.nds", std::string(100, 'x')), false, "is too short to be a game image"},
         {dir.Write("noise.nds", std::string(0x400, '\xFF')), false, "has an invalid game card header"},
         {std::string(VL_GUEST_ROMS_DIR) + "/desktop.nds", true, ""},
         {dir.path + "/games.ZIP", true, ""}, // the loader looks into archives itself
     };
+    ASSERT_EQ(mkfifo((dir.path + "/pipe.nds").c_str(), 0600), 0);
     for (const Case& c : cases) {
         if (c.ok && c.path.find("desktop.nds") != std::string::npos && access(c.path.c_str(), R_OK) != 0)
             continue;

@@ -1,4 +1,5 @@
 #include "frontend/qt/dialogs/device_logic.h"
+#include "frontend/qt/ini_settings.h"
 
 #include <sys/stat.h>
 
@@ -130,30 +131,30 @@ void Slot1Dialog_Apply(DialogHost& host, const Slot1Working& w) {
     if (w.selection >= NDS_SLOT1_COUNT) return;
     IniFile& ini = host.Ini();
     if (w.selection == NDS_SLOT1_R4) {
-        ini.WriteBool("Slot1", "FAT_path_type", w.useRomFolder);
+        ini.Set(Setting::SLOT1_FAT_PATH_TYPE, w.useRomFolder);
         if (w.useRomFolder) {
             fatImageUsesRomFolder = 1;
         } else {
             fatImageUsesRomFolder = 0;
             fatImageSourceFolder = w.fatFolder;
-            ini.WriteString("Slot1", "FAT_path", w.fatFolder);
+            ini.Set(Setting::SLOT1_FAT_PATH, w.fatFolder);
         }
     }
     if (w.selection == NDS_SLOT1_RETAIL_DEBUG && !w.gameFolder.empty()) {
         pathSettings.SetPathString(PathSettings::Slot1D, w.gameFolder);
         slot1DebugFolder = w.gameFolder;
-        ini.WriteString("PathSettings", PathSettings::KindIniKey(PathSettings::Slot1D), w.gameFolder);
+        ini.Set(Setting::PATH_SETTING, w.gameFolder, PathSettings::KindIniKey(PathSettings::Slot1D));
     }
-    ini.WriteInt("Slot1", "id", host.SelectSlot1Device(w.selection));
+    ini.Set(Setting::SLOT1_ID, host.SelectSlot1Device(w.selection));
 }
 
 void ReadSlot2FilesIni(const IniFile& ini, Slot2Files& f) {
-    const s64 mode = ini.ReadInt("Slot2.CFlash", "fileMode", 2);
+    const s64 mode = ini.Get(Setting::CFLASH_FILE_MODE);
     f.cfMode = mode >= 0 && mode <= 2 ? (u32)mode : 2;
-    f.cfFolder = ini.ReadString("Slot2.CFlash", "path");
-    f.cfImage = ini.ReadString("Slot2.CFlash", "filename");
-    f.gbaRom = ini.ReadString("Slot2.GBAgame", "filename");
-    f.barcode = ini.ReadString("Slot2.HCV1000", "barcode").substr(0, 16);
+    f.cfFolder = ini.Get(Setting::CFLASH_PATH);
+    f.cfImage = ini.Get(Setting::CFLASH_FILENAME);
+    f.gbaRom = ini.Get(Setting::GBA_GAME_FILENAME);
+    f.barcode = ini.Get(Setting::HCV_BARCODE).substr(0, 16);
 }
 
 void ApplyCompactFlashSettings(const Slot2Files& f) {
@@ -201,44 +202,44 @@ FieldError Slot2Dialog_Apply(DialogHost& host, const Slot2Working& w, Slot2Files
         files.cfMode = w.files.cfMode;
         files.cfImage = w.files.cfImage;
         files.cfFolder = w.files.cfFolder;
-        ini.WriteInt("Slot2.CFlash", "fileMode", files.cfMode);
-        ini.WriteString("Slot2.CFlash", "path", files.cfFolder);
-        ini.WriteString("Slot2.CFlash", "filename", files.cfImage);
+        ini.Set(Setting::CFLASH_FILE_MODE, files.cfMode);
+        ini.Set(Setting::CFLASH_PATH, files.cfFolder);
+        ini.Set(Setting::CFLASH_FILENAME, files.cfImage);
         ApplyCompactFlashSettings(files);
         break;
     case NDS_SLOT2_GBACART:
         files.gbaRom = w.files.gbaRom;
-        ini.WriteString("Slot2.GBAgame", "filename", files.gbaRom);
+        ini.Set(Setting::GBA_GAME_FILENAME, files.gbaRom);
         ApplyGbaCartridgeSettings(files);
         break;
     case NDS_SLOT2_GUITARGRIP:
         keys.guitar = w.keys.guitar;
-        ini.WriteInt("Slot2.GuitarGrip", "green", keys.guitar.green);
-        ini.WriteInt("Slot2.GuitarGrip", "red", keys.guitar.red);
-        ini.WriteInt("Slot2.GuitarGrip", "yellow", keys.guitar.yellow);
-        ini.WriteInt("Slot2.GuitarGrip", "blue", keys.guitar.blue);
+        ini.Set(Setting::GUITAR_GRIP_KEY, keys.guitar.green, "green");
+        ini.Set(Setting::GUITAR_GRIP_KEY, keys.guitar.red, "red");
+        ini.Set(Setting::GUITAR_GRIP_KEY, keys.guitar.yellow, "yellow");
+        ini.Set(Setting::GUITAR_GRIP_KEY, keys.guitar.blue, "blue");
         break;
     case NDS_SLOT2_EASYPIANO:
         keys.piano = w.keys.piano;
         for (int i = 0; i < 13; i++)
-            ini.WriteInt("Slot2.Piano", PIANO_INI_KEYS[i], keys.piano.keys[i]);
+            ini.Set(Setting::PIANO_KEY, keys.piano.keys[i], PIANO_INI_KEYS[i]);
         break;
     case NDS_SLOT2_PADDLE:
         keys.paddle = w.keys.paddle;
-        ini.WriteInt("Slot2.Paddle", "DEC", keys.paddle.dec);
-        ini.WriteInt("Slot2.Paddle", "INC", keys.paddle.inc);
+        ini.Set(Setting::PADDLE_KEY, keys.paddle.dec, "DEC");
+        ini.Set(Setting::PADDLE_KEY, keys.paddle.inc, "INC");
         break;
     case NDS_SLOT2_HCV1000:
         keys.cardReader = w.keys.cardReader;
         files.barcode = w.files.barcode.substr(0, 16);
         Slot2_SetHcvCardId(files.barcode.c_str());
-        ini.WriteString("Slot2.HCV1000", "barcode", files.barcode);
-        ini.WriteInt("Slot2.HCV1000", "scankey", keys.cardReader.scan);
+        ini.Set(Setting::HCV_BARCODE, files.barcode);
+        ini.Set(Setting::HCV_SCAN_KEY, keys.cardReader.scan);
         break;
     default:
         break;
     }
-    ini.WriteInt("Slot2", "id", host.SelectSlot2Device(w.device));
+    ini.Set(Setting::SLOT2_ID, host.SelectSlot2Device(w.device));
     ini.SetAutoSave(true);
     ini.Save();
     keys.EnableFor(w.device);

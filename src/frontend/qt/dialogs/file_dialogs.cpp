@@ -23,6 +23,7 @@
 
 #include "frontend/qt/dialogs/settings_dialogs.h"
 #include "frontend/qt/ini_file.h"
+#include "frontend/qt/ini_settings.h"
 #include "utils/paths.h"
 #include "utils/version.h"
 
@@ -91,9 +92,9 @@ PathSettingsDialog::PathSettingsDialog(IniFile& i, const FileAssociation& a, QWi
     lastVisit = new QCheckBox(tr("最後に開いたフォルダを自動使用"), this);
     lastVisit->setChecked(pathSettings.lastVisit != 0);
     associate = new QCheckBox(tr("ndsファイルを関連付け"), this);
-    associate->setChecked(ini.ReadInt("PathSettings", "Associate", 0) != 0);
+    associate->setChecked(ini.Get(Setting::PATH_ASSOCIATE) != 0);
     luaAutoLoad = new QCheckBox(tr("ROM読込時にLuaスクリプトを自動読込"), this);
-    luaAutoLoad->setChecked(ini.ReadBool("Scripting", "AutoLoad", false));
+    luaAutoLoad->setChecked(ini.Get(Setting::SCRIPT_AUTO_LOAD));
     png = new QRadioButton("PNG", this);
     bmp = new QRadioButton("BMP", this);
     (pathSettings.defaultFormat == 1 ? bmp : png)->setChecked(true);

@@ -1,4 +1,5 @@
 #include "frontend/qt/dialogs/file_logic.h"
+#include "frontend/qt/ini_settings.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -132,23 +133,23 @@ void PathSettings_SaveIni(IniFile& ini, bool associate, bool luaAutoLoad) {
     for (const char* key : FOLDER_KINDS_SHOWN_ORDER)
         for (int k = 0; k < PathSettings::ProgramFolder; k++)
             if (std::string(PathSettings::KindIniKey(k)) == key)
-                ini.WriteString("PathSettings", key, pathSettings.pathStrings[k]);
-    ini.WriteInt("PathSettings", "R4format", pathSettings.R4format);
+                ini.Set(Setting::PATH_SETTING, pathSettings.pathStrings[k], key);
+    ini.Set(Setting::PATH_R4_FORMAT, pathSettings.R4format);
     for (int k : {PathSettings::SoundSamples, PathSettings::Firmware, PathSettings::Lua})
-        ini.WriteString("PathSettings", PathSettings::KindIniKey(k), pathSettings.pathStrings[k]);
-    ini.WriteInt("PathSettings", "defaultFormat", pathSettings.defaultFormat);
-    ini.WriteString("PathSettings", "format", pathSettings.format);
-    ini.WriteInt("PathSettings", "lastVisit", pathSettings.lastVisit);
-    ini.WriteInt("PathSettings", "Associate", associate ? 1 : 0);
-    ini.WriteBool("Scripting", "AutoLoad", luaAutoLoad);
+        ini.Set(Setting::PATH_SETTING, pathSettings.pathStrings[k], PathSettings::KindIniKey(k));
+    ini.Set(Setting::PATH_DEFAULT_FORMAT, pathSettings.defaultFormat);
+    ini.Set(Setting::PATH_FORMAT, pathSettings.format);
+    ini.Set(Setting::PATH_LAST_VISIT, pathSettings.lastVisit);
+    ini.Set(Setting::PATH_ASSOCIATE, associate ? 1 : 0);
+    ini.Set(Setting::SCRIPT_AUTO_LOAD, luaAutoLoad);
     ini.SetAutoSave(true);
     ini.Save();
 }
 
 void PathSettings_ReloadIni(const IniFile& ini) {
-    IniReadFn read = [&ini](const std::string& s, const std::string& k, std::string& v) {
-        if (!ini.Has(s, k)) return false;
-        v = ini.ReadString(s, k);
+    IniReadFn read = [&ini](const std::string&, const std::string& k, std::string& v) {
+        if (!ini.Has(Setting::PATH_SETTING, k)) return false;
+        v = ini.Get(Setting::PATH_SETTING, k);
         return true;
     };
     pathSettings.LoadIni(read);

@@ -1,4 +1,5 @@
 #include "frontend/qt/dialogs/key_names.h"
+#include "frontend/qt/ini_settings.h"
 
 #include <cstdio>
 
@@ -235,18 +236,18 @@ u32 HotkeyColour(u16 code, u16 modifiers, const u16* pad, int padCount, const Ho
 
 void LoadHotkeyConfig(const IniFile& ini, HotkeyTable& table) {
     for (HotkeyEntry& e : table) {
-        const s64 key = ini.ReadInt("Hotkeys", e.iniKey, -1);
-        if (key >= 0 && key <= 0xFFFF) e.key = (u16)key;
-        const s64 mod = ini.ReadInt("Hotkeys", e.iniKey + " MOD", -1);
-        if (mod >= 0 && mod <= 0xFFFF) e.modifiers = (u16)mod;
+        const s64 key = ini.Get(Setting::HOTKEY, e.iniKey);
+        if (key >= 0) e.key = (u16)key;
+        const s64 mod = ini.Get(Setting::HOTKEY, e.iniKey + " MOD");
+        if (mod >= 0) e.modifiers = (u16)mod;
     }
 }
 
 void SaveHotkeyConfig(IniFile& ini, const HotkeyTable& table) {
     ini.SetAutoSave(false);
     for (const HotkeyEntry& e : table) {
-        ini.WriteInt("Hotkeys", e.iniKey, e.key);
-        ini.WriteInt("Hotkeys", e.iniKey + " MOD", e.modifiers);
+        ini.Set(Setting::HOTKEY, e.key, e.iniKey);
+        ini.Set(Setting::HOTKEY, e.modifiers, e.iniKey + " MOD");
     }
     ini.SetAutoSave(true);
     ini.Save();
@@ -255,10 +256,10 @@ void SaveHotkeyConfig(IniFile& ini, const HotkeyTable& table) {
 void SavePadConfig(IniFile& ini, const HostInput& input) {
     ini.SetAutoSave(false);
     for (int i = 0; i < PAD_SLOT_COUNT; i++)
-        ini.WriteInt("Controls", PadSlotIniKeys[i], input.pad[i]);
-    ini.WriteBool("Controls", "AllowUpAndDown", input.allowUpAndDown);
-    ini.WriteBool("Controls", "KillStylusTopScreen", input.killStylusTopScreen);
-    ini.WriteBool("Controls", "KillStylusOffScreen", input.killStylusOffScreen);
+        ini.Set(Setting::PAD_KEY, input.pad[i], PadSlotIniKeys[i]);
+    ini.Set(Setting::ALLOW_UP_AND_DOWN, input.allowUpAndDown);
+    ini.Set(Setting::KILL_STYLUS_TOP_SCREEN, input.killStylusTopScreen);
+    ini.Set(Setting::KILL_STYLUS_OFF_SCREEN, input.killStylusOffScreen);
     ini.SetAutoSave(true);
     ini.Save();
 }

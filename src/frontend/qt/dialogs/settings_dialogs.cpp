@@ -1,4 +1,5 @@
 #include "frontend/qt/dialogs/settings_dialogs.h"
+#include "frontend/qt/ini_settings.h"
 
 #include <QCoreApplication>
 #include <QButtonGroup>
@@ -58,7 +59,7 @@ void BrowseInto(QWidget* parent, IniFile& ini, QLineEdit* edit, int kind, const 
     if (name.isEmpty()) return;
     const std::string dir = Path_GetDirectory(S(name));
     pathSettings.SetPathString(kind, dir);
-    ini.WriteString("PathSettings", PathSettings::KindIniKey(kind), dir);
+    ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(kind));
     edit->setText(name);
 }
 

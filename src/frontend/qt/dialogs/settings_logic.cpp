@@ -5,6 +5,7 @@
 
 #include "firmware/user_settings.h"
 #include "frontend/qt/ini_file.h"
+#include "frontend/qt/ini_settings.h"
 #include "opengl/gl_renderer.h"
 
 const char* const SPU_INTERPOLATION_NAMES[4] = {
@@ -60,11 +61,12 @@ bool IsListed(int value, const int* list, int n) {
     return false;
 }
 
-int ReadValidated3D(IniFile& ini, const char* key, int def, const int* list, int n) {
-    const s64 v = ini.ReadInt("3D", key, def);
-    if (IsListed((int)v, list, n) && v == (int)v) return (int)v;
-    ini.WriteInt("3D", key, def);
-    return def;
+// A value outside its list is written back as the default.
+int ReadValidated3D(IniFile& ini, const IniInt& d) {
+    const s64 v = ini.ReadInt(d.section, d.key, d.def);
+    if (IniFile::Correct(d, v) == v) return (int)v;
+    ini.Set(d, d.def);
+    return (int)d.def;
 }
 
 } // namespace
@@ -79,35 +81,28 @@ std::string FirmwareText(const u16* units, u8 length) {
 void ReadFirmwareSettingsIni(const IniFile& ini, FirmwareUserSettings& s) {
     FirmwareUserSettings defaults;
     Firmware_DefaultUserSettings(&defaults);
-    s.favouriteColour = (u8)ini.ReadInt("Firmware", "favColor", 10);
-    s.birthdayMonth = (u8)ini.ReadInt("Firmware", "bMonth", 7);
-    s.birthdayDay = (u8)ini.ReadInt("Firmware", "bDay", 15);
-    s.language = (u8)ini.ReadInt("Firmware", "Language", 1);
-    // Out-of-range values from a hand-edited file would reach the firmware image as they are.
-    if (s.favouriteColour > 15) s.favouriteColour = 10;
-    if (s.birthdayMonth < 1 || s.birthdayMonth > 12) s.birthdayMonth = 7;
-    if (s.birthdayDay < 1 || s.birthdayDay > 31) s.birthdayDay = 15;
-    if (s.language > 5) s.language = 1;
-    std::string nick =
-        ini.ReadString("Firmware", "nickName", FirmwareText(defaults.nickname, defaults.nicknameLength));
+    s.favouriteColour = (u8)ini.Get(Setting::FAVOURITE_COLOUR);
+    s.birthdayMonth = (u8)ini.Get(Setting::BIRTHDAY_MONTH);
+    s.birthdayDay = (u8)ini.Get(Setting::BIRTHDAY_DAY);
+    s.language = (u8)ini.Get(Setting::FIRMWARE_LANGUAGE);
+    std::string nick = ini.Get(Setting::NICKNAME);
     if (nick.empty()) nick = FirmwareText(defaults.nickname, defaults.nicknameLength);
     s.nicknameLength = StoreUnits(nick, s.nickname, FIRMWARE_NICKNAME_MAX);
-    s.messageLength = StoreUnits(ini.ReadString("Firmware", "Message", "VexLora makes you happy!"), s.message,
-                                 FIRMWARE_MESSAGE_MAX);
-    Firmware_ParseMacText(&s, ini.ReadString("Firmware", "macAddress", "0009BF123456").substr(0, 12).c_str());
+    s.messageLength = StoreUnits(ini.Get(Setting::MESSAGE), s.message, FIRMWARE_MESSAGE_MAX);
+    Firmware_ParseMacText(&s, ini.Get(Setting::MAC_ADDRESS).c_str());
 }
 
 void WriteFirmwareSettingsIni(IniFile& ini, const FirmwareUserSettings& s) {
     ini.SetAutoSave(false);
-    ini.WriteInt("Firmware", "favColor", s.favouriteColour);
-    ini.WriteInt("Firmware", "bMonth", s.birthdayMonth);
-    ini.WriteInt("Firmware", "bDay", s.birthdayDay);
-    ini.WriteInt("Firmware", "Language", s.language);
-    ini.WriteString("Firmware", "nickName", FirmwareText(s.nickname, s.nicknameLength));
-    ini.WriteString("Firmware", "Message", FirmwareText(s.message, s.messageLength));
+    ini.Set(Setting::FAVOURITE_COLOUR, s.favouriteColour);
+    ini.Set(Setting::BIRTHDAY_MONTH, s.birthdayMonth);
+    ini.Set(Setting::BIRTHDAY_DAY, s.birthdayDay);
+    ini.Set(Setting::FIRMWARE_LANGUAGE, s.language);
+    ini.Set(Setting::NICKNAME, FirmwareText(s.nickname, s.nicknameLength));
+    ini.Set(Setting::MESSAGE, FirmwareText(s.message, s.messageLength));
     char mac[13];
     Firmware_FormatMacText(&s, mac);
-    ini.WriteString("Firmware", "macAddress", mac);
+    ini.Set(Setting::MAC_ADDRESS, mac);
     ini.SetAutoSave(true);
     ini.Save();
 }
@@ -133,24 +128,23 @@ void FirmwareDialog_Apply(IniFile& ini, FirmwareUserSettings& s, const std::stri
 }
 
 void ReadDialogSettingsIni(const IniFile& ini, CoreSettings& c) {
-    c.spuAdvancedCapture = ini.ReadBool("Sound", "SpuAdvanced", true);
-    const s64 interpolation = ini.ReadInt("Sound", "SPUInterpolation", 2);
-    c.spuInterpolationMode = interpolation >= 0 && interpolation <= 3 ? (int)interpolation : 2;
-    c.advancedTiming = ini.ReadBool("Emulation", "AdvancedTiming", true);
-    c.gameHacks.enabled = ini.ReadBool("Emulation", "GameHacks", true);
-    c.jitEnabled = ini.ReadBool("Emulation", "CPUmode", false);
-    c.jitBlockSize = CorrectJitBlockSize(ini.ReadInt("Emulation", "JitSize", 12));
-    c.debugConsole = ini.ReadBool("Emulation", "DebugConsole", false);
-    c.ensataEmulation = ini.ReadBool("Emulation", "EnsataEmulation", false);
-    c.useExtBios = ini.ReadBool("BIOS", "UseExtBIOS", false);
-    c.arm9BiosPath = ini.ReadString("BIOS", "ARM9BIOSFile", "bios9.bin").substr(0, 255);
-    c.arm7BiosPath = ini.ReadString("BIOS", "ARM7BIOSFile", "bios7.bin").substr(0, 255);
-    c.swiFromBios = ini.ReadBool("BIOS", "SWIFromBIOS", false);
-    c.patchSwi3 = ini.ReadBool("BIOS", "PatchSWI3", false);
-    c.useExtFirmware = ini.ReadBool("Firmware", "UseExtFirmware", false);
-    c.useExtFirmwareSettings = ini.ReadBool("Firmware", "UseExtFirmwareSettings", false);
-    c.firmwarePath = ini.ReadString("Firmware", "FirmwareFile", "firmware.bin").substr(0, 255);
-    c.bootFromFirmware = ini.ReadBool("Firmware", "BootFromFirmware", false);
+    c.spuAdvancedCapture = ini.Get(Setting::SPU_ADVANCED);
+    c.spuInterpolationMode = (int)ini.Get(Setting::SPU_INTERPOLATION);
+    c.advancedTiming = ini.Get(Setting::ADVANCED_TIMING);
+    c.gameHacks.enabled = ini.Get(Setting::GAME_HACKS);
+    c.jitEnabled = ini.Get(Setting::CPU_MODE);
+    c.jitBlockSize = CorrectJitBlockSize(ini.Get(Setting::JIT_SIZE));
+    c.debugConsole = ini.Get(Setting::DEBUG_CONSOLE);
+    c.ensataEmulation = ini.Get(Setting::ENSATA_EMULATION);
+    c.useExtBios = ini.Get(Setting::USE_EXT_BIOS);
+    c.arm9BiosPath = ini.Get(Setting::ARM9_BIOS_FILE);
+    c.arm7BiosPath = ini.Get(Setting::ARM7_BIOS_FILE);
+    c.swiFromBios = ini.Get(Setting::SWI_FROM_BIOS);
+    c.patchSwi3 = ini.Get(Setting::PATCH_SWI3);
+    c.useExtFirmware = ini.Get(Setting::USE_EXT_FIRMWARE);
+    c.useExtFirmwareSettings = ini.Get(Setting::USE_EXT_FIRMWARE_SETTINGS);
+    c.firmwarePath = ini.Get(Setting::FIRMWARE_FILE);
+    c.bootFromFirmware = ini.Get(Setting::BOOT_FROM_FIRMWARE);
     ReadFirmwareSettingsIni(ini, c.firmwareUserSettings);
 }
 
@@ -177,29 +171,29 @@ void SoundDialog_Apply(DialogHost& host, const SoundDialogValues& v, CoreSetting
     IniFile& ini = host.Ini();
     s64 size = 0;
     ParseDecimal(Trimmed(v.bufferText), size);
-    ini.WriteInt("Sound", "SoundCore2", v.outputId);
-    ini.WriteInt("Sound", "SoundBufferSize2", size);
+    ini.Set(Setting::SOUND_CORE, v.outputId);
+    ini.Set(Setting::SOUND_BUFFER_SIZE, size);
     if (v.outputId != host.SoundOutputId() || size != host.SoundBufferSize())
         host.ChangeSoundOutput(v.outputId, (int)size);
-    ini.WriteInt("Sound", "Volume", v.volume);
+    ini.Set(Setting::VOLUME, v.volume);
     host.SetVolume(v.volume);
     const int mode = v.synchMode == 0 ? 0 : 1;
     const int method = v.synchMethod < 0 || v.synchMethod > 2 ? 0 : v.synchMethod;
-    ini.WriteInt("Sound", "SynchMode", mode);
-    ini.WriteInt("Sound", "SynchMethod", method);
+    ini.Set(Setting::SYNCH_MODE, mode);
+    ini.Set(Setting::SYNCH_METHOD, method);
     core.spuSyncMode = mode;
     core.spuSyncMethod = method;
     host.SetSynchMode(mode, method);
     core.spuInterpolationMode = v.interpolation < 0 || v.interpolation > 3 ? 2 : v.interpolation;
-    ini.WriteInt("Sound", "SPUInterpolation", core.spuInterpolationMode);
+    ini.Set(Setting::SPU_INTERPOLATION, core.spuInterpolationMode);
     core.spuAdvancedCapture = v.advanced;
-    ini.WriteBool("Sound", "SpuAdvanced", v.advanced);
+    ini.Set(Setting::SPU_ADVANCED, v.advanced);
 }
 
 WifiDialogValues WifiDialog_Read(const IniFile& ini, u32 level, int adapter) {
     WifiDialogValues v;
     v.enabled = level != 0;
-    v.compatibility = level != 0 ? level == 0xFFFF : ini.ReadBool("Wifi", "Compatibility Mode", false);
+    v.compatibility = level != 0 ? level == 0xFFFF : ini.Get(Setting::WIFI_COMPATIBILITY);
     v.adapter = adapter;
     return v;
 }
@@ -208,26 +202,25 @@ void WifiDialog_Apply(DialogHost& host, const WifiDialogValues& v) {
     const bool reset = host.RomLoaded() && host.AskResetNow();
     const u32 level = !v.enabled ? 0 : v.compatibility ? 0xFFFF : 10000;
     IniFile& ini = host.Ini();
-    ini.WriteBool("Wifi", "Enabled", v.enabled);
-    ini.WriteBool("Wifi", "Compatibility Mode", v.compatibility);
+    ini.Set(Setting::WIFI_ENABLED, v.enabled);
+    ini.Set(Setting::WIFI_COMPATIBILITY, v.compatibility);
     host.SetWifi(level, v.adapter < 0 ? 0 : v.adapter);
-    ini.WriteInt("Wifi", "BridgeAdapter", v.adapter < 0 ? 0 : v.adapter);
+    ini.Set(Setting::WIFI_BRIDGE_ADAPTER, v.adapter < 0 ? 0 : v.adapter);
     if (reset) host.ResetSystem();
 }
 
 MicDialogValues MicDialog_Read(const IniFile& ini) {
     MicDialogValues v;
-    const s64 mode = ini.ReadInt("MicSettings", "MicMode", 0);
-    v.mode = mode >= 0 && mode <= 3 ? (u32)mode : 0;
-    v.sampleFile = ini.ReadString("MicSettings", "MicSampleFile", "micsample.raw").substr(0, 259);
+    v.mode = (u32)ini.Get(Setting::MIC_MODE);
+    v.sampleFile = ini.Get(Setting::MIC_SAMPLE_FILE);
     return v;
 }
 
 void MicDialog_Apply(DialogHost& host, const MicDialogValues& v) {
     IniFile& ini = host.Ini();
     const std::string file = v.sampleFile.substr(0, 255);
-    ini.WriteInt("MicSettings", "MicMode", v.mode);
-    ini.WriteString("MicSettings", "MicSampleFile", file);
+    ini.Set(Setting::MIC_MODE, v.mode);
+    ini.Set(Setting::MIC_SAMPLE_FILE, file);
     host.ApplyMicrophone(v.mode, file);
 }
 
@@ -284,21 +277,21 @@ FieldError EmulationDialog_Apply(DialogHost& host, const EmulationDialogValues& 
     c.useExtFirmwareSettings = v.useExtFirmwareSettings;
     IniFile& ini = host.Ini();
     ini.SetAutoSave(false);
-    if (v.jit) ini.WriteInt("Emulation", "JitSize", c.jitBlockSize);
-    ini.WriteBool("Emulation", "DebugConsole", c.debugConsole);
-    ini.WriteBool("Emulation", "EnsataEmulation", c.ensataEmulation);
-    ini.WriteBool("Emulation", "AdvancedTiming", c.advancedTiming);
-    ini.WriteBool("Emulation", "GameHacks", c.gameHacks.enabled);
-    ini.WriteBool("BIOS", "UseExtBIOS", c.useExtBios);
-    ini.WriteString("BIOS", "ARM9BIOSFile", c.arm9BiosPath);
-    ini.WriteString("BIOS", "ARM7BIOSFile", c.arm7BiosPath);
-    ini.WriteBool("BIOS", "SWIFromBIOS", c.swiFromBios);
-    ini.WriteBool("BIOS", "PatchSWI3", c.patchSwi3);
-    ini.WriteBool("Firmware", "UseExtFirmware", c.useExtFirmware);
-    ini.WriteString("Firmware", "FirmwareFile", c.firmwarePath);
-    ini.WriteBool("Firmware", "BootFromFirmware", c.bootFromFirmware);
-    ini.WriteBool("Firmware", "UseExtFirmwareSettings", c.useExtFirmwareSettings);
-    ini.WriteBool("Emulation", "CPUmode", c.jitEnabled);
+    if (v.jit) ini.Set(Setting::JIT_SIZE, c.jitBlockSize);
+    ini.Set(Setting::DEBUG_CONSOLE, c.debugConsole);
+    ini.Set(Setting::ENSATA_EMULATION, c.ensataEmulation);
+    ini.Set(Setting::ADVANCED_TIMING, c.advancedTiming);
+    ini.Set(Setting::GAME_HACKS, c.gameHacks.enabled);
+    ini.Set(Setting::USE_EXT_BIOS, c.useExtBios);
+    ini.Set(Setting::ARM9_BIOS_FILE, c.arm9BiosPath);
+    ini.Set(Setting::ARM7_BIOS_FILE, c.arm7BiosPath);
+    ini.Set(Setting::SWI_FROM_BIOS, c.swiFromBios);
+    ini.Set(Setting::PATCH_SWI3, c.patchSwi3);
+    ini.Set(Setting::USE_EXT_FIRMWARE, c.useExtFirmware);
+    ini.Set(Setting::FIRMWARE_FILE, c.firmwarePath);
+    ini.Set(Setting::BOOT_FROM_FIRMWARE, c.bootFromFirmware);
+    ini.Set(Setting::USE_EXT_FIRMWARE_SETTINGS, c.useExtFirmwareSettings);
+    ini.Set(Setting::CPU_MODE, c.jitEnabled);
     ini.SetAutoSave(true);
     ini.Save();
     if (reset) host.ResetSystem();
@@ -306,24 +299,21 @@ FieldError EmulationDialog_Apply(DialogHost& host, const EmulationDialogValues& 
 }
 
 void ReadRender3DSettingsIni(IniFile& ini, Render3DSettings& r) {
-    r.highResolutionInterpolateColor = ini.ReadBool("3D", "HighResolutionInterpolateColor", true);
-    r.edgeMark = ini.ReadBool("3D", "EnableEdgeMark", true);
-    r.fog = ini.ReadBool("3D", "EnableFog", true);
-    r.texture = ini.ReadBool("3D", "EnableTexture", true);
-    r.lineHack = ini.ReadBool("3D", "EnableLineHack", true);
-    r.txtHack = ini.ReadBool("3D", "EnableTXTHack", false);
-    r.textureDeposterize = ini.ReadBool("3D", "TextureDeposterize", false);
-    r.textureSmooth = ini.ReadBool("3D", "TextureSmooth", false);
-    r.textureScalingFactor = (u32)ReadValidated3D(ini, "TextureScalingFactor", 1, TEXTURE_SCALE_VALUES, 3);
-    static const int SAMPLES[6] = {0, 2, 4, 8, 16, 32};
-    glRenderSettings.multisampleSize = (u32)ReadValidated3D(ini, "MultisampleSize", 0, SAMPLES, 6);
-    glRenderSettings.enableShadowPolygon = ini.ReadBool("3D", "EnableShadowPolygon", true);
-    glRenderSettings.enableSpecialZeroAlphaBlending =
-        ini.ReadBool("3D", "EnableSpecialZeroAlphaBlending", true);
-    glRenderSettings.enableNDSDepthCalculation = ini.ReadBool("3D", "EnableNDSDepthCalculation", true);
-    glRenderSettings.enableDepthLEqualPolygonFacing =
-        ini.ReadBool("3D", "EnableDepthLEqualPolygonFacing", false);
-    ReadValidated3D(ini, "GpuBpp", 18, GPU_BPP_VALUES, 3);
+    r.highResolutionInterpolateColor = ini.Get(Setting::HIGH_RESOLUTION_INTERPOLATE_COLOR);
+    r.edgeMark = ini.Get(Setting::EDGE_MARK);
+    r.fog = ini.Get(Setting::FOG);
+    r.texture = ini.Get(Setting::TEXTURE);
+    r.lineHack = ini.Get(Setting::LINE_HACK);
+    r.txtHack = ini.Get(Setting::TXT_HACK);
+    r.textureDeposterize = ini.Get(Setting::TEXTURE_DEPOSTERIZE);
+    r.textureSmooth = ini.Get(Setting::TEXTURE_SMOOTH);
+    r.textureScalingFactor = (u32)ReadValidated3D(ini, Setting::TEXTURE_SCALING_FACTOR);
+    glRenderSettings.multisampleSize = (u32)ReadValidated3D(ini, Setting::MULTISAMPLE_SIZE);
+    glRenderSettings.enableShadowPolygon = ini.Get(Setting::SHADOW_POLYGON);
+    glRenderSettings.enableSpecialZeroAlphaBlending = ini.Get(Setting::SPECIAL_ZERO_ALPHA);
+    glRenderSettings.enableNDSDepthCalculation = ini.Get(Setting::NDS_DEPTH);
+    glRenderSettings.enableDepthLEqualPolygonFacing = ini.Get(Setting::DEPTH_LEQUAL);
+    ReadValidated3D(ini, Setting::GPU_BPP);
 }
 
 Render3DDialogValues Render3DDialog_Read(const IniFile& ini, const Render3DSettings& r, int renderer,
@@ -334,7 +324,7 @@ Render3DDialogValues Render3DDialog_Read(const IniFile& ini, const Render3DSetti
     v.txtHack = r.txtHack;
     v.lineHack = r.lineHack;
     v.prescale = prescale < 1 ? 1 : prescale > 16 ? 16 : prescale;
-    v.gpuBpp = (int)ini.ReadInt("3D", "GpuBpp", 18);
+    v.gpuBpp = (int)ini.Get(Setting::GPU_BPP);
     if (!IsListed(v.gpuBpp, GPU_BPP_VALUES, 3)) v.gpuBpp = 18;
     v.textureScale = (int)r.textureScalingFactor;
     if (!IsListed(v.textureScale, TEXTURE_SCALE_VALUES, 3)) v.textureScale = 1;
@@ -342,12 +332,12 @@ Render3DDialogValues Render3DDialog_Read(const IniFile& ini, const Render3DSetti
     v.edgeMark = r.edgeMark;
     v.fog = r.fog;
     v.texture = r.texture;
-    v.multisample = (int)ini.ReadInt("3D", "MultisampleSize", 0);
+    v.multisample = (int)ini.Get(Setting::MULTISAMPLE_SIZE);
     v.textureSmooth = r.textureSmooth;
-    v.shadowPolygon = ini.ReadBool("3D", "EnableShadowPolygon", true);
-    v.specialZeroAlpha = ini.ReadBool("3D", "EnableSpecialZeroAlphaBlending", true);
-    v.ndsDepth = ini.ReadBool("3D", "EnableNDSDepthCalculation", true);
-    v.depthLEqual = ini.ReadBool("3D", "EnableDepthLEqualPolygonFacing", false);
+    v.shadowPolygon = ini.Get(Setting::SHADOW_POLYGON);
+    v.specialZeroAlpha = ini.Get(Setting::SPECIAL_ZERO_ALPHA);
+    v.ndsDepth = ini.Get(Setting::NDS_DEPTH);
+    v.depthLEqual = ini.Get(Setting::DEPTH_LEQUAL);
     return v;
 }
 
@@ -363,7 +353,7 @@ int Render3DDialog_LimitMultisample(IniFile& ini, int configured, int largest) {
     int lowered = 0;
     for (int n = 2; n <= largest && n <= 32; n *= 2)
         lowered = n;
-    ini.WriteInt("3D", "MultisampleSize", lowered);
+    ini.Set(Setting::MULTISAMPLE_SIZE, lowered);
     return lowered;
 }
 
@@ -390,33 +380,32 @@ void Render3DDialog_Apply(DialogHost& host, const Render3DDialogValues& v, Rende
     host.ApplyColourDepth(bpp);
     IniFile& ini = host.Ini();
     ini.SetAutoSave(false);
-    ini.WriteBool("3D", "HighResolutionInterpolateColor", r.highResolutionInterpolateColor);
-    ini.WriteBool("3D", "EnableTXTHack", r.txtHack);
-    ini.WriteBool("3D", "EnableLineHack", r.lineHack);
-    ini.WriteInt("3D", "PrescaleHD", prescale);
-    ini.WriteInt("3D", "GpuBpp", bpp);
-    ini.WriteInt("3D", "TextureScalingFactor", r.textureScalingFactor);
-    ini.WriteBool("3D", "TextureDeposterize", r.textureDeposterize);
-    ini.WriteBool("3D", "EnableEdgeMark", r.edgeMark);
-    ini.WriteBool("3D", "EnableFog", r.fog);
-    ini.WriteBool("3D", "EnableTexture", r.texture);
-    ini.WriteInt("3D", "MultisampleSize", v.multisample);
-    ini.WriteBool("3D", "TextureSmooth", r.textureSmooth);
-    ini.WriteBool("3D", "EnableShadowPolygon", v.shadowPolygon);
-    ini.WriteBool("3D", "EnableSpecialZeroAlphaBlending", v.specialZeroAlpha);
-    ini.WriteBool("3D", "EnableNDSDepthCalculation", v.ndsDepth);
-    ini.WriteBool("3D", "EnableDepthLEqualPolygonFacing", v.depthLEqual);
+    ini.Set(Setting::HIGH_RESOLUTION_INTERPOLATE_COLOR, r.highResolutionInterpolateColor);
+    ini.Set(Setting::TXT_HACK, r.txtHack);
+    ini.Set(Setting::LINE_HACK, r.lineHack);
+    ini.Set(Setting::PRESCALE_HD, prescale);
+    ini.Set(Setting::GPU_BPP, bpp);
+    ini.Set(Setting::TEXTURE_SCALING_FACTOR, r.textureScalingFactor);
+    ini.Set(Setting::TEXTURE_DEPOSTERIZE, r.textureDeposterize);
+    ini.Set(Setting::EDGE_MARK, r.edgeMark);
+    ini.Set(Setting::FOG, r.fog);
+    ini.Set(Setting::TEXTURE, r.texture);
+    ini.Set(Setting::MULTISAMPLE_SIZE, v.multisample);
+    ini.Set(Setting::TEXTURE_SMOOTH, r.textureSmooth);
+    ini.Set(Setting::SHADOW_POLYGON, v.shadowPolygon);
+    ini.Set(Setting::SPECIAL_ZERO_ALPHA, v.specialZeroAlpha);
+    ini.Set(Setting::NDS_DEPTH, v.ndsDepth);
+    ini.Set(Setting::DEPTH_LEQUAL, v.depthLEqual);
     ini.SetAutoSave(true);
     ini.Save();
 }
 
 int HudFontDialog_Read(const IniFile& ini) {
-    const s64 i = ini.ReadInt("Display", "HUD Font", 33);
-    return i >= 0 && i <= 33 ? (int)i : 33;
+    return (int)ini.Get(Setting::HUD_FONT);
 }
 
 void HudFontDialog_Apply(DialogHost& host, int index) {
     if (index < 0 || index > 33) return; // nothing selected: the font stays
     host.SetHudFont(index);
-    host.Ini().WriteInt("Display", "HUD Font", index);
+    host.Ini().Set(Setting::HUD_FONT, index);
 }

@@ -1,4 +1,5 @@
 #include "frontend/qt/tools/lua_script_window.h"
+#include "frontend/qt/ini_settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,8 +60,8 @@ bool Resolve(const std::string& given, const char* category, std::string& shown,
 void SaveRecent() {
     if (!settings) return;
     for (int i = 0; i < RECENT_SCRIPT_COUNT; i++)
-        settings->WriteString("Scripting", "Recent Lua Script " + std::to_string(i + 1),
-                              recentScripts[(size_t)i]);
+        settings->Set(Setting::RECENT_LUA_SCRIPT, recentScripts[(size_t)i],
+                      "Recent Lua Script " + std::to_string(i + 1));
 }
 
 void OnPrint(int id, const char* text) {
@@ -353,7 +354,8 @@ void LuaScriptWindow::dropEvent(QDropEvent* e) {
 void ScriptWindows_Install(IniFile& ini) {
     settings = &ini;
     for (int i = 0; i < RECENT_SCRIPT_COUNT; i++)
-        recentScripts[(size_t)i] = ini.ReadString("Scripting", "Recent Lua Script " + std::to_string(i + 1));
+        recentScripts[(size_t)i] =
+            ini.Get(Setting::RECENT_LUA_SCRIPT, "Recent Lua Script " + std::to_string(i + 1));
     LuaHost_SetScriptOpener(OpenFromScript);
 }
 

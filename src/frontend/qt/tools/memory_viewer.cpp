@@ -1,4 +1,5 @@
 #include "frontend/qt/tools/memory_viewer.h"
+#include "frontend/qt/ini_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -427,7 +428,7 @@ void MemoryViewWindow::LoadHistory() {
     char key[16];
     for (int i = 0; i < HISTORY_SIZE; i++) {
         std::snprintf(key, sizeof(key), "addr%03d", i);
-        const std::string v = host->Ini().ReadString(HISTORY_SECTION, key).substr(0, 8);
+        const std::string v = host->Ini().Get(Setting::MEMORY_VIEWER_ADDRESS, key);
         if (v.empty()) break;
         addressBox->addItem(QString::fromStdString(v));
     }
@@ -441,7 +442,7 @@ void MemoryViewWindow::SaveHistory() {
     char key[16];
     for (int i = 0; i < addressBox->count(); i++) {
         std::snprintf(key, sizeof(key), "addr%03d", i);
-        ini.WriteString(HISTORY_SECTION, key, addressBox->itemText(i).toStdString());
+        ini.Set(Setting::MEMORY_VIEWER_ADDRESS, addressBox->itemText(i).toStdString(), key);
     }
     ini.SetAutoSave(true);
     ini.Save();

@@ -1,4 +1,5 @@
 #include "frontend/qt/tools/ram_watch_window.h"
+#include "frontend/qt/ini_settings.h"
 
 #include <QAbstractTableModel>
 #include <QButtonGroup>
@@ -46,12 +47,13 @@ QWidget* BoxOwner() {
 void SaveSettings() {
     IniFile* ini = Ini();
     if (!ini || !watchList) return;
-    ini->WriteBool("RamWatch", "SaveWindowPos", watchList->saveWindowPosition);
-    ini->WriteInt("RamWatch", "RWWindowPosX", watchList->windowX);
-    ini->WriteInt("RamWatch", "RWWindowPosY", watchList->windowY);
-    ini->WriteBool("RamWatch", "Auto-load", watchList->autoLoadWatches);
+    ini->Set(Setting::RAM_WATCH_SAVE_WINDOW_POS, watchList->saveWindowPosition);
+    ini->Set(Setting::RAM_WATCH_POS_X, watchList->windowX);
+    ini->Set(Setting::RAM_WATCH_POS_Y, watchList->windowY);
+    ini->Set(Setting::RAM_WATCH_AUTO_LOAD, watchList->autoLoadWatches);
     for (int i = 0; i < RECENT_WATCH_COUNT; i++)
-        ini->WriteString("Watches", "Recent Watch " + std::to_string(i + 1), watchList->recent[(size_t)i]);
+        ini->Set(Setting::RECENT_WATCH, watchList->recent[(size_t)i],
+                 "Recent Watch " + std::to_string(i + 1));
 }
 
 void RecentChanged() {
@@ -195,13 +197,13 @@ RamWatchList& RamWatch() {
     if (!watchList) {
         watchList = new RamWatchList();
         if (IniFile* ini = Ini()) {
-            watchList->saveWindowPosition = ini->ReadBool("RamWatch", "SaveWindowPos", false);
-            watchList->windowX = (s32)ini->ReadInt("RamWatch", "RWWindowPosX", 0);
-            watchList->windowY = (s32)ini->ReadInt("RamWatch", "RWWindowPosY", 0);
-            watchList->autoLoadWatches = ini->ReadBool("RamWatch", "Auto-load", false);
+            watchList->saveWindowPosition = ini->Get(Setting::RAM_WATCH_SAVE_WINDOW_POS);
+            watchList->windowX = (s32)ini->Get(Setting::RAM_WATCH_POS_X);
+            watchList->windowY = (s32)ini->Get(Setting::RAM_WATCH_POS_Y);
+            watchList->autoLoadWatches = ini->Get(Setting::RAM_WATCH_AUTO_LOAD);
             for (int i = 0; i < RECENT_WATCH_COUNT; i++)
                 watchList->recent[(size_t)i] =
-                    ini->ReadString("Watches", "Recent Watch " + std::to_string(i + 1)).substr(0, 1023);
+                    ini->Get(Setting::RECENT_WATCH, "Recent Watch " + std::to_string(i + 1));
         }
     }
     return *watchList;
