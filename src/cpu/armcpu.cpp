@@ -192,13 +192,11 @@ void ArmCpu_Reset(ArmCpu* cpu, u32 address) {
 }
 
 void ArmCpu_Stall(ArmCpu* cpu) {
-    std::printf("STALL\n");
     cpu->stalled = 1;
     RequestRunnerCheck();
 }
 
 void ArmCpu_Unstall(ArmCpu* cpu) {
-    std::printf("UNSTALL\n");
     cpu->stalled = 0;
 }
 

@@ -30,6 +30,7 @@ bool GdbSession::Start(const GdbSessionOptions& options, std::string& error) {
         hooks.stallAll = OnStop;
         hooks.resumeAll = OnResume;
         hooks.watchesChanged = OnWatchesChanged;
+        hooks.breakRequested = OnBreakRequested;
         hooks.data = &slot;
         // The stub's own reads and writes go the side-effect-free way of the processor's interface.
         slot.stub = std::make_unique<GdbStub>(cpu.controlInterface, cpu.ownMemoryInterface,
@@ -107,6 +108,13 @@ void GdbSession::OnResume(void* data) {
     s.resumed_.notify_all();
 }
 
+// On a listener thread: a hold in progress looks at the request at once.
+void GdbSession::OnBreakRequested(void* data) {
+    GdbSession& s = *static_cast<Slot*>(data)->session;
+    std::lock_guard<std::mutex> hold(s.lock_);
+    s.resumed_.notify_all();
+}
+
 // On a listener thread, while its processor is stopped and so the machine held: the access path
 // reads the ranges without a lock.
 void GdbSession::OnWatchesChanged(void* data) {
@@ -129,14 +137,26 @@ void GdbSession::OnWatchesChanged(void* data) {
 void GdbSession::HoldWhileStopped() {
     std::unique_lock<std::mutex> hold(lock_);
     gdbHold.pending.store(0, std::memory_order_relaxed);
-    // The instruction is over: only now may the debugger look at the processor.
-    for (Slot& slot : slots_)
-        if (slot.pending) {
-            slot.pending = false;
-            slot.stopped = true;
-            slot.stub->AnnounceStop();
-        }
-    while (AnyStopped()) {
+    for (;;) {
+        // The instruction is over: only now may the debugger look at the processor.
+        for (Slot& slot : slots_)
+            if (slot.pending) {
+                slot.pending = false;
+                slot.stopped = true;
+                slot.stub->AnnounceStop();
+            }
+        if (!AnyStopped()) break;
+        // A processor the hold keeps from running never reaches the instruction its break waits
+        // for: it stops here (the stop takes the lock itself).
+        bool broke = false;
+        for (Slot& slot : slots_)
+            if (slot.stub && !slot.stopped && slot.stub->BreakWanted()) {
+                hold.unlock();
+                slot.stub->BreakAtRest();
+                hold.lock();
+                broke = true;
+            }
+        if (broke) continue;
         resumed_.wait_for(hold, std::chrono::milliseconds(100));
         if (quit && quit()) {
             // The run ends: nothing more runs, and the frame loop is left.

@@ -43,6 +43,7 @@ class GdbSession {
     static void OnStop(void* slot);
     static void OnResume(void* slot);
     static void OnWatchesChanged(void* slot);
+    static void OnBreakRequested(void* slot);
     bool AnyStopped() const { return slots_[0].stopped || slots_[1].stopped; }
 
     Slot slots_[2];

@@ -20,13 +20,24 @@ int HexDigit(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-// Parses a hex number at p; returns its digit count (0: none) and advances p.
+// Parses a hex number at p and advances p past its digits; returns the digit count, 0 when there
+// is none and -1 when the number does not fit 32 bits (leading zeros aside).
 int ParseHex(const char*& p, u32& value) {
     int n = 0;
+    bool overflow = false;
     value = 0;
-    for (int d; (d = HexDigit(*p)) >= 0; ++p, ++n)
+    for (int d; (d = HexDigit(*p)) >= 0; ++p, ++n) {
+        overflow |= (value >> 28) != 0;
         value = (value << 4) | u32(d);
-    return n;
+    }
+    return overflow ? -1 : n;
+}
+bool ParsedHex(const char*& p, u32& value) {
+    return ParseHex(p, value) > 0;
+}
+// A range of memory requests: it must not wrap past the top of the address space.
+bool RangeFits(u32 address, u32 count) {
+    return u64(address) + count <= (u64(1) << 32);
 }
 void AppendByte(std::string& s, u8 b) {
     s += kHex[b >> 4];
@@ -235,6 +246,7 @@ void GdbStub::WatchAccess(u32 address, u32 size, bool write) {
 }
 
 void GdbStub::RecordStop(u32 reason, u32 address) {
+    VL_GDB_LOG("STALL\n");
     control_.stall(control_.data);
     stopReason_ = reason;
     stopAddress_ = address;
@@ -265,12 +277,25 @@ void GdbStub::StepWatch(void* d, u32 address, int) {
 
 void GdbStub::BreakNow(void* d, u32, int) {
     GdbStub* s = Self(d);
+    s->breakWanted_ = false;
     s->control_.removePostExecHook(s->control_.data);
     s->RecordStop(STOP_BREAK, 0);
 }
 
+void GdbStub::BreakAtRest() {
+    if (breakWanted_.exchange(false)) BreakNow(this, 0, 0);
+}
+
+// After the processor's next instruction; a host holding it meanwhile stops it where it is.
+void GdbStub::RequestBreak() {
+    breakWanted_ = true;
+    control_.installPostExecHook(control_.data, BreakNow, this);
+    if (hooks_.breakRequested) hooks_.breakRequested(hooks_.data);
+}
+
 void GdbStub::Resume() {
     running_ = true;
+    VL_GDB_LOG("UNSTALL\n");
     control_.unstall(control_.data);
     if (hooks_.resumeAll) hooks_.resumeAll(hooks_.data);
 }
@@ -305,21 +330,28 @@ bool GdbStub::Handle(const char* packet, std::string& reply) {
         return true;
     case 'P': {
         u32 n = 0;
-        if (!ParseHex(p, n) || *p != '=') return true;
+        const int digits = ParseHex(p, n);
+        if (digits == 0 || *p != '=') return true;
         ++p;
         if (std::strlen(p) < 8 || !AllHex(p, 8)) {
             reply = "E02";
             return true;
         }
-        if (n < 16)
+        // The core registers and CPSR; the floating-point ones of the layout hold nothing.
+        if (digits > 0 && n < 16)
             control_.setRegister(control_.data, n, WordAt(p));
-        else if (n == 25)
+        else if (digits > 0 && n == 25)
             control_.setRegister(control_.data, 16, WordAt(p));
+        else {
+            reply = "E01";
+            return true;
+        }
         reply = "OK";
         return true;
     }
     case 'm':
-        if (!ParseHex(p, addr) || *p++ != ',' || !ParseHex(p, count) || count > kReplyMax / 2) {
+        if (!ParsedHex(p, addr) || *p++ != ',' || !ParsedHex(p, count) || count > kReplyMax / 2 ||
+            !RangeFits(addr, count)) {
             reply = "E01";
             return true;
         }
@@ -327,8 +359,8 @@ bool GdbStub::Handle(const char* packet, std::string& reply) {
             AppendByte(reply, direct_.read8(direct_.data, addr + i));
         return true;
     case 'M': {
-        if (!ParseHex(p, addr) || *p++ != ',' || !ParseHex(p, count) || *p++ != ':' ||
-            std::strlen(p) < size_t(count) * 2 || !AllHex(p, size_t(count) * 2)) {
+        if (!ParsedHex(p, addr) || *p++ != ',' || !ParsedHex(p, count) || *p++ != ':' ||
+            std::strlen(p) < size_t(count) * 2 || !AllHex(p, size_t(count) * 2) || !RangeFits(addr, count)) {
             reply = "E02";
             return true;
         }
@@ -343,7 +375,7 @@ bool GdbStub::Handle(const char* packet, std::string& reply) {
         const char type = *p;
         if (type < '0' || type > '4') return true; // unsupported kind: empty reply
         ++p;
-        if (*p++ != ',' || !ParseHex(p, addr) || *p++ != ',' || !ParseHex(p, count)) {
+        if (*p++ != ',' || !ParsedHex(p, addr) || *p++ != ',' || !ParsedHex(p, count)) {
             reply = "E01";
             return true;
         }
@@ -379,17 +411,44 @@ bool GdbStub::Handle(const char* packet, std::string& reply) {
     }
 }
 
+namespace {
+constexpr int kWaitSliceMs = 50;
+constexpr int kDebuggerWaitMs = 5000; // for an acknowledgement, or for room to send
+} // namespace
+
+// Waits in short slices, so that a shutdown never waits on the debugger: false on a failed wait,
+// after ms without the socket getting ready, and once Shutdown has begun.
+bool GdbStub::WaitReady(int fd, short events, int ms) {
+    for (int waited = 0; active_ && waited < ms; waited += kWaitSliceMs) {
+        pollfd p{fd, events, 0};
+        const int r = poll(&p, 1, kWaitSliceMs);
+        if (r > 0) return true; // an error or hang-up too: the call that follows fails
+        if (r < 0 && errno != EINTR) return false;
+    }
+    return false;
+}
+
+bool GdbStub::SendAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        if (!WaitReady(fd, POLLOUT, kDebuggerWaitMs)) return false;
+        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
 bool GdbStub::SendPacket(int fd, const std::string& text) {
     const std::string f = Frame(text);
     // A debugger that never acknowledges is dropped after a bounded number of resends.
     for (int attempt = 0; attempt < 64; ++attempt) {
-        if (send(fd, f.data(), f.size(), MSG_NOSIGNAL) != ssize_t(f.size())) return false;
-        for (;;) {
-            char c;
-            if (recv(fd, &c, 1, 0) != 1) return false;
-            if (c == '+') return true;
-            break; // "-" or anything else: send it again
-        }
+        if (!SendAll(fd, f.data(), f.size())) return false;
+        char c;
+        if (!WaitReady(fd, POLLIN, kDebuggerWaitMs) || recv(fd, &c, 1, MSG_DONTWAIT) != 1) return false;
+        if (c == '+') return true;
+        // "-" or anything else: send it again
     }
     return false;
 }
@@ -483,7 +542,7 @@ void GdbStub::ListenerLoop() {
                     // A debugger expects a stopped target: stop the running processor first.
                     if (running_) {
                         attachPending_ = true;
-                        control_.installPostExecHook(control_.data, BreakNow, this);
+                        RequestBreak();
                     }
                 }
             }
@@ -500,10 +559,10 @@ void GdbStub::ListenerLoop() {
                 if (r != 0) clientSpoke_ = true;
                 if (r == 3 && running_) {
                     VL_GDB_LOG("Breaking execution\n");
-                    control_.installPostExecHook(control_.data, BreakNow, this);
+                    RequestBreak();
                 } else if (r == 2) {
                     const bool ok = reader_.receivedSum == reader_.sum && !running_;
-                    if (send(clientFd_, ok ? "+" : "-", 1, MSG_NOSIGNAL) != 1) {
+                    if (!SendAll(clientFd_, ok ? "+" : "-", 1)) {
                         drop();
                         break;
                     }

@@ -21,6 +21,9 @@ struct GdbHostHooks {
     void (*stallAll)(void* data) = nullptr;       // stop both processors and leave the instruction loop
     void (*resumeAll)(void* data) = nullptr;      // clear both stall flags and let the frame loop run
     void (*watchesChanged)(void* data) = nullptr; // a watchpoint was inserted or removed
+    // A break was asked for while running (Ctrl-C, a debugger connecting): a host that may be
+    // holding the machine for another stub calls BreakAtRest from its hold.
+    void (*breakRequested)(void* data) = nullptr;
     void* data = nullptr;
 };
 
@@ -79,6 +82,10 @@ class GdbStub {
     // The processor runs from the start (no stop at the first instruction): a debugger that
     // connects stops it first.
     void StartRunning() { running_ = true; }
+    // On the emulation thread, while the host holds the machine at an instruction boundary: a
+    // break asked for stops the processor there, since it runs no instruction to stop after.
+    bool BreakWanted() const { return breakWanted_.load(); }
+    void BreakAtRest();
     // Watchpoints of a Z type ('2' write, '3' read, '4' access), for the host's access watch.
     // Only while the processor is stopped.
     const std::vector<GdbBreakpoint>& Watches(char type) { return *List(type); }
@@ -93,6 +100,9 @@ class GdbStub {
     bool Check(const std::vector<GdbBreakpoint>& list, u32 address, u32 size, u32 reason);
     void Resume();
     void ListenerLoop();
+    void RequestBreak();
+    bool WaitReady(int fd, short events, int ms);
+    bool SendAll(int fd, const char* data, size_t size);
     bool SendPacket(int fd, const std::string& text);
     static bool Debug();
     static void StepWatch(void* stub, u32 address, int);
@@ -111,6 +121,7 @@ class GdbStub {
     std::atomic<u32> stopAddress_{0};
     std::atomic<bool> running_{false};
     std::atomic<bool> active_{false};
+    std::atomic<bool> breakWanted_{false}; // set by the listener, taken on the emulation thread
     bool attachPending_ = false; // a debugger connected while running: its packets wait for the stop
     bool attachHeld_ = false;    // the processor is stopped for the connection's sake
     bool clientSpoke_ = false;   // the connection sent a packet or a break

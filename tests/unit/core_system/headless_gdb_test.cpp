@@ -44,7 +44,8 @@ Session RunSession(const std::string& runnerArgs, const std::string& commands, b
     const std::string gdb = "timeout --foreground -s KILL 240 gdb-multiarch -batch -nx -x '" + script +
                             "' >'" + gdbOut + "' 2>&1";
     // One SIGINT, once the stub has taken the continue: the runner prints UNSTALL when it resumes
-    // the processor (its output line-buffered, so the line is in the file as soon as printed).
+    // the processor, with the stub's diagnostics on (its output line-buffered, so the line is in
+    // the file as soon as printed).
     const std::string runGdb = pressCtrlC
                                    ? gdb + " & g=$!; for i in $(seq 2400); do grep -q UNSTALL '" + runOut +
                                          "' && break; sleep 0.1; done; kill -INT $g; wait $g; "
@@ -53,9 +54,9 @@ Session RunSession(const std::string& runnerArgs, const std::string& commands, b
                              "set remotetimeout 60\ntarget remote 127.0.0.1:@PORT@\n"
                           << commands;
     const std::string cmd =
-        "timeout -s KILL 300 stdbuf -oL '" + RunnerPath() + "' " + runnerArgs + " --arm9gdb 0 >'" + runOut +
-        "' 2>&1 & pid=$!; " + "for i in $(seq 1200); do grep -q 'debugger port is' '" + runOut +
-        "' && break; sleep 0.1; done; " +
+        std::string(pressCtrlC ? "GDBSTUB_DEBUG=1 " : "") + "timeout -s KILL 300 stdbuf -oL '" +
+        RunnerPath() + "' " + runnerArgs + " --arm9gdb 0 >'" + runOut + "' 2>&1 & pid=$!; " +
+        "for i in $(seq 1200); do grep -q 'debugger port is' '" + runOut + "' && break; sleep 0.1; done; " +
         "port=$(sed -n 's/.*ARM9 debugger port is 127.0.0.1:\\([0-9]*\\).*/\\1/p' '" + runOut + "'); " +
         "sed -i \"s/@PORT@/$port/\" '" + script + "'; " + runGdb + (stopRunner ? "kill $pid; " : "") +
         "wait $pid; echo \"runner-exit: $?\" >>'" + runOut + "'";
@@ -112,6 +113,8 @@ TEST_F(HeadlessRunnerTest, GdbBreaksStepsWatchesAndDetaches) {
     EXPECT_TRUE(Has(g, " in main ()")) << g; // the store is main's
     EXPECT_TRUE(Has(g, "$1 = 0xaaaaaac0")) << g;
     ExpectDetachedAndPassed(s);
+    // Stops and resumes print nothing without the stub's diagnostics.
+    EXPECT_FALSE(Has(s.runner, "STALL")) << s.runner;
 }
 
 // Watches on the words a long BIOS service (a fill run in slices) writes: the service is host code,

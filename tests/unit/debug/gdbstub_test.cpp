@@ -9,7 +9,13 @@
 #include <chrono>
 #include <thread>
 #include <vector>
+#include "core/corestate.h"
+#include "debug/gdb_session.h"
 #include "debug/gdbstub.h"
+#include "support/image_builder.h"
+#include "system/system.h"
+#include "core/settings.h"
+#include "cpu/cpu_control.h"
 
 namespace {
 constexpr u32 kBase = 0x02000000;
@@ -117,12 +123,25 @@ TEST_F(StubFixture, PacketsAndTheirReplies) {
         {"m2000000", "E01"},
         {"m,4", "E01"},
         {"m2000000,3fe", nullptr}, // 1022 bytes do not fit the reply
+        // Numbers past 32 bits and ranges past the top of memory are refused, not wrapped.
+        {"m0,100000000", "E01"},
+        {"m123456789,1", "E01"},
+        {"m0000000002000000,4", "11223344"}, // leading zeros are no overflow
+        {"mffffffff,2", "E01"},
+        {"M123456789,1:00", "E02"},
+        {"Mffffffff,2:0000", "E02"},
+        {"Z0,123456789,4", "E01"},
+        {"Z2,2000000,100000000", "E01"},
         {"M2000000,2:abcd", "OK"},
         {"m2000000,2", "abcd"},
         {"M2000000,2abcd", "E02"},
         {"M2000000,4:abcd", "E02"}, // data past the packet's end
         {"M2000000,1:zz", "E02"},
-        {"P1a=01000000", "OK"},
+        // Registers outside the core ones and CPSR (25) are refused, not taken silently.
+        {"P1a=01000000", "E01"},
+        {"P10=01000000", "E01"}, // a floating-point register of the layout
+        {"P100000000=00000000", "E01"},
+        {"P19=3f000000", "OK"},
         {"P0=78563412", "OK"},
         {"P0", ""},
         {"P0=78", "E02"},
@@ -138,6 +157,7 @@ TEST_F(StubFixture, PacketsAndTheirReplies) {
         EXPECT_EQ(Ask(c.packet), c.reply ? c.reply : "E01") << c.packet;
     }
     EXPECT_EQ(cpu.regs[0], 0x12345678u);
+    EXPECT_EQ(cpu.regs[16], 0x3Fu) << "CPSR written through register 25";
     EXPECT_EQ(Ask("m2000000,3fd").size(), 2 * 0x3fdu);
     const std::string g = Ask("g");
     ASSERT_EQ(g.size(), 336u);
@@ -252,13 +272,13 @@ struct Client {
     void Send(const std::string& s) {
         ASSERT_EQ(send(fd, s.data(), s.size(), MSG_NOSIGNAL), ssize_t(s.size()));
     }
-    // Reads until the text ends with a framed packet or an ack, or 2 s pass.
-    std::string Read(size_t atLeast) {
+    // Reads until at least that many bytes came, or nothing comes for a while.
+    std::string Read(size_t atLeast, int quietMs = 2000) {
         std::string got;
         char buf[4096];
         while (got.size() < atLeast) {
             pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 2000) <= 0) break;
+            if (poll(&p, 1, quietMs) <= 0) break;
             const ssize_t n = recv(fd, buf, sizeof buf, 0);
             if (n <= 0) break;
             got.append(buf, size_t(n));
@@ -298,6 +318,18 @@ TEST_F(StubFixture, LoopbackSessionAcknowledgesRepliesAndReportsStops) {
     EXPECT_EQ(c.Read(7), "+" + GdbStub::Frame("00"));
 }
 
+// A debugger that takes a reply and never acknowledges it keeps the listener waiting, but not the
+// shutdown: it returns (a wait without end would hang this test).
+TEST_F(StubFixture, ShutdownReturnsWhileADebuggerWithholdsItsAcknowledgement) {
+    ASSERT_TRUE(stub.Listen(0));
+    Client c(stub.Port());
+    ASSERT_GE(c.fd, 0);
+    c.Send("$?#3f");
+    ASSERT_EQ(c.Read(8), "+$S02#b5");
+    stub.Shutdown();
+    EXPECT_EQ(c.Read(1), "") << "the connection is closed";
+}
+
 TEST(GdbStubListen, RefusesAnAddressThatIsNoIpv4Address) {
     FakeCpu cpu;
     GdbMemoryInterface own = cpu.Memory();
@@ -305,5 +337,57 @@ TEST(GdbStubListen, RefusesAnAddressThatIsNoIpv4Address) {
     std::string error;
     EXPECT_FALSE(stub.Listen(0, "localhost; rm -rf /", &error));
     EXPECT_NE(error.find("not an IPv4 address"), std::string::npos);
+}
+
+// Both processors' stubs on a running console. While the machine is held for the ARM9's debugger
+// the ARM7 runs no instruction, yet the ARM7's debugger connecting, and its Ctrl-C after a
+// continue, are answered with the stop at once.
+std::atomic<bool> sessionDone{false};
+TEST(GdbSessionBothStubs, TheSecondDebuggerIsAnsweredWhileTheFirstHoldsTheMachine) {
+    static const bool ready = [] {
+        SetDefaultSettings();
+        return InitSystem() == 0;
+    }();
+    ASSERT_TRUE(ready);
+    const std::string image = ::testing::TempDir() + "vl_gdb_both_" + std::to_string(getpid()) + ".nds";
+    {
+        const std::vector<u8> bytes = support::MakeImage(support::ImageSpec{});
+        FILE* f = std::fopen(image.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(LoadRom(image.c_str()), 1);
+    std::remove(image.c_str());
+    GdbSession session;
+    GdbSessionOptions options;
+    options.ports[0] = options.ports[1] = 0;
+    std::string error;
+    ASSERT_TRUE(session.Start(options, error)) << error;
+    session.quit = [] { return sessionDone.load(); };
+    sessionDone = false;
+    std::thread emulation([] {
+        while (!sessionDone)
+            ExecuteCoreFrame();
+    });
+    constexpr int WAIT = 10000;
+    Client arm9(session.Port(0));
+    arm9.Send("$?#3f");
+    EXPECT_EQ(arm9.Read(8, WAIT), "+$S02#b5");
+    arm9.Send("+");
+    Client arm7(session.Port(1));
+    arm7.Send("$?#3f");
+    EXPECT_EQ(arm7.Read(8, WAIT), "+$S02#b5") << "the ARM7 stopped on connecting";
+    arm7.Send("+$c#63\x03");
+    EXPECT_EQ(arm7.Read(8, WAIT), "+$S02#b5") << "the ARM7 stopped on Ctrl-C";
+    arm7.Send("+");
+    for (Client* c : {&arm9, &arm7}) {
+        c->Send("$c#63");
+        EXPECT_EQ(c->Read(1, WAIT), "+");
+    }
+    sessionDone = true;
+    emulation.join();
+    session.Stop();
+    ResumeCpus();
 }
 } // namespace
