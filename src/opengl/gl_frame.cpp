@@ -27,17 +27,36 @@ VL_FORCEINLINE bool OnOneLine(const Vertex3D& a, const Vertex3D& b, const Vertex
            (a.y == b.y && b.y == c.y) || (a.x == b.x && b.x == c.x);
 }
 
-// How a polygon is drawn: wireframes and polygons whose vertices all lie on one line as lines
-// (GL draws no pixel of a triangle without area, the console draws its edge), the rest filled.
-// The geometry engine marks a line by the first three vertices: a quad whose fourth vertex
-// leaves the line has an area and is filled.
+// The console pixel a clip-space vertex lands on in its viewport, the fraction cut off (as the
+// programs place it); false behind the eye, where GL's clipping decides.
+bool ConsolePixel(const Vertex3D& v, const Viewport3D& vp, double& x, double& y) {
+    if (v.w <= 0) return false;
+    const double w = v.w;
+    x = std::floor(vp.x + ((double)v.x / w + 1.0) * 0.5 * vp.width + 1e-4);
+    y = std::floor(192.0 - vp.y - ((double)v.y / w + 1.0) * 0.5 * vp.height + 1e-4);
+    return true;
+}
+
+// How a polygon is drawn: wireframes and polygons whose vertices all lie on one line of console
+// pixels as lines (GL draws no pixel of a triangle without area, the console draws its edge),
+// the rest filled. The geometry engine marks a line by its first three vertices in clip space;
+// vertices a unit apart there can still land on one line of pixels.
 GLenum PrimitiveOfPolygon(const Polygon3D& p, const Vertex3D* vertices, const u16* v, u32 count) {
     if (p.IsWireframe()) return GL_LINE_LOOP;
-    if (!(p.primitive & PRIMITIVE_LINE_FLAG)) return GL_TRIANGLES;
-    if (count == 4 && !(OnOneLine(vertices[v[0]], vertices[v[1]], vertices[v[3]]) &&
-                        OnOneLine(vertices[v[1]], vertices[v[2]], vertices[v[3]])))
-        return GL_TRIANGLES;
-    return (p.primitive & 7) >= 6 ? GL_LINE_STRIP : GL_LINE_LOOP;
+    const bool marked = (p.primitive & PRIMITIVE_LINE_FLAG) != 0;
+    const GLenum line = marked && (p.primitive & 7) >= 6 ? GL_LINE_STRIP : GL_LINE_LOOP;
+    if (marked && count == 3) return line;
+    // A marked quad whose fourth vertex leaves the line has an area and is filled.
+    if (marked && OnOneLine(vertices[v[0]], vertices[v[1]], vertices[v[3]]) &&
+        OnOneLine(vertices[v[1]], vertices[v[2]], vertices[v[3]]))
+        return line;
+    double x[4], y[4];
+    for (u32 k = 0; k < count; ++k)
+        if (!ConsolePixel(vertices[v[k]], p.viewport, x[k], y[k])) return GL_TRIANGLES;
+    for (u32 k = 2; k < count; ++k)
+        for (u32 j = 1; j < k; ++j)
+            if ((x[j] - x[0]) * (y[k] - y[0]) != (y[j] - y[0]) * (x[k] - x[0])) return GL_TRIANGLES;
+    return line;
 }
 
 VL_FORCEINLINE float Channel5(u32 c) {
@@ -89,17 +108,13 @@ void GLRenderer::ConvertVerticesForFixedFunction(const GeometryLists3D& lists, u
             float* const pv = pos + 4 * vi;
             pv[0] = (float)v.x / 4096.0f;
             pv[1] = (float)v.y / 4096.0f;
-            if (v.w > 0) {
-                // On whole console pixels, the fraction cut off, as the programs place them.
-                const Viewport3D& vp = p.viewport;
-                const float w = (float)v.w / 4096.0f, vw = (float)vp.width, vh = (float)vp.height;
-                if (vw > 0 && vh > 0) {
-                    const float sx = std::floor((float)vp.x + (pv[0] / w + 1.0f) * 0.5f * vw + 1e-4f);
-                    const float sy =
-                        std::floor(192.0f - (float)vp.y - (pv[1] / w + 1.0f) * 0.5f * vh + 1e-4f);
-                    pv[0] = ((sx - (float)vp.x) / vw * 2.0f - 1.0f) * w;
-                    pv[1] = ((192.0f - (float)vp.y - sy) / vh * 2.0f - 1.0f) * w;
-                }
+            // On whole console pixels, the fraction cut off, as the programs place them.
+            const Viewport3D& vp = p.viewport;
+            double sx, sy;
+            if (vp.width > 0 && vp.height > 0 && ConsolePixel(v, vp, sx, sy)) {
+                const double w = (double)v.w / 4096.0;
+                pv[0] = (float)(((sx - vp.x) / vp.width * 2.0 - 1.0) * w);
+                pv[1] = (float)(((192.0 - vp.y - sy) / vp.height * 2.0 - 1.0) * w);
             }
             pv[2] = (float)v.z / 4096.0f;
             pv[3] = (float)v.w / 4096.0f;

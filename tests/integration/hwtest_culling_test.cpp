@@ -123,13 +123,13 @@ INSTANTIATE_TEST_SUITE_P(Multipliers, HwtestCulling, testing::Values(1, 2, 4),
                          });
 
 // Through each OpenGL path (llvmpipe in CI): GL draws line polygons with its line rules and fills
-// by pixel centres, so only the cases it draws like the console pass. Of the 48: the cases with a
-// line between two distinct points given as a triangle (0, 1, 3, 4, 6, 7, 9, 10) and some quads
-// (24, 25, 30, 31, 43) pass; a line loop back onto its start (2, 5, 8, 11) misses the end pixel that
-// GL leaves out of each segment; vertices one unit apart (12-23) are no line to the geometry engine
-// and GL covers no pixel centre of a triangle without area; the other quads fill their degenerate
-// half by GL's top-left rule. The legacy renderer's fixed-function path (a 1.x context without
-// shaders) draws the same primitives with the same rules: the same cases pass.
+// by pixel centres, so only the cases it draws like the console pass. Of the 48: every case of
+// triangles whose vertices land on one line of console pixels (0-17: given as a line, or a unit
+// apart in clip space) and some quads (24, 25, 30, 31, 43) pass; triangles with a vertex a pixel
+// off the line (18-23) are thin triangles to GL, which covers few of their pixel centres, and the
+// other quads fill their area and leave out the degenerate half the console draws as its edge.
+// The legacy renderer's fixed-function path (a 1.x context without shaders) draws the same
+// primitives with the same rules: the same cases pass.
 constexpr int FIXED_FUNCTION = 100;
 class HwtestCullingGL : public testing::TestWithParam<int> {};
 
@@ -156,7 +156,7 @@ TEST_P(HwtestCullingGL, CasesGLDrawsLikeTheConsolePass) {
         const std::set<int> failed = FailedCases(runner.Printed(), &finished);
         ASSERT_TRUE(finished) << runner.Printed();
         std::ostringstream regressed;
-        for (int c : {0, 1, 3, 4, 6, 7, 9, 10, 24, 25, 30, 31, 43})
+        for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24, 25, 30, 31, 43})
             if (failed.count(c)) regressed << ' ' << c;
         EXPECT_TRUE(regressed.str().empty()) << "cases that passed before:" << regressed.str();
         std::ostringstream failing;
