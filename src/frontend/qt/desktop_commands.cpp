@@ -171,23 +171,15 @@ void Desktop::UpdateMenuState() {
     for (int n = 0; n <= 9; n++)
         w.SetChecked(191 + n, run->skip.frameSkipRate == (u32)n);
     w.SetChecked(40062, coreSettings.cheatsDisabled);
-    for (int id : {114, 328, 129, 130, 40017, 40026, 40015, 40019, 201, 40018, 602})
-        w.SetEnabled(id, romLoaded);
-    for (int n = 0; n < 20; n++)
-        w.SetEnabled(139 + n, romLoaded);
-    w.SetEnabled(113, romLoaded);
+    w.UpdateEnabling(romLoaded);
     RefreshSaveSlotMenu();
     UpdateWindowTitle();
 }
 
 void Desktop::RefreshSaveSlotMenu() {
     if (!window) return;
-    for (int n = 0; n < 10; n++) {
-        QAction* save = window->Action(139 + n);
-        QAction* load = window->Action(149 + n);
-        if (save) save->setText(QString("&%1").arg(n));
-        if (load) load->setText(QString("&%1").arg(n));
-    }
+    // The slots' texts with the keys of their hotkeys.
+    window->UpdateShortcutTexts(hotkeys);
 }
 
 void Desktop::SaveToSlot(int slot, bool justPressed) {

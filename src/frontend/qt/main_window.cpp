@@ -11,8 +11,9 @@
 #include <QStyle>
 #include <QToolBar>
 
-#include "filters/frame_filter.h"
+#include "frontend/qt/commands.h"
 #include "frontend/qt/desktop.h"
+#include "frontend/qt/dialogs/key_names.h"
 #include "frontend/qt/ini_settings.h"
 #include "frontend/qt/desktop_script_menus.h"
 #include "frontend/qt/language.h"
@@ -20,21 +21,6 @@
 #include "frontend/qt/tools/lua_script_window.h"
 #include "frontend/qt/tools/ram_watch_window.h"
 #include "frontend/qt/tools/tool_window.h"
-
-namespace {
-
-// Items whose dialogs or tool windows come later: shown, but not usable yet.
-constexpr int LATER[] = {111, 40103, 135,   136,   110,   109, 115, 117, 119, 1200,  1300,  40108,
-                         118, 128,   40016, 40050, 40063, 550, 935, 318, 368, 40013, 40158, 1500};
-
-bool IsLater(int id) {
-    if (Tools_Has(id)) return false;
-    for (int l : LATER)
-        if (l == id) return true;
-    return false;
-}
-
-} // namespace
 
 MainWindow::MainWindow(ScreenView* v) : view(v) {
     setWindowTitle("VexLora");
@@ -64,10 +50,16 @@ void MainWindow::SetEnabled(int id, bool on) {
     if (QAction* a = Action(id)) a->setEnabled(on);
 }
 
-QAction* MainWindow::Add(QMenu* menu, int id, const QString& text, bool checkable, bool enabled) {
-    QAction* a = menu->addAction(text);
-    a->setCheckable(checkable);
-    a->setEnabled(enabled && !IsLater(id));
+QAction* MainWindow::Add(QMenu* menu, const CommandRow& row) {
+    QAction* a = menu->addAction(QCoreApplication::translate(COMMAND_TEXT_CONTEXT, row.text));
+    a->setCheckable(row.checkable);
+    const int id = row.id;
+    if (row.later) {
+        // Shown, so that the menus keep their shape, but greyed with the reason.
+        a->setEnabled(false);
+        a->setToolTip(QCoreApplication::translate(COMMAND_TEXT_CONTEXT, row.later));
+        a->setStatusTip(a->toolTip());
+    }
     a->setData(id);
     connect(a, &QAction::triggered, this, [id] {
         if (desktop) desktop->Command(id);
@@ -76,183 +68,55 @@ QAction* MainWindow::Add(QMenu* menu, int id, const QString& text, bool checkabl
     return a;
 }
 
+void MainWindow::UpdateEnabling(bool romLoaded) {
+    for (const CommandRow& row : CommandTable())
+        if (row.needsGame && !row.later) SetEnabled(row.id, romLoaded);
+}
+
+void MainWindow::UpdateShortcutTexts(const HotkeyTable& hotkeys) {
+    for (const CommandRow& row : CommandTable()) {
+        QAction* a = Action(row.id);
+        if (!a || row.hotkey < 0 || row.hotkey >= (int)hotkeys.size()) continue;
+        QString text = QCoreApplication::translate(COMMAND_TEXT_CONTEXT, row.text);
+        const HotkeyEntry& e = hotkeys[(size_t)row.hotkey];
+        if (e.key != 0) text += "\t" + QString::fromStdString(HotkeyName(e.key, e.modifiers));
+        a->setText(text);
+    }
+}
+
 void MainWindow::BuildMenus() {
-    QMenuBar* bar = menuBar();
-    QMenu* file = bar->addMenu("ファイル(&F)");
-    Add(file, 101, "ROMを開く(&O)...");
-    recentMenu = file->addMenu("最近のROM(&R)");
-    Add(file, 328, "ROMを閉じる");
-    Add(file, 111, "ROM情報(&I)");
-    file->addSeparator();
-    Add(file, 113, "一時停止(&P)", true);
-    Add(file, 114, "リセット(&R)");
-    Add(file, 40053, "音量オン/オフ", true);
-    file->addSeparator();
-    Add(file, 136, "ステートセーブ(名前付き)...");
-    Add(file, 135, "ステートロード(名前付き)...");
-    QMenu* save = file->addMenu("ステートセーブ");
-    QMenu* load = file->addMenu("ステートロード");
-    for (int n = 0; n < 10; n++) {
-        Add(save, 139 + n, QString("&%1").arg(n));
-        Add(load, 149 + n, QString("&%1").arg(n));
+    // The menus as the command table lays them out.
+    std::vector<QMenu*> open;
+    for (const MenuNode& n : MenuLayout()) {
+        QMenu* menu = open.empty() ? nullptr : open.back();
+        switch (n.kind) {
+        case MenuNodeKind::MENU: {
+            const QString text = QCoreApplication::translate(COMMAND_TEXT_CONTEXT, n.text);
+            open.push_back(menu ? menu->addMenu(text) : menuBar()->addMenu(text));
+            break;
+        }
+        case MenuNodeKind::END:
+            open.pop_back();
+            break;
+        case MenuNodeKind::ITEM:
+            if (const CommandRow* row = Command_Find(n.id)) Add(menu, *row);
+            break;
+        case MenuNodeKind::SEPARATOR:
+            menu->addSeparator();
+            break;
+        case MenuNodeKind::RECENT_ROMS:
+            recentMenu = menu->addMenu(QCoreApplication::translate(COMMAND_TEXT_CONTEXT, n.text));
+            break;
+        case MenuNodeKind::LANGUAGE:
+            BuildLanguageMenu(menu);
+            break;
+        case MenuNodeKind::SCRIPTS:
+            scriptMenu = menu;
+            scriptMenuFixed = (int)menu->actions().size();
+            connect(menu, &QMenu::aboutToShow, this, &MainWindow::RebuildLuaScriptMenu);
+            break;
+        }
     }
-    file->addSeparator();
-    Add(file, 201, "バックアップメモリ読込...");
-    Add(file, 40018, "バックアップメモリ書出...");
-    Add(file, 40103, "Trovix DB読込...");
-    file->addSeparator();
-    Add(file, 129, "スクリーンショット保存(&A)...");
-    Add(file, 130, "クイックスクリーンショット(&Q)");
-    Add(file, 40017, "WAV録音", true);
-    Add(file, 40026, "ユーザーSPU WAV録音", true);
-    Add(file, 40015, "AVI録画", true);
-    file->addSeparator();
-    Add(file, 603, "ムービー再生(&P)...");
-    Add(file, 602, "ムービー録画(&R)...");
-    Add(file, 40019, "ムービー停止(&S)");
-    file->addSeparator();
-    Add(file, 102, "終了(&Q)\tAlt F4");
-
-    QMenu* viewMenu = bar->addMenu("表示(&V)");
-    QMenu* layoutMenu = viewMenu->addMenu("画面配置");
-    Add(layoutMenu, 40055, "縦並び", true);
-    Add(layoutMenu, 40056, "横並び", true);
-    Add(layoutMenu, 40057, "単画面", true);
-    QMenu* swap = viewMenu->addMenu("画面優先");
-    Add(swap, 40059, "上画面優先(既定)", true);
-    Add(swap, 40058, "下画面優先", true);
-    Add(swap, 40060, "メイン画面優先", true);
-    Add(swap, 40061, "サブ画面優先", true);
-    QMenu* rotate = viewMenu->addMenu("回転");
-    Add(rotate, 1003, "  0", true);
-    Add(rotate, 1004, " 90", true);
-    Add(rotate, 1005, "180", true);
-    Add(rotate, 1006, "270", true);
-    QMenu* size = viewMenu->addMenu("ウィンドウサイズ");
-    Add(size, 1010, "&1x", true);
-    Add(size, 40006, "1.5x", true);
-    Add(size, 1011, "&2x", true);
-    Add(size, 40054, "2.5x", true);
-    Add(size, 1012, "&3x", true);
-    Add(size, 1013, "&4x", true);
-    Add(size, 1105, "&5x", true);
-    Add(viewMenu, 40008, "常に最前面(&A)", true);
-    Add(viewMenu, 40066, "サイズ固定(&L)", true);
-    QMenu* ratio = viewMenu->addMenu("画面比率");
-    const char* ratios[] = {"1.0 : 1.0", "1.1 : 0.9", "1.2 : 0.8", "1.3 : 0.7", "1.4 : 0.6", "1.5 : 0.5"};
-    for (int i = 0; i < 6; i++)
-        Add(ratio, 40143 + i, ratios[i], true);
-    Add(ratio, 40149, "縦方向中央揃え", true);
-    QMenu* gap = viewMenu->addMenu("画面間隔");
-    Add(gap, 40000, "なし\t(0 px)", true);
-    Add(gap, 40001, "細枠\t(5 px)", true);
-    Add(gap, 40002, "DS(小)\t(64 px)", true);
-    Add(gap, 40021, "DS(大)\t(90 px)", true);
-    Add(gap, 40022, "枠ドラッグで調整", true);
-    gap->addSeparator();
-    Add(gap, 40023, "白", true);
-    Add(gap, 40024, "灰", true);
-    Add(gap, 40025, "黒", true);
-    Add(viewMenu, 40151, "ウィンドウ型フルスクリーン", true);
-    Add(viewMenu, 40150, "メニュー表示", true);
-    Add(viewMenu, 40152, "カーソル自動非表示", true);
-    QMenu* filter = viewMenu->addMenu("フィルタ");
-    for (u32 type : FILTER_MENU_ORDER) {
-        const FilterTypeInfo& f = FilterType_Info(type);
-        Add(filter, (int)f.menuCommand, QString::fromUtf8(f.menuText), true);
-    }
-    Add(viewMenu, 1009, "アスペクト比維持(&M)", true);
-    Add(viewMenu, 40107, "整数倍に合わせる(&P)", true);
-    Add(viewMenu, 40069, "ツールバー表示(&T)", true);
-    viewMenu->addSeparator();
-    Add(viewMenu, 40010, "FPS表示(&F)", true);
-    Add(viewMenu, 40011, "入力表示(&I)", true);
-    Add(viewMenu, 971, "グラフィカル入力表示(&G)", true);
-    Add(viewMenu, 40009, "フレームカウンタ表示(&C)", true);
-    Add(viewMenu, 40012, "ラグカウンタ表示(&L)", true);
-    Add(viewMenu, 40078, "RTC表示(&R)", true);
-    Add(viewMenu, 40014, "マイク表示(&M)", true);
-    Add(viewMenu, 40013, "HUD編集モード(&E)", true);
-    Add(viewMenu, 40087, "フォント設定(&S)");
-
-    QMenu* config = bar->addMenu("その他設定(&C)");
-    Add(config, 40004, "エミュレーション設定(&E)");
-    Add(config, 40040, "3D設定(&3)");
-    Add(config, 131, "サウンド設定(&S)");
-    Add(config, 1100, "ファームウェア設定(&F)");
-    Add(config, 5001, "マイク設定(&M)");
-    Add(config, 40097, "スロット1(&1)");
-    Add(config, 40042, "スロット2 (GBAスロット)(&2)");
-    Add(config, 40104, "内部判定", true);
-    Add(config, 40105, "データベースから判定", true);
-    Add(config, 40110, "全てRAMに読込(起動遅・メモリ大)(&L)", true);
-    Add(config, 40111, "ディスクからストリーム(即起動・メモリ小)(&S)", true);
-    Add(config, 40007, "Wi-Fi設定(&W)");
-    Add(config, 350, "パス設定(&P)");
-    Add(config, 305, "バックグラウンド時一時停止", true);
-    Add(config, 306, "バックグラウンド時入力受付", true);
-    Add(config, 40102, "OpenGL(&O)", true);
-    Add(config, 40106, "フィルタ(&F)", true);
-    Add(config, 40084, "垂直同期(&V)", true);
-    BuildLanguageMenu(config);
-
-    QMenu* skip = bar->addMenu("フレームスキップ(&F)");
-    Add(skip, 40160, "FPS制限（等速）", true);
-    Add(skip, 40161, "2倍速", true);
-    Add(skip, 40163, "2.5倍速", true);
-    Add(skip, 40164, "3倍速", true);
-    Add(skip, 40165, "最大速", true);
-    skip->addSeparator();
-    Add(skip, 221, "自動スキップ最小化(&A)", true);
-    Add(skip, 191, "&0 (スキップなし)", true);
-    for (int n = 1; n <= 9; n++)
-        Add(skip, 191 + n, QString("&%1").arg(n), true);
-
-    QMenu* pad = bar->addMenu("コントローラ");
-    Add(pad, 180, "コントローラ設定(&C)");
-    Add(pad, 60079, "ホットキー設定(&H)");
-
-    QMenu* tools = bar->addMenu("ツール(&T)");
-    Add(tools, 110, "逆アセンブラ(&D)");
-    Add(tools, 109, "メモリビューア(&M)");
-    Add(tools, 115, "レジスタビューア(&R)");
-    Add(tools, 117, "パレットビューア(&P)");
-    Add(tools, 118, "タイルビューア(&T)");
-    Add(tools, 119, "マップビューア(&A)");
-    Add(tools, 128, "OAMビューア(&O)");
-    Add(tools, 1200, "行列ビューア");
-    Add(tools, 1300, "ライトビューア");
-    Add(tools, 40108, "NitroFS表示(&F)");
-    Add(tools, 40016, "サウンド状態(&S)");
-    tools->addSeparator();
-    Add(tools, 40050, "一覧(&L)");
-    Add(tools, 40063, "検索(&S)");
-    Add(tools, 40062, "無効化", true);
-    tools->addSeparator();
-    Add(tools, 550, "RAMウォッチ...");
-    Add(tools, 935, "RAM検索...");
-    tools->addSeparator();
-    Add(tools, 219, "メインGPU", true);
-    Add(tools, 220, "サブGPU", true);
-    const char* mainLayers[] = {"メインBG 0", "メインBG 1", "メインBG 2", "メインBG 3"};
-    const char* subLayers[] = {"サブBG 0", "サブBG 1", "サブBG 2", "サブBG 3"};
-    for (int i = 0; i < 4; i++)
-        Add(tools, 120 + i, mainLayers[i], true);
-    Add(tools, 40076, "メインOBJ", true);
-    for (int i = 0; i < 4; i++)
-        Add(tools, 124 + i, subLayers[i], true);
-    Add(tools, 40077, "サブOBJ", true);
-    tools->addSeparator();
-    Add(tools, 40158, "有効", true);
-    Add(tools, 1500, "常に最前面", true);
-    Add(tools, 318, "新規スクリプトウィンドウ...");
-    Add(tools, 368, "全スクリプトウィンドウを閉じる");
-    scriptMenu = tools;
-    scriptMenuFixed = (int)tools->actions().size();
-    connect(tools, &QMenu::aboutToShow, this, &MainWindow::RebuildLuaScriptMenu);
-
-    QMenu* help = bar->addMenu("ヘルプ(&H)");
-    Add(help, 40003, "バージョン情報(&A)");
 
     toolbar = addToolBar("toolbar");
     toolbar->setMovable(false);

@@ -7,6 +7,9 @@
 
 #include "frontend/qt/key_events.h"
 
+#include "frontend/qt/hotkeys.h"
+
+struct CommandRow;
 class QAction;
 class QMenu;
 class QToolBar;
@@ -20,6 +23,10 @@ class MainWindow final : public QMainWindow {
     void SetChecked(int id, bool on);
     void SetEnabled(int id, bool on);
     void SetRotationButtonsEnabled(bool on);
+    // The commands that need a game, greyed without one (and the ones not built always).
+    void UpdateEnabling(bool romLoaded);
+    // Each command's text followed by the key its hotkey is bound to.
+    void UpdateShortcutTexts(const HotkeyTable& hotkeys);
     void RebuildRecentMenu();
     // The menu with the new-script item: its open script windows and recent scripts after the fixed items.
     void RebuildLuaScriptMenu();
@@ -40,7 +47,7 @@ class MainWindow final : public QMainWindow {
     void BuildMenus();
     // Automatic, Japanese or English; the choice is kept in the ini file and takes effect at the next start.
     void BuildLanguageMenu(QMenu* parent);
-    QAction* Add(QMenu* menu, int id, const QString& text, bool checkable = false, bool enabled = true);
+    QAction* Add(QMenu* menu, const CommandRow& row);
     ScreenView* view;
     QWidget* container = nullptr;
     QToolBar* toolbar = nullptr;
