@@ -166,8 +166,16 @@ bool OpenFileMaybeArchived(const std::string& source, std::string& logical, std:
                            const ArchiveChooser& chooser, std::string* why) {
     logical = physical = source;
     std::string spec;
-    // A file whose own name holds a bar is that file.
-    if (const size_t bar = source.find('|'); bar != std::string::npos && !Archive_IsRegularFile(source)) {
+    // A file whose own name holds a bar is that file, and so is the archive part of
+    // "archive|member" when it does.
+    size_t bar = source.find('|');
+    if (Archive_IsRegularFile(source)) bar = std::string::npos;
+    for (size_t b = bar; b != std::string::npos; b = source.find('|', b + 1))
+        if (Archive_IsRegularFile(source.substr(0, b))) {
+            bar = b;
+            break;
+        }
+    if (bar != std::string::npos) {
         logical = physical = source.substr(0, bar);
         spec = source.substr(bar + 1);
     }

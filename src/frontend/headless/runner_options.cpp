@@ -93,8 +93,9 @@ int CheckSlotFiles(const CmdLineOptions& o) {
 // the archive.
 bool FileId(const std::string& path, struct stat& st) {
     if (stat(path.c_str(), &st) == 0) return true;
-    const size_t bar = path.find('|');
-    return bar != std::string::npos && stat(path.substr(0, bar).c_str(), &st) == 0;
+    for (size_t bar = path.find('|'); bar != std::string::npos; bar = path.find('|', bar + 1))
+        if (stat(path.substr(0, bar).c_str(), &st) == 0) return true;
+    return false;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {

@@ -112,6 +112,11 @@ TEST(OpenArchived, NamesWithBarsFoldersAndUnsupportedArchives) {
     EXPECT_EQ(logical, f.dir / "x|y.zip|game.nds");
     EXPECT_EQ(ReadBytes(physical), GAME);
     TempFiles_Release(physical);
+    // The name it is listed by opens it again.
+    const std::string listed = logical;
+    ASSERT_TRUE(Archive_ResolveGame(listed, logical, physical, nullptr, why)) << why;
+    EXPECT_EQ(ReadBytes(physical), GAME);
+    TempFiles_Release(physical);
 
     std::filesystem::create_directories(f.dir.path / "folder.nds");
     WriteBytes(f.dir / "set.tgz", Gzip(GAME));
