@@ -249,12 +249,17 @@ BENCHMARK(BM_OpenGLRendererCreation)
 
 // The first frames of a fresh renderer against its steady frame: a program or driver state
 // compiled in a frame shows as a first frame far slower than the rest. Counters: the renderer's
-// creation (wall and CPU time of the calling thread, which compiles: the CPU time is the steady
+// creation (wall and CPU time of the calling thread, which compiles: the CPU time is the steadier
 // figure on a loaded machine), the slowest of the first ten frames and the median of the twenty
-// after them (ms).
+// after them (ms). Programs are kept for the life of their context: the figures of a first
+// creation are those of a process that runs one case (--benchmark_filter), later ones find them.
 void BM_OpenGLFirstFrames(benchmark::State& state) {
     const int index = (int)state.range(0);
-    if (!StartOpenGL(state, index)) return;
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    render3DSettings.edgeMark = render3DSettings.fog = render3DSettings.texture = true;
+    ResetEngine();
+    EglContext_InstallHooks();
+    OpenGL_Install();
     BuildBusyScene();
     const GeometryLists3D& lists = Gfx3D_LatchedLists();
     using Clock = std::chrono::steady_clock;
@@ -269,7 +274,10 @@ void BM_OpenGLFirstFrames(benchmark::State& state) {
         SwitchQuietly(RENDERER3D_NONE);
         const auto t0 = Clock::now();
         const double c0 = threadMs();
-        MakeOpenGL(index);
+        if (!MakeOpenGL(index)) {
+            state.SkipWithError("no OpenGL renderer on this machine");
+            return;
+        }
         creation = ms(Clock::now() - t0);
         creationCpu = threadMs() - c0;
         std::vector<double> frames;
@@ -278,9 +286,6 @@ void BM_OpenGLFirstFrames(benchmark::State& state) {
             RenderFrame(currentRenderer3D, lists);
             frames.push_back(ms(Clock::now() - t));
         }
-        for (double f : frames)
-            std::fprintf(stderr, "%.1f ", f);
-        std::fprintf(stderr, "\n");
         slowestFirst = *std::max_element(frames.begin(), frames.begin() + 10);
         std::vector<double> rest(frames.begin() + 10, frames.end());
         std::nth_element(rest.begin(), rest.begin() + 10, rest.end());
