@@ -58,7 +58,7 @@ u32 SoftRasterizer::ClearToValues(u32 color, const FragmentAttributes& attr) {
     if (!page || !planes.depth) return 0;
     clearColorPrepared = color;
     clearAttrPrepared = attr;
-    if (threadCount) {
+    if (threadCount || drivenWorkers) {
         // Each drawing worker clears its own band first: one hand-over less per frame.
         clearPending = true;
         return 0;

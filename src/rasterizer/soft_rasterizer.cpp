@@ -24,10 +24,7 @@ void* TaskPostProcess(void* p) {
 }
 template <bool LINE_HACK> void* TaskDraw(void* p) {
     RasterizerUnit* u = static_cast<RasterizerUnit*>(p);
-    SoftRasterizer& r = *u->renderer;
-    r.DrawTakenBands<LINE_HACK>(*u);
-    r.ArriveAfterDrawing();
-    r.PostProcessBands();
+    u->renderer->RunWorkerFrame<LINE_HACK>(*u, 1);
     return nullptr;
 }
 
@@ -124,11 +121,11 @@ void SoftRasterizer::Construct() {
 
 SoftRasterizer::~SoftRasterizer() {
     // The workers are joined before the buffers they write go away.
-    nativeTwin.reset();
-    for (u64 i = 0; i < threadCount; ++i) {
+    for (u64 i = 0; i < threadCount; ++i)
         workers[i]->Finish();
+    nativeTwin.reset();
+    for (u64 i = 0; i < threadCount; ++i)
         workers[i].reset();
-    }
     lineWork.reset();
     planes.Release();
     if (ownOutput) {
@@ -147,7 +144,7 @@ bool SoftRasterizer::IsUsable() const {
 
 void SoftRasterizer::SetRanges() {
     const u64 n = threadCount ? threadCount : 1;
-    if (threadCount >= 2 && lineWorkCount < height + 1) {
+    if ((threadCount >= 2 || textureOwner) && lineWorkCount < height + 1) {
         lineWork.reset();
         lineWork.reset(new (std::nothrow) u64[height + 1]);
         lineWorkCount = lineWork ? height + 1 : 0;
@@ -173,7 +170,8 @@ void SoftRasterizer::SetRanges() {
 // post-processing. Any split gives the same picture, since every line is drawn by one worker in
 // polygon order.
 void SoftRasterizer::BalanceBands() {
-    if (threadCount < 2 || !lineWork || lineWorkCount < height + 1 || !preparedVertices) {
+    const u64 workersNow = textureOwner ? drivenWorkers : threadCount;
+    if (workersNow < 2 || !lineWork || lineWorkCount < height + 1 || !preparedVertices) {
         SetRanges();
         return;
     }
@@ -206,7 +204,7 @@ void SoftRasterizer::BalanceBands() {
     }
     // Below a band's work a worker's hand-over costs more than it saves. Edge marking and fog add
     // three units a pixel to clearing's one.
-    const u64 n = workPerBand ? std::min<u64>(threadCount, total / workPerBand) : threadCount;
+    const u64 n = workPerBand ? std::min<u64>(workersNow, total / workPerBand) : workersNow;
     activeBands = n < 2 ? 1 : n;
     if (n < 2) return;
     // Every polygon a band meets is set up again there: bands of at least 16 native lines.
@@ -235,6 +233,40 @@ template <bool LINE_HACK> void SoftRasterizer::DrawTakenBands(RasterizerUnit& u)
     }
 }
 
+// Drawing the twin's bands while waiting for the others' drawing keeps every worker busy until the
+// post-processing of both can start.
+template <bool LINE_HACK> void SoftRasterizer::RunWorkerFrame(RasterizerUnit& u, u64 arrivals) {
+    DrawTakenBands<LINE_HACK>(u);
+    for (u64 i = 0; i < arrivals; ++i)
+        ArriveAfterDrawing();
+    SoftRasterizer* twin = DrivenTwin();
+    if (twin) {
+        RasterizerUnit& tu = twin->units[&u - units];
+        twin->enableLineHack ? twin->DrawTakenBands<true>(tu) : twin->DrawTakenBands<false>(tu);
+        for (u64 i = 0; i < arrivals; ++i)
+            twin->ArriveAfterDrawing();
+    }
+    PostProcessBands();
+    if (twin) twin->PostProcessBands();
+}
+
+void SoftRasterizer::FinishDrivenFrame() {
+    if (!drivenPending) return;
+    textureOwner->WaitAll();
+    drivenPending = false;
+    asyncDrawPending = false;
+    clearPending = false;
+    if ((edgeMarkEnabled || fogEnabled) && !postProcessInDraw && ColorPage()) {
+        PostProcessRange r = postProcessRanges[0];
+        r.firstLine = 0;
+        r.endLine = height;
+        PostProcessLines(r);
+    }
+    postProcessInDraw = false;
+    frameOutput->FinishRenderPage(renderPage);
+    renderPage = PAGE_NONE;
+}
+
 void SoftRasterizer::WaitAll() {
     for (u64 i = 0; i < threadCount; ++i)
         workers[i]->Finish();
@@ -242,6 +274,7 @@ void SoftRasterizer::WaitAll() {
 
 u32 SoftRasterizer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D& lists) {
     WaitAll();
+    if (nativeTwin) nativeTwin->FinishDrivenFrame();
     renderState = &state;
     clippedPolygonCount = lists.clippedPolygonCount;
     opaquePolygonCount = lists.opaquePolygonCount;
@@ -291,6 +324,22 @@ u32 SoftRasterizer::DrawPolygonLists() {
         asyncDrawPending = false;
         return 0;
     }
+    if (textureOwner && drivenWorkers >= 2) {
+        BalanceBands();
+        if (activeBands >= 2) {
+            // Every one of the owner's workers arrives at this frame's barrier.
+            activeBands = drivenWorkers;
+            postProcessInDraw = edgeMarkEnabled || fogEnabled;
+            if (postProcessInDraw) SetPostProcessOptions();
+            drawsDone.store(0, std::memory_order_relaxed);
+            nextBand.store(0, std::memory_order_relaxed);
+            nextPostBand.store(0, std::memory_order_relaxed);
+            asyncDrawPending = drivenPending = true;
+            return 0;
+        }
+        units[0].firstLine = 0;
+        units[0].endLine = (u32)height;
+    }
     if (threadCount) {
         BalanceBands();
         if (activeBands < 2) {
@@ -314,6 +363,10 @@ u32 SoftRasterizer::DrawPolygonLists() {
         nextPostBand.store(0, std::memory_order_relaxed);
         WorkerTaskFn task = enableLineHack ? TaskDraw<true> : TaskDraw<false>;
         const u64 n = activeBands;
+        // The twin is set up for the workers to draw after their own bands.
+        if (nativeTwin) nativeTwin->drivenWorkers = n;
+        DrawNativeTwin();
+        if (nativeTwin) nativeTwin->drivenWorkers = 0;
         RasterizerUnit* spare = nullptr; // the scratch of a worker that refused
         u64 refused = 0;
         for (u64 i = 0; i < n; ++i)
@@ -323,14 +376,9 @@ u32 SoftRasterizer::DrawPolygonLists() {
             }
         // For the workers that refused, this thread takes bands after every other worker has
         // started and counts once for each at the barrier before it waits there itself.
-        if (refused) {
-            enableLineHack ? DrawTakenBands<true>(*spare) : DrawTakenBands<false>(*spare);
-            for (u64 i = 0; i < refused; ++i)
-                ArriveAfterDrawing();
-            PostProcessBands();
-        }
+        if (refused)
+            enableLineHack ? RunWorkerFrame<true>(*spare, refused) : RunWorkerFrame<false>(*spare, refused);
         asyncDrawPending = true;
-        DrawNativeTwin();
         return 0;
     }
     if (enableLineHack)
@@ -357,21 +405,25 @@ u32 SoftRasterizer::Render(const Gfx3DRenderState& state, const GeometryLists3D&
 }
 
 u32 SoftRasterizer::FlushFrame(bool want32, bool want16) {
+    if (nativeTwin) nativeTwin->FinishDrivenFrame();
     if (nativeTwin) nativeTwin->FlushFrame(want32, want16);
     return Renderer3D::FlushFrame(want32, want16);
 }
 
 u32 SoftRasterizer::SkipFrame() {
+    if (nativeTwin) nativeTwin->FinishDrivenFrame();
     if (nativeTwin) nativeTwin->SkipFrame();
     return Renderer3D::SkipFrame();
 }
 
 u32 SoftRasterizer::ClearFramebuffer() {
+    if (nativeTwin) nativeTwin->FinishDrivenFrame();
     if (nativeTwin) nativeTwin->ClearFramebuffer();
     return Renderer3D::ClearFramebuffer();
 }
 
 u32 SoftRasterizer::LoadFramebuffer(u32* source, bool nativeRgba8888) {
+    if (nativeTwin) nativeTwin->FinishDrivenFrame();
     if (nativeTwin && nativeRgba8888) nativeTwin->LoadFramebuffer(source, true);
     return Renderer3D::LoadFramebuffer(source, nativeRgba8888);
 }
@@ -383,6 +435,7 @@ OutputPixelFormat SoftRasterizer::SelectOutputFormat(OutputPixelFormat f) {
 
 const u32* SoftRasterizer::GetNativeReadBuffer32() {
     if (IsNativeSize()) return GetReadBuffer32();
+    if (nativeTwin) nativeTwin->FinishDrivenFrame();
     return nativeTwin ? nativeTwin->GetReadBuffer32() : nullptr;
 }
 
@@ -452,6 +505,7 @@ u32 SoftRasterizer::WaitForFrame() {
     if (asyncDrawPending) {
         asyncDrawPending = false;
         WaitAll();
+        if (nativeTwin) nativeTwin->FinishDrivenFrame();
         clearPending = false;
         TextureCacheMap_EvictAndAge();
         if ((edgeMarkEnabled || fogEnabled) && !postProcessInDraw && ColorPage()) RunPostProcessOnAllBands();
@@ -464,8 +518,11 @@ u32 SoftRasterizer::WaitForFrame() {
 }
 
 u32 SoftRasterizer::Reset() {
-    if (nativeTwin) nativeTwin->Reset();
     WaitAll();
+    if (nativeTwin) {
+        nativeTwin->FinishDrivenFrame();
+        nativeTwin->Reset();
+    }
     asyncDrawPending = false;
     clearPending = false;
     frameOutput->Reset();
@@ -486,6 +543,7 @@ u32 SoftRasterizer::ApplyRenderOptions(const Gfx3DRenderState& state) {
 
 u32 SoftRasterizer::ResizeTargets(u64 w, u64 h) {
     WaitAll();
+    if (nativeTwin) nativeTwin->FinishDrivenFrame();
     if (w >= 256 && h >= 192) {
         width = w;
         height = h;

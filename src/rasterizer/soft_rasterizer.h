@@ -147,8 +147,14 @@ class SoftRasterizer final : public Renderer3DSimd {
     template <bool LINE_HACK> void DrawTakenBands(RasterizerUnit& u);
     void ArriveAfterDrawing(); // one worker's drawing done (the barrier's count)
     void PostProcessBands();   // waits for every worker's drawing, then takes lines to finish
+    // A worker's share of the frame: its bands, then the native twin's, then post-processing.
+    template <bool LINE_HACK> void RunWorkerFrame(RasterizerUnit& u, u64 arrivals);
+    // The twin of a scaled frame drawn by the owner's workers: waits for them and hands over
+    // the twin's page (nothing when it was drawn on the calling thread).
+    void FinishDrivenFrame();
     u32* ColorPage() { return static_cast<u32*>(frameOutput->GetRenderBuffer32()); }
     u64 ThreadCount() const { return threadCount; }
+    SoftRasterizer* NativeTwin() const { return nativeTwin.get(); }
 
     std::array<std::unique_ptr<WorkerTask>, SOFTRAST_MAX_THREADS> workers; // the first threadCount
     PostProcessRange postProcessRanges[SOFTRAST_MAX_THREADS] = {};
@@ -198,6 +204,13 @@ class SoftRasterizer final : public Renderer3DSimd {
     void SetPostProcessOptions();
     bool postProcessInDraw = false; // the drawing tasks post-process their lines too
     std::atomic<u32> drawsDone{0};
+    // In a twin: the owner's workers of this frame (0: the twin draws on the calling thread),
+    // and whether they are drawing it.
+    u64 drivenWorkers = 0;
+    bool drivenPending = false;
+    SoftRasterizer* DrivenTwin() const {
+        return nativeTwin && nativeTwin->drivenPending ? nativeTwin.get() : nullptr;
+    }
     std::unique_ptr<SoftRasterizerFrameOutput> ownOutput;
 };
 

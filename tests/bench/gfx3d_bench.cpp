@@ -103,9 +103,19 @@ void RenderFrame(Renderer3D* r, const GeometryLists3D& lists) {
     benchmark::DoNotOptimize(r->GetReadBuffer32());
 }
 
+// CPU time of the calling thread (ms): what the emulation thread itself spends on a frame.
+double CallingThreadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
+}
+
 void RenderFrames(benchmark::State& state, Renderer3D* r, const GeometryLists3D& lists) {
+    const double cpu0 = CallingThreadMs();
     for (auto _ : state)
         RenderFrame(r, lists);
+    state.counters["calling_cpu_ms"] =
+        (CallingThreadMs() - cpu0) / (double)std::max<benchmark::IterationCount>(1, state.iterations());
     state.counters["polygons"] = (double)lists.clippedPolygonCount;
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }

@@ -347,12 +347,8 @@ TEST(FogTable, DensityEntries) {
 // The same busy scene with any number of workers gives the same picture, drawn by every worker
 // (forced) or, as the scene is small, on the calling thread.
 TEST_F(RasterTest, IdenticalPicturesForEveryWorkerCount) {
-    std::map<u32, std::vector<u32>> pictures;
-    for (u32 run : {0u, 2u, 5u, 32u, 1002u, 1005u}) {
-        const u32 workers = run % 1000;
-        Renderer3D_Switch(RENDERER3D_NONE);
-        Start(workers);
-        if (run < 1000) Soft().workPerBand = 0;
+    // Sixty triangles over each other, a third translucent, with edge marking and fog.
+    auto DrawBusyScene = [] {
         render3DSettings.edgeMark = render3DSettings.fog = true;
         SetDisp3dControl(DISP3DCNT_ALPHA_BLEND | DISP3DCNT_EDGE_MARK | DISP3DCNT_FOG);
         liveRenderState.fogColor = 0x1234 | 20u << 16;
@@ -363,6 +359,14 @@ TEST_F(RasterTest, IdenticalPicturesForEveryWorkerCount) {
             Polygon(Attr(i % 3 ? 31 : 12, (u32)(i % 60), 0, 1u << 15), (u16)(i * 977),
                     {{x, y}, {x + s, y + 3}, {x + s / 2, y + s}}, (s16)((i * 91) % 2000 - 1000));
         }
+    };
+    std::map<u32, std::vector<u32>> pictures;
+    for (u32 run : {0u, 2u, 5u, 32u, 1002u, 1005u}) {
+        const u32 workers = run % 1000;
+        Renderer3D_Switch(RENDERER3D_NONE);
+        Start(workers);
+        if (run < 1000) Soft().workPerBand = 0;
+        DrawBusyScene();
         const u32* pic = Render();
         ASSERT_NE(pic, nullptr);
         if (workers >= 2) {
@@ -373,30 +377,55 @@ TEST_F(RasterTest, IdenticalPicturesForEveryWorkerCount) {
     for (const auto& [run, pic] : pictures)
         EXPECT_EQ(pic, pictures[0]) << run % 1000 << " workers"
                                     << (run >= 1000 ? ", on the calling thread" : "");
+    // At 2x the native copy (what display capture reads) is the 1x picture, drawn by the
+    // workers after their own bands or, without workers, on the calling thread.
+    for (u32 workers : {0u, 2u, 5u}) {
+        Renderer3D_Switch(RENDERER3D_NONE);
+        Start(workers);
+        ASSERT_EQ(currentRenderer3D->ResizeTargets(512, 384), 0u);
+        ASSERT_NE(Soft().NativeTwin(), nullptr);
+        Soft().workPerBand = Soft().NativeTwin()->workPerBand = 0;
+        DrawBusyScene();
+        ASSERT_NE(Render(), nullptr);
+        if (workers) EXPECT_EQ(Soft().NativeTwin()->activeBands, Soft().ThreadCount());
+        const u32* native = Soft().GetNativeReadBuffer32();
+        ASSERT_NE(native, nullptr);
+        EXPECT_EQ(std::vector<u32>(native, native + 256 * 192), pictures[0]) << workers << " workers at 2x";
+    }
 }
 
 // Bands whose workers refuse the hand-over are drawn by the calling thread; with edge marking all
 // bands meet at a barrier before post-processing, which two refused bands must not block.
 TEST_F(RasterTest, RefusedBandsMeetTheOthersAtTheBarrier) {
-    std::vector<u32> pictures[2];
-    for (int refuse = 0; refuse < 2; ++refuse) {
-        Renderer3D_Switch(RENDERER3D_NONE);
-        Start(4);
-        render3DSettings.edgeMark = true;
-        SetDisp3dControl(DISP3DCNT_EDGE_MARK);
-        ASSERT_EQ(Soft().ThreadCount(), 4u);
-        Soft().workPerBand = 0; // every band on its worker, small as the scene is
-        if (refuse) {
-            Soft().workers[1]->Shutdown(); // a stopped worker refuses its band
-            Soft().workers[3]->Shutdown();
+    // At 2x the native copy's bands and barrier too: the calling thread takes the refused
+    // workers' part of both.
+    for (u32 scale : {1u, 2u}) {
+        std::vector<u32> pictures[2], native[2];
+        for (int refuse = 0; refuse < 2; ++refuse) {
+            Renderer3D_Switch(RENDERER3D_NONE);
+            Start(4);
+            render3DSettings.edgeMark = true;
+            SetDisp3dControl(DISP3DCNT_EDGE_MARK);
+            ASSERT_EQ(Soft().ThreadCount(), 4u);
+            ASSERT_EQ(currentRenderer3D->ResizeTargets(256 * scale, 192 * scale), 0u);
+            Soft().workPerBand = 0; // every band on its worker, small as the scene is
+            if (Soft().NativeTwin()) Soft().NativeTwin()->workPerBand = 0;
+            if (refuse) {
+                Soft().workers[1]->Shutdown(); // a stopped worker refuses its band
+                Soft().workers[3]->Shutdown();
+            }
+            Polygon(Attr(31, 1), RED, {{10, 10}, {200, 20}, {60, 180}});
+            Polygon(Attr(31, 2), GREEN, {{100, 30}, {250, 150}, {20, 170}});
+            const u32* pic = Render();
+            ASSERT_NE(pic, nullptr);
+            pictures[refuse].assign(pic, pic + 256 * 192 * scale * scale);
+            const u32* n = Soft().GetNativeReadBuffer32();
+            ASSERT_NE(n, nullptr);
+            native[refuse].assign(n, n + 256 * 192);
         }
-        Polygon(Attr(31, 1), RED, {{10, 10}, {200, 20}, {60, 180}});
-        Polygon(Attr(31, 2), GREEN, {{100, 30}, {250, 150}, {20, 170}});
-        const u32* pic = Render();
-        ASSERT_NE(pic, nullptr);
-        pictures[refuse].assign(pic, pic + 256 * 192);
+        EXPECT_EQ(pictures[1], pictures[0]) << scale << "x";
+        EXPECT_EQ(native[1], native[0]) << scale << "x";
     }
-    EXPECT_EQ(pictures[1], pictures[0]);
 }
 
 // A loaded savestate shows its saved 3D frame before anything is drawn again.
