@@ -28,6 +28,14 @@ void LslRorText(u32 i, int type, char* s) {
     if (type == 0 && amount) std::snprintf(s, 12, ", LSL #%X", amount);
     if (type == 3) std::snprintf(s, 12, amount ? ", ROR %d" : ", RRX", int(amount));
 }
+// "LSR #n" or "ASR #n": the amount field 0 encodes a shift by 32.
+void LsrAsrText(u32 i, bool asr, char* s) {
+    const u32 amount = Bits(i, 11, 7);
+    if (amount)
+        std::snprintf(s, 12, "%s #%X", asr ? "ASR" : "LSR", amount);
+    else
+        std::snprintf(s, 12, "%s #32", asr ? "ASR" : "LSR");
+}
 
 constexpr const char* kDpNames[16] = {"AND", "EOR", "SUB", "RSB", "ADD", "ADC", "SBC", "RSC",
                                       "TST", "TEQ", "CMP", "CMN", "ORR", "MOV", "BIC", "MVN"};
@@ -48,8 +56,9 @@ template <int Opc, int S, int Form> char* Dp(u32, u32 i, char* out) {
         return VL_FMT("%s%s%s %s, %s, %s %s", kDpNames[Opc], Cond(i), s, regs, rm, kShift[Bits(i, 6, 5)],
                       N[Bits(i, 11, 8)]);
     } else if constexpr (Form == DP_LSR_IMM || Form == DP_ASR_IMM) {
-        return VL_FMT("%s%s%s %s, %s, %s #%X", kDpNames[Opc], Cond(i), s, regs, rm, kShift[Bits(i, 6, 5)],
-                      Bits(i, 11, 7));
+        char shift[12];
+        LsrAsrText(i, Form == DP_ASR_IMM, shift);
+        return VL_FMT("%s%s%s %s, %s, %s", kDpNames[Opc], Cond(i), s, regs, rm, shift);
     } else {
         char shift[12];
         LslRorText(i, Form == DP_LSL_IMM ? 0 : 3, shift);
@@ -71,8 +80,10 @@ template <int L, int B, int U, int A, int K> char* LdrStr(u32 address, u32 i, ch
         return VL_FMT("%s%s %s, [%s%s, %s#%X%s", mn, Cond(i), N[Bits(i, 15, 12)], N[rn], between, sign, imm,
                       closing);
     } else if constexpr (K == OFF_LSR || K == OFF_ASR) {
-        return VL_FMT("%s%s %s, [%s%s, %s%s, %s #%X%s", mn, Cond(i), N[Bits(i, 15, 12)], N[rn], between, sign,
-                      N[i & 15], K == OFF_LSR ? "LSR" : "ASR", Bits(i, 11, 7), closing);
+        char shift[12];
+        LsrAsrText(i, K == OFF_ASR, shift);
+        return VL_FMT("%s%s %s, [%s%s, %s%s, %s%s", mn, Cond(i), N[Bits(i, 15, 12)], N[rn], between, sign,
+                      N[i & 15], shift, closing);
     } else {
         char shift[12];
         LslRorText(i, K == OFF_LSL ? 0 : 3, shift);
@@ -119,6 +130,28 @@ template <int L, int U, int B, int S, int W> char* Block(u32, u32 i, char* out) 
 
 char* Und(u32, u32, char* out) {
     return VL_FMT("--<UNDEFINED>--");
+}
+
+// Condition 15 is no condition on the ARM9 (ARMv5) but its unconditional space: outside the
+// branch and coprocessor rows (their formatters know it) only PLD is defined there.
+char* Unconditional(u32, u32 i, char* out) {
+    if ((i & 0x0D70F000) != 0x0550F000) return Und(0, i, out);
+    const char* sign = (i >> 23) & 1 ? "" : "-";
+    const char* rn = N[Bits(i, 19, 16)];
+    if (!((i >> 25) & 1)) return VL_FMT("PLD [%s, %s#%X]", rn, sign, i & 0xFFF);
+    char shift[16];
+    const u32 type = Bits(i, 6, 5);
+    if (type == 1 || type == 2) {
+        shift[0] = ',';
+        shift[1] = ' ';
+        LsrAsrText(i, type == 2, shift + 2);
+    } else {
+        LslRorText(i, int(type), shift);
+    }
+    return VL_FMT("PLD [%s, %s%s%s]", rn, sign, N[i & 15], shift);
+}
+template <DisasmFormatter F> char* Conditional(u32 address, u32 i, char* out) {
+    return (i >> 28) == 15 ? Unconditional(address, i, out) : F(address, i, out);
 }
 
 char* Multiply(u32, u32 i, char* out) {
@@ -195,7 +228,7 @@ char* Coprocessor(u32, u32 i, char* out) {
     const bool uncond = (i >> 28) == 15;
     const char* c = uncond ? "2" : Cond(i);
     const u32 row = Bits(i, 27, 20);
-    if (row >= 0xF0) return VL_FMT("SWI%s %X", Cond(i), Bits(i, 23, 16));
+    if (row >= 0xF0) return uncond ? Und(0, i, out) : VL_FMT("SWI%s %X", Cond(i), Bits(i, 23, 16));
     if (row >= 0xE0) {
         if (!(i & 0x10)) return VL_FMT("CDP-------------------------------");
         return VL_FMT("%s%s CP%d, %X, %s, CR%d, CR%d, %X", (i >> 20) & 1 ? "MRC" : "MCR", c,
@@ -213,22 +246,22 @@ char* Coprocessor(u32, u32 i, char* out) {
 
 DisasmFormatter SingleClass(ArmClassId id) {
     if (id == ARMCLS_OP_UND) return Und;
-    if (id >= ARMCLS_OP_MUL && id <= ARMCLS_OP_CLZ) return Multiply;
-    if (id >= ARMCLS_OP_MRS_CPSR && id <= ARMCLS_OP_BKPT) return StatusAndBranchReg;
-    if (id >= ARMCLS_OP_SWP && id <= ARMCLS_OP_LDREX) return Swap;
+    if (id >= ARMCLS_OP_MUL && id <= ARMCLS_OP_CLZ) return Conditional<Multiply>;
+    if (id >= ARMCLS_OP_MRS_CPSR && id <= ARMCLS_OP_BKPT) return Conditional<StatusAndBranchReg>;
+    if (id >= ARMCLS_OP_SWP && id <= ARMCLS_OP_LDREX) return Conditional<Swap>;
     if (id == ARMCLS_OP_B || id == ARMCLS_OP_BL) return Branch;
-    if (id == ARMCLS_OP_LDRD_STRD_OFFSET_PRE_INDEX) return Dual<false>;
-    if (id == ARMCLS_OP_LDRD_STRD_POST_INDEX) return Dual<true>;
+    if (id == ARMCLS_OP_LDRD_STRD_OFFSET_PRE_INDEX) return Conditional<Dual<false>>;
+    if (id == ARMCLS_OP_LDRD_STRD_POST_INDEX) return Conditional<Dual<true>>;
     return Coprocessor;
 }
 
 std::array<DisasmFormatter, ARMCLS_COUNT> BuildClassFormatters() {
     std::array<DisasmFormatter, ARMCLS_COUNT> f{};
-#define VL_DP(name, OPC, S, FORM) f[ARMCLS_##name] = Dp<OPC, S, FORM>;
+#define VL_DP(name, OPC, S, FORM) f[ARMCLS_##name] = Conditional<Dp<OPC, S, FORM>>;
 #define VL_ONE(name) f[ARMCLS_##name] = SingleClass(ARMCLS_##name);
-#define VL_LS(name, L, B, U, A, K) f[ARMCLS_##name] = LdrStr<L, B, U, A, K>;
-#define VL_HW(name, O, U, I, A) f[ARMCLS_##name] = Half<O, U, I, A>;
-#define VL_BLK(name, L, U, B, S, W) f[ARMCLS_##name] = Block<L, U, B, S, W>;
+#define VL_LS(name, L, B, U, A, K) f[ARMCLS_##name] = Conditional<LdrStr<L, B, U, A, K>>;
+#define VL_HW(name, O, U, I, A) f[ARMCLS_##name] = Conditional<Half<O, U, I, A>>;
+#define VL_BLK(name, L, U, B, S, W) f[ARMCLS_##name] = Conditional<Block<L, U, B, S, W>>;
     VL_ARM_DP_CLASSES(VL_DP)
     VL_ARM_MUL_CLASSES(VL_ONE)
     VL_ARM_PSR_CLASSES(VL_ONE)

@@ -24,8 +24,11 @@ u32 Rd8(u32 i) {
 #define VL_FMT(...) (std::snprintf(out, DisasmBufferSize, __VA_ARGS__), out)
 
 constexpr const char* kShiftNames[3] = {"LSL", "LSR", "ASR"};
+// LSR and ASR encode a shift by 32 as 0.
 template <int Op> char* ShiftImm(u32, u32 i, char* out) {
-    return VL_FMT("%s %s, %s, #%X", kShiftNames[Op], N[Rd(i)], N[Rn(i)], (i >> 6) & 31);
+    const u32 amount = (i >> 6) & 31;
+    if (Op != 0 && amount == 0) return VL_FMT("%s %s, %s, #32", kShiftNames[Op], N[Rd(i)], N[Rn(i)]);
+    return VL_FMT("%s %s, %s, #%X", kShiftNames[Op], N[Rd(i)], N[Rn(i)], amount);
 }
 template <bool Sub> char* AddSubReg(u32, u32 i, char* out) {
     return VL_FMT("%s %s, %s, %s", Sub ? "SUB" : "ADD", N[Rd(i)], N[Rn(i)], N[Rm(i)]);
@@ -76,6 +79,8 @@ template <int Op> char* PushPop(u32, u32 i, char* out) {
     FormatRegisterList(i & 0xFF, 8, list);
     static constexpr const char* shapes[4] = {"PUSH {%.40s}", "PUSH {%.40s, LR}", "POP {%.40s}",
                                               "POP {%.40s, PC}"};
+    // LR or PC alone: no separator before it.
+    if ((Op & 1) && list[0] == 0) return VL_FMT(Op == 1 ? "PUSH {LR}" : "POP {PC}");
     return VL_FMT(shapes[Op], list);
 }
 char* Bkpt(u32, u32, char* out) {

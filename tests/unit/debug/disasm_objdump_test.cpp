@@ -69,8 +69,9 @@ std::string Finish(std::string s) {
 
 std::string OursNormal(std::string s) {
     s = Lower(s);
-    // ", ror 10" carries a decimal amount; every other number is hexadecimal.
+    // ", ror 10" and a shift by 32 carry a decimal amount; every other number is hexadecimal.
     s = Replace(s, R"(, ror (\d+))", ", ror #d$1");
+    s = Replace(s, R"(\b(lsr|asr) #32\b)", "$1 #d32");
     s = Replace(s, R"(^(b\w*) #([0-9a-f]+)$)", "$1 $2");
     static const std::regex hex(R"((-?)#(-?)([0-9a-f]+))");
     s = Map(s, hex, [](const std::smatch& m) {
@@ -111,7 +112,6 @@ std::string TheirsNormal(std::string s, bool thumb, u32 address) {
             "$1$2s");
         s = Replace(s, R"(^(lsl|lsr|asr|ror)(\w*)\s+(\w+), (\w+), (#?\w+)$)", "mov$2 $3, $4, $1 $5");
         s = Replace(s, R"(^rrx(\w*)\s+(\w+), (\w+)$)", "mov$1 $2, $3, rrx");
-        s = Replace(s, R"((lsr|asr) #32)", "$1 #0");
         // A word load from PC with offset addressing shows its absolute address.
         static const std::regex pcrel(R"(^(ldr\w*\s+\w+), \[pc(?:, #(-?\d+))?\]$)");
         if (std::regex_search(s, m, pcrel) &&
