@@ -14,6 +14,7 @@
 #include "frontend/qt/ini_settings.h"
 #include "core/settings.h"
 #include "filters/frame_filter.h"
+#include "frontend/qt/commands.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_scripts.h"
 #include "frontend/qt/tools/lua_script_window.h"
@@ -34,6 +35,9 @@ void SetVolumeEverywhere(int v) {
 } // namespace
 
 void Desktop::Command(int id) {
+    // A hotkey or a script reaches a command as the menu does: not while it is greyed.
+    if (const CommandRow* row = Command_Find(id); row && (row->later || (row->needsGame && !romLoaded)))
+        return;
     if (Tools_Command(id)) return;
     if (DesktopScripts_Command(id)) return;
     if (DialogCommand(id)) return;
