@@ -47,15 +47,19 @@ template <int W> int Write(lua_State* L) {
 
 int ReadByteRange(lua_State* L) {
     u32 address = (u32)luaL_checkinteger(L, 1);
-    s32 length = (s32)luaL_checkinteger(L, 2);
-    if (length < 0) {
-        address += (u32)length;
-        length = -length;
-    }
-    lua_createtable(L, length, 0);
-    for (s32 i = 0; i < length; i++) {
-        lua_pushinteger(L, dataaccess::Read8<ARMCPU_ARM9>(address + (u32)i));
-        lua_rawseti(L, -2, i + 1);
+    const s32 length = (s32)luaL_checkinteger(L, 2);
+    // The count taken unsigned: -2147483648 has no positive s32.
+    const u32 count = length < 0 ? 0u - (u32)length : (u32)length;
+    if (length < 0) address += (u32)length;
+    // 64 MiB spans the largest region of the bus (the GBA slot's 32 MiB) twice; a table of
+    // 2^31 bytes would take 32 GB, and its reads could not be stopped.
+    constexpr u32 MAX_RANGE = 64u << 20;
+    if (count > MAX_RANGE)
+        return luaL_error(L, "memory.readbyterange reads at most %d bytes at a time", (int)MAX_RANGE);
+    lua_createtable(L, (int)count, 0);
+    for (u32 i = 0; i < count; i++) {
+        lua_pushinteger(L, dataaccess::Read8<ARMCPU_ARM9>(address + i));
+        lua_rawseti(L, -2, (int)(i + 1));
     }
     LuaHost_RaisePending(L);
     return 1;
