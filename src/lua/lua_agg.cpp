@@ -1,5 +1,7 @@
 // The agg library: anti-aliased shapes and raster-font text on the overlay, drawn at once in any
 // phase (never deferred), with the overlay target's own colours, width and font.
+#include <algorithm>
+
 #include "lua/lua_gui.h"
 #include "lua/lua_libs.h"
 #include "osd/draw_target.h"
@@ -91,7 +93,12 @@ int AggSetFont(lua_State* L) {
     return 0;
 }
 int AggText(lua_State* L) {
-    const double x = (double)luaL_checkinteger(L, 1), y = (double)luaL_checkinteger(L, 2);
+    // The font's pixel arithmetic is in ints: a pen far outside (by 2^30, where no text of fewer
+    // than 178 million characters reaches the picture) stays there without overflowing them.
+    const auto pen = [L](int i) {
+        return (double)std::clamp<lua_Integer>(luaL_checkinteger(L, i), -(1 << 30), 1 << 30);
+    };
+    const double x = pen(1), y = pen(2);
     const char* s = luaL_checkstring(L, 3);
     HudDrawTarget().textOutlined(x, y, s);
     return 0;

@@ -122,7 +122,8 @@ template <class Format> struct DrawLayerT<Format>::State {
     int blendMode = BlendAlpha, imageBlendMode = 2;
     DrawColor imageBlendColor{0, 0, 0, 255};
     agg::scanline_u8 sl;
-    agg::rasterizer_scanline_aa<> ras;
+    // Clipped in doubles before the conversion to subpixels, which far coordinates would overflow.
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> ras;
     DrawIntRect rasClip{0, 0, 0, 0};
     double globalAlpha = 1.0, edgeGamma = 1.0;
     DrawFont font = agg::gse4x6;
