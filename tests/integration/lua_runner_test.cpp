@@ -333,6 +333,156 @@ TEST_F(LuaRunnerTest, RelativeOutputsStayWhereTheRunnerStartedWhileTheScriptUses
     EXPECT_FALSE(HaveFile(folder + "/run/own.txt"));
 }
 
+// Hostile scripts of every kind (huge and odd numbers, huge ranges, wrong types, recursion,
+// hooks that remove themselves or recurse, callbacks that fail): each run ends with its code (0,
+// or 8 for a script error) and no fault. VL_HEADLESS_UNDER_TEST names another build of the
+// runner to try them on (a sanitizer build: its reports fail the case).
+TEST_F(LuaRunnerTest, HostileScriptsEndWithTheirCodeAndNoFault) {
+    const char* other = std::getenv("VL_HEADLESS_UNDER_TEST");
+    const std::string runner = other && *other ? other : VL_HEADLESS_PATH;
+    const struct {
+        const char* name;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"bit_numbers", 0,
+         "print(bit.tohex(1, -2147483648), bit.tohex(-1, 0x80000000), bit.tohex(0/0, 1/0), bit.tohex(2^63, "
+         "-2^63))\n"
+         "print(SHIFT(1, -2147483648), SHIFT(-1, 2^40), BIT(1e300, -1e300, 0/0, 2^31), AND(1e300, -1e300, "
+         "0/0))\n"
+         "print(bit.lshift(1, 1e300), bit.rol(0/0, -2^63), bit.arshift(-2^31, 2^31), bit.bswap(-0), "
+         "bit.tobit(2^53 + 1))"},
+        {"gui_numbers", 0,
+         "gui.register(function()\n"
+         "  gui.line(-1e9, -1e9, 1e9, 1e9) gui.line(2^31, 2^31, -2^31, -2^31, 'red', true) gui.line(1e300, "
+         "0/0, -1e300, 5)\n"
+         "  gui.box(-1e300, -1e300, 1e300, 1e300) gui.box(2^31 - 1, 2^31 - 1, -2^31, -2^31, 'clear', 'red')\n"
+         "  gui.pixel(2^53, -2^53) gui.pixel(2147483647, 2147483647) gui.text(1e300, -1e300, 'x') "
+         "gui.text(2^31, 2^31, '\\t\\t')\n"
+         "  gui.opacity(1e300) gui.box(0, 0, 5, 5) gui.opacity(0/0) gui.transparency(-1e300) gui.box(0, 0, "
+         "5, 5)\n"
+         "  gui.opacity(1) print(gui.getpixel(1e300, -1e300)) print(gui.parsecolor(1e300), "
+         "gui.parsecolor({1e300, -1e300, 0/0}))\n"
+         "  agg.line(-1e9, -1e9, 1e9, 1e9) agg.ellipse(0, 0, 1e9, 1e9) agg.rectangle(0/0, 0, 1, 1) "
+         "agg.lineWidth(1e300)\n"
+         "  agg.star(0, 0, 1e9, 1e9, 0, 1000) agg.arc(0, 0, 1e9, 1e9, 0, 1e9) agg.curve(-1e9, 0, 0, 1e9, "
+         "1e9, 0)\n"
+         "  agg.lineWidth(1) agg.text(2^31 - 1, -2^31, 'x') agg.roundedRect(-1e9, -1e9, 1e9, 1e9, 1e300)\n"
+         "end)\n"
+         "for i = 1, 2 do emu.frameadvance() end"},
+        {"gd_images", 0,
+         "local img = string.char(0xFF, 0xFE, 0, 2, 0, 2, 1, 255, 255, 255, 255) .. "
+         "string.rep(string.char(0, 255, 0, 0), 4)\n"
+         "gui.register(function()\n"
+         "  gui.gdoverlay(2^31 - 1, -2^31, img) gui.gdoverlay(-1e300, 1e300, img, -2^31, -2^31, 2^31 - 1, "
+         "2^31 - 1, 1e300)\n"
+         "  gui.gdoverlay(0, 0, img, 1, 1, 1e9, 1e9, 0/0) gui.gdoverlay(img, -1e300)\n"
+         "  print(pcall(gui.gdoverlay, string.char(0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0)))\n"
+         "  print(pcall(gui.gdoverlay, string.char(0xFF, 0xFF, 0, 1, 0, 1, 1, 0, 0, 0, 0)), "
+         "pcall(gui.gdoverlay, 5))\n"
+         "  local shot = gui.gdscreenshot(1e300) gui.gdoverlay(shot) gui.gdoverlay(-128, -96, "
+         "gui.gdscreenshot('top'), 0.5)\n"
+         "end)\n"
+         "emu.frameadvance() emu.frameadvance()"},
+        {"host_numbers", 0,
+         "emu.speedmode(1e300) emu.speedmode(-2^63) emu.speedmode('normal')\n"
+         "print(pcall(input.registerhotkey, 2^40, function() end), pcall(input.registerhotkey, -2^31, "
+         "print))\n"
+         "print(memory.readbyte(2^40), memory.readdword(-1), memory.readwordsigned(1e300), "
+         "memory.vram_readword(2^32 - 1))\n"
+         "memory.writebyte(1e300, 1e300) memory.vram_writeword(0xFFFFFFFF, 1) memory.writedword(0x02300100, "
+         "-2^63)\n"
+         "print(#memory.readbyterange(0x02000000, -2147483648 + 2^31 + 8), #memory.readbyterange(0x02000010, "
+         "-16))\n"
+         "print(pcall(memory.readbyterange, 0x02000000, 0x7FFFFFFF), pcall(memory.readbyterange, 0, "
+         "-2147483648))\n"
+         "print(memory.getregister('arm9.r1'), memory.getregister(string.rep('r', 10000)), "
+         "memory.setregister('arm9.r0', 1e300))\n"
+         "print(pcall(savestate.save, -2^31), pcall(savestate.load, 2^40), pcall(savestate.create, 1e300))\n"
+         "stylus.set({x = 1e300, y = -1e300, touch = true}) joypad.set({A = 1e300, B = 0/0}) "
+         "joypad.set(2^31, {})\n"
+         "emu.set3dtransform(2, {1e300, 0/0, -1e300, 2^31, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})\n"
+         "emu.set3dtransform(0)\n"
+         "emu.frameadvance()"},
+        {"hook_ranges", 0,
+         "local n = 0\n"
+         "memory.registerread(0, 0x7FFFFFFF, function() n = n + 1 end) memory.registerread(0, 0x7FFFFFFF, "
+         "nil)\n"
+         "memory.registerwrite(0x80000000, -2147483648, function() end) memory.registerwrite(0, 2^31, nil)\n"
+         "memory.registerexec(0xFFFFFFF0, 0x20, function() n = n + 1 end) memory.registerexec(0xFFFFFFFF, "
+         "-2^40, nil)\n"
+         "memory.registerwrite(0x02300000, 0xFFFFFFFF, function() end) memory.registerwrite(0x02300000, "
+         "0xFFFFFFFF, nil)\n"
+         "memory.registerwrite(1e300, 1e300, 'arm7', nil) memory.registerread(-1, -1, 'sub', nil)\n"
+         "for i = 1, 2 do emu.frameadvance() end print('hooks ran', n)"},
+        {"hooks_removing_themselves", 0,
+         "local ran = 0\n"
+         "for i = 0, 2999 do local a = 0x02300000 + (i % 5) * 4 + math.floor(i / 5) * 0x40\n"
+         "  memory.registerwrite(a, 4, function() ran = ran + 1 memory.registerwrite(a, 4, nil) end) end\n"
+         "memory.registerwrite(0x02300000, 4, function()\n"
+         "  memory.registerwrite(0, 0x7FFFFFFF, nil) memory.registerwrite(0x02300000, 4, function() ran = "
+         "ran + 1 end) end)\n"
+         "for i = 1, 3 do emu.frameadvance() end print('ran', ran)"},
+        {"wrong_types", 0,
+         "print(pcall(gui.line, {}, 'x', nil, true)) print(pcall(memory.registerwrite, 'a', 'b', 'c'))\n"
+         "print(pcall(emu.registerafter, 5)) print(pcall(bit.band, {}, 1)) print(pcall(gui.gdoverlay, "
+         "string.rep('x', 20)))\n"
+         "print(pcall(savestate.load, {})) print(pcall(joypad.set, 'x')) print(pcall(emu.addmenu, 5, 5))\n"
+         "print(pcall(memory.setregister, {}, {})) print(pcall(memory.registerexec, print, print, print))\n"
+         "print(pcall(emu.persistglobalvariables, 5)) print(pcall(emu.openscript, {})) "
+         "print(pcall(copytable, 5))\n"
+         "print(pcall(savestate.verify, 1), pcall(emu.setmenuiteminfo, nil, 5), pcall(stylus.set, 7))\n"
+         "print(pcall(gui.text, 0, 0, setmetatable({}, {__tostring = function() return {} end})))\n"
+         "print(pcall(print, setmetatable({}, {__tostring = function() error('in tostring') end})))"},
+        {"recursion", 0,
+         "local function f() return f() + 1 end print(pcall(f))\n"
+         "local t = {} t.t = t print(t) print(pcall(tostring, setmetatable({}, {__tostring = function(s) "
+         "return tostring(s) end})))\n"
+         "local function co(n) return coroutine.wrap(function() return co(n + 1) end)() end print(pcall(co, "
+         "1))\n"
+         "local deep = {} for i = 1, 100000 do deep = {deep} end print(#tostring(deep) > 0)\n"
+         "emu.frameadvance()"},
+        // A hook reading its own address nests until Lua's limit on C calls stops the script.
+        {"hook_recursion", 8,
+         "memory.registerread(0x02000000, function() memory.readbyte(0x02000000) end)\n"
+         "memory.readbyte(0x02000000) emu.frameadvance()"},
+        {"deferred_and_text", 0,
+         "for i = 1, 20000 do gui.pixel(0, 0) gui.text(0, 0, string.rep('W\\t', 100)) end\n"
+         "print(string.rep('x', 100000)) emu.message(string.rep('m', 100000)) gui.osdtext(1e9, -1e9, 'x')\n"
+         "emu.persistglobalvariables({x = 1e300, y = 0/0, z = {1, {2, {3}}}, w = -2^63})\n"
+         "emu.frameadvance() emu.frameadvance()"},
+        {"callback_error", 8,
+         "emu.registerafter(function() error('boom') end) emu.frameadvance() emu.frameadvance()"},
+        {"callback_error_object", 8, "emu.registerbefore(function() error({}) end)"},
+        {"gui_error_in_tostring", 8,
+         "gui.register(function() error(setmetatable({}, {__tostring = function() error('x') end})) end)"},
+        {"hook_error_in_frame", 8,
+         "memory.registerwrite(0x02300000, 4, function() error('hooked') end) while true do "
+         "emu.frameadvance() end"},
+        {"callback_removes_itself_and_fails", 8,
+         "emu.registerafter(function() emu.registerafter(nil) error('gone') end) emu.frameadvance() "
+         "emu.frameadvance()"},
+        {"exit_error", 0, "emu.registerexit(function() error('exit boom') end) emu.frameadvance()"},
+        {"frames_from_callbacks", 0,
+         "emu.registerafter(function() emu.frameadvance() emu.emulateframe() emu.pause() end)\n"
+         "memory.registerwrite(0x02300000, 4, function() emu.frameadvance() print(pcall(savestate.save, "
+         "savestate.create())) end)\n"
+         "for i = 1, 3 do emu.frameadvance() end"},
+        {"frames_past_the_end", 0, "while true do emu.frameadvance() end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int code = 0;
+        const std::string out =
+            CommandOutput("timeout -k 5 120 " + runner + " " + PROBE + " --frames 3 --lua " +
+                              Script(std::string(c.name) + ".lua", c.text),
+                          &code);
+        EXPECT_EQ(code, c.code) << out;
+        for (const char* fault : {"runtime error", "Sanitizer", "PANIC", "Segmentation"})
+            EXPECT_EQ(out.find(fault), std::string::npos) << out;
+    }
+}
+
 TEST_F(LuaRunnerTest, InMemorySavestatesSaveVerifyAndLoad) {
     const std::string script = Script("state.lua", R"(
         local s = savestate.create()
