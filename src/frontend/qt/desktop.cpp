@@ -46,34 +46,6 @@
 
 Desktop* desktop = nullptr;
 
-// The run state's view of the console.
-class DesktopCorePort final : public RunCorePort {
-  public:
-    void HaltCore() override {
-        EmulationStopInfo info;
-        FillStopRegisters(info);
-        info.reason = STOP_REASON_NONE;
-        emulationStopInfo = info;
-        if (wifiLinkManager) wifiLinkManager->StopLinks();
-        if (gpuCore) gpuCore->FinishFrame();
-    }
-    void SetCoreRunning(bool running) override {
-        if (running)
-            executeEnabled.store(1, std::memory_order_relaxed);
-        else
-            ClearExecuteEnabled();
-    }
-    bool CoreRunning() override { return executeEnabled.load(std::memory_order_relaxed) != 0; }
-    void MuteSound(bool mute) override { Spu_SetMuted(mute); }
-    void RequestFrameSkip() override { FrameSkip_Request(); }
-    void CancelFrameSkip() override { FrameSkip_Cancel(false, false); }
-    bool AviRecording() override { return desktop && desktop->IsAviRecording(); }
-    void Log(const char* line) override { std::fputs(line, stdout); }
-    void PauseStateChanged() override {
-        if (desktop) desktop->UpdateWindowTitle();
-    }
-};
-
 class DesktopHost final : public HostInterface {
   public:
     void FeedAviAudio(const s16* samples, u32 frames) override { desktop->FeedAviAudio(samples, frames); }
@@ -85,7 +57,8 @@ class DesktopHost final : public HostInterface {
     }
     int EmulateFrameForScript(bool limit, bool respectPause, int frameSkip, bool skipCounters,
                               bool skipEmulation) override {
-        return desktop->EmulateFrameForScript(limit, respectPause, frameSkip, skipCounters, skipEmulation);
+        return desktop->session.EmulateFrameForScript(limit, respectPause, frameSkip, skipCounters,
+                                                      skipEmulation);
     }
     void SetPaused(bool paused) override {
         if (paused)
@@ -95,7 +68,7 @@ class DesktopHost final : public HostInterface {
     }
     bool IsPaused() override { return desktop->Run().userPaused; }
     bool IsFastForward() override { return desktop->Run().fastForward; }
-    bool IsRomLoaded() override { return desktop->romLoaded; }
+    bool IsRomLoaded() override { return desktop->session.romLoaded; }
     bool IsAtFrameBoundary() override { return !FrameStep_InsideFrame(); }
     void RefreshToolWindows(int) override { Tools_RefreshNow(); }
     void Idle() override { desktop->PumpMessages(); }
@@ -130,9 +103,6 @@ class DesktopFrameListener final : public GpuFrameListener {
 
 Desktop::Desktop() {
     desktop = this;
-    clock = std::make_unique<SteadyThrottleClock>();
-    corePort = std::make_unique<DesktopCorePort>();
-    run = std::make_unique<RunControl>(*clock, *corePort);
     InitHotkeyTable(hotkeys);
 }
 
@@ -147,7 +117,7 @@ void Desktop::InstallFrameListener() {
 }
 
 void Desktop::SetCoreRunning(bool running) {
-    corePort->SetCoreRunning(running);
+    session.SetCoreRunning(running);
 }
 
 Desktop::~Desktop() {
@@ -250,7 +220,7 @@ void Desktop::ApplyMicMode() {
 void Desktop::UpdateWindowTitle() {
     if (!window) return;
     QString title = "VexLora";
-    if (romLoaded) {
+    if (session.romLoaded) {
         title += QString(" - %1").arg(QString::fromStdString(pathSettings.GetRomName()));
         title +=
             run->userPaused || !run->CoreRunningFlag() ? " (paused)" : QString(" %1 fps").arg(fpsLastSecond);
@@ -281,49 +251,25 @@ bool Desktop::OpenRom(const std::string& given) {
         QMessageBox::warning(window, "VexLora", QString::fromStdString(text));
         return false;
     }
-    run->CorePause(true);
-    int r;
-    {
-        std::lock_guard<EmulationLock> hold(emulationLock);
-        // From an archive the game is named by its member, not by the extracted copy.
-        r = path != given ? LoadRom(path.c_str(), path.c_str(), logical.c_str()) : LoadRom(path.c_str());
-    }
-    if (r < 1) {
-        romLoaded = false;
-        run->RomOpened(false);
-        corePort->SetCoreRunning(false);
-        const std::string text = "Could not open " + logical + ": it " +
-                                 (romLoadError.empty() ? "is not a valid game image" : romLoadError);
+    std::string loadWhy;
+    if (!session.OpenGame(path, path != given ? path : std::string(), logical, loadWhy)) {
+        const std::string text = "Could not open " + logical + ": it " + loadWhy;
         std::fprintf(stderr, "vexlora: %s\n", text.c_str());
         QMessageBox::warning(window, "VexLora", QString::fromStdString(text));
         UpdateWindowTitle();
         if (view) view->RequestPresent();
         return false;
     }
-    romLoaded = true;
-    run->RomOpened(true);
     Tools_RunHooks(TOOL_HOOK_ROM_OPENED);
     AddRecentRom(logical);
-    if (run->skip.autoFrameSkip && run->skip.frameSkipRate != 0) run->ResetAutoFrameSkip();
-    // LoadRom leaves the game running; the pause state is the user's.
-    corePort->SetCoreRunning(false);
-    run->corePaused = true;
-    if (!run->userPaused) run->CoreUnpause(true);
     UpdateWindowTitle();
     UpdateMenuState();
     return true;
 }
 
 void Desktop::CloseRom() {
-    if (!romLoaded) return;
-    run->CorePause(true);
-    {
-        std::lock_guard<EmulationLock> hold(emulationLock);
-        if (Movie_IsActive()) Movie_Stop();
-        CloseRomImage();
-    }
-    romLoaded = false;
-    run->RomOpened(false);
+    if (!session.romLoaded) return;
+    session.CloseGame();
     Tools_RunHooks(TOOL_HOOK_ROM_CLOSED);
     UpdateWindowTitle();
     if (view) view->RequestPresent();
@@ -342,7 +288,7 @@ void Desktop::OpenRomDialog() {
     const std::string chosen = name.toStdString();
     pathSettings.SetPathString(PathSettings::Roms, Path_GetDirectory(chosen));
     ini.Set(Setting::PATH_SETTING, Path_GetDirectory(chosen), PathSettings::KindIniKey(PathSettings::Roms));
-    if (!OpenRom(chosen) && paused && romLoaded) run->CoreUnpause(true);
+    if (!OpenRom(chosen) && paused && session.romLoaded) run->CoreUnpause(true);
 }
 
 void Desktop::OpenRecentRom(int index) {
@@ -448,17 +394,19 @@ void Desktop::InstallFrameStep() {
         publishedOverlay = frameOverlay;
         if (view) view->RequestPresent();
     };
+    hooks.publish = [this, publish = std::move(hooks.publish)] {
+        publish();
+        // A tap shorter than a frame was held for this one.
+        if (stylusReleasePending) {
+            stylusDown = false;
+            stylusReleasePending = false;
+        }
+    };
     FrameStep_SetHooks(std::move(hooks));
 }
 
 void Desktop::StepEmulationCore() {
-    FrameStep_Run();
-    framesRun++;
-    if (stylusReleasePending) {
-        stylusDown = false;
-        stylusReleasePending = false;
-    }
-    if (exitAfterFrames && framesRun >= exitFrameCount) RequestQuit();
+    session.StepFrame();
 }
 
 void Desktop::UpdateFrameCounters() {
@@ -498,41 +446,20 @@ void Desktop::PumpMessages() {
     if (quitSignal && !run->quitRequested) RequestQuit();
 }
 
-void Desktop::IdleWhilePaused() {
+void Desktop::IdlePass() {
     ApplyInputToCore();
     if (micMode == MIC_MODE_PHYSICAL) {
         // The live sound goes on while paused; the game hears it from the resume on.
         std::lock_guard<EmulationLock> hold(emulationLock);
         Mic_PumpCapture();
     }
-    run->IdlePass();
-    std::this_thread::sleep_for(std::chrono::milliseconds(romLoaded ? 50 : 16));
-}
-
-int Desktop::EmulateFrameForScript(bool limit, bool respectPause, int frameSkip, bool skipCounters,
-                                   bool skipEmulation) {
-    // Quitting while a script steps frames: no further frame runs, and the loop's normal
-    // shut-down finishes the recordings.
-    if (run->quitRequested) return 0;
-    if (!romLoaded || (respectPause && !run->CoreRunningFlag())) {
-        IdleWhilePaused();
-        PumpMessages();
-        return 0;
-    }
-    // emu.wait, emu.pause's wait and a busy script's breather: the messages, no frame.
-    if (skipEmulation) {
-        PumpMessages();
-        return 1;
-    }
-    StepEmulationCore();
-    if (!skipCounters) UpdateFrameCounters();
-    run->ThrottleFrame(limit, frameSkip);
-    PumpMessages();
-    return 1;
 }
 
 void Desktop::RequestQuit() {
-    run->RequestQuit();
+    session.RequestQuit();
+}
+
+void Desktop::QuitAsked() {
     // A script waiting in a frame function would step frames that no longer run.
     DesktopScripts_StopForQuit();
 }
@@ -540,7 +467,7 @@ void Desktop::RequestQuit() {
 void Desktop::FocusChanged(bool active) {
     windowActive = active;
     if (!active) input.ReleaseAllKeys();
-    if (!backgroundPause || !romLoaded) return;
+    if (!backgroundPause || !session.romLoaded) return;
     if (!active && !run->userPaused) {
         run->Pause();
         run->pausedByFocusLoss = true;
@@ -553,7 +480,7 @@ void Desktop::StylusAt(int x, int y, bool down) {
     if (DesktopScripts_HudMouse(x, y, down)) return;
     if (!down || !view) {
         // A tap shorter than a frame still reaches the game: the release waits for one frame.
-        if (stylusDown && stylusPressFrame == framesRun)
+        if (stylusDown && stylusPressFrame == session.framesRun)
             stylusReleasePending = true;
         else
             stylusDown = false;
@@ -571,7 +498,7 @@ void Desktop::StylusAt(int x, int y, bool down) {
     }
     stylusX = tx < 0 ? 0 : (tx > 255 ? 255 : tx);
     stylusY = ty < 0 ? 0 : (ty > 191 ? 191 : ty);
-    if (!stylusDown) stylusPressFrame = framesRun;
+    if (!stylusDown) stylusPressFrame = session.framesRun;
     stylusDown = true;
     stylusReleasePending = false;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/qt/desktop_session.h"
 #include "frontend/qt/dialogs/device_logic.h"
 #include "frontend/qt/frame_pages.h"
 #include "frontend/qt/hotkeys.h"
@@ -21,7 +22,6 @@ class MainWindow;
 class ScreenView;
 class DesktopHost;
 class DesktopFrameListener;
-class DesktopCorePort;
 class AviRecorder;
 class QTimer;
 class ToolHost;
@@ -33,26 +33,27 @@ inline float WindowSizeScale(u16 value) {
     return value == 65535 ? 1.5f : value == 65534 ? 2.5f : (float)value;
 }
 
-class Desktop {
+class Desktop final : public SessionView {
   public:
+    // The session the window shows and commands; first, so that the members below may refer to it.
+    DesktopSession session{*this};
     Desktop();
     const u32* publishedOverlay = nullptr;
-    ~Desktop();
+    ~Desktop() override;
     // The whole run; the exit code.
     int Run(CmdLineOptions& options);
 
-    // Frame step and loop pieces.
+    // Frame step and loop pieces; the session's view.
     void StepEmulationCore();
     void UpdateFrameCounters();
-    void PumpMessages();
-    void IdleWhilePaused();
+    void PumpMessages() override;
+    void FrameCounted() override { UpdateFrameCounters(); }
+    void IdlePass() override;
+    void PauseStateChanged() override { UpdateWindowTitle(); }
+    bool AviRecording() override { return IsAviRecording(); }
+    void QuitAsked() override;
     static void InstallQuitSignals();
     void CheckQuitSignal();
-    // One frame for a script: 1 after a frame, 0 when only idled (paused, quitting, or the script
-    // asked for no frame: emu.wait and a busy script's breather).
-    int EmulateFrameForScript(bool limit, bool respectPause, int frameSkip, bool skipCounters,
-                              bool skipEmulation);
-
     // Games.
     bool OpenRom(const std::string& path);
     void CloseRom();
@@ -133,8 +134,8 @@ class Desktop {
     void InstallToolHost();
     void RemoveToolHost();
 
-    RunControl& Run() { return *run; }
-    IniFile ini;
+    RunControl& Run() { return session.run; }
+    IniFile& ini = session.ini;
     DisplayLayout layout;
     HostInput input;
     HotkeyTable hotkeys;
@@ -144,9 +145,7 @@ class Desktop {
     FramePages pages;
     MainWindow* window = nullptr;
     ScreenView* view = nullptr;
-    bool romLoaded = false;
     bool windowActive = true;
-    int currentSaveSlot = 0;
     int volume = 100;
     int savedVolume = 100;
     u16 windowSizeFactor = 0;
@@ -155,7 +154,6 @@ class Desktop {
     bool textureFilter = false;
     bool showToolbar = true;
     int fpsLastSecond = 0;
-    u64 framesRun = 0;
     std::string wavPath, aviPath; // recordings asked for on the command line
     int exitCode = 0;             // 1 once a file of the command line failed
     u32 filterType = 0;
@@ -165,8 +163,6 @@ class Desktop {
     int lastViewWidth = 0, lastViewHeight = 0;           // the size of the last resize
     u32 micModeSetting = 0;
     std::string micSampleFile;
-    bool exitAfterFrames = false;
-    u64 exitFrameCount = 0;
 
   private:
     void ReadSettings(const CmdLineOptions& options);
@@ -189,9 +185,7 @@ class Desktop {
     void SaveToSlot(int slot, bool justPressed);
     void LoadFromSlot(int slot, bool justPressed);
 
-    std::unique_ptr<ThrottleClock> clock;
-    std::unique_ptr<DesktopCorePort> corePort;
-    std::unique_ptr<RunControl> run;
+    RunControl* const run = &session.run;
     std::unique_ptr<DesktopHost> host;
     std::unique_ptr<DesktopFrameListener> listener;
     std::unique_ptr<AviRecorder> avi;

@@ -36,7 +36,8 @@ void SetVolumeEverywhere(int v) {
 
 void Desktop::Command(int id) {
     // A hotkey or a script reaches a command as the menu does: not while it is greyed.
-    if (const CommandRow* row = Command_Find(id); row && (row->later || (row->needsGame && !romLoaded)))
+    if (const CommandRow* row = Command_Find(id);
+        row && (row->later || (row->needsGame && !session.romLoaded)))
         return;
     if (Tools_Command(id)) return;
     if (DesktopScripts_Command(id)) return;
@@ -310,8 +311,8 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
     if (id >= HK_SAVE_TO_SLOT_0 && id < HK_SAVE_TO_SLOT_0 + 10) return SaveToSlot(param, justPressed);
     if (id >= HK_LOAD_FROM_SLOT_0 && id < HK_LOAD_FROM_SLOT_0 + 10) return LoadFromSlot(param, justPressed);
     if (id >= HK_SELECT_SLOT_0 && id < HK_SELECT_SLOT_0 + 10) {
-        if (!romLoaded) return;
-        currentSaveSlot = param;
+        if (!session.romLoaded) return;
+        session.currentSaveSlot = param;
         return ShowMessage(QString("State %1 selected").arg(param));
     }
     if (id >= HK_TURBO_RIGHT && id < HK_TURBO_RIGHT + 12) {
@@ -327,15 +328,15 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         return Command(id - HK_TOGGLE_SUB_BG0 < 4 ? 124 + id - HK_TOGGLE_SUB_BG0 : 40077);
     switch (id) {
     case HK_QUICK_SAVE:
-        return SaveToSlot(currentSaveSlot, justPressed);
+        return SaveToSlot(session.currentSaveSlot, justPressed);
     case HK_QUICK_LOAD:
-        return LoadFromSlot(currentSaveSlot, justPressed);
+        return LoadFromSlot(session.currentSaveSlot, justPressed);
     case HK_NEXT_SAVE_SLOT:
-        currentSaveSlot = (currentSaveSlot + 1) % 10;
-        return ShowMessage(QString("State %1 selected").arg(currentSaveSlot));
+        session.currentSaveSlot = (session.currentSaveSlot + 1) % 10;
+        return ShowMessage(QString("State %1 selected").arg(session.currentSaveSlot));
     case HK_PREVIOUS_SAVE_SLOT:
-        currentSaveSlot = (currentSaveSlot + 9) % 10;
-        return ShowMessage(QString("State %1 selected").arg(currentSaveSlot));
+        session.currentSaveSlot = (session.currentSaveSlot + 9) % 10;
+        return ShowMessage(QString("State %1 selected").arg(session.currentSaveSlot));
     case HK_ROTATE_0:
     case HK_ROTATE_90:
     case HK_ROTATE_180:
@@ -428,7 +429,7 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         Host_ClearAutoHold();
         return;
     case HK_SAVE_SCREENSHOT_AS: {
-        if (!justPressed || !romLoaded) return;
+        if (!justPressed || !session.romLoaded) return;
         const bool paused = run->CorePause(false);
         const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::Screenshots));
         const QString name = QFileDialog::getSaveFileName(
@@ -441,11 +442,11 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
             ini.Set(Setting::PATH_SETTING, Path_GetDirectory(path),
                     PathSettings::KindIniKey(PathSettings::Screenshots));
         }
-        if (paused && romLoaded) run->CoreUnpause(false);
+        if (paused && session.romLoaded) run->CoreUnpause(false);
         return;
     }
     case HK_QUICK_SCREENSHOT: {
-        if (!justPressed || !romLoaded) return;
+        if (!justPressed || !session.romLoaded) return;
         std::string name =
             pathSettings.GetPathString(PathSettings::Screenshots) + pathSettings.FormatFileName();
         if (name.size() > 256) name.resize(256);

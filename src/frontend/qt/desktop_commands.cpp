@@ -171,7 +171,7 @@ void Desktop::UpdateMenuState() {
     for (int n = 0; n <= 9; n++)
         w.SetChecked(191 + n, run->skip.frameSkipRate == (u32)n);
     w.SetChecked(40062, coreSettings.cheatsDisabled);
-    w.UpdateEnabling(romLoaded);
+    w.UpdateEnabling(session.romLoaded);
     RefreshSaveSlotMenu();
     UpdateWindowTitle();
 }
@@ -183,39 +183,22 @@ void Desktop::RefreshSaveSlotMenu() {
 }
 
 void Desktop::SaveToSlot(int slot, bool justPressed) {
-    if (!romLoaded || !justPressed) return;
+    if (!session.romLoaded || !justPressed) return;
     std::string why;
-    const bool paused = run->CorePause(true);
-    bool ok;
-    {
-        std::lock_guard<EmulationLock> hold(emulationLock);
-        ok = Savestate_SaveSlot(slot, why);
-    }
-    if (paused) run->CoreUnpause(true);
+    const bool ok = session.SaveSlot(slot, why);
     ShowMessage(ok ? QString("Saved state %1").arg(slot)
                    : QString::fromStdString("Cannot save state: " + why));
     RefreshSaveSlotMenu();
-    run->ResetAutoFrameSkip();
 }
 
 void Desktop::LoadFromSlot(int slot, bool justPressed) {
-    if (!romLoaded || !justPressed) return;
-    const bool wasRunning = run->CoreRunningFlag();
-    const bool wasUserPaused = run->userPaused;
-    run->Pause();
+    if (!session.romLoaded || !justPressed) return;
     std::string why;
-    bool ok;
-    {
-        std::lock_guard<EmulationLock> hold(emulationLock);
-        ok = Savestate_LoadSlot(slot, why);
-    }
-    if (ok) currentSaveSlot = slot;
+    const bool ok = session.LoadSlot(slot, why);
     if (ok) Tools_RefreshNow();
     ShowMessage(ok ? QString("Loaded state %1").arg(slot)
                    : QString::fromStdString("Cannot load state: " + why));
-    if (wasRunning && !wasUserPaused) run->Unpause();
     if (view) view->RequestPresent();
-    run->ResetAutoFrameSkip();
 }
 
 bool Desktop::WriteScreenshot(const std::string& path, int format) {

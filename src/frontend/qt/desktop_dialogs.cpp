@@ -32,7 +32,7 @@ class DesktopDialogHost final : public DialogHost {
   public:
     explicit DesktopDialogHost(Desktop& d) : desktop(d) {}
     IniFile& Ini() override { return desktop.ini; }
-    bool RomLoaded() const override { return desktop.romLoaded; }
+    bool RomLoaded() const override { return desktop.session.romLoaded; }
     bool AskResetNow() override {
         return QMessageBox::question(desktop.window, "VexLora",
                                      "The current ROM needs to be reset to apply changes.\nReset now ?") ==
@@ -209,7 +209,7 @@ bool Desktop::DialogCommand(int id) {
     auto run = [this](QDialog& d) {
         const bool paused = this->run->CorePause(true);
         d.exec();
-        if (paused && romLoaded) this->run->CoreUnpause(true);
+        if (paused && session.romLoaded) this->run->CoreUnpause(true);
         UpdateMenuState();
     };
     DialogHost& host = *dialogHost;
@@ -262,7 +262,7 @@ bool Desktop::DialogCommand(int id) {
     }
     case 201:
     case 40018: {
-        if (!romLoaded) return true;
+        if (!session.romLoaded) return true;
         const bool paused = this->run->CorePause(true);
         importFailure.clear();
         if (id == 201) {
@@ -274,7 +274,7 @@ bool Desktop::DialogCommand(int id) {
         } else if (!ExportBackupMemory()) {
             QMessageBox::warning(window, "Error", "Save was not successfully exported");
         }
-        if (paused && romLoaded) this->run->CoreUnpause(true);
+        if (paused && session.romLoaded) this->run->CoreUnpause(true);
         return true;
     }
     case 1100: {
@@ -315,7 +315,7 @@ bool Desktop::DialogCommand(int id) {
         MovieRecordDialog d(
             [this](const std::string& path, int mode, const std::string& sram, const std::string& author,
                    s64 ticks) {
-                if (!romLoaded) return std::string("no game is open");
+                if (!session.romLoaded) return std::string("no game is open");
                 std::lock_guard<EmulationLock> hold(emulationLock);
                 const MovieStartMode m = mode == 1   ? MOVIE_START_SRAM
                                          : mode == 2 ? MOVIE_START_SAVESTATE
@@ -330,7 +330,7 @@ bool Desktop::DialogCommand(int id) {
         MovieReplayDialog d(
             Movie_Path(),
             [this](const std::string& path, bool readOnly) {
-                if (!romLoaded) return std::string("no game is open");
+                if (!session.romLoaded) return std::string("no game is open");
                 std::lock_guard<EmulationLock> hold(emulationLock);
                 return Movie_StartPlayback(path, readOnly);
             },

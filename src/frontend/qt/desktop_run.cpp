@@ -163,7 +163,7 @@ int Desktop::Run(CmdLineOptions& options) {
     run->userPaused = options.startPaused != 0;
     DesktopArchive_Start();
     if (!options.ndsFile.empty()) OpenRom(options.ndsFile);
-    if (romLoaded) {
+    if (session.romLoaded) {
         if (!options.playMovie.empty()) {
             const std::string why = Movie_StartPlayback(options.playMovie, true);
             if (!why.empty()) ShowMessage(QString::fromStdString("Movie: " + why));
@@ -186,7 +186,7 @@ int Desktop::Run(CmdLineOptions& options) {
         if (options.loadSlot != -1 && exitCode == 0) {
             std::string why;
             const int slot = options.loadSlot % 10;
-            if (Savestate_LoadSlot(slot, why)) currentSaveSlot = slot;
+            if (Savestate_LoadSlot(slot, why)) session.currentSaveSlot = slot;
         }
     }
     if (std::string why; !wavPath.empty() && !WavRecorder_Open(wavPath.c_str(), WAV_SOURCE_CORE, &why))
@@ -195,29 +195,16 @@ int Desktop::Run(CmdLineOptions& options) {
     // What the command line asked for cannot be done: the run ends at once.
     if (exitCode != 0) run->quitRequested = true;
 
-    run->InitThrottle();
     secondStart = upTime.elapsed();
     const qint64 loopStart = upTime.elapsed();
-    const u64 framesBefore = framesRun;
-    while (!run->quitRequested) {
-        while (run->CoreRunningFlag() && !run->quitRequested) {
-            StepEmulationCore();
-            UpdateFrameCounters();
-            run->ThrottleFrame(true, -1);
-            PumpMessages();
-        }
-        // The paused state as the machine's breakpoints and scripts see it.
-        emulationPaused.store(run->userPaused, std::memory_order_relaxed);
-        if (run->quitRequested) break;
-        IdleWhilePaused();
-        PumpMessages();
-    }
-    if (exitAfterFrames) {
+    const u64 framesBefore = session.framesRun;
+    session.RunLoop();
+    if (session.exitAfterFrames) {
         // Frames a second over the whole loop, for comparisons with the headless runner.
         const double seconds = (double)(upTime.elapsed() - loopStart) / 1000.0;
         std::printf("frames: %llu, seconds: %.3f, fps: %.1f\n",
-                    (unsigned long long)(framesRun - framesBefore), seconds,
-                    seconds > 0 ? (double)(framesRun - framesBefore) / seconds : 0.0);
+                    (unsigned long long)(session.framesRun - framesBefore), seconds,
+                    seconds > 0 ? (double)(session.framesRun - framesBefore) / seconds : 0.0);
     }
     Shutdown();
     return exitCode;

@@ -10,7 +10,7 @@ class DesktopToolHost final : public ToolHost {
   public:
     IniFile& Ini() override { return desktop->ini; }
     QWidget* MainWidget() override { return desktop->window; }
-    bool RomLoaded() override { return desktop->romLoaded; }
+    bool RomLoaded() override { return desktop->session.romLoaded; }
     bool CorePause() override { return desktop->Run().CorePause(false); }
     void CoreUnpause() override { desktop->Run().CoreUnpause(false); }
     void SetCoreRunning(bool running) override { desktop->SetCoreRunning(running); }

@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "vexlora: --frames wants a positive number\n");
                 return 1;
             }
-            program.exitAfterFrames = true;
-            program.exitFrameCount = (u64)n;
+            program.session.exitAfterFrames = true;
+            program.session.exitFrameCount = (u64)n;
         } else {
             rest.push_back(argv[i]);
         }

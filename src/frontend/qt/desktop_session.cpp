@@ -1,0 +1,139 @@
+#include "frontend/qt/desktop_session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "host/host_state.h"
+#include "system/console.h"
+#include "system/frame_step.h"
+
+// The run state's view of the console.
+class DesktopSession::CorePort final : public RunCorePort {
+  public:
+    explicit CorePort(SessionView& view) : view(view) {}
+    void HaltCore() override { System_Halt(); }
+    void SetCoreRunning(bool running) override { System_SetRunning(running); }
+    bool CoreRunning() override { return System_Running(); }
+    void MuteSound(bool mute) override { System_MuteSound(mute); }
+    void RequestFrameSkip() override { System_RequestFrameSkip(); }
+    void CancelFrameSkip() override { System_CancelFrameSkip(); }
+    bool AviRecording() override { return view.AviRecording(); }
+    void Log(const char* line) override { std::fputs(line, stdout); }
+    void PauseStateChanged() override { view.PauseStateChanged(); }
+
+  private:
+    SessionView& view;
+};
+
+DesktopSession::DesktopSession(SessionView& view)
+    : clock(std::make_unique<SteadyThrottleClock>()), corePort(std::make_unique<CorePort>(view)),
+      run(*clock, *corePort), view(view) {}
+
+DesktopSession::~DesktopSession() = default;
+
+bool DesktopSession::OpenGame(const std::string& path, const std::string& physical,
+                              const std::string& logical, std::string& why) {
+    run.CorePause(true);
+    if (!System_LoadGame(path, physical, logical, why)) {
+        romLoaded = false;
+        run.RomOpened(false);
+        corePort->SetCoreRunning(false);
+        return false;
+    }
+    romLoaded = true;
+    run.RomOpened(true);
+    if (run.skip.autoFrameSkip && run.skip.frameSkipRate != 0) run.ResetAutoFrameSkip();
+    // LoadRom leaves the game running; the pause state is the user's.
+    corePort->SetCoreRunning(false);
+    run.corePaused = true;
+    if (!run.userPaused) run.CoreUnpause(true);
+    return true;
+}
+
+void DesktopSession::CloseGame() {
+    if (!romLoaded) return;
+    run.CorePause(true);
+    System_CloseGame();
+    romLoaded = false;
+    run.RomOpened(false);
+}
+
+bool DesktopSession::SaveSlot(int slot, std::string& why) {
+    const bool paused = run.CorePause(true);
+    const bool ok = System_SaveSlot(slot, why);
+    if (paused) run.CoreUnpause(true);
+    run.ResetAutoFrameSkip();
+    return ok;
+}
+
+bool DesktopSession::LoadSlot(int slot, std::string& why) {
+    const bool wasRunning = run.CoreRunningFlag();
+    const bool wasUserPaused = run.userPaused;
+    run.Pause();
+    const bool ok = System_LoadSlot(slot, why);
+    if (ok) currentSaveSlot = slot;
+    if (wasRunning && !wasUserPaused) run.Unpause();
+    run.ResetAutoFrameSkip();
+    return ok;
+}
+
+void DesktopSession::SetCoreRunning(bool running) {
+    corePort->SetCoreRunning(running);
+}
+
+void DesktopSession::RequestQuit() {
+    run.RequestQuit();
+    view.QuitAsked();
+}
+
+void DesktopSession::StepFrame() {
+    FrameStep_Run();
+    framesRun++;
+    if (exitAfterFrames && framesRun >= exitFrameCount) RequestQuit();
+}
+
+void DesktopSession::IdleWhilePaused() {
+    view.IdlePass();
+    run.IdlePass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(romLoaded ? 50 : 16));
+}
+
+int DesktopSession::EmulateFrameForScript(bool limit, bool respectPause, int frameSkip, bool skipCounters,
+                                          bool skipEmulation) {
+    // Quitting while a script steps frames: no further frame runs, and the loop's normal
+    // shut-down finishes the recordings.
+    if (run.quitRequested) return 0;
+    if (!romLoaded || (respectPause && !run.CoreRunningFlag())) {
+        IdleWhilePaused();
+        view.PumpMessages();
+        return 0;
+    }
+    // emu.wait, emu.pause's wait and a busy script's breather: the messages, no frame.
+    if (skipEmulation) {
+        view.PumpMessages();
+        return 1;
+    }
+    StepFrame();
+    if (!skipCounters) view.FrameCounted();
+    run.ThrottleFrame(limit, frameSkip);
+    view.PumpMessages();
+    return 1;
+}
+
+void DesktopSession::RunLoop() {
+    run.InitThrottle();
+    while (!run.quitRequested) {
+        while (run.CoreRunningFlag() && !run.quitRequested) {
+            StepFrame();
+            view.FrameCounted();
+            run.ThrottleFrame(true, -1);
+            view.PumpMessages();
+        }
+        // The paused state as the machine's breakpoints and scripts see it.
+        emulationPaused.store(run.userPaused, std::memory_order_relaxed);
+        if (run.quitRequested) break;
+        IdleWhilePaused();
+        view.PumpMessages();
+    }
+}

@@ -1,0 +1,132 @@
+// The desktop program's session without a window: the game, the run state as the scripts' frame
+// functions meet it, the save slots and the loop until a quit, with the desktop test picture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "core/corestate.h"
+#include "frontend/qt/desktop_session.h"
+#include "gpu/gpu.h"
+#include "system/system.h"
+#include "utils/paths.h"
+
+namespace {
+
+class CountingView final : public SessionView {
+  public:
+    void PumpMessages() override { pumps++; }
+    void FrameCounted() override { counted++; }
+    void IdlePass() override { idles++; }
+    void QuitAsked() override { quits++; }
+    int pumps = 0, counted = 0, idles = 0, quits = 0;
+};
+
+class DesktopSessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        rom = std::string(VL_GUEST_ROMS_DIR) + "/desktop.nds";
+        if (access(rom.c_str(), R_OK) != 0) GTEST_SKIP() << "guest test programs not built";
+        folder = ::testing::TempDir() + "vl_session_" + std::to_string(getpid()) + "/";
+        std::filesystem::create_directories(folder);
+        pathSettings.SetPathString(PathSettings::StateSlots, folder);
+        ASSERT_EQ(InitSystem(), INIT_OK);
+        session.run.InitThrottle();
+        session.run.frameLimit = false;
+    }
+    void TearDown() override {
+        session.CloseGame();
+        ShutdownSystem();
+        std::filesystem::remove_all(folder);
+    }
+    std::string rom, folder;
+    CountingView view;
+    DesktopSession session{view};
+};
+
+TEST_F(DesktopSessionTest, ABadImageIsRefusedWithTheReasonAndAGoodOneRuns) {
+    const std::string bad = folder + "bad.nds";
+    FILE* f = std::fopen(bad.c_str(), "wb");
+    std::fputs("not a game", f);
+    std::fclose(f);
+    std::string why;
+    EXPECT_FALSE(session.OpenGame(bad, "", "", why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(session.GameOpen());
+    EXPECT_EQ(session.EmulateFrameForScript(true, true, -1, false, false), 0) << "no game: only idled";
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    EXPECT_TRUE(session.run.CoreRunningFlag());
+    const u64 before = frameCount;
+    EXPECT_EQ(session.EmulateFrameForScript(false, true, -1, false, false), 1);
+    EXPECT_EQ(frameCount, before + 1);
+    EXPECT_EQ(view.counted, 1);
+    EXPECT_EQ(session.framesRun, 1u);
+}
+
+// emu.frameadvance respects the pause, emu.wait and a busy script's breather run no frame, and
+// emu.emulateframeinvisible leaves the counters alone.
+TEST_F(DesktopSessionTest, TheScriptsFrameFunctionsMeetThePauseAndTheirFlags) {
+    std::string why;
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    struct Case {
+        const char* what;
+        bool paused, respectPause, skipCounters, skipEmulation;
+        int result;
+        u64 frames;
+        int counted;
+    } cases[] = {
+        {"frameadvance, paused", true, true, false, false, 0, 0, 0},
+        {"wait, paused", true, false, true, true, 1, 0, 0},
+        {"wait, running", false, false, true, true, 1, 0, 0},
+        {"frameadvance, running", false, true, false, false, 1, 1, 1},
+        {"emulateframeinvisible", false, false, true, false, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.paused)
+            session.run.Pause();
+        else
+            session.run.Unpause();
+        const u64 before = frameCount;
+        const int counted = view.counted;
+        EXPECT_EQ(session.EmulateFrameForScript(false, c.respectPause, -1, c.skipCounters, c.skipEmulation),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(frameCount - before, c.frames) << c.what;
+        EXPECT_EQ(view.counted - counted, c.counted) << c.what;
+    }
+}
+
+TEST_F(DesktopSessionTest, ASlotLoadedGoesBackToItsFrameAndBecomesTheCurrentSlot) {
+    std::string why;
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    for (int i = 0; i < 5; i++)
+        session.StepFrame();
+    const u64 saved = frameCount;
+    ASSERT_TRUE(session.SaveSlot(3, why)) << why;
+    EXPECT_TRUE(session.run.CoreRunningFlag()) << "saving leaves the game running";
+    for (int i = 0; i < 5; i++)
+        session.StepFrame();
+    ASSERT_TRUE(session.LoadSlot(3, why)) << why;
+    EXPECT_EQ(frameCount, saved);
+    EXPECT_EQ(session.currentSaveSlot, 3);
+    EXPECT_TRUE(session.run.CoreRunningFlag());
+    EXPECT_FALSE(session.LoadSlot(7, why)) << "an empty slot";
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(session.currentSaveSlot, 3);
+}
+
+TEST_F(DesktopSessionTest, TheLoopRunsTheFramesAskedForThenQuits) {
+    std::string why;
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    session.exitAfterFrames = true;
+    session.exitFrameCount = 12;
+    session.RunLoop();
+    EXPECT_EQ(session.framesRun, 12u);
+    EXPECT_EQ(view.counted, 12);
+    EXPECT_GE(view.pumps, 12);
+    EXPECT_EQ(view.quits, 1);
+    EXPECT_TRUE(session.QuitRequested());
+}
+
+} // namespace
