@@ -151,11 +151,7 @@ void Desktop::ReadSettings(const CmdLineOptions& options) {
     run->SetFpsScalerIndex((int)ini.Get(Setting::FPS_SCALER_INDEX));
     input.LoadPadConfig(ini);
     ReadDialogSettings();
-    recentRoms.clear();
-    for (int i = 0; i < RECENT_ROM_COUNT; i++) {
-        const std::string p = ini.Get(Setting::RECENT_ROM, "Recent Rom " + std::to_string(i));
-        if (!p.empty()) recentRoms.push_back(p);
-    }
+    session.ReadRecentGames();
     IniReadFn read = [this](const std::string&, const std::string& k, std::string& v) {
         if (!ini.Has(Setting::PATH_SETTING, k)) return false;
         v = ini.Get(Setting::PATH_SETTING, k);
@@ -261,7 +257,7 @@ bool Desktop::OpenRom(const std::string& given) {
         return false;
     }
     Tools_RunHooks(TOOL_HOOK_ROM_OPENED);
-    AddRecentRom(logical);
+    session.AddRecentGame(logical);
     UpdateWindowTitle();
     UpdateMenuState();
     return true;
@@ -292,50 +288,18 @@ void Desktop::OpenRomDialog() {
 }
 
 void Desktop::OpenRecentRom(int index) {
-    if (index < 0 || index >= (int)recentRoms.size()) return;
-    const std::string path = recentRoms[(size_t)index];
+    const std::vector<std::string>& recent = session.RecentGames();
+    if (index < 0 || index >= (int)recent.size()) return;
+    const std::string path = recent[(size_t)index];
     if (OpenRom(path)) return;
     if (QMessageBox::question(window, "File error",
                               QString::fromStdString("Could not open " + path + "\n\nRemove from list?")) ==
         QMessageBox::Yes)
-        RemoveRecentRom(path);
+        session.RemoveRecentGame(path);
 }
 
-void Desktop::AddRecentRom(const std::string& path) {
-    for (size_t i = 0; i < recentRoms.size(); i++)
-        if (recentRoms[i] == path) {
-            recentRoms.erase(recentRoms.begin() + (long)i);
-            break;
-        }
-    recentRoms.insert(recentRoms.begin(), path);
-    if (recentRoms.size() > RECENT_ROM_COUNT) recentRoms.resize(RECENT_ROM_COUNT);
-    SaveRecentRoms();
+void Desktop::RecentGamesChanged() {
     if (window) window->RebuildRecentMenu();
-}
-
-void Desktop::RemoveRecentRom(const std::string& path) {
-    for (size_t i = 0; i < recentRoms.size(); i++)
-        if (recentRoms[i] == path) {
-            recentRoms.erase(recentRoms.begin() + (long)i);
-            break;
-        }
-    SaveRecentRoms();
-    if (window) window->RebuildRecentMenu();
-}
-
-void Desktop::ClearRecentRoms() {
-    recentRoms.clear();
-    SaveRecentRoms();
-    if (window) window->RebuildRecentMenu();
-}
-
-void Desktop::SaveRecentRoms() {
-    ini.SetAutoSave(false);
-    for (int i = 0; i < RECENT_ROM_COUNT; i++)
-        ini.Set(Setting::RECENT_ROM, i < (int)recentRoms.size() ? recentRoms[(size_t)i] : "",
-                "Recent Rom " + std::to_string(i));
-    ini.SetAutoSave(true);
-    ini.Save();
 }
 
 void Desktop::ApplyInputToCore() {

@@ -27,7 +27,6 @@ class QTimer;
 class ToolHost;
 class DialogHost;
 
-constexpr int RECENT_ROM_COUNT = 10;
 // The scale a "Video" "Window Size" value stands for: 65535 1.5 times, 65534 2.5 times; 0 none.
 inline float WindowSizeScale(u16 value) {
     return value == 65535 ? 1.5f : value == 65534 ? 2.5f : (float)value;
@@ -52,6 +51,7 @@ class Desktop final : public SessionView {
     void PauseStateChanged() override { UpdateWindowTitle(); }
     bool AviRecording() override { return IsAviRecording(); }
     void QuitAsked() override;
+    void RecentGamesChanged() override;
     static void InstallQuitSignals();
     void CheckQuitSignal();
     // Games.
@@ -59,11 +59,6 @@ class Desktop final : public SessionView {
     void CloseRom();
     void OpenRomDialog();
     void OpenRecentRom(int index);
-    void AddRecentRom(const std::string& path);
-    void RemoveRecentRom(const std::string& path);
-    void SaveRecentRoms();
-    void ClearRecentRoms();
-    const std::vector<std::string>& RecentRoms() const { return recentRoms; }
 
     // Commands and hotkeys.
     void Command(int id);
@@ -195,7 +190,6 @@ class Desktop final : public SessionView {
     QTimer* hotkeyTimer = nullptr;
     QTimer* quitTimer = nullptr;
     QElapsedTimer upTime;
-    std::vector<std::string> recentRoms;
     std::vector<HotkeyEvent> hotkeyEvents;
     u16 heldModifiers = 0;
     bool dispatching = false;

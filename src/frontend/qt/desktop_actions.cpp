@@ -70,7 +70,7 @@ void Desktop::Command(int id) {
     case 65500:
         if (QMessageBox::question(window, "VexLora",
                                   "Are you sure you want to clear the recent ROMs list?") == QMessageBox::Yes)
-            ClearRecentRoms();
+            session.ClearRecentGames();
         return;
     case 101:
         return OpenRomDialog();

@@ -1,9 +1,11 @@
 #include "frontend/qt/desktop_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+#include "frontend/qt/ini_settings.h"
 #include "host/host_state.h"
 #include "system/console.h"
 #include "system/frame_step.h"
@@ -57,6 +59,41 @@ void DesktopSession::CloseGame() {
     System_CloseGame();
     romLoaded = false;
     run.RomOpened(false);
+}
+
+void DesktopSession::ReadRecentGames() {
+    recentGames.clear();
+    for (int i = 0; i < RECENT_ROM_COUNT; i++) {
+        const std::string p = ini.Get(Setting::RECENT_ROM, "Recent Rom " + std::to_string(i));
+        if (!p.empty()) recentGames.push_back(p);
+    }
+}
+
+void DesktopSession::AddRecentGame(const std::string& path) {
+    recentGames.erase(std::remove(recentGames.begin(), recentGames.end(), path), recentGames.end());
+    recentGames.insert(recentGames.begin(), path);
+    if (recentGames.size() > RECENT_ROM_COUNT) recentGames.resize(RECENT_ROM_COUNT);
+    SaveRecentGames();
+}
+
+void DesktopSession::RemoveRecentGame(const std::string& path) {
+    recentGames.erase(std::remove(recentGames.begin(), recentGames.end(), path), recentGames.end());
+    SaveRecentGames();
+}
+
+void DesktopSession::ClearRecentGames() {
+    recentGames.clear();
+    SaveRecentGames();
+}
+
+void DesktopSession::SaveRecentGames() {
+    ini.SetAutoSave(false);
+    for (int i = 0; i < RECENT_ROM_COUNT; i++)
+        ini.Set(Setting::RECENT_ROM, i < (int)recentGames.size() ? recentGames[(size_t)i] : "",
+                "Recent Rom " + std::to_string(i));
+    ini.SetAutoSave(true);
+    ini.Save();
+    view.RecentGamesChanged();
 }
 
 bool DesktopSession::SaveSlot(int slot, std::string& why) {

@@ -6,6 +6,7 @@
 // through SessionView. Free of Qt, so that it runs and is tested without a display.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontend/qt/ini_file.h"
 #include "frontend/qt/run_control.h"
@@ -24,7 +25,10 @@ class SessionView {
     virtual bool AviRecording() { return false; }
     // A quit was asked for (scripts waiting on frames are to stop).
     virtual void QuitAsked() {}
+    virtual void RecentGamesChanged() {}
 };
+
+constexpr int RECENT_ROM_COUNT = 10;
 
 class DesktopSession {
     class CorePort;
@@ -46,6 +50,14 @@ class DesktopSession {
     bool GameOpen() const { return romLoaded; }
     // The core's run flag (the tool windows set it to step and continue).
     void SetCoreRunning(bool running);
+
+    // The games opened last, newest first, at most RECENT_ROM_COUNT, kept in the settings file
+    // ("General", "Recent Rom 0" to 9).
+    const std::vector<std::string>& RecentGames() const { return recentGames; }
+    void ReadRecentGames();
+    void AddRecentGame(const std::string& path);
+    void RemoveRecentGame(const std::string& path);
+    void ClearRecentGames();
 
     // The save slots (0-9) of the running game; false with the reason.
     bool SaveSlot(int slot, std::string& why);
@@ -74,5 +86,7 @@ class DesktopSession {
     u64 exitFrameCount = 0;
 
   private:
+    void SaveRecentGames();
     SessionView& view;
+    std::vector<std::string> recentGames;
 };

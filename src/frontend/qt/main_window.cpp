@@ -170,7 +170,7 @@ void MainWindow::RebuildRecentMenu() {
     recentMenu->clear();
     for (int i = 65501; i <= 65510; i++)
         actions.erase(i);
-    const auto& list = desktop ? desktop->RecentRoms() : std::vector<std::string>{};
+    const auto& list = desktop ? desktop->session.RecentGames() : std::vector<std::string>{};
     if (list.empty()) {
         QAction* none = recentMenu->addAction("None");
         none->setEnabled(false);

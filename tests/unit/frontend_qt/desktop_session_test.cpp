@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/corestate.h"
 #include "frontend/qt/desktop_session.h"
@@ -20,7 +21,8 @@ class CountingView final : public SessionView {
     void FrameCounted() override { counted++; }
     void IdlePass() override { idles++; }
     void QuitAsked() override { quits++; }
-    int pumps = 0, counted = 0, idles = 0, quits = 0;
+    void RecentGamesChanged() override { recentChanges++; }
+    int pumps = 0, counted = 0, idles = 0, quits = 0, recentChanges = 0;
 };
 
 class DesktopSessionTest : public ::testing::Test {
@@ -127,6 +129,37 @@ TEST_F(DesktopSessionTest, TheLoopRunsTheFramesAskedForThenQuits) {
     EXPECT_GE(view.pumps, 12);
     EXPECT_EQ(view.quits, 1);
     EXPECT_TRUE(session.QuitRequested());
+}
+
+// Newest first, each once, ten at most, in the settings file for the next run.
+TEST_F(DesktopSessionTest, TheRecentGamesListTakesEachOnceNewestFirstAndKeepsTen) {
+    const std::string path = folder + "vexlora.ini";
+    {
+        FILE* f = std::fopen(path.c_str(), "w");
+        std::fputs("[General]\nRecent Rom 0=b.nds\nRecent Rom 1=a.nds\n", f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(session.ini.Load(path));
+    session.ReadRecentGames();
+    EXPECT_EQ(session.RecentGames(), (std::vector<std::string>{"b.nds", "a.nds"}));
+    session.AddRecentGame("a.nds");
+    EXPECT_EQ(session.RecentGames(), (std::vector<std::string>{"a.nds", "b.nds"}));
+    for (int i = 0; i < 12; i++)
+        session.AddRecentGame("g" + std::to_string(i) + ".nds");
+    ASSERT_EQ(session.RecentGames().size(), 10u);
+    EXPECT_EQ(session.RecentGames().front(), "g11.nds");
+    EXPECT_EQ(session.RecentGames().back(), "g2.nds");
+    session.RemoveRecentGame("g5.nds");
+    EXPECT_EQ(session.RecentGames().size(), 9u);
+    EXPECT_EQ(view.recentChanges, 1 + 12 + 1);
+
+    CountingView otherView;
+    DesktopSession next{otherView};
+    ASSERT_TRUE(next.ini.Load(path));
+    next.ReadRecentGames();
+    EXPECT_EQ(next.RecentGames(), session.RecentGames()) << "read back from the file";
+    next.ClearRecentGames();
+    EXPECT_TRUE(next.RecentGames().empty());
 }
 
 } // namespace
