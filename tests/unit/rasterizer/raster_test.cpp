@@ -387,7 +387,9 @@ TEST_F(RasterTest, IdenticalPicturesForEveryWorkerCount) {
         Soft().workPerBand = Soft().NativeTwin()->workPerBand = 0;
         DrawBusyScene();
         ASSERT_NE(Render(), nullptr);
-        if (workers) EXPECT_EQ(Soft().NativeTwin()->activeBands, Soft().ThreadCount());
+        if (workers) {
+            EXPECT_EQ(Soft().NativeTwin()->activeBands, Soft().ThreadCount());
+        }
         const u32* native = Soft().GetNativeReadBuffer32();
         ASSERT_NE(native, nullptr);
         EXPECT_EQ(std::vector<u32>(native, native + 256 * 192), pictures[0]) << workers << " workers at 2x";
