@@ -2,6 +2,8 @@
 // The recompiler as the console core sees it: the reset, the compile counters and the step that
 // runs compiled blocks (recompiler/dispatch.h). The interpreter stays the reference and the
 // default; compiled code must leave the machine exactly as the interpreter's steps would.
+// The design (blocks, the budget and its tests, links, flags, invalidation) and the invariants a
+// change must keep: docs/recompiler.md.
 #include "core/settings.h"
 #include "types.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 // The console as a whole: start-up, ROM load, reset, the per-frame loop and its runners.
+// The frame loop, lock-step, the ARM7's steps ahead and when they are taken back, with the
+// invariants a change must keep: docs/runners.md.
 #include <string>
 #include "core/machine.h"
 #include "types.h"
