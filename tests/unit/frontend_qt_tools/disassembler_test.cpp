@@ -68,11 +68,6 @@ TEST_F(DisassemblerTest, ListingRowsFormatMemoryAndColourBreakpointsAndTheExecut
     EXPECT_EQ(rows[1].background, DisassemblerModel::YELLOW); // executing, breakpoint too
     EXPECT_EQ(rows[2].background, DisassemblerModel::RED);
     EXPECT_EQ(rows[2].text.substr(0, 20), "0200:0008  EAFFFFFE ");
-    // A read watch on a listed address stops the run as the listing paints.
-    executeEnabled.store(1);
-    ReadWatchList = {0x0200000C};
-    m.Rows(4);
-    EXPECT_EQ(executeEnabled.load(), 0);
     m.Breakpoints().clear();
 }
 

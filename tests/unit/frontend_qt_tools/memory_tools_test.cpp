@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -14,7 +15,9 @@
 #include "core/memhooks.h"
 #include "core/settings.h"
 #include "firmware/flash.h"
+#include "frontend/qt/tools/disassembler_model.h"
 #include "frontend/qt/tools/io_register_tables.h"
+#include "frontend/qt/tools/logic/ram_watch.h"
 #include "frontend/qt/tools/memory_dumps.h"
 #include "frontend/qt/tools/memory_regions.h"
 #include "unit/frontend_qt_tools/console_fixture.h"
@@ -66,23 +69,16 @@ TEST_F(MemoryToolsTest, RegionListHasTheFiveSpaces) {
     }
 }
 
-TEST_F(MemoryToolsTest, Arm7ReadsTheBiosDirectlyAndTheRestThroughTheWatchedPath) {
+TEST_F(MemoryToolsTest, Arm7ReadsTheBiosDirectly) {
     mmu.arm7Bios[0x3FFE] = 0x5A;
     mmu.arm7Bios[0x3FFF] = 0xA5;
     u8 b[4];
-    // A watch on a BIOS byte is not looked at; one on the first byte after it stops the run.
-    ReadWatchList = {0x3FFF};
-    executeEnabled.store(1);
     MemRegion_Read(b, MEMREGION_ARM7, 0x3FFE, 4);
     EXPECT_EQ(b[0], 0x5A);
     EXPECT_EQ(b[1], 0xA5);
-    EXPECT_EQ(executeEnabled.load(), 1);
-    ReadWatchList = {0x4000};
-    MemRegion_Read(b, MEMREGION_ARM7, 0x3FFE, 4);
-    EXPECT_EQ(executeEnabled.load(), 0);
 }
 
-TEST_F(MemoryToolsTest, Arm9ReadsAndWritesMainRamAndAWatchedReadStopsTheRun) {
+TEST_F(MemoryToolsTest, Arm9ReadsAndWritesMainRam) {
     MemRegion_Write32(MEMREGION_ARM9, 0x02000100, 0x11223344);
     MemRegion_Write16(MEMREGION_ARM9, 0x02000104, 0xBEEF);
     MemRegion_Write8(MEMREGION_ARM9, 0x02000106, 0x7F);
@@ -90,10 +86,51 @@ TEST_F(MemoryToolsTest, Arm9ReadsAndWritesMainRamAndAWatchedReadStopsTheRun) {
     MemRegion_Read(b, MEMREGION_ARM9, 0x02000100, 7);
     const u8 want[7] = {0x44, 0x33, 0x22, 0x11, 0xEF, 0xBE, 0x7F};
     EXPECT_EQ(0, std::memcmp(b, want, 7));
-    ReadWatchList = {0x02000102};
-    executeEnabled.store(1);
-    MemRegion_Read(b, MEMREGION_ARM9, 0x02000100, 4);
-    EXPECT_EQ(executeEnabled.load(), 0);
+}
+
+// The tool windows read as the debugger peeks: a read breakpoint on an address they show never
+// stops the game, whichever window paints it.
+TEST_F(MemoryToolsTest, ToolReadsNeverTripAReadBreakpoint) {
+    Mmu_Write32_Arm9(0x02000100, 0xE3A00001);
+    struct Case {
+        const char* reader;
+        u32 watched;
+        std::function<void()> read;
+    } cases[] = {
+        {"memory viewer ARM9", 0x02000102,
+         [] {
+             u8 b[4];
+             MemRegion_Read(b, MEMREGION_ARM9, 0x02000100, 4);
+         }},
+        {"memory viewer ARM7", 0x4000,
+         [] {
+             u8 b[4];
+             MemRegion_Read(b, MEMREGION_ARM7, 0x3FFE, 4);
+         }},
+        {"memory viewer full", 0x02000101, [] { (void)MemRegion_ReadByte(MEMREGION_FULL, 0x02000101); }},
+        {"RAM watch", 0x02000100,
+         [] {
+             RamWatchList w;
+             WatchEntry e;
+             e.address = 0x02000100;
+             e.sizeCode = 'd';
+             e.typeCode = 'h';
+             EXPECT_EQ(w.ReadWatchValue(e), 0xE3A00001u);
+         }},
+        {"disassembly", 0x02000100,
+         [] {
+             DisassemblerModel m(0);
+             m.GoTo("2000100");
+             (void)m.Rows(4);
+         }},
+    };
+    for (const Case& c : cases) {
+        ReadWatchList = {c.watched};
+        executeEnabled.store(1);
+        c.read();
+        EXPECT_EQ(executeEnabled.load(), 1) << c.reader;
+    }
+    ReadWatchList.clear();
 }
 
 TEST_F(MemoryToolsTest, FullRegionWritesBothProcessors) {

@@ -6,6 +6,7 @@
 #include "core/MMU.h"
 #include "core/memaccess.h"
 #include "debug/disasm.h"
+#include "debug/memory_peek.h"
 #include "frontend/qt/tools/tool_window.h"
 
 u32 ParseDisasmHex(const std::string& text) {
@@ -119,13 +120,8 @@ std::array<u32, 8> DisassemblerModel::BreakpointPanel() const {
 
 namespace {
 u32 ReadInstruction(int proc, u32 a, bool thumb) {
-    // The processor's debug read: the ARM7 BIOS image below 0x4000, else the hooks, the read
-    // watch list and the bus (a watched address stops the run, as a read by the game would).
-    if (proc)
-        return thumb ? MemAccess_Read16<ARMCPU_ARM7, MEM_ACCESS_DEBUG>(a)
-                     : MemAccess_Read32<ARMCPU_ARM7, MEM_ACCESS_DEBUG>(a);
-    return thumb ? MemAccess_Read16<ARMCPU_ARM9, MEM_ACCESS_DEBUG>(a)
-                 : MemAccess_Read32<ARMCPU_ARM9, MEM_ACCESS_DEBUG>(a);
+    // The debugger's peek: listing an address never trips its read breakpoint.
+    return thumb ? Debug_Peek16(proc, a) : Debug_Peek32(proc, a);
 }
 
 std::string Line(u32 high, u32 low, u32 instruction, bool thumb, const char* text) {

@@ -4,6 +4,7 @@
 
 #include "addons/loaded_rom.h"
 #include "core/memaccess.h"
+#include "debug/memory_peek.h"
 #include "firmware/flash.h"
 
 namespace {
@@ -15,10 +16,9 @@ const MemoryRegion REGIONS[5] = {
     {"Full", "Full dump", MEMREGION_FULL, 0, 0xFFFFFFF0},
 };
 
-// The processor's own debug read: the ARM7 BIOS below 0x4000 without hooks, else the hooks, the
-// read watch list, the ARM9's data TCM, main RAM and the bus.
+// The debugger's peek: the viewer's repaint trips no read breakpoint and consumes no IO port.
 template <int P> u8 ProcessorByte(u32 a) {
-    return MemAccess_Read8<P, MEM_ACCESS_DEBUG>(a);
+    return Debug_Peek8(P, a);
 }
 
 bool InRange(const MemoryRegion& r, u32 address) {

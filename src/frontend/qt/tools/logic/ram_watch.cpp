@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/MMU.h"
+#include "debug/memory_peek.h"
 
 const char* const WATCH_SEPARATOR_NOTES = "----------------------------";
 
 RamWatchList::RamWatchList() {
-    reader = [](u32 address, u8 out[4]) { Mmu_DebugReadRange(0, address, 4, out); };
+    reader = [](u32 address, u8 out[4]) { Debug_PeekRange(0, address, 4, out); };
 }
 
 bool RamWatchList::IsNewWatch(const WatchEntry& e) const {
