@@ -9,9 +9,14 @@ constexpr u32 CANDIDATE_BYTES = CHEAT_SEARCH_RANGE / 8;
 template <u32 SIZE> u32 ValueAt(const u8* ram, u32 p) {
     if constexpr (SIZE == CHEAT_SEARCH_U8) return ram[p];
     if constexpr (SIZE == CHEAT_SEARCH_U16) return (u32)ram[p] | (u32)ram[p + 1] << 8;
-    const u8* w = ram + (p & ~3u);
-    const u32 word = (u32)w[0] | (u32)w[1] << 8 | (u32)w[2] << 16 | (u32)w[3] << 24;
-    return SIZE == CHEAT_SEARCH_U24 ? word & 0xFFFFFF : word;
+    // Three-byte items start at every third byte, so they are read where they start.
+    if constexpr (SIZE == CHEAT_SEARCH_U24) return (u32)ram[p] | (u32)ram[p + 1] << 8 | (u32)ram[p + 2] << 16;
+    return (u32)ram[p] | (u32)ram[p + 1] << 8 | (u32)ram[p + 2] << 16 | (u32)ram[p + 3] << 24;
+}
+
+// The items that fit whole in the searched range.
+constexpr u32 EndOf(u32 size) {
+    return CHEAT_SEARCH_RANGE - size;
 }
 
 // Bits beyond bit 7 of the candidate byte are not used.
@@ -65,7 +70,7 @@ template <u32 SIZE, typename Test> u32 CheatSearch::Pass(Test test) {
     const u8* old = snapshot.get();
     u8* cand = candidates.get();
     u32 n = 0;
-    for (u32 p = 0; p < CHEAT_SEARCH_RANGE; p += SIZE + 1) {
+    for (u32 p = 0; p < EndOf(SIZE); p += SIZE + 1) {
         const u8 bits = BitsOf<SIZE>(p);
         u8& c = cand[p >> 3];
         if (!(c & bits)) continue;
@@ -112,7 +117,7 @@ u32 CheatSearch::CompareWithSnapshot(u32 comparison) {
 bool CheatSearch::NextResult(u32& offset, u32& value) {
     if (!IsOpen()) return false;
     const u32 step = size + 1u;
-    for (u32 p = walk; p < CHEAT_SEARCH_RANGE; p += step) {
+    for (u32 p = walk; p < EndOf(size); p += step) {
         u8 bits;
         switch (size) {
         case CHEAT_SEARCH_U8:

@@ -14,7 +14,8 @@ u8 Debug_Peek8(int cpu, u32 address) {
 }
 
 u16 Debug_Peek16(int cpu, u32 address) {
-    if (InArm7Bios(cpu, address)) return (u16)(Debug_Peek8(cpu, address & ~1u) | (Debug_Peek8(cpu, address | 1) << 8));
+    if (InArm7Bios(cpu, address))
+        return (u16)(Debug_Peek8(cpu, address & ~1u) | (Debug_Peek8(cpu, address | 1) << 8));
     return Mmu_MemoryInterface(cpu).read16(nullptr, address);
 }
 

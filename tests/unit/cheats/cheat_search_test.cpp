@@ -45,8 +45,13 @@ TEST_F(CheatSearchTest, ExactPassesBySize) {
         {CHEAT_SEARCH_U8, 0x63, {{0x10, 0x63}, {0x3FFFFF, 0x63}}, {0x10, 0x3FFFFF}},
         // Positions step by the size, so a halfword at an odd offset is never found.
         {CHEAT_SEARCH_U16, 0x1234, {{0x20, 0x34}, {0x21, 0x12}, {0x31, 0x34}, {0x32, 0x12}}, {0x20}},
-        // Three-byte position 3 compares the low three bytes of the word at 0.
-        {CHEAT_SEARCH_U24, 0x030201, {{0, 1}, {1, 2}, {2, 3}, {3, 0xFF}}, {0, 3}},
+        // Three-byte items are the three bytes from their own start, at 0, 3, 6 ...; the last
+        // byte of the range starts no item.
+        {CHEAT_SEARCH_U24, 0x030201, {{0, 1}, {1, 2}, {2, 3}, {3, 0xFF}, {6, 1}, {7, 2}, {8, 3}}, {0, 6}},
+        {CHEAT_SEARCH_U24,
+         0x0A0B0C,
+         {{0x3FFFFC, 0x0C}, {0x3FFFFD, 0x0B}, {0x3FFFFE, 0x0A}, {0x3FFFFF, 0x0C}},
+         {0x3FFFFC}},
         {CHEAT_SEARCH_U32, 0xA0B0C0D0, {{0x100, 0xD0}, {0x101, 0xC0}, {0x102, 0xB0}, {0x103, 0xA0}}, {0x100}},
         {CHEAT_SEARCH_U32, 0x5555, {}, {}},
     };
