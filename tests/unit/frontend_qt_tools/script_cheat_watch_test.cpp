@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -266,6 +267,60 @@ TEST_F(ToolWidgetsTest, RamSearchNarrowsToAValueAndHandsItToRamWatch) {
         t->close();
     FlushDeletes();
     RamWatch().Clear();
+    fs::remove_all(dir);
+}
+
+// A search that leaves nothing resets: while the message says so and after it, every row shown
+// is a candidate of the store, for the four-byte items as for single bytes.
+TEST_F(ToolWidgetsTest, RamSearchOutOfResultsShowsOnlyRealRows) {
+    ToolTestApp();
+    const fs::path dir = TempFolder("search_out");
+    FakeToolHost host((dir / "vexlora.ini").string());
+    std::memset(mmu.mainRam, 0, 0x400000);
+    const u32 word = 0xE3A00001;
+    for (u32 k = 0; k < 75; k++)
+        std::memcpy(mmu.mainRam + 0x1000 + 8 * k, &word, 4);
+    std::memcpy(mmu.mainRam, &word, 4);
+    ASSERT_TRUE(Tools_Command(935));
+    QWidget* w = TopLevelTitled(" RAM Search");
+    ASSERT_NE(w, nullptr);
+    for (QRadioButton* b : w->findChildren<QRadioButton*>())
+        if (b->text() == "4 bytes" || b->text() == "Unsigned") b->click();
+    QLineEdit* value = nullptr;
+    for (QLineEdit* e : w->findChildren<QLineEdit*>())
+        if (e->isEnabled()) value = e;
+    ASSERT_NE(value, nullptr);
+    value->setText(QString::number(word));
+    ButtonNamed(w, "&Search")->click();
+    EXPECT_EQ(w->windowTitle(), " RAM Search - 76 Possibilities (76 Regions)");
+    auto* table = w->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    value->setText("7");
+    QStringList shownDuringMessage;
+    bool messageShown = false;
+    DriveModals({[&](QWidget* m) {
+        auto* box = qobject_cast<QMessageBox*>(m);
+        if (!box) return false;
+        messageShown = box->text() == "Resetting search.";
+        for (int r = 0; r < table->model()->rowCount() && r < 3; r++)
+            shownDuringMessage << table->model()->index(r, 0).data().toString() + " " +
+                                      table->model()->index(r, 1).data().toString();
+        QMetaObject::invokeMethod(box->button(QMessageBox::Ok), "click", Qt::QueuedConnection);
+        return true;
+    }});
+    ButtonNamed(w, "&Search")->click();
+    EXPECT_TRUE(messageShown);
+    for (const QString& row : shownDuringMessage)
+        EXPECT_FALSE(row.startsWith("00000000")) << row.toStdString();
+    EXPECT_EQ(w->windowTitle(), " RAM Search - 1060864 Possibilities (3 Regions)");
+    EXPECT_EQ(table->model()->rowCount(), 1060864);
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), "02000000");
+    EXPECT_EQ(table->model()->index(0, 1).data().toString(), QString::number(word));
+    EXPECT_EQ(table->model()->index(1, 0).data().toString(), "02000004");
+    EXPECT_EQ(table->model()->index(1, 1).data().toString(), "0");
+    for (QWidget* t : QApplication::topLevelWidgets())
+        t->close();
+    FlushDeletes();
     fs::remove_all(dir);
 }
 

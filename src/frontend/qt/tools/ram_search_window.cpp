@@ -50,6 +50,7 @@ class RamSearchModel final : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role) const override {
         RamSearch& s = Store();
         const s32 row = index.row();
+        if (row >= s.ItemCount()) return {};
         if (role == Qt::TextAlignmentRole) return (int)Qt::AlignCenter;
         if (role == Qt::BackgroundRole) return row & 1 ? QVariant(QColor(248, 248, 255)) : QVariant();
         if (role == Qt::ForegroundRole) return s.WouldKeep(row) ? QVariant() : QVariant(QColor(192, 64, 64));
@@ -402,6 +403,9 @@ class RamSearchWindow final : public QWidget {
         UpdateButtons();
     }
     void OutOfResults() {
+        // The view repaints behind the message: it shows the empty list, not rows the store no
+        // longer has.
+        model->Recount();
         QMessageBox::information(this, "Out of results.", "Resetting search.");
         Store().Reset();
     }
