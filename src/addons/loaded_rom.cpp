@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -227,8 +228,9 @@ bool LoadedRom::Open(const char* path, bool dsGba) {
     isDsiEnhanced =
         ReadRomWordPadded(0x180) == ROM_DSI_MBK_WORD0 && ReadRomWordPadded(0x184) == ROM_DSI_MBK_WORD1;
     std::memset(banner, 0, sizeof(banner));
-    const u64 bannerEnd = (u64)header.bannerOffset + ROM_BANNER_SIZE;
-    if (header.bannerOffset != 0 && bannerEnd <= size) ReadAt(header.bannerOffset, banner, ROM_BANNER_SIZE);
+    // A version-1 banner (icon and six titles) is the shortest; later versions add titles.
+    if (header.bannerOffset != 0 && (u64)header.bannerOffset + ROM_BANNER_MIN_SIZE <= size)
+        ReadAt(header.bannerOffset, banner, (u32)std::min<u64>(ROM_BANNER_SIZE, size - header.bannerOffset));
     return true;
 }
 
@@ -257,6 +259,10 @@ int OpenRomImage(const char* fileName, const char* physicalName, const char* log
         return -1;
     }
     return 1;
+}
+
+u32 Rom_ReaderBase() {
+    return readerBase;
 }
 
 void Rom_ComputeCrc() {

@@ -11,6 +11,7 @@ constexpr u32 ROM_HEADER_SIZE = 0x200;
 constexpr u32 ROM_MIN_SIZE = 352;
 constexpr u32 ROM_SECURE_AREA_SIZE = 0x4000;
 constexpr u32 ROM_BANNER_SIZE = 0xA00;
+constexpr u32 ROM_BANNER_MIN_SIZE = 0x840;
 constexpr u32 ROM_DEFAULT_CHIP_ID = 0x00000FC2;
 
 struct LoadedRom {
@@ -81,6 +82,9 @@ enum : u32 {
 int OpenRomImage(const char* fileName, const char* physicalName, const char* logicalName);
 void CloseRomImage();
 u32 ReadRomWordPadded(u32 offset);
+// Where the image's byte 0 lies in loadedRom.reader: the .ds.gba prefix, unless the image was
+// preloaded (the buffer starts behind the prefix).
+u32 Rom_ReaderBase();
 
 bool Rom_IsHomebrew(const u8* header);
 // 0 when valid; else -1 after printing the reason.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <strings.h>
 
 #include "addons/loaded_rom.h"
 #include "types.h"
@@ -17,8 +18,11 @@ bool CheckGameImage(const std::string& path, std::string& why) {
     // A pipe or a device is refused without waiting on it.
     std::FILE* f = OpenRegularFile(path, ~0ull, why);
     if (!f) return false;
+    // A .ds.gba image keeps the game card header behind its 512-byte GBA prefix, as the loader reads it.
+    const bool dsGba = path.size() >= 6 && strcasecmp(path.c_str() + path.size() - 6, "ds.gba") == 0;
     u8 header[0x200] = {};
-    const size_t got = std::fread(header, 1, sizeof(header), f);
+    const size_t got =
+        dsGba && std::fseek(f, 0x200, SEEK_SET) != 0 ? 0 : std::fread(header, 1, sizeof(header), f);
     std::fclose(f);
     if (got < sizeof(header)) {
         why = "is too short to be a game image";

@@ -162,6 +162,25 @@ TEST_F(RomLoadTest, UndersizedCapacityIsRaisedToFitTheFile) {
     EXPECT_EQ(loadedRom.deviceSize, 16u << 20);
 }
 
+TEST_F(RomLoadTest, AVersionOneBannerAtTheImagesEndIsRead) {
+    // 0x840 bytes: the icon and six titles, the image ending right after them.
+    struct Case {
+        u32 bannerBytes;
+        u8 seen;
+    } cases[] = {{0x840, 'E'}, {0x83F, 0}};
+    for (const Case& c : cases) {
+        std::vector<u8> img = MakeImage(ImageSpec{});
+        img.resize(0x1000, 0);
+        WriteLE32(img.data(), 0x68, 0x1000);
+        img.resize(0x1000 + c.bannerBytes, 0);
+        img[0x1000] = 1;           // version 1
+        img[0x1000 + 0x340] = 'E'; // the English title's first character
+        ASSERT_EQ(LoadRom(WriteTempFile("banner1.nds", img).c_str()), 1);
+        EXPECT_EQ(loadedRom.banner[0x340], c.seen) << c.bannerBytes;
+        EXPECT_EQ(loadedRom.banner[0x840], 0);
+    }
+}
+
 TEST_F(RomLoadTest, HostileHeaderFieldsLoadSafely) {
     ImageSpec s;
     s.capacity = 0xFF;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct TempDir {
 
 TEST(GameImage, RejectsWhatCannotBeAGameBeforeItReplacesOne) {
     TempDir dir;
+    // A .ds.gba image: a GBA header of its own, the game card header behind it.
+    std::ifstream game(std::string(VL_GUEST_ROMS_DIR) + "/desktop.nds", std::ios::binary);
+    const std::string card((std::istreambuf_iterator<char>(game)), {});
+    std::string gbaHeader(0x200, '\0');
+    gbaHeader[0xB2] = (char)0x96; // the fixed value a GBA header holds
     struct Case {
         std::string path;
         bool ok;
@@ -49,6 +55,10 @@ TEST(GameImage, RejectsWhatCannotBeAGameBeforeItReplacesOne) {
         {dir.Write("noise.nds", std::string(0x400, '\xFF')), false, "has an invalid game card header"},
         {std::string(VL_GUEST_ROMS_DIR) + "/desktop.nds", true, ""},
         {dir.path + "/games.ZIP", true, ""}, // the loader looks into archives itself
+        {dir.Write("game.ds.gba", gbaHeader + card), !card.empty(),
+         card.empty() ? "is too short to be a game image" : ""},
+        {dir.Write("noprefix.DS.GBA", card.substr(0, 0x200) + std::string(0x200, '\xFF')), false,
+         card.empty() ? "is too short to be a game image" : "has an invalid game card header"},
     };
     ASSERT_EQ(mkfifo((dir.path + "/pipe.nds").c_str(), 0600), 0);
     for (const Case& c : cases) {

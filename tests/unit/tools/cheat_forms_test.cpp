@@ -184,11 +184,11 @@ TEST(RomWindowTexts, IconFieldsAndPreview) {
             b = (u8)((x & 1) ? (b & 0x0F) | (index << 4) : (b & 0xF0) | index);
         }
     u16 icon[32 * 32];
-    ASSERT_TRUE(DecodeBannerIcon(banner, sizeof(banner), 0x1000, 0x1000 + 2560, icon));
+    ASSERT_TRUE(DecodeBannerIcon(banner, sizeof(banner), 0x1000, 0x1000 + 0x840, icon)); // a version-1 banner
     for (int y = 0; y < 32; y++)
         for (int x = 0; x < 32; x++)
             ASSERT_EQ(icon[y * 32 + x], (u16)(((x + y) & 15) * 0x0421)) << x << "," << y;
-    EXPECT_FALSE(DecodeBannerIcon(banner, sizeof(banner), 0x1000, 0x1000 + 2559, icon));
+    EXPECT_FALSE(DecodeBannerIcon(banner, sizeof(banner), 0x1000, 0x1000 + 0x83F, icon));
     // English title, cut at 79 characters.
     for (int i = 0; i < 100; i++)
         banner[0x340 + i * 2] = 'E';

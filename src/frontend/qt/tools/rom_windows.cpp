@@ -93,7 +93,7 @@ class RomInfoWindow final : public QWidget {
         maker = field(gForm, "Maker code :");
         publisher = field(gForm, "");
         chip = field(gForm, "Chip size :");
-        auto* binaries = new QGroupBox("ARM9 & ARM7 binaries", this);
+        auto* binaries = new QGroupBox(tr("ARM9 && ARM7 binaries"), this);
         auto* bForm = new QFormLayout(binaries);
         auto* fsBox = new QGroupBox("Filesystem", this);
         auto* fForm = new QFormLayout(fsBox);
@@ -176,8 +176,7 @@ class RomFsViewer final : public QWidget {
         layout->addWidget(close, 0, Qt::AlignRight);
         resize(480, 520);
         if (loadedRom.IsOpen())
-            reader =
-                std::make_unique<NitroFsReader>(loadedRom.reader, loadedRom.handle, loadedRom.startOffset);
+            reader = std::make_unique<NitroFsReader>(loadedRom.reader, loadedRom.handle, Rom_ReaderBase());
         Build();
         connect(tree, &QTreeWidget::currentItemChanged, this,
                 [this](QTreeWidgetItem* item) { Select(item); });
@@ -227,7 +226,7 @@ class RomFsViewer final : public QWidget {
         u8 bytes[256] = {};
         const u32 length = std::min<u32>(f.size, 256);
         u32 got = 0;
-        if (loadedRom.reader->Seek(loadedRom.handle, (s64)loadedRom.startOffset + f.start, SEEK_SET) == 0)
+        if (loadedRom.reader->Seek(loadedRom.handle, (s64)Rom_ReaderBase() + f.start, SEEK_SET) == 0)
             got = loadedRom.reader->Read(loadedRom.handle, bytes, length);
         preview->setText(QString::fromLatin1(FilePreviewText(bytes, got).c_str()));
     }

@@ -74,7 +74,8 @@ bool ScriptEditEnabled(bool resolved, bool isLua, const std::string& path) {
 }
 
 bool DecodeBannerIcon(const u8* banner, size_t bannerSize, u32 iconOffset, u32 romSize, u16 out[32 * 32]) {
-    if ((u64)iconOffset + 2560 > romSize || bannerSize < 0x240) return false;
+    // The image holds at least a version-1 banner (0x840 bytes: the icon and six titles).
+    if ((u64)iconOffset + 0x840 > romSize || bannerSize < 0x240) return false;
     const u8* bitmap = banner + 0x20;
     const u8* palette = banner + 0x220;
     for (int y = 0; y < 32; y++)

@@ -1,0 +1,131 @@
+// The ROM information window and the file-system viewer on the games a player opens: a homebrew
+// image whose version-1 banner ends the file, and a .ds.gba image with its GBA prefix.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "addons/loaded_rom.h"
+#include "frontend/qt/tools/tool_window.h"
+#include "support/image_builder.h"
+#include "system/system.h"
+#include "unit/frontend_qt_tools/console_fixture.h"
+#include "unit/frontend_qt_tools/fake_host.h"
+#include "unit/frontend_qt_tools/qt_app.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QWidget* TopLevelTitled(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title) return w;
+    return nullptr;
+}
+
+void CloseAll() {
+    for (QWidget* t : QApplication::topLevelWidgets())
+        t->close();
+    FlushDeletes();
+}
+
+class RomWindowsTest : public ConsoleTest {
+  protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        dir = fs::temp_directory_path() / ("vl_romwin_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        CloseAll();
+        fs::remove_all(dir);
+        ConsoleTest::TearDown();
+    }
+    fs::path dir;
+};
+
+TEST_F(RomWindowsTest, InformationShowsTheIconAndTitlesOfAVersionOneBanner) {
+    const std::string path = std::string(VL_TESTROMS_DIR) + "/homebrew/bitmap-sprite-movement.nds";
+    if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path;
+    ToolTestApp();
+    FakeToolHost host((dir / "vexlora.ini").string());
+    ASSERT_GT(LoadRom(path.c_str()), 0);
+    ASSERT_TRUE(Tools_Command(111));
+    QWidget* w = TopLevelTitled("ROM情報");
+    ASSERT_NE(w, nullptr);
+    QStringList texts;
+    for (QLabel* l : w->findChildren<QLabel*>())
+        texts << l->text();
+    // The English title as the banner holds it (its lines joined by the label).
+    bool englishTitle = false;
+    for (const QString& t : texts)
+        if (t.contains("bitmap", Qt::CaseInsensitive) || t.contains("sprite", Qt::CaseInsensitive))
+            englishTitle = true;
+    EXPECT_TRUE(englishTitle) << texts.join(" | ").toStdString();
+    // The icon box paints the icon, not "No icon": its picture has more than the white ground.
+    QWidget* icon = nullptr;
+    for (QWidget* c : w->findChildren<QWidget*>())
+        if (c->width() == 48 && c->height() == 48 && !qobject_cast<QLabel*>(c)) icon = c;
+    ASSERT_NE(icon, nullptr);
+    const QImage shot = icon->grab().toImage();
+    int coloured = 0;
+    for (int y = 8; y < 40; y++)
+        for (int x = 8; x < 40; x++) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() != c.green() || c.green() != c.blue()) coloured++;
+        }
+    EXPECT_GT(coloured, 0);
+    // The binaries' box names both processors with a plain ampersand.
+    QStringList titles;
+    for (QGroupBox* g : w->findChildren<QGroupBox*>())
+        titles << g->title();
+    EXPECT_TRUE(titles.contains("ARM9 && ARM7 binaries")) << titles.join(" | ").toStdString();
+}
+
+TEST_F(RomWindowsTest, FileSystemViewerListsTheFilesOfADsGbaImage) {
+    ToolTestApp();
+    FakeToolHost host((dir / "vexlora.ini").string());
+    // A homebrew image with one file, "a.txt", in its root.
+    std::vector<u8> image = support::MakeImage(support::ImageSpec{});
+    image.resize(0x1300, 0);
+    const u8 fnt[] = {8, 0, 0, 0, 0, 0, 1, 0, 5, 'a', '.', 't', 'x', 't', 0};
+    std::memcpy(image.data() + 0x1000, fnt, sizeof fnt);
+    WriteLE32(image.data(), 0x1100, 0x1200);
+    WriteLE32(image.data(), 0x1104, 0x1205);
+    std::memcpy(image.data() + 0x1200, "hello", 5);
+    WriteLE32(image.data(), 0x40, 0x1000);
+    WriteLE32(image.data(), 0x44, sizeof fnt);
+    WriteLE32(image.data(), 0x48, 0x1100);
+    WriteLE32(image.data(), 0x4C, 8);
+    std::vector<u8> file(0x200, 0);
+    file.insert(file.end(), image.begin(), image.end());
+    const std::string path = (dir / "game.ds.gba").string();
+    std::ofstream(path, std::ios::binary).write((const char*)file.data(), (std::streamsize)file.size());
+    ASSERT_GT(LoadRom(path.c_str()), 0);
+    ASSERT_TRUE(Tools_Command(40108));
+    QTreeWidget* tree = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->isVisible() && !tree) tree = t->findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem* data = tree->topLevelItem(0);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(0), "data");
+    ASSERT_EQ(data->childCount(), 1);
+    EXPECT_EQ(data->child(0)->text(0), "a.txt");
+    tree->setCurrentItem(data->child(0));
+    bool preview = false;
+    for (QLabel* l : tree->window()->findChildren<QLabel*>())
+        if (l->text().contains("hello")) preview = true;
+    EXPECT_TRUE(preview);
+}
+
+} // namespace
