@@ -2,6 +2,8 @@
 // the hardware's colour and tile layouts, the BG map and OAM texts, the matrix and light texts.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
 #include "core/MMU.h"
 #include "core/spi.h"
 #include "frontend/qt/tools/map_viewer.h"
@@ -52,7 +54,14 @@ TEST_F(GraphicsViewTest, TileSheetsFollowTheTileLayoutAndClicksPickTiles) {
     // Direct colour: pixel (5, 1) of the 256 x 256 sheet.
     Mmu_Write16_Arm9(0x06800000 + (1 * 256 + 5) * 2, 0x001F);
     TileViewWindow w;
-    w.SelectVram(16); // "LCD - 0x6800000"
+    QStringList names;
+    for (QComboBox* list : w.findChildren<QComboBox*>())
+        for (int i = 0; i < list->count(); i++)
+            names << list->itemText(i);
+    EXPECT_TRUE(names.contains("A-BG - 0x6000000"));
+    EXPECT_TRUE(names.contains("B-OBJ- 0x6610000"));
+    w.SelectVram(16);
+    EXPECT_EQ(names.indexOf("LCD - 0x6800000") >= 0, true);
     EXPECT_EQ(w.VramAddress(), 0x06800000u);
     EXPECT_EQ(w.Sheet().pixel(5, 1), qRgb(255, 0, 0));
     // 16 colours: tile 65 (row 1, column 1 of 64), its line 2, texel 3 = the high nibble of byte 1.

@@ -174,6 +174,9 @@ TEST_F(ToolWidgetsTest, RamWatchShowsTheValuesAndFollowsMemory) {
     QAbstractItemModel* model = window->Table()->model();
     ASSERT_EQ(model->rowCount(), 1);
     EXPECT_EQ(model->index(0, 0).data().toString(), "02001000");
+    // The address column holds the widest address whole, with the cell's margins.
+    EXPECT_GE(window->Table()->columnWidth(0),
+              window->Table()->fontMetrics().horizontalAdvance("0DDDDDDD") + 12);
     EXPECT_EQ(model->index(0, 1).data().toString(), "-2");
     EXPECT_EQ(model->index(0, 2).data().toString(), "lives");
     mmu.mainRam[0x1000] = 7;

@@ -99,6 +99,22 @@ TEST(RamWatch, ValuesReadFourBytesAndShowByTypeAndSize) {
     EXPECT_TRUE(w.Refresh().empty());
 }
 
+TEST(RamWatch, WindowPlacementFitsTheScreenItIsOn) {
+    struct Case {
+        int ownerLeft, ownerWidth, screenLeft, screenRight, x;
+    } cases[] = {
+        {100, 520, 0, 1920, 620},      // right of the owner
+        {100, 520, 0, 1024, 100},      // neither side fits a small screen: over the owner's left
+        {500, 520, 0, 1024, 70},       // left of the owner
+        {2000, 520, 1920, 3200, 2520}, // a second screen to the right
+        {1920, 1280, 1920, 3200, 1920}, {-50, 400, 0, 800, 350}, // an owner partly off the screen
+        {700, 520, 0, 800, 270},        {300, 100, 0, 600, 170}, // kept on the screen
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RamWatch_PlaceX(c.ownerLeft, c.ownerWidth, 430, c.screenLeft, c.screenRight), c.x)
+            << c.ownerLeft << " " << c.screenRight;
+}
+
 TEST(RamWatch, AddressTextsAreReadUnsigned) {
     struct Case {
         const char* text;

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -323,7 +324,8 @@ RamWatchWindow::RamWatchWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(18);
-    table->setColumnWidth(0, 62);
+    // Eight hex digits and the cell's margins.
+    table->setColumnWidth(0, table->fontMetrics().horizontalAdvance("DDDDDDDD") + 16);
     table->setColumnWidth(1, 64);
     table->setColumnWidth(2, 168);
     table->horizontalHeader()->setStretchLastSection(true);
@@ -356,8 +358,9 @@ RamWatchWindow::RamWatchWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
 
     if (owner) {
         const QRect m = owner->frameGeometry();
-        int x = m.left() + m.width() + 430 < 1920 ? m.left() + m.width()
-                                                  : (m.left() - 430 > 0 ? m.left() - 430 : m.left());
+        const QScreen* screen = owner->screen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+        int x = RamWatch_PlaceX(m.left(), m.width(), width() + 10, area.left(), area.left() + area.width());
         int y = m.top();
         if (RamWatch().saveWindowPosition) {
             x = RamWatch().windowX;

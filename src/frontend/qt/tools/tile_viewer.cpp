@@ -29,7 +29,7 @@ QString VramEntryName(int e) {
                        : e < 14 ? "A-OBJ- "
                        : e < 16 ? "B-OBJ- "
                                 : "LCD - ";
-    return QString("%10x%2").arg(kind, QString::number(VramEntryAddress(e), 16).toUpper());
+    return QString(kind) + "0x" + QString::number(VramEntryAddress(e), 16).toUpper();
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -265,4 +266,11 @@ void RamWatchList::DropMissingRecent() {
     recent[0].clear();
     const std::string next = recent[1];
     UpdateRecentWatches(next);
+}
+
+int RamWatch_PlaceX(int ownerLeft, int ownerWidth, int width, int screenLeft, int screenRight) {
+    const int right = ownerLeft + ownerWidth;
+    if (right + width <= screenRight) return right;
+    if (ownerLeft - width >= screenLeft) return ownerLeft - width;
+    return std::max(screenLeft, std::min(ownerLeft, screenRight - width));
 }

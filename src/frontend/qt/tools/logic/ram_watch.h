@@ -84,3 +84,8 @@ class RamWatchList final {
     std::vector<WatchEntry> list;
     ByteReader reader;
 };
+
+// The left edge of the watch window, width wide, beside its owner on a screen spanning
+// [screenLeft, screenRight): right of the owner where it fits, else left of it, else over the
+// owner's left edge, kept on the screen.
+int RamWatch_PlaceX(int ownerLeft, int ownerWidth, int width, int screenLeft, int screenRight);
