@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/MMU.h"
-#include "core/memaccess.h"
 #include "debug/disasm.h"
 #include "debug/memory_peek.h"
 #include "frontend/qt/tools/tool_window.h"
