@@ -1,6 +1,7 @@
 // The agg library: anti-aliased shapes and raster-font text on the overlay, drawn at once in any
 // phase (never deferred), with the overlay target's own colours, width and font.
 #include <algorithm>
+#include <cmath>
 
 #include "lua/lua_gui.h"
 #include "lua/lua_libs.h"
@@ -11,6 +12,17 @@ namespace {
 double N(lua_State* L, int i) {
     return luaL_checknumber(L, i);
 }
+
+// A curve is flattened until it is within half a pixel, up to 2^32 pieces: one larger than 2^30
+// pixels (a radius, or the span of a curve's points; or not a number) would take billions of
+// them, so it is refused before anything is drawn.
+constexpr double MAX_CURVE_SIZE = 1 << 30;
+double Radius(lua_State* L, int i) {
+    const double r = luaL_checknumber(L, i);
+    if (!(std::fabs(r) <= MAX_CURVE_SIZE)) luaL_argerror(L, i, "radius out of range");
+    return r;
+}
+constexpr lua_Integer MAX_RAYS = 1 << 16;
 
 int AggLine(lua_State* L) {
     const double a = N(L, 1) + 0.5, b = N(L, 2) + 0.5, c = N(L, 3) + 0.5, d = N(L, 4) + 0.5;
@@ -30,32 +42,39 @@ int AggRectangle(lua_State* L) {
     return 0;
 }
 int AggRoundedRect(lua_State* L) {
-    const double a = N(L, 1) + 0.5, b = N(L, 2) + 0.5, c = N(L, 3) + 0.5, d = N(L, 4) + 0.5, r = N(L, 5);
+    const double a = N(L, 1) + 0.5, b = N(L, 2) + 0.5, c = N(L, 3) + 0.5, d = N(L, 4) + 0.5, r = Radius(L, 5);
     HudDrawTarget().roundedRect(a, b, c, d, r);
     return 0;
 }
 int AggEllipse(lua_State* L) {
-    const double cx = N(L, 1) + 0.5, cy = N(L, 2) + 0.5, rx = N(L, 3), ry = N(L, 4);
+    const double cx = N(L, 1) + 0.5, cy = N(L, 2) + 0.5, rx = Radius(L, 3), ry = Radius(L, 4);
     HudDrawTarget().ellipse(cx, cy, rx, ry);
     return 0;
 }
 int AggArc(lua_State* L) {
-    const double cx = N(L, 1) + 0.5, cy = N(L, 2) + 0.5, rx = N(L, 3), ry = N(L, 4), s = N(L, 5), w = N(L, 6);
+    const double cx = N(L, 1) + 0.5, cy = N(L, 2) + 0.5, rx = Radius(L, 3), ry = Radius(L, 4), s = N(L, 5),
+                 w = N(L, 6);
     HudDrawTarget().arc(cx, cy, rx, ry, s, w);
     return 0;
 }
 int AggStar(lua_State* L) {
     const double cx = N(L, 1) + 0.5, cy = N(L, 2) + 0.5, r1 = N(L, 3), r2 = N(L, 4), s = N(L, 5);
-    const int rays = (int)luaL_checkinteger(L, 6);
+    const lua_Integer rays = luaL_checkinteger(L, 6);
     if ((double)rays != lua_tonumber(L, 6))
         return luaL_argerror(L, 6, "number has no integer representation");
-    HudDrawTarget().star(cx, cy, r1, r2, s, rays);
+    // Two points a ray: 65536 rays are far finer than any picture.
+    if (rays > MAX_RAYS) return luaL_argerror(L, 6, "too many rays");
+    HudDrawTarget().star(cx, cy, r1, r2, s, (int)std::max<lua_Integer>(rays, 0));
     return 0;
 }
 int AggCurve(lua_State* L) {
     double p[6];
     for (int i = 0; i < 6; i++)
         p[i] = N(L, i + 1) + 0.5;
+    const double w = std::max({p[0], p[2], p[4]}) - std::min({p[0], p[2], p[4]});
+    const double h = std::max({p[1], p[3], p[5]}) - std::min({p[1], p[3], p[5]});
+    if (!(w <= MAX_CURVE_SIZE && h <= MAX_CURVE_SIZE))
+        return luaL_error(L, "agg.curve: its points span more than %d pixels", (int)MAX_CURVE_SIZE);
     HudDrawTarget().curve(p[0], p[1], p[2], p[3], p[4], p[5]);
     return 0;
 }

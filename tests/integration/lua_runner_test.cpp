@@ -365,11 +365,27 @@ TEST_F(LuaRunnerTest, HostileScriptsEndWithTheirCodeAndNoFault) {
          "gui.parsecolor({1e300, -1e300, 0/0}))\n"
          "  agg.line(-1e9, -1e9, 1e9, 1e9) agg.ellipse(0, 0, 1e9, 1e9) agg.rectangle(0/0, 0, 1, 1) "
          "agg.lineWidth(1e300)\n"
-         "  agg.star(0, 0, 1e9, 1e9, 0, 1000) agg.arc(0, 0, 1e9, 1e9, 0, 1e9) agg.curve(-1e9, 0, 0, 1e9, "
-         "1e9, 0)\n"
-         "  agg.lineWidth(1) agg.text(2^31 - 1, -2^31, 'x') agg.roundedRect(-1e9, -1e9, 1e9, 1e9, 1e300)\n"
+         "  agg.star(0, 0, 1e9, 1e9, 0, 1000) agg.arc(0, 0, 1e9, 1e9, 0, 1e9) agg.curve(-5e8, 0, 0, 5e8, "
+         "5e8, 0)\n"
+         "  agg.lineWidth(1) agg.text(2^31 - 1, -2^31, 'x') agg.roundedRect(-1e9, -1e9, 1e9, 1e9, 1e9)\n"
          "end)\n"
          "for i = 1, 2 do emu.frameadvance() end"},
+        // Curves too large to flatten and stars of too many rays: refused before anything is drawn.
+        {"agg_too_large", 0,
+         "gui.register(function()\n"
+         "  for _, f in ipairs({function() agg.ellipse(0, 0, 1e300, 1) end, function() agg.arc(0, 0, 1, 0/0, "
+         "0, 360) end,\n"
+         "      function() agg.roundedRect(-1e15, -1e15, 1e15, 1e15, 1e14) end,\n"
+         "      function() agg.curve(-1e15, 0, 0, 1e15, 1e15, 0) end, function() agg.star(0, 0, 10, 10, 0, "
+         "2^31 - 1) end}) do\n"
+         "    local ok, e = pcall(f) if ok or not (e:find('out of range') or e:find('span more') or "
+         "e:find('too many')) then\n"
+         "      error('not refused: ' .. tostring(e)) end\n"
+         "  end\n"
+         "  agg.ellipse(0, 0, 2^30, 2^30) agg.star(0, 0, 10, 10, 0, -2^40) agg.curve(-2^29, 0, 0, 2^29, "
+         "2^29, 0)\n"
+         "end)\n"
+         "emu.frameadvance() emu.frameadvance()"},
         {"gd_images", 0,
          "local img = string.char(0xFF, 0xFE, 0, 2, 0, 2, 1, 255, 255, 255, 255) .. "
          "string.rep(string.char(0, 255, 0, 0), 4)\n"
