@@ -327,56 +327,11 @@ struct MidEntry {
     u32 index, offset;
 };
 
-// shortJumps: near jumps in their short form (a block whose short layout fails is compiled again
-// without). entries: the block's entries past its first instruction.
-template <int P, int KIND, bool THUMB>
-JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidEntry>& entries,
-                   bool shortJumps = true, bool allocator = jitAllocatorOnly) {
-    JitRuntime& rt = Runtime();
-    CodeHolder& code = Space().code;
-    code.reset();
-    code.init(rt.environment());
-    ReportingErrorHandler eh;
-    code.setErrorHandler(&eh);
-    FileLogger logger(CodeLog());
-    if (CodeLog()) {
-        fprintf(CodeLog(), "=== block %08X %c%d\n", start, THUMB ? 'T' : 'A', P);
-        logger.addFlags(FormatFlags::kMachineCode);
-        code.setLogger(&logger);
-    }
-    jit_emit::NodeCompiler cc(&code);
-#ifndef NDEBUG
-    cc.addDiagnosticOptions(DiagnosticOptions::kValidateIntermediate);
-#endif
-    FuncNode* func = cc.addFunc(FuncSignatureT<uint32_t, uint32_t>());
-    // Nothing to save: jitEnter keeps the callee-saved registers for the whole chain of blocks.
-    func->frame()._preservedRegs[RegGroup::kGp] &= Support::bitMask(x86::Gp::kIdSp);
-    JitEmitContext c{cc, jit_emit::NewPtr(cc, "cpu"), jit_emit::NewU32(cc, "cycles")};
-    std::vector<InvokeNode*> linkCalls;
-    func->setArg(0, c.cycles);
-    c.blockStart = start;
-    const u32 tag = Jit_Tag<P>(THUMB ? (u32)CPSR_T : 0u, KIND == STEP_FAST_ADVANCED);
-    c.cpuIndex = P;
-    c.thumb = THUMB;
-    c.advanced = KIND == STEP_FAST_ADVANCED;
-    c.advanceHelper = reinterpret_cast<u64>(&JitHelper_Advance<P, KIND>);
-    c.codeWordHelper = reinterpret_cast<u64>(&JitHelper_CodeWord<P, THUMB>);
-    jit_emit::MovAddress(cc, c.cpu, &CpuOf<P>());
-    InstNode* cpuSet = cc.cursor()->as<InstNode>(); // names the record's host register once assigned
-    const Label exit = cc.newLabel();
-    // The runners' globals reached from the record's register, as the others the code reads.
-    c.window = jit_emit::NearGlobal(c, &jitWindow, sizeof jitWindow);
-    c.now = jit_emit::NearGlobal(c, &currentTime, sizeof currentTime);
-    c.check = jit_emit::NearGlobal(c, &runnerCheckRequested, sizeof runnerCheckRequested);
-    const jit_emit::Near& check = c.check;
-    // currentTime at the exit is the start of the instruction the block leaves after, as the
-    // runners would have set it (the first's too: a link or a loop back entering the block
-    // leaves it to the block). begin holds those cycles on the way to exit; each instruction's
-    // exits go through exitOf[i], which sets it.
-    x86::Gp begin = jit_emit::NewU32(cc, "begin");
-    const Label top = cc.newLabel();
-    cc.bind(top);
-
+// One attempt at compiling a block: its phases share the code holder, the emit context and
+// the ways out the instruction loop collects. A failed layout sets retry and the driver
+// compiles the block again from scratch with the settings retry names.
+template <int P, int KIND, bool THUMB> struct BlockCompile {
+    static constexpr u32 SIZE = THUMB ? 2 : 4;
     struct PendingExit {
         Label label;
         u32 address, word;
@@ -384,42 +339,77 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         bool reread; // after an instruction that may write memory: the word read at run time
         u32 cost;    // where target is a begin exit, its cost; else NOT_CONSTANT (the exit)
     };
-    std::vector<PendingExit> stubs;
     struct FlagExit {
         Label label;
         jit_emit::HeldFlags flags;
         Label target;
     };
-    std::vector<FlagExit> flagExits;
     // An instruction whose only change of the cycles is one constant add leaves begin to its
     // exits (cycles minus that constant); any other sets it before its code.
     struct BeginExit {
         Label label;
         u32 cost;
     };
-    std::vector<BeginExit> beginExits;
-    std::vector<Label> exitOf;
     struct LoopBackExit {
         Label label, leave;
     };
-    std::vector<LoopBackExit> loopBacks;
     struct LinkExit {
         Label label, leave;
         u32 target;
         jit_emit::PendingFields fields{}; // what the way left pending (a taken way)
     };
-    std::vector<LinkExit> links, takens;
     // Ways out that store a branch target's pending fields first (its word read from memory).
     struct TargetFieldsExit {
         Label label, target;
         jit_emit::PendingFields fields;
     };
-    std::vector<TargetFieldsExit> targetFieldsExits;
-    const auto storeFieldsFirst = [&](const jit_emit::PendingFields& f, const Label& leave) {
-        if (!f.pending) return leave;
-        targetFieldsExits.push_back({cc.newLabel(), leave, f});
-        return targetFieldsExits.back().label;
+    // The run's cycles are added in front of its first member, where its test reads them: the
+    // add (merged into the one of the instruction before where that ends its code), the test's
+    // lea where the instruction's flow tests come between the two, and the way out that takes
+    // them back off first.
+    struct RunFail {
+        Label label, target;
+        u32 cycles;
     };
+    struct BehindStub {
+        Label label;
+        jit_emit::FieldStores fields;
+        u32 cost;
+    };
+
+    BlockCompile(u32 start, u32& count, const JitBlock* self, bool shortJumps, bool allocator)
+        : start(start), count(count), self(self), shortJumps(shortJumps), allocator(allocator) {}
+    JitBlockFn Run(std::vector<MidEntry>& entries);
+
+    u32 start;
+    u32& count;
+    const JitBlock* self;
+    bool shortJumps, allocator;
+    // Set where the attempt failed in a way another layout mends: compile again with these.
+    bool retry = false, retryShortJumps = false, retryAllocator = false;
+
+    JitRuntime& rt = Runtime();
+    CodeHolder& code = Space().code;
+    ReportingErrorHandler eh;
+    FileLogger logger{CodeLog()};
+    bool codeReady = ResetCode();
+    jit_emit::NodeCompiler cc{&code};
+    FuncNode* func = AddFunc();
+    JitEmitContext c{cc, jit_emit::NewPtr(cc, "cpu"), jit_emit::NewU32(cc, "cycles")};
+    const jit_emit::Near& check = c.check;
+    std::vector<InvokeNode*> linkCalls;
+    const u32 tag = Jit_Tag<P>(THUMB ? (u32)CPSR_T : 0u, KIND == STEP_FAST_ADVANCED);
+    InstNode* cpuSet = nullptr; // names the record's host register once assigned
+    Label exit, top;
+    x86::Gp begin;
+
+    std::vector<PendingExit> stubs;
+    std::vector<FlagExit> flagExits;
+    std::vector<BeginExit> beginExits;
+    std::vector<Label> exitOf;
+    std::vector<LoopBackExit> loopBacks;
+    std::vector<LinkExit> links, takens;
+    std::vector<TargetFieldsExit> targetFieldsExits;
     // Where each instruction's code starts, and the constant cost of each run member (for the
     // entries into the block's middle).
     std::vector<Label> startOf;
@@ -430,82 +420,221 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     // line (an entry, a loop back) loads their index from CPSR first (through loadFlagsOf).
     std::vector<jit_emit::HeldFlags> flagsAt;
     std::vector<Label> loadFlagsOf;
-    const auto bodyLabel = [&](u32 k) {
-        if (!flagsAt[k].held) return startOf[k];
-        if (loadFlagsOf.size() <= k) loadFlagsOf.resize(k + 1);
-        if (!loadFlagsOf[k].isValid()) loadFlagsOf[k] = cc.newLabel();
-        return loadFlagsOf[k];
-    };
-    constexpr u32 SIZE = THUMB ? 2 : 4;
-    const u32 limit = Jit_UnitLimit(), size = Jit_BlockSize();
-    // Whether the instruction i (at a) is the last the block may hold: at the unit's limit or a
-    // 16 KiB page's end, past the block size where the interpreter has not run the next one
-    // often, or (from the default block size up) within it where the interpreter has never run
-    // the next one: code that may never run costs its compile (a way a conditional branch has
-    // not taken, a path after a call that has not returned yet).
-    const bool exact = size < 12;
-    // Up to the branch that closes the loop the block starts, every instruction is the block's.
-    const u32 loopEnd = THUMB ? LoopEndOf<P, true>(start) : LoopEndOf<P, false>(start);
-    const auto lastBySize = [&](u32 i, u32 a) {
-        if (i < loopEnd) return false;
-        return i + 1 >= limit || ((a ^ (a + SIZE)) & ~0x3FFFu) != 0 ||
-               (i + 1 >= size ? !Jit_HasRun(a + SIZE) : !exact && !Jit_HasEverRun(a + SIZE));
-    };
-    // Whether the instruction i at a (its word, the next word) is the block's last. A branch to
-    // itself runs alone, so the runners' spin skipping sees its own cost. A block also ends where
-    // one of its processor and state is compiled already: blocks start wherever the budget cut
-    // the one before, and compiling the same code again from each such start costs far more than
-    // one more dispatch. A block of one instruction goes on with a copy of that block's code
-    // (through: its owner), to where a block other than that one is compiled: ending there (a
-    // function's first instruction, a loop's pieces compiled from their ends) it would cost an
-    // exit and an entry each time round for one instruction. A block that starts inside another
-    // block's bytes (where a pass ended within that block's straight run, which has no entry
-    // there) makes no copy: it runs only from such pass starts, and the copy would compile the
-    // rest of that block again for them.
+
+    u32 limit = 0, size = 0;
+    bool exact = false;
+    u32 loopEnd = 0;
     const JitBlock* through = nullptr;
-    const bool inside = Jit_InsideBlock(Jit_SlotOf<P>(start), tag);
-    auto endsHere = [&](u32 i, u32 a, u32 w, u32 nextWord, bool bySize) {
-        if (i < loopEnd) return false;
-        if (bySize || EndsBlock(THUMB, w) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF)) return true;
-        void** slot = Jit_SlotOf<P>(a + SIZE);
-        const JitBlock* there = slot != nullptr ? BlockAt(*slot, tag, a + SIZE) : nullptr;
-        if (there == nullptr) return false;
-        const JitBlock* owner = there->owner != nullptr ? there->owner : there;
-        if (i == 0 && !inside) {
-            through = owner;
-            return false;
-        }
-        return owner != through;
-    };
+    bool inside = false;
     std::vector<u32> words;
-    for (u32 i = 0, w = Fetch<P, THUMB>(start);; ++i) {
-        const u32 a = start + i * SIZE;
-        const bool bySize = lastBySize(i, a);
-        const u32 nextWord = bySize ? 0 : Fetch<P, THUMB>(a + SIZE);
-        words.push_back(w);
-        if (endsHere(i, a, w, nextWord, bySize)) break;
-        w = nextWord;
-    }
-    const RunPlan plan = PlanRuns<P, THUMB, KIND == STEP_FAST_ADVANCED>(words, start);
+    RunPlan plan;
     std::vector<u32> deferredNodes, mainNodes;
-    if (CodeLog()) c.deferredNodes = &deferredNodes;
-    // The run's cycles are added in front of its first member, where its test reads them: the
-    // add (merged into the one of the instruction before where that ends its code), the test's
-    // lea where the instruction's flow tests come between the two, and the way out that takes
-    // them back off first.
-    struct RunFail {
-        Label label, target;
-        u32 cycles;
-    };
+
+    // The instruction loop's state from one instruction to the next.
     std::vector<RunFail> runFails;
     InstNode* runCheck = nullptr; // the add the current run's cycles go into
     InstNode* runLea = nullptr;
     u32 runCycles = 0, runBase = 0;
     size_t runFail = ~size_t(0);
     bool planKept = true;
-    u32 word = words[0], previousWord = 0;
+    u32 word = 0, previousWord = 0;
     bool lastStraight = false; // the last instruction's emitted code goes straight on
     bool lastTaken = false;    // the last is a conditional branch whose taken way is in takens
+    bool lastDeferred = false; // the last instruction is a branch whose target's fields are pending
+    // The last instruction goes on straight into the next, whose fields are pending (its word read
+    // where they are stored): the link into the next block leaves them to it.
+    bool straightDeferred = false;
+
+    // What the exits leave to the layout.
+    BaseNode* exitStart = nullptr;
+    const BaseNode* coldFrom = nullptr;
+    Label dispatch;
+    BaseNode* dispatchTest = nullptr;
+    std::vector<Label> entryTargets;
+    Label rareFrom, rareTo;
+    MidEntryCode entryCode;
+    u32 keptWords = 0;
+    bool behind = false;
+    std::vector<BehindStub> behindStubs;
+    InstNode* cyclesUse = nullptr; // names the cycles' and begin's host registers once assigned
+    bool assigned = false;
+    const u64 stepOne = reinterpret_cast<u64>(&JitHelper_StepAt<P, KIND>);
+
+    bool ResetCode();
+    FuncNode* AddFunc();
+    void Prologue();
+    void ReadWords();
+    void EmitInstructions();
+    bool EmitInstruction(u32 i);
+    void EmitBudgetTest(u32 i, u32 a, u32 nextWord, bool emitted, const Label& leave, BaseNode* before);
+    void EmitEnd();
+    void EmitOutOfLine();
+    void EmitStubs();
+    bool Layout();
+    JitBlockFn Publish(std::vector<MidEntry>& entries);
+
+    Label StoreFieldsFirst(const jit_emit::PendingFields& f, const Label& leave);
+    Label BodyLabel(u32 k);
+    bool LastBySize(u32 i, u32 a) const;
+    bool EndsHere(u32 i, u32 a, u32 w, u32 nextWord, bool bySize);
+    u32 BodyIndex(u32 target) const;
+    u32 RunRestOf(u32 k) const;
+    void Fail(const char* why) const {
+        std::fprintf(stderr, "JIT error at %s%c-%08X: %s\n", THUMB ? "THUMB" : "ARM",
+                     P == ARMCPU_ARM9 ? '9' : '7', start, why);
+    }
+    void Retry(bool withShortJumps, bool withAllocator) {
+        retry = true;
+        retryShortJumps = withShortJumps;
+        retryAllocator = withAllocator;
+    }
+};
+
+// Entries and prologue, first half: a fresh code holder (the log's block header written) for
+// this attempt. Runs before cc attaches, so the emitter sees the logger.
+template <int P, int KIND, bool THUMB> bool BlockCompile<P, KIND, THUMB>::ResetCode() {
+    code.reset();
+    code.init(rt.environment());
+    code.setErrorHandler(&eh);
+    if (CodeLog()) {
+        fprintf(CodeLog(), "=== block %08X %c%d\n", start, THUMB ? 'T' : 'A', P);
+        logger.addFlags(FormatFlags::kMachineCode);
+        code.setLogger(&logger);
+    }
+    return true;
+}
+
+// The block's function: one argument (the cycles) and nothing saved.
+template <int P, int KIND, bool THUMB> FuncNode* BlockCompile<P, KIND, THUMB>::AddFunc() {
+#ifndef NDEBUG
+    cc.addDiagnosticOptions(DiagnosticOptions::kValidateIntermediate);
+#endif
+    FuncNode* f = cc.addFunc(FuncSignatureT<uint32_t, uint32_t>());
+    // Nothing to save: jitEnter keeps the callee-saved registers for the whole chain of blocks.
+    f->frame()._preservedRegs[RegGroup::kGp] &= Support::bitMask(x86::Gp::kIdSp);
+    return f;
+}
+
+// Entries and prologue: the record's register, the runners' globals, begin and the label a
+// loop back to the start jumps to. The virtual registers are made in this order (cpu, cycles,
+// begin) before any instruction's: the assignment and the log depend on it.
+template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::Prologue() {
+    func->setArg(0, c.cycles);
+    c.blockStart = start;
+    c.cpuIndex = P;
+    c.thumb = THUMB;
+    c.advanced = KIND == STEP_FAST_ADVANCED;
+    c.advanceHelper = reinterpret_cast<u64>(&JitHelper_Advance<P, KIND>);
+    c.codeWordHelper = reinterpret_cast<u64>(&JitHelper_CodeWord<P, THUMB>);
+    jit_emit::MovAddress(cc, c.cpu, &CpuOf<P>());
+    cpuSet = cc.cursor()->as<InstNode>();
+    exit = cc.newLabel();
+    // The runners' globals reached from the record's register, as the others the code reads.
+    c.window = jit_emit::NearGlobal(c, &jitWindow, sizeof jitWindow);
+    c.now = jit_emit::NearGlobal(c, &currentTime, sizeof currentTime);
+    c.check = jit_emit::NearGlobal(c, &runnerCheckRequested, sizeof runnerCheckRequested);
+    // currentTime at the exit is the start of the instruction the block leaves after, as the
+    // runners would have set it (the first's too: a link or a loop back entering the block
+    // leaves it to the block). begin holds those cycles on the way to exit; each instruction's
+    // exits go through exitOf[i], which sets it.
+    begin = jit_emit::NewU32(cc, "begin");
+    top = cc.newLabel();
+    cc.bind(top);
+}
+
+// The words the block holds (up to where EndsHere says), and the plan of its straight runs
+// and flags. The words are read once here; the loop reads them again only as the next word.
+template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::ReadWords() {
+    limit = Jit_UnitLimit();
+    size = Jit_BlockSize();
+    exact = size < 12;
+    // Up to the branch that closes the loop the block starts, every instruction is the block's.
+    loopEnd = THUMB ? LoopEndOf<P, true>(start) : LoopEndOf<P, false>(start);
+    inside = Jit_InsideBlock(Jit_SlotOf<P>(start), tag);
+    for (u32 i = 0, w = Fetch<P, THUMB>(start);; ++i) {
+        const u32 a = start + i * SIZE;
+        const bool bySize = LastBySize(i, a);
+        const u32 nextWord = bySize ? 0 : Fetch<P, THUMB>(a + SIZE);
+        words.push_back(w);
+        if (EndsHere(i, a, w, nextWord, bySize)) break;
+        w = nextWord;
+    }
+    plan = PlanRuns<P, THUMB, KIND == STEP_FAST_ADVANCED>(words, start);
+    if (CodeLog()) c.deferredNodes = &deferredNodes;
+}
+
+// Whether the instruction i (at a) is the last the block may hold: at the unit's limit or a
+// 16 KiB page's end, past the block size where the interpreter has not run the next one
+// often, or (from the default block size up) within it where the interpreter has never run
+// the next one: code that may never run costs its compile (a way a conditional branch has
+// not taken, a path after a call that has not returned yet).
+template <int P, int KIND, bool THUMB> bool BlockCompile<P, KIND, THUMB>::LastBySize(u32 i, u32 a) const {
+    if (i < loopEnd) return false;
+    return i + 1 >= limit || ((a ^ (a + SIZE)) & ~0x3FFFu) != 0 ||
+           (i + 1 >= size ? !Jit_HasRun(a + SIZE) : !exact && !Jit_HasEverRun(a + SIZE));
+}
+
+// Whether the instruction i at a (its word, the next word) is the block's last. A branch to
+// itself runs alone, so the runners' spin skipping sees its own cost. A block also ends where
+// one of its processor and state is compiled already: blocks start wherever the budget cut
+// the one before, and compiling the same code again from each such start costs far more than
+// one more dispatch. A block of one instruction goes on with a copy of that block's code
+// (through: its owner), to where a block other than that one is compiled: ending there (a
+// function's first instruction, a loop's pieces compiled from their ends) it would cost an
+// exit and an entry each time round for one instruction. A block that starts inside another
+// block's bytes (where a pass ended within that block's straight run, which has no entry
+// there) makes no copy: it runs only from such pass starts, and the copy would compile the
+// rest of that block again for them.
+template <int P, int KIND, bool THUMB>
+bool BlockCompile<P, KIND, THUMB>::EndsHere(u32 i, u32 a, u32 w, u32 nextWord, bool bySize) {
+    if (i < loopEnd) return false;
+    if (bySize || EndsBlock(THUMB, w) || nextWord == (THUMB ? THUMB_B_SELF : ARM_B_SELF)) return true;
+    void** slot = Jit_SlotOf<P>(a + SIZE);
+    const JitBlock* there = slot != nullptr ? BlockAt(*slot, tag, a + SIZE) : nullptr;
+    if (there == nullptr) return false;
+    const JitBlock* owner = there->owner != nullptr ? there->owner : there;
+    if (i == 0 && !inside) {
+        through = owner;
+        return false;
+    }
+    return owner != through;
+}
+
+// Where a way into instruction k enters: past the load of the flags held there, if any.
+template <int P, int KIND, bool THUMB> Label BlockCompile<P, KIND, THUMB>::BodyLabel(u32 k) {
+    if (!flagsAt[k].held) return startOf[k];
+    if (loadFlagsOf.size() <= k) loadFlagsOf.resize(k + 1);
+    if (!loadFlagsOf[k].isValid()) loadFlagsOf[k] = cc.newLabel();
+    return loadFlagsOf[k];
+}
+
+// Where a way out stores a pending target's fields before leaving (else leave itself).
+template <int P, int KIND, bool THUMB>
+Label BlockCompile<P, KIND, THUMB>::StoreFieldsFirst(const jit_emit::PendingFields& f, const Label& leave) {
+    if (!f.pending) return leave;
+    targetFieldsExits.push_back({cc.newLabel(), leave, f});
+    return targetFieldsExits.back().label;
+}
+
+// The instruction of a target inside the block's body (0: none) and the cycles of the rest of
+// the straight run it starts in, which its entry tests.
+template <int P, int KIND, bool THUMB> u32 BlockCompile<P, KIND, THUMB>::BodyIndex(u32 target) const {
+    return target > start && target < start + count * SIZE && (target - start) % SIZE == 0
+               ? (target - start) / SIZE
+               : 0;
+}
+
+template <int P, int KIND, bool THUMB> u32 BlockCompile<P, KIND, THUMB>::RunRestOf(u32 k) const {
+    u32 rest = 0;
+    for (u32 j = k; j < count && plan.inRun[j]; ++j)
+        rest += memberCost[j];
+    return rest;
+}
+
+// The instruction loop: each instruction's code in order, from the fields and flags the one
+// before left pending. count ends as the instructions emitted, which must be words.size().
+template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::EmitInstructions() {
+    word = words[0];
     count = 0;
     // The first instruction's fields are in the record where the runners enter the block, not
     // where a branch outside jumps into it (its way out leaves them to this block): pending,
@@ -515,251 +644,269 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     c.pendingWord = words[0];
     c.pendingReread = false;
     c.pendingFetchKept = true;
-    bool lastDeferred = false; // the last instruction is a branch whose target's fields are pending
-    // The last instruction goes on straight into the next, whose fields are pending (its word read
-    // where they are stored): the link into the next block leaves them to it.
-    bool straightDeferred = false;
-    for (u32 i = 0;; ++i) {
-        const u32 a = start + i * SIZE;
-        const u32 next = a + SIZE;
-        const bool bySize = lastBySize(i, a);
-        const u32 nextWord = bySize ? 0 : Fetch<P, THUMB>(next);
-        const bool last = endsHere(i, a, word, nextWord, bySize);
-        const bool inRun = i < words.size() && plan.inRun[i];
-        c.flagsDead = i < words.size() && plan.flagsDead[i];
-        c.flagsAtExit = i < words.size() && plan.flagsAtExit[i];
+    for (u32 i = 0;; ++i)
+        if (!EmitInstruction(i)) break;
+    if (CodeLog()) mainNodes = NodesByInstruction(cc, top, startOf, count);
+}
+
+// One instruction: its pending fields and flags settled, its code (the emitter's, else a call
+// of the interpreter's handler), its exit and, outside a straight run, the test after it.
+// Returns false after the block's last. A straight run's member adds no cycles of its own: its
+// cost goes into the add in front of the run (planKept turns false where it cannot).
+template <int P, int KIND, bool THUMB> bool BlockCompile<P, KIND, THUMB>::EmitInstruction(u32 i) {
+    const u32 a = start + i * SIZE;
+    const u32 next = a + SIZE;
+    const bool bySize = LastBySize(i, a);
+    const u32 nextWord = bySize ? 0 : Fetch<P, THUMB>(next);
+    const bool last = EndsHere(i, a, word, nextWord, bySize);
+    const bool inRun = i < words.size() && plan.inRun[i];
+    c.flagsDead = i < words.size() && plan.flagsDead[i];
+    c.flagsAtExit = i < words.size() && plan.flagsAtExit[i];
+    c.heldFlags = {};
+    c.index = i;
+    c.address = a;
+    c.nextWord = nextWord;
+    c.last = last;
+    c.exitTests = false;
+    c.coldCycles = false;
+    c.exit = exit;
+    // A conditional branch: its taken way leaves through takenExit (the block's last one too:
+    // each way then links without testing where the flow went).
+    const u32 fixedTarget = FixedBranchTarget(THUMB, word, a);
+    const bool conditional = THUMB ? (word & 0xF000) == 0xD000 : (word & 0x0F000000) == 0x0A000000;
+    const bool takenForm = fixedTarget != 1 && conditional && (word >> (THUMB ? 8 : 28) & 15) < 14;
+    c.takenExit = takenForm ? cc.newLabel() : Label();
+    c.takenUsed = false;
+    const bool alwaysBranch =
+        fixedTarget != 1 &&
+        (THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14 && (word & 0x0E000000) == 0x0A000000);
+    c.deferBranchFields = takenForm || (last && alwaysBranch);
+    c.deferStraightFields = last && fixedTarget == 1 && !EndsBlock(THUMB, word);
+    startOf.push_back(cc.newLabel());
+    memberCost.push_back(0);
+    pendingAt.push_back(jit_emit::SavePending(c));
+    // Flags an instruction before left pending go on into this one where its code reads
+    // none of them from CPSR (dropped where it sets them all again); else they are stored
+    // before its start, where the ways into the block's middle enter with them in CPSR.
+    const bool planned = i < words.size();
+    if (c.pendingFlags.held) {
+        const u32 bits = jit_emit::HeldFlagBits(c.pendingFlags);
+        const u8 reads = planned ? plan.flagReads[i] : NO_PENDING;
+        const bool sets = planned && plan.flagSetsMaybe[i] != 0;
+        if (last || reads == NO_PENDING || (reads & bits) != 0 ||
+            (sets && (plan.flagSetsAlways[i] & bits) != bits) ||
+            (plan.transfer[i] && !c.pendingFlags.acrossTransfers))
+            jit_emit::FlushPendingFlags(c);
+        else if (sets)
+            c.pendingFlags = {};
+    }
+    if (c.pendingFlags.held && planned && plan.transfer[i] && !c.pendingFlags.anyRegister) {
+        // Their index lives on across the transfer's helper call, where only callee-saved
+        // registers hold values: a copy out of LAHF's four registers.
+        const x86::Gp index = jit_emit::NewU32(cc, "flagIndex");
+        cc.mov(index, c.pendingFlags.index);
+        c.pendingFlags.index = index;
+        c.pendingFlags.anyRegister = true;
+    }
+    flagsAt.push_back(c.pendingFlags);
+    c.flagsPend = planned && !last ? plan.pendFlags[i] : 0;
+    c.helperReadsFlags = planned && plan.transfer[i] == 2;
+    if (i > 0) cc.bind(startOf.back());
+    BaseNode* before = cc.cursor();
+    // The last instruction's prefetch stores the next one's fields: where it is inline and
+    // the instruction reads none, its own pending fields are dead (but for the last fetch
+    // address they hold where the next is an upper halfword, whose fetch stores none).
+    const bool upperNext = THUMB && P == ARMCPU_ARM9 && KIND == STEP_FAST_ADVANCED && (next & 2);
+    const bool dead = last && LeavesFieldsAlone(THUMB, word) && jit_emit::FetchReadsInline(c, next);
+    const bool fieldsDie = dead && !upperNext;
+    // A flow to a register target leaves its own pending fields to the prefetch of the target.
+    const bool flowTakes =
+        FlowTakesFields(THUMB, word) && c.fieldsPending && c.pendingAddress == a && !c.pendingReread;
+    if (dead && upperNext && !c.pendingReread)
+        jit_emit::StorePendingFetchOnly(c);
+    else if (!flowTakes && ((last && !fieldsDie) || (!LeavesFieldsAlone(THUMB, word) && !takenForm)))
+        jit_emit::FlushFields(c);
+    bool emitted;
+    if constexpr (THUMB) {
+        const JitEmitter e = JitThumbEmitters()[ThumbSlot(word)];
+        emitted = e && e(c, word);
+    } else {
+        emitted = EmitArm(c, word);
+    }
+    c.deferBranchFields = false;
+    lastDeferred = last && alwaysBranch && emitted && c.fieldsPending && c.pendingReread;
+    straightDeferred = c.deferStraightFields && emitted && !c.exitTests && c.fieldsPending && c.pendingReread;
+    c.deferStraightFields = false;
+    if ((!emitted || c.exitTests) && !lastDeferred) {
+        if (c.fieldsPending && !WritesNoMemory(THUMB, word)) {
+            jit_emit::StoreFieldsRead(c, c.pendingAddress);
+            c.fieldsPending = false;
+        }
+        jit_emit::FlushFields(c);
+    }
+    if (!emitted || c.exitTests) jit_emit::FlushPendingFlags(c); // the handler or the exit tests read them
+    if (!emitted) {
+        jit_emit::StoreTime(c);
+        const u64 handler = THUMB ? reinterpret_cast<u64>(ThumbHandlerTable[P][ThumbSlot(word)])
+                                  : reinterpret_cast<u64>(ArmHandlerTable[P][ArmInstructionIndex(word)]);
+        InvokeNode* call;
+        cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(&JitHelper_Step<P, KIND, THUMB>)),
+                  FuncSignatureT<uint32_t, uint64_t, uint32_t>(CallConvId::kHost));
+        call->setArg(0, imm(handler));
+        call->setArg(1, imm(word));
+        x86::Gp r = jit_emit::NewU32(cc, "c");
+        call->setRet(0, r);
+        cc.add(c.cycles, r);
+    }
+    if (inRun) {
+        // No exit of its own: the run's test before it takes its cycles in.
+        const u32 cost = c.coldCycles ? NOT_CONSTANT : ConstantCost(before, cc.cursor(), c.cycles, exit);
+        if (!emitted || c.exitTests || cost == NOT_CONSTANT || runCheck == nullptr || last) {
+            planKept = false;
+        } else {
+            runCycles += cost;
+            memberCost.back() = cost;
+            runCheck->setOp(1, imm(runBase + runCycles));
+            if (runLea != nullptr) runLea->setOp(1, x86::ptr(c.cycles, (s32)runCycles));
+            if (runFail < runFails.size()) runFails[runFail].cycles = runCycles;
+            // Nothing inside the run reads the cycles: its members' adds are the one in front
+            // (a branch into its middle adds those of the members from there on).
+            RemoveConstantAdd(cc, before, cc.cursor(), c.cycles);
+        }
+        exitOf.push_back(exit);
+    } else if (const u32 cost =
+                   c.coldCycles ? NOT_CONSTANT : ConstantCost(before, cc.cursor(), c.cycles, exit);
+               cost != NOT_CONSTANT) {
+        beginExits.push_back({cc.newLabel(), cost});
+        exitOf.push_back(beginExits.back().label);
+    } else {
+        BaseNode* after = cc.cursor();
+        cc.setCursor(before);
+        cc.mov(begin, c.cycles);
+        if (after != before) cc.setCursor(after);
+        exitOf.push_back(exit);
+    }
+    const Label leave = exitOf.back();
+    lastStraight = emitted && !c.exitTests;
+    if (c.takenUsed) takens.push_back({c.takenExit, leave, fixedTarget, c.takenFields});
+    lastTaken = last && c.takenUsed;
+    c.takenExit = Label();
+    ++count;
+    if (c.heldFlags.held && (last || inRun)) { // not planned: stored here
+        jit_emit::StoreHeldFlags(c, c.heldFlags);
         c.heldFlags = {};
-        c.index = i;
-        c.address = a;
-        c.nextWord = nextWord;
-        c.last = last;
-        c.exitTests = false;
-        c.coldCycles = false;
-        c.exit = exit;
-        // A conditional branch: its taken way leaves through takenExit (the block's last one too:
-        // each way then links without testing where the flow went).
-        const u32 fixedTarget = FixedBranchTarget(THUMB, word, a);
-        const bool conditional = THUMB ? (word & 0xF000) == 0xD000 : (word & 0x0F000000) == 0x0A000000;
-        const bool takenForm = fixedTarget != 1 && conditional && (word >> (THUMB ? 8 : 28) & 15) < 14;
-        c.takenExit = takenForm ? cc.newLabel() : Label();
-        c.takenUsed = false;
-        const bool alwaysBranch =
-            fixedTarget != 1 &&
-            (THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14 && (word & 0x0E000000) == 0x0A000000);
-        c.deferBranchFields = takenForm || (last && alwaysBranch);
-        c.deferStraightFields = last && fixedTarget == 1 && !EndsBlock(THUMB, word);
-        startOf.push_back(cc.newLabel());
-        memberCost.push_back(0);
-        pendingAt.push_back(jit_emit::SavePending(c));
-        // Flags an instruction before left pending go on into this one where its code reads
-        // none of them from CPSR (dropped where it sets them all again); else they are stored
-        // before its start, where the ways into the block's middle enter with them in CPSR.
-        const bool planned = i < words.size();
-        if (c.pendingFlags.held) {
-            const u32 bits = jit_emit::HeldFlagBits(c.pendingFlags);
-            const u8 reads = planned ? plan.flagReads[i] : NO_PENDING;
-            const bool sets = planned && plan.flagSetsMaybe[i] != 0;
-            if (last || reads == NO_PENDING || (reads & bits) != 0 ||
-                (sets && (plan.flagSetsAlways[i] & bits) != bits) ||
-                (plan.transfer[i] && !c.pendingFlags.acrossTransfers))
-                jit_emit::FlushPendingFlags(c);
-            else if (sets)
-                c.pendingFlags = {};
-        }
-        if (c.pendingFlags.held && planned && plan.transfer[i] && !c.pendingFlags.anyRegister) {
-            // Their index lives on across the transfer's helper call, where only callee-saved
-            // registers hold values: a copy out of LAHF's four registers.
-            const x86::Gp index = jit_emit::NewU32(cc, "flagIndex");
-            cc.mov(index, c.pendingFlags.index);
-            c.pendingFlags.index = index;
-            c.pendingFlags.anyRegister = true;
-        }
-        flagsAt.push_back(c.pendingFlags);
-        c.flagsPend = planned && !last ? plan.pendFlags[i] : 0;
-        c.helperReadsFlags = planned && plan.transfer[i] == 2;
-        if (i > 0) cc.bind(startOf.back());
-        BaseNode* before = cc.cursor();
-        // The last instruction's prefetch stores the next one's fields: where it is inline and
-        // the instruction reads none, its own pending fields are dead (but for the last fetch
-        // address they hold where the next is an upper halfword, whose fetch stores none).
-        const bool upperNext = THUMB && P == ARMCPU_ARM9 && KIND == STEP_FAST_ADVANCED && (next & 2);
-        const bool dead = last && LeavesFieldsAlone(THUMB, word) && jit_emit::FetchReadsInline(c, next);
-        const bool fieldsDie = dead && !upperNext;
-        // A flow to a register target leaves its own pending fields to the prefetch of the target.
-        const bool flowTakes =
-            FlowTakesFields(THUMB, word) && c.fieldsPending && c.pendingAddress == a && !c.pendingReread;
-        if (dead && upperNext && !c.pendingReread)
-            jit_emit::StorePendingFetchOnly(c);
-        else if (!flowTakes && ((last && !fieldsDie) || (!LeavesFieldsAlone(THUMB, word) && !takenForm)))
-            jit_emit::FlushFields(c);
-        bool emitted;
-        if constexpr (THUMB) {
-            const JitEmitter e = JitThumbEmitters()[ThumbSlot(word)];
-            emitted = e && e(c, word);
-        } else {
-            emitted = EmitArm(c, word);
-        }
-        c.deferBranchFields = false;
-        lastDeferred = last && alwaysBranch && emitted && c.fieldsPending && c.pendingReread;
-        straightDeferred =
-            c.deferStraightFields && emitted && !c.exitTests && c.fieldsPending && c.pendingReread;
-        c.deferStraightFields = false;
-        if ((!emitted || c.exitTests) && !lastDeferred) {
-            if (c.fieldsPending && !WritesNoMemory(THUMB, word)) {
-                jit_emit::StoreFieldsRead(c, c.pendingAddress);
-                c.fieldsPending = false;
-            }
-            jit_emit::FlushFields(c);
-        }
-        if (!emitted || c.exitTests)
-            jit_emit::FlushPendingFlags(c); // the handler or the exit tests read them
-        if (!emitted) {
-            jit_emit::StoreTime(c);
-            const u64 handler = THUMB ? reinterpret_cast<u64>(ThumbHandlerTable[P][ThumbSlot(word)])
-                                      : reinterpret_cast<u64>(ArmHandlerTable[P][ArmInstructionIndex(word)]);
-            InvokeNode* call;
-            cc.invoke(&call, imm(reinterpret_cast<uintptr_t>(&JitHelper_Step<P, KIND, THUMB>)),
-                      FuncSignatureT<uint32_t, uint64_t, uint32_t>(CallConvId::kHost));
-            call->setArg(0, imm(handler));
-            call->setArg(1, imm(word));
-            x86::Gp r = jit_emit::NewU32(cc, "c");
-            call->setRet(0, r);
-            cc.add(c.cycles, r);
-        }
-        if (inRun) {
-            // No exit of its own: the run's test before it takes its cycles in.
-            const u32 cost = c.coldCycles ? NOT_CONSTANT : ConstantCost(before, cc.cursor(), c.cycles, exit);
-            if (!emitted || c.exitTests || cost == NOT_CONSTANT || runCheck == nullptr || last) {
-                planKept = false;
-            } else {
-                runCycles += cost;
-                memberCost.back() = cost;
-                runCheck->setOp(1, imm(runBase + runCycles));
-                if (runLea != nullptr) runLea->setOp(1, x86::ptr(c.cycles, (s32)runCycles));
-                if (runFail < runFails.size()) runFails[runFail].cycles = runCycles;
-                // Nothing inside the run reads the cycles: its members' adds are the one in front
-                // (a branch into its middle adds those of the members from there on).
-                RemoveConstantAdd(cc, before, cc.cursor(), c.cycles);
-            }
-            exitOf.push_back(exit);
-        } else if (const u32 cost =
-                       c.coldCycles ? NOT_CONSTANT : ConstantCost(before, cc.cursor(), c.cycles, exit);
-                   cost != NOT_CONSTANT) {
-            beginExits.push_back({cc.newLabel(), cost});
-            exitOf.push_back(beginExits.back().label);
-        } else {
-            BaseNode* after = cc.cursor();
-            cc.setCursor(before);
-            cc.mov(begin, c.cycles);
-            if (after != before) cc.setCursor(after);
-            exitOf.push_back(exit);
-        }
-        const Label leave = exitOf.back();
-        lastStraight = emitted && !c.exitTests;
-        if (c.takenUsed) takens.push_back({c.takenExit, leave, fixedTarget, c.takenFields});
-        lastTaken = last && c.takenUsed;
-        c.takenExit = Label();
-        ++count;
-        if (c.heldFlags.held && (last || inRun)) { // not planned: stored here
-            jit_emit::StoreHeldFlags(c, c.heldFlags);
-            c.heldFlags = {};
-        }
-        if (last) break;
-        if (inRun) {
-            previousWord = word;
-            word = nextWord;
-            continue;
-        }
-        // The test for this instruction and the run after it: leaves here when any of theirs
-        // would leave (the runners step them then).
-        const bool runNext = i + 1 < words.size() && plan.inRun[i + 1];
-        const bool flowTests = !emitted || c.exitTests;
-        runFail = ~size_t(0);
-        if (runNext) {
-            runCycles = runBase = 0;
-            runLea = nullptr;
-        }
-        if (runNext && flowTests) {
-            x86::Gp t = jit_emit::NewU32(cc, "run");
-            cc.lea(t, x86::ptr(c.cycles, 0));
-            runLea = cc.cursor()->as<InstNode>();
-            cc.cmp(t, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
-        } else if (runNext) {
-            BaseNode* last = cc.cursor();
-            const bool merges = last != before && last->isInst() && last->type() == NodeType::kInst &&
-                                last->as<InstNode>()->id() == x86::Inst::kIdAdd &&
-                                last->as<InstNode>()->opCount() == 2 && last->as<InstNode>()->op(0).isReg() &&
-                                last->as<InstNode>()->op(0).id() == c.cycles.id() &&
-                                last->as<InstNode>()->op(1).isImm();
-            if (merges) {
-                runCheck = last->as<InstNode>();
-                runBase = runCheck->op(1).as<Imm>().valueAs<u32>();
-            } else {
-                cc.add(c.cycles, 0);
-                runCheck = cc.cursor()->as<InstNode>();
-            }
-            cc.cmp(c.cycles, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
-        } else {
-            cc.cmp(c.cycles, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
-        }
-        Label away = leave;
-        if (c.fieldsPending) {
-            // The exit leaves the record as the step would: the fields stored on its own path.
-            away = cc.newLabel();
-            stubs.push_back({away, c.pendingAddress, c.pendingWord, leave,
-                             c.pendingReread || !WritesNoMemory(THUMB, word),
-                             leave.id() == exit.id() ? NOT_CONSTANT : beginExits.back().cost});
-        }
-        if (c.heldFlags.held) { // and the flags the instruction held
-            flagExits.push_back({cc.newLabel(), c.heldFlags, away});
-            away = flagExits.back().label;
-        }
-        if (c.pendingFlags.held) { // and the pending ones, stored before those
-            flagExits.push_back({cc.newLabel(), c.pendingFlags, away});
-            away = flagExits.back().label;
-        }
-        if (runNext && !flowTests) { // the run's cycles taken back off first
-            runFail = runFails.size();
-            runFails.push_back({cc.newLabel(), away, 0});
-            away = runFails.back().label;
-        }
-        cc.jae(away);
-        if (flowTests) {
-            // Straight emitted code neither changes the flow nor asks for the runners. A
-            // conditional branch back to the start, where taken, may run the block again.
-            const u32 target = FixedBranchTarget(THUMB, word, a);
-            const bool loops = target == start;
-            const Label away = loops || target != 1 ? cc.newLabel() : leave;
-            if (loops)
-                loopBacks.push_back({away, leave});
-            else if (target != 1)
-                links.push_back({away, leave, target}); // taken: the flow is at the target
-            cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), next);
-            cc.jne(away);
-            cc.cmp(jit_emit::At(check, 0, 1), 0);
-            cc.jne(leave);
-            cc.test(jit_emit::Cpsr(c), CPSR_T);
-            if (THUMB)
-                cc.jz(leave);
-            else
-                cc.jnz(leave);
-            if (runNext) {
-                cc.add(c.cycles, 0);
-                runCheck = cc.cursor()->as<InstNode>();
-            }
-        }
-        if (i < loopEnd && EndsBlock(THUMB, word) && FixedBranchTarget(THUMB, word, a) != next) {
-            // Past a branch of the loop that always goes elsewhere only the block's own branches
-            // reach the next instruction: its fields are pending there, as such a way leaves them.
-            c.fieldsPending = true;
-            c.pendingAddress = next;
-            c.pendingWord = nextWord;
-            c.pendingReread = c.pendingFetchKept = false;
-        }
+    }
+    if (last) return false;
+    if (inRun) {
         previousWord = word;
         word = nextWord;
+        return true;
     }
-    if (CodeLog()) mainNodes = NodesByInstruction(cc, top, startOf, count);
+    EmitBudgetTest(i, a, nextWord, emitted, leave, before);
+    previousWord = word;
+    word = nextWord;
+    return true;
+}
+
+// The test after an instruction outside a straight run: the budget (with the cycles of the run
+// after it, where one follows) and, after code that may change the flow, where the flow went.
+// Each way out stores what the step would have: pending fields, held flags, a run's cycles.
+template <int P, int KIND, bool THUMB>
+void BlockCompile<P, KIND, THUMB>::EmitBudgetTest(u32 i, u32 a, u32 nextWord, bool emitted,
+                                                  const Label& leave, BaseNode* before) {
+    const u32 next = a + SIZE;
+    // The test for this instruction and the run after it: leaves here when any of theirs
+    // would leave (the runners step them then).
+    const bool runNext = i + 1 < words.size() && plan.inRun[i + 1];
+    const bool flowTests = !emitted || c.exitTests;
+    runFail = ~size_t(0);
+    if (runNext) {
+        runCycles = runBase = 0;
+        runLea = nullptr;
+    }
+    if (runNext && flowTests) {
+        x86::Gp t = jit_emit::NewU32(cc, "run");
+        cc.lea(t, x86::ptr(c.cycles, 0));
+        runLea = cc.cursor()->as<InstNode>();
+        cc.cmp(t, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
+    } else if (runNext) {
+        BaseNode* last = cc.cursor();
+        const bool merges = last != before && last->isInst() && last->type() == NodeType::kInst &&
+                            last->as<InstNode>()->id() == x86::Inst::kIdAdd &&
+                            last->as<InstNode>()->opCount() == 2 && last->as<InstNode>()->op(0).isReg() &&
+                            last->as<InstNode>()->op(0).id() == c.cycles.id() &&
+                            last->as<InstNode>()->op(1).isImm();
+        if (merges) {
+            runCheck = last->as<InstNode>();
+            runBase = runCheck->op(1).as<Imm>().valueAs<u32>();
+        } else {
+            cc.add(c.cycles, 0);
+            runCheck = cc.cursor()->as<InstNode>();
+        }
+        cc.cmp(c.cycles, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
+    } else {
+        cc.cmp(c.cycles, jit_emit::At(c.window, offsetof(JitRunWindow, budget), 4));
+    }
+    Label away = leave;
+    if (c.fieldsPending) {
+        // The exit leaves the record as the step would: the fields stored on its own path.
+        away = cc.newLabel();
+        stubs.push_back({away, c.pendingAddress, c.pendingWord, leave,
+                         c.pendingReread || !WritesNoMemory(THUMB, word),
+                         leave.id() == exit.id() ? NOT_CONSTANT : beginExits.back().cost});
+    }
+    if (c.heldFlags.held) { // and the flags the instruction held
+        flagExits.push_back({cc.newLabel(), c.heldFlags, away});
+        away = flagExits.back().label;
+    }
+    if (c.pendingFlags.held) { // and the pending ones, stored before those
+        flagExits.push_back({cc.newLabel(), c.pendingFlags, away});
+        away = flagExits.back().label;
+    }
+    if (runNext && !flowTests) { // the run's cycles taken back off first
+        runFail = runFails.size();
+        runFails.push_back({cc.newLabel(), away, 0});
+        away = runFails.back().label;
+    }
+    cc.jae(away);
+    if (flowTests) {
+        // Straight emitted code neither changes the flow nor asks for the runners. A
+        // conditional branch back to the start, where taken, may run the block again.
+        const u32 target = FixedBranchTarget(THUMB, word, a);
+        const bool loops = target == start;
+        const Label away = loops || target != 1 ? cc.newLabel() : leave;
+        if (loops)
+            loopBacks.push_back({away, leave});
+        else if (target != 1)
+            links.push_back({away, leave, target}); // taken: the flow is at the target
+        cc.cmp(jit_emit::Field(c, offsetof(ArmCpu, instructionAddress)), next);
+        cc.jne(away);
+        cc.cmp(jit_emit::At(check, 0, 1), 0);
+        cc.jne(leave);
+        cc.test(jit_emit::Cpsr(c), CPSR_T);
+        if (THUMB)
+            cc.jz(leave);
+        else
+            cc.jnz(leave);
+        if (runNext) {
+            cc.add(c.cycles, 0);
+            runCheck = cc.cursor()->as<InstNode>();
+        }
+    }
+    if (i < loopEnd && EndsBlock(THUMB, word) && FixedBranchTarget(THUMB, word, a) != next) {
+        // Past a branch of the loop that always goes elsewhere only the block's own branches
+        // reach the next instruction: its fields are pending there, as such a way leaves them.
+        c.fieldsPending = true;
+        c.pendingAddress = next;
+        c.pendingWord = nextWord;
+        c.pendingReread = c.pendingFetchKept = false;
+    }
+}
+
+// Exits, the straight line's end: the last instruction's loop back or link, the block's exit
+// (currentTime set from begin) and its return. The entries' dispatch test stays until the
+// assignment, which removes it.
+template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::EmitEnd() {
     // The block's end: the loop back, else a link to the branch's target or, where the flow may
     // go straight on, to the instruction after the block.
     u32 lastTarget = FixedBranchTarget(THUMB, word, start + (count - 1) * SIZE);
@@ -769,31 +916,18 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         lastTarget = first + 4 + (u32)(((s32)(previousWord << 21)) >> 9) + ((word & 0x7FF) << 1);
     }
     if (lastTaken) lastTarget = 1; // its way there is among the taken ones
-    // The instruction of a target inside the block's body (0: none) and the cycles of the rest of
-    // the straight run it starts in, which its entry tests.
-    const auto bodyIndex = [&](u32 target) -> u32 {
-        return target > start && target < start + count * SIZE && (target - start) % SIZE == 0
-                   ? (target - start) / SIZE
-                   : 0;
-    };
-    const auto runRestOf = [&](u32 k) {
-        u32 rest = 0;
-        for (u32 j = k; j < count && plan.inRun[j]; ++j)
-            rest += memberCost[j];
-        return rest;
-    };
     const Label tryLinks = cc.newLabel();
     const bool always = THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14;
     // A branch whose target's fields are pending loops back to the start (whose fields are left
     // pending there too) and links without storing them; every other way stores them first.
-    if (lastDeferred && lastTarget != start && bodyIndex(lastTarget) != 0) jit_emit::FlushFields(c);
+    if (lastDeferred && lastTarget != start && BodyIndex(lastTarget) != 0) jit_emit::FlushFields(c);
     if (lastTarget == start) {
         EmitLoopBack<P>(c, check, start, self, top, tryLinks, always);
-    } else if (const u32 k = bodyIndex(lastTarget); k != 0) {
-        EmitLoopBack<P>(c, check, start, self, bodyLabel(k), tryLinks, false, lastTarget, runRestOf(k));
+    } else if (const u32 k = BodyIndex(lastTarget); k != 0) {
+        EmitLoopBack<P>(c, check, start, self, BodyLabel(k), tryLinks, false, lastTarget, RunRestOf(k));
     }
     cc.bind(tryLinks);
-    if (lastTarget != 1 && lastTarget != start && bodyIndex(lastTarget) == 0) {
+    if (lastTarget != 1 && lastTarget != start && BodyIndex(lastTarget) == 0) {
         const Label other = cc.newLabel();
         EmitLink<P>(c, check, linkCalls, lastTarget, tag, other, lastDeferred);
         cc.bind(other);
@@ -811,19 +945,23 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     }
     cc.jmp(exitOf.back());
     cc.bind(exit);
-    BaseNode* exitStart = cc.cursor();
+    exitStart = cc.cursor();
     EmitEntryTime<P>(c, begin);
     // The entries into the block's middle are reached through an indirect jump the register
     // allocator sees, behind a test that never holds (the record's address is not null); the
     // own assignment of registers needs no way there (the test is removed after it).
-    const Label dispatch = cc.newLabel();
-    BaseNode* dispatchTest = nullptr;
+    dispatch = cc.newLabel();
     if (count > 1) {
         cc.test(c.cpu, c.cpu);
         dispatchTest = cc.cursor();
         cc.jz(dispatch);
     }
     cc.ret(c.cycles);
+}
+
+// Exits out of line: the ways out the loop collected, placed behind the straight line in the
+// order the block takes them most (loop backs, links, taken ways, cold code, then rare ones).
+template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::EmitOutOfLine() {
     // After the block's straight line the ways it takes often (loop backs, links, the code it
     // defers out of line), then those a budget cut or a helper call takes.
     for (const LoopBackExit& l : loopBacks) {
@@ -833,8 +971,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     }
     for (const LinkExit& l : links) {
         cc.bind(l.label);
-        if (const u32 k = bodyIndex(l.target); k != 0) {
-            EmitLoopBack<P>(c, check, start, self, bodyLabel(k), l.leave, false, l.target, runRestOf(k));
+        if (const u32 k = BodyIndex(l.target); k != 0) {
+            EmitLoopBack<P>(c, check, start, self, BodyLabel(k), l.leave, false, l.target, RunRestOf(k));
             cc.jmp(l.leave);
         } else {
             EmitLink<P>(c, check, linkCalls, l.target, tag, l.leave);
@@ -845,11 +983,11 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     const jit_emit::PendingFields after = jit_emit::SavePending(c);
     for (const LinkExit& l : takens) {
         cc.bind(l.label);
-        const Label leave = storeFieldsFirst(l.fields, l.leave);
+        const Label leave = StoreFieldsFirst(l.fields, l.leave);
         if (l.target == start) {
             EmitLoopBack<P>(c, check, start, self, top, leave, true);
             cc.jmp(leave);
-        } else if (const u32 k = bodyIndex(l.target); k != 0) {
+        } else if (const u32 k = BodyIndex(l.target); k != 0) {
             // Where the straight line reaches the target with its fields pending too, they stay so
             // (its word there is the compiled one while the block is not dropped, which the way
             // tests; the straight line stores the last fetch address with them unless the way's
@@ -857,13 +995,13 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             const jit_emit::PendingFields& at = pendingAt[k];
             if (l.fields.pending && l.fields.address == l.target && at.pending && at.address == l.target &&
                 !at.reread && (!at.fetchKept || l.fields.fetchKept)) {
-                EmitLoopBack<P>(c, check, start, self, bodyLabel(k), leave, true, l.target, runRestOf(k));
+                EmitLoopBack<P>(c, check, start, self, BodyLabel(k), leave, true, l.target, RunRestOf(k));
                 cc.jmp(leave);
                 continue;
             }
             jit_emit::RestorePending(c, l.fields);
             jit_emit::FlushFields(c);
-            EmitLoopBack<P>(c, check, start, self, bodyLabel(k), l.leave, true, l.target, runRestOf(k));
+            EmitLoopBack<P>(c, check, start, self, BodyLabel(k), l.leave, true, l.target, RunRestOf(k));
             cc.jmp(l.leave);
         } else {
             EmitLink<P>(c, check, linkCalls, l.target, tag, leave, true);
@@ -876,12 +1014,12 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         cc.jmp(t.target);
     }
     jit_emit::RestorePending(c, after);
-    const BaseNode* coldFrom = cc.cursor();
+    coldFrom = cc.cursor();
     jit_emit::EmitCold(c);
     // The entries where flags are pending go through the code that loads their index.
-    std::vector<Label> entryTargets(startOf);
+    entryTargets = startOf;
     for (u32 k = 1; k < count; ++k)
-        if (!(plan.inRun[k] && plan.inRun[k - 1])) entryTargets[k] = bodyLabel(k);
+        if (!(plan.inRun[k] && plan.inRun[k - 1])) entryTargets[k] = BodyLabel(k);
     for (u32 k = 0; k < loadFlagsOf.size(); ++k) {
         if (!loadFlagsOf[k].isValid()) continue;
         cc.bind(loadFlagsOf[k]);
@@ -891,7 +1029,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     // From here to the entries the ways out of a budget cut and the code of Rare: placed apart,
     // behind all the code the block runs often (the entries too), so that the lines of that
     // code hold none of theirs.
-    const Label rareFrom = cc.newLabel(), rareTo = cc.newLabel();
+    rareFrom = cc.newLabel();
+    rareTo = cc.newLabel();
     cc.bind(rareFrom);
     for (const RunFail& f : runFails) {
         cc.bind(f.label);
@@ -904,7 +1043,12 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         cc.jmp(f.target);
     }
     jit_emit::EmitRare(c);
-    const MidEntryCode entryCode = PlanMidEntries(cc, plan.inRun, memberCost, count);
+    entryCode = PlanMidEntries(cc, plan.inRun, memberCost, count);
+}
+
+// Exits that store the record's fields, and the entries: in line with the block's code, or
+// (behind) assembled after it once the own assignment has named the registers.
+template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::EmitStubs() {
     // Where the record's words stay in memory and the own assignment takes the block, the code
     // of its entries and of its budget exits that store constant fields is assembled behind its
     // own: the passes cost a compile most by the node. Until then the exits' labels stand where
@@ -912,14 +1056,8 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
     // the way there (the others' labels with it).
     const bool nearGlobals =
         check.base.id() == c.cpu.id() && c.window.base.id() == c.cpu.id() && c.now.base.id() == c.cpu.id();
-    const u32 keptWords = jit_emit::RecordWordsToKeep(cc, c.cpu, coldFrom, rareFrom);
-    const bool behind = !allocator && nearGlobals && keptWords == 0;
-    struct BehindStub {
-        Label label;
-        jit_emit::FieldStores fields;
-        u32 cost;
-    };
-    std::vector<BehindStub> behindStubs;
+    keptWords = jit_emit::RecordWordsToKeep(cc, c.cpu, coldFrom, rareFrom);
+    behind = !allocator && nearGlobals && keptWords == 0;
     for (const PendingExit& s : stubs) {
         if (behind) {
             const BehindStub b{s.label, jit_emit::FieldStoresOf(c, s.address, s.word, s.reread, false),
@@ -953,7 +1091,6 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
             cc.jmp(exit);
         }
     }
-    InstNode* cyclesUse = nullptr; // names the cycles' and begin's host registers once assigned
     if (behind) {
         if (dispatchTest != nullptr) {
             cc.removeNode(dispatchTest->next());
@@ -973,20 +1110,26 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         EmitMidEntries(c, entryCode, entryTargets, dispatch, check);
     }
     cc.endFunc();
+}
+
+// The layout retry: the registers (the own assignment, else the allocator), the block's code
+// serialised with short jumps where they reach. Returns false where this attempt gives up:
+// retry then says how to compile again (long jumps, the allocator), else the block fails.
+template <int P, int KIND, bool THUMB> bool BlockCompile<P, KIND, THUMB>::Layout() {
     if (!planKept || count != words.size()) {
         std::fprintf(stderr, "JIT error at %s%c-%08X: a straight run emitted an exit or a variable cost\n",
                      THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start);
-        return nullptr;
+        return false;
     }
     jit_emit::KeepRecordInRegisters(cc, c.cpu, exit, keptWords);
     if (FILE* log = CodeLog()) LogNodes(log, cc, words, mainNodes, deferredNodes, count);
-    const u64 stepOne = reinterpret_cast<u64>(&JitHelper_StepAt<P, KIND>);
-    const bool assigned =
-        !allocator && eh.error == kErrorOk && jit_emit::AssignRegisters(cc, func, linkCalls);
+    assigned = !allocator && eh.error == kErrorOk && jit_emit::AssignRegisters(cc, func, linkCalls);
     // The allocator's frame and registers vary through the block: its entries and exits are its
     // own code.
-    if (behind && !assigned && eh.error == kErrorOk)
-        return Compile<P, KIND, THUMB>(start, count, self, entries, shortJumps, true);
+    if (behind && !assigned && eh.error == kErrorOk) {
+        Retry(shortJumps, true);
+        return false;
+    }
     std::function<void(x86::Assembler&)> assembleBehind;
     if (behind) {
         // The own assignment gives each virtual register one host register throughout.
@@ -1054,7 +1197,7 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
         if (fault) {
             std::fprintf(stderr, "JIT error at %s%c-%08X: %s\n", THUMB ? "THUMB" : "ARM",
                          P == ARMCPU_ARM9 ? '9' : '7', start, fault);
-            return nullptr;
+            return false;
         }
     }
     if (eh.error == kErrorOk)
@@ -1062,12 +1205,22 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
                                                   jit_emit::PlaceApart(cc, rareFrom, rareTo));
             err != kErrorOk && eh.error == kErrorOk)
             eh.error = err;
-    if (eh.error == kErrorInvalidDisplacement && shortJumps)
-        return Compile<P, KIND, THUMB>(start, count, self, entries, false, allocator);
+    if (eh.error == kErrorInvalidDisplacement && shortJumps) {
+        Retry(false, allocator);
+        return false;
+    }
     // Code of the own assignment that the assembler refuses (an encoding it has not) goes through
     // the allocator.
-    if (eh.error != kErrorOk && assigned)
-        return Compile<P, KIND, THUMB>(start, count, self, entries, shortJumps, true);
+    if (eh.error != kErrorOk && assigned) {
+        Retry(shortJumps, true);
+        return false;
+    }
+    return true;
+}
+
+// Publishing: the code copied into the runtime, the counters, the entries' offsets and the logs.
+template <int P, int KIND, bool THUMB>
+JitBlockFn BlockCompile<P, KIND, THUMB>::Publish(std::vector<MidEntry>& entries) {
     JitBlockFn fn = nullptr;
     if (eh.error == kErrorOk) {
         const Error err = rt.add(&fn, &code);
@@ -1093,6 +1246,33 @@ JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidE
                 code.codeSize(), start, THUMB ? 'T' : 'A', P),
             fflush(map);
     return fn;
+}
+
+// An attempt's phases in order.
+template <int P, int KIND, bool THUMB>
+JitBlockFn BlockCompile<P, KIND, THUMB>::Run(std::vector<MidEntry>& entries) {
+    Prologue();
+    ReadWords();
+    EmitInstructions();
+    EmitEnd();
+    EmitOutOfLine();
+    EmitStubs();
+    if (!Layout()) return nullptr;
+    return Publish(entries);
+}
+
+// shortJumps: near jumps in their short form (a block whose short layout fails is compiled again
+// without). entries: the block's entries past its first instruction.
+template <int P, int KIND, bool THUMB>
+JitBlockFn Compile(u32 start, u32& count, const JitBlock* self, std::vector<MidEntry>& entries,
+                   bool shortJumps = true, bool allocator = jitAllocatorOnly) {
+    for (;;) {
+        BlockCompile<P, KIND, THUMB> b(start, count, self, shortJumps, allocator);
+        const JitBlockFn fn = b.Run(entries);
+        if (!b.retry) return fn;
+        shortJumps = b.retryShortJumps;
+        allocator = b.retryAllocator;
+    }
 }
 
 JitBlock Interpreting(u32 tag, JitBlockFn step) {
