@@ -234,6 +234,14 @@ struct ScreenSetup {
     OutputPixelFormat format;
 };
 
+// A case prints as its name, not as its bytes.
+void PrintTo(const ScreenSetup& s, std::ostream* os) {
+    *os << "x" << s.multiplier << " "
+        << (s.format == PIXEL_FORMAT_RGBA5551   ? "5551"
+            : s.format == PIXEL_FORMAT_RGBA6665 ? "6665"
+                                                : "8888");
+}
+
 class BgLayers : public testing::TestWithParam<ScreenSetup> {};
 
 TEST_P(BgLayers, EveryScenePixelByPixel) {

@@ -85,6 +85,11 @@ struct SceneRun {
     int scale;
 };
 
+// A case prints as its name, not as its bytes.
+void PrintTo(const SceneRun& s, std::ostream* os) {
+    *os << s.workers << " workers " << s.scale << "x";
+}
+
 class Gfx3DScene : public testing::TestWithParam<SceneRun> {};
 
 TEST_P(Gfx3DScene, SoftwareRendererDrawsTheGuestScene) {

@@ -21,6 +21,11 @@ struct Picture {
     int screens; // bit 0 upper, bit 1 lower
 };
 
+// A case prints as its name, not as its bytes.
+void PrintTo(const Picture& s, std::ostream* os) {
+    *os << s.rom;
+}
+
 class HomebrewPicture : public testing::TestWithParam<Picture> {};
 
 TEST_P(HomebrewPicture, ConsoleTextMatchesTheBaseline) {

@@ -112,6 +112,11 @@ struct Image {
     const char* keys = "";
 };
 
+// A case prints as its name, not as its bytes.
+void PrintTo(const Image& s, std::ostream* os) {
+    *os << s.name;
+}
+
 // START every 40 frames pages armwrestler through its groups.
 constexpr const char* WRESTLER_KEYS =
     "60:START 64: 100:START 104: 140:START 144: 180:DOWN 184: 220:START 224: "

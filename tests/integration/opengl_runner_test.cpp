@@ -28,6 +28,11 @@ struct RunnerImage {
     double differingShare; // of the pixels of both screens
 };
 
+// A case prints as its name, not as its bytes.
+void PrintTo(const RunnerImage& s, std::ostream* os) {
+    *os << s.name;
+}
+
 // Mesa's llvmpipe reporting a 1.4 context without the shader extensions: "OpenGL Old" on it
 // draws through the fixed-function pipeline.
 const char* const FIXED_FUNCTION_CONTEXT =

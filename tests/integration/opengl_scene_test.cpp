@@ -87,6 +87,11 @@ struct GLSceneRun {
     int scale;
 };
 
+// A case prints as its name, not as its bytes.
+void PrintTo(const GLSceneRun& s, std::ostream* os) {
+    *os << (s.renderer == RENDERER3D_OPENGL_32 ? "GL32 " : "Legacy ") << s.scale << "x";
+}
+
 class OpenGLScene : public testing::TestWithParam<GLSceneRun> {
   protected:
     void SetUp() override {

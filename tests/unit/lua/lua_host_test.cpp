@@ -6,6 +6,7 @@
 
 #include "host/host_interface.h"
 #include "unit/lua/lua_fixture.h"
+#include "support/case_name.h"
 #include "lua/lua_memhooks.h"
 
 namespace {
@@ -185,6 +186,10 @@ struct PrintCase {
     const char* printed;
 };
 
+void PrintTo(const PrintCase& c, std::ostream* os) {
+    *os << CaseText(c.script);
+}
+
 class LuaValueTextTest : public LuaHostTest, public ::testing::WithParamInterface<PrintCase> {};
 
 TEST_P(LuaValueTextTest, PrintsAsGiven) {
@@ -242,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"print(movie.mode(), movie.active(), movie.rerecordcounting())", "inactive false true"},
         PrintCase{"print(savestate.create(3))", "3"},
         PrintCase{"print(pcall(savestate.verify, 1))",
-                  "false savestate.verify only works for in-memory saves."}));
+                  "false savestate.verify only works for in-memory saves."}),
+    [](const ::testing::TestParamInfo<PrintCase>& info) { return CaseName(info.index, info.param.script); });
 
 TEST_F(LuaHostTest, DeepValuesAreCutNotFollowedDownTheStack) {
     Run("local mt = {} mt.__tostring = function() return setmetatable({}, mt) end\n"

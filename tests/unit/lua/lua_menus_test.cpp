@@ -5,6 +5,7 @@
 
 #include "lua/lua_menus.h"
 #include "unit/lua/lua_fixture.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -156,6 +157,10 @@ struct BadMenuCase {
     const char* error;
 };
 
+void PrintTo(const BadMenuCase& c, std::ostream* os) {
+    *os << CaseText(c.script);
+}
+
 class LuaMenuErrorTest : public LuaMenuTest, public ::testing::WithParamInterface<BadMenuCase> {};
 
 TEST_P(LuaMenuErrorTest, RaisesAClearErrorAndKeepsWhatCameBefore) {
@@ -188,6 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "bad argument \"name\" (string expected, got table)"},
         BadMenuCase{"emu.setmenuiteminfo(f, {name = string.rep('y', 300)})",
                     "menu name of 300 bytes is too long"},
-        BadMenuCase{"emu.setmenuiteminfo('f', {})", "bad argument #1 to 'setmenuiteminfo'"}));
+        BadMenuCase{"emu.setmenuiteminfo('f', {})", "bad argument #1 to 'setmenuiteminfo'"}),
+    [](const ::testing::TestParamInfo<BadMenuCase>& info) {
+        return CaseName(info.index, info.param.script);
+    });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lua/lua_savedata.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -11,6 +12,10 @@ struct StreamCase {
     const char* expression;
     std::vector<u8> bytes; // after 09 01
 };
+
+void PrintTo(const StreamCase& c, std::ostream* os) {
+    *os << CaseText(c.expression);
+}
 
 class LuaStreamTest : public ::testing::TestWithParam<StreamCase> {};
 
@@ -52,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"{1, 2, 3}", {0x41, 0x03, 0x21, 0x01, 0x21, 0x02, 0x21, 0x03}},
                       StreamCase{"{x = 1}", {0x44, 0x01, 0x04, 0x78, 0x00, 0x21, 0x01}},
                       // A run of six nils in the array part is one record; a short one stays as nils.
-                      StreamCase{"{1, nil, 3}", {0x41, 0x03, 0x21, 0x01, 0x00, 0x21, 0x03}}));
+                      StreamCase{"{1, nil, 3}", {0x41, 0x03, 0x21, 0x01, 0x00, 0x21, 0x03}}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) {
+        return CaseName(info.index, info.param.expression);
+    });
 
 TEST(LuaStreamSelfTest, ATableInsideItselfIsWrittenAsAnEmptyTable) {
     lua_State* L = luaL_newstate();
