@@ -5,7 +5,8 @@ menu by its keys, a value changed, OK pressed, and the change seen in the game a
 The controller dialog: "A" is rebound from X to K by pressing the keys in the dialog; afterwards
 holding K turns the game's upper screen green (A held) and holding X no longer does. The
 emulation dialog refuses a recompiler block size of 500 and takes 50; the firmware dialog takes
-a nickname.
+a nickname. Every settings dialog opened and closed with OK and no change leaves the ini file as
+it was (a 2D game runs, so no 3D renderer is in use; the sound settings are the saved ones).
 
 usage: dialogs_test.py VEXLORA DESKTOP_ROM OUTDIR
 Skips (exit 77) like desktop_test.py when its tools are missing, unless CI is set."""
@@ -199,8 +200,79 @@ def firmware_case(exe, rom, out):
         dt.check(rc == 0, "firmware: quits with 0 (got %s)" % rc)
 
 
+# Settings that are not the defaults, so a dialog showing a stand-in would write another value.
+UNCHANGED_INI = "[3D]\nRenderer=3\nPrescaleHD=1\nGpuBpp=24\n[Sound]\nSynchMode=0\nSynchMethod=2\nVolume=77\n"
+
+# The menu keys of each dialog (Alt+C, then Right steps to the controller menu) and its title.
+SETTINGS_DIALOGS = [
+    (("e",), "エミュレーション設定"),
+    (("3",), "3D設定"),
+    (("s",), "サウンド設定"),
+    (("f",), "ファームウェア設定"),
+    (("m",), "マイクシミュレーション設定"),
+    (("1",), "スロット1"),
+    (("2",), "GBAスロット"),
+    (("w",), "Wi-Fi設定"),
+    (("Right", "Right", "c"), "コントローラ設定"),
+    (("Right", "Right", "h"), "ホットキー設定"),
+]
+
+
+def ini_values(text):
+    """(section, key) -> value of an ini file's text."""
+    values, section = {}, ""
+    for line in text.splitlines():
+        if line.startswith("["):
+            section = line.strip("[]")
+        elif "=" in line:
+            key, value = line.split("=", 1)
+            values[(section, key)] = value
+    return values
+
+
+def unchanged_case(exe, rom, out):
+    """A dialog may write keys that were absent (with what it showed); every key the file held
+    keeps its value."""
+    work = os.path.join(out, "unchanged")
+    p = dt.Program(exe, rom, work, UNCHANGED_INI)
+    try:
+        time.sleep(2.0)
+        for keys, title in SETTINGS_DIALOGS:
+            before = ini_text(work)
+            p.keys("alt+c")
+            time.sleep(0.5)
+            for key in keys:
+                dt.run("xdotool", "key", key)
+                time.sleep(0.3)
+            if dialog_window(title) is None:
+                dt.run("xdotool", "key", "Return")
+            opened = wait_until(lambda: dialog_window(title) is not None)
+            dt.check(opened, "unchanged: %s opens from the menu" % title)
+            if not opened:
+                dt.run("xdotool", "key", "Escape")
+                continue
+            dialog = dialog_window(title)
+            dt.run("xdotool", "windowfocus", "--sync", dialog)
+            time.sleep(0.8)
+            window_shot(work, "dialog_%d" % SETTINGS_DIALOGS.index((keys, title)), dialog)
+            dt.run("xdotool", "key", "alt+o")
+            # The emulation settings ask whether to reset the game: no.
+            if wait_until(lambda: dialog_window("VexLora") is not None, 1.5):
+                dt.run("xdotool", "windowfocus", "--sync", dialog_window("VexLora"))
+                dt.run("xdotool", "key", "alt+n")
+            closed = wait_until(lambda: dialog_window(title) is None, 5.0)
+            dt.check(closed, "unchanged: %s closes with OK" % title)
+            time.sleep(0.5)
+            held, now = ini_values(before), ini_values(ini_text(work))
+            changed = ["[%s] %s=%s, now %s" % (k[0], k[1], v, now.get(k)) for k, v in held.items() if now.get(k) != v]
+            dt.check(not changed, "unchanged: OK in %s keeps the ini file's values %s" % (title, changed))
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "unchanged: quits with 0 (got %s)" % rc)
+
+
 def main():
-    dt.run_cases([controller_case, emulation_case, firmware_case])
+    dt.run_cases([controller_case, emulation_case, firmware_case, unchanged_case])
 
 
 if __name__ == "__main__":

@@ -169,6 +169,8 @@ void Desktop::StartSound(const CmdLineOptions& options) {
     const int method =
         options.spuSynchMethod >= 0 ? options.spuSynchMethod : (int)ini.Get(Setting::SYNCH_METHOD);
     Spu_SetSynchMode(mode, method);
+    coreSettings.spuSyncMode = mode; // a reset sets the mode again from these
+    coreSettings.spuSyncMethod = method;
     int result;
     {
         std::lock_guard<EmulationLock> hold(emulationLock);

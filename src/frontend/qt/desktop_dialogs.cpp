@@ -236,7 +236,7 @@ bool Desktop::DialogCommand(int id) {
         return true;
     }
     case 40040: {
-        const int renderer = currentCore3DIndex;
+        const int renderer = Render3D_ConfiguredIndex(ini);
         const int scale = gpuCore ? (int)(gpuCore->scaledWidth / GPU_SCREEN_WIDTH) : 1;
         Render3DSettingsDialog d(host, render3DSettings, renderer, scale, LargestMultisampleCount(), window);
         d.exec(); // the 3D settings leave the emulation running

@@ -15,6 +15,7 @@
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_scripts.h"
+#include "frontend/qt/dialogs/settings_logic.h"
 #include "frontend/qt/ini_settings.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
@@ -234,9 +235,7 @@ void Desktop::SelectSlot2Device() {
 }
 
 void Desktop::SelectRenderer3D(const CmdLineOptions& options) {
-    s64 index = ini.Get(Setting::RENDERER);
-    if (index == -1) index = RENDERER3D_NONE;
-    if (index == 0) index = RENDERER3D_SOFT;
+    s64 index = Render3D_ConfiguredIndex(ini);
     // NONE, SW, OLDGL, GL, AUTOGL on the command line.
     static constexpr int CHOICE[6] = {-1,
                                       RENDERER3D_NONE,

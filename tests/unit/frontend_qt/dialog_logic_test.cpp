@@ -145,10 +145,29 @@ TEST(SettingsDialogs, SoundRefusesABadBufferAndAppliesInOrder) {
     ReadDialogSettingsIni(fresh, next);
     EXPECT_EQ(next.spuInterpolationMode, 3);
     EXPECT_FALSE(next.spuAdvancedCapture);
+    // A new start shows what was saved, so an OK without a change keeps it.
+    const SoundDialogValues shown = SoundDialog_Read(host, next, 40);
+    EXPECT_EQ(shown.synchMode, 0);
+    EXPECT_EQ(shown.synchMethod, 2);
     // Same output and size: the output is left running.
     host.calls.clear();
     SoundDialog_Apply(host, v, core);
     EXPECT_EQ(host.calls.front(), "volume 40");
+}
+
+TEST(SettingsDialogs, The3DDialogShowsTheConfiguredRenderer) {
+    // The setting, whatever renderer runs (none while a 2D game runs); -1 and 0 as start-up reads them.
+    const struct {
+        const char* text;
+        int shown;
+    } cases[] = {{nullptr, RENDERER3D_SOFT},  {"-1", RENDERER3D_NONE},      {"0", RENDERER3D_SOFT},
+                 {"1", RENDERER3D_OPENGL_32}, {"3", RENDERER3D_OPENGL_OLD}, {"7", RENDERER3D_SOFT},
+                 {"x", RENDERER3D_SOFT}};
+    for (const auto& c : cases) {
+        FakeDialogHost host;
+        if (c.text) host.ini.WriteString("3D", "Renderer", c.text);
+        EXPECT_EQ(Render3D_ConfiguredIndex(host.ini), c.shown) << (c.text ? c.text : "(absent)");
+    }
 }
 
 TEST(SettingsDialogs, EmulationChecksTheBlockSizeBeforeAnything) {

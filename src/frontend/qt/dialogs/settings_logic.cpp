@@ -130,6 +130,8 @@ void FirmwareDialog_Apply(IniFile& ini, FirmwareUserSettings& s, const std::stri
 void ReadDialogSettingsIni(const IniFile& ini, CoreSettings& c) {
     c.spuAdvancedCapture = ini.Get(Setting::SPU_ADVANCED);
     c.spuInterpolationMode = (int)ini.Get(Setting::SPU_INTERPOLATION);
+    c.spuSyncMode = (int)ini.Get(Setting::SYNCH_MODE);
+    c.spuSyncMethod = (int)ini.Get(Setting::SYNCH_METHOD);
     c.advancedTiming = ini.Get(Setting::ADVANCED_TIMING);
     c.gameHacks.enabled = ini.Get(Setting::GAME_HACKS);
     c.jitEnabled = ini.Get(Setting::CPU_MODE);
@@ -339,6 +341,13 @@ Render3DDialogValues Render3DDialog_Read(const IniFile& ini, const Render3DSetti
     v.ndsDepth = ini.Get(Setting::NDS_DEPTH);
     v.depthLEqual = ini.Get(Setting::DEPTH_LEQUAL);
     return v;
+}
+
+int Render3D_ConfiguredIndex(const IniFile& ini) {
+    const s64 index = ini.Get(Setting::RENDERER);
+    if (index == -1) return RENDERER3D_NONE;
+    if (index <= 0 || index > 3) return RENDERER3D_SOFT;
+    return (int)index;
 }
 
 std::vector<int> Render3DDialog_MultisampleChoices(int largest) {

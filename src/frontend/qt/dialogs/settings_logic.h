@@ -122,6 +122,9 @@ extern const int GPU_BPP_VALUES[3];
 extern const int TEXTURE_SCALE_VALUES[3];
 Render3DDialogValues Render3DDialog_Read(const IniFile& ini, const Render3DSettings& r, int renderer,
                                          int prescale);
+// The renderer "3D" "Renderer" selects, as start-up reads it (-1 is none, 0 the software one). The
+// dialog shows this, not the renderer in use: a 2D game runs with none created.
+int Render3D_ConfiguredIndex(const IniFile& ini);
 // The multisample entries up to the largest count (0 first: "Disabled"); a configured count
 // above it is lowered and written at once.
 std::vector<int> Render3DDialog_MultisampleChoices(int largest);
