@@ -135,6 +135,9 @@ void Desktop::UpdateMenuState() {
     for (int i = 0; i < 6; i++)
         w.SetChecked(40143 + i, (int)std::lround(layout.screenSizeRatio * 10) == 10 + i);
     w.SetChecked(40149, layout.verticallyCenterResized);
+    // The ratio between the screens is the horizontal layout's alone.
+    for (int id = 40143; id <= 40149; id++)
+        w.SetEnabled(id, layout.layout == LAYOUT_HORIZONTAL);
     w.SetChecked(40000, layout.gap == 0);
     w.SetChecked(40001, layout.gap == 5);
     w.SetChecked(40002, layout.gap == 64);
@@ -157,6 +160,9 @@ void Desktop::UpdateMenuState() {
     w.SetChecked(40053, volume == 0);
     w.SetChecked(40017, WavRecorder_IsRecording());
     w.SetChecked(40015, avi != nullptr);
+    // A running recording's item stops it, and says so.
+    w.SetItemText(40017, WavRecorder_IsRecording() ? QT_TRANSLATE_NOOP("Commands", "WAV録音停止") : nullptr);
+    w.SetItemText(40015, avi ? QT_TRANSLATE_NOOP("Commands", "AVI録画停止") : nullptr);
     w.SetChecked(305, backgroundPause);
     w.SetChecked(306, input.allowBackgroundInput);
     w.SetChecked(40102, true);
@@ -168,6 +174,8 @@ void Desktop::UpdateMenuState() {
     w.SetChecked(40164, normal && run->GetFpsScalerIndex() == 1);
     w.SetChecked(40165, run->fastForward && !run->frameLimit);
     w.SetChecked(221, run->skip.autoFrameSkip);
+    // Automatic skipping lowers a count; with none to lower it has nothing to do.
+    w.SetEnabled(221, run->skip.frameSkipRate != 0);
     for (int n = 0; n <= 9; n++)
         w.SetChecked(191 + n, run->skip.frameSkipRate == (u32)n);
     w.SetChecked(40062, coreSettings.cheatsDisabled);

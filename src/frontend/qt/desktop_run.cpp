@@ -193,6 +193,8 @@ int Desktop::Run(CmdLineOptions& options) {
     if (std::string why; !wavPath.empty() && !WavRecorder_Open(wavPath.c_str(), WAV_SOURCE_CORE, &why))
         RunFileFailed("Cannot record the sound to " + wavPath + ": " + why);
     if (!aviPath.empty() && !StartAviRecording(aviPath)) RunFileFailed("Cannot record " + aviPath);
+    // The recording items say the recordings started here.
+    UpdateMenuState();
     // What the command line asked for cannot be done: the run ends at once.
     if (exitCode != 0) run->quitRequested = true;
 

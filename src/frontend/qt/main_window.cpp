@@ -77,11 +77,20 @@ void MainWindow::UpdateShortcutTexts(const HotkeyTable& hotkeys) {
     for (const CommandRow& row : CommandTable()) {
         QAction* a = Action(row.id);
         if (!a || row.hotkey < 0 || row.hotkey >= (int)hotkeys.size()) continue;
-        QString text = QCoreApplication::translate(COMMAND_TEXT_CONTEXT, row.text);
+        const auto own = itemTexts.find(row.id);
+        QString text = QCoreApplication::translate(COMMAND_TEXT_CONTEXT,
+                                                   own == itemTexts.end() ? row.text : own->second);
         const HotkeyEntry& e = hotkeys[(size_t)row.hotkey];
         if (e.key != 0) text += "\t" + QString::fromStdString(HotkeyName(e.key, e.modifiers));
         a->setText(text);
     }
+}
+
+void MainWindow::SetItemText(int id, const char* text) {
+    if (text)
+        itemTexts[id] = text;
+    else
+        itemTexts.erase(id);
 }
 
 void MainWindow::BuildMenus() {

@@ -27,6 +27,8 @@ class MainWindow final : public QMainWindow {
     void UpdateEnabling(bool romLoaded);
     // Each command's text followed by the key its hotkey is bound to.
     void UpdateShortcutTexts(const HotkeyTable& hotkeys);
+    // A text (in the "Commands" context) shown in place of the command's own; nullptr gives it back.
+    void SetItemText(int id, const char* text);
     void RebuildRecentMenu();
     // The menu with the new-script item: its open script windows and recent scripts after the fixed items.
     void RebuildLuaScriptMenu();
@@ -57,4 +59,5 @@ class MainWindow final : public QMainWindow {
     QAction* rotateLeft = nullptr;
     QAction* rotateRight = nullptr;
     std::map<int, QAction*> actions;
+    std::map<int, const char*> itemTexts;
 };

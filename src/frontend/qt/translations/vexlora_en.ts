@@ -170,6 +170,17 @@
     </message>
 </context>
 <context>
+    <name>Commands</name>
+    <message>
+        <source>WAV録音停止</source>
+        <translation>Stop WAV Recording</translation>
+    </message>
+    <message>
+        <source>AVI録画停止</source>
+        <translation>Stop AVI Recording</translation>
+    </message>
+</context>
+<context>
     <name>Desktop</name>
     <message>
         <source>ROMを開く</source>

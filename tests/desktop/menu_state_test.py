@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""The menus' state as a person sees it when opening them, under Xvfb, read from the program's
+window dump (VEXLORA_UI_DUMP) and looked at in a screenshot of the open File menu:
+- while an AVI recording runs its item reads "AVI録画停止" ("Stop AVI Recording" in English);
+  without one, "AVI録画";
+- the screen-ratio items are greyed outside the side-by-side layout;
+- automatic frame skipping is greyed while the skip count is 0.
+
+usage: menu_state_test.py VEXLORA ROM OUTDIR"""
+import json
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop_test as dt  # noqa: E402
+
+AUTO_SKIP = "自動スキップ最小化(&A)"
+RATIOS = ["1.0 : 1.0", "1.1 : 0.9", "1.2 : 0.8", "1.3 : 0.7", "1.4 : 0.6", "1.5 : 0.5"]
+
+
+def items(menus):
+    for m in menus:
+        for i in m.get("items", []):
+            yield i
+            yield from items([i])
+
+
+def dump(path, ready, seconds=10.0):
+    deadline = time.time() + seconds
+    found = {}
+    while time.time() < deadline:
+        try:
+            data = json.load(open(path))
+            found = {i["text"].split("\t")[0]: i for w in data["windows"] for i in items(w["menus"])}
+            if ready(found):
+                return found
+        except (OSError, ValueError, KeyError):
+            pass
+        time.sleep(0.25)
+    return found
+
+
+def menu_case(exe, rom, out, name, ini, extra, lang, expect):
+    work = os.path.join(out, name)
+    os.makedirs(work, exist_ok=True)
+    path = os.path.join(work, "ui.json")
+    env = {"VEXLORA_UI_DUMP": path, "LANG": lang}
+    p = dt.Program(exe, rom, work, ini, extra=extra, env=env)
+    try:
+        found = dump(path, lambda f: all(t in f for t, _ in expect))
+        for text, enabled in expect:
+            dt.check(text in found, "%s: the item %r is shown" % (name, text))
+            if text in found and enabled is not None:
+                dt.check(found[text]["enabled"] == enabled,
+                         "%s: %r %s" % (name, text, "usable" if enabled else "greyed"))
+        # The File menu open, to look at.
+        p.keys("alt+f")
+        time.sleep(1.0)
+        dt.root_shot(work, "file_menu")
+        p.keys("Escape")
+    finally:
+        dt.check(p.quit() == 0, "%s: quits with 0" % name)
+
+
+def main():
+    exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
+    dt.enter_xvfb(rom)
+    dt.shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    movie = os.path.join(out, "movie.avi")
+    ja, en = "ja_JP.UTF-8", "en_US.UTF-8"
+    # Upper above lower, no frames skipped, recording from the start.
+    menu_case(exe, rom, out, "recording", "[Video]\nFrameSkip=0\n", ("--avi", movie), ja,
+              [("AVI録画停止", True), (AUTO_SKIP, False)] + [(r, False) for r in RATIOS])
+    menu_case(exe, rom, out, "recording_en", "[Video]\nFrameSkip=0\n", ("--avi", movie), en,
+              [("Stop AVI Recording", True)])
+    # Side by side, two frames skipped, not recording.
+    menu_case(exe, rom, out, "side_by_side", "[Video]\nLCDsLayout=1\nWindow Size=2\nFrameSkip=2\n", (), ja,
+              [("AVI録画", True), (AUTO_SKIP, True)] + [(r, True) for r in RATIOS])
+    print("%d failure(s); screenshots in %s" % (len(dt.failures), out))
+    sys.exit(1 if dt.failures else 0)
+
+
+if __name__ == "__main__":
+    main()
