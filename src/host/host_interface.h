@@ -17,7 +17,7 @@ class Host3DSnapshotHook {
 // Colour is red, green, blue, alpha.
 using OsdLineSink = void (*)(const char* text, u8 r, u8 g, u8 b, u8 a);
 
-// 19 operations in this order; the base answers as a host without a window would.
+// 17 operations in this order; the base answers as a host without a window would.
 class HostInterface {
   public:
     HostInterface();
@@ -45,9 +45,7 @@ class HostInterface {
     virtual bool IsRomLoaded() { return true; }
     // False only while the core runs a frame.
     virtual bool IsAtFrameBoundary() { return true; }
-    virtual void Reserved13() {}
     virtual void Idle() {}
-    virtual void Reserved15() {}
     // Argument: which view to refresh (0 = the IO-register view).
     virtual void RefreshToolWindows(int view = 0) { (void)view; }
     // Formats a line (at most 1023 characters) into the on-screen message queue in the current

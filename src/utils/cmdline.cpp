@@ -359,26 +359,6 @@ std::string CmdLine_HelpText(const CmdLineOptions& o) {
     return out;
 }
 
-namespace {
-// Options whose subsystem is not built yet, with what is missing; each subsystem's issue takes
-// its lines out when it lands. A value that asks for what the build already does passes.
-struct UnbuiltOption {
-    const char* name;
-    const char* missing;
-    bool (*allowed)(const CmdLineOptions&);
-};
-// Empty while every option's subsystem is built.
-const std::vector<UnbuiltOption> UNBUILT_OPTIONS = {};
-} // namespace
-
-std::string CmdLine_UnbuiltOption(const CmdLineOptions& o) {
-    for (const std::string& name : o.given)
-        for (const UnbuiltOption& u : UNBUILT_OPTIONS)
-            if (name == u.name && !(u.allowed && u.allowed(o)))
-                return "--" + name + " is not available in this build yet (it needs " + u.missing + ")";
-    return {};
-}
-
 int CmdLine_ParseAndReport(CmdLineOptions& o, int argc, const char* const* argv) {
     if (!CmdLine_Parse(o, argc, argv)) {
         std::fprintf(stderr, "%s\n\n%s", o.errorText.c_str(), CmdLine_HelpText(o).c_str());

@@ -114,9 +114,6 @@ void CmdLine_Apply(CmdLineOptions& options);
 // current value, +168 when negative; 0 when neither option is given.
 int CmdLine_ComputeRtcHourOffset(int rtcDay, int rtcHour, int weekdayNow, int hourNow);
 std::string CmdLine_HelpText(const CmdLineOptions& options);
-// Empty when every given option works in this build; else the message for the first one whose
-// subsystem is not built yet (the caller prints it and exits with code 1).
-std::string CmdLine_UnbuiltOption(const CmdLineOptions& options);
 // Parse then validate; on failure prints errorText and the help text to standard error and
 // returns 1; on --help prints the help text to standard output and returns 0 with helpRequested
 // set; -1 when the run continues.

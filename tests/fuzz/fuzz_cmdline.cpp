@@ -48,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     (void)CmdLine_HelpText(o);
-    (void)CmdLine_UnbuiltOption(o);
     // Each argument also as a --start-time value: a parsed time must read back as written.
     for (const std::string& a : args) {
         CalendarTime t;

@@ -396,8 +396,6 @@ void AddRunnerHelp(CmdLineOptions& o) {
 
 int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
     std::string why;
-    const std::string unbuilt = CmdLine_UnbuiltOption(o);
-    if (!unbuilt.empty()) return Refuse(EXIT_USAGE, unbuilt);
     if (ro.movieReadWrite && o.playMovie.empty())
         return Refuse(EXIT_USAGE, "--movie-read-write goes with --play-movie");
     if ((ro.movieFromState || !ro.movieSram.empty()) && o.recordMovie.empty())
