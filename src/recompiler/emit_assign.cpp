@@ -221,13 +221,85 @@ void LiveSegments(const Use* U, const Block* blocks, u32 blockCount, const u64* 
         }
 }
 
-} // namespace
+// The moves of a call's arguments into their registers, as if all at once (a register may be
+// another's source and destination).
+struct Move {
+    u8 dst;
+    u8 src; // NO_REG: the immediate
+    Imm value;
+    bool wide;
+};
 
-bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vector<InvokeNode*>& links) {
-    const u32 varCount = (u32)cc.virtRegs().size();
-    // The pass's lists keep their memory from block to block (compiles run on the emulation
-    // thread alone); each is filled anew here.
-    static std::vector<Var> vars;
+// The assignment as a pass over one block's node list, in phases: Scan (uses, basic blocks and
+// the nodes lowered later), Liveness, Segments, Assign and Rewrite. One pass object serves every
+// block: its lists keep their memory from block to block (compiles run on the emulation thread
+// alone), each phase fills its own anew. Until Rewrite the node list is untouched, so a phase
+// that fails leaves the block to the allocator.
+class RegisterPass {
+  public:
+    bool Run(x86::Compiler& cc, FuncNode* func, const std::vector<InvokeNode*>& links);
+
+  private:
+    bool Scan();
+    bool Liveness();
+    void Segments();
+    bool Assign();
+    void Rewrite();
+    void EmitMoves();
+
+    x86::Compiler* compiler = nullptr;
+    FuncNode* func = nullptr;
+    const std::vector<InvokeNode*>* links = nullptr;
+    u32 varCount = 0, words = 0, useCount = 0, labelCount = 0, nodeCount = 0, blockCount = 0;
+
+    std::vector<Var> vars;
+    // The uses go into a buffer kept large enough for any node's before each node: the scan
+    // writes them through local pointers (a vector's push_back reloads its ends at every use).
+    std::vector<Use> useStore = std::vector<Use>(4096);
+    std::vector<Lowered> lowered;
+    std::vector<u32> calls;                   // node indices
+    std::vector<std::pair<u32, u32>> blocked; // node index, host registers it names
+    std::vector<u32> labelBlock;
+    // Basic blocks, built along the scan: a label starts one, a jump or a return ends one. Each
+    // has the registers it reads before writing them (gen) and those it writes whole (kill).
+    std::vector<Block> blocks;
+    std::vector<u64> gen, kill;
+    std::vector<u64> in, out; // live into and out of each block
+    std::vector<u32> succ, succBegin;
+    std::vector<u8> backTarget;
+    std::vector<Segment> segments;
+    std::vector<u32> liveEnd;
+    std::vector<u64> live;
+    // Each register's segments together (segBegin: where its own start in segs).
+    std::vector<u32> segBegin;
+    std::vector<std::pair<u32, u32>> segs;
+    std::vector<u32> fill;
+    std::vector<u64> taken; // general, then vector registers
+    std::vector<u64> callPoints;
+    std::vector<u32> order;
+    std::vector<u8> saved;
+    std::vector<u32> pushed;
+    std::vector<Move> moves;
+};
+
+bool RegisterPass::Run(x86::Compiler& cc, FuncNode* f, const std::vector<InvokeNode*>& l) {
+    compiler = &cc;
+    func = f;
+    links = &l;
+    if (!Scan() || !Liveness()) return false;
+    Segments();
+    if (!Assign()) return false;
+    Rewrite();
+    return true;
+}
+
+// Scan: each node's uses (in node order, a node's together), the basic blocks with their gen
+// and kill, the calls and named host registers, and the nodes Rewrite lowers. False on a node or
+// operand form the pass does not know.
+bool RegisterPass::Scan() {
+    x86::Compiler& cc = *compiler;
+    const std::vector<InvokeNode*>& links = *this->links;
+    varCount = (u32)cc.virtRegs().size();
     vars.assign(varCount, Var{});
     for (u32 i = 0; i < varCount; ++i) {
         const VirtReg* v = cc.virtRegs()[i];
@@ -238,26 +310,16 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             return false;
     }
     Var* const V = vars.data();
-    const u32 words = (varCount + 63) / 64;
-    // The uses go into a buffer kept large enough for any node's before each node: the scan
-    // writes them through local pointers (a vector's push_back reloads its ends at every use).
+    words = (varCount + 63) / 64;
     constexpr u32 NODE_USES = 64; // a node's uses at most (operands, a call's arguments)
-    static std::vector<Use> useStore(4096);
     Use* U = useStore.data();
-    u32 useCount = 0, useCapacity = (u32)useStore.size();
-    static std::vector<Lowered> lowered;
+    useCount = 0;
+    u32 useCapacity = (u32)useStore.size();
     lowered.clear();
-    static std::vector<u32> calls;                   // node indices
-    static std::vector<std::pair<u32, u32>> blocked; // node index, host registers it names
     calls.clear();
     blocked.clear();
-    const u32 labelCount = (u32)cc.code()->labelCount();
-    static std::vector<u32> labelBlock;
+    labelCount = (u32)cc.code()->labelCount();
     labelBlock.assign(labelCount, NONE);
-    // Basic blocks, built along the scan: a label starts one, a jump or a return ends one. Each
-    // has the registers it reads before writing them (gen) and those it writes whole (kill).
-    static std::vector<Block> blocks;
-    static std::vector<u64> gen, kill;
     blocks.clear();
     // A row of gen and kill a block, zeroed up to rows; more grow them.
     u32 rows = labelCount + 16;
@@ -520,21 +582,22 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             break;
         }
     }
-    const u32 nodeCount = p;
+    nodeCount = p;
     if (open) close(nodeCount - 1, useCount, false);
-    const u32 blockCount = (u32)blocks.size();
+    blockCount = (u32)blocks.size();
     for (Block& b : blocks)
         if (b.next >= blockCount) b.next = NONE;
+    return true;
+}
 
+// Liveness: the registers live into and out of each basic block, to a fixed point.
+bool RegisterPass::Liveness() {
     // Liveness, a bit per virtual register in each block, by sweeps from the last block back.
     // A sweep reads a later block's live-in as this sweep left it and an earlier one's (an edge
     // back) as the sweep before left it, so another sweep is needed only where the live-in of a
     // block that an edge back leads to changed.
-    static std::vector<u64> in, out;
     in.assign((size_t)blockCount * words, 0);
     out.assign((size_t)blockCount * words, 0);
-    static std::vector<u32> succ, succBegin;
-    static std::vector<u8> backTarget;
     succ.clear();
     succBegin.resize(blockCount + 1);
     backTarget.assign(blockCount, 0);
@@ -583,26 +646,29 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             again |= changed && backTarget[b];
         }
     }
+    return true;
+}
+
+// Segments: each register's live segments and first point (from the liveness at the blocks'
+// ends, one walk back over the uses).
+void RegisterPass::Segments() {
+    const Use* const U = useStore.data();
+    Var* const V = vars.data();
+    const u64* const O = out.data();
     // Live segments, at four points a node: its reads (0), a call's clobbering (1), its writes
     // (2). A register live into the block's entry (read on some way before any write) holds
     // whatever the entry leaves in it, as it would under the allocator.
-    static std::vector<Segment> segments;
-    static std::vector<u32> liveEnd;
-    static std::vector<u64> live;
     liveEnd.resize(varCount);
     live.assign(words, 0);
     LiveSegments(U, blocks.data(), blockCount, O, words, liveEnd.data(), live.data(), segments);
     // Each register's segments together, and its first point.
-    static std::vector<u32> segBegin;
     segBegin.assign(varCount + 1, 0);
     for (const Segment& s : segments)
         ++segBegin[s.var + 1];
     for (u32 i = 0; i < varCount; ++i)
         segBegin[i + 1] += segBegin[i];
-    static std::vector<std::pair<u32, u32>> segs;
     segs.assign(segments.size(), {});
     {
-        static std::vector<u32> fill;
         fill.assign(segBegin.begin(), segBegin.end() - 1);
         for (const Segment& s : segments) {
             segs[fill[s.var]++] = {s.lo, s.hi};
@@ -610,16 +676,20 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             v.lo = std::min(v.lo, s.lo);
         }
     }
+}
 
+// Assign: a host register for each register, free over all of its segments (the named and
+// the demanded first, then those across calls, then the rest); the registers each call pushes.
+// False where one is left without.
+bool RegisterPass::Assign() {
+    Var* const V = vars.data();
     // Which points each host register is taken at: calls take the caller-saved ones, a named
     // host register its own.
     const u32 points = 4 * nodeCount;
     const u32 span = (points + 63) / 64;
-    static std::vector<u64> taken; // general, then vector registers
     taken.assign((size_t)2 * GP_COUNT * span, 0);
     u64* const T = taken.data();
     const auto map = [&](u32 r, bool xmm) { return &T[(size_t)((xmm ? GP_COUNT : 0) + r) * span]; };
-    static std::vector<u64> callPoints;
     callPoints.assign(span, 0);
     u64* const C = callPoints.data();
     for (u32 p : calls)
@@ -660,7 +730,6 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
 
     // Registers a use demands first, then those live across calls, then the rest, each by its
     // first point.
-    static std::vector<u32> order;
     order.clear();
     order.reserve(varCount);
     for (u32 i = 0; i < varCount; ++i)
@@ -674,7 +743,6 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             order[j] = order[j - 1];
         order[j] = x;
     }
-    static std::vector<u8> saved;
     saved.assign(varCount, 0);
     for (u32 i : order) {
         Var& v = V[i];
@@ -717,7 +785,6 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
             if (v.phys == NO_REG) return false;
         }
     // The caller-saved registers each call pushes.
-    static std::vector<u32> pushed;
     pushed.assign(calls.size(), 0);
     for (u32 i : order) {
         if (!saved[i] || vars[i].xmm || (CALLEE_SAVED >> vars[i].phys & 1)) continue;
@@ -732,57 +799,20 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
         if (v.unread && v.phys == NO_REG)
             return false; // named, never live (a use read or written
                           // makes it live somewhere)
+    return true;
+}
 
+// Rewrite: host registers in place of the virtual ones, and the lowered nodes (the entry's
+// argument, calls, links, returns, moves that became no-ops) in host code. Changes the node
+// list: runs only once the assignment is complete.
+void RegisterPass::Rewrite() {
+    x86::Compiler& cc = *compiler;
+    const Use* const U = useStore.data();
+    const Var* const V = vars.data();
     // From here the node list changes: host registers in place of the virtual ones.
     for (u32 i = 0; i < useCount; ++i)
         if (U[i].op != nullptr) jit_emit::SetOperandRegId(*U[i].op, U[i].part, V[U[i].var].phys);
     const auto physOf = [&](const Operand_& op) { return vars[Operand::virtIdToIndex(op.id())].phys; };
-    // The moves of a call's arguments into their registers, as if all at once (a register may be
-    // another's source and destination).
-    struct Move {
-        u8 dst;
-        u8 src; // NO_REG: the immediate
-        Imm value;
-        bool wide;
-    };
-    static std::vector<Move> moves;
-    moves.clear();
-    const auto emitMoves = [&]() {
-        while (true) {
-            bool any = false, progress = false;
-            for (Move& m : moves) {
-                if (m.dst == NO_REG || m.src == NO_REG) continue;
-                any = true;
-                bool read = false;
-                for (const Move& o : moves)
-                    read |= &o != &m && o.dst != NO_REG && o.src == m.dst;
-                if (read) continue;
-                if (m.dst != m.src) cc.mov(x86::gpq(m.dst), x86::gpq(m.src));
-                m.dst = NO_REG;
-                progress = true;
-            }
-            if (!any) break;
-            if (progress) continue;
-            // A cycle: one exchange puts one value in place.
-            for (Move& m : moves) {
-                if (m.dst == NO_REG || m.src == NO_REG) continue;
-                cc.xchg(x86::gpq(m.dst), x86::gpq(m.src));
-                const u8 d = m.dst, s = m.src;
-                m.dst = NO_REG;
-                for (Move& o : moves)
-                    if (o.dst != NO_REG && o.src != NO_REG) o.src = o.src == d ? s : o.src == s ? d : o.src;
-                break;
-            }
-        }
-        for (const Move& m : moves)
-            if (m.src == NO_REG) {
-                if (m.wide)
-                    cc.mov(x86::gpq(m.dst), m.value);
-                else
-                    cc.mov(x86::gpd(m.dst), m.value);
-            }
-        moves.clear();
-    };
     u32 callIndex = 0;
     BaseNode* gone = nullptr; // the return a link took
     for (const Lowered& l : lowered) {
@@ -839,7 +869,7 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
                         break;
                     }
             }
-            emitMoves();
+            EmitMoves();
             cc.emit(x86::Inst::kIdCall, target);
             if (pad) cc.add(x86::rsp, pad);
             if (call->ret(0).isReg()) {
@@ -870,5 +900,50 @@ bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vec
     }
     cc.setCursor(func->exitNode());
     cc.emit(x86::Inst::kIdRet);
-    return true;
+}
+
+// The moves of one call's arguments, a cycle broken by exchanges; then the immediates.
+void RegisterPass::EmitMoves() {
+    x86::Compiler& cc = *compiler;
+    while (true) {
+        bool any = false, progress = false;
+        for (Move& m : moves) {
+            if (m.dst == NO_REG || m.src == NO_REG) continue;
+            any = true;
+            bool read = false;
+            for (const Move& o : moves)
+                read |= &o != &m && o.dst != NO_REG && o.src == m.dst;
+            if (read) continue;
+            if (m.dst != m.src) cc.mov(x86::gpq(m.dst), x86::gpq(m.src));
+            m.dst = NO_REG;
+            progress = true;
+        }
+        if (!any) break;
+        if (progress) continue;
+        // A cycle: one exchange puts one value in place.
+        for (Move& m : moves) {
+            if (m.dst == NO_REG || m.src == NO_REG) continue;
+            cc.xchg(x86::gpq(m.dst), x86::gpq(m.src));
+            const u8 d = m.dst, s = m.src;
+            m.dst = NO_REG;
+            for (Move& o : moves)
+                if (o.dst != NO_REG && o.src != NO_REG) o.src = o.src == d ? s : o.src == s ? d : o.src;
+            break;
+        }
+    }
+    for (const Move& m : moves)
+        if (m.src == NO_REG) {
+            if (m.wide)
+                cc.mov(x86::gpq(m.dst), m.value);
+            else
+                cc.mov(x86::gpd(m.dst), m.value);
+        }
+    moves.clear();
+}
+
+} // namespace
+
+bool jit_emit::AssignRegisters(x86::Compiler& cc, FuncNode* func, const std::vector<InvokeNode*>& links) {
+    static RegisterPass pass;
+    return pass.Run(cc, func, links);
 }
