@@ -118,8 +118,18 @@ TEST_F(DisassemblerTest, RequestsSetTheProcessorFieldsAndTheRunFlag) {
 
 TEST_F(DisassemblerTest, WindowShowsRegistersAndFlags) {
     ToolTestApp();
+    // Each window opens its listing at its processor's executing instruction.
+    arm9Cpu.CPSR &= ~0x20u;
+    arm9Cpu.instructionAddress = 0x02000040;
+    arm7Cpu.CPSR |= 0x20u;
+    arm7Cpu.instructionAddress = 0x037F8012;
+    DisassemblerWindow* w7 = DisassemblerWindow::Open(1);
+    ASSERT_NE(w7, nullptr);
+    EXPECT_EQ(w7->Model().topIndex * 2, 0x037F8012u);
+    w7->close();
     DisassemblerWindow* w = DisassemblerWindow::Open(0);
     ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Model().topIndex * 4, 0x02000040u);
     EXPECT_EQ(DisassemblerWindow::Open(0), w); // one window per processor
     EXPECT_EQ(w->windowTitle(), "ARM9 Disassembler");
     arm9Cpu.R[3] = 0xDEADBEEF;

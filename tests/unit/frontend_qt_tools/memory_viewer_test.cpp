@@ -133,11 +133,14 @@ TEST_F(MemoryViewTest, WindowKeepsItsHistoryAndShowsTheWatchLists) {
         for (int i = 0; i < 21; i++)
             w.GoTo(QString::number(0x02000000 + i * 0x10, 16).toUpper());
         w.GoTo("2000020"); // already there: moves to the top
+        w.GoTo("");        // an empty box is no entry
         const QStringList h = w.History();
         ASSERT_EQ(h.size(), 20);
         EXPECT_EQ(h[0], "2000020");
         EXPECT_EQ(h[1], "2000140");
         EXPECT_EQ(h.count("2000020"), 1);
+        EXPECT_EQ(h.count(""), 0);
+        w.GoTo("2000020");
         EXPECT_EQ(w.CursorAddressText(), "02000020h");
 
         w.AddWatch(true, "0x02000024");

@@ -237,6 +237,8 @@ DisassemblerWindow::DisassemblerWindow(int procNum)
         listing->update();
     });
     resize(900, 560);
+    // The listing opens where the processor is.
+    model.BreakpointHit(model.Cpu().instructionAddress);
     Refresh();
 }
 

@@ -404,13 +404,15 @@ void MemoryViewWindow::GoTo(const QString& typed) {
         addressBox->setEditText("");
         return;
     }
-    // The history: newest first, no duplicates, at most 20.
-    for (int i = addressBox->count() - 1; i >= 0; i--)
-        if (addressBox->itemText(i) == text) addressBox->removeItem(i);
-    while (addressBox->count() >= HISTORY_SIZE)
-        addressBox->removeItem(addressBox->count() - 1);
-    addressBox->insertItem(0, text);
-    addressBox->setCurrentIndex(0);
+    // The history: newest first, no duplicates, at most 20; an empty box adds no entry.
+    if (!text.isEmpty()) {
+        for (int i = addressBox->count() - 1; i >= 0; i--)
+            if (addressBox->itemText(i) == text) addressBox->removeItem(i);
+        while (addressBox->count() >= HISTORY_SIZE)
+            addressBox->removeItem(addressBox->count() - 1);
+        addressBox->insertItem(0, text);
+        addressBox->setCurrentIndex(0);
+    }
     Sync();
     box->setFocus();
 }
