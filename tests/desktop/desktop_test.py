@@ -603,7 +603,7 @@ def archive_case(exe, rom, out):
         check(rc == 0, "archive: quits with 0 after the refused %s (got %s)" % (name, rc))
 
 
-def enter_xvfb(rom, what="the desktop test picture"):
+def enter_xvfb(rom, what="the desktop test picture", screen=(1024, 768)):
     """Outside Xvfb: checks the tools, the font and the picture, runs this script again inside
     Xvfb and exits with its code. Inside: returns."""
     if os.environ.get("VL_DESKTOP_INNER"):
@@ -617,15 +617,15 @@ def enter_xvfb(rom, what="the desktop test picture"):
     if not os.path.exists(rom):
         skip_or_fail(what + " is not built")
     env = dict(os.environ, VL_DESKTOP_INNER="1")
-    r = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable, *sys.argv], env=env)
+    r = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24" % screen, sys.executable, *sys.argv], env=env)
     sys.exit(r.returncode)
 
 
-def run_cases(cases, what="the desktop test picture"):
+def run_cases(cases, what="the desktop test picture", screen=(1024, 768)):
     """The test scripts' main: program, picture and shot folder from the command line, inside
-    Xvfb, each case in turn, the failures counted."""
+    Xvfb (a screen of that size), each case in turn, the failures counted."""
     exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
-    enter_xvfb(rom, what)
+    enter_xvfb(rom, what, screen)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     for case in cases:

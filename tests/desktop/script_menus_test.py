@@ -127,7 +127,7 @@ def shot_of_popup(work, name, popup):
             start = ((y + r) * screen.width + x) * 3
             cut = min(menu.width, screen.width - x)
             rows[start:start + cut * 3] = menu.rgb[r * menu.width * 3:(r * menu.width + cut) * 3]
-    xwd.Image(screen.width, screen.height, bytes(rows)).crop(0, 0, 1024, 768).write_png(
+    xwd.Image(screen.width, screen.height, bytes(rows)).write_png(
         os.path.join(work, name + ".png"))
     return painted
 

@@ -60,23 +60,26 @@ void AddModelTexts(QJsonArray& texts, const QAbstractItemView* view) {
 QJsonObject Window(const QWidget* w) {
     QJsonArray texts;
     QJsonArray menus;
+    QJsonArray buttons; // with their centres on the screen, where a test clicks them
     AddText(texts, w->windowTitle());
     const QList<QWidget*> children = w->findChildren<QWidget*>();
     for (const QWidget* c : children) {
         // A dialog owned by this window is listed as a window of its own.
         if (c->window() != w || !c->isVisibleTo(w)) continue;
         AddText(texts, c->toolTip());
-        if (const auto* l = qobject_cast<const QLabel*>(c))
+        if (const auto* l = qobject_cast<const QLabel*>(c)) {
             AddText(texts, l->text());
-        else if (const auto* b = qobject_cast<const QAbstractButton*>(c))
+        } else if (const auto* b = qobject_cast<const QAbstractButton*>(c)) {
             AddText(texts, b->text());
-        else if (const auto* g = qobject_cast<const QGroupBox*>(c))
+            const QPoint centre = b->mapToGlobal(b->rect().center());
+            buttons.append(QJsonObject{{"text", b->text()}, {"x", centre.x()}, {"y", centre.y()}});
+        } else if (const auto* g = qobject_cast<const QGroupBox*>(c)) {
             AddText(texts, g->title());
-        else if (const auto* e = qobject_cast<const QLineEdit*>(c))
+        } else if (const auto* e = qobject_cast<const QLineEdit*>(c)) {
             AddText(texts, e->placeholderText());
-        else if (const auto* s = qobject_cast<const QStatusBar*>(c))
+        } else if (const auto* s = qobject_cast<const QStatusBar*>(c)) {
             AddText(texts, s->currentMessage());
-        else if (const auto* t = qobject_cast<const QTabBar*>(c)) {
+        } else if (const auto* t = qobject_cast<const QTabBar*>(c)) {
             for (int i = 0; i < t->count(); i++)
                 AddText(texts, t->tabText(i));
         } else if (const auto* box = qobject_cast<const QComboBox*>(c)) {
@@ -92,8 +95,10 @@ QJsonObject Window(const QWidget* w) {
     }
     return QJsonObject{{"title", w->windowTitle()},
                        {"class", w->metaObject()->className()},
+                       {"id", QString::number(w->effectiveWinId())},
                        {"modal", w->isModal()},
                        {"texts", texts},
+                       {"buttons", buttons},
                        {"menus", menus}};
 }
 
