@@ -21,6 +21,9 @@ const char* const NOT_BUILT_LOADING =
 const char* const NOT_BUILT_SCRIPTS =
     QT_TRANSLATE_NOOP("Commands", "The script windows' switches are not built yet.");
 
+// The filters' names come from the filter table in English, but for the first one's.
+[[maybe_unused]] const char* const NO_FILTER_TEXT = QT_TRANSLATE_NOOP("Commands", "なし");
+
 // The fixed rows, in menu order.
 const CommandRow FIXED[] = {
     // File.

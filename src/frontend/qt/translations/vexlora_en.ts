@@ -179,6 +179,562 @@
         <source>AVI録画停止</source>
         <translation>Stop AVI Recording</translation>
     </message>
+    <message>
+        <source>The named savestate dialogs are not built yet.</source>
+        <translation>The named savestate dialogs are not built yet.</translation>
+    </message>
+    <message>
+        <source>The choice of the save type&apos;s detection is not built yet.</source>
+        <translation>The choice of the save type's detection is not built yet.</translation>
+    </message>
+    <message>
+        <source>The game is always read whole; streaming from the disk is not built yet.</source>
+        <translation>The game is always read whole; streaming from the disk is not built yet.</translation>
+    </message>
+    <message>
+        <source>The script windows&apos; switches are not built yet.</source>
+        <translation>The script windows' switches are not built yet.</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>ROMを開く(&amp;O)...</source>
+        <translation>&amp;Open ROM...</translation>
+    </message>
+    <message>
+        <source>ROMを閉じる</source>
+        <translation>Close ROM</translation>
+    </message>
+    <message>
+        <source>ROM情報(&amp;I)</source>
+        <translation>ROM &amp;Info</translation>
+    </message>
+    <message>
+        <source>一時停止(&amp;P)</source>
+        <translation>&amp;Pause</translation>
+    </message>
+    <message>
+        <source>リセット(&amp;R)</source>
+        <translation>&amp;Reset</translation>
+    </message>
+    <message>
+        <source>音量オン/オフ</source>
+        <translation>Sound On/Off</translation>
+    </message>
+    <message>
+        <source>ステートセーブ(名前付き)...</source>
+        <translation>Save State As...</translation>
+    </message>
+    <message>
+        <source>ステートロード(名前付き)...</source>
+        <translation>Load State From...</translation>
+    </message>
+    <message>
+        <source>バックアップメモリ読込...</source>
+        <translation>Import Backup Memory...</translation>
+    </message>
+    <message>
+        <source>バックアップメモリ書出...</source>
+        <translation>Export Backup Memory...</translation>
+    </message>
+    <message>
+        <source>Trovix DB読込...</source>
+        <translation>Import Trovix DB...</translation>
+    </message>
+    <message>
+        <source>The release list is imported from the command line (--trovix-import).</source>
+        <translation>The release list is imported from the command line (--trovix-import).</translation>
+    </message>
+    <message>
+        <source>スクリーンショット保存(&amp;A)...</source>
+        <translation>Save Screenshot &amp;As...</translation>
+    </message>
+    <message>
+        <source>クイックスクリーンショット(&amp;Q)</source>
+        <translation>&amp;Quick Screenshot</translation>
+    </message>
+    <message>
+        <source>WAV録音</source>
+        <translation>Record WAV</translation>
+    </message>
+    <message>
+        <source>ユーザーSPU WAV録音</source>
+        <translation>Record User SPU WAV</translation>
+    </message>
+    <message>
+        <source>AVI録画</source>
+        <translation>Record AVI</translation>
+    </message>
+    <message>
+        <source>ムービー再生(&amp;P)...</source>
+        <translation>&amp;Play Movie...</translation>
+    </message>
+    <message>
+        <source>ムービー録画(&amp;R)...</source>
+        <translation>&amp;Record Movie...</translation>
+    </message>
+    <message>
+        <source>ムービー停止(&amp;S)</source>
+        <translation>&amp;Stop Movie</translation>
+    </message>
+    <message>
+        <source>終了(&amp;Q)	Alt F4</source>
+        <translation>E&amp;xit	Alt F4</translation>
+    </message>
+    <message>
+        <source>縦並び</source>
+        <translation>Vertical</translation>
+    </message>
+    <message>
+        <source>横並び</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message>
+        <source>単画面</source>
+        <translation>One Screen</translation>
+    </message>
+    <message>
+        <source>上画面優先(既定)</source>
+        <translation>Upper Screen First (default)</translation>
+    </message>
+    <message>
+        <source>下画面優先</source>
+        <translation>Lower Screen First</translation>
+    </message>
+    <message>
+        <source>メイン画面優先</source>
+        <translation>Main Screen First</translation>
+    </message>
+    <message>
+        <source>サブ画面優先</source>
+        <translation>Sub Screen First</translation>
+    </message>
+    <message>
+        <source>常に最前面(&amp;A)</source>
+        <translation>&amp;Always on Top</translation>
+    </message>
+    <message>
+        <source>サイズ固定(&amp;L)</source>
+        <translation>&amp;Lock Window Size</translation>
+    </message>
+    <message>
+        <source>縦方向中央揃え</source>
+        <translation>Centre Vertically</translation>
+    </message>
+    <message>
+        <source>なし	(0 px)</source>
+        <translation>None	(0 px)</translation>
+    </message>
+    <message>
+        <source>細枠	(5 px)</source>
+        <translation>Border	(5 px)</translation>
+    </message>
+    <message>
+        <source>DS(小)	(64 px)</source>
+        <translation>DS (small)	(64 px)</translation>
+    </message>
+    <message>
+        <source>DS(大)	(90 px)</source>
+        <translation>DS (large)	(90 px)</translation>
+    </message>
+    <message>
+        <source>枠ドラッグで調整</source>
+        <translation>Drag the Border to Adjust</translation>
+    </message>
+    <message>
+        <source>白</source>
+        <translation>White</translation>
+    </message>
+    <message>
+        <source>灰</source>
+        <translation>Grey</translation>
+    </message>
+    <message>
+        <source>黒</source>
+        <translation>Black</translation>
+    </message>
+    <message>
+        <source>ウィンドウ型フルスクリーン</source>
+        <translation>Windowed Full Screen</translation>
+    </message>
+    <message>
+        <source>メニュー表示</source>
+        <translation>Show Menu in Full Screen</translation>
+    </message>
+    <message>
+        <source>カーソル自動非表示</source>
+        <translation>Hide Cursor Automatically</translation>
+    </message>
+    <message>
+        <source>Hiding the mouse cursor is not built yet.</source>
+        <translation>Hiding the mouse cursor is not built yet.</translation>
+    </message>
+    <message>
+        <source>アスペクト比維持(&amp;M)</source>
+        <translation>&amp;Maintain Aspect Ratio</translation>
+    </message>
+    <message>
+        <source>整数倍に合わせる(&amp;P)</source>
+        <translation>&amp;Pad to Integer Scale</translation>
+    </message>
+    <message>
+        <source>ツールバー表示(&amp;T)</source>
+        <translation>Show &amp;Toolbar</translation>
+    </message>
+    <message>
+        <source>FPS表示(&amp;F)</source>
+        <translation>Show &amp;FPS</translation>
+    </message>
+    <message>
+        <source>入力表示(&amp;I)</source>
+        <translation>Show &amp;Input</translation>
+    </message>
+    <message>
+        <source>グラフィカル入力表示(&amp;G)</source>
+        <translation>Show &amp;Graphical Input</translation>
+    </message>
+    <message>
+        <source>フレームカウンタ表示(&amp;C)</source>
+        <translation>Show Frame &amp;Counter</translation>
+    </message>
+    <message>
+        <source>ラグカウンタ表示(&amp;L)</source>
+        <translation>Show &amp;Lag Counter</translation>
+    </message>
+    <message>
+        <source>RTC表示(&amp;R)</source>
+        <translation>Show &amp;RTC</translation>
+    </message>
+    <message>
+        <source>マイク表示(&amp;M)</source>
+        <translation>Show &amp;Microphone</translation>
+    </message>
+    <message>
+        <source>HUD編集モード(&amp;E)</source>
+        <translation>HUD &amp;Editing Mode</translation>
+    </message>
+    <message>
+        <source>フォント設定(&amp;S)</source>
+        <translation>HUD Font &amp;Settings</translation>
+    </message>
+    <message>
+        <source>エミュレーション設定(&amp;E)</source>
+        <translation>&amp;Emulation Settings</translation>
+    </message>
+    <message>
+        <source>3D設定(&amp;3)</source>
+        <translation>&amp;3D Settings</translation>
+    </message>
+    <message>
+        <source>サウンド設定(&amp;S)</source>
+        <translation>&amp;Sound Settings</translation>
+    </message>
+    <message>
+        <source>ファームウェア設定(&amp;F)</source>
+        <translation>&amp;Firmware Settings</translation>
+    </message>
+    <message>
+        <source>マイク設定(&amp;M)</source>
+        <translation>&amp;Microphone Settings</translation>
+    </message>
+    <message>
+        <source>スロット1(&amp;1)</source>
+        <translation>Slot &amp;1</translation>
+    </message>
+    <message>
+        <source>スロット2 (GBAスロット)(&amp;2)</source>
+        <translation>Slot &amp;2 (GBA Slot)</translation>
+    </message>
+    <message>
+        <source>内部判定</source>
+        <translation>Detect Save Type Internally</translation>
+    </message>
+    <message>
+        <source>データベースから判定</source>
+        <translation>Detect Save Type from the Database</translation>
+    </message>
+    <message>
+        <source>全てRAMに読込(起動遅・メモリ大)(&amp;L)</source>
+        <translation>&amp;Load Whole ROM into RAM (slow start, more memory)</translation>
+    </message>
+    <message>
+        <source>ディスクからストリーム(即起動・メモリ小)(&amp;S)</source>
+        <translation>&amp;Stream ROM from Disk (quick start, less memory)</translation>
+    </message>
+    <message>
+        <source>Wi-Fi設定(&amp;W)</source>
+        <translation>&amp;Wi-Fi Settings</translation>
+    </message>
+    <message>
+        <source>パス設定(&amp;P)</source>
+        <translation>&amp;Path Settings</translation>
+    </message>
+    <message>
+        <source>バックグラウンド時一時停止</source>
+        <translation>Pause in the Background</translation>
+    </message>
+    <message>
+        <source>バックグラウンド時入力受付</source>
+        <translation>Take Input in the Background</translation>
+    </message>
+    <message>
+        <source>OpenGL(&amp;O)</source>
+        <translation>OpenGL(&amp;O)</translation>
+    </message>
+    <message>
+        <source>The screens are always shown through OpenGL.</source>
+        <translation>The screens are always shown through OpenGL.</translation>
+    </message>
+    <message>
+        <source>フィルタ(&amp;F)</source>
+        <translation>Display &amp;Filter</translation>
+    </message>
+    <message>
+        <source>垂直同期(&amp;V)</source>
+        <translation>&amp;Vertical Sync</translation>
+    </message>
+    <message>
+        <source>The choice of vertical sync is not built yet.</source>
+        <translation>The choice of vertical sync is not built yet.</translation>
+    </message>
+    <message>
+        <source>FPS制限（等速）</source>
+        <translation>Limit Frame Rate (Normal Speed)</translation>
+    </message>
+    <message>
+        <source>2倍速</source>
+        <translation>2x Speed</translation>
+    </message>
+    <message>
+        <source>2.5倍速</source>
+        <translation>2.5x Speed</translation>
+    </message>
+    <message>
+        <source>3倍速</source>
+        <translation>3x Speed</translation>
+    </message>
+    <message>
+        <source>最大速</source>
+        <translation>Maximum Speed</translation>
+    </message>
+    <message>
+        <source>自動スキップ最小化(&amp;A)</source>
+        <translation>&amp;Auto Frame Skip</translation>
+    </message>
+    <message>
+        <source>&amp;0 (スキップなし)</source>
+        <translation>&amp;0 (No Skipping)</translation>
+    </message>
+    <message>
+        <source>コントローラ設定(&amp;C)</source>
+        <translation>&amp;Controller Settings</translation>
+    </message>
+    <message>
+        <source>ホットキー設定(&amp;H)</source>
+        <translation>&amp;Hotkey Settings</translation>
+    </message>
+    <message>
+        <source>逆アセンブラ(&amp;D)</source>
+        <translation>&amp;Disassembler</translation>
+    </message>
+    <message>
+        <source>メモリビューア(&amp;M)</source>
+        <translation>&amp;Memory Viewer</translation>
+    </message>
+    <message>
+        <source>レジスタビューア(&amp;R)</source>
+        <translation>&amp;Register Viewer</translation>
+    </message>
+    <message>
+        <source>パレットビューア(&amp;P)</source>
+        <translation>&amp;Palette Viewer</translation>
+    </message>
+    <message>
+        <source>タイルビューア(&amp;T)</source>
+        <translation>&amp;Tile Viewer</translation>
+    </message>
+    <message>
+        <source>マップビューア(&amp;A)</source>
+        <translation>M&amp;ap Viewer</translation>
+    </message>
+    <message>
+        <source>OAMビューア(&amp;O)</source>
+        <translation>&amp;OAM Viewer</translation>
+    </message>
+    <message>
+        <source>行列ビューア</source>
+        <translation>Matrix Viewer</translation>
+    </message>
+    <message>
+        <source>ライトビューア</source>
+        <translation>Light Viewer</translation>
+    </message>
+    <message>
+        <source>NitroFS表示(&amp;F)</source>
+        <translation>View Nitro&amp;FS</translation>
+    </message>
+    <message>
+        <source>サウンド状態(&amp;S)</source>
+        <translation>&amp;Sound Viewer</translation>
+    </message>
+    <message>
+        <source>一覧(&amp;L)</source>
+        <translation>&amp;List Cheats</translation>
+    </message>
+    <message>
+        <source>検索(&amp;S)</source>
+        <translation>&amp;Search Cheats</translation>
+    </message>
+    <message>
+        <source>無効化</source>
+        <translation>Disable Cheats</translation>
+    </message>
+    <message>
+        <source>RAMウォッチ...</source>
+        <translation>RAM Watch...</translation>
+    </message>
+    <message>
+        <source>RAM検索...</source>
+        <translation>RAM Search...</translation>
+    </message>
+    <message>
+        <source>メインGPU</source>
+        <translation>Main GPU</translation>
+    </message>
+    <message>
+        <source>サブGPU</source>
+        <translation>Sub GPU</translation>
+    </message>
+    <message>
+        <source>メインBG 0</source>
+        <translation>Main BG 0</translation>
+    </message>
+    <message>
+        <source>メインBG 1</source>
+        <translation>Main BG 1</translation>
+    </message>
+    <message>
+        <source>メインBG 2</source>
+        <translation>Main BG 2</translation>
+    </message>
+    <message>
+        <source>メインBG 3</source>
+        <translation>Main BG 3</translation>
+    </message>
+    <message>
+        <source>メインOBJ</source>
+        <translation>Main OBJ</translation>
+    </message>
+    <message>
+        <source>サブBG 0</source>
+        <translation>Sub BG 0</translation>
+    </message>
+    <message>
+        <source>サブBG 1</source>
+        <translation>Sub BG 1</translation>
+    </message>
+    <message>
+        <source>サブBG 2</source>
+        <translation>Sub BG 2</translation>
+    </message>
+    <message>
+        <source>サブBG 3</source>
+        <translation>Sub BG 3</translation>
+    </message>
+    <message>
+        <source>サブOBJ</source>
+        <translation>Sub OBJ</translation>
+    </message>
+    <message>
+        <source>有効</source>
+        <translation>Show Console</translation>
+    </message>
+    <message>
+        <source>常に最前面</source>
+        <translation>Console Always on Top</translation>
+    </message>
+    <message>
+        <source>新規スクリプトウィンドウ...</source>
+        <translation>New Lua Script Window...</translation>
+    </message>
+    <message>
+        <source>全スクリプトウィンドウを閉じる</source>
+        <translation>Close All Lua Script Windows</translation>
+    </message>
+    <message>
+        <source>バージョン情報(&amp;A)</source>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>最近のROM(&amp;R)</source>
+        <translation>&amp;Recent ROMs</translation>
+    </message>
+    <message>
+        <source>ステートセーブ</source>
+        <translation>Save State</translation>
+    </message>
+    <message>
+        <source>ステートロード</source>
+        <translation>Load State</translation>
+    </message>
+    <message>
+        <source>表示(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>画面配置</source>
+        <translation>Screen Layout</translation>
+    </message>
+    <message>
+        <source>画面優先</source>
+        <translation>Screen Priority</translation>
+    </message>
+    <message>
+        <source>回転</source>
+        <translation>Rotation</translation>
+    </message>
+    <message>
+        <source>ウィンドウサイズ</source>
+        <translation>Window Size</translation>
+    </message>
+    <message>
+        <source>画面比率</source>
+        <translation>Screen Size Ratio</translation>
+    </message>
+    <message>
+        <source>画面間隔</source>
+        <translation>Screen Gap</translation>
+    </message>
+    <message>
+        <source>フィルタ</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>その他設定(&amp;C)</source>
+        <translation>&amp;Config</translation>
+    </message>
+    <message>
+        <source>フレームスキップ(&amp;F)</source>
+        <translation>F&amp;rame Skip</translation>
+    </message>
+    <message>
+        <source>コントローラ</source>
+        <translation>Controller</translation>
+    </message>
+    <message>
+        <source>ツール(&amp;T)</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>ヘルプ(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
 </context>
 <context>
     <name>Desktop</name>
@@ -1178,6 +1734,10 @@ Esc clears a binding</translation>
     <message>
         <source>閉じる</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>ARM9 &amp;&amp; ARM7 binaries</source>
+        <translation>ARM9 &amp;&amp; ARM7 binaries</translation>
     </message>
 </context>
 <context>

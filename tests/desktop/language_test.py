@@ -1,0 +1,417 @@
+#!/usr/bin/env python3
+"""The desktop program in the player's language, under Xvfb, with the desktop test picture
+running. The program writes the texts of its visible windows (titles, labels, buttons, lists,
+headers, tool tips, and every item of their menu bars) to a file named by VEXLORA_UI_DUMP; the
+test reads it after each step.
+
+- English (LANG=en_US.UTF-8, a locale this machine need not have generated): every menu and
+  sub-menu item reads English; each top-level menu is opened by its keys and looked at in a
+  screenshot; every dialog and tool window the menus open is opened from its item by the keys a
+  person presses, its texts read English (the hotkey dialog's every page) and a screenshot of it
+  is kept.
+- Japanese (LANG=ja_JP.UTF-8): the menus and a dialog read the Japanese texts as before.
+- The choice: LC_ALL before LC_MESSAGES before LANG; the ini setting General/Language before
+  them; the Language menu writes the setting and the next start reads it.
+
+usage: language_test.py VEXLORA DESKTOP_ROM OUTDIR"""
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop_test as dt  # noqa: E402
+import script_menus_test as sm  # noqa: E402
+import xwd  # noqa: E402
+
+JAPANESE = re.compile("[\u3000-\u30ff\u3400-\u4dbf\u4e00-\u9fff\uff00-\uffef]")
+# Shown as they stand in every language: a language's own name in the language menu.
+OWN_NAMES = {"日本語"}
+SCREEN = (1280, 1024)
+# Side by side at twice the size: the whole menu bar fits.
+WIDE = "[Video]\nLCDsLayout=1\nWindow Size=2\n"
+
+
+class Program(dt.Program):
+    def __init__(self, exe, rom, work, ini, env):
+        self.dump = os.path.join(work, "dump.json")
+        os.makedirs(work, exist_ok=True)
+        if os.path.exists(self.dump):
+            os.remove(self.dump)
+        super().__init__(exe, rom, work, ini, env=dict(env, VEXLORA_UI_DUMP=self.dump))
+
+    def windows(self, settle=0.4):
+        """The visible windows from a dump written after this call."""
+        time.sleep(settle)
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            try:
+                with open(self.dump, encoding="utf-8") as f:
+                    return json.load(f)["windows"]
+            except (OSError, ValueError, KeyError):
+                time.sleep(0.2)
+        return []
+
+    def wait_window(self, cls, seconds=10.0):
+        """The visible windows of that class, once there is one (or none after the time)."""
+        deadline = time.time() + seconds
+        while True:
+            found = [w for w in self.windows(0.3) if w["class"] == cls]
+            if found or time.time() > deadline:
+                return found
+
+    def main_window(self):
+        for w in self.windows():
+            if w["class"] == "MainWindow":
+                return w
+        return None
+
+
+def env_for(lang, **more):
+    e = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_MESSAGES")}
+    e["LANG"] = lang
+    e.update(more)
+    return e
+
+
+def menu_texts(items, path=()):
+    """(path, text) of every item of a menu tree."""
+    for item in items:
+        if item["separator"]:
+            continue
+        yield path, item["text"]
+        if "items" in item:
+            yield from menu_texts(item["items"], path + (item["text"],))
+
+
+def japanese_left(texts):
+    return sorted({t for t in texts if JAPANESE.search(t) and t not in OWN_NAMES})
+
+
+def window_texts(w):
+    texts = list(w["texts"])
+    for m in w["menus"]:
+        texts.append(m["text"])
+        texts += [t for _, t in menu_texts(m["items"])]
+    return texts
+
+
+def plain(text):
+    """A menu text without its mnemonic marker and shortcut."""
+    return text.split("\t")[0].replace("&", "")
+
+
+def navigable(items):
+    """The items the arrow keys stop at, in order."""
+    return [i for i in items if not i["separator"] and i["enabled"] and i["visible"]]
+
+
+def mnemonic(text):
+    m = re.search(r"&(\w)", text.replace("&&", ""))
+    return m.group(1).lower() if m else None
+
+
+def menu_keys(menus, k):
+    """The keys that open the menu bar's menu k: Alt and its mnemonic when no other menu has the
+    same, else the nearest such menu before it and Right along the bar (Right enters a sub-menu
+    instead when the open menu's first item has one: such a menu is not walked through)."""
+    letters = [mnemonic(m["text"]) for m in menus]
+    unique = lambda j: letters[j] and letters.count(letters[j]) == 1
+    for j in range(k, -1, -1):
+        if j < k:
+            first = navigable(menus[j]["items"])
+            if first and "items" in first[0]:
+                break
+        if unique(j):
+            return ["alt+" + letters[j]] + ["Right"] * (k - j)
+    # Left leaves a menu whatever its first item holds.
+    for j in range(k + 1, len(menus)):
+        if unique(j):
+            return ["alt+" + letters[j]] + ["Left"] * (j - k)
+    return None
+
+
+def find_path(menus, names):
+    """Key presses that reach the item at names (top menu, sub-menus, item; plain texts) from the
+    menu bar, and the item; no keys when it is greyed (then the item) or missing or out of reach
+    (then None)."""
+    tops = list(menus)
+    top = [k for k, m in enumerate(tops) if plain(m["text"]) == names[0]]
+    if not top:
+        return None, None
+    keys = menu_keys(tops, top[0])
+    if keys is None:
+        return None, None
+    items = tops[top[0]]["items"]
+    item = None
+    for depth, name in enumerate(names[1:]):
+        stops = navigable(items)
+        at = [k for k, i in enumerate(stops) if plain(i["text"]) == name]
+        if not at:
+            greyed = [i for i in items if plain(i["text"]) == name and not i["separator"]]
+            return None, greyed[0] if greyed else None
+        item = stops[at[0]]
+        # The menu opened from the bar has its first item active; a sub-menu opens on its first.
+        keys += ["Down"] * at[0]
+        if depth < len(names) - 2:
+            keys.append("Right")
+            items = item["items"]
+    return keys + ["Return"], item
+
+
+def press(p, keys):
+    """Keys typed to the main window: the first opens a menu, the rest follow at a typist's pace."""
+    dt.run("xdotool", "windowfocus", "--sync", p.window)
+    time.sleep(0.3)
+    dt.run("xdotool", "key", keys[0])
+    time.sleep(0.4)
+    if keys[1:]:
+        dt.run("xdotool", "key", "--delay", "80", *keys[1:])
+    time.sleep(0.2)
+
+
+def window_shot(work, name, window):
+    """A screenshot of one window (its X id from the dump), taken again while it is still black
+    (not painted yet); under Xvfb without a window manager the screen's copy of a dialog may stay
+    black while the window holds its picture."""
+    path = os.path.join(work, name + ".xwd")
+    deadline = time.time() + 5
+    while True:
+        time.sleep(0.4)
+        with open(path, "wb") as f:
+            if subprocess.run(["xwd", "-id", window["id"], "-silent"], stdout=f).returncode != 0:
+                return False
+        image = xwd.read_xwd(path)
+        if image.rgb.count(0) < len(image.rgb) * 9 // 10 or time.time() > deadline:
+            break
+    image.write_png(os.path.join(work, name + ".png"))
+    os.remove(path)
+    return True
+
+
+def click(x, y):
+    dt.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+    time.sleep(0.3)
+
+
+def close_dialogs(p):
+    """Modal windows (dialogs, message boxes, file choosers) closed as a person does: Cancel,
+    Close or OK clicked (Escape would clear a binding in the key dialogs)."""
+    for _ in range(4):
+        modal = [w for w in p.windows(0.3) if w["modal"] or w["class"] == "QFileDialog"]
+        if not modal:
+            return True
+        w = modal[-1]
+        for want in ("Cancel", "Close", "OK", "キャンセル", "閉じる"):
+            b = [b for b in w["buttons"] if plain(b["text"]) == want]
+            if b:
+                click(b[0]["x"], b[0]["y"])
+                break
+        else:
+            dt.run("xdotool", "key", "Escape")
+    return False
+
+
+def popup_shots(p, work, prefix):
+    """Each top-level menu opened by its keys, the screen with it written as PREFIX_N.png."""
+    menus = p.main_window()["menus"]
+    shots = 0
+    for k, m in enumerate(menus):
+        dt.run("xdotool", "windowfocus", "--sync", p.window)
+        time.sleep(0.3)
+        before = sm.visible_windows()
+        for key in menu_keys(menus, k) or []:
+            dt.run("xdotool", "key", key)
+            time.sleep(0.3)
+        deadline = time.time() + 5
+        popup = None
+        while popup is None and time.time() < deadline:
+            new = sm.visible_windows() - before
+            popup = sorted(new)[-1] if new else None
+            time.sleep(0.2)
+        if popup is not None and sm.shot_of_popup(work, "%s_%d" % (prefix, k), popup):
+            shots += 1
+        dt.run("xdotool", "key", "Escape")
+        time.sleep(0.2)
+        dt.run("xdotool", "key", "Escape")
+        time.sleep(0.3)
+    return shots, len(menus)
+
+
+# The items that open a dialog or a tool window, by their English texts.
+OPENERS = [
+    ("File", "ROM Info"),
+    ("File", "Import Backup Memory..."),
+    ("File", "Play Movie..."),
+    ("File", "Record Movie..."),
+    ("View", "HUD Font Settings"),
+    ("Config", "Emulation Settings"),
+    ("Config", "3D Settings"),
+    ("Config", "Sound Settings"),
+    ("Config", "Firmware Settings"),
+    ("Config", "Microphone Settings"),
+    ("Config", "Slot 1"),
+    ("Config", "Slot 2 (GBA Slot)"),
+    ("Config", "Wi-Fi Settings"),
+    ("Config", "Path Settings"),
+    ("Controller", "Controller Settings"),
+    ("Controller", "Hotkey Settings"),
+    ("Tools", "Disassembler"),
+    ("Tools", "Memory Viewer"),
+    ("Tools", "Register Viewer"),
+    ("Tools", "Palette Viewer"),
+    ("Tools", "Tile Viewer"),
+    ("Tools", "Map Viewer"),
+    ("Tools", "OAM Viewer"),
+    ("Tools", "Matrix Viewer"),
+    ("Tools", "Light Viewer"),
+    ("Tools", "View NitroFS"),
+    ("Tools", "Sound Viewer"),
+    ("Tools", "List Cheats"),
+    ("Tools", "Search Cheats"),
+    ("Tools", "RAM Watch..."),
+    ("Tools", "RAM Search..."),
+    ("Tools", "New Lua Script Window..."),
+    ("Help", "About"),
+]
+
+
+def english_case(exe, rom, out):
+    work = os.path.join(out, "english")
+    p = Program(exe, rom, work, WIDE, env_for("en_US.UTF-8"))
+    try:
+        full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (512, 384)
+        dt.wait_for(p, "running", lambda im: full(dt.box(im, dt.RED)))
+        main = p.main_window()
+        dt.check(main is not None and len(main["menus"]) >= 7, "english: the dump lists the main window's menus")
+        if main is None:
+            return
+        left = japanese_left(window_texts(main))
+        dt.check(not left, "english: every menu item reads English (Japanese left: %s)" % left)
+        shots, count = popup_shots(p, work, "menu")
+        dt.check(shots == count, "english: each of the %d menus opens by its keys and is drawn (%d)" % (count, shots))
+        opened = set()
+        for names in OPENERS:
+            name = " > ".join(names)
+            menus = p.main_window()["menus"]
+            keys, item = find_path(menus, names)
+            if keys is None and item is not None:
+                print("skip %s: greyed (not built yet)" % name)
+                continue
+            dt.check(keys is not None, "english: the menus hold the item " + name)
+            if keys is None:
+                continue
+            before = {w["id"] for w in p.windows(0)}
+            press(p, keys)
+            new = []
+            deadline = time.time() + 10
+            while not new and time.time() < deadline:
+                new = [w for w in p.windows(0.3) if w["id"] not in before]
+            dt.check(bool(new), "english: %s opens a window" % name)
+            for w in new:
+                texts = window_texts(w)
+                if w["class"] == "HotkeyDialog":
+                    # Every page of hotkeys: the page list has the focus, Down turns the page.
+                    for _ in range(6):
+                        dt.run("xdotool", "key", "Down")
+                        texts += [t for x in p.windows() if x["id"] == w["id"] for t in x["texts"]]
+                left = japanese_left(texts)
+                dt.check(not left, "english: %s: the window %r reads English (Japanese left: %s)" %
+                         (name, w["title"], left))
+                shot = re.sub(r"\W+", "_", names[-1]).strip("_").lower()
+                dt.check(window_shot(work, shot, w), "english: %s: a screenshot of %r" % (name, w["title"]))
+                opened.add(w["class"])
+            # Dialogs are closed before the next item; tool windows stay open, as a person leaves them.
+            dt.check(close_dialogs(p), "english: %s: its dialogs close" % name)
+        print("windows opened:", sorted(opened))
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "english: quits with 0 (got %s)" % rc)
+
+
+def language_of(p):
+    """ja or en, from the main window's menu titles; None when it has none."""
+    main = p.main_window()
+    if main is None or not main["menus"]:
+        return None
+    return "ja" if JAPANESE.search(main["menus"][0]["text"]) else "en"
+
+
+def japanese_case(exe, rom, out):
+    """The Japanese texts as they stand, in the menus and a dialog."""
+    work = os.path.join(out, "japanese")
+    p = Program(exe, rom, work, WIDE, env_for("ja_JP.UTF-8"))
+    try:
+        main = p.main_window()
+        titles = [m["text"] for m in main["menus"]] if main else []
+        dt.check(titles[:3] == ["ファイル(&F)", "表示(&V)", "その他設定(&C)"],
+                 "japanese: the menus read Japanese (%s)" % titles)
+        shots, count = popup_shots(p, work, "menu")
+        dt.check(shots == count, "japanese: each of the %d menus is drawn (%d)" % (count, shots))
+        keys, _ = find_path(main["menus"], ("その他設定(C)", "エミュレーション設定(E)"))
+        dt.check(keys is not None, "japanese: the settings menu holds the emulation settings")
+        if keys:
+            press(p, keys)
+            dialog = p.wait_window("EmulationSettingsDialog")
+            dt.check(bool(dialog) and dialog[0]["title"] == "エミュレーション設定" and "キャンセル" in dialog[0]["texts"]
+                     and "動的リコンパイラを使用 (JIT高速化)" in dialog[0]["texts"],
+                     "japanese: the emulation settings open with their Japanese texts")
+            dt.check(bool(dialog) and window_shot(work, "emulation", dialog[0]), "japanese: a screenshot of the dialog")
+            close_dialogs(p)
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "japanese: quits with 0 (got %s)" % rc)
+
+
+def choice_case(exe, rom, out):
+    """Which variable or setting wins, and the Language menu writing the setting."""
+    cases = [
+        ("lc_all", "", env_for("en_US.UTF-8", LC_ALL="ja_JP.UTF-8"), "ja"),
+        ("lc_messages", "", env_for("ja_JP.UTF-8", LC_MESSAGES="en_GB.UTF-8"), "en"),
+        ("setting_ja", "[General]\nLanguage=ja\n", env_for("en_US.UTF-8"), "ja"),
+        ("setting_en", "[General]\nLanguage=en\n", env_for("ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8"), "en"),
+    ]
+    for name, ini, env, want in cases:
+        p = Program(exe, rom, os.path.join(out, name), ini, env)
+        try:
+            got = language_of(p)
+            dt.check(got == want, "choice: %s gives %s (got %s)" % (name, want, got))
+        finally:
+            p.quit()
+    # The menu: English chosen in a Japanese program, the notice, and English at the next start.
+    work = os.path.join(out, "menu_choice")
+    p = Program(exe, rom, work, WIDE, env_for("ja_JP.UTF-8"))
+    try:
+        keys, _ = find_path(p.main_window()["menus"], ("その他設定(C)", "言語(G)", "English"))
+        dt.check(keys is not None, "choice: the settings menu holds the language menu")
+        if keys:
+            press(p, keys)
+            notice = p.wait_window("QMessageBox")
+            dt.check(bool(notice) and "新しい言語は次回の起動から使われます。" in notice[0]["texts"],
+                     "choice: choosing English says it takes effect at the next start")
+            if notice:
+                window_shot(work, "notice", notice[0])
+            close_dialogs(p)
+            ini = open(os.path.join(work, "config", "vexlora", "vexlora.ini"), encoding="utf-8").read()
+            dt.check("\nLanguage=en" in ini, "choice: the ini file holds Language=en")
+    finally:
+        p.quit()
+    ini = open(os.path.join(work, "config", "vexlora", "vexlora.ini"), encoding="utf-8").read()
+    p = Program(exe, rom, work, ini, env_for("ja_JP.UTF-8"))
+    try:
+        dt.check(language_of(p) == "en", "choice: the next start reads English")
+        main = p.main_window()
+        keys, item = find_path(main["menus"], ("Config", "Language", "English")) if main else (None, None)
+        dt.check(keys is not None, "choice: the English menus hold Config > Language > English")
+    finally:
+        p.quit()
+
+
+def main():
+    dt.run_cases([english_case, japanese_case, choice_case], screen=SCREEN)
+
+
+if __name__ == "__main__":
+    main()
