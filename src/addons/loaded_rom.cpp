@@ -83,6 +83,26 @@ bool Rom_IsHomebrew(const u8* h) {
            ReadLE32(h, HDR_LOGO + 4) != STANDARD_LOGO_WORD1;
 }
 
+bool Rom_BinariesInsideFile(const u8* h, u64 fileSize, std::string& why) {
+    static const struct {
+        const char* name;
+        u32 offsetField, sizeField;
+    } BINARIES[] = {{"ARM9", HDR_ARM9_ROM_OFFSET, HDR_ARM9_SIZE},
+                    {"ARM7", HDR_ARM7_ROM_OFFSET, HDR_ARM7_SIZE}};
+    for (const auto& b : BINARIES) {
+        const u32 offset = ReadLE32(h, b.offsetField), size = ReadLE32(h, b.sizeField);
+        if ((u64)offset + size <= fileSize) continue;
+        char text[160];
+        std::snprintf(text, sizeof(text),
+                      "is cut off: its %s binary (0x%X bytes at 0x%X) reaches past the end of the file "
+                      "(0x%llX bytes)",
+                      b.name, size, offset, (unsigned long long)fileSize);
+        why = text;
+        return false;
+    }
+    return true;
+}
+
 int Rom_ValidateHeader(const u8* h) {
     if (h[HDR_UNIT_CODE] > 3) {
         Log_Print("ROM Validation: Invalid ROM type detected.\n");

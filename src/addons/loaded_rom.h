@@ -89,6 +89,9 @@ u32 Rom_ReaderBase();
 bool Rom_IsHomebrew(const u8* header);
 // 0 when valid; else -1 after printing the reason.
 int Rom_ValidateHeader(const u8* header);
+// A binary reaching past the end of the file would boot whatever lies behind it: the image is
+// cut off (false, with the reason in why). Trimmed images, whose binaries are whole, pass.
+bool Rom_BinariesInsideFile(const u8* header, u64 fileSize, std::string& why);
 std::string Rom_BuildSerial(const u8* header, bool isDsiEnhanced);
 const char* Rom_RegionName(char letter);
 const char* Rom_MakerName(u16 makerCode);

@@ -26,27 +26,8 @@ std::string romDatabasePath;
 extern bool systemBooted;
 
 namespace {
-// A binary reaching past the end of the file would boot whatever lies behind it: the image is
-// cut off. Trimmed images, whose binaries are whole, pass.
 bool BinariesInsideFile(const LoadedRom& rom) {
-    const u8* h = rom.HeaderBytes();
-    static const struct {
-        const char* name;
-        u32 offsetField, sizeField;
-    } BINARIES[] = {{"ARM9", HDR_ARM9_ROM_OFFSET, HDR_ARM9_SIZE},
-                    {"ARM7", HDR_ARM7_ROM_OFFSET, HDR_ARM7_SIZE}};
-    for (const auto& b : BINARIES) {
-        const u32 offset = ReadLE32(h, b.offsetField), size = ReadLE32(h, b.sizeField);
-        if ((u64)offset + size <= rom.size) continue;
-        char text[160];
-        std::snprintf(text, sizeof(text),
-                      "is cut off: its %s binary (0x%X bytes at 0x%X) reaches past the end of the file "
-                      "(0x%X bytes)",
-                      b.name, size, offset, rom.size);
-        romLoadError = text;
-        return false;
-    }
-    return true;
+    return Rom_BinariesInsideFile(rom.HeaderBytes(), rom.size, romLoadError);
 }
 } // namespace
 

@@ -23,6 +23,9 @@ bool CheckGameImage(const std::string& path, std::string& why) {
     u8 header[0x200] = {};
     const size_t got =
         dsGba && std::fseek(f, 0x200, SEEK_SET) != 0 ? 0 : std::fread(header, 1, sizeof(header), f);
+    // Checked here, before loading closes the running game.
+    const long end = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+    const long fileSize = end < 0 ? -1 : dsGba ? end - 0x200 : end;
     std::fclose(f);
     if (got < sizeof(header)) {
         why = "is too short to be a game image";
@@ -32,6 +35,7 @@ bool CheckGameImage(const std::string& path, std::string& why) {
         why = "has an invalid game card header";
         return false;
     }
+    if (fileSize >= 0 && !Rom_BinariesInsideFile(header, (u64)fileSize, why)) return false;
     return true;
 }
 

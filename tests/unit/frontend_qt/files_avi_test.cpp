@@ -46,7 +46,8 @@ TEST(GameImage, RejectsWhatCannotBeAGameBeforeItReplacesOne) {
         std::string path;
         bool ok;
         const char* why;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {dir.path + "/missing.nds", false, "does not exist"},
         // Refused without opening them for good: a pipe nobody writes to would block the open.
         {dir.path + "/pipe.nds", false, "is not a regular file"},
@@ -61,6 +62,13 @@ TEST(GameImage, RejectsWhatCannotBeAGameBeforeItReplacesOne) {
          card.empty() ? "is too short to be a game image" : "has an invalid game card header"},
     };
     ASSERT_EQ(mkfifo((dir.path + "/pipe.nds").c_str(), 0600), 0);
+    // A whole header over a cut-off image: loading it would close the running game first.
+    std::string header(0x200, '\0');
+    header[0x2C] = 0x10; // an ARM9 binary of 0x10 bytes at 0x4000, past the 0x200 bytes there are
+    header[0x21] = 0x40;
+    cases.push_back({dir.Write("cut.nds", header), false,
+                     "is cut off: its ARM9 binary (0x10 bytes at 0x4000) reaches past the end of the file "
+                     "(0x200 bytes)"});
     for (const Case& c : cases) {
         if (c.ok && c.path.find("desktop.nds") != std::string::npos && access(c.path.c_str(), R_OK) != 0)
             continue;
