@@ -4,7 +4,9 @@ window dump (VEXLORA_UI_DUMP) and looked at in a screenshot of the open File men
 - while an AVI recording runs its item reads "AVI録画停止" ("Stop AVI Recording" in English);
   without one, "AVI録画";
 - the screen-ratio items are greyed outside the side-by-side layout;
-- automatic frame skipping is greyed while the skip count is 0.
+- automatic frame skipping is greyed while the skip count is 0;
+- the hotkeys '.' and ',' turn the frame counter and the input display on and off (their View
+  items' ticks follow), numpad minus switches the 3D renderer between OpenGL and software.
 
 usage: menu_state_test.py VEXLORA ROM OUTDIR"""
 import json
@@ -63,6 +65,30 @@ def menu_case(exe, rom, out, name, ini, extra, lang, expect):
         dt.check(p.quit() == 0, "%s: quits with 0" % name)
 
 
+def hotkey_case(exe, rom, out):
+    work = os.path.join(out, "hotkeys")
+    os.makedirs(work, exist_ok=True)
+    path = os.path.join(work, "ui.json")
+    shown = ["フレームカウンタ表示(&C)", "入力表示(&I)"]
+    p = dt.Program(exe, rom, work, "[3D]\nRenderer=2\n", env={"VEXLORA_UI_DUMP": path})
+    try:
+        before = dump(path, lambda f: all(t in f for t in shown))
+        dt.check(all(t in before and not before[t]["checked"] for t in shown), "hotkeys: the displays start off")
+        p.keys("period", "comma", "KP_Subtract")
+        after = dump(path, lambda f: all(t in f and f[t]["checked"] for t in shown))
+        for t in shown:
+            dt.check(t in after and after[t]["checked"], "hotkeys: %r turned on by its key" % t)
+        p.keys("period")
+        time.sleep(1.0)
+        dt.root_shot(work, "frame_counter_off")
+        again = dump(path, lambda f: shown[0] in f and not f[shown[0]]["checked"])
+        dt.check(shown[0] in again and not again[shown[0]]["checked"], "hotkeys: '.' again turns the counter off")
+    finally:
+        dt.check(p.quit() == 0, "hotkeys: quits with 0")
+    ini = open(os.path.join(work, "config", "vexlora", "vexlora.ini")).read()
+    dt.check("Renderer=1" in ini, "hotkeys: numpad minus chose OpenGL after the software renderer")
+
+
 def main():
     exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
     dt.enter_xvfb(rom)
@@ -78,6 +104,7 @@ def main():
     # Side by side, two frames skipped, not recording.
     menu_case(exe, rom, out, "side_by_side", "[Video]\nLCDsLayout=1\nWindow Size=2\nFrameSkip=2\n", (), ja,
               [("AVI録画", True), (AUTO_SKIP, True)] + [(r, True) for r in RATIOS])
+    hotkey_case(exe, rom, out)
     print("%d failure(s); screenshots in %s" % (len(dt.failures), out))
     sys.exit(1 if dt.failures else 0)
 

@@ -311,7 +311,7 @@ void Desktop::ApplyInputToCore() {
     input.ProcessHostInput(active, b);
     slot2Keys.Apply(input, active);
     input.ApplyOppositeDirectionRule(b);
-    HostInput_SendToCore(b, stylusDown && active, (u16)stylusX, (u16)stylusY);
+    HostInput_SendToCore(b, (stylusDown || stylusHold) && active, (u16)stylusX, (u16)stylusY);
 }
 
 void Desktop::InstallFrameStep() {

@@ -194,6 +194,8 @@ class Desktop final : public SessionView {
     u16 heldModifiers = 0;
     bool dispatching = false;
     bool stylusDown = false;
+    // The touch stays pressed at the last stylus position after the mouse lets go.
+    bool stylusHold = false;
     bool stylusReleasePending = false;
     u64 stylusPressFrame = 0;
     s32 stylusX = 0, stylusY = 0;

@@ -11,6 +11,7 @@
 #include "host/microphone.h"
 #include "host/host_state.h"
 #include "frontend/qt/tools/tool_window.h"
+#include "frontend/qt/dialogs/settings_logic.h"
 #include "frontend/qt/ini_settings.h"
 #include "core/settings.h"
 #include "filters/frame_filter.h"
@@ -427,6 +428,7 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         for (bool& h : input.hold)
             h = false;
         Host_ClearAutoHold();
+        stylusHold = false;
         return;
     case HK_SAVE_SCREENSHOT_AS: {
         if (!justPressed || !session.romLoaded) return;
@@ -454,6 +456,29 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         if (WriteScreenshot(name, (int)pathSettings.defaultFormat)) ShowMessage(QString::fromStdString(name));
         return;
     }
+    case HK_TOGGLE_FRAME_DISPLAY:
+    case HK_TOGGLE_FPS_DISPLAY:
+    case HK_TOGGLE_INPUT_DISPLAY:
+    case HK_TOGGLE_LAG_DISPLAY:
+        if (justPressed) Command(40009 + id - HK_TOGGLE_FRAME_DISPLAY);
+        return;
+    case HK_TOGGLE_RASTERIZER: {
+        if (!justPressed) return;
+        // Between the OpenGL renderers and the software one.
+        const int now = (int)ini.Get(Setting::RENDERER);
+        dialogHost->RequestRenderer(now == 1 || now == 3 ? 2 : 1);
+        return;
+    }
+    case HK_TOGGLE_CURSOR:
+        if (!justPressed || !view) return;
+        if (view->cursor().shape() == Qt::BlankCursor)
+            view->unsetCursor();
+        else
+            view->setCursor(Qt::BlankCursor);
+        return;
+    case HK_STYLUS_AUTO_HOLD:
+        if (justPressed) stylusHold = !stylusHold;
+        return;
     case HK_RECORD_WAV:
         return Command(40017);
     case HK_RECORD_AVI:

@@ -29,6 +29,7 @@ QJsonArray MenuItems(const QMenu* menu, int depth) {
     for (const QAction* a : menu->actions()) {
         QJsonObject item{{"text", a->text()},
                          {"enabled", a->isEnabled()},
+                         {"checked", a->isChecked()},
                          {"separator", a->isSeparator()},
                          {"visible", a->isVisible()}};
         if (a->menu() && depth < 8) item["items"] = MenuItems(a->menu(), depth + 1);
