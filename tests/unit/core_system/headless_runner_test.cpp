@@ -364,8 +364,14 @@ TEST_F(HeadlessRunnerTest, AGuestThatPrintsWithoutEndCostsNoMemory) {
     ASSERT_TRUE(WIFEXITED(status)) << said;
     EXPECT_EQ(WEXITSTATUS(status), 0) << said;
     EXPECT_TRUE(WavFinished(wav));
-    // The guest wrote some hundreds of megabytes.
-    EXPECT_LT(children.ru_maxrss, 200 * 1024) << "kilobytes at the runner's peak";
+    // The guest wrote some hundreds of megabytes. AddressSanitizer's shadow and quarantine hold
+    // about half a gigabyte of their own; keeping the text would still cost gigabytes there.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long PEAK_KIB = 1024 * 1024;
+#else
+    constexpr long PEAK_KIB = 200 * 1024;
+#endif
+    EXPECT_LT(children.ru_maxrss, PEAK_KIB) << "kilobytes at the runner's peak";
     std::remove(wav.c_str());
     std::remove(err.c_str());
 }
