@@ -9,9 +9,9 @@
 #include <strings.h>
 
 #include "addons/backup.h"
+#include "host/host_interface.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
-#include "host/host_interface.h"
 #include "utils/log.h"
 #include "utils/paths.h"
 

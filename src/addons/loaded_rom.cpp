@@ -4,21 +4,21 @@
 
 #include <zlib.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
-#include <vector>
 #include <strings.h>
+#include <vector>
 
 #include "addons/backup.h"
+#include "addons/dldi/dldi.h"
 #include "addons/romdb.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
-#include "addons/dldi/dldi.h"
 #include "core/MMU.h"
-#include "core/machine.h"
 #include "core/corestate.h"
+#include "core/machine.h"
 #include "core/settings.h"
 #include "host/host_interface.h"
 #include "utils/log.h"

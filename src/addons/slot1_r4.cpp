@@ -8,9 +8,9 @@
 #include "addons/backup.h"
 #include "addons/slot1.h"
 #include "addons/slot1_protocol.h"
+#include "host/host_interface.h"
 #include "utils/emufile.h"
 #include "utils/fatimage.h"
-#include "host/host_interface.h"
 #include "utils/log.h"
 
 namespace {

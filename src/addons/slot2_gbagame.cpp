@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "addons/slot2.h"
+#include "host/host_interface.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
-#include "host/host_interface.h"
 #include "utils/log.h"
 
 namespace {

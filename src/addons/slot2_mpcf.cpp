@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "addons/slot2.h"
+#include "host/host_interface.h"
 #include "utils/emufile.h"
 #include "utils/fatimage.h"
 #include "utils/files.h"
-#include "host/host_interface.h"
 #include "utils/log.h"
 
 bool Slot2_CheckCompactFlashSector0(const u8* data, size_t size, std::string& why) {

@@ -1,9 +1,9 @@
 #include "archive/open_archived.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include <sys/stat.h>
 

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include "core/MMU.h"
 #include "addons/loaded_rom.h"
+#include "core/MMU.h"
 #include "core/settings.h"
 #include "utils/files.h"
 #include "utils/log.h"

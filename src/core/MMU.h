@@ -1,9 +1,9 @@
 #pragma once
 // The emulated memories of the console and the bus functions of both processors.
 #include <string>
-#include "types.h"
-#include "core/vram.h"
 #include "core/memory_interface.h"
+#include "core/vram.h"
+#include "types.h"
 
 // Which sides of a TCM the ARM9 sees: load mode leaves writes only.
 enum TcmAccess : u8 { TCM_READ = 1, TCM_WRITE = 2 };

@@ -2,8 +2,8 @@
 // Timestamps and control flags of the frame loop and the scheduler, read by the runners,
 // the instruction handlers and the debugger front ends.
 #include <atomic>
-#include "types.h"
 #include "core/processor_records.h"
+#include "types.h"
 
 // Run flag of the frame loop. Handlers clear it on a watch-list hit or a run-to-return stop;
 // the GDB stub's thread writes it without the emulation lock, hence atomic (relaxed is enough:

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/machine.h"
 #include "core/corestate.h"
 #include "core/gamecard.h"
 #include "core/gxfifo.h"
 #include "core/io_registers.h"
 #include "core/irq.h"
+#include "core/jitclear.h"
+#include "core/machine.h"
 #include "core/memaccess.h"
-#include "utils/log.h"
 #include "core/scheduler.h"
 #include "core/vram.h"
-#include "core/jitclear.h"
-#include "utils/emufile.h"
 #include "host/host_interface.h"
+#include "utils/emufile.h"
+#include "utils/log.h"
 
 DmaChannelUnit dmaChannels[2][4];
 u8 dmaCheckPendingMask = 0;

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "core/MMU.h"
-#include "core/machine.h"
 #include "core/corestate.h"
 #include "core/io_registers.h"
+#include "core/machine.h"
 #include "core/scheduler.h"
 #include "utils/log.h"
 

@@ -4,9 +4,9 @@
 
 #include "core/MMU.h"
 #include "core/corestate.h"
+#include "core/firmware_records.h"
 #include "core/io_registers.h"
 #include "core/irq.h"
-#include "core/firmware_records.h"
 #include "utils/emufile.h"
 
 u32 turboPhase[INPUT_BUTTON_COUNT] = {};

@@ -1,8 +1,8 @@
 #include "core/ipc.h"
 
 #include "core/corestate.h"
-#include "core/settings.h"
 #include "core/irq.h"
+#include "core/settings.h"
 
 IpcState ipc;
 

@@ -6,8 +6,8 @@
 // to the recompiler, which drops every block whose range covers the written bytes, so a stale block is never
 // run. The recompiler publishes its tables here while it is enabled; with the interpreter they stay null and
 // a write costs one test.
-#include "types.h"
 #include "core/processor_records.h"
+#include "types.h"
 
 enum JitCodeRegion : u32 {
     JIT_CODE_MAIN_RAM = 0, // by masked main-RAM offset

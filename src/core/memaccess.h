@@ -5,8 +5,8 @@
 #include "core/MMU.h"
 #include "core/bus_common.h"
 #include "core/corestate.h"
-#include "core/memhooks.h"
 #include "core/jitclear.h"
+#include "core/memhooks.h"
 
 enum MemAccessKind : int {
     MEM_ACCESS_CODE = 0,  // instruction fetch

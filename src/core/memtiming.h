@@ -2,11 +2,11 @@
 // Cycle cost of data accesses and instruction fetches. These run beside every load, store and
 // fetch, so they are inline templates: without advanced timing a data access is one table
 // lookup and one store of the last address.
-#include "types.h"
 #include "core/MMU.h"
 #include "core/cache.h"
 #include "core/processor_records.h"
 #include "core/settings.h"
+#include "types.h"
 
 enum MemDirection : int { MEM_READ = 0, MEM_WRITE = 1 };
 

@@ -10,9 +10,9 @@
 #include <atomic>
 #include <cstddef>
 #include <vector>
-#include "types.h"
 #include "core/cache.h"
 #include "core/memory_interface.h"
+#include "types.h"
 
 using SwiRoutine = u32 (*)();
 

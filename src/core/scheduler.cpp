@@ -1,20 +1,20 @@
-#include "core/io_registers.h"
 #include "core/scheduler.h"
+#include "core/io_registers.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "core/MMU.h"
-#include "core/machine.h"
 #include "core/divsqrt.h"
 #include "core/dma.h"
 #include "core/gxfifo.h"
 #include "core/input.h"
 #include "core/irq.h"
+#include "core/machine.h"
 #include "core/settings.h"
 #include "core/timers.h"
-#include "utils/emufile.h"
 #include "host/host_interface.h"
+#include "utils/emufile.h"
 
 EventScheduler scheduler;
 LineState lineState;

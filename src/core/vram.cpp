@@ -1,7 +1,7 @@
-#include "core/io_registers.h"
 #include "core/vram.h"
 #include <cstring>
 #include "core/MMU.h"
+#include "core/io_registers.h"
 #include "core/jitclear.h"
 
 u32 textureVramGeneration = 0;

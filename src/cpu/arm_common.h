@@ -3,11 +3,11 @@
 // data access operations of the executing processor and the way each processor combines an
 // instruction's internal cycles with its access times.
 #include <algorithm>
-#include "cpu/arm_classes.h"
-#include "cpu/aluflags.h"
 #include "core/corestate.h"
 #include "core/memaccess.h"
 #include "core/memtiming.h"
+#include "cpu/aluflags.h"
+#include "cpu/arm_classes.h"
 #include "cpu/armcpu.h"
 
 namespace arm_detail {

@@ -2,9 +2,9 @@
 // Decode tables of the ARM-state interpreter shared by both processors: one handler per
 // opcode class, picked by twelve instruction bits, and the condition mask table.
 #include <array>
-#include "types.h"
 #include "cpu/aluflags.h"
 #include "cpu/armcpu.h"
+#include "types.h"
 
 // Handler contract: the instruction word in, the cycles it took out (in the executing
 // processor's own cycles). All other state is the processor record and emulated memory.

@@ -1,8 +1,8 @@
 #include "cpu/armcpu.h"
 
 #include <cstdio>
-#include "cpu/arm_table.h"
 #include "core/corestate.h"
+#include "cpu/arm_table.h"
 #include "cpu/cpu_log.h"
 #include "cpu/step.h"
 

@@ -3,9 +3,9 @@
 // processor 0 is the ARM9 (ARM946E-S), processor 1 the ARM7 (ARM7TDMI).
 #include <array>
 #include <vector>
-#include "types.h"
 #include "core/processor_records.h"
 #include "cpu/gdb_interfaces.h"
+#include "types.h"
 
 // Status register bits.
 enum : u32 {

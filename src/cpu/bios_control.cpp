@@ -1,7 +1,7 @@
 // BIOS service tables and the control services: halting, interrupt waits, the delay loop and
 // the small register services.
-#include "core/machine.h"
 #include "core/io_registers.h"
+#include "core/machine.h"
 #include "cpu/bios.h"
 #include "cpu/bios_services.h"
 #include "cpu/cp15.h"

@@ -2,9 +2,9 @@
 
 #include <cstdarg>
 #include "core/machine.h"
+#include "cpu/cpu_control.h"
 #include "cpu/debug_print.h"
 #include "utils/log.h"
-#include "cpu/cpu_control.h"
 
 void CpuLog(const char* fmt, ...) {
     va_list ap;

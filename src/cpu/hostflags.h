@@ -5,9 +5,9 @@
 // SETO, and a 256-entry table that moves the AH bits into place. Packing the flags from compares
 // and shifts took about half of a flag-setting Thumb handler. Other hosts (or VL_PORTABLE_FLAGS)
 // compute the same bits in C.
-#include "types.h"
 #include "cpu/aluflags.h"
 #include "cpu/armcpu.h"
+#include "types.h"
 
 namespace hostflags {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The interpreter step as an inline body, for the runners' loops: a call per instruction would
 // spend more on its prologue than on a typical handler. step.h has the out-of-line forms.
-#include "cpu/arm_table.h"
 #include "core/memaccess.h"
 #include "core/memtiming.h"
 #include "core/wram_arm7.h"
+#include "cpu/arm_table.h"
 #include "cpu/armcpu.h"
 #include "cpu/thumb.h"
 

@@ -1,7 +1,7 @@
 // The handler tables of the straight Thumb runs and the ARM loop.
 #include "cpu/straight_run.h"
-#include "cpu/thumb_ops.h"
 #include "cpu/arm_classes.h"
+#include "cpu/thumb_ops.h"
 
 namespace straight_detail {
 

@@ -1,7 +1,7 @@
 // Thumb branches, branch-exchange, software interrupt, breakpoint and the undefined trap.
 #include <cstdio>
-#include "cpu/arm_table.h"
 #include "core/memaccess.h"
+#include "cpu/arm_table.h"
 #include "cpu/cpu_log.h"
 #include "cpu/thumb_ops.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 // The Thumb opcode classes of both processors and the flag helpers their bodies share.
 // Every class is one template body; P selects the processor record, memory path and timing.
-#include "cpu/aluflags.h"
-#include "cpu/hostflags.h"
 #include "core/corestate.h"
+#include "cpu/aluflags.h"
 #include "cpu/armcpu.h"
+#include "cpu/hostflags.h"
 
 // clang-format off
 #define THUMB_DATA_CLASSES(X) \

@@ -1,5 +1,5 @@
-#include "debug/disasm.h"
 #include <cstring>
+#include "debug/disasm.h"
 
 const std::array<char[3], 16> DisasmConditionNames = {"EQ", "NE", "CS", "CC", "MI", "PL", "VS", "VC",
                                                       "HI", "LS", "GE", "LT", "GT", "LE", "",   ""};

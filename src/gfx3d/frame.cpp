@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "core/MMU.h"
-#include "core/io_registers.h"
 #include "core/gxfifo.h"
+#include "core/io_registers.h"
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "core/spi.h"

@@ -1,7 +1,7 @@
 // BOX_TEST, POS_TEST and VEC_TEST: geometry questions answered without drawing.
 #include "core/MMU.h"
-#include "core/io_registers.h"
 #include "core/gxfifo.h"
+#include "core/io_registers.h"
 #include "gfx3d/gfx3d.h"
 
 namespace {

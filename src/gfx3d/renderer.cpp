@@ -6,8 +6,8 @@
 
 #include "core/MMU.h"
 #include "core/vram.h"
-#include "gpu/gpu.h"
 #include "gfx3d/texture_cache.h"
+#include "gpu/gpu.h"
 #include "utils/aligned_alloc.h"
 #include "utils/kept_to_end.h"
 

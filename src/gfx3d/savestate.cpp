@@ -8,9 +8,9 @@
 #include "core/MMU.h"
 #include "core/gxfifo.h"
 #include "core/io_registers.h"
-#include "utils/chunk_table.h"
 #include "gfx3d/gfx3d.h"
 #include "gfx3d/renderer.h"
+#include "utils/chunk_table.h"
 #include "utils/emufile.h"
 
 namespace {

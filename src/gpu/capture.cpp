@@ -1,9 +1,9 @@
 // Display capture, the main-memory display FIFO and the scaled VRAM lines.
 #include "core/MMU.h"
 #include "core/jitclear.h"
-#include "gpu/display_fifo.h"
 #include "gpu/capture_blend.h"
 #include "gpu/color_tables.h"
+#include "gpu/display_fifo.h"
 #include "gpu/gpu.h"
 #include "gpu/line_copy.h"
 #include "gpu/line_expand.h"

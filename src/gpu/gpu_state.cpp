@@ -2,9 +2,9 @@
 // reference points of BG2/BG3, the frame's capture latch, the screen assignment and backlight
 // sums, the capture bookkeeping and the native picture of both screens (shown again after a load
 // until the next frame is drawn). Everything else is latched again from the loaded registers.
-#include "utils/chunk_table.h"
 #include "core/MMU.h"
 #include "gpu/gpu.h"
+#include "utils/chunk_table.h"
 #include "utils/emufile.h"
 
 #include <cstring>

@@ -5,11 +5,11 @@
 #include "addons/slot2.h"
 #include "core/MMU.h"
 #include "core/bus_common.h"
-#include "iomap/card_port.h"
 #include "core/io_registers.h"
 #include "core/ipc.h"
 #include "core/irq.h"
 #include "core/timers.h"
+#include "iomap/card_port.h"
 
 namespace bus {
 // True with the value in `out` when `off` is a shared register this width reads; false leaves

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "core/MMU.h"
-#include "cpu/cpu_control.h"
 #include "core/input.h"
-#include "firmware/flash.h"
-#include "host/host_state.h"
-#include "gfx3d/render_state.h"
 #include "core/settings.h"
+#include "cpu/cpu_control.h"
+#include "firmware/flash.h"
+#include "gfx3d/render_state.h"
 #include "gpu/gpu.h"
+#include "host/host_state.h"
 
 namespace {
 constexpr u32 JITTER_PERIOD = 25;

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "host/host_interface.h"
+#include "lua/lua_gui.h"
 #include "lua/lua_memhooks.h"
 #include "lua/lua_menus.h"
 #include "lua/lua_savedata.h"
-#include "lua/lua_gui.h"
 #include "sound/sound_output.h"
 
 std::map<int, std::unique_ptr<LuaScriptContext>> scriptContexts;

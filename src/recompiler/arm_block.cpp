@@ -3,10 +3,10 @@
 // generated code where EmitDirectBlock serves the address, else through the block-transfer
 // helper with the list packed at compile time; the user-bank forms, an empty list, R15 as the
 // base and a listed base with the processor's own store or writeback rule call their handler.
-#include "recompiler/arm_transfer.h"
-#include "cpu/arm_common.h"
-#include "recompiler/emit_cycles.h"
 #include "core/memtiming.h"
+#include "cpu/arm_common.h"
+#include "recompiler/arm_transfer.h"
+#include "recompiler/emit_cycles.h"
 #include "recompiler/mem_helpers.h"
 
 using namespace asmjit;

@@ -2,9 +2,9 @@
 // register. Each does what its handler does, with the target folded where the handler's R15
 // (the instruction's address + 8) makes it a constant, and ends the block through the run-time
 // prefetch of the target.
+#include "cpu/step_inline.h"
 #include "recompiler/emit_common.h"
 #include "recompiler/runtime.h"
-#include "cpu/step_inline.h"
 
 using namespace asmjit;
 using namespace jit_emit;

@@ -2,8 +2,8 @@
 // Operand 2 of the ARM data-processing emitters: the rotated immediate folded while compiling,
 // the shifts by an immediate and by a register emitted branch-free on the guest registers, with
 // the shifter carry-out when the instruction sets flags from it.
-#include "cpu/arm_classes.h"
 #include "cpu/aluflags.h"
+#include "cpu/arm_classes.h"
 #include "recompiler/emit_common.h"
 
 namespace jit_dp {

@@ -6,8 +6,8 @@
 // (hooks, watch lists, data TCM, main RAM, bus, timing), and the direct accesses as the
 // helpers' own direct paths do, so an emitted transfer leaves memory, registers and cycles as
 // the handler would.
-#include <optional>
 #include <initializer_list>
+#include <optional>
 
 #include "cpu/arm_classes.h"
 #include "recompiler/emit_common.h"

@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "cpu/arm_table.h"
 #include "core/corestate.h"
 #include "core/settings.h"
+#include "cpu/arm_table.h"
 #include "cpu/step_inline.h"
 #include "cpu/thumb.h"
 #include "recompiler/block_entries.h"

@@ -9,8 +9,8 @@
 // of the blocks compiled there; main RAM's and the BIOS images' entries also keep their first
 // block in a slot (JitSlot) that the runners and compiled code read first.
 #include "core/MMU.h"
-#include "core/wram_arm7.h"
 #include "core/spi.h"
+#include "core/wram_arm7.h"
 #include "cpu/armcpu.h"
 #include "types.h"
 

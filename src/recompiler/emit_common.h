@@ -18,8 +18,8 @@
 //
 // Families register their emitters in a table, one registration function per file (listed at
 // the end); emit_tables.cpp calls each once.
-#include <asmjit/x86.h>
 #include <array>
+#include <asmjit/x86.h>
 #include <cstddef>
 #include <functional>
 #include <type_traits>

@@ -1,9 +1,9 @@
 // The emitter tables: every family file fills its own slots through its registration function.
 #include <array>
 
-#include "cpu/arm_table.h"
 #include "core/MMU.h"
 #include "core/corestate.h"
+#include "cpu/arm_table.h"
 #include "cpu/thumb.h"
 #include "recompiler/arm_transfer.h"
 #include "recompiler/emit_common.h"

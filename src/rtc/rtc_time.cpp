@@ -1,9 +1,9 @@
 // Where the clock's time comes from, its text form for the on-screen display and its savestate.
 #include <cstdio>
 #include "core/machine.h"
-#include "utils/chunk_table.h"
 #include "core/settings.h"
 #include "rtc/rtc.h"
+#include "utils/chunk_table.h"
 
 namespace {
 

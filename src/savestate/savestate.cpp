@@ -1,8 +1,8 @@
 #include "savestate/savestate.h"
 
-#include <zlib.h>
 #include <cstring>
 #include <vector>
+#include <zlib.h>
 #include "addons/backup.h"
 #include "utils/emufile.h"
 #include "utils/files.h"

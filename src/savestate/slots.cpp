@@ -1,14 +1,14 @@
 #include "savestate/slots.h"
 
-#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <vector>
+#include "host/host_interface.h"
 #include "savestate/savestate.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
-#include "host/host_interface.h"
 #include "utils/paths.h"
 
 SavestateSlotSettings savestateSlotSettings;

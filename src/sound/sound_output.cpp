@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/MMU.h"
+#include "core/io_registers.h"
 #include "core/settings.h"
 #include "sound/audio_sync.h"
 #include "sound/spu.h"
-#include "core/io_registers.h"
 #include "sound/spu_tables.h"
 #include "sound/wav_recorder.h"
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/io_registers.h"
 #include "core/memaccess.h"
 #include "sound/spu.h"
-#include "core/io_registers.h"
 
 SpuCore::SpuCore(u32 bufferSamples)
     : bufferSize(bufferSamples), mixStorage(new s32[bufferSamples * 2]),

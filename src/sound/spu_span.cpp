@@ -4,14 +4,14 @@
 #include <algorithm>
 
 #include "core/MMU.h"
+#include "core/io_registers.h"
 #include "core/memaccess.h"
 #include "core/settings.h"
+#include "host/host_interface.h"
 #include "sound/audio_sync.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
-#include "core/io_registers.h"
 #include "sound/wav_recorder.h"
-#include "host/host_interface.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/MMU.h"
-#include "sound/spu.h"
 #include "core/io_registers.h"
+#include "sound/spu.h"
 #include "utils/emufile.h"
 
 void Spu_SaveState(EMUFILE& os) {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "utils/files.h"
 #include "host/host_interface.h"
+#include "utils/files.h"
 
 namespace {
 

@@ -5,20 +5,20 @@
 #include <cstdio>
 
 #include "addons/backup.h"
+#include "cheats/cheats.h"
 #include "core/corestate.h"
 #include "core/gxfifo.h"
 #include "core/input.h"
 #include "core/irq.h"
-#include "cheats/cheats.h"
-#include "recompiler/jit.h"
-#include "wifi/wifi.h"
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
 #include "cpu/bios.h"
-#include "gpu/gpu.h"
 #include "cpu/cpu_control.h"
 #include "cpu/gdb_interfaces.h"
+#include "gpu/gpu.h"
+#include "recompiler/jit.h"
+#include "wifi/wifi.h"
 
 // Set by a reset that booted; cleared by one that could not. Nothing runs while clear.
 bool systemBooted = false;

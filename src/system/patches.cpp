@@ -3,10 +3,10 @@
 #include <cstring>
 #include <memory>
 
-#include "core/MMU.h"
-#include "system/system.h"
 #include "addons/loaded_rom.h"
+#include "core/MMU.h"
 #include "core/settings.h"
+#include "system/system.h"
 
 namespace {
 

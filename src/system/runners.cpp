@@ -3,22 +3,22 @@
 // processors skip in jumps of at most 4000 cycles.
 #include <vector>
 
-#include "system/system.h"
 #include "core/corestate.h"
 #include "core/gxfifo.h"
 #include "core/irq.h"
 #include "core/scheduler.h"
-#include "cpu/poll_loop.h"
 #include "core/settings.h"
-#include "cpu/straight_run.h"
-#include "system/arm7_ahead.h"
-#include "host/host_state.h"
 #include "cpu/armcpu.h"
+#include "cpu/poll_loop.h"
 #include "cpu/step_inline.h"
+#include "cpu/straight_run.h"
+#include "host/host_state.h"
 #include "recompiler/block_tables.h"
 #include "recompiler/dispatch.h"
 #include "recompiler/jit.h"
 #include "recompiler/mem_helpers.h"
+#include "system/arm7_ahead.h"
+#include "system/system.h"
 
 namespace {
 

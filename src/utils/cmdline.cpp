@@ -1,10 +1,10 @@
 #include "utils/cmdline.h"
 
 #include <cstdio>
-#include <initializer_list>
-#include <vector>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
+#include <vector>
 
 #include "utils/strings.h"
 

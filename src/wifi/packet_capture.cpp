@@ -7,9 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
-#include <memory>
 #include <vector>
 
 PacketCaptureApiMissing PacketCaptureApiMissing::instance;

@@ -1,9 +1,9 @@
 // Microsecond step, interrupts, transmission from the five slots and reception into the ring.
 #include <cstdio>
 #include "core/corestate.h"
-#include "utils/checksum.h"
 #include "core/irq.h"
 #include "core/jitclear.h"
+#include "utils/checksum.h"
 #include "wifi/link_manager.h"
 #include "wifi/softap.h"
 #include "wifi/wifi_timing.h"

@@ -1,9 +1,9 @@
 // The wireless state in savestates: a version and the 9256 bytes of the state.
+#include "wifi/wifi_savestate.h"
 #include <cstring>
 #include <memory>
 #include "utils/emufile.h"
 #include "wifi/link_manager.h"
-#include "wifi/wifi_savestate.h"
 
 void Wifi_SaveState(EMUFILE& os) {
     os.WriteU32(1);

@@ -2,13 +2,13 @@
 // taken branch per iteration), in guest instructions per host second.
 #include <benchmark/benchmark.h>
 #include "core/MMU.h"
-#include "core/vram.h"
-#include "system/system.h"
 #include "core/corestate.h"
 #include "core/settings.h"
+#include "core/vram.h"
 #include "cpu/armcpu.h"
 #include "cpu/step.h"
 #include "recompiler/jit.h"
+#include "system/system.h"
 
 namespace {
 

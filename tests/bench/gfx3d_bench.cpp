@@ -22,11 +22,11 @@
 #include "core/spi.h"
 #include "gfx3d/gfx3d.h"
 #include "gfx3d/renderer.h"
+#include "iomap/iomap.h"
 #include "opengl/gl_context.h"
 #include "opengl/gl_renderer.h"
 #include "opengl/gl_version.h"
 #include "rasterizer/soft_rasterizer.h"
-#include "iomap/iomap.h"
 
 namespace {
 void Cmd(u8 id, u32 p = 0) {

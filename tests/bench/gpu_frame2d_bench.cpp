@@ -3,11 +3,11 @@
 // blending; the sub engine shows one text layer. Per output format at 1x and 4x.
 #include "core/MMU.h"
 #include "core/vram.h"
+#include "gfx3d/renderer.h"
 #include "gpu/bg_affine.h"
 #include "gpu/bg_scaled.h"
 #include "gpu/bg_text.h"
 #include "gpu/engine2d.h"
-#include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
 
 #include <benchmark/benchmark.h>

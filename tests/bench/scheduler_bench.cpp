@@ -3,16 +3,16 @@
 
 #include "bench_boot.h"
 #include "core/MMU.h"
-#include "core/irq.h"
-#include "core/machine.h"
-#include "system/system.h"
 #include "core/dma.h"
 #include "core/io_registers.h"
+#include "core/irq.h"
+#include "core/machine.h"
 #include "core/memaccess.h"
 #include "core/scheduler.h"
 #include "core/timers.h"
 #include "cpu/armcpu.h"
 #include "iomap/iomap.h"
+#include "system/system.h"
 
 namespace {
 void PrepareBusyConsole() {

@@ -3,12 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include "core/MMU.h"
+#include "core/io_registers.h"
 #include "core/settings.h"
+#include "iomap/iomap.h"
 #include "sound/audio_sync.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
-#include "core/io_registers.h"
-#include "iomap/iomap.h"
 
 namespace {
 

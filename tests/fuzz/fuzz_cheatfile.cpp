@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 #include "cheats/cheats.h"
-#include "system/system.h"
 #include "core/settings.h"
 #include "fuzz/fuzz_temp.h"
+#include "system/system.h"
 
 namespace {
 struct TempFile {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "addons/cardcipher.h"
-#include "system/system.h"
 #include "core/settings.h"
 #include "firmware/firmware.h"
-#include "utils/files.h"
 #include "fuzz/fuzz_temp.h"
+#include "system/system.h"
+#include "utils/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     static const bool ready = [] {

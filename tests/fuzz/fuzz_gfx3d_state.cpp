@@ -6,8 +6,8 @@
 #include "core/spi.h"
 #include "gfx3d/gfx3d.h"
 #include "gfx3d/savestate.h"
-#include "utils/emufile.h"
 #include "iomap/iomap.h"
+#include "utils/emufile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (size > 1 << 16) return 0;

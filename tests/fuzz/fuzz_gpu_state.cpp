@@ -2,8 +2,8 @@
 // frame is drawn from it, so whatever it set must also render safely.
 #include "core/MMU.h"
 #include "gpu/gpu.h"
-#include "utils/emufile.h"
 #include "iomap/iomap.h"
+#include "utils/emufile.h"
 
 #include <memory>
 

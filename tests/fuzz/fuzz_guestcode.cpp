@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "system/system.h"
-#include "core/corestate.h"
 #include "addons/loaded_rom.h"
+#include "core/corestate.h"
 #include "core/scheduler.h"
 #include "core/settings.h"
+#include "fuzz/fuzz_temp.h"
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
-#include "fuzz/fuzz_temp.h"
+#include "system/system.h"
 
 namespace {
 constexpr u32 MAX_INPUT_BYTES = 0x4000;

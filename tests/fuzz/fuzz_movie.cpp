@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "host/host_interface.h"
 #include "movie/movie.h"
 #include "movie/movie_file.h"
 #include "utils/emufile.h"
-#include "host/host_interface.h"
 
 namespace {
 void Quiet(const char*, ...) {}

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "addons/romdb.h"
+#include "fuzz/fuzz_temp.h"
 #include "support/xml_tree.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
 #include "utils/xml_limits.h"
-#include "fuzz/fuzz_temp.h"
 
 namespace {
 void CheckMeasureAgainstTree(const u8* data, size_t size) {

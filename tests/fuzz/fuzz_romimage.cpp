@@ -2,11 +2,11 @@
 #include <cstring>
 #include <vector>
 
+#include "addons/dldi/dldi.h"
 #include "addons/nitrofs.h"
 #include "addons/romheader.h"
 #include "addons/romreader.h"
 #include "addons/slot1.h"
-#include "addons/dldi/dldi.h"
 
 namespace {
 std::vector<u8> image;

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <string>
 
-#include "system/system.h"
 #include "addons/loaded_rom.h"
 #include "core/settings.h"
 #include "fuzz/fuzz_temp.h"
+#include "system/system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = InitSystem() == 0;

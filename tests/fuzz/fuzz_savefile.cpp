@@ -3,9 +3,9 @@
 #include <string>
 
 #include "addons/backup.h"
+#include "fuzz/fuzz_temp.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
-#include "fuzz/fuzz_temp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (size > (1u << 22)) return 0;

@@ -5,15 +5,15 @@
 // and runs two frames, so whatever it set must also save and run safely.
 #include <cstring>
 #include <vector>
-#include "system/system.h"
-#include "core/corestate.h"
 #include "addons/loaded_rom.h"
+#include "core/corestate.h"
 #include "core/settings.h"
+#include "cpu/cpu_control.h"
 #include "fuzz/fuzz_temp.h"
 #include "savestate/savestate.h"
+#include "system/system.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
-#include "cpu/cpu_control.h"
 
 namespace {
 constexpr u32 FRAMES_AFTER_LOAD = 2;

@@ -3,11 +3,11 @@
 #include "core/MMU.h"
 #include "core/io_registers.h"
 #include "core/settings.h"
+#include "iomap/iomap.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
 #include "sound/spu_state.h"
 #include "utils/emufile.h"
-#include "iomap/iomap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (size > 4096) return 0;

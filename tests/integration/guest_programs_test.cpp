@@ -1,10 +1,10 @@
 // Our own guest test programs (tests/roms): each must print PASS, no FAIL, and power the
 // console off through the ARM7's SPI power-management write.
-#include "rom_runner.h"
-#include "test_images.h"
 #include "core/settings.h"
 #include "recompiler/block_tables.h"
 #include "recompiler/jit.h"
+#include "rom_runner.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 

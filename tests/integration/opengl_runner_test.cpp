@@ -15,8 +15,8 @@
 
 #include "command_output.h"
 #include "png_read.h"
-#include "test_images.h"
 #include "support/shader_cache.h"
+#include "test_images.h"
 
 #ifdef VL_HEADLESS_PATH
 namespace {

@@ -12,8 +12,8 @@
 #include "opengl/gl_context.h"
 #include "opengl/gl_renderer.h"
 #include "rom_runner.h"
-#include "test_images.h"
 #include "support/shader_cache.h"
+#include "test_images.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "core/corestate.h"
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
-#include "utils/paths.h"
 #include "support/temp_dir.h"
+#include "utils/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 // Runs a cartridge image in-process through the console core's API: load, run frames with a
 // scripted key and touch timeline, then look at what the guest printed, its memory and screens.
-#include "types.h"
-#include "system/system.h"
 #include "core/input.h"
 #include "frontend/headless/input_script.h"
+#include "system/system.h"
+#include "types.h"
 
 #include <string>
 #include <vector>

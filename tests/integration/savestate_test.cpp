@@ -18,9 +18,8 @@
 #include "addons/backup.h"
 #include "cheats/cheats.h"
 #include "core/MMU.h"
-#include "core/settings.h"
-#include "system/system.h"
 #include "core/input.h"
+#include "core/settings.h"
 #include "gpu/gpu.h"
 #include "host/host_state.h"
 #include "host/microphone.h"
@@ -30,11 +29,12 @@
 #include "rtc/rtc.h"
 #include "savestate/savestate.h"
 #include "savestate/slots.h"
-#include "utils/paths.h"
+#include "system/system.h"
+#include "test_images.h"
 #include "utils/calendar_time.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
-#include "test_images.h"
+#include "utils/paths.h"
 
 namespace {
 

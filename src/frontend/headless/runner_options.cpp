@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,18 +16,18 @@
 #include "addons/slot2.h"
 #include "cheats/cheat_database.h"
 #include "cheats/cheats.h"
-#include "system/options.h"
-#include "system/run_files.h"
-#include "system/system.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
 #include "filters/frame_filter.h"
 #include "gfx3d/renderer.h"
-#include "opengl/gl_context.h"
-#include "opengl/gl_renderer.h"
 #include "gpu/gpu.h"
 #include "movie/movie.h"
+#include "opengl/gl_context.h"
+#include "opengl/gl_renderer.h"
 #include "rtc/rtc.h"
+#include "system/options.h"
+#include "system/run_files.h"
+#include "system/system.h"
 #include "utils/calendar_time.h"
 #include "utils/files.h"
 #include "utils/paths.h"

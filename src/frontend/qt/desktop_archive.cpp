@@ -1,14 +1,14 @@
 #include "frontend/qt/desktop_archive.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
-#include <QApplication>
 #include <QEventLoop>
+#include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <atomic>
 #include <memory>

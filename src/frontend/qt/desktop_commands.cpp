@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "cheats/cheats.h"
-#include "system/system.h"
 #include "core/settings.h"
 #include "filters/frame_filter.h"
 #include "frontend/qt/avi_recorder.h"
@@ -21,6 +20,7 @@
 #include "savestate/slots.h"
 #include "sound/sound_output.h"
 #include "sound/wav_recorder.h"
+#include "system/system.h"
 #include "utils/image_writer.h"
 #include "utils/paths.h"
 #include "utils/threads.h"

@@ -13,9 +13,9 @@
 
 #include "frontend/qt/commands.h"
 #include "frontend/qt/desktop.h"
+#include "frontend/qt/desktop_script_menus.h"
 #include "frontend/qt/dialogs/key_names.h"
 #include "frontend/qt/ini_settings.h"
-#include "frontend/qt/desktop_script_menus.h"
 #include "frontend/qt/language.h"
 #include "frontend/qt/screen_view.h"
 #include "frontend/qt/tools/lua_script_window.h"

@@ -6,8 +6,8 @@
 #include <QWindow>
 
 #include <atomic>
-#include <memory>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "frontend/qt/frame_pages.h"

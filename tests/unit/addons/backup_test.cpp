@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "addons/backup.h"
+#include "host/host_interface.h"
 #include "testutil.h"
 #include "utils/emufile.h"
-#include "host/host_interface.h"
 
 namespace {
 std::vector<std::string> messages;

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "addons/dldi/dldi.h"
 #include "addons/slot1.h"
+#include "test_images.h"
 #include "testutil.h"
 #include "utils/calendar_time.h"
-#include "addons/dldi/dldi.h"
 #include "utils/fatimage.h"
-#include "test_images.h"
 
 namespace {
 std::string RunCommand(const std::string& cmd) {

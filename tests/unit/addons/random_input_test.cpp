@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "addons/backup.h"
-#include "utils/checksum.h"
+#include "addons/dldi/dldi.h"
 #include "addons/nitrofs.h"
 #include "addons/romdb.h"
 #include "addons/romheader.h"
 #include "addons/romreader.h"
 #include "testutil.h"
-#include "addons/dldi/dldi.h"
+#include "utils/checksum.h"
 #include "utils/emufile.h"
 
 TEST(RandomInput, ParsersSurviveGarbage) {

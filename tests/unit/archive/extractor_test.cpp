@@ -4,12 +4,12 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include "archive/archive_file.h"
 #include "archive/archive_types.h"
 #include "archive/gzip_extractor.h"
 #include "archive/zip_extractor.h"
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include "support/temp_dir.h"
 #include "unit/archive/archive_fixtures.h"
 

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 
 #include "archive/temp_files.h"

@@ -1,17 +1,17 @@
 // Region dispatch of both processors' bus functions and the memory-side IO registers.
 #include <cstring>
-#include "wifi/wifi.h"
 #include "core/divsqrt.h"
 #include "core/gxfifo.h"
 #include "core/io_registers.h"
-#include "core/timers.h"
 #include "core/irq.h"
 #include "core/memaccess.h"
-#include "gfx3d/gfx3d.h"
 #include "core/scheduler.h"
-#include "mmu_fixture.h"
+#include "core/timers.h"
+#include "gfx3d/gfx3d.h"
 #include "iomap/iomap.h"
 #include "iomap/spi_bus.h"
+#include "mmu_fixture.h"
+#include "wifi/wifi.h"
 
 TEST_F(MmuTest, ItcmMirrorsEvery32KBelowMainRam) {
     mmu.itcm[0x123] = 0x5A;

@@ -2,8 +2,8 @@
 // path, the bus functions, DMA and the access timing see them.
 #include "core/memaccess.h"
 #include "cpu/step.h"
-#include "mmu_fixture.h"
 #include "iomap/iomap.h"
+#include "mmu_fixture.h"
 
 namespace {
 constexpr u64 KB = 1024, MB = 1024 * KB;

@@ -1,6 +1,6 @@
 // Access timing of both processors and the ARM9 cache-tag model.
-#include "mmu_fixture.h"
 #include "iomap/iomap.h"
+#include "mmu_fixture.h"
 
 namespace {
 // Internal cycles of a word load (LDR), as the handlers pass them.

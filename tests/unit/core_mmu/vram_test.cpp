@@ -1,8 +1,8 @@
 // VRAM bank mapping: VRAMCNT decoding, page maps, mirrors and the CPU translation.
 #include "core/io_registers.h"
 #include "core/vram.h"
-#include "mmu_fixture.h"
 #include "iomap/iomap.h"
+#include "mmu_fixture.h"
 
 namespace {
 constexpr u32 VRAMCNT = IoAddress(REG_VRAMCNT_A);

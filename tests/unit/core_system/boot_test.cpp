@@ -6,9 +6,9 @@
 
 #include "core/MMU.h"
 #include "core/io_registers.h"
-#include "sound/spu.h"
 #include "cpu/armcpu.h"
 #include "cpu/bios.h"
+#include "sound/spu.h"
 #include "system_fixture.h"
 
 using namespace systest;

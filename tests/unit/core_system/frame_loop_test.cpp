@@ -9,11 +9,11 @@
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
+#include "cpu/cpu_control.h"
 #include "recompiler/jit.h"
 #include "savestate/savestate.h"
 #include "system_fixture.h"
 #include "utils/emufile.h"
-#include "cpu/cpu_control.h"
 
 using namespace systest;
 

@@ -1,12 +1,12 @@
 // Input staging: key registers, keypad interrupt, touch conversion, lid, game patches.
 #include <gtest/gtest.h>
 
+#include "addons/loaded_rom.h"
 #include "core/MMU.h"
 #include "core/input.h"
 #include "core/io_registers.h"
 #include "core/irq.h"
 #include "firmware/firmware.h"
-#include "addons/loaded_rom.h"
 #include "system_fixture.h"
 
 using namespace systest;

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <functional>
 
-#include "system/system.h"
 #include "core/MMU.h"
 #include "core/irq.h"
 #include "core/memhooks.h"
@@ -21,6 +20,7 @@
 #include "recompiler/jit.h"
 #include "recompiler/runtime.h"
 #include "savestate/savestate.h"
+#include "system/system.h"
 #include "system_fixture.h"
 #include "utils/emufile.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "system/system.h"
-#include "core/corestate.h"
 #include "addons/loaded_rom.h"
+#include "core/corestate.h"
 #include "core/settings.h"
 #include "support/image_builder.h"
+#include "system/system.h"
 #include "types.h"
 
 namespace systest {

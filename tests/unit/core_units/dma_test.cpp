@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 #include "core/io_registers.h"
-#include "core/jitclear.h"
-#include "core/vram.h"
 #include "core/irq.h"
+#include "core/jitclear.h"
 #include "core/memaccess.h"
 #include "core/scheduler.h"
+#include "core/vram.h"
 #include "units_fixture.h"
 #include "utils/emufile.h"
 

@@ -1,9 +1,9 @@
 #include <vector>
 #include "addons/slot1.h"
 #include "core/dma.h"
-#include "iomap/card_port.h"
 #include "core/io_registers.h"
 #include "core/irq.h"
+#include "iomap/card_port.h"
 #include "units_fixture.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "core/dma.h"
 #include "core/gxfifo.h"
-#include "gpu/display_fifo.h"
 #include "core/io_registers.h"
 #include "core/irq.h"
+#include "gpu/display_fifo.h"
 #include "units_fixture.h"
 
 namespace {

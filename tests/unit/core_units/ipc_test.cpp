@@ -1,5 +1,5 @@
-#include "core/ipc.h"
 #include "core/io_registers.h"
+#include "core/ipc.h"
 #include "core/irq.h"
 #include "units_fixture.h"
 

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "core/MMU.h"
-#include "system/system.h"
 #include "core/corestate.h"
 #include "core/scheduler.h"
 #include "cpu/armcpu.h"
 #include "iomap/iomap.h"
+#include "system/system.h"
 
 class UnitsTest : public ::testing::Test {
   protected:

@@ -1,9 +1,9 @@
 // The decode table: every slot's class name against the layout rules of the instruction space,
 // the class counts, known encodings, and the condition table.
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
-#include <gtest/gtest.h>
 #include "cpu/arm_classes.h"
 #include "cpu/arm_table.h"
 

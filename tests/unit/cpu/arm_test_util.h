@@ -2,10 +2,10 @@
 // Runs single ARM-state instructions on either processor against main RAM.
 #include <cstring>
 #include <gtest/gtest.h>
-#include "cpu/arm_table.h"
 #include "core/MMU.h"
 #include "core/corestate.h"
 #include "core/settings.h"
+#include "cpu/arm_table.h"
 #include "cpu/armcpu.h"
 
 constexpr u32 CODE_ADDR = 0x02000100;

@@ -1,8 +1,8 @@
 #pragma once
 // Shared set-up of the processor tests: both records initialised, main RAM cleared, simple
 // timing, and helpers to place code and run steps.
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include "core/MMU.h"
 #include "core/corestate.h"

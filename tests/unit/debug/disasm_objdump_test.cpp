@@ -2,9 +2,9 @@
 // Both texts are brought to one form first (case, blanks, register aliases, decimal immediates,
 // expanded register lists, UAL aliases); the forms where our text differs on purpose are listed
 // in Deliberate() and not compared.
-#include <gtest/gtest.h>
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <regex>
 #include <string>
 #include <unordered_map>

@@ -1,21 +1,21 @@
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <array>
+#include <chrono>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#include <array>
 #include <string>
-#include <chrono>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include "core/corestate.h"
+#include "core/settings.h"
+#include "cpu/cpu_control.h"
 #include "debug/gdb_session.h"
 #include "debug/gdbstub.h"
 #include "support/image_builder.h"
 #include "system/system.h"
-#include "core/settings.h"
-#include "cpu/cpu_control.h"
 
 namespace {
 constexpr u32 kBase = 0x02000000;

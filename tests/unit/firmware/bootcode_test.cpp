@@ -8,11 +8,11 @@
 
 #include "addons/cardcipher.h"
 #include "core/MMU.h"
-#include "system/system.h"
 #include "core/settings.h"
 #include "firmware/firmware.h"
-#include "utils/files.h"
 #include "support/temp_dir.h"
+#include "system/system.h"
+#include "utils/files.h"
 
 namespace {
 

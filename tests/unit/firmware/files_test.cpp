@@ -11,9 +11,9 @@
 
 #include "core/settings.h"
 #include "firmware/firmware.h"
+#include "support/temp_dir.h"
 #include "utils/files.h"
 #include "utils/paths.h"
-#include "support/temp_dir.h"
 
 namespace {
 

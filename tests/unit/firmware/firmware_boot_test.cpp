@@ -9,13 +9,13 @@
 
 #include "addons/cardcipher.h"
 #include "core/MMU.h"
-#include "system/system.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"
 #include "firmware/firmware.h"
+#include "support/temp_dir.h"
+#include "system/system.h"
 #include "unit/core_system/system_fixture.h"
 #include "utils/files.h"
-#include "support/temp_dir.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "frontend/qt/dialogs/device_logic.h"
 #include "frontend/qt/dialogs/file_logic.h"
 #include "frontend/qt/host_input.h"
+#include "support/temp_dir.h"
 #include "unit/frontend_qt/fake_dialog_host.h"
 #include "utils/paths.h"
-#include "support/temp_dir.h"
 
 namespace {
 

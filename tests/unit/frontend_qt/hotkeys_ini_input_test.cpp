@@ -1,7 +1,7 @@
 // Hotkey table and repeat timing, the settings file and its corrections, and the pad mapping
 // with a virtual SDL joystick.
-#include <gtest/gtest.h>
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/qt/hotkeys.h"
 #include "frontend/qt/host_input.h"
+#include "frontend/qt/hotkeys.h"
 #include "frontend/qt/ini_file.h"
 
 namespace {
@@ -265,11 +265,11 @@ TEST(HostInput, VirtualJoystickPressesTheBoundButton) {
 
 } // namespace
 
-#include "system/system.h"
+#include "addons/slot2.h"
 #include "core/input.h"
 #include "gpu/gpu.h"
-#include "addons/slot2.h"
 #include "host/host_interface.h"
+#include "system/system.h"
 #include "unit/frontend_qt/pad_frames.h"
 
 namespace {

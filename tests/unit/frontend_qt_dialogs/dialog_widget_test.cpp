@@ -20,11 +20,11 @@
 
 #include <memory>
 
+#include "core/input.h"
 #include "frontend/qt/dialogs/input_dialogs.h"
 #include "frontend/qt/dialogs/key_capture.h"
 #include "frontend/qt/dialogs/key_names.h"
 #include "frontend/qt/dialogs/settings_dialogs.h"
-#include "core/input.h"
 #include "gpu/gpu.h"
 #include "system/system.h"
 #include "unit/frontend_qt/fake_dialog_host.h"

@@ -20,10 +20,10 @@
 #include "frontend/qt/tools/logic/ram_watch.h"
 #include "frontend/qt/tools/memory_dumps.h"
 #include "frontend/qt/tools/memory_regions.h"
-#include "unit/frontend_qt_tools/console_fixture.h"
 #include "support/image_builder.h"
 #include "support/temp_dir.h"
 #include "system/system.h"
+#include "unit/frontend_qt_tools/console_fixture.h"
 
 namespace {
 std::string ReadFile(const std::string& path) {

@@ -2,8 +2,8 @@
 #include <memory>
 #include <vector>
 
-#include "gfx3d_fixture.h"
 #include "gfx3d/texture_cache.h"
+#include "gfx3d_fixture.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The graphics core's geometry and tables, the register latches, windows, display capture, the
 // main-memory display, master brightness and the frame hand-off.
-#include "gpu/display_fifo.h"
-#include "utils/emufile.h"
-#include "gpu/line_expand.h"
-#include "gfx3d/renderer.h"
-#include "gpu/render3d.h"
 #include "core/settings.h"
+#include "gfx3d/renderer.h"
+#include "gpu/display_fifo.h"
+#include "gpu/line_expand.h"
+#include "gpu/render3d.h"
 #include "gpu_fixture.h"
+#include "utils/emufile.h"
 
 #include <algorithm>
 #include <functional>

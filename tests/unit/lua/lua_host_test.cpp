@@ -5,9 +5,9 @@
 #include <tuple>
 
 #include "host/host_interface.h"
-#include "unit/lua/lua_fixture.h"
-#include "support/case_name.h"
 #include "lua/lua_memhooks.h"
+#include "support/case_name.h"
+#include "unit/lua/lua_fixture.h"
 
 namespace {
 

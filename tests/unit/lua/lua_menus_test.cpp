@@ -4,8 +4,8 @@
 #include <string>
 
 #include "lua/lua_menus.h"
-#include "unit/lua/lua_fixture.h"
 #include "support/case_name.h"
+#include "unit/lua/lua_fixture.h"
 
 namespace {
 

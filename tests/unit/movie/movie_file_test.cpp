@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "system/system.h"
 #include "addons/loaded_rom.h"
 #include "core/settings.h"
 #include "movie/movie.h"
 #include "movie/movie_file.h"
+#include "system/system.h"
 #include "utils/calendar_time.h"
 #include "utils/emufile.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "osd/osd.h"
 #include "osd/draw_target.h"
+#include "osd/osd.h"
 #include "savestate/slots.h"
 #include "utils/calendar_time.h"
 

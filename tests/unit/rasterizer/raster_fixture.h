@@ -14,8 +14,8 @@
 #include "core/vram.h"
 #include "gfx3d/gfx3d.h"
 #include "gfx3d/renderer.h"
-#include "rasterizer/soft_rasterizer.h"
 #include "iomap/iomap.h"
+#include "rasterizer/soft_rasterizer.h"
 
 constexpr u32 Rgba6665(u32 r, u32 g, u32 b, u32 a) {
     return r | g << 8 | b << 16 | a << 24;

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "system/system.h"
-#include "movie/movie.h"
 #include "core/settings.h"
+#include "movie/movie.h"
 #include "rtc/rtc.h"
+#include "system/system.h"
 #include "utils/emufile.h"
 
 namespace {

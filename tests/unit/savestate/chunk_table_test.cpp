@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "utils/chunk_table.h"
 #include "savestate/savestate.h"
+#include "utils/chunk_table.h"
 #include "utils/emufile.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include "core/MMU.h"
 #include "core/corestate.h"
+#include "core/io_registers.h"
 #include "core/settings.h"
+#include "iomap/iomap.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
-#include "core/io_registers.h"
-#include "iomap/iomap.h"
 
 class SoundTest : public ::testing::Test {
   public:

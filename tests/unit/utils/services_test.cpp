@@ -3,8 +3,8 @@
 #include <new>
 #include <string>
 
-#include "utils/aligned_alloc.h"
 #include "host/host_interface.h"
+#include "utils/aligned_alloc.h"
 #include "utils/version.h"
 
 namespace {

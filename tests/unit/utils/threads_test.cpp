@@ -1,7 +1,7 @@
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <chrono>
 #include <thread>
 
 #include "utils/threads.h"

@@ -1,6 +1,6 @@
 // The built-in access point against the frame layouts of 802.11 and Ethernet.
-#include "wifi_fixture.h"
 #include "utils/checksum.h"
+#include "wifi_fixture.h"
 
 using namespace wifitest;
 

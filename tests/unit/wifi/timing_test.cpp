@@ -1,6 +1,6 @@
 // Microsecond timing: counters, transmit slots and their completion, reception into the ring.
-#include "wifi_fixture.h"
 #include "utils/checksum.h"
+#include "wifi_fixture.h"
 
 using namespace wifitest;
 

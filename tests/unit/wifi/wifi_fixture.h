@@ -11,8 +11,8 @@
 
 #include "core/irq.h"
 #include "core/spi.h"
-#include "wifi/softap.h"
 #include "utils/emufile.h"
+#include "wifi/softap.h"
 #include "wifi/wifi.h"
 #include "wifi/wifi_savestate.h"
 

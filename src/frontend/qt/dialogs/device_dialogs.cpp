@@ -1,7 +1,7 @@
 #include "frontend/qt/dialogs/device_dialogs.h"
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>

@@ -1,8 +1,8 @@
 #include "frontend/qt/dialogs/file_dialogs.h"
 
-#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>

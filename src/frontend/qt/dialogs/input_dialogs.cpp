@@ -1,9 +1,9 @@
 #include "frontend/qt/dialogs/input_dialogs.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <functional>
 #include <vector>
-#include "frontend/qt/hotkeys.h"
 #include "frontend/qt/host_input.h"
+#include "frontend/qt/hotkeys.h"
 
 class IniFile;
 class KeyCaptureControl;

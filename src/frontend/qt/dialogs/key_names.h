@@ -2,8 +2,8 @@
 // What the key-capture controls show: the text of a binding code, the colour that warns about a
 // double binding or a reserved key, and the hotkey bindings in the settings file.
 #include <string>
-#include "frontend/qt/hotkeys.h"
 #include "frontend/qt/host_input.h"
+#include "frontend/qt/hotkeys.h"
 
 class IniFile;
 

@@ -1,10 +1,10 @@
 #include "frontend/qt/dialogs/settings_dialogs.h"
 #include "frontend/qt/ini_settings.h"
 
-#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>

@@ -1,8 +1,8 @@
 #include "frontend/qt/tools/cheat_dialogs.h"
 
-#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -21,8 +21,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "cheats/cheat_database.h"
 #include "addons/loaded_rom.h"
+#include "cheats/cheat_database.h"
 #include "cheats/cheats.h"
 #include "frontend/qt/tools/logic/cheat_forms.h"
 #include "frontend/qt/tools/tool_window.h"

@@ -1,8 +1,8 @@
 // The cheat search dialog: the options, value, wait and compare pages over the steps of the
 // search (CheatSearchState), and the results list that turns a candidate into a cheat.
-#include <QCoreApplication>
 #include <QAbstractTableModel>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
