@@ -6,24 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_bytes.h"
 #include "lua/lua_host.h"
 
 namespace {
-
-struct Bytes {
-    const u8* data;
-    size_t size;
-    size_t at = 0;
-    int Next() { return at < size ? data[at++] : -1; }
-    double Double() {
-        u8 raw[8] = {};
-        for (u8& b : raw)
-            b = (u8)(Next() & 0xFF);
-        double d;
-        std::memcpy(&d, raw, 8);
-        return d;
-    }
-};
 
 const double HOSTILE[] = {0.0,
                           -0.0,
@@ -65,7 +51,7 @@ const char* const FUNCTIONS[] = {
 constexpr int FUNCTION_COUNT = sizeof(FUNCTIONS) / sizeof(FUNCTIONS[0]);
 constexpr int TOHEX = 11, TOSTRING = 17, PARSECOLOR = 18;
 
-void PushArgument(lua_State* L, Bytes& b, int depth) {
+void PushArgument(lua_State* L, FuzzBytes& b, int depth) {
     const int kind = b.Next();
     switch (kind < 0 ? 0 : kind % 8) {
     case 0:
@@ -147,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         LuaHost_RegisterLibraries(s);
         return s;
     }();
-    Bytes b{data, size};
+    FuzzBytes b{data, size};
     for (int call = 0; call < 64 && b.at < b.size; call++) {
         const int f = b.Next() % FUNCTION_COUNT;
         PushFunction(L, FUNCTIONS[f]);

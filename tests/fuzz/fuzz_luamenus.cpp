@@ -4,16 +4,10 @@
 // exist, and its stop leaves the menu bar empty.
 #include <set>
 
+#include "fuzz_bytes.h"
 #include "lua/lua_menus.h"
 
 namespace {
-
-struct Bytes {
-    const u8* data;
-    size_t size;
-    size_t at = 0;
-    int Next() { return at < size ? data[at++] : -1; }
-};
 
 int Handler(lua_State*) {
     return 0;
@@ -25,7 +19,7 @@ void PushHandler(lua_State* L) {
 }
 
 // Pushes a table of entries read from the bytes.
-void PushEntries(lua_State* L, Bytes& b, int depth) {
+void PushEntries(lua_State* L, FuzzBytes& b, int depth) {
     lua_newtable(L);
     for (int i = 1; i <= 64; i++) {
         const int op = b.Next();
@@ -103,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         runningContexts.push_back(&context);
         return s;
     }();
-    Bytes b{data, size};
+    FuzzBytes b{data, size};
     const int calls = b.Next();
     for (int call = 0; call < (calls < 0 ? 1 : calls % 4 + 1); call++) {
         lua_pushcfunction(L, LuaEmu_AddMenu);
