@@ -48,9 +48,11 @@ Desktop* desktop = nullptr;
 
 class DesktopHost final : public HostInterface {
   public:
-    void FeedAviAudio(const s16* samples, u32 frames) override { desktop->FeedAviAudio(samples, frames); }
-    bool IsAviRecording() override { return desktop->IsAviRecording(); }
-    bool IsWavRecording() override { return WavRecorder_IsRecording(); }
+    void FeedAviAudio(const s16* samples, u32 frames) override {
+        desktop->session.FeedAviAudio(samples, frames);
+    }
+    bool IsAviRecording() override { return desktop->session.AviRecording(); }
+    bool IsWavRecording() override { return desktop->session.WavRecording(); }
     void ShowMessageLine(const char* text) override { desktop->ShowMessage(QString::fromUtf8(text)); }
     void RequestRedraw() override {
         if (desktop->view) desktop->view->RequestPresent();
@@ -187,11 +189,6 @@ void Desktop::StartSound(const CmdLineOptions& options) {
     soundStarted = true;
 }
 
-void Desktop::RunFileFailed(const std::string& text) {
-    exitCode = 1;
-    Notice("VexLora", QString::fromStdString(text));
-}
-
 void Desktop::ShowMessage(const QString& text) {
     if (window) window->statusBar()->showMessage(text, 3000);
 }
@@ -314,61 +311,45 @@ void Desktop::ApplyInputToCore() {
     HostInput_SendToCore(b, (stylusDown || stylusHold) && active, (u16)stylusX, (u16)stylusY);
 }
 
-void Desktop::InstallFrameStep() {
-    FrameStepHooks hooks;
-    hooks.pollInput = [this] {
-        ApplyInputToCore();
-        input.AdvanceTurboPhases();
-        if (micMode == MIC_MODE_PHYSICAL) {
-            std::lock_guard<EmulationLock> hold(emulationLock);
-            Mic_PumpCapture();
-        }
-    };
-    hooks.beforeFrame = DesktopScripts_BeforeFrame;
-    hooks.recorders = [this] {
-        if (!avi) return;
-        if (!avi->IsOpen()) {
-            RunFileFailed("AVI: " + avi->FailureReason());
-            avi.reset();
-            ShowMessage("AVI recording ended.");
-            return;
-        }
-        {
-            std::lock_guard<EmulationLock> hold(emulationLock);
-            if (gpuCore) {
-                const DisplayInfo& info = gpuCore->GetDisplayInfo();
-                avi->AddPicture(info.masterFramebuffer, info.customWidth, info.customHeight,
-                                info.colorFormat != PIXEL_FORMAT_RGBA5551);
-            }
-        }
-        avi->EndFrame();
-        // The slot the next frame's sound goes to.
-        avi->BeginFrame();
-    };
-    // The scripts and the on-screen display draw on the overlay after the frame; it goes to the
-    // display with the frame's page, so the display never reads it while it is drawn.
-    hooks.afterFrame = [this] { frameOverlay = DesktopScripts_AfterFrame(fpsLastSecond); };
-    hooks.publish = [this] {
+void Desktop::PollInput() {
+    ApplyInputToCore();
+    input.AdvanceTurboPhases();
+    if (micMode == MIC_MODE_PHYSICAL) {
+        std::lock_guard<EmulationLock> hold(emulationLock);
+        Mic_PumpCapture();
+    }
+}
+
+void Desktop::BeforeFrame() {
+    DesktopScripts_BeforeFrame();
+}
+
+// The scripts and the on-screen display draw on the overlay after the frame; it goes to the
+// display with the frame's page, so the display never reads it while it is drawn.
+void Desktop::AfterFrame() {
+    frameOverlay = DesktopScripts_AfterFrame(fpsLastSecond);
+}
+
+void Desktop::Publish() {
+    {
         std::lock_guard<EmulationLock> hold(emulationLock);
         // The core raises its frame end only when it stops, and waiting for that here would also
         // wait for the 3D renderer, which works on the next frame's picture meanwhile.
-        if (!gpuCore || gpuCore->skipFrame) return;
-        const DisplayInfo& info = gpuCore->GetDisplayInfo();
-        if (!info.masterFramebuffer) return;
-        pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
-                      info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine, frameOverlay);
-        publishedOverlay = frameOverlay;
-        if (view) view->RequestPresent();
-    };
-    hooks.publish = [this, publish = std::move(hooks.publish)] {
-        publish();
-        // A tap shorter than a frame was held for this one.
-        if (stylusReleasePending) {
-            stylusDown = false;
-            stylusReleasePending = false;
+        if (gpuCore && !gpuCore->skipFrame) {
+            const DisplayInfo& info = gpuCore->GetDisplayInfo();
+            if (info.masterFramebuffer) {
+                pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
+                              info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine, frameOverlay);
+                publishedOverlay = frameOverlay;
+                if (view) view->RequestPresent();
+            }
         }
-    };
-    FrameStep_SetHooks(std::move(hooks));
+    }
+    // A tap shorter than a frame was held for this one.
+    if (stylusReleasePending) {
+        stylusDown = false;
+        stylusReleasePending = false;
+    }
 }
 
 void Desktop::StepEmulationCore() {

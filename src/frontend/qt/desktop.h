@@ -22,7 +22,6 @@ class MainWindow;
 class ScreenView;
 class DesktopHost;
 class DesktopFrameListener;
-class AviRecorder;
 class QTimer;
 class ToolHost;
 class DialogHost;
@@ -49,7 +48,14 @@ class Desktop final : public SessionView {
     void FrameCounted() override { UpdateFrameCounters(); }
     void IdlePass() override;
     void PauseStateChanged() override { UpdateWindowTitle(); }
-    bool AviRecording() override { return IsAviRecording(); }
+    void ShowStatus(const std::string& text) override { ShowMessage(QString::fromStdString(text)); }
+    void ShowNotice(const std::string& caption, const std::string& text) override {
+        Notice(QString::fromStdString(caption), QString::fromStdString(text));
+    }
+    void PollInput() override;
+    void BeforeFrame() override;
+    void AfterFrame() override;
+    void Publish() override;
     void QuitAsked() override;
     void RecentGamesChanged() override;
     static void InstallQuitSignals();
@@ -109,13 +115,8 @@ class Desktop final : public SessionView {
     void StartWavRecordingDialog(int mode);
     void StartAviRecordingDialog();
     void StopAviRecording();
-    bool StartAviRecording(const std::string& path);
-    bool IsAviRecording() const { return avi != nullptr; }
-    void FeedAviAudio(const s16* samples, u32 count);
 
     void ShowMessage(const QString& text);
-    // A file of the run that failed: said on stderr and in a notice; the run then ends with 1.
-    void RunFileFailed(const std::string& text);
     // A notice that does not stop the program: a box without modality and the status line.
     void Notice(const QString& caption, const QString& text);
     // The microphone as "MicSettings" asks; a device that fails is a notice.
@@ -149,8 +150,6 @@ class Desktop final : public SessionView {
     bool textureFilter = false;
     bool showToolbar = true;
     int fpsLastSecond = 0;
-    std::string wavPath, aviPath; // recordings asked for on the command line
-    int exitCode = 0;             // 1 once a file of the command line failed
     u32 filterType = 0;
     u32 windowStyle = 0;
     bool splitBorderDrag = true;
@@ -171,8 +170,6 @@ class Desktop final : public SessionView {
     void SelectRenderer3D(const CmdLineOptions& options);
     void SelectSlot2Device();
     void InstallFrameListener();
-    // The desktop's hooks of the frame step.
-    void InstallFrameStep();
     void StartSound(const CmdLineOptions& options);
     void ApplyInputToCore();
     void Shutdown();
@@ -183,7 +180,6 @@ class Desktop final : public SessionView {
     RunControl* const run = &session.run;
     std::unique_ptr<DesktopHost> host;
     std::unique_ptr<DesktopFrameListener> listener;
-    std::unique_ptr<AviRecorder> avi;
     std::unique_ptr<ToolHost> toolHost;
     std::unique_ptr<DialogHost> dialogHost;
     HotkeyRepeatScanner scanner;

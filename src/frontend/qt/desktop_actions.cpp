@@ -93,16 +93,15 @@ void Desktop::Command(int id) {
         return HotkeyPress(HK_QUICK_SCREENSHOT, 0, true);
     case 40017:
     case 40026:
-        if (WavRecorder_IsRecording()) {
-            WavRecorder_Close();
+        if (session.WavRecording()) {
+            session.StopWav();
             return UpdateMenuState();
         }
         return StartWavRecordingDialog(id == 40017 ? 0 : 1);
     case 40015:
-        return avi ? StopAviRecording() : StartAviRecordingDialog();
+        return session.AviRecording() ? StopAviRecording() : StartAviRecordingDialog();
     case 40019:
-        if (Movie_IsActive()) Movie_Stop();
-        return;
+        return session.StopMovie();
     case 114:
         if (movieMode == MOVIEMODE_PLAY && movieReadOnly) return;
         {

@@ -158,11 +158,11 @@ void Desktop::UpdateMenuState() {
     w.SetChecked(40107, layout.windowPadToInteger);
     w.SetChecked(40069, window->Toolbar()->isVisible());
     w.SetChecked(40053, volume == 0);
-    w.SetChecked(40017, WavRecorder_IsRecording());
-    w.SetChecked(40015, avi != nullptr);
+    w.SetChecked(40017, session.WavRecording());
+    w.SetChecked(40015, session.AviRecording());
     // A running recording's item stops it, and says so.
-    w.SetItemText(40017, WavRecorder_IsRecording() ? QT_TRANSLATE_NOOP("Commands", "WAV録音停止") : nullptr);
-    w.SetItemText(40015, avi ? QT_TRANSLATE_NOOP("Commands", "AVI録画停止") : nullptr);
+    w.SetItemText(40017, session.WavRecording() ? QT_TRANSLATE_NOOP("Commands", "WAV録音停止") : nullptr);
+    w.SetItemText(40015, session.AviRecording() ? QT_TRANSLATE_NOOP("Commands", "AVI録画停止") : nullptr);
     w.SetChecked(305, backgroundPause);
     w.SetChecked(306, input.allowBackgroundInput);
     w.SetChecked(40102, true);
@@ -232,24 +232,10 @@ void Desktop::StartWavRecordingDialog(int mode) {
     const bool paused = run->CorePause(true);
     const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::SoundSamples));
     const QString name = QFileDialog::getSaveFileName(window, "Save WAV as", folder, "WAV Files (*.wav)");
-    if (!name.isEmpty() && !WavRecorder_Open(name.toStdString().c_str(), mode))
+    if (std::string why; !name.isEmpty() && !session.StartWav(name.toStdString(), mode, why))
         QMessageBox::warning(window, "VexLora", "Cannot create " + name);
     if (paused) run->CoreUnpause(true);
     UpdateMenuState();
-}
-
-bool Desktop::StartAviRecording(const std::string& path) {
-    if (!gpuCore) return false;
-    auto rec = std::make_unique<AviRecorder>();
-    const std::string why = rec->Open(path, (u32)gpuCore->scaledWidth, (u32)gpuCore->scaledHeight);
-    if (!why.empty()) {
-        std::fprintf(stderr, "vexlora: AVI: %s\n", why.c_str());
-        return false;
-    }
-    avi = std::move(rec);
-    // The slot the next frame's sound and picture go to.
-    avi->BeginFrame();
-    return true;
 }
 
 void Desktop::StartAviRecordingDialog() {
@@ -258,7 +244,7 @@ void Desktop::StartAviRecordingDialog() {
     QString name = QFileDialog::getSaveFileName(window, "Save AVI as", folder, "AVI Files (*.avi)");
     if (!name.isEmpty()) {
         if (!name.contains('.')) name += ".avi";
-        if (!StartAviRecording(name.toStdString()))
+        if (std::string why; !session.StartAvi(name.toStdString(), why))
             QMessageBox::warning(window, "VexLora", "Cannot record " + name);
     }
     if (paused) run->CoreUnpause(true);
@@ -266,15 +252,8 @@ void Desktop::StartAviRecordingDialog() {
 }
 
 void Desktop::StopAviRecording() {
-    const bool paused = run->CorePause(true);
-    avi.reset();
-    ShowMessage("AVI recording ended.");
-    if (paused) run->CoreUnpause(true);
+    session.StopAvi();
     UpdateMenuState();
-}
-
-void Desktop::FeedAviAudio(const s16* samples, u32 count) {
-    if (avi) avi->AddAudio(samples, count);
 }
 
 void Desktop::SetVideoFilter(u32 type) {

@@ -314,14 +314,7 @@ bool Desktop::DialogCommand(int id) {
     case 602: {
         MovieRecordDialog d(
             [this](const std::string& path, int mode, const std::string& sram, const std::string& author,
-                   s64 ticks) {
-                if (!session.romLoaded) return std::string("no game is open");
-                std::lock_guard<EmulationLock> hold(emulationLock);
-                const MovieStartMode m = mode == 1   ? MOVIE_START_SRAM
-                                         : mode == 2 ? MOVIE_START_SAVESTATE
-                                                     : MOVIE_START_POWER_ON;
-                return Movie_StartRecording(path, m, mode == 1 ? sram : std::string(), author, ticks);
-            },
+                   s64 ticks) { return session.RecordMovie(path, mode, sram, author, ticks); },
             window);
         run(d);
         return true;
@@ -329,11 +322,7 @@ bool Desktop::DialogCommand(int id) {
     case 603: {
         MovieReplayDialog d(
             Movie_Path(),
-            [this](const std::string& path, bool readOnly) {
-                if (!session.romLoaded) return std::string("no game is open");
-                std::lock_guard<EmulationLock> hold(emulationLock);
-                return Movie_StartPlayback(path, readOnly);
-            },
+            [this](const std::string& path, bool readOnly) { return session.PlayMovie(path, readOnly); },
             window);
         run(d);
         return true;

@@ -112,7 +112,7 @@ int Desktop::Run(CmdLineOptions& options) {
         return -1;
     }
     InstallFrameListener();
-    InstallFrameStep();
+    session.InstallFrameStep();
     ApplyDialogSettingsAtStart();
     SystemOptions_ApplyResolution(options);
     SelectRenderer3D(options);
@@ -166,7 +166,7 @@ int Desktop::Run(CmdLineOptions& options) {
     if (!options.ndsFile.empty()) OpenRom(options.ndsFile);
     if (session.romLoaded) {
         if (!options.playMovie.empty()) {
-            const std::string why = Movie_StartPlayback(options.playMovie, true);
+            const std::string why = session.PlayMovie(options.playMovie, true);
             if (!why.empty()) ShowMessage(QString::fromStdString("Movie: " + why));
         } else if (!options.recordMovie.empty()) {
             // The slot is loaded into the recording: a slot that cannot be loaded would leave a
@@ -177,26 +177,27 @@ int Desktop::Run(CmdLineOptions& options) {
                 options.loadSlot == -1 ? nullptr : OpenRegularFile(Savestate_SlotPath(slot), ~0ull, why);
             if (state) std::fclose(state);
             if (options.loadSlot != -1 && !state)
-                RunFileFailed("Not recording the movie " + options.recordMovie + ": savestate slot " +
-                              std::to_string(slot) + " " + (why == "does not exist" ? "is empty" : why));
-            else if (const std::string failed =
-                         Movie_StartRecording(options.recordMovie, MOVIE_START_POWER_ON, "");
+                session.RunFileFailed("Not recording the movie " + options.recordMovie + ": savestate slot " +
+                                      std::to_string(slot) + " " +
+                                      (why == "does not exist" ? "is empty" : why));
+            else if (const std::string failed = session.RecordMovie(options.recordMovie, 0, "", "");
                      !failed.empty())
-                RunFileFailed("Cannot record the movie " + options.recordMovie + ": " + failed);
+                session.RunFileFailed("Cannot record the movie " + options.recordMovie + ": " + failed);
         }
-        if (options.loadSlot != -1 && exitCode == 0) {
+        if (options.loadSlot != -1 && session.exitCode == 0) {
             std::string why;
             const int slot = options.loadSlot % 10;
             if (Savestate_LoadSlot(slot, why)) session.currentSaveSlot = slot;
         }
     }
-    if (std::string why; !wavPath.empty() && !WavRecorder_Open(wavPath.c_str(), WAV_SOURCE_CORE, &why))
-        RunFileFailed("Cannot record the sound to " + wavPath + ": " + why);
-    if (!aviPath.empty() && !StartAviRecording(aviPath)) RunFileFailed("Cannot record " + aviPath);
+    if (std::string why; !session.wavPath.empty() && !session.StartWav(session.wavPath, 0, why))
+        session.RunFileFailed("Cannot record the sound to " + session.wavPath + ": " + why);
+    if (std::string why; !session.aviPath.empty() && !session.StartAvi(session.aviPath, why))
+        session.RunFileFailed("Cannot record " + session.aviPath);
     // The recording items say the recordings started here.
     UpdateMenuState();
     // What the command line asked for cannot be done: the run ends at once.
-    if (exitCode != 0) run->quitRequested = true;
+    if (session.exitCode != 0) run->quitRequested = true;
 
     secondStart = upTime.elapsed();
     const qint64 loopStart = upTime.elapsed();
@@ -210,7 +211,7 @@ int Desktop::Run(CmdLineOptions& options) {
                     seconds > 0 ? (double)(session.framesRun - framesBefore) / seconds : 0.0);
     }
     Shutdown();
-    return exitCode;
+    return session.exitCode;
 }
 
 void Desktop::SelectSlot2Device() {
@@ -260,15 +261,7 @@ void Desktop::Shutdown() {
     if (hotkeyTimer) hotkeyTimer->stop();
     if (quitTimer) quitTimer->stop();
     // Recordings first, so that their files are whole whatever stops the run.
-    if (avi) {
-        avi->Close();
-        if (const std::string why = avi->FailureReason(); !why.empty()) RunFileFailed("AVI: " + why);
-        avi.reset();
-    }
-    if (WavRecorder_IsRecording() && !WavRecorder_Close())
-        RunFileFailed("The sound recording " + (wavPath.empty() ? std::string() : wavPath + " ") +
-                      "could not be written");
-    if (Movie_IsActive()) Movie_Stop();
+    session.FinishRecordings();
     if (wifiLinkManager) wifiLinkManager->StopLinks();
     if (gpuCore) {
         gpuCore->FinishFrame();

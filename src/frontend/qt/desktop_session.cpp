@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/ini_settings.h"
 #include "host/host_state.h"
 #include "system/console.h"
@@ -13,23 +14,24 @@
 // The run state's view of the console.
 class DesktopSession::CorePort final : public RunCorePort {
   public:
-    explicit CorePort(SessionView& view) : view(view) {}
+    CorePort(DesktopSession& session, SessionView& view) : session(session), view(view) {}
     void HaltCore() override { System_Halt(); }
     void SetCoreRunning(bool running) override { System_SetRunning(running); }
     bool CoreRunning() override { return System_Running(); }
     void MuteSound(bool mute) override { System_MuteSound(mute); }
     void RequestFrameSkip() override { System_RequestFrameSkip(); }
     void CancelFrameSkip() override { System_CancelFrameSkip(); }
-    bool AviRecording() override { return view.AviRecording(); }
+    bool AviRecording() override { return session.AviRecording(); }
     void Log(const char* line) override { std::fputs(line, stdout); }
     void PauseStateChanged() override { view.PauseStateChanged(); }
 
   private:
+    DesktopSession& session;
     SessionView& view;
 };
 
 DesktopSession::DesktopSession(SessionView& view)
-    : clock(std::make_unique<SteadyThrottleClock>()), corePort(std::make_unique<CorePort>(view)),
+    : clock(std::make_unique<SteadyThrottleClock>()), corePort(std::make_unique<CorePort>(*this, view)),
       run(*clock, *corePort), view(view) {}
 
 DesktopSession::~DesktopSession() = default;

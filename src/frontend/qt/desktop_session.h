@@ -1,8 +1,8 @@
 #pragma once
 // The desktop program's session without its windows: the settings file, the game, the run state
 // (pause levels, fast forward, frame advance, frame skip, the throttle), the save slots, the
-// frames run, and the loop that steps frames and idles. The window shows it and sends it
-// commands; what the session needs of the window (its events, the counters it shows) comes
+// recordings (AVI, WAV, movies), the frames run, and the loop that steps frames and idles. The window shows
+// it and sends it commands; what the session needs of the window (its events, the counters it shows) comes
 // through SessionView. Free of Qt, so that it runs and is tested without a display.
 #include <memory>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "frontend/qt/ini_file.h"
 #include "frontend/qt/run_control.h"
+#include "types.h"
 
 // What the session asks of the program around it; each does nothing by default.
 class SessionView {
@@ -22,13 +23,23 @@ class SessionView {
     // One pass of the paused loop before it sleeps: the host's input, the live microphone.
     virtual void IdlePass() {}
     virtual void PauseStateChanged() {}
-    virtual bool AviRecording() { return false; }
+    // A line for the status bar, and a notice that does not stop the program.
+    virtual void ShowStatus(const std::string&) {}
+    virtual void ShowNotice(const std::string& /*caption*/, const std::string& /*text*/) {}
+    // The frame step's stages the window serves: the host's input, the scripts around the frame,
+    // the finished picture.
+    virtual void PollInput() {}
+    virtual void BeforeFrame() {}
+    virtual void AfterFrame() {}
+    virtual void Publish() {}
     // A quit was asked for (scripts waiting on frames are to stop).
     virtual void QuitAsked() {}
     virtual void RecentGamesChanged() {}
 };
 
 constexpr int RECENT_ROM_COUNT = 10;
+
+class AviRecorder;
 
 class DesktopSession {
     class CorePort;
@@ -63,6 +74,31 @@ class DesktopSession {
     bool SaveSlot(int slot, std::string& why);
     bool LoadSlot(int slot, std::string& why);
 
+    // Recordings. AVI from the next frame on; false with the reason.
+    bool StartAvi(const std::string& path, std::string& why);
+    // Ends the AVI ("AVI recording ended.").
+    void StopAvi();
+    bool AviRecording() const { return avi != nullptr; }
+    // The frame's sound, from the sound step inside the frame.
+    void FeedAviAudio(const s16* samples, u32 count);
+    // source: 0 the core's sound, 1 the output's.
+    bool StartWav(const std::string& path, int source, std::string& why);
+    // False when the file could not be written whole.
+    bool StopWav();
+    bool WavRecording() const;
+    // Empty on success, else the reason (also when no game is open).
+    std::string PlayMovie(const std::string& path, bool readOnly);
+    std::string RecordMovie(const std::string& path, int start, const std::string& sramPath,
+                            const std::string& author, s64 clockStart = -1);
+    void StopMovie();
+    // The end of the run: every recording closed so that its file is whole; one that could not
+    // be written is a failed run file.
+    void FinishRecordings();
+    // A file of the run that failed: said on stderr and in a notice; the run then ends with 1.
+    void RunFileFailed(const std::string& text);
+
+    // The frame step's stages, set once at start-up: the window's, and the recorders'.
+    void InstallFrameStep();
     // One frame step and its count; a quit is asked for after the frames --frames named.
     void StepFrame();
     // One frame for a script: 1 after a frame (or when the script asked for none), 0 when only
@@ -84,9 +120,15 @@ class DesktopSession {
     // --frames N: quit after N frames, through the normal shut-down.
     bool exitAfterFrames = false;
     u64 exitFrameCount = 0;
+    // --wav and --avi: recorded from the start.
+    std::string wavPath, aviPath;
+    int exitCode = 0; // 1 once a file of the run failed
 
   private:
     void SaveRecentGames();
+    // The recorders' stage of the frame step: the frame's picture to the AVI.
+    void RecordFrame();
+    std::unique_ptr<AviRecorder> avi;
     SessionView& view;
     std::vector<std::string> recentGames;
 };

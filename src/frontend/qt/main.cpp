@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--wav") && hasValue) {
-            program.wavPath = argv[++i];
+            program.session.wavPath = argv[++i];
         } else if (!std::strcmp(argv[i], "--avi") && hasValue) {
-            program.aviPath = argv[++i];
+            program.session.aviPath = argv[++i];
         } else if (!std::strcmp(argv[i], "--frames") && hasValue) {
             char* end = nullptr;
             const long n = std::strtol(argv[++i], &end, 10);
@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
     const struct {
         RunFile file;
         bool replaced; // written beside and renamed over the old file
-    } outputs[] = {{{"--wav", program.wavPath}, false},
-                   {{"--avi", program.aviPath}, false},
+    } outputs[] = {{{"--wav", program.session.wavPath}, false},
+                   {{"--avi", program.session.aviPath}, false},
                    {{"--record-movie", options.recordMovie}, true}};
     for (const auto& o : outputs) {
         if (o.file.path.empty()) continue;

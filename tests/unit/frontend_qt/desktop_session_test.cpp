@@ -2,7 +2,10 @@
 // functions meet it, the save slots and the loop until a quit, with the desktop test picture.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "core/corestate.h"
 #include "frontend/qt/desktop_session.h"
 #include "gpu/gpu.h"
+#include "system/frame_step.h"
 #include "system/system.h"
 #include "utils/paths.h"
 
@@ -22,7 +26,9 @@ class CountingView final : public SessionView {
     void IdlePass() override { idles++; }
     void QuitAsked() override { quits++; }
     void RecentGamesChanged() override { recentChanges++; }
+    void ShowNotice(const std::string&, const std::string& text) override { notices.push_back(text); }
     int pumps = 0, counted = 0, idles = 0, quits = 0, recentChanges = 0;
+    std::vector<std::string> notices;
 };
 
 class DesktopSessionTest : public ::testing::Test {
@@ -36,8 +42,11 @@ class DesktopSessionTest : public ::testing::Test {
         ASSERT_EQ(InitSystem(), INIT_OK);
         session.run.InitThrottle();
         session.run.frameLimit = false;
+        session.InstallFrameStep();
     }
     void TearDown() override {
+        session.FinishRecordings();
+        FrameStep_SetHooks({});
         session.CloseGame();
         ShutdownSystem();
         std::filesystem::remove_all(folder);
@@ -129,6 +138,55 @@ TEST_F(DesktopSessionTest, TheLoopRunsTheFramesAskedForThenQuits) {
     EXPECT_GE(view.pumps, 12);
     EXPECT_EQ(view.quits, 1);
     EXPECT_TRUE(session.QuitRequested());
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The AVI, the WAV and the movie the session records take every frame run from their start,
+// and their files are whole once the run's recordings are finished.
+TEST_F(DesktopSessionTest, TheRecordingsTakeEachFrameRunAndEndWhole) {
+    std::string why;
+    EXPECT_EQ(session.RecordMovie(folder + "early.vlm", 0, "", ""), "no game is open");
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    session.StepFrame();
+    EXPECT_FALSE(session.StartAvi(folder + "noextension", why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(session.AviRecording());
+    ASSERT_TRUE(session.StartAvi(folder + "run.avi", why)) << why;
+    ASSERT_TRUE(session.StartWav(folder + "run.wav", 0, why)) << why;
+    ASSERT_EQ(session.RecordMovie(folder + "run.vlm", 0, "", ""), "");
+    EXPECT_TRUE(session.AviRecording());
+    EXPECT_TRUE(session.WavRecording());
+    for (int i = 0; i < 20; i++)
+        session.StepFrame();
+    session.FinishRecordings();
+    EXPECT_FALSE(session.AviRecording());
+    EXPECT_FALSE(session.WavRecording());
+    EXPECT_EQ(session.exitCode, 0);
+    EXPECT_TRUE(view.notices.empty()) << view.notices.front();
+
+    const std::string avi = FileText(folder + "run.avi");
+    const size_t at = avi.find("avih");
+    ASSERT_NE(at, std::string::npos);
+    u32 frames = 0, width = 0, height = 0;
+    std::memcpy(&frames, avi.data() + at + 24, 4);
+    std::memcpy(&width, avi.data() + at + 40, 4);
+    std::memcpy(&height, avi.data() + at + 44, 4);
+    EXPECT_EQ(frames, 20u);
+    EXPECT_EQ(width, 256u);
+    EXPECT_EQ(height, 384u);
+    const std::string wav = FileText(folder + "run.wav");
+    ASSERT_GT(wav.size(), 44u);
+    u32 riff = 0;
+    std::memcpy(&riff, wav.data() + 4, 4);
+    EXPECT_EQ(riff, wav.size() - 8) << "the WAV's sizes written back";
+    // 20 frames of the console's 44100 Hz stereo sound, within a frame.
+    EXPECT_NEAR((double)(wav.size() - 44) / 4.0, 20 * 44100.0 * 560190.0 / 33513982.0, 800.0);
+    EXPECT_EQ(session.PlayMovie(folder + "run.vlm", true), "");
+    session.StopMovie();
 }
 
 // Newest first, each once, ten at most, in the settings file for the next run.

@@ -1,0 +1,108 @@
+// The session's recordings: the AVI (picture and sound), the WAV and the movies, and the frame
+// step's stages as the session sets them.
+#include <cstdio>
+
+#include "frontend/qt/avi_recorder.h"
+#include "frontend/qt/desktop_session.h"
+#include "system/frame_step.h"
+#include "system/recordings.h"
+
+bool DesktopSession::StartAvi(const std::string& path, std::string& why) {
+    u32 width, height;
+    System_ScreenSize(width, height);
+    auto rec = std::make_unique<AviRecorder>();
+    why = rec->Open(path, width, height);
+    if (!why.empty()) {
+        std::fprintf(stderr, "vexlora: AVI: %s\n", why.c_str());
+        return false;
+    }
+    avi = std::move(rec);
+    // The slot the next frame's sound and picture go to.
+    avi->BeginFrame();
+    return true;
+}
+
+void DesktopSession::StopAvi() {
+    if (!avi) return;
+    const bool paused = run.CorePause(true);
+    avi.reset();
+    view.ShowStatus("AVI recording ended.");
+    if (paused) run.CoreUnpause(true);
+}
+
+void DesktopSession::FeedAviAudio(const s16* samples, u32 count) {
+    if (avi) avi->AddAudio(samples, count);
+}
+
+void DesktopSession::RecordFrame() {
+    if (!avi) return;
+    if (!avi->IsOpen()) {
+        RunFileFailed("AVI: " + avi->FailureReason());
+        avi.reset();
+        view.ShowStatus("AVI recording ended.");
+        return;
+    }
+    System_TakePicture(
+        [this](const SystemPicture& p) { avi->AddPicture(p.pixels, p.width, p.height, p.rgba8888); });
+    avi->EndFrame();
+    // The slot the next frame's sound goes to.
+    avi->BeginFrame();
+}
+
+bool DesktopSession::StartWav(const std::string& path, int source, std::string& why) {
+    return System_StartWav(path, source, why);
+}
+
+bool DesktopSession::StopWav() {
+    return System_StopWav();
+}
+
+bool DesktopSession::WavRecording() const {
+    return System_WavRecording();
+}
+
+std::string DesktopSession::PlayMovie(const std::string& path, bool readOnly) {
+    if (!romLoaded) return "no game is open";
+    return System_PlayMovie(path, readOnly);
+}
+
+std::string DesktopSession::RecordMovie(const std::string& path, int start, const std::string& sramPath,
+                                        const std::string& author, s64 clockStart) {
+    if (!romLoaded) return "no game is open";
+    return System_RecordMovie(path, (SystemMovieStart)start, sramPath, author, clockStart);
+}
+
+void DesktopSession::StopMovie() {
+    std::string why;
+    if (!System_StopMovie(why)) view.ShowNotice("VexLora", "The movie could not be written: " + why);
+}
+
+void DesktopSession::FinishRecordings() {
+    if (avi) {
+        avi->Close();
+        if (const std::string why = avi->FailureReason(); !why.empty()) RunFileFailed("AVI: " + why);
+        avi.reset();
+    }
+    if (System_WavRecording() && !System_StopWav())
+        RunFileFailed("The sound recording " + (wavPath.empty() ? std::string() : wavPath + " ") +
+                      "could not be written");
+    if (System_MovieActive()) {
+        std::string why;
+        if (!System_StopMovie(why)) RunFileFailed("The movie could not be written: " + why);
+    }
+}
+
+void DesktopSession::RunFileFailed(const std::string& text) {
+    exitCode = 1;
+    view.ShowNotice("VexLora", text);
+}
+
+void DesktopSession::InstallFrameStep() {
+    FrameStepHooks hooks;
+    hooks.pollInput = [this] { view.PollInput(); };
+    hooks.beforeFrame = [this] { view.BeforeFrame(); };
+    hooks.recorders = [this] { RecordFrame(); };
+    hooks.afterFrame = [this] { view.AfterFrame(); };
+    hooks.publish = [this] { view.Publish(); };
+    FrameStep_SetHooks(std::move(hooks));
+}
