@@ -15,13 +15,14 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xwd  # noqa: E402
 
 RED, GREEN, BLUE, WHITE, MAGENTA = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255), (255, 0, 255)
-TOOLS = ("xvfb-run", "xdotool", "xwd", "xprop")
+TOOLS = ("Xvfb", "xdotool", "xwd", "xprop")
 
 
 def skip_or_fail(why):
@@ -603,9 +604,27 @@ def archive_case(exe, rom, out):
         check(rc == 0, "archive: quits with 0 after the refused %s (got %s)" % (name, rc))
 
 
+def start_xvfb(screen):
+    """An X server of this run's own on the first free display (the server chooses it, so that
+    tests started side by side never take the same one): the server and its DISPLAY value."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % screen,
+                               "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read, "rb") as f:
+        number = f.readline().strip()  # written once the server takes connections
+    if not number:
+        server.wait()
+        print("desktop test: Xvfb did not start (exit %s)" % server.returncode)
+        sys.exit(1)
+    return server, ":" + number.decode()
+
+
 def enter_xvfb(rom, what="the desktop test picture", screen=(1024, 768)):
     """Outside Xvfb: checks the tools, the font and the picture, runs this script again inside
-    Xvfb and exits with its code. Inside: returns."""
+    an X server of its own, with a home and settings folders of its own (so that desktop tests
+    run side by side), and exits with its code. Inside: returns."""
     if os.environ.get("VL_DESKTOP_INNER"):
         return
     missing = [t for t in TOOLS if not shutil.which(t)]
@@ -616,54 +635,91 @@ def enter_xvfb(rom, what="the desktop test picture", screen=(1024, 768)):
         skip_or_fail("no font for the Japanese menu texts (scripts/setup installs one)")
     if not os.path.exists(rom):
         skip_or_fail(what + " is not built")
-    env = dict(os.environ, VL_DESKTOP_INNER="1")
-    r = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24" % screen, sys.executable, *sys.argv], env=env)
+    home = tempfile.mkdtemp(prefix="vl-desktop-")
+    runtime = os.path.join(home, "runtime")
+    os.mkdir(runtime, 0o700)
+    server, display = start_xvfb(screen)
+    try:
+        # The settings and data folders: HOME's (a Program gives its own run folders of its own).
+        env = {k: v for k, v in os.environ.items() if k not in ("XAUTHORITY", "XDG_CONFIG_HOME", "XDG_DATA_HOME")}
+        env.update(VL_DESKTOP_INNER="1", DISPLAY=display, HOME=home, XDG_RUNTIME_DIR=runtime,
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"))
+        r = subprocess.run([sys.executable, *sys.argv], env=env)
+    finally:
+        server.terminate()
+        server.wait()
+        shutil.rmtree(home, ignore_errors=True)
     sys.exit(r.returncode)
+
+
+def case_name(case):
+    name = case.__name__
+    return name[:-len("_case")] if name.endswith("_case") else name
+
+
+def chosen_cases(cases):
+    """The cases this run runs: all, or the ones VL_DESKTOP_CASES names (a test split into shards
+    that run side by side). VL_DESKTOP_ALL_CASES lists every shard's cases: a case of the script
+    that no shard runs, or a name the script lacks, fails the shard."""
+    wanted = os.environ.get("VL_DESKTOP_CASES")
+    if wanted is None:
+        return cases
+    names = [case_name(c) for c in cases]
+    every = os.environ.get("VL_DESKTOP_ALL_CASES", wanted).split(",")
+    unknown = [n for n in every if n not in names]
+    unrun = [n for n in names if n not in every]
+    if unknown or unrun:
+        print("desktop test: shards name cases the script lacks (%s) or leave cases out (%s)" %
+              (", ".join(unknown), ", ".join(unrun)))
+        sys.exit(1)
+    return [c for c in cases if case_name(c) in wanted.split(",")]
 
 
 def run_cases(cases, what="the desktop test picture", screen=(1024, 768)):
     """The test scripts' main: program, picture and shot folder from the command line, inside
-    Xvfb (a screen of that size), each case in turn, the failures counted."""
+    Xvfb (a screen of that size), each case chosen (chosen_cases) in turn, the failures counted."""
     exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
     enter_xvfb(rom, what, screen)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    for case in cases:
+    for case in chosen_cases(cases):
         case(exe, rom, out)
     print("%d failure(s); screenshots in %s" % (len(failures), out))
     sys.exit(1 if failures else 0)
 
 
 def main():
-    exe, rom, out, testroms = [os.path.abspath(a) for a in sys.argv[1:5]]
-    enter_xvfb(rom)
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
+    testroms = os.path.abspath(sys.argv[4])
     keys = "[Controls]\nA=88\n"
+
     # Vertical: upper above lower, touch (x, y) at the lower screen's (left + x, top + y).
-    layout_case(exe, rom, out, "vertical", "[Video]\nWindow Size=1\n" + keys,
-                lambda r, b: r[0] == b[0] and r[3] == b[1],
-                lambda b, x, y: (b[0] + x + 0.5, b[1] + y + 0.5), (256, 192))
+    def vertical_case(exe, rom, out):
+        layout_case(exe, rom, out, "vertical", "[Video]\nWindow Size=1\n" + keys,
+                    lambda r, b: r[0] == b[0] and r[3] == b[1],
+                    lambda b, x, y: (b[0] + x + 0.5, b[1] + y + 0.5), (256, 192))
+
     # Side by side at twice the size: upper left of lower; each touch pixel is 2 x 2.
-    layout_case(exe, rom, out, "horizontal", "[Video]\nLCDsLayout=1\nWindow Size=2\n" + keys,
-                lambda r, b: r[2] == b[0] and r[1] == b[1],
-                lambda b, x, y: (b[0] + 2 * x + 1, b[1] + 2 * y + 1), (512, 384))
+    def horizontal_case(exe, rom, out):
+        layout_case(exe, rom, out, "horizontal", "[Video]\nLCDsLayout=1\nWindow Size=2\n" + keys,
+                    lambda r, b: r[2] == b[0] and r[1] == b[1],
+                    lambda b, x, y: (b[0] + 2 * x + 1, b[1] + 2 * y + 1), (512, 384))
+
     # Turned by 90 degrees clockwise: the lower screen on the left, its top edge at the right.
-    layout_case(exe, rom, out, "rotated90", "[Video]\nWindow Rotate=90\nWindow Rotate Set=90\nWindow Size=1\n" + keys,
-                lambda r, b: b[2] == r[0] and r[1] == b[1],
-                lambda b, x, y: (b[2] - y - 0.5, b[1] + x + 0.5), (192, 256))
-    hotkey_tap_case(exe, rom, out)
-    sound_case(exe, rom, out)
-    window_case(exe, rom, out)
-    filter_case(exe, rom, out)
-    avi_case(exe, rom, out)
-    microphone_case(exe, rom, out)
-    no_sound_device_case(exe, rom, out)
-    renderer_fallback_case(exe, os.path.join(testroms, "homebrew", "raycasting_example_1.nds"), out)
-    bad_image_case(exe, out)
-    archive_case(exe, rom, out)
-    print("%d failure(s); screenshots in %s" % (len(failures), out))
-    sys.exit(1 if failures else 0)
+    def rotated90_case(exe, rom, out):
+        layout_case(exe, rom, out, "rotated90",
+                    "[Video]\nWindow Rotate=90\nWindow Rotate Set=90\nWindow Size=1\n" + keys,
+                    lambda r, b: b[2] == r[0] and r[1] == b[1],
+                    lambda b, x, y: (b[2] - y - 0.5, b[1] + x + 0.5), (192, 256))
+
+    def renderer_case(exe, rom, out):
+        renderer_fallback_case(exe, os.path.join(testroms, "homebrew", "raycasting_example_1.nds"), out)
+
+    def bad_file_case(exe, rom, out):
+        bad_image_case(exe, out)
+
+    run_cases([vertical_case, horizontal_case, rotated90_case, hotkey_tap_case, sound_case, window_case,
+               filter_case, avi_case, microphone_case, no_sound_device_case, renderer_case, bad_file_case,
+               archive_case])
 
 
 if __name__ == "__main__":

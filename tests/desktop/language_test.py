@@ -278,12 +278,19 @@ OPENERS = [
 ]
 
 
-def english_case(exe, rom, out):
-    work = os.path.join(out, "english")
+def english_program(exe, rom, out, part):
+    """The program in English with the picture running, its shots in OUT/PART."""
+    work = os.path.join(out, part)
     p = Program(exe, rom, work, WIDE, env_for("en_US.UTF-8"))
+    full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (512, 384)
+    dt.wait_for(p, "running", lambda im: full(dt.box(im, dt.RED)))
+    return p, work
+
+
+def english_case(exe, rom, out):
+    """Every menu item and each top-level menu drawn."""
+    p, work = english_program(exe, rom, out, "english")
     try:
-        full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (512, 384)
-        dt.wait_for(p, "running", lambda im: full(dt.box(im, dt.RED)))
         main = p.main_window()
         dt.check(main is not None and len(main["menus"]) >= 7, "english: the dump lists the main window's menus")
         if main is None:
@@ -292,8 +299,17 @@ def english_case(exe, rom, out):
         dt.check(not left, "english: every menu item reads English (Japanese left: %s)" % left)
         shots, count = popup_shots(p, work, "menu")
         dt.check(shots == count, "english: each of the %d menus opens by its keys and is drawn (%d)" % (count, shots))
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "english: quits with 0 (got %s)" % rc)
+
+
+def english_windows(exe, rom, out, part, openers):
+    """Each window the given items open, opened by keys and read."""
+    p, work = english_program(exe, rom, out, "english_" + part)
+    try:
         opened = set()
-        for names in OPENERS:
+        for names in openers:
             name = " > ".join(names)
             menus = p.main_window()["menus"]
             keys, item = find_path(menus, names)
@@ -328,7 +344,26 @@ def english_case(exe, rom, out):
         print("windows opened:", sorted(opened))
     finally:
         rc = p.quit()
-        dt.check(rc == 0, "english: quits with 0 (got %s)" % rc)
+        dt.check(rc == 0, "english: %s: quits with 0 (got %s)" % (part, rc))
+
+
+# The windows are opened in parts, side by side: each part's name and its count of OPENERS in turn,
+# the last part the rest.
+WINDOW_PARTS = [("file", 5), ("config", 5), ("slots", 4), ("controller", 3), ("viewers", 6), ("tools", 5),
+                ("search", None)]
+
+
+def windows_cases():
+    cases, first = [], 0
+    for part, count in WINDOW_PARTS:
+        openers = OPENERS[first:first + count] if count else OPENERS[first:]
+        first += len(openers)
+
+        def case(exe, rom, out, part=part, openers=openers):
+            english_windows(exe, rom, out, part, openers)
+        case.__name__ = "english_%s_case" % part
+        cases.append(case)
+    return cases
 
 
 def language_of(p):
@@ -410,7 +445,8 @@ def choice_case(exe, rom, out):
 
 
 def main():
-    dt.run_cases([english_case, japanese_case, choice_case], screen=SCREEN)
+    dt.run_cases([english_case] + windows_cases() + [japanese_case, choice_case],
+                 screen=SCREEN)
 
 
 if __name__ == "__main__":
