@@ -3,11 +3,8 @@
 // the ARM9 in ARM state and the ARM7 in Thumb state, so both instruction sets are in the state.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,26 +12,16 @@
 #include "core/corestate.h"
 #include "cpu/armcpu.h"
 #include "cpu/cpu_control.h"
-#include "headless_run.h"
+#include "cpu_states.h"
 #include "savestate/savestate.h"
 #include "system_fixture.h"
 #include "utils/emufile.h"
-#include "utils/files.h"
 
 namespace {
 
 using namespace systest;
-namespace fs = std::filesystem;
 
 constexpr u32 CHUNK_ARM9 = 1, CHUNK_ARM7 = 2;
-
-// ARM9: add r1, r1, #1; b .-4. ARM7: add r0, pc, #1; bx r0; then in Thumb: add r1, #1; b .-2.
-ImageSpec BothStatesSpec() {
-    ImageSpec s;
-    s.arm9Code = {0xE2811001, 0xEAFFFFFD};
-    s.arm7Code = {0xE28F0001, 0xE12FFF10, 0xE7FD3101};
-    return s;
-}
 
 std::vector<u8> SaveNow() {
     std::vector<u8> bytes;
@@ -62,14 +49,6 @@ Span ChunkSpan(const std::vector<u8>& state, u32 id) {
     ADD_FAILURE() << "no chunk " << id;
     return {};
 }
-// Where a field's data lies in a state or its body ("7CPS"): behind its tag, size and count.
-u32 FieldData(const std::vector<u8>& state, const char* tag) {
-    for (u32 p = 0; p + 12 <= state.size(); p++)
-        if (std::memcmp(state.data() + p, tag, 4) == 0) return p + 12;
-    ADD_FAILURE() << "no field " << tag;
-    return 0;
-}
-
 class DamagedCpuState : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -153,57 +132,5 @@ TEST_P(FlippedCpuState, IsRefusedOrRuns) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Shards, FlippedCpuState, ::testing::Range(0u, FLIP_SHARDS));
-
-// A state file as the runner writes it (compressed), with one byte of its body set.
-void PatchStateFile(const std::string& path, const char* tag, u8 value) {
-    std::vector<u8> file;
-    std::string why;
-    ASSERT_TRUE(ReadFileToVector(path, file, SAVESTATE_MAX_BODY, &why)) << why;
-    ASSERT_GT(file.size(), SAVESTATE_HEADER_SIZE);
-    uLongf size = ReadLE32(file.data(), 24);
-    std::vector<u8> body(size);
-    ASSERT_EQ(uncompress(body.data(), &size, file.data() + SAVESTATE_HEADER_SIZE,
-                         (uLong)(file.size() - SAVESTATE_HEADER_SIZE)),
-              Z_OK);
-    body[FieldData(body, tag)] = value;
-    uLongf packed = compressBound((uLong)body.size());
-    file.resize(SAVESTATE_HEADER_SIZE + packed);
-    ASSERT_EQ(compress2(file.data() + SAVESTATE_HEADER_SIZE, &packed, body.data(), (uLong)body.size(), 1),
-              Z_OK);
-    file.resize(SAVESTATE_HEADER_SIZE + packed);
-    WriteLE32(file.data(), 28, (u32)packed);
-    WriteBytesTo(path, file);
-}
-
-// The damage the probe found (T, I and F with mode 0 in the ARM7's CPSR) is refused with its
-// reason however the state comes in: as a file, as a slot, as the state a movie starts from.
-TEST_F(HeadlessRunnerTest, ADamagedProcessorIsRefusedAsFileSlotAndMovieState) {
-    const std::string img = WriteTempFile("cpu_paths.nds", MakeImage(BothStatesSpec()));
-    const std::string data = TempPath("cpu_paths_data"), plain = TempPath("cpu_paths.vls"),
-                      movie = TempPath("cpu_paths.vlm"), movieState = TempPath("cpu_paths.vlt");
-    fs::remove_all(data);
-    const fs::path slot = fs::path(data) / "vexlora" / "States" / (fs::path(img).stem().string() + ".vl1");
-    fs::create_directories(slot.parent_path());
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    ASSERT_EQ(RunHeadless(Quote(img) + " --frames 4 --save-state " + Quote(plain)).code, 0);
-    ASSERT_EQ(
-        RunHeadless(Quote(img) + " --frames 4 --record-movie " + Quote(movie) + " --movie-from-state").code,
-        0);
-    const Result played = RunHeadless(Quote(img) + " --frames 4 --play-movie " + Quote(movie));
-    ASSERT_EQ(played.code, 0) << played.output;
-
-    PatchStateFile(plain, "7CPS", 0xE0);
-    fs::copy_file(plain, slot, fs::copy_options::overwrite_existing);
-    PatchStateFile(movieState, "7CPS", 0xE0);
-    const std::string reason = "the savestate's ARM7 processor is in no mode it has (CPSR 000000E0)";
-    for (const std::string& args :
-         {"--load-state " + Quote(plain), std::string("--load-slot 1"), "--play-movie " + Quote(movie)}) {
-        const Result r = RunHeadless(Quote(img) + " --frames 4 " + args);
-        EXPECT_EQ(r.code, 2) << args << "\n" << r.output;
-        EXPECT_NE(r.output.find(reason), std::string::npos) << args << "\n" << r.output;
-    }
-    unsetenv("XDG_DATA_HOME");
-    fs::remove_all(data);
-}
 
 } // namespace

@@ -17,7 +17,7 @@
 namespace systest {
 
 inline std::string RunnerPath() {
-    return std::string(VL_GUEST_ROMS_DIR) + "/../../src/frontend/headless/vexlora-headless";
+    return VL_HEADLESS_PATH;
 }
 
 struct Result {

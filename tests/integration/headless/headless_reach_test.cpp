@@ -10,8 +10,8 @@
 
 #include "headless_run.h"
 #include "support/cheatdb_builder.h"
-#include "system_fixture.h"
 #include "test_images.h"
+#include "unit/core_system/system_fixture.h"
 
 using namespace systest;
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "headless_run.h"
-#include "system_fixture.h"
+#include "unit/core_system/system_fixture.h"
 #include "utils/files.h"
 
 using namespace systest;

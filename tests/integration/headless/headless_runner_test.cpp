@@ -16,7 +16,7 @@
 #include <string>
 
 #include "headless_run.h"
-#include "system_fixture.h"
+#include "unit/core_system/system_fixture.h"
 
 using namespace systest;
 

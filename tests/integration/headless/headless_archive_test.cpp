@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "headless_run.h"
-#include "system_fixture.h"
 #include "unit/archive/archive_fixtures.h"
+#include "unit/core_system/system_fixture.h"
 
 using namespace systest;
 
