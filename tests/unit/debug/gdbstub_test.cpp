@@ -9,15 +9,11 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-#include "core/corestate.h"
-#include "core/settings.h"
-#include "cpu/cpu_control.h"
-#include "debug/gdb_session.h"
 #include "debug/gdbstub.h"
-#include "support/image_builder.h"
-#include "system/system.h"
+#include "unit/debug/gdb_client.h"
 
 namespace {
+using support::Client;
 constexpr u32 kBase = 0x02000000;
 
 // A processor of registers and 64 KiB of memory at kBase; counts what the stub does to it.
@@ -256,37 +252,6 @@ TEST_F(StubFixture, StepEndsAfterTheInstructionAtPcAndDetachResumes) {
 }
 
 // Over loopback: acknowledgements, framing, a stop reported after continue, a second client.
-struct Client {
-    int fd = -1;
-    explicit Client(u16 port) {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(port);
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) fd = -1;
-    }
-    ~Client() {
-        if (fd >= 0) close(fd);
-    }
-    void Send(const std::string& s) {
-        ASSERT_EQ(send(fd, s.data(), s.size(), MSG_NOSIGNAL), ssize_t(s.size()));
-    }
-    // Reads until at least that many bytes came, or nothing comes for a while.
-    std::string Read(size_t atLeast, int quietMs = 2000) {
-        std::string got;
-        char buf[4096];
-        while (got.size() < atLeast) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, quietMs) <= 0) break;
-            const ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            got.append(buf, size_t(n));
-        }
-        return got;
-    }
-};
-
 TEST_F(StubFixture, LoopbackSessionAcknowledgesRepliesAndReportsStops) {
     ASSERT_TRUE(stub.Listen(0));
     Client c(stub.Port());
@@ -339,55 +304,4 @@ TEST(GdbStubListen, RefusesAnAddressThatIsNoIpv4Address) {
     EXPECT_NE(error.find("not an IPv4 address"), std::string::npos);
 }
 
-// Both processors' stubs on a running console. While the machine is held for the ARM9's debugger
-// the ARM7 runs no instruction, yet the ARM7's debugger connecting, and its Ctrl-C after a
-// continue, are answered with the stop at once.
-std::atomic<bool> sessionDone{false};
-TEST(GdbSessionBothStubs, TheSecondDebuggerIsAnsweredWhileTheFirstHoldsTheMachine) {
-    static const bool ready = [] {
-        SetDefaultSettings();
-        return InitSystem() == 0;
-    }();
-    ASSERT_TRUE(ready);
-    const std::string image = ::testing::TempDir() + "vl_gdb_both_" + std::to_string(getpid()) + ".nds";
-    {
-        const std::vector<u8> bytes = support::MakeImage(support::ImageSpec{});
-        FILE* f = std::fopen(image.c_str(), "wb");
-        ASSERT_TRUE(f);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    ASSERT_EQ(LoadRom(image.c_str()), 1);
-    std::remove(image.c_str());
-    GdbSession session;
-    GdbSessionOptions options;
-    options.ports[0] = options.ports[1] = 0;
-    std::string error;
-    ASSERT_TRUE(session.Start(options, error)) << error;
-    session.quit = [] { return sessionDone.load(); };
-    sessionDone = false;
-    std::thread emulation([] {
-        while (!sessionDone)
-            ExecuteCoreFrame();
-    });
-    constexpr int WAIT = 10000;
-    Client arm9(session.Port(0));
-    arm9.Send("$?#3f");
-    EXPECT_EQ(arm9.Read(8, WAIT), "+$S02#b5");
-    arm9.Send("+");
-    Client arm7(session.Port(1));
-    arm7.Send("$?#3f");
-    EXPECT_EQ(arm7.Read(8, WAIT), "+$S02#b5") << "the ARM7 stopped on connecting";
-    arm7.Send("+$c#63\x03");
-    EXPECT_EQ(arm7.Read(8, WAIT), "+$S02#b5") << "the ARM7 stopped on Ctrl-C";
-    arm7.Send("+");
-    for (Client* c : {&arm9, &arm7}) {
-        c->Send("$c#63");
-        EXPECT_EQ(c->Read(1, WAIT), "+");
-    }
-    sessionDone = true;
-    emulation.join();
-    session.Stop();
-    ResumeCpus();
-}
 } // namespace
