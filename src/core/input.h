@@ -2,27 +2,10 @@
 // Staged host input (buttons, touch, lid, microphone) and its conversion, at the start of
 // each frame, into the key registers, the touch-screen controller's values and the keypad
 // and lid interrupts.
+#include "core/input_buttons.h"
 #include "types.h"
 
 class EMUFILE;
-
-enum InputButton : int {
-    BUTTON_DEBUG = 0,
-    BUTTON_R,
-    BUTTON_L,
-    BUTTON_X,
-    BUTTON_Y,
-    BUTTON_A,
-    BUTTON_B,
-    BUTTON_START,
-    BUTTON_SELECT,
-    BUTTON_UP,
-    BUTTON_DOWN,
-    BUTTON_LEFT,
-    BUTTON_RIGHT,
-    BUTTON_LID,
-    BUTTON_COUNT
-};
 
 // Per-button turbo phase counters (0-3) of the front end's turbo keys, kept in savestates.
 constexpr int INPUT_BUTTON_COUNT = 14;

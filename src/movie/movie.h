@@ -6,16 +6,10 @@
 #include <string>
 #include <vector>
 #include "movie/movie_file.h"
+#include "movie/movie_modes.h"
 #include "types.h"
 
 class EMUFILE;
-
-enum MovieMode : int {
-    MOVIEMODE_INACTIVE = 0,
-    MOVIEMODE_RECORD = 1,
-    MOVIEMODE_PLAY = 2,
-    MOVIEMODE_FINISHED = 3,
-};
 
 extern MovieMode movieMode;
 extern bool movieResetPending;
@@ -31,12 +25,6 @@ inline bool Movie_IsActive() {
 inline bool Movie_IsRecordingOrPlaying() {
     return movieMode != MOVIEMODE_INACTIVE && movieMode != MOVIEMODE_FINISHED;
 }
-
-enum MovieStartMode : int {
-    MOVIE_START_POWER_ON = 0, // empty save memory
-    MOVIE_START_SRAM = 1,     // save memory from a ".vlv" file, kept in the movie
-    MOVIE_START_SAVESTATE = 2 // a savestate written beside the movie (".vlt")
-};
 
 // An empty result is success, else the reason. Playback applies the movie's settings until the
 // first reset after the movie stopped; the game's save memory lives in memory only while a

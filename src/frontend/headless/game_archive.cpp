@@ -1,13 +1,13 @@
 #include "frontend/headless/game_archive.h"
 
-#include "archive/open_archived.h"
+#include "system/archives.h"
 
 void GameArchive_StartTemporaryFiles() {
-    Archive_StartTemporaryFiles();
+    Archives_StartTemporaryFiles();
 }
 
 bool GameArchive_Resolve(const std::string& given, std::string& logical, std::string& physical,
                          std::string& why) {
     // No window to choose in: several candidates are an error that names them.
-    return Archive_ResolveGame(given, logical, physical, nullptr, why);
+    return Archives_ResolveGame(given, logical, physical, nullptr, why);
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "core/input.h"
+#include "system/input.h"
 
 namespace {
 

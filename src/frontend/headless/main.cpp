@@ -22,7 +22,6 @@
 #include "cheats/cheats.h"
 #include "core/MMU.h"
 #include "core/corestate.h"
-#include "core/input.h"
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "debug/gdb_session.h"
@@ -42,6 +41,7 @@
 #include "savestate/slots.h"
 #include "sound/wav_recorder.h"
 #include "system/frame_step.h"
+#include "system/input.h"
 #include "system/options.h"
 #include "system/system.h"
 #include "utils/calendar_time.h"
@@ -80,17 +80,12 @@ class HeadlessFrameListener final : public GpuFrameListener {
 // The host's input of the frame (the user's record, committed as the pending input).
 void StageFrameInput(const std::vector<KeyStep>& keys, const std::vector<TouchStep>& touches, u32 frame) {
     const u32 m = KeysHeldAt(keys, frame);
-    auto held = [&](InputButton b) { return (u8)((m >> b) & 1); };
-    Input_SetButtons(held(BUTTON_RIGHT), held(BUTTON_LEFT), held(BUTTON_DOWN), held(BUTTON_UP),
-                     held(BUTTON_SELECT), held(BUTTON_START), held(BUTTON_B), held(BUTTON_A), held(BUTTON_Y),
-                     held(BUTTON_X), held(BUTTON_L), held(BUTTON_R), held(BUTTON_DEBUG), held(BUTTON_LID));
+    u8 held[BUTTON_COUNT];
+    for (int b = 0; b < BUTTON_COUNT; b++)
+        held[b] = (u8)((m >> b) & 1);
     const TouchStep* t = TouchAt(touches, frame);
-    if (t && t->down)
-        Input_SetTouch(t->x, t->y);
-    else
-        Input_ReleaseTouch();
-    Input_SetMicrophone((u8)((m >> HEADLESS_MIC_KEY_BIT) & 1));
-    Input_Commit();
+    ConsoleInput_SetMicrophone((u8)((m >> HEADLESS_MIC_KEY_BIT) & 1));
+    ConsoleInput_Stage(held, t && t->down, t ? t->x : 0, t ? t->y : 0);
 }
 
 // Both screens (upper above lower) at the size they were rendered at, as 0xFFRRGGBB pixels.

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <deque>
 
-#include "core/machine.h"
 #include "lua/lua_gui.h"
 #include "lua/lua_host.h"
 #include "lua/lua_memhooks.h"

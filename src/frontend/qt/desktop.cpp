@@ -16,7 +16,6 @@
 
 #include "addons/loaded_rom.h"
 #include "core/corestate.h"
-#include "core/input.h"
 #include "core/scheduler.h"
 #include "cpu/cpu_control.h"
 #include "filters/frame_filter.h"

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 
-#include "core/input.h"
 #include "core/settings.h"
 #include "filters/frame_filter.h"
 #include "frontend/qt/commands.h"
@@ -25,6 +24,7 @@
 #include "recompiler/jit.h"
 #include "sound/sound_output.h"
 #include "sound/wav_recorder.h"
+#include "system/input.h"
 #include "system/system.h"
 #include "utils/paths.h"
 #include "utils/threads.h"
@@ -394,7 +394,7 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
     case HK_FRAME_LIMIT_TOGGLE:
         return Command(40005);
     case HK_MICROPHONE:
-        Input_SetMicrophone(1);
+        ConsoleInput_SetMicrophone(1);
         return;
     case HK_MIC_PREV_SAMPLE:
     case HK_MIC_NEXT_SAMPLE: {
@@ -534,7 +534,7 @@ void Desktop::HotkeyRelease(int id, int) {
         run->fastForward = false;
         return;
     case HK_MICROPHONE:
-        Input_SetMicrophone(0);
+        ConsoleInput_SetMicrophone(0);
         return;
     case HK_AUTO_HOLD:
         input.autoHoldMode = false;

@@ -14,7 +14,7 @@
 #include <memory>
 #include <thread>
 
-#include "archive/open_archived.h"
+#include "system/archives.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ int ChooseMember(QWidget* parent, const ArchiveFile& file, const ArchiveMemberLi
 } // namespace
 
 void DesktopArchive_Start() {
-    Archive_StartTemporaryFiles();
+    Archives_StartTemporaryFiles();
 }
 
 namespace {
@@ -80,7 +80,7 @@ bool DesktopArchive_Resolve(QWidget* parent, const std::string& given, std::stri
             r->cancelled = chosen < 0;
             return chosen;
         };
-        r->ok = Archive_ResolveGame(r->given, r->logical, r->physical, chooser, r->why);
+        r->ok = Archives_ResolveGame(r->given, r->logical, r->physical, chooser, r->why);
         r->done = true;
         busyWorkers--;
         QMetaObject::invokeMethod(qApp, [waiting] {

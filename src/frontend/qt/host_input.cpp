@@ -5,9 +5,8 @@
 
 #include <cstdio>
 
-#include "addons/slot2.h"
-#include "core/input.h"
 #include "frontend/qt/ini_file.h"
+#include "system/input.h"
 
 const char* const PadSlotIniKeys[PAD_SLOT_COUNT] = {
     "Left",   "Right", "Up",    "Down", "Left_Up", "Left_Down", "Right_Up", "Right_Down", "Start",
@@ -64,7 +63,7 @@ bool HostInput::InitJoysticks() {
         joysticks[padCount++] = j;
     }
     rumbleInput = this;
-    Slot2_SetRumbleCallback(RumbleHook);
+    ConsoleInput_SetRumbleCallback(RumbleHook);
     return true;
 }
 
@@ -79,7 +78,7 @@ void HostInput::SetPadRumble(bool on) {
 void HostInput::ShutdownJoysticks() {
     if (rumbleInput == this) {
         SetPadRumble(false);
-        Slot2_SetRumbleCallback(nullptr);
+        ConsoleInput_SetRumbleCallback(nullptr);
         rumbleInput = nullptr;
     }
     for (void*& j : joysticks) {
@@ -289,11 +288,7 @@ void HostInput::AdvanceTurboPhases() {
 }
 
 void HostInput_SendToCore(const u8 b[14], bool touchDown, u16 x, u16 y) {
-    Input_SetButtons(b[CB_RIGHT], b[CB_LEFT], b[CB_DOWN], b[CB_UP], b[CB_SELECT], b[CB_START], b[CB_B],
-                     b[CB_A], b[CB_Y], b[CB_X], b[CB_L], b[CB_R], b[CB_DEBUG], b[CB_LID]);
-    if (touchDown)
-        Input_SetTouch(x, y);
-    else
-        Input_ReleaseTouch();
-    Input_Commit();
+    static_assert((int)CB_RIGHT == BUTTON_RIGHT && (int)CB_LID == BUTTON_LID && (int)CB_DEBUG == BUTTON_DEBUG,
+                  "the host's buttons are in the console's order");
+    ConsoleInput_Stage(b, touchDown, x, y);
 }

@@ -4,6 +4,7 @@
 #include "addons/slot2.h"
 #include "frontend/qt/host_input.h"
 #include "frontend/qt/ini_file.h"
+#include "system/input.h"
 
 const char* const PIANO_INI_KEYS[13] = {"C", "CS", "D", "DS", "E", "F",  "FS",
                                         "G", "GS", "A", "AS", "B", "HIC"};
@@ -38,21 +39,22 @@ void Slot2PadKeys::EnableFor(u32 type) {
 void Slot2PadKeys::Apply(const HostInput& in, bool active) const {
     auto down = [&](u16 code) { return !in.IsHostKeyUp(code); };
     if (!active) {
-        if (guitar.enabled) GuitarGrip_SetKeys(false, false, false, false);
-        if (piano.enabled) Piano_SetKeys(0);
+        if (guitar.enabled) ConsoleInput_SetGuitarGrip(false, false, false, false);
+        if (piano.enabled) ConsoleInput_SetPianoKeys(0);
         return;
     }
     if (guitar.enabled)
-        GuitarGrip_SetKeys(down(guitar.green), down(guitar.red), down(guitar.yellow), down(guitar.blue));
+        ConsoleInput_SetGuitarGrip(down(guitar.green), down(guitar.red), down(guitar.yellow),
+                                   down(guitar.blue));
     if (piano.enabled) {
         u16 mask = 0;
         for (int i = 0; i < 13; i++)
             if (down(piano.keys[i])) mask |= (u16)(1u << i);
-        Piano_SetKeys(mask);
+        ConsoleInput_SetPianoKeys(mask);
     }
     if (paddle.enabled) {
-        if (down(paddle.inc)) Paddle_AddDelta(5);
-        if (down(paddle.dec)) Paddle_AddDelta(-5);
+        if (down(paddle.inc)) ConsoleInput_MovePaddle(5);
+        if (down(paddle.dec)) ConsoleInput_MovePaddle(-5);
     }
-    if (cardReader.enabled && down(cardReader.scan)) HCV1000_SetScanning(true);
+    if (cardReader.enabled && down(cardReader.scan)) ConsoleInput_ScanCard(true);
 }

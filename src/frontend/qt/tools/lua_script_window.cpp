@@ -24,12 +24,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "archive/open_archived.h"
 #include "frontend/qt/desktop_files.h"
 #include "frontend/qt/ini_file.h"
 #include "frontend/qt/tools/logic/tool_texts.h"
 #include "frontend/qt/tools/tool_window.h"
 #include "lua/lua_host.h"
+#include "system/archives.h"
 
 namespace {
 std::vector<LuaScriptWindow*> openWindows; // in the order they were opened
@@ -51,7 +51,7 @@ LuaScriptWindow* WindowOf(int id) {
 bool Resolve(const std::string& given, const char* category, std::string& shown, std::string& file) {
     if (given.empty()) return false;
     std::string why;
-    if (!OpenFileMaybeArchived(given, shown, file, category, SKIPPED_EXTENSIONS, ArchiveChooser(), &why))
+    if (!Archives_OpenFile(given, shown, file, category, SKIPPED_EXTENSIONS, ArchiveChooser(), why))
         return false;
     struct stat st {};
     return stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
