@@ -5,8 +5,8 @@
 
 void ConsoleInput_Stage(const u8 b[BUTTON_COUNT], bool touchDown, u16 x, u16 y) {
     Input_SetButtons(b[BUTTON_RIGHT], b[BUTTON_LEFT], b[BUTTON_DOWN], b[BUTTON_UP], b[BUTTON_SELECT],
-                     b[BUTTON_START], b[BUTTON_B], b[BUTTON_A], b[BUTTON_Y], b[BUTTON_X], b[BUTTON_L], b[BUTTON_R],
-                     b[BUTTON_DEBUG], b[BUTTON_LID]);
+                     b[BUTTON_START], b[BUTTON_B], b[BUTTON_A], b[BUTTON_Y], b[BUTTON_X], b[BUTTON_L],
+                     b[BUTTON_R], b[BUTTON_DEBUG], b[BUTTON_LID]);
     if (touchDown)
         Input_SetTouch(x, y);
     else
