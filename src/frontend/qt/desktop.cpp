@@ -45,36 +45,6 @@
 
 Desktop* desktop = nullptr;
 
-class DesktopHost final : public HostInterface {
-  public:
-    void FeedAviAudio(const s16* samples, u32 frames) override {
-        desktop->session.FeedAviAudio(samples, frames);
-    }
-    bool IsAviRecording() override { return desktop->session.AviRecording(); }
-    bool IsWavRecording() override { return desktop->session.WavRecording(); }
-    void ShowMessageLine(const char* text) override { desktop->ShowMessage(QString::fromUtf8(text)); }
-    void RequestRedraw() override {
-        if (desktop->view) desktop->view->RequestPresent();
-    }
-    int EmulateFrameForScript(bool limit, bool respectPause, int frameSkip, bool skipCounters,
-                              bool skipEmulation) override {
-        return desktop->session.EmulateFrameForScript(limit, respectPause, frameSkip, skipCounters,
-                                                      skipEmulation);
-    }
-    void SetPaused(bool paused) override {
-        if (paused)
-            desktop->Run().Pause();
-        else
-            desktop->Run().Unpause();
-    }
-    bool IsPaused() override { return desktop->Run().userPaused; }
-    bool IsFastForward() override { return desktop->Run().fastForward; }
-    bool IsRomLoaded() override { return desktop->session.romLoaded; }
-    bool IsAtFrameBoundary() override { return !FrameStep_InsideFrame(); }
-    void RefreshToolWindows(int) override { Tools_RefreshNow(); }
-    void Idle() override { desktop->PumpMessages(); }
-};
-
 class DesktopFrameListener final : public GpuFrameListener {
   public:
     void FrameEnd(bool skip, const DisplayInfo& info) override {
@@ -105,11 +75,6 @@ class DesktopFrameListener final : public GpuFrameListener {
 Desktop::Desktop() {
     desktop = this;
     InitHotkeyTable(hotkeys);
-}
-
-void Desktop::InstallHostPort() {
-    host = std::make_unique<DesktopHost>();
-    HostInterface_Set(host.get());
 }
 
 void Desktop::InstallFrameListener() {
@@ -216,8 +181,9 @@ void Desktop::UpdateWindowTitle() {
     QString title = "VexLora";
     if (session.romLoaded) {
         title += QString(" - %1").arg(QString::fromStdString(pathSettings.GetRomName()));
-        title +=
-            run->userPaused || !run->CoreRunningFlag() ? " (paused)" : QString(" %1 fps").arg(fpsLastSecond);
+        title += run->userPaused || !run->CoreRunningFlag()
+                     ? " (paused)"
+                     : QString(" %1 fps").arg(session.FramesLastSecond());
     }
     window->setWindowTitle(title);
     if (QAction* a = window->Action(113)) {
@@ -319,17 +285,8 @@ void Desktop::PollInput() {
     }
 }
 
-void Desktop::BeforeFrame() {
-    DesktopScripts_BeforeFrame();
-}
-
-// The scripts and the on-screen display draw on the overlay after the frame; it goes to the
-// display with the frame's page, so the display never reads it while it is drawn.
-void Desktop::AfterFrame() {
-    frameOverlay = DesktopScripts_AfterFrame(fpsLastSecond);
-}
-
 void Desktop::Publish() {
+    const u32* frameOverlay = session.FrameOverlay();
     {
         std::lock_guard<EmulationLock> hold(emulationLock);
         // The core raises its frame end only when it stops, and waiting for that here would also
@@ -355,16 +312,16 @@ void Desktop::StepEmulationCore() {
     session.StepFrame();
 }
 
-void Desktop::UpdateFrameCounters() {
+void Desktop::RequestRedraw() {
+    if (view) view->RequestPresent();
+}
+
+void Desktop::RefreshTools() {
+    Tools_RefreshNow();
+}
+
+void Desktop::FrameCounted() {
     Tools_AfterFrame();
-    framesThisSecond++;
-    const qint64 now = upTime.elapsed();
-    if (now - secondStart >= 1000) {
-        fpsLastSecond = framesThisSecond;
-        framesThisSecond = 0;
-        secondStart = now;
-        UpdateWindowTitle();
-    }
 }
 
 namespace {
@@ -403,11 +360,6 @@ void Desktop::IdlePass() {
 
 void Desktop::RequestQuit() {
     session.RequestQuit();
-}
-
-void Desktop::QuitAsked() {
-    // A script waiting in a frame function would step frames that no longer run.
-    DesktopScripts_StopForQuit();
 }
 
 void Desktop::FocusChanged(bool active) {

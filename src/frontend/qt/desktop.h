@@ -20,7 +20,6 @@
 
 class MainWindow;
 class ScreenView;
-class DesktopHost;
 class DesktopFrameListener;
 class QTimer;
 class ToolHost;
@@ -43,20 +42,19 @@ class Desktop final : public SessionView {
 
     // Frame step and loop pieces; the session's view.
     void StepEmulationCore();
-    void UpdateFrameCounters();
     void PumpMessages() override;
-    void FrameCounted() override { UpdateFrameCounters(); }
+    void FrameCounted() override;
     void IdlePass() override;
     void PauseStateChanged() override { UpdateWindowTitle(); }
+    void FpsChanged() override { UpdateWindowTitle(); }
+    void RequestRedraw() override;
+    void RefreshTools() override;
     void ShowStatus(const std::string& text) override { ShowMessage(QString::fromStdString(text)); }
     void ShowNotice(const std::string& caption, const std::string& text) override {
         Notice(QString::fromStdString(caption), QString::fromStdString(text));
     }
     void PollInput() override;
-    void BeforeFrame() override;
-    void AfterFrame() override;
     void Publish() override;
-    void QuitAsked() override;
     void RecentGamesChanged() override;
     static void InstallQuitSignals();
     void CheckQuitSignal();
@@ -149,7 +147,6 @@ class Desktop final : public SessionView {
     bool backgroundPause = false;
     bool textureFilter = false;
     bool showToolbar = true;
-    int fpsLastSecond = 0;
     u32 filterType = 0;
     u32 windowStyle = 0;
     bool splitBorderDrag = true;
@@ -166,7 +163,6 @@ class Desktop final : public SessionView {
     // Save memory from and to files; false when it failed (importFailure says why).
     bool ImportBackupMemory();
     bool ExportBackupMemory();
-    void InstallHostPort();
     void SelectRenderer3D(const CmdLineOptions& options);
     void SelectSlot2Device();
     void InstallFrameListener();
@@ -178,7 +174,6 @@ class Desktop final : public SessionView {
     void LoadFromSlot(int slot, bool justPressed);
 
     RunControl* const run = &session.run;
-    std::unique_ptr<DesktopHost> host;
     std::unique_ptr<DesktopFrameListener> listener;
     std::unique_ptr<ToolHost> toolHost;
     std::unique_ptr<DialogHost> dialogHost;
@@ -195,11 +190,7 @@ class Desktop final : public SessionView {
     bool stylusReleasePending = false;
     u64 stylusPressFrame = 0;
     s32 stylusX = 0, stylusY = 0;
-    int framesThisSecond = 0;
-    qint64 secondStart = 0;
     bool soundStarted = false;
-    // The overlay the last frame drew (null when it showed nothing) and the one last published.
-    const u32* frameOverlay = nullptr;
     // The owner behind window (which owns the view); last, so the first member to go.
     std::unique_ptr<MainWindow> windowOwner;
 };

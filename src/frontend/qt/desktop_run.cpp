@@ -90,7 +90,7 @@ int Desktop::Run(CmdLineOptions& options) {
     // The emulator options of the command line over the settings file, for this run.
     SystemOptions_ApplyToSettings(options);
 
-    InstallHostPort();
+    session.InstallHostPort();
     UserMessages_Set(&desktopUserMessages);
 
     coreSettings.trovixImportPath = options.trovixImport;
@@ -100,14 +100,14 @@ int Desktop::Run(CmdLineOptions& options) {
         if (init == INIT_DATABASE_IMPORT_FAILED)
             std::fprintf(stderr, "vexlora: cannot import the release list '%s'\n",
                          options.trovixImport.c_str());
-        HostInterface_Set(nullptr);
+        session.RemoveHostPort();
         UserMessages_Set(nullptr);
         return init == INIT_DATABASE_IMPORTED ? 0 : 1;
     }
     if (init != INIT_OK) {
         QMessageBox::critical(nullptr, "VexLora",
                               QString("The console could not be started (status %1)").arg(init));
-        HostInterface_Set(nullptr);
+        session.RemoveHostPort();
         UserMessages_Set(nullptr);
         return -1;
     }
@@ -199,7 +199,6 @@ int Desktop::Run(CmdLineOptions& options) {
     // What the command line asked for cannot be done: the run ends at once.
     if (session.exitCode != 0) run->quitRequested = true;
 
-    secondStart = upTime.elapsed();
     const qint64 loopStart = upTime.elapsed();
     const u64 framesBefore = session.framesRun;
     session.RunLoop();
@@ -267,6 +266,7 @@ void Desktop::Shutdown() {
         gpuCore->FinishFrame();
         gpuCore->SetFrameListener(nullptr);
     }
+    session.StopScripts();
     DesktopScripts_Shutdown();
     RemoveToolHost();
     // The display thread first: it reads the frame pages.
@@ -289,6 +289,6 @@ void Desktop::Shutdown() {
     windowOwner.reset(); // deletes the view
     window = nullptr;
     view = nullptr;
-    HostInterface_Set(nullptr);
+    session.RemoveHostPort();
     UserMessages_Set(nullptr);
 }

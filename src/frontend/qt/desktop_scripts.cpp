@@ -45,12 +45,6 @@ void WriteHud(const char* section, const char* key, int value) {
 const HudSettingsStore HUD_STORE = {ReadHud, WriteHud};
 const ToolCommand hudEdit(40013, [] { DesktopScripts_Command(40013); });
 
-const u32* LayerIfShown() {
-    const bool scriptsOn = LuaHost_IsAnyScriptStarted();
-    DrawTarget& hud = HudDrawTarget();
-    if (!(osdDisplay.Any() || hudEditMode || Hud_NeedsOverlay() || scriptsOn || !hud.Clean())) return nullptr;
-    return reinterpret_cast<const u32*>(hud.layer()->Buffer().pixels);
-}
 } // namespace
 
 void DesktopScripts_Start(IniFile& ini) {
@@ -64,26 +58,6 @@ void DesktopScripts_Start(IniFile& ini) {
     LuaHost_InstallMemoryHooks();
     if (desktop && desktop->window) ScriptMenus_Install(desktop->window);
     ScriptWindows_Install(ini);
-}
-
-void DesktopScripts_BeforeFrame() {
-    HudDrawTarget().clearIfDirty();
-    luaInputPhase = true;
-    LuaHost_RunCallbacks(CALL_BEFOREEMULATION, nullptr);
-    luaInputPhase = false;
-}
-
-const u32* DesktopScripts_AfterFrame(int fps) {
-    hudLayout.fps = fps;
-    const bool scriptsOn = LuaHost_IsAnyScriptStarted();
-    if (scriptsOn) LuaHost_RunCallbacks(CALL_AFTEREMULATION, nullptr);
-    const bool shown = osdDisplay.Any() || hudEditMode || Hud_NeedsOverlay() ||
-                       LuaHost_IsAnyScriptStarted() || !HudDrawTarget().Clean();
-    if (!shown) return nullptr;
-    if (LuaHost_IsAnyScriptStarted()) LuaHost_RunCallbacks(CALL_AFTEREMULATIONGUI, nullptr);
-    Osd_DrawLines();
-    Hud_DrawCounters();
-    return LayerIfShown();
 }
 
 bool DesktopScripts_Command(int id) {
@@ -119,17 +93,9 @@ bool DesktopScripts_HudMouse(int x, int y, bool down) {
     return true;
 }
 
-void DesktopScripts_StopForQuit() {
-    std::vector<int> ids;
-    for (const auto& [id, context] : scriptContexts)
-        ids.push_back(id);
-    for (int id : ids)
-        LuaHost_RequestQuietStop(id);
-}
-
 void DesktopScripts_Shutdown() {
     if (hudEditMode) Hud_SaveLayout(&HUD_STORE);
-    DesktopScripts_StopForQuit();
+    if (desktop) desktop->session.StopScriptsForQuit();
     LuaHost_StopAllScripts();
     ScriptWindows_CloseAll();
     ScriptMenus_Uninstall();

@@ -123,7 +123,21 @@ void DesktopSession::SetCoreRunning(bool running) {
 
 void DesktopSession::RequestQuit() {
     run.RequestQuit();
+    // A script waiting in a frame function would step frames that no longer run.
+    StopScriptsForQuit();
     view.QuitAsked();
+}
+
+void DesktopSession::CountFrame() {
+    framesThisSecond++;
+    const u64 now = clock->Now();
+    if (now - secondStart >= clock->Frequency()) {
+        fpsLastSecond = framesThisSecond;
+        framesThisSecond = 0;
+        secondStart = now;
+        view.FpsChanged();
+    }
+    view.FrameCounted();
 }
 
 void DesktopSession::StepFrame() {
@@ -153,8 +167,14 @@ int DesktopSession::EmulateFrameForScript(bool limit, bool respectPause, int fra
         view.PumpMessages();
         return 1;
     }
+    // A frame a script asks for past the pause runs the processors, also while only the core is
+    // held (a tool window's stop): a frame counted with them held is one the game never ran,
+    // and a recording movie would keep it.
+    const bool held = !run.CoreRunningFlag();
+    if (held) corePort->SetCoreRunning(true);
     StepFrame();
-    if (!skipCounters) view.FrameCounted();
+    if (held) corePort->SetCoreRunning(false);
+    if (!skipCounters) CountFrame();
     run.ThrottleFrame(limit, frameSkip);
     view.PumpMessages();
     return 1;
@@ -162,10 +182,11 @@ int DesktopSession::EmulateFrameForScript(bool limit, bool respectPause, int fra
 
 void DesktopSession::RunLoop() {
     run.InitThrottle();
+    secondStart = clock->Now();
     while (!run.quitRequested) {
         while (run.CoreRunningFlag() && !run.quitRequested) {
             StepFrame();
-            view.FrameCounted();
+            CountFrame();
             run.ThrottleFrame(true, -1);
             view.PumpMessages();
         }

@@ -10,6 +10,7 @@
 
 #include "frontend/qt/ini_file.h"
 #include "frontend/qt/run_control.h"
+#include "host/host_interface.h"
 #include "types.h"
 
 // What the session asks of the program around it; each does nothing by default.
@@ -26,12 +27,15 @@ class SessionView {
     // A line for the status bar, and a notice that does not stop the program.
     virtual void ShowStatus(const std::string&) {}
     virtual void ShowNotice(const std::string& /*caption*/, const std::string& /*text*/) {}
-    // The frame step's stages the window serves: the host's input, the scripts around the frame,
-    // the finished picture.
+    // The frame step's stages the window serves: the host's input and the finished picture
+    // (with the session's FrameOverlay).
     virtual void PollInput() {}
-    virtual void BeforeFrame() {}
-    virtual void AfterFrame() {}
     virtual void Publish() {}
+    // Once a second, with the frame rate of the second before.
+    virtual void FpsChanged() {}
+    // A script asked for the picture again, or for the tool windows' contents.
+    virtual void RequestRedraw() {}
+    virtual void RefreshTools() {}
     // A quit was asked for (scripts waiting on frames are to stop).
     virtual void QuitAsked() {}
     virtual void RecentGamesChanged() {}
@@ -43,8 +47,10 @@ class AviRecorder;
 
 class DesktopSession {
     class CorePort;
+    class HostPort;
     std::unique_ptr<ThrottleClock> clock;
     std::unique_ptr<CorePort> corePort;
+    std::unique_ptr<HostInterface> host;
 
   public:
     explicit DesktopSession(SessionView& view);
@@ -97,8 +103,26 @@ class DesktopSession {
     // A file of the run that failed: said on stderr and in a notice; the run then ends with 1.
     void RunFileFailed(const std::string& text);
 
-    // The frame step's stages, set once at start-up: the window's, and the recorders'.
+    // The frame step's stages, set once at start-up: the window's, the scripts' and the
+    // recorders'.
     void InstallFrameStep();
+    // What the core and the scripts ask of the program (HostInterface), from start-up to the end.
+    void InstallHostPort();
+    void RemoveHostPort();
+
+    // Scripts (desktop_session_scripts.cpp). A script started without a window: its main chunk
+    // runs now; its number.
+    int StartScript(const std::string& path);
+    // Those StartScript started.
+    void StopScripts();
+    // Asks every script to stop (the program is quitting); they stop when they next get control.
+    void StopScriptsForQuit();
+    // The overlay the last frame's scripts and on-screen display drew (256 x 384, 0xAARRGGBB), or
+    // null when it shows nothing.
+    const u32* FrameOverlay() const { return frameOverlay; }
+    // After each frame the user sees: the frame rate once a second.
+    void CountFrame();
+    int FramesLastSecond() const { return fpsLastSecond; }
     // One frame step and its count; a quit is asked for after the frames --frames named.
     void StepFrame();
     // One frame for a script: 1 after a frame (or when the script asked for none), 0 when only
@@ -128,7 +152,14 @@ class DesktopSession {
     void SaveRecentGames();
     // The recorders' stage of the frame step: the frame's picture to the AVI.
     void RecordFrame();
+    // The scripts' stages of the frame step.
+    void BeforeFrame();
+    void AfterFrame();
     std::unique_ptr<AviRecorder> avi;
+    std::vector<int> sessionScripts;
+    const u32* frameOverlay = nullptr;
+    int framesThisSecond = 0, fpsLastSecond = 0;
+    u64 secondStart = 0; // steady clock, nanoseconds
     SessionView& view;
     std::vector<std::string> recentGames;
 };

@@ -100,9 +100,11 @@ void DesktopSession::RunFileFailed(const std::string& text) {
 void DesktopSession::InstallFrameStep() {
     FrameStepHooks hooks;
     hooks.pollInput = [this] { view.PollInput(); };
-    hooks.beforeFrame = [this] { view.BeforeFrame(); };
+    hooks.beforeFrame = [this] { BeforeFrame(); };
     hooks.recorders = [this] { RecordFrame(); };
-    hooks.afterFrame = [this] { view.AfterFrame(); };
+    // The scripts and the on-screen display draw on the overlay after the frame; it goes to the
+    // display with the frame's page, so the display never reads it while it is drawn.
+    hooks.afterFrame = [this] { AfterFrame(); };
     hooks.publish = [this] { view.Publish(); };
     FrameStep_SetHooks(std::move(hooks));
 }

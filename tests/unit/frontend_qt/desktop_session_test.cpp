@@ -2,6 +2,7 @@
 // functions meet it, the save slots and the loop until a quit, with the desktop test picture.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/corestate.h"
+#include "core/machine.h"
 #include "frontend/qt/desktop_session.h"
 #include "gpu/gpu.h"
 #include "system/frame_step.h"
@@ -43,8 +45,11 @@ class DesktopSessionTest : public ::testing::Test {
         session.run.InitThrottle();
         session.run.frameLimit = false;
         session.InstallFrameStep();
+        session.InstallHostPort();
     }
     void TearDown() override {
+        session.StopScripts();
+        session.RemoveHostPort();
         session.FinishRecordings();
         FrameStep_SetHooks({});
         session.CloseGame();
@@ -187,6 +192,112 @@ TEST_F(DesktopSessionTest, TheRecordingsTakeEachFrameRunAndEndWhole) {
     EXPECT_NEAR((double)(wav.size() - 44) / 4.0, 20 * 44100.0 * 560190.0 / 33513982.0, 800.0);
     EXPECT_EQ(session.PlayMovie(folder + "run.vlm", true), "");
     session.StopMovie();
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+// Per frame: the frame, the pad the before-frame function read after setting B, the pad and
+// KEYINPUT after the frame.
+constexpr char PAD_SCRIPT[] = R"(local log = io.open("%s", "w")
+local before = "?"
+local function pad(j) return (j.A and "A" or "-") .. (j.B and "B" or "-") end
+emu.registerbefore(function()
+    joypad.set({B = true})
+    before = pad(joypad.get())
+end)
+emu.registerafter(function()
+    log:write(string.format("%%d %%s %%s %%04X\n", emu.framecount(), before, pad(joypad.get()),
+                            memory.readword(0x04000130)))
+    log:flush()
+end)
+)";
+
+std::string Format(const char* format, const std::string& a) {
+    char text[2048];
+    std::snprintf(text, sizeof(text), format, a.c_str());
+    return text;
+}
+
+// One movie and one script whose before-frame function sets the pad and reads it: the session
+// plays the same frames with the same pad and key register as the headless runner (the movie's
+// buttons, never the script's B, while the movie plays).
+TEST_F(DesktopSessionTest, AMovieAndAScriptPlayAsInTheHeadlessRunner) {
+#ifndef VL_HEADLESS_RUNNER
+    GTEST_SKIP() << "the headless runner is not built";
+#else
+    const std::string runner = VL_HEADLESS_RUNNER, movie = folder + "keys.dsm";
+    const std::string record = runner + " " + rom +
+                               " --frames 100 --keys '20:A 50: 70:A+B 90:' --record-movie " + movie +
+                               " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(record.c_str()), 0);
+    WriteFile(folder + "runner.lua", Format(PAD_SCRIPT, folder + "runner.txt"));
+    WriteFile(folder + "session.lua", Format(PAD_SCRIPT, folder + "session.txt"));
+    const std::string play = runner + " " + rom + " --frames 100 --play-movie " + movie + " --lua " + folder +
+                             "runner.lua >/dev/null 2>&1";
+    ASSERT_EQ(std::system(play.c_str()), 0);
+    const std::vector<std::string> want = Lines(folder + "runner.txt");
+    ASSERT_EQ(want.size(), 100u);
+    EXPECT_EQ(want[29], "30 A- A- 03FE");
+    EXPECT_EQ(want[79], "80 AB AB 03FC");
+
+    std::string why;
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    ASSERT_EQ(session.PlayMovie(movie, true), "");
+    session.StartScript(folder + "session.lua");
+    for (int i = 0; i < 100; i++)
+        session.StepFrame();
+    EXPECT_EQ(Lines(folder + "session.txt"), want);
+#endif
+}
+
+// emu.wait on a paused game runs no frame; emu.emulateframe on it runs one with the processors
+// running, also when only the core is held (a tool window's stop), and no frame is counted that
+// the processors did not run.
+TEST_F(DesktopSessionTest, TheScriptsFrameFunctionsOnAPausedGame) {
+    std::string why;
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    for (int i = 0; i < 3; i++)
+        session.StepFrame();
+    WriteFile(folder + "frames.lua", Format(R"(local f = io.open("%s", "w")
+local first = emu.framecount()
+for i = 1, 50 do emu.wait() end
+local waited = emu.framecount()
+emu.emulateframe()
+f:write(first .. " " .. waited .. " " .. emu.framecount() .. "\n")
+f:close()
+)",
+                                            folder + "frames.txt"));
+    struct Case {
+        const char* what;
+        bool userPaused;
+    } cases[] = {{"paused", true}, {"core held", false}};
+    for (const Case& c : cases) {
+        if (c.userPaused)
+            session.run.Pause();
+        else
+            session.SetCoreRunning(false);
+        const u64 cycles = currentTime;
+        const u32 frames = frameCount;
+        session.StartScript(folder + "frames.lua");
+        session.StopScripts();
+        const std::vector<std::string> got = Lines(folder + "frames.txt");
+        ASSERT_EQ(got.size(), 1u) << c.what;
+        EXPECT_EQ(got[0],
+                  std::to_string(frames) + " " + std::to_string(frames) + " " + std::to_string(frames + 1))
+            << c.what;
+        EXPECT_GT(currentTime, cycles) << c.what << ": the processors ran the frame";
+        session.run.Unpause();
+    }
 }
 
 // Newest first, each once, ten at most, in the settings file for the next run.
