@@ -54,7 +54,8 @@ class Program:
                   "SDL_AUDIODRIVER": "dummy"})
         e.update(env or {})
         self.log = open(os.path.join(workdir, "vexlora.log"), "w")
-        self.proc = subprocess.Popen([exe, rom, *extra], env=e, cwd=workdir, stdout=self.log,
+        # rom None: started without a game.
+        self.proc = subprocess.Popen([exe, *([rom] if rom else []), *extra], env=e, cwd=workdir, stdout=self.log,
                                      stderr=subprocess.STDOUT)
         # A window that goes while xdotool reads it (a box closing) fails the search: try again.
         for attempt in range(10):

@@ -72,6 +72,10 @@ class Desktop final : public SessionView {
     void HotkeyRelease(int id, int param);
     void KeyEvent(u16 vk, u16 modifiers, bool down, bool autoRepeat);
     void FocusChanged(bool active);
+    // The main window's events (desktop_window_events.cpp).
+    void OpenDroppedFile(const std::string& path);
+    void WindowMinimized(bool minimized);
+    void PointerMoved();
     void RequestQuit();
     void StylusAt(int x, int y, bool down);
 
@@ -171,6 +175,7 @@ class Desktop final : public SessionView {
     void Shutdown();
     void HotkeyPoll();
     void SaveToSlot(int slot, bool justPressed);
+    void HideRestingCursor();
     void LoadFromSlot(int slot, bool justPressed);
 
     RunControl* const run = &session.run;
@@ -185,6 +190,8 @@ class Desktop final : public SessionView {
     u16 heldModifiers = 0;
     bool dispatching = false;
     bool stylusDown = false;
+    QTimer* cursorTimer = nullptr;
+    bool cursorHidden = false; // by the resting pointer in full screen
     // The touch stays pressed at the last stylus position after the mouse lets go.
     bool stylusHold = false;
     bool stylusReleasePending = false;

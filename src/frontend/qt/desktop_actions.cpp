@@ -184,6 +184,9 @@ void Desktop::Command(int id) {
         SetWindowStyleFlags(windowStyle ^ STYLE_MENU_IN_FULLSCREEN);
         ini.Set(Setting::SHOW_MENU_IN_FULLSCREEN, windowStyle & STYLE_MENU_IN_FULLSCREEN);
         return UpdateMenuState();
+    case 40152:
+        ini.Set(Setting::AUTO_HIDE_CURSOR, !ini.Get(Setting::AUTO_HIDE_CURSOR));
+        return UpdateMenuState();
     case 40022:
         splitBorderDrag = !splitBorderDrag;
         ini.Set(Setting::WINDOW_SPLIT_BORDER_DRAG, splitBorderDrag);

@@ -149,6 +149,7 @@ void Desktop::UpdateMenuState() {
     w.SetChecked(40066, windowStyle & STYLE_LOCKDOWN);
     w.SetChecked(40150, windowStyle & STYLE_MENU_IN_FULLSCREEN);
     w.SetChecked(40151, windowStyle & STYLE_BORDERLESS_FULLSCREEN);
+    w.SetChecked(40152, ini.Get(Setting::AUTO_HIDE_CURSOR));
     w.SetChecked(40023, gapColor == 0xFFFFFF);
     w.SetChecked(40024, gapColor == 0x7F7F7F);
     w.SetChecked(40025, gapColor == 0);

@@ -71,3 +71,19 @@ std::string ResolveRelativePath(const std::string& path, const std::string& extr
     }
     return stripped;
 }
+
+DroppedFile ClassifyDroppedFile(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return DroppedFile::GAME;
+    std::string ext = path.substr(dot);
+    for (char& c : ext)
+        c = (char)std::tolower((unsigned char)c);
+    if (ext == ".vlm") return DroppedFile::MOVIE;
+    if (ext.size() == 4 && ext.compare(0, 3, ".vl") == 0 &&
+        (std::isdigit((unsigned char)ext[3]) || ext[3] == '-' || ext[3] == 't'))
+        return DroppedFile::SAVESTATE;
+    if (ext == ".lua") return DroppedFile::SCRIPT;
+    if (ext == ".wch") return DroppedFile::WATCH_LIST;
+    return DroppedFile::GAME;
+}

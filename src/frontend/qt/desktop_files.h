@@ -12,3 +12,10 @@ bool CheckGameImage(const std::string& path, std::string& why);
 // paths (a leading '/' on this system, or a drive letter) come back unchanged; an "archive|member"
 // suffix is kept and left out of the test.
 std::string ResolveRelativePath(const std::string& path, const std::string& extraFolder = "");
+
+// What a file dropped on the main window is, by its name's extension (any case): a movie to play,
+// a savestate to load (".vl0" to ".vl9", ".vl-", ".vlt"), a script for a script window, a RAM
+// watch list, or else a game image or archive to open. Only the file's own name counts, so that
+// a folder named like a savestate does not turn the games in it into states.
+enum class DroppedFile { MOVIE, SAVESTATE, SCRIPT, WATCH_LIST, GAME };
+DroppedFile ClassifyDroppedFile(const std::string& path);

@@ -26,6 +26,7 @@ const std::vector<const IniBool*> ALL_BOOLS = {
     &WINDOW_SPLIT_BORDER_DRAG,
     &VERTICALLY_CENTER_RESIZED,
     &SHOW_TOOLBAR,
+    &AUTO_HIDE_CURSOR,
     &MAIN_GPU,
     &SUB_GPU,
     &HUD_SWITCH,

@@ -49,6 +49,8 @@ inline constexpr IniBool VERTICALLY_CENTER_RESIZED{"Display", "Vertically Center
 inline constexpr IniInt SCREEN_GAP{"Display", "ScreenGap", 0, 0, 500};
 inline constexpr IniInt SCREEN_GAP_COLOR{"Display", "ScreenGapColor", 0xFFFFFF, 0, 0xFFFFFF};
 inline constexpr IniBool SHOW_TOOLBAR{"Display", "Show Toolbar", true};
+// In full screen the pointer hides after 10 seconds without a movement over the screens.
+inline constexpr IniBool AUTO_HIDE_CURSOR{"Display", "Auto-Hide Cursor", false};
 inline constexpr IniBool MAIN_GPU{"Display", "MainGpu", true};
 inline constexpr IniBool SUB_GPU{"Display", "SubGpu", true};
 inline constexpr IniInt HUD_FONT{"Display", "HUD Font", 33, 0, 33, IniRange::DEFAULT};

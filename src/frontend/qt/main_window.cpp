@@ -266,6 +266,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 
 void MainWindow::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange && desktop) desktop->FocusChanged(isActiveWindow());
+    if (e->type() == QEvent::WindowStateChange && desktop) desktop->WindowMinimized(isMinimized());
     QMainWindow::changeEvent(e);
 }
 
@@ -280,5 +281,6 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
 void MainWindow::dropEvent(QDropEvent* e) {
     const QList<QUrl> urls = e->mimeData()->urls();
     if (urls.isEmpty() || !desktop) return;
-    desktop->OpenRom(urls.first().toLocalFile().toStdString());
+    // Only the first of several files.
+    desktop->OpenDroppedFile(urls.first().toLocalFile().toStdString());
 }

@@ -218,6 +218,16 @@ void RunControl::FrameAdvanceKey(bool pressed) {
     frameAdvanceHeld = true;
 }
 
+void RunControl::WindowMinimized() {
+    if (corePaused) return;
+    pausedByMinimize = true;
+    CorePause(true);
+}
+
+void RunControl::WindowRestored() {
+    if (pausedByMinimize) CoreUnpause(true);
+}
+
 void RunControl::RequestQuit() {
     quitRequested = true;
     core.HaltCore();

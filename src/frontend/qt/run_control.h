@@ -77,6 +77,9 @@ class RunControl {
     void FrameAdvanceKey(bool pressed);
     // Quitting: stops the core as CorePause does, without the pause bookkeeping.
     void RequestQuit();
+    // The window minimised pauses a running game; restored, only that pause is undone.
+    void WindowMinimized();
+    void WindowRestored();
     void IdlePass() { corePaused = true; }
     bool CoreRunningFlag() { return core.CoreRunning(); }
     void RomOpened(bool loaded) { romLoaded = loaded; }

@@ -1,6 +1,7 @@
 #include "frontend/qt/screen_view.h"
 
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -373,6 +374,27 @@ void ScreenView::resizeEvent(QResizeEvent*) {
     Relayout();
 }
 
+bool ScreenView::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* d = static_cast<QDropEvent*>(e);
+        if (d->mimeData()->hasUrls()) d->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* d = static_cast<QDropEvent*>(e);
+        const QList<QUrl> urls = d->mimeData()->urls();
+        d->acceptProposedAction();
+        // Only the first of several files.
+        if (!urls.isEmpty() && desktop) desktop->OpenDroppedFile(urls.first().toLocalFile().toStdString());
+        return true;
+    }
+    default:
+        return QWindow::event(e);
+    }
+}
+
 void ScreenView::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     stylusDown = true;
@@ -381,6 +403,7 @@ void ScreenView::mousePressEvent(QMouseEvent* e) {
 }
 
 void ScreenView::mouseMoveEvent(QMouseEvent* e) {
+    if (desktop) desktop->PointerMoved();
     if (!stylusDown) return;
     const qreal dpr = devicePixelRatio();
     emit StylusAt((int)(e->position().x() * dpr), (int)(e->position().y() * dpr), true);

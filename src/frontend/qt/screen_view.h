@@ -44,6 +44,8 @@ class ScreenView final : public QWindow {
     void Resized(int w, int h);
 
   protected:
+    // Files dragged over the screens: the window container keeps them from the main window.
+    bool event(QEvent* e) override;
     void exposeEvent(QExposeEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;

@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -94,7 +95,17 @@ QJsonObject Window(const QWidget* w) {
                     menus.append(QJsonObject{{"text", a->text()}, {"items", MenuItems(a->menu(), 0)}});
         }
     }
+    // The pointer hidden over a window inside this one (the screens' view).
+    bool blankCursor = false;
+    for (const QWindow* inner : QGuiApplication::allWindows()) {
+        const QWindow* top = inner;
+        while (top->parent())
+            top = top->parent();
+        if (inner != top && top == w->windowHandle() && inner->cursor().shape() == Qt::BlankCursor)
+            blankCursor = true;
+    }
     return QJsonObject{{"title", w->windowTitle()},
+                       {"blankCursor", blankCursor},
                        {"class", w->metaObject()->className()},
                        {"id", QString::number(w->effectiveWinId())},
                        {"modal", w->isModal()},

@@ -97,6 +97,32 @@ TEST(ResolveRelativePath, KeepsAbsolutePathsAndTriesTheExtraFolder) {
         EXPECT_EQ(ResolveRelativePath(c.path, c.extra), c.expected) << c.path;
 }
 
+TEST(DroppedFile, GoesToTheHandlerOfItsOwnExtension) {
+    struct Case {
+        const char* path;
+        DroppedFile kind;
+    } cases[] = {
+        {"/m/run.vlm", DroppedFile::MOVIE},
+        {"/m/RUN.VLM", DroppedFile::MOVIE},
+        {"/s/game.vl0", DroppedFile::SAVESTATE},
+        {"/s/game.vl9", DroppedFile::SAVESTATE},
+        {"/s/game.vl-", DroppedFile::SAVESTATE},
+        {"/s/game.vlt", DroppedFile::SAVESTATE},
+        {"/s/game.vlx", DroppedFile::GAME}, // not a state: tried as a game, which says why it is not one
+        {"/s/game.vl10", DroppedFile::GAME},
+        {"/l/hud.lua", DroppedFile::SCRIPT},
+        {"/w/list.wch", DroppedFile::WATCH_LIST},
+        {"/g/game.nds", DroppedFile::GAME},
+        {"/g/game.zip", DroppedFile::GAME},
+        {"/g/run.vlm.zip", DroppedFile::GAME},       // an archive, whatever it holds
+        {"/states.vl1/game.nds", DroppedFile::GAME}, // the folder's name does not count
+        {"/g/noextension", DroppedFile::GAME},
+        {"/g.lua/noextension", DroppedFile::GAME},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClassifyDroppedFile(c.path), c.kind) << c.path;
+}
+
 TEST(AviRecorder, ClampsEachFramesSoundAndWritesAWholeFile) {
     TempDir dir;
     AviRecorder avi;

@@ -298,6 +298,33 @@ TEST(Pause, ACommandBracketWhilePausedLetsOneFrameRun) {
     EXPECT_EQ(r.core.log.back(), "Emulation paused\n");
 }
 
+TEST(Pause, MinimisingPausesOnlyARunningGame) {
+    struct Case {
+        const char* name;
+        bool userPausedFirst;
+        bool runningAfterRestore;
+    } cases[] = {
+        {"running: paused while minimised, resumed after", false, true},
+        {"paused by the user: stays paused", true, false},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.run.CoreUnpause(false);
+        if (c.userPausedFirst) r.run.Pause();
+        r.run.WindowMinimized();
+        EXPECT_FALSE(r.core.running) << c.name;
+        r.run.WindowMinimized(); // a second minimise message changes nothing
+        r.run.WindowRestored();
+        EXPECT_EQ(r.core.running, c.runningAfterRestore) << c.name;
+        EXPECT_EQ(r.run.userPaused, c.userPausedFirst) << c.name;
+        // A pause of the user's after the restore outlives the next minimise and restore.
+        r.run.Pause();
+        r.run.WindowMinimized();
+        r.run.WindowRestored();
+        EXPECT_FALSE(r.core.running) << c.name;
+    }
+}
+
 TEST(Pause, QuitStopsTheCoreWithoutPauseBookkeeping) {
     Rig r;
     r.run.CoreUnpause(false);

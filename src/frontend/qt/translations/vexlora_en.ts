@@ -185,7 +185,7 @@
     </message>
     <message>
         <source>The choice of the save type&apos;s detection is not built yet.</source>
-        <translation>The choice of the save type's detection is not built yet.</translation>
+        <translation>The choice of the save type&apos;s detection is not built yet.</translation>
     </message>
     <message>
         <source>The game is always read whole; streaming from the disk is not built yet.</source>
@@ -193,7 +193,7 @@
     </message>
     <message>
         <source>The script windows&apos; switches are not built yet.</source>
-        <translation>The script windows' switches are not built yet.</translation>
+        <translation>The script windows&apos; switches are not built yet.</translation>
     </message>
     <message>
         <source>なし</source>
@@ -366,10 +366,6 @@
     <message>
         <source>カーソル自動非表示</source>
         <translation>Hide Cursor Automatically</translation>
-    </message>
-    <message>
-        <source>Hiding the mouse cursor is not built yet.</source>
-        <translation>Hiding the mouse cursor is not built yet.</translation>
     </message>
     <message>
         <source>アスペクト比維持(&amp;M)</source>

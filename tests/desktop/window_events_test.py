@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""The main window's own events as a person meets them, under Xvfb:
+- files dragged from another program onto the window go to their handlers: a savestate is
+  loaded (the touch mark made after it was saved goes), a script opens in a script window and
+  draws, a RAM watch list opens in the RAM watch window, a movie that cannot be read is refused
+  with a message, a game image is opened;
+- in full screen with "Auto-Hide Cursor" on the pointer hides when it rests over the screens
+  and shows again when it moves.
+
+usage: window_events_test.py VEXLORA ROM OUTDIR DRAG_SOURCE"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop_test as dt  # noqa: E402
+
+YELLOW = (255, 255, 0)
+SCRIPT = """gui.register(function()
+    gui.box(10, 10, 60, 40, "#FFFF00FF", "#FFFF00FF")
+end)
+"""
+
+
+def ui(path, ready, seconds=10.0):
+    deadline = time.time() + seconds
+    data = {"windows": []}
+    while time.time() < deadline:
+        try:
+            data = json.load(open(path))
+            if ready(data):
+                return data
+        except (OSError, ValueError, KeyError):
+            pass
+        time.sleep(0.25)
+    return data
+
+
+def texts(data):
+    return [t for w in data["windows"] for t in w["texts"]]
+
+
+def drop(p, drag_source, *files):
+    """Drags files from the helper window (at 880, 660) and lets go over the program's screens.
+    The drag starts a moment after the press and reads only the moves after that: the pointer
+    goes slowly and wiggles over the target before the release."""
+    src = subprocess.Popen([drag_source, *files])
+    try:
+        time.sleep(1.5)
+        ox, oy = p.origin()
+        tx, ty = ox + 128, oy + 150
+        dt.run("xdotool", "mousemove", "930", "690", "mousedown", "1")
+        time.sleep(0.8)
+        for i in range(1, 11):
+            dt.run("xdotool", "mousemove", str(930 + (tx - 930) * i // 10), str(690 + (ty - 690) * i // 10))
+            time.sleep(0.1)
+        for dx in (1, 0, 1, 0):
+            dt.run("xdotool", "mousemove", str(tx + dx), str(ty))
+            time.sleep(0.2)
+        dt.run("xdotool", "mouseup", "1")
+        time.sleep(1.5)
+    finally:
+        src.kill()
+        src.wait()
+
+
+def marks(image, lower):
+    l, t, r, b = lower
+    return sum(1 for y in range(t, b) for x in range(l, r) if image.pixel(x, y) == dt.WHITE)
+
+
+def drop_case(exe, rom, out, drag_source):
+    work = os.path.join(out, "drops")
+    os.makedirs(work, exist_ok=True)
+    states = os.path.join(work, "states")
+    dump = os.path.join(work, "ui.json")
+    script = os.path.join(work, "yellow.lua")
+    with open(script, "w") as f:
+        f.write(SCRIPT)
+    watch = os.path.join(work, "list.wch")
+    with open(watch, "w") as f:
+        f.write("\n1\n00000\t02300000\tb\tu\t0\tpresses\n")
+    movie = os.path.join(work, "broken.vlm")
+    with open(movie, "w") as f:
+        f.write("not a movie\n")
+    ini = "[Video]\nWindow Size=1\n[PathSettings]\nStates=%s\nStateSlots=%s\n" % (states, states)
+    p = dt.Program(exe, rom, work, ini, env={"VEXLORA_UI_DUMP": dump})
+    try:
+        image = dt.wait_for(p, "start", lambda im: dt.box(im, dt.BLUE) is not None)
+        lower = dt.box(image, dt.BLUE)
+        state = os.path.join(states, "desktop.vl1")
+        for attempt in range(3):  # a key typed before the window has the focus is lost
+            p.keys("shift+F1")
+            deadline = time.time() + 5
+            while not os.path.exists(state) and time.time() < deadline:
+                time.sleep(0.2)
+            if os.path.exists(state):
+                break
+        dt.check(os.path.exists(state), "drops: Shift+F1 saved slot 1 as %s" % state)
+        ox, oy = p.origin()
+        dt.run("xdotool", "mousemove", str(ox + lower[0] + 100), str(oy + lower[1] + 80), "click", "1")
+        image = dt.wait_for(p, "marked", lambda im: marks(im, lower) > 0)
+        dt.check(marks(image, lower) > 0, "drops: a click marks the lower screen")
+        # The savestate from before the click: the mark goes.
+        drop(p, drag_source, state)
+        image = dt.wait_for(p, "state_dropped", lambda im: marks(im, lower) == 0)
+        dt.check(marks(image, lower) == 0, "drops: the dropped savestate is loaded (the later mark is gone)")
+        # A script: its window opens on it, and it draws.
+        drop(p, drag_source, script)
+        drawn = lambda im: dt.box(im, YELLOW) == (lower[0] + 10, lower[1] + 10, lower[0] + 61, lower[1] + 41)
+        image = dt.wait_for(p, "script_dropped", drawn)
+        dt.check(drawn(image), "drops: the dropped script runs (its yellow box on the lower screen: %s)"
+                 % (dt.box(image, YELLOW),))
+        data = ui(dump, lambda d: any(w["title"] == "yellow.lua" for w in d["windows"]))
+        dt.check(any(w["title"] == "yellow.lua" for w in data["windows"]),
+                 "drops: a script window is open")
+        # The same script again: no second window.
+        drop(p, drag_source, script)
+        data = ui(dump, lambda d: True)
+        dt.check(sum(w["title"] == "yellow.lua" for w in data["windows"]) == 1,
+                 "drops: the script dropped again opens no second window")
+        # A RAM watch list: the RAM watch window opens with it.
+        drop(p, drag_source, watch)
+        data = ui(dump, lambda d: any(w["title"] == "RAMウォッチ" for w in d["windows"]))
+        dt.check(any(w["title"] == "RAMウォッチ" for w in data["windows"]), "drops: the RAM watch window opens")
+        time.sleep(0.5)
+        dt.root_shot(work, "watch_dropped")
+        # A movie that is not one: refused with its reason, the game goes on.
+        drop(p, drag_source, movie)
+        data = ui(dump, lambda d: any("Could not play" in t for t in texts(d)))
+        dt.check(any("Could not play" in t and "broken.vlm" in t for t in texts(data)),
+                 "drops: the broken movie is refused with a message")
+        dt.root_shot(work, "movie_refused")
+    finally:
+        dt.check(p.quit() == 0, "drops: quits with 0")
+    saved = open(os.path.join(work, "config", "vexlora", "vexlora.ini")).read()
+    dt.check("Recent Watch 1=" + watch in saved, "drops: the watch list is the recent watch file")
+
+
+def game_drop_case(exe, rom, out, drag_source):
+    """Started without a game, a game image dropped on the window opens."""
+    work = os.path.join(out, "game_drop")
+    os.makedirs(work, exist_ok=True)
+    p = dt.Program(exe, None, work, "[Video]\nWindow Size=1\n")
+    try:
+        time.sleep(1.0)
+        drop(p, drag_source, rom)
+        image = dt.wait_for(p, "game_dropped", lambda im: dt.box(im, dt.RED) is not None)
+        dt.check(dt.box(image, dt.RED) is not None, "game drop: the dropped game runs (upper screen red)")
+    finally:
+        dt.check(p.quit() == 0, "game drop: quits with 0")
+
+
+def cursor_case(exe, rom, out):
+    work = os.path.join(out, "cursor")
+    os.makedirs(work, exist_ok=True)
+    dump = os.path.join(work, "ui.json")
+    p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n[Display]\nAuto-Hide Cursor=1\n",
+                   env={"VEXLORA_UI_DUMP": dump})
+    try:
+        data = ui(dump, lambda d: True)
+        p.keys("alt+Return")
+        time.sleep(1.0)
+        # Over the screens (without a window manager the window keeps its place and size).
+        ox, oy = p.origin()
+        dt.run("xdotool", "mousemove", str(ox + 100), str(oy + 300))
+        time.sleep(0.2)
+        dt.run("xdotool", "mousemove", str(ox + 110), str(oy + 310))
+        hidden = lambda d: any(w.get("blankCursor") for w in d["windows"])
+        data = ui(dump, hidden, seconds=15.0)
+        dt.root_shot(work, "full_screen")
+        dt.check(hidden(data), "cursor: hidden after resting in full screen")
+        dt.run("xdotool", "mousemove", str(ox + 120), str(oy + 320))
+        data = ui(dump, lambda d: not hidden(d))
+        dt.check(not hidden(data), "cursor: shown again when it moves")
+    finally:
+        dt.check(p.quit() == 0, "cursor: quits with 0")
+
+
+def main():
+    drag_source = os.path.abspath(sys.argv[4])
+
+    def drops_case(exe, rom, out):
+        drop_case(exe, rom, out, drag_source)
+
+    def dropped_game_case(exe, rom, out):
+        game_drop_case(exe, rom, out, drag_source)
+
+    dt.run_cases([drops_case, dropped_game_case, cursor_case])
+
+
+if __name__ == "__main__":
+    main()
