@@ -3,7 +3,6 @@
 #include <QCursor>
 #include <QTimer>
 
-#include "system/system.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_files.h"
 #include "frontend/qt/ini_settings.h"
@@ -12,9 +11,8 @@
 #include "frontend/qt/tools/lua_script_window.h"
 #include "frontend/qt/tools/ram_watch_window.h"
 #include "frontend/qt/tools/tool_window.h"
-#include "movie/movie.h"
-#include "savestate/savestate.h"
-#include "utils/threads.h"
+#include "system/recordings.h"
+#include "system/states.h"
 
 namespace {
 constexpr int CURSOR_HIDE_MS = 10000;
@@ -27,21 +25,14 @@ void Desktop::OpenDroppedFile(const std::string& path) {
         // A movie needs its game: asked for first when none is open.
         if (!session.romLoaded) OpenRomDialog();
         if (!session.romLoaded) return;
-        {
-            std::lock_guard<EmulationLock> hold(emulationLock);
-            why = Movie_StartPlayback(path, true);
-        }
+        why = System_PlayMovie(path, true);
         if (!why.empty()) Notice("VexLora", QString::fromStdString("Could not play " + path + ": " + why));
         return UpdateMenuState();
     }
     case DroppedFile::SAVESTATE: {
         if (!session.romLoaded) return;
-        bool loaded;
-        {
-            std::lock_guard<EmulationLock> hold(emulationLock);
-            loaded = Savestate_LoadFile(path, why);
-        }
-        if (!loaded) return Notice("VexLora", QString::fromStdString("Could not load " + path + ": " + why));
+        if (!System_LoadStateFile(path, why))
+            return Notice("VexLora", QString::fromStdString("Could not load " + path + ": " + why));
         Tools_RefreshNow();
         if (view) view->RequestPresent();
         return;
