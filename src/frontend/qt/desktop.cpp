@@ -91,30 +91,8 @@ Desktop::~Desktop() {
 }
 
 void Desktop::ReadSettings(const CmdLineOptions& options) {
-    layout.rotation = (u32)ini.Get(Setting::WINDOW_ROTATE);
-    layout.rotationSet =
-        ini.Has(Setting::WINDOW_ROTATE_SET) ? (u32)ini.Get(Setting::WINDOW_ROTATE_SET) : layout.rotation;
-    layout.windowForceRatio = ini.Get(Setting::WINDOW_FORCE_RATIO);
-    layout.windowPadToInteger = ini.Get(Setting::WINDOW_PAD_TO_INTEGER);
-    layout.layout = (u32)ini.Get(Setting::LCDS_LAYOUT);
-    layout.previousLayout = (s32)layout.layout;
-    layout.swap = (u32)ini.Get(Setting::LCDS_SWAP);
-    layout.screenSizeRatio = (float)std::atof(ini.Get(Setting::SCREEN_SIZE_RATIO).c_str());
-    if (!(layout.screenSizeRatio >= 1.0f && layout.screenSizeRatio <= 1.5f)) layout.screenSizeRatio = 1.0f;
-    layout.verticallyCenterResized = ini.Get(Setting::VERTICALLY_CENTER_RESIZED);
-    layout.gap = (s32)ini.Get(Setting::SCREEN_GAP);
-    gapColor = (u32)ini.Get(Setting::SCREEN_GAP_COLOR);
-    textureFilter = ini.Get(Setting::DISPLAY_METHOD_FILTER);
-    filterType = (u32)ini.Get(Setting::FILTER);
-    windowSizeFactor = (u16)ini.Get(Setting::WINDOW_SIZE);
-    showToolbar = ini.Get(Setting::SHOW_TOOLBAR);
-    backgroundPause = ini.Get(Setting::BACKGROUND_PAUSE);
-    ReadWindowStyle();
-    run->frameLimit = options.disableLimiter ? false : ini.Get(Setting::FRAME_LIMIT);
-    run->frameLimitHold = ini.Get(Setting::FRAME_LIMIT_HOLD);
-    run->ParseFrameSkipSetting(ini.Get(Setting::FRAME_SKIP));
-    if (options.frameSkip >= 0) run->SetFrameSkip(false, (u32)options.frameSkip);
-    run->SetFpsScalerIndex((int)ini.Get(Setting::FPS_SCALER_INDEX));
+    session.ReadLayoutSettings();
+    session.ReadRunSettings(options.disableLimiter, options.frameSkip);
     input.LoadPadConfig(ini);
     ReadDialogSettings();
     session.ReadRecentGames();

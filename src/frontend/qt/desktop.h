@@ -90,16 +90,7 @@ class Desktop final : public SessionView {
     // The video filter of the presented screens; "Video" "Filter" (and its presented size).
     void SetVideoFilter(u32 type);
 
-    // Window styles.
-    enum : u32 {
-        STYLE_ON_TOP = 1,
-        STYLE_LOCKDOWN = 2,
-        STYLE_FULLSCREEN = 4, // never saved
-        STYLE_VSYNC = 8,
-        STYLE_MENU_IN_FULLSCREEN = 0x100,
-        STYLE_BORDERLESS_FULLSCREEN = 0x200,
-    };
-    void ReadWindowStyle();
+    // Window styles (STYLE_ in desktop_session.h).
     void SetWindowStyleFlags(u32 flags);
     u32 WindowStyleFlags() const { return windowStyle; }
     void EnterFullscreen();
@@ -134,7 +125,8 @@ class Desktop final : public SessionView {
 
     RunControl& Run() { return session.run; }
     IniFile& ini = session.ini;
-    DisplayLayout layout;
+    // The layout state is the session's; the window shows it.
+    DisplayLayout& layout = session.layout;
     HostInput input;
     HotkeyTable hotkeys;
     Slot2Files slot2Files;
@@ -146,14 +138,14 @@ class Desktop final : public SessionView {
     bool windowActive = true;
     int volume = 100;
     int savedVolume = 100;
-    u16 windowSizeFactor = 0;
-    u32 gapColor = 0xFFFFFF;
-    bool backgroundPause = false;
-    bool textureFilter = false;
-    bool showToolbar = true;
-    u32 filterType = 0;
-    u32 windowStyle = 0;
-    bool splitBorderDrag = true;
+    u16& windowSizeFactor = session.windowSizeFactor;
+    u32& gapColor = session.gapColor;
+    bool& backgroundPause = session.backgroundPause;
+    bool& textureFilter = session.textureFilter;
+    bool& showToolbar = session.showToolbar;
+    u32& filterType = session.filterType;
+    u32& windowStyle = session.windowStyle;
+    bool& splitBorderDrag = session.splitBorderDrag;
     int expectedViewWidth = -1, expectedViewHeight = -1; // the size ApplyWindowSize asked for
     int lastViewWidth = 0, lastViewHeight = 0;           // the size of the last resize
     u32 micModeSetting = 0;

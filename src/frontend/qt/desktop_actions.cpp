@@ -49,16 +49,12 @@ void Desktop::Command(int id) {
     if (id >= 139 && id <= 148) return SaveToSlot(id - 139, true);
     if (id >= 149 && id <= 158) return LoadFromSlot(id - 149, true);
     if (id >= 191 && id <= 200) {
-        run->skip.frameSkipRate = (u32)(id - 191);
-        ini.Set(Setting::FRAME_SKIP, run->FrameSkipSettingText());
+        session.SetFrameSkipCount((u32)(id - 191));
         return UpdateMenuState();
     }
     if (id >= 40143 && id <= 40148) {
         const float old = layout.screenSizeRatio;
-        layout.screenSizeRatio = (float)(1.0 + (id - 40143) * 0.1);
-        char text[16];
-        std::snprintf(text, sizeof(text), "%.1f", (double)layout.screenSizeRatio);
-        ini.Set(Setting::SCREEN_SIZE_RATIO, text);
+        session.SetScreenSizeRatio((float)(1.0 + (id - 40143) * 0.1));
         if (layout.layout == LAYOUT_HORIZONTAL && view) {
             const qreal dpr = view->devicePixelRatio();
             window->SetViewSize((int)(view->width() * dpr * old / layout.screenSizeRatio),
@@ -76,7 +72,7 @@ void Desktop::Command(int id) {
     case 101:
         return OpenRomDialog();
     case 113:
-        run->TogglePause();
+        session.TogglePause();
         return UpdateMenuState();
     case 40053:
         if (volume > 0) {
@@ -149,9 +145,8 @@ void Desktop::Command(int id) {
                       : id == 1012  ? 3
                       : id == 1013  ? 4
                                     : 5;
-        windowSizeFactor = v;
-        ApplyWindowSize(v == 65535 ? 1.5f : v == 65534 ? 2.5f : (float)v);
-        ini.Set(Setting::WINDOW_SIZE, v);
+        session.SetWindowSizeFactor(v);
+        ApplyWindowSize(WindowSizeScale(v));
         return UpdateMenuState();
     }
     case 40008:
@@ -207,12 +202,11 @@ void Desktop::Command(int id) {
     case 40023:
     case 40024:
     case 40025:
-        gapColor = id == 40023 ? 0xFFFFFF : id == 40024 ? 0x7F7F7F : 0;
+        session.SetGapColor(id == 40023 ? 0xFFFFFF : id == 40024 ? 0x7F7F7F : 0);
         if (view) {
             view->SetGapColor(gapColor);
             view->RequestPresent();
         }
-        ini.Set(Setting::SCREEN_GAP_COLOR, gapColor);
         return UpdateMenuState();
     case 1009:
         layout.windowForceRatio = !layout.windowForceRatio;
@@ -252,31 +246,20 @@ void Desktop::Command(int id) {
     case 40161:
     case 40163:
     case 40164:
-        run->SetFpsScalerIndex(id == 40160 ? 7 : id == 40161 ? 3 : id == 40163 ? 2 : 1);
-        ini.Set(Setting::FPS_SCALER_INDEX, run->GetFpsScalerIndex());
-        run->frameLimit = true;
-        run->fastForward = false;
-        ini.Set(Setting::FRAME_LIMIT, 1);
+        session.SetSpeedStep(id == 40160 ? 7 : id == 40161 ? 3 : id == 40163 ? 2 : 1);
         return UpdateMenuState();
     case 40165:
-        run->frameLimit = false;
-        run->fastForward = true;
-        ini.Set(Setting::FRAME_LIMIT, 0);
-        ini.Set(Setting::FAST_FORWARD, 1);
+        session.SetUnlimitedSpeed();
         return UpdateMenuState();
     case 221:
-        run->skip.autoFrameSkip = !run->skip.autoFrameSkip;
-        ini.Set(Setting::FRAME_SKIP, run->FrameSkipSettingText());
-        run->InitThrottle();
+        session.ToggleAutoFrameSkip();
         return UpdateMenuState();
     case 40005:
-        run->frameLimit = !run->frameLimit;
-        ini.Set(Setting::FRAME_LIMIT, run->frameLimit);
+        session.ToggleFrameLimit();
         return UpdateMenuState();
     case 40159:
     case 40166:
-        run->frameLimitHold = !run->frameLimitHold;
-        ini.Set(Setting::FRAME_LIMIT_HOLD, run->frameLimitHold);
+        session.ToggleFrameLimitHold();
         return;
     case 40062:
         coreSettings.cheatsDisabled = !coreSettings.cheatsDisabled;
@@ -315,7 +298,7 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
     if (id >= HK_LOAD_FROM_SLOT_0 && id < HK_LOAD_FROM_SLOT_0 + 10) return LoadFromSlot(param, justPressed);
     if (id >= HK_SELECT_SLOT_0 && id < HK_SELECT_SLOT_0 + 10) {
         if (!session.romLoaded) return;
-        session.currentSaveSlot = param;
+        session.SelectSlot(param);
         return ShowMessage(QString("State %1 selected").arg(param));
     }
     if (id >= HK_TURBO_RIGHT && id < HK_TURBO_RIGHT + 12) {
@@ -335,10 +318,10 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
     case HK_QUICK_LOAD:
         return LoadFromSlot(session.currentSaveSlot, justPressed);
     case HK_NEXT_SAVE_SLOT:
-        session.currentSaveSlot = (session.currentSaveSlot + 1) % 10;
+        session.SelectSlot(session.currentSaveSlot + 1);
         return ShowMessage(QString("State %1 selected").arg(session.currentSaveSlot));
     case HK_PREVIOUS_SAVE_SLOT:
-        session.currentSaveSlot = (session.currentSaveSlot + 9) % 10;
+        session.SelectSlot(session.currentSaveSlot + 9);
         return ShowMessage(QString("State %1 selected").arg(session.currentSaveSlot));
     case HK_ROTATE_0:
     case HK_ROTATE_90:
@@ -353,7 +336,7 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         return Command(114);
     case HK_PAUSE:
         if (justPressed) {
-            run->TogglePause();
+            session.TogglePause();
             UpdateMenuState();
         }
         return;
@@ -378,20 +361,17 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
     case HK_FRAME_ADVANCE:
         return run->FrameAdvanceKey(true);
     case HK_FAST_FORWARD:
-        run->fastForward = true;
-        return;
+        return session.SetFastForward(true);
     case HK_FAST_FORWARD_TOGGLE:
-        run->fastForward = !run->fastForward;
-        return;
+        return session.SetFastForward(!run->fastForward);
     case HK_INCREASE_SPEED:
     case HK_DECREASE_SPEED: {
-        const double f = id == HK_INCREASE_SPEED ? run->IncreaseSpeed() : run->DecreaseSpeed();
+        const double f = session.ChangeSpeed(id == HK_INCREASE_SPEED);
         std::printf(id == HK_INCREASE_SPEED ? "Throttle fps scaling increased to: %f\n"
                                             : "Throttle fps scaling decreased to: %f\n",
                     f);
         ShowMessage(QString::asprintf(
             id == HK_INCREASE_SPEED ? "Target FPS up to %2.04f" : "Target FPS down to %2.04f", f));
-        ini.Set(Setting::FPS_SCALER_INDEX, run->GetFpsScalerIndex());
         return;
     }
     case HK_FRAME_LIMIT_TOGGLE:
@@ -534,8 +514,7 @@ void Desktop::HotkeyRelease(int id, int) {
     case HK_FRAME_ADVANCE:
         return run->FrameAdvanceKey(false);
     case HK_FAST_FORWARD:
-        run->fastForward = false;
-        return;
+        return session.SetFastForward(false);
     case HK_MICROPHONE:
         ConsoleInput_SetMicrophone(0);
         return;

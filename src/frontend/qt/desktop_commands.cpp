@@ -60,9 +60,7 @@ void Desktop::ApplyWindowSize(float factor) {
 void Desktop::SetScreenLayout(int l) {
     if (l < 0 || l > 2) l = 0;
     if (l != LAYOUT_VERTICAL && layout.rotation != 0) SetWindowRotation(0, false);
-    layout.previousLayout = (s32)layout.layout;
-    layout.layout = (u32)l;
-    ini.Set(Setting::LCDS_LAYOUT, l);
+    l = session.SetScreenLayout(l);
     if (l == LAYOUT_VERTICAL && layout.rotationSet != layout.rotation)
         SetWindowRotation((int)layout.rotationSet, false);
     ApplyWindowSize(windowSizeFactor == 0 ? 1.0f : WindowSizeScale(windowSizeFactor));
@@ -70,19 +68,12 @@ void Desktop::SetScreenLayout(int l) {
 }
 
 void Desktop::SetWindowRotation(int angle, bool storeAsSet) {
-    if (layout.layout != LAYOUT_VERTICAL) return;
-    if (angle != 0 && angle != 90 && angle != 180 && angle != 270) return;
     const bool sideBefore = layout.rotation == 90 || layout.rotation == 270;
+    if (!session.SetRotation(angle, storeAsSet)) return;
     const bool sideAfter = angle == 90 || angle == 270;
-    layout.rotation = (u32)angle;
     if (sideBefore != sideAfter && view) {
         const qreal dpr = view->devicePixelRatio();
         window->SetViewSize((int)(view->height() * dpr), (int)(view->width() * dpr));
-    }
-    ini.Set(Setting::WINDOW_ROTATE, angle);
-    if (storeAsSet) {
-        layout.rotationSet = (u32)angle;
-        ini.Set(Setting::WINDOW_ROTATE_SET, angle);
     }
     if (view) view->Relayout();
     UpdateMenuState();
@@ -95,19 +86,13 @@ int Desktop::RotationButtonCommand(bool right) const {
 }
 
 void Desktop::SetScreenSwap(int mode) {
-    if (mode == -1)
-        mode = (int)(layout.swap ^ 1);
-    else if (mode < 0 || mode > 3)
-        mode = 0;
-    layout.swap = (u32)mode;
-    ini.Set(Setting::LCDS_SWAP, mode);
+    session.SetScreenSwap(mode);
     if (view) view->Relayout();
     UpdateMenuState();
 }
 
 void Desktop::SetScreenGap(int gap) {
-    layout.gap = gap;
-    ini.Set(Setting::SCREEN_GAP, gap);
+    session.SetScreenGap(gap);
     if (layout.layout == LAYOUT_VERTICAL)
         ApplyWindowSize(windowSizeFactor == 0 ? 1.0f : WindowSizeScale(windowSizeFactor));
     if (view) view->Relayout();
@@ -258,15 +243,8 @@ void Desktop::StopAviRecording() {
 }
 
 void Desktop::SetVideoFilter(u32 type) {
-    filterType = type < FILTER_TYPE_COUNT ? type : FILTER_NONE;
+    if (type >= FILTER_TYPE_COUNT) type = FILTER_NONE;
+    session.SetVideoFilter(type, FilterType_Info(type).scaleTimes2);
     if (view) view->SetFilterType(filterType);
-    // The presented size at the console's own resolution (the window keeps its scale).
-    const s32 scale2 = FilterType_Info(filterType).scaleTimes2;
-    ini.SetAutoSave(false);
-    ini.Set(Setting::FILTER, filterType);
-    ini.Set(Setting::VIDEO_WIDTH, 256 * scale2 / 2);
-    ini.Set(Setting::VIDEO_HEIGHT, 384 * scale2 / 2);
-    ini.SetAutoSave(true);
-    ini.Save();
     UpdateMenuState();
 }

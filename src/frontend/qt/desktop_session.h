@@ -10,6 +10,7 @@
 
 #include "frontend/qt/ini_file.h"
 #include "frontend/qt/run_control.h"
+#include "frontend/qt/screen_layout.h"
 #include "host/host_interface.h"
 #include "types.h"
 
@@ -42,6 +43,16 @@ class SessionView {
 };
 
 constexpr int RECENT_ROM_COUNT = 10;
+
+// The window's styles as the settings file keeps them.
+enum : u32 {
+    STYLE_ON_TOP = 1,
+    STYLE_LOCKDOWN = 2,
+    STYLE_FULLSCREEN = 4, // never saved
+    STYLE_VSYNC = 8,
+    STYLE_MENU_IN_FULLSCREEN = 0x100,
+    STYLE_BORDERLESS_FULLSCREEN = 0x200,
+};
 
 class AviRecorder;
 
@@ -123,6 +134,54 @@ class DesktopSession {
     // After each frame the user sees: the frame rate once a second.
     void CountFrame();
     int FramesLastSecond() const { return fpsLastSecond; }
+    // The run state (desktop_session_run.cpp). Its settings from the settings file; the command
+    // line's --disable-limiter and --frameskip (-1: none) win for the run.
+    void ReadRunSettings(bool disableLimiter, int frameSkip);
+    void TogglePause();
+    // A fixed frame skip 0-9, kept with the automatic flag; and that flag.
+    void SetFrameSkipCount(u32 count);
+    void ToggleAutoFrameSkip();
+    // A step of the speed table (SPEED_NORMAL_INDEX the console's own) at the frame limit, or no
+    // limit at all.
+    void SetSpeedStep(int index);
+    void SetUnlimitedSpeed();
+    // One step faster or slower; the new factor.
+    double ChangeSpeed(bool faster);
+    void ToggleFrameLimit();
+    void ToggleFrameLimitHold();
+    void SetFastForward(bool on);
+    // The slot the quick save and load use, 0-9 (one past 9 is 0).
+    void SelectSlot(int slot);
+
+    // The layout state (desktop_session_layout.cpp), each change kept in the settings file. The
+    // window applies it to its widgets.
+    void ReadLayoutSettings();
+    // The layout chosen (0-2, another value 0).
+    int SetScreenLayout(int layout);
+    // The vertical layout's rotation (0, 90, 180, 270); false, and nothing changed, in another
+    // layout or for another angle. storeAsSet: the user's choice, which the vertical layout
+    // comes back to.
+    bool SetRotation(int angle, bool storeAsSet);
+    // 0-3; -1 swaps the first two.
+    void SetScreenSwap(int mode);
+    void SetScreenGap(int gap);
+    // The horizontal layout's ratio of the main screen, 1.0-1.5.
+    void SetScreenSizeRatio(float ratio);
+    void SetGapColor(u32 color);
+    // "Video" "Window Size": 1-5, 65535 1.5 times, 65534 2.5 times, 0 free.
+    void SetWindowSizeFactor(u16 value);
+    // A filter of the filter table and its scale times 2 (the presented size is kept with it).
+    void SetVideoFilter(u32 type, s32 scaleTimes2);
+    DisplayLayout layout;
+    u32 gapColor = 0xFFFFFF;
+    u16 windowSizeFactor = 0;
+    u32 filterType = 0;
+    u32 windowStyle = 0;
+    bool textureFilter = false;
+    bool showToolbar = true;
+    bool splitBorderDrag = true;
+    bool backgroundPause = false;
+
     // One frame step and its count; a quit is asked for after the frames --frames named.
     void StepFrame();
     // One frame for a script: 1 after a frame (or when the script asked for none), 0 when only

@@ -11,16 +11,6 @@
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
 
-void Desktop::ReadWindowStyle() {
-    windowStyle = 0;
-    if (ini.Get(Setting::WINDOW_ALWAYS_ON_TOP)) windowStyle |= STYLE_ON_TOP;
-    if (ini.Get(Setting::WINDOW_LOCKDOWN)) windowStyle |= STYLE_LOCKDOWN;
-    if (ini.Get(Setting::VSYNC)) windowStyle |= STYLE_VSYNC;
-    if (ini.Get(Setting::SHOW_MENU_IN_FULLSCREEN)) windowStyle |= STYLE_MENU_IN_FULLSCREEN;
-    if (ini.Get(Setting::NON_EXCLUSIVE_FULLSCREEN)) windowStyle |= STYLE_BORDERLESS_FULLSCREEN;
-    splitBorderDrag = ini.Get(Setting::WINDOW_SPLIT_BORDER_DRAG);
-}
-
 void Desktop::SetWindowStyleFlags(u32 flags) {
     windowStyle = flags;
     if (!window) return;
@@ -112,7 +102,6 @@ void Desktop::ViewResized(int w, int h) {
     ComputeScreenRects(layout, {0, 0, oldW, oldH}, before);
     const s32 gap = GapForDraggedSize(layout, before, w, h);
     if (gap == layout.gap) return;
-    layout.gap = gap;
-    ini.Set(Setting::SCREEN_GAP, gap);
+    session.SetScreenGap(gap);
     UpdateMenuState();
 }

@@ -14,6 +14,7 @@
 #include "core/corestate.h"
 #include "core/machine.h"
 #include "frontend/qt/desktop_session.h"
+#include "frontend/qt/ini_settings.h"
 #include "gpu/gpu.h"
 #include "system/frame_step.h"
 #include "system/system.h"
@@ -298,6 +299,81 @@ f:close()
         EXPECT_GT(currentTime, cycles) << c.what << ": the processors ran the frame";
         session.run.Unpause();
     }
+}
+
+// What the menus change in the run state is in the settings file for the next run; the command
+// line's --disable-limiter and --frameskip win for their run only.
+TEST_F(DesktopSessionTest, TheRunStateTheMenusChangeIsThereNextRun) {
+    const std::string path = folder + "run.ini";
+    WriteFile(path, "");
+    ASSERT_TRUE(session.ini.Load(path));
+    session.SetSpeedStep(3);
+    session.SetFrameSkipCount(4);
+    session.ToggleAutoFrameSkip();
+    session.ToggleFrameLimitHold();
+    struct Case {
+        const char* what;
+        bool disableLimiter;
+        int frameSkip;
+        bool limit, automatic;
+        u32 skip;
+    } cases[] = {{"as saved", false, -1, true, true, 4},
+                 {"--disable-limiter --frameskip 2", true, 2, false, false, 2}};
+    for (const Case& c : cases) {
+        CountingView otherView;
+        DesktopSession next{otherView};
+        ASSERT_TRUE(next.ini.Load(path));
+        next.ReadRunSettings(c.disableLimiter, c.frameSkip);
+        EXPECT_EQ(next.run.GetFpsScalerIndex(), 3) << c.what;
+        EXPECT_EQ(next.run.frameLimit, c.limit) << c.what;
+        EXPECT_TRUE(next.run.frameLimitHold) << c.what;
+        EXPECT_EQ(next.run.skip.autoFrameSkip, c.automatic) << c.what;
+        EXPECT_EQ(next.run.skip.frameSkipRate, c.skip) << c.what;
+    }
+    session.SetUnlimitedSpeed();
+    CountingView otherView;
+    DesktopSession next{otherView};
+    ASSERT_TRUE(next.ini.Load(path));
+    next.ReadRunSettings(false, -1);
+    EXPECT_FALSE(next.run.frameLimit) << "no limit";
+}
+
+// The layout the menus choose is the next run's: a rotation only in the vertical layout (where the
+// user's choice is kept), an unknown layout the vertical one, a swap of the first two, and a
+// filter kept with its presented size.
+TEST_F(DesktopSessionTest, TheLayoutChosenIsTheNextRuns) {
+    const std::string path = folder + "layout.ini";
+    WriteFile(path, "");
+    ASSERT_TRUE(session.ini.Load(path));
+    EXPECT_TRUE(session.SetRotation(90, true));
+    EXPECT_FALSE(session.SetRotation(45, true));
+    EXPECT_EQ(session.SetScreenLayout(1), 1);
+    EXPECT_FALSE(session.SetRotation(180, true)) << "side by side";
+    EXPECT_EQ(session.SetScreenLayout(7), 0);
+    EXPECT_EQ(session.layout.previousLayout, 1);
+    session.SetScreenSwap(2);
+    session.SetScreenSwap(-1);
+    session.SetScreenGap(64);
+    session.SetGapColor(0x7F7F7F);
+    session.SetScreenSizeRatio(1.3f);
+    session.SetVideoFilter(3, 4);
+    session.SetWindowSizeFactor(65534);
+
+    CountingView otherView;
+    DesktopSession next{otherView};
+    ASSERT_TRUE(next.ini.Load(path));
+    next.ReadLayoutSettings();
+    EXPECT_EQ(next.layout.layout, 0u);
+    EXPECT_EQ(next.layout.rotation, 90u);
+    EXPECT_EQ(next.layout.rotationSet, 90u);
+    EXPECT_EQ(next.layout.swap, 3u);
+    EXPECT_EQ(next.layout.gap, 64);
+    EXPECT_EQ(next.gapColor, 0x7F7F7Fu);
+    EXPECT_FLOAT_EQ(next.layout.screenSizeRatio, 1.3f);
+    EXPECT_EQ(next.filterType, 3u);
+    EXPECT_EQ(next.windowSizeFactor, 65534);
+    EXPECT_EQ(next.ini.Get(Setting::VIDEO_WIDTH), 512);
+    EXPECT_EQ(next.ini.Get(Setting::VIDEO_HEIGHT), 768);
 }
 
 // Newest first, each once, ten at most, in the settings file for the next run.
