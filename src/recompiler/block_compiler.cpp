@@ -4,6 +4,8 @@
 // leaves when the flow went elsewhere (a branch, an exception, a load into R15, a switch of
 // instruction set) or when the runners must look at something (a halt, a stall, an interrupt
 // request), so a block never runs an instruction the interpreter would not have run next.
+// Here: the instruction loop, the driver of an attempt's phases and the miss path; the other
+// phases live in their own files (block_compile.h lists them).
 #include <array>
 #include <asmjit/x86.h>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "cpu/arm_table.h"
 #include "cpu/step_inline.h"
 #include "cpu/thumb.h"
+#include "recompiler/block_compile.h"
 #include "recompiler/block_entries.h"
 #include "recompiler/block_exits.h"
 #include "recompiler/block_plan.h"
@@ -25,57 +28,38 @@
 #include "recompiler/jit.h"
 #include "recompiler/runtime.h"
 
-using namespace asmjit;
-using namespace jit_block;
-using step_detail::STEP_FAST_ADVANCED;
-using step_detail::STEP_FAST_BASIC;
+using namespace jit_compile;
 
 namespace {
 // A block exceeding this much code makes the miss path reset the recompiler first, which
 // bounds the code of self-modifying programs.
 constexpr size_t CODE_BUDGET = 64u * 1024 * 1024;
 static_assert(offsetof(JitRunWindow, timeBase) == 8, "jit_emit::StoreTime reads it there");
+} // namespace
 
-JitRuntime& Runtime() {
+JitRuntime& jit_compile::Runtime() {
     static JitRuntime rt;
     return rt;
 }
 
-// The code holder and the compiler live on from compile to compile, keeping their memory (a
-// fresh pair allocated its zones' blocks and tables each time).
-struct CompileSpace {
-    CodeHolder code;
-};
-CompileSpace& Space() {
+jit_compile::CompileSpace& jit_compile::Space() {
     static CompileSpace space;
     return space;
 }
 
-class ReportingErrorHandler : public ErrorHandler {
-  public:
-    Error error = kErrorOk;
-    void handleError(Error err, const char*, BaseEmitter*) override {
-        if (error == kErrorOk) error = err;
-    }
-};
-
-// With VL_PERF_MAP set, each compiled block is listed in /tmp/perf-PID.map, where perf finds
-// the names of generated code.
-FILE* PerfMap() {
+FILE* jit_compile::PerfMap() {
     static FILE* map = getenv("VL_PERF_MAP")
                            ? fopen(("/tmp/perf-" + std::to_string(getpid()) + ".map").c_str(), "w")
                            : nullptr;
     return map;
 }
 
-// With VL_JIT_LOG set to a file name, the host code of each compiled block is written there
-// with its bytes, for measuring what a block's instructions cost in code size.
-FILE* CodeLog() {
+FILE* jit_compile::CodeLog() {
     static FILE* log = getenv("VL_JIT_LOG") ? fopen(getenv("VL_JIT_LOG"), "w") : nullptr;
     return log;
 }
-constexpr u32 NOT_CONSTANT = ~0u;
 
+namespace {
 // What the code between first (exclusive) and last (inclusive) adds to the cycles when that is
 // one add of a constant and nothing else writes them or jumps to the exit; else NOT_CONSTANT.
 u32 ConstantCost(BaseNode* first, BaseNode* last, const x86::Gp& cycles, const Label& exit) {
@@ -115,21 +99,6 @@ std::vector<u32> NodesByInstruction(x86::Compiler& cc, const Label& top, const s
         if (owner != ~0u) ++nodes[owner];
     }
     return nodes;
-}
-
-// The compile log's node counts: the block's, and each instruction's straight and deferred code
-// (the rest is the block's frame: its exits, links and entries).
-void LogNodes(FILE* log, x86::Compiler& cc, const std::vector<u32>& words, const std::vector<u32>& main,
-              std::vector<u32> deferred, u32 count) {
-    u32 total = 0, own = 0;
-    for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next())
-        ++total;
-    deferred.resize(count, 0);
-    for (u32 k = 0; k < count; ++k) {
-        fprintf(log, "=== node %u %08X main %u deferred %u\n", k, words[k], main[k], deferred[k]);
-        own += main[k] + deferred[k];
-    }
-    fprintf(log, "=== nodes %u frame %u count %u\n", total, total - own, count);
 }
 
 // Removes the add of a constant to cycles between first (exclusive) and last (inclusive), the one
@@ -321,227 +290,9 @@ bool EmitArm(JitEmitContext& c, u32 word) {
     }
 }
 
-// An entry into a block's middle: the instruction it starts at and its code's offset from the
-// block's.
-struct MidEntry {
-    u32 index, offset;
-};
+} // namespace
 
-// One attempt at compiling a block: its phases share the code holder, the emit context and
-// the ways out the instruction loop collects. A failed layout sets retry and the driver
-// compiles the block again from scratch with the settings retry names.
-template <int P, int KIND, bool THUMB> struct BlockCompile {
-    static constexpr u32 SIZE = THUMB ? 2 : 4;
-    struct PendingExit {
-        Label label;
-        u32 address, word;
-        Label target;
-        bool reread; // after an instruction that may write memory: the word read at run time
-        u32 cost;    // where target is a begin exit, its cost; else NOT_CONSTANT (the exit)
-    };
-    struct FlagExit {
-        Label label;
-        jit_emit::HeldFlags flags;
-        Label target;
-    };
-    // An instruction whose only change of the cycles is one constant add leaves begin to its
-    // exits (cycles minus that constant); any other sets it before its code.
-    struct BeginExit {
-        Label label;
-        u32 cost;
-    };
-    struct LoopBackExit {
-        Label label, leave;
-    };
-    struct LinkExit {
-        Label label, leave;
-        u32 target;
-        jit_emit::PendingFields fields{}; // what the way left pending (a taken way)
-    };
-    // Ways out that store a branch target's pending fields first (its word read from memory).
-    struct TargetFieldsExit {
-        Label label, target;
-        jit_emit::PendingFields fields;
-    };
-    // The run's cycles are added in front of its first member, where its test reads them: the
-    // add (merged into the one of the instruction before where that ends its code), the test's
-    // lea where the instruction's flow tests come between the two, and the way out that takes
-    // them back off first.
-    struct RunFail {
-        Label label, target;
-        u32 cycles;
-    };
-    struct BehindStub {
-        Label label;
-        jit_emit::FieldStores fields;
-        u32 cost;
-    };
-
-    BlockCompile(u32 start, u32& count, const JitBlock* self, bool shortJumps, bool allocator)
-        : start(start), count(count), self(self), shortJumps(shortJumps), allocator(allocator) {}
-    JitBlockFn Run(std::vector<MidEntry>& entries);
-
-    u32 start;
-    u32& count;
-    const JitBlock* self;
-    bool shortJumps, allocator;
-    // Set where the attempt failed in a way another layout mends: compile again with these.
-    bool retry = false, retryShortJumps = false, retryAllocator = false;
-
-    JitRuntime& rt = Runtime();
-    CodeHolder& code = Space().code;
-    ReportingErrorHandler eh;
-    FileLogger logger{CodeLog()};
-    bool codeReady = ResetCode();
-    jit_emit::NodeCompiler cc{&code};
-    FuncNode* func = AddFunc();
-    JitEmitContext c{cc, jit_emit::NewPtr(cc, "cpu"), jit_emit::NewU32(cc, "cycles")};
-    const jit_emit::Near& check = c.check;
-    std::vector<InvokeNode*> linkCalls;
-    const u32 tag = Jit_Tag<P>(THUMB ? (u32)CPSR_T : 0u, KIND == STEP_FAST_ADVANCED);
-    InstNode* cpuSet = nullptr; // names the record's host register once assigned
-    Label exit, top;
-    x86::Gp begin;
-
-    std::vector<PendingExit> stubs;
-    std::vector<FlagExit> flagExits;
-    std::vector<BeginExit> beginExits;
-    std::vector<Label> exitOf;
-    std::vector<LoopBackExit> loopBacks;
-    std::vector<LinkExit> links, takens;
-    std::vector<TargetFieldsExit> targetFieldsExits;
-    // Where each instruction's code starts, and the constant cost of each run member (for the
-    // entries into the block's middle).
-    std::vector<Label> startOf;
-    std::vector<u32> memberCost;
-    // The fields the straight line leaves pending where each instruction's code starts.
-    std::vector<jit_emit::PendingFields> pendingAt;
-    // The flags pending where each instruction's code starts: a way in from outside its straight
-    // line (an entry, a loop back) loads their index from CPSR first (through loadFlagsOf).
-    std::vector<jit_emit::HeldFlags> flagsAt;
-    std::vector<Label> loadFlagsOf;
-
-    u32 limit = 0, size = 0;
-    bool exact = false;
-    u32 loopEnd = 0;
-    const JitBlock* through = nullptr;
-    bool inside = false;
-    std::vector<u32> words;
-    RunPlan plan;
-    std::vector<u32> deferredNodes, mainNodes;
-
-    // The instruction loop's state from one instruction to the next.
-    std::vector<RunFail> runFails;
-    InstNode* runCheck = nullptr; // the add the current run's cycles go into
-    InstNode* runLea = nullptr;
-    u32 runCycles = 0, runBase = 0;
-    size_t runFail = ~size_t(0);
-    bool planKept = true;
-    u32 word = 0, previousWord = 0;
-    bool lastStraight = false; // the last instruction's emitted code goes straight on
-    bool lastTaken = false;    // the last is a conditional branch whose taken way is in takens
-    bool lastDeferred = false; // the last instruction is a branch whose target's fields are pending
-    // The last instruction goes on straight into the next, whose fields are pending (its word read
-    // where they are stored): the link into the next block leaves them to it.
-    bool straightDeferred = false;
-
-    // What the exits leave to the layout.
-    BaseNode* exitStart = nullptr;
-    const BaseNode* coldFrom = nullptr;
-    Label dispatch;
-    BaseNode* dispatchTest = nullptr;
-    std::vector<Label> entryTargets;
-    Label rareFrom, rareTo;
-    MidEntryCode entryCode;
-    u32 keptWords = 0;
-    bool behind = false;
-    std::vector<BehindStub> behindStubs;
-    InstNode* cyclesUse = nullptr; // names the cycles' and begin's host registers once assigned
-    bool assigned = false;
-    const u64 stepOne = reinterpret_cast<u64>(&JitHelper_StepAt<P, KIND>);
-
-    bool ResetCode();
-    FuncNode* AddFunc();
-    void Prologue();
-    void ReadWords();
-    void EmitInstructions();
-    bool EmitInstruction(u32 i);
-    void EmitBudgetTest(u32 i, u32 a, u32 nextWord, bool emitted, const Label& leave, BaseNode* before);
-    void EmitEnd();
-    void EmitOutOfLine();
-    void EmitStubs();
-    bool Layout();
-    JitBlockFn Publish(std::vector<MidEntry>& entries);
-
-    Label StoreFieldsFirst(const jit_emit::PendingFields& f, const Label& leave);
-    Label BodyLabel(u32 k);
-    bool LastBySize(u32 i, u32 a) const;
-    bool EndsHere(u32 i, u32 a, u32 w, u32 nextWord, bool bySize);
-    u32 BodyIndex(u32 target) const;
-    u32 RunRestOf(u32 k) const;
-    void Fail(const char* why) const {
-        std::fprintf(stderr, "JIT error at %s%c-%08X: %s\n", THUMB ? "THUMB" : "ARM",
-                     P == ARMCPU_ARM9 ? '9' : '7', start, why);
-    }
-    void Retry(bool withShortJumps, bool withAllocator) {
-        retry = true;
-        retryShortJumps = withShortJumps;
-        retryAllocator = withAllocator;
-    }
-};
-
-// Entries and prologue, first half: a fresh code holder (the log's block header written) for
-// this attempt. Runs before cc attaches, so the emitter sees the logger.
-template <int P, int KIND, bool THUMB> bool BlockCompile<P, KIND, THUMB>::ResetCode() {
-    code.reset();
-    code.init(rt.environment());
-    code.setErrorHandler(&eh);
-    if (CodeLog()) {
-        fprintf(CodeLog(), "=== block %08X %c%d\n", start, THUMB ? 'T' : 'A', P);
-        logger.addFlags(FormatFlags::kMachineCode);
-        code.setLogger(&logger);
-    }
-    return true;
-}
-
-// The block's function: one argument (the cycles) and nothing saved.
-template <int P, int KIND, bool THUMB> FuncNode* BlockCompile<P, KIND, THUMB>::AddFunc() {
-#ifndef NDEBUG
-    cc.addDiagnosticOptions(DiagnosticOptions::kValidateIntermediate);
-#endif
-    FuncNode* f = cc.addFunc(FuncSignatureT<uint32_t, uint32_t>());
-    // Nothing to save: jitEnter keeps the callee-saved registers for the whole chain of blocks.
-    f->frame()._preservedRegs[RegGroup::kGp] &= Support::bitMask(x86::Gp::kIdSp);
-    return f;
-}
-
-// Entries and prologue: the record's register, the runners' globals, begin and the label a
-// loop back to the start jumps to. The virtual registers are made in this order (cpu, cycles,
-// begin) before any instruction's: the assignment and the log depend on it.
-template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::Prologue() {
-    func->setArg(0, c.cycles);
-    c.blockStart = start;
-    c.cpuIndex = P;
-    c.thumb = THUMB;
-    c.advanced = KIND == STEP_FAST_ADVANCED;
-    c.advanceHelper = reinterpret_cast<u64>(&JitHelper_Advance<P, KIND>);
-    c.codeWordHelper = reinterpret_cast<u64>(&JitHelper_CodeWord<P, THUMB>);
-    jit_emit::MovAddress(cc, c.cpu, &CpuOf<P>());
-    cpuSet = cc.cursor()->as<InstNode>();
-    exit = cc.newLabel();
-    // The runners' globals reached from the record's register, as the others the code reads.
-    c.window = jit_emit::NearGlobal(c, &jitWindow, sizeof jitWindow);
-    c.now = jit_emit::NearGlobal(c, &currentTime, sizeof currentTime);
-    c.check = jit_emit::NearGlobal(c, &runnerCheckRequested, sizeof runnerCheckRequested);
-    // currentTime at the exit is the start of the instruction the block leaves after, as the
-    // runners would have set it (the first's too: a link or a loop back entering the block
-    // leaves it to the block). begin holds those cycles on the way to exit; each instruction's
-    // exits go through exitOf[i], which sets it.
-    begin = jit_emit::NewU32(cc, "begin");
-    top = cc.newLabel();
-    cc.bind(top);
-}
-
+namespace jit_compile {
 // The words the block holds (up to where EndsHere says), and the plan of its straight runs
 // and flags. The words are read once here; the loop reads them again only as the next word.
 template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::ReadWords() {
@@ -598,37 +349,6 @@ bool BlockCompile<P, KIND, THUMB>::EndsHere(u32 i, u32 a, u32 w, u32 nextWord, b
         return false;
     }
     return owner != through;
-}
-
-// Where a way into instruction k enters: past the load of the flags held there, if any.
-template <int P, int KIND, bool THUMB> Label BlockCompile<P, KIND, THUMB>::BodyLabel(u32 k) {
-    if (!flagsAt[k].held) return startOf[k];
-    if (loadFlagsOf.size() <= k) loadFlagsOf.resize(k + 1);
-    if (!loadFlagsOf[k].isValid()) loadFlagsOf[k] = cc.newLabel();
-    return loadFlagsOf[k];
-}
-
-// Where a way out stores a pending target's fields before leaving (else leave itself).
-template <int P, int KIND, bool THUMB>
-Label BlockCompile<P, KIND, THUMB>::StoreFieldsFirst(const jit_emit::PendingFields& f, const Label& leave) {
-    if (!f.pending) return leave;
-    targetFieldsExits.push_back({cc.newLabel(), leave, f});
-    return targetFieldsExits.back().label;
-}
-
-// The instruction of a target inside the block's body (0: none) and the cycles of the rest of
-// the straight run it starts in, which its entry tests.
-template <int P, int KIND, bool THUMB> u32 BlockCompile<P, KIND, THUMB>::BodyIndex(u32 target) const {
-    return target > start && target < start + count * SIZE && (target - start) % SIZE == 0
-               ? (target - start) / SIZE
-               : 0;
-}
-
-template <int P, int KIND, bool THUMB> u32 BlockCompile<P, KIND, THUMB>::RunRestOf(u32 k) const {
-    u32 rest = 0;
-    for (u32 j = k; j < count && plan.inRun[j]; ++j)
-        rest += memberCost[j];
-    return rest;
 }
 
 // The instruction loop: each instruction's code in order, from the fields and flags the one
@@ -903,351 +623,6 @@ void BlockCompile<P, KIND, THUMB>::EmitBudgetTest(u32 i, u32 a, u32 nextWord, bo
     }
 }
 
-// Exits, the straight line's end: the last instruction's loop back or link, the block's exit
-// (currentTime set from begin) and its return. The entries' dispatch test stays until the
-// assignment, which removes it.
-template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::EmitEnd() {
-    // The block's end: the loop back, else a link to the branch's target or, where the flow may
-    // go straight on, to the instruction after the block.
-    u32 lastTarget = FixedBranchTarget(THUMB, word, start + (count - 1) * SIZE);
-    if (THUMB && count >= 2 && (word & 0xF800) == 0xF800 && (previousWord & 0xF800) == 0xF000) {
-        // A BL pair within the block: its target is fixed.
-        const u32 first = start + (count - 2) * SIZE;
-        lastTarget = first + 4 + (u32)(((s32)(previousWord << 21)) >> 9) + ((word & 0x7FF) << 1);
-    }
-    if (lastTaken) lastTarget = 1; // its way there is among the taken ones
-    const Label tryLinks = cc.newLabel();
-    const bool always = THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14;
-    // A branch whose target's fields are pending loops back to the start (whose fields are left
-    // pending there too) and links without storing them; every other way stores them first.
-    if (lastDeferred && lastTarget != start && BodyIndex(lastTarget) != 0) jit_emit::FlushFields(c);
-    if (lastTarget == start) {
-        EmitLoopBack<P>(c, check, start, self, top, tryLinks, always);
-    } else if (const u32 k = BodyIndex(lastTarget); k != 0) {
-        EmitLoopBack<P>(c, check, start, self, BodyLabel(k), tryLinks, false, lastTarget, RunRestOf(k));
-    }
-    cc.bind(tryLinks);
-    if (lastTarget != 1 && lastTarget != start && BodyIndex(lastTarget) == 0) {
-        const Label other = cc.newLabel();
-        EmitLink<P>(c, check, linkCalls, lastTarget, tag, other, lastDeferred);
-        cc.bind(other);
-    }
-    if (lastDeferred) jit_emit::FlushFields(c);
-    if (straightDeferred) {
-        const Label other = cc.newLabel();
-        EmitLink<P>(c, check, linkCalls, start + count * SIZE, tag, other, true);
-        cc.bind(other);
-        jit_emit::FlushFields(c);
-    } else if (!EndsBlock(THUMB, word)) {
-        EmitLink<P>(c, check, linkCalls, start + count * SIZE, tag, exitOf.back(), lastStraight);
-    } else if (lastTarget == 1 && ReturnsOrJumps(THUMB, word)) {
-        EmitLink<P>(c, check, linkCalls, 0, tag, exitOf.back());
-    }
-    cc.jmp(exitOf.back());
-    cc.bind(exit);
-    exitStart = cc.cursor();
-    EmitEntryTime<P>(c, begin);
-    // The entries into the block's middle are reached through an indirect jump the register
-    // allocator sees, behind a test that never holds (the record's address is not null); the
-    // own assignment of registers needs no way there (the test is removed after it).
-    dispatch = cc.newLabel();
-    if (count > 1) {
-        cc.test(c.cpu, c.cpu);
-        dispatchTest = cc.cursor();
-        cc.jz(dispatch);
-    }
-    cc.ret(c.cycles);
-}
-
-// Exits out of line: the ways out the loop collected, placed behind the straight line in the
-// order the block takes them most (loop backs, links, taken ways, cold code, then rare ones).
-template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::EmitOutOfLine() {
-    // After the block's straight line the ways it takes often (loop backs, links, the code it
-    // defers out of line), then those a budget cut or a helper call takes.
-    for (const LoopBackExit& l : loopBacks) {
-        cc.bind(l.label);
-        EmitLoopBack<P>(c, check, start, self, top, l.leave, true);
-        cc.jmp(l.leave);
-    }
-    for (const LinkExit& l : links) {
-        cc.bind(l.label);
-        if (const u32 k = BodyIndex(l.target); k != 0) {
-            EmitLoopBack<P>(c, check, start, self, BodyLabel(k), l.leave, false, l.target, RunRestOf(k));
-            cc.jmp(l.leave);
-        } else {
-            EmitLink<P>(c, check, linkCalls, l.target, tag, l.leave);
-        }
-    }
-    // A taken way that left its target's fields pending stores them where it does not go on into
-    // the target's block or its own start (whose fields are pending there too).
-    const jit_emit::PendingFields after = jit_emit::SavePending(c);
-    for (const LinkExit& l : takens) {
-        cc.bind(l.label);
-        const Label leave = StoreFieldsFirst(l.fields, l.leave);
-        if (l.target == start) {
-            EmitLoopBack<P>(c, check, start, self, top, leave, true);
-            cc.jmp(leave);
-        } else if (const u32 k = BodyIndex(l.target); k != 0) {
-            // Where the straight line reaches the target with its fields pending too, they stay so
-            // (its word there is the compiled one while the block is not dropped, which the way
-            // tests; the straight line stores the last fetch address with them unless the way's
-            // fetch did).
-            const jit_emit::PendingFields& at = pendingAt[k];
-            if (l.fields.pending && l.fields.address == l.target && at.pending && at.address == l.target &&
-                !at.reread && (!at.fetchKept || l.fields.fetchKept)) {
-                EmitLoopBack<P>(c, check, start, self, BodyLabel(k), leave, true, l.target, RunRestOf(k));
-                cc.jmp(leave);
-                continue;
-            }
-            jit_emit::RestorePending(c, l.fields);
-            jit_emit::FlushFields(c);
-            EmitLoopBack<P>(c, check, start, self, BodyLabel(k), l.leave, true, l.target, RunRestOf(k));
-            cc.jmp(l.leave);
-        } else {
-            EmitLink<P>(c, check, linkCalls, l.target, tag, leave, true);
-        }
-    }
-    for (const TargetFieldsExit& t : targetFieldsExits) {
-        cc.bind(t.label);
-        jit_emit::RestorePending(c, t.fields);
-        jit_emit::FlushFields(c);
-        cc.jmp(t.target);
-    }
-    jit_emit::RestorePending(c, after);
-    coldFrom = cc.cursor();
-    jit_emit::EmitCold(c);
-    // The entries where flags are pending go through the code that loads their index.
-    entryTargets = startOf;
-    for (u32 k = 1; k < count; ++k)
-        if (!(plan.inRun[k] && plan.inRun[k - 1])) entryTargets[k] = BodyLabel(k);
-    for (u32 k = 0; k < loadFlagsOf.size(); ++k) {
-        if (!loadFlagsOf[k].isValid()) continue;
-        cc.bind(loadFlagsOf[k]);
-        jit_emit::LoadHeldFlags(c, flagsAt[k]);
-        cc.jmp(startOf[k]);
-    }
-    // From here to the entries the ways out of a budget cut and the code of Rare: placed apart,
-    // behind all the code the block runs often (the entries too), so that the lines of that
-    // code hold none of theirs.
-    rareFrom = cc.newLabel();
-    rareTo = cc.newLabel();
-    cc.bind(rareFrom);
-    for (const RunFail& f : runFails) {
-        cc.bind(f.label);
-        cc.sub(c.cycles, f.cycles);
-        cc.jmp(f.target);
-    }
-    for (const FlagExit& f : flagExits) {
-        cc.bind(f.label);
-        jit_emit::StoreHeldFlagsInPlace(c, f.flags);
-        cc.jmp(f.target);
-    }
-    jit_emit::EmitRare(c);
-    entryCode = PlanMidEntries(cc, plan.inRun, memberCost, count);
-}
-
-// Exits that store the record's fields, and the entries: in line with the block's code, or
-// (behind) assembled after it once the own assignment has named the registers.
-template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::EmitStubs() {
-    // Where the record's words stay in memory and the own assignment takes the block, the code
-    // of its entries and of its budget exits that store constant fields is assembled behind its
-    // own: the passes cost a compile most by the node. Until then the exits' labels stand where
-    // code reads and writes what theirs does: at the exit, or at the first setting of begin on
-    // the way there (the others' labels with it).
-    const bool nearGlobals =
-        check.base.id() == c.cpu.id() && c.window.base.id() == c.cpu.id() && c.now.base.id() == c.cpu.id();
-    keptWords = jit_emit::RecordWordsToKeep(cc, c.cpu, coldFrom, rareFrom);
-    behind = !allocator && nearGlobals && keptWords == 0;
-    for (const PendingExit& s : stubs) {
-        if (behind) {
-            const BehindStub b{s.label, jit_emit::FieldStoresOf(c, s.address, s.word, s.reread, false),
-                               s.cost};
-            if (b.fields.count != 0) {
-                behindStubs.push_back(b);
-                continue;
-            }
-        }
-        cc.bind(s.label);
-        if (s.reread) {
-            // A store into the block's own body drops it and leaves here: the next instruction
-            // is the one now in memory, as the step's prefetch reads it.
-            jit_emit::StoreFieldsRead(c, s.address);
-        } else {
-            jit_emit::StoreFieldsOf(c, s.address, s.word);
-        }
-        cc.jmp(s.target);
-    }
-    if (behind && !beginExits.empty()) {
-        for (const BeginExit& e : beginExits)
-            cc.bind(e.label);
-        for (const BehindStub& b : behindStubs)
-            if (b.cost != NOT_CONSTANT) cc.bind(b.label);
-        cc.lea(begin, x86::ptr(c.cycles, -(s32)beginExits[0].cost)); // the first's code
-        cc.jmp(exit);
-    } else {
-        for (const BeginExit& e : beginExits) {
-            cc.bind(e.label);
-            cc.lea(begin, x86::ptr(c.cycles, -(s32)e.cost));
-            cc.jmp(exit);
-        }
-    }
-    if (behind) {
-        if (dispatchTest != nullptr) {
-            cc.removeNode(dispatchTest->next());
-            cc.removeNode(dispatchTest);
-            dispatchTest = nullptr;
-        }
-        BaseNode* end = cc.cursor();
-        cc.setCursor(exitStart);
-        for (const BehindStub& b : behindStubs)
-            if (b.cost == NOT_CONSTANT) cc.bind(b.label);
-        // Read where they are live anyway, removed once assigned.
-        cc.cmp(c.cycles, begin);
-        cyclesUse = cc.cursor()->as<InstNode>();
-        cc.setCursor(end);
-    } else {
-        cc.bind(rareTo);
-        EmitMidEntries(c, entryCode, entryTargets, dispatch, check);
-    }
-    cc.endFunc();
-}
-
-// The layout retry: the registers (the own assignment, else the allocator), the block's code
-// serialised with short jumps where they reach. Returns false where this attempt gives up:
-// retry then says how to compile again (long jumps, the allocator), else the block fails.
-template <int P, int KIND, bool THUMB> bool BlockCompile<P, KIND, THUMB>::Layout() {
-    if (!planKept || count != words.size()) {
-        std::fprintf(stderr, "JIT error at %s%c-%08X: a straight run emitted an exit or a variable cost\n",
-                     THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start);
-        return false;
-    }
-    jit_emit::KeepRecordInRegisters(cc, c.cpu, exit, keptWords);
-    if (FILE* log = CodeLog()) LogNodes(log, cc, words, mainNodes, deferredNodes, count);
-    assigned = !allocator && eh.error == kErrorOk && jit_emit::AssignRegisters(cc, func, linkCalls);
-    // The allocator's frame and registers vary through the block: its entries and exits are its
-    // own code.
-    if (behind && !assigned && eh.error == kErrorOk) {
-        Retry(shortJumps, true);
-        return false;
-    }
-    std::function<void(x86::Assembler&)> assembleBehind;
-    if (behind) {
-        // The own assignment gives each virtual register one host register throughout.
-        const u32 cpuReg = cpuSet->op(0).id(), cyclesReg = cyclesUse->op(0).id(),
-                  beginReg = cyclesUse->op(1).id();
-        cc.removeNode(cyclesUse);
-        // A word read on the way out goes through a register none of the three holds.
-        u32 wordReg = x86::Gp::kIdAx;
-        while (wordReg == cpuReg || wordReg == cyclesReg || wordReg == beginReg)
-            ++wordReg;
-        const auto unbind = [&](const Label& l) {
-            LabelNode* node = nullptr;
-            if (cc.labelNodeOf(&node, l) == kErrorOk && node != nullptr) cc.removeNode(node);
-        };
-        for (const BehindStub& b : behindStubs)
-            unbind(b.label);
-        for (size_t k = 1; k < beginExits.size(); ++k)
-            unbind(beginExits[k].label);
-        assembleBehind = [&, cpuReg, cyclesReg, beginReg, wordReg](x86::Assembler& a) {
-            AssembleMidEntries(a, entryCode, entryTargets, P, cpuReg, cyclesReg, stepOne);
-            const auto setBegin = [&](u32 cost) {
-                a.lea(x86::gpd(beginReg), x86::ptr(x86::gpd(cyclesReg), -(s32)cost));
-            };
-            for (const BehindStub& b : behindStubs) {
-                const jit_emit::FieldStores& f = b.fields;
-                a.bind(b.label);
-                if (f.wordSize != 0)
-                    a.emit(f.wordSize == 2 ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, x86::gpd(wordReg),
-                           x86::ptr(x86::gpq(cpuReg), f.wordAt, f.wordSize));
-                for (u32 k = 0; k < f.count; ++k) {
-                    const x86::Mem at = x86::dword_ptr(x86::gpq(cpuReg), f.stores[k].disp);
-                    if (k == jit_emit::FieldStores::WORD && f.wordSize != 0)
-                        a.mov(at, x86::gpd(wordReg));
-                    else
-                        a.mov(at, f.stores[k].value);
-                }
-                if (b.cost != NOT_CONSTANT) setBegin(b.cost);
-                a.jmp(exit);
-            }
-            for (size_t k = 1; k < beginExits.size(); ++k) {
-                a.bind(beginExits[k].label);
-                setBegin(beginExits[k].cost);
-                a.jmp(exit);
-            }
-        };
-    }
-    if (assigned) {
-        if (dispatchTest != nullptr) {
-            cc.removeNode(dispatchTest->next());
-            cc.removeNode(dispatchTest);
-        }
-        if (!behind && !AddEntryPrologs(cc, func, entryCode, stepOne, false)) eh.error = kErrorInvalidState;
-    } else {
-        // The allocator's work grows with the virtual registers times the block's length; below
-        // this many instructions sharing them costs more than it saves.
-        constexpr u32 SHARE_REGISTERS_FROM = 24;
-        if (count >= SHARE_REGISTERS_FROM) jit_emit::ShareVirtualRegisters(cc);
-    }
-    if (!assigned && cc.runPasses() == kErrorOk && eh.error == kErrorOk) {
-        const char* fault = !MakeTailJumps(cc, func, linkCalls) ? "a link's call does not end its block"
-                            : !AddEntryPrologs(cc, func, entryCode, stepOne, true)
-                                ? "an entry's prolog failed"
-                            : !AlignedEntryFrame(cc, func) ? "its frame needs more than a stack adjustment"
-                                                           : nullptr;
-        if (fault) {
-            std::fprintf(stderr, "JIT error at %s%c-%08X: %s\n", THUMB ? "THUMB" : "ARM",
-                         P == ARMCPU_ARM9 ? '9' : '7', start, fault);
-            return false;
-        }
-    }
-    if (eh.error == kErrorOk)
-        if (const Error err = jit_emit::Serialize(cc, shortJumps, assembleBehind,
-                                                  jit_emit::PlaceApart(cc, rareFrom, rareTo));
-            err != kErrorOk && eh.error == kErrorOk)
-            eh.error = err;
-    if (eh.error == kErrorInvalidDisplacement && shortJumps) {
-        Retry(false, allocator);
-        return false;
-    }
-    // Code of the own assignment that the assembler refuses (an encoding it has not) goes through
-    // the allocator.
-    if (eh.error != kErrorOk && assigned) {
-        Retry(shortJumps, true);
-        return false;
-    }
-    return true;
-}
-
-// Publishing: the code copied into the runtime, the counters, the entries' offsets and the logs.
-template <int P, int KIND, bool THUMB>
-JitBlockFn BlockCompile<P, KIND, THUMB>::Publish(std::vector<MidEntry>& entries) {
-    JitBlockFn fn = nullptr;
-    if (eh.error == kErrorOk) {
-        const Error err = rt.add(&fn, &code);
-        if (err != kErrorOk && eh.error == kErrorOk) eh.error = err;
-    }
-    if (eh.error != kErrorOk) {
-        std::fprintf(stderr, "JIT error at %s%c-%08X: %s\n", THUMB ? "THUMB" : "ARM",
-                     P == ARMCPU_ARM9 ? '9' : '7', start, DebugUtils::errorAsString(eh.error));
-        return nullptr;
-    }
-    jitCodeBytes += code.codeSize();
-    ++jitBlocksCompiled;
-    jitBlocksAllocated += !assigned;
-    entries.clear();
-    for (u32 k = 1; k < count; ++k)
-        if (entryCode.labels[k].isValid())
-            entries.push_back({k, (u32)code.labelOffsetFromBase(entryCode.labels[k])});
-    if (FILE* log = CodeLog())
-        fprintf(log, "=== size %zx at %p count %u\n", code.codeSize(), reinterpret_cast<void*>(fn), count),
-            fflush(log);
-    if (FILE* map = PerfMap())
-        fprintf(map, "%lx %zx block_%08X_%c%d\n", (unsigned long)reinterpret_cast<uintptr_t>(fn),
-                code.codeSize(), start, THUMB ? 'T' : 'A', P),
-            fflush(map);
-    return fn;
-}
-
 // An attempt's phases in order.
 template <int P, int KIND, bool THUMB>
 JitBlockFn BlockCompile<P, KIND, THUMB>::Run(std::vector<MidEntry>& entries) {
@@ -1261,6 +636,9 @@ JitBlockFn BlockCompile<P, KIND, THUMB>::Run(std::vector<MidEntry>& entries) {
     return Publish(entries);
 }
 
+} // namespace jit_compile
+
+namespace {
 // shortJumps: near jumps in their short form (a block whose short layout fails is compiled again
 // without). entries: the block's entries past its first instruction.
 template <int P, int KIND, bool THUMB>

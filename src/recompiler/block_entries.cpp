@@ -1,8 +1,9 @@
-// Entries into a compiled block's middle.
+// Entries into a compiled block's middle, and an attempt's prologue (block_compile.h).
 #include "recompiler/block_entries.h"
 
 #include "core/corestate.h"
 #include "cpu/armcpu.h"
+#include "recompiler/block_compile.h"
 #include "recompiler/dispatch.h"
 
 using namespace asmjit;
@@ -108,3 +109,64 @@ void AssembleMidEntries(x86::Assembler& a, const MidEntryCode& e, const std::vec
         a.jmp(startOf[k]);
     }
 }
+
+namespace jit_compile {
+// Entries and prologue, first half: a fresh code holder (the log's block header written) for
+// this attempt. Runs before cc attaches, so the emitter sees the logger.
+template <int P, int KIND, bool THUMB> bool BlockCompile<P, KIND, THUMB>::ResetCode() {
+    code.reset();
+    code.init(rt.environment());
+    code.setErrorHandler(&eh);
+    if (CodeLog()) {
+        fprintf(CodeLog(), "=== block %08X %c%d\n", start, THUMB ? 'T' : 'A', P);
+        logger.addFlags(FormatFlags::kMachineCode);
+        code.setLogger(&logger);
+    }
+    return true;
+}
+
+// The block's function: one argument (the cycles) and nothing saved.
+template <int P, int KIND, bool THUMB> FuncNode* BlockCompile<P, KIND, THUMB>::AddFunc() {
+#ifndef NDEBUG
+    cc.addDiagnosticOptions(DiagnosticOptions::kValidateIntermediate);
+#endif
+    FuncNode* f = cc.addFunc(FuncSignatureT<uint32_t, uint32_t>());
+    // Nothing to save: jitEnter keeps the callee-saved registers for the whole chain of blocks.
+    f->frame()._preservedRegs[RegGroup::kGp] &= Support::bitMask(x86::Gp::kIdSp);
+    return f;
+}
+
+// Entries and prologue: the record's register, the runners' globals, begin and the label a
+// loop back to the start jumps to. The virtual registers are made in this order (cpu, cycles,
+// begin) before any instruction's: the assignment and the log depend on it.
+template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::Prologue() {
+    func->setArg(0, c.cycles);
+    c.blockStart = start;
+    c.cpuIndex = P;
+    c.thumb = THUMB;
+    c.advanced = KIND == STEP_FAST_ADVANCED;
+    c.advanceHelper = reinterpret_cast<u64>(&JitHelper_Advance<P, KIND>);
+    c.codeWordHelper = reinterpret_cast<u64>(&JitHelper_CodeWord<P, THUMB>);
+    jit_emit::MovAddress(cc, c.cpu, &CpuOf<P>());
+    cpuSet = cc.cursor()->as<InstNode>();
+    exit = cc.newLabel();
+    // The runners' globals reached from the record's register, as the others the code reads.
+    c.window = jit_emit::NearGlobal(c, &jitWindow, sizeof jitWindow);
+    c.now = jit_emit::NearGlobal(c, &currentTime, sizeof currentTime);
+    c.check = jit_emit::NearGlobal(c, &runnerCheckRequested, sizeof runnerCheckRequested);
+    // currentTime at the exit is the start of the instruction the block leaves after, as the
+    // runners would have set it (the first's too: a link or a loop back entering the block
+    // leaves it to the block). begin holds those cycles on the way to exit; each instruction's
+    // exits go through exitOf[i], which sets it.
+    begin = jit_emit::NewU32(cc, "begin");
+    top = cc.newLabel();
+    cc.bind(top);
+}
+
+#define VL_INSTANTIATE(P, KIND, THUMB)                                                                       \
+    template bool BlockCompile<P, KIND, THUMB>::ResetCode();                                                 \
+    template FuncNode* BlockCompile<P, KIND, THUMB>::AddFunc();                                              \
+    template void BlockCompile<P, KIND, THUMB>::Prologue();
+VL_EACH_BLOCK_KIND(VL_INSTANTIATE)
+#undef VL_INSTANTIATE
+} // namespace jit_compile

@@ -1,6 +1,9 @@
+// The ways out of a block (loop backs, links, the exit), and an attempt's exits phase
+// (block_compile.h).
 #include "recompiler/block_exits.h"
 
 #include "core/corestate.h"
+#include "recompiler/block_compile.h"
 #include "recompiler/dispatch.h"
 #include "recompiler/runtime.h"
 
@@ -193,3 +196,221 @@ template void EmitLink<ARMCPU_ARM9>(JitEmitContext&, const jit_emit::Near&, std:
 template void EmitLink<ARMCPU_ARM7>(JitEmitContext&, const jit_emit::Near&, std::vector<InvokeNode*>&, u32,
                                     u32, const Label&, bool);
 } // namespace jit_block
+
+namespace jit_compile {
+// Exits, the straight line's end: the last instruction's loop back or link, the block's exit
+// (currentTime set from begin) and its return. The entries' dispatch test stays until the
+// assignment, which removes it.
+template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::EmitEnd() {
+    // The block's end: the loop back, else a link to the branch's target or, where the flow may
+    // go straight on, to the instruction after the block.
+    u32 lastTarget = FixedBranchTarget(THUMB, word, start + (count - 1) * SIZE);
+    if (THUMB && count >= 2 && (word & 0xF800) == 0xF800 && (previousWord & 0xF800) == 0xF000) {
+        // A BL pair within the block: its target is fixed.
+        const u32 first = start + (count - 2) * SIZE;
+        lastTarget = first + 4 + (u32)(((s32)(previousWord << 21)) >> 9) + ((word & 0x7FF) << 1);
+    }
+    if (lastTaken) lastTarget = 1; // its way there is among the taken ones
+    const Label tryLinks = cc.newLabel();
+    const bool always = THUMB ? (word & 0xF800) == 0xE000 : (word >> 28) == 14;
+    // A branch whose target's fields are pending loops back to the start (whose fields are left
+    // pending there too) and links without storing them; every other way stores them first.
+    if (lastDeferred && lastTarget != start && BodyIndex(lastTarget) != 0) jit_emit::FlushFields(c);
+    if (lastTarget == start) {
+        EmitLoopBack<P>(c, check, start, self, top, tryLinks, always);
+    } else if (const u32 k = BodyIndex(lastTarget); k != 0) {
+        EmitLoopBack<P>(c, check, start, self, BodyLabel(k), tryLinks, false, lastTarget, RunRestOf(k));
+    }
+    cc.bind(tryLinks);
+    if (lastTarget != 1 && lastTarget != start && BodyIndex(lastTarget) == 0) {
+        const Label other = cc.newLabel();
+        EmitLink<P>(c, check, linkCalls, lastTarget, tag, other, lastDeferred);
+        cc.bind(other);
+    }
+    if (lastDeferred) jit_emit::FlushFields(c);
+    if (straightDeferred) {
+        const Label other = cc.newLabel();
+        EmitLink<P>(c, check, linkCalls, start + count * SIZE, tag, other, true);
+        cc.bind(other);
+        jit_emit::FlushFields(c);
+    } else if (!EndsBlock(THUMB, word)) {
+        EmitLink<P>(c, check, linkCalls, start + count * SIZE, tag, exitOf.back(), lastStraight);
+    } else if (lastTarget == 1 && ReturnsOrJumps(THUMB, word)) {
+        EmitLink<P>(c, check, linkCalls, 0, tag, exitOf.back());
+    }
+    cc.jmp(exitOf.back());
+    cc.bind(exit);
+    exitStart = cc.cursor();
+    EmitEntryTime<P>(c, begin);
+    // The entries into the block's middle are reached through an indirect jump the register
+    // allocator sees, behind a test that never holds (the record's address is not null); the
+    // own assignment of registers needs no way there (the test is removed after it).
+    dispatch = cc.newLabel();
+    if (count > 1) {
+        cc.test(c.cpu, c.cpu);
+        dispatchTest = cc.cursor();
+        cc.jz(dispatch);
+    }
+    cc.ret(c.cycles);
+}
+
+// Exits out of line: the ways out the loop collected, placed behind the straight line in the
+// order the block takes them most (loop backs, links, taken ways, cold code, then rare ones).
+template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::EmitOutOfLine() {
+    // After the block's straight line the ways it takes often (loop backs, links, the code it
+    // defers out of line), then those a budget cut or a helper call takes.
+    for (const LoopBackExit& l : loopBacks) {
+        cc.bind(l.label);
+        EmitLoopBack<P>(c, check, start, self, top, l.leave, true);
+        cc.jmp(l.leave);
+    }
+    for (const LinkExit& l : links) {
+        cc.bind(l.label);
+        if (const u32 k = BodyIndex(l.target); k != 0) {
+            EmitLoopBack<P>(c, check, start, self, BodyLabel(k), l.leave, false, l.target, RunRestOf(k));
+            cc.jmp(l.leave);
+        } else {
+            EmitLink<P>(c, check, linkCalls, l.target, tag, l.leave);
+        }
+    }
+    // A taken way that left its target's fields pending stores them where it does not go on into
+    // the target's block or its own start (whose fields are pending there too).
+    const jit_emit::PendingFields after = jit_emit::SavePending(c);
+    for (const LinkExit& l : takens) {
+        cc.bind(l.label);
+        const Label leave = StoreFieldsFirst(l.fields, l.leave);
+        if (l.target == start) {
+            EmitLoopBack<P>(c, check, start, self, top, leave, true);
+            cc.jmp(leave);
+        } else if (const u32 k = BodyIndex(l.target); k != 0) {
+            // Where the straight line reaches the target with its fields pending too, they stay so
+            // (its word there is the compiled one while the block is not dropped, which the way
+            // tests; the straight line stores the last fetch address with them unless the way's
+            // fetch did).
+            const jit_emit::PendingFields& at = pendingAt[k];
+            if (l.fields.pending && l.fields.address == l.target && at.pending && at.address == l.target &&
+                !at.reread && (!at.fetchKept || l.fields.fetchKept)) {
+                EmitLoopBack<P>(c, check, start, self, BodyLabel(k), leave, true, l.target, RunRestOf(k));
+                cc.jmp(leave);
+                continue;
+            }
+            jit_emit::RestorePending(c, l.fields);
+            jit_emit::FlushFields(c);
+            EmitLoopBack<P>(c, check, start, self, BodyLabel(k), l.leave, true, l.target, RunRestOf(k));
+            cc.jmp(l.leave);
+        } else {
+            EmitLink<P>(c, check, linkCalls, l.target, tag, leave, true);
+        }
+    }
+    for (const TargetFieldsExit& t : targetFieldsExits) {
+        cc.bind(t.label);
+        jit_emit::RestorePending(c, t.fields);
+        jit_emit::FlushFields(c);
+        cc.jmp(t.target);
+    }
+    jit_emit::RestorePending(c, after);
+    coldFrom = cc.cursor();
+    jit_emit::EmitCold(c);
+    // The entries where flags are pending go through the code that loads their index.
+    entryTargets = startOf;
+    for (u32 k = 1; k < count; ++k)
+        if (!(plan.inRun[k] && plan.inRun[k - 1])) entryTargets[k] = BodyLabel(k);
+    for (u32 k = 0; k < loadFlagsOf.size(); ++k) {
+        if (!loadFlagsOf[k].isValid()) continue;
+        cc.bind(loadFlagsOf[k]);
+        jit_emit::LoadHeldFlags(c, flagsAt[k]);
+        cc.jmp(startOf[k]);
+    }
+    // From here to the entries the ways out of a budget cut and the code of Rare: placed apart,
+    // behind all the code the block runs often (the entries too), so that the lines of that
+    // code hold none of theirs.
+    rareFrom = cc.newLabel();
+    rareTo = cc.newLabel();
+    cc.bind(rareFrom);
+    for (const RunFail& f : runFails) {
+        cc.bind(f.label);
+        cc.sub(c.cycles, f.cycles);
+        cc.jmp(f.target);
+    }
+    for (const FlagExit& f : flagExits) {
+        cc.bind(f.label);
+        jit_emit::StoreHeldFlagsInPlace(c, f.flags);
+        cc.jmp(f.target);
+    }
+    jit_emit::EmitRare(c);
+    entryCode = PlanMidEntries(cc, plan.inRun, memberCost, count);
+}
+
+// Exits that store the record's fields, and the entries: in line with the block's code, or
+// (behind) assembled after it once the own assignment has named the registers.
+template <int P, int KIND, bool THUMB> void BlockCompile<P, KIND, THUMB>::EmitStubs() {
+    // Where the record's words stay in memory and the own assignment takes the block, the code
+    // of its entries and of its budget exits that store constant fields is assembled behind its
+    // own: the passes cost a compile most by the node. Until then the exits' labels stand where
+    // code reads and writes what theirs does: at the exit, or at the first setting of begin on
+    // the way there (the others' labels with it).
+    const bool nearGlobals =
+        check.base.id() == c.cpu.id() && c.window.base.id() == c.cpu.id() && c.now.base.id() == c.cpu.id();
+    keptWords = jit_emit::RecordWordsToKeep(cc, c.cpu, coldFrom, rareFrom);
+    behind = !allocator && nearGlobals && keptWords == 0;
+    for (const PendingExit& s : stubs) {
+        if (behind) {
+            const BehindStub b{s.label, jit_emit::FieldStoresOf(c, s.address, s.word, s.reread, false),
+                               s.cost};
+            if (b.fields.count != 0) {
+                behindStubs.push_back(b);
+                continue;
+            }
+        }
+        cc.bind(s.label);
+        if (s.reread) {
+            // A store into the block's own body drops it and leaves here: the next instruction
+            // is the one now in memory, as the step's prefetch reads it.
+            jit_emit::StoreFieldsRead(c, s.address);
+        } else {
+            jit_emit::StoreFieldsOf(c, s.address, s.word);
+        }
+        cc.jmp(s.target);
+    }
+    if (behind && !beginExits.empty()) {
+        for (const BeginExit& e : beginExits)
+            cc.bind(e.label);
+        for (const BehindStub& b : behindStubs)
+            if (b.cost != NOT_CONSTANT) cc.bind(b.label);
+        cc.lea(begin, x86::ptr(c.cycles, -(s32)beginExits[0].cost)); // the first's code
+        cc.jmp(exit);
+    } else {
+        for (const BeginExit& e : beginExits) {
+            cc.bind(e.label);
+            cc.lea(begin, x86::ptr(c.cycles, -(s32)e.cost));
+            cc.jmp(exit);
+        }
+    }
+    if (behind) {
+        if (dispatchTest != nullptr) {
+            cc.removeNode(dispatchTest->next());
+            cc.removeNode(dispatchTest);
+            dispatchTest = nullptr;
+        }
+        BaseNode* end = cc.cursor();
+        cc.setCursor(exitStart);
+        for (const BehindStub& b : behindStubs)
+            if (b.cost == NOT_CONSTANT) cc.bind(b.label);
+        // Read where they are live anyway, removed once assigned.
+        cc.cmp(c.cycles, begin);
+        cyclesUse = cc.cursor()->as<InstNode>();
+        cc.setCursor(end);
+    } else {
+        cc.bind(rareTo);
+        EmitMidEntries(c, entryCode, entryTargets, dispatch, check);
+    }
+    cc.endFunc();
+}
+
+#define VL_INSTANTIATE(P, KIND, THUMB)                                                                       \
+    template void BlockCompile<P, KIND, THUMB>::EmitEnd();                                                   \
+    template void BlockCompile<P, KIND, THUMB>::EmitOutOfLine();                                             \
+    template void BlockCompile<P, KIND, THUMB>::EmitStubs();
+VL_EACH_BLOCK_KIND(VL_INSTANTIATE)
+#undef VL_INSTANTIATE
+} // namespace jit_compile

@@ -1,6 +1,7 @@
 // The block tables, the ownership of compiled blocks and the reset. The reset clears only the
 // entries and counters stored since the last one (cheats reset every frame; walking the whole
-// tables would cost ~70 MB of memory traffic each time).
+// tables would cost ~70 MB of memory traffic each time). Publishing a compiled block's code
+// (block_compile.h) ends here too.
 #include <algorithm>
 #include <cstdio>
 #include <deque>
@@ -11,6 +12,7 @@
 #include "core/corestate.h"
 #include "core/jitclear.h"
 #include "core/settings.h"
+#include "recompiler/block_compile.h"
 #include "recompiler/block_tables.h"
 #include "recompiler/dispatch.h"
 #include "recompiler/jit.h"
@@ -409,3 +411,40 @@ void Jit_Reset(bool enable, bool quiet) {
     jitBlocks.vramRemapped = enable ? &Jit_VramRemapped : nullptr;
     wirelessPublished = wifiLinkManager != nullptr;
 }
+
+namespace jit_compile {
+// Publishing: the code copied into the runtime, the counters, the entries' offsets and the logs.
+template <int P, int KIND, bool THUMB>
+JitBlockFn BlockCompile<P, KIND, THUMB>::Publish(std::vector<MidEntry>& entries) {
+    JitBlockFn fn = nullptr;
+    if (eh.error == kErrorOk) {
+        const Error err = rt.add(&fn, &code);
+        if (err != kErrorOk && eh.error == kErrorOk) eh.error = err;
+    }
+    if (eh.error != kErrorOk) {
+        std::fprintf(stderr, "JIT error at %s%c-%08X: %s\n", THUMB ? "THUMB" : "ARM",
+                     P == ARMCPU_ARM9 ? '9' : '7', start, DebugUtils::errorAsString(eh.error));
+        return nullptr;
+    }
+    jitCodeBytes += code.codeSize();
+    ++jitBlocksCompiled;
+    jitBlocksAllocated += !assigned;
+    entries.clear();
+    for (u32 k = 1; k < count; ++k)
+        if (entryCode.labels[k].isValid())
+            entries.push_back({k, (u32)code.labelOffsetFromBase(entryCode.labels[k])});
+    if (FILE* log = CodeLog())
+        fprintf(log, "=== size %zx at %p count %u\n", code.codeSize(), reinterpret_cast<void*>(fn), count),
+            fflush(log);
+    if (FILE* map = PerfMap())
+        fprintf(map, "%lx %zx block_%08X_%c%d\n", (unsigned long)reinterpret_cast<uintptr_t>(fn),
+                code.codeSize(), start, THUMB ? 'T' : 'A', P),
+            fflush(map);
+    return fn;
+}
+
+#define VL_INSTANTIATE(P, KIND, THUMB)                                                                       \
+    template JitBlockFn BlockCompile<P, KIND, THUMB>::Publish(std::vector<MidEntry>& entries);
+VL_EACH_BLOCK_KIND(VL_INSTANTIATE)
+#undef VL_INSTANTIATE
+} // namespace jit_compile

@@ -6,8 +6,11 @@
 // (no alignment pads the code). Jumps back to a bound label take their short form by
 // themselves. Should a short displacement still fail, the layout reports it and the block is
 // compiled again all long. The nodes placed apart (PlaceApart) have offsets of their own: a jump
-// into them keeps its long form.
+// into them keeps its long form. The attempt's layout retry (block_compile.h) drives it.
+#include <functional>
 #include <vector>
+
+#include "recompiler/block_compile.h"
 
 #include "recompiler/emit_common.h"
 
@@ -164,3 +167,132 @@ Error jit_emit::Serialize(x86::Compiler& cc, bool shortJumps,
     }
     return err;
 }
+
+namespace jit_compile {
+namespace {
+// The compile log's node counts: the block's, and each instruction's straight and deferred code
+// (the rest is the block's frame: its exits, links and entries).
+void LogNodes(FILE* log, x86::Compiler& cc, const std::vector<u32>& words, const std::vector<u32>& main,
+              std::vector<u32> deferred, u32 count) {
+    u32 total = 0, own = 0;
+    for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next())
+        ++total;
+    deferred.resize(count, 0);
+    for (u32 k = 0; k < count; ++k) {
+        fprintf(log, "=== node %u %08X main %u deferred %u\n", k, words[k], main[k], deferred[k]);
+        own += main[k] + deferred[k];
+    }
+    fprintf(log, "=== nodes %u frame %u count %u\n", total, total - own, count);
+}
+} // namespace
+
+// The layout retry: the registers (the own assignment, else the allocator), the block's code
+// serialised with short jumps where they reach. Returns false where this attempt gives up:
+// retry then says how to compile again (long jumps, the allocator), else the block fails.
+template <int P, int KIND, bool THUMB> bool BlockCompile<P, KIND, THUMB>::Layout() {
+    if (!planKept || count != words.size()) {
+        std::fprintf(stderr, "JIT error at %s%c-%08X: a straight run emitted an exit or a variable cost\n",
+                     THUMB ? "THUMB" : "ARM", P == ARMCPU_ARM9 ? '9' : '7', start);
+        return false;
+    }
+    jit_emit::KeepRecordInRegisters(cc, c.cpu, exit, keptWords);
+    if (FILE* log = CodeLog()) LogNodes(log, cc, words, mainNodes, deferredNodes, count);
+    assigned = !allocator && eh.error == kErrorOk && jit_emit::AssignRegisters(cc, func, linkCalls);
+    // The allocator's frame and registers vary through the block: its entries and exits are its
+    // own code.
+    if (behind && !assigned && eh.error == kErrorOk) {
+        Retry(shortJumps, true);
+        return false;
+    }
+    std::function<void(x86::Assembler&)> assembleBehind;
+    if (behind) {
+        // The own assignment gives each virtual register one host register throughout.
+        const u32 cpuReg = cpuSet->op(0).id(), cyclesReg = cyclesUse->op(0).id(),
+                  beginReg = cyclesUse->op(1).id();
+        cc.removeNode(cyclesUse);
+        // A word read on the way out goes through a register none of the three holds.
+        u32 wordReg = x86::Gp::kIdAx;
+        while (wordReg == cpuReg || wordReg == cyclesReg || wordReg == beginReg)
+            ++wordReg;
+        const auto unbind = [&](const Label& l) {
+            LabelNode* node = nullptr;
+            if (cc.labelNodeOf(&node, l) == kErrorOk && node != nullptr) cc.removeNode(node);
+        };
+        for (const BehindStub& b : behindStubs)
+            unbind(b.label);
+        for (size_t k = 1; k < beginExits.size(); ++k)
+            unbind(beginExits[k].label);
+        assembleBehind = [&, cpuReg, cyclesReg, beginReg, wordReg](x86::Assembler& a) {
+            AssembleMidEntries(a, entryCode, entryTargets, P, cpuReg, cyclesReg, stepOne);
+            const auto setBegin = [&](u32 cost) {
+                a.lea(x86::gpd(beginReg), x86::ptr(x86::gpd(cyclesReg), -(s32)cost));
+            };
+            for (const BehindStub& b : behindStubs) {
+                const jit_emit::FieldStores& f = b.fields;
+                a.bind(b.label);
+                if (f.wordSize != 0)
+                    a.emit(f.wordSize == 2 ? x86::Inst::kIdMovzx : x86::Inst::kIdMov, x86::gpd(wordReg),
+                           x86::ptr(x86::gpq(cpuReg), f.wordAt, f.wordSize));
+                for (u32 k = 0; k < f.count; ++k) {
+                    const x86::Mem at = x86::dword_ptr(x86::gpq(cpuReg), f.stores[k].disp);
+                    if (k == jit_emit::FieldStores::WORD && f.wordSize != 0)
+                        a.mov(at, x86::gpd(wordReg));
+                    else
+                        a.mov(at, f.stores[k].value);
+                }
+                if (b.cost != NOT_CONSTANT) setBegin(b.cost);
+                a.jmp(exit);
+            }
+            for (size_t k = 1; k < beginExits.size(); ++k) {
+                a.bind(beginExits[k].label);
+                setBegin(beginExits[k].cost);
+                a.jmp(exit);
+            }
+        };
+    }
+    if (assigned) {
+        if (dispatchTest != nullptr) {
+            cc.removeNode(dispatchTest->next());
+            cc.removeNode(dispatchTest);
+        }
+        if (!behind && !AddEntryPrologs(cc, func, entryCode, stepOne, false)) eh.error = kErrorInvalidState;
+    } else {
+        // The allocator's work grows with the virtual registers times the block's length; below
+        // this many instructions sharing them costs more than it saves.
+        constexpr u32 SHARE_REGISTERS_FROM = 24;
+        if (count >= SHARE_REGISTERS_FROM) jit_emit::ShareVirtualRegisters(cc);
+    }
+    if (!assigned && cc.runPasses() == kErrorOk && eh.error == kErrorOk) {
+        const char* fault = !MakeTailJumps(cc, func, linkCalls) ? "a link's call does not end its block"
+                            : !AddEntryPrologs(cc, func, entryCode, stepOne, true)
+                                ? "an entry's prolog failed"
+                            : !AlignedEntryFrame(cc, func) ? "its frame needs more than a stack adjustment"
+                                                           : nullptr;
+        if (fault) {
+            std::fprintf(stderr, "JIT error at %s%c-%08X: %s\n", THUMB ? "THUMB" : "ARM",
+                         P == ARMCPU_ARM9 ? '9' : '7', start, fault);
+            return false;
+        }
+    }
+    if (eh.error == kErrorOk)
+        if (const Error err = jit_emit::Serialize(cc, shortJumps, assembleBehind,
+                                                  jit_emit::PlaceApart(cc, rareFrom, rareTo));
+            err != kErrorOk && eh.error == kErrorOk)
+            eh.error = err;
+    if (eh.error == kErrorInvalidDisplacement && shortJumps) {
+        Retry(false, allocator);
+        return false;
+    }
+    // Code of the own assignment that the assembler refuses (an encoding it has not) goes through
+    // the allocator.
+    if (eh.error != kErrorOk && assigned) {
+        Retry(shortJumps, true);
+        return false;
+    }
+    return true;
+}
+
+#define VL_INSTANTIATE(P, KIND, THUMB) template bool BlockCompile<P, KIND, THUMB>::Layout();
+VL_EACH_BLOCK_KIND(VL_INSTANTIATE)
+#undef VL_INSTANTIATE
+} // namespace jit_compile
