@@ -89,6 +89,44 @@ def hotkey_case(exe, rom, out):
     dt.check("Renderer=1" in ini, "hotkeys: numpad minus chose OpenGL after the software renderer")
 
 
+def slot_case(exe, rom, out, lang):
+    """The save-slot items: a saved slot shows its number, four blanks and when it was saved; a
+    missing one only its number. Slot 3's file is there before the start, slot 5 is saved by its
+    key while the game runs."""
+    work = os.path.join(out, "slots_" + lang[:2])
+    states = os.path.join(work, "states")
+    os.makedirs(states, exist_ok=True)
+    path = os.path.join(work, "ui.json")
+    with open(os.path.join(states, "desktop.vl3"), "wb") as f:
+        f.write(b"not read until loaded")
+    stamp = 1704164645  # 2-Jan-2024 03:04:05 UTC
+    os.utime(os.path.join(states, "desktop.vl3"), (stamp, stamp))
+    ini = "[PathSettings]\nStates=%s\nStateSlots=%s\n" % (states, states)
+    p = dt.Program(exe, rom, work, ini, env={"VEXLORA_UI_DUMP": path, "LANG": lang, "TZ": "UTC"})
+    try:
+        slot3 = "&3    02-Jan-2024 03:04:05"
+        found = dump(path, lambda f: slot3 in f)
+        dt.check(slot3 in found, "slots %s: slot 3 shows when it was saved" % lang)
+        dt.check("&1" in found and "&5" in found, "slots %s: missing slots show only their numbers" % lang)
+        today = time.strftime("%d-%b-%Y", time.gmtime())
+        has5 = lambda f: any(t.startswith("&5    " + today) for t in f)
+        for attempt in range(3):  # a key typed before the window has the focus is lost
+            p.keys("shift+F5")
+            found = dump(path, has5, seconds=4.0)
+            if has5(found):
+                break
+        dt.check(has5(found), "slots %s: slot 5 saved by Shift+F5 shows today's date" % lang)
+        # The File menu's save submenu open, to look at.
+        p.keys("alt+f")
+        time.sleep(0.5)
+        p.keys(*(["Down"] * 7), "Right")
+        time.sleep(1.0)
+        dt.root_shot(work, "save_slots")
+        p.keys("Escape", "Escape")
+    finally:
+        dt.check(p.quit() == 0, "slots %s: quits with 0" % lang)
+
+
 def main():
     exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
     dt.enter_xvfb(rom)
@@ -105,6 +143,8 @@ def main():
     menu_case(exe, rom, out, "side_by_side", "[Video]\nLCDsLayout=1\nWindow Size=2\nFrameSkip=2\n", (), ja,
               [("AVI録画", True), (AUTO_SKIP, True)] + [(r, True) for r in RATIOS])
     hotkey_case(exe, rom, out)
+    slot_case(exe, rom, out, ja)
+    slot_case(exe, rom, out, en)
     print("%d failure(s); screenshots in %s" % (len(dt.failures), out))
     sys.exit(1 if dt.failures else 0)
 

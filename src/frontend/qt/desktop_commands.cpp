@@ -172,6 +172,15 @@ void Desktop::UpdateMenuState() {
 
 void Desktop::RefreshSaveSlotMenu() {
     if (!window) return;
+    // A saved slot's items show when it was saved; a missing slot's only its number.
+    if (session.romLoaded) Savestate_ScanSlots();
+    for (int n = 0; n < SAVESTATE_SLOT_COUNT; n++) {
+        const SavestateSlotInfo& slot = savestateSlots[n];
+        const QString date =
+            session.romLoaded && slot.exists ? "    " + QString::fromUtf8(slot.date) : QString();
+        window->SetItemSuffix(139 + n, date);
+        window->SetItemSuffix(149 + n, date);
+    }
     // The slots' texts with the keys of their hotkeys.
     window->UpdateShortcutTexts(hotkeys);
 }

@@ -80,10 +80,19 @@ void MainWindow::UpdateShortcutTexts(const HotkeyTable& hotkeys) {
         const auto own = itemTexts.find(row.id);
         QString text = QCoreApplication::translate(COMMAND_TEXT_CONTEXT,
                                                    own == itemTexts.end() ? row.text : own->second);
+        if (const auto suffix = itemSuffixes.find(row.id); suffix != itemSuffixes.end())
+            text += suffix->second;
         const HotkeyEntry& e = hotkeys[(size_t)row.hotkey];
         if (e.key != 0) text += "\t" + QString::fromStdString(HotkeyName(e.key, e.modifiers));
         a->setText(text);
     }
+}
+
+void MainWindow::SetItemSuffix(int id, const QString& suffix) {
+    if (suffix.isEmpty())
+        itemSuffixes.erase(id);
+    else
+        itemSuffixes[id] = suffix;
 }
 
 void MainWindow::SetItemText(int id, const char* text) {

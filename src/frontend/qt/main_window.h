@@ -29,6 +29,8 @@ class MainWindow final : public QMainWindow {
     void UpdateShortcutTexts(const HotkeyTable& hotkeys);
     // A text (in the "Commands" context) shown in place of the command's own; nullptr gives it back.
     void SetItemText(int id, const char* text);
+    // Said after the command's text (before its key); empty for none.
+    void SetItemSuffix(int id, const QString& suffix);
     void RebuildRecentMenu();
     // The menu with the new-script item: its open script windows and recent scripts after the fixed items.
     void RebuildLuaScriptMenu();
@@ -60,4 +62,5 @@ class MainWindow final : public QMainWindow {
     QAction* rotateRight = nullptr;
     std::map<int, QAction*> actions;
     std::map<int, const char*> itemTexts;
+    std::map<int, QString> itemSuffixes;
 };
