@@ -6,6 +6,7 @@
 // The 3D engine's renderers derive from Renderer3DView; the 3D engine keeps renderer3DView on its
 // current renderer and fills renderer3DChoice with its renderer list and switch.
 #include "gpu/gpu_types.h"
+#include "gpu/renderer_index.h"
 #include "types.h"
 
 class Renderer3DView {
@@ -34,12 +35,6 @@ class Renderer3DView {
 
 // The renderer whose frames the 2D engine shows (null before the 3D engine starts).
 extern Renderer3DView* renderer3DView;
-
-constexpr int RENDERER3D_NONE = 0;
-constexpr int RENDERER3D_OPENGL_32 = 1;
-constexpr int RENDERER3D_SOFT = 2;
-constexpr int RENDERER3D_OPENGL_OLD = 3;
-constexpr int RENDERER3D_LIST_SIZE = 4;
 
 // The renderer list as the graphics core switches it: whether list index i can make a renderer,
 // the index of the current one, and the switch (false when it failed).

@@ -2,29 +2,9 @@
 // The sound output interface: one host output record is current at a time; the sound unit
 // starts, selects and feeds it. The core names only the silent Dummy record; front ends add
 // theirs with Spu_RegisterSoundCore.
+#include "sound/sound_core.h"
 #include "types.h"
 
-class AudioSynchronizer;
-
-struct SoundCoreInterface {
-    int id;
-    const char* name;
-    int (*init)(int bufferSize); // stereo samples; 0 success, -1 failure
-    void (*shutdown)();          // also on a record never initialised
-    void (*writeSamples)(const s16* samples, u32 count);
-    u32 (*freeSpace)(); // stereo samples writeSamples takes now
-    void (*mute)();
-    void (*unmute)();
-    void (*setVolume)(int volume); // 0-100
-    void (*clearBuffer)();
-    // Optional: takes every scanline's samples in place of the synchroniser.
-    void (*takeLineSamples)(const s16* samples, u32 count, int synchMode, AudioSynchronizer* synchronizer);
-    // Optional: supplies the samples of every push in place of the synchroniser or the output copy.
-    u32 (*fillOutputSamples)(s16* buffer, u32 count, int synchMode, AudioSynchronizer* synchronizer);
-};
-
-constexpr int SNDCORE_DUMMY = 0;
-constexpr int SPU_DEFAULT_BUFFER = 740;
 extern const SoundCoreInterface SoundCoreDummy;
 
 // Null-terminated; the Dummy record first.

@@ -2,16 +2,23 @@
 
 #include <mutex>
 
+#include "addons/backup.h"
 #include "addons/loaded_rom.h"
+#include "core/MMU.h"
 #include "core/corestate.h"
 #include "core/machine.h"
 #include "core/scheduler.h"
+#include "core/settings.h"
 #include "cpu/cpu_control.h"
+#include "firmware/image.h"
 #include "gpu/gpu.h"
 #include "movie/movie.h"
+#include "rtc/rtc.h"
+#include "savestate/savestate.h"
 #include "savestate/slots.h"
 #include "sound/sound_output.h"
 #include "system/system.h"
+#include "utils/calendar_time.h"
 #include "utils/threads.h"
 #include "wifi/link_manager.h"
 
@@ -75,4 +82,44 @@ bool System_SaveSlot(int slot, std::string& why) {
 bool System_LoadSlot(int slot, std::string& why) {
     std::lock_guard<EmulationLock> hold(emulationLock);
     return Savestate_LoadSlot(slot, why);
+}
+
+bool System_SaveStateFile(const std::string& path, std::string& why) {
+    std::lock_guard<EmulationLock> hold(emulationLock);
+    return Savestate_SaveFile(path, why);
+}
+
+bool System_LoadStateFile(const std::string& path, std::string& why) {
+    std::lock_guard<EmulationLock> hold(emulationLock);
+    return Savestate_LoadFile(path, why);
+}
+
+std::string System_SlotPath(int slot) {
+    return Savestate_SlotPath(slot);
+}
+
+std::string System_BatteryPath() {
+    return backupDevice.BatteryPath();
+}
+
+bool System_SaveLost() {
+    return backupDevice.SaveLost();
+}
+
+bool System_FirmwareFileTaken(std::string& why) {
+    if (!coreSettings.useExtFirmware || (firmwareInfo && firmwareInfo->loadedFromFile)) return true;
+    why = "the firmware '" + coreSettings.firmwarePath + "': it is not a usable firmware dump";
+    return false;
+}
+
+const u8* System_MainRam(size_t& bytes) {
+    bytes = (size_t)mmu.mainRamMask8 + 1;
+    return mmu.mainRam;
+}
+static_assert(SYSTEM_SLOT_COUNT == SAVESTATE_SLOT_COUNT,
+              "the slots the front ends offer are the savestate slots");
+
+void System_FixClock(const CalendarTime& start) {
+    Rtc_SetFixedStartTime(start.ticks);
+    CalendarTime::SetFixedNow(start);
 }

@@ -2,7 +2,10 @@
 // What a front end's session asks of the console as a whole, so that it needs none of the units
 // behind it: a game loaded and closed, the processors run or held, the save slots, the sound's
 // mute and the frame skip. Each takes the emulation lock where the console's state changes.
+#include <cstddef>
 #include <string>
+
+#include "types.h"
 
 // A game image (physical: an archive member's extracted copy and logical the name it goes by;
 // both empty for a plain file); false with the reason ("is not a valid game image", ...).
@@ -21,3 +24,21 @@ void System_CancelFrameSkip();
 // Save slots 0-9 of the running game; false with the reason.
 bool System_SaveSlot(int slot, std::string& why);
 bool System_LoadSlot(int slot, std::string& why);
+// Savestate files, and the file of a save slot.
+bool System_SaveStateFile(const std::string& path, std::string& why);
+bool System_LoadStateFile(const std::string& path, std::string& why);
+std::string System_SlotPath(int slot);
+constexpr int SYSTEM_SLOT_COUNT = 10;
+
+// The game's save file, and whether the last write of it failed (the save is lost then).
+std::string System_BatteryPath();
+bool System_SaveLost();
+// False, with why ("the firmware '<file>': it is not ..."), when a firmware file was asked for and
+// the firmware reader turned it down (the built-in firmware runs then).
+bool System_FirmwareFileTaken(std::string& why);
+// The main RAM as the ARM9 sees it (4 MiB, or the debug console's 8 MiB).
+const u8* System_MainRam(size_t& bytes);
+// The clock runs from this start with the emulated frames (and the flash card's files are dated
+// by it): nothing of the host's time gets in.
+struct CalendarTime;
+void System_FixClock(const CalendarTime& start);

@@ -17,33 +17,25 @@
 #include <string>
 #include <vector>
 
-#include "addons/backup.h"
-#include "addons/loaded_rom.h"
-#include "cheats/cheats.h"
-#include "core/MMU.h"
-#include "core/corestate.h"
-#include "core/scheduler.h"
-#include "core/settings.h"
 #include "debug/gdb_session.h"
-#include "filters/frame_filter.h"
-#include "firmware/firmware.h"
 #include "frontend/headless/game_archive.h"
 #include "frontend/headless/input_script.h"
 #include "frontend/headless/runner_options.h"
 #include "frontend/headless/script_run.h"
 #include "frontend/headless/stdout_capture.h"
-#include "gpu/gpu.h"
 #include "host/frame_skip.h"
 #include "host/host_interface.h"
 #include "host/microphone.h"
-#include "movie/movie.h"
-#include "savestate/savestate.h"
-#include "savestate/slots.h"
-#include "sound/wav_recorder.h"
+#include "system/cheats.h"
+#include "system/console.h"
+#include "system/display.h"
 #include "system/frame_step.h"
 #include "system/input.h"
+#include "system/movies.h"
 #include "system/options.h"
+#include "system/sound_output.h"
 #include "system/system.h"
+#include "system/video_filter.h"
 #include "utils/calendar_time.h"
 #include "utils/cmdline.h"
 #include "utils/image_writer.h"
@@ -58,7 +50,7 @@ constexpr int SCREEN_H = 192;
 // A host without a window; scripts step its frames through the frame step it is given.
 class HeadlessHost final : public HostInterface {
   public:
-    bool IsWavRecording() override { return WavRecorder_IsRecording(); }
+    bool IsWavRecording() override { return SoundOutput_WavRecording(); }
     void ShowMessageLine(const char* text) override { ScriptRun_ShowMessage(text); }
     bool IsAtFrameBoundary() override { return !FrameStep_InsideFrame(); }
     int EmulateFrameForScript(bool, bool, int, bool, bool skipEmulation) override {
@@ -88,50 +80,25 @@ void StageFrameInput(const std::vector<KeyStep>& keys, const std::vector<TouchSt
     ConsoleInput_Stage(held, t && t->down, t ? t->x : 0, t ? t->y : 0);
 }
 
-// Both screens (upper above lower) at the size they were rendered at, as 0xFFRRGGBB pixels.
-void ScreensToArgb(u32* picture) {
-    const u64 n = gpuCore->scaledWidth * gpuCore->scaledHeight;
-    std::vector<u8> rgb;
-    for (int s = 0; s < 2; s++) {
-        const void* px = gpuCore->PresentedPixels(s);
-        u32* out = picture + (u64)s * n;
-        if (!px) {
-            std::fill(out, out + n, 0xFF000000u);
-            continue;
-        }
-        if (gpuCore->outputFormat == PIXEL_FORMAT_RGBA5551) {
-            rgb.resize(n * 3);
-            ConvertColor5551To888(static_cast<const u16*>(px), rgb.data(), (u32)n);
-            for (u64 i = 0; i < n; i++)
-                out[i] = 0xFF000000u | (u32)rgb[3 * i] << 16 | (u32)rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
-            continue;
-        }
-        // 32-bit frames leave the core as 8 bits a channel, red first.
-        const u32* p32 = static_cast<const u32*>(px);
-        for (u64 i = 0; i < n; i++)
-            out[i] = 0xFF000000u | (p32[i] & 0xFF) << 16 | (p32[i] & 0xFF00) | ((p32[i] >> 16) & 0xFF);
-    }
-}
-
 // Both screens into the video filter's source, then filtered.
 bool FilterScreens() {
-    if ((s32)gpuCore->scaledWidth != frameFilter.srcWidth ||
-        (s32)gpuCore->scaledHeight * 2 != frameFilter.srcHeight || !frameFilter.srcPixels)
+    if ((s32)Display_Width() != frameFilter.srcWidth || (s32)Display_Height() * 2 != frameFilter.srcHeight ||
+        !frameFilter.srcPixels)
         return false;
-    ScreensToArgb(frameFilter.srcPixels);
+    Display_ScreensToArgb(frameFilter.srcPixels);
     frameFilter.ApplyFilter();
     return true;
 }
 
 // The presented picture at the video filter's size (the screens as they are without one).
 bool WriteScreenshot(const std::string& path) {
-    if (!gpuCore) return false;
-    const u32 sw = (u32)gpuCore->scaledWidth;
+    if (!Display_Ready()) return false;
+    const u32 sw = Display_Width();
     frameFilter.SetResolutionFactor((s32)(sw / SCREEN_W ? sw / SCREEN_W : 1));
-    if ((s32)sw != frameFilter.srcWidth || (s32)gpuCore->scaledHeight * 2 != frameFilter.srcHeight) {
+    if ((s32)sw != frameFilter.srcWidth || (s32)Display_Height() * 2 != frameFilter.srcHeight) {
         // A framebuffer that is no whole multiple of the screens: no filter for it.
         frameFilter.srcWidth = frameFilter.dstWidth = (s32)sw;
-        frameFilter.srcHeight = frameFilter.dstHeight = (s32)gpuCore->scaledHeight * 2;
+        frameFilter.srcHeight = frameFilter.dstHeight = (s32)Display_Height() * 2;
         frameFilter.filterType = FILTER_NONE;
     }
     std::string error;
@@ -158,8 +125,8 @@ bool WriteScreenshot(const std::string& path) {
 // Both screens at native size as 0xAARRGGBB, for the scripts' picture readers.
 const u32* ShownPicture() {
     static std::vector<u32> picture(SCREEN_W * SCREEN_H * 2);
-    if (!gpuCore || gpuCore->scaledWidth != SCREEN_W) return nullptr;
-    ScreensToArgb(picture.data());
+    if (!Display_Ready() || Display_Width() != SCREEN_W) return nullptr;
+    Display_ScreensToArgb(picture.data());
     return picture.data();
 }
 
@@ -173,7 +140,7 @@ u64 Fnv1a(const void* data, size_t n, u64 h = 0xCBF29CE484222325ull) {
 void PrintHashes() {
     u64 screens = 0xCBF29CE484222325ull;
     for (int s = 0; s < 2; s++) {
-        const u16* px = gpuCore ? gpuCore->ScreenPixels(s) : nullptr;
+        const u16* px = Display_NativeScreen(s);
         if (px) {
             // Only the 15 colour bits: the unused bit 15 carries no picture.
             for (int i = 0; i < SCREEN_W * SCREEN_H; i++) {
@@ -182,7 +149,9 @@ void PrintHashes() {
             }
         }
     }
-    const u64 ram = Fnv1a(mmu.mainRam, (size_t)mmu.mainRamMask8 + 1);
+    size_t ramBytes = 0;
+    const u8* mainRam = System_MainRam(ramBytes);
+    const u64 ram = Fnv1a(mainRam, ramBytes);
     std::printf("screens-hash: %016llx\nram-hash: %016llx\n", (unsigned long long)screens,
                 (unsigned long long)ram);
 }
@@ -205,12 +174,12 @@ void CatchStopSignals() {
 // --load-slot, then --load-state; false after saying why.
 bool LoadStates(const CmdLineOptions& options, const RunnerOptions& ro) {
     std::string why;
-    const int slot = options.loadSlot % SAVESTATE_SLOT_COUNT; // 10 names slot 0
-    if (options.loadSlot != -1 && !Savestate_LoadSlot(slot, why)) {
+    const int slot = options.loadSlot % SYSTEM_SLOT_COUNT; // 10 names slot 0
+    if (options.loadSlot != -1 && !System_LoadSlot(slot, why)) {
         std::fprintf(stderr, "vexlora-headless: cannot load savestate slot %d: %s\n", slot, why.c_str());
         return false;
     }
-    if (!ro.loadState.empty() && !Savestate_LoadFile(ro.loadState, why)) {
+    if (!ro.loadState.empty() && !System_LoadStateFile(ro.loadState, why)) {
         std::fprintf(stderr, "vexlora-headless: cannot load the savestate '%s': %s\n", ro.loadState.c_str(),
                      why.c_str());
         return false;
@@ -229,8 +198,8 @@ bool StartMovieAndStates(const CmdLineOptions& options, const RunnerOptions& ro)
         const MovieStartMode mode = ro.movieFromState       ? MOVIE_START_SAVESTATE
                                     : !ro.movieSram.empty() ? MOVIE_START_SRAM
                                                             : MOVIE_START_POWER_ON;
-        const std::string why = recording ? Movie_StartRecording(path, mode, ro.movieSram)
-                                          : Movie_StartPlayback(path, !ro.movieReadWrite);
+        const std::string why =
+            recording ? Movies_Record(path, mode, ro.movieSram) : Movies_Play(path, !ro.movieReadWrite);
         if (!why.empty()) {
             std::fprintf(stderr, "vexlora-headless: cannot %s the movie '%s': %s\n",
                          recording ? "record" : "play", path.c_str(), why.c_str());
@@ -342,7 +311,7 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console, HeadlessFrameListener&
     SystemOptions_ApplySlots(options);
     ApplyWifiOptions(ro);
     if (!Apply3DOptions(options)) return EXIT_USAGE;
-    if (gpuCore) gpuCore->SetFrameListener(&listener);
+    Display_SetFrameListener(&listener);
     SystemOptions_ApplyResolution(options);
 
     const std::string& image = options.ndsFile;
@@ -353,25 +322,21 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console, HeadlessFrameListener&
         return EXIT_BAD_FILE;
     }
     const bool fromArchive = physical != image;
-    if ((fromArchive ? LoadRom(physical.c_str(), physical.c_str(), logical.c_str())
-                     : LoadRom(image.c_str())) < 1) {
-        std::fprintf(stderr, "vexlora-headless: cannot load '%s': it %s\n", image.c_str(),
-                     romLoadError.empty() ? "is not a valid game image" : romLoadError.c_str());
+    if (std::string why; !System_LoadGame(image, fromArchive ? physical : std::string(),
+                                          fromArchive ? logical : std::string(), why)) {
+        std::fprintf(stderr, "vexlora-headless: cannot load '%s': it %s\n", image.c_str(), why.c_str());
         return EXIT_BAD_FILE;
     }
 
     // A firmware file the firmware reader turned down (it said why) would leave the built-in one.
-    if (coreSettings.useExtFirmware && !(firmwareInfo && firmwareInfo->loadedFromFile)) {
-        std::fprintf(stderr,
-                     "vexlora-headless: cannot use the firmware '%s': it is not a usable firmware dump\n",
-                     coreSettings.firmwarePath.c_str());
+    if (std::string why; !System_FirmwareFileTaken(why)) {
+        std::fprintf(stderr, "vexlora-headless: cannot use %s\n", why.c_str());
         return EXIT_BAD_FILE;
     }
 
-    if (!ro.cheats.empty() && cheatList) {
-        cheatList->SetFilePath(ro.cheats);
+    if (!ro.cheats.empty()) {
         std::string why;
-        if (!cheatList->Load(&why)) {
+        if (!Cheats_LoadFile(ro.cheats, why)) {
             std::fprintf(stderr, "vexlora-headless: cannot read the cheat file '%s': %s\n", ro.cheats.c_str(),
                          why.c_str());
             return EXIT_BAD_FILE;
@@ -411,7 +376,7 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console, HeadlessFrameListener&
     if (!StartMovieAndStates(options, ro)) return EXIT_BAD_FILE;
 
     // Only after every input was read.
-    if (std::string why; !ro.wav.empty() && !WavRecorder_Open(ro.wav.c_str(), WAV_SOURCE_CORE, &why)) {
+    if (std::string why; !ro.wav.empty() && !SoundOutput_StartWav(ro.wav, false, why)) {
         std::fprintf(stderr, "vexlora-headless: cannot create '%s': %s\n", ro.wav.c_str(), why.c_str());
         return EXIT_WAV;
     }
@@ -441,12 +406,12 @@ void RunFrames(HeadlessRun& run, HeadlessHost& host) {
     stepFrame = [&]() -> bool {
         if (scripted) ScriptRun_StartPending();
         if (run.ran >= run.frames || run.result != EXIT_OK || ScriptRun_Failed() || stopSignal ||
-            emulationStopInfo.reason != STOP_REASON_NONE || !executeEnabled.load(std::memory_order_relaxed)) {
+            emulationStopInfo.reason != STOP_REASON_NONE || !System_Running()) {
             if (scripted) ScriptRun_FramesOver();
             return false;
         }
         FrameStep_Run();
-        if (skip.Decide(-1, FrameSkipInputs{})) FrameSkip_Request();
+        if (skip.Decide(-1, FrameSkipInputs{})) System_RequestFrameSkip();
         run.ran++;
         if (ro.screenshotEvery > 0 && run.ran % ro.screenshotEvery == 0) {
             char name[64];
@@ -519,16 +484,16 @@ void FinishRun(HeadlessRun& run, const GuestVerdict& v, bool wavFailed,
     }
     if (!ro.saveState.empty()) {
         std::string why;
-        if (!Savestate_SaveFile(ro.saveState, why)) {
+        if (!System_SaveStateFile(ro.saveState, why)) {
             std::fprintf(stderr, "vexlora-headless: cannot write the savestate '%s': %s\n",
                          ro.saveState.c_str(), why.c_str());
             if (result == EXIT_OK) result = EXIT_BAD_FILE;
         }
     }
     // After the savestate, which then carries the movie.
-    if (Movie_IsActive()) {
+    if (Movies_Active()) {
         std::string why;
-        if (!Movie_Stop(&why)) {
+        if (!Movies_Stop(&why)) {
             std::fprintf(stderr, "vexlora-headless: the movie could not be written: %s\n", why.c_str());
             if (result == EXIT_OK) result = EXIT_BAD_FILE;
         }
@@ -568,15 +533,15 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     capture.Stop();
     // Finished whatever stopped the run, so the file's sizes always match its samples.
-    const bool wavFailed = !run.ro.wav.empty() && !WavRecorder_Close();
+    const bool wavFailed = !run.ro.wav.empty() && !SoundOutput_StopWav();
     // The runner's own lines start a line even after guest text without a final newline.
     if (capture.EndsMidLine()) std::fputc('\n', stdout);
     FinishRun(run, capture.Verdict(), wavFailed, listener);
 
-    if (gpuCore) gpuCore->SetFrameListener(nullptr);
-    const std::string savePath = backupDevice.BatteryPath();
+    Display_SetFrameListener(nullptr);
+    const std::string savePath = System_BatteryPath();
     console.ShutDown(); // writes the save
-    if (backupDevice.SaveLost()) {
+    if (System_SaveLost()) {
         std::fprintf(stderr, "vexlora-headless: the game's save could not be written to '%s'\n",
                      savePath.c_str());
         if (run.result == EXIT_OK) run.result = EXIT_SAVE_LOST;

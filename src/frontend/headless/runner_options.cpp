@@ -11,28 +11,20 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include "addons/romdb.h"
-#include "addons/slot1.h"
-#include "addons/slot2.h"
-#include "cheats/cheat_database.h"
-#include "cheats/cheats.h"
-#include "core/settings.h"
-#include "cpu/armcpu.h"
-#include "filters/frame_filter.h"
-#include "gfx3d/renderer.h"
-#include "gpu/gpu.h"
-#include "movie/movie.h"
-#include "opengl/gl_context.h"
-#include "opengl/gl_renderer.h"
-#include "rtc/rtc.h"
+#include "system/cheats.h"
+#include "system/console.h"
+#include "system/display.h"
+#include "system/media.h"
+#include "system/movies.h"
 #include "system/options.h"
+#include "system/renderer.h"
 #include "system/run_files.h"
 #include "system/system.h"
+#include "system/video_filter.h"
+#include "system/wifi_link.h"
 #include "utils/calendar_time.h"
 #include "utils/files.h"
 #include "utils/paths.h"
-#include "wifi/link_manager.h"
-#include "wifi/packet_capture.h"
 
 namespace {
 
@@ -74,9 +66,9 @@ bool* FlagField(RunnerOptions& ro, const std::string& name) {
 // The slot devices would only warn at connect and run with an empty slot.
 int CheckSlotFiles(const CmdLineOptions& o) {
     std::string why;
-    if (!o.gbaSlotRom.empty() && !Slot2_CheckGbaRomFile(o.gbaSlotRom, why))
+    if (!o.gbaSlotRom.empty() && !Media_CheckGbaRom(o.gbaSlotRom, why))
         return Refuse(EXIT_BAD_FILE, "cannot use the GBA cartridge ROM '" + o.gbaSlotRom + "': it " + why);
-    if (!o.cflashImage.empty() && !Slot2_CheckCompactFlashImage(o.cflashImage, why))
+    if (!o.cflashImage.empty() && !Media_CheckCompactFlashImage(o.cflashImage, why))
         return Refuse(EXIT_BAD_FILE, "cannot use the CompactFlash image '" + o.cflashImage + "': it " + why);
     const struct {
         const std::string& path;
@@ -123,7 +115,7 @@ int CheckOutputs(const CmdLineOptions& o, const RunnerOptions& ro) {
         {"--save-state", ro.saveState, EXIT_BAD_FILE, true},
         {"--record-movie", o.recordMovie, EXIT_BAD_FILE, true},
         {"the savestate of --record-movie",
-         ro.movieFromState && !o.recordMovie.empty() ? Movie_StatePath(o.recordMovie) : std::string(),
+         ro.movieFromState && !o.recordMovie.empty() ? Movies_StatePath(o.recordMovie) : std::string(),
          EXIT_BAD_FILE, true},
     };
     struct stat in {
@@ -260,8 +252,8 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
         } else if (name == "--wifi-level") {
             if (!takeValue(v)) return false;
             if (!ParseCount(v, ro.wifiLevel) ||
-                (ro.wifiLevel != WIFI_LEVEL_OFF && ro.wifiLevel != WIFI_LEVEL_NORMAL &&
-                 ro.wifiLevel != WIFI_LEVEL_COMPATIBILITY)) {
+                (ro.wifiLevel != WIFI_LINK_OFF && ro.wifiLevel != WIFI_LINK_NORMAL &&
+                 ro.wifiLevel != WIFI_LINK_COMPATIBILITY)) {
                 error =
                     "--wifi-level takes 0 (off), 10000 (normal) or 65535 (compatibility), not '" + v + "'";
                 return false;
@@ -442,7 +434,7 @@ int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
         if (!f) return Refuse(EXIT_BAD_FILE, "cannot use the cheat database '" + ro.cheatDb + "': it " + why);
         std::fclose(f);
     }
-    if (!o.saveDb.empty() && !RomDatabase::CheckFile(o.saveDb, why))
+    if (!o.saveDb.empty() && !Media_CheckRomDatabase(o.saveDb, why))
         return Refuse(EXIT_BAD_FILE, "cannot use the ROM database '" + o.saveDb + "': it " + why);
     const int slots = CheckSlotFiles(o);
     return slots != EXIT_OK ? slots : CheckOutputs(o, ro);
@@ -455,10 +447,7 @@ void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro) {
     // The clock then runs from the start time with the emulated frames, and the flash-card
     // image dates its files with it: nothing of the host's time gets in.
     CalendarTime start;
-    if (!ro.startTime.empty() && CalendarTime::Parse(ro.startTime, start)) {
-        Rtc_SetFixedStartTime(start.ticks);
-        CalendarTime::SetFixedNow(start);
-    }
+    if (!ro.startTime.empty() && CalendarTime::Parse(ro.startTime, start)) System_FixClock(start);
 }
 
 bool Apply3DOptions(const CmdLineOptions& o) {
@@ -467,29 +456,28 @@ bool Apply3DOptions(const CmdLineOptions& o) {
                                      RENDERER3D_OPENGL_OLD, RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_32};
     const int main = o.render3dMain >= 1 && o.render3dMain <= 5 ? o.render3dMain : 2;
     const int choice = INDEX[main];
-    if (!gpuCore) return true;
+    if (!Display_Ready()) return true;
     if (choice == RENDERER3D_OPENGL_32 || choice == RENDERER3D_OPENGL_OLD) {
         // The OpenGL renderers are made now, on a surfaceless context: a failure is known before
         // the first frame.
-        EglContext_InstallHooks();
-        Renderer3D_CreateGlobals();
-        if (gpuCore->Change3DRendererNow(choice)) return true;
+        Renderer_PrepareOpenGL();
+        if (Renderer_ChangeNow(choice)) return true;
         if (main == 5) {
-            if (gpuCore->Change3DRendererNow(RENDERER3D_OPENGL_OLD)) return true;
+            if (Renderer_ChangeNow(RENDERER3D_OPENGL_OLD)) return true;
             std::fprintf(stderr, "vexlora-headless: --3d-render AUTOGL: no OpenGL renderer could be made; "
                                  "using the software renderer\n");
-            return gpuCore->Change3DRendererNow(RENDERER3D_SOFT);
+            return Renderer_ChangeNow(RENDERER3D_SOFT);
         }
         std::fprintf(stderr,
                      "vexlora-headless: --3d-render: the 3D renderer \"%s\" could not be made (no usable "
                      "OpenGL context)\n",
-                     core3DList[choice]->name);
+                     Renderer_Name(choice));
         return false;
     }
-    if (gpuCore->Request3DRendererChange(choice) == choice) return true;
+    if (Renderer_Request(choice) == choice) return true;
     std::fprintf(stderr,
                  "vexlora-headless: --3d-render: the 3D renderer \"%s\" is not available in this build\n",
-                 core3DList[choice]->name);
+                 Renderer_Name(choice));
     return false;
 }
 
@@ -552,31 +540,22 @@ int ApplyCheatDatabase(const RunnerOptions& ro, bool& done) {
         chosen.push_back(n - 1);
         start = end + 1;
     }
-    if (!cheatList) return EXIT_OK;
-    for (size_t i : chosen) {
-        CheatEntry e = entries[i];
-        e.enabled = 1;
-        cheatList->Entries().push_back(std::move(e));
-    }
+    std::vector<CheatEntry> enabled;
+    for (size_t i : chosen)
+        enabled.push_back(entries[i]);
+    Cheats_AddEnabled(enabled);
     return EXIT_OK;
 }
 
 void ApplyWifiOptions(const RunnerOptions& ro) {
-    if (!wifiLinkManager || ro.wifiLevel <= 0) return;
-    WifiLinkManager& m = *wifiLinkManager;
-    m.SetEmulationLevel((u32)ro.wifiLevel);
-    if (ro.wifiMode == "ap") {
-        // Kept for the run: the links hold the interface until the shutdown.
-        static std::unique_ptr<PacketCaptureApi> pcap = PacketCapture_LoadLibrary();
-        m.SetPacketCaptureApi(pcap.get());
-    } else {
-        m.SetSocketsAvailable(true);
-    }
+    if (!WifiLink_Ready() || ro.wifiLevel <= 0) return;
+    WifiLink_SetLevel((u32)ro.wifiLevel);
+    if (ro.wifiMode == "ap")
+        WifiLink_UseAccessPoint();
+    else
+        WifiLink_UseSockets();
     // Sockets stay on the loopback network (the link's default) unless an address is given.
-    if (!ro.wifiAddress.empty()) {
-        m.AdhocSettings().bindAddress = ro.wifiAddress;
-        m.AdhocSettings().destinationAddress = ro.wifiAddress;
-    }
+    if (!ro.wifiAddress.empty()) WifiLink_SetAddress(ro.wifiAddress);
 }
 
 void ResolveRunnerPaths(CmdLineOptions& o, RunnerOptions& ro) {

@@ -1,0 +1,26 @@
+#include "system/cheats.h"
+
+CheatList* Cheats_List() {
+    return cheatList;
+}
+
+CheatSearch* Cheats_Search() {
+    return cheatSearch;
+}
+
+bool Cheats_LoadFile(const std::string& path, std::string& why) {
+    if (!cheatList) {
+        why = "the console has not started";
+        return false;
+    }
+    cheatList->SetFilePath(path);
+    return cheatList->Load(&why);
+}
+
+void Cheats_AddEnabled(const std::vector<CheatEntry>& entries) {
+    if (!cheatList) return;
+    for (CheatEntry e : entries) {
+        e.enabled = 1;
+        cheatList->Entries().push_back(std::move(e));
+    }
+}

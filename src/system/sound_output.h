@@ -1,0 +1,29 @@
+#pragma once
+// The console's sound as a front end plays and records it: the host output chosen (the records
+// a front end adds, SoundCoreInterface), its buffer, volume and synchronisation, and the WAV
+// recording of what the sound unit makes.
+#include <string>
+#include <vector>
+
+#include "sound/sound_core.h"
+
+struct SoundOutputChoice {
+    int id;
+    const char* name;
+};
+// Every output the list holds, the silent one first.
+std::vector<SoundOutputChoice> SoundOutput_Choices();
+// Adds a front end's output to the list (once).
+bool SoundOutput_Register(const SoundCoreInterface* output);
+// 0 when the output started, -1 when it could not (the previous one is gone then).
+int SoundOutput_Change(int id, int bufferSize);
+int SoundOutput_Current();
+int SoundOutput_BufferSize();
+void SoundOutput_SetSynch(int mode, int method);
+void SoundOutput_SetVolume(int volume); // 0-100
+
+// The WAV recording: the sound unit's samples (afterOutput false) or what the output played.
+bool SoundOutput_StartWav(const std::string& path, bool afterOutput, std::string& why);
+// False when the file could not be finished.
+bool SoundOutput_StopWav();
+bool SoundOutput_WavRecording();
