@@ -14,7 +14,6 @@
 #include "gpu/gpu.h"
 #include "movie/movie.h"
 #include "rtc/rtc.h"
-#include "savestate/savestate.h"
 #include "savestate/slots.h"
 #include "sound/sound_output.h"
 #include "system/system.h"
@@ -82,16 +81,6 @@ bool System_SaveSlot(int slot, std::string& why) {
 bool System_LoadSlot(int slot, std::string& why) {
     std::lock_guard<EmulationLock> hold(emulationLock);
     return Savestate_LoadSlot(slot, why);
-}
-
-bool System_SaveStateFile(const std::string& path, std::string& why) {
-    std::lock_guard<EmulationLock> hold(emulationLock);
-    return Savestate_SaveFile(path, why);
-}
-
-bool System_LoadStateFile(const std::string& path, std::string& why) {
-    std::lock_guard<EmulationLock> hold(emulationLock);
-    return Savestate_LoadFile(path, why);
 }
 
 std::string System_SlotPath(int slot) {

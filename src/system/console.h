@@ -24,9 +24,7 @@ void System_CancelFrameSkip();
 // Save slots 0-9 of the running game; false with the reason.
 bool System_SaveSlot(int slot, std::string& why);
 bool System_LoadSlot(int slot, std::string& why);
-// Savestate files, and the file of a save slot.
-bool System_SaveStateFile(const std::string& path, std::string& why);
-bool System_LoadStateFile(const std::string& path, std::string& why);
+// The file of a save slot.
 std::string System_SlotPath(int slot);
 constexpr int SYSTEM_SLOT_COUNT = 10;
 

@@ -34,6 +34,7 @@
 #include "system/movies.h"
 #include "system/options.h"
 #include "system/sound_output.h"
+#include "system/states.h"
 #include "system/system.h"
 #include "system/video_filter.h"
 #include "utils/calendar_time.h"
