@@ -3,9 +3,14 @@
 // pixel by pixel with the picture recorded on the console.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
@@ -49,23 +54,134 @@ std::string DescribeMarks(const u16* marked) {
     return out.str();
 }
 
-// The program reads its recordings as one bit stream, each test's part in the form the test's
-// entry gives. Up to test 37 the stream decodes into the console's pictures; from test 38 on (the
-// first that records colours) it does not: the recorded colours are 10 bits wide where the image's
-// table asks for 15, so every later test compares with pictures read out of step.
+// The program reads its recordings as one bit stream, each test's part in the form its table entry
+// gives (colour bits, one span or several per row). Up to test 37 the stream holds the image's own
+// polygons. From test 38 on it holds the pictures of another build of the suite: its first colour
+// test reads cleanly as 10-bit colours (the table asks for 15), a triangle mirrored against the
+// table's, a second span in rows of a test the table gives one; read as the table says, the
+// stream runs out before test 100. So tests 38-100 compare with pictures of other polygons and
+// would fail on the console as well. What they still show: the program's own reading of the
+// stream (the reference it copies into VRAM B) must be the one computed here, and the multiplier
+// must change none of the marks.
 constexpr int LAST_DECODED = 37;
+
+// The image's test table and recordings, where the build put them.
+constexpr size_t TABLE_OFFSET = 0xDCCC, TABLE_ENTRY = 140, TEST_COUNT = 100;
+constexpr size_t RECORDING_OFFSET = 0x11384, RECORDING_BYTES = 43651; // a 2-byte version first
+
+// Reads the recordings one test at a time as the program does, into the picture it copies to
+// VRAM B: a recorded colour inside the spans (white when the test records none), black outside.
+class RecordingReader {
+  public:
+    RecordingReader(const std::vector<u8>& image) {
+        if (image.size() < RECORDING_OFFSET + RECORDING_BYTES) return;
+        for (size_t t = 0; t < TEST_COUNT; ++t) {
+            const u8* entry = image.data() + TABLE_OFFSET + t * TABLE_ENTRY;
+            u32 attr;
+            std::memcpy(&attr, entry + 24, 4);
+            const u16 extended = (u16)(entry[130] | entry[131] << 8);
+            tests.push_back({(attr & (31u << 16)) == 0 || extended != 0, entry[128]});
+        }
+        data.assign(image.begin() + (long)RECORDING_OFFSET + 2,
+                    image.begin() + (long)(RECORDING_OFFSET + RECORDING_BYTES));
+        buffer = Read(0, 4);
+    }
+    bool Valid() const { return tests.size() == TEST_COUNT; }
+
+    // The reference of the next test (1, 2, ...), 256 x 192.
+    std::vector<u16> Next() {
+        std::vector<u16> picture(256 * 192, 0);
+        const auto [multispan, colourMode] = tests[next++];
+        const u8 bits = colourMode == 0 ? 0 : colourMode == 1 ? 5 : colourMode == 2 ? 10 : 15;
+        const u32 mask = (1u << bits) - 1;
+        for (int y = 0; y < 192; ++y) {
+            Refill(8);
+            if (!Bit()) continue;
+            int start = Byte(), end = Byte();
+            bool done = false;
+            for (int x = 0;; ++x) {
+                if (multispan && x > end && !done) {
+                    while (17 + shift > 32)
+                        Refill();
+                    if (Bit()) {
+                        start = Byte();
+                        end = Byte();
+                    } else {
+                        done = true;
+                    }
+                }
+                if (x >= 256) break;
+                if (x < start || x > end) continue;
+                u16 colour = 0x7FFF;
+                if (bits) {
+                    while (bits + shift > 32)
+                        Refill();
+                    colour = (u16)((buffer >> (32 - bits - shift)) & mask);
+                    shift += bits;
+                }
+                picture[(size_t)y * 256 + (size_t)x] = colour;
+            }
+        }
+        return picture;
+    }
+
+  private:
+    u32 Read(u32 into, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            into = into << 8 | (at < data.size() ? data[at++] : 0);
+        return into;
+    }
+    void Refill(int below = 0) {
+        if (below == 0) {
+            buffer = Read(buffer, 1);
+            shift -= 8;
+            return;
+        }
+        while (shift >= below) {
+            buffer = Read(buffer, 1);
+            shift -= 8;
+        }
+    }
+    bool Bit() { return (buffer >> (31 - shift++)) & 1; }
+    int Byte() {
+        const int value = (int)((buffer >> (24 - shift)) & 0xFF);
+        shift += 8;
+        return value;
+    }
+
+    std::vector<std::pair<bool, u8>> tests; // per test: several spans a row, colour mode
+    std::vector<u8> data;
+    size_t at = 0, next = 0;
+    u32 buffer = 0;
+    int shift = 0;
+};
 
 struct Outcome {
     int passed = 0, run = 0;
     bool complete = false;
     std::set<int> failed;
-    std::string failures; // per failing test, where its capture differs from the recording
+    std::string failures;          // per failing test, where its capture differs from the recording
+    std::set<int> misread;         // tests whose reference in VRAM B is not the recording's reading
+    std::map<int, u64> markHashes; // per test, a hash of the marked capture in VRAM A
 };
+
+u64 HashPicture(const u16* picture) {
+    u64 hash = 1469598103934665603ull;
+    for (int i = 0; i < 256 * 192; ++i)
+        hash = (hash ^ picture[i]) * 1099511628211ull;
+    return hash;
+}
 
 // Runs every test; after each, the program prints "Tests Passed: N/M" with its marks still in
 // VRAM A until the next test's capture.
 Outcome RunSuite(const std::string& image, u32 multiplier) {
     Outcome o;
+    std::ifstream file(image, std::ios::binary);
+    RecordingReader recordings(std::vector<u8>(std::istreambuf_iterator<char>(file), {}));
+    if (!recordings.Valid()) {
+        o.failures = "image too short for its recordings";
+        return o;
+    }
     RomRunner runner;
     std::string error;
     if (!runner.Load(image, &error)) {
@@ -83,6 +199,12 @@ Outcome RunSuite(const std::string& image, u32 multiplier) {
         for (std::sregex_iterator it(printed.begin() + (long)seen, printed.end(), score), end; it != end;
              ++it) {
             const int passed = std::stoi((*it)[1]), run = std::stoi((*it)[2]);
+            if (run > o.run && run <= (int)TEST_COUNT) {
+                const std::vector<u16> reference = recordings.Next();
+                if (std::memcmp(reference.data(), runner.VramBank(1), reference.size() * 2) != 0)
+                    o.misread.insert(run);
+                o.markHashes[run] = HashPicture(runner.VramBank(0));
+            }
             if (run > o.run && passed == o.passed) {
                 o.failed.insert(run);
                 if (run <= LAST_DECODED)
@@ -99,12 +221,22 @@ Outcome RunSuite(const std::string& image, u32 multiplier) {
     return o;
 }
 
+// The native run, shared by the multipliers' runs that compare with it.
+const Outcome& NativeOutcome(const std::string& image) {
+    static const Outcome native = [&] {
+        Outcome o = RunSuite(image, 1);
+        Renderer3D_Switch(RENDERER3D_NONE);
+        return o;
+    }();
+    return native;
+}
+
 class Polyrastertest : public testing::TestWithParam<int> {};
 
 TEST_P(Polyrastertest, PolygonsMatchTheConsoleRecordings) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/hardware/polyrastertest.nds";
     VL_REQUIRE_TEST_IMAGE(image);
-    const Outcome o = RunSuite(image, (u32)GetParam());
+    const Outcome o = GetParam() == 1 ? NativeOutcome(image) : RunSuite(image, (u32)GetParam());
     Renderer3D_Switch(RENDERER3D_NONE);
     ASSERT_TRUE(o.complete) << "ran " << o.run << " tests";
     EXPECT_EQ(o.run, 100);
@@ -113,6 +245,23 @@ TEST_P(Polyrastertest, PolygonsMatchTheConsoleRecordings) {
         if (t <= LAST_DECODED) differing << ' ' << t;
     EXPECT_TRUE(differing.str().empty())
         << "tests that differ from the console:" << differing.str() << o.failures;
+    std::ostringstream misread;
+    for (int t : o.misread)
+        misread << ' ' << t;
+    EXPECT_TRUE(misread.str().empty()) << "tests whose reference in VRAM B is not the recording read "
+                                          "as the image's table gives:"
+                                       << misread.str();
+    if (GetParam() != 1) {
+        const Outcome& native = NativeOutcome(image);
+        std::ostringstream changed;
+        for (const auto& [t, hash] : o.markHashes) {
+            const auto at = native.markHashes.find(t);
+            if (at == native.markHashes.end() || at->second != hash) changed << ' ' << t;
+        }
+        EXPECT_TRUE(changed.str().empty())
+            << "tests whose marks differ from the native run's:" << changed.str();
+        EXPECT_EQ(o.passed, native.passed);
+    }
     std::printf("polyrastertest at %dx: %d of 100 pass\n", GetParam(), o.passed);
 }
 
