@@ -107,6 +107,8 @@ class Desktop final : public SessionView {
     bool WriteScreenshot(const std::string& path, int format);
     void StartWavRecordingDialog(int mode);
     void StartAviRecordingDialog();
+    // A recording's folder, proposed for the next one of either kind.
+    void RememberRecordingFolder(const std::string& path);
     void StopAviRecording();
 
     void ShowMessage(const QString& text);

@@ -1,5 +1,6 @@
 // Menu commands, hotkey actions, the screen layout commands and the recordings.
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QToolBar>
 
@@ -11,6 +12,7 @@
 #include "filters/frame_filter.h"
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop.h"
+#include "frontend/qt/desktop_files.h"
 #include "frontend/qt/ini_settings.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
@@ -225,25 +227,45 @@ bool Desktop::WriteScreenshot(const std::string& path, int format) {
 
 void Desktop::StartWavRecordingDialog(int mode) {
     const bool paused = run->CorePause(true);
-    const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::SoundSamples));
-    const QString name = QFileDialog::getSaveFileName(window, "Save WAV as", folder, "WAV Files (*.wav)");
-    if (std::string why; !name.isEmpty() && !session.StartWav(name.toStdString(), mode, why))
-        QMessageBox::warning(window, "VexLora", "Cannot create " + name);
-    if (paused) run->CoreUnpause(true);
+    // Sound and picture recordings share their folder.
+    const std::string folder = pathSettings.GetPathString(PathSettings::AviFiles);
+    const QString proposed =
+        QString::fromStdString(ProposedRecordingPath(folder, pathSettings.FormatFileName(), ".wav"));
+    QString name = QFileDialog::getSaveFileName(window, "Save WAV as", proposed, "WAV Files (*.wav)");
+    if (!name.isEmpty()) {
+        if (!QFileInfo(name).fileName().contains('.')) name += ".wav";
+        if (std::string why; !session.StartWav(name.toStdString(), mode, why))
+            QMessageBox::warning(window, "VexLora", "Cannot create " + name);
+        RememberRecordingFolder(name.toStdString());
+    }
+    if (paused && session.romLoaded) run->CoreUnpause(true);
     UpdateMenuState();
 }
 
 void Desktop::StartAviRecordingDialog() {
     const bool paused = run->CorePause(true);
-    const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::AviFiles));
-    QString name = QFileDialog::getSaveFileName(window, "Save AVI as", folder, "AVI Files (*.avi)");
+    const std::string folder = pathSettings.GetPathString(PathSettings::AviFiles);
+    const QString proposed =
+        QString::fromStdString(ProposedRecordingPath(folder, pathSettings.FormatFileName(), ".avi"));
+    QString name = QFileDialog::getSaveFileName(window, "Save AVI as", proposed, "AVI Files (*.avi)");
     if (!name.isEmpty()) {
-        if (!name.contains('.')) name += ".avi";
-        if (std::string why; !session.StartAvi(name.toStdString(), why))
-            QMessageBox::warning(window, "VexLora", "Cannot record " + name);
+        if (!QFileInfo(name).fileName().contains('.')) name += ".avi";
+        // A new recording ends the one running first.
+        session.StopAvi();
+        if (std::string why; session.StartAvi(name.toStdString(), why))
+            ShowMessage("AVI recording started.");
+        else
+            Notice("VexLora", "Error starting AVI file. " + QString::fromStdString(why));
+        RememberRecordingFolder(name.toStdString());
     }
-    if (paused) run->CoreUnpause(true);
+    if (paused && session.romLoaded) run->CoreUnpause(true);
     UpdateMenuState();
+}
+
+void Desktop::RememberRecordingFolder(const std::string& path) {
+    const std::string dir = Path_GetDirectory(path);
+    pathSettings.SetPathString(PathSettings::AviFiles, dir);
+    ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(PathSettings::AviFiles));
 }
 
 void Desktop::StopAviRecording() {

@@ -87,3 +87,10 @@ DroppedFile ClassifyDroppedFile(const std::string& path) {
     if (ext == ".wch") return DroppedFile::WATCH_LIST;
     return DroppedFile::GAME;
 }
+
+std::string ProposedRecordingPath(const std::string& folder, const std::string& name, const char* extension) {
+    constexpr size_t LIMIT = 256;
+    std::string cut = name;
+    if (folder.size() + cut.size() > LIMIT) cut.resize(folder.size() < LIMIT ? LIMIT - folder.size() : 0);
+    return folder + cut + extension;
+}

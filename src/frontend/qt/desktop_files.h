@@ -19,3 +19,7 @@ std::string ResolveRelativePath(const std::string& path, const std::string& extr
 // a folder named like a savestate does not turn the games in it into states.
 enum class DroppedFile { MOVIE, SAVESTATE, SCRIPT, WATCH_LIST, GAME };
 DroppedFile ClassifyDroppedFile(const std::string& path);
+
+// The file a recording's save dialog proposes: the folder, the expanded name template cut so that
+// folder and name stay within 256 characters, then the extension (".avi", ".wav").
+std::string ProposedRecordingPath(const std::string& folder, const std::string& name, const char* extension);

@@ -123,6 +123,22 @@ TEST(DroppedFile, GoesToTheHandlerOfItsOwnExtension) {
         EXPECT_EQ(ClassifyDroppedFile(c.path), c.kind) << c.path;
 }
 
+TEST(ProposedRecordingPath, CutsTheNameSoThatFolderAndNameStayWithin256) {
+    const std::string folder = "/rec/";
+    struct Case {
+        std::string folder, name;
+        const char* ext;
+        std::string expected;
+    } cases[] = {
+        {folder, "game_0102", ".avi", "/rec/game_0102.avi"},
+        {folder, std::string(251, 'n'), ".wav", folder + std::string(251, 'n') + ".wav"}, // 256 exactly
+        {folder, std::string(300, 'n'), ".avi", folder + std::string(251, 'n') + ".avi"},
+        {std::string(300, 'f'), "name", ".avi", std::string(300, 'f') + ".avi"}, // no room left for a name
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProposedRecordingPath(c.folder, c.name, c.ext), c.expected) << c.name.size();
+}
+
 TEST(AviRecorder, ClampsEachFramesSoundAndWritesAWholeFile) {
     TempDir dir;
     AviRecorder avi;
