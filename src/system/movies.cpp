@@ -2,23 +2,6 @@
 
 #include "movie/movie.h"
 
-std::string Movies_Play(const std::string& path, bool readOnly) {
-    return Movie_StartPlayback(path, readOnly);
-}
-
-std::string Movies_Record(const std::string& path, MovieStartMode mode, const std::string& sramPath,
-                          const std::string& author) {
-    return Movie_StartRecording(path, mode, sramPath, author);
-}
-
-bool Movies_Stop(std::string* why) {
-    return Movie_Stop(why);
-}
-
-bool Movies_Active() {
-    return Movie_IsActive();
-}
-
 MovieMode Movies_Mode() {
     return movieMode;
 }

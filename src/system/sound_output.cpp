@@ -1,7 +1,6 @@
 #include "system/sound_output.h"
 
 #include "sound/sound_output.h"
-#include "sound/wav_recorder.h"
 
 std::vector<SoundOutputChoice> SoundOutput_Choices() {
     std::vector<SoundOutputChoice> all;
@@ -32,16 +31,4 @@ void SoundOutput_SetSynch(int mode, int method) {
 
 void SoundOutput_SetVolume(int volume) {
     Spu_SetVolume(volume);
-}
-
-bool SoundOutput_StartWav(const std::string& path, bool afterOutput, std::string& why) {
-    return WavRecorder_Open(path.c_str(), afterOutput ? WAV_SOURCE_OUTPUT : WAV_SOURCE_CORE, &why);
-}
-
-bool SoundOutput_StopWav() {
-    return WavRecorder_Close();
-}
-
-bool SoundOutput_WavRecording() {
-    return WavRecorder_IsRecording();
 }

@@ -1,8 +1,7 @@
 #pragma once
-// The console's sound as a front end plays and records it: the host output chosen (the records
-// a front end adds, SoundCoreInterface), its buffer, volume and synchronisation, and the WAV
-// recording of what the sound unit makes.
-#include <string>
+// The console's sound as a front end plays it: the host output chosen (the records a front end
+// adds, SoundCoreInterface), its buffer, volume and synchronisation. The WAV recording is one of
+// the recordings (recordings.h).
 #include <vector>
 
 #include "sound/sound_core.h"
@@ -21,9 +20,3 @@ int SoundOutput_Current();
 int SoundOutput_BufferSize();
 void SoundOutput_SetSynch(int mode, int method);
 void SoundOutput_SetVolume(int volume); // 0-100
-
-// The WAV recording: the sound unit's samples (afterOutput false) or what the output played.
-bool SoundOutput_StartWav(const std::string& path, bool afterOutput, std::string& why);
-// False when the file could not be finished.
-bool SoundOutput_StopWav();
-bool SoundOutput_WavRecording();

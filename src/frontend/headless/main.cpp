@@ -31,9 +31,8 @@
 #include "system/display.h"
 #include "system/frame_step.h"
 #include "system/input.h"
-#include "system/movies.h"
 #include "system/options.h"
-#include "system/sound_output.h"
+#include "system/recordings.h"
 #include "system/states.h"
 #include "system/system.h"
 #include "system/video_filter.h"
@@ -51,7 +50,7 @@ constexpr int SCREEN_H = 192;
 // A host without a window; scripts step its frames through the frame step it is given.
 class HeadlessHost final : public HostInterface {
   public:
-    bool IsWavRecording() override { return SoundOutput_WavRecording(); }
+    bool IsWavRecording() override { return System_WavRecording(); }
     void ShowMessageLine(const char* text) override { ScriptRun_ShowMessage(text); }
     bool IsAtFrameBoundary() override { return !FrameStep_InsideFrame(); }
     int EmulateFrameForScript(bool, bool, int, bool, bool skipEmulation) override {
@@ -196,11 +195,11 @@ bool StartMovieAndStates(const CmdLineOptions& options, const RunnerOptions& ro)
     if (!options.recordMovie.empty() || !options.playMovie.empty()) {
         const bool recording = !options.recordMovie.empty();
         const std::string& path = recording ? options.recordMovie : options.playMovie;
-        const MovieStartMode mode = ro.movieFromState       ? MOVIE_START_SAVESTATE
-                                    : !ro.movieSram.empty() ? MOVIE_START_SRAM
-                                                            : MOVIE_START_POWER_ON;
-        const std::string why =
-            recording ? Movies_Record(path, mode, ro.movieSram) : Movies_Play(path, !ro.movieReadWrite);
+        const SystemMovieStart mode = ro.movieFromState       ? SYSTEM_MOVIE_SAVESTATE
+                                      : !ro.movieSram.empty() ? SYSTEM_MOVIE_SRAM
+                                                              : SYSTEM_MOVIE_POWER_ON;
+        const std::string why = recording ? System_RecordMovie(path, mode, ro.movieSram)
+                                          : System_PlayMovie(path, !ro.movieReadWrite);
         if (!why.empty()) {
             std::fprintf(stderr, "vexlora-headless: cannot %s the movie '%s': %s\n",
                          recording ? "record" : "play", path.c_str(), why.c_str());
@@ -377,7 +376,7 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console, HeadlessFrameListener&
     if (!StartMovieAndStates(options, ro)) return EXIT_BAD_FILE;
 
     // Only after every input was read.
-    if (std::string why; !ro.wav.empty() && !SoundOutput_StartWav(ro.wav, false, why)) {
+    if (std::string why; !ro.wav.empty() && !System_StartWav(ro.wav, 0, why)) {
         std::fprintf(stderr, "vexlora-headless: cannot create '%s': %s\n", ro.wav.c_str(), why.c_str());
         return EXIT_WAV;
     }
@@ -492,9 +491,9 @@ void FinishRun(HeadlessRun& run, const GuestVerdict& v, bool wavFailed,
         }
     }
     // After the savestate, which then carries the movie.
-    if (Movies_Active()) {
+    if (System_MovieActive()) {
         std::string why;
-        if (!Movies_Stop(&why)) {
+        if (!System_StopMovie(why)) {
             std::fprintf(stderr, "vexlora-headless: the movie could not be written: %s\n", why.c_str());
             if (result == EXIT_OK) result = EXIT_BAD_FILE;
         }
@@ -534,7 +533,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     capture.Stop();
     // Finished whatever stopped the run, so the file's sizes always match its samples.
-    const bool wavFailed = !run.ro.wav.empty() && !SoundOutput_StopWav();
+    const bool wavFailed = !run.ro.wav.empty() && !System_StopWav();
     // The runner's own lines start a line even after guest text without a final newline.
     if (capture.EndsMidLine()) std::fputc('\n', stdout);
     FinishRun(run, capture.Verdict(), wavFailed, listener);
