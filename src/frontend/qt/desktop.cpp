@@ -47,12 +47,13 @@ Desktop* desktop = nullptr;
 
 class DesktopFrameListener final : public GpuFrameListener {
   public:
+    explicit DesktopFrameListener(Desktop& owner) : owner(owner) {}
     void FrameEnd(bool skip, const DisplayInfo& info) override {
         if (skip || !info.masterFramebuffer) return;
-        desktop->pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
-                               info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine,
-                               desktop->publishedOverlay);
-        if (desktop->view) desktop->view->RequestPresent();
+        owner.pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
+                            info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine,
+                            owner.publishedOverlay);
+        if (owner.view) owner.view->RequestPresent();
     }
     // An OpenGL renderer that cannot be made when the frame starts (no context, a driver that
     // fails): the game goes on with the software renderer, and the user is told.
@@ -70,6 +71,9 @@ class DesktopFrameListener final : public GpuFrameListener {
             },
             Qt::QueuedConnection);
     }
+
+  private:
+    Desktop& owner;
 };
 
 Desktop::Desktop() {
@@ -78,7 +82,7 @@ Desktop::Desktop() {
 }
 
 void Desktop::InstallFrameListener() {
-    listener = std::make_unique<DesktopFrameListener>();
+    listener = std::make_unique<DesktopFrameListener>(*this);
     if (gpuCore) gpuCore->SetFrameListener(listener.get());
 }
 
@@ -343,13 +347,7 @@ void Desktop::RequestQuit() {
 void Desktop::FocusChanged(bool active) {
     windowActive = active;
     if (!active) input.ReleaseAllKeys();
-    if (!backgroundPause || !session.romLoaded) return;
-    if (!active && !run->userPaused) {
-        run->Pause();
-        run->pausedByFocusLoss = true;
-    } else if (active && run->pausedByFocusLoss) {
-        run->Unpause();
-    }
+    session.FocusChanged(active);
 }
 
 void Desktop::StylusAt(int x, int y, bool down) {

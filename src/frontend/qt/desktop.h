@@ -1,7 +1,10 @@
 #pragma once
-// The desktop program: start-up, the emulation loop on the main thread (which pumps the Qt
-// event loop between frames), the frame step, opening and closing games, the host port of the
-// core, and every menu command and hotkey action. The main window and the view are its widgets.
+// The desktop program's window side: start-up and shut-down, its widgets (the main window, the
+// view, the dialogs and tool windows), the host's keys, pads and stylus, and every menu command
+// and hotkey action, which it turns into commands to the session (desktop_session.h). The
+// session holds the game, the run state, the recordings, the slots, the scripts' frame stages,
+// the layout state and the settings, and runs the loop on the main thread, which pumps the Qt
+// event loop between frames; this class is its SessionView.
 #include <QElapsedTimer>
 #include <QString>
 #include <memory>

@@ -1,9 +1,11 @@
 #pragma once
 // The desktop program's session without its windows: the settings file, the game, the run state
 // (pause levels, fast forward, frame advance, frame skip, the throttle), the save slots, the
-// recordings (AVI, WAV, movies), the frames run, and the loop that steps frames and idles. The window shows
-// it and sends it commands; what the session needs of the window (its events, the counters it shows) comes
-// through SessionView. Free of Qt, so that it runs and is tested without a display.
+// recordings (AVI, WAV, movies), the scripts' stages of each frame and the overlay they draw, the
+// host port the core and the scripts call, the layout state, the frames run, and the loop that
+// steps frames and idles. The window shows it and sends it commands; what the session needs of
+// the window (its events, its input, the picture shown) comes through SessionView. Free of Qt,
+// so that it runs and is tested without a display.
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +154,9 @@ class DesktopSession {
     void SetFastForward(bool on);
     // The slot the quick save and load use, 0-9 (one past 9 is 0).
     void SelectSlot(int slot);
+    // The window's focus: with "BackgroundPause" losing it pauses a running game, and regaining
+    // it resumes only a game that losing it paused.
+    void FocusChanged(bool active);
 
     // The layout state (desktop_session_layout.cpp), each change kept in the settings file. The
     // window applies it to its widgets.

@@ -65,3 +65,13 @@ void DesktopSession::SetFastForward(bool on) {
 void DesktopSession::SelectSlot(int slot) {
     currentSaveSlot = ((slot % 10) + 10) % 10;
 }
+
+void DesktopSession::FocusChanged(bool active) {
+    if (!backgroundPause || !romLoaded) return;
+    if (!active && !run.userPaused) {
+        run.Pause();
+        run.pausedByFocusLoss = true;
+    } else if (active && run.pausedByFocusLoss) {
+        run.Unpause();
+    }
+}

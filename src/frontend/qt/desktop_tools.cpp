@@ -8,6 +8,7 @@
 namespace {
 class DesktopToolHost final : public ToolHost {
   public:
+    explicit DesktopToolHost(Desktop& owner) : desktop(&owner) {}
     IniFile& Ini() override { return desktop->ini; }
     QWidget* MainWidget() override { return desktop->window; }
     bool RomLoaded() override { return desktop->session.romLoaded; }
@@ -18,20 +19,23 @@ class DesktopToolHost final : public ToolHost {
     void BreakpointPaused() override {
         desktop->Run().userPaused = true;
         desktop->Run().corePaused = true;
-        // The title and the pause button once the frame has stopped.
-        QTimer::singleShot(0, [] {
-            if (!desktop) return;
-            desktop->UpdateWindowTitle();
-            desktop->UpdateMenuState();
+        // The title and the pause button once the frame has stopped (while the window lives).
+        if (!desktop->window) return;
+        QTimer::singleShot(0, desktop->window, [owner = desktop] {
+            owner->UpdateWindowTitle();
+            owner->UpdateMenuState();
         });
     }
     void Command(int id) override { desktop->Command(id); }
     void ShowMessage(const QString& text) override { desktop->ShowMessage(text); }
+
+  private:
+    Desktop* const desktop;
 };
 } // namespace
 
 void Desktop::InstallToolHost() {
-    toolHost = std::make_unique<DesktopToolHost>();
+    toolHost = std::make_unique<DesktopToolHost>(*this);
     Tools_SetHost(toolHost.get());
 }
 

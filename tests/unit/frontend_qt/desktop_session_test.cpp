@@ -376,6 +376,35 @@ TEST_F(DesktopSessionTest, TheLayoutChosenIsTheNextRuns) {
     EXPECT_EQ(next.ini.Get(Setting::VIDEO_HEIGHT), 768);
 }
 
+// "BackgroundPause": losing the focus pauses a running game and regaining it resumes it; a game
+// the user paused stays paused, and without the setting the focus changes nothing.
+TEST_F(DesktopSessionTest, TheFocusPausesOnlyWhatItPaused) {
+    std::string why;
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    struct Case {
+        const char* what;
+        bool backgroundPause, userPaused;
+        bool pausedWhileAway, pausedAfter;
+    } cases[] = {
+        {"running", true, false, true, false},
+        {"paused by the user", true, true, true, true},
+        {"no background pause", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        session.backgroundPause = c.backgroundPause;
+        if (c.userPaused)
+            session.run.Pause();
+        else
+            session.run.Unpause();
+        session.FocusChanged(false);
+        EXPECT_EQ(session.run.userPaused, c.pausedWhileAway) << c.what;
+        EXPECT_EQ(!session.run.CoreRunningFlag(), c.pausedWhileAway) << c.what;
+        session.FocusChanged(true);
+        EXPECT_EQ(session.run.userPaused, c.pausedAfter) << c.what;
+        EXPECT_EQ(!session.run.CoreRunningFlag(), c.pausedAfter) << c.what;
+    }
+}
+
 // Newest first, each once, ten at most, in the settings file for the next run.
 TEST_F(DesktopSessionTest, TheRecentGamesListTakesEachOnceNewestFirstAndKeepsTen) {
     const std::string path = folder + "vexlora.ini";
