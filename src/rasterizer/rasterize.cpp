@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "rasterizer/soft_rasterizer.h"
 
@@ -213,10 +214,9 @@ VL_FORCEINLINE u32 Ch(u32 c, int k) {
 
 class PolygonDrawer {
   public:
-    PolygonDrawer(RasterizerUnit& u, u32 attr, bool translucent, u32* page, u64 w, u64 h)
-        : unit(u), r(*u.renderer), planes(u.renderer->planes), attributes(attr), translucentFlag(translucent),
-          colorPage(page), width(w), height(h) {
-        const Gfx3DRenderState& s = *r.renderState;
+    PolygonDrawer(RasterizerUnit& u, const Gfx3DRenderState& s, bool floatForm, u32 attr, bool translucent,
+                  u32* page, u64 w, u64 h)
+        : unit(u), attributes(attr), translucentFlag(translucent), colorPage(page), width(w), height(h) {
         mode = (attr >> 4) & 3;
         polyAlpha = (attr >> 16) & 0x1F;
         polyId = (u8)((attr >> 24) & 0x3F);
@@ -238,7 +238,7 @@ class PolygonDrawer {
         if (wire) polyAlpha = 31;
         unitX = std::max<s64>(1, (s64)(w / 256));
         unitY = std::max<s64>(1, (s64)(h / 192));
-        useFloat = r.enableTXTHack;
+        useFloat = floatForm;
         tex = u.textureOn ? u.texture : nullptr;
         scale = tex ? (s64)tex->scalingFactor : 1;
     }
@@ -259,10 +259,10 @@ class PolygonDrawer {
     template <bool FRONT> Loop ChooseLoop() const;
     template <bool FRONT, u32 MODE, bool TEX, bool FLOAT>
     void PixelLoop(u64 p, const Fragment& f, const Fragment& step, s64 count);
+    // Tracing: the span and its fixed-form attributes kept, nothing drawn.
+    void RecordSpan(u64 p, const Fragment& f, const Fragment& step, s64 count);
 
     RasterizerUnit& unit;
-    SoftRasterizer& r;
-    PixelAttributePlanes& planes;
     u32 attributes;
     bool translucentFlag;
     u32* colorPage;
@@ -327,6 +327,7 @@ template <bool FRONT, u32 MODE, bool TEX> PolygonDrawer::Loop PolygonDrawer::Pic
 }
 
 template <bool FRONT> PolygonDrawer::Loop PolygonDrawer::ChooseLoop() const {
+    if (unit.traced) return &PolygonDrawer::RecordSpan;
     const bool t = tex != nullptr;
     switch (mode) {
     case 0:
@@ -494,6 +495,8 @@ template <bool FRONT, u32 MODE, bool TEX, bool FLOAT>
 void PolygonDrawer::PixelLoop(u64 p, const Fragment& f, const Fragment& step, s64 count) {
     constexpr bool SHADOW = MODE == 3;
     // Everything the loop reads lives in locals: the byte planes' stores may alias any member.
+    SoftRasterizer& r = *unit.renderer;
+    const PixelAttributePlanes& planes = r.planes;
     u32* const color = colorPage;
     u32* const depthPlane = planes.depth;
     u8* const opaqueId = planes.opaquePolyId;
@@ -694,6 +697,19 @@ void PolygonDrawer::PixelLoop(u64 p, const Fragment& f, const Fragment& step, s6
     }
 }
 
+void PolygonDrawer::RecordSpan(u64 p, const Fragment& f, const Fragment& step, s64 count) {
+    TracedSpan s;
+    s.polygon = unit.tracedPolygon;
+    s.y = (s32)(p / width);
+    s.x = (s32)(p % width);
+    s.count = (s32)count;
+    for (int k = 0; k < ATTR_COUNT; ++k) {
+        s.attr[k] = f.iv[k];
+        s.step[k] = step.iv[k];
+    }
+    unit.traced->push_back(s);
+}
+
 bool IsTranslucentPolygon(const Polygon3D& p) {
     return p.IsTranslucent();
 }
@@ -746,8 +762,9 @@ template <bool LINE_HACK> void RasterizerUnit::DrawPolygons() {
             vertices[k] = k < n ? &c.vertices[k] : nullptr;
             prepared[k] = k < n ? &pv[k] : nullptr;
         }
-        PolygonDrawer drawer(*this, poly.polygonAttributes, translucent, page, w, h);
         const bool useFloat = r.enableTXTHack;
+        PolygonDrawer drawer(*this, *r.renderState, useFloat, poly.polygonAttributes, translucent, page, w,
+                             h);
         const bool line = LINE_HACK && (poly.primitive & PRIMITIVE_LINE_FLAG);
         // The sides are walked by the facing of the first three vertices in clip space; one
         // without a side (the three in a line) walks as a front face, whatever it shows on screen.
@@ -772,3 +789,50 @@ template <bool LINE_HACK> void RasterizerUnit::DrawPolygons() {
 
 template void RasterizerUnit::DrawPolygons<true>();
 template void RasterizerUnit::DrawPolygons<false>();
+
+void SpanTracer::Trace(const Gfx3DRenderState& state, const GeometryLists3D& lists, u64 w, u64 h,
+                       bool lineHack, u32 scaleX, u32 scaleY) {
+    spans.clear();
+    const u64 count = std::min<u64>(lists.clippedPolygonCount, CLIPPED_POLYGON_CAPACITY);
+    firstSpan.assign(count + 1, 0);
+    if (count == 0) return;
+    if (count > capacity) {
+        copy.reset(new ClippedPolygon3D[count]);
+        prepared.reset(new PreparedVertex[count * CLIPPED_VERTEX_CAPACITY]);
+        capacity = count;
+    }
+    std::memcpy(copy.get(), lists.clippedPolygons, sizeof(ClippedPolygon3D) * count);
+    for (u64 i = 0; i < count && (scaleX > 1 || scaleY > 1); ++i)
+        for (Vertex3D& v : copy[i].vertices) {
+            v.x /= (s32)scaleX;
+            v.y /= (s32)scaleY;
+        }
+    PrepareClippedVertices(copy.get(), count, prepared.get(), w, h);
+    const u64 polygonCount = std::min<u64>(lists.polygonListCount, POLYGON_LIST_CAPACITY);
+    RasterizerUnit unit;
+    unit.firstLine = 0;
+    unit.endLine = (u32)h;
+    unit.traced = &spans;
+    for (u64 i = 0; i < count; ++i) {
+        firstSpan[i] = (u32)spans.size();
+        const ClippedPolygon3D& c = copy[i];
+        const Polygon3D& poly = lists.polygonList[c.polygonIndex < polygonCount ? c.polygonIndex : 0];
+        const s32 n = c.vertexCount;
+        if (n < 3 || n > 10) continue;
+        const PreparedVertex* pv = &prepared[10 * i];
+        for (s32 k = 0; k < 10; ++k) {
+            unit.vertices[k] = k < n ? &c.vertices[k] : nullptr;
+            unit.prepared[k] = k < n ? &pv[k] : nullptr;
+        }
+        unit.tracedPolygon = (u32)i;
+        PolygonDrawer drawer(unit, state, false, poly.polygonAttributes, IsTranslucentPolygon(poly), nullptr,
+                             w, h);
+        const bool line = lineHack && (poly.primitive & PRIMITIVE_LINE_FLAG);
+        if (c.backFacing == 0)
+            line ? drawer.Rasterize<true, false, true>((u32)n) : drawer.Rasterize<true, false, false>((u32)n);
+        else
+            line ? drawer.Rasterize<false, false, true>((u32)n)
+                 : drawer.Rasterize<false, false, false>((u32)n);
+    }
+    firstSpan[count] = (u32)spans.size();
+}

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "gfx3d/renderer.h"
 #include "gfx3d/texture_cache.h"
@@ -52,6 +53,19 @@ struct PreparedVertex {
 };
 static_assert(sizeof(PreparedVertex) == 112);
 
+// Every vertex of the clipped polygons on whole native pixels (cut in place), in rasterizer form:
+// polygon i's vertices at out[10 * i] on.
+void PrepareClippedVertices(ClippedPolygon3D* polygons, u64 count, PreparedVertex* out, u64 width,
+                            u64 height);
+
+// A run of pixels the rasterizer covers in one row of one polygon, with the fixed-form
+// attributes (1/w, z, u/w, v/w, r/w, g/w, b/w) at its first pixel and their step per pixel.
+struct TracedSpan {
+    u32 polygon; // in the clipped list
+    s32 y, x, count;
+    s64 attr[7], step[7];
+};
+
 class SoftRasterizerTexture final : public RendererTexture {
   public:
     SoftRasterizerTexture(u32 textureParam, u32 paletteBase);
@@ -89,6 +103,9 @@ struct alignas(64) RasterizerUnit {
     const PreparedVertex* prepared[CLIPPED_VERTEX_CAPACITY] = {};
     u8 wrapBits = 0;
     bool textureOn = false; // the current texture is enabled and has texels
+    // While tracing: the spans are kept here and no pixel is drawn (renderer unset).
+    std::vector<TracedSpan>* traced = nullptr;
+    u32 tracedPolygon = 0;
 
     template <bool LINE_HACK> void DrawPolygons();
 };
@@ -218,6 +235,23 @@ class SoftRasterizer final : public Renderer3DSimd {
 extern u8 modulateTable[64][64];
 extern u8 decalTable[32][64][64];
 void SoftRasterizer_BuildShadingTables();
+
+// The console's coverage of each clipped polygon, for a renderer that fills the pixels itself:
+// the spans of a polygon together, polygons in list order, rows downwards.
+class SpanTracer {
+  public:
+    // Traces the lists' clipped polygons with the state's edge rules at w x h, their positions
+    // divided by the scale first (lists made for a multiple of the size).
+    void Trace(const Gfx3DRenderState& state, const GeometryLists3D& lists, u64 w, u64 h, bool lineHack,
+               u32 scaleX = 1, u32 scaleY = 1);
+    std::vector<TracedSpan> spans;
+    std::vector<u32> firstSpan; // per clipped polygon, and one past the last
+
+  private:
+    std::unique_ptr<ClippedPolygon3D[]> copy;
+    std::unique_ptr<PreparedVertex[]> prepared;
+    u64 capacity = 0;
+};
 
 std::unique_ptr<Renderer3D> SoftRasterizer_Create();
 // Makes the software rasterizer the maker of its entry in the renderer list.

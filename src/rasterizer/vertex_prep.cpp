@@ -63,20 +63,25 @@ void Prepare(const Vertex3D& v, PreparedVertex& p) {
 // above 1 they are whole native pixels, so that the picture keeps the console's shape.
 void SoftRasterizer::PrepareVertices() {
     if (!preparedVertices || !clippedCopy) return;
+    PrepareClippedVertices(clippedCopy, clippedPolygonCount, preparedVertices, width, height);
+}
+
+void PrepareClippedVertices(ClippedPolygon3D* polygons, u64 count, PreparedVertex* out, u64 width,
+                            u64 height) {
     const s64 unit = (s64)(width / 256 ? width / 256 : 1) * 65536;
     const s64 unitY = (s64)(height / 192 ? height / 192 : 1) * 65536;
     auto cut = [](s32 v, s64 u) {
         const s64 m = (s64)v % u;
         return (s32)((s64)v - (m < 0 ? m + u : m));
     };
-    for (u64 i = 0; i < clippedPolygonCount; ++i) {
-        ClippedPolygon3D& c = clippedCopy[i];
+    for (u64 i = 0; i < count; ++i) {
+        ClippedPolygon3D& c = polygons[i];
         const s32 n = c.vertexCount < 0 ? 0 : c.vertexCount > 10 ? 10 : c.vertexCount;
         for (s32 k = 0; k < n; ++k) {
             Vertex3D& v = c.vertices[k];
             v.x = cut(v.x, unit);
             v.y = cut(v.y, unitY);
-            Prepare(v, preparedVertices[10 * i + k]);
+            Prepare(v, out[10 * i + k]);
         }
     }
 }
