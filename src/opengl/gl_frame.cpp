@@ -22,43 +22,6 @@ VL_FORCEINLINE u32 Rgb555To888(u32 c) {
     return out;
 }
 
-VL_FORCEINLINE bool OnOneLine(const Vertex3D& a, const Vertex3D& b, const Vertex3D& c) {
-    return (a.x == b.x && a.y == b.y) || (b.x == c.x && b.y == c.y) || (a.x == c.x && a.y == c.y) ||
-           (a.y == b.y && b.y == c.y) || (a.x == b.x && b.x == c.x);
-}
-
-// The console pixel a clip-space vertex lands on in its viewport, the fraction cut off (as the
-// programs place it); false behind the eye, where GL's clipping decides.
-bool ConsolePixel(const Vertex3D& v, const Viewport3D& vp, double& x, double& y) {
-    if (v.w <= 0) return false;
-    const double w = v.w;
-    x = std::floor(vp.x + ((double)v.x / w + 1.0) * 0.5 * vp.width + 1e-4);
-    y = std::floor(192.0 - vp.y - ((double)v.y / w + 1.0) * 0.5 * vp.height + 1e-4);
-    return true;
-}
-
-// How a polygon is drawn: wireframes and polygons whose vertices all lie on one line of console
-// pixels as lines (GL draws no pixel of a triangle without area, the console draws its edge),
-// the rest filled. The geometry engine marks a line by its first three vertices in clip space;
-// vertices a unit apart there can still land on one line of pixels.
-GLenum PrimitiveOfPolygon(const Polygon3D& p, const Vertex3D* vertices, const u16* v, u32 count) {
-    if (p.IsWireframe()) return GL_LINE_LOOP;
-    const bool marked = (p.primitive & PRIMITIVE_LINE_FLAG) != 0;
-    const GLenum line = marked && (p.primitive & 7) >= 6 ? GL_LINE_STRIP : GL_LINE_LOOP;
-    if (marked && count == 3) return line;
-    // A marked quad whose fourth vertex leaves the line has an area and is filled.
-    if (marked && OnOneLine(vertices[v[0]], vertices[v[1]], vertices[v[3]]) &&
-        OnOneLine(vertices[v[1]], vertices[v[2]], vertices[v[3]]))
-        return line;
-    double x[4], y[4];
-    for (u32 k = 0; k < count; ++k)
-        if (!ConsolePixel(vertices[v[k]], p.viewport, x[k], y[k])) return GL_TRIANGLES;
-    for (u32 k = 2; k < count; ++k)
-        for (u32 j = 1; j < k; ++j)
-            if ((x[j] - x[0]) * (y[k] - y[0]) != (y[j] - y[0]) * (x[k] - x[0])) return GL_TRIANGLES;
-    return line;
-}
-
 VL_FORCEINLINE float Channel5(u32 c) {
     return (float)(c & 0x1F) / 31.0f;
 }
@@ -90,43 +53,6 @@ void GLRenderer::SetDepthOffset(float offset) {
 
 void GLRenderer::SetUniformBool(GLint GeometryUniforms::*which, bool value) {
     if (!FixedFunction()) gl.Uniform1i(CurrentUniforms().*which, value ? 1 : 0);
-}
-
-void GLRenderer::ConvertVerticesForFixedFunction(const GeometryLists3D& lists, u64 vertexCount,
-                                                 u64 polygonCount) {
-    float* const pos = clientArrays.positions;
-    float* const tex = clientArrays.texCoords;
-    float* const col = clientArrays.colors;
-    for (u64 i = 0; i < clippedPolygonCount; ++i) {
-        const u16 pi = clippedPolygons[i].polygonIndex;
-        const Polygon3D& p = polygons[pi < polygonCount ? pi : 0];
-        const float alpha = p.IsWireframe() ? 1.0f : (float)p.Alpha() / 31.0f;
-        const u32 vc = p.vertexCount == 4 ? 4 : 3;
-        for (u32 k = 0; k < vc; ++k) {
-            const u32 vi = p.vertexIndices[k] < vertexCount ? p.vertexIndices[k] : 0;
-            const Vertex3D& v = lists.vertexList[vi];
-            float* const pv = pos + 4 * vi;
-            pv[0] = (float)v.x / 4096.0f;
-            pv[1] = (float)v.y / 4096.0f;
-            // On whole console pixels, the fraction cut off, as the programs place them.
-            const Viewport3D& vp = p.viewport;
-            double sx, sy;
-            if (vp.width > 0 && vp.height > 0 && ConsolePixel(v, vp, sx, sy)) {
-                const double w = (double)v.w / 4096.0;
-                pv[0] = (float)(((sx - vp.x) / vp.width * 2.0 - 1.0) * w);
-                pv[1] = (float)(((192.0 - vp.y - sy) / vp.height * 2.0 - 1.0) * w);
-            }
-            pv[2] = (float)v.z / 4096.0f;
-            pv[3] = (float)v.w / 4096.0f;
-            tex[2 * vi] = (float)v.u / 16.0f;
-            tex[2 * vi + 1] = (float)v.v / 16.0f;
-            float* const cv = col + 4 * vi;
-            cv[0] = (float)v.color[0] / 63.0f;
-            cv[1] = (float)v.color[1] / 63.0f;
-            cv[2] = (float)v.color[2] / 63.0f;
-            cv[3] = alpha;
-        }
-    }
 }
 
 void GLRenderer::UploadLookupTables(const Gfx3DRenderState& state, bool toonNeeded) {
@@ -171,6 +97,24 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
     clearDepthF = (float)clearAttributes.depth / 16777215.0f;
     alphaTestRef = (float)(state.alphaTestRef & 0x1F) / 31.0f;
     frameDrawable = true;
+    // The programs and texture units are the context's, shared with the other size's renderer:
+    // this size's uniforms and targets.
+    if (nativeTwin || isNativeTwin) {
+        if (!FixedFunction()) SetSizeUniforms();
+        const GLuint units[][2] = {{UNIT_WORKING, texWorking},
+                                   {UNIT_DEPTH, texDepthStencil},
+                                   {UNIT_COLOR, texColor},
+                                   {UNIT_POLY_ID, texPolyId},
+                                   {UNIT_FOG_ATTRIBUTES, texFogAttr},
+                                   {UNIT_CLEAR_COLOR, texClearColor},
+                                   {UNIT_CLEAR_DEPTH, texClearDepth},
+                                   {UNIT_CLEAR_FOG, texClearFog}};
+        for (const auto& [unit, texture] : units) {
+            gl.ActiveTexture(GL_TEXTURE0 + unit);
+            gl.BindTexture(GL_TEXTURE_2D, texture);
+        }
+        gl.ActiveTexture(GL_TEXTURE0);
+    }
 
     if (clippedPolygonCount > 0 && !FixedFunction()) {
         // The ring slot the GPU read three frames ago: wait until it is done with it.
@@ -187,40 +131,15 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
     }
     if (clippedPolygonCount > 0 && frameDrawable) {
         const u64 polygonCount = std::min<u64>(lists.polygonListCount, POLYGON_LIST_CAPACITY);
-        const u64 vertexCount = std::min<u64>(lists.vertexListCount, VERTEX_LIST_CAPACITY);
         bool toonNeeded = false;
-        u64 n = 0;
         for (u64 i = 0; i < clippedPolygonCount; ++i) {
             const u16 pi = clippedPolygons[i].polygonIndex;
             const Polygon3D& p = polygons[pi < polygonCount ? pi : 0];
-            const u32 vc = p.vertexCount == 4 ? 4 : 3;
-            polygonFirstIndex[i] = (u32)n;
-            u16 v[4];
-            for (u32 k = 0; k < vc; ++k)
-                v[k] = p.vertexIndices[k] < vertexCount ? p.vertexIndices[k] : 0;
-            const GLenum primitive = PrimitiveOfPolygon(p, lists.vertexList, v, vc);
-            polygonPrimitive[i] = primitive;
-            if (primitive == GL_TRIANGLES && vc == 4) {
-                // A B C D as the triangles A B C and C D A.
-                const u16 quad[6] = {v[0], v[1], v[2], v[2], v[3], v[0]};
-                std::memcpy(indices + n, quad, sizeof quad);
-                n += 6;
-            } else {
-                std::memcpy(indices + n, v, vc * 2);
-                n += vc;
-            }
-            polygonIndexCount[i] = (u8)(n - polygonFirstIndex[i]);
             toonNeeded = toonNeeded || p.Mode() == 2;
             polygonTexture[i] = warmUpTextures.empty() ? FetchPolygonTexture(p) : WarmUpTextureOf(p);
         }
+        BuildVertices(state, lists, polygonCount);
         if (FixedFunction()) {
-            ConvertVerticesForFixedFunction(lists, vertexCount, polygonCount);
-            if (caps.vertexBuffers) {
-                gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-                gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[0]);
-                gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)(n * 2), indices);
-                gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-            }
             // The console's alpha test keeps what reaches the reference; otherwise only
             // transparent fragments are dropped.
             const u32 ref = state.alphaTestRef & 0x1F;
@@ -230,7 +149,7 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
                 gl.AlphaFunc(GL_GREATER, 0.0f);
             programFlags = PROGRAM_OPAQUE;
         } else {
-            UploadForShaders(state, lists, vertexCount, n, toonNeeded);
+            UploadForShaders(state, toonNeeded);
         }
     } else {
         programFlags = (u8)((programFlags & ~7u) | (fogEnabled ? PROGRAM_FOG : 0) |
@@ -243,15 +162,17 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
     return OPENGL_ERROR_NONE;
 }
 
-// The vertex list and indices into the ring slot, the lookup tables and the frame's variants.
-void GLRenderer::UploadForShaders(const Gfx3DRenderState& state, const GeometryLists3D& lists,
-                                  u64 vertexCount, u64 n, bool toonNeeded) {
+// The vertices into the ring slot, the lookup tables and the frame's variants.
+void GLRenderer::UploadForShaders(const Gfx3DRenderState& state, bool toonNeeded) {
     const u32 d = state.disp3dControl;
-    gl.BindVertexArray(geometryVaos[ringSlot]);
+    const u64 bytes = vertices.size() * sizeof(GLVertex);
     gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffers[ringSlot]);
-    gl.BufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)(vertexCount * sizeof(Vertex3D)), lists.vertexList);
-    gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)(n * 2), indices);
-    gl.BindVertexArray(0);
+    if (bytes > vertexBufferBytes[ringSlot]) {
+        // Grown with room to spare; the vertex array keeps the buffer, whatever its storage.
+        vertexBufferBytes[ringSlot] = bytes + bytes / 2;
+        gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)vertexBufferBytes[ringSlot], nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) gl.BufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, vertices.data());
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 
     if (fogEnabled) {
@@ -456,16 +377,14 @@ void GLRenderer::BindGeometryArrays() {
         gl.BindVertexArray(geometryVaos[ringSlot]);
         return;
     }
-    if (caps.vertexBuffers) {
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[0]);
-    }
+    if (caps.vertexBuffers) gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     gl.EnableClientState(GL_VERTEX_ARRAY);
     gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     gl.EnableClientState(GL_COLOR_ARRAY);
-    gl.VertexPointer(4, GL_FLOAT, 0, clientArrays.positions);
-    gl.TexCoordPointer(2, GL_FLOAT, 0, clientArrays.texCoords);
-    gl.ColorPointer(4, GL_FLOAT, 0, clientArrays.colors);
+    const GLVertex* v = vertices.data();
+    gl.VertexPointer(4, GL_FLOAT, sizeof(GLVertex), &v->x);
+    gl.TexCoordPointer(2, GL_FLOAT, sizeof(GLVertex), &v->s);
+    gl.ColorPointer(4, GL_FLOAT, sizeof(GLVertex), &v->r);
 }
 
 void GLRenderer::UnbindGeometryArrays() {
@@ -476,7 +395,6 @@ void GLRenderer::UnbindGeometryArrays() {
     gl.DisableClientState(GL_VERTEX_ARRAY);
     gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
     gl.DisableClientState(GL_COLOR_ARRAY);
-    if (caps.vertexBuffers) gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void GLRenderer::BindQuad() {
@@ -507,21 +425,19 @@ void GLRenderer::BeginGeometryPass() {
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.DepthMask(GL_TRUE);
     if (FixedFunction()) {
-        // The vertices are clip coordinates already; y points down on the console.
-        static const GLfloat FLIP_Y[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        // The vertices are clip coordinates already.
         gl.MatrixMode(GL_PROJECTION);
-        gl.LoadMatrixf(FLIP_Y);
+        gl.LoadIdentity();
         gl.MatrixMode(GL_MODELVIEW);
         gl.LoadIdentity();
     }
+    gl.Viewport(0, 0, (GLsizei)width, (GLsizei)height);
     gl.ActiveTexture(GL_TEXTURE0);
     selectedFbo = multisamplingActive ? fboMsaa : fboRender;
     gl.BindFramebuffer(GL_FRAMEBUFFER, selectedFbo);
     SetDrawBuffersOfFlags();
     gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     BindGeometryArrays();
-    // The polygons' viewports (the programs draw into the whole framebuffer).
-    if (!FixedFunction()) gl.Enable(GL_SCISSOR_TEST);
 }
 
 void GLRenderer::EndGeometryPass() {
@@ -571,14 +487,15 @@ u32 GLRenderer::DrawPolygonLists() {
         return 0;
     }
     BeginGeometryPass();
-    u64 indexOffset = 0;
-    if (opaquePolygonCount > 0) DrawPolygonRange(POLYGON_PASS_OPAQUE, 0, opaquePolygonCount - 1, indexOffset);
+    u64 vertexOffset = 0;
+    if (opaquePolygonCount > 0)
+        DrawPolygonRange(POLYGON_PASS_OPAQUE, 0, opaquePolygonCount - 1, vertexOffset);
     if (opaquePolygonCount < clippedPolygonCount) {
         SelectGeometryProgram(programFlags & ~PROGRAM_OPAQUE);
         SetDrawBuffersOfFlags();
         if (needsZeroDstAlphaPass && emulateSpecialZeroAlpha) {
             // Drawn by a program: the fixed-function path blends over the empty rear plane too.
-            if (!FixedFunction()) ZeroAlphaTranslucentPass(indexOffset);
+            if (!FixedFunction()) ZeroAlphaTranslucentPass(vertexOffset);
         } else if (FixedFunction()) {
             gl.StencilMask(0x40);
             gl.ClearStencil(0);
@@ -590,7 +507,7 @@ u32 GLRenderer::DrawPolygonLists() {
             gl.ClearBufferiv(GL_STENCIL, 0, &zero);
             gl.StencilMask(0xFF);
         }
-        DrawPolygonRange(POLYGON_PASS_TRANSLUCENT, opaquePolygonCount, clippedPolygonCount - 1, indexOffset);
+        DrawPolygonRange(POLYGON_PASS_TRANSLUCENT, opaquePolygonCount, clippedPolygonCount - 1, vertexOffset);
     }
     EndGeometryPass();
     // Per-sample post-processing reads the multisampled buffers themselves.
@@ -598,7 +515,7 @@ u32 GLRenderer::DrawPolygonLists() {
     return 0;
 }
 
-void GLRenderer::ZeroAlphaTranslucentPass(u64 indexOffset) {
+void GLRenderer::ZeroAlphaTranslucentPass(u64 vertexOffset) {
     // Stencil bit 6 where the colour drawn so far has alpha: elsewhere the translucent polygons
     // are written unblended first, as the console does over an empty background.
     const u8 savedFlags = programFlags;
@@ -621,7 +538,6 @@ void GLRenderer::ZeroAlphaTranslucentPass(u64 indexOffset) {
     BindQuad();
     gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     UnbindQuad();
-    gl.Enable(GL_SCISSOR_TEST);
 
     SelectGeometryProgram(savedFlags & 0xF8);
     gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
@@ -630,7 +546,7 @@ void GLRenderer::ZeroAlphaTranslucentPass(u64 indexOffset) {
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     gl.StencilFunc(GL_NOTEQUAL, 0x40, 0x40);
     // The translucent pass that follows starts again at the same offset.
-    u64 offset = indexOffset;
+    u64 offset = vertexOffset;
     DrawPolygonRange(POLYGON_PASS_ZERO_DST_ALPHA, opaquePolygonCount, clippedPolygonCount - 1, offset);
 
     SelectGeometryProgram(savedFlags);

@@ -20,8 +20,8 @@ VL_FORCEINLINE bool AlphaTextured(const Polygon3D& p) {
 VL_FORCEINLINE bool OpaqueAlpha(const Polygon3D& p) {
     return p.Alpha() == 0 || p.Alpha() == 31;
 }
-VL_FORCEINLINE void Draw(GLenum primitive, GLsizei count, u64 byteOffset) {
-    gl.DrawElements(primitive, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(byteOffset));
+VL_FORCEINLINE void Draw(GLsizei count, u64 first) {
+    gl.DrawArrays(GL_TRIANGLES, (GLint)first, count);
 }
 VL_FORCEINLINE void Stencil(GLenum func, GLint ref, GLuint mask, GLenum sfail, GLenum dfail, GLenum pass) {
     gl.StencilFunc(func, ref, mask);
@@ -97,9 +97,14 @@ void GLRenderer::ApplyPolygonTexture(u64 clippedIndex) {
             gl.Disable(GL_TEXTURE_2D);
             return;
         }
-        // The texel coordinates of the vertex arrays into the texture's unit square.
+        // The texel coordinates of the vertex arrays into the texture's unit square, a 256th of a
+        // texel on: a pixel whose coordinate is a whole texel takes that texel, as the console's
+        // does, whatever the rounding of the interpolation.
         gl.Enable(GL_TEXTURE_2D);
-        const GLfloat scale[16] = {t->invWidth, 0, 0, 0, 0, t->invHeight, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const GLfloat bias = 1.0f / 256.0f;
+        const GLfloat scale[16] = {t->invWidth, 0, 0, 0, 0, t->invHeight,       0,
+                                   0,           0, 0, 1, 0, bias * t->invWidth, bias * t->invHeight,
+                                   0,           1};
         gl.MatrixMode(GL_TEXTURE);
         gl.LoadMatrixf(scale);
         gl.MatrixMode(GL_MODELVIEW);
@@ -143,23 +148,8 @@ void GLRenderer::ApplyPolygonTexture(u64 clippedIndex) {
     const_cast<GLTexture*>(t)->age = 0;
 }
 
-void GLRenderer::ApplyPolygonViewport(const Viewport3D& v) {
-    const double sx = (double)width / 256.0, sy = (double)height / 192.0;
-    const GLint x = (GLint)(v.x * sx), y = (GLint)((192.0 - v.y - v.height) * sy);
-    const GLsizei w = (GLsizei)(v.width * sx), h = (GLsizei)(v.height * sy);
-    if (FixedFunction()) {
-        gl.Viewport(x, y, w, h);
-        return;
-    }
-    // The programs place the vertices on the console's pixels themselves.
-    gl.Viewport(0, 0, (GLsizei)width, (GLsizei)height);
-    gl.Scissor(x, y, w, h);
-    const GLfloat rect[4] = {(float)v.x, (float)v.y, (float)v.width, (float)v.height};
-    gl.Uniform4fv(CurrentUniforms().viewport, 1, rect);
-}
-
-void GLRenderer::DrawShadowVolume(GLenum primitive, GLsizei count, u64 byteOffset, bool depthEqual,
-                                  bool newDepth, bool translucent, u32 id) {
+void GLRenderer::DrawShadowVolume(GLsizei count, u64 first, bool depthEqual, bool newDepth, bool translucent,
+                                  u32 id) {
     const bool tolerance = depthEqual && ndsDepthCalculation && !FixedFunction();
     if (id == 0) {
         // The shadow mask: bit 7 where the volume lies behind the drawn picture.
@@ -168,14 +158,14 @@ void GLRenderer::DrawShadowVolume(GLenum primitive, GLsizei count, u64 byteOffse
             gl.DepthFunc(GL_LEQUAL);
             Stencil(GL_ALWAYS, 0x80, 0x80, GL_KEEP, GL_REPLACE, GL_KEEP);
             gl.StencilMask(0x80);
-            Draw(primitive, count, byteOffset);
+            Draw(count, first);
             SetDepthOffset(DEPTH_TOLERANCE);
             gl.DepthFunc(GL_GEQUAL);
             Stencil(GL_NOTEQUAL, 0x80, 0x80, GL_KEEP, GL_REPLACE, GL_KEEP);
-            Draw(primitive, count, byteOffset);
+            Draw(count, first);
             SetDepthOffset(0.0f);
         } else {
-            Draw(primitive, count, byteOffset);
+            Draw(count, first);
         }
         return;
     }
@@ -184,33 +174,33 @@ void GLRenderer::DrawShadowVolume(GLenum primitive, GLsizei count, u64 byteOffse
         gl.DepthFunc(GL_LEQUAL);
         Stencil(GL_EQUAL, 0x80, 0x80, GL_ZERO, GL_ZERO, GL_KEEP);
         gl.StencilMask(0x80);
-        Draw(primitive, count, byteOffset);
+        Draw(count, first);
         SetDepthOffset(DEPTH_TOLERANCE);
         gl.DepthFunc(GL_GEQUAL);
-        Draw(primitive, count, byteOffset);
+        Draw(count, first);
         SetDepthOffset(0.0f);
         gl.DepthFunc(GL_ALWAYS);
         Stencil(GL_NOTEQUAL, (GLint)id, 0x3F, GL_ZERO, GL_ZERO, GL_KEEP);
-        Draw(primitive, count, byteOffset);
+        Draw(count, first);
     } else {
-        Draw(primitive, count, byteOffset);
+        Draw(count, first);
     }
     GLint reference = (GLint)(id | 0x80);
     if (translucent) {
         Stencil(GL_NOTEQUAL, (GLint)(id | 0xC0), 0x7F, GL_ZERO, GL_KEEP, GL_KEEP);
         gl.StencilMask(0x80);
-        Draw(primitive, count, byteOffset);
+        Draw(count, first);
         reference = (GLint)(id | 0xC0);
     }
     Stencil(GL_EQUAL, reference, 0x80, GL_KEEP, GL_KEEP, GL_REPLACE);
     gl.StencilMask(0x7F);
-    Draw(primitive, count, byteOffset);
+    Draw(count, first);
     Stencil(GL_EQUAL, 0x80, 0x80, GL_ZERO, GL_KEEP, GL_ZERO);
     gl.StencilMask(0x80);
     ColorWrites(true);
     gl.DepthMask(translucent && !newDepth ? GL_FALSE : GL_TRUE);
     SetUniformBool(&GeometryUniforms::drawShadow, true);
-    Draw(primitive, count, byteOffset);
+    Draw(count, first);
     SetUniformBool(&GeometryUniforms::drawShadow, false);
     Stencil(GL_NOTEQUAL, (GLint)id, 0x3F, GL_ZERO, GL_KEEP, GL_KEEP);
     gl.StencilMask(0x80);
@@ -218,13 +208,12 @@ void GLRenderer::DrawShadowVolume(GLenum primitive, GLsizei count, u64 byteOffse
     gl.DepthMask(GL_FALSE);
 }
 
-void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacing, GLenum primitive,
-                           GLsizei count, u64 byteOffset) {
+void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacing, GLsizei count, u64 first) {
     const u32 id = p.PolygonId();
     // The depth tolerance and the facing rule need the programs' depth and uniforms.
     const bool tolerance = DepthEqual(p) && ndsDepthCalculation && !FixedFunction();
     const bool facing = depthLEqualFacing && !FixedFunction();
-    auto draw = [&] { Draw(primitive, count, byteOffset); };
+    auto draw = [&] { Draw(count, first); };
     auto opaqueTexels = [&](bool on) { SetUniformBool(&GeometryUniforms::drawOpaque, on); };
     // Draws only where the polygon's depth matches the stored one when the facing rule asks.
     auto preDraw = [&] {
@@ -265,8 +254,7 @@ void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacin
 
     if (p.Mode() == 3) {
         if (pass != POLYGON_PASS_ZERO_DST_ALPHA && emulateShadowPolygon)
-            DrawShadowVolume(primitive, count, byteOffset, DepthEqual(p), NewDepth(p),
-                             pass == POLYGON_PASS_TRANSLUCENT, id);
+            DrawShadowVolume(count, first, DepthEqual(p), NewDepth(p), pass == POLYGON_PASS_TRANSLUCENT, id);
         return;
     }
     const bool alphaTextured = AlphaTextured(p);
@@ -377,7 +365,7 @@ void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacin
     gl.DepthMask(depthWrites);
 }
 
-void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& indexOffset) {
+void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& vertexOffset) {
     if (clippedPolygonCount == 0) return;
     if (last > clippedPolygonCount - 1) last = clippedPolygonCount - 1;
     if (last < first) return;
@@ -394,13 +382,8 @@ void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& in
     u32 lastAttributes = p0.polygonAttributes;
     ApplyPolygonState(p0, translucent, configure, clippedPolygons[first].backFacing != 0);
     ApplyPolygonTexture(first);
-    ApplyPolygonViewport(p0.viewport);
     u32 lastParam = p0.textureParameters, lastPalette = p0.texturePalette;
-    Viewport3D lastViewport = p0.viewport;
-    auto sameViewport = [](const Viewport3D& a, const Viewport3D& b) {
-        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-    };
-    u64 batchStart = polygonFirstIndex[first];
+    u64 batchStart = polygonFirstVertex[first];
     GLsizei batchCount = 0;
     for (u64 i = first; i <= last; ++i) {
         const Polygon3D& p = polygonAt(i);
@@ -414,23 +397,16 @@ void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& in
             lastParam = p.textureParameters;
             lastPalette = p.texturePalette;
         }
-        if (!sameViewport(p.viewport, lastViewport)) {
-            ApplyPolygonViewport(p.viewport);
-            lastViewport = p.viewport;
-        }
-        const GLenum primitive = polygonPrimitive[i];
-        batchCount += polygonIndexCount[i];
+        batchCount += (GLsizei)polygonVertexCount[i];
         if (i + 1 <= last) {
             const Polygon3D& n = polygonAt(i + 1);
             if (n.polygonAttributes == lastAttributes && n.textureParameters == lastParam &&
-                n.texturePalette == lastPalette && sameViewport(n.viewport, lastViewport) &&
-                polygonPrimitive[i + 1] == primitive && primitive == GL_TRIANGLES &&
-                (clippedPolygons[i + 1].backFacing != 0) == backFacing)
+                n.texturePalette == lastPalette && (clippedPolygons[i + 1].backFacing != 0) == backFacing)
                 continue;
         }
-        DrawBatch(pass, p, !backFacing, primitive, batchCount, indexAddress + batchStart * 2);
+        if (batchCount > 0) DrawBatch(pass, p, !backFacing, batchCount, batchStart);
         batchStart += (u64)batchCount;
         batchCount = 0;
     }
-    indexOffset = batchStart;
+    vertexOffset = batchStart;
 }

@@ -66,7 +66,7 @@ std::set<std::string> ReadExtensionNames(bool useIndexed) {
 } // namespace
 
 GLRenderer::GLRenderer(u32 versionWord) {
-    caps.versionWord = versionWord;
+    caps.versionWord = versionWordMade = versionWord;
     caps.coreProfile = (versionWord >> 12) == 2;
     id = caps.coreProfile ? 1002 : 1001;
     name = "OpenGL";
@@ -96,7 +96,6 @@ GLRenderer::~GLRenderer() {
         for (u32 i = 0; i < GL_GEOMETRY_RING_SLOTS; ++i) {
             if (ringFences[i]) gl.DeleteSync(ringFences[i]);
             if (vertexBuffers[i]) gl.DeleteBuffers(1, &vertexBuffers[i]);
-            if (indexBuffers[i]) gl.DeleteBuffers(1, &indexBuffers[i]);
             if (geometryVaos[i]) gl.DeleteVertexArrays(1, &geometryVaos[i]);
         }
         if (quadVao) gl.DeleteVertexArrays(1, &quadVao);
@@ -111,10 +110,10 @@ GLRenderer::~GLRenderer() {
     }
     frameOutput = frameOutput3D;
     FreeAligned(textureWork);
-    FreeClientArrays();
 }
 
 u32 GLRenderer::DetectFeatures() {
+    detectedWith = glCapabilityOverride;
     if (!textureWork) {
         GL_LOG("OpenGL: Could not allocate the texture working buffer.\n");
         return OPENGL_ERROR_MINIMUM_FEATURES;
@@ -190,7 +189,6 @@ u32 GLRenderer::DetectFeatures() {
     textureSmoothing = render3DSettings.textureSmooth;
 
     if (caps.vertexBuffers) CreateBuffers();
-    indexAddress = caps.vertexBuffers ? 0 : (u64)(uintptr_t)indices;
     if (u32 r = CreateRenderTargets(); r != 0) return r;
     u32 r = 0;
     if (caps.shaders) {
@@ -221,10 +219,6 @@ u32 GLRenderer::DetectFeatures() {
     if (FixedFunction()) {
         GL_LOG("OpenGL: Shaders are unsupported. Disabling shaders and using fixed-function pipeline. Some "
                "emulation features will be disabled.\n");
-        if (!AllocateClientArrays()) {
-            GL_LOG("OpenGL: Could not allocate the vertex arrays.\n");
-            return OPENGL_ERROR_MINIMUM_FEATURES;
-        }
     }
     gl.GetIntegerv(GL_MAX_SAMPLES, &caps.maxSamples);
     if (caps.maxSamples < 2) {
@@ -250,65 +244,28 @@ u32 GLRenderer::DetectFeatures() {
     return OPENGL_ERROR_NONE;
 }
 
-bool GLRenderer::AllocateClientArrays() {
-    constexpr u64 VERTICES = VERTEX_LIST_CAPACITY;
-    clientArrays.positions = static_cast<float*>(AllocAlignedPage(VERTICES * 4 * sizeof(float)));
-    clientArrays.texCoords = static_cast<float*>(AllocAlignedPage(VERTICES * 2 * sizeof(float)));
-    clientArrays.colors = static_cast<float*>(AllocAlignedPage(VERTICES * 4 * sizeof(float)));
-    if (!clientArrays.positions || !clientArrays.texCoords || !clientArrays.colors) {
-        FreeClientArrays();
-        return false;
-    }
-    ZeroClientArrays();
-    return true;
-}
-
-void GLRenderer::ZeroClientArrays() {
-    if (!clientArrays.positions) return;
-    std::memset(clientArrays.positions, 0, VERTEX_LIST_CAPACITY * 4 * sizeof(float));
-    std::memset(clientArrays.texCoords, 0, VERTEX_LIST_CAPACITY * 2 * sizeof(float));
-    std::memset(clientArrays.colors, 0, VERTEX_LIST_CAPACITY * 4 * sizeof(float));
-}
-
-void GLRenderer::FreeClientArrays() {
-    FreeAligned(clientArrays.positions);
-    FreeAligned(clientArrays.texCoords);
-    FreeAligned(clientArrays.colors);
-    clientArrays = GLClientArrays{};
-}
-
 void GLRenderer::CreateBuffers() {
+    // The fixed-function path draws its vertices from host memory.
+    if (FixedFunction()) return;
     const u32 slots = caps.coreProfile ? GL_GEOMETRY_RING_SLOTS : 1;
     for (u32 i = 0; i < slots; ++i) {
         gl.GenBuffers(1, &vertexBuffers[i]);
         gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffers[i]);
         gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)GL_VERTEX_BUFFER_BYTES, nullptr, GL_STREAM_DRAW);
-        gl.GenBuffers(1, &indexBuffers[i]);
-        if (FixedFunction()) {
-            // Vertices come from host memory; only the indices live in a buffer.
-            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[i]);
-            gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(GL_INDEX_CAPACITY * 2), nullptr,
-                          GL_STREAM_DRAW);
-            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-            continue;
-        }
+        vertexBufferBytes[i] = GL_VERTEX_BUFFER_BYTES;
         gl.GenVertexArrays(1, &geometryVaos[i]);
         gl.BindVertexArray(geometryVaos[i]);
-        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[i]);
-        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(GL_INDEX_CAPACITY * 2), nullptr, GL_STREAM_DRAW);
         gl.EnableVertexAttribArray(ATTRIBUTE_POSITION);
         gl.EnableVertexAttribArray(ATTRIBUTE_TEXCOORD0);
         gl.EnableVertexAttribArray(ATTRIBUTE_COLOR);
-        // Raw 20.12 positions, 12.4 texture coordinates and 6-bit colours: the shaders scale them.
-        gl.VertexAttribPointer(ATTRIBUTE_POSITION, 4, GL_INT, GL_FALSE, sizeof(Vertex3D), nullptr);
-        gl.VertexAttribPointer(ATTRIBUTE_TEXCOORD0, 2, GL_INT, GL_FALSE, sizeof(Vertex3D),
+        gl.VertexAttribPointer(ATTRIBUTE_POSITION, 4, GL_FLOAT, GL_FALSE, sizeof(GLVertex), nullptr);
+        gl.VertexAttribPointer(ATTRIBUTE_TEXCOORD0, 2, GL_FLOAT, GL_FALSE, sizeof(GLVertex),
                                reinterpret_cast<const void*>(16));
-        gl.VertexAttribPointer(ATTRIBUTE_COLOR, 4, GL_UNSIGNED_BYTE, GL_FALSE, sizeof(Vertex3D),
+        gl.VertexAttribPointer(ATTRIBUTE_COLOR, 4, GL_FLOAT, GL_FALSE, sizeof(GLVertex),
                                reinterpret_cast<const void*>(24));
         gl.BindVertexArray(0);
     }
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    if (FixedFunction()) return;
     gl.GenBuffers(1, &quadBuffer);
     gl.BindBuffer(GL_ARRAY_BUFFER, quadBuffer);
     gl.BufferData(GL_ARRAY_BUFFER, sizeof QUAD, QUAD, GL_STATIC_DRAW);
@@ -554,7 +511,6 @@ u32 GLRenderer::BuildGeometryProgram(u32 n) {
     u.isBackFacing = gl.GetUniformLocation(prog, "polyIsBackFacing");
     u.depthOffset = gl.GetUniformLocation(prog, "polyDepthOffset");
     u.drawShadow = gl.GetUniformLocation(prog, "polyDrawShadow");
-    u.viewport = gl.GetUniformLocation(prog, "polyViewport");
     return OPENGL_ERROR_NONE;
 }
 
@@ -679,13 +635,14 @@ void GLRenderer::FreeFogPrograms() {
 
 u32 GLRenderer::ApplyRenderOptions(const Gfx3DRenderState& state) {
     if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
-    const bool samplesChanged = requestedSamples != glRenderSettings.multisampleSize;
+    const bool samplesChanged = !isNativeTwin && requestedSamples != glRenderSettings.multisampleSize;
     emulateShadowPolygon = glRenderSettings.enableShadowPolygon;
     emulateSpecialZeroAlpha = glRenderSettings.enableSpecialZeroAlphaBlending;
     ndsDepthCalculation = glRenderSettings.enableNDSDepthCalculation;
     depthLEqualFacing = glRenderSettings.enableDepthLEqualPolygonFacing;
     requestedSamples = glRenderSettings.multisampleSize;
     u32 r = Renderer3D::ApplyRenderOptions(state);
+    if (nativeTwin) nativeTwin->ApplyRenderOptions(state);
     if (FixedFunction()) {
         // Fog, edge marks and smoothed textures are drawn by the shaders only.
         edgeMarkEnabled = fogEnabled = textureSmoothing = false;
@@ -720,7 +677,7 @@ void GLRenderer::EnableFixedFunctionState() {
 u32 GLRenderer::ContinueWithoutShaders(u32 buildError) {
     gl.UseProgram(0);
     FreeGeometryPrograms();
-    if (caps.coreProfile || (!clientArrays.positions && !AllocateClientArrays())) return buildError;
+    if (caps.coreProfile) return buildError;
     caps.shaders = false;
     GL_LOG("OpenGL: The geometry shaders could not be rebuilt. Disabling shaders and using fixed-function "
            "pipeline. Some emulation features will be disabled.\n");
@@ -749,7 +706,59 @@ u32 GLRenderer::ResizeTargets(u64 w, u64 h) {
     if (r == 0 && geometryVertexShader) SetSizeUniforms();
     gl.Finish();
     ENDGL();
+    if (r == 0) UpdateNativeTwin();
     return r;
+}
+
+void GLRenderer::UpdateNativeTwin() {
+    if (isNativeTwin) return;
+    if (IsNativeSize()) {
+        nativeTwin.reset();
+        return;
+    }
+    if (!nativeTwin) {
+        // The owner's path: the capability override it was made with.
+        auto twin = std::make_unique<GLRenderer>(versionWordMade);
+        twin->isNativeTwin = true;
+        const GLCapabilityOverride saved = glCapabilityOverride;
+        glCapabilityOverride = detectedWith;
+        u32 e = OPENGL_ERROR_BEGIN_FAILED;
+        if (BEGINGL()) {
+            e = twin->DetectFeatures();
+            ENDGL();
+        }
+        glCapabilityOverride = saved;
+        if (e != OPENGL_ERROR_NONE) {
+            GL_LOG(
+                "OpenGL: The 256x192 copy of the frame could not be made; display capture reads the scaled "
+                "frame.\n");
+            return;
+        }
+        twin->Reset();
+        twin->SelectOutputFormat(outputFormat);
+        nativeTwin = std::move(twin);
+    }
+    nativeTwin->listScaleX = (u32)(width / 256);
+    nativeTwin->listScaleY = (u32)(height / 192);
+}
+
+u32 GLRenderer::Render(const Gfx3DRenderState& state, const GeometryLists3D& lists) {
+    const u32 r = Renderer3D::Render(state, lists);
+    if (nativeTwin) {
+        nativeTwin->Render(state, lists);
+        nativeTwin->pendingFlush32 = nativeTwin->pendingFlush16 = true;
+    }
+    return r;
+}
+
+u32 GLRenderer::ClearFramebuffer() {
+    if (nativeTwin) nativeTwin->ClearFramebuffer();
+    return Renderer3D::ClearFramebuffer();
+}
+
+u32 GLRenderer::LoadFramebuffer(u32* source, bool nativeRgba8888) {
+    if (nativeTwin && nativeRgba8888) nativeTwin->LoadFramebuffer(source, true);
+    return Renderer3D::LoadFramebuffer(source, nativeRgba8888);
 }
 
 u32 GLRenderer::Reset() {
@@ -764,15 +773,16 @@ u32 GLRenderer::Reset() {
     }
     Renderer3D::Reset();
     ENDGL();
-    ZeroClientArrays();
     renderSlot = PAGE_NONE;
     clearImageUploaded = false;
+    if (nativeTwin) nativeTwin->Reset();
     return 0;
 }
 
 u32 GLRenderer::FlushFrame(bool want32, bool want16) {
     if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
     Renderer3D::FlushFrame(want32, want16);
+    if (nativeTwin) nativeTwin->FlushFrame(want32, want16);
     ENDGL();
     return 0;
 }
@@ -780,12 +790,14 @@ u32 GLRenderer::FlushFrame(bool want32, bool want16) {
 u32 GLRenderer::SkipFrame() {
     if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
     Renderer3D::SkipFrame();
+    if (nativeTwin) nativeTwin->SkipFrame();
     ENDGL();
     return 0;
 }
 
 const u32* GLRenderer::GetNativeReadBuffer32() {
     if (IsNativeSize()) return GetReadBuffer32();
+    if (nativeTwin) return GetReadBuffer32() ? nativeTwin->GetReadBuffer32() : nullptr;
     return glOutput && GetReadBuffer32() ? glOutput->NativePage() : nullptr;
 }
 
@@ -793,5 +805,6 @@ OutputPixelFormat GLRenderer::SelectOutputFormat(OutputPixelFormat f) {
     // The pages hold this format from now on, a restored frame too (before any frame is drawn).
     const OutputPixelFormat chosen = Renderer3D::SelectOutputFormat(f);
     if (glOutput) glOutput->format = chosen;
+    if (nativeTwin) nativeTwin->SelectOutputFormat(f);
     return chosen;
 }

@@ -14,6 +14,7 @@
 #include "gfx3d/texture_cache.h"
 #include "opengl/gl_functions.h"
 #include "opengl/gl_shaders.h"
+#include "rasterizer/soft_rasterizer.h"
 #include "types.h"
 
 #define GL_LOG(...) Log_Message(LOG_CHANNEL_CORE, "OGLRender", 0, __VA_ARGS__)
@@ -79,12 +80,15 @@ struct GLCapabilities {
     GLint mirroredRepeat = GL_MIRRORED_REPEAT; // GL_REPEAT where the driver has no mirrored wrap
 };
 
-// The fixed-function path's vertex arrays: the frame's vertices converted to floats.
-struct GLClientArrays {
-    float* positions = nullptr; // x, y, z, w
-    float* texCoords = nullptr; // s, t in texels (the texture matrix scales them)
-    float* colors = nullptr;    // r, g, b, a
+// One vertex of the frame's geometry, for the programs and the fixed-function arrays alike:
+// clip coordinates on the framebuffer's pixels, texel coordinates (the programs and the texture
+// matrix scale them) and the colour with the polygon's alpha.
+struct GLVertex {
+    float x, y, z, w;
+    float s, t;
+    float r, g, b, a;
 };
+static_assert(sizeof(GLVertex) == 40);
 
 // Texture units of the renderer's textures (the programs' samplers are set to these).
 enum : GLuint {
@@ -100,8 +104,7 @@ enum : GLuint {
     UNIT_CLEAR_FOG = 10,
 };
 
-constexpr u64 GL_VERTEX_BUFFER_BYTES = (u64)VERTEX_LIST_CAPACITY * sizeof(Vertex3D); // 2 MB
-constexpr u64 GL_INDEX_CAPACITY = (u64)CLIPPED_POLYGON_CAPACITY * 6;                 // 196,608
+constexpr u64 GL_VERTEX_BUFFER_BYTES = 2 * 1024 * 1024; // at first: grown when a frame needs more
 constexpr u32 GL_TEXTURE_WORK_BYTES = 1024 * 1024 * 4;
 constexpr u32 GL_GEOMETRY_RING_SLOTS = 3;
 // The fog key: offset in bits 0-15, shift in 16-20 (uniforms of the fog program); this bit marks
@@ -164,6 +167,7 @@ class GLRenderer final : public Renderer3DSimd {
     // Reads the driver's features and makes every GL object; 0 or an OpenGLError code.
     u32 DetectFeatures();
 
+    u32 Render(const Gfx3DRenderState& state, const GeometryLists3D& lists) override;
     u32 StartFrame(const Gfx3DRenderState& state, const GeometryLists3D& lists) override;
     u32 DrawPolygonLists() override;
     u32 PostProcess() override;
@@ -172,23 +176,41 @@ class GLRenderer final : public Renderer3DSimd {
     u32 ClearToValues(u32 color, const FragmentAttributes& attr) override;
     u32 ApplyRenderOptions(const Gfx3DRenderState& state) override;
     u32 Reset() override;
+    u32 ClearFramebuffer() override;
+    u32 LoadFramebuffer(u32* source, bool nativeRgba8888) override;
     u32 FlushFrame(bool want32, bool want16) override;
     u32 ResizeTargets(u64 w, u64 h) override;
     u32 SkipFrame() override;
     const u32* GetNativeReadBuffer32() override;
     OutputPixelFormat SelectOutputFormat(OutputPixelFormat f) override;
-    ClipMode QueryClipMode() override { return CLIP_MODE_VISIBILITY_ONLY; }
+    // The polygons in pixels, as the software renderer takes them: its edge walk gives the pixels.
+    ClipMode QueryClipMode() override { return CLIP_MODE_FULL; }
 
     GLCapabilities caps;
     ShaderDialect dialect, geometryDialect; // the second with conservative depth where offered
     ShaderDialect msaaDialect;              // the per-sample programs
     u8* textureWork = nullptr;              // the unpack target of every texture, 4 MB
-    GLClientArrays clientArrays;            // fixed-function path only
-    u64 indexAddress = 0;                   // what index byte offsets count from: 0 in the buffer
+    // The frame's vertices: each polygon's runs of console pixels as quads (their attributes
+    // those the software renderer gives the pixels), or with multisampling its clipped outline
+    // as a fan of triangles (lines and wire frames keep their runs).
+    std::vector<GLVertex> vertices;
+    SpanTracer tracer;
+    // Above 256x192 the frame is also drawn at 256x192 by a second renderer on the same context,
+    // so that what the machine reads back of the 3D picture (display capture, savestates) is the
+    // console's whatever the multiplier. The twin takes the owner's lists, whose positions are
+    // whole multiples of its own (listScaleX, listScaleY), and draws without multisampling.
+    std::unique_ptr<GLRenderer> nativeTwin;
+    u32 listScaleX = 1, listScaleY = 1;
+    bool isNativeTwin = false;
+    GLCapabilityOverride detectedWith; // the override in force when the features were read
+    u32 versionWordMade = 0;           // the word the renderer was made for
+    // Makes, resizes or drops the twin as the size asks (context not current).
+    void UpdateNativeTwin();
     bool FixedFunction() const { return !caps.shaders; }
 
     // GL objects.
-    GLuint vertexBuffers[GL_GEOMETRY_RING_SLOTS] = {}, indexBuffers[GL_GEOMETRY_RING_SLOTS] = {};
+    GLuint vertexBuffers[GL_GEOMETRY_RING_SLOTS] = {};
+    u64 vertexBufferBytes[GL_GEOMETRY_RING_SLOTS] = {};
     GLsync ringFences[GL_GEOMETRY_RING_SLOTS] = {};
     u32 ringSlot = 0;
     GLuint quadBuffer = 0, geometryVaos[GL_GEOMETRY_RING_SLOTS] = {}, quadVao = 0;
@@ -212,7 +234,7 @@ class GLRenderer final : public Renderer3DSimd {
     struct GeometryUniforms {
         GLint alphaTestRef, enableAlphaTest, toonShadingMode, texScale, texTexels, texWrap, mode, isWireframe,
             setNewDepth, alpha, id, enableTexture, enableFog, singleBitAlpha, drawOpaque, depthEqualsTest,
-            isBackFacing, depthOffset, drawShadow, viewport;
+            isBackFacing, depthOffset, drawShadow;
     } uniforms[GEOMETRY_PROGRAM_VARIANTS] = {};
     GLint edgeClearPolyIdLoc = -1, edgeClearDepthLoc = -1, fogAlphaOnlyLoc = -1;
     GLint msaaEdgeClearPolyIdLoc = -1, msaaEdgeClearDepthLoc = -1;
@@ -235,10 +257,8 @@ class GLRenderer final : public Renderer3DSimd {
     bool antialias = false, fogAlphaOnly = false;
     u64 renderSlot = PAGE_NONE;
     const GeometryLists3D* frameLists = nullptr;
-    u16 indices[GL_INDEX_CAPACITY];
-    u32 polygonFirstIndex[CLIPPED_POLYGON_CAPACITY]; // of each clipped polygon in indices
-    u8 polygonIndexCount[CLIPPED_POLYGON_CAPACITY];
-    GLenum polygonPrimitive[CLIPPED_POLYGON_CAPACITY];
+    u32 polygonFirstVertex[CLIPPED_POLYGON_CAPACITY]; // of each clipped polygon in vertices
+    u32 polygonVertexCount[CLIPPED_POLYGON_CAPACITY];
     bool frameDrawable = true; // false when the GPU held the geometry buffers too long
     bool clearFogUploaded = false;
     u16 lastClearColor[256 * 192] = {};
@@ -251,10 +271,8 @@ class GLRenderer final : public Renderer3DSimd {
     // Per-polygon operations of the range walkers.
     void ApplyPolygonState(const Polygon3D& p, bool translucent, bool configure, bool backFacing);
     void ApplyPolygonTexture(u64 clippedIndex);
-    void ApplyPolygonViewport(const Viewport3D& v);
     void SelectGeometryProgram(u8 flags);
-    void DrawShadowVolume(GLenum primitive, GLsizei count, u64 byteOffset, bool depthEqual, bool newDepth,
-                          bool translucent, u32 id);
+    void DrawShadowVolume(GLsizei count, u64 first, bool depthEqual, bool newDepth, bool translucent, u32 id);
     void SetDrawBuffersOfFlags();
     void SetDepthOffset(float offset);
     void SetUniformBool(GLint GeometryUniforms::*which, bool value);
@@ -275,18 +293,13 @@ class GLRenderer final : public Renderer3DSimd {
     u32 geometryBuildCount = 0; // programs compiled, for the tests
 
   private:
-    bool AllocateClientArrays();
     void EnableFixedFunctionState();
     // After a failed rebuild of the geometry programs: a legacy context goes on drawing through
     // the fixed-function pipeline (0); a core one keeps the build's error.
     u32 ContinueWithoutShaders(u32 buildError);
-    void ZeroClientArrays();
-    void FreeClientArrays();
-    // The fixed-function path's vertices: clip coordinates, texel coordinates and colours with the
-    // polygon's alpha, at each vertex's index.
-    void ConvertVerticesForFixedFunction(const GeometryLists3D& lists, u64 vertexCount, u64 polygonCount);
-    void UploadForShaders(const Gfx3DRenderState& state, const GeometryLists3D& lists, u64 vertexCount,
-                          u64 indexCount, bool toonNeeded);
+    // The frame's vertices of every clipped polygon.
+    void BuildVertices(const Gfx3DRenderState& state, const GeometryLists3D& lists, u64 polygonCount);
+    void UploadForShaders(const Gfx3DRenderState& state, bool toonNeeded);
     // Frees the programs and builds them all with the current switches.
     u32 BuildGeometryPrograms();
     void FreeGeometryPrograms();
@@ -311,12 +324,11 @@ class GLRenderer final : public Renderer3DSimd {
     void EndGeometryPass();
     void ResolveMultisampled();
     void ResolveMultisampledColor();
-    void ZeroAlphaTranslucentPass(u64 indexOffset);
+    void ZeroAlphaTranslucentPass(u64 vertexOffset);
     enum PolygonPass { POLYGON_PASS_OPAQUE, POLYGON_PASS_TRANSLUCENT, POLYGON_PASS_ZERO_DST_ALPHA };
-    // Draws clipped polygons first..last in batches of equal state; indexOffset advances.
-    void DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& indexOffset);
-    void DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacing, GLenum primitive, GLsizei count,
-                   u64 byteOffset);
+    // Draws clipped polygons first..last in batches of equal state; vertexOffset advances.
+    void DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& vertexOffset);
+    void DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacing, GLsizei count, u64 first);
     void ClearDepthAndAttributes(u8 polyId);
     void RefreshClearImage(const u16* color, const u32* depth, const u8* fog, u8 polyId);
     void UploadLookupTables(const Gfx3DRenderState& state, bool toonNeeded);

@@ -12,10 +12,6 @@ uniform int polyMode;
 uniform bool polyDrawShadow;
 uniform float polyAlpha;
 uniform vec2 polyTexScale;
-// The polygon's viewport in console pixels (x, y from the bottom, width, height): GL's viewport
-// is the whole framebuffer, the polygon's the scissor rectangle.
-uniform vec4 polyViewport;
-uniform vec2 framebufferSize;
 
 OUT_VARYING vec2 vtxTexCoord;
 OUT_VARYING vec4 vtxColor;
@@ -23,22 +19,12 @@ OUT_VARYING float isPolyDrawable;
 
 void main()
 {
-    vtxTexCoord = (polyTexScale * inTexCoord0) / 16.0;
-    vtxColor = vec4(inColor.rgb / 63.0, polyAlpha);
+    // Clip coordinates on the framebuffer's pixels, texel coordinates and the colour scaled to
+    // 0-1: the renderer places the console's pixels itself.
+    vtxTexCoord = polyTexScale * inTexCoord0;
+    vtxColor = vec4(inColor.rgb, polyAlpha);
     isPolyDrawable = (polyMode != 3 || polyDrawShadow) ? 1.0 : -1.0;
-    vec4 clip = inPosition / 4096.0;
-    vec2 scale = framebufferSize / vec2(256.0, 192.0);
-    // The viewport transform in clip space (framebuffer rows run down the console's screen).
-    vec2 size = polyViewport.zw * scale / framebufferSize;
-    vec2 origin = vec2(polyViewport.x, 192.0 - polyViewport.y - polyViewport.w) * scale * 2.0 / framebufferSize - 1.0;
-    gl_Position = vec4(clip.x * size.x + clip.w * (origin.x + size.x), clip.w * (origin.y + size.y) - clip.y * size.y, clip.z, clip.w);
-    if (clip.w > 0.0) {
-        // The console draws from whole console pixels, the fraction cut off (at every multiplier).
-        vec2 ndc = clip.xy / clip.w;
-        vec2 screen = vec2(polyViewport.x + (ndc.x + 1.0) * 0.5 * polyViewport.z,
-                           192.0 - polyViewport.y - (ndc.y + 1.0) * 0.5 * polyViewport.w);
-        gl_Position.xy = (floor(screen + 1.0e-4) * scale * 2.0 / framebufferSize - 1.0) * clip.w;
-    }
+    gl_Position = inPosition;
 }
 )";
 
@@ -129,7 +115,14 @@ void main()
 
     OUT_FRAG_COLOR = color;
 #if ENABLE_EDGE_MARK
-    OUT_POLY_ID = isPolyDrawable > 0.0 ? vec4(float(polyID) / 63.0, polyIsWireframe ? 1.0 : 0.0, 0.0, color.a > 0.999 ? 1.0 : 0.0) : vec4(0.0);
+    // Opaque fragments only (a translucent one leaves the ID under it, blended with alpha 0);
+    // blue marks an opaque fragment of a translucent polygon, which draws no edge.
+#if DRAW_MODE_OPAQUE
+    float translucentPolygon = 0.0;
+#else
+    float translucentPolygon = 1.0;
+#endif
+    OUT_POLY_ID = isPolyDrawable > 0.0 && color.a > 0.999 ? vec4(float(polyID) / 63.0, polyIsWireframe ? 1.0 : 0.0, translucentPolygon, 1.0) : vec4(0.0);
 #endif
 #if ENABLE_FOG
     OUT_FOG_ATTRIBUTES = isPolyDrawable > 0.0 ? vec4(polyEnableFog ? 1.0 : 0.0, 0.0, 0.0, color.a > 0.999 ? 1.0 : 0.5) : vec4(0.0);
@@ -231,18 +224,16 @@ uniform float clearDepth;
 void main()
 {
     int id[5];
-    bool wire[5];
     float depth[5];
-    vec4 edge[5];
+    bool translucentPolygon = FETCH(texInPolyID, 0).b > 0.5;
     for (int i = 0; i < 5; i++) {
-        vec4 info = FETCH(texInPolyID, i);
-        id[i] = int(info.r * 63.0 + 0.5);
-        wire[i] = info.g > 0.5;
+        id[i] = int(FETCH(texInPolyID, i).r * 63.0 + 0.5);
         depth[i] = FETCH(texInFragDepth, i).r;
-        edge[i] = SAMPLE4_TEX_2D(texEdgeColor, vec2((float(id[i] / 8) + 0.5) / 8.0, 0.5));
     }
+    // An opaque pixel is an edge where a neighbour of another ID lies farther (the rear plane
+    // beyond the frame's border); it takes its own ID's colour.
     vec4 color = vec4(0.0);
-    if (!wire[0]) {
+    if (!translucentPolygon) {
         bool atBorder[5];
         atBorder[1] = gl_FragCoord.x >= FRAMEBUFFER_SIZE_X - 1.0;
         atBorder[2] = gl_FragCoord.y >= FRAMEBUFFER_SIZE_Y - 1.0;
@@ -253,9 +244,9 @@ void main()
             if (atBorder[n])
                 hit = id[0] != clearPolyID && depth[0] < clearDepth;
             else
-                hit = id[0] != id[n] && depth[0] >= depth[n] && !wire[n];
+                hit = id[0] != id[n] && depth[0] < depth[n];
             if (hit) {
-                color = atBorder[n] ? edge[0] : edge[n];
+                color = SAMPLE4_TEX_2D(texEdgeColor, vec2((float(id[0] / 8) + 0.5) / 8.0, 0.5));
                 break;
             }
         }

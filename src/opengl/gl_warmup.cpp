@@ -71,6 +71,14 @@ void GLRenderer::WarmUp() {
         ClippedPolygon3D& c = lists->clippedPolygons[n];
         c.polygonIndex = (u16)n;
         c.vertexCount = 3;
+        // In pixels of the framebuffer (16.16, rows downwards) and 31-bit depth, as clipped.
+        for (u32 k = 0; k < 3; ++k) {
+            Vertex3D& v = c.vertices[k];
+            v = lists->vertexList[3 * n + k];
+            v.x = (s32)(((s64)v.x + 4096) * (s64)width * 65536 / 8192);
+            v.y = (s32)((4096 - (s64)v.y) * (s64)height * 65536 / 8192);
+            v.z = (s32)(((s64)v.z + 4096) << 18);
+        }
         c.backFacing = (u8)(n & 1);
         ++n;
     }

@@ -57,12 +57,16 @@ std::string DrawnColumns(const u16* row, int first, int count) {
 // Where the cases differ from the console, row by row. The program's viewer of single cases (RIGHT
 // at the title, then RIGHT for the next) captures a case into VRAM A as the test does and copies
 // the console's recording of it into VRAM B.
-std::string DescribeDifferences(const std::string& image, u32 multiplier, const std::set<int>& cases) {
+std::string DescribeDifferences(const std::string& image, u32 multiplier, const std::set<int>& cases,
+                                int renderer = RENDERER3D_SOFT) {
     std::ostringstream out;
     RomRunner runner;
     std::string error;
     if (cases.empty() || !runner.Load(image, &error)) return error;
-    gpuCore->Request3DRendererChange(RENDERER3D_SOFT);
+    if (renderer == RENDERER3D_SOFT)
+        gpuCore->Request3DRendererChange(RENDERER3D_SOFT);
+    else
+        gpuCore->Change3DRendererNow(renderer);
     gpuCore->SetFramebufferSize(256u * multiplier, 192u * multiplier);
     constexpr int STEP = 8; // frames a case takes in the viewer, a press and its release included
     runner.Run(30);
@@ -122,61 +126,68 @@ INSTANTIATE_TEST_SUITE_P(Multipliers, HwtestCulling, testing::Values(1, 2, 4),
                              return std::to_string(info.param) + "x";
                          });
 
-// Through each OpenGL path (llvmpipe in CI): GL draws line polygons with its line rules and fills
-// by pixel centres, so only the cases it draws like the console pass. Of the 48: every case of
-// triangles whose vertices land on one line of console pixels (0-17: given as a line, or a unit
-// apart in clip space) and some quads (24, 25, 30, 31, 43) pass; triangles with a vertex a pixel
-// off the line (18-23) are thin triangles to GL, which covers few of their pixel centres, and the
-// other quads fill their area and leave out the degenerate half the console draws as its edge.
-// The legacy renderer's fixed-function path (a 1.x context without shaders) draws the same
-// primitives with the same rules: the same cases pass.
+// Through each OpenGL path (llvmpipe in CI) at 1x and 2x: the paths draw the runs of pixels the
+// software renderer's edge walk gives, line polygons and one-unit vertices included, so every
+// case matches the console's capture (at 2x the capture reads the frame the renderer also draws
+// at 256x192). The legacy renderer's fixed-function path (a 1.x context
+// without shaders) draws the same runs.
 constexpr int FIXED_FUNCTION = 100;
-class HwtestCullingGL : public testing::TestWithParam<int> {};
+struct GLCullingRun {
+    int path;
+    u32 multiplier;
+};
+const char* PathName(int path) {
+    return path == RENDERER3D_OPENGL_32 ? "GL32" : path == FIXED_FUNCTION ? "FixedFunction" : "Legacy";
+}
+void PrintTo(const GLCullingRun& r, std::ostream* os) {
+    *os << PathName(r.path) << ' ' << r.multiplier << 'x';
+}
+class HwtestCullingGL : public testing::TestWithParam<GLCullingRun> {};
 
-TEST_P(HwtestCullingGL, CasesGLDrawsLikeTheConsolePass) {
+TEST_P(HwtestCullingGL, CasesMatchTheConsoleCaptures) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/hardware/hwtest-culling.nds";
     VL_REQUIRE_TEST_IMAGE(image);
     UseSharedShaderCache();
     EglContext_InstallHooks();
+    const int path = GetParam().path;
     {
         RomRunner runner;
         std::string error;
         ASSERT_TRUE(runner.Load(image, &error)) << error;
-        if (GetParam() == FIXED_FUNCTION)
+        if (path == FIXED_FUNCTION)
             glCapabilityOverride = {
                 "1.4", {"GL_ARB_shader_objects", "GL_ARB_vertex_shader", "GL_ARB_fragment_shader"}};
-        const bool made =
-            gpuCore->Change3DRendererNow(GetParam() == FIXED_FUNCTION ? RENDERER3D_OPENGL_OLD : GetParam());
+        const bool made = gpuCore->Change3DRendererNow(path == FIXED_FUNCTION ? RENDERER3D_OPENGL_OLD : path);
         glCapabilityOverride = {};
         ASSERT_TRUE(made) << "no OpenGL renderer on this machine";
-        ASSERT_EQ(static_cast<GLRenderer*>(currentRenderer3D)->FixedFunction(), GetParam() == FIXED_FUNCTION);
+        ASSERT_EQ(static_cast<GLRenderer*>(currentRenderer3D)->FixedFunction(), path == FIXED_FUNCTION);
+        ASSERT_TRUE(gpuCore->SetFramebufferSize(256u * GetParam().multiplier, 192u * GetParam().multiplier));
         ASSERT_TRUE(runner.keys.Parse("30:A 34:", &error)) << error;
         runner.Run(400);
+        gpuCore->SetFramebufferSize(256, 192);
         bool finished = false;
         const std::set<int> failed = FailedCases(runner.Printed(), &finished);
         ASSERT_TRUE(finished) << runner.Printed();
-        std::ostringstream regressed;
-        for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 24, 25, 30, 31, 43})
-            if (failed.count(c)) regressed << ' ' << c;
-        EXPECT_TRUE(regressed.str().empty()) << "cases that passed before:" << regressed.str();
+        EXPECT_NE(runner.Printed().find("All tests passed"), std::string::npos) << runner.Printed();
         std::ostringstream failing;
         for (int c : failed)
             failing << ' ' << c;
-        std::printf("hwtest-culling through %s: %zu of 48 cases pass; failing:%s\n",
-                    GetParam() == RENDERER3D_OPENGL_32 ? "GL"
-                    : GetParam() == FIXED_FUNCTION     ? "OLDGL (fixed function)"
-                                                       : "OLDGL",
-                    48 - failed.size(), failing.str().c_str());
+        EXPECT_TRUE(failed.empty()) << "cases that differ from the console:" << failing.str()
+                                    << (path == FIXED_FUNCTION
+                                            ? ""
+                                            : DescribeDifferences(image, GetParam().multiplier, failed,
+                                                                  path));
     }
     Renderer3D_Switch(RENDERER3D_NONE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, HwtestCullingGL,
-                         testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == RENDERER3D_OPENGL_32 ? "GL32"
-                                                : info.param == FIXED_FUNCTION     ? "FixedFunction"
-                                                                                   : "Legacy");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, HwtestCullingGL,
+    testing::Values(GLCullingRun{RENDERER3D_OPENGL_32, 1}, GLCullingRun{RENDERER3D_OPENGL_OLD, 1},
+                    GLCullingRun{FIXED_FUNCTION, 1}, GLCullingRun{RENDERER3D_OPENGL_32, 2},
+                    GLCullingRun{RENDERER3D_OPENGL_OLD, 2}, GLCullingRun{FIXED_FUNCTION, 2}),
+    [](const testing::TestParamInfo<GLCullingRun>& info) {
+        return std::string(PathName(info.param.path)) + "_" + std::to_string(info.param.multiplier) + "x";
+    });
 
 } // namespace

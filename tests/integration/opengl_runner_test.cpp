@@ -1,10 +1,10 @@
 // Every 3D test image through the headless runner with --3d-render GL, OLDGL and AUTOGL at the
 // multipliers 1, 2 and 4, against the software renderer's screenshot of the same run (the runs of
-// an image at once, one process each). The OpenGL
-// paths fill by pixel centres where the console walks its own edges, so pictures differ along
-// edges by at most the share of pixels given per image (looked at: raycasting_example_4's
-// translucent fan shows the console's double-blended shared edges as solid lines in the software
-// picture and as dashes where the GL triangles overlap).
+// an image at once, one process each). The OpenGL paths draw the pixels the software renderer's
+// edge walk gives, so only the per-pixel arithmetic differs: at most the share of the 3D
+// screen's pixels given per image, and none on the picture's border (looked at:
+// raycasting_example_4's translucent fan keeps the console's double-blended shared edges; where a
+// fan polygon meets the white wall at nearly its depth, a thin wedge takes the other side).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,7 +25,7 @@ struct RunnerImage {
     const char* name;
     std::string path;
     const char* args;
-    double differingShare; // of the pixels of both screens
+    double differingShare; // of the pixels of one screen
 };
 
 // A case prints as its name, not as its bytes.
@@ -90,6 +90,32 @@ long Differing(const std::vector<u8>& a, const std::vector<u8>& b, int channels)
     return differing;
 }
 
+// The same per screen of the two stacked ones (the larger count: the 3D screen's, the 2D one's
+// pictures are the same), and how many of them lie on a screen's border, a console pixel wide.
+struct ScreenDifference {
+    long pixels = 0, onBorder = 0;
+};
+ScreenDifference DifferingPerScreen(const std::vector<u8>& a, const std::vector<u8>& b, int w, int h,
+                                    int channels, int multiplier) {
+    long screens[2] = {0, 0};
+    ScreenDifference d;
+    const int screenH = h / 2;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = ((size_t)y * w + x) * (size_t)channels;
+            int worst = 0;
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs((int)a[i + c] - (int)b[i + c]));
+            if (worst <= 8) continue;
+            ++screens[y >= screenH];
+            const int sy = y % screenH;
+            if (sy < multiplier || sy >= screenH - multiplier || x < multiplier || x >= w - multiplier)
+                ++d.onBorder;
+        }
+    d.pixels = std::max(screens[0], screens[1]);
+    return d;
+}
+
 class OpenGLRunner : public testing::TestWithParam<RunnerImage> {};
 
 TEST_P(OpenGLRunner, PicturesMatchTheSoftwareRendererAlongAllButEdges) {
@@ -118,9 +144,10 @@ TEST_P(OpenGLRunner, PicturesMatchTheSoftwareRendererAlongAllButEdges) {
             ASSERT_EQ(w2, w);
             ASSERT_EQ(h2, h);
             ASSERT_EQ(ch2, ch);
-            const long differing = Differing(got, want, ch);
-            EXPECT_LE((double)differing / (w * h), image.differingShare)
-                << renderer << " at " << m << "x: " << differing << " pixels differ";
+            const ScreenDifference d = DifferingPerScreen(got, want, w, h, ch, m);
+            EXPECT_LE((double)d.pixels / (w * h / 2), image.differingShare)
+                << renderer << " at " << m << "x: " << d.pixels << " pixels differ";
+            EXPECT_EQ(d.onBorder, 0) << renderer << " at " << m << "x: on the screens' borders";
         }
     }
     for (const Shot& r : runs)
@@ -129,8 +156,8 @@ TEST_P(OpenGLRunner, PicturesMatchTheSoftwareRendererAlongAllButEdges) {
 
 // The fixed-function path at 1x and 2x: these images use none of what only the programs draw
 // (fog, edge marks, toon tables, the depth tolerance, blending over the empty rear plane), so
-// its pictures are the shader path's (looked at: the same edges, the same dashed fan), and
-// differ from the software renderer's as those do.
+// its pictures are the shader path's (looked at: the same edges, the same fan), and differ from
+// the software renderer's as those do.
 TEST_P(OpenGLRunner, FixedFunctionPicturesAreTheShaderPathsOnes) {
     const RunnerImage& image = GetParam();
     VL_REQUIRE_TEST_IMAGE(image.path);
@@ -158,8 +185,10 @@ TEST_P(OpenGLRunner, FixedFunctionPicturesAreTheShaderPathsOnes) {
         }
         EXPECT_LE((double)Differing(pictures[2], pictures[1], ch) / (w * h), 0.0005)
             << "fixed function against the shader path at " << m << "x";
-        EXPECT_LE((double)Differing(pictures[2], pictures[0], ch) / (w * h), image.differingShare)
+        const ScreenDifference d = DifferingPerScreen(pictures[2], pictures[0], w, h, ch, m);
+        EXPECT_LE((double)d.pixels / (w * h / 2), image.differingShare)
             << "fixed function against the software renderer at " << m << "x";
+        EXPECT_EQ(d.onBorder, 0) << "fixed function at " << m << "x: on the screens' borders";
     }
     for (const Shot& r : runs)
         std::remove(r.shot.c_str());
@@ -188,13 +217,13 @@ TEST(OpenGLRunnerOptions, MultisampleOptionSmoothsEdges) {
 const std::string TESTROMS = VL_TESTROMS_DIR;
 INSTANTIATE_TEST_SUITE_P(
     Images, OpenGLRunner,
-    testing::Values(RunnerImage{"gfx3d", std::string(VL_GUEST_ROMS_DIR) + "/gfx3d.nds", "--frames 5", 0.002},
+    testing::Values(RunnerImage{"gfx3d", std::string(VL_GUEST_ROMS_DIR) + "/gfx3d.nds", "--frames 5", 0.0005},
                     RunnerImage{"raycasting1", TESTROMS + "/homebrew/raycasting_example_1.nds",
-                                "--frames 120 --touch 60:100,100", 0.02},
+                                "--frames 120 --touch 60:100,100", 0.0005},
                     RunnerImage{"raycasting4", TESTROMS + "/homebrew/raycasting_example_4.nds",
-                                "--frames 120 --touch 60:100,100", 0.062},
+                                "--frames 120 --touch 60:100,100", 0.004},
                     RunnerImage{"culling", TESTROMS + "/hardware/hwtest-culling.nds",
-                                "--frames 400 --keys '30:A 34:'", 0.003}),
+                                "--frames 400 --keys '30:A 34:'", 0.0005}),
     [](const testing::TestParamInfo<RunnerImage>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -31,10 +31,12 @@ constexpr u32 GreenOver(u32 dst) {
 }
 
 // The triangle (64,48), (192,48), (64,144) and the quad x 128-224, y 72-168 at scale k, with the
-// pixels within one pixel of an edge left out (either side is right there).
+// pixels within one console pixel of an edge left out (either side is right there: the console
+// draws whole console pixels at every multiplier, the lower and right edges of blended polygons
+// too).
 enum Region { NEAR_EDGE, OUTSIDE, TRIANGLE, QUAD_OVER_CLEAR, QUAD_OVER_TRIANGLE };
 Region RegionAt(int x, int y, int k) {
-    const double px = (x + 0.5) / k, py = (y + 0.5) / k, m = 1.0 / k + 0.5;
+    const double px = (x + 0.5) / k, py = (y + 0.5) / k, m = 1.0 + 0.5 / k;
     // Triangle edges: y = 48, x = 64, and x + 4/3 (y - 48) = 192.
     const double d1 = py - 48, d2 = px - 64, d3 = (192 - px - (py - 48) * 4.0 / 3.0) * 0.6;
     const double dq = std::min(std::min(px - 128, 224 - px), std::min(py - 72, 168 - py));

@@ -1,7 +1,7 @@
 // The OpenGL renderers on a surfaceless context (llvmpipe in CI) against the software renderer
-// on the same small scenes, within the tolerance of a rasterizer that is not the console's: a few
-// pixels along edges may differ, colours by a step. And the GL renderer's own parts: clears,
-// the clear image at 512x384, fog and edge colours, the index list.
+// on the same small scenes: the same pixels (the software renderer's edge walk gives them), colours
+// within two steps. And the GL renderer's own parts: clears, the clear image at 512x384, fog and
+// edge colours, the runs drawn.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,8 +55,8 @@ std::string PathLabel(const testing::TestParamInfo<int>& info) {
 struct Scene {
     const char* name;
     std::function<void(RasterTest&)> draw;
-    // Pixels allowed to differ: about the length of the scene's edges, which GL places by pixel
-    // centres and the console by its own edge walk (edge marks and overlaps move with them).
+    // Pixels allowed to differ with multisampling: about the length of the scene's edges, which
+    // the samples smooth (edge marks and overlaps move with them). Without it none differ.
     int differing = 160;
 };
 
@@ -159,8 +159,7 @@ const std::vector<Scene>& GLSceneTest::Scenes() {
              T::Polygon(T::Attr(10, 2), RED, {{10, 0}, {20, 0}, {20, 10}, {10, 10}});
              T::Polygon(T::Attr(0, 3), RED, {{30, 30}, {60, 30}, {60, 60}, {30, 60}});
          },
-         // The wire frame's four lines as well: GL's line loop draws its right and lower lines
-         // a pixel further on than the console's edges.
+         // The wire frame's four lines as well.
          220},
         {"edge marking",
          [](RasterTest&) {
@@ -215,8 +214,7 @@ const std::vector<Scene>& GLSceneTest::Scenes() {
                             {{x, y}, {x + s, y + 3}, {x + s / 2, y + s}}, (s16)((i * 91) % 2000 - 1000));
              }
          },
-         // GL still marks the rear plane beside a polygon, the software renderer its own edge pixels.
-         2600},
+         4000},
     };
     return scenes;
 }
@@ -248,8 +246,8 @@ TEST_P(GLSceneTest, ScenesMatchTheSoftwareRenderer) {
         const u32* pic = Render();
         ASSERT_NE(pic, nullptr) << s.name;
         const Difference d = Compare(soft[i], std::vector<u32>(pic, pic + 256 * 192));
-        // Edges: GL samples pixel centres, the console walks its own edge slopes.
-        EXPECT_LE(d.pixels, s.differing) << s.name << " (largest channel difference " << d.largest << ")";
+        // The console's pixels, each with the software renderer's attributes.
+        EXPECT_EQ(d.pixels, 0) << s.name << " (largest channel difference " << d.largest << ")";
     }
 }
 
@@ -276,7 +274,7 @@ TEST_P(GLSceneTest, MultisampledScenesDifferOnlyAlongEdges) {
         const u32* pic = Render();
         ASSERT_NE(pic, nullptr) << s.name;
         const Difference d = Compare(soft[i], std::vector<u32>(pic, pic + 256 * 192));
-        EXPECT_LE(d.pixels, 2 * s.differing) << s.name << " (largest channel difference " << d.largest << ")";
+        EXPECT_LE(d.pixels, s.differing) << s.name << " (largest channel difference " << d.largest << ")";
     }
 }
 
@@ -303,27 +301,38 @@ TEST_P(GLAllPathsTest, ClearColourAndAlpha) {
     }
 }
 
-TEST_P(GLAllPathsTest, QuadsBecomeTwoTrianglesAndWireframesLineLoops) {
+// Each run of pixels the console's edge walk gives a row becomes one quad (six vertices), so the
+// drawn pixels are the software renderer's exactly: a translucent quad, a wire frame, a thin
+// sliver, a one-pixel line, a triangle with a long flat edge.
+TEST_P(GLAllPathsTest, RunsOfTheEdgeWalkAreThePixelsDrawn) {
+    auto scene = [](RasterTest&) {
+        using T = GLSceneTest;
+        T::SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
+        T::Polygon(T::Attr(5, 1), RED, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+        T::Polygon(T::Attr(0, 2), RED, {{20, 0}, {30, 0}, {30, 10}, {20, 10}});
+        T::Polygon(T::Attr(31, 3), RED, {{40, 0}, {41, 0}, {60, 30}});
+        T::Polygon(T::Attr(31, 4), GREEN, {{70, 5}, {90, 5}, {80, 5}});
+        T::Polygon(T::Attr(31, 5), WHITE, {{100, 0}, {180, 7}, {110, 40}});
+    };
+    Begin();
+    scene(*this);
+    const u32* soft = Render();
+    ASSERT_NE(soft, nullptr);
+    const std::vector<u32> want(soft, soft + 256 * 192);
     ASSERT_TRUE(SwitchToGL());
     Begin();
-    Polygon(Attr(5, 1), RED, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});   // translucent quad: 6
-    Polygon(Attr(0, 2), RED, {{20, 0}, {30, 0}, {30, 10}, {20, 10}}); // wireframe quad: 4
-    Polygon(Attr(31, 3), RED, {{40, 0}, {50, 0}, {40, 10}});          // triangle: 3
-    ASSERT_NE(Render(), nullptr);
+    scene(*this);
+    const u32* pic = Render();
+    ASSERT_NE(pic, nullptr);
     GLRenderer& r = GL();
-    ASSERT_EQ(r.clippedPolygonCount, 3u);
-    std::vector<int> counts;
-    for (u64 i = 0; i < 3; ++i)
-        counts.push_back(r.polygonIndexCount[i]);
-    std::sort(counts.begin(), counts.end());
-    EXPECT_EQ(counts, (std::vector<int>{3, 4, 6}));
-    // The six of a quad A B C D are A B C C D A.
-    for (u64 i = 0; i < 3; ++i) {
-        if (r.polygonIndexCount[i] != 6) continue;
-        const u16* q = r.indices + r.polygonFirstIndex[i];
-        EXPECT_EQ(q[3], q[2]);
-        EXPECT_EQ(q[5], q[0]);
-    }
+    ASSERT_EQ(r.clippedPolygonCount, 5u);
+    for (u64 i = 0; i < 5; ++i)
+        EXPECT_EQ(r.polygonVertexCount[i], 6 * (r.tracer.firstSpan[i + 1] - r.tracer.firstSpan[i])) << i;
+    int wrong = 0;
+    for (int k = 0; k < 256 * 192; ++k)
+        if ((pic[k] >> 24 != 0) != (want[k] >> 24 != 0) && ++wrong <= 8)
+            ADD_FAILURE() << "pixel (" << k % 256 << "," << k / 256 << ") drawn " << (pic[k] >> 24 != 0);
+    EXPECT_EQ(wrong, 0);
 }
 
 // Creation builds every geometry program; frames with new flags (translucency, alpha test,
@@ -830,7 +839,7 @@ TEST_P(GLCapabilityTest, ContextsChooseTheirPath) {
         EXPECT_EQ(r.caps.shaders, c.shaders) << c.version;
         EXPECT_EQ(r.caps.vertexBuffers, !c.hidden.count("GL_ARB_vertex_buffer_object")) << c.version;
         EXPECT_EQ(r.caps.pixelBuffers, !c.hidden.count("GL_ARB_pixel_buffer_object")) << c.version;
-        EXPECT_EQ(r.clientArrays.positions != nullptr, !c.shaders) << "vertex arrays in host memory";
+        EXPECT_EQ(r.vertexBuffers[0] == 0, !c.shaders) << "vertices from host memory";
         EXPECT_EQ(r.geometryBuildCount, c.shaders ? GEOMETRY_PROGRAM_VARIANTS : 0u);
     }
     // Before 1.4 the mirrored wrap and separate blend functions come from extensions only.
@@ -849,7 +858,7 @@ TEST_P(GLCapabilityTest, ContextsChooseTheirPath) {
 TEST_P(GLFixedFunctionTest, ScenesMatchTheSoftwareRendererWithoutFogAndEdgeMarks) {
     struct Expectation {
         const char* scene;
-        int differing; // beyond the scene's own allowance
+        int differing; // pixels that differ by the path's rule
         int x, y;      // a pixel whose colour the path's own rule gives (none at -1)
         u32 want;      // RGBA6665
     };
@@ -860,11 +869,11 @@ TEST_P(GLFixedFunctionTest, ScenesMatchTheSoftwareRendererWithoutFogAndEdgeMarks
         // Blended over the empty rear plane (alpha 12/31 of green over transparent black) where
         // the console writes the polygon unblended.
         {"translucent over the empty rear plane", 25 * 30, 30, 20, Rgba6665(0, 25, 0, 12)},
-        // The same for the polygon of alpha 10 that passes the alpha test of reference 10 (the
-        // one of alpha 9 fails it).
-        {"alpha test and wireframe", 100, 15, 5, Rgba6665(20, 0, 0, 10)},
+        // The same for the 11 x 10 pixels of the polygon of alpha 10 that passes the alpha test of
+        // reference 10 (the one of alpha 9 fails it).
+        {"alpha test and wireframe", 110, 15, 5, Rgba6665(20, 0, 0, 10)},
         // Its translucent polygons over the rear plane: a darker picture there.
-        {"a busy scene", 2000, -1, -1, 0},
+        {"a busy scene", 2700, -1, -1, 0},
         // Toon and highlight polygons are modulated: the vertex colour.
         {"toon", 100, 5, 5, Rgba6665(63, 63, 63, 31)},
         {"highlight", 100, 5, 5, Rgba6665(0, 63, 63, 31)},
@@ -879,7 +888,7 @@ TEST_P(GLFixedFunctionTest, ScenesMatchTheSoftwareRendererWithoutFogAndEdgeMarks
         sc.draw(*this);
         const u32* pic = Render();
         ASSERT_NE(pic, nullptr) << sc.name;
-        int allowed = sc.differing;
+        int allowed = 0;
         for (const Expectation& e : special) {
             if (std::string(e.scene) != sc.name) continue;
             allowed += e.differing;
