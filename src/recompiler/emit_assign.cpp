@@ -241,6 +241,15 @@ class RegisterPass {
 
   private:
     bool Scan();
+    bool ScanNode(BaseNode* n);
+    void CloseBlock(u32 last, u32 usesEnd, bool fallsThrough);
+    Use* UseOf(Operand_* op, u32 id, u8 part, bool read, bool write, bool kills);
+    void RegOperand(Operand_& op, bool read, bool write, u32 phys);
+    void MemOperand(Operand_& op);
+    bool ScanFunc(FuncNode* f);
+    bool ScanCall(InvokeNode* call, Kind& kind);
+    bool ScanReturn(InstNode* in);
+    bool ScanInst(InstNode* in, u32 usesBegin, Kind& kind, u32& label);
     bool Liveness();
     void Segments();
     bool Assign();
@@ -254,8 +263,17 @@ class RegisterPass {
 
     std::vector<Var> vars;
     // The uses go into a buffer kept large enough for any node's before each node: the scan
-    // writes them through local pointers (a vector's push_back reloads its ends at every use).
+    // writes them through plain pointers (a vector's push_back reloads its ends at every use).
     std::vector<Use> useStore = std::vector<Use>(4096);
+    static constexpr u32 NODE_USES = 64; // a node's uses at most (operands, a call's arguments)
+    // The scan's state: where it writes, the node it is at, the basic block it is building (its
+    // rows of gen and kill), the host registers the node names.
+    Use* U = nullptr;
+    Var* V = nullptr;
+    u32 useCapacity = 0, rows = 0, scanned = 0, blockedHere = 0;
+    u64 *genRow = nullptr, *killRow = nullptr;
+    bool ok = true, open = false, hasCode = false;
+    InstRWInfo rw;
     std::vector<Lowered> lowered;
     std::vector<u32> calls;                   // node indices
     std::vector<std::pair<u32, u32>> blocked; // node index, host registers it names
@@ -298,7 +316,6 @@ bool RegisterPass::Run(x86::Compiler& cc, FuncNode* f, const std::vector<InvokeN
 // operand form the pass does not know.
 bool RegisterPass::Scan() {
     x86::Compiler& cc = *compiler;
-    const std::vector<InvokeNode*>& links = *this->links;
     varCount = (u32)cc.virtRegs().size();
     vars.assign(varCount, Var{});
     for (u32 i = 0; i < varCount; ++i) {
@@ -309,12 +326,11 @@ bool RegisterPass::Scan() {
         else if (v->group() != RegGroup::kGp)
             return false;
     }
-    Var* const V = vars.data();
+    V = vars.data();
     words = (varCount + 63) / 64;
-    constexpr u32 NODE_USES = 64; // a node's uses at most (operands, a call's arguments)
-    Use* U = useStore.data();
+    U = useStore.data();
     useCount = 0;
-    u32 useCapacity = (u32)useStore.size();
+    useCapacity = (u32)useStore.size();
     lowered.clear();
     calls.clear();
     blocked.clear();
@@ -322,271 +338,297 @@ bool RegisterPass::Scan() {
     labelBlock.assign(labelCount, NONE);
     blocks.clear();
     // A row of gen and kill a block, zeroed up to rows; more grow them.
-    u32 rows = labelCount + 16;
+    rows = labelCount + 16;
     gen.assign((size_t)rows * words, 0);
     kill.assign((size_t)rows * words, 0);
-    u64 *genRow = nullptr, *killRow = nullptr; // the open block's
-
-    u32 p = 0; // the node's index
-    const auto useOf = [&](Operand_* op, u32 id, u8 part, bool read, bool write, bool kill)
-                           ALWAYS_INLINE -> Use* {
-        const u32 var = Operand::virtIdToIndex(id);
-        if (var >= varCount) return nullptr;
-        if (!read && !write) V[var].unread = true;
-        // Read before any write of the block (the node's own writes come after its reads).
-        if (read && !(killRow[var / 64] >> (var % 64) & 1)) genRow[var / 64] |= 1ull << (var % 64);
-        U[useCount] = {op, var, p, part, read, write, kill};
-        return &U[useCount++];
-    };
-    // A register operand: virtual ones are uses, host ones block that register there. read and
-    // write as the instruction uses it (neither: only rewritten, as the second of a zeroing xor).
-    bool ok = true;
-    u32 blockedHere = 0;
-    const auto regOperand = [&](Operand_& op, bool read, bool write, u32 phys) ALWAYS_INLINE {
-        const BaseReg& r = op.as<BaseReg>();
-        if (!Operand::isVirtId(r.id())) {
-            if (r.group() == RegGroup::kGp)
-                blockedHere |= 1u << r.id();
-            else
-                ok = false;
-            return;
-        }
-        // A write of 32 bits or more replaces the whole register; a narrower one keeps the rest.
-        const bool kill = write && !read && (r.group() == RegGroup::kVec || r.size() >= 4);
-        Use* u = useOf(&op, r.id(), REG, read || (write && !kill), write, kill);
-        if (u == nullptr) {
-            ok = false;
-            return;
-        }
-        Var& v = V[u->var];
-        if (phys != NO_REG) {
-            if (v.fixed != NO_REG && v.fixed != phys) ok = false;
-            v.fixed = (u8)phys;
-        }
-        if (r.type() == RegType::kX86_GpbHi) v.high8 = true;
-        if (r.group() == RegGroup::kGp && r.size() > 4) v.wide = true;
-    };
-    const auto memOperand = [&](Operand_& op) ALWAYS_INLINE {
-        const BaseMem& m = op.as<BaseMem>();
-        if (m.hasBaseReg()) {
-            if (Operand::isVirtId(m.baseId())) {
-                if (Use* u = useOf(&op, m.baseId(), BASE, true, false, false))
-                    V[u->var].wide = true;
-                else
-                    ok = false;
-            } else if (m.baseType() != RegType::kX86_Rip) {
-                blockedHere |= 1u << m.baseId();
-            }
-        }
-        if (m.hasIndexReg()) {
-            if (Operand::isVirtId(m.indexId())) {
-                if (Use* u = useOf(&op, m.indexId(), INDEX, true, false, false))
-                    V[u->var].wide = true;
-                else
-                    ok = false;
-            } else {
-                blockedHere |= 1u << m.indexId();
-            }
-        }
-    };
-    bool open = false, hasCode = false;
-    const auto close = [&](u32 last, u32 usesEnd, bool fallsThrough) {
-        blocks.back().last = last;
-        blocks.back().usesEnd = usesEnd;
-        if (fallsThrough) blocks.back().next = (u32)blocks.size();
-        open = false;
-    };
-
-    InstRWInfo rw;
-    for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next(), ++p) {
-        if (useCount + NODE_USES > useCapacity) {
-            useStore.resize(2 * useStore.size());
-            U = useStore.data();
-            useCapacity = (u32)useStore.size();
-        }
-        const u32 usesBegin = useCount;
-        Kind kind = Kind::PLAIN;
-        u32 label = NONE;
-        blockedHere = 0;
-        // The basic block the node is in, before its uses go into the block's gen and kill.
-        if ((n->isFunc() || n->isLabel()) && open && hasCode) close(p - 1, usesBegin, true);
-        if (!open) {
-            blocks.push_back({p, p, usesBegin, usesBegin});
-            if (blocks.size() > rows) {
-                rows *= 2;
-                gen.resize((size_t)rows * words, 0);
-                kill.resize((size_t)rows * words, 0);
-            }
-            genRow = &gen[(blocks.size() - 1) * words];
-            killRow = &kill[(blocks.size() - 1) * words];
-            open = true;
-            hasCode = false;
-        }
-        if (n->isFunc()) {
-            kind = Kind::LABEL;
-            FuncNode* f = n->as<FuncNode>();
-            if (f != func) return false;
-            for (u32 a = 0; a < f->argCount(); ++a) {
-                const RegOnly& r = f->argPack(a)[0];
-                if (!r.isReg() || !Operand::isVirtId(r.id()) || f->argPack(a)[1].isReg()) return false;
-                if (Use* u = useOf(nullptr, r.id(), REG, false, true, true)) {
-                    if (!vars[u->var].xmm) vars[u->var].hint = (u8)f->detail().arg(a).regId();
-                } else {
-                    return false;
-                }
-            }
-            lowered.push_back({n, p, Kind::LABEL, NONE});
-        } else if (n->isLabel()) {
-            kind = Kind::LABEL;
-        } else if (n->isInvoke()) {
-            InvokeNode* call = n->as<InvokeNode>();
-            kind = std::find(links.begin(), links.end(), call) != links.end() ? Kind::LINK : Kind::CALL;
-            Operand_& target = call->op(0);
-            if (target.isReg()) {
-                regOperand(target, true, false, NO_REG);
-            } else if (!target.isImm()) {
-                return false;
-            }
-            if (call->argCount() + 2 > NODE_USES) return false;
-            for (u32 a = 0; a < call->argCount(); ++a) {
-                Operand_& arg = call->arg(a, 0);
-                if (call->arg(a, 1).isReg() || !call->detail().arg(a).isReg()) return false;
-                if (arg.isReg()) {
-                    if (!Operand::isVirtId(arg.id())) return false;
-                    if (Use* u = useOf(nullptr, arg.id(), REG, true, false, false)) {
-                        vars[u->var].hint = (u8)call->detail().arg(a).regId();
-                        vars[u->var].wide = true; // moved in whole
-                    } else
-                        return false;
-                } else if (!arg.isImm()) {
-                    return false;
-                }
-            }
-            if (call->ret(1).isReg()) return false;
-            if (call->ret(0).isReg()) {
-                if (!Operand::isVirtId(call->ret(0).id())) return false;
-                if (Use* u = useOf(nullptr, call->ret(0).id(), REG, false, true, true))
-                    vars[u->var].hint = x86::Gp::kIdAx;
-                else
-                    return false;
-            }
-            if (kind == Kind::LINK) {
-                // Its total is the block's: the return that follows becomes the link's jump.
-                BaseNode* after = n->next();
-                if (after == nullptr || !after->isFuncRet() || after->as<InstNode>()->opCount() != 1 ||
-                    !after->as<InstNode>()->op(0).isReg() || !call->ret(0).isReg() ||
-                    after->as<InstNode>()->op(0).id() != call->ret(0).id() || call->argCount() != 1 ||
-                    !call->arg(0, 0).isReg())
-                    return false;
-            }
-            calls.push_back(p);
-            lowered.push_back({n, p, kind, NONE});
-        } else if (n->isFuncRet()) {
-            kind = Kind::RET;
-            InstNode* in = n->as<InstNode>();
-            if (in->opCount() > 1) return false;
-            if (in->opCount() == 1) {
-                if (!in->op(0).isReg()) return false;
-                regOperand(in->op(0), true, false, NO_REG);
-                if (Operand::isVirtId(in->op(0).id())) vars[Operand::virtIdToIndex(in->op(0).id())].hint = 0;
-            }
-            lowered.push_back({n, p, kind, NONE});
-        } else if (n->isInst()) {
-            InstNode* in = n->as<InstNode>();
-            const InstId id = in->id();
-            if (in->hasExtraReg()) return false;
-            if (IsJump(id)) {
-                if (in->opCount() != 1) return false;
-                if (in->op(0).isLabel()) {
-                    kind = id == x86::Inst::kIdJmp ? Kind::JUMP : Kind::BRANCH;
-                    label = in->op(0).id();
-                } else if (id == x86::Inst::kIdJmp && n->type() == NodeType::kJump &&
-                           n->as<JumpNode>()->hasAnnotation() && in->op(0).isReg()) {
-                    kind = Kind::INDIRECT;
-                    regOperand(in->op(0), true, false, NO_REG);
-                } else {
-                    return false;
-                }
-            } else {
-                if (id == x86::Inst::kIdRet || id == x86::Inst::kIdCall) return false;
-                OpRWFlags common[2] = {OpRWFlags::kNone, OpRWFlags::kNone};
-                const bool known = CommonForm(*in, common[0], common[1]);
-                if (!known && InstAPI::queryRWInfo(Arch::kX64, in->baseInst(), in->operands(), in->opCount(),
-                                                   &rw) != kErrorOk)
-                    return false;
-                // xor or sub of a register with itself reads nothing of it (as the allocator sees it).
-                const bool zeroes = (id == x86::Inst::kIdXor || id == x86::Inst::kIdSub ||
-                                     id == x86::Inst::kIdPxor || id == x86::Inst::kIdXorps) &&
-                                    in->opCount() == 2 && in->op(0).isReg() && in->op(0) == in->op(1);
-                bool high8 = false;
-                for (u32 k = 0; k < in->opCount(); ++k) {
-                    Operand_& op = in->op(k);
-                    if (op.isReg()) {
-                        bool read, write;
-                        u32 phys = NO_REG;
-                        if (zeroes) {
-                            read = false;
-                            write = k == 0;
-                        } else if (known) {
-                            read = Support::test(common[k], OpRWFlags::kRead);
-                            write = Support::test(common[k], OpRWFlags::kWrite);
-                        } else {
-                            const OpRWInfo& info = rw.operand(k);
-                            read = info.isRead();
-                            write = info.isWrite();
-                            if (info.hasPhysId()) phys = info.physId();
-                        }
-                        regOperand(op, read, write, phys);
-                        high8 |= op.as<BaseReg>().type() == RegType::kX86_GpbHi;
-                    } else if (op.isMem()) {
-                        memOperand(op);
-                    }
-                }
-                if (high8) // no REX prefix in this instruction
-                    for (u32 i = usesBegin; i < useCount; ++i)
-                        V[U[i].var].low8 = true;
-                if (id == x86::Inst::kIdMov && useCount - usesBegin == 2 && in->opCount() == 2 &&
-                    in->op(0).isReg() && in->op(1).isReg() &&
-                    in->op(0).as<BaseReg>().type() == RegType::kX86_Gpd &&
-                    in->op(1).as<BaseReg>().type() == RegType::kX86_Gpd)
-                    lowered.push_back({n, p, Kind::PLAIN, U[usesBegin].var});
-            }
-        } else if (n->type() != NodeType::kSentinel && n->type() != NodeType::kComment &&
-                   n->type() != NodeType::kSection) {
-            return false; // alignment, data: not in a block's code
-        }
-        if (!ok) return false;
-        if (blockedHere) blocked.push_back({p, blockedHere});
-        for (u32 i = usesBegin; i < useCount; ++i)
-            if (U[i].kill) killRow[U[i].var / 64] |= 1ull << (U[i].var % 64);
-        if (kind == Kind::LABEL) {
-            const u32 id = n->as<LabelNode>()->labelId();
-            if (id < labelCount) labelBlock[id] = (u32)blocks.size() - 1;
-            continue;
-        }
-        hasCode = true;
-        switch (kind) {
-        case Kind::JUMP:
-        case Kind::BRANCH:
-            blocks.back().target = label;
-            close(p, useCount, kind == Kind::BRANCH);
-            break;
-        case Kind::INDIRECT:
-            blocks.back().indirect = n->as<JumpNode>();
-            close(p, useCount, false);
-            break;
-        case Kind::RET:
-            close(p, useCount, false);
-            break;
-        default:
-            break;
-        }
-    }
-    nodeCount = p;
-    if (open) close(nodeCount - 1, useCount, false);
+    genRow = killRow = nullptr;
+    ok = true;
+    open = hasCode = false;
+    scanned = 0;
+    for (BaseNode* n = cc.firstNode(); n != nullptr; n = n->next(), ++scanned)
+        if (!ScanNode(n)) return false;
+    nodeCount = scanned;
+    if (open) CloseBlock(nodeCount - 1, useCount, false);
     blockCount = (u32)blocks.size();
     for (Block& b : blocks)
         if (b.next >= blockCount) b.next = NONE;
+    return true;
+}
+
+// One node of the scan: the basic block it is in, its uses, and the block it ends.
+bool RegisterPass::ScanNode(BaseNode* n) {
+    if (useCount + NODE_USES > useCapacity) {
+        useStore.resize(2 * useStore.size());
+        U = useStore.data();
+        useCapacity = (u32)useStore.size();
+    }
+    const u32 usesBegin = useCount;
+    Kind kind = Kind::PLAIN;
+    u32 label = NONE;
+    blockedHere = 0;
+    // The basic block the node is in, before its uses go into the block's gen and kill.
+    if ((n->isFunc() || n->isLabel()) && open && hasCode) CloseBlock(scanned - 1, usesBegin, true);
+    if (!open) {
+        blocks.push_back({scanned, scanned, usesBegin, usesBegin});
+        if (blocks.size() > rows) {
+            rows *= 2;
+            gen.resize((size_t)rows * words, 0);
+            kill.resize((size_t)rows * words, 0);
+        }
+        genRow = &gen[(blocks.size() - 1) * words];
+        killRow = &kill[(blocks.size() - 1) * words];
+        open = true;
+        hasCode = false;
+    }
+    if (n->isFunc()) {
+        kind = Kind::LABEL;
+        if (!ScanFunc(n->as<FuncNode>())) return false;
+    } else if (n->isLabel()) {
+        kind = Kind::LABEL;
+    } else if (n->isInvoke()) {
+        if (!ScanCall(n->as<InvokeNode>(), kind)) return false;
+    } else if (n->isFuncRet()) {
+        kind = Kind::RET;
+        if (!ScanReturn(n->as<InstNode>())) return false;
+    } else if (n->isInst()) {
+        if (!ScanInst(n->as<InstNode>(), usesBegin, kind, label)) return false;
+    } else if (n->type() != NodeType::kSentinel && n->type() != NodeType::kComment &&
+               n->type() != NodeType::kSection) {
+        return false; // alignment, data: not in a block's code
+    }
+    if (!ok) return false;
+    if (blockedHere) blocked.push_back({scanned, blockedHere});
+    for (u32 i = usesBegin; i < useCount; ++i)
+        if (U[i].kill) killRow[U[i].var / 64] |= 1ull << (U[i].var % 64);
+    if (kind == Kind::LABEL) {
+        const u32 id = n->as<LabelNode>()->labelId();
+        if (id < labelCount) labelBlock[id] = (u32)blocks.size() - 1;
+        return true;
+    }
+    hasCode = true;
+    switch (kind) {
+    case Kind::JUMP:
+    case Kind::BRANCH:
+        blocks.back().target = label;
+        CloseBlock(scanned, useCount, kind == Kind::BRANCH);
+        break;
+    case Kind::INDIRECT:
+        blocks.back().indirect = n->as<JumpNode>();
+        CloseBlock(scanned, useCount, false);
+        break;
+    case Kind::RET:
+        CloseBlock(scanned, useCount, false);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void RegisterPass::CloseBlock(u32 last, u32 usesEnd, bool fallsThrough) {
+    blocks.back().last = last;
+    blocks.back().usesEnd = usesEnd;
+    if (fallsThrough) blocks.back().next = (u32)blocks.size();
+    open = false;
+}
+
+// A use of the virtual register id at the node being scanned, or null where it is none.
+inline ALWAYS_INLINE Use* RegisterPass::UseOf(Operand_* op, u32 id, u8 part, bool read, bool write,
+                                              bool kills) {
+    const u32 var = Operand::virtIdToIndex(id);
+    if (var >= varCount) return nullptr;
+    if (!read && !write) V[var].unread = true;
+    // Read before any write of the block (the node's own writes come after its reads).
+    if (read && !(killRow[var / 64] >> (var % 64) & 1)) genRow[var / 64] |= 1ull << (var % 64);
+    U[useCount] = {op, var, scanned, part, read, write, kills};
+    return &U[useCount++];
+}
+
+// A register operand: virtual ones are uses, host ones block that register there. read and
+// write as the instruction uses it (neither: only rewritten, as the second of a zeroing xor).
+inline ALWAYS_INLINE void RegisterPass::RegOperand(Operand_& op, bool read, bool write, u32 phys) {
+    const BaseReg& r = op.as<BaseReg>();
+    if (!Operand::isVirtId(r.id())) {
+        if (r.group() == RegGroup::kGp)
+            blockedHere |= 1u << r.id();
+        else
+            ok = false;
+        return;
+    }
+    // A write of 32 bits or more replaces the whole register; a narrower one keeps the rest.
+    const bool kills = write && !read && (r.group() == RegGroup::kVec || r.size() >= 4);
+    Use* u = UseOf(&op, r.id(), REG, read || (write && !kills), write, kills);
+    if (u == nullptr) {
+        ok = false;
+        return;
+    }
+    Var& v = V[u->var];
+    if (phys != NO_REG) {
+        if (v.fixed != NO_REG && v.fixed != phys) ok = false;
+        v.fixed = (u8)phys;
+    }
+    if (r.type() == RegType::kX86_GpbHi) v.high8 = true;
+    if (r.group() == RegGroup::kGp && r.size() > 4) v.wide = true;
+}
+
+inline ALWAYS_INLINE void RegisterPass::MemOperand(Operand_& op) {
+    const BaseMem& m = op.as<BaseMem>();
+    if (m.hasBaseReg()) {
+        if (Operand::isVirtId(m.baseId())) {
+            if (Use* u = UseOf(&op, m.baseId(), BASE, true, false, false))
+                V[u->var].wide = true;
+            else
+                ok = false;
+        } else if (m.baseType() != RegType::kX86_Rip) {
+            blockedHere |= 1u << m.baseId();
+        }
+    }
+    if (m.hasIndexReg()) {
+        if (Operand::isVirtId(m.indexId())) {
+            if (Use* u = UseOf(&op, m.indexId(), INDEX, true, false, false))
+                V[u->var].wide = true;
+            else
+                ok = false;
+        } else {
+            blockedHere |= 1u << m.indexId();
+        }
+    }
+}
+
+// The function's entry: its arguments written there.
+bool RegisterPass::ScanFunc(FuncNode* f) {
+    if (f != func) return false;
+    for (u32 a = 0; a < f->argCount(); ++a) {
+        const RegOnly& r = f->argPack(a)[0];
+        if (!r.isReg() || !Operand::isVirtId(r.id()) || f->argPack(a)[1].isReg()) return false;
+        if (Use* u = UseOf(nullptr, r.id(), REG, false, true, true)) {
+            if (!vars[u->var].xmm) vars[u->var].hint = (u8)f->detail().arg(a).regId();
+        } else {
+            return false;
+        }
+    }
+    lowered.push_back({f, scanned, Kind::LABEL, NONE});
+    return true;
+}
+
+// A helper call or a link (kind says which): its target, arguments and value.
+bool RegisterPass::ScanCall(InvokeNode* call, Kind& kind) {
+    const std::vector<InvokeNode*>& links = *this->links;
+    kind = std::find(links.begin(), links.end(), call) != links.end() ? Kind::LINK : Kind::CALL;
+    Operand_& target = call->op(0);
+    if (target.isReg()) {
+        RegOperand(target, true, false, NO_REG);
+    } else if (!target.isImm()) {
+        return false;
+    }
+    if (call->argCount() + 2 > NODE_USES) return false;
+    for (u32 a = 0; a < call->argCount(); ++a) {
+        Operand_& arg = call->arg(a, 0);
+        if (call->arg(a, 1).isReg() || !call->detail().arg(a).isReg()) return false;
+        if (arg.isReg()) {
+            if (!Operand::isVirtId(arg.id())) return false;
+            if (Use* u = UseOf(nullptr, arg.id(), REG, true, false, false)) {
+                vars[u->var].hint = (u8)call->detail().arg(a).regId();
+                vars[u->var].wide = true; // moved in whole
+            } else
+                return false;
+        } else if (!arg.isImm()) {
+            return false;
+        }
+    }
+    if (call->ret(1).isReg()) return false;
+    if (call->ret(0).isReg()) {
+        if (!Operand::isVirtId(call->ret(0).id())) return false;
+        if (Use* u = UseOf(nullptr, call->ret(0).id(), REG, false, true, true))
+            vars[u->var].hint = x86::Gp::kIdAx;
+        else
+            return false;
+    }
+    if (kind == Kind::LINK) {
+        // Its total is the block's: the return that follows becomes the link's jump.
+        BaseNode* after = call->next();
+        if (after == nullptr || !after->isFuncRet() || after->as<InstNode>()->opCount() != 1 ||
+            !after->as<InstNode>()->op(0).isReg() || !call->ret(0).isReg() ||
+            after->as<InstNode>()->op(0).id() != call->ret(0).id() || call->argCount() != 1 ||
+            !call->arg(0, 0).isReg())
+            return false;
+    }
+    calls.push_back(scanned);
+    lowered.push_back({call, scanned, kind, NONE});
+    return true;
+}
+
+bool RegisterPass::ScanReturn(InstNode* in) {
+    if (in->opCount() > 1) return false;
+    if (in->opCount() == 1) {
+        if (!in->op(0).isReg()) return false;
+        RegOperand(in->op(0), true, false, NO_REG);
+        if (Operand::isVirtId(in->op(0).id())) vars[Operand::virtIdToIndex(in->op(0).id())].hint = 0;
+    }
+    lowered.push_back({in, scanned, Kind::RET, NONE});
+    return true;
+}
+
+// An instruction: a jump (kind and its label), else its operands as the instruction reads and
+// writes them.
+bool RegisterPass::ScanInst(InstNode* in, u32 usesBegin, Kind& kind, u32& label) {
+    const InstId id = in->id();
+    if (in->hasExtraReg()) return false;
+    if (IsJump(id)) {
+        if (in->opCount() != 1) return false;
+        if (in->op(0).isLabel()) {
+            kind = id == x86::Inst::kIdJmp ? Kind::JUMP : Kind::BRANCH;
+            label = in->op(0).id();
+        } else if (id == x86::Inst::kIdJmp && in->type() == NodeType::kJump &&
+                   in->as<JumpNode>()->hasAnnotation() && in->op(0).isReg()) {
+            kind = Kind::INDIRECT;
+            RegOperand(in->op(0), true, false, NO_REG);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    if (id == x86::Inst::kIdRet || id == x86::Inst::kIdCall) return false;
+    OpRWFlags common[2] = {OpRWFlags::kNone, OpRWFlags::kNone};
+    const bool known = CommonForm(*in, common[0], common[1]);
+    if (!known &&
+        InstAPI::queryRWInfo(Arch::kX64, in->baseInst(), in->operands(), in->opCount(), &rw) != kErrorOk)
+        return false;
+    // xor or sub of a register with itself reads nothing of it (as the allocator sees it).
+    const bool zeroes = (id == x86::Inst::kIdXor || id == x86::Inst::kIdSub || id == x86::Inst::kIdPxor ||
+                         id == x86::Inst::kIdXorps) &&
+                        in->opCount() == 2 && in->op(0).isReg() && in->op(0) == in->op(1);
+    bool high8 = false;
+    for (u32 k = 0; k < in->opCount(); ++k) {
+        Operand_& op = in->op(k);
+        if (op.isReg()) {
+            bool read, write;
+            u32 phys = NO_REG;
+            if (zeroes) {
+                read = false;
+                write = k == 0;
+            } else if (known) {
+                read = Support::test(common[k], OpRWFlags::kRead);
+                write = Support::test(common[k], OpRWFlags::kWrite);
+            } else {
+                const OpRWInfo& info = rw.operand(k);
+                read = info.isRead();
+                write = info.isWrite();
+                if (info.hasPhysId()) phys = info.physId();
+            }
+            RegOperand(op, read, write, phys);
+            high8 |= op.as<BaseReg>().type() == RegType::kX86_GpbHi;
+        } else if (op.isMem()) {
+            MemOperand(op);
+        }
+    }
+    if (high8) // no REX prefix in this instruction
+        for (u32 i = usesBegin; i < useCount; ++i)
+            V[U[i].var].low8 = true;
+    if (id == x86::Inst::kIdMov && useCount - usesBegin == 2 && in->opCount() == 2 && in->op(0).isReg() &&
+        in->op(1).isReg() && in->op(0).as<BaseReg>().type() == RegType::kX86_Gpd &&
+        in->op(1).as<BaseReg>().type() == RegType::kX86_Gpd)
+        lowered.push_back({in, scanned, Kind::PLAIN, U[usesBegin].var});
     return true;
 }
 
