@@ -222,14 +222,20 @@ void Desktop::OpenRomDialog() {
     const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::Roms));
     const QString name = QFileDialog::getOpenFileName(
         window, QCoreApplication::translate("Desktop", "ROMを開く"), folder,
-        "All Usable Files (*.nds *.ds.gba *.srl *.zip *.7z *.rar *.gz);;All Files (*)");
+        "All Usable Files (*.nds *.ds.gba *.srl *.zip *.7z *.rar *.gz);;NDS ROM file (*.nds *.srl);;"
+        "NDS/GBA ROM File (*.ds.gba);;Zipped NDS ROM file (*.zip);;7Zipped NDS ROM file (*.7z);;"
+        "RARed NDS ROM file (*.rar);;GZipped NDS ROM file (*.gz);;Any file (*)");
     if (name.isEmpty()) {
         if (paused) run->CoreUnpause(true);
         return;
     }
     const std::string chosen = name.toStdString();
-    pathSettings.SetPathString(PathSettings::Roms, Path_GetDirectory(chosen));
-    ini.Set(Setting::PATH_SETTING, Path_GetDirectory(chosen), PathSettings::KindIniKey(PathSettings::Roms));
+    // "lastVisit" off: the dialog opens in the same folder next time.
+    if (pathSettings.lastVisit) {
+        pathSettings.SetPathString(PathSettings::Roms, Path_GetDirectory(chosen));
+        ini.Set(Setting::PATH_SETTING, Path_GetDirectory(chosen),
+                PathSettings::KindIniKey(PathSettings::Roms));
+    }
     if (!OpenRom(chosen) && paused && session.romLoaded) run->CoreUnpause(true);
 }
 

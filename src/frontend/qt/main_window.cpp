@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "frontend/qt/commands.h"
 #include "frontend/qt/desktop.h"
@@ -190,25 +192,35 @@ void MainWindow::RebuildRecentMenu() {
         actions.erase(i);
     const auto& list = desktop ? desktop->session.RecentGames() : std::vector<std::string>{};
     if (list.empty()) {
-        QAction* none = recentMenu->addAction("None");
+        QAction* none = recentMenu->addAction(QCoreApplication::translate(COMMAND_TEXT_CONTEXT, "なし"));
         none->setEnabled(false);
         actions[65501] = none;
     }
+    // A long path keeps its beginning and its file name, the middle left out.
+    const QFontMetrics metrics(recentMenu->font());
     for (size_t i = 0; i < list.size() && i < 10; i++) {
         const int id = 65501 + (int)i;
-        QAction* a = recentMenu->addAction(QString::fromStdString(list[i]));
+        const QString path = QString::fromStdString(list[i]);
+        QAction* a = recentMenu->addAction(metrics.elidedText(path, Qt::ElideMiddle, RECENT_TEXT_WIDTH));
+        a->setToolTip(path);
         connect(a, &QAction::triggered, this, [id] {
             if (desktop) desktop->Command(id);
         });
         actions[id] = a;
     }
     recentMenu->addSeparator();
-    QAction* clear = recentMenu->addAction("Clear");
+    QAction* clear = recentMenu->addAction(tr("最近のROMリストをクリア"));
     clear->setEnabled(!list.empty());
     connect(clear, &QAction::triggered, this, [] {
         if (desktop) desktop->Command(65500);
     });
     actions[65500] = clear;
+    // The toolbar's open button offers the same list from its arrow while there is one.
+    if (auto* open = qobject_cast<QToolButton*>(toolbar->widgetForAction(Action(101)))) {
+        open->setMenu(list.empty() ? nullptr : recentMenu);
+        open->setPopupMode(list.empty() ? QToolButton::DelayedPopup : QToolButton::MenuButtonPopup);
+        open->setToolTip(list.empty() ? "Open a ROM" : "Open a ROM\nClick the arrow to open a recent ROM");
+    }
 }
 
 void MainWindow::RebuildLuaScriptMenu() {

@@ -15,6 +15,9 @@ class QMenu;
 class QToolBar;
 class ScreenView;
 
+// The width the recent games' paths are shortened to in their menu.
+constexpr int RECENT_TEXT_WIDTH = 500;
+
 class MainWindow final : public QMainWindow {
     Q_OBJECT
   public:

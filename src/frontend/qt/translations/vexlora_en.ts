@@ -1314,6 +1314,10 @@ Esc clears a binding</translation>
         <source>新しい言語は次回の起動から使われます。</source>
         <translation>The new language is used from the next start of VexLora.</translation>
     </message>
+    <message>
+        <source>最近のROMリストをクリア</source>
+        <translation>Clear Recent ROM List</translation>
+    </message>
 </context>
 <context>
     <name>MapViewWindow</name>
