@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "cheats/cheats.h"
-#include "core/MMU.h"
 #include "frontend/qt/tools/cheat_dialogs.h"
 #include "frontend/qt/tools/logic/cheat_forms.h"
 #include "frontend/qt/tools/tool_window.h"

@@ -7,8 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "core/MMU.h"
-#include "core/vram.h"
+#include "debug/memory_view.h"
 #include "frontend/qt/tools/auto_refresh.h"
 
 GraphicsView::GraphicsView(const QString& title) : ToolWindow(title, OWN_REFRESH) {
@@ -73,26 +72,7 @@ u16 PaletteSource::Colour(u32 n) const {
 
 PaletteSource Graphics_Palette(int entry) {
     PaletteSource p;
-    if (entry >= 0 && entry < 4) {
-        // Palette RAM: engine A BG, engine A OBJ, engine B BG, engine B OBJ, 512 bytes each.
-        static const u32 OFFSETS[4] = {0x000, 0x400, 0x200, 0x600};
-        p.bytes = mmu.PaletteMemory + OFFSETS[entry];
-        p.colours = 256;
-    } else if (entry >= 4 && entry < 12) {
-        p.bytes = mmu.bgExtPaletteSlots[(entry - 4) / 4][(entry - 4) % 4];
-        p.colours = 16 * 256;
-    } else if (entry >= 12 && entry < 16) {
-        p.bytes = mmu.objExtPaletteSlots[(entry - 12) / 2][(entry - 12) % 2];
-        p.colours = 16 * 256;
-    } else if (entry >= 16 && entry < 20) {
-        p.bytes = mmu.texPaletteSlots[entry - 16];
-        p.colours = 8 * 1024;
-    }
-    // An unmapped slot points at the blank page.
-    if (!p.bytes || p.bytes == Vram_PageAddress(VRAM_PAGE_BLANK)) {
-        p.bytes = nullptr;
-        p.colours = 0;
-    }
+    p.bytes = Debug_Palette(entry, p.colours);
     return p;
 }
 
@@ -108,13 +88,11 @@ QString Graphics_PaletteName(int entry, bool texturePalUpper) {
 }
 
 u8 Graphics_VramStoreByte(u32 offset) {
-    // The banks A-I as stored (0xA4000 bytes); nothing is read past them.
-    return offset < 0xA4000 ? mmu.vram[offset] : 0;
+    return Debug_VramByte(offset);
 }
 
 u32 Graphics_VramStoreOffset(u32 address) {
-    if (address >= 0x06800000) return address - 0x06800000;
-    return mmu.vramPageMap[(address >> 14) & 0x1FF] * 0x4000u + (address & 0x3FFF);
+    return Debug_VramOffset(address);
 }
 
 QRgb Graphics_Rgb(u16 c) {

@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "core/MMU.h"
+#include "debug/memory_peek.h"
 
 namespace {
 using Fields = std::vector<IoRegBitField>;
@@ -296,11 +296,11 @@ int IoReg_EntryLines(const IoRegEntry& e) {
 u32 IoReg_Read(int cpu, const IoRegEntry& e) {
     switch (e.sizeOrCount) {
     case 1:
-        return cpu ? Mmu_Read8_Arm7(e.address) : Mmu_Read8_Arm9(e.address);
+        return Debug_Peek8(cpu, e.address);
     case 2:
-        return cpu ? Mmu_Read16_Arm7(e.address) : Mmu_Read16_Arm9(e.address);
+        return Debug_Peek16(cpu, e.address);
     default:
-        return cpu ? Mmu_Read32_Arm7(e.address) : Mmu_Read32_Arm9(e.address);
+        return Debug_Peek32(cpu, e.address);
     }
 }
 

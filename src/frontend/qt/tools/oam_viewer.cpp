@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/MMU.h"
+#include "debug/memory_view.h"
 #include "gpu/gpu.h"
 #include "utils/threads.h"
 
@@ -145,7 +145,7 @@ QString OamViewWindow::Text(int field) const {
 QImage OamViewWindow::Layer() {
     if (!gpuCore) return QImage();
     std::lock_guard<EmulationLock> hold(emulationLock);
-    const u8* oam = mmu.OamMemory + engine * 0x400 + sprite * 8;
+    const u8* oam = Debug_Oam(engine) + sprite * 8;
     const OamViewTexts t = OamView_Texts(sprite, ReadLE16(oam, 0), ReadLE16(oam, 2), ReadLE16(oam, 4));
     for (int i = 0; i < 11; i++)
         texts[i]->setText(t.field[(size_t)i]);
@@ -168,7 +168,7 @@ QImage OamViewWindow::Layer() {
 QImage OamViewWindow::Zoom() {
     QImage box(128, 128, QImage::Format_RGB32);
     box.fill(BACKGROUND);
-    const u8* oam = mmu.OamMemory + engine * 0x400 + sprite * 8;
+    const u8* oam = Debug_Oam(engine) + sprite * 8;
     const OamViewTexts t = OamView_Texts(sprite, ReadLE16(oam, 0), ReadLE16(oam, 2), ReadLE16(oam, 4));
     if (t.width == 0) return box; // shape 3: the box is only cleared
     const int zoom = std::min(scale, t.maxZoom);

@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/MMU.h"
+#include "debug/memory_view.h"
 #include "frontend/qt/tools/cheat_dialogs.h"
 #include "frontend/qt/tools/logic/ram_search.h"
 #include "frontend/qt/tools/ram_watch_window.h"
@@ -37,7 +37,8 @@ RamSearchEntries entries;
 RamSearch& Store() {
     if (!store) {
         store = std::make_unique<RamSearch>();
-        store->SetMemory(mmu.mainRam, mmu.itcm, mmu.dtcm);
+        const DebugMemory m = Debug_Memories();
+        store->SetMemory(m.mainRam, m.itcm, m.dtcm);
     }
     return *store;
 }
@@ -252,7 +253,7 @@ class RamSearchWindow final : public QWidget {
         // The search resumes where it was, or starts.
         RamSearch& s = Store();
         s.copyPrevious = true;
-        s.SetDtcmBase(mmu.dtcmBase);
+        s.SetDtcmBase(Debug_Memories().dtcmBase);
         if (s.ItemCount() > 0) {
             s.UpdateValues();
             s.Recount();
@@ -262,7 +263,7 @@ class RamSearchWindow final : public QWidget {
         EnableEdits(false);
         Settle();
         model->Recount();
-        lastDtcm = mmu.dtcmBase;
+        lastDtcm = Debug_Memories().dtcmBase;
         UpdateUndoButton();
         UpdateButtons();
         UpdateTitle(0);
@@ -281,7 +282,7 @@ class RamSearchWindow final : public QWidget {
     void FrameUpdate() {
         RamSearch& s = Store();
         const bool copyBefore = s.copyPrevious;
-        s.SetDtcmBase(mmu.dtcmBase);
+        s.SetDtcmBase(Debug_Memories().dtcmBase);
         bool ran = false;
         if (!autosearch || s.ItemCount() > 0) {
             s.UpdateValues();
@@ -312,8 +313,8 @@ class RamSearchWindow final : public QWidget {
             s.ResetAll();
             ran = true;
         }
-        const bool dtcmMoved = lastDtcm != mmu.dtcmBase;
-        lastDtcm = mmu.dtcmBase;
+        const bool dtcmMoved = lastDtcm != Debug_Memories().dtcmBase;
+        lastDtcm = Debug_Memories().dtcmBase;
         if (ran) {
             model->Recount();
             UpdateTitle(0);

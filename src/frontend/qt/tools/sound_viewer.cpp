@@ -12,8 +12,8 @@
 
 #include <mutex>
 
-#include "core/MMU.h"
 #include "core/settings.h"
+#include "debug/memory_peek.h"
 #include "utils/threads.h"
 
 namespace {
@@ -265,7 +265,7 @@ void SoundViewWindow::UpdateView(bool force) {
         std::lock_guard<EmulationLock> hold(emulationLock);
         if (!SpuEmulationCore) return;
         s = *SpuEmulationCore;
-        control = Mmu_Read16_Arm7(0x04000500);
+        control = Debug_Peek16(1, 0x04000500);
     }
     for (int r = 0; r < 8; r++) {
         const int c = firstChannel + r;
