@@ -130,8 +130,7 @@ void Desktop::StartSound(const CmdLineOptions& options) {
         std::lock_guard<EmulationLock> hold(emulationLock);
         Spu_ChangeSoundCore(SNDCORE_DUMMY, 0);
     }
-    volume = (int)ini.Get(Setting::VOLUME);
-    Spu_SetVolume(volume);
+    session.SetVolume((int)ini.Get(Setting::VOLUME));
     soundStarted = true;
 }
 

@@ -141,8 +141,7 @@ class Desktop final : public SessionView {
     MainWindow* window = nullptr;
     ScreenView* view = nullptr;
     bool windowActive = true;
-    int volume = 100;
-    int savedVolume = 100;
+    int& volume = session.volume;
     u16& windowSizeFactor = session.windowSizeFactor;
     u32& gapColor = session.gapColor;
     bool& backgroundPause = session.backgroundPause;

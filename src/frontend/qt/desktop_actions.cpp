@@ -29,12 +29,6 @@
 #include "utils/paths.h"
 #include "utils/threads.h"
 
-namespace {
-void SetVolumeEverywhere(int v) {
-    Spu_SetVolume(v);
-}
-} // namespace
-
 void Desktop::Command(int id) {
     // A hotkey or a script reaches a command as the menu does: not while it is greyed.
     if (const CommandRow* row = Command_Find(id);
@@ -75,13 +69,7 @@ void Desktop::Command(int id) {
         session.TogglePause();
         return UpdateMenuState();
     case 40053:
-        if (volume > 0) {
-            savedVolume = volume;
-            volume = 0;
-        } else {
-            volume = savedVolume > 0 ? savedVolume : 100;
-        }
-        SetVolumeEverywhere(volume);
+        session.ToggleMute();
         return UpdateMenuState();
     case 129:
         return HotkeyPress(HK_SAVE_SCREENSHOT_AS, 0, true);
@@ -487,12 +475,10 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
     case HK_TOGGLE_CHEATS:
         return Command(40062);
     case HK_INCREASE_VOLUME:
-        volume = volume + 5 > 100 ? 100 : volume + 5;
-        SetVolumeEverywhere(volume);
+        session.SetVolume(volume + 5);
         return ShowMessage(QString("Volume %1").arg(volume));
     case HK_DECREASE_VOLUME:
-        volume = volume - 5 > 0 ? volume - 5 : 0;
-        SetVolumeEverywhere(volume);
+        session.SetVolume(volume - 5);
         return ShowMessage(QString("Volume %1").arg(volume));
     case HK_TOGGLE_MAIN_GPU:
         return Command(219);

@@ -164,36 +164,7 @@ int Desktop::Run(CmdLineOptions& options) {
     run->userPaused = options.startPaused != 0;
     DesktopArchive_Start();
     if (!options.ndsFile.empty()) OpenRom(options.ndsFile);
-    if (session.romLoaded) {
-        if (!options.playMovie.empty()) {
-            const std::string why = session.PlayMovie(options.playMovie, true);
-            if (!why.empty()) ShowMessage(QString::fromStdString("Movie: " + why));
-        } else if (!options.recordMovie.empty()) {
-            // The slot is loaded into the recording: a slot that cannot be loaded would leave a
-            // movie of something else over the file, so the file is not touched.
-            std::string why;
-            const int slot = options.loadSlot % 10;
-            std::FILE* state =
-                options.loadSlot == -1 ? nullptr : OpenRegularFile(Savestate_SlotPath(slot), ~0ull, why);
-            if (state) std::fclose(state);
-            if (options.loadSlot != -1 && !state)
-                session.RunFileFailed("Not recording the movie " + options.recordMovie + ": savestate slot " +
-                                      std::to_string(slot) + " " +
-                                      (why == "does not exist" ? "is empty" : why));
-            else if (const std::string failed = session.RecordMovie(options.recordMovie, 0, "", "");
-                     !failed.empty())
-                session.RunFileFailed("Cannot record the movie " + options.recordMovie + ": " + failed);
-        }
-        if (options.loadSlot != -1 && session.exitCode == 0) {
-            std::string why;
-            const int slot = options.loadSlot % 10;
-            if (Savestate_LoadSlot(slot, why)) session.currentSaveSlot = slot;
-        }
-    }
-    if (std::string why; !session.wavPath.empty() && !session.StartWav(session.wavPath, 0, why))
-        session.RunFileFailed("Cannot record the sound to " + session.wavPath + ": " + why);
-    if (std::string why; !session.aviPath.empty() && !session.StartAvi(session.aviPath, why))
-        session.RunFileFailed("Cannot record " + session.aviPath);
+    session.StartRunFiles(options);
     // The recording items say the recordings started here.
     UpdateMenuState();
     // What the command line asked for cannot be done: the run ends at once.

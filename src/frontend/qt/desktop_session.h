@@ -57,6 +57,7 @@ enum : u32 {
 };
 
 class AviRecorder;
+struct CmdLineOptions;
 
 class DesktopSession {
     class CorePort;
@@ -113,6 +114,10 @@ class DesktopSession {
     // The end of the run: every recording closed so that its file is whole; one that could not
     // be written is a failed run file.
     void FinishRecordings();
+    // The run's files from the command line once the game is open: --play-movie, or
+    // --record-movie (from --load-slot's state, which must be there, else the movie's file is
+    // not touched), --load-slot, then --wav and --avi. One that cannot be used is a failed file.
+    void StartRunFiles(const CmdLineOptions& options);
     // A file of the run that failed: said on stderr and in a notice; the run then ends with 1.
     void RunFileFailed(const std::string& text);
 
@@ -157,6 +162,12 @@ class DesktopSession {
     // The window's focus: with "BackgroundPause" losing it pauses a running game, and regaining
     // it resumes only a game that losing it paused.
     void FocusChanged(bool active);
+    // The sound's volume, 0-100 (the settings file gets it at the end of the run); the mute
+    // goes to 0 and back to the volume before it.
+    void SetVolume(int value);
+    void ToggleMute();
+    int Volume() const { return volume; }
+    int volume = 100;
 
     // The layout state (desktop_session_layout.cpp), each change kept in the settings file. The
     // window applies it to its widgets.
@@ -221,6 +232,7 @@ class DesktopSession {
     void AfterFrame();
     std::unique_ptr<AviRecorder> avi;
     std::vector<int> sessionScripts;
+    int savedVolume = 100;
     const u32* frameOverlay = nullptr;
     int framesThisSecond = 0, fpsLastSecond = 0;
     u64 secondStart = 0; // steady clock, nanoseconds

@@ -4,8 +4,11 @@
 
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop_session.h"
+#include "system/console.h"
 #include "system/frame_step.h"
 #include "system/recordings.h"
+#include "utils/cmdline.h"
+#include "utils/files.h"
 
 bool DesktopSession::StartAvi(const std::string& path, std::string& why) {
     u32 width, height;
@@ -107,4 +110,35 @@ void DesktopSession::InstallFrameStep() {
     hooks.afterFrame = [this] { AfterFrame(); };
     hooks.publish = [this] { view.Publish(); };
     FrameStep_SetHooks(std::move(hooks));
+}
+
+void DesktopSession::StartRunFiles(const CmdLineOptions& options) {
+    if (romLoaded) {
+        if (!options.playMovie.empty()) {
+            const std::string why = PlayMovie(options.playMovie, true);
+            if (!why.empty()) view.ShowStatus("Movie: " + why);
+        } else if (!options.recordMovie.empty()) {
+            // The slot is loaded into the recording: a slot that cannot be loaded would leave a
+            // movie of something else over the file, so the file is not touched.
+            std::string why;
+            const int slot = options.loadSlot % 10;
+            std::FILE* state =
+                options.loadSlot == -1 ? nullptr : OpenRegularFile(System_SlotPath(slot), ~0ull, why);
+            if (state) std::fclose(state);
+            if (options.loadSlot != -1 && !state)
+                RunFileFailed("Not recording the movie " + options.recordMovie + ": savestate slot " +
+                              std::to_string(slot) + " " + (why == "does not exist" ? "is empty" : why));
+            else if (const std::string failed = RecordMovie(options.recordMovie, 0, "", ""); !failed.empty())
+                RunFileFailed("Cannot record the movie " + options.recordMovie + ": " + failed);
+        }
+        if (options.loadSlot != -1 && exitCode == 0) {
+            std::string why;
+            const int slot = options.loadSlot % 10;
+            if (System_LoadSlot(slot, why)) currentSaveSlot = slot;
+        }
+    }
+    if (std::string why; !wavPath.empty() && !StartWav(wavPath, 0, why))
+        RunFileFailed("Cannot record the sound to " + wavPath + ": " + why);
+    if (std::string why; !aviPath.empty() && !StartAvi(aviPath, why))
+        RunFileFailed("Cannot record " + aviPath);
 }

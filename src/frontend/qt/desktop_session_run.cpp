@@ -1,8 +1,9 @@
 // The session's run state as the menus and hotkeys change it: pause, the speed and its limit,
-// the frame skip, fast forward and the slot chosen; each change the settings file keeps is
-// written to it at once.
+// the frame skip, fast forward, the slot chosen and the sound's volume; each change the settings file keeps
+// is written to it at once.
 #include "frontend/qt/desktop_session.h"
 #include "frontend/qt/ini_settings.h"
+#include "system/sound_output.h"
 
 void DesktopSession::ReadRunSettings(bool disableLimiter, int frameSkip) {
     run.frameLimit = disableLimiter ? false : ini.Get(Setting::FRAME_LIMIT);
@@ -73,5 +74,19 @@ void DesktopSession::FocusChanged(bool active) {
         run.pausedByFocusLoss = true;
     } else if (active && run.pausedByFocusLoss) {
         run.Unpause();
+    }
+}
+
+void DesktopSession::SetVolume(int value) {
+    volume = value < 0 ? 0 : value > 100 ? 100 : value;
+    SoundOutput_SetVolume(volume);
+}
+
+void DesktopSession::ToggleMute() {
+    if (volume > 0) {
+        savedVolume = volume;
+        SetVolume(0);
+    } else {
+        SetVolume(savedVolume > 0 ? savedVolume : 100);
     }
 }

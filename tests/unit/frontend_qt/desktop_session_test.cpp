@@ -17,7 +17,9 @@
 #include "frontend/qt/ini_settings.h"
 #include "gpu/gpu.h"
 #include "system/frame_step.h"
+#include "system/recordings.h"
 #include "system/system.h"
+#include "utils/cmdline.h"
 #include "utils/paths.h"
 
 namespace {
@@ -402,6 +404,54 @@ TEST_F(DesktopSessionTest, TheFocusPausesOnlyWhatItPaused) {
         session.FocusChanged(true);
         EXPECT_EQ(session.run.userPaused, c.pausedAfter) << c.what;
         EXPECT_EQ(!session.run.CoreRunningFlag(), c.pausedAfter) << c.what;
+    }
+}
+
+// --record-movie from an empty --load-slot leaves the movie's file as it was and ends the run with
+// 1; from a saved slot the movie records and the slot is loaded and becomes the current one.
+TEST_F(DesktopSessionTest, TheCommandLinesMovieFromASlotStartsOrLeavesTheFile) {
+    std::string why;
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    const std::string movie = folder + "old.dsm";
+    WriteFile(movie, "keep me");
+    CmdLineOptions options;
+    options.recordMovie = movie;
+    options.loadSlot = 4;
+    session.StartRunFiles(options);
+    EXPECT_EQ(session.exitCode, 1);
+    EXPECT_EQ(FileText(movie), "keep me");
+    ASSERT_EQ(view.notices.size(), 1u);
+    EXPECT_NE(view.notices[0].find("slot 4 is empty"), std::string::npos) << view.notices[0];
+    EXPECT_FALSE(System_MovieActive());
+
+    session.exitCode = 0;
+    for (int i = 0; i < 3; i++)
+        session.StepFrame();
+    ASSERT_TRUE(session.SaveSlot(4, why)) << why;
+    const u32 saved = frameCount;
+    for (int i = 0; i < 3; i++)
+        session.StepFrame();
+    session.StartRunFiles(options);
+    EXPECT_EQ(session.exitCode, 0);
+    EXPECT_TRUE(System_MovieActive());
+    EXPECT_EQ(session.currentSaveSlot, 4);
+    EXPECT_EQ(frameCount, saved);
+    session.StopMovie();
+    EXPECT_NE(FileText(movie), "keep me");
+}
+
+// The mute goes to 0 and back to the volume before it; unmuting a silent volume brings back the
+// last one heard; a volume is 0-100.
+TEST_F(DesktopSessionTest, TheMuteComesBackToTheVolumeBefore) {
+    struct Case {
+        int set, muted, back;
+    } cases[] = {{70, 0, 70}, {130, 0, 100}, {0, 100, 0}};
+    for (const Case& c : cases) {
+        session.SetVolume(c.set);
+        session.ToggleMute();
+        EXPECT_EQ(session.Volume(), c.muted) << c.set;
+        session.ToggleMute();
+        EXPECT_EQ(session.Volume(), c.back) << c.set;
     }
 }
 
