@@ -34,6 +34,9 @@ inline float WindowSizeScale(u16 value) {
 }
 
 class Desktop final : public SessionView {
+    // The command table's handlers and state readers reach what the menus change.
+    friend struct CommandRows;
+
   public:
     // The session the window shows and commands; first, so that the members below may refer to it.
     DesktopSession session{*this};
@@ -107,6 +110,8 @@ class Desktop final : public SessionView {
     void ViewResized(int w, int h);
 
     // Recording and screenshots.
+    void SaveScreenshotAs();
+    void QuickScreenshot();
     bool WriteScreenshot(const std::string& path, int format);
     void StartWavRecordingDialog(int mode);
     void StartAviRecordingDialog();

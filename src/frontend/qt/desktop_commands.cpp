@@ -103,71 +103,14 @@ void Desktop::SetScreenGap(int gap) {
 
 void Desktop::UpdateMenuState() {
     if (!window) return;
-    MainWindow& w = *window;
-    w.SetChecked(40055, layout.layout == 0);
-    w.SetChecked(40056, layout.layout == 1);
-    w.SetChecked(40057, layout.layout == 2);
-    static const int SWAPS[4] = {40059, 40058, 40060, 40061};
-    for (int i = 0; i < 4; i++)
-        w.SetChecked(SWAPS[i], layout.swap == (u32)i);
-    for (int i = 0; i < 4; i++) {
-        w.SetChecked(1003 + i, layout.rotation == (u32)i * 90);
-        w.SetEnabled(1003 + i, layout.layout == LAYOUT_VERTICAL);
-    }
-    w.SetRotationButtonsEnabled(layout.layout == LAYOUT_VERTICAL);
-    static const int SIZES[7] = {1010, 40006, 1011, 40054, 1012, 1013, 1105};
-    static const u16 SIZE_VALUES[7] = {1, 65535, 2, 65534, 3, 4, 5};
-    for (int i = 0; i < 7; i++)
-        w.SetChecked(SIZES[i], windowSizeFactor == SIZE_VALUES[i]);
-    for (int i = 0; i < 6; i++)
-        w.SetChecked(40143 + i, (int)std::lround(layout.screenSizeRatio * 10) == 10 + i);
-    w.SetChecked(40149, layout.verticallyCenterResized);
-    // The ratio between the screens is the horizontal layout's alone.
-    for (int id = 40143; id <= 40149; id++)
-        w.SetEnabled(id, layout.layout == LAYOUT_HORIZONTAL);
-    w.SetChecked(40000, layout.gap == 0);
-    w.SetChecked(40001, layout.gap == 5);
-    w.SetChecked(40002, layout.gap == 64);
-    w.SetChecked(40021, layout.gap == 90);
-    w.SetChecked(40022, splitBorderDrag);
-    w.SetEnabled(40022, !(window->isMaximized() || (windowStyle & STYLE_FULLSCREEN)) &&
-                            layout.layout == LAYOUT_VERTICAL);
-    w.SetChecked(40008, windowStyle & STYLE_ON_TOP);
-    w.SetChecked(40066, windowStyle & STYLE_LOCKDOWN);
-    w.SetChecked(40150, windowStyle & STYLE_MENU_IN_FULLSCREEN);
-    w.SetChecked(40151, windowStyle & STYLE_BORDERLESS_FULLSCREEN);
-    w.SetChecked(40152, ini.Get(Setting::AUTO_HIDE_CURSOR));
-    w.SetChecked(40023, gapColor == 0xFFFFFF);
-    w.SetChecked(40024, gapColor == 0x7F7F7F);
-    w.SetChecked(40025, gapColor == 0);
-    for (u32 type = 0; type < FILTER_TYPE_COUNT; type++)
-        w.SetChecked((int)FilterType_Info(type).menuCommand, type == filterType);
-    w.SetChecked(1009, layout.windowForceRatio);
-    w.SetChecked(40107, layout.windowPadToInteger);
-    w.SetChecked(40069, window->Toolbar()->isVisible());
-    w.SetChecked(40053, volume == 0);
-    w.SetChecked(40017, session.WavRecording());
-    w.SetChecked(40015, session.AviRecording());
+    // Every row's tick and enabling as its row reads them.
+    window->ApplyCommandState(*this, session.romLoaded);
+    window->SetRotationButtonsEnabled(layout.layout == LAYOUT_VERTICAL);
     // A running recording's item stops it, and says so.
-    w.SetItemText(40017, session.WavRecording() ? QT_TRANSLATE_NOOP("Commands", "WAV録音停止") : nullptr);
-    w.SetItemText(40015, session.AviRecording() ? QT_TRANSLATE_NOOP("Commands", "AVI録画停止") : nullptr);
-    w.SetChecked(305, backgroundPause);
-    w.SetChecked(306, input.allowBackgroundInput);
-    w.SetChecked(40102, true);
-    w.SetChecked(40106, textureFilter);
-    const bool normal = run->frameLimit && !run->fastForward;
-    w.SetChecked(40160, normal && run->GetFpsScalerIndex() == 7);
-    w.SetChecked(40161, normal && run->GetFpsScalerIndex() == 3);
-    w.SetChecked(40163, normal && run->GetFpsScalerIndex() == 2);
-    w.SetChecked(40164, normal && run->GetFpsScalerIndex() == 1);
-    w.SetChecked(40165, run->fastForward && !run->frameLimit);
-    w.SetChecked(221, run->skip.autoFrameSkip);
-    // Automatic skipping lowers a count; with none to lower it has nothing to do.
-    w.SetEnabled(221, run->skip.frameSkipRate != 0);
-    for (int n = 0; n <= 9; n++)
-        w.SetChecked(191 + n, run->skip.frameSkipRate == (u32)n);
-    w.SetChecked(40062, coreSettings.cheatsDisabled);
-    w.UpdateEnabling(session.romLoaded);
+    window->SetItemText(40017,
+                        session.WavRecording() ? QT_TRANSLATE_NOOP("Commands", "WAV録音停止") : nullptr);
+    window->SetItemText(40015,
+                        session.AviRecording() ? QT_TRANSLATE_NOOP("Commands", "AVI録画停止") : nullptr);
     RefreshSaveSlotMenu();
     UpdateWindowTitle();
 }

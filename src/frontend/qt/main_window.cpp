@@ -70,9 +70,13 @@ QAction* MainWindow::Add(QMenu* menu, const CommandRow& row) {
     return a;
 }
 
-void MainWindow::UpdateEnabling(bool romLoaded) {
-    for (const CommandRow& row : CommandTable())
-        if (row.needsGame && !row.later) SetEnabled(row.id, romLoaded);
+void MainWindow::ApplyCommandState(Desktop& d, bool romLoaded) {
+    for (const CommandRow& row : CommandTable()) {
+        QAction* a = Action(row.id);
+        if (!a) continue;
+        if (row.checked) a->setChecked(row.checked(d, row.id));
+        a->setEnabled(Command_Usable(row, d, romLoaded));
+    }
 }
 
 void MainWindow::UpdateShortcutTexts(const HotkeyTable& hotkeys) {
@@ -112,7 +116,12 @@ void MainWindow::BuildMenus() {
         switch (n.kind) {
         case MenuNodeKind::MENU: {
             const QString text = QCoreApplication::translate(COMMAND_TEXT_CONTEXT, n.text);
-            open.push_back(menu ? menu->addMenu(text) : menuBar()->addMenu(text));
+            QMenu* opened = menu ? menu->addMenu(text) : menuBar()->addMenu(text);
+            // Ticks and greying as they are when the menu opens, whatever changed them since.
+            connect(opened, &QMenu::aboutToShow, this, [] {
+                if (desktop) desktop->UpdateMenuState();
+            });
+            open.push_back(opened);
             break;
         }
         case MenuNodeKind::END:

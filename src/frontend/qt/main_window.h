@@ -10,6 +10,7 @@
 #include "frontend/qt/hotkeys.h"
 
 struct CommandRow;
+class Desktop;
 class QAction;
 class QMenu;
 class QToolBar;
@@ -26,8 +27,8 @@ class MainWindow final : public QMainWindow {
     void SetChecked(int id, bool on);
     void SetEnabled(int id, bool on);
     void SetRotationButtonsEnabled(bool on);
-    // The commands that need a game, greyed without one (and the ones not built always).
-    void UpdateEnabling(bool romLoaded);
+    // Each command's tick and enabling, read through its row (the ones not built greyed always).
+    void ApplyCommandState(Desktop& d, bool romLoaded);
     // Each command's text followed by the key its hotkey is bound to.
     void UpdateShortcutTexts(const HotkeyTable& hotkeys);
     // A text (in the "Commands" context) shown in place of the command's own; nullptr gives it back.

@@ -28,11 +28,12 @@ namespace {
 QJsonArray MenuItems(const QMenu* menu, int depth) {
     QJsonArray items;
     for (const QAction* a : menu->actions()) {
-        QJsonObject item{{"text", a->text()},
-                         {"enabled", a->isEnabled()},
-                         {"checked", a->isChecked()},
-                         {"separator", a->isSeparator()},
-                         {"visible", a->isVisible()}};
+        QJsonObject item{
+            {"text", a->text()},         {"enabled", a->isEnabled()},     {"checkable", a->isCheckable()},
+            {"checked", a->isChecked()}, {"separator", a->isSeparator()}, {"visible", a->isVisible()},
+            {"tip", a->statusTip()}};
+        // The command the item runs, for a test walking the command table's items.
+        if (a->data().isValid()) item["id"] = a->data().toInt();
         if (a->menu() && depth < 8) item["items"] = MenuItems(a->menu(), depth + 1);
         items.append(item);
     }
