@@ -6,6 +6,7 @@
 #include "filters/filter_surface.h"
 #include "gfx3d/frame_output.h"
 #include "gfx3d/geometry_lists.h"
+#include "gfx3d/render_settings.h"
 #include "gfx3d/render_state.h"
 #include "gpu/gpu_types.h"
 #include "gpu/render3d.h"
@@ -23,20 +24,6 @@ struct FragmentAttributes {
     u8 isTranslucentPoly = 0;
     u8 polyFacing = 0;
 };
-
-// The user's 3D options (ini section "3D" and command line).
-struct Render3DSettings {
-    bool highResolutionInterpolateColor = true;
-    bool lineHack = true;
-    bool txtHack = false;
-    bool edgeMark = true;
-    bool fog = true;
-    bool texture = true;
-    bool textureDeposterize = false;
-    bool textureSmooth = false;
-    u32 textureScalingFactor = 1;
-};
-extern Render3DSettings render3DSettings;
 
 constexpr u32 CLEAR_IMAGE_PIXELS = 256 * 192;
 

@@ -13,6 +13,7 @@
 #include "gfx3d/renderer.h"
 #include "gfx3d/texture_cache.h"
 #include "opengl/gl_functions.h"
+#include "opengl/gl_settings.h"
 #include "opengl/gl_shaders.h"
 #include "rasterizer/soft_rasterizer.h"
 #include "types.h"
@@ -38,16 +39,6 @@ constexpr u32 GL_VERSION_WORD_12 = 0x1012;
 constexpr u32 GL_VERSION_WORD_20 = 0x1020;
 constexpr u32 GL_VERSION_WORD_21 = 0x1021;
 constexpr u32 GL_VERSION_WORD_32 = 0x2032;
-
-// The ini section "3D" switches of the OpenGL renderers.
-struct GLRenderSettings {
-    bool enableShadowPolygon = true;
-    bool enableSpecialZeroAlphaBlending = true;
-    bool enableNDSDepthCalculation = true;
-    bool enableDepthLEqualPolygonFacing = false;
-    u32 multisampleSize = 0;
-};
-extern GLRenderSettings glRenderSettings;
 
 // For tests: the context reported as older than it is. A non-empty version stands for the
 // context's version text, and the hidden extensions are left out of its extension list, so that

@@ -18,10 +18,10 @@
 #include "addons/backup.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
-#include "firmware/user_settings.h"
 #include "frontend/qt/dialogs/key_capture.h"
 #include "frontend/qt/dialogs/key_names.h"
 #include "frontend/qt/dialogs/settings_dialogs.h"
+#include "system/console_settings.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "firmware/user_settings.h"
 #include "frontend/qt/ini_file.h"
 #include "frontend/qt/ini_settings.h"
-#include "opengl/gl_renderer.h"
+#include "system/console_settings.h"
+#include "system/renderer.h"
 
 const char* const SPU_INTERPOLATION_NAMES[4] = {
     "None (harsh, most accurate to NDS)", "Linear (smooth, most sound detail loss)",
@@ -310,11 +310,11 @@ void ReadRender3DSettingsIni(IniFile& ini, Render3DSettings& r) {
     r.textureDeposterize = ini.Get(Setting::TEXTURE_DEPOSTERIZE);
     r.textureSmooth = ini.Get(Setting::TEXTURE_SMOOTH);
     r.textureScalingFactor = (u32)ReadValidated3D(ini, Setting::TEXTURE_SCALING_FACTOR);
-    glRenderSettings.multisampleSize = (u32)ReadValidated3D(ini, Setting::MULTISAMPLE_SIZE);
-    glRenderSettings.enableShadowPolygon = ini.Get(Setting::SHADOW_POLYGON);
-    glRenderSettings.enableSpecialZeroAlphaBlending = ini.Get(Setting::SPECIAL_ZERO_ALPHA);
-    glRenderSettings.enableNDSDepthCalculation = ini.Get(Setting::NDS_DEPTH);
-    glRenderSettings.enableDepthLEqualPolygonFacing = ini.Get(Setting::DEPTH_LEQUAL);
+    ConsoleSettings_OpenGL().multisampleSize = (u32)ReadValidated3D(ini, Setting::MULTISAMPLE_SIZE);
+    ConsoleSettings_OpenGL().enableShadowPolygon = ini.Get(Setting::SHADOW_POLYGON);
+    ConsoleSettings_OpenGL().enableSpecialZeroAlphaBlending = ini.Get(Setting::SPECIAL_ZERO_ALPHA);
+    ConsoleSettings_OpenGL().enableNDSDepthCalculation = ini.Get(Setting::NDS_DEPTH);
+    ConsoleSettings_OpenGL().enableDepthLEqualPolygonFacing = ini.Get(Setting::DEPTH_LEQUAL);
     ReadValidated3D(ini, Setting::GPU_BPP);
 }
 
@@ -377,11 +377,11 @@ void Render3DDialog_Apply(DialogHost& host, const Render3DDialogValues& v, Rende
     r.textureSmooth = v.textureSmooth;
     r.textureScalingFactor = IsListed(v.textureScale, TEXTURE_SCALE_VALUES, 3) ? (u32)v.textureScale : 1;
     // The OpenGL renderer takes these at its next frame.
-    glRenderSettings.multisampleSize = v.multisample > 0 ? (u32)v.multisample : 0;
-    glRenderSettings.enableShadowPolygon = v.shadowPolygon;
-    glRenderSettings.enableSpecialZeroAlphaBlending = v.specialZeroAlpha;
-    glRenderSettings.enableNDSDepthCalculation = v.ndsDepth;
-    glRenderSettings.enableDepthLEqualPolygonFacing = v.depthLEqual;
+    ConsoleSettings_OpenGL().multisampleSize = v.multisample > 0 ? (u32)v.multisample : 0;
+    ConsoleSettings_OpenGL().enableShadowPolygon = v.shadowPolygon;
+    ConsoleSettings_OpenGL().enableSpecialZeroAlphaBlending = v.specialZeroAlpha;
+    ConsoleSettings_OpenGL().enableNDSDepthCalculation = v.ndsDepth;
+    ConsoleSettings_OpenGL().enableDepthLEqualPolygonFacing = v.depthLEqual;
     const int prescale = v.prescale < 1 ? 1 : v.prescale > 16 ? 16 : v.prescale;
     host.RequestFramebufferScale(prescale);
     host.RequestRenderer(v.renderer < 0 || v.renderer > 3 ? 2 : v.renderer);

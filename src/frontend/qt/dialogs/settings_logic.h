@@ -5,8 +5,7 @@
 // program implements and the tests fake.
 #include <string>
 #include <vector>
-#include "core/settings.h"
-#include "gfx3d/renderer.h"
+#include "system/console_settings.h"
 #include "types.h"
 
 class IniFile;

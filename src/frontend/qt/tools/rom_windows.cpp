@@ -26,11 +26,11 @@
 
 #include "addons/loaded_rom.h"
 #include "addons/nitrofs.h"
-#include "core/settings.h"
 #include "frontend/qt/tools/logic/tool_texts.h"
 #include "frontend/qt/tools/memory_regions.h"
 #include "frontend/qt/tools/memory_viewer.h"
 #include "frontend/qt/tools/tool_window.h"
+#include "system/console_settings.h"
 #include "utils/paths.h"
 
 namespace {
@@ -139,7 +139,7 @@ class RomInfoWindow final : public QWidget {
             const std::u16string t = BannerTitle(loadedRom.banner, sizeof(loadedRom.banner), i);
             titleFields[i]->setText(QString::fromUtf16(t.data(), (qsizetype)t.size()));
         }
-        const int language = coreSettings.firmwareUserSettings.language % 6;
+        const int language = ConsoleSettings_Core().firmwareUserSettings.language % 6;
         shownTitle->setText(titleFields[language]->text());
         icon->update();
     }

@@ -12,8 +12,8 @@
 
 #include <mutex>
 
-#include "core/settings.h"
 #include "debug/memory_peek.h"
+#include "system/console_settings.h"
 #include "utils/threads.h"
 
 namespace {
@@ -207,7 +207,7 @@ SoundViewWindow::SoundViewWindow() : ToolWindow(tr("サウンドビューア"), 
     connect(unmute, &QPushButton::clicked, this, [this] { UnmuteAll(); });
     connect(analyze, &QPushButton::clicked, this, [this] { AnalyzeCapture(); });
     connect(captureMuted, &QCheckBox::clicked, this,
-            [](bool on) { coreSettings.spuCaptureMutedChannels = on; });
+            [](bool on) { ConsoleSettings_Core().spuCaptureMutedChannels = on; });
 
     WritePageControls();
     controlShown = 0xFFFF;
@@ -220,9 +220,9 @@ void SoundViewWindow::WritePageControls() {
     pageButton->setText(firstChannel == 0 ? "V" : "^");
     for (int r = 0; r < 8; r++) {
         fields[r][F_LABEL]->setText(QString("#%1").arg(firstChannel + r, 2, 10, QChar('0')));
-        muteBoxes[r]->setChecked(coreSettings.spuChannelMuted[firstChannel + r]);
+        muteBoxes[r]->setChecked(ConsoleSettings_Core().spuChannelMuted[firstChannel + r]);
     }
-    captureMuted->setChecked(coreSettings.spuCaptureMutedChannels);
+    captureMuted->setChecked(ConsoleSettings_Core().spuCaptureMutedChannels);
 }
 
 void SoundViewWindow::SwitchPage() {
@@ -233,7 +233,7 @@ void SoundViewWindow::SwitchPage() {
 
 void SoundViewWindow::ReadMuteBoxes() {
     for (int r = 0; r < 8; r++)
-        coreSettings.spuChannelMuted[firstChannel + r] = muteBoxes[r]->isChecked();
+        ConsoleSettings_Core().spuChannelMuted[firstChannel + r] = muteBoxes[r]->isChecked();
 }
 
 void SoundViewWindow::ClickMuteBox(int row) {
@@ -242,13 +242,13 @@ void SoundViewWindow::ClickMuteBox(int row) {
 
 void SoundViewWindow::AnalyzeCapture() {
     for (int c = 0; c < 16; c++)
-        coreSettings.spuChannelMuted[c] = c != 1 && c != 3;
-    coreSettings.spuCaptureMutedChannels = true;
+        ConsoleSettings_Core().spuChannelMuted[c] = c != 1 && c != 3;
+    ConsoleSettings_Core().spuCaptureMutedChannels = true;
     WritePageControls();
 }
 
 void SoundViewWindow::UnmuteAll() {
-    for (bool& m : coreSettings.spuChannelMuted)
+    for (bool& m : ConsoleSettings_Core().spuChannelMuted)
         m = false;
     WritePageControls();
 }
