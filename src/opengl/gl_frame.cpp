@@ -2,6 +2,7 @@
 // hand-over to the frame output.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "opengl/gl_context.h"
@@ -140,6 +141,7 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
         }
         BuildVertices(state, lists, polygonCount);
         if (FixedFunction()) {
+            if (caps.vertexBuffers) UploadVertices();
             // The console's alpha test keeps what reaches the reference; otherwise only
             // transparent fragments are dropped.
             const u32 ref = state.alphaTestRef & 0x1F;
@@ -162,9 +164,8 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
     return OPENGL_ERROR_NONE;
 }
 
-// The vertices into the ring slot, the lookup tables and the frame's variants.
-void GLRenderer::UploadForShaders(const Gfx3DRenderState& state, bool toonNeeded) {
-    const u32 d = state.disp3dControl;
+// The vertices into the ring slot's buffer.
+void GLRenderer::UploadVertices() {
     const u64 bytes = vertices.size() * sizeof(GLVertex);
     gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffers[ringSlot]);
     if (bytes > vertexBufferBytes[ringSlot]) {
@@ -174,6 +175,12 @@ void GLRenderer::UploadForShaders(const Gfx3DRenderState& state, bool toonNeeded
     }
     if (bytes) gl.BufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, vertices.data());
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// The vertices into the ring slot, the lookup tables and the frame's variants.
+void GLRenderer::UploadForShaders(const Gfx3DRenderState& state, bool toonNeeded) {
+    const u32 d = state.disp3dControl;
+    UploadVertices();
 
     if (fogEnabled) {
         fogProgramKey = (state.fogOffset & 0x7FFF) | (u32)(state.fogShift & 0xF) << 16;
@@ -377,14 +384,15 @@ void GLRenderer::BindGeometryArrays() {
         gl.BindVertexArray(geometryVaos[ringSlot]);
         return;
     }
-    if (caps.vertexBuffers) gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    // From the buffer where there is one (offsets), else from host memory.
+    if (caps.vertexBuffers) gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffers[0]);
     gl.EnableClientState(GL_VERTEX_ARRAY);
     gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     gl.EnableClientState(GL_COLOR_ARRAY);
-    const GLVertex* v = vertices.data();
-    gl.VertexPointer(4, GL_FLOAT, sizeof(GLVertex), &v->x);
-    gl.TexCoordPointer(2, GL_FLOAT, sizeof(GLVertex), &v->s);
-    gl.ColorPointer(4, GL_FLOAT, sizeof(GLVertex), &v->r);
+    const char* base = caps.vertexBuffers ? nullptr : reinterpret_cast<const char*>(vertices.data());
+    gl.VertexPointer(4, GL_FLOAT, sizeof(GLVertex), base + offsetof(GLVertex, x));
+    gl.TexCoordPointer(2, GL_FLOAT, sizeof(GLVertex), base + offsetof(GLVertex, s));
+    gl.ColorPointer(4, GL_FLOAT, sizeof(GLVertex), base + offsetof(GLVertex, r));
 }
 
 void GLRenderer::UnbindGeometryArrays() {
@@ -395,6 +403,7 @@ void GLRenderer::UnbindGeometryArrays() {
     gl.DisableClientState(GL_VERTEX_ARRAY);
     gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
     gl.DisableClientState(GL_COLOR_ARRAY);
+    if (caps.vertexBuffers) gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void GLRenderer::BindQuad() {

@@ -245,14 +245,14 @@ u32 GLRenderer::DetectFeatures() {
 }
 
 void GLRenderer::CreateBuffers() {
-    // The fixed-function path draws its vertices from host memory.
-    if (FixedFunction()) return;
     const u32 slots = caps.coreProfile ? GL_GEOMETRY_RING_SLOTS : 1;
     for (u32 i = 0; i < slots; ++i) {
         gl.GenBuffers(1, &vertexBuffers[i]);
         gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffers[i]);
         gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)GL_VERTEX_BUFFER_BYTES, nullptr, GL_STREAM_DRAW);
         vertexBufferBytes[i] = GL_VERTEX_BUFFER_BYTES;
+        // The fixed-function path points its arrays into the buffer itself.
+        if (FixedFunction()) continue;
         gl.GenVertexArrays(1, &geometryVaos[i]);
         gl.BindVertexArray(geometryVaos[i]);
         gl.EnableVertexAttribArray(ATTRIBUTE_POSITION);

@@ -290,6 +290,7 @@ class GLRenderer final : public Renderer3DSimd {
     u32 ContinueWithoutShaders(u32 buildError);
     // The frame's vertices of every clipped polygon.
     void BuildVertices(const Gfx3DRenderState& state, const GeometryLists3D& lists, u64 polygonCount);
+    void UploadVertices();
     void UploadForShaders(const Gfx3DRenderState& state, bool toonNeeded);
     // Frees the programs and builds them all with the current switches.
     u32 BuildGeometryPrograms();

@@ -32,6 +32,10 @@ constexpr u32 WRAP_MODES[] = {0x3, 0x0};
 } // namespace
 
 void GLRenderer::WarmUp() {
+    // Room for a busy frame's runs from the start (2,000 polygons of 20 rows), so that the first
+    // frames do not grow them.
+    vertices.reserve(256 * 1024);
+    tracer.spans.reserve(48 * 1024);
     std::unique_ptr<GeometryLists3D> lists(new GeometryLists3D);
     std::vector<WarmPolygon> opaque = {{Attributes(31, 1, 0, ATTR_FOG), 0}};
     std::vector<WarmPolygon> translucent = {{Attributes(16, 4, 0, 0), 0},

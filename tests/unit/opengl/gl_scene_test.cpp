@@ -839,7 +839,8 @@ TEST_P(GLCapabilityTest, ContextsChooseTheirPath) {
         EXPECT_EQ(r.caps.shaders, c.shaders) << c.version;
         EXPECT_EQ(r.caps.vertexBuffers, !c.hidden.count("GL_ARB_vertex_buffer_object")) << c.version;
         EXPECT_EQ(r.caps.pixelBuffers, !c.hidden.count("GL_ARB_pixel_buffer_object")) << c.version;
-        EXPECT_EQ(r.vertexBuffers[0] == 0, !c.shaders) << "vertices from host memory";
+        EXPECT_EQ(r.vertexBuffers[0] == 0, c.hidden.count("GL_ARB_vertex_buffer_object") != 0)
+            << "vertices from host memory";
         EXPECT_EQ(r.geometryBuildCount, c.shaders ? GEOMETRY_PROGRAM_VARIANTS : 0u);
     }
     // Before 1.4 the mirrored wrap and separate blend functions come from extensions only.
