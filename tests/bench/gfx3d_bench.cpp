@@ -290,6 +290,9 @@ void BM_OpenGLFirstFrames(benchmark::State& state) {
         }
         creation = ms(Clock::now() - t0);
         creationCpu = threadMs() - c0;
+        // The scene as this renderer takes it (the OpenGL renderers walk the clipped polygons'
+        // pixels, which the clipping for the renderer before does not give).
+        Gfx3D_ClipAndSortLists(currentRenderer3D->QueryClipMode(), latchedRenderState, Gfx3D_LatchedLists());
         std::vector<double> frames;
         for (int i = 0; i < 30; ++i) {
             const auto t = Clock::now();
