@@ -131,6 +131,12 @@ void Osd_SetLineColor(u8 r, u8 g, u8 b) {
     o.lineColor = DrawColor{r, g, b, 255};
 }
 
+bool Osd_HasLines() {
+    OsdState& o = Osd();
+    std::lock_guard<std::mutex> hold(o.lock);
+    return o.lineCount > 0;
+}
+
 void Osd_DrawLines() {
     OsdState& o = Osd();
     std::lock_guard<std::mutex> hold(o.lock);

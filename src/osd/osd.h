@@ -64,6 +64,8 @@ void Osd_AddText(const char* text);
 void Osd_AddLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Osd_SetLineColor(u8 r, u8 g, u8 b);
 void Osd_DrawLines();
+// Whether a message line waits to be drawn (or to expire).
+bool Osd_HasLines();
 void Osd_DrawTextAt(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int Osd_AdjustY(int y);
 

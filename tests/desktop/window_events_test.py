@@ -5,7 +5,8 @@
   draws, a RAM watch list opens in the RAM watch window, a movie that cannot be read is refused
   with a message, a game image is opened;
 - in full screen with "Auto-Hide Cursor" on the pointer hides when it rests over the screens
-  and shows again when it moves.
+  and shows again when it moves;
+- a script's message line shows on the screens.
 
 usage: window_events_test.py VEXLORA ROM OUTDIR DRAG_SOURCE"""
 import json
@@ -179,6 +180,40 @@ def cursor_case(exe, rom, out):
         dt.check(p.quit() == 0, "cursor: quits with 0")
 
 
+MESSAGE_SCRIPT = """local n = 0
+while true do
+    if n % 30 == 0 then emu.message("VexLora message line") end
+    n = n + 1
+    emu.frameadvance()
+end
+"""
+
+
+def message_case(exe, rom, out, drag_source):
+    """A script's message line (emu.message) shows on the upper screen as the on-screen display's
+    text, in white from x 5, y 120."""
+    work = os.path.join(out, "message")
+    os.makedirs(work, exist_ok=True)
+    script = os.path.join(work, "message.lua")
+    with open(script, "w") as f:
+        f.write(MESSAGE_SCRIPT)
+    p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n")
+    try:
+        image = dt.wait_for(p, "start", lambda im: dt.box(im, dt.RED) is not None)
+        upper = dt.box(image, dt.RED)
+
+        def text_pixels(im):
+            l, t = upper[0], upper[1]
+            return sum(1 for y in range(t + 118, t + 140) for x in range(l, l + 200) if im.pixel(x, y) == dt.WHITE)
+        dt.check(text_pixels(image) == 0, "message: no text before the script")
+        drop(p, drag_source, script)
+        image = dt.wait_for(p, "message", lambda im: text_pixels(im) > 50)
+        dt.check(text_pixels(image) > 50, "message: the line is drawn on the upper screen (%d white pixels)"
+                 % text_pixels(image))
+    finally:
+        dt.check(p.quit() == 0, "message: quits with 0")
+
+
 def main():
     drag_source = os.path.abspath(sys.argv[4])
 
@@ -188,7 +223,10 @@ def main():
     def dropped_game_case(exe, rom, out):
         game_drop_case(exe, rom, out, drag_source)
 
-    dt.run_cases([drops_case, dropped_game_case, cursor_case])
+    def script_message_case(exe, rom, out):
+        message_case(exe, rom, out, drag_source)
+
+    dt.run_cases([drops_case, dropped_game_case, cursor_case, script_message_case])
 
 
 if __name__ == "__main__":

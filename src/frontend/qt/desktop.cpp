@@ -35,6 +35,7 @@
 #include "host/host_interface.h"
 #include "host/microphone.h"
 #include "movie/movie.h"
+#include "osd/osd.h"
 #include "sound/sound_output.h"
 #include "sound/wav_recorder.h"
 #include "system/frame_step.h"
@@ -53,7 +54,7 @@ class DesktopFrameListener final : public GpuFrameListener {
         owner.pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
                             info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine,
                             owner.publishedOverlay);
-        if (owner.view) owner.view->RequestPresent();
+        if (owner.view && owner.FramePresentable()) owner.view->RequestPresent();
     }
     // An OpenGL renderer that cannot be made when the frame starts (no context, a driver that
     // fails): the game goes on with the software renderer, and the user is told.
@@ -135,6 +136,8 @@ void Desktop::StartSound(const CmdLineOptions& options) {
 }
 
 void Desktop::ShowMessage(const QString& text) {
+    // On the screens as the on-screen display's message lines, and in the status line.
+    Osd_AddText(text.toUtf8().constData());
     if (window) window->statusBar()->showMessage(text, 3000);
 }
 
@@ -300,7 +303,12 @@ void Desktop::StepEmulationCore() {
 }
 
 void Desktop::RequestRedraw() {
+    hold.Redraw((u64)upTime.elapsed());
     if (view) view->RequestPresent();
+}
+
+void Desktop::SetDisplayHold(int ms, bool force) {
+    hold.Set(ms, force, (u64)upTime.elapsed());
 }
 
 void Desktop::RefreshTools() {

@@ -13,6 +13,7 @@
 
 #include "frontend/qt/desktop_session.h"
 #include "frontend/qt/dialogs/device_logic.h"
+#include "frontend/qt/display_hold.h"
 #include "frontend/qt/frame_pages.h"
 #include "frontend/qt/host_input.h"
 #include "frontend/qt/hotkeys.h"
@@ -54,6 +55,7 @@ class Desktop final : public SessionView {
     void PauseStateChanged() override { UpdateWindowTitle(); }
     void FpsChanged() override { UpdateWindowTitle(); }
     void RequestRedraw() override;
+    void SetDisplayHold(int ms, bool force) override;
     void RefreshTools() override;
     void ShowStatus(const std::string& text) override { ShowMessage(QString::fromStdString(text)); }
     void ShowNotice(const std::string& caption, const std::string& text) override {
@@ -143,6 +145,8 @@ class Desktop final : public SessionView {
     Slot2PadKeys slot2Keys;
     std::string importFailure;
     FramePages pages;
+    // Whether a finished frame is presented (not while a script holds the picture).
+    bool FramePresentable() { return hold.Present((u64)upTime.elapsed()); }
     MainWindow* window = nullptr;
     ScreenView* view = nullptr;
     bool windowActive = true;
@@ -187,6 +191,7 @@ class Desktop final : public SessionView {
     QTimer* hotkeyTimer = nullptr;
     QTimer* quitTimer = nullptr;
     QElapsedTimer upTime;
+    DisplayHold hold; // on the main thread, as the frames end there
     std::vector<HotkeyEvent> hotkeyEvents;
     u16 heldModifiers = 0;
     bool dispatching = false;

@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QToolBar>
 
 #include <cmath>
@@ -134,8 +135,11 @@ void Desktop::SaveToSlot(int slot, bool justPressed) {
     if (!session.romLoaded || !justPressed) return;
     std::string why;
     const bool ok = session.SaveSlot(slot, why);
-    ShowMessage(ok ? QString("Saved state %1").arg(slot)
-                   : QString::fromStdString("Cannot save state: " + why));
+    // The slot code says it on the screens itself.
+    if (window)
+        window->statusBar()->showMessage(ok ? QString("Saved state %1").arg(slot)
+                                            : QString::fromStdString("Cannot save state: " + why),
+                                         3000);
     RefreshSaveSlotMenu();
 }
 
@@ -144,8 +148,10 @@ void Desktop::LoadFromSlot(int slot, bool justPressed) {
     std::string why;
     const bool ok = session.LoadSlot(slot, why);
     if (ok) Tools_RefreshNow();
-    ShowMessage(ok ? QString("Loaded state %1").arg(slot)
-                   : QString::fromStdString("Cannot load state: " + why));
+    if (window)
+        window->statusBar()->showMessage(ok ? QString("Loaded state %1").arg(slot)
+                                            : QString::fromStdString("Cannot load state: " + why),
+                                         3000);
     if (view) view->RequestPresent();
 }
 

@@ -38,6 +38,8 @@ class SessionView {
     virtual void FpsChanged() {}
     // A script asked for the picture again, or for the tool windows' contents.
     virtual void RequestRedraw() {}
+    // A script keeps its own picture on the screen (see DisplayHold).
+    virtual void SetDisplayHold(int ms, bool force) { (void)ms, (void)force; }
     virtual void RefreshTools() {}
     // A quit was asked for (scripts waiting on frames are to stop).
     virtual void QuitAsked() {}

@@ -19,6 +19,7 @@ class DesktopSession::HostPort final : public HostInterface {
     bool IsWavRecording() override { return session.WavRecording(); }
     void ShowMessageLine(const char* text) override { view.ShowStatus(text); }
     void RequestRedraw() override { view.RequestRedraw(); }
+    void SetDisplayHold(int ms, bool force) override { view.SetDisplayHold(ms, force); }
     int EmulateFrameForScript(bool limit, bool respectPause, int frameSkip, bool skipCounters,
                               bool skipEmulation) override {
         return session.EmulateFrameForScript(limit, respectPause, frameSkip, skipCounters, skipEmulation);
@@ -63,8 +64,8 @@ void DesktopSession::AfterFrame() {
     hudLayout.fps = fpsLastSecond;
     if (LuaHost_IsAnyScriptStarted()) LuaHost_RunCallbacks(CALL_AFTEREMULATION, nullptr);
     DrawTarget& hud = HudDrawTarget();
-    const bool shown =
-        osdDisplay.Any() || hudEditMode || Hud_NeedsOverlay() || LuaHost_IsAnyScriptStarted() || !hud.Clean();
+    const bool shown = osdDisplay.Any() || hudEditMode || Hud_NeedsOverlay() || Osd_HasLines() ||
+                       LuaHost_IsAnyScriptStarted() || !hud.Clean();
     if (!shown) {
         frameOverlay = nullptr;
         return;
