@@ -354,6 +354,12 @@ void GpuCore::DrawLineAfresh(u32 line) {
         }
     }
     if (line == GPU_SCREEN_HEIGHT - 1) {
+        // The 3D rate over every 60 frames; the frame end is raised only when the core stops, so
+        // the count is taken here, on every frame's last line.
+        if (++rateFrames % 60 == 0 && renderer3DView) {
+            render3DFps = renderer3DView->flushCount;
+            renderer3DView->flushCount = 0;
+        }
         mainEngine.RestoreAffineOrigins();
         subEngine.RestoreAffineOrigins();
         if (!skipFrame) {
@@ -564,10 +570,6 @@ void GpuCore::FinishFrame() {
         eventHandler->On3DRenderFinished();
     }
     ++frameCount;
-    if (frameCount % 60 == 0 && r) {
-        render3DFps = r->flushCount;
-        r->flushCount = 0;
-    }
     const DisplayInfo& info = GetDisplayInfo();
     for (DisplayScreen& s : screens)
         s.backlightSum = 0;

@@ -120,6 +120,7 @@ class GpuCore final {
     u8 pending3DRendererFlag = 0;
     u64 render3DWidth = GPU_SCREEN_WIDTH, render3DHeight = GPU_SCREEN_HEIGHT;
     u32 render3DFps = 0;
+    u32 rateFrames = 0; // frames drawn towards the next 3D rate (not in savestates)
     // Master brightness per line and engine, collected after line 191.
     u8 lineBrightnessMode[2][192] = {};
     u8 lineBrightnessIntensity[2][192] = {};

@@ -112,3 +112,12 @@ void System_FixClock(const CalendarTime& start) {
     Rtc_SetFixedStartTime(start.ticks);
     CalendarTime::SetFixedNow(start);
 }
+
+SystemLoad System_ReadLoad() {
+    SystemLoad load;
+    if (gpuCore) load.rate3D = gpuCore->render3DFps;
+    CpuLoadAverage(load.arm9Percent, load.arm7Percent);
+    load.passes = framePassCount;
+    load.loadRingStart = (cpuLoadRingIndex & 15) == 0;
+    return load;
+}

@@ -40,3 +40,14 @@ const u8* System_MainRam(size_t& bytes);
 // by it): nothing of the host's time gets in.
 struct CalendarTime;
 void System_FixClock(const CalendarTime& start);
+
+// What the on-screen counters show of the console's work: the 3D frames of the last 60 frames,
+// the processors' load (percent, averaged over the last 16 frames), the frame loop's passes of
+// the last frame, and whether the load ring starts a new round with the coming frame.
+struct SystemLoad {
+    u32 rate3D = 0;
+    u32 arm9Percent = 0, arm7Percent = 0;
+    u32 passes = 0;
+    bool loadRingStart = false;
+};
+SystemLoad System_ReadLoad();

@@ -275,22 +275,22 @@ void Desktop::PollInput() {
     }
 }
 
-void Desktop::Publish() {
+void Desktop::Republish() {
     const u32* frameOverlay = session.FrameOverlay();
-    {
-        std::lock_guard<EmulationLock> hold(emulationLock);
-        // The core raises its frame end only when it stops, and waiting for that here would also
-        // wait for the 3D renderer, which works on the next frame's picture meanwhile.
-        if (gpuCore && !gpuCore->skipFrame) {
-            const DisplayInfo& info = gpuCore->GetDisplayInfo();
-            if (info.masterFramebuffer) {
-                pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
-                              info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine, frameOverlay);
-                publishedOverlay = frameOverlay;
-                if (view) view->RequestPresent();
-            }
-        }
-    }
+    std::lock_guard<EmulationLock> hold(emulationLock);
+    // The core raises its frame end only when it stops, and waiting for that here would also
+    // wait for the 3D renderer, which works on the next frame's picture meanwhile.
+    if (!gpuCore || gpuCore->skipFrame) return;
+    const DisplayInfo& info = gpuCore->GetDisplayInfo();
+    if (!info.masterFramebuffer) return;
+    pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
+                  info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine, frameOverlay);
+    publishedOverlay = frameOverlay;
+    if (view) view->RequestPresent();
+}
+
+void Desktop::Publish() {
+    Republish();
     // A tap shorter than a frame was held for this one.
     if (stylusReleasePending) {
         stylusDown = false;

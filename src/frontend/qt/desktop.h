@@ -63,6 +63,7 @@ class Desktop final : public SessionView {
     }
     void PollInput() override;
     void Publish() override;
+    void Republish() override;
     void RecentGamesChanged() override;
     static void InstallQuitSignals();
     void CheckQuitSignal();

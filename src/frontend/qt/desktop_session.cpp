@@ -8,6 +8,7 @@
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/ini_settings.h"
 #include "host/host_state.h"
+#include "osd/osd.h"
 #include "system/console.h"
 #include "system/frame_step.h"
 
@@ -36,6 +37,14 @@ DesktopSession::DesktopSession(SessionView& view)
 
 DesktopSession::~DesktopSession() = default;
 
+namespace {
+// A game stopped or replaced: nothing of its counters stays on the display.
+void ClearHudCounters() {
+    hudLayout.fps = hudLayout.fps3d = hudLayout.loopCount = 0;
+    hudLayout.cpuLoad[0] = hudLayout.cpuLoad[1] = 0;
+}
+} // namespace
+
 bool DesktopSession::OpenGame(const std::string& path, const std::string& physical,
                               const std::string& logical, std::string& why) {
     run.CorePause(true);
@@ -46,6 +55,7 @@ bool DesktopSession::OpenGame(const std::string& path, const std::string& physic
         return false;
     }
     romLoaded = true;
+    ClearHudCounters();
     run.RomOpened(true);
     if (run.skip.autoFrameSkip && run.skip.frameSkipRate != 0) run.ResetAutoFrameSkip();
     // LoadRom leaves the game running; the pause state is the user's.
@@ -59,6 +69,7 @@ void DesktopSession::CloseGame() {
     if (!romLoaded) return;
     run.CorePause(true);
     System_CloseGame();
+    ClearHudCounters();
     romLoaded = false;
     run.RomOpened(false);
 }
@@ -131,12 +142,14 @@ void DesktopSession::RequestQuit() {
 void DesktopSession::CountFrame() {
     framesThisSecond++;
     const u64 now = clock->Now();
-    if (now - secondStart >= clock->Frequency()) {
+    const bool newSecond = now - secondStart >= clock->Frequency();
+    if (newSecond) {
         fpsLastSecond = framesThisSecond;
         framesThisSecond = 0;
         secondStart = now;
         view.FpsChanged();
     }
+    UpdateHudCounters(newSecond);
     view.FrameCounted();
 }
 
@@ -148,6 +161,7 @@ void DesktopSession::StepFrame() {
 
 void DesktopSession::IdleWhilePaused() {
     view.IdlePass();
+    RedrawPaused();
     run.IdlePass();
     std::this_thread::sleep_for(std::chrono::milliseconds(romLoaded ? 50 : 16));
 }

@@ -34,6 +34,8 @@ class SessionView {
     // (with the session's FrameOverlay).
     virtual void PollInput() {}
     virtual void Publish() {}
+    // The picture published again while no frame runs (paused), with the overlay drawn afresh.
+    virtual void Republish() {}
     // Once a second, with the frame rate of the second before.
     virtual void FpsChanged() {}
     // A script asked for the picture again, or for the tool windows' contents.
@@ -232,6 +234,12 @@ class DesktopSession {
     // The scripts' stages of the frame step.
     void BeforeFrame();
     void AfterFrame();
+    // While no frame runs: the overlay drawn again (its counters saying paused, its messages
+    // fading) and published with the picture, which a state loaded meanwhile may have changed.
+    void RedrawPaused();
+    // The on-screen counters after a counted frame; the loads when their ring starts a round or
+    // a new second began.
+    void UpdateHudCounters(bool newSecond);
     std::unique_ptr<AviRecorder> avi;
     std::vector<int> sessionScripts;
     int savedVolume = 100;

@@ -9,6 +9,7 @@
 #include "lua/lua_host.h"
 #include "osd/draw_target.h"
 #include "osd/osd.h"
+#include "system/console.h"
 #include "system/frame_step.h"
 
 class DesktopSession::HostPort final : public HostInterface {
@@ -62,6 +63,7 @@ void DesktopSession::BeforeFrame() {
 
 void DesktopSession::AfterFrame() {
     hudLayout.fps = fpsLastSecond;
+    osdValues.paused = run.userPaused || !run.CoreRunningFlag();
     if (LuaHost_IsAnyScriptStarted()) LuaHost_RunCallbacks(CALL_AFTEREMULATION, nullptr);
     DrawTarget& hud = HudDrawTarget();
     const bool shown = osdDisplay.Any() || hudEditMode || Hud_NeedsOverlay() || Osd_HasLines() ||
@@ -74,6 +76,35 @@ void DesktopSession::AfterFrame() {
     Osd_DrawLines();
     Hud_DrawCounters();
     frameOverlay = reinterpret_cast<const u32*>(hud.layer()->Buffer().pixels);
+}
+
+void DesktopSession::RedrawPaused() {
+    if (!romLoaded || run.CoreRunningFlag()) return;
+    osdValues.paused = true;
+    DrawTarget& hud = HudDrawTarget();
+    const bool shown =
+        osdDisplay.Any() || hudEditMode || Hud_NeedsOverlay() || LuaHost_IsAnyScriptStarted() || !hud.Clean();
+    frameOverlay = nullptr;
+    if (shown) {
+        // Drawn afresh, as after a frame, without the callbacks of an emulated frame.
+        hud.clearIfDirty();
+        if (LuaHost_IsAnyScriptStarted()) LuaHost_RunCallbacks(CALL_AFTEREMULATIONGUI, nullptr);
+        Osd_DrawLines();
+        Hud_DrawCounters();
+        frameOverlay = reinterpret_cast<const u32*>(hud.layer()->Buffer().pixels);
+    }
+    view.Republish();
+}
+
+void DesktopSession::UpdateHudCounters(bool newSecond) {
+    const SystemLoad load = System_ReadLoad();
+    hudLayout.fps = fpsLastSecond;
+    hudLayout.fps3d = (int)load.rate3D;
+    if (load.loadRingStart || newSecond) {
+        hudLayout.cpuLoad[0] = (int)load.arm9Percent;
+        hudLayout.cpuLoad[1] = (int)load.arm7Percent;
+    }
+    hudLayout.loopCount = (int)load.passes;
 }
 
 int DesktopSession::StartScript(const std::string& path) {

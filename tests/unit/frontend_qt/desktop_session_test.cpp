@@ -16,10 +16,12 @@
 #include "frontend/qt/desktop_session.h"
 #include "frontend/qt/ini_settings.h"
 #include "gpu/gpu.h"
+#include "osd/osd.h"
 #include "system/frame_step.h"
 #include "system/recordings.h"
 #include "system/system.h"
 #include "utils/cmdline.h"
+#include "test_images.h"
 #include "utils/paths.h"
 
 namespace {
@@ -32,7 +34,8 @@ class CountingView final : public SessionView {
     void QuitAsked() override { quits++; }
     void RecentGamesChanged() override { recentChanges++; }
     void ShowNotice(const std::string&, const std::string& text) override { notices.push_back(text); }
-    int pumps = 0, counted = 0, idles = 0, quits = 0, recentChanges = 0;
+    void Republish() override { republished++; }
+    int pumps = 0, counted = 0, idles = 0, quits = 0, recentChanges = 0, republished = 0;
     std::vector<std::string> notices;
 };
 
@@ -305,6 +308,49 @@ f:close()
 
 // What the menus change in the run state is in the settings file for the next run; the command
 // line's --disable-limiter and --frameskip win for their run only.
+// The display's counters read the console: a 3D game's rate and the ARM9's load are above 0
+// once the 3D rate's 60 frames and the load ring's 16 have run; a closed game leaves 0.
+TEST_F(DesktopSessionTest, TheCountersShowThe3DRateAndTheProcessorLoads) {
+    const std::string game = std::string(VL_TESTROMS_DIR) + "/homebrew/raycasting_example_4.nds";
+    VL_REQUIRE_TEST_IMAGE(game);
+    std::string why;
+    ASSERT_TRUE(session.OpenGame(game, "", "", why)) << why;
+    for (int i = 0; i < 130; i++)
+        ASSERT_EQ(session.EmulateFrameForScript(false, true, -1, false, false), 1);
+    EXPECT_GT(hudLayout.fps3d, 0);
+    EXPECT_LE(hudLayout.fps3d, 60);
+    EXPECT_GT(hudLayout.cpuLoad[0], 0);
+    EXPECT_LE(hudLayout.cpuLoad[0], 100);
+    EXPECT_GE(hudLayout.loopCount, 1);
+    session.CloseGame();
+    EXPECT_EQ(hudLayout.fps3d + hudLayout.cpuLoad[0] + hudLayout.cpuLoad[1] + hudLayout.loopCount, 0);
+}
+
+// While paused no frame publishes the picture: each idle pass draws the overlay again (the
+// frame-rate line then says paused) and publishes it with the picture; a running frame's says
+// not paused.
+TEST_F(DesktopSessionTest, APausedGamePublishesItsPictureWithTheOverlayAgain) {
+    std::string why;
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    osdDisplay.fps = true;
+    session.EmulateFrameForScript(false, true, -1, false, false);
+    EXPECT_FALSE(osdValues.paused);
+    EXPECT_NE(session.FrameOverlay(), nullptr);
+    session.run.Pause();
+    session.IdleWhilePaused();
+    session.IdleWhilePaused();
+    EXPECT_EQ(view.republished, 2);
+    EXPECT_TRUE(osdValues.paused);
+    EXPECT_NE(session.FrameOverlay(), nullptr) << "the overlay goes with the picture";
+    session.run.Unpause();
+    session.EmulateFrameForScript(false, true, -1, false, false);
+    EXPECT_FALSE(osdValues.paused);
+    osdDisplay.fps = false;
+    session.CloseGame();
+    session.IdleWhilePaused();
+    EXPECT_EQ(view.republished, 2) << "no game: nothing to publish";
+}
+
 TEST_F(DesktopSessionTest, TheRunStateTheMenusChangeIsThereNextRun) {
     const std::string path = folder + "run.ini";
     WriteFile(path, "");

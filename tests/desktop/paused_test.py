@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""The picture while the game is paused, under Xvfb, with the desktop test picture (upper screen
+red, green while A is held):
+- the on-screen display and a script's drawing stay over the paused game, and the frame-rate
+  line says " (paused)" (more white on its rows than while running);
+- a state loaded while paused shows its own picture at once, not the one before the load.
+
+usage: paused_test.py VEXLORA DESKTOP_ROM OUTDIR"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop_test as dt  # noqa: E402
+import scripts_search_test as ss  # noqa: E402
+
+FULL = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (256, 192)  # noqa: E731
+SCRIPT = 'gui.register(function() gui.box(20, 20, 80, 60, "#00FF00FF", "#00FF00FF") end)\n' \
+         'while true do emu.frameadvance() end\n'
+
+
+def white_on_rows(image, red, rows):
+    """White pixels on the upper screen's first rows (the frame-rate line)."""
+    l, t, r, _ = red
+    return sum(1 for y in range(t, t + rows) for x in range(l, r) if image.pixel(x, y) == dt.WHITE)
+
+
+def overlay_case(exe, rom, out):
+    work = os.path.join(out, "overlay")
+    os.makedirs(work, exist_ok=True)
+    script = os.path.join(work, "box.lua")
+    with open(script, "w") as f:
+        f.write(SCRIPT)
+    p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n[Hotkeys]\nNewLuaScript=120\n[Display]\nDisplay Fps=1\n")
+    try:
+        w = ss.open_script_window(p)
+        dt.check(w is not None, "overlay: a script window opens")
+        if w is None:
+            return
+        dt.run("xdotool", "windowfocus", "--sync", w)
+        dt.run("xdotool", "type", "--delay", "20", script)
+        running = dt.wait_for(p, "running", lambda im: dt.box(im, ss.GREEN) is not None, 15)
+        red = dt.box(running, dt.RED)
+        dt.check(red is not None and dt.box(running, ss.GREEN) is not None, "overlay: the script's box is drawn")
+        if red is None:
+            return
+        before = white_on_rows(running, red, 14)
+        p.keys("Pause")
+        more = lambda im: dt.box(im, dt.RED) is not None and white_on_rows(im, red, 14) > before * 1.15  # noqa: E731
+        paused = dt.wait_for(p, "paused", lambda im: more(im) and dt.box(im, ss.GREEN) is not None)
+        time.sleep(1.5)  # several idle passes: nothing takes the overlay away
+        paused = p.shot("paused_later")
+        after = white_on_rows(paused, red, 14)
+        print("white on the frame-rate rows: running %d, paused %d" % (before, after))
+        dt.check(after > before * 1.15, "overlay: the frame-rate line says paused (%d white pixels, %d running)"
+                 % (after, before))
+        dt.check(dt.box(paused, ss.GREEN) == dt.box(running, ss.GREEN), "overlay: the script's box stays while paused")
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "overlay: quits with 0 (got %s)" % rc)
+
+
+def hold(p, *keys):
+    """Keys pressed for a while, the last released first: the hotkey scan looks every 8 ms."""
+    dt.run("xdotool", "windowfocus", "--sync", p.window)
+    dt.run("xdotool", *[a for k in keys for a in ("keydown", k)])
+    time.sleep(0.3)
+    dt.run("xdotool", *[a for k in reversed(keys) for a in ("keyup", k)])
+    time.sleep(0.5)
+
+
+def load_case(exe, rom, out):
+    work = os.path.join(out, "load")
+    p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n[Controls]\nA=88\n")
+    try:
+        dt.wait_for(p, "red", lambda im: FULL(dt.box(im, dt.RED)))
+        # Saved with A held: the state's picture is green.
+        dt.run("xdotool", "windowfocus", "--sync", p.window)
+        dt.run("xdotool", "keydown", "x")
+        dt.wait_for(p, "held", lambda im: FULL(dt.box(im, dt.GREEN)))
+        hold(p, "shift", "F1")
+        dt.run("xdotool", "keyup", "x")
+        image = dt.wait_for(p, "released", lambda im: FULL(dt.box(im, dt.RED)))
+        dt.check(FULL(dt.box(image, dt.RED)), "load: red again once A is let go")
+        p.keys("Pause")
+        time.sleep(1.0)
+        hold(p, "F1")
+        image = dt.wait_for(p, "loaded", lambda im: FULL(dt.box(im, dt.GREEN)), 5)
+        dt.check(FULL(dt.box(image, dt.GREEN)), "load: the paused game shows the loaded state's picture (%s)"
+                 % (dt.box(image, dt.GREEN),))
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "load: quits with 0 (got %s)" % rc)
+
+
+def main():
+    dt.run_cases([overlay_case, load_case])
+
+
+if __name__ == "__main__":
+    main()
