@@ -374,17 +374,13 @@ void Desktop::StylusAt(int x, int y, bool down) {
         return;
     }
     s32 tx = x, ty = y;
-    const ScreenRects rects = view->Rects();
-    ScreenToTouch(layout, rects, tx, ty);
-    TransformTouchPoint(layout, !view->MainOnUpper(), tx, ty, 1);
-    // Above the touch screen (on the upper screen) or beside it, the settings may drop the touch.
-    if ((ty < 0 && input.killStylusTopScreen) ||
-        ((tx < 0 || tx > 255 || ty < 0 || ty > 191) && input.killStylusOffScreen)) {
+    if (!ViewPointToTouch(layout, view->Rects(), view->MainOnUpper(), input.killStylusTopScreen,
+                          input.killStylusOffScreen, tx, ty)) {
         stylusDown = false;
         return;
     }
-    stylusX = tx < 0 ? 0 : (tx > 255 ? 255 : tx);
-    stylusY = ty < 0 ? 0 : (ty > 191 ? 191 : ty);
+    stylusX = tx;
+    stylusY = ty;
     if (!stylusDown) stylusPressFrame = session.framesRun;
     stylusDown = true;
     stylusReleasePending = false;

@@ -26,7 +26,8 @@ LayoutRect FitPictureRect(const DisplayLayout& d, const LayoutRect& area, s32 w,
     if (!d.windowForceRatio && !d.windowPadToInteger) return area;
     const s32 aw = area.right - area.left, ah = area.bottom - area.top;
     float s = std::fmin((float)ah / (float)h, (float)aw / (float)w);
-    if (d.windowPadToInteger) s = std::floor(s);
+    // Below 1x no whole scale fits: the picture is fitted smaller rather than not shown at all.
+    if (d.windowPadToInteger && s >= 1.0f) s = std::floor(s);
     const s32 fw = (s32)((float)w * s), fh = (s32)((float)h * s);
     LayoutRect f;
     f.left = area.left + (aw - fw) / 2;
@@ -200,6 +201,19 @@ void TransformTouchPoint(const DisplayLayout& d, bool mainOnLower, s32& x, s32& 
         if (x < 0) x = 0;
         if (y > 192) y = 192;
     }
+}
+
+bool ViewPointToTouch(const DisplayLayout& d, const ScreenRects& r, bool mainOnUpper, bool killTop,
+                      bool killOff, s32& x, s32& y) {
+    // The one screen shown is not the touch screen: a click there is no touch at all (a drag
+    // from the lower screen up in the two-screen layouts keeps touching its top row).
+    if (d.layout == LAYOUT_ONE_SCREEN && FirstDrawnScreen(d, mainOnUpper) != 1) return false;
+    ScreenToTouch(d, r, x, y);
+    TransformTouchPoint(d, !mainOnUpper, x, y, 1);
+    if ((y < 0 && killTop) || ((x < 0 || x > 255 || y < 0 || y > 191) && killOff)) return false;
+    x = x < 0 ? 0 : (x > 255 ? 255 : x);
+    y = y < 0 ? 0 : (y > 191 ? 191 : y);
+    return true;
 }
 
 void BaseSizeForLayout(const DisplayLayout& d, s32& w, s32& h) {

@@ -54,6 +54,12 @@ int FirstDrawnScreen(const DisplayLayout& d, bool mainOnUpper);
 void ScreenToTouch(const DisplayLayout& d, const ScreenRects& r, s32& x, s32& y);
 void TransformTouchPoint(const DisplayLayout& d, bool mainOnLower, s32& x, s32& y, int mode);
 
+// A view point as the touch it makes, clamped to the touch screen; false when it makes none:
+// in the one-screen layout showing the upper screen, above the touch screen when killTop is set,
+// off it when killOff is set. mainOnUpper: the main engine's picture is on the upper screen.
+bool ViewPointToTouch(const DisplayLayout& d, const ScreenRects& r, bool mainOnUpper, bool killTop,
+                      bool killOff, s32& x, s32& y);
+
 // The split-border drag: the gap (1x pixels, 0-500) that a view of w x h leaves when the screens
 // keep the size they have in `current` (the edge across the screens' line was dragged).
 s32 GapForDraggedSize(const DisplayLayout& d, const ScreenRects& current, s32 w, s32 h);

@@ -39,9 +39,11 @@ TEST(ScreenRects, StretchPadAndOtherLayouts) {
     EXPECT_EQ(r.dest1.Height() + r.dest2.Height(), 100);
 
     d.windowPadToInteger = true;
-    r = Rects(d, 200, 300); // below 1x: nothing fits
-    EXPECT_EQ(r.dest1.Width(), 0);
-    EXPECT_EQ(r.dest2.Height(), 0);
+    r = Rects(d, 200, 300); // below 1x: fitted as it stands, in proportion
+    EXPECT_EQ(r.dest1.Width(), 200);
+    EXPECT_EQ(r.dest1.Height() + r.dest2.Height(), 300);
+    r = Rects(d, 128, 400); // half the width: half size, centred
+    EXPECT_EQ(r.dest1, (LayoutRect{0, 104, 128, 200}));
     r = Rects(d, 600, 800); // scale 2
     EXPECT_EQ(r.dest1.Width(), 512);
 
@@ -184,6 +186,43 @@ TEST(TouchMapping, EveryLayoutRotationAndSwapMapsBackWhatTheViewDraws) {
                                 }
                             }
     EXPECT_GT(checked, 300);
+}
+
+// Which clicks touch: the one-screen layout showing the upper screen takes none; showing the
+// lower one, the click's point; in the two-screen layout a click on the upper screen touches the
+// top row unless the settings drop it, and a click beside the lower screen its edge.
+TEST(TouchMapping, AClickTouchesOnlyWhereTheTouchScreenIs) {
+    struct Case {
+        const char* what;
+        u32 layout, swap;
+        bool killTop, killOff;
+        s32 vx, vy; // view point at 1x
+        bool touches;
+        s32 tx, ty;
+    } cases[] = {
+        {"one screen, upper shown, its top row", LAYOUT_ONE_SCREEN, 0, false, false, 40, 0, false, 0, 0},
+        {"one screen, upper shown, its middle", LAYOUT_ONE_SCREEN, 0, false, false, 40, 100, false, 0, 0},
+        {"one screen, lower shown (swapped)", LAYOUT_ONE_SCREEN, 1, false, false, 40, 30, true, 40, 30},
+        {"vertical, the lower screen", LAYOUT_VERTICAL, 0, false, false, 40, 192 + 30, true, 40, 30},
+        {"vertical, the upper screen: its top row", LAYOUT_VERTICAL, 0, false, false, 40, 100, true, 40, 0},
+        {"vertical, the upper screen dropped", LAYOUT_VERTICAL, 0, true, false, 40, 100, false, 0, 0},
+        {"vertical, the upper screen dropped as off", LAYOUT_VERTICAL, 0, false, true, 40, 100, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DisplayLayout d;
+        d.layout = c.layout;
+        d.swap = c.swap;
+        s32 bw, bh;
+        BaseSizeForLayout(d, bw, bh);
+        const ScreenRects r = Rects(d, bw, bh);
+        s32 x = c.vx, y = c.vy;
+        const bool touches = ViewPointToTouch(d, r, true, c.killTop, c.killOff, x, y);
+        EXPECT_EQ(touches, c.touches) << c.what;
+        if (touches && c.touches) {
+            EXPECT_EQ(x, c.tx) << c.what;
+            EXPECT_EQ(y, c.ty) << c.what;
+        }
+    }
 }
 
 TEST(WindowSize, BaseAndScaledSizes) {
