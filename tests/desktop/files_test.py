@@ -2,7 +2,8 @@
 """The desktop program and the files its command line and settings name, under Xvfb: outputs
 that are inputs or cannot be written are refused with the reason and exit 1 before anything is
 touched; a pipe or a device as the game or the settings file does not hang start-up; hostile
-settings (a huge window size, a read-only or linked file) neither blow up nor lose the file.
+settings (a huge window size, a read-only or linked file) neither blow up nor lose the file; a
+screenshot that cannot be written is said.
 
 usage: files_test.py VEXLORA DESKTOP_ROM OUTDIR
 Skips (exit 77) like desktop_test.py when its tools are missing, unless CI is set."""
@@ -96,6 +97,33 @@ def failed_writes_case(exe, rom, out):
     dt.check(text is not None and "cannot import the release list" in text, "--trovix-import: says why")
 
 
+def screenshot_case(exe, rom, out):
+    """A quick screenshot (Ctrl+F12) into a folder that cannot be made says so in a notice."""
+    work = os.path.join(out, "screenshot")
+    os.makedirs(work)
+    blocker = os.path.join(work, "a file")
+    with open(blocker, "w") as f:
+        f.write("not a folder")
+    p = dt.Program(exe, rom, work, "[PathSettings]\nScreenshots=%s/shots/\n" % blocker)
+    try:
+        time.sleep(1.0)
+        dt.run("xdotool", "windowfocus", "--sync", p.window)
+        dt.run("xdotool", "keydown", "ctrl", "keydown", "F12")
+        time.sleep(0.3)
+        dt.run("xdotool", "keyup", "F12", "keyup", "ctrl")
+        said = lambda: "Cannot write the screenshot" in open(os.path.join(work, "vexlora.log")).read()  # noqa: E731
+        deadline = time.time() + 10
+        while not said() and time.time() < deadline:
+            time.sleep(0.3)
+        dt.check(said(), "screenshot: a screenshot that cannot be written is said")
+        notice = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^VexLora$"], capture_output=True,
+                                text=True).stdout.split()
+        dt.check(bool(notice), "screenshot: in a notice")
+        dt.root_shot(work, "notice")
+    finally:
+        dt.check(p.quit() == 0, "screenshot: quits with 0")
+
+
 def special_files_case(exe, rom, out):
     """A pipe as the game: the reason in a box, the program goes on and quits normally. A pipe
     or a link to /dev/zero as the settings file: refused with a notice, the game runs with the
@@ -178,4 +206,5 @@ def hostile_settings_case(exe, rom, out):
 
 
 if __name__ == "__main__":
-    dt.run_cases([refused_outputs_case, failed_writes_case, special_files_case, hostile_settings_case])
+    dt.run_cases([refused_outputs_case, failed_writes_case, screenshot_case, special_files_case,
+                  hostile_settings_case])

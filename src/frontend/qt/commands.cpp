@@ -378,11 +378,12 @@ std::vector<CommandRow> CommandRows::Build() {
          [](D& d, int) { return d.layout.windowPadToInteger; }, nullptr, nullptr},
         {40069, "show_toolbar", QT_TRANSLATE_NOOP("Commands", "ツールバー表示(&T)"), ANY, NO_HOTKEY,
          [](D& d, int) {
-             const bool show = !d.window->Toolbar()->isVisible();
-             d.window->Toolbar()->setVisible(show);
-             d.ini.Set(Setting::SHOW_TOOLBAR, show);
+             // Full screen hides the toolbar for its time; the setting is the window's.
+             d.showToolbar = !d.showToolbar;
+             d.window->Toolbar()->setVisible(d.showToolbar && !(d.windowStyle & STYLE_FULLSCREEN));
+             d.ini.Set(Setting::SHOW_TOOLBAR, d.showToolbar);
          },
-         [](D& d, int) { return d.window->Toolbar()->isVisible(); }, nullptr, nullptr},
+         [](D& d, int) { return d.showToolbar; }, nullptr, nullptr},
         {40010, "show_fps", QT_TRANSLATE_NOOP("Commands", "FPS表示(&F)"), ANY, HK_TOGGLE_FPS_DISPLAY, HUD,
          HUD_SHOWN, nullptr, nullptr},
         {40011, "show_input", QT_TRANSLATE_NOOP("Commands", "入力表示(&I)"), ANY, HK_TOGGLE_INPUT_DISPLAY,

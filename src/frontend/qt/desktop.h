@@ -6,6 +6,7 @@
 // the layout state and the settings, and runs the loop on the main thread, which pumps the Qt
 // event loop between frames; this class is its SessionView.
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QString>
 #include <memory>
 #include <string>
@@ -160,6 +161,7 @@ class Desktop final : public SessionView {
     u32& filterType = session.filterType;
     u32& windowStyle = session.windowStyle;
     bool& splitBorderDrag = session.splitBorderDrag;
+    QPoint windowedPlace; // the window's inside before full screen, restored on leaving it
     int expectedViewWidth = -1, expectedViewHeight = -1; // the size ApplyWindowSize asked for
     int lastViewWidth = 0, lastViewHeight = 0;           // the size of the last resize
     u32 micModeSetting = 0;

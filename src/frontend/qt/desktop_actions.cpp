@@ -52,7 +52,8 @@ void Desktop::SaveScreenshotAs() {
                                      folder, "PNG (*.png);;BMP (*.bmp)");
     if (!name.isEmpty()) {
         const std::string path = name.toStdString();
-        WriteScreenshot(path, Path_GetExtension(path) == "bmp" ? 1 : 0);
+        if (!WriteScreenshot(path, Path_GetExtension(path) == "bmp" ? 1 : 0))
+            Notice("VexLora", QString::fromStdString("Cannot write the screenshot " + path));
         pathSettings.SetPathString(PathSettings::Screenshots, Path_GetDirectory(path));
         ini.Set(Setting::PATH_SETTING, Path_GetDirectory(path),
                 PathSettings::KindIniKey(PathSettings::Screenshots));
@@ -64,7 +65,10 @@ void Desktop::QuickScreenshot() {
     std::string name = pathSettings.GetPathString(PathSettings::Screenshots) + pathSettings.FormatFileName();
     if (name.size() > 256) name.resize(256);
     name += pathSettings.defaultFormat == 1 ? ".bmp" : ".png";
-    if (WriteScreenshot(name, (int)pathSettings.defaultFormat)) ShowMessage(QString::fromStdString(name));
+    if (WriteScreenshot(name, (int)pathSettings.defaultFormat))
+        ShowMessage(QString::fromStdString(name));
+    else
+        Notice("VexLora", QString::fromStdString("Cannot write the screenshot " + name));
 }
 
 void Desktop::HotkeyPress(int id, int param, bool justPressed) {

@@ -1,9 +1,11 @@
 // The window styles of the desktop program: always on top, the locked size, full screen (a
-// maximised window, or a borderless one over the monitor) with or without the menu bar, and the
+// borderless window over the monitor) with or without the menu bar, and the
 // split-border drag that turns a drag of the lower edge into a larger gap between the screens.
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
 #include <QWindow>
 
 #include "frontend/qt/desktop.h"
@@ -16,7 +18,8 @@ void Desktop::SetWindowStyleFlags(u32 flags) {
     if (!window) return;
     const bool full = (flags & STYLE_FULLSCREEN) != 0;
     window->menuBar()->setVisible(!full || (flags & STYLE_MENU_IN_FULLSCREEN));
-    // The message line gives its room to the screens.
+    // The toolbar and the message line give their room to the screens.
+    window->Toolbar()->setVisible(!full && showToolbar);
     window->statusBar()->setVisible(!full);
     const bool onTop = (flags & STYLE_ON_TOP) != 0;
     // On the native window once it exists: the widget's own flag change would make a new one,
@@ -41,15 +44,21 @@ void Desktop::EnterFullscreen() {
     ini.Set(Setting::WINDOW_SIZE, windowSizeFactor);
     ini.SetAutoSave(true);
     ini.Save();
+    // Where the window's inside stood, to come back to.
+    windowedPlace = window->geometry().topLeft();
     SetWindowStyleFlags(windowStyle | STYLE_FULLSCREEN);
-    if (windowStyle & STYLE_BORDERLESS_FULLSCREEN) {
-        windowSizeFactor = 0;
-        window->showFullScreen();
-        // Without a window manager nobody else places the window over the monitor.
-        if (QScreen* s = window->screen()) window->setGeometry(s->geometry());
-    } else {
-        window->showMaximized();
-    }
+    // Both kinds are a window over the whole monitor without a frame here: a maximised window
+    // would keep the window manager's title bar.
+    windowSizeFactor = 0;
+    window->showFullScreen();
+    // Without a window manager nobody places the window over the monitor: done here when it still
+    // is not a moment later. (Set at once it would take the full-screen state off the window
+    // under a window manager.)
+    QTimer::singleShot(400, window, [this] {
+        if (!window || !(windowStyle & STYLE_FULLSCREEN)) return;
+        if (QScreen* s = window->screen(); s && window->geometry() != s->geometry())
+            window->setGeometry(s->geometry());
+    });
     UpdateMenuState();
 }
 
@@ -63,6 +72,13 @@ void Desktop::LeaveFullscreen() {
     if (x != WINDOW_POSITION_DEFAULT && y != WINDOW_POSITION_DEFAULT) window->move(x, y);
     ApplyWindowSize(WindowSizeScale(windowSizeFactor));
     UpdateMenuState();
+    // A window manager puts its frame back only after the window is shown again, and the place
+    // given before counted without it: the inside is moved back to where it stood once it has.
+    QTimer::singleShot(150, window, [this, place = windowedPlace] {
+        if (!window || (windowStyle & STYLE_FULLSCREEN)) return;
+        const QPoint off = place - window->geometry().topLeft();
+        if (!off.isNull()) window->move(window->pos() + off);
+    });
 }
 
 void Desktop::ToggleFullscreen() {

@@ -82,7 +82,8 @@ TEST(SaveDialogs, SizeTextsAndChoices) {
 
     EXPECT_EQ(SaveExport_Kind("/saves/game.sav", false), SAVE_EXPORT_RAW);
     EXPECT_EQ(SaveExport_Kind("/saves/game.sav", true), SAVE_EXPORT_PADDED);
-    EXPECT_EQ(SaveExport_Kind("/saves/GAME.SAV", false), SAVE_EXPORT_REFUSED);
+    EXPECT_EQ(SaveExport_Kind("/saves/GAME.SAV", false), SAVE_EXPORT_RAW);
+    EXPECT_EQ(SaveExport_Kind("/saves/Game.Sav", true), SAVE_EXPORT_PADDED);
     EXPECT_EQ(SaveExport_Kind("/saves/game.bin", false), SAVE_EXPORT_REFUSED);
     EXPECT_EQ(SaveExport_Kind(".sa", false), SAVE_EXPORT_REFUSED);
 

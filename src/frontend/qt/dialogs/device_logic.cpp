@@ -23,10 +23,6 @@ const char* Slot2_DeviceName(u32 index) {
 namespace {
 constexpr u32 ACTION_REPLAY_HEADER = 500;
 
-bool EndsWith(const std::string& s, const char* tail) {
-    const size_t n = std::char_traits<char>::length(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
 bool EndsWithNoCase(const std::string& s, const char* tail) {
     const size_t n = std::char_traits<char>::length(tail);
     if (s.size() < n) return false;
@@ -111,7 +107,8 @@ std::string SaveImport_Refusal(const std::string& path) {
 
 SaveExportKind SaveExport_Kind(const std::string& name, bool noGbaFilter) {
     if (name.size() < 4) return SAVE_EXPORT_REFUSED;
-    if (!EndsWith(name, ".sav")) return SAVE_EXPORT_REFUSED;
+    // Any case of the extension: "GAME.SAV" is a save file too.
+    if (!EndsWithNoCase(name, ".sav")) return SAVE_EXPORT_REFUSED;
     return noGbaFilter ? SAVE_EXPORT_PADDED : SAVE_EXPORT_RAW;
 }
 

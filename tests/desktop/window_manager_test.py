@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""The desktop program under a window manager (openbox on Xvfb), with the desktop test picture
+(upper screen red, lower blue): Alt+Enter makes the window full screen (the window manager's
+state says FULLSCREEN, and the screens alone fill the display's height: no title bar, menu bar
+or toolbar above them), and Alt+Enter again brings the window back where and as large as it was.
+
+usage: window_manager_test.py VEXLORA DESKTOP_ROM OUTDIR"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop_test as dt  # noqa: E402
+
+SIZE = lambda b: (b[2] - b[0], b[3] - b[1]) if b else None  # noqa: E731
+
+
+def state(p):
+    return dt.run("xprop", "-id", p.window, "_NET_WM_STATE")
+
+
+def geometry(p):
+    return dt.run("xdotool", "getwindowgeometry", p.window)
+
+
+def fullscreen_case(exe, rom, out):
+    work = os.path.join(out, "fullscreen")
+    p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n")
+    try:
+        image = dt.wait_for(p, "window", lambda im: SIZE(dt.box(im, dt.RED)) == (256, 192))
+        before = geometry(p)
+        framed = dt.root_shot(work, "framed")
+        dt.check(dt.box(framed, dt.RED) is not None and dt.box(framed, dt.RED)[1] > 0,
+                 "window: the window manager's frame stands above the window")
+        p.keys("alt+Return")
+        filled = lambda im: dt.box(im, dt.RED) == (256, 0, 768, 384)  # noqa: E731
+        deadline = time.time() + 10
+        while True:
+            image = dt.root_shot(work, "fullscreen")
+            if filled(image) or time.time() > deadline:
+                break
+            time.sleep(0.3)
+        now = state(p)
+        dt.check("_NET_WM_STATE_FULLSCREEN" in now and "MAXIMIZED" not in now,
+                 "full screen: the window manager has the window full screen (%s)" % now.strip())
+        red, blue = dt.box(image, dt.RED), dt.box(image, dt.BLUE)
+        dt.check(red == (256, 0, 768, 384) and blue == (256, 384, 768, 768),
+                 "full screen: the screens alone fill the display's height (%s, %s)" % (red, blue))
+        p.keys("alt+Return")
+        image = dt.wait_for(p, "restored", lambda im: SIZE(dt.box(im, dt.RED)) == (256, 192) and
+                            "FULLSCREEN" not in state(p))
+        dt.check("FULLSCREEN" not in state(p) and "MAXIMIZED" not in state(p),
+                 "full screen: left again (%s)" % state(p).strip())
+        time.sleep(0.5)
+        dt.check(geometry(p) == before, "full screen: the window is back as it was (%s, was %s)"
+                 % (geometry(p).split(), before.split()))
+        dt.root_shot(work, "restored_screen")
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "full screen: quits with 0 (got %s)" % rc)
+
+
+def main():
+    exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
+    if not os.environ.get("VL_DESKTOP_INNER") and not shutil.which("openbox"):
+        dt.skip_or_fail("missing openbox")
+    dt.enter_xvfb(rom)
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1.0)
+        dt.shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        fullscreen_case(exe, rom, out)
+    finally:
+        wm.terminate()
+        wm.wait(timeout=10)
+    print("%d failure(s); screenshots in %s" % (len(dt.failures), out))
+    sys.exit(1 if dt.failures else 0)
+
+
+if __name__ == "__main__":
+    main()
