@@ -61,6 +61,20 @@ void PageToArgb(const FramePages::Page& page, u32* dst) {
     }
 }
 
+void PageToRgba(const FramePages::Page& page, u32* dst) {
+    const size_t n = (size_t)page.width * page.height * 2;
+    if (page.rgba8888) {
+        std::memcpy(dst, page.pixels.data(), n * 4);
+        return;
+    }
+    const u16* src = reinterpret_cast<const u16*>(page.pixels.data());
+    for (size_t i = 0; i < n; i++) {
+        const u32 c = src[i];
+        const u32 r = (c & 0x1F) << 3, g = ((c >> 5) & 0x1F) << 3, b = ((c >> 10) & 0x1F) << 3;
+        dst[i] = 0xFF000000u | ((b | b >> 5) << 16) | ((g | g >> 5) << 8) | (r | r >> 5);
+    }
+}
+
 void ArgbToRgba(const u32* src, u32* dst, size_t count) {
     for (size_t i = 0; i < count; i++) {
         const u32 c = src[i];

@@ -44,5 +44,8 @@ class FramePages {
 
 // A page's screens (upper first) as 0xAARRGGBB pixels, as the video filters take them.
 void PageToArgb(const FramePages::Page& page, u32* dst);
+// A page's screens in the order of the 32-bit pages (red in the low byte), opaque; 16-bit pixels
+// widened as the runner's screenshots widen them.
+void PageToRgba(const FramePages::Page& page, u32* dst);
 // 0xAARRGGBB pixels into the order of the 32-bit pages (red in the low byte), opaque.
 void ArgbToRgba(const u32* src, u32* dst, size_t count);

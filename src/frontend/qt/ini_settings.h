@@ -135,7 +135,8 @@ inline constexpr s64 MULTISAMPLE_SIZES[] = {0, 2, 4, 8, 16, 32};
 inline constexpr IniInt MULTISAMPLE_SIZE{
     "3D", "MultisampleSize", 0, 0, 32, IniRange::DEFAULT, MULTISAMPLE_SIZES, 6};
 inline constexpr s64 GPU_BPPS[] = {15, 18, 24};
-inline constexpr IniInt GPU_BPP{"3D", "GpuBpp", 18, 15, 24, IniRange::DEFAULT, GPU_BPPS, 3};
+// 15 bits by default: the depth the headless runner draws in, so that the window shows its colours.
+inline constexpr IniInt GPU_BPP{"3D", "GpuBpp", 15, 15, 24, IniRange::DEFAULT, GPU_BPPS, 3};
 inline constexpr IniInt PRESCALE_HD{"3D", "PrescaleHD", 1, 1, 16};
 
 // Wireless.

@@ -42,9 +42,6 @@ void main() {
     gl_FragColor = texture2D(screens, uv);
 }
 )";
-#ifndef GL_UNSIGNED_SHORT_1_5_5_5_REV
-#define GL_UNSIGNED_SHORT_1_5_5_5_REV 0x8366
-#endif
 #ifndef GL_UNSIGNED_INT_8_8_8_8_REV
 #define GL_UNSIGNED_INT_8_8_8_8_REV 0x8367
 #endif
@@ -182,7 +179,7 @@ void ScreenView::DisplayThread() {
     GLuint texture = 0, overlayTexture = 0;
     bool overlaySized = false;
     u32 texWidth = 0, texHeight = 0;
-    int texFormat = -1; // 0 the page's 16-bit pixels, 1 its 32-bit ones, 2 the filter's output
+    int texFormat = -1; // 1 the page's 32-bit pixels, 2 widened or filtered ones
     // The video filter runs here, on the display thread: the emulation never waits for it.
     FrameFilter filter;
     u32 appliedFilter = FILTER_NONE;
@@ -282,20 +279,26 @@ void ScreenView::DisplayThread() {
                     filtered = filter.ApplyFilter();
                 }
             }
+            // A 16-bit page is widened here as the runner widens its screenshots ((c << 3) | (c >> 2)):
+            // the driver's own widening rounds some channels one step higher.
+            const bool widened = filtered || !page->rgba8888;
             if (filtered) {
                 // Into the byte order of the 32-bit pages (red first), which every GL takes.
                 const size_t n = (size_t)filter.ShownWidth() * (size_t)filter.ShownHeight();
                 filteredRgba.resize(n);
                 ArgbToRgba(filter.ShownPixels(), filteredRgba.data(), n);
+            } else if (widened) {
+                filteredRgba.resize((size_t)page->width * page->height * 2);
+                PageToRgba(*page, filteredRgba.data());
             }
-            const int format = filtered ? 2 : (page->rgba8888 ? 1 : 0);
+            const int format = widened ? 2 : 1;
             const u32 w = filtered ? (u32)filter.ShownWidth() : page->width;
             const u32 h = filtered ? (u32)filter.ShownHeight() : page->height * 2;
             const void* pixels =
-                filtered ? (const void*)filteredRgba.data() : (const void*)page->pixels.data();
-            const GLenum type = format == 0 ? GL_UNSIGNED_SHORT_1_5_5_5_REV : GL_UNSIGNED_INT_8_8_8_8_REV;
+                widened ? (const void*)filteredRgba.data() : (const void*)page->pixels.data();
+            const GLenum type = GL_UNSIGNED_INT_8_8_8_8_REV;
             const GLenum order = GL_RGBA;
-            gl.glPixelStorei(GL_UNPACK_ALIGNMENT, format == 0 ? 2 : 4);
+            gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             if (w != texWidth || h != texHeight || format != texFormat) {
                 texWidth = w;
                 texHeight = h;

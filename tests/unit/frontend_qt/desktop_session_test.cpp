@@ -20,8 +20,8 @@
 #include "system/frame_step.h"
 #include "system/recordings.h"
 #include "system/system.h"
-#include "utils/cmdline.h"
 #include "test_images.h"
+#include "utils/cmdline.h"
 #include "utils/paths.h"
 
 namespace {

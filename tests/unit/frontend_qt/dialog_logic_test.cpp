@@ -272,7 +272,7 @@ TEST(SettingsDialogs, Render3DListsLimitsAndRoundTrip) {
     host.ini.WriteInt("3D", "TextureScalingFactor", 3);
     Render3DSettings r;
     ReadRender3DSettingsIni(host.ini, r);
-    EXPECT_EQ(host.Reloaded().ReadInt("3D", "GpuBpp", -1), 18);
+    EXPECT_EQ(host.Reloaded().ReadInt("3D", "GpuBpp", -1), 15);
     EXPECT_EQ(r.textureScalingFactor, 1u);
 
     Render3DDialogValues v = Render3DDialog_Read(host.ini, r, 2, 1);

@@ -127,7 +127,7 @@ TEST_F(IniFolder, ValuesOutsideTheirRangeAreCorrectedWhenReadAndWritten) {
         {Setting::LCDS_LAYOUT, "5", 0},
         {Setting::WINDOW_POS_X, "-20000", WINDOW_POSITION_DEFAULT},
         {Setting::WINDOW_POS_X, "-500", -500},
-        {Setting::GPU_BPP, "16", 18},
+        {Setting::GPU_BPP, "16", 15},
         {Setting::MULTISAMPLE_SIZE, "3", 0},
         {Setting::WINDOW_ROTATE, "45", 0},
         {Setting::FILTER, "22", 0},

@@ -327,7 +327,7 @@ Render3DDialogValues Render3DDialog_Read(const IniFile& ini, const Render3DSetti
     v.lineHack = r.lineHack;
     v.prescale = prescale < 1 ? 1 : prescale > 16 ? 16 : prescale;
     v.gpuBpp = (int)ini.Get(Setting::GPU_BPP);
-    if (!IsListed(v.gpuBpp, GPU_BPP_VALUES, 3)) v.gpuBpp = 18;
+    if (!IsListed(v.gpuBpp, GPU_BPP_VALUES, 3)) v.gpuBpp = (int)Setting::GPU_BPP.def;
     v.textureScale = (int)r.textureScalingFactor;
     if (!IsListed(v.textureScale, TEXTURE_SCALE_VALUES, 3)) v.textureScale = 1;
     v.textureDeposterize = r.textureDeposterize;
@@ -385,7 +385,7 @@ void Render3DDialog_Apply(DialogHost& host, const Render3DDialogValues& v, Rende
     const int prescale = v.prescale < 1 ? 1 : v.prescale > 16 ? 16 : v.prescale;
     host.RequestFramebufferScale(prescale);
     host.RequestRenderer(v.renderer < 0 || v.renderer > 3 ? 2 : v.renderer);
-    const int bpp = IsListed(v.gpuBpp, GPU_BPP_VALUES, 3) ? v.gpuBpp : 18;
+    const int bpp = IsListed(v.gpuBpp, GPU_BPP_VALUES, 3) ? v.gpuBpp : (int)Setting::GPU_BPP.def;
     host.ApplyColourDepth(bpp);
     IniFile& ini = host.Ini();
     ini.SetAutoSave(false);
