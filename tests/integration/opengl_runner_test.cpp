@@ -4,7 +4,8 @@
 // edge walk gives, so only the per-pixel arithmetic differs: at most the share of the 3D
 // screen's pixels given per image, and none on the picture's border (looked at:
 // raycasting_example_4's translucent fan keeps the console's double-blended shared edges; where a
-// fan polygon meets the white wall at nearly its depth, a thin wedge takes the other side).
+// front-facing fan polygon meets a back-facing wall at the same depth, a thin wedge is the wall's:
+// the console's front face wins the tie, which OpenGL draws only with the facing switch on).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -196,6 +197,30 @@ TEST_P(OpenGLRunner, FixedFunctionPicturesAreTheShaderPathsOnes) {
 
 // The runner's --3d-multisample reaches the renderer: the frame is drawn multisampled, so edge
 // pixels take shades between the polygon and what lies behind it while the insides stay.
+// With --3d-depth-lequal-polygon-facing a front face wins an equal depth over an opaque back face,
+// as on the console: raycasting_example_4's wedge of the fan over the wall is drawn, and the
+// shader paths' picture is the software renderer's.
+TEST(OpenGLRunnerOptions, FacingSwitchDrawsFrontFacesOverEqualBackFaces) {
+    const RunnerImage image{"raycasting4_facing", VL_TESTROMS_DIR "/homebrew/raycasting_example_4.nds",
+                            "--frames 120 --touch 60:100,100", 0};
+    VL_REQUIRE_TEST_IMAGE(image.path);
+    const std::vector<Shot> runs =
+        RunAll(image, {{"SW", 1}, {"GL", 1}, {"GL", 1, "", "--3d-depth-lequal-polygon-facing", "_facing"}});
+    std::vector<u8> soft, plain, facing;
+    int w = 0, h = 0, ch = 0;
+    for (const Shot& r : runs)
+        ASSERT_EQ(r.code, 0) << r.said;
+    ASSERT_TRUE(ReadPng(runs[0].shot, w, h, ch, soft));
+    ASSERT_TRUE(ReadPng(runs[1].shot, w, h, ch, plain));
+    ASSERT_TRUE(ReadPng(runs[2].shot, w, h, ch, facing));
+    ASSERT_EQ(soft.size(), plain.size());
+    ASSERT_EQ(soft.size(), facing.size());
+    EXPECT_GT(Differing(plain, soft, ch), 100) << "without the switch the wall keeps the wedge";
+    EXPECT_EQ(Differing(facing, soft, ch), 0);
+    for (const Shot& r : runs)
+        std::remove(r.shot.c_str());
+}
+
 TEST(OpenGLRunnerOptions, MultisampleOptionSmoothsEdges) {
     const RunnerImage image{"gfx3d_msaa", std::string(VL_GUEST_ROMS_DIR) + "/gfx3d.nds", "--frames 5", 0};
     VL_REQUIRE_TEST_IMAGE(image.path);
