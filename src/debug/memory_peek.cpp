@@ -1,6 +1,7 @@
 #include "debug/memory_peek.h"
 
 #include "core/MMU.h"
+#include "core/memaccess.h"
 
 namespace {
 bool InArm7Bios(int cpu, u32 address) {
@@ -30,4 +31,25 @@ u32 Debug_Peek32(int cpu, u32 address) {
 void Debug_PeekRange(int cpu, u32 start, u32 count, u8* buffer) {
     for (u32 i = 0; i < count; i++)
         buffer[i] = Debug_Peek8(cpu, start + i);
+}
+
+void Debug_Poke8(int cpu, u32 address, u8 value) {
+    if (cpu)
+        memaccess_detail::Write<ARMCPU_ARM7, MEM_ACCESS_DEBUG, 1>(address, value);
+    else
+        memaccess_detail::Write<ARMCPU_ARM9, MEM_ACCESS_DEBUG, 1>(address, value);
+}
+
+void Debug_Poke16(int cpu, u32 address, u16 value) {
+    if (cpu)
+        memaccess_detail::Write<ARMCPU_ARM7, MEM_ACCESS_DEBUG, 2>(address, value);
+    else
+        memaccess_detail::Write<ARMCPU_ARM9, MEM_ACCESS_DEBUG, 2>(address, value);
+}
+
+void Debug_Poke32(int cpu, u32 address, u32 value) {
+    if (cpu)
+        memaccess_detail::Write<ARMCPU_ARM7, MEM_ACCESS_DEBUG, 4>(address, value);
+    else
+        memaccess_detail::Write<ARMCPU_ARM9, MEM_ACCESS_DEBUG, 4>(address, value);
 }

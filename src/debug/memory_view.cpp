@@ -1,6 +1,7 @@
 #include "debug/memory_view.h"
 
 #include "core/MMU.h"
+#include "core/debug_dump.h"
 #include "core/vram.h"
 
 DebugMemory Debug_Memories() {
@@ -43,4 +44,8 @@ u32 Debug_VramOffset(u32 address) {
 
 const u8* Debug_Oam(int engine) {
     return mmu.OamMemory + (engine & 1) * 0x400;
+}
+
+bool Debug_DumpMemory(EMUFILE& file) {
+    return DebugDumpMemory(file);
 }

@@ -21,3 +21,7 @@ u8 Debug_VramByte(u32 offset);
 u32 Debug_VramOffset(u32 address);
 // An engine's (0 main, 1 sub) sprite attribute table, 128 entries of 8 bytes.
 const u8* Debug_Oam(int engine);
+
+class EMUFILE;
+// The whole machine's memories in one file, for the memory dump; false when it could not be written.
+bool Debug_DumpMemory(EMUFILE& file);

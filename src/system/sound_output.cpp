@@ -29,6 +29,10 @@ void SoundOutput_SetSynch(int mode, int method) {
     Spu_SetSynchMode(mode, method);
 }
 
+void SoundOutput_Push() {
+    Spu_PushToSoundCore();
+}
+
 void SoundOutput_SetVolume(int volume) {
     Spu_SetVolume(volume);
 }

@@ -20,3 +20,5 @@ int SoundOutput_Current();
 int SoundOutput_BufferSize();
 void SoundOutput_SetSynch(int mode, int method);
 void SoundOutput_SetVolume(int volume); // 0-100
+// The sound unit's samples so far to the output; under the emulation lock.
+void SoundOutput_Push();

@@ -8,7 +8,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/settings.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_scripts.h"
 #include "frontend/qt/hotkeys.h"
@@ -18,6 +17,7 @@
 #include "frontend/qt/tools/ram_watch_window.h"
 #include "frontend/qt/tools/tool_window.h"
 #include "osd/osd.h"
+#include "system/console_settings.h"
 #include "system/movies.h"
 #include "system/recordings.h"
 #include "system/system.h"
@@ -536,10 +536,10 @@ std::vector<CommandRow> CommandRows::Build() {
          nullptr, nullptr, nullptr},
         {40062, "cheats_disabled", QT_TRANSLATE_NOOP("Commands", "無効化"), ANY, HK_TOGGLE_CHEATS,
          [](D& d, int) {
-             coreSettings.cheatsDisabled = !coreSettings.cheatsDisabled;
-             d.ini.Set(Setting::CHEATS_DISABLE, coreSettings.cheatsDisabled);
+             ConsoleSettings_Core().cheatsDisabled = !ConsoleSettings_Core().cheatsDisabled;
+             d.ini.Set(Setting::CHEATS_DISABLE, ConsoleSettings_Core().cheatsDisabled);
          },
-         [](D&, int) { return coreSettings.cheatsDisabled; }, nullptr, nullptr},
+         [](D&, int) { return ConsoleSettings_Core().cheatsDisabled; }, nullptr, nullptr},
         {550, "ram_watch", QT_TRANSLATE_NOOP("Commands", "RAMウォッチ..."), GAME, NO_HOTKEY, TOOL, nullptr,
          nullptr, nullptr},
         {935, "ram_search", QT_TRANSLATE_NOOP("Commands", "RAM検索..."), GAME, NO_HOTKEY, TOOL, nullptr,
@@ -547,17 +547,19 @@ std::vector<CommandRow> CommandRows::Build() {
     });
     // The engines and their layers: ticked while shown.
     const CommandRun toggleEngine = [](D& d, int id) {
-        bool& on = coreSettings.engine2DEnabled[id - 219];
+        bool& on = ConsoleSettings_Core().engine2DEnabled[id - 219];
         on = !on;
         d.ini.Set(id == 219 ? Setting::MAIN_GPU : Setting::SUB_GPU, on);
     };
-    const CommandState engineShown = [](D&, int id) { return coreSettings.engine2DEnabled[id - 219]; };
+    const CommandState engineShown = [](D&, int id) {
+        return ConsoleSettings_Core().engine2DEnabled[id - 219];
+    };
     const CommandRun toggleLayer = [](D&, int id) {
-        bool& on = coreSettings.layerEnabled[LayerOf(id) / 5][LayerOf(id) % 5];
+        bool& on = ConsoleSettings_Core().layerEnabled[LayerOf(id) / 5][LayerOf(id) % 5];
         on = !on;
     };
     const CommandState layerShown = [](D&, int id) {
-        return coreSettings.layerEnabled[LayerOf(id) / 5][LayerOf(id) % 5];
+        return ConsoleSettings_Core().layerEnabled[LayerOf(id) / 5][LayerOf(id) % 5];
     };
     add({
         {219, "main_engine", QT_TRANSLATE_NOOP("Commands", "メインGPU"), ANY, HK_TOGGLE_MAIN_GPU,

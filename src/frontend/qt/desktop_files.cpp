@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <strings.h>
 
-#include "addons/loaded_rom.h"
+#include "system/media.h"
 #include "types.h"
 #include "utils/files.h"
 #include "utils/paths.h"
@@ -31,11 +31,11 @@ bool CheckGameImage(const std::string& path, std::string& why) {
         why = "is too short to be a game image";
         return false;
     }
-    if (Rom_ValidateHeader(header) != 0) {
+    if (Media_ValidateHeader(header) != 0) {
         why = "has an invalid game card header";
         return false;
     }
-    if (fileSize >= 0 && !Rom_BinariesInsideFile(header, (u64)fileSize, why)) return false;
+    if (fileSize >= 0 && !Media_BinariesInsideFile(header, (u64)fileSize, why)) return false;
     return true;
 }
 

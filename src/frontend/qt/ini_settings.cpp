@@ -1,10 +1,10 @@
 #include "frontend/qt/ini_settings.h"
 
-#include "filters/frame_filter.h"
 #include "frontend/qt/host_input.h"
 #include "frontend/qt/run_control.h"
 #include "frontend/sdl_audio/sdl_sound.h"
 #include "host/microphone.h"
+#include "system/video_filter.h"
 
 // The ranges above follow the tables they index.
 static_assert(Setting::FILTER.max == FILTER_TYPE_COUNT - 1);

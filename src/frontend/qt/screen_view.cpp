@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "filters/frame_filter.h"
+#include "system/video_filter.h"
 
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/main_window.h"

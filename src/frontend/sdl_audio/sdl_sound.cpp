@@ -104,7 +104,7 @@ const SoundCoreInterface SoundCoreSdl = {
 };
 
 bool SdlSound_Register() {
-    static const bool registered = Spu_RegisterSoundCore(&SoundCoreSdl);
+    static const bool registered = SoundOutput_Register(&SoundCoreSdl);
     return registered;
 }
 
@@ -114,7 +114,7 @@ void SdlSound_StartWriter() {
         while (writerRunning.load()) {
             {
                 std::lock_guard<EmulationLock> hold(emulationLock);
-                Spu_PushToSoundCore();
+                SoundOutput_Push();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/sdl_audio/sdl_sound.h"
+#include "sound/sound_output.h"
 
 namespace {
 

@@ -11,8 +11,7 @@
 #include <fstream>
 
 #include "frontend/qt/ini_file.h"
-#include "movie/movie.h"
-#include "movie/movie_file.h"
+#include "system/movies.h"
 #include "utils/calendar_time.h"
 #include "utils/emufile.h"
 #include "utils/paths.h"

@@ -26,9 +26,9 @@
 
 #include "frontend/qt/ini_file.h"
 #include "osd/draw_target.h"
-#include "sound/sound_output.h"
+#include "system/sound_output.h"
+#include "system/wifi_link.h"
 #include "utils/paths.h"
-#include "wifi/link_manager.h"
 
 bool EmulationSettingsDialog::quietErrors = false;
 
@@ -77,8 +77,8 @@ SoundSettingsDialog::SoundSettingsDialog(DialogHost& h, CoreSettings& c, int& vo
     const SoundDialogValues v = SoundDialog_Read(host, core, volume);
     outputs = new QComboBox(this);
     outputs->addItem("None", SNDCORE_DUMMY);
-    for (int i = 1; SoundCoreList[i]; i++)
-        outputs->addItem(SoundCoreList[i]->name, SoundCoreList[i]->id);
+    for (const SoundOutputChoice& c : SoundOutput_Choices())
+        if (c.id != SNDCORE_DUMMY) outputs->addItem(c.name, c.id);
     outputs->setCurrentIndex(std::max(0, outputs->findData(v.outputId)));
     buffer = new QLineEdit(Q(v.bufferText), this);
     buffer->setMaxLength(5);
@@ -164,7 +164,7 @@ WifiSettingsDialog::WifiSettingsDialog(DialogHost& h, u32 level, int adapter, QW
     compatibility->setChecked(v.compatibility);
     adapters = new QComboBox(this);
     std::vector<std::string> list;
-    const int n = Wifi_ListCaptureAdapters(&list);
+    const int n = WifiLink_ListAdapters(list);
     if (n <= 0) {
         adapters->addItem(n < 0 ? "Error: Searching for a device failed." : "No devices were found.");
         adapters->setEnabled(false);

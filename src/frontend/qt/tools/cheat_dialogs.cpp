@@ -21,11 +21,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "addons/loaded_rom.h"
-#include "cheats/cheat_database.h"
-#include "cheats/cheats.h"
 #include "frontend/qt/tools/logic/cheat_forms.h"
 #include "frontend/qt/tools/tool_window.h"
+#include "system/cheats.h"
+#include "system/media.h"
 #include "utils/paths.h"
 
 namespace {
@@ -142,7 +141,7 @@ class InternalCheatDialog final : public QDialog {
                 value->selectAll();
             }
         } else {
-            const CheatEntry& e = cheatList->At((size_t)index);
+            const CheatEntry& e = Cheats_List()->At((size_t)index);
             address->setText(QString::asprintf("%07X", e.codes.empty() ? 0 : e.codes[0][0] & 0x0FFFFFFF));
             value->setText(QString::number(e.codes.empty() ? 0 : (s32)e.codes[0][1]));
             description->setText(QString::fromStdString(e.description));
@@ -190,8 +189,8 @@ class InternalCheatDialog final : public QDialog {
         const std::string desc = description->text().toStdString();
         const bool on = enabled->isChecked();
         if (index >= 0) {
-            if ((size_t)index >= cheatList->Count()) return;
-            CheatEntry& e = cheatList->Entries()[(size_t)index];
+            if ((size_t)index >= Cheats_List()->Count()) return;
+            CheatEntry& e = Cheats_List()->Entries()[(size_t)index];
             e.type = CHEAT_KIND_INTERNAL;
             e.size = (u8)SizeIndex();
             e.codes = {{addr, v}};
@@ -201,19 +200,19 @@ class InternalCheatDialog final : public QDialog {
             accept();
             return;
         }
-        if (unsavedAppend >= 0 && (size_t)unsavedAppend < cheatList->Count()) {
-            CheatEntry& e = cheatList->Entries()[(size_t)unsavedAppend];
+        if (unsavedAppend >= 0 && (size_t)unsavedAppend < Cheats_List()->Count()) {
+            CheatEntry& e = Cheats_List()->Entries()[(size_t)unsavedAppend];
             e.size = (u8)SizeIndex();
             e.codes = {{addr, v}};
             e.description = desc;
             e.enabled = on;
         } else {
-            cheatList->AddInternal((u8)SizeIndex(), addr, v, desc, on);
-            unsavedAppend = (int)cheatList->Count() - 1;
+            Cheats_List()->AddInternal((u8)SizeIndex(), addr, v, desc, on);
+            unsavedAppend = (int)Cheats_List()->Count() - 1;
         }
         if (addState.mode != 0) {
             std::string why;
-            if (!cheatList->Save(&why)) {
+            if (!Cheats_List()->Save(&why)) {
                 QMessageBox::critical(this, "Error",
                                       QString::fromStdString("Can't save cheats to file.\n" + why +
                                                              "\nCheck your path (Menu->Config->Path "
@@ -243,7 +242,7 @@ class InternalCheatDialog final : public QDialog {
 bool RunCodeDialog(QWidget* parent, int index) {
     const bool editing = index >= 0;
     CheatEntry working;
-    if (editing) working = cheatList->At((size_t)index);
+    if (editing) working = Cheats_List()->At((size_t)index);
     const bool codebreaker = editing && working.type == CHEAT_KIND_CODEBREAKER;
     QDialog d(parent);
     d.setWindowTitle(!editing ? "Add Action Replay code"
@@ -292,15 +291,15 @@ bool RunCodeDialog(QWidget* parent, int index) {
         const std::string desc = description->toPlainText().left(1023).toStdString();
         bool done;
         if (!editing) {
-            done = cheatList->AddActionReplay(text, desc, enabled->isChecked());
+            done = Cheats_List()->AddActionReplay(text, desc, enabled->isChecked());
         } else {
             CheatEntry parsed = working;
-            done = (size_t)index < cheatList->Count() && CheatList::ParseCodeText(text, parsed);
+            done = (size_t)index < Cheats_List()->Count() && CheatList::ParseCodeText(text, parsed);
             if (done) {
                 parsed.description = desc;
                 parsed.enabled = enabled->isChecked();
                 parsed.type = codebreaker ? CHEAT_KIND_CODEBREAKER : CHEAT_KIND_ACTION_REPLAY;
-                cheatList->Entries()[(size_t)index] = parsed;
+                Cheats_List()->Entries()[(size_t)index] = parsed;
             }
         }
         if (!done) {
@@ -333,7 +332,7 @@ bool ImportFromDatabase(QWidget* owner) {
                        .arg(QString::fromStdString(path));
             break;
         case CHEATDB_GAME_NOT_FOUND:
-            text = QString::asprintf("CRC %8X not found in database.", loadedRom.headerCrcComplement);
+            text = QString::asprintf("CRC %8X not found in database.", Media_GameCard().headerCrcComplement);
             break;
         case CHEATDB_READ_FAILED:
             text = "Error export from database";
@@ -376,7 +375,7 @@ bool ImportFromDatabase(QWidget* owner) {
             CheatEntry e = db.GetEntries()[(size_t)i];
             e.type = CHEAT_KIND_ACTION_REPLAY;
             e.enabled = 0;
-            cheatList->Entries().push_back(e);
+            Cheats_List()->Entries().push_back(e);
             appended++;
         }
         if (appended > 0) d.accept();
@@ -470,7 +469,7 @@ class CheatListDialog final : public QDialog {
             const int target = table->rowAt(static_cast<QMouseEvent*>(e)->position().toPoint().y());
             const int source = dragSource;
             dragSource = -1;
-            if (target >= 0 && target != source && MoveCheat(cheatList->Entries(), source, target)) {
+            if (target >= 0 && target != source && MoveCheat(Cheats_List()->Entries(), source, target)) {
                 Rebuild();
                 table->selectRow(target);
                 Changed();
@@ -482,12 +481,12 @@ class CheatListDialog final : public QDialog {
   private:
     void Rebuild() {
         const QSignalBlocker quiet(table);
-        table->setRowCount((int)cheatList->Count());
-        for (size_t i = 0; i < cheatList->Count(); i++) {
-            const CheatRowTexts t = CheatRow(cheatList->At(i));
+        table->setRowCount((int)Cheats_List()->Count());
+        for (size_t i = 0; i < Cheats_List()->Count(); i++) {
+            const CheatRowTexts t = CheatRow(Cheats_List()->At(i));
             auto* check = new QTableWidgetItem;
             check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            check->setCheckState(cheatList->At(i).enabled ? Qt::Checked : Qt::Unchecked);
+            check->setCheckState(Cheats_List()->At(i).enabled ? Qt::Checked : Qt::Unchecked);
             table->setItem((int)i, 0, check);
             table->setItem((int)i, 1, new QTableWidgetItem(QString::fromStdString(t.address)));
             table->setItem((int)i, 2, new QTableWidgetItem(QString::fromStdString(t.value)));
@@ -508,7 +507,7 @@ class CheatListDialog final : public QDialog {
     }
     void SaveAndClose() {
         std::string why;
-        if (cheatList->Save(&why)) return done(1);
+        if (Cheats_List()->Save(&why)) return done(1);
         QMessageBox::critical(
             this, "Error",
             "Can't save cheats to file.\nCheck your path (Menu->Config->Path Settings->\"Cheats\")");
@@ -516,9 +515,10 @@ class CheatListDialog final : public QDialog {
     void Edit() {
         const int row = table->currentRow();
         // Only a row that is both focused and selected, and within the list.
-        if (row < 0 || !table->selectionModel()->isRowSelected(row, {}) || (size_t)row >= cheatList->Count())
+        if (row < 0 || !table->selectionModel()->isRowSelected(row, {}) ||
+            (size_t)row >= Cheats_List()->Count())
             return;
-        const CheatEntry& e = cheatList->At((size_t)row);
+        const CheatEntry& e = Cheats_List()->At((size_t)row);
         bool changed = false;
         if (e.type == CHEAT_KIND_INTERNAL) {
             InternalCheatDialog dialog(this, row);
@@ -536,13 +536,14 @@ class CheatListDialog final : public QDialog {
             rows.push_back(i.row());
         std::sort(rows.rbegin(), rows.rend());
         for (int r : rows)
-            if ((size_t)r < cheatList->Count()) cheatList->Entries().erase(cheatList->Entries().begin() + r);
+            if ((size_t)r < Cheats_List()->Count())
+                Cheats_List()->Entries().erase(Cheats_List()->Entries().begin() + r);
         Changed();
     }
     void Toggled(QTableWidgetItem* item) {
-        if (item->column() != 0 || (size_t)item->row() >= cheatList->Count()) return;
+        if (item->column() != 0 || (size_t)item->row() >= Cheats_List()->Count()) return;
         const bool on = item->checkState() == Qt::Checked;
-        CheatEntry& e = cheatList->Entries()[(size_t)item->row()];
+        CheatEntry& e = Cheats_List()->Entries()[(size_t)item->row()];
         if ((e.enabled != 0) == on) return;
         e.enabled = on;
         save->setEnabled(true);
@@ -565,8 +566,8 @@ int RunAddDialog(QWidget* owner) {
     unsavedAppend = -1;
     InternalCheatDialog dialog(owner, -1);
     const int result = dialog.exec();
-    if (result == 0 && unsavedAppend >= 0 && (size_t)unsavedAppend < cheatList->Count())
-        cheatList->Entries().erase(cheatList->Entries().begin() + unsavedAppend);
+    if (result == 0 && unsavedAppend >= 0 && (size_t)unsavedAppend < Cheats_List()->Count())
+        Cheats_List()->Entries().erase(Cheats_List()->Entries().begin() + unsavedAppend);
     unsavedAppend = -1;
     return result;
 }
@@ -578,7 +579,7 @@ QWidget* MainWidget() {
 
 bool RomLoaded() {
     ToolHost* h = Tools_Host();
-    return h && h->RomLoaded() && cheatList;
+    return h && h->RomLoaded() && Cheats_List();
 }
 
 const ToolCommand open40050(40050, [] {
@@ -587,18 +588,18 @@ const ToolCommand open40050(40050, [] {
 } // namespace
 
 void OpenCheatList(QWidget* parent) {
-    if (!cheatList) return;
-    const std::vector<CheatEntry> backup = cheatList->Entries();
-    const std::string path = cheatList->FilePath();
+    if (!Cheats_List()) return;
+    const std::vector<CheatEntry> backup = Cheats_List()->Entries();
+    const std::string path = Cheats_List()->FilePath();
     CheatListDialog dialog(parent);
     if (dialog.exec() == 0) {
-        cheatList->Entries() = backup;
-        cheatList->SetFilePath(path);
+        Cheats_List()->Entries() = backup;
+        Cheats_List()->SetFilePath(path);
     }
 }
 
 int OpenAddCheatDialog(QWidget* owner, u32 address, u32 value, int sizeBytes, const QString& description) {
-    if (!cheatList) return 0;
+    if (!Cheats_List()) return 0;
     addState.address = address;
     addState.value = value;
     addState.sizeIndex = std::clamp(sizeBytes, 1, 4) - 1;
@@ -609,7 +610,7 @@ int OpenAddCheatDialog(QWidget* owner, u32 address, u32 value, int sizeBytes, co
 }
 
 int OpenSearchResultCheat(QWidget* owner, u32 address, u32 value, int sizeIndex) {
-    if (!cheatList) return 0;
+    if (!Cheats_List()) return 0;
     addState.address = address;
     addState.value = value;
     addState.sizeIndex = sizeIndex & 3;

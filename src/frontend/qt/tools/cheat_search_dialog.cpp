@@ -18,10 +18,10 @@
 
 #include <vector>
 
-#include "cheats/cheats.h"
 #include "frontend/qt/tools/cheat_dialogs.h"
 #include "frontend/qt/tools/logic/cheat_forms.h"
 #include "frontend/qt/tools/tool_window.h"
+#include "system/cheats.h"
 
 namespace {
 CheatSearchState searchState;
@@ -32,10 +32,10 @@ class ResultsModel final : public QAbstractTableModel {
   public:
     explicit ResultsModel(QObject* parent) : QAbstractTableModel(parent) {
         u32 offset, value;
-        cheatSearch->ResetResults();
-        while (cheatSearch->NextResult(offset, value))
+        Cheats_Search()->ResetResults();
+        while (Cheats_Search()->NextResult(offset, value))
             rows.push_back({offset, value});
-        cheatSearch->ResetResults();
+        Cheats_Search()->ResetResults();
     }
     int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : (int)rows.size(); }
     int columnCount(const QModelIndex& = {}) const override { return 2; }
@@ -90,7 +90,7 @@ class CheatSearchDialog final : public QDialog {
   public:
     explicit CheatSearchDialog(QWidget* parent) : QDialog(parent) {
         setWindowTitle(tr("チート検索"));
-        CheatSearchCheckData(searchState, *cheatSearch);
+        CheatSearchCheckData(searchState, *Cheats_Search());
         pages = new QStackedWidget(this);
         restart = new QPushButton(tr("再開"), this);
         view = new QPushButton(tr("表示"), this);
@@ -104,9 +104,9 @@ class CheatSearchDialog final : public QDialog {
         layout->addWidget(pages);
         layout->addLayout(row);
         connect(search, &QPushButton::clicked, this,
-                [this] { ShowPage(CheatSearchStep(searchState, *cheatSearch)); });
+                [this] { ShowPage(CheatSearchStep(searchState, *Cheats_Search())); });
         connect(restart, &QPushButton::clicked, this, [this] {
-            CheatSearchRestart(searchState, *cheatSearch);
+            CheatSearchRestart(searchState, *Cheats_Search());
             ShowPage(PAGE_OPTIONS);
         });
         connect(view, &QPushButton::clicked, this, [this] { ShowResults(this); });
@@ -234,14 +234,14 @@ class CheatSearchDialog final : public QDialog {
 
 const ToolCommand open40063(40063, [] {
     ToolHost* h = Tools_Host();
-    if (h && h->RomLoaded() && cheatSearch) OpenCheatSearch(h->MainWidget());
+    if (h && h->RomLoaded() && Cheats_Search()) OpenCheatSearch(h->MainWidget());
 });
 // A game loaded meanwhile released the search data: the search starts over.
 const ToolHook romOpened(TOOL_HOOK_ROM_OPENED, [] { searchState = CheatSearchState{}; });
 } // namespace
 
 void OpenCheatSearch(QWidget* parent) {
-    if (!cheatSearch) return;
+    if (!Cheats_Search()) return;
     CheatSearchDialog d(parent);
     d.exec();
 }

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "addons/loaded_rom.h"
-#include "core/debug_dump.h"
+#include "debug/memory_view.h"
 #include "frontend/qt/tools/memory_regions.h"
+#include "system/media.h"
 #include "utils/emufile.h"
 
 namespace {
@@ -90,12 +90,12 @@ bool MemDump_AppendRaw(const std::string& path, u32 region, u32 view, std::strin
 
 u64 MemDump_AllSize(u32 region) {
     if (region == MEMREGION_ARM9 || region == MEMREGION_ARM7) return PROCESSOR_IMAGE_SIZE;
-    if (region == MEMREGION_CARTROM) return loadedRom.IsOpen() ? loadedRom.size : 0;
+    if (region == MEMREGION_CARTROM) return Media_GameCard().IsOpen() ? Media_GameCard().size : 0;
     return MemRegion_Get(region).size;
 }
 
 bool MemDump_All(const std::string& path, u32 region, std::string& why) {
-    if (region == MEMREGION_CARTROM && !loadedRom.IsOpen()) {
+    if (region == MEMREGION_CARTROM && !Media_GameCard().IsOpen()) {
         why = "no game is loaded";
         return false;
     }
@@ -105,7 +105,7 @@ bool MemDump_All(const std::string& path, u32 region, std::string& why) {
         return false;
     }
     if (region == MEMREGION_ARM9 || region == MEMREGION_ARM7) {
-        if (!DebugDumpMemory(f) || f.Fail()) {
+        if (!Debug_DumpMemory(f) || f.Fail()) {
             why = "cannot write " + path;
             return false;
         }

@@ -2,16 +2,14 @@
 
 #include <cstring>
 
-#include "addons/loaded_rom.h"
-#include "core/memaccess.h"
 #include "debug/memory_peek.h"
-#include "firmware/flash.h"
+#include "system/media.h"
 
 namespace {
 const MemoryRegion REGIONS[5] = {
     {"ARM9", "ARM9 memory", MEMREGION_ARM9, 0x02000000, 0x01000000},
     {"ARM7", "ARM7 memory", MEMREGION_ARM7, 0x02000000, 0x01000000},
-    {"Firmware", "Firmware", MEMREGION_FIRMWARE, 0, FIRMWARE_SIZE},
+    {"Firmware", "Firmware", MEMREGION_FIRMWARE, 0, FIRMWARE_FLASH_SIZE},
     {"CartROM", "Cartridge ROM", MEMREGION_CARTROM, 0, 0xFFFFFFF0},
     {"Full", "Full dump", MEMREGION_FULL, 0, 0xFFFFFFF0},
 };
@@ -26,14 +24,15 @@ bool InRange(const MemoryRegion& r, u32 address) {
 }
 
 void RomWrite(u32 address, const u8* bytes, u32 count) {
-    if (!loadedRom.IsOpen() || !loadedRom.reader) return;
-    if (loadedRom.reader->Seek(loadedRom.handle, address, 0) != 0) return;
-    loadedRom.reader->Write(loadedRom.handle, bytes, count);
+    if (!Media_GameCard().IsOpen() || !Media_GameCard().reader) return;
+    if (Media_GameCard().reader->Seek(Media_GameCard().handle, address, 0) != 0) return;
+    Media_GameCard().reader->Write(Media_GameCard().handle, bytes, count);
 }
 
 void FirmwareWrite(u32 address, u32 value, u32 bytes) {
+    u8* image = Media_FirmwareImage();
     for (u32 i = 0; i < bytes; i++)
-        if ((u64)address + i < FIRMWARE_SIZE) firmwareFlash.image[address + i] = (u8)(value >> (8 * i));
+        if ((u64)address + i < FIRMWARE_FLASH_SIZE) image[address + i] = (u8)(value >> (8 * i));
 }
 } // namespace
 
@@ -57,7 +56,7 @@ u8 MemRegion_ReadByte(u32 region, u32 address) {
     case MEMREGION_ARM7:
         return ProcessorByte<ARMCPU_ARM7>(address);
     case MEMREGION_FIRMWARE:
-        return address < FIRMWARE_SIZE ? firmwareFlash.image[address] : 0;
+        return address < FIRMWARE_FLASH_SIZE ? Media_FirmwareImage()[address] : 0;
     default:
         return 0;
     }
@@ -76,9 +75,9 @@ void MemRegion_Read(u8* buffer, u32 region, u32 start, u32 count) {
     case MEMREGION_CARTROM: {
         // Bytes the reader does not deliver (no game, past the image's end) read as zeros.
         std::memset(buffer, 0, count);
-        if (!loadedRom.IsOpen() || !loadedRom.reader) return;
-        if (loadedRom.reader->Seek(loadedRom.handle, start, 0) != 0) return;
-        loadedRom.reader->Read(loadedRom.handle, buffer, count);
+        if (!Media_GameCard().IsOpen() || !Media_GameCard().reader) return;
+        if (Media_GameCard().reader->Seek(Media_GameCard().handle, start, 0) != 0) return;
+        Media_GameCard().reader->Read(Media_GameCard().handle, buffer, count);
         return;
     }
     default:
@@ -88,12 +87,21 @@ void MemRegion_Read(u8* buffer, u32 region, u32 start, u32 count) {
     }
 }
 
+template <int W> static void PokeUnit(int cpu, u32 address, u32 value) {
+    if constexpr (W == 1)
+        Debug_Poke8(cpu, address, (u8)value);
+    else if constexpr (W == 2)
+        Debug_Poke16(cpu, address, (u16)value);
+    else
+        Debug_Poke32(cpu, address, value);
+}
+
 template <int W> static void WriteUnit(u32 region, u32 address, u32 value) {
     switch (region) {
     case MEMREGION_ARM9:
-        return memaccess_detail::Write<ARMCPU_ARM9, MEM_ACCESS_DEBUG, W>(address, value);
+        return PokeUnit<W>(ARMCPU_ARM9, address, value);
     case MEMREGION_ARM7:
-        return memaccess_detail::Write<ARMCPU_ARM7, MEM_ACCESS_DEBUG, W>(address, value);
+        return PokeUnit<W>(ARMCPU_ARM7, address, value);
     case MEMREGION_FIRMWARE:
         return FirmwareWrite(address, value, W);
     case MEMREGION_CARTROM: {
@@ -103,8 +111,8 @@ template <int W> static void WriteUnit(u32 region, u32 address, u32 value) {
         return RomWrite(address, bytes, W);
     }
     case MEMREGION_FULL:
-        memaccess_detail::Write<ARMCPU_ARM9, MEM_ACCESS_DEBUG, W>(address, value);
-        memaccess_detail::Write<ARMCPU_ARM7, MEM_ACCESS_DEBUG, W>(address, value);
+        PokeUnit<W>(ARMCPU_ARM9, address, value);
+        PokeUnit<W>(ARMCPU_ARM7, address, value);
         return;
     default:
         return;
@@ -123,6 +131,6 @@ void MemRegion_Write32(u32 region, u32 address, u32 value) {
 
 bool MemRegion_IsEditable(u32 region, u32 address) {
     if (region == MEMREGION_ARM7) return address < 0x04800000 || address > 0x0480FFFF;
-    if (region == MEMREGION_CARTROM) return loadedRom.IsOpen() && address <= loadedRom.size;
+    if (region == MEMREGION_CARTROM) return Media_GameCard().IsOpen() && address <= Media_GameCard().size;
     return true;
 }

@@ -24,13 +24,12 @@
 #include <map>
 #include <memory>
 
-#include "addons/loaded_rom.h"
-#include "addons/nitrofs.h"
 #include "frontend/qt/tools/logic/tool_texts.h"
 #include "frontend/qt/tools/memory_regions.h"
 #include "frontend/qt/tools/memory_viewer.h"
 #include "frontend/qt/tools/tool_window.h"
 #include "system/console_settings.h"
+#include "system/media.h"
 #include "utils/paths.h"
 
 namespace {
@@ -50,9 +49,10 @@ class IconBox final : public QWidget {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
         u16 px[32 * 32];
-        const u32 iconOffset = loadedRom.IsOpen() ? loadedRom.header.bannerOffset : 0;
-        if (!loadedRom.IsOpen() ||
-            !DecodeBannerIcon(loadedRom.banner, sizeof(loadedRom.banner), iconOffset, loadedRom.size, px)) {
+        const u32 iconOffset = Media_GameCard().IsOpen() ? Media_GameCard().header.bannerOffset : 0;
+        if (!Media_GameCard().IsOpen() ||
+            !DecodeBannerIcon(Media_GameCard().banner, sizeof(Media_GameCard().banner), iconOffset,
+                              Media_GameCard().size, px)) {
             p.drawText(rect(), Qt::AlignCenter, "No icon");
             return;
         }
@@ -126,9 +126,9 @@ class RomInfoWindow final : public QWidget {
 
   private:
     void Fill() {
-        const u8* h = loadedRom.HeaderBytes();
+        const u8* h = Media_GameCard().HeaderBytes();
         title->setText(QString::fromLatin1((const char*)h, (int)strnlen((const char*)h, 12)));
-        code->setText(QString::fromStdString(loadedRom.serial));
+        code->setText(QString::fromStdString(Media_GameCard().serial));
         maker->setText(QString::fromLatin1((const char*)h + 0x10, 2));
         const char* name = LookupMakerName((u16)(h[0x10] | (h[0x11] << 8)));
         publisher->setText(name ? name : "Unknown");
@@ -136,7 +136,7 @@ class RomInfoWindow final : public QWidget {
         for (int i = 0; i < 14; i++)
             headerFields[i]->setText(QString::fromStdString(FormatRomInfoField(ROM_INFO_FIELDS[i], h)));
         for (int i = 0; i < 6; i++) {
-            const std::u16string t = BannerTitle(loadedRom.banner, sizeof(loadedRom.banner), i);
+            const std::u16string t = BannerTitle(Media_GameCard().banner, sizeof(Media_GameCard().banner), i);
             titleFields[i]->setText(QString::fromUtf16(t.data(), (qsizetype)t.size()));
         }
         const int language = ConsoleSettings_Core().firmwareUserSettings.language % 6;
@@ -175,8 +175,9 @@ class RomFsViewer final : public QWidget {
         layout->addWidget(preview);
         layout->addWidget(close, 0, Qt::AlignRight);
         resize(480, 520);
-        if (loadedRom.IsOpen())
-            reader = std::make_unique<NitroFsReader>(loadedRom.reader, loadedRom.handle, Rom_ReaderBase());
+        if (Media_GameCard().IsOpen())
+            reader = std::make_unique<NitroFsReader>(Media_GameCard().reader, Media_GameCard().handle,
+                                                     Media_GameCardBase());
         Build();
         connect(tree, &QTreeWidget::currentItemChanged, this,
                 [this](QTreeWidgetItem* item) { Select(item); });
@@ -226,8 +227,9 @@ class RomFsViewer final : public QWidget {
         u8 bytes[256] = {};
         const u32 length = std::min<u32>(f.size, 256);
         u32 got = 0;
-        if (loadedRom.reader->Seek(loadedRom.handle, (s64)Rom_ReaderBase() + f.start, SEEK_SET) == 0)
-            got = loadedRom.reader->Read(loadedRom.handle, bytes, length);
+        if (Media_GameCard().reader->Seek(Media_GameCard().handle, (s64)Media_GameCardBase() + f.start,
+                                          SEEK_SET) == 0)
+            got = Media_GameCard().reader->Read(Media_GameCard().handle, bytes, length);
         preview->setText(QString::fromLatin1(FilePreviewText(bytes, got).c_str()));
     }
     void OpenInMemoryViewer() {

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cheats/cheat_search.h"
-#include "cheats/cheats.h"
+#include "system/cheats.h"
 #include "types.h"
 
 extern const u32 CHEAT_SIZE_MASKS[4];
