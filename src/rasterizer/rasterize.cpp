@@ -229,8 +229,8 @@ class PolygonDrawer {
         alphaRef = s.alphaTestRef;
         wBuffer = (s.swapBuffersParam & SWAP_W_BUFFER) != 0;
         // The console leaves out the lower and right edges of opaque polygons; with edge marking or
-        // anti-aliasing, wire frames and translucent polygons that blend are drawn whole (a
-        // vertical right edge stays out).
+        // anti-aliasing, wire frames and translucent polygons that blend get their right edges (a
+        // vertical right edge stays out), and only wire frames their lower row.
         fullSize = (s.disp3dControl & (DISP3DCNT_EDGE_MARK | DISP3DCNT_ANTI_ALIAS)) != 0 || polyAlpha == 0 ||
                    (translucent && alphaBlend);
         // A wire frame draws its edges only, at alpha 31.
@@ -279,12 +279,13 @@ class PolygonDrawer {
     bool wire = false;         // edges only: each row's edge pixels, the top and bottom rows whole
     s32 topY = 0, bottomY = 0; // the polygon's first and lower vertices' rows
     s64 unitX = 1, unitY = 1;  // scaled pixels of one native pixel
-    // The row of the polygon's lower vertices, drawn when the polygon is full size: between
-    // them, the right one left out after a vertical right edge (so a lone vertex there too).
+    // The row of a wire frame's lower vertices: between them, the right one left out after a
+    // vertical edge on the right (so a lone vertex there too, whichever chain the edge is in).
     template <bool FRONT, bool FLOAT> void DrawBottomRow(const Edge& left, const Edge& right) {
-        if (!fullSize) return;
+        if (!wire) return;
         const s64 x0 = std::min(left.bottomX, right.bottomX);
-        const s64 x1 = std::max(left.bottomX, right.bottomX) + unitX - 1 - (right.vertical ? unitX : 0);
+        const bool verticalRight = right.vertical || (left.vertical && left.bottomX >= right.bottomX);
+        const s64 x1 = std::max(left.bottomX, right.bottomX) + unitX - 1 - (verticalRight ? unitX : 0);
         // A whole native row above 1x.
         for (s32 y = bottomY; y < bottomY + unitY; ++y)
             if (y >= (s32)unit.firstLine && y < (s32)unit.endLine)
@@ -369,7 +370,8 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
         const bool leftEnds = nextLeft && l > rr && v[l - 1]->y < v[l]->y;
         if (!(l > rr) || rightEnds || leftEnds) {
             // One side's vertices ran out above the other's bottom: the rows left below show
-            // the other edge's pixel alone.
+            // the other edge's pixel alone. The row of the lower vertices stays out, full size
+            // or not, but in a wire frame.
             if (nextLeft && nextRight) {
                 DrawBottomRow<FRONT, FLOAT>(left, right);
                 return;
@@ -430,6 +432,17 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
         x1 = std::max(L.last, R.last);
     } else if ((right.vertical ? R.last - 1 : R.last) < L.last) {
         // The edges crossed: the right chain's edge lies on the left.
+        if (wire && y >= topY + unitY) {
+            // A wire frame's two edges unshifted, the right chain's by its last pixel alone.
+            const s64 leftLast = R.last + unitX - 1, rightLast = L.last + unitX - 1;
+            if (leftLast + 1 < L.first) {
+                DrawPixels<FRONT, FLOAT>(left, right, y, R.last, rightLast, R.last, leftLast);
+                DrawPixels<FRONT, FLOAT>(left, right, y, R.last, rightLast, L.first, rightLast);
+            } else {
+                DrawPixels<FRONT, FLOAT>(left, right, y, R.last, rightLast, R.last, rightLast);
+            }
+            return;
+        }
         if (right.vertical) {
             // The console tests the right chain's edge for the vertical shift: it moves left
             // with it, and the other side keeps its pixel unless it is flat and falling.

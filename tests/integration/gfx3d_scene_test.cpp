@@ -36,17 +36,17 @@ constexpr u32 GreenOver(u32 dst) {
 // At scale k the triangle (64,48), (192,48), (64,144) covers rows 48k to 144k - 1 and columns
 // 64k up to its right edge, which is flat (4/3 pixel a row) and falls to the left: the console
 // ends a row where the edge's run in it starts, at ceil(X(y + 1) - 1/2) for the edge's x X at
-// a row's top, with at least one pixel a row; the quad spans x 128k-224k, y 72k-169k.
+// a row's top, with at least one pixel a row; the quad spans x 128k-224k, y 72k-168k.
 bool InTriangle(int x, int y, int k) {
     if (y < 48 * k || y >= 144 * k || x < 64 * k) return false;
     const int num = (192 * k * 3 - (y + 1 - 48 * k) * 4) * 2 - 3; // X(y + 1) - 1/2, times 6
     const int end = (num + 5) / 6;
     return x < std::max(end, 64 * k + 1);
 }
-// The quad is translucent and blends: drawn whole, its lower row (168) too; its vertical right
-// edge stays out.
+// The quad is translucent and blends: as on the console, its lower row (168) and its vertical right
+// edge stay out all the same.
 bool InQuad(int x, int y, int k) {
-    return x >= 128 * k && x < 224 * k && y >= 72 * k && y < 169 * k;
+    return x >= 128 * k && x < 224 * k && y >= 72 * k && y < 168 * k;
 }
 
 u32 Expected(int x, int y, int k) {

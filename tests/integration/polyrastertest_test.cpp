@@ -65,6 +65,24 @@ std::string DescribeMarks(const u16* marked) {
 // must change none of the marks.
 constexpr int LAST_DECODED = 37;
 
+// The other build's pictures follow in the stream: 7 of the edge-marking tests, then those of
+// tests 60-82 from bit 256,375 and of tests 92-100 from bit 332,835 of the stream (after its
+// version), each in the form the image's table gives (its upper-limit tests 83-91 are not there).
+// These are console pictures of the image's own polygons; the ones listed match them.
+struct OtherBuildRun {
+    size_t bit;
+    int first, last;
+};
+constexpr OtherBuildRun OTHER_BUILD_RUNS[] = {{256375, 60, 82}, {332835, 92, 100}};
+const std::set<int> MATCHING_OTHER_BUILD = {60, 61, 62, 63, 64, 70, 72, 73, 92, 93, 94, 96, 97, 99, 100};
+
+// The pixels the program found drawn in its capture: its marks of matching, wrongly coloured and
+// overdrawn pixels.
+bool MarkedDrawn(u16 mark) {
+    mark &= 0x7FFF;
+    return mark == 0x03E0 || mark == WRONG_COLOUR || mark == OVERDRAWN;
+}
+
 // The image's test table and recordings, where the build put them.
 constexpr size_t TABLE_OFFSET = 0xDCCC, TABLE_ENTRY = 140, TEST_COUNT = 100;
 constexpr size_t RECORDING_OFFSET = 0x11384, RECORDING_BYTES = 43651; // a 2-byte version first
@@ -87,6 +105,13 @@ class RecordingReader {
         buffer = Read(0, 4);
     }
     bool Valid() const { return tests.size() == TEST_COUNT; }
+    // Continues at a bit of the stream, with the table entry of test `test` next.
+    void Seek(size_t bit, size_t test) {
+        at = bit / 8;
+        buffer = Read(0, 4);
+        shift = (int)(bit % 8);
+        next = test - 1;
+    }
 
     // The reference of the next test (1, 2, ...), 256 x 192.
     std::vector<u16> Next() {
@@ -160,9 +185,10 @@ struct Outcome {
     int passed = 0, run = 0;
     bool complete = false;
     std::set<int> failed;
-    std::string failures;          // per failing test, where its capture differs from the recording
-    std::set<int> misread;         // tests whose reference in VRAM B is not the recording's reading
-    std::map<int, u64> markHashes; // per test, a hash of the marked capture in VRAM A
+    std::string failures;                   // per failing test, where its capture differs from the recording
+    std::set<int> misread;                  // tests whose reference in VRAM B is not the recording's reading
+    std::map<int, u64> markHashes;          // per test, a hash of the marked capture in VRAM A
+    std::map<int, int> otherBuildDiffering; // per test there, pixels drawn or left unlike the console
 };
 
 u64 HashPicture(const u16* picture) {
@@ -181,6 +207,16 @@ Outcome RunSuite(const std::string& image, u32 multiplier) {
     if (!recordings.Valid()) {
         o.failures = "image too short for its recordings";
         return o;
+    }
+    std::map<int, std::vector<u16>> otherBuild; // the other build's pictures by test
+    {
+        std::ifstream again(image, std::ios::binary);
+        RecordingReader other(std::vector<u8>(std::istreambuf_iterator<char>(again), {}));
+        for (const OtherBuildRun& run : OTHER_BUILD_RUNS) {
+            other.Seek(run.bit, (size_t)run.first);
+            for (int t = run.first; t <= run.last; ++t)
+                otherBuild[t] = other.Next();
+        }
     }
     RomRunner runner;
     std::string error;
@@ -204,6 +240,12 @@ Outcome RunSuite(const std::string& image, u32 multiplier) {
                 if (std::memcmp(reference.data(), runner.VramBank(1), reference.size() * 2) != 0)
                     o.misread.insert(run);
                 o.markHashes[run] = HashPicture(runner.VramBank(0));
+                if (const auto at = otherBuild.find(run); at != otherBuild.end()) {
+                    int differing = 0;
+                    for (size_t i = 0; i < at->second.size(); ++i)
+                        differing += (at->second[i] != 0) != MarkedDrawn(runner.VramBank(0)[i]);
+                    o.otherBuildDiffering[run] = differing;
+                }
             }
             if (run > o.run && passed == o.passed) {
                 o.failed.insert(run);
@@ -251,6 +293,14 @@ TEST_P(Polyrastertest, PolygonsMatchTheConsoleRecordings) {
     EXPECT_TRUE(misread.str().empty()) << "tests whose reference in VRAM B is not the recording read "
                                           "as the image's table gives:"
                                        << misread.str();
+    std::ostringstream unlike;
+    for (int t : MATCHING_OTHER_BUILD) {
+        const auto at = o.otherBuildDiffering.find(t);
+        if (at == o.otherBuildDiffering.end() || at->second != 0)
+            unlike << ' ' << t << " (" << (at == o.otherBuildDiffering.end() ? -1 : at->second) << " pixels)";
+    }
+    EXPECT_TRUE(unlike.str().empty())
+        << "tests unlike the console's pictures of the other build:" << unlike.str();
     if (GetParam() != 1) {
         const Outcome& native = NativeOutcome(image);
         std::ostringstream changed;

@@ -111,10 +111,26 @@ TEST_F(RasterTest, CrossedEdgesDrawBetweenThemFromTheOtherSide) {
         EXPECT_EQ(spans[y], std::make_pair(27 - y, 27)) << "row " << y;
 }
 
+TEST_F(RasterTest, CrossedWireFramesDrawBothEdgesUnshifted) {
+    // A wire frame whose second vertex lies right of the line from its first to its third, so
+    // that its chains cross: (0, 0) -> (17, 15) -> (32, 32) and a vertical edge at 32 back up to
+    // (32, 1). The console draws each crossed row's two edge pixels only: the rising x-major
+    // edge's last pixel (slope 17/15 cut to 18 fraction bits, 297096, from half a pixel in) and
+    // the vertical edge's own column, 32, not shifted left.
+    Polygon(Attr(0, 1), RED, {{0, 0}, {17, 15}, {32, 32}, {32, 1}});
+    const u32* pic = Render();
+    for (int y = 1; y < 15; ++y) {
+        const int edge = (int)(((1 << 17) + (y + 1) * 297096 - 1) >> 18) - 1;
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(pic[y * 256 + x] != 0, x == edge || x == 32) << x << "," << y;
+    }
+}
+
 TEST_F(RasterTest, BlendedTranslucentPolygonsAreDrawnWhole) {
     // Two translucent triangles with different ids split a square along its diagonal. Blending,
-    // they are drawn whole (lower and right edges included, a vertical right edge left out), so
-    // the diagonal and the first one's lower vertex are drawn by both and blend twice.
+    // they are drawn with their right edges (a vertical right edge left out) but, as the
+    // console's pictures show, without the row of their lower vertices: the diagonal and the
+    // first one's last pixel are drawn by both and blend twice.
     SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
     liveRenderState.clearColor = 0x001F0000; // black, alpha 31
     Polygon(Attr(16, 1), WHITE, {{10, 10}, {30, 10}, {10, 30}});
@@ -123,21 +139,21 @@ TEST_F(RasterTest, BlendedTranslucentPolygonsAreDrawnWhole) {
     const u32 o = (63 * 17) >> 5, once = Rgba6665(o, o, o, 31);
     const u32 t = (63 * 17 + o * 15) >> 5, twice = Rgba6665(t, t, t, 31);
     // The first: rows 10-28 from 10 to 39 - y (the right edge's pixel, one before its x at the
-    // row's top), row 29 its first pixel, row 30 its lower vertex. The second: from 39 - y to
-    // 29, row 30 from 10 to 29.
-    for (int y = 10; y <= 30; ++y)
+    // row's top), row 29 its first pixel. The second: from 39 - y to 29. Row 30 neither.
+    for (int y = 10; y <= 29; ++y)
         for (int x = 10; x < 30; ++x) {
             const bool both = y < 29 ? x == 39 - y : x == 10;
             ASSERT_EQ(pic[y * 256 + x], both ? twice : once) << x << "," << y;
         }
-    EXPECT_EQ(pic[31 * 256 + 20], Rgba6665(0, 0, 0, 31));
+    for (int x = 10; x <= 30; ++x)
+        ASSERT_EQ(pic[30 * 256 + x], Rgba6665(0, 0, 0, 31)) << "the lower row, " << x;
     EXPECT_EQ(pic[20 * 256 + 30], Rgba6665(0, 0, 0, 31)) << "the vertical right edge";
 }
 
-// Without blending, and for opaque polygons without edge marking or anti-aliasing, the lower and
-// right edges stay out: rows 10-19, columns 10 to 19 + (y - 10) of a trapezoid whose right edge
-// leans right. With edge marking, anti-aliasing or blending (translucent) they are drawn: the
-// right edge's pixel on each row and the lower edge's row (10 to 20 + 10).
+// Without blending, and for opaque polygons without edge marking or anti-aliasing, the right edge
+// stays out: rows 10-19, columns 10 to 19 + (y - 10) of a trapezoid whose right edge leans right.
+// With edge marking, anti-aliasing or blending (translucent) the right edge's pixel on each row is
+// drawn too. The lower edge's row (20) stays out for all of them, as on the console.
 TEST_F(RasterTest, LowerAndRightEdgesByPolygonKind) {
     const struct {
         u32 control, alpha;
@@ -160,7 +176,7 @@ TEST_F(RasterTest, LowerAndRightEdgesByPolygonKind) {
         int wrong = 0;
         for (int y = 8; y < 24; ++y)
             for (int x = 8; x < 34; ++x) {
-                const int end = y < 20 ? 20 + (y - 10) - (c.whole ? 0 : 1) : y == 20 && c.whole ? 30 : 9;
+                const int end = y < 20 ? 20 + (y - 10) - (c.whole ? 0 : 1) : 9;
                 wrong += ((pic[y * 256 + x] >> 24) != 0) != (y >= 10 && x >= 10 && x <= end);
             }
         EXPECT_EQ(wrong, 0) << "control " << std::hex << c.control << ", alpha " << std::dec << c.alpha;
@@ -266,14 +282,14 @@ TEST_F(RasterTest, EdgeMarkingOutlinesOpaquePolygons) {
     liveRenderState.edgeColors[1] = 0x03E0; // ids 8-15: green
     Polygon(Attr(31, 8), RED, {{10, 10}, {20, 10}, {20, 20}, {10, 20}});
     const u32* pic = Render();
-    // With edge marking the square is drawn whole: rows 10-19 and its lower row 20, columns
-    // 10-19 (its vertical right edge, column 20, still out). Its own pixels next to the farther
-    // rear plane (another id) take its id's edge colour; the rear plane around it stays clear.
-    for (const auto& [x, y] : {std::pair{15, 10}, {10, 15}, {19, 15}, {15, 20}, {10, 10}, {19, 20}})
+    // With edge marking the square is drawn in rows 10-19, columns 10-19 (its vertical right
+    // edge, column 20, and its lower row 20 out, as on the console). Its own pixels next to the
+    // farther rear plane (another id) take its id's edge colour; the rear plane stays clear.
+    for (const auto& [x, y] : {std::pair{15, 10}, {10, 15}, {19, 15}, {15, 19}, {10, 10}, {19, 19}})
         EXPECT_EQ(pic[y * 256 + x], Rgba6665(0, 63, 0, 31)) << x << "," << y;
-    for (const auto& [x, y] : {std::pair{15, 9}, {9, 15}, {20, 15}, {15, 21}})
+    for (const auto& [x, y] : {std::pair{15, 9}, {9, 15}, {20, 15}, {15, 20}})
         EXPECT_EQ(pic[y * 256 + x], 0u) << x << "," << y;
-    for (const auto& [x, y] : {std::pair{15, 15}, {11, 11}, {18, 19}})
+    for (const auto& [x, y] : {std::pair{15, 15}, {11, 11}, {18, 18}})
         EXPECT_EQ(pic[y * 256 + x], RED6) << x << "," << y;
 }
 
