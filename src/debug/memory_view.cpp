@@ -2,6 +2,7 @@
 
 #include "core/MMU.h"
 #include "core/debug_dump.h"
+#include "core/memhooks.h"
 #include "core/vram.h"
 
 DebugMemory Debug_Memories() {
@@ -48,4 +49,8 @@ const u8* Debug_Oam(int engine) {
 
 bool Debug_DumpMemory(EMUFILE& file) {
     return DebugDumpMemory(file);
+}
+
+std::vector<u32>& Debug_WatchList(bool write) {
+    return write ? WriteWatchList : ReadWatchList;
 }

@@ -2,6 +2,8 @@
 // The memories as the tool windows show them, read where the console stores them (no bus, so no
 // side effect and no breakpoint): main RAM and the TCMs for the RAM search, the palettes, VRAM's
 // banks and its page map for the graphics viewers, the sprite tables.
+#include <vector>
+
 #include "types.h"
 
 struct DebugMemory {
@@ -21,6 +23,9 @@ u8 Debug_VramByte(u32 offset);
 u32 Debug_VramOffset(u32 address);
 // An engine's (0 main, 1 sub) sprite attribute table, 128 entries of 8 bytes.
 const u8* Debug_Oam(int engine);
+
+// The addresses the memory viewer watches for reads and for writes (a script's hooks see them).
+std::vector<u32>& Debug_WatchList(bool write);
 
 class EMUFILE;
 // The whole machine's memories in one file, for the memory dump; false when it could not be written.

@@ -25,15 +25,13 @@ std::vector<u32>& DisassemblerModel::Breakpoints() const {
 
 void DisassemblerModel::Step(ToolHost* host) {
     Cpu().stepOnce = 1;
-    arm9Cpu.stalled = 0;
-    arm7Cpu.stalled = 0;
+    Inspect_ReleaseStalls();
     if (host) host->SetCoreRunning(true);
     if (proc == 0) topIndex++;
 }
 
 void DisassemblerModel::Continue(ToolHost* host) {
-    arm9Cpu.stalled = 0;
-    arm7Cpu.stalled = 0;
+    Inspect_ReleaseStalls();
     if (host) host->SetCoreRunning(true);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu/armcpu.h"
+#include "inspect/cpu_view.h"
 #include "types.h"
 
 class ToolHost;
@@ -24,7 +24,7 @@ class DisassemblerModel {
     enum Scroll { LINE_UP, LINE_DOWN, PAGE_UP, PAGE_DOWN };
 
     explicit DisassemblerModel(int procNum) : proc(procNum) {}
-    ArmCpu& Cpu() const { return proc ? arm7Cpu : arm9Cpu; }
+    ArmCpu& Cpu() const { return Inspect_Cpu(proc); }
     bool ThumbRows() const { return displayMode == 2 || (displayMode == 0 && (Cpu().CPSR & 0x20)); }
     u32 Width() const { return ThumbRows() ? 2 : 4; }
     std::vector<u32>& Breakpoints() const;

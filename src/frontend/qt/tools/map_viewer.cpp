@@ -9,7 +9,7 @@
 
 #include <mutex>
 
-#include "gpu/gpu.h"
+#include "inspect/engine_view.h"
 #include "utils/threads.h"
 
 namespace {
@@ -20,8 +20,9 @@ constexpr int MAX_SIDE = 1024;
 
 std::array<QString, 8> MapView_Texts(int engine, int layer) {
     std::array<QString, 8> t;
-    if (!gpuCore) return t;
-    const Engine2D& e = gpuCore->EngineOf(engine);
+    const Engine2D* engine2d = Inspect_Engine2D(engine);
+    if (!engine2d) return t;
+    const Engine2D& e = *engine2d;
     const BgLayerState& bg = e.bgLayers[layer & 3];
     const u32 dispcnt = e.ReadIo32(0);
     const u32 cnt = e.ReadIo16(8 + 2 * (u32)(layer & 3));
@@ -89,17 +90,17 @@ QString MapViewWindow::Text(int field) const {
 }
 
 QImage MapViewWindow::Picture() {
-    if (!gpuCore) return QImage();
+    if (!Inspect_Engine2D(engine)) return QImage();
     // The texts and the picture from one state of the engine.
     std::lock_guard<EmulationLock> hold(emulationLock);
     const std::array<QString, 8> t = MapView_Texts(engine, layer);
     for (int i = 0; i < 8; i++)
         texts[i]->setText(t[(size_t)i]);
-    const BgLayerState& bg = gpuCore->EngineOf(engine).bgLayers[layer];
+    const BgLayerState& bg = Inspect_Engine2D(engine)->bgLayers[layer];
     const int w = std::min<int>(bg.width, MAX_SIDE), h = std::min<int>(bg.height, MAX_SIDE);
     // Pixels the layer leaves transparent show black.
     std::fill(image.begin(), image.begin() + (size_t)w * h, 0);
     if (w > 0 && h > 0 && (size_t)bg.width * bg.height <= image.size())
-        gpuCore->EngineOf(engine).RenderLayerForViewer(layer, image.data());
+        Inspect_Engine2D(engine)->RenderLayerForViewer(layer, image.data());
     return w > 0 && h > 0 ? Graphics_Image(image.data(), w, h) : QImage();
 }

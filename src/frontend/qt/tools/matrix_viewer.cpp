@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "gfx3d/gfx3d.h"
+#include "inspect/engine_view.h"
 
 namespace {
 QPointer<MatrixViewWindow> matrixWindow;
@@ -83,9 +83,9 @@ void MatrixViewWindow::Redraw() {
         s32 m[16];
         const int entry = g < 2 ? lists[g]->currentIndex() : 0;
         if (entry > 0)
-            Gfx3D_GetStackMatrix((u32)MODE_OF_GROUP[g], (u32)(entry - 1), m);
+            Inspect_StackMatrix((u32)MODE_OF_GROUP[g], (u32)(entry - 1), m);
         else
-            Gfx3D_GetMatrix((u32)MODE_OF_GROUP[g], m);
+            Inspect_Matrix((u32)MODE_OF_GROUP[g], m);
         for (int k = 0; k < 16; k++) {
             const QString t = Matrix_ElementText(m[k]);
             if (cells[g][k]->text() != t) cells[g][k]->setText(t);
@@ -126,7 +126,7 @@ QColor LightViewWindow::SwatchColor(int light) const {
 
 void LightViewWindow::Redraw() {
     for (int i = 0; i < 4; i++) {
-        const u32 colour = Gfx3D_GetLightColor((u32)i), direction = Gfx3D_GetLightVector((u32)i);
+        const u32 colour = Inspect_LightColor((u32)i), direction = Inspect_LightVector((u32)i);
         if (directions[i]->text() != Light_DirectionText(direction))
             directions[i]->setText(Light_DirectionText(direction));
         if (colors[i]->text() != Light_ColorText(colour)) colors[i]->setText(Light_ColorText(colour));

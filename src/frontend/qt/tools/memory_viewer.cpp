@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/memhooks.h"
+#include "debug/memory_view.h"
 #include "frontend/qt/ini_file.h"
 #include "frontend/qt/tools/memory_dumps.h"
 #include "frontend/qt/tools/memory_regions.h"
@@ -36,7 +36,7 @@ const char* const HISTORY_SECTION = "Tools.MemoryViewer";
 int watchTop[2] = {0, 0};
 
 std::vector<u32>& WatchList(bool write) {
-    return write ? WriteWatchList : ReadWatchList;
+    return Debug_WatchList(write);
 }
 
 const char* const HEADERS[3] = {
@@ -50,7 +50,7 @@ QString Hex(u32 v, int digits) {
 }
 
 bool Watched(u32 address) {
-    for (const std::vector<u32>* list : {&ReadWatchList, &WriteWatchList})
+    for (const std::vector<u32>* list : {&Debug_WatchList(false), &Debug_WatchList(true)})
         if (std::find(list->begin(), list->end(), address) != list->end()) return true;
     return false;
 }

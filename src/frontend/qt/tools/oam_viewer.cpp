@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "debug/memory_view.h"
-#include "gpu/gpu.h"
+#include "inspect/engine_view.h"
 #include "utils/threads.h"
 
 namespace {
@@ -143,7 +143,7 @@ QString OamViewWindow::Text(int field) const {
 }
 
 QImage OamViewWindow::Layer() {
-    if (!gpuCore) return QImage();
+    if (!Inspect_Engine2D(engine)) return QImage();
     std::lock_guard<EmulationLock> hold(emulationLock);
     const u8* oam = Debug_Oam(engine) + sprite * 8;
     const OamViewTexts t = OamView_Texts(sprite, ReadLE16(oam, 0), ReadLE16(oam, 2), ReadLE16(oam, 4));
@@ -151,7 +151,7 @@ QImage OamViewWindow::Layer() {
         texts[i]->setText(t.field[(size_t)i]);
     std::vector<u16> pixels(256 * 192, BACKGROUND_15);
     u8 priority[256];
-    Engine2D& e = gpuCore->EngineOf(engine);
+    Engine2D& e = *Inspect_Engine2D(engine);
     for (u32 line = 0; line < 192; line++) {
         std::fill(std::begin(priority), std::end(priority), 0x7F);
         e.RenderSpritesForViewer(line, pixels.data() + line * 256, priority);

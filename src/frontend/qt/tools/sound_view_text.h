@@ -3,7 +3,7 @@
 // channel, the master control and the two capture units. Free of widgets.
 #include <string>
 
-#include "sound/spu.h"
+#include "inspect/sound_view.h"
 
 struct SoundViewRow {
     int level; // volume bar, 0-128

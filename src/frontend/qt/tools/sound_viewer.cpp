@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "debug/memory_peek.h"
+#include "inspect/sound_view.h"
 #include "system/console_settings.h"
 #include "utils/threads.h"
 
@@ -263,8 +264,7 @@ void SoundViewWindow::UpdateView(bool force) {
     u16 control;
     {
         std::lock_guard<EmulationLock> hold(emulationLock);
-        if (!SpuEmulationCore) return;
-        s = *SpuEmulationCore;
+        if (!Inspect_SoundState(s)) return;
         control = Debug_Peek16(1, 0x04000500);
     }
     for (int r = 0; r < 8; r++) {
