@@ -6,9 +6,11 @@
   with a message, a game image is opened;
 - in full screen with "Auto-Hide Cursor" on the pointer hides when it rests over the screens
   and shows again when it moves;
-- a script's message line shows on the screens.
+- a script's message line shows on the screens;
+- Shift and Ctrl+Print Screen copy the screens to the clipboard (with Ctrl a block of text below);
+- the title names the game by its banner's title.
 
-usage: window_events_test.py VEXLORA ROM OUTDIR DRAG_SOURCE"""
+usage: window_events_test.py VEXLORA ROM OUTDIR PEER TESTROMS"""
 import json
 import os
 import subprocess
@@ -214,6 +216,70 @@ def message_case(exe, rom, out, drag_source):
         dt.check(p.quit() == 0, "message: quits with 0")
 
 
+def read_ppm(path):
+    """(width, height, rgb bytes) of a binary PPM as Qt writes it."""
+    data = open(path, "rb").read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    return int(fields[1]), int(fields[2]), data[at + 1:]
+
+
+def clipboard_case(exe, rom, out, peer):
+    """Shift+Print Screen puts both screens on the clipboard; Ctrl+Print Screen adds the block of
+    the program's and the game's state below them. Another program reads the clipboard."""
+    work = os.path.join(out, "clipboard")
+    os.makedirs(work, exist_ok=True)
+    p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n")
+    try:
+        dt.wait_for(p, "start", lambda im: dt.box(im, dt.RED) is not None)
+        for keys, name, height in (("shift+Print", "screens", 384), ("ctrl+Print", "with_information", 496)):
+            p.keys(keys)
+            time.sleep(1.0)
+            ppm = os.path.join(work, name + ".ppm")
+            got = subprocess.run([peer, "--paste", ppm]).returncode == 0
+            subprocess.run([peer, "--paste", os.path.join(work, name + ".png")])
+            dt.check(got, "clipboard: %s leaves a picture on the clipboard" % keys)
+            if not got:
+                continue
+            w, h, rgb = read_ppm(ppm)
+            px = lambda x, y: tuple(rgb[(y * w + x) * 3:(y * w + x) * 3 + 3])
+            dt.check((w, h) == (256, height), "clipboard: %s gives %dx%d (%dx%d)" % (keys, 256, height, w, h))
+            dt.check(px(10, 10) == dt.RED and px(10, 300) == dt.BLUE,
+                     "clipboard: %s: the upper screen above the lower" % keys)
+            if height > 384:
+                ink = sum(1 for y in range(384, h) for x in range(w) if px(x, y) != dt.WHITE)
+                dt.check(ink > 200, "clipboard: the information block is written (%d pixels of text)" % ink)
+    finally:
+        dt.check(p.quit() == 0, "clipboard: quits with 0")
+
+
+def title_case(exe, out, testroms):
+    """The window's title names the game by its banner's title as one line."""
+    work = os.path.join(out, "title")
+    os.makedirs(work, exist_ok=True)
+    game = os.path.join(testroms, "homebrew", "multi-simple.nds")
+    if not os.path.exists(game):
+        dt.check(False, "title: %s is missing" % game)
+        return
+    p = dt.Program(exe, game, work, "[Video]\nWindow Size=1\n[Firmware]\nLanguage=1\n")
+    try:
+        want = "VexLora - multi-simple built with devkitARM http://devkitpro.org"
+        deadline, name = time.time() + 10, ""
+        while time.time() < deadline and name != want:
+            name = dt.run("xdotool", "getwindowname", p.window).rstrip("\n")
+            time.sleep(0.3)
+        dt.check(name == want, "title: %r (wanted %r)" % (name, want))
+    finally:
+        dt.check(p.quit() == 0, "title: quits with 0")
+
+
 def main():
     drag_source = os.path.abspath(sys.argv[4])
 
@@ -226,7 +292,14 @@ def main():
     def script_message_case(exe, rom, out):
         message_case(exe, rom, out, drag_source)
 
-    dt.run_cases([drops_case, dropped_game_case, cursor_case, script_message_case])
+    def screens_to_clipboard_case(exe, rom, out):
+        clipboard_case(exe, rom, out, drag_source)
+
+    def banner_title_case(exe, rom, out):
+        title_case(exe, out, os.path.abspath(sys.argv[5]))
+
+    dt.run_cases([drops_case, dropped_game_case, cursor_case, script_message_case, screens_to_clipboard_case,
+                  banner_title_case])
 
 
 if __name__ == "__main__":

@@ -39,6 +39,7 @@
 #include "sound/sound_output.h"
 #include "sound/wav_recorder.h"
 #include "system/frame_step.h"
+#include "system/game_info.h"
 #include "system/system.h"
 #include "utils/paths.h"
 #include "utils/threads.h"
@@ -162,14 +163,20 @@ void Desktop::ApplyMicMode() {
 
 void Desktop::UpdateWindowTitle() {
     if (!window) return;
+    // The game by its banner's title in the firmware's language (by its file name when it has no
+    // banner); the program's name first, by which the window is found.
     QString title = "VexLora";
     if (session.romLoaded) {
-        title += QString(" - %1").arg(QString::fromStdString(pathSettings.GetRomName()));
-        title += run->userPaused || !run->CoreRunningFlag()
-                     ? " (paused)"
-                     : QString(" %1 fps").arg(session.FramesLastSecond());
+        const SystemGameInfo game = System_GameInfo();
+        title += " - " + (game.title.empty() ? QString::fromStdString(pathSettings.GetRomName())
+                                             : QString::fromStdU16String(game.title));
     }
     window->setWindowTitle(title);
+    // The speed, beside the menus, when it is off the normal by more than 5 %.
+    const double speed = session.FramesLastSecond() / 60.0;
+    window->SetSpeedText(session.romLoaded && speed > 0 && (speed < 0.95 || speed > 1.05)
+                             ? QString::asprintf("x%.1f", speed)
+                             : QString());
     if (QAction* a = window->Action(113)) {
         a->setChecked(run->userPaused);
         a->setIcon(
@@ -399,6 +406,17 @@ void Desktop::KeyEvent(u16 vk, u16 modifiers, bool down, bool autoRepeat) {
     if (down && vk == 0x0D && (modifiers & MOD_ALT)) {
         if (window && window->isMaximized() && !(windowStyle & STYLE_FULLSCREEN)) window->showNormal();
         ToggleFullscreen();
+    }
+    // Print Screen on its release: the screens to the clipboard, with Ctrl their information too.
+    // The modifier counts when held at the press (it may be let go first).
+    if (vk == 0x2C) {
+        if (down) {
+            printModifiers = modifiers;
+            return;
+        }
+        const u16 held = modifiers | printModifiers;
+        printModifiers = 0;
+        if (held & (MOD_CTRL | MOD_SHIFT)) return CopyScreensToClipboard(held & MOD_CTRL);
     }
     // The Pause key is never seen by the key scan; its own events dispatch it.
     if (vk == 0x13) {

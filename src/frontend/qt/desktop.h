@@ -117,6 +117,10 @@ class Desktop final : public SessionView {
     void SaveScreenshotAs();
     void QuickScreenshot();
     bool WriteScreenshot(const std::string& path, int format);
+    // Both screens of the last frame shown, the upper first, as 8-bit RGB; false before any.
+    bool LatestScreensRgb(std::vector<u8>& rgb, u32& w, u32& h);
+    // Both screens on the clipboard, with a block of the program's and the game's state below.
+    void CopyScreensToClipboard(bool withInformation);
     void StartWavRecordingDialog(int mode);
     void StartAviRecordingDialog();
     // A recording's folder, proposed for the next one of either kind.
@@ -197,6 +201,7 @@ class Desktop final : public SessionView {
     DisplayHold hold; // on the main thread, as the frames end there
     std::vector<HotkeyEvent> hotkeyEvents;
     u16 heldModifiers = 0;
+    u16 printModifiers = 0; // held when Print Screen went down
     bool dispatching = false;
     bool stylusDown = false;
     QTimer* cursorTimer = nullptr;

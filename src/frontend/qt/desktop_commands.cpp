@@ -155,11 +155,12 @@ void Desktop::LoadFromSlot(int slot, bool justPressed) {
     if (view) view->RequestPresent();
 }
 
-bool Desktop::WriteScreenshot(const std::string& path, int format) {
+bool Desktop::LatestScreensRgb(std::vector<u8>& rgb, u32& w, u32& h) {
     const FramePages::Page* page = pages.Latest();
     if (!page || page->width == 0) return false;
-    const u32 w = page->width, h = page->height * 2;
-    std::vector<u8> rgb((size_t)w * h * 3);
+    w = page->width;
+    h = page->height * 2;
+    rgb.resize((size_t)w * h * 3);
     if (page->rgba8888) {
         const u32* src = reinterpret_cast<const u32*>(page->pixels.data());
         for (size_t i = 0; i < (size_t)w * h; i++) {
@@ -170,6 +171,13 @@ bool Desktop::WriteScreenshot(const std::string& path, int format) {
     } else {
         ConvertColor5551To888(reinterpret_cast<const u16*>(page->pixels.data()), rgb.data(), w * h);
     }
+    return true;
+}
+
+bool Desktop::WriteScreenshot(const std::string& path, int format) {
+    std::vector<u8> rgb;
+    u32 w, h;
+    if (!LatestScreensRgb(rgb, w, h)) return false;
     if (format == 1) return Bmp_Encode(path, rgb.data(), (int)w, (int)h, (int)w * 3, 3);
     return Png_Encode(path, rgb.data(), (int)w, (int)h, (int)w * 3, 3);
 }

@@ -1,7 +1,14 @@
 // What the main window's own events do: a file dropped on it goes to the handler of its kind,
-// minimising pauses the game, and the pointer hides in full screen when it rests.
+// minimising pauses the game, the pointer hides in full screen when it rests, and Print Screen
+// copies the screens.
+#include <QClipboard>
 #include <QCursor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
+#include <cstring>
 
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_files.h"
@@ -11,8 +18,11 @@
 #include "frontend/qt/tools/lua_script_window.h"
 #include "frontend/qt/tools/ram_watch_window.h"
 #include "frontend/qt/tools/tool_window.h"
+#include "osd/osd.h"
+#include "system/game_info.h"
 #include "system/recordings.h"
 #include "system/states.h"
+#include "utils/version.h"
 
 namespace {
 constexpr int CURSOR_HIDE_MS = 10000;
@@ -77,4 +87,50 @@ void Desktop::HideRestingCursor() {
     if (!QRect(QPoint(0, 0), view->size()).contains(view->mapFromGlobal(QCursor::pos()))) return;
     cursorHidden = true;
     view->setCursor(Qt::BlankCursor);
+}
+
+void Desktop::CopyScreensToClipboard(bool withInformation) {
+    std::vector<u8> rgb;
+    u32 w, h;
+    if (!LatestScreensRgb(rgb, w, h)) return;
+    constexpr int INFO_ROWS = 112;
+    QImage picture((int)w, (int)h + (withInformation ? INFO_ROWS : 0), QImage::Format_RGB888);
+    picture.fill(Qt::white);
+    for (u32 y = 0; y < h; y++)
+        std::memcpy(picture.scanLine((int)y), rgb.data() + (size_t)y * w * 3, (size_t)w * 3);
+    if (withInformation) {
+        const SystemGameInfo game = System_GameInfo();
+        // The version line broken after its last blank among the first 32 characters.
+        const std::string version = std::string(Version_GetVersionString()) + " (revision " +
+                                    Version_GetRevisionString() + ", " + Version_GetCompilerString() + ")";
+        const size_t blank = version.substr(0, 32).rfind(' ');
+        const size_t cut = version.size() <= 32         ? version.size()
+                           : blank == std::string::npos ? 32
+                                                        : blank + 1;
+        const bool paused = run->userPaused || !run->CoreRunningFlag();
+        const QString lines[7] = {
+            QString::fromStdString(version.substr(0, cut)),
+            QString::fromStdString(version.substr(cut)),
+            QString::fromStdString(game.internalName),
+            QString::fromStdString(game.serial),
+            QString("CPU: %1").arg(game.recompiler ? "JIT" : "Interpreter"),
+            QString::asprintf("FPS: %i/%i (%02d%%/%02d%%) | %s", hudLayout.fps, hudLayout.fps3d,
+                              hudLayout.cpuLoad[0], hudLayout.cpuLoad[1], paused ? "Paused" : "Running"),
+            QString("3D %1 (%2 BPP)")
+                .arg(QString::fromStdString(game.renderer3D))
+                .arg(pages.Latest()->rgba8888 ? 18 : 15),
+        };
+        QPainter painter(&picture);
+        QFont font("Monospace");
+        font.setStyleHint(QFont::TypeWriter);
+        font.setPixelSize(14);
+        painter.setFont(font);
+        painter.setPen(QColor(0x40, 0x40, 0x82));
+        const int left = ((int)w - 256) / 2;
+        for (int i = 0; i < 7; i++) {
+            painter.drawText(QRect(left + (i ? 8 : 0), (int)h + 14 * (i + 1) - 7, (int)w, 14),
+                             Qt::AlignLeft | Qt::AlignTop, lines[i]);
+        }
+    }
+    QGuiApplication::clipboard()->setImage(picture);
 }

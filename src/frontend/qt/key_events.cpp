@@ -78,6 +78,8 @@ unsigned short VirtualKeyOf(QKeyEvent* e) {
         return 0x2D;
     case Qt::Key_Delete:
         return 0x2E;
+    case Qt::Key_Print:
+        return 0x2C;
     case Qt::Key_Pause:
         return 0x13;
     case Qt::Key_ScrollLock:

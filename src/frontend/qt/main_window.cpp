@@ -94,6 +94,16 @@ void MainWindow::UpdateShortcutTexts(const HotkeyTable& hotkeys) {
     }
 }
 
+void MainWindow::SetSpeedText(const QString& text) {
+    if (!speedItem) {
+        if (text.isEmpty()) return;
+        speedItem = menuBar()->addAction(text);
+        speedItem->setEnabled(false);
+    }
+    speedItem->setText(text);
+    speedItem->setVisible(!text.isEmpty());
+}
+
 void MainWindow::SetItemSuffix(int id, const QString& suffix) {
     if (suffix.isEmpty())
         itemSuffixes.erase(id);

@@ -35,6 +35,8 @@ class MainWindow final : public QMainWindow {
     void SetItemText(int id, const char* text);
     // Said after the command's text (before its key); empty for none.
     void SetItemSuffix(int id, const QString& suffix);
+    // The greyed item after the menus that tells the speed; empty hides it.
+    void SetSpeedText(const QString& text);
     void RebuildRecentMenu();
     // The menu with the new-script item: its open script windows and recent scripts after the fixed items.
     void RebuildLuaScriptMenu();
@@ -62,6 +64,7 @@ class MainWindow final : public QMainWindow {
     QMenu* recentMenu = nullptr;
     QMenu* scriptMenu = nullptr;
     int scriptMenuFixed = 0;
+    QAction* speedItem = nullptr;
     QAction* rotateLeft = nullptr;
     QAction* rotateRight = nullptr;
     std::map<int, QAction*> actions;

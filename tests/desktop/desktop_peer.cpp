@@ -1,8 +1,12 @@
-// For the desktop tests: a small window that drags the files named on its command line, as a
-// file manager does, when a button is pressed in it. xdotool presses there, moves the pointer
-// over the program and lets go.
+// For the desktop tests, another program on the same desktop:
+//   desktop_peer FILE...          a small window that drags the files, as a file manager does, when
+//                                 a button is pressed in it (xdotool presses there, moves the
+//                                 pointer over the program and lets go);
+//   desktop_peer --paste OUT.png  writes the clipboard's picture to OUT.png (exit 1 without one).
 #include <QApplication>
+#include <QClipboard>
 #include <QDrag>
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -32,6 +36,10 @@ class DragSource final : public QWidget {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (argc == 3 && QString(argv[1]) == "--paste") {
+        const QImage picture = QGuiApplication::clipboard()->image();
+        return !picture.isNull() && picture.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    }
     QList<QUrl> urls;
     for (int i = 1; i < argc; i++)
         urls.append(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i])));
