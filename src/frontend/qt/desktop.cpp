@@ -305,10 +305,6 @@ void Desktop::Publish() {
     }
 }
 
-void Desktop::StepEmulationCore() {
-    session.StepFrame();
-}
-
 void Desktop::RequestRedraw() {
     hold.Redraw((u64)upTime.elapsed());
     if (view) view->RequestPresent();

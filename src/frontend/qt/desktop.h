@@ -35,7 +35,7 @@ inline float WindowSizeScale(u16 value) {
     return value == 65535 ? 1.5f : value == 65534 ? 2.5f : (float)value;
 }
 
-class Desktop final : public SessionView {
+class Desktop final : private SessionView {
     // The command table's handlers and state readers reach what the menus change.
     friend struct CommandRows;
 
@@ -48,26 +48,7 @@ class Desktop final : public SessionView {
     // The whole run; the exit code.
     int Run(CmdLineOptions& options);
 
-    // Frame step and loop pieces; the session's view.
-    void StepEmulationCore();
-    void PumpMessages() override;
-    void FrameCounted() override;
-    void IdlePass() override;
-    void PauseStateChanged() override { UpdateWindowTitle(); }
-    void FpsChanged() override { UpdateWindowTitle(); }
-    void RequestRedraw() override;
-    void SetDisplayHold(int ms, bool force) override;
-    void RefreshTools() override;
-    void ShowStatus(const std::string& text) override { ShowMessage(QString::fromStdString(text)); }
-    void ShowNotice(const std::string& caption, const std::string& text) override {
-        Notice(QString::fromStdString(caption), QString::fromStdString(text));
-    }
-    void PollInput() override;
-    void Publish() override;
-    void Republish() override;
-    void RecentGamesChanged() override;
     static void InstallQuitSignals();
-    void CheckQuitSignal();
     // Games.
     bool OpenRom(const std::string& path);
     void CloseRom();
@@ -137,9 +118,6 @@ class Desktop final : public SessionView {
     void RefreshSaveSlotMenu();
     // The core's run flag (the tool windows set it to step and continue).
     void SetCoreRunning(bool running);
-    // The tool windows' services (desktop_tools.cpp).
-    void InstallToolHost();
-    void RemoveToolHost();
 
     RunControl& Run() { return session.run; }
     IniFile& ini = session.ini;
@@ -172,6 +150,27 @@ class Desktop final : public SessionView {
     std::string micSampleFile;
 
   private:
+    // The session's view: the window's events, input and picture, its counters and messages.
+    void PumpMessages() override;
+    void FrameCounted() override;
+    void IdlePass() override;
+    void PauseStateChanged() override { UpdateWindowTitle(); }
+    void FpsChanged() override { UpdateWindowTitle(); }
+    void RequestRedraw() override;
+    void SetDisplayHold(int ms, bool force) override;
+    void RefreshTools() override;
+    void ShowStatus(const std::string& text) override { ShowMessage(QString::fromStdString(text)); }
+    void ShowNotice(const std::string& caption, const std::string& text) override {
+        Notice(QString::fromStdString(caption), QString::fromStdString(text));
+    }
+    void PollInput() override;
+    void Publish() override;
+    void Republish() override;
+    void RecentGamesChanged() override;
+    void CheckQuitSignal();
+    // The tool windows' services (desktop_tools.cpp).
+    void InstallToolHost();
+    void RemoveToolHost();
     void ReadSettings(const CmdLineOptions& options);
     void ReadDialogSettings();
     void ApplyDialogSettingsAtStart();
