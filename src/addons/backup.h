@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "addons/save_types.h"
 #include "types.h"
 
 class EMUFILE;
+
+// The footer marker that ends every ".vlv" file.
+constexpr char BACKUP_COOKIE[] = "|-VEXLORA SAVE-|";
+constexpr u32 BACKUP_COOKIE_LEN = 16;
+constexpr u32 BACKUP_FOOTER_SIZE = 4 * 6 + BACKUP_COOKIE_LEN; // 5 values, version, cookie
 
 enum BackupMediaType : u8 {
     BACKUP_MEDIA_NONE = 0,
@@ -16,25 +22,8 @@ enum BackupMediaType : u8 {
     BACKUP_MEDIA_FLASH = 3,
 };
 
-struct SaveTypeInfo {
-    const char* name;
-    u8 mediaType;     // BackupMediaType
-    u32 size;         // bytes
-    u32 addressBytes; // SPI address bytes
-};
-
-constexpr int SAVE_TYPE_COUNT = 14;
-// Row 0 "Autodetect", rows 1-13 "EEPROM 4kbit" to "FLASH 512Mbit".
-extern const SaveTypeInfo saveTypes[SAVE_TYPE_COUNT];
-
 // Address bytes of a save memory of that size, or -1 when size is not a save size.
 int BackupDevice_AddressBytesForSize(u32 size);
-
-// The footer marker that ends every ".vlv" file.
-constexpr char BACKUP_COOKIE[] = "|-VEXLORA SAVE-|";
-constexpr u32 BACKUP_COOKIE_LEN = 16;
-constexpr u32 BACKUP_FOOTER_SIZE = 4 * 6 + BACKUP_COOKIE_LEN; // 5 values, version, cookie
-constexpr u32 BACKUP_MAX_SIZE = 64 * 1024 * 1024;
 
 // How the save type is chosen when a game is loaded.
 struct BackupSettings {

@@ -3,19 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "addons/slot_types.h"
 #include "types.h"
 
 class EMUFILE;
-
-enum NDS_SLOT1_TYPE : u32 {
-    NDS_SLOT1_NONE = 0,
-    NDS_SLOT1_RETAIL_AUTO = 1,
-    NDS_SLOT1_R4 = 2,
-    NDS_SLOT1_RETAIL_NAND = 3,
-    NDS_SLOT1_RETAIL_MCROM = 4,
-    NDS_SLOT1_RETAIL_DEBUG = 5,
-    NDS_SLOT1_COUNT = 6,
-};
 
 struct Slot1DeviceInfo {
     const char* name;

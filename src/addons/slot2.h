@@ -3,24 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "addons/slot_types.h"
 #include "types.h"
 
 class EMUFILE;
-
-enum NDS_SLOT2_TYPE : u32 {
-    NDS_SLOT2_NONE = 0,
-    NDS_SLOT2_AUTO = 1,
-    NDS_SLOT2_CFLASH = 2,
-    NDS_SLOT2_RUMBLEPAK = 3,
-    NDS_SLOT2_GBACART = 4,
-    NDS_SLOT2_GUITARGRIP = 5,
-    NDS_SLOT2_EXPMEMORY = 6,
-    NDS_SLOT2_EASYPIANO = 7,
-    NDS_SLOT2_PADDLE = 8,
-    NDS_SLOT2_PASSME = 9,
-    NDS_SLOT2_HCV1000 = 10,
-    NDS_SLOT2_COUNT = 11,
-};
 
 struct Slot2DeviceInfo {
     const char* name;

@@ -1,10 +1,10 @@
 #include "frontend/qt/slot2_pads.h"
 #include "frontend/qt/ini_settings.h"
 
-#include "addons/slot2.h"
 #include "frontend/qt/host_input.h"
 #include "frontend/qt/ini_file.h"
 #include "system/input.h"
+#include "system/slot_devices.h"
 
 const char* const PIANO_INI_KEYS[13] = {"C", "CS", "D", "DS", "E", "F",  "FS",
                                         "G", "GS", "A", "AS", "B", "HIC"};

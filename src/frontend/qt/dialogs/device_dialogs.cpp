@@ -15,13 +15,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "addons/backup.h"
-#include "addons/slot1.h"
-#include "addons/slot2.h"
 #include "frontend/qt/dialogs/key_capture.h"
 #include "frontend/qt/dialogs/key_names.h"
 #include "frontend/qt/dialogs/settings_dialogs.h"
 #include "system/console_settings.h"
+#include "system/slot_devices.h"
 
 namespace {
 
@@ -191,7 +189,7 @@ void Slot1Dialog::ShowPage(u32 index) {
     browse = nullptr;
     page = new QWidget(this);
     pageLayout->addWidget(page);
-    description->setText(slot1List[index] ? slot1List[index]->Info()->description : "");
+    description->setText(SlotDevices_Slot1Description(index));
     auto* l = new QVBoxLayout(page);
     auto update = [this] { ok->setEnabled(working.selection == 0 || Slot1Dialog_PageReady(working)); };
     if (index == NDS_SLOT1_R4) {
@@ -319,7 +317,8 @@ void Slot2Dialog::ShowPage(u32 index) {
     page = new QWidget(this);
     pageLayout->addWidget(page);
     auto* l = new QVBoxLayout(page);
-    description->setText(slot2List[index] ? slot2List[index]->Info()->description : "Info");
+    const char* about = SlotDevices_Slot2Description(index);
+    description->setText(*about ? about : "Info");
     Slot2PadKeys& k = working.keys;
     switch (index) {
     case NDS_SLOT2_CFLASH: {

@@ -5,19 +5,16 @@
 
 #include <cstdio>
 
-#include "addons/backup.h"
-#include "addons/slot1.h"
-#include "addons/slot2.h"
 #include "frontend/qt/ini_file.h"
+#include "system/media.h"
+#include "system/slot_devices.h"
 #include "utils/paths.h"
 
 const char* Slot1_DeviceName(u32 index) {
-    Slot1_CreateDevices();
-    return index < NDS_SLOT1_COUNT ? slot1List[index]->Info()->name : "";
+    return SlotDevices_Slot1Name(index);
 }
 const char* Slot2_DeviceName(u32 index) {
-    Slot2_CreateDevices();
-    return index < NDS_SLOT2_COUNT ? slot2List[index]->Info()->name : "";
+    return SlotDevices_Slot2Name(index);
 }
 
 namespace {
@@ -129,17 +126,12 @@ void Slot1Dialog_Apply(DialogHost& host, const Slot1Working& w) {
     IniFile& ini = host.Ini();
     if (w.selection == NDS_SLOT1_R4) {
         ini.Set(Setting::SLOT1_FAT_PATH_TYPE, w.useRomFolder);
-        if (w.useRomFolder) {
-            fatImageUsesRomFolder = 1;
-        } else {
-            fatImageUsesRomFolder = 0;
-            fatImageSourceFolder = w.fatFolder;
-            ini.Set(Setting::SLOT1_FAT_PATH, w.fatFolder);
-        }
+        SlotDevices_SetFatFolder(w.useRomFolder, w.fatFolder);
+        if (!w.useRomFolder) ini.Set(Setting::SLOT1_FAT_PATH, w.fatFolder);
     }
     if (w.selection == NDS_SLOT1_RETAIL_DEBUG && !w.gameFolder.empty()) {
         pathSettings.SetPathString(PathSettings::Slot1D, w.gameFolder);
-        slot1DebugFolder = w.gameFolder;
+        SlotDevices_SetDebugFolder(w.gameFolder);
         ini.Set(Setting::PATH_SETTING, w.gameFolder, PathSettings::KindIniKey(PathSettings::Slot1D));
     }
     ini.Set(Setting::SLOT1_ID, host.SelectSlot1Device(w.selection));
@@ -155,17 +147,18 @@ void ReadSlot2FilesIni(const IniFile& ini, Slot2Files& f) {
 }
 
 void ApplyCompactFlashSettings(const Slot2Files& f) {
-    compactFlashMode = f.cfMode;
-    compactFlashSource = f.cfMode == 0 ? f.cfFolder : f.cfMode == 1 ? f.cfImage : std::string();
+    SlotDevices_SetCompactFlash(f.cfMode, f.cfMode == 0   ? f.cfFolder
+                                          : f.cfMode == 1 ? f.cfImage
+                                                          : std::string());
 }
 
 void ApplyGbaCartridgeSettings(const Slot2Files& f) {
-    gbaCartridgeRomPath = f.gbaRom;
     const size_t dot = f.gbaRom.rfind('.');
     const size_t slash = f.gbaRom.rfind('/');
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    gbaCartridgeSavePath =
-        f.gbaRom.empty() ? std::string() : (hasExtension ? f.gbaRom.substr(0, dot) : f.gbaRom) + ".sav";
+    SlotDevices_SetGbaCartridge(f.gbaRom, f.gbaRom.empty()
+                                              ? std::string()
+                                              : (hasExtension ? f.gbaRom.substr(0, dot) : f.gbaRom) + ".sav");
 }
 
 bool Slot2Dialog_PageReady(const Slot2Working& w) {
@@ -182,10 +175,10 @@ bool Slot2Dialog_PageReady(const Slot2Working& w) {
 
 FieldError Slot2Dialog_Check(const Slot2Working& w) {
     std::string why;
-    if (w.device == NDS_SLOT2_GBACART && !Slot2_CheckGbaRomFile(w.files.gbaRom, why))
+    if (w.device == NDS_SLOT2_GBACART && !Media_CheckGbaRom(w.files.gbaRom, why))
         return {SLOT2_FIELD_GBA, "Cannot use " + w.files.gbaRom + ": it " + why};
     if (w.device == NDS_SLOT2_CFLASH && w.files.cfMode == 1 &&
-        !Slot2_CheckCompactFlashImage(w.files.cfImage, why))
+        !Media_CheckCompactFlashImage(w.files.cfImage, why))
         return {SLOT2_FIELD_CF_IMAGE, "Cannot use " + w.files.cfImage + ": it " + why};
     return {};
 }
@@ -229,7 +222,7 @@ FieldError Slot2Dialog_Apply(DialogHost& host, const Slot2Working& w, Slot2Files
     case NDS_SLOT2_HCV1000:
         keys.cardReader = w.keys.cardReader;
         files.barcode = w.files.barcode.substr(0, 16);
-        Slot2_SetHcvCardId(files.barcode.c_str());
+        SlotDevices_SetCardId(files.barcode);
         ini.Set(Setting::HCV_BARCODE, files.barcode);
         ini.Set(Setting::HCV_SCAN_KEY, keys.cardReader.scan);
         break;

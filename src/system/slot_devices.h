@@ -1,0 +1,25 @@
+#pragma once
+// The slot devices as a front end's dialogs list and set them up: the slot-1 and slot-2 device
+// tables (NDS_SLOT1_*, NDS_SLOT2_*), the save memory types (saveTypes) and the files and folders
+// the devices read. A device chosen takes its files at the next reset.
+#include <string>
+
+#include "addons/save_types.h"
+#include "addons/slot_types.h"
+
+// A device's name and description ("" past the table).
+const char* SlotDevices_Slot1Name(u32 index);
+const char* SlotDevices_Slot1Description(u32 index);
+const char* SlotDevices_Slot2Name(u32 index);
+const char* SlotDevices_Slot2Description(u32 index);
+
+// The R4's FAT image: made from the game's folder, or from the folder given.
+void SlotDevices_SetFatFolder(bool useRomFolder, const std::string& folder);
+// The debug card's game folder.
+void SlotDevices_SetDebugFolder(const std::string& folder);
+// The CompactFlash card: mode 0 a folder made into a FAT image, 1 an image file, 2 none.
+void SlotDevices_SetCompactFlash(u32 mode, const std::string& source);
+// The GBA cartridge's ROM and the save file beside it.
+void SlotDevices_SetGbaCartridge(const std::string& romPath, const std::string& savePath);
+// The card the HCV-1000 scans (up to 16 characters).
+void SlotDevices_SetCardId(const std::string& text);
