@@ -152,9 +152,6 @@ void Slot2_Write8(int p, u32 a, u8 v) {
 void Slot2_Write16(int p, u32 a, u16 v) {
     if (slot2Device) slot2Device->WriteHalf(p, a, v);
 }
-void Slot2_Write32(int p, u32 a, u32 v) {
-    if (slot2Device) slot2Device->WriteWord(p, a, v);
-}
 
 void Slot2_WriteStateChunk(EMUFILE& os) {
     Slot2_CreateDevices();

@@ -83,7 +83,6 @@ u16 Slot2_Read16(int procNum, u32 addr);
 u32 Slot2_Read32(int procNum, u32 addr);
 void Slot2_Write8(int procNum, u32 addr, u8 value);
 void Slot2_Write16(int procNum, u32 addr, u16 value);
-void Slot2_Write32(int procNum, u32 addr, u32 value);
 
 // The bus-ownership and access-time test the devices make before answering (EXMEMCNT of the
 // console core). Until the core installs its test every access is answered.

@@ -238,15 +238,6 @@ u16 Mmu_ReadByProcessor16(int cpu, u32 addr) {
 u32 Mmu_ReadByProcessor32(int cpu, u32 addr) {
     return cpu ? Mmu_Read32_Arm7(addr) : Mmu_Read32_Arm9(addr);
 }
-void Mmu_WriteByProcessor8(int cpu, u32 addr, u8 val) {
-    cpu ? Mmu_Write8_Arm7(addr, val) : Mmu_Write8_Arm9(addr, val);
-}
-void Mmu_WriteByProcessor16(int cpu, u32 addr, u16 val) {
-    cpu ? Mmu_Write16_Arm7(addr, val) : Mmu_Write16_Arm9(addr, val);
-}
-void Mmu_WriteByProcessor32(int cpu, u32 addr, u32 val) {
-    cpu ? Mmu_Write32_Arm7(addr, val) : Mmu_Write32_Arm9(addr, val);
-}
 
 void Mmu_DebugReadRange(int cpu, u32 start, u32 count, u8* buffer) {
     for (u32 i = 0; i < count; ++i) {

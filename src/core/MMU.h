@@ -115,9 +115,6 @@ void Mmu_Write32_Arm7(u32 addr, u32 val);
 u8 Mmu_ReadByProcessor8(int cpu, u32 addr);
 u16 Mmu_ReadByProcessor16(int cpu, u32 addr);
 u32 Mmu_ReadByProcessor32(int cpu, u32 addr);
-void Mmu_WriteByProcessor8(int cpu, u32 addr, u8 val);
-void Mmu_WriteByProcessor16(int cpu, u32 addr, u16 val);
-void Mmu_WriteByProcessor32(int cpu, u32 addr, u32 val);
 
 // Memory viewer: count bytes from start, with read hooks and the read watch list.
 void Mmu_DebugReadRange(int cpu, u32 start, u32 count, u8* buffer);

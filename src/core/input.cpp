@@ -39,7 +39,6 @@ constexpr TouchCalibration DEFAULT_CALIBRATION = {.adcX1 = 0x200,
                                                   .scrHeight = 0x81 - 0x21};
 
 TouchCalibration calibration = DEFAULT_CALIBRATION;
-u32 suspendCount = 0;
 
 } // namespace
 
@@ -115,18 +114,6 @@ void Input_Apply() {
 void Input_Clear() {
     bufferedInput = UserInput{};
     appliedInput = UserInput{};
-}
-
-void Input_SuspendPending(bool suspend) {
-    if (suspend) {
-        suspendCount++;
-        bufferedInputPending = false;
-    } else if (suspendCount > 0) {
-        suspendCount--;
-        bufferedInputPending = true;
-    } else {
-        bufferedInputPending = false;
-    }
 }
 
 void Input_Reset() {
@@ -207,27 +194,4 @@ void ApplyPadInput() {
     ext |= up(BUTTON_X, EXTKEYIN_X) | up(BUTTON_Y, EXTKEYIN_Y) | up(BUTTON_DEBUG, EXTKEYIN_DEBUG) |
            (lidClosed ? EXTKEYIN_HINGE_CLOSED : 0);
     WriteLE16(mmu.arm7Io, REG_EXTKEYIN, ext);
-}
-
-bool LoadInputState(EMUFILE& is, UserInput& input) {
-    UserInput r = input;
-    if (is.Read(r.buttons, BUTTON_COUNT) != BUTTON_COUNT) {
-        // Keep what was there before a short read of the buttons.
-        return true;
-    }
-    u32 down = r.touchDown ? 1 : 0;
-    if (is.ReadU32(down)) r.touchDown = down != 0;
-    is.ReadU16(r.touchX);
-    is.ReadU16(r.touchY);
-    is.ReadU32(r.microphone);
-    input = r;
-    return true;
-}
-
-void SaveInputState(EMUFILE& os, const UserInput& input) {
-    os.Write(input.buttons, BUTTON_COUNT);
-    os.WriteU32(input.touchDown ? 1 : 0);
-    os.WriteU16(input.touchX);
-    os.WriteU16(input.touchY);
-    os.WriteU32(input.microphone);
 }

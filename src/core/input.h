@@ -50,7 +50,6 @@ void Input_Apply();
 // Set from above: whether touches are taken in whole pixels (a movie records and plays them so).
 void Input_SetCoarseTouchSource(bool (*coarse)());
 void Input_Clear();
-void Input_SuspendPending(bool suspend);
 void ApplyPadInput();
 // Clears every input record, the lid and the touch state (system reset).
 void Input_Reset();
@@ -58,6 +57,3 @@ void Input_Reset();
 // Converts a pixel coordinate to the 12-bit ADC value with the given calibration axis;
 // a zero screen span (bad calibration) falls back to the default calibration.
 u16 Input_TouchToAdc(s32 pixel, s32 scr1, s32 adc1, s32 adcSpan, s32 scrSpan, bool yAxis);
-
-bool LoadInputState(EMUFILE& is, UserInput& input);
-void SaveInputState(EMUFILE& os, const UserInput& input);

@@ -38,10 +38,6 @@ EmulationStopInfo GetEmulationStopInfo() {
     return emulationStopInfo;
 }
 
-void EnterConsoleSleep() {
-    consoleSleeping = 1;
-}
-
 u32 cpuLoadRing[2][16] = {};
 u32 cpuLoadRingIndex = 0;
 

@@ -53,7 +53,6 @@ struct ConsoleState {
 extern ConsoleState consoleState;
 
 EmulationStopInfo GetEmulationStopInfo();
-void EnterConsoleSleep();
 
 // Set from above: what a stop also ends (the wireless links, the frame being drawn), and the
 // runner of the enabled cheats of a kind (the ARM7's VBlank runs the Action Replay ones).

@@ -552,9 +552,6 @@ void FrameSkip_Cancel(bool afterCaptureCheck, bool full) {
     if (full) frameSkip.framesWithoutCapture = 0;
 }
 
-void FrameSkip_Reset() {
-    frameSkip = FrameSkipState{};
-}
 bool FrameSkip_Skip2D() {
     return frameSkip.skip2D;
 }

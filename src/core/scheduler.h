@@ -125,7 +125,6 @@ extern FrameSkipState frameSkip;
 
 void FrameSkip_Request();
 void FrameSkip_Cancel(bool afterCaptureCheck, bool full);
-void FrameSkip_Reset();
 bool FrameSkip_Skip2D();
 bool FrameSkip_Skip3D();
 // The decision at the end of line 262 (capture: display capture on now; screen: the physical

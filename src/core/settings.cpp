@@ -10,10 +10,6 @@ u32 HostProcessorCount() {
     return n == 0 ? 1u : (u32)n;
 }
 
-bool CoreSettings_IsSingleCore() {
-    return coreSettings.processorCount == 1;
-}
-
 void CoreSettings_ResetUserSettings() {
     Firmware_DefaultUserSettings(&coreSettings.firmwareUserSettings);
 }

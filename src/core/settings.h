@@ -73,5 +73,4 @@ extern CoreSettings coreSettings;
 
 void SetDefaultSettings();
 u32 HostProcessorCount();
-bool CoreSettings_IsSingleCore();
 void CoreSettings_ResetUserSettings();

@@ -239,20 +239,8 @@ void ArmCpu_ClearPostExecHook(ArmCpu* cpu) {
     __atomic_store_n(&cpu->postExecHook, nullptr, __ATOMIC_RELEASE);
 }
 
-GdbMemoryInterface* ArmCpu_GetMemoryInterface(ArmCpu* cpu) {
-    return cpu->memoryInterface;
-}
 void ArmCpu_SetMemoryInterface(ArmCpu* cpu, GdbMemoryInterface* mi) {
     cpu->memoryInterface = mi;
-}
-void* ArmCpu_GetMemoryInterfaceData(ArmCpu* cpu) {
-    return cpu->memoryInterface ? cpu->memoryInterface->data : nullptr;
-}
-void ArmCpu_SetMemoryInterfaceData(ArmCpu* cpu, void* data) {
-    if (cpu->memoryInterface) cpu->memoryInterface->data = data;
-}
-GdbMemoryInterface* ArmCpu_GetOwnMemoryInterface(ArmCpu* cpu) {
-    return &cpu->ownMemoryInterface;
 }
 void ArmCpu_SetOwnMemoryInterface(ArmCpu* cpu, const GdbMemoryInterface& mi) {
     cpu->ownMemoryInterface = mi;
@@ -262,12 +250,6 @@ void ArmCpu_ResetMemoryInterfaceToOwn(ArmCpu* cpu) {
 }
 GdbCpuInterface* ArmCpu_GetControlInterface(ArmCpu* cpu) {
     return &cpu->controlInterface;
-}
-void* ArmCpu_GetControlInterfaceData(ArmCpu* cpu) {
-    return cpu->controlInterface.data;
-}
-void ArmCpu_SetControlInterfaceData(ArmCpu* cpu, void* data) {
-    cpu->controlInterface.data = data;
 }
 
 void ArmCpu_InstallDefaultControlInterface(ArmCpu* cpu) {

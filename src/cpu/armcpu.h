@@ -99,16 +99,10 @@ void ArmCpu_SetPostExecHook(ArmCpu* cpu, void (*hook)(void*, u32, int), void* da
 void ArmCpu_ClearPostExecHook(ArmCpu* cpu);
 
 // Plain accessors of the debugger interfaces.
-GdbMemoryInterface* ArmCpu_GetMemoryInterface(ArmCpu* cpu);
 void ArmCpu_SetMemoryInterface(ArmCpu* cpu, GdbMemoryInterface* mi);
-void* ArmCpu_GetMemoryInterfaceData(ArmCpu* cpu);
-void ArmCpu_SetMemoryInterfaceData(ArmCpu* cpu, void* data);
-GdbMemoryInterface* ArmCpu_GetOwnMemoryInterface(ArmCpu* cpu);
 void ArmCpu_SetOwnMemoryInterface(ArmCpu* cpu, const GdbMemoryInterface& mi);
 void ArmCpu_ResetMemoryInterfaceToOwn(ArmCpu* cpu);
 GdbCpuInterface* ArmCpu_GetControlInterface(ArmCpu* cpu);
-void* ArmCpu_GetControlInterfaceData(ArmCpu* cpu);
-void ArmCpu_SetControlInterfaceData(ArmCpu* cpu, void* data);
 void ArmCpu_InstallDefaultControlInterface(ArmCpu* cpu);
 
 // One saved field of a processor record: four-character tag ("9REG", "7CPS", ...), element size and

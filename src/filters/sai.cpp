@@ -252,10 +252,6 @@ int SaiVote(u32 a, u32 b, u32 c, u32 d) {
     return Vote(a, b, c, d);
 }
 
-int SaiVoteNegated(u32 a, u32 b, u32 c, u32 d) {
-    return -Vote(a, b, c, d);
-}
-
 u16 SaiBlend16(u16 a, u16 b, u32 weight) {
     if (a == b) return a;
     const u32 g = SaiGreenMask, rb = SaiRedBlueMask, f = (weight >> 11) & 31;

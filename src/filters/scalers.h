@@ -14,9 +14,8 @@ void ScaleSuperEagleSurface(const FilterSurface& src, const FilterSurface& dst);
 // The 32-bit mixes (their masks are fixed: SaiInitMasks changes only what the 16-bit forms use).
 u32 SaiMix(u32 a, u32 b);
 u32 SaiQuadMix(u32 a, u32 b, u32 c, u32 d);
-// +1 when c and d both equal b (not a), -1 when both equal a, else 0; the negated form flips it.
+// +1 when c and d both equal b (not a), -1 when both equal a, else 0.
 int SaiVote(u32 a, u32 b, u32 c, u32 d);
-int SaiVoteNegated(u32 a, u32 b, u32 c, u32 d);
 
 // The same scalers on 16-bit RGB565 or RGB555 pixels, mixing through the masks SaiInitMasks set
 // (format 565 or 555 with depth 16; depth 32 restores the 32-bit column of the first four).

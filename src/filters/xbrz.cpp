@@ -25,7 +25,7 @@ template <int F, int ROT> VL_FORCEINLINE u32& XbrzCell(u32* b, s32 pitch, int i,
     return b[(s64)row * pitch + col];
 }
 
-#include "filters/xbrz_kernels.h"
+#include "filters/xbrz_kernels.inc"
 
 // The 3 x 3 neighbourhood, row-major: NW N NE / W C E / SW S SE.
 enum { NW, N_, NE, W_, C_, E_, SW, S_, SE };

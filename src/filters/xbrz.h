@@ -22,6 +22,8 @@ enum XbrzColorMode : u32 {
 // Source rows of width pixels, target rows of width x factor pixels; source rows [0, endRow)
 // (clamped to the height) become target rows [0, endRow x factor). firstRow is not used: every
 // call starts at row 0. The target must hold width x factor x min(endRow, height) x factor.
+// Every colour mode at every factor; the ARGB forms and the binary-alpha 3x, 5x and 6x have no
+// caller yet.
 #define VL_XBRZ_ENTRY(name)                                                                                  \
     void name(const u32* src, u32* trg, s32 srcWidth, s32 srcHeight, const XbrzConfig& cfg, s32 firstRow,    \
               s32 endRow)

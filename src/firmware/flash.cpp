@@ -20,18 +20,6 @@ constexpr u8 CMD_READ_ID = 0x9F;
 constexpr u8 STATUS_WRITE_ENABLED = 0x02;
 constexpr u8 CHIP_ID[3] = {0x20, 0x40, 0x12};
 
-u8 AddressSizeForType(u32 type) {
-    switch (type) {
-    case 1:
-        return 1;
-    case 2:
-    case 4:
-        return 2;
-    default:
-        return 3;
-    }
-}
-
 // Bytes the chip can hold: the recorded size, never past the kept image.
 u32 Limit(const FirmwareFlash* chip) {
     return chip->size < FIRMWARE_SIZE ? chip->size : FIRMWARE_SIZE;
@@ -56,16 +44,6 @@ void Firmware_ReleaseChip(FirmwareFlash* chip) {
     chip->size = 0;
     chip->writeable = 0;
     chip->type = 0;
-}
-
-void Firmware_ResetChip(FirmwareFlash* chip, u32 type) {
-    chip->type = type;
-    chip->command = 0;
-    chip->address = 0;
-    chip->addressBytesPending = 0;
-    chip->writeEnable = 0;
-    chip->size = 0;
-    chip->addressSize = AddressSizeForType(type);
 }
 
 u8 Firmware_SpiCommand(FirmwareFlash* chip, u8 value) {

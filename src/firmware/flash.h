@@ -27,8 +27,6 @@ extern FirmwareFlash firmwareFlash;
 void Firmware_InitChip(FirmwareFlash* chip);
 // Console tear-down.
 void Firmware_ReleaseChip(FirmwareFlash* chip);
-// A reset with a chip type: clears the transfer, the latch and the size.
-void Firmware_ResetChip(FirmwareFlash* chip, u32 type);
 // One SPI byte with the chip selected; returns the byte shifted out.
 u8 Firmware_SpiCommand(FirmwareFlash* chip, u8 value);
 // Chip select released: ends the command; after a page write may save the user settings.

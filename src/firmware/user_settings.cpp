@@ -170,11 +170,6 @@ TouchCalibration Firmware_SetupTouchCalibration() {
                            Mmu_Read8_Arm9(r + 10), Mmu_Read8_Arm9(r + 11));
 }
 
-void Firmware_GetMacAndUserId(u8* mac, u8* userId) {
-    if (mac) std::memcpy(mac, firmwareFlash.image + FW_MAC_ADDRESS, 6);
-    if (userId) std::memcpy(userId, firmwareFlash.image + FW_USER_ID, 6);
-}
-
 void Firmware_ParseMacText(FirmwareUserSettings* s, const char* text) {
     std::memset(s->macAddress, 0, 6);
     if (!text) return;

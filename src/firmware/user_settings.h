@@ -37,6 +37,5 @@ bool Firmware_SaveConfigFile(const char* path);
 bool Firmware_LoadConfigFile(u8* image, const char* path);
 
 TouchCalibration Firmware_SetupTouchCalibration();
-void Firmware_GetMacAndUserId(u8* mac, u8* userId);
 void Firmware_ParseMacText(FirmwareUserSettings* settings, const char* text);
 void Firmware_FormatMacText(const FirmwareUserSettings* settings, char* text13);

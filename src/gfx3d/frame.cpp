@@ -37,12 +37,6 @@ u32 Gfx3D_GetListPolygonCount() {
 bool Gfx3D_IsFlushPending() {
     return gfx3d.flushPending;
 }
-u32 Gfx3D_GetFlushCount() {
-    return gfx3d.flushCount;
-}
-void Gfx3D_ResetFlushCount() {
-    gfx3d.flushCount = 0;
-}
 
 void Gfx3D_CmdSwapBuffers(u32 p) {
     liveRenderState.swapBuffersParam = p;
@@ -152,8 +146,4 @@ void Gfx3D_Reset() {
     WriteLE32(mmu.arm9Io, REG_VIEWPORT, VIEWPORT_POWER_ON);
     Gfx3D_ResetGeometryState();
     currentRenderer3D->Reset();
-}
-
-void Gfx3D_Deinit() {
-    Renderer3D_DestroyGlobals();
 }

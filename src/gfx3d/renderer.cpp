@@ -316,17 +316,6 @@ Renderer3D* Renderer3D_CreateGlobals() {
     return baseRenderer3D;
 }
 
-void Renderer3D_DestroyGlobals() {
-    EndCurrentEntry();
-    baseRendererOwner.reset();
-    baseRenderer3D = nullptr;
-    frameOutputOwner.reset();
-    frameOutput3D = nullptr;
-    SetCurrent(nullptr);
-    currentEntry3D = nullptr;
-    currentCore3DIndex = 0;
-}
-
 void Renderer3D_ReleaseCurrent() {
     if (currentRenderer3D && currentRenderer3D != baseRenderer3D) {
         std::unique_ptr<Renderer3D> old = std::move(madeRenderer);

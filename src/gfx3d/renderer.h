@@ -135,7 +135,6 @@ extern int currentCore3DIndex;
 Renderer3D* Renderer3D_CreateGlobals();
 // Set from above: how list entry index makes and ends its renderer (the software and OpenGL ones).
 void Renderer3D_SetEntryMaker(int index, std::unique_ptr<Renderer3D> (*create)(), void (*destroy)());
-void Renderer3D_DestroyGlobals();
 // Index 0..3 of core3DList; anything else fails without touching the current renderer.
 bool Renderer3D_Switch(int index);
 void Renderer3D_ReleaseCurrent();

@@ -42,24 +42,10 @@ void DispFifoRecvLine(u32* out) {
     dispFifo.head = head;
 }
 
-void DispFifo_SkipLine() {
-    u32 head = dispFifo.head + 128;
-    if (head > DISPFIFO_WORDS - 1) head -= DISPFIFO_WORDS;
-    dispFifo.head = head;
-}
-
 u32 DispFifo_ReceiveWord() {
     const u32 v = dispFifo.data[dispFifo.head];
     dispFifo.head = dispFifo.head + 1 > DISPFIFO_WORDS - 1 ? 0 : dispFifo.head + 1;
     return v;
-}
-
-void DispFifoOrLine(void* out, const void* in, const void* mask16) {
-    u8* o = static_cast<u8*>(out);
-    const u8* i = static_cast<const u8*>(in);
-    const u8* m = static_cast<const u8*>(mask16);
-    for (u32 b = 0; b < 512; b++)
-        o[b] = i[b] | m[b & 15];
 }
 
 void DispFifo_ValidateLoaded() {

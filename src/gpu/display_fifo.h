@@ -18,8 +18,6 @@ void DispFifo_Push(u32 word);
 // half advances the tail.
 void DispFifo_WriteLane(int width, u32 address, u32 value);
 void DispFifoRecvLine(u32* out);
-void DispFifo_SkipLine();
 u32 DispFifo_ReceiveWord();
-void DispFifoOrLine(void* out, const void* in, const void* mask16);
 // Brings loaded positions back into range (a savestate is outside data).
 void DispFifo_ValidateLoaded();

@@ -14,9 +14,6 @@ static MicSampleSource micSource = nullptr;
 static BreakpointCallback breakpointCallback = nullptr;
 static void* breakpointUserData = nullptr;
 
-void Frontend_SetMicSampleSource(MicSampleSource source) {
-    micSource = source;
-}
 u8 FeedMicSample(bool keyHeld) {
     return micSource ? micSource() : Mic_Feed(keyHeld);
 }

@@ -18,7 +18,6 @@ void Host_ClearAutoHold();
 // The next byte of the microphone channel: from the installed source, else from the
 // microphone unit (host/microphone.h).
 using MicSampleSource = u8 (*)();
-void Frontend_SetMicSampleSource(MicSampleSource source);
 u8 FeedMicSample(bool keyHeld); // keyHeld: the microphone key of the applied input
 
 // Called on the emulation thread when a processor reaches one of its breakpoints.

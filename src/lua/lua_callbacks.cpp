@@ -77,10 +77,6 @@ void LuaHost_RunCallbacks(int kind, LuaArgumentPusher pusher) {
     }
 }
 
-void LuaHost_RunCallbacksNoArgs(int kind) {
-    LuaHost_RunCallbacks(kind, nullptr);
-}
-
 void LuaHost_RunMenuHandler(int commandId) {
     for (auto& [id, c] : scriptContexts) {
         if (!Callable(*c, false)) continue;

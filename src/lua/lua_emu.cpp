@@ -513,7 +513,3 @@ const luaL_Reg luaGlobalFunctions[] = {{"print", EmuPrint},
                                        {"SHIFT", GlobalShift},
                                        {"BIT", GlobalBit},
                                        {nullptr, nullptr}};
-
-lua_CFunction LuaEmu_FrameAdvanceFunction() {
-    return EmuFrameAdvance;
-}

@@ -166,7 +166,6 @@ LuaScriptOpener LuaHost_ScriptOpener();
 // Callbacks (lua_callbacks.cpp).
 using LuaArgumentPusher = int (*)(lua_State*);
 void LuaHost_RunCallbacks(int kind, LuaArgumentPusher pusher);
-void LuaHost_RunCallbacksNoArgs(int kind);
 void LuaHost_RunMenuHandler(int commandId);
 void LuaHost_Run3DEvent(const float* matrix);
 void LuaHost_DeferCall(lua_State* L, const char* listName);

@@ -95,13 +95,6 @@ const std::vector<LuaMenuEntry>& LuaMenus_Entries(int handle) {
     return it == menus.end() ? none : it->second;
 }
 
-const LuaMenuEntry* LuaMenus_FindEntry(int id) {
-    if (id == 0) return nullptr;
-    for (auto& [handle, entries] : menus)
-        if (LuaMenuEntry* e = FindIn(entries, id)) return e;
-    return nullptr;
-}
-
 void LuaMenus_Clear() {
     menus.clear();
     menus[LUA_MENU_BAR];

@@ -41,8 +41,6 @@ using LuaMenuListener = void (*)();
 void LuaHost_SetMenuListener(LuaMenuListener listener);
 // The entries of a menu in order (none for an unknown handle).
 const std::vector<LuaMenuEntry>& LuaMenus_Entries(int handle);
-// The entry with a command id in any menu, or null.
-const LuaMenuEntry* LuaMenus_FindEntry(int id);
 // Forgets every menu and entry (the program's end, tests).
 void LuaMenus_Clear();
 

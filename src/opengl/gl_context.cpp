@@ -145,19 +145,3 @@ void EglContext_InstallHooks() {
 const void* EglContext_Current() {
     return egl.display == EGL_NO_DISPLAY ? nullptr : (const void*)eglGetCurrentContext();
 }
-
-void EglContext_Shutdown() {
-    if (egl.display == EGL_NO_DISPLAY) return;
-    ShaderCache_Forget();
-    for (int profile : {GL_PROFILE_ES_30, GL_PROFILE_COMPATIBILITY}) {
-        EglSelectApi(profile);
-        eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    }
-    for (EGLContext& c : egl.contexts) {
-        if (c != EGL_NO_CONTEXT) eglDestroyContext(egl.display, c);
-        c = EGL_NO_CONTEXT;
-    }
-    eglTerminate(egl.display);
-    egl.display = EGL_NO_DISPLAY;
-    egl.current = -1;
-}

@@ -23,7 +23,5 @@ void OpenGL_ClearBracketHooks();
 
 // Installs the EGL hooks: a surfaceless Mesa display and one context per profile, made on first use.
 void EglContext_InstallHooks();
-// Destroys the contexts and the display (the hooks stay installed and make them again).
-void EglContext_Shutdown();
 // The current context, as a key of what lives in it (null when none is current).
 const void* EglContext_Current();

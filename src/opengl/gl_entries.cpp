@@ -177,11 +177,6 @@ std::unique_ptr<Renderer3D> OpenGL_CreateAuto() {
     return Create(Kind::Legacy, "OpenGL (auto)");
 }
 
-std::unique_ptr<Renderer3D> OpenGL_CreateGeneric() {
-    if (std::unique_ptr<Renderer3D> r = Create(Kind::Core32, "OpenGL (auto)")) return r;
-    return Create(Kind::Legacy, "OpenGL (auto)");
-}
-
 std::unique_ptr<Renderer3D> OpenGL_CreateEs30() {
     return Create(Kind::Es30, "OpenGL ES 3.0");
 }

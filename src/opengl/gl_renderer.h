@@ -333,7 +333,6 @@ class GLRenderer final : public Renderer3DSimd {
 // Entries of the renderer list.
 std::unique_ptr<Renderer3D> OpenGL_Create32();
 std::unique_ptr<Renderer3D> OpenGL_CreateAuto();
-std::unique_ptr<Renderer3D> OpenGL_CreateGeneric();
 // Opens an OpenGL ES 3 context and checks its version; there is no ES renderer, so the result is
 // null (a context too old says so).
 std::unique_ptr<Renderer3D> OpenGL_CreateEs30();

@@ -178,12 +178,6 @@ void ReleaseShader(GLuint shader) {
     if (shader && !keptShaders.count(shader)) gl.DeleteShader(shader);
 }
 
-void ShaderCache_Forget() {
-    keptPrograms.clear();
-    keptShaders.clear();
-    keptProgramNames.clear();
-}
-
 void FreeShaderProgram(ShaderProgram& p, bool keepVertex) {
     if (p.program && keptProgramNames.count(p.program)) {
         p.program = p.fragment = 0;

@@ -81,5 +81,3 @@ void ReleaseShader(GLuint shader);
 // renderer chosen and this one again, a test's next case) finds them built, and the driver's code
 // compiled for them (the freeing functions leave kept programs alone).
 extern u32 shaderCompileCount; // shaders compiled in this process, for the tests
-// Forgets the kept programs (their context is about to go).
-void ShaderCache_Forget();

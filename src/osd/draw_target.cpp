@@ -141,11 +141,6 @@ void Osd_InitDrawTargets() {
     });
 }
 
-DrawTarget& GuiDrawTarget() {
-    Osd_InitDrawTargets();
-    return *guiTarget;
-}
-
 DrawTarget& HudDrawTarget() {
     Osd_InitDrawTargets();
     return *hudTarget;

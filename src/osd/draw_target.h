@@ -412,9 +412,7 @@ extern int ScreenBytesPerPixel;
 // overlay is the display's target on every host (with one processor too, where the screen target
 // would leave the display nothing to draw into).
 void Osd_InitDrawTargets();
-// The target of the scripts' gui library and the one of the display, the agg library and the
-// HUD editing boxes.
-DrawTarget& GuiDrawTarget();
+// The target of the display, the agg library and the HUD editing boxes.
 DrawTarget& HudDrawTarget();
 // The 34 embedded font names, in the order of the HUD font setting.
 extern const char* const osdFontNames[34];

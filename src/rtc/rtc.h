@@ -61,7 +61,6 @@ void Rtc_SetMovieClockSource(bool (*active)());
 // A fixed start time for deterministic runs; ClearFixedStartTime returns to the host clock.
 void Rtc_SetFixedStartTime(s64 ticks);
 void Rtc_ClearFixedStartTime();
-bool Rtc_HasFixedStartTime();
 
 // Emulated seconds since the reset (or the movie's start) from the frame counter.
 s64 Rtc_EmulatedSeconds(u32 frames);

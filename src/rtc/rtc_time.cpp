@@ -52,10 +52,6 @@ void Rtc_ClearFixedStartTime() {
     fixedStartSet = false;
 }
 
-bool Rtc_HasFixedStartTime() {
-    return fixedStartSet;
-}
-
 CalendarTime Rtc_GetTimeTicks() {
     if (movieClockActive())
         return CalendarTime(movieClockStart +

@@ -199,7 +199,3 @@ void Spu_SetMuted(bool muted) {
 const SoundCoreInterface* Spu_GetSoundCore() {
     return CurrentSoundCore;
 }
-
-void Spu_ClearOutputBuffer() {
-    if (CurrentSoundCore && CurrentSoundCore->clearBuffer) CurrentSoundCore->clearBuffer();
-}

@@ -29,4 +29,3 @@ void Spu_PushToSoundCore();
 void Spu_SetVolume(int volume);
 void Spu_SetMuted(bool muted);
 const SoundCoreInterface* Spu_GetSoundCore();
-void Spu_ClearOutputBuffer();

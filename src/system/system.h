@@ -45,7 +45,10 @@ struct RunnerOffsets {
 };
 RunnerOffsets RunCpus_Interp(u64 start, s32 target, s32 a9, s32 a7);
 // Takes back the ARM7's steps ahead of the ARM9 that a pass left open (arm7Time and the ARM7 as
-// lock-step has them); the frame loop calls it where it stops before the frame's end.
+// lock-step has them). The frame loop calls it after its loop of passes in every frame the
+// console is awake (the frame finished or execution stopped), so that nothing between frames sees
+// the ARM7 ahead; a pass that cannot go on with the steps ahead (the debuggers' or the fetch's
+// checks, one that does not step ahead) calls it before it runs.
 void Runners_SettleAhead();
 // Counts since the start: the ARM7's steps taken ahead of the ARM9, and those among them that
 // touched main RAM (for tests and measurements).

@@ -52,6 +52,7 @@ class EMUFILE {
     void WriteS64(s64 v) { WriteU64(static_cast<u64>(v)); }
     void WriteBool32(bool v) { WriteU32(v ? 1 : 0); }
     void WriteDouble(double v);
+    // Every width signed and unsigned both ways (a few have no caller yet: formats add fields).
     bool ReadU8(u8& v);
     bool ReadU16(u16& v);
     bool ReadU32(u32& v);

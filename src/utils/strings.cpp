@@ -209,12 +209,6 @@ std::string Str_ToUpper(std::string text) {
     return text;
 }
 
-std::string Str_ToLower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string Str_Trim(const std::string& text) {
     size_t b = 0, e = text.size();
     while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
@@ -222,23 +216,6 @@ std::string Str_Trim(const std::string& text) {
     while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
         e--;
     return text.substr(b, e - b);
-}
-
-std::string Str_Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string out;
-    if (n > 0) {
-        out.resize(static_cast<size_t>(n) + 1);
-        std::vsnprintf(out.data(), out.size(), format, args);
-        out.resize(static_cast<size_t>(n));
-    }
-    va_end(args);
-    return out;
 }
 
 bool Str_ParseInt(const std::string& text, long long& value) {

@@ -28,9 +28,6 @@ std::string Str_Base64Encode(const u8* bytes, size_t length);
 bool Str_Base64Decode(const std::string& text, std::vector<u8>& out);
 
 std::string Str_ToUpper(std::string text);
-std::string Str_ToLower(std::string text);
 std::string Str_Trim(const std::string& text);
-// printf into a std::string.
-std::string Str_Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Strict decimal integer (optional sign, no trailing text).
 bool Str_ParseInt(const std::string& text, long long& value);

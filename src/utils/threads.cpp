@@ -113,9 +113,6 @@ void Threads_WaitCondition(ThreadCondition* cond, std::unique_lock<std::mutex>& 
 void Threads_SignalCondition(ThreadCondition* cond) {
     cond->cond.notify_one();
 }
-void Threads_BroadcastCondition(ThreadCondition* cond) {
-    cond->cond.notify_all();
-}
 
 int Threads_HostProcessorCount() {
     const unsigned n = std::thread::hardware_concurrency();

@@ -65,7 +65,6 @@ std::unique_ptr<ThreadCondition> Threads_NewCondition();
 // Waits without time limit; the caller holds `lock`.
 void Threads_WaitCondition(ThreadCondition* cond, std::unique_lock<std::mutex>& lock);
 void Threads_SignalCondition(ThreadCondition* cond);
-void Threads_BroadcastCondition(ThreadCondition* cond);
 int Threads_HostProcessorCount();
 
 // Held around each emulated frame, by tool threads around each message they handle and by the
