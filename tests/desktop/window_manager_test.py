@@ -2,7 +2,8 @@
 """The desktop program under a window manager (openbox on Xvfb), with the desktop test picture
 (upper screen red, lower blue): Alt+Enter makes the window full screen (the window manager's
 state says FULLSCREEN, and the screens alone fill the display's height: no title bar, menu bar
-or toolbar above them), and Alt+Enter again brings the window back where and as large as it was.
+or toolbar above them), and Alt+Enter again brings the window back where and as large as it was;
+a first start opens the window large enough to show its whole menu bar.
 
 usage: window_manager_test.py VEXLORA DESKTOP_ROM OUTDIR"""
 import os
@@ -35,7 +36,7 @@ def fullscreen_case(exe, rom, out):
         dt.check(dt.box(framed, dt.RED) is not None and dt.box(framed, dt.RED)[1] > 0,
                  "window: the window manager's frame stands above the window")
         p.keys("alt+Return")
-        filled = lambda im: dt.box(im, dt.RED) == (256, 0, 768, 384)  # noqa: E731
+        filled = lambda im: dt.box(im, dt.RED) == (299, 0, 981, 512)  # noqa: E731
         deadline = time.time() + 10
         while True:
             image = dt.root_shot(work, "fullscreen")
@@ -46,7 +47,7 @@ def fullscreen_case(exe, rom, out):
         dt.check("_NET_WM_STATE_FULLSCREEN" in now and "MAXIMIZED" not in now,
                  "full screen: the window manager has the window full screen (%s)" % now.strip())
         red, blue = dt.box(image, dt.RED), dt.box(image, dt.BLUE)
-        dt.check(red == (256, 0, 768, 384) and blue == (256, 384, 768, 768),
+        dt.check(red == (299, 0, 981, 512) and blue == (299, 512, 981, 1024),
                  "full screen: the screens alone fill the display's height (%s, %s)" % (red, blue))
         p.keys("alt+Return")
         image = dt.wait_for(p, "restored", lambda im: SIZE(dt.box(im, dt.RED)) == (256, 192) and
@@ -62,17 +63,40 @@ def fullscreen_case(exe, rom, out):
         dt.check(rc == 0, "full screen: quits with 0 (got %s)" % rc)
 
 
+def fresh_start_case(exe, rom, out):
+    """A first start (no settings file) opens the window at a size that shows the whole menu bar
+    (at 1x it ends in an overflow button) and fits the screen: on 1280 x 1024 no whole size does
+    both (2x is too narrow, 2.5x too tall), so the screens are as wide as the menu bar, in
+    proportion."""
+    work = os.path.join(out, "fresh")
+    p = dt.Program(exe, rom, work, None)
+    try:
+        wide = lambda im: SIZE(dt.box(im, dt.RED)) is not None and SIZE(dt.box(im, dt.RED))[0] > 512  # noqa: E731
+        image = dt.wait_for(p, "window", wide)
+        red = SIZE(dt.box(image, dt.RED))
+        dt.check(wide(image) and abs(red[0] * 3 - red[1] * 4) <= 4, "first start: screens wider than 2x, in "
+                 "proportion (%s)" % (red,))
+        g = dict(line.split("=") for line in dt.run("xdotool", "getwindowgeometry", "--shell", p.window).split())
+        dt.check(int(g["WIDTH"]) <= 1280 and int(g["HEIGHT"]) + 40 <= 1024,
+                 "first start: the window with its frame is no larger than the screen (%s)" % g)
+        p.shot("fresh_window")  # the whole menu bar, to look at
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "first start: quits with 0 (got %s)" % rc)
+
+
 def main():
     exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
     if not os.environ.get("VL_DESKTOP_INNER") and not shutil.which("openbox"):
         dt.skip_or_fail("missing openbox")
-    dt.enter_xvfb(rom)
+    dt.enter_xvfb(rom, screen=(1280, 1024))
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(1.0)
         dt.shutil.rmtree(out, ignore_errors=True)
         os.makedirs(out)
         fullscreen_case(exe, rom, out)
+        fresh_start_case(exe, rom, out)
     finally:
         wm.terminate()
         wm.wait(timeout=10)

@@ -78,6 +78,9 @@ class Desktop final : private SessionView {
     int RotationButtonCommand(bool right) const;
     void SetScreenGap(int gap);
     void ApplyWindowSize(float factor);
+    // The window size of a first start (no settings file): a "Video" "Window Size" value
+    // (0 with the free size written).
+    u16 FirstStartWindowSize();
     // The video filter of the presented screens; "Video" "Filter" (and its presented size).
     void SetVideoFilter(u32 type);
 

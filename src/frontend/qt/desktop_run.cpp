@@ -1,6 +1,10 @@
 // Start-up, the emulation loop and the shut-down of the desktop program.
 #include <QApplication>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QToolBar>
 
@@ -84,7 +88,8 @@ int Desktop::Run(CmdLineOptions& options) {
         // Before the window exists it is shown with the window.
         if (window) Notice("VexLora", QString::fromStdString(why));
     };
-    ini.Load(LocateIniFile());
+    // No settings file yet: the first start, whose window size is chosen for the screen.
+    const bool firstStart = !ini.Load(LocateIniFile()) && ini.LoadError().empty();
     InstallUiTranslation(ChooseUiLanguage(ini.Get(Setting::UI_LANGUAGE)));
     ReadSettings(options);
     // The emulator options of the command line over the settings file, for this run.
@@ -156,6 +161,7 @@ int Desktop::Run(CmdLineOptions& options) {
     SetWindowStyleFlags(windowStyle);
     window->show();
     if (posX != WINDOW_POSITION_DEFAULT && posY != WINDOW_POSITION_DEFAULT) window->move(posX, posY);
+    if (firstStart) session.SetWindowSizeFactor(FirstStartWindowSize());
     ApplyWindowSize(WindowSizeScale(windowSizeFactor));
     if (windowStyle & STYLE_LOCKDOWN) SetWindowStyleFlags(windowStyle); // at the size just set
     if (options.windowedFullscreen) EnterFullscreen();
@@ -182,6 +188,60 @@ int Desktop::Run(CmdLineOptions& options) {
     }
     Shutdown();
     return session.exitCode;
+}
+
+namespace {
+// The width the menu bar needs for all its menus side by side (its size hint is the width of
+// what it shows, overflow button included).
+int MenuBarFullWidth(const QMenuBar* bar) {
+    const QStyle* style = bar->style();
+    const int spacing = style->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, bar);
+    int width = 2 * (style->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar) +
+                     style->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, bar));
+    for (const QAction* a : bar->actions()) {
+        if (!a->isVisible()) continue;
+        QStyleOptionMenuItem opt;
+        opt.initFrom(bar);
+        opt.menuItemType = QStyleOptionMenuItem::Normal;
+        opt.text = a->text();
+        const QSize text = bar->fontMetrics().size(Qt::TextShowMnemonic, a->text());
+        width += style->sizeFromContents(QStyle::CT_MenuBarItem, &opt, text, bar).width() + spacing;
+    }
+    return width;
+}
+} // namespace
+
+u16 Desktop::FirstStartWindowSize() {
+    // The menu's sizes, smallest first: the first whose window shows the whole menu bar (at 1x
+    // it ends in its overflow button) and fits the screen; else a free size as wide as the menu
+    // bar when that fits; else the largest size that fits.
+    static constexpr u16 SIZES[] = {1, 65535, 2, 65534, 3, 4};
+    const QSize bars = window->size() - window->ViewSize();
+    const int menuWidth = MenuBarFullWidth(window->menuBar());
+    const QScreen* screen = window->screen();
+    // Room for a window manager's frame.
+    const QSize room = screen ? screen->availableGeometry().size() - QSize(16, 48) : QSize(1 << 20, 1 << 20);
+    const qreal dpr = view ? view->devicePixelRatio() : 1.0;
+    auto fits = [&](s32 w, s32 h) {
+        return (int)(w / dpr) + bars.width() <= room.width() &&
+               (int)(h / dpr) + bars.height() <= room.height();
+    };
+    u16 chosen = 1;
+    for (u16 size : SIZES) {
+        s32 w, h;
+        ScaledClientSize(layout, WindowSizeScale(size), w, h);
+        if (!fits(w, h)) break;
+        chosen = size;
+        if ((int)(w / dpr) + bars.width() >= menuWidth) return size;
+    }
+    // Between two sizes: a free size just as wide as the menu bar, the screens in proportion.
+    s32 bw, bh;
+    BaseSizeForLayout(layout, bw, bh);
+    const s32 w = (s32)((menuWidth - bars.width()) * dpr), h = bw > 0 ? (s32)((s64)w * bh / bw) : 0;
+    if (w <= 0 || h <= 0 || !fits(w, h)) return chosen;
+    ini.Set(Setting::WINDOW_WIDTH, w);
+    ini.Set(Setting::WINDOW_HEIGHT, h);
+    return 0;
 }
 
 void Desktop::SelectSlot2Device() {

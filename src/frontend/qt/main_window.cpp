@@ -290,6 +290,10 @@ void MainWindow::SetViewSize(int w, int h) {
     resize((int)(w / dpr) + frame.width(), (int)(h / dpr) + frame.height());
 }
 
+QSize MainWindow::ViewSize() const {
+    return container->size();
+}
+
 void MainWindow::keyPressEvent(QKeyEvent* e) {
     if (desktop) desktop->KeyEvent(VirtualKeyOf(e), ModifiersOf(e->modifiers()), true, e->isAutoRepeat());
 }

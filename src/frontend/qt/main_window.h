@@ -43,6 +43,8 @@ class MainWindow final : public QMainWindow {
     QToolBar* Toolbar() const { return toolbar; }
     // Sizes the window so that the view gets w x h device pixels.
     void SetViewSize(int w, int h);
+    // The view's size in the window (logical pixels).
+    QSize ViewSize() const;
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;
