@@ -394,10 +394,11 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> bool PolygonDrawer::DrawEdgeSp
     const s32 first = (s32)unit.firstLine, end = (s32)unit.endLine;
     if constexpr (LINE_HACK) {
         if (flat && left.height == 0 && right.height == 0) {
+            // A horizontal line polygon: the first vertex's two edges alone, the others' never.
             const s32 y = left.y;
             if (y >= 0 && (u64)y < height && y >= first && y < end)
                 DrawRow<FRONT, FLOAT, LINE_HACK>(left, right, y);
-            return true;
+            return false;
         }
     }
     s32 rows = left.height < right.height ? left.height : right.height;
@@ -428,8 +429,9 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
         x0 = L.first;
         x1 = L.last;
     } else if (left.height == 0 && right.height == 0) {
+        // Its right end's pixel stays out.
         x0 = std::min(L.first, R.first);
-        x1 = std::max(L.last, R.last);
+        x1 = std::max(L.last, R.last) - (flat ? 1 : 0);
     } else if ((right.vertical ? R.last - 1 : R.last) < L.last) {
         // The edges crossed: the right chain's edge lies on the left.
         if (wire && y >= topY + unitY) {

@@ -126,6 +126,17 @@ TEST_F(RasterTest, CrossedWireFramesDrawBothEdgesUnshifted) {
     }
 }
 
+TEST_F(RasterTest, HorizontalLinePolygonsDrawTheirFirstVertexsEdges) {
+    // Four vertices on row 20 at x 10, 20, 40, 30 (in that order): the console draws the span
+    // of the first vertex's two edges, to the second and to the last vertex, 10 to 30 with the
+    // right end's pixel left out; the third vertex's 40 is never reached.
+    Polygon(Attr(31, 1), RED, {{10, 20}, {20, 20}, {40, 20}, {30, 20}});
+    const u32* pic = Render();
+    for (int y = 18; y < 23; ++y)
+        for (int x = 0; x < 50; ++x)
+            ASSERT_EQ(pic[y * 256 + x] != 0, y == 20 && x >= 10 && x < 30) << x << "," << y;
+}
+
 TEST_F(RasterTest, BlendedTranslucentPolygonsAreDrawnWhole) {
     // Two translucent triangles with different ids split a square along its diagonal. Blending,
     // they are drawn with their right edges (a vertical right edge left out) but, as the
