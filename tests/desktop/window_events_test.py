@@ -8,7 +8,9 @@
   and shows again when it moves;
 - a script's message line shows on the screens;
 - Shift and Ctrl+Print Screen copy the screens to the clipboard (with Ctrl a block of text below);
-- the title names the game by its banner's title.
+- the title names the game by its banner's title;
+- a game opened with "AutoLoad" on starts its own script; a save folder that cannot be made is
+  warned of.
 
 usage: window_events_test.py VEXLORA ROM OUTDIR PEER TESTROMS"""
 import json
@@ -280,6 +282,35 @@ def title_case(exe, out, testroms):
         dt.check(p.quit() == 0, "title: quits with 0")
 
 
+def game_open_case(exe, rom, out, lang):
+    """Opening a game: with "AutoLoad" on the script named after it in the scripts' folder starts
+    (it draws a yellow box); a save folder that cannot be made gives the battery save warning, and
+    the game runs."""
+    work = os.path.join(out, "game_open_" + lang[:2])
+    scripts = os.path.join(work, "lua")
+    os.makedirs(scripts, exist_ok=True)
+    with open(os.path.join(scripts, "desktop.lua"), "w") as f:
+        f.write(SCRIPT)
+    blocker = os.path.join(work, "not_a_folder")
+    with open(blocker, "w") as f:
+        f.write("a file where the save folder should be\n")
+    dump = os.path.join(work, "ui.json")
+    ini = ("[Video]\nWindow Size=1\n[Scripting]\nAutoLoad=1\n[PathSettings]\nLua=%s\nBattery=%s\n"
+           % (scripts, os.path.join(blocker, "saves")))
+    p = dt.Program(exe, rom, work, ini, env={"VEXLORA_UI_DUMP": dump, "LANG": lang})
+    try:
+        image = dt.wait_for(p, "started", lambda im: dt.box(im, YELLOW) is not None)
+        dt.check(dt.box(image, YELLOW) is not None, "%s: the game's own script starts with it" % lang)
+        warned = lambda d: any("Could not get read/write access to the battery save file!" in t for t in texts(d))
+        data = ui(dump, warned)
+        dt.check(warned(data), "%s: the battery save warning is shown" % lang)
+        time.sleep(0.5)
+        dt.root_shot(work, "warning")
+        dt.check(dt.box(p.shot("running"), dt.RED) is not None, "%s: the game runs" % lang)
+    finally:
+        dt.check(p.quit() == 0, "%s: quits with 0" % lang)
+
+
 def main():
     drag_source = os.path.abspath(sys.argv[4])
 
@@ -298,8 +329,14 @@ def main():
     def banner_title_case(exe, rom, out):
         title_case(exe, out, os.path.abspath(sys.argv[5]))
 
+    def game_open_ja_case(exe, rom, out):
+        game_open_case(exe, rom, out, "ja_JP.UTF-8")
+
+    def game_open_en_case(exe, rom, out):
+        game_open_case(exe, rom, out, "en_US.UTF-8")
+
     dt.run_cases([drops_case, dropped_game_case, cursor_case, script_message_case, screens_to_clipboard_case,
-                  banner_title_case])
+                  banner_title_case, game_open_ja_case, game_open_en_case])
 
 
 if __name__ == "__main__":

@@ -27,6 +27,7 @@
 #include "frontend/qt/ini_settings.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
+#include "frontend/qt/tools/lua_script_window.h"
 #include "frontend/qt/tools/tool_window.h"
 #include "frontend/sdl_audio/sdl_mic.h"
 #include "frontend/sdl_audio/sdl_sound.h"
@@ -38,6 +39,7 @@
 #include "osd/osd.h"
 #include "sound/sound_output.h"
 #include "sound/wav_recorder.h"
+#include "system/console.h"
 #include "system/frame_step.h"
 #include "system/game_info.h"
 #include "system/system.h"
@@ -213,6 +215,21 @@ bool Desktop::OpenRom(const std::string& given) {
     }
     Tools_RunHooks(TOOL_HOOK_ROM_OPENED);
     session.AddRecentGame(logical);
+    // "AutoLoad": the script named after the game in the scripts' folder starts with it.
+    if (ini.Get(Setting::SCRIPT_AUTO_LOAD)) {
+        const std::string script = pathSettings.GetPathString(PathSettings::Lua) +
+                                   pathSettings.GetRomNameWithoutExtension() + ".lua";
+        if (std::FILE* f = std::fopen(script.c_str(), "rb")) {
+            std::fclose(f);
+            if (!ScriptWindows_FindByPath(script)) ScriptWindows_Open(QString::fromStdString(script));
+        }
+    }
+    if (const std::string save = System_BatteryPath(); !save.empty() && !CheckBatteryFileAccess(save))
+        Notice(
+            "VexLora",
+            "Could not get read/write access to the battery save file! The file will not be saved in this "
+            "current session.\n\nChoose Config > Path Settings and ensure that the SaveRam directory exists "
+            "and is available for read/write access.");
     UpdateWindowTitle();
     UpdateMenuState();
     return true;

@@ -94,3 +94,18 @@ std::string ProposedRecordingPath(const std::string& folder, const std::string& 
     if (folder.size() + cut.size() > LIMIT) cut.resize(folder.size() < LIMIT ? LIMIT - folder.size() : 0);
     return folder + cut + extension;
 }
+
+bool CheckBatteryFileAccess(const std::string& path) {
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        // "r+b" neither truncates nor creates: the save stays as it is.
+        std::FILE* w = std::fopen(path.c_str(), "r+b");
+        if (w) std::fclose(w);
+        return w != nullptr;
+    }
+    std::FILE* made = std::fopen(path.c_str(), "wb");
+    if (!made) return false;
+    std::fclose(made);
+    std::remove(path.c_str());
+    return true;
+}

@@ -23,3 +23,7 @@ DroppedFile ClassifyDroppedFile(const std::string& path);
 // The file a recording's save dialog proposes: the folder, the expanded name template cut so that
 // folder and name stay within 256 characters, then the extension (".avi", ".wav").
 std::string ProposedRecordingPath(const std::string& folder, const std::string& name, const char* extension);
+
+// Whether the game's save file can be read and written (a missing one: whether it can be made;
+// the probe leaves no file behind, so that no empty save is read later).
+bool CheckBatteryFileAccess(const std::string& path);

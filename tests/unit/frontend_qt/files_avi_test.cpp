@@ -139,6 +139,26 @@ TEST(ProposedRecordingPath, CutsTheNameSoThatFolderAndNameStayWithin256) {
         EXPECT_EQ(ProposedRecordingPath(c.folder, c.name, c.ext), c.expected) << c.name.size();
 }
 
+TEST(BatteryFileAccess, ASaveThatCannotBeWrittenIsFoundAndNoEmptySaveIsLeft) {
+    TempDir dir;
+    const std::string kept = dir.Write("kept.vlv", "SAVEDATA");
+    const std::string notFolder = dir.Write("plain", "x");
+    struct Case {
+        std::string path;
+        bool ok;
+    } cases[] = {
+        {kept, true},
+        {dir.path + "/new.vlv", true},
+        {dir.path + "/missing/new.vlv", false},
+        {notFolder + "/new.vlv", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckBatteryFileAccess(c.path), c.ok) << c.path;
+    std::ifstream in(kept, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "SAVEDATA");
+    EXPECT_NE(access((dir.path + "/new.vlv").c_str(), F_OK), 0); // the probe is gone
+}
+
 TEST(AviRecorder, ClampsEachFramesSoundAndWritesAWholeFile) {
     TempDir dir;
     AviRecorder avi;
