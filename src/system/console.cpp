@@ -121,3 +121,11 @@ SystemLoad System_ReadLoad() {
     load.loadRingStart = (cpuLoadRingIndex & 15) == 0;
     return load;
 }
+
+std::vector<std::string> System_SlotDates() {
+    Savestate_ScanSlots();
+    std::vector<std::string> dates(SAVESTATE_SLOT_COUNT);
+    for (int n = 0; n < SAVESTATE_SLOT_COUNT; n++)
+        if (savestateSlots[n].exists) dates[n] = savestateSlots[n].date;
+    return dates;
+}

@@ -4,6 +4,7 @@
 // mute and the frame skip. Each takes the emulation lock where the console's state changes.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "types.h"
 
@@ -51,3 +52,5 @@ struct SystemLoad {
     bool loadRingStart = false;
 };
 SystemLoad System_ReadLoad();
+// When each save slot was saved ("" for an empty slot), read from the slots' files now.
+std::vector<std::string> System_SlotDates();

@@ -66,6 +66,10 @@ void Display_SetResolutionFactor(u32 factor) {
     if (gpuCore) gpuCore->SetFramebufferSize(GPU_SCREEN_WIDTH * (u64)factor, GPU_SCREEN_HEIGHT * (u64)factor);
 }
 
+void Display_Rgb555ToRgb888(const u16* pixels, u8* rgb, u32 count) {
+    ConvertColor5551To888(pixels, rgb, count);
+}
+
 void Display_SetColorDepth(int bits) {
     if (gpuCore) gpuCore->SetOutputFormat(bits == 15 ? PIXEL_FORMAT_RGBA5551 : PIXEL_FORMAT_RGBA8888);
 }

@@ -20,5 +20,7 @@ bool Display_FrameSkipped();
 // Ends a frame in flight (before a pause or the shut-down).
 void Display_FinishFrame();
 void Display_SetResolutionFactor(u32 factor);
+// 15-bit pixels (as the 15-bit screens hold them) to 8 bits a channel, red first.
+void Display_Rgb555ToRgb888(const u16* pixels, u8* rgb, u32 count);
 // 15 or 24 bits a pixel.
 void Display_SetColorDepth(int bits);

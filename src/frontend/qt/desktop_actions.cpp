@@ -6,8 +6,6 @@
 
 #include <cstdio>
 
-#include "core/settings.h"
-#include "filters/frame_filter.h"
 #include "frontend/qt/commands.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_scripts.h"
@@ -20,11 +18,10 @@
 #include "frontend/qt/tools/tool_window.h"
 #include "host/host_state.h"
 #include "host/microphone.h"
-#include "movie/movie.h"
-#include "recompiler/jit.h"
-#include "sound/sound_output.h"
-#include "sound/wav_recorder.h"
+#include "system/console_settings.h"
 #include "system/input.h"
+#include "system/movies.h"
+#include "system/recordings.h"
 #include "system/system.h"
 #include "utils/paths.h"
 #include "utils/threads.h"
@@ -103,21 +100,22 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
     case HK_RELOAD_ROM:
         return OpenRecentRom(0);
     case HK_CPU_MODE:
-        coreSettings.jitEnabled = !coreSettings.jitEnabled;
+        ConsoleSettings_Core().jitEnabled = !ConsoleSettings_Core().jitEnabled;
         {
             std::lock_guard<EmulationLock> hold(emulationLock);
-            Jit_Reset(coreSettings.jitEnabled, false);
+            ConsoleSettings_ResetRecompiler(ConsoleSettings_Core().jitEnabled, false);
         }
-        return ShowMessage(QString("CPU mode: %1").arg(coreSettings.jitEnabled ? "JIT" : "Interpreter"));
+        return ShowMessage(
+            QString("CPU mode: %1").arg(ConsoleSettings_Core().jitEnabled ? "JIT" : "Interpreter"));
     case HK_JIT_BLOCK_SIZE_DEC:
     case HK_JIT_BLOCK_SIZE_INC: {
-        if (!coreSettings.jitEnabled) return;
-        u32& size = coreSettings.jitBlockSize;
+        if (!ConsoleSettings_Core().jitEnabled) return;
+        u32& size = ConsoleSettings_Core().jitBlockSize;
         if (id == HK_JIT_BLOCK_SIZE_INC ? size > 99 : size < 2) return;
         size += id == HK_JIT_BLOCK_SIZE_INC ? 1 : (u32)-1;
         ShowMessage(QString("JIT block size changed to: %1").arg(size));
         std::lock_guard<EmulationLock> hold(emulationLock);
-        Jit_Reset(true, true);
+        ConsoleSettings_ResetRecompiler(true, true);
         return;
     }
     case HK_FRAME_ADVANCE:
@@ -149,16 +147,18 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         return ShowMessage(QString("Mic sample %1 selected").arg(n));
     }
     case HK_INCREASE_PRESSURE:
-        coreSettings.stylusPressure =
-            coreSettings.stylusPressure + 10 > 100 ? 100 : coreSettings.stylusPressure + 10;
-        return ShowMessage(QString("Stylus pressure %1").arg(coreSettings.stylusPressure));
+        ConsoleSettings_Core().stylusPressure = ConsoleSettings_Core().stylusPressure + 10 > 100
+                                                    ? 100
+                                                    : ConsoleSettings_Core().stylusPressure + 10;
+        return ShowMessage(QString("Stylus pressure %1").arg(ConsoleSettings_Core().stylusPressure));
     case HK_DECREASE_PRESSURE:
-        coreSettings.stylusPressure = coreSettings.stylusPressure < 10 ? 0 : coreSettings.stylusPressure - 10;
-        return ShowMessage(QString("Stylus pressure %1").arg(coreSettings.stylusPressure));
+        ConsoleSettings_Core().stylusPressure =
+            ConsoleSettings_Core().stylusPressure < 10 ? 0 : ConsoleSettings_Core().stylusPressure - 10;
+        return ShowMessage(QString("Stylus pressure %1").arg(ConsoleSettings_Core().stylusPressure));
     case HK_TOGGLE_READ_ONLY:
-        movieReadOnly = !movieReadOnly;
-        return ShowMessage(QString(movieReadOnly ? "Read-Only" : "Read+Write") +
-                           (Movie_IsActive() ? "" : " (no movie)"));
+        Movies_SetReadOnly(!Movies_ReadOnly());
+        return ShowMessage(QString(Movies_ReadOnly() ? "Read-Only" : "Read+Write") +
+                           (System_MovieActive() ? "" : " (no movie)"));
     case HK_AUTO_HOLD:
         input.autoHoldMode = true;
         return;

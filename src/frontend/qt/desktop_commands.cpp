@@ -8,9 +8,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cheats/cheats.h"
-#include "core/settings.h"
-#include "filters/frame_filter.h"
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_files.h"
@@ -18,12 +15,10 @@
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
 #include "frontend/qt/tools/tool_window.h"
-#include "gpu/gpu.h"
-#include "movie/movie.h"
-#include "savestate/slots.h"
-#include "sound/sound_output.h"
-#include "sound/wav_recorder.h"
+#include "system/console.h"
+#include "system/display.h"
 #include "system/system.h"
+#include "system/video_filter.h"
 #include "utils/image_writer.h"
 #include "utils/paths.h"
 #include "utils/threads.h"
@@ -119,11 +114,10 @@ void Desktop::UpdateMenuState() {
 void Desktop::RefreshSaveSlotMenu() {
     if (!window) return;
     // A saved slot's items show when it was saved; a missing slot's only its number.
-    if (session.romLoaded) Savestate_ScanSlots();
-    for (int n = 0; n < SAVESTATE_SLOT_COUNT; n++) {
-        const SavestateSlotInfo& slot = savestateSlots[n];
-        const QString date =
-            session.romLoaded && slot.exists ? "    " + QString::fromUtf8(slot.date) : QString();
+    const std::vector<std::string> dates =
+        session.romLoaded ? System_SlotDates() : std::vector<std::string>(SYSTEM_SLOT_COUNT);
+    for (int n = 0; n < SYSTEM_SLOT_COUNT; n++) {
+        const QString date = !dates[n].empty() ? "    " + QString::fromStdString(dates[n]) : QString();
         window->SetItemSuffix(139 + n, date);
         window->SetItemSuffix(149 + n, date);
     }
@@ -169,7 +163,7 @@ bool Desktop::LatestScreensRgb(std::vector<u8>& rgb, u32& w, u32& h) {
             rgb[3 * i + 2] = (u8)(src[i] >> 16);
         }
     } else {
-        ConvertColor5551To888(reinterpret_cast<const u16*>(page->pixels.data()), rgb.data(), w * h);
+        Display_Rgb555ToRgb888(reinterpret_cast<const u16*>(page->pixels.data()), rgb.data(), w * h);
     }
     return true;
 }
