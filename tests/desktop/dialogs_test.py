@@ -230,14 +230,15 @@ def ini_values(text):
     return values
 
 
-def unchanged_case(exe, rom, out):
+def unchanged(exe, rom, out, part, dialogs):
     """A dialog may write keys that were absent (with what it showed); every key the file held
-    keeps its value."""
-    work = os.path.join(out, "unchanged")
+    keeps its value. The dialogs are opened in two parts side by side (unchanged_case and
+    unchanged_more_case), each part a program of its own."""
+    work = os.path.join(out, part)
     p = dt.Program(exe, rom, work, UNCHANGED_INI)
     try:
         time.sleep(2.0)
-        for keys, title in SETTINGS_DIALOGS:
+        for keys, title in dialogs:
             before = ini_text(work)
             p.keys("alt+c")
             time.sleep(0.5)
@@ -268,11 +269,19 @@ def unchanged_case(exe, rom, out):
             dt.check(not changed, "unchanged: OK in %s keeps the ini file's values %s" % (title, changed))
     finally:
         rc = p.quit()
-        dt.check(rc == 0, "unchanged: quits with 0 (got %s)" % rc)
+        dt.check(rc == 0, "%s: quits with 0 (got %s)" % (part, rc))
+
+
+def unchanged_case(exe, rom, out):
+    unchanged(exe, rom, out, "unchanged", SETTINGS_DIALOGS[:5])
+
+
+def unchanged_more_case(exe, rom, out):
+    unchanged(exe, rom, out, "unchanged_more", SETTINGS_DIALOGS[5:])
 
 
 def main():
-    dt.run_cases([controller_case, emulation_case, firmware_case, unchanged_case])
+    dt.run_cases([controller_case, emulation_case, firmware_case, unchanged_case, unchanged_more_case])
 
 
 if __name__ == "__main__":
