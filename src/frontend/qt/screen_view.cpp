@@ -164,11 +164,15 @@ void ScreenView::SetFilterType(u32 type) {
 }
 
 void ScreenView::RequestPresent() {
+    bool first;
     {
         std::lock_guard<std::mutex> hold(settings);
+        first = !presentRequested;
         presentRequested = true;
     }
-    wake.notify_one();
+    // A request already pending has woken the display thread, which waits for its 60th of a
+    // second: waking it for every frame of a fast forward cost the emulation a tenth of its speed.
+    if (first) wake.notify_one();
 }
 
 void ScreenView::DisplayThread() {
