@@ -119,7 +119,7 @@ def slot_case(exe, rom, out, lang):
         # The File menu's save submenu open, to look at.
         p.keys("alt+f")
         time.sleep(0.5)
-        p.keys(*(["Down"] * 7), "Right")
+        p.keys(*(["Down"] * 9), "Right")
         time.sleep(1.0)
         dt.root_shot(work, "save_slots")
         p.keys("Escape", "Escape")

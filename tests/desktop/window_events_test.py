@@ -10,7 +10,8 @@
 - Shift and Ctrl+Print Screen copy the screens to the clipboard (with Ctrl a block of text below);
 - the title names the game by its banner's title;
 - a game opened with "AutoLoad" on starts its own script; a save folder that cannot be made is
-  warned of.
+  warned of;
+- a savestate saved and loaded under a name chosen in a dialog.
 
 usage: window_events_test.py VEXLORA ROM OUTDIR PEER TESTROMS"""
 import json
@@ -311,6 +312,45 @@ def game_open_case(exe, rom, out, lang):
         dt.check(p.quit() == 0, "%s: quits with 0" % lang)
 
 
+def named_state_case(exe, rom, out):
+    """The File menu's named savestate items: a state saved under a name typed in the dialog, and
+    loaded back from it (the touch mark made after the save goes)."""
+    work = os.path.join(out, "named_state")
+    os.makedirs(work, exist_ok=True)
+    state = os.path.join(work, "before the touch.vlt")
+    p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n")
+    try:
+        image = dt.wait_for(p, "start", lambda im: dt.box(im, dt.BLUE) is not None)
+        lower = dt.box(image, dt.BLUE)
+
+        def menu_dialog(downs, path):
+            p.keys("alt+f")
+            time.sleep(0.5)
+            p.keys(*(["Down"] * downs), "Return")
+            time.sleep(2.0)
+            dt.run("xdotool", "key", "ctrl+a")
+            dt.run("xdotool", "type", "--delay", "20", path)
+            dt.run("xdotool", "key", "Return")
+            time.sleep(1.5)
+        menu_dialog(7, state)
+        dt.check(os.path.exists(state), "named state: saved as the name typed")
+        ox, oy = p.origin()
+        for attempt in range(3):  # the first click after the dialog may only give the window the focus
+            dt.run("xdotool", "mousemove", str(ox + lower[0] + 100), str(oy + lower[1] + 80), "click", "1")
+            image = dt.wait_for(p, "marked", lambda im: marks(im, lower) > 0, seconds=3.0)
+            if marks(image, lower) > 0:
+                break
+        dt.check(marks(image, lower) > 0, "named state: a click marks the lower screen")
+        menu_dialog(8, state)
+        image = dt.wait_for(p, "loaded", lambda im: marks(im, lower) == 0)
+        dt.check(marks(image, lower) == 0, "named state: loaded back (the later mark is gone)")
+    finally:
+        dt.check(p.quit() == 0, "named state: quits with 0")
+    saved = open(os.path.join(work, "config", "vexlora", "vexlora.ini")).read()
+    dt.check(any(line.rstrip("/") == "States=" + work for line in saved.splitlines()),
+             "named state: its folder is the savestates' folder now")
+
+
 def main():
     drag_source = os.path.abspath(sys.argv[4])
 
@@ -336,7 +376,7 @@ def main():
         game_open_case(exe, rom, out, "en_US.UTF-8")
 
     dt.run_cases([drops_case, dropped_game_case, cursor_case, script_message_case, screens_to_clipboard_case,
-                  banner_title_case, game_open_ja_case, game_open_en_case])
+                  banner_title_case, game_open_ja_case, game_open_en_case, named_state_case])
 
 
 if __name__ == "__main__":

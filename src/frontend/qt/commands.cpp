@@ -28,8 +28,6 @@ namespace {
 
 constexpr bool GAME = true, ANY = false;
 
-const char* const NOT_BUILT_NAMED_STATES =
-    QT_TRANSLATE_NOOP("Commands", "The named savestate dialogs are not built yet.");
 const char* const NOT_BUILT_SAVE_TYPE =
     QT_TRANSLATE_NOOP("Commands", "The choice of the save type's detection is not built yet.");
 const char* const NOT_BUILT_LOADING =
@@ -189,9 +187,9 @@ std::vector<CommandRow> CommandRows::Build() {
          [](D& d, int) { d.session.ToggleMute(); }, [](D& d, int) { return d.volume == 0; }, nullptr,
          nullptr},
         {136, "save_state_as", QT_TRANSLATE_NOOP("Commands", "ステートセーブ(名前付き)..."), GAME, NO_HOTKEY,
-         nullptr, nullptr, nullptr, NOT_BUILT_NAMED_STATES},
+         [](D& d, int) { d.NamedStateDialog(true); }, nullptr, nullptr, nullptr},
         {135, "load_state_from", QT_TRANSLATE_NOOP("Commands", "ステートロード(名前付き)..."), GAME,
-         NO_HOTKEY, nullptr, nullptr, nullptr, NOT_BUILT_NAMED_STATES},
+         NO_HOTKEY, [](D& d, int) { d.NamedStateDialog(false); }, nullptr, nullptr, nullptr},
         {201, "import_backup", QT_TRANSLATE_NOOP("Commands", "バックアップメモリ読込..."), GAME, NO_HOTKEY,
          DIALOG, nullptr, nullptr, nullptr},
         {40018, "export_backup", QT_TRANSLATE_NOOP("Commands", "バックアップメモリ書出..."), GAME, NO_HOTKEY,

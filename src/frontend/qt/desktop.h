@@ -65,6 +65,8 @@ class Desktop final : private SessionView {
     void FocusChanged(bool active);
     // The main window's events (desktop_window_events.cpp).
     void OpenDroppedFile(const std::string& path);
+    // A savestate file chosen in a dialog, written or loaded.
+    void NamedStateDialog(bool save);
     void WindowMinimized(bool minimized);
     void PointerMoved();
     void RequestQuit();

@@ -3,6 +3,8 @@
 // copies the screens.
 #include <QClipboard>
 #include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -22,6 +24,7 @@
 #include "system/game_info.h"
 #include "system/recordings.h"
 #include "system/states.h"
+#include "utils/paths.h"
 #include "utils/version.h"
 
 namespace {
@@ -133,4 +136,31 @@ void Desktop::CopyScreensToClipboard(bool withInformation) {
         }
     }
     QGuiApplication::clipboard()->setImage(picture);
+}
+
+void Desktop::NamedStateDialog(bool save) {
+    const bool paused = run->CorePause(true);
+    const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::States));
+    const QString filter =
+        "VexLora Savestate (*.vlt *.vl0 *.vl1 *.vl2 *.vl3 *.vl4 *.vl5 *.vl6 *.vl7 *.vl8 *.vl9)";
+    QString name = save ? QFileDialog::getSaveFileName(window, QString(), folder, filter)
+                        : QFileDialog::getOpenFileName(window, QString(), folder, filter);
+    if (!name.isEmpty()) {
+        if (save && !QFileInfo(name).fileName().contains('.')) name += ".vlt";
+        const std::string path = name.toStdString();
+        std::string why;
+        const bool ok = save ? System_SaveStateFile(path, why) : System_LoadStateFile(path, why);
+        if (!ok)
+            Notice("VexLora", QString::fromStdString((save ? "Could not save " : "Could not load ") + path +
+                                                     ": " + why));
+        else if (save)
+            RefreshSaveSlotMenu();
+        else
+            Tools_RefreshNow();
+        const std::string dir = Path_GetDirectory(path);
+        pathSettings.SetPathString(PathSettings::States, dir);
+        ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(PathSettings::States));
+        if (view) view->RequestPresent();
+    }
+    if (paused && session.romLoaded) run->CoreUnpause(true);
 }

@@ -180,10 +180,6 @@
         <translation>Stop AVI Recording</translation>
     </message>
     <message>
-        <source>The named savestate dialogs are not built yet.</source>
-        <translation>The named savestate dialogs are not built yet.</translation>
-    </message>
-    <message>
         <source>The choice of the save type&apos;s detection is not built yet.</source>
         <translation>The choice of the save type&apos;s detection is not built yet.</translation>
     </message>
