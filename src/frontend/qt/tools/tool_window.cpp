@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <algorithm>
 #include <map>
@@ -26,7 +27,17 @@ std::vector<BreakpointListener>& BreakpointListeners() {
     return listeners;
 }
 
+// The frames' refreshes come at most 30 times a second of wall time: a window's repaint (the
+// memory viewer draws some 560 texts) once a frame would hold a game below real time, and in
+// fast forward the frames come twenty times as often as anyone can read them.
+constexpr qint64 FRAME_REFRESH_NS = 33'000'000;
+QElapsedTimer lastFrameRefresh;
+
 void RepaintWindows(bool now) {
+    if (!now) {
+        if (lastFrameRefresh.isValid() && lastFrameRefresh.nsecsElapsed() < FRAME_REFRESH_NS) return;
+        lastFrameRefresh.start();
+    }
     // A copy: a repaint may close a window (and so change the list).
     const std::vector<ToolWindow*> windows = openWindows;
     for (ToolWindow* w : windows) {
