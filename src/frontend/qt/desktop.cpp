@@ -457,13 +457,15 @@ void Desktop::HotkeyPoll() {
         if (dispatching) break;
         dispatching = true;
         if (ev.down) {
-            // The modifier keys themselves carry no modifiers; a key already released again (a
-            // tap) those held at its press.
+            // The modifier keys themselves carry no modifiers; a key's press those held when it
+            // went down (Ctrl and Shift may be let go before the scan sees the key), its repeats
+            // those held now.
             const bool isModifier =
                 ev.code == 0x10 || ev.code == 0x11 || ev.code == 0x12 || (ev.code >= 0xA0 && ev.code <= 0xA5);
-            const u16 modifiers = isModifier                                    ? 0
-                                  : ev.code < 256 && input.IsHostKeyUp(ev.code) ? input.TapModifiers(ev.code)
-                                                                                : heldModifiers;
+            const bool pressOrTap = !ev.repeat || input.IsHostKeyUp(ev.code);
+            const u16 modifiers = isModifier                    ? 0
+                                  : ev.code < 256 && pressOrTap ? input.TapModifiers(ev.code)
+                                                                : heldModifiers;
             DispatchHotkeyDown(hotkeys, ev.code, modifiers, !ev.repeat,
                                [this](int id, int param, bool jp) { HotkeyPress(id, param, jp); });
         } else {

@@ -1,6 +1,7 @@
 #include "frontend/qt/main_window.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -32,6 +33,7 @@ MainWindow::MainWindow(ScreenView* v) : view(v) {
     setCentralWidget(container);
     setAcceptDrops(true);
     BuildMenus();
+    qApp->installEventFilter(this);
 }
 
 QAction* MainWindow::Action(int id) const {
@@ -294,12 +296,21 @@ QSize MainWindow::ViewSize() const {
     return container->size();
 }
 
-void MainWindow::keyPressEvent(QKeyEvent* e) {
-    if (desktop) desktop->KeyEvent(VirtualKeyOf(e), ModifiersOf(e->modifiers()), true, e->isAutoRepeat());
-}
-
-void MainWindow::keyReleaseEvent(QKeyEvent* e) {
-    if (desktop) desktop->KeyEvent(VirtualKeyOf(e), ModifiersOf(e->modifiers()), false, e->isAutoRepeat());
+bool MainWindow::eventFilter(QObject* target, QEvent* e) {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+    // The keys typed in the main window are the game's and the hotkeys', whichever of its widgets
+    // has the focus (the view's container after a menu, a toolbar button): Tab is fast forward,
+    // never the next widget. The menu bar keeps its own keys while it is being walked, and
+    // menus, dialogs and tool windows are windows of their own.
+    const bool view = target == static_cast<QObject*>(this->view);
+    const auto* widget = target->isWidgetType() ? static_cast<QWidget*>(target) : nullptr;
+    if (!view && (!widget || widget->window() != this || qobject_cast<const QMenuBar*>(widget))) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (desktop)
+        desktop->KeyEvent(VirtualKeyOf(key), ModifiersOf(key->modifiers()), e->type() == QEvent::KeyPress,
+                          key->isAutoRepeat());
+    // Alt alone still opens the menu bar.
+    return key->key() != Qt::Key_Alt;
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

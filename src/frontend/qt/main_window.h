@@ -47,8 +47,8 @@ class MainWindow final : public QMainWindow {
     QSize ViewSize() const;
 
   protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void keyReleaseEvent(QKeyEvent* e) override;
+    // Every key of this window and its view, whichever widget has the focus, to the program.
+    bool eventFilter(QObject* target, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

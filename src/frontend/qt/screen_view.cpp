@@ -422,14 +422,6 @@ void ScreenView::mouseReleaseEvent(QMouseEvent* e) {
     emit StylusAt(0, 0, false);
 }
 
-void ScreenView::keyPressEvent(QKeyEvent* e) {
-    if (desktop) desktop->KeyEvent(VirtualKeyOf(e), ModifiersOf(e->modifiers()), true, e->isAutoRepeat());
-}
-
-void ScreenView::keyReleaseEvent(QKeyEvent* e) {
-    if (desktop) desktop->KeyEvent(VirtualKeyOf(e), ModifiersOf(e->modifiers()), false, e->isAutoRepeat());
-}
-
 void ScreenView::focusInEvent(QFocusEvent*) {
     if (desktop) desktop->FocusChanged(true);
 }

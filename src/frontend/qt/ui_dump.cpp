@@ -91,9 +91,12 @@ QJsonObject Window(const QWidget* w) {
         } else if (const auto* v = qobject_cast<const QAbstractItemView*>(c)) {
             AddModelTexts(texts, v);
         } else if (const auto* bar = qobject_cast<const QMenuBar*>(c)) {
-            for (const QAction* a : bar->actions())
+            for (const QAction* a : bar->actions()) {
                 if (a->menu())
                     menus.append(QJsonObject{{"text", a->text()}, {"items", MenuItems(a->menu(), 0)}});
+                else if (a->isVisible())
+                    AddText(texts, a->text()); // the speed shown beside the menus
+            }
         }
     }
     // The pointer hidden over a window inside this one (the screens' view).
