@@ -56,7 +56,7 @@ class DesktopFrameListener final : public GpuFrameListener {
         if (skip || !info.masterFramebuffer) return;
         owner.pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
                             info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine,
-                            owner.publishedOverlay);
+                            owner.publishedOverlay, info.backlightIntensity);
         if (owner.view && owner.FramePresentable()) owner.view->RequestPresent();
     }
     // An OpenGL renderer that cannot be made when the frame starts (no context, a driver that
@@ -308,7 +308,8 @@ void Desktop::Republish() {
     const DisplayInfo& info = gpuCore->GetDisplayInfo();
     if (!info.masterFramebuffer) return;
     pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
-                  info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine, frameOverlay);
+                  info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine, frameOverlay,
+                  info.backlightIntensity);
     publishedOverlay = frameOverlay;
     if (view) view->RequestPresent();
 }

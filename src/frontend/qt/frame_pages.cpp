@@ -3,7 +3,7 @@
 #include <cstring>
 
 void FramePages::Publish(const void* src, u32 width, u32 height, u32 pixelBytes, bool rgba8888,
-                         int upperEngine, const u32* overlay) {
+                         int upperEngine, const u32* overlay, const float* backlight) {
     Page& p = pages[writing];
     const size_t bytes = (size_t)width * height * 2 * pixelBytes;
     if (p.pixels.size() != bytes) p.pixels.resize(bytes); // only when the frame size changes
@@ -13,6 +13,8 @@ void FramePages::Publish(const void* src, u32 width, u32 height, u32 pixelBytes,
     p.pixelBytes = pixelBytes;
     p.rgba8888 = rgba8888;
     p.upperEngine = upperEngine;
+    for (int i = 0; i < 2; i++)
+        p.backlight[i] = backlight ? backlight[i] : 1.0f;
     p.hasOverlay = overlay != nullptr;
     if (overlay) {
         const size_t n = (size_t)OVERLAY_WIDTH * OVERLAY_HEIGHT;

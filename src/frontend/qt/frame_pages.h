@@ -14,6 +14,7 @@ class FramePages {
         u32 pixelBytes = 2;
         bool rgba8888 = false;
         int upperEngine = 0;
+        float backlight[2] = {1.0f, 1.0f}; // each screen's brightness, upper first (1 full)
         u64 serial = 0;
         // The overlay drawn after the frame (scripts, on-screen display): 256 x 384 pixels with
         // red in the low byte and straight alpha, laid over both screens; empty when none.
@@ -24,7 +25,7 @@ class FramePages {
     // Copies a finished frame (and the overlay, 0xAARRGGBB, when given) into the free page and
     // publishes it.
     void Publish(const void* src, u32 width, u32 height, u32 pixelBytes, bool rgba8888, int upperEngine,
-                 const u32* overlay = nullptr);
+                 const u32* overlay = nullptr, const float* backlight = nullptr);
     // The newest published page, held until the next Acquire; null before the first frame.
     const Page* Acquire();
     // The newest page, for the thread that publishes (recorders, screenshots between frames):

@@ -29,9 +29,10 @@ void main() {
 )";
 const char* FRAGMENT_SHADER = R"(
 uniform sampler2D screens;
+uniform float backlight;
 varying vec2 uv;
 void main() {
-    gl_FragColor = vec4(texture2D(screens, uv).rgb, 1.0);
+    gl_FragColor = vec4(texture2D(screens, uv).rgb * backlight, 1.0);
 }
 )";
 // The overlay keeps its alpha: it is blended over the screens.
@@ -318,7 +319,14 @@ void ScreenView::DisplayThread() {
             const int first = FirstDrawnScreen(shown, mainUp);
             program->bind();
             program->setUniformValue("screens", 0);
+            // Each screen as dim as the game's backlight left it over the frame.
+            const auto brightness = [&](int screen) {
+                const float b = page->backlight[screen];
+                return b < 0.0f ? 0.0f : b > 1.0f ? 1.0f : b;
+            };
+            program->setUniformValue("backlight", brightness(first));
             DrawScreen(gl, *program, shown, r.dest1, first, vw, vh);
+            program->setUniformValue("backlight", brightness(first ^ 1));
             if (shown.layout != LAYOUT_ONE_SCREEN)
                 DrawScreen(gl, *program, shown, r.dest2, first ^ 1, vw, vh);
             program->release();
