@@ -1,11 +1,21 @@
 #include "system/media.h"
 
+#include "addons/backup.h"
 #include "addons/romdb.h"
 #include "addons/slot2.h"
 #include "firmware/flash.h"
 
 LoadedRom& Media_GameCard() {
     return loadedRom;
+}
+
+BackupDevice& Media_SaveMemory() {
+    return backupDevice;
+}
+
+bool Media_DatabaseSaveType(u8& saveType) {
+    saveType = romDatabase.saveType;
+    return romDatabase.found;
 }
 
 u32 Media_GameCardBase() {

@@ -5,11 +5,16 @@
 // CompactFlash image) and the ROM database, checked before anything starts.
 #include <string>
 
+#include "addons/backup.h"
 #include "addons/loaded_rom.h"
 #include "addons/nitrofs.h"
 #include "types.h"
 
 LoadedRom& Media_GameCard();
+// The game card's save memory (BackupDevice) and the save type the ROM database names for the
+// game (false when the database does not know it).
+BackupDevice& Media_SaveMemory();
+bool Media_DatabaseSaveType(u8& saveType);
 // Where the game's own bytes start in the card image the reader reads.
 u32 Media_GameCardBase();
 // 0 when a header is a game card's, else why not (as Rom_ValidateHeader); the binaries it names

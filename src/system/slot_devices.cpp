@@ -56,3 +56,47 @@ void SlotDevices_SetGbaCartridge(const std::string& romPath, const std::string& 
 void SlotDevices_SetCardId(const std::string& text) {
     Slot2_SetHcvCardId(text.c_str());
 }
+
+u8 SlotDevices_SelectSlot1(u32 index) {
+    Slot1_SelectDevice(index);
+    const Slot1DeviceInfo* i = Slot1Info(index);
+    return i ? i->id : 0;
+}
+
+u8 SlotDevices_SelectSlot2(u32 index) {
+    Slot2_SelectDevice(index);
+    const Slot2DeviceInfo* i = Slot2Info(index);
+    return i ? i->id : 0;
+}
+
+bool SlotDevices_Slot1FromId(u8 id, u32& index) {
+    return Slot1_TypeFromId(id, index);
+}
+
+u32 SlotDevices_Slot1Chosen() {
+    return slot1DeviceType;
+}
+
+u32 SlotDevices_Slot2Chosen() {
+    return slot2DeviceType;
+}
+
+u32 SlotDevices_Slot2InUse() {
+    return slot2DeviceType == NDS_SLOT2_AUTO ? slot2AutoResolvedType : slot2DeviceType;
+}
+
+void SlotDevices_SetFatSource(const std::string& folder) {
+    fatImageSourceFolder = folder;
+}
+
+void SlotDevices_UseGameFolderForFat(bool useGameFolder) {
+    fatImageUsesRomFolder = useGameFolder ? 1 : 0;
+}
+
+const std::string& SlotDevices_FatSource() {
+    return fatImageSourceFolder;
+}
+
+bool SlotDevices_FatFromGameFolder() {
+    return fatImageUsesRomFolder != 0;
+}

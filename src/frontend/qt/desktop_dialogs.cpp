@@ -6,10 +6,6 @@
 
 #include <cstdio>
 
-#include "addons/backup.h"
-#include "addons/romdb.h"
-#include "addons/slot1.h"
-#include "addons/slot2.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/dialogs/device_dialogs.h"
 #include "frontend/qt/dialogs/file_dialogs.h"
@@ -18,15 +14,18 @@
 #include "frontend/qt/dialogs/settings_dialogs.h"
 #include "frontend/qt/ini_settings.h"
 #include "frontend/qt/main_window.h"
-#include "gfx3d/renderer.h"
-#include "gpu/gpu.h"
-#include "movie/movie.h"
 #include "osd/draw_target.h"
-#include "sound/sound_output.h"
+#include "system/console_settings.h"
+#include "system/display.h"
+#include "system/media.h"
+#include "system/movies.h"
+#include "system/renderer.h"
+#include "system/slot_devices.h"
+#include "system/sound_output.h"
 #include "system/system.h"
+#include "system/wifi_link.h"
 #include "utils/paths.h"
 #include "utils/threads.h"
-#include "wifi/link_manager.h"
 
 class DesktopDialogHost final : public DialogHost {
   public:
@@ -42,27 +41,27 @@ class DesktopDialogHost final : public DialogHost {
         std::lock_guard<EmulationLock> hold(emulationLock);
         ::ResetSystem();
     }
-    int SoundOutputId() const override { return SpuCoreId; }
-    int SoundBufferSize() const override { return SpuBufferSize; }
+    int SoundOutputId() const override { return SoundOutput_Current(); }
+    int SoundBufferSize() const override { return SoundOutput_BufferSize(); }
     void ChangeSoundOutput(int id, int bufferSize) override {
         int result;
         {
             std::lock_guard<EmulationLock> hold(emulationLock);
-            result = Spu_ChangeSoundCore(id, bufferSize);
-            if (result != 0) Spu_ChangeSoundCore(SNDCORE_DUMMY, 0);
+            result = SoundOutput_Change(id, bufferSize);
+            if (result != 0) SoundOutput_Change(SNDCORE_DUMMY, 0);
         }
         // The run goes on silently; the failure is said rather than passed over.
         if (result != 0) desktop.Notice("Error", "Unable to initialize SDL sound");
     }
-    void SetVolume(int volume) override { Spu_SetVolume(volume); }
+    void SetVolume(int volume) override { SoundOutput_SetVolume(volume); }
     void SetSynchMode(int mode, int method) override {
         std::lock_guard<EmulationLock> hold(emulationLock);
-        Spu_SetSynchMode(mode, method);
+        SoundOutput_SetSynch(mode, method);
     }
     void SetWifi(u32 level, int adapter) override {
-        if (!wifiLinkManager) return;
-        wifiLinkManager->SetEmulationLevel(level);
-        wifiLinkManager->SetBridgeAdapterIndex(adapter);
+        if (!WifiLink_Ready()) return;
+        WifiLink_SetLevel(level);
+        WifiLink_SetAdapter(adapter);
     }
     void ApplyMicrophone(u32 mode, const std::string& file) override {
         desktop.micModeSetting = mode;
@@ -70,32 +69,30 @@ class DesktopDialogHost final : public DialogHost {
         desktop.ApplyMicMode();
     }
     void RequestFramebufferScale(int factor) override {
-        if (!gpuCore) return;
+        if (!Display_Ready()) return;
         std::lock_guard<EmulationLock> hold(emulationLock);
-        gpuCore->SetFramebufferSize(GPU_SCREEN_WIDTH * (u64)factor, GPU_SCREEN_HEIGHT * (u64)factor);
+        Display_SetResolutionFactor((u32)factor);
     }
     void RequestRenderer(int index) override {
         std::printf("Attempting change to 3d core to: %s\n", RENDERER_NAMES[index]);
-        if (gpuCore) gpuCore->Request3DRendererChange(index);
+        if (Display_Ready()) Renderer_Request(index);
         desktop.ini.Set(Setting::RENDERER, index);
     }
     void ApplyColourDepth(int bpp) override {
         // The presentation takes 16-bit or 32-bit pictures; 18-bit colour is shown through 32 bits.
-        if (!gpuCore) return;
+        if (!Display_Ready()) return;
         std::lock_guard<EmulationLock> hold(emulationLock);
-        gpuCore->SetOutputFormat(bpp == 15 ? PIXEL_FORMAT_RGBA5551 : PIXEL_FORMAT_RGBA8888);
+        Display_SetColorDepth(bpp);
     }
     void SetHudFont(int index) override { HudDrawTarget().setFont(osdFontNames[index]); }
-    void RestoreMovieSettings() override { Movie_RestoreSettings(); }
+    void RestoreMovieSettings() override { Movies_RestoreSettings(); }
     u8 SelectSlot1Device(u32 index) override {
         std::lock_guard<EmulationLock> hold(emulationLock);
-        Slot1_SelectDevice(index);
-        return slot1List[index] ? slot1List[index]->Info()->id : 0;
+        return SlotDevices_SelectSlot1(index);
     }
     u8 SelectSlot2Device(u32 index) override {
         std::lock_guard<EmulationLock> hold(emulationLock);
-        Slot2_SelectDevice(index);
-        return slot2List[index] ? slot2List[index]->Info()->id : 0;
+        return SlotDevices_SelectSlot2(index);
     }
 
   private:
@@ -104,7 +101,7 @@ class DesktopDialogHost final : public DialogHost {
 
 void Desktop::ReadDialogSettings() {
     ReadDialogSettingsIni(ini, coreSettings);
-    ReadRender3DSettingsIni(ini, render3DSettings);
+    ReadRender3DSettingsIni(ini, ConsoleSettings_3D());
     LoadHotkeyConfig(ini, hotkeys);
     ReadSlot2FilesIni(ini, slot2Files);
     slot2Keys.Load(ini);
@@ -112,7 +109,7 @@ void Desktop::ReadDialogSettings() {
 
 void Desktop::ApplyDialogSettingsAtStart() {
     dialogHost = std::make_unique<DesktopDialogHost>(*this);
-    if (wifiLinkManager) {
+    if (WifiLink_Ready()) {
         const bool on = ini.Get(Setting::WIFI_ENABLED);
         const u32 level = !on ? 0 : ini.Get(Setting::WIFI_COMPATIBILITY) ? 0xFFFF : 10000;
         dialogHost->SetWifi(level, (int)ini.Get(Setting::WIFI_BRIDGE_ADAPTER));
@@ -123,18 +120,18 @@ void Desktop::ApplyDialogSettingsAtStart() {
     if (bpp != 15) dialogHost->ApplyColourDepth(bpp);
     dialogHost->SetHudFont(HudFontDialog_Read(ini));
     // Slot 1: the R4's folder and the device chosen in its dialog.
-    if (ini.Has(Setting::SLOT1_FAT_PATH)) fatImageSourceFolder = ini.Get(Setting::SLOT1_FAT_PATH);
-    fatImageUsesRomFolder = ini.Get(Setting::SLOT1_FAT_PATH_TYPE) ? 1 : 0;
-    slot1DebugFolder = pathSettings.pathStrings[PathSettings::Slot1D];
+    if (ini.Has(Setting::SLOT1_FAT_PATH)) SlotDevices_SetFatSource(ini.Get(Setting::SLOT1_FAT_PATH));
+    SlotDevices_UseGameFolderForFat(ini.Get(Setting::SLOT1_FAT_PATH_TYPE));
+    SlotDevices_SetDebugFolder(pathSettings.pathStrings[PathSettings::Slot1D]);
     if (ini.Has(Setting::SLOT1_ID)) {
         u32 index = NDS_SLOT1_RETAIL_AUTO;
-        if (!Slot1_TypeFromId((u8)ini.Get(Setting::SLOT1_ID), index)) index = NDS_SLOT1_RETAIL_AUTO;
-        Slot1_SelectDevice(index);
+        if (!SlotDevices_Slot1FromId((u8)ini.Get(Setting::SLOT1_ID), index)) index = NDS_SLOT1_RETAIL_AUTO;
+        SlotDevices_SelectSlot1(index);
     }
 }
 
 void Desktop::EnableSlot2PadKeys() {
-    slot2Keys.EnableFor(slot2DeviceType == NDS_SLOT2_AUTO ? slot2AutoResolvedType : slot2DeviceType);
+    slot2Keys.EnableFor(SlotDevices_Slot2InUse());
 }
 
 bool Desktop::ImportBackupMemory() {
@@ -147,14 +144,14 @@ bool Desktop::ImportBackupMemory() {
     files.setDefaultSuffix("sav");
     if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty()) return true;
     const std::string name = files.selectedFiles().first().toStdString();
-    std::snprintf(backupDevice.importExportName, sizeof(backupDevice.importExportName), "%s", name.c_str());
+    std::snprintf(Media_SaveMemory().importExportName, sizeof(Media_SaveMemory().importExportName), "%s",
+                  name.c_str());
     SaveSizeInputs in;
-    in.currentSize = (u32)backupDevice.Data().size();
+    in.currentSize = (u32)Media_SaveMemory().Data().size();
     const int current = SaveSize_IndexForSize(in.currentSize);
     in.currentIndex = current == SAVE_SIZE_NONE ? 0 : current;
-    in.dbFound = romDatabase.found;
-    in.dbType = romDatabase.saveType;
-    in.importedSize = backupDevice.ImportSizeOfFile();
+    in.dbFound = Media_DatabaseSaveType(in.dbType);
+    in.importedSize = Media_SaveMemory().ImportSizeOfFile();
     SaveSizeDialog size(in, window);
     size.exec();
     const int k = size.Result();
@@ -171,7 +168,7 @@ bool Desktop::ImportBackupMemory() {
     bool ok;
     {
         std::lock_guard<EmulationLock> hold(emulationLock);
-        ok = backupDevice.ImportFile(saveTypes[k + 1].size);
+        ok = Media_SaveMemory().ImportFile(saveTypes[k + 1].size);
         if (ok) ::ResetSystem();
     }
     std::printf(ok ? "Save was successfully imported\n" : "Save was not successfully imported\n");
@@ -194,11 +191,11 @@ bool Desktop::ExportBackupMemory() {
     std::lock_guard<EmulationLock> hold(emulationLock);
     switch (SaveExport_Kind(name, files.selectedNameFilter() == NO_GBA)) {
     case SAVE_EXPORT_RAW:
-        std::snprintf(backupDevice.importExportName, sizeof(backupDevice.importExportName), "%s",
+        std::snprintf(Media_SaveMemory().importExportName, sizeof(Media_SaveMemory().importExportName), "%s",
                       name.c_str());
-        return backupDevice.ExportRaw();
+        return Media_SaveMemory().ExportRaw();
     case SAVE_EXPORT_PADDED:
-        return backupDevice.ExportRawPadded(name);
+        return Media_SaveMemory().ExportRawPadded(name);
     default:
         return false;
     }
@@ -220,8 +217,7 @@ bool Desktop::DialogCommand(int id) {
         return true;
     }
     case 40007: {
-        WifiSettingsDialog d(host, wifiLinkManager ? wifiLinkManager->GetEmulationLevel() : 0,
-                             wifiLinkManager ? wifiLinkManager->GetBridgeAdapterIndex() : 0, window);
+        WifiSettingsDialog d(host, WifiLink_Level(), WifiLink_Adapter(), window);
         run(d);
         return true;
     }
@@ -237,8 +233,9 @@ bool Desktop::DialogCommand(int id) {
     }
     case 40040: {
         const int renderer = Render3D_ConfiguredIndex(ini);
-        const int scale = gpuCore ? (int)(gpuCore->scaledWidth / GPU_SCREEN_WIDTH) : 1;
-        Render3DSettingsDialog d(host, render3DSettings, renderer, scale, LargestMultisampleCount(), window);
+        const int scale = (int)(Display_Width() / 256);
+        Render3DSettingsDialog d(host, ConsoleSettings_3D(), renderer, scale, LargestMultisampleCount(),
+                                 window);
         d.exec(); // the 3D settings leave the emulation running
         UpdateMenuState();
         return true;
@@ -284,9 +281,9 @@ bool Desktop::DialogCommand(int id) {
     }
     case 40097: {
         Slot1Working w;
-        w.selection = slot1DeviceType;
-        w.fatFolder = fatImageSourceFolder;
-        w.useRomFolder = fatImageUsesRomFolder != 0;
+        w.selection = SlotDevices_Slot1Chosen();
+        w.fatFolder = SlotDevices_FatSource();
+        w.useRomFolder = SlotDevices_FatFromGameFolder();
         w.gameFolder = pathSettings.pathStrings[PathSettings::Slot1D];
         Slot1Dialog d(host, w, window);
         run(d);
@@ -294,7 +291,7 @@ bool Desktop::DialogCommand(int id) {
     }
     case 40042: {
         Slot2Working w;
-        w.device = slot2DeviceType;
+        w.device = SlotDevices_Slot2Chosen();
         w.files = slot2Files;
         w.keys = slot2Keys;
         Slot2Dialog d(
@@ -321,7 +318,7 @@ bool Desktop::DialogCommand(int id) {
     }
     case 603: {
         MovieReplayDialog d(
-            Movie_Path(),
+            Movies_Path(),
             [this](const std::string& path, bool readOnly) { return session.PlayMovie(path, readOnly); },
             window);
         run(d);
