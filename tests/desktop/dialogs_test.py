@@ -218,6 +218,10 @@ SETTINGS_DIALOGS = [
 ]
 
 
+# The dialogs whose controls take the keys pressed (Escape among them) as bindings.
+KEY_DIALOGS = ("コントローラ設定", "ホットキー設定")
+
+
 def ini_values(text):
     """(section, key) -> value of an ini file's text."""
     values, section = {}, ""
@@ -231,15 +235,14 @@ def ini_values(text):
 
 
 def unchanged(exe, rom, out, part, dialogs):
-    """A dialog may write keys that were absent (with what it showed); every key the file held
-    keeps its value. The dialogs are opened in two parts side by side (unchanged_case and
+    """Cancel leaves the file byte for byte; OK may write keys that were absent (with what the
+    dialog showed), and every key the file held keeps its value. The dialogs are opened in two parts side by side (unchanged_case and
     unchanged_more_case), each part a program of its own."""
     work = os.path.join(out, part)
     p = dt.Program(exe, rom, work, UNCHANGED_INI)
     try:
         time.sleep(2.0)
-        for keys, title in dialogs:
-            before = ini_text(work)
+        def open_dialog(keys, title):
             p.keys("alt+c")
             time.sleep(0.5)
             for key in keys:
@@ -251,10 +254,18 @@ def unchanged(exe, rom, out, part, dialogs):
             dt.check(opened, "unchanged: %s opens from the menu" % title)
             if not opened:
                 dt.run("xdotool", "key", "Escape")
-                continue
+                return None
             dialog = dialog_window(title)
             dt.run("xdotool", "windowfocus", "--sync", dialog)
             time.sleep(0.8)
+            return dialog
+
+        for keys, title in dialogs:
+            # OK without a change keeps every value the file held.
+            before = ini_text(work)
+            dialog = open_dialog(keys, title)
+            if dialog is None:
+                continue
             window_shot(work, "dialog_%d" % SETTINGS_DIALOGS.index((keys, title)), dialog)
             dt.run("xdotool", "key", "alt+o")
             # The emulation settings ask whether to reset the game: no.
@@ -267,6 +278,19 @@ def unchanged(exe, rom, out, part, dialogs):
             held, now = ini_values(before), ini_values(ini_text(work))
             changed = ["[%s] %s=%s, now %s" % (k[0], k[1], v, now.get(k)) for k, v in held.items() if now.get(k) != v]
             dt.check(not changed, "unchanged: OK in %s keeps the ini file's values %s" % (title, changed))
+        # Cancel (Escape) leaves the file as it was, byte for byte. (The key dialogs take Escape
+        # as a key to bind: they have the OK pass alone.)
+        for keys, title in dialogs:
+            if title in KEY_DIALOGS:
+                continue
+            before = ini_text(work)
+            dialog = open_dialog(keys, title)
+            if dialog is None:
+                continue
+            dt.run("xdotool", "key", "Escape")
+            dt.check(wait_until(lambda: dialog_window(title) is None, 5.0), "unchanged: %s closes with Cancel" % title)
+            time.sleep(0.5)
+            dt.check(ini_text(work) == before, "unchanged: Cancel in %s leaves the ini file as it was" % title)
     finally:
         rc = p.quit()
         dt.check(rc == 0, "%s: quits with 0 (got %s)" % (part, rc))
