@@ -142,6 +142,10 @@ def main():
     # Side by side, two frames skipped, not recording.
     menu_case(exe, rom, out, "side_by_side", "[Video]\nLCDsLayout=1\nWindow Size=2\nFrameSkip=2\n", (), ja,
               [("AVI録画", True), (AUTO_SKIP, True)] + [(r, True) for r in RATIOS])
+    # The items built since they were greyed: vertical sync, the named savestates, the cursor.
+    menu_case(exe, rom, out, "built_items", "[Video]\nVSync=1\n", (), ja,
+              [("垂直同期(&V)", True), ("ステートセーブ(名前付き)...", True), ("ステートロード(名前付き)...", True),
+               ("カーソル自動非表示", True)])
     hotkey_case(exe, rom, out)
     slot_case(exe, rom, out, ja)
     slot_case(exe, rom, out, en)

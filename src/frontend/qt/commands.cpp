@@ -459,9 +459,16 @@ std::vector<CommandRow> CommandRows::Build() {
              d.ini.Set(Setting::DISPLAY_METHOD_FILTER, d.textureFilter);
          },
          [](D& d, int) { return d.textureFilter; }, nullptr, nullptr},
-        {40084, "vsync", QT_TRANSLATE_NOOP("Commands", "垂直同期(&V)"), ANY, NO_HOTKEY, nullptr,
-         [](D& d, int) { return (d.windowStyle & STYLE_VSYNC) != 0; }, nullptr,
-         QT_TRANSLATE_NOOP("Commands", "The choice of vertical sync is not built yet.")},
+        // The presentation context takes its swap interval when it is made: the choice holds from
+        // the next start.
+        {40084, "vsync", QT_TRANSLATE_NOOP("Commands", "垂直同期(&V)"), ANY, NO_HOTKEY,
+         [](D& d, int) {
+             d.windowStyle ^= STYLE_VSYNC;
+             d.ini.Set(Setting::VSYNC, (d.windowStyle & STYLE_VSYNC) != 0);
+             d.ShowMessage(
+                 QCoreApplication::translate("Commands", "垂直同期の変更は次回の起動から使われます。"));
+         },
+         [](D& d, int) { return (d.windowStyle & STYLE_VSYNC) != 0; }, nullptr, nullptr},
     });
 
     // Speed and frame skip.

@@ -125,7 +125,7 @@ int Desktop::Run(CmdLineOptions& options) {
     SystemOptions_ApplySlots(options);
     EnableSlot2PadKeys();
 
-    view = new ScreenView(pages, layout);
+    view = new ScreenView(pages, layout, (windowStyle & STYLE_VSYNC) != 0);
     view->SetTextureFilter(textureFilter);
     view->SetGapColor(gapColor);
     view->SetFilterType(filterType);

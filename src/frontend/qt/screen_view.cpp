@@ -80,11 +80,12 @@ void DrawScreen(QOpenGLFunctions& gl, QOpenGLShaderProgram& program, const Displ
 }
 } // namespace
 
-ScreenView::ScreenView(FramePages& p, DisplayLayout& l) : pages(p), layout(l) {
+ScreenView::ScreenView(FramePages& p, DisplayLayout& l, bool vsync) : pages(p), layout(l) {
     setSurfaceType(QWindow::OpenGLSurface);
     QSurfaceFormat format;
     format.setAlphaBufferSize(8);
-    format.setSwapInterval(0); // the emulation keeps the time; a frame is never held for the display
+    // Without vertical sync the emulation keeps the time and a frame is never held for the display.
+    format.setSwapInterval(vsync ? 1 : 0);
     setFormat(format);
     create();
     context = std::make_unique<QOpenGLContext>();

@@ -19,7 +19,8 @@ class QThread;
 class ScreenView final : public QWindow {
     Q_OBJECT
   public:
-    ScreenView(FramePages& pages, DisplayLayout& layout);
+    // vsync: each presentation waits for the monitor's refresh (fixed for the context's life).
+    ScreenView(FramePages& pages, DisplayLayout& layout, bool vsync = false);
     ~ScreenView() override;
 
     // Recomputes the rectangles for the current size and layout (main thread).

@@ -488,10 +488,6 @@
         <translation>&amp;Vertical Sync</translation>
     </message>
     <message>
-        <source>The choice of vertical sync is not built yet.</source>
-        <translation>The choice of vertical sync is not built yet.</translation>
-    </message>
-    <message>
         <source>FPS制限（等速）</source>
         <translation>Limit Frame Rate (Normal Speed)</translation>
     </message>
@@ -726,6 +722,10 @@
     <message>
         <source>ヘルプ(&amp;H)</source>
         <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>垂直同期の変更は次回の起動から使われます。</source>
+        <translation>The vertical sync change takes effect from the next start.</translation>
     </message>
 </context>
 <context>
