@@ -35,9 +35,12 @@ struct Divisor {
     explicit Divisor(s64 divisor)
         : b(divisor),
           inv(divisor > 0 && divisor < ((s64)1 << 62) ? 1.0 / (double)divisor : __builtin_nan("")) {}
-    VL_FORCEINLINE s64 Div(s64 a) const {
+    // A divisor in (0, 2^62) whose quotients are known to stay below 2^39: no range test.
+    struct InRange {};
+    Divisor(s64 divisor, InRange) : b(divisor), inv(1.0 / (double)divisor) {}
+    template <bool CHECKED = true> VL_FORCEINLINE s64 Div(s64 a) const {
         const double d = (double)a * inv;
-        if (VL_LIKELY(std::fabs(d) < 1099511627776.0)) {
+        if (!CHECKED || VL_LIKELY(std::fabs(d) < 1099511627776.0)) {
             // The estimate is within one of the quotient, so the true remainder is below 2^63 in
             // size and the wrapping 64-bit product gives it exactly.
             s64 t = (s64)d;
@@ -259,6 +262,9 @@ class PolygonDrawer {
     template <bool FRONT> Loop ChooseLoop() const;
     template <bool FRONT, u32 MODE, bool TEX, bool FLOAT>
     void PixelLoop(u64 p, const Fragment& f, const Fragment& step, s64 count);
+    // CHECKED false: every quotient of the fixed form is known to take the reciprocal's path.
+    template <bool FRONT, u32 MODE, bool TEX, bool FLOAT, bool CHECKED>
+    void SpanLoop(u64 p, const Fragment& f, const Fragment& step, s64 count);
     // Tracing: the span and its fixed-form attributes kept, nothing drawn.
     void RecordSpan(u64 p, const Fragment& f, const Fragment& step, s64 count);
 
@@ -506,8 +512,45 @@ void PolygonDrawer::DrawPixels(const Edge& left, const Edge& right, s32 y, s64 x
     (this->*loop)((u64)y * width + (u64)from, f, step, to - from + 1);
 }
 
+// Whether every perspective division of a fixed-form span takes the reciprocal's path: 1/w in
+// (0, 2^62) and every quotient below 2^39 in size, with no step wrapping. The attributes run
+// linearly along the span, so the values at its two ends bound all the others.
+bool SpanInRange(const Fragment& f, const Fragment& step, s64 count, s64 scale, bool tex) {
+    const s64 last = count - 1;
+    s64 w1;
+    if (__builtin_mul_overflow(step.iv[0], last, &w1) || __builtin_add_overflow(f.iv[0], w1, &w1))
+        return false;
+    const s64 w0 = f.iv[0];
+    constexpr s64 W_LIMIT = (s64)1 << 62;
+    if (w0 < 1 || w1 < 1 || w0 >= W_LIMIT || w1 >= W_LIMIT) return false;
+    const u64 minW = (u64)std::min(w0, w1);
+    for (int k = 2; k < ATTR_COUNT; ++k) {
+        const bool coordinate = k == 2 || k == 3;
+        if (coordinate && !tex) continue;
+        s64 a[2] = {f.iv[k], 0};
+        if (__builtin_mul_overflow(step.iv[k], last, &a[1]) || __builtin_add_overflow(a[0], a[1], &a[1]))
+            return false;
+        for (s64 v : a) {
+            if (coordinate && __builtin_mul_overflow(v, scale, &v)) return false;
+            // |v| < minW * 2^39, without the product.
+            const u64 size = v < 0 ? 0 - (u64)v : (u64)v;
+            if ((size >> 39) >= minW) return false;
+        }
+    }
+    return true;
+}
+
 template <bool FRONT, u32 MODE, bool TEX, bool FLOAT>
 void PolygonDrawer::PixelLoop(u64 p, const Fragment& f, const Fragment& step, s64 count) {
+    // The test costs about as much as a few pixels save.
+    if constexpr (!FLOAT)
+        if (count >= 8 && SpanInRange(f, step, count, TEX ? scale : 1, TEX))
+            return SpanLoop<FRONT, MODE, TEX, FLOAT, false>(p, f, step, count);
+    SpanLoop<FRONT, MODE, TEX, FLOAT, true>(p, f, step, count);
+}
+
+template <bool FRONT, u32 MODE, bool TEX, bool FLOAT, bool CHECKED>
+void PolygonDrawer::SpanLoop(u64 p, const Fragment& f, const Fragment& step, s64 count) {
     constexpr bool SHADOW = MODE == 3;
     // Everything the loop reads lives in locals: the byte planes' stores may alias any member.
     SoftRasterizer& r = *unit.renderer;
@@ -623,13 +666,13 @@ void PolygonDrawer::PixelLoop(u64 p, const Fragment& f, const Fragment& step, s6
                 t = TruncFloat(((float)sc * q[3]) * qi);
             }
         } else {
-            const Divisor iw(pw);
-            vr = Clamp63(iw.Div(pr));
-            vg = Clamp63(iw.Div(pg));
-            vb = Clamp63(iw.Div(pb));
+            const Divisor iw = CHECKED ? Divisor(pw) : Divisor(pw, Divisor::InRange{});
+            vr = Clamp63(iw.Div<CHECKED>(pr));
+            vg = Clamp63(iw.Div<CHECKED>(pg));
+            vb = Clamp63(iw.Div<CHECKED>(pb));
             if constexpr (TEX) {
-                s = iw.Div(WrapMul(pu, sc));
-                t = iw.Div(WrapMul(pv, sc));
+                s = iw.Div<CHECKED>(WrapMul(pu, sc));
+                t = iw.Div<CHECKED>(WrapMul(pv, sc));
             }
         }
 

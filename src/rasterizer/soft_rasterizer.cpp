@@ -207,8 +207,10 @@ void SoftRasterizer::BalanceBands() {
     const u64 n = workPerBand ? std::min<u64>(workersNow, total / workPerBand) : workersNow;
     activeBands = n < 2 ? 1 : n;
     if (n < 2) return;
-    // Every polygon a band meets is set up again there: bands of at least 16 native lines.
-    const u64 tall = std::max<u64>(1, height / 192) * 16;
+    // Every polygon a band meets is set up again there: bands of at least 16 lines. A polygon's
+    // pixels grow with the square of the scale and its set-up does not, so above 1x bands are
+    // fewer native lines tall and many per worker, which evens out the workers' shares.
+    const u64 tall = 16;
     const u64 bands = std::max<u64>(n, std::min<u64>(n * SOFTRAST_BANDS_PER_WORKER, height / tall));
     u64 done = 0, band = 0;
     bandFirst[0] = 0;

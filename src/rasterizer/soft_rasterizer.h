@@ -14,7 +14,7 @@ class WorkerTask;
 class SoftRasterizer;
 
 constexpr u32 SOFTRAST_MAX_THREADS = 32;
-constexpr u32 SOFTRAST_BANDS_PER_WORKER = 4;
+constexpr u32 SOFTRAST_BANDS_PER_WORKER = 8;
 constexpr u32 SOFTRAST_MAX_BANDS = SOFTRAST_MAX_THREADS * SOFTRAST_BANDS_PER_WORKER;
 
 struct PixelAttributePlanes {

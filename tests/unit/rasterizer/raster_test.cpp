@@ -405,7 +405,9 @@ TEST_F(RasterTest, IdenticalPicturesForEveryWorkerCount) {
         EXPECT_EQ(pic, pictures[0]) << run % 1000 << " workers"
                                     << (run >= 1000 ? ", on the calling thread" : "");
     // At 2x the native copy (what display capture reads) is the 1x picture, drawn by the
-    // workers after their own bands or, without workers, on the calling thread.
+    // workers after their own bands or, without workers, on the calling thread; the 2x picture,
+    // split into more bands than at 1x, is the same for every worker count.
+    std::vector<u32> scaled;
     for (u32 workers : {0u, 2u, 5u}) {
         Renderer3D_Switch(RENDERER3D_NONE);
         Start(workers);
@@ -413,7 +415,10 @@ TEST_F(RasterTest, IdenticalPicturesForEveryWorkerCount) {
         ASSERT_NE(Soft().NativeTwin(), nullptr);
         Soft().workPerBand = Soft().NativeTwin()->workPerBand = 0;
         DrawBusyScene();
-        ASSERT_NE(Render(), nullptr);
+        const u32* pic = Render();
+        ASSERT_NE(pic, nullptr);
+        if (workers == 0) scaled.assign(pic, pic + 512 * 384);
+        EXPECT_EQ(std::vector<u32>(pic, pic + 512 * 384), scaled) << workers << " workers, the 2x picture";
         if (workers) {
             EXPECT_EQ(Soft().NativeTwin()->activeBands, Soft().ThreadCount());
         }
