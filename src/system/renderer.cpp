@@ -16,6 +16,10 @@ bool Renderer_ChangeNow(int index) {
     return gpuCore && gpuCore->Change3DRendererNow(index);
 }
 
+void Renderer_InstallOpenGLContext() {
+    EglContext_InstallHooks();
+}
+
 void Renderer_PrepareOpenGL() {
     EglContext_InstallHooks();
     Renderer3D_CreateGlobals();

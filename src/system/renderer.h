@@ -12,3 +12,5 @@ int Renderer_Request(int index);
 bool Renderer_ChangeNow(int index);
 // The OpenGL renderers' context hooks and the renderer objects, before the first OpenGL renderer.
 void Renderer_PrepareOpenGL();
+// Only the hooks: the OpenGL renderers then draw on a surfaceless context of their own when made.
+void Renderer_InstallOpenGLContext();

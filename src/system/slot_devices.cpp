@@ -100,3 +100,7 @@ const std::string& SlotDevices_FatSource() {
 bool SlotDevices_FatFromGameFolder() {
     return fatImageUsesRomFolder != 0;
 }
+
+bool SlotDevices_Slot2FromId(u8 id, u32& index) {
+    return Slot2_TypeFromId(id, index);
+}

@@ -18,6 +18,7 @@ const char* SlotDevices_Slot2Description(u32 index);
 u8 SlotDevices_SelectSlot1(u32 index);
 u8 SlotDevices_SelectSlot2(u32 index);
 bool SlotDevices_Slot1FromId(u8 id, u32& index);
+bool SlotDevices_Slot2FromId(u8 id, u32& index);
 u32 SlotDevices_Slot1Chosen();
 u32 SlotDevices_Slot2Chosen();
 u32 SlotDevices_Slot2InUse();

@@ -11,8 +11,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "addons/slot2.h"
-#include "core/corestate.h"
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_archive.h"
@@ -24,21 +22,19 @@
 #include "frontend/qt/translation.h"
 #include "frontend/qt/ui_dump.h"
 #include "frontend/sdl_audio/sdl_mic.h"
-#include "gfx3d/renderer.h"
-#include "gpu/gpu.h"
 #include "host/host_interface.h"
 #include "host/host_state.h"
-#include "movie/movie.h"
-#include "opengl/gl_context.h"
-#include "savestate/slots.h"
-#include "sound/sound_output.h"
-#include "sound/wav_recorder.h"
+#include "system/display.h"
+#include "system/media.h"
 #include "system/options.h"
+#include "system/renderer.h"
+#include "system/slot_devices.h"
+#include "system/sound_output.h"
 #include "system/system.h"
+#include "system/wifi_link.h"
 #include "utils/files.h"
 #include "utils/paths.h"
 #include "utils/threads.h"
-#include "wifi/link_manager.h"
 
 namespace {
 void InfoBox(const char* format, ...) {
@@ -245,25 +241,25 @@ u16 Desktop::FirstStartWindowSize() {
 }
 
 void Desktop::SelectSlot2Device() {
-    u32 index = slot2DeviceType;
+    u32 index = SlotDevices_Slot2Chosen();
     if (ini.Has(Setting::SLOT2_ID)) {
         index = NDS_SLOT2_AUTO;
-        Slot2_TypeFromId((u8)ini.Get(Setting::SLOT2_ID), index);
+        SlotDevices_Slot2FromId((u8)ini.Get(Setting::SLOT2_ID), index);
     }
     // The GBA cartridge and the flash card take the files their dialog chose; a GBA ROM that is
     // missing or no GBA ROM leaves the slot empty, with the reason.
     ApplyCompactFlashSettings(slot2Files);
     ApplyGbaCartridgeSettings(slot2Files);
     std::string why;
-    if (index == NDS_SLOT2_GBACART && !Slot2_CheckGbaRomFile(slot2Files.gbaRom, why)) {
+    if (index == NDS_SLOT2_GBACART && !Media_CheckGbaRom(slot2Files.gbaRom, why)) {
         if (!slot2Files.gbaRom.empty())
             std::fprintf(stderr, "vexlora: slot 2: cannot use %s: it %s\n", slot2Files.gbaRom.c_str(),
                          why.c_str());
         index = NDS_SLOT2_NONE;
     }
     if (index >= NDS_SLOT2_COUNT) index = NDS_SLOT2_NONE;
-    Slot2_SetHcvCardId(slot2Files.barcode.c_str());
-    Slot2_SelectDevice(index);
+    SlotDevices_SetCardId(slot2Files.barcode);
+    SlotDevices_SelectSlot2(index);
     EnableSlot2PadKeys();
 }
 
@@ -278,13 +274,12 @@ void Desktop::SelectRenderer3D(const CmdLineOptions& options) {
                                       RENDERER3D_OPENGL_32};
     if (options.render3dMain >= 1 && options.render3dMain <= 5) index = CHOICE[options.render3dMain];
     if (index < 0 || index > 3) index = RENDERER3D_SOFT;
-    if (!gpuCore) return;
+    if (!Display_Ready()) return;
     // The OpenGL renderers draw off screen on a surfaceless context of their own; the window
     // shows the composed picture as with the software renderer.
-    EglContext_InstallHooks();
-    std::printf("Attempting change to 3d core to: %s\n", core3DList[index] ? core3DList[index]->name : "?");
-    if (gpuCore->Request3DRendererChange((int)index) != index && index != RENDERER3D_SOFT)
-        gpuCore->Request3DRendererChange(RENDERER3D_SOFT);
+    Renderer_InstallOpenGLContext();
+    std::printf("Attempting change to 3d core to: %s\n", Renderer_Name((int)index));
+    if (Renderer_Request((int)index) != index && index != RENDERER3D_SOFT) Renderer_Request(RENDERER3D_SOFT);
 }
 
 void Desktop::Shutdown() {
@@ -292,11 +287,9 @@ void Desktop::Shutdown() {
     if (quitTimer) quitTimer->stop();
     // Recordings first, so that their files are whole whatever stops the run.
     session.FinishRecordings();
-    if (wifiLinkManager) wifiLinkManager->StopLinks();
-    if (gpuCore) {
-        gpuCore->FinishFrame();
-        gpuCore->SetFrameListener(nullptr);
-    }
+    WifiLink_Stop();
+    Display_FinishFrame();
+    Display_SetFrameListener(nullptr);
     session.StopScripts();
     DesktopScripts_Shutdown();
     RemoveToolHost();
@@ -314,7 +307,7 @@ void Desktop::Shutdown() {
     {
         // The sound driver is stopped under the lock its writer takes.
         std::lock_guard<EmulationLock> hold(emulationLock);
-        Spu_ChangeSoundCore(SNDCORE_DUMMY, 0);
+        SoundOutput_Change(SNDCORE_DUMMY, 0);
     }
     ShutdownSystem();
     windowOwner.reset(); // deletes the view
