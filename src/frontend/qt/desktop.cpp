@@ -14,11 +14,6 @@
 #include <fstream>
 #include <thread>
 
-#include "addons/loaded_rom.h"
-#include "core/corestate.h"
-#include "core/scheduler.h"
-#include "cpu/cpu_control.h"
-#include "filters/frame_filter.h"
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop_archive.h"
 #include "frontend/qt/desktop_files.h"
@@ -31,21 +26,19 @@
 #include "frontend/qt/tools/tool_window.h"
 #include "frontend/sdl_audio/sdl_mic.h"
 #include "frontend/sdl_audio/sdl_sound.h"
-#include "gfx3d/renderer.h"
-#include "gpu/gpu.h"
 #include "host/host_interface.h"
 #include "host/microphone.h"
-#include "movie/movie.h"
 #include "osd/osd.h"
-#include "sound/sound_output.h"
-#include "sound/wav_recorder.h"
 #include "system/console.h"
+#include "system/console_settings.h"
+#include "system/display.h"
 #include "system/frame_step.h"
 #include "system/game_info.h"
+#include "system/renderer.h"
+#include "system/sound_output.h"
 #include "system/system.h"
 #include "utils/paths.h"
 #include "utils/threads.h"
-#include "wifi/link_manager.h"
 
 Desktop* desktop = nullptr;
 
@@ -62,9 +55,9 @@ class DesktopFrameListener final : public GpuFrameListener {
     // An OpenGL renderer that cannot be made when the frame starts (no context, a driver that
     // fails): the game goes on with the software renderer, and the user is told.
     void On3DRendererChangeFailed(int index) override {
-        if (index == RENDERER3D_SOFT || index == RENDERER3D_NONE || !gpuCore) return;
-        const char* name = index >= 0 && index < RENDERER3D_LIST_SIZE ? core3DList[index]->name : "?";
-        if (!gpuCore->Change3DRendererNow(RENDERER3D_SOFT)) return;
+        if (index == RENDERER3D_SOFT || index == RENDERER3D_NONE || !Display_Ready()) return;
+        const char* name = Renderer_Name(index);
+        if (!Renderer_ChangeNow(RENDERER3D_SOFT)) return;
         const QString text = QString("The 3D renderer \"%1\" could not be started; using the software "
                                      "renderer.")
                                  .arg(name);
@@ -87,7 +80,7 @@ Desktop::Desktop() {
 
 void Desktop::InstallFrameListener() {
     listener = std::make_unique<DesktopFrameListener>(*this);
-    if (gpuCore) gpuCore->SetFrameListener(listener.get());
+    Display_SetFrameListener(listener.get());
 }
 
 void Desktop::SetCoreRunning(bool running) {
@@ -120,19 +113,19 @@ void Desktop::StartSound(const CmdLineOptions& options) {
     const int mode = options.spuSynchMode >= 0 ? options.spuSynchMode : (int)ini.Get(Setting::SYNCH_MODE);
     const int method =
         options.spuSynchMethod >= 0 ? options.spuSynchMethod : (int)ini.Get(Setting::SYNCH_METHOD);
-    Spu_SetSynchMode(mode, method);
-    coreSettings.spuSyncMode = mode; // a reset sets the mode again from these
-    coreSettings.spuSyncMethod = method;
+    SoundOutput_SetSynch(mode, method);
+    ConsoleSettings_Core().spuSyncMode = mode; // a reset sets the mode again from these
+    ConsoleSettings_Core().spuSyncMethod = method;
     int result;
     {
         std::lock_guard<EmulationLock> hold(emulationLock);
-        result = Spu_ChangeSoundCore(id, (int)ini.Get(Setting::SOUND_BUFFER_SIZE));
+        result = SoundOutput_Change(id, (int)ini.Get(Setting::SOUND_BUFFER_SIZE));
     }
     if (result != 0) {
         // The game starts anyway, silently; the notice does not wait for an answer.
         Notice("Error", "Unable to initialize SDL sound");
         std::lock_guard<EmulationLock> hold(emulationLock);
-        Spu_ChangeSoundCore(SNDCORE_DUMMY, 0);
+        SoundOutput_Change(SNDCORE_DUMMY, 0);
     }
     session.SetVolume((int)ini.Get(Setting::VOLUME));
     soundStarted = true;
@@ -304,8 +297,8 @@ void Desktop::Republish() {
     std::lock_guard<EmulationLock> hold(emulationLock);
     // The core raises its frame end only when it stops, and waiting for that here would also
     // wait for the 3D renderer, which works on the next frame's picture meanwhile.
-    if (!gpuCore || gpuCore->skipFrame) return;
-    const DisplayInfo& info = gpuCore->GetDisplayInfo();
+    if (Display_FrameSkipped()) return;
+    const DisplayInfo& info = Display_Info();
     if (!info.masterFramebuffer) return;
     pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
                   info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine, frameOverlay,
