@@ -167,7 +167,7 @@ void Desktop::UpdateWindowTitle() {
                                              : QString::fromStdU16String(game.title));
     }
     window->setWindowTitle(title);
-    // The speed, beside the menus, when it is off the normal by more than 5 %.
+    // The speed, in the status line, when it is off the normal by more than 5 %.
     const double speed = session.FramesLastSecond() / 60.0;
     window->SetSpeedText(session.romLoaded && speed > 0 && (speed < 0.95 || speed > 1.05)
                              ? QString::asprintf("x%.1f", speed)

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -97,13 +98,15 @@ void MainWindow::UpdateShortcutTexts(const HotkeyTable& hotkeys) {
 }
 
 void MainWindow::SetSpeedText(const QString& text) {
-    if (!speedItem) {
+    // At the status line's right end: the menu bar keeps its room and its keyboard path.
+    if (!speedLabel) {
         if (text.isEmpty()) return;
-        speedItem = menuBar()->addAction(text);
-        speedItem->setEnabled(false);
+        speedLabel = new QLabel(statusBar());
+        speedLabel->setEnabled(false);
+        statusBar()->addPermanentWidget(speedLabel);
     }
-    speedItem->setText(text);
-    speedItem->setVisible(!text.isEmpty());
+    speedLabel->setText(text);
+    speedLabel->setVisible(!text.isEmpty());
 }
 
 void MainWindow::SetItemSuffix(int id, const QString& suffix) {

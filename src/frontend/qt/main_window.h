@@ -12,6 +12,7 @@
 struct CommandRow;
 class Desktop;
 class QAction;
+class QLabel;
 class QMenu;
 class QToolBar;
 class ScreenView;
@@ -35,7 +36,7 @@ class MainWindow final : public QMainWindow {
     void SetItemText(int id, const char* text);
     // Said after the command's text (before its key); empty for none.
     void SetItemSuffix(int id, const QString& suffix);
-    // The greyed item after the menus that tells the speed; empty hides it.
+    // The greyed text in the status line that tells the speed; empty hides it.
     void SetSpeedText(const QString& text);
     void RebuildRecentMenu();
     // The menu with the new-script item: its open script windows and recent scripts after the fixed items.
@@ -66,7 +67,7 @@ class MainWindow final : public QMainWindow {
     QMenu* recentMenu = nullptr;
     QMenu* scriptMenu = nullptr;
     int scriptMenuFixed = 0;
-    QAction* speedItem = nullptr;
+    QLabel* speedLabel = nullptr;
     QAction* rotateLeft = nullptr;
     QAction* rotateRight = nullptr;
     std::map<int, QAction*> actions;
