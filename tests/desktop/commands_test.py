@@ -2,6 +2,15 @@
 """The menus and hotkeys made from the command table, under Xvfb, used by their keys as a person
 does, read from the program's window dump (VEXLORA_UI_DUMP; each item with its command number):
 
+- every item of every menu, in menu order (English, one menu a case): one greyed while it is not
+  built shows the reason as its tip; one greyed by the program's state is greyed for the reason
+  the test knows; every other one, chosen by its keys, does what its row says: a check item is
+  ticked after it (a switch unticked again when chosen again, a choice the one ticked of its
+  group), an item that opens a dialog, a file chooser or a tool window opens it, the slots, the
+  quick screenshot and the script windows' closing show their effect; the engine and layer items
+  start ticked (every layer shown); closing the game greys every item that needs one and leaves
+  the others usable, Quit ends the program with 0;
+
 - the keys the hotkeys are bound to stand in the items' shortcut column (a binding of the ini file,
   none for an unbound one) and run the item, in English and in Japanese (screenshots of the open
   menus);
@@ -19,8 +28,31 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_test as dt  # noqa: E402
 import language_test as lt  # noqa: E402
+import script_menus_test as sm  # noqa: E402
 
 SCREEN = (1280, 1024)
+
+# Check items that flip: chosen twice, ticked and unticked again (or the reverse).
+SWITCHES = {113, 40053, 40008, 40066, 40149, 40022, 40151, 40150, 1009, 40107, 40069, 40010, 40011, 971,
+            40009, 40012, 40078, 40014, 40013, 305, 306, 40106, 221, 40062, 219, 220, 120, 121, 122, 123,
+            40076, 124, 125, 126, 127, 40077}
+# The engines and their layers: all shown, all ticked, at the start.
+LAYERS = {219, 220, 120, 121, 122, 123, 40076, 124, 125, 126, 127, 40077}
+# Check items that start a recording: they ask for the file first (cancelled here).
+RECORDINGS = {40017, 40026, 40015}
+# Greyed by the state the pass leaves them in: stopping a movie without one.
+GREYED_BY_STATE = {40019}
+# Chosen before an item, so that it can be used: the side-by-side layout for the ratios, a skip
+# count for automatic skipping.
+PREPARE = {40143: 40056, 221: 192}
+# Chosen after an item: the stacked layout again after the ratios.
+AFTER = {40149: 40055}
+# The commands that need a game.
+NEED_GAME = {328, 111, 113, 114, 40053, 201, 40018, 129, 130, 40017, 40026, 40015, 603, 602, 40108, 40050, 40063,
+             550, 935} | set(range(139, 159))
+NO_GAME_NEEDED = {101, 40004, 110, 40055, 191, 40003}
+SLOT_MESSAGE = {**{139 + n: "Saved state %d" % n for n in range(10)},
+                **{149 + n: "Loaded state %d" % n for n in range(10)}}
 
 
 def rows_in_menus(menus):
@@ -36,6 +68,224 @@ def rows_in_menus(menus):
                 yield here, i
     for m in menus:
         yield from walk(m["items"], (lt.plain(m["text"]),))
+
+
+def families(menus):
+    """Command id -> the ids of its choice family: the check items that are no switch, next to
+    each other in one menu."""
+    out = {}
+
+    def walk(items):
+        run = []
+        for i in items + [{"separator": True}]:
+            if not i["separator"] and i.get("checkable") and i.get("id") is not None and \
+                    i["id"] not in SWITCHES and i["id"] not in RECORDINGS:
+                run.append(i["id"])
+                continue
+            for r in run:
+                out[r] = list(run)
+            run = []
+            if "items" in i:
+                walk(i["items"])
+    for m in menus:
+        walk(m["items"])
+    return out
+
+
+class Pass:
+    def __init__(self, p, work):
+        self.p, self.work = p, work
+
+    def state(self, settle=0.3):
+        """Command id -> (path, item) from one dump read after settle seconds."""
+        windows = self.p.windows(settle)
+        main = [w for w in windows if w["class"] == "MainWindow"]
+        return {i["id"]: (path, i) for path, i in rows_in_menus(main[0]["menus"] if main else [])}
+
+    def item(self, id_, settle=0.3):
+        return self.state(settle).get(id_, (None, None))
+
+    def choose(self, id_):
+        """Chooses the item by its keys; the windows that were there before."""
+        path, _ = self.item(id_)
+        keys, _ = lt.find_path(self.p.main_window()["menus"], path) if path else (None, None)
+        before = {w["id"] for w in self.p.windows(0)}
+        if keys is None:
+            return None, before
+        lt.press(self.p, keys)
+        return keys, before
+
+    def new_windows(self, before, seconds=10.0):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            new = [w for w in self.p.windows(0.3) if w["id"] not in before and w["class"] != "MainWindow"]
+            if new:
+                return new
+        return []
+
+    def status(self):
+        main = self.p.main_window()
+        return " | ".join(main["texts"]) if main else ""
+
+
+def menu_pass(exe, rom, out, top, part=None, keep=lambda path: True):
+    """Every item of the menu bar's menu top (those keep takes of it)."""
+    work = os.path.join(out, "menu_pass_" + re.sub(r"\W+", "_", part or top).lower())
+    p = lt.Program(exe, rom, work, lt.WIDE.replace("LCDsLayout=1", "LCDsLayout=0"), lt.env_for("en_US.UTF-8"))
+    mp = Pass(p, work)
+    try:
+        full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (512, 384)
+        dt.wait_for(p, "running", lambda im: full(dt.box(im, dt.RED)))
+        # The menus are read when they open: one opened and closed before the dump is read.
+        lt.press(p, ["alt+f"])
+        dt.run("xdotool", "key", "Escape")
+        main = p.main_window()
+        items = [(path, i) for path, i in rows_in_menus(main["menus"]) if path[0] == top and keep(path)]
+        dt.check(len(items) >= 1, "menu pass: the menu %s holds the command table's items (%d)" % (top, len(items)))
+        for path, i in items:
+            if i["id"] in LAYERS:
+                dt.check(i["checked"], "menu pass: %s starts ticked (the layer is shown)" % " > ".join(path))
+        family = families(main["menus"])
+        done, restore = set(), {}
+        for path, first in items:
+            id_ = first["id"]
+            name = " > ".join(path)
+            if id_ in (328, 102):
+                continue  # the game's closing and the quit end the pass
+            if id_ in PREPARE:
+                mp.choose(PREPARE[id_])
+                lt.close_dialogs(p)
+            _, i = mp.item(id_)
+            if i is None:
+                dt.check(False, "menu pass: %s is still in the menus" % name)
+                continue
+            if not i["enabled"]:
+                dt.check(bool(i["tip"]) or id_ in GREYED_BY_STATE,
+                         "menu pass: %s is greyed with its reason (%r)" % (name, i["tip"]))
+                continue
+            dt.check(not i["tip"], "menu pass: %s is usable and gives no reason against it (%r)" % (name, i["tip"]))
+            # A group's item ticked before the pass reached it, chosen again after the group.
+            if id_ in family and tuple(family[id_]) not in restore:
+                now = mp.state(0)
+                ticked = [f for f in family[id_] if f in now and now[f][1]["checked"]]
+                restore[tuple(family[id_])] = ticked[0] if ticked else None
+            was = i["checked"]
+            keys, before = mp.choose(id_)
+            dt.check(keys is not None, "menu pass: %s is reached by its keys" % name)
+            if keys is None:
+                continue
+            if id_ in SLOT_MESSAGE:
+                want = SLOT_MESSAGE[id_]
+                deadline = time.time() + 5
+                while want not in mp.status() and time.time() < deadline:
+                    time.sleep(0.2)
+                dt.check(want in mp.status(), "menu pass: %s says %r (%s)" % (name, want, mp.status()))
+            elif id_ == 130:
+                deadline = time.time() + 5
+                while ".png" not in mp.status() and time.time() < deadline:
+                    time.sleep(0.2)
+                shot = re.search(r"(/\S+\.png)", mp.status())
+                dt.check(bool(shot) and os.path.exists(shot.group(1)),
+                         "menu pass: %s writes a picture and names it (%s)" % (name, mp.status()))
+            elif id_ == 368:
+                gone = not [w for w in p.windows(0.6) if w["class"] == "LuaScriptWindow"]
+                dt.check(gone, "menu pass: %s closes the script window the item before opened" % name)
+            elif id_ == 114:
+                dt.check(not mp.new_windows(before, 1.0) and p.proc.poll() is None,
+                         "menu pass: %s resets the game in place" % name)
+            elif i["checkable"] and id_ not in RECORDINGS:
+                after = mp.item(id_)[1]
+                if id_ in SWITCHES:
+                    dt.check(after is not None and after["checked"] != was,
+                             "menu pass: %s turns its tick %s" % (name, "off" if was else "on"))
+                    mp.choose(id_)
+                    again = mp.item(id_)[1]
+                    dt.check(again is not None and again["checked"] == was,
+                             "menu pass: %s chosen again turns its tick back" % name)
+                else:
+                    now = mp.state(0)
+                    ticks = [f for f in family.get(id_, [id_]) if f in now and now[f][1]["checked"]]
+                    dt.check(ticks == [id_], "menu pass: %s is the one ticked of its group (%s)" % (name, ticks))
+            else:
+                # A dialog, a file chooser or a tool window; a tool window stays open, as a person
+                # leaves it.
+                dt.check(bool(mp.new_windows(before)), "menu pass: %s opens its window" % name)
+                dt.check(lt.close_dialogs(p), "menu pass: %s: its dialogs close" % name)
+            done.add(id_)
+            # The group left as it was, once its last item has been chosen.
+            if id_ in family and family[id_][-1] == id_:
+                back = restore.get(tuple(family[id_]))
+                if back is not None and back != id_:
+                    mp.choose(back)
+            if id_ in AFTER:
+                mp.choose(AFTER[id_])
+        if top != "Help":
+            return
+        # Without a game, what needs one is greyed and the rest usable.
+        mp.choose(328)
+        time.sleep(1.0)
+        before = sm.visible_windows()
+        lt.press(p, ["alt+f"])
+        time.sleep(0.5)
+        popup = sorted(sm.visible_windows() - before)
+        dt.check(bool(popup) and sm.shot_of_popup(work, "no_game_file_menu", popup[-1]),
+                 "menu pass: the File menu without a game, in a screenshot")
+        dt.run("xdotool", "key", "Escape")
+        now = mp.state()
+        for id_ in sorted(NEED_GAME | NO_GAME_NEEDED):
+            path, i = now.get(id_, (None, None))
+            dt.check(i is not None and i["enabled"] == (id_ in NO_GAME_NEEDED),
+                     "menu pass: without a game %s is %s" % (" > ".join(path or ()),
+                                                            "usable" if id_ in NO_GAME_NEEDED else "greyed"))
+        mp.choose(102)
+        try:
+            rc = p.proc.wait(timeout=20)
+        except Exception:  # noqa: BLE001
+            rc = None
+        dt.check(rc == 0, "menu pass: Quit ends the program with 0 (got %s)" % rc)
+    finally:
+        if p.proc.poll() is None:
+            p.quit()
+        else:
+            p.log.close()
+
+
+def menu_pass_file_case(exe, rom, out):
+    menu_pass(exe, rom, out, "File")
+
+
+# The View menu in three: its own items, the filters, the other sub-menus.
+def menu_pass_view_case(exe, rom, out):
+    menu_pass(exe, rom, out, "View", "view", lambda path: len(path) == 2)
+
+
+def menu_pass_view_filters_case(exe, rom, out):
+    menu_pass(exe, rom, out, "View", "view_filters", lambda path: len(path) > 2 and path[1] == "Filter")
+
+
+def menu_pass_view_screens_case(exe, rom, out):
+    menu_pass(exe, rom, out, "View", "view_screens", lambda path: len(path) > 2 and path[1] != "Filter")
+
+
+def menu_pass_config_case(exe, rom, out):
+    menu_pass(exe, rom, out, "Config")
+
+
+def menu_pass_frame_skip_case(exe, rom, out):
+    menu_pass(exe, rom, out, "Frame Skip")
+
+
+def menu_pass_controller_case(exe, rom, out):
+    menu_pass(exe, rom, out, "Controller")
+
+
+def menu_pass_tools_case(exe, rom, out):
+    menu_pass(exe, rom, out, "Tools")
+
+
+# The last: the game's closing and the quit after the Help menu's items.
+def menu_pass_help_case(exe, rom, out):
+    menu_pass(exe, rom, out, "Help")
 
 
 def shortcut_case(exe, rom, out, lang, open_text, pause_text):
@@ -133,7 +383,9 @@ def shortcuts_japanese_case(exe, rom, out):
 
 
 def main():
-    dt.run_cases([focus_case, shortcuts_english_case, shortcuts_japanese_case], screen=SCREEN)
+    dt.run_cases([focus_case, shortcuts_english_case, shortcuts_japanese_case, menu_pass_file_case,
+                  menu_pass_view_case, menu_pass_view_filters_case, menu_pass_view_screens_case, menu_pass_config_case, menu_pass_frame_skip_case, menu_pass_controller_case,
+                  menu_pass_tools_case, menu_pass_help_case], screen=SCREEN)
 
 
 if __name__ == "__main__":
