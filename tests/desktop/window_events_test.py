@@ -318,7 +318,9 @@ def named_state_case(exe, rom, out):
     work = os.path.join(out, "named_state")
     os.makedirs(work, exist_ok=True)
     state = os.path.join(work, "before the touch.vlt")
-    p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n")
+    # In English: the Japanese menu bar gives File and Frame Skip the same Alt+F, and a second
+    # Alt+F goes on to the other menu.
+    p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n", env={"LANG": "en_US.UTF-8"})
     try:
         image = dt.wait_for(p, "start", lambda im: dt.box(im, dt.BLUE) is not None)
         lower = dt.box(image, dt.BLUE)
