@@ -75,7 +75,17 @@ def recent_case(exe, rom, out, lang, last_visit):
             dt.check(wait_title(p, "other.nds"), "%s: the arrow's first entry opens the game" % lang)
         # The open dialog: the game typed in; the folder proposed next depends on lastVisit.
         p.keys("ctrl+o")
-        time.sleep(2.0)
+        # Typed only once the dialog is there and has the focus: under load it takes seconds,
+        # and keys typed before it reach the main window's hotkeys.
+        dialogs = []
+        deadline = time.time() + 15
+        while time.time() < deadline and not dialogs:
+            time.sleep(0.3)
+            dialogs = [w for w in dump(path) if w["class"] == "QFileDialog"]
+        dt.check(len(dialogs) == 1, "%s: Ctrl+O opens the open dialog" % lang)
+        if dialogs:
+            dt.run("xdotool", "windowfocus", "--sync", dialogs[0]["id"])
+            time.sleep(0.5)
         dt.run("xdotool", "key", "ctrl+a")
         dt.run("xdotool", "type", "--delay", "20", rom)
         dt.run("xdotool", "key", "Return")
