@@ -269,3 +269,66 @@ s32 GapForDraggedSize(const DisplayLayout& d, const ScreenRects& r, s32 w, s32 h
     const s32 gap = (s32)(((s64)across - screens) * 256 / along);
     return gap < 0 ? 0 : (gap > 500 ? 500 : gap);
 }
+
+void ComputeWindowSizeForLayout(int edge, LayoutRect& r, u32 flags, s32 baseW, s32 baseH, s32 dx, s32 dy,
+                                s32 minTop) {
+    if (baseW <= 0 || baseH <= 0) return;
+    const s32 keptRight = r.right, keptBottom = r.bottom;
+    const bool alongEdge = edge == 3 || edge == 6; // top or bottom alone
+    const bool acrossEdge = edge == 1 || edge == 2;
+    if (alongEdge && !(flags & SIZING_RATIO_ALONG)) {
+        if (r.bottom - r.top - dy < baseH) r.bottom = r.top + dy + baseH;
+    } else if (acrossEdge && !(flags & SIZING_RATIO_ACROSS)) {
+        if (r.right - r.left - dx < baseW) r.right = r.left + dx + baseW;
+    } else {
+        float sx = (float)(r.right - r.left - dx) / (float)baseW;
+        float sy = (float)(r.bottom - r.top - dy) / (float)baseH;
+        if (flags & SIZING_MAXIMISE) {
+            sx = sy = sx < sy ? sx : sy;
+            flags |= SIZING_RATIO_ACROSS | SIZING_RATIO_ALONG;
+        }
+        const s32 right = r.left + dx + (s32)((float)baseW * sy);
+        const s32 bottom = r.top + dy + (s32)((float)baseH * sx);
+        // The dragged side sets the scale and the other side follows it; from a corner, the
+        // larger of the two scales.
+        bool followOther = false;
+        if (!(flags & SIZING_RATIO_ACROSS)) {
+            followOther = (flags & SIZING_RATIO_ALONG) && r.right < right;
+        } else if ((flags & SIZING_RATIO_ALONG) || r.bottom < bottom) {
+            if (alongEdge)
+                r.right = right;
+            else
+                r.bottom = bottom;
+            followOther = (flags & SIZING_RATIO_ALONG) && r.right < right;
+        }
+        if (!followOther) followOther = (flags & SIZING_MAXIMISE) != 0;
+        if (followOther) {
+            if (acrossEdge) {
+                r.bottom = bottom;
+            } else {
+                r.right = right;
+                // From a corner the width now follows the height's scale: the height keeps it too,
+                // or the two sides would each carry the other's scale.
+                if (!alongEdge) r.bottom = r.top + dy + (s32)((float)baseH * sy);
+            }
+        }
+    }
+    if (edge == 1 || edge == 4 || edge == 7) {
+        r.left += keptRight - r.right;
+        r.right = keptRight;
+    }
+    if (edge == 3 || edge == 4 || edge == 5) {
+        r.top += keptBottom - r.bottom;
+        r.bottom = keptBottom;
+    }
+    if ((flags & SIZING_RATIO_ALONG) && r.top < minTop) {
+        r.bottom += minTop - r.top;
+        r.top = minTop;
+    }
+}
+
+int DraggedEdge(bool leftMoved, bool rightMoved, bool topMoved, bool bottomMoved) {
+    const int across = leftMoved ? 1 : (rightMoved ? 2 : 0);
+    const int along = topMoved ? 3 : (bottomMoved ? 6 : 0);
+    return across + along;
+}

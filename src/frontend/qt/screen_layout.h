@@ -67,3 +67,16 @@ s32 GapForDraggedSize(const DisplayLayout& d, const ScreenRects& current, s32 w,
 // The size of the picture area for a window-size factor (1-5; 1.5 and 2.5) in the layout.
 void BaseSizeForLayout(const DisplayLayout& d, s32& w, s32& h);
 void ScaledClientSize(const DisplayLayout& d, float factor, s32& w, s32& h);
+
+// The rule applied while the user drags the window's border. edge: 1 left, 2 right, 3 top,
+// 4 top-left, 5 top-right, 6 bottom, 7 bottom-left, 8 bottom-right. flags: 1 keeps the ratio
+// baseW : baseH when a left or right edge is dragged, 2 when a top or bottom edge is, 4 fits the
+// picture uniformly (a maximise). Without 1 (or 2) such a drag only keeps the minimum size.
+// r is the proposed window rectangle, dx and dy what the window adds around the picture area
+// (frame, menu, toolbar, status line); the edge opposite the dragged one stays where it was.
+// With flag 2 the top is kept at or below minTop, so the window can still be grabbed.
+enum : u32 { SIZING_RATIO_ACROSS = 1, SIZING_RATIO_ALONG = 2, SIZING_MAXIMISE = 4 };
+void ComputeWindowSizeForLayout(int edge, LayoutRect& r, u32 flags, s32 baseW, s32 baseH, s32 dx, s32 dy,
+                                s32 minTop);
+// The edge code above for a window whose left/top and right/bottom sides moved or stayed.
+int DraggedEdge(bool leftMoved, bool rightMoved, bool topMoved, bool bottomMoved);

@@ -282,4 +282,65 @@ TEST(WindowSize, SplitBorderDragTurnsTheExtraLengthIntoTheGap) {
     }
 }
 
+TEST(WindowSize, BorderDragKeepsTheRatioOrTheMinimum) {
+    // The vertical layout at 1x (256 x 384) in a window that adds 10 x 60 around it.
+    constexpr s32 W = 256, H = 384, DX = 10, DY = 60;
+    struct Case {
+        const char* name;
+        int edge;
+        u32 flags;
+        LayoutRect proposed, expected;
+    };
+    const Case cases[] = {
+        {"free, bottom above the minimum", 6, 0, {100, 100, 366, 300}, {100, 100, 366, 544}},
+        {"free, right left of the minimum", 2, 0, {100, 100, 200, 600}, {100, 100, 366, 600}},
+        {"free, left: the right edge stays", 1, 0, {300, 100, 400, 600}, {134, 100, 400, 600}},
+        {"free, a corner is taken as it is", 8, 0, {0, -50, 50, 50}, {0, -50, 50, 50}},
+        {"ratio, right sets the height", 2, 3, {0, 0, 522, 500}, {0, 0, 522, 828}},
+        {"ratio, bottom sets the width", 6, 3, {0, 0, 100, 828}, {0, 0, 522, 828}},
+        {"ratio, top: the bottom stays", 3, 3, {0, 192, 100, 828}, {0, 192, 394, 828}},
+        {"ratio, left sets the height", 1, 3, {100, 0, 622, 400}, {100, 0, 622, 828}},
+        {"ratio, corner wider than high", 8, 3, {0, 0, 522, 400}, {0, 0, 522, 828}},
+        {"ratio, corner higher than wide", 8, 3, {0, 0, 266, 828}, {0, 0, 522, 828}},
+        {"ratio, top-left corner keeps bottom-right", 4, 3, {200, 100, 622, 928}, {100, 100, 622, 928}},
+        {"ratio, top dragged off the screen comes back", 3, 3, {0, -300, 100, 528}, {0, 0, 522, 828}},
+        {"gap drag: bottom only keeps the minimum", 6, 1, {0, 0, 522, 900}, {0, 0, 522, 900}},
+        {"gap drag: bottom below the minimum", 6, 1, {0, 0, 522, 300}, {0, 0, 522, 444}},
+        {"gap drag: right still keeps the ratio", 2, 1, {0, 0, 522, 300}, {0, 0, 522, 828}},
+        {"maximise fits the smaller scale", 8, 4, {0, 0, 1034, 828}, {0, 0, 522, 828}},
+    };
+    for (const Case& c : cases) {
+        LayoutRect r = c.proposed;
+        ComputeWindowSizeForLayout(c.edge, r, c.flags, W, H, DX, DY, 0);
+        EXPECT_EQ(r, c.expected) << c.name;
+    }
+
+    // Every layout and rotation: a drag to twice the width (or height) gives the 2x window.
+    struct Layout {
+        u32 layout, rotation;
+        s32 gap;
+    };
+    const Layout layouts[] = {{LAYOUT_VERTICAL, 0, 0},   {LAYOUT_VERTICAL, 0, 64},
+                              {LAYOUT_VERTICAL, 90, 0},  {LAYOUT_VERTICAL, 270, 32},
+                              {LAYOUT_VERTICAL, 180, 0}, {LAYOUT_HORIZONTAL, 0, 0},
+                              {LAYOUT_ONE_SCREEN, 0, 0}};
+    for (const Layout& l : layouts) {
+        DisplayLayout d;
+        d.layout = l.layout, d.rotation = l.rotation, d.gap = l.gap;
+        s32 bw, bh, w2, h2;
+        BaseSizeForLayout(d, bw, bh);
+        ScaledClientSize(d, 2.0f, w2, h2);
+        LayoutRect byWidth{0, 0, DX + w2, DY + 10};
+        ComputeWindowSizeForLayout(2, byWidth, 3, bw, bh, DX, DY, 0);
+        EXPECT_EQ(byWidth, (LayoutRect{0, 0, DX + w2, DY + h2})) << l.layout << " " << l.rotation;
+        LayoutRect byHeight{0, 0, DX + 10, DY + h2};
+        ComputeWindowSizeForLayout(6, byHeight, 3, bw, bh, DX, DY, 0);
+        EXPECT_EQ(byHeight, (LayoutRect{0, 0, DX + w2, DY + h2})) << l.layout << " " << l.rotation;
+    }
+
+    EXPECT_EQ(DraggedEdge(true, false, true, false), 4);
+    EXPECT_EQ(DraggedEdge(false, true, false, true), 8);
+    EXPECT_EQ(DraggedEdge(false, false, false, true), 6);
+}
+
 } // namespace
