@@ -55,6 +55,13 @@ void Format(char (&buffer)[LOG_BUFFER_SIZE], u32 flags, const char* file, int li
     buffer[sizeof(buffer) - 1] = '\0';
 }
 
+std::atomic<LogSinkFn> sink{nullptr};
+
+void Emit(LogOutputFn output, int channel, const char* text) {
+    output(channel, text);
+    if (const LogSinkFn s = sink.load(std::memory_order_acquire)) s(text);
+}
+
 // Sites that warned, in the order of their first warning.
 std::mutex repeatLock;
 LogRepeatSite* repeatSites = nullptr;
@@ -66,7 +73,7 @@ void Log_MessageV(int channel, const char* file, int line, const char* format, v
     const LogOutputFn output = OutputOf(channel, flags);
     char buffer[LOG_BUFFER_SIZE];
     Format(buffer, flags, file, line, format, args);
-    output(channel, buffer);
+    Emit(output, channel, buffer);
 }
 
 void Log_Warning(LogRepeatSite& site, const char* file, int line, const char* format, ...) {
@@ -86,7 +93,7 @@ void Log_Warning(LogRepeatSite& site, const char* file, int line, const char* fo
         *repeatTail = &site;
         repeatTail = &site.next;
     }
-    output(LOG_CHANNEL_CORE, buffer);
+    Emit(output, LOG_CHANNEL_CORE, buffer);
 }
 
 void Log_FlushRepeats() {
@@ -105,7 +112,7 @@ void Log_FlushRepeats() {
         std::snprintf(line, sizeof(line), "%.*s (came %llu more time%s)\n", (int)n, s->text,
                       (unsigned long long)more, more == 1 ? "" : "s");
         s->reported = count;
-        output(LOG_CHANNEL_CORE, line);
+        Emit(output, LOG_CHANNEL_CORE, line);
     }
 }
 
@@ -119,8 +126,23 @@ void Log_Message(int channel, const char* file, int line, const char* format, ..
 void Log_Print(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    const LogSinkFn s = sink.load(std::memory_order_acquire);
+    if (s) {
+        va_list copy;
+        va_copy(copy, args);
+        char buffer[LOG_BUFFER_SIZE];
+        std::vsnprintf(buffer, sizeof(buffer), format, copy);
+        va_end(copy);
+        std::vprintf(format, args);
+        s(buffer);
+    } else {
+        std::vprintf(format, args);
+    }
     va_end(args);
+}
+
+void Log_SetSink(LogSinkFn fn) {
+    sink.store(fn, std::memory_order_release);
 }
 
 void Log_SetChannelOutput(int channel, LogOutputFn output) {

@@ -31,6 +31,11 @@ void Log_MessageV(int channel, const char* file, int line, const char* format, v
 // printf-style print to standard output.
 void Log_Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Sees every message any channel or Log_Print emits, after its output (a log window); null: none.
+// It runs on the logging thread, so it must be quick and must not log.
+using LogSinkFn = void (*)(const char* text);
+void Log_SetSink(LogSinkFn sink);
+
 // null restores the standard-output default.
 void Log_SetChannelOutput(int channel, LogOutputFn output);
 void Log_SetChannelFlags(int channel, u32 flags);
