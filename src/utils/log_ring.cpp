@@ -10,7 +10,7 @@ void LogRing::Push(const char* text) {
         tail++;
         dropped++;
     }
-    char* slot = slots[head % SLOTS];
+    char* slot = texts[head % SLOTS];
     std::memcpy(slot, text, n);
     slot[n] = '\0';
     head++;
@@ -19,7 +19,7 @@ void LogRing::Push(const char* text) {
 bool LogRing::Pop(char (&out)[LOG_BUFFER_SIZE]) {
     std::lock_guard<std::mutex> guard(lock);
     if (tail == head) return false;
-    std::memcpy(out, slots[tail % SLOTS], LOG_BUFFER_SIZE);
+    std::memcpy(out, texts[tail % SLOTS], LOG_BUFFER_SIZE);
     tail++;
     return true;
 }

@@ -22,5 +22,5 @@ class LogRing {
     std::mutex lock;
     u64 head = 0, tail = 0; // messages pushed and taken, ever
     u64 dropped = 0;
-    char slots[SLOTS][LOG_BUFFER_SIZE] = {};
+    char texts[SLOTS][LOG_BUFFER_SIZE] = {};
 };

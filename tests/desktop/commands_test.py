@@ -35,7 +35,7 @@ SCREEN = (1280, 1024)
 # Check items that flip: chosen twice, ticked and unticked again (or the reverse).
 SWITCHES = {113, 40053, 40008, 40066, 40149, 40022, 40151, 40150, 1009, 40107, 40069, 40010, 40011, 971,
             40009, 40012, 40078, 40014, 40013, 305, 306, 40106, 221, 40062, 219, 220, 120, 121, 122, 123,
-            40076, 124, 125, 126, 127, 40077}
+            40076, 124, 125, 126, 127, 40077, 40158, 1500}
 # The engines and their layers: all shown, all ticked, at the start.
 LAYERS = {219, 220, 120, 121, 122, 123, 40076, 124, 125, 126, 127, 40077}
 # Check items that start a recording: they ask for the file first (cancelled here).
@@ -43,10 +43,10 @@ RECORDINGS = {40017, 40026, 40015}
 # Greyed by the state the pass leaves them in: stopping a movie without one.
 GREYED_BY_STATE = {40019}
 # Chosen before an item, so that it can be used: the side-by-side layout for the ratios, a skip
-# count for automatic skipping.
-PREPARE = {40143: 40056, 221: 192}
-# Chosen after an item: the stacked layout again after the ratios.
-AFTER = {40149: 40055}
+# count for automatic skipping, the console shown for its always-on-top.
+PREPARE = {40143: 40056, 221: 192, 1500: 40158}
+# Chosen after an item: the stacked layout again after the ratios, the console closed again.
+AFTER = {40149: 40055, 1500: 40158}
 # The commands that need a game.
 NEED_GAME = {328, 111, 113, 114, 40053, 201, 40018, 129, 130, 40017, 40026, 40015, 603, 602, 40108, 40050, 40063,
              550, 935} | set(range(139, 159))
@@ -382,8 +382,47 @@ def shortcuts_japanese_case(exe, rom, out):
     shortcut_case(exe, rom, out, "ja_JP.UTF-8", "ROMを開く(O)...", "一時停止(P)")
 
 
+def console_case(exe, rom, out):
+    """The console opened from the Tools menu shows the program's log: pausing logs
+    "Emulation paused"; its place and size are in the ini file after the run."""
+    work = os.path.join(out, "console")
+    p = lt.Program(exe, rom, work, lt.WIDE.replace("LCDsLayout=1", "LCDsLayout=0"), lt.env_for("en_US.UTF-8"))
+    mp = Pass(p, work)
+    try:
+        full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (512, 384)
+        dt.wait_for(p, "running", lambda im: full(dt.box(im, dt.RED)))
+        lt.press(p, ["alt+f"])  # the menus are read when they open
+        dt.run("xdotool", "key", "Escape")
+        keys, _ = mp.choose(40158)
+        dt.check(keys is not None, "console: Tools > Show Console is reached by its keys")
+        found = p.wait_window("ConsoleWindow")
+        dt.check(bool(found), "console: the window opens")
+        keys, _ = mp.choose(113)  # pause
+        dt.check(keys is not None, "console: Emulation > Pause is reached by its keys")
+        deadline, texts = time.time() + 10, ""
+        while time.time() < deadline:
+            found = p.wait_window("ConsoleWindow", 1.0)
+            texts = " ".join(found[0]["texts"]) if found else ""
+            if "Emulation paused" in texts:
+                break
+        dt.check("Emulation paused" in texts, "console: shows the line 'Emulation paused' (%r)" % texts[-300:])
+        if found:
+            lt.window_shot(work, "console", found[0])
+        after = mp.item(40158)[1]
+        dt.check(after is not None and after["checked"], "console: Show Console is ticked while it is open")
+    finally:
+        rc = p.quit()
+    dt.check(rc == 0, "console: quits with 0 (got %s)" % rc)
+    with open(os.path.join(work, "config", "vexlora", "vexlora.ini"), encoding="utf-8") as f:
+        ini = f.read()
+    section = ini.split("[Console]", 1)[1] if "[Console]" in ini else ""
+    dt.check(re.search(r"^Show=1$", section, re.M) and re.search(r"^Width=\d+$", section, re.M)
+             and re.search(r"^PosX=\d+$", section, re.M),
+             "console: [Console] keeps Show=1 and the window's place and size (%r)" % section[:200])
+
+
 def main():
-    dt.run_cases([focus_case, shortcuts_english_case, shortcuts_japanese_case, menu_pass_file_case,
+    dt.run_cases([console_case, focus_case, shortcuts_english_case, shortcuts_japanese_case, menu_pass_file_case,
                   menu_pass_view_case, menu_pass_view_filters_case, menu_pass_view_screens_case, menu_pass_config_case, menu_pass_frame_skip_case, menu_pass_controller_case,
                   menu_pass_tools_case, menu_pass_help_case], screen=SCREEN)
 

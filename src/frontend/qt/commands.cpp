@@ -32,8 +32,6 @@ const char* const NOT_BUILT_SAVE_TYPE =
     QT_TRANSLATE_NOOP("Commands", "The choice of the save type's detection is not built yet.");
 const char* const NOT_BUILT_LOADING =
     QT_TRANSLATE_NOOP("Commands", "The game is always read whole; streaming from the disk is not built yet.");
-const char* const NOT_BUILT_SCRIPTS =
-    QT_TRANSLATE_NOOP("Commands", "The script windows' switches are not built yet.");
 
 // The filters' names come from the filter table in English, but for the first one's.
 [[maybe_unused]] const char* const NO_FILTER_TEXT = QT_TRANSLATE_NOOP("Commands", "なし");
@@ -591,10 +589,25 @@ std::vector<CommandRow> CommandRows::Build() {
          layerShown, nullptr, nullptr},
         {40077, "sub_obj", QT_TRANSLATE_NOOP("Commands", "サブOBJ"), ANY, HK_TOGGLE_SUB_BG0 + 4, toggleLayer,
          layerShown, nullptr, nullptr},
-        {40158, "scripts_enabled", QT_TRANSLATE_NOOP("Commands", "有効"), ANY, NO_HOTKEY, nullptr, NEVER,
-         nullptr, NOT_BUILT_SCRIPTS},
-        {1500, "scripts_on_top", QT_TRANSLATE_NOOP("Commands", "常に最前面"), ANY, NO_HOTKEY, nullptr, NEVER,
-         nullptr, NOT_BUILT_SCRIPTS},
+        {40158, "console_shown", QT_TRANSLATE_NOOP("Commands", "有効"), ANY, NO_HOTKEY,
+         [](D& d, int) {
+             const bool on = !d.ini.Get(Setting::CONSOLE_SHOW);
+             d.ini.Set(Setting::CONSOLE_SHOW, on);
+             if (on) {
+                 d.OpenConsole();
+                 d.ApplyConsoleOnTop();
+             } else {
+                 d.CloseConsole();
+             }
+         },
+         [](D& d, int) { return d.ConsoleOpen(); }, nullptr, nullptr},
+        {1500, "console_on_top", QT_TRANSLATE_NOOP("Commands", "常に最前面"), ANY, NO_HOTKEY,
+         [](D& d, int) {
+             d.ini.Set(Setting::CONSOLE_ON_TOP, !d.ini.Get(Setting::CONSOLE_ON_TOP));
+             d.ApplyConsoleOnTop();
+         },
+         [](D& d, int) { return d.ini.Get(Setting::CONSOLE_ON_TOP); },
+         [](D& d, int) { return d.ConsoleOpen(); }, nullptr},
         {318, "new_script_window", QT_TRANSLATE_NOOP("Commands", "新規スクリプトウィンドウ..."), ANY,
          HK_NEW_LUA_SCRIPT, TOOL, nullptr, nullptr, nullptr},
         {368, "close_script_windows", QT_TRANSLATE_NOOP("Commands", "全スクリプトウィンドウを閉じる"), ANY,

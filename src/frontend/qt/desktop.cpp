@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "frontend/qt/avi_recorder.h"
+#include "frontend/qt/console_window.h"
 #include "frontend/qt/desktop_archive.h"
 #include "frontend/qt/desktop_files.h"
 #include "frontend/qt/desktop_scripts.h"

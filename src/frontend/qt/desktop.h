@@ -29,6 +29,7 @@ class DesktopFrameListener;
 class QTimer;
 class ToolHost;
 class DialogHost;
+class ConsoleWindow;
 
 // The scale a "Video" "Window Size" value stands for: 65535 1.5 times, 65534 2.5 times; 0 none.
 inline float WindowSizeScale(u16 value) {
@@ -112,6 +113,13 @@ class Desktop final : private SessionView {
     // A recording's folder, proposed for the next one of either kind.
     void RememberRecordingFolder(const std::string& path);
     void StopAviRecording();
+
+    // The console: the window of the program's log messages ("Console" in the ini file).
+    void OpenConsole();
+    // Its geometry into the ini file, and the window gone.
+    void CloseConsole();
+    bool ConsoleOpen() const { return console != nullptr; }
+    void ApplyConsoleOnTop();
 
     void ShowMessage(const QString& text);
     // A notice that does not stop the program: a box without modality and the status line.
@@ -216,6 +224,7 @@ class Desktop final : private SessionView {
     u64 stylusPressFrame = 0;
     s32 stylusX = 0, stylusY = 0;
     bool soundStarted = false;
+    std::unique_ptr<ConsoleWindow> console;
     // The owner behind window (which owns the view); last, so the first member to go.
     std::unique_ptr<MainWindow> windowOwner;
 };

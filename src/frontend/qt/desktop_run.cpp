@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "frontend/qt/avi_recorder.h"
+#include "frontend/qt/console_window.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_archive.h"
 #include "frontend/qt/desktop_scripts.h"
@@ -80,6 +81,7 @@ const UserMessageCallbacks desktopUserMessages = {InfoBox, ConfirmBox, ErrorBox,
 
 int Desktop::Run(CmdLineOptions& options) {
     upTime.start();
+    ConsoleLog_Install();
     ini.onSaveError = [this](const std::string& why) {
         // Before the window exists it is shown with the window.
         if (window) Notice("VexLora", QString::fromStdString(why));
@@ -161,6 +163,7 @@ int Desktop::Run(CmdLineOptions& options) {
     ApplyWindowSize(WindowSizeScale(windowSizeFactor));
     if (windowStyle & STYLE_LOCKDOWN) SetWindowStyleFlags(windowStyle); // at the size just set
     if (options.windowedFullscreen) EnterFullscreen();
+    if (ini.Get(Setting::CONSOLE_SHOW)) OpenConsole();
     UpdateMenuState();
 
     run->userPaused = options.startPaused != 0;
@@ -298,6 +301,7 @@ void Desktop::Shutdown() {
     if (window) {
         ini.SetAutoSave(false);
         SaveWindowGeometry();
+        CloseConsole();
         ini.Set(Setting::VOLUME, volume);
         ini.SetAutoSave(true);
         ini.Save();
@@ -315,4 +319,5 @@ void Desktop::Shutdown() {
     view = nullptr;
     session.RemoveHostPort();
     UserMessages_Set(nullptr);
+    ConsoleLog_Remove();
 }

@@ -11,6 +11,7 @@
 #include "osd/osd.h"
 #include "system/console.h"
 #include "system/frame_step.h"
+#include "utils/log.h"
 
 // The run state's view of the console.
 class DesktopSession::CorePort final : public RunCorePort {
@@ -23,7 +24,7 @@ class DesktopSession::CorePort final : public RunCorePort {
     void RequestFrameSkip() override { System_RequestFrameSkip(); }
     void CancelFrameSkip() override { System_CancelFrameSkip(); }
     bool AviRecording() override { return session.AviRecording(); }
-    void Log(const char* line) override { std::fputs(line, stdout); }
+    void Log(const char* line) override { Log_Print("%s", line); }
     void PauseStateChanged() override { view.PauseStateChanged(); }
 
   private:

@@ -60,6 +60,15 @@ inline constexpr IniBool HUD_SWITCH{"Display", nullptr, false};
 inline constexpr IniInt HUD_EDIT{"HudEdit", nullptr, 0, -4096, 4096};
 inline constexpr IniBool BACKGROUND_PAUSE{"Focus", "BackgroundPause", false};
 
+// The console: the window of the program's log messages.
+inline constexpr IniBool CONSOLE_SHOW{"Console", "Show", false};
+inline constexpr IniBool CONSOLE_ON_TOP{"Console", "Always On Top", false};
+// Read only when stored; otherwise the window manager places the window.
+inline constexpr IniInt CONSOLE_POS_X{"Console", "PosX", 0, 0, S32_MAX};
+inline constexpr IniInt CONSOLE_POS_Y{"Console", "PosY", 0, 0, S32_MAX};
+inline constexpr IniInt CONSOLE_WIDTH{"Console", "Width", 640, 200, 16384};
+inline constexpr IniInt CONSOLE_HEIGHT{"Console", "Height", 400, 100, 16384};
+
 // Speed.
 inline constexpr IniBool FRAME_LIMIT{"FrameLimit", "FrameLimit", true};
 inline constexpr IniBool FRAME_LIMIT_HOLD{"FrameLimit", "FrameLimitHold", false};

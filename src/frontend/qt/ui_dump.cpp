@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QTabBar>
@@ -80,6 +81,8 @@ QJsonObject Window(const QWidget* w) {
             AddText(texts, g->title());
         } else if (const auto* e = qobject_cast<const QLineEdit*>(c)) {
             AddText(texts, e->placeholderText());
+        } else if (const auto* log = qobject_cast<const QPlainTextEdit*>(c)) {
+            AddText(texts, log->toPlainText().right(8000)); // the console: its latest lines
         } else if (const auto* s = qobject_cast<const QStatusBar*>(c)) {
             AddText(texts, s->currentMessage());
         } else if (const auto* t = qobject_cast<const QTabBar*>(c)) {

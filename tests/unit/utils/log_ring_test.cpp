@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <new>
 #include <string>
 #include <thread>

@@ -188,10 +188,6 @@
         <translation>The game is always read whole; streaming from the disk is not built yet.</translation>
     </message>
     <message>
-        <source>The script windows&apos; switches are not built yet.</source>
-        <translation>The script windows&apos; switches are not built yet.</translation>
-    </message>
-    <message>
         <source>なし</source>
         <translation>None</translation>
     </message>
@@ -726,6 +722,19 @@
     <message>
         <source>垂直同期の変更は次回の起動から使われます。</source>
         <translation>The vertical sync change takes effect from the next start.</translation>
+    </message>
+</context>
+<context>
+    <name>Console</name>
+    <message>
+        <source>コンソール</source>
+        <translation>Console</translation>
+    </message>
+    <message>
+        <source>(%1 行が失われました)
+</source>
+        <translation>(%1 lines lost)
+</translation>
     </message>
 </context>
 <context>

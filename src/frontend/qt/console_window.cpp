@@ -1,0 +1,126 @@
+#include "frontend/qt/console_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "frontend/qt/desktop.h"
+#include "frontend/qt/ini_settings.h"
+#include "utils/log.h"
+#include "utils/log_ring.h"
+
+namespace {
+LogRing ring;
+void ToRing(const char* text) {
+    ring.Push(text);
+}
+// Lines beyond these go from the top: the window is for what happens now.
+constexpr int KEPT_LINES = 20000;
+} // namespace
+
+void ConsoleLog_Install() {
+    Log_SetSink(ToRing);
+}
+
+void ConsoleLog_Remove() {
+    Log_SetSink(nullptr);
+}
+
+ConsoleWindow::ConsoleWindow(std::function<void()> closed) : closedByUser(std::move(closed)) {
+    setWindowTitle(QCoreApplication::translate("Console", "コンソール"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    text = new QPlainTextEdit(this);
+    text->setReadOnly(true);
+    text->setMaximumBlockCount(KEPT_LINES);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    layout->addWidget(text);
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { Drain(); });
+    timer->start(100);
+    Drain();
+}
+
+void ConsoleWindow::Drain() {
+    QString added;
+    char line[LOG_BUFFER_SIZE];
+    // A bounded share per tick, so that a flood cannot hold the main thread either.
+    for (u32 n = 0; n < LogRing::SLOTS && ring.Pop(line); n++)
+        added += QString::fromUtf8(line);
+    if (const u64 lost = ring.TakeDropped())
+        added += QCoreApplication::translate("Console", "(%1 行が失われました)\n").arg(lost);
+    if (added.isEmpty()) return;
+    QScrollBar* bar = text->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QTextCursor end(text->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(added);
+    if (atEnd) bar->setValue(bar->maximum());
+}
+
+void ConsoleWindow::SetOnTop(bool on) {
+    if (on == ((windowFlags() & Qt::WindowStaysOnTopHint) != 0)) return;
+    // Changing the flags hides the window; it comes back where it was.
+    const QRect place = geometry();
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (shown) {
+        setGeometry(place);
+        show();
+    }
+}
+
+void ConsoleWindow::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    // Later: the callback ends this window.
+    if (closedByUser) QTimer::singleShot(0, this, closedByUser);
+}
+
+void Desktop::OpenConsole() {
+    if (console) return;
+    console = std::make_unique<ConsoleWindow>([this] {
+        ini.Set(Setting::CONSOLE_SHOW, false);
+        CloseConsole();
+        UpdateMenuState();
+    });
+    const int w = (int)ini.Get(Setting::CONSOLE_WIDTH), h = (int)ini.Get(Setting::CONSOLE_HEIGHT);
+    console->resize(w, h);
+    if (ini.Has(Setting::CONSOLE_POS_X) && ini.Has(Setting::CONSOLE_POS_Y)) {
+        int x = (int)ini.Get(Setting::CONSOLE_POS_X), y = (int)ini.Get(Setting::CONSOLE_POS_Y);
+        // A place off the desktop (a screen since removed) starts at its edge instead.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect desk = screen->virtualGeometry();
+            if (x >= desk.right()) x = 0;
+            if (y >= desk.bottom()) y = 0;
+        }
+        console->move(x, y);
+    }
+    console->setWindowFlag(Qt::WindowStaysOnTopHint, ini.Get(Setting::CONSOLE_ON_TOP));
+    console->setAttribute(Qt::WA_ShowWithoutActivating);
+    console->show();
+}
+
+void Desktop::CloseConsole() {
+    if (!console) return;
+    const QRect frame = console->frameGeometry();
+    const QSize size = console->size();
+    ini.Set(Setting::CONSOLE_POS_X, std::max(0, frame.x()));
+    ini.Set(Setting::CONSOLE_POS_Y, std::max(0, frame.y()));
+    ini.Set(Setting::CONSOLE_WIDTH, std::max(0, size.width()));
+    ini.Set(Setting::CONSOLE_HEIGHT, std::max(0, size.height()));
+    console->hide();
+    console.reset();
+}
+
+void Desktop::ApplyConsoleOnTop() {
+    if (console) console->SetOnTop(ini.Get(Setting::CONSOLE_ON_TOP));
+}
