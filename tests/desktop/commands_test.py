@@ -105,6 +105,15 @@ class Pass:
     def item(self, id_, settle=0.3):
         return self.state(settle).get(id_, (None, None))
 
+    def until(self, read, want, seconds=5.0):
+        """read() again until want(value) holds (the command reaches the emulation thread and the
+        dump its next write: under load that takes a while) or the time is up; the last value."""
+        deadline = time.time() + seconds
+        value = read()
+        while not want(value) and time.time() < deadline:
+            value = read()
+        return value
+
     def choose(self, id_):
         """Chooses the item by its keys; the windows that were there before."""
         path, _ = self.item(id_)
@@ -128,8 +137,9 @@ class Pass:
         return " | ".join(main["texts"]) if main else ""
 
 
-def menu_pass(exe, rom, out, top, part=None, keep=lambda path: True):
-    """Every item of the menu bar's menu top (those keep takes of it)."""
+def menu_pass(exe, rom, out, top, part=None, keep=lambda path: True, only=None, without=frozenset()):
+    """Every item of the menu bar's menu top (those keep takes of it, of the command numbers only
+    names, none of without): a menu's items in parts, each part a program of its own."""
     work = os.path.join(out, "menu_pass_" + re.sub(r"\W+", "_", part or top).lower())
     p = lt.Program(exe, rom, work, lt.WIDE.replace("LCDsLayout=1", "LCDsLayout=0"), lt.env_for("en_US.UTF-8"))
     mp = Pass(p, work)
@@ -140,7 +150,8 @@ def menu_pass(exe, rom, out, top, part=None, keep=lambda path: True):
         lt.press(p, ["alt+f"])
         dt.run("xdotool", "key", "Escape")
         main = p.main_window()
-        items = [(path, i) for path, i in rows_in_menus(main["menus"]) if path[0] == top and keep(path)]
+        items = [(path, i) for path, i in rows_in_menus(main["menus"])
+                 if path[0] == top and keep(path) and (only is None or i["id"] in only) and i["id"] not in without]
         dt.check(len(items) >= 1, "menu pass: the menu %s holds the command table's items (%d)" % (top, len(items)))
         for path, i in items:
             if i["id"] in LAYERS:
@@ -194,17 +205,19 @@ def menu_pass(exe, rom, out, top, part=None, keep=lambda path: True):
                 dt.check(not mp.new_windows(before, 1.0) and p.proc.poll() is None,
                          "menu pass: %s resets the game in place" % name)
             elif i["checkable"] and id_ not in RECORDINGS:
-                after = mp.item(id_)[1]
                 if id_ in SWITCHES:
+                    after = mp.until(lambda: mp.item(id_)[1], lambda a: a is not None and a["checked"] != was)
                     dt.check(after is not None and after["checked"] != was,
                              "menu pass: %s turns its tick %s" % (name, "off" if was else "on"))
                     mp.choose(id_)
-                    again = mp.item(id_)[1]
+                    again = mp.until(lambda: mp.item(id_)[1], lambda a: a is not None and a["checked"] == was)
                     dt.check(again is not None and again["checked"] == was,
                              "menu pass: %s chosen again turns its tick back" % name)
                 else:
-                    now = mp.state(0)
-                    ticks = [f for f in family.get(id_, [id_]) if f in now and now[f][1]["checked"]]
+                    def ticked():
+                        now = mp.state()
+                        return [f for f in family.get(id_, [id_]) if f in now and now[f][1]["checked"]]
+                    ticks = mp.until(ticked, lambda t: t == [id_])
                     dt.check(ticks == [id_], "menu pass: %s is the one ticked of its group (%s)" % (name, ticks))
             else:
                 # A dialog, a file chooser or a tool window; a tool window stays open, as a person
@@ -250,21 +263,63 @@ def menu_pass(exe, rom, out, top, part=None, keep=lambda path: True):
             p.log.close()
 
 
+# The parts of the longest menus, by command number: the slots' save and load items (kept
+# together: a slot is loaded after it was saved), the tool windows, the arranging of the screens
+# (layout, priority, rotation), the first half of the filters.
+SLOTS = set(range(139, 159))
+FIRST_SLOTS = set(range(139, 144)) | set(range(149, 154))
+VIEW_WINDOW = {40008, 40066, 40151, 40150, 40152, 1009, 40107, 40069}
+WINDOW_SIZES = {1010, 40006, 1011, 40054, 1012, 1013, 1105}
+MAIN_LAYERS = {219, 120, 121, 122, 123, 40076}
+TOOL_WINDOWS = {110, 109, 115, 117, 118, 119, 128, 1200, 1300, 40108, 40016}
+ARRANGING = {40055, 40056, 40057, 40059, 40058, 40060, 40061, 1003, 1004, 1005, 1006}
+FIRST_FILTERS = {551, 60082, 60083, 552, 40089, 60081, 553, 554, 555, 556, 557}
+
+
 def menu_pass_file_case(exe, rom, out):
-    menu_pass(exe, rom, out, "File")
+    menu_pass(exe, rom, out, "File", without=SLOTS)
+
+
+def menu_pass_file_slots_case(exe, rom, out):
+    menu_pass(exe, rom, out, "File", "file_slots", only=FIRST_SLOTS)
+
+
+def menu_pass_file_slots_more_case(exe, rom, out):
+    menu_pass(exe, rom, out, "File", "file_slots_more", only=SLOTS - FIRST_SLOTS)
 
 
 # The View menu in three: its own items, the filters, the other sub-menus.
 def menu_pass_view_case(exe, rom, out):
-    menu_pass(exe, rom, out, "View", "view", lambda path: len(path) == 2)
+    menu_pass(exe, rom, out, "View", "view", lambda path: len(path) == 2, only=VIEW_WINDOW)
+
+
+def menu_pass_view_displays_case(exe, rom, out):
+    menu_pass(exe, rom, out, "View", "view_displays", lambda path: len(path) == 2, without=VIEW_WINDOW)
 
 
 def menu_pass_view_filters_case(exe, rom, out):
-    menu_pass(exe, rom, out, "View", "view_filters", lambda path: len(path) > 2 and path[1] == "Filter")
+    menu_pass(exe, rom, out, "View", "view_filters", lambda path: len(path) > 2 and path[1] == "Filter",
+              only=FIRST_FILTERS)
+
+
+def menu_pass_view_filters_more_case(exe, rom, out):
+    menu_pass(exe, rom, out, "View", "view_filters_more", lambda path: len(path) > 2 and path[1] == "Filter",
+              without=FIRST_FILTERS)
 
 
 def menu_pass_view_screens_case(exe, rom, out):
-    menu_pass(exe, rom, out, "View", "view_screens", lambda path: len(path) > 2 and path[1] != "Filter")
+    menu_pass(exe, rom, out, "View", "view_screens", lambda path: len(path) > 2 and path[1] != "Filter",
+              only=ARRANGING)
+
+
+def menu_pass_view_sizes_case(exe, rom, out):
+    menu_pass(exe, rom, out, "View", "view_sizes", lambda path: len(path) > 2 and path[1] != "Filter",
+              only=WINDOW_SIZES)
+
+
+def menu_pass_view_gaps_case(exe, rom, out):
+    menu_pass(exe, rom, out, "View", "view_gaps", lambda path: len(path) > 2 and path[1] != "Filter",
+              without=ARRANGING | WINDOW_SIZES)
 
 
 def menu_pass_config_case(exe, rom, out):
@@ -280,7 +335,19 @@ def menu_pass_controller_case(exe, rom, out):
 
 
 def menu_pass_tools_case(exe, rom, out):
-    menu_pass(exe, rom, out, "Tools")
+    menu_pass(exe, rom, out, "Tools", only=TOOL_WINDOWS)
+
+
+def menu_pass_tools_more_case(exe, rom, out):
+    menu_pass(exe, rom, out, "Tools", "tools_more", without=TOOL_WINDOWS | LAYERS)
+
+
+def menu_pass_tools_layers_case(exe, rom, out):
+    menu_pass(exe, rom, out, "Tools", "tools_layers", only=MAIN_LAYERS)
+
+
+def menu_pass_tools_sub_layers_case(exe, rom, out):
+    menu_pass(exe, rom, out, "Tools", "tools_sub_layers", only=LAYERS - MAIN_LAYERS)
 
 
 # The last: the game's closing and the quit after the Help menu's items.
@@ -423,8 +490,14 @@ def console_case(exe, rom, out):
 
 def main():
     dt.run_cases([console_case, focus_case, shortcuts_english_case, shortcuts_japanese_case, menu_pass_file_case,
-                  menu_pass_view_case, menu_pass_view_filters_case, menu_pass_view_screens_case, menu_pass_config_case, menu_pass_frame_skip_case, menu_pass_controller_case,
-                  menu_pass_tools_case, menu_pass_help_case], screen=SCREEN)
+                  menu_pass_file_slots_case, menu_pass_file_slots_more_case, menu_pass_view_case,
+                  menu_pass_view_displays_case, menu_pass_view_filters_case,
+                  menu_pass_view_filters_more_case, menu_pass_view_screens_case, menu_pass_view_sizes_case,
+                  menu_pass_view_gaps_case,
+                  menu_pass_config_case, menu_pass_frame_skip_case, menu_pass_controller_case,
+                  menu_pass_tools_case, menu_pass_tools_more_case, menu_pass_tools_layers_case,
+                  menu_pass_tools_sub_layers_case,
+                  menu_pass_help_case], screen=SCREEN)
 
 
 if __name__ == "__main__":
