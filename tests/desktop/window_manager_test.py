@@ -3,7 +3,8 @@
 (upper screen red, lower blue): Alt+Enter makes the window full screen (the window manager's
 state says FULLSCREEN, and the screens alone fill the display's height: no title bar, menu bar
 or toolbar above them), and Alt+Enter again brings the window back where and as large as it was;
-a first start opens the window large enough to show its whole menu bar.
+a first start opens the window large enough to show its whole menu bar; with "Window Force
+Ratio" on, a window made wider or higher keeps the screens' proportions.
 
 usage: window_manager_test.py VEXLORA DESKTOP_ROM OUTDIR"""
 import os
@@ -85,6 +86,30 @@ def fresh_start_case(exe, rom, out):
         dt.check(rc == 0, "first start: quits with 0 (got %s)" % rc)
 
 
+def ratio_drag_case(exe, rom, out):
+    """The window is resized the way a window manager resizes it while its border is dragged: the
+    other side follows, and the screens stay 4:3 each."""
+    work = os.path.join(out, "ratio")
+    p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n[Display]\nWindow Force Ratio=1\n")
+    try:
+        image = dt.wait_for(p, "window", lambda im: SIZE(dt.box(im, dt.RED)) == (256, 192))
+        w, h = image.width, image.height
+        time.sleep(1.5)  # the window manager has placed the window
+        cases = [("wider", w + 256, h, (512, 384)),  # the right edge: the height follows
+                 ("corner", w + 128, h + 100, (384, 288)),  # a corner: the larger scale
+                 ("narrower", w + 64, h + 192, (320, 240))]  # the right edge back in
+        for name, nw, nh, red in cases:
+            dt.run("xdotool", "windowsize", p.window, str(nw), str(nh))
+            image = dt.wait_for(p, name, lambda im, red=red: SIZE(dt.box(im, dt.RED)) == red and
+                                SIZE(dt.box(im, dt.BLUE)) == red)
+            got_red, got_blue = SIZE(dt.box(image, dt.RED)), SIZE(dt.box(image, dt.BLUE))
+            dt.check(got_red == red and got_blue == red, "ratio drag %s: both screens %s (got %s, %s)"
+                     % (name, red, got_red, got_blue))
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "ratio drag: quits with 0 (got %s)" % rc)
+
+
 def main():
     exe, rom, out = [os.path.abspath(a) for a in sys.argv[1:4]]
     if not os.environ.get("VL_DESKTOP_INNER") and not shutil.which("openbox"):
@@ -97,6 +122,7 @@ def main():
         os.makedirs(out)
         fullscreen_case(exe, rom, out)
         fresh_start_case(exe, rom, out)
+        ratio_drag_case(exe, rom, out)
     finally:
         wm.terminate()
         wm.wait(timeout=10)

@@ -7,6 +7,7 @@
 // event loop between frames; this class is its SessionView.
 #include <QElapsedTimer>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <memory>
 #include <string>
@@ -99,6 +100,10 @@ class Desktop final : private SessionView {
     // The view's new size in device pixels: a drag of the edge across the screens' line in the
     // vertical layout changes the gap instead of the screens (the split-border drag).
     void ViewResized(int w, int h);
+    // The window moved or changed size; a drag of its border is then checked once both have
+    // arrived: with "Window Force Ratio" on the window keeps the screens' ratio.
+    void WindowGeometryChanged();
+    void KeepWindowRatio();
 
     // Recording and screenshots.
     void SaveScreenshotAs();
@@ -159,6 +164,11 @@ class Desktop final : private SessionView {
     QPoint windowedPlace; // the window's inside before full screen, restored on leaving it
     int expectedViewWidth = -1, expectedViewHeight = -1; // the size ApplyWindowSize asked for
     int lastViewWidth = 0, lastViewHeight = 0;           // the size of the last resize
+    QRect lastWindowGeometry; // the window as the last border-drag check saw or set it
+    QRect lastCorrectedFrom;  // the size it corrected last, not corrected twice
+    bool lastWindowDraggable = false;
+    QElapsedTimer shownFor; // since the window was shown
+    bool ratioCheckPending = false;
     u32 micModeSetting = 0;
     std::string micSampleFile;
 

@@ -121,3 +121,69 @@ void Desktop::ViewResized(int w, int h) {
     session.SetScreenGap(gap);
     UpdateMenuState();
 }
+
+void Desktop::WindowGeometryChanged() {
+    // A drag of the left or top edge arrives as a move and a resize: both are in when the
+    // check runs.
+    if (ratioCheckPending || !window) return;
+    ratioCheckPending = true;
+    QTimer::singleShot(0, window, [this] {
+        ratioCheckPending = false;
+        KeepWindowRatio();
+    });
+}
+
+void Desktop::KeepWindowRatio() {
+    if (!window || !view) return;
+    const QRect g = window->geometry();
+    const QRect before = lastWindowGeometry;
+    const bool wasDraggable = lastWindowDraggable;
+    lastWindowGeometry = g;
+    // The window manager's first placement settles a moment after the window is shown.
+    if (!window->isVisible())
+        shownFor.invalidate();
+    else if (!shownFor.isValid())
+        shownFor.start();
+    lastWindowDraggable = !IsFullscreenOrMaximized() && !window->isMinimized();
+    // Coming back from full screen, maximised or minimised is the window manager's size, not a drag.
+    if (before.isEmpty() || g.size() == before.size() || !wasDraggable || shownFor.elapsed() < 1000) return;
+    // Sizes the program set itself, the states without a border to drag, a size the window
+    // manager gave back after a correction (it would be corrected again and again).
+    const QSize viewSize = window->ViewSize();
+    const qreal dpr = view->devicePixelRatio();
+    if ((int)(viewSize.width() * dpr) == expectedViewWidth &&
+        (int)(viewSize.height() * dpr) == expectedViewHeight)
+        return;
+    if (!layout.windowForceRatio || IsFullscreenOrMaximized() || window->isMinimized() ||
+        (windowStyle & STYLE_LOCKDOWN) || g == lastCorrectedFrom)
+        return;
+    const int edge = DraggedEdge(g.left() != before.left(), g.right() != before.right(),
+                                 g.top() != before.top(), g.bottom() != before.bottom());
+    if (edge == 0) return;
+    u32 flags = SIZING_RATIO_ACROSS | SIZING_RATIO_ALONG;
+    // The split-border drag: the edge across the screens' line changes the gap instead.
+    const bool along = edge == 3 || edge == 6, across = edge == 1 || edge == 2;
+    const bool side = layout.rotation == 90 || layout.rotation == 270;
+    if (splitBorderDrag && layout.layout == LAYOUT_VERTICAL) {
+        if (!side && along) flags = SIZING_RATIO_ACROSS;
+        if (side && across) flags = SIZING_RATIO_ALONG;
+    }
+    s32 bw, bh;
+    BaseSizeForLayout(layout, bw, bh);
+    const s32 baseW = (s32)(bw / dpr), baseH = (s32)(bh / dpr);
+    // What the window adds around the screens: the menu bar, the toolbar, the message line.
+    const s32 dx = g.width() - viewSize.width(), dy = g.height() - viewSize.height();
+    const s32 title = g.top() - window->frameGeometry().top();
+    const QScreen* screen = window->screen();
+    const s32 minTop = (screen ? screen->availableGeometry().top() : 0) + title;
+    LayoutRect r{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    ComputeWindowSizeForLayout(edge, r, flags, baseW, baseH, dx, dy, minTop);
+    const QRect want(r.left, r.top, r.Width(), r.Height());
+    if (want == g || r.Width() <= 0 || r.Height() <= 0) return;
+    lastCorrectedFrom = g;
+    lastWindowGeometry = want;
+    // The program's own size: no split-border drag of the gap either.
+    expectedViewWidth = (int)((want.width() - dx) * dpr);
+    expectedViewHeight = (int)((want.height() - dy) * dpr);
+    window->setGeometry(want);
+}

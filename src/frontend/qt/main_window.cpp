@@ -330,6 +330,12 @@ void MainWindow::changeEvent(QEvent* e) {
 
 void MainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
+    if (desktop) desktop->WindowGeometryChanged();
+}
+
+void MainWindow::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+    if (desktop) desktop->WindowGeometryChanged();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
