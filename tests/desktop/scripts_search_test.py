@@ -142,12 +142,13 @@ def ram_search_case(exe, rom, out):
     try:
         press_a(p, 3)
         # Tools menu (Alt+T): no item is active yet, Up starts at the last one and walks back to
-        # "RAM検索..." past the layer switches.
+        # "RAM検索..." past the script items, the console's switch (its always-on-top item greyed
+        # while it is closed) and the layer switches.
         dt.run("xdotool", "windowfocus", "--sync", p.window)
         time.sleep(0.3)
         dt.run("xdotool", "key", "alt+t")
         time.sleep(0.8)
-        for _ in range(15):
+        for _ in range(16):
             dt.run("xdotool", "key", "Up")
         dt.run("xdotool", "key", "Return")
         w = window_named("RAM Search")
