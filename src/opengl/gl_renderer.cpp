@@ -201,7 +201,7 @@ u32 GLRenderer::DetectFeatures() {
                                    "GEOMETRY ZERO DST ALPHA");
         }
         if (r == 0) {
-            GL_LOG("OpenGL: Successfully created geometry shaders.\n");
+            if (!isNativeTwin) GL_LOG("OpenGL: Successfully created geometry shaders.\n");
             r = BuildPostPassPrograms();
         }
         if (r != 0) {
@@ -216,7 +216,7 @@ u32 GLRenderer::DetectFeatures() {
             caps.shaders = false;
         }
     }
-    if (FixedFunction()) {
+    if (FixedFunction() && !isNativeTwin) {
         GL_LOG("OpenGL: Shaders are unsupported. Disabling shaders and using fixed-function pipeline. Some "
                "emulation features will be disabled.\n");
     }
@@ -340,7 +340,7 @@ u32 GLRenderer::CreateRenderTargets() {
     }
     gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
     selectedFbo = fboRender;
-    GL_LOG("OpenGL: Successfully created FBOs.\n");
+    if (!isNativeTwin) GL_LOG("OpenGL: Successfully created FBOs.\n");
     return OPENGL_ERROR_NONE;
 }
 
@@ -601,7 +601,7 @@ u32 GLRenderer::BuildPostPassPrograms() {
         gl.Uniform1i(gl.GetUniformLocation(outputProgram.program, "texInFragColor"), UNIT_COLOR);
     }
     SetSizeUniforms();
-    GL_LOG("OpenGL: Successfully created postprocess shaders.\n");
+    if (!isNativeTwin) GL_LOG("OpenGL: Successfully created postprocess shaders.\n");
     return OPENGL_ERROR_NONE;
 }
 

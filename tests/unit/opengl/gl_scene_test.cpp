@@ -418,6 +418,20 @@ TEST_P(GLSceneTest, EsEntryChecksItsContextAndLeavesTheDesktopContextsWorking) {
     EXPECT_EQ(pic[5 * 256 + 5], Rgba6665(63, 0, 0, 31));
 }
 
+// The 256x192 twin made for a scaled frame says nothing of what the renderer said it made: the
+// "Successfully created" lines appear once, at the switch, however often the size changes.
+TEST_P(GLAllPathsTest, SizeChangesLogTheCreationOnce) {
+    ASSERT_TRUE(SwitchToGL());
+    EXPECT_NE(said.find("Successfully created FBOs"), std::string::npos) << said;
+    testing::internal::CaptureStdout();
+    for (const u64 scale : {2, 1, 2, 3})
+        ASSERT_EQ(GL().ResizeTargets(256 * scale, 192 * scale), 0u);
+    const std::string resized = testing::internal::GetCapturedStdout();
+    EXPECT_NE(GL().nativeTwin, nullptr);
+    EXPECT_EQ(resized.find("Successfully created"), std::string::npos) << resized;
+    EXPECT_EQ(resized.find("Disabling shaders"), std::string::npos) << resized;
+}
+
 TEST_P(GLAllPathsTest, ClearImageAt512x384) {
     ASSERT_TRUE(SwitchToGL());
     GLRenderer& r = GL();
