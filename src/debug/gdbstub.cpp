@@ -301,6 +301,19 @@ void GdbStub::Resume() {
 }
 
 bool GdbStub::Handle(const char* packet, std::string& reply) {
+    bool detach = false;
+    const bool answered = Answer(packet, reply, detach);
+    if (detach) Detach();
+    return answered;
+}
+
+void GdbStub::Detach() {
+    std::lock_guard<std::mutex> hold(lock_);
+    control_.removePostExecHook(control_.data);
+    Resume();
+}
+
+bool GdbStub::Answer(const char* packet, std::string& reply, bool& detach) {
     std::lock_guard<std::mutex> hold(lock_);
     reply.clear();
     VL_GDB_LOG("Processing packet %c\n", packet[0]);
@@ -389,10 +402,9 @@ bool GdbStub::Handle(const char* packet, std::string& reply) {
         if (type >= '2' && hooks_.watchesChanged) hooks_.watchesChanged(hooks_.data);
         return true;
     }
-    case 'D': // detach: answered, and the processor runs on
+    case 'D': // detach: answered, then the processor runs on
         reply = "OK";
-        control_.removePostExecHook(control_.data);
-        Resume();
+        detach = true;
         return true;
     case 'c':
     case 'k':
@@ -566,8 +578,14 @@ void GdbStub::ListenerLoop() {
                         drop();
                         break;
                     }
+                    // A detach resumes only once its reply is taken: a processor running on may end
+                    // the run, and the shutdown then would cut the reply off.
                     std::string reply;
-                    if (ok && Handle(reader_.text, reply) && !SendPacket(clientFd_, reply)) drop();
+                    bool detach = false;
+                    const bool sent =
+                        !ok || !Answer(reader_.text, reply, detach) || SendPacket(clientFd_, reply);
+                    if (detach) Detach();
+                    if (!sent) drop();
                 }
             }
         }

@@ -94,6 +94,9 @@ class GdbStub {
     void (*onStopForTest)(GdbStub*) = nullptr;
 
   private:
+    // Handle without the detach's resume, which the caller does (Detach) once the reply is out.
+    bool Answer(const char* packet, std::string& reply, bool& detach);
+    void Detach();
     bool Insert(char type, u32 address, u32 length);
     void Remove(char type, u32 address);
     std::vector<GdbBreakpoint>* List(char type);

@@ -283,6 +283,21 @@ TEST_F(StubFixture, LoopbackSessionAcknowledgesRepliesAndReportsStops) {
     EXPECT_EQ(c.Read(7), "+" + GdbStub::Frame("00"));
 }
 
+// The detach's reply goes out, and is taken, before the processor runs on: a run that then ends
+// shuts the stub down, which would cut off a reply still to be sent.
+TEST_F(StubFixture, DetachResumesOnlyOnceItsReplyIsTaken) {
+    ASSERT_TRUE(stub.Listen(0));
+    Client c(stub.Port());
+    ASSERT_GE(c.fd, 0);
+    c.Send("$D#44");
+    ASSERT_EQ(c.Read(7), "+$OK#9a");
+    EXPECT_FALSE(stub.running());
+    c.Send("+");
+    for (int i = 0; i < 200 && !stub.running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(stub.running());
+}
+
 // A debugger that takes a reply and never acknowledges it keeps the listener waiting, but not the
 // shutdown: it returns (a wait without end would hang this test).
 TEST_F(StubFixture, ShutdownReturnsWhileADebuggerWithholdsItsAcknowledgement) {
