@@ -12,11 +12,8 @@ std::string System_PlayMovie(const std::string& path, bool readOnly) {
     return Movie_StartPlayback(path, readOnly);
 }
 
-std::string System_RecordMovie(const std::string& path, SystemMovieStart start, const std::string& sramPath,
+std::string System_RecordMovie(const std::string& path, MovieStartMode mode, const std::string& sramPath,
                                const std::string& author, s64 clockStart) {
-    const MovieStartMode mode = start == SYSTEM_MOVIE_SRAM        ? MOVIE_START_SRAM
-                                : start == SYSTEM_MOVIE_SAVESTATE ? MOVIE_START_SAVESTATE
-                                                                  : MOVIE_START_POWER_ON;
     std::lock_guard<EmulationLock> hold(emulationLock);
     return Movie_StartRecording(path, mode, mode == MOVIE_START_SRAM ? sramPath : std::string(), author,
                                 clockStart);

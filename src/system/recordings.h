@@ -4,17 +4,14 @@
 #include <functional>
 #include <string>
 
+#include "movie/movie_modes.h"
 #include "types.h"
-
-// How a movie recording starts: from power-on, from a save-memory image, from a savestate.
-enum SystemMovieStart : int { SYSTEM_MOVIE_POWER_ON = 0, SYSTEM_MOVIE_SRAM = 1, SYSTEM_MOVIE_SAVESTATE = 2 };
 
 // Empty on success, else the reason. Both take the emulation lock.
 std::string System_PlayMovie(const std::string& path, bool readOnly);
-// sramPath is read for SYSTEM_MOVIE_SRAM only; clockStart -1 keeps the default clock.
-std::string System_RecordMovie(const std::string& path, SystemMovieStart start,
-                               const std::string& sramPath = {}, const std::string& author = {},
-                               s64 clockStart = -1);
+// sramPath is read for MOVIE_START_SRAM only; clockStart -1 keeps the default clock.
+std::string System_RecordMovie(const std::string& path, MovieStartMode mode, const std::string& sramPath = {},
+                               const std::string& author = {}, s64 clockStart = -1);
 bool System_MovieActive();
 // Ends a playing or recording movie; false with the reason when the recording could not be written.
 bool System_StopMovie(std::string& why);

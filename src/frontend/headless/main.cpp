@@ -195,9 +195,9 @@ bool StartMovieAndStates(const CmdLineOptions& options, const RunnerOptions& ro)
     if (!options.recordMovie.empty() || !options.playMovie.empty()) {
         const bool recording = !options.recordMovie.empty();
         const std::string& path = recording ? options.recordMovie : options.playMovie;
-        const SystemMovieStart mode = ro.movieFromState       ? SYSTEM_MOVIE_SAVESTATE
-                                      : !ro.movieSram.empty() ? SYSTEM_MOVIE_SRAM
-                                                              : SYSTEM_MOVIE_POWER_ON;
+        const MovieStartMode mode = ro.movieFromState       ? MOVIE_START_SAVESTATE
+                                    : !ro.movieSram.empty() ? MOVIE_START_SRAM
+                                                            : MOVIE_START_POWER_ON;
         const std::string why = recording ? System_RecordMovie(path, mode, ro.movieSram)
                                           : System_PlayMovie(path, !ro.movieReadWrite);
         if (!why.empty()) {

@@ -72,7 +72,7 @@ std::string DesktopSession::PlayMovie(const std::string& path, bool readOnly) {
 std::string DesktopSession::RecordMovie(const std::string& path, int start, const std::string& sramPath,
                                         const std::string& author, s64 clockStart) {
     if (!romLoaded) return "no game is open";
-    return System_RecordMovie(path, (SystemMovieStart)start, sramPath, author, clockStart);
+    return System_RecordMovie(path, static_cast<MovieStartMode>(start), sramPath, author, clockStart);
 }
 
 void DesktopSession::StopMovie() {
