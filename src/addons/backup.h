@@ -29,6 +29,9 @@ int BackupDevice_AddressBytesForSize(u32 size);
 struct BackupSettings {
     u32 autoDetectMethod = 0; // ini "General" "autoDetectMethod": 0 internal, 1 ROM database
     u32 selectedType = 0;     // save-type row chosen by the user or the database (0 = detect)
+    // The user's own choice, which each load starts from: the database's type for one game
+    // must not become the next game's (its save would be cut to a foreign size).
+    u32 chosenType = 0;
 };
 extern BackupSettings backupSettings;
 

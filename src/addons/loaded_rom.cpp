@@ -54,6 +54,7 @@ void CloseReaderOnly(LoadedRom& rom) {
     rom.mask = 0;
     rom.crc32 = 0;
     rom.headerCrcComplement = 0;
+    rom.readFailed = false;
     readerBase = 0;
 }
 
@@ -177,14 +178,21 @@ std::string Rom_BuildSerial(const u8* h, bool isDsiEnhanced) {
 }
 
 u32 ReadRomWordPadded(u32 offset) {
-    const LoadedRom& rom = loadedRom;
+    LoadedRom& rom = loadedRom;
     u8 b[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     if (rom.image) {
         for (u32 i = 0; i < 4; i++)
             if ((u64)offset + i < rom.size) b[i] = rom.image[offset + i];
         return ReadLE32(b, 0);
     }
-    ReadAt(offset, b, 4);
+    if (offset < rom.size) {
+        const u32 want = rom.size - offset < 4 ? rom.size - offset : 4;
+        if (ReadAt(offset, b, want) != want) {
+            rom.readFailed = true;
+            for (u8& x : b)
+                x = 0xFF;
+        }
+    }
     return ReadLE32(b, 0);
 }
 

@@ -51,6 +51,10 @@ struct LoadedRom {
     u8 dbSaveType = 0xFF;
     u32 dbCrc = 0;
 
+    // A streamed image gave fewer bytes than it held when opened (the file was cut short or
+    // its disk went away); the bytes missing read as 0xFF. Cleared when an image is opened.
+    bool readFailed = false;
+
     bool Open(const char* path, bool isDsGba);
     bool IsOpen() const { return handle != nullptr; }
 };

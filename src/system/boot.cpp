@@ -43,6 +43,7 @@
 #include "savestate/slots.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
+#include "system/media.h"
 #include "system/system.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
@@ -251,18 +252,14 @@ bool BootWithoutFirmware() {
 
 // Converts the release list into "<list>.vlb" beside it; the program then ends.
 static int ImportReleaseList(const std::string& listPath) {
-    RomDatabase db;
-    EMUFILE_MEMORY out;
-    const u32 records = RomDatabase::ConvertFromXml(db, listPath.c_str(), out);
     std::string why;
-    if (records > 0 && !WriteFileAtomic(listPath + ".vlb", *out.GetVector(), why))
-        db.errorText = "Cannot write " + listPath + ".vlb: " + why;
-    else if (records > 0) {
+    const u32 records = Media_ImportReleaseList(listPath, listPath + ".vlb", why);
+    if (records > 0) {
         Log_Print("Trovix database was successfully imported\n(%u records)\n", records);
         return INIT_DATABASE_IMPORTED;
     }
     Log_Print("Trovix database was not successfully imported.\n");
-    if (!db.errorText.empty()) Log_Print("%s\n", db.errorText.c_str());
+    if (!why.empty()) Log_Print("%s\n", why.c_str());
     return INIT_DATABASE_IMPORT_FAILED;
 }
 
@@ -277,7 +274,7 @@ void ResetUnderStateLoad() {
 // The database beside the program is optional: none there is the usual case, and one that fails
 // the check is left out with a warning instead of keeping every game from running.
 std::string DefaultRomDatabase() {
-    const std::string path = Path_Join(Path_GetProgramFolder(), "vexlora.vlb");
+    const std::string path = Media_DefaultRomDatabasePath();
     std::string why;
     if (access(path.c_str(), F_OK) != 0 || RomDatabase::CheckFile(path, why)) return path;
     std::fprintf(stderr, "warning: the ROM database '%s' %s; games run without it\n", path.c_str(),

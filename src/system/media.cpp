@@ -4,6 +4,10 @@
 #include "addons/romdb.h"
 #include "addons/slot2.h"
 #include "firmware/flash.h"
+#include "system/system.h"
+#include "utils/emufile.h"
+#include "utils/files.h"
+#include "utils/paths.h"
 
 LoadedRom& Media_GameCard() {
     return loadedRom;
@@ -14,8 +18,9 @@ BackupDevice& Media_SaveMemory() {
 }
 
 bool Media_DatabaseSaveType(u8& saveType) {
-    saveType = romDatabase.saveType;
-    return romDatabase.found;
+    // The loaded game's own lookup; the shared record holds no game's result.
+    saveType = loadedRom.dbSaveType;
+    return loadedRom.dbFound;
 }
 
 u32 Media_GameCardBase() {
@@ -46,4 +51,61 @@ bool Media_CheckCompactFlashImage(const std::string& path, std::string& why) {
 
 bool Media_CheckRomDatabase(const std::string& path, std::string& why) {
     return RomDatabase::CheckFile(path, why);
+}
+
+void Media_SetSaveTypeDetection(u32 method) {
+    backupSettings.autoDetectMethod =
+        method == SAVE_DETECT_DATABASE ? SAVE_DETECT_DATABASE : SAVE_DETECT_INTERNAL;
+}
+
+u32 Media_SaveTypeDetection() {
+    return backupSettings.autoDetectMethod;
+}
+
+void Media_SetChosenSaveType(u32 row) {
+    backupSettings.chosenType = row < (u32)SAVE_TYPE_COUNT ? row : 0;
+}
+
+u32 Media_ChosenSaveType() {
+    return backupSettings.chosenType;
+}
+
+const std::string& Media_RomDatabasePath() {
+    return romDatabasePath;
+}
+
+void Media_SetRomDatabasePath(const std::string& path) {
+    romDatabasePath = path;
+}
+
+std::string Media_DefaultRomDatabasePath() {
+    return Path_Join(Path_GetProgramFolder(), "vexlora.vlb");
+}
+
+u32 Media_ImportReleaseList(const std::string& xmlPath, const std::string& dbPath, std::string& why) {
+    RomDatabase db;
+    EMUFILE_MEMORY out;
+    const u32 records = RomDatabase::ConvertFromXml(db, xmlPath.c_str(), out);
+    if (records == 0) {
+        why = db.errorText;
+        return 0;
+    }
+    std::string writeWhy;
+    if (!WriteFileAtomic(dbPath, *out.GetVector(), writeWhy)) {
+        why = "Cannot write " + dbPath + ": " + writeWhy;
+        return 0;
+    }
+    return records;
+}
+
+bool Media_GameCardStreamed() {
+    return loadedRom.IsOpen() && !loadedRom.image;
+}
+
+bool Media_GameCardReadFailed() {
+    return loadedRom.readFailed;
+}
+
+void Media_ClearGameCardReadFailed() {
+    loadedRom.readFailed = false;
 }

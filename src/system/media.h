@@ -29,3 +29,30 @@ u8* Media_FirmwareImage();
 bool Media_CheckGbaRom(const std::string& path, std::string& why);
 bool Media_CheckCompactFlashImage(const std::string& path, std::string& why);
 bool Media_CheckRomDatabase(const std::string& path, std::string& why);
+
+// How the save memory's type is found when a game loads: by the game's own use of it, or from
+// the ROM database's entry when the database knows the game (else by its use). Also the type the
+// user chose (a row of saveTypes, 0 to detect), which each load starts from. Both take effect at
+// the next load.
+enum : u32 { SAVE_DETECT_INTERNAL = 0, SAVE_DETECT_DATABASE = 1 };
+void Media_SetSaveTypeDetection(u32 method);
+u32 Media_SaveTypeDetection();
+void Media_SetChosenSaveType(u32 row);
+u32 Media_ChosenSaveType();
+
+// The ROM database the next load looks games up in ("" none).
+const std::string& Media_RomDatabasePath();
+void Media_SetRomDatabasePath(const std::string& path);
+// The database file beside the program, where an import writes.
+std::string Media_DefaultRomDatabasePath();
+// Converts the release list at xmlPath into the database file dbPath and returns the games
+// written; 0 with why when the list is not usable or the file cannot be written. The file is
+// written whole under a temporary name and then renamed, so a failure leaves the old one intact.
+u32 Media_ImportReleaseList(const std::string& xmlPath, const std::string& dbPath, std::string& why);
+
+// Whether the game's image was read from its file as the game ran (not held in memory), and
+// whether such a read came up short since the game was opened (the file was cut short, or its
+// disk went away): the game then reads 0xFF bytes where its data should be.
+bool Media_GameCardStreamed();
+bool Media_GameCardReadFailed();
+void Media_ClearGameCardReadFailed();

@@ -34,6 +34,8 @@ bool BinariesInsideFile(const LoadedRom& rom) {
 static void LookUpDatabase() {
     LoadedRom& rom = loadedRom;
     rom.dbFound = rom.dbBySerial = rom.dbByCrc = false;
+    rom.dbSaveType = ROMDB_SAVE_UNKNOWN;
+    backupSettings.selectedType = backupSettings.chosenType;
     RomDatabase db;
     db.path = romDatabasePath;
     if (!romDatabasePath.empty() && db.Lookup(rom.header.gameCode, rom.crc32)) {

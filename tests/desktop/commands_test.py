@@ -40,8 +40,9 @@ SWITCHES = {113, 40053, 40008, 40066, 40149, 40022, 40151, 40150, 1009, 40107, 4
 LAYERS = {219, 220, 120, 121, 122, 123, 40076, 124, 125, 126, 127, 40077}
 # Check items that start a recording: they ask for the file first (cancelled here).
 RECORDINGS = {40017, 40026, 40015}
-# Greyed by the state the pass leaves them in: stopping a movie without one.
-GREYED_BY_STATE = {40019}
+# Greyed by the state the pass leaves them in: stopping a movie without one, the ROM loading mode
+# while a game is open (its image stays as it was read).
+GREYED_BY_STATE = {40019, 40110, 40111}
 # Chosen before an item, so that it can be used: the side-by-side layout for the ratios, a skip
 # count for automatic skipping, the console shown for its always-on-top.
 PREPARE = {40143: 40056, 221: 192, 1500: 40158}
@@ -50,7 +51,7 @@ AFTER = {40149: 40055, 1500: 40158}
 # The commands that need a game.
 NEED_GAME = {328, 111, 113, 114, 40053, 201, 40018, 129, 130, 40017, 40026, 40015, 603, 602, 40108, 40050, 40063,
              550, 935} | set(range(139, 159))
-NO_GAME_NEEDED = {101, 40004, 110, 40055, 191, 40003}
+NO_GAME_NEEDED = {101, 40004, 110, 40055, 191, 40003, 40110, 40111}
 SLOT_MESSAGE = {**{139 + n: "Saved state %d" % n for n in range(10)},
                 **{149 + n: "Loaded state %d" % n for n in range(10)}}
 

@@ -28,11 +28,6 @@ namespace {
 
 constexpr bool GAME = true, ANY = false;
 
-const char* const NOT_BUILT_SAVE_TYPE =
-    QT_TRANSLATE_NOOP("Commands", "The choice of the save type's detection is not built yet.");
-const char* const NOT_BUILT_LOADING =
-    QT_TRANSLATE_NOOP("Commands", "The game is always read whole; streaming from the disk is not built yet.");
-
 // The filters' names come from the filter table in English, but for the first one's.
 [[maybe_unused]] const char* const NO_FILTER_TEXT = QT_TRANSLATE_NOOP("Commands", "なし");
 
@@ -98,7 +93,6 @@ const CommandState HUD_SHOWN = [](Desktop&, int id) {
 };
 const CommandState VERTICAL = [](Desktop& d, int) { return d.layout.layout == LAYOUT_VERTICAL; };
 const CommandState HORIZONTAL = [](Desktop& d, int) { return d.layout.layout == LAYOUT_HORIZONTAL; };
-const CommandState NEVER = [](Desktop&, int) { return false; };
 
 } // namespace
 
@@ -193,9 +187,7 @@ std::vector<CommandRow> CommandRows::Build() {
         {40018, "export_backup", QT_TRANSLATE_NOOP("Commands", "バックアップメモリ書出..."), GAME, NO_HOTKEY,
          DIALOG, nullptr, nullptr, nullptr},
         {40103, "import_release_list", QT_TRANSLATE_NOOP("Commands", "Trovix DB読込..."), ANY, NO_HOTKEY,
-         nullptr, nullptr, nullptr,
-         QT_TRANSLATE_NOOP("Commands",
-                           "The release list is imported from the command line (--trovix-import).")},
+         [](D& d, int) { d.ImportReleaseListDialog(); }, nullptr, nullptr, nullptr},
         {129, "save_screenshot_as", QT_TRANSLATE_NOOP("Commands", "スクリーンショット保存(&A)..."), GAME,
          HK_SAVE_SCREENSHOT_AS, [](D& d, int) { d.SaveScreenshotAs(); }, nullptr, nullptr, nullptr},
         {130, "quick_screenshot", QT_TRANSLATE_NOOP("Commands", "クイックスクリーンショット(&Q)"), GAME,
@@ -416,14 +408,22 @@ std::vector<CommandRow> CommandRows::Build() {
          nullptr, nullptr, nullptr},
         {40042, "slot2_settings", QT_TRANSLATE_NOOP("Commands", "スロット2 (GBAスロット)(&2)"), ANY,
          NO_HOTKEY, DIALOG, nullptr, nullptr, nullptr},
-        {40104, "save_type_internal", QT_TRANSLATE_NOOP("Commands", "内部判定"), ANY, NO_HOTKEY, nullptr,
-         NEVER, nullptr, NOT_BUILT_SAVE_TYPE},
+        // Both take effect at the next game's load.
+        {40104, "save_type_internal", QT_TRANSLATE_NOOP("Commands", "内部判定"), ANY, NO_HOTKEY,
+         [](D& d, int id) { d.session.SetSaveTypeDetection((u32)(id - 40104)); },
+         [](D& d, int id) { return d.session.SaveTypeDetection() == (u32)(id - 40104); }, nullptr, nullptr},
         {40105, "save_type_database", QT_TRANSLATE_NOOP("Commands", "データベースから判定"), ANY, NO_HOTKEY,
-         nullptr, NEVER, nullptr, NOT_BUILT_SAVE_TYPE},
+         [](D& d, int id) { d.session.SetSaveTypeDetection((u32)(id - 40104)); },
+         [](D& d, int id) { return d.session.SaveTypeDetection() == (u32)(id - 40104); }, nullptr, nullptr},
+        // The open game's image stays as it was read: the mode is the next game's.
         {40110, "load_whole_rom", QT_TRANSLATE_NOOP("Commands", "全てRAMに読込(起動遅・メモリ大)(&L)"), ANY,
-         NO_HOTKEY, nullptr, [](D&, int) { return true; }, nullptr, NOT_BUILT_LOADING},
+         NO_HOTKEY, [](D& d, int) { d.session.SetRomLoadingMode(true); },
+         [](D& d, int) { return d.session.RomLoadingWhole(); },
+         [](D& d, int) { return !d.session.romLoaded; }, nullptr},
         {40111, "stream_rom", QT_TRANSLATE_NOOP("Commands", "ディスクからストリーム(即起動・メモリ小)(&S)"),
-         ANY, NO_HOTKEY, nullptr, NEVER, nullptr, NOT_BUILT_LOADING},
+         ANY, NO_HOTKEY, [](D& d, int) { d.session.SetRomLoadingMode(false); },
+         [](D& d, int) { return !d.session.RomLoadingWhole(); },
+         [](D& d, int) { return !d.session.romLoaded; }, nullptr},
         {40007, "wifi_settings", QT_TRANSLATE_NOOP("Commands", "Wi-Fi設定(&W)"), ANY, NO_HOTKEY, DIALOG,
          nullptr, nullptr, nullptr},
         {350, "path_settings", QT_TRANSLATE_NOOP("Commands", "パス設定(&P)"), ANY, NO_HOTKEY, DIALOG, nullptr,

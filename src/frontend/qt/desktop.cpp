@@ -95,6 +95,7 @@ Desktop::~Desktop() {
 void Desktop::ReadSettings(const CmdLineOptions& options) {
     session.ReadLayoutSettings();
     session.ReadRunSettings(options.disableLimiter, options.frameSkip);
+    session.ReadGameSettings();
     input.LoadPadConfig(ini);
     ReadDialogSettings();
     session.ReadRecentGames();

@@ -201,6 +201,8 @@ class Desktop final : private SessionView {
     // Save memory from and to files; false when it failed (importFailure says why).
     bool ImportBackupMemory();
     bool ExportBackupMemory();
+    // The release list chosen in a dialog, imported into the ROM database; its result in a box.
+    void ImportReleaseListDialog();
     void SelectRenderer3D(const CmdLineOptions& options);
     void SelectSlot2Device();
     void InstallFrameListener();

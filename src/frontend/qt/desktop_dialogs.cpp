@@ -201,6 +201,31 @@ bool Desktop::ExportBackupMemory() {
     }
 }
 
+void Desktop::ImportReleaseListDialog() {
+    const bool paused = run->CorePause(true);
+    // The name chosen last is proposed again; the first time, the program's folder.
+    static QString lastList;
+    QFileDialog files(window, QString(),
+                      lastList.isEmpty() ? QString::fromStdString(Path_GetProgramFolder()) : lastList,
+                      "Trovix database (XML) (*.xml)");
+    files.setFileMode(QFileDialog::ExistingFile);
+    files.setDefaultSuffix("xml");
+    if (files.exec() == QDialog::Accepted && !files.selectedFiles().isEmpty()) {
+        lastList = files.selectedFiles().first();
+        std::string why;
+        const u32 records = session.ImportReleaseList(lastList.toStdString(), why);
+        if (records > 0) {
+            QMessageBox::information(
+                window, "VexLora",
+                QString("Trovix database was successfully imported\n(%1 records)").arg(records));
+        } else {
+            QMessageBox::critical(window, "VexLora", "Trovix database was not successfully imported.");
+            if (!why.empty()) QMessageBox::critical(window, "VexLora", QString::fromStdString(why));
+        }
+    }
+    if (paused && session.romLoaded) run->CoreUnpause(true);
+}
+
 bool Desktop::DialogCommand(int id) {
     // A dialog runs between two frames with the emulation paused, and the run goes on after it.
     auto run = [this](QDialog& d) {

@@ -157,6 +157,7 @@ void DesktopSession::CountFrame() {
 void DesktopSession::StepFrame() {
     FrameStep_Run();
     framesRun++;
+    CheckGameCardReads();
     if (exitAfterFrames && framesRun >= exitFrameCount) RequestQuit();
 }
 

@@ -86,6 +86,23 @@ class DesktopSession {
     // The core's run flag (the tool windows set it to step and continue).
     void SetCoreRunning(bool running);
 
+    // The game card's settings (desktop_session_media.cpp), each change kept in the settings
+    // file: how the next game's image is read (whole into memory, or from its file as the game
+    // asks; not while a game is open, whose image is read as it was opened) and how its save type
+    // is found (SAVE_DETECT_INTERNAL or SAVE_DETECT_DATABASE of system/media.h).
+    void ReadGameSettings();
+    bool SetRomLoadingMode(bool whole);
+    bool RomLoadingWhole() const;
+    void SetSaveTypeDetection(u32 method);
+    u32 SaveTypeDetection() const;
+    // The release list at xmlPath imported into the ROM database beside the program, which the
+    // next game is looked up in; the games written, or 0 with why (the old database kept).
+    u32 ImportReleaseList(const std::string& xmlPath, std::string& why);
+    std::string databaseFile; // where the import writes; empty: beside the program
+    // After a frame: a streamed image that could not be read pauses the game, with a notice
+    // saying so (once per failure).
+    void CheckGameCardReads();
+
     // The games opened last, newest first, at most RECENT_ROM_COUNT, kept in the settings file
     // ("General", "Recent Rom 0" to 9).
     const std::vector<std::string>& RecentGames() const { return recentGames; }

@@ -37,6 +37,7 @@ const std::vector<const IniBool*> ALL_BOOLS = {
     &FRAME_LIMIT_HOLD,
     &FAST_FORWARD,
     &CHEATS_DISABLE,
+    &ROM_LOADING_MODE,
     &PATH_ASSOCIATE,
     &SPU_ADVANCED,
     &ADVANCED_TIMING,
@@ -74,6 +75,7 @@ const std::vector<const IniBool*> ALL_BOOLS = {
     &RAM_WATCH_AUTO_LOAD,
 };
 const std::vector<const IniInt*> ALL_INTS = {
+    &AUTO_DETECT_METHOD,
     &WINDOW_SIZE,
     &WINDOW_ROTATE,
     &WINDOW_ROTATE_SET,

@@ -77,6 +77,11 @@ inline constexpr IniBool FAST_FORWARD{"FrameLimit", "FastForward", false};
 // Games and files.
 inline constexpr IniText RECENT_ROM{"General", nullptr, "", PATH_MAX_LENGTH}; // "Recent Rom 0" to 9
 inline constexpr IniBool CHEATS_DISABLE{"General", "cheatsDisable", false};
+// Used at the next game's load: 1 the whole image read into memory, 0 read from its file as the
+// game asks for it.
+inline constexpr IniBool ROM_LOADING_MODE{"General", "ROM Loading Mode", false};
+// How the next game's save type is found: 0 by the game's use of it, 1 from the ROM database.
+inline constexpr IniInt AUTO_DETECT_METHOD{"General", "autoDetectMethod", 0, 0, 1, IniRange::DEFAULT};
 // The menus' language: "ja", "en", or empty for the locale's.
 inline constexpr IniText UI_LANGUAGE{"General", "Language", "", 8};
 // The path settings' own keys ("Roms", "States", ..., "format"); their reader checks them.
