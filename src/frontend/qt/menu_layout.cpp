@@ -74,8 +74,14 @@ std::vector<MenuNode> BuildLayout() {
     end();
 
     menu(QT_TRANSLATE_NOOP("Commands", "その他設定(&C)"));
-    items({40004, 40040, 131, 1100, 5001, 40097, 40042, 40104, 40105, 40110, 40111, 40007, 350, 305, 306,
-           40102, 40106, 40084});
+    items({40004, 40040, 131, 1100, 5001, 40097, 40042});
+    // The two choices of the next game's load, each a group of its own.
+    separator();
+    items({40104, 40105});
+    separator();
+    items({40110, 40111});
+    separator();
+    items({40007, 350, 305, 306, 40102, 40106, 40084});
     m.push_back({MenuNodeKind::LANGUAGE, 0, nullptr});
     end();
 
