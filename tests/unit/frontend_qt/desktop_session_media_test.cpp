@@ -128,7 +128,8 @@ TEST_F(SessionMediaTest, EachLoadingModeBootsTheGameToTheSameFrame) {
         // The picture is the test program's layers, not a flat screen both modes would share.
         const u16* top = Display_NativeScreen(0);
         const u16* bottom = Display_NativeScreen(1);
-        EXPECT_NE(std::count(top, top + 256 * 192, top[0]) + std::count(bottom, bottom + 256 * 192, bottom[0]),
+        EXPECT_NE(std::count(top, top + 256 * 192, top[0]) +
+                      std::count(bottom, bottom + 256 * 192, bottom[0]),
                   2 * 256 * 192);
         EXPECT_TRUE(view.notices.empty());
         session.CloseGame();
@@ -217,7 +218,8 @@ TEST_F(SessionMediaTest, TheSaveTypeComesFromTheDatabaseOrTheGamesUse) {
         SCOPED_TRACE(c.what);
         if (c.method == SAVE_DETECT_INTERNAL && std::string(c.name) == "again.nds") {
             session.SetSaveTypeDetection(SAVE_DETECT_DATABASE);
-            ASSERT_TRUE(session.OpenGame(Game("savemem.nds", "first.nds", "VLSM", false), "", "", why)) << why;
+            ASSERT_TRUE(session.OpenGame(Game("savemem.nds", "first.nds", "VLSM", false), "", "", why))
+                << why;
             session.CloseGame();
         }
         session.SetSaveTypeDetection(c.method);

@@ -180,14 +180,6 @@
         <translation>Stop AVI Recording</translation>
     </message>
     <message>
-        <source>The choice of the save type&apos;s detection is not built yet.</source>
-        <translation>The choice of the save type&apos;s detection is not built yet.</translation>
-    </message>
-    <message>
-        <source>The game is always read whole; streaming from the disk is not built yet.</source>
-        <translation>The game is always read whole; streaming from the disk is not built yet.</translation>
-    </message>
-    <message>
         <source>なし</source>
         <translation>None</translation>
     </message>
@@ -234,10 +226,6 @@
     <message>
         <source>Trovix DB読込...</source>
         <translation>Import Trovix DB...</translation>
-    </message>
-    <message>
-        <source>The release list is imported from the command line (--trovix-import).</source>
-        <translation>The release list is imported from the command line (--trovix-import).</translation>
     </message>
     <message>
         <source>スクリーンショット保存(&amp;A)...</source>
