@@ -236,6 +236,7 @@ class PolygonDrawer {
         // vertical right edge stays out), and only wire frames their lower row.
         fullSize = (s.disp3dControl & (DISP3DCNT_EDGE_MARK | DISP3DCNT_ANTI_ALIAS)) != 0 || polyAlpha == 0 ||
                    (translucent && alphaBlend);
+        antiAliased = (s.disp3dControl & DISP3DCNT_ANTI_ALIAS) != 0 && !translucent;
         // A wire frame draws its edges only, at alpha 31.
         wire = polyAlpha == 0;
         if (wire) polyAlpha = 31;
@@ -282,6 +283,7 @@ class PolygonDrawer {
     Loop loop = nullptr;
     bool flat = false;         // every vertex on one row
     bool fullSize = false;     // lower and right edges drawn
+    bool antiAliased = false;  // an opaque polygon's edges anti-aliased
     bool wire = false;         // edges only: each row's edge pixels, the top and bottom rows whole
     s32 topY = 0, bottomY = 0; // the polygon's first and lower vertices' rows
     s64 unitX = 1, unitY = 1;  // scaled pixels of one native pixel
@@ -438,6 +440,10 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
         // Its right end's pixel stays out.
         x0 = std::min(L.first, R.first);
         x1 = std::max(L.last, R.last) - (flat ? 1 : 0);
+    } else if (left.vertical && right.vertical && L.first == R.first) {
+        // Two vertical edges on one column: that column, unshifted.
+        x0 = L.first;
+        x1 = L.first + unitX - 1;
     } else if ((right.vertical ? R.last - 1 : R.last) < L.last) {
         // The edges crossed: the right chain's edge lies on the left.
         if (wire && y >= topY + unitY) {
@@ -451,7 +457,17 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
             }
             return;
         }
-        if (right.vertical) {
+        if (fullSize) {
+            // Both chains' pixels are in: the right chain's last (moved left when vertical, but
+            // not past the picture's edge) to the left chain's first. Anti-aliasing turns the
+            // edges' coverage round for crossed chains, so a vertical edge's pixels have none.
+            x0 = right.vertical ? std::max<s64>(R.last - 1, 0) : R.last;
+            x1 = L.first + unitX - 1;
+            if (antiAliased) {
+                if (right.vertical) x0 += unitX;
+                if (left.vertical) x1 -= unitX;
+            }
+        } else if (right.vertical) {
             // The console tests the right chain's edge for the vertical shift: it moves left
             // with it, and the other side keeps its pixel unless it is flat and falling.
             x0 = R.last - 1;

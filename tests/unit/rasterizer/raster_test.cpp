@@ -111,6 +111,85 @@ TEST_F(RasterTest, CrossedEdgesDrawBetweenThemFromTheOtherSide) {
         EXPECT_EQ(spans[y], std::make_pair(27 - y, 27)) << "row " << y;
 }
 
+// Quads whose chains cross halfway down, drawn full size (translucent and blending, or opaque and
+// anti-aliased): a falling diagonal (32, 0) -> (0, 32) in the right chain, which lies left of the
+// left chain's vertical edge at 16 from row 16 on (a falling diagonal's pixel in row k is 31 - k),
+// and its mirror, whose right chain has the vertical edge and the left chain the rising diagonal
+// (pixel k). Where crossed, a blending polygon draws from the right chain's pixel, moved left
+// when vertical, to the left chain's pixel; anti-aliasing turns the coverage round there, so a
+// vertical edge's pixel has none (the console's pictures of polyrastertest's tests 64, 65, 69, 70).
+TEST_F(RasterTest, CrossedChainsOfFullSizePolygons) {
+    using Span = std::pair<int, int>;
+    const struct {
+        const char* what;
+        u32 control, alpha;
+        std::initializer_list<std::pair<s32, s32>> quad;
+        Span (*row)(int);
+    } cases[] = {
+        {"blended, vertical left chain",
+         DISP3DCNT_ALPHA_BLEND,
+         30,
+         {{32, 0}, {16, 0}, {16, 32}, {0, 32}},
+         [](int k) {
+             return k < 16 ? Span{16, 31 - k} : Span{31 - k, 16};
+         }},
+        {"anti-aliased, vertical left chain",
+         DISP3DCNT_ANTI_ALIAS,
+         31,
+         {{32, 0}, {16, 0}, {16, 32}, {0, 32}},
+         [](int k) {
+             return k < 16 ? Span{16, 31 - k} : Span{31 - k, 15};
+         }},
+        {"blended, vertical right chain",
+         DISP3DCNT_ALPHA_BLEND,
+         30,
+         {{0, 0}, {16, 0}, {16, 32}, {32, 32}},
+         [](int k) {
+             return k < 16 ? Span{k, 15} : Span{15, k};
+         }},
+        {"anti-aliased, vertical right chain",
+         DISP3DCNT_ANTI_ALIAS,
+         31,
+         {{0, 0}, {16, 0}, {16, 32}, {32, 32}},
+         [](int k) {
+             return k < 16 ? Span{k, 15} : Span{16, k};
+         }},
+    };
+    for (const auto& c : cases) {
+        SetDisp3dControl(c.control);
+        Polygon(Attr(c.alpha, 1), WHITE, c.quad);
+        const auto spans = RowSpans(Render(), 33);
+        for (int k = 0; k < 32; ++k)
+            EXPECT_EQ(spans[k], c.row(k)) << c.what << ", row " << k;
+        EXPECT_EQ(spans[32], Span(-1, -1)) << c.what << ", the lower row";
+    }
+}
+
+// Two vertical edges on one column draw that column, not shifted left as a vertical right edge
+// alone is: a blending triangle-like quad (8, 0) -> (8, 32) -> (40, 16) -> (8, 16), both chains on
+// column 8 in rows 0-15 (polyrastertest's tests 66 and 67); and anti-aliased and crossed at the
+// picture's left edge, where the right chain's vertical edge at 0 has no pixel further left to move
+// to: its coverage-less pixel is column 0 itself (test 71).
+TEST_F(RasterTest, VerticalEdgesOnOneColumnAndAtThePicturesEdge) {
+    SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
+    Polygon(Attr(30, 1), WHITE, {{8, 0}, {8, 32}, {40, 16}, {8, 16}});
+    auto spans = RowSpans(Render(), 16);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(spans[k], std::make_pair(8, 8)) << "row " << k;
+    // The mirrored quad of the test above moved 16 pixels left, cut at the picture's left edge:
+    // both chains on column 0 down to row 16, then the rising diagonal's pixel k - 16 right of
+    // the vertical right chain, crossed: from 1 (row 16, where the diagonal's pixel is 0, empty).
+    SetDisp3dControl(DISP3DCNT_ANTI_ALIAS);
+    Polygon(Attr(31, 1), WHITE, {{-16, 0}, {0, 0}, {0, 32}, {16, 32}});
+    spans = RowSpans(Render(), 33);
+    for (int k = 0; k < 33; ++k) {
+        const auto expected = k < 16             ? std::make_pair(0, 0)
+                              : k > 16 && k < 32 ? std::make_pair(1, k - 16)
+                                                 : std::make_pair(-1, -1);
+        EXPECT_EQ(spans[k], expected) << "cut at the edge, row " << k;
+    }
+}
+
 TEST_F(RasterTest, CrossedWireFramesDrawBothEdgesUnshifted) {
     // A wire frame whose second vertex lies right of the line from its first to its third, so
     // that its chains cross: (0, 0) -> (17, 15) -> (32, 32) and a vertical edge at 32 back up to
@@ -119,6 +198,11 @@ TEST_F(RasterTest, CrossedWireFramesDrawBothEdgesUnshifted) {
     // the vertical edge's own column, 32, not shifted left.
     Polygon(Attr(0, 1), RED, {{0, 0}, {17, 15}, {32, 32}, {32, 1}});
     const u32* pic = Render();
+    // The top row is crossed already (the x-major edge to (32, 1) runs 0-31 in it, the other's
+    // run is 0-0) and drawn whole as a full-size polygon's: from the right chain's last pixel to
+    // the left chain's first, the vertex's pixel alone (polyrastertest's test 98).
+    for (int x = 0; x < 40; ++x)
+        ASSERT_EQ(pic[x] != 0, x == 0) << x << ",0";
     for (int y = 1; y < 15; ++y) {
         const int edge = (int)(((1 << 17) + (y + 1) * 297096 - 1) >> 18) - 1;
         for (int x = 0; x < 40; ++x)
