@@ -62,14 +62,6 @@ u32 Media_SaveTypeDetection() {
     return backupSettings.autoDetectMethod;
 }
 
-void Media_SetChosenSaveType(u32 row) {
-    backupSettings.chosenType = row < (u32)SAVE_TYPE_COUNT ? row : 0;
-}
-
-u32 Media_ChosenSaveType() {
-    return backupSettings.chosenType;
-}
-
 const std::string& Media_RomDatabasePath() {
     return romDatabasePath;
 }

@@ -31,14 +31,11 @@ bool Media_CheckCompactFlashImage(const std::string& path, std::string& why);
 bool Media_CheckRomDatabase(const std::string& path, std::string& why);
 
 // How the save memory's type is found when a game loads: by the game's own use of it, or from
-// the ROM database's entry when the database knows the game (else by its use). Also the type the
-// user chose (a row of saveTypes, 0 to detect), which each load starts from. Both take effect at
+// the ROM database's entry when the database knows the game (else by its use). Takes effect at
 // the next load.
 enum : u32 { SAVE_DETECT_INTERNAL = 0, SAVE_DETECT_DATABASE = 1 };
 void Media_SetSaveTypeDetection(u32 method);
 u32 Media_SaveTypeDetection();
-void Media_SetChosenSaveType(u32 row);
-u32 Media_ChosenSaveType();
 
 // The ROM database the next load looks games up in ("" none).
 const std::string& Media_RomDatabasePath();

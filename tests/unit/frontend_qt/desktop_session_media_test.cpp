@@ -138,9 +138,14 @@ TEST_F(SessionMediaTest, EachLoadingModeBootsTheGameToTheSameFrame) {
 
     DesktopSession next{view};
     ASSERT_TRUE(next.ini.Load(folder + "vexlora.ini"));
+    next.ini.Set(Setting::CHEATS_DISABLE, true);
     ConsoleSettings_Core().preloadRom = false;
+    ConsoleSettings_Core().cheatsDisabled = false;
     next.ReadGameSettings();
     EXPECT_TRUE(next.RomLoadingWhole()) << "the last mode chosen is the next run's";
+    EXPECT_TRUE(ConsoleSettings_Core().cheatsDisabled)
+        << "read in the same step as the cheats switch writes it";
+    ConsoleSettings_Core().cheatsDisabled = false;
 }
 
 // A streamed file cut short reads as 0xFF where its data was and pauses the game with a notice;
