@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "rasterizer/soft_rasterizer.h"
+#include "rasterizer/span_pixels.h"
 
 namespace {
 constexpr int ATTR_COUNT = 7; // 1/w, z, u/w, v/w, r/w, g/w, b/w
@@ -211,10 +212,6 @@ struct Fragment {
     float fv[ATTR_COUNT];
 };
 
-VL_FORCEINLINE u32 Ch(u32 c, int k) {
-    return (c >> (8 * k)) & 0xFF;
-}
-
 class PolygonDrawer {
   public:
     PolygonDrawer(RasterizerUnit& u, const Gfx3DRenderState& s, bool floatForm, u32 attr, bool translucent,
@@ -266,6 +263,8 @@ class PolygonDrawer {
     // CHECKED false: every quotient of the fixed form is known to take the reciprocal's path.
     template <bool FRONT, u32 MODE, bool TEX, bool FLOAT, bool CHECKED>
     void SpanLoop(u64 p, const Fragment& f, const Fragment& step, s64 count);
+    PixelTarget Target() const;
+    SpanTexture Texture() const;
     // Tracing: the span and its fixed-form attributes kept, nothing drawn.
     void RecordSpan(u64 p, const Fragment& f, const Fragment& step, s64 count);
 
@@ -528,41 +527,97 @@ void PolygonDrawer::DrawPixels(const Edge& left, const Edge& right, s32 y, s64 x
     (this->*loop)((u64)y * width + (u64)from, f, step, to - from + 1);
 }
 
-// Whether every perspective division of a fixed-form span takes the reciprocal's path: 1/w in
-// (0, 2^62) and every quotient below 2^39 in size, with no step wrapping. The attributes run
-// linearly along the span, so the values at its two ends bound all the others.
-bool SpanInRange(const Fragment& f, const Fragment& step, s64 count, s64 scale, bool tex) {
+// How far the perspective divisions of a fixed-form span are known to stay in range.
+enum class SpanRange {
+    ANY,
+    // 1/w in (0, 2^62) and every quotient below 2^39 in size: the reciprocal's path throughout.
+    RECIPROCAL,
+    // Also 1/w and the dividends below 2^51, u/w and v/w times the scale below 2^53: exact in
+    // doubles (DrawVectorSpan).
+    DOUBLES,
+};
+
+// With no step wrapping, the attributes run linearly along the span, so the values at its two
+// ends bound all the others.
+SpanRange ClassifySpan(const Fragment& f, const Fragment& step, s64 count, s64 scale, bool tex) {
     const s64 last = count - 1;
     s64 w1;
     if (__builtin_mul_overflow(step.iv[0], last, &w1) || __builtin_add_overflow(f.iv[0], w1, &w1))
-        return false;
+        return SpanRange::ANY;
     const s64 w0 = f.iv[0];
-    constexpr s64 W_LIMIT = (s64)1 << 62;
-    if (w0 < 1 || w1 < 1 || w0 >= W_LIMIT || w1 >= W_LIMIT) return false;
+    constexpr s64 W_LIMIT = (s64)1 << 62, EXACT = (s64)1 << 51, EXACT_PRODUCT = (s64)1 << 53;
+    if (w0 < 1 || w1 < 1 || w0 >= W_LIMIT || w1 >= W_LIMIT) return SpanRange::ANY;
+    bool doubles = w0 < EXACT && w1 < EXACT;
     const u64 minW = (u64)std::min(w0, w1);
     for (int k = 2; k < ATTR_COUNT; ++k) {
         const bool coordinate = k == 2 || k == 3;
         if (coordinate && !tex) continue;
         s64 a[2] = {f.iv[k], 0};
         if (__builtin_mul_overflow(step.iv[k], last, &a[1]) || __builtin_add_overflow(a[0], a[1], &a[1]))
-            return false;
+            return SpanRange::ANY;
         for (s64 v : a) {
-            if (coordinate && __builtin_mul_overflow(v, scale, &v)) return false;
+            if (v <= -EXACT || v >= EXACT) doubles = false;
+            if (coordinate && __builtin_mul_overflow(v, scale, &v)) return SpanRange::ANY;
+            if (coordinate && (v <= -EXACT_PRODUCT || v >= EXACT_PRODUCT)) doubles = false;
             // |v| < minW * 2^39, without the product.
             const u64 size = v < 0 ? 0 - (u64)v : (u64)v;
-            if ((size >> 39) >= minW) return false;
+            if ((size >> 39) >= minW) return SpanRange::ANY;
         }
     }
-    return true;
+    return doubles ? SpanRange::DOUBLES : SpanRange::RECIPROCAL;
 }
 
 template <bool FRONT, u32 MODE, bool TEX, bool FLOAT>
 void PolygonDrawer::PixelLoop(u64 p, const Fragment& f, const Fragment& step, s64 count) {
-    // The test costs about as much as a few pixels save.
-    if constexpr (!FLOAT)
-        if (count >= 8 && SpanInRange(f, step, count, TEX ? scale : 1, TEX))
-            return SpanLoop<FRONT, MODE, TEX, FLOAT, false>(p, f, step, count);
+    if constexpr (!FLOAT) {
+        // The vector loop: modulation (or an untextured decal, the same colours) with the
+        // less-than depth test. For the scalar loop without the range tests the check costs about
+        // as much as a few pixels save.
+        constexpr bool VECTOR_MODE = MODE == 0 || (MODE == 1 && !TEX);
+        const bool vector =
+            VECTOR_MODE && count >= 4 && unit.renderer->vectorSpans && !wBuffer && !depthEqual;
+        if (vector || count >= 8) {
+            const SpanRange range = ClassifySpan(f, step, count, TEX ? scale : 1, TEX);
+            if (vector && range == SpanRange::DOUBLES)
+                return DrawVectorSpan<FRONT, TEX>(Target(), Texture(), ALPHA5_TO_6[polyAlpha],
+                                                  alphaTest ? alphaRef : 0, p, f.iv, step.iv, count);
+            if (count >= 8 && range != SpanRange::ANY)
+                return SpanLoop<FRONT, MODE, TEX, FLOAT, false>(p, f, step, count);
+        }
+    }
     SpanLoop<FRONT, MODE, TEX, FLOAT, true>(p, f, step, count);
+}
+
+PixelTarget PolygonDrawer::Target() const {
+    const PixelAttributePlanes& planes = unit.renderer->planes;
+    return {colorPage,
+            planes.depth,
+            planes.opaquePolyId,
+            planes.translucentPolyId,
+            planes.isFogged,
+            planes.isTranslucentPoly,
+            planes.polyFacing,
+            polyId,
+            (u8)(translucentFlag ? 1 : 0),
+            fogBit,
+            alphaBlend,
+            writeTranslucentDepth};
+}
+
+SpanTexture PolygonDrawer::Texture() const {
+    SpanTexture t;
+    if (!tex) return t;
+    t.texels = tex->samplingBuffer;
+    t.width = tex->samplingWidth;
+    t.height = tex->samplingHeight;
+    t.shift = tex->samplingWidthShift;
+    const u32 wrap = unit.wrapBits;
+    t.repeatS = wrap & 1;
+    t.repeatT = wrap & 2;
+    t.flipS = wrap & 4;
+    t.flipT = wrap & 8;
+    t.scale = scale;
+    return t;
 }
 
 template <bool FRONT, u32 MODE, bool TEX, bool FLOAT, bool CHECKED>
@@ -570,18 +625,15 @@ void PolygonDrawer::SpanLoop(u64 p, const Fragment& f, const Fragment& step, s64
     constexpr bool SHADOW = MODE == 3;
     // Everything the loop reads lives in locals: the byte planes' stores may alias any member.
     SoftRasterizer& r = *unit.renderer;
-    const PixelAttributePlanes& planes = r.planes;
-    u32* const color = colorPage;
-    u32* const depthPlane = planes.depth;
-    u8* const opaqueId = planes.opaquePolyId;
-    u8* const translucentId = planes.translucentPolyId;
-    u8* const stencil = planes.stencil;
-    u8* const fogged = planes.isFogged;
-    u8* const translucentPoly = planes.isTranslucentPoly;
-    u8* const facingPlane = planes.polyFacing;
-    const u32 alpha = polyAlpha, alphaRefValue = alphaTest ? alphaRef : 0, fog = fogBit;
-    const u8 id = polyId, translucentValue = translucentFlag ? 1 : 0;
-    const bool wBuf = wBuffer, equal = depthEqual, blend = alphaBlend, writeDepth = writeTranslucentDepth;
+    const PixelTarget out = Target();
+    u32* const color = out.color;
+    u32* const depthPlane = out.depth;
+    u8* const opaqueId = out.opaqueId;
+    u8* const stencil = r.planes.stencil;
+    u8* const facingPlane = out.facing;
+    const u32 alpha = polyAlpha, alphaRefValue = alphaTest ? alphaRef : 0;
+    const u8 id = polyId;
+    const bool wBuf = wBuffer, equal = depthEqual;
     const bool high = highlight;
     const u32* const toon = r.toonColors;
     const s64 sc = scale;
@@ -743,31 +795,7 @@ void PolygonDrawer::SpanLoop(u64 p, const Fragment& f, const Fragment& step, s64
 
         const u32 a = frag >> 24;
         if (a == 0 || a < alphaRefValue) continue;
-        const u8 facing = FRONT ? 1 : 2;
-        if (a == 31) {
-            opaqueId[p] = id;
-            translucentPoly[p] = translucentValue;
-            fogged[p] = (u8)fog;
-            color[p] = frag;
-            facingPlane[p] = facing;
-            depthPlane[p] = d;
-            continue;
-        }
-        if (translucentId[p] == id) continue;
-        translucentId[p] = id;
-        const u32 stored = color[p];
-        const u32 ad = stored >> 24;
-        if (ad != 0 && blend) {
-            u32 out = 0;
-            for (int k = 0; k < 3; ++k)
-                out |= ((Ch(frag, k) * (a + 1) + Ch(stored, k) * (31 - a)) >> 5) << (8 * k);
-            color[p] = out | (a > ad ? a : ad) << 24;
-        } else {
-            color[p] = frag;
-        }
-        fogged[p] = (fogged[p] && fog) ? 1 : 0;
-        facingPlane[p] = facing;
-        if (writeDepth) depthPlane[p] = d;
+        out.Write<FRONT>(p, frag, d);
     }
 }
 

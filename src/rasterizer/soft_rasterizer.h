@@ -8,6 +8,7 @@
 
 #include "gfx3d/renderer.h"
 #include "gfx3d/texture_cache.h"
+#include "rasterizer/span_pixels.h"
 #include "types.h"
 
 class WorkerTask;
@@ -197,6 +198,9 @@ class SoftRasterizer final : public Renderer3DSimd {
     bool highResolutionInterpolateColor = true;
     bool enableLineHack = true;
     bool enableTXTHack = false;
+    // Fixed-form spans eight pixels at a time where the processor and the span allow (the same
+    // pictures; off in tests to compare).
+    bool vectorSpans = VectorSpansAvailable();
     u32 toonColors[32] = {};
     PixelAttributePlanes planes;
     const Gfx3DRenderState* renderState = nullptr;
