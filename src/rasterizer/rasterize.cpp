@@ -527,44 +527,51 @@ void PolygonDrawer::DrawPixels(const Edge& left, const Edge& right, s32 y, s64 x
     (this->*loop)((u64)y * width + (u64)from, f, step, to - from + 1);
 }
 
-// How far the perspective divisions of a fixed-form span are known to stay in range.
-enum class SpanRange {
-    ANY,
-    // 1/w in (0, 2^62) and every quotient below 2^39 in size: the reciprocal's path throughout.
-    RECIPROCAL,
-    // Also 1/w and the dividends below 2^51, u/w and v/w times the scale below 2^53: exact in
-    // doubles (DrawVectorSpan).
-    DOUBLES,
-};
-
-// With no step wrapping, the attributes run linearly along the span, so the values at its two
-// ends bound all the others.
-SpanRange ClassifySpan(const Fragment& f, const Fragment& step, s64 count, s64 scale, bool tex) {
+// Whether every perspective division of a fixed-form span takes the reciprocal's path: 1/w in
+// (0, 2^62) and every quotient below 2^39 in size, with no step wrapping. The attributes run
+// linearly along the span, so the values at its two ends bound all the others.
+bool SpanInRange(const Fragment& f, const Fragment& step, s64 count, s64 scale, bool tex) {
     const s64 last = count - 1;
     s64 w1;
     if (__builtin_mul_overflow(step.iv[0], last, &w1) || __builtin_add_overflow(f.iv[0], w1, &w1))
-        return SpanRange::ANY;
+        return false;
     const s64 w0 = f.iv[0];
-    constexpr s64 W_LIMIT = (s64)1 << 62, EXACT = (s64)1 << 51, EXACT_PRODUCT = (s64)1 << 53;
-    if (w0 < 1 || w1 < 1 || w0 >= W_LIMIT || w1 >= W_LIMIT) return SpanRange::ANY;
-    bool doubles = w0 < EXACT && w1 < EXACT;
+    constexpr s64 W_LIMIT = (s64)1 << 62;
+    if (w0 < 1 || w1 < 1 || w0 >= W_LIMIT || w1 >= W_LIMIT) return false;
     const u64 minW = (u64)std::min(w0, w1);
     for (int k = 2; k < ATTR_COUNT; ++k) {
         const bool coordinate = k == 2 || k == 3;
         if (coordinate && !tex) continue;
         s64 a[2] = {f.iv[k], 0};
         if (__builtin_mul_overflow(step.iv[k], last, &a[1]) || __builtin_add_overflow(a[0], a[1], &a[1]))
-            return SpanRange::ANY;
+            return false;
         for (s64 v : a) {
-            if (v <= -EXACT || v >= EXACT) doubles = false;
-            if (coordinate && __builtin_mul_overflow(v, scale, &v)) return SpanRange::ANY;
-            if (coordinate && (v <= -EXACT_PRODUCT || v >= EXACT_PRODUCT)) doubles = false;
+            if (coordinate && __builtin_mul_overflow(v, scale, &v)) return false;
             // |v| < minW * 2^39, without the product.
             const u64 size = v < 0 ? 0 - (u64)v : (u64)v;
-            if ((size >> 39) >= minW) return SpanRange::ANY;
+            if ((size >> 39) >= minW) return false;
         }
     }
-    return doubles ? SpanRange::DOUBLES : SpanRange::RECIPROCAL;
+    return true;
+}
+
+// Whether DrawVectorSpan's bounds hold: 1/w in [1, 2^51) and the other dividends (u/w and v/w
+// also times the scale) below 2^51 in size at both ends. With every step below 2^40 and the
+// span under 2^12 pixels nothing wraps, so the ends bound every pixel, and the wrapping
+// arithmetic here gives the true ends wherever it passes them.
+bool FitsVectorSpan(const Fragment& f, const Fragment& step, s64 count, s64 scale, bool tex) {
+    if (count > 4096 || scale < 1 || scale > 64) return false;
+    const u64 last = (u64)(count - 1), m = (u64)scale;
+    constexpr u64 LIMIT = (u64)1 << 51, STEP = (u64)1 << 40;
+    auto small = [](u64 v, u64 limit) { return v + limit < 2 * limit; };
+    const u64 w0 = (u64)f.iv[0], w1 = w0 + (u64)step.iv[0] * last;
+    bool fits = small((u64)step.iv[0], STEP) && w0 - 1 < LIMIT - 1 && w1 - 1 < LIMIT - 1;
+    for (int k = tex ? 2 : 4; k < ATTR_COUNT; ++k) {
+        const u64 a0 = (u64)f.iv[k], d = (u64)step.iv[k], a1 = a0 + d * last;
+        fits = fits && small(d, STEP) && small(a0, LIMIT) && small(a1, LIMIT);
+        if (k < 4) fits = fits && small(a0 * m, LIMIT) && small(a1 * m, LIMIT);
+    }
+    return fits;
 }
 
 template <bool FRONT, u32 MODE, bool TEX, bool FLOAT>
@@ -576,14 +583,11 @@ void PolygonDrawer::PixelLoop(u64 p, const Fragment& f, const Fragment& step, s6
         constexpr bool VECTOR_MODE = MODE == 0 || (MODE == 1 && !TEX);
         const bool vector =
             VECTOR_MODE && count >= 4 && unit.renderer->vectorSpans && !wBuffer && !depthEqual;
-        if (vector || count >= 8) {
-            const SpanRange range = ClassifySpan(f, step, count, TEX ? scale : 1, TEX);
-            if (vector && range == SpanRange::DOUBLES)
-                return DrawVectorSpan<FRONT, TEX>(Target(), Texture(), ALPHA5_TO_6[polyAlpha],
-                                                  alphaTest ? alphaRef : 0, p, f.iv, step.iv, count);
-            if (count >= 8 && range != SpanRange::ANY)
-                return SpanLoop<FRONT, MODE, TEX, FLOAT, false>(p, f, step, count);
-        }
+        if (vector && FitsVectorSpan(f, step, count, TEX ? scale : 1, TEX))
+            return DrawVectorSpan<FRONT, TEX>(Target(), Texture(), ALPHA5_TO_6[polyAlpha],
+                                              alphaTest ? alphaRef : 0, p, f.iv, step.iv, count);
+        if (count >= 8 && SpanInRange(f, step, count, TEX ? scale : 1, TEX))
+            return SpanLoop<FRONT, MODE, TEX, FLOAT, false>(p, f, step, count);
     }
     SpanLoop<FRONT, MODE, TEX, FLOAT, true>(p, f, step, count);
 }

@@ -55,9 +55,10 @@ struct Stepper {
 };
 VL_AVX2 Stepper MakeStepper(s64 d) {
     const u64 s = (u64)d;
-    return {_mm256_setr_epi64x(0, (long long)s, (long long)(2 * s), (long long)(3 * s)),
-            _mm256_setr_epi64x((long long)(4 * s), (long long)(5 * s), (long long)(6 * s), (long long)(7 * s)),
-            d};
+    return {
+        _mm256_setr_epi64x(0, (long long)s, (long long)(2 * s), (long long)(3 * s)),
+        _mm256_setr_epi64x((long long)(4 * s), (long long)(5 * s), (long long)(6 * s), (long long)(7 * s)),
+        d};
 }
 VL_AVX2 Lanes At(const Stepper& st, s64 first) {
     const __m256i v = _mm256_set1_epi64x((long long)first);
@@ -67,7 +68,8 @@ VL_AVX2 Lanes At(const Stepper& st, s64 first) {
 // A colour's quotients by 1/w for eight pixels, clamped to 0..63.
 VL_AVX2 __m256i ColorOf(const Stepper& st, s64 first, __m256d wLo, __m256d wHi) {
     const Lanes c = At(st, first);
-    return Join(Clamped(_mm256_div_pd(ToDouble(c.lo), wLo), 63.0), Clamped(_mm256_div_pd(ToDouble(c.hi), wHi), 63.0));
+    return Join(Clamped(_mm256_div_pd(ToDouble(c.lo), wLo), 63.0),
+                Clamped(_mm256_div_pd(ToDouble(c.hi), wHi), 63.0));
 }
 // The value at pixel i of an attribute with the span's wrapping steps.
 VL_FORCEINLINE s64 ValueAt(const s64* a, const s64* d, int k, s64 i) {
@@ -108,17 +110,22 @@ __attribute__((target("avx2"))) void VectorSpan(const PixelTarget& target, const
         const Lanes zl = At(z, ValueAt(a, d, 1, i));
         const __m256i bias = _mm256_set1_epi64x(0x7FFFF);
         const __m256i zLo = _mm256_srli_epi64(
-            _mm256_add_epi64(zl.lo, _mm256_and_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), zl.lo), bias)), 19);
+            _mm256_add_epi64(zl.lo,
+                             _mm256_and_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), zl.lo), bias)),
+            19);
         const __m256i zHi = _mm256_srli_epi64(
-            _mm256_add_epi64(zl.hi, _mm256_and_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), zl.hi), bias)), 19);
+            _mm256_add_epi64(zl.hi,
+                             _mm256_and_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), zl.hi), bias)),
+            19);
         const __m256i depth = _mm256_andnot_si256(_mm256_set1_epi32(1), Low32(zLo, zHi));
         const __m256i stored = _mm256_maskload_epi32(reinterpret_cast<const int*>(out.depth + p), inSpan);
-        const __m256i less = _mm256_cmpgt_epi32(_mm256_xor_si256(stored, sign), _mm256_xor_si256(depth, sign));
+        const __m256i less =
+            _mm256_cmpgt_epi32(_mm256_xor_si256(stored, sign), _mm256_xor_si256(depth, sign));
         u32 pass = (u32)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(less, inSpan)));
         if constexpr (FRONT) {
             // A front face also wins a tie over an opaque back face.
-            u32 ties =
-                (u32)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpeq_epi32(stored, depth), inSpan)));
+            u32 ties = (u32)_mm256_movemask_ps(
+                _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpeq_epi32(stored, depth), inSpan)));
             for (; ties; ties &= ties - 1) {
                 const u32 j = (u32)__builtin_ctz(ties);
                 if (out.facing[p + j] == 2 && (out.color[p + j] >> 24) == 31) pass |= 1u << j;
@@ -147,14 +154,16 @@ __attribute__((target("avx2"))) void VectorSpan(const PixelTarget& target, const
 
         // Modulation; the texel's alpha widened to six bits (0 stays 0).
         const __m256i ta = _mm256_and_si256(_mm256_srli_epi32(texel, 24), low5);
-        const __m256i ta6 = _mm256_andnot_si256(_mm256_cmpeq_epi32(ta, _mm256_setzero_si256()),
-                                                _mm256_add_epi32(_mm256_add_epi32(ta, ta), _mm256_set1_epi32(1)));
+        const __m256i ta6 =
+            _mm256_andnot_si256(_mm256_cmpeq_epi32(ta, _mm256_setzero_si256()),
+                                _mm256_add_epi32(_mm256_add_epi32(ta, ta), _mm256_set1_epi32(1)));
         const __m256i fr = Modulate(_mm256_and_si256(texel, low6), vr);
         const __m256i fg = Modulate(_mm256_and_si256(_mm256_srli_epi32(texel, 8), low6), vg);
         const __m256i fb = Modulate(_mm256_and_si256(_mm256_srli_epi32(texel, 16), low6), vb);
         const __m256i fa = _mm256_srli_epi32(Modulate(ta6, polygonAlpha), 1);
-        const __m256i frag = _mm256_or_si256(_mm256_or_si256(fr, _mm256_slli_epi32(fg, 8)),
-                                             _mm256_or_si256(_mm256_slli_epi32(fb, 16), _mm256_slli_epi32(fa, 24)));
+        const __m256i frag =
+            _mm256_or_si256(_mm256_or_si256(fr, _mm256_slli_epi32(fg, 8)),
+                            _mm256_or_si256(_mm256_slli_epi32(fb, 16), _mm256_slli_epi32(fa, 24)));
         pass &= (u32)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(fa, alphaFloor)));
         _mm256_store_si256(reinterpret_cast<__m256i*>(frags), frag);
         _mm256_store_si256(reinterpret_cast<__m256i*>(depths), depth);

@@ -63,10 +63,10 @@ bool VectorSpansAvailable();
 
 // A fixed-form span of a modulated (or untextured decal) polygon with the less-than depth test,
 // drawn as the scalar loop draws it. Its attributes (1/w, z, u/w, v/w, r/w, g/w, b/w) start at
-// `a` and step by `d`; every 1/w must lie in (0, 2^51), every other dividend below 2^51 in size
-// and u/w, v/w times the scale below 2^53. Then each value and product is exact in a double, and
-// the rounded quotient of two such integers never reaches the next integer, so truncating it
-// gives the integer division's result.
+// `a` and step by `d`; every 1/w must lie in [1, 2^51), every other dividend (u/w, v/w times the
+// scale) below 2^51 in size. Then each value and product is exact in a double, and the rounded
+// quotient of two such integers never reaches the next integer, so truncating it gives the
+// integer division's result.
 template <bool FRONT, bool TEX>
 void DrawVectorSpan(const PixelTarget& target, const SpanTexture& tex, u32 alpha6, u32 alphaRef, u64 p,
                     const s64* a, const s64* d, s64 count);
