@@ -506,14 +506,19 @@ template <bool FRONT, bool FLOAT>
 void PolygonDrawer::DrawPixels(const Edge& left, const Edge& right, s32 y, s64 x0, s64 x1, s64 from, s64 to) {
     if (to < from || y < 0 || (u64)y >= height) return;
     const s64 w = std::max<s64>(1, x1 - x0 + 1);
+    // The fixed form's loops read no float values.
     Fragment f, step{};
-    const float inv = 1.0f / (float)w;
     const Divisor across(w);
     for (int k = 0; k < ATTR_COUNT; ++k) {
         if (!FLOAT || k == 0) step.iv[k] = across.Div(WrapAdd(right.iv[k], -left.iv[k]));
-        step.fv[k] = FLOAT ? (right.fv[k] - left.fv[k]) * inv : 0.0f;
         f.iv[k] = left.iv[k];
-        f.fv[k] = left.fv[k];
+    }
+    if constexpr (FLOAT) {
+        const float inv = 1.0f / (float)w;
+        for (int k = 0; k < ATTR_COUNT; ++k) {
+            step.fv[k] = (right.fv[k] - left.fv[k]) * inv;
+            f.fv[k] = left.fv[k];
+        }
     }
     if (from < 0) from = 0;
     if (to >= (s64)width) to = (s64)width - 1;
@@ -522,7 +527,7 @@ void PolygonDrawer::DrawPixels(const Edge& left, const Edge& right, s32 y, s64 x
     if (skip != 0)
         for (int k = 0; k < ATTR_COUNT; ++k) {
             if (!FLOAT || k == 0) f.iv[k] = WrapAdd(f.iv[k], WrapMul(step.iv[k], skip));
-            f.fv[k] += step.fv[k] * (float)skip;
+            if constexpr (FLOAT) f.fv[k] += step.fv[k] * (float)skip;
         }
     (this->*loop)((u64)y * width + (u64)from, f, step, to - from + 1);
 }
@@ -663,11 +668,12 @@ void PolygonDrawer::SpanLoop(u64 p, const Fragment& f, const Fragment& step, s64
     s64 w = f.iv[0], z = f.iv[1], u = f.iv[2], v = f.iv[3], cr = f.iv[4], cg = f.iv[5], cb = f.iv[6];
     const s64 dw = step.iv[0], dz = step.iv[1], du = step.iv[2], dv = step.iv[3], dr = step.iv[4],
               dg = step.iv[5], db = step.iv[6];
-    float fv[ATTR_COUNT], fs[ATTR_COUNT];
-    for (int k = 0; k < ATTR_COUNT; ++k) {
-        fv[k] = f.fv[k];
-        fs[k] = step.fv[k];
-    }
+    float fv[ATTR_COUNT] = {}, fs[ATTR_COUNT] = {};
+    if constexpr (FLOAT)
+        for (int k = 0; k < ATTR_COUNT; ++k) {
+            fv[k] = f.fv[k];
+            fs[k] = step.fv[k];
+        }
     for (s64 i = 0; i < count; ++i, ++p) {
         const s64 pw = w, pz = z, pu = u, pv = v, pr = cr, pg = cg, pb = cb;
         float q[ATTR_COUNT];

@@ -3,6 +3,9 @@
 // modulation for eight pixels at once; the pixels that pass are then written one by one.
 #include "rasterizer/span_pixels.h"
 
+#include <array>
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
@@ -76,6 +79,22 @@ VL_FORCEINLINE s64 ValueAt(const s64* a, const s64* d, int k, s64 i) {
     return (s64)((u64)a[k] + (u64)d[k] * (u64)i);
 }
 
+// Per 8-bit mask of a chunk's pixels, their bytes in a word of eight.
+constexpr std::array<u64, 256> BYTE_MASKS = [] {
+    std::array<u64, 256> t{};
+    for (u32 m = 0; m < 256; ++m)
+        for (u32 j = 0; j < 8; ++j)
+            if (m & (1u << j)) t[m] |= (u64)0xFF << (8 * j);
+    return t;
+}();
+// `value` into the masked bytes of eight.
+VL_FORCEINLINE void PutBytes(u8* plane, u8 value, u64 mask) {
+    u64 old;
+    std::memcpy(&old, plane, 8);
+    old = (old & ~mask) | ((u64)value * 0x0101010101010101ull & mask);
+    std::memcpy(plane, &old, 8);
+}
+
 // One texture coordinate of eight pixels, wrapped or clamped as the scalar loop does it.
 VL_AVX2 __m256i Coordinate(__m256d qLo, __m256d qHi, u32 size, bool repeat, bool flip) {
     if (!repeat) return Join(Clamped(qLo, (double)size - 1.0), Clamped(qHi, (double)size - 1.0));
@@ -118,7 +137,9 @@ __attribute__((target("avx2"))) void VectorSpan(const PixelTarget& target, const
                              _mm256_and_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), zl.hi), bias)),
             19);
         const __m256i depth = _mm256_andnot_si256(_mm256_set1_epi32(1), Low32(zLo, zHi));
-        const __m256i stored = _mm256_maskload_epi32(reinterpret_cast<const int*>(out.depth + p), inSpan);
+        const __m256i stored =
+            n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out.depth + p))
+                   : _mm256_maskload_epi32(reinterpret_cast<const int*>(out.depth + p), inSpan);
         const __m256i less =
             _mm256_cmpgt_epi32(_mm256_xor_si256(stored, sign), _mm256_xor_si256(depth, sign));
         u32 pass = (u32)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(less, inSpan)));
@@ -165,6 +186,27 @@ __attribute__((target("avx2"))) void VectorSpan(const PixelTarget& target, const
             _mm256_or_si256(_mm256_or_si256(fr, _mm256_slli_epi32(fg, 8)),
                             _mm256_or_si256(_mm256_slli_epi32(fb, 16), _mm256_slli_epi32(fa, 24)));
         pass &= (u32)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(fa, alphaFloor)));
+        if (n == 8) {
+            // The opaque pixels of a whole chunk at once: all eight lie in the span, so the
+            // rest are stored back as they were by the only thread that draws them.
+            const u32 opaque =
+                pass & (u32)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(fa, low5)));
+            if (opaque) {
+                const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+                const __m256i lanes =
+                    _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32((int)opaque), bit), bit);
+                __m256i* const color = reinterpret_cast<__m256i*>(out.color + p);
+                _mm256_storeu_si256(color, _mm256_blendv_epi8(_mm256_loadu_si256(color), frag, lanes));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.depth + p),
+                                    _mm256_blendv_epi8(stored, depth, lanes));
+                const u64 bytes = BYTE_MASKS[opaque];
+                PutBytes(out.opaqueId + p, out.id, bytes);
+                PutBytes(out.translucentPoly + p, out.translucentValue, bytes);
+                PutBytes(out.fogged + p, (u8)out.fog, bytes);
+                PutBytes(out.facing + p, FRONT ? 1 : 2, bytes);
+                pass &= ~opaque;
+            }
+        }
         _mm256_store_si256(reinterpret_cast<__m256i*>(frags), frag);
         _mm256_store_si256(reinterpret_cast<__m256i*>(depths), depth);
         for (; pass; pass &= pass - 1) {
