@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -22,6 +23,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -112,6 +114,7 @@ QJsonObject Window(const QWidget* w) {
             blankCursor = true;
     }
     return QJsonObject{{"title", w->windowTitle()},
+                       {"active", w->isActiveWindow()},
                        {"blankCursor", blankCursor},
                        {"class", w->metaObject()->className()},
                        {"id", QString::number(w->effectiveWinId())},
@@ -121,15 +124,28 @@ QJsonObject Window(const QWidget* w) {
                        {"menus", menus}};
 }
 
-void Dump(const QString& path) {
+void Dump(const QString& path, qint64 serial) {
+    // Taken before the windows are read: a test waits for a dump begun after its last step.
+    const qint64 begun = QDateTime::currentMSecsSinceEpoch();
     QJsonArray windows;
+    QJsonArray popups; // the open menus, so that a test types on only once a menu is open
     for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
         // Popup menus are listed with their menu bar.
-        if (w->isVisible() && !qobject_cast<const QMenu*>(w)) windows.append(Window(w));
+        if (const auto* menu = qobject_cast<const QMenu*>(w)) {
+            const QAction* at = menu->activeAction();
+            popups.append(QJsonObject{{"title", menu->title()},
+                                      {"id", QString::number(menu->effectiveWinId())},
+                                      {"active", at ? at->text() : QString()}});
+        } else {
+            windows.append(Window(w));
+        }
     }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return;
-    f.write(QJsonDocument(QJsonObject{{"windows", windows}}).toJson());
+    f.write(QJsonDocument(
+                QJsonObject{{"time", begun}, {"serial", serial}, {"windows", windows}, {"popups", popups}})
+                .toJson(QJsonDocument::Compact));
     f.commit();
 }
 
@@ -138,7 +154,17 @@ void Dump(const QString& path) {
 void UiDump_StartFromEnvironment(QObject* parent) {
     const char* path = std::getenv("VEXLORA_UI_DUMP");
     if (!path || !*path) return;
+    // Every 250 ms unless VEXLORA_UI_DUMP_MS asks for another interval (a test waiting on the
+    // window's state asks for a shorter one).
+    int interval = 250;
+    if (const char* ms = std::getenv("VEXLORA_UI_DUMP_MS")) {
+        bool ok = false;
+        const int asked = QByteArray(ms).toInt(&ok);
+        if (ok) interval = std::clamp(asked, 10, 10000);
+    }
     auto* timer = new QTimer(parent);
-    QObject::connect(timer, &QTimer::timeout, [file = QString::fromLocal8Bit(path)] { Dump(file); });
-    timer->start(250);
+    QObject::connect(
+        timer, &QTimer::timeout,
+        [file = QString::fromLocal8Bit(path), serial = qint64{0}]() mutable { Dump(file, ++serial); });
+    timer->start(interval);
 }
