@@ -1,7 +1,9 @@
 // For the desktop tests, another program on the same desktop:
 //   desktop_peer FILE...          a small window that drags the files, as a file manager does, when
 //                                 a button is pressed in it (xdotool presses there, moves the
-//                                 pointer over the program and lets go);
+//                                 pointer over the program and lets go); it prints "shown" once
+//                                 its window is up, "dragging" as the drag starts and "dropped" or
+//                                 "refused" when it has ended, so that the test waits for each;
 //   desktop_peer --paste OUT.png  writes the clipboard's picture to OUT.png (exit 1 without one).
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +13,8 @@
 #include <QMouseEvent>
 #include <QUrl>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace {
 class DragSource final : public QWidget {
@@ -26,7 +30,15 @@ class DragSource final : public QWidget {
         auto* data = new QMimeData;
         data->setUrls(urls);
         drag->setMimeData(data);
-        drag->exec(Qt::CopyAction);
+        Say("dragging");
+        Say(drag->exec(Qt::CopyAction) == Qt::IgnoreAction ? "refused" : "dropped");
+    }
+
+    void showEvent(QShowEvent*) override { Say("shown"); }
+
+    static void Say(const char* what) {
+        std::printf("%s\n", what);
+        std::fflush(stdout);
     }
 
   private:
