@@ -93,45 +93,63 @@ def families(menus):
     return out
 
 
+def command_state(data):
+    """Command id -> (path, item) in a dump's main window."""
+    main = [w for w in data["windows"] if w["class"] == "MainWindow"] if data else []
+    return {i["id"]: (path, i) for path, i in rows_in_menus(main[0]["menus"] if main else [])}
+
+
+def until(read, want, seconds=5.0):
+    """read() again until want(value) holds or the time is up; the last value."""
+    deadline = time.time() + seconds
+    value = read()
+    while not want(value) and time.time() < deadline:
+        value = read()
+    return value
+
+
 class Pass:
     def __init__(self, p, work):
         self.p, self.work = p, work
 
-    def state(self, settle=0.3):
-        """Command id -> (path, item) from one dump read after settle seconds."""
-        windows = self.p.windows(settle)
-        main = [w for w in windows if w["class"] == "MainWindow"]
-        return {i["id"]: (path, i) for path, i in rows_in_menus(main[0]["menus"] if main else [])}
+    def state(self):
+        """Command id -> (path, item) from a dump begun after this call."""
+        return command_state(self.p.ui())
 
-    def item(self, id_, settle=0.3):
-        return self.state(settle).get(id_, (None, None))
+    def item(self, id_):
+        return self.state().get(id_, (None, None))
 
     def until(self, read, want, seconds=5.0):
         """read() again until want(value) holds (the command reaches the emulation thread and the
         dump its next write: under load that takes a while) or the time is up; the last value."""
-        deadline = time.time() + seconds
-        value = read()
-        while not want(value) and time.time() < deadline:
-            value = read()
-        return value
+        return until(read, want, seconds)
 
     def choose(self, id_):
-        """Chooses the item by its keys; the windows that were there before."""
-        path, _ = self.item(id_)
-        keys, _ = lt.find_path(self.p.main_window()["menus"], path) if path else (None, None)
-        before = {w["id"] for w in self.p.windows(0)}
+        """Chooses the item by its keys, all read from one dump; the windows that were there
+        before."""
+        data = self.p.ui()
+        path, _ = command_state(data).get(id_, (None, None))
+        main = [w for w in data["windows"] if w["class"] == "MainWindow"] if data else []
+        keys, _ = lt.find_path(main[0]["menus"], path) if path and main else (None, None)
+        before = {w["id"] for w in data["windows"]} if data else set()
         if keys is None:
             return None, before
         lt.press(self.p, keys)
         return keys, before
 
+    def side_step(self, id_):
+        """An item chosen to prepare or restore another: its tick (a switch's turned, a choice's
+        set) awaited, so that the next item is read in the state it makes."""
+        _, i = self.item(id_)
+        keys, _ = self.choose(id_)
+        if keys is not None and i is not None and i["checkable"]:
+            want = (not i["checked"]) if id_ in SWITCHES else True
+            self.until(lambda: self.item(id_)[1], lambda a: a is not None and a["checked"] == want)
+
     def new_windows(self, before, seconds=10.0):
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            new = [w for w in self.p.windows(0.3) if w["id"] not in before and w["class"] != "MainWindow"]
-            if new:
-                return new
-        return []
+        data = self.p.wait_ui(lambda d: any(w["id"] not in before and w["class"] != "MainWindow"
+                                            for w in d["windows"]), seconds)
+        return [w for w in data["windows"] if w["id"] not in before and w["class"] != "MainWindow"] if data else []
 
     def status(self):
         main = self.p.main_window()
@@ -150,6 +168,7 @@ def menu_pass(exe, rom, out, top, part=None, keep=lambda path: True, only=None, 
         # The menus are read when they open: one opened and closed before the dump is read.
         lt.press(p, ["alt+f"])
         dt.run("xdotool", "key", "Escape")
+        p.wait_ui(lambda d: not d["popups"], 5.0)
         main = p.main_window()
         items = [(path, i) for path, i in rows_in_menus(main["menus"])
                  if path[0] == top and keep(path) and (only is None or i["id"] in only) and i["id"] not in without]
@@ -165,9 +184,12 @@ def menu_pass(exe, rom, out, top, part=None, keep=lambda path: True, only=None, 
             if id_ in (328, 102):
                 continue  # the game's closing and the quit end the pass
             if id_ in PREPARE:
-                mp.choose(PREPARE[id_])
+                mp.side_step(PREPARE[id_])
                 lt.close_dialogs(p)
-            _, i = mp.item(id_)
+                # Usable once the item it prepares has been taken.
+                _, i = mp.until(lambda: mp.item(id_), lambda r: r[1] is not None and r[1]["enabled"])
+            else:
+                _, i = mp.item(id_)
             if i is None:
                 dt.check(False, "menu pass: %s is still in the menus" % name)
                 continue
@@ -178,7 +200,7 @@ def menu_pass(exe, rom, out, top, part=None, keep=lambda path: True, only=None, 
             dt.check(not i["tip"], "menu pass: %s is usable and gives no reason against it (%r)" % (name, i["tip"]))
             # A group's item ticked before the pass reached it, chosen again after the group.
             if id_ in family and tuple(family[id_]) not in restore:
-                now = mp.state(0)
+                now = mp.state()
                 ticked = [f for f in family[id_] if f in now and now[f][1]["checked"]]
                 restore[tuple(family[id_])] = ticked[0] if ticked else None
             was = i["checked"]
@@ -188,19 +210,16 @@ def menu_pass(exe, rom, out, top, part=None, keep=lambda path: True, only=None, 
                 continue
             if id_ in SLOT_MESSAGE:
                 want = SLOT_MESSAGE[id_]
-                deadline = time.time() + 5
-                while want not in mp.status() and time.time() < deadline:
-                    time.sleep(0.2)
-                dt.check(want in mp.status(), "menu pass: %s says %r (%s)" % (name, want, mp.status()))
+                said = mp.until(mp.status, lambda t: want in t)
+                dt.check(want in said, "menu pass: %s says %r (%s)" % (name, want, said))
             elif id_ == 130:
-                deadline = time.time() + 5
-                while ".png" not in mp.status() and time.time() < deadline:
-                    time.sleep(0.2)
-                shot = re.search(r"(/\S+\.png)", mp.status())
+                said = mp.until(mp.status, lambda t: ".png" in t)
+                shot = re.search(r"(/\S+\.png)", said)
                 dt.check(bool(shot) and os.path.exists(shot.group(1)),
-                         "menu pass: %s writes a picture and names it (%s)" % (name, mp.status()))
+                         "menu pass: %s writes a picture and names it (%s)" % (name, said))
             elif id_ == 368:
-                gone = not [w for w in p.windows(0.6) if w["class"] == "LuaScriptWindow"]
+                scripts = lambda: [w for w in p.windows() if w["class"] == "LuaScriptWindow"]
+                gone = not mp.until(scripts, lambda found: not found)
                 dt.check(gone, "menu pass: %s closes the script window the item before opened" % name)
             elif id_ == 114:
                 dt.check(not mp.new_windows(before, 1.0) and p.proc.poll() is None,
@@ -230,21 +249,21 @@ def menu_pass(exe, rom, out, top, part=None, keep=lambda path: True, only=None, 
             if id_ in family and family[id_][-1] == id_:
                 back = restore.get(tuple(family[id_]))
                 if back is not None and back != id_:
-                    mp.choose(back)
+                    mp.side_step(back)
             if id_ in AFTER:
-                mp.choose(AFTER[id_])
+                mp.side_step(AFTER[id_])
         if top != "Help":
             return
         # Without a game, what needs one is greyed and the rest usable.
         mp.choose(328)
-        time.sleep(1.0)
-        before = sm.visible_windows()
-        lt.press(p, ["alt+f"])
-        time.sleep(0.5)
-        popup = sorted(sm.visible_windows() - before)
-        dt.check(bool(popup) and sm.shot_of_popup(work, "no_game_file_menu", popup[-1]),
+        greyed = lambda now: all(i is not None and not i[1]["enabled"] for i in (now.get(n) for n in NEED_GAME))
+        mp.until(mp.state, greyed)
+        menus = p.main_window()["menus"]
+        popup = lt.open_popup(p, lt.menu_keys(menus, 0), menus[0]["text"])
+        dt.check(popup is not None and sm.shot_of_popup(work, "no_game_file_menu", popup),
                  "menu pass: the File menu without a game, in a screenshot")
         dt.run("xdotool", "key", "Escape")
+        p.wait_ui(lambda d: not d["popups"], 5.0)
         now = mp.state()
         for id_ in sorted(NEED_GAME | NO_GAME_NEEDED):
             path, i = now.get(id_, (None, None))
@@ -364,25 +383,23 @@ def shortcut_case(exe, rom, out, lang, open_text, pause_text):
     p = lt.Program(exe, rom, work, ini, lt.env_for(lang))
     try:
         lt.press(p, ["alt+f"])
-        time.sleep(0.5)
         main = p.main_window()
         found = {lt.plain(i["text"]): i["text"] for _, i in rows_in_menus(main["menus"] if main else [])}
         dt.check(found.get(open_text, "").endswith("\tCtrl + Shift + P"),
                  "%s: the open item shows its rebound keys (%r)" % (lang, found.get(open_text)))
         dt.check(pause_text in found and "\t" not in found[pause_text],
                  "%s: the pause item shows no keys for its unbound hotkey (%r)" % (lang, found.get(pause_text)))
+        popup = [w["id"] for w in p.ui()["popups"]]
+        deadline = time.time() + 5
+        while popup and popup[-1] not in sm.visible_windows() and time.time() < deadline:
+            time.sleep(0.05)
         dt.root_shot(work, "file_menu")
-        # The menu closed, then the menu bar left (it keeps the keys while it is walked).
-        dt.run("xdotool", "key", "Escape")
-        time.sleep(0.2)
-        dt.run("xdotool", "key", "Escape")
-        time.sleep(0.3)
-        before = {w["id"] for w in p.windows(0)}
+        lt.leave_menus(p)
+        before = {w["id"] for w in p.windows()}
         p.keys("ctrl+shift+p")
-        chooser = []
-        deadline = time.time() + 8
-        while not chooser and time.time() < deadline:
-            chooser = [w for w in p.windows(0.3) if w["id"] not in before and w["class"] == "QFileDialog"]
+        new = lambda d: [w for w in d["windows"] if w["id"] not in before and w["class"] == "QFileDialog"]
+        data = p.wait_ui(new, 8.0)
+        chooser = new(data) if data else []
         dt.check(bool(chooser), "%s: Ctrl+Shift+P opens the open dialog as its item does" % lang)
         lt.close_dialogs(p)
     finally:
@@ -406,7 +423,8 @@ def focus_case(exe, rom, out):
     work = os.path.join(out, "focus")
     manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) \
         if shutil.which("openbox") else None
-    time.sleep(1.0)
+    if manager:
+        dt.wait_for_window_manager(manager)
     p = lt.Program(exe, rom, work, "[Video]\nWindow Size=1\n", lt.env_for("en_US.UTF-8"))
     try:
         full = lambda b, w=256: b is not None and (b[2] - b[0], b[3] - b[1]) == (w, w * 3 // 4)
@@ -417,14 +435,14 @@ def focus_case(exe, rom, out):
             return
         lt.press(p, keys)
         dt.wait_for(p, "resized", lambda im: full(dt.box(im, dt.RED), 512))
-        # Tab held: the game runs past real time.
+        # Tab held: the game runs past real time. (Only once it keeps real time without: on a
+        # machine so loaded that the game falls behind, no speed shows what Tab does.)
+        until(lambda: speed(p), lambda v: v is None or v >= 0.95, 30.0)
         dt.run("xdotool", "keydown", "Tab")
-        time.sleep(3.0)
-        fast = speed(p)
+        fast = until(lambda: speed(p), lambda v: v is None or v >= 1.3, 8.0)
         dt.run("xdotool", "keyup", "Tab")
         dt.check(fast is not None and fast >= 1.3, "focus: Tab held fast-forwards after the View menu (x%s)" % fast)
-        time.sleep(2.5)
-        normal = speed(p)
+        normal = until(lambda: speed(p), lambda v: v is None or v < 1.2, 8.0)
         dt.check(normal is not None and normal < 1.2, "focus: back to real time when let go (x%s)" % normal)
         # Page Down swaps the screens.
         dt.run("xdotool", "key", "Tab")

@@ -8,8 +8,10 @@ touched pixel, a 440 Hz square tone.
 
 usage: desktop_test.py VEXLORA DESKTOP_ROM OUTDIR TESTROMS
 Skips (exit 77) when Xvfb, xdotool or xwd is missing, unless CI is set in the environment."""
+import json
 import math
 import os
+import re
 import shutil
 import signal
 import struct
@@ -37,8 +39,14 @@ def run(*args, **kw):
     return subprocess.run(args, check=True, capture_output=True, text=True, **kw).stdout
 
 
+# The window dump's interval in the tests (the program's own is 250 ms): a test waits for the
+# state it expects, read from dumps begun after its last step, not for fixed times.
+DUMP_MS = 40
+
+
 class Program:
-    """One run of vexlora with its own settings folder and ini file."""
+    """One run of vexlora with its own settings folder and ini file, and its window dump
+    (VEXLORA_UI_DUMP: env may name the file, else it is ui_dump.json in the run's folder)."""
 
     def __init__(self, exe, rom, workdir, ini_text, extra=(), env=None):
         self.workdir = workdir
@@ -51,8 +59,14 @@ class Program:
         e.update({"LANG": "ja_JP.UTF-8",
                   "XDG_CONFIG_HOME": os.path.join(workdir, "config"),
                   "XDG_DATA_HOME": os.path.join(workdir, "data"),
-                  "SDL_AUDIODRIVER": "dummy"})
+                  "SDL_AUDIODRIVER": "dummy",
+                  "VEXLORA_UI_DUMP": os.path.join(workdir, "ui_dump.json"),
+                  "VEXLORA_UI_DUMP_MS": str(DUMP_MS)})
         e.update(env or {})
+        self.dump = e["VEXLORA_UI_DUMP"]
+        # A dump left by an earlier run in the same folder is not this run's.
+        if os.path.exists(self.dump):
+            os.remove(self.dump)
         self.log = open(os.path.join(workdir, "vexlora.log"), "w")
         # rom None: started without a game.
         self.proc = subprocess.Popen([exe, *([rom] if rom else []), *extra], env=e, cwd=workdir, stdout=self.log,
@@ -66,15 +80,71 @@ class Program:
                 if attempt == 9:
                     raise
                 time.sleep(0.5)
+        self.focus()
+
+    def ui(self, after=None, seconds=10.0):
+        """The window dump begun at or after the time after (time.time(); now when None): the
+        program's state once this call was made. None when no such dump comes within seconds (the
+        program has ended, or hangs)."""
+        after = time.time() if after is None else after
+        deadline = max(after, time.time()) + seconds
+        seen = None
+        while True:
+            try:
+                st = os.stat(self.dump)
+                if (st.st_ino, st.st_mtime_ns) != seen:
+                    with open(self.dump, encoding="utf-8") as f:
+                        data = json.load(f)
+                    seen = (st.st_ino, st.st_mtime_ns)
+                    if data.get("time", 0) >= after * 1000:
+                        return data
+            except (OSError, ValueError):
+                pass
+            if time.time() > deadline or self.proc.poll() is not None:
+                return None
+            time.sleep(0.01)
+
+    def wait_ui(self, test, seconds=10.0):
+        """Dumps, each begun after the one before, until test(dump) holds or the time is up: the
+        last dump (None when none came)."""
+        deadline = time.time() + seconds
+        data = self.ui()
+        while data is not None and not test(data) and time.time() < deadline:
+            data = self.ui(data["time"] / 1000.0 + 0.001)
+        return data
+
+    def windows(self, settle=0.0):
+        """The visible windows from a dump begun settle seconds or more after this call."""
+        data = self.ui(time.time() + settle)
+        return data["windows"] if data else []
+
+    def wait_window(self, cls, seconds=10.0):
+        """The visible windows of that class, once there is one (or none after the time)."""
+        data = self.wait_ui(lambda d: any(w["class"] == cls for w in d["windows"]), seconds)
+        return [w for w in data["windows"] if w["class"] == cls] if data else []
+
+    def main_window(self):
+        for w in self.windows():
+            if w["class"] == "MainWindow":
+                return w
+        return None
+
+    def main_active(self, data):
+        """The main window active, or a modal window that holds the activation instead."""
+        return any(w.get("active") and (w["class"] == "MainWindow" or w["modal"]) for w in data["windows"])
+
+    def focus(self):
+        """The main window given the keyboard focus, and taken by the program as its active
+        window (a key typed before that reaches no shortcut)."""
         run("xdotool", "windowfocus", "--sync", self.window)
-        time.sleep(0.5)
+        self.wait_ui(self.main_active, 5.0)
 
     def keys(self, *names):
         """Keys typed to the focused window as a keyboard does (XTEST). With --window, xdotool
         chooses per event between XTEST and a sent event by where the focus is at that moment:
         a press and a release split between the two (the focus moving while the window changes)
         leave the key down in the server, which repeats it, so a later press reads as a repeat."""
-        run("xdotool", "windowfocus", "--sync", self.window)
+        self.focus()
         run("xdotool", "key", *names)
 
     def origin(self):
@@ -100,6 +170,38 @@ class Program:
         return rc
 
 
+def visible_windows():
+    """The X ids of the windows on the screen (mapped and viewable)."""
+    try:
+        return set(run("xdotool", "search", "--onlyvisible", "--class", ".").split())
+    except subprocess.CalledProcessError:
+        return set()
+
+
+def wait_for_window_manager(manager, seconds=10.0):
+    """Until the window manager started as manager says on the root window that it runs."""
+    deadline = time.time() + seconds
+    while manager.poll() is None and time.time() < deadline and "window id" not in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout:
+        time.sleep(0.05)
+
+
+def file_dialog(p, seconds=10.0):
+    """The X id of the file chooser the program opens, once it is on the screen and active (keys
+    typed before that reach the main window), or None."""
+    chooser = lambda d: [w["id"] for w in d["windows"] if w["class"] == "QFileDialog"]
+    data = p.wait_ui(chooser, seconds)
+    if not data or not chooser(data):
+        return None
+    at = chooser(data)[0]
+    deadline = time.time() + 5
+    while at not in visible_windows() and time.time() < deadline:
+        time.sleep(0.05)
+    run("xdotool", "windowfocus", "--sync", at)
+    p.wait_ui(lambda d: any(w["id"] == at and w.get("active") for w in d["windows"]), 5.0)
+    return at
+
+
 def wait_for(p, name, test, seconds=10.0):
     """Screenshots until test(image) holds (a loaded machine may be slow); the last image. A
     window that is not mapped for a moment (leaving full screen unmaps and maps it again) cannot
@@ -114,34 +216,38 @@ def wait_for(p, name, test, seconds=10.0):
                 if image is None:
                     raise
                 return image
-            time.sleep(0.3)
+            time.sleep(0.1)
             continue
         if test(image) or time.time() > deadline:
             return image
-        time.sleep(0.3)
+        time.sleep(0.1)
+
+
+# Per colour: the first and the last whole pixel of it in a row, found by the regular expression
+# engine three bytes at a time (a match across two pixels is none).
+_finders = {}
+
+
+def _finder(colour):
+    if colour not in _finders:
+        target = re.escape(bytes(colour))
+        _finders[colour] = (re.compile(b"(?s)(?:...)*?" + target), re.compile(b"(?s)(?:...)*" + target))
+    return _finders[colour]
 
 
 def box(image, colour):
     """Bounding box (left, top, right, bottom) of the pixels of one colour; None when absent."""
     xs, ys = [], []
-    w = image.width
+    stride = image.width * 3
     rgb = image.rgb
-    target = bytes(colour)
+    first_of, last_of = _finder(tuple(colour))
     for y in range(0, image.height):
-        row = rgb[y * w * 3:(y + 1) * w * 3]
-        first = -1
-        for x in range(0, w):
-            if row[x * 3:x * 3 + 3] == target:
-                first = x
-                break
-        if first < 0:
+        start = y * stride
+        first = first_of.match(rgb, start, start + stride)
+        if first is None:
             continue
-        last = first
-        for x in range(w - 1, first, -1):
-            if row[x * 3:x * 3 + 3] == target:
-                last = x
-                break
-        xs += [first, last]
+        last = last_of.match(rgb, start, start + stride)
+        xs += [(first.end() - start) // 3 - 1, (last.end() - start) // 3 - 1]
         ys.append(y)
     if not xs:
         return None
@@ -234,7 +340,7 @@ def samples(path, header):
     return s[0::2]
 
 
-def tone(left, what):
+def tone(left, what=None):
     """Frequency and level of the tone over the 100 ms windows without a gap (a loaded machine
     may starve the output now and then; a gap is no tone)."""
     first = next((i for i, v in enumerate(left) if v != 0), None)
@@ -256,7 +362,8 @@ def tone(left, what):
     if len(freqs) < 10:
         return None
     f, lv = sum(freqs) / len(freqs), sum(levels) / len(levels)
-    print("     %s: %.1f Hz, level %.1f over %d windows" % (what, f, lv, len(freqs)))
+    if what:
+        print("     %s: %.1f Hz, level %.1f over %d windows" % (what, f, lv, len(freqs)))
     return f, lv
 
 
@@ -266,7 +373,13 @@ def sound_case(exe, rom, out):
     os.makedirs(work, exist_ok=True)
     p = Program(exe, rom, work, "[Sound]\nSynchMode=1\n", extra=("--wav", wav),
                 env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw})
-    time.sleep(4.0)
+    # Until both hold a second of sound without gaps (a loaded machine starves the output now
+    # and then: it takes longer then).
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        time.sleep(0.5)
+        if os.path.exists(raw) and os.path.exists(wav) and tone(samples(raw, 0)) and tone(samples(wav, 44)):
+            break
     rc = p.quit()
     check(rc == 0, "sound: quits with 0 (got %s)" % rc)
     # The WAV was finished by the shut-down: its sizes match its samples.

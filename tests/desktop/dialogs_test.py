@@ -17,6 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_test as dt  # noqa: E402
+import language_test as lt  # noqa: E402
 
 
 def ini_text(work):
@@ -26,7 +27,7 @@ def ini_text(work):
 def wait_until(test, seconds=10.0):
     deadline = time.time() + seconds
     while not test() and time.time() < deadline:
-        time.sleep(0.3)
+        time.sleep(0.05)
     return test()
 
 
@@ -36,6 +37,56 @@ def dialog_window(title):
                        text=True)
     ids = r.stdout.split()
     return ids[0] if ids else None
+
+
+def dialog_shown(p, title, seconds=10.0):
+    """The id of the dialog of that title once the program shows it, has it on the screen and
+    takes it as its active window (keys typed before that may reach the main window); None when
+    it does not open."""
+    data = p.wait_ui(lambda d: any(w["title"] == title for w in d["windows"]), seconds)
+    ids = [w["id"] for w in data["windows"] if w["title"] == title] if data else []
+    if not ids:
+        return None
+    deadline = time.time() + 5
+    while dialog_window(title) is None and time.time() < deadline:
+        time.sleep(0.05)
+    dt.run("xdotool", "windowfocus", "--sync", ids[0])
+    p.wait_ui(lambda d: any(w["id"] == ids[0] and w.get("active") for w in d["windows"]), 5.0)
+    return ids[0]
+
+
+def settings_menu_keys(p, keys):
+    """The settings menu (Alt+C) opened and keys typed in it (Right steps along the menu bar); a
+    last key that is the mnemonic of one item alone chooses it, one that several items share
+    moves to the first of them, and Return takes it then."""
+    menus = p.main_window()["menus"]
+    at = [k for k, m in enumerate(menus) if lt.mnemonic(m["text"]) == "c"][0] + keys.count("Right")
+    items = [i for i in menus[at]["items"] if not i["separator"] and i["visible"]]
+    matching = [i for i in items if lt.mnemonic(i["text"]) == keys[-1].lower()]
+    lt.press(p, ["alt+c", *keys])
+    if len(matching) != 1 or "items" in matching[0]:
+        dt.run("xdotool", "key", "Return")
+
+
+def answer_reset(p, title, answer):
+    """OK pressed in the dialog of that title: the question whether to reset the game (asked
+    while the dialog is still open) answered with answer (alt+y, alt+n) when it comes; true once
+    the dialog has closed and what its closing does is done (settled())."""
+    titles = lambda d: [w["title"] for w in d["windows"]]
+    data = p.wait_ui(lambda d: title not in titles(d) or "VexLora" in titles(d))
+    if data and "VexLora" in titles(data):
+        question = [w["id"] for w in data["windows"] if w["title"] == "VexLora"][0]
+        dt.run("xdotool", "windowfocus", "--sync", question)
+        p.wait_ui(lambda d: any(w["id"] == question and w.get("active") for w in d["windows"]), 5.0)
+        dt.run("xdotool", "key", answer)
+        data = p.wait_ui(lambda d: title not in titles(d), 5.0)
+    return bool(data) and title not in titles(data) and settled(p)
+
+
+def settled(p):
+    """After a dump without the dialog: one more, begun once the dialog's caller has run on (a
+    dump made as the dialog closed may come before the settings are applied and written)."""
+    return p.ui() is not None
 
 
 def window_shot(work, name, window):
@@ -57,26 +108,15 @@ def controller_case(exe, rom, out):
         full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (256, 192)
         dt.wait_for(p, "before", lambda im: full(dt.box(im, dt.RED)))
         # Settings menu (Alt+C), two menus to the right is the controller menu, its item by C.
-        p.keys("alt+c")
-        time.sleep(0.5)
-        dt.run("xdotool", "key", "Right")
-        time.sleep(0.3)
-        dt.run("xdotool", "key", "Right")
-        time.sleep(0.3)
-        dt.run("xdotool", "key", "c")
-        found = wait_until(lambda: dialog_window("コントローラ設定") is not None)
-        dt.check(found, "controller: the dialog opens from the menu")
-        if not found:
+        settings_menu_keys(p, ("Right", "Right", "c"))
+        dialog = dialog_shown(p, "コントローラ設定")
+        dt.check(dialog is not None, "controller: the dialog opens from the menu")
+        if dialog is None:
             return
-        dialog = dialog_window("コントローラ設定")
-        dt.run("xdotool", "windowfocus", "--sync", dialog)
-        time.sleep(0.3)
         # The first control has the focus; each key chosen moves on: Up, Left, Down, Right keep
         # their arrows, then A takes K.
-        for key in ("Up", "Left", "Down", "Right", "k"):
-            dt.run("xdotool", "key", key)
-            time.sleep(0.2)
-        time.sleep(0.3)
+        dt.run("xdotool", "key", "--delay", "100", "Up", "Left", "Down", "Right", "k")
+        time.sleep(0.2)  # the picture of the choices (the checks read the ini file)
         window_shot(work, "dialog", dialog)
         dt.run("xdotool", "key", "alt+o")
         dt.check(wait_until(lambda: dialog_window("コントローラ設定") is None), "controller: OK closes the dialog")
@@ -89,7 +129,8 @@ def controller_case(exe, rom, out):
         dt.run("xdotool", "keyup", "k")
         dt.check(full(dt.box(image, dt.GREEN)), "controller: holding K now presses A (upper screen green)")
         dt.run("xdotool", "keydown", "x")
-        time.sleep(1.0)
+        # Long enough for frames of the game to see the key held (A was green within frames).
+        time.sleep(0.5)
         image = p.shot("held_x")
         dt.run("xdotool", "keyup", "x")
         dt.check(full(dt.box(image, dt.RED)), "controller: holding X no longer presses A")
@@ -112,18 +153,8 @@ def controller_case(exe, rom, out):
 def open_from_settings_menu(p, item_key, title):
     """The settings menu (Alt+C) and one of its items by its key (a key two items share moves to
     the first, and Return takes it); the dialog's window id."""
-    p.keys("alt+c")
-    time.sleep(0.5)
-    dt.run("xdotool", "key", item_key)
-    time.sleep(0.3)
-    if dialog_window(title) is None:
-        dt.run("xdotool", "key", "Return")
-    if not wait_until(lambda: dialog_window(title) is not None):
-        return None
-    dialog = dialog_window(title)
-    dt.run("xdotool", "windowfocus", "--sync", dialog)
-    time.sleep(1.0)
-    return dialog
+    settings_menu_keys(p, (item_key,))
+    return dialog_shown(p, title)
 
 
 def emulation_case(exe, rom, out):
@@ -139,9 +170,7 @@ def emulation_case(exe, rom, out):
         if dialog is None:
             return
         # The focus starts on the first box; the recompiler's box is the third, its size next.
-        for key in ("Tab", "Tab", "space", "Tab", "ctrl+a"):
-            dt.run("xdotool", "key", key)
-            time.sleep(0.2)
+        dt.run("xdotool", "key", "--delay", "50", "Tab", "Tab", "space", "Tab", "ctrl+a")
         dt.run("xdotool", "type", "500")
         dt.run("xdotool", "key", "Return")
         refused = wait_until(lambda: dialog_window("VexLora") is not None)
@@ -153,18 +182,18 @@ def emulation_case(exe, rom, out):
         dt.run("xdotool", "key", "Return")  # the message's OK
         dt.check(wait_until(lambda: dialog_window("VexLora") is None) and dialog_window("エミュレーション設定"),
                  "emulation: the dialog stays open after the message")
-        dt.run("xdotool", "windowfocus", "--sync", dialog_window("エミュレーション設定"))
-        time.sleep(0.3)
+        dialog = dialog_shown(p, "エミュレーション設定")
         dt.run("xdotool", "key", "ctrl+a")
         dt.run("xdotool", "type", "50")
-        time.sleep(0.3)
-        window_shot(work, "corrected", dialog_window("エミュレーション設定"))
+        time.sleep(0.2)  # the picture of the corrected size
+        window_shot(work, "corrected", dialog)
         dt.run("xdotool", "key", "alt+o")
         # With a game open the change asks for a reset first.
         asked = wait_until(lambda: dialog_window("VexLora") is not None)
         dt.check(asked, "emulation: OK asks whether to reset the game")
         if asked:
             dt.run("xdotool", "windowfocus", "--sync", dialog_window("VexLora"))
+            p.wait_ui(lambda d: any(w["title"] == "VexLora" and w.get("active") for w in d["windows"]), 5.0)
             dt.run("xdotool", "key", "alt+y")
         dt.check(wait_until(lambda: dialog_window("エミュレーション設定") is None), "emulation: OK takes 50")
         dt.check(wait_until(lambda: "\nJitSize=50" in ini_text(work) and "\nCPUmode=1" in ini_text(work)),
@@ -190,7 +219,7 @@ def firmware_case(exe, rom, out):
         if dialog is None:
             return
         dt.run("xdotool", "type", "Rin")
-        time.sleep(0.3)
+        time.sleep(0.2)  # the picture of the name typed
         window_shot(work, "dialog", dialog)
         dt.run("xdotool", "key", "alt+o")
         dt.check(wait_until(lambda: "\nnickName=Rin" in ini_text(work)), "firmware: the ini file holds nickName=Rin")
@@ -241,23 +270,15 @@ def unchanged(exe, rom, out, part, dialogs):
     work = os.path.join(out, part)
     p = dt.Program(exe, rom, work, UNCHANGED_INI)
     try:
-        time.sleep(2.0)
+        full = lambda b: b is not None and (b[2] - b[0], b[3] - b[1]) == (256, 192)
+        dt.wait_for(p, "running", lambda im: full(dt.box(im, dt.RED)))
+
         def open_dialog(keys, title):
-            p.keys("alt+c")
-            time.sleep(0.5)
-            for key in keys:
-                dt.run("xdotool", "key", key)
-                time.sleep(0.3)
-            if dialog_window(title) is None:
-                dt.run("xdotool", "key", "Return")
-            opened = wait_until(lambda: dialog_window(title) is not None)
-            dt.check(opened, "unchanged: %s opens from the menu" % title)
-            if not opened:
-                dt.run("xdotool", "key", "Escape")
-                return None
-            dialog = dialog_window(title)
-            dt.run("xdotool", "windowfocus", "--sync", dialog)
-            time.sleep(0.8)
+            settings_menu_keys(p, keys)
+            dialog = dialog_shown(p, title)
+            dt.check(dialog is not None, "unchanged: %s opens from the menu" % title)
+            if dialog is None:
+                lt.leave_menus(p)
             return dialog
 
         for keys, title in dialogs:
@@ -268,13 +289,9 @@ def unchanged(exe, rom, out, part, dialogs):
                 continue
             window_shot(work, "dialog_%d" % SETTINGS_DIALOGS.index((keys, title)), dialog)
             dt.run("xdotool", "key", "alt+o")
-            # The emulation settings ask whether to reset the game: no.
-            if wait_until(lambda: dialog_window("VexLora") is not None, 1.5):
-                dt.run("xdotool", "windowfocus", "--sync", dialog_window("VexLora"))
-                dt.run("xdotool", "key", "alt+n")
-            closed = wait_until(lambda: dialog_window(title) is None, 5.0)
+            # The emulation and Wi-Fi settings ask whether to reset the game: no.
+            closed = answer_reset(p, title, "alt+n")
             dt.check(closed, "unchanged: %s closes with OK" % title)
-            time.sleep(0.5)
             held, now = ini_values(before), ini_values(ini_text(work))
             changed = ["[%s] %s=%s, now %s" % (k[0], k[1], v, now.get(k)) for k, v in held.items() if now.get(k) != v]
             dt.check(not changed, "unchanged: OK in %s keeps the ini file's values %s" % (title, changed))
@@ -288,8 +305,9 @@ def unchanged(exe, rom, out, part, dialogs):
             if dialog is None:
                 continue
             dt.run("xdotool", "key", "Escape")
-            dt.check(wait_until(lambda: dialog_window(title) is None, 5.0), "unchanged: %s closes with Cancel" % title)
-            time.sleep(0.5)
+            gone = p.wait_ui(lambda d: all(w["title"] != title for w in d["windows"]), 5.0)
+            dt.check(bool(gone) and all(w["title"] != title for w in gone["windows"]) and settled(p),
+                     "unchanged: %s closes with Cancel" % title)
             dt.check(ini_text(work) == before, "unchanged: Cancel in %s leaves the ini file as it was" % title)
     finally:
         rc = p.quit()

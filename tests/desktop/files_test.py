@@ -106,15 +106,14 @@ def screenshot_case(exe, rom, out):
         f.write("not a folder")
     p = dt.Program(exe, rom, work, "[PathSettings]\nScreenshots=%s/shots/\n" % blocker)
     try:
-        time.sleep(1.0)
-        dt.run("xdotool", "windowfocus", "--sync", p.window)
+        p.focus()
         dt.run("xdotool", "keydown", "ctrl", "keydown", "F12")
         time.sleep(0.3)
         dt.run("xdotool", "keyup", "F12", "keyup", "ctrl")
         said = lambda: "Cannot write the screenshot" in open(os.path.join(work, "vexlora.log")).read()  # noqa: E731
         deadline = time.time() + 10
         while not said() and time.time() < deadline:
-            time.sleep(0.3)
+            time.sleep(0.05)
         dt.check(said(), "screenshot: a screenshot that cannot be written is said")
         notice = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^VexLora$"], capture_output=True,
                                 text=True).stdout.split()

@@ -14,7 +14,6 @@ test reads it after each step.
   them; the Language menu writes the setting and the next start reads it.
 
 usage: language_test.py VEXLORA DESKTOP_ROM OUTDIR"""
-import json
 import os
 import re
 import subprocess
@@ -36,37 +35,8 @@ WIDE = "[Video]\nLCDsLayout=1\nWindow Size=2\n"
 
 class Program(dt.Program):
     def __init__(self, exe, rom, work, ini, env):
-        self.dump = os.path.join(work, "dump.json")
         os.makedirs(work, exist_ok=True)
-        if os.path.exists(self.dump):
-            os.remove(self.dump)
-        super().__init__(exe, rom, work, ini, env=dict(env, VEXLORA_UI_DUMP=self.dump))
-
-    def windows(self, settle=0.4):
-        """The visible windows from a dump written after this call."""
-        time.sleep(settle)
-        deadline = time.time() + 10
-        while time.time() < deadline:
-            try:
-                with open(self.dump, encoding="utf-8") as f:
-                    return json.load(f)["windows"]
-            except (OSError, ValueError, KeyError):
-                time.sleep(0.2)
-        return []
-
-    def wait_window(self, cls, seconds=10.0):
-        """The visible windows of that class, once there is one (or none after the time)."""
-        deadline = time.time() + seconds
-        while True:
-            found = [w for w in self.windows(0.3) if w["class"] == cls]
-            if found or time.time() > deadline:
-                return found
-
-    def main_window(self):
-        for w in self.windows():
-            if w["class"] == "MainWindow":
-                return w
-        return None
+        super().__init__(exe, rom, work, ini, env=dict(env, VEXLORA_UI_DUMP=os.path.join(work, "dump.json")))
 
 
 def env_for(lang, **more):
@@ -162,14 +132,13 @@ def find_path(menus, names):
 
 
 def press(p, keys):
-    """Keys typed to the main window: the first opens a menu, the rest follow at a typist's pace."""
-    dt.run("xdotool", "windowfocus", "--sync", p.window)
-    time.sleep(0.3)
+    """Keys typed to the main window: the first opens a menu, the rest follow once it is open,
+    at a typist's pace (the menus take them in order from there)."""
+    p.focus()
     dt.run("xdotool", "key", keys[0])
-    time.sleep(0.4)
+    p.wait_ui(lambda d: d["popups"], 5.0)
     if keys[1:]:
-        dt.run("xdotool", "key", "--delay", "80", *keys[1:])
-    time.sleep(0.2)
+        dt.run("xdotool", "key", "--delay", "20", *keys[1:])
 
 
 def window_shot(work, name, window):
@@ -179,7 +148,7 @@ def window_shot(work, name, window):
     path = os.path.join(work, name + ".xwd")
     deadline = time.time() + 5
     while True:
-        time.sleep(0.4)
+        time.sleep(0.1)
         with open(path, "wb") as f:
             if subprocess.run(["xwd", "-id", window["id"], "-silent"], stdout=f).returncode != 0:
                 return False
@@ -198,20 +167,51 @@ def click(x, y):
 
 def close_dialogs(p):
     """Modal windows (dialogs, message boxes, file choosers) closed as a person does: Cancel,
-    Close or OK clicked (Escape would clear a binding in the key dialogs)."""
+    Close or OK clicked (Escape would clear a binding in the key dialogs), each once it is on the
+    screen, and gone before the next is looked for (a second click would land on what lies
+    beneath it)."""
     for _ in range(4):
-        modal = [w for w in p.windows(0.3) if w["modal"] or w["class"] == "QFileDialog"]
+        modal = [w for w in p.windows() if w["modal"] or w["class"] == "QFileDialog"]
         if not modal:
             return True
         w = modal[-1]
+        # Shown by the program but not mapped yet: a click there would reach the window below.
+        deadline = time.time() + 5
+        while w["id"] not in sm.visible_windows() and time.time() < deadline:
+            time.sleep(0.05)
         for want in ("Cancel", "Close", "OK", "キャンセル", "閉じる"):
             b = [b for b in w["buttons"] if plain(b["text"]) == want]
             if b:
-                click(b[0]["x"], b[0]["y"])
+                dt.run("xdotool", "mousemove", str(b[0]["x"]), str(b[0]["y"]), "click", "1")
                 break
         else:
             dt.run("xdotool", "key", "Escape")
+        p.wait_ui(lambda d: all(x["id"] != w["id"] for x in d["windows"]), 5.0)
     return False
+
+
+def open_popup(p, keys, title):
+    """The menu of that title opened by keys typed to the main window: its X id once it is on
+    the screen, or None."""
+    p.focus()
+    dt.run("xdotool", "key", "--delay", "20", *keys)
+    data = p.wait_ui(lambda d: d["popups"] and d["popups"][-1]["title"] == title, 5.0)
+    if not data or not data["popups"] or data["popups"][-1]["title"] != title:
+        return None
+    popup = data["popups"][-1]["id"]
+    deadline = time.time() + 5
+    while popup not in sm.visible_windows():
+        if time.time() > deadline:
+            return None
+        time.sleep(0.05)
+    return popup
+
+
+def leave_menus(p):
+    """The open menu closed, then the menu bar left (it keeps the keys while it is walked)."""
+    dt.run("xdotool", "key", "Escape")
+    p.wait_ui(lambda d: not d["popups"], 5.0)
+    dt.run("xdotool", "key", "Escape")
 
 
 def popup_shots(p, work, prefix):
@@ -219,24 +219,11 @@ def popup_shots(p, work, prefix):
     menus = p.main_window()["menus"]
     shots = 0
     for k, m in enumerate(menus):
-        dt.run("xdotool", "windowfocus", "--sync", p.window)
-        time.sleep(0.3)
-        before = sm.visible_windows()
-        for key in menu_keys(menus, k) or []:
-            dt.run("xdotool", "key", key)
-            time.sleep(0.3)
-        deadline = time.time() + 5
-        popup = None
-        while popup is None and time.time() < deadline:
-            new = sm.visible_windows() - before
-            popup = sorted(new)[-1] if new else None
-            time.sleep(0.2)
+        keys = menu_keys(menus, k)
+        popup = open_popup(p, keys, m["text"]) if keys else None
         if popup is not None and sm.shot_of_popup(work, "%s_%d" % (prefix, k), popup):
             shots += 1
-        dt.run("xdotool", "key", "Escape")
-        time.sleep(0.2)
-        dt.run("xdotool", "key", "Escape")
-        time.sleep(0.3)
+        leave_menus(p)
     return shots, len(menus)
 
 
@@ -319,20 +306,23 @@ def english_windows(exe, rom, out, part, openers):
             dt.check(keys is not None, "english: the menus hold the item " + name)
             if keys is None:
                 continue
-            before = {w["id"] for w in p.windows(0)}
+            before = {w["id"] for w in p.windows()}
             press(p, keys)
-            new = []
-            deadline = time.time() + 10
-            while not new and time.time() < deadline:
-                new = [w for w in p.windows(0.3) if w["id"] not in before]
+            data = p.wait_ui(lambda d: any(w["id"] not in before for w in d["windows"]))
+            new = [w for w in data["windows"] if w["id"] not in before] if data else []
             dt.check(bool(new), "english: %s opens a window" % name)
             for w in new:
                 texts = window_texts(w)
                 if w["class"] == "HotkeyDialog":
-                    # Every page of hotkeys: the page list has the focus, Down turns the page.
+                    # Every page of hotkeys: the page list has the focus, Down turns the page (the
+                    # page's texts read once they have changed; the last Down may find no page).
+                    page = w["texts"]
                     for _ in range(6):
                         dt.run("xdotool", "key", "Down")
-                        texts += [t for x in p.windows() if x["id"] == w["id"] for t in x["texts"]]
+                        shown = lambda d: [t for x in d["windows"] if x["id"] == w["id"] for t in x["texts"]]
+                        data = p.wait_ui(lambda d: shown(d) != page, 2.0)
+                        page = shown(data) if data else []
+                        texts += page
                 left = japanese_left(texts)
                 dt.check(not left, "english: %s: the window %r reads English (Japanese left: %s)" %
                          (name, w["title"], left))

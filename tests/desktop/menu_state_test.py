@@ -16,6 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_test as dt  # noqa: E402
+import language_test as lt  # noqa: E402
 
 AUTO_SKIP = "自動スキップ最小化(&A)"
 RATIOS = ["1.0 : 1.0", "1.1 : 0.9", "1.2 : 0.8", "1.3 : 0.7", "1.4 : 0.6", "1.5 : 0.5"]
@@ -39,7 +40,7 @@ def dump(path, ready, seconds=10.0):
                 return found
         except (OSError, ValueError, KeyError):
             pass
-        time.sleep(0.25)
+        time.sleep(0.05)
     return found
 
 
@@ -57,8 +58,9 @@ def menu_case(exe, rom, out, name, ini, extra, lang, expect):
                 dt.check(found[text]["enabled"] == enabled,
                          "%s: %r %s" % (name, text, "usable" if enabled else "greyed"))
         # The File menu open, to look at.
-        p.keys("alt+f")
-        time.sleep(1.0)
+        menus = p.main_window()["menus"]
+        lt.open_popup(p, ["alt+f"], menus[0]["text"])
+        time.sleep(0.2)  # the picture of the menu painted
         dt.root_shot(work, "file_menu")
         p.keys("Escape")
     finally:
@@ -79,9 +81,9 @@ def hotkey_case(exe, rom, out):
         for t in shown:
             dt.check(t in after and after[t]["checked"], "hotkeys: %r turned on by its key" % t)
         p.keys("period")
-        time.sleep(1.0)
-        dt.root_shot(work, "frame_counter_off")
         again = dump(path, lambda f: shown[0] in f and not f[shown[0]]["checked"])
+        time.sleep(0.2)  # a frame drawn without the counter
+        dt.root_shot(work, "frame_counter_off")
         dt.check(shown[0] in again and not again[shown[0]]["checked"], "hotkeys: '.' again turns the counter off")
     finally:
         dt.check(p.quit() == 0, "hotkeys: quits with 0")
@@ -117,10 +119,10 @@ def slot_case(exe, rom, out, lang):
                 break
         dt.check(has5(found), "slots %s: slot 5 saved by Shift+F5 shows today's date" % lang)
         # The File menu's save submenu open, to look at.
-        p.keys("alt+f")
-        time.sleep(0.5)
+        lt.press(p, ["alt+f"])
         p.keys(*(["Down"] * 9), "Right")
-        time.sleep(1.0)
+        p.wait_ui(lambda d: len(d["popups"]) == 2, 5.0)
+        time.sleep(0.3)  # the picture of the menus painted
         dt.root_shot(work, "save_slots")
         p.keys("Escape", "Escape")
     finally:

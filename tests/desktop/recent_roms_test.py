@@ -38,7 +38,7 @@ def wait_title(p, part, seconds=10.0):
     while time.time() < deadline:
         if part in dt.run("xdotool", "getwindowname", p.window):
             return True
-        time.sleep(0.3)
+        time.sleep(0.05)
     return False
 
 
@@ -69,7 +69,13 @@ def recent_case(exe, rom, out, lang, last_visit):
         if buttons:
             b = buttons[0]
             dt.run("xdotool", "mousemove", str(b["x"] + 12), str(b["y"]), "click", "1")
-            time.sleep(1.0)
+            opened = p.wait_ui(lambda d: d["popups"], 5.0)
+            dt.check(bool(opened and opened["popups"]), "%s: the arrow opens the list" % lang)
+            popup = opened["popups"][-1]["id"] if opened and opened["popups"] else None
+            deadline = time.time() + 5
+            while popup and popup not in dt.visible_windows() and time.time() < deadline:
+                time.sleep(0.05)
+            time.sleep(0.2)  # the picture of the list painted
             dt.root_shot(work, "toolbar_recent")
             dt.run("xdotool", "key", "Down", "Return")
             dt.check(wait_title(p, "other.nds"), "%s: the arrow's first entry opens the game" % lang)
@@ -77,15 +83,17 @@ def recent_case(exe, rom, out, lang, last_visit):
         p.keys("ctrl+o")
         # Typed only once the dialog is there and has the focus: under load it takes seconds,
         # and keys typed before it reach the main window's hotkeys.
-        dialogs = []
-        deadline = time.time() + 15
-        while time.time() < deadline and not dialogs:
-            time.sleep(0.3)
-            dialogs = [w for w in dump(path) if w["class"] == "QFileDialog"]
+        chooser = lambda d: [w for w in d["windows"] if w["class"] == "QFileDialog"]
+        data = p.wait_ui(chooser, 15.0)
+        dialogs = chooser(data) if data else []
         dt.check(len(dialogs) == 1, "%s: Ctrl+O opens the open dialog" % lang)
         if dialogs:
-            dt.run("xdotool", "windowfocus", "--sync", dialogs[0]["id"])
-            time.sleep(0.5)
+            at = dialogs[0]["id"]
+            deadline = time.time() + 5
+            while at not in dt.visible_windows() and time.time() < deadline:
+                time.sleep(0.05)
+            dt.run("xdotool", "windowfocus", "--sync", at)
+            p.wait_ui(lambda d: any(w["id"] == at and w.get("active") for w in d["windows"]), 5.0)
         dt.run("xdotool", "key", "ctrl+a")
         dt.run("xdotool", "type", "--delay", "20", rom)
         dt.run("xdotool", "key", "Return")

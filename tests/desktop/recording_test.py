@@ -27,7 +27,7 @@ def texts(path):
 def wait_file(path, seconds=10.0):
     deadline = time.time() + seconds
     while not os.path.exists(path) and time.time() < deadline:
-        time.sleep(0.2)
+        time.sleep(0.05)
     return os.path.exists(path)
 
 
@@ -43,38 +43,37 @@ def recording_case(exe, rom, out, lang, started):
         dt.wait_for(p, "start", lambda im: dt.box(im, dt.BLUE) is not None)
         # AVI: the proposed name taken as it stands.
         p.keys("j")
-        time.sleep(2.0)
+        dt.check(dt.file_dialog(p) is not None, "%s: the AVI hotkey opens its dialog" % lang)
+        time.sleep(0.2)  # the picture of the dialog painted
         dt.root_shot(work, "avi_dialog")
         dt.run("xdotool", "key", "Return")
         proposed = os.path.join(first, "desktop_clip.avi")
         dt.check(wait_file(proposed), "%s: the AVI dialog proposes %s" % (lang, proposed))
         deadline = time.time() + 10
         while started not in texts(dump) and time.time() < deadline:
-            time.sleep(0.25)
+            time.sleep(0.05)
         dt.check(started in texts(dump), "%s: %r in the message line" % (lang, started))
-        time.sleep(1.0)
+        time.sleep(0.5)  # a few frames recorded
         p.keys("j")  # stops it
-        time.sleep(1.0)
         # WAV: proposed in the same folder; a name typed with another folder.
         p.keys("k")
-        time.sleep(2.0)
+        dt.check(dt.file_dialog(p) is not None, "%s: the WAV hotkey opens its dialog" % lang)
+        time.sleep(0.2)  # the picture of the dialog painted
         dt.root_shot(work, "wav_dialog")
         typed = os.path.join(other, "sound.wav")
         dt.run("xdotool", "key", "ctrl+a")
         dt.run("xdotool", "type", "--delay", "20", typed)
         dt.run("xdotool", "key", "Return")
         dt.check(wait_file(typed), "%s: the WAV file typed is recorded" % lang)
-        time.sleep(0.5)
+        time.sleep(0.5)  # a moment of sound recorded
         p.keys("k")
-        time.sleep(1.0)
         # The next AVI is proposed in the folder of the WAV file.
         p.keys("j")
-        time.sleep(2.0)
+        dt.check(dt.file_dialog(p) is not None, "%s: the AVI hotkey opens its dialog again" % lang)
         dt.run("xdotool", "key", "Return")
         again = os.path.join(other, "desktop_clip.avi")
         dt.check(wait_file(again), "%s: the next AVI is proposed in the folder last used (%s)" % (lang, again))
         p.keys("j")
-        time.sleep(1.0)
     finally:
         dt.check(p.quit() == 0, "%s: quits with 0" % lang)
     saved = open(os.path.join(work, "config", "vexlora", "vexlora.ini")).read()

@@ -9,7 +9,6 @@ import os
 import struct
 import subprocess
 import sys
-import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -81,7 +80,6 @@ def main():
     print("runner's colours:", sorted(tuple(c) for c in colours(expected)))
     p = dt.Program(exe, game, os.path.join(out, "window"), "[Video]\nWindow Size=1\n")
     try:
-        time.sleep(2.0)
         image = dt.wait_for(p, "window", lambda im: find(im, expected) is not None, 15)
         top = find(image, expected)
         if top is None:

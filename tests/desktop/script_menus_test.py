@@ -67,11 +67,7 @@ end
 """
 
 
-def visible_windows():
-    try:
-        return set(dt.run("xdotool", "search", "--onlyvisible", "--class", ".").split())
-    except subprocess.CalledProcessError:
-        return set()
+visible_windows = dt.visible_windows
 
 
 def geometry(window):
@@ -146,7 +142,9 @@ def menu_case(exe, rom, out):
         f.write(SCRIPT % clicks)
     p = dt.Program(exe, rom, work, "[Video]\nLCDsLayout=1\nWindow Size=2\n[Hotkeys]\nNewLuaScript=120\n")
     try:
-        first = p.shot("game")
+        # The game's first frames drawn (the window shows black before them).
+        first = dt.wait_for(p, "game", lambda im: dt.box(im, (0, 0, 255)) is not None and
+                            dt.box(im, (0, 0, 255))[2] - dt.box(im, (0, 0, 255))[0] == 512)
         upper = dt.box(first, (0, 0, 255))
         dt.check(upper is not None and upper[2] - upper[0] == 512, "menu: the game shows at twice the size")
         if upper is None:

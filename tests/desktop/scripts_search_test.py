@@ -16,6 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_test as dt  # noqa: E402
+import language_test as lt  # noqa: E402
 
 GREEN = (0, 255, 0)
 SCRIPT = """-- Notes each start in a file, draws a green box on the lower screen every frame and reports
@@ -49,7 +50,7 @@ def window_named(pattern, seconds=10.0):
                     return w
         except subprocess.CalledProcessError:
             pass
-        time.sleep(0.3)
+        time.sleep(0.1)
     return None
 
 
@@ -63,8 +64,7 @@ def name_of(window):
 def open_script_window(p):
     """A new script window by its hotkey F9 (NewLuaScript=120 in the settings), or None."""
     for _ in range(3):  # a loaded machine may take the first key before the scan runs
-        dt.run("xdotool", "windowfocus", "--sync", p.window)
-        time.sleep(0.5)
+        p.focus()
         # Held for a while: the hotkey scan looks at the keys every 8 ms between frames.
         dt.run("xdotool", "keydown", "F9")
         time.sleep(0.2)
@@ -73,6 +73,16 @@ def open_script_window(p):
         if w:
             return w
     return None
+
+
+def until(read, want, seconds=10.0):
+    """read() until want(value) holds or the time is up; the last value."""
+    deadline = time.time() + seconds
+    value = read()
+    while not want(value) and time.time() < deadline:
+        time.sleep(0.05)
+        value = read()
+    return value
 
 
 def press_a(p, times):
@@ -115,15 +125,18 @@ def script_case(exe, rom, out):
                  (20, 20, 81, 61), "script: the overlay's box lies at (20, 20)-(80, 60) of the lower screen")
         # The console shows the prints (looked at in the screenshot: "presses 2" at the end).
         press_a(p, 2)
-        time.sleep(1.5)
+        # The console's latest line says so (in the screenshot).
+        printed = lambda d: any(t.rstrip().endswith("presses 2") for x in d["windows"] for t in x["texts"])
+        p.wait_ui(printed, 10.0)
         dt.root_shot(work, "script_window")
-        # Saving the file again restarts the script.
-        time.sleep(1.1)
+        # Saving the file again restarts the script (a second after it was written: the time
+        # of a change is read in seconds).
+        time.sleep(max(0.0, os.path.getmtime(script) + 1.1 - time.time()))
         with open(script, "w") as f:
             f.write(SCRIPT % (starts, "second"))
         deadline = time.time() + 10
         while time.time() < deadline and "second" not in open(starts).read():
-            time.sleep(0.3)
+            time.sleep(0.05)
         with open(starts) as f:
             dt.check(f.read() == "first\nsecond\n", "script: saving the file restarts the script once")
         dt.root_shot(work, "script_restarted")
@@ -141,16 +154,16 @@ def ram_search_case(exe, rom, out):
     p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n[Controls]\nA=88\n")
     try:
         press_a(p, 3)
-        # Tools menu (Alt+T): no item is active yet, Up starts at the last one and walks back to
-        # "RAM検索..." past the script items, the console's switch (its always-on-top item greyed
-        # while it is closed) and the layer switches.
-        dt.run("xdotool", "windowfocus", "--sync", p.window)
-        time.sleep(0.3)
-        dt.run("xdotool", "key", "alt+t")
-        time.sleep(0.8)
-        for _ in range(16):
-            dt.run("xdotool", "key", "Up")
-        dt.run("xdotool", "key", "Return")
+        # The Tools menu's item "RAM検索...", reached by the keys its place in the menus gives.
+        menus = p.main_window()["menus"]
+        tools = [m for m in menus if lt.plain(m["text"]).startswith("ツール")]
+        items = [lt.plain(i["text"]) for i in tools[0]["items"] if not i["separator"]] if tools else []
+        found = [t for t in items if t.startswith("RAM検索")]
+        keys = lt.find_path(menus, (lt.plain(tools[0]["text"]), found[0]))[0] if found else None
+        dt.check(keys is not None, "RAM search: the Tools menu holds its item (%s)" % found)
+        if keys is None:
+            return
+        lt.press(p, keys)
         w = window_named("RAM Search")
         dt.check(w is not None, "RAM search: the window opens from the Tools menu")
         if w is None:
@@ -162,8 +175,7 @@ def ram_search_case(exe, rom, out):
         dt.run("xdotool", "windowfocus", "--sync", w)
         dt.run("xdotool", "type", "3")
         dt.run("xdotool", "key", "alt+s")
-        time.sleep(1.0)
-        first = name_of(w)
+        first = until(lambda: name_of(w), lambda n: n.startswith(" RAM Search - ") and "4243456" not in n)
         print("after searching 3:", first)
         dt.check(first.startswith(" RAM Search - ") and "4243456" not in first,
                  "RAM search: the first search narrows the candidates")
@@ -172,8 +184,7 @@ def ram_search_case(exe, rom, out):
         dt.run("xdotool", "key", "ctrl+a")
         dt.run("xdotool", "type", "5")
         dt.run("xdotool", "key", "alt+s")
-        time.sleep(1.0)
-        second = name_of(w)
+        second = until(lambda: name_of(w), lambda n: n == " RAM Search - 1 Possibility (1 Region)")
         print("after searching 5:", second)
         dt.check(second == " RAM Search - 1 Possibility (1 Region)", "RAM search: one candidate is left")
         dt.root_shot(work, "ram_search")

@@ -18,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_test as dt  # noqa: E402
+import language_test as lt  # noqa: E402
 import xwd  # noqa: E402
 
 
@@ -34,7 +35,7 @@ def wait_window(title, seconds=10.0):
         w = window_named(title)
         if w:
             return w
-        time.sleep(0.3)
+        time.sleep(0.05)
     return None
 
 
@@ -59,13 +60,7 @@ def wait_shot(work, wid, name, test, seconds=10.0):
 
 def open_tool(p, keys):
     """The Tools menu (Alt+T) and the item's keys, from the main window."""
-    dt.run("xdotool", "windowfocus", "--sync", p.window)
-    time.sleep(0.3)
-    p.keys("alt+t")
-    time.sleep(0.5)
-    for k in keys:
-        dt.run("xdotool", "key", k)
-        time.sleep(0.3)
+    lt.press(p, ["alt+t", *keys])
 
 
 def tools_case(exe, rom, out):
@@ -86,8 +81,9 @@ def tools_case(exe, rom, out):
             red = dt.box(image, dt.RED)
             dt.check(red is not None and (red[2] - red[0], red[3] - red[1]) == (10, 10),
                      "palette viewer: colour 0 of engine B is a red 10 x 10 square (%s)" % (red,))
-            dt.run("xdotool", "key", "alt+a")  # "&Auto-update"
-            time.sleep(0.3)
+            # "&Auto-update" (the window takes the key before the focus moves: the server sends
+            # it to the window that has the focus as it is typed).
+            dt.run("xdotool", "key", "alt+a")
             dt.run("xdotool", "windowfocus", "--sync", p.window)
             dt.run("xdotool", "keydown", "x")
             image = wait_shot(work, pal, "palette_green", lambda im: dt.box(im, dt.GREEN) is not None)

@@ -16,12 +16,15 @@
 usage: window_events_test.py VEXLORA ROM OUTDIR PEER TESTROMS"""
 import json
 import os
+import queue
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_test as dt  # noqa: E402
+import language_test as lt  # noqa: E402
 
 YELLOW = (255, 255, 0)
 SCRIPT = """gui.register(function()
@@ -48,28 +51,62 @@ def texts(data):
     return [t for w in data["windows"] for t in w["texts"]]
 
 
-def drop(p, drag_source, *files):
+# The helper of the last drop: it hands the files over after the drag has ended, when the target
+# asks for them, so it stays until the next drop (the caller has seen the drop's effect by then)
+# or the end of the case.
+helpers = []
+
+
+def end_helpers():
+    while helpers:
+        h = helpers.pop()
+        h.kill()
+        h.wait()
+
+
+def drop(p, drag_source, *files, finished=True):
     """Drags files from the helper window (at 880, 660) and lets go over the program's screens.
-    The drag starts a moment after the press and reads only the moves after that: the pointer
-    goes slowly and wiggles over the target before the release."""
-    src = subprocess.Popen([drag_source, *files])
+    The drag reads only the moves after it has started: the pointer goes slowly and wiggles over
+    the target before the release. With finished, until the helper says the drag has ended (a
+    drop whose handler opens a message box ends when the box is closed); a drop the target
+    refused (its answer to the pointer's place had not come) is tried again."""
+    end_helpers()
+    src = subprocess.Popen([drag_source, *files], stdout=subprocess.PIPE, text=True)
+    helpers.append(src)
+    said = queue.Queue()
+    threading.Thread(target=lambda: [said.put(line.strip()) for line in src.stdout], daemon=True).start()
+
+    def wait_for_line(wanted, seconds):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            try:
+                line = said.get(timeout=max(0.01, deadline - time.time()))
+            except queue.Empty:
+                break
+            if line in wanted:
+                return line
+        return None
     try:
-        time.sleep(1.5)
-        ox, oy = p.origin()
-        tx, ty = ox + 128, oy + 150
-        dt.run("xdotool", "mousemove", "930", "690", "mousedown", "1")
-        time.sleep(0.8)
-        for i in range(1, 11):
-            dt.run("xdotool", "mousemove", str(930 + (tx - 930) * i // 10), str(690 + (ty - 690) * i // 10))
-            time.sleep(0.1)
-        for dx in (1, 0, 1, 0):
-            dt.run("xdotool", "mousemove", str(tx + dx), str(ty))
-            time.sleep(0.2)
-        dt.run("xdotool", "mouseup", "1")
-        time.sleep(1.5)
-    finally:
-        src.kill()
-        src.wait()
+        wait_for_line({"shown"}, 10.0)
+        dt.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^drag source$")
+        for attempt in range(3):
+            ox, oy = p.origin()
+            tx, ty = ox + 128, oy + 150
+            dt.run("xdotool", "mousemove", "930", "690", "mousedown", "1")
+            wait_for_line({"dragging"}, 5.0)
+            for i in range(1, 11):
+                dt.run("xdotool", "mousemove", str(930 + (tx - 930) * i // 10), str(690 + (ty - 690) * i // 10))
+                time.sleep(0.05)
+            for dx in (1, 0, 1, 0):
+                dt.run("xdotool", "mousemove", str(tx + dx), str(ty))
+                time.sleep(0.1)
+            dt.run("xdotool", "mouseup", "1")
+            if not finished or wait_for_line({"dropped", "refused"}, 10.0) != "refused":
+                break
+            print("     the drop was refused; dragged again")
+    except BaseException:
+        end_helpers()
+        raise
 
 
 def marks(image, lower):
@@ -122,24 +159,26 @@ def drop_case(exe, rom, out, drag_source):
         data = ui(dump, lambda d: any(w["title"] == "yellow.lua" for w in d["windows"]))
         dt.check(any(w["title"] == "yellow.lua" for w in data["windows"]),
                  "drops: a script window is open")
-        # The same script again: no second window.
+        # The same script again: no second window (none after a moment either).
         drop(p, drag_source, script)
-        data = ui(dump, lambda d: True)
+        data = p.ui(time.time() + 0.5)
         dt.check(sum(w["title"] == "yellow.lua" for w in data["windows"]) == 1,
                  "drops: the script dropped again opens no second window")
         # A RAM watch list: the RAM watch window opens with it.
         drop(p, drag_source, watch)
         data = ui(dump, lambda d: any(w["title"] == "RAMウォッチ" for w in d["windows"]))
         dt.check(any(w["title"] == "RAMウォッチ" for w in data["windows"]), "drops: the RAM watch window opens")
-        time.sleep(0.5)
+        time.sleep(0.2)  # the picture of the window painted
         dt.root_shot(work, "watch_dropped")
-        # A movie that is not one: refused with its reason, the game goes on.
-        drop(p, drag_source, movie)
+        # A movie that is not one: refused with its reason, the game goes on (the drag ends when
+        # the message is closed).
+        drop(p, drag_source, movie, finished=False)
         data = ui(dump, lambda d: any("Could not play" in t for t in texts(d)))
         dt.check(any("Could not play" in t and "broken.vlm" in t for t in texts(data)),
                  "drops: the broken movie is refused with a message")
         dt.root_shot(work, "movie_refused")
     finally:
+        end_helpers()
         dt.check(p.quit() == 0, "drops: quits with 0")
     saved = open(os.path.join(work, "config", "vexlora", "vexlora.ini")).read()
     dt.check("Recent Watch 1=" + watch in saved, "drops: the watch list is the recent watch file")
@@ -151,11 +190,11 @@ def game_drop_case(exe, rom, out, drag_source):
     os.makedirs(work, exist_ok=True)
     p = dt.Program(exe, None, work, "[Video]\nWindow Size=1\n")
     try:
-        time.sleep(1.0)
         drop(p, drag_source, rom)
         image = dt.wait_for(p, "game_dropped", lambda im: dt.box(im, dt.RED) is not None)
         dt.check(dt.box(image, dt.RED) is not None, "game drop: the dropped game runs (upper screen red)")
     finally:
+        end_helpers()
         dt.check(p.quit() == 0, "game drop: quits with 0")
 
 
@@ -168,7 +207,9 @@ def cursor_case(exe, rom, out):
     try:
         data = ui(dump, lambda d: True)
         p.keys("alt+Return")
-        time.sleep(1.0)
+        # Full screen: the view takes the whole window, past the size of one screen at 1x.
+        dt.wait_for(p, "full_screen", lambda im: dt.box(im, dt.RED) is not None and
+                    dt.box(im, dt.RED)[2] - dt.box(im, dt.RED)[0] > 256)
         # Over the screens (without a window manager the window keeps its place and size).
         ox, oy = p.origin()
         dt.run("xdotool", "mousemove", str(ox + 100), str(oy + 300))
@@ -216,6 +257,7 @@ def message_case(exe, rom, out, drag_source):
         dt.check(text_pixels(image) > 50, "message: the line is drawn on the upper screen (%d white pixels)"
                  % text_pixels(image))
     finally:
+        end_helpers()
         dt.check(p.quit() == 0, "message: quits with 0")
 
 
@@ -244,9 +286,14 @@ def clipboard_case(exe, rom, out, peer):
         dt.wait_for(p, "start", lambda im: dt.box(im, dt.RED) is not None)
         for keys, name, height in (("shift+Print", "screens", 384), ("ctrl+Print", "with_information", 496)):
             p.keys(keys)
-            time.sleep(1.0)
             ppm = os.path.join(work, name + ".ppm")
-            got = subprocess.run([peer, "--paste", ppm]).returncode == 0
+            # Read until the picture of this key is there (the one before stays until then).
+            deadline = time.time() + 10
+            while True:
+                got = subprocess.run([peer, "--paste", ppm]).returncode == 0
+                if (got and read_ppm(ppm)[1] == height) or time.time() > deadline:
+                    break
+                time.sleep(0.1)
             subprocess.run([peer, "--paste", os.path.join(work, name + ".png")])
             dt.check(got, "clipboard: %s leaves a picture on the clipboard" % keys)
             if not got:
@@ -305,9 +352,10 @@ def game_open_case(exe, rom, out, lang):
         warned = lambda d: any("Could not get read/write access to the battery save file!" in t for t in texts(d))
         data = ui(dump, warned)
         dt.check(warned(data), "%s: the battery save warning is shown" % lang)
-        time.sleep(0.5)
+        time.sleep(0.2)  # the picture of the warning painted
         dt.root_shot(work, "warning")
-        dt.check(dt.box(p.shot("running"), dt.RED) is not None, "%s: the game runs" % lang)
+        image = dt.wait_for(p, "running", lambda im: dt.box(im, dt.RED) is not None)
+        dt.check(dt.box(image, dt.RED) is not None, "%s: the game runs" % lang)
     finally:
         dt.check(p.quit() == 0, "%s: quits with 0" % lang)
 
@@ -326,14 +374,20 @@ def named_state_case(exe, rom, out):
         lower = dt.box(image, dt.BLUE)
 
         def menu_dialog(downs, path):
-            p.keys("alt+f")
-            time.sleep(0.5)
-            p.keys(*(["Down"] * downs), "Return")
-            time.sleep(2.0)
+            """The file chooser the File menu's item opens, the path typed in it once it has the
+            keys; true once it has closed and its caller has run on."""
+            lt.press(p, ["alt+f", *(["Down"] * downs), "Return"])
+            chooser = lambda d: [w["id"] for w in d["windows"] if w["class"] == "QFileDialog"]
+            data = p.wait_ui(chooser)
+            if not data or not chooser(data):
+                return False
+            at = chooser(data)[0]
+            p.wait_ui(lambda d: any(w["id"] == at and w.get("active") for w in d["windows"]), 5.0)
             dt.run("xdotool", "key", "ctrl+a")
             dt.run("xdotool", "type", "--delay", "20", path)
             dt.run("xdotool", "key", "Return")
-            time.sleep(1.5)
+            data = p.wait_ui(lambda d: not chooser(d))
+            return bool(data) and not chooser(data) and p.ui() is not None
         menu_dialog(7, state)
         dt.check(os.path.exists(state), "named state: saved as the name typed")
         ox, oy = p.origin()

@@ -55,7 +55,9 @@ def fullscreen_case(exe, rom, out):
                             "FULLSCREEN" not in state(p))
         dt.check("FULLSCREEN" not in state(p) and "MAXIMIZED" not in state(p),
                  "full screen: left again (%s)" % state(p).strip())
-        time.sleep(0.5)
+        deadline = time.time() + 5
+        while geometry(p) != before and time.time() < deadline:
+            time.sleep(0.05)
         dt.check(geometry(p) == before, "full screen: the window is back as it was (%s, was %s)"
                  % (geometry(p).split(), before.split()))
         dt.root_shot(work, "restored_screen")
@@ -117,7 +119,7 @@ def main():
     dt.enter_xvfb(rom, screen=(1280, 1024))
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        time.sleep(1.0)
+        dt.wait_for_window_manager(wm)
         dt.shutil.rmtree(out, ignore_errors=True)
         os.makedirs(out)
         fullscreen_case(exe, rom, out)

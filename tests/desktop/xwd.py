@@ -50,6 +50,17 @@ def read_xwd(path):
         return s
 
     rs, gs, bs = shift(red_mask), shift(green_mask), shift(blue_mask)
+    # Channels of a byte each (the usual 32-bit dump): copied by slices, a channel at a time.
+    lanes = [s // 8 if byte_order == 0 else step - 1 - s // 8 for s in (rs, gs, bs)]
+    if all(m >> s == 0xFF and s % 8 == 0 for m, s in ((red_mask, rs), (green_mask, gs), (blue_mask, bs))):
+        if bytes_per_line == width * step:
+            pixels = data[offset:offset + height * bytes_per_line]
+        else:
+            pixels = b"".join(data[offset + y * bytes_per_line:offset + y * bytes_per_line + width * step]
+                              for y in range(height))
+        for c, lane in enumerate(lanes):
+            out[c::3] = pixels[lane::step]
+        return Image(width, height, bytes(out))
     endian = "<" if byte_order == 0 else ">"
     fmt = endian + ("I" if step == 4 else "I")
     for y in range(height):
