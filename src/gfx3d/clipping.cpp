@@ -88,29 +88,36 @@ template <int K, bool FULL> VL_FORCEINLINE void Pass(ClipChain& chain, const Ver
     }
 }
 
+// The edge from the previous vertex to v: its cut, if it crosses the plane, then v if inside (v
+// is the first vertex again when the polygon closes, and then already passed on).
+template <int K, bool FULL>
+void ClipEdge(ClipChain& chain, const Vertex3D* prev, const Vertex3D* v, bool closing) {
+    const bool prevOut = Outside<K>(*prev), curOut = Outside<K>(*v);
+    if (prevOut && !curOut)
+        Pass<K, FULL>(chain, ClipPoint<K, FULL>(*v, *prev));
+    else if (!prevOut && curOut)
+        Pass<K, FULL>(chain, ClipPoint<K, FULL>(*prev, *v));
+    if (!curOut && !closing) Pass<K, FULL>(chain, v);
+}
+
+// The first vertex goes on at once when inside, so that a polygon no plane cuts keeps its order
+// and a cut one starts where its first vertex was: the console's order, as its horizontal line
+// polygons show (they draw their first vertex's two edges).
 template <int K, bool FULL> void ClipVertex(ClipChain& chain, const Vertex3D* v) {
     ClipPlaneStage& s = chain.stage[K];
     const Vertex3D* prev = s.previousVertex;
     s.previousVertex = v;
     if (!prev) {
         s.firstVertex = v;
+        if (!Outside<K>(*v)) Pass<K, FULL>(chain, v);
         return;
     }
-    const bool prevOut = Outside<K>(*prev), curOut = Outside<K>(*v);
-    if (prevOut && curOut) return;
-    if (prevOut) {
-        Pass<K, FULL>(chain, ClipPoint<K, FULL>(*v, *prev));
-        Pass<K, FULL>(chain, v);
-    } else if (curOut) {
-        Pass<K, FULL>(chain, ClipPoint<K, FULL>(*prev, *v));
-    } else {
-        Pass<K, FULL>(chain, v);
-    }
+    ClipEdge<K, FULL>(chain, prev, v, false);
 }
 
 template <int K, bool FULL> void ClosePolygon(ClipChain& chain) {
     ClipPlaneStage& s = chain.stage[K];
-    if (s.previousVertex) ClipVertex<K, FULL>(chain, s.firstVertex);
+    if (s.previousVertex) ClipEdge<K, FULL>(chain, s.previousVertex, s.firstVertex, true);
     if constexpr (K < 5) ClosePolygon<K + 1, FULL>(chain);
 }
 

@@ -303,30 +303,18 @@ class PolygonDrawer {
 template <bool FRONT> void PolygonDrawer::OrderVertices(u32 n) {
     const Vertex3D** v = unit.vertices;
     const PreparedVertex** p = unit.prepared;
-    if (FRONT)
-        for (u32 i = 0; i < n / 2; ++i) {
-            std::swap(v[i], v[n - 1 - i]);
-            std::swap(p[i], p[n - 1 - i]);
-        }
-    auto rotate = [&] {
-        const Vertex3D* v0 = v[0];
-        const PreparedVertex* p0 = p[0];
-        for (u32 i = 0; i + 1 < n; ++i) {
-            v[i] = v[i + 1];
-            p[i] = p[i + 1];
-        }
-        v[n - 1] = v0;
-        p[n - 1] = p0;
-    };
-    for (u32 guard = 0; guard < n; ++guard) {
-        bool lower = false;
-        for (u32 k = 1; k < n; ++k)
-            if (v[k]->y < v[0]->y) lower = true;
-        if (!lower) break;
-        rotate();
+    // The walk starts at the first vertex of the least y in the clipped order (a horizontal line
+    // polygon shows which), its right chain towards the next vertex, or the previous one for a
+    // front face.
+    u32 top = 0;
+    for (u32 k = 1; k < n; ++k)
+        if (v[k]->y < v[top]->y) top = k;
+    std::rotate(v, v + top, v + n);
+    std::rotate(p, p + top, p + n);
+    if (FRONT) {
+        std::reverse(v + 1, v + n);
+        std::reverse(p + 1, p + n);
     }
-    for (u32 guard = 0; guard < n && v[1]->y == v[0]->y && v[1]->x < v[0]->x; ++guard)
-        rotate();
 }
 
 template <bool FRONT, u32 MODE, bool TEX> PolygonDrawer::Loop PolygonDrawer::PickLoop() const {

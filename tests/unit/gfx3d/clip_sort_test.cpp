@@ -26,19 +26,26 @@ s32 Clip(std::initializer_list<Vertex3D> in, ClippedPolygon3D& out, ClipMode mod
     return Gfx3D_ClipPolygon(mode, 7, n, ptrs, out);
 }
 
-TEST(Clipping, UncutPolygonsKeepOrRotateTheirOrder) {
+TEST(Clipping, PolygonsKeepTheirOrderFromTheFirstVertexOrItsCut) {
     ClippedPolygon3D out{};
     ASSERT_EQ(Clip({V(0, 0, 0), V(100, 0, 0), V(0, 100, 0)}, out), 3);
     EXPECT_EQ(out.polygonIndex, 7);
     EXPECT_EQ(out.vertices[0].x, 0);
     EXPECT_EQ(out.vertices[1].x, 100);
     EXPECT_EQ(out.vertices[2].y, 100);
-    // A quadrilateral A B C D comes out as C D A B.
+    // A quadrilateral A B C D comes out as A B C D (the console's horizontal line polygons draw
+    // their first vertex's two edges).
     ASSERT_EQ(Clip({V(1, 0, 0), V(2, 0, 0), V(3, 0, 0), V(4, 0, 0)}, out), 4);
-    EXPECT_EQ(out.vertices[0].x, 3);
-    EXPECT_EQ(out.vertices[1].x, 4);
-    EXPECT_EQ(out.vertices[2].x, 1);
-    EXPECT_EQ(out.vertices[3].x, 2);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(out.vertices[k].x, k + 1);
+    // With A left of the volume the list starts with the cut of A -> B, halfway: the cut of A B,
+    // B, C, D, the cut of D A (halfway too).
+    ASSERT_EQ(Clip({V(-8192, 0, 0), V(0, 0, 0), V(2048, 0, 0), V(0, 2048, 0)}, out), 5);
+    const s32 expected[5][2] = {{-FX_ONE, 0}, {0, 0}, {2048, 0}, {0, 2048}, {-FX_ONE, 1024}};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(out.vertices[k].x, expected[k][0]) << k;
+        EXPECT_EQ(out.vertices[k].y, expected[k][1]) << k;
+    }
     // On a plane is inside.
     ASSERT_EQ(Clip({V(FX_ONE, 0, 0), V(-FX_ONE, FX_ONE, 0), V(0, -FX_ONE, FX_ONE)}, out), 3);
     EXPECT_EQ(out.vertices[0].x, FX_ONE);

@@ -210,15 +210,28 @@ TEST_F(RasterTest, CrossedWireFramesDrawBothEdgesUnshifted) {
     }
 }
 
+// Four vertices on row 20: the console draws the span of the first vertex's two edges, to the
+// second and to the last vertex, with the right end's pixel left out; the third vertex is never
+// reached. The first vertex need not be the leftmost, and when it is cut off at the picture's
+// left edge the cut of its edge to the second vertex takes its place (its neighbours are the cut
+// of the last edge, also at 0, and the second vertex), as in polyrastertest's tests 74-82.
 TEST_F(RasterTest, HorizontalLinePolygonsDrawTheirFirstVertexsEdges) {
-    // Four vertices on row 20 at x 10, 20, 40, 30 (in that order): the console draws the span
-    // of the first vertex's two edges, to the second and to the last vertex, 10 to 30 with the
-    // right end's pixel left out; the third vertex's 40 is never reached.
-    Polygon(Attr(31, 1), RED, {{10, 20}, {20, 20}, {40, 20}, {30, 20}});
-    const u32* pic = Render();
-    for (int y = 18; y < 23; ++y)
-        for (int x = 0; x < 50; ++x)
-            ASSERT_EQ(pic[y * 256 + x] != 0, y == 20 && x >= 10 && x < 30) << x << "," << y;
+    const struct {
+        std::initializer_list<std::pair<s32, s32>> line;
+        int first, last;
+    } cases[] = {
+        {{{10, 20}, {20, 20}, {40, 20}, {30, 20}}, 10, 29},
+        {{{20, 20}, {10, 20}, {40, 20}, {30, 20}}, 10, 29},
+        {{{-20, 20}, {10, 20}, {30, 20}, {40, 20}}, 0, 9},
+    };
+    for (const auto& c : cases) {
+        Polygon(Attr(31, 1), RED, c.line);
+        const u32* pic = Render();
+        for (int y = 18; y < 23; ++y)
+            for (int x = 0; x < 50; ++x)
+                ASSERT_EQ(pic[y * 256 + x] != 0, y == 20 && x >= c.first && x <= c.last)
+                    << x << "," << y << " of the line from " << c.line.begin()->first;
+    }
 }
 
 TEST_F(RasterTest, BlendedTranslucentPolygonsAreDrawnWhole) {
