@@ -186,10 +186,11 @@ void InitEdge(Edge& e, const Vertex3D& tv, const PreparedVertex& tp, const Verte
         }
         return;
     }
-    // The slope of a rising edge is the quotient cut down; a falling edge's is dx times the cut
-    // reciprocal of dy, so that it falls a little short of a whole pixel where it meets one.
-    e.slope = dx >= 0 ? WrapMul(dx, EDGE_ONE) / rows : WrapMul(dx, EDGE_ONE / rows);
+    // The slope is dx times the cut reciprocal of dy, so that it falls a little short where it
+    // meets a pixel, but a rising y-major edge's is the quotient cut down (a diagonal keeps to
+    // whole pixels).
     e.xMajor = dx > rows || -dx >= rows;
+    e.slope = dx >= 0 && !e.xMajor ? WrapMul(dx, EDGE_ONE) / rows : WrapMul(dx, EDGE_ONE / rows);
     const s64 start = WrapMul(tp.xPx, EDGE_ONE);
     if (e.xMajor)
         e.pos = e.rising ? start + EDGE_HALF : start - EDGE_HALF;

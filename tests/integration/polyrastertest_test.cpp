@@ -74,8 +74,8 @@ struct OtherBuildRun {
     int first, last;
 };
 constexpr OtherBuildRun OTHER_BUILD_RUNS[] = {{256375, 60, 82}, {332835, 92, 100}};
-const std::set<int> MATCHING_OTHER_BUILD = {60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 72, 73, 74, 75,
-                                            76, 77, 78, 79, 80, 81, 82, 92, 93, 94, 96, 97, 98, 99, 100};
+const std::set<int> MATCHING_OTHER_BUILD = {60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 72, 73, 74, 75, 76,
+                                            77, 78, 79, 80, 81, 82, 92, 93, 94, 95, 96, 97, 98, 99, 100};
 
 // The pixels the program found drawn in its capture: its marks of matching, wrongly coloured and
 // overdrawn pixels.

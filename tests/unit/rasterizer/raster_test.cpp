@@ -86,6 +86,21 @@ TEST_F(RasterTest, SteepEdgesStepWithEighteenFractionBits) {
     }
 }
 
+// A rising x-major edge's slope is dx times the cut reciprocal of dy as well (the quotient would
+// be 128 * 2^18 / 41 = 818400): the left edge from (0, 0) to (128, 41) of a blending triangle,
+// drawn whole, starts row k at (2^17 + 818304 k - 1) >> 18, in row 37 at 115 where the quotient
+// gives 116 (polyrastertest's test 95).
+TEST_F(RasterTest, FlatRisingEdgesStepByTheCutReciprocal) {
+    SetDisp3dControl(DISP3DCNT_ALPHA_BLEND);
+    Polygon(Attr(30, 1), WHITE, {{0, 0}, {200, 0}, {128, 41}});
+    const auto spans = RowSpans(Render(), 41);
+    constexpr s64 slope = 128 * ((1 << 18) / 41);
+    static_assert(slope == 818304);
+    for (int k = 0; k < 41; ++k)
+        EXPECT_EQ(spans[k].first, (int)(((1 << 17) + slope * k - 1) >> 18)) << "row " << k;
+    EXPECT_EQ(spans[37].first, 115);
+}
+
 TEST_F(RasterTest, FlatEdgesGiveTheirRunsByDirectionAndOnTheLastRowOfAFlatBottom) {
     // A trapezoid with flat edges 1.25 pixels a row: the left from (0, 0) to (10, 8), rising, its
     // run in a row from ceil(0.5 + 1.25 k) - 1 to ceil(0.5 + 1.25 (k + 1)) - 2; the right from
