@@ -63,11 +63,11 @@ bool GdbSession::Start(const GdbSessionOptions& options, std::string& error) {
     return true;
 }
 
-void GdbSession::Stop() {
+void GdbSession::Stop(const char* exitReply) {
     for (int proc = 0; proc < 2; proc++) {
         Slot& slot = slots_[proc];
         if (!slot.stub) continue;
-        slot.stub->Shutdown();
+        slot.stub->Shutdown(exitReply);
         ArmCpu& cpu = Cpu(proc);
         ArmCpu_ResetMemoryInterfaceToOwn(&cpu);
         ArmCpu_ClearPostExecHook(&cpu);

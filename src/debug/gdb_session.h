@@ -25,7 +25,8 @@ class GdbSession {
     // false with the reason, nothing attached.
     bool Start(const GdbSessionOptions& options, std::string& error);
     // Detaches: the processors run on their own memory interface again, the ports close.
-    void Stop();
+    // exitReply tells a debugger waiting for a stop how the run ended (GdbStub::Shutdown).
+    void Stop(const char* exitReply = nullptr);
     u16 Port(int proc) const { return slots_[proc].stub ? slots_[proc].stub->Port() : 0; }
     // Holds the machine while a stub is stopped (at the first instruction with waitForDebugger);
     // returns once all are continued, or when quit says so (it is asked every 100 ms).

@@ -426,6 +426,7 @@ bool GdbStub::Answer(const char* packet, std::string& reply, bool& detach) {
 namespace {
 constexpr int kWaitSliceMs = 50;
 constexpr int kDebuggerWaitMs = 5000; // for an acknowledgement, or for room to send
+constexpr int kExitWaitMs = 1000;     // the same at the shutdown, which never waits long
 } // namespace
 
 // Waits in short slices, so that a shutdown never waits on the debugger: false on a failed wait,
@@ -494,12 +495,13 @@ bool GdbStub::Listen(u16 port, const std::string& address, std::string* error) {
     return true;
 }
 
-void GdbStub::Shutdown() {
+void GdbStub::Shutdown(const char* exitReply) {
     active_ = false;
     if (thread_.joinable()) {
         const u8 zero = 0;
         (void)!write(wake_[1], &zero, 1);
         thread_.join();
+        if (exitReply && clientFd_ >= 0 && awaitingStop_) TellExit(exitReply);
         VL_GDB_LOG("Destroyed GDB stub on port %d\n", int(port_));
     }
     for (int* fd : {&listenFd_, &clientFd_, &wake_[0], &wake_[1]})
@@ -509,11 +511,27 @@ void GdbStub::Shutdown() {
         }
 }
 
+// After the listener has ended: the debugger's wait ends with the run's end in place of a closed
+// connection. Its acknowledgement is read before the close, which would otherwise reset the
+// connection and could lose the reply on the way.
+void GdbStub::TellExit(const char* reply) {
+    awaitingStop_ = false;
+    const std::string f = Frame(reply);
+    pollfd p{clientFd_, POLLOUT, 0};
+    if (poll(&p, 1, kExitWaitMs) <= 0 ||
+        send(clientFd_, f.data(), f.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0)
+        return;
+    p = pollfd{clientFd_, POLLIN, 0};
+    char c;
+    if (poll(&p, 1, kExitWaitMs) > 0) (void)!recv(clientFd_, &c, 1, MSG_DONTWAIT);
+}
+
 void GdbStub::ListenerLoop() {
     auto drop = [this] {
         close(clientFd_);
         clientFd_ = -1;
         reader_ = Reader{};
+        awaitingStop_ = false;
         // A connection that left without a word never saw the stop it caused: the processor runs on.
         if (attachHeld_ && !clientSpoke_) {
             std::lock_guard<std::mutex> hold(lock_);
@@ -537,6 +555,7 @@ void GdbStub::ListenerLoop() {
                 running_ = false;
             } else if (running_.exchange(false)) {
                 VL_GDB_LOG("\nBreak from Emulation\n");
+                awaitingStop_ = false;
                 if (clientFd_ >= 0 && !SendPacket(clientFd_, StopReply())) drop();
             }
             continue;
@@ -582,8 +601,9 @@ void GdbStub::ListenerLoop() {
                     // the run, and the shutdown then would cut the reply off.
                     std::string reply;
                     bool detach = false;
-                    const bool sent =
-                        !ok || !Answer(reader_.text, reply, detach) || SendPacket(clientFd_, reply);
+                    const bool answered = ok && Answer(reader_.text, reply, detach);
+                    if (ok && !answered) awaitingStop_ = reader_.text[0] == 'c' || reader_.text[0] == 's';
+                    const bool sent = !answered || SendPacket(clientFd_, reply);
                     if (detach) Detach();
                     if (!sent) drop();
                 }

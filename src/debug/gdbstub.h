@@ -53,7 +53,9 @@ class GdbStub {
     // Binds address:port (port 0 picks a free one) and starts the listener; false with a message.
     bool Listen(u16 port, const std::string& address = "127.0.0.1", std::string* error = nullptr);
     u16 Port() const { return port_; }
-    void Shutdown();
+    // Ends the listener and closes the ports. exitReply ("W00", "X0f"): how the run ended, told
+    // to a debugger that waits for a continue or step to stop (a bounded wait for its taking).
+    void Shutdown(const char* exitReply = nullptr);
 
     // Packet receiving state; Feed returns 0 (nothing yet), 2 (whole packet in text), 3 (break byte).
     struct Reader {
@@ -103,6 +105,7 @@ class GdbStub {
     bool Check(const std::vector<GdbBreakpoint>& list, u32 address, u32 size, u32 reason);
     void Resume();
     void ListenerLoop();
+    void TellExit(const char* reply);
     void RequestBreak();
     bool WaitReady(int fd, short events, int ms);
     bool SendAll(int fd, const char* data, size_t size);
@@ -128,6 +131,7 @@ class GdbStub {
     bool attachPending_ = false; // a debugger connected while running: its packets wait for the stop
     bool attachHeld_ = false;    // the processor is stopped for the connection's sake
     bool clientSpoke_ = false;   // the connection sent a packet or a break
+    bool awaitingStop_ = false;  // the debugger continued or stepped and waits for the stop
     Reader reader_;
     int listenFd_ = -1, clientFd_ = -1;
     int wake_[2] = {-1, -1}; // emulation side writes 1 (stop) or 0 (quit); listener reads

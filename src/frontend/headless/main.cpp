@@ -528,7 +528,11 @@ int main(int argc, char** argv) {
     // --gdb-wait: the first instruction waits for the debugger.
     if (run.ro.gdbWait) run.gdb.HoldWhileStopped();
     RunFrames(run, host);
-    run.gdb.Stop();
+    // A debugger waiting on a continue hears the end: ended by a signal, or exited (the run came
+    // to its end), where it would otherwise see only its connection closed.
+    char exitReply[4] = "W00";
+    if (stopSignal) std::snprintf(exitReply, sizeof exitReply, "X%02x", (unsigned)stopSignal & 0x7F);
+    run.gdb.Stop(exitReply);
     Log_FlushRepeats();
     std::fflush(stdout);
     capture.Stop();

@@ -141,6 +141,19 @@ TEST_F(HeadlessRunnerTest, GdbWatchInsideALongBiosServiceStopsWhereItReturns) {
     ExpectDetachedAndPassed(s);
 }
 
+// Continued to its end, the program powers off and the run ends: gdb hears that it exited, where
+// it would otherwise see its connection closed.
+TEST_F(HeadlessRunnerTest, GdbContinuedToTheEndHearsTheProgramExit) {
+    VL_REQUIRE_GDB();
+    const std::string rom = GuestImage("gdbtarget");
+    VL_REQUIRE_GUEST_IMAGE(rom);
+    const Session s = HeldGdbTargetSession(rom, "continue\n");
+    EXPECT_TRUE(Has(s.gdb, "[Inferior 1 (Remote target) exited normally]")) << s.gdb;
+    EXPECT_FALSE(Has(s.gdb, "Remote connection closed")) << s.gdb;
+    EXPECT_TRUE(Has(s.runner, "PASS")) << s.runner;
+    EXPECT_TRUE(Has(s.runner, "runner-exit: 0")) << s.runner;
+}
+
 // Without --gdb-wait the program runs until a debugger connects, which stops it; continued, it
 // runs until Ctrl+C stops it again; after the detach it runs on until the runner is ended.
 TEST_F(HeadlessRunnerTest, GdbStopsARunningProgramOnConnectAndOnCtrlC) {

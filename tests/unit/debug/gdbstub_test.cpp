@@ -310,6 +310,34 @@ TEST_F(StubFixture, ShutdownReturnsWhileADebuggerWithholdsItsAcknowledgement) {
     EXPECT_EQ(c.Read(1), "") << "the connection is closed";
 }
 
+// A debugger waiting on a continue hears how the run ended when the stub shuts down, in place of
+// a closed connection; one that waits for nothing hears nothing but the close.
+TEST_F(StubFixture, ShutdownTellsADebuggerWaitingOnAContinueHowTheRunEnded) {
+    ASSERT_TRUE(stub.Listen(0));
+    Client c(stub.Port());
+    ASSERT_GE(c.fd, 0);
+    c.Send("$c#63");
+    ASSERT_EQ(c.Read(1), "+");
+    for (int i = 0; i < 200 && !stub.running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::thread end([this] { stub.Shutdown("X0f"); });
+    EXPECT_EQ(c.Read(7), "$X0f#ee");
+    c.Send("+");
+    end.join();
+    EXPECT_EQ(c.Read(1), "") << "the connection is closed";
+
+    FakeCpu other;
+    GdbMemoryInterface otherOwn = other.Memory();
+    GdbStub idle(other.Control(), other.Memory(), &otherOwn);
+    ASSERT_TRUE(idle.Listen(0));
+    Client d(idle.Port());
+    d.Send("$?#3f");
+    ASSERT_EQ(d.Read(8), "+$S02#b5");
+    d.Send("+");
+    idle.Shutdown("W00");
+    EXPECT_EQ(d.Read(1), "");
+}
+
 TEST(GdbStubListen, RefusesAnAddressThatIsNoIpv4Address) {
     FakeCpu cpu;
     GdbMemoryInterface own = cpu.Memory();
