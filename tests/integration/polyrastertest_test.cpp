@@ -84,6 +84,27 @@ bool MarkedDrawn(u16 mark) {
     return mark == 0x03E0 || mark == WRONG_COLOUR || mark == OVERDRAWN;
 }
 
+// Where a capture differs from the console's picture of the other build, row by row: the
+// console's pixels the capture lacks and the capture's pixels the console left out.
+std::string DescribeUnlike(const std::vector<u16>& console, const u16* marked) {
+    std::ostringstream out;
+    for (int y = 0; y < 192; ++y) {
+        u16 missing[256], over[256];
+        for (int x = 0; x < 256; ++x) {
+            const bool want = console[(size_t)y * 256 + (size_t)x] != 0,
+                       drawn = MarkedDrawn(marked[y * 256 + x]);
+            missing[x] = want && !drawn ? 1 : 0;
+            over[x] = drawn && !want ? 1 : 0;
+        }
+        const std::string m = MarkedColumns(missing, 1), o = MarkedColumns(over, 1);
+        if (m.empty() && o.empty()) continue;
+        out << "\n    row " << y << ":";
+        if (!m.empty()) out << " missing " << m;
+        if (!o.empty()) out << " overdrawn " << o;
+    }
+    return out.str();
+}
+
 // The image's test table and recordings, where the build put them.
 constexpr size_t TABLE_OFFSET = 0xDCCC, TABLE_ENTRY = 140, TEST_COUNT = 100;
 constexpr size_t RECORDING_OFFSET = 0x11384, RECORDING_BYTES = 43651; // a 2-byte version first
@@ -190,6 +211,7 @@ struct Outcome {
     std::set<int> misread;                  // tests whose reference in VRAM B is not the recording's reading
     std::map<int, u64> markHashes;          // per test, a hash of the marked capture in VRAM A
     std::map<int, int> otherBuildDiffering; // per test there, pixels drawn or left unlike the console
+    std::map<int, std::string> otherBuildRows; // per differing test there, its rows that differ
 };
 
 u64 HashPicture(const u16* picture) {
@@ -246,6 +268,8 @@ Outcome RunSuite(const std::string& image, u32 multiplier) {
                     for (size_t i = 0; i < at->second.size(); ++i)
                         differing += (at->second[i] != 0) != MarkedDrawn(runner.VramBank(0)[i]);
                     o.otherBuildDiffering[run] = differing;
+                    if (differing != 0)
+                        o.otherBuildRows[run] = DescribeUnlike(at->second, runner.VramBank(0));
                 }
             }
             if (run > o.run && passed == o.passed) {
@@ -297,8 +321,11 @@ TEST_P(Polyrastertest, PolygonsMatchTheConsoleRecordings) {
     std::ostringstream unlike;
     for (int t : MATCHING_OTHER_BUILD) {
         const auto at = o.otherBuildDiffering.find(t);
-        if (at == o.otherBuildDiffering.end() || at->second != 0)
-            unlike << ' ' << t << " (" << (at == o.otherBuildDiffering.end() ? -1 : at->second) << " pixels)";
+        if (at == o.otherBuildDiffering.end() || at->second != 0) {
+            const auto rows = o.otherBuildRows.find(t);
+            unlike << "\n  test " << t << " (" << (at == o.otherBuildDiffering.end() ? -1 : at->second)
+                   << " pixels):" << (rows == o.otherBuildRows.end() ? "" : rows->second);
+        }
     }
     EXPECT_TRUE(unlike.str().empty())
         << "tests unlike the console's pictures of the other build:" << unlike.str();
