@@ -39,6 +39,7 @@ void GLRenderer::SelectGeometryProgram(u8 flags) {
     gl.Uniform1i(u.drawOpaque, 0);
     gl.Uniform1i(u.depthEqualsTest, 0);
     gl.Uniform1i(u.drawShadow, 0);
+    if (DrawsFromRowTable()) gl.Uniform1f(u.rowTableRows, frameRowTableRows);
 }
 
 void GLRenderer::SetDrawBuffersOfFlags() {
@@ -133,10 +134,12 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
     if (clippedPolygonCount > 0 && frameDrawable) {
         const u64 polygonCount = std::min<u64>(lists.polygonListCount, POLYGON_LIST_CAPACITY);
         bool toonNeeded = false;
+        frameHasShadows = false;
         for (u64 i = 0; i < clippedPolygonCount; ++i) {
             const u16 pi = clippedPolygons[i].polygonIndex;
             const Polygon3D& p = polygons[pi < polygonCount ? pi : 0];
             toonNeeded = toonNeeded || p.Mode() == 2;
+            frameHasShadows = frameHasShadows || p.Mode() == 3;
             polygonTexture[i] = warmUpTextures.empty() ? FetchPolygonTexture(p) : WarmUpTextureOf(p);
         }
         BuildVertices(state, lists, polygonCount);
@@ -177,10 +180,37 @@ void GLRenderer::UploadVertices() {
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+// The frame's runs into the ring slot's row table, grown with room to spare.
+void GLRenderer::UploadRowTable() {
+    const u32 rows = (u32)(rowData.size() / (GL_ROW_TABLE_WIDTH * 4));
+    GLuint& t = rowTextures[ringSlot];
+    gl.ActiveTexture(GL_TEXTURE0 + UNIT_ROW_TABLE);
+    if (!t) {
+        gl.GenTextures(1, &t);
+        gl.BindTexture(GL_TEXTURE_2D, t);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    }
+    gl.BindTexture(GL_TEXTURE_2D, t);
+    if (rows > rowTextureRows[ringSlot]) {
+        rowTextureRows[ringSlot] = std::max<u32>(rows + rows / 2, 64);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, (GLsizei)GL_ROW_TABLE_WIDTH,
+                      (GLsizei)rowTextureRows[ringSlot], 0, GL_RGBA, GL_FLOAT, nullptr);
+    }
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)GL_ROW_TABLE_WIDTH, (GLsizei)rows, GL_RGBA, GL_FLOAT,
+                     rowData.data());
+    gl.ActiveTexture(GL_TEXTURE0);
+    frameRowTableRows = (float)rowTextureRows[ringSlot];
+}
+
 // The vertices into the ring slot, the lookup tables and the frame's variants.
 void GLRenderer::UploadForShaders(const Gfx3DRenderState& state, bool toonNeeded) {
     const u32 d = state.disp3dControl;
     UploadVertices();
+    if (DrawsFromRowTable()) UploadRowTable();
 
     if (fogEnabled) {
         fogProgramKey = (state.fogOffset & 0x7FFF) | (u32)(state.fogShift & 0xF) << 16;

@@ -1,7 +1,11 @@
 // The frame's vertices: the pixels the console covers, found by the software renderer's edge
 // walk, drawn as one quad per run of a row with the attributes that renderer gives its pixels;
 // with multisampling the clipped outlines as triangles, so that their edges are smoothed.
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "opengl/gl_renderer.h"
 
@@ -30,14 +34,83 @@ VL_FORCEINLINE RunPoint PointOfRun(const TracedSpan& run, double x) {
     const double invW = a[0] > 0 ? a[0] : 1.0;
     return {invW, a[1], a[2] / invW, a[3] / invW, a[4] / invW, a[5] / invW, a[6] / invW};
 }
+
+using OutlinePoint = GLOutlinePoint;
+// > 0 where o, a, b turn one way (rows as the first axis).
+VL_FORCEINLINE s64 Turn(const OutlinePoint& o, const OutlinePoint& a, const OutlinePoint& b) {
+    return (s64)(a.y - o.y) * (b.x - o.x) - (s64)(a.x - o.x) * (b.y - o.y);
+}
+
+// The convex outline of the pixels of runs on consecutive rows (the polygon's own rows, one run
+// each), into hull: the corners of each row level's widest extent, walked by the monotone chain.
+// Every pixel of a run lies inside it by half a pixel at least, so any rasteriser covers it;
+// the few other pixels it covers fail the programs' run test.
+void OutlineOfRuns(const TracedSpan* runs, u32 count, std::vector<OutlinePoint>& points,
+                   std::vector<OutlinePoint>& hull) {
+    points.clear();
+    for (u32 i = 0; i <= count; ++i) {
+        // Level i: the top of run i and the bottom of run i - 1.
+        s32 left = INT32_MAX, right = INT32_MIN;
+        for (const u32 r : {i, i - 1}) {
+            if (r >= count) continue;
+            left = std::min(left, runs[r].x);
+            right = std::max(right, runs[r].x + runs[r].count);
+        }
+        const s32 y = i < count ? runs[i].y : runs[count - 1].y + 1;
+        points.push_back({left, y});
+        if (right != left) points.push_back({right, y});
+    }
+    // Sorted by row, then column: the lower and upper chains.
+    hull.assign(2 * points.size(), OutlinePoint{});
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && Turn(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && Turn(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k > 1 ? k - 1 : k);
+}
 } // namespace
 
 void GLRenderer::BuildVertices(const Gfx3DRenderState& state, const GeometryLists3D& lists,
                                u64 polygonCount) {
     const double fbw = (double)width, fbh = (double)height;
-    const bool outlines = multisamplingActive;
+    const bool fromRows = DrawsFromRowTable();
+    const bool outlines = multisamplingActive && !fromRows;
     tracer.Trace(state, lists, width, height, render3DSettings.lineHack, listScaleX, listScaleY);
     vertices.clear();
+    if (fromRows) {
+        // Runs per texture row, whole rows.
+        const size_t runs = tracer.spans.size();
+        const size_t rows =
+            std::max<size_t>(1, (runs + GL_ROW_TABLE_RUNS_PER_ROW - 1) / GL_ROW_TABLE_RUNS_PER_ROW);
+        rowData.resize(rows * GL_ROW_TABLE_WIDTH * 4);
+        float* d = rowData.data();
+        for (const TracedSpan& run : tracer.spans) {
+            d[0] = (float)run.x;
+            d[1] = (float)run.count;
+            for (int k = 0; k < 7; ++k) {
+                d[2 + k] = (float)run.attr[k];
+                d[9 + k] = (float)run.step[k];
+            }
+            d += 16;
+        }
+        frameRowTableRows = (float)rows;
+    }
+    // A vertex of the row table's primitives: at a framebuffer point, the entry of row 0, and
+    // the polygon's ID, alpha, mode and flags (fog 1, wire frame 2, back face 8) for the programs.
+    GLVertex polygonValues{};
+    auto rowVertex = [&](double x, double y, double rowBase) {
+        GLVertex v = polygonValues;
+        Place(v, x, y, 0.5, 1.0, fbw, fbh);
+        v.s = (float)rowBase;
+        vertices.push_back(v);
+    };
     const s64 unitX = (s64)std::max<u64>(width / 256, 1) * 65536,
               unitY = (s64)std::max<u64>(height / 192, 1) * 65536;
     for (u64 i = 0; i < clippedPolygonCount; ++i) {
@@ -67,6 +140,32 @@ void GLRenderer::BuildVertices(const Gfx3DRenderState& state, const GeometryList
                 vertices.push_back(vertexOf(c.vertices[0]));
                 vertices.push_back(vertexOf(c.vertices[k]));
                 vertices.push_back(vertexOf(c.vertices[k + 1]));
+            }
+        } else if (fromRows) {
+            polygonValues.r = (float)p.PolygonId();
+            polygonValues.g = alpha;
+            polygonValues.b = (float)p.Mode();
+            polygonValues.a = (float)(((p.polygonAttributes >> 15) & 1) | (p.IsWireframe() ? 2 : 0) |
+                                      (c.backFacing ? 8 : 0));
+            const u32 first = tracer.firstSpan[i], end = tracer.firstSpan[i + 1];
+            bool oneRunPerRow = end > first;
+            for (u32 r = first + 1; r < end && oneRunPerRow; ++r)
+                oneRunPerRow = tracer.spans[r].y == tracer.spans[r - 1].y + 1;
+            if (oneRunPerRow) {
+                OutlineOfRuns(&tracer.spans[first], end - first, outlinePoints, outlineHull);
+                const double base = (double)first - (double)tracer.spans[first].y;
+                for (size_t k = 1; k + 1 < outlineHull.size(); ++k)
+                    for (const size_t c : {(size_t)0, k, k + 1})
+                        rowVertex(outlineHull[c].x, outlineHull[c].y, base);
+            } else {
+                for (u32 r = first; r < end; ++r) {
+                    const TracedSpan& run = tracer.spans[r];
+                    const double x0 = run.x, x1 = run.x + run.count, y0 = run.y, y1 = run.y + 1;
+                    const double base = (double)r - (double)run.y;
+                    const double corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y0}};
+                    for (const auto& c : corners)
+                        rowVertex(c[0], c[1], base);
+                }
             }
         } else {
             for (u32 r = tracer.firstSpan[i]; r < tracer.firstSpan[i + 1]; ++r) {

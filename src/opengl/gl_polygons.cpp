@@ -79,13 +79,15 @@ void GLRenderer::ApplyPolygonState(const Polygon3D& p, bool translucent, bool co
         return;
     }
     const GeometryUniforms& u = CurrentUniforms();
+    gl.Uniform1f(u.depthOffset, 0.0f);
+    // Drawn from the row table, the polygon's values come with its vertices.
+    if (DrawsFromRowTable()) return;
     gl.Uniform1i(u.mode, (GLint)p.Mode());
     gl.Uniform1i(u.enableFog, (p.polygonAttributes >> 15) & 1);
     gl.Uniform1f(u.alpha, p.IsWireframe() ? 1.0f : (float)p.Alpha() / 31.0f);
     gl.Uniform1i(u.id, (GLint)p.PolygonId());
     gl.Uniform1i(u.isWireframe, p.IsWireframe() ? 1 : 0);
     gl.Uniform1i(u.setNewDepth, NewDepth(p) ? 1 : 0);
-    gl.Uniform1f(u.depthOffset, 0.0f);
     gl.Uniform1i(u.isBackFacing, backFacing ? 1 : 0);
 }
 
@@ -376,10 +378,28 @@ void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& ve
     };
     const bool translucent = pass != POLYGON_PASS_OPAQUE;
     const bool configure = pass != POLYGON_PASS_ZERO_DST_ALPHA;
+    // What polygons drawn by one call share besides the texture. Each polygon's own state and
+    // facing; from the row table (the values with the vertices) only what sets the GL state and
+    // the draws of DrawBatch: the ID where the stencil takes it (translucent polygons of one ID
+    // do not overlap; opaque IDs are read by shadows and the facing rule), depth writes, the
+    // draws of opaque texels. Shadows and depth-equal polygons keep their own.
+    const bool rows = DrawsFromRowTable();
+    const bool facing = depthLEqualFacing && !FixedFunction();
+    auto keyOf = [&](u64 i) -> u64 {
+        const Polygon3D& p = polygonAt(i);
+        const u64 back = clippedPolygons[i].backFacing != 0 ? 1 : 0;
+        if (!rows || p.Mode() == 3 || DepthEqual(p)) return (u64)p.polygonAttributes << 1 | back;
+        u64 k = (u64)1 << 40 | (facing ? back : 0);
+        if (pass == POLYGON_PASS_OPAQUE)
+            return k | ((frameHasShadows || facing) ? (u64)p.PolygonId() << 3 : 0);
+        k |= (u64)OpaqueAlpha(p) << 1;
+        if (pass == POLYGON_PASS_TRANSLUCENT) k |= (u64)NewDepth(p) << 2 | (u64)p.PolygonId() << 3;
+        return k;
+    };
     // The range's first polygon sets the whole state: the program may have changed since the
     // last range, and its uniforms are its own.
     const Polygon3D& p0 = polygonAt(first);
-    u32 lastAttributes = p0.polygonAttributes;
+    u64 lastKey = keyOf(first);
     ApplyPolygonState(p0, translucent, configure, clippedPolygons[first].backFacing != 0);
     ApplyPolygonTexture(first);
     u32 lastParam = p0.textureParameters, lastPalette = p0.texturePalette;
@@ -388,8 +408,9 @@ void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& ve
     for (u64 i = first; i <= last; ++i) {
         const Polygon3D& p = polygonAt(i);
         const bool backFacing = clippedPolygons[i].backFacing != 0;
-        if (p.polygonAttributes != lastAttributes) {
-            lastAttributes = p.polygonAttributes;
+        const u64 key = keyOf(i);
+        if (key != lastKey) {
+            lastKey = key;
             ApplyPolygonState(p, translucent, configure, backFacing);
         }
         if (p.textureParameters != lastParam || p.texturePalette != lastPalette) {
@@ -400,8 +421,8 @@ void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& ve
         batchCount += (GLsizei)polygonVertexCount[i];
         if (i + 1 <= last) {
             const Polygon3D& n = polygonAt(i + 1);
-            if (n.polygonAttributes == lastAttributes && n.textureParameters == lastParam &&
-                n.texturePalette == lastPalette && (clippedPolygons[i + 1].backFacing != 0) == backFacing)
+            if (keyOf(i + 1) == lastKey && n.textureParameters == lastParam &&
+                n.texturePalette == lastPalette)
                 continue;
         }
         if (batchCount > 0) DrawBatch(pass, p, !backFacing, batchCount, batchStart);

@@ -97,6 +97,7 @@ GLRenderer::~GLRenderer() {
             if (ringFences[i]) gl.DeleteSync(ringFences[i]);
             if (vertexBuffers[i]) gl.DeleteBuffers(1, &vertexBuffers[i]);
             if (geometryVaos[i]) gl.DeleteVertexArrays(1, &geometryVaos[i]);
+            DeleteTexture(rowTextures[i]);
         }
         if (quadVao) gl.DeleteVertexArrays(1, &quadVao);
         if (quadBuffer) gl.DeleteBuffers(1, &quadBuffer);
@@ -167,6 +168,10 @@ u32 GLRenderer::DetectFeatures() {
                "emulation features will be disabled.\n");
         return OPENGL_ERROR_SHADER_BUILD;
     }
+    GLint maxTextureSize = 0;
+    gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    caps.floatTextures =
+        caps.shaders && (gl30 || has("GL_ARB_texture_float")) && maxTextureSize >= (GLint)GL_ROW_TABLE_WIDTH;
     caps.explicitLocations = caps.coreProfile && OpenGL_VersionAtLeast(3, 3);
     dialect.explicitLocations = caps.explicitLocations;
     if (caps.coreProfile && openglVersionMajor >= 4)
@@ -231,6 +236,9 @@ u32 GLRenderer::DetectFeatures() {
     if (caps.multisampledFbo && requestedSamples >= 2)
         CreateMsaaTarget(OpenGL_ClampSampleCount(requestedSamples, (u32)caps.maxSamples));
     UpdateMultisampling();
+    if (caps.shaders) {
+        if (u32 m = MatchProgramsToMultisampling(); m != 0) return m;
+    }
 
     glOutput = std::make_unique<GLFrameOutput>(*this, width, height);
     if (!glOutput->IsUsable()) {
@@ -433,6 +441,8 @@ u32 GLRenderer::BuildGeometryPrograms() {
     geometryProgramsBuiltWithSmoothing = textureSmoothing;
     geometryProgramsBuiltWithDepth = ndsDepthCalculation;
     geometryProgramsBuiltWithFacing = depthLEqualFacing;
+    // Multisampled frames smooth the polygons' outlines, which the row table has no part in.
+    geometryProgramsBuiltWithRows = caps.floatTextures && !multisamplingActive;
     std::memset(geometryBuildFailed, 0, sizeof geometryBuildFailed);
     // All of them now: a frame never waits for a build.
     u32 r = 0;
@@ -461,11 +471,14 @@ u32 GLRenderer::BuildGeometryProgram(u32 n) {
     if (p.program) return OPENGL_ERROR_NONE;
     if (glCapabilityOverride.geometryProgramsFail) geometryBuildFailed[n] = true;
     if (geometryBuildFailed[n]) return OPENGL_ERROR_SHADER_BUILD;
+    const std::string rows = std::string("#define USE_ROW_TABLE ") +
+                             (geometryProgramsBuiltWithRows ? "1" : "0") + "\n#define RUNS_PER_ROW " +
+                             std::to_string(GL_ROW_TABLE_RUNS_PER_ROW) + "\n";
     const std::string vertexText =
-        "#define DEPTH_EQUALS_TEST_TOLERANCE 255.0\n\n" + std::string(GEOMETRY_VERTEX_TEXT);
+        "#define DEPTH_EQUALS_TEST_TOLERANCE 255.0\n" + rows + "\n" + std::string(GEOMETRY_VERTEX_TEXT);
     auto bit = [n](u32 b) { return (n >> b) & 1 ? "1" : "0"; };
     const bool facing = geometryProgramsBuiltWithFacing;
-    std::string header = SIZE_UNIFORM;
+    std::string header = SIZE_UNIFORM + rows;
     header += std::string("#define USE_TEXTURE_SMOOTHING ") +
               (geometryProgramsBuiltWithSmoothing ? "1" : "0") + "\n";
     header += std::string("#define USE_NDS_DEPTH_CALCULATION ") +
@@ -489,6 +502,7 @@ u32 GLRenderer::BuildGeometryProgram(u32 n) {
     gl.UseProgram(prog);
     gl.Uniform1i(gl.GetUniformLocation(prog, "texRenderObject"), UNIT_POLYGON_TEXTURE);
     gl.Uniform1i(gl.GetUniformLocation(prog, "texToonTable"), UNIT_LOOKUP);
+    if (geometryProgramsBuiltWithRows) gl.Uniform1i(gl.GetUniformLocation(prog, "rowTable"), UNIT_ROW_TABLE);
     if (facing && !(n & PROGRAM_OPAQUE))
         gl.Uniform1i(gl.GetUniformLocation(prog, "inDstBackFacing"), UNIT_WORKING);
     GeometryUniforms& u = uniforms[n];
@@ -511,6 +525,7 @@ u32 GLRenderer::BuildGeometryProgram(u32 n) {
     u.isBackFacing = gl.GetUniformLocation(prog, "polyIsBackFacing");
     u.depthOffset = gl.GetUniformLocation(prog, "polyDepthOffset");
     u.drawShadow = gl.GetUniformLocation(prog, "polyDrawShadow");
+    u.rowTableRows = gl.GetUniformLocation(prog, "rowTableRows");
     return OPENGL_ERROR_NONE;
 }
 
@@ -522,6 +537,13 @@ void GLRenderer::FreeGeometryPrograms() {
     }
     ReleaseShader(geometryVertexShader);
     geometryVertexShader = 0;
+}
+
+u32 GLRenderer::MatchProgramsToMultisampling() {
+    if (geometryProgramsBuiltWithRows == (caps.floatTextures && !multisamplingActive)) return 0;
+    gl.UseProgram(0);
+    FreeGeometryPrograms();
+    return BuildGeometryPrograms();
 }
 
 void GLRenderer::UpdateMultisampling() {
@@ -659,6 +681,10 @@ u32 GLRenderer::ApplyRenderOptions(const Gfx3DRenderState& state) {
         gl.UseProgram(0);
         FreeGeometryPrograms();
         r = BuildGeometryPrograms();
+        if (r != 0) r = ContinueWithoutShaders(r);
+    }
+    if (r == 0 && caps.shaders) {
+        r = MatchProgramsToMultisampling();
         if (r != 0) r = ContinueWithoutShaders(r);
     }
     ENDGL();

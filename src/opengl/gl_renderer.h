@@ -69,6 +69,7 @@ struct GLCapabilities {
     bool vertexBuffers = true, pixelBuffers = true;
     bool separateBlendFunctions = true, separateBlendEquations = true;
     GLint mirroredRepeat = GL_MIRRORED_REPEAT; // GL_REPEAT where the driver has no mirrored wrap
+    bool floatTextures = false;                // the programs can read the frame's row table
 };
 
 // One vertex of the frame's geometry, for the programs and the fixed-function arrays alike:
@@ -81,6 +82,11 @@ struct GLVertex {
 };
 static_assert(sizeof(GLVertex) == 40);
 
+// A corner of a polygon's outline in framebuffer pixels.
+struct GLOutlinePoint {
+    s32 x, y;
+};
+
 // Texture units of the renderer's textures (the programs' samplers are set to these).
 enum : GLuint {
     UNIT_POLYGON_TEXTURE = 0,
@@ -89,7 +95,8 @@ enum : GLuint {
     UNIT_DEPTH = 3,
     UNIT_POLY_ID = 4,
     UNIT_FOG_ATTRIBUTES = 5,
-    UNIT_LOOKUP = 7, // toon, edge colour and fog density tables
+    UNIT_ROW_TABLE = 6, // the frame's runs of pixels, for the programs that draw from it
+    UNIT_LOOKUP = 7,    // toon, edge colour and fog density tables
     UNIT_CLEAR_COLOR = 8,
     UNIT_CLEAR_DEPTH = 9,
     UNIT_CLEAR_FOG = 10,
@@ -98,6 +105,9 @@ enum : GLuint {
 constexpr u64 GL_VERTEX_BUFFER_BYTES = 2 * 1024 * 1024; // at first: grown when a frame needs more
 constexpr u32 GL_TEXTURE_WORK_BYTES = 1024 * 1024 * 4;
 constexpr u32 GL_GEOMETRY_RING_SLOTS = 3;
+// The row table: four RGBA32F texels a run, this many runs a texture row.
+constexpr u32 GL_ROW_TABLE_RUNS_PER_ROW = 1024;
+constexpr u32 GL_ROW_TABLE_WIDTH = 4 * GL_ROW_TABLE_RUNS_PER_ROW;
 // The fog key: offset in bits 0-15, shift in 16-20 (uniforms of the fog program); this bit marks
 // the per-sample program.
 constexpr u32 FOG_KEY_MULTISAMPLED = 1u << 31;
@@ -186,6 +196,17 @@ class GLRenderer final : public Renderer3DSimd {
     // as a fan of triangles (lines and wire frames keep their runs).
     std::vector<GLVertex> vertices;
     SpanTracer tracer;
+    // Where the programs draw from the row table (without multisampling), a polygon whose rows
+    // each hold one run is one primitive, the convex outline of its runs' pixels, and the
+    // programs take each pixel's run from the table: whether the run covers it and the
+    // attributes the software renderer gives it. The vertices carry the table entry of the
+    // polygon's row 0 (in s); others (wire frames) draw a quad per run from the table.
+    std::vector<float> rowData; // per run: x, count, the 7 attributes at its first pixel, their steps
+    GLuint rowTextures[GL_GEOMETRY_RING_SLOTS] = {};
+    u32 rowTextureRows[GL_GEOMETRY_RING_SLOTS] = {};
+    float frameRowTableRows = 1;
+    std::vector<GLOutlinePoint> outlinePoints, outlineHull; // a polygon's, reused
+    bool DrawsFromRowTable() const { return !FixedFunction() && geometryProgramsBuiltWithRows; }
     // Above 256x192 the frame is also drawn at 256x192 by a second renderer on the same context,
     // so that what the machine reads back of the 3D picture (display capture, savestates) is the
     // console's whatever the multiplier. The twin takes the owner's lists, whose positions are
@@ -225,7 +246,7 @@ class GLRenderer final : public Renderer3DSimd {
     struct GeometryUniforms {
         GLint alphaTestRef, enableAlphaTest, toonShadingMode, texScale, texTexels, texWrap, mode, isWireframe,
             setNewDepth, alpha, id, enableTexture, enableFog, singleBitAlpha, drawOpaque, depthEqualsTest,
-            isBackFacing, depthOffset, drawShadow;
+            isBackFacing, depthOffset, drawShadow, rowTableRows;
     } uniforms[GEOMETRY_PROGRAM_VARIANTS] = {};
     GLint edgeClearPolyIdLoc = -1, edgeClearDepthLoc = -1, fogAlphaOnlyLoc = -1;
     GLint msaaEdgeClearPolyIdLoc = -1, msaaEdgeClearDepthLoc = -1;
@@ -251,6 +272,7 @@ class GLRenderer final : public Renderer3DSimd {
     u32 polygonFirstVertex[CLIPPED_POLYGON_CAPACITY]; // of each clipped polygon in vertices
     u32 polygonVertexCount[CLIPPED_POLYGON_CAPACITY];
     bool frameDrawable = true; // false when the GPU held the geometry buffers too long
+    bool frameHasShadows = false;
     bool clearFogUploaded = false;
     u16 lastClearColor[256 * 192] = {};
     u32 clearDepthStaging[2][256 * 192] = {};
@@ -291,6 +313,9 @@ class GLRenderer final : public Renderer3DSimd {
     // The frame's vertices of every clipped polygon.
     void BuildVertices(const Gfx3DRenderState& state, const GeometryLists3D& lists, u64 polygonCount);
     void UploadVertices();
+    void UploadRowTable();
+    // The programs' form for the current multisampling (a rebuild where it changed): 0 or an error.
+    u32 MatchProgramsToMultisampling();
     void UploadForShaders(const Gfx3DRenderState& state, bool toonNeeded);
     // Frees the programs and builds them all with the current switches.
     u32 BuildGeometryPrograms();
@@ -326,7 +351,7 @@ class GLRenderer final : public Renderer3DSimd {
     void UploadLookupTables(const Gfx3DRenderState& state, bool toonNeeded);
     bool geometryBuildFailed[GEOMETRY_PROGRAM_VARIANTS] = {};
     bool geometryProgramsBuiltWithSmoothing = false, geometryProgramsBuiltWithDepth = true,
-         geometryProgramsBuiltWithFacing = false;
+         geometryProgramsBuiltWithFacing = false, geometryProgramsBuiltWithRows = false;
     std::unique_ptr<GLFrameOutput> glOutput;
 };
 

@@ -16,14 +16,29 @@ uniform vec2 polyTexScale;
 OUT_VARYING vec2 vtxTexCoord;
 OUT_VARYING vec4 vtxColor;
 OUT_VARYING float isPolyDrawable;
+#if USE_ROW_TABLE
+OUT_VARYING float vtxRowBase;
+OUT_VARYING vec4 vtxPolygon;
+#endif
 
 void main()
 {
     // Clip coordinates on the framebuffer's pixels, texel coordinates and the colour scaled to
-    // 0-1: the renderer places the console's pixels itself.
+    // 0-1: the renderer places the console's pixels itself. From the row table the vertex
+    // carries the table entry of the polygon's row 0 instead, and the pixel reads its own.
+#if USE_ROW_TABLE
+    // The polygon's own values come with its vertices, so that polygons of other IDs, alphas
+    // and modes are drawn together: ID, alpha, mode, flags (fog 1, wire frame 2, back face 8).
+    vtxRowBase = inTexCoord0.x;
+    vtxPolygon = inColor;
+    vtxTexCoord = vec2(0.0);
+    vtxColor = vec4(0.0);
+    isPolyDrawable = (floor(inColor.z + 0.5) != 3.0 || polyDrawShadow) ? 1.0 : -1.0;
+#else
     vtxTexCoord = polyTexScale * inTexCoord0;
     vtxColor = vec4(inColor.rgb, polyAlpha);
     isPolyDrawable = (polyMode != 3 || polyDrawShadow) ? 1.0 : -1.0;
+#endif
     gl_Position = inPosition;
 }
 )";
@@ -32,6 +47,13 @@ const char* const GEOMETRY_FRAGMENT_TEXT = R"(
 IN_VARYING vec2 vtxTexCoord;
 IN_VARYING vec4 vtxColor;
 IN_VARYING float isPolyDrawable;
+#if USE_ROW_TABLE
+IN_VARYING float vtxRowBase;
+IN_VARYING vec4 vtxPolygon;
+uniform sampler2D rowTable;
+uniform float rowTableRows;
+uniform vec2 polyTexScale;
+#endif
 
 uniform sampler2D texRenderObject;
 uniform sampler2D texToonTable;
@@ -40,16 +62,18 @@ uniform sampler2D inDstBackFacing;
 uniform float stateAlphaTestRef;
 uniform bool stateEnableAlphaTest;
 uniform bool stateToonShadingMode;
+#if !USE_ROW_TABLE
 uniform int polyMode;
 uniform bool polyIsWireframe;
-uniform bool polySetNewDepthForTranslucent;
 uniform int polyID;
-uniform bool polyEnableTexture;
 uniform bool polyEnableFog;
+uniform bool polyIsBackFacing;
+#endif
+uniform bool polySetNewDepthForTranslucent;
+uniform bool polyEnableTexture;
 uniform bool texSingleBitAlpha;
 uniform bool texDrawOpaque;
 uniform bool drawModeDepthEqualsTest;
-uniform bool polyIsBackFacing;
 uniform bool polyDrawShadow;
 uniform float polyDepthOffset;
 // The sampled level's size in texels and the wrap of each axis (0 clamp, 1 repeat, 2 mirrored
@@ -74,20 +98,58 @@ vec2 WrappedTexCoord(vec2 t)
 #endif
 }
 
-#if IS_CONSERVATIVE_DEPTH_SUPPORTED && (USE_NDS_DEPTH_CALCULATION || ENABLE_FOG) && !ENABLE_W_DEPTH
+#if IS_CONSERVATIVE_DEPTH_SUPPORTED && (USE_NDS_DEPTH_CALCULATION || ENABLE_FOG) && !ENABLE_W_DEPTH && !USE_ROW_TABLE
 // The depth written drops the low bits of the rasterised one: never more than it.
 layout (depth_less) out float gl_FragDepth;
 #endif
 
+#if USE_ROW_TABLE
+vec4 RowTexel(float entry, float texel)
+{
+    float row = floor(entry / float(RUNS_PER_ROW));
+    float column = entry - row * float(RUNS_PER_ROW);
+    return SAMPLE4_TEX_2D(rowTable, vec2((column * 4.0 + texel + 0.5) / float(4 * RUNS_PER_ROW), (row + 0.5) / rowTableRows));
+}
+#endif
+
 void main()
 {
+#if USE_ROW_TABLE
+    // The run of this pixel's row: x and count, then 1/w (2^44 / w), z (depth << 19) and u, v,
+    // r, g, b over w at its first pixel, then their steps per pixel (the software renderer's
+    // fixed forms).
+    int polyMode = int(floor(vtxPolygon.z + 0.5));
+    int polyID = int(floor(vtxPolygon.x + 0.5));
+    float polygonFlags = floor(vtxPolygon.w + 0.5);
+    bool polyEnableFog = mod(polygonFlags, 2.0) >= 1.0;
+    bool polyIsWireframe = mod(floor(polygonFlags / 2.0), 2.0) >= 1.0;
+    bool polyIsBackFacing = polygonFlags >= 8.0;
+    float entry = floor(vtxRowBase + 0.5) + floor(gl_FragCoord.y);
+    vec4 run0 = RowTexel(entry, 0.0);
+    float k = floor(gl_FragCoord.x) - run0.x;
+    if (k < 0.0 || k >= run0.y) discard;
+    vec4 run1 = RowTexel(entry, 1.0);
+    vec4 run2 = RowTexel(entry, 2.0);
+    vec4 run3 = RowTexel(entry, 3.0);
+    float invW = run0.z + run2.y * k;
+    if (invW <= 0.0) invW = 1.0;
+    vec2 fragTexCoord = polyTexScale * (vec2(run1.x + run2.w * k, run1.y + run3.x * k) / invW);
+    vec4 fragColor = vec4(vec3(run1.z + run3.y * k, run1.w + run3.z * k, run2.x + run3.w * k) / (invW * 63.0), vtxPolygon.y);
+    float fragDepth = (run0.w + run2.z * k) / (524288.0 * 16777215.0);
+    float fragW = 4294967296.0 / invW;
+#else
+    vec2 fragTexCoord = vtxTexCoord;
+    vec4 fragColor = vtxColor;
+    float fragDepth = gl_FragCoord.z;
+    float fragW = 1.0 / gl_FragCoord.w;
+#endif
 #if USE_DEPTH_LEQUAL_POLYGON_FACING && !DRAW_MODE_OPAQUE
     bool dstBackFacing = SAMPLE4_TEX_2D(inDstBackFacing, vec2(gl_FragCoord.x / FRAMEBUFFER_SIZE_X, gl_FragCoord.y / FRAMEBUFFER_SIZE_Y)).r > 0.5;
     if (drawModeDepthEqualsTest && (polyIsBackFacing || !dstBackFacing)) discard;
 #endif
     bool sampled = polyEnableTexture;
     vec4 texel = vec4(1.0, 1.0, 1.0, 1.0);
-    if (sampled) texel = SAMPLE4_TEX_2D(texRenderObject, WrappedTexCoord(vtxTexCoord));
+    if (sampled) texel = SAMPLE4_TEX_2D(texRenderObject, WrappedTexCoord(fragTexCoord));
     if (!texSingleBitAlpha) {
         if (texDrawOpaque && polyMode != 1 && texel.a <= 0.999) discard;
     }
@@ -101,15 +163,15 @@ void main()
         }
     }
 #endif
-    vec4 color = texel * vtxColor;
+    vec4 color = texel * fragColor;
     if (polyMode == 1) {
-        color.rgb = sampled ? mix(vtxColor.rgb, texel.rgb, texel.a) : vtxColor.rgb;
-        color.a = vtxColor.a;
+        color.rgb = sampled ? mix(fragColor.rgb, texel.rgb, texel.a) : fragColor.rgb;
+        color.a = fragColor.a;
     } else if (polyMode == 2) {
-        vec3 toon = SAMPLE4_TEX_2D(texToonTable, vec2((floor(vtxColor.r * 31.0 + 0.5) + 0.5) / 32.0, 0.5)).rgb;
-        color.rgb = stateToonShadingMode ? min(texel.rgb * vtxColor.r + toon, 1.0) : texel.rgb * toon;
+        vec3 toon = SAMPLE4_TEX_2D(texToonTable, vec2((floor(fragColor.r * 31.0 + 0.5) + 0.5) / 32.0, 0.5)).rgb;
+        color.rgb = stateToonShadingMode ? min(texel.rgb * fragColor.r + toon, 1.0) : texel.rgb * toon;
     } else if (polyMode == 3 && polyDrawShadow) {
-        color = vtxColor;
+        color = fragColor;
     }
     if (isPolyDrawable > 0.0 && (color.a < 0.001 || (stateEnableAlphaTest && color.a < stateAlphaTestRef))) discard;
 
@@ -132,10 +194,12 @@ void main()
 #endif
 #if USE_NDS_DEPTH_CALCULATION || ENABLE_FOG
 #if ENABLE_W_DEPTH
-    gl_FragDepth = clamp((1.0 / gl_FragCoord.w) * (4096.0 / 16777215.0) + polyDepthOffset, 0.0, 1.0);
+    gl_FragDepth = clamp(fragW * (4096.0 / 16777215.0) + polyDepthOffset, 0.0, 1.0);
 #else
-    gl_FragDepth = clamp((floor(gl_FragCoord.z * 4194303.0) * 4.0) / 16777215.0 + polyDepthOffset, 0.0, 1.0);
+    gl_FragDepth = clamp((floor(fragDepth * 4194303.0) * 4.0) / 16777215.0 + polyDepthOffset, 0.0, 1.0);
 #endif
+#elif USE_ROW_TABLE
+    gl_FragDepth = clamp(fragDepth + polyDepthOffset, 0.0, 1.0);
 #endif
 }
 )";

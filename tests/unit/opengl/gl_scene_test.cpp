@@ -303,7 +303,9 @@ TEST_P(GLAllPathsTest, ClearColourAndAlpha) {
 
 // Each run of pixels the console's edge walk gives a row becomes one quad (six vertices), so the
 // drawn pixels are the software renderer's exactly: a translucent quad, a wire frame, a thin
-// sliver, a one-pixel line, a triangle with a long flat edge.
+// sliver, a one-pixel line, a triangle with a long flat edge. The programs that read the runs
+// from the row table draw a polygon of one run a row as the fan of its runs' convex outline (a
+// rectangle's is one quad), a wire frame still a quad a run; the pixels are the same.
 TEST_P(GLAllPathsTest, RunsOfTheEdgeWalkAreThePixelsDrawn) {
     auto scene = [](RasterTest&) {
         using T = GLSceneTest;
@@ -326,8 +328,24 @@ TEST_P(GLAllPathsTest, RunsOfTheEdgeWalkAreThePixelsDrawn) {
     ASSERT_NE(pic, nullptr);
     GLRenderer& r = GL();
     ASSERT_EQ(r.clippedPolygonCount, 5u);
-    for (u64 i = 0; i < 5; ++i)
-        EXPECT_EQ(r.polygonVertexCount[i], 6 * (r.tracer.firstSpan[i + 1] - r.tracer.firstSpan[i])) << i;
+    const bool rows = r.DrawsFromRowTable();
+    EXPECT_EQ(rows, GetParam() == RENDERER3D_OPENGL_32 || GetParam() == RENDERER3D_OPENGL_OLD);
+    for (u64 i = 0; i < 5; ++i) {
+        const u32 first = r.tracer.firstSpan[i], runs = r.tracer.firstSpan[i + 1] - first;
+        bool oneRunPerRow = true;
+        for (u32 k = 1; k < runs; ++k)
+            oneRunPerRow = oneRunPerRow && r.tracer.spans[first + k].y == r.tracer.spans[first + k - 1].y + 1;
+        if (!rows || !oneRunPerRow) {
+            EXPECT_EQ(r.polygonVertexCount[i], 6 * runs) << i;
+        } else {
+            EXPECT_EQ(r.polygonVertexCount[i] % 3, 0u) << i;
+            EXPECT_LE(r.polygonVertexCount[i], std::max(6u, 2 * runs)) << i;
+        }
+        // The square's rows are one rectangle: two triangles.
+        if (rows && runs == 10 && r.tracer.spans[first].count == 10) {
+            EXPECT_EQ(r.polygonVertexCount[i], 6u);
+        }
+    }
     int wrong = 0;
     for (int k = 0; k < 256 * 192; ++k)
         if ((pic[k] >> 24 != 0) != (want[k] >> 24 != 0) && ++wrong <= 8)
