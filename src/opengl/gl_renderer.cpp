@@ -248,6 +248,8 @@ u32 GLRenderer::DetectFeatures() {
     }
     frameOutput = glOutput.get();
     glOutput->renderer = this;
+    // The warm-up draws with the state of the frames (Reset sets it again).
+    if (FixedFunction()) EnableFixedFunctionState();
     WarmUp();
     return OPENGL_ERROR_NONE;
 }

@@ -29,6 +29,9 @@ struct WarmPolygon {
 // time (on llvmpipe tens of milliseconds): frames without edge marking and fog, depth-equal
 // polygons, shadow volumes and rear-plane images are compiled when a game first draws them.
 constexpr u32 WRAP_MODES[] = {0x3, 0x0};
+// llvmpipe compiles once more in the fourth frame of the fixed-function path (whatever the
+// frame draws): the warm-up draws four.
+constexpr int FIXED_FUNCTION_WARM_UP_FRAMES = 4;
 } // namespace
 
 void GLRenderer::WarmUp() {
@@ -36,6 +39,18 @@ void GLRenderer::WarmUp() {
     // frames do not grow them.
     vertices.reserve(256 * 1024);
     tracer.spans.reserve(48 * 1024);
+    if (DrawsFromRowTable()) rowData.reserve(48 * 1024 * 16);
+    // The vertex buffers too: grown in a frame they would be new storage for the driver to fill.
+    if (caps.vertexBuffers) {
+        const u64 bytes = vertices.capacity() * sizeof(GLVertex);
+        for (u32 i = 0; i < GL_GEOMETRY_RING_SLOTS; ++i) {
+            if (!vertexBuffers[i] || vertexBufferBytes[i] >= bytes) continue;
+            gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffers[i]);
+            gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_STREAM_DRAW);
+            vertexBufferBytes[i] = bytes;
+        }
+        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    }
     std::unique_ptr<GeometryLists3D> lists(new GeometryLists3D);
     std::vector<WarmPolygon> opaque = {{Attributes(31, 1, 0, ATTR_FOG), 0}};
     std::vector<WarmPolygon> translucent = {{Attributes(16, 4, 0, 0), 0},
@@ -124,15 +139,17 @@ void GLRenderer::WarmUp() {
         {DISP3DCNT_TEXTURE | DISP3DCNT_ALPHA_BLEND | DISP3DCNT_FOG | DISP3DCNT_EDGE_MARK, 0, true,
          PIXEL_FORMAT_RGBA6665},
     };
-    for (const Frame& f : frames) {
-        Gfx3DRenderState state;
-        state.disp3dControl = f.disp3dControl;
-        state.clearColor = f.clearColor;
-        edgeMarkEnabled = fogEnabled = f.postProcess && !FixedFunction();
-        textureEnabled = true;
-        glOutput->format = f.format;
-        Render(state, *lists);
-    }
+    const int warmUpFrames = FixedFunction() ? FIXED_FUNCTION_WARM_UP_FRAMES : 1;
+    for (int pass = 0; pass < warmUpFrames; ++pass)
+        for (const Frame& f : frames) {
+            Gfx3DRenderState state;
+            state.disp3dControl = f.disp3dControl;
+            state.clearColor = f.clearColor;
+            edgeMarkEnabled = fogEnabled = f.postProcess && !FixedFunction();
+            textureEnabled = true;
+            glOutput->format = f.format;
+            Render(state, *lists);
+        }
     gl.Finish();
     edgeMarkEnabled = savedEdge;
     fogEnabled = savedFog;
