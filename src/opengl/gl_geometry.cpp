@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -86,12 +87,12 @@ void GLRenderer::BuildVertices(const Gfx3DRenderState& state, const GeometryList
     vertices.clear();
     if (fromRows) {
         // Runs per texture row, whole rows.
-        const size_t runs = tracer.spans.size();
+        const size_t runs = std::min<size_t>(tracer.spans.size(), caps.maxRowTableRuns);
         const size_t rows =
             std::max<size_t>(1, (runs + GL_ROW_TABLE_RUNS_PER_ROW - 1) / GL_ROW_TABLE_RUNS_PER_ROW);
         rowData.resize(rows * GL_ROW_TABLE_WIDTH * 4);
         float* d = rowData.data();
-        for (const TracedSpan& run : tracer.spans) {
+        for (const TracedSpan& run : std::span(tracer.spans.data(), runs)) {
             d[0] = (float)run.x;
             d[1] = (float)run.count;
             for (int k = 0; k < 7; ++k) {
@@ -148,6 +149,11 @@ void GLRenderer::BuildVertices(const Gfx3DRenderState& state, const GeometryList
             polygonValues.a = (float)(((p.polygonAttributes >> 15) & 1) | (p.IsWireframe() ? 2 : 0) |
                                       (c.backFacing ? 8 : 0));
             const u32 first = tracer.firstSpan[i], end = tracer.firstSpan[i + 1];
+            // Runs past the largest table the driver has are not drawn (millions of them).
+            if (end > caps.maxRowTableRuns) {
+                polygonVertexCount[i] = 0;
+                continue;
+            }
             bool oneRunPerRow = end > first;
             for (u32 r = first + 1; r < end && oneRunPerRow; ++r)
                 oneRunPerRow = tracer.spans[r].y == tracer.spans[r - 1].y + 1;
@@ -155,16 +161,16 @@ void GLRenderer::BuildVertices(const Gfx3DRenderState& state, const GeometryList
                 OutlineOfRuns(&tracer.spans[first], end - first, outlinePoints, outlineHull);
                 const double base = (double)first - (double)tracer.spans[first].y;
                 for (size_t k = 1; k + 1 < outlineHull.size(); ++k)
-                    for (const size_t c : {(size_t)0, k, k + 1})
-                        rowVertex(outlineHull[c].x, outlineHull[c].y, base);
+                    for (const size_t h : {(size_t)0, k, k + 1})
+                        rowVertex(outlineHull[h].x, outlineHull[h].y, base);
             } else {
                 for (u32 r = first; r < end; ++r) {
                     const TracedSpan& run = tracer.spans[r];
                     const double x0 = run.x, x1 = run.x + run.count, y0 = run.y, y1 = run.y + 1;
                     const double base = (double)r - (double)run.y;
                     const double corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y0}};
-                    for (const auto& c : corners)
-                        rowVertex(c[0], c[1], base);
+                    for (const auto& corner : corners)
+                        rowVertex(corner[0], corner[1], base);
                 }
             }
         } else {

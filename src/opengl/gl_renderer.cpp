@@ -1,6 +1,7 @@
 // The OpenGL renderer object: features, GL objects, programs, options and size.
 #include "opengl/gl_renderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -172,6 +173,7 @@ u32 GLRenderer::DetectFeatures() {
     gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     caps.floatTextures =
         caps.shaders && (gl30 || has("GL_ARB_texture_float")) && maxTextureSize >= (GLint)GL_ROW_TABLE_WIDTH;
+    caps.maxRowTableRuns = (u64)std::max<GLint>(maxTextureSize, 0) * GL_ROW_TABLE_RUNS_PER_ROW;
     caps.explicitLocations = caps.coreProfile && OpenGL_VersionAtLeast(3, 3);
     dialect.explicitLocations = caps.explicitLocations;
     if (caps.coreProfile && openglVersionMajor >= 4)

@@ -70,6 +70,7 @@ struct GLCapabilities {
     bool separateBlendFunctions = true, separateBlendEquations = true;
     GLint mirroredRepeat = GL_MIRRORED_REPEAT; // GL_REPEAT where the driver has no mirrored wrap
     bool floatTextures = false;                // the programs can read the frame's row table
+    u64 maxRowTableRuns = 0;                   // the runs the largest row table holds
 };
 
 // One vertex of the frame's geometry, for the programs and the fixed-function arrays alike:

@@ -631,6 +631,28 @@ TEST_P(GLSceneTest, TheDialogsSwitchesChangeTheirPictures) {
     }
 }
 
+// A frame of more runs than the driver's largest row table holds draws the polygons whose runs
+// fit and leaves the others out, rather than reading past the table.
+TEST_P(GLSceneTest, RunsPastTheLargestRowTableAreLeftOut) {
+    ASSERT_TRUE(SwitchToGL());
+    ASSERT_TRUE(GL().DrawsFromRowTable());
+    const u64 saved = GL().caps.maxRowTableRuns;
+    GL().caps.maxRowTableRuns = 30;
+    Begin();
+    Polygon(Attr(31, 1), RED, {{0, 0}, {20, 0}, {20, 20}, {0, 20}});
+    Polygon(Attr(31, 2), GREEN, {{40, 0}, {60, 0}, {60, 20}, {40, 20}});
+    const u32* pic = Render();
+    GL().caps.maxRowTableRuns = saved;
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic[10 * 256 + 10], Rgba6665(63, 0, 0, 31));
+    EXPECT_EQ(pic[10 * 256 + 50], 0u);
+    Begin();
+    Polygon(Attr(31, 2), GREEN, {{40, 0}, {60, 0}, {60, 20}, {40, 20}});
+    pic = Render();
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic[10 * 256 + 50], Rgba6665(0, 63, 0, 31));
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, GLSceneTest, testing::Values(RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD),
                          PathLabel);
 
