@@ -385,7 +385,7 @@ def shortcut_case(exe, rom, out, lang, open_text, pause_text):
         lt.press(p, ["alt+f"])
         main = p.main_window()
         found = {lt.plain(i["text"]): i["text"] for _, i in rows_in_menus(main["menus"] if main else [])}
-        dt.check(found.get(open_text, "").endswith("\tCtrl + Shift + P"),
+        dt.check(found.get(open_text, "").endswith("\tCtrl+Shift+P"),
                  "%s: the open item shows its rebound keys (%r)" % (lang, found.get(open_text)))
         dt.check(pause_text in found and "\t" not in found[pause_text],
                  "%s: the pause item shows no keys for its unbound hotkey (%r)" % (lang, found.get(pause_text)))

@@ -402,38 +402,36 @@ void Desktop::StylusAt(int x, int y, bool down) {
     stylusReleasePending = false;
 }
 
-void Desktop::KeyEvent(u16 vk, u16 modifiers, bool down, bool autoRepeat) {
-    if (vk == 0 || autoRepeat) return;
+void Desktop::KeyEvent(KeyCode key, Qt::KeyboardModifiers modifiers, bool down, bool autoRepeat) {
+    if (key.IsNone() || autoRepeat) return;
     // Keys reach only the window with the focus, whatever the activation events said so far.
     if (down) windowActive = true;
-    input.SetKey(vk, down, modifiers);
-    // The generic modifier numbers follow their left and right keys.
-    if (vk == 0xA0 || vk == 0xA1) input.SetKey(0x10, down, modifiers);
-    if (vk == 0xA2 || vk == 0xA3) input.SetKey(0x11, down, modifiers);
+    input.SetKey(key, down, modifiers);
     heldModifiers = modifiers;
     // Alt+Enter: full screen, or back to the window.
-    if (down && vk == 0x0D && (modifiers & MOD_ALT)) {
+    if (down && key.Is(Qt::Key_Return) && (modifiers & Qt::AltModifier)) {
         if (window && window->isMaximized() && !(windowStyle & STYLE_FULLSCREEN)) window->showNormal();
         ToggleFullscreen();
     }
     // Print Screen on its release: the screens to the clipboard, with Ctrl their information too.
     // The modifier counts when held at the press (it may be let go first).
-    if (vk == 0x2C) {
+    if (key.Is(Qt::Key_Print)) {
         if (down) {
             printModifiers = modifiers;
             return;
         }
-        const u16 held = modifiers | printModifiers;
-        printModifiers = 0;
-        if (held & (MOD_CTRL | MOD_SHIFT)) return CopyScreensToClipboard(held & MOD_CTRL);
+        const Qt::KeyboardModifiers held = modifiers | printModifiers;
+        printModifiers = {};
+        if (held & (Qt::ControlModifier | Qt::ShiftModifier))
+            return CopyScreensToClipboard((held & Qt::ControlModifier) != 0);
     }
     // The Pause key is never seen by the key scan; its own events dispatch it.
-    if (vk == 0x13) {
+    if (key.Is(Qt::Key_Pause)) {
         if (down)
-            DispatchHotkeyDown(hotkeys, vk, modifiers, true,
+            DispatchHotkeyDown(hotkeys, key, modifiers, true,
                                [this](int id, int param, bool jp) { HotkeyPress(id, param, jp); });
         else
-            DispatchHotkeyUp(hotkeys, vk, [this](int id, int param) { HotkeyRelease(id, param); });
+            DispatchHotkeyUp(hotkeys, key, [this](int id, int param) { HotkeyRelease(id, param); });
     }
 }
 
@@ -444,10 +442,8 @@ void Desktop::HotkeyPoll() {
     hotkeyEvents.clear();
     const u32 now = (u32)upTime.elapsed();
     const bool active = input.allowBackgroundInput || windowActive;
-    auto isDown = [this](u16 code) { return input.IsHotkeyDown(code); };
-    scanner.Scan(now, active, 0, 256, isDown, hotkeyEvents);
-    for (int p = 0; p < input.padCount; p++)
-        scanner.Scan(now, active, 0x8000u + (u32)p * 256, 64, isDown, hotkeyEvents);
+    scanner.Scan(
+        now, active, hotkeys, [this](KeyCode code) { return input.IsHotkeyDown(code); }, hotkeyEvents);
     input.ClearTaps();
     for (const HotkeyEvent& ev : hotkeyEvents) {
         if (dispatching) break;
@@ -456,12 +452,11 @@ void Desktop::HotkeyPoll() {
             // The modifier keys themselves carry no modifiers; a key's press those held when it
             // went down (Ctrl and Shift may be let go before the scan sees the key), its repeats
             // those held now.
-            const bool isModifier =
-                ev.code == 0x10 || ev.code == 0x11 || ev.code == 0x12 || (ev.code >= 0xA0 && ev.code <= 0xA5);
             const bool pressOrTap = !ev.repeat || input.IsHostKeyUp(ev.code);
-            const u16 modifiers = isModifier                    ? 0
-                                  : ev.code < 256 && pressOrTap ? input.TapModifiers(ev.code)
-                                                                : heldModifiers;
+            const Qt::KeyboardModifiers modifiers = ev.code.IsModifierKey() ? Qt::KeyboardModifiers()
+                                                    : ev.code.IsKey() && pressOrTap
+                                                        ? input.TapModifiers(ev.code)
+                                                        : heldModifiers;
             DispatchHotkeyDown(hotkeys, ev.code, modifiers, !ev.repeat,
                                [this](int id, int param, bool jp) { HotkeyPress(id, param, jp); });
         } else {

@@ -63,7 +63,7 @@ class Desktop final : private SessionView {
     bool DialogCommand(int id);
     void HotkeyPress(int id, int param, bool justPressed);
     void HotkeyRelease(int id, int param);
-    void KeyEvent(u16 vk, u16 modifiers, bool down, bool autoRepeat);
+    void KeyEvent(KeyCode key, Qt::KeyboardModifiers modifiers, bool down, bool autoRepeat);
     void FocusChanged(bool active);
     // The main window's events (desktop_window_events.cpp).
     void OpenDroppedFile(const std::string& path);
@@ -224,8 +224,8 @@ class Desktop final : private SessionView {
     QElapsedTimer upTime;
     DisplayHold hold; // on the main thread, as the frames end there
     std::vector<HotkeyEvent> hotkeyEvents;
-    u16 heldModifiers = 0;
-    u16 printModifiers = 0; // held when Print Screen went down
+    Qt::KeyboardModifiers heldModifiers;
+    Qt::KeyboardModifiers printModifiers; // held when Print Screen went down
     bool dispatching = false;
     bool stylusDown = false;
     QTimer* cursorTimer = nullptr;

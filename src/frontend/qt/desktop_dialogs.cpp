@@ -321,7 +321,7 @@ bool Desktop::DialogCommand(int id) {
         w.keys = slot2Keys;
         Slot2Dialog d(
             host, w, slot2Files, slot2Keys,
-            [this](u16 code) { return PadKeyColour(code, input.pad, PAD_SLOT_COUNT, hotkeys); }, window);
+            [this](KeyCode code) { return PadKeyColour(code, input.pad, PAD_SLOT_COUNT, hotkeys); }, window);
         run(d);
         EnableSlot2PadKeys();
         return true;

@@ -6,13 +6,30 @@
 #include <cstdio>
 
 #include "frontend/qt/ini_file.h"
+#include "frontend/qt/ini_keys.h"
 #include "system/input.h"
 
 const char* const PadSlotIniKeys[PAD_SLOT_COUNT] = {
     "Left",   "Right", "Up",    "Down", "Left_Up", "Left_Down", "Right_Up", "Right_Down", "Start",
     "Select", "Lid",   "Debug", "A",    "B",       "X",         "Y",        "L",          "R"};
-const u16 PadSlotDefaults[PAD_SLOT_COUNT] = {37,  39, 38, 40, 0,  0,  0,  0,  13,
-                                             161, 0,  0,  88, 90, 83, 65, 81, 87};
+const KeyCode PadSlotDefaults[PAD_SLOT_COUNT] = {KeyCode::Key(Qt::Key_Left),
+                                                 KeyCode::Key(Qt::Key_Right),
+                                                 KeyCode::Key(Qt::Key_Up),
+                                                 KeyCode::Key(Qt::Key_Down),
+                                                 {},
+                                                 {},
+                                                 {},
+                                                 {},
+                                                 KeyCode::Key(Qt::Key_Return),
+                                                 KeyCode::Key(Qt::Key_Shift, false, KeyCode::Side::RIGHT),
+                                                 {},
+                                                 {},
+                                                 KeyCode::Key(Qt::Key_X),
+                                                 KeyCode::Key(Qt::Key_Z),
+                                                 KeyCode::Key(Qt::Key_S),
+                                                 KeyCode::Key(Qt::Key_A),
+                                                 KeyCode::Key(Qt::Key_Q),
+                                                 KeyCode::Key(Qt::Key_W)};
 
 namespace {
 // Pad word bit of each core button.
@@ -38,7 +55,7 @@ void HostInput::LoadPadConfig(const IniFile& ini) {
     for (int i = 0; i < PAD_SLOT_COUNT; i++) {
         pad[i] = PadSlotDefaults[i];
         const s64 v = ini.Get(Setting::PAD_KEY, PadSlotIniKeys[i]);
-        if (v >= 0) pad[i] = (u16)v;
+        if (v >= 0) pad[i] = KeyFromIni((u16)v);
     }
     allowUpAndDown = ini.Get(Setting::ALLOW_UP_AND_DOWN);
     allowBackgroundInput = ini.Get(Setting::ALLOW_BACKGROUND_INPUT);
@@ -126,17 +143,17 @@ void HostInput::PollJoysticks() {
     }
 }
 
-u16 HostInput::CaptureJoystickInput(u32 nowMs) {
-    if (!joystickInit) return 0;
+KeyCode HostInput::CaptureJoystickInput(u32 nowMs) {
+    if (!joystickInit) return {};
     SDL_JoystickUpdate();
-    u16 found = 0;
+    KeyCode found;
     const int threshold = digitalizationThreshold;
     for (int p = 0; p < padCount; p++) {
         SDL_Joystick* j = static_cast<SDL_Joystick*>(joysticks[p]);
         if (!j) continue;
         bool* latch = captureLatch[p];
         auto report = [&](int input) {
-            if (!found) found = (u16)(0x8000 | p << 8 | input);
+            if (found.IsNone()) found = KeyCode::PadInput(p, input);
         };
         // Axes X, Y, Z, X/Y/Z rotation: a latch per side, so a held axis reports once.
         static constexpr int AXIS_INPUTS[6][2] = {{0, 1}, {2, 3}, {41, 42}, {53, 54}, {55, 56}, {57, 58}};
@@ -184,39 +201,74 @@ u16 HostInput::CaptureJoystickInput(u32 nowMs) {
             }
         }
     }
-    if (!found) return 0;
-    if (captureReported && nowMs - lastCaptureMs <= 300) return 0;
+    if (found.IsNone()) return {};
+    if (captureReported && nowMs - lastCaptureMs <= 300) return {};
     captureReported = true;
     lastCaptureMs = nowMs;
     return found;
 }
 
+void HostInput::SetKey(KeyCode key, bool down, Qt::KeyboardModifiers modifiers) {
+    if (!key.IsKey()) return;
+    KeyState* s = nullptr;
+    for (int i = 0; i < keyCount && !s; i++)
+        if (keyStates[i].key == key) s = &keyStates[i];
+    if (!s) {
+        if (!down || keyCount == MAX_KEYS) return;
+        s = &keyStates[keyCount++];
+        *s = KeyState{key, false, false, {}};
+    }
+    s->down = down;
+    if (down) {
+        s->tapped = true;
+        s->modifiers = modifiers;
+    }
+}
+
 void HostInput::ReleaseAllKeys() {
-    for (bool& k : keys)
-        k = false;
-    ClearTaps();
+    keyCount = 0;
 }
 
-// The keyboard codes the key table reports at all (none, Escape, Pause and 255 never are).
-static bool Reported(u16 code) {
-    return code != 0 && code != 255 && code != 27 && code != 19 && code < 256;
+// The keys the key state reports at all (none, Escape and Pause never are).
+static bool Reported(KeyCode code) {
+    return code.IsKey() && !code.Disables() && !code.Is(Qt::Key_Pause);
 }
 
-bool HostInput::IsHotkeyDown(u16 code) const {
+bool HostInput::IsHotkeyDown(KeyCode code) const {
     if (!IsHostKeyUp(code)) return true;
-    return Reported(code) && tapped[code];
+    if (!Reported(code)) return false;
+    for (int i = 0; i < keyCount; i++)
+        if (keyStates[i].tapped && code.HeldBy(keyStates[i].key)) return true;
+    return false;
+}
+
+Qt::KeyboardModifiers HostInput::TapModifiers(KeyCode code) const {
+    for (int i = 0; i < keyCount; i++)
+        if (code.HeldBy(keyStates[i].key)) return keyStates[i].modifiers;
+    return {};
 }
 
 void HostInput::ClearTaps() {
-    for (bool& t : tapped)
-        t = false;
+    // The keys let go leave the list.
+    int kept = 0;
+    for (int i = 0; i < keyCount; i++) {
+        if (!keyStates[i].down) continue;
+        keyStates[i].tapped = false;
+        keyStates[kept++] = keyStates[i];
+    }
+    keyCount = kept;
 }
 
-bool HostInput::IsHostKeyUp(u16 code) const {
-    if (!(code & 0x8000)) return !Reported(code) || !keys[code];
-    const int p = (code >> 8) & 0xF, input = code & 0xFF;
-    if (input >= PAD_INPUTS) return true;
-    return !padState[p][input];
+bool HostInput::IsHostKeyUp(KeyCode code) const {
+    if (code.IsPad()) {
+        const int p = code.Pad(), input = code.Input();
+        if (p >= MAX_PADS || input >= PAD_INPUTS) return true;
+        return !padState[p][input];
+    }
+    if (!Reported(code)) return true;
+    for (int i = 0; i < keyCount; i++)
+        if (keyStates[i].down && code.HeldBy(keyStates[i].key)) return false;
+    return true;
 }
 
 u32 HostInput::PollPadWord(bool active) const {

@@ -1,9 +1,8 @@
 #pragma once
-// Keyboard and game-pad input of the desktop program. Every binding is one 16-bit code: a key
-// (Windows-style virtual-key numbers 1-255, which the window translates its key events into) or,
-// with bit 15 set, input b of pad j as 0x8000 + j * 256 + b (0-7 axis and hat directions, 8-40
-// buttons 0-32). The window feeds key state; SDL supplies the pads.
+// Keyboard and game-pad input of the desktop program. Every binding is one KeyCode: a key of the
+// keyboard or an input of a pad. The window feeds key state; SDL supplies the pads.
 #include <string>
+#include "frontend/qt/key_code.h"
 #include "types.h"
 
 class IniFile;
@@ -50,7 +49,7 @@ enum : u32 {
 };
 
 extern const char* const PadSlotIniKeys[PAD_SLOT_COUNT];
-extern const u16 PadSlotDefaults[PAD_SLOT_COUNT];
+extern const KeyCode PadSlotDefaults[PAD_SLOT_COUNT];
 
 constexpr int MAX_PADS = 16;
 constexpr int PAD_INPUTS = 59;
@@ -69,25 +68,21 @@ class HostInput {
     void SetPadRumble(bool on);
     // One capture scan of the key-binding controls: the code of an input that moved past its
     // threshold or was pressed since the last scan (axes, the hat's eight directions, buttons),
-    // else 0. A report within 300 ms of the previous one is dropped.
-    u16 CaptureJoystickInput(u32 nowMs);
+    // else empty. A report within 300 ms of the previous one is dropped.
+    KeyCode CaptureJoystickInput(u32 nowMs);
 
-    // modifiers: those held at a press, kept for a tap the hotkey scan sees only afterwards.
-    void SetKey(u16 vk, bool down, u16 modifiers = 0) {
-        if (vk >= 256) return;
-        keys[vk] = down;
-        if (down) {
-            tapped[vk] = true;
-            tapModifiers[vk] = modifiers;
-        }
-    }
+    // A key of the keyboard went down or up (key knows its side); modifiers: those held at a
+    // press, kept for a tap the hotkey scan sees only afterwards.
+    void SetKey(KeyCode key, bool down, Qt::KeyboardModifiers modifiers = {});
     void ReleaseAllKeys();
-    bool IsHostKeyUp(u16 code) const;
+    // binding is not held: no key that is down holds it (the empty code, Escape and Pause never
+    // are held), or its pad input is released.
+    bool IsHostKeyUp(KeyCode binding) const;
     // For the hotkey scan: held, or pressed since the last ClearTaps, so that a key pressed and
     // released between two scans still counts as down at the first of them.
-    bool IsHotkeyDown(u16 code) const;
-    // The modifiers held when the key was last pressed.
-    u16 TapModifiers(u16 code) const { return code < 256 ? tapModifiers[code] : 0; }
+    bool IsHotkeyDown(KeyCode binding) const;
+    // The modifiers held when a key holding binding was last pressed.
+    Qt::KeyboardModifiers TapModifiers(KeyCode binding) const;
     void ClearTaps();
 
     // The pad word of the bound keys (bit 31 always set); inactive gives bit 31 alone.
@@ -100,7 +95,7 @@ class HostInput {
     void ApplyOppositeDirectionRule(u8 buttons[14]) const;
     void AdvanceTurboPhases();
 
-    u16 pad[PAD_SLOT_COUNT];
+    KeyCode pad[PAD_SLOT_COUNT];
     bool allowUpAndDown = false;
     bool allowBackgroundInput = false;
     bool killStylusTopScreen = false;
@@ -115,9 +110,16 @@ class HostInput {
     int padCount = 0;
 
   private:
-    bool keys[256] = {};
-    bool tapped[256] = {};
-    u16 tapModifiers[256] = {};
+    // The keys down or tapped since the last ClearTaps; a full list takes no more.
+    struct KeyState {
+        KeyCode key;
+        bool down;
+        bool tapped;
+        Qt::KeyboardModifiers modifiers;
+    };
+    static constexpr int MAX_KEYS = 32;
+    KeyState keyStates[MAX_KEYS] = {};
+    int keyCount = 0;
     bool padState[MAX_PADS][PAD_INPUTS] = {};
     void* joysticks[MAX_PADS] = {};
     bool joystickInit = false;

@@ -1,10 +1,11 @@
 #pragma once
 // The hotkey table (slot families and the named hotkeys with their default keys), the press
 // and release dispatch over it, and the scan that turns held keys into press, repeat and
-// release events with the repeat delay. Key codes are the 16-bit binding codes of keys.h.
+// release events with the repeat delay.
 #include <functional>
 #include <string>
 #include <vector>
+#include "frontend/qt/key_code.h"
 #include "types.h"
 
 enum HotkeyId : int {
@@ -73,15 +74,14 @@ enum HotkeyId : int {
     HOTKEY_COUNT = 108,
 };
 
-constexpr u16 MOD_ALT = 1, MOD_CTRL = 2, MOD_SHIFT = 4;
-
 // The names of the three slot families (entries 0-29), each followed by a space and the slot's
 // digit in an entry's name; the names are the source texts of the translation, context "Hotkeys".
 extern const char* const HOTKEY_SLOT_FAMILY_NAMES[3];
 
 struct HotkeyEntry {
-    u16 key = 0;       // 0: not assigned
-    u16 modifiers = 0; // sum of MOD_*
+    KeyCode key;                     // empty: not assigned
+    Qt::KeyboardModifiers modifiers; // Alt, Ctrl and Shift held with the key
+    u16 unknownModifiers = 0;        // stored modifier bits of no modifier: kept, and never pressed
     bool hasPress = false;
     bool hasRelease = false;
     int page = 7;
@@ -96,17 +96,18 @@ using HotkeyTable = std::vector<HotkeyEntry>; // HOTKEY_COUNT entries, in Hotkey
 void InitHotkeyTable(HotkeyTable& table);
 
 // Runs onPress(id, param, justPressed) of every entry bound to code with exactly modifiers, in
-// table order; code 0 and Escape never dispatch. Returns how many ran.
-int DispatchHotkeyDown(const HotkeyTable& table, u16 code, u16 modifiers, bool justPressed,
+// table order; the empty code and Escape never dispatch. Returns how many ran.
+int DispatchHotkeyDown(const HotkeyTable& table, KeyCode code, Qt::KeyboardModifiers modifiers,
+                       bool justPressed,
                        const std::function<void(int id, int param, bool justPressed)>& onPress);
 // Runs onRelease of every entry bound to code, whatever the modifiers.
-int DispatchHotkeyUp(const HotkeyTable& table, u16 code,
+int DispatchHotkeyUp(const HotkeyTable& table, KeyCode code,
                      const std::function<void(int id, int param)>& onRelease);
 
 // The scan of held triggers with auto-repeat: one press event, nothing for the repeat delay,
 // then one repeat per scan, and one release.
 struct HotkeyEvent {
-    u16 code;
+    KeyCode code;
     bool down;
     bool repeat; // down only: the trigger was already down at the previous scan
     u16 count;
@@ -116,18 +117,23 @@ class HotkeyRepeatScanner {
     void SetTiming(u32 periodMs, u32 delayMs);
     u32 PeriodMs() const { return period; }
     u32 DelayMs() const { return delay; }
-    // isDown(code) for every code 0..codeCount-1 (keyboard 0-255, pads 0x8000 + n).
-    void Scan(u32 nowMs, bool active, u32 firstCode, u32 codeCount, const std::function<bool(u16)>& isDown,
+    // isDown(code) for every key the table binds (the empty code and Escape never), each once; a
+    // key no longer bound that was down is released.
+    void Scan(u32 nowMs, bool active, const HotkeyTable& table, const std::function<bool(KeyCode)>& isDown,
               std::vector<HotkeyEvent>& events);
 
   private:
     struct KeyRepeatState {
+        KeyCode code;
         bool pressed = false;
         u32 firstTime = 0;
         u16 count = 1;
+        bool bound = false; // seen in the table at this scan
     };
-    KeyRepeatState keys[4096];
-    KeyRepeatState pads[4096];
+    KeyRepeatState& StateOf(KeyCode code);
+    // One per key the table binds: at most one per entry.
+    KeyRepeatState states[HOTKEY_COUNT];
+    int stateCount = 0;
     u32 period = 8;
     u32 delay = 500;
 };

@@ -18,7 +18,7 @@
 #include "frontend/qt/commands.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_script_menus.h"
-#include "frontend/qt/dialogs/key_names.h"
+#include "frontend/qt/dialogs/key_text.h"
 #include "frontend/qt/ini_settings.h"
 #include "frontend/qt/language.h"
 #include "frontend/qt/screen_view.h"
@@ -92,7 +92,7 @@ void MainWindow::UpdateShortcutTexts(const HotkeyTable& hotkeys) {
         if (const auto suffix = itemSuffixes.find(row.id); suffix != itemSuffixes.end())
             text += suffix->second;
         const HotkeyEntry& e = hotkeys[(size_t)row.hotkey];
-        if (e.key != 0) text += "\t" + QString::fromStdString(HotkeyName(e.key, e.modifiers));
+        if (!e.key.IsNone()) text += "\t" + HotkeyName(e.key, e.modifiers);
         a->setText(text);
     }
 }
@@ -310,7 +310,7 @@ bool MainWindow::eventFilter(QObject* target, QEvent* e) {
     if (!view && (!widget || widget->window() != this || qobject_cast<const QMenuBar*>(widget))) return false;
     auto* key = static_cast<QKeyEvent*>(e);
     if (desktop)
-        desktop->KeyEvent(VirtualKeyOf(key), ModifiersOf(key->modifiers()), e->type() == QEvent::KeyPress,
+        desktop->KeyEvent(KeyCodeOf(key), HotkeyModifiersOf(key->modifiers()), e->type() == QEvent::KeyPress,
                           key->isAutoRepeat());
     // Alt alone still opens the menu bar.
     return key->key() != Qt::Key_Alt;

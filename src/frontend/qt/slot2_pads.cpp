@@ -3,6 +3,7 @@
 
 #include "frontend/qt/host_input.h"
 #include "frontend/qt/ini_file.h"
+#include "frontend/qt/ini_keys.h"
 #include "system/input.h"
 #include "system/slot_devices.h"
 
@@ -10,9 +11,9 @@ const char* const PIANO_INI_KEYS[13] = {"C", "CS", "D", "DS", "E", "F",  "FS",
                                         "G", "GS", "A", "AS", "B", "HIC"};
 
 namespace {
-void ReadKey(const IniFile& ini, const IniInt& d, const char* key, u16& slot) {
+void ReadKey(const IniFile& ini, const IniInt& d, const char* key, KeyCode& slot) {
     const s64 v = ini.Get(d, key);
-    if (v >= 0) slot = (u16)v;
+    if (v >= 0) slot = KeyFromIni((u16)v);
 }
 } // namespace
 
@@ -37,7 +38,7 @@ void Slot2PadKeys::EnableFor(u32 type) {
 }
 
 void Slot2PadKeys::Apply(const HostInput& in, bool active) const {
-    auto down = [&](u16 code) { return !in.IsHostKeyUp(code); };
+    auto down = [&](KeyCode code) { return !in.IsHostKeyUp(code); };
     if (!active) {
         if (guitar.enabled) ConsoleInput_SetGuitarGrip(false, false, false, false);
         if (piano.enabled) ConsoleInput_SetPianoKeys(0);

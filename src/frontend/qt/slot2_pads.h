@@ -2,6 +2,7 @@
 // The host keys of the slot-2 add-ons that take input (guitar grip, piano, paddle, card
 // reader): four records of binding codes, each enabled while its device is in the slot, read
 // once a frame after the console buttons.
+#include "frontend/qt/key_code.h"
 #include "types.h"
 
 class HostInput;
@@ -10,20 +11,25 @@ class IniFile;
 struct Slot2PadKeys {
     struct GuitarGrip {
         bool enabled = false;
-        u16 green = 'E', red = 'R', yellow = 'T', blue = 'Y';
+        KeyCode green = KeyCode::Key(Qt::Key_E), red = KeyCode::Key(Qt::Key_R),
+                yellow = KeyCode::Key(Qt::Key_T), blue = KeyCode::Key(Qt::Key_Y);
     } guitar;
     struct Piano {
         bool enabled = false;
         // C, C#, D, D#, E, F, F#, G, G#, A, A#, B, high C.
-        u16 keys[13] = {'Z', 'S', 'X', 'D', 'C', 'V', 'G', 'B', 'H', 'N', 'J', 'M', 188};
+        KeyCode keys[13] = {KeyCode::Key(Qt::Key_Z),    KeyCode::Key(Qt::Key_S), KeyCode::Key(Qt::Key_X),
+                            KeyCode::Key(Qt::Key_D),    KeyCode::Key(Qt::Key_C), KeyCode::Key(Qt::Key_V),
+                            KeyCode::Key(Qt::Key_G),    KeyCode::Key(Qt::Key_B), KeyCode::Key(Qt::Key_H),
+                            KeyCode::Key(Qt::Key_N),    KeyCode::Key(Qt::Key_J), KeyCode::Key(Qt::Key_M),
+                            KeyCode::Key(Qt::Key_Comma)};
     } piano;
     struct Paddle {
         bool enabled = false;
-        u16 dec = 'K', inc = 'L';
+        KeyCode dec = KeyCode::Key(Qt::Key_K), inc = KeyCode::Key(Qt::Key_L);
     } paddle;
     struct CardReader {
         bool enabled = false;
-        u16 scan = 'L';
+        KeyCode scan = KeyCode::Key(Qt::Key_L);
     } cardReader;
 
     // Defaults, then every key of the sections "Slot2.GuitarGrip", "Slot2.Piano", "Slot2.Paddle"

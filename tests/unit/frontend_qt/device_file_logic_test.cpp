@@ -160,7 +160,7 @@ TEST(SlotDialogs, Slot2SettingsKeysAndRefusedFiles) {
     EXPECT_EQ(host.Reloaded().ReadInt("Slot2", "id", -1), 0x62);
     // Piano: all thirteen keys written, only the piano's record enabled.
     w.device = NDS_SLOT2_EASYPIANO;
-    w.keys.piano.keys[11] = 'Q';
+    w.keys.piano.keys[11] = KeyCode::Key(Qt::Key_Q);
     host.calls.clear();
     EXPECT_FALSE(Slot2Dialog_Apply(host, w, files, keys));
     EXPECT_EQ(host.calls, (Calls{"slot2 7"}));
@@ -168,17 +168,18 @@ TEST(SlotDialogs, Slot2SettingsKeysAndRefusedFiles) {
     EXPECT_FALSE(keys.guitar.enabled || keys.paddle.enabled || keys.cardReader.enabled);
     Slot2PadKeys next;
     next.Load(host.Reloaded());
-    EXPECT_EQ(next.piano.keys[11], 'Q');
-    EXPECT_EQ(next.piano.keys[12], 188);
+    EXPECT_EQ(next.piano.keys[11], KeyCode::Key(Qt::Key_Q));
+    EXPECT_EQ(next.piano.keys[12], KeyCode::Key(Qt::Key_Comma));
+    EXPECT_EQ(host.Reloaded().ReadInt("Slot2.Piano", "B", -1), 'Q');
     EXPECT_EQ(host.Reloaded().ReadInt("Slot2.Piano", "HIC", -1), 188);
     // Card reader: the barcode cut to 16 characters, the lower-case keys read back.
     w.device = NDS_SLOT2_HCV1000;
     w.files.barcode = "0123456789ABCDEFGHIJ";
-    w.keys.cardReader.scan = 'P';
+    w.keys.cardReader.scan = KeyCode::Key(Qt::Key_P);
     EXPECT_FALSE(Slot2Dialog_Apply(host, w, files, keys));
     EXPECT_EQ(files.barcode, "0123456789ABCDEF");
     next.Load(host.Reloaded());
-    EXPECT_EQ(next.cardReader.scan, 'P');
+    EXPECT_EQ(next.cardReader.scan, KeyCode::Key(Qt::Key_P));
     Slot2Files readBack;
     ReadSlot2FilesIni(host.Reloaded(), readBack);
     EXPECT_EQ(readBack.barcode, "0123456789ABCDEF");
@@ -196,7 +197,7 @@ TEST(SlotDialogs, AddOnKeysReachTheDevices) {
     keys.EnableFor(NDS_SLOT2_EASYPIANO);
     keys.Apply(in, true);
     EXPECT_EQ(slot2input::pianoKeys, 0xFFFF);
-    in.SetKey('M', true); // B
+    in.SetKey(KeyCode::Key(Qt::Key_M), true); // B
     keys.Apply(in, true);
     EXPECT_EQ(slot2input::pianoKeys, 0xDFFF);
     keys.Apply(in, false); // not active: released
@@ -204,16 +205,16 @@ TEST(SlotDialogs, AddOnKeysReachTheDevices) {
     in.ReleaseAllKeys();
     keys.EnableFor(NDS_SLOT2_PADDLE);
     const u16 start = slot2input::paddleValue;
-    in.SetKey('L', true);
+    in.SetKey(KeyCode::Key(Qt::Key_L), true);
     for (int i = 0; i < 10; i++)
         keys.Apply(in, true);
     EXPECT_EQ((u16)(slot2input::paddleValue - start), 50);
-    in.SetKey('K', true); // both held: no change
+    in.SetKey(KeyCode::Key(Qt::Key_K), true); // both held: no change
     keys.Apply(in, true);
     EXPECT_EQ((u16)(slot2input::paddleValue - start), 50);
     keys.EnableFor(NDS_SLOT2_GUITARGRIP);
     in.ReleaseAllKeys();
-    in.SetKey('R', true);
+    in.SetKey(KeyCode::Key(Qt::Key_R), true);
     keys.Apply(in, true);
     EXPECT_EQ(slot2input::guitarKeys, 0xFF & ~0x20);
 }

@@ -1,4 +1,4 @@
-// The dialogs' logic without windows: key names and warning colours, the hotkey and pad ini
+// The dialogs' logic without windows: the keys' warning colours, the hotkey and pad ini
 // keys, and for each settings dialog its checks, the order of its apply steps and a round trip
 // of its ini keys through a new start.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include "firmware/user_settings.h"
 #include "frontend/qt/dialogs/key_names.h"
 #include "frontend/qt/dialogs/settings_logic.h"
+#include "frontend/qt/ini_keys.h"
 #include "opengl/gl_renderer.h"
 #include "unit/frontend_qt/fake_dialog_host.h"
 
@@ -15,102 +16,88 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-TEST(KeyNames, TextOfEveryKind) {
-    const struct {
-        u16 code;
-        const char* name;
-    } cases[] = {
-        {0, "Disabled"},
-        {27, "Disabled"},
-        {19, "Pause"},
-        {'A', "A"},
-        {'7', "7"},
-        {96, "Numpad-0"},
-        {105, "Numpad-9"},
-        {112, "F1"},
-        {123, "F12"},
-        {161, "RShift"},
-        {220, "\\"},
-        {188, "Comma"},
-        {124, "#124"},
-        {223, "#223"},
-        {250, "#250"},
-        {0x8000 | 0x300 | 9, "(J3)Button 1"},
-        {0x8000 | 0xA00 | 6, "(Ja)POV Up"},
-        {0x8000 | 52, "(J0)POV Up Right"},
-        {0x8000 | 58, "(J0)Z Rot Down"},
-        {0x8000 | 59, "(J0)#[59]"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(KeyCodeName(c.code), c.name) << c.code;
-    EXPECT_EQ(HotkeyName(112, MOD_SHIFT), "Shift + F1");
-    EXPECT_EQ(HotkeyName('S', MOD_CTRL | MOD_ALT | MOD_SHIFT), "Ctrl + Alt + Shift + S");
-    EXPECT_EQ(HotkeyName(17, MOD_CTRL), "Control"); // a modifier alone carries no prefix
-    EXPECT_EQ(HotkeyName(27, MOD_CTRL), "Disabled");
+KeyCode Key(Qt::Key k) {
+    return KeyCode::Key(k);
 }
+constexpr Qt::KeyboardModifiers NONE = Qt::NoModifier, ALT = Qt::AltModifier, CTRL = Qt::ControlModifier,
+                                SHIFT = Qt::ShiftModifier;
 
 TEST(KeyNames, WarningColours) {
     HotkeyTable hk;
     InitHotkeyTable(hk);
-    u16 pad[PAD_SLOT_COUNT];
+    KeyCode pad[PAD_SLOT_COUNT];
     for (int i = 0; i < PAD_SLOT_COUNT; i++)
         pad[i] = PadSlotDefaults[i];
+    const KeyCode escape = Key(Qt::Key_Escape), shift = Key(Qt::Key_Shift), x = Key(Qt::Key_X),
+                  i = Key(Qt::Key_I);
     // Pad controls: reserved, used by a hotkey without modifiers, bound twice, free.
-    EXPECT_EQ(PadKeyColour(91, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_RESERVED);
-    EXPECT_EQ(PadKeyColour('I', pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_CONFLICT); // quick save
-    EXPECT_EQ(PadKeyColour(16, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_CONFLICT);  // Shift+F1 saves
-    EXPECT_EQ(PadKeyColour(88, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL);
-    pad[PAD_B] = 88;
-    EXPECT_EQ(PadKeyColour(88, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_DOUBLE);
-    pad[PAD_LID] = pad[PAD_DEBUG] = 27;
-    EXPECT_EQ(PadKeyColour(27, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL); // Escape never counts
+    EXPECT_EQ(PadKeyColour(Key(Qt::Key_Super_L), pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_RESERVED);
+    EXPECT_EQ(PadKeyColour(Key(Qt::Key_Control), pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_RESERVED);
+    EXPECT_EQ(PadKeyColour(i, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_CONFLICT);     // quick save
+    EXPECT_EQ(PadKeyColour(shift, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_CONFLICT); // Shift+F1 saves
+    EXPECT_EQ(PadKeyColour(x, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL);
+    // One side of Ctrl is no reserved key, nor is one side of Shift a hotkey's modifier.
+    EXPECT_EQ(
+        PadKeyColour(KeyCode::Key(Qt::Key_Control, false, KeyCode::Side::LEFT), pad, PAD_SLOT_COUNT, hk),
+        KEY_COLOUR_NORMAL);
+    EXPECT_EQ(PadKeyColour(pad[PAD_SELECT], pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL);
+    pad[PAD_B] = x;
+    EXPECT_EQ(PadKeyColour(x, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_DOUBLE);
+    pad[PAD_LID] = pad[PAD_DEBUG] = escape;
+    EXPECT_EQ(PadKeyColour(escape, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL); // Escape never counts
     // Hotkey controls.
-    EXPECT_EQ(HotkeyColour(115, MOD_ALT, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_RESERVED);
-    EXPECT_EQ(HotkeyColour('O', MOD_CTRL, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_RESERVED);
-    EXPECT_EQ(HotkeyColour('E', MOD_ALT, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_RESERVED);
-    EXPECT_EQ(HotkeyColour('E', MOD_ALT | MOD_CTRL, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL);
-    EXPECT_EQ(HotkeyColour(88, 0, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_CONFLICT); // the A button
-    EXPECT_EQ(HotkeyColour('I', 0, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL);  // itself only
-    hk[HK_NEXT_SAVE_SLOT].key = 'I';
-    EXPECT_EQ(HotkeyColour('I', 0, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_DOUBLE);
+    EXPECT_EQ(HotkeyColour(Key(Qt::Key_F4), ALT, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_RESERVED);
+    EXPECT_EQ(HotkeyColour(Key(Qt::Key_O), CTRL, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_RESERVED);
+    EXPECT_EQ(HotkeyColour(Key(Qt::Key_E), ALT, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_RESERVED);
+    EXPECT_EQ(HotkeyColour(Key(Qt::Key_Return), ALT, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_RESERVED);
+    EXPECT_EQ(HotkeyColour(Key(Qt::Key_E), ALT | CTRL, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL);
+    EXPECT_EQ(HotkeyColour(x, NONE, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_CONFLICT); // the A button
+    EXPECT_EQ(HotkeyColour(i, NONE, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL);   // itself only
+    hk[HK_NEXT_SAVE_SLOT].key = i;
+    EXPECT_EQ(HotkeyColour(i, NONE, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_DOUBLE);
     // Shift alone meets every entry that holds Shift.
-    EXPECT_EQ(HotkeyColour(16, 0, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_DOUBLE);
+    EXPECT_EQ(HotkeyColour(shift, NONE, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_DOUBLE);
 }
 
 TEST(KeyNames, HotkeyAndPadKeysSurviveANewStart) {
     FakeDialogHost host;
     HotkeyTable hk;
     InitHotkeyTable(hk);
-    hk[HK_PAUSE].key = 112;
-    hk[HK_PAUSE].modifiers = MOD_SHIFT;
-    hk[HK_RESET].key = 27; // disabled
+    hk[HK_PAUSE].key = Key(Qt::Key_F1);
+    hk[HK_PAUSE].modifiers = SHIFT;
+    hk[HK_RESET].key = Key(Qt::Key_Escape); // disabled
     SaveHotkeyConfig(host.ini, hk);
     IniFile fresh = host.Reloaded();
     EXPECT_EQ(fresh.ReadInt("Hotkeys", "Pause", -1), 112);
-    EXPECT_EQ(fresh.ReadInt("Hotkeys", "Pause MOD", -1), MOD_SHIFT);
+    EXPECT_EQ(fresh.ReadInt("Hotkeys", "Pause MOD", -1), 4);
+    EXPECT_EQ(fresh.ReadInt("Hotkeys", "Reset", -1), 27);
     EXPECT_EQ(fresh.ReadInt("Hotkeys", "QuickSave", -1), 'I'); // untouched entries written too
+    EXPECT_EQ(fresh.ReadInt("Hotkeys", "ReloadROM MOD", -1), 6);
     HotkeyTable read;
     InitHotkeyTable(read);
     LoadHotkeyConfig(fresh, read);
-    for (size_t i = 0; i < hk.size(); i++) {
-        EXPECT_EQ(read[i].key, hk[i].key) << hk[i].iniKey;
-        EXPECT_EQ(read[i].modifiers, hk[i].modifiers) << hk[i].iniKey;
+    for (size_t e = 0; e < hk.size(); e++) {
+        EXPECT_EQ(read[e].key, hk[e].key) << hk[e].iniKey;
+        EXPECT_EQ(read[e].modifiers, hk[e].modifiers) << hk[e].iniKey;
     }
     // -1 keeps the built-in default.
     fresh.WriteInt("Hotkeys", "Pause", -1);
     InitHotkeyTable(read);
     LoadHotkeyConfig(fresh, read);
-    EXPECT_EQ(read[HK_PAUSE].key, 0x13);
+    EXPECT_EQ(read[HK_PAUSE].key, Key(Qt::Key_Pause));
 
     HostInput in;
-    in.pad[PAD_A] = 0x8000 | 0x100 | 8;
+    in.pad[PAD_A] = KeyCode::PadInput(1, 8);
     in.allowUpAndDown = true;
     in.killStylusOffScreen = true;
     SavePadConfig(host.ini, in);
+    EXPECT_EQ(host.Reloaded().ReadInt("Controls", "A", -1), 0x8000 | 0x100 | 8);
+    EXPECT_EQ(host.Reloaded().ReadInt("Controls", "Select", -1), 161);
     HostInput back;
     back.LoadPadConfig(host.Reloaded());
-    EXPECT_EQ(back.pad[PAD_A], 0x8000 | 0x100 | 8);
-    EXPECT_EQ(back.pad[PAD_B], 90);
+    EXPECT_EQ(back.pad[PAD_A], KeyCode::PadInput(1, 8));
+    EXPECT_EQ(back.pad[PAD_B], Key(Qt::Key_Z));
+    EXPECT_EQ(back.pad[PAD_SELECT], KeyCode::Key(Qt::Key_Shift, false, KeyCode::Side::RIGHT));
     EXPECT_TRUE(back.allowUpAndDown);
     EXPECT_FALSE(back.killStylusTopScreen);
     EXPECT_TRUE(back.killStylusOffScreen);

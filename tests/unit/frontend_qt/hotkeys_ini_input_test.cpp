@@ -18,6 +18,12 @@
 
 namespace {
 
+KeyCode Key(Qt::Key k, bool keypad = false) {
+    return KeyCode::Key(k, keypad);
+}
+constexpr Qt::KeyboardModifiers NONE = Qt::NoModifier, CTRL = Qt::ControlModifier, SHIFT = Qt::ShiftModifier;
+constexpr KeyCode::Side LEFT = KeyCode::Side::LEFT, RIGHT = KeyCode::Side::RIGHT;
+
 TEST(Hotkeys, DefaultsAndDispatch) {
     HotkeyTable t;
     InitHotkeyTable(t);
@@ -25,53 +31,77 @@ TEST(Hotkeys, DefaultsAndDispatch) {
     std::set<std::string> keys;
     for (const HotkeyEntry& e : t)
         keys.insert(e.iniKey);
-    EXPECT_EQ(keys.size(), t.size());            // every ini key once
-    EXPECT_EQ(t[HK_LOAD_FROM_SLOT_0].key, 0x79); // F10
-    EXPECT_EQ(t[HK_LOAD_FROM_SLOT_0 + 1].key, 0x70);
-    EXPECT_EQ(t[HK_SAVE_TO_SLOT_0 + 3].modifiers, MOD_SHIFT);
-    EXPECT_EQ(t[HK_SELECT_SLOT_0 + 7].key, 0x37);
+    EXPECT_EQ(keys.size(), t.size()); // every ini key once
+    EXPECT_EQ(t[HK_LOAD_FROM_SLOT_0].key, Key(Qt::Key_F10));
+    EXPECT_EQ(t[HK_LOAD_FROM_SLOT_0 + 1].key, Key(Qt::Key_F1));
+    EXPECT_EQ(t[HK_SAVE_TO_SLOT_0 + 3].modifiers, SHIFT);
+    EXPECT_EQ(t[HK_SELECT_SLOT_0 + 7].key, Key(Qt::Key_7));
     EXPECT_EQ(t[HK_FAST_FORWARD].iniKey, "FastForward");
     EXPECT_EQ(t[HK_TOGGLE_SUB_BG0 + 4].iniKey, "Toggle Sub OBJ Layer");
 
     std::vector<int> ran;
     auto press = [&](int id, int, bool) { ran.push_back(id); };
-    // Numeric-pad minus alone switches the renderer; with Ctrl it lowers the block size.
-    DispatchHotkeyDown(t, 0x6D, 0, true, press);
-    DispatchHotkeyDown(t, 0x6D, MOD_CTRL, true, press);
-    EXPECT_EQ(ran, (std::vector<int>{HK_TOGGLE_RASTERIZER, HK_JIT_BLOCK_SIZE_DEC}));
+    // Numeric-pad minus alone switches the renderer; with Ctrl it lowers the block size; the
+    // minus of the main keys is another key.
+    DispatchHotkeyDown(t, Key(Qt::Key_Minus, true), NONE, true, press);
+    DispatchHotkeyDown(t, Key(Qt::Key_Minus, true), CTRL, true, press);
+    DispatchHotkeyDown(t, Key(Qt::Key_Minus), NONE, true, press);
+    EXPECT_EQ(ran, (std::vector<int>{HK_TOGGLE_RASTERIZER, HK_JIT_BLOCK_SIZE_DEC, HK_DECREASE_SPEED}));
     ran.clear();
-    DispatchHotkeyDown(t, 0x7B, 0, true, press); // F12 alone is not Ctrl+F12
+    DispatchHotkeyDown(t, Key(Qt::Key_F12), NONE, true, press); // F12 alone is not Ctrl+F12
     EXPECT_EQ(ran, (std::vector<int>{HK_SAVE_SCREENSHOT_AS}));
     ran.clear();
-    t[HK_NEXT_SAVE_SLOT].key = 0x7B; // two entries on one key both run, in table order
-    DispatchHotkeyDown(t, 0x7B, 0, true, press);
+    t[HK_NEXT_SAVE_SLOT].key = Key(Qt::Key_F12); // two entries on one key both run, in table order
+    DispatchHotkeyDown(t, Key(Qt::Key_F12), NONE, true, press);
     EXPECT_EQ(ran, (std::vector<int>{HK_NEXT_SAVE_SLOT, HK_SAVE_SCREENSHOT_AS}));
-    EXPECT_EQ(DispatchHotkeyDown(t, 0, 0, true, press), 0);
-    t[HK_PAUSE].key = 0x1B;
-    EXPECT_EQ(DispatchHotkeyDown(t, 0x1B, 0, true, press), 0); // Escape never dispatches
+    EXPECT_EQ(DispatchHotkeyDown(t, KeyCode(), NONE, true, press), 0);
+    t[HK_PAUSE].key = Key(Qt::Key_Escape);
+    EXPECT_EQ(DispatchHotkeyDown(t, Key(Qt::Key_Escape), NONE, true, press), 0); // Escape never dispatches
+    // Modifier bits the file holds but no key gives keep the entry from running.
+    t[HK_FRAME_ADVANCE].unknownModifiers = 8;
+    EXPECT_EQ(DispatchHotkeyDown(t, Key(Qt::Key_N), NONE, true, press), 0);
+    t[HK_FRAME_ADVANCE].unknownModifiers = 0;
     // A release runs whatever the modifiers; layout and swap act on release only.
     std::vector<int> released;
-    DispatchHotkeyUp(t, 0x4E, [&](int id, int) { released.push_back(id); });
-    DispatchHotkeyUp(t, 0x23, [&](int id, int) { released.push_back(id); });
+    DispatchHotkeyUp(t, Key(Qt::Key_N), [&](int id, int) { released.push_back(id); });
+    DispatchHotkeyUp(t, Key(Qt::Key_End), [&](int id, int) { released.push_back(id); });
     EXPECT_EQ(released, (std::vector<int>{HK_FRAME_ADVANCE, HK_LCDS_LAYOUT_MODE}));
     ran.clear();
-    DispatchHotkeyDown(t, 0x23, 0, true, press);
+    DispatchHotkeyDown(t, Key(Qt::Key_End), NONE, true, press);
     EXPECT_TRUE(ran.empty());
+}
+
+// A table with one entry bound to key.
+HotkeyTable OneKey(KeyCode key) {
+    HotkeyTable t;
+    InitHotkeyTable(t);
+    for (HotkeyEntry& e : t)
+        e.key = {};
+    t[HK_FRAME_ADVANCE].key = key;
+    return t;
 }
 
 TEST(Hotkeys, RepeatTiming) {
     HotkeyRepeatScanner s;
     s.SetTiming(8, 500);
+    const KeyCode a = Key(Qt::Key_A);
+    const HotkeyTable t = OneKey(a);
     bool down = false;
-    auto isDown = [&](u16 code) { return down && code == 0x41; };
+    std::vector<KeyCode> asked;
+    auto isDown = [&](KeyCode code) {
+        asked.push_back(code);
+        return down && code == a;
+    };
     std::vector<HotkeyEvent> all;
-    for (u32 t = 0; t <= 1000; t += 8) {
-        down = t >= 40 && t < 800;
-        s.Scan(t, true, 0, 256, isDown, all);
+    for (u32 now = 0; now <= 1000; now += 8) {
+        down = now >= 40 && now < 800;
+        s.Scan(now, true, t, isDown, all);
     }
+    EXPECT_EQ(asked.size(), 1000u / 8 + 1) << "only the bound key is looked at, once a scan";
     ASSERT_FALSE(all.empty());
     EXPECT_TRUE(all.front().down);
     EXPECT_FALSE(all.front().repeat);
+    EXPECT_EQ(all.front().code, a);
     // Nothing until the delay has passed, then one repeat per scan until the release.
     int repeats = 0;
     for (size_t i = 1; i + 1 < all.size(); i++) {
@@ -83,10 +113,19 @@ TEST(Hotkeys, RepeatTiming) {
     // Inactive (another window in front): a held key is released at the next scan.
     all.clear();
     down = true;
-    s.Scan(2000, true, 0, 256, isDown, all);
-    s.Scan(2008, false, 0, 256, isDown, all);
+    s.Scan(2000, true, t, isDown, all);
+    s.Scan(2008, false, t, isDown, all);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_FALSE(all[1].down);
+    // A held key that the table binds no longer (the hotkey dialog) is released once.
+    all.clear();
+    s.Scan(3000, true, t, isDown, all);
+    s.Scan(3008, true, OneKey(Key(Qt::Key_B)), isDown, all);
+    s.Scan(3016, true, OneKey(Key(Qt::Key_B)), isDown, all);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_TRUE(all[0].down);
+    EXPECT_FALSE(all[1].down);
+    EXPECT_EQ(all[1].code, a);
 }
 
 // A key pressed and released between two scans (and Escape, which is never a hotkey key): the tap
@@ -96,36 +135,74 @@ TEST(Hotkeys, ATapBetweenTwoScansIsPressedThenReleased) {
     HostInput in;
     HotkeyRepeatScanner s;
     s.SetTiming(8, 500);
+    const KeyCode keyS = Key(Qt::Key_S), keyA = Key(Qt::Key_A), escape = Key(Qt::Key_Escape);
+    HotkeyTable t = OneKey(keyS);
+    t[HK_PAUSE].key = escape;
+    t[HK_RESET].key = keyA;
     std::vector<HotkeyEvent> events;
-    const auto scan = [&](u32 t) {
+    const auto scan = [&](u32 now) {
         events.clear();
         s.Scan(
-            t, true, 0, 256, [&](u16 code) { return in.IsHotkeyDown(code); }, events);
+            now, true, t, [&](KeyCode code) { return in.IsHotkeyDown(code); }, events);
         in.ClearTaps();
     };
-    in.SetKey(0x53, true, MOD_CTRL); // Ctrl+S ...
-    in.SetKey(0x53, false);          // ... over before the scan
-    in.SetKey(27, true);
-    in.SetKey(27, false);
+    in.SetKey(keyS, true, CTRL); // Ctrl+S ...
+    in.SetKey(keyS, false);      // ... over before the scan
+    in.SetKey(escape, true);
+    in.SetKey(escape, false);
+    EXPECT_EQ(in.TapModifiers(keyS), CTRL);
     scan(0);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].code, 0x53);
+    EXPECT_EQ(events[0].code, keyS);
     EXPECT_TRUE(events[0].down);
     EXPECT_FALSE(events[0].repeat);
-    EXPECT_EQ(in.TapModifiers(0x53), MOD_CTRL);
     scan(8);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_FALSE(events[0].down);
     scan(16);
     EXPECT_TRUE(events.empty()) << "the tap counts once";
-    in.SetKey(0x41, true);
+    in.SetKey(keyA, true);
     scan(24);
     scan(32);
     EXPECT_TRUE(events.empty()) << "held: no second press";
-    in.SetKey(0x41, false);
+    in.SetKey(keyA, false);
     scan(40);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_FALSE(events[0].down);
+}
+
+// A binding without a side is held by either side's key; a binding of one side by that side only.
+TEST(HostInput, ModifierSidesAndTheKeypad) {
+    HostInput in;
+    const KeyCode shift = Key(Qt::Key_Shift), leftShift = KeyCode::Key(Qt::Key_Shift, false, LEFT),
+                  rightShift = KeyCode::Key(Qt::Key_Shift, false, RIGHT);
+    in.SetKey(rightShift, true);
+    EXPECT_FALSE(in.IsHostKeyUp(shift));
+    EXPECT_FALSE(in.IsHostKeyUp(rightShift));
+    EXPECT_TRUE(in.IsHostKeyUp(leftShift));
+    in.SetKey(leftShift, true);
+    in.SetKey(rightShift, false);
+    EXPECT_FALSE(in.IsHostKeyUp(shift)) << "the other side still holds Shift";
+    in.SetKey(leftShift, false);
+    EXPECT_TRUE(in.IsHostKeyUp(shift));
+    // The keypad's digit and the main keys' digit are two keys.
+    in.SetKey(Key(Qt::Key_5, true), true);
+    EXPECT_FALSE(in.IsHostKeyUp(Key(Qt::Key_5, true)));
+    EXPECT_TRUE(in.IsHostKeyUp(Key(Qt::Key_5)));
+    // Pause and a number no key has are never held.
+    in.SetKey(Key(Qt::Key_Pause), true);
+    EXPECT_TRUE(in.IsHostKeyUp(Key(Qt::Key_Pause)));
+    EXPECT_TRUE(in.IsHostKeyUp(KeyCode::Unknown(7)));
+    // More keys down than the list holds: the others are dropped, none is lost track of.
+    in.ReleaseAllKeys();
+    for (int k = 0; k < 40; k++)
+        in.SetKey(Key((Qt::Key)(Qt::Key_F1 + k)), true);
+    EXPECT_FALSE(in.IsHostKeyUp(Key(Qt::Key_F1)));
+    for (int k = 0; k < 40; k++)
+        in.SetKey(Key((Qt::Key)(Qt::Key_F1 + k)), false);
+    in.ClearTaps();
+    in.SetKey(Key(Qt::Key_A), true);
+    EXPECT_FALSE(in.IsHostKeyUp(Key(Qt::Key_A))) << "released keys leave room";
 }
 
 std::string TempIni(const std::string& text) {
@@ -181,28 +258,28 @@ TEST(Ini, Corrections) {
 TEST(HostInput, BindingsDirectionsTurboAndHold) {
     HostInput in;
     u8 b[14];
-    // Unbound codes, Escape and 255 never press.
-    for (u16 code : {0, 27, 255}) {
-        in.SetKey((u16)code, true);
-        EXPECT_TRUE(in.IsHostKeyUp(code)) << code;
+    // The empty code and Escape never press.
+    for (KeyCode code : {KeyCode(), Key(Qt::Key_Escape)}) {
+        in.SetKey(code, true);
+        EXPECT_TRUE(in.IsHostKeyUp(code));
     }
-    in.pad[PAD_RIGHT_UP] = 0x55; // a diagonal presses both directions
-    in.SetKey(0x55, true);
+    in.pad[PAD_RIGHT_UP] = Key(Qt::Key_U); // a diagonal presses both directions
+    in.SetKey(Key(Qt::Key_U), true);
     in.ProcessHostInput(true, b);
     EXPECT_TRUE(b[CB_RIGHT] && b[CB_UP]);
-    in.SetKey(0x55, false);
+    in.SetKey(Key(Qt::Key_U), false);
     // Left held, then Right: Right wins; Right released: Left again.
-    in.SetKey(37, true);
+    in.SetKey(Key(Qt::Key_Left), true);
     in.ProcessHostInput(true, b);
-    in.SetKey(39, true);
+    in.SetKey(Key(Qt::Key_Right), true);
     in.ProcessHostInput(true, b);
     in.ApplyOppositeDirectionRule(b);
     EXPECT_TRUE(b[CB_RIGHT] && !b[CB_LEFT]);
-    in.SetKey(39, false);
+    in.SetKey(Key(Qt::Key_Right), false);
     in.ProcessHostInput(true, b);
     in.ApplyOppositeDirectionRule(b);
     EXPECT_TRUE(b[CB_LEFT] && !b[CB_RIGHT]);
-    in.SetKey(37, false);
+    in.SetKey(Key(Qt::Key_Left), false);
     // Turbo: pressed, released, pressed, released whatever the key does.
     in.turbo[CB_A] = true;
     std::string pattern;
@@ -215,15 +292,15 @@ TEST(HostInput, BindingsDirectionsTurboAndHold) {
     in.turbo[CB_A] = false;
     // Auto-hold: a press in hold mode latches; the button then reads inverted.
     in.autoHoldMode = true;
-    in.SetKey(88, true);
+    in.SetKey(Key(Qt::Key_X), true);
     in.ProcessHostInput(true, b);
     in.autoHoldMode = false;
     EXPECT_FALSE(b[CB_A]);
-    in.SetKey(88, false);
+    in.SetKey(Key(Qt::Key_X), false);
     in.ProcessHostInput(true, b);
     EXPECT_TRUE(b[CB_A]);
     // In the background only latches and turbo remain.
-    in.SetKey(90, true);
+    in.SetKey(Key(Qt::Key_Z), true);
     in.ProcessHostInput(false, b);
     EXPECT_FALSE(b[CB_B]);
     EXPECT_TRUE(b[CB_A]);
@@ -284,7 +361,7 @@ TEST(HostInput, TheGameSeesAVirtualPadButton) {
     const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 1);
     ASSERT_GE(device, 0) << SDL_GetError();
     HostInput in;
-    in.pad[PAD_A] = 0x8008;
+    in.pad[PAD_A] = KeyCode::PadInput(0, 8);
     ASSERT_TRUE(in.InitJoysticks());
     SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
     ASSERT_EQ(InitSystem(), INIT_OK);
@@ -322,7 +399,7 @@ TEST(HostInput, TheRumblePakDrivesThePadsMotors) {
     const int device = SDL_JoystickAttachVirtualEx(&desc);
     ASSERT_GE(device, 0) << SDL_GetError();
     HostInput in;
-    in.pad[PAD_A] = 0x8008;
+    in.pad[PAD_A] = KeyCode::PadInput(0, 8);
     ASSERT_TRUE(in.InitJoysticks());
     SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
     ASSERT_EQ(InitSystem(), INIT_OK);

@@ -136,7 +136,7 @@ TEST(SlotDialogWidgets, Slot2PagesKeepTheirValues) {
         ASSERT_EQ(d.keyControls.size(), 4u);
         QKeyEvent key(QEvent::KeyPress, Qt::Key_U, Qt::NoModifier, "u");
         QApplication::sendEvent(d.keyControls[0], &key);
-        EXPECT_EQ(d.working.keys.guitar.green, 'U');
+        EXPECT_EQ(d.working.keys.guitar.green, KeyCode::Key(Qt::Key_U));
         emit d.devices->activated(NDS_SLOT2_GBACART);
         EXPECT_EQ(d.gbaRom->text(), "/gba/game.gba");
         // A file that does not exist is refused: the dialog stays, the field marked.
@@ -148,7 +148,7 @@ TEST(SlotDialogWidgets, Slot2PagesKeepTheirValues) {
         emit d.devices->activated(NDS_SLOT2_GUITARGRIP);
         ClickOk(d);
     }
-    EXPECT_EQ(keys.guitar.green, 'U');
+    EXPECT_EQ(keys.guitar.green, KeyCode::Key(Qt::Key_U));
     EXPECT_TRUE(keys.guitar.enabled);
     EXPECT_EQ(host.Reloaded().ReadInt("Slot2.GuitarGrip", "green", -1), 'U');
     {
@@ -159,7 +159,7 @@ TEST(SlotDialogWidgets, Slot2PagesKeepTheirValues) {
         QApplication::sendEvent(d.keyControls[0], &key);
         ClickCancel(d);
     }
-    EXPECT_EQ(keys.paddle.inc, 'L');
+    EXPECT_EQ(keys.paddle.inc, KeyCode::Key(Qt::Key_L));
 }
 
 TEST(PathDialogWidget, CancelForgetsPickedFolders) {

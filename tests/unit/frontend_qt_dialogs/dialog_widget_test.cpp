@@ -24,7 +24,10 @@
 #include "frontend/qt/dialogs/input_dialogs.h"
 #include "frontend/qt/dialogs/key_capture.h"
 #include "frontend/qt/dialogs/key_names.h"
+#include "frontend/qt/dialogs/key_text.h"
 #include "frontend/qt/dialogs/settings_dialogs.h"
+#include "frontend/qt/ini_keys.h"
+#include "frontend/qt/key_events.h"
 #include "gpu/gpu.h"
 #include "system/system.h"
 #include "unit/frontend_qt/fake_dialog_host.h"
@@ -54,6 +57,9 @@ void Release(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent up(QEvent::KeyRelease, key, mods);
     QApplication::sendEvent(w, &up);
 }
+KeyCode Key(Qt::Key k) {
+    return KeyCode::Key(k);
+}
 void ClickOk(QDialog& d) {
     d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
 }
@@ -71,9 +77,9 @@ TEST(PadConfigDialogWidget, KeysChosenLiveCancelRestoresOkSaves) {
         d.show();
         Press(d.Control(PAD_A), Qt::Key_K, Qt::NoModifier, "k");
         Press(d.Control(PAD_B), Qt::Key_Escape);
-        EXPECT_EQ(in.pad[PAD_A], 'K'); // live at once
+        EXPECT_EQ(in.pad[PAD_A], Key(Qt::Key_K)); // live at once
         EXPECT_EQ(d.Control(PAD_A)->Text(), "K");
-        EXPECT_EQ(in.pad[PAD_B], 27);
+        EXPECT_EQ(in.pad[PAD_B], Key(Qt::Key_Escape));
         EXPECT_EQ(d.Control(PAD_B)->Text(), "Disabled");
         // The same key on two buttons shows both blue; a quick-save key shows pink.
         Press(d.Control(PAD_X), Qt::Key_K, Qt::NoModifier, "k");
@@ -82,8 +88,8 @@ TEST(PadConfigDialogWidget, KeysChosenLiveCancelRestoresOkSaves) {
         EXPECT_EQ(d.Control(PAD_Y)->Colour(), 0xFF00FFu);
         ClickCancel(d);
     }
-    EXPECT_EQ(in.pad[PAD_A], 88);
-    EXPECT_EQ(in.pad[PAD_B], 90);
+    EXPECT_EQ(in.pad[PAD_A], Key(Qt::Key_X));
+    EXPECT_EQ(in.pad[PAD_B], Key(Qt::Key_Z));
     EXPECT_FALSE(host.Reloaded().Has("Controls", "A"));
     {
         PadConfigDialog d(in, hk, host.ini);
@@ -95,7 +101,8 @@ TEST(PadConfigDialogWidget, KeysChosenLiveCancelRestoresOkSaves) {
     }
     HostInput next;
     next.LoadPadConfig(host.Reloaded());
-    EXPECT_EQ(next.pad[PAD_START], 32);
+    EXPECT_EQ(next.pad[PAD_START], Key(Qt::Key_Space));
+    EXPECT_EQ(host.Reloaded().ReadInt("Controls", "Start", -1), 32);
     EXPECT_TRUE(next.allowUpAndDown);
 }
 
@@ -120,16 +127,16 @@ TEST(PadConfigDialogWidget, AVirtualPadButtonBoundThroughTheDialogPressesA) {
         d.SetPadCapture([&] { return in.CaptureJoystickInput(now); });
         d.show();
         d.Control(PAD_A)->PollPadCapture(); // nothing moved yet
-        EXPECT_EQ(in.pad[PAD_A], 88);
+        EXPECT_EQ(in.pad[PAD_A], Key(Qt::Key_X));
         SDL_JoystickSetVirtualButton(j, 3, 1);
         now += 125;
         d.Control(PAD_A)->PollPadCapture();
-        EXPECT_EQ(in.pad[PAD_A], 0x8000 | (8 + 3));
+        EXPECT_EQ(in.pad[PAD_A], KeyCode::PadInput(0, 8 + 3));
         EXPECT_EQ(d.Control(PAD_A)->Text(), "(J0)Button 3");
         // Still held: reported once only, so the next control keeps its key.
         now += 500;
         d.Control(PAD_B)->PollPadCapture();
-        EXPECT_EQ(in.pad[PAD_B], 90);
+        EXPECT_EQ(in.pad[PAD_B], Key(Qt::Key_Z));
         SDL_JoystickSetVirtualButton(j, 3, 0);
         ClickOk(d);
     }
@@ -162,28 +169,33 @@ TEST(HotkeyDialogWidget, PagesModifiersAndCancel) {
         for (int r = 0; r < HotkeyDialog::ROWS; r++)
             if (d.Label(r)->text() == QString::fromStdString(hk[HK_PAUSE].name)) pauseRow = r;
         ASSERT_GE(pauseRow, 0);
-        // Shift held, F1 pressed, both released: Shift + F1.
+        // Shift held, F1 pressed, both released: Shift+F1.
         KeyCaptureControl* c = d.Control(pauseRow);
         Press(c, Qt::Key_Shift, Qt::ShiftModifier);
         Press(c, Qt::Key_F1, Qt::ShiftModifier);
         Release(c, Qt::Key_F1, Qt::ShiftModifier);
         Release(c, Qt::Key_Shift);
-        EXPECT_EQ(hk[HK_PAUSE].key, 112);
-        EXPECT_EQ(hk[HK_PAUSE].modifiers, MOD_SHIFT);
-        EXPECT_EQ(c->Text(), "Shift + F1");
+        EXPECT_EQ(hk[HK_PAUSE].key, Key(Qt::Key_F1));
+        EXPECT_EQ(hk[HK_PAUSE].modifiers, Qt::ShiftModifier);
+        EXPECT_EQ(c->Text(), "Shift+F1");
         // Another page: the slots page shows 20 rows, the turbo page 12 and hides the rest.
         d.PageList()->setCurrentIndex(5);
         EXPECT_EQ(d.Label(0)->text(), QString::fromStdString(hk[HK_TURBO_RIGHT].name));
         EXPECT_TRUE(d.Control(12)->isHidden());
-        // Ctrl pressed and released alone binds Control.
+        // Ctrl pressed and released alone binds Ctrl, either side.
         Press(d.Control(0), Qt::Key_Control, Qt::ControlModifier);
         Release(d.Control(0), Qt::Key_Control);
-        EXPECT_EQ(hk[HK_TURBO_RIGHT].key, 17);
-        EXPECT_EQ(hk[HK_TURBO_RIGHT].modifiers, 0);
+        EXPECT_EQ(hk[HK_TURBO_RIGHT].key, Key(Qt::Key_Control));
+        EXPECT_EQ(hk[HK_TURBO_RIGHT].modifiers, Qt::NoModifier);
+        // A key the settings file cannot hold binds nothing.
+        Press(d.Control(1), Qt::Key_AltGr);
+        Release(d.Control(1), Qt::Key_AltGr);
+        Press(d.Control(1), Qt::Key_Adiaeresis, Qt::NoModifier, "ä");
+        EXPECT_TRUE(hk[HK_TURBO_RIGHT + 1].key.IsNone());
         ClickCancel(d);
     }
-    EXPECT_EQ(hk[HK_PAUSE].key, 0x13); // every page restored
-    EXPECT_EQ(hk[HK_TURBO_RIGHT].key, 0);
+    EXPECT_EQ(hk[HK_PAUSE].key, Key(Qt::Key_Pause)); // every page restored
+    EXPECT_TRUE(hk[HK_TURBO_RIGHT].key.IsNone());
     {
         HotkeyDialog d(hk, in, host.ini);
         d.show();
@@ -194,8 +206,83 @@ TEST(HotkeyDialogWidget, PagesModifiersAndCancel) {
     HotkeyTable next;
     InitHotkeyTable(next);
     LoadHotkeyConfig(host.Reloaded(), next);
-    EXPECT_EQ(next[HK_TURBO_RIGHT + 1].key, 'T');
-    EXPECT_EQ(next[HK_TURBO_RIGHT + 1].modifiers, MOD_CTRL);
+    EXPECT_EQ(next[HK_TURBO_RIGHT + 1].key, Key(Qt::Key_T));
+    EXPECT_EQ(next[HK_TURBO_RIGHT + 1].modifiers, Qt::ControlModifier);
+    EXPECT_EQ(host.Reloaded().ReadInt("Hotkeys", "TurboLeft MOD", -1), 2);
+}
+
+// The names Qt gives keys and modifiers (untranslated here), and the program's own texts where Qt
+// has none.
+TEST(KeyNames, TextOfEveryKind) {
+    const struct {
+        u16 number; // as the settings file holds it
+        const char* name;
+    } cases[] = {
+        {0, "Disabled"},
+        {27, "Disabled"},
+        {19, "Pause"},
+        {'A', "A"},
+        {'7', "7"},
+        {96, "Num+0"},
+        {107, "Num++"},
+        {112, "F1"},
+        {123, "F12"},
+        {13, "Return"},
+        {33, "PgUp"},
+        {32, "Space"},
+        {16, "Shift"},
+        {160, "LShift"},
+        {161, "RShift"},
+        {163, "RCtrl"},
+        {220, "\\"},
+        {188, ","},
+        {124, "F13"},
+        {7, "#7"},
+        {250, "#250"},
+        {0x8000 | 0x300 | 9, "(J3)Button 1"},
+        {0x8000 | 0xA00 | 6, "(Ja)POV Up"},
+        {0x8000 | 52, "(J0)POV Up Right"},
+        {0x8000 | 58, "(J0)Z Rot Down"},
+        {0x8000 | 59, "(J0)#[59]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeyCodeName(KeyFromIni(c.number)).toStdString(), c.name) << c.number;
+    EXPECT_EQ(HotkeyName(Key(Qt::Key_F1), Qt::ShiftModifier), "Shift+F1");
+    EXPECT_EQ(HotkeyName(Key(Qt::Key_S), Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier),
+              "Ctrl+Alt+Shift+S");
+    EXPECT_EQ(HotkeyName(KeyCode::Key(Qt::Key_Minus, true), Qt::ControlModifier), "Ctrl+Num+-");
+    EXPECT_EQ(HotkeyName(Key(Qt::Key_Control), Qt::ControlModifier), KeyCodeName(Key(Qt::Key_Control)))
+        << "a modifier alone carries no prefix";
+    EXPECT_EQ(HotkeyName(Key(Qt::Key_Escape), Qt::ControlModifier), "Disabled");
+    EXPECT_EQ(HotkeyName(KeyCode::PadInput(1, 10), Qt::AltModifier), "Alt+(J1)Button 2");
+}
+
+// Key events as the bindings see them: shifted symbols on their keys, the keypad apart, the side
+// of a modifier from its X11 key symbol.
+TEST(KeyNames, KeyEventsAsCodes) {
+    const auto of = [](int key, Qt::KeyboardModifiers mods, quint32 sym = 0) {
+        const QKeyEvent e(QEvent::KeyPress, key, mods, 0, sym, 0);
+        return KeyCodeOf(&e);
+    };
+    EXPECT_EQ(of(Qt::Key_A, Qt::NoModifier), Key(Qt::Key_A));
+    EXPECT_EQ(of(Qt::Key_Plus, Qt::ShiftModifier), Key(Qt::Key_Equal));
+    EXPECT_EQ(of(Qt::Key_Exclam, Qt::ShiftModifier), Key(Qt::Key_1));
+    EXPECT_EQ(of(Qt::Key_Backtab, Qt::ShiftModifier), Key(Qt::Key_Tab));
+    EXPECT_EQ(of(Qt::Key_Plus, Qt::KeypadModifier), KeyCode::Key(Qt::Key_Plus, true));
+    EXPECT_EQ(of(Qt::Key_5, Qt::KeypadModifier), KeyCode::Key(Qt::Key_5, true));
+    EXPECT_EQ(of(Qt::Key_Enter, Qt::KeypadModifier), Key(Qt::Key_Return));
+    EXPECT_EQ(of(Qt::Key_Left, Qt::KeypadModifier), Key(Qt::Key_Left));
+    EXPECT_EQ(of(Qt::Key_Shift, Qt::ShiftModifier, 0xFFE2),
+              KeyCode::Key(Qt::Key_Shift, false, KeyCode::Side::RIGHT));
+    EXPECT_EQ(of(Qt::Key_Shift, Qt::ShiftModifier, 0xFFE1),
+              KeyCode::Key(Qt::Key_Shift, false, KeyCode::Side::LEFT));
+    EXPECT_EQ(of(Qt::Key_Control, Qt::ControlModifier, 0xFFE4),
+              KeyCode::Key(Qt::Key_Control, false, KeyCode::Side::RIGHT));
+    EXPECT_EQ(of(Qt::Key_Alt, Qt::AltModifier, 0xFFE9),
+              KeyCode::Key(Qt::Key_Alt, false, KeyCode::Side::LEFT));
+    EXPECT_TRUE(of(0, Qt::NoModifier).IsNone());
+    EXPECT_EQ(HotkeyModifiersOf(Qt::ShiftModifier | Qt::KeypadModifier | Qt::MetaModifier),
+              Qt::ShiftModifier);
 }
 
 TEST(SettingsDialogWidgets, RefusedFieldsKeepTheDialogOpenAndApplyNothing) {

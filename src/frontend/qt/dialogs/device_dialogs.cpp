@@ -17,6 +17,7 @@
 
 #include "frontend/qt/dialogs/key_capture.h"
 #include "frontend/qt/dialogs/key_names.h"
+#include "frontend/qt/dialogs/key_text.h"
 #include "frontend/qt/dialogs/settings_dialogs.h"
 #include "system/console_settings.h"
 #include "system/slot_devices.h"
@@ -256,7 +257,7 @@ void Slot1Dialog::accept() {
 }
 
 Slot2Dialog::Slot2Dialog(DialogHost& h, const Slot2Working& start, Slot2Files& f, Slot2PadKeys& k,
-                         const std::function<u32(u16)>& colourOf, QWidget* parent)
+                         const std::function<u32(KeyCode)>& colourOf, QWidget* parent)
     : QDialog(parent), pickFolder(DefaultFolderPicker), pickFile(DefaultFilePicker), working(start), host(h),
       files(f), keys(k), keyColour(colourOf) {
     setWindowTitle(tr("GBAスロット"));
@@ -284,22 +285,23 @@ void Slot2Dialog::UpdateOk() {
     ok->setEnabled(working.device == 0 || Slot2Dialog_PageReady(working));
 }
 
-void Slot2Dialog::AddKeyPage(const std::vector<std::pair<const char*, u16*>>& list) {
+void Slot2Dialog::AddKeyPage(const std::vector<std::pair<const char*, KeyCode*>>& list) {
     auto* grid = new QGridLayout;
     int r = 0;
     for (const auto& [label, slot] : list) {
         auto* c = new KeyCaptureControl(KeyCaptureControl::PAD, page);
         keyControls.push_back(c);
-        u16* code = slot;
+        KeyCode* code = slot;
         auto show = [this, c, code] {
-            c->ShowBinding(Q(KeyCodeName(*code)), keyColour ? keyColour(*code) : KEY_COLOUR_NORMAL);
+            c->ShowBinding(KeyCodeName(*code), keyColour ? keyColour(*code) : KEY_COLOUR_NORMAL);
         };
         show();
-        connect(c, &KeyCaptureControl::KeyChosen, this, [this, code, show](u16 chosen, u16) {
-            *code = chosen;
-            show();
-            focusNextPrevChild(true);
-        });
+        connect(c, &KeyCaptureControl::KeyChosen, this,
+                [this, code, show](KeyCode chosen, Qt::KeyboardModifiers) {
+                    *code = chosen;
+                    show();
+                    focusNextPrevChild(true);
+                });
         grid->addWidget(new QLabel(QString::fromUtf8(label), page), r % 7, (r / 7) * 2, Qt::AlignRight);
         grid->addWidget(c, r % 7, (r / 7) * 2 + 1);
         r++;
@@ -418,7 +420,7 @@ void Slot2Dialog::ShowPage(u32 index) {
     case NDS_SLOT2_EASYPIANO: {
         static const char* const NOTES[13] = {"C", "C#", "D", "D#", "E", "F",     "F#",
                                               "G", "G#", "A", "A#", "B", "High C"};
-        std::vector<std::pair<const char*, u16*>> list;
+        std::vector<std::pair<const char*, KeyCode*>> list;
         for (int i = 0; i < 13; i++)
             list.push_back({NOTES[i], &k.piano.keys[i]});
         AddKeyPage(list);

@@ -74,7 +74,7 @@ class Slot2Dialog final : public QDialog {
     Q_OBJECT
   public:
     Slot2Dialog(DialogHost& host, const Slot2Working& start, Slot2Files& files, Slot2PadKeys& keys,
-                const std::function<u32(u16)>& keyColour, QWidget* parent = nullptr);
+                const std::function<u32(KeyCode)>& keyColour, QWidget* parent = nullptr);
     QComboBox* devices;
     QPushButton* ok;
     // Page controls (those of the page shown; others null).
@@ -91,11 +91,11 @@ class Slot2Dialog final : public QDialog {
   private:
     void ShowPage(u32 index);
     void UpdateOk();
-    void AddKeyPage(const std::vector<std::pair<const char*, u16*>>& keys);
+    void AddKeyPage(const std::vector<std::pair<const char*, KeyCode*>>& keys);
     DialogHost& host;
     Slot2Files& files;
     Slot2PadKeys& keys;
-    std::function<u32(u16)> keyColour;
+    std::function<u32(KeyCode)> keyColour;
     QWidget* page = nullptr;
     QVBoxLayout* pageLayout = nullptr;
     QLabel* description;

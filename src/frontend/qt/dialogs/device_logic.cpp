@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "frontend/qt/ini_file.h"
+#include "frontend/qt/ini_keys.h"
 #include "system/media.h"
 #include "system/slot_devices.h"
 #include "utils/paths.h"
@@ -204,27 +205,27 @@ FieldError Slot2Dialog_Apply(DialogHost& host, const Slot2Working& w, Slot2Files
         break;
     case NDS_SLOT2_GUITARGRIP:
         keys.guitar = w.keys.guitar;
-        ini.Set(Setting::GUITAR_GRIP_KEY, keys.guitar.green, "green");
-        ini.Set(Setting::GUITAR_GRIP_KEY, keys.guitar.red, "red");
-        ini.Set(Setting::GUITAR_GRIP_KEY, keys.guitar.yellow, "yellow");
-        ini.Set(Setting::GUITAR_GRIP_KEY, keys.guitar.blue, "blue");
+        ini.Set(Setting::GUITAR_GRIP_KEY, KeyToIni(keys.guitar.green), "green");
+        ini.Set(Setting::GUITAR_GRIP_KEY, KeyToIni(keys.guitar.red), "red");
+        ini.Set(Setting::GUITAR_GRIP_KEY, KeyToIni(keys.guitar.yellow), "yellow");
+        ini.Set(Setting::GUITAR_GRIP_KEY, KeyToIni(keys.guitar.blue), "blue");
         break;
     case NDS_SLOT2_EASYPIANO:
         keys.piano = w.keys.piano;
         for (int i = 0; i < 13; i++)
-            ini.Set(Setting::PIANO_KEY, keys.piano.keys[i], PIANO_INI_KEYS[i]);
+            ini.Set(Setting::PIANO_KEY, KeyToIni(keys.piano.keys[i]), PIANO_INI_KEYS[i]);
         break;
     case NDS_SLOT2_PADDLE:
         keys.paddle = w.keys.paddle;
-        ini.Set(Setting::PADDLE_KEY, keys.paddle.dec, "DEC");
-        ini.Set(Setting::PADDLE_KEY, keys.paddle.inc, "INC");
+        ini.Set(Setting::PADDLE_KEY, KeyToIni(keys.paddle.dec), "DEC");
+        ini.Set(Setting::PADDLE_KEY, KeyToIni(keys.paddle.inc), "INC");
         break;
     case NDS_SLOT2_HCV1000:
         keys.cardReader = w.keys.cardReader;
         files.barcode = w.files.barcode.substr(0, 16);
         SlotDevices_SetCardId(files.barcode);
         ini.Set(Setting::HCV_BARCODE, files.barcode);
-        ini.Set(Setting::HCV_SCAN_KEY, keys.cardReader.scan);
+        ini.Set(Setting::HCV_SCAN_KEY, KeyToIni(keys.cardReader.scan));
         break;
     default:
         break;

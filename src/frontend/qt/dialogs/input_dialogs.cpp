@@ -12,6 +12,7 @@
 
 #include "frontend/qt/dialogs/key_capture.h"
 #include "frontend/qt/dialogs/key_names.h"
+#include "frontend/qt/dialogs/key_text.h"
 #include "frontend/qt/ini_file.h"
 
 const char* const HOTKEY_PAGE_NAMES[7] = {
@@ -69,7 +70,7 @@ PadConfigDialog::PadConfigDialog(HostInput& in, const HotkeyTable& hk, IniFile& 
         controls[slot] = c;
         grid->addWidget(new QLabel(tr(PAD_ROWS[r].label), this), r % 9, (r / 9) * 2, Qt::AlignRight);
         grid->addWidget(c, r % 9, (r / 9) * 2 + 1);
-        connect(c, &KeyCaptureControl::KeyChosen, this, [this, slot](u16 code, u16) {
+        connect(c, &KeyCaptureControl::KeyChosen, this, [this, slot](KeyCode code, Qt::KeyboardModifiers) {
             input.pad[slot] = code;
             RefreshAll();
             focusNextPrevChild(true);
@@ -94,14 +95,14 @@ PadConfigDialog::PadConfigDialog(HostInput& in, const HotkeyTable& hk, IniFile& 
     RefreshAll();
 }
 
-void PadConfigDialog::SetPadCapture(const std::function<u16()>& capture) {
+void PadConfigDialog::SetPadCapture(const std::function<KeyCode()>& capture) {
     for (KeyCaptureControl* c : controls)
         c->SetPadCapture(capture);
 }
 
 void PadConfigDialog::RefreshAll() {
     for (int s = 0; s < PAD_SLOT_COUNT; s++)
-        controls[s]->ShowBinding(QString::fromStdString(KeyCodeName(input.pad[s])),
+        controls[s]->ShowBinding(KeyCodeName(input.pad[s]),
                                  PadKeyColour(input.pad[s], input.pad, PAD_SLOT_COUNT, hotkeys));
 }
 
@@ -139,7 +140,7 @@ HotkeyDialog::HotkeyDialog(HotkeyTable& t, const HostInput& in, IniFile& i, QWid
         grid->addWidget(labels[r], r % 10, (r / 10) * 2);
         grid->addWidget(controls[r], r % 10, (r / 10) * 2 + 1);
         connect(controls[r], &KeyCaptureControl::KeyChosen, this,
-                [this, r](u16 code, u16 mods) { Chosen(r, code, mods); });
+                [this, r](KeyCode code, Qt::KeyboardModifiers mods) { Chosen(r, code, mods); });
         connect(controls[r], &KeyCaptureControl::FocusLost, this, [this] { RefreshPage(); });
     }
     pages = new QComboBox(this);
@@ -161,7 +162,7 @@ HotkeyDialog::HotkeyDialog(HotkeyTable& t, const HostInput& in, IniFile& i, QWid
     pages->setFocus();
 }
 
-void HotkeyDialog::SetPadCapture(const std::function<u16()>& capture) {
+void HotkeyDialog::SetPadCapture(const std::function<KeyCode()>& capture) {
     for (KeyCaptureControl* c : controls)
         c->SetPadCapture(capture);
 }
@@ -179,7 +180,7 @@ void HotkeyDialog::RefreshPage() {
                                        QString(" %1").arg(e % 10)
                                  : QCoreApplication::translate("Hotkeys", entry.name.c_str()));
         controls[row]->ShowBinding(
-            QString::fromStdString(HotkeyName(entry.key, entry.modifiers)),
+            HotkeyName(entry.key, entry.modifiers),
             HotkeyColour(entry.key, entry.modifiers, input.pad, PAD_SLOT_COUNT, table));
         controls[row]->show();
         row++;
@@ -192,13 +193,14 @@ void HotkeyDialog::RefreshPage() {
     }
 }
 
-void HotkeyDialog::Chosen(int row, u16 code, u16 modifiers) {
+void HotkeyDialog::Chosen(int row, KeyCode code, Qt::KeyboardModifiers modifiers) {
     if (rowEntry[row] < 0) return;
     // Shift, Ctrl and Alt bound alone carry no modifiers.
-    if (code == 0x10 || code == 0x11 || code == 0x12) modifiers = 0;
+    if (code.IsModifierKey()) modifiers = {};
     HotkeyEntry& e = table[(size_t)rowEntry[row]];
     e.key = code;
     e.modifiers = modifiers;
+    e.unknownModifiers = 0;
     RefreshPage();
     focusNextPrevChild(true);
 }

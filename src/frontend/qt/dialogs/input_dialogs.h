@@ -21,7 +21,7 @@ class PadConfigDialog final : public QDialog {
     // The control bound to a pad slot (PadSlot order), for tests.
     KeyCaptureControl* Control(int slot) const { return controls[slot]; }
     QCheckBox* AllowUpAndDownBox() const { return allowUpDown; }
-    void SetPadCapture(const std::function<u16()>& capture);
+    void SetPadCapture(const std::function<KeyCode()>& capture);
     void accept() override;
     void reject() override;
 
@@ -33,7 +33,7 @@ class PadConfigDialog final : public QDialog {
     HostInput& input;
     const HotkeyTable& hotkeys;
     IniFile& ini;
-    u16 saved[PAD_SLOT_COUNT];
+    KeyCode saved[PAD_SLOT_COUNT];
     KeyCaptureControl* controls[PAD_SLOT_COUNT] = {};
     QCheckBox* allowUpDown;
     QCheckBox* killTop;
@@ -51,7 +51,7 @@ class HotkeyDialog final : public QDialog {
     QComboBox* PageList() const { return pages; }
     KeyCaptureControl* Control(int row) const { return controls[row]; }
     QLabel* Label(int row) const { return labels[row]; }
-    void SetPadCapture(const std::function<u16()>& capture);
+    void SetPadCapture(const std::function<KeyCode()>& capture);
     void RefreshPage();
     void accept() override;
     void reject() override;
@@ -60,7 +60,7 @@ class HotkeyDialog final : public QDialog {
     void closeEvent(QCloseEvent* e) override;
 
   private:
-    void Chosen(int row, u16 code, u16 modifiers);
+    void Chosen(int row, KeyCode code, Qt::KeyboardModifiers modifiers);
     HotkeyTable& table;
     const HostInput& input;
     IniFile& ini;

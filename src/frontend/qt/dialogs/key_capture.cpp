@@ -4,19 +4,12 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "frontend/qt/hotkeys.h"
+#include "frontend/qt/ini_keys.h"
 #include "frontend/qt/key_events.h"
 
 namespace {
 QColor FromColourRef(u32 c) {
     return QColor((int)(c & 0xFF), (int)((c >> 8) & 0xFF), (int)((c >> 16) & 0xFF));
-}
-// The generic modifier code of a modifier key (left and right alike), else 0.
-u16 ModifierKeyCode(u16 vk) {
-    if (vk == 0x10 || vk == 0xA0 || vk == 0xA1) return 0x10;
-    if (vk == 0x11 || vk == 0xA2 || vk == 0xA3) return 0x11;
-    if (vk == 0x12 || vk == 0xA4 || vk == 0xA5) return 0x12;
-    return 0;
 }
 } // namespace
 
@@ -32,7 +25,7 @@ KeyCaptureControl::KeyCaptureControl(Kind k, QWidget* parent) : QWidget(parent),
 
 void KeyCaptureControl::PollPadCapture() {
     if (!padCapture) return;
-    if (const u16 code = padCapture()) Choose(code, 0);
+    if (const KeyCode code = padCapture(); !code.IsNone()) Choose(code, {});
 }
 
 void KeyCaptureControl::ShowBinding(const QString& t, u32 c) {
@@ -58,38 +51,39 @@ bool KeyCaptureControl::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-void KeyCaptureControl::Choose(u16 code, u16 modifiers) {
+void KeyCaptureControl::Choose(KeyCode code, Qt::KeyboardModifiers modifiers) {
     emit KeyChosen(code, modifiers);
 }
 
 void KeyCaptureControl::keyPressEvent(QKeyEvent* e) {
     e->accept();
     if (e->isAutoRepeat()) return;
-    const u16 vk = VirtualKeyOf(e);
-    if (vk == 0) return;
+    // Only keys the settings file can hold are bound.
+    const KeyCode key = KeyCodeOf(e);
+    if (!IniStoresKey(key)) return;
     if (kind == PAD && (e->modifiers() & Qt::AltModifier)) return e->ignore();
     keysDown++;
-    if (kind == PAD) return Choose(vk, 0);
-    if (ModifierKeyCode(vk)) {
+    if (kind == PAD) return Choose(key, {});
+    if (key.IsModifierKey()) {
         // A modifier alone binds at its release, unless another key came meanwhile.
         if (keysDown <= 1) combinationCaptured = false;
         return;
     }
-    u16 mods = ModifiersOf(e->modifiers());
     combinationCaptured = true;
-    Choose(vk, mods);
+    Choose(key, HotkeyModifiersOf(e->modifiers()));
 }
 
 void KeyCaptureControl::keyReleaseEvent(QKeyEvent* e) {
     e->accept();
     if (e->isAutoRepeat()) return;
-    const u16 vk = VirtualKeyOf(e);
+    const KeyCode key = KeyCodeOf(e);
     if (keysDown > 0) keysDown--;
     if (kind != HOTKEY || combinationCaptured) {
         if (keysDown == 0) combinationCaptured = false;
         return;
     }
-    if (const u16 m = ModifierKeyCode(vk)) Choose(m, 0);
+    // Either side's key binds the modifier itself.
+    if (key.IsModifierKey()) Choose(key.AnySide(), {});
 }
 
 void KeyCaptureControl::focusInEvent(QFocusEvent* e) {

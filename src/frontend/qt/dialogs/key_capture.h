@@ -5,6 +5,7 @@
 // pressed and released by itself.
 #include <QWidget>
 #include <functional>
+#include "frontend/qt/key_code.h"
 #include "types.h"
 
 class QTimer;
@@ -18,15 +19,15 @@ class KeyCaptureControl final : public QWidget {
     void ShowBinding(const QString& text, u32 colour);
     QString Text() const { return text; }
     u32 Colour() const { return colour; }
-    // Polled every 125 ms while the control has the focus; a non-zero code counts as chosen.
-    void SetPadCapture(std::function<u16()> capture) { padCapture = std::move(capture); }
+    // Polled every 125 ms while the control has the focus; a code that is not empty counts as chosen.
+    void SetPadCapture(std::function<KeyCode()> capture) { padCapture = std::move(capture); }
     // One capture scan (the timer's work while the control has the focus).
     void PollPadCapture();
     QSize sizeHint() const override { return QSize(120, 20); }
 
   signals:
-    // code: the binding code; modifiers: the held Alt (1), Ctrl (2) and Shift (4) for a hotkey.
-    void KeyChosen(u16 code, u16 modifiers);
+    // code: the binding; modifiers: the held Alt, Ctrl and Shift for a hotkey.
+    void KeyChosen(KeyCode code, Qt::KeyboardModifiers modifiers);
     void FocusLost();
 
   protected:
@@ -40,12 +41,12 @@ class KeyCaptureControl final : public QWidget {
     void changeEvent(QEvent* e) override;
 
   private:
-    void Choose(u16 code, u16 modifiers);
+    void Choose(KeyCode code, Qt::KeyboardModifiers modifiers);
     Kind kind;
     QString text;
     u32 colour = 0xFFFFFF;
     bool combinationCaptured = false;
     int keysDown = 0;
     QTimer* timer;
-    std::function<u16()> padCapture;
+    std::function<KeyCode()> padCapture;
 };

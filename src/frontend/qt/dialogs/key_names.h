@@ -1,6 +1,6 @@
 #pragma once
-// What the key-capture controls show: the text of a binding code, the colour that warns about a
-// double binding or a reserved key, and the hotkey bindings in the settings file.
+// What the key-capture controls show besides the key's name (key_text.h): the colour that warns
+// about a double binding or a reserved key; and the bindings in the settings file.
 #include <string>
 #include "frontend/qt/host_input.h"
 #include "frontend/qt/hotkeys.h"
@@ -16,14 +16,13 @@ enum : u32 {
     KEY_COLOUR_DISABLED = 0xC0C0C0,
 };
 
-std::string KeyCodeName(u16 code);
-std::string HotkeyName(u16 code, u16 modifiers);
 // The pad slots of pad (PAD_SLOT_COUNT codes) and the hotkeys decide the colours.
-u32 PadKeyColour(u16 code, const u16* pad, int padCount, const HotkeyTable& hotkeys);
-u32 HotkeyColour(u16 code, u16 modifiers, const u16* pad, int padCount, const HotkeyTable& hotkeys);
+u32 PadKeyColour(KeyCode code, const KeyCode* pad, int padCount, const HotkeyTable& hotkeys);
+u32 HotkeyColour(KeyCode code, Qt::KeyboardModifiers modifiers, const KeyCode* pad, int padCount,
+                 const HotkeyTable& hotkeys);
 
 // Section "Hotkeys": "<name>" the key, "<name> MOD" the modifiers, both as unsigned 16-bit
-// decimals; a missing key or -1 keeps the entry's value.
+// decimals (ini_keys.h); a missing key or -1 keeps the entry's value.
 void LoadHotkeyConfig(const IniFile& ini, HotkeyTable& table);
 void SaveHotkeyConfig(IniFile& ini, const HotkeyTable& table);
 // Section "Controls": the eighteen slots, then "AllowUpAndDown", "KillStylusTopScreen",
