@@ -55,6 +55,10 @@ TEST(KeyNames, WarningColours) {
     EXPECT_EQ(HotkeyColour(i, NONE, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL);   // itself only
     hk[HK_NEXT_SAVE_SLOT].key = i;
     EXPECT_EQ(HotkeyColour(i, NONE, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_DOUBLE);
+    // Unbound or disabled, a hotkey conflicts with nothing (the diagonals are unbound too).
+    ASSERT_TRUE(pad[PAD_LEFT_UP].IsNone());
+    EXPECT_EQ(HotkeyColour(KeyCode(), NONE, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL);
+    EXPECT_EQ(HotkeyColour(escape, NONE, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_NORMAL);
     // Shift alone meets every entry that holds Shift.
     EXPECT_EQ(HotkeyColour(shift, NONE, pad, PAD_SLOT_COUNT, hk), KEY_COLOUR_DOUBLE);
 }

@@ -69,7 +69,8 @@ u32 HotkeyColour(KeyCode code, Qt::KeyboardModifiers modifiers, const KeyCode* p
         for (Qt::Key r : ALT_RESERVED)
             if (code == Key(r)) return KEY_COLOUR_RESERVED;
     }
-    if (!modifiers)
+    // An unbound hotkey meets no unbound pad slot.
+    if (!modifiers && !code.Disables())
         for (int i = 0; i < padCount; i++)
             if (pad[i] == code) return KEY_COLOUR_CONFLICT;
     int n = 0;
