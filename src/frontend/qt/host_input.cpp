@@ -214,8 +214,12 @@ void HostInput::SetKey(KeyCode key, bool down, Qt::KeyboardModifiers modifiers) 
     for (int i = 0; i < keyCount && !s; i++)
         if (keyStates[i].key == key) s = &keyStates[i];
     if (!s) {
-        if (!down || keyCount == MAX_KEYS) return;
-        s = &keyStates[keyCount++];
+        if (!down) return;
+        // A key neither down nor tapped gives its place up (its modifiers were read at its scan).
+        for (int i = 0; i < keyCount && !s; i++)
+            if (!keyStates[i].down && !keyStates[i].tapped) s = &keyStates[i];
+        if (!s && keyCount < MAX_KEYS) s = &keyStates[keyCount++];
+        if (!s) return;
         *s = KeyState{key, false, false, {}};
     }
     s->down = down;
@@ -226,7 +230,9 @@ void HostInput::SetKey(KeyCode key, bool down, Qt::KeyboardModifiers modifiers) 
 }
 
 void HostInput::ReleaseAllKeys() {
-    keyCount = 0;
+    for (int i = 0; i < keyCount; i++)
+        keyStates[i].down = false;
+    ClearTaps();
 }
 
 // The keys the key state reports at all (none, Escape and Pause never are).
@@ -249,14 +255,9 @@ Qt::KeyboardModifiers HostInput::TapModifiers(KeyCode code) const {
 }
 
 void HostInput::ClearTaps() {
-    // The keys let go leave the list.
-    int kept = 0;
-    for (int i = 0; i < keyCount; i++) {
-        if (!keyStates[i].down) continue;
+    // The keys let go stay listed with their modifiers, which the scan's events read afterwards.
+    for (int i = 0; i < keyCount; i++)
         keyStates[i].tapped = false;
-        keyStates[kept++] = keyStates[i];
-    }
-    keyCount = kept;
 }
 
 bool HostInput::IsHostKeyUp(KeyCode code) const {

@@ -81,7 +81,7 @@ class HostInput {
     // For the hotkey scan: held, or pressed since the last ClearTaps, so that a key pressed and
     // released between two scans still counts as down at the first of them.
     bool IsHotkeyDown(KeyCode binding) const;
-    // The modifiers held when a key holding binding was last pressed.
+    // The modifiers held when a key holding binding was last pressed (still after ClearTaps).
     Qt::KeyboardModifiers TapModifiers(KeyCode binding) const;
     void ClearTaps();
 
@@ -110,7 +110,8 @@ class HostInput {
     int padCount = 0;
 
   private:
-    // The keys down or tapped since the last ClearTaps; a full list takes no more.
+    // The keys down or tapped since the last ClearTaps, and those let go since (until another key
+    // takes their place); a full list takes no more.
     struct KeyState {
         KeyCode key;
         bool down;

@@ -146,16 +146,19 @@ TEST(Hotkeys, ATapBetweenTwoScansIsPressedThenReleased) {
             now, true, t, [&](KeyCode code) { return in.IsHotkeyDown(code); }, events);
         in.ClearTaps();
     };
+    in.SetKey(Key(Qt::Key_Control), true, CTRL);
     in.SetKey(keyS, true, CTRL); // Ctrl+S ...
-    in.SetKey(keyS, false);      // ... over before the scan
+    in.SetKey(Key(Qt::Key_Control), false);
+    in.SetKey(keyS, false); // ... over before the scan, Ctrl let go first
     in.SetKey(escape, true);
     in.SetKey(escape, false);
-    EXPECT_EQ(in.TapModifiers(keyS), CTRL);
     scan(0);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].code, keyS);
     EXPECT_TRUE(events[0].down);
     EXPECT_FALSE(events[0].repeat);
+    // The scan's events are dispatched after its ClearTaps, with the modifiers of the press.
+    EXPECT_EQ(in.TapModifiers(keyS), CTRL);
     scan(8);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_FALSE(events[0].down);
@@ -202,7 +205,8 @@ TEST(HostInput, ModifierSidesAndTheKeypad) {
         in.SetKey(Key((Qt::Key)(Qt::Key_F1 + k)), false);
     in.ClearTaps();
     in.SetKey(Key(Qt::Key_A), true);
-    EXPECT_FALSE(in.IsHostKeyUp(Key(Qt::Key_A))) << "released keys leave room";
+    EXPECT_FALSE(in.IsHostKeyUp(Key(Qt::Key_A))) << "released keys give their place up";
+    EXPECT_TRUE(in.IsHostKeyUp(Key(Qt::Key_F1)));
 }
 
 std::string TempIni(const std::string& text) {
