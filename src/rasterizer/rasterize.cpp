@@ -495,11 +495,11 @@ template <bool FRONT, bool FLOAT>
 void PolygonDrawer::DrawPixels(const Edge& left, const Edge& right, s32 y, s64 x0, s64 x1, s64 from, s64 to) {
     if (to < from || y < 0 || (u64)y >= height) return;
     const s64 w = std::max<s64>(1, x1 - x0 + 1);
-    // The fixed form's loops read no float values.
-    Fragment f, step{};
+    // The fixed form's loops read no float values (and the float form's 1/w alone of the fixed).
+    Fragment f, step;
     const Divisor across(w);
     for (int k = 0; k < ATTR_COUNT; ++k) {
-        if (!FLOAT || k == 0) step.iv[k] = across.Div(WrapAdd(right.iv[k], -left.iv[k]));
+        step.iv[k] = !FLOAT || k == 0 ? across.Div(WrapAdd(right.iv[k], -left.iv[k])) : 0;
         f.iv[k] = left.iv[k];
     }
     if constexpr (FLOAT) {
