@@ -1,5 +1,5 @@
-// The vector span loop against the scalar one: the same busy scenes, drawn each way, must give
-// the same pixels and attribute planes.
+// The vector span loop and post-processing against the scalar ones: the same busy scenes, drawn
+// each way, must give the same pixels and attribute planes.
 #include <vector>
 
 #include "raster_fixture.h"
@@ -11,8 +11,9 @@ class VectorSpanTest : public RasterTest {
     // Triangles over each other in every kind the vector loop takes and beside it: textured in
     // each wrap mode with coordinates past the texture's edges, untextured modulate and decal,
     // toon, translucent and opaque, front and back faces, coplanar pairs (depth ties), per-vertex
-    // colours and depths, some texels transparent; with the alpha test.
-    static void DrawScene() {
+    // colours and depths, some texels transparent; with the alpha test, edge marking and fog (of
+    // the alpha alone or not).
+    static void DrawScene(bool fogAlphaOnly) {
         u16 texels[64];
         for (int i = 0; i < 64; ++i)
             texels[i] = (u16)(i * 2654435761u >> 17);
@@ -21,8 +22,17 @@ class VectorSpanTest : public RasterTest {
             Mmu_Write16_Arm9(0x06800000u + 2 * (i * 9), 0); // transparent texels (bit 15 clear)
         Vram_WriteBankControl(0, 0x83);
         TextureCacheMap_ScanVram();
-        SetDisp3dControl(DISP3DCNT_TEXTURE | DISP3DCNT_ALPHA_BLEND | DISP3DCNT_ALPHA_TEST);
+        render3DSettings.edgeMark = render3DSettings.fog = true;
+        SetDisp3dControl(DISP3DCNT_TEXTURE | DISP3DCNT_ALPHA_BLEND | DISP3DCNT_ALPHA_TEST |
+                         DISP3DCNT_EDGE_MARK | DISP3DCNT_FOG | (fogAlphaOnly ? DISP3DCNT_FOG_ALPHA_ONLY : 0));
         liveRenderState.alphaTestRef = 6;
+        liveRenderState.fogColor = 0x4A52 | 19u << 16;
+        for (int i = 0; i < 32; ++i)
+            liveRenderState.fogTable[i] = (u8)(i * 4 + i % 3);
+        liveRenderState.fogTable[31] = 127;
+        // Densities rising over the scene's depths (about 12,000 to 21,000 in 2^-9 units).
+        liveRenderState.fogOffset = 12000;
+        liveRenderState.fogShift = 2;
         for (int i = 0; i < 240; ++i) {
             const s32 x = (i * 37) % 200, y = (i * 53) % 150, s = 12 + i % 45;
             // Alphas from 3 to 30 around the alpha test's reference.
@@ -66,13 +76,13 @@ class VectorSpanTest : public RasterTest {
         std::vector<u32> pixels, depth;
         std::vector<u8> facing, fogged, opaqueId, translucentId;
     };
-    Frame Draw(u32 scale, bool vector) {
+    Frame Draw(u32 scale, bool vector, bool fogAlphaOnly) {
         Renderer3D_Switch(RENDERER3D_NONE);
         Start(0);
         EXPECT_EQ(currentRenderer3D->ResizeTargets(256 * scale, 192 * scale), 0u);
         Soft().vectorSpans = vector;
         if (Soft().NativeTwin()) Soft().NativeTwin()->vectorSpans = vector;
-        DrawScene();
+        DrawScene(fogAlphaOnly);
         const u32* pic = Render();
         const u64 n = 256 * 192 * scale * scale;
         const PixelAttributePlanes& p = Soft().planes;
@@ -91,7 +101,8 @@ class VectorSpanTest : public RasterTest {
 TEST_F(VectorSpanTest, SamePicturesAndPlanesAsTheScalarLoop) {
     if (!VectorSpansAvailable()) GTEST_SKIP() << "no AVX2 here";
     for (u32 scale : {1u, 2u, 4u}) {
-        const Frame scalar = Draw(scale, false), vector = Draw(scale, true);
+        const bool alphaOnly = scale == 2;
+        const Frame scalar = Draw(scale, false, alphaOnly), vector = Draw(scale, true, alphaOnly);
         ASSERT_FALSE(scalar.pixels.empty());
         u64 drawn = 0;
         for (u32 c : scalar.pixels)
