@@ -435,13 +435,15 @@ def focus_case(exe, rom, out):
             return
         lt.press(p, keys)
         dt.wait_for(p, "resized", lambda im: full(dt.box(im, dt.RED), 512))
-        # Tab held: the game runs past real time. (Only once it keeps real time without: on a
-        # machine so loaded that the game falls behind, no speed shows what Tab does.)
-        until(lambda: speed(p), lambda v: v is None or v >= 0.95, 30.0)
+        # Tab held: the game runs past real time, once it keeps real time without. On a machine
+        # so loaded that it cannot, Tab held runs it faster than it ran before (it skips frames).
+        before = until(lambda: speed(p), lambda v: v is None or v >= 0.95, 30.0)
+        want = 1.3 if before is None or before >= 0.95 else 1.3 * before
         dt.run("xdotool", "keydown", "Tab")
-        fast = until(lambda: speed(p), lambda v: v is None or v >= 1.3, 8.0)
+        fast = until(lambda: speed(p), lambda v: v is None or v >= want, 8.0)
         dt.run("xdotool", "keyup", "Tab")
-        dt.check(fast is not None and fast >= 1.3, "focus: Tab held fast-forwards after the View menu (x%s)" % fast)
+        dt.check(fast is not None and fast >= want, "focus: Tab held fast-forwards after the View menu (x%s, x%s "
+                 "before)" % (fast, before))
         normal = until(lambda: speed(p), lambda v: v is None or v < 1.2, 8.0)
         dt.check(normal is not None and normal < 1.2, "focus: back to real time when let go (x%s)" % normal)
         # Page Down swaps the screens.

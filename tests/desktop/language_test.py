@@ -317,6 +317,11 @@ def english_windows(exe, rom, out, part, openers):
                     # Every page of hotkeys: the page list has the focus, Down turns the page (the
                     # page's texts read once they have changed; the last Down may find no page).
                     page = w["texts"]
+                    deadline = time.time() + 5
+                    while w["id"] not in sm.visible_windows() and time.time() < deadline:
+                        time.sleep(0.05)
+                    dt.run("xdotool", "windowfocus", "--sync", w["id"])
+                    p.wait_ui(lambda d: any(x["id"] == w["id"] and x.get("active") for x in d["windows"]), 5.0)
                     for _ in range(6):
                         dt.run("xdotool", "key", "Down")
                         shown = lambda d: [t for x in d["windows"] if x["id"] == w["id"] for t in x["texts"]]
