@@ -68,6 +68,22 @@ def settings_menu_keys(p, keys):
         dt.run("xdotool", "key", "Return")
 
 
+def box_key(p, key, title="VexLora"):
+    """A key typed into the message box of that title once it is on the screen and active (typed
+    before, it reaches the dialog beneath: Return there is the dialog's OK); false without one."""
+    data = p.wait_ui(lambda d: any(w["title"] == title for w in d["windows"]), 10.0)
+    ids = [w["id"] for w in data["windows"] if w["title"] == title] if data else []
+    if not ids:
+        return False
+    deadline = time.time() + 5
+    while ids[0] not in dt.visible_windows() and time.time() < deadline:
+        time.sleep(0.05)
+    dt.run("xdotool", "windowfocus", "--sync", ids[0])
+    p.wait_ui(lambda d: any(w["id"] == ids[0] and w.get("active") for w in d["windows"]), 5.0)
+    dt.run("xdotool", "key", key)
+    return True
+
+
 def answer_reset(p, title, answer):
     """OK pressed in the dialog of that title: the question whether to reset the game (asked
     while the dialog is still open) answered with answer (alt+y, alt+n) when it comes; true once
@@ -75,10 +91,7 @@ def answer_reset(p, title, answer):
     titles = lambda d: [w["title"] for w in d["windows"]]
     data = p.wait_ui(lambda d: title not in titles(d) or "VexLora" in titles(d))
     if data and "VexLora" in titles(data):
-        question = [w["id"] for w in data["windows"] if w["title"] == "VexLora"][0]
-        dt.run("xdotool", "windowfocus", "--sync", question)
-        p.wait_ui(lambda d: any(w["id"] == question and w.get("active") for w in d["windows"]), 5.0)
-        dt.run("xdotool", "key", answer)
+        box_key(p, answer)
         data = p.wait_ui(lambda d: title not in titles(d), 5.0)
     return bool(data) and title not in titles(data) and settled(p)
 
@@ -179,7 +192,7 @@ def emulation_case(exe, rom, out):
             window_shot(work, "refused", dialog_window("VexLora"))
         dt.check("CPUmode" not in ini_text(work) and "JitSize" not in ini_text(work),
                  "emulation: nothing is written while the size is refused")
-        dt.run("xdotool", "key", "Return")  # the message's OK
+        box_key(p, "Return")  # the message's OK
         dt.check(wait_until(lambda: dialog_window("VexLora") is None) and dialog_window("エミュレーション設定"),
                  "emulation: the dialog stays open after the message")
         dialog = dialog_shown(p, "エミュレーション設定")
@@ -192,9 +205,7 @@ def emulation_case(exe, rom, out):
         asked = wait_until(lambda: dialog_window("VexLora") is not None)
         dt.check(asked, "emulation: OK asks whether to reset the game")
         if asked:
-            dt.run("xdotool", "windowfocus", "--sync", dialog_window("VexLora"))
-            p.wait_ui(lambda d: any(w["title"] == "VexLora" and w.get("active") for w in d["windows"]), 5.0)
-            dt.run("xdotool", "key", "alt+y")
+            box_key(p, "alt+y")
         dt.check(wait_until(lambda: dialog_window("エミュレーション設定") is None), "emulation: OK takes 50")
         dt.check(wait_until(lambda: "\nJitSize=50" in ini_text(work) and "\nCPUmode=1" in ini_text(work)),
                  "emulation: the ini file holds JitSize=50 and CPUmode=1")
