@@ -55,7 +55,7 @@ def wait_shot(work, wid, name, test, seconds=10.0):
         image = shot(work, wid, name)
         if test(image) or time.time() > deadline:
             return image
-        time.sleep(0.3)
+        time.sleep(0.1)
 
 
 def open_tool(p, keys):
@@ -77,7 +77,11 @@ def tools_case(exe, rom, out):
         if pal:
             dt.run("xdotool", "windowfocus", "--sync", pal)
             dt.run("xdotool", "key", "Down")  # the list: "Sub screen BG PAL"
-            image = wait_shot(work, pal, "palette_red", lambda im: dt.box(im, dt.RED) is not None)
+            # Until the square is drawn (before the window is painted the shot shows what lies
+            # beneath it: the game's red screen).
+            square = lambda im, c: dt.box(im, c) is not None and \
+                (dt.box(im, c)[2] - dt.box(im, c)[0], dt.box(im, c)[3] - dt.box(im, c)[1]) == (10, 10)
+            image = wait_shot(work, pal, "palette_red", lambda im: square(im, dt.RED))
             red = dt.box(image, dt.RED)
             dt.check(red is not None and (red[2] - red[0], red[3] - red[1]) == (10, 10),
                      "palette viewer: colour 0 of engine B is a red 10 x 10 square (%s)" % (red,))
@@ -86,7 +90,7 @@ def tools_case(exe, rom, out):
             dt.run("xdotool", "key", "alt+a")
             dt.run("xdotool", "windowfocus", "--sync", p.window)
             dt.run("xdotool", "keydown", "x")
-            image = wait_shot(work, pal, "palette_green", lambda im: dt.box(im, dt.GREEN) is not None)
+            image = wait_shot(work, pal, "palette_green", lambda im: square(im, dt.GREEN))
             dt.run("xdotool", "keyup", "x")
             green = dt.box(image, dt.GREEN)
             dt.check(green is not None and (green[2] - green[0], green[3] - green[1]) == (10, 10),
@@ -99,7 +103,8 @@ def tools_case(exe, rom, out):
         if snd:
             dt.run("xdotool", "windowfocus", "--sync", snd)
             dt.run("xdotool", "key", "Tab", "space")  # the page button, after "Vol.Mode"
-            image = wait_shot(work, snd, "sound", lambda im: dt.box(im, dt.GREEN) is not None)
+            image = wait_shot(work, snd, "sound", lambda im: dt.box(im, dt.GREEN) is not None and
+                              dt.box(im, dt.GREEN)[2] - dt.box(im, dt.GREEN)[0] == 64)
             bar = dt.box(image, dt.GREEN)
             dt.check(bar is not None and bar[2] - bar[0] == 64,
                      "sound viewer: channel 8 at volume 64 has a bar of 64 pixels (%s)" % (bar,))
@@ -109,7 +114,10 @@ def tools_case(exe, rom, out):
         mem = wait_window("Memory viewer")
         dt.check(mem is not None, "memory viewer: opens from the menu")
         if mem:
-            image = wait_shot(work, mem, "memory", lambda im: dt.box(im, (255, 255, 255)) is not None)
+            drawn = lambda im: dt.box(im, (255, 255, 255)) is not None and \
+                dt.box(im, (255, 255, 255))[2] - dt.box(im, (255, 255, 255))[0] > 400 and \
+                dt.box(im, (255, 255, 255))[3] - dt.box(im, (255, 255, 255))[1] > 200
+            image = wait_shot(work, mem, "memory", drawn)
             page = dt.box(image, (255, 255, 255))
             dt.check(page is not None and page[2] - page[0] > 400 and page[3] - page[1] > 200,
                      "memory viewer: the page is drawn (%s)" % (page,))
