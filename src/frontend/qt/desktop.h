@@ -80,6 +80,8 @@ class Desktop final : private SessionView {
     void SetScreenSwap(int mode);
     // The command of the toolbar's turn-left or turn-right button at the current rotation.
     int RotationButtonCommand(bool right) const;
+    // The emulation stands still: paused by the user, a dialog, the focus or no game.
+    bool EmulationHalted() const { return !run->CoreRunningFlag(); }
     void SetScreenGap(int gap);
     void ApplyWindowSize(float factor);
     // The window size of a first start (no settings file): a "Video" "Window Size" value

@@ -102,6 +102,7 @@ void Desktop::UpdateMenuState() {
     // Every row's tick and enabling as its row reads them.
     window->ApplyCommandState(*this, session.romLoaded);
     window->SetRotationButtonsEnabled(layout.layout == LAYOUT_VERTICAL);
+    window->SetPauseTip(EmulationHalted());
     // A running recording's item stops it, and says so.
     window->SetItemText(40017,
                         session.WavRecording() ? QT_TRANSLATE_NOOP("Commands", "WAV録音停止") : nullptr);

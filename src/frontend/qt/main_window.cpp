@@ -15,6 +15,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
+#include <utility>
+
 #include "frontend/qt/commands.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_script_menus.h"
@@ -25,6 +28,24 @@
 #include "frontend/qt/tools/lua_script_window.h"
 #include "frontend/qt/tools/ram_watch_window.h"
 #include "frontend/qt/tools/tool_window.h"
+
+namespace {
+
+// Refreshes a widget's tip just before it shows, so that it tells the state of that moment.
+class TipRefresh final : public QObject {
+  public:
+    TipRefresh(QObject* parent, std::function<void()> refresh)
+        : QObject(parent), refresh(std::move(refresh)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ToolTip) refresh();
+        return false;
+    }
+
+  private:
+    std::function<void()> refresh;
+};
+
+} // namespace
 
 MainWindow::MainWindow(ScreenView* v) : view(v) {
     setWindowTitle("VexLora");
@@ -49,6 +70,10 @@ void MainWindow::SetChecked(int id, bool on) {
 void MainWindow::SetRotationButtonsEnabled(bool on) {
     rotateLeft->setEnabled(on);
     rotateRight->setEnabled(on);
+}
+
+void MainWindow::SetPauseTip(bool halted) {
+    if (QAction* a = Action(113)) a->setToolTip(halted ? "Resume emulation" : "Pause emulation");
 }
 
 void MainWindow::SetEnabled(int id, bool on) {
@@ -169,6 +194,11 @@ void MainWindow::BuildMenus() {
     toolbar->addSeparator();
     toolbar->addAction(Action(113));
     Action(113)->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+    SetPauseTip(false);
+    if (QWidget* pause = toolbar->widgetForAction(Action(113)))
+        pause->installEventFilter(new TipRefresh(pause, [this] {
+            if (desktop) SetPauseTip(desktop->EmulationHalted());
+        }));
     toolbar->addSeparator();
     // Turn left and right from the current rotation (the two rotation buttons).
     QAction* left = toolbar->addAction("⟲");
@@ -181,6 +211,9 @@ void MainWindow::BuildMenus() {
     });
     rotateLeft = left;
     rotateRight = right;
+    // Each button turns a quarter the same way from whatever rotation is set.
+    left->setToolTip("Rotate CCW");
+    right->setToolTip("Rotate CW");
     toolbar->addSeparator();
     toolbar->addAction(Action(40053));
     Action(40053)->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));

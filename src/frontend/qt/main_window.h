@@ -28,6 +28,8 @@ class MainWindow final : public QMainWindow {
     void SetChecked(int id, bool on);
     void SetEnabled(int id, bool on);
     void SetRotationButtonsEnabled(bool on);
+    // The toolbar's pause button tells what a click does: resume when halted, else pause.
+    void SetPauseTip(bool halted);
     // Each command's tick and enabling, read through its row (the ones not built greyed always).
     void ApplyCommandState(Desktop& d, bool romLoaded);
     // Each command's text followed by the key its hotkey is bound to.

@@ -68,6 +68,8 @@ QJsonObject Window(const QWidget* w) {
     QJsonArray menus;
     QJsonArray buttons; // with their centres on the screen, where a test clicks them
     AddText(texts, w->windowTitle());
+    // A window that is a label alone: a tip being shown.
+    if (const auto* l = qobject_cast<const QLabel*>(w)) AddText(texts, l->text());
     const QList<QWidget*> children = w->findChildren<QWidget*>();
     for (const QWidget* c : children) {
         // A dialog owned by this window is listed as a window of its own.
