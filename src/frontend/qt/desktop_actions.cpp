@@ -43,13 +43,23 @@ void Desktop::Command(int id) {
 
 void Desktop::SaveScreenshotAs() {
     const bool paused = run->CorePause(false);
-    const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::Screenshots));
-    const QString name =
-        QFileDialog::getSaveFileName(window, QCoreApplication::translate("Desktop", "スクリーンショット保存"),
-                                     folder, "PNG (*.png);;BMP (*.bmp)");
-    if (!name.isEmpty()) {
-        const std::string path = name.toStdString();
-        if (!WriteScreenshot(path, Path_GetExtension(path) == "bmp" ? 1 : 0))
+    // Proposed: the name the template gives, in the screenshots' folder, as the chosen format.
+    const bool bmp = pathSettings.defaultFormat == 1;
+    const std::string folder = pathSettings.GetPathString(PathSettings::Screenshots);
+    const QString png = "png file (*.png)", bitmap = "Bmp file (*.bmp)";
+    QFileDialog dialog(
+        window, "Print Screen Save As",
+        QString::fromStdString(folder + pathSettings.FormatFileName() + (bmp ? ".bmp" : ".png")),
+        png + ";;" + bitmap + ";;Any file (*.*)");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(bmp ? "bmp" : "png");
+    dialog.selectNameFilter(bmp ? bitmap : png);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        const std::string path = dialog.selectedFiles().first().toStdString();
+        // The file's own extension decides what is written; any other the chosen format.
+        const QString ext = QString::fromStdString(Path_GetExtension(path)).toLower();
+        const int format = ext == ".bmp" ? 1 : ext == ".png" ? 0 : (int)pathSettings.defaultFormat;
+        if (!WriteScreenshot(path, format))
             Notice("VexLora", QString::fromStdString("Cannot write the screenshot " + path));
         pathSettings.SetPathString(PathSettings::Screenshots, Path_GetDirectory(path));
         ini.Set(Setting::PATH_SETTING, Path_GetDirectory(path),
@@ -150,11 +160,11 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         ConsoleSettings_Core().stylusPressure = ConsoleSettings_Core().stylusPressure + 10 > 100
                                                     ? 100
                                                     : ConsoleSettings_Core().stylusPressure + 10;
-        return ShowMessage(QString("Stylus pressure %1").arg(ConsoleSettings_Core().stylusPressure));
+        return ShowMessage(QString("Stylus Pressure to %1%").arg(ConsoleSettings_Core().stylusPressure));
     case HK_DECREASE_PRESSURE:
         ConsoleSettings_Core().stylusPressure =
             ConsoleSettings_Core().stylusPressure < 10 ? 0 : ConsoleSettings_Core().stylusPressure - 10;
-        return ShowMessage(QString("Stylus pressure %1").arg(ConsoleSettings_Core().stylusPressure));
+        return ShowMessage(QString("Stylus Pressure to %1%").arg(ConsoleSettings_Core().stylusPressure));
     case HK_TOGGLE_READ_ONLY:
         Movies_SetReadOnly(!Movies_ReadOnly());
         return ShowMessage(QString(Movies_ReadOnly() ? "Read-Only" : "Read+Write") +

@@ -173,7 +173,7 @@ bool Desktop::WriteScreenshot(const std::string& path, int format) {
     std::vector<u8> rgb;
     u32 w, h;
     if (!LatestScreensRgb(rgb, w, h)) return false;
-    if (format == 1) return Bmp_Encode(path, rgb.data(), (int)w, (int)h, (int)w * 3, 3);
+    if (format == 1) return Bmp_Encode(path, rgb.data(), (int)w, (int)h, (int)w * 3, BMP_SOURCE_RGB24);
     return Png_Encode(path, rgb.data(), (int)w, (int)h, (int)w * 3, 3);
 }
 
