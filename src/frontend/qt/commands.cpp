@@ -615,6 +615,8 @@ std::vector<CommandRow> CommandRows::Build() {
         // Help.
         {40003, "about", QT_TRANSLATE_NOOP("Commands", "バージョン情報(&A)"), ANY, NO_HOTKEY, DIALOG, nullptr,
          nullptr, nullptr},
+        {40167, "edition_info", QT_TRANSLATE_NOOP("Commands", "バージョン情報 ZK"), ANY, NO_HOTKEY, DIALOG,
+         nullptr, nullptr, nullptr},
     });
 
     // The save slots.

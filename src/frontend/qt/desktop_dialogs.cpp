@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSysInfo>
 
 #include <cstdio>
 
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/dialogs/device_dialogs.h"
 #include "frontend/qt/dialogs/file_dialogs.h"
+#include "frontend/qt/dialogs/file_logic.h"
 #include "frontend/qt/dialogs/input_dialogs.h"
 #include "frontend/qt/dialogs/key_names.h"
 #include "frontend/qt/dialogs/settings_dialogs.h"
@@ -26,6 +28,7 @@
 #include "system/wifi_link.h"
 #include "utils/paths.h"
 #include "utils/threads.h"
+#include "utils/version.h"
 
 class DesktopDialogHost final : public DialogHost {
   public:
@@ -352,6 +355,21 @@ bool Desktop::DialogCommand(int id) {
     case 40003: {
         AboutDialog d(window);
         run(d);
+        return true;
+    }
+    case 40167: {
+        // The edition's own box: its name and platform, when it was built and what it is based on.
+        std::string version = Version_GetVersionString();
+        if (version.rfind("VexLora ", 0) == 0) version.erase(0, 8);
+        const QString text = QString("VexLora++ZK %1 %2 %3\n\n")
+                                 .arg(QSysInfo::kernelType(), QSysInfo::buildCpuArchitecture(),
+                                      QString::fromStdString(version)) +
+                             QCoreApplication::translate("Desktop", "ビルド日時: ") + BuildDateTime() + "\n" +
+                             QCoreApplication::translate("Desktop", "ベース: ") + "VexLora " +
+                             QString::fromStdString(version) + "\n\n" +
+                             QCoreApplication::translate("Desktop", "日本語UI / 倍速固定追加");
+        QMessageBox::information(window, QCoreApplication::translate("Desktop", "VexLora++ZK バージョン情報"),
+                                 text);
         return true;
     }
     default:

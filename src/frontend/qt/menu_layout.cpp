@@ -112,6 +112,7 @@ std::vector<MenuNode> BuildLayout() {
 
     menu(QT_TRANSLATE_NOOP("Commands", "ヘルプ(&H)"));
     item(40003);
+    item(40167);
     end();
     return m;
 }

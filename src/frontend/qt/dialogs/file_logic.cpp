@@ -276,3 +276,7 @@ MovieInfo ReadMovieInfo(const std::string& path) {
     info.rom = m.romFilename;
     return info;
 }
+
+const char* BuildDateTime() {
+    return __DATE__ " " __TIME__;
+}

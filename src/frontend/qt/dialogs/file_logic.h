@@ -40,6 +40,9 @@ bool IsPathWritable(const std::string& path);
 bool IsPathReadable(const std::string& path);
 // "%02d:%02d:%02d.%02d" of a movie of n frames (59.8261 frames a second).
 std::string MovieLengthText(u64 frames);
+
+// When the program was built: the date and time its compiler gives, "Dec 29 2026 07:30:00".
+const char* BuildDateTime();
 // 100-nanosecond ticks since 0001-01-01 00:00:00 (the movie clock start).
 s64 MovieClockTicks(int year, int month, int day, int hour, int minute, int second);
 // Record start mode: 0 from power on, 1 from power on with the save memory of a file, 2 from

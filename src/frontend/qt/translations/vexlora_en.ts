@@ -711,6 +711,10 @@
         <source>垂直同期の変更は次回の起動から使われます。</source>
         <translation>The vertical sync change takes effect from the next start.</translation>
     </message>
+    <message>
+        <source>バージョン情報 ZK</source>
+        <translation>About ZK</translation>
+    </message>
 </context>
 <context>
     <name>Console</name>
@@ -732,8 +736,20 @@
         <translation>Open ROM</translation>
     </message>
     <message>
-        <source>スクリーンショット保存</source>
-        <translation>Save Screenshot</translation>
+        <source>ビルド日時: </source>
+        <translation>Built: </translation>
+    </message>
+    <message>
+        <source>ベース: </source>
+        <translation>Based on: </translation>
+    </message>
+    <message>
+        <source>日本語UI / 倍速固定追加</source>
+        <translation>Japanese UI / fixed speed items added</translation>
+    </message>
+    <message>
+        <source>VexLora++ZK バージョン情報</source>
+        <translation>About VexLora++ZK</translation>
     </message>
 </context>
 <context>
