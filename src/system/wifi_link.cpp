@@ -50,6 +50,10 @@ void WifiLink_UseAccessPoint() {
     wifiLinkManager->SetPacketCaptureApi(pcap.get());
 }
 
+bool WifiLink_CaptureLibraryLoaded() {
+    return wifiLinkManager && wifiLinkManager->HasRealPacketCaptureApi();
+}
+
 void WifiLink_Stop() {
     if (wifiLinkManager) wifiLinkManager->StopLinks();
 }

@@ -25,5 +25,7 @@ void WifiLink_UseSockets();
 void WifiLink_SetAddress(const std::string& address);
 // The access point through the host's capture library (loaded once, kept until the shut-down).
 void WifiLink_UseAccessPoint();
+// Whether the access point has the capture library (after WifiLink_UseAccessPoint).
+bool WifiLink_CaptureLibraryLoaded();
 // A pause: the links stop until the game runs again.
 void WifiLink_Stop();

@@ -113,6 +113,10 @@ void Desktop::ReadDialogSettings() {
 void Desktop::ApplyDialogSettingsAtStart() {
     dialogHost = std::make_unique<DesktopDialogHost>(*this);
     if (WifiLink_Ready()) {
+        // Both links, as the host offers them: ad-hoc play over sockets, the access point through
+        // the capture library when it loads.
+        WifiLink_UseSockets();
+        WifiLink_UseAccessPoint();
         const bool on = ini.Get(Setting::WIFI_ENABLED);
         const u32 level = !on ? 0 : ini.Get(Setting::WIFI_COMPATIBILITY) ? 0xFFFF : 10000;
         dialogHost->SetWifi(level, (int)ini.Get(Setting::WIFI_BRIDGE_ADAPTER));

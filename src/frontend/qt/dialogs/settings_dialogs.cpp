@@ -164,9 +164,12 @@ WifiSettingsDialog::WifiSettingsDialog(DialogHost& h, u32 level, int adapter, QW
     compatibility->setChecked(v.compatibility);
     adapters = new QComboBox(this);
     std::vector<std::string> list;
-    const int n = WifiLink_ListAdapters(list);
+    const bool library = WifiLink_CaptureLibraryLoaded();
+    const int n = library ? WifiLink_ListAdapters(list) : -1;
     if (n <= 0) {
-        adapters->addItem(n < 0 ? "Error: Searching for a device failed." : "No devices were found.");
+        adapters->addItem(!library ? "Error: Could not load libpcap."
+                          : n < 0  ? "Error: Searching for a device failed."
+                                   : "No devices were found.");
         adapters->setEnabled(false);
         adapters->setCurrentIndex(0);
     } else {
@@ -214,7 +217,9 @@ MicSettingsDialog::MicSettingsDialog(DialogHost& h, QWidget* parent) : QDialog(p
                    "8bit PCM mono WAV file(*.wav) (*.wav)");
     });
     auto* layout = new QVBoxLayout(this);
-    for (QRadioButton* r : {physical, internalNoise, whiteNoise, samples})
+    layout->addWidget(physical);
+    layout->addWidget(new QLabel("- These modes require use of the mic hotkey -", this));
+    for (QRadioButton* r : {internalNoise, whiteNoise, samples})
         layout->addWidget(r);
     auto* row = new QHBoxLayout;
     row->addWidget(file);
