@@ -116,17 +116,17 @@ void CommandRows::SetWindowSize(Desktop& d, int id) {
 void CommandRows::ToggleStyleOutOfFullscreen(Desktop& d, int id) {
     // Out of full screen for the change, and back in afterwards.
     const bool wasFull = d.IsFullscreenOrMaximized();
-    const bool wasStyleFull = (d.windowStyle & STYLE_FULLSCREEN) != 0;
+    const bool wasStyleFull = (d.session.windowStyle & STYLE_FULLSCREEN) != 0;
     if (wasFull) {
         if (d.window->isMaximized() && !wasStyleFull) d.window->showNormal();
         d.LeaveFullscreen();
     }
     if (id == 40066) {
-        d.SetWindowStyleFlags(d.windowStyle ^ STYLE_LOCKDOWN);
-        d.ini.Set(Setting::WINDOW_LOCKDOWN, d.windowStyle & STYLE_LOCKDOWN);
+        d.SetWindowStyleFlags(d.session.windowStyle ^ STYLE_LOCKDOWN);
+        d.ini.Set(Setting::WINDOW_LOCKDOWN, d.session.windowStyle & STYLE_LOCKDOWN);
     } else {
-        d.SetWindowStyleFlags(d.windowStyle ^ STYLE_BORDERLESS_FULLSCREEN);
-        d.ini.Set(Setting::NON_EXCLUSIVE_FULLSCREEN, d.windowStyle & STYLE_BORDERLESS_FULLSCREEN);
+        d.SetWindowStyleFlags(d.session.windowStyle ^ STYLE_BORDERLESS_FULLSCREEN);
+        d.ini.Set(Setting::NON_EXCLUSIVE_FULLSCREEN, d.session.windowStyle & STYLE_BORDERLESS_FULLSCREEN);
     }
     if (wasStyleFull)
         d.EnterFullscreen();
@@ -176,7 +176,7 @@ std::vector<CommandRow> CommandRows::Build() {
          // A read-only movie plays the game from its start; a reset would leave it.
          [](D&, int) { return !(Movies_Mode() == MOVIEMODE_PLAY && Movies_ReadOnly()); }, nullptr},
         {40053, "mute", QT_TRANSLATE_NOOP("Commands", "音量オン/オフ"), GAME, NO_HOTKEY,
-         [](D& d, int) { d.session.ToggleMute(); }, [](D& d, int) { return d.volume == 0; }, nullptr,
+         [](D& d, int) { d.session.ToggleMute(); }, [](D& d, int) { return d.session.volume == 0; }, nullptr,
          nullptr},
         {136, "save_state_as", QT_TRANSLATE_NOOP("Commands", "ステートセーブ(名前付き)..."), GAME, NO_HOTKEY,
          [](D& d, int) { d.NamedStateDialog(true); }, nullptr, nullptr, nullptr},
@@ -258,7 +258,7 @@ std::vector<CommandRow> CommandRows::Build() {
     });
     const CommandState isSize = [](D& d, int id) {
         for (const auto& s : WINDOW_SIZES)
-            if (s.id == id) return d.windowSizeFactor == s.value;
+            if (s.id == id) return d.session.windowSizeFactor == s.value;
         return false;
     };
     add({
@@ -271,13 +271,13 @@ std::vector<CommandRow> CommandRows::Build() {
         {1105, "window_size_5x", "&5x", ANY, NO_HOTKEY, SetWindowSize, isSize, nullptr, nullptr},
         {40008, "always_on_top", QT_TRANSLATE_NOOP("Commands", "常に最前面(&A)"), ANY, NO_HOTKEY,
          [](D& d, int) {
-             d.SetWindowStyleFlags(d.windowStyle ^ STYLE_ON_TOP);
-             d.ini.Set(Setting::WINDOW_ALWAYS_ON_TOP, d.windowStyle & STYLE_ON_TOP);
+             d.SetWindowStyleFlags(d.session.windowStyle ^ STYLE_ON_TOP);
+             d.ini.Set(Setting::WINDOW_ALWAYS_ON_TOP, d.session.windowStyle & STYLE_ON_TOP);
          },
-         [](D& d, int) { return (d.windowStyle & STYLE_ON_TOP) != 0; }, nullptr, nullptr},
+         [](D& d, int) { return (d.session.windowStyle & STYLE_ON_TOP) != 0; }, nullptr, nullptr},
         {40066, "lock_size", QT_TRANSLATE_NOOP("Commands", "サイズ固定(&L)"), ANY, NO_HOTKEY,
-         ToggleStyleOutOfFullscreen, [](D& d, int) { return (d.windowStyle & STYLE_LOCKDOWN) != 0; }, nullptr,
-         nullptr},
+         ToggleStyleOutOfFullscreen, [](D& d, int) { return (d.session.windowStyle & STYLE_LOCKDOWN) != 0; },
+         nullptr, nullptr},
     });
     // The ratio between the screens is the horizontal layout's alone.
     const CommandState isRatio = [](D& d, int id) {
@@ -306,11 +306,13 @@ std::vector<CommandRow> CommandRows::Build() {
     const CommandRun setGapColor = [](D& d, int id) {
         d.session.SetGapColor(GAP_COLOR.at(id));
         if (d.view) {
-            d.view->SetGapColor(d.gapColor);
+            d.view->SetGapColor(d.session.gapColor);
             d.view->RequestPresent();
         }
     };
-    const CommandState isGapColor = [](D& d, int id) { return (d.gapColor & 0xFFFFFF) == GAP_COLOR.at(id); };
+    const CommandState isGapColor = [](D& d, int id) {
+        return (d.session.gapColor & 0xFFFFFF) == GAP_COLOR.at(id);
+    };
     add({
         {40000, "gap_none", QT_TRANSLATE_NOOP("Commands", "なし\t(0 px)"), ANY, NO_HOTKEY, setGap, isGap,
          VERTICAL, nullptr},
@@ -322,13 +324,13 @@ std::vector<CommandRow> CommandRows::Build() {
          VERTICAL, nullptr},
         {40022, "gap_drag", QT_TRANSLATE_NOOP("Commands", "枠ドラッグで調整"), ANY, NO_HOTKEY,
          [](D& d, int) {
-             d.splitBorderDrag = !d.splitBorderDrag;
-             d.ini.Set(Setting::WINDOW_SPLIT_BORDER_DRAG, d.splitBorderDrag);
+             d.session.splitBorderDrag = !d.session.splitBorderDrag;
+             d.ini.Set(Setting::WINDOW_SPLIT_BORDER_DRAG, d.session.splitBorderDrag);
          },
-         [](D& d, int) { return d.splitBorderDrag; },
+         [](D& d, int) { return d.session.splitBorderDrag; },
          // The drag needs a border to drag: not while the window fills the screen.
          [](D& d, int) {
-             return !(d.window->isMaximized() || (d.windowStyle & STYLE_FULLSCREEN)) &&
+             return !(d.window->isMaximized() || (d.session.windowStyle & STYLE_FULLSCREEN)) &&
                     d.layout.layout == LAYOUT_VERTICAL;
          },
          nullptr},
@@ -340,13 +342,14 @@ std::vector<CommandRow> CommandRows::Build() {
          VERTICAL, nullptr},
         {40151, "borderless_fullscreen", QT_TRANSLATE_NOOP("Commands", "ウィンドウ型フルスクリーン"), ANY,
          NO_HOTKEY, ToggleStyleOutOfFullscreen,
-         [](D& d, int) { return (d.windowStyle & STYLE_BORDERLESS_FULLSCREEN) != 0; }, nullptr, nullptr},
+         [](D& d, int) { return (d.session.windowStyle & STYLE_BORDERLESS_FULLSCREEN) != 0; }, nullptr,
+         nullptr},
         {40150, "menu_in_fullscreen", QT_TRANSLATE_NOOP("Commands", "メニュー表示"), ANY, NO_HOTKEY,
          [](D& d, int) {
-             d.SetWindowStyleFlags(d.windowStyle ^ STYLE_MENU_IN_FULLSCREEN);
-             d.ini.Set(Setting::SHOW_MENU_IN_FULLSCREEN, d.windowStyle & STYLE_MENU_IN_FULLSCREEN);
+             d.SetWindowStyleFlags(d.session.windowStyle ^ STYLE_MENU_IN_FULLSCREEN);
+             d.ini.Set(Setting::SHOW_MENU_IN_FULLSCREEN, d.session.windowStyle & STYLE_MENU_IN_FULLSCREEN);
          },
-         [](D& d, int) { return (d.windowStyle & STYLE_MENU_IN_FULLSCREEN) != 0; }, nullptr, nullptr},
+         [](D& d, int) { return (d.session.windowStyle & STYLE_MENU_IN_FULLSCREEN) != 0; }, nullptr, nullptr},
         {40152, "hide_cursor", QT_TRANSLATE_NOOP("Commands", "カーソル自動非表示"), ANY, NO_HOTKEY,
          [](D& d, int) { d.ini.Set(Setting::AUTO_HIDE_CURSOR, !d.ini.Get(Setting::AUTO_HIDE_CURSOR)); },
          [](D& d, int) { return (bool)d.ini.Get(Setting::AUTO_HIDE_CURSOR); }, nullptr, nullptr},
@@ -367,11 +370,12 @@ std::vector<CommandRow> CommandRows::Build() {
         {40069, "show_toolbar", QT_TRANSLATE_NOOP("Commands", "ツールバー表示(&T)"), ANY, NO_HOTKEY,
          [](D& d, int) {
              // Full screen hides the toolbar for its time; the setting is the window's.
-             d.showToolbar = !d.showToolbar;
-             d.window->Toolbar()->setVisible(d.showToolbar && !(d.windowStyle & STYLE_FULLSCREEN));
-             d.ini.Set(Setting::SHOW_TOOLBAR, d.showToolbar);
+             d.session.showToolbar = !d.session.showToolbar;
+             d.window->Toolbar()->setVisible(d.session.showToolbar &&
+                                             !(d.session.windowStyle & STYLE_FULLSCREEN));
+             d.ini.Set(Setting::SHOW_TOOLBAR, d.session.showToolbar);
          },
-         [](D& d, int) { return d.showToolbar; }, nullptr, nullptr},
+         [](D& d, int) { return d.session.showToolbar; }, nullptr, nullptr},
         {40010, "show_fps", QT_TRANSLATE_NOOP("Commands", "FPS表示(&F)"), ANY, HK_TOGGLE_FPS_DISPLAY, HUD,
          HUD_SHOWN, nullptr, nullptr},
         {40011, "show_input", QT_TRANSLATE_NOOP("Commands", "入力表示(&I)"), ANY, HK_TOGGLE_INPUT_DISPLAY,
@@ -430,43 +434,43 @@ std::vector<CommandRow> CommandRows::Build() {
          nullptr, nullptr},
         {305, "background_pause", QT_TRANSLATE_NOOP("Commands", "バックグラウンド時一時停止"), ANY, NO_HOTKEY,
          [](D& d, int) {
-             d.backgroundPause = !d.backgroundPause;
-             if (d.backgroundPause) d.input.allowBackgroundInput = false;
-             d.ini.Set(Setting::BACKGROUND_PAUSE, d.backgroundPause);
+             d.session.backgroundPause = !d.session.backgroundPause;
+             if (d.session.backgroundPause) d.input.allowBackgroundInput = false;
+             d.ini.Set(Setting::BACKGROUND_PAUSE, d.session.backgroundPause);
              d.ini.Set(Setting::ALLOW_BACKGROUND_INPUT, d.input.allowBackgroundInput);
          },
-         [](D& d, int) { return d.backgroundPause; }, nullptr, nullptr},
+         [](D& d, int) { return d.session.backgroundPause; }, nullptr, nullptr},
         // Input in the background means nothing while the background pauses the game.
         {306, "background_input", QT_TRANSLATE_NOOP("Commands", "バックグラウンド時入力受付"), ANY, NO_HOTKEY,
          [](D& d, int) {
              d.input.allowBackgroundInput = !d.input.allowBackgroundInput;
              d.ini.Set(Setting::ALLOW_BACKGROUND_INPUT, d.input.allowBackgroundInput);
          },
-         [](D& d, int) { return d.input.allowBackgroundInput; }, [](D& d, int) { return !d.backgroundPause; },
-         nullptr},
+         [](D& d, int) { return d.input.allowBackgroundInput; },
+         [](D& d, int) { return !d.session.backgroundPause; }, nullptr},
         {40102, "display_opengl", QT_TRANSLATE_NOOP("Commands", "OpenGL(&O)"), ANY, NO_HOTKEY, nullptr,
          [](D&, int) { return true; }, nullptr,
          QT_TRANSLATE_NOOP("Commands", "The screens are always shown through OpenGL.")},
         {40106, "display_filter", QT_TRANSLATE_NOOP("Commands", "フィルタ(&F)"), ANY, NO_HOTKEY,
          [](D& d, int) {
-             d.textureFilter = !d.textureFilter;
+             d.session.textureFilter = !d.session.textureFilter;
              if (d.view) {
-                 d.view->SetTextureFilter(d.textureFilter);
+                 d.view->SetTextureFilter(d.session.textureFilter);
                  d.view->RequestPresent();
              }
-             d.ini.Set(Setting::DISPLAY_METHOD_FILTER, d.textureFilter);
+             d.ini.Set(Setting::DISPLAY_METHOD_FILTER, d.session.textureFilter);
          },
-         [](D& d, int) { return d.textureFilter; }, nullptr, nullptr},
+         [](D& d, int) { return d.session.textureFilter; }, nullptr, nullptr},
         // The presentation context takes its swap interval when it is made: the choice holds from
         // the next start.
         {40084, "vsync", QT_TRANSLATE_NOOP("Commands", "垂直同期(&V)"), ANY, NO_HOTKEY,
          [](D& d, int) {
-             d.windowStyle ^= STYLE_VSYNC;
-             d.ini.Set(Setting::VSYNC, (d.windowStyle & STYLE_VSYNC) != 0);
+             d.session.windowStyle ^= STYLE_VSYNC;
+             d.ini.Set(Setting::VSYNC, (d.session.windowStyle & STYLE_VSYNC) != 0);
              d.ShowMessage(
                  QCoreApplication::translate("Commands", "垂直同期の変更は次回の起動から使われます。"));
          },
-         [](D& d, int) { return (d.windowStyle & STYLE_VSYNC) != 0; }, nullptr, nullptr},
+         [](D& d, int) { return (d.session.windowStyle & STYLE_VSYNC) != 0; }, nullptr, nullptr},
     });
 
     // Speed and frame skip.
@@ -633,7 +637,8 @@ std::vector<CommandRow> CommandRows::Build() {
         filterNames[type] = "filter_" + std::to_string(type);
         rows.push_back({(int)f.menuCommand, filterNames[type].c_str(), f.menuText, ANY, NO_HOTKEY,
                         [](D& d, int id) { d.SetVideoFilter(FilterOfCommand(id)); },
-                        [](D& d, int id) { return d.filterType == FilterOfCommand(id); }, nullptr, nullptr});
+                        [](D& d, int id) { return d.session.filterType == FilterOfCommand(id); }, nullptr,
+                        nullptr});
     }
     for (CommandRow& row : rows)
         row.checkable = row.checked != nullptr;

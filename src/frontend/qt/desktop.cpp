@@ -410,7 +410,8 @@ void Desktop::KeyEvent(KeyCode key, Qt::KeyboardModifiers modifiers, bool down, 
     heldModifiers = modifiers;
     // Alt+Enter: full screen, or back to the window.
     if (down && key.Is(Qt::Key_Return) && (modifiers & Qt::AltModifier)) {
-        if (window && window->isMaximized() && !(windowStyle & STYLE_FULLSCREEN)) window->showNormal();
+        if (window && window->isMaximized() && !(session.windowStyle & STYLE_FULLSCREEN))
+            window->showNormal();
         ToggleFullscreen();
     }
     // Print Screen on its release: the screens to the clipboard, with Ctrl their information too.

@@ -92,7 +92,7 @@ class Desktop final : private SessionView {
 
     // Window styles (STYLE_ in desktop_session.h).
     void SetWindowStyleFlags(u32 flags);
-    u32 WindowStyleFlags() const { return windowStyle; }
+    u32 WindowStyleFlags() const { return session.windowStyle; }
     void EnterFullscreen();
     void LeaveFullscreen();
     void ToggleFullscreen();
@@ -154,15 +154,6 @@ class Desktop final : private SessionView {
     MainWindow* window = nullptr;
     ScreenView* view = nullptr;
     bool windowActive = true;
-    int& volume = session.volume;
-    u16& windowSizeFactor = session.windowSizeFactor;
-    u32& gapColor = session.gapColor;
-    bool& backgroundPause = session.backgroundPause;
-    bool& textureFilter = session.textureFilter;
-    bool& showToolbar = session.showToolbar;
-    u32& filterType = session.filterType;
-    u32& windowStyle = session.windowStyle;
-    bool& splitBorderDrag = session.splitBorderDrag;
     QPoint windowedPlace; // the window's inside before full screen, restored on leaving it
     int expectedViewWidth = -1, expectedViewHeight = -1; // the size ApplyWindowSize asked for
     int lastViewWidth = 0, lastViewHeight = 0;           // the size of the last resize

@@ -203,11 +203,11 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         if (justPressed) ScriptWindows_OpenRecent(0);
         return;
     case HK_INCREASE_VOLUME:
-        session.SetVolume(volume + 5);
-        return ShowMessage(QString("Volume %1").arg(volume));
+        session.SetVolume(session.volume + 5);
+        return ShowMessage(QString("Volume %1").arg(session.volume));
     case HK_DECREASE_VOLUME:
-        session.SetVolume(volume - 5);
-        return ShowMessage(QString("Volume %1").arg(volume));
+        session.SetVolume(session.volume - 5);
+        return ShowMessage(QString("Volume %1").arg(session.volume));
     default:
         return;
     }

@@ -44,14 +44,14 @@ void Desktop::ApplyWindowSize(float factor) {
         ScaledClientSize(layout, factor, w, h);
     }
     // Full screen keeps its size; the size is the one to come back to.
-    if (windowStyle & STYLE_FULLSCREEN) return view->Relayout();
+    if (session.windowStyle & STYLE_FULLSCREEN) return view->Relayout();
     expectedViewWidth = w;
     expectedViewHeight = h;
     // A locked size is the user's lock, not the program's: the new size is locked again.
-    const bool locked = (windowStyle & STYLE_LOCKDOWN) != 0;
-    if (locked) SetWindowStyleFlags(windowStyle & ~STYLE_LOCKDOWN);
+    const bool locked = (session.windowStyle & STYLE_LOCKDOWN) != 0;
+    if (locked) SetWindowStyleFlags(session.windowStyle & ~STYLE_LOCKDOWN);
     window->SetViewSize(w, h);
-    if (locked) SetWindowStyleFlags(windowStyle | STYLE_LOCKDOWN);
+    if (locked) SetWindowStyleFlags(session.windowStyle | STYLE_LOCKDOWN);
     view->Relayout();
 }
 
@@ -61,7 +61,7 @@ void Desktop::SetScreenLayout(int l) {
     l = session.SetScreenLayout(l);
     if (l == LAYOUT_VERTICAL && layout.rotationSet != layout.rotation)
         SetWindowRotation((int)layout.rotationSet, false);
-    ApplyWindowSize(windowSizeFactor == 0 ? 1.0f : WindowSizeScale(windowSizeFactor));
+    ApplyWindowSize(session.windowSizeFactor == 0 ? 1.0f : WindowSizeScale(session.windowSizeFactor));
     UpdateMenuState();
 }
 
@@ -92,7 +92,7 @@ void Desktop::SetScreenSwap(int mode) {
 void Desktop::SetScreenGap(int gap) {
     session.SetScreenGap(gap);
     if (layout.layout == LAYOUT_VERTICAL)
-        ApplyWindowSize(windowSizeFactor == 0 ? 1.0f : WindowSizeScale(windowSizeFactor));
+        ApplyWindowSize(session.windowSizeFactor == 0 ? 1.0f : WindowSizeScale(session.windowSizeFactor));
     if (view) view->Relayout();
     UpdateMenuState();
 }
@@ -228,6 +228,6 @@ void Desktop::StopAviRecording() {
 void Desktop::SetVideoFilter(u32 type) {
     if (type >= FILTER_TYPE_COUNT) type = FILTER_NONE;
     session.SetVideoFilter(type, FilterType_Info(type).scaleTimes2);
-    if (view) view->SetFilterType(filterType);
+    if (view) view->SetFilterType(session.filterType);
     UpdateMenuState();
 }

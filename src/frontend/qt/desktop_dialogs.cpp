@@ -244,7 +244,7 @@ bool Desktop::DialogCommand(int id) {
     DialogHost& host = *dialogHost;
     switch (id) {
     case 131: {
-        SoundSettingsDialog d(host, coreSettings, volume, window);
+        SoundSettingsDialog d(host, coreSettings, session.volume, window);
         run(d);
         return true;
     }

@@ -123,10 +123,10 @@ int Desktop::Run(CmdLineOptions& options) {
     SystemOptions_ApplySlots(options);
     EnableSlot2PadKeys();
 
-    view = new ScreenView(pages, layout, (windowStyle & STYLE_VSYNC) != 0);
-    view->SetTextureFilter(textureFilter);
-    view->SetGapColor(gapColor);
-    view->SetFilterType(filterType);
+    view = new ScreenView(pages, layout, (session.windowStyle & STYLE_VSYNC) != 0);
+    view->SetTextureFilter(session.textureFilter);
+    view->SetGapColor(session.gapColor);
+    view->SetFilterType(session.filterType);
     windowOwner = std::make_unique<MainWindow>(view);
     window = windowOwner.get();
     QObject::connect(view, &ScreenView::StylusAt, [this](int x, int y, bool down) { StylusAt(x, y, down); });
@@ -138,7 +138,7 @@ int Desktop::Run(CmdLineOptions& options) {
         Notice("VexLora", QString::fromStdString(ini.SaveError()));
     InstallToolHost();
     DesktopScripts_Start(ini);
-    window->Toolbar()->setVisible(showToolbar);
+    window->Toolbar()->setVisible(session.showToolbar);
 
     StartSound(options);
     ApplyMicMode();
@@ -156,12 +156,13 @@ int Desktop::Run(CmdLineOptions& options) {
 
     const s32 posX = (s32)ini.Get(Setting::WINDOW_POS_X);
     const s32 posY = (s32)ini.Get(Setting::WINDOW_POS_Y);
-    SetWindowStyleFlags(windowStyle);
+    SetWindowStyleFlags(session.windowStyle);
     window->show();
     if (posX != WINDOW_POSITION_DEFAULT && posY != WINDOW_POSITION_DEFAULT) window->move(posX, posY);
     if (firstStart) session.SetWindowSizeFactor(FirstStartWindowSize());
-    ApplyWindowSize(WindowSizeScale(windowSizeFactor));
-    if (windowStyle & STYLE_LOCKDOWN) SetWindowStyleFlags(windowStyle); // at the size just set
+    ApplyWindowSize(WindowSizeScale(session.windowSizeFactor));
+    if (session.windowStyle & STYLE_LOCKDOWN)
+        SetWindowStyleFlags(session.windowStyle); // at the size just set
     if (options.windowedFullscreen) EnterFullscreen();
     if (ini.Get(Setting::CONSOLE_SHOW)) OpenConsole();
     UpdateMenuState();
@@ -302,7 +303,7 @@ void Desktop::Shutdown() {
         ini.SetAutoSave(false);
         SaveWindowGeometry();
         CloseConsole();
-        ini.Set(Setting::VOLUME, volume);
+        ini.Set(Setting::VOLUME, session.volume);
         ini.SetAutoSave(true);
         ini.Save();
     }

@@ -14,12 +14,12 @@
 #include "frontend/qt/screen_view.h"
 
 void Desktop::SetWindowStyleFlags(u32 flags) {
-    windowStyle = flags;
+    session.windowStyle = flags;
     if (!window) return;
     const bool full = (flags & STYLE_FULLSCREEN) != 0;
     window->menuBar()->setVisible(!full || (flags & STYLE_MENU_IN_FULLSCREEN));
     // The toolbar and the message line give their room to the screens.
-    window->Toolbar()->setVisible(!full && showToolbar);
+    window->Toolbar()->setVisible(!full && session.showToolbar);
     window->statusBar()->setVisible(!full);
     const bool onTop = (flags & STYLE_ON_TOP) != 0;
     // On the native window once it exists: the widget's own flag change would make a new one,
@@ -37,25 +37,25 @@ void Desktop::SetWindowStyleFlags(u32 flags) {
 }
 
 void Desktop::EnterFullscreen() {
-    if (!window || (windowStyle & STYLE_FULLSCREEN)) return;
+    if (!window || (session.windowStyle & STYLE_FULLSCREEN)) return;
     // What leaving restores.
     ini.SetAutoSave(false);
     SaveWindowGeometry();
-    ini.Set(Setting::WINDOW_SIZE, windowSizeFactor);
+    ini.Set(Setting::WINDOW_SIZE, session.windowSizeFactor);
     ini.SetAutoSave(true);
     ini.Save();
     // Where the window's inside stood, to come back to.
     windowedPlace = window->geometry().topLeft();
-    SetWindowStyleFlags(windowStyle | STYLE_FULLSCREEN);
+    SetWindowStyleFlags(session.windowStyle | STYLE_FULLSCREEN);
     // Both kinds are a window over the whole monitor without a frame here: a maximised window
     // would keep the window manager's title bar.
-    windowSizeFactor = 0;
+    session.windowSizeFactor = 0;
     window->showFullScreen();
     // Without a window manager nobody places the window over the monitor: done here when it still
     // is not a moment later. (Set at once it would take the full-screen state off the window
     // under a window manager.)
     QTimer::singleShot(400, window, [this] {
-        if (!window || !(windowStyle & STYLE_FULLSCREEN)) return;
+        if (!window || !(session.windowStyle & STYLE_FULLSCREEN)) return;
         if (QScreen* s = window->screen(); s && window->geometry() != s->geometry())
             window->setGeometry(s->geometry());
     });
@@ -63,33 +63,33 @@ void Desktop::EnterFullscreen() {
 }
 
 void Desktop::LeaveFullscreen() {
-    if (!window || !(windowStyle & STYLE_FULLSCREEN)) return;
-    SetWindowStyleFlags(windowStyle & ~STYLE_FULLSCREEN);
+    if (!window || !(session.windowStyle & STYLE_FULLSCREEN)) return;
+    SetWindowStyleFlags(session.windowStyle & ~STYLE_FULLSCREEN);
     window->showNormal();
-    windowSizeFactor = (u16)ini.Get(Setting::WINDOW_SIZE);
+    session.windowSizeFactor = (u16)ini.Get(Setting::WINDOW_SIZE);
     const s32 x = (s32)ini.Get(Setting::WINDOW_POS_X);
     const s32 y = (s32)ini.Get(Setting::WINDOW_POS_Y);
     if (x != WINDOW_POSITION_DEFAULT && y != WINDOW_POSITION_DEFAULT) window->move(x, y);
-    ApplyWindowSize(WindowSizeScale(windowSizeFactor));
+    ApplyWindowSize(WindowSizeScale(session.windowSizeFactor));
     UpdateMenuState();
     // A window manager puts its frame back only after the window is shown again, and the place
     // given before counted without it: the inside is moved back to where it stood once it has.
     QTimer::singleShot(150, window, [this, place = windowedPlace] {
-        if (!window || (windowStyle & STYLE_FULLSCREEN)) return;
+        if (!window || (session.windowStyle & STYLE_FULLSCREEN)) return;
         const QPoint off = place - window->geometry().topLeft();
         if (!off.isNull()) window->move(window->pos() + off);
     });
 }
 
 void Desktop::ToggleFullscreen() {
-    if (windowStyle & STYLE_FULLSCREEN)
+    if (session.windowStyle & STYLE_FULLSCREEN)
         LeaveFullscreen();
     else
         EnterFullscreen();
 }
 
 bool Desktop::IsFullscreenOrMaximized() const {
-    return (windowStyle & STYLE_FULLSCREEN) || (window && window->isMaximized());
+    return (session.windowStyle & STYLE_FULLSCREEN) || (window && window->isMaximized());
 }
 
 void Desktop::SaveWindowGeometry() {
@@ -110,7 +110,7 @@ void Desktop::ViewResized(int w, int h) {
     lastViewHeight = h;
     // Sizes the program set itself, full screen and other layouts keep the gap.
     if (w == expectedViewWidth && h == expectedViewHeight) return;
-    if (!splitBorderDrag || IsFullscreenOrMaximized() || layout.layout != LAYOUT_VERTICAL) return;
+    if (!session.splitBorderDrag || IsFullscreenOrMaximized() || layout.layout != LAYOUT_VERTICAL) return;
     const bool side = layout.rotation == 90 || layout.rotation == 270;
     // Only the edge across the screens' line moves: the other one keeps its length.
     if (oldW <= 0 || oldH <= 0 || (side ? (h != oldH || w == oldW) : (w != oldW || h == oldH))) return;
@@ -155,7 +155,7 @@ void Desktop::KeepWindowRatio() {
         (int)(viewSize.height() * dpr) == expectedViewHeight)
         return;
     if (!layout.windowForceRatio || IsFullscreenOrMaximized() || window->isMinimized() ||
-        (windowStyle & STYLE_LOCKDOWN) || g == lastCorrectedFrom)
+        (session.windowStyle & STYLE_LOCKDOWN) || g == lastCorrectedFrom)
         return;
     const int edge = DraggedEdge(g.left() != before.left(), g.right() != before.right(),
                                  g.top() != before.top(), g.bottom() != before.bottom());
@@ -164,7 +164,7 @@ void Desktop::KeepWindowRatio() {
     // The split-border drag: the edge across the screens' line changes the gap instead.
     const bool along = edge == 3 || edge == 6, across = edge == 1 || edge == 2;
     const bool side = layout.rotation == 90 || layout.rotation == 270;
-    if (splitBorderDrag && layout.layout == LAYOUT_VERTICAL) {
+    if (session.splitBorderDrag && layout.layout == LAYOUT_VERTICAL) {
         if (!side && along) flags = SIZING_RATIO_ACROSS;
         if (side && across) flags = SIZING_RATIO_ALONG;
     }

@@ -85,7 +85,7 @@ void Desktop::PointerMoved() {
 }
 
 void Desktop::HideRestingCursor() {
-    if (!view || !ini.Get(Setting::AUTO_HIDE_CURSOR) || !(windowStyle & STYLE_FULLSCREEN)) return;
+    if (!view || !ini.Get(Setting::AUTO_HIDE_CURSOR) || !(session.windowStyle & STYLE_FULLSCREEN)) return;
     // Not while the pointer is elsewhere (over the menu bar, or out of the window).
     if (!QRect(QPoint(0, 0), view->size()).contains(view->mapFromGlobal(QCursor::pos()))) return;
     cursorHidden = true;
