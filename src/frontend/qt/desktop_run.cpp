@@ -131,6 +131,10 @@ int Desktop::Run(CmdLineOptions& options) {
     window = windowOwner.get();
     QObject::connect(view, &ScreenView::StylusAt, [this](int x, int y, bool down) { StylusAt(x, y, down); });
     QObject::connect(view, &ScreenView::Resized, [this](int w, int h) { ViewResized(w, h); });
+    QObject::connect(view, &ScreenView::FileDropped,
+                     [this](const QString& path) { OpenDroppedFile(path.toStdString()); });
+    QObject::connect(view, &ScreenView::PointerMoved, [this] { PointerMoved(); });
+    QObject::connect(view, &ScreenView::FocusGained, [this] { FocusChanged(true); });
     window->RebuildRecentMenu();
     if (!ini.LoadError().empty())
         Notice("VexLora", QString::fromStdString(ini.LoadError()));

@@ -14,9 +14,6 @@
 
 #include "system/video_filter.h"
 
-#include "frontend/qt/desktop.h"
-#include "frontend/qt/main_window.h"
-
 namespace {
 const char* VERTEX_SHADER = R"(
 attribute vec2 position;
@@ -403,7 +400,7 @@ bool ScreenView::event(QEvent* e) {
         const QList<QUrl> urls = d->mimeData()->urls();
         d->acceptProposedAction();
         // Only the first of several files.
-        if (!urls.isEmpty() && desktop) desktop->OpenDroppedFile(urls.first().toLocalFile().toStdString());
+        if (!urls.isEmpty()) emit FileDropped(urls.first().toLocalFile());
         return true;
     }
     default:
@@ -419,7 +416,7 @@ void ScreenView::mousePressEvent(QMouseEvent* e) {
 }
 
 void ScreenView::mouseMoveEvent(QMouseEvent* e) {
-    if (desktop) desktop->PointerMoved();
+    emit PointerMoved();
     if (!stylusDown) return;
     const qreal dpr = devicePixelRatio();
     emit StylusAt((int)(e->position().x() * dpr), (int)(e->position().y() * dpr), true);
@@ -432,5 +429,5 @@ void ScreenView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ScreenView::focusInEvent(QFocusEvent*) {
-    if (desktop) desktop->FocusChanged(true);
+    emit FocusGained();
 }

@@ -43,6 +43,12 @@ class ScreenView final : public QWindow {
     void StylusAt(int x, int y, bool down);
     // A new size (device pixels), before the layout follows it.
     void Resized(int w, int h);
+    // The first of the files dropped on the screens.
+    void FileDropped(const QString& path);
+    // The pointer moved over the screens (pressed or not).
+    void PointerMoved();
+    // The keyboard focus came to the screens.
+    void FocusGained();
 
   protected:
     // Files dragged over the screens: the window container keeps them from the main window.
