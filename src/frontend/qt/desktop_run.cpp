@@ -141,7 +141,7 @@ int Desktop::Run(CmdLineOptions& options) {
     else if (!ini.SaveError().empty())
         Notice("VexLora", QString::fromStdString(ini.SaveError()));
     InstallToolHost();
-    DesktopScripts_Start(ini);
+    DesktopScripts_Start({ini, window, view, layout, session, [this](int id) { Command(id); }});
     window->Toolbar()->setVisible(session.showToolbar);
 
     StartSound(options);

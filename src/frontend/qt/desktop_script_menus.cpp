@@ -8,7 +8,6 @@
 #include <set>
 #include <vector>
 
-#include "frontend/qt/desktop.h"
 #include "frontend/qt/main_window.h"
 #include "lua/lua_host.h"
 #include "lua/lua_menus.h"
@@ -26,6 +25,7 @@ struct Shown {
 };
 
 MainWindow* window = nullptr;
+std::function<void(int)> runCommand;
 std::map<int, QMenu*> programMenus; // model handle -> the window's own menu
 std::map<int, Shown> shown;         // command id -> what shows it
 
@@ -71,7 +71,7 @@ void SyncMenu(int handle, QWidget* target, bool inBar, std::set<int>& live) {
                 s.action->setSeparator(e.kind == LuaMenuKind::SEPARATOR);
                 const int id = e.id;
                 QObject::connect(s.action, &QAction::triggered, window, [id] {
-                    if (desktop) desktop->Command(id);
+                    if (runCommand) runCommand(id);
                 });
             }
             s.action->setProperty(OWNED, true);
@@ -115,8 +115,9 @@ void Sync() {
 
 } // namespace
 
-void ScriptMenus_Install(MainWindow* w) {
+void ScriptMenus_Install(MainWindow* w, std::function<void(int)> run) {
     window = w;
+    runCommand = std::move(run);
     LuaMenus_Clear();
     programMenus.clear();
     for (QAction* a : w->menuBar()->actions()) {
@@ -136,6 +137,7 @@ void ScriptMenus_Uninstall() {
     programMenus.clear();
     LuaMenus_Clear();
     window = nullptr;
+    runCommand = nullptr;
 }
 
 bool ScriptMenus_Command(int id) {

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_script_menus.h"
+#include "frontend/qt/desktop_session.h"
 #include "frontend/qt/ini_file.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
@@ -16,6 +16,11 @@
 
 namespace {
 IniFile* settings = nullptr;
+// The window side while the scripts are started.
+MainWindow* window = nullptr;
+ScreenView* view = nullptr;
+const DisplayLayout* layout = nullptr;
+DesktopSession* session = nullptr;
 
 struct DisplaySwitch {
     int command;
@@ -47,16 +52,21 @@ const ToolCommand hudEdit(40013, [] { DesktopScripts_Command(40013); });
 
 } // namespace
 
-void DesktopScripts_Start(IniFile& ini) {
+void DesktopScripts_Start(const ScriptsWindowSide& side) {
+    IniFile& ini = side.ini;
     settings = &ini;
+    window = side.window;
+    view = side.view;
+    layout = &side.layout;
+    session = &side.session;
     Osd_Init();
     for (const DisplaySwitch& s : SWITCHES) {
         osdDisplay.*s.flag = ini.Get(Setting::HUD_SWITCH, s.key);
-        if (desktop && desktop->window) desktop->window->SetChecked(s.command, osdDisplay.*s.flag);
+        if (window) window->SetChecked(s.command, osdDisplay.*s.flag);
     }
     Hud_LoadLayout(&HUD_STORE);
     LuaHost_InstallMemoryHooks();
-    if (desktop && desktop->window) ScriptMenus_Install(desktop->window);
+    if (window) ScriptMenus_Install(window, side.runCommand);
     ScriptWindows_Install(ini);
 }
 
@@ -66,38 +76,42 @@ bool DesktopScripts_Command(int id) {
         // The HUD layout editor: the elements follow the mouse; leaving it keeps their places.
         hudEditMode = !hudEditMode;
         if (!hudEditMode) Hud_SaveLayout(&HUD_STORE);
-        if (desktop && desktop->window) desktop->window->SetChecked(40013, hudEditMode);
+        if (window) window->SetChecked(40013, hudEditMode);
         return true;
     }
     for (const DisplaySwitch& s : SWITCHES) {
         if (s.command != id) continue;
         osdDisplay.*s.flag = !(osdDisplay.*s.flag);
         if (settings) settings->Set(Setting::HUD_SWITCH, osdDisplay.*s.flag, s.key);
-        if (desktop && desktop->window) desktop->window->SetChecked(s.command, osdDisplay.*s.flag);
+        if (window) window->SetChecked(s.command, osdDisplay.*s.flag);
         return true;
     }
     return false;
 }
 
 bool DesktopScripts_HudMouse(int x, int y, bool down) {
-    if (!hudEditMode || !desktop || !desktop->view) return false;
+    if (!hudEditMode || !view || !layout) return false;
     if (!down) {
         Hud_ClearClicked();
         return true;
     }
     s32 hx = x, hy = y;
-    const ScreenRects rects = desktop->view->Rects();
-    ScreenToTouch(desktop->layout, rects, hx, hy);
-    TransformTouchPoint(desktop->layout, !desktop->view->MainOnUpper(), hx, hy, 0);
+    const ScreenRects rects = view->Rects();
+    ScreenToTouch(*layout, rects, hx, hy);
+    TransformTouchPoint(*layout, !view->MainOnUpper(), hx, hy, 0);
     Hud_EditByMouse(hx, hy);
     return true;
 }
 
 void DesktopScripts_Shutdown() {
     if (hudEditMode) Hud_SaveLayout(&HUD_STORE);
-    if (desktop) desktop->session.StopScriptsForQuit();
+    if (session) session->StopScriptsForQuit();
     LuaHost_StopAllScripts();
     ScriptWindows_CloseAll();
     ScriptMenus_Uninstall();
     settings = nullptr;
+    window = nullptr;
+    view = nullptr;
+    layout = nullptr;
+    session = nullptr;
 }
