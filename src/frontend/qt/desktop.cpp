@@ -235,6 +235,8 @@ void Desktop::CloseRom() {
     session.CloseGame();
     Tools_RunHooks(TOOL_HOOK_ROM_CLOSED);
     UpdateWindowTitle();
+    // The screens show what they show without a game, not the closed game's last picture.
+    pages.Clear();
     if (view) view->RequestPresent();
 }
 

@@ -26,6 +26,12 @@ class FramePages {
     // publishes it.
     void Publish(const void* src, u32 width, u32 height, u32 pixelBytes, bool rgba8888, int upperEngine,
                  const u32* overlay = nullptr, const float* backlight = nullptr);
+    // No page is shown any more (the game closed): Acquire and Latest give null until the next
+    // Publish.
+    void Clear() {
+        std::lock_guard<std::mutex> hold(lock);
+        latest = -1;
+    }
     // The newest published page, held until the next Acquire; null before the first frame.
     const Page* Acquire();
     // The newest page, for the thread that publishes (recorders, screenshots between frames):

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cstdio>
@@ -17,7 +18,14 @@ QStringList TranslationFolders() {
 }
 
 bool InstallUiTranslation(UiLanguage language) {
-    if (language == UiLanguage::Japanese) return true;
+    if (language == UiLanguage::Japanese) {
+        // Qt's own texts (its file dialogs, the standard buttons of its message boxes) in Japanese
+        // too, where the system has Qt's translations; English without them.
+        static QTranslator qtTexts;
+        if (qtTexts.load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&qtTexts);
+        return true;
+    }
     // Lives as long as the application.
     static QTranslator translator;
     for (const QString& folder : TranslationFolders()) {
