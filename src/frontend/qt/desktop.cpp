@@ -330,7 +330,10 @@ void Desktop::SetDisplayHold(int ms, bool force) {
 }
 
 void Desktop::RefreshTools() {
-    Tools_RefreshNow();
+    // The core asks at every DMA start (for the register views): while the game runs the capped
+    // refresh after the frame shows them, and a repaint of every tool window at each of a frame's
+    // DMAs held the game at a few frames a second. Otherwise a repaint is scheduled.
+    if (!run->CoreRunningFlag()) Tools_Invalidate();
 }
 
 void Desktop::FrameCounted() {

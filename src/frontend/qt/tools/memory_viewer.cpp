@@ -73,6 +73,14 @@ MemoryViewBox::MemoryViewBox(MemoryViewWindow* owner, MemoryViewModel& model)
     const QFontMetricsF fm(font());
     cx = std::max(1, (int)std::ceil(fm.horizontalAdvance('0')));
     cy = std::max(1, (int)std::ceil(fm.height()));
+    rawFont = QRawFont::fromFont(font());
+    QChar latin1[256];
+    for (int c = 0; c < 256; c++)
+        latin1[c] = QChar((char16_t)c);
+    int count = 256;
+    if (!rawFont.isValid() || !rawFont.glyphIndexesForChars(latin1, 256, glyphOf, &count))
+        std::fill(std::begin(glyphOf), std::end(glyphOf), 0u);
+    ascent = QFontMetricsF(font()).ascent();
     setFocusPolicy(Qt::StrongFocus);
     // The whole box is painted every time: no erase before (no flicker at a repaint a frame).
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -83,19 +91,36 @@ QSize MemoryViewBox::sizeHint() const {
     return QSize(77 * cx + 10, 17 * cy + 8);
 }
 
+void MemoryViewBox::Put(Run& run, int x, int y, char16_t c) const {
+    if (c == u' ') return;
+    run.glyphs.append(glyphOf[c & 0xFF]);
+    run.positions.append(QPointF(x, y + ascent));
+}
+
+void MemoryViewBox::Draw(QPainter& p, Run& run) {
+    if (run.glyphs.isEmpty()) return;
+    QGlyphRun glyphs;
+    glyphs.setRawFont(rawFont);
+    glyphs.setGlyphIndexes(run.glyphs);
+    glyphs.setPositions(run.positions);
+    p.drawGlyphRun(QPointF(0, 0), glyphs);
+}
+
 void MemoryViewBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    p.setFont(font());
     p.setPen(Qt::black);
-    const int ascent = QFontMetrics(font()).ascent();
     p.drawLine(8 * cx + 2, 0, 8 * cx + 2, height());
     p.drawLine(0, cy + 1, width(), cy + 1);
-    auto text = [&](int x, int y, const QString& s) { p.drawText(x, y + ascent, s); };
+    plain.Clear();
+    selected.Clear();
     // Character by character, on the same grid as the cells below.
+    auto text = [&](Run& run, int x, int y, const char* s, int n) {
+        for (int i = 0; i < n; i++)
+            Put(run, x + i * cx, y, (char16_t)(u8)s[i]);
+    };
     const char* header = HEADERS[model.mode];
-    for (int i = 0; header[i]; i++)
-        if (header[i] != ' ') text(8 * cx + 5 + i * cx, 0, QString(QChar(header[i])));
+    text(plain, 8 * cx + 5, 0, header, (int)std::strlen(header));
 
     u8 page[256];
     MemRegion_Read(page, model.region, model.view, sizeof(page));
@@ -105,12 +130,19 @@ void MemoryViewBox::paintEvent(QPaintEvent*) {
     const int cellX0 = model.mode == 0 ? 10 * cx + 5 : (model.mode == 1 ? 14 * cx + 5 : 16 * cx + 5);
     const int cellStep = model.mode == 0 ? 3 * cx : (model.mode == 1 ? 5 * cx : 9 * cx);
     const u32 limit = owner->FullAscii() ? 0xFF : 0x7F;
-    auto character = [&](u8 b) { return QString(QChar(b >= 0x20 && b <= limit ? (char16_t)b : u'.')); };
+    auto character = [&](u8 b) { return b >= 0x20 && b <= limit ? (char16_t)b : u'.'; };
+    static const char HEX_DIGITS[] = "0123456789ABCDEF";
+    char digits[9];
+    auto hex = [&](u32 v, u32 n) {
+        for (u32 i = 0; i < n; i++)
+            digits[i] = HEX_DIGITS[(v >> (4 * (n - 1 - i))) & 0xF];
+        return digits;
+    };
+    const int unitDigits = (int)model.UnitDigits();
     for (u32 r = 0; r < 16; r++) {
         const int y = cy + 3 + (int)r * cy;
         const u32 rowAddress = model.view + 16 * r;
-        p.setPen(Qt::black);
-        text(0, y, Hex(rowAddress, 8));
+        text(plain, 0, y, hex(rowAddress, 8), 8);
         for (u32 k = 0; k < 16 / unit; k++) {
             const u32 offset = 16 * r + k * unit;
             u32 value = 0;
@@ -124,32 +156,37 @@ void MemoryViewBox::paintEvent(QPaintEvent*) {
             }
             const u32 address = rowAddress + k * unit;
             const int x = cellX0 + (int)k * cellStep;
-            const int w = (int)model.UnitDigits() * cx;
-            QString cell = Hex(value, (int)model.UnitDigits());
+            const int w = unitDigits * cx;
             if (model.cursorActive && model.cursor == address) {
                 p.fillRect(x, y, w, cy, selBack);
-                p.setPen(selText);
-                if (model.digits) cell = QString::fromStdString(model.PendingText());
+                if (model.digits) {
+                    const std::string pending = model.PendingText();
+                    text(selected, x, y, pending.c_str(), (int)pending.size());
+                } else {
+                    text(selected, x, y, hex(value, (u32)unitDigits), unitDigits);
+                }
             } else {
                 if (Watched(address)) p.fillRect(x, y, w, cy, Qt::red);
-                p.setPen(Qt::black);
+                text(plain, x, y, hex(value, (u32)unitDigits), unitDigits);
             }
-            text(x, y, cell);
         }
-        p.setPen(Qt::black);
         const int asciiX = 60 * cx + 5;
-        for (u32 i = 0; i < 16; i++)
-            text(asciiX + (int)i * cx, y, character(page[16 * r + i]));
-        if (model.cursorActive && (model.cursor & ~0xFu) == rowAddress) {
-            const u32 first = model.cursor & 0xF;
-            p.setPen(selText);
-            for (u32 i = first; i < first + unit && i < 16; i++) {
-                const int x = asciiX + (int)i * cx;
+        const bool cursorRow = model.cursorActive && (model.cursor & ~0xFu) == rowAddress;
+        const u32 first = model.cursor & 0xF;
+        for (u32 i = 0; i < 16; i++) {
+            const int x = asciiX + (int)i * cx;
+            if (cursorRow && i >= first && i < first + unit) {
                 p.fillRect(x, y, cx, cy, selBack);
-                text(x, y, character(page[16 * r + i]));
+                Put(selected, x, y, character(page[16 * r + i]));
+            } else {
+                Put(plain, x, y, character(page[16 * r + i]));
             }
         }
     }
+    p.setPen(Qt::black);
+    Draw(p, plain);
+    p.setPen(selText);
+    Draw(p, selected);
 }
 
 void MemoryViewBox::keyPressEvent(QKeyEvent* e) {

@@ -3,7 +3,10 @@
 // an address history kept in the settings file ("Tools.MemoryViewer"), the dumps, and the core's
 // read and write watch lists, whose hits stop the emulation. Any number can be open; each follows
 // memory frame by frame.
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QWidget>
+#include <vector>
 
 #include "frontend/qt/tools/memory_view_model.h"
 #include "frontend/qt/tools/tool_window.h"
@@ -32,9 +35,26 @@ class MemoryViewBox final : public QWidget {
     void wheelEvent(QWheelEvent* e) override;
 
   private:
+    // The characters drawn this paint in one colour, each at its cell: one glyph run, drawn at
+    // once (a text drawn on its own is shaped first, and ~600 of them a refresh cost the game
+    // most of its frames).
+    struct Run {
+        QVector<quint32> glyphs;
+        QVector<QPointF> positions;
+        void Clear() {
+            glyphs.clear();
+            positions.clear();
+        }
+    };
+    void Put(Run& run, int x, int y, char16_t c) const;
+    void Draw(QPainter& p, Run& run);
     MemoryViewWindow* owner;
     MemoryViewModel& model;
     int cx = 8, cy = 16;
+    QRawFont rawFont;
+    quint32 glyphOf[256] = {}; // of each Latin-1 character
+    qreal ascent = 0;
+    Run plain, selected;
 };
 
 class MemoryViewWindow final : public ToolWindow {

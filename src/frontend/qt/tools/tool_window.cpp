@@ -27,26 +27,36 @@ std::vector<BreakpointListener>& BreakpointListeners() {
     return listeners;
 }
 
-// The frames' refreshes come at most 30 times a second of wall time: a window's repaint (the
-// memory viewer draws some 560 texts) once a frame would hold a game below real time, and in
-// fast forward the frames come twenty times as often as anyone can read them.
+// The frames' refreshes come at most 30 times a second of wall time, and further apart when a
+// refresh costs more than a tenth of that: the windows paint on the thread that runs the game, and
+// a window's repaint (the memory viewer draws some 560 texts; text is slow to draw on some
+// displays) once a frame held the game at a few frames a second. In fast forward the frames
+// come twenty times as often as anyone can read them.
 constexpr qint64 FRAME_REFRESH_NS = 33'000'000;
+constexpr qint64 REFRESH_COST_SHARE = 10; // a refresh's cost at most a tenth of the time
 QElapsedTimer lastFrameRefresh;
+qint64 refreshSpacingNs = FRAME_REFRESH_NS;
 
 void RepaintWindows(bool now) {
     if (!now) {
-        if (lastFrameRefresh.isValid() && lastFrameRefresh.nsecsElapsed() < FRAME_REFRESH_NS) return;
+        if (lastFrameRefresh.isValid() && lastFrameRefresh.nsecsElapsed() < refreshSpacingNs) return;
         lastFrameRefresh.start();
     }
     // A copy: a repaint may close a window (and so change the list).
     const std::vector<ToolWindow*> windows = openWindows;
+    bool any = false;
     for (ToolWindow* w : windows) {
         if (!w->RefreshesEachFrame()) continue;
+        any = true;
         if (now)
             w->repaint();
         else
             w->FrameRefresh();
     }
+    if (now || !any) return;
+    // The repaints now, timed, rather than at the next pass of the events among others.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    refreshSpacingNs = std::max(FRAME_REFRESH_NS, lastFrameRefresh.nsecsElapsed() * REFRESH_COST_SHARE);
 }
 
 void OnBreakpoint(int procNum, u32 address, void*) {
@@ -123,6 +133,11 @@ void Tools_AfterFrame() {
     Tools_RunHooks(TOOL_HOOK_SOUND_VIEW);
     RepaintWindows(false);
     Tools_RunHooks(TOOL_HOOK_RAM_SEARCH);
+}
+
+void Tools_Invalidate() {
+    for (ToolWindow* w : std::vector<ToolWindow*>(openWindows))
+        if (w->RefreshesEachFrame()) w->FrameRefresh();
 }
 
 void Tools_RefreshNow() {

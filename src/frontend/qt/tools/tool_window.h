@@ -107,6 +107,8 @@ void Tools_AfterFrame();
 // After a savestate load, a reset and the like: RAM search first, then the sound view and the
 // per-frame windows, painted at once.
 void Tools_RefreshNow();
+// The per-frame windows repainted at the next pass of the events (no paint at once).
+void Tools_Invalidate();
 
 // Breakpoint hits, reported on the emulation thread in the middle of a frame; listeners are
 // called later on the GUI thread's event loop (a listener never runs inside the frame).
