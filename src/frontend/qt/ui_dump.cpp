@@ -67,6 +67,7 @@ QJsonObject Window(const QWidget* w) {
     QJsonArray texts;
     QJsonArray menus;
     QJsonArray buttons; // with their centres on the screen, where a test clicks them
+    QJsonArray fields;  // the named fields of a dialog, whether refused (see MarkField)
     AddText(texts, w->windowTitle());
     // A window that is a label alone: a tip being shown.
     if (const auto* l = qobject_cast<const QLabel*>(w)) AddText(texts, l->text());
@@ -74,6 +75,17 @@ QJsonObject Window(const QWidget* w) {
     for (const QWidget* c : children) {
         // A dialog owned by this window is listed as a window of its own.
         if (c->window() != w || !c->isVisibleTo(w)) continue;
+        if (!c->objectName().isEmpty() && !c->objectName().startsWith("qt_") &&
+            (qobject_cast<const QLineEdit*>(c) || qobject_cast<const QComboBox*>(c))) {
+            const QPoint centre = c->mapToGlobal(c->rect().center());
+            fields.append(QJsonObject{{"name", c->objectName()},
+                                      {"refused", c->property("refused").toBool()},
+                                      {"tip", c->toolTip()},
+                                      {"focus", c->hasFocus()},
+                                      {"enabled", c->isEnabled()},
+                                      {"x", centre.x()},
+                                      {"y", centre.y()}});
+        }
         AddText(texts, c->toolTip());
         if (const auto* l = qobject_cast<const QLabel*>(c)) {
             AddText(texts, l->text());
@@ -123,6 +135,7 @@ QJsonObject Window(const QWidget* w) {
                        {"modal", w->isModal()},
                        {"texts", texts},
                        {"buttons", buttons},
+                       {"fields", fields},
                        {"menus", menus}};
 }
 

@@ -3,6 +3,7 @@
 // of its ini keys through a new start.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "firmware/user_settings.h"
@@ -181,7 +182,34 @@ TEST(SettingsDialogs, EmulationChecksTheBlockSizeBeforeAnything) {
     EXPECT_FALSE(host.Reloaded().Has("BIOS", "UseExtBIOS"));
 
     v.jitSizeText = "40";
-    v.arm9Bios = "/bios/arm9.bin";
+    // The BIOS images in use are files that can be read, each refused in its own field.
+    const std::string arm9 = testing::TempDir() + "/vl_dialog_arm9.bin",
+                      arm7 = testing::TempDir() + "/vl_dialog_arm7.bin";
+    for (const std::string& f : {arm9, arm7})
+        std::fclose(std::fopen(f.c_str(), "wb"));
+    const struct {
+        const char *arm9, *arm7;
+        int field;
+    } files[] = {{"/bios/arm9.bin", "", EMULATION_FIELD_ARM9_BIOS},
+                 {"", arm7.c_str(), EMULATION_FIELD_ARM9_BIOS},
+                 {arm9.c_str(), testing::TempDir().c_str(), EMULATION_FIELD_ARM7_BIOS},
+                 {arm9.c_str(), "/bios/arm7.bin", EMULATION_FIELD_ARM7_BIOS}};
+    for (const auto& f : files) {
+        v.arm9Bios = f.arm9;
+        v.arm7Bios = f.arm7;
+        const FieldError e = EmulationDialog_Apply(host, v, core);
+        EXPECT_EQ(e.field, f.field) << f.arm9 << " " << f.arm7;
+        EXPECT_NE(e.text.find("BIOS image should be a file that can be read"), std::string::npos) << e.text;
+    }
+    EXPECT_TRUE(host.calls.empty());
+    v.useExtFirmware = true;
+    v.firmwareFile = "/firmware/missing.bin";
+    EXPECT_EQ(EmulationDialog_Apply(host, v, core).field, EMULATION_FIELD_ARM7_BIOS);
+    v.arm7Bios = arm7;
+    EXPECT_EQ(EmulationDialog_Apply(host, v, core).field, EMULATION_FIELD_FIRMWARE);
+    v.useExtFirmware = false; // a firmware image not in use is not looked at
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_FALSE(host.Reloaded().Has("BIOS", "UseExtBIOS"));
     v.bootFromFirmware = true;
     EXPECT_FALSE(EmulationDialog_Apply(host, v, core));
     EXPECT_EQ(host.calls, (Calls{"ask", "movie settings", "reset"}));
@@ -191,8 +219,8 @@ TEST(SettingsDialogs, EmulationChecksTheBlockSizeBeforeAnything) {
     EXPECT_TRUE(next.jitEnabled);
     EXPECT_EQ(next.jitBlockSize, 40u);
     EXPECT_TRUE(next.useExtBios);
-    EXPECT_EQ(next.arm9BiosPath, "/bios/arm9.bin");
-    EXPECT_EQ(next.arm7BiosPath, "bios7.bin");
+    EXPECT_EQ(next.arm9BiosPath, arm9);
+    EXPECT_EQ(next.arm7BiosPath, arm7);
     EXPECT_TRUE(next.bootFromFirmware);
 
     // With the recompiler off the stored size stays, whatever the field holds.
@@ -363,6 +391,51 @@ TEST(SettingsDialogs, FirmwareUserSettings) {
     EXPECT_EQ(next.favouriteColour, 15);
     EXPECT_EQ(next.language, 5);
     EXPECT_EQ(next.macAddress[5], 0x01);
+}
+
+TEST(SettingsDialogs, FirmwareChecksEachField) {
+    const struct {
+        const char *nickname, *message;
+        int month, day;
+        const char* mac;
+        int field;
+    } cases[] = {
+        {"Rin", "", 0, 30, "0009BF123456", 0},
+        {"", "", 1, 28, "0009bf123456", 0},                                              // 29 February
+        {"Ab\xC3\xA9", "\xC3\xBF", 11, 0, "ABCDEF012345", 0},                            // Latin-1 letters
+        {"\xE3\x83\xAA\xE3\x83\xB3", "", 0, 0, "0009BF123456", FIRMWARE_FIELD_NICKNAME}, // not Latin-1
+        {"ElevenChars", "", 0, 0, "0009BF123456", FIRMWARE_FIELD_NICKNAME},
+        {"Rin", "\xE2\x82\xAC", 0, 0, "0009BF123456", FIRMWARE_FIELD_MESSAGE},
+        {"Rin", "Twenty-seven characters!!!!", 0, 0, "0009BF123456", FIRMWARE_FIELD_MESSAGE},
+        {"Rin", "", 1, 29, "0009BF123456", FIRMWARE_FIELD_DAY}, // 30 February
+        {"Rin", "", 3, 30, "0009BF123456", FIRMWARE_FIELD_DAY}, // 31 April
+        {"Rin", "", 0, 0, "123", FIRMWARE_FIELD_MAC},
+        {"Rin", "", 0, 0, "00G9BF123456", FIRMWARE_FIELD_MAC},
+        {"Rin", "", 0, 0, "", FIRMWARE_FIELD_MAC},
+    };
+    for (const auto& c : cases) {
+        const FieldError e = FirmwareDialog_Check(c.nickname, c.message, c.month, c.day, c.mac);
+        EXPECT_EQ(e.field, c.field) << c.nickname << " " << c.message << " " << c.mac;
+        EXPECT_EQ(e.text.empty(), c.field == 0) << e.text;
+    }
+}
+
+TEST(SettingsDialogs, MicrophoneSamplesNeedAFile) {
+    MicDialogValues v;
+    v.mode = 1;
+    for (const char* bad : {"", "/no/such/blow.wav", "/tmp"}) {
+        v.sampleFile = bad;
+        const FieldError e = MicDialog_Check(v);
+        EXPECT_EQ(e.field, MIC_FIELD_SAMPLE_FILE) << bad;
+        EXPECT_NE(e.text.find("WAV file that can be read"), std::string::npos) << e.text;
+    }
+    v.mode = 0; // the file is not used
+    EXPECT_FALSE(MicDialog_Check(v));
+    const std::string wav = testing::TempDir() + "/vl_dialog_blow.wav";
+    std::fclose(std::fopen(wav.c_str(), "wb"));
+    v.mode = 1;
+    v.sampleFile = wav;
+    EXPECT_FALSE(MicDialog_Check(v));
 }
 
 } // namespace

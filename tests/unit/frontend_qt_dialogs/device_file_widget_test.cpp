@@ -80,11 +80,30 @@ TEST(FirmwareDialogWidget, EditOkAndCancel) {
     EXPECT_EQ(FirmwareText(s.nickname, s.nicknameLength), "VexLora");
     EXPECT_FALSE(host.Reloaded().Has("Firmware", "nickName"));
     {
+        // A MAC address of 3 digits is refused in its field, the focus on it, nothing written;
+        // the 12 digits are taken.
+        EmulationSettingsDialog::quietErrors = true;
         FirmwareSettingsDialog d(host.ini, s);
+        d.show();
         d.nickname->setText("Rin");
         d.month->setCurrentIndex(1);
         d.mac->setText("123");
         ClickOk(d);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.mac->property("refused").toBool());
+        EXPECT_TRUE(d.mac->hasFocus() || !QApplication::focusWidget());
+        EXPECT_EQ(d.mac->toolTip(), "The MAC address should be 12 hexadecimal digits (0-9, A-F)");
+        EXPECT_FALSE(host.Reloaded().Has("Firmware", "nickName"));
+        d.day->setCurrentIndex(29); // 30 February
+        d.mac->setText("000000000123");
+        ClickOk(d);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.day->property("refused").toBool());
+        EXPECT_FALSE(host.Reloaded().Has("Firmware", "nickName"));
+        d.day->setCurrentIndex(27);
+        ClickOk(d);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EmulationSettingsDialog::quietErrors = false;
     }
     FirmwareUserSettings next;
     Firmware_DefaultUserSettings(&next);
@@ -220,12 +239,22 @@ TEST(MovieDialogWidgets, RecordAndReplay) {
         EXPECT_FALSE(d.fromSram->isChecked());
         d.fromSram->click();
         EXPECT_TRUE(d.sram->isEnabled());
+        // A save file that is not there is refused in its field before anything starts.
+        EmulationSettingsDialog::quietErrors = true;
+        d.show();
         d.sram->setText("/saves/start.vlv");
         ClickOk(d);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.sram->property("refused").toBool());
+        EXPECT_TRUE(startedPath.empty());
+        std::ofstream(dir + "/start.vlv") << "save";
+        d.sram->setText(QString::fromStdString(dir + "/start.vlv"));
+        ClickOk(d);
+        EmulationSettingsDialog::quietErrors = false;
     }
     EXPECT_EQ(startedPath, dir + "/take.vlm");
     EXPECT_EQ(startedMode, 1);
-    EXPECT_EQ(startedSram, "/saves/start.vlv");
+    EXPECT_EQ(startedSram, dir + "/start.vlv");
     EXPECT_EQ(startedTicks, MovieClockTicks(2009, 1, 1, 0, 0, 0));
     MovieRecordDialog::startMode = 0;
 

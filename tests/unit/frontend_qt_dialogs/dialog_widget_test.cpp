@@ -18,6 +18,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "core/input.h"
@@ -305,6 +306,18 @@ TEST(SettingsDialogWidgets, RefusedFieldsKeepTheDialogOpenAndApplyNothing) {
         EXPECT_FALSE(core.jitEnabled);
         EXPECT_FALSE(host.Reloaded().Has("Emulation", "CPUmode"));
         d.jitSize->setText("64");
+        // The BIOS images in use name no file yet: the ARM9 one is refused, marked with what
+        // it takes, and the size's mark has gone.
+        ClickOk(d);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_FALSE(d.jitSize->property("refused").toBool());
+        EXPECT_TRUE(d.arm9->property("refused").toBool());
+        EXPECT_NE(d.arm9->toolTip().indexOf("ARM9 BIOS image should be a file that can be read"), -1);
+        EXPECT_FALSE(host.Reloaded().Has("Emulation", "CPUmode"));
+        const std::string bios = testing::TempDir() + "/vl_widget_bios.bin";
+        std::fclose(std::fopen(bios.c_str(), "wb"));
+        d.arm9->setText(QString::fromStdString(bios));
+        d.arm7->setText(QString::fromStdString(bios));
         ClickOk(d);
         EXPECT_EQ(d.result(), QDialog::Accepted);
     }
@@ -349,8 +362,18 @@ TEST(SettingsDialogWidgets, EachDialogChangedAndRead) {
         EXPECT_FALSE(d.file->isEnabled());
         d.samples->click();
         EXPECT_TRUE(d.file->isEnabled());
+        // A sample file that is not there is refused in its field, nothing written.
+        EmulationSettingsDialog::quietErrors = true;
+        d.show();
+        d.file->setText("/no/such/blow.wav");
+        ClickOk(d);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.file->property("refused").toBool());
+        EXPECT_FALSE(host.Reloaded().Has("MicSettings", "MicMode"));
+        std::fclose(std::fopen("/tmp/blow.wav", "wb"));
         d.file->setText("/tmp/blow.wav");
         ClickOk(d);
+        EmulationSettingsDialog::quietErrors = false;
     }
     EXPECT_EQ(host.Reloaded().ReadString("MicSettings", "MicSampleFile"), "/tmp/blow.wav");
     EXPECT_EQ(host.Reloaded().ReadInt("MicSettings", "MicMode", -1), 1);

@@ -130,6 +130,10 @@ FirmwareSettingsDialog::FirmwareSettingsDialog(IniFile& i, FirmwareUserSettings&
     Firmware_FormatMacText(&s, text);
     mac = new QLineEdit(text, this);
     mac->setMaxLength(12);
+    nickname->setObjectName("nickname");
+    message->setObjectName("message");
+    mac->setObjectName("mac");
+    day->setObjectName("day");
     for (QLineEdit* e : {nickname, message, mac})
         e->selectAll();
     auto* form = new QFormLayout;
@@ -147,6 +151,17 @@ FirmwareSettingsDialog::FirmwareSettingsDialog(IniFile& i, FirmwareUserSettings&
 }
 
 void FirmwareSettingsDialog::accept() {
+    for (QWidget* f : std::initializer_list<QWidget*>{nickname, message, day, mac})
+        ClearFieldMark(f);
+    if (const FieldError e =
+            FirmwareDialog_Check(nickname->text().toStdString(), message->text().toStdString(),
+                                 month->currentIndex(), day->currentIndex(), mac->text().toStdString())) {
+        lastError = QString::fromStdString(e.text);
+        QWidget* const fields[] = {nickname, message, day, mac};
+        RefuseField(this, fields[e.field - FIRMWARE_FIELD_NICKNAME], lastError,
+                    EmulationSettingsDialog::quietErrors);
+        return;
+    }
     FirmwareDialog_Apply(ini, settings, nickname->text().toLatin1().toStdString(),
                          message->text().toLatin1().toStdString(), colour->currentIndex(),
                          month->currentIndex(), day->currentIndex(), language->currentIndex(),
@@ -401,7 +416,7 @@ void Slot2Dialog::ShowPage(u32 index) {
             if (chosen.isEmpty()) return;
             working.files.gbaRom = chosen.toStdString();
             gbaRom->setText(chosen);
-            MarkField(gbaRom, false);
+            ClearFieldMark(gbaRom);
             ok->setEnabled(!working.files.gbaRom.empty());
         });
         auto* row = new QHBoxLayout;
@@ -451,9 +466,11 @@ void Slot2Dialog::ShowPage(u32 index) {
 void Slot2Dialog::accept() {
     if (const FieldError e = Slot2Dialog_Apply(host, working, files, keys)) {
         lastError = Q(e.text);
-        if (e.field == SLOT2_FIELD_GBA && gbaRom) MarkField(gbaRom, true);
-        if (e.field == SLOT2_FIELD_CF_IMAGE && cfImage) MarkField(cfImage, true);
-        if (!EmulationSettingsDialog::quietErrors) QMessageBox::warning(this, "VexLora", lastError);
+        RefuseField(this,
+                    e.field == SLOT2_FIELD_GBA        ? gbaRom
+                    : e.field == SLOT2_FIELD_CF_IMAGE ? cfImage
+                                                      : nullptr,
+                    lastError, EmulationSettingsDialog::quietErrors);
         return;
     }
     QDialog::accept();

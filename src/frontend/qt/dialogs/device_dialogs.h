@@ -37,6 +37,7 @@ class FirmwareSettingsDialog final : public QDialog {
     FirmwareSettingsDialog(IniFile& ini, FirmwareUserSettings& settings, QWidget* parent = nullptr);
     QLineEdit *nickname, *message, *mac;
     QComboBox *colour, *month, *day, *language;
+    QString lastError;
     void accept() override;
 
   private:

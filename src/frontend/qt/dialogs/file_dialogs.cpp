@@ -80,6 +80,7 @@ PathSettingsDialog::PathSettingsDialog(IniFile& i, const FileAssociation& a, QWi
     for (int r = 0; r < FOLDERS; r++) {
         const int kind = FOLDER_ROWS[r].kind;
         folders[r] = new QLineEdit(Q(pathSettings.pathStrings[kind]), this);
+        folders[r]->setObjectName(QString("folder%1").arg(r));
         browse[r] = new QPushButton("...", this);
         grid->addWidget(new QLabel(tr(FOLDER_ROWS[r].group), this), r, 0);
         grid->addWidget(folders[r], r, 1);
@@ -136,6 +137,14 @@ PathSettingsDialog::PathSettingsDialog(IniFile& i, const FileAssociation& a, QWi
 }
 
 void PathSettingsDialog::accept() {
+    for (int r = 0; r < FOLDERS; r++) {
+        const std::string refusal = PathFolderRefusal(folders[r]->text().left(260).toStdString());
+        if (!refusal.empty()) {
+            lastError = Q(refusal);
+            RefuseField(this, folders[r], lastError, EmulationSettingsDialog::quietErrors);
+            return;
+        }
+    }
     for (int r = 0; r < FOLDERS; r++)
         pathSettings.pathStrings[FOLDER_ROWS[r].kind] = folders[r]->text().left(260).toStdString();
     pathSettings.lastVisit = lastVisit->isChecked() ? 1 : 0;
@@ -171,6 +180,7 @@ MovieRecordDialog::MovieRecordDialog(const MovieRecordStarter& s, QWidget* paren
     time = new QTimeEdit(QTime(0, 0, 0), this);
     time->setDisplayFormat("HH:mm:ss");
     sram = new QLineEdit(this);
+    sram->setObjectName("sram");
     browseSram = new QPushButton("...", this);
     fromSram = new QCheckBox("Start from SRAM", this);
     fromPowerOn = new QCheckBox("Start from power on", this);
@@ -247,6 +257,15 @@ void MovieRecordDialog::Changed() {
 void MovieRecordDialog::accept() {
     const std::string path = file->text().toStdString();
     if (path.empty()) return;
+    // Starting from a save memory needs its file.
+    if (startMode == 1) {
+        const std::string why = DialogFileRefusal(sram->text().toStdString());
+        if (!why.empty()) {
+            lastError = Q("The SRAM file should be a save file that can be read (" + why + ")");
+            RefuseField(this, sram, lastError, EmulationSettingsDialog::quietErrors);
+            return;
+        }
+    }
     const QDate d = date->date();
     const QTime t = time->time();
     const s64 ticks = MovieClockTicks(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());

@@ -238,6 +238,12 @@ bool IsPathWritable(const std::string& path) {
     return true;
 }
 
+std::string PathFolderRefusal(const std::string& folder) {
+    struct stat st {};
+    if (folder.empty() || stat(folder.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return {};
+    return "The folder '" + folder + "' is a file, not a folder: name a folder (it is made when missing)";
+}
+
 bool IsPathReadable(const std::string& path) {
     struct stat st {};
     if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -32,6 +32,10 @@ std::string MimeAppsWithout(const std::string& text, const std::string& desktopF
 // The desktop entry's Exec value for a program path (quoted and escaped as desktop entries ask).
 std::string DesktopExecLine(const std::string& program);
 
+// Why a folder typed into the path settings cannot be used (empty when it can: a folder, one not
+// made yet, or none for the default): something else of that name is there.
+std::string PathFolderRefusal(const std::string& folder);
+
 // Movies.
 // A bare name typed into a movie file field becomes a full path in the folder cwd with ".vlm"
 // when it has no dot; caret is moved along. Names with '/' or ':' (or under 2 characters) stay.

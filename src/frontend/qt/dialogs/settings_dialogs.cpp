@@ -65,12 +65,6 @@ void BrowseInto(QWidget* parent, IniFile& ini, QLineEdit* edit, int kind, const 
 
 } // namespace
 
-void MarkField(QWidget* field, bool bad) {
-    field->setStyleSheet(bad ? "background-color: #ffc0c0;" : "");
-    field->setProperty("refused", bad);
-    if (bad) field->setFocus();
-}
-
 SoundSettingsDialog::SoundSettingsDialog(DialogHost& h, CoreSettings& c, int& vol, QWidget* parent)
     : QDialog(parent), host(h), core(c), volume(vol) {
     setWindowTitle(tr("サウンド設定"));
@@ -81,6 +75,7 @@ SoundSettingsDialog::SoundSettingsDialog(DialogHost& h, CoreSettings& c, int& vo
         if (c.id != SNDCORE_DUMMY) outputs->addItem(c.name, c.id);
     outputs->setCurrentIndex(std::max(0, outputs->findData(v.outputId)));
     buffer = new QLineEdit(Q(v.bufferText), this);
+    buffer->setObjectName("buffer");
     buffer->setMaxLength(5);
     interpolation = new QComboBox(this);
     for (const char* name : SPU_INTERPOLATION_NAMES)
@@ -144,8 +139,7 @@ void SoundSettingsDialog::accept() {
     v.interpolation = interpolation->currentIndex();
     v.advanced = advanced->isChecked();
     if (const FieldError e = SoundDialog_Check(v)) {
-        MarkField(buffer, true);
-        if (!EmulationSettingsDialog::quietErrors) QMessageBox::critical(this, "VexLora", Q(e.text));
+        RefuseField(this, buffer, Q(e.text), EmulationSettingsDialog::quietErrors);
         return;
     }
     preview->stop();
@@ -203,6 +197,7 @@ MicSettingsDialog::MicSettingsDialog(DialogHost& h, QWidget* parent) : QDialog(p
     QRadioButton* byMode[4] = {internalNoise, samples, whiteNoise, physical};
     byMode[v.mode]->setChecked(true);
     file = new QLineEdit(Q(v.sampleFile), this);
+    file->setObjectName("sampleFile");
     file->setMaxLength(259);
     browse = new QPushButton("Browse...", this);
     file->setEnabled(v.mode == 1);
@@ -232,6 +227,10 @@ void MicSettingsDialog::accept() {
     MicDialogValues v;
     v.mode = samples->isChecked() ? 1 : whiteNoise->isChecked() ? 2 : internalNoise->isChecked() ? 0 : 3;
     v.sampleFile = S(file->text());
+    if (const FieldError e = MicDialog_Check(v)) {
+        RefuseField(this, file, Q(e.text), EmulationSettingsDialog::quietErrors);
+        return;
+    }
     QDialog::accept();
     MicDialog_Apply(host, v);
 }
@@ -263,6 +262,10 @@ EmulationSettingsDialog::EmulationSettingsDialog(DialogHost& h, CoreSettings& c,
     firmwareSettings = box(tr("ユーザー設定をファイルから読込"), v.useExtFirmwareSettings);
     for (QLineEdit* e : {arm9, arm7, firmware})
         e->setMaxLength(255);
+    jitSize->setObjectName("jitSize");
+    arm9->setObjectName("arm9Bios");
+    arm7->setObjectName("arm7Bios");
+    firmware->setObjectName("firmwareFile");
     browse9 = new QPushButton("...", this);
     browse7 = new QPushButton("...", this);
     browseFirmware = new QPushButton("...", this);
@@ -336,13 +339,14 @@ void EmulationSettingsDialog::accept() {
     v.bootFromFirmware = bootFromFirmware->isChecked();
     v.useExtFirmwareSettings = firmwareSettings->isChecked();
     // The check comes before the reset question: a refused size asks nothing and changes nothing.
+    for (QLineEdit* f : {jitSize, arm9, arm7, firmware})
+        ClearFieldMark(f);
     if (const FieldError e = EmulationDialog_Check(v)) {
         lastError = Q(e.text);
-        MarkField(jitSize, true);
-        if (!quietErrors) QMessageBox::critical(this, "VexLora", lastError);
+        QLineEdit* const fields[] = {jitSize, arm9, arm7, firmware};
+        RefuseField(this, fields[e.field - EMULATION_FIELD_JIT_SIZE], lastError, quietErrors);
         return;
     }
-    MarkField(jitSize, false);
     EmulationDialog_Apply(host, v, core);
     QDialog::accept();
 }

@@ -3,6 +3,7 @@
 // shows the current settings, takes and writes them on OK (a field that cannot be taken keeps the
 // dialog open, marked, with nothing applied) and changes nothing on Cancel.
 #include <QDialog>
+#include "frontend/qt/dialogs/field_marks.h"
 #include "frontend/qt/dialogs/settings_logic.h"
 
 class QButtonGroup;
@@ -16,9 +17,6 @@ class QRadioButton;
 class QSlider;
 class QSpinBox;
 class QTimer;
-
-// Marks a field whose value was refused (and clears the mark of one taken again).
-void MarkField(QWidget* field, bool bad);
 
 class SoundSettingsDialog final : public QDialog {
     Q_OBJECT

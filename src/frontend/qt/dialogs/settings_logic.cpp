@@ -1,5 +1,7 @@
 #include "frontend/qt/dialogs/settings_logic.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +9,7 @@
 #include "frontend/qt/ini_settings.h"
 #include "system/console_settings.h"
 #include "system/renderer.h"
+#include "utils/files.h"
 
 const char* const SPU_INTERPOLATION_NAMES[4] = {
     "None (harsh, most accurate to NDS)", "Linear (smooth, most sound detail loss)",
@@ -105,6 +108,43 @@ void WriteFirmwareSettingsIni(IniFile& ini, const FirmwareUserSettings& s) {
     ini.Set(Setting::MAC_ADDRESS, mac);
     ini.SetAutoSave(true);
     ini.Save();
+}
+
+namespace {
+// Characters of a UTF-8 text, or -1 when one is beyond Latin-1 (or the text is not UTF-8).
+int Latin1Length(const std::string& text) {
+    int n = 0;
+    for (size_t i = 0; i < text.size(); n++) {
+        const u8 c = (u8)text[i];
+        if (c < 0x80) {
+            i++;
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() && ((u8)text[i + 1] & 0xC0) == 0x80) {
+            i += 2;
+        } else {
+            return -1;
+        }
+    }
+    return n;
+}
+} // namespace
+
+FieldError FirmwareDialog_Check(const std::string& nickname, const std::string& message, int month, int day,
+                                const std::string& macText) {
+    const int nick = Latin1Length(nickname);
+    if (nick < 0 || nick > (int)FIRMWARE_NICKNAME_MAX)
+        return {FIRMWARE_FIELD_NICKNAME, "The nickname takes at most 10 Latin characters"};
+    const int text = Latin1Length(message);
+    if (text < 0 || text > (int)FIRMWARE_MESSAGE_MAX)
+        return {FIRMWARE_FIELD_MESSAGE, "The message takes at most 26 Latin characters"};
+    static const int DAYS[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month >= 0 && month < 12 && day >= DAYS[month])
+        return {FIRMWARE_FIELD_DAY,
+                "The birthday should be a day the month has (1.." + std::to_string(DAYS[month]) + ")"};
+    bool hex = macText.size() == 12;
+    for (const char c : macText)
+        hex = hex && std::isxdigit((unsigned char)c);
+    if (!hex) return {FIRMWARE_FIELD_MAC, "The MAC address should be 12 hexadecimal digits (0-9, A-F)"};
+    return {};
 }
 
 void FirmwareDialog_Apply(IniFile& ini, FirmwareUserSettings& s, const std::string& nickname,
@@ -218,6 +258,15 @@ MicDialogValues MicDialog_Read(const IniFile& ini) {
     return v;
 }
 
+FieldError MicDialog_Check(const MicDialogValues& v) {
+    if (v.mode != 1) return {};
+    const std::string why = DialogFileRefusal(v.sampleFile);
+    if (!why.empty())
+        return {MIC_FIELD_SAMPLE_FILE,
+                "The microphone samples should be a WAV file that can be read (" + why + ")"};
+    return {};
+}
+
 void MicDialog_Apply(DialogHost& host, const MicDialogValues& v) {
     IniFile& ini = host.Ini();
     const std::string file = v.sampleFile.substr(0, 255);
@@ -246,11 +295,34 @@ EmulationDialogValues EmulationDialog_Read(const CoreSettings& c) {
     return v;
 }
 
+std::string DialogFileRefusal(const std::string& path) {
+    if (Trimmed(path).empty()) return "no file is named";
+    std::string why;
+    FILE* f = OpenRegularFile(path, FILE_READ_DEFAULT_MAX, why);
+    if (!f) return why.empty() ? "it cannot be read" : why;
+    std::fclose(f);
+    return {};
+}
+
 FieldError EmulationDialog_Check(const EmulationDialogValues& v) {
-    if (!v.jit) return {};
     s64 n;
-    if (!ParseDecimal(Trimmed(v.jitSizeText), n) || n < 1 || n > 100)
+    if (v.jit && (!ParseDecimal(Trimmed(v.jitSizeText), n) || n < 1 || n > 100))
         return {EMULATION_FIELD_JIT_SIZE, "JIT block size should be in range 1..100\nTry again"};
+    const struct {
+        bool used;
+        const std::string& path;
+        int field;
+        const char* what;
+    } files[] = {{v.useExtBios, v.arm9Bios, EMULATION_FIELD_ARM9_BIOS, "ARM9 BIOS image"},
+                 {v.useExtBios, v.arm7Bios, EMULATION_FIELD_ARM7_BIOS, "ARM7 BIOS image"},
+                 {v.useExtFirmware, v.firmwareFile, EMULATION_FIELD_FIRMWARE, "firmware image"}};
+    for (const auto& f : files) {
+        if (!f.used) continue;
+        const std::string why = DialogFileRefusal(f.path);
+        if (!why.empty())
+            return {f.field,
+                    std::string("The ") + f.what + " should be a file that can be read (" + why + ")"};
+    }
     return {};
 }
 

@@ -83,7 +83,10 @@ struct MicDialogValues {
     u32 mode = 0;
     std::string sampleFile;
 };
+constexpr int MIC_FIELD_SAMPLE_FILE = 1;
 MicDialogValues MicDialog_Read(const IniFile& ini);
+// The samples' mode needs a sample file that can be read.
+FieldError MicDialog_Check(const MicDialogValues& v);
 void MicDialog_Apply(DialogHost& host, const MicDialogValues& v);
 
 // Emulation, BIOS and firmware files.
@@ -98,8 +101,11 @@ struct EmulationDialogValues {
     std::string firmwareFile;
     bool bootFromFirmware = false, useExtFirmwareSettings = false;
 };
-constexpr int EMULATION_FIELD_JIT_SIZE = 1;
+constexpr int EMULATION_FIELD_JIT_SIZE = 1, EMULATION_FIELD_ARM9_BIOS = 2, EMULATION_FIELD_ARM7_BIOS = 3,
+              EMULATION_FIELD_FIRMWARE = 4;
 EmulationDialogValues EmulationDialog_Read(const CoreSettings& core);
+// The block size while the recompiler is on; the BIOS images while they are used, the firmware
+// image while it is used: files that can be read.
 FieldError EmulationDialog_Check(const EmulationDialogValues& v);
 // Checks first (nothing changes on an error), asks about the reset, then applies and writes.
 FieldError EmulationDialog_Apply(DialogHost& host, const EmulationDialogValues& v, CoreSettings& core);
@@ -136,6 +142,16 @@ void ReadRender3DSettingsIni(IniFile& ini, Render3DSettings& r);
 int HudFontDialog_Read(const IniFile& ini);
 void HudFontDialog_Apply(DialogHost& host, int index);
 
+// Why a file a dialog names cannot be used (empty when it is a regular file that can be read).
+std::string DialogFileRefusal(const std::string& path);
+
+// The firmware dialog's texts (UTF-8) and choices (month and day indexes from 0): the nickname
+// and message in Latin-1 characters within their lengths, a day the month has (29 February),
+// the MAC address as 12 hexadecimal digits.
+constexpr int FIRMWARE_FIELD_NICKNAME = 1, FIRMWARE_FIELD_MESSAGE = 2, FIRMWARE_FIELD_DAY = 3,
+              FIRMWARE_FIELD_MAC = 4;
+FieldError FirmwareDialog_Check(const std::string& nickname, const std::string& message, int month, int day,
+                                const std::string& macText);
 // Firmware user settings from the dialog's texts; an empty nickname is the default one.
 void FirmwareDialog_Apply(IniFile& ini, FirmwareUserSettings& s, const std::string& nickname,
                           const std::string& message, int colour, int month, int day, int language,
