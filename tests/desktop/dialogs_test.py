@@ -7,6 +7,9 @@ holding K turns the game's upper screen green (A held) and holding X no longer d
 emulation dialog refuses a recompiler block size of 500 and takes 50; the firmware dialog takes
 a nickname. Every settings dialog opened and closed with OK and no change leaves the ini file as
 it was (a 2D game runs, so no 3D renderer is in use; the sound settings are the saved ones).
+Every dialog with a field that can hold a bad value (REFUSALS) refuses it on OK: the message and
+the field's tip say what it takes, the dialog stays open with the field marked and given the
+focus, and the ini file stays as it was, also after Cancel (in Japanese, and two in English).
 
 usage: dialogs_test.py VEXLORA DESKTOP_ROM OUTDIR
 Skips (exit 77) like desktop_test.py when its tools are missing, unless CI is set."""
@@ -16,6 +19,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import commands_test as ct  # noqa: E402
 import desktop_test as dt  # noqa: E402
 import language_test as lt  # noqa: E402
 
@@ -333,8 +337,139 @@ def unchanged_more_case(exe, rom, out):
     unchanged(exe, rom, out, "unchanged_more", SETTINGS_DIALOGS[5:])
 
 
+# Each dialog with a field that can hold a bad value: its command, its class, the check boxes or
+# buttons clicked first (by their texts: Japanese, English), the field and the bad value typed
+# into it, and a word of what the message and the field's tip say it takes.
+REFUSALS = [
+    (131, "SoundSettingsDialog", [], "buffer", "0", "1..99999"),
+    (40004, "EmulationSettingsDialog", [("動的リコンパイラを使用 (JIT高速化)", "Use the dynamic recompiler (JIT, faster)")],
+     "jitSize", "500", "1..100"),
+    (40004, "EmulationSettingsDialog", [("外部BIOSイメージを使用 (実機互換性向上)", "Use external BIOS images (closer to the hardware)")],
+     "arm9Bios", "/no/such/bios9.bin", "ARM9 BIOS image"),
+    (1100, "FirmwareSettingsDialog", [], "mac", "12345G", "12 hexadecimal digits"),
+    (5001, "MicSettingsDialog", [("Use Microphone Samples", "Use Microphone Samples")], "sampleFile",
+     "/no/such/blow.wav", "WAV file"),
+    (350, "PathSettingsDialog", [], "folder5", "@FILE@", "not a folder"),
+]
+
+
+def dialog_of(p, cls):
+    found = [w for w in p.windows(0.3) if w["class"] == cls]
+    return found[0] if found else None
+
+
+def field_of(dialog, name):
+    found = [f for f in dialog["fields"] if f["name"] == name] if dialog else []
+    return found[0] if found else None
+
+
+def refused(exe, rom, out, lang, part, cases):
+    """Each dialog: the bad value typed and OK pressed; the message says what the field takes, the
+    dialog stays open with the field marked (its tip saying the same) and the focus on it, and
+    the ini file is byte for byte as it was, also after Cancel."""
+    work = os.path.join(out, part)
+    p = lt.Program(exe, rom, work, lt.WIDE, lt.env_for(lang))
+    mp = ct.Pass(p, work)
+    japanese = lang.startswith("ja")
+    a_file = os.path.join(work, "not_a_folder")
+    with open(a_file, "w") as f:
+        f.write("a file")
+    try:
+        time.sleep(1.0)
+        lt.press(p, ["alt+f"])  # the menus are read when they open
+        dt.run("xdotool", "key", "Escape")
+        for n, (command, cls, clicks, name, bad, says) in enumerate(cases):
+            what = "%s %s (%s)" % (cls, name, lang[:2])
+            before = ini_text(work)
+            mp.choose(command)
+            dialog = None
+            deadline = time.time() + 10
+            while dialog is None and time.time() < deadline:
+                dialog = dialog_of(p, cls)
+            dt.check(dialog is not None, "refused: %s opens" % what)
+            if dialog is None:
+                lt.close_dialogs(p)
+                continue
+            time.sleep(1.0)  # laid out and placed: the positions of a later dump
+            dialog = dialog_of(p, cls)
+            for texts in clicks:
+                want = texts[0] if japanese else texts[1]
+                b = [b for b in dialog["buttons"] if lt.plain(b["text"]) == want]
+                dt.check(bool(b), "refused: %s has %r" % (what, want))
+                if b:
+                    lt.click(b[0]["left"] + 8, b[0]["y"])  # on its box
+            deadline = time.time() + 5
+            while True:
+                dialog = dialog_of(p, cls)
+                field = field_of(dialog, name)
+                if (field and field["enabled"]) or time.time() > deadline:
+                    break
+            dt.check(field is not None and field["enabled"], "refused: %s is there to type into" % what)
+            if field is None:
+                lt.close_dialogs(p)
+                continue
+            lt.click(field["x"], field["y"])
+            dt.run("xdotool", "key", "ctrl+a")
+            dt.run("xdotool", "type", "--delay", "30", bad.replace("@FILE@", a_file))
+            time.sleep(0.3)
+            ok = [b for b in dialog["buttons"] if lt.plain(b["text"]) == "OK"]
+            dt.check(bool(ok), "refused: %s has its OK button" % what)
+            if not ok:
+                lt.close_dialogs(p)
+                continue
+            lt.click(ok[0]["x"], ok[0]["y"])
+            box = p.wait_window("QMessageBox", 5.0)
+            dt.check(bool(box) and any(says in t for t in box[0]["texts"]),
+                     "refused: %s says what the field takes (%s)" % (what, box[0]["texts"] if box else None))
+            for _ in range(5):  # the message's OK, by its key once the message has the focus
+                box = [w for w in p.windows(0.5) if w["class"] == "QMessageBox"]
+                if not box:
+                    break
+                subprocess.run(["xdotool", "windowfocus", "--sync", box[0]["id"]], capture_output=True)
+                dt.run("xdotool", "key", "Return")
+            time.sleep(0.5)
+            deadline = time.time() + 5
+            while time.time() < deadline:
+                dialog = dialog_of(p, cls)
+                field = field_of(dialog, name)
+                if field and field["refused"] and field["focus"]:
+                    break
+            dt.check(dialog is not None, "refused: %s stays open" % what)
+            dt.check(bool(field) and field["refused"], "refused: %s is marked (%s)" % (what, field))
+            dt.check(bool(field) and says in field["tip"], "refused: %s's tip says what it takes (%s)" %
+                     (what, field["tip"] if field else None))
+            dt.check(bool(field) and field["focus"], "refused: %s has the focus" % what)
+            dt.check(ini_text(work) == before, "refused: %s leaves the ini file as it was" % what)
+            if dialog:
+                lt.window_shot(work, "refused_%d_%s" % (n, name), dialog)
+                # Cancel by its key, the dialog given the focus.
+                subprocess.run(["xdotool", "windowfocus", "--sync", dialog["id"]], capture_output=True)
+                dt.run("xdotool", "key", "Escape")
+            deadline = time.time() + 5
+            while dialog_of(p, cls) is not None and time.time() < deadline:
+                time.sleep(0.2)
+            dt.check(dialog_of(p, cls) is None, "refused: %s closes with Cancel" % what)
+            dt.check(ini_text(work) == before, "refused: %s: Cancel leaves the ini file as it was" % what)
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "%s: quits with 0 (got %s)" % (part, rc))
+
+
+def refused_case(exe, rom, out):
+    refused(exe, rom, out, "ja_JP.UTF-8", "refused", REFUSALS[:3])
+
+
+def refused_more_case(exe, rom, out):
+    refused(exe, rom, out, "ja_JP.UTF-8", "refused_more", REFUSALS[3:])
+
+
+def refused_english_case(exe, rom, out):
+    refused(exe, rom, out, "en_US.UTF-8", "refused_english", [REFUSALS[3], REFUSALS[2]])
+
+
 def main():
-    dt.run_cases([controller_case, emulation_case, firmware_case, unchanged_case, unchanged_more_case])
+    dt.run_cases([controller_case, emulation_case, firmware_case, unchanged_case, unchanged_more_case, refused_case,
+                  refused_more_case, refused_english_case], screen=lt.SCREEN)
 
 
 if __name__ == "__main__":

@@ -81,7 +81,9 @@ QJsonObject Window(const QWidget* w) {
             fields.append(QJsonObject{{"name", c->objectName()},
                                       {"refused", c->property("refused").toBool()},
                                       {"tip", c->toolTip()},
-                                      {"focus", c->hasFocus()},
+                                      // the one the dialog gives the keys to (whether or not the
+                                      // display has it active)
+                                      {"focus", c->window()->focusWidget() == c},
                                       {"enabled", c->isEnabled()},
                                       {"x", centre.x()},
                                       {"y", centre.y()}});
@@ -92,7 +94,11 @@ QJsonObject Window(const QWidget* w) {
         } else if (const auto* b = qobject_cast<const QAbstractButton*>(c)) {
             AddText(texts, b->text());
             const QPoint centre = b->mapToGlobal(b->rect().center());
-            buttons.append(QJsonObject{{"text", b->text()}, {"x", centre.x()}, {"y", centre.y()}});
+            // The left end too: a check box or radio button takes clicks on its box and text only.
+            buttons.append(QJsonObject{{"text", b->text()},
+                                       {"x", centre.x()},
+                                       {"y", centre.y()},
+                                       {"left", b->mapToGlobal(b->rect().topLeft()).x()}});
         } else if (const auto* g = qobject_cast<const QGroupBox*>(c)) {
             AddText(texts, g->title());
         } else if (const auto* e = qobject_cast<const QLineEdit*>(c)) {
