@@ -59,15 +59,6 @@ struct Divisor {
     }
 };
 
-VL_FORCEINLINE s64 FloorDiv(s64 a, s64 b, s64& rem) {
-    s64 q = SafeDiv(a, b);
-    rem = WrapAdd(a, -WrapMul(q, b));
-    if (rem < 0) {
-        q -= 1;
-        rem += b;
-    }
-    return q;
-}
 // Float to integer without undefined results for NaN and out-of-range values.
 VL_FORCEINLINE s64 TruncFloat(float f) {
     if (!(f == f)) return 0;
@@ -217,7 +208,7 @@ class PolygonDrawer {
   public:
     PolygonDrawer(RasterizerUnit& u, const Gfx3DRenderState& s, bool floatForm, u32 attr, bool translucent,
                   u32* page, u64 w, u64 h)
-        : unit(u), attributes(attr), translucentFlag(translucent), colorPage(page), width(w), height(h) {
+        : unit(u), translucentFlag(translucent), colorPage(page), width(w), height(h) {
         mode = (attr >> 4) & 3;
         polyAlpha = (attr >> 16) & 0x1F;
         polyId = (u8)((attr >> 24) & 0x3F);
@@ -270,7 +261,6 @@ class PolygonDrawer {
     void RecordSpan(u64 p, const Fragment& f, const Fragment& step, s64 count);
 
     RasterizerUnit& unit;
-    u32 attributes;
     bool translucentFlag;
     u32* colorPage;
     u64 width, height;
