@@ -167,7 +167,9 @@ def click(x, y):
 
 def close_dialogs(p):
     """Modal windows (dialogs, message boxes, file choosers) closed as a person does: Cancel,
-    Close or OK clicked (Escape would clear a binding in the key dialogs), each once it is on the
+    Close, No or OK clicked, in that order in either language (Escape would clear a binding in
+    the key dialogs; OK before Cancel took the Japanese emulation settings and asked whether to
+    reset the game), each once it is on the
     screen, and gone before the next is looked for (a second click would land on what lies
     beneath it)."""
     for _ in range(4):
@@ -179,7 +181,7 @@ def close_dialogs(p):
         deadline = time.time() + 5
         while w["id"] not in sm.visible_windows() and time.time() < deadline:
             time.sleep(0.05)
-        for want in ("Cancel", "Close", "OK", "キャンセル", "閉じる"):
+        for want in ("Cancel", "キャンセル", "Close", "閉じる", "No", "いいえ", "OK"):
             b = [b for b in w["buttons"] if plain(b["text"]) == want]
             if b:
                 dt.run("xdotool", "mousemove", str(b[0]["x"]), str(b[0]["y"]), "click", "1")
