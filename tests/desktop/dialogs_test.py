@@ -29,16 +29,25 @@ def ini_text(work):
 
 
 def wait_until(test, seconds=10.0):
+    """Whether test() holds within seconds (the answer of the call that saw it: a second call
+    may read another moment)."""
     deadline = time.time() + seconds
-    while not test() and time.time() < deadline:
+    while not test():
+        if time.time() > deadline:
+            return False
         time.sleep(0.05)
-    return test()
+    return True
 
 
 def dialog_window(title):
-    """The id of the visible window with that title, or None."""
-    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"], capture_output=True,
-                       text=True)
+    """The id of the visible window with that title, or None. A window that goes while xdotool
+    reads the windows fails its search with an X error (which is no answer): read again."""
+    for _ in range(10):
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"],
+                           capture_output=True, text=True)
+        if r.returncode == 0 or not r.stderr.strip():
+            break
+        time.sleep(0.05)
     ids = r.stdout.split()
     return ids[0] if ids else None
 
