@@ -141,9 +141,7 @@ def case(exe, rom, out, lang):
             dt.check((width, height) == (256, 384) and pixel(128, 96) == dt.RED and pixel(128, 288) == dt.BLUE,
                      "%s: the BMP holds both screens, upper red and lower blue (%dx%d)" % (lang, width, height))
 
-        # Wi-Fi: the ad-hoc link got its sockets; the dialog's adapter list.
-        log = open(os.path.join(work, "vexlora.log"), errors="replace").read()
-        dt.check("requires sockets" not in log, "%s: with Wi-Fi on, the ad-hoc link has its sockets" % lang)
+        # The Wi-Fi dialog's adapter list.
         keys, before = mp.choose(40007)
         wifi = [w for w in mp.new_windows(before) if w["class"] == "WifiSettingsDialog"]
         dt.check(len(wifi) == 1, "%s: Config > Wi-Fi Settings opens its dialog" % lang)
@@ -162,6 +160,11 @@ def case(exe, rom, out, lang):
         dt.check(lt.close_dialogs(p), "%s: the microphone dialog closes" % lang)
     finally:
         dt.check(p.quit() == 0, "%s: quits with 0" % lang)
+    log = open(os.path.join(work, "vexlora.log"), errors="replace").read()
+    dt.check("Loading %s was successful" % rom in log, "%s: the game's loading is logged" % lang)
+    # Wi-Fi on: the links started with the game (the log is whole once the program has ended).
+    dt.check("WIFI: MAC Address" in log and "requires sockets" not in log,
+             "%s: with Wi-Fi on, the ad-hoc link has its sockets" % lang)
 
 
 def main():

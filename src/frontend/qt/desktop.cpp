@@ -208,6 +208,7 @@ bool Desktop::OpenRom(const std::string& given) {
         if (view) view->RequestPresent();
         return false;
     }
+    std::printf("Loading %s was successful\n", logical.c_str());
     Tools_RunHooks(TOOL_HOOK_ROM_OPENED);
     session.AddRecentGame(logical);
     // "AutoLoad": the script named after the game in the scripts' folder starts with it.
