@@ -195,6 +195,10 @@ u32 GLRenderer::DetectFeatures() {
     depthLEqualFacing = glRenderSettings.enableDepthLEqualPolygonFacing;
     textureSmoothing = render3DSettings.textureSmooth;
 
+    // The programs are built for the multisampling asked for, made after them.
+    GLint samplesAvailable = 0;
+    gl.GetIntegerv(GL_MAX_SAMPLES, &samplesAvailable);
+    multisamplingExpected = samplesAvailable >= 2 && glRenderSettings.multisampleSize >= 2;
     if (caps.vertexBuffers) CreateBuffers();
     if (u32 r = CreateRenderTargets(); r != 0) return r;
     u32 r = 0;
@@ -238,6 +242,7 @@ u32 GLRenderer::DetectFeatures() {
     if (caps.multisampledFbo && requestedSamples >= 2)
         CreateMsaaTarget(OpenGL_ClampSampleCount(requestedSamples, (u32)caps.maxSamples));
     UpdateMultisampling();
+    multisamplingExpected = false;
     if (caps.shaders) {
         if (u32 m = MatchProgramsToMultisampling(); m != 0) return m;
     }
@@ -446,7 +451,7 @@ u32 GLRenderer::BuildGeometryPrograms() {
     geometryProgramsBuiltWithDepth = ndsDepthCalculation;
     geometryProgramsBuiltWithFacing = depthLEqualFacing;
     // Multisampled frames smooth the polygons' outlines, which the row table has no part in.
-    geometryProgramsBuiltWithRows = caps.floatTextures && !multisamplingActive;
+    geometryProgramsBuiltWithRows = caps.floatTextures && !multisamplingActive && !multisamplingExpected;
     std::memset(geometryBuildFailed, 0, sizeof geometryBuildFailed);
     // All of them now: a frame never waits for a build.
     u32 r = 0;

@@ -256,6 +256,7 @@ class GLRenderer final : public Renderer3DSimd {
     bool emulateShadowPolygon = true, emulateSpecialZeroAlpha = true, ndsDepthCalculation = true;
     bool depthLEqualFacing = false;
     bool multisamplingActive = false;
+    bool multisamplingExpected = false; // while the renderer is made, before its buffers
     // Multisampled buffers that the post-processing programs read sample by sample: the frame is
     // resolved only when it is finished.
     bool multisampleShading = false;

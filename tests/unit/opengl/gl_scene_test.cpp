@@ -631,6 +631,26 @@ TEST_P(GLSceneTest, TheDialogsSwitchesChangeTheirPictures) {
     }
 }
 
+// Multisampled frames draw the polygons' outlines, others from the row table: a renderer made
+// with multisampling builds its programs once, for the outlines, and again when it is switched.
+TEST_P(GLSceneTest, ProgramsFollowMultisampling) {
+    glRenderSettings.multisampleSize = 4;
+    struct Restore {
+        ~Restore() { glRenderSettings.multisampleSize = 0; }
+    } restore;
+    ASSERT_TRUE(SwitchToGL());
+    EXPECT_FALSE(GL().DrawsFromRowTable());
+    EXPECT_EQ(GL().geometryBuildCount, GEOMETRY_PROGRAM_VARIANTS);
+    glRenderSettings.multisampleSize = 0;
+    Begin();
+    Polygon(Attr(31, 1), RED, {{0, 0}, {20, 0}, {20, 20}, {0, 20}});
+    const u32* pic = Render();
+    ASSERT_NE(pic, nullptr);
+    EXPECT_TRUE(GL().DrawsFromRowTable());
+    EXPECT_EQ(GL().geometryBuildCount, 2 * GEOMETRY_PROGRAM_VARIANTS);
+    EXPECT_EQ(pic[10 * 256 + 10], Rgba6665(63, 0, 0, 31));
+}
+
 // A frame of more runs than the driver's largest row table holds draws the polygons whose runs
 // fit and leaves the others out, rather than reading past the table.
 TEST_P(GLSceneTest, RunsPastTheLargestRowTableAreLeftOut) {
