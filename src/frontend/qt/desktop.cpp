@@ -90,6 +90,7 @@ void Desktop::SetCoreRunning(bool running) {
 
 Desktop::~Desktop() {
     desktop = nullptr;
+    if (window) window->DetachOwner();
 }
 
 void Desktop::ReadSettings(const CmdLineOptions& options) {

@@ -127,7 +127,7 @@ int Desktop::Run(CmdLineOptions& options) {
     view->SetTextureFilter(session.textureFilter);
     view->SetGapColor(session.gapColor);
     view->SetFilterType(session.filterType);
-    windowOwner = std::make_unique<MainWindow>(view);
+    windowOwner = std::make_unique<MainWindow>(this, view);
     window = windowOwner.get();
     QObject::connect(view, &ScreenView::StylusAt, [this](int x, int y, bool down) { StylusAt(x, y, down); });
     QObject::connect(view, &ScreenView::Resized, [this](int w, int h) { ViewResized(w, h); });

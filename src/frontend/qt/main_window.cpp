@@ -47,7 +47,7 @@ class TipRefresh final : public QObject {
 
 } // namespace
 
-MainWindow::MainWindow(ScreenView* v) : view(v) {
+MainWindow::MainWindow(Desktop* d, ScreenView* v) : owner(d), view(v) {
     setWindowTitle("VexLora");
     container = QWidget::createWindowContainer(view, this);
     container->setFocusPolicy(Qt::StrongFocus);
@@ -91,8 +91,8 @@ QAction* MainWindow::Add(QMenu* menu, const CommandRow& row) {
         a->setStatusTip(a->toolTip());
     }
     a->setData(id);
-    connect(a, &QAction::triggered, this, [id] {
-        if (desktop) desktop->Command(id);
+    connect(a, &QAction::triggered, this, [this, id] {
+        if (owner) owner->Command(id);
     });
     actions[id] = a;
     return a;
@@ -158,8 +158,8 @@ void MainWindow::BuildMenus() {
             const QString text = QCoreApplication::translate(COMMAND_TEXT_CONTEXT, n.text);
             QMenu* opened = menu ? menu->addMenu(text) : menuBar()->addMenu(text);
             // Ticks and greying as they are when the menu opens, whatever changed them since.
-            connect(opened, &QMenu::aboutToShow, this, [] {
-                if (desktop) desktop->UpdateMenuState();
+            connect(opened, &QMenu::aboutToShow, this, [this] {
+                if (owner) owner->UpdateMenuState();
             });
             open.push_back(opened);
             break;
@@ -197,17 +197,17 @@ void MainWindow::BuildMenus() {
     SetPauseTip(false);
     if (QWidget* pause = toolbar->widgetForAction(Action(113)))
         pause->installEventFilter(new TipRefresh(pause, [this] {
-            if (desktop) SetPauseTip(desktop->EmulationHalted());
+            if (owner) SetPauseTip(owner->EmulationHalted());
         }));
     toolbar->addSeparator();
     // Turn left and right from the current rotation (the two rotation buttons).
     QAction* left = toolbar->addAction("⟲");
     QAction* right = toolbar->addAction("⟳");
-    connect(left, &QAction::triggered, this, [] {
-        if (desktop) desktop->Command(desktop->RotationButtonCommand(false));
+    connect(left, &QAction::triggered, this, [this] {
+        if (owner) owner->Command(owner->RotationButtonCommand(false));
     });
-    connect(right, &QAction::triggered, this, [] {
-        if (desktop) desktop->Command(desktop->RotationButtonCommand(true));
+    connect(right, &QAction::triggered, this, [this] {
+        if (owner) owner->Command(owner->RotationButtonCommand(true));
     });
     rotateLeft = left;
     rotateRight = right;
@@ -224,7 +224,7 @@ void MainWindow::BuildMenus() {
 void MainWindow::BuildLanguageMenu(QMenu* parent) {
     QMenu* menu = parent->addMenu(tr("言語(&G)"));
     auto* group = new QActionGroup(menu);
-    const std::string now = desktop ? desktop->ini.Get(Setting::UI_LANGUAGE) : "";
+    const std::string now = owner ? owner->ini.Get(Setting::UI_LANGUAGE) : "";
     // Each language's name in that language, so that it is found whatever the menus read.
     const std::pair<const char*, QString> choices[] = {
         {"", tr("自動 (ロケールに従う)")}, {"ja", "日本語"}, {"en", "English"}};
@@ -234,9 +234,9 @@ void MainWindow::BuildLanguageMenu(QMenu* parent) {
         a->setChecked(now == value || (!*value && now != "ja" && now != "en"));
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, value = std::string(value)] {
-            if (!desktop) return;
-            const std::string before = desktop->ini.Get(Setting::UI_LANGUAGE);
-            desktop->ini.Set(Setting::UI_LANGUAGE, value);
+            if (!owner) return;
+            const std::string before = owner->ini.Get(Setting::UI_LANGUAGE);
+            owner->ini.Set(Setting::UI_LANGUAGE, value);
             if (ChooseUiLanguage(before) != ChooseUiLanguage(value))
                 QMessageBox::information(this, "VexLora", tr("新しい言語は次回の起動から使われます。"));
         });
@@ -247,7 +247,7 @@ void MainWindow::RebuildRecentMenu() {
     recentMenu->clear();
     for (int i = 65501; i <= 65510; i++)
         actions.erase(i);
-    const auto& list = desktop ? desktop->session.RecentGames() : std::vector<std::string>{};
+    const auto& list = owner ? owner->session.RecentGames() : std::vector<std::string>{};
     if (list.empty()) {
         QAction* none = recentMenu->addAction(QCoreApplication::translate(COMMAND_TEXT_CONTEXT, "なし"));
         none->setEnabled(false);
@@ -260,16 +260,16 @@ void MainWindow::RebuildRecentMenu() {
         const QString path = QString::fromStdString(list[i]);
         QAction* a = recentMenu->addAction(metrics.elidedText(path, Qt::ElideMiddle, RECENT_TEXT_WIDTH));
         a->setToolTip(path);
-        connect(a, &QAction::triggered, this, [id] {
-            if (desktop) desktop->Command(id);
+        connect(a, &QAction::triggered, this, [this, id] {
+            if (owner) owner->Command(id);
         });
         actions[id] = a;
     }
     recentMenu->addSeparator();
     QAction* clear = recentMenu->addAction(tr("最近のROMリストをクリア"));
     clear->setEnabled(!list.empty());
-    connect(clear, &QAction::triggered, this, [] {
-        if (desktop) desktop->Command(65500);
+    connect(clear, &QAction::triggered, this, [this] {
+        if (owner) owner->Command(65500);
     });
     actions[65500] = clear;
     // The toolbar's open button offers the same list from its arrow while there is one.
@@ -342,9 +342,9 @@ bool MainWindow::eventFilter(QObject* target, QEvent* e) {
     const auto* widget = target->isWidgetType() ? static_cast<QWidget*>(target) : nullptr;
     if (!view && (!widget || widget->window() != this || qobject_cast<const QMenuBar*>(widget))) return false;
     auto* key = static_cast<QKeyEvent*>(e);
-    if (desktop)
-        desktop->KeyEvent(KeyCodeOf(key), HotkeyModifiersOf(key->modifiers()), e->type() == QEvent::KeyPress,
-                          key->isAutoRepeat());
+    if (owner)
+        owner->KeyEvent(KeyCodeOf(key), HotkeyModifiersOf(key->modifiers()), e->type() == QEvent::KeyPress,
+                        key->isAutoRepeat());
     // Alt alone still opens the menu bar.
     return key->key() != Qt::Key_Alt;
 }
@@ -352,23 +352,23 @@ bool MainWindow::eventFilter(QObject* target, QEvent* e) {
 void MainWindow::closeEvent(QCloseEvent* e) {
     // The loop ends and the shut-down closes the window; recordings are finished there.
     e->ignore();
-    if (desktop && RamWatch_AskSaveChanges()) desktop->RequestQuit();
+    if (owner && RamWatch_AskSaveChanges()) owner->RequestQuit();
 }
 
 void MainWindow::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::ActivationChange && desktop) desktop->FocusChanged(isActiveWindow());
-    if (e->type() == QEvent::WindowStateChange && desktop) desktop->WindowMinimized(isMinimized());
+    if (e->type() == QEvent::ActivationChange && owner) owner->FocusChanged(isActiveWindow());
+    if (e->type() == QEvent::WindowStateChange && owner) owner->WindowMinimized(isMinimized());
     QMainWindow::changeEvent(e);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
-    if (desktop) desktop->WindowGeometryChanged();
+    if (owner) owner->WindowGeometryChanged();
 }
 
 void MainWindow::moveEvent(QMoveEvent* e) {
     QMainWindow::moveEvent(e);
-    if (desktop) desktop->WindowGeometryChanged();
+    if (owner) owner->WindowGeometryChanged();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
@@ -377,7 +377,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
 
 void MainWindow::dropEvent(QDropEvent* e) {
     const QList<QUrl> urls = e->mimeData()->urls();
-    if (urls.isEmpty() || !desktop) return;
+    if (urls.isEmpty() || !owner) return;
     // Only the first of several files.
-    desktop->OpenDroppedFile(urls.first().toLocalFile().toStdString());
+    owner->OpenDroppedFile(urls.first().toLocalFile().toStdString());
 }

@@ -23,7 +23,10 @@ constexpr int RECENT_TEXT_WIDTH = 500;
 class MainWindow final : public QMainWindow {
     Q_OBJECT
   public:
-    explicit MainWindow(ScreenView* view);
+    // owner: the program the window's commands and events go to.
+    MainWindow(Desktop* owner, ScreenView* view);
+    // From now on the window's commands and events go nowhere (the program is going).
+    void DetachOwner() { owner = nullptr; }
     QAction* Action(int id) const;
     void SetChecked(int id, bool on);
     void SetEnabled(int id, bool on);
@@ -64,6 +67,7 @@ class MainWindow final : public QMainWindow {
     // Automatic, Japanese or English; the choice is kept in the ini file and takes effect at the next start.
     void BuildLanguageMenu(QMenu* parent);
     QAction* Add(QMenu* menu, const CommandRow& row);
+    Desktop* owner;
     ScreenView* view;
     QWidget* container = nullptr;
     QToolBar* toolbar = nullptr;
