@@ -123,6 +123,11 @@ TEST(RamWatch, AddressTextsAreReadUnsigned) {
                  {"2OOO1O", 0x200010},       {"$$02000000", 0x02000000}, {"", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(RamWatchList::ParseAddressText(c.text), c.address) << c.text;
+    // The dialog takes the texts whose last 8 characters are all digits, and no other.
+    for (const char* good : {"0x0211ABCD", "80000000", "2OOO1O", "$$02000000", "a"})
+        EXPECT_TRUE(RamWatchList::AddressTextValid(good)) << good;
+    for (const char* bad : {"", "XYZ", "0211ABCG", "02 11", "0x211", "-1"})
+        EXPECT_FALSE(RamWatchList::AddressTextValid(bad)) << bad;
 }
 
 TEST(RamWatchFile, RoundTripWithNotesAndTheExactText) {

@@ -1,4 +1,5 @@
 #include "frontend/qt/tools/ram_watch_window.h"
+#include "frontend/qt/dialogs/field_marks.h"
 #include "frontend/qt/ini_settings.h"
 
 #include <QAbstractTableModel>
@@ -475,7 +476,13 @@ void RamWatchWindow::EditWatch(int index, bool asNew) {
     form->addRow(radios);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    address->setObjectName("address");
     connect(buttons, &QDialogButtonBox::accepted, &d, [&] {
+        if (!RamWatchList::AddressTextValid(address->text().toStdString())) {
+            RefuseField(&d, address,
+                        "The address should be a hexadecimal number (up to 8 digits, 0-9 and A-F)", false);
+            return;
+        }
         if (sizes->checkedId() < 0 || types->checkedId() < 0) {
             QString text = "Error:";
             if (sizes->checkedId() < 0) text += " Size must be specified.";

@@ -1,5 +1,7 @@
 #include "frontend/qt/tools/logic/ram_watch.h"
 
+#include <cctype>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +111,14 @@ std::string RamWatchList::FormatValue(const WatchEntry& e) {
         break;
     }
     return text;
+}
+
+bool RamWatchList::AddressTextValid(const std::string& typed) {
+    const std::string t = typed.size() > 8 ? typed.substr(typed.size() - 8) : typed;
+    if (t.empty()) return false;
+    for (const char c : t)
+        if (!std::isxdigit((unsigned char)c) && c != 'o' && c != 'O') return false;
+    return true;
 }
 
 u32 RamWatchList::ParseAddressText(const std::string& typed) {

@@ -55,6 +55,9 @@ class RamWatchList final {
     // An address typed into the edit dialog: the last 8 characters, o/O as 0, hexadecimal read
     // unsigned; a top byte of FF is cleared.
     static u32 ParseAddressText(const std::string& text);
+    // Whether those last 8 characters are there and all read as digits (the dialog refuses the
+    // others, which would read as a part of the address or as 0).
+    static bool AddressTextValid(const std::string& text);
 
     // The file's text for the list.
     std::string FormatFile() const;
