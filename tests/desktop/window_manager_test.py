@@ -40,11 +40,13 @@ def fullscreen_case(exe, rom, out):
         filled = lambda im: dt.box(im, dt.RED) == (299, 0, 981, 512)  # noqa: E731
         deadline = time.time() + 10
         while True:
+            # The picture can fill the display before the window manager has written its
+            # state: wait for both.
             image = dt.root_shot(work, "fullscreen")
-            if filled(image) or time.time() > deadline:
+            now = state(p)
+            if (filled(image) and "_NET_WM_STATE_FULLSCREEN" in now) or time.time() > deadline:
                 break
             time.sleep(0.3)
-        now = state(p)
         dt.check("_NET_WM_STATE_FULLSCREEN" in now and "MAXIMIZED" not in now,
                  "full screen: the window manager has the window full screen (%s)" % now.strip())
         red, blue = dt.box(image, dt.RED), dt.box(image, dt.BLUE)
