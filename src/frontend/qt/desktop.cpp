@@ -41,8 +41,6 @@
 #include "utils/paths.h"
 #include "utils/threads.h"
 
-Desktop* desktop = nullptr;
-
 class DesktopFrameListener final : public GpuFrameListener {
   public:
     explicit DesktopFrameListener(Desktop& owner) : owner(owner) {}
@@ -62,12 +60,10 @@ class DesktopFrameListener final : public GpuFrameListener {
         const QString text = QString("The 3D renderer \"%1\" could not be started; using the software "
                                      "renderer.")
                                  .arg(name);
+        // The window as the call's context: gone with the window, the notice is dropped.
+        if (!owner.window) return;
         QMetaObject::invokeMethod(
-            qApp,
-            [text] {
-                if (desktop) desktop->Notice("3D renderer", text);
-            },
-            Qt::QueuedConnection);
+            owner.window, [o = &owner, text] { o->Notice("3D renderer", text); }, Qt::QueuedConnection);
     }
 
   private:
@@ -75,7 +71,6 @@ class DesktopFrameListener final : public GpuFrameListener {
 };
 
 Desktop::Desktop() {
-    desktop = this;
     InitHotkeyTable(hotkeys);
 }
 
@@ -89,7 +84,6 @@ void Desktop::SetCoreRunning(bool running) {
 }
 
 Desktop::~Desktop() {
-    desktop = nullptr;
     if (window) window->DetachOwner();
 }
 

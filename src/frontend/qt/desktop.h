@@ -233,5 +233,3 @@ class Desktop final : private SessionView {
     // The owner behind window (which owns the view); last, so the first member to go.
     std::unique_ptr<MainWindow> windowOwner;
 };
-
-extern Desktop* desktop;

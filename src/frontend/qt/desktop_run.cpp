@@ -38,6 +38,13 @@
 #include "utils/threads.h"
 
 namespace {
+// The program whose window the message boxes belong to, while it runs (the callbacks take no
+// context of their own).
+const Desktop* messageOwner = nullptr;
+QWidget* MessageParent() {
+    return messageOwner ? (QWidget*)messageOwner->window : nullptr;
+}
+
 void InfoBox(const char* format, ...) {
     char text[1024];
     va_list ap;
@@ -45,8 +52,7 @@ void InfoBox(const char* format, ...) {
     std::vsnprintf(text, sizeof(text), format, ap);
     va_end(ap);
     std::printf("[INFO] %s\n", text);
-    QMessageBox::information(desktop ? (QWidget*)desktop->window : nullptr, "VexLora",
-                             QString::fromUtf8(text));
+    QMessageBox::information(MessageParent(), "VexLora", QString::fromUtf8(text));
 }
 bool ConfirmBox(const char* format, ...) {
     char text[1024];
@@ -55,8 +61,7 @@ bool ConfirmBox(const char* format, ...) {
     std::vsnprintf(text, sizeof(text), format, ap);
     va_end(ap);
     std::printf("[CONF] %s\n", text);
-    return QMessageBox::question(desktop ? (QWidget*)desktop->window : nullptr, "VexLora",
-                                 QString::fromUtf8(text)) == QMessageBox::Yes;
+    return QMessageBox::question(MessageParent(), "VexLora", QString::fromUtf8(text)) == QMessageBox::Yes;
 }
 void ErrorBox(const char* format, ...) {
     char text[1024];
@@ -65,7 +70,7 @@ void ErrorBox(const char* format, ...) {
     std::vsnprintf(text, sizeof(text), format, ap);
     va_end(ap);
     std::printf("[ERR] %s\n", text);
-    QMessageBox::critical(desktop ? (QWidget*)desktop->window : nullptr, "VexLora", QString::fromUtf8(text));
+    QMessageBox::critical(MessageParent(), "VexLora", QString::fromUtf8(text));
 }
 void WarningBox(const char* format, ...) {
     char text[1024];
@@ -74,7 +79,7 @@ void WarningBox(const char* format, ...) {
     std::vsnprintf(text, sizeof(text), format, ap);
     va_end(ap);
     std::printf("[WARN] %s\n", text);
-    QMessageBox::warning(desktop ? (QWidget*)desktop->window : nullptr, "VexLora", QString::fromUtf8(text));
+    QMessageBox::warning(MessageParent(), "VexLora", QString::fromUtf8(text));
 }
 const UserMessageCallbacks desktopUserMessages = {InfoBox, ConfirmBox, ErrorBox, WarningBox};
 } // namespace
@@ -94,6 +99,7 @@ int Desktop::Run(CmdLineOptions& options) {
     SystemOptions_ApplyToSettings(options);
 
     session.InstallHostPort();
+    messageOwner = this;
     UserMessages_Set(&desktopUserMessages);
 
     coreSettings.trovixImportPath = options.trovixImport;
@@ -105,6 +111,7 @@ int Desktop::Run(CmdLineOptions& options) {
                          options.trovixImport.c_str());
         session.RemoveHostPort();
         UserMessages_Set(nullptr);
+        messageOwner = nullptr;
         return init == INIT_DATABASE_IMPORTED ? 0 : 1;
     }
     if (init != INIT_OK) {
@@ -112,6 +119,7 @@ int Desktop::Run(CmdLineOptions& options) {
                               QString("The console could not be started (status %1)").arg(init));
         session.RemoveHostPort();
         UserMessages_Set(nullptr);
+        messageOwner = nullptr;
         return -1;
     }
     InstallFrameListener();
@@ -324,5 +332,6 @@ void Desktop::Shutdown() {
     view = nullptr;
     session.RemoveHostPort();
     UserMessages_Set(nullptr);
+    messageOwner = nullptr;
     ConsoleLog_Remove();
 }
