@@ -363,7 +363,7 @@ REFUSALS = [
 
 
 def dialog_of(p, cls):
-    found = [w for w in p.windows(0.3) if w["class"] == cls]
+    found = [w for w in p.windows() if w["class"] == cls]
     return found[0] if found else None
 
 
@@ -384,9 +384,9 @@ def refused(exe, rom, out, lang, part, cases):
     with open(a_file, "w") as f:
         f.write("a file")
     try:
-        time.sleep(1.0)
         lt.press(p, ["alt+f"])  # the menus are read when they open
         dt.run("xdotool", "key", "Escape")
+        p.wait_ui(lambda d: not d["popups"], 5.0)
         for n, (command, cls, clicks, name, bad, says) in enumerate(cases):
             what = "%s %s (%s)" % (cls, name, lang[:2])
             before = ini_text(work)
@@ -399,8 +399,15 @@ def refused(exe, rom, out, lang, part, cases):
             if dialog is None:
                 lt.close_dialogs(p)
                 continue
-            time.sleep(1.0)  # laid out and placed: the positions of a later dump
-            dialog = dialog_of(p, cls)
+            # Laid out and placed: the buttons where two dumps a moment apart put them.
+            deadline = time.time() + 5
+            while True:
+                time.sleep(0.2)
+                placed = dialog_of(p, cls)
+                if placed is None or placed["buttons"] == dialog["buttons"] or time.time() > deadline:
+                    break
+                dialog = placed
+            dialog = placed or dialog
             for texts in clicks:
                 want = texts[0] if japanese else texts[1]
                 b = [b for b in dialog["buttons"] if lt.plain(b["text"]) == want]
@@ -431,12 +438,17 @@ def refused(exe, rom, out, lang, part, cases):
             dt.check(bool(box) and any(says in t for t in box[0]["texts"]),
                      "refused: %s says what the field takes (%s)" % (what, box[0]["texts"] if box else None))
             for _ in range(5):  # the message's OK, by its key once the message has the focus
-                box = [w for w in p.windows(0.5) if w["class"] == "QMessageBox"]
+                box = [w for w in p.windows() if w["class"] == "QMessageBox"]
                 if not box:
                     break
-                subprocess.run(["xdotool", "windowfocus", "--sync", box[0]["id"]], capture_output=True)
+                at = box[0]["id"]
+                deadline = time.time() + 5
+                while at not in dt.visible_windows() and time.time() < deadline:
+                    time.sleep(0.05)
+                subprocess.run(["xdotool", "windowfocus", "--sync", at], capture_output=True)
+                p.wait_ui(lambda d: any(w["id"] == at and w.get("active") for w in d["windows"]), 5.0)
                 dt.run("xdotool", "key", "Return")
-            time.sleep(0.5)
+                p.wait_ui(lambda d: all(w["id"] != at for w in d["windows"]), 5.0)
             deadline = time.time() + 5
             while time.time() < deadline:
                 dialog = dialog_of(p, cls)
@@ -456,7 +468,7 @@ def refused(exe, rom, out, lang, part, cases):
                 dt.run("xdotool", "key", "Escape")
             deadline = time.time() + 5
             while dialog_of(p, cls) is not None and time.time() < deadline:
-                time.sleep(0.2)
+                time.sleep(0.05)
             dt.check(dialog_of(p, cls) is None, "refused: %s closes with Cancel" % what)
             dt.check(ini_text(work) == before, "refused: %s: Cancel leaves the ini file as it was" % what)
     finally:

@@ -62,12 +62,16 @@ def boxes(p, text, seconds=10.0):
     """The message boxes showing a text that holds text, once there is one."""
     deadline = time.time() + seconds
     while True:
-        found = [w for w in p.windows(0.3) if w["class"] == "QMessageBox" and any(text in t for t in w["texts"])]
+        found = [w for w in p.windows() if w["class"] == "QMessageBox" and any(text in t for t in w["texts"])]
         if found or time.time() > deadline:
             return found
 
 
 def click_ok(box):
+    # Once the box is on the screen: a click before lands on the window beneath.
+    deadline = time.time() + 5
+    while box["id"] not in dt.visible_windows() and time.time() < deadline:
+        time.sleep(0.05)
     ok = [b for b in box["buttons"] if lt.plain(b["text"]) in ("OK", "&OK")]
     if ok:
         lt.click(ok[0]["x"], ok[0]["y"])
@@ -83,12 +87,17 @@ def import_list(p, mp, work, lang, path, want, shot):
     chooser = []
     deadline = time.time() + 15
     while not chooser and time.time() < deadline:
-        chooser = [w for w in p.windows(0.3) if w["id"] not in before and w["class"] == "QFileDialog"]
+        chooser = [w for w in p.windows() if w["id"] not in before and w["class"] == "QFileDialog"]
     dt.check(bool(chooser), "%s: the import item opens a file chooser" % lang)
     if not chooser:
         return None
-    dt.run("xdotool", "windowfocus", "--sync", chooser[0]["id"])
-    time.sleep(0.5)
+    # Typed once it is on the screen and active.
+    at = chooser[0]["id"]
+    deadline = time.time() + 5
+    while at not in dt.visible_windows() and time.time() < deadline:
+        time.sleep(0.05)
+    dt.run("xdotool", "windowfocus", "--sync", at)
+    p.wait_ui(lambda d: any(w["id"] == at and w.get("active") for w in d["windows"]), 5.0)
     dt.run("xdotool", "key", "ctrl+a")
     dt.run("xdotool", "type", "--delay", "20", path)
     dt.run("xdotool", "key", "Return")
@@ -96,7 +105,7 @@ def import_list(p, mp, work, lang, path, want, shot):
     dt.check(bool(found), "%s: importing %s shows %r" % (lang, os.path.basename(path), want))
     if not found:
         return None
-    time.sleep(0.5)
+    time.sleep(0.2)  # the picture of the box painted
     dt.root_shot(work, shot)
     click_ok(found[0])
     return found[0]
