@@ -198,7 +198,7 @@ u32 GLRenderer::DetectFeatures() {
     // The programs are built for the multisampling asked for, made after them.
     GLint samplesAvailable = 0;
     gl.GetIntegerv(GL_MAX_SAMPLES, &samplesAvailable);
-    multisamplingExpected = samplesAvailable >= 2 && glRenderSettings.multisampleSize >= 2;
+    multisamplingExpected = samplesAvailable >= 2 && glRenderSettings.multisampleSize >= 2 && !isNativeTwin;
     if (caps.vertexBuffers) CreateBuffers();
     if (u32 r = CreateRenderTargets(); r != 0) return r;
     u32 r = 0;
@@ -238,7 +238,8 @@ u32 GLRenderer::DetectFeatures() {
     } else {
         caps.multisampledFbo = true;
     }
-    requestedSamples = glRenderSettings.multisampleSize;
+    // The 256x192 twin draws the console's pixels, never smoothed.
+    requestedSamples = isNativeTwin ? 0 : glRenderSettings.multisampleSize;
     if (caps.multisampledFbo && requestedSamples >= 2)
         CreateMsaaTarget(OpenGL_ClampSampleCount(requestedSamples, (u32)caps.maxSamples));
     UpdateMultisampling();
@@ -671,7 +672,7 @@ u32 GLRenderer::ApplyRenderOptions(const Gfx3DRenderState& state) {
     emulateSpecialZeroAlpha = glRenderSettings.enableSpecialZeroAlphaBlending;
     ndsDepthCalculation = glRenderSettings.enableNDSDepthCalculation;
     depthLEqualFacing = glRenderSettings.enableDepthLEqualPolygonFacing;
-    requestedSamples = glRenderSettings.multisampleSize;
+    if (!isNativeTwin) requestedSamples = glRenderSettings.multisampleSize;
     u32 r = Renderer3D::ApplyRenderOptions(state);
     if (nativeTwin) nativeTwin->ApplyRenderOptions(state);
     if (FixedFunction()) {

@@ -649,6 +649,14 @@ TEST_P(GLSceneTest, ProgramsFollowMultisampling) {
     EXPECT_TRUE(GL().DrawsFromRowTable());
     EXPECT_EQ(GL().geometryBuildCount, 2 * GEOMETRY_PROGRAM_VARIANTS);
     EXPECT_EQ(pic[10 * 256 + 10], Rgba6665(63, 0, 0, 31));
+    // The 256x192 twin of a multisampled scaled frame draws without samples, from the row table.
+    glRenderSettings.multisampleSize = 4;
+    ASSERT_TRUE(SwitchToGL());
+    ASSERT_EQ(GL().ResizeTargets(512, 384), 0u);
+    ASSERT_NE(GL().nativeTwin, nullptr);
+    EXPECT_NE(GL().usedSamples, 0u);
+    EXPECT_EQ(GL().nativeTwin->usedSamples, 0u);
+    EXPECT_TRUE(GL().nativeTwin->DrawsFromRowTable());
 }
 
 // A frame of more runs than the driver's largest row table holds draws the polygons whose runs
