@@ -91,8 +91,8 @@ const CommandState HUD_SHOWN = [](Desktop&, int id) {
     const bool* flag = HudFlag(id);
     return flag ? *flag : hudEditMode;
 };
-const CommandState VERTICAL = [](Desktop& d, int) { return d.layout.layout == LAYOUT_VERTICAL; };
-const CommandState HORIZONTAL = [](Desktop& d, int) { return d.layout.layout == LAYOUT_HORIZONTAL; };
+const CommandState VERTICAL = [](Desktop& d, int) { return d.session.layout.layout == LAYOUT_VERTICAL; };
+const CommandState HORIZONTAL = [](Desktop& d, int) { return d.session.layout.layout == LAYOUT_HORIZONTAL; };
 
 } // namespace
 
@@ -140,11 +140,11 @@ void CommandRows::SetSpeed(Desktop& d, int id) {
 }
 
 void CommandRows::SetRatio(Desktop& d, int id) {
-    const float old = d.layout.screenSizeRatio;
+    const float old = d.session.layout.screenSizeRatio;
     d.session.SetScreenSizeRatio((float)(1.0 + (id - 40143) * 0.1));
-    if (d.layout.layout == LAYOUT_HORIZONTAL && d.view) {
+    if (d.session.layout.layout == LAYOUT_HORIZONTAL && d.view) {
         const qreal dpr = d.view->devicePixelRatio();
-        d.window->SetViewSize((int)(d.view->width() * dpr * old / d.layout.screenSizeRatio),
+        d.window->SetViewSize((int)(d.view->width() * dpr * old / d.session.layout.screenSizeRatio),
                               (int)(d.view->height() * dpr));
     }
     if (d.view) d.view->Relayout();
@@ -161,8 +161,8 @@ std::vector<CommandRow> CommandRows::Build() {
         {111, "rom_info", QT_TRANSLATE_NOOP("Commands", "ROM情報(&I)"), GAME, NO_HOTKEY, TOOL, nullptr,
          nullptr, nullptr},
         {113, "pause", QT_TRANSLATE_NOOP("Commands", "一時停止(&P)"), GAME, HK_PAUSE,
-         [](D& d, int) { d.session.TogglePause(); }, [](D& d, int) { return d.run->userPaused; }, nullptr,
-         nullptr},
+         [](D& d, int) { d.session.TogglePause(); }, [](D& d, int) { return d.session.run.userPaused; },
+         nullptr, nullptr},
         {114, "reset", QT_TRANSLATE_NOOP("Commands", "リセット(&R)"), GAME, HK_RESET,
          [](D& d, int) {
              {
@@ -170,7 +170,7 @@ std::vector<CommandRow> CommandRows::Build() {
                  ResetSystem();
              }
              Tools_RefreshNow();
-             if (!System_MovieActive() && !d.run->userPaused) d.run->Unpause();
+             if (!System_MovieActive() && !d.session.run.userPaused) d.session.run.Unpause();
          },
          nullptr,
          // A read-only movie plays the game from its start; a reset would leave it.
@@ -223,9 +223,9 @@ std::vector<CommandRow> CommandRows::Build() {
 
     // View: layout, swap, rotation.
     const CommandRun setLayout = [](D& d, int id) {
-        if ((int)d.layout.layout != id - 40055) d.SetScreenLayout(id - 40055);
+        if ((int)d.session.layout.layout != id - 40055) d.SetScreenLayout(id - 40055);
     };
-    const CommandState isLayout = [](D& d, int id) { return (int)d.layout.layout == id - 40055; };
+    const CommandState isLayout = [](D& d, int id) { return (int)d.session.layout.layout == id - 40055; };
     add({
         {40055, "layout_vertical", QT_TRANSLATE_NOOP("Commands", "縦並び"), ANY, NO_HOTKEY, setLayout,
          isLayout, nullptr, nullptr},
@@ -237,7 +237,7 @@ std::vector<CommandRow> CommandRows::Build() {
     // The swap items in menu order and the swap mode each sets.
     static const std::unordered_map<int, int> SWAP = {{40059, 0}, {40058, 1}, {40060, 2}, {40061, 3}};
     const CommandRun setSwap = [](D& d, int id) { d.SetScreenSwap(SWAP.at(id)); };
-    const CommandState isSwap = [](D& d, int id) { return (int)d.layout.swap == SWAP.at(id); };
+    const CommandState isSwap = [](D& d, int id) { return (int)d.session.layout.swap == SWAP.at(id); };
     add({
         {40059, "swap_upper_first", QT_TRANSLATE_NOOP("Commands", "上画面優先(既定)"), ANY, NO_HOTKEY,
          setSwap, isSwap, nullptr, nullptr},
@@ -249,7 +249,9 @@ std::vector<CommandRow> CommandRows::Build() {
          isSwap, nullptr, nullptr},
     });
     const CommandRun rotate = [](D& d, int id) { d.SetWindowRotation((id - 1003) * 90, true); };
-    const CommandState isRotation = [](D& d, int id) { return (int)d.layout.rotation == (id - 1003) * 90; };
+    const CommandState isRotation = [](D& d, int id) {
+        return (int)d.session.layout.rotation == (id - 1003) * 90;
+    };
     add({
         {1003, "rotate_0", "  0", ANY, HK_ROTATE_0, rotate, isRotation, VERTICAL, nullptr},
         {1004, "rotate_90", " 90", ANY, HK_ROTATE_90, rotate, isRotation, VERTICAL, nullptr},
@@ -281,7 +283,7 @@ std::vector<CommandRow> CommandRows::Build() {
     });
     // The ratio between the screens is the horizontal layout's alone.
     const CommandState isRatio = [](D& d, int id) {
-        return (int)std::lround(d.layout.screenSizeRatio * 10) == 10 + id - 40143;
+        return (int)std::lround(d.session.layout.screenSizeRatio * 10) == 10 + id - 40143;
     };
     add({
         {40143, "ratio_1_0", "1.0 : 1.0", ANY, NO_HOTKEY, SetRatio, isRatio, HORIZONTAL, nullptr},
@@ -292,16 +294,16 @@ std::vector<CommandRow> CommandRows::Build() {
         {40148, "ratio_1_5", "1.5 : 0.5", ANY, NO_HOTKEY, SetRatio, isRatio, HORIZONTAL, nullptr},
         {40149, "center_resized", QT_TRANSLATE_NOOP("Commands", "縦方向中央揃え"), ANY, NO_HOTKEY,
          [](D& d, int) {
-             d.layout.verticallyCenterResized = !d.layout.verticallyCenterResized;
-             d.ini.Set(Setting::VERTICALLY_CENTER_RESIZED, d.layout.verticallyCenterResized);
+             d.session.layout.verticallyCenterResized = !d.session.layout.verticallyCenterResized;
+             d.ini.Set(Setting::VERTICALLY_CENTER_RESIZED, d.session.layout.verticallyCenterResized);
              if (d.view) d.view->Relayout();
          },
-         [](D& d, int) { return d.layout.verticallyCenterResized; }, HORIZONTAL, nullptr},
+         [](D& d, int) { return d.session.layout.verticallyCenterResized; }, HORIZONTAL, nullptr},
     });
     // The gap between the screens is the vertical layout's.
     static const std::unordered_map<int, int> GAP = {{40000, 0}, {40001, 5}, {40002, 64}, {40021, 90}};
     const CommandRun setGap = [](D& d, int id) { d.SetScreenGap(GAP.at(id)); };
-    const CommandState isGap = [](D& d, int id) { return d.layout.gap == GAP.at(id); };
+    const CommandState isGap = [](D& d, int id) { return d.session.layout.gap == GAP.at(id); };
     static const std::unordered_map<int, u32> GAP_COLOR = {{40023, 0xFFFFFF}, {40024, 0x7F7F7F}, {40025, 0}};
     const CommandRun setGapColor = [](D& d, int id) {
         d.session.SetGapColor(GAP_COLOR.at(id));
@@ -331,7 +333,7 @@ std::vector<CommandRow> CommandRows::Build() {
          // The drag needs a border to drag: not while the window fills the screen.
          [](D& d, int) {
              return !(d.window->isMaximized() || (d.session.windowStyle & STYLE_FULLSCREEN)) &&
-                    d.layout.layout == LAYOUT_VERTICAL;
+                    d.session.layout.layout == LAYOUT_VERTICAL;
          },
          nullptr},
         {40023, "gap_white", QT_TRANSLATE_NOOP("Commands", "白"), ANY, NO_HOTKEY, setGapColor, isGapColor,
@@ -355,18 +357,18 @@ std::vector<CommandRow> CommandRows::Build() {
          [](D& d, int) { return (bool)d.ini.Get(Setting::AUTO_HIDE_CURSOR); }, nullptr, nullptr},
         {1009, "keep_aspect_ratio", QT_TRANSLATE_NOOP("Commands", "アスペクト比維持(&M)"), ANY, NO_HOTKEY,
          [](D& d, int) {
-             d.layout.windowForceRatio = !d.layout.windowForceRatio;
-             d.ini.Set(Setting::WINDOW_FORCE_RATIO, d.layout.windowForceRatio);
+             d.session.layout.windowForceRatio = !d.session.layout.windowForceRatio;
+             d.ini.Set(Setting::WINDOW_FORCE_RATIO, d.session.layout.windowForceRatio);
              if (d.view) d.view->Relayout();
          },
-         [](D& d, int) { return d.layout.windowForceRatio; }, nullptr, nullptr},
+         [](D& d, int) { return d.session.layout.windowForceRatio; }, nullptr, nullptr},
         {40107, "integer_scale", QT_TRANSLATE_NOOP("Commands", "整数倍に合わせる(&P)"), ANY, NO_HOTKEY,
          [](D& d, int) {
-             d.layout.windowPadToInteger = !d.layout.windowPadToInteger;
-             d.ini.Set(Setting::WINDOW_PAD_TO_INTEGER, d.layout.windowPadToInteger);
+             d.session.layout.windowPadToInteger = !d.session.layout.windowPadToInteger;
+             d.ini.Set(Setting::WINDOW_PAD_TO_INTEGER, d.session.layout.windowPadToInteger);
              if (d.view) d.view->Relayout();
          },
-         [](D& d, int) { return d.layout.windowPadToInteger; }, nullptr, nullptr},
+         [](D& d, int) { return d.session.layout.windowPadToInteger; }, nullptr, nullptr},
         {40069, "show_toolbar", QT_TRANSLATE_NOOP("Commands", "ツールバー表示(&T)"), ANY, NO_HOTKEY,
          [](D& d, int) {
              // Full screen hides the toolbar for its time; the setting is the window's.
@@ -475,7 +477,7 @@ std::vector<CommandRow> CommandRows::Build() {
 
     // Speed and frame skip.
     const CommandState isSpeed = [](D& d, int id) {
-        const RunControl& run = *d.run;
+        const RunControl& run = d.session.run;
         if (id == 40165) return run.fastForward && !run.frameLimit;
         const int index = id == 40160 ? 7 : id == 40161 ? 3 : id == 40163 ? 2 : 1;
         return run.frameLimit && !run.fastForward && run.GetFpsScalerIndex() == index;
@@ -494,11 +496,13 @@ std::vector<CommandRow> CommandRows::Build() {
         // Automatic skipping lowers a count; with none to lower it has nothing to do.
         {221, "auto_frame_skip", QT_TRANSLATE_NOOP("Commands", "自動スキップ最小化(&A)"), ANY, NO_HOTKEY,
          [](D& d, int) { d.session.ToggleAutoFrameSkip(); },
-         [](D& d, int) { return d.run->skip.autoFrameSkip; },
-         [](D& d, int) { return d.run->skip.frameSkipRate != 0; }, nullptr},
+         [](D& d, int) { return d.session.run.skip.autoFrameSkip; },
+         [](D& d, int) { return d.session.run.skip.frameSkipRate != 0; }, nullptr},
     });
     const CommandRun setSkip = [](D& d, int id) { d.session.SetFrameSkipCount((u32)(id - 191)); };
-    const CommandState isSkip = [](D& d, int id) { return d.run->skip.frameSkipRate == (u32)(id - 191); };
+    const CommandState isSkip = [](D& d, int id) {
+        return d.session.run.skip.frameSkipRate == (u32)(id - 191);
+    };
     rows.push_back({191, SKIP_NAMES[0], QT_TRANSLATE_NOOP("Commands", "&0 (スキップなし)"), ANY, NO_HOTKEY,
                     setSkip, isSkip, nullptr, nullptr});
     for (int n = 1; n <= 9; n++)

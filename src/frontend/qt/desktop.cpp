@@ -170,17 +170,18 @@ void Desktop::UpdateWindowTitle() {
                              ? QString::asprintf("x%.1f", speed)
                              : QString());
     if (QAction* a = window->Action(113)) {
-        a->setChecked(run->userPaused);
-        a->setIcon(
-            window->style()->standardIcon(run->corePaused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+        a->setChecked(session.run.userPaused);
+        a->setIcon(window->style()->standardIcon(session.run.corePaused ? QStyle::SP_MediaPlay
+                                                                        : QStyle::SP_MediaPause));
     }
 }
 
 bool Desktop::OpenRom(const std::string& given) {
     // A member of an archive is loaded from its extracted copy and listed as "archive|member".
     std::string path, logical, why;
-    if (!DesktopArchive_Resolve(window, given, logical, path, why, [this] { return run->quitRequested; })) {
-        if (why.empty() || run->quitRequested) return false; // cancelled, or given up at a quit
+    if (!DesktopArchive_Resolve(window, given, logical, path, why,
+                                [this] { return session.run.quitRequested; })) {
+        if (why.empty() || session.run.quitRequested) return false; // cancelled, or given up at a quit
         const std::string text = "Could not open " + given + ": " + why;
         std::fprintf(stderr, "vexlora: %s\n", text.c_str());
         QMessageBox::warning(window, "VexLora", QString::fromStdString(text));
@@ -237,7 +238,7 @@ void Desktop::CloseRom() {
 }
 
 void Desktop::OpenRomDialog() {
-    const bool paused = run->CorePause(true);
+    const bool paused = session.run.CorePause(true);
     const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::Roms));
     const QString name = QFileDialog::getOpenFileName(
         window, QCoreApplication::translate("Desktop", "ROMを開く"), folder,
@@ -245,7 +246,7 @@ void Desktop::OpenRomDialog() {
         "NDS/GBA ROM File (*.ds.gba);;Zipped NDS ROM file (*.zip);;7Zipped NDS ROM file (*.7z);;"
         "RARed NDS ROM file (*.rar);;GZipped NDS ROM file (*.gz);;Any file (*)");
     if (name.isEmpty()) {
-        if (paused) run->CoreUnpause(true);
+        if (paused) session.run.CoreUnpause(true);
         return;
     }
     const std::string chosen = name.toStdString();
@@ -255,7 +256,7 @@ void Desktop::OpenRomDialog() {
         ini.Set(Setting::PATH_SETTING, Path_GetDirectory(chosen),
                 PathSettings::KindIniKey(PathSettings::Roms));
     }
-    if (!OpenRom(chosen) && paused && session.romLoaded) run->CoreUnpause(true);
+    if (!OpenRom(chosen) && paused && session.romLoaded) session.run.CoreUnpause(true);
 }
 
 void Desktop::OpenRecentRom(int index) {
@@ -329,7 +330,7 @@ void Desktop::RefreshTools() {
     // The core asks at every DMA start (for the register views): while the game runs the capped
     // refresh after the frame shows them, and a repaint of every tool window at each of a frame's
     // DMAs held the game at a few frames a second. Otherwise a repaint is scheduled.
-    if (!run->CoreRunningFlag()) Tools_Invalidate();
+    if (!session.run.CoreRunningFlag()) Tools_Invalidate();
 }
 
 void Desktop::FrameCounted() {
@@ -351,14 +352,14 @@ void Desktop::InstallQuitSignals() {
 
 void Desktop::CheckQuitSignal() {
     if (!quitSignal) return;
-    if (!run->quitRequested) RequestQuit();
+    if (!session.run.quitRequested) RequestQuit();
     // A dialog open at that moment is closed, so that its own loop returns to the main loop.
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
 }
 
 void Desktop::PumpMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (quitSignal && !run->quitRequested) RequestQuit();
+    if (quitSignal && !session.run.quitRequested) RequestQuit();
 }
 
 void Desktop::IdlePass() {
@@ -391,7 +392,7 @@ void Desktop::StylusAt(int x, int y, bool down) {
         return;
     }
     s32 tx = x, ty = y;
-    if (!ViewPointToTouch(layout, view->Rects(), view->MainOnUpper(), input.killStylusTopScreen,
+    if (!ViewPointToTouch(session.layout, view->Rects(), view->MainOnUpper(), input.killStylusTopScreen,
                           input.killStylusOffScreen, tx, ty)) {
         stylusDown = false;
         return;

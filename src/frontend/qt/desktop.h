@@ -81,7 +81,7 @@ class Desktop final : private SessionView {
     // The command of the toolbar's turn-left or turn-right button at the current rotation.
     int RotationButtonCommand(bool right) const;
     // The emulation stands still: paused by the user, a dialog, the focus or no game.
-    bool EmulationHalted() const { return !run->CoreRunningFlag(); }
+    bool EmulationHalted() { return !session.run.CoreRunningFlag(); }
     void SetScreenGap(int gap);
     void ApplyWindowSize(float factor);
     // The window size of a first start (no settings file): a "Video" "Window Size" value
@@ -141,8 +141,6 @@ class Desktop final : private SessionView {
 
     RunControl& Run() { return session.run; }
     IniFile& ini = session.ini;
-    // The layout state is the session's; the window shows it.
-    DisplayLayout& layout = session.layout;
     HostInput input;
     HotkeyTable hotkeys;
     Slot2Files slot2Files;
@@ -207,7 +205,6 @@ class Desktop final : private SessionView {
     void HideRestingCursor();
     void LoadFromSlot(int slot, bool justPressed);
 
-    RunControl* const run = &session.run;
     std::unique_ptr<DesktopFrameListener> listener;
     std::unique_ptr<ToolHost> toolHost;
     std::unique_ptr<DialogHost> dialogHost;

@@ -42,7 +42,7 @@ void Desktop::Command(int id) {
 }
 
 void Desktop::SaveScreenshotAs() {
-    const bool paused = run->CorePause(false);
+    const bool paused = session.run.CorePause(false);
     // Proposed: the name the template gives, in the screenshots' folder, as the chosen format.
     const bool bmp = pathSettings.defaultFormat == 1;
     const std::string folder = pathSettings.GetPathString(PathSettings::Screenshots);
@@ -65,7 +65,7 @@ void Desktop::SaveScreenshotAs() {
         ini.Set(Setting::PATH_SETTING, Path_GetDirectory(path),
                 PathSettings::KindIniKey(PathSettings::Screenshots));
     }
-    if (paused && session.romLoaded) run->CoreUnpause(false);
+    if (paused && session.romLoaded) session.run.CoreUnpause(false);
 }
 
 void Desktop::QuickScreenshot() {
@@ -129,11 +129,11 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         return;
     }
     case HK_FRAME_ADVANCE:
-        return run->FrameAdvanceKey(true);
+        return session.run.FrameAdvanceKey(true);
     case HK_FAST_FORWARD:
         return session.SetFastForward(true);
     case HK_FAST_FORWARD_TOGGLE:
-        return session.SetFastForward(!run->fastForward);
+        return session.SetFastForward(!session.run.fastForward);
     case HK_INCREASE_SPEED:
     case HK_DECREASE_SPEED: {
         const double f = session.ChangeSpeed(id == HK_INCREASE_SPEED);
@@ -222,7 +222,7 @@ void Desktop::HotkeyRelease(int id, int) {
     }
     switch (id) {
     case HK_FRAME_ADVANCE:
-        return run->FrameAdvanceKey(false);
+        return session.run.FrameAdvanceKey(false);
     case HK_FAST_FORWARD:
         return session.SetFastForward(false);
     case HK_MICROPHONE:
@@ -232,7 +232,7 @@ void Desktop::HotkeyRelease(int id, int) {
         input.autoHoldMode = false;
         return;
     case HK_LCDS_LAYOUT_MODE:
-        return SetScreenLayout(((int)layout.layout + 1) % 3);
+        return SetScreenLayout(((int)session.layout.layout + 1) % 3);
     case HK_LCDS_SWAP:
         return SetScreenSwap(-1);
     default:

@@ -29,10 +29,10 @@ void Desktop::ApplyWindowSize(float factor) {
     if (factor <= 0.0f) {
         // Free size: the stored one, turned to the layout's orientation, kept in proportion.
         s32 bw, bh;
-        BaseSizeForLayout(layout, bw, bh);
+        BaseSizeForLayout(session.layout, bw, bh);
         s32 sw = (s32)ini.Get(Setting::WINDOW_WIDTH), sh = (s32)ini.Get(Setting::WINDOW_HEIGHT);
         if ((bw > bh) != (sw > sh)) std::swap(sw, sh);
-        if (layout.windowForceRatio && bw > 0 && bh > 0) {
+        if (session.layout.windowForceRatio && bw > 0 && bh > 0) {
             if ((s64)bw * sh < (s64)bh * sw) {
                 sh = (s32)((s64)bh * sw / bw);
             } else if ((s64)bw * sh > (s64)bh * sw) {
@@ -41,7 +41,7 @@ void Desktop::ApplyWindowSize(float factor) {
         }
         w = sw, h = sh;
     } else {
-        ScaledClientSize(layout, factor, w, h);
+        ScaledClientSize(session.layout, factor, w, h);
     }
     // Full screen keeps its size; the size is the one to come back to.
     if (session.windowStyle & STYLE_FULLSCREEN) return view->Relayout();
@@ -57,16 +57,16 @@ void Desktop::ApplyWindowSize(float factor) {
 
 void Desktop::SetScreenLayout(int l) {
     if (l < 0 || l > 2) l = 0;
-    if (l != LAYOUT_VERTICAL && layout.rotation != 0) SetWindowRotation(0, false);
+    if (l != LAYOUT_VERTICAL && session.layout.rotation != 0) SetWindowRotation(0, false);
     l = session.SetScreenLayout(l);
-    if (l == LAYOUT_VERTICAL && layout.rotationSet != layout.rotation)
-        SetWindowRotation((int)layout.rotationSet, false);
+    if (l == LAYOUT_VERTICAL && session.layout.rotationSet != session.layout.rotation)
+        SetWindowRotation((int)session.layout.rotationSet, false);
     ApplyWindowSize(session.windowSizeFactor == 0 ? 1.0f : WindowSizeScale(session.windowSizeFactor));
     UpdateMenuState();
 }
 
 void Desktop::SetWindowRotation(int angle, bool storeAsSet) {
-    const bool sideBefore = layout.rotation == 90 || layout.rotation == 270;
+    const bool sideBefore = session.layout.rotation == 90 || session.layout.rotation == 270;
     if (!session.SetRotation(angle, storeAsSet)) return;
     const bool sideAfter = angle == 90 || angle == 270;
     if (sideBefore != sideAfter && view) {
@@ -79,7 +79,7 @@ void Desktop::SetWindowRotation(int angle, bool storeAsSet) {
 
 int Desktop::RotationButtonCommand(bool right) const {
     static const int LEFT[4] = {1006, 1003, 1004, 1005}, RIGHT[4] = {1004, 1005, 1006, 1003};
-    const int i = (int)(layout.rotation / 90) & 3;
+    const int i = (int)(session.layout.rotation / 90) & 3;
     return right ? RIGHT[i] : LEFT[i];
 }
 
@@ -91,7 +91,7 @@ void Desktop::SetScreenSwap(int mode) {
 
 void Desktop::SetScreenGap(int gap) {
     session.SetScreenGap(gap);
-    if (layout.layout == LAYOUT_VERTICAL)
+    if (session.layout.layout == LAYOUT_VERTICAL)
         ApplyWindowSize(session.windowSizeFactor == 0 ? 1.0f : WindowSizeScale(session.windowSizeFactor));
     if (view) view->Relayout();
     UpdateMenuState();
@@ -101,7 +101,7 @@ void Desktop::UpdateMenuState() {
     if (!window) return;
     // Every row's tick and enabling as its row reads them.
     window->ApplyCommandState(*this, session.romLoaded);
-    window->SetRotationButtonsEnabled(layout.layout == LAYOUT_VERTICAL);
+    window->SetRotationButtonsEnabled(session.layout.layout == LAYOUT_VERTICAL);
     window->SetPauseTip(EmulationHalted());
     // A running recording's item stops it, and says so.
     window->SetItemText(40017,
@@ -178,7 +178,7 @@ bool Desktop::WriteScreenshot(const std::string& path, int format) {
 }
 
 void Desktop::StartWavRecordingDialog(int mode) {
-    const bool paused = run->CorePause(true);
+    const bool paused = session.run.CorePause(true);
     // Sound and picture recordings share their folder.
     const std::string folder = pathSettings.GetPathString(PathSettings::AviFiles);
     const QString proposed =
@@ -190,12 +190,12 @@ void Desktop::StartWavRecordingDialog(int mode) {
             QMessageBox::warning(window, "VexLora", "Cannot create " + name);
         RememberRecordingFolder(name.toStdString());
     }
-    if (paused && session.romLoaded) run->CoreUnpause(true);
+    if (paused && session.romLoaded) session.run.CoreUnpause(true);
     UpdateMenuState();
 }
 
 void Desktop::StartAviRecordingDialog() {
-    const bool paused = run->CorePause(true);
+    const bool paused = session.run.CorePause(true);
     const std::string folder = pathSettings.GetPathString(PathSettings::AviFiles);
     const QString proposed =
         QString::fromStdString(ProposedRecordingPath(folder, pathSettings.FormatFileName(), ".avi"));
@@ -210,7 +210,7 @@ void Desktop::StartAviRecordingDialog() {
             Notice("VexLora", "Error starting AVI file. " + QString::fromStdString(why));
         RememberRecordingFolder(name.toStdString());
     }
-    if (paused && session.romLoaded) run->CoreUnpause(true);
+    if (paused && session.romLoaded) session.run.CoreUnpause(true);
     UpdateMenuState();
 }
 

@@ -209,7 +209,7 @@ bool Desktop::ExportBackupMemory() {
 }
 
 void Desktop::ImportReleaseListDialog() {
-    const bool paused = run->CorePause(true);
+    const bool paused = session.run.CorePause(true);
     // The name chosen last is proposed again; the first time, the program's folder.
     static QString lastList;
     QFileDialog files(window, QString(),
@@ -230,15 +230,15 @@ void Desktop::ImportReleaseListDialog() {
             if (!why.empty()) QMessageBox::critical(window, "VexLora", QString::fromStdString(why));
         }
     }
-    if (paused && session.romLoaded) run->CoreUnpause(true);
+    if (paused && session.romLoaded) session.run.CoreUnpause(true);
 }
 
 bool Desktop::DialogCommand(int id) {
     // A dialog runs between two frames with the emulation paused, and the run goes on after it.
     auto run = [this](QDialog& d) {
-        const bool paused = this->run->CorePause(true);
+        const bool paused = this->session.run.CorePause(true);
         d.exec();
-        if (paused && session.romLoaded) this->run->CoreUnpause(true);
+        if (paused && session.romLoaded) this->session.run.CoreUnpause(true);
         UpdateMenuState();
     };
     DialogHost& host = *dialogHost;
@@ -292,7 +292,7 @@ bool Desktop::DialogCommand(int id) {
     case 201:
     case 40018: {
         if (!session.romLoaded) return true;
-        const bool paused = this->run->CorePause(true);
+        const bool paused = this->session.run.CorePause(true);
         importFailure.clear();
         if (id == 201) {
             if (!ImportBackupMemory())
@@ -303,7 +303,7 @@ bool Desktop::DialogCommand(int id) {
         } else if (!ExportBackupMemory()) {
             QMessageBox::warning(window, "Error", "Save was not successfully exported");
         }
-        if (paused && session.romLoaded) this->run->CoreUnpause(true);
+        if (paused && session.romLoaded) this->session.run.CoreUnpause(true);
         return true;
     }
     case 1100: {

@@ -131,7 +131,7 @@ int Desktop::Run(CmdLineOptions& options) {
     SystemOptions_ApplySlots(options);
     EnableSlot2PadKeys();
 
-    view = new ScreenView(pages, layout, (session.windowStyle & STYLE_VSYNC) != 0);
+    view = new ScreenView(pages, session.layout, (session.windowStyle & STYLE_VSYNC) != 0);
     view->SetTextureFilter(session.textureFilter);
     view->SetGapColor(session.gapColor);
     view->SetFilterType(session.filterType);
@@ -149,7 +149,7 @@ int Desktop::Run(CmdLineOptions& options) {
     else if (!ini.SaveError().empty())
         Notice("VexLora", QString::fromStdString(ini.SaveError()));
     InstallToolHost();
-    DesktopScripts_Start({ini, window, view, layout, session, [this](int id) { Command(id); }});
+    DesktopScripts_Start({ini, window, view, session.layout, session, [this](int id) { Command(id); }});
     window->Toolbar()->setVisible(session.showToolbar);
 
     StartSound(options);
@@ -179,14 +179,14 @@ int Desktop::Run(CmdLineOptions& options) {
     if (ini.Get(Setting::CONSOLE_SHOW)) OpenConsole();
     UpdateMenuState();
 
-    run->userPaused = options.startPaused != 0;
+    session.run.userPaused = options.startPaused != 0;
     DesktopArchive_Start();
     if (!options.ndsFile.empty()) OpenRom(options.ndsFile);
     session.StartRunFiles(options);
     // The recording items say the recordings started here.
     UpdateMenuState();
     // What the command line asked for cannot be done: the run ends at once.
-    if (session.exitCode != 0) run->quitRequested = true;
+    if (session.exitCode != 0) session.run.quitRequested = true;
 
     const qint64 loopStart = upTime.elapsed();
     const u64 framesBefore = session.framesRun;
@@ -241,14 +241,14 @@ u16 Desktop::FirstStartWindowSize() {
     u16 chosen = 1;
     for (u16 size : SIZES) {
         s32 w, h;
-        ScaledClientSize(layout, WindowSizeScale(size), w, h);
+        ScaledClientSize(session.layout, WindowSizeScale(size), w, h);
         if (!fits(w, h)) break;
         chosen = size;
         if ((int)(w / dpr) + bars.width() >= menuWidth) return size;
     }
     // Between two sizes: a free size just as wide as the menu bar, the screens in proportion.
     s32 bw, bh;
-    BaseSizeForLayout(layout, bw, bh);
+    BaseSizeForLayout(session.layout, bw, bh);
     const s32 w = (s32)((menuWidth - bars.width()) * dpr), h = bw > 0 ? (s32)((s64)w * bh / bw) : 0;
     if (w <= 0 || h <= 0 || !fits(w, h)) return chosen;
     ini.Set(Setting::WINDOW_WIDTH, w);

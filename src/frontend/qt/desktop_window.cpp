@@ -110,14 +110,15 @@ void Desktop::ViewResized(int w, int h) {
     lastViewHeight = h;
     // Sizes the program set itself, full screen and other layouts keep the gap.
     if (w == expectedViewWidth && h == expectedViewHeight) return;
-    if (!session.splitBorderDrag || IsFullscreenOrMaximized() || layout.layout != LAYOUT_VERTICAL) return;
-    const bool side = layout.rotation == 90 || layout.rotation == 270;
+    if (!session.splitBorderDrag || IsFullscreenOrMaximized() || session.layout.layout != LAYOUT_VERTICAL)
+        return;
+    const bool side = session.layout.rotation == 90 || session.layout.rotation == 270;
     // Only the edge across the screens' line moves: the other one keeps its length.
     if (oldW <= 0 || oldH <= 0 || (side ? (h != oldH || w == oldW) : (w != oldW || h == oldH))) return;
     ScreenRects before;
-    ComputeScreenRects(layout, {0, 0, oldW, oldH}, before);
-    const s32 gap = GapForDraggedSize(layout, before, w, h);
-    if (gap == layout.gap) return;
+    ComputeScreenRects(session.layout, {0, 0, oldW, oldH}, before);
+    const s32 gap = GapForDraggedSize(session.layout, before, w, h);
+    if (gap == session.layout.gap) return;
     session.SetScreenGap(gap);
     UpdateMenuState();
 }
@@ -154,7 +155,7 @@ void Desktop::KeepWindowRatio() {
     if ((int)(viewSize.width() * dpr) == expectedViewWidth &&
         (int)(viewSize.height() * dpr) == expectedViewHeight)
         return;
-    if (!layout.windowForceRatio || IsFullscreenOrMaximized() || window->isMinimized() ||
+    if (!session.layout.windowForceRatio || IsFullscreenOrMaximized() || window->isMinimized() ||
         (session.windowStyle & STYLE_LOCKDOWN) || g == lastCorrectedFrom)
         return;
     const int edge = DraggedEdge(g.left() != before.left(), g.right() != before.right(),
@@ -163,13 +164,13 @@ void Desktop::KeepWindowRatio() {
     u32 flags = SIZING_RATIO_ACROSS | SIZING_RATIO_ALONG;
     // The split-border drag: the edge across the screens' line changes the gap instead.
     const bool along = edge == 3 || edge == 6, across = edge == 1 || edge == 2;
-    const bool side = layout.rotation == 90 || layout.rotation == 270;
-    if (session.splitBorderDrag && layout.layout == LAYOUT_VERTICAL) {
+    const bool side = session.layout.rotation == 90 || session.layout.rotation == 270;
+    if (session.splitBorderDrag && session.layout.layout == LAYOUT_VERTICAL) {
         if (!side && along) flags = SIZING_RATIO_ACROSS;
         if (side && across) flags = SIZING_RATIO_ALONG;
     }
     s32 bw, bh;
-    BaseSizeForLayout(layout, bw, bh);
+    BaseSizeForLayout(session.layout, bw, bh);
     const s32 baseW = (s32)(bw / dpr), baseH = (s32)(bh / dpr);
     // What the window adds around the screens: the menu bar, the toolbar, the message line.
     const s32 dx = g.width() - viewSize.width(), dy = g.height() - viewSize.height();

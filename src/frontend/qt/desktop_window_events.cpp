@@ -65,9 +65,9 @@ void Desktop::OpenDroppedFile(const std::string& path) {
 
 void Desktop::WindowMinimized(bool minimized) {
     if (minimized)
-        run->WindowMinimized();
+        session.run.WindowMinimized();
     else
-        run->WindowRestored();
+        session.run.WindowRestored();
 }
 
 void Desktop::PointerMoved() {
@@ -110,7 +110,7 @@ void Desktop::CopyScreensToClipboard(bool withInformation) {
         const size_t cut = version.size() <= 32         ? version.size()
                            : blank == std::string::npos ? 32
                                                         : blank + 1;
-        const bool paused = run->userPaused || !run->CoreRunningFlag();
+        const bool paused = session.run.userPaused || !session.run.CoreRunningFlag();
         const QString lines[7] = {
             QString::fromStdString(version.substr(0, cut)),
             QString::fromStdString(version.substr(cut)),
@@ -139,7 +139,7 @@ void Desktop::CopyScreensToClipboard(bool withInformation) {
 }
 
 void Desktop::NamedStateDialog(bool save) {
-    const bool paused = run->CorePause(true);
+    const bool paused = session.run.CorePause(true);
     const QString folder = QString::fromStdString(pathSettings.GetPathString(PathSettings::States));
     const QString filter =
         "VexLora Savestate (*.vlt *.vl0 *.vl1 *.vl2 *.vl3 *.vl4 *.vl5 *.vl6 *.vl7 *.vl8 *.vl9)";
@@ -162,5 +162,5 @@ void Desktop::NamedStateDialog(bool save) {
         ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(PathSettings::States));
         if (view) view->RequestPresent();
     }
-    if (paused && session.romLoaded) run->CoreUnpause(true);
+    if (paused && session.romLoaded) session.run.CoreUnpause(true);
 }
