@@ -123,10 +123,11 @@ void CommandRows::ToggleStyleOutOfFullscreen(Desktop& d, int id) {
     }
     if (id == 40066) {
         d.SetWindowStyleFlags(d.session.windowStyle ^ STYLE_LOCKDOWN);
-        d.ini.Set(Setting::WINDOW_LOCKDOWN, d.session.windowStyle & STYLE_LOCKDOWN);
+        d.session.ini.Set(Setting::WINDOW_LOCKDOWN, d.session.windowStyle & STYLE_LOCKDOWN);
     } else {
         d.SetWindowStyleFlags(d.session.windowStyle ^ STYLE_BORDERLESS_FULLSCREEN);
-        d.ini.Set(Setting::NON_EXCLUSIVE_FULLSCREEN, d.session.windowStyle & STYLE_BORDERLESS_FULLSCREEN);
+        d.session.ini.Set(Setting::NON_EXCLUSIVE_FULLSCREEN,
+                          d.session.windowStyle & STYLE_BORDERLESS_FULLSCREEN);
     }
     if (wasStyleFull)
         d.EnterFullscreen();
@@ -274,7 +275,7 @@ std::vector<CommandRow> CommandRows::Build() {
         {40008, "always_on_top", QT_TRANSLATE_NOOP("Commands", "常に最前面(&A)"), ANY, NO_HOTKEY,
          [](D& d, int) {
              d.SetWindowStyleFlags(d.session.windowStyle ^ STYLE_ON_TOP);
-             d.ini.Set(Setting::WINDOW_ALWAYS_ON_TOP, d.session.windowStyle & STYLE_ON_TOP);
+             d.session.ini.Set(Setting::WINDOW_ALWAYS_ON_TOP, d.session.windowStyle & STYLE_ON_TOP);
          },
          [](D& d, int) { return (d.session.windowStyle & STYLE_ON_TOP) != 0; }, nullptr, nullptr},
         {40066, "lock_size", QT_TRANSLATE_NOOP("Commands", "サイズ固定(&L)"), ANY, NO_HOTKEY,
@@ -295,7 +296,7 @@ std::vector<CommandRow> CommandRows::Build() {
         {40149, "center_resized", QT_TRANSLATE_NOOP("Commands", "縦方向中央揃え"), ANY, NO_HOTKEY,
          [](D& d, int) {
              d.session.layout.verticallyCenterResized = !d.session.layout.verticallyCenterResized;
-             d.ini.Set(Setting::VERTICALLY_CENTER_RESIZED, d.session.layout.verticallyCenterResized);
+             d.session.ini.Set(Setting::VERTICALLY_CENTER_RESIZED, d.session.layout.verticallyCenterResized);
              if (d.view) d.view->Relayout();
          },
          [](D& d, int) { return d.session.layout.verticallyCenterResized; }, HORIZONTAL, nullptr},
@@ -327,7 +328,7 @@ std::vector<CommandRow> CommandRows::Build() {
         {40022, "gap_drag", QT_TRANSLATE_NOOP("Commands", "枠ドラッグで調整"), ANY, NO_HOTKEY,
          [](D& d, int) {
              d.session.splitBorderDrag = !d.session.splitBorderDrag;
-             d.ini.Set(Setting::WINDOW_SPLIT_BORDER_DRAG, d.session.splitBorderDrag);
+             d.session.ini.Set(Setting::WINDOW_SPLIT_BORDER_DRAG, d.session.splitBorderDrag);
          },
          [](D& d, int) { return d.session.splitBorderDrag; },
          // The drag needs a border to drag: not while the window fills the screen.
@@ -349,23 +350,26 @@ std::vector<CommandRow> CommandRows::Build() {
         {40150, "menu_in_fullscreen", QT_TRANSLATE_NOOP("Commands", "メニュー表示"), ANY, NO_HOTKEY,
          [](D& d, int) {
              d.SetWindowStyleFlags(d.session.windowStyle ^ STYLE_MENU_IN_FULLSCREEN);
-             d.ini.Set(Setting::SHOW_MENU_IN_FULLSCREEN, d.session.windowStyle & STYLE_MENU_IN_FULLSCREEN);
+             d.session.ini.Set(Setting::SHOW_MENU_IN_FULLSCREEN,
+                               d.session.windowStyle & STYLE_MENU_IN_FULLSCREEN);
          },
          [](D& d, int) { return (d.session.windowStyle & STYLE_MENU_IN_FULLSCREEN) != 0; }, nullptr, nullptr},
         {40152, "hide_cursor", QT_TRANSLATE_NOOP("Commands", "カーソル自動非表示"), ANY, NO_HOTKEY,
-         [](D& d, int) { d.ini.Set(Setting::AUTO_HIDE_CURSOR, !d.ini.Get(Setting::AUTO_HIDE_CURSOR)); },
-         [](D& d, int) { return (bool)d.ini.Get(Setting::AUTO_HIDE_CURSOR); }, nullptr, nullptr},
+         [](D& d, int) {
+             d.session.ini.Set(Setting::AUTO_HIDE_CURSOR, !d.session.ini.Get(Setting::AUTO_HIDE_CURSOR));
+         },
+         [](D& d, int) { return (bool)d.session.ini.Get(Setting::AUTO_HIDE_CURSOR); }, nullptr, nullptr},
         {1009, "keep_aspect_ratio", QT_TRANSLATE_NOOP("Commands", "アスペクト比維持(&M)"), ANY, NO_HOTKEY,
          [](D& d, int) {
              d.session.layout.windowForceRatio = !d.session.layout.windowForceRatio;
-             d.ini.Set(Setting::WINDOW_FORCE_RATIO, d.session.layout.windowForceRatio);
+             d.session.ini.Set(Setting::WINDOW_FORCE_RATIO, d.session.layout.windowForceRatio);
              if (d.view) d.view->Relayout();
          },
          [](D& d, int) { return d.session.layout.windowForceRatio; }, nullptr, nullptr},
         {40107, "integer_scale", QT_TRANSLATE_NOOP("Commands", "整数倍に合わせる(&P)"), ANY, NO_HOTKEY,
          [](D& d, int) {
              d.session.layout.windowPadToInteger = !d.session.layout.windowPadToInteger;
-             d.ini.Set(Setting::WINDOW_PAD_TO_INTEGER, d.session.layout.windowPadToInteger);
+             d.session.ini.Set(Setting::WINDOW_PAD_TO_INTEGER, d.session.layout.windowPadToInteger);
              if (d.view) d.view->Relayout();
          },
          [](D& d, int) { return d.session.layout.windowPadToInteger; }, nullptr, nullptr},
@@ -375,7 +379,7 @@ std::vector<CommandRow> CommandRows::Build() {
              d.session.showToolbar = !d.session.showToolbar;
              d.window->Toolbar()->setVisible(d.session.showToolbar &&
                                              !(d.session.windowStyle & STYLE_FULLSCREEN));
-             d.ini.Set(Setting::SHOW_TOOLBAR, d.session.showToolbar);
+             d.session.ini.Set(Setting::SHOW_TOOLBAR, d.session.showToolbar);
          },
          [](D& d, int) { return d.session.showToolbar; }, nullptr, nullptr},
         {40010, "show_fps", QT_TRANSLATE_NOOP("Commands", "FPS表示(&F)"), ANY, HK_TOGGLE_FPS_DISPLAY, HUD,
@@ -438,15 +442,15 @@ std::vector<CommandRow> CommandRows::Build() {
          [](D& d, int) {
              d.session.backgroundPause = !d.session.backgroundPause;
              if (d.session.backgroundPause) d.input.allowBackgroundInput = false;
-             d.ini.Set(Setting::BACKGROUND_PAUSE, d.session.backgroundPause);
-             d.ini.Set(Setting::ALLOW_BACKGROUND_INPUT, d.input.allowBackgroundInput);
+             d.session.ini.Set(Setting::BACKGROUND_PAUSE, d.session.backgroundPause);
+             d.session.ini.Set(Setting::ALLOW_BACKGROUND_INPUT, d.input.allowBackgroundInput);
          },
          [](D& d, int) { return d.session.backgroundPause; }, nullptr, nullptr},
         // Input in the background means nothing while the background pauses the game.
         {306, "background_input", QT_TRANSLATE_NOOP("Commands", "バックグラウンド時入力受付"), ANY, NO_HOTKEY,
          [](D& d, int) {
              d.input.allowBackgroundInput = !d.input.allowBackgroundInput;
-             d.ini.Set(Setting::ALLOW_BACKGROUND_INPUT, d.input.allowBackgroundInput);
+             d.session.ini.Set(Setting::ALLOW_BACKGROUND_INPUT, d.input.allowBackgroundInput);
          },
          [](D& d, int) { return d.input.allowBackgroundInput; },
          [](D& d, int) { return !d.session.backgroundPause; }, nullptr},
@@ -460,7 +464,7 @@ std::vector<CommandRow> CommandRows::Build() {
                  d.view->SetTextureFilter(d.session.textureFilter);
                  d.view->RequestPresent();
              }
-             d.ini.Set(Setting::DISPLAY_METHOD_FILTER, d.session.textureFilter);
+             d.session.ini.Set(Setting::DISPLAY_METHOD_FILTER, d.session.textureFilter);
          },
          [](D& d, int) { return d.session.textureFilter; }, nullptr, nullptr},
         // The presentation context takes its swap interval when it is made: the choice holds from
@@ -468,7 +472,7 @@ std::vector<CommandRow> CommandRows::Build() {
         {40084, "vsync", QT_TRANSLATE_NOOP("Commands", "垂直同期(&V)"), ANY, NO_HOTKEY,
          [](D& d, int) {
              d.session.windowStyle ^= STYLE_VSYNC;
-             d.ini.Set(Setting::VSYNC, (d.session.windowStyle & STYLE_VSYNC) != 0);
+             d.session.ini.Set(Setting::VSYNC, (d.session.windowStyle & STYLE_VSYNC) != 0);
              d.ShowMessage(
                  QCoreApplication::translate("Commands", "垂直同期の変更は次回の起動から使われます。"));
          },
@@ -548,7 +552,7 @@ std::vector<CommandRow> CommandRows::Build() {
         {40062, "cheats_disabled", QT_TRANSLATE_NOOP("Commands", "無効化"), ANY, HK_TOGGLE_CHEATS,
          [](D& d, int) {
              ConsoleSettings_Core().cheatsDisabled = !ConsoleSettings_Core().cheatsDisabled;
-             d.ini.Set(Setting::CHEATS_DISABLE, ConsoleSettings_Core().cheatsDisabled);
+             d.session.ini.Set(Setting::CHEATS_DISABLE, ConsoleSettings_Core().cheatsDisabled);
          },
          [](D&, int) { return ConsoleSettings_Core().cheatsDisabled; }, nullptr, nullptr},
         {550, "ram_watch", QT_TRANSLATE_NOOP("Commands", "RAMウォッチ..."), GAME, NO_HOTKEY, TOOL, nullptr,
@@ -560,7 +564,7 @@ std::vector<CommandRow> CommandRows::Build() {
     const CommandRun toggleEngine = [](D& d, int id) {
         bool& on = ConsoleSettings_Core().engine2DEnabled[id - 219];
         on = !on;
-        d.ini.Set(id == 219 ? Setting::MAIN_GPU : Setting::SUB_GPU, on);
+        d.session.ini.Set(id == 219 ? Setting::MAIN_GPU : Setting::SUB_GPU, on);
     };
     const CommandState engineShown = [](D&, int id) {
         return ConsoleSettings_Core().engine2DEnabled[id - 219];
@@ -599,8 +603,8 @@ std::vector<CommandRow> CommandRows::Build() {
          layerShown, nullptr, nullptr},
         {40158, "console_shown", QT_TRANSLATE_NOOP("Commands", "有効"), ANY, NO_HOTKEY,
          [](D& d, int) {
-             const bool on = !d.ini.Get(Setting::CONSOLE_SHOW);
-             d.ini.Set(Setting::CONSOLE_SHOW, on);
+             const bool on = !d.session.ini.Get(Setting::CONSOLE_SHOW);
+             d.session.ini.Set(Setting::CONSOLE_SHOW, on);
              if (on) {
                  d.OpenConsole();
                  d.ApplyConsoleOnTop();
@@ -611,10 +615,10 @@ std::vector<CommandRow> CommandRows::Build() {
          [](D& d, int) { return d.ConsoleOpen(); }, nullptr, nullptr},
         {1500, "console_on_top", QT_TRANSLATE_NOOP("Commands", "常に最前面"), ANY, NO_HOTKEY,
          [](D& d, int) {
-             d.ini.Set(Setting::CONSOLE_ON_TOP, !d.ini.Get(Setting::CONSOLE_ON_TOP));
+             d.session.ini.Set(Setting::CONSOLE_ON_TOP, !d.session.ini.Get(Setting::CONSOLE_ON_TOP));
              d.ApplyConsoleOnTop();
          },
-         [](D& d, int) { return d.ini.Get(Setting::CONSOLE_ON_TOP); },
+         [](D& d, int) { return d.session.ini.Get(Setting::CONSOLE_ON_TOP); },
          [](D& d, int) { return d.ConsoleOpen(); }, nullptr},
         {318, "new_script_window", QT_TRANSLATE_NOOP("Commands", "新規スクリプトウィンドウ..."), ANY,
          HK_NEW_LUA_SCRIPT, TOOL, nullptr, nullptr, nullptr},

@@ -88,14 +88,16 @@ void ConsoleWindow::closeEvent(QCloseEvent* e) {
 void Desktop::OpenConsole() {
     if (console) return;
     console = std::make_unique<ConsoleWindow>([this] {
-        ini.Set(Setting::CONSOLE_SHOW, false);
+        session.ini.Set(Setting::CONSOLE_SHOW, false);
         CloseConsole();
         UpdateMenuState();
     });
-    const int w = (int)ini.Get(Setting::CONSOLE_WIDTH), h = (int)ini.Get(Setting::CONSOLE_HEIGHT);
+    const int w = (int)session.ini.Get(Setting::CONSOLE_WIDTH),
+              h = (int)session.ini.Get(Setting::CONSOLE_HEIGHT);
     console->resize(w, h);
-    if (ini.Has(Setting::CONSOLE_POS_X) && ini.Has(Setting::CONSOLE_POS_Y)) {
-        int x = (int)ini.Get(Setting::CONSOLE_POS_X), y = (int)ini.Get(Setting::CONSOLE_POS_Y);
+    if (session.ini.Has(Setting::CONSOLE_POS_X) && session.ini.Has(Setting::CONSOLE_POS_Y)) {
+        int x = (int)session.ini.Get(Setting::CONSOLE_POS_X),
+            y = (int)session.ini.Get(Setting::CONSOLE_POS_Y);
         // A place off the desktop (a screen since removed) starts at its edge instead.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect desk = screen->virtualGeometry();
@@ -104,7 +106,7 @@ void Desktop::OpenConsole() {
         }
         console->move(x, y);
     }
-    console->setWindowFlag(Qt::WindowStaysOnTopHint, ini.Get(Setting::CONSOLE_ON_TOP));
+    console->setWindowFlag(Qt::WindowStaysOnTopHint, session.ini.Get(Setting::CONSOLE_ON_TOP));
     console->setAttribute(Qt::WA_ShowWithoutActivating);
     console->show();
 }
@@ -113,14 +115,14 @@ void Desktop::CloseConsole() {
     if (!console) return;
     const QRect frame = console->frameGeometry();
     const QSize size = console->size();
-    ini.Set(Setting::CONSOLE_POS_X, std::max(0, frame.x()));
-    ini.Set(Setting::CONSOLE_POS_Y, std::max(0, frame.y()));
-    ini.Set(Setting::CONSOLE_WIDTH, std::max(0, size.width()));
-    ini.Set(Setting::CONSOLE_HEIGHT, std::max(0, size.height()));
+    session.ini.Set(Setting::CONSOLE_POS_X, std::max(0, frame.x()));
+    session.ini.Set(Setting::CONSOLE_POS_Y, std::max(0, frame.y()));
+    session.ini.Set(Setting::CONSOLE_WIDTH, std::max(0, size.width()));
+    session.ini.Set(Setting::CONSOLE_HEIGHT, std::max(0, size.height()));
     console->hide();
     console.reset();
 }
 
 void Desktop::ApplyConsoleOnTop() {
-    if (console) console->SetOnTop(ini.Get(Setting::CONSOLE_ON_TOP));
+    if (console) console->SetOnTop(session.ini.Get(Setting::CONSOLE_ON_TOP));
 }

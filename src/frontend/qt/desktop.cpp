@@ -91,32 +91,33 @@ void Desktop::ReadSettings(const CmdLineOptions& options) {
     session.ReadLayoutSettings();
     session.ReadRunSettings(options.disableLimiter, options.frameSkip);
     session.ReadGameSettings();
-    input.LoadPadConfig(ini);
+    input.LoadPadConfig(session.ini);
     ReadDialogSettings();
     session.ReadRecentGames();
     IniReadFn read = [this](const std::string&, const std::string& k, std::string& v) {
-        if (!ini.Has(Setting::PATH_SETTING, k)) return false;
-        v = ini.Get(Setting::PATH_SETTING, k);
+        if (!session.ini.Has(Setting::PATH_SETTING, k)) return false;
+        v = session.ini.Get(Setting::PATH_SETTING, k);
         return true;
     };
     pathSettings.LoadIni(read);
-    micModeSetting = (u32)ini.Get(Setting::MIC_MODE);
-    micSampleFile = ini.Get(Setting::MIC_SAMPLE_FILE);
+    micModeSetting = (u32)session.ini.Get(Setting::MIC_MODE);
+    micSampleFile = session.ini.Get(Setting::MIC_SAMPLE_FILE);
 }
 
 void Desktop::StartSound(const CmdLineOptions& options) {
     SdlSound_Register();
-    const int id = options.disableSound ? SNDCORE_DUMMY : (int)ini.Get(Setting::SOUND_CORE);
-    const int mode = options.spuSynchMode >= 0 ? options.spuSynchMode : (int)ini.Get(Setting::SYNCH_MODE);
+    const int id = options.disableSound ? SNDCORE_DUMMY : (int)session.ini.Get(Setting::SOUND_CORE);
+    const int mode =
+        options.spuSynchMode >= 0 ? options.spuSynchMode : (int)session.ini.Get(Setting::SYNCH_MODE);
     const int method =
-        options.spuSynchMethod >= 0 ? options.spuSynchMethod : (int)ini.Get(Setting::SYNCH_METHOD);
+        options.spuSynchMethod >= 0 ? options.spuSynchMethod : (int)session.ini.Get(Setting::SYNCH_METHOD);
     SoundOutput_SetSynch(mode, method);
     ConsoleSettings_Core().spuSyncMode = mode; // a reset sets the mode again from these
     ConsoleSettings_Core().spuSyncMethod = method;
     int result;
     {
         std::lock_guard<EmulationLock> hold(emulationLock);
-        result = SoundOutput_Change(id, (int)ini.Get(Setting::SOUND_BUFFER_SIZE));
+        result = SoundOutput_Change(id, (int)session.ini.Get(Setting::SOUND_BUFFER_SIZE));
     }
     if (result != 0) {
         // The game starts anyway, silently; the notice does not wait for an answer.
@@ -124,7 +125,7 @@ void Desktop::StartSound(const CmdLineOptions& options) {
         std::lock_guard<EmulationLock> hold(emulationLock);
         SoundOutput_Change(SNDCORE_DUMMY, 0);
     }
-    session.SetVolume((int)ini.Get(Setting::VOLUME));
+    session.SetVolume((int)session.ini.Get(Setting::VOLUME));
     soundStarted = true;
 }
 
@@ -208,7 +209,7 @@ bool Desktop::OpenRom(const std::string& given) {
     Tools_RunHooks(TOOL_HOOK_ROM_OPENED);
     session.AddRecentGame(logical);
     // "AutoLoad": the script named after the game in the scripts' folder starts with it.
-    if (ini.Get(Setting::SCRIPT_AUTO_LOAD)) {
+    if (session.ini.Get(Setting::SCRIPT_AUTO_LOAD)) {
         const std::string script = pathSettings.GetPathString(PathSettings::Lua) +
                                    pathSettings.GetRomNameWithoutExtension() + ".lua";
         if (std::FILE* f = std::fopen(script.c_str(), "rb")) {
@@ -253,8 +254,8 @@ void Desktop::OpenRomDialog() {
     // "lastVisit" off: the dialog opens in the same folder next time.
     if (pathSettings.lastVisit) {
         pathSettings.SetPathString(PathSettings::Roms, Path_GetDirectory(chosen));
-        ini.Set(Setting::PATH_SETTING, Path_GetDirectory(chosen),
-                PathSettings::KindIniKey(PathSettings::Roms));
+        session.ini.Set(Setting::PATH_SETTING, Path_GetDirectory(chosen),
+                        PathSettings::KindIniKey(PathSettings::Roms));
     }
     if (!OpenRom(chosen) && paused && session.romLoaded) session.run.CoreUnpause(true);
 }

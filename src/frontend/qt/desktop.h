@@ -140,7 +140,6 @@ class Desktop final : private SessionView {
     void SetCoreRunning(bool running);
 
     RunControl& Run() { return session.run; }
-    IniFile& ini = session.ini;
     HostInput input;
     HotkeyTable hotkeys;
     Slot2Files slot2Files;

@@ -62,8 +62,8 @@ void Desktop::SaveScreenshotAs() {
         if (!WriteScreenshot(path, format))
             Notice("VexLora", QString::fromStdString("Cannot write the screenshot " + path));
         pathSettings.SetPathString(PathSettings::Screenshots, Path_GetDirectory(path));
-        ini.Set(Setting::PATH_SETTING, Path_GetDirectory(path),
-                PathSettings::KindIniKey(PathSettings::Screenshots));
+        session.ini.Set(Setting::PATH_SETTING, Path_GetDirectory(path),
+                        PathSettings::KindIniKey(PathSettings::Screenshots));
     }
     if (paused && session.romLoaded) session.run.CoreUnpause(false);
 }
@@ -181,7 +181,7 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
     case HK_TOGGLE_RASTERIZER: {
         if (!justPressed) return;
         // Between the OpenGL renderers and the software one.
-        const int now = (int)ini.Get(Setting::RENDERER);
+        const int now = (int)session.ini.Get(Setting::RENDERER);
         dialogHost->RequestRenderer(now == 1 || now == 3 ? 2 : 1);
         return;
     }

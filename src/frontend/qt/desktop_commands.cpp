@@ -30,7 +30,8 @@ void Desktop::ApplyWindowSize(float factor) {
         // Free size: the stored one, turned to the layout's orientation, kept in proportion.
         s32 bw, bh;
         BaseSizeForLayout(session.layout, bw, bh);
-        s32 sw = (s32)ini.Get(Setting::WINDOW_WIDTH), sh = (s32)ini.Get(Setting::WINDOW_HEIGHT);
+        s32 sw = (s32)session.ini.Get(Setting::WINDOW_WIDTH),
+            sh = (s32)session.ini.Get(Setting::WINDOW_HEIGHT);
         if ((bw > bh) != (sw > sh)) std::swap(sw, sh);
         if (session.layout.windowForceRatio && bw > 0 && bh > 0) {
             if ((s64)bw * sh < (s64)bh * sw) {
@@ -217,7 +218,7 @@ void Desktop::StartAviRecordingDialog() {
 void Desktop::RememberRecordingFolder(const std::string& path) {
     const std::string dir = Path_GetDirectory(path);
     pathSettings.SetPathString(PathSettings::AviFiles, dir);
-    ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(PathSettings::AviFiles));
+    session.ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(PathSettings::AviFiles));
 }
 
 void Desktop::StopAviRecording() {

@@ -33,7 +33,7 @@
 class DesktopDialogHost final : public DialogHost {
   public:
     explicit DesktopDialogHost(Desktop& d) : desktop(d) {}
-    IniFile& Ini() override { return desktop.ini; }
+    IniFile& Ini() override { return desktop.session.ini; }
     bool RomLoaded() const override { return desktop.session.romLoaded; }
     bool AskResetNow() override {
         return QMessageBox::question(desktop.window, "VexLora",
@@ -79,7 +79,7 @@ class DesktopDialogHost final : public DialogHost {
     void RequestRenderer(int index) override {
         std::printf("Attempting change to 3d core to: %s\n", RENDERER_NAMES[index]);
         if (Display_Ready()) Renderer_Request(index);
-        desktop.ini.Set(Setting::RENDERER, index);
+        desktop.session.ini.Set(Setting::RENDERER, index);
     }
     void ApplyColourDepth(int bpp) override {
         // The presentation takes 16-bit or 32-bit pictures; 18-bit colour is shown through 32 bits.
@@ -103,11 +103,11 @@ class DesktopDialogHost final : public DialogHost {
 };
 
 void Desktop::ReadDialogSettings() {
-    ReadDialogSettingsIni(ini, coreSettings);
-    ReadRender3DSettingsIni(ini, ConsoleSettings_3D());
-    LoadHotkeyConfig(ini, hotkeys);
-    ReadSlot2FilesIni(ini, slot2Files);
-    slot2Keys.Load(ini);
+    ReadDialogSettingsIni(session.ini, coreSettings);
+    ReadRender3DSettingsIni(session.ini, ConsoleSettings_3D());
+    LoadHotkeyConfig(session.ini, hotkeys);
+    ReadSlot2FilesIni(session.ini, slot2Files);
+    slot2Keys.Load(session.ini);
 }
 
 void Desktop::ApplyDialogSettingsAtStart() {
@@ -117,22 +117,24 @@ void Desktop::ApplyDialogSettingsAtStart() {
         // the capture library when it loads.
         WifiLink_UseSockets();
         WifiLink_UseAccessPoint();
-        const bool on = ini.Get(Setting::WIFI_ENABLED);
-        const u32 level = !on ? 0 : ini.Get(Setting::WIFI_COMPATIBILITY) ? 0xFFFF : 10000;
-        dialogHost->SetWifi(level, (int)ini.Get(Setting::WIFI_BRIDGE_ADAPTER));
+        const bool on = session.ini.Get(Setting::WIFI_ENABLED);
+        const u32 level = !on ? 0 : session.ini.Get(Setting::WIFI_COMPATIBILITY) ? 0xFFFF : 10000;
+        dialogHost->SetWifi(level, (int)session.ini.Get(Setting::WIFI_BRIDGE_ADAPTER));
     }
-    const s64 scale = ini.Get(Setting::PRESCALE_HD);
+    const s64 scale = session.ini.Get(Setting::PRESCALE_HD);
     if (scale > 1 && scale <= 16) dialogHost->RequestFramebufferScale((int)scale);
-    const int bpp = (int)ini.Get(Setting::GPU_BPP);
+    const int bpp = (int)session.ini.Get(Setting::GPU_BPP);
     if (bpp != 15) dialogHost->ApplyColourDepth(bpp);
-    dialogHost->SetHudFont(HudFontDialog_Read(ini));
+    dialogHost->SetHudFont(HudFontDialog_Read(session.ini));
     // Slot 1: the R4's folder and the device chosen in its dialog.
-    if (ini.Has(Setting::SLOT1_FAT_PATH)) SlotDevices_SetFatSource(ini.Get(Setting::SLOT1_FAT_PATH));
-    SlotDevices_UseGameFolderForFat(ini.Get(Setting::SLOT1_FAT_PATH_TYPE));
+    if (session.ini.Has(Setting::SLOT1_FAT_PATH))
+        SlotDevices_SetFatSource(session.ini.Get(Setting::SLOT1_FAT_PATH));
+    SlotDevices_UseGameFolderForFat(session.ini.Get(Setting::SLOT1_FAT_PATH_TYPE));
     SlotDevices_SetDebugFolder(pathSettings.pathStrings[PathSettings::Slot1D]);
-    if (ini.Has(Setting::SLOT1_ID)) {
+    if (session.ini.Has(Setting::SLOT1_ID)) {
         u32 index = NDS_SLOT1_RETAIL_AUTO;
-        if (!SlotDevices_Slot1FromId((u8)ini.Get(Setting::SLOT1_ID), index)) index = NDS_SLOT1_RETAIL_AUTO;
+        if (!SlotDevices_Slot1FromId((u8)session.ini.Get(Setting::SLOT1_ID), index))
+            index = NDS_SLOT1_RETAIL_AUTO;
         SlotDevices_SelectSlot1(index);
     }
 }
@@ -169,7 +171,7 @@ bool Desktop::ImportBackupMemory() {
     }
     const std::string dir = Path_GetDirectory(name);
     pathSettings.SetPathString(PathSettings::SramImportExport, dir);
-    ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(PathSettings::SramImportExport));
+    session.ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(PathSettings::SramImportExport));
     importFailure = SaveImport_Refusal(name);
     if (!importFailure.empty()) return false;
     bool ok;
@@ -194,7 +196,7 @@ bool Desktop::ExportBackupMemory() {
     const std::string name = files.selectedFiles().first().toStdString();
     const std::string dir = Path_GetDirectory(name);
     pathSettings.SetPathString(PathSettings::SramImportExport, dir);
-    ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(PathSettings::SramImportExport));
+    session.ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(PathSettings::SramImportExport));
     std::lock_guard<EmulationLock> hold(emulationLock);
     switch (SaveExport_Kind(name, files.selectedNameFilter() == NO_GBA)) {
     case SAVE_EXPORT_RAW:
@@ -264,7 +266,7 @@ bool Desktop::DialogCommand(int id) {
         return true;
     }
     case 40040: {
-        const int renderer = Render3D_ConfiguredIndex(ini);
+        const int renderer = Render3D_ConfiguredIndex(session.ini);
         const int scale = (int)(Display_Width() / 256);
         Render3DSettingsDialog d(host, ConsoleSettings_3D(), renderer, scale, LargestMultisampleCount(),
                                  window);
@@ -278,13 +280,13 @@ bool Desktop::DialogCommand(int id) {
         return true;
     }
     case 180: {
-        PadConfigDialog d(input, hotkeys, ini, window);
+        PadConfigDialog d(input, hotkeys, session.ini, window);
         d.SetPadCapture([this] { return input.CaptureJoystickInput((u32)upTime.elapsed()); });
         run(d);
         return true;
     }
     case 60079: {
-        HotkeyDialog d(hotkeys, input, ini, window);
+        HotkeyDialog d(hotkeys, input, session.ini, window);
         d.SetPadCapture([this] { return input.CaptureJoystickInput((u32)upTime.elapsed()); });
         run(d);
         return true;
@@ -307,7 +309,7 @@ bool Desktop::DialogCommand(int id) {
         return true;
     }
     case 1100: {
-        FirmwareSettingsDialog d(ini, coreSettings.firmwareUserSettings, window);
+        FirmwareSettingsDialog d(session.ini, coreSettings.firmwareUserSettings, window);
         run(d);
         return true;
     }
@@ -336,7 +338,7 @@ bool Desktop::DialogCommand(int id) {
     case 350: {
         FileAssociation a;
         a.program = QCoreApplication::applicationFilePath().toStdString();
-        PathSettingsDialog d(ini, a, window);
+        PathSettingsDialog d(session.ini, a, window);
         run(d);
         return true;
     }

@@ -87,13 +87,13 @@ const UserMessageCallbacks desktopUserMessages = {InfoBox, ConfirmBox, ErrorBox,
 int Desktop::Run(CmdLineOptions& options) {
     upTime.start();
     ConsoleLog_Install();
-    ini.onSaveError = [this](const std::string& why) {
+    session.ini.onSaveError = [this](const std::string& why) {
         // Before the window exists it is shown with the window.
         if (window) Notice("VexLora", QString::fromStdString(why));
     };
     // No settings file yet: the first start, whose window size is chosen for the screen.
-    const bool firstStart = !ini.Load(LocateIniFile()) && ini.LoadError().empty();
-    InstallUiTranslation(ChooseUiLanguage(ini.Get(Setting::UI_LANGUAGE)));
+    const bool firstStart = !session.ini.Load(LocateIniFile()) && session.ini.LoadError().empty();
+    InstallUiTranslation(ChooseUiLanguage(session.ini.Get(Setting::UI_LANGUAGE)));
     ReadSettings(options);
     // The emulator options of the command line over the settings file, for this run.
     SystemOptions_ApplyToSettings(options);
@@ -144,12 +144,13 @@ int Desktop::Run(CmdLineOptions& options) {
     QObject::connect(view, &ScreenView::PointerMoved, [this] { PointerMoved(); });
     QObject::connect(view, &ScreenView::FocusGained, [this] { FocusChanged(true); });
     window->RebuildRecentMenu();
-    if (!ini.LoadError().empty())
-        Notice("VexLora", QString::fromStdString(ini.LoadError()));
-    else if (!ini.SaveError().empty())
-        Notice("VexLora", QString::fromStdString(ini.SaveError()));
+    if (!session.ini.LoadError().empty())
+        Notice("VexLora", QString::fromStdString(session.ini.LoadError()));
+    else if (!session.ini.SaveError().empty())
+        Notice("VexLora", QString::fromStdString(session.ini.SaveError()));
     InstallToolHost();
-    DesktopScripts_Start({ini, window, view, session.layout, session, [this](int id) { Command(id); }});
+    DesktopScripts_Start(
+        {session.ini, window, view, session.layout, session, [this](int id) { Command(id); }});
     window->Toolbar()->setVisible(session.showToolbar);
 
     StartSound(options);
@@ -166,8 +167,8 @@ int Desktop::Run(CmdLineOptions& options) {
     quitTimer->start(100);
     UiDump_StartFromEnvironment(window);
 
-    const s32 posX = (s32)ini.Get(Setting::WINDOW_POS_X);
-    const s32 posY = (s32)ini.Get(Setting::WINDOW_POS_Y);
+    const s32 posX = (s32)session.ini.Get(Setting::WINDOW_POS_X);
+    const s32 posY = (s32)session.ini.Get(Setting::WINDOW_POS_Y);
     SetWindowStyleFlags(session.windowStyle);
     window->show();
     if (posX != WINDOW_POSITION_DEFAULT && posY != WINDOW_POSITION_DEFAULT) window->move(posX, posY);
@@ -176,7 +177,7 @@ int Desktop::Run(CmdLineOptions& options) {
     if (session.windowStyle & STYLE_LOCKDOWN)
         SetWindowStyleFlags(session.windowStyle); // at the size just set
     if (options.windowedFullscreen) EnterFullscreen();
-    if (ini.Get(Setting::CONSOLE_SHOW)) OpenConsole();
+    if (session.ini.Get(Setting::CONSOLE_SHOW)) OpenConsole();
     UpdateMenuState();
 
     session.run.userPaused = options.startPaused != 0;
@@ -251,16 +252,16 @@ u16 Desktop::FirstStartWindowSize() {
     BaseSizeForLayout(session.layout, bw, bh);
     const s32 w = (s32)((menuWidth - bars.width()) * dpr), h = bw > 0 ? (s32)((s64)w * bh / bw) : 0;
     if (w <= 0 || h <= 0 || !fits(w, h)) return chosen;
-    ini.Set(Setting::WINDOW_WIDTH, w);
-    ini.Set(Setting::WINDOW_HEIGHT, h);
+    session.ini.Set(Setting::WINDOW_WIDTH, w);
+    session.ini.Set(Setting::WINDOW_HEIGHT, h);
     return 0;
 }
 
 void Desktop::SelectSlot2Device() {
     u32 index = SlotDevices_Slot2Chosen();
-    if (ini.Has(Setting::SLOT2_ID)) {
+    if (session.ini.Has(Setting::SLOT2_ID)) {
         index = NDS_SLOT2_AUTO;
-        SlotDevices_Slot2FromId((u8)ini.Get(Setting::SLOT2_ID), index);
+        SlotDevices_Slot2FromId((u8)session.ini.Get(Setting::SLOT2_ID), index);
     }
     // The GBA cartridge and the flash card take the files their dialog chose; a GBA ROM that is
     // missing or no GBA ROM leaves the slot empty, with the reason.
@@ -280,7 +281,7 @@ void Desktop::SelectSlot2Device() {
 }
 
 void Desktop::SelectRenderer3D(const CmdLineOptions& options) {
-    s64 index = Render3D_ConfiguredIndex(ini);
+    s64 index = Render3D_ConfiguredIndex(session.ini);
     // NONE, SW, OLDGL, GL, AUTOGL on the command line.
     static constexpr int CHOICE[6] = {-1,
                                       RENDERER3D_NONE,
@@ -312,12 +313,12 @@ void Desktop::Shutdown() {
     // The display thread first: it reads the frame pages.
     if (view) view->StopDisplayThread();
     if (window) {
-        ini.SetAutoSave(false);
+        session.ini.SetAutoSave(false);
         SaveWindowGeometry();
         CloseConsole();
-        ini.Set(Setting::VOLUME, session.volume);
-        ini.SetAutoSave(true);
-        ini.Save();
+        session.ini.Set(Setting::VOLUME, session.volume);
+        session.ini.SetAutoSave(true);
+        session.ini.Save();
     }
     input.ShutdownJoysticks();
     SdlMic_Close();

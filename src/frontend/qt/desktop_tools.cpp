@@ -9,7 +9,7 @@ namespace {
 class DesktopToolHost final : public ToolHost {
   public:
     explicit DesktopToolHost(Desktop& owner) : desktop(&owner) {}
-    IniFile& Ini() override { return desktop->ini; }
+    IniFile& Ini() override { return desktop->session.ini; }
     QWidget* MainWidget() override { return desktop->window; }
     bool RomLoaded() override { return desktop->session.romLoaded; }
     bool CorePause() override { return desktop->Run().CorePause(false); }

@@ -39,11 +39,11 @@ void Desktop::SetWindowStyleFlags(u32 flags) {
 void Desktop::EnterFullscreen() {
     if (!window || (session.windowStyle & STYLE_FULLSCREEN)) return;
     // What leaving restores.
-    ini.SetAutoSave(false);
+    session.ini.SetAutoSave(false);
     SaveWindowGeometry();
-    ini.Set(Setting::WINDOW_SIZE, session.windowSizeFactor);
-    ini.SetAutoSave(true);
-    ini.Save();
+    session.ini.Set(Setting::WINDOW_SIZE, session.windowSizeFactor);
+    session.ini.SetAutoSave(true);
+    session.ini.Save();
     // Where the window's inside stood, to come back to.
     windowedPlace = window->geometry().topLeft();
     SetWindowStyleFlags(session.windowStyle | STYLE_FULLSCREEN);
@@ -66,9 +66,9 @@ void Desktop::LeaveFullscreen() {
     if (!window || !(session.windowStyle & STYLE_FULLSCREEN)) return;
     SetWindowStyleFlags(session.windowStyle & ~STYLE_FULLSCREEN);
     window->showNormal();
-    session.windowSizeFactor = (u16)ini.Get(Setting::WINDOW_SIZE);
-    const s32 x = (s32)ini.Get(Setting::WINDOW_POS_X);
-    const s32 y = (s32)ini.Get(Setting::WINDOW_POS_Y);
+    session.windowSizeFactor = (u16)session.ini.Get(Setting::WINDOW_SIZE);
+    const s32 x = (s32)session.ini.Get(Setting::WINDOW_POS_X);
+    const s32 y = (s32)session.ini.Get(Setting::WINDOW_POS_Y);
     if (x != WINDOW_POSITION_DEFAULT && y != WINDOW_POSITION_DEFAULT) window->move(x, y);
     ApplyWindowSize(WindowSizeScale(session.windowSizeFactor));
     UpdateMenuState();
@@ -95,12 +95,12 @@ bool Desktop::IsFullscreenOrMaximized() const {
 void Desktop::SaveWindowGeometry() {
     if (!window || IsFullscreenOrMaximized()) return;
     const QPoint p = window->pos();
-    ini.Set(Setting::WINDOW_POS_X, p.x());
-    ini.Set(Setting::WINDOW_POS_Y, p.y());
+    session.ini.Set(Setting::WINDOW_POS_X, p.x());
+    session.ini.Set(Setting::WINDOW_POS_Y, p.y());
     if (view) {
         const qreal dpr = view->devicePixelRatio();
-        ini.Set(Setting::WINDOW_WIDTH, (s64)(view->width() * dpr));
-        ini.Set(Setting::WINDOW_HEIGHT, (s64)(view->height() * dpr));
+        session.ini.Set(Setting::WINDOW_WIDTH, (s64)(view->width() * dpr));
+        session.ini.Set(Setting::WINDOW_HEIGHT, (s64)(view->height() * dpr));
     }
 }
 

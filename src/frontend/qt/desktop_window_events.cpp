@@ -85,7 +85,8 @@ void Desktop::PointerMoved() {
 }
 
 void Desktop::HideRestingCursor() {
-    if (!view || !ini.Get(Setting::AUTO_HIDE_CURSOR) || !(session.windowStyle & STYLE_FULLSCREEN)) return;
+    if (!view || !session.ini.Get(Setting::AUTO_HIDE_CURSOR) || !(session.windowStyle & STYLE_FULLSCREEN))
+        return;
     // Not while the pointer is elsewhere (over the menu bar, or out of the window).
     if (!QRect(QPoint(0, 0), view->size()).contains(view->mapFromGlobal(QCursor::pos()))) return;
     cursorHidden = true;
@@ -159,7 +160,7 @@ void Desktop::NamedStateDialog(bool save) {
             Tools_RefreshNow();
         const std::string dir = Path_GetDirectory(path);
         pathSettings.SetPathString(PathSettings::States, dir);
-        ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(PathSettings::States));
+        session.ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(PathSettings::States));
         if (view) view->RequestPresent();
     }
     if (paused && session.romLoaded) session.run.CoreUnpause(true);

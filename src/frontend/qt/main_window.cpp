@@ -224,7 +224,7 @@ void MainWindow::BuildMenus() {
 void MainWindow::BuildLanguageMenu(QMenu* parent) {
     QMenu* menu = parent->addMenu(tr("言語(&G)"));
     auto* group = new QActionGroup(menu);
-    const std::string now = owner ? owner->ini.Get(Setting::UI_LANGUAGE) : "";
+    const std::string now = owner ? owner->session.ini.Get(Setting::UI_LANGUAGE) : "";
     // Each language's name in that language, so that it is found whatever the menus read.
     const std::pair<const char*, QString> choices[] = {
         {"", tr("自動 (ロケールに従う)")}, {"ja", "日本語"}, {"en", "English"}};
@@ -235,8 +235,8 @@ void MainWindow::BuildLanguageMenu(QMenu* parent) {
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, value = std::string(value)] {
             if (!owner) return;
-            const std::string before = owner->ini.Get(Setting::UI_LANGUAGE);
-            owner->ini.Set(Setting::UI_LANGUAGE, value);
+            const std::string before = owner->session.ini.Get(Setting::UI_LANGUAGE);
+            owner->session.ini.Set(Setting::UI_LANGUAGE, value);
             if (ChooseUiLanguage(before) != ChooseUiLanguage(value))
                 QMessageBox::information(this, "VexLora", tr("新しい言語は次回の起動から使われます。"));
         });
