@@ -193,7 +193,12 @@ def file_dialog(p, seconds=10.0):
     data = p.wait_ui(chooser, seconds)
     if not data or not chooser(data):
         return None
-    at = chooser(data)[0]
+    return focus_window(p, chooser(data)[0])
+
+
+def focus_window(p, at):
+    """Focuses the program's window `at` once it is on the screen, and waits until the program
+    reads it as active, so that keys typed next reach it."""
     deadline = time.time() + 5
     while at not in visible_windows() and time.time() < deadline:
         time.sleep(0.05)

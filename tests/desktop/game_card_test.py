@@ -92,12 +92,7 @@ def import_list(p, mp, work, lang, path, want, shot):
     if not chooser:
         return None
     # Typed once it is on the screen and active.
-    at = chooser[0]["id"]
-    deadline = time.time() + 5
-    while at not in dt.visible_windows() and time.time() < deadline:
-        time.sleep(0.05)
-    dt.run("xdotool", "windowfocus", "--sync", at)
-    p.wait_ui(lambda d: any(w["id"] == at and w.get("active") for w in d["windows"]), 5.0)
+    dt.focus_window(p, chooser[0]["id"])
     dt.run("xdotool", "key", "ctrl+a")
     dt.run("xdotool", "type", "--delay", "20", path)
     dt.run("xdotool", "key", "Return")

@@ -88,12 +88,7 @@ def recent_case(exe, rom, out, lang, last_visit):
         dialogs = chooser(data) if data else []
         dt.check(len(dialogs) == 1, "%s: Ctrl+O opens the open dialog" % lang)
         if dialogs:
-            at = dialogs[0]["id"]
-            deadline = time.time() + 5
-            while at not in dt.visible_windows() and time.time() < deadline:
-                time.sleep(0.05)
-            dt.run("xdotool", "windowfocus", "--sync", at)
-            p.wait_ui(lambda d: any(w["id"] == at and w.get("active") for w in d["windows"]), 5.0)
+            dt.focus_window(p, dialogs[0]["id"])
         dt.run("xdotool", "key", "ctrl+a")
         dt.run("xdotool", "type", "--delay", "20", rom)
         dt.run("xdotool", "key", "Return")
