@@ -103,7 +103,7 @@ class DesktopDialogHost final : public DialogHost {
 };
 
 void Desktop::ReadDialogSettings() {
-    ReadDialogSettingsIni(session.ini, coreSettings);
+    ReadDialogSettingsIni(session.ini, ConsoleSettings_Core());
     ReadRender3DSettingsIni(session.ini, ConsoleSettings_3D());
     LoadHotkeyConfig(session.ini, hotkeys);
     ReadSlot2FilesIni(session.ini, slot2Files);
@@ -246,7 +246,7 @@ bool Desktop::DialogCommand(int id) {
     DialogHost& host = *dialogHost;
     switch (id) {
     case 131: {
-        SoundSettingsDialog d(host, coreSettings, session.volume, window);
+        SoundSettingsDialog d(host, ConsoleSettings_Core(), session.volume, window);
         run(d);
         return true;
     }
@@ -261,7 +261,7 @@ bool Desktop::DialogCommand(int id) {
         return true;
     }
     case 40004: {
-        EmulationSettingsDialog d(host, coreSettings, window);
+        EmulationSettingsDialog d(host, ConsoleSettings_Core(), window);
         run(d);
         return true;
     }
@@ -309,7 +309,7 @@ bool Desktop::DialogCommand(int id) {
         return true;
     }
     case 1100: {
-        FirmwareSettingsDialog d(session.ini, coreSettings.firmwareUserSettings, window);
+        FirmwareSettingsDialog d(session.ini, ConsoleSettings_Core().firmwareUserSettings, window);
         run(d);
         return true;
     }

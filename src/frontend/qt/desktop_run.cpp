@@ -25,6 +25,7 @@
 #include "frontend/sdl_audio/sdl_mic.h"
 #include "host/host_interface.h"
 #include "host/host_state.h"
+#include "system/console_settings.h"
 #include "system/display.h"
 #include "system/media.h"
 #include "system/options.h"
@@ -102,7 +103,7 @@ int Desktop::Run(CmdLineOptions& options) {
     messageOwner = this;
     UserMessages_Set(&desktopUserMessages);
 
-    coreSettings.trovixImportPath = options.trovixImport;
+    ConsoleSettings_Core().trovixImportPath = options.trovixImport;
     const int init = InitSystem();
     // A release list is converted and the program ends, as the runner does: no window.
     if (init == INIT_DATABASE_IMPORTED || init == INIT_DATABASE_IMPORT_FAILED) {
