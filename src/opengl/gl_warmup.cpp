@@ -37,19 +37,39 @@ constexpr int FIXED_FUNCTION_WARM_UP_FRAMES = 4;
 void GLRenderer::WarmUp() {
     // Room for a busy frame's runs from the start (2,000 polygons of 20 rows), so that the first
     // frames do not grow them.
+    // Written once here as well: reserved pages are only mapped when first touched, and a busy
+    // frame that touches them all costs the first one 10-20 ms of page faults.
     vertices.reserve(256 * 1024);
+    vertices.assign(vertices.capacity(), GLVertex{});
     tracer.spans.reserve(48 * 1024);
-    if (DrawsFromRowTable()) rowData.reserve(48 * 1024 * 16);
+    tracer.spans.assign(tracer.spans.capacity(), TracedSpan{});
+    tracer.spans.clear();
     // The vertex buffers too: grown in a frame they would be new storage for the driver to fill.
     if (caps.vertexBuffers) {
-        const u64 bytes = vertices.capacity() * sizeof(GLVertex);
+        const u64 bytes = vertices.size() * sizeof(GLVertex);
         for (u32 i = 0; i < GL_GEOMETRY_RING_SLOTS; ++i) {
-            if (!vertexBuffers[i] || vertexBufferBytes[i] >= bytes) continue;
+            if (!vertexBuffers[i]) continue;
             gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffers[i]);
-            gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_STREAM_DRAW);
-            vertexBufferBytes[i] = bytes;
+            if (vertexBufferBytes[i] < bytes) {
+                gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_STREAM_DRAW);
+                vertexBufferBytes[i] = bytes;
+            }
+            gl.BufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, vertices.data());
         }
         gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    vertices.clear();
+    // And the row tables of every ring slot, at the size of a busy frame's.
+    if (DrawsFromRowTable()) {
+        rowData.reserve(48 * 1024 * 16);
+        rowData.assign(rowData.capacity(), 0.0f);
+        const u32 savedSlot = ringSlot;
+        for (u32 i = 0; i < (caps.coreProfile ? GL_GEOMETRY_RING_SLOTS : 1); ++i) {
+            ringSlot = i;
+            UploadRowTable();
+        }
+        ringSlot = savedSlot;
+        rowData.clear();
     }
     std::unique_ptr<GeometryLists3D> lists(new GeometryLists3D);
     std::vector<WarmPolygon> opaque = {{Attributes(31, 1, 0, ATTR_FOG), 0}};
