@@ -184,7 +184,7 @@ TEST(SettingsDialogs, EmulationChecksTheBlockSizeBeforeAnything) {
     v.jitSizeText = "40";
     // The BIOS images in use are files that can be read, each refused in its own field.
     const std::string arm9 = testing::TempDir() + "/vl_dialog_arm9.bin",
-                      arm7 = testing::TempDir() + "/vl_dialog_arm7.bin";
+                      arm7 = testing::TempDir() + "/vl_dialog_arm7.bin", folder = testing::TempDir();
     for (const std::string& f : {arm9, arm7})
         std::fclose(std::fopen(f.c_str(), "wb"));
     const struct {
@@ -192,7 +192,7 @@ TEST(SettingsDialogs, EmulationChecksTheBlockSizeBeforeAnything) {
         int field;
     } files[] = {{"/bios/arm9.bin", "", EMULATION_FIELD_ARM9_BIOS},
                  {"", arm7.c_str(), EMULATION_FIELD_ARM9_BIOS},
-                 {arm9.c_str(), testing::TempDir().c_str(), EMULATION_FIELD_ARM7_BIOS},
+                 {arm9.c_str(), folder.c_str(), EMULATION_FIELD_ARM7_BIOS},
                  {arm9.c_str(), "/bios/arm7.bin", EMULATION_FIELD_ARM7_BIOS}};
     for (const auto& f : files) {
         v.arm9Bios = f.arm9;
