@@ -99,15 +99,6 @@ def command_state(data):
     return {i["id"]: (path, i) for path, i in rows_in_menus(main[0]["menus"] if main else [])}
 
 
-def until(read, want, seconds=5.0):
-    """read() again until want(value) holds or the time is up; the last value."""
-    deadline = time.time() + seconds
-    value = read()
-    while not want(value) and time.time() < deadline:
-        value = read()
-    return value
-
-
 class Pass:
     def __init__(self, p, work):
         self.p, self.work = p, work
@@ -122,7 +113,7 @@ class Pass:
     def until(self, read, want, seconds=5.0):
         """read() again until want(value) holds (the command reaches the emulation thread and the
         dump its next write: under load that takes a while) or the time is up; the last value."""
-        return until(read, want, seconds)
+        return dt.until(read, want, seconds, pause=0)
 
     def choose(self, id_):
         """Chooses the item by its keys, all read from one dump; the windows that were there
@@ -439,17 +430,17 @@ def focus_case(exe, rom, out):
         # so loaded that it cannot, Tab held runs it faster than it ran before (it skips frames);
         # a load that comes and goes gets three holds.
         for attempt in range(3):
-            before = until(lambda: speed(p), lambda v: v is None or v >= 0.95, 20.0)
+            before = dt.until(lambda: speed(p), lambda v: v is None or v >= 0.95, 20.0, pause=0)
             want = 1.3 if before is None or before >= 0.95 else 1.3 * before
             dt.run("xdotool", "keydown", "Tab")
-            fast = until(lambda: speed(p), lambda v: v is None or v >= want, 8.0)
+            fast = dt.until(lambda: speed(p), lambda v: v is None or v >= want, 8.0, pause=0)
             dt.run("xdotool", "keyup", "Tab")
             if fast is None or fast >= want:
                 break
             print("     Tab held: x%s, x%s before; held again" % (fast, before))
         dt.check(fast is not None and fast >= want, "focus: Tab held fast-forwards after the View menu (x%s, x%s "
                  "before)" % (fast, before))
-        normal = until(lambda: speed(p), lambda v: v is None or v < 1.2, 8.0)
+        normal = dt.until(lambda: speed(p), lambda v: v is None or v < 1.2, 8.0, pause=0)
         dt.check(normal is not None and normal < 1.2, "focus: back to real time when let go (x%s)" % normal)
         # Page Down swaps the screens.
         dt.run("xdotool", "key", "Tab")

@@ -207,6 +207,17 @@ def focus_window(p, at):
     return at
 
 
+def until(read, want, seconds=10.0, pause=0.05):
+    """read() again, `pause` seconds apart, until want(value) holds or the time is up; the last
+    value."""
+    deadline = time.time() + seconds
+    value = read()
+    while not want(value) and time.time() < deadline:
+        time.sleep(pause)
+        value = read()
+    return value
+
+
 def wait_for(p, name, test, seconds=10.0):
     """Screenshots until test(image) holds (a loaded machine may be slow); the last image. A
     window that is not mapped for a moment (leaving full screen unmaps and maps it again) cannot

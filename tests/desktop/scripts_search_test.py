@@ -75,16 +75,6 @@ def open_script_window(p):
     return None
 
 
-def until(read, want, seconds=10.0):
-    """read() until want(value) holds or the time is up; the last value."""
-    deadline = time.time() + seconds
-    value = read()
-    while not want(value) and time.time() < deadline:
-        time.sleep(0.05)
-        value = read()
-    return value
-
-
 def press_a(p, times):
     for _ in range(times):
         dt.run("xdotool", "windowfocus", "--sync", p.window)
@@ -175,7 +165,7 @@ def ram_search_case(exe, rom, out):
         dt.run("xdotool", "windowfocus", "--sync", w)
         dt.run("xdotool", "type", "3")
         dt.run("xdotool", "key", "alt+s")
-        first = until(lambda: name_of(w), lambda n: n.startswith(" RAM Search - ") and "4243456" not in n)
+        first = dt.until(lambda: name_of(w), lambda n: n.startswith(" RAM Search - ") and "4243456" not in n)
         print("after searching 3:", first)
         dt.check(first.startswith(" RAM Search - ") and "4243456" not in first,
                  "RAM search: the first search narrows the candidates")
@@ -184,7 +174,7 @@ def ram_search_case(exe, rom, out):
         dt.run("xdotool", "key", "ctrl+a")
         dt.run("xdotool", "type", "5")
         dt.run("xdotool", "key", "alt+s")
-        second = until(lambda: name_of(w), lambda n: n == " RAM Search - 1 Possibility (1 Region)")
+        second = dt.until(lambda: name_of(w), lambda n: n == " RAM Search - 1 Possibility (1 Region)")
         print("after searching 5:", second)
         dt.check(second == " RAM Search - 1 Possibility (1 Region)", "RAM search: one candidate is left")
         dt.root_shot(work, "ram_search")

@@ -55,15 +55,6 @@ def main_texts(p):
     return w["texts"] if w else []
 
 
-def until(read, want, seconds=10.0):
-    deadline = time.time() + seconds
-    value = read()
-    while not want(value) and time.time() < deadline:
-        time.sleep(0.3)
-        value = read()
-    return value
-
-
 def case(exe, rom, out, lang):
     t = TEXTS[lang]
     work = os.path.join(out, lang)
@@ -87,11 +78,11 @@ def case(exe, rom, out, lang):
             dt.run("xdotool", "mousemove", str(buttons[0]["x"]), str(buttons[0]["y"]))
             time.sleep(0.3)
             dt.run("xdotool", "mousemove", str(buttons[0]["x"] + 1), str(buttons[0]["y"] + 1))
-            texts = until(lambda: main_texts(p), lambda ts: "Resume emulation" in ts)
+            texts = dt.until(lambda: main_texts(p), lambda ts: "Resume emulation" in ts, pause=0.3)
             dt.check("Resume emulation" in texts and "Pause emulation" not in texts,
                      "%s: paused, the pause button's tip is 'Resume emulation'" % lang)
             # The tip on the screen.
-            tips = until(lambda: [w for w in p.windows(0.3) if w["class"] == "QTipLabel"], bool)
+            tips = dt.until(lambda: [w for w in p.windows(0.3) if w["class"] == "QTipLabel"], bool, pause=0.3)
             dt.check(bool(tips) and "Resume emulation" in tips[0]["texts"],
                      "%s: the tip shown reads 'Resume emulation' (%s)" % (lang, [w["texts"] for w in tips]))
             tip = tip_window()
@@ -130,7 +121,7 @@ def case(exe, rom, out, lang):
             time.sleep(0.5)
             dt.run("xdotool", "key", "Return")
         picture = os.path.join(shots, "desktop_shot.bmp")
-        until(lambda: os.path.exists(picture) and os.path.getsize(picture) > 0, bool)
+        dt.until(lambda: os.path.exists(picture) and os.path.getsize(picture) > 0, bool, pause=0.3)
         data = open(picture, "rb").read() if os.path.exists(picture) else b""
         dt.check(data[:2] == b"BM", "%s: Return writes the proposed %s as a BMP picture" % (lang, picture))
         if data[:2] == b"BM":
