@@ -15,6 +15,7 @@
 #include "frontend/qt/host_input.h"
 #include "frontend/qt/hotkeys.h"
 #include "frontend/qt/ini_file.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -237,9 +238,9 @@ TEST(Ini, CaseInsensitiveKeysAndSafeWrites) {
     // The file lies below XDG_CONFIG_HOME.
     const char* before = getenv("XDG_CONFIG_HOME");
     const std::string saved = before ? before : "";
-    setenv("XDG_CONFIG_HOME", "/tmp/vl_ini_config", 1);
-    EXPECT_EQ(LocateIniFile(), "/tmp/vl_ini_config/vexlora/vexlora.ini");
-    std::filesystem::remove_all("/tmp/vl_ini_config"); // the look-up made the folder
+    const TempDir config; // the look-up makes the folder
+    setenv("XDG_CONFIG_HOME", config.Str().c_str(), 1);
+    EXPECT_EQ(LocateIniFile(), config / "vexlora/vexlora.ini");
     if (before)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else

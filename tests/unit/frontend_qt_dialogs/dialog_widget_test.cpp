@@ -30,6 +30,7 @@
 #include "frontend/qt/ini_keys.h"
 #include "frontend/qt/key_events.h"
 #include "gpu/gpu.h"
+#include "support/temp_dir.h"
 #include "system/system.h"
 #include "unit/frontend_qt/fake_dialog_host.h"
 #include "unit/frontend_qt/pad_frames.h"
@@ -357,6 +358,8 @@ TEST(SettingsDialogWidgets, EachDialogChangedAndRead) {
         ClickOk(d);
     }
     EXPECT_EQ(host.Reloaded().ReadInt("Wifi", "Enabled", -1), 1);
+    const TempDir dir;
+    const std::string blow = dir / "blow.wav";
     {
         MicSettingsDialog d(host);
         EXPECT_FALSE(d.file->isEnabled());
@@ -370,12 +373,12 @@ TEST(SettingsDialogWidgets, EachDialogChangedAndRead) {
         EXPECT_TRUE(d.isVisible());
         EXPECT_TRUE(d.file->property("refused").toBool());
         EXPECT_FALSE(host.Reloaded().Has("MicSettings", "MicMode"));
-        std::fclose(std::fopen("/tmp/blow.wav", "wb"));
-        d.file->setText("/tmp/blow.wav");
+        std::fclose(std::fopen(blow.c_str(), "wb"));
+        d.file->setText(QString::fromStdString(blow));
         ClickOk(d);
         EmulationSettingsDialog::quietErrors = false;
     }
-    EXPECT_EQ(host.Reloaded().ReadString("MicSettings", "MicSampleFile"), "/tmp/blow.wav");
+    EXPECT_EQ(host.Reloaded().ReadString("MicSettings", "MicSampleFile"), blow);
     EXPECT_EQ(host.Reloaded().ReadInt("MicSettings", "MicMode", -1), 1);
     Render3DSettings r;
     {
