@@ -10,6 +10,7 @@
 #include "core/io_registers.h"
 #include "gfx3d/gfx3d.h"
 #include "gfx3d/renderer.h"
+#include "gpu/gpu.h"
 #include "utils/chunk_table.h"
 #include "utils/emufile.h"
 
@@ -629,6 +630,9 @@ bool Gfx3D_LoadState(EMUFILE& is, u32 size) {
 }
 
 void Gfx3D_ApplyLoadedState() {
+    // A renderer chosen before the load (taken at the next render start otherwise) is made now:
+    // the restored picture goes to the renderer that shows the coming frames.
+    if (gpuCore) gpuCore->ApplyPending3DRendererChange();
     if (currentRenderer3D) {
         static u32 frame[256 * 192];
         std::memcpy(frame, mirror.savedFrame, sizeof frame);
