@@ -79,12 +79,6 @@ bool EMUFILE::ReadU64(u64& v) {
     v = ReadLE64(b, 0);
     return true;
 }
-bool EMUFILE::ReadS8(s8& v) {
-    u8 t;
-    if (!ReadU8(t)) return false;
-    v = static_cast<s8>(t);
-    return true;
-}
 bool EMUFILE::ReadS16(s16& v) {
     u16 t;
     if (!ReadU16(t)) return false;
@@ -95,12 +89,6 @@ bool EMUFILE::ReadS32(s32& v) {
     u32 t;
     if (!ReadU32(t)) return false;
     v = static_cast<s32>(t);
-    return true;
-}
-bool EMUFILE::ReadS64(s64& v) {
-    u64 t;
-    if (!ReadU64(t)) return false;
-    v = static_cast<s64>(t);
     return true;
 }
 bool EMUFILE::ReadBool32(bool& v) {

@@ -57,10 +57,8 @@ class EMUFILE {
     bool ReadU16(u16& v);
     bool ReadU32(u32& v);
     bool ReadU64(u64& v);
-    bool ReadS8(s8& v);
     bool ReadS16(s16& v);
     bool ReadS32(s32& v);
-    bool ReadS64(s64& v);
     bool ReadBool32(bool& v);
     bool ReadDouble(double& v);
     void WriteBuffer(const std::vector<u8>& data);

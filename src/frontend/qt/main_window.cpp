@@ -76,10 +76,6 @@ void MainWindow::SetPauseTip(bool halted) {
     if (QAction* a = Action(113)) a->setToolTip(halted ? "Resume emulation" : "Pause emulation");
 }
 
-void MainWindow::SetEnabled(int id, bool on) {
-    if (QAction* a = Action(id)) a->setEnabled(on);
-}
-
 QAction* MainWindow::Add(QMenu* menu, const CommandRow& row) {
     QAction* a = menu->addAction(QCoreApplication::translate(COMMAND_TEXT_CONTEXT, row.text));
     a->setCheckable(row.checkable);

@@ -29,7 +29,6 @@ class MainWindow final : public QMainWindow {
     void DetachOwner() { owner = nullptr; }
     QAction* Action(int id) const;
     void SetChecked(int id, bool on);
-    void SetEnabled(int id, bool on);
     void SetRotationButtonsEnabled(bool on);
     // The toolbar's pause button tells what a click does: resume when halted, else pause.
     void SetPauseTip(bool halted);

@@ -131,16 +131,6 @@ ScreenRects ScreenView::Rects() {
     return rects;
 }
 
-int ScreenView::ViewWidth() {
-    std::lock_guard<std::mutex> hold(settings);
-    return viewWidth;
-}
-
-int ScreenView::ViewHeight() {
-    std::lock_guard<std::mutex> hold(settings);
-    return viewHeight;
-}
-
 void ScreenView::SetTextureFilter(bool linear) {
     std::lock_guard<std::mutex> hold(settings);
     linearFilter = linear;

@@ -26,9 +26,6 @@ class ScreenView final : public QWindow {
     // Recomputes the rectangles for the current size and layout (main thread).
     void Relayout();
     ScreenRects Rects();
-    // The size of the last layout, device pixels.
-    int ViewWidth();
-    int ViewHeight();
     void SetTextureFilter(bool linear);
     void SetGapColor(u32 colorRef);
     // The video filter of the presented screens (FilterType; 0 none).

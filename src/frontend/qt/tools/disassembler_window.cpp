@@ -288,9 +288,6 @@ void DisassemblerWindow::OnBreakpoint(u32 address) {
 QString DisassemblerWindow::RegisterField(int r) const {
     return regs[r]->text();
 }
-void DisassemblerWindow::SetRegisterField(int r, const QString& text) {
-    regs[r]->setText(text);
-}
 
 void DisassemblerWindow::Step() {
     model.Step(Tools_Host());

@@ -48,7 +48,6 @@ class DisassemblerWindow final : public ToolWindow {
     void OnBreakpoint(u32 address);
     Notify NotifyTarget() const { return notify; }
     QString RegisterField(int r) const;
-    void SetRegisterField(int r, const QString& text);
     QString FlagsHtml() const;
 
     // The buttons, by their captions.

@@ -117,9 +117,6 @@ LightViewWindow::LightViewWindow() : GraphicsView(tr("ライトビューア")) {
 QString LightViewWindow::ColorText(int light) const {
     return colors[light]->text();
 }
-QString LightViewWindow::DirectionText(int light) const {
-    return directions[light]->text();
-}
 QColor LightViewWindow::SwatchColor(int light) const {
     return swatches[light]->palette().color(QPalette::Window);
 }

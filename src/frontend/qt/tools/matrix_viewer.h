@@ -36,7 +36,6 @@ class LightViewWindow final : public GraphicsView {
   public:
     LightViewWindow();
     QString ColorText(int light) const;
-    QString DirectionText(int light) const;
     QColor SwatchColor(int light) const;
     void Redraw() override;
 

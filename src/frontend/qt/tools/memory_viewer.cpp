@@ -429,9 +429,6 @@ void MemoryViewWindow::FrameRefresh() {
 QString MemoryViewWindow::CursorAddressText() const {
     return Hex(model.cursor, 8) + "h";
 }
-QString MemoryViewWindow::FloatText() const {
-    return floatLabel->text();
-}
 
 void MemoryViewWindow::GoTo(const QString& typed) {
     const QString text = typed.left(8);

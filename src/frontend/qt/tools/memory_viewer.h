@@ -77,7 +77,6 @@ class MemoryViewWindow final : public ToolWindow {
     void MoveWatchTop(bool write, int by);
     QStringList History() const;
     QString CursorAddressText() const;
-    QString FloatText() const;
     QString WatchLabel(bool write, int k) const;
 
   private:

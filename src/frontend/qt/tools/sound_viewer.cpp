@@ -323,9 +323,6 @@ bool SoundViewWindow::MuteBox(int row) const {
 QString SoundViewWindow::MasterText(int field) const {
     return masterLabels[field]->text();
 }
-QString SoundViewWindow::CaptureText(int unit, int field) const {
-    return captureLabels[unit][field]->text();
-}
 
 void SoundViewWindow::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {

@@ -30,7 +30,6 @@ class SoundViewWindow final : public ToolWindow {
     bool MuteBox(int row) const;
     void ClickMuteBox(int row);
     QString MasterText(int field) const;
-    QString CaptureText(int unit, int field) const;
 
     enum Field {
         F_LABEL,
