@@ -28,6 +28,37 @@ void Register6(const WifiState& s, u32 r, u8* out) {
 
 } // namespace
 
+constexpr const char* REJECTION_TEXTS[2] = {"WIFI: Rejecting data packet with frame control STA-to-DS.",
+                                            "WIFI: Rejecting data packet with frame control DS-to-DS."};
+
+void WifiRejectionLog::Note(Kind kind, std::chrono::steady_clock::time_point now) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (kind != current) {
+        SayCountLocked();
+        current = kind;
+        lastLine = now;
+        std::printf("%s\n", REJECTION_TEXTS[kind]);
+        return;
+    }
+    unsaid++;
+    if (now - lastLine < interval) return;
+    SayCountLocked();
+    lastLine = now;
+}
+
+void WifiRejectionLog::Flush() {
+    std::lock_guard<std::mutex> guard(lock);
+    SayCountLocked();
+    current = -1;
+}
+
+void WifiRejectionLog::SayCountLocked() {
+    if (unsaid == 0 || current < 0) return;
+    std::printf("%s (came %llu more time%s)\n", REJECTION_TEXTS[current], (unsigned long long)unsaid,
+                unsaid == 1 ? "" : "s");
+    unsaid = 0;
+}
+
 WifiLinkManager::WifiLinkManager() : linkBuffer(WIFI_LINK_BUFFER_SIZE) {
     Wifi_ResetState(this);
 }
@@ -35,6 +66,7 @@ WifiLinkManager::WifiLinkManager() : linkBuffer(WIFI_LINK_BUFFER_SIZE) {
 WifiLinkManager::~WifiLinkManager() {
     adhoc.Stop();
     softAp.Stop();
+    rejections.Flush();
 }
 
 void WifiLinkManager::SetPacketCaptureApi(PacketCaptureApi* api) {
@@ -80,6 +112,7 @@ void WifiLinkManager::StopLinks() {
     adhoc.Stop();
     softAp.Stop();
     ClearRxQueue();
+    rejections.Flush();
 }
 
 void WifiLinkManager::ClearRxQueue() {
@@ -181,14 +214,14 @@ const u8* WifiLinkManager::FilterIncoming(const u8* packet, u32 size, u8* rxHead
             source = a2;
             break;
         case 1:
-            std::printf("WIFI: Rejecting data packet with frame control STA-to-DS.\n");
+            rejections.Note(WifiRejectionLog::TO_DS, std::chrono::steady_clock::now());
             break;
         case 2:
             accept = Equal6(a1, mac) || (Equal6(a1, BROADCAST) && Equal6(a2, bssid));
             source = a3;
             break;
         default:
-            std::printf("WIFI: Rejecting data packet with frame control DS-to-DS.\n");
+            rejections.Note(WifiRejectionLog::DS_TO_DS, std::chrono::steady_clock::now());
             break;
         }
         break;

@@ -2,6 +2,7 @@
 // The wireless unit's owner: its state, the two host links (ad-hoc over UDP, the access point's
 // adapter link over packet capture), the queue of received frames and the emulation level.
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -116,6 +117,24 @@ class WifiSoftApLink final : public WifiHostLink {
     void* handle = nullptr;
 };
 
+// A rejection that a peer repeats with every datagram: said once, then counted. The count is said
+// when another kind of rejection comes, at most once an interval while the same one goes on, and
+// at Flush (the links stop).
+class WifiRejectionLog {
+  public:
+    enum Kind : int { TO_DS = 0, DS_TO_DS = 1 };
+    void Note(Kind kind, std::chrono::steady_clock::time_point now);
+    void Flush();
+    std::chrono::steady_clock::duration interval = std::chrono::seconds(10);
+
+  private:
+    void SayCountLocked();
+    std::mutex lock;
+    int current = -1;
+    u64 unsaid = 0;
+    std::chrono::steady_clock::time_point lastLine{};
+};
+
 class WifiLinkManager {
   public:
     WifiLinkManager();
@@ -179,6 +198,7 @@ class WifiLinkManager {
 
     WifiAdhocLink adhoc;
     WifiSoftApLink softAp;
+    WifiRejectionLog rejections;
 
     // Scratch for outgoing link packets and Ethernet frames; kept for the manager's life, so a
     // transmission after StopLinks still has it.

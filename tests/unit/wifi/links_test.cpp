@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <memory>
+
 #include "wifi_fixture.h"
 
 using namespace wifitest;
@@ -104,6 +107,72 @@ TEST_F(WifiLinkTest, FilterRefusesBadPackets) {
     batch.count = 5;
     manager->QueueAdhocBatch(batch);
     EXPECT_EQ(manager->QueuedFrames(), 0u);
+}
+
+// Link packets as the ad-hoc link's receive loop hands them over: each datagram one after the
+// other in a batch, as many as fit.
+void QueueDatagrams(WifiLinkManager& m, const std::vector<u8>& packet, u32 count) {
+    auto batch = std::make_unique<WifiPacketBatch>();
+    while (count > 0) {
+        batch->writeOffset = batch->count = 0;
+        for (; count > 0 && batch->writeOffset + packet.size() <= WIFI_BATCH_BYTES; count--) {
+            std::memcpy(batch->bytes + batch->writeOffset, packet.data(), packet.size());
+            batch->writeOffset += packet.size();
+            batch->count++;
+        }
+        m.QueueAdhocBatch(*batch);
+    }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
+}
+
+// A peer flooding data frames this unit refuses gets one line for the first, then the count of
+// the rest: when the other kind comes, when the links stop, and once an interval while the flood
+// goes on; never one line a datagram.
+TEST_F(WifiLinkTest, ARepeatedRejectionIsSaidOnceWithItsCount) {
+    const std::vector<u8> toDs = Frame80211(0x0108, MAC_A, ELSE, ELSE, 40);
+    const std::vector<u8> dsToDs = Frame80211(0x0308, MAC_A, ELSE, ELSE, 40);
+    const std::string STA = "WIFI: Rejecting data packet with frame control STA-to-DS.";
+    const std::string DS = "WIFI: Rejecting data packet with frame control DS-to-DS.";
+    manager->rejections.interval = std::chrono::hours(1);
+    testing::internal::CaptureStdout();
+    QueueDatagrams(*manager, LinkPacket(toDs, (u16)toDs.size()), 20000);
+    QueueDatagrams(*manager, LinkPacket(dsToDs, (u16)dsToDs.size()), 1);
+    QueueDatagrams(*manager, LinkPacket(toDs, (u16)toDs.size()), 500);
+    manager->StopLinks();
+    QueueDatagrams(*manager, LinkPacket(toDs, (u16)toDs.size()), 2);
+    manager->StopLinks();
+    EXPECT_EQ(Lines(testing::internal::GetCapturedStdout()),
+              (std::vector<std::string>{STA, STA + " (came 19999 more times)", DS, STA,
+                                        STA + " (came 499 more times)", STA, STA + " (came 1 more time)"}));
+    EXPECT_EQ(manager->QueuedFrames(), 0u);
+
+    // A flood that goes on: its count once the interval has passed, then counted afresh.
+    manager->rejections.interval = std::chrono::milliseconds(100);
+    testing::internal::CaptureStdout();
+    QueueDatagrams(*manager, LinkPacket(toDs, (u16)toDs.size()), 300);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    QueueDatagrams(*manager, LinkPacket(toDs, (u16)toDs.size()), 300);
+    manager->StopLinks();
+    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_LE(lines.size(), 6u) << "a line for every few datagrams";
+    EXPECT_EQ(lines[0], STA);
+    u64 said = 1;
+    for (size_t i = 1; i < lines.size(); i++) {
+        unsigned long long more = 0;
+        ASSERT_EQ(std::sscanf(lines[i].c_str() + STA.size(), " (came %llu more time", &more), 1) << lines[i];
+        said += more;
+    }
+    EXPECT_EQ(said, 600u);
 }
 
 // Frames wait for their air time in no more room than the console's receive buffer has (8 KiB,
