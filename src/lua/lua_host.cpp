@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -39,6 +40,29 @@ LuaScriptContext* Find(int id) {
 
 void SetBusy(LuaScriptContext& c, int id, bool on) {
     if (c.onBusy) c.onBusy(id, on);
+}
+
+// The script states a stop signal reaches, readable from its handler on any thread. A state
+// leaves before it is closed, and waits for a handler that may still be arming it.
+constexpr int SIGNAL_SLOTS = 64;
+std::atomic<lua_State*> signalStates[SIGNAL_SLOTS];
+std::atomic<int> signalHandlersArming{0};
+static_assert(std::atomic<lua_State*>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+void WatchForSignals(lua_State* L) {
+    for (auto& slot : signalStates) {
+        lua_State* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, L)) return;
+    }
+}
+
+void UnwatchForSignals(lua_State* L) {
+    for (auto& slot : signalStates) {
+        lua_State* mine = L;
+        if (slot.compare_exchange_strong(mine, nullptr)) break;
+    }
+    while (signalHandlersArming.load() != 0) {
+    }
 }
 
 void InstructionHook(lua_State* L, lua_Debug*) {
@@ -208,6 +232,7 @@ void LuaHost_RunScript(int id, const std::string& path) {
             return;
         }
         stateOwners[L] = id;
+        WatchForSignals(L);
         lua_pushinteger(L, id);
         lua_setfield(L, LUA_REGISTRYINDEX, WINDOW_ID_KEY);
         LuaHost_ResetScriptContext(*c);
@@ -262,6 +287,7 @@ void LuaHost_StopScript(int id) {
         c->luaState = nullptr;
         c->started = false;
         stateOwners.erase(L);
+        UnwatchForSignals(L);
         lua_close(L);
         c->hookCount = 0;
         for (auto& spans : c->hookSpans)
@@ -296,6 +322,19 @@ void LuaHost_RequestStop(int id, const char* message) {
             std::snprintf(where, sizeof(where), "%.60s:%d: ", ar.short_src, ar.currentline);
         std::snprintf(c->stopMessage, sizeof(c->stopMessage), "%sscript terminated", where);
     }
+}
+
+void LuaHost_ArmStopHooksFromSignal() {
+    signalHandlersArming.fetch_add(1);
+    for (auto& slot : signalStates)
+        if (lua_State* L = slot.load()) lua_sethook(L, InstructionHook, LUA_MASKCOUNT, 1);
+    signalHandlersArming.fetch_sub(1);
+}
+
+void LuaHost_KeepCountHook(lua_State* thread) {
+    if (lua_gethook(thread)) return;
+    const LuaScriptContext* c = LuaHost_ContextOf(thread);
+    lua_sethook(thread, InstructionHook, LUA_MASKCOUNT, c && c->stopRequested ? 1 : HOOK_INTERVAL);
 }
 
 void LuaHost_SetRunEndCheck(LuaRunEndCheck check) {

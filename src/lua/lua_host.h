@@ -3,8 +3,9 @@
 // each running one Lua 5.1 state; the stack of contexts the host is calling into; running,
 // stopping and error reporting; the callback kinds the front end raises each frame.
 //
-// Everything here runs on the emulation thread. The one exception is LuaHost_RequestStop, which a
-// file watcher may call from its own thread: it only sets the hook countdown and the stop request.
+// Everything here runs on the emulation thread. The exceptions are LuaHost_RequestStop, which a
+// file watcher may call from its own thread (it only sets the hook countdown and the stop
+// request), and LuaHost_ArmStopHooksFromSignal.
 #include <map>
 #include <memory>
 #include <string>
@@ -144,6 +145,14 @@ void LuaHost_SetRunEndCheck(LuaRunEndCheck check);
 // True when the run has ended; the current script then has a quiet stop request, except in its
 // exit function (emu.registerexit) when only the frames ran out.
 bool LuaHost_StopIfRunEnded();
+
+// For a stop signal's handler (async-signal-safe, any thread): every script state gets the count
+// hook back, firing at its next instruction, so a script that removed or replaced the hook
+// (debug.sethook) still meets the run's end.
+void LuaHost_ArmStopHooksFromSignal();
+// After debug.sethook left a thread without any hook: the host's count hook in its place, so that
+// stop requests still reach code run there and in the coroutines it creates.
+void LuaHost_KeepCountHook(lua_State* thread);
 
 // Host text output: informational lines (stdout without a print callback) and error lines
 // (stderr without one).

@@ -3,10 +3,12 @@
 // checked by what the guest prints, the runner's exit code and the pixels of its screenshots.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -218,7 +220,7 @@ void ExpectFinishedWav(const std::string& path, long frames) {
 
 // Scripts that never return: the runner still ends on SIGTERM and SIGINT after the frame, with
 // the shell's code and its WAV and movie finished; the count hook ends a script that catches the
-// stop error too.
+// stop error too, and one that removed or replaced its hook.
 TEST_F(LuaRunnerTest, AScriptThatNeverReturnsStillEndsOnASignalWithItsFilesFinished) {
     const struct {
         const char* name;
@@ -232,6 +234,12 @@ TEST_F(LuaRunnerTest, AScriptThatNeverReturnsStillEndsOnASignalWithItsFilesFinis
         {"coroutine", "local co = coroutine.wrap(function() while true do emu.frameadvance()\n"
                       "if emu.framecount() == 5 then print('looping') end end end) co()"},
         {"catching", "print('looping') while true do pcall(function() while true do end end) end"},
+        // The script's own hooks: removed, replaced by one that never fires in the loop, removed
+        // inside a coroutine.
+        {"sethook", "debug.sethook() print('looping') while true do end"},
+        {"own_hook", "debug.sethook(function() end, 'c') print('looping') while true do end"},
+        {"sethook_coroutine",
+         "coroutine.wrap(function() debug.sethook() print('looping') while true do end end)()"},
     };
     const struct { int signal, code; } signals[] = {{SIGTERM, 143}, {SIGINT, 130}};
     for (const auto& s : scripts) {
@@ -308,6 +316,51 @@ TEST_F(LuaRunnerTest, AScriptWaitingOnFramesEndsAtTheFrameCount) {
         EXPECT_NE(out.find("exit at 30"), std::string::npos) << out;
         ExpectFinishedWav(wav, 30);
     }
+}
+
+// emu.pause() in the runner holds the game without spinning: each paused frame takes a frame's
+// time and emulates nothing, and --frames counts it, so the run ends at the count (exit 0, the
+// exit function called at the frame of the pause). The process's processor time stays far below
+// its wall time (a spin would match it); a loaded machine only stretches the wall time.
+TEST_F(LuaRunnerTest, APauseWaitsWithoutSpinningAndTheFrameCountEndsIt) {
+    const std::string script =
+        Script("pause.lua", "emu.registerexit(function() print('exit at ' .. emu.framecount()) end)\n"
+                            "for i = 1, 10 do emu.frameadvance() end\n"
+                            "print('pausing') emu.pause() print('went on')");
+    const std::string out = folder + "/out.txt";
+    const std::string cmd = "exec " + std::string(VL_HEADLESS_PATH) + " " + PROBE + " --frames 190 --lua " +
+                            script + " >" + out + " 2>&1";
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    rusage usage{};
+    bool ended = false;
+    for (int i = 0; i < 6000 && !ended; i++) {
+        ended = wait4(pid, &status, WNOHANG, &usage) == pid;
+        if (!ended) usleep(10000);
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!ended) {
+        kill(pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
+    }
+    const std::string text = FileText(out);
+    ASSERT_TRUE(ended) << "the pause outlasted --frames\n" << text;
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_NE(text.find("pausing"), std::string::npos) << text;
+    EXPECT_NE(text.find("exit at 10"), std::string::npos) << text;
+    EXPECT_EQ(text.find("went on"), std::string::npos) << text;
+    const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                       usage.ru_stime.tv_usec / 1e6;
+    // 180 paused frames at 59.8 a second: at least 3 s, whatever the load.
+    EXPECT_GT(wall, 2.9) << text;
+    EXPECT_LT(cpu, 0.5 * wall) << "processor " << cpu << " s in " << wall << " s\n" << text;
 }
 
 // The runner's relative files are where it was started, though the script works in its own

@@ -7,6 +7,7 @@
 // script raised an error; 128 + N the signal N (SIGINT, SIGTERM) stopped the run after a frame,
 // its files finished.
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,17 +48,28 @@ namespace {
 constexpr int SCREEN_W = 256;
 constexpr int SCREEN_H = 192;
 
-// A host without a window; scripts step its frames through the frame step it is given.
+// A host without a window; scripts step its frames through the frame step it is given. Paused
+// (emu.pause), a script's wait lasts a frame's time and emulates nothing (pausedFrame).
 class HeadlessHost final : public HostInterface {
   public:
     bool IsWavRecording() override { return System_WavRecording(); }
     void ShowMessageLine(const char* text) override { ScriptRun_ShowMessage(text); }
     bool IsAtFrameBoundary() override { return !FrameStep_InsideFrame(); }
-    int EmulateFrameForScript(bool, bool, int, bool, bool skipEmulation) override {
+    int EmulateFrameForScript(bool, bool respectPause, int, bool, bool skipEmulation) override {
+        if (paused && (skipEmulation || respectPause)) {
+            if (pausedFrame) pausedFrame();
+            return 0;
+        }
         if (skipEmulation || !frameStep) return 0;
         return frameStep() ? 1 : 0;
     }
+    void SetPaused(bool on) override { paused = on; }
+    bool IsPaused() override { return paused; }
     bool (*frameStep)() = nullptr;
+    void (*pausedFrame)() = nullptr;
+
+  private:
+    bool paused = false;
 };
 
 class HeadlessFrameListener final : public GpuFrameListener {
@@ -156,10 +168,12 @@ void PrintHashes() {
                 (unsigned long long)ram);
 }
 
-// SIGINT or SIGTERM: the run ends after the current frame and finishes its files.
+// SIGINT or SIGTERM: the run ends after the current frame and finishes its files. A script in a
+// loop meets the stop at its next instruction, whatever it did to its hooks.
 volatile std::sig_atomic_t stopSignal = 0;
 void OnStopSignal(int sig) {
     stopSignal = sig;
+    ScriptRun_ArmStopFromSignal();
 }
 void CatchStopSignals() {
     struct sigaction sa {};
@@ -217,6 +231,7 @@ struct HeadlessRun {
     std::vector<TouchStep> touchSteps;
     long frames = 0;
     long ran = 0;
+    long pausedFrames = 0; // spent paused: they count towards frames, but nothing ran
     double seconds = 0;
     int result = EXIT_OK;
     GdbSession gdb; // --arm9gdb, --arm7gdb
@@ -405,8 +420,8 @@ void RunFrames(HeadlessRun& run, HeadlessHost& host) {
     static std::function<bool()> stepFrame;
     stepFrame = [&]() -> bool {
         if (scripted) ScriptRun_StartPending();
-        if (run.ran >= run.frames || run.result != EXIT_OK || ScriptRun_Failed() || stopSignal ||
-            emulationStopInfo.reason != STOP_REASON_NONE || !System_Running()) {
+        if (run.ran + run.pausedFrames >= run.frames || run.result != EXIT_OK || ScriptRun_Failed() ||
+            stopSignal || emulationStopInfo.reason != STOP_REASON_NONE || !System_Running()) {
             if (scripted) ScriptRun_FramesOver();
             return false;
         }
@@ -424,6 +439,18 @@ void RunFrames(HeadlessRun& run, HeadlessHost& host) {
         }
         return true;
     };
+    // A frame of a pause: its time passes without emulation, up to the run's end.
+    static std::function<void()> waitPausedFrame;
+    waitPausedFrame = [&run, scripted] {
+        if (run.ran + run.pausedFrames >= run.frames || stopSignal) {
+            if (scripted) ScriptRun_FramesOver();
+            return;
+        }
+        // 59.8261 frames a second; a stop signal cuts the wait short.
+        const timespec frameTime{0, 16715000};
+        nanosleep(&frameTime, nullptr);
+        run.pausedFrames++;
+    };
     FrameStepHooks hooks;
     hooks.pollInput = [&run] { StageFrameInput(run.keySteps, run.touchSteps, (u32)run.ran); };
     hooks.beforeFrame = [] {
@@ -433,12 +460,15 @@ void RunFrames(HeadlessRun& run, HeadlessHost& host) {
     hooks.afterFrame = ScriptRun_AfterFrame;
     FrameStep_SetHooks(std::move(hooks));
     host.frameStep = []() { return stepFrame(); };
+    host.pausedFrame = [] { waitPausedFrame(); };
     if (scripted) ScriptRun_Start(ro.lua, [] { return stopSignal != 0; });
     while (stepFrame()) {
     }
     if (scripted) ScriptRun_End();
     host.frameStep = nullptr;
+    host.pausedFrame = nullptr;
     stepFrame = nullptr;
+    waitPausedFrame = nullptr;
     FrameStep_SetHooks({});
     if (ScriptRun_Failed() && run.result == EXIT_OK) run.result = EXIT_SCRIPT;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
