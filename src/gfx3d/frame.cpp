@@ -46,6 +46,7 @@ void Gfx3D_CmdSwapBuffers(u32 p) {
 void Gfx3D_SwapLists() {
     // An asynchronous render reads the latched lists and state: it completes before they change.
     Renderer3D_CompleteFrame(false, false);
+    currentRenderer3D->BeforeListsSwap();
     gfx3d.latchedListIndex = gfx3d.currentListIndex;
     latchedRenderState = liveRenderState;
     Gfx3D_ClipAndSortLists(currentRenderer3D->QueryClipMode(), latchedRenderState, Gfx3D_CurrentLists());

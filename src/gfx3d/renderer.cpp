@@ -211,7 +211,7 @@ u32 Renderer3D::SkipFrame() {
 
 u32 Renderer3D::Render(const Gfx3DRenderState& state, const GeometryLists3D& lists) {
     // Texture or palette slots remapped since the last scan: the cached textures are checked again.
-    if (textureCache.scannedGeneration != textureVramGeneration) {
+    if (!drawsWithOwnersTextures && textureCache.scannedGeneration != textureVramGeneration) {
         textureCache.scannedGeneration = textureVramGeneration;
         ScanTextureVram();
     }

@@ -59,6 +59,9 @@ class Renderer3D : public Renderer3DView {
     OutputPixelFormat QueryOutputFormat() const { return outputFormat; }
     virtual u32 ClearFramebuffer();
     virtual u32 LoadFramebuffer(u32* source, bool nativeRgba8888);
+    // The latched lists are about to be reused for the next frame's geometry: a renderer that may
+    // still draw from them later keeps what it needs.
+    virtual void BeforeListsSwap() {}
     virtual ClipMode QueryClipMode() { return CLIP_MODE_VISIBILITY_ONLY; }
 
     // The finished frame, width x height pixels row after row, or null when there is none.
@@ -85,6 +88,9 @@ class Renderer3D : public Renderer3DView {
     bool pendingFlush32 = false;
     bool pendingFlush16 = false;
     bool frameRendered = false;
+    // A copy of another renderer's frame at another size: that renderer keeps the texture cache
+    // up to date with VRAM, so the copy draws with the textures it found, whenever it draws.
+    bool drawsWithOwnersTextures = false;
     bool edgeMarkEnabled = true, fogEnabled = true, textureEnabled = true, textureDeposterize = false,
          textureSmoothing = false;
     u64 textureScalingFactor = 1;

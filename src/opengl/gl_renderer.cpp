@@ -674,7 +674,6 @@ u32 GLRenderer::ApplyRenderOptions(const Gfx3DRenderState& state) {
     depthLEqualFacing = glRenderSettings.enableDepthLEqualPolygonFacing;
     if (!isNativeTwin) requestedSamples = glRenderSettings.multisampleSize;
     u32 r = Renderer3D::ApplyRenderOptions(state);
-    if (nativeTwin) nativeTwin->ApplyRenderOptions(state);
     if (FixedFunction()) {
         // Fog, edge marks and smoothed textures are drawn by the shaders only.
         edgeMarkEnabled = fogEnabled = textureSmoothing = false;
@@ -728,6 +727,8 @@ u32 GLRenderer::ContinueWithoutShaders(u32 buildError) {
 u32 GLRenderer::ResizeTargets(u64 w, u64 h) {
     if (w < 256 || h < 192) return 0;
     if (w == width && h == height && glOutput) return 0;
+    // The twin's lists were made for this size.
+    DrawPendingTwinFrame();
     if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
     gl.Finish();
     width = w;
@@ -772,6 +773,8 @@ void GLRenderer::UpdateNativeTwin() {
         }
         twin->Reset();
         twin->SelectOutputFormat(outputFormat);
+        twin->twinOwner = this;
+        twin->drawsWithOwnersTextures = true;
         nativeTwin = std::move(twin);
     }
     nativeTwin->listScaleX = (u32)(width / 256);
@@ -779,20 +782,60 @@ void GLRenderer::UpdateNativeTwin() {
 }
 
 u32 GLRenderer::Render(const Gfx3DRenderState& state, const GeometryLists3D& lists) {
+    twinFramePending = false; // the frame before is no longer shown
     const u32 r = Renderer3D::Render(state, lists);
     if (nativeTwin) {
-        nativeTwin->Render(state, lists);
-        nativeTwin->pendingFlush32 = nativeTwin->pendingFlush16 = true;
+        // The options of this frame, as the owner took them.
+        nativeTwin->ApplyRenderOptions(state);
+        twinFrameState = state;
+        twinFrameLists = &lists;
+        twinFramePending = true;
     }
     return r;
 }
 
+void GLRenderer::DrawPendingTwinFrame() {
+    if (!twinFramePending || !nativeTwin) return;
+    twinFramePending = false;
+    nativeTwin->Render(twinFrameState, *twinFrameLists);
+    ++twinDrawCount;
+    nativeTwin->pendingFlush32 = nativeTwin->pendingFlush16 = true;
+    nativeTwin->FlushFrame(true, false);
+}
+
+void GLRenderer::BeforeListsSwap() {
+    if (!twinFramePending || twinFrameLists == twinListsCopy.get()) return;
+    if (!twinListsCopy) twinListsCopy = std::make_unique<GeometryLists3D>();
+    const GeometryLists3D& from = *twinFrameLists;
+    GeometryLists3D& to = *twinListsCopy;
+    // What the renderers read of the lists: the polygons and their clipped forms.
+    to.vertexListCount = 0;
+    to.polygonListCount = std::min<u64>(from.polygonListCount, POLYGON_LIST_CAPACITY);
+    to.clippedPolygonCount = std::min<u64>(from.clippedPolygonCount, CLIPPED_POLYGON_CAPACITY);
+    to.opaquePolygonCount = from.opaquePolygonCount;
+    std::memcpy(to.polygonList, from.polygonList, to.polygonListCount * sizeof(Polygon3D));
+    std::memcpy(static_cast<void*>(to.clippedPolygons), from.clippedPolygons,
+                to.clippedPolygonCount * sizeof(ClippedPolygon3D));
+    twinFrameLists = &to;
+}
+
+u32 GLRenderer::ClearForFrame(const Gfx3DRenderState& state) {
+    // A twin may draw after VRAM changed: the clear image as its owner read it for the frame.
+    if (!twinOwner || !(state.disp3dControl & DISP3DCNT_CLEAR_IMAGE)) return Renderer3D::ClearForFrame(state);
+    const GLRenderer& o = *twinOwner;
+    const u32 r =
+        ClearFromImage(o.clearImageColor, o.clearImageDepth, o.clearImageFog, clearAttributes.opaquePolyId);
+    return r == 0 ? 0 : ClearToValues(clearColor, clearAttributes);
+}
+
 u32 GLRenderer::ClearFramebuffer() {
+    twinFramePending = false;
     if (nativeTwin) nativeTwin->ClearFramebuffer();
     return Renderer3D::ClearFramebuffer();
 }
 
 u32 GLRenderer::LoadFramebuffer(u32* source, bool nativeRgba8888) {
+    twinFramePending = false;
     if (nativeTwin && nativeRgba8888) nativeTwin->LoadFramebuffer(source, true);
     return Renderer3D::LoadFramebuffer(source, nativeRgba8888);
 }
@@ -811,6 +854,7 @@ u32 GLRenderer::Reset() {
     ENDGL();
     renderSlot = PAGE_NONE;
     clearImageUploaded = false;
+    twinFramePending = false;
     if (nativeTwin) nativeTwin->Reset();
     return 0;
 }
@@ -826,6 +870,7 @@ u32 GLRenderer::FlushFrame(bool want32, bool want16) {
 u32 GLRenderer::SkipFrame() {
     if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
     Renderer3D::SkipFrame();
+    twinFramePending = false;
     if (nativeTwin) nativeTwin->SkipFrame();
     ENDGL();
     return 0;
@@ -833,7 +878,11 @@ u32 GLRenderer::SkipFrame() {
 
 const u32* GLRenderer::GetNativeReadBuffer32() {
     if (IsNativeSize()) return GetReadBuffer32();
-    if (nativeTwin) return GetReadBuffer32() ? nativeTwin->GetReadBuffer32() : nullptr;
+    if (nativeTwin) {
+        if (!GetReadBuffer32()) return nullptr;
+        DrawPendingTwinFrame();
+        return nativeTwin->GetReadBuffer32();
+    }
     return glOutput && GetReadBuffer32() ? glOutput->NativePage() : nullptr;
 }
 

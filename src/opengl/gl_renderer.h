@@ -183,6 +183,8 @@ class GLRenderer final : public Renderer3DSimd {
     u32 FlushFrame(bool want32, bool want16) override;
     u32 ResizeTargets(u64 w, u64 h) override;
     u32 SkipFrame() override;
+    u32 ClearForFrame(const Gfx3DRenderState& state) override;
+    void BeforeListsSwap() override;
     const u32* GetNativeReadBuffer32() override;
     OutputPixelFormat SelectOutputFormat(OutputPixelFormat f) override;
     // The polygons in pixels, as the software renderer takes them: its edge walk gives the pixels.
@@ -212,9 +214,20 @@ class GLRenderer final : public Renderer3DSimd {
     // so that what the machine reads back of the 3D picture (display capture, savestates) is the
     // console's whatever the multiplier. The twin takes the owner's lists, whose positions are
     // whole multiples of its own (listScaleX, listScaleY), and draws without multisampling.
+    // The twin draws a frame only when something first reads its picture (GetNativeReadBuffer32),
+    // from what the owner drew with: the frame's state, its lists (copied when they are reused
+    // before the read), the owner's clear image and textures. A frame nothing read is never drawn.
     std::unique_ptr<GLRenderer> nativeTwin;
     u32 listScaleX = 1, listScaleY = 1;
     bool isNativeTwin = false;
+    GLRenderer* twinOwner = nullptr; // in a twin
+    bool twinFramePending = false;   // in the owner: the twin has not drawn the owner's last frame
+    Gfx3DRenderState twinFrameState;
+    const GeometryLists3D* twinFrameLists = nullptr;
+    std::unique_ptr<GeometryLists3D> twinListsCopy;
+    u32 twinDrawCount = 0; // frames the twin drew, for the tests
+    // Draws the owner's last frame in the twin now unless it did already (context not current).
+    void DrawPendingTwinFrame();
     GLCapabilityOverride detectedWith; // the override in force when the features were read
     u32 versionWordMade = 0;           // the word the renderer was made for
     // Makes, resizes or drops the twin as the size asks (context not current).

@@ -743,6 +743,89 @@ TEST_P(GLAllPathsTest, RestoredFrameIsShownAtOnce) {
     }
 }
 
+// Above 1x the 256x192 picture (display capture and savestates read it) is drawn when something
+// first reads it, once a frame, and frames nothing reads draw none. Its pixels are those of the
+// frame at 1x, also when the next frame's lists were swapped in before the read (a frame the game
+// flushed but that was not drawn yet), and when the frame drew the rear-plane image or a texture
+// from VRAM that changed before the read.
+TEST_P(GLAllPathsTest, TheNativePictureIsDrawnWhenFirstRead) {
+    auto sceneA = [] { Polygon(Attr(31, 1), RED, {{10, 10}, {100, 30}, {20, 90}}); };
+    auto sceneB = [] { Polygon(Attr(31, 2), GREEN, {{120, 40}, {250, 60}, {140, 180}, {110, 170}}); };
+    // The rear-plane image: colour c in bank C (slot 2), the rear depth in bank D (slot 3).
+    auto rearPlane = [](u16 c) {
+        Vram_WriteBankControl(2, 0x80);
+        Vram_WriteBankControl(3, 0x80);
+        for (u32 i = 0; i < 256 * 256; ++i) {
+            Mmu_Write16_Arm9(0x06840000u + 2 * i, (u16)(c | 0x8000));
+            Mmu_Write16_Arm9(0x06860000u + 2 * i, 0x7FFF);
+        }
+        Vram_WriteBankControl(2, 0x80 | 3 | 2 << 3);
+        Vram_WriteBankControl(3, 0x80 | 3 | 3 << 3);
+    };
+    // 8 x 8 texels of one colour into bank A, mapped as texture slot 0 again (a new mapping,
+    // which the next frame's renderer finds when it checks the cached textures).
+    auto texture = [](u16 c) {
+        Vram_WriteBankControl(0, 0x80);
+        for (int i = 0; i < 64; ++i)
+            Mmu_Write16_Arm9(0x06800000u + 2 * i, (u16)(c | 0x8000));
+        Vram_WriteBankControl(0, 0x83);
+    };
+    ASSERT_TRUE(SwitchToGL());
+    std::vector<std::vector<u32>> want;
+    for (int scene = 0; scene < 4; ++scene) {
+        Begin();
+        if (scene == 2) {
+            rearPlane(0x1234);
+            SetDisp3dControl(DISP3DCNT_CLEAR_IMAGE);
+        }
+        if (scene == 3) texture(0x03FF);
+        const u32* pic = scene == 3 ? DrawTexturedQuad() : (scene == 1 ? sceneB() : sceneA(), Render());
+        ASSERT_NE(pic, nullptr);
+        want.emplace_back(pic, pic + 256 * 192);
+    }
+    ASSERT_NE(want[0], want[1]);
+    ASSERT_NE(want[0], want[2]);
+    ASSERT_EQ(GL().ResizeTargets(512, 384), 0u);
+    GLRenderer& r = GL();
+    ASSERT_NE(r.nativeTwin, nullptr);
+    auto native = [&r] {
+        const u32* pic = r.GetNativeReadBuffer32();
+        return pic ? std::vector<u32>(pic, pic + 256 * 192) : std::vector<u32>();
+    };
+    Begin();
+    const u32 drawn = r.twinDrawCount;
+    for (int frame = 0; frame < 3; ++frame) {
+        sceneB();
+        ASSERT_NE(Render(), nullptr);
+    }
+    EXPECT_EQ(r.twinDrawCount, drawn) << "frames nothing read drew the 256x192 picture";
+    EXPECT_TRUE(native() == want[1]);
+    EXPECT_TRUE(native() == want[1]);
+    EXPECT_EQ(r.twinDrawCount, drawn + 1) << "drawn once for two reads";
+
+    sceneA();
+    ASSERT_NE(Render(), nullptr);
+    sceneB();
+    Cmd(0x50);
+    Gfx3D_FlushLists(); // the next frame's lists in, before anything read this one
+    EXPECT_TRUE(native() == want[0]) << "read after the lists were swapped";
+
+    Begin();
+    rearPlane(0x1234);
+    SetDisp3dControl(DISP3DCNT_CLEAR_IMAGE);
+    sceneA();
+    ASSERT_NE(Render(), nullptr);
+    rearPlane(0x7C00);
+    EXPECT_TRUE(native() == want[2]) << "read after the rear-plane image changed in VRAM";
+
+    Begin();
+    texture(0x03FF);
+    ASSERT_NE(DrawTexturedQuad(), nullptr);
+    texture(0x7C00);
+    EXPECT_TRUE(native() == want[3]) << "read after the texture changed in VRAM";
+    EXPECT_EQ(r.twinDrawCount, drawn + 4);
+}
+
 // With multisampling the inside of a polygon keeps its colour and its edges take steps between
 // it and the background.
 TEST_P(GLAllPathsTest, MultisampledEdgesBlendWithTheBackground) {
