@@ -23,6 +23,7 @@
 #include "support/image_builder.h"
 #include "support/temp_dir.h"
 #include "system/system.h"
+#include "unit/frontend_qt_tools/card_fixture.h"
 #include "unit/frontend_qt_tools/console_fixture.h"
 
 namespace {
@@ -175,6 +176,7 @@ TEST_F(MemoryToolsTest, GameImageReadsZerosPastItsEndAndWithoutAGame) {
     EXPECT_FALSE(MemRegion_IsEditable(MEMREGION_CARTROM, 0));
 }
 
+// The game image is read-only: its readers write nothing.
 TEST_F(MemoryToolsTest, EditableAddresses) {
     LoadGame(0x2000);
     static const struct {
@@ -183,11 +185,44 @@ TEST_F(MemoryToolsTest, EditableAddresses) {
     } cases[] = {
         {MEMREGION_ARM7, 0x047FFFFF, true},  {MEMREGION_ARM7, 0x04800000, false},
         {MEMREGION_ARM7, 0x0480FFFF, false}, {MEMREGION_ARM7, 0x04810000, true},
-        {MEMREGION_ARM9, 0x04800000, true},  {MEMREGION_CARTROM, 0x2000, true},
-        {MEMREGION_CARTROM, 0x2001, false},  {MEMREGION_FIRMWARE, 0x3FFFF, true},
+        {MEMREGION_ARM9, 0x04800000, true},  {MEMREGION_CARTROM, 0, false},
+        {MEMREGION_CARTROM, 0x1FFF, false},  {MEMREGION_CARTROM, 0x2000, false},
+        {MEMREGION_FIRMWARE, 0x3FFFF, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MemRegion_IsEditable(c.region, c.address), c.editable) << std::hex << c.address;
+}
+
+// Address 0 of the game image is the card's byte 0 as the loader reads it, whether the file
+// holds the card behind a .ds.gba prefix or not, streamed or read whole; its dump is the card.
+TEST_F(MemoryToolsTest, GameImageStartsAtTheCardsFirstByte) {
+    static const struct {
+        const char* what;
+        bool dsGba, homebrew;
+    } cases[] = {
+        {"streamed .ds.gba", true, false},
+        {"streamed .nds", false, false},
+        {".ds.gba read whole", true, true},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / (c.dsGba ? "card.ds.gba" : "card.nds");
+        const std::vector<u8> card = WriteCardFile(path, 0x6000, c.dsGba, c.homebrew);
+        ASSERT_GT(LoadRom(path.c_str()), 0) << c.what;
+        ASSERT_EQ(loadedRom.image != nullptr, c.homebrew) << c.what;
+        u8 b[16];
+        MemRegion_Read(b, MEMREGION_CARTROM, 0, 16);
+        EXPECT_EQ(b[0], card[0]) << c.what;
+        EXPECT_EQ(ReadLE32(b, 0), ReadRomWordPadded(0)) << c.what;
+        EXPECT_EQ(0, std::memcmp(b, card.data(), 16)) << c.what;
+        MemRegion_Read(b, MEMREGION_CARTROM, 0x5FF8, 16);
+        const u8 tail[16] = {0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};
+        EXPECT_EQ(0, std::memcmp(b, tail, 16)) << c.what << ": the card's end, then zeros";
+        std::string why;
+        const std::string dump = dir / "card.bin";
+        ASSERT_TRUE(MemDump_All(dump, MEMREGION_CARTROM, why)) << why;
+        EXPECT_EQ(ReadFile(dump), std::string(card.begin(), card.end())) << c.what;
+        CloseRomImage();
+    }
 }
 
 TEST_F(MemoryToolsTest, TextDumpsAppendAndFollowTheDisplayMode) {

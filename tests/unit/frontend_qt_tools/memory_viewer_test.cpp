@@ -5,10 +5,13 @@
 #include <QImage>
 #include <QTest>
 
+#include "addons/loaded_rom.h"
 #include "core/MMU.h"
 #include "frontend/qt/tools/memory_regions.h"
 #include "frontend/qt/tools/memory_viewer.h"
 #include "support/temp_dir.h"
+#include "system/system.h"
+#include "unit/frontend_qt_tools/card_fixture.h"
 #include "unit/frontend_qt_tools/console_fixture.h"
 #include "unit/frontend_qt_tools/fake_host.h"
 #include "unit/frontend_qt_tools/qt_app.h"
@@ -191,4 +194,35 @@ TEST_F(MemoryViewTest, ViewBoxMarksTheCursorAndWatchedCells) {
     EXPECT_EQ(w.Model().cursor, 0x02000401u);
     QTest::keyClick(box, Qt::Key_Down);
     EXPECT_EQ(w.CursorAddressText(), "02000411h");
+}
+
+// The game image takes no digits: typed on its first cell they change neither the card nor the
+// cursor, which stays where it was.
+TEST_F(MemoryViewTest, DigitsTypedOnTheGameImageChangeNothingAndLeaveTheCursor) {
+    ToolTestApp();
+    TempDir dir;
+    const std::string path = dir / "card.ds.gba";
+    const std::vector<u8> card = WriteCardFile(path, 0x6000, true, false);
+    ASSERT_GT(LoadRom(path.c_str()), 0);
+    MemoryViewWindow w(MEMREGION_CARTROM, 0);
+    w.resize(1000, 600);
+    w.show();
+    QCoreApplication::processEvents();
+    auto* box = w.findChild<MemoryViewBox*>();
+    ASSERT_NE(box, nullptr);
+    for (int mode = 0; mode < 3; mode++) {
+        w.Model().SelectMode((u32)mode);
+        QTest::keyClicks(box, "ab12cd34");
+        EXPECT_EQ(w.Model().cursor, 0u) << "mode " << mode;
+        EXPECT_EQ(w.Model().digits, 0u) << "mode " << mode;
+        EXPECT_EQ(w.CursorAddressText(), "00000000h") << "mode " << mode;
+    }
+    u8 first[4];
+    MemRegion_Read(first, MEMREGION_CARTROM, 0, 4);
+    EXPECT_EQ(0, std::memcmp(first, card.data(), 4));
+    CloseRomImage();
+    std::ifstream f(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(f)), {});
+    ASSERT_EQ(file.size(), 0x6200u);
+    EXPECT_EQ(0, std::memcmp(file.data() + 0x200, card.data(), card.size())) << "the file is unchanged";
 }

@@ -1,5 +1,6 @@
 #include "frontend/qt/tools/memory_regions.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "debug/memory_peek.h"
@@ -21,12 +22,6 @@ template <int P> u8 ProcessorByte(u32 a) {
 
 bool InRange(const MemoryRegion& r, u32 address) {
     return address - r.start < r.size;
-}
-
-void RomWrite(u32 address, const u8* bytes, u32 count) {
-    if (!Media_GameCard().IsOpen() || !Media_GameCard().reader) return;
-    if (Media_GameCard().reader->Seek(Media_GameCard().handle, address, 0) != 0) return;
-    Media_GameCard().reader->Write(Media_GameCard().handle, bytes, count);
 }
 
 void FirmwareWrite(u32 address, u32 value, u32 bytes) {
@@ -73,11 +68,13 @@ void MemRegion_Read(u8* buffer, u32 region, u32 start, u32 count) {
             buffer[i] = ProcessorByte<ARMCPU_ARM7>(start + i);
         return;
     case MEMREGION_CARTROM: {
-        // Bytes the reader does not deliver (no game, past the image's end) read as zeros.
+        // Bytes the reader does not deliver (no game, past the image's end) read as zeros. Address 0
+        // is the card's byte 0, behind the prefix a streamed .ds.gba file holds.
         std::memset(buffer, 0, count);
-        if (!Media_GameCard().IsOpen() || !Media_GameCard().reader) return;
-        if (Media_GameCard().reader->Seek(Media_GameCard().handle, start, 0) != 0) return;
-        Media_GameCard().reader->Read(Media_GameCard().handle, buffer, count);
+        LoadedRom& card = Media_GameCard();
+        if (!card.IsOpen() || !card.reader) return;
+        if (card.reader->Seek(card.handle, (s64)Media_GameCardBase() + start, SEEK_SET) != 0) return;
+        card.reader->Read(card.handle, buffer, count);
         return;
     }
     default:
@@ -104,12 +101,6 @@ template <int W> static void WriteUnit(u32 region, u32 address, u32 value) {
         return PokeUnit<W>(ARMCPU_ARM7, address, value);
     case MEMREGION_FIRMWARE:
         return FirmwareWrite(address, value, W);
-    case MEMREGION_CARTROM: {
-        u8 bytes[4];
-        for (int i = 0; i < W; i++)
-            bytes[i] = (u8)(value >> (8 * i));
-        return RomWrite(address, bytes, W);
-    }
     case MEMREGION_FULL:
         PokeUnit<W>(ARMCPU_ARM9, address, value);
         PokeUnit<W>(ARMCPU_ARM7, address, value);
@@ -131,6 +122,7 @@ void MemRegion_Write32(u32 region, u32 address, u32 value) {
 
 bool MemRegion_IsEditable(u32 region, u32 address) {
     if (region == MEMREGION_ARM7) return address < 0x04800000 || address > 0x0480FFFF;
-    if (region == MEMREGION_CARTROM) return Media_GameCard().IsOpen() && address <= Media_GameCard().size;
+    // The card's readers write nothing: a digit typed there would be dropped as the cursor moved on.
+    if (region == MEMREGION_CARTROM) return false;
     return true;
 }
