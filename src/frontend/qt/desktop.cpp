@@ -275,6 +275,10 @@ void Desktop::RecentGamesChanged() {
     if (window) window->RebuildRecentMenu();
 }
 
+void Desktop::GameCardChanged() {
+    Tools_RunHooks(TOOL_HOOK_CARD_CHANGED);
+}
+
 void Desktop::ApplyInputToCore() {
     const bool active = input.allowBackgroundInput || windowActive;
     input.PollJoysticks();

@@ -180,6 +180,7 @@ class Desktop final : private SessionView {
     void Publish() override;
     void Republish() override;
     void RecentGamesChanged() override;
+    void GameCardChanged() override;
     void CheckQuitSignal();
     // The tool windows' services (desktop_tools.cpp).
     void InstallToolHost();

@@ -49,7 +49,9 @@ void ClearHudCounters() {
 bool DesktopSession::OpenGame(const std::string& path, const std::string& physical,
                               const std::string& logical, std::string& why) {
     run.CorePause(true);
-    if (!System_LoadGame(path, physical, logical, why)) {
+    const bool loaded = System_LoadGame(path, physical, logical, why);
+    view.GameCardChanged();
+    if (!loaded) {
         romLoaded = false;
         run.RomOpened(false);
         corePort->SetCoreRunning(false);
@@ -73,6 +75,7 @@ void DesktopSession::CloseGame() {
     ClearHudCounters();
     romLoaded = false;
     run.RomOpened(false);
+    view.GameCardChanged();
 }
 
 void DesktopSession::ReadRecentGames() {

@@ -46,6 +46,10 @@ class SessionView {
     // A quit was asked for (scripts waiting on frames are to stop).
     virtual void QuitAsked() {}
     virtual void RecentGamesChanged() {}
+    // The game card changed: opened, replaced, closed, or a replacement refused (which may have
+    // released the card it was to replace). Called once the card is what it is now; whatever
+    // kept the old card's reader or header lets it go.
+    virtual void GameCardChanged() {}
 };
 
 constexpr int RECENT_ROM_COUNT = 10;

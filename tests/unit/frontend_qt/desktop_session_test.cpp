@@ -18,6 +18,7 @@
 #include "gpu/gpu.h"
 #include "osd/osd.h"
 #include "system/frame_step.h"
+#include "system/media.h"
 #include "system/recordings.h"
 #include "system/system.h"
 #include "test_images.h"
@@ -35,6 +36,12 @@ class CountingView final : public SessionView {
     void RecentGamesChanged() override { recentChanges++; }
     void ShowNotice(const std::string&, const std::string& text) override { notices.push_back(text); }
     void Republish() override { republished++; }
+    // The card as it stands at each change: its title, "" when none is open.
+    void GameCardChanged() override {
+        const LoadedRom& card = Media_GameCard();
+        cards.push_back(card.IsOpen() ? std::string((const char*)card.HeaderBytes(), 12).c_str() : "");
+    }
+    std::vector<std::string> cards;
     int pumps = 0, counted = 0, idles = 0, quits = 0, recentChanges = 0, republished = 0;
     std::vector<std::string> notices;
 };
@@ -84,6 +91,31 @@ TEST_F(DesktopSessionTest, ABadImageIsRefusedWithTheReasonAndAGoodOneRuns) {
     EXPECT_EQ(frameCount, before + 1);
     EXPECT_EQ(view.counted, 1);
     EXPECT_EQ(session.framesRun, 1u);
+}
+
+// Every change of the game card reaches the view once, after the card has changed: opened,
+// replaced, refused (loading releases the card it was to replace) and closed.
+TEST_F(DesktopSessionTest, EveryChangeOfTheGameCardReachesTheView) {
+    std::vector<u8> image;
+    {
+        std::ifstream f(rom, std::ios::binary);
+        image.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    ASSERT_GT(image.size(), 0x200u);
+    const std::string title((const char*)image.data(), 12);
+    std::memcpy(image.data(), "OTHERGAME\0\0\0", 12);
+    const std::string other = folder + "other.nds", bad = folder + "bad.nds";
+    std::ofstream(other, std::ios::binary).write((const char*)image.data(), (std::streamsize)image.size());
+    std::ofstream(bad, std::ios::binary) << "not a game";
+    std::string why;
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    ASSERT_TRUE(session.OpenGame(other, "", "", why)) << why;
+    EXPECT_FALSE(session.OpenGame(bad, "", "", why));
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    session.CloseGame();
+    session.CloseGame(); // no game: no change
+    const std::vector<std::string> want = {title.c_str(), "OTHERGAME", "", title.c_str(), ""};
+    EXPECT_EQ(view.cards, want);
 }
 
 // emu.frameadvance respects the pause, emu.wait and a busy script's breather run no frame, and

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "frontend/qt/tools/logic/tool_texts.h"
 #include "frontend/qt/tools/memory_regions.h"
@@ -86,6 +87,7 @@ class RomInfoWindow final : public QWidget {
             auto* l = new QLabel(this);
             l->setTextInteractionFlags(Qt::TextSelectableByMouse);
             form->addRow(label, l);
+            values.push_back(l);
             return l;
         };
         title = field(gForm, tr("ゲームタイトル:"));
@@ -124,8 +126,15 @@ class RomInfoWindow final : public QWidget {
         Fill();
     }
 
-  private:
     void Fill() {
+        // The header kept without a card is a closed or refused card's: nothing is shown then.
+        if (!Media_GameCard().IsOpen()) {
+            for (QLabel* l : values)
+                l->clear();
+            shownTitle->clear();
+            icon->update();
+            return;
+        }
         const u8* h = Media_GameCard().HeaderBytes();
         title->setText(QString::fromLatin1((const char*)h, (int)strnlen((const char*)h, 12)));
         code->setText(QString::fromStdString(Media_GameCard().serial));
@@ -144,7 +153,9 @@ class RomInfoWindow final : public QWidget {
         icon->update();
     }
 
+  private:
     IconBox* icon;
+    std::vector<QLabel*> values; // every field's value
     QLabel *shownTitle, *title, *code, *maker, *publisher, *chip;
     QLabel* headerFields[14];
     QLabel* titleFields[6];
@@ -175,16 +186,27 @@ class RomFsViewer final : public QWidget {
         layout->addWidget(preview);
         layout->addWidget(close, 0, Qt::AlignRight);
         resize(480, 520);
-        if (Media_GameCard().IsOpen())
-            reader = std::make_unique<NitroFsReader>(Media_GameCard().reader, Media_GameCard().handle,
-                                                     Media_GameCardBase());
-        Build();
+        Reload();
         connect(tree, &QTreeWidget::currentItemChanged, this,
                 [this](QTreeWidgetItem* item) { Select(item); });
         connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
             if (Id(item) <= 0xEFFF) OpenInMemoryViewer();
         });
         connect(tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) { Menu(at); });
+    }
+
+    // The tree of the card there is now, nothing selected: the reader of the card before (closed,
+    // replaced, or released by a refused replacement) is never used again.
+    void Reload() {
+        reader.reset();
+        selected = -1;
+        tree->clear();
+        position->clear();
+        preview->clear();
+        if (Media_GameCard().IsOpen())
+            reader = std::make_unique<NitroFsReader>(Media_GameCard().reader, Media_GameCard().handle,
+                                                     Media_GameCardBase());
+        Build();
     }
 
   private:
@@ -258,7 +280,8 @@ class RomFsViewer final : public QWidget {
         const QString folder = QFileDialog::getExistingDirectory(
             this, "Select destination directory",
             QString::fromStdString(pathSettings.GetPathString(PathSettings::Slot1D)));
-        if (folder.isEmpty()) return;
+        // The card may have changed while the chooser was open.
+        if (folder.isEmpty() || !reader || !reader->loaded) return;
         if (!everything) {
             if (selected >= 0 && selected <= 0xEFFF) reader->ExtractFile((u16)selected, folder.toStdString());
             return;
@@ -298,8 +321,8 @@ const ToolCommand open40108(40108, [] {
     fsViewer = new RomFsViewer(MainWidget());
     fsViewer->show();
 });
-// The viewer's reader reads the image that is closed with the game.
-const ToolHook romClosed(TOOL_HOOK_ROM_CLOSED, [] {
-    if (fsViewer) fsViewer->close();
+const ToolHook cardChanged(TOOL_HOOK_CARD_CHANGED, [] {
+    if (fsViewer) fsViewer->Reload();
+    if (infoWindow) infoWindow->Fill();
 });
 } // namespace

@@ -94,7 +94,10 @@ enum ToolHookKind {
     TOOL_HOOK_RAM_SEARCH, // after a frame, after the list; first in Tools_RefreshNow
     TOOL_HOOK_ROM_OPENED, // a game was loaded
     TOOL_HOOK_ROM_CLOSED, // the game was closed
-    TOOL_HOOK_SHUTDOWN,   // before the tool windows are deleted at the end of the run
+    // The game card was opened, replaced or closed, or a replacement was refused: a window that
+    // holds the card's reader or shows its header follows it (runs before ROM_OPENED/ROM_CLOSED).
+    TOOL_HOOK_CARD_CHANGED,
+    TOOL_HOOK_SHUTDOWN, // before the tool windows are deleted at the end of the run
     TOOL_HOOK_KINDS
 };
 struct ToolHook {
