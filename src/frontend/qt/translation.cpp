@@ -1,21 +1,10 @@
 #include "frontend/qt/translation.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cstdio>
-
-QStringList TranslationFolders() {
-    const QString app = QCoreApplication::applicationDirPath();
-    QStringList folders{app, QDir::cleanPath(app + "/../share/vexlora/translations")};
-#ifdef VL_TRANSLATIONS_DIR
-    folders << QStringLiteral(VL_TRANSLATIONS_DIR);
-#endif
-    folders.removeDuplicates();
-    return folders;
-}
 
 bool InstallUiTranslation(UiLanguage language) {
     if (language == UiLanguage::Japanese) {
@@ -26,15 +15,13 @@ bool InstallUiTranslation(UiLanguage language) {
             QCoreApplication::installTranslator(&qtTexts);
         return true;
     }
-    // Lives as long as the application.
+    // Lives as long as the application. From the program's own resources: no file beside the
+    // program or in the data folder is read, so none can be missing or damaged.
     static QTranslator translator;
-    for (const QString& folder : TranslationFolders()) {
-        if (translator.load("vexlora_en", folder)) {
-            QCoreApplication::installTranslator(&translator);
-            return true;
-        }
+    if (translator.load(QStringLiteral(":/i18n/vexlora_en.qm"))) {
+        QCoreApplication::installTranslator(&translator);
+        return true;
     }
-    std::fprintf(stderr, "vexlora: the English translation vexlora_en.qm was not found in %s\n",
-                 TranslationFolders().join(", ").toLocal8Bit().constData());
+    std::fprintf(stderr, "vexlora: this program was built without its English translation\n");
     return false;
 }

@@ -1,12 +1,7 @@
 #pragma once
-// Loads the program's English translation (vexlora_en.qm) into the application.
-#include <QString>
-
+// Loads the program's English translation, built into the program, into the application.
 #include "frontend/qt/language.h"
 
-// For English, installs the translation found beside the program (the build tree) or in the
-// installed data folder; false, with the source texts kept, when none can be read. Japanese
-// needs nothing. Called once, before the first window is made.
+// For English, installs the translation; false, with the source texts kept, when the program was
+// built without it. Japanese needs nothing. Called once, before the first window is made.
 bool InstallUiTranslation(UiLanguage language);
-// The folders searched, in order.
-QStringList TranslationFolders();
