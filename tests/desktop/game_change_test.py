@@ -110,6 +110,16 @@ def select_file(p, viewer):
     dt.run("xdotool", "key", "--delay", "50", "Home", "asterisk", "Down")
 
 
+def select_and_look(p, lang, work, viewer, game, bytes_start, at, size):
+    """The card's one file selected: its first bytes and its place shown; the viewer's shot."""
+    select_file(p, viewer)
+    want = bytes_start.decode()
+    shown = window_of(p, VIEWER, lambda w: any(want in t for t in w["texts"]))
+    dt.check(shown is not None, "%s: %s's file is selected, its bytes shown" % (lang, game))
+    dt.check("[%08X-%08X]" % (at, at + size) in texts_of(p, VIEWER), "%s: %s's file's place in %s" % (lang, game, game))
+    lt.window_shot(work, "viewer_" + game.lower(), viewer)
+
+
 def extract(p, lang, viewer, folder):
     """The viewer's menu (the menu key) and its "extract file" item, the folder typed into the
     chooser."""
@@ -167,12 +177,7 @@ def game_change_case(exe, rom, out, lang, whole):
         viewer = window_of(p, VIEWER)
         if viewer is None:
             return
-        select_file(p, viewer)
-        shown = window_of(p, VIEWER, lambda w: any("FIRST CARD" in t for t in w["texts"]))
-        dt.check(shown is not None, "%s: A's file is selected, its bytes shown" % lang)
-        dt.check("[%08X-%08X]" % (a_at, a_at + len(a_bytes)) in texts_of(p, VIEWER),
-                 "%s: A's file's place in A" % lang)
-        lt.window_shot(work, "viewer_a", viewer)
+        select_and_look(p, lang, work, viewer, "A", b"FIRST CARD", a_at, len(a_bytes))
 
         # Game B from the recent games: both windows follow it.
         open_recent(p, lang, "game_b.nds")
@@ -184,12 +189,7 @@ def game_change_case(exe, rom, out, lang, whole):
         if info:
             lt.window_shot(work, "information_b", info)
         viewer = window_of(p, VIEWER)
-        select_file(p, viewer)
-        shown = window_of(p, VIEWER, lambda w: any("SECOND CARD" in t for t in w["texts"]))
-        dt.check(shown is not None, "%s: B's file is selected, its bytes shown" % lang)
-        dt.check("[%08X-%08X]" % (b_at, b_at + len(b_bytes)) in texts_of(p, VIEWER),
-                 "%s: B's file's place in B" % lang)
-        lt.window_shot(work, "viewer_b", viewer)
+        select_and_look(p, lang, work, viewer, "B", b"SECOND CARD", b_at, len(b_bytes))
         extract(p, lang, viewer, folder)
         written = os.path.join(folder, FILE_NAME.decode())
         dt.until(lambda: os.path.exists(written) and os.path.getsize(written) == len(b_bytes), bool, 5.0)
