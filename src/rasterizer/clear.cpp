@@ -21,7 +21,9 @@ bool PixelAttributePlanes::Allocate(u64 count) {
     isFogged = AllocPlane<u8>(count);
     isTranslucentPoly = AllocPlane<u8>(count);
     polyFacing = AllocPlane<u8>(count);
-    if (depth && opaquePolyId && translucentPolyId && stencil && isFogged && isTranslucentPoly && polyFacing)
+    isEdge = AllocPlane<u8>(count);
+    if (depth && opaquePolyId && translucentPolyId && stencil && isFogged && isTranslucentPoly &&
+        polyFacing && isEdge)
         return true;
     Release();
     return false;
@@ -29,10 +31,10 @@ bool PixelAttributePlanes::Allocate(u64 count) {
 
 void PixelAttributePlanes::Release() {
     for (void* p : {(void*)depth, (void*)opaquePolyId, (void*)translucentPolyId, (void*)stencil,
-                    (void*)isFogged, (void*)isTranslucentPoly, (void*)polyFacing})
+                    (void*)isFogged, (void*)isTranslucentPoly, (void*)polyFacing, (void*)isEdge})
         FreeAligned(p);
     depth = nullptr;
-    opaquePolyId = translucentPolyId = stencil = isFogged = isTranslucentPoly = polyFacing = nullptr;
+    opaquePolyId = translucentPolyId = stencil = isFogged = isTranslucentPoly = polyFacing = isEdge = nullptr;
     pixelCount = 0;
 }
 
@@ -51,6 +53,7 @@ void SoftRasterizer::ClearPixelRange(u64 first, u64 end) {
     std::memset(planes.isFogged + first, a.isFogged, n);
     std::memset(planes.isTranslucentPoly + first, a.isTranslucentPoly, n);
     std::memset(planes.polyFacing + first, a.polyFacing, n);
+    std::memset(planes.isEdge + first, 0, n);
 }
 
 u32 SoftRasterizer::ClearToValues(u32 color, const FragmentAttributes& attr) {
@@ -91,6 +94,7 @@ u32 SoftRasterizer::ClearFromImage(const u16* color, const u32* depth, const u8*
             planes.stencil[p] = 0;
             planes.isTranslucentPoly[p] = 0;
             planes.polyFacing[p] = 0;
+            planes.isEdge[p] = 0;
         }
     }
     return 0;

@@ -226,6 +226,9 @@ class PolygonDrawer {
         fullSize = (s.disp3dControl & (DISP3DCNT_EDGE_MARK | DISP3DCNT_ANTI_ALIAS)) != 0 || polyAlpha == 0 ||
                    (translucent && alphaBlend);
         antiAliased = (s.disp3dControl & DISP3DCNT_ANTI_ALIAS) != 0 && !translucent;
+        // With edge marking an opaque polygon's edges are flagged, and its edge pixels are drawn
+        // over another polygon's flagged pixels whatever the depths (the earlier depth stays).
+        edgeFlags = (s.disp3dControl & DISP3DCNT_EDGE_MARK) != 0 && !translucent;
         // A wire frame draws its edges only, at alpha 31.
         wire = polyAlpha == 0;
         if (wire) polyAlpha = 31;
@@ -246,6 +249,19 @@ class PolygonDrawer {
     void DrawRow(const Edge& left, const Edge& right, s32 y);
     template <bool FRONT, bool FLOAT>
     void DrawPixels(const Edge& left, const Edge& right, s32 y, s64 x0, s64 x1, s64 from, s64 to);
+    // The attributes at x0 and their steps across x0..x1; pixels from..to of them in row y.
+    template <bool FLOAT>
+    void RowSteps(const Edge& left, const Edge& right, s64 x0, s64 x1, Fragment& f, Fragment& step);
+    template <bool FLOAT> void DrawPiece(s32 y, s64 x0, Fragment f, const Fragment& step, s64 from, s64 to);
+    // Pixels x0..x1 of a row with its edge pixels told apart.
+    struct RowEdges {
+        bool whole = true; // every pixel an edge pixel (else x0..leftLast, rightFirst..x1)
+        s64 leftLast = 0, rightFirst = 0;
+        bool sized = false;                // the row without edge marking's enlargement (else all of it):
+        s64 smallFirst = 0, smallLast = 0; // smallFirst..smallLast
+    };
+    template <bool FRONT, bool FLOAT>
+    void DrawSpan(const Edge& left, const Edge& right, s32 y, s64 x0, s64 x1, const RowEdges& e);
     // The span loop per polygon kind: facing, polygon mode (3 = shadow), texture on, float form.
     using Loop = void (PolygonDrawer::*)(u64 p, const Fragment& f, const Fragment& step, s64 count);
     template <bool FRONT, u32 MODE, bool TEX> Loop PickLoop() const;
@@ -274,6 +290,9 @@ class PolygonDrawer {
     bool flat = false;         // every vertex on one row
     bool fullSize = false;     // lower and right edges drawn
     bool antiAliased = false;  // an opaque polygon's edges anti-aliased
+    bool edgeFlags = false;    // edge marking: the polygon's edge pixels flagged
+    bool edgeRun = false;      // the pixels being drawn are edge pixels (with edgeFlags only)
+    bool overEdgeRun = false;  // ... and in the polygon without the enlargement: drawn over flagged pixels
     bool wire = false;         // edges only: each row's edge pixels, the top and bottom rows whole
     s32 topY = 0, bottomY = 0; // the polygon's first and lower vertices' rows
     s64 unitX = 1, unitY = 1;  // scaled pixels of one native pixel
@@ -340,6 +359,8 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
         topY = std::min(topY, (s32)p[k]->yPx);
         bottomY = std::max(bottomY, (s32)p[k]->yPx);
     }
+    // A wire frame is all edges, without an enlargement.
+    edgeRun = overEdgeRun = edgeFlags && wire;
     u32 l = n, rr = 1;
     bool failed = false;
     Edge left, right;
@@ -357,7 +378,7 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
         if (!(l > rr) || rightEnds || leftEnds) {
             // One side's vertices ran out above the other's bottom: the rows left below show
             // the other edge's pixel alone. The row of the lower vertices stays out, full size
-            // or not, but in a wire frame.
+            // or not; a wire frame draws it only where both chains end on it.
             if (nextLeft && nextRight) {
                 DrawBottomRow<FRONT, FLOAT>(left, right);
                 return;
@@ -368,7 +389,6 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
                 if (rest.y >= end) return;
                 if (rest.y >= first) DrawRow<FRONT, FLOAT, LINE_HACK>(rest, rest, rest.y);
             }
-            DrawBottomRow<FRONT, FLOAT>(rest, rest);
             return;
         }
         if (nextRight) InitEdge(right, *v[rr - 1], *p[rr - 1], *v[rr], *p[rr], failed);
@@ -408,6 +428,7 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> bool PolygonDrawer::DrawEdgeSp
 template <bool FRONT, bool FLOAT, bool LINE_HACK>
 void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
     s64 x0, x1; // the row's first and last pixels
+    RowEdges edges;
     const EdgeRun L = left.Run(), R = right.Run();
     if (&left == &right || (left.topX == right.topX && left.bottomX == right.bottomX && left.y == right.y &&
                             left.height == right.height)) {
@@ -445,6 +466,17 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
                 if (right.vertical) x0 += unitX;
                 if (left.vertical) x1 -= unitX;
             }
+            edges.whole = false;
+            edges.leftLast = x0 + unitX - 1;
+            edges.rightFirst = std::min(x1 - unitX + 1, L.first);
+            edges.sized = true;
+            if (right.vertical) {
+                edges.smallFirst = R.last - 1;
+                edges.smallLast = L.first - (left.Flat() && !left.rising ? 1 : 0);
+            } else {
+                edges.smallFirst = R.last + (right.xMajor && right.rising ? 1 : 0);
+                edges.smallLast = L.first - (left.xMajor && left.rising ? 0 : 1);
+            }
         } else if (right.vertical) {
             // The console tests the right chain's edge for the vertical shift: it moves left
             // with it, and the other side keeps its pixel unless it is flat and falling.
@@ -464,6 +496,18 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
         x0 = fillLeft ? L.first : L.last + 1;
         x1 = fillRight ? R.last + unitX - 1 : R.first - 1;
         if (fillLeft) x1 = std::max(x1, L.last);
+        edges.whole = false;
+        edges.leftLast = std::max(x0, L.last) + unitX - 1;
+        edges.rightFirst = std::min(x1 - unitX + 1, R.first);
+        if (fullSize) {
+            const bool smallLeft = !(left.xMajor && left.rising) || (lastRow && left.Flat());
+            const bool smallRight =
+                ((right.xMajor && right.rising) || (lastRow && right.Flat())) && !right.vertical;
+            edges.sized = true;
+            edges.smallFirst = smallLeft ? L.first : L.last + 1;
+            edges.smallLast = smallRight ? R.last + unitX - 1 : R.first - 1;
+            if (smallLeft) edges.smallLast = std::max(edges.smallLast, L.last);
+        }
         if (wire && y >= topY + unitY) {
             // Each edge's pixels, a native pixel wide at least.
             const s64 leftLast = L.last + unitX - 1;
@@ -476,7 +520,32 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
             }
         }
     }
-    DrawPixels<FRONT, FLOAT>(left, right, y, x0, x1, x0, x1);
+    DrawSpan<FRONT, FLOAT>(left, right, y, x0, x1, edges);
+}
+
+template <bool FRONT, bool FLOAT>
+void PolygonDrawer::DrawSpan(const Edge& left, const Edge& right, s32 y, s64 x0, s64 x1, const RowEdges& e) {
+    if (!edgeFlags) return DrawPixels<FRONT, FLOAT>(left, right, y, x0, x1, x0, x1);
+    if (x1 < x0 || y < 0 || (u64)y >= height) return;
+    Fragment f, step;
+    RowSteps<FLOAT>(left, right, x0, x1, f, step);
+    // The top and bottom rows are edges whole; a wire frame is all edges and has no enlargement.
+    const bool whole = wire || e.whole || y < topY + unitY || y >= bottomY - unitY;
+    const s64 smallFirst = e.sized && !wire ? e.smallFirst : x0,
+              smallLast = e.sized && !wire ? e.smallLast : x1;
+    // At most five pieces, each of one kind: cut where an edge ends or the enlargement begins.
+    s64 cuts[4] = {smallFirst, smallLast + 1, whole ? x0 : e.leftLast + 1, whole ? x0 : e.rightFirst};
+    std::sort(cuts, cuts + 4);
+    s64 from = x0;
+    for (int i = 0; i <= 4 && from <= x1; ++i) {
+        const s64 to = i < 4 ? std::min(x1, cuts[i] - 1) : x1;
+        if (to < from) continue;
+        edgeRun = whole || from <= e.leftLast || from >= e.rightFirst;
+        overEdgeRun = edgeRun && from >= smallFirst && from <= smallLast;
+        DrawPiece<FLOAT>(y, x0, f, step, from, to);
+        from = to + 1;
+    }
+    edgeRun = overEdgeRun = edgeFlags && wire;
 }
 
 // Pixels `from` to `to` of the row whose attributes run from the left edge's values at x0 to the
@@ -484,9 +553,16 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
 template <bool FRONT, bool FLOAT>
 void PolygonDrawer::DrawPixels(const Edge& left, const Edge& right, s32 y, s64 x0, s64 x1, s64 from, s64 to) {
     if (to < from || y < 0 || (u64)y >= height) return;
+    Fragment f, step;
+    RowSteps<FLOAT>(left, right, x0, x1, f, step);
+    DrawPiece<FLOAT>(y, x0, f, step, from, to);
+}
+
+template <bool FLOAT>
+void PolygonDrawer::RowSteps(const Edge& left, const Edge& right, s64 x0, s64 x1, Fragment& f,
+                             Fragment& step) {
     const s64 w = std::max<s64>(1, x1 - x0 + 1);
     // The fixed form's loops read no float values (and the float form's 1/w alone of the fixed).
-    Fragment f, step;
     const Divisor across(w);
     for (int k = 0; k < ATTR_COUNT; ++k) {
         step.iv[k] = !FLOAT || k == 0 ? across.Div(WrapAdd(right.iv[k], -left.iv[k])) : 0;
@@ -499,6 +575,10 @@ void PolygonDrawer::DrawPixels(const Edge& left, const Edge& right, s32 y, s64 x
             f.fv[k] = left.fv[k];
         }
     }
+}
+
+template <bool FLOAT>
+void PolygonDrawer::DrawPiece(s32 y, s64 x0, Fragment f, const Fragment& step, s64 from, s64 to) {
     if (from < 0) from = 0;
     if (to >= (s64)width) to = (s64)width - 1;
     if (to < from) return;
@@ -565,8 +645,8 @@ void PolygonDrawer::PixelLoop(u64 p, const Fragment& f, const Fragment& step, s6
         // less-than depth test. For the scalar loop without the range tests the check costs about
         // as much as a few pixels save.
         constexpr bool VECTOR_MODE = MODE == 0 || (MODE == 1 && !TEX);
-        const bool vector =
-            VECTOR_MODE && count >= 4 && unit.renderer->vectorSpans && !wBuffer && !depthEqual;
+        const bool vector = VECTOR_MODE && count >= 4 && unit.renderer->vectorSpans && !wBuffer &&
+                            !depthEqual && !overEdgeRun;
         if (vector && FitsVectorSpan(f, step, count, TEX ? scale : 1, TEX))
             return DrawVectorSpan<FRONT, TEX>(Target(), Texture(), ALPHA5_TO_6[polyAlpha],
                                               alphaTest ? alphaRef : 0, p, f.iv, step.iv, count);
@@ -585,8 +665,10 @@ PixelTarget PolygonDrawer::Target() const {
             planes.isFogged,
             planes.isTranslucentPoly,
             planes.polyFacing,
+            planes.isEdge,
             polyId,
             (u8)(translucentFlag ? 1 : 0),
+            (u8)(edgeRun ? 1 : 0),
             fogBit,
             alphaBlend,
             writeTranslucentDepth};
@@ -619,6 +701,8 @@ void PolygonDrawer::SpanLoop(u64 p, const Fragment& f, const Fragment& step, s64
     u8* const opaqueId = out.opaqueId;
     u8* const stencil = r.planes.stencil;
     u8* const facingPlane = out.facing;
+    const u8* const edgePlane = out.edge;
+    const bool overEdges = overEdgeRun;
     const u32 alpha = polyAlpha, alphaRefValue = alphaTest ? alphaRef : 0;
     const u8 id = polyId;
     const bool wBuf = wBuffer, equal = depthEqual;
@@ -706,8 +790,9 @@ void PolygonDrawer::SpanLoop(u64 p, const Fragment& f, const Fragment& step, s64
             }
             if (id == 0 || stencil[p] == 0 || opaqueId[p] == id) continue;
             stencil[p] = 0;
-        } else {
-            if (!pass) continue;
+        } else if (!pass) {
+            if (!(overEdges && edgePlane[p])) continue;
+            d = D; // drawn over another edge: the earlier depth stays
         }
 
         // Perspective-correct colour and texture coordinates.

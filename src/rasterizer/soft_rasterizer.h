@@ -27,6 +27,9 @@ struct PixelAttributePlanes {
     u8* isFogged = nullptr;
     u8* isTranslucentPoly = nullptr;
     u8* polyFacing = nullptr;
+    // 1 where the opaque pixel lies on its polygon's edges (edge marking draws another polygon's
+    // edge over it whatever their depths).
+    u8* isEdge = nullptr;
 
     // False when a plane could not be allocated (the others are released again).
     bool Allocate(u64 count);
@@ -39,6 +42,7 @@ struct PixelAttributePlanes {
         isFogged[i] = a.isFogged;
         isTranslucentPoly[i] = a.isTranslucentPoly;
         polyFacing[i] = a.polyFacing;
+        isEdge[i] = 0;
     }
 };
 

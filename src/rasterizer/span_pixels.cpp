@@ -204,6 +204,7 @@ __attribute__((target("avx2"))) void VectorSpan(const PixelTarget& target, const
                 PutBytes(out.translucentPoly + p, out.translucentValue, bytes);
                 PutBytes(out.fogged + p, (u8)out.fog, bytes);
                 PutBytes(out.facing + p, FRONT ? 1 : 2, bytes);
+                PutBytes(out.edge + p, out.edgeValue, bytes);
                 pass &= ~opaque;
             }
         }

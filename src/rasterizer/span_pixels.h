@@ -13,7 +13,8 @@ struct PixelTarget {
     u8* fogged;
     u8* translucentPoly;
     u8* facing;
-    u8 id, translucentValue;
+    u8* edge;
+    u8 id, translucentValue, edgeValue;
     u32 fog;
     bool blend, writeTranslucentDepth;
 
@@ -27,6 +28,7 @@ struct PixelTarget {
             fogged[p] = (u8)fog;
             color[p] = frag;
             facing[p] = side;
+            edge[p] = edgeValue;
             depth[p] = d;
             return;
         }

@@ -1,6 +1,7 @@
-// A public suite of 100 rasterised polygons (fill rules, slope ends, line polygons, edge marking,
+// A public suite of rasterised polygons (fill rules, slope ends, line polygons, edge marking,
 // anti-aliasing, clipping, translucency, limits), each captured with display capture and compared
-// pixel by pixel with the picture recorded on the console.
+// pixel by pixel with the picture recorded on the console: release 1.0.2 (77 tests) and the newest
+// build (100, of which the first 37 have their own recordings).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +15,10 @@
 
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
+#include "opengl/gl_context.h"
+#include "opengl/gl_renderer.h"
 #include "rom_runner.h"
+#include "support/shader_cache.h"
 #include "test_images.h"
 
 namespace {
@@ -54,87 +58,46 @@ std::string DescribeMarks(const u16* marked) {
     return out.str();
 }
 
-// The program reads its recordings as one bit stream, each test's part in the form its table entry
-// gives (colour bits, one span or several per row). Up to test 37 the stream holds the image's own
-// polygons. From test 38 on it holds the pictures of another build of the suite: its first colour
-// test reads cleanly as 10-bit colours (the table asks for 15), a triangle mirrored against the
-// table's, a second span in rows of a test the table gives one; read as the table says, the
-// stream runs out before test 100. So tests 38-100 compare with pictures of other polygons and
-// would fail on the console as well. What they still show: the program's own reading of the
-// stream (the reference it copies into VRAM B) must be the one computed here, and the multiplier
-// must change none of the marks.
-constexpr int LAST_DECODED = 37;
-
-// The other build's pictures follow in the stream: 7 of the edge-marking tests, then those of
-// tests 60-82 from bit 256,375 and of tests 92-100 from bit 332,835 of the stream (after its
-// version), each in the form the image's table gives (its upper-limit tests 83-91 are not there).
-// These are console pictures of the image's own polygons; the ones listed match them.
-struct OtherBuildRun {
-    size_t bit;
-    int first, last;
+// Where a build of the suite keeps its test table and recordings, and how much of it can match.
+struct SuiteImage {
+    const char* name;
+    const char* file;
+    size_t tableOffset, tableEntry, testCount;
+    size_t recordingOffset, recordingBytes; // a 2-byte version first
+    // The newest build reads its recordings as one bit stream, each test's part in the form its
+    // table entry gives (colour bits, one span or several per row). Up to test 37 the stream holds
+    // the image's own polygons; from test 38 on it holds the pictures of release 1.0.2 (its first
+    // colour test reads cleanly as 10-bit colours where the table asks for 15, a triangle mirrored
+    // against the table's, a second span in rows of a test the table gives one; read as the table
+    // says, the stream runs out before test 100), so those tests compare with pictures of other
+    // polygons and would fail on the console as well. The 1.0.2 image has its own recordings.
+    int lastMatching;
+    // The newest build copies the reference it read into VRAM B: its reading must be the one
+    // computed here.
+    bool copiesReference;
 };
-constexpr OtherBuildRun OTHER_BUILD_RUNS[] = {{256375, 60, 82}, {332835, 92, 100}};
-const std::set<int> MATCHING_OTHER_BUILD = {60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 72, 73, 74, 75, 76,
-                                            77, 78, 79, 80, 81, 82, 92, 93, 94, 95, 96, 97, 98, 99, 100};
-
-// The pixels the program found drawn in its capture: its marks of matching, wrongly coloured and
-// overdrawn pixels.
-bool MarkedDrawn(u16 mark) {
-    mark &= 0x7FFF;
-    return mark == 0x03E0 || mark == WRONG_COLOUR || mark == OVERDRAWN;
-}
-
-// Where a capture differs from the console's picture of the other build, row by row: the
-// console's pixels the capture lacks and the capture's pixels the console left out.
-std::string DescribeUnlike(const std::vector<u16>& console, const u16* marked) {
-    std::ostringstream out;
-    for (int y = 0; y < 192; ++y) {
-        u16 missing[256], over[256];
-        for (int x = 0; x < 256; ++x) {
-            const bool want = console[(size_t)y * 256 + (size_t)x] != 0,
-                       drawn = MarkedDrawn(marked[y * 256 + x]);
-            missing[x] = want && !drawn ? 1 : 0;
-            over[x] = drawn && !want ? 1 : 0;
-        }
-        const std::string m = MarkedColumns(missing, 1), o = MarkedColumns(over, 1);
-        if (m.empty() && o.empty()) continue;
-        out << "\n    row " << y << ":";
-        if (!m.empty()) out << " missing " << m;
-        if (!o.empty()) out << " overdrawn " << o;
-    }
-    return out.str();
-}
-
-// The image's test table and recordings, where the build put them.
-constexpr size_t TABLE_OFFSET = 0xDCCC, TABLE_ENTRY = 140, TEST_COUNT = 100;
-constexpr size_t RECORDING_OFFSET = 0x11384, RECORDING_BYTES = 43651; // a 2-byte version first
+constexpr SuiteImage NEWEST{"newest", "polyrastertest.nds", 0xDCCC, 140, 100, 0x11384, 43651, 37, true};
+constexpr SuiteImage RELEASE_1_0_2{"1_0_2", "polyrastertest-1.0.2.nds", 0xC6EC, 132, 77, 0xEEA8, 43663, 77,
+                                   false};
 
 // Reads the recordings one test at a time as the program does, into the picture it copies to
 // VRAM B: a recorded colour inside the spans (white when the test records none), black outside.
 class RecordingReader {
   public:
-    RecordingReader(const std::vector<u8>& image) {
-        if (image.size() < RECORDING_OFFSET + RECORDING_BYTES) return;
-        for (size_t t = 0; t < TEST_COUNT; ++t) {
-            const u8* entry = image.data() + TABLE_OFFSET + t * TABLE_ENTRY;
+    RecordingReader(const SuiteImage& suite, const std::vector<u8>& image) : count(suite.testCount) {
+        if (image.size() < suite.recordingOffset + suite.recordingBytes) return;
+        for (size_t t = 0; t < count; ++t) {
+            const u8* entry = image.data() + suite.tableOffset + t * suite.tableEntry;
             u32 attr;
             std::memcpy(&attr, entry + 24, 4);
             const u16 extended = (u16)(entry[130] | entry[131] << 8);
             tests.push_back({(attr & (31u << 16)) == 0 || extended != 0, entry[128]});
         }
-        data.assign(image.begin() + (long)RECORDING_OFFSET + 2,
-                    image.begin() + (long)(RECORDING_OFFSET + RECORDING_BYTES));
+        data.assign(image.begin() + (long)suite.recordingOffset + 2,
+                    image.begin() + (long)(suite.recordingOffset + suite.recordingBytes));
         buffer = Read(0, 4);
     }
-    bool Valid() const { return tests.size() == TEST_COUNT; }
-    // Continues at a bit of the stream, with the table entry of test `test` next.
-    void Seek(size_t bit, size_t test) {
-        at = bit / 8;
-        buffer = Read(0, 4);
-        shift = (int)(bit % 8);
-        next = test - 1;
-    }
-
+    bool Valid() const { return tests.size() == count; }
     // The reference of the next test (1, 2, ...), 256 x 192.
     std::vector<u16> Next() {
         std::vector<u16> picture(256 * 192, 0);
@@ -198,7 +161,7 @@ class RecordingReader {
 
     std::vector<std::pair<bool, u8>> tests; // per test: several spans a row, colour mode
     std::vector<u8> data;
-    size_t at = 0, next = 0;
+    size_t count, at = 0, next = 0;
     u32 buffer = 0;
     int shift = 0;
 };
@@ -207,11 +170,9 @@ struct Outcome {
     int passed = 0, run = 0;
     bool complete = false;
     std::set<int> failed;
-    std::string failures;                   // per failing test, where its capture differs from the recording
-    std::set<int> misread;                  // tests whose reference in VRAM B is not the recording's reading
-    std::map<int, u64> markHashes;          // per test, a hash of the marked capture in VRAM A
-    std::map<int, int> otherBuildDiffering; // per test there, pixels drawn or left unlike the console
-    std::map<int, std::string> otherBuildRows; // per differing test there, its rows that differ
+    std::string failures;          // per failing test, where its capture differs from the recording
+    std::set<int> misread;         // tests whose reference in VRAM B is not the recording's reading
+    std::map<int, u64> markHashes; // per test, a hash of the marked capture in VRAM A
 };
 
 u64 HashPicture(const u16* picture) {
@@ -221,33 +182,32 @@ u64 HashPicture(const u16* picture) {
     return hash;
 }
 
+std::string ImagePath(const SuiteImage& suite) {
+    return std::string(VL_TESTROMS_DIR) + "/hardware/" + suite.file;
+}
+
 // Runs every test; after each, the program prints "Tests Passed: N/M" with its marks still in
 // VRAM A until the next test's capture.
-Outcome RunSuite(const std::string& image, u32 multiplier) {
+Outcome RunSuite(const SuiteImage& suite, int renderer, u32 multiplier) {
     Outcome o;
-    std::ifstream file(image, std::ios::binary);
-    RecordingReader recordings(std::vector<u8>(std::istreambuf_iterator<char>(file), {}));
+    std::ifstream file(ImagePath(suite), std::ios::binary);
+    RecordingReader recordings(suite, std::vector<u8>(std::istreambuf_iterator<char>(file), {}));
     if (!recordings.Valid()) {
         o.failures = "image too short for its recordings";
         return o;
     }
-    std::map<int, std::vector<u16>> otherBuild; // the other build's pictures by test
-    {
-        std::ifstream again(image, std::ios::binary);
-        RecordingReader other(std::vector<u8>(std::istreambuf_iterator<char>(again), {}));
-        for (const OtherBuildRun& run : OTHER_BUILD_RUNS) {
-            other.Seek(run.bit, (size_t)run.first);
-            for (int t = run.first; t <= run.last; ++t)
-                otherBuild[t] = other.Next();
-        }
-    }
     RomRunner runner;
     std::string error;
-    if (!runner.Load(image, &error)) {
+    if (!runner.Load(ImagePath(suite), &error)) {
         o.failures = error;
         return o;
     }
-    gpuCore->Request3DRendererChange(RENDERER3D_SOFT);
+    if (renderer == RENDERER3D_SOFT) {
+        gpuCore->Request3DRendererChange(RENDERER3D_SOFT);
+    } else if (!gpuCore->Change3DRendererNow(renderer)) {
+        o.failures = "no OpenGL renderer on this machine";
+        return o;
+    }
     gpuCore->SetFramebufferSize(256u * multiplier, 192u * multiplier);
     const std::regex score("Tests Passed: (\\d+)/(\\d+)");
     size_t seen = 0;
@@ -258,23 +218,16 @@ Outcome RunSuite(const std::string& image, u32 multiplier) {
         for (std::sregex_iterator it(printed.begin() + (long)seen, printed.end(), score), end; it != end;
              ++it) {
             const int passed = std::stoi((*it)[1]), run = std::stoi((*it)[2]);
-            if (run > o.run && run <= (int)TEST_COUNT) {
+            if (run > o.run && run <= (int)suite.testCount) {
                 const std::vector<u16> reference = recordings.Next();
-                if (std::memcmp(reference.data(), runner.VramBank(1), reference.size() * 2) != 0)
+                if (suite.copiesReference &&
+                    std::memcmp(reference.data(), runner.VramBank(1), reference.size() * 2) != 0)
                     o.misread.insert(run);
                 o.markHashes[run] = HashPicture(runner.VramBank(0));
-                if (const auto at = otherBuild.find(run); at != otherBuild.end()) {
-                    int differing = 0;
-                    for (size_t i = 0; i < at->second.size(); ++i)
-                        differing += (at->second[i] != 0) != MarkedDrawn(runner.VramBank(0)[i]);
-                    o.otherBuildDiffering[run] = differing;
-                    if (differing != 0)
-                        o.otherBuildRows[run] = DescribeUnlike(at->second, runner.VramBank(0));
-                }
             }
             if (run > o.run && passed == o.passed) {
                 o.failed.insert(run);
-                if (run <= LAST_DECODED)
+                if (run <= suite.lastMatching)
                     failures << "\n  test " << run << ":" << DescribeMarks(runner.VramBank(0));
             }
             o.passed = passed;
@@ -288,29 +241,65 @@ Outcome RunSuite(const std::string& image, u32 multiplier) {
     return o;
 }
 
-// The native run, shared by the multipliers' runs that compare with it.
-const Outcome& NativeOutcome(const std::string& image) {
-    static const Outcome native = [&] {
-        Outcome o = RunSuite(image, 1);
-        Renderer3D_Switch(RENDERER3D_NONE);
-        return o;
-    }();
-    return native;
+struct SuiteRun {
+    const SuiteImage* suite;
+    int renderer;
+    u32 multiplier;
+};
+
+// The tests of the 1.0.2 image that still differ from the console, by renderer. Test 56 (an
+// anti-aliased polygon whose chains cross, cut at the picture's left edge) needs the console's
+// anti-aliasing coverage: the far pixel of its rising right edge's run is left out in 3 rows and
+// in the top vertex's row. The OpenGL paths draw each polygon's runs with their own depth test,
+// which cannot draw edge marking's edges over edges (tests 38, 39, 43).
+std::set<int> StillDiffering(const SuiteRun& r) {
+    if (r.suite != &RELEASE_1_0_2) return {};
+    if (r.renderer == RENDERER3D_SOFT) return {56};
+    return {38, 39, 43, 56};
+}
+const char* RendererName(int renderer) {
+    return renderer == RENDERER3D_SOFT ? "SW" : renderer == RENDERER3D_OPENGL_32 ? "GL32" : "Legacy";
+}
+void PrintTo(const SuiteRun& r, std::ostream* os) {
+    *os << r.suite->name << ' ' << RendererName(r.renderer) << ' ' << r.multiplier << 'x';
 }
 
-class Polyrastertest : public testing::TestWithParam<int> {};
+// The native run of an image and renderer, shared by the multipliers' runs that compare with it.
+const Outcome& NativeOutcome(const SuiteImage& suite, int renderer) {
+    static std::map<std::pair<const SuiteImage*, int>, Outcome> native;
+    const auto key = std::make_pair(&suite, renderer);
+    if (const auto at = native.find(key); at != native.end()) return at->second;
+    Outcome o = RunSuite(suite, renderer, 1);
+    Renderer3D_Switch(RENDERER3D_NONE);
+    return native.emplace(key, std::move(o)).first->second;
+}
+
+class Polyrastertest : public testing::TestWithParam<SuiteRun> {
+  protected:
+    void SetUp() override {
+        if (GetParam().renderer == RENDERER3D_SOFT) return;
+        UseSharedShaderCache();
+        EglContext_InstallHooks();
+    }
+};
 
 TEST_P(Polyrastertest, PolygonsMatchTheConsoleRecordings) {
-    const std::string image = std::string(VL_TESTROMS_DIR) + "/hardware/polyrastertest.nds";
-    VL_REQUIRE_TEST_IMAGE(image);
-    const Outcome o = GetParam() == 1 ? NativeOutcome(image) : RunSuite(image, (u32)GetParam());
+    const SuiteImage& suite = *GetParam().suite;
+    const int renderer = GetParam().renderer;
+    const u32 multiplier = GetParam().multiplier;
+    VL_REQUIRE_TEST_IMAGE(ImagePath(suite));
+    const Outcome o =
+        multiplier == 1 ? NativeOutcome(suite, renderer) : RunSuite(suite, renderer, multiplier);
     Renderer3D_Switch(RENDERER3D_NONE);
-    ASSERT_TRUE(o.complete) << "ran " << o.run << " tests";
-    EXPECT_EQ(o.run, 100);
+    ASSERT_TRUE(o.complete) << "ran " << o.run << " tests " << o.failures;
+    EXPECT_EQ(o.run, (int)suite.testCount);
     std::ostringstream differing;
+    std::set<int> failed;
     for (int t : o.failed)
-        if (t <= LAST_DECODED) differing << ' ' << t;
-    EXPECT_TRUE(differing.str().empty())
+        if (t <= suite.lastMatching) failed.insert(t);
+    for (int t : failed)
+        differing << ' ' << t;
+    EXPECT_EQ(failed, StillDiffering(GetParam()))
         << "tests that differ from the console:" << differing.str() << o.failures;
     std::ostringstream misread;
     for (int t : o.misread)
@@ -318,19 +307,10 @@ TEST_P(Polyrastertest, PolygonsMatchTheConsoleRecordings) {
     EXPECT_TRUE(misread.str().empty()) << "tests whose reference in VRAM B is not the recording read "
                                           "as the image's table gives:"
                                        << misread.str();
-    std::ostringstream unlike;
-    for (int t : MATCHING_OTHER_BUILD) {
-        const auto at = o.otherBuildDiffering.find(t);
-        if (at == o.otherBuildDiffering.end() || at->second != 0) {
-            const auto rows = o.otherBuildRows.find(t);
-            unlike << "\n  test " << t << " (" << (at == o.otherBuildDiffering.end() ? -1 : at->second)
-                   << " pixels):" << (rows == o.otherBuildRows.end() ? "" : rows->second);
-        }
-    }
-    EXPECT_TRUE(unlike.str().empty())
-        << "tests unlike the console's pictures of the other build:" << unlike.str();
-    if (GetParam() != 1) {
-        const Outcome& native = NativeOutcome(image);
+    if (multiplier != 1) {
+        // Above 1x the capture reads the 256x192 picture: every mark as at 1x, the tests that
+        // compare with other polygons' pictures included.
+        const Outcome& native = NativeOutcome(suite, renderer);
         std::ostringstream changed;
         for (const auto& [t, hash] : o.markHashes) {
             const auto at = native.markHashes.find(t);
@@ -340,12 +320,24 @@ TEST_P(Polyrastertest, PolygonsMatchTheConsoleRecordings) {
             << "tests whose marks differ from the native run's:" << changed.str();
         EXPECT_EQ(o.passed, native.passed);
     }
-    std::printf("polyrastertest at %dx: %d of 100 pass\n", GetParam(), o.passed);
+    std::printf("polyrastertest %s, %s at %ux: %d of %zu pass\n", suite.name, RendererName(renderer),
+                multiplier, o.passed, suite.testCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(Multipliers, Polyrastertest, testing::Values(1, 2, 4),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "x";
+std::vector<SuiteRun> Runs() {
+    std::vector<SuiteRun> runs;
+    for (const SuiteImage* suite : {&RELEASE_1_0_2, &NEWEST})
+        for (int renderer : {RENDERER3D_SOFT, RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD})
+            for (u32 multiplier : {1u, 2u, 4u})
+                runs.push_back({suite, renderer, multiplier});
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Polyrastertest, testing::ValuesIn(Runs()),
+                         [](const testing::TestParamInfo<SuiteRun>& info) {
+                             return std::string(info.param.suite->name) + "_" +
+                                    RendererName(info.param.renderer) + "_" +
+                                    std::to_string(info.param.multiplier) + "x";
                          });
 
 } // namespace

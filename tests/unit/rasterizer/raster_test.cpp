@@ -225,6 +225,22 @@ TEST_F(RasterTest, CrossedWireFramesDrawBothEdgesUnshifted) {
     }
 }
 
+// A wire frame whose chains end on different rows: (10, 10), (14, 12), (10, 10), (18, 14), all on
+// one line 2 pixels a row. One chain ends on row 12 (its next edge climbs back), the other runs on
+// to (18, 14): each row shows the edge's run, 10 + 2k to 11 + 2k on row 10 + k (half a pixel in,
+// 2 a row), and the lower vertex's row is left out, as the console leaves it (polyrastertest's
+// test 77); the lower row is drawn only where both chains end on it.
+TEST_F(RasterTest, WireFrameChainsEndingApartLeaveTheLowerRowOut) {
+    Polygon(Attr(0, 1), RED, {{10, 10}, {14, 12}, {10, 10}, {18, 14}});
+    const u32* pic = Render();
+    for (int y = 8; y < 17; ++y)
+        for (int x = 8; x < 22; ++x) {
+            const int k = y - 10;
+            const bool drawn = k >= 0 && k < 4 && (x == 10 + 2 * k || x == 11 + 2 * k);
+            ASSERT_EQ(pic[y * 256 + x] != 0, drawn) << x << "," << y;
+        }
+}
+
 // Four vertices on row 20: the console draws the span of the first vertex's two edges, to the
 // second and to the last vertex, with the right end's pixel left out; the third vertex is never
 // reached. The first vertex need not be the leftmost, and when it is cut off at the picture's
@@ -414,6 +430,49 @@ TEST_F(RasterTest, EdgeMarkingOutlinesOpaquePolygons) {
         EXPECT_EQ(pic[y * 256 + x], 0u) << x << "," << y;
     for (const auto& [x, y] : {std::pair{15, 15}, {11, 11}, {18, 18}})
         EXPECT_EQ(pic[y * 256 + x], RED6) << x << "," << y;
+}
+
+// With edge marking an opaque polygon's edge pixels (each row's edge pixels, its top and bottom
+// rows whole) are drawn over another polygon's edge pixels whatever their depths, the earlier
+// depth kept; edge pixels there only by edge marking's enlargement (a rising x-major left run)
+// are not. A near white square at 10-19 x 10-19 (edges: rows 10, 19, columns 10, 19) and a far
+// red one at 15-29 x 15-24 (rows 15, 24, columns 15, 29): the red one shows where its edges
+// cross the white one's, at (15, 19) and (19, 15), and nowhere else inside it.
+TEST_F(RasterTest, EdgeMarkingDrawsEdgesOverEdges) {
+    render3DSettings.edgeMark = true;
+    SetDisp3dControl(DISP3DCNT_EDGE_MARK);
+    liveRenderState.clearColor = 63u << 24;
+    Polygon(Attr(31, 1), WHITE, {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, 0);
+    Polygon(Attr(31, 1), RED, {{15, 15}, {30, 15}, {30, 25}, {15, 25}}, 0x100);
+    const u32* pic = Render();
+    const u32 WHITE6 = Rgba6665(63, 63, 63, 31);
+    // Inside the white square's marked border, and where the red one covers its border.
+    for (int y = 11; y < 20; ++y)
+        for (int x = 11; x < 20; ++x) {
+            if ((x == 19 && y < 15) || (y == 19 && x < 15)) continue;
+            const bool red = (x == 15 && y == 19) || (x == 19 && y == 15);
+            ASSERT_EQ(pic[y * 256 + x], red ? RED6 : WHITE6) << x << "," << y;
+        }
+    EXPECT_EQ(pic[19 * 256 + 16], WHITE6) << "the white edge under the red interior";
+    EXPECT_EQ(pic[16 * 256 + 20], RED6) << "beside the white square";
+    EXPECT_EQ(Soft().planes.depth[19 * 256 + 15], 1u << 23) << "the white square's depth stays";
+    // A far triangle (0, 9), (20, 9), (20, 13), its left edge rising 5 pixels a row (row 11: the
+    // run 10-14, drawn only by the enlargement), its vertical right edge's pixel at 19, over the
+    // bottom row 11 of a near white square 10-29 x 0-11, and a far green one from row 12 on below
+    // both (drawn last, as the lowest): only the right edge's pixel crosses the bottom row.
+    Polygon(Attr(31, 1), WHITE, {{10, 0}, {30, 0}, {30, 12}, {10, 12}}, 0);
+    Polygon(Attr(31, 1), RED, {{0, 9}, {20, 9}, {20, 13}}, 0x100);
+    Polygon(Attr(31, 1), GREEN, {{0, 12}, {40, 12}, {40, 20}, {0, 20}}, 0x200);
+    pic = Render();
+    for (int x = 11; x < 29; ++x)
+        EXPECT_EQ(pic[11 * 256 + x], x == 19 ? RED6 : WHITE6) << x << ",11";
+    // Without edge marking the far polygons never show over the near ones.
+    SetDisp3dControl(0);
+    Polygon(Attr(31, 1), WHITE, {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, 0);
+    Polygon(Attr(31, 1), RED, {{15, 15}, {30, 15}, {30, 25}, {15, 25}}, 0x100);
+    pic = Render();
+    EXPECT_EQ(pic[19 * 256 + 15], WHITE6);
+    EXPECT_EQ(pic[15 * 256 + 19], WHITE6);
 }
 
 TEST_F(RasterTest, EdgeMarkingAtTheFrameBorderUsesTheRearPlane) {

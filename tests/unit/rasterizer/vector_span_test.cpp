@@ -74,7 +74,7 @@ class VectorSpanTest : public RasterTest {
     }
     struct Frame {
         std::vector<u32> pixels, depth;
-        std::vector<u8> facing, fogged, opaqueId, translucentId;
+        std::vector<u8> facing, fogged, opaqueId, translucentId, edge;
     };
     Frame Draw(u32 scale, bool vector, bool fogAlphaOnly) {
         Renderer3D_Switch(RENDERER3D_NONE);
@@ -94,6 +94,7 @@ class VectorSpanTest : public RasterTest {
         f.fogged.assign(p.isFogged, p.isFogged + n);
         f.opaqueId.assign(p.opaquePolyId, p.opaquePolyId + n);
         f.translucentId.assign(p.translucentPolyId, p.translucentPolyId + n);
+        f.edge.assign(p.isEdge, p.isEdge + n);
         return f;
     }
 };
@@ -114,6 +115,7 @@ TEST_F(VectorSpanTest, SamePicturesAndPlanesAsTheScalarLoop) {
         EXPECT_EQ(vector.fogged, scalar.fogged) << scale << "x";
         EXPECT_EQ(vector.opaqueId, scalar.opaqueId) << scale << "x";
         EXPECT_EQ(vector.translucentId, scalar.translucentId) << scale << "x";
+        EXPECT_EQ(vector.edge, scalar.edge) << scale << "x";
     }
 }
 
