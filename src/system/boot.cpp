@@ -258,8 +258,9 @@ static int ImportReleaseList(const std::string& listPath) {
         Log_Print("Trovix database was successfully imported\n(%u records)\n", records);
         return INIT_DATABASE_IMPORTED;
     }
-    Log_Print("Trovix database was not successfully imported.\n");
-    if (!why.empty()) Log_Print("%s\n", why.c_str());
+    // A failure and its reason are errors: standard error, as the runner's other refusals.
+    std::fprintf(stderr, "Trovix database was not successfully imported.\n");
+    if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
     return INIT_DATABASE_IMPORT_FAILED;
 }
 

@@ -1,8 +1,16 @@
 #include "system/run_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "movie/movie.h"
+#include "system/media.h"
+#include "system/system.h"
+#include "utils/files.h"
 
 namespace {
 // The file a path names (through links), or none when nothing is there; "archive|member" names
@@ -11,6 +19,55 @@ bool FileId(const std::string& path, struct stat& st) {
     if (stat(path.c_str(), &st) == 0) return true;
     const size_t bar = path.find('|');
     return bar != std::string::npos && stat(path.substr(0, bar).c_str(), &st) == 0;
+}
+
+// The largest firmware dump (4 Mbit); the firmware reader checks the exact sizes and contents.
+constexpr u64 FIRMWARE_FILE_MAX = 512 * 1024;
+
+// The slot devices would only warn at connect and run with an empty slot.
+int CheckSlotFiles(const CmdLineOptions& o, std::string& why) {
+    std::string fault;
+    if (!o.gbaSlotRom.empty() && !Media_CheckGbaRom(o.gbaSlotRom, fault)) {
+        why = "cannot use the GBA cartridge ROM '" + o.gbaSlotRom + "': it " + fault;
+        return RUN_FILES_BAD_FILE;
+    }
+    if (!o.cflashImage.empty() && !Media_CheckCompactFlashImage(o.cflashImage, fault)) {
+        why = "cannot use the CompactFlash image '" + o.cflashImage + "': it " + fault;
+        return RUN_FILES_BAD_FILE;
+    }
+    const struct {
+        const std::string& path;
+        const char* what;
+    } folders[] = {{o.cflashPath, "CompactFlash folder"}, {o.slot1FatDir, "slot-1 FAT folder"}};
+    for (const auto& f : folders)
+        if (!f.path.empty() && !CheckReadableFolder(f.path, fault)) {
+            why = std::string("cannot use the ") + f.what + " '" + f.path + "': it " + fault;
+            return RUN_FILES_BAD_FILE;
+        }
+    return RUN_FILES_OK;
+}
+
+// A new file goes into its folder: one that is missing or cannot take it fails only once the
+// whole run has been made, when the file is written.
+bool FolderTakesNewFile(const std::string& path, std::string& why) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) {
+        why = errno == ENOENT || errno == ENOTDIR
+                  ? "its folder '" + folder + "' does not exist"
+                  : "its folder '" + folder + "' cannot be reached (" + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        why = "'" + folder + "' is not a folder";
+        return false;
+    }
+    if (access(folder.c_str(), W_OK) != 0) {
+        why = "its folder '" + folder + "' cannot be written (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -40,4 +97,64 @@ bool RunFiles_CheckOutput(const RunFile& output, const std::vector<RunFile>& inp
             return false;
         }
     return true;
+}
+
+int RunFiles_CheckInputs(const CmdLineOptions& o, std::string& why) {
+    if (o.biosArm9.empty() != o.biosArm7.empty()) {
+        why = "--bios-arm9 and --bios-arm7 go together: give both BIOS files";
+        return RUN_FILES_USAGE;
+    }
+    // The console reads a firmware file only beside both BIOS files; alone it would be ignored.
+    if ((!o.firmwarePath.empty() || o.firmwareBoot == 1) && o.biosArm9.empty()) {
+        why = std::string(o.firmwarePath.empty() ? "--firmware-boot" : "--firmware-path") +
+              " takes effect only with --bios-arm9 and --bios-arm7";
+        return RUN_FILES_USAGE;
+    }
+    if (o.firmwareBoot == 1 && o.firmwarePath.empty()) {
+        why = "--firmware-boot needs a firmware file (--firmware-path)";
+        return RUN_FILES_USAGE;
+    }
+    std::string fault;
+    if (!o.firmwarePath.empty()) {
+        FILE* f = OpenRegularFile(o.firmwarePath, FIRMWARE_FILE_MAX, fault);
+        if (!f) {
+            why = "cannot use the firmware '" + o.firmwarePath + "': it " + fault;
+            return RUN_FILES_BAD_FILE;
+        }
+        std::fclose(f);
+    }
+    if (!o.biosArm9.empty()) {
+        if (!Bios_CheckFile(o.biosArm9.c_str(), ARMCPU_ARM9, fault)) {
+            why = "cannot use the ARM9 BIOS '" + o.biosArm9 + "': it " + fault;
+            return RUN_FILES_BAD_FILE;
+        }
+        if (!Bios_CheckFile(o.biosArm7.c_str(), ARMCPU_ARM7, fault)) {
+            why = "cannot use the ARM7 BIOS '" + o.biosArm7 + "': it " + fault;
+            return RUN_FILES_BAD_FILE;
+        }
+    }
+    if (!o.saveDb.empty() && !Media_CheckRomDatabase(o.saveDb, fault)) {
+        why = "cannot use the ROM database '" + o.saveDb + "': it " + fault;
+        return RUN_FILES_BAD_FILE;
+    }
+    return CheckSlotFiles(o, why);
+}
+
+int RunFiles_CheckOutputs(const std::vector<RunOutput>& outputs, const std::vector<RunFile>& inputs,
+                          std::string& why) {
+    for (const RunOutput& w : outputs) {
+        if (w.file.path.empty()) continue;
+        if (!RunFiles_CheckOutput(w.file, inputs, why)) return RUN_FILES_USAGE;
+        std::string fault;
+        struct stat st {};
+        const bool there = stat(w.file.path.c_str(), &st) == 0;
+        const bool writable =
+            (there || FolderTakesNewFile(w.file.path, fault)) &&
+            (w.replaced ? CanReplaceFile(w.file.path, fault) : CheckWritableTarget(w.file.path, fault));
+        if (!writable) {
+            why = std::string("cannot write ") + w.file.what + " '" + w.file.path + "': " + fault;
+            return w.code;
+        }
+    }
+    return RUN_FILES_OK;
 }

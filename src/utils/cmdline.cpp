@@ -213,6 +213,8 @@ bool CmdLine_Parse(CmdLineOptions& o, int argc, const char* const* argv) {
         }
         if (const std::string fault = CmdLine_ValueFault("--" + name, value); !fault.empty())
             return Fail(o, fault);
+        // An empty file name or choice is a variable the shell left empty, never a value.
+        if (value.empty()) return Fail(o, "Option --" + name + " needs a value, not an empty text");
         if (def && def->kind == INT) {
             if (!ParseIntValue(value, o.*(def->intField)))
                 return Fail(o, "Option --" + name + " needs a number, not \"" + value + "\"");
@@ -228,7 +230,6 @@ bool CmdLine_Parse(CmdLineOptions& o, int argc, const char* const* argv) {
 bool CmdLine_Validate(CmdLineOptions& o) {
     auto reject = [&](const std::string& why) {
         o.errorText = why;
-        std::fprintf(stderr, "%s\n", why.c_str());
         return false;
     };
     if (!o.render3d.empty()) {
@@ -340,7 +341,7 @@ void CmdLine_Apply(CmdLineOptions& o) {
 }
 
 std::string CmdLine_HelpText(const CmdLineOptions& o) {
-    std::string out = "Usage: vexlora [options] [game.nds]\n";
+    std::string out = "Usage: " + o.programName + " [options] [game.nds]\n";
     for (const OptionDef& d : OPTIONS) {
         if (d.heading) out += std::string("\n") + d.heading + "\n";
         AddHelpLine(out, d.name, d.kind == FLAG ? nullptr : d.valueName, d.help);
@@ -359,19 +360,25 @@ std::string CmdLine_HelpText(const CmdLineOptions& o) {
     return out;
 }
 
+int CmdLine_ReportUsageError(const CmdLineOptions& o, const std::string& why) {
+    std::fprintf(stderr, "%s: %s (see --help)\n", o.programName.c_str(), why.c_str());
+    return 1;
+}
+
+bool CmdLine_ParseCount(const std::string& text, long& out) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    out = std::strtol(text.c_str(), nullptr, 10);
+    return true;
+}
+
 int CmdLine_ParseAndReport(CmdLineOptions& o, int argc, const char* const* argv) {
-    if (!CmdLine_Parse(o, argc, argv)) {
-        std::fprintf(stderr, "%s\n\n%s", o.errorText.c_str(), CmdLine_HelpText(o).c_str());
-        return 1;
-    }
+    if (!CmdLine_Parse(o, argc, argv)) return CmdLine_ReportUsageError(o, o.errorText);
     if (o.helpRequested) {
         std::fprintf(stdout, "%s", CmdLine_HelpText(o).c_str());
         return 0;
     }
-    if (!CmdLine_Validate(o)) {
-        std::fprintf(stderr, "\n%s", CmdLine_HelpText(o).c_str());
-        return 1;
-    }
+    if (!CmdLine_Validate(o)) return CmdLine_ReportUsageError(o, o.errorText);
     CmdLine_Apply(o);
     return -1;
 }

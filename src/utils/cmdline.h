@@ -16,6 +16,8 @@ struct CmdLineOptionSpec {
 };
 
 struct CmdLineOptions {
+    // The program's name, in the help's usage line and in front of every error.
+    std::string programName = "vexlora";
     // Front-end options added by the caller before parsing; their values land in extraValues
     // (a flag given without value stores "1"). Listed in the help text under extraHeading.
     std::vector<CmdLineOptionSpec> extraSpecs;
@@ -95,17 +97,17 @@ struct CmdLineOptions {
     bool debugConsole = false;   // console type DEBUG
 };
 
-// false when an option is unknown or malformed (errorText says which); the caller then prints
-// CmdLine_HelpText to standard error and exits with code 1. "--help" sets helpRequested and
-// returns true. Options take their value as "--opt=V" or "--opt V"; flags take only "--flag" or
-// "--flag=0/1".
+// false when an option is unknown or malformed (errorText says which); the caller then reports it
+// (CmdLine_ReportUsageError) and exits with code 1. "--help" sets helpRequested and returns true.
+// Options take their value as "--opt=V" or "--opt V", never an empty one or one starting with
+// "--"; flags take only "--flag" or "--flag=0/1".
 bool CmdLine_Parse(CmdLineOptions& options, int argc, const char* const* argv);
 // A flag's value: 1, on, true or 0, off, false.
 bool CmdLine_ParseFlagValue(const std::string& text, int& out);
 // Empty when value can be the value of option; else why not (a value starting with "--" is an
 // option the user forgot a value before, not a value).
 std::string CmdLine_ValueFault(const std::string& option, const std::string& value);
-// Range and name checks; false with errorText (also printed to standard error) on the first fault.
+// Range and name checks; false with errorText on the first fault.
 bool CmdLine_Validate(CmdLineOptions& options);
 // Derives the CompactFlash mode, the slot-1 FAT folder flag, the console type value and the
 // clock offset (from the host's local weekday and hour now).
@@ -114,7 +116,12 @@ void CmdLine_Apply(CmdLineOptions& options);
 // current value, +168 when negative; 0 when neither option is given.
 int CmdLine_ComputeRtcHourOffset(int rtcDay, int rtcHour, int weekdayNow, int hourNow);
 std::string CmdLine_HelpText(const CmdLineOptions& options);
-// Parse then validate; on failure prints errorText and the help text to standard error and
-// returns 1; on --help prints the help text to standard output and returns 0 with helpRequested
-// set; -1 when the run continues.
+// Parse then validate; on failure reports errorText (CmdLine_ReportUsageError) and returns 1; on
+// --help prints the help text to standard output and returns 0 with helpRequested set; -1 when
+// the run continues.
 int CmdLine_ParseAndReport(CmdLineOptions& options, int argc, const char* const* argv);
+// One line on standard error, "PROGRAM: why (see --help)", as command-line tools report a
+// command line they refuse; returns 1, the exit code for it.
+int CmdLine_ReportUsageError(const CmdLineOptions& options, const std::string& why);
+// A count of at most nine decimal digits ("600"); false for anything else (signs, spaces, empty).
+bool CmdLine_ParseCount(const std::string& text, long& out);

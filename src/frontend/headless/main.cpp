@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -266,23 +267,15 @@ int ReadCommandLine(int argc, char** argv, HeadlessRun& run) {
     std::vector<const char*> rest;
     std::string error;
     AddRunnerHelp(options);
-    if (!ExtractRunnerOptions(argc, argv, ro, rest, error)) {
-        std::fprintf(stderr, "vexlora-headless: %s\n\n%s", error.c_str(), CmdLine_HelpText(options).c_str());
-        return EXIT_USAGE;
-    }
+    if (!ExtractRunnerOptions(argc, argv, ro, rest, error)) return CmdLine_ReportUsageError(options, error);
     const int parsed = CmdLine_ParseAndReport(options, (int)rest.size(), rest.data());
     if (parsed >= 0) return parsed == 0 ? EXIT_OK : EXIT_USAGE;
     CmdLine_Apply(options);
 
-    if (!ParseKeyScript(ro.keys, run.keySteps, error) || !ParseTouchScript(ro.touch, run.touchSteps, error)) {
-        std::fprintf(stderr, "vexlora-headless: %s\n", error.c_str());
-        return EXIT_USAGE;
-    }
-    if (options.ndsFile.empty() && options.trovixImport.empty()) {
-        std::fprintf(stderr, "vexlora-headless: no game image given\n\n%s",
-                     CmdLine_HelpText(options).c_str());
-        return EXIT_USAGE;
-    }
+    if (!ParseKeyScript(ro.keys, run.keySteps, error) || !ParseTouchScript(ro.touch, run.touchSteps, error))
+        return CmdLine_ReportUsageError(options, error);
+    if (options.ndsFile.empty() && options.trovixImport.empty())
+        return CmdLine_ReportUsageError(options, "no game image given");
     const int checked = CheckOptionsAndFiles(options, ro);
     if (checked != EXIT_OK) return checked;
     if (std::string why; !ScriptRun_CheckFiles(ro.lua, why)) {
@@ -291,9 +284,20 @@ int ReadCommandLine(int argc, char** argv, HeadlessRun& run) {
     }
     ResolveRunnerPaths(options, ro);
     if (!ro.screenshotDir.empty()) {
+        // Only its last folder is made; one that cannot take the frames fails before the first.
         struct stat st {};
-        if (stat(ro.screenshotDir.c_str(), &st) != 0 && mkdir(ro.screenshotDir.c_str(), 0777) != 0) {
-            std::fprintf(stderr, "vexlora-headless: cannot create folder '%s'\n", ro.screenshotDir.c_str());
+        const bool there = stat(ro.screenshotDir.c_str(), &st) == 0;
+        std::string fault;
+        if (!there && mkdir(ro.screenshotDir.c_str(), 0777) != 0)
+            fault = std::strerror(errno);
+        else if (there && !S_ISDIR(st.st_mode))
+            fault = "it is not a folder";
+        else if (access(ro.screenshotDir.c_str(), W_OK) != 0)
+            fault = std::string("the folder cannot be written (") + std::strerror(errno) + ")";
+        if (!fault.empty()) {
+            std::fprintf(stderr,
+                         "vexlora-headless: cannot write the frames of --screenshot-every into '%s': %s\n",
+                         ro.screenshotDir.c_str(), fault.c_str());
             return EXIT_SCREENSHOT;
         }
     }
@@ -401,7 +405,8 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console, HeadlessFrameListener&
 // The frames: until the count, a stop, a signal, a failed screenshot or a failed script.
 void RunFrames(HeadlessRun& run, HeadlessHost& host) {
     const RunnerOptions& ro = run.ro;
-    run.frames = ro.frames >= 0 ? ro.frames : (ro.untilPoweroff ? 36000 : 600);
+    run.frames =
+        ro.frames >= 0 ? ro.frames : (ro.untilPoweroff ? DEFAULT_FRAMES_UNTIL_POWEROFF : DEFAULT_FRAMES);
     // No limiter without a window: only the fixed count of --frameskip.
     FrameSkipControl skip;
     skip.frameSkipRate = run.options.frameSkip > 0 ? (u32)run.options.frameSkip : 0;

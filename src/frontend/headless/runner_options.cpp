@@ -14,7 +14,6 @@
 #include "system/cheats.h"
 #include "system/console.h"
 #include "system/display.h"
-#include "system/media.h"
 #include "system/movies.h"
 #include "system/options.h"
 #include "system/renderer.h"
@@ -27,16 +26,6 @@
 #include "utils/paths.h"
 
 namespace {
-
-bool ParseCount(const std::string& text, long& out) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    out = std::strtol(text.c_str(), nullptr, 10);
-    return true;
-}
-
-// The largest firmware dump (4 Mbit); the firmware reader checks the exact sizes and contents.
-constexpr u64 FIRMWARE_FILE_MAX = 512 * 1024;
 
 // Only a bound against a device or a runaway file: a database's game block is read alone.
 constexpr u64 CHEATDB_FILE_MAX = 1ull << 30;
@@ -63,24 +52,6 @@ bool* FlagField(RunnerOptions& ro, const std::string& name) {
     return nullptr;
 }
 
-// The slot devices would only warn at connect and run with an empty slot.
-int CheckSlotFiles(const CmdLineOptions& o) {
-    std::string why;
-    if (!o.gbaSlotRom.empty() && !Media_CheckGbaRom(o.gbaSlotRom, why))
-        return Refuse(EXIT_BAD_FILE, "cannot use the GBA cartridge ROM '" + o.gbaSlotRom + "': it " + why);
-    if (!o.cflashImage.empty() && !Media_CheckCompactFlashImage(o.cflashImage, why))
-        return Refuse(EXIT_BAD_FILE, "cannot use the CompactFlash image '" + o.cflashImage + "': it " + why);
-    const struct {
-        const std::string& path;
-        const char* what;
-    } folders[] = {{o.cflashPath, "CompactFlash folder"}, {o.slot1FatDir, "slot-1 FAT folder"}};
-    for (const auto& f : folders)
-        if (!f.path.empty() && !CheckReadableFolder(f.path, why))
-            return Refuse(EXIT_BAD_FILE,
-                          std::string("cannot use the ") + f.what + " '" + f.path + "': it " + why);
-    return EXIT_OK;
-}
-
 // The file a path names (through links), or none when nothing is there; "archive|member" names
 // the archive.
 bool FileId(const std::string& path, struct stat& st) {
@@ -104,29 +75,20 @@ int CheckOutputs(const CmdLineOptions& o, const RunnerOptions& ro) {
                                                     {"--cheat-db", ro.cheatDb},
                                                     {"--movie-sram", ro.movieSram}})
         inputs.push_back(r);
-    const struct {
-        const char* option;
-        std::string path;
-        int code;
-        bool replaced; // written beside and renamed over the old file
-    } outputs[] = {
-        {"--wav", ro.wav, EXIT_WAV, false},
-        {"--screenshot", ro.screenshot, EXIT_SCREENSHOT, false},
-        {"--save-state", ro.saveState, EXIT_BAD_FILE, true},
-        {"--record-movie", o.recordMovie, EXIT_BAD_FILE, true},
-        {"the savestate of --record-movie",
-         ro.movieFromState && !o.recordMovie.empty() ? Movies_StatePath(o.recordMovie) : std::string(),
-         EXIT_BAD_FILE, true},
+    const std::vector<RunOutput> outputs = {
+        {{"--wav", ro.wav}, EXIT_WAV, false},
+        {{"--screenshot", ro.screenshot}, EXIT_SCREENSHOT, false},
+        {{"--save-state", ro.saveState}, EXIT_BAD_FILE, true},
+        {{"--record-movie", o.recordMovie}, EXIT_BAD_FILE, true},
+        {{"the savestate of --record-movie",
+          ro.movieFromState && !o.recordMovie.empty() ? Movies_StatePath(o.recordMovie) : std::string()},
+         EXIT_BAD_FILE,
+         true},
     };
+    if (std::string why; const int code = RunFiles_CheckOutputs(outputs, inputs, why))
+        return Refuse(code, why);
     struct stat in {
     }, out{};
-    for (const auto& w : outputs) {
-        if (w.path.empty() || !FileId(w.path, out)) continue;
-        std::string why;
-        if (!RunFiles_CheckOutput({w.option, w.path}, inputs, why)) return Refuse(EXIT_USAGE, why);
-        if (!(w.replaced ? CanReplaceFile(w.path, why) : CheckWritableTarget(w.path, why)))
-            return Refuse(w.code, std::string("cannot write ") + w.option + " '" + w.path + "': " + why);
-    }
     // The frames "--screenshot-every" writes: frame_NNNNNN.png in its folder.
     if (!ro.screenshotDir.empty() && FileId(ro.screenshotDir, out)) {
         for (const auto& r : inputs) {
@@ -181,7 +143,7 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
         std::string v;
         if (name == "--frames") {
             if (!takeValue(v)) return false;
-            if (!ParseCount(v, ro.frames)) {
+            if (!CmdLine_ParseCount(v, ro.frames)) {
                 error = "--frames needs a frame count, not '" + v + "'";
                 return false;
             }
@@ -197,7 +159,7 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
             }
         } else if (name == "--screenshot-every") {
             if (!takeValue(v)) return false;
-            if (!ParseCount(v, ro.screenshotEvery) || ro.screenshotEvery == 0) {
+            if (!CmdLine_ParseCount(v, ro.screenshotEvery) || ro.screenshotEvery == 0) {
                 error = "--screenshot-every needs a frame interval N >= 1, not '" + v + "'";
                 return false;
             }
@@ -208,6 +170,10 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
             ro.screenshotDir = argv[++i];
             error = CmdLine_ValueFault(name, ro.screenshotDir);
             if (!error.empty()) return false;
+            if (ro.screenshotDir.empty()) {
+                error = "--screenshot-every needs a folder after N, not an empty text";
+                return false;
+            }
         } else if (name == "--battery-dir") {
             if (!takeValue(ro.batteryDir)) return false;
             if (ro.batteryDir.empty()) {
@@ -251,7 +217,7 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
             }
         } else if (name == "--wifi-level") {
             if (!takeValue(v)) return false;
-            if (!ParseCount(v, ro.wifiLevel) ||
+            if (!CmdLine_ParseCount(v, ro.wifiLevel) ||
                 (ro.wifiLevel != WIFI_LINK_OFF && ro.wifiLevel != WIFI_LINK_NORMAL &&
                  ro.wifiLevel != WIFI_LINK_COMPATIBILITY)) {
                 error =
@@ -275,7 +241,7 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
         } else if (name == "--arm9gdb" || name == "--arm7gdb") {
             if (!takeValue(v)) return false;
             long& port = ro.gdbPorts[name == "--arm9gdb" ? 0 : 1];
-            if (!ParseCount(v, port) || port > 65535) {
+            if (!CmdLine_ParseCount(v, port) || port > 65535) {
                 error = name + " takes a TCP port 1-65535 (0: any free one), not '" + v + "'";
                 return false;
             }
@@ -325,9 +291,12 @@ bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<
 }
 
 void AddRunnerHelp(CmdLineOptions& o) {
+    o.programName = "vexlora-headless";
     o.extraHeading = "Arguments of the headless runner:";
     o.extraSpecs = {
-        {"frames", true, "N", "Run N frames, then exit"},
+        {"frames", true, "N",
+         "Run N frames, then exit (default " + std::to_string(DEFAULT_FRAMES) + "; " +
+             std::to_string(DEFAULT_FRAMES_UNTIL_POWEROFF) + " with --until-poweroff)"},
         {"keys", true, "SCRIPT", "Keys held from a frame on, e.g. \"60:START 64: 120:A+B 124:\""},
         {"touch", true, "SCRIPT", "Touch positions from a frame on, e.g. \"100:128,96 104:\""},
         {"screenshot", true, "FILE.png", "Write both screens (upper above lower) after the last frame"},
@@ -398,26 +367,7 @@ int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
     if (ro.movieFromState && !ro.movieSram.empty())
         return Refuse(EXIT_USAGE,
                       "Give either --movie-from-state or --movie-sram: a savestate holds its save memory");
-    if (o.biosArm9.empty() != o.biosArm7.empty())
-        return Refuse(EXIT_USAGE, "--bios-arm9 and --bios-arm7 go together: give both BIOS files");
-    // The console reads a firmware file only beside both BIOS files; alone it would be ignored.
-    if ((!o.firmwarePath.empty() || o.firmwareBoot == 1) && o.biosArm9.empty())
-        return Refuse(EXIT_USAGE,
-                      std::string(o.firmwarePath.empty() ? "--firmware-boot" : "--firmware-path") +
-                          " takes effect only with --bios-arm9 and --bios-arm7");
-    if (o.firmwareBoot == 1 && o.firmwarePath.empty())
-        return Refuse(EXIT_USAGE, "--firmware-boot needs a firmware file (--firmware-path)");
-    if (!o.firmwarePath.empty()) {
-        FILE* f = OpenRegularFile(o.firmwarePath, FIRMWARE_FILE_MAX, why);
-        if (!f) return Refuse(EXIT_BAD_FILE, "cannot use the firmware '" + o.firmwarePath + "': it " + why);
-        std::fclose(f);
-    }
-    if (!o.biosArm9.empty()) {
-        if (!Bios_CheckFile(o.biosArm9.c_str(), ARMCPU_ARM9, why))
-            return Refuse(EXIT_BAD_FILE, "cannot use the ARM9 BIOS '" + o.biosArm9 + "': it " + why);
-        if (!Bios_CheckFile(o.biosArm7.c_str(), ARMCPU_ARM7, why))
-            return Refuse(EXIT_BAD_FILE, "cannot use the ARM7 BIOS '" + o.biosArm7 + "': it " + why);
-    }
+    if (const int code = RunFiles_CheckInputs(o, why)) return Refuse(code, why);
     if ((!ro.wifiMode.empty() || !ro.wifiAddress.empty()) && ro.wifiLevel <= 0)
         return Refuse(EXIT_USAGE, "--wifi-mode and --wifi-address go with --wifi-level 10000 or 65535");
     if ((ro.gdbWait || !ro.gdbAddress.empty()) && ro.gdbPorts[0] < 0 && ro.gdbPorts[1] < 0)
@@ -434,10 +384,7 @@ int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
         if (!f) return Refuse(EXIT_BAD_FILE, "cannot use the cheat database '" + ro.cheatDb + "': it " + why);
         std::fclose(f);
     }
-    if (!o.saveDb.empty() && !Media_CheckRomDatabase(o.saveDb, why))
-        return Refuse(EXIT_BAD_FILE, "cannot use the ROM database '" + o.saveDb + "': it " + why);
-    const int slots = CheckSlotFiles(o);
-    return slots != EXIT_OK ? slots : CheckOutputs(o, ro);
+    return CheckOutputs(o, ro);
 }
 
 void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro) {

@@ -19,8 +19,13 @@ enum ExitCode : int {
     EXIT_SIGNAL_BASE = 128, // + the signal number: SIGINT or SIGTERM stopped the run, files finished
 };
 
+// The frames a run makes without --frames: ten seconds, or ten minutes for a test program to
+// power off.
+constexpr long DEFAULT_FRAMES = 600;
+constexpr long DEFAULT_FRAMES_UNTIL_POWEROFF = 36000;
+
 struct RunnerOptions {
-    long frames = -1;
+    long frames = -1; // -1: not given (DEFAULT_FRAMES)
     std::string keys, touch, screenshot;
     long screenshotEvery = 0;
     std::string screenshotDir;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,10 @@ struct Result {
 
 // The runner as a shell runs it, standard error folded into the output; killed (exit code 137)
 // when it runs longer than the limit, so that a run that blocks fails instead of hanging.
-inline Result RunHeadless(const std::string& args, int limitSeconds = 300) {
-    const std::string cmd =
-        "timeout -s KILL " + std::to_string(limitSeconds) + " '" + RunnerPath() + "' " + args + " 2>&1";
+// errors names where standard error goes instead.
+inline Result RunHeadless(const std::string& args, int limitSeconds = 300, const std::string& errors = "&1") {
+    const std::string cmd = "timeout -s KILL " + std::to_string(limitSeconds) + " '" + RunnerPath() + "' " +
+                            args + " 2>" + errors;
     Result r{false, -1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -42,6 +44,22 @@ inline Result RunHeadless(const std::string& args, int limitSeconds = 300) {
     r.exited = WIFEXITED(status);
     r.code = r.exited ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+struct Streams {
+    int code; // -1 when the runner did not exit by itself
+    std::string out, err;
+};
+
+// The runner with its standard output and standard error apart.
+inline Streams RunHeadlessStreams(const std::string& args, const std::string& errPath,
+                                  int limitSeconds = 300) {
+    const Result r = RunHeadless(args, limitSeconds, "'" + errPath + "'");
+    Streams s{r.exited ? r.code : -1, r.output, {}};
+    std::ifstream f(errPath, std::ios::binary);
+    s.err.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    std::remove(errPath.c_str());
+    return s;
 }
 
 class HeadlessRunnerTest : public ::testing::Test {

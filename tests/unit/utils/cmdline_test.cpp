@@ -224,7 +224,8 @@ TEST(CmdLine, ValidateChecksRangesAndNames) {
         if (c.message) {
             EXPECT_FALSE(ok) << c.args[0];
             EXPECT_NE(o.errorText.find(c.message), std::string::npos) << o.errorText;
-            EXPECT_NE(err.find(c.message), std::string::npos);
+            // Reported once, by the caller (CmdLine_ReportUsageError).
+            EXPECT_TRUE(err.empty()) << err;
         } else {
             EXPECT_TRUE(ok) << c.args[0] << ": " << o.errorText;
         }
@@ -263,6 +264,29 @@ TEST(CmdLine, ExtraOptionsOfTheCallerAndHelp) {
     EXPECT_TRUE(h.helpRequested);
 }
 
+// An empty value is a variable the shell left empty: never a file name or a choice, for the
+// shared options and a front end's own alike.
+TEST(CmdLine, NoOptionTakesAnEmptyValue) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--record-movie", ""},
+                                                                                      {"--record-movie="},
+                                                                                      {"--play-movie", ""},
+                                                                                      {"--bios-arm9="},
+                                                                                      {"--3d-render", ""},
+                                                                                      {"--num-cores", ""},
+                                                                                      {"--wav", ""},
+                                                                                      {"--wav="},
+                                                                                      {"--frames", ""}}) {
+        CmdLineOptions o;
+        o.extraSpecs = {{"wav", true, "FILE", "Sound"}, {"frames", true, "N", "Frames"}};
+        EXPECT_FALSE(Parse(o, args)) << args[0];
+        EXPECT_NE(o.errorText.find("needs a value, not an empty text"), std::string::npos) << o.errorText;
+    }
+    CmdLineOptions o;
+    o.extraSpecs = {{"wav", true, "FILE", "Sound"}};
+    ASSERT_TRUE(Parse(o, {"--wav=a.wav", "g.nds"})) << o.errorText;
+    EXPECT_EQ(o.extraValues.at("wav"), "a.wav");
+}
+
 TEST(CmdLine, ParseAndReportGivesUsageAndExitCodeOne) {
     CmdLineOptions o;
     const char* argv[] = {"vexlora", "--bogus"};
@@ -270,15 +294,23 @@ TEST(CmdLine, ParseAndReportGivesUsageAndExitCodeOne) {
     const int rc = CmdLine_ParseAndReport(o, 2, argv);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(rc, 1);
-    EXPECT_NE(err.find("Unknown option: --bogus"), std::string::npos);
-    EXPECT_NE(err.find("Usage:"), std::string::npos);
+    // One line, as command-line tools say it; the help only when asked for.
+    EXPECT_EQ(err, "vexlora: Unknown option: --bogus (see --help)\n");
 
     CmdLineOptions v;
-    const char* argvBad[] = {"vexlora", "--3d-texture-upscale=8"};
+    v.programName = "vexlora-headless";
+    const char* argvBad[] = {"vexlora-headless", "--3d-texture-upscale=8"};
     testing::internal::CaptureStderr();
     EXPECT_EQ(CmdLine_ParseAndReport(v, 2, argvBad), 1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid texture upscaling value [1|2|4]"),
-              std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vexlora-headless: Invalid texture upscaling value [1|2|4] (see --help)\n");
+
+    CmdLineOptions h;
+    h.programName = "vexlora-headless";
+    const char* argvHelp[] = {"vexlora-headless", "--help"};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CmdLine_ParseAndReport(h, 2, argvHelp), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Usage: vexlora-headless [options]", 0), 0u);
 
     CmdLineOptions ok;
     const char* argvOk[] = {"vexlora", "game.nds"};

@@ -1,0 +1,119 @@
+// The headless runner's command line as a script writes it: a refused one is said in one line
+// that points to --help, the help names the runner and its defaults, and every output is
+// checked before the first frame.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "headless_run.h"
+#include "unit/core_system/system_fixture.h"
+
+using namespace systest;
+
+namespace {
+
+size_t Lines(const std::string& text) {
+    size_t n = 0;
+    for (char c : text)
+        n += c == '\n';
+    return n;
+}
+
+TEST_F(HeadlessRunnerTest, ARefusedCommandLineIsOneLinePointingToHelp) {
+    const std::string img = Quote(WriteTempFile("hl_cl.nds", MakeImage(ImageSpec{})));
+    const struct {
+        std::string args, says;
+    } cases[] = {
+        {img + " --no-such-option", "Unknown option: --no-such-option"},
+        {img + " --frames x", "--frames needs a frame count, not 'x'"},
+        {img + " --wav --frames 3", "is written ./--frames)"},
+        {img + " --keys 10:NOPE", "unknown key 'NOPE' in '10:NOPE'"},
+        {img + " --3d-texture-upscale=8", "Invalid texture upscaling value [1|2|4]"},
+        {"--frames 3", "no game image given"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunHeadless(c.args);
+        ASSERT_TRUE(r.exited) << c.args;
+        EXPECT_EQ(r.code, 1) << c.args << "\n" << r.output;
+        EXPECT_EQ(Lines(r.output), 1u) << c.args << "\n" << r.output;
+        EXPECT_EQ(r.output.rfind("vexlora-headless: ", 0), 0u) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says + " (see --help)\n"), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
+
+TEST_F(HeadlessRunnerTest, TheHelpNamesTheRunnerAndItsDefaultFrameCounts) {
+    const Streams s = RunHeadlessStreams("--help", TempPath("hl_help.err"));
+    EXPECT_EQ(s.code, 0) << s.err;
+    EXPECT_EQ(s.out.rfind("Usage: vexlora-headless [options]", 0), 0u) << s.out.substr(0, 200);
+    EXPECT_NE(s.out.find("Run N frames, then exit (default 600; 36000 with --until-poweroff)"),
+              std::string::npos)
+        << s.out;
+    EXPECT_TRUE(s.err.empty()) << s.err;
+}
+
+// An empty name is a variable the shell left empty: refused, never a run that writes nothing.
+TEST_F(HeadlessRunnerTest, EmptyFileNamesAreRefused) {
+    const std::string img = Quote(WriteTempFile("hl_empty.nds", MakeImage(ImageSpec{})));
+    for (const std::string& args :
+         {img + " --record-movie ''", img + " --record-movie=", img + " --screenshot-every 1 ''",
+          img + " --play-movie ''", img + " --save-db ''", img + " --bios-arm9 '' --bios-arm7 ''"}) {
+        const Result r = RunHeadless(args + " --frames 3 --hash");
+        ASSERT_TRUE(r.exited) << args;
+        EXPECT_EQ(r.code, 1) << args << "\n" << r.output;
+        EXPECT_NE(r.output.find("not an empty text"), std::string::npos) << args << "\n" << r.output;
+        EXPECT_EQ(r.output.find("screens-hash"), std::string::npos) << args << ": no frame runs";
+    }
+}
+
+// An output that cannot be written where it goes fails before the first frame, saying why, not
+// after the whole run.
+TEST_F(HeadlessRunnerTest, OutputsThatCannotBeWrittenAreRefusedBeforeTheFirstFrame) {
+    namespace fs = std::filesystem;
+    const std::string img = Quote(WriteTempFile("hl_out.nds", MakeImage(ImageSpec{})));
+    const fs::path work = TempPath("hl_outputs");
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::string missing = (work / "missing").string();
+    const std::string file = (work / "a file").string();
+    WriteBytesTo(file, {'x'});
+    const struct {
+        std::string args;
+        int code;
+        std::string says;
+    } cases[] = {
+        {"--screenshot " + Quote(missing + "/shot.png"), 5,
+         "cannot write --screenshot '" + missing + "/shot.png': its folder '" + missing + "' does not exist"},
+        {"--save-state " + Quote(missing + "/s.vlt"), 2,
+         "cannot write --save-state '" + missing + "/s.vlt': its folder '" + missing + "' does not exist"},
+        {"--wav " + Quote(missing + "/a.wav"), 6, "its folder '" + missing + "' does not exist"},
+        {"--record-movie " + Quote(missing + "/m.vlm"), 2, "its folder '" + missing + "' does not exist"},
+        {"--screenshot " + Quote(file + "/shot.png"), 5, "'" + file + "' is not a folder"},
+        {"--screenshot-every 1 " + Quote(missing + "/deeper"), 5,
+         "cannot write the frames of --screenshot-every into '" + missing + "/deeper': No such file"},
+        {"--screenshot-every 1 " + Quote(file), 5, "it is not a folder"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunHeadless(img + " " + c.args + " --frames 3 --hash");
+        ASSERT_TRUE(r.exited) << c.args;
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+        EXPECT_EQ(r.output.find("screens-hash"), std::string::npos) << c.args << ": no frame runs";
+    }
+    EXPECT_FALSE(fs::exists(missing)) << "no folder is made for an output";
+    fs::remove_all(work);
+}
+
+TEST_F(HeadlessRunnerTest, AReleaseListRefusedSaysWhyOnStandardError) {
+    const std::string bad = WriteTempFile("hl_stderr_list.xml", {'<', 'h', 't', 'm', 'l', '>'});
+    const Streams s = RunHeadlessStreams("--trovix-import " + Quote(bad), TempPath("hl_list.err"));
+    EXPECT_EQ(s.code, 2) << s.out << s.err;
+    EXPECT_NE(s.err.find("Trovix database was not successfully imported."), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("cannot import the release list"), std::string::npos) << s.err;
+    EXPECT_EQ(s.out.find("not successfully imported"), std::string::npos) << s.out;
+    std::remove(bad.c_str());
+}
+
+} // namespace
