@@ -85,6 +85,7 @@ void Desktop::SetCoreRunning(bool running) {
 
 Desktop::~Desktop() {
     if (window) window->DetachOwner();
+    delete quitTimer;
 }
 
 void Desktop::ReadSettings(const CmdLineOptions& options) {
@@ -183,24 +184,18 @@ bool Desktop::OpenRom(const std::string& given) {
     if (!DesktopArchive_Resolve(window, given, logical, path, why,
                                 [this] { return session.run.quitRequested; })) {
         if (why.empty() || session.run.quitRequested) return false; // cancelled, or given up at a quit
-        const std::string text = "Could not open " + given + ": " + why;
-        std::fprintf(stderr, "vexlora: %s\n", text.c_str());
-        QMessageBox::warning(window, "VexLora", QString::fromStdString(text));
+        GameNotOpened("Could not open " + given + ": " + why);
         return false;
     }
     if (!CheckGameImage(path, why)) {
         // The running game (if any) goes on. Named as the user named it ("archive|member"), not
         // by the extracted copy.
-        const std::string text = "Could not open " + logical + ": it " + why;
-        std::fprintf(stderr, "vexlora: %s\n", text.c_str());
-        QMessageBox::warning(window, "VexLora", QString::fromStdString(text));
+        GameNotOpened("Could not open " + logical + ": it " + why);
         return false;
     }
     std::string loadWhy;
     if (!session.OpenGame(path, path != given ? path : std::string(), logical, loadWhy)) {
-        const std::string text = "Could not open " + logical + ": it " + loadWhy;
-        std::fprintf(stderr, "vexlora: %s\n", text.c_str());
-        QMessageBox::warning(window, "VexLora", QString::fromStdString(text));
+        GameNotOpened("Could not open " + logical + ": it " + loadWhy);
         UpdateWindowTitle();
         if (view) view->RequestPresent();
         return false;
@@ -226,6 +221,14 @@ bool Desktop::OpenRom(const std::string& given) {
     UpdateWindowTitle();
     UpdateMenuState();
     return true;
+}
+
+void Desktop::GameNotOpened(const std::string& text) {
+    std::fprintf(stderr, "vexlora: %s\n", text.c_str());
+    // A run that is to end by itself (--frames) waits on no one before its first frame: the
+    // reason is said on standard error and the run ends with it.
+    if (session.exitAfterFrames && session.framesRun == 0) return;
+    QMessageBox::warning(window, "VexLora", QString::fromStdString(text));
 }
 
 void Desktop::CloseRom() {

@@ -53,6 +53,9 @@ class Desktop final : private SessionView {
     static void InstallQuitSignals();
     // Games.
     bool OpenRom(const std::string& path);
+    // Why a game could not be opened, in a box (on standard error only in a --frames run that
+    // has not started).
+    void GameNotOpened(const std::string& text);
     void CloseRom();
     void OpenRomDialog();
     void OpenRecentRom(int index);

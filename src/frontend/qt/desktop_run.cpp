@@ -87,6 +87,11 @@ const UserMessageCallbacks desktopUserMessages = {InfoBox, ConfirmBox, ErrorBox,
 
 int Desktop::Run(CmdLineOptions& options) {
     upTime.start();
+    // SIGINT and SIGTERM are heard from here on, also while a box of the start-up waits (the
+    // check closes it).
+    quitTimer = new QTimer();
+    QObject::connect(quitTimer, &QTimer::timeout, [this] { CheckQuitSignal(); });
+    quitTimer->start(100);
     ConsoleLog_Install();
     session.ini.onSaveError = [this](const std::string& why) {
         // Before the window exists it is shown with the window.
@@ -163,9 +168,6 @@ int Desktop::Run(CmdLineOptions& options) {
     hotkeyTimer = new QTimer(window);
     QObject::connect(hotkeyTimer, &QTimer::timeout, [this] { HotkeyPoll(); });
     hotkeyTimer->start((int)scanner.PeriodMs());
-    quitTimer = new QTimer(window);
-    QObject::connect(quitTimer, &QTimer::timeout, [this] { CheckQuitSignal(); });
-    quitTimer->start(100);
     UiDump_StartFromEnvironment(window);
 
     const s32 posX = (s32)session.ini.Get(Setting::WINDOW_POS_X);
@@ -183,7 +185,9 @@ int Desktop::Run(CmdLineOptions& options) {
 
     session.run.userPaused = options.startPaused != 0;
     DesktopArchive_Start();
-    if (!options.ndsFile.empty()) OpenRom(options.ndsFile);
+    // A run that is to end by itself (--frames) ends at once when its game cannot be opened.
+    if (!options.ndsFile.empty() && !OpenRom(options.ndsFile) && session.exitAfterFrames)
+        session.exitCode = 2;
     session.StartRunFiles(options);
     // The recording items say the recordings started here.
     UpdateMenuState();

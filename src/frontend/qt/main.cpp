@@ -1,8 +1,9 @@
 // vexlora: the desktop program. "vexlora game.nds" opens the main window and plays the game.
 // Beyond the shared options it takes --wav FILE and --avi FILE (record from the start) and
-// --frames N (quit after N frames, through the normal shut-down). Exit codes: 0, 1 when the
-// command line or a file it names is refused or a recording could not be written, -1 when the
-// console cannot start.
+// --frames N (quit after N frames, through the normal shut-down). Exit codes: 0; 1 when the
+// command line is refused, an output is one of the inputs or cannot be written, or a recording
+// could not be written; 2 when a file the command line names cannot serve (with --frames, the
+// game image too); -1 when the console cannot start.
 #include <QApplication>
 #include <QSurfaceFormat>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -17,65 +19,144 @@
 #include "frontend/qt/desktop_archive.h"
 #include "system/run_files.h"
 #include "utils/cmdline.h"
-#include "utils/files.h"
+
+namespace {
+
+// Qt's own options go to Qt, the rest is the program's: the command line is read before Qt
+// starts, so that --help and a refused command line need no display. Qt takes them with one
+// dash or two, a value after them or after "=".
+void SplitQtOptions(int argc, char** argv, std::vector<char*>& qt, std::vector<const char*>& ours) {
+    static const char* const WITH_VALUE[] = {"platform",
+                                             "platformpluginpath",
+                                             "platformtheme",
+                                             "plugin",
+                                             "qwindowgeometry",
+                                             "geometry",
+                                             "qwindowtitle",
+                                             "title",
+                                             "qwindowicon",
+                                             "icon",
+                                             "session",
+                                             "display",
+                                             "name",
+                                             "style",
+                                             "stylesheet",
+                                             "qmljsdebugger"};
+    static const char* const FLAGS[] = {"reverse", "widgetcount", "testability", "nograb", "dograb", "sync"};
+    auto listed = [](const auto& names, const std::string& name) {
+        for (const char* n : names)
+            if (name == n) return true;
+        return false;
+    };
+    qt.push_back(argv[0]);
+    ours.push_back(argv[0]);
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            // The game image follows, whatever its name.
+            for (; i < argc; i++)
+                ours.push_back(argv[i]);
+            break;
+        }
+        std::string name =
+            arg.size() > 1 && arg[0] == '-' ? arg.substr(arg[1] == '-' ? 2 : 1) : std::string();
+        const size_t eq = name.find('=');
+        const bool inlineValue = eq != std::string::npos;
+        if (inlineValue) name.resize(eq);
+        if (listed(FLAGS, name) && !inlineValue) {
+            qt.push_back(argv[i]);
+        } else if (listed(WITH_VALUE, name)) {
+            qt.push_back(argv[i]);
+            if (!inlineValue && i + 1 < argc) qt.push_back(argv[++i]);
+        } else {
+            ours.push_back(argv[i]);
+        }
+    }
+}
+
+void AddDesktopOptions(CmdLineOptions& o) {
+    o.programName = "vexlora";
+    o.extraHeading = "Arguments of the desktop program:";
+    o.extraSpecs = {
+        {"wav", true, "FILE.wav", "Record the emulated sound to FILE.wav from the start"},
+        {"avi", true, "FILE.avi",
+         "Record the screens and the sound to FILE.avi (FFV1 and PCM) from the start"},
+        {"frames", true, "N", "Quit after N frames of the game, through the normal shut-down"},
+    };
+    o.extraFooter =
+        "Qt's own options (-platform NAME, -geometry WxH+X+Y, -style NAME, ...) go to Qt.\n"
+        "Exit codes: 0 ok; 1 bad command line, an output that is one of the inputs or cannot be\n"
+        "written, or a recording that could not be written; 2 a BIOS, firmware, database or\n"
+        "slot-device file that cannot serve (with --frames, a game image that cannot be opened);\n"
+        "255 the console could not be started.\n";
+}
+
+struct DesktopRunOptions {
+    std::string wav, avi;
+    long frames = 0; // 0: until the user quits
+};
+
+// The desktop's own options and every file the command line names, before the window opens:
+// -1 to go on, else the exit code after saying why.
+int ReadDesktopOptions(const CmdLineOptions& options, DesktopRunOptions& run) {
+    const auto value = [&](const char* name) {
+        const auto it = options.extraValues.find(name);
+        return it == options.extraValues.end() ? std::string() : it->second;
+    };
+    run.wav = value("wav");
+    run.avi = value("avi");
+    if (const std::string frames = value("frames"); !frames.empty()) {
+        if (!CmdLine_ParseCount(frames, run.frames) || run.frames == 0)
+            return CmdLine_ReportUsageError(options, "--frames needs a frame count of at least 1, not '" +
+                                                         frames + "'");
+        // Without a game no frame runs, and the window would wait for good.
+        if (options.ndsFile.empty())
+            return CmdLine_ReportUsageError(options, "--frames counts the frames of a game: name its image");
+    }
+    std::string why;
+    if (const int code = RunFiles_CheckInputs(options, why)) {
+        std::fprintf(stderr, "vexlora: %s\n", why.c_str());
+        return code;
+    }
+    // An output that is an input, or that cannot be written, is refused before anything is read.
+    const std::vector<RunOutput> outputs = {{{"--wav", run.wav}, RUN_FILES_USAGE, false},
+                                            {{"--avi", run.avi}, RUN_FILES_USAGE, false},
+                                            {{"--record-movie", options.recordMovie}, RUN_FILES_USAGE, true}};
+    if (const int code = RunFiles_CheckOutputs(outputs, RunFiles_Inputs(options), why)) {
+        std::fprintf(stderr, "vexlora: %s\n", why.c_str());
+        return code;
+    }
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // A locale the environment names but this machine has not generated leaves the C library in
     // ASCII, and Qt then writes non-ASCII window titles undecodable: keep UTF-8 characters (the
     // program's language is chosen from the variables themselves).
     if (!std::setlocale(LC_ALL, "")) std::setlocale(LC_CTYPE, "C.UTF-8");
-    QApplication app(argc, argv); // takes Qt's own options (-platform, -geometry) out of argv
+    std::vector<char*> qtArgs;
+    std::vector<const char*> ours;
+    SplitQtOptions(argc, argv, qtArgs, ours);
+    CmdLineOptions options;
+    AddDesktopOptions(options);
+    const int parsed = CmdLine_ParseAndReport(options, (int)ours.size(), ours.data());
+    if (parsed >= 0) return parsed == 0 ? 0 : 1;
+    DesktopRunOptions run;
+    if (const int code = ReadDesktopOptions(options, run); code >= 0) return code;
+
+    int qtArgc = (int)qtArgs.size();
+    qtArgs.push_back(nullptr);
+    QApplication app(qtArgc, qtArgs.data());
     QApplication::setApplicationName("VexLora");
 
     Desktop program;
     Desktop::InstallQuitSignals();
-    std::vector<const char*> rest;
-    rest.push_back(argv[0]);
-    for (int i = 1; i < argc; i++) {
-        const bool hasValue = i + 1 < argc;
-        if (!std::strcmp(argv[i], "--wav") && hasValue) {
-            program.session.wavPath = argv[++i];
-        } else if (!std::strcmp(argv[i], "--avi") && hasValue) {
-            program.session.aviPath = argv[++i];
-        } else if (!std::strcmp(argv[i], "--frames") && hasValue) {
-            char* end = nullptr;
-            const long n = std::strtol(argv[++i], &end, 10);
-            if (!end || *end || n <= 0) {
-                std::fprintf(stderr, "vexlora: --frames wants a positive number\n");
-                return 1;
-            }
-            program.session.exitAfterFrames = true;
-            program.session.exitFrameCount = (u64)n;
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
-    CmdLineOptions options;
-    options.extraHeading = "Arguments of this front end: --wav FILE, --avi FILE, --frames N";
-    const int parsed = CmdLine_ParseAndReport(options, (int)rest.size(), rest.data());
-    if (parsed >= 0) return parsed == 0 ? 0 : 1;
-    CmdLine_Apply(options);
-    // An output that is an input, or that cannot be written, is refused before anything is read.
-    const std::vector<RunFile> inputs = RunFiles_Inputs(options);
-    const struct {
-        RunFile file;
-        bool replaced; // written beside and renamed over the old file
-    } outputs[] = {{{"--wav", program.session.wavPath}, false},
-                   {{"--avi", program.session.aviPath}, false},
-                   {{"--record-movie", options.recordMovie}, true}};
-    for (const auto& o : outputs) {
-        if (o.file.path.empty()) continue;
-        std::string why;
-        if (!RunFiles_CheckOutput(o.file, inputs, why)) {
-            std::fprintf(stderr, "vexlora: %s\n", why.c_str());
-            return 1;
-        }
-        if (!(o.replaced ? CanReplaceFile(o.file.path, why) : CheckWritableTarget(o.file.path, why))) {
-            std::fprintf(stderr, "vexlora: cannot write %s '%s': %s\n", o.file.what, o.file.path.c_str(),
-                         why.c_str());
-            return 1;
-        }
-    }
+    program.session.wavPath = run.wav;
+    program.session.aviPath = run.avi;
+    program.session.exitAfterFrames = run.frames > 0;
+    program.session.exitFrameCount = (u64)run.frames;
     const int code = program.Run(options);
     if (DesktopArchive_Busy()) {
         std::fflush(nullptr);
