@@ -18,7 +18,9 @@ struct GameHacks {
     bool enabled = true;
     bool extraVBlankLines = false; // line 261 may repeat up to twice while the ARM9 is busy
     bool jitterTouch = false;      // touch controller flips bit 4 every 25th position read
-    std::vector<std::unique_ptr<GamePatch>> patches;
+    // Owned by the record and its copies alike (a front end's copy of the settings holds the
+    // loaded game's patches too; only the console's own record runs them).
+    std::vector<std::shared_ptr<GamePatch>> patches;
 };
 
 enum ConsoleType : u32 {

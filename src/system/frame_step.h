@@ -26,5 +26,8 @@ void FrameStep_SetHooks(FrameStepHooks hooks);
 void FrameStep_Run();
 // True while the step runs the core frame; the scripts' frame functions may not step then.
 bool FrameStep_InsideFrame();
+// True from a step's start to its end, its hooks included (the scripts' frame functions): what
+// must land between frames waits for the step's queued calls.
+bool FrameStep_InsideStep();
 // A call for the emulation thread, run at the end of the next frame step; from any thread.
 void FrameStep_Queue(std::function<void()> call);

@@ -1,7 +1,8 @@
 // The frame step's order as a front end sees it through its hooks, with a real game running: the
 // movie's record reaches the scripts before the input is applied, the input is applied once, a
 // recording movie stores what the scripts set, and the recorders, scripts, picture and a queued
-// call follow the core frame in that order.
+// call follow the core frame in that order; a change of the settings made during a step lands at
+// its end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/io_registers.h"
 #include "movie/movie.h"
 #include "rom_runner.h"
+#include "system/console_settings.h"
 #include "system/frame_step.h"
 #include "test_images.h"
 #include "utils/emufile.h"
@@ -139,6 +141,43 @@ TEST_F(FrameStepTest, ARecordingMovieStoresWhatTheScriptsSet) {
     std::string why;
     EXPECT_TRUE(Movie_Stop(&why)) << why;
     std::remove(path.c_str());
+}
+
+// A front end's change of the settings made while a step runs (from a script's frame function
+// that runs the window's messages) lands at the step's end: the frame runs with the settings it
+// began with, a read in between gives the change. Outside a step a change lands at once, and the
+// loaded game's patches stay whatever the copy handed back holds.
+TEST_F(FrameStepTest, ASettingChangedInsideAStepLandsAfterTheFrame) {
+    struct NoPatch final : GamePatch {
+        void apply() override {}
+    };
+    coreSettings.gameHacks.patches.push_back(std::make_shared<NoPatch>());
+    const CoreSettings before = ConsoleSettings_Core();
+    bool readAtScripts = false, liveAtRecorders = false;
+    FrameStepHooks h = NotingHooks(seen);
+    h.beforeFrame = [&] {
+        CoreSettings s = ConsoleSettings_Core();
+        s.layerEnabled[0][0] = false; // the main engine's BG0 off
+        s.stylusPressure = 77;
+        ConsoleSettings_ApplyCore(s);
+        readAtScripts = !ConsoleSettings_Core().layerEnabled[0][0];
+    };
+    h.recorders = [&] {
+        liveAtRecorders = coreSettings.layerEnabled[0][0] && coreSettings.stylusPressure != 77;
+    };
+    FrameStep_SetHooks(h);
+    FrameStep_Run();
+    EXPECT_TRUE(readAtScripts) << "a read during the step gives the change";
+    EXPECT_TRUE(liveAtRecorders) << "the frame ran with the settings it began with";
+    EXPECT_FALSE(coreSettings.layerEnabled[0][0]) << "landed at the step's end";
+    EXPECT_EQ(coreSettings.stylusPressure, 77u);
+
+    CoreSettings cleared = before;
+    cleared.gameHacks.patches.clear();
+    ConsoleSettings_ApplyCore(cleared);
+    EXPECT_TRUE(coreSettings.layerEnabled[0][0]) << "outside a step: at once";
+    EXPECT_EQ(coreSettings.gameHacks.patches.size(), before.gameHacks.patches.size());
+    coreSettings.gameHacks.patches.clear();
 }
 
 } // namespace

@@ -551,8 +551,10 @@ std::vector<CommandRow> CommandRows::Build() {
          nullptr, nullptr, nullptr},
         {40062, "cheats_disabled", QT_TRANSLATE_NOOP("Commands", "無効化"), ANY, HK_TOGGLE_CHEATS,
          [](D& d, int) {
-             ConsoleSettings_Core().cheatsDisabled = !ConsoleSettings_Core().cheatsDisabled;
-             d.session.ini.Set(Setting::CHEATS_DISABLE, ConsoleSettings_Core().cheatsDisabled);
+             CoreSettings s = ConsoleSettings_Core();
+             s.cheatsDisabled = !s.cheatsDisabled;
+             ConsoleSettings_ApplyCore(s);
+             d.session.ini.Set(Setting::CHEATS_DISABLE, s.cheatsDisabled);
          },
          [](D&, int) { return ConsoleSettings_Core().cheatsDisabled; }, nullptr, nullptr},
         {550, "ram_watch", QT_TRANSLATE_NOOP("Commands", "RAMウォッチ..."), GAME, NO_HOTKEY, TOOL, nullptr,
@@ -562,16 +564,20 @@ std::vector<CommandRow> CommandRows::Build() {
     });
     // The engines and their layers: ticked while shown.
     const CommandRun toggleEngine = [](D& d, int id) {
-        bool& on = ConsoleSettings_Core().engine2DEnabled[id - 219];
+        CoreSettings s = ConsoleSettings_Core();
+        bool& on = s.engine2DEnabled[id - 219];
         on = !on;
+        ConsoleSettings_ApplyCore(s);
         d.session.ini.Set(id == 219 ? Setting::MAIN_GPU : Setting::SUB_GPU, on);
     };
     const CommandState engineShown = [](D&, int id) {
         return ConsoleSettings_Core().engine2DEnabled[id - 219];
     };
     const CommandRun toggleLayer = [](D&, int id) {
-        bool& on = ConsoleSettings_Core().layerEnabled[LayerOf(id) / 5][LayerOf(id) % 5];
+        CoreSettings s = ConsoleSettings_Core();
+        bool& on = s.layerEnabled[LayerOf(id) / 5][LayerOf(id) % 5];
         on = !on;
+        ConsoleSettings_ApplyCore(s);
     };
     const CommandState layerShown = [](D&, int id) {
         return ConsoleSettings_Core().layerEnabled[LayerOf(id) / 5][LayerOf(id) % 5];

@@ -113,8 +113,10 @@ void Desktop::StartSound(const CmdLineOptions& options) {
     const int method =
         options.spuSynchMethod >= 0 ? options.spuSynchMethod : (int)session.ini.Get(Setting::SYNCH_METHOD);
     SoundOutput_SetSynch(mode, method);
-    ConsoleSettings_Core().spuSyncMode = mode; // a reset sets the mode again from these
-    ConsoleSettings_Core().spuSyncMethod = method;
+    CoreSettings s = ConsoleSettings_Core();
+    s.spuSyncMode = mode; // a reset sets the mode again from these
+    s.spuSyncMethod = method;
+    ConsoleSettings_ApplyCore(s);
     int result;
     {
         std::lock_guard<EmulationLock> hold(emulationLock);

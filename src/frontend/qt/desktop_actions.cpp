@@ -109,22 +109,21 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         return ShowMessage(QString("State %1 selected").arg(session.currentSaveSlot));
     case HK_RELOAD_ROM:
         return OpenRecentRom(0);
-    case HK_CPU_MODE:
-        ConsoleSettings_Core().jitEnabled = !ConsoleSettings_Core().jitEnabled;
-        {
-            std::lock_guard<EmulationLock> hold(emulationLock);
-            ConsoleSettings_ResetRecompiler(ConsoleSettings_Core().jitEnabled, false);
-        }
-        return ShowMessage(
-            QString("CPU mode: %1").arg(ConsoleSettings_Core().jitEnabled ? "JIT" : "Interpreter"));
+    case HK_CPU_MODE: {
+        CoreSettings s = ConsoleSettings_Core();
+        s.jitEnabled = !s.jitEnabled;
+        ConsoleSettings_ApplyCore(s);
+        ConsoleSettings_ResetRecompiler(s.jitEnabled, false);
+        return ShowMessage(QString("CPU mode: %1").arg(s.jitEnabled ? "JIT" : "Interpreter"));
+    }
     case HK_JIT_BLOCK_SIZE_DEC:
     case HK_JIT_BLOCK_SIZE_INC: {
-        if (!ConsoleSettings_Core().jitEnabled) return;
-        u32& size = ConsoleSettings_Core().jitBlockSize;
-        if (id == HK_JIT_BLOCK_SIZE_INC ? size > 99 : size < 2) return;
+        CoreSettings s = ConsoleSettings_Core();
+        u32& size = s.jitBlockSize;
+        if (!s.jitEnabled || (id == HK_JIT_BLOCK_SIZE_INC ? size > 99 : size < 2)) return;
         size += id == HK_JIT_BLOCK_SIZE_INC ? 1 : (u32)-1;
+        ConsoleSettings_ApplyCore(s);
         ShowMessage(QString("JIT block size changed to: %1").arg(size));
-        std::lock_guard<EmulationLock> hold(emulationLock);
         ConsoleSettings_ResetRecompiler(true, true);
         return;
     }
@@ -157,14 +156,13 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         return ShowMessage(QString("Mic sample %1 selected").arg(n));
     }
     case HK_INCREASE_PRESSURE:
-        ConsoleSettings_Core().stylusPressure = ConsoleSettings_Core().stylusPressure + 10 > 100
-                                                    ? 100
-                                                    : ConsoleSettings_Core().stylusPressure + 10;
-        return ShowMessage(QString("Stylus Pressure to %1%").arg(ConsoleSettings_Core().stylusPressure));
-    case HK_DECREASE_PRESSURE:
-        ConsoleSettings_Core().stylusPressure =
-            ConsoleSettings_Core().stylusPressure < 10 ? 0 : ConsoleSettings_Core().stylusPressure - 10;
-        return ShowMessage(QString("Stylus Pressure to %1%").arg(ConsoleSettings_Core().stylusPressure));
+    case HK_DECREASE_PRESSURE: {
+        CoreSettings s = ConsoleSettings_Core();
+        u32& p = s.stylusPressure;
+        p = id == HK_INCREASE_PRESSURE ? (p + 10 > 100 ? 100 : p + 10) : (p < 10 ? 0 : p - 10);
+        ConsoleSettings_ApplyCore(s);
+        return ShowMessage(QString("Stylus Pressure to %1%").arg(p));
+    }
     case HK_TOGGLE_READ_ONLY:
         Movies_SetReadOnly(!Movies_ReadOnly());
         return ShowMessage(QString(Movies_ReadOnly() ? "Read-Only" : "Read+Write") +

@@ -97,14 +97,24 @@ class DesktopDialogHost final : public DialogHost {
         std::lock_guard<EmulationLock> hold(emulationLock);
         return SlotDevices_SelectSlot2(index);
     }
+    CoreSettings CoreSettingsNow() const override { return ConsoleSettings_Core(); }
+    void ApplyCoreSettings(const CoreSettings& s) override { ConsoleSettings_ApplyCore(s); }
+    Render3DSettings Render3DSettingsNow() const override { return ConsoleSettings_3D(); }
+    void ApplyRender3DSettings(const Render3DSettings& s) override { ConsoleSettings_Apply3D(s); }
+    GLRenderSettings OpenGLSettingsNow() const override { return ConsoleSettings_OpenGL(); }
+    void ApplyOpenGLSettings(const GLRenderSettings& s) override { ConsoleSettings_ApplyOpenGL(s); }
 
   private:
     Desktop& desktop;
 };
 
 void Desktop::ReadDialogSettings() {
-    ReadDialogSettingsIni(session.ini, ConsoleSettings_Core());
-    ReadRender3DSettingsIni(session.ini, ConsoleSettings_3D());
+    ConsoleSettings_ApplyCore(ReadDialogSettingsIni(session.ini, ConsoleSettings_Core()));
+    Render3DSettings r = ConsoleSettings_3D();
+    GLRenderSettings gl = ConsoleSettings_OpenGL();
+    ReadRender3DSettingsIni(session.ini, r, gl);
+    ConsoleSettings_Apply3D(r);
+    ConsoleSettings_ApplyOpenGL(gl);
     LoadHotkeyConfig(session.ini, hotkeys);
     ReadSlot2FilesIni(session.ini, slot2Files);
     slot2Keys.Load(session.ini);
@@ -246,7 +256,7 @@ bool Desktop::DialogCommand(int id) {
     DialogHost& host = *dialogHost;
     switch (id) {
     case 131: {
-        SoundSettingsDialog d(host, ConsoleSettings_Core(), session.volume, window);
+        SoundSettingsDialog d(host, session.volume, window);
         run(d);
         return true;
     }
@@ -261,15 +271,14 @@ bool Desktop::DialogCommand(int id) {
         return true;
     }
     case 40004: {
-        EmulationSettingsDialog d(host, ConsoleSettings_Core(), window);
+        EmulationSettingsDialog d(host, window);
         run(d);
         return true;
     }
     case 40040: {
         const int renderer = Render3D_ConfiguredIndex(session.ini);
         const int scale = (int)(Display_Width() / 256);
-        Render3DSettingsDialog d(host, ConsoleSettings_3D(), renderer, scale, LargestMultisampleCount(),
-                                 window);
+        Render3DSettingsDialog d(host, renderer, scale, LargestMultisampleCount(), window);
         d.exec(); // the 3D settings leave the emulation running
         UpdateMenuState();
         return true;
@@ -309,8 +318,10 @@ bool Desktop::DialogCommand(int id) {
         return true;
     }
     case 1100: {
-        FirmwareSettingsDialog d(session.ini, ConsoleSettings_Core().firmwareUserSettings, window);
+        CoreSettings core = ConsoleSettings_Core();
+        FirmwareSettingsDialog d(session.ini, core.firmwareUserSettings, window);
         run(d);
+        if (d.result() == QDialog::Accepted) ConsoleSettings_ApplyCore(core);
         return true;
     }
     case 40097: {

@@ -108,7 +108,9 @@ int Desktop::Run(CmdLineOptions& options) {
     messageOwner = this;
     UserMessages_Set(&desktopUserMessages);
 
-    ConsoleSettings_Core().trovixImportPath = options.trovixImport;
+    CoreSettings core = ConsoleSettings_Core();
+    core.trovixImportPath = options.trovixImport;
+    ConsoleSettings_ApplyCore(core);
     const int init = InitSystem();
     // A release list is converted and the program ends, as the runner does: no window.
     if (init == INIT_DATABASE_IMPORTED || init == INIT_DATABASE_IMPORT_FAILED) {

@@ -8,14 +8,18 @@
 #include "system/system.h"
 
 void DesktopSession::ReadGameSettings() {
-    ConsoleSettings_Core().preloadRom = ini.Get(Setting::ROM_LOADING_MODE);
-    ConsoleSettings_Core().cheatsDisabled = ini.Get(Setting::CHEATS_DISABLE);
+    CoreSettings s = ConsoleSettings_Core();
+    s.preloadRom = ini.Get(Setting::ROM_LOADING_MODE);
+    s.cheatsDisabled = ini.Get(Setting::CHEATS_DISABLE);
+    ConsoleSettings_ApplyCore(s);
     Media_SetSaveTypeDetection((u32)ini.Get(Setting::AUTO_DETECT_METHOD));
 }
 
 bool DesktopSession::SetRomLoadingMode(bool whole) {
     if (romLoaded) return false;
-    ConsoleSettings_Core().preloadRom = whole;
+    CoreSettings s = ConsoleSettings_Core();
+    s.preloadRom = whole;
+    ConsoleSettings_ApplyCore(s);
     ini.Set(Setting::ROM_LOADING_MODE, whole);
     return true;
 }

@@ -91,7 +91,7 @@ class SessionMediaTest : public ::testing::Test {
         FrameStep_SetHooks({});
         session.CloseGame();
         ShutdownSystem();
-        ConsoleSettings_Core().preloadRom = false;
+        coreSettings.preloadRom = false;
         Media_SetSaveTypeDetection(SAVE_DETECT_INTERNAL);
         Media_SetRomDatabasePath(savedDatabase);
         std::filesystem::remove_all(folder);
@@ -139,13 +139,13 @@ TEST_F(SessionMediaTest, EachLoadingModeBootsTheGameToTheSameFrame) {
     DesktopSession next{view};
     ASSERT_TRUE(next.ini.Load(folder + "vexlora.ini"));
     next.ini.Set(Setting::CHEATS_DISABLE, true);
-    ConsoleSettings_Core().preloadRom = false;
-    ConsoleSettings_Core().cheatsDisabled = false;
+    coreSettings.preloadRom = false;
+    coreSettings.cheatsDisabled = false;
     next.ReadGameSettings();
     EXPECT_TRUE(next.RomLoadingWhole()) << "the last mode chosen is the next run's";
     EXPECT_TRUE(ConsoleSettings_Core().cheatsDisabled)
         << "read in the same step as the cheats switch writes it";
-    ConsoleSettings_Core().cheatsDisabled = false;
+    coreSettings.cheatsDisabled = false;
 }
 
 // A streamed file cut short reads as 0xFF where its data was and pauses the game with a notice;

@@ -110,7 +110,7 @@ TEST(KeyNames, HotkeyAndPadKeysSurviveANewStart) {
 
 TEST(SettingsDialogs, SoundRefusesABadBufferAndAppliesInOrder) {
     FakeDialogHost host;
-    CoreSettings core;
+    CoreSettings& core = host.core;
     SoundDialogValues v = SoundDialog_Read(host, core, 80);
     EXPECT_EQ(v.bufferText, "5880");
     for (const char* bad : {"", "abc", "12a", "0", "-5", "100000"}) {
@@ -125,7 +125,7 @@ TEST(SettingsDialogs, SoundRefusesABadBufferAndAppliesInOrder) {
     v.synchMethod = 2;
     v.interpolation = 3;
     v.advanced = false;
-    SoundDialog_Apply(host, v, core);
+    SoundDialog_Apply(host, v);
     EXPECT_EQ(host.calls, (Calls{"output 0 2048", "volume 40", "synch 0 2"}));
     EXPECT_EQ(core.spuInterpolationMode, 3);
     IniFile fresh = host.Reloaded();
@@ -133,8 +133,7 @@ TEST(SettingsDialogs, SoundRefusesABadBufferAndAppliesInOrder) {
     EXPECT_EQ(fresh.ReadInt("Sound", "SoundBufferSize2", -1), 2048);
     EXPECT_EQ(fresh.ReadInt("Sound", "Volume", -1), 40);
     EXPECT_EQ(fresh.ReadInt("Sound", "SynchMethod", -1), 2);
-    CoreSettings next;
-    ReadDialogSettingsIni(fresh, next);
+    const CoreSettings next = ReadDialogSettingsIni(fresh, {});
     EXPECT_EQ(next.spuInterpolationMode, 3);
     EXPECT_FALSE(next.spuAdvancedCapture);
     // A new start shows what was saved, so an OK without a change keeps it.
@@ -143,7 +142,7 @@ TEST(SettingsDialogs, SoundRefusesABadBufferAndAppliesInOrder) {
     EXPECT_EQ(shown.synchMethod, 2);
     // Same output and size: the output is left running.
     host.calls.clear();
-    SoundDialog_Apply(host, v, core);
+    SoundDialog_Apply(host, v);
     EXPECT_EQ(host.calls.front(), "volume 40");
 }
 
@@ -166,14 +165,14 @@ TEST(SettingsDialogs, EmulationChecksTheBlockSizeBeforeAnything) {
     FakeDialogHost host;
     host.romLoaded = true;
     host.answerYes = true;
-    CoreSettings core;
-    ReadDialogSettingsIni(host.ini, core); // the start-up defaults
+    CoreSettings& core = host.core;
+    core = ReadDialogSettingsIni(host.ini, core); // the start-up defaults
     EmulationDialogValues v = EmulationDialog_Read(core);
     v.jit = true;
     v.useExtBios = true;
     for (const char* bad : {"0", "101", "x", ""}) {
         v.jitSizeText = bad;
-        const FieldError e = EmulationDialog_Apply(host, v, core);
+        const FieldError e = EmulationDialog_Apply(host, v);
         EXPECT_EQ(e.field, EMULATION_FIELD_JIT_SIZE) << bad;
         EXPECT_EQ(e.text, "JIT block size should be in range 1..100\nTry again");
     }
@@ -197,25 +196,24 @@ TEST(SettingsDialogs, EmulationChecksTheBlockSizeBeforeAnything) {
     for (const auto& f : files) {
         v.arm9Bios = f.arm9;
         v.arm7Bios = f.arm7;
-        const FieldError e = EmulationDialog_Apply(host, v, core);
+        const FieldError e = EmulationDialog_Apply(host, v);
         EXPECT_EQ(e.field, f.field) << f.arm9 << " " << f.arm7;
         EXPECT_NE(e.text.find("BIOS image should be a file that can be read"), std::string::npos) << e.text;
     }
     EXPECT_TRUE(host.calls.empty());
     v.useExtFirmware = true;
     v.firmwareFile = "/firmware/missing.bin";
-    EXPECT_EQ(EmulationDialog_Apply(host, v, core).field, EMULATION_FIELD_ARM7_BIOS);
+    EXPECT_EQ(EmulationDialog_Apply(host, v).field, EMULATION_FIELD_ARM7_BIOS);
     v.arm7Bios = arm7;
-    EXPECT_EQ(EmulationDialog_Apply(host, v, core).field, EMULATION_FIELD_FIRMWARE);
+    EXPECT_EQ(EmulationDialog_Apply(host, v).field, EMULATION_FIELD_FIRMWARE);
     v.useExtFirmware = false; // a firmware image not in use is not looked at
     EXPECT_TRUE(host.calls.empty());
     EXPECT_FALSE(host.Reloaded().Has("BIOS", "UseExtBIOS"));
     v.bootFromFirmware = true;
-    EXPECT_FALSE(EmulationDialog_Apply(host, v, core));
+    EXPECT_FALSE(EmulationDialog_Apply(host, v));
     EXPECT_EQ(host.calls, (Calls{"ask", "movie settings", "reset"}));
     EXPECT_EQ(core.jitBlockSize, 40u);
-    CoreSettings next;
-    ReadDialogSettingsIni(host.Reloaded(), next);
+    const CoreSettings next = ReadDialogSettingsIni(host.Reloaded(), {});
     EXPECT_TRUE(next.jitEnabled);
     EXPECT_EQ(next.jitBlockSize, 40u);
     EXPECT_TRUE(next.useExtBios);
@@ -228,7 +226,7 @@ TEST(SettingsDialogs, EmulationChecksTheBlockSizeBeforeAnything) {
     host.romLoaded = false;
     v.jit = false;
     v.jitSizeText = "junk";
-    EXPECT_FALSE(EmulationDialog_Apply(host, v, core));
+    EXPECT_FALSE(EmulationDialog_Apply(host, v));
     EXPECT_EQ(host.calls, (Calls{"movie settings"}));
     EXPECT_EQ(core.jitBlockSize, 40u);
     EXPECT_EQ(host.Reloaded().ReadInt("Emulation", "JitSize", -1), 40);
@@ -289,8 +287,8 @@ TEST(SettingsDialogs, Render3DListsLimitsAndRoundTrip) {
     // Values outside their lists at start-up are written back as the defaults.
     host.ini.WriteInt("3D", "GpuBpp", 16);
     host.ini.WriteInt("3D", "TextureScalingFactor", 3);
-    Render3DSettings r;
-    ReadRender3DSettingsIni(host.ini, r);
+    Render3DSettings& r = host.render3D;
+    ReadRender3DSettingsIni(host.ini, r, host.gl);
     EXPECT_EQ(host.Reloaded().ReadInt("3D", "GpuBpp", -1), 15);
     EXPECT_EQ(r.textureScalingFactor, 1u);
 
@@ -302,11 +300,12 @@ TEST(SettingsDialogs, Render3DListsLimitsAndRoundTrip) {
     v.edgeMark = false;
     v.depthLEqual = true;
     v.multisample = 0;
-    Render3DDialog_Apply(host, v, r);
+    Render3DDialog_Apply(host, v);
     EXPECT_EQ(host.calls, (Calls{"scale 3", "renderer 0", "bpp 24"}));
     Render3DSettings next;
+    GLRenderSettings nextGl;
     IniFile fresh = host.Reloaded();
-    ReadRender3DSettingsIni(fresh, next);
+    ReadRender3DSettingsIni(fresh, next, nextGl);
     EXPECT_FALSE(next.edgeMark);
     EXPECT_EQ(next.textureScalingFactor, 4u);
     const Render3DDialogValues back = Render3DDialog_Read(fresh, next, 0, 3);
@@ -325,30 +324,28 @@ TEST(SettingsDialogs, Render3DSwitchesReachTheOpenGLRenderer) {
     host.ini.WriteBool("3D", "EnableSpecialZeroAlphaBlending", false);
     host.ini.WriteBool("3D", "EnableNDSDepthCalculation", false);
     host.ini.WriteBool("3D", "EnableDepthLEqualPolygonFacing", true);
-    glRenderSettings = {};
-    Render3DSettings r;
-    ReadRender3DSettingsIni(host.ini, r);
-    EXPECT_EQ(glRenderSettings.multisampleSize, 4u);
-    EXPECT_FALSE(glRenderSettings.enableShadowPolygon);
-    EXPECT_FALSE(glRenderSettings.enableSpecialZeroAlphaBlending);
-    EXPECT_FALSE(glRenderSettings.enableNDSDepthCalculation);
-    EXPECT_TRUE(glRenderSettings.enableDepthLEqualPolygonFacing);
+    Render3DSettings& r = host.render3D;
+    ReadRender3DSettingsIni(host.ini, r, host.gl);
+    EXPECT_EQ(host.gl.multisampleSize, 4u);
+    EXPECT_FALSE(host.gl.enableShadowPolygon);
+    EXPECT_FALSE(host.gl.enableSpecialZeroAlphaBlending);
+    EXPECT_FALSE(host.gl.enableNDSDepthCalculation);
+    EXPECT_TRUE(host.gl.enableDepthLEqualPolygonFacing);
     // A count outside the list is the default.
     host.ini.WriteInt("3D", "MultisampleSize", 3);
-    ReadRender3DSettingsIni(host.ini, r);
-    EXPECT_EQ(glRenderSettings.multisampleSize, 0u);
+    ReadRender3DSettingsIni(host.ini, r, host.gl);
+    EXPECT_EQ(host.gl.multisampleSize, 0u);
 
     Render3DDialogValues v = Render3DDialog_Read(host.ini, r, 1, 1);
     v.multisample = 8;
     v.shadowPolygon = v.specialZeroAlpha = v.ndsDepth = true;
     v.depthLEqual = false;
-    Render3DDialog_Apply(host, v, r);
-    EXPECT_EQ(glRenderSettings.multisampleSize, 8u);
-    EXPECT_TRUE(glRenderSettings.enableShadowPolygon);
-    EXPECT_TRUE(glRenderSettings.enableSpecialZeroAlphaBlending);
-    EXPECT_TRUE(glRenderSettings.enableNDSDepthCalculation);
-    EXPECT_FALSE(glRenderSettings.enableDepthLEqualPolygonFacing);
-    glRenderSettings = {};
+    Render3DDialog_Apply(host, v);
+    EXPECT_EQ(host.gl.multisampleSize, 8u);
+    EXPECT_TRUE(host.gl.enableShadowPolygon);
+    EXPECT_TRUE(host.gl.enableSpecialZeroAlphaBlending);
+    EXPECT_TRUE(host.gl.enableNDSDepthCalculation);
+    EXPECT_FALSE(host.gl.enableDepthLEqualPolygonFacing);
 }
 
 TEST(SettingsDialogs, FirmwareUserSettings) {

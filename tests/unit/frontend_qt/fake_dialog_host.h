@@ -65,12 +65,22 @@ class FakeDialogHost final : public DialogHost {
         calls.push_back("slot2 " + std::to_string(i));
         return (u8)(0x60 + i);
     }
+    CoreSettings CoreSettingsNow() const override { return core; }
+    void ApplyCoreSettings(const CoreSettings& s) override { core = s; }
+    Render3DSettings Render3DSettingsNow() const override { return render3D; }
+    void ApplyRender3DSettings(const Render3DSettings& s) override { render3D = s; }
+    GLRenderSettings OpenGLSettingsNow() const override { return gl; }
+    void ApplyOpenGLSettings(const GLRenderSettings& s) override { gl = s; }
 
     IniFile ini;
     std::string path;
     bool romLoaded = false, answerYes = false;
     int outputId = 2, bufferSize = 5880;
     std::vector<std::string> calls;
+    // The settings the dialogs read and change.
+    CoreSettings core;
+    Render3DSettings render3D;
+    GLRenderSettings gl;
 
   private:
     static inline int counter = 0;

@@ -290,10 +290,10 @@ TEST(KeyNames, KeyEventsAsCodes) {
 TEST(SettingsDialogWidgets, RefusedFieldsKeepTheDialogOpenAndApplyNothing) {
     EmulationSettingsDialog::quietErrors = true;
     FakeDialogHost host;
-    CoreSettings core;
-    ReadDialogSettingsIni(host.ini, core);
+    CoreSettings& core = host.core;
+    core = ReadDialogSettingsIni(host.ini, core);
     {
-        EmulationSettingsDialog d(host, core);
+        EmulationSettingsDialog d(host);
         d.show();
         EXPECT_FALSE(d.jitSize->isEnabled());
         EXPECT_FALSE(d.arm9->isEnabled()); // no BIOS files in use
@@ -322,8 +322,7 @@ TEST(SettingsDialogWidgets, RefusedFieldsKeepTheDialogOpenAndApplyNothing) {
         ClickOk(d);
         EXPECT_EQ(d.result(), QDialog::Accepted);
     }
-    CoreSettings next;
-    ReadDialogSettingsIni(host.Reloaded(), next);
+    const CoreSettings next = ReadDialogSettingsIni(host.Reloaded(), {});
     EXPECT_TRUE(next.jitEnabled);
     EXPECT_EQ(next.jitBlockSize, 64u);
     EXPECT_TRUE(next.useExtBios);
@@ -331,7 +330,7 @@ TEST(SettingsDialogWidgets, RefusedFieldsKeepTheDialogOpenAndApplyNothing) {
     int volume = 100;
     host.calls.clear();
     {
-        SoundSettingsDialog d(host, core, volume);
+        SoundSettingsDialog d(host, volume);
         d.show();
         d.buffer->setText("lots");
         d.volumeBar->setValue(30);
@@ -380,9 +379,8 @@ TEST(SettingsDialogWidgets, EachDialogChangedAndRead) {
     }
     EXPECT_EQ(host.Reloaded().ReadString("MicSettings", "MicSampleFile"), blow);
     EXPECT_EQ(host.Reloaded().ReadInt("MicSettings", "MicMode", -1), 1);
-    Render3DSettings r;
     {
-        Render3DSettingsDialog d(host, r, 0, 1, 0);
+        Render3DSettingsDialog d(host, 0, 1, 0);
         EXPECT_EQ(d.multisample->count(), 1); // "Disabled" only without OpenGL
         d.defaults->click();
         EXPECT_EQ(d.renderer->currentIndex(), 2);
@@ -396,6 +394,7 @@ TEST(SettingsDialogWidgets, EachDialogChangedAndRead) {
     EXPECT_EQ(fresh.ReadInt("3D", "PrescaleHD", -1), 2);
     EXPECT_EQ(fresh.ReadInt("3D", "EnableFog", -1), 0);
     EXPECT_EQ(fresh.ReadInt("3D", "GpuBpp", -1), 15);
+    EXPECT_FALSE(host.render3D.fog); // the changed copy was handed back
     {
         HudFontDialog d(host);
         EXPECT_EQ(d.fonts->currentRow(), 33);

@@ -65,10 +65,10 @@ void BrowseInto(QWidget* parent, IniFile& ini, QLineEdit* edit, int kind, const 
 
 } // namespace
 
-SoundSettingsDialog::SoundSettingsDialog(DialogHost& h, CoreSettings& c, int& vol, QWidget* parent)
-    : QDialog(parent), host(h), core(c), volume(vol) {
+SoundSettingsDialog::SoundSettingsDialog(DialogHost& h, int& vol, QWidget* parent)
+    : QDialog(parent), host(h), volume(vol) {
     setWindowTitle(tr("サウンド設定"));
-    const SoundDialogValues v = SoundDialog_Read(host, core, volume);
+    const SoundDialogValues v = SoundDialog_Read(host, host.CoreSettingsNow(), volume);
     outputs = new QComboBox(this);
     outputs->addItem("None", SNDCORE_DUMMY);
     for (const SoundOutputChoice& c : SoundOutput_Choices())
@@ -144,7 +144,7 @@ void SoundSettingsDialog::accept() {
     }
     preview->stop();
     QDialog::accept();
-    SoundDialog_Apply(host, v, core);
+    SoundDialog_Apply(host, v);
     volume = v.volume;
 }
 
@@ -235,10 +235,9 @@ void MicSettingsDialog::accept() {
     MicDialog_Apply(host, v);
 }
 
-EmulationSettingsDialog::EmulationSettingsDialog(DialogHost& h, CoreSettings& c, QWidget* parent)
-    : QDialog(parent), host(h), core(c) {
+EmulationSettingsDialog::EmulationSettingsDialog(DialogHost& h, QWidget* parent) : QDialog(parent), host(h) {
     setWindowTitle(tr("エミュレーション設定"));
-    const EmulationDialogValues v = EmulationDialog_Read(core);
+    const EmulationDialogValues v = EmulationDialog_Read(host.CoreSettingsNow());
     auto box = [this](const QString& text, bool on) {
         auto* b = new QCheckBox(text, this);
         b->setChecked(on);
@@ -347,7 +346,7 @@ void EmulationSettingsDialog::accept() {
         RefuseField(this, fields[e.field - EMULATION_FIELD_JIT_SIZE], lastError, quietErrors);
         return;
     }
-    EmulationDialog_Apply(host, v, core);
+    EmulationDialog_Apply(host, v);
     QDialog::accept();
 }
 
@@ -367,11 +366,12 @@ int LargestMultisampleCount() {
     return cached;
 }
 
-Render3DSettingsDialog::Render3DSettingsDialog(DialogHost& h, Render3DSettings& s, int rendererIndex,
-                                               int scale, int largest, QWidget* parent)
-    : QDialog(parent), host(h), settings(s) {
+Render3DSettingsDialog::Render3DSettingsDialog(DialogHost& h, int rendererIndex, int scale, int largest,
+                                               QWidget* parent)
+    : QDialog(parent), host(h) {
     setWindowTitle(tr("3D設定"));
-    Render3DDialogValues v = Render3DDialog_Read(host.Ini(), settings, rendererIndex, scale);
+    Render3DDialogValues v =
+        Render3DDialog_Read(host.Ini(), host.Render3DSettingsNow(), rendererIndex, scale);
     renderer = new QComboBox(this);
     for (const char* name : RENDERER_NAMES)
         renderer->addItem(name);
@@ -452,7 +452,7 @@ void Render3DSettingsDialog::accept() {
     v.specialZeroAlpha = zeroAlpha->isChecked();
     v.ndsDepth = ndsDepth->isChecked();
     v.depthLEqual = depthLEqual->isChecked();
-    Render3DDialog_Apply(host, v, settings);
+    Render3DDialog_Apply(host, v);
     QDialog::accept();
 }
 

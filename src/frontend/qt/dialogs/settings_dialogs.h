@@ -21,7 +21,7 @@ class QTimer;
 class SoundSettingsDialog final : public QDialog {
     Q_OBJECT
   public:
-    SoundSettingsDialog(DialogHost& host, CoreSettings& core, int& volume, QWidget* parent = nullptr);
+    SoundSettingsDialog(DialogHost& host, int& volume, QWidget* parent = nullptr);
     QComboBox* outputs;
     QLineEdit* buffer;
     QComboBox* interpolation;
@@ -36,7 +36,6 @@ class SoundSettingsDialog final : public QDialog {
   private:
     void UpdateMethodGroup();
     DialogHost& host;
-    CoreSettings& core;
     int& volume;
     QTimer* preview;
 };
@@ -73,7 +72,7 @@ class MicSettingsDialog final : public QDialog {
 class EmulationSettingsDialog final : public QDialog {
     Q_OBJECT
   public:
-    EmulationSettingsDialog(DialogHost& host, CoreSettings& core, QWidget* parent = nullptr);
+    EmulationSettingsDialog(DialogHost& host, QWidget* parent = nullptr);
     QCheckBox *advancedTiming, *gameHacks, *jit, *debugConsole, *ensata, *useBios, *swiFromBios, *patchSwi3,
         *useFirmware, *bootFromFirmware, *firmwareSettings;
     QLineEdit *jitSize, *arm9, *arm7, *firmware;
@@ -86,14 +85,13 @@ class EmulationSettingsDialog final : public QDialog {
   private:
     void UpdateEnabling();
     DialogHost& host;
-    CoreSettings& core;
 };
 
 class Render3DSettingsDialog final : public QDialog {
     Q_OBJECT
   public:
-    Render3DSettingsDialog(DialogHost& host, Render3DSettings& settings, int renderer, int prescale,
-                           int largestMultisample, QWidget* parent = nullptr);
+    Render3DSettingsDialog(DialogHost& host, int renderer, int prescale, int largestMultisample,
+                           QWidget* parent = nullptr);
     QComboBox* renderer;
     QPushButton* defaults;
     QCheckBox *hiResColor, *txtHack, *lineHack, *deposterize, *edgeMark, *fog, *texture, *smooth, *shadow,
@@ -104,7 +102,6 @@ class Render3DSettingsDialog final : public QDialog {
 
   private:
     DialogHost& host;
-    Render3DSettings& settings;
     std::vector<int> multisampleValues;
 };
 // GL_MAX_SAMPLES of an OpenGL context made for the question (0 when none can be made).

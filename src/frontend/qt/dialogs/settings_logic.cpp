@@ -167,7 +167,7 @@ void FirmwareDialog_Apply(IniFile& ini, FirmwareUserSettings& s, const std::stri
     WriteFirmwareSettingsIni(ini, s);
 }
 
-void ReadDialogSettingsIni(const IniFile& ini, CoreSettings& c) {
+CoreSettings ReadDialogSettingsIni(const IniFile& ini, CoreSettings c) {
     c.spuAdvancedCapture = ini.Get(Setting::SPU_ADVANCED);
     c.spuInterpolationMode = (int)ini.Get(Setting::SPU_INTERPOLATION);
     c.spuSyncMode = (int)ini.Get(Setting::SYNCH_MODE);
@@ -188,6 +188,7 @@ void ReadDialogSettingsIni(const IniFile& ini, CoreSettings& c) {
     c.firmwarePath = ini.Get(Setting::FIRMWARE_FILE);
     c.bootFromFirmware = ini.Get(Setting::BOOT_FROM_FIRMWARE);
     ReadFirmwareSettingsIni(ini, c.firmwareUserSettings);
+    return c;
 }
 
 SoundDialogValues SoundDialog_Read(DialogHost& host, const CoreSettings& core, int volume) {
@@ -209,8 +210,9 @@ FieldError SoundDialog_Check(const SoundDialogValues& v) {
     return {};
 }
 
-void SoundDialog_Apply(DialogHost& host, const SoundDialogValues& v, CoreSettings& core) {
+void SoundDialog_Apply(DialogHost& host, const SoundDialogValues& v) {
     IniFile& ini = host.Ini();
+    CoreSettings core = host.CoreSettingsNow();
     s64 size = 0;
     ParseDecimal(Trimmed(v.bufferText), size);
     ini.Set(Setting::SOUND_CORE, v.outputId);
@@ -230,6 +232,7 @@ void SoundDialog_Apply(DialogHost& host, const SoundDialogValues& v, CoreSetting
     ini.Set(Setting::SPU_INTERPOLATION, core.spuInterpolationMode);
     core.spuAdvancedCapture = v.advanced;
     ini.Set(Setting::SPU_ADVANCED, v.advanced);
+    host.ApplyCoreSettings(core);
 }
 
 WifiDialogValues WifiDialog_Read(const IniFile& ini, u32 level, int adapter) {
@@ -326,10 +329,11 @@ FieldError EmulationDialog_Check(const EmulationDialogValues& v) {
     return {};
 }
 
-FieldError EmulationDialog_Apply(DialogHost& host, const EmulationDialogValues& v, CoreSettings& c) {
+FieldError EmulationDialog_Apply(DialogHost& host, const EmulationDialogValues& v) {
     if (FieldError e = EmulationDialog_Check(v)) return e;
     const bool reset = host.RomLoaded() && host.AskResetNow();
     host.RestoreMovieSettings();
+    CoreSettings c = host.CoreSettingsNow();
     c.advancedTiming = v.advancedTiming;
     c.gameHacks.enabled = v.gameHacks;
     c.jitEnabled = v.jit;
@@ -368,11 +372,12 @@ FieldError EmulationDialog_Apply(DialogHost& host, const EmulationDialogValues& 
     ini.Set(Setting::CPU_MODE, c.jitEnabled);
     ini.SetAutoSave(true);
     ini.Save();
+    host.ApplyCoreSettings(c);
     if (reset) host.ResetSystem();
     return {};
 }
 
-void ReadRender3DSettingsIni(IniFile& ini, Render3DSettings& r) {
+void ReadRender3DSettingsIni(IniFile& ini, Render3DSettings& r, GLRenderSettings& gl) {
     r.highResolutionInterpolateColor = ini.Get(Setting::HIGH_RESOLUTION_INTERPOLATE_COLOR);
     r.edgeMark = ini.Get(Setting::EDGE_MARK);
     r.fog = ini.Get(Setting::FOG);
@@ -382,11 +387,11 @@ void ReadRender3DSettingsIni(IniFile& ini, Render3DSettings& r) {
     r.textureDeposterize = ini.Get(Setting::TEXTURE_DEPOSTERIZE);
     r.textureSmooth = ini.Get(Setting::TEXTURE_SMOOTH);
     r.textureScalingFactor = (u32)ReadValidated3D(ini, Setting::TEXTURE_SCALING_FACTOR);
-    ConsoleSettings_OpenGL().multisampleSize = (u32)ReadValidated3D(ini, Setting::MULTISAMPLE_SIZE);
-    ConsoleSettings_OpenGL().enableShadowPolygon = ini.Get(Setting::SHADOW_POLYGON);
-    ConsoleSettings_OpenGL().enableSpecialZeroAlphaBlending = ini.Get(Setting::SPECIAL_ZERO_ALPHA);
-    ConsoleSettings_OpenGL().enableNDSDepthCalculation = ini.Get(Setting::NDS_DEPTH);
-    ConsoleSettings_OpenGL().enableDepthLEqualPolygonFacing = ini.Get(Setting::DEPTH_LEQUAL);
+    gl.multisampleSize = (u32)ReadValidated3D(ini, Setting::MULTISAMPLE_SIZE);
+    gl.enableShadowPolygon = ini.Get(Setting::SHADOW_POLYGON);
+    gl.enableSpecialZeroAlphaBlending = ini.Get(Setting::SPECIAL_ZERO_ALPHA);
+    gl.enableNDSDepthCalculation = ini.Get(Setting::NDS_DEPTH);
+    gl.enableDepthLEqualPolygonFacing = ini.Get(Setting::DEPTH_LEQUAL);
     ReadValidated3D(ini, Setting::GPU_BPP);
 }
 
@@ -438,7 +443,8 @@ int Render3DDialog_LimitMultisample(IniFile& ini, int configured, int largest) {
     return lowered;
 }
 
-void Render3DDialog_Apply(DialogHost& host, const Render3DDialogValues& v, Render3DSettings& r) {
+void Render3DDialog_Apply(DialogHost& host, const Render3DDialogValues& v) {
+    Render3DSettings r = host.Render3DSettingsNow();
     r.highResolutionInterpolateColor = v.highResolutionInterpolateColor;
     r.txtHack = v.txtHack;
     r.lineHack = v.lineHack;
@@ -448,12 +454,15 @@ void Render3DDialog_Apply(DialogHost& host, const Render3DDialogValues& v, Rende
     r.texture = v.texture;
     r.textureSmooth = v.textureSmooth;
     r.textureScalingFactor = IsListed(v.textureScale, TEXTURE_SCALE_VALUES, 3) ? (u32)v.textureScale : 1;
+    host.ApplyRender3DSettings(r);
     // The OpenGL renderer takes these at its next frame.
-    ConsoleSettings_OpenGL().multisampleSize = v.multisample > 0 ? (u32)v.multisample : 0;
-    ConsoleSettings_OpenGL().enableShadowPolygon = v.shadowPolygon;
-    ConsoleSettings_OpenGL().enableSpecialZeroAlphaBlending = v.specialZeroAlpha;
-    ConsoleSettings_OpenGL().enableNDSDepthCalculation = v.ndsDepth;
-    ConsoleSettings_OpenGL().enableDepthLEqualPolygonFacing = v.depthLEqual;
+    GLRenderSettings gl = host.OpenGLSettingsNow();
+    gl.multisampleSize = v.multisample > 0 ? (u32)v.multisample : 0;
+    gl.enableShadowPolygon = v.shadowPolygon;
+    gl.enableSpecialZeroAlphaBlending = v.specialZeroAlpha;
+    gl.enableNDSDepthCalculation = v.ndsDepth;
+    gl.enableDepthLEqualPolygonFacing = v.depthLEqual;
+    host.ApplyOpenGLSettings(gl);
     const int prescale = v.prescale < 1 ? 1 : v.prescale > 16 ? 16 : v.prescale;
     host.RequestFramebufferScale(prescale);
     host.RequestRenderer(v.renderer < 0 || v.renderer > 3 ? 2 : v.renderer);

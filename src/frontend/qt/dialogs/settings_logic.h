@@ -39,11 +39,19 @@ class DialogHost {
     // device now in the slot.
     virtual u8 SelectSlot1Device(u32 index) = 0;
     virtual u8 SelectSlot2Device(u32 index) = 0;
+    // The console's settings: a copy to read, and a changed copy handed back (the change lands
+    // between frames).
+    virtual CoreSettings CoreSettingsNow() const = 0;
+    virtual void ApplyCoreSettings(const CoreSettings& s) = 0;
+    virtual Render3DSettings Render3DSettingsNow() const = 0;
+    virtual void ApplyRender3DSettings(const Render3DSettings& s) = 0;
+    virtual GLRenderSettings OpenGLSettingsNow() const = 0;
+    virtual void ApplyOpenGLSettings(const GLRenderSettings& s) = 0;
 };
 
 // The keys of the sections "Emulation", "BIOS", "Firmware", "3D" and "Sound" that the dialogs
-// write, read into the records at start-up.
-void ReadDialogSettingsIni(const IniFile& ini, CoreSettings& core);
+// write, read into a copy of the settings at start-up.
+CoreSettings ReadDialogSettingsIni(const IniFile& ini, CoreSettings core);
 void ReadFirmwareSettingsIni(const IniFile& ini, FirmwareUserSettings& s);
 void WriteFirmwareSettingsIni(IniFile& ini, const FirmwareUserSettings& s);
 
@@ -68,7 +76,7 @@ constexpr int SOUND_BUFFER_MIN = 1, SOUND_BUFFER_MAX = 99999;
 extern const char* const SPU_INTERPOLATION_NAMES[4];
 SoundDialogValues SoundDialog_Read(DialogHost& host, const CoreSettings& core, int volume);
 FieldError SoundDialog_Check(const SoundDialogValues& v);
-void SoundDialog_Apply(DialogHost& host, const SoundDialogValues& v, CoreSettings& core);
+void SoundDialog_Apply(DialogHost& host, const SoundDialogValues& v);
 
 // Wireless.
 struct WifiDialogValues {
@@ -108,7 +116,7 @@ EmulationDialogValues EmulationDialog_Read(const CoreSettings& core);
 // image while it is used: files that can be read.
 FieldError EmulationDialog_Check(const EmulationDialogValues& v);
 // Checks first (nothing changes on an error), asks about the reset, then applies and writes.
-FieldError EmulationDialog_Apply(DialogHost& host, const EmulationDialogValues& v, CoreSettings& core);
+FieldError EmulationDialog_Apply(DialogHost& host, const EmulationDialogValues& v);
 
 // 3D.
 struct Render3DDialogValues {
@@ -134,9 +142,10 @@ int Render3D_ConfiguredIndex(const IniFile& ini);
 // above it is lowered and written at once.
 std::vector<int> Render3DDialog_MultisampleChoices(int largest);
 int Render3DDialog_LimitMultisample(IniFile& ini, int configured, int largest);
-void Render3DDialog_Apply(DialogHost& host, const Render3DDialogValues& v, Render3DSettings& r);
-// The 3D keys read at start-up (a value outside its list is written back as the default).
-void ReadRender3DSettingsIni(IniFile& ini, Render3DSettings& r);
+void Render3DDialog_Apply(DialogHost& host, const Render3DDialogValues& v);
+// The 3D keys read at start-up into copies of the renderers' settings (a value outside its list
+// is written back as the default).
+void ReadRender3DSettingsIni(IniFile& ini, Render3DSettings& r, GLRenderSettings& gl);
 
 // HUD font: index 0-33 of the overlay's fonts ("Display" "HUD Font", 33 by default).
 int HudFontDialog_Read(const IniFile& ini);

@@ -207,8 +207,11 @@ SoundViewWindow::SoundViewWindow() : ToolWindow(tr("サウンドビューア"), 
     connect(pageButton, &QPushButton::clicked, this, [this] { SwitchPage(); });
     connect(unmute, &QPushButton::clicked, this, [this] { UnmuteAll(); });
     connect(analyze, &QPushButton::clicked, this, [this] { AnalyzeCapture(); });
-    connect(captureMuted, &QCheckBox::clicked, this,
-            [](bool on) { ConsoleSettings_Core().spuCaptureMutedChannels = on; });
+    connect(captureMuted, &QCheckBox::clicked, this, [](bool on) {
+        CoreSettings s = ConsoleSettings_Core();
+        s.spuCaptureMutedChannels = on;
+        ConsoleSettings_ApplyCore(s);
+    });
 
     WritePageControls();
     controlShown = 0xFFFF;
@@ -219,11 +222,12 @@ SoundViewWindow::SoundViewWindow() : ToolWindow(tr("サウンドビューア"), 
 
 void SoundViewWindow::WritePageControls() {
     pageButton->setText(firstChannel == 0 ? "V" : "^");
+    const CoreSettings s = ConsoleSettings_Core();
     for (int r = 0; r < 8; r++) {
         fields[r][F_LABEL]->setText(QString("#%1").arg(firstChannel + r, 2, 10, QChar('0')));
-        muteBoxes[r]->setChecked(ConsoleSettings_Core().spuChannelMuted[firstChannel + r]);
+        muteBoxes[r]->setChecked(s.spuChannelMuted[firstChannel + r]);
     }
-    captureMuted->setChecked(ConsoleSettings_Core().spuCaptureMutedChannels);
+    captureMuted->setChecked(s.spuCaptureMutedChannels);
 }
 
 void SoundViewWindow::SwitchPage() {
@@ -233,8 +237,10 @@ void SoundViewWindow::SwitchPage() {
 }
 
 void SoundViewWindow::ReadMuteBoxes() {
+    CoreSettings s = ConsoleSettings_Core();
     for (int r = 0; r < 8; r++)
-        ConsoleSettings_Core().spuChannelMuted[firstChannel + r] = muteBoxes[r]->isChecked();
+        s.spuChannelMuted[firstChannel + r] = muteBoxes[r]->isChecked();
+    ConsoleSettings_ApplyCore(s);
 }
 
 void SoundViewWindow::ClickMuteBox(int row) {
@@ -242,15 +248,19 @@ void SoundViewWindow::ClickMuteBox(int row) {
 }
 
 void SoundViewWindow::AnalyzeCapture() {
+    CoreSettings s = ConsoleSettings_Core();
     for (int c = 0; c < 16; c++)
-        ConsoleSettings_Core().spuChannelMuted[c] = c != 1 && c != 3;
-    ConsoleSettings_Core().spuCaptureMutedChannels = true;
+        s.spuChannelMuted[c] = c != 1 && c != 3;
+    s.spuCaptureMutedChannels = true;
+    ConsoleSettings_ApplyCore(s);
     WritePageControls();
 }
 
 void SoundViewWindow::UnmuteAll() {
-    for (bool& m : ConsoleSettings_Core().spuChannelMuted)
+    CoreSettings s = ConsoleSettings_Core();
+    for (bool& m : s.spuChannelMuted)
         m = false;
+    ConsoleSettings_ApplyCore(s);
     WritePageControls();
 }
 
