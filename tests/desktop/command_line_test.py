@@ -115,6 +115,16 @@ def wav_equals_case(exe, rom, out):
         dt.check(data[:4] == b"RIFF" and len(data) > 44, "%s: --wav=F writes F (%d bytes)" % (name, len(data)))
 
 
+def qt_options_case(exe, rom, out):
+    """Qt's own options still reach Qt: -platform offscreen runs the game without a display."""
+    work = os.path.join(out, "qt_options")
+    os.makedirs(work)
+    for args in (["-platform", "offscreen"], ["--platform", "offscreen", "-style=fusion"]):
+        rc, text, err = run_to_end(exe, [*args, rom, "--frames", "30"], work, "en_US.UTF-8", display=False)
+        dt.check(rc == 0 and "frames: 30" in (text or ""),
+                 "%s: runs its 30 frames (got %s: %r)" % (" ".join(args), rc, (err or "")[-200:]))
+
+
 def frames_without_game_case(exe, rom, out):
     """A --frames run whose game cannot be opened ends by itself with exit 2 and the reason."""
     work = os.path.join(out, "frames_bad_game")
@@ -163,5 +173,5 @@ def start_box_gives_way_case(exe, rom, out):
 
 
 if __name__ == "__main__":
-    dt.run_cases([help_without_display_case, refused_command_lines_case, wav_equals_case, frames_without_game_case,
-                  start_box_gives_way_case])
+    dt.run_cases([help_without_display_case, refused_command_lines_case, wav_equals_case, qt_options_case,
+                  frames_without_game_case, start_box_gives_way_case])

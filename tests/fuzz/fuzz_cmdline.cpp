@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                      &o.slot1, &o.slot1FatDir, &o.cflashImage, &o.cflashPath, &o.gbaSlotRom,
                                      &o.playMovie, &o.recordMovie, &o.render3d, &o.consoleType})
             if (v->rfind("--", 0) == 0) __builtin_trap();
+        // Nor an empty one: a flag stores 0 or 1, a value is never empty.
         for (const auto& [name, value] : o.extraValues)
-            if (value.rfind("--", 0) == 0) __builtin_trap();
+            if (value.rfind("--", 0) == 0 || value.empty()) __builtin_trap();
         if (CmdLine_Validate(o)) {
             static const char* const DEVICES[] = {"",           "NONE",         "RETAIL",     "R4",
                                                   "RETAILNAND", "RETAILMCDROM", "RETAILDEBUG"};

@@ -24,7 +24,7 @@ namespace {
 
 // Qt's own options go to Qt, the rest is the program's: the command line is read before Qt
 // starts, so that --help and a refused command line need no display. Qt takes them with one
-// dash or two, a value after them or after "=".
+// dash or two, their value after them (after "=" only for the style and the debugger).
 void SplitQtOptions(int argc, char** argv, std::vector<char*>& qt, std::vector<const char*>& ours) {
     static const char* const WITH_VALUE[] = {"platform",
                                              "platformpluginpath",
@@ -43,6 +43,7 @@ void SplitQtOptions(int argc, char** argv, std::vector<char*>& qt, std::vector<c
                                              "stylesheet",
                                              "qmljsdebugger"};
     static const char* const FLAGS[] = {"reverse", "widgetcount", "testability", "nograb", "dograb", "sync"};
+    static const char* const INLINE_VALUE[] = {"style", "stylesheet", "qmljsdebugger"};
     auto listed = [](const auto& names, const std::string& name) {
         for (const char* n : names)
             if (name == n) return true;
@@ -65,7 +66,7 @@ void SplitQtOptions(int argc, char** argv, std::vector<char*>& qt, std::vector<c
         if (inlineValue) name.resize(eq);
         if (listed(FLAGS, name) && !inlineValue) {
             qt.push_back(argv[i]);
-        } else if (listed(WITH_VALUE, name)) {
+        } else if (listed(WITH_VALUE, name) && (!inlineValue || listed(INLINE_VALUE, name))) {
             qt.push_back(argv[i]);
             if (!inlineValue && i + 1 < argc) qt.push_back(argv[++i]);
         } else {
