@@ -42,25 +42,36 @@ void SetBusy(LuaScriptContext& c, int id, bool on) {
     if (c.onBusy) c.onBusy(id, on);
 }
 
-// The script states a stop signal reaches, readable from its handler on any thread. A state
-// leaves before it is closed, and waits for a handler that may still be arming it.
+// The script states a stop signal reaches, readable from its handler on any thread: each script's
+// main state, and the coroutines on which it set a hook of its own (kept alive by the registry
+// meanwhile), each with the main state that owns it. They leave before their state is closed,
+// after any handler still arming them.
 constexpr int SIGNAL_SLOTS = 64;
+constexpr const char* SIGNAL_THREADS_KEY = "vexlora.signalthreads";
 std::atomic<lua_State*> signalStates[SIGNAL_SLOTS];
+lua_State* signalOwners[SIGNAL_SLOTS];
 std::atomic<int> signalHandlersArming{0};
 static_assert(std::atomic<lua_State*>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-void WatchForSignals(lua_State* L) {
-    for (auto& slot : signalStates) {
+bool WatchForSignals(lua_State* L, lua_State* owner) {
+    for (int i = 0; i < SIGNAL_SLOTS; i++) {
         lua_State* empty = nullptr;
-        if (slot.compare_exchange_strong(empty, L)) return;
+        if (!signalStates[i].compare_exchange_strong(empty, L)) continue;
+        signalOwners[i] = owner;
+        return true;
     }
+    return false;
 }
 
-void UnwatchForSignals(lua_State* L) {
-    for (auto& slot : signalStates) {
-        lua_State* mine = L;
-        if (slot.compare_exchange_strong(mine, nullptr)) break;
-    }
+bool WatchedForSignals(lua_State* L) {
+    for (const auto& slot : signalStates)
+        if (slot.load() == L) return true;
+    return false;
+}
+
+void UnwatchForSignals(lua_State* owner) {
+    for (int i = 0; i < SIGNAL_SLOTS; i++)
+        if (signalStates[i].load() && signalOwners[i] == owner) signalStates[i].store(nullptr);
     while (signalHandlersArming.load() != 0) {
     }
 }
@@ -232,7 +243,7 @@ void LuaHost_RunScript(int id, const std::string& path) {
             return;
         }
         stateOwners[L] = id;
-        WatchForSignals(L);
+        WatchForSignals(L, L);
         lua_pushinteger(L, id);
         lua_setfield(L, LUA_REGISTRYINDEX, WINDOW_ID_KEY);
         LuaHost_ResetScriptContext(*c);
@@ -331,10 +342,26 @@ void LuaHost_ArmStopHooksFromSignal() {
     signalHandlersArming.fetch_sub(1);
 }
 
-void LuaHost_KeepCountHook(lua_State* thread) {
-    if (lua_gethook(thread)) return;
+void LuaHost_AfterSetHook(lua_State* L, lua_State* thread) {
     const LuaScriptContext* c = LuaHost_ContextOf(thread);
-    lua_sethook(thread, InstructionHook, LUA_MASKCOUNT, c && c->stopRequested ? 1 : HOOK_INTERVAL);
+    if (!lua_gethook(thread)) {
+        lua_sethook(thread, InstructionHook, LUA_MASKCOUNT, c && c->stopRequested ? 1 : HOOK_INTERVAL);
+        return;
+    }
+    if (!c || thread == c->luaState || WatchedForSignals(thread) || !WatchForSignals(thread, c->luaState))
+        return;
+    lua_getfield(L, LUA_REGISTRYINDEX, SIGNAL_THREADS_KEY);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, SIGNAL_THREADS_KEY);
+    }
+    lua_pushthread(thread);
+    lua_xmove(thread, L, 1);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
 }
 
 void LuaHost_SetRunEndCheck(LuaRunEndCheck check) {

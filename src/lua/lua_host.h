@@ -150,9 +150,10 @@ bool LuaHost_StopIfRunEnded();
 // hook back, firing at its next instruction, so a script that removed or replaced the hook
 // (debug.sethook) still meets the run's end.
 void LuaHost_ArmStopHooksFromSignal();
-// After debug.sethook left a thread without any hook: the host's count hook in its place, so that
-// stop requests still reach code run there and in the coroutines it creates.
-void LuaHost_KeepCountHook(lua_State* thread);
+// After debug.sethook (called in L) on thread: where it left no hook, the host's count hook in its
+// place, so that stop requests still reach code run there and in the coroutines it creates; a
+// coroutine given a hook of the script's own is one that a stop signal arms too.
+void LuaHost_AfterSetHook(lua_State* L, lua_State* thread);
 
 // Host text output: informational lines (stdout without a print callback) and error lines
 // (stderr without one).

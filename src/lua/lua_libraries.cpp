@@ -341,8 +341,8 @@ void FillStandardHelp(lua_State* L) {
 }
 
 // debug.sethook, then the host's count hook again where the call left none: removing the script's
-// hook must not remove the host's way to stop the script. The arguments are checked here as the
-// library checks them, so that an error still names this function.
+// hook must not remove the host's way to stop the script (see LuaHost_AfterSetHook). The arguments are
+// checked here as the library checks them, so that an error still names this function.
 int SetHookKeepingCountHook(lua_State* L) {
     const int arg = lua_isthread(L, 1) ? 1 : 0;
     lua_State* thread = arg ? lua_tothread(L, 1) : L;
@@ -354,7 +354,7 @@ int SetHookKeepingCountHook(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 0);
-    LuaHost_KeepCountHook(thread);
+    LuaHost_AfterSetHook(L, thread);
     return 0;
 }
 

@@ -234,12 +234,14 @@ TEST_F(LuaRunnerTest, AScriptThatNeverReturnsStillEndsOnASignalWithItsFilesFinis
         {"coroutine", "local co = coroutine.wrap(function() while true do emu.frameadvance()\n"
                       "if emu.framecount() == 5 then print('looping') end end end) co()"},
         {"catching", "print('looping') while true do pcall(function() while true do end end) end"},
-        // The script's own hooks: removed, replaced by one that never fires in the loop, removed
-        // inside a coroutine.
+        // The script's own hooks: removed, or replaced by one that never fires in the loop, in the
+        // main chunk and inside a coroutine.
         {"sethook", "debug.sethook() print('looping') while true do end"},
         {"own_hook", "debug.sethook(function() end, 'c') print('looping') while true do end"},
         {"sethook_coroutine",
          "coroutine.wrap(function() debug.sethook() print('looping') while true do end end)()"},
+        {"own_hook_coroutine", "coroutine.wrap(function() debug.sethook(function() end, 'c') "
+                               "print('looping') while true do end end)()"},
     };
     const struct { int signal, code; } signals[] = {{SIGTERM, 143}, {SIGINT, 130}};
     for (const auto& s : scripts) {

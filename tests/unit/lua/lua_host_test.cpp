@@ -118,23 +118,46 @@ TEST_F(LuaHostTest, StopRequestEndsTheMainChunkWithTheMessageCutTo71Characters) 
     EXPECT_EQ(scriptContexts[ID]->luaState, nullptr);
 }
 
+// 6001 hook calls of 4096 instructions flag the script; the host keeps its messages going, and a
+// stop ends the loop. debug.sethook() removes the script's hook, not the host's: so also after it,
+// in the main chunk or in a coroutine (those loops would end by themselves after some 10^8
+// instructions; the stop comes after about 3 * 10^7).
 TEST_F(LuaHostTest, EndlessLoopIsFlaggedBusyAndAStopEndsIt) {
-    // 6001 hook calls of 4096 instructions flag the script; the host keeps its messages going.
     struct BusyHost final : public HostInterface {
         int EmulateFrameForScript(bool, bool, int, bool, bool skipEmulation) override {
             if (skipEmulation && ++idles == 2) LuaHost_RequestStop(ID, "stopped by the test");
             return 0;
         }
         int idles = 0;
-    } host;
-    HostInterface_Set(&host);
-    Run("while true do end");
-    HostInterface_Set(nullptr);
-    ASSERT_FALSE(BusyCalls().empty());
-    EXPECT_TRUE(BusyCalls()[0]);
-    EXPECT_EQ(host.idles, 2);
+    };
+    for (const char* text :
+         {"while true do end", "debug.sethook() for i = 1, 1e8 do end print('ran to the end')",
+          "coroutine.wrap(function() debug.sethook() for i = 1, 1e8 do end end)()\n"
+          "print('ran to the end')",
+          "debug.sethook(coroutine.create(function() end)) debug.sethook(nil, 'l') for i = 1, 1e8 do end\n"
+          "print('ran to the end')"}) {
+        SCOPED_TRACE(text);
+        Printed().clear();
+        BusyCalls().clear();
+        BusyHost host;
+        HostInterface_Set(&host);
+        Run(text);
+        HostInterface_Set(nullptr);
+        ASSERT_FALSE(BusyCalls().empty());
+        EXPECT_TRUE(BusyCalls()[0]);
+        EXPECT_EQ(host.idles, 2);
+        ASSERT_FALSE(Printed().empty());
+        EXPECT_NE(Printed()[0].find("stopped by the test"), std::string::npos) << Printed()[0];
+    }
+}
+
+// The host's debug.sethook checks its arguments as the library does, and its errors name it.
+TEST_F(LuaHostTest, SetHookArgumentErrorsNameTheFunction) {
+    Run("debug.sethook(print)");
     ASSERT_FALSE(Printed().empty());
-    EXPECT_NE(Printed()[0].find("stopped by the test"), std::string::npos);
+    EXPECT_NE(Printed()[0].find("bad argument #2 to 'sethook' (string expected, got no value)"),
+              std::string::npos)
+        << Printed()[0];
 }
 
 TEST_F(LuaHostTest, DeferredGuiCallsReplayInOrderAndTheLimitDropsTheRest) {
