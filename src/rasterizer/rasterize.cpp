@@ -287,12 +287,21 @@ class PolygonDrawer {
     const SoftRasterizerTexture* tex;
     s64 scale;
     Loop loop = nullptr;
-    bool flat = false;         // every vertex on one row
-    bool fullSize = false;     // lower and right edges drawn
-    bool antiAliased = false;  // an opaque polygon's edges anti-aliased
-    bool edgeFlags = false;    // edge marking: the polygon's edge pixels flagged
-    bool edgeRun = false;      // the pixels being drawn are edge pixels (with edgeFlags only)
-    bool overEdgeRun = false;  // ... and in the polygon without the enlargement: drawn over flagged pixels
+    bool flat = false;        // every vertex on one row
+    bool fullSize = false;    // lower and right edges drawn
+    bool antiAliased = false; // an opaque polygon's edges anti-aliased
+    bool edgeFlags = false;   // edge marking: the polygon's edge pixels flagged
+    // The pixels (indices) being drawn that are not edge pixels, and the edge pixels drawn over
+    // flagged pixels (those in the polygon without edge marking's enlargement): see PixelTarget.
+    s64 edgeInFirst = INT64_MIN, edgeInLast = INT64_MAX, overFirst = 1, overLast = 0;
+    // No edges, or (a wire frame with edge flags) edges only.
+    void ResetEdges() {
+        const bool all = edgeFlags && wire;
+        edgeInFirst = all ? INT64_MAX : INT64_MIN;
+        edgeInLast = all ? INT64_MIN : INT64_MAX;
+        overFirst = all ? INT64_MIN : 1;
+        overLast = all ? INT64_MAX : 0;
+    }
     bool wire = false;         // edges only: each row's edge pixels, the top and bottom rows whole
     s32 topY = 0, bottomY = 0; // the polygon's first and lower vertices' rows
     s64 unitX = 1, unitY = 1;  // scaled pixels of one native pixel
@@ -360,7 +369,7 @@ template <bool FRONT, bool FLOAT, bool LINE_HACK> void PolygonDrawer::Rasterize(
         bottomY = std::max(bottomY, (s32)p[k]->yPx);
     }
     // A wire frame is all edges, without an enlargement.
-    edgeRun = overEdgeRun = edgeFlags && wire;
+    ResetEdges();
     u32 l = n, rr = 1;
     bool failed = false;
     Edge left, right;
@@ -525,31 +534,18 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
 
 template <bool FRONT, bool FLOAT>
 void PolygonDrawer::DrawSpan(const Edge& left, const Edge& right, s32 y, s64 x0, s64 x1, const RowEdges& e) {
-    if (!edgeFlags) return DrawPixels<FRONT, FLOAT>(left, right, y, x0, x1, x0, x1);
-    if (x1 < x0 || y < 0 || (u64)y >= height) return;
-    Fragment f, step;
-    RowSteps<FLOAT>(left, right, x0, x1, f, step);
     // The top and bottom rows are edges whole; a wire frame is all edges and has no enlargement.
-    const bool whole = wire || e.whole || y < topY + unitY || y >= bottomY - unitY;
-    const s64 smallFirst = e.sized && !wire ? e.smallFirst : x0,
-              smallLast = e.sized && !wire ? e.smallLast : x1;
-    // At most five pieces, each of one kind: cut where an edge ends or the enlargement begins.
-    s64 cuts[4] = {smallFirst, smallLast + 1, whole ? x0 : e.leftLast + 1, whole ? x0 : e.rightFirst};
-    std::sort(cuts, cuts + 4);
-    s64 from = x0;
-    for (int i = 0; i <= 4 && from <= x1; ++i) {
-        const s64 to = i < 4 ? std::min(x1, cuts[i] - 1) : x1;
-        if (to < from) continue;
-        edgeRun = whole || from <= e.leftLast || from >= e.rightFirst;
-        overEdgeRun = edgeRun && from >= smallFirst && from <= smallLast;
-        DrawPiece<FLOAT>(y, x0, f, step, from, to);
-        from = to + 1;
-    }
-    edgeRun = overEdgeRun = edgeFlags && wire;
+    if (!edgeFlags || wire) return DrawPixels<FRONT, FLOAT>(left, right, y, x0, x1, x0, x1);
+    const s64 row = (s64)y * (s64)width;
+    const bool whole = e.whole || y < topY + unitY || y >= bottomY - unitY;
+    edgeInFirst = whole ? INT64_MAX : row + e.leftLast + 1;
+    edgeInLast = whole ? INT64_MIN : row + e.rightFirst - 1;
+    overFirst = row + (e.sized ? e.smallFirst : x0);
+    overLast = row + (e.sized ? e.smallLast : x1);
+    DrawPixels<FRONT, FLOAT>(left, right, y, x0, x1, x0, x1);
+    ResetEdges();
 }
 
-// Pixels `from` to `to` of the row whose attributes run from the left edge's values at x0 to the
-// right edge's at x1, inside the picture.
 template <bool FRONT, bool FLOAT>
 void PolygonDrawer::DrawPixels(const Edge& left, const Edge& right, s32 y, s64 x0, s64 x1, s64 from, s64 to) {
     if (to < from || y < 0 || (u64)y >= height) return;
@@ -645,8 +641,8 @@ void PolygonDrawer::PixelLoop(u64 p, const Fragment& f, const Fragment& step, s6
         // less-than depth test. For the scalar loop without the range tests the check costs about
         // as much as a few pixels save.
         constexpr bool VECTOR_MODE = MODE == 0 || (MODE == 1 && !TEX);
-        const bool vector = VECTOR_MODE && count >= 4 && unit.renderer->vectorSpans && !wBuffer &&
-                            !depthEqual && !overEdgeRun;
+        const bool vector =
+            VECTOR_MODE && count >= 4 && unit.renderer->vectorSpans && !wBuffer && !depthEqual;
         if (vector && FitsVectorSpan(f, step, count, TEX ? scale : 1, TEX))
             return DrawVectorSpan<FRONT, TEX>(Target(), Texture(), ALPHA5_TO_6[polyAlpha],
                                               alphaTest ? alphaRef : 0, p, f.iv, step.iv, count);
@@ -668,10 +664,14 @@ PixelTarget PolygonDrawer::Target() const {
             planes.isEdge,
             polyId,
             (u8)(translucentFlag ? 1 : 0),
-            (u8)(edgeRun ? 1 : 0),
             fogBit,
             alphaBlend,
-            writeTranslucentDepth};
+            writeTranslucentDepth,
+            edgeFlags,
+            edgeInFirst,
+            edgeInLast,
+            overFirst,
+            overLast};
 }
 
 SpanTexture PolygonDrawer::Texture() const {
@@ -701,8 +701,6 @@ void PolygonDrawer::SpanLoop(u64 p, const Fragment& f, const Fragment& step, s64
     u8* const opaqueId = out.opaqueId;
     u8* const stencil = r.planes.stencil;
     u8* const facingPlane = out.facing;
-    const u8* const edgePlane = out.edge;
-    const bool overEdges = overEdgeRun;
     const u32 alpha = polyAlpha, alphaRefValue = alphaTest ? alphaRef : 0;
     const u8 id = polyId;
     const bool wBuf = wBuffer, equal = depthEqual;
@@ -791,7 +789,7 @@ void PolygonDrawer::SpanLoop(u64 p, const Fragment& f, const Fragment& step, s64
             if (id == 0 || stencil[p] == 0 || opaqueId[p] == id) continue;
             stencil[p] = 0;
         } else if (!pass) {
-            if (!(overEdges && edgePlane[p])) continue;
+            if (!out.OverAt(p)) continue;
             d = D; // drawn over another edge: the earlier depth stays
         }
 

@@ -136,7 +136,7 @@ __attribute__((target("avx2"))) void VectorSpan(const PixelTarget& target, const
             _mm256_add_epi64(zl.hi,
                              _mm256_and_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), zl.hi), bias)),
             19);
-        const __m256i depth = _mm256_andnot_si256(_mm256_set1_epi32(1), Low32(zLo, zHi));
+        __m256i depth = _mm256_andnot_si256(_mm256_set1_epi32(1), Low32(zLo, zHi));
         const __m256i stored =
             n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out.depth + p))
                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(out.depth + p), inSpan);
@@ -150,6 +150,24 @@ __attribute__((target("avx2"))) void VectorSpan(const PixelTarget& target, const
             for (; ties; ties &= ties - 1) {
                 const u32 j = (u32)__builtin_ctz(ties);
                 if (out.facing[p + j] == 2 && (out.color[p + j] >> 24) == 31) pass |= 1u << j;
+            }
+        }
+        if (out.overEdges) {
+            // Edge marking's edges drawn over flagged edges, with the earlier depth.
+            const u32 inSpanLanes = (1u << n) - 1;
+            u32 candidates =
+                inSpanLanes & ~pass & out.EdgeLanes(p) & PixelTarget::LanesIn(p, out.overFirst, out.overLast);
+            u32 over = 0;
+            for (; candidates; candidates &= candidates - 1) {
+                const u32 j = (u32)__builtin_ctz(candidates);
+                if (out.edge[p + j]) over |= 1u << j;
+            }
+            if (over) {
+                const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+                const __m256i lanes =
+                    _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32((int)over), bit), bit);
+                depth = _mm256_blendv_epi8(depth, stored, lanes);
+                pass |= over;
             }
         }
         if (!pass) continue;
@@ -204,7 +222,9 @@ __attribute__((target("avx2"))) void VectorSpan(const PixelTarget& target, const
                 PutBytes(out.translucentPoly + p, out.translucentValue, bytes);
                 PutBytes(out.fogged + p, (u8)out.fog, bytes);
                 PutBytes(out.facing + p, FRONT ? 1 : 2, bytes);
-                PutBytes(out.edge + p, out.edgeValue, bytes);
+                const u32 edgeLanes = out.EdgeLanes(p);
+                PutBytes(out.edge + p, 1, BYTE_MASKS[opaque & edgeLanes]);
+                PutBytes(out.edge + p, 0, BYTE_MASKS[opaque & ~edgeLanes]);
                 pass &= ~opaque;
             }
         }

@@ -14,9 +14,26 @@ struct PixelTarget {
     u8* translucentPoly;
     u8* facing;
     u8* edge;
-    u8 id, translucentValue, edgeValue;
+    u8 id, translucentValue;
     u32 fog;
     bool blend, writeTranslucentDepth;
+    // With edge marking: the pixels (indices) outside edgeInFirst..edgeInLast are edge pixels;
+    // those of them in overFirst..overLast are drawn over flagged pixels whatever the depths.
+    bool overEdges;
+    s64 edgeInFirst, edgeInLast, overFirst, overLast;
+
+    VL_FORCEINLINE bool EdgeAt(u64 p) const { return (s64)p < edgeInFirst || (s64)p > edgeInLast; }
+    VL_FORCEINLINE bool OverAt(u64 p) const {
+        return overEdges && EdgeAt(p) && (s64)p >= overFirst && (s64)p <= overLast && edge[p];
+    }
+    // The lanes of eight pixels from p for which `inside` holds of first..last (or not).
+    static VL_FORCEINLINE u32 LanesIn(u64 p, s64 first, s64 last) {
+        const s64 a = first - (s64)p, b = last - (s64)p; // lanes a..b
+        if (b < 0 || a > 7) return 0;
+        const int lo = a < 0 ? 0 : (int)a, hi = b > 7 ? 7 : (int)b;
+        return ((2u << hi) - 1) & ~((1u << lo) - 1);
+    }
+    VL_FORCEINLINE u32 EdgeLanes(u64 p) const { return ~LanesIn(p, edgeInFirst, edgeInLast) & 0xFF; }
 
     // A fragment that passed the depth and alpha tests (its alpha above 0).
     template <bool FRONT> VL_FORCEINLINE void Write(u64 p, u32 frag, u32 d) const {
@@ -28,7 +45,7 @@ struct PixelTarget {
             fogged[p] = (u8)fog;
             color[p] = frag;
             facing[p] = side;
-            edge[p] = edgeValue;
+            edge[p] = (u8)EdgeAt(p);
             depth[p] = d;
             return;
         }
