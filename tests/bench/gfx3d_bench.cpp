@@ -91,9 +91,9 @@ bool SwitchQuietly(int index) {
     return ok;
 }
 
-// Draws the latched lists every iteration and takes the frame as the 2D engine does.
-// One frame drawn and taken as the 2D engine takes it.
-void RenderFrame(Renderer3D* r, const GeometryLists3D& lists) {
+// One frame drawn and taken as the 2D engine takes it; with nativeRead also its 256x192 picture
+// as display capture and savestates read it (above 1x the renderer draws that one when it is read).
+void RenderFrame(Renderer3D* r, const GeometryLists3D& lists, bool nativeRead = false) {
     r->ApplyRenderOptions(latchedRenderState);
     r->renderStarted = true;
     r->Render(latchedRenderState, lists);
@@ -101,6 +101,7 @@ void RenderFrame(Renderer3D* r, const GeometryLists3D& lists) {
     r->renderStarted = false;
     r->FlushFrame(true, false);
     benchmark::DoNotOptimize(r->GetReadBuffer32());
+    if (nativeRead) benchmark::DoNotOptimize(r->GetNativeReadBuffer32());
 }
 
 // CPU time of the calling thread (ms): what the emulation thread itself spends on a frame.
@@ -110,10 +111,11 @@ double CallingThreadMs() {
     return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
 }
 
-void RenderFrames(benchmark::State& state, Renderer3D* r, const GeometryLists3D& lists) {
+void RenderFrames(benchmark::State& state, Renderer3D* r, const GeometryLists3D& lists,
+                  bool nativeRead = false) {
     const double cpu0 = CallingThreadMs();
     for (auto _ : state)
-        RenderFrame(r, lists);
+        RenderFrame(r, lists, nativeRead);
     state.counters["calling_cpu_ms"] =
         (CallingThreadMs() - cpu0) / (double)std::max<benchmark::IterationCount>(1, state.iterations());
     state.counters["polygons"] = (double)lists.clippedPolygonCount;
@@ -188,11 +190,13 @@ bool StartOpenGL(benchmark::State& state, int index) {
 // and an empty frame, which is the read-back alone (clear, convert, read into the pack buffer,
 // map and copy). RGBA6665 output, converted on the GPU (on the CPU by the fixed-function path,
 // renderer 100, which also converts the vertices on the CPU and draws without fog and edge marks;
-// 101 the same without buffer objects, reading the frame at once).
+// 101 the same without buffer objects, reading the frame at once). The busy frame above 1x also
+// with its 256x192 picture read (native_read 1): the frame is then drawn twice, at both sizes.
 void BM_OpenGLFrame(benchmark::State& state) {
     const int index = (int)state.range(0);
     const u32 scale = (u32)state.range(1);
     const bool busy = state.range(2) != 0;
+    const bool nativeRead = state.range(3) != 0;
     if (!StartOpenGL(state, index)) return;
     Renderer3D* r = currentRenderer3D;
     r->SelectOutputFormat(PIXEL_FORMAT_RGBA6665);
@@ -204,14 +208,19 @@ void BM_OpenGLFrame(benchmark::State& state) {
         Gfx3D_FlushLists();
     }
     const GeometryLists3D& lists = Gfx3D_LatchedLists();
-    RenderFrames(state, r, lists);
+    RenderFrames(state, r, lists, nativeRead);
     Renderer3D_Switch(RENDERER3D_NONE);
 }
 BENCHMARK(BM_OpenGLFrame)
-    ->ArgsProduct({{RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION, FIXED_FUNCTION_NO_BUFFERS},
-                   {1, 2, 4},
-                   {0, 1}})
-    ->ArgNames({"renderer", "scale", "busy"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const int renderer :
+             {RENDERER3D_OPENGL_32, RENDERER3D_OPENGL_OLD, FIXED_FUNCTION, FIXED_FUNCTION_NO_BUFFERS})
+            for (const int scale : {1, 2, 4})
+                for (const int busy : {0, 1})
+                    for (const int nativeRead : {0, 1})
+                        if (!nativeRead || (busy && scale > 1)) b->Args({renderer, scale, busy, nativeRead});
+    })
+    ->ArgNames({"renderer", "scale", "busy", "native_read"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
