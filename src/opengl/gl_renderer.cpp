@@ -751,6 +751,7 @@ void GLRenderer::UpdateNativeTwin() {
     if (isNativeTwin) return;
     if (IsNativeSize()) {
         nativeTwin.reset();
+        twinListsCopy.reset();
         return;
     }
     if (!nativeTwin) {
@@ -841,6 +842,7 @@ u32 GLRenderer::LoadFramebuffer(u32* source, bool nativeRgba8888) {
 }
 
 u32 GLRenderer::Reset() {
+    twinFramePending = false;
     if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
     gl.Finish();
     if (FixedFunction()) {
@@ -854,7 +856,6 @@ u32 GLRenderer::Reset() {
     ENDGL();
     renderSlot = PAGE_NONE;
     clearImageUploaded = false;
-    twinFramePending = false;
     if (nativeTwin) nativeTwin->Reset();
     return 0;
 }
@@ -868,9 +869,9 @@ u32 GLRenderer::FlushFrame(bool want32, bool want16) {
 }
 
 u32 GLRenderer::SkipFrame() {
+    twinFramePending = false;
     if (!BEGINGL()) return OPENGL_ERROR_BEGIN_FAILED;
     Renderer3D::SkipFrame();
-    twinFramePending = false;
     if (nativeTwin) nativeTwin->SkipFrame();
     ENDGL();
     return 0;
