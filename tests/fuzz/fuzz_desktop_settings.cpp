@@ -1,6 +1,6 @@
 // Random text as the desktop program's settings file: every key read through its descriptor
 // stays in its range or is its default, texts keep to their length, and a family of keys reads
-// the same way.
+// the same way; the text a save writes reads back to the same text (comments kept, not doubled).
 #include <string>
 #include "frontend/qt/ini_settings.h"
 
@@ -28,5 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         if (ini.Get(*d, d->key ? "" : "A").size() > d->maxLength) __builtin_trap();
     for (const IniBool* d : Setting::ALL_BOOLS)
         (void)ini.Get(*d, d->key ? "" : "A");
+    const std::string written = ini.Text();
+    IniFile again;
+    again.Parse(written);
+    if (again.Text() != written) __builtin_trap();
     return 0;
 }

@@ -21,11 +21,22 @@ std::string_view Trim(std::string_view s) {
         e--;
     return s.substr(b, e - b);
 }
+
+// Decimal, or hexadecimal after "0x": a hand-written leading zero is no octal mark ("080" is 80).
+bool ParseNumber(const std::string& text, long long& v) {
+    const char* p = text.c_str();
+    const char* digits = p + (*p == '+' || *p == '-');
+    const int base = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X') ? 16 : 10;
+    char* end = nullptr;
+    v = std::strtoll(p, &end, base);
+    return end != p;
+}
 } // namespace
 
 void IniFile::Clear() {
     sections.clear();
     sectionIndex.clear();
+    closingComments.clear();
 }
 
 IniFile::Section& IniFile::SectionFor(std::string_view name) {
@@ -33,7 +44,7 @@ IniFile::Section& IniFile::SectionFor(std::string_view name) {
     const auto it = sectionIndex.find(low);
     if (it != sectionIndex.end()) return sections[it->second];
     sectionIndex.emplace(std::move(low), sections.size());
-    sections.push_back({std::string(name), {}, {}});
+    sections.push_back({std::string(name), {}, {}, {}});
     return sections.back();
 }
 
@@ -45,29 +56,43 @@ void IniFile::Put(Section& s, std::string_view key, std::string value) {
         return;
     }
     s.index.emplace(std::move(low), s.entries.size());
-    s.entries.push_back({std::string(key), std::move(value)});
+    s.entries.push_back({std::string(key), std::move(value), {}});
 }
 
 void IniFile::Parse(std::string_view text) {
     Clear();
     Section* current = nullptr;
+    std::vector<std::string> comments; // waiting for the line they stand above
+    auto keep = [&comments](std::vector<std::string>& into) {
+        into.insert(into.end(), std::make_move_iterator(comments.begin()),
+                    std::make_move_iterator(comments.end()));
+        comments.clear();
+    };
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view t = Trim(text.substr(pos, end - pos));
         pos = end + 1;
-        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+        if (t.empty()) continue;
+        if (t[0] == ';' || t[0] == '#') {
+            comments.emplace_back(t);
+            continue;
+        }
         if (t[0] == '[') {
             const size_t close = t.find(']');
             current = &SectionFor(
                 Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+            keep(current->comments);
             continue;
         }
         const size_t eq = t.find('=');
         if (eq == std::string_view::npos || !current) continue;
-        Put(*current, Trim(t.substr(0, eq)), std::string(Trim(t.substr(eq + 1))));
+        const std::string_view key = Trim(t.substr(0, eq));
+        Put(*current, key, std::string(Trim(t.substr(eq + 1))));
+        keep(current->entries[current->index.find(Lower(key))->second].comments);
     }
+    keep(closingComments);
 }
 
 bool IniFile::Load(const std::string& p) {
@@ -109,11 +134,8 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 
 s64 IniFile::ReadInt(std::string_view section, std::string_view key, s64 def) const {
     const Entry* e = Find(section, key);
-    if (!e || e->value.empty()) return def;
-    char* end = nullptr;
-    const long long v = std::strtoll(e->value.c_str(), &end, 0);
-    if (end == e->value.c_str()) return def;
-    return v;
+    long long v = 0;
+    return e && ParseNumber(e->value, v) ? v : def;
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, const std::string& value) {
@@ -150,11 +172,8 @@ bool IniFile::Get(const IniBool& d, std::string_view key) const {
 
 s64 IniFile::Get(const IniInt& d, std::string_view key) const {
     const Entry* e = Find(d.section, KeyOf(d.key, key));
-    if (!e || e->value.empty()) return d.def;
-    char* end = nullptr;
-    const long long v = std::strtoll(e->value.c_str(), &end, 0);
-    if (end == e->value.c_str()) return d.def;
-    return Correct(d, v);
+    long long v = 0;
+    return e && ParseNumber(e->value, v) ? Correct(d, v) : d.def;
 }
 
 std::string IniFile::Get(const IniText& d, std::string_view key) const {
@@ -176,25 +195,39 @@ void IniFile::Set(const IniText& d, const std::string& value, std::string_view k
                 value.size() > d.maxLength ? value.substr(0, d.maxLength) : value);
 }
 
+std::string IniFile::Text() const {
+    std::string text;
+    auto lines = [&text](const std::vector<std::string>& comments) {
+        for (const std::string& c : comments) {
+            text += c;
+            text += '\n';
+        }
+    };
+    for (const Section& s : sections) {
+        lines(s.comments);
+        text += '[';
+        text += s.name;
+        text += "]\n";
+        for (const Entry& e : s.entries) {
+            lines(e.comments);
+            text += e.key;
+            text += '=';
+            text += e.value;
+            text += '\n';
+        }
+        text += '\n';
+    }
+    lines(closingComments);
+    return text;
+}
+
 bool IniFile::Save() {
     if (path.empty()) return false;
     std::string why;
     if (refused) {
         why = loadError;
     } else {
-        std::string text;
-        for (const Section& s : sections) {
-            text += '[';
-            text += s.name;
-            text += "]\n";
-            for (const Entry& e : s.entries) {
-                text += e.key;
-                text += '=';
-                text += e.value;
-                text += '\n';
-            }
-            text += '\n';
-        }
+        const std::string text = Text();
         // Through a link to its target; a read-only file is kept.
         if (WriteFileAtomic(path, text.data(), text.size(), why)) return true;
         why = "The settings cannot be saved to " + path + ": " + why + ".";

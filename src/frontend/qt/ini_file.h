@@ -87,6 +87,8 @@ class IniFile {
     void SetAutoSave(bool on) { autoSave = on; }
     // false when the file could not be written (the first failure goes to the error report).
     bool Save();
+    // The file's text as Save writes it.
+    std::string Text() const;
     // Called once with the reason the first time a save fails; the program goes on.
     std::function<void(const std::string&)> onSaveError;
     const std::string& SaveError() const { return saveError; }
@@ -95,19 +97,23 @@ class IniFile {
     static std::string_view KeyOf(const char* descriptorKey, std::string_view key) {
         return key.empty() && descriptorKey ? std::string_view(descriptorKey) : key;
     }
+    // A hand-edited file's comment lines (";" or "#") stay above the line they stood above.
     struct Entry {
         std::string key, value;
+        std::vector<std::string> comments;
     };
     struct Section {
         std::string name;
         std::vector<Entry> entries;
         std::unordered_map<std::string, size_t> index; // lower-case key -> entry
+        std::vector<std::string> comments;             // above its "[name]" line
     };
     const Entry* Find(std::string_view section, std::string_view key) const;
     Section& SectionFor(std::string_view name);
     void Put(Section& s, std::string_view key, std::string value);
     void Clear();
     std::vector<Section> sections;
+    std::vector<std::string> closingComments;             // after the last key
     std::unordered_map<std::string, size_t> sectionIndex; // lower-case name -> section
     std::string path;
     std::string loadError, saveError;

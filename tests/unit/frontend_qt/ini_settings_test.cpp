@@ -153,6 +153,77 @@ TEST_F(IniFolder, ValuesOutsideTheirRangeAreCorrectedWhenReadAndWritten) {
     EXPECT_EQ(ini.ReadString("MicSettings", "MicSampleFile").size(), Setting::MIC_SAMPLE_FILE.maxLength);
 }
 
+// Numbers written by hand: a leading zero is a decimal digit, "0x" starts hexadecimal, text
+// after the digits is ignored and no digits at all give the default.
+TEST(IniNumbers, HandWrittenNumbersReadAsDecimalOrHex) {
+    const struct {
+        const IniInt& d;
+        const char* stored;
+        s64 raw;  // as the untyped read gives it (-99: unreadable)
+        s64 read; // through the descriptor's range
+    } CASES[] = {
+        {Setting::VOLUME, "080", 80, 80},
+        {Setting::VOLUME, "0x50", 80, 80},
+        {Setting::VOLUME, "0X1f", 31, 31},
+        {Setting::VOLUME, "+007", 7, 7},
+        {Setting::VOLUME, "0", 0, 0},
+        {Setting::VOLUME, "50%", 50, 50},
+        {Setting::VOLUME, "x50", -99, 100},
+        {Setting::BIRTHDAY_DAY, "010", 10, 10},
+        {Setting::BIRTHDAY_DAY, "09", 9, 9},
+        {Setting::SCREEN_GAP, "-012", -12, 0},
+        {Setting::WINDOW_POS_X, "-0x10", -16, -16},
+    };
+    for (const auto& c : CASES) {
+        IniFile ini;
+        ini.Parse(std::string("[") + c.d.section + "]\n" + c.d.key + "=" + c.stored + "\n");
+        EXPECT_EQ(ini.ReadInt(c.d.section, c.d.key, -99), c.raw) << c.d.key << "=" << c.stored;
+        EXPECT_EQ(ini.Get(c.d), c.read) << c.d.key << "=" << c.stored;
+    }
+}
+
+// A file edited by hand keeps its comment lines, each above the line it stood above, through a
+// save that changes a value and one that adds a key; a file without comments is written as before.
+TEST_F(IniFolder, CommentsOfAHandEditedFileAreKeptAtSave) {
+    const std::string path = Write("vexlora.ini", "; my settings, see the wiki\n"
+                                                  "# keep the volume low at night\n"
+                                                  "[Sound]\n"
+                                                  "; 0-100\n"
+                                                  "Volume=080\n"
+                                                  "\n"
+                                                  "  ;indented\n"
+                                                  "[Firmware]\n"
+                                                  "bDay=010\n"
+                                                  "; the last word\n");
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(path));
+    EXPECT_EQ(ini.Get(Setting::VOLUME), 80);
+    ini.Set(Setting::VOLUME, 30);
+    ini.Set(Setting::SCREEN_GAP, 4);
+    EXPECT_EQ(Contents(path), "; my settings, see the wiki\n"
+                              "# keep the volume low at night\n"
+                              "[Sound]\n"
+                              "; 0-100\n"
+                              "Volume=30\n"
+                              "\n"
+                              ";indented\n"
+                              "[Firmware]\n"
+                              "bDay=010\n"
+                              "\n"
+                              "[Display]\n"
+                              "ScreenGap=4\n"
+                              "\n"
+                              "; the last word\n");
+    // Read again, the same text comes back: the comments are not doubled.
+    IniFile again;
+    ASSERT_TRUE(again.Load(path));
+    EXPECT_EQ(again.Text(), Contents(path));
+    EXPECT_EQ(again.Get(Setting::BIRTHDAY_DAY), 10);
+    IniFile plain;
+    plain.Parse("[Sound]\nVolume=5\n");
+    EXPECT_EQ(plain.Text(), "[Sound]\nVolume=5\n\n");
+}
+
 TEST_F(IniFolder, ManyUnknownKeysReadQuicklyAndWriteBack) {
     // Reading was quadratic in the keys of a section: 200,000 keys took most of a minute.
     std::string text = "[Video]\nWindow Size=2\n[Junk]\n";
