@@ -206,6 +206,22 @@ bool RomDatabase::CheckFile(const std::string& path, std::string& why) {
            Check(bytes.data(), bytes.size(), why);
 }
 
+bool RomDatabase::CheckReplaceable(const std::string& path, std::string& why) {
+    std::string openWhy;
+    FILE* f = OpenRegularFile(path, FILE_READ_DEFAULT_MAX, openWhy);
+    if (!f) {
+        if (openWhy == "does not exist") return true;
+        why = openWhy;
+        return false;
+    }
+    char sig[ROMDB_SIGNATURE_LEN];
+    const bool ours =
+        std::fread(sig, 1, sizeof sig, f) == sizeof sig && std::memcmp(sig, ROMDB_SIGNATURE, sizeof sig) == 0;
+    std::fclose(f);
+    if (!ours) why = "is not a ROM database (it does not begin with the database's signature)";
+    return ours;
+}
+
 bool RomDatabase::Lookup(const char* gameCode, u32 romCrc) {
     found = matchedBySerial = matchedByCrc = false;
     std::string why;

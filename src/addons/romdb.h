@@ -32,7 +32,7 @@ struct RomDatabaseRecord {
 
 class RomDatabase final {
   public:
-    std::string path;      // the ".vlb" file ("vexlora.vlb" in the program folder)
+    std::string path;      // the ".vlb" file
     std::string errorText; // why the last conversion or lookup failed
 
     // Result of the last Lookup.
@@ -53,6 +53,10 @@ class RomDatabase final {
     static bool Check(const u8* data, size_t size, std::string& why);
     // The same for the file at path, which must be a regular file of bounded size.
     static bool CheckFile(const std::string& path, std::string& why);
+    // Whether a new database may replace what is at path: nothing there, or a file that begins
+    // with the database's signature (a damaged database of ours included). false with why for
+    // anything else, which is someone's own file (through a link too).
+    static bool CheckReplaceable(const std::string& path, std::string& why);
 
     // Finds the first record whose game code or CRC matches, reading the file at path.
     bool Lookup(const char* gameCode, u32 romCrc);

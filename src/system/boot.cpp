@@ -272,7 +272,7 @@ void ResetUnderStateLoad() {
     movieResetPending = resetPending;
 }
 
-// The database beside the program is optional: none there is the usual case, and one that fails
+// The default database is optional: none there is the usual case, and one that fails
 // the check is left out with a warning instead of keeping every game from running.
 std::string DefaultRomDatabase() {
     const std::string path = Media_DefaultRomDatabasePath();

@@ -7,6 +7,7 @@
 #include "system/system.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
+#include "utils/log.h"
 #include "utils/paths.h"
 
 LoadedRom& Media_GameCard() {
@@ -71,10 +72,36 @@ void Media_SetRomDatabasePath(const std::string& path) {
 }
 
 std::string Media_DefaultRomDatabasePath() {
+    return Path_Join(Path_GetUserDataFolder(), "vexlora.vlb");
+}
+
+std::string Media_FormerRomDatabasePath() {
     return Path_Join(Path_GetProgramFolder(), "vexlora.vlb");
 }
 
+bool Media_TakeFormerRomDatabase(const std::string& from, const std::string& to, std::string& why) {
+    std::vector<u8> bytes;
+    if (Path_FileExists(to) || !Path_FileExists(from) || from == to) return true;
+    if (!ReadFileToVector(from, bytes, FILE_READ_DEFAULT_MAX, &why) ||
+        !RomDatabase::Check(bytes.data(), bytes.size(), why)) {
+        why = "'" + from + "' " + why;
+        return false;
+    }
+    Path_CreateFolders(to);
+    if (!WriteFileAtomic(to, bytes, why)) {
+        why = "cannot write '" + to + "': " + why;
+        return false;
+    }
+    Log_Print("The ROM database %s was copied to %s\n", from.c_str(), to.c_str());
+    return true;
+}
+
 u32 Media_ImportReleaseList(const std::string& xmlPath, const std::string& dbPath, std::string& why) {
+    // The file there may be a link to, or a file named like, something of the user's own.
+    if (!RomDatabase::CheckReplaceable(dbPath, why)) {
+        why = "Cannot write " + dbPath + ": it " + why + "; it is left as it is.";
+        return 0;
+    }
     RomDatabase db;
     EMUFILE_MEMORY out;
     const u32 records = RomDatabase::ConvertFromXml(db, xmlPath.c_str(), out);

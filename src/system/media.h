@@ -40,10 +40,18 @@ u32 Media_SaveTypeDetection();
 // The ROM database the next load looks games up in ("" none).
 const std::string& Media_RomDatabasePath();
 void Media_SetRomDatabasePath(const std::string& path);
-// The database file beside the program, where an import writes.
+// The database a run reads when it names none, and where the desktop's import writes:
+// $XDG_DATA_HOME/vexlora/vexlora.vlb (an installed program's own folder cannot be written).
 std::string Media_DefaultRomDatabasePath();
+// Where older versions kept it, beside the program.
+std::string Media_FormerRomDatabasePath();
+// A database in the former place (from) and none in the default one (to) yet: it is copied there
+// once (the folder made), so later starts read the new place only. true when nothing was to be
+// done or the copy was made; false with why (a damaged database, a failed write), from kept.
+bool Media_TakeFormerRomDatabase(const std::string& from, const std::string& to, std::string& why);
 // Converts the release list at xmlPath into the database file dbPath and returns the games
-// written; 0 with why when the list is not usable or the file cannot be written. The file is
+// written; 0 with why when the list is not usable, when a file at dbPath is not a database
+// (checked by its signature, through a link too) or the file cannot be written. The file is
 // written whole under a temporary name and then renamed, so a failure leaves the old one intact.
 u32 Media_ImportReleaseList(const std::string& xmlPath, const std::string& dbPath, std::string& why);
 

@@ -8,9 +8,11 @@ Japanese and in English:
   group, and kept in the settings file;
 - File > "Trovix DB読込..." with a broken release list shows the failure box and then the reason,
   and writes no database; a good list shows the count of games imported and writes the database
-  beside the program; a broken list after it keeps that database byte for byte;
-- started again with a game the database knows: both loading items are greyed, the game is looked
-  up in the new database, a streamed image keeps its file open (an image read whole does not);
+  into the data folder ($XDG_DATA_HOME/vexlora); a broken list after it keeps that database byte for
+  byte;
+- started again with a game the database knows, the database moved beside the program where an
+  older version kept it: it is copied into the data folder, both loading items are greyed, the
+  game is looked up in it, a streamed image keeps its file open (an image read whole does not);
   the file cut short and the game reset, the streamed game pauses with a notice saying its image
   could not be read, while the game read whole goes on.
 
@@ -45,7 +47,7 @@ def retail_copy(rom, path):
 
 def own_program(exe, work):
     """The program from a folder of the case's own (a hard link where it can be), with its
-    translation: the database is written beside the program."""
+    translation; the program's folder and the database in the data folder."""
     folder = os.path.join(work, "program")
     os.makedirs(folder, exist_ok=True)
     for src in (exe, os.path.join(os.path.dirname(exe), "vexlora_en.qm")):
@@ -55,7 +57,7 @@ def own_program(exe, work):
                 os.link(src, dst)
             except OSError:
                 shutil.copy2(src, dst)
-    return os.path.join(folder, "vexlora"), os.path.join(folder, "vexlora.vlb")
+    return os.path.join(folder, "vexlora"), os.path.join(work, "data", "vexlora", "vexlora.vlb")
 
 
 def boxes(p, text, seconds=10.0):
@@ -165,7 +167,9 @@ def card_case(exe, rom, out, lang, whole):
         dt.check(not os.path.exists(database), "%s: a broken list writes no database" % lang)
         import_list(p, mp, work, lang, good, "(1 records)", "import_done")
         written = open(database, "rb").read() if os.path.exists(database) else b""
-        dt.check(written.startswith(SIGNATURE), "%s: the database is written beside the program" % lang)
+        dt.check(written.startswith(SIGNATURE), "%s: the database is written into the data folder" % lang)
+        dt.check(not os.path.exists(os.path.join(os.path.dirname(prog), "vexlora.vlb")),
+                 "%s: nothing is written beside the program" % lang)
         import_list(p, mp, work, lang, broken, "not successfully imported", "import_failed_again")
         reason = boxes(p, "release list")
         if reason:
@@ -180,6 +184,10 @@ def card_case(exe, rom, out, lang, whole):
     dt.check("ROM Loading Mode=%d" % whole in ini, "%s: the loading mode is kept (%d)" % (lang, whole))
     dt.check("autoDetectMethod=%d" % (0 if whole else 1) in ini, "%s: the detection is kept" % lang)
 
+    # Where an older version kept the database: carried over into the data folder at the start.
+    former = os.path.join(os.path.dirname(prog), "vexlora.vlb")
+    if os.path.exists(database):
+        os.replace(database, former)
     # With the game: greyed modes, the database's entry, the file streamed or not.
     p = lt.Program(prog, game, work, None, env)
     mp = ct.Pass(p, work)
@@ -214,6 +222,8 @@ def card_case(exe, rom, out, lang, whole):
         dt.check(p.quit() == 0, "%s: quits with 0 with the game" % lang)
     log = open(os.path.join(work, "vexlora.log"), errors="replace").read()
     dt.check("Found in game database by Serial" in log, "%s: the game is looked up in the new database" % lang)
+    dt.check(os.path.exists(database) and open(database, "rb").read() == open(former, "rb").read(),
+             "%s: the database beside the program is copied into the data folder" % lang)
 
 
 def main():

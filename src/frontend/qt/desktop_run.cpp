@@ -111,6 +111,10 @@ int Desktop::Run(CmdLineOptions& options) {
     CoreSettings core = ConsoleSettings_Core();
     core.trovixImportPath = options.trovixImport;
     ConsoleSettings_ApplyCore(core);
+    if (std::string why;
+        !Media_TakeFormerRomDatabase(Media_FormerRomDatabasePath(), Media_DefaultRomDatabasePath(), why))
+        std::fprintf(stderr, "warning: the ROM database beside the program is not carried over: %s\n",
+                     why.c_str());
     const int init = InitSystem();
     // A release list is converted and the program ends, as the runner does: no window.
     if (init == INIT_DATABASE_IMPORTED || init == INIT_DATABASE_IMPORT_FAILED) {

@@ -99,10 +99,10 @@ class DesktopSession {
     bool RomLoadingWhole() const;
     void SetSaveTypeDetection(u32 method);
     u32 SaveTypeDetection() const;
-    // The release list at xmlPath imported into the ROM database beside the program, which the
-    // next game is looked up in; the games written, or 0 with why (the old database kept).
+    // The release list at xmlPath imported into the default ROM database (its folder made), which
+    // the next game is looked up in; the games written, or 0 with why (the old database kept).
     u32 ImportReleaseList(const std::string& xmlPath, std::string& why);
-    std::string databaseFile; // where the import writes; empty: beside the program
+    std::string databaseFile; // where the import writes; empty: the default database
     // After a frame: a streamed image that could not be read pauses the game, with a notice
     // saying so (once per failure).
     void CheckGameCardReads();

@@ -6,6 +6,7 @@
 #include "system/console_settings.h"
 #include "system/media.h"
 #include "system/system.h"
+#include "utils/paths.h"
 
 void DesktopSession::ReadGameSettings() {
     CoreSettings s = ConsoleSettings_Core();
@@ -39,6 +40,7 @@ u32 DesktopSession::SaveTypeDetection() const {
 
 u32 DesktopSession::ImportReleaseList(const std::string& xmlPath, std::string& why) {
     const std::string path = databaseFile.empty() ? Media_DefaultRomDatabasePath() : databaseFile;
+    Path_CreateFolders(path);
     const u32 records = Media_ImportReleaseList(xmlPath, path, why);
     if (records > 0) Media_SetRomDatabasePath(path);
     return records;

@@ -417,11 +417,12 @@ TEST_F(HeadlessRunnerTest, UnusableRomDatabasesAreRefused) {
     const Result ok = RunHeadless(img + " --frames 1 --save-db " + Quote(db));
     EXPECT_EQ(ok.code, 0) << ok.output;
 
-    // The database beside the program, read without --save-db: a bad one is left out with a
-    // warning and the game runs; a good one is used; none at all says nothing.
+    // The default database ($XDG_DATA_HOME/vexlora/vexlora.vlb), read without --save-db: a bad
+    // one is left out with a warning and the game runs; a good one is used; none at all says
+    // nothing, and one beside the program, where older versions kept it, is not read.
     const fs::path folder = TempPath("dbprog");
     fs::remove_all(folder);
-    fs::create_directories(folder);
+    fs::create_directories(folder / "data" / "vexlora");
     const fs::path runner = folder / "vexlora-headless";
     fs::copy_file(RunnerPath(), runner);
     ImageSpec spec;
@@ -429,10 +430,11 @@ TEST_F(HeadlessRunnerTest, UnusableRomDatabasesAreRefused) {
     const std::string listed = Quote(WriteTempFile("hl_dblisted.nds", MakeImage(spec)));
     const auto runBeside = [&](const std::vector<u8>* database) {
         if (database)
-            WriteBytesTo(folder / "vexlora.vlb", *database);
+            WriteBytesTo(folder / "data" / "vexlora" / "vexlora.vlb", *database);
         else
-            fs::remove(folder / "vexlora.vlb");
-        const std::string cmd = Quote(runner.string()) + " " + listed + " --frames 1 2>&1";
+            fs::remove(folder / "data" / "vexlora" / "vexlora.vlb");
+        const std::string cmd = "XDG_DATA_HOME=" + Quote((folder / "data").string()) + " " +
+                                Quote(runner.string()) + " " + listed + " --frames 1 2>&1";
         Result r{false, -1, {}};
         FILE* p = popen(cmd.c_str(), "r");
         char buf[4096];
@@ -457,6 +459,10 @@ TEST_F(HeadlessRunnerTest, UnusableRomDatabasesAreRefused) {
     const Result none = runBeside(nullptr);
     EXPECT_EQ(none.code, 0) << none.output;
     EXPECT_EQ(none.output.find("ROM database"), std::string::npos) << none.output;
+    WriteBytesTo(folder / "vexlora.vlb", good);
+    const Result former = runBeside(nullptr);
+    EXPECT_EQ(former.code, 0) << former.output;
+    EXPECT_EQ(former.output.find("Found in game database"), std::string::npos) << former.output;
     fs::remove_all(folder);
     std::remove(db.c_str());
     std::remove(list.c_str());

@@ -290,3 +290,78 @@ TEST_F(SessionMediaTest, ABadReleaseListKeepsTheDatabaseBefore) {
 }
 
 } // namespace
+
+namespace {
+// XDG_DATA_HOME set for a test, put back after it.
+class DataHome {
+  public:
+    explicit DataHome(const std::string& value) {
+        if (const char* v = getenv("XDG_DATA_HOME")) saved = v, had = true;
+        setenv("XDG_DATA_HOME", value.c_str(), 1);
+    }
+    ~DataHome() {
+        if (had)
+            setenv("XDG_DATA_HOME", saved.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+
+  private:
+    std::string saved;
+    bool had = false;
+};
+} // namespace
+
+// The default database is the user's data folder's (an installed program's folder cannot be
+// written): the import makes the folder and writes there. A database an older version kept
+// beside the program is copied there once, a damaged one is not, and one already in the new
+// place is never replaced by it.
+TEST_F(SessionMediaTest, TheDefaultDatabaseLivesInTheDataFolderAndTheFormerOneIsCarriedOverOnce) {
+    DataHome home(folder + "data");
+    const std::string fresh = folder + "data/vexlora/vexlora.vlb";
+    EXPECT_EQ(Media_DefaultRomDatabasePath(), fresh);
+    EXPECT_NE(Media_FormerRomDatabasePath(), fresh);
+    const std::string list =
+        ReleaseList("<dat><games><game><serial>VLSM</serial><saveType>None</saveType></game></games></dat>");
+    std::string why;
+    session.databaseFile.clear();
+    ASSERT_EQ(session.ImportReleaseList(list, why), 1u) << why;
+    EXPECT_EQ(ReadAll(fresh).size(), 60u);
+    EXPECT_EQ(Media_RomDatabasePath(), fresh);
+    const std::vector<u8> imported = ReadAll(fresh);
+    std::filesystem::remove_all(folder + "data");
+
+    const std::string former = folder + "program/vexlora.vlb";
+    std::filesystem::create_directories(folder + "program");
+    WriteAll(former, imported);
+    ASSERT_TRUE(Media_TakeFormerRomDatabase(former, fresh, why)) << why;
+    EXPECT_EQ(ReadAll(fresh), imported);
+    // Once: the copy in the new place stays what it is, whatever lies in the old place.
+    WriteAll(fresh, std::vector<u8>(imported.begin(), imported.end() - 21)); // a record less
+    const std::vector<u8> mine = ReadAll(fresh);
+    ASSERT_TRUE(Media_TakeFormerRomDatabase(former, fresh, why)) << why;
+    EXPECT_EQ(ReadAll(fresh), mine);
+    std::filesystem::remove_all(folder + "data");
+    WriteAll(former, {'n', 'o', 't', ' ', 'a', ' ', 'd', 'b'});
+    EXPECT_FALSE(Media_TakeFormerRomDatabase(former, fresh, why));
+    EXPECT_NE(why.find(former), std::string::npos) << why;
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    std::filesystem::remove(former);
+    EXPECT_TRUE(Media_TakeFormerRomDatabase(former, fresh, why)) << "nothing there: nothing to do";
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+// A file in the database's place that is not a database, itself or through a link (a game the
+// link was meant for), is refused with the reason and stays byte for byte; the link stays.
+TEST_F(SessionMediaTest, TheImportRefusesAFileThatIsNoDatabase) {
+    const std::string list =
+        ReleaseList("<dat><games><game><serial>VLSM</serial><saveType>None</saveType></game></games></dat>");
+    const std::vector<u8> game = ReadAll(std::string(VL_GUEST_ROMS_DIR) + "/desktop.nds");
+    WriteAll(folder + "game.nds", game);
+    std::filesystem::create_symlink(folder + "game.nds", folder + "vexlora.vlb");
+    std::string why;
+    EXPECT_EQ(session.ImportReleaseList(list, why), 0u);
+    EXPECT_NE(why.find("is not a ROM database"), std::string::npos) << why;
+    EXPECT_EQ(ReadAll(folder + "game.nds"), game);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "vexlora.vlb"));
+}
