@@ -263,14 +263,7 @@ bool BackupDevice::Flush() {
     }
     // The save as it was when the game started stays beside the new one.
     std::string why;
-    if (!backupMade && FileExists(batteryPath)) {
-        std::vector<u8> old;
-        if (ReadFileToVector(batteryPath, old, SAVE_FILE_READ_MAX) &&
-            WriteFileAtomic(batteryPath + ".bak", old, why))
-            backupMade = true;
-    } else if (!FileExists(batteryPath)) {
-        backupMade = true;
-    }
+    if (!backupMade) backupMade = KeepBackupCopy(batteryPath, SAVE_FILE_READ_MAX, why);
     if (!WriteFileAtomic(batteryPath, BuildFile(), why)) {
         saveLost = true;
         if (!reportedWriteFailure) {

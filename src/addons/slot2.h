@@ -2,6 +2,7 @@
 // The add-on devices of slot 2 (the GBA slot) and the table that selects one of them.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "addons/slot_types.h"
 #include "types.h"
@@ -48,6 +49,9 @@ extern std::string compactFlashSource; // folder (mode 0) or image file (mode 1)
 extern u32 compactFlashMode;           // 0 folder -> FAT image, 1 image file, 2 none
 extern std::string gbaCartridgeRomPath;
 extern std::string gbaCartridgeSavePath; // ROM path without extension + ".sav" when empty
+// The other files the run reads (BIOS, firmware, movie, ...): a save that is one of them is
+// refused, as one that is the GBA ROM or the game image.
+extern std::vector<std::string> gbaCartridgeInputs;
 
 // Checks of the files the devices are given, before they connect: false with why ("does not
 // exist", "is not a GBA ROM image (...)", ...). A GBA ROM carries the fixed byte 0x96 at 0xB2

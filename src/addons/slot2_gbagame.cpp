@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "addons/loaded_rom.h"
 #include "addons/slot2.h"
 #include "host/host_interface.h"
 #include "utils/emufile.h"
@@ -62,7 +63,9 @@ class Slot2GbaCartridge final : public Slot2Device {
     void Connect() override {
         rom.clear();
         sram.assign(SRAM_SIZE, 0xFF);
+        beyond.clear();
         dirty = false;
+        savePath.clear();
         if (gbaCartridgeRomPath.empty()) return;
         std::string why;
         if (!ReadFileToVector(gbaCartridgeRomPath, rom, ROM_MAX, &why)) {
@@ -70,10 +73,22 @@ class Slot2GbaCartridge final : public Slot2Device {
             rom.clear();
             return;
         }
-        savePath = gbaCartridgeSavePath.empty() ? DefaultSavePath(gbaCartridgeRomPath) : gbaCartridgeSavePath;
+        const std::string path =
+            gbaCartridgeSavePath.empty() ? DefaultSavePath(gbaCartridgeRomPath) : gbaCartridgeSavePath;
+        // A ROM named "x.sav" would be replaced by its own save, an input of the run destroyed.
+        for (const std::string& file : {path, path + ".bak"})
+            if (const char* input = InputAt(file))
+                return Refuse(file, std::string("is the file of ") + input);
         std::vector<u8> save;
-        if (ReadFileToVector(savePath, save, SAVE_READ_MAX))
-            std::copy(save.begin(), save.begin() + std::min<size_t>(save.size(), SRAM_SIZE), sram.begin());
+        if (ReadFileToVector(path, save, SAVE_READ_MAX, &why)) {
+            const size_t kept = std::min<size_t>(save.size(), SRAM_SIZE);
+            std::copy(save.begin(), save.begin() + kept, sram.begin());
+            // A larger cartridge's save keeps what lies past the 64 KiB the game reaches.
+            beyond.assign(save.begin() + kept, save.end());
+        } else if (why != "does not exist") {
+            return Refuse(path, why);
+        }
+        savePath = path;
     }
     void Disconnect() override { WriteSave(); }
     void Shutdown() override { WriteSave(); }
@@ -110,7 +125,11 @@ class Slot2GbaCartridge final : public Slot2Device {
         u32 version = 0;
         if (!is.ReadU32(version) || version != 0) return;
         std::vector<u8> fresh(SRAM_SIZE);
-        if (is.Read(fresh.data(), SRAM_SIZE) == SRAM_SIZE) sram = std::move(fresh), dirty = true;
+        if (is.Read(fresh.data(), SRAM_SIZE) != SRAM_SIZE) return;
+        // What the game wrote before the load is saved; the state's memory reaches the file only
+        // when the game writes again, so a load never replaces the save on disk by itself.
+        WriteSave();
+        sram = std::move(fresh);
     }
 
   private:
@@ -120,10 +139,31 @@ class Slot2GbaCartridge final : public Slot2Device {
         const u16 bus = static_cast<u16>(o >> 1);
         return static_cast<u8>((o & 1) ? bus >> 8 : bus);
     }
+    // The save is neither read nor written; said once, not at every reset.
+    void Refuse(const std::string& file, const std::string& why) {
+        if (refusedPath != file)
+            userMessages->error("The GBA cartridge save \"%s\" %s; it is left as it is, and the game's saves "
+                                "are not kept this run.",
+                                file.c_str(), why.c_str());
+        refusedPath = file;
+    }
+    // The input of the run at path ("the GBA cartridge ROM", ...), or nullptr.
+    static const char* InputAt(const std::string& path) {
+        if (SameFile(path, gbaCartridgeRomPath)) return "the GBA cartridge ROM";
+        if (SameFile(path, loadedRom.fileName) || SameFile(path, loadedRom.physicalName))
+            return "the game image";
+        for (const std::string& input : gbaCartridgeInputs)
+            if (SameFile(path, input)) return "a file the run reads";
+        return nullptr;
+    }
     void WriteSave() {
         if (!dirty || savePath.empty() || sram.empty()) return;
         std::string why;
-        if (WriteFileAtomic(savePath, sram, why))
+        // The save as it was before this run stays beside the new one (a reset connects again).
+        if (backedUp != savePath && KeepBackupCopy(savePath, SAVE_READ_MAX, why)) backedUp = savePath;
+        std::vector<u8> file = sram;
+        file.insert(file.end(), beyond.begin(), beyond.end());
+        if (WriteFileAtomic(savePath, file, why))
             dirty = false;
         else
             userMessages->error("The GBA cartridge save \"%s\" could not be written (%s).", savePath.c_str(),
@@ -132,7 +172,10 @@ class Slot2GbaCartridge final : public Slot2Device {
 
     std::vector<u8> rom;
     std::vector<u8> sram;
-    std::string savePath;
+    std::vector<u8> beyond;  // the save file's bytes past the 64 KiB of SRAM
+    std::string savePath;    // empty: the save is not read or written
+    std::string backedUp;    // the save whose ".bak" this run made
+    std::string refusedPath; // the save last refused, reported once
     bool dirty = false;
 };
 } // namespace

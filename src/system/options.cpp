@@ -7,6 +7,7 @@
 #include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
 #include "opengl/gl_renderer.h"
+#include "system/run_files.h"
 #include "utils/cmdline.h"
 
 void SystemOptions_ApplyToSettings(const CmdLineOptions& o) {
@@ -57,6 +58,9 @@ void SystemOptions_ApplyToSettings(const CmdLineOptions& o) {
 }
 
 void SystemOptions_ApplySlots(const CmdLineOptions& o) {
+    gbaCartridgeInputs.clear();
+    for (const RunFile& r : RunFiles_Inputs(o))
+        if (!r.path.empty()) gbaCartridgeInputs.push_back(r.path);
     if (!o.gbaSlotRom.empty()) {
         gbaCartridgeRomPath = o.gbaSlotRom;
         Slot2_SelectDevice(NDS_SLOT2_GBACART);

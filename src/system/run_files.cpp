@@ -13,14 +13,6 @@
 #include "utils/files.h"
 
 namespace {
-// The file a path names (through links), or none when nothing is there; "archive|member" names
-// the archive.
-bool FileId(const std::string& path, struct stat& st) {
-    if (stat(path.c_str(), &st) == 0) return true;
-    const size_t bar = path.find('|');
-    return bar != std::string::npos && stat(path.substr(0, bar).c_str(), &st) == 0;
-}
-
 // The largest firmware dump (4 Mbit); the firmware reader checks the exact sizes and contents.
 constexpr u64 FIRMWARE_FILE_MAX = 512 * 1024;
 
@@ -87,11 +79,8 @@ std::vector<RunFile> RunFiles_Inputs(const CmdLineOptions& o) {
 }
 
 bool RunFiles_CheckOutput(const RunFile& output, const std::vector<RunFile>& inputs, std::string& why) {
-    struct stat out {
-    }, in{};
-    if (output.path.empty() || !FileId(output.path, out)) return true;
     for (const RunFile& r : inputs)
-        if (!r.path.empty() && FileId(r.path, in) && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        if (SameFile(output.path, r.path)) {
             why = std::string(output.what) + " '" + output.path + "' is the file of " + r.what + " '" +
                   r.path + "': writing it would destroy it";
             return false;

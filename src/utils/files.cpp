@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,45 @@ std::string WriteTarget(const std::string& path) {
         p = buf[0] == '/' ? std::string(buf) : FolderOf(p) + "/" + buf;
     }
     return p;
+}
+
+// The temporaries a replacement writes beside its file: ".<name>.vltmp-<pid>-XXXXXX", the pid
+// that of the writing process, so a later writer can tell one left by a process that died.
+std::string TemporaryPrefix(const std::string& name) {
+    return "." + name + ".vltmp-";
+}
+
+// The writer's pid in what follows the prefix ("<pid>-XXXXXX"), or 0 when the name is not ours.
+pid_t TemporaryOwner(const char* rest) {
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(rest, &end, 10);
+    if (end == rest || *rest < '1' || *rest > '9' || errno != 0 || pid <= 0 || pid > INT_MAX || *end != '-')
+        return 0;
+    int tail = 0;
+    for (const char* c = end + 1; *c; c++, tail++)
+        if (!((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z'))) return 0;
+    return tail == 6 ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the temporaries of name in folder that a writer killed before its rename left behind:
+// only files of this user named by our pattern whose process is gone (a live writer's, this
+// process's own included, stay).
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) return;
+    const std::string prefix = TemporaryPrefix(name);
+    while (const dirent* e = readdir(d)) {
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+        const pid_t owner = TemporaryOwner(e->d_name + prefix.size());
+        if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid())
+            continue;
+        unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
 }
 
 } // namespace
@@ -178,7 +218,8 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std
     const std::string folder = FolderOf(target);
     const size_t slash = target.find_last_of('/');
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string tmp = folder + "/." + name + ".XXXXXX";
+    RemoveStaleTemporaries(folder, name);
+    std::string tmp = folder + "/" + TemporaryPrefix(name) + std::to_string(getpid()) + "-XXXXXX";
     const int fd = mkstemp(tmp.data());
     if (fd < 0) {
         why = std::strerror(errno);
@@ -219,4 +260,26 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std
         ::close(dfd);
     }
     return true;
+}
+
+bool KeepBackupCopy(const std::string& path, u64 maxSize, std::string& why) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
+    std::vector<u8> old;
+    return ReadFileToVector(path, old, maxSize, &why) && WriteFileAtomic(path + ".bak", old, why);
+}
+
+namespace {
+bool FileId(const std::string& path, struct stat& st) {
+    if (stat(path.c_str(), &st) == 0) return true;
+    const size_t bar = path.find('|');
+    return bar != std::string::npos && stat(path.substr(0, bar).c_str(), &st) == 0;
+}
+} // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return !a.empty() && !b.empty() && FileId(a, sa) && FileId(b, sb) && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }

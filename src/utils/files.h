@@ -37,7 +37,8 @@ bool WriteVectorToFile(const std::string& path, const std::vector<u8>& data);
 // renamed over the file, and the folder is synced. A symbolic link keeps pointing at its target,
 // which is the file written; a file the user made read-only is refused and kept; a new file
 // gets the usual permissions (0666 less the umask), a replaced one keeps its own. false with
-// why on any failure, the old file then untouched.
+// why on any failure, the old file then untouched. Temporaries of the same file that a writer
+// killed before its rename left behind (its process gone) are removed first.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string& why);
 // The checks WriteFileAtomic makes before it writes anything, for writers that must know every
 // target takes its file before they touch any.
@@ -45,3 +46,10 @@ bool CanReplaceFile(const std::string& path, std::string& why);
 inline bool WriteFileAtomic(const std::string& path, const std::vector<u8>& data, std::string& why) {
     return WriteFileAtomic(path, data.data(), data.size(), why);
 }
+// Before the first write of a run replaces a save: the file as it was goes to path + ".bak"
+// (atomically, replacing an older copy). true when the copy is made or there is no file yet;
+// false with why when the file cannot be read (at most maxSize bytes) or the copy written.
+bool KeepBackupCopy(const std::string& path, u64 maxSize, std::string& why);
+// Whether both paths name one existing file (through links and second names, by device and
+// inode); "archive|member" stands for its archive.
+bool SameFile(const std::string& a, const std::string& b);

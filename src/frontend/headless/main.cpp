@@ -4,8 +4,8 @@
 // could not start); 3 the emulation stopped on a processor exception; 4 --until-poweroff without
 // power-off, without a line "PASS" or with a line "FAIL"; 5 a screenshot could not be written;
 // 6 the WAV recording could not be written; 7 the game's save could not be written; 8 a --lua
-// script raised an error; 128 + N the signal N (SIGINT, SIGTERM) stopped the run after a frame,
-// its files finished.
+// script raised an error; 9 the streamed game image could not be read any more; 128 + N the
+// signal N (SIGINT, SIGTERM) stopped the run after a frame, its files finished.
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -33,6 +33,7 @@
 #include "system/display.h"
 #include "system/frame_step.h"
 #include "system/input.h"
+#include "system/media.h"
 #include "system/options.h"
 #include "system/recordings.h"
 #include "system/states.h"
@@ -516,6 +517,14 @@ void FinishRun(HeadlessRun& run, const GuestVerdict& v, bool wavFailed,
         std::fprintf(stderr, "vexlora-headless: the WAV recording '%s' could not be written\n",
                      ro.wav.c_str());
         if (result == EXIT_OK) result = EXIT_WAV;
+    }
+    // The game then read 0xFF where its image ended: its run proves nothing.
+    if (Media_GameCardReadFailed()) {
+        std::fprintf(stderr,
+                     "vexlora-headless: the game image '%s' could not be read from its file any more (the "
+                     "file was cut short or removed while the game read it); the game read 0xFF instead\n",
+                     Media_GameCard().fileName.c_str());
+        if (result == EXIT_OK) result = EXIT_GAME_IMAGE;
     }
     if (!ro.saveState.empty()) {
         std::string why;

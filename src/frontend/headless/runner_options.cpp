@@ -350,9 +350,10 @@ void AddRunnerHelp(CmdLineOptions& o) {
                     "folder, battery folder); 3 processor exception; 4 with --until-poweroff: no\n"
                     "power-off, no line \"PASS\" or a line \"FAIL\"; 5 screenshot not written; 6 WAV\n"
                     "recording not written; 7 the game's save could not be written; 8 a --lua script\n"
-                    "raised an error (its text on stderr); 130 or 143: SIGINT\n"
-                    "or SIGTERM stopped the run after a frame and every file (movie, WAV, save) was\n"
-                    "finished.\n";
+                    "raised an error (its text on stderr); 9 the game image streamed from its file\n"
+                    "could not be read any more (cut short or removed during the run); 130 or 143:\n"
+                    "SIGINT or SIGTERM stopped the run after a frame and every file (movie, WAV, save)\n"
+                    "was finished.\n";
 }
 
 int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {

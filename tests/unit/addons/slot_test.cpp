@@ -1,8 +1,13 @@
+#include <unistd.h>
+
+#include <cstdarg>
 #include <cstring>
+#include <functional>
 
 #include "addons/backup.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
+#include "host/host_interface.h"
 #include "testutil.h"
 #include "utils/emufile.h"
 #include "utils/paths.h"
@@ -384,4 +389,182 @@ TEST_F(SlotTest, GbaCartridgeMapsRomAndKeepsItsSave) {
     EXPECT_EQ(Slot2_Read8(0, 0x0A000123), 0x5C);
     Slot2_SelectDevice(NDS_SLOT2_NONE);
     gbaCartridgeRomPath.clear();
+}
+
+namespace {
+// The messages the GBA cartridge gives, caught instead of printed.
+std::vector<std::string> gbaMessages;
+void CatchMessage(const char* format, ...) {
+    char text[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    gbaMessages.push_back(text);
+}
+bool RefuseConfirm(const char*, ...) {
+    return false;
+}
+const UserMessageCallbacks CATCHING_MESSAGES = {CatchMessage, RefuseConfirm, CatchMessage, CatchMessage};
+
+class GbaCartridgeTest : public SlotTest {
+  protected:
+    void SetUp() override {
+        SlotTest::SetUp();
+        gbaMessages.clear();
+        previousMessages = userMessages;
+        userMessages = &CATCHING_MESSAGES;
+        rom = PatternBytes(0x1000, 31);
+        WriteBytes(dir / "game.gba", rom);
+        gbaCartridgeRomPath = dir / "game.gba";
+        gbaCartridgeSavePath.clear();
+        gbaCartridgeInputs.clear();
+    }
+    void TearDown() override {
+        Slot2_SelectDevice(NDS_SLOT2_NONE);
+        gbaCartridgeRomPath.clear();
+        gbaCartridgeSavePath.clear();
+        gbaCartridgeInputs.clear();
+        userMessages = previousMessages;
+    }
+    // The state of a cartridge whose SRAM is blank, as a run without a save stores it.
+    std::vector<u8> BlankState() {
+        Slot2_SelectDevice(NDS_SLOT2_GBACART);
+        EMUFILE_MEMORY state;
+        slot2Device->SaveState(state);
+        Slot2_SelectDevice(NDS_SLOT2_NONE);
+        return *state.GetVector();
+    }
+    void LoadState(std::vector<u8> bytes) {
+        EMUFILE_MEMORY state(&bytes);
+        slot2Device->LoadState(state);
+    }
+    ScratchDir dir;
+    std::vector<u8> rom;
+    const UserMessageCallbacks* previousMessages = nullptr;
+};
+} // namespace
+
+// A state load puts the state's SRAM in place without marking it changed: the save on disk is
+// replaced only once the game writes, and its first write keeps the save as it was in ".sav.bak"
+// (once a run, a reset included). What the game wrote before a load is saved at the load.
+TEST_F(GbaCartridgeTest, SaveChangesOnlyWhenTheGameWritesAndKeepsTheOldSave) {
+    const std::vector<u8> state = BlankState();
+    const std::vector<u8> save(0x10000, 0x5A);
+    WriteBytes(dir / "game.sav", save);
+
+    Slot2_SelectDevice(NDS_SLOT2_GBACART);
+    EXPECT_EQ(Slot2_Read8(0, 0x0A000000), 0x5A);
+    LoadState(state);
+    EXPECT_EQ(Slot2_Read8(0, 0x0A000000), 0xFF);
+    Slot2_SelectDevice(NDS_SLOT2_NONE);
+    EXPECT_EQ(ReadBytes(dir / "game.sav"), save) << "a state load alone leaves the save on disk";
+    EXPECT_FALSE(std::filesystem::exists(dir / "game.sav.bak"));
+
+    Slot2_SelectDevice(NDS_SLOT2_GBACART);
+    Slot2_Write8(0, 0x0A000010, 0x42);
+    LoadState(state); // the game's write reaches the file here
+    std::vector<u8> written = save;
+    written[0x10] = 0x42;
+    EXPECT_EQ(ReadBytes(dir / "game.sav"), written);
+    Slot2_Write8(0, 0x0A000020, 0x17); // into the state's blank memory: now the game's save
+    Slot2_ReconnectAtReset();
+    EXPECT_EQ(Slot2_Read8(0, 0x0A000020), 0x17);
+    Slot2_Write8(0, 0x0A000030, 0x18);
+    Slot2_SelectDevice(NDS_SLOT2_NONE);
+    std::vector<u8> last(0x10000, 0xFF);
+    last[0x20] = 0x17;
+    last[0x30] = 0x18;
+    EXPECT_EQ(ReadBytes(dir / "game.sav"), last);
+    EXPECT_EQ(ReadBytes(dir / "game.sav.bak"), save) << "the save before the run, not one of its writes";
+}
+
+// A save larger than the 64 KiB the game reaches keeps the rest; a save that is a link keeps its
+// link and its target takes the write, the target's old bytes going to ".sav.bak" beside the link.
+TEST_F(GbaCartridgeTest, LargerSavesKeepTheirRestAndLinksTheirTargets) {
+    const std::vector<u8> big = PatternBytes(0x20000, 5);
+    WriteBytes(dir / "game.sav", big);
+    Slot2_SelectDevice(NDS_SLOT2_GBACART);
+    EXPECT_EQ(Slot2_Read8(0, 0x0A000001), big[1]);
+    Slot2_Write8(0, 0x0A000001, static_cast<u8>(~big[1]));
+    Slot2_SelectDevice(NDS_SLOT2_NONE);
+    std::vector<u8> expect = big;
+    expect[1] = static_cast<u8>(~big[1]);
+    EXPECT_EQ(ReadBytes(dir / "game.sav"), expect);
+
+    std::filesystem::create_directory(dir / "saves");
+    const std::vector<u8> target(0x10000, 0x33);
+    WriteBytes(dir / "saves/real.sav", target);
+    WriteBytes(dir / "other.gba", rom);
+    std::filesystem::create_symlink(dir / "saves/real.sav", dir / "other.sav");
+    gbaCartridgeRomPath = dir / "other.gba";
+    Slot2_SelectDevice(NDS_SLOT2_GBACART);
+    EXPECT_EQ(Slot2_Read8(0, 0x0A000000), 0x33);
+    Slot2_Write8(0, 0x0A000000, 0x44);
+    Slot2_SelectDevice(NDS_SLOT2_NONE);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "other.sav"));
+    EXPECT_EQ(ReadBytes(dir / "saves/real.sav")[0], 0x44);
+    EXPECT_EQ(ReadBytes(dir / "other.sav.bak"), target);
+    EXPECT_TRUE(gbaMessages.empty()) << gbaMessages[0];
+}
+
+// A save path that is the ROM itself (a ROM named "x.sav"), reached through a link or a second
+// name of the ROM, the game image or another input of the run, or a file that cannot be read, is
+// refused with one message: neither read into SRAM nor written, and the file stays as it was.
+TEST_F(GbaCartridgeTest, ASaveThatIsAnInputOrUnreadableIsRefusedAndKept) {
+    namespace fs = std::filesystem;
+    const std::vector<u8> input = PatternBytes(0x200, 77);
+    struct Case {
+        const char* what;
+        // Makes the save "<name>.sav" beside the ROM "<name>.gba" (or in its place).
+        std::function<void(const std::string& gba, const std::string& sav)> make;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the ROM named .sav", [&](auto&, auto& sav) { gbaCartridgeRomPath = sav, WriteBytes(sav, rom); },
+         "is the file of the GBA cartridge ROM"},
+        {"a link to the ROM", [](auto& gba, auto& sav) { fs::create_symlink(gba, sav); },
+         "is the file of the GBA cartridge ROM"},
+        {"a second name of the ROM", [](auto& gba, auto& sav) { fs::create_hard_link(gba, sav); },
+         "is the file of the GBA cartridge ROM"},
+        {"a link to another input",
+         [&](auto&, auto& sav) {
+             WriteBytes(dir / "bios7.bin", input);
+             fs::create_symlink(dir / "bios7.bin", sav);
+             gbaCartridgeInputs = {dir / "bios7.bin"};
+         },
+         "is the file of a file the run reads"},
+        {"its .bak is an input",
+         [&](auto&, auto& sav) {
+             WriteBytes(sav + ".bak", input);
+             gbaCartridgeInputs = {sav + ".bak"};
+         },
+         "is the file of a file the run reads"},
+        {"a folder", [](auto&, auto& sav) { fs::create_directory(sav); }, "is a folder"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string gba = dir / ("g" + std::to_string(n) + ".gba");
+        const std::string sav = dir / ("g" + std::to_string(n++) + ".sav");
+        WriteBytes(gba, rom);
+        gbaCartridgeRomPath = gba;
+        gbaCartridgeInputs.clear();
+        gbaMessages.clear();
+        c.make(gba, sav);
+        const std::vector<u8> before = fs::is_regular_file(sav) ? ReadBytes(sav) : std::vector<u8>{};
+        const std::vector<u8> bakBefore =
+            fs::exists(sav + ".bak") ? ReadBytes(sav + ".bak") : std::vector<u8>{};
+        Slot2_SelectDevice(NDS_SLOT2_GBACART);
+        EXPECT_EQ(Slot2_Read8(0, 0x0A000000), 0xFF) << c.what << ": nothing read into SRAM";
+        Slot2_Write8(0, 0x0A000000, 0x42);
+        Slot2_ReconnectAtReset();
+        Slot2_Write8(0, 0x0A000000, 0x42);
+        Slot2_SelectDevice(NDS_SLOT2_NONE);
+        ASSERT_EQ(gbaMessages.size(), 1u) << c.what;
+        EXPECT_NE(gbaMessages[0].find(c.said), std::string::npos) << c.what << ": " << gbaMessages[0];
+        EXPECT_EQ(ReadBytes(gba), rom) << c.what;
+        EXPECT_EQ(fs::is_regular_file(sav) ? ReadBytes(sav) : std::vector<u8>{}, before) << c.what;
+        EXPECT_EQ(fs::exists(sav + ".bak") ? ReadBytes(sav + ".bak") : std::vector<u8>{}, bakBefore)
+            << c.what;
+    }
 }

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -308,6 +309,47 @@ TEST(Files, WriteFileAtomicReplacesOnlyWhatItMay) {
     for (const auto& e : fs::directory_iterator(dir.path))
         files += e.path().filename().string()[0] == '.' ? 1 : 0;
     EXPECT_EQ(files, 0u) << "no temporary is left behind";
+}
+
+// A writer killed between its temporary and its rename leaves ".<name>.vltmp-<pid>-XXXXXX" beside
+// the file; the next replacement of that file removes it once its process is gone, and nothing
+// else: a live writer's temporary, another file's, a name not of our pattern, a folder or a link.
+TEST(Files, WriteFileAtomicRemovesOnlyItsOwnStaleTemporaries) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(dead, &status, 0), dead);
+    const std::string deadTag = std::to_string(dead), liveTag = std::to_string(getppid());
+    ASSERT_TRUE(WriteVectorToFile(dir.File("gs.vlt"), {1}));
+    const std::string stale = ".gs.vlt.vltmp-" + deadTag + "-Ab3xQ9";
+    const std::string kept[] = {
+        ".gs.vlt.vltmp-" + liveTag + "-Ab3xQ9",                  // a writer still running
+        ".gs.vlt.vltmp-" + std::to_string(getpid()) + "-Zz0000", // this process's own
+        ".other.vlt.vltmp-" + deadTag + "-Ab3xQ9",               // another file's
+        ".gs.vlt.Ab3xQ9",                                        // not our pattern
+        ".gs.vlt.vltmp-" + deadTag + "-Ab3xQ",                   // five letters
+        ".gs.vlt.vltmp-0" + deadTag + "-Ab3xQ9",                 // a leading zero
+        ".gs.vlt.vltmp-" + deadTag + "-Ab3x.9",
+    };
+    for (const std::string& name : kept)
+        ASSERT_TRUE(WriteVectorToFile(dir.File(name), {7})) << name;
+    ASSERT_TRUE(WriteVectorToFile(dir.File(stale), {7}));
+    fs::create_directory(dir.path / (".gs.vlt.vltmp-" + deadTag + "-Folder"));
+    fs::create_symlink(dir.path / "gs.vlt", dir.path / (".gs.vlt.vltmp-" + deadTag + "-Link00"));
+
+    std::string why;
+    ASSERT_TRUE(WriteFileAtomic(dir.File("gs.vlt"), std::vector<u8>{2, 3}, why)) << why;
+    EXPECT_FALSE(fs::exists(dir.path / stale)) << "the dead writer's temporary is removed";
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(dir.path / name)) << name;
+    EXPECT_TRUE(fs::is_directory(dir.path / (".gs.vlt.vltmp-" + deadTag + "-Folder")));
+    EXPECT_TRUE(fs::is_symlink(dir.path / (".gs.vlt.vltmp-" + deadTag + "-Link00")));
+    std::vector<u8> back;
+    ASSERT_TRUE(ReadFileToVector(dir.File("gs.vlt"), back));
+    EXPECT_EQ(back, (std::vector<u8>{2, 3}));
 }
 
 } // namespace
