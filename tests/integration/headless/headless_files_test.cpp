@@ -22,24 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<u8> Bytes(const std::string& path) {
-    std::vector<u8> out;
-    ReadFileToVector(path, out);
-    return out;
-}
-
-// A GBA cartridge header the console takes: the fixed byte and the header's complement check.
-std::vector<u8> GbaRom() {
-    std::vector<u8> rom(0x400, 0);
-    std::memcpy(rom.data() + 0xA0, "VLTESTGBA   AVLE01", 18);
-    rom[0xB2] = 0x96;
-    u8 c = 0;
-    for (u32 i = 0xA0; i <= 0xBC; i++)
-        c = (u8)(c - rom[i]);
-    rom[0xBD] = (u8)(c - 0x19);
-    return rom;
-}
-
 std::vector<u8> DiskImage() {
     std::vector<u8> img(64 * 1024, 0);
     img[510] = 0x55;
@@ -110,7 +92,7 @@ TEST_F(HeadlessRunnerTest, SlotDeviceFilesThatCannotServeStopTheRun) {
     const std::string garbage = Quote(WriteTempFile("hl_garbage.bin", std::vector<u8>(4096, 0x5A)));
     const std::string locked = WriteTempFile("hl_locked.img", DiskImage());
     ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
-    const std::string gba = Quote(WriteTempFile("hl_game.gba", GbaRom()));
+    const std::string gba = Quote(WriteTempFile("hl_game.gba", GbaRomImage()));
     const std::string disk = Quote(WriteTempFile("hl_disk.img", DiskImage()));
     std::vector<Case> cases;
     const struct {
@@ -240,7 +222,7 @@ TEST_F(HeadlessSlotTest, LoadSlotWritesItsBackupOnlyOnceTheSlotLoaded) {
     const Result r = RunHeadless(Quote(img) + " --frames 1 --load-slot 3");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_TRUE(fs::is_regular_file(backups / "0.vlt")) << r.output;
-    EXPECT_EQ(Bytes((backups / "backup.index").string()), (std::vector<u8>{'0'}));
+    EXPECT_EQ(FileBytes((backups / "backup.index").string()), (std::vector<u8>{'0'}));
 }
 
 // An output that is one of the inputs, by name, link or hard link, is refused before anything is
@@ -277,13 +259,13 @@ TEST_F(HeadlessRunnerTest, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
         {"--load-state " + Quote(frame) + " --screenshot-every 1 " + Quote(frames), frame},
     };
     for (const auto& c : cases) {
-        const std::vector<u8> before = Bytes(c.kept);
+        const std::vector<u8> before = FileBytes(c.kept);
         ASSERT_FALSE(before.empty()) << c.kept;
         const Result r = RunHeadless(Quote(img) + " --frames 2 " + c.args);
         ASSERT_TRUE(r.exited) << c.args << "\n" << r.output;
         EXPECT_EQ(r.code, 1) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find("would destroy it"), std::string::npos) << c.args << "\n" << r.output;
-        EXPECT_EQ(Bytes(c.kept), before) << c.args << ": the input was changed";
+        EXPECT_EQ(FileBytes(c.kept), before) << c.args << ": the input was changed";
     }
     for (const std::string& p : {state, movie, cheats, link, hard})
         std::remove(p.c_str());
@@ -313,7 +295,7 @@ TEST_F(HeadlessRunnerTest, ReadOnlyTargetsAreRefusedBeforeTheRun) {
         EXPECT_EQ(r.code, c.code) << c.option << "\n" << r.output;
         EXPECT_NE(r.output.find("read-only"), std::string::npos) << c.option << "\n" << r.output;
         EXPECT_EQ(r.output.find("frames"), std::string::npos) << c.option << ": the run went on";
-        EXPECT_EQ(Bytes(path), (std::vector<u8>{'k', 'e', 'e', 'p'})) << c.option;
+        EXPECT_EQ(FileBytes(path), (std::vector<u8>{'k', 'e', 'e', 'p'})) << c.option;
         std::remove(path.c_str());
     }
 }
@@ -385,7 +367,7 @@ TEST_F(HeadlessRunnerTest, UnusableRomDatabasesAreRefused) {
     const std::string db = list + ".vlb";
     std::remove(db.c_str());
     ASSERT_EQ(RunHeadless("--trovix-import " + Quote(list)).code, 0);
-    const std::vector<u8> good = Bytes(db);
+    const std::vector<u8> good = FileBytes(db);
     ASSERT_GT(good.size(), 40u);
     std::vector<u8> random(good.size());
     for (size_t i = 0; i < random.size(); i++)

@@ -14,29 +14,11 @@
 
 #include "headless_run.h"
 #include "unit/core_system/system_fixture.h"
-#include "utils/files.h"
 
 using namespace systest;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<u8> Bytes(const std::string& path) {
-    std::vector<u8> out;
-    ReadFileToVector(path, out);
-    return out;
-}
-
-std::vector<u8> GbaRom() {
-    std::vector<u8> rom(0x400, 0);
-    std::memcpy(rom.data() + 0xA0, "VLKEEPGBA   AVLE01", 18);
-    rom[0xB2] = 0x96;
-    u8 c = 0;
-    for (u32 i = 0xA0; i <= 0xBC; i++)
-        c = (u8)(c - rom[i]);
-    rom[0xBD] = (u8)(c - 0x19);
-    return rom;
-}
 
 // A folder of the test's own under the process's scratch folder.
 std::string Folder(const std::string& name) {
@@ -64,7 +46,7 @@ pid_t EndedPid() {
 TEST_F(HeadlessRunnerTest, AGbaCartridgeSaveIsWrittenOnlyByTheGameAndNeverOverAnInput) {
     const std::string dir = Folder("hl_keep_gba");
     const std::string nds = Quote(WriteTempFile("hl_keep_gba.nds", MakeImage(ImageSpec{})));
-    WriteBytesTo(dir + "/x.gba", GbaRom());
+    WriteBytesTo(dir + "/x.gba", GbaRomImage());
     const std::string slot = " --frames 2 --gbaslot-rom " + Quote(dir + "/x.gba");
     const std::string state = Quote(dir + "/gs.vlt");
     Result r = RunHeadless(nds + slot + " --save-state " + state);
@@ -74,7 +56,7 @@ TEST_F(HeadlessRunnerTest, AGbaCartridgeSaveIsWrittenOnlyByTheGameAndNeverOverAn
     WriteBytesTo(dir + "/x.sav", save);
     r = RunHeadless(nds + slot + " --load-state " + state);
     ASSERT_EQ(r.code, 0) << r.output;
-    EXPECT_EQ(Bytes(dir + "/x.sav"), save) << "the state's blank SRAM is not written over the save";
+    EXPECT_EQ(FileBytes(dir + "/x.sav"), save) << "the state's blank SRAM is not written over the save";
     EXPECT_FALSE(fs::exists(dir + "/x.sav.bak"));
 
     const std::string script = dir + "/write.lua";
@@ -83,8 +65,8 @@ TEST_F(HeadlessRunnerTest, AGbaCartridgeSaveIsWrittenOnlyByTheGameAndNeverOverAn
     ASSERT_EQ(r.code, 0) << r.output;
     std::vector<u8> written = save;
     written[0x10] = 0x42;
-    EXPECT_EQ(Bytes(dir + "/x.sav"), written);
-    EXPECT_EQ(Bytes(dir + "/x.sav.bak"), save);
+    EXPECT_EQ(FileBytes(dir + "/x.sav"), written);
+    EXPECT_EQ(FileBytes(dir + "/x.sav.bak"), save);
 
     const struct {
         const char* name;
@@ -94,18 +76,20 @@ TEST_F(HeadlessRunnerTest, AGbaCartridgeSaveIsWrittenOnlyByTheGameAndNeverOverAn
         {"a save that links to the database the run reads", dir + "/db.gba", dir + "/db.sav",
          " --save-db " + Quote(dir + "/list.xml.vlb")},
     };
-    WriteBytesTo(dir + "/rom.sav", GbaRom());
-    WriteBytesTo(dir + "/db.gba", GbaRom());
-    std::ofstream(dir + "/list.xml") << "<dat><games><game><serial>NTR-VLDT-USA</serial><saveType>None</saveType>"
-                                        "</game></games></dat>";
+    WriteBytesTo(dir + "/rom.sav", GbaRomImage());
+    WriteBytesTo(dir + "/db.gba", GbaRomImage());
+    std::ofstream(dir + "/list.xml")
+        << "<dat><games><game><serial>NTR-VLDT-USA</serial><saveType>None</saveType>"
+           "</game></games></dat>";
     ASSERT_EQ(RunHeadless("--trovix-import " + Quote(dir + "/list.xml")).code, 0);
     fs::create_symlink(dir + "/list.xml.vlb", dir + "/db.sav");
     for (const auto& c : refused) {
-        const std::vector<u8> before = Bytes(c.sav);
-        r = RunHeadless(nds + " --frames 2 --gbaslot-rom " + Quote(c.gba) + c.extra + " --lua " + Quote(script));
+        const std::vector<u8> before = FileBytes(c.sav);
+        r = RunHeadless(nds + " --frames 2 --gbaslot-rom " + Quote(c.gba) + c.extra + " --lua " +
+                        Quote(script));
         ASSERT_TRUE(r.exited) << c.name << "\n" << r.output;
         EXPECT_NE(r.output.find("is the file of"), std::string::npos) << c.name << "\n" << r.output;
-        EXPECT_EQ(Bytes(c.sav), before) << c.name;
+        EXPECT_EQ(FileBytes(c.sav), before) << c.name;
         EXPECT_FALSE(fs::exists(c.sav + ".bak")) << c.name;
     }
     fs::remove_all(dir);
@@ -117,15 +101,16 @@ TEST_F(HeadlessRunnerTest, AGbaCartridgeSaveIsWrittenOnlyByTheGameAndNeverOverAn
 TEST_F(HeadlessRunnerTest, TheReleaseListImportReplacesOnlyADatabase) {
     const std::string dir = Folder("hl_keep_db");
     const std::string list = dir + "/ok.xml";
-    std::ofstream(list) << "<dat><games><game><serial>NTR-VLDT-USA</serial><saveType>Eeprom - 64 kbit</saveType>"
-                           "</game></games></dat>";
+    std::ofstream(list)
+        << "<dat><games><game><serial>NTR-VLDT-USA</serial><saveType>Eeprom - 64 kbit</saveType>"
+           "</game></games></dat>";
     const std::vector<u8> game = MakeImage(ImageSpec{});
     WriteBytesTo(dir + "/game.nds", game);
     fs::create_symlink(dir + "/game.nds", list + ".vlb");
     Result r = RunHeadless("--trovix-import " + Quote(list));
     EXPECT_EQ(r.code, 2) << r.output;
     EXPECT_NE(r.output.find("is not a ROM database"), std::string::npos) << r.output;
-    EXPECT_EQ(Bytes(dir + "/game.nds"), game);
+    EXPECT_EQ(FileBytes(dir + "/game.nds"), game);
     EXPECT_TRUE(fs::is_symlink(list + ".vlb"));
 
     fs::remove(list + ".vlb");
@@ -133,7 +118,7 @@ TEST_F(HeadlessRunnerTest, TheReleaseListImportReplacesOnlyADatabase) {
     WriteBytesTo(list + ".vlb", notes);
     r = RunHeadless("--trovix-import " + Quote(list));
     EXPECT_EQ(r.code, 2) << r.output;
-    EXPECT_EQ(Bytes(list + ".vlb"), notes);
+    EXPECT_EQ(FileBytes(list + ".vlb"), notes);
 
     // A database of ours, by the link the user keeps it behind: the target takes the new one.
     fs::remove(list + ".vlb");
@@ -145,9 +130,10 @@ TEST_F(HeadlessRunnerTest, TheReleaseListImportReplacesOnlyADatabase) {
     r = RunHeadless("--trovix-import " + Quote(list));
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_TRUE(fs::is_symlink(list + ".vlb"));
-    const std::vector<u8> db = Bytes(dir + "/kept.vlb");
+    const std::vector<u8> db = FileBytes(dir + "/kept.vlb");
     EXPECT_EQ(db.size(), 60u) << "the damaged database is replaced by a whole one: header and one record";
-    EXPECT_EQ(std::string(db.begin(), db.begin() + std::min<size_t>(db.size(), 25)), "VexLora database (Trovix)");
+    EXPECT_EQ(std::string(db.begin(), db.begin() + std::min<size_t>(db.size(), 25)),
+              "VexLora database (Trovix)");
     fs::remove_all(dir);
 }
 
@@ -166,10 +152,11 @@ TEST_F(HeadlessRunnerTest, AStreamedImageCutShortDuringTheRunEndsWithItsOwnStatu
                              "  if not cut and emu.framecount() >= 3 then\n"
                              "    cut = true\n"
                              "    io.open('"
-                          << dir << "/card.nds', 'wb'):close()\n"
-                                    "    emu.reset()\n"
-                                    "  end\n"
-                                    "end)\n";
+                          << dir
+                          << "/card.nds', 'wb'):close()\n"
+                             "    emu.reset()\n"
+                             "  end\n"
+                             "end)\n";
     const struct {
         const char* name;
         const char* options;
@@ -183,7 +170,8 @@ TEST_F(HeadlessRunnerTest, AStreamedImageCutShortDuringTheRunEndsWithItsOwnStatu
         EXPECT_EQ(fs::file_size(dir + "/card.nds"), 0u) << c.name << ": the script cut the file";
         EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.output;
         EXPECT_EQ(r.output.find("could not be read from its file any more") != std::string::npos, c.code == 9)
-            << c.name << "\n" << r.output;
+            << c.name << "\n"
+            << r.output;
     }
     fs::remove_all(dir);
 }

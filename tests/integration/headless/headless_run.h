@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,25 @@ inline std::string TempPath(const std::string& name) {
 inline void WriteBytesTo(const std::filesystem::path& path, const std::vector<u8>& bytes) {
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+}
+
+// The whole file, or nothing when it cannot be read.
+inline std::vector<u8> FileBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// A GBA cartridge header the console takes: the fixed byte and the header's complement check.
+inline std::vector<u8> GbaRomImage() {
+    std::vector<u8> rom(0x400, 0);
+    const char title[] = "VLTESTGBA   AVLE01";
+    std::copy(title, title + 18, rom.begin() + 0xA0);
+    rom[0xB2] = 0x96;
+    u8 c = 0;
+    for (u32 i = 0xA0; i <= 0xBC; i++)
+        c = (u8)(c - rom[i]);
+    rom[0xBD] = (u8)(c - 0x19);
+    return rom;
 }
 
 inline std::string MakeFifo(const std::string& name) {
