@@ -23,6 +23,15 @@
 // Set by a reset that booted; cleared by one that could not. Nothing runs while clear.
 bool systemBooted = false;
 
+EmulationStopInfo System_StopInfo() {
+    return GetEmulationStopInfo();
+}
+
+void System_ResetLagCounter() {
+    lagFrameCount = 0;
+    lagStreak = 0;
+}
+
 bool System_IsBooted() {
     return systemBooted;
 }

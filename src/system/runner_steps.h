@@ -7,6 +7,7 @@
 #include "core/corestate.h"
 #include "core/gxfifo.h"
 #include "core/irq.h"
+#include "core/machine.h"
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"

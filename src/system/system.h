@@ -3,7 +3,7 @@
 // The frame loop, lock-step, the ARM7's steps ahead and when they are taken back, with the
 // invariants a change must keep: docs/runners.md.
 #include <string>
-#include "core/machine.h"
+#include "host/stop_info.h"
 #include "types.h"
 
 // What InitSystem did. With a release list to import (trovixImportPath) it converts the list and
@@ -37,6 +37,10 @@ extern bool resetRequestedByScript;
 
 // True once a ROM was loaded and the last reset booted it.
 bool System_IsBooted();
+// Why the console stopped (STOP_REASON_NONE while it runs).
+EmulationStopInfo System_StopInfo();
+// The lag counter and streak from zero (a hotkey's).
+void System_ResetLagCounter();
 
 // Runners: offsets from start, target at most 4000 past it.
 struct RunnerOffsets {

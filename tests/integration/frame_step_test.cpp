@@ -14,6 +14,7 @@
 #include "core/corestate.h"
 #include "core/input.h"
 #include "core/io_registers.h"
+#include "core/machine.h"
 #include "movie/movie.h"
 #include "rom_runner.h"
 #include "system/console_settings.h"

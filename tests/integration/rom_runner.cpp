@@ -1,4 +1,5 @@
 #include "rom_runner.h"
+#include "core/machine.h"
 
 #include "core/MMU.h"
 #include "core/corestate.h"

@@ -96,35 +96,37 @@ void StageFrameInput(const std::vector<KeyStep>& keys, const std::vector<TouchSt
 
 // Both screens into the video filter's source, then filtered.
 bool FilterScreens() {
-    if ((s32)Display_Width() != frameFilter.srcWidth || (s32)Display_Height() * 2 != frameFilter.srcHeight ||
-        !frameFilter.srcPixels)
+    FrameFilter& filter = VideoFilter_Shared();
+    if ((s32)Display_Width() != filter.srcWidth || (s32)Display_Height() * 2 != filter.srcHeight ||
+        !filter.srcPixels)
         return false;
-    Display_ScreensToArgb(frameFilter.srcPixels);
-    frameFilter.ApplyFilter();
+    Display_ScreensToArgb(filter.srcPixels);
+    filter.ApplyFilter();
     return true;
 }
 
 // The presented picture at the video filter's size (the screens as they are without one).
 bool WriteScreenshot(const std::string& path) {
     if (!Display_Ready()) return false;
+    FrameFilter& filter = VideoFilter_Shared();
     const u32 sw = Display_Width();
-    frameFilter.SetResolutionFactor((s32)(sw / SCREEN_W ? sw / SCREEN_W : 1));
-    if ((s32)sw != frameFilter.srcWidth || (s32)Display_Height() * 2 != frameFilter.srcHeight) {
+    filter.SetResolutionFactor((s32)(sw / SCREEN_W ? sw / SCREEN_W : 1));
+    if ((s32)sw != filter.srcWidth || (s32)Display_Height() * 2 != filter.srcHeight) {
         // A framebuffer that is no whole multiple of the screens: no filter for it.
-        frameFilter.srcWidth = frameFilter.dstWidth = (s32)sw;
-        frameFilter.srcHeight = frameFilter.dstHeight = (s32)Display_Height() * 2;
-        frameFilter.filterType = FILTER_NONE;
+        filter.srcWidth = filter.dstWidth = (s32)sw;
+        filter.srcHeight = filter.dstHeight = (s32)Display_Height() * 2;
+        filter.filterType = FILTER_NONE;
     }
     std::string error;
-    if (!frameFilter.BuffersMatch()) {
-        if (!frameFilter.AllocateBuffers(error)) {
+    if (!filter.BuffersMatch()) {
+        if (!filter.AllocateBuffers(error)) {
             std::fprintf(stderr, "vexlora-headless: %s\n", error.c_str());
-            if (!frameFilter.srcPixels) return false;
+            if (!filter.srcPixels) return false;
         }
     }
     if (!FilterScreens()) return false;
-    const s32 w = frameFilter.ShownWidth(), h = frameFilter.ShownHeight();
-    const u32* px = frameFilter.ShownPixels();
+    const s32 w = filter.ShownWidth(), h = filter.ShownHeight();
+    const u32* px = filter.ShownPixels();
     std::vector<u8> rgb((u64)w * h * 3);
     for (u64 i = 0; i < (u64)w * h; i++) {
         rgb[3 * i + 0] = (u8)(px[i] >> 16);
@@ -427,7 +429,7 @@ void RunFrames(HeadlessRun& run, HeadlessHost& host) {
     stepFrame = [&]() -> bool {
         if (scripted) ScriptRun_StartPending();
         if (run.ran + run.pausedFrames >= run.frames || run.result != EXIT_OK || ScriptRun_Failed() ||
-            stopSignal || emulationStopInfo.reason != STOP_REASON_NONE || !System_Running()) {
+            stopSignal || System_StopInfo().reason != STOP_REASON_NONE || !System_Running()) {
             if (scripted) ScriptRun_FramesOver();
             return false;
         }
@@ -486,7 +488,7 @@ void FinishRun(HeadlessRun& run, const GuestVerdict& v, bool wavFailed,
                const HeadlessFrameListener& listener) {
     const RunnerOptions& ro = run.ro;
     int& result = run.result;
-    const EmulationStopInfo stop = emulationStopInfo;
+    const EmulationStopInfo stop = System_StopInfo();
     if (stop.reason == STOP_REASON_CPU_EXCEPTION || stop.reason == STOP_REASON_OTHER) {
         std::fprintf(
             stderr,

@@ -391,7 +391,7 @@ int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
 void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro) {
     SystemOptions_ApplyToSettings(o);
     u32 type = FILTER_NONE;
-    if (FilterType_FromName(ro.videoFilter, type)) frameFilter.SetFilterType(type);
+    if (FilterType_FromName(ro.videoFilter, type)) VideoFilter_Shared().SetFilterType(type);
     // The clock then runs from the start time with the emulated frames, and the flash-card
     // image dates its files with it: nothing of the host's time gets in.
     CalendarTime start;

@@ -194,9 +194,7 @@ void Desktop::HotkeyPress(int id, int param, bool justPressed) {
         if (justPressed) stylusHold = !stylusHold;
         return;
     case HK_RESET_LAG_COUNTER:
-        lagFrameCount = 0;
-        lagStreak = 0;
-        return;
+        return System_ResetLagCounter();
     case HK_MOST_RECENT_LUA_SCRIPT:
         if (justPressed) ScriptWindows_OpenRecent(0);
         return;

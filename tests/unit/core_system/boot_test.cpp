@@ -6,6 +6,7 @@
 
 #include "core/MMU.h"
 #include "core/io_registers.h"
+#include "core/machine.h"
 #include "cpu/armcpu.h"
 #include "cpu/bios.h"
 #include "sound/spu.h"

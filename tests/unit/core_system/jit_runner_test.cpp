@@ -13,6 +13,7 @@
 
 #include "core/MMU.h"
 #include "core/irq.h"
+#include "core/machine.h"
 #include "core/memhooks.h"
 #include "core/settings.h"
 #include "cpu/armcpu.h"

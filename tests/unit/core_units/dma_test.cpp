@@ -6,6 +6,7 @@
 #include "core/io_registers.h"
 #include "core/irq.h"
 #include "core/jitclear.h"
+#include "core/machine.h"
 #include "core/memaccess.h"
 #include "core/scheduler.h"
 #include "core/vram.h"

@@ -2,6 +2,7 @@
 #include "core/gxfifo.h"
 #include "core/io_registers.h"
 #include "core/irq.h"
+#include "core/machine.h"
 #include "gpu/display_fifo.h"
 #include "units_fixture.h"
 

@@ -1,5 +1,6 @@
 #include "core/input.h"
 #include "core/io_registers.h"
+#include "core/machine.h"
 #include "iomap/spi_bus.h"
 #include "units_fixture.h"
 

@@ -5,6 +5,7 @@
 
 #include "core/MMU.h"
 #include "core/corestate.h"
+#include "core/machine.h"
 #include "core/scheduler.h"
 #include "cpu/armcpu.h"
 #include "iomap/iomap.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "addons/loaded_rom.h"
+#include "core/machine.h"
 #include "core/settings.h"
 #include "movie/movie.h"
 #include "movie/movie_file.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/machine.h"
 #include "core/settings.h"
 #include "movie/movie.h"
 #include "rtc/rtc.h"
