@@ -28,9 +28,9 @@ struct PixelTarget {
     }
     // The lanes of eight pixels from p for which `inside` holds of first..last (or not).
     static VL_FORCEINLINE u32 LanesIn(u64 p, s64 first, s64 last) {
-        const s64 a = first - (s64)p, b = last - (s64)p; // lanes a..b
-        if (b < 0 || a > 7) return 0;
-        const int lo = a < 0 ? 0 : (int)a, hi = b > 7 ? 7 : (int)b;
+        const s64 at = (s64)p; // lanes lo..hi (the bounds may be the extremes of s64)
+        if (last < at || first > at + 7) return 0;
+        const int lo = first <= at ? 0 : (int)(first - at), hi = last >= at + 7 ? 7 : (int)(last - at);
         return ((2u << hi) - 1) & ~((1u << lo) - 1);
     }
     VL_FORCEINLINE u32 EdgeLanes(u64 p) const { return ~LanesIn(p, edgeInFirst, edgeInLast) & 0xFF; }
