@@ -96,7 +96,21 @@ DisassemblerWindow* DisassemblerWindow::Find(int procNum) {
 
 DisassemblerWindow::DisassemblerWindow(int procNum)
     : ToolWindow(procNum ? "ARM7 Disassembler" : "ARM9 Disassembler", OWN_REFRESH), model(procNum) {
-    // Left: display mode, Go, auto-update, the listing.
+    auto* all = new QHBoxLayout(this);
+    all->addLayout(BuildListingControls(), 1);
+    auto* right = new QGridLayout;
+    BuildRegisterControls(right);
+    BuildBreakpointControls(right);
+    right->setRowStretch(20, 1);
+    all->addLayout(right);
+    resize(900, 560);
+    // The listing opens where the processor is.
+    model.BreakpointHit(model.Cpu().instructionAddress);
+    Refresh();
+}
+
+// Left: display mode, Go, auto-update, the listing and its scroll bar.
+QVBoxLayout* DisassemblerWindow::BuildListingControls() {
     auto* left = new QVBoxLayout;
     auto* modeRow = new QHBoxLayout;
     auto* group = new QButtonGroup(this);
@@ -130,8 +144,47 @@ DisassemblerWindow::DisassemblerWindow(int procNum)
     auto* close = new QPushButton("&Close", this);
     left->addWidget(close, 0, Qt::AlignLeft);
 
-    // Right: the registers, flags and mode, the step buttons, the breakpoints.
-    auto* right = new QGridLayout;
+    connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+        model.SetDisplayMode((u16)id);
+        SyncScrollBar();
+        listing->update();
+    });
+    connect(go, &QPushButton::clicked, this, [this] { GoTo(goEdit->text()); });
+    connect(goEdit, &QLineEdit::returnPressed, this, [this] { GoTo(goEdit->text()); });
+    connect(refresh, &AutoRefreshControls::Refresh, this, [this] { Refresh(); });
+    connect(refresh, &AutoRefreshControls::AutoUpdateChanged, this, [this](bool on) {
+        model.autoUpdate = on;
+        listingNotify->setEnabled(!on);
+    });
+    connect(refreshButton, &QPushButton::clicked, this, [this] { Refresh(); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(scroll, &QScrollBar::actionTriggered, this, [this](int action) {
+        const int rows = listing->VisibleRows();
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub:
+            model.ScrollBy(DisassemblerModel::LINE_UP, rows);
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            model.ScrollBy(DisassemblerModel::LINE_DOWN, rows);
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            model.ScrollBy(DisassemblerModel::PAGE_UP, rows);
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            model.ScrollBy(DisassemblerModel::PAGE_DOWN, rows);
+            break;
+        default:
+            break; // dragging the thumb changes nothing
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { SyncScrollBar(); }, Qt::QueuedConnection);
+        listing->update();
+    });
+    return left;
+}
+
+// Right: the registers, flags and mode, the step buttons.
+void DisassemblerWindow::BuildRegisterControls(QGridLayout* right) {
     static const char* const NAMES[16] = {
         "R0   :", "R1   :", "R2   :", "R3   :", "R4   :", "R5   :", "R6   :", "R7   :",
         "R8   :", "R9   :", "R10 :",  "R11 :",  "R12 :",  "SP :",   "LR :",   "PC :"};
@@ -162,6 +215,17 @@ DisassemblerWindow::DisassemblerWindow(int procNum)
     right->addWidget(runToReturn, 12, 2, 1, 2);
     listingNotify = new QCheckBox("Autoupd asm", this);
     right->addWidget(listingNotify, 13, 0, 1, 4);
+
+    connect(update, &QPushButton::clicked, this, [this] { UpdateRegisters(); });
+    connect(step, &QPushButton::clicked, this, [this] { Step(); });
+    connect(cont, &QPushButton::clicked, this, [this] { Continue(); });
+    connect(stepOver, &QPushButton::clicked, this, [this] { StepOver(); });
+    connect(runToReturn, &QPushButton::clicked, this, [this] { RunToReturn(); });
+    connect(listingNotify, &QCheckBox::clicked, this, [this] { ToggleListingNotify(); });
+}
+
+// The breakpoints: eight shown at a time, moved up and down, deleted and added.
+void DisassemblerWindow::BuildBreakpointControls(QGridLayout* right) {
     for (int k = 0; k < 8; k++) {
         bpLabels[k] = new QLabel("00000000", this);
         right->addWidget(bpLabels[k], 14 + k % 4, k / 4);
@@ -178,32 +242,7 @@ DisassemblerWindow::DisassemblerWindow(int procNum)
     auto* add = new QPushButton("&Add Breakpoint", this);
     right->addWidget(add, 19, 0, 1, 2);
     right->addWidget(bpEdit, 19, 2, 1, 2);
-    right->setRowStretch(20, 1);
 
-    auto* all = new QHBoxLayout(this);
-    all->addLayout(left, 1);
-    all->addLayout(right);
-
-    connect(group, &QButtonGroup::idClicked, this, [this](int id) {
-        model.SetDisplayMode((u16)id);
-        SyncScrollBar();
-        listing->update();
-    });
-    connect(go, &QPushButton::clicked, this, [this] { GoTo(goEdit->text()); });
-    connect(goEdit, &QLineEdit::returnPressed, this, [this] { GoTo(goEdit->text()); });
-    connect(refresh, &AutoRefreshControls::Refresh, this, [this] { Refresh(); });
-    connect(refresh, &AutoRefreshControls::AutoUpdateChanged, this, [this](bool on) {
-        model.autoUpdate = on;
-        listingNotify->setEnabled(!on);
-    });
-    connect(refreshButton, &QPushButton::clicked, this, [this] { Refresh(); });
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(update, &QPushButton::clicked, this, [this] { UpdateRegisters(); });
-    connect(step, &QPushButton::clicked, this, [this] { Step(); });
-    connect(cont, &QPushButton::clicked, this, [this] { Continue(); });
-    connect(stepOver, &QPushButton::clicked, this, [this] { StepOver(); });
-    connect(runToReturn, &QPushButton::clicked, this, [this] { RunToReturn(); });
-    connect(listingNotify, &QCheckBox::clicked, this, [this] { ToggleListingNotify(); });
     connect(up, &QPushButton::clicked, this, [this] {
         model.MoveBreakpointPanel(-1);
         Refresh();
@@ -214,32 +253,6 @@ DisassemblerWindow::DisassemblerWindow(int procNum)
     });
     connect(del, &QPushButton::clicked, this, [this] { DeleteBreakpoint(); });
     connect(add, &QPushButton::clicked, this, [this] { AddBreakpoint(bpEdit->text()); });
-    connect(scroll, &QScrollBar::actionTriggered, this, [this](int action) {
-        const int rows = listing->VisibleRows();
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepSub:
-            model.ScrollBy(DisassemblerModel::LINE_UP, rows);
-            break;
-        case QAbstractSlider::SliderSingleStepAdd:
-            model.ScrollBy(DisassemblerModel::LINE_DOWN, rows);
-            break;
-        case QAbstractSlider::SliderPageStepSub:
-            model.ScrollBy(DisassemblerModel::PAGE_UP, rows);
-            break;
-        case QAbstractSlider::SliderPageStepAdd:
-            model.ScrollBy(DisassemblerModel::PAGE_DOWN, rows);
-            break;
-        default:
-            break; // dragging the thumb changes nothing
-        }
-        QMetaObject::invokeMethod(
-            this, [this] { SyncScrollBar(); }, Qt::QueuedConnection);
-        listing->update();
-    });
-    resize(900, 560);
-    // The listing opens where the processor is.
-    model.BreakpointHit(model.Cpu().instructionAddress);
-    Refresh();
 }
 
 void DisassemblerWindow::SyncScrollBar() {

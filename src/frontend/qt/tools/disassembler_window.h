@@ -9,10 +9,12 @@
 
 class AutoRefreshControls;
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QScrollBar;
+class QVBoxLayout;
 
 class DisassemblyListing final : public QWidget {
     Q_OBJECT
@@ -65,6 +67,9 @@ class DisassemblerWindow final : public ToolWindow {
     void wheelEvent(QWheelEvent* e) override;
 
   private:
+    QVBoxLayout* BuildListingControls();
+    void BuildRegisterControls(QGridLayout* right);
+    void BuildBreakpointControls(QGridLayout* right);
     void SyncScrollBar();
     DisassemblerModel model;
     Notify notify = NOTIFY_WINDOW;

@@ -244,6 +244,50 @@ MemoryViewWindow::~MemoryViewWindow() {
 }
 
 void MemoryViewWindow::BuildControls() {
+    QHBoxLayout* top = BuildTopRow();
+    box = new MemoryViewBox(this, model);
+    scroll = new QScrollBar(Qt::Vertical, this);
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    middle->addWidget(box, 1);
+    middle->addWidget(scroll);
+    middle->addSpacing(8);
+    middle->addLayout(BuildWatches());
+    QHBoxLayout* bottom = BuildBottomRow();
+
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addLayout(middle, 1);
+    all->addLayout(bottom);
+    connect(scroll, &QScrollBar::actionTriggered, this, [this](int action) {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub:
+            model.ScrollBy(MemoryViewModel::SCROLL_LINE_UP);
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            model.ScrollBy(MemoryViewModel::SCROLL_LINE_DOWN);
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            model.ScrollBy(MemoryViewModel::SCROLL_PAGE_UP);
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            model.ScrollBy(MemoryViewModel::SCROLL_PAGE_DOWN);
+            break;
+        case QAbstractSlider::SliderMove:
+            model.ScrollBy(MemoryViewModel::SCROLL_TRACK, (u32)scroll->sliderPosition());
+            break;
+        default:
+            return;
+        }
+        // The bar shows the model's position, not the one Qt would step to.
+        QMetaObject::invokeMethod(
+            this, [this] { Sync(); }, Qt::QueuedConnection);
+    });
+    resize(sizeHint());
+}
+
+// The region, the view mode, the address to go to and the dumps.
+QHBoxLayout* MemoryViewWindow::BuildTopRow() {
     auto* top = new QHBoxLayout;
     auto group = [&](const char* title, QWidget* a, QWidget* b = nullptr, QWidget* c = nullptr) {
         auto* g = new QGroupBox(title, this);
@@ -271,14 +315,33 @@ void MemoryViewWindow::BuildControls() {
     group("Address", addressBox, go);
     group("Dump view", textDump, rawDump, dumpAll);
 
-    box = new MemoryViewBox(this, model);
-    scroll = new QScrollBar(Qt::Vertical, this);
-    auto* middle = new QHBoxLayout;
-    middle->setSpacing(0);
-    middle->addWidget(box, 1);
-    middle->addWidget(scroll);
+    connect(regionList, &QComboBox::activated, this, [this](int i) {
+        model.SelectRegion((u32)i);
+        setWindowTitle(MemRegion_Get(model.region).longName);
+        Sync();
+        box->setFocus();
+    });
+    connect(modeList, &QComboBox::activated, this, [this](int i) {
+        model.SelectMode((u32)i);
+        Sync();
+        box->setFocus();
+    });
+    connect(go, &QPushButton::clicked, this, [this] { GoTo(addressBox->currentText()); });
+    connect(addressBox->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { GoTo(addressBox->currentText()); });
+    connect(addressBox->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+        const int at = addressBox->lineEdit()->cursorPosition();
+        addressBox->lineEdit()->setText(t.toUpper());
+        addressBox->lineEdit()->setCursorPosition(at);
+    });
+    connect(textDump, &QPushButton::clicked, this, [this] { DumpText(); });
+    connect(rawDump, &QPushButton::clicked, this, [this] { DumpRaw(); });
+    connect(dumpAll, &QPushButton::clicked, this, [this] { DumpAll(); });
+    return top;
+}
 
-    // The watch lists: an address field, add, the two columns of eight with their arrows, delete.
+// The watch lists: an address field, add, the two columns of eight with their arrows, delete.
+QGridLayout* MemoryViewWindow::BuildWatches() {
     auto* watches = new QGridLayout;
     watchEdit = new QLineEdit(this);
     watchEdit->setMaxLength(15);
@@ -308,9 +371,15 @@ void MemoryViewWindow::BuildControls() {
     watches->addWidget(delRead, 10, 0, 1, 2);
     watches->addWidget(delWrite, 10, 2, 1, 2);
     watches->setRowStretch(11, 1);
-    middle->addSpacing(8);
-    middle->addLayout(watches);
+    connect(addRead, &QPushButton::clicked, this, [this] { AddWatch(false, watchEdit->text()); });
+    connect(addWrite, &QPushButton::clicked, this, [this] { AddWatch(true, watchEdit->text()); });
+    connect(delRead, &QPushButton::clicked, this, [this] { DeleteWatch(false); });
+    connect(delWrite, &QPushButton::clicked, this, [this] { DeleteWatch(true); });
+    return watches;
+}
 
+// The cursor's address, its value as a 20.12 fixed-point number, the text and byte order switches.
+QHBoxLayout* MemoryViewWindow::BuildBottomRow() {
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel("Address:", this));
     cursorBox = new QLineEdit(this);
@@ -330,65 +399,10 @@ void MemoryViewWindow::BuildControls() {
     auto* close = new QPushButton("Close", this);
     bottom->addWidget(close);
 
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(top);
-    all->addLayout(middle, 1);
-    all->addLayout(bottom);
-
-    connect(regionList, &QComboBox::activated, this, [this](int i) {
-        model.SelectRegion((u32)i);
-        setWindowTitle(MemRegion_Get(model.region).longName);
-        Sync();
-        box->setFocus();
-    });
-    connect(modeList, &QComboBox::activated, this, [this](int i) {
-        model.SelectMode((u32)i);
-        Sync();
-        box->setFocus();
-    });
-    connect(go, &QPushButton::clicked, this, [this] { GoTo(addressBox->currentText()); });
-    connect(addressBox->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { GoTo(addressBox->currentText()); });
-    connect(addressBox->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
-        const int at = addressBox->lineEdit()->cursorPosition();
-        addressBox->lineEdit()->setText(t.toUpper());
-        addressBox->lineEdit()->setCursorPosition(at);
-    });
-    connect(textDump, &QPushButton::clicked, this, [this] { DumpText(); });
-    connect(rawDump, &QPushButton::clicked, this, [this] { DumpRaw(); });
-    connect(dumpAll, &QPushButton::clicked, this, [this] { DumpAll(); });
     connect(fullAscii, &QCheckBox::toggled, this, [this] { Sync(); });
     connect(bigEndian, &QCheckBox::toggled, this, [this] { Sync(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(addRead, &QPushButton::clicked, this, [this] { AddWatch(false, watchEdit->text()); });
-    connect(addWrite, &QPushButton::clicked, this, [this] { AddWatch(true, watchEdit->text()); });
-    connect(delRead, &QPushButton::clicked, this, [this] { DeleteWatch(false); });
-    connect(delWrite, &QPushButton::clicked, this, [this] { DeleteWatch(true); });
-    connect(scroll, &QScrollBar::actionTriggered, this, [this](int action) {
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepSub:
-            model.ScrollBy(MemoryViewModel::SCROLL_LINE_UP);
-            break;
-        case QAbstractSlider::SliderSingleStepAdd:
-            model.ScrollBy(MemoryViewModel::SCROLL_LINE_DOWN);
-            break;
-        case QAbstractSlider::SliderPageStepSub:
-            model.ScrollBy(MemoryViewModel::SCROLL_PAGE_UP);
-            break;
-        case QAbstractSlider::SliderPageStepAdd:
-            model.ScrollBy(MemoryViewModel::SCROLL_PAGE_DOWN);
-            break;
-        case QAbstractSlider::SliderMove:
-            model.ScrollBy(MemoryViewModel::SCROLL_TRACK, (u32)scroll->sliderPosition());
-            break;
-        default:
-            return;
-        }
-        // The bar shows the model's position, not the one Qt would step to.
-        QMetaObject::invokeMethod(
-            this, [this] { Sync(); }, Qt::QueuedConnection);
-    });
-    resize(sizeHint());
+    return bottom;
 }
 
 bool MemoryViewWindow::BigEndian() const {

@@ -13,6 +13,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -81,6 +83,9 @@ class MemoryViewWindow final : public ToolWindow {
 
   private:
     void BuildControls();
+    QHBoxLayout* BuildTopRow();
+    QGridLayout* BuildWatches();
+    QHBoxLayout* BuildBottomRow();
     void LoadHistory();
     void SaveHistory();
     void UpdateWatchLabels();

@@ -104,6 +104,54 @@ class RamSearchWindow final : public QWidget {
   public:
     explicit RamSearchWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
         setAttribute(Qt::WA_DeleteOnClose);
+        BuildTable();
+        QVBoxLayout* side = BuildButtons();
+        const RamSearchSettings& st = Store().settings;
+        QGroupBox* ops = BuildOperators(st);
+        QGroupBox* to = BuildCompareTo(st);
+        QGroupBox* typeBox = nullptr;
+        QGroupBox* sizeBox = nullptr;
+        BuildTypeAndSize(st, typeBox, sizeBox);
+        auto* grid = new QGridLayout(this);
+        grid->addWidget(table, 0, 0, 1, 3);
+        grid->addLayout(side, 0, 3);
+        grid->addWidget(ops, 1, 0, 2, 1);
+        grid->addWidget(to, 1, 1, 1, 3);
+        grid->addWidget(sizeBox, 2, 1);
+        grid->addWidget(typeBox, 2, 2, 1, 2);
+        ConnectSettings();
+
+        // The search resumes where it was, or starts.
+        RamSearch& s = Store();
+        s.copyPrevious = true;
+        s.SetDtcmBase(Debug_Memories().dtcmBase);
+        if (s.ItemCount() > 0) {
+            s.UpdateValues();
+            s.Recount();
+        } else {
+            s.ResetAll();
+        }
+        EnableEdits(false);
+        Settle();
+        model->Recount();
+        lastDtcm = Debug_Memories().dtcmBase;
+        UpdateUndoButton();
+        UpdateButtons();
+        UpdateTitle(0);
+        misaligned->setEnabled(s.settings.size != 'b');
+        // The box the chosen comparison needs takes the typing first.
+        if (s.settings.compareTo == 's') value->setFocus();
+        if (s.settings.compareTo == 'a') address->setFocus();
+        if (s.settings.compareTo == 'n') changes->setFocus();
+        resize(580, 620);
+        if (owner) {
+            const QRect m = owner->frameGeometry();
+            move(m.left() + m.width(), m.top());
+        }
+    }
+
+    // The results: address, value, previous value and change count a row.
+    void BuildTable() {
         table = new QTableView(this);
         model = new RamSearchModel(table);
         table->setModel(model);
@@ -120,7 +168,10 @@ class RamSearchWindow final : public QWidget {
         table->setMinimumWidth(300);
         connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this] { UpdateButtons(); });
+    }
 
+    // The search's buttons down the side.
+    QVBoxLayout* BuildButtons() {
         auto* side = new QVBoxLayout;
         auto button = [this, side](const char* text, auto action) {
             auto* b = new QPushButton(text, this);
@@ -141,7 +192,10 @@ class RamSearchWindow final : public QWidget {
         cheatButton = button("&Add Cheat", [this] { AddCheat(); });
         side->addStretch();
 
-        const RamSearchSettings& st = Store().settings;
+        return side;
+    }
+
+    QGroupBox* BuildOperators(const RamSearchSettings& st) {
         auto* ops = new QGroupBox("Comparison Operator", this);
         auto* opLayout = new QGridLayout(ops);
         operators = new QButtonGroup(this);
@@ -165,6 +219,10 @@ class RamSearchWindow final : public QWidget {
         opLayout->addWidget(differentBy, 6, 1);
         opLayout->addWidget(modulo, 7, 1);
 
+        return ops;
+    }
+
+    QGroupBox* BuildCompareTo(const RamSearchSettings& st) {
         auto* to = new QGroupBox("Compare To / By", this);
         auto* toLayout = new QGridLayout(to);
         compareTo = new QButtonGroup(this);
@@ -175,7 +233,7 @@ class RamSearchWindow final : public QWidget {
                                                         {"Specific Value:", 's'},
                                                         {"Specific Address:", 'a'},
                                                         {"Number of Changes:", 'n'}};
-        r = 0;
+        int r = 0;
         for (const auto& [text, code] : toNames) {
             auto* b = new QRadioButton(text, to);
             compareTo->addButton(b, code);
@@ -186,6 +244,11 @@ class RamSearchWindow final : public QWidget {
         toLayout->addWidget(address, 2, 1);
         toLayout->addWidget(changes, 3, 1);
 
+        return to;
+    }
+
+    // The data type with the autosearch switch, the data size with the misaligned one.
+    void BuildTypeAndSize(const RamSearchSettings& st, QGroupBox*& typeBox, QGroupBox*& sizeBox) {
         // A box of radio buttons, one per setting character, and a check box below them.
         using Choice = std::pair<const char*, char>;
         auto radioBox = [this](const char* title, std::initializer_list<Choice> choices, char current,
@@ -203,22 +266,16 @@ class RamSearchWindow final : public QWidget {
             layout->addWidget(extra);
             return box;
         };
-        QGroupBox* typeBox =
-            radioBox("Data Type / Display", {{"Signed", 's'}, {"Unsigned", 'u'}, {"Hexadecimal", 'h'}},
-                     st.type, types, autoBox, "Autosearch");
+        typeBox = radioBox("Data Type / Display", {{"Signed", 's'}, {"Unsigned", 'u'}, {"Hexadecimal", 'h'}},
+                           st.type, types, autoBox, "Autosearch");
         autoBox->setChecked(autosearch);
-        QGroupBox* sizeBox = radioBox("Data Size", {{"1 byte", 'b'}, {"2 bytes", 'w'}, {"4 bytes", 'd'}},
-                                      st.size, sizes, misaligned, "Check Misaligned");
+        sizeBox = radioBox("Data Size", {{"1 byte", 'b'}, {"2 bytes", 'w'}, {"4 bytes", 'd'}}, st.size, sizes,
+                           misaligned, "Check Misaligned");
         misaligned->setChecked(!st.aligned);
+    }
 
-        auto* grid = new QGridLayout(this);
-        grid->addWidget(table, 0, 0, 1, 3);
-        grid->addLayout(side, 0, 3);
-        grid->addWidget(ops, 1, 0, 2, 1);
-        grid->addWidget(to, 1, 1, 1, 3);
-        grid->addWidget(sizeBox, 2, 1);
-        grid->addWidget(typeBox, 2, 2, 1, 2);
-
+    // What the choices change: the store's settings, then the search settles or binds again.
+    void ConnectSettings() {
         connect(operators, &QButtonGroup::idClicked, this, [this](int id) {
             Store().settings.op = (char)id;
             EnableEdits(true);
@@ -249,34 +306,6 @@ class RamSearchWindow final : public QWidget {
         });
         for (QLineEdit* e : {differentBy, modulo, value, address, changes})
             connect(e, &QLineEdit::textChanged, this, [this] { Settle(); });
-
-        // The search resumes where it was, or starts.
-        RamSearch& s = Store();
-        s.copyPrevious = true;
-        s.SetDtcmBase(Debug_Memories().dtcmBase);
-        if (s.ItemCount() > 0) {
-            s.UpdateValues();
-            s.Recount();
-        } else {
-            s.ResetAll();
-        }
-        EnableEdits(false);
-        Settle();
-        model->Recount();
-        lastDtcm = Debug_Memories().dtcmBase;
-        UpdateUndoButton();
-        UpdateButtons();
-        UpdateTitle(0);
-        misaligned->setEnabled(s.settings.size != 'b');
-        // The box the chosen comparison needs takes the typing first.
-        if (s.settings.compareTo == 's') value->setFocus();
-        if (s.settings.compareTo == 'a') address->setFocus();
-        if (s.settings.compareTo == 'n') changes->setFocus();
-        resize(580, 620);
-        if (owner) {
-            const QRect m = owner->frameGeometry();
-            move(m.left() + m.width(), m.top());
-        }
     }
 
     void FrameUpdate() {
