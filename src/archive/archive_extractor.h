@@ -12,8 +12,9 @@ class ArchiveExtractor;
 struct ArchiveType {
     const char* extension;                         // lower case with the dot; empty for the plain-file type
     std::unique_ptr<ArchiveExtractor> (*create)(); // null when out of memory
-    const char* displayName;
+    const char* displayName;                       // the format's name, as a title shows it ("ZIP")
     ArchiveError (*init)(const ArchiveType&);
+    const char* noun; // the file in a sentence ("ZIP archive")
 };
 
 // No member is read or held beyond this many bytes. The default is the largest game card (512 MiB);

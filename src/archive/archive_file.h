@@ -20,6 +20,7 @@ class ArchiveFile {
     bool IsArchive() const { return type != nullptr; }
     const ArchiveType* Type() const { return type; }
     const char* DisplayName() const { return type ? type->displayName : ""; }
+    const char* Noun() const { return type ? type->noun : ""; }
     const ArchiveMember* Member(int index) const;
     const std::string& Path() const { return path; }
     // Why the listing came out empty or short (empty text when it did not).

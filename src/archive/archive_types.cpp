@@ -8,11 +8,11 @@
 #include "archive/zip_extractor.h"
 
 const ArchiveType ARCHIVE_TYPES[ARCHIVE_TYPE_COUNT] = {
-    {".7z", CreateSevenZipExtractor, "7-zip archive", InitSevenZipSupport},
-    {".gz", CreateGzipExtractor, "gzipped file", InitGzipSupport},
-    {".rar", CreateRarExtractor, "RAR archive", InitRarSupport},
-    {".zip", CreateZipExtractor, "ZIP archive", InitZipSupport},
-    {"", CreatePlainFileExtractor, "file", nullptr},
+    {".7z", CreateSevenZipExtractor, "7-Zip", InitSevenZipSupport, "7-zip archive"},
+    {".gz", CreateGzipExtractor, "gzip", InitGzipSupport, "gzipped file"},
+    {".rar", CreateRarExtractor, "RAR", InitRarSupport, "RAR archive"},
+    {".zip", CreateZipExtractor, "ZIP", InitZipSupport, "ZIP archive"},
+    {"", CreatePlainFileExtractor, "file", nullptr, "file"},
 };
 
 namespace {

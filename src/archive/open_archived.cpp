@@ -199,7 +199,7 @@ bool OpenFileMaybeArchived(const std::string& source, std::string& logical, std:
             return fail("archives are nested more than " + std::to_string(ARCHIVE_MAX_NESTING) +
                         " levels deep");
         if (file.Count() == 0 && !file.ListError().empty())
-            return fail("it is an unreadable " + std::string(file.DisplayName()) + ": " + file.ListError());
+            return fail("it is an unreadable " + std::string(file.Noun()) + ": " + file.ListError());
         int chosen = -1;
         bool missing = false;
         if (!spec.empty()) {
@@ -215,7 +215,7 @@ bool OpenFileMaybeArchived(const std::string& source, std::string& logical, std:
                 missing = true;
                 spec.clear();
                 if (!chooser)
-                    return fail("the " + std::string(file.DisplayName()) + " has no member '" + want + "'");
+                    return fail("the " + std::string(file.Noun()) + " has no member '" + want + "'");
             }
         }
         std::string chooseWhy;

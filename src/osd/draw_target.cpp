@@ -4,6 +4,7 @@
 
 #include <agg_basics.h>
 #include <agg_embedded_raster_fonts.h>
+#include <agg_glyph_raster_bin.h>
 
 #include <map>
 #include <mutex>
@@ -103,6 +104,29 @@ void Osd_LoadFonts() {
 
 DrawTarget* DrawTargetTable[2] = {&screenTarget32, &overlayTarget};
 int ScreenBytesPerPixel = 4;
+
+int Osd_TextWidth(DrawFont font, const char* text) {
+    if (!font || !text) return 0;
+    agg::glyph_raster_bin<agg::int8u> glyph(font);
+    const unsigned first = font[2], count = font[3];
+    int width = 0;
+    for (const char* c = text; *c; ++c) {
+        const unsigned char one[2] = {(unsigned char)*c, 0};
+        if (one[0] >= first && one[0] < first + count) width += (int)glyph.width(one);
+    }
+    return width;
+}
+
+DrawFont Osd_FitFont(DrawFont font, const char* text, int room) {
+    if (!font || Osd_TextWidth(font, text) <= room) return font;
+    DrawFont best = nullptr;
+    for (int i = 33; i >= 0; i--) {
+        const DrawFont f = FONT_DATA[i];
+        if (f[0] > font[0] || (best && f[0] <= best[0]) || Osd_TextWidth(f, text) > room) continue;
+        best = f;
+    }
+    return best ? best : font;
+}
 
 DrawFont Osd_FindFont(const char* name) {
     static std::once_flag loaded;

@@ -9,6 +9,11 @@
 
 // An embedded raster font by name (the 34 of osdFontNames), or null.
 DrawFont Osd_FindFont(const char* name);
+// The text's width in pixels in that font (characters the font lacks are left out, as drawn).
+int Osd_TextWidth(DrawFont font, const char* text);
+// font when the text fits in room pixels; else the tallest embedded font no taller than it in
+// which the text fits (the first of the table's end among equals), else font.
+DrawFont Osd_FitFont(DrawFont font, const char* text, int room);
 
 class DrawTarget {
   public:
@@ -135,6 +140,8 @@ class DrawTarget {
     virtual int imageResample() = 0;
     virtual void setImageResample(int mode) = 0;
     virtual void setFont(const char* name) = 0;
+    virtual DrawFont fontData() const = 0;
+    virtual void setFontData(DrawFont font) = 0;
     virtual void text(double x, double y, const char* string) = 0;
     // The line colour's text with a one-pixel outline: black, or the inverse of a dark colour.
     void textOutlined(double x, double y, const char* string);
@@ -393,6 +400,8 @@ template <class Layer> class DrawTargetOver : public DrawTarget {
     int imageResample() override { return layer_.ImageResample(); }
     void setImageResample(int mode) override { layer_.SetImageResample(mode); }
     void setFont(const char* name) override { layer_.SetFont(Osd_FindFont(name)); }
+    DrawFont fontData() const override { return layer_.Font(); }
+    void setFontData(DrawFont font) override { layer_.SetFont(font); }
 
     Layer& Impl() { return layer_; }
 

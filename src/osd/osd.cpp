@@ -32,10 +32,17 @@ int slotLastSeen = 0;
 
 constexpr DrawColor WHITE{255, 255, 255, 255};
 
+// A line that would run past the screen's right edge (a long frame-rate line in a large font)
+// is drawn in a smaller font that holds it.
 void DrawText(int x, int y, const char* text, DrawColor c) {
     DrawTarget& t = HudDrawTarget();
+    const DrawFont font = t.fontData();
+    // The outline takes a pixel past the text's last column.
+    const DrawFont fitted = Osd_FitFont(font, text, (int)(256 * Osd().scale) - x - 1);
+    if (fitted != font) t.setFontData(fitted);
     t.lineColor(c);
     t.textOutlined(x, y, text);
+    if (fitted != font) t.setFontData(font);
 }
 
 // Button state: (final, user) pressed.

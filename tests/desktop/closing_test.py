@@ -7,7 +7,7 @@
   "開く(&O)"), in the English one English (screenshots of both).
 
 usage: closing_test.py VEXLORA DESKTOP_ROM OUTDIR
-Skips (exit 77) like desktop_test.py when its tools are missing, unless CI is set."""
+Skips (exit 77) like desktop_test.py when its tools are missing, unless CI=true (or 1)."""
 import os
 import sys
 import time

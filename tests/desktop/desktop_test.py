@@ -7,7 +7,7 @@ microphone hears a level of 0xF0 or more), lower screen blue, a white 5 x 5 mark
 touched pixel, a 440 Hz square tone.
 
 usage: desktop_test.py VEXLORA DESKTOP_ROM OUTDIR TESTROMS
-Skips (exit 77) when Xvfb, xdotool or xwd is missing, unless CI is set in the environment."""
+Skips (exit 77) when Xvfb, xdotool or xwd is missing, unless CI=true (or 1) is in the environment."""
 import json
 import math
 import os
@@ -27,12 +27,30 @@ RED, GREEN, BLUE, WHITE, MAGENTA = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 
 TOOLS = ("Xvfb", "xdotool", "xwd", "xprop")
 
 
+def in_ci():
+    """CI=true (or 1) in the environment, the one rule of every test: what is missing fails there."""
+    return os.environ.get("CI", "").lower() in ("true", "1")
+
+
 def skip_or_fail(why):
-    if os.environ.get("CI"):
+    if in_ci():
         print("desktop test: " + why)
         sys.exit(1)
     print("desktop test skipped: " + why)
     sys.exit(77)
+
+
+skipped = []
+
+
+def skip_case(what, why):
+    """A case that cannot run here (a public test image missing): a failure in CI, else skipped; a
+    run whose every case was skipped reports the skip (77)."""
+    if in_ci():
+        check(False, "%s: %s" % (what, why))
+        return
+    print("skip %s: %s" % (what, why))
+    skipped.append(what)
 
 
 def run(*args, **kw):
@@ -605,7 +623,7 @@ def renderer_fallback_case(exe, rom3d, out):
     first 3D frame starts, and the game goes on with the software renderer and a notice. The raycasting example's upper screen is a 3D
     picture on a grey clear colour, black with the 3D layer left off."""
     if not os.path.exists(rom3d):
-        check(False, "renderer fallback: the 3D test image %s is there" % rom3d)
+        skip_case("renderer fallback", "missing test image " + rom3d)
         return
     grey = (43, 43, 43)  # 41 in the console's colour, 45 through the window's conversion
     for name, env in (("gl", {}), ("no_gl", {"__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent.json"})):
@@ -680,7 +698,7 @@ def archive_case(exe, rom, out):
 
     p = Program(exe, two, work, "")
     try:
-        chooser = run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Choose File in ZIP archive Archive$")
+        chooser = run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Choose File in ZIP Archive$")
         time.sleep(0.5)
         root_shot(work, "chooser")
         run("xdotool", "windowfocus", "--sync", chooser.split()[0])
@@ -812,10 +830,16 @@ def run_cases(cases, what="the desktop test picture", screen=(1024, 768)):
     enter_xvfb(rom, what, screen)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    for case in chosen_cases(cases):
+    chosen = chosen_cases(cases)
+    for case in chosen:
+        before = len(skipped)
         case(exe, rom, out)
-    print("%d failure(s); screenshots in %s" % (len(failures), out))
-    sys.exit(1 if failures else 0)
+        if len(skipped) > before:
+            print("case %s skipped" % case_name(case))
+    print("%d failure(s), %d case(s) skipped; screenshots in %s" % (len(failures), len(skipped), out))
+    if failures:
+        sys.exit(1)
+    sys.exit(77 if chosen and len(skipped) >= len(chosen) else 0)
 
 
 def main():

@@ -12,7 +12,7 @@ the field's tip say what it takes, the dialog stays open with the field marked a
 focus, and the ini file stays as it was, also after Cancel (in Japanese, and two in English).
 
 usage: dialogs_test.py VEXLORA DESKTOP_ROM OUTDIR
-Skips (exit 77) like desktop_test.py when its tools are missing, unless CI is set."""
+Skips (exit 77) like desktop_test.py when its tools are missing, unless CI=true (or 1)."""
 import os
 import subprocess
 import sys

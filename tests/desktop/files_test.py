@@ -6,7 +6,7 @@ settings (a huge window size, a read-only or linked file) neither blow up nor lo
 screenshot that cannot be written is said.
 
 usage: files_test.py VEXLORA DESKTOP_ROM OUTDIR
-Skips (exit 77) like desktop_test.py when its tools are missing, unless CI is set."""
+Skips (exit 77) like desktop_test.py when its tools are missing, unless CI=true (or 1)."""
 import os
 import shutil
 import subprocess

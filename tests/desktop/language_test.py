@@ -378,11 +378,11 @@ def japanese_case(exe, rom, out):
     try:
         main = p.main_window()
         titles = [m["text"] for m in main["menus"]] if main else []
-        dt.check(titles[:3] == ["ファイル(&F)", "表示(&V)", "その他設定(&C)"],
+        dt.check(titles[:3] == ["ファイル(&F)", "表示(&V)", "設定(&C)"],
                  "japanese: the menus read Japanese (%s)" % titles)
         shots, count = popup_shots(p, work, "menu")
         dt.check(shots == count, "japanese: each of the %d menus is drawn (%d)" % (count, shots))
-        keys, _ = find_path(main["menus"], ("その他設定(C)", "エミュレーション設定(E)"))
+        keys, _ = find_path(main["menus"], ("設定(C)", "エミュレーション設定(E)"))
         dt.check(keys is not None, "japanese: the settings menu holds the emulation settings")
         if keys:
             press(p, keys)
@@ -416,7 +416,7 @@ def choice_case(exe, rom, out):
     work = os.path.join(out, "menu_choice")
     p = Program(exe, rom, work, WIDE, env_for("ja_JP.UTF-8"))
     try:
-        keys, _ = find_path(p.main_window()["menus"], ("その他設定(C)", "言語(G)", "English"))
+        keys, _ = find_path(p.main_window()["menus"], ("設定(C)", "言語(G)", "English"))
         dt.check(keys is not None, "choice: the settings menu holds the language menu")
         if keys:
             press(p, keys)

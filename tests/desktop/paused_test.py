@@ -3,7 +3,9 @@
 red, green while A is held):
 - the on-screen display and a script's drawing stay over the paused game, and the frame-rate
   line says " (paused)" (more white on its rows than while running);
-- a state loaded while paused shows its own picture at once, not the one before the load.
+- a state loaded while paused shows its own picture at once, not the one before the load;
+- at twice the size the frame-rate line ends inside the screen;
+- --start-paused keeps the first game paused, not a second one opened later.
 
 usage: paused_test.py VEXLORA DESKTOP_ROM OUTDIR"""
 import os
@@ -25,6 +27,13 @@ def white_on_rows(image, red, rows):
     return sum(1 for y in range(t, t + rows) for x in range(l, r) if image.pixel(x, y) == dt.WHITE)
 
 
+def line_end(image, red, rows):
+    """How far right the frame-rate line reaches: its last white column past the screen's left
+    edge (a longer line may be drawn in a smaller font, with fewer white pixels)."""
+    l, t, r, _ = red
+    return max((x - l for y in range(t, t + rows) for x in range(l, r) if image.pixel(x, y) == dt.WHITE), default=-1)
+
+
 def overlay_case(exe, rom, out):
     work = os.path.join(out, "overlay")
     os.makedirs(work, exist_ok=True)
@@ -44,15 +53,15 @@ def overlay_case(exe, rom, out):
         dt.check(red is not None and dt.box(running, ss.GREEN) is not None, "overlay: the script's box is drawn")
         if red is None:
             return
-        before = white_on_rows(running, red, 14)
+        before = line_end(running, red, 14)
         p.keys("Pause")
-        more = lambda im: dt.box(im, dt.RED) is not None and white_on_rows(im, red, 14) > before * 1.15  # noqa: E731
+        more = lambda im: dt.box(im, dt.RED) is not None and line_end(im, red, 14) > before + 20  # noqa: E731
         paused = dt.wait_for(p, "paused", lambda im: more(im) and dt.box(im, ss.GREEN) is not None)
         time.sleep(1.5)  # several idle passes: nothing takes the overlay away
         paused = p.shot("paused_later")
-        after = white_on_rows(paused, red, 14)
-        print("white on the frame-rate rows: running %d, paused %d" % (before, after))
-        dt.check(after > before * 1.15, "overlay: the frame-rate line says paused (%d white pixels, %d running)"
+        after = line_end(paused, red, 14)
+        print("the frame-rate line ends at: running %d, paused %d" % (before, after))
+        dt.check(after > before + 20, "overlay: the frame-rate line says paused (it ends at %d, %d running)"
                  % (after, before))
         dt.check(dt.box(paused, ss.GREEN) == dt.box(running, ss.GREEN), "overlay: the script's box stays while paused")
     finally:
@@ -93,8 +102,68 @@ def load_case(exe, rom, out):
         dt.check(rc == 0, "load: quits with 0 (got %s)" % rc)
 
 
+def wide_case(exe, rom, out):
+    """At twice the size the frame-rate line, at its longest while paused, ends inside the upper
+    screen: the columns at its right edge keep the game's red."""
+    work = os.path.join(out, "wide")
+    p = dt.Program(exe, rom, work, "[Video]\nLCDsLayout=1\nWindow Size=2\n[Display]\nDisplay Fps=1\n")
+    try:
+        big = lambda im: dt.box(im, dt.RED) is not None and dt.box(im, dt.RED)[2] - dt.box(im, dt.RED)[0] == 512  # noqa: E731
+        running = dt.wait_for(p, "running", big)
+        red = dt.box(running, dt.RED)
+        dt.check(big(running), "wide: the screens at twice the size (%s)" % (red,))
+        if not big(running):
+            return
+        before = line_end(running, red, 40)
+        p.keys("Pause")
+        paused = dt.wait_for(p, "paused", lambda im: line_end(im, red, 40) > before + 40)
+        dt.check(line_end(paused, red, 40) > before + 40, "wide: the frame-rate line says paused")
+        edge = [(x, y) for y in range(red[1], red[1] + 40) for x in range(red[2] - 4, red[2])
+                if paused.pixel(x, y) != dt.RED]
+        dt.check(not edge, "wide: the line ends before the screen's right edge (%d pixels of it there)" % len(edge))
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "wide: quits with 0 (got %s)" % rc)
+
+
+def start_paused_case(exe, rom, out):
+    """--start-paused keeps the first game paused; a second game opened afterwards runs."""
+    work = os.path.join(out, "start_paused")
+    os.makedirs(work, exist_ok=True)
+    other = os.path.join(work, "other.nds")
+    with open(rom, "rb") as f, open(other, "wb") as g:
+        g.write(f.read())
+    p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n[Controls]\nA=88\n", extra=("--start-paused",))
+    try:
+        time.sleep(1.5)
+        dt.run("xdotool", "windowfocus", "--sync", p.window)
+        dt.run("xdotool", "keydown", "x")
+        image = dt.wait_for(p, "first", lambda im: FULL(dt.box(im, dt.GREEN)), 2)
+        dt.run("xdotool", "keyup", "x")
+        dt.check(not FULL(dt.box(image, dt.GREEN)), "start paused: the first game stays paused")
+        p.keys("ctrl+o")
+        dialog = dt.file_dialog(p, 15.0)
+        dt.check(dialog is not None, "start paused: Ctrl+O opens the open dialog")
+        if dialog is None:
+            return
+        dt.run("xdotool", "key", "ctrl+a")
+        dt.run("xdotool", "type", "--delay", "20", other)
+        dt.run("xdotool", "key", "Return")
+        title = dt.until(lambda: dt.run("xdotool", "getwindowname", p.window), lambda t: "other.nds" in t)
+        dt.check("other.nds" in title, "start paused: the second game opens (%s)" % title.strip())
+        image = dt.wait_for(p, "second", lambda im: FULL(dt.box(im, dt.RED)))
+        dt.run("xdotool", "windowfocus", "--sync", p.window)
+        dt.run("xdotool", "keydown", "x")
+        image = dt.wait_for(p, "second_held", lambda im: FULL(dt.box(im, dt.GREEN)))
+        dt.run("xdotool", "keyup", "x")
+        dt.check(FULL(dt.box(image, dt.GREEN)), "start paused: the second game runs (it takes A)")
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "start paused: quits with 0 (got %s)" % rc)
+
+
 def main():
-    dt.run_cases([overlay_case, load_case])
+    dt.run_cases([overlay_case, load_case, wide_case, start_paused_case])
 
 
 if __name__ == "__main__":

@@ -33,6 +33,19 @@ TEXTS = {
 }
 
 
+
+def whole_bmp(path):
+    """The file's bytes once they are the whole picture its header promises (the program may be
+    writing it still), else None."""
+    try:
+        first = os.path.getsize(path)
+        data = open(path, "rb").read()
+    except OSError:
+        return None
+    if len(data) < 14 or data[:2] != b"BM" or len(data) != first:
+        return None
+    return data if int.from_bytes(data[2:6], "little") == len(data) else None
+
 def has_libpcap():
     out = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True).stdout
     return re.search(r"libpcap\.so(\.\d+)*\s", out) is not None
@@ -121,8 +134,8 @@ def case(exe, rom, out, lang):
             time.sleep(0.5)
             dt.run("xdotool", "key", "Return")
         picture = os.path.join(shots, "desktop_shot.bmp")
-        dt.until(lambda: os.path.exists(picture) and os.path.getsize(picture) > 0, bool, pause=0.3)
-        data = open(picture, "rb").read() if os.path.exists(picture) else b""
+        # Read once it is whole: the size its header gives, and no longer growing.
+        data = dt.until(lambda: whole_bmp(picture), bool, pause=0.3) or b""
         dt.check(data[:2] == b"BM", "%s: Return writes the proposed %s as a BMP picture" % (lang, picture))
         if data[:2] == b"BM":
             # Both screens, 24-bit rows from the bottom up: the lower screen blue, the upper red.

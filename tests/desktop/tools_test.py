@@ -10,7 +10,7 @@ picture running: each window opened from the Tools menu by its keys, a screensho
 - Memory viewer, I/O register viewer, disassemblers, BG map and OAM viewers open and draw.
 
 usage: tools_test.py VEXLORA DESKTOP_ROM OUTDIR
-Skips (exit 77) like desktop_test.py when its tools are missing, unless CI is set."""
+Skips (exit 77) like desktop_test.py when its tools are missing, unless CI=true (or 1)."""
 import os
 import subprocess
 import sys

@@ -316,7 +316,7 @@ def title_case(exe, out, testroms):
     os.makedirs(work, exist_ok=True)
     game = os.path.join(testroms, "homebrew", "multi-simple.nds")
     if not os.path.exists(game):
-        dt.check(False, "title: %s is missing" % game)
+        dt.skip_case("title", "missing test image " + game)
         return
     p = dt.Program(exe, game, work, "[Video]\nWindow Size=1\n[Firmware]\nLanguage=1\n")
     try:

@@ -3,7 +3,8 @@
 
 - Every message of the .ts has a finished English translation: not empty, not marked unfinished
   or vanished, no Japanese left in it, the same %1 place holders, a mnemonic (&) where the source
-  has one, and the tab before a shortcut kept.
+  has one and never in brackets after the text as Japanese menus show it, and the tab before a
+  shortcut kept.
 - The .ts is in step with the sources: lupdate run over them finds the same texts (a text wrapped
   in tr() but missing from the .ts, or one left in the .ts after the source changed, fails).
 - No Japanese string literal in the sources escapes translation: each is a source text of the .ts.
@@ -53,6 +54,9 @@ def check_translations(ts):
         if (mnemonics(source) > 0) != (mnemonics(text) > 0) or mnemonics(text) > 1:
             faults.append("%s: the translation %r has a mnemonic where the source has none or none where it has one"
                           % (where, text))
+        # The Japanese way of showing a mnemonic, "(&O)" after the text, is no English one.
+        if re.search(r"\(&[^&]\)", text.split("\t")[0]):
+            faults.append("%s: the translation %r keeps the Japanese-style mnemonic in brackets" % (where, text))
         if ("\t" in source) != ("\t" in text):
             faults.append("%s: the translation %r does not keep the tab before the shortcut" % (where, text))
     return faults

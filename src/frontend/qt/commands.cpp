@@ -630,7 +630,14 @@ std::vector<CommandRow> CommandRows::Build() {
          HK_NEW_LUA_SCRIPT, TOOL, nullptr, nullptr, nullptr},
         {368, "close_script_windows", QT_TRANSLATE_NOOP("Commands", "全スクリプトウィンドウを閉じる"), ANY,
          HK_CLOSE_LUA_SCRIPTS, TOOL, nullptr, nullptr, nullptr},
-        // Help.
+        // Help. The program has no web address of its own to open.
+        {132, "web_site", QT_TRANSLATE_NOOP("Commands", "公式サイト(&W)"), ANY, NO_HOTKEY, nullptr, nullptr,
+         nullptr, QT_TRANSLATE_NOOP("Commands", "このビルドには開くWebアドレスがありません。")},
+        {133, "edition_web_page", QT_TRANSLATE_NOOP("Commands", "日本語版+倍速固定追加(&J)"), ANY, NO_HOTKEY,
+         nullptr, nullptr, nullptr,
+         QT_TRANSLATE_NOOP("Commands", "このビルドには開くWebアドレスがありません。")},
+        {134, "bug_report", QT_TRANSLATE_NOOP("Commands", "バグ報告(&S)"), ANY, NO_HOTKEY, nullptr, nullptr,
+         nullptr, QT_TRANSLATE_NOOP("Commands", "このビルドには開くWebアドレスがありません。")},
         {40003, "about", QT_TRANSLATE_NOOP("Commands", "バージョン情報(&A)"), ANY, NO_HOTKEY, DIALOG, nullptr,
          nullptr, nullptr},
         {40167, "edition_info", QT_TRANSLATE_NOOP("Commands", "バージョン情報 ZK"), ANY, NO_HOTKEY, DIALOG,

@@ -13,6 +13,7 @@
 
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/ini_settings.h"
+#include "frontend/qt/window_fit.h"
 #include "utils/log.h"
 #include "utils/log_ring.h"
 
@@ -92,9 +93,10 @@ void Desktop::OpenConsole() {
         CloseConsole();
         UpdateMenuState();
     });
-    const int w = (int)session.ini.Get(Setting::CONSOLE_WIDTH),
-              h = (int)session.ini.Get(Setting::CONSOLE_HEIGHT);
-    console->resize(w, h);
+    // No larger than the screen (it is fitted on it once shown).
+    QSize size((int)session.ini.Get(Setting::CONSOLE_WIDTH), (int)session.ini.Get(Setting::CONSOLE_HEIGHT));
+    if (const QRect area = WindowFit_Area(console.get()); !area.isEmpty()) size = size.boundedTo(area.size());
+    console->resize(size);
     if (session.ini.Has(Setting::CONSOLE_POS_X) && session.ini.Has(Setting::CONSOLE_POS_Y)) {
         int x = (int)session.ini.Get(Setting::CONSOLE_POS_X),
             y = (int)session.ini.Get(Setting::CONSOLE_POS_Y);

@@ -102,6 +102,7 @@ class Desktop final : private SessionView {
     bool IsFullscreenOrMaximized() const;
     // Position and view size into the ini file, unless full screen or maximised.
     void SaveWindowGeometry();
+    void PlaceWindowInside(QPoint inside);
     // The view's new size in device pixels: a drag of the edge across the screens' line in the
     // vertical layout changes the gap instead of the screens (the split-border drag).
     void ViewResized(int w, int h);

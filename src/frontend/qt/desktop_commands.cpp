@@ -15,6 +15,7 @@
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
 #include "frontend/qt/tools/tool_window.h"
+#include "frontend/qt/window_fit.h"
 #include "system/console.h"
 #include "system/display.h"
 #include "system/system.h"
@@ -46,6 +47,14 @@ void Desktop::ApplyWindowSize(float factor) {
     }
     // Full screen keeps its size; the size is the one to come back to.
     if (session.windowStyle & STYLE_FULLSCREEN) return view->Relayout();
+    // No larger than the screen's room for the screens, in proportion (a stored 16384 x 16384
+    // would be a picture of a gigabyte).
+    const qreal dpr = view->devicePixelRatio();
+    const QSize room = (WindowFit_Area(window).size() - WindowFit_FrameExtra(window) -
+                        (window->size() - window->ViewSize())) *
+                       dpr;
+    const QSize fitted = WindowFit_Size(QSize(w, h), room);
+    w = fitted.width(), h = fitted.height();
     expectedViewWidth = w;
     expectedViewHeight = h;
     // A locked size is the user's lock, not the program's: the new size is locked again.

@@ -22,6 +22,7 @@
 #include "frontend/qt/screen_view.h"
 #include "frontend/qt/translation.h"
 #include "frontend/qt/ui_dump.h"
+#include "frontend/qt/window_fit.h"
 #include "frontend/sdl_audio/sdl_mic.h"
 #include "host/host_interface.h"
 #include "host/host_state.h"
@@ -149,6 +150,7 @@ int Desktop::Run(CmdLineOptions& options) {
     view->SetFilterType(session.filterType);
     windowOwner = std::make_unique<MainWindow>(this, view);
     window = windowOwner.get();
+    WindowFit_Install();
     QObject::connect(view, &ScreenView::StylusAt, [this](int x, int y, bool down) { StylusAt(x, y, down); });
     QObject::connect(view, &ScreenView::Resized, [this](int w, int h) { ViewResized(w, h); });
     QObject::connect(view, &ScreenView::FileDropped,
@@ -179,8 +181,10 @@ int Desktop::Run(CmdLineOptions& options) {
     const s32 posX = (s32)session.ini.Get(Setting::WINDOW_POS_X);
     const s32 posY = (s32)session.ini.Get(Setting::WINDOW_POS_Y);
     SetWindowStyleFlags(session.windowStyle);
+    // Placed before it is shown, so that the window manager maps it there at once.
+    if (posX != WINDOW_POSITION_DEFAULT && posY != WINDOW_POSITION_DEFAULT)
+        PlaceWindowInside(QPoint(posX, posY));
     window->show();
-    if (posX != WINDOW_POSITION_DEFAULT && posY != WINDOW_POSITION_DEFAULT) window->move(posX, posY);
     if (firstStart) session.SetWindowSizeFactor(FirstStartWindowSize());
     ApplyWindowSize(WindowSizeScale(session.windowSizeFactor));
     if (session.windowStyle & STYLE_LOCKDOWN)
@@ -189,7 +193,7 @@ int Desktop::Run(CmdLineOptions& options) {
     if (session.ini.Get(Setting::CONSOLE_SHOW)) OpenConsole();
     UpdateMenuState();
 
-    session.run.userPaused = options.startPaused != 0;
+    session.run.userPaused = session.startPaused = options.startPaused != 0;
     DesktopArchive_Start();
     // A run that is to end by itself (--frames) ends at once when its game cannot be opened.
     if (!options.ndsFile.empty() && !OpenRom(options.ndsFile) && session.exitAfterFrames)

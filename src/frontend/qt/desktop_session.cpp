@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <thread>
 
 #include "frontend/qt/avi_recorder.h"
@@ -11,6 +13,7 @@
 #include "osd/osd.h"
 #include "system/console.h"
 #include "system/frame_step.h"
+#include "system/recordings.h"
 #include "utils/log.h"
 
 // The run state's view of the console.
@@ -61,9 +64,14 @@ bool DesktopSession::OpenGame(const std::string& path, const std::string& physic
     ClearHudCounters();
     run.RomOpened(true);
     if (run.skip.autoFrameSkip && run.skip.frameSkipRate != 0) run.ResetAutoFrameSkip();
-    // LoadRom leaves the game running; the pause state is the user's.
+    // LoadRom leaves the game running. A game opened runs, but the first after --start-paused;
+    // while a movie plays, its start decides (and --start-paused waits for the next game).
     corePort->SetCoreRunning(false);
     run.corePaused = true;
+    if (!System_MovieActive()) {
+        run.userPaused = startPaused;
+        startPaused = false;
+    }
     if (!run.userPaused) run.CoreUnpause(true);
     return true;
 }
@@ -86,7 +94,29 @@ void DesktopSession::ReadRecentGames() {
     }
 }
 
-void DesktopSession::AddRecentGame(const std::string& path) {
+namespace {
+// One name for a game however it was given (relative, through links or ".."): its absolute path
+// without links, an archive's member after the bar kept as it stands.
+std::string RecentGameName(const std::string& given) {
+    std::string file = given, member;
+    struct stat st;
+    if (stat(given.c_str(), &st) != 0) {
+        const size_t bar = given.find('|');
+        if (bar != std::string::npos) {
+            file = given.substr(0, bar);
+            member = given.substr(bar);
+        }
+    }
+    char* real = realpath(file.c_str(), nullptr);
+    if (!real) return given;
+    std::string name = std::string(real) + member;
+    std::free(real);
+    return name;
+}
+} // namespace
+
+void DesktopSession::AddRecentGame(const std::string& given) {
+    const std::string path = RecentGameName(given);
     recentGames.erase(std::remove(recentGames.begin(), recentGames.end(), path), recentGames.end());
     recentGames.insert(recentGames.begin(), path);
     if (recentGames.size() > RECENT_ROM_COUNT) recentGames.resize(RECENT_ROM_COUNT);

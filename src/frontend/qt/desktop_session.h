@@ -239,6 +239,8 @@ class DesktopSession {
     IniFile ini;
     RunControl run;
     bool romLoaded = false;
+    // --start-paused: the next game opened stays paused (the first only; later ones run).
+    bool startPaused = false;
     int currentSaveSlot = 0;
     u64 framesRun = 0;
     // --frames N: quit after N frames, through the normal shut-down.

@@ -69,7 +69,7 @@ void Desktop::LeaveFullscreen() {
     session.windowSizeFactor = (u16)session.ini.Get(Setting::WINDOW_SIZE);
     const s32 x = (s32)session.ini.Get(Setting::WINDOW_POS_X);
     const s32 y = (s32)session.ini.Get(Setting::WINDOW_POS_Y);
-    if (x != WINDOW_POSITION_DEFAULT && y != WINDOW_POSITION_DEFAULT) window->move(x, y);
+    if (x != WINDOW_POSITION_DEFAULT && y != WINDOW_POSITION_DEFAULT) PlaceWindowInside(QPoint(x, y));
     ApplyWindowSize(WindowSizeScale(session.windowSizeFactor));
     UpdateMenuState();
     // A window manager puts its frame back only after the window is shown again, and the place
@@ -88,13 +88,21 @@ void Desktop::ToggleFullscreen() {
         EnterFullscreen();
 }
 
+void Desktop::PlaceWindowInside(QPoint inside) {
+    // The inside's geometry, not move(): the window manager puts the window's inside there
+    // whatever frame it adds.
+    window->setGeometry(QRect(inside, window->size()));
+}
+
 bool Desktop::IsFullscreenOrMaximized() const {
     return (session.windowStyle & STYLE_FULLSCREEN) || (window && window->isMaximized());
 }
 
 void Desktop::SaveWindowGeometry() {
     if (!window || IsFullscreenOrMaximized()) return;
-    const QPoint p = window->pos();
+    // The inside's place, as start-up and leaving full screen restore it: the frame's would move
+    // the window by the title bar at every start.
+    const QPoint p = window->geometry().topLeft();
     session.ini.Set(Setting::WINDOW_POS_X, p.x());
     session.ini.Set(Setting::WINDOW_POS_Y, p.y());
     if (view) {

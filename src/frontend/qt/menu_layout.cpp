@@ -73,7 +73,7 @@ std::vector<MenuNode> BuildLayout() {
     items({40010, 40011, 971, 40009, 40012, 40078, 40014, 40013, 40087});
     end();
 
-    menu(QT_TRANSLATE_NOOP("Commands", "その他設定(&C)"));
+    menu(QT_TRANSLATE_NOOP("Commands", "設定(&C)"));
     items({40004, 40040, 131, 1100, 5001, 40097, 40042});
     // The two choices of the next game's load, each a group of its own.
     separator();
@@ -85,7 +85,7 @@ std::vector<MenuNode> BuildLayout() {
     m.push_back({MenuNodeKind::LANGUAGE, 0, nullptr});
     end();
 
-    menu(QT_TRANSLATE_NOOP("Commands", "フレームスキップ(&F)"));
+    menu(QT_TRANSLATE_NOOP("Commands", "フレームスキップ(&S)"));
     items({40160, 40161, 40163, 40164, 40165});
     separator();
     item(221);
@@ -111,6 +111,7 @@ std::vector<MenuNode> BuildLayout() {
     end();
 
     menu(QT_TRANSLATE_NOOP("Commands", "ヘルプ(&H)"));
+    items({132, 133, 134});
     item(40003);
     item(40167);
     end();

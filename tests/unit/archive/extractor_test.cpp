@@ -94,7 +94,7 @@ TEST(ArchiveIdentify, TypeFilterListsTheFourReadableTypes) {
     Archive_BuildTypeFilter();
     EXPECT_EQ(Archive_TypeFilterText(), ";*.7z;*.gz;*.rar;*.zip");
     ASSERT_EQ(Archive_TypeList().size(), 4u);
-    EXPECT_EQ(Archive_TypeList()[3].displayName, "ZIP archive");
+    EXPECT_EQ(Archive_TypeList()[3].displayName, "ZIP");
 }
 
 TEST(ArchiveErrors, CodesAndDetails) {
@@ -308,7 +308,8 @@ TEST(ArchiveFile, ListsAndExtractsByPosition) {
                                            {.name = "three", .data = Bytes("333")}}));
     const ArchiveFile f = ArchiveFile_Open(dir / "three.zip");
     ASSERT_EQ(f.Count(), 3);
-    EXPECT_STREQ(f.DisplayName(), "ZIP archive");
+    EXPECT_STREQ(f.DisplayName(), "ZIP");
+    EXPECT_STREQ(f.Noun(), "ZIP archive");
     for (int i = 2; i >= 0; i--) {
         const std::string dest = dir / ("out" + std::to_string(i));
         EXPECT_EQ(ArchiveFile_ExtractToFile(f, i, dest), i + 1);

@@ -79,7 +79,8 @@ TEST(RarExtractor, StoredRar4MembersListedEncryptedAndFoldersSkipped) {
                                           {"sub", {}, 0xE0},
                                           {"game.nds", Bytes("GAME BYTES")}}));
     const ArchiveFile f = ArchiveFile_Open(dir / "set.rar");
-    EXPECT_STREQ(f.DisplayName(), "RAR archive");
+    EXPECT_STREQ(f.DisplayName(), "RAR");
+    EXPECT_STREQ(f.Noun(), "RAR archive");
     const std::vector<std::pair<std::string, std::string>> expected = {{"readme.txt", "read me"},
                                                                        {"game.nds", "GAME BYTES"}};
     EXPECT_EQ(Listing(f), expected) << f.ListError();

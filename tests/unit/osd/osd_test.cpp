@@ -160,6 +160,54 @@ TEST(DrawTargetTest, AxisAlignedShapesCoverWholePixels) {
     EXPECT_LT(half >> 24, 160u);
 }
 
+// The frame-rate line at its longest, paused, in the overlay's default font is wider than the
+// screen: it is drawn in the tallest font that holds it, so nothing of it reaches the screen's
+// last column, and the overlay keeps its own font for what follows.
+TEST_F(OsdTest, TheFrameRateLineFitsTheScreenWidth) {
+    const char* const LINE = "Fps:60/60 (100%/100%) (paused)";
+    const DrawFont big = Osd_FindFont("verdana18_bold");
+    ASSERT_GT(Osd_TextWidth(big, LINE), 255);
+    const DrawFont fitted = Osd_FitFont(big, LINE, 255);
+    ASSERT_NE(fitted, big);
+    EXPECT_LE(Osd_TextWidth(fitted, LINE), 255);
+    EXPECT_LE(fitted[0], big[0]);
+    for (const char* name : osdFontNames) {
+        const DrawFont f = Osd_FindFont(name);
+        if (f[0] > fitted[0] && f[0] <= big[0]) {
+            EXPECT_GT(Osd_TextWidth(f, LINE), 255) << name << " is taller and fits";
+        }
+    }
+    EXPECT_EQ(Osd_FitFont(big, "Fps:60/60", 255), big) << "a line that fits keeps its font";
+    EXPECT_EQ(Osd_TextWidth(big, "A\x01"
+                                 "B"),
+              Osd_TextWidth(big, "AB"))
+        << "characters the font lacks take no room";
+
+    DrawTarget& t = HudDrawTarget();
+    t.setFont("verdana18_bold");
+    hudLayout.Reset();
+    const OsdDisplayFlags savedFlags = osdDisplay;
+    osdDisplay = OsdDisplayFlags{};
+    osdDisplay.fps = true;
+    hudLayout.fps = hudLayout.fps3d = 60;
+    hudLayout.cpuLoad[0] = hudLayout.cpuLoad[1] = 100;
+    osdValues.paused = true;
+    t.clearSurface(DrawColor{0, 0, 0, 0});
+    Hud_DrawCounters();
+    const auto* px = reinterpret_cast<const u32*>(t.layer()->Buffer().pixels);
+    int right = -1;
+    for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 256; x++)
+            if (px[y * 256 + x] >> 24) right = std::max(right, x);
+    EXPECT_GT(right, 200) << "the line is drawn";
+    EXPECT_LT(right, 255) << "the line ends before the screen's edge";
+    EXPECT_EQ(t.fontData(), big);
+    t.clearSurface(DrawColor{0, 0, 0, 0});
+    osdDisplay = savedFlags;
+    osdValues.paused = false;
+    hudLayout.Reset();
+}
+
 TEST(DrawTargetTest, OutlinedTextColoursAndUnknownFonts) {
     std::vector<u32> px(64 * 32, 0);
     DrawTargetRgba32 t(px.data(), 64, 32, 64 * 4);

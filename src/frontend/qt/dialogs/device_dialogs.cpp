@@ -189,7 +189,7 @@ Slot1Dialog::Slot1Dialog(DialogHost& h, const Slot1Working& start, QWidget* pare
                    this);
     reboot->setWordWrap(true);
     layout->addWidget(reboot);
-    ok = Buttons(this, layout, "Cancel")->button(QDialogButtonBox::Ok);
+    ok = Buttons(this, layout)->button(QDialogButtonBox::Ok);
     devices->setCurrentIndex((int)(working.selection < NDS_SLOT1_COUNT ? working.selection : 1));
     ShowPage(working.selection < NDS_SLOT1_COUNT ? working.selection : 1);
     connect(devices, &QComboBox::activated, this, [this](int i) {

@@ -91,7 +91,7 @@ PadConfigDialog::PadConfigDialog(HostInput& in, const HotkeyTable& hk, IniFile& 
     layout->addWidget(killTop);
     layout->addWidget(killOff);
     layout->addWidget(legend);
-    layout->addWidget(OkCancel(this, "&Cancel"));
+    layout->addWidget(OkCancel(this, QCoreApplication::translate("Dialogs", "キャンセル")));
     RefreshAll();
 }
 

@@ -457,7 +457,7 @@
     </message>
     <message>
         <source>OpenGL(&amp;O)</source>
-        <translation>OpenGL(&amp;O)</translation>
+        <translation>&amp;OpenGL</translation>
     </message>
     <message>
         <source>The screens are always shown through OpenGL.</source>
@@ -688,14 +688,6 @@
         <translation>Filter</translation>
     </message>
     <message>
-        <source>その他設定(&amp;C)</source>
-        <translation>&amp;Config</translation>
-    </message>
-    <message>
-        <source>フレームスキップ(&amp;F)</source>
-        <translation>F&amp;rame Skip</translation>
-    </message>
-    <message>
         <source>コントローラ</source>
         <translation>Controller</translation>
     </message>
@@ -714,6 +706,30 @@
     <message>
         <source>バージョン情報 ZK</source>
         <translation>About ZK</translation>
+    </message>
+    <message>
+        <source>公式サイト(&amp;W)</source>
+        <translation>&amp;Web Site</translation>
+    </message>
+    <message>
+        <source>このビルドには開くWebアドレスがありません。</source>
+        <translation>This build has no web address to open.</translation>
+    </message>
+    <message>
+        <source>日本語版+倍速固定追加(&amp;J)</source>
+        <translation>&amp;Japanese Edition + Fixed Fast Speed</translation>
+    </message>
+    <message>
+        <source>バグ報告(&amp;S)</source>
+        <translation>&amp;Submit a Bug Report</translation>
+    </message>
+    <message>
+        <source>設定(&amp;C)</source>
+        <translation>&amp;Config</translation>
+    </message>
+    <message>
+        <source>フレームスキップ(&amp;S)</source>
+        <translation>F&amp;rame Skip</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Where the program puts its windows, under Xvfb (1024 x 768) with the desktop test picture:
+
+- fit: a stored size of 16384 x 16384 for the main window and the console, and a console placed
+  far past the screen: both open inside the screen, and the program stays small; RAM Search
+  (which opens beside the main window) and the sound viewer open inside the screen too;
+- fit_framed: the same under a window manager (openbox), frames included;
+- restore: under openbox, three starts in a row put the window in the same place, the one the
+  settings name.
+
+usage: window_place_test.py VEXLORA DESKTOP_ROM OUTDIR"""
+import functools
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import commands_test as ct  # noqa: E402
+import desktop_test as dt  # noqa: E402
+
+SCREEN = (1024, 768)
+HUGE = ("[Video]\nWindow Size=0\nWindow width=16384\nWindow height=16384\n"
+        "[Console]\nShow=1\nWidth=16384\nHeight=16384\nPosX=5000\nPosY=5000\n")
+
+
+def geometry(wid):
+    """The window's inside on the screen: x, y, width, height (xwininfo's: xdotool's position
+    counts a window manager's frame offset twice)."""
+    info = dict(line.strip().split(": ", 1) for line in dt.run("xwininfo", "-id", wid).splitlines()
+                if ": " in line and not line.strip().startswith("xwininfo"))
+    return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]), int(info["Width"]),
+            int(info["Height"]))
+
+
+def frame(wid):
+    """The window with the window manager's frame (left, top, right, bottom)."""
+    x, y, w, h = geometry(wid)
+    extents = subprocess.run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"], capture_output=True, text=True).stdout
+    left = right = top = bottom = 0
+    if "=" in extents:
+        left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+    return x - left, y - top, x + w + right, y + h + bottom
+
+
+def on_screen(r):
+    return r[0] >= 0 and r[1] >= 0 and r[2] <= SCREEN[0] and r[3] <= SCREEN[1]
+
+
+def resident_mib(pid):
+    for line in open("/proc/%d/status" % pid):
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1]) // 1024
+    return 0
+
+
+def with_window_manager(case):
+    @functools.wraps(case)
+    def run(exe, rom, out):
+        wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            dt.wait_for_window_manager(wm)
+            case(exe, rom, out)
+        finally:
+            wm.terminate()
+            wm.wait(timeout=10)
+    return run
+
+
+def fitted(exe, rom, out, name):
+    work = os.path.join(out, name)
+    p = dt.Program(exe, rom, work, HUGE, env={"LANG": "en_US.UTF-8"})
+    try:
+        running = lambda im: dt.box(im, dt.RED) is not None and dt.box(im, dt.BLUE) is not None  # noqa: E731
+        consoles = p.wait_window("ConsoleWindow")
+        # Over the console, which fills the screen.
+        dt.run("xdotool", "windowraise", p.window)
+        image = dt.wait_for(p, "main", running)
+        # Until the window manager has framed and placed both.
+        main = dt.until(lambda: frame(p.window), on_screen, seconds=5.0)
+        dt.check(on_screen(main), "%s: the main window %s lies inside the %dx%d screen" % ((name, main) + SCREEN))
+        red, blue = dt.box(image, dt.RED), dt.box(image, dt.BLUE)
+        dt.check(running(image) and red[2] - red[0] > 256 and abs((red[2] - red[0]) * 3 - (red[3] - red[1]) * 4) <= 8,
+                 "%s: the screens as large as the screen allows, in proportion (%s, %s)" % (name, red, blue))
+        dt.check(len(consoles) == 1, "%s: the console opens" % name)
+        if consoles:
+            console = dt.until(lambda: frame(consoles[0]["id"]), on_screen, seconds=5.0)
+            dt.check(on_screen(console), "%s: the console %s lies inside the screen" % (name, console))
+        rss = resident_mib(p.proc.pid)
+        dt.check(rss < 600, "%s: the program stays small (%d MiB resident)" % (name, rss))
+        mp = ct.Pass(p, work)
+        for id_, what in ((935, "RAM Search"), (40016, "the sound viewer")):
+            keys, before = mp.choose(id_)
+            dt.check(keys is not None, "%s: the Tools menu holds %s" % (name, what))
+            opened = mp.new_windows(before) if keys else []
+            dt.check(len(opened) == 1, "%s: %s opens (%s)" % (name, what, [w["title"] for w in opened]))
+            if opened:
+                r = dt.until(lambda: frame(opened[0]["id"]), on_screen, seconds=5.0)
+                dt.check(on_screen(r), "%s: %s %s lies inside the screen" % (name, what, r))
+        dt.root_shot(work, "screen")
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "%s: quits with 0 (got %s)" % (name, rc))
+    text = open(os.path.join(work, "config", "vexlora", "vexlora.ini")).read()
+    sizes = [int(line.split("=")[1]) for line in text.splitlines() if line.startswith(("Window width=", "Window height="))]
+    dt.check(sizes and max(sizes) <= max(SCREEN), "%s: the size kept is the fitted one (%s)" % (name, sizes))
+
+
+def fit_case(exe, rom, out):
+    fitted(exe, rom, out, "fit")
+
+
+@with_window_manager
+def fit_framed_case(exe, rom, out):
+    fitted(exe, rom, out, "fit_framed")
+
+
+@with_window_manager
+def restore_case(exe, rom, out):
+    """Each start puts the window's inside where the last one left it."""
+    work = os.path.join(out, "restore")
+    places = []
+    for n in range(3):
+        ini = "[Video]\nWindow Size=1\nWindowPosX=200\nWindowPosY=150\n" if n == 0 else None
+        p = dt.Program(exe, rom, work, ini)
+        try:
+            dt.wait_for(p, "start%d" % n, lambda im: dt.box(im, dt.RED) is not None)
+            # The window manager's placement settled.
+            time.sleep(1.5)
+            places.append(geometry(p.window)[:2])
+            dt.root_shot(work, "start%d" % n)
+        finally:
+            rc = p.quit()
+            dt.check(rc == 0, "restore: start %d quits with 0 (got %s)" % (n + 1, rc))
+    dt.check(places == [(200, 150)] * 3, "restore: three starts, the window at the place kept (%s)" % places)
+
+
+def main():
+    if not os.environ.get("VL_DESKTOP_INNER") and not dt.shutil.which("openbox"):
+        dt.skip_or_fail("missing openbox")
+    dt.run_cases([fit_case, fit_framed_case, restore_case], screen=SCREEN)
+
+
+if __name__ == "__main__":
+    main()
