@@ -257,6 +257,17 @@ def wait_for(p, name, test, seconds=10.0):
         time.sleep(0.1)
 
 
+def shot_while_held(p, key, name, test, seconds=10.0):
+    """Screenshots with key held down in the main window until test(image) holds (wait_for); the
+    key released; the last image."""
+    run("xdotool", "windowfocus", "--sync", p.window)
+    run("xdotool", "keydown", key)
+    try:
+        return wait_for(p, name, test, seconds)
+    finally:
+        run("xdotool", "keyup", key)
+
+
 # Per colour: the first and the last whole pixel of it in a row, found by the regular expression
 # engine three bytes at a time (a match across two pixels is none).
 _finders = {}

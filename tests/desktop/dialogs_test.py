@@ -223,10 +223,7 @@ def emulation_case(exe, rom, out):
         dt.check(wait_until(lambda: "\nJitSize=50" in ini_text(work) and "\nCPUmode=1" in ini_text(work)),
                  "emulation: the ini file holds JitSize=50 and CPUmode=1")
         # The game goes on with the recompiler.
-        dt.run("xdotool", "windowfocus", "--sync", p.window)
-        dt.run("xdotool", "keydown", "x")
-        image = dt.wait_for(p, "held_x", lambda im: full(dt.box(im, dt.GREEN)))
-        dt.run("xdotool", "keyup", "x")
+        image = dt.shot_while_held(p, "x", "held_x", lambda im: full(dt.box(im, dt.GREEN)))
         dt.check(full(dt.box(image, dt.GREEN)), "emulation: the reset game answers its keys")
     finally:
         rc = p.quit()

@@ -397,6 +397,42 @@ def japanese_case(exe, rom, out):
         dt.check(rc == 0, "japanese: quits with 0 (got %s)" % rc)
 
 
+def menu_bar_case(exe, rom, out):
+    """At twice the size (the screens one above the other) the menu bar shows every menu, each
+    reached by a letter of its own, in both languages; the Japanese Slot-1 and controller dialogs
+    say Cancel in Japanese."""
+    for lang, name in (("ja_JP.UTF-8", "japanese"), ("en_US.UTF-8", "english")):
+        work = os.path.join(out, "menu_bar_" + name)
+        p = Program(exe, rom, work, "[Video]\nWindow Size=2\n", env_for(lang))
+        try:
+            main = p.wait_ui(lambda d: any(w["class"] == "MainWindow" and w["menus"] for w in d["windows"]))
+            menus = [m for w in main["windows"] if w["class"] == "MainWindow" for m in w["menus"]] if main else []
+            hidden = [m["text"] for m in menus if not m["shown"]]
+            dt.check(menus and not hidden, "%s: at 2x every menu is on the bar (hidden: %s)" % (name, hidden))
+            letters = [re.search(r"&(\w)", m["text"]).group(1).lower() for m in menus if re.search(r"&(\w)", m["text"])]
+            dt.check(len(letters) == len(set(letters)), "%s: the menus' letters are distinct (%s)" % (name, letters))
+            p.shot("menu_bar")
+            if name != "japanese":
+                continue
+            for path, cls in ((("設定(C)", "スロット1(1)"), "Slot1Dialog"),
+                              (("入力(I)", "コントローラ設定(C)"), "PadConfigDialog")):
+                keys, _ = find_path(p.main_window()["menus"], path)
+                dt.check(keys is not None, "%s: %s is in the menus" % (name, " > ".join(path)))
+                if keys is None:
+                    continue
+                press(p, keys)
+                dialog = p.wait_window(cls)
+                buttons = [plain(b["text"]) for b in dialog[0]["buttons"]] if dialog else []
+                dt.check("キャンセル" in buttons and "Cancel" not in buttons,
+                         "%s: %s says Cancel in Japanese (%s)" % (name, cls, buttons))
+                if dialog:
+                    window_shot(work, cls, dialog[0])
+                close_dialogs(p)
+        finally:
+            rc = p.quit()
+            dt.check(rc == 0, "%s: quits with 0 (got %s)" % (name, rc))
+
+
 def choice_case(exe, rom, out):
     """Which variable or setting wins, and the Language menu writing the setting."""
     cases = [
@@ -442,7 +478,7 @@ def choice_case(exe, rom, out):
 
 
 def main():
-    dt.run_cases([english_case] + windows_cases() + [japanese_case, choice_case],
+    dt.run_cases([english_case] + windows_cases() + [japanese_case, menu_bar_case, choice_case],
                  screen=SCREEN)
 
 

@@ -5,7 +5,8 @@ red, green while A is held):
   line says " (paused)" (more white on its rows than while running);
 - a state loaded while paused shows its own picture at once, not the one before the load;
 - at twice the size the frame-rate line ends inside the screen;
-- --start-paused keeps the first game paused, not a second one opened later.
+- --start-paused keeps the first game paused, not a second one opened later;
+- a game that powers itself off leaves the toolbar's button at resume.
 
 usage: paused_test.py VEXLORA DESKTOP_ROM OUTDIR"""
 import os
@@ -136,10 +137,7 @@ def start_paused_case(exe, rom, out):
     p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n[Controls]\nA=88\n", extra=("--start-paused",))
     try:
         time.sleep(1.5)
-        dt.run("xdotool", "windowfocus", "--sync", p.window)
-        dt.run("xdotool", "keydown", "x")
-        image = dt.wait_for(p, "first", lambda im: FULL(dt.box(im, dt.GREEN)), 2)
-        dt.run("xdotool", "keyup", "x")
+        image = dt.shot_while_held(p, "x", "first", lambda im: FULL(dt.box(im, dt.GREEN)), 2)
         dt.check(not FULL(dt.box(image, dt.GREEN)), "start paused: the first game stays paused")
         p.keys("ctrl+o")
         dialog = dt.file_dialog(p, 15.0)
@@ -151,19 +149,59 @@ def start_paused_case(exe, rom, out):
         dt.run("xdotool", "key", "Return")
         title = dt.until(lambda: dt.run("xdotool", "getwindowname", p.window), lambda t: "other.nds" in t)
         dt.check("other.nds" in title, "start paused: the second game opens (%s)" % title.strip())
-        image = dt.wait_for(p, "second", lambda im: FULL(dt.box(im, dt.RED)))
-        dt.run("xdotool", "windowfocus", "--sync", p.window)
-        dt.run("xdotool", "keydown", "x")
-        image = dt.wait_for(p, "second_held", lambda im: FULL(dt.box(im, dt.GREEN)))
-        dt.run("xdotool", "keyup", "x")
+        dt.wait_for(p, "second", lambda im: FULL(dt.box(im, dt.RED)))
+        image = dt.shot_while_held(p, "x", "second_held", lambda im: FULL(dt.box(im, dt.GREEN)))
         dt.check(FULL(dt.box(image, dt.GREEN)), "start paused: the second game runs (it takes A)")
     finally:
         rc = p.quit()
         dt.check(rc == 0, "start paused: quits with 0 (got %s)" % rc)
 
 
+def pause_button(p, name):
+    """The toolbar's pause button's icon as drawn now: its dark pixels (the button found by its
+    text in the window dump)."""
+    main = p.main_window()
+    b = [b for b in (main["buttons"] if main else []) if b["text"].startswith(("一時停止", "Pause"))]
+    if not b:
+        return None
+    ox, oy = p.origin()
+    x, y = b[0]["x"] - ox, b[0]["y"] - oy
+    image = p.shot(name)
+    # The icon's dark pixels (a pressed button's sunken frame is lighter).
+    return [sum(image.pixel(x + dx, y + dy)) < 200 for dy in range(-8, 9) for dx in range(-8, 9)]
+
+
+def power_off_case(exe, rom, out):
+    """A game that powers itself off leaves the toolbar's button showing resume, as a paused game
+    does, not pause as a running one."""
+    work = os.path.join(out, "power_off")
+    p = dt.Program(exe, rom, os.path.join(work, "running"), "[Video]\nWindow Size=1\n")
+    try:
+        dt.wait_for(p, "running", lambda im: FULL(dt.box(im, dt.RED)))
+        time.sleep(1.5)  # the title and the button refreshed at least once
+        running = pause_button(p, "running_button")
+        p.keys("Pause")
+        paused = dt.until(lambda: pause_button(p, "paused_button"), lambda b: b != running, 5.0)
+    finally:
+        p.quit()
+    hello = os.path.join(os.path.dirname(rom), "hello.nds")
+    # A pressed button draws its icon a pixel off: the icons compared by how many pixels differ.
+    differ = lambda a, b: sum(x != y for x, y in zip(a, b)) if a and b else 289  # noqa: E731
+    p = dt.Program(exe, hello, os.path.join(work, "off"), "[Video]\nWindow Size=1\n")
+    try:
+        off = dt.until(lambda: pause_button(p, "off_button"), lambda b: differ(b, paused) * 4 < differ(b, running), 5.0)
+        dt.check(running is not None and differ(paused, running) > 20, "power off: pausing changes the button")
+        dt.check(differ(off, paused) * 4 < differ(off, running),
+                 "power off: the powered-off game's button shows resume, as the paused game's (%d pixels off it, %d "
+                 "off the running game's)" % (differ(off, paused), differ(off, running)))
+        dt.root_shot(work, "off_screen")
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "power off: quits with 0 (got %s)" % rc)
+
+
 def main():
-    dt.run_cases([overlay_case, load_case, wide_case, start_paused_case])
+    dt.run_cases([overlay_case, load_case, wide_case, start_paused_case, power_off_case])
 
 
 if __name__ == "__main__":

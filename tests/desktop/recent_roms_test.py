@@ -3,7 +3,8 @@
 - the recent-games menu shortens a long path in its middle (its beginning and file name kept);
 - the toolbar's open button has an arrow that opens the same list, and its entry opens the game;
 - a game chosen in the open dialog (Ctrl+O) makes its folder the one proposed next time when
-  "lastVisit" is on, and leaves the folder setting alone when it is off.
+  "lastVisit" is on, and leaves the folder setting alone when it is off;
+- one game given by different paths is listed once, by its absolute path.
 
 usage: recent_roms_test.py VEXLORA ROM OUTDIR"""
 import json
@@ -101,6 +102,32 @@ def recent_case(exe, rom, out, lang, last_visit):
              "%s: with lastVisit=%d the games' folder is %s" % (lang, last_visit, folder))
 
 
+def same_game_case(exe, rom, out):
+    """One game given three ways (a relative path, one through "..", a link to it) is one entry of
+    the recent list, by its absolute path; a game opened again moves to the top."""
+    work = os.path.join(out, "same_game")
+    games = os.path.join(work, "games")
+    os.makedirs(games, exist_ok=True)
+    a, b = os.path.join(games, "a.nds"), os.path.join(games, "b.nds")
+    for path in (a, b):
+        shutil.copy(rom, path)
+    link = os.path.join(work, "link.nds")
+    if not os.path.lexists(link):
+        os.symlink(a, link)
+    real_a, real_b = os.path.realpath(a), os.path.realpath(b)
+    # Each started from the work folder, the settings kept from one start to the next.
+    for n, given in enumerate(("games/a.nds", "games/../games/b.nds", "./games/../link.nds", "games//a.nds")):
+        p = dt.Program(exe, given, work, "" if n == 0 else None, env={"LANG": "en_US.UTF-8"})
+        try:
+            dt.check(wait_title(p, "VexLora - "), "same game: %s opens" % given)
+        finally:
+            dt.check(p.quit() == 0, "same game: quits with 0 after %s" % given)
+    saved = open(os.path.join(work, "config", "vexlora", "vexlora.ini")).read()
+    recent = [line.split("=", 1)[1] for line in saved.splitlines() if line.startswith("Recent Rom ") and "=" in line]
+    recent = [r for r in recent if r]
+    dt.check(recent == [real_a, real_b], "same game: the list is %s (want %s)" % (recent, [real_a, real_b]))
+
+
 def main():
     def japanese_case(exe, rom, out):
         recent_case(exe, rom, out, "ja_JP.UTF-8", 0)
@@ -108,7 +135,7 @@ def main():
     def english_case(exe, rom, out):
         recent_case(exe, rom, out, "en_US.UTF-8", 1)
 
-    dt.run_cases([japanese_case, english_case])
+    dt.run_cases([japanese_case, english_case, same_game_case])
 
 
 if __name__ == "__main__":

@@ -68,19 +68,25 @@ def fullscreen_case(exe, rom, out):
         dt.check(rc == 0, "full screen: quits with 0 (got %s)" % rc)
 
 
+def all_menus_shown(p):
+    """Every menu of the main window's bar on the bar (none behind its overflow button)."""
+    main = p.main_window()
+    return bool(main and main["menus"]) and all(m["shown"] for m in main["menus"])
+
+
 def fresh_start_case(exe, rom, out):
     """A first start (no settings file) opens the window at a size that shows the whole menu bar
-    (at 1x it ends in an overflow button) and fits the screen: on 1280 x 1024 no whole size does
-    both (2x is too narrow, 2.5x too tall), so the screens are as wide as the menu bar, in
-    proportion."""
+    (at 1x it ends in an overflow button) and fits the screen: on 1280 x 1024, 2x. (Where none
+    does both, the largest that fits: window_place_test.py.)"""
     work = os.path.join(out, "fresh")
     p = dt.Program(exe, rom, work, None)
     try:
-        wide = lambda im: SIZE(dt.box(im, dt.RED)) is not None and SIZE(dt.box(im, dt.RED))[0] > 512  # noqa: E731
+        wide = lambda im: SIZE(dt.box(im, dt.RED)) is not None and SIZE(dt.box(im, dt.RED))[0] >= 512  # noqa: E731
         image = dt.wait_for(p, "window", wide)
         red = SIZE(dt.box(image, dt.RED))
-        dt.check(wide(image) and abs(red[0] * 3 - red[1] * 4) <= 4, "first start: screens wider than 2x, in "
+        dt.check(wide(image) and abs(red[0] * 3 - red[1] * 4) <= 4, "first start: screens at 2x or wider, in "
                  "proportion (%s)" % (red,))
+        dt.check(all_menus_shown(p), "first start: the whole menu bar shows")
         g = dict(line.split("=") for line in dt.run("xdotool", "getwindowgeometry", "--shell", p.window).split())
         dt.check(int(g["WIDTH"]) <= 1280 and int(g["HEIGHT"]) + 40 <= 1024,
                  "first start: the window with its frame is no larger than the screen (%s)" % g)

@@ -6,7 +6,9 @@
   (which opens beside the main window) and the sound viewer open inside the screen too;
 - fit_framed: the same under a window manager (openbox), frames included;
 - restore: under openbox, three starts in a row put the window in the same place, the one the
-  settings name.
+  settings name;
+- fresh_start: under openbox, a first start where no size both fits and shows the whole menu bar
+  takes the largest that fits.
 
 usage: window_place_test.py VEXLORA DESKTOP_ROM OUTDIR"""
 import functools
@@ -106,6 +108,25 @@ def fitted(exe, rom, out, name):
     dt.check(sizes and max(sizes) <= max(SCREEN), "%s: the size kept is the fitted one (%s)" % (name, sizes))
 
 
+@with_window_manager
+def fresh_start_case(exe, rom, out):
+    """A first start on 1024 x 768: 2x is too tall, 1.5x too narrow for the whole menu bar, and
+    screens as wide as the menu bar too tall again: the largest size that fits, 1.5x, inside the
+    screen."""
+    work = os.path.join(out, "fresh")
+    p = dt.Program(exe, rom, work, None)
+    try:
+        size = lambda im: (dt.box(im, dt.RED)[2] - dt.box(im, dt.RED)[0], dt.box(im, dt.RED)[3] - dt.box(im, dt.RED)[1]) \
+            if dt.box(im, dt.RED) else None  # noqa: E731
+        image = dt.wait_for(p, "window", lambda im: size(im) == (384, 288))
+        dt.check(size(image) == (384, 288), "first start: the screens at 1.5x (%s)" % (size(image),))
+        r = dt.until(lambda: frame(p.window), on_screen, seconds=5.0)
+        dt.check(on_screen(r), "first start: the window %s lies inside the screen" % (r,))
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "first start: quits with 0 (got %s)" % rc)
+
+
 def fit_case(exe, rom, out):
     fitted(exe, rom, out, "fit")
 
@@ -138,7 +159,7 @@ def restore_case(exe, rom, out):
 def main():
     if not os.environ.get("VL_DESKTOP_INNER") and not dt.shutil.which("openbox"):
         dt.skip_or_fail("missing openbox")
-    dt.run_cases([fit_case, fit_framed_case, restore_case], screen=SCREEN)
+    dt.run_cases([fit_case, fit_framed_case, restore_case, fresh_start_case], screen=SCREEN)
 
 
 if __name__ == "__main__":

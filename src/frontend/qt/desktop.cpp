@@ -175,8 +175,9 @@ void Desktop::UpdateWindowTitle() {
                              : QString());
     if (QAction* a = window->Action(113)) {
         a->setChecked(session.run.userPaused);
-        a->setIcon(window->style()->standardIcon(session.run.corePaused ? QStyle::SP_MediaPlay
-                                                                        : QStyle::SP_MediaPause));
+        // Resume whenever the game does not run: paused, held by a tool window, powered off.
+        a->setIcon(window->style()->standardIcon(
+            !session.romLoaded || EmulationHalted() ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
     }
 }
 

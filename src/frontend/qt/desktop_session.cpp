@@ -233,12 +233,16 @@ void DesktopSession::RunLoop() {
     run.InitThrottle();
     secondStart = clock->Now();
     while (!run.quitRequested) {
+        bool ran = false;
         while (run.CoreRunningFlag() && !run.quitRequested) {
+            ran = true;
             StepFrame();
             CountFrame();
             run.ThrottleFrame(true, -1);
             view.PumpMessages();
         }
+        // Stopped by a pause or by the game itself (it powered off): the window shows it.
+        if (ran) view.PauseStateChanged();
         // The paused state as the machine's breakpoints and scripts see it.
         emulationPaused.store(run.userPaused, std::memory_order_relaxed);
         if (run.quitRequested) break;

@@ -85,7 +85,7 @@ std::vector<MenuNode> BuildLayout() {
     m.push_back({MenuNodeKind::LANGUAGE, 0, nullptr});
     end();
 
-    menu(QT_TRANSLATE_NOOP("Commands", "フレームスキップ(&S)"));
+    menu(QT_TRANSLATE_NOOP("Commands", "フレームスキップ(&R)"));
     items({40160, 40161, 40163, 40164, 40165});
     separator();
     item(221);
@@ -93,7 +93,7 @@ std::vector<MenuNode> BuildLayout() {
         item(191 + n);
     end();
 
-    menu(QT_TRANSLATE_NOOP("Commands", "コントローラ"));
+    menu(QT_TRANSLATE_NOOP("Commands", "入力(&I)"));
     items({180, 60079});
     end();
 

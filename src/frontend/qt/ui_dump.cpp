@@ -116,9 +116,15 @@ QJsonObject Window(const QWidget* w) {
         } else if (const auto* v = qobject_cast<const QAbstractItemView*>(c)) {
             AddModelTexts(texts, v);
         } else if (const auto* bar = qobject_cast<const QMenuBar*>(c)) {
+            // A menu the bar has no room for goes behind its overflow button.
+            const auto* more = bar->findChild<const QWidget*>("qt_menubar_ext_button");
+            const int room = more && more->isVisible() ? more->x() : bar->width();
             for (const QAction* a : bar->actions()) {
+                const QRect at = bar->actionGeometry(const_cast<QAction*>(a));
+                const bool shown = !at.isEmpty() && at.right() < room;
                 if (a->menu())
-                    menus.append(QJsonObject{{"text", a->text()}, {"items", MenuItems(a->menu(), 0)}});
+                    menus.append(QJsonObject{
+                        {"text", a->text()}, {"shown", shown}, {"items", MenuItems(a->menu(), 0)}});
                 else if (a->isVisible())
                     AddText(texts, a->text()); // the speed shown beside the menus
             }

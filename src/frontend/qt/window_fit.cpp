@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -24,8 +25,10 @@ QSize WindowFit_Size(const QSize& want, const QSize& room) {
     if (want.width() <= room.width() && want.height() <= room.height()) return want;
     // The smaller of the two scales, in integers: no side past its room.
     if ((qint64)want.width() * room.height() >= (qint64)want.height() * room.width())
-        return QSize(room.width(), std::max<int>(1, (int)((qint64)want.height() * room.width() / want.width())));
-    return QSize(std::max<int>(1, (int)((qint64)want.width() * room.height() / want.height())), room.height());
+        return QSize(room.width(),
+                     std::max<int>(1, (int)((qint64)want.height() * room.width() / want.width())));
+    return QSize(std::max<int>(1, (int)((qint64)want.width() * room.height() / want.height())),
+                 room.height());
 }
 
 QRect WindowFit_Area(const QWidget* w) {
@@ -44,11 +47,10 @@ void WindowFit_OnScreen(QWidget* w) {
     const QRect frame = w->frameGeometry();
     const QRect fitted = WindowFit_Frame(frame, WindowFit_Area(w));
     if (fitted == frame) return;
-    const QSize extra = WindowFit_FrameExtra(w);
-    if (fitted.size() != frame.size()) w->resize((fitted.size() - extra).expandedTo(QSize(1, 1)));
-    // The frame's place: its inside stands as far from it as before.
-    const QPoint inside = w->geometry().topLeft() - frame.topLeft();
-    w->setGeometry(QRect(fitted.topLeft() + inside, w->size()));
+    // Only what does not fit changes: a size asked for just before and not yet applied is kept.
+    if (fitted.size() != frame.size())
+        w->resize((fitted.size() - WindowFit_FrameExtra(w)).expandedTo(QSize(1, 1)));
+    if (fitted.topLeft() != frame.topLeft()) w->move(fitted.topLeft()); // the frame's place
 }
 
 namespace {
@@ -57,10 +59,10 @@ namespace {
 constexpr qint64 PLACING_MS = 1500;
 
 class WindowFitter : public QObject {
-public:
+  public:
     using QObject::QObject;
 
-protected:
+  protected:
     bool eventFilter(QObject* target, QEvent* e) override {
         const QEvent::Type type = e->type();
         if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) return false;
@@ -73,18 +75,25 @@ protected:
         } else if (!shown.isValid() || Clock() - shown.toLongLong() > PLACING_MS) {
             return false;
         }
-        if (w->property("vl_fit_pending").toBool()) return false;
-        w->setProperty("vl_fit_pending", true);
-        // Once the code that showed it has placed it.
-        QTimer::singleShot(0, w, [window = QPointer<QWidget>(w)] {
-            if (!window) return;
-            window->setProperty("vl_fit_pending", false);
-            WindowFit_OnScreen(window);
-        });
+        if (!w->property("vl_fit_pending").toBool()) Later(w, 0);
         return false;
     }
 
-private:
+  private:
+    // Once the code that showed it has placed it, and once it is on the screen: before that a
+    // size it asked for may not have come back yet, and a move would send the old one again.
+    static void Later(QWidget* w, int ms) {
+        w->setProperty("vl_fit_pending", true);
+        QTimer::singleShot(ms, w, [window = QPointer<QWidget>(w)] {
+            if (!window) return;
+            const QWindow* native = window->windowHandle();
+            if (native && !native->isExposed() && window->isVisible() &&
+                Clock() - window->property("vl_fit_shown").toLongLong() <= PLACING_MS)
+                return Later(window, 50);
+            window->setProperty("vl_fit_pending", false);
+            WindowFit_OnScreen(window);
+        });
+    }
     static qint64 Clock() {
         static QElapsedTimer clock;
         if (!clock.isValid()) clock.start();

@@ -688,8 +688,8 @@
         <translation>Filter</translation>
     </message>
     <message>
-        <source>コントローラ</source>
-        <translation>Controller</translation>
+        <source>入力(&amp;I)</source>
+        <translation>C&amp;ontroller</translation>
     </message>
     <message>
         <source>ツール(&amp;T)</source>
@@ -728,7 +728,7 @@
         <translation>&amp;Config</translation>
     </message>
     <message>
-        <source>フレームスキップ(&amp;S)</source>
+        <source>フレームスキップ(&amp;R)</source>
         <translation>F&amp;rame Skip</translation>
     </message>
 </context>
