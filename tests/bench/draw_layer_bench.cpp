@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "osd/draw_target.h"
+#include "osd/osd.h"
 
 namespace {
 
@@ -65,5 +66,30 @@ void BM_OverlayPresentation(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OverlayPresentation)->Unit(benchmark::kMicrosecond);
+
+// The display's frame-rate line as drawn each frame: 0 running (it fits in the overlay's font),
+// 1 paused (too wide for it: the font that holds it is looked for first).
+void BM_FrameRateLine(benchmark::State& state) {
+    DrawTarget& t = HudDrawTarget();
+    t.setFont("verdana18_bold");
+    hudLayout.Reset();
+    const OsdDisplayFlags saved = osdDisplay;
+    osdDisplay = OsdDisplayFlags{};
+    osdDisplay.fps = true;
+    hudLayout.fps = hudLayout.fps3d = 60;
+    hudLayout.cpuLoad[0] = hudLayout.cpuLoad[1] = 100;
+    osdValues.paused = state.range(0) != 0;
+    for (auto _ : state) {
+        Osd_DrawTextAt(hudLayout.elements[HUD_FPS].x, hudLayout.elements[HUD_FPS].y,
+                       "Fps:%02d/%02d (%02d%%/%02d%%)%s", hudLayout.fps, hudLayout.fps3d,
+                       hudLayout.cpuLoad[0], hudLayout.cpuLoad[1], osdValues.paused ? " (paused)" : "");
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(state.range(0) ? "paused (fitted)" : "running");
+    t.clearSurface(DrawColor{0, 0, 0, 0});
+    osdDisplay = saved;
+    osdValues.paused = false;
+}
+BENCHMARK(BM_FrameRateLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
