@@ -168,7 +168,8 @@ TEST(SevenZipExtractor, MembersOfA7zzArchive) {
                             "' a.txt b.nds only_a_folder > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "7zz (package 7zip) is needed";
     const ArchiveFile f = ArchiveFile_Open(dir / "set.7z");
-    EXPECT_STREQ(f.DisplayName(), "7-zip archive");
+    EXPECT_STREQ(f.DisplayName(), "7-Zip");
+    EXPECT_STREQ(f.Noun(), "7-zip archive");
     const std::vector<std::pair<std::string, std::string>> expected = {{"a.txt", "notes"},
                                                                        {"b.nds", std::string(5000, 'b')}};
     EXPECT_EQ(Listing(f), expected) << f.ListError();
