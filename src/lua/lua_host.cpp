@@ -344,8 +344,14 @@ void LuaHost_ArmStopHooksFromSignal() {
 
 void LuaHost_AfterSetHook(lua_State* L, lua_State* thread) {
     const LuaScriptContext* c = LuaHost_ContextOf(thread);
+    // A stop asked for already (a signal that came before the script changed its hooks) is met at
+    // the next instruction, whatever hook the script has just set.
+    if ((c && c->stopRequested) || (runEndCheck && runEndCheck() == LuaRunEnd::STOPPED)) {
+        lua_sethook(thread, InstructionHook, LUA_MASKCOUNT, 1);
+        return;
+    }
     if (!lua_gethook(thread)) {
-        lua_sethook(thread, InstructionHook, LUA_MASKCOUNT, c && c->stopRequested ? 1 : HOOK_INTERVAL);
+        lua_sethook(thread, InstructionHook, LUA_MASKCOUNT, HOOK_INTERVAL);
         return;
     }
     if (!c || thread == c->luaState || WatchedForSignals(thread) || !WatchForSignals(thread, c->luaState))

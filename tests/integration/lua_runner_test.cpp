@@ -251,6 +251,8 @@ TEST_F(LuaRunnerTest, AScriptThatNeverReturnsStillEndsOnASignalWithItsFilesFinis
             const std::string wav = folder + "/m.wav", movie = folder + "/m.vlm", out = folder + "/out.txt";
             std::remove(wav.c_str());
             std::remove(movie.c_str());
+            // The last run's "looping" must not send this run's signal early.
+            std::remove(out.c_str());
             const std::string cmd = "exec " + std::string(VL_HEADLESS_PATH) + " " + PROBE +
                                     " --frames 100000 --wav " + wav + " --record-movie " + movie + " --lua " +
                                     script + " >" + out + " 2>&1";

@@ -151,6 +151,17 @@ TEST_F(LuaHostTest, EndlessLoopIsFlaggedBusyAndAStopEndsIt) {
     }
 }
 
+// A stop signal that came before a script set a hook of its own in a coroutine: the script meets
+// the stop at its next instruction there, not after a loop that the new hook never sees.
+TEST_F(LuaHostTest, AHookSetAfterAStopSignalStillMeetsTheStop) {
+    LuaHost_SetRunEndCheck([] { return LuaRunEnd::STOPPED; });
+    Run("coroutine.wrap(function() debug.sethook(function() end, 'c') for i = 1, 1e8 do end\n"
+        "print('ran to the end') end)()");
+    LuaHost_SetRunEndCheck(nullptr);
+    EXPECT_FALSE(PrintedLine("ran to the end"));
+    EXPECT_EQ(scriptContexts[ID]->luaState, nullptr);
+}
+
 // The host's debug.sethook checks its arguments as the library does, and its errors name it.
 TEST_F(LuaHostTest, SetHookArgumentErrorsNameTheFunction) {
     Run("debug.sethook(print)");
