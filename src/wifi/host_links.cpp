@@ -212,7 +212,9 @@ void WifiSoftApLink::ReceiveLoop() {
     while (Running()) {
         batch->writeOffset = 0;
         batch->count = 0;
-        WifiCaptureContext context{batch.get(), &manager->state};
+        u8 mac[6], bssid[6];
+        manager->CopyAddresses(mac, bssid);
+        WifiCaptureContext context{batch.get(), mac, bssid};
         if (api->pcap_dispatch(handle, 8, WifiSoftAp_CaptureCallback, reinterpret_cast<u8*>(&context)) > 0)
             manager->QueueCapturedBatch(*batch);
         else

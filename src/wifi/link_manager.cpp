@@ -139,6 +139,18 @@ bool WifiLinkManager::TakeQueuedRecord() {
     return true;
 }
 
+void WifiLinkManager::PublishAddresses() {
+    std::lock_guard<std::mutex> guard(queueLock);
+    Register6(state, W_MACADDR_0, rxMac);
+    Register6(state, W_BSSID_0, rxBssid);
+}
+
+void WifiLinkManager::CopyAddresses(u8* mac, u8* bssid) {
+    std::lock_guard<std::mutex> guard(queueLock);
+    std::memcpy(mac, rxMac, 6);
+    std::memcpy(bssid, rxBssid, 6);
+}
+
 void WifiLinkManager::QueueRecord(const WifiRxRecord& record) {
     std::lock_guard<std::mutex> guard(queueLock);
     QueueRecordLocked(record);
@@ -181,9 +193,8 @@ const u8* WifiLinkManager::FilterIncoming(const u8* packet, u32 size, u8* rxHead
     const u32 needed = type == 1 ? (subtype == 12 || subtype == 13 ? 10u : 16u) : 24u;
     if (length < needed) return nullptr;
 
-    u8 mac[6], bssid[6];
-    Register6(state, W_MACADDR_0, mac);
-    Register6(state, W_BSSID_0, bssid);
+    const u8* mac = rxMac;
+    const u8* bssid = rxBssid;
     const u8* a1 = frame + 4;
     const u8* a2 = frame + 10;
     const u8* a3 = frame + 16;
@@ -229,7 +240,7 @@ const u8* WifiLinkManager::FilterIncoming(const u8* packet, u32 size, u8* rxHead
         break;
     }
     if (!accept || (source && Equal6(source, mac))) return nullptr;
-    Wifi_MakeRxHeader(state, rxHeader, frame, twoMbit, (u16)length);
+    Wifi_MakeRxHeader(rxBssid, rxHeader, frame, twoMbit, (u16)length);
     *frameLength = length;
     return frame;
 }

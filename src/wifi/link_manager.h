@@ -166,8 +166,15 @@ class WifiLinkManager {
     void ClearRxQueue();
     size_t QueuedFrames();
 
+    // The receive threads filter by copies of the MAC and BSSID registers, never the registers:
+    // the emulation thread refreshes them after it writes those registers or the whole state.
+    void PublishAddresses();
+    // The copies, for a receive thread (takes the queue lock).
+    void CopyAddresses(u8* mac, u8* bssid);
+
     // A link packet (header and frame) of size bytes: the frame when this unit takes it (out:
-    // its receive header and the frame's length), else null.
+    // its receive header and the frame's length), else null. The caller holds the queue lock or
+    // is the only thread.
     const u8* FilterIncoming(const u8* packet, u32 size, u8* rxHeader, u32* frameLength);
     // Walks a batch of link packets under the queue lock; captured frames get the access
     // point's sequence number and a frame check sequence.
@@ -195,6 +202,9 @@ class WifiLinkManager {
     u32 accessPointState = 0;
     u16 accessPointSequence = 0;
     std::mutex queueLock;
+    // The published MAC and BSSID (register byte order), under queueLock.
+    u8 rxMac[6] = {};
+    u8 rxBssid[6] = {};
 
     WifiAdhocLink adhoc;
     WifiSoftApLink softAp;

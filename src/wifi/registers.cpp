@@ -443,6 +443,7 @@ void Wifi_ResetState(WifiLinkManager* manager) {
     WifiReg(s, W_RF_PINS) |= 4;
     for (u32 r = W_MACADDR_0; r < W_BSSID_0 + 6; r += 2)
         WifiReg(s, r) = 0xFFFF;
+    manager->PublishAddresses();
 }
 
 u16 Wifi_ReadIo16(u32 address) {
@@ -489,4 +490,5 @@ void Wifi_WriteIo16(u32 address, u16 value) {
     default:
         break;
     }
+    if (r >= W_MACADDR_0 && r < W_BSSID_0 + 6) wifiLinkManager->PublishAddresses();
 }

@@ -65,16 +65,11 @@ bool Equal6(const u8* a, const u8* b) {
     return std::memcmp(a, b, 6) == 0;
 }
 
-void Register6(const WifiState& s, u32 r, u8* out) {
-    for (u32 i = 0; i < 3; i++)
-        WriteLE16(out, i * 2, s.regs[r / 2 + i]);
-}
-
 // Caller holds the queue lock.
 void QueueReplyLocked(WifiLinkManager& m, const u8* frame, u32 length, u16 headerLength) {
     WifiRxRecord rec{};
     std::memcpy(rec.frame, frame, length);
-    Wifi_MakeRxHeader(m.state, rec.header, rec.frame, true, headerLength);
+    Wifi_MakeRxHeader(m.rxBssid, rec.header, rec.frame, true, headerLength);
     m.QueueRecordLocked(rec);
     m.accessPointSequence++;
 }
@@ -221,13 +216,12 @@ void WifiSoftAp_QueueBeacon(WifiLinkManager& m, u64 counter) {
 
 void WifiSoftAp_CaptureCallback(u8* user, const PacketCaptureRecord* record, const u8* bytes) {
     auto* context = reinterpret_cast<WifiCaptureContext*>(user);
-    if (!context || !context->batch || !context->state || !record || !bytes) return;
+    if (!context || !context->batch || !context->mac || !context->bssid || !record || !bytes) return;
     // Only the captured bytes exist, whatever length the frame had on the wire.
     const u32 n = record->capturedLength;
     if (n <= 14) return;
-    u8 mac[6], bssid[6];
-    Register6(*context->state, W_MACADDR_0, mac);
-    Register6(*context->state, W_BSSID_0, bssid);
+    const u8* mac = context->mac;
+    const u8* bssid = context->bssid;
     const bool forUs = Equal6(bytes, mac) || (Equal6(bytes, BROADCAST) && Equal6(bssid, SOFTAP_ADDRESS));
     if (!forUs || Equal6(bytes + 6, mac)) return;
     const u32 rounded = (n + 21) & ~3u;

@@ -16,7 +16,8 @@ struct WifiState;
 // What the capture callback writes into and checks against.
 struct WifiCaptureContext {
     WifiPacketBatch* batch;
-    const WifiState* state;
+    const u8* mac; // the unit's MAC and BSSID, 6 bytes each (copies, not the registers)
+    const u8* bssid;
 };
 // pcap_dispatch callback; user is a WifiCaptureContext.
 void WifiSoftAp_CaptureCallback(u8* user, const PacketCaptureRecord* record, const u8* bytes);

@@ -1,5 +1,6 @@
 // Microsecond step, interrupts, transmission from the five slots and reception into the ring.
 #include <cstdio>
+#include <cstring>
 #include "core/corestate.h"
 #include "core/irq.h"
 #include "core/jitclear.h"
@@ -309,13 +310,9 @@ void Wifi_RxTick() {
     SetBits(WifiReg(s, W_RF_STATUS), 0xFFF1, 1);
 }
 
-void Wifi_MakeRxHeader(const WifiState& s, u8* header, const u8* frame, bool twoMbit, u16 length) {
+void Wifi_MakeRxHeader(const u8* bssid, u8* header, const u8* frame, bool twoMbit, u16 length) {
     const u16 fc = ReadLE16(frame, 0);
-    auto matches = [&](u32 offset) {
-        for (u32 i = 0; i < 6; i += 2)
-            if (ReadLE16(frame, offset + i) != s.regs[(W_BSSID_0 + i) / 2]) return false;
-        return true;
-    };
+    auto matches = [&](u32 offset) { return std::memcmp(frame + offset, bssid, 6) == 0; };
     const u32 type = (fc >> 2) & 3;
     const u32 subtype = (fc >> 4) & 0xF;
     u16 flags = 0;

@@ -21,5 +21,6 @@ bool Wifi_LoadState(EMUFILE& is, u32 size) {
     for (const WifiTxSlotRecord& slot : loaded->txSlots)
         if (slot.length > WIFI_RAM_SIZE || slot.remaining > WIFI_RAM_SIZE + 12) return false;
     std::memcpy(&wifiLinkManager->state, loaded.get(), sizeof(WifiState));
+    wifiLinkManager->PublishAddresses();
     return true;
 }

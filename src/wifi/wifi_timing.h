@@ -16,4 +16,4 @@ void Wifi_BeaconEvent();
 void Wifi_StartTxSlot(u32 slot, u32 locationRegister);
 void Wifi_RxTick();
 // Receive header of a frame of length bytes (at least 24 readable).
-void Wifi_MakeRxHeader(const WifiState& state, u8* header, const u8* frame, bool twoMbit, u16 length);
+void Wifi_MakeRxHeader(const u8* bssid, u8* header, const u8* frame, bool twoMbit, u16 length);

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
             WifiReg(manager->state, W_MACADDR_0 + i) = ReadLE16(data, i);
             WifiReg(manager->state, W_BSSID_0 + i) = ReadLE16(data, 6 + i);
         }
+        manager->PublishAddresses();
     }
     u8 header[12];
     u32 length = 0;
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
 
     batch->writeOffset = size % 64;
     batch->count = 0;
-    WifiCaptureContext context{batch.get(), &manager->state};
+    WifiCaptureContext context{batch.get(), manager->rxMac, manager->rxBssid};
     const PacketCaptureRecord record{(u32)size, (u32)size + 100};
     WifiSoftAp_CaptureCallback(reinterpret_cast<u8*>(&context), &record, data);
 

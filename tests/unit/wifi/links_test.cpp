@@ -260,6 +260,7 @@ TEST_F(WifiLinkTest, TwoInstancesExchangeAFrameOverLoopback) {
         WifiReg(other.state, W_MACADDR_0 + i) = ReadLE16(MAC_B, i);
         WifiReg(other.state, W_BSSID_0 + i) = ReadLE16(BSS, i);
     }
+    other.PublishAddresses();
     std::vector<u8> frame = Frame80211(0x0008, ALL, MAC_A, BSS, 12);
     frame[30] = 0x5A;
     u8 tx[12] = {};

@@ -153,7 +153,7 @@ TEST_F(SoftApTest, CapturedFramesComeInAsDataFromTheAccessPoint) {
     std::memcpy(tooBig.data(), MAC, 6);
 
     WifiPacketBatch batch{};
-    WifiCaptureContext context{&batch, &S()};
+    WifiCaptureContext context{&batch, manager->rxMac, manager->rxBssid};
     for (const auto* f : {&eth, &broadcastEth, &ownEth, &tooBig}) {
         const PacketCaptureRecord r{(u32)f->size(), (u32)f->size()};
         WifiSoftAp_CaptureCallback(reinterpret_cast<u8*>(&context), &r, f->data());
@@ -179,6 +179,37 @@ TEST_F(SoftApTest, CapturedFramesComeInAsDataFromTheAccessPoint) {
     EXPECT_EQ(ReadLE32(r.frame, 80), Crc32(r.frame, 80));
     ASSERT_TRUE(Take(r));
     EXPECT_EQ(ReadLE16(r.frame, 22), 1 << 4);
+}
+
+// The game changes its address while the receive thread takes frames: the thread filters by the
+// address last written, and reads it without racing the writes.
+TEST_F(SoftApTest, TheReceiverFiltersByTheAddressTheGameWritesWhileFramesArrive) {
+    const u8 OTHER[6] = {0x00, 0x09, 0xBF, 0x65, 0x43, 0x21};
+    manager->StopLinks();
+    std::vector<u8> eth(60, 0);
+    std::memcpy(eth.data(), OTHER, 6);
+    std::memcpy(eth.data() + 6, HOST, 6);
+    eth[12] = 0x08;
+    fake.everyDispatch = eth;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(manager->StartLinks());
+    testing::internal::GetCapturedStdout();
+    for (int round = 0; round < 40; round++) {
+        SetMac(round % 2 ? OTHER : MAC);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    SetMac(MAC);
+    manager->ClearRxQueue();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(manager->QueuedFrames(), 0u) << "frames to the address the game left are refused";
+
+    SetMac(OTHER);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (manager->QueuedFrames() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(manager->TakeQueuedRecord()) << "frames to the address the game took come in";
+    EXPECT_EQ(std::memcmp(manager->currentRecord.frame + 4, OTHER, 6), 0);
+    manager->StopLinks();
 }
 
 TEST_F(SoftApTest, TheLinkBridgesCapturedFramesWithTheirCapturedLength) {

@@ -144,7 +144,7 @@ TEST_F(WifiTimingTest, ReceptionWritesTheRingAtEachLevelsPace) {
         const std::vector<u8> frame = Frame80211(0x0008, MAC_A, BSS, BSS, 76);
         std::memcpy(rec.frame, frame.data(), frame.size());
         rec.frame[99] = 0x77;
-        Wifi_MakeRxHeader(S(), rec.header, rec.frame, true, 100);
+        Wifi_MakeRxHeader(manager->rxBssid, rec.header, rec.frame, true, 100);
         S().usecCounter = 1; // keep the access point's beacon out of the way
         const u16 start = Rd(W_RXBUF_WRCSR);
         manager->QueueRecord(rec);
@@ -180,7 +180,7 @@ TEST_F(WifiTimingTest, ReceiveHeaderFlagsFollowTheFrameType) {
     for (const Case& c : cases) {
         const std::vector<u8> f = Frame80211(c.fc, c.a1, c.a2, c.a3);
         u8 h[12];
-        Wifi_MakeRxHeader(S(), h, f.data(), false, 24);
+        Wifi_MakeRxHeader(BSS, h, f.data(), false, 24);
         EXPECT_EQ(ReadLE16(h, 0), c.flags) << std::hex << c.fc;
         EXPECT_EQ(ReadLE16(h, 6), 0x0A);
         EXPECT_EQ(ReadLE16(h, 10), 0xF0FF);

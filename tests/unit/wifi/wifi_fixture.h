@@ -95,6 +95,8 @@ class FakeCapture final : public PacketCaptureApi {
     std::vector<std::vector<u8>> sent;
     std::vector<std::vector<u8>> toCapture;
     u32 wireExtra = 0;
+    // Captured again on every dispatch (set before the link starts; read by its thread alone).
+    std::vector<u8> everyDispatch;
     std::mutex lock;
 
     int pcap_findalldevs(PacketCaptureDevice** list, char*) override {
@@ -119,6 +121,7 @@ class FakeCapture final : public PacketCaptureApi {
             std::lock_guard<std::mutex> g(lock);
             frames.swap(toCapture);
         }
+        if (!everyDispatch.empty()) frames.push_back(everyDispatch);
         if (frames.empty()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return 0;
