@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +12,11 @@
 #include <vector>
 
 #include "frontend/sdl_audio/sdl_sound.h"
+#include "sound/audio_sync.h"
 #include "sound/sound_output.h"
+#include "sound/spu.h"
+#include "system/sound_output.h"
+#include "utils/threads.h"
 
 namespace {
 
@@ -82,6 +87,32 @@ TEST_F(SdlSound, TheSoundUnitSelectsAndFeedsIt) {
     SdlSound_StopWriter();
     Spu_Shutdown();
     EXPECT_EQ(Spu_GetSoundCore(), nullptr);
+}
+
+// The writer thread drains each synchroniser while the frames feed it, both under the emulation
+// lock, and the volume changes between frames: the device gets sound from every method.
+TEST_F(SdlSound, TheWriterDrainsEachSynchroniserWhileTheFramesFeedIt) {
+    ASSERT_TRUE(SdlSound_Register());
+    for (int method : {SYNCH_METHOD_PINGPONG, SYNCH_METHOD_ADAPTIVE, SYNCH_METHOD_TIMESTRETCH}) {
+        ASSERT_EQ(Spu_Init(SNDCORE_SDL, 2048), 0);
+        Spu_SetSynchMode(1, method);
+        SdlSound_StartWriter();
+        u32 leastFree = ~0u;
+        for (int frame = 0; frame < 40; frame++) {
+            {
+                std::lock_guard<EmulationLock> hold(emulationLock);
+                for (int line = 0; line < 263; line++)
+                    Spu_EmulateScanline();
+                Spu_PushToSoundCore();
+                leastFree = std::min(leastFree, SoundCoreSdl.freeSpace());
+            }
+            SoundOutput_SetVolume(50 + frame);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        SdlSound_StopWriter();
+        Spu_Shutdown();
+        EXPECT_LT(leastFree, 4096u) << "the synchroniser's samples reached the device, method " << method;
+    }
 }
 
 } // namespace
