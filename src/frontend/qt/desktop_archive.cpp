@@ -69,9 +69,8 @@ bool DesktopArchive_Resolve(QWidget* parent, const std::string& given, std::stri
     r->given = given;
     QPointer<QWidget> owner(parent);
     QEventLoop wait;
-    QPointer<QEventLoop> waiting(&wait);
     busyWorkers++;
-    std::thread([r, owner, waiting] {
+    std::thread([r, owner] {
         // The member chooser runs on the window's thread; this one waits for the answer.
         const ArchiveChooser chooser = [&](const ArchiveFile& file, const ArchiveMemberList& list) {
             int chosen = -1;
@@ -83,15 +82,14 @@ bool DesktopArchive_Resolve(QWidget* parent, const std::string& given, std::stri
         r->ok = Archives_ResolveGame(r->given, r->logical, r->physical, chooser, r->why);
         r->done = true;
         busyWorkers--;
-        QMetaObject::invokeMethod(qApp, [waiting] {
-            if (waiting) waiting->quit();
-        });
     }).detach();
+    // The window's thread watches for the end itself: nothing of the worker's crosses Qt's event
+    // queue, whose locks the thread sanitizer cannot see.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (r->done || (quitting && quitting())) wait.quit();
     });
-    poll.start(50);
+    poll.start(10);
     if (!r->done) wait.exec();
     if (!r->done) {
         // Quitting: the worker is left to finish; the program ends without waiting for it.

@@ -106,6 +106,12 @@ void ScreenView::StopDisplayThread() {
         quit = true;
     }
     wake.notify_one();
+    // The thread's own word that it let go of the view and the context, before they are reused
+    // or freed: QThread::wait synchronises inside Qt, where the thread sanitizer cannot see it.
+    {
+        std::unique_lock<std::mutex> hold(settings);
+        wake.wait(hold, [this] { return displayDone; });
+    }
     thread->wait();
     thread.reset();
 }
@@ -360,6 +366,10 @@ void ScreenView::DisplayThread() {
     }
     // The context goes back to the main thread, which deletes it.
     context->moveToThread(QGuiApplication::instance()->thread());
+    // Told under the lock: once it is released the view may go.
+    std::lock_guard<std::mutex> hold(settings);
+    displayDone = true;
+    wake.notify_all();
 }
 
 void ScreenView::exposeEvent(QExposeEvent*) {

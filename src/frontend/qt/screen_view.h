@@ -67,6 +67,7 @@ class ScreenView final : public QWindow {
     std::condition_variable wake;
     bool presentRequested = false;
     bool quit = false;
+    bool displayDone = false; // the display thread's last touch of the view is behind it
     bool exposed = false;
     DisplayLayout shownLayout;
     ScreenRects rects;
