@@ -5,6 +5,8 @@
 // its end.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -179,6 +181,37 @@ TEST_F(FrameStepTest, ASettingChangedInsideAStepLandsAfterTheFrame) {
     EXPECT_TRUE(coreSettings.layerEnabled[0][0]) << "outside a step: at once";
     EXPECT_EQ(coreSettings.gameHacks.patches.size(), before.gameHacks.patches.size());
     coreSettings.gameHacks.patches.clear();
+}
+
+// Another thread queues calls while the frames run: each runs once, in the order queued, on the
+// emulation thread after its frame.
+TEST_F(FrameStepTest, CallsQueuedWhileFramesRunRunInOrderOnTheEmulationThread) {
+    constexpr int CALLS = 40;
+    const std::thread::id emulation = std::this_thread::get_id();
+    std::vector<int> ran;
+    bool elsewhere = false;
+    std::atomic<bool> allQueued{false};
+    std::thread other([&] {
+        for (int i = 0; i < CALLS; i++) {
+            FrameStep_Queue([&, i] {
+                ran.push_back(i);
+                if (std::this_thread::get_id() != emulation) elsewhere = true;
+            });
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        allQueued.store(true, std::memory_order_release);
+    });
+    int frames = 0;
+    while (!allQueued.load(std::memory_order_acquire)) {
+        FrameStep_Run();
+        frames++;
+    }
+    other.join();
+    FrameStep_Run();
+    ASSERT_EQ(ran.size(), (size_t)CALLS) << "over " << frames + 1 << " frames";
+    for (int i = 0; i < CALLS; i++)
+        EXPECT_EQ(ran[(size_t)i], i);
+    EXPECT_FALSE(elsewhere);
 }
 
 } // namespace
