@@ -466,6 +466,24 @@ TEST_F(RasterTest, EdgeMarkingDrawsEdgesOverEdges) {
     pic = Render();
     for (int x = 11; x < 29; ++x)
         EXPECT_EQ(pic[11 * 256 + x], x == 19 ? RED6 : WHITE6) << x << ",11";
+    // At 2x the same native pixels, two by two.
+    Renderer3D_Switch(RENDERER3D_NONE);
+    Start(0);
+    ASSERT_EQ(currentRenderer3D->ResizeTargets(512, 384), 0u);
+    render3DSettings.edgeMark = true;
+    SetDisp3dControl(DISP3DCNT_EDGE_MARK);
+    liveRenderState.clearColor = 63u << 24;
+    Polygon(Attr(31, 1), WHITE, {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, 0);
+    Polygon(Attr(31, 1), RED, {{15, 15}, {30, 15}, {30, 25}, {15, 25}}, 0x100);
+    pic = Render();
+    for (int y = 22; y < 40; ++y)
+        for (int x = 22; x < 40; ++x) {
+            const int nx = x / 2, ny = y / 2;
+            if ((nx == 19 && ny < 15) || (ny == 19 && nx < 15)) continue;
+            const bool red = (nx == 15 && ny == 19) || (nx == 19 && ny == 15);
+            ASSERT_EQ(pic[y * 512 + x], red ? RED6 : WHITE6) << "2x " << x << "," << y;
+        }
+    ASSERT_EQ(currentRenderer3D->ResizeTargets(256, 192), 0u);
     // Without edge marking the far polygons never show over the near ones.
     SetDisp3dControl(0);
     Polygon(Attr(31, 1), WHITE, {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, 0);
