@@ -43,6 +43,7 @@
 #include "savestate/slots.h"
 #include "sound/sound_output.h"
 #include "sound/spu.h"
+#include "system/display.h"
 #include "system/media.h"
 #include "system/system.h"
 #include "utils/emufile.h"
@@ -337,6 +338,7 @@ int InitSystem() {
     if (gpuCore) gpuCore->Destroy();
     owned.gpu = std::make_unique<GpuCore>();
     gpuCore = owned.gpu.get();
+    Display_AttachFrameListener();
 
     if (Spu_Init(SPU_CORE_DEFAULT, SPU_BUFFER_SAMPLES) != 0) return INIT_FAILED;
     Firmware_InitChip(&firmwareFlash);

@@ -45,8 +45,18 @@ const u16* Display_NativeScreen(int screen) {
     return gpuCore ? gpuCore->ScreenPixels(screen) : nullptr;
 }
 
+namespace {
+// Kept for a display made later (the console's start makes it after the front end's ports).
+GpuFrameListener* frameListener = nullptr;
+} // namespace
+
 void Display_SetFrameListener(GpuFrameListener* listener) {
+    frameListener = listener;
     if (gpuCore) gpuCore->SetFrameListener(listener);
+}
+
+void Display_AttachFrameListener() {
+    if (gpuCore) gpuCore->SetFrameListener(frameListener);
 }
 
 const DisplayInfo& Display_Info() {

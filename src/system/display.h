@@ -13,7 +13,10 @@ u32 Display_Height();
 void Display_ScreensToArgb(u32* picture);
 // A screen's native picture (256 x 192, 15-bit colour), null before InitSystem.
 const u16* Display_NativeScreen(int screen);
+// Kept, and given to the display whenever the console's start makes it.
 void Display_SetFrameListener(GpuFrameListener* listener);
+// The console's start: the kept listener to the display just made.
+void Display_AttachFrameListener();
 const DisplayInfo& Display_Info();
 // Whether the frame now ending was skipped (no picture drawn).
 bool Display_FrameSkipped();

@@ -20,7 +20,9 @@
 #include "movie/movie.h"
 #include "rom_runner.h"
 #include "system/console_settings.h"
+#include "system/display.h"
 #include "system/frame_step.h"
+#include "system/ports.h"
 #include "test_images.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
@@ -212,6 +214,34 @@ TEST_F(FrameStepTest, CallsQueuedWhileFramesRunRunInOrderOnTheEmulationThread) {
     for (int i = 0; i < CALLS; i++)
         EXPECT_EQ(ran[(size_t)i], i);
     EXPECT_FALSE(elsewhere);
+}
+
+// The console's ports, handed over in one record before the console starts, reach their units:
+// the display made at the start gets the frame listener, the frame step its hooks, and taking
+// them back leaves the console's defaults.
+TEST(ConsolePortsTest, InstalledBeforeTheStartTheyReachTheConsoleAndGoBack) {
+    const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/desktop.nds";
+    VL_REQUIRE_TEST_IMAGE(image);
+    struct Counting final : GpuFrameListener {
+        int begins = 0;
+        void FrameBegin(u64, bool, u64, u8*) override { ++begins; }
+    } frames;
+    int published = 0;
+    ConsolePorts ports;
+    ports.frames = &frames;
+    ports.frameStep.publish = [&published] { ++published; };
+    ConsolePorts_Install(ports);
+    RomRunner runner; // starts the console: the display is made after the ports
+    std::string error;
+    ASSERT_TRUE(runner.Load(image, &error)) << error;
+    for (int f = 0; f < 3; f++)
+        FrameStep_Run();
+    EXPECT_EQ(published, 3);
+    EXPECT_EQ(frames.begins, 3) << "the display made at the start has the listener";
+    ConsolePorts_Remove();
+    FrameStep_Run();
+    EXPECT_EQ(published, 3);
+    EXPECT_EQ(frames.begins, 3);
 }
 
 } // namespace

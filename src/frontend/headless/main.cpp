@@ -35,6 +35,7 @@
 #include "system/input.h"
 #include "system/media.h"
 #include "system/options.h"
+#include "system/ports.h"
 #include "system/recordings.h"
 #include "system/states.h"
 #include "system/system.h"
@@ -241,14 +242,15 @@ struct HeadlessRun {
     GdbSession gdb; // --arm9gdb, --arm7gdb
 };
 
-// The one shut-down path: the console started by InitSystem shuts down once (writing the game's
-// save) and the host is released, however the run ends.
+// The one shut-down path: the console's ports are installed before it starts, the console
+// started by InitSystem shuts down once (writing the game's save) and the ports are taken back,
+// however the run ends.
 class ConsoleGuard {
   public:
-    explicit ConsoleGuard(HostInterface* host) { HostInterface_Set(host); }
+    explicit ConsoleGuard(const ConsolePorts& ports) { ConsolePorts_Install(ports); }
     ~ConsoleGuard() {
         ShutDown();
-        HostInterface_Set(nullptr);
+        ConsolePorts_Remove();
     }
     ConsoleGuard(const ConsoleGuard&) = delete;
     ConsoleGuard& operator=(const ConsoleGuard&) = delete;
@@ -314,7 +316,7 @@ int ReadCommandLine(int argc, char** argv, HeadlessRun& run) {
 
 // The console, its options and the game with everything it reads (cheats, microphone sample,
 // movie, states) and the WAV recording; -1 to go on, else the code.
-int StartConsole(HeadlessRun& run, ConsoleGuard& console, HeadlessFrameListener& listener) {
+int StartConsole(HeadlessRun& run, ConsoleGuard& console) {
     const RunnerOptions& ro = run.ro;
     const CmdLineOptions& options = run.options;
     ApplyToSettings(options, ro);
@@ -333,7 +335,6 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console, HeadlessFrameListener&
     SystemOptions_ApplySlots(options);
     ApplyWifiOptions(ro);
     if (!Apply3DOptions(options)) return EXIT_USAGE;
-    Display_SetFrameListener(&listener);
     SystemOptions_ApplyResolution(options);
 
     const std::string& image = options.ndsFile;
@@ -459,14 +460,6 @@ void RunFrames(HeadlessRun& run, HeadlessHost& host) {
         nanosleep(&frameTime, nullptr);
         run.pausedFrames++;
     };
-    FrameStepHooks hooks;
-    hooks.pollInput = [&run] { StageFrameInput(run.keySteps, run.touchSteps, (u32)run.ran); };
-    hooks.beforeFrame = [] {
-        ScriptRun_BeginFrame();
-        ScriptRun_BeforeFrame();
-    };
-    hooks.afterFrame = ScriptRun_AfterFrame;
-    FrameStep_SetHooks(std::move(hooks));
     host.frameStep = []() { return stepFrame(); };
     host.pausedFrame = [] { waitPausedFrame(); };
     if (scripted) ScriptRun_Start(ro.lua, [] { return stopSignal != 0; });
@@ -477,7 +470,6 @@ void RunFrames(HeadlessRun& run, HeadlessHost& host) {
     host.pausedFrame = nullptr;
     stepFrame = nullptr;
     waitPausedFrame = nullptr;
-    FrameStep_SetHooks({});
     if (ScriptRun_Failed() && run.result == EXIT_OK) run.result = EXIT_SCRIPT;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -564,8 +556,19 @@ int main(int argc, char** argv) {
     HeadlessHost host;
     // The listener outlives the console: the shut-down may still end a frame.
     HeadlessFrameListener listener;
-    ConsoleGuard console(&host);
-    if (const int code = StartConsole(run, console, listener); code >= 0) return code;
+    // Every port of the console in one record: the host object, the frames, the frame step's
+    // stages (the --keys and --touch input, the --lua scripts around each frame).
+    ConsolePorts ports;
+    ports.host = &host;
+    ports.frames = &listener;
+    ports.frameStep.pollInput = [&run] { StageFrameInput(run.keySteps, run.touchSteps, (u32)run.ran); };
+    ports.frameStep.beforeFrame = [] {
+        ScriptRun_BeginFrame();
+        ScriptRun_BeforeFrame();
+    };
+    ports.frameStep.afterFrame = ScriptRun_AfterFrame;
+    ConsoleGuard console(ports);
+    if (const int code = StartConsole(run, console); code >= 0) return code;
 
     // The guest's output passes through, watched for its verdict and for its last character.
     StdoutCapture capture;

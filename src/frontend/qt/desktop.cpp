@@ -74,9 +74,17 @@ Desktop::Desktop() {
     InitHotkeyTable(hotkeys);
 }
 
-void Desktop::InstallFrameListener() {
+// Every port of the console in one record, installed once before the console starts: the
+// session's (the host object, the frame step's stages), the message boxes, the frames to the
+// screens, the breakpoints to the tool windows and the rumble pak to the game pads.
+void Desktop::InstallPorts(const UserMessageCallbacks* messages) {
+    ConsolePorts ports = session.Ports();
+    ports.messages = messages;
     listener = std::make_unique<DesktopFrameListener>(*this);
-    Display_SetFrameListener(listener.get());
+    ports.frames = listener.get();
+    ports.breakpoint = Tools_BreakpointPort();
+    ports.rumble = HostInput::RumblePort();
+    ConsolePorts_Install(ports);
 }
 
 void Desktop::SetCoreRunning(bool running) {

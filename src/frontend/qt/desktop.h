@@ -200,7 +200,7 @@ class Desktop final : private SessionView {
     void ImportReleaseListDialog();
     void SelectRenderer3D(const CmdLineOptions& options);
     void SelectSlot2Device();
-    void InstallFrameListener();
+    void InstallPorts(const UserMessageCallbacks* messages);
     void StartSound(const CmdLineOptions& options);
     void ApplyInputToCore();
     void Shutdown();

@@ -105,9 +105,8 @@ int Desktop::Run(CmdLineOptions& options) {
     // The emulator options of the command line over the settings file, for this run.
     SystemOptions_ApplyToSettings(options);
 
-    session.InstallHostPort();
     messageOwner = this;
-    UserMessages_Set(&desktopUserMessages);
+    InstallPorts(&desktopUserMessages);
 
     CoreSettings core = ConsoleSettings_Core();
     core.trovixImportPath = options.trovixImport;
@@ -122,21 +121,17 @@ int Desktop::Run(CmdLineOptions& options) {
         if (init == INIT_DATABASE_IMPORT_FAILED)
             std::fprintf(stderr, "vexlora: cannot import the release list '%s'\n",
                          options.trovixImport.c_str());
-        session.RemoveHostPort();
-        UserMessages_Set(nullptr);
+        session.RemovePorts();
         messageOwner = nullptr;
         return init == INIT_DATABASE_IMPORTED ? 0 : 1;
     }
     if (init != INIT_OK) {
         QMessageBox::critical(nullptr, "VexLora",
                               QString("The console could not be started (status %1)").arg(init));
-        session.RemoveHostPort();
-        UserMessages_Set(nullptr);
+        session.RemovePorts();
         messageOwner = nullptr;
         return -1;
     }
-    InstallFrameListener();
-    session.InstallFrameStep();
     ApplyDialogSettingsAtStart();
     SystemOptions_ApplyResolution(options);
     SelectRenderer3D(options);
@@ -346,8 +341,7 @@ void Desktop::Shutdown() {
     windowOwner.reset(); // deletes the view
     window = nullptr;
     view = nullptr;
-    session.RemoveHostPort();
-    UserMessages_Set(nullptr);
+    session.RemovePorts();
     messageOwner = nullptr;
     ConsoleLog_Remove();
 }

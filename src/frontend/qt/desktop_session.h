@@ -14,6 +14,7 @@
 #include "frontend/qt/run_control.h"
 #include "frontend/qt/screen_layout.h"
 #include "host/host_interface.h"
+#include "system/ports.h"
 #include "types.h"
 
 // What the session asks of the program around it; each does nothing by default.
@@ -146,12 +147,13 @@ class DesktopSession {
     // A file of the run that failed: said on stderr and in a notice; the run then ends with 1.
     void RunFileFailed(const std::string& text);
 
-    // The frame step's stages, set once at start-up: the window's, the scripts' and the
-    // recorders'.
-    void InstallFrameStep();
-    // What the core and the scripts ask of the program (HostInterface), from start-up to the end.
-    void InstallHostPort();
-    void RemoveHostPort();
+    // The session's part of the console's ports (its host object, made here, and the frame
+    // step's stages: the window's, the scripts' and the recorders'), which the window completes
+    // and installs once at start-up; the host object lives until RemovePorts.
+    ConsolePorts Ports();
+    // The session's ports alone (a session without a window), and every port taken back.
+    void InstallPorts();
+    void RemovePorts();
 
     // Scripts (desktop_session_scripts.cpp). A script started without a window: its main chunk
     // runs now; its number.
@@ -251,6 +253,7 @@ class DesktopSession {
     int exitCode = 0; // 1 once a file of the run failed
 
   private:
+    std::unique_ptr<HostInterface> MakeHostPort();
     void SaveRecentGames();
     // The recorders' stage of the frame step: the frame's picture to the AVI.
     void RecordFrame();

@@ -100,8 +100,11 @@ void DesktopSession::RunFileFailed(const std::string& text) {
     view.ShowNotice("VexLora", text);
 }
 
-void DesktopSession::InstallFrameStep() {
-    FrameStepHooks hooks;
+ConsolePorts DesktopSession::Ports() {
+    if (!host) host = MakeHostPort();
+    ConsolePorts ports;
+    ports.host = host.get();
+    FrameStepHooks& hooks = ports.frameStep;
     hooks.pollInput = [this] { view.PollInput(); };
     hooks.beforeFrame = [this] { BeforeFrame(); };
     hooks.recorders = [this] { RecordFrame(); };
@@ -109,7 +112,16 @@ void DesktopSession::InstallFrameStep() {
     // display with the frame's page, so the display never reads it while it is drawn.
     hooks.afterFrame = [this] { AfterFrame(); };
     hooks.publish = [this] { view.Publish(); };
-    FrameStep_SetHooks(std::move(hooks));
+    return ports;
+}
+
+void DesktopSession::InstallPorts() {
+    ConsolePorts_Install(Ports());
+}
+
+void DesktopSession::RemovePorts() {
+    ConsolePorts_Remove();
+    host.reset();
 }
 
 void DesktopSession::StartRunFiles(const CmdLineOptions& options) {

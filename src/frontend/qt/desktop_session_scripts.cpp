@@ -43,15 +43,8 @@ class DesktopSession::HostPort final : public HostInterface {
     SessionView& view;
 };
 
-void DesktopSession::InstallHostPort() {
-    host = std::make_unique<HostPort>(*this, view);
-    HostInterface_Set(host.get());
-}
-
-void DesktopSession::RemoveHostPort() {
-    if (!host) return;
-    HostInterface_Set(nullptr);
-    host.reset();
+std::unique_ptr<HostInterface> DesktopSession::MakeHostPort() {
+    return std::make_unique<HostPort>(*this, view);
 }
 
 void DesktopSession::BeforeFrame() {

@@ -46,6 +46,10 @@ void RumbleHook(bool on) {
 }
 } // namespace
 
+void (*HostInput::RumblePort())(bool on) {
+    return RumbleHook;
+}
+
 HostInput::HostInput() {
     for (int i = 0; i < PAD_SLOT_COUNT; i++)
         pad[i] = PadSlotDefaults[i];
@@ -80,7 +84,6 @@ bool HostInput::InitJoysticks() {
         joysticks[padCount++] = j;
     }
     rumbleInput = this;
-    ConsoleInput_SetRumbleCallback(RumbleHook);
     return true;
 }
 
@@ -95,7 +98,6 @@ void HostInput::SetPadRumble(bool on) {
 void HostInput::ShutdownJoysticks() {
     if (rumbleInput == this) {
         SetPadRumble(false);
-        ConsoleInput_SetRumbleCallback(nullptr);
         rumbleInput = nullptr;
     }
     for (void*& j : joysticks) {

@@ -62,6 +62,8 @@ class HostInput {
     void LoadPadConfig(const IniFile& ini);
     // SDL's joystick subsystem; false when it cannot start (pads then read released).
     bool InitJoysticks();
+    // The rumble pak's motor for the console's ports: the game pads' while they are open.
+    static void (*RumblePort())(bool on);
     void ShutdownJoysticks();
     void PollJoysticks();
     // Every open pad's motors on or off; the slot-2 Rumble Pak's switch while the pads are open.

@@ -79,16 +79,14 @@ class SessionMediaTest : public ::testing::Test {
         ASSERT_EQ(InitSystem(), INIT_OK);
         session.run.InitThrottle();
         session.run.frameLimit = false;
-        session.InstallFrameStep();
-        session.InstallHostPort();
+        session.InstallPorts();
         WriteAll(folder + "vexlora.ini", {});
         ASSERT_TRUE(session.ini.Load(folder + "vexlora.ini"));
         session.databaseFile = folder + "vexlora.vlb";
         savedDatabase = Media_RomDatabasePath();
     }
     void TearDown() override {
-        session.RemoveHostPort();
-        FrameStep_SetHooks({});
+        session.RemovePorts();
         session.CloseGame();
         ShutdownSystem();
         coreSettings.preloadRom = false;

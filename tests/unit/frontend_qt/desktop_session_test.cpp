@@ -57,14 +57,12 @@ class DesktopSessionTest : public ::testing::Test {
         ASSERT_EQ(InitSystem(), INIT_OK);
         session.run.InitThrottle();
         session.run.frameLimit = false;
-        session.InstallFrameStep();
-        session.InstallHostPort();
+        session.InstallPorts();
     }
     void TearDown() override {
         session.StopScripts();
-        session.RemoveHostPort();
+        session.RemovePorts();
         session.FinishRecordings();
-        FrameStep_SetHooks({});
         session.CloseGame();
         ShutdownSystem();
         std::filesystem::remove_all(folder);

@@ -351,6 +351,7 @@ TEST(HostInput, VirtualJoystickPressesTheBoundButton) {
 #include "core/input.h"
 #include "gpu/gpu.h"
 #include "host/host_interface.h"
+#include "system/ports.h"
 #include "system/system.h"
 #include "unit/frontend_qt/pad_frames.h"
 
@@ -369,6 +370,10 @@ TEST(HostInput, TheGameSeesAVirtualPadButton) {
     in.pad[PAD_A] = KeyCode::PadInput(0, 8);
     ASSERT_TRUE(in.InitJoysticks());
     SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+    // The rumble port as the desktop's ports install it, before the console starts.
+    ConsolePorts ports;
+    ports.rumble = HostInput::RumblePort();
+    ConsolePorts_Install(ports);
     ASSERT_EQ(InitSystem(), INIT_OK);
     ASSERT_EQ(LoadRom(rom.c_str()), 1);
     auto upperColour = [&](bool pressed, int frames) {
@@ -407,6 +412,10 @@ TEST(HostInput, TheRumblePakDrivesThePadsMotors) {
     in.pad[PAD_A] = KeyCode::PadInput(0, 8);
     ASSERT_TRUE(in.InitJoysticks());
     SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+    // The rumble port as the desktop's ports install it, before the console starts.
+    ConsolePorts ports;
+    ports.rumble = HostInput::RumblePort();
+    ConsolePorts_Install(ports);
     ASSERT_EQ(InitSystem(), INIT_OK);
     Slot2_SelectDevice(NDS_SLOT2_RUMBLEPAK);
     ASSERT_EQ(LoadRom(rom.c_str()), 1);
@@ -419,6 +428,7 @@ TEST(HostInput, TheRumblePakDrivesThePadsMotors) {
     ASSERT_EQ(felt.size(), 2u);
     EXPECT_EQ(felt[1], std::make_pair((u16)0, (u16)0));
     ShutdownSystem();
+    ConsolePorts_Remove();
     Slot2_SelectDevice(NDS_SLOT2_NONE);
     in.ShutdownJoysticks();
     SDL_JoystickDetachVirtual(device);

@@ -14,8 +14,13 @@ class FakeToolHost final : public ToolHost {
     explicit FakeToolHost(const std::string& iniPath) {
         ini.Load(iniPath);
         Tools_SetHost(this);
+        // The breakpoint port as the desktop's ports install it.
+        Frontend_SetBreakpointCallback(Tools_BreakpointPort(), nullptr);
     }
-    ~FakeToolHost() override { Tools_SetHost(nullptr); }
+    ~FakeToolHost() override {
+        Frontend_SetBreakpointCallback(nullptr, nullptr);
+        Tools_SetHost(nullptr);
+    }
     IniFile& Ini() override { return ini; }
     QWidget* MainWidget() override { return nullptr; }
     bool RomLoaded() override { return romLoaded; }

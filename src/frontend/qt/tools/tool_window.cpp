@@ -66,8 +66,10 @@ void OnBreakpoint(int procNum, u32 address, void*) {
 
 void Tools_SetHost(ToolHost* host) {
     toolHost = host;
-    // The core's breakpoint reports come to the tool windows while a program is installed.
-    Frontend_SetBreakpointCallback(host ? OnBreakpoint : nullptr, nullptr);
+}
+
+BreakpointCallback Tools_BreakpointPort() {
+    return OnBreakpoint;
 }
 ToolHost* Tools_Host() {
     return toolHost;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "host/host_state.h"
 #include "types.h"
 
 class IniFile;
@@ -39,6 +40,9 @@ class ToolHost {
 
 // Also routes the core's breakpoint reports to Tools_BreakpointHit while a host is set.
 void Tools_SetHost(ToolHost* host);
+// The console's breakpoint reports, for its ports: they reach the tool windows (and pause the
+// program while a host is set).
+BreakpointCallback Tools_BreakpointPort();
 ToolHost* Tools_Host(); // null before the program installs one
 
 // A window of the list of open tool windows. It is a top-level window without owner that deletes
