@@ -296,34 +296,69 @@ template <int W> void WriteDivSqrtOperand(u32 off, u32 val) {
     }
 }
 
+// The debug console's print and handshake ports; true where the write was one of them.
+template <int W> VL_FORCEINLINE bool DebugConsoleWrite(u32 off, u32 val) {
+    if (off == REG_DEBUG_PRINT && W == 1) {
+        std::printf("%c", (int)(val & 0xFF));
+        std::fflush(stdout);
+        return true;
+    }
+    if constexpr (W == 4) {
+        if (off == REG_DEBUG_HANDSHAKE && val == HANDSHAKE_START) {
+            std::printf("ENSATA HANDSHAKE BEGIN\n");
+            ipc.handshakeState = 1;
+            return true;
+        }
+        if (off == REG_DEBUG_HANDSHAKE_ACK) {
+            if (ipc.handshakeState == 2 && val == HANDSHAKE_FIRST)
+                ipc.handshakeState = 3;
+            else if (ipc.handshakeState == 3 && val == HANDSHAKE_SECOND) {
+                std::printf("ENSATA HANDSHAKE COMPLETE\n");
+                ipc.handshakeState = 4;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// The 2D engines' registers (with the 3D control, the display FIFO and the brightness among the
+// main engine's): stored first, then latched.
+template <int W> VL_FORCEINLINE void WriteEngineIo(u8* io, u32 a, u32 off, u32 val) {
+    const int engine = off >= IO_ENGINE_B ? 1 : 0;
+    const u32 reg = off & (IO_ENGINE_B - 1);
+    // DISPSTAT and VCOUNT draw nothing.
+    if (gpuCore && (reg & ~3u) != REG_DISPSTAT) gpuCore->displayRegistersWritten = 1;
+    if (engine == 0 && reg >= REG_DISP3DCNT && reg < REG_DISPCAPCNT) {
+        // The acknowledge bits are not stored.
+        if constexpr (W == 1) {
+            io[off] = (u8)(off == REG_DISP3DCNT + 1 ? (val & (DISP3DCNT_WRITABLE >> 8)) : val);
+        } else if constexpr (W == 2) {
+            WriteLE16(io, off, (u16)(off == REG_DISP3DCNT ? (val & DISP3DCNT_WRITABLE) : val));
+        } else {
+            WriteLE32(io, off, val & (0xFFFF0000 | DISP3DCNT_WRITABLE));
+        }
+        Gfx3D_LatchDisp3dControl();
+        return;
+    }
+    if (engine == 0 && reg >= REG_DISP_MMEM_FIFO && reg < REG_MASTER_BRIGHT) {
+        Store<W>(io, off, val);
+        if constexpr (W == 4)
+            DispFifo_Push(val);
+        else
+            DispFifo_WriteLane(W * 8, a, val);
+        return;
+    }
+    Store<W>(io, off, val);
+    Latch2D<W>(engine, reg);
+}
+
 template <int W> void IoWrite(u32 a, u32 val) {
     if (VL_UNLIKELY(arm9IoSettle != nullptr) && Arm9IoChangesArm7View(a, true)) arm9IoSettle();
     const u32 off = a & 0xFFFFFF;
     u8* io = mmu.arm9Io;
 
-    if (DebugConsoleOn()) {
-        if (off == REG_DEBUG_PRINT && W == 1) {
-            std::printf("%c", (int)(val & 0xFF));
-            std::fflush(stdout);
-            return;
-        }
-        if constexpr (W == 4) {
-            if (off == REG_DEBUG_HANDSHAKE && val == HANDSHAKE_START) {
-                std::printf("ENSATA HANDSHAKE BEGIN\n");
-                ipc.handshakeState = 1;
-                return;
-            }
-            if (off == REG_DEBUG_HANDSHAKE_ACK) {
-                if (ipc.handshakeState == 2 && val == HANDSHAKE_FIRST)
-                    ipc.handshakeState = 3;
-                else if (ipc.handshakeState == 3 && val == HANDSHAKE_SECOND) {
-                    std::printf("ENSATA HANDSHAKE COMPLETE\n");
-                    ipc.handshakeState = 4;
-                }
-                return;
-            }
-        }
-    }
+    if (DebugConsoleOn() && DebugConsoleWrite<W>(off, val)) return;
     if (!WriteAccepted(a)) return;
     if (PoweredOff(a)) return;
 
@@ -332,34 +367,8 @@ template <int W> void IoWrite(u32 a, u32 val) {
         return;
     }
 
-    // 2D engines: stored first, then latched.
     if (off < ENGINE_IO_SIZE || (off >= IO_ENGINE_B && off < IO_ENGINE_B + ENGINE_IO_SIZE)) {
-        const int engine = off >= IO_ENGINE_B ? 1 : 0;
-        const u32 reg = off & (IO_ENGINE_B - 1);
-        // DISPSTAT and VCOUNT draw nothing.
-        if (gpuCore && (reg & ~3u) != REG_DISPSTAT) gpuCore->displayRegistersWritten = 1;
-        if (engine == 0 && reg >= REG_DISP3DCNT && reg < REG_DISPCAPCNT) {
-            // The acknowledge bits are not stored.
-            if constexpr (W == 1) {
-                io[off] = (u8)(off == REG_DISP3DCNT + 1 ? (val & (DISP3DCNT_WRITABLE >> 8)) : val);
-            } else if constexpr (W == 2) {
-                WriteLE16(io, off, (u16)(off == REG_DISP3DCNT ? (val & DISP3DCNT_WRITABLE) : val));
-            } else {
-                WriteLE32(io, off, val & (0xFFFF0000 | DISP3DCNT_WRITABLE));
-            }
-            Gfx3D_LatchDisp3dControl();
-            return;
-        }
-        if (engine == 0 && reg >= REG_DISP_MMEM_FIFO && reg < REG_MASTER_BRIGHT) {
-            Store<W>(io, off, val);
-            if constexpr (W == 4)
-                DispFifo_Push(val);
-            else
-                DispFifo_WriteLane(W * 8, a, val);
-            return;
-        }
-        Store<W>(io, off, val);
-        Latch2D<W>(engine, reg);
+        WriteEngineIo<W>(io, a, off, val);
         return;
     }
 
