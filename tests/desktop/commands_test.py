@@ -427,15 +427,17 @@ def focus_case(exe, rom, out):
         lt.press(p, keys)
         dt.wait_for(p, "resized", lambda im: full(dt.box(im, dt.RED), 512))
         # Tab held: the game runs past real time, once it keeps real time without. On a machine
-        # so loaded that it cannot, Tab held runs it faster than it ran before (it skips frames);
-        # a load that comes and goes gets three holds.
-        for attempt in range(3):
+        # so loaded that it cannot, Tab held runs it faster than it ran before (it skips frames).
+        # A load that comes and goes (other test suites beside this one) can take the time a hold
+        # needs: held again, until one hold shows it or two minutes have passed.
+        deadline = time.time() + 120
+        while True:
             before = dt.until(lambda: speed(p), lambda v: v is None or v >= 0.95, 20.0, pause=0)
             want = 1.3 if before is None or before >= 0.95 else 1.3 * before
             dt.run("xdotool", "keydown", "Tab")
             fast = dt.until(lambda: speed(p), lambda v: v is None or v >= want, 8.0, pause=0)
             dt.run("xdotool", "keyup", "Tab")
-            if fast is None or fast >= want:
+            if fast is None or fast >= want or time.time() > deadline:
                 break
             print("     Tab held: x%s, x%s before; held again" % (fast, before))
         dt.check(fast is not None and fast >= want, "focus: Tab held fast-forwards after the View menu (x%s, x%s "

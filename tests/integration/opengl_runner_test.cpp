@@ -16,6 +16,7 @@
 
 #include "command_output.h"
 #include "png_read.h"
+#include "run_slots.h"
 #include "support/shader_cache.h"
 #include "test_images.h"
 
@@ -50,6 +51,7 @@ Shot Screenshot(const RunnerImage& image, const char* renderer, int multiplier, 
     Shot r;
     r.shot = testing::TempDir() + "glrun_" + std::to_string(getpid()) + "_" + image.name + "_" + renderer +
              "_" + std::to_string(multiplier) + label + ".png";
+    const RunSlot slot;
     r.said = CommandOutput(std::string(environment) + VL_HEADLESS_PATH + " " + image.path + " " + image.args +
                                " --3d-render " + renderer + " --gpu-resolution-multiplier " +
                                std::to_string(multiplier) + " " + extra + " --screenshot " + r.shot + " 2>&1",
@@ -65,7 +67,7 @@ struct Job {
     const char* label = ""; // in the screenshot's name, beside renderer and multiplier
 };
 
-// The runs at once (each is its own process): the test takes as long as its slowest run.
+// The runs at once (each is its own process, as many together as the build's slots allow).
 std::vector<Shot> RunAll(const RunnerImage& image, const std::vector<Job>& jobs) {
     UseSharedShaderCache();
     std::vector<std::future<Shot>> running;

@@ -74,11 +74,12 @@ class PerfScripts(unittest.TestCase):
         runner = self.stand_in("runner", "sleep $(echo \"$3\" | awk '{print $1 / 4000}')")
         exe = self.stand_in("desktop", "echo 'fps: 100.0'")
         game = os.path.join(self.shared, "testroms", "a.nds")
-        out = self.run_tool("desktop-speed", "--exe", exe, "--runner", runner, "--frames", "700", "--runs", "4",
+        # The runner's two runs (300 and 4300 frames) take a second apart: far more than a loaded
+        # machine adds to starting either, so every round gives the runner a rate.
+        out = self.run_tool("desktop-speed", "--exe", exe, "--runner", runner, "--frames", "4300", "--runs", "4",
                             game)
         sides = [c[0] for c in self.calls()]
-        # Each round: the runner's two runs (300 and 700 frames) and one desktop run, the first
-        # side alternating.
+        # Each round: the runner's two runs and one desktop run, the first side alternating.
         round_a = ["runner", "runner", "desktop"]
         round_b = ["desktop", "runner", "runner"]
         self.assertEqual(sides, round_a + round_b + round_a + round_b)

@@ -14,6 +14,7 @@
 #include "core/MMU.h"
 #include "core/settings.h"
 #include "iomap/iomap.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ TEST(CheatCodeText, TypedText) {
 }
 
 TEST(CheatFile, SaveAndLoadKeepEveryKind) {
-    const std::string path = ::testing::TempDir() + "cheats_roundtrip.vlc";
+    const TempDir dir;
+    const std::string path = dir / "cheats_roundtrip.vlc";
     CheatList list;
     list.SetFilePath(path);
     ASSERT_TRUE(list.AddActionReplay("02000000 00000001", "ar", true));
@@ -103,7 +105,7 @@ TEST(CheatFile, SaveAndLoadKeepEveryKind) {
     }
     std::remove(path.c_str());
     // A path that cannot be written is reported.
-    list.SetFilePath(::testing::TempDir() + "no/such/folder/x.vlc");
+    list.SetFilePath(dir / "no/such/folder/x.vlc");
     EXPECT_FALSE(list.Save(&error));
 }
 

@@ -11,6 +11,7 @@
 #include "frontend/qt/dialogs/settings_logic.h"
 #include "frontend/qt/ini_keys.h"
 #include "opengl/gl_renderer.h"
+#include "support/temp_dir.h"
 #include "unit/frontend_qt/fake_dialog_host.h"
 
 namespace {
@@ -182,8 +183,8 @@ TEST(SettingsDialogs, EmulationChecksTheBlockSizeBeforeAnything) {
 
     v.jitSizeText = "40";
     // The BIOS images in use are files that can be read, each refused in its own field.
-    const std::string arm9 = testing::TempDir() + "/vl_dialog_arm9.bin",
-                      arm7 = testing::TempDir() + "/vl_dialog_arm7.bin", folder = testing::TempDir();
+    const TempDir dir;
+    const std::string arm9 = dir / "arm9.bin", arm7 = dir / "arm7.bin", folder = dir.Str();
     for (const std::string& f : {arm9, arm7})
         std::fclose(std::fopen(f.c_str(), "wb"));
     const struct {
@@ -428,7 +429,8 @@ TEST(SettingsDialogs, MicrophoneSamplesNeedAFile) {
     }
     v.mode = 0; // the file is not used
     EXPECT_FALSE(MicDialog_Check(v));
-    const std::string wav = testing::TempDir() + "/vl_dialog_blow.wav";
+    const TempDir dir;
+    const std::string wav = dir / "blow.wav";
     std::fclose(std::fopen(wav.c_str(), "wb"));
     v.mode = 1;
     v.sampleFile = wav;

@@ -315,7 +315,8 @@ TEST(SettingsDialogWidgets, RefusedFieldsKeepTheDialogOpenAndApplyNothing) {
         EXPECT_TRUE(d.arm9->property("refused").toBool());
         EXPECT_NE(d.arm9->toolTip().indexOf("ARM9 BIOS image should be a file that can be read"), -1);
         EXPECT_FALSE(host.Reloaded().Has("Emulation", "CPUmode"));
-        const std::string bios = testing::TempDir() + "/vl_widget_bios.bin";
+        const TempDir dir;
+        const std::string bios = dir / "bios.bin";
         std::fclose(std::fopen(bios.c_str(), "wb"));
         d.arm9->setText(QString::fromStdString(bios));
         d.arm7->setText(QString::fromStdString(bios));
