@@ -11,8 +11,11 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "system/archives.h"
 
@@ -57,6 +60,13 @@ struct Resolution {
     std::string given, logical, physical, why;
     bool ok = false, cancelled = false;
     std::atomic<bool> done{false};
+    // The member chooser: the worker asks and waits; the window's thread answers. Under `lock`.
+    std::mutex lock;
+    std::condition_variable answered;
+    const ArchiveFile* askFile = nullptr; // a question waiting (the worker's, alive while it waits)
+    const ArchiveMemberList* askList = nullptr;
+    bool hasAnswer = false;
+    int answer = -1;
 };
 std::atomic<int> busyWorkers{0};
 } // namespace
@@ -70,23 +80,42 @@ bool DesktopArchive_Resolve(QWidget* parent, const std::string& given, std::stri
     QPointer<QWidget> owner(parent);
     QEventLoop wait;
     busyWorkers++;
-    std::thread([r, owner] {
+    std::thread([r] {
         // The member chooser runs on the window's thread; this one waits for the answer.
         const ArchiveChooser chooser = [&](const ArchiveFile& file, const ArchiveMemberList& list) {
-            int chosen = -1;
-            QMetaObject::invokeMethod(
-                qApp, [&] { chosen = ChooseMember(owner, file, list); }, Qt::BlockingQueuedConnection);
-            r->cancelled = chosen < 0;
-            return chosen;
+            std::unique_lock<std::mutex> hold(r->lock);
+            r->askFile = &file;
+            r->askList = &list;
+            r->hasAnswer = false;
+            r->answered.wait(hold, [&] { return r->hasAnswer; });
+            r->cancelled = r->answer < 0;
+            return r->answer;
         };
         r->ok = Archives_ResolveGame(r->given, r->logical, r->physical, chooser, r->why);
         r->done = true;
         busyWorkers--;
     }).detach();
-    // The window's thread watches for the end itself: nothing of the worker's crosses Qt's event
-    // queue, whose locks the thread sanitizer cannot see.
+    // The window's thread looks for the worker's question and its end itself: nothing of the
+    // worker's crosses Qt's event queue, whose locks the thread sanitizer cannot see.
     QTimer poll;
+    bool choosing = false; // the chooser's own event loop runs this timer too
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        const ArchiveFile* file = nullptr;
+        const ArchiveMemberList* list = nullptr;
+        if (!choosing) {
+            std::lock_guard<std::mutex> hold(r->lock);
+            std::swap(file, r->askFile);
+            std::swap(list, r->askList);
+        }
+        if (file && list) {
+            choosing = true;
+            const int chosen = ChooseMember(owner, *file, *list);
+            choosing = false;
+            std::lock_guard<std::mutex> hold(r->lock);
+            r->answer = chosen;
+            r->hasAnswer = true;
+            r->answered.notify_one();
+        }
         if (r->done || (quitting && quitting())) wait.quit();
     });
     poll.start(10);
