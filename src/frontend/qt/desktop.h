@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/qt/command_window.h"
 #include "frontend/qt/desktop_session.h"
 #include "frontend/qt/dialogs/device_logic.h"
 #include "frontend/qt/display_hold.h"
@@ -28,19 +29,12 @@ class MainWindow;
 class ScreenView;
 class DesktopFrameListener;
 class QTimer;
+class QDialog;
 class ToolHost;
 class DialogHost;
 class ConsoleWindow;
 
-// The scale a "Video" "Window Size" value stands for: 65535 1.5 times, 65534 2.5 times; 0 none.
-inline float WindowSizeScale(u16 value) {
-    return value == 65535 ? 1.5f : value == 65534 ? 2.5f : (float)value;
-}
-
-class Desktop final : private SessionView {
-    // The command table's handlers and state readers reach what the menus change.
-    friend struct CommandRows;
-
+class Desktop final : private SessionView, private CommandWindow {
   public:
     // The session the window shows and commands; first, so that the members below may refer to it.
     DesktopSession session{*this};
@@ -56,14 +50,12 @@ class Desktop final : private SessionView {
     // Why a game could not be opened, in a box (on standard error only in a --frames run that
     // has not started).
     void GameNotOpened(const std::string& text);
-    void CloseRom();
-    void OpenRomDialog();
-    void OpenRecentRom(int index);
+    void CloseRom() override;
+    void OpenRomDialog() override;
+    void OpenRecentRom(int index) override;
 
-    // Commands and hotkeys.
+    // Commands and hotkeys, through the command table.
     void Command(int id);
-    // The commands that open a dialog; false for any other id.
-    bool DialogCommand(int id);
     void HotkeyPress(int id, int param, bool justPressed);
     void HotkeyRelease(int id, int param);
     void KeyEvent(KeyCode key, Qt::KeyboardModifiers modifiers, bool down, bool autoRepeat);
@@ -71,35 +63,35 @@ class Desktop final : private SessionView {
     // The main window's events (desktop_window_events.cpp).
     void OpenDroppedFile(const std::string& path);
     // A savestate file chosen in a dialog, written or loaded.
-    void NamedStateDialog(bool save);
+    void NamedStateDialog(bool save) override;
     void WindowMinimized(bool minimized);
     void PointerMoved();
-    void RequestQuit();
+    void RequestQuit() override;
     void StylusAt(int x, int y, bool down);
 
     // Layout.
-    void SetScreenLayout(int layout);
-    void SetWindowRotation(int angle, bool storeAsSet);
-    void SetScreenSwap(int mode);
+    void SetScreenLayout(int layout) override;
+    void SetWindowRotation(int angle, bool storeAsSet) override;
+    void SetScreenSwap(int mode) override;
     // The command of the toolbar's turn-left or turn-right button at the current rotation.
     int RotationButtonCommand(bool right) const;
     // The emulation stands still: paused by the user, a dialog, the focus or no game.
     bool EmulationHalted() { return !session.run.CoreRunningFlag(); }
-    void SetScreenGap(int gap);
-    void ApplyWindowSize(float factor);
+    void SetScreenGap(int gap) override;
+    void ApplyWindowSize(float factor) override;
     // The window size of a first start (no settings file): a "Video" "Window Size" value
     // (0 with the free size written).
     u16 FirstStartWindowSize();
     // The video filter of the presented screens; "Video" "Filter" (and its presented size).
-    void SetVideoFilter(u32 type);
+    void SetVideoFilter(u32 type) override;
 
     // Window styles (STYLE_ in desktop_session.h).
-    void SetWindowStyleFlags(u32 flags);
+    void SetWindowStyleFlags(u32 flags) override;
     u32 WindowStyleFlags() const { return session.windowStyle; }
-    void EnterFullscreen();
-    void LeaveFullscreen();
+    void EnterFullscreen() override;
+    void LeaveFullscreen() override;
     void ToggleFullscreen();
-    bool IsFullscreenOrMaximized() const;
+    bool IsFullscreenOrMaximized() const override;
     // Position and view size into the ini file, unless full screen or maximised.
     void SaveWindowGeometry();
     void PlaceWindowInside(QPoint inside);
@@ -112,25 +104,25 @@ class Desktop final : private SessionView {
     void KeepWindowRatio();
 
     // Recording and screenshots.
-    void SaveScreenshotAs();
-    void QuickScreenshot();
+    void SaveScreenshotAs() override;
+    void QuickScreenshot() override;
     bool WriteScreenshot(const std::string& path, int format);
     // Both screens of the last frame shown, the upper first, as 8-bit RGB; false before any.
     bool LatestScreensRgb(std::vector<u8>& rgb, u32& w, u32& h);
     // Both screens on the clipboard, with a block of the program's and the game's state below.
     void CopyScreensToClipboard(bool withInformation);
-    void StartWavRecordingDialog(int mode);
-    void StartAviRecordingDialog();
+    void StartWavRecordingDialog(int mode) override;
+    void StartAviRecordingDialog() override;
     // A recording's folder, proposed for the next one of either kind.
     void RememberRecordingFolder(const std::string& path);
-    void StopAviRecording();
+    void StopAviRecording() override;
 
     // The console: the window of the program's log messages ("Console" in the ini file).
-    void OpenConsole();
+    void OpenConsole() override;
     // Its geometry into the ini file, and the window gone.
-    void CloseConsole();
-    bool ConsoleOpen() const { return console != nullptr; }
-    void ApplyConsoleOnTop();
+    void CloseConsole() override;
+    bool ConsoleOpen() const override { return console != nullptr; }
+    void ApplyConsoleOnTop() override;
 
     void ShowMessage(const QString& text);
     // A notice that does not stop the program: a box without modality and the status line.
@@ -138,7 +130,7 @@ class Desktop final : private SessionView {
     // The microphone as "MicSettings" asks; a device that fails is a notice.
     void ApplyMicMode();
     void UpdateWindowTitle();
-    void UpdateMenuState();
+    void UpdateMenuState() override;
     void RefreshSaveSlotMenu();
     // The core's run flag (the tool windows set it to step and continue).
     void SetCoreRunning(bool running);
@@ -185,6 +177,44 @@ class Desktop final : private SessionView {
     void Republish() override;
     void RecentGamesChanged() override;
     void GameCardChanged() override;
+    // The command table's window (the rest of CommandWindow is public above).
+    CommandContext CommandCall() { return {session, *this}; }
+    void ImportBackupDialog() override;
+    void ExportBackupDialog() override;
+    void PlayMovieDialog() override;
+    void RecordMovieDialog() override;
+    void EditEmulationSettings() override;
+    void Edit3DSettings() override;
+    void EditSoundSettings() override;
+    void EditFirmwareSettings() override;
+    void EditMicSettings() override;
+    void EditSlot1() override;
+    void EditSlot2() override;
+    void EditWifiSettings() override;
+    void EditPathSettings() override;
+    void EditPadSettings() override;
+    void EditHotkeys() override;
+    void ChooseHudFont() override;
+    void ShowAbout() override;
+    void ShowEditionInfo() override;
+    // A dialog run between two frames with the emulation paused; the run goes on after it.
+    void RunPausedDialog(QDialog& dialog);
+    bool IsMaximized() const override;
+    void ShowNormal() override;
+    void ShowMaximized() override;
+    void Relayout() override;
+    bool ViewPixels(double& w, double& h) override;
+    void SetViewSize(int w, int h) override;
+    void ShowGapColor(u32 rgb) override;
+    void ShowTextureFilter(bool on) override;
+    void ToggleCursorShown() override;
+    void ShowToolbar(bool on) override;
+    HostInput& Input() override { return input; }
+    void ToggleStylusHold() override { stylusHold = !stylusHold; }
+    void ReleaseStylusHold() override { stylusHold = false; }
+    void RequestRenderer(int index) override;
+    void ShowCommandText(const char* text) override;
+    void ShowText(const std::string& text) override { ShowMessage(QString::fromStdString(text)); }
     void CheckQuitSignal();
     // The tool windows' services (desktop_tools.cpp).
     void InstallToolHost();
@@ -197,7 +227,7 @@ class Desktop final : private SessionView {
     bool ImportBackupMemory();
     bool ExportBackupMemory();
     // The release list chosen in a dialog, imported into the ROM database; its result in a box.
-    void ImportReleaseListDialog();
+    void ImportReleaseListDialog() override;
     void SelectRenderer3D(const CmdLineOptions& options);
     void SelectSlot2Device();
     void InstallPorts(const UserMessageCallbacks* messages);
@@ -205,9 +235,9 @@ class Desktop final : private SessionView {
     void ApplyInputToCore();
     void Shutdown();
     void HotkeyPoll();
-    void SaveToSlot(int slot, bool justPressed);
+    void SaveToSlot(int slot, bool justPressed) override;
     void HideRestingCursor();
-    void LoadFromSlot(int slot, bool justPressed);
+    void LoadFromSlot(int slot, bool justPressed) override;
 
     std::unique_ptr<DesktopFrameListener> listener;
     std::unique_ptr<ToolHost> toolHost;

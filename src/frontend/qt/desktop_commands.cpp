@@ -110,7 +110,8 @@ void Desktop::SetScreenGap(int gap) {
 void Desktop::UpdateMenuState() {
     if (!window) return;
     // Every row's tick and enabling as its row reads them.
-    window->ApplyCommandState(*this, session.romLoaded);
+    CommandContext call = CommandCall();
+    window->ApplyCommandState(call);
     window->SetRotationButtonsEnabled(session.layout.layout == LAYOUT_VERTICAL);
     window->SetPauseTip(EmulationHalted());
     // A running recording's item stops it, and says so.

@@ -245,151 +245,147 @@ void Desktop::ImportReleaseListDialog() {
     if (paused && session.romLoaded) session.run.CoreUnpause(true);
 }
 
-bool Desktop::DialogCommand(int id) {
-    // A dialog runs between two frames with the emulation paused, and the run goes on after it.
-    auto run = [this](QDialog& d) {
-        const bool paused = this->session.run.CorePause(true);
-        d.exec();
-        if (paused && session.romLoaded) this->session.run.CoreUnpause(true);
-        UpdateMenuState();
-    };
-    DialogHost& host = *dialogHost;
-    switch (id) {
-    case 131: {
-        SoundSettingsDialog d(host, session.volume, window);
-        run(d);
-        return true;
-    }
-    case 40007: {
-        WifiSettingsDialog d(host, WifiLink_Level(), WifiLink_Adapter(), window);
-        run(d);
-        return true;
-    }
-    case 5001: {
-        MicSettingsDialog d(host, window);
-        run(d);
-        return true;
-    }
-    case 40004: {
-        EmulationSettingsDialog d(host, window);
-        run(d);
-        return true;
-    }
-    case 40040: {
-        const int renderer = Render3D_ConfiguredIndex(session.ini);
-        const int scale = (int)(Display_Width() / 256);
-        Render3DSettingsDialog d(host, renderer, scale, LargestMultisampleCount(), window);
-        d.exec(); // the 3D settings leave the emulation running
-        UpdateMenuState();
-        return true;
-    }
-    case 40087: {
-        HudFontDialog d(host, window);
-        d.exec();
-        return true;
-    }
-    case 180: {
-        PadConfigDialog d(input, hotkeys, session.ini, window);
-        d.SetPadCapture([this] { return input.CaptureJoystickInput((u32)upTime.elapsed()); });
-        run(d);
-        return true;
-    }
-    case 60079: {
-        HotkeyDialog d(hotkeys, input, session.ini, window);
-        d.SetPadCapture([this] { return input.CaptureJoystickInput((u32)upTime.elapsed()); });
-        run(d);
-        return true;
-    }
-    case 201:
-    case 40018: {
-        if (!session.romLoaded) return true;
-        const bool paused = this->session.run.CorePause(true);
-        importFailure.clear();
-        if (id == 201) {
-            if (!ImportBackupMemory())
-                QMessageBox::critical(
-                    window, "Error",
-                    QString::fromStdString("Save was not successfully imported" +
-                                           (importFailure.empty() ? "" : ": " + importFailure)));
-        } else if (!ExportBackupMemory()) {
-            QMessageBox::warning(window, "Error", "Save was not successfully exported");
-        }
-        if (paused && session.romLoaded) this->session.run.CoreUnpause(true);
-        return true;
-    }
-    case 1100: {
-        CoreSettings core = ConsoleSettings_Core();
-        FirmwareSettingsDialog d(session.ini, core.firmwareUserSettings, window);
-        run(d);
-        if (d.result() == QDialog::Accepted) ConsoleSettings_ApplyCore(core);
-        return true;
-    }
-    case 40097: {
-        Slot1Working w;
-        w.selection = SlotDevices_Slot1Chosen();
-        w.fatFolder = SlotDevices_FatSource();
-        w.useRomFolder = SlotDevices_FatFromGameFolder();
-        w.gameFolder = pathSettings.pathStrings[PathSettings::Slot1D];
-        Slot1Dialog d(host, w, window);
-        run(d);
-        return true;
-    }
-    case 40042: {
-        Slot2Working w;
-        w.device = SlotDevices_Slot2Chosen();
-        w.files = slot2Files;
-        w.keys = slot2Keys;
-        Slot2Dialog d(
-            host, w, slot2Files, slot2Keys,
-            [this](KeyCode code) { return PadKeyColour(code, input.pad, PAD_SLOT_COUNT, hotkeys); }, window);
-        run(d);
-        EnableSlot2PadKeys();
-        return true;
-    }
-    case 350: {
-        FileAssociation a;
-        a.program = QCoreApplication::applicationFilePath().toStdString();
-        PathSettingsDialog d(session.ini, a, window);
-        run(d);
-        return true;
-    }
-    case 602: {
-        MovieRecordDialog d(
-            [this](const std::string& path, int mode, const std::string& sram, const std::string& author,
-                   s64 ticks) { return session.RecordMovie(path, mode, sram, author, ticks); },
-            window);
-        run(d);
-        return true;
-    }
-    case 603: {
-        MovieReplayDialog d(
-            Movies_Path(),
-            [this](const std::string& path, bool readOnly) { return session.PlayMovie(path, readOnly); },
-            window);
-        run(d);
-        return true;
-    }
-    case 40003: {
-        AboutDialog d(window);
-        run(d);
-        return true;
-    }
-    case 40167: {
-        // The edition's own box: its name and platform, when it was built and what it is based on.
-        std::string version = Version_GetVersionString();
-        if (version.rfind("VexLora ", 0) == 0) version.erase(0, 8);
-        const QString text = QString("VexLora++ZK %1 %2 %3\n\n")
-                                 .arg(QSysInfo::kernelType(), QSysInfo::buildCpuArchitecture(),
-                                      QString::fromStdString(version)) +
-                             QCoreApplication::translate("Desktop", "ビルド日時: ") + BuildDateTime() + "\n" +
-                             QCoreApplication::translate("Desktop", "ベース: ") + "VexLora " +
-                             QString::fromStdString(version) + "\n\n" +
-                             QCoreApplication::translate("Desktop", "日本語UI / 倍速固定追加");
-        QMessageBox::information(window, QCoreApplication::translate("Desktop", "VexLora++ZK バージョン情報"),
-                                 text);
-        return true;
-    }
-    default:
-        return false;
-    }
+void Desktop::RunPausedDialog(QDialog& d) {
+    const bool paused = session.run.CorePause(true);
+    d.exec();
+    if (paused && session.romLoaded) session.run.CoreUnpause(true);
+    UpdateMenuState();
+}
+
+void Desktop::EditSoundSettings() {
+    SoundSettingsDialog d(*dialogHost, session.volume, window);
+    RunPausedDialog(d);
+}
+
+void Desktop::EditWifiSettings() {
+    WifiSettingsDialog d(*dialogHost, WifiLink_Level(), WifiLink_Adapter(), window);
+    RunPausedDialog(d);
+}
+
+void Desktop::EditMicSettings() {
+    MicSettingsDialog d(*dialogHost, window);
+    RunPausedDialog(d);
+}
+
+void Desktop::EditEmulationSettings() {
+    EmulationSettingsDialog d(*dialogHost, window);
+    RunPausedDialog(d);
+}
+
+void Desktop::Edit3DSettings() {
+    const int renderer = Render3D_ConfiguredIndex(session.ini);
+    const int scale = (int)(Display_Width() / 256);
+    Render3DSettingsDialog d(*dialogHost, renderer, scale, LargestMultisampleCount(), window);
+    d.exec(); // the 3D settings leave the emulation running
+    UpdateMenuState();
+}
+
+void Desktop::ChooseHudFont() {
+    HudFontDialog d(*dialogHost, window);
+    d.exec();
+}
+
+void Desktop::EditPadSettings() {
+    PadConfigDialog d(input, hotkeys, session.ini, window);
+    d.SetPadCapture([this] { return input.CaptureJoystickInput((u32)upTime.elapsed()); });
+    RunPausedDialog(d);
+}
+
+void Desktop::EditHotkeys() {
+    HotkeyDialog d(hotkeys, input, session.ini, window);
+    d.SetPadCapture([this] { return input.CaptureJoystickInput((u32)upTime.elapsed()); });
+    RunPausedDialog(d);
+}
+
+void Desktop::ImportBackupDialog() {
+    if (!session.romLoaded) return;
+    const bool paused = session.run.CorePause(true);
+    importFailure.clear();
+    if (!ImportBackupMemory())
+        QMessageBox::critical(window, "Error",
+                              QString::fromStdString("Save was not successfully imported" +
+                                                     (importFailure.empty() ? "" : ": " + importFailure)));
+    if (paused && session.romLoaded) session.run.CoreUnpause(true);
+}
+
+void Desktop::ExportBackupDialog() {
+    if (!session.romLoaded) return;
+    const bool paused = session.run.CorePause(true);
+    importFailure.clear();
+    if (!ExportBackupMemory()) QMessageBox::warning(window, "Error", "Save was not successfully exported");
+    if (paused && session.romLoaded) session.run.CoreUnpause(true);
+}
+
+void Desktop::EditFirmwareSettings() {
+    CoreSettings core = ConsoleSettings_Core();
+    FirmwareSettingsDialog d(session.ini, core.firmwareUserSettings, window);
+    RunPausedDialog(d);
+    if (d.result() == QDialog::Accepted) ConsoleSettings_ApplyCore(core);
+}
+
+void Desktop::EditSlot1() {
+    Slot1Working w;
+    w.selection = SlotDevices_Slot1Chosen();
+    w.fatFolder = SlotDevices_FatSource();
+    w.useRomFolder = SlotDevices_FatFromGameFolder();
+    w.gameFolder = pathSettings.pathStrings[PathSettings::Slot1D];
+    Slot1Dialog d(*dialogHost, w, window);
+    RunPausedDialog(d);
+}
+
+void Desktop::EditSlot2() {
+    Slot2Working w;
+    w.device = SlotDevices_Slot2Chosen();
+    w.files = slot2Files;
+    w.keys = slot2Keys;
+    Slot2Dialog d(
+        *dialogHost, w, slot2Files, slot2Keys,
+        [this](KeyCode code) { return PadKeyColour(code, input.pad, PAD_SLOT_COUNT, hotkeys); }, window);
+    RunPausedDialog(d);
+    EnableSlot2PadKeys();
+}
+
+void Desktop::EditPathSettings() {
+    FileAssociation a;
+    a.program = QCoreApplication::applicationFilePath().toStdString();
+    PathSettingsDialog d(session.ini, a, window);
+    RunPausedDialog(d);
+}
+
+void Desktop::RecordMovieDialog() {
+    MovieRecordDialog d([this](const std::string& path, int mode, const std::string& sram,
+                               const std::string& author,
+                               s64 ticks) { return session.RecordMovie(path, mode, sram, author, ticks); },
+                        window);
+    RunPausedDialog(d);
+}
+
+void Desktop::PlayMovieDialog() {
+    MovieReplayDialog d(
+        Movies_Path(),
+        [this](const std::string& path, bool readOnly) { return session.PlayMovie(path, readOnly); }, window);
+    RunPausedDialog(d);
+}
+
+void Desktop::ShowAbout() {
+    AboutDialog d(window);
+    RunPausedDialog(d);
+}
+
+void Desktop::ShowEditionInfo() {
+    // The edition's own box: its name and platform, when it was built and what it is based on.
+    std::string version = Version_GetVersionString();
+    if (version.rfind("VexLora ", 0) == 0) version.erase(0, 8);
+    const QString text =
+        QString("VexLora++ZK %1 %2 %3\n\n")
+            .arg(QSysInfo::kernelType(), QSysInfo::buildCpuArchitecture(), QString::fromStdString(version)) +
+        QCoreApplication::translate("Desktop", "ビルド日時: ") + BuildDateTime() + "\n" +
+        QCoreApplication::translate("Desktop", "ベース: ") + "VexLora " + QString::fromStdString(version) +
+        "\n\n" + QCoreApplication::translate("Desktop", "日本語UI / 倍速固定追加");
+    QMessageBox::information(window, QCoreApplication::translate("Desktop", "VexLora++ZK バージョン情報"),
+                             text);
+}
+
+void Desktop::RequestRenderer(int index) {
+    dialogHost->RequestRenderer(index);
 }

@@ -25,7 +25,8 @@ struct ScriptsWindowSide {
 };
 
 void DesktopScripts_Start(const ScriptsWindowSide& side);
-// A HUD menu command (display switches, the layout editor); false for other commands.
+// A command of the scripts' own menus; false for other commands. (The HUD's switches and its
+// layout editor are rows of the command table, contributed by this side.)
 bool DesktopScripts_Command(int id);
 // A press, drag (down) or release of the mouse at view pixels: true when the HUD layout editor
 // takes it (the game then gets no touch).

@@ -68,6 +68,11 @@ enum : u32 {
 class AviRecorder;
 struct CmdLineOptions;
 
+// The scale a "Video" "Window Size" value stands for: 65535 1.5 times, 65534 2.5 times; 0 none.
+inline float WindowSizeScale(u16 value) {
+    return value == 65535 ? 1.5f : value == 65534 ? 2.5f : (float)value;
+}
+
 class DesktopSession {
     class CorePort;
     class HostPort;

@@ -1,6 +1,5 @@
 #include "frontend/qt/ini_settings.h"
 
-#include "frontend/qt/host_input.h"
 #include "frontend/qt/run_control.h"
 #include "frontend/sdl_audio/sdl_sound.h"
 #include "host/microphone.h"

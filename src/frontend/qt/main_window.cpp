@@ -94,12 +94,12 @@ QAction* MainWindow::Add(QMenu* menu, const CommandRow& row) {
     return a;
 }
 
-void MainWindow::ApplyCommandState(Desktop& d, bool romLoaded) {
+void MainWindow::ApplyCommandState(CommandContext& c) {
     for (const CommandRow& row : CommandTable()) {
         QAction* a = Action(row.id);
         if (!a) continue;
-        if (row.checked) a->setChecked(row.checked(d, row.id));
-        a->setEnabled(Command_Usable(row, d, romLoaded));
+        if (row.checked) a->setChecked(row.checked(c, row));
+        a->setEnabled(Command_Usable(row, c));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "frontend/qt/hotkeys.h"
 
+struct CommandContext;
 struct CommandRow;
 class Desktop;
 class QAction;
@@ -33,7 +34,7 @@ class MainWindow final : public QMainWindow {
     // The toolbar's pause button tells what a click does: resume when halted, else pause.
     void SetPauseTip(bool halted);
     // Each command's tick and enabling, read through its row (the ones not built greyed always).
-    void ApplyCommandState(Desktop& d, bool romLoaded);
+    void ApplyCommandState(CommandContext& c);
     // Each command's text followed by the key its hotkey is bound to.
     void UpdateShortcutTexts(const HotkeyTable& hotkeys);
     // A text (in the "Commands" context) shown in place of the command's own; nullptr gives it back.

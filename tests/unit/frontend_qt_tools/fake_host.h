@@ -47,3 +47,16 @@ class FakeToolHost final : public ToolHost {
     std::vector<int> commands;
     std::vector<std::string> messages;
 };
+
+// The tool row of id, as the window files contribute it to the command table; null for none.
+inline const CommandRow* ToolRow(int id) {
+    for (const CommandRow& row : Command_Contributed())
+        if (row.id == id && row.open) return &row;
+    return nullptr;
+}
+// Opens the tool window of command id as its menu item would; false when no tool has that command.
+inline bool OpenToolCommand(int id) {
+    const CommandRow* row = ToolRow(id);
+    if (row) row->open();
+    return row != nullptr;
+}

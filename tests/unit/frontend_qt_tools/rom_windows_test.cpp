@@ -89,7 +89,7 @@ TEST_F(RomWindowsTest, InformationShowsTheIconAndTitlesOfAVersionOneBanner) {
     ToolTestApp();
     FakeToolHost host((dir / "vexlora.ini").string());
     ASSERT_GT(LoadRom(path.c_str()), 0);
-    ASSERT_TRUE(Tools_Command(111));
+    ASSERT_TRUE(OpenToolCommand(111));
     QWidget* w = TopLevelTitled("ROM情報");
     ASSERT_NE(w, nullptr);
     QStringList texts;
@@ -127,7 +127,7 @@ TEST_F(RomWindowsTest, FileSystemViewerListsTheFilesOfADsGbaImage) {
     const std::string path = (dir / "game.ds.gba").string();
     WriteNitroCard(path, "a.txt", "hello", 0x1200, true);
     ASSERT_GT(LoadRom(path.c_str()), 0);
-    ASSERT_TRUE(Tools_Command(40108));
+    ASSERT_TRUE(OpenToolCommand(40108));
     QTreeWidget* tree = nullptr;
     for (QWidget* t : QApplication::topLevelWidgets())
         if (t->isVisible() && !tree) tree = t->findChild<QTreeWidget*>();
@@ -155,8 +155,8 @@ TEST_F(RomWindowsTest, FileSystemViewerAndInformationFollowTheGameCard) {
     WriteNitroCard(b, "second.txt", "from game B", 0x1800, false);
     std::ofstream(bad, std::ios::binary) << "not a game";
     ASSERT_GT(LoadRom(a.c_str()), 0);
-    ASSERT_TRUE(Tools_Command(40108));
-    ASSERT_TRUE(Tools_Command(111));
+    ASSERT_TRUE(OpenToolCommand(40108));
+    ASSERT_TRUE(OpenToolCommand(111));
     QTreeWidget* tree = nullptr;
     QWidget* info = TopLevelTitled("ROM情報");
     for (QWidget* t : QApplication::topLevelWidgets())

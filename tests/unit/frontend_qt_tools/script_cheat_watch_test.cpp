@@ -220,7 +220,7 @@ TEST_F(ToolWidgetsTest, RamSearchNarrowsToAValueAndHandsItToRamWatch) {
     std::memset(mmu.mainRam, 0, 0x400000);
     mmu.mainRam[0x1234] = 77;
     mmu.mainRam[0x2000] = 77;
-    ASSERT_TRUE(Tools_Command(935));
+    ASSERT_TRUE(OpenToolCommand(935));
     QWidget* w = TopLevelTitled(" RAM Search");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), " RAM Search - 4243456 Possibilities (3 Regions)");
@@ -284,7 +284,7 @@ TEST_F(ToolWidgetsTest, RamSearchOutOfResultsShowsOnlyRealRows) {
     for (u32 k = 0; k < 75; k++)
         std::memcpy(mmu.mainRam + 0x1000 + 8 * k, &word, 4);
     std::memcpy(mmu.mainRam, &word, 4);
-    ASSERT_TRUE(Tools_Command(935));
+    ASSERT_TRUE(OpenToolCommand(935));
     QWidget* w = TopLevelTitled(" RAM Search");
     ASSERT_NE(w, nullptr);
     for (QRadioButton* b : w->findChildren<QRadioButton*>())

@@ -8,6 +8,7 @@
 
 #include "frontend/qt/tools/auto_refresh.h"
 #include "frontend/qt/tools/tool_window.h"
+#include "unit/frontend_qt_tools/fake_host.h"
 #include "unit/frontend_qt_tools/qt_app.h"
 
 namespace {
@@ -16,7 +17,7 @@ int frameRefreshes = 0;
 const ToolHook soundHook(TOOL_HOOK_SOUND_VIEW, [] { order += "S"; });
 const ToolHook searchHook(TOOL_HOOK_RAM_SEARCH, [] { order += "R"; });
 int openedByCommand = 0;
-const ToolCommand testCommand(59001, [] { openedByCommand++; });
+const ToolCommand testCommand({.id = 59001, .name = "test_tool", .text = "Test"}, [] { openedByCommand++; });
 std::vector<std::pair<int, u32>> hits;
 const ToolBreakpointListener listener([](int proc, u32 address) { hits.push_back({proc, address}); });
 
@@ -63,11 +64,15 @@ TEST(ToolWindows, RefreshOrderAfterAFrameAndAtOnce) {
 
 TEST(ToolWindows, CommandsOpenTheirWindowsAndOthersAreNotTools) {
     ToolTestApp();
-    EXPECT_TRUE(Tools_Has(59001));
-    EXPECT_FALSE(Tools_Has(59002));
+    // The window's file contributes its row to the command table; the row's handler opens it.
+    const CommandRow* row = ToolRow(59001);
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row->name, "test_tool");
+    EXPECT_NE(row->run, nullptr);
+    EXPECT_EQ(ToolRow(59002), nullptr);
     openedByCommand = 0;
-    EXPECT_TRUE(Tools_Command(59001));
-    EXPECT_FALSE(Tools_Command(59002));
+    EXPECT_TRUE(OpenToolCommand(59001));
+    EXPECT_FALSE(OpenToolCommand(59002));
     EXPECT_EQ(openedByCommand, 1);
 }
 

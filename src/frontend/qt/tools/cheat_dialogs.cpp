@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "frontend/qt/hotkeys.h"
 #include "frontend/qt/tools/logic/cheat_forms.h"
 #include "frontend/qt/tools/tool_window.h"
 #include "system/cheats.h"
@@ -582,9 +583,14 @@ bool RomLoaded() {
     return h && h->RomLoaded() && Cheats_List();
 }
 
-const ToolCommand open40050(40050, [] {
-    if (RomLoaded()) OpenCheatList(MainWidget());
-});
+const ToolCommand open40050({.id = 40050,
+                             .name = "cheat_list",
+                             .text = QT_TRANSLATE_NOOP("Commands", "一覧(&L)"),
+                             .needsGame = true,
+                             .hotkey = HK_LIST_CHEATS},
+                            [] {
+                                if (RomLoaded()) OpenCheatList(MainWidget());
+                            });
 } // namespace
 
 void OpenCheatList(QWidget* parent) {

@@ -18,6 +18,7 @@
 
 #include <vector>
 
+#include "frontend/qt/hotkeys.h"
 #include "frontend/qt/tools/cheat_dialogs.h"
 #include "frontend/qt/tools/logic/cheat_forms.h"
 #include "frontend/qt/tools/tool_window.h"
@@ -232,10 +233,15 @@ class CheatSearchDialog final : public QDialog {
     QPushButton *restart, *view, *search;
 };
 
-const ToolCommand open40063(40063, [] {
-    ToolHost* h = Tools_Host();
-    if (h && h->RomLoaded() && Cheats_Search()) OpenCheatSearch(h->MainWidget());
-});
+const ToolCommand open40063({.id = 40063,
+                             .name = "cheat_search",
+                             .text = QT_TRANSLATE_NOOP("Commands", "検索(&S)"),
+                             .needsGame = true,
+                             .hotkey = HK_SEARCH_CHEATS},
+                            [] {
+                                ToolHost* h = Tools_Host();
+                                if (h && h->RomLoaded() && Cheats_Search()) OpenCheatSearch(h->MainWidget());
+                            });
 // A game loaded meanwhile released the search data: the search starts over.
 const ToolHook romOpened(TOOL_HOOK_ROM_OPENED, [] { searchState = CheatSearchState{}; });
 } // namespace

@@ -19,10 +19,12 @@
 namespace {
 QPointer<DisassemblerWindow> windows[2];
 
-const ToolCommand open110(110, [] {
-    DisassemblerWindow::Open(1);
-    DisassemblerWindow::Open(0);
-});
+const ToolCommand
+    open110({.id = 110, .name = "disassembler", .text = QT_TRANSLATE_NOOP("Commands", "逆アセンブラ(&D)")},
+            [] {
+                DisassemblerWindow::Open(1);
+                DisassemblerWindow::Open(0);
+            });
 const ToolBreakpointListener onHit([](int proc, u32 address) {
     if (DisassemblerWindow* w = DisassemblerWindow::Find(proc)) w->OnBreakpoint(address);
 });

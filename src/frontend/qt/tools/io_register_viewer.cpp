@@ -12,7 +12,10 @@
 #include <cmath>
 
 namespace {
-const ToolCommand open115(115, [] { (new IoRegViewWindow)->show(); });
+const ToolCommand open115({.id = 115,
+                           .name = "register_viewer",
+                           .text = QT_TRANSLATE_NOOP("Commands", "レジスタビューア(&R)")},
+                          [] { (new IoRegViewWindow)->show(); });
 const QColor LINE_COLOUR(210, 230, 255);
 } // namespace
 

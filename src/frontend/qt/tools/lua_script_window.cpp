@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "frontend/qt/desktop_files.h"
+#include "frontend/qt/hotkeys.h"
 #include "frontend/qt/ini_file.h"
 #include "frontend/qt/tools/logic/tool_texts.h"
 #include "frontend/qt/tools/tool_window.h"
@@ -95,8 +96,16 @@ const char* OpenFromScript(const std::string& given) {
     return nullptr;
 }
 
-const ToolCommand open318(318, [] { ScriptWindows_Open(); });
-const ToolCommand close368(368, [] { ScriptWindows_CloseAll(); });
+const ToolCommand open318({.id = 318,
+                           .name = "new_script_window",
+                           .text = QT_TRANSLATE_NOOP("Commands", "新規スクリプトウィンドウ..."),
+                           .hotkey = HK_NEW_LUA_SCRIPT},
+                          [] { ScriptWindows_Open(); });
+const ToolCommand close368({.id = 368,
+                            .name = "close_script_windows",
+                            .text = QT_TRANSLATE_NOOP("Commands", "全スクリプトウィンドウを閉じる"),
+                            .hotkey = HK_CLOSE_LUA_SCRIPTS},
+                           [] { ScriptWindows_CloseAll(); });
 const ToolHook shutdownHook(TOOL_HOOK_SHUTDOWN, [] { ScriptWindows_CloseAll(); });
 } // namespace
 

@@ -14,7 +14,9 @@
 
 namespace {
 QPointer<MapViewWindow> window;
-const ToolCommand open119(119, [] { Tools_OpenSingle(window); });
+const ToolCommand
+    open119({.id = 119, .name = "map_viewer", .text = QT_TRANSLATE_NOOP("Commands", "マップビューア(&A)")},
+            [] { Tools_OpenSingle(window); });
 constexpr int MAX_SIDE = 1024;
 } // namespace
 

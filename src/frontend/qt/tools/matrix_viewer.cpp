@@ -15,8 +15,12 @@
 namespace {
 QPointer<MatrixViewWindow> matrixWindow;
 QPointer<LightViewWindow> lightWindow;
-const ToolCommand open1200(1200, [] { Tools_OpenSingle(matrixWindow); });
-const ToolCommand open1300(1300, [] { Tools_OpenSingle(lightWindow); });
+const ToolCommand
+    open1200({.id = 1200, .name = "matrix_viewer", .text = QT_TRANSLATE_NOOP("Commands", "行列ビューア")},
+             [] { Tools_OpenSingle(matrixWindow); });
+const ToolCommand
+    open1300({.id = 1300, .name = "light_viewer", .text = QT_TRANSLATE_NOOP("Commands", "ライトビューア")},
+             [] { Tools_OpenSingle(lightWindow); });
 } // namespace
 
 QString Matrix_ElementText(s32 v) {

@@ -55,7 +55,9 @@ bool Watched(u32 address) {
     return false;
 }
 
-const ToolCommand open109(109, [] { OpenMemoryViewer(MEMREGION_ARM9, 0xFFFFFFFF); });
+const ToolCommand
+    open109({.id = 109, .name = "memory_viewer", .text = QT_TRANSLATE_NOOP("Commands", "メモリビューア(&M)")},
+            [] { OpenMemoryViewer(MEMREGION_ARM9, 0xFFFFFFFF); });
 } // namespace
 
 MemoryViewWindow* OpenMemoryViewer(u32 region, u32 address) {

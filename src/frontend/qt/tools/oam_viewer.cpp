@@ -21,7 +21,9 @@
 
 namespace {
 QPointer<OamViewWindow> window;
-const ToolCommand open128(128, [] { Tools_OpenSingle(window); });
+const ToolCommand
+    open128({.id = 128, .name = "oam_viewer", .text = QT_TRANSLATE_NOOP("Commands", "OAMビューア(&O)")},
+            [] { Tools_OpenSingle(window); });
 const QColor BACKGROUND(123, 198, 255);
 constexpr u16 BACKGROUND_15 = 0x7F0F;
 

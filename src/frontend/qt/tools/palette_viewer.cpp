@@ -11,7 +11,10 @@
 
 namespace {
 QPointer<PaletteViewWindow> window;
-const ToolCommand open117(117, [] { Tools_OpenSingle(window); });
+const ToolCommand open117({.id = 117,
+                           .name = "palette_viewer",
+                           .text = QT_TRANSLATE_NOOP("Commands", "パレットビューア(&P)")},
+                          [] { Tools_OpenSingle(window); });
 constexpr int PITCH = 11, SQUARE = 10;
 } // namespace
 

@@ -552,16 +552,18 @@ QWidget* MainWidget() {
     return h ? h->MainWidget() : nullptr;
 }
 
-const ToolCommand open935(935, [] {
-    if (searchWindow) {
-        searchWindow->showNormal();
-        searchWindow->raise();
-        searchWindow->activateWindow();
-        return;
-    }
-    searchWindow = new RamSearchWindow(MainWidget());
-    searchWindow->show();
-});
+const ToolCommand open935(
+    {.id = 935, .name = "ram_search", .text = QT_TRANSLATE_NOOP("Commands", "RAM検索..."), .needsGame = true},
+    [] {
+        if (searchWindow) {
+            searchWindow->showNormal();
+            searchWindow->raise();
+            searchWindow->activateWindow();
+            return;
+        }
+        searchWindow = new RamSearchWindow(MainWidget());
+        searchWindow->show();
+    });
 // After every frame (and at once after a load or reset): RAM watch first, then the search.
 const ToolHook frameHook(TOOL_HOOK_RAM_SEARCH, [] {
     RamWatch_Refresh();

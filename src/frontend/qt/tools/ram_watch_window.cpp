@@ -154,7 +154,11 @@ bool AskNotes(QWidget* owner, QString& notes) {
     return true;
 }
 
-const ToolCommand open550(550, [] { RamWatch_Open(); });
+const ToolCommand open550({.id = 550,
+                           .name = "ram_watch",
+                           .text = QT_TRANSLATE_NOOP("Commands", "RAMウォッチ..."),
+                           .needsGame = true},
+                          [] { RamWatch_Open(); });
 const ToolHook romOpened(TOOL_HOOK_ROM_OPENED, [] {
     if (!RamWatch().autoLoadWatches) return;
     LoadRecent(0);

@@ -307,20 +307,26 @@ class RomFsViewer final : public QWidget {
 QPointer<RomInfoWindow> infoWindow;
 QPointer<RomFsViewer> fsViewer;
 
-const ToolCommand open111(111, [] {
-    if (infoWindow) infoWindow->close();
-    infoWindow = new RomInfoWindow(MainWidget());
-    infoWindow->show();
-});
-const ToolCommand open40108(40108, [] {
-    if (fsViewer) {
-        fsViewer->raise();
-        fsViewer->activateWindow();
-        return;
-    }
-    fsViewer = new RomFsViewer(MainWidget());
-    fsViewer->show();
-});
+const ToolCommand open111(
+    {.id = 111, .name = "rom_info", .text = QT_TRANSLATE_NOOP("Commands", "ROM情報(&I)"), .needsGame = true},
+    [] {
+        if (infoWindow) infoWindow->close();
+        infoWindow = new RomInfoWindow(MainWidget());
+        infoWindow->show();
+    });
+const ToolCommand open40108({.id = 40108,
+                             .name = "rom_filesystem",
+                             .text = QT_TRANSLATE_NOOP("Commands", "NitroFS表示(&F)"),
+                             .needsGame = true},
+                            [] {
+                                if (fsViewer) {
+                                    fsViewer->raise();
+                                    fsViewer->activateWindow();
+                                    return;
+                                }
+                                fsViewer = new RomFsViewer(MainWidget());
+                                fsViewer->show();
+                            });
 const ToolHook cardChanged(TOOL_HOOK_CARD_CHANGED, [] {
     if (fsViewer) fsViewer->Reload();
     if (infoWindow) infoWindow->Fill();

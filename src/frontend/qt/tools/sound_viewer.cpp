@@ -27,7 +27,9 @@ bool captureValid[2] = {};
 u16 controlShown = 0xFFFF;
 int levels[16] = {};
 
-const ToolCommand open40016(40016, [] { SoundViewWindow::Open(); });
+const ToolCommand
+    open40016({.id = 40016, .name = "sound_view", .text = QT_TRANSLATE_NOOP("Commands", "サウンド状態(&S)")},
+              [] { SoundViewWindow::Open(); });
 const ToolHook afterFrame(TOOL_HOOK_SOUND_VIEW, [] {
     if (current) current->UpdateView(false);
 });

@@ -14,7 +14,9 @@
 
 namespace {
 QPointer<TileViewWindow> window;
-const ToolCommand open118(118, [] { Tools_OpenSingle(window); });
+const ToolCommand
+    open118({.id = 118, .name = "tile_viewer", .text = QT_TRANSLATE_NOOP("Commands", "タイルビューア(&T)")},
+            [] { Tools_OpenSingle(window); });
 
 u32 VramEntryAddress(int e) {
     if (e < 8) return 0x06000000 + (u32)e * 0x10000;

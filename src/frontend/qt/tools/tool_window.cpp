@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <algorithm>
-#include <map>
 
 #include "host/host_state.h"
 
@@ -14,10 +13,6 @@ ToolHost* toolHost = nullptr;
 std::vector<ToolWindow*> openWindows;
 
 // Function-local, so that the registrations of other files' static objects find them built.
-std::map<int, std::function<void()>>& Commands() {
-    static std::map<int, std::function<void()>> commands;
-    return commands;
-}
 std::vector<std::function<void()>>& Hooks(ToolHookKind kind) {
     static std::vector<std::function<void()>> hooks[TOOL_HOOK_KINDS];
     return hooks[kind];
@@ -107,19 +102,10 @@ void Tools_CloseAll() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-ToolCommand::ToolCommand(int command, std::function<void()> open) {
-    Commands()[command] = std::move(open);
-}
-
-bool Tools_Command(int command) {
-    const auto it = Commands().find(command);
-    if (it == Commands().end()) return false;
-    it->second();
-    return true;
-}
-
-bool Tools_Has(int command) {
-    return Commands().count(command) != 0;
+ToolCommand::ToolCommand(CommandRow row, void (*open)()) {
+    row.open = open;
+    row.run = [](CommandContext&, const CommandRow& r) { r.open(); };
+    CommandContribution{row};
 }
 
 ToolHook::ToolHook(ToolHookKind kind, std::function<void()> run) {

@@ -4,7 +4,7 @@
 // runs the frames, so a window reads the console between frames without a lock (the sound unit,
 // which the sound output thread mixes under the emulation lock, is read under that lock).
 //
-// A window file plugs itself in with a ToolCommand (the menu command that opens it) and, where it
+// A window file plugs itself in with a ToolCommand (the command table's row that opens it) and, where it
 // follows the frames in a set order, a ToolHook. The program calls Tools_AfterFrame after every
 // emulated frame and Tools_RefreshNow after a savestate load or a reset.
 #include <QPointer>
@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "frontend/qt/commands.h"
 #include "host/host_state.h"
 #include "types.h"
 
@@ -83,14 +84,12 @@ template <class T, class... Args> T* Tools_OpenSingle(QPointer<T>& slot, Args&&.
     return slot;
 }
 
-// A menu command that opens a tool window, registered by the window's own file:
-//   static const ToolCommand open109(109, [] { ... });
+// A menu command that opens a tool window: its row of the command table, contributed by the
+// window's own file (the row's run calls open):
+//   static const ToolCommand open109({.id = 109, .name = "memory_viewer", .text = ...}, [] { ... });
 struct ToolCommand {
-    ToolCommand(int command, std::function<void()> open);
+    ToolCommand(CommandRow row, void (*open)());
 };
-// Runs the opener of a registered command; false when no tool window has that command.
-bool Tools_Command(int command);
-bool Tools_Has(int command);
 
 // Points where tools follow the program, in the order the program runs them.
 enum ToolHookKind {
