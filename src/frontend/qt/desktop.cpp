@@ -18,7 +18,6 @@
 #include "frontend/qt/console_window.h"
 #include "frontend/qt/desktop_archive.h"
 #include "frontend/qt/desktop_files.h"
-#include "frontend/qt/desktop_scripts.h"
 #include "frontend/qt/dialogs/settings_logic.h"
 #include "frontend/qt/ini_settings.h"
 #include "frontend/qt/main_window.h"
@@ -401,7 +400,6 @@ void Desktop::FocusChanged(bool active) {
 }
 
 void Desktop::StylusAt(int x, int y, bool down) {
-    if (DesktopScripts_HudMouse(x, y, down)) return;
     if (!down || !view) {
         // A tap shorter than a frame still reaches the game: the release waits for one frame.
         if (stylusDown && stylusPressFrame == session.framesRun)

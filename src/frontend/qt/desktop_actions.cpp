@@ -1,30 +1,17 @@
-// The command ids of the menus and toolbar, and the hotkey actions.
-#include <QApplication>
+// Menu commands and hotkeys handed to the command table, screenshots, and the table's window
+// (CommandWindow) over the main window and its view.
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QToolBar>
 
-#include <cstdio>
-
 #include "frontend/qt/commands.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_scripts.h"
-#include "frontend/qt/dialogs/settings_logic.h"
 #include "frontend/qt/ini_settings.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
-#include "frontend/qt/tools/lua_script_window.h"
-#include "frontend/qt/tools/ram_watch_window.h"
-#include "frontend/qt/tools/tool_window.h"
-#include "host/host_state.h"
-#include "host/microphone.h"
-#include "system/console_settings.h"
-#include "system/input.h"
-#include "system/movies.h"
-#include "system/recordings.h"
-#include "system/system.h"
 #include "utils/paths.h"
-#include "utils/threads.h"
 
 void Desktop::Command(int id) {
     CommandContext call = CommandCall();

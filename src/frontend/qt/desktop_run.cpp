@@ -146,7 +146,10 @@ int Desktop::Run(CmdLineOptions& options) {
     windowOwner = std::make_unique<MainWindow>(this, view);
     window = windowOwner.get();
     WindowFit_Install();
-    QObject::connect(view, &ScreenView::StylusAt, [this](int x, int y, bool down) { StylusAt(x, y, down); });
+    QObject::connect(view, &ScreenView::StylusAt, [this](int x, int y, bool down) {
+        // The HUD layout editor takes the mouse first; the game gets no touch then.
+        if (!DesktopScripts_HudMouse(x, y, down)) StylusAt(x, y, down);
+    });
     QObject::connect(view, &ScreenView::Resized, [this](int w, int h) { ViewResized(w, h); });
     QObject::connect(view, &ScreenView::FileDropped,
                      [this](const QString& path) { OpenDroppedFile(path.toStdString()); });
