@@ -1,6 +1,7 @@
 // Runner options that reach the frame skip, the microphone, the cheat database and wireless.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -217,6 +218,17 @@ std::string LineAfter(const std::string& text, const std::string& key) {
     return text.substr(from, text.find('\n', from) - from);
 }
 
+// The link's port is the program's own: two runners that must hear only each other, while
+// other suites run the same pair beside them, get a network of their own where the machine
+// lets a test have one (a namespace with its loopback up).
+std::string InOwnNetwork(const std::string& command) {
+    static const bool own = std::system("unshare -n sh -c 'ip link set lo up' >/dev/null 2>&1") == 0;
+    if (!own) return command;
+    const std::string script = TempPath("own_network.sh");
+    std::ofstream(script) << command << "\n";
+    return "unshare -n sh -c \"ip link set lo up && sh '" + script + "'\"";
+}
+
 // Two runners on the loopback link with the guest program wifilink: the one started with A held
 // sends a data frame through the wireless registers every few frames, the one with B held takes
 // it from its receive buffer into main RAM and checks it there. The sender repeats until the
@@ -230,7 +242,7 @@ TEST_F(HeadlessRunnerTest, TwoRunnersExchangeAWirelessFrame) {
     const std::string cmd = runner + "--until-poweroff --keys 0:B >'" + recvOut + "' 2>&1 & r=$!; " + runner +
                             "--frames 10000000 --keys 0:A >'" + sendOut + "' 2>&1 & s=$!; " +
                             "wait $r; code=$?; kill $s; wait $s; echo $code";
-    FILE* p = popen(cmd.c_str(), "r");
+    FILE* p = popen(InOwnNetwork(cmd).c_str(), "r");
     ASSERT_TRUE(p);
     char buf[64] = {};
     const size_t got = std::fread(buf, 1, sizeof buf - 1, p);
