@@ -95,6 +95,9 @@ u32 GLRenderer::StartFrame(const Gfx3DRenderState& state, const GeometryLists3D&
     alphaBlending = (d & DISP3DCNT_ALPHA_BLEND) != 0;
     antialias = (d & DISP3DCNT_ANTI_ALIAS) != 0;
     fogAlphaOnly = (d & DISP3DCNT_FOG_ALPHA_ONLY) != 0;
+    // The programs tell a run's edge pixels apart from the row table; the facing rule holds
+    // stencil bit 6, which the depth tolerance then needs beside the edge flags.
+    edgesOverEdges = (d & DISP3DCNT_EDGE_MARK) != 0 && DrawsFromRowTable() && !depthLEqualFacing;
     clearPolyId = clearAttributes.opaquePolyId;
     clearDepthF = (float)clearAttributes.depth / 16777215.0f;
     alphaTestRef = (float)(state.alphaTestRef & 0x1F) / 31.0f;
@@ -529,6 +532,13 @@ u32 GLRenderer::DrawPolygonLists() {
     u64 vertexOffset = 0;
     if (opaquePolygonCount > 0)
         DrawPolygonRange(POLYGON_PASS_OPAQUE, 0, opaquePolygonCount - 1, vertexOffset);
+    if (edgesOverEdges && opaquePolygonCount > 0) {
+        // The edge flags end with the opaque polygons: bit 7 is the shadows' mask from here on.
+        const GLint zero = 0;
+        gl.StencilMask(STENCIL_EDGE_FLAG);
+        gl.ClearBufferiv(GL_STENCIL, 0, &zero);
+        gl.StencilMask(0xFF);
+    }
     if (opaquePolygonCount < clippedPolygonCount) {
         SelectGeometryProgram(programFlags & ~PROGRAM_OPAQUE);
         SetDrawBuffersOfFlags();

@@ -99,7 +99,11 @@ void GLRenderer::BuildVertices(const Gfx3DRenderState& state, const GeometryList
                 d[2 + k] = (float)run.attr[k];
                 d[9 + k] = (float)run.step[k];
             }
-            d += 16;
+            d[16] = (float)run.edgeInFirst;
+            d[17] = (float)run.edgeInLast;
+            d[18] = (float)run.overFirst;
+            d[19] = (float)run.overLast;
+            d += 4 * GL_ROW_TABLE_TEXELS_PER_RUN;
         }
         frameRowTableRows = (float)rows;
     }

@@ -226,15 +226,16 @@ void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacin
         gl.DepthFunc(GL_LESS);
         SetUniformBool(&GeometryUniforms::depthEqualsTest, false);
     };
-    // Bit 7 set exactly where the polygon lies within the tolerance of the stored depth: lowered
-    // by it the polygon must not be behind (LEQUAL), raised by it not in front (GEQUAL).
-    auto markWithinTolerance = [&](bool alsoOpaqueTexels) {
+    // The mark bit (7, or 6 beside the edge flags) set exactly where the polygon lies within the
+    // tolerance of the stored depth: lowered by it the polygon must not be behind (LEQUAL),
+    // raised by it not in front (GEQUAL).
+    auto markWithinTolerance = [&](bool alsoOpaqueTexels, GLuint mark = 0x80) {
         ColorWrites(false);
         gl.DepthMask(GL_FALSE);
         SetDepthOffset(-DEPTH_TOLERANCE);
         gl.DepthFunc(GL_LEQUAL);
-        Stencil(GL_ALWAYS, 0x80, 0x80, GL_ZERO, GL_ZERO, GL_REPLACE);
-        gl.StencilMask(0x80);
+        Stencil(GL_ALWAYS, (GLint)mark, mark, GL_ZERO, GL_ZERO, GL_REPLACE);
+        gl.StencilMask(mark);
         draw();
         if (alsoOpaqueTexels) {
             opaqueTexels(true);
@@ -243,7 +244,7 @@ void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacin
         }
         SetDepthOffset(DEPTH_TOLERANCE);
         gl.DepthFunc(GL_GEQUAL);
-        Stencil(GL_EQUAL, 0x80, 0x80, GL_ZERO, GL_ZERO, GL_KEEP);
+        Stencil(GL_EQUAL, (GLint)mark, mark, GL_ZERO, GL_ZERO, GL_KEEP);
         draw();
         if (alsoOpaqueTexels) {
             opaqueTexels(true);
@@ -273,7 +274,9 @@ void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacin
     }
     if (pass == POLYGON_PASS_OPAQUE) {
         if (alphaTextured) opaqueTexels(true);
-        if (tolerance) {
+        if (edgesOverEdges) {
+            DrawOpaqueWithEdgeFlags(p, tolerance, [&] { markWithinTolerance(false, 0x40); }, count, first);
+        } else if (tolerance) {
             markWithinTolerance(false);
             ColorWrites(true);
             gl.DepthMask(GL_TRUE);
@@ -367,6 +370,62 @@ void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacin
     gl.DepthMask(depthWrites);
 }
 
+template <typename MarkWithinTolerance>
+void GLRenderer::DrawOpaqueWithEdgeFlags(const Polygon3D& p, bool tolerance, MarkWithinTolerance mark,
+                                         GLsizei count, u64 first) {
+    const GLint id = (GLint)p.PolygonId(), flag = (GLint)STENCIL_EDGE_FLAG;
+    auto pixels = [&](GLint which) { gl.Uniform1i(CurrentUniforms().edgePixels, which); };
+    // The edge pixels and those inside them, each with its edge flag (and the polygon's ID).
+    auto drawFlagged = [&](GLenum func, GLint markBit, GLuint funcMask) {
+        pixels(EDGE_PIXELS_EDGES);
+        Stencil(func, id | markBit | flag, funcMask, GL_KEEP, GL_KEEP, GL_REPLACE);
+        Draw(count, first);
+        pixels(EDGE_PIXELS_INSIDE);
+        Stencil(func, id | markBit, funcMask, GL_KEEP, GL_KEEP, GL_REPLACE);
+        Draw(count, first);
+    };
+    if (!tolerance) {
+        // First the edge pixels over flagged ones that fail the depth test, with the depth
+        // kept; the test then fails there for the rest of the polygon.
+        const bool equal = DepthEqual(p);
+        pixels(EDGE_PIXELS_OVER);
+        gl.DepthFunc(equal ? GL_NOTEQUAL : GL_GEQUAL);
+        gl.DepthMask(GL_FALSE);
+        Stencil(GL_EQUAL, id | flag, (GLuint)flag, GL_KEEP, GL_KEEP, GL_REPLACE);
+        gl.StencilMask(0x3F);
+        Draw(count, first);
+        gl.DepthFunc(equal ? GL_EQUAL : GL_LESS);
+        gl.DepthMask(GL_TRUE);
+        gl.StencilMask(0xFF);
+        drawFlagged(GL_ALWAYS, 0, 0x3F);
+    } else {
+        // Bit 6 marks the pixels within the tolerance (the facing rule is off): those drawn
+        // with their depth; then the edge pixels over flagged ones outside it, the depth kept.
+        constexpr GLint MARK = 0x40;
+        mark();
+        ColorWrites(true);
+        gl.DepthMask(GL_TRUE);
+        gl.StencilMask(0x3F | STENCIL_EDGE_FLAG);
+        drawFlagged(GL_EQUAL, MARK, MARK);
+        pixels(EDGE_PIXELS_OVER);
+        gl.DepthMask(GL_FALSE);
+        Stencil(GL_EQUAL, id | flag, MARK | flag, GL_KEEP, GL_KEEP, GL_REPLACE);
+        gl.StencilMask(0x3F);
+        Draw(count, first);
+        ColorWrites(false);
+        pixels(EDGE_PIXELS_ALL);
+        Stencil(GL_ALWAYS, 0, MARK, GL_KEEP, GL_KEEP, GL_ZERO);
+        gl.StencilMask(MARK);
+        Draw(count, first);
+        ColorWrites(true);
+        gl.DepthMask(GL_TRUE);
+        gl.DepthFunc(GL_EQUAL);
+    }
+    pixels(EDGE_PIXELS_ALL);
+    Stencil(GL_ALWAYS, id, 0x3F, GL_KEEP, GL_KEEP, GL_REPLACE);
+    gl.StencilMask(0xFF);
+}
+
 void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& vertexOffset) {
     if (clippedPolygonCount == 0) return;
     if (last > clippedPolygonCount - 1) last = clippedPolygonCount - 1;
@@ -388,6 +447,8 @@ void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& ve
     auto keyOf = [&](u64 i) -> u64 {
         const Polygon3D& p = polygonAt(i);
         const u64 back = clippedPolygons[i].backFacing != 0 ? 1 : 0;
+        // Edge flags are read pixel by pixel in polygon order: each opaque polygon alone.
+        if (edgesOverEdges && pass == POLYGON_PASS_OPAQUE) return (u64)1 << 48 | i;
         if (!rows || p.Mode() == 3 || DepthEqual(p)) return (u64)p.polygonAttributes << 1 | back;
         u64 k = (u64)1 << 40 | (facing ? back : 0);
         if (pass == POLYGON_PASS_OPAQUE)

@@ -483,7 +483,8 @@ u32 GLRenderer::BuildGeometryProgram(u32 n) {
     if (geometryBuildFailed[n]) return OPENGL_ERROR_SHADER_BUILD;
     const std::string rows = std::string("#define USE_ROW_TABLE ") +
                              (geometryProgramsBuiltWithRows ? "1" : "0") + "\n#define RUNS_PER_ROW " +
-                             std::to_string(GL_ROW_TABLE_RUNS_PER_ROW) + "\n";
+                             std::to_string(GL_ROW_TABLE_RUNS_PER_ROW) + "\n#define TEXELS_PER_RUN " +
+                             std::to_string(GL_ROW_TABLE_TEXELS_PER_RUN) + "\n";
     const std::string vertexText =
         "#define DEPTH_EQUALS_TEST_TOLERANCE 255.0\n" + rows + "\n" + std::string(GEOMETRY_VERTEX_TEXT);
     auto bit = [n](u32 b) { return (n >> b) & 1 ? "1" : "0"; };
@@ -536,6 +537,7 @@ u32 GLRenderer::BuildGeometryProgram(u32 n) {
     u.depthOffset = gl.GetUniformLocation(prog, "polyDepthOffset");
     u.drawShadow = gl.GetUniformLocation(prog, "polyDrawShadow");
     u.rowTableRows = gl.GetUniformLocation(prog, "rowTableRows");
+    u.edgePixels = gl.GetUniformLocation(prog, "drawEdgePixels");
     return OPENGL_ERROR_NONE;
 }
 

@@ -106,12 +106,17 @@ enum : GLuint {
 constexpr u64 GL_VERTEX_BUFFER_BYTES = 2 * 1024 * 1024; // at first: grown when a frame needs more
 constexpr u32 GL_TEXTURE_WORK_BYTES = 1024 * 1024 * 4;
 constexpr u32 GL_GEOMETRY_RING_SLOTS = 3;
-// The row table: four RGBA32F texels a run, this many runs a texture row.
-constexpr u32 GL_ROW_TABLE_RUNS_PER_ROW = 1024;
-constexpr u32 GL_ROW_TABLE_WIDTH = 4 * GL_ROW_TABLE_RUNS_PER_ROW;
+// The row table: five RGBA32F texels a run, this many runs a texture row.
+constexpr u32 GL_ROW_TABLE_TEXELS_PER_RUN = 5;
+constexpr u32 GL_ROW_TABLE_RUNS_PER_ROW = 512;
+constexpr u32 GL_ROW_TABLE_WIDTH = GL_ROW_TABLE_TEXELS_PER_RUN * GL_ROW_TABLE_RUNS_PER_ROW;
 // The fog key: offset in bits 0-15, shift in 16-20 (uniforms of the fog program); this bit marks
 // the per-sample program.
 constexpr u32 FOG_KEY_MULTISAMPLED = 1u << 31;
+// Which of a run's pixels the programs draw (the uniform drawEdgePixels).
+enum : GLint { EDGE_PIXELS_ALL = 0, EDGE_PIXELS_INSIDE = 1, EDGE_PIXELS_EDGES = 2, EDGE_PIXELS_OVER = 3 };
+// Stencil bit 7 while the opaque polygons are drawn with edge marking: an edge pixel lies there.
+constexpr GLuint STENCIL_EDGE_FLAG = 0x80;
 
 class GLRenderer;
 
@@ -204,7 +209,8 @@ class GLRenderer final : public Renderer3DSimd {
     // programs take each pixel's run from the table: whether the run covers it and the
     // attributes the software renderer gives it. The vertices carry the table entry of the
     // polygon's row 0 (in s); others (wire frames) draw a quad per run from the table.
-    std::vector<float> rowData; // per run: x, count, the 7 attributes at its first pixel, their steps
+    // Per run: x, count, the 7 attributes at its first pixel, their steps, its edge ranges.
+    std::vector<float> rowData;
     GLuint rowTextures[GL_GEOMETRY_RING_SLOTS] = {};
     u32 rowTextureRows[GL_GEOMETRY_RING_SLOTS] = {};
     float frameRowTableRows = 1;
@@ -260,7 +266,7 @@ class GLRenderer final : public Renderer3DSimd {
     struct GeometryUniforms {
         GLint alphaTestRef, enableAlphaTest, toonShadingMode, texScale, texTexels, texWrap, mode, isWireframe,
             setNewDepth, alpha, id, enableTexture, enableFog, singleBitAlpha, drawOpaque, depthEqualsTest,
-            isBackFacing, depthOffset, drawShadow, rowTableRows;
+            isBackFacing, depthOffset, drawShadow, rowTableRows, edgePixels;
     } uniforms[GEOMETRY_PROGRAM_VARIANTS] = {};
     GLint edgeClearPolyIdLoc = -1, edgeClearDepthLoc = -1, fogAlphaOnlyLoc = -1;
     GLint msaaEdgeClearPolyIdLoc = -1, msaaEdgeClearDepthLoc = -1;
@@ -268,6 +274,10 @@ class GLRenderer final : public Renderer3DSimd {
     // Switches of the frame and of the settings.
     bool emulateShadowPolygon = true, emulateSpecialZeroAlpha = true, ndsDepthCalculation = true;
     bool depthLEqualFacing = false;
+    // Edge marking: an opaque polygon's edge pixels are flagged (stencil bit 7 while the opaque
+    // polygons are drawn), and a later polygon's edge pixels are drawn over flagged pixels
+    // whatever the depths, the earlier depth kept. Each opaque polygon is then drawn alone.
+    bool edgesOverEdges = false;
     bool multisamplingActive = false;
     bool multisamplingExpected = false; // while the renderer is made, before its buffers
     // Multisampled buffers that the post-processing programs read sample by sample: the frame is
@@ -361,6 +371,11 @@ class GLRenderer final : public Renderer3DSimd {
     // Draws clipped polygons first..last in batches of equal state; vertexOffset advances.
     void DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& vertexOffset);
     void DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacing, GLsizei count, u64 first);
+    // An opaque polygon under edge marking (edgesOverEdges), its ID in the stencil as the other
+    // opaque draws leave it; mark sets stencil bit 6 where it lies within the depth tolerance.
+    template <typename MarkWithinTolerance>
+    void DrawOpaqueWithEdgeFlags(const Polygon3D& p, bool tolerance, MarkWithinTolerance mark, GLsizei count,
+                                 u64 first);
     void ClearDepthAndAttributes(u8 polyId);
     void RefreshClearImage(const u16* color, const u32* depth, const u8* fog, u8 polyId);
     void UploadLookupTables(const Gfx3DRenderState& state, bool toonNeeded);

@@ -53,6 +53,9 @@ IN_VARYING vec4 vtxPolygon;
 uniform sampler2D rowTable;
 uniform float rowTableRows;
 uniform vec2 polyTexScale;
+// Which of the run's pixels are drawn (edge marking's edges over edges): 0 all, 1 those inside
+// the edges, 2 the edge pixels, 3 the edge pixels drawn over flagged ones.
+uniform int drawEdgePixels;
 #endif
 
 uniform sampler2D texRenderObject;
@@ -108,7 +111,7 @@ vec4 RowTexel(float entry, float texel)
 {
     float row = floor(entry / float(RUNS_PER_ROW));
     float column = entry - row * float(RUNS_PER_ROW);
-    return SAMPLE4_TEX_2D(rowTable, vec2((column * 4.0 + texel + 0.5) / float(4 * RUNS_PER_ROW), (row + 0.5) / rowTableRows));
+    return SAMPLE4_TEX_2D(rowTable, vec2((column * float(TEXELS_PER_RUN) + texel + 0.5) / float(TEXELS_PER_RUN * RUNS_PER_ROW), (row + 0.5) / rowTableRows));
 }
 #endif
 
@@ -128,6 +131,14 @@ void main()
     vec4 run0 = RowTexel(entry, 0.0);
     float k = floor(gl_FragCoord.x) - run0.x;
     if (k < 0.0 || k >= run0.y) discard;
+    if (drawEdgePixels != 0) {
+        // The run's pixels outside edges.x..y are its edge pixels; edges.z..w those drawn over.
+        vec4 edges = RowTexel(entry, 4.0);
+        float x = floor(gl_FragCoord.x);
+        bool edge = x < edges.x || x > edges.y;
+        bool over = edge && x >= edges.z && x <= edges.w;
+        if (drawEdgePixels == 1 ? edge : drawEdgePixels == 2 ? !edge : !over) discard;
+    }
     vec4 run1 = RowTexel(entry, 1.0);
     vec4 run2 = RowTexel(entry, 2.0);
     vec4 run3 = RowTexel(entry, 3.0);

@@ -881,6 +881,16 @@ void PolygonDrawer::RecordSpan(u64 p, const Fragment& f, const Fragment& step, s
         s.attr[k] = f.iv[k];
         s.step[k] = step.iv[k];
     }
+    // The edge ranges as columns of the run, kept within a pixel of its ends.
+    const s64 row = (s64)p - s.x, lo = (s64)s.x - 1, hi = (s64)s.x + count;
+    auto column = [&](s64 index) {
+        const s64 c = index <= row + lo ? lo : index >= row + hi ? hi : index - row;
+        return (s32)c;
+    };
+    s.edgeInFirst = column(edgeInFirst);
+    s.edgeInLast = column(edgeInLast);
+    s.overFirst = column(overFirst);
+    s.overLast = column(overLast);
     unit.traced->push_back(s);
 }
 

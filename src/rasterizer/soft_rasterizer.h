@@ -69,6 +69,10 @@ struct TracedSpan {
     u32 polygon; // in the clipped list
     s32 y, x, count;
     s64 attr[7], step[7];
+    // With edge marking (columns, x - 1 to x + count at most): the pixels outside
+    // edgeInFirst..edgeInLast are edge pixels, and those of them in overFirst..overLast are drawn
+    // over another polygon's flagged edge pixels whatever the depths.
+    s32 edgeInFirst, edgeInLast, overFirst, overLast;
 };
 
 class SoftRasterizerTexture final : public RendererTexture {

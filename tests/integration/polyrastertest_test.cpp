@@ -250,12 +250,10 @@ struct SuiteRun {
 // The tests of the 1.0.2 image that still differ from the console, by renderer. Test 56 (an
 // anti-aliased polygon whose chains cross, cut at the picture's left edge) needs the console's
 // anti-aliasing coverage: the far pixel of its rising right edge's run is left out in 3 rows and
-// in the top vertex's row. The OpenGL paths draw each polygon's runs with their own depth test,
-// which cannot draw edge marking's edges over edges (tests 38, 39, 43).
+// in the top vertex's row. Every renderer draws edge marking's edges over edges (tests 38, 39, 43).
 std::set<int> StillDiffering(const SuiteRun& r) {
     if (r.suite != &RELEASE_1_0_2) return {};
-    if (r.renderer == RENDERER3D_SOFT) return {56};
-    return {38, 39, 43, 56};
+    return {56};
 }
 const char* RendererName(int renderer) {
     return renderer == RENDERER3D_SOFT ? "SW" : renderer == RENDERER3D_OPENGL_32 ? "GL32" : "Legacy";

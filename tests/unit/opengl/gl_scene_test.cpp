@@ -219,8 +219,8 @@ const std::vector<Scene>& GLSceneTest::Scenes() {
     return scenes;
 }
 
-// Pixels of the busy scene where, with edge marking, the software renderer draws a polygon's edge
-// over another's whatever their depths; the OpenGL paths draw them by their depth test.
+// Pixels of the busy scene where, with edge marking, a polygon's edge is drawn over another's
+// whatever their depths; the fixed-function path has no edge marking and draws them by depth.
 constexpr int EDGES_OVER_EDGES_IN_BUSY_SCENE = 39;
 
 // Pixels whose colour differs by more than two steps of a channel, and the largest difference.
@@ -250,11 +250,9 @@ TEST_P(GLSceneTest, ScenesMatchTheSoftwareRenderer) {
         const u32* pic = Render();
         ASSERT_NE(pic, nullptr) << s.name;
         const Difference d = Compare(soft[i], std::vector<u32>(pic, pic + 256 * 192));
-        // The console's pixels, each with the software renderer's attributes; but the paths' depth
-        // test does not draw edge marking's edges over other polygons' edges whatever the depths,
-        // as the software renderer does (39 pixels of the busy scene).
-        const int edgesOverEdges = std::string(s.name) == "a busy scene" ? EDGES_OVER_EDGES_IN_BUSY_SCENE : 0;
-        EXPECT_EQ(d.pixels, edgesOverEdges) << s.name << " (largest channel difference " << d.largest << ")";
+        // The console's pixels, each with the software renderer's attributes (edge marking's
+        // edges drawn over other polygons' edges whatever the depths included).
+        EXPECT_EQ(d.pixels, 0) << s.name << " (largest channel difference " << d.largest << ")";
     }
 }
 
