@@ -78,12 +78,37 @@ void OutlineOfRuns(const TracedSpan* runs, u32 count, std::vector<OutlinePoint>&
 }
 } // namespace
 
+void GLRenderer::FindPolygonCells() {
+    const u64 w = std::max<u64>(width, 1), h = std::max<u64>(height, 1);
+    for (u64 i = 0; i < clippedPolygonCount; ++i) {
+        s32 left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+        for (u32 r = tracer.firstSpan[i]; r < tracer.firstSpan[i + 1]; ++r) {
+            const TracedSpan& run = tracer.spans[r];
+            left = std::min(left, run.x);
+            right = std::max(right, run.x + run.count - 1);
+            top = std::min(top, run.y);
+            bottom = std::max(bottom, run.y);
+        }
+        PolygonCells& c = polygonCells[i];
+        if (left > right) {
+            c = {1, 0, 1, 0};
+            continue;
+        }
+        auto cell = [](s32 v, u64 size, u32 cells) {
+            return (u8)std::min<u64>((u64)std::max(v, 0) * cells / size, cells - 1);
+        };
+        c = {cell(left, w, EDGE_GRID_COLUMNS), cell(right, w, EDGE_GRID_COLUMNS),
+             cell(top, h, EDGE_GRID_ROWS), cell(bottom, h, EDGE_GRID_ROWS)};
+    }
+}
+
 void GLRenderer::BuildVertices(const Gfx3DRenderState& state, const GeometryLists3D& lists,
                                u64 polygonCount) {
     const double fbw = (double)width, fbh = (double)height;
     const bool fromRows = DrawsFromRowTable();
     const bool outlines = multisamplingActive && !fromRows;
     tracer.Trace(state, lists, width, height, render3DSettings.lineHack, listScaleX, listScaleY);
+    if (edgesOverEdges) FindPolygonCells();
     vertices.clear();
     if (fromRows) {
         // Runs per texture row, whole rows.

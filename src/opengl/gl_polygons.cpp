@@ -1,6 +1,9 @@
 // The polygon-list walkers of the OpenGL renderer and the per-polygon state they apply: batches
 // of equal state, the stencil use for polygon IDs, translucency and shadows, and the depth-equal
 // test within the console's tolerance.
+#include <algorithm>
+#include <iterator>
+
 #include "opengl/gl_renderer.h"
 
 namespace {
@@ -275,7 +278,8 @@ void GLRenderer::DrawBatch(PolygonPass pass, const Polygon3D& p, bool frontFacin
     if (pass == POLYGON_PASS_OPAQUE) {
         if (alphaTextured) opaqueTexels(true);
         if (edgesOverEdges) {
-            DrawOpaqueWithEdgeFlags(p, tolerance, [&] { markWithinTolerance(false, 0x40); }, count, first);
+            DrawOpaqueWithEdgeFlags(
+                p, tolerance, [&] { markWithinTolerance(false, 0x40); }, count, first);
         } else if (tolerance) {
             markWithinTolerance(false);
             ColorWrites(true);
@@ -447,8 +451,6 @@ void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& ve
     auto keyOf = [&](u64 i) -> u64 {
         const Polygon3D& p = polygonAt(i);
         const u64 back = clippedPolygons[i].backFacing != 0 ? 1 : 0;
-        // Edge flags are read pixel by pixel in polygon order: each opaque polygon alone.
-        if (edgesOverEdges && pass == POLYGON_PASS_OPAQUE) return (u64)1 << 48 | i;
         if (!rows || p.Mode() == 3 || DepthEqual(p)) return (u64)p.polygonAttributes << 1 | back;
         u64 k = (u64)1 << 40 | (facing ? back : 0);
         if (pass == POLYGON_PASS_OPAQUE)
@@ -466,6 +468,22 @@ void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& ve
     u32 lastParam = p0.textureParameters, lastPalette = p0.texturePalette;
     u64 batchStart = polygonFirstVertex[first];
     GLsizei batchCount = 0;
+    // Edge flags are read pixel by pixel in polygon order: the polygons of an opaque batch lie
+    // in cells apart (the grid's rows as bits of columns).
+    const bool apart = edgesOverEdges && pass == POLYGON_PASS_OPAQUE;
+    u32 grid[EDGE_GRID_ROWS] = {};
+    auto columns = [](const PolygonCells& c) { return (u32)((2ull << c.right) - (1ull << c.left)); };
+    auto overlaps = [&](u64 i) {
+        const PolygonCells& c = polygonCells[i];
+        for (u32 r = c.top; r <= c.bottom && c.left <= c.right; ++r)
+            if (grid[r] & columns(c)) return true;
+        return false;
+    };
+    auto occupy = [&](u64 i) {
+        const PolygonCells& c = polygonCells[i];
+        for (u32 r = c.top; r <= c.bottom && c.left <= c.right; ++r)
+            grid[r] |= columns(c);
+    };
     for (u64 i = first; i <= last; ++i) {
         const Polygon3D& p = polygonAt(i);
         const bool backFacing = clippedPolygons[i].backFacing != 0;
@@ -480,15 +498,17 @@ void GLRenderer::DrawPolygonRange(PolygonPass pass, u64 first, u64 last, u64& ve
             lastPalette = p.texturePalette;
         }
         batchCount += (GLsizei)polygonVertexCount[i];
+        if (apart) occupy(i);
         if (i + 1 <= last) {
             const Polygon3D& n = polygonAt(i + 1);
             if (keyOf(i + 1) == lastKey && n.textureParameters == lastParam &&
-                n.texturePalette == lastPalette)
+                n.texturePalette == lastPalette && !(apart && overlaps(i + 1)))
                 continue;
         }
         if (batchCount > 0) DrawBatch(pass, p, !backFacing, batchCount, batchStart);
         batchStart += (u64)batchCount;
         batchCount = 0;
+        if (apart) std::fill(std::begin(grid), std::end(grid), 0u);
     }
     vertexOffset = batchStart;
 }

@@ -296,6 +296,15 @@ class GLRenderer final : public Renderer3DSimd {
     const GeometryLists3D* frameLists = nullptr;
     u32 polygonFirstVertex[CLIPPED_POLYGON_CAPACITY]; // of each clipped polygon in vertices
     u32 polygonVertexCount[CLIPPED_POLYGON_CAPACITY];
+    // With edge flags: the cells (of a 32 x 24 grid over the frame) of each clipped polygon's
+    // pixels, first past last where it has none. A batch of opaque polygons holds polygons
+    // whose cells lie apart, so that each pixel's flag is read in polygon order.
+    struct PolygonCells {
+        u8 left, right, top, bottom;
+    };
+    static constexpr u32 EDGE_GRID_COLUMNS = 32, EDGE_GRID_ROWS = 24;
+    PolygonCells polygonCells[CLIPPED_POLYGON_CAPACITY];
+    void FindPolygonCells();
     bool frameDrawable = true; // false when the GPU held the geometry buffers too long
     bool frameHasShadows = false;
     bool clearFogUploaded = false;
