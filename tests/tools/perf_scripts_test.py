@@ -69,6 +69,16 @@ class PerfScripts(unittest.TestCase):
         self.run_tool("desktop-cpu", "--exe", exe, "--frames", "30", "a.nds")
         self.assertNotIn("--jit-enable", self.calls()[-1])
 
+    def test_desktop_cpu_paused_reads_the_cpu_once_the_game_has_paused(self):
+        exe = self.stand_in("desktop", "echo 'Emulation paused'; exec sleep 30")
+        out = self.run_tool("desktop-cpu", "--exe", exe, "--paused", "0.5", "a.nds")
+        self.assertEqual(self.calls(), [["desktop", "a.nds"]])
+        row = [line.split() for line in out.splitlines() if line.startswith("a.nds")]
+        self.assertEqual(len(row), 1, out)
+        self.assertEqual(row[0][-1], "paused", out)
+        # A program asleep uses next to nothing of a core.
+        self.assertLess(float(row[0][2]), 0.5, out)
+
     def test_desktop_speed_times_the_sides_in_turn_and_reports_medians(self):
         # The runner takes a time in proportion to its frames; the desktop prints its rate.
         runner = self.stand_in("runner", "sleep $(echo \"$3\" | awk '{print $1 / 4000}')")

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -13,6 +14,7 @@
 
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/ini_settings.h"
+#include "frontend/qt/output_capture.h"
 #include "frontend/qt/window_fit.h"
 #include "utils/log.h"
 #include "utils/log_ring.h"
@@ -22,19 +24,25 @@ LogRing ring;
 void ToRing(const char* text) {
     ring.Push(text);
 }
+// After the ring: it is stopped (at the latest at exit) while the ring still takes its last lines.
+OutputCapture capture;
 // Lines beyond these go from the top: the window is for what happens now.
 constexpr int KEPT_LINES = 20000;
 } // namespace
 
 void ConsoleLog_Install() {
-    Log_SetSink(ToRing);
+    if (capture.Active()) return;
+    // The log's own messages go to standard output as well, and so come through the capture.
+    if (!capture.Start(ToRing)) Log_SetSink(ToRing);
 }
 
 void ConsoleLog_Remove() {
+    capture.Stop();
     Log_SetSink(nullptr);
 }
 
-ConsoleWindow::ConsoleWindow(std::function<void()> closed) : closedByUser(std::move(closed)) {
+ConsoleWindow::ConsoleWindow(std::function<void()> closed, std::function<void()> pause)
+    : closedByUser(std::move(closed)), pauseKey(std::move(pause)) {
     setWindowTitle(QCoreApplication::translate("Console", "コンソール"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
@@ -45,6 +53,8 @@ ConsoleWindow::ConsoleWindow(std::function<void()> closed) : closedByUser(std::m
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(text);
+    // The text takes the keys first.
+    text->installEventFilter(this);
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { Drain(); });
     timer->start(100);
@@ -57,6 +67,7 @@ void ConsoleWindow::Drain() {
     // A bounded share per tick, so that a flood cannot hold the main thread either.
     for (u32 n = 0; n < LogRing::SLOTS && ring.Pop(line); n++)
         added += QString::fromUtf8(line);
+    added.remove('\r');
     if (const u64 lost = ring.TakeDropped())
         added += QCoreApplication::translate("Console", "(%1 行が失われました)\n").arg(lost);
     if (added.isEmpty()) return;
@@ -80,6 +91,12 @@ void ConsoleWindow::SetOnTop(bool on) {
     }
 }
 
+bool ConsoleWindow::eventFilter(QObject*, QEvent* e) {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Pause) return false;
+    if (pauseKey) pauseKey();
+    return true;
+}
+
 void ConsoleWindow::closeEvent(QCloseEvent* e) {
     e->ignore();
     // Later: the callback ends this window.
@@ -88,18 +105,26 @@ void ConsoleWindow::closeEvent(QCloseEvent* e) {
 
 void Desktop::OpenConsole() {
     if (console) return;
-    console = std::make_unique<ConsoleWindow>([this] {
-        session.ini.Set(Setting::CONSOLE_SHOW, false);
-        CloseConsole();
-        UpdateMenuState();
-    });
-    // No larger than the screen (it is fitted on it once shown).
-    QSize size((int)session.ini.Get(Setting::CONSOLE_WIDTH), (int)session.ini.Get(Setting::CONSOLE_HEIGHT));
+    console = std::make_unique<ConsoleWindow>(
+        [this] {
+            session.ini.Set(Setting::CONSOLE_SHOW, false);
+            CloseConsole();
+            UpdateMenuState();
+        },
+        [this] {
+            // The main window's pause, so that its button and menu agree, without the log lines.
+            if (!session.romLoaded) return;
+            session.run.TogglePause(false);
+            UpdateMenuState();
+        });
+    // Never too small to be found again, no larger than the screen (it is fitted on it once shown).
+    QSize size(std::max(200, (int)session.ini.Get(Setting::CONSOLE_WIDTH)),
+               std::max(100, (int)session.ini.Get(Setting::CONSOLE_HEIGHT)));
     if (const QRect area = WindowFit_Area(console.get()); !area.isEmpty()) size = size.boundedTo(area.size());
     console->resize(size);
     if (session.ini.Has(Setting::CONSOLE_POS_X) && session.ini.Has(Setting::CONSOLE_POS_Y)) {
-        int x = (int)session.ini.Get(Setting::CONSOLE_POS_X),
-            y = (int)session.ini.Get(Setting::CONSOLE_POS_Y);
+        int x = std::max(0, (int)session.ini.Get(Setting::CONSOLE_POS_X)),
+            y = std::max(0, (int)session.ini.Get(Setting::CONSOLE_POS_Y));
         // A place off the desktop (a screen since removed) starts at its edge instead.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect desk = screen->virtualGeometry();

@@ -1,31 +1,37 @@
 #pragma once
-// The console: a window of the program's log messages as they come, taken from the log's ring
-// on the window's thread so that the threads that log never wait for it.
+// The console: a window of every line the program writes to its standard output and standard
+// error as it comes (which still reach their own places too), taken from a ring on the window's
+// thread so that the threads that write never wait for it. Pause pressed in it pauses or resumes
+// the game.
 #include <QWidget>
 #include <functional>
 
 class QPlainTextEdit;
 class QTimer;
 
-// From now on every log message also goes to the ring the console shows (earlier ones that
-// still fit included when it opens). Once, at start-up; Remove at shut-down.
+// From now on every line written to standard output and standard error (the log's messages
+// among them) also goes to the ring the console shows (earlier ones that still fit included when
+// it opens). At start-up, before Qt's own messages (again later does nothing); Remove at
+// shut-down, which passes every line on before it returns (at the latest at exit).
 void ConsoleLog_Install();
 void ConsoleLog_Remove();
 
 class ConsoleWindow final : public QWidget {
     Q_OBJECT
   public:
-    // closedByUser: the window's own close button (the command's off, as the menu's would be).
-    explicit ConsoleWindow(std::function<void()> closedByUser);
+    // closedByUser: the window's own close button (the command's off, as the menu's would be);
+    // pauseKey: Pause pressed in the window.
+    ConsoleWindow(std::function<void()> closedByUser, std::function<void()> pauseKey);
     // Takes what the ring holds now (the timer does it every 100 ms).
     void Drain();
     void SetOnTop(bool on);
 
   protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* target, QEvent* e) override;
 
   private:
     QPlainTextEdit* text;
     QTimer* timer;
-    std::function<void()> closedByUser;
+    std::function<void()> closedByUser, pauseKey;
 };

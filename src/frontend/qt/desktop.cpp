@@ -311,7 +311,7 @@ void Desktop::PollInput() {
     }
 }
 
-void Desktop::Republish() {
+void Desktop::PublishPicture(bool onlyChanged) {
     const u32* frameOverlay = session.FrameOverlay();
     std::lock_guard<EmulationLock> hold(emulationLock);
     // The core raises its frame end only when it stops, and waiting for that here would also
@@ -319,15 +319,24 @@ void Desktop::Republish() {
     if (Display_FrameSkipped()) return;
     const DisplayInfo& info = Display_Info();
     if (!info.masterFramebuffer) return;
-    pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
-                  info.colorFormat != PIXEL_FORMAT_RGBA5551, info.upperEngine, frameOverlay,
-                  info.backlightIntensity);
     publishedOverlay = frameOverlay;
+    const bool rgba8888 = info.colorFormat != PIXEL_FORMAT_RGBA5551;
+    // Paused, the picture is looked at 20 times a second: drawn again only when it changed.
+    if (onlyChanged &&
+        pages.SameAsLatest(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes,
+                           rgba8888, info.upperEngine, frameOverlay, info.backlightIntensity))
+        return;
+    pages.Publish(info.masterFramebuffer, info.customWidth, info.customHeight, info.pixelBytes, rgba8888,
+                  info.upperEngine, frameOverlay, info.backlightIntensity);
     if (view) view->RequestPresent();
 }
 
+void Desktop::Republish() {
+    PublishPicture(true);
+}
+
 void Desktop::Publish() {
-    Republish();
+    PublishPicture(false);
     // A tap shorter than a frame was held for this one.
     if (stylusReleasePending) {
         stylusDown = false;

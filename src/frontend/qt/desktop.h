@@ -175,6 +175,9 @@ class Desktop final : private SessionView, private CommandWindow {
     void PollInput() override;
     void Publish() override;
     void Republish() override;
+    // The frame's picture and overlay to the display; onlyChanged: not when the newest page
+    // already holds them.
+    void PublishPicture(bool onlyChanged);
     void RecentGamesChanged() override;
     void GameCardChanged() override;
     // The command table's window (the rest of CommandWindow is public above).

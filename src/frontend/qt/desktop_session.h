@@ -35,7 +35,8 @@ class SessionView {
     // (with the session's FrameOverlay).
     virtual void PollInput() {}
     virtual void Publish() {}
-    // The picture published again while no frame runs (paused), with the overlay drawn afresh.
+    // The picture published again while no frame runs (paused), with the overlay drawn afresh;
+    // one that has not changed is not drawn again.
     virtual void Republish() {}
     // Once a second, with the frame rate of the second before.
     virtual void FpsChanged() {}

@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+namespace {
+// The overlay's 0xAARRGGBB as the page keeps it: red in the low byte.
+u32 OverlayPixel(u32 c) {
+    return (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF);
+}
+} // namespace
+
 void FramePages::Publish(const void* src, u32 width, u32 height, u32 pixelBytes, bool rgba8888,
                          int upperEngine, const u32* overlay, const float* backlight) {
     Page& p = pages[writing];
@@ -19,10 +26,8 @@ void FramePages::Publish(const void* src, u32 width, u32 height, u32 pixelBytes,
     if (overlay) {
         const size_t n = (size_t)OVERLAY_WIDTH * OVERLAY_HEIGHT;
         if (p.overlay.size() != n) p.overlay.resize(n);
-        for (size_t i = 0; i < n; i++) {
-            const u32 c = overlay[i];
-            p.overlay[i] = (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF);
-        }
+        for (size_t i = 0; i < n; i++)
+            p.overlay[i] = OverlayPixel(overlay[i]);
     }
     std::lock_guard<std::mutex> hold(lock);
     p.serial = serial.load(std::memory_order_relaxed) + 1;
@@ -33,6 +38,24 @@ void FramePages::Publish(const void* src, u32 width, u32 height, u32 pixelBytes,
             break;
         }
     serial.store(p.serial, std::memory_order_release);
+}
+
+bool FramePages::SameAsLatest(const void* src, u32 width, u32 height, u32 pixelBytes, bool rgba8888,
+                              int upperEngine, const u32* overlay, const float* backlight) {
+    const Page* p = Latest();
+    if (!p || p->width != width || p->height != height || p->pixelBytes != pixelBytes ||
+        p->rgba8888 != rgba8888 || p->upperEngine != upperEngine || p->hasOverlay != (overlay != nullptr))
+        return false;
+    for (int i = 0; i < 2; i++)
+        if (p->backlight[i] != (backlight ? backlight[i] : 1.0f)) return false;
+    const size_t bytes = (size_t)width * height * 2 * pixelBytes;
+    if (p->pixels.size() != bytes || std::memcmp(p->pixels.data(), src, bytes) != 0) return false;
+    if (!overlay) return true;
+    const size_t n = (size_t)OVERLAY_WIDTH * OVERLAY_HEIGHT;
+    if (p->overlay.size() != n) return false;
+    for (size_t i = 0; i < n; i++)
+        if (p->overlay[i] != OverlayPixel(overlay[i])) return false;
+    return true;
 }
 
 const FramePages::Page* FramePages::Acquire() {

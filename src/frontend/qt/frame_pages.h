@@ -26,6 +26,11 @@ class FramePages {
     // publishes it.
     void Publish(const void* src, u32 width, u32 height, u32 pixelBytes, bool rgba8888, int upperEngine,
                  const u32* overlay = nullptr, const float* backlight = nullptr);
+    // Whether Publish with these arguments would publish what the newest page already holds
+    // (pixels, overlay, backlight, screen order): a still picture need not be drawn again. The
+    // publishing thread's own question (it alone writes the pages).
+    bool SameAsLatest(const void* src, u32 width, u32 height, u32 pixelBytes, bool rgba8888, int upperEngine,
+                      const u32* overlay = nullptr, const float* backlight = nullptr);
     // No page is shown any more (the game closed): Acquire and Latest give null until the next
     // Publish.
     void Clear() {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "frontend/qt/console_window.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_archive.h"
 #include "system/run_files.h"
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
     DesktopRunOptions run;
     if (const int code = ReadDesktopOptions(options, run); code >= 0) return code;
 
+    // From here on everything written goes to the console window too, Qt's start-up lines included.
+    ConsoleLog_Install();
     int qtArgc = (int)qtArgs.size();
     qtArgs.push_back(nullptr);
     QApplication app(qtArgc, qtArgs.data());

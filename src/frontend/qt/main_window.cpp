@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -328,7 +329,26 @@ QSize MainWindow::ViewSize() const {
     return container->size();
 }
 
+void MainWindow::LeaveMenuBarAfterMouse() {
+    // Still walking the bar (a sub-menu closed, another menu opened), or left already.
+    if (QApplication::activePopupWidget() || !menuBar()->hasFocus()) return;
+    // The second Escape a person would otherwise type: the bar gives the keys back to the
+    // widget that had them.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(menuBar(), &escape);
+}
+
 bool MainWindow::eventFilter(QObject* target, QEvent* e) {
+    // A menu opened with the mouse and closed with Escape leaves the bar walked by the keyboard,
+    // holding the keys until a second Escape or a click: the keys go back to the game at once.
+    // One opened with Alt keeps the walk, as the keyboard began it.
+    if (e->type() == QEvent::MouseButtonPress && target == menuBar()) menuOpenedByMouse = true;
+    if (e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Alt) menuOpenedByMouse = false;
+        if (k == Qt::Key_Escape && menuOpenedByMouse && qobject_cast<QMenu*>(target))
+            QTimer::singleShot(0, this, [this] { LeaveMenuBarAfterMouse(); });
+    }
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
     // The keys typed in the main window are the game's and the hotkeys', whichever of its widgets
     // has the focus (the view's container after a menu, a toolbar button): Tab is fast forward,

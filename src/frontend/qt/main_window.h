@@ -67,9 +67,12 @@ class MainWindow final : public QMainWindow {
     // Automatic, Japanese or English; the choice is kept in the ini file and takes effect at the next start.
     void BuildLanguageMenu(QMenu* parent);
     QAction* Add(QMenu* menu, const CommandRow& row);
+    // After Escape closed the last menu of a walk begun with the mouse.
+    void LeaveMenuBarAfterMouse();
     Desktop* owner;
     ScreenView* view;
     QWidget* container = nullptr;
+    bool menuOpenedByMouse = false;
     QToolBar* toolbar = nullptr;
     QMenu* recentMenu = nullptr;
     QMenu* scriptMenu = nullptr;

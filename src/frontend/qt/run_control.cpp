@@ -176,10 +176,10 @@ void RunControl::Unpause() {
     userPaused = false;
 }
 
-void RunControl::TogglePause() {
+void RunControl::TogglePause(bool withMessage) {
     pausedByFocusLoss = false;
     if (!userPaused) {
-        CorePause(true);
+        CorePause(withMessage);
         userPaused = true;
         return;
     }
@@ -188,7 +188,7 @@ void RunControl::TogglePause() {
         userPaused = false;
         return;
     }
-    if (corePaused) CoreUnpause(true);
+    if (corePaused) CoreUnpause(withMessage);
     userPaused = false;
 }
 

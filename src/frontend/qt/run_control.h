@@ -73,7 +73,8 @@ class RunControl {
     void CoreUnpause(bool withMessage);
     void Pause();
     void Unpause();
-    void TogglePause();
+    // withMessage false: without the log lines (the console window's Pause key).
+    void TogglePause(bool withMessage = true);
     void FrameAdvanceKey(bool pressed);
     // Quitting: stops the core as CorePause does, without the pause bookkeeping.
     void RequestQuit();

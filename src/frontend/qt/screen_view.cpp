@@ -352,6 +352,7 @@ void ScreenView::DisplayThread() {
         }
         context->swapBuffers(this);
         context->doneCurrent();
+        presentations.fetch_add(1, std::memory_order_relaxed);
     }
     if (initialised && context->makeCurrent(this)) {
         gl.glDeleteTextures(1, &texture);

@@ -18,6 +18,8 @@ class QThread;
 
 class ScreenView final : public QWindow {
     Q_OBJECT
+    // Presentations made so far, for the tests (the window dump shows it).
+    Q_PROPERTY(qulonglong presentations READ Presentations)
   public:
     // vsync: each presentation waits for the monitor's refresh (fixed for the context's life).
     ScreenView(FramePages& pages, DisplayLayout& layout, bool vsync = false);
@@ -34,6 +36,7 @@ class ScreenView final : public QWindow {
     // Asks the display thread for a presentation.
     void RequestPresent();
     void StopDisplayThread();
+    qulonglong Presentations() const { return presentations.load(std::memory_order_relaxed); }
 
   signals:
     // View pixels (device pixels) of a press or drag with the left button; up on release.
@@ -77,6 +80,7 @@ class ScreenView final : public QWindow {
     u32 filterType = 0;
 
     std::atomic<bool> mainOnUpper{true};
+    std::atomic<qulonglong> presentations{0};
     std::unique_ptr<QOpenGLContext> context;
     std::unique_ptr<QThread> thread;
     bool stylusDown = false;

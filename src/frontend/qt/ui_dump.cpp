@@ -122,22 +122,30 @@ QJsonObject Window(const QWidget* w) {
             for (const QAction* a : bar->actions()) {
                 const QRect at = bar->actionGeometry(const_cast<QAction*>(a));
                 const bool shown = !at.isEmpty() && at.right() < room;
+                // With the centre of its title on the screen, where a test clicks it.
+                const QPoint centre = bar->mapToGlobal(at.center());
                 if (a->menu())
-                    menus.append(QJsonObject{
-                        {"text", a->text()}, {"shown", shown}, {"items", MenuItems(a->menu(), 0)}});
+                    menus.append(QJsonObject{{"text", a->text()},
+                                             {"shown", shown},
+                                             {"items", MenuItems(a->menu(), 0)},
+                                             {"x", centre.x()},
+                                             {"y", centre.y()}});
                 else if (a->isVisible())
                     AddText(texts, a->text()); // the speed shown beside the menus
             }
         }
     }
-    // The pointer hidden over a window inside this one (the screens' view).
+    // The pointer hidden over a window inside this one (the screens' view), and the view's
+    // presentations so far.
     bool blankCursor = false;
+    QJsonValue presentations;
     for (const QWindow* inner : QGuiApplication::allWindows()) {
         const QWindow* top = inner;
         while (top->parent())
             top = top->parent();
-        if (inner != top && top == w->windowHandle() && inner->cursor().shape() == Qt::BlankCursor)
-            blankCursor = true;
+        if (inner == top || top != w->windowHandle()) continue;
+        if (inner->cursor().shape() == Qt::BlankCursor) blankCursor = true;
+        if (const QVariant n = inner->property("presentations"); n.isValid()) presentations = n.toDouble();
     }
     return QJsonObject{{"title", w->windowTitle()},
                        {"active", w->isActiveWindow()},
@@ -148,7 +156,8 @@ QJsonObject Window(const QWidget* w) {
                        {"texts", texts},
                        {"buttons", buttons},
                        {"fields", fields},
-                       {"menus", menus}};
+                       {"menus", menus},
+                       {"presentations", presentations}};
 }
 
 void Dump(const QString& path, qint64 serial) {

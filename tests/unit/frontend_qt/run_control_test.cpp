@@ -282,6 +282,23 @@ TEST(Pause, LevelsLogOnceAndNeedAGame) {
     EXPECT_FALSE(none.core.running);
 }
 
+TEST(Pause, TheToggleWithoutItsLinesPausesAndResumesAsTheLoggedOne) {
+    // The console window's Pause key: the same pause, its button and menu agreeing, no log line.
+    for (const bool withMessage : {true, false}) {
+        Rig r;
+        r.run.CoreUnpause(true);
+        r.core.log.clear();
+        r.run.TogglePause(withMessage);
+        EXPECT_TRUE(r.run.userPaused);
+        EXPECT_FALSE(r.core.running);
+        r.run.TogglePause(withMessage);
+        EXPECT_FALSE(r.run.userPaused);
+        EXPECT_TRUE(r.core.running);
+        const std::vector<std::string> lines = {"Emulation paused\n", "Emulation unpaused\n"};
+        EXPECT_EQ(r.core.log, withMessage ? lines : std::vector<std::string>());
+    }
+}
+
 TEST(Pause, ACommandBracketWhilePausedLetsOneFrameRun) {
     // Stopping a recording while paused: CorePause finds the core paused, CoreUnpause restarts
     // it, one frame runs and the throttle's consistency step pauses again.

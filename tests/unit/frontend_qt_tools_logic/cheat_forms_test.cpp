@@ -170,6 +170,24 @@ TEST(ScriptWindowTexts, RecentListPathsAndConsole) {
     EXPECT_EQ(console.size(), SCRIPT_CONSOLE_LIMIT / 2);
 }
 
+TEST(ScriptWindowTexts, BusyMarkInTheTitle) {
+    const struct {
+        const char* title;
+        bool busy;
+        const char* want;
+    } cases[] = {
+        {"hud.lua", true, "hud.lua <BUSY>"},
+        {"hud.lua <BUSY>", true, "hud.lua <BUSY>"}, // marked twice: still one mark
+        {"a<b>.lua", true, "a<BUSY>"},              // a '<' of the name is where the mark goes
+        {"hud.lua <BUSY>", false, "hud.lua"},
+        {"hud.lua", false, "hud.lua"},
+        {"<BUSY>", false, ""},
+        {"Luaスクリプト <BUSY>", false, "Luaスクリプト"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScriptBusyTitle(c.title, c.busy), c.want) << c.title << (c.busy ? " busy" : " not busy");
+}
+
 TEST(RomWindowTexts, IconFieldsAndPreview) {
     // Palette colour k is k * 0x0421 (grey steps); pixel (x, y) uses index (x + y) & 15.
     u8 banner[2560] = {};

@@ -74,6 +74,9 @@ void OnStart(int id) {
 void OnStop(int id, bool) {
     if (LuaScriptWindow* w = WindowOf(id)) w->Stopped();
 }
+void OnBusy(int id, bool busy) {
+    if (LuaScriptWindow* w = WindowOf(id)) w->SetBusy(busy);
+}
 
 // emu.openscript: the window that holds the path restarts it, else a new window runs it.
 const char* OpenFromScript(const std::string& given) {
@@ -167,6 +170,7 @@ LuaScriptWindow::LuaScriptWindow(QWidget* owner) : QWidget(owner, Qt::Window), i
         c->onPrint = OnPrint;
         c->onStart = OnStart;
         c->onStop = OnStop;
+        c->onBusy = OnBusy;
     }
 }
 
@@ -246,6 +250,10 @@ void LuaScriptWindow::Print(const char* text) {
     console->moveCursor(QTextCursor::End);
     console->insertPlainText(t);
     console->ensureCursorVisible();
+}
+
+void LuaScriptWindow::SetBusy(bool busy) {
+    setWindowTitle(QString::fromStdString(ScriptBusyTitle(windowTitle().toStdString(), busy)));
 }
 
 void LuaScriptWindow::Started() {

@@ -34,10 +34,12 @@ class LuaScriptWindow final : public QWidget {
     void Stop();
     QString ConsoleText() const;
 
-    // The script's print, start and stop callbacks.
+    // The script's print, start, stop and busy callbacks.
     void Print(const char* text);
     void Started();
     void Stopped();
+    // The title's "<BUSY>" mark while the script's main chunk runs without rest.
+    void SetBusy(bool busy);
 
   protected:
     void closeEvent(QCloseEvent* e) override;

@@ -50,6 +50,13 @@ std::string ScriptWindowTitle(const std::string& shownPath) {
     return p == std::string::npos ? shownPath : shownPath.substr(p + 1);
 }
 
+std::string ScriptBusyTitle(const std::string& title, bool busy) {
+    const size_t mark = title.find('<');
+    if (busy) return mark == std::string::npos ? title + " <BUSY>" : title.substr(0, mark) + "<BUSY>";
+    if (mark == std::string::npos) return title;
+    return title.substr(0, mark == 0 ? 0 : mark - 1);
+}
+
 void TrimScriptConsole(std::string& text) {
     if (text.size() >= SCRIPT_CONSOLE_LIMIT) text.erase(0, text.size() / 2);
 }

@@ -21,6 +21,9 @@ void AddRecentScript(std::array<std::string, RECENT_SCRIPT_COUNT>& list, const s
 bool SameScriptPath(const std::string& a, const std::string& b);
 // The part after the last '/' or '\'.
 std::string ScriptWindowTitle(const std::string& shownPath);
+// A script window's title with the busy mark ("<BUSY>" after a blank, or over the text from the
+// first '<' on) or without it (cut before the blank in front of the first '<').
+std::string ScriptBusyTitle(const std::string& title, bool busy);
 // A recent script as the menu lists it: its last three path components (the whole path when it
 // has fewer).
 std::string RecentScriptMenuText(const std::string& path);

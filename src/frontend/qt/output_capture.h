@@ -1,0 +1,48 @@
+#pragma once
+// Every line the program writes to its standard output and standard error (C stdio, C++ streams,
+// Qt's messages, other libraries' writes alike), for the console window. Both descriptors are
+// turned into pipes that a reader thread empties: it writes what it reads on to where the stream
+// went before (a terminal, a file, a pipe; nowhere when the descriptor was closed) and hands every
+// whole line to a sink. Writers never wait for the sink, only for the pipe as they would for a
+// terminal.
+#include <atomic>
+#include <string>
+#include <thread>
+
+class OutputCapture {
+  public:
+    // Receives one line with its line feed (a line longer than `MAX_PIECE` bytes comes in pieces;
+    // a last line without one comes at Stop), on the reader thread.
+    using LineSink = void (*)(const char* text);
+    static constexpr size_t MAX_PIECE = 1000;
+
+    OutputCapture() = default;
+    OutputCapture(const OutputCapture&) = delete;
+    OutputCapture& operator=(const OutputCapture&) = delete;
+    ~OutputCapture() { Stop(); }
+
+    // false (the streams left as they were) when the pipes or the thread cannot be had, or when
+    // already started.
+    bool Start(LineSink sink);
+    // The streams back to their own places. Whatever was written before the call is passed on
+    // and handed to the sink before it returns; a later write goes straight to the old place.
+    void Stop();
+    bool Active() const { return reader.joinable(); }
+
+  private:
+    struct Stream {
+        int fd = -1;       // 1 or 2
+        int saved = -1;    // where it went before, or -1
+        int readEnd = -1;  // this stream's pipe (-1: it shares the other's)
+        bool sharesPipe = false;
+        std::string partial; // the line begun (reader thread only)
+    };
+    void Read();
+    void Pass(Stream& s, const char* data, size_t n);
+    void Flush(Stream& s);
+
+    Stream streams[2];
+    int wakeRead = -1, wakeWrite = -1;
+    LineSink sink = nullptr;
+    std::thread reader;
+};
