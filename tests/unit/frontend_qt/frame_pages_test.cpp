@@ -1,5 +1,6 @@
 // The hand-off of finished frames from the emulation to the display thread: while frames are
-// published, the reader only ever holds a whole page, of one frame, never older than the last.
+// published, the reader only ever holds a whole page, of one frame, never older than the last; a
+// picture is found to be the newest page's until anything shown changes.
 #include <gtest/gtest.h>
 
 #include <atomic>
