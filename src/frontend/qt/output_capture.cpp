@@ -1,5 +1,6 @@
 #include "frontend/qt/output_capture.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,7 +19,8 @@ void CloseIfOpen(int& fd) {
 }
 
 bool SameFile(int a, int b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -35,6 +37,37 @@ bool MakePipe(int (&p)[2], int flags) {
     CloseIfOpen(p[0]);
     CloseIfOpen(p[1]);
     return false;
+}
+
+// The signals that end the program with a message it may just have written (an assertion, Qt's
+// fatal message, abort) or after its last lines: the capture passes them on before it goes.
+constexpr int FATAL_SIGNALS[] = {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+std::atomic<OutputCapture*> fatalTarget{nullptr};
+struct sigaction fatalBefore[sizeof(FATAL_SIGNALS) / sizeof(FATAL_SIGNALS[0])];
+
+void OnFatalSignal(int sig) {
+    if (OutputCapture* c = fatalTarget.exchange(nullptr)) c->PassOnAtFatalSignal();
+    // The handler that was there before (or the default) takes the signal as it would have.
+    for (size_t i = 0; i < sizeof(FATAL_SIGNALS) / sizeof(FATAL_SIGNALS[0]); i++)
+        if (FATAL_SIGNALS[i] == sig) sigaction(sig, &fatalBefore[i], nullptr);
+    raise(sig);
+}
+
+void WatchFatalSignals(OutputCapture* c) {
+    fatalTarget.store(c);
+    struct sigaction sa {};
+    sa.sa_handler = OnFatalSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGPIPE); // a reader gone makes a write fail, not end the program first
+    for (size_t i = 0; i < sizeof(FATAL_SIGNALS) / sizeof(FATAL_SIGNALS[0]); i++)
+        sigaction(FATAL_SIGNALS[i], &sa, &fatalBefore[i]);
+}
+
+void UnwatchFatalSignals() {
+    // A handler that has begun has the target already.
+    if (!fatalTarget.exchange(nullptr)) return;
+    for (size_t i = 0; i < sizeof(FATAL_SIGNALS) / sizeof(FATAL_SIGNALS[0]); i++)
+        sigaction(FATAL_SIGNALS[i], &fatalBefore[i], nullptr);
 }
 
 void FlushStreams() {
@@ -62,8 +95,8 @@ bool OutputCapture::Start(LineSink lineSink) {
     }
     // One pipe when both go to the same place (2>&1, one terminal), so that their lines keep
     // the order in which they were written.
-    streams[1].sharesPipe = streams[0].saved >= 0 && streams[1].saved >= 0 &&
-                            SameFile(streams[0].saved, streams[1].saved);
+    streams[1].sharesPipe =
+        streams[0].saved >= 0 && streams[1].saved >= 0 && SameFile(streams[0].saved, streams[1].saved);
     int wake[2] = {-1, -1};
     bool ok = MakePipe(pipes[0], O_CLOEXEC) && (streams[1].sharesPipe || MakePipe(pipes[1], O_CLOEXEC)) &&
               MakePipe(wake, O_CLOEXEC | O_NONBLOCK);
@@ -103,11 +136,31 @@ bool OutputCapture::Start(LineSink lineSink) {
     CloseIfOpen(pipes[1][1]);
     // A pipe makes the C library buffer whole blocks: the console shows each line as it comes.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    WatchFatalSignals(this);
     return true;
+}
+
+void OutputCapture::PassOnAtFatalSignal() {
+    char buffer[4096];
+    for (Stream& s : streams) {
+        if (s.readEnd < 0) continue;
+        for (;;) {
+            const ssize_t n = read(s.readEnd, buffer, sizeof(buffer));
+            if (n <= 0) break;
+            for (ssize_t done = 0; s.saved >= 0 && done < n;) {
+                const ssize_t w = write(s.saved, buffer + done, (size_t)(n - done));
+                if (w <= 0) break;
+                done += w;
+            }
+        }
+    }
+    for (Stream& s : streams)
+        if (s.saved >= 0) dup2(s.saved, s.fd);
 }
 
 void OutputCapture::Stop() {
     if (!reader.joinable()) return;
+    UnwatchFatalSignals();
     // Writers through the C library (C++ streams among them) wait until the pipes are empty:
     // a line written after the switch must not overtake one still in a pipe.
     flockfile(stdout);

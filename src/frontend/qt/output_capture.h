@@ -28,12 +28,15 @@ class OutputCapture {
     // and handed to the sink before it returns; a later write goes straight to the old place.
     void Stop();
     bool Active() const { return reader.joinable(); }
+    // From a handler of a signal that ends the program (an abort, a crash): what the pipes hold
+    // goes on to the old places, which take the streams back. Only calls that are safe there.
+    void PassOnAtFatalSignal();
 
   private:
     struct Stream {
-        int fd = -1;       // 1 or 2
-        int saved = -1;    // where it went before, or -1
-        int readEnd = -1;  // this stream's pipe (-1: it shares the other's)
+        int fd = -1;      // 1 or 2
+        int saved = -1;   // where it went before, or -1
+        int readEnd = -1; // this stream's pipe (-1: it shares the other's)
         bool sharesPipe = false;
         std::string partial; // the line begun (reader thread only)
     };

@@ -66,8 +66,8 @@ struct Picture {
     float backlight[2] = {1.0f, 0.5f};
 
     void PublishTo(FramePages& pages) const {
-        pages.Publish(pixels.data(), width, height, 2, false, upperEngine, withOverlay ? overlay.data() : nullptr,
-                      backlight);
+        pages.Publish(pixels.data(), width, height, 2, false, upperEngine,
+                      withOverlay ? overlay.data() : nullptr, backlight);
     }
     bool SameIn(FramePages& pages) const {
         return pages.SameAsLatest(pixels.data(), width, height, 2, false, upperEngine,

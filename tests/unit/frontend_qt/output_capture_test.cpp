@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -104,7 +106,8 @@ TEST_F(OutputCaptureTest, EveryWriterReachesTheSinkAndStillItsOwnPlace) {
     std::vector<std::string> fromOut, fromErr;
     for (const std::string& line : Sunk())
         (line == "to stderr\n" || line == "c++ error\n" ? fromErr : fromOut).push_back(line);
-    EXPECT_EQ(fromOut, (std::vector<std::string>{"c stdio 1\n", "c++ stream\n", "raw write\n", "no line feed"}));
+    EXPECT_EQ(fromOut,
+              (std::vector<std::string>{"c stdio 1\n", "c++ stream\n", "raw write\n", "no line feed"}));
     EXPECT_EQ(fromErr, (std::vector<std::string>{"to stderr\n", "c++ error\n"}));
 }
 
@@ -179,7 +182,8 @@ TEST_F(OutputCaptureTest, NothingIsLostWhenStoppedWhileAThreadWrites) {
                              << " as written; then: " << got.substr(same, 40);
     const std::vector<std::string> seen = Sunk();
     ASSERT_LE(seen.size(), lines.size());
-    EXPECT_TRUE(std::equal(seen.begin(), seen.end(), lines.begin())) << "the sink got whole lines from the start";
+    EXPECT_TRUE(std::equal(seen.begin(), seen.end(), lines.begin()))
+        << "the sink got whole lines from the start";
 }
 
 TEST_F(OutputCaptureTest, AClosedStreamAndAGoneReaderStillReachTheSink) {
@@ -200,6 +204,29 @@ TEST_F(OutputCaptureTest, AClosedStreamAndAGoneReaderStillReachTheSink) {
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"to a gone reader\n", "to nowhere\n"}));
     EXPECT_TRUE(nullThere) << "the closed stream is not left free for the next file opened";
+}
+
+TEST_F(OutputCaptureTest, AnAbortStillLeavesItsLastLinesWhereTheStreamWent) {
+    const std::string err = SendTo(2, "err");
+    SendTo(1, "out");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The reader is held in the sink by the first line while the second waits in the pipe
+        // and the program aborts.
+        static OutputCapture own;
+        own.Start([](const char*) { std::this_thread::sleep_for(std::chrono::seconds(5)); });
+        std::fprintf(stderr, "the first line\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::fprintf(stderr, "the last words\n");
+        std::abort();
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    Restore();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << "the abort is the program's end";
+    EXPECT_EQ(ReadFile(err), "the first line\nthe last words\n");
 }
 
 } // namespace
