@@ -10,6 +10,9 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace {
 
@@ -53,8 +56,16 @@ void OnFatalSignal(int sig) {
     raise(sig);
 }
 
+// A sanitizer's report ends the program without a signal.
+[[maybe_unused]] void OnSanitizerDeath() {
+    if (OutputCapture* c = fatalTarget.exchange(nullptr)) c->PassOnAtFatalSignal();
+}
+
 void WatchFatalSignals(OutputCapture* c) {
     fatalTarget.store(c);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    __sanitizer_set_death_callback(OnSanitizerDeath);
+#endif
     struct sigaction sa {};
     sa.sa_handler = OnFatalSignal;
     sigemptyset(&sa.sa_mask);
