@@ -178,6 +178,11 @@ def busy_steps(exe, rom, work, ini, name, lang):
         if not w:
             return
         dt.check(x_title(w) == "desktop.lua <BUSY>", "%s: and so is its title on the screen (%r)" % (name, x_title(w)))
+        # Beside the main window, wherever the window manager put it (it still answers).
+        dt.run("xdotool", "windowmove", "--sync", w["id"], "600", "40")
+        data = p.wait_ui(lambda d: script(d) and script(d)["buttons"] and
+                         all(b["x"] > 600 for b in script(d)["buttons"]), 10.0)
+        w = script(data) or w
         dt.root_shot(work, "busy")
         stop = [b for b in w["buttons"] if b["text"] == "Stop"]
         dt.check(bool(stop), "%s: the window has its Stop button" % name)
