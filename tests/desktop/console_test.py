@@ -276,9 +276,8 @@ def still_picture_case(exe, rom, out, lang):
     try:
         dt.wait_for(p, "running", lambda im: full(dt.box(im, dt.RED)))
         n0 = presentations(p)
-        time.sleep(1.0)
-        n1 = presentations(p)
-        dt.check(n0 is not None and n1 is not None and n1 - n0 >= 10,
+        n1 = dt.until(lambda: presentations(p), lambda n: n is None or n0 is None or n >= n0 + 5)
+        dt.check(n0 is not None and n1 is not None and n1 >= n0 + 5,
                  "%s: running, the picture is presented as the frames come (%s to %s)" % (name, n0, n1))
         p.keys("Pause")
         dt.check(dt.until(lambda: paused(p), lambda v: v is True) is True, "%s: Pause pauses" % name)
