@@ -408,6 +408,25 @@ def speed(p):
     return shown[0] if shown else 1.0
 
 
+def tab_held(p):
+    """Tab held: the game runs past real time, once it keeps real time without. On a machine so
+    loaded that it cannot, Tab held runs it faster than it ran before (it skips frames). A load
+    that comes and goes (other test suites beside this one) can take the time a hold needs: held
+    again, until one hold shows it or two minutes have passed. The speed held, the speed before,
+    the speed wanted."""
+    deadline = time.time() + 120
+    while True:
+        before = dt.until(lambda: speed(p), lambda v: v is None or v >= 0.95, 20.0, pause=0)
+        want = 1.3 if before is None or before >= 0.95 else 1.3 * before
+        dt.run("xdotool", "keydown", "Tab")
+        fast = dt.until(lambda: speed(p), lambda v: v is None or v >= want, 8.0, pause=0)
+        dt.run("xdotool", "keyup", "Tab")
+        if fast is None or fast >= want or time.time() > deadline:
+            break
+        print("     Tab held: x%s, x%s before; held again" % (fast, before))
+    return fast, before, want
+
+
 def focus_case(exe, rom, out):
     """Tab after the View menu, under a window manager as a person has one: held, it
     fast-forwards; a hotkey still runs."""
@@ -426,20 +445,7 @@ def focus_case(exe, rom, out):
             return
         lt.press(p, keys)
         dt.wait_for(p, "resized", lambda im: full(dt.box(im, dt.RED), 512))
-        # Tab held: the game runs past real time, once it keeps real time without. On a machine
-        # so loaded that it cannot, Tab held runs it faster than it ran before (it skips frames).
-        # A load that comes and goes (other test suites beside this one) can take the time a hold
-        # needs: held again, until one hold shows it or two minutes have passed.
-        deadline = time.time() + 120
-        while True:
-            before = dt.until(lambda: speed(p), lambda v: v is None or v >= 0.95, 20.0, pause=0)
-            want = 1.3 if before is None or before >= 0.95 else 1.3 * before
-            dt.run("xdotool", "keydown", "Tab")
-            fast = dt.until(lambda: speed(p), lambda v: v is None or v >= want, 8.0, pause=0)
-            dt.run("xdotool", "keyup", "Tab")
-            if fast is None or fast >= want or time.time() > deadline:
-                break
-            print("     Tab held: x%s, x%s before; held again" % (fast, before))
+        fast, before, want = tab_held(p)
         dt.check(fast is not None and fast >= want, "focus: Tab held fast-forwards after the View menu (x%s, x%s "
                  "before)" % (fast, before))
         normal = dt.until(lambda: speed(p), lambda v: v is None or v < 1.2, 8.0, pause=0)

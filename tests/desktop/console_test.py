@@ -23,6 +23,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import commands_test as ct  # noqa: E402
 import desktop_test as dt  # noqa: E402
 import language_test as lt  # noqa: E402
 
@@ -206,15 +207,6 @@ def busy_steps(exe, rom, work, ini, name, lang):
     dt.check(rc == 0, "%s: quits with 0 (got %s)" % (name, rc))
 
 
-def speed(p):
-    main = p.main_window()
-    if main is None:
-        return None
-    import re
-    shown = [float(m.group(1)) for t in main["texts"] for m in [re.fullmatch(r"x(\d+(?:\.\d+)?)", t)] if m]
-    return shown[0] if shown else 1.0
-
-
 def menu_keys_case(exe, rom, out, lang):
     name = "menu_keys_" + lang[:2]
     with window_manager():
@@ -248,14 +240,7 @@ def menu_keys_steps(exe, rom, work, name, lang):
         image = dt.wait_for(p, "swapped", swapped, 5.0)
         dt.check(swapped(image), "%s: after the menu, Page Down swaps the screens" % name)
         # Tab held fast-forwards (past real time, or faster than before on a loaded machine).
-        for attempt in range(3):
-            before = dt.until(lambda: speed(p), lambda v: v is None or v >= 0.95, 20.0, pause=0)
-            want = 1.3 if before is None or before >= 0.95 else 1.3 * before
-            dt.run("xdotool", "keydown", "Tab")
-            fast = dt.until(lambda: speed(p), lambda v: v is None or v >= want, 8.0, pause=0)
-            dt.run("xdotool", "keyup", "Tab")
-            if fast is not None and fast >= want:
-                break
+        fast, before, want = ct.tab_held(p)
         dt.check(fast is not None and fast >= want, "%s: after the menu, Tab held fast-forwards (x%s, x%s before)"
                  % (name, fast, before))
     finally:
