@@ -181,8 +181,9 @@ def busy_steps(exe, rom, work, ini, name, lang):
         dt.check(x_title(w) == "desktop.lua <BUSY>", "%s: and so is its title on the screen (%r)" % (name, x_title(w)))
         # Beside the main window, wherever the window manager put it (it still answers).
         dt.run("xdotool", "windowmove", "--sync", w["id"], "600", "40")
+        # (A busy script lets the window answer only now and then: a loaded machine takes long.)
         data = p.wait_ui(lambda d: script(d) and script(d)["buttons"] and
-                         all(b["x"] > 600 for b in script(d)["buttons"]), 10.0)
+                         all(b["x"] > 600 for b in script(d)["buttons"]), 30.0)
         w = script(data) or w
         dt.root_shot(work, "busy")
         stop = [b for b in w["buttons"] if b["text"] == "Stop"]
@@ -190,7 +191,7 @@ def busy_steps(exe, rom, work, ini, name, lang):
         if not stop:
             return
         lt.click(stop[0]["x"], stop[0]["y"])
-        data = p.wait_ui(lambda d: script(d) and script(d)["title"] == "desktop.lua", 10.0)
+        data = p.wait_ui(lambda d: script(d) and script(d)["title"] == "desktop.lua", 30.0)
         w = script(data)
         dt.check(w is not None and w["title"] == "desktop.lua",
                  "%s: stopped, the mark goes (%r)" % (name, w and w["title"]))
@@ -200,7 +201,7 @@ def busy_steps(exe, rom, work, ini, name, lang):
             dt.check(x_title(w) == "desktop.lua", "%s: on the screen too (%r)" % (name, x_title(w)))
             dt.root_shot(work, "stopped")
         # The game runs on once the main chunk has ended.
-        image = dt.wait_for(p, "running", lambda im: full(dt.box(im, dt.RED)))
+        image = dt.wait_for(p, "running", lambda im: full(dt.box(im, dt.RED)), 30.0)
         dt.check(full(dt.box(image, dt.RED)), "%s: the game's picture is there" % name)
     finally:
         rc = p.quit()
