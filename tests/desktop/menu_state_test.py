@@ -51,7 +51,10 @@ def menu_case(exe, rom, out, name, ini, extra, lang, expect):
     env = {"VEXLORA_UI_DUMP": path, "LANG": lang}
     p = dt.Program(exe, rom, work, ini, extra=extra, env=env)
     try:
-        found = dump(path, lambda f: all(t in f for t, _ in expect))
+        # The items a case wants usable are so once the game runs (a loaded machine takes a while to
+        # start it): the dump read then, the greyed ones looked at in the same dump.
+        found = dump(path, lambda f: all(t in f and (enabled is not True or f[t]["enabled"]) for t, enabled in expect),
+                     30.0)
         for text, enabled in expect:
             dt.check(text in found, "%s: the item %r is shown" % (name, text))
             if text in found and enabled is not None:
