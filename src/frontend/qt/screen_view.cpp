@@ -170,9 +170,11 @@ void ScreenView::RequestPresent() {
     if (first) wake.notify_one();
 }
 
-void ScreenView::DisplayThread() {
-    bool initialised = false;
+// What the display thread keeps between presentations: its GL objects, the texture's size and
+// kind, and the video filter's state.
+struct ScreenView::Presenter {
     QOpenGLFunctions gl;
+    bool ready = false;
     std::unique_ptr<QOpenGLShaderProgram> program;
     std::unique_ptr<QOpenGLShaderProgram> overlayProgram;
     GLuint texture = 0, overlayTexture = 0;
@@ -185,192 +187,227 @@ void ScreenView::DisplayThread() {
     bool filterFailed = false;
     std::vector<u32> filteredRgba;
     bool appliedLinear = false;
+};
+
+// What one presentation shows, as the main thread set it.
+struct ScreenView::Shown {
+    DisplayLayout layout;
+    ScreenRects r;
+    int vw = 0, vh = 0;
+    bool linear = false;
+    u32 gap = 0;
+    u32 filter = 0;
+};
+
+void ScreenView::DisplayThread() {
+    Presenter p;
+    Shown shown;
     auto lastPresent = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-    for (;;) {
-        DisplayLayout shown;
-        ScreenRects r;
-        int vw, vh;
-        bool linear;
-        u32 gap;
-        u32 wantedFilter;
-        {
-            std::unique_lock<std::mutex> hold(settings);
-            wake.wait(hold, [this] { return quit || (presentRequested && exposed); });
-            if (quit) break;
-            // At most one presentation per 60th of a second: in fast forward the frames in
-            // between are not shown, and the display leaves the processors to the emulation.
-            const auto due = lastPresent + std::chrono::microseconds(16600);
-            if (std::chrono::steady_clock::now() < due && wake.wait_until(hold, due, [this] { return quit; }))
-                break;
-            lastPresent = std::chrono::steady_clock::now();
-            presentRequested = false;
-            shown = shownLayout;
-            r = rects;
-            vw = viewWidth;
-            vh = viewHeight;
-            linear = linearFilter;
-            gap = gapColor;
-            wantedFilter = filterType;
-        }
-        if (vw <= 0 || vh <= 0 || !context->makeCurrent(this)) continue;
-        if (!initialised) {
-            gl.initializeOpenGLFunctions();
-            program = std::make_unique<QOpenGLShaderProgram>();
-            program->addShaderFromSourceCode(QOpenGLShader::Vertex, VERTEX_SHADER);
-            program->addShaderFromSourceCode(QOpenGLShader::Fragment, FRAGMENT_SHADER);
-            program->bindAttributeLocation("position", 0);
-            program->bindAttributeLocation("texCoord", 1);
-            program->link();
-            overlayProgram = std::make_unique<QOpenGLShaderProgram>();
-            overlayProgram->addShaderFromSourceCode(QOpenGLShader::Vertex, VERTEX_SHADER);
-            overlayProgram->addShaderFromSourceCode(QOpenGLShader::Fragment, OVERLAY_SHADER);
-            overlayProgram->bindAttributeLocation("position", 0);
-            overlayProgram->bindAttributeLocation("texCoord", 1);
-            overlayProgram->link();
-            for (GLuint* t : {&overlayTexture, &texture}) {
-                gl.glGenTextures(1, t);
-                gl.glBindTexture(GL_TEXTURE_2D, *t);
-                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            }
-            initialised = true;
-        }
-        gl.glViewport(0, 0, vw, vh);
-        gl.glDisable(GL_SCISSOR_TEST);
-        gl.glClearColor(0, 0, 0, 1);
-        gl.glClear(GL_COLOR_BUFFER_BIT);
-        if (r.gap.Width() > 0 && r.gap.Height() > 0) {
-            gl.glEnable(GL_SCISSOR_TEST);
-            gl.glScissor(r.gap.left, vh - r.gap.bottom, r.gap.Width(), r.gap.Height());
-            gl.glClearColor((gap & 0xFF) / 255.0f, ((gap >> 8) & 0xFF) / 255.0f,
-                            ((gap >> 16) & 0xFF) / 255.0f, 1);
-            gl.glClear(GL_COLOR_BUFFER_BIT);
-            gl.glDisable(GL_SCISSOR_TEST);
-        }
-        const FramePages::Page* page = pages.Acquire();
-        if (page) {
-            gl.glBindTexture(GL_TEXTURE_2D, texture);
-            if (appliedLinear != linear) {
-                appliedLinear = linear;
-                const GLint f = linear ? GL_LINEAR : GL_NEAREST;
-                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
-                gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
-            }
-            // The filter's buffers follow the page's size and the chosen type; a filter whose
-            // buffers cannot be had leaves the picture unfiltered.
-            bool filtered = false;
-            if (wantedFilter != appliedFilter) {
-                appliedFilter = wantedFilter;
-                filterFailed = false;
-            }
-            if (appliedFilter != FILTER_NONE && !filterFailed && page->width % 256 == 0 && page->width > 0 &&
-                page->height * 4 == page->width * 3) {
-                filter.SetResolutionFactor((s32)(page->width / 256));
-                filter.SetFilterType(appliedFilter);
-                std::string error;
-                if (!filter.BuffersMatch() && !filter.AllocateBuffers(error)) {
-                    std::fprintf(stderr, "vexlora: the video filter is off: %s\n", error.c_str());
-                    filterFailed = true;
-                } else {
-                    PageToArgb(*page, filter.srcPixels);
-                    filtered = filter.ApplyFilter();
-                }
-            }
-            // A 16-bit page is widened here as the runner widens its screenshots ((c << 3) | (c >> 2)):
-            // the driver's own widening rounds some channels one step higher.
-            const bool widened = filtered || !page->rgba8888;
-            if (filtered) {
-                // Into the byte order of the 32-bit pages (red first), which every GL takes.
-                const size_t n = (size_t)filter.ShownWidth() * (size_t)filter.ShownHeight();
-                filteredRgba.resize(n);
-                ArgbToRgba(filter.ShownPixels(), filteredRgba.data(), n);
-            } else if (widened) {
-                filteredRgba.resize((size_t)page->width * page->height * 2);
-                PageToRgba(*page, filteredRgba.data());
-            }
-            const int format = widened ? 2 : 1;
-            const u32 w = filtered ? (u32)filter.ShownWidth() : page->width;
-            const u32 h = filtered ? (u32)filter.ShownHeight() : page->height * 2;
-            const void* pixels =
-                widened ? (const void*)filteredRgba.data() : (const void*)page->pixels.data();
-            const GLenum type = GL_UNSIGNED_INT_8_8_8_8_REV;
-            const GLenum order = GL_RGBA;
-            gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            if (w != texWidth || h != texHeight || format != texFormat) {
-                texWidth = w;
-                texHeight = h;
-                texFormat = format;
-                gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)texWidth, (GLsizei)texHeight, 0, order,
-                                type, pixels);
-            } else {
-                gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)texWidth, (GLsizei)texHeight, order, type,
-                                   pixels);
-            }
-            const bool mainUp = page->upperEngine == 0;
-            mainOnUpper.store(mainUp, std::memory_order_relaxed);
-            const int first = FirstDrawnScreen(shown, mainUp);
-            program->bind();
-            program->setUniformValue("screens", 0);
-            // Each screen as dim as the game's backlight left it over the frame.
-            const auto brightness = [&](int screen) {
-                const float b = page->backlight[screen];
-                return b < 0.0f ? 0.0f : b > 1.0f ? 1.0f : b;
-            };
-            program->setUniformValue("backlight", brightness(first));
-            DrawScreen(gl, *program, shown, r.dest1, first, vw, vh);
-            program->setUniformValue("backlight", brightness(first ^ 1));
-            if (shown.layout != LAYOUT_ONE_SCREEN)
-                DrawScreen(gl, *program, shown, r.dest2, first ^ 1, vw, vh);
-            program->release();
-            // The overlay over the screens it belongs to, the upper one in its top half.
-            if (page->hasOverlay &&
-                page->overlay.size() == (size_t)FramePages::OVERLAY_WIDTH * FramePages::OVERLAY_HEIGHT) {
-                gl.glBindTexture(GL_TEXTURE_2D, overlayTexture);
-                gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-                if (!overlaySized) {
-                    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, FramePages::OVERLAY_WIDTH,
-                                    FramePages::OVERLAY_HEIGHT, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                                    page->overlay.data());
-                    overlaySized = true;
-                } else {
-                    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FramePages::OVERLAY_WIDTH,
-                                       FramePages::OVERLAY_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE,
-                                       page->overlay.data());
-                }
-                gl.glEnable(GL_BLEND);
-                gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                overlayProgram->bind();
-                overlayProgram->setUniformValue("screens", 0);
-                DrawScreen(gl, *overlayProgram, shown, r.dest1, first, vw, vh);
-                if (shown.layout != LAYOUT_ONE_SCREEN)
-                    DrawScreen(gl, *overlayProgram, shown, r.dest2, first ^ 1, vw, vh);
-                overlayProgram->release();
-                gl.glDisable(GL_BLEND);
-            }
-        }
+    while (NextPresentation(shown, lastPresent)) {
+        if (shown.vw <= 0 || shown.vh <= 0 || !context->makeCurrent(this)) continue;
+        if (!p.ready) SetUpPresenter(p);
+        Present(p, shown);
         context->swapBuffers(this);
         context->doneCurrent();
         presentations.fetch_add(1, std::memory_order_relaxed);
     }
-    if (initialised && context->makeCurrent(this)) {
-        gl.glDeleteTextures(1, &texture);
-        gl.glDeleteTextures(1, &overlayTexture);
-        program.reset();
-        overlayProgram.reset();
-        context->doneCurrent();
-    } else {
-        // Without the context their GL objects cannot be freed here; they are left as they are.
-        (void)program.release();
-        (void)overlayProgram.release();
-    }
+    FreePresenter(p);
     // The context goes back to the main thread, which deletes it.
     context->moveToThread(QGuiApplication::instance()->thread());
     // Told under the lock: once it is released the view may go.
     std::lock_guard<std::mutex> hold(settings);
     displayDone = true;
     wake.notify_all();
+}
+
+bool ScreenView::NextPresentation(Shown& s, std::chrono::steady_clock::time_point& lastPresent) {
+    std::unique_lock<std::mutex> hold(settings);
+    wake.wait(hold, [this] { return quit || (presentRequested && exposed); });
+    if (quit) return false;
+    // At most one presentation per 60th of a second: in fast forward the frames in between are
+    // not shown, and the display leaves the processors to the emulation.
+    const auto due = lastPresent + std::chrono::microseconds(16600);
+    if (std::chrono::steady_clock::now() < due && wake.wait_until(hold, due, [this] { return quit; }))
+        return false;
+    lastPresent = std::chrono::steady_clock::now();
+    presentRequested = false;
+    s.layout = shownLayout;
+    s.r = rects;
+    s.vw = viewWidth;
+    s.vh = viewHeight;
+    s.linear = linearFilter;
+    s.gap = gapColor;
+    s.filter = filterType;
+    return true;
+}
+
+void ScreenView::SetUpPresenter(Presenter& p) {
+    QOpenGLFunctions& gl = p.gl;
+    gl.initializeOpenGLFunctions();
+    p.program = std::make_unique<QOpenGLShaderProgram>();
+    p.program->addShaderFromSourceCode(QOpenGLShader::Vertex, VERTEX_SHADER);
+    p.program->addShaderFromSourceCode(QOpenGLShader::Fragment, FRAGMENT_SHADER);
+    p.program->bindAttributeLocation("position", 0);
+    p.program->bindAttributeLocation("texCoord", 1);
+    p.program->link();
+    p.overlayProgram = std::make_unique<QOpenGLShaderProgram>();
+    p.overlayProgram->addShaderFromSourceCode(QOpenGLShader::Vertex, VERTEX_SHADER);
+    p.overlayProgram->addShaderFromSourceCode(QOpenGLShader::Fragment, OVERLAY_SHADER);
+    p.overlayProgram->bindAttributeLocation("position", 0);
+    p.overlayProgram->bindAttributeLocation("texCoord", 1);
+    p.overlayProgram->link();
+    for (GLuint* t : {&p.overlayTexture, &p.texture}) {
+        gl.glGenTextures(1, t);
+        gl.glBindTexture(GL_TEXTURE_2D, *t);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    p.ready = true;
+}
+
+// One presentation: the background and the gap, then the newest page's screens and overlay.
+void ScreenView::Present(Presenter& p, const Shown& s) {
+    QOpenGLFunctions& gl = p.gl;
+    gl.glViewport(0, 0, s.vw, s.vh);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glClearColor(0, 0, 0, 1);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    const ScreenRects& r = s.r;
+    if (r.gap.Width() > 0 && r.gap.Height() > 0) {
+        gl.glEnable(GL_SCISSOR_TEST);
+        gl.glScissor(r.gap.left, s.vh - r.gap.bottom, r.gap.Width(), r.gap.Height());
+        gl.glClearColor((s.gap & 0xFF) / 255.0f, ((s.gap >> 8) & 0xFF) / 255.0f,
+                        ((s.gap >> 16) & 0xFF) / 255.0f, 1);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+        gl.glDisable(GL_SCISSOR_TEST);
+    }
+    const FramePages::Page* page = pages.Acquire();
+    if (!page) return;
+    UploadPage(p, *page, s);
+    DrawPage(p, *page, s);
+}
+
+// The page's screens into the texture: filtered where a filter is chosen and its buffers can be
+// had, widened from 16 bits, or as they are.
+void ScreenView::UploadPage(Presenter& p, const FramePages::Page& page, const Shown& s) {
+    QOpenGLFunctions& gl = p.gl;
+    gl.glBindTexture(GL_TEXTURE_2D, p.texture);
+    if (p.appliedLinear != s.linear) {
+        p.appliedLinear = s.linear;
+        const GLint f = s.linear ? GL_LINEAR : GL_NEAREST;
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+    }
+    // The filter's buffers follow the page's size and the chosen type; a filter whose buffers
+    // cannot be had leaves the picture unfiltered.
+    bool filtered = false;
+    if (s.filter != p.appliedFilter) {
+        p.appliedFilter = s.filter;
+        p.filterFailed = false;
+    }
+    FrameFilter& filter = p.filter;
+    if (p.appliedFilter != FILTER_NONE && !p.filterFailed && page.width % 256 == 0 && page.width > 0 &&
+        page.height * 4 == page.width * 3) {
+        filter.SetResolutionFactor((s32)(page.width / 256));
+        filter.SetFilterType(p.appliedFilter);
+        std::string error;
+        if (!filter.BuffersMatch() && !filter.AllocateBuffers(error)) {
+            std::fprintf(stderr, "vexlora: the video filter is off: %s\n", error.c_str());
+            p.filterFailed = true;
+        } else {
+            PageToArgb(page, filter.srcPixels);
+            filtered = filter.ApplyFilter();
+        }
+    }
+    // A 16-bit page is widened here as the runner widens its screenshots ((c << 3) | (c >> 2)):
+    // the driver's own widening rounds some channels one step higher.
+    const bool widened = filtered || !page.rgba8888;
+    if (filtered) {
+        // Into the byte order of the 32-bit pages (red first), which every GL takes.
+        const size_t n = (size_t)filter.ShownWidth() * (size_t)filter.ShownHeight();
+        p.filteredRgba.resize(n);
+        ArgbToRgba(filter.ShownPixels(), p.filteredRgba.data(), n);
+    } else if (widened) {
+        p.filteredRgba.resize((size_t)page.width * page.height * 2);
+        PageToRgba(page, p.filteredRgba.data());
+    }
+    const int format = widened ? 2 : 1;
+    const u32 w = filtered ? (u32)filter.ShownWidth() : page.width;
+    const u32 h = filtered ? (u32)filter.ShownHeight() : page.height * 2;
+    const void* pixels = widened ? (const void*)p.filteredRgba.data() : (const void*)page.pixels.data();
+    const GLenum type = GL_UNSIGNED_INT_8_8_8_8_REV;
+    const GLenum order = GL_RGBA;
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (w != p.texWidth || h != p.texHeight || format != p.texFormat) {
+        p.texWidth = w;
+        p.texHeight = h;
+        p.texFormat = format;
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)p.texWidth, (GLsizei)p.texHeight, 0, order, type,
+                        pixels);
+    } else {
+        gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)p.texWidth, (GLsizei)p.texHeight, order, type,
+                           pixels);
+    }
+}
+
+// The screens in their places, each as dim as the game's backlight left it, and the overlay over
+// the screens it belongs to.
+void ScreenView::DrawPage(Presenter& p, const FramePages::Page& page, const Shown& s) {
+    QOpenGLFunctions& gl = p.gl;
+    const bool mainUp = page.upperEngine == 0;
+    mainOnUpper.store(mainUp, std::memory_order_relaxed);
+    const int first = FirstDrawnScreen(s.layout, mainUp);
+    p.program->bind();
+    p.program->setUniformValue("screens", 0);
+    const auto brightness = [&](int screen) {
+        const float b = page.backlight[screen];
+        return b < 0.0f ? 0.0f : b > 1.0f ? 1.0f : b;
+    };
+    p.program->setUniformValue("backlight", brightness(first));
+    DrawScreen(gl, *p.program, s.layout, s.r.dest1, first, s.vw, s.vh);
+    p.program->setUniformValue("backlight", brightness(first ^ 1));
+    if (s.layout.layout != LAYOUT_ONE_SCREEN)
+        DrawScreen(gl, *p.program, s.layout, s.r.dest2, first ^ 1, s.vw, s.vh);
+    p.program->release();
+    // The upper screen's overlay is the overlay's top half.
+    if (!page.hasOverlay ||
+        page.overlay.size() != (size_t)FramePages::OVERLAY_WIDTH * FramePages::OVERLAY_HEIGHT)
+        return;
+    gl.glBindTexture(GL_TEXTURE_2D, p.overlayTexture);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (!p.overlaySized) {
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, FramePages::OVERLAY_WIDTH, FramePages::OVERLAY_HEIGHT, 0,
+                        GL_RGBA, GL_UNSIGNED_BYTE, page.overlay.data());
+        p.overlaySized = true;
+    } else {
+        gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FramePages::OVERLAY_WIDTH, FramePages::OVERLAY_HEIGHT,
+                           GL_RGBA, GL_UNSIGNED_BYTE, page.overlay.data());
+    }
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    p.overlayProgram->bind();
+    p.overlayProgram->setUniformValue("screens", 0);
+    DrawScreen(gl, *p.overlayProgram, s.layout, s.r.dest1, first, s.vw, s.vh);
+    if (s.layout.layout != LAYOUT_ONE_SCREEN)
+        DrawScreen(gl, *p.overlayProgram, s.layout, s.r.dest2, first ^ 1, s.vw, s.vh);
+    p.overlayProgram->release();
+    gl.glDisable(GL_BLEND);
+}
+
+void ScreenView::FreePresenter(Presenter& p) {
+    if (p.ready && context->makeCurrent(this)) {
+        p.gl.glDeleteTextures(1, &p.texture);
+        p.gl.glDeleteTextures(1, &p.overlayTexture);
+        p.program.reset();
+        p.overlayProgram.reset();
+        context->doneCurrent();
+    } else {
+        // Without the context their GL objects cannot be freed here; they are left as they are.
+        (void)p.program.release();
+        (void)p.overlayProgram.release();
+    }
 }
 
 void ScreenView::exposeEvent(QExposeEvent*) {

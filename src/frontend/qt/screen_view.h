@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -61,7 +62,17 @@ class ScreenView final : public QWindow {
     void focusInEvent(QFocusEvent* e) override;
 
   private:
+    struct Presenter;
+    struct Shown;
+    // The display thread: presentations until the view stops it, each as set-up, one
+    // presentation (upload and draw) and the wait for the next.
     void DisplayThread();
+    bool NextPresentation(Shown& s, std::chrono::steady_clock::time_point& lastPresent);
+    void SetUpPresenter(Presenter& p);
+    void Present(Presenter& p, const Shown& s);
+    void UploadPage(Presenter& p, const FramePages::Page& page, const Shown& s);
+    void DrawPage(Presenter& p, const FramePages::Page& page, const Shown& s);
+    void FreePresenter(Presenter& p);
     FramePages& pages;
     DisplayLayout& layout;
 
