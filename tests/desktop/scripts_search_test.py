@@ -84,6 +84,29 @@ def press_a(p, times):
         time.sleep(0.25)
 
 
+def frames_shown(p, count):
+    """Waits until the window's picture has changed count times (the frame counter it shows
+    goes on while frames run); whether it did."""
+    last = p.shot("frames").rgb
+    for _ in range(count):
+        image = dt.wait_for(p, "frames", lambda im: im.rgb != last, 30.0)
+        if image.rgb == last:
+            return False
+        last = image.rgb
+    return True
+
+
+def press_a_over_frames(p, times):
+    """A held, then let go, each for a few frames the game runs, however slowly a loaded machine
+    runs them (the program shows its frame counter)."""
+    for _ in range(times):
+        dt.run("xdotool", "windowfocus", "--sync", p.window)
+        dt.run("xdotool", "keydown", "x")
+        frames_shown(p, 3)
+        dt.run("xdotool", "keyup", "x")
+        frames_shown(p, 3)
+
+
 def script_case(exe, rom, out):
     work = os.path.join(out, "script")
     os.makedirs(work)
@@ -141,9 +164,9 @@ def script_case(exe, rom, out):
 def ram_search_case(exe, rom, out):
     work = os.path.join(out, "ramsearch")
     os.makedirs(work)
-    p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n[Controls]\nA=88\n")
+    p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n[Controls]\nA=88\n[Display]\nFrameCounter=1\n")
     try:
-        press_a(p, 3)
+        press_a_over_frames(p, 3)
         # The Tools menu's item "RAM検索...", reached by the keys its place in the menus gives.
         menus = p.main_window()["menus"]
         tools = [m for m in menus if lt.plain(m["text"]).startswith("ツール")]
@@ -169,7 +192,7 @@ def ram_search_case(exe, rom, out):
         print("after searching 3:", first)
         dt.check(first.startswith(" RAM Search - ") and "4243456" not in first,
                  "RAM search: the first search narrows the candidates")
-        press_a(p, 2)
+        press_a_over_frames(p, 2)
         dt.run("xdotool", "windowfocus", "--sync", w)
         dt.run("xdotool", "key", "ctrl+a")
         dt.run("xdotool", "type", "5")
