@@ -256,6 +256,38 @@ TEST_P(GLSceneTest, ScenesMatchTheSoftwareRenderer) {
     }
 }
 
+// Edge marking: a farther square's left edge drawn over a nearer one's right edge, and a square
+// of the equal test, far from every stored depth, drawn only where its top edge lies on the near
+// square's bottom edge; the OpenGL paths give the software renderer's pixels.
+TEST_P(GLSceneTest, EdgesOverEdgesWithTheEqualTestMatchTheSoftwareRenderer) {
+    auto draw = [] {
+        SetDisp3dControl(DISP3DCNT_EDGE_MARK);
+        Polygon(Attr(31, 1), RED, {{10, 10}, {40, 10}, {40, 40}, {10, 40}}, 0);
+        Polygon(Attr(31, 2), GREEN, {{39, 10}, {70, 10}, {70, 40}, {39, 40}}, 0x100);
+        Polygon(Attr(31, 3, 0, 1u << 14), 0x7C00, {{10, 39}, {40, 39}, {40, 70}, {10, 70}}, 0x800);
+    };
+    Begin();
+    draw();
+    const u32* soft = Render();
+    ASSERT_NE(soft, nullptr);
+    const std::vector<u32> softPicture(soft, soft + 256 * 192);
+    // The near square's right edge (column 39) shows the farther square's edge.
+    EXPECT_EQ(Channel(softPicture[20 * 256 + 39], 1), 63);
+    EXPECT_EQ(Channel(softPicture[20 * 256 + 39], 0), 0);
+    // The near square's bottom edge (row 39) shows the equal test's top edge instead of red,
+    // and below it that square, failing its test, leaves the rear plane.
+    EXPECT_EQ(Channel(softPicture[39 * 256 + 20], 0), 0);
+    EXPECT_EQ(Channel(softPicture[39 * 256 + 20], 3), 31);
+    EXPECT_EQ(softPicture[41 * 256 + 20], 0u);
+    ASSERT_TRUE(SwitchToGL()) << "no OpenGL renderer on this machine";
+    Begin();
+    draw();
+    const u32* pic = Render();
+    ASSERT_NE(pic, nullptr);
+    const Difference d = Compare(softPicture, std::vector<u32>(pic, pic + 256 * 192));
+    EXPECT_EQ(d.pixels, 0) << "largest channel difference " << d.largest;
+}
+
 // With 4 samples the same scenes keep their insides: only edge pixels take steps between the
 // polygon and what lies behind it. The 3.2 path runs edge marking and fog once per sample on the
 // multisampled buffers (sample shading: looked at, its edge marks are the software renderer's
