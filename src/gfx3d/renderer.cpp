@@ -31,6 +31,7 @@ KeptToTheEnd<RendererOwners> kept;
 std::unique_ptr<Gfx3DFrameOutput>& frameOutputOwner = kept.value.frameOutput;
 std::unique_ptr<Renderer3D>& baseRendererOwner = kept.value.base;
 std::unique_ptr<Renderer3D>& madeRenderer = kept.value.made;
+u32 renderersMade = 0;
 
 std::unique_ptr<Renderer3D> NoneCreate() {
     return nullptr;
@@ -325,6 +326,10 @@ void Renderer3D_ReleaseCurrent() {
     }
 }
 
+u32 Renderer3D_MadeCount() {
+    return renderersMade;
+}
+
 bool Renderer3D_Switch(int index) {
     if (index < 0 || index >= RENDERER3D_LIST_SIZE) return false;
     const Renderer3DEntry& entry = *core3DList[index];
@@ -363,6 +368,7 @@ bool Renderer3D_Switch(int index) {
     }
     currentEntry3D = &entry;
     currentCore3DIndex = index;
+    ++renderersMade;
     madeRenderer = std::move(created);
     SetCurrent(madeRenderer.get());
     madeRenderer->renderStarted = baseRenderer3D->renderStarted;

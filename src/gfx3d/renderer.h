@@ -143,6 +143,8 @@ Renderer3D* Renderer3D_CreateGlobals();
 void Renderer3D_SetEntryMaker(int index, std::unique_ptr<Renderer3D> (*create)(), void (*destroy)());
 // Index 0..3 of core3DList; anything else fails without touching the current renderer.
 bool Renderer3D_Switch(int index);
+// How many renderers Renderer3D_Switch has made in this process (each one's buffers allocated).
+u32 Renderer3D_MadeCount();
 void Renderer3D_ReleaseCurrent();
 
 // Completes a frame in flight: wait, flush with the outputs wanted, clear renderStarted.

@@ -278,6 +278,9 @@ bool GpuCore::Change3DRendererNow(int index) {
 bool GpuCore::ApplyPending3DRendererChange() {
     if (!pending3DRendererFlag) return false;
     pending3DRendererFlag = 0;
+    // The renderer already made keeps its targets, which follow the size on their own: making it
+    // again would only cost its buffers (tens of milliseconds above 1x) at every savestate load.
+    if (renderer3DChoice.current && renderer3DChoice.current() == pending3DRenderer) return false;
     if (renderer3DChoice.switchTo && renderer3DChoice.switchTo(pending3DRenderer)) return true;
     eventHandler->On3DRendererChangeFailed(pending3DRenderer);
     return false;

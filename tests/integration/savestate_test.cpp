@@ -20,6 +20,7 @@
 #include "core/MMU.h"
 #include "core/input.h"
 #include "core/settings.h"
+#include "gfx3d/renderer.h"
 #include "gpu/gpu.h"
 #include "host/host_state.h"
 #include "host/microphone.h"
@@ -181,6 +182,39 @@ TEST(SavestateFormat, AStateOfThePreviousVersionLoadsAndRunsOn) {
         EXPECT_TRUE(View(second).ram == View(first).ram) << name;
         EXPECT_TRUE(View(second).screens == View(first).screens) << name;
     }
+}
+
+// A load makes the 3D renderer only when the one asked for differs from the one shown: the
+// desktop asks for its chosen renderer at start, and remaking it at every load cost its buffers
+// (tens of milliseconds at 4x). The picture still goes to the renderer that shows the next frames.
+TEST(SavestateLoad, MakesTheRendererOnlyWhenAnotherOneIsAskedFor) {
+    const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/gfx3d.nds";
+    VL_REQUIRE_TEST_IMAGE(image);
+    RomRunner runner;
+    std::string error;
+    ASSERT_TRUE(runner.Load(image, &error)) << error;
+    gpuCore->Request3DRendererChange(RENDERER3D_SOFT);
+    ASSERT_TRUE(gpuCore->SetFramebufferSize(256u * 4, 192u * 4));
+    runner.Run(5);
+    ASSERT_EQ(currentCore3DIndex, RENDERER3D_SOFT);
+    const std::vector<u8> state = SaveNow();
+    const u32 made = Renderer3D_MadeCount();
+
+    ASSERT_TRUE(LoadBytes(state, error)) << error;
+    gpuCore->Request3DRendererChange(RENDERER3D_SOFT); // the one already shown
+    ASSERT_TRUE(LoadBytes(state, error)) << error;
+    EXPECT_EQ(Renderer3D_MadeCount(), made) << "a load made the renderer shown again";
+    EXPECT_EQ(currentCore3DIndex, RENDERER3D_SOFT);
+    EXPECT_EQ(currentRenderer3D->width, 256u * 4);
+
+    gpuCore->Request3DRendererChange(RENDERER3D_NONE);
+    ASSERT_TRUE(LoadBytes(state, error)) << error;
+    EXPECT_EQ(currentCore3DIndex, RENDERER3D_NONE);
+    gpuCore->Request3DRendererChange(RENDERER3D_SOFT);
+    ASSERT_TRUE(LoadBytes(state, error)) << error;
+    EXPECT_EQ(currentCore3DIndex, RENDERER3D_SOFT);
+    EXPECT_EQ(Renderer3D_MadeCount(), made + 1) << "the renderer asked for was not made at the load";
+    EXPECT_EQ(currentRenderer3D->width, 256u * 4);
 }
 
 class SavestateOnSound : public ::testing::Test {
