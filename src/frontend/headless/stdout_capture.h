@@ -37,7 +37,8 @@ class StdoutCapture final {
     StdoutCapture& operator=(const StdoutCapture&) = delete;
 
     bool Start();
-    // Flushes, restores standard output and returns once everything was passed through.
+    // Flushes, restores standard output and returns once everything the run wrote was passed
+    // through; a program it started that still holds the pipe is not waited for.
     void Stop();
     GuestVerdict Verdict();
     bool EndsMidLine();
@@ -45,6 +46,8 @@ class StdoutCapture final {
   private:
     int savedFd = -1;
     int readFd = -1;
+    // A byte here ends the reader once it has taken what the pipe holds.
+    int wakeRead = -1, wakeWrite = -1;
     std::thread reader;
     std::mutex lock;
     GuestVerdictReader watched;

@@ -1,6 +1,8 @@
 // The headless runner as scripts use it: clear errors and non-zero exits on bad input,
 // never a crash; a valid image runs and writes what was asked.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -382,6 +384,48 @@ TEST_F(HeadlessRunnerTest, RunnerLinesStartALine) {
     const Result r = RunHeadless(Quote(img) + " --frames 5 --hash 2>/dev/null");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("NTR Mode!\nscreens-hash: "), std::string::npos) << r.output;
+}
+
+// A script that leaves a program running in the background, holding the runner's standard
+// output: the run still ends when its frames end (the program still running then), with what the
+// guest, the script's commands and the runner wrote all passed through.
+TEST_F(HeadlessRunnerTest, AProgramLeftRunningByAScriptDoesNotHoldTheRun) {
+    const std::string img = WriteTempFile("hl_sleeper.nds", MakeImage(PrintingImage("guest line\n", false)));
+    const std::string pidFile = TempPath("sleeper.pid"), woke = TempPath("sleeper.woke"),
+                      out = TempPath("sleeper.out"), script = TempPath("sleeper.lua");
+    std::remove(pidFile.c_str());
+    std::remove(woke.c_str());
+    std::ofstream(script) << "os.execute('echo from the shell')\n"
+                             "os.execute('(sleep 15; echo > "
+                          << woke << ") & echo $! > " << pidFile << "')\n";
+    const pid_t runner = fork();
+    if (runner == 0) {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        execl(RunnerPath().c_str(), "vexlora-headless", img.c_str(), "--frames", "5", "--hash", "--lua",
+              script.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(runner, 0);
+    int status = 0;
+    waitpid(runner, &status, 0);
+    // Whether the program has finished when the run has: it must not have.
+    const bool woken = access(woke.c_str(), F_OK) == 0;
+    std::ifstream p(pidFile);
+    pid_t sleeper = 0;
+    p >> sleeper;
+    if (sleeper > 0) kill(sleeper, SIGKILL);
+    const std::vector<u8> written = FileBytes(out);
+    const std::string said(written.begin(), written.end());
+    ASSERT_GT(sleeper, 0) << said;
+    EXPECT_FALSE(woken) << "the run waited for the program the script left running\n" << said;
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    for (const char* line : {"guest line\n", "from the shell\n", "screens-hash: "})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    for (const std::string& f : {pidFile, woke, out, script})
+        std::remove(f.c_str());
 }
 
 TEST_F(HeadlessRunnerTest, BadCommandLinesExitWithUsageError) {
