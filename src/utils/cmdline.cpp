@@ -361,8 +361,12 @@ std::string CmdLine_HelpText(const CmdLineOptions& o) {
 }
 
 int CmdLine_ReportUsageError(const CmdLineOptions& o, const std::string& why) {
-    std::fprintf(stderr, "%s: %s (see --help)\n", o.programName.c_str(), why.c_str());
-    return 1;
+    return CmdLine_Refuse(o.programName, 1, why);
+}
+
+int CmdLine_Refuse(const std::string& program, int code, const std::string& why) {
+    std::fprintf(stderr, "%s: %s%s\n", program.c_str(), why.c_str(), code == 1 ? " (see --help)" : "");
+    return code;
 }
 
 bool CmdLine_ParseCount(const std::string& text, long& out) {

@@ -123,5 +123,9 @@ int CmdLine_ParseAndReport(CmdLineOptions& options, int argc, const char* const*
 // One line on standard error, "PROGRAM: why (see --help)", as command-line tools report a
 // command line they refuse; returns 1, the exit code for it.
 int CmdLine_ReportUsageError(const CmdLineOptions& options, const std::string& why);
+// Every refusal before a run, in one line on standard error: "PROGRAM: why", followed by
+// " (see --help)" when code is 1 (the command line itself); a file that cannot serve (2 and up)
+// keeps its own text. Returns code.
+int CmdLine_Refuse(const std::string& program, int code, const std::string& why);
 // A count of at most nine decimal digits ("600"); false for anything else (signs, spaces, empty).
 bool CmdLine_ParseCount(const std::string& text, long& out);

@@ -9,6 +9,7 @@ the program starts gives way to SIGTERM and SIGINT.
 usage: command_line_test.py VEXLORA DESKTOP_ROM OUTDIR
 Skips (exit 77) like desktop_test.py when its tools are missing, unless CI is set."""
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -65,6 +66,9 @@ def refused_command_lines_case(exe, rom, out):
     fifo = os.path.join(work, "card.img")
     os.mkfifo(fifo)
     missing = os.path.join(work, "no such folder")
+    # A copy of the game: an output refused as one of the inputs may not touch the test's own.
+    game = os.path.join(out, "refused_game.nds")
+    shutil.copyfile(rom, game)
     cases = [
         (["--wav", "--frames", "30"], 1, 'needs a value, not the option "--frames"'),
         (["--avi", "--wav", "a.wav"], 1, 'needs a value, not the option "--wav"'),
@@ -82,15 +86,19 @@ def refused_command_lines_case(exe, rom, out):
         (["--wav", os.path.join(missing, "a.wav")], 1, "its folder '%s' does not exist" % missing),
         (["--avi", os.path.join(missing, "a.avi")], 1, "its folder '%s' does not exist" % missing),
         (["--record-movie", os.path.join(missing, "m.vlm")], 1, "cannot write --record-movie"),
+        (["--wav", game], 1, "writing it would destroy it"),
     ]
-    for args, code, said in cases:
-        name = " ".join(a.replace(work + "/", "") or "''" for a in args)
+    for (lang_name, lang), (args, code, said) in ((l, c) for l in LANGS for c in cases):
+        name = lang_name + ": " + " ".join(a.replace(work + "/", "") or "''" for a in args)
         ends = [] if "--frames" in args else ["--frames", "30"]
-        rc, text, err = run_to_end(exe, [rom, *args, *ends], work, "en_US.UTF-8", seconds=30)
+        rc, text, err = run_to_end(exe, [game, *args, *ends], work, lang, seconds=30)
         err = err or ""
         dt.check(rc == code, "%s: exits %d (got %s: %r)" % (name, code, rc, err[-300:]))
         dt.check(said in err, "%s: says %r (%r)" % (name, said, err[-300:]))
         dt.check(err.count("\n") == 1 and "Usage:" not in err, "%s: in one line, not the whole help" % name)
+        # A command line refused points to the help; a file that cannot serve says only why.
+        dt.check(err.endswith(" (see --help)\n") == (code == 1),
+                 "%s: %s (see --help)" % (name, "ends in" if code == 1 else "does not end in"))
     dt.check(sorted(os.listdir(work)) == ["card.img", "config"], "nothing written (%s)" % sorted(os.listdir(work)))
     # Before Qt starts: no display needed.
     for args, code in ((["--wav", "--frames", "30"], 1), (["--bios-arm9", "b9.bin", "--bios-arm7", "b7.bin"], 2)):

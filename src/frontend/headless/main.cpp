@@ -386,10 +386,7 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console) {
         go.waitForDebugger = ro.gdbWait;
         if (!ro.gdbAddress.empty()) go.address = ro.gdbAddress;
         std::string why;
-        if (!run.gdb.Start(go, why)) {
-            std::fprintf(stderr, "vexlora-headless: %s\n", why.c_str());
-            return EXIT_USAGE;
-        }
+        if (!run.gdb.Start(go, why)) return CmdLine_Refuse(run.options.programName, EXIT_USAGE, why);
         for (int p = 0; p < 2; p++)
             if (go.ports[p] >= 0)
                 std::fprintf(stderr, "vexlora-headless: the %s debugger port is %s:%u\n",

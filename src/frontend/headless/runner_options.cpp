@@ -31,8 +31,7 @@ namespace {
 constexpr u64 CHEATDB_FILE_MAX = 1ull << 30;
 
 int Refuse(int code, const std::string& why) {
-    std::fprintf(stderr, "vexlora-headless: %s\n", why.c_str());
-    return code;
+    return CmdLine_Refuse("vexlora-headless", code, why);
 }
 
 bool* FlagField(RunnerOptions& ro, const std::string& name) {
@@ -416,16 +415,13 @@ bool Apply3DOptions(const CmdLineOptions& o) {
                                  "using the software renderer\n");
             return Renderer_ChangeNow(RENDERER3D_SOFT);
         }
-        std::fprintf(stderr,
-                     "vexlora-headless: --3d-render: the 3D renderer \"%s\" could not be made (no usable "
-                     "OpenGL context)\n",
-                     Renderer_Name(choice));
+        Refuse(EXIT_USAGE, std::string("--3d-render: the 3D renderer \"") + Renderer_Name(choice) +
+                               "\" could not be made (no usable OpenGL context)");
         return false;
     }
     if (Renderer_Request(choice) == choice) return true;
-    std::fprintf(stderr,
-                 "vexlora-headless: --3d-render: the 3D renderer \"%s\" is not available in this build\n",
-                 Renderer_Name(choice));
+    Refuse(EXIT_USAGE, std::string("--3d-render: the 3D renderer \"") + Renderer_Name(choice) +
+                           "\" is not available in this build");
     return false;
 }
 

@@ -116,18 +116,14 @@ int ReadDesktopOptions(const CmdLineOptions& options, DesktopRunOptions& run) {
             return CmdLine_ReportUsageError(options, "--frames counts the frames of a game: name its image");
     }
     std::string why;
-    if (const int code = RunFiles_CheckInputs(options, why)) {
-        std::fprintf(stderr, "vexlora: %s\n", why.c_str());
-        return code;
-    }
+    if (const int code = RunFiles_CheckInputs(options, why))
+        return CmdLine_Refuse(options.programName, code, why);
     // An output that is an input, or that cannot be written, is refused before anything is read.
     const std::vector<RunOutput> outputs = {{{"--wav", run.wav}, RUN_FILES_USAGE, false},
                                             {{"--avi", run.avi}, RUN_FILES_USAGE, false},
                                             {{"--record-movie", options.recordMovie}, RUN_FILES_USAGE, true}};
-    if (const int code = RunFiles_CheckOutputs(outputs, RunFiles_Inputs(options), why)) {
-        std::fprintf(stderr, "vexlora: %s\n", why.c_str());
-        return code;
-    }
+    if (const int code = RunFiles_CheckOutputs(outputs, RunFiles_Inputs(options), why))
+        return CmdLine_Refuse(options.programName, code, why);
     return -1;
 }
 

@@ -33,6 +33,11 @@ TEST_F(HeadlessRunnerTest, ARefusedCommandLineIsOneLinePointingToHelp) {
         {img + " --keys 10:NOPE", "unknown key 'NOPE' in '10:NOPE'"},
         {img + " --3d-texture-upscale=8", "Invalid texture upscaling value [1|2|4]"},
         {"--frames 3", "no game image given"},
+        // Refusals made after the parse, from the options together and from the files they name.
+        {img + " --bios-arm9 b9.bin", "--bios-arm9 and --bios-arm7 go together: give both BIOS files"},
+        {img + " --record-movie m.vlm --load-slot 3", "add --movie-from-state to record from the state"},
+        {img + " --movie-read-write", "--movie-read-write goes with --play-movie"},
+        {img + " --wav " + img, "writing it would destroy it"},
     };
     for (const auto& c : cases) {
         const Result r = RunHeadless(c.args);
