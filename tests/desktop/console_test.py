@@ -26,6 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import commands_test as ct  # noqa: E402
 import desktop_test as dt  # noqa: E402
 import language_test as lt  # noqa: E402
+import window_place_test as wp  # noqa: E402
 
 KEYS = "[Controls]\nA=88\n"
 ENGLISH, JAPANESE = "en_US.UTF-8", "ja_JP.UTF-8"
@@ -179,11 +180,16 @@ def busy_steps(exe, rom, work, ini, name, lang):
         if not w:
             return
         dt.check(x_title(w) == "desktop.lua <BUSY>", "%s: and so is its title on the screen (%r)" % (name, x_title(w)))
-        # Beside the main window, wherever the window manager put it (it still answers).
-        dt.run("xdotool", "windowmove", "--sync", w["id"], "600", "40")
-        # (A busy script lets the window answer only now and then: a loaded machine takes long.)
-        data = p.wait_ui(lambda d: script(d) and script(d)["buttons"] and
-                         all(b["x"] > 600 for b in script(d)["buttons"]), 30.0)
+        # Beside the main window, wherever the window manager put it (it still answers): its buttons
+        # are clicked where they stand once the program has seen its window move (a busy script
+        # lets the window answer only now and then: a loaded machine takes long).
+        place = lambda d: script(d) and (script(d)["x"], script(d)["y"])
+        before = place(data)
+        dt.run("xdotool", "windowmove", "--sync", w["id"], "500" if abs(before[0] - 600) < 60 else "600", "40")
+        # (Where the X server has its inside: the program may see a move in steps.)
+        moved = lambda d: place(d) and place(d) != before and place(d) == wp.geometry(w["id"])[:2]
+        data = p.wait_ui(lambda d: moved(d) and script(d)["buttons"], 30.0)
+        dt.check(bool(data and moved(data)), "%s: the window moves (%s to %s)" % (name, before, place(data)))
         w = script(data) or w
         dt.root_shot(work, "busy")
         stop = [b for b in w["buttons"] if b["text"] == "Stop"]

@@ -157,7 +157,11 @@ QJsonObject Window(const QWidget* w) {
                        {"buttons", buttons},
                        {"fields", fields},
                        {"menus", menus},
-                       {"presentations", presentations}};
+                       {"presentations", presentations},
+                       // Where the window stands as the program knows it (its inside's top left):
+                       // a test waits for a move to reach it before clicking what it holds.
+                       {"x", w->geometry().x()},
+                       {"y", w->geometry().y()}};
 }
 
 void Dump(const QString& path, qint64 serial) {
