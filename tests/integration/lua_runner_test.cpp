@@ -218,9 +218,9 @@ void ExpectFinishedWav(const std::string& path, long frames) {
     EXPECT_NEAR((w.size() - 44) / 4.0, frames * 737.1, 737.0);
 }
 
-// Scripts that never return: the runner still ends on SIGTERM and SIGINT after the frame, with
-// the shell's code and its WAV and movie finished; the count hook ends a script that catches the
-// stop error too, and one that removed or replaced its hook.
+// Scripts that never return: the runner still ends on SIGTERM, SIGINT and SIGHUP after the frame,
+// with the shell's code and its WAV and movie finished; the count hook ends a script that catches
+// the stop error too, and one that removed or replaced its hook.
 TEST_F(LuaRunnerTest, AScriptThatNeverReturnsStillEndsOnASignalWithItsFilesFinished) {
     const struct {
         const char* name;
@@ -243,7 +243,7 @@ TEST_F(LuaRunnerTest, AScriptThatNeverReturnsStillEndsOnASignalWithItsFilesFinis
         {"own_hook_coroutine", "coroutine.wrap(function() debug.sethook(function() end, 'c') "
                                "print('looping') while true do end end)()"},
     };
-    const struct { int signal, code; } signals[] = {{SIGTERM, 143}, {SIGINT, 130}};
+    const struct { int signal, code; } signals[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
     for (const auto& s : scripts) {
         for (const auto& sig : signals) {
             SCOPED_TRACE(std::string(s.name) + " " + std::to_string(sig.signal));

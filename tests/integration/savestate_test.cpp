@@ -638,8 +638,9 @@ struct RemovedAtEnd {
 };
 
 // The runner in the background with its output in a file, for signals sent while it runs.
-pid_t StartRunner(const std::string& args, const std::string& out) {
-    const std::string cmd = "exec " + RUNNER + args + " >" + out + " 2>&1";
+// shell: what the shell does before (a signal it leaves ignored, a limit).
+pid_t StartRunner(const std::string& args, const std::string& out, const std::string& shell = "") {
+    const std::string cmd = shell + "exec " + RUNNER + args + " >" + out + " 2>&1";
     const pid_t pid = fork();
     if (pid == 0) {
         execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
@@ -689,16 +690,16 @@ TEST(Movies, KilledRecordingKeepsItsFramesAndReplays) {
     EXPECT_EQ(replayed, Hashes(RunRunner(keys + frames + image)));
 }
 
-// SIGINT and SIGTERM end the run after a frame: the movie holds every frame that ran and
-// replays to the same picture, the WAV's sizes match its sound to the last frame, and the exit
-// code is the shell's for the signal.
+// SIGINT, SIGTERM and SIGHUP end the run after a frame: the movie holds every frame that ran
+// and replays to the same picture, the WAV's sizes match its sound to the last frame, and the
+// exit code is the shell's for the signal.
 TEST(Movies, SignalledRunFinishesMovieAndWav) {
     const std::string image = SPRITES;
     if (!Exists(image)) GTEST_SKIP() << image << " is not available";
     const std::string dir = TempPrefix("vl_signal_");
     const std::string movie = dir + "m.vlm", wav = dir + "m.wav", out = dir + "out.txt";
     const RemovedAtEnd removed{{movie, wav, out}};
-    const struct { int signal, exitCode; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    const struct { int signal, exitCode; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         std::remove(movie.c_str()); // the wait counts this run's records only
@@ -737,14 +738,55 @@ TEST(Movies, SignalledRunFinishesMovieAndWav) {
     }
 }
 
-// SIGINT and SIGTERM end a run that writes save memory every frame with its save file complete:
+// The signals the runner leaves as they were: a SIGHUP it was started with ignored (nohup) does
+// not end the run (the SIGTERM after it does, with its code), SIGQUIT and SIGUSR1 end it as
+// their defaults do.
+TEST(Movies, SignalsTheRunnerLeavesAlone) {
+    const std::string image = SPRITES;
+    if (!Exists(image)) GTEST_SKIP() << image << " is not available";
+    const std::string dir = TempPrefix("vl_leftsig_");
+    const std::string movie = dir + "m.vlm", out = dir + "out.txt";
+    const RemovedAtEnd removed{{movie, out}};
+    const struct {
+        const char* shell;
+        int signal;
+        bool exits;   // with the code of the SIGTERM sent after the signal
+        int killedBy; // else: ended by this signal
+    } cases[] = {{"trap '' HUP; ", SIGHUP, true, 0},
+                 {"ulimit -c 0; ", SIGQUIT, false, SIGQUIT},
+                 {"", SIGUSR1, false, SIGUSR1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        std::remove(movie.c_str());
+        const pid_t pid = StartRunner("--frames 100000 --record-movie " + movie + " " + image, out, c.shell);
+        ASSERT_GT(pid, 0);
+        const bool running = WaitForRecords(movie, 60, pid);
+        kill(pid, c.signal);
+        // An ignored signal is dropped as it is sent: the SIGTERM is the first the runner sees.
+        if (c.exits) kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const std::string text = FileText(out);
+        ASSERT_TRUE(running) << text;
+        if (c.exits) {
+            ASSERT_TRUE(WIFEXITED(status)) << text;
+            EXPECT_EQ(WEXITSTATUS(status), 143) << text;
+            EXPECT_NE(text.find("stopped by signal 15 after "), std::string::npos) << text;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status) << "\n" << text;
+            EXPECT_EQ(WTERMSIG(status), c.killedBy) << text;
+        }
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP end a run that writes save memory every frame with its save file complete:
 // the first and the last word hold the same frame number, that of the last frame that ran. The
 // signal comes half a second after the first periodic write, so a file left from a periodic
 // write (one a second at most) would hold a number many frames older.
 TEST(SaveMemory, SignalledRunLeavesTheSaveFileComplete) {
     const std::string image = std::string(VL_GUEST_ROMS_DIR) + "/savesignal.nds";
     VL_REQUIRE_TEST_IMAGE(image);
-    const struct { int signal, exitCode; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    const struct { int signal, exitCode; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         const std::string dir = TempPrefix("vl_savesig_") + std::to_string(c.signal);

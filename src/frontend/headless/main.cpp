@@ -5,7 +5,7 @@
 // power-off, without a line "PASS" or with a line "FAIL"; 5 a screenshot could not be written;
 // 6 the WAV recording could not be written; 7 the game's save could not be written; 8 a --lua
 // script raised an error; 9 the streamed game image could not be read any more; 128 + N the
-// signal N (SIGINT, SIGTERM) stopped the run after a frame, its files finished.
+// signal N (SIGINT, SIGTERM, SIGHUP) stopped the run after a frame, its files finished.
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -45,6 +45,7 @@
 #include "utils/image_writer.h"
 #include "utils/log.h"
 #include "utils/paths.h"
+#include "utils/stop_signals.h"
 
 namespace {
 
@@ -173,21 +174,16 @@ void PrintHashes() {
                 (unsigned long long)ram);
 }
 
-// SIGINT or SIGTERM: the run ends after the current frame and finishes its files. A script in a
-// loop meets the stop at its next instruction, whatever it did to its hooks.
+// SIGINT, SIGTERM or SIGHUP: the run ends after the current frame and finishes its files. A
+// script in a loop meets the stop at its next instruction, whatever it did to its hooks.
 volatile std::sig_atomic_t stopSignal = 0;
 void OnStopSignal(int sig) {
     stopSignal = sig;
     ScriptRun_ArmStopFromSignal();
 }
 void CatchStopSignals() {
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
     // Interrupted reads and writes go on; a second signal ends the runner at once.
-    sa.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    StopSignals_Catch(OnStopSignal, SA_RESTART | SA_RESETHAND);
 }
 
 // --load-slot, then --load-state; false after saying why.

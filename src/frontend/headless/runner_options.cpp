@@ -350,9 +350,9 @@ void AddRunnerHelp(CmdLineOptions& o) {
                     "power-off, no line \"PASS\" or a line \"FAIL\"; 5 screenshot not written; 6 WAV\n"
                     "recording not written; 7 the game's save could not be written; 8 a --lua script\n"
                     "raised an error (its text on stderr); 9 the game image streamed from its file\n"
-                    "could not be read any more (cut short or removed during the run); 130 or 143:\n"
-                    "SIGINT or SIGTERM stopped the run after a frame and every file (movie, WAV, save)\n"
-                    "was finished.\n";
+                    "could not be read any more (cut short or removed during the run); 130, 143 or\n"
+                    "129: SIGINT, SIGTERM or SIGHUP (the terminal closed; ignored under nohup) stopped\n"
+                    "the run after a frame and every file (movie, WAV, save) was finished.\n";
 }
 
 int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {

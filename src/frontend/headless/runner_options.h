@@ -17,7 +17,7 @@ enum ExitCode : int {
     EXIT_SAVE_LOST = 7,
     EXIT_SCRIPT = 8,        // a --lua script raised an error (its text on stderr)
     EXIT_GAME_IMAGE = 9,    // a streamed game image could not be read any more (cut short or removed)
-    EXIT_SIGNAL_BASE = 128, // + the signal number: SIGINT or SIGTERM stopped the run, files finished
+    EXIT_SIGNAL_BASE = 128, // + the signal number: SIGINT, SIGTERM or SIGHUP stopped the run, files finished
 };
 
 // The frames a run makes without --frames: ten seconds, or ten minutes for a test program to
