@@ -91,7 +91,7 @@ const OptionDef OPTIONS[] = {
     Flag("start-paused", &O::startPaused, "Pause once the game is loaded",
          "Arguments after loading the game:"),
     Flag("preload-rom", &O::preloadRom, "Read the whole game image into memory"),
-    Int("load-slot", &O::loadSlot, "N", "Load savestate slot N [0-9] after the game"),
+    Int("load-slot", &O::loadSlot, "N", "Load savestate slot N [0-9, 10 = 0] after the game"),
     Text("play-movie", &O::playMovie, "FILE", "Play the movie FILE (read-only)"),
     Text("record-movie", &O::recordMovie, "FILE", "Record a movie into FILE from power-on"),
 
@@ -111,6 +111,12 @@ const OptionDef* FindOption(const std::string& name) {
 const CmdLineOptionSpec* FindExtra(const CmdLineOptions& o, const std::string& name) {
     for (const CmdLineOptionSpec& s : o.extraSpecs)
         if (s.name == name) return &s;
+    return nullptr;
+}
+
+const CmdLineLeftOut* FindLeftOut(const CmdLineOptions& o, const std::string& name) {
+    for (const CmdLineLeftOut& l : o.leftOut)
+        if (l.name == name) return &l;
     return nullptr;
 }
 
@@ -192,6 +198,7 @@ bool CmdLine_Parse(CmdLineOptions& o, int argc, const char* const* argv) {
             o.helpRequested = true;
             continue;
         }
+        if (const CmdLineLeftOut* left = FindLeftOut(o, name)) return Fail(o, "--" + name + " " + left->why);
         const OptionDef* def = FindOption(name);
         const CmdLineOptionSpec* extra = def ? nullptr : FindExtra(o, name);
         if (!def && !extra) return Fail(o, "Unknown option: --" + name);
@@ -203,7 +210,9 @@ bool CmdLine_Parse(CmdLineOptions& o, int argc, const char* const* argv) {
                 return Fail(o, "Option --" + name + " takes 0 or 1, not \"" + value + "\"");
             if (def)
                 o.*(def->intField) = flag;
-            else
+            else if (extra->take) {
+                if (std::string why = extra->take(std::to_string(flag)); !why.empty()) return Fail(o, why);
+            } else
                 o.extraValues[name] = std::to_string(flag);
             continue;
         }
@@ -213,6 +222,13 @@ bool CmdLine_Parse(CmdLineOptions& o, int argc, const char* const* argv) {
         }
         if (const std::string fault = CmdLine_ValueFault("--" + name, value); !fault.empty())
             return Fail(o, fault);
+        if (extra && extra->take) {
+            if (std::string why = extra->take(value); !why.empty()) return Fail(o, why);
+            if (!extra->takeSecond) continue;
+            const char* second = i + 1 < argc ? argv[++i] : nullptr;
+            if (std::string why = extra->takeSecond(second); !why.empty()) return Fail(o, why);
+            continue;
+        }
         // An empty file name or choice is a variable the shell left empty, never a value.
         if (value.empty()) return Fail(o, "Option --" + name + " needs a value, not an empty text");
         if (def && def->kind == INT) {
@@ -267,7 +283,7 @@ bool CmdLine_Validate(CmdLineOptions& o) {
     if (o.jitSize != -1 && (o.jitSize < 1 || o.jitSize > 100))
         return reject("Invalid jit block size [1-100]");
     if (o.loadSlot != -1 && (o.loadSlot < 0 || o.loadSlot > 10))
-        return reject("Invalid savestate slot [0-9]");
+        return reject("Invalid savestate slot [0-9, 10 = 0]");
     if (o.language != -1 && (o.language < 0 || o.language > 7))
         return reject("Invalid firmware language [0-7]");
     if (!o.consoleType.empty()) {
@@ -344,7 +360,7 @@ std::string CmdLine_HelpText(const CmdLineOptions& o) {
     std::string out = "Usage: " + o.programName + " [options] [game.nds]\n";
     for (const OptionDef& d : OPTIONS) {
         if (d.heading) out += std::string("\n") + d.heading + "\n";
-        AddHelpLine(out, d.name, d.kind == FLAG ? nullptr : d.valueName, d.help);
+        if (!FindLeftOut(o, d.name)) AddHelpLine(out, d.name, d.kind == FLAG ? nullptr : d.valueName, d.help);
     }
     if (!o.extraSpecs.empty()) {
         out += "\n" + o.extraHeading + "\n";

@@ -2,6 +2,7 @@
 // The program's long command-line options. Parsing only stores; CmdLine_Apply derives the values
 // the start-up code copies into the core settings. Options of subsystems not built yet are stored
 // now and take effect when their subsystem reads them.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,19 @@ struct CmdLineOptionSpec {
     bool takesValue = false;
     std::string valueName; // shown in the help text, e.g. "N"
     std::string help;
+    // When set, the parser hands the option over as it reads it instead of storing it in
+    // extraValues: a flag as "1" or "0", else its value (empty too: take says what it needs),
+    // each time it is given. Empty when taken, else why not.
+    std::function<std::string(const std::string& value)> take = nullptr;
+    // A second value in the next argument ("--screenshot-every N DIR"), handed to takeSecond
+    // after take; when the argument is missing, takeSecond gets nullptr.
+    std::function<std::string(const char* second)> takeSecond = nullptr;
+};
+
+// A common option this front end does not take, and why (refused, and left out of its help).
+struct CmdLineLeftOut {
+    std::string name; // without the leading "--"
+    std::string why;
 };
 
 struct CmdLineOptions {
@@ -24,6 +38,7 @@ struct CmdLineOptions {
     std::string extraHeading = "Arguments of this front end:";
     std::map<std::string, std::string> extraValues;
     std::string extraFooter; // printed at the end of the help text (exit codes etc.)
+    std::vector<CmdLineLeftOut> leftOut;
     // Names (without "--") of the options given, in order, for checks of options whose
     // subsystem is not built.
     std::vector<std::string> given;

@@ -53,7 +53,8 @@ def help_without_display_case(exe, rom, out):
         text = text or ""
         dt.check(text.startswith("Usage: vexlora [options]"), "%s: --help begins with the usage line" % name)
         for line in ("--wav FILE.wav", "--avi FILE.avi", "--frames N", "Arguments of the desktop program:",
-                     "--bios-arm9 FILE", "Exit codes:"):
+                     "--bios-arm9 FILE", "Exit codes:", "--start-paused", "--windowed-fullscreen",
+                     "--disable-limiter", "Load savestate slot N [0-9, 10 = 0]"):
             dt.check(line in text, "%s: --help lists %r" % (name, line))
 
 

@@ -265,13 +265,11 @@ class ConsoleGuard {
 int ReadCommandLine(int argc, char** argv, HeadlessRun& run) {
     RunnerOptions& ro = run.ro;
     CmdLineOptions& options = run.options;
-    std::vector<const char*> rest;
     std::string error;
     AddRunnerHelp(options);
-    if (!ExtractRunnerOptions(argc, argv, ro, rest, error)) return CmdLine_ReportUsageError(options, error);
-    const int parsed = CmdLine_ParseAndReport(options, (int)rest.size(), rest.data());
+    AddRunnerOptions(options, ro);
+    const int parsed = CmdLine_ParseAndReport(options, argc, argv);
     if (parsed >= 0) return parsed == 0 ? EXIT_OK : EXIT_USAGE;
-    CmdLine_Apply(options);
 
     if (!ParseKeyScript(ro.keys, run.keySteps, error) || !ParseTouchScript(ro.touch, run.touchSteps, error))
         return CmdLine_ReportUsageError(options, error);

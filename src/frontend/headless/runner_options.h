@@ -55,11 +55,11 @@ struct RunnerOptions {
     bool osd = false;             // the on-screen display over the screenshots
 };
 
-// Takes this runner's own options out of argv; the rest goes to the common parser.
-bool ExtractRunnerOptions(int argc, char** argv, RunnerOptions& ro, std::vector<const char*>& rest,
-                          std::string& error);
-// The runner's options and exit codes in the help text.
+// The runner's name, the heading of its options and its exit codes in the help text.
 void AddRunnerHelp(CmdLineOptions& o);
+// The runner's own options as specs of the shared parser, each taking its value into ro (which
+// must outlive the parse), and the desktop's options it refuses.
+void AddRunnerOptions(CmdLineOptions& o, RunnerOptions& ro);
 // Options this build cannot honour, files that cannot serve (BIOS, firmware, database, slot
 // device files) and outputs that are inputs or may not be written: EXIT_OK when the run may go
 // on, else the exit code after printing the reason to stderr.

@@ -38,6 +38,9 @@ TEST_F(HeadlessRunnerTest, ARefusedCommandLineIsOneLinePointingToHelp) {
         {img + " --record-movie m.vlm --load-slot 3", "add --movie-from-state to record from the state"},
         {img + " --movie-read-write", "--movie-read-write goes with --play-movie"},
         {img + " --wav " + img, "writing it would destroy it"},
+        {img + " --start-paused",
+         "--start-paused is the desktop program's: the runner has no pause to start in"},
+        {img + " --disable-limiter=0", "the runner never waits for the frame's time"},
     };
     for (const auto& c : cases) {
         const Result r = RunHeadless(c.args);
