@@ -107,6 +107,9 @@ class BackupDevice final {
     // The game saved something this run that could not be written (and is lost once the
     // program ends): the last write failed, or the save file was refused when opened.
     bool SaveLost() const { return saveLost; }
+    // The file and why, while SaveLost() (also after Close).
+    const std::string& SaveLostPath() const { return lostPath; }
+    const std::string& SaveLostReason() const { return lostReason; }
 
     // Fields other subsystems read or replace (movies swap the stream for a memory stream).
     std::unique_ptr<EMUFILE> stream; // the stream ReadFooterSize reads
@@ -177,8 +180,10 @@ class BackupDevice final {
     bool readOnly = false;
     bool dirty = false;
     bool backupMade = false;
+    bool backupRefused = false; // the ".bak" could not be made: the save is kept as it was
     bool reportedWriteFailure = false;
     bool saveLost = false;
+    std::string lostPath, lostReason;
     bool memoryOnly = false;
 
     void DetachFile();

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "addons/backup.h"
+#include "addons/loaded_rom.h"
 #include "host/host_interface.h"
 #include "utils/emufile.h"
 #include "utils/files.h"
@@ -182,6 +183,7 @@ void BackupDevice::Open(const std::string& path) {
     batteryPath = path;
     readOnly = false;
     backupMade = false;
+    backupRefused = false;
     reportedWriteFailure = false;
     saveLost = false;
     dirty = false;
@@ -258,14 +260,36 @@ bool BackupDevice::Flush() {
     if (!dirty) return true;
     if (batteryPath.empty() || readOnly || memorySize == 0) {
         // The game saved, but the file was refused at the start: what it wrote is lost.
-        if (readOnly && memorySize != 0) saveLost = true;
+        if (readOnly && memorySize != 0) {
+            saveLost = true;
+            lostPath = batteryPath;
+            lostReason = "the file was refused when the game started";
+        }
         return false;
     }
-    // The save as it was when the game started stays beside the new one.
+    // The save as it was when the game started stays beside the new one; without that copy
+    // the save is not replaced at all this run.
     std::string why;
-    if (!backupMade) backupMade = KeepBackupCopy(batteryPath, SAVE_FILE_READ_MAX, why);
-    if (!WriteFileAtomic(batteryPath, BuildFile(), why)) {
+    const bool replaceable = CanReplaceFile(batteryPath, why);
+    if (replaceable && !backupMade && !backupRefused) {
+        backupMade = KeepBackupCopy(batteryPath, SAVE_FILE_READ_MAX, LoadedRom_RunInputs(), why);
+        if (!backupMade) {
+            backupRefused = true;
+            lostPath = batteryPath;
+            lostReason = "its copy \"" + batteryPath + ".bak\" cannot be made: " + why;
+            userMessages->error("The save file \"%s\" is kept as it was and the game's saves are not written "
+                                "this run: its copy \"%s.bak\" cannot be made (%s).",
+                                batteryPath.c_str(), batteryPath.c_str(), why.c_str());
+        }
+    }
+    if (backupRefused) {
         saveLost = true;
+        return false;
+    }
+    if (!replaceable || !WriteFileAtomic(batteryPath, BuildFile(), why)) {
+        saveLost = true;
+        lostPath = batteryPath;
+        lostReason = why;
         if (!reportedWriteFailure) {
             reportedWriteFailure = true;
             userMessages->error(

@@ -26,6 +26,13 @@
 
 LoadedRom loadedRom;
 std::string romLoadError;
+std::vector<std::string> runInputFiles;
+
+std::vector<std::string> LoadedRom_RunInputs() {
+    std::vector<std::string> inputs = {loadedRom.fileName, loadedRom.physicalName};
+    inputs.insert(inputs.end(), runInputFiles.begin(), runInputFiles.end());
+    return inputs;
+}
 
 namespace {
 

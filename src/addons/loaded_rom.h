@@ -3,6 +3,7 @@
 // the rest of the core reads the image.
 #include <memory>
 #include <string>
+#include <vector>
 #include "addons/romheader.h"
 #include "addons/romreader.h"
 #include "types.h"
@@ -60,6 +61,12 @@ struct LoadedRom {
 };
 
 extern LoadedRom loadedRom;
+
+// The files the run reads besides the game image (BIOS, firmware, movie, databases, slot-2
+// files, ...): no save and no save's ".bak" is written in the place of one.
+extern std::vector<std::string> runInputFiles;
+// The game image's names and runInputFiles.
+std::vector<std::string> LoadedRom_RunInputs();
 
 // Header field offsets.
 enum : u32 {

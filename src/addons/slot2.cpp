@@ -24,7 +24,6 @@ std::string compactFlashSource;
 u32 compactFlashMode = 2;
 std::string gbaCartridgeRomPath;
 std::string gbaCartridgeSavePath;
-std::vector<std::string> gbaCartridgeInputs;
 
 Slot2Device* slot2List[NDS_SLOT2_COUNT] = {};
 

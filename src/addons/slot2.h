@@ -49,9 +49,14 @@ extern std::string compactFlashSource; // folder (mode 0) or image file (mode 1)
 extern u32 compactFlashMode;           // 0 folder -> FAT image, 1 image file, 2 none
 extern std::string gbaCartridgeRomPath;
 extern std::string gbaCartridgeSavePath; // ROM path without extension + ".sav" when empty
-// The other files the run reads (BIOS, firmware, movie, ...): a save that is one of them is
-// refused, as one that is the GBA ROM or the game image.
-extern std::vector<std::string> gbaCartridgeInputs;
+// A GBA cartridge save the game wrote this run that did not reach the disk (a write failed, its
+// file was refused when the cartridge connected, or its ".bak" could not be made), the last such
+// save and why; empty why: none. Kept until cleared.
+struct Slot2SaveLost {
+    std::string path, why;
+};
+const Slot2SaveLost& Slot2_GbaSaveLost();
+void Slot2_ClearGbaSaveLost();
 
 // Checks of the files the devices are given, before they connect: false with why ("does not
 // exist", "is not a GBA ROM image (...)", ...). A GBA ROM carries the fixed byte 0x96 at 0xB2

@@ -53,6 +53,8 @@ bool Slot2_CheckGbaRomFile(const std::string& path, std::string& why) {
 
 namespace {
 
+Slot2SaveLost gbaSaveLost;
+
 class Slot2GbaCartridge final : public Slot2Device {
   public:
     const Slot2DeviceInfo* Info() const override {
@@ -66,6 +68,7 @@ class Slot2GbaCartridge final : public Slot2Device {
         beyond.clear();
         dirty = false;
         savePath.clear();
+        refusedWhy.clear();
         if (gbaCartridgeRomPath.empty()) return;
         std::string why;
         if (!ReadFileToVector(gbaCartridgeRomPath, rom, ROM_MAX, &why)) {
@@ -75,10 +78,12 @@ class Slot2GbaCartridge final : public Slot2Device {
         }
         const std::string path =
             gbaCartridgeSavePath.empty() ? DefaultSavePath(gbaCartridgeRomPath) : gbaCartridgeSavePath;
-        // A ROM named "x.sav" would be replaced by its own save, an input of the run destroyed.
-        for (const std::string& file : {path, path + ".bak"})
-            if (const char* input = InputAt(file))
-                return Refuse(file, std::string("is the file of ") + input);
+        // A ROM named "x.sav" would be replaced by its own save, an input of the run destroyed;
+        // the ".bak" is a new file in place of what stands there, a link not followed.
+        if (const char* input = InputAt(path, SameFile))
+            return Refuse(path, std::string("is the file of ") + input);
+        if (const char* input = InputAt(path + ".bak", SameEntry))
+            return Refuse(path + ".bak", std::string("is the file of ") + input);
         std::vector<u8> save;
         if (ReadFileToVector(path, save, SAVE_READ_MAX, &why)) {
             const size_t kept = std::min<size_t>(save.size(), SRAM_SIZE);
@@ -146,39 +151,78 @@ class Slot2GbaCartridge final : public Slot2Device {
                                 "are not kept this run.",
                                 file.c_str(), why.c_str());
         refusedPath = file;
+        refusedWhy = "it " + why;
     }
-    // The input of the run at path ("the GBA cartridge ROM", ...), or nullptr.
-    static const char* InputAt(const std::string& path) {
-        if (SameFile(path, gbaCartridgeRomPath)) return "the GBA cartridge ROM";
-        if (SameFile(path, loadedRom.fileName) || SameFile(path, loadedRom.physicalName))
-            return "the game image";
-        for (const std::string& input : gbaCartridgeInputs)
-            if (SameFile(path, input)) return "a file the run reads";
+    // The input of the run at path ("the GBA cartridge ROM", ...) by same(path, input), or nullptr.
+    static const char* InputAt(const std::string& path,
+                               bool (*same)(const std::string&, const std::string&)) {
+        if (same(path, gbaCartridgeRomPath)) return "the GBA cartridge ROM";
+        if (same(path, loadedRom.fileName) || same(path, loadedRom.physicalName)) return "the game image";
+        for (const std::string& input : runInputFiles)
+            if (same(path, input)) return "a file the run reads";
         return nullptr;
     }
     void WriteSave() {
-        if (!dirty || savePath.empty() || sram.empty()) return;
+        if (!dirty || sram.empty()) return;
+        if (savePath.empty()) {
+            // The game saved, but its file was refused when the cartridge connected.
+            if (!refusedWhy.empty()) gbaSaveLost = {refusedPath, refusedWhy};
+            return;
+        }
         std::string why;
-        // The save as it was before this run stays beside the new one (a reset connects again).
-        if (backedUp != savePath && KeepBackupCopy(savePath, SAVE_READ_MAX, why)) backedUp = savePath;
+        // The save as it was before this run stays beside the new one (a reset connects again);
+        // without that copy the save is not replaced at all this run.
+        const bool replaceable = CanReplaceFile(savePath, why);
+        if (replaceable && backedUp != savePath && backupRefused != savePath) {
+            std::vector<std::string> inputs = LoadedRom_RunInputs();
+            inputs.push_back(gbaCartridgeRomPath);
+            if (KeepBackupCopy(savePath, SAVE_READ_MAX, inputs, why)) {
+                backedUp = savePath;
+            } else {
+                backupRefused = savePath;
+                backupWhy = "its copy \"" + savePath + ".bak\" cannot be made: " + why;
+                userMessages->error(
+                    "The GBA cartridge save \"%s\" is kept as it was and the game's saves are not "
+                    "written this run: its copy \"%s.bak\" cannot be made (%s).",
+                    savePath.c_str(), savePath.c_str(), why.c_str());
+            }
+        }
+        if (backupRefused == savePath) {
+            gbaSaveLost = {savePath, backupWhy};
+            return;
+        }
         std::vector<u8> file = sram;
         file.insert(file.end(), beyond.begin(), beyond.end());
-        if (WriteFileAtomic(savePath, file, why))
+        if (replaceable && WriteFileAtomic(savePath, file, why)) {
             dirty = false;
-        else
-            userMessages->error("The GBA cartridge save \"%s\" could not be written (%s).", savePath.c_str(),
-                                why.c_str());
+            return;
+        }
+        // Lost for good: a reset or a state load replaces the SRAM before the next write.
+        gbaSaveLost = {savePath, why};
+        userMessages->error("The GBA cartridge save \"%s\" could not be written (%s).", savePath.c_str(),
+                            why.c_str());
     }
 
     std::vector<u8> rom;
     std::vector<u8> sram;
-    std::vector<u8> beyond;  // the save file's bytes past the 64 KiB of SRAM
-    std::string savePath;    // empty: the save is not read or written
-    std::string backedUp;    // the save whose ".bak" this run made
+    std::vector<u8> beyond;    // the save file's bytes past the 64 KiB of SRAM
+    std::string savePath;      // empty: the save is not read or written
+    std::string backedUp;      // the save whose ".bak" this run made
+    std::string backupRefused; // the save whose ".bak" could not be made: kept as it was
+    std::string backupWhy;
     std::string refusedPath; // the save last refused, reported once
+    std::string refusedWhy;  // why the save of this connection was refused
     bool dirty = false;
 };
 } // namespace
+
+const Slot2SaveLost& Slot2_GbaSaveLost() {
+    return gbaSaveLost;
+}
+
+void Slot2_ClearGbaSaveLost() {
+    gbaSaveLost = {};
+}
 
 std::unique_ptr<Slot2Device> Slot2Device_CreateGbaCartridge() {
     return std::make_unique<Slot2GbaCartridge>();

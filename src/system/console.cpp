@@ -4,6 +4,7 @@
 
 #include "addons/backup.h"
 #include "addons/loaded_rom.h"
+#include "addons/slot2.h"
 #include "core/MMU.h"
 #include "core/corestate.h"
 #include "core/machine.h"
@@ -91,8 +92,14 @@ std::string System_BatteryPath() {
     return backupDevice.BatteryPath();
 }
 
-bool System_SaveLost() {
-    return backupDevice.SaveLost();
+std::vector<std::string> System_LostSaves() {
+    std::vector<std::string> lost;
+    if (backupDevice.SaveLost())
+        lost.push_back("the game's save could not be written to '" + backupDevice.SaveLostPath() +
+                       "': " + backupDevice.SaveLostReason());
+    if (const Slot2SaveLost& gba = Slot2_GbaSaveLost(); !gba.why.empty())
+        lost.push_back("the GBA cartridge's save could not be written to '" + gba.path + "': " + gba.why);
+    return lost;
 }
 
 bool System_FirmwareFileTaken(std::string& why) {

@@ -29,9 +29,12 @@ bool System_LoadSlot(int slot, std::string& why);
 std::string System_SlotPath(int slot);
 constexpr int SYSTEM_SLOT_COUNT = 10;
 
-// The game's save file, and whether the last write of it failed (the save is lost then).
+// The game's save file.
 std::string System_BatteryPath();
-bool System_SaveLost();
+// The saves the game wrote this run that did not reach the disk, the card's and the GBA
+// cartridge's, one line each ("the game's save could not be written to 'x.vlv': why"); empty
+// when every save is on disk. Read once the console has shut down (which writes them).
+std::vector<std::string> System_LostSaves();
 // False, with why ("the firmware '<file>': it is not ..."), when a firmware file was asked for and
 // the firmware reader turned it down (the built-in firmware runs then).
 bool System_FirmwareFileTaken(std::string& why);

@@ -1,5 +1,6 @@
 #include "system/options.h"
 
+#include "addons/loaded_rom.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
 #include "core/settings.h"
@@ -58,9 +59,9 @@ void SystemOptions_ApplyToSettings(const CmdLineOptions& o) {
 }
 
 void SystemOptions_ApplySlots(const CmdLineOptions& o) {
-    gbaCartridgeInputs.clear();
+    runInputFiles.clear();
     for (const RunFile& r : RunFiles_Inputs(o))
-        if (!r.path.empty()) gbaCartridgeInputs.push_back(r.path);
+        if (!r.path.empty()) runInputFiles.push_back(r.path);
     if (!o.gbaSlotRom.empty()) {
         gbaCartridgeRomPath = o.gbaSlotRom;
         Slot2_SelectDevice(NDS_SLOT2_GBACART);

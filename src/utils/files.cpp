@@ -210,11 +210,16 @@ bool CanReplaceFile(const std::string& path, std::string& why) {
     return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string& why) {
-    if (!CanReplaceFile(path, why)) return false;
-    const std::string target = WriteTarget(path);
-    struct stat st {};
-    const bool exists = stat(target.c_str(), &st) == 0;
+namespace {
+mode_t NewFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes data to a new temporary beside target and renames it over target: whatever stands at
+// target (a file, a link) is replaced, never written into.
+bool ReplaceEntry(const std::string& target, const void* data, size_t size, mode_t mode, std::string& why) {
     const std::string folder = FolderOf(target);
     const size_t slash = target.find_last_of('/');
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -224,14 +229,6 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std
     if (fd < 0) {
         why = std::strerror(errno);
         return false;
-    }
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
     }
     bool ok = fchmod(fd, mode) == 0;
     const u8* p = static_cast<const u8*>(data);
@@ -262,11 +259,57 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std
     return true;
 }
 
-bool KeepBackupCopy(const std::string& path, u64 maxSize, std::string& why) {
+// Whether a new file may take the place of entry itself (a link there is replaced, not
+// followed): nothing there, a link, or a regular file with a write permission bit, in a folder
+// this process can write.
+bool CanReplaceEntry(const std::string& entry, std::string& why) {
+    struct stat st {};
+    if (lstat(entry.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            why = std::strerror(errno);
+            return false;
+        }
+    } else if (!S_ISLNK(st.st_mode)) {
+        if (!S_ISREG(st.st_mode)) {
+            why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+            return false;
+        }
+        if (!CheckWritableTarget(entry, why)) return false;
+    }
+    if (access(FolderOf(entry).c_str(), W_OK) != 0) {
+        why = errno == ENOENT ? "its folder does not exist" : "its folder cannot be written";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string& why) {
+    if (!CanReplaceFile(path, why)) return false;
+    const std::string target = WriteTarget(path);
+    struct stat st {};
+    const mode_t mode = stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : NewFileMode();
+    return ReplaceEntry(target, data, size, mode, why);
+}
+
+bool KeepBackupCopy(const std::string& path, u64 maxSize, const std::vector<std::string>& inputs,
+                    std::string& why) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
+    const std::string copy = path + ".bak";
+    for (const std::string& input : inputs)
+        if (SameEntry(copy, input)) {
+            why = "it is a file the run reads";
+            return false;
+        }
+    if (!CanReplaceEntry(copy, why)) return false;
     std::vector<u8> old;
-    return ReadFileToVector(path, old, maxSize, &why) && WriteFileAtomic(path + ".bak", old, why);
+    if (!ReadFileToVector(path, old, maxSize, &why)) {
+        why = "the save " + why;
+        return false;
+    }
+    // The copy is private where the save is, yet never read-only, or no later copy could replace it.
+    return ReplaceEntry(copy, old.data(), old.size(), (st.st_mode & 07777) | S_IWUSR, why);
 }
 
 namespace {
@@ -282,4 +325,12 @@ bool SameFile(const std::string& a, const std::string& b) {
     }, sb{};
     return !a.empty() && !b.empty() && FileId(a, sa) && FileId(b, sb) && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+bool SameEntry(const std::string& entry, const std::string& file) {
+    struct stat se {
+    }, sf{};
+    if (entry.empty() || file.empty() || lstat(entry.c_str(), &se) != 0) return false;
+    const auto same = [&] { return se.st_dev == sf.st_dev && se.st_ino == sf.st_ino; };
+    return (FileId(file, sf) && same()) || (lstat(file.c_str(), &sf) == 0 && same());
 }

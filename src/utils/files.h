@@ -46,10 +46,16 @@ bool CanReplaceFile(const std::string& path, std::string& why);
 inline bool WriteFileAtomic(const std::string& path, const std::vector<u8>& data, std::string& why) {
     return WriteFileAtomic(path, data.data(), data.size(), why);
 }
-// Before the first write of a run replaces a save: the file as it was goes to path + ".bak"
-// (atomically, replacing an older copy). true when the copy is made or there is no file yet;
-// false with why when the file cannot be read (at most maxSize bytes) or the copy written.
-bool KeepBackupCopy(const std::string& path, u64 maxSize, std::string& why);
+// Before the first write of a run replaces a save: the file as it was goes to path + ".bak", a
+// new file put in place of whatever stands there (a link there is replaced, never followed; a
+// folder, a device or a read-only file is refused and kept). true when the copy is made or there
+// is no file yet; false with why when the file cannot be read (at most maxSize bytes), the copy
+// cannot be made, or the ".bak" is one of inputs (the files the run reads, see SameEntry).
+bool KeepBackupCopy(const std::string& path, u64 maxSize, const std::vector<std::string>& inputs,
+                    std::string& why);
 // Whether both paths name one existing file (through links and second names, by device and
 // inode); "archive|member" stands for its archive.
 bool SameFile(const std::string& a, const std::string& b);
+// Whether entry itself (a link not followed) is the file that file names, a second name of it,
+// or the link file is: a new file put in place of entry would take that file's place.
+bool SameEntry(const std::string& entry, const std::string& file);

@@ -583,11 +583,9 @@ int main(int argc, char** argv) {
     FinishRun(run, capture.Verdict(), wavFailed, listener);
 
     Display_SetFrameListener(nullptr);
-    const std::string savePath = System_BatteryPath();
-    console.ShutDown(); // writes the save
-    if (System_SaveLost()) {
-        std::fprintf(stderr, "vexlora-headless: the game's save could not be written to '%s'\n",
-                     savePath.c_str());
+    console.ShutDown(); // writes the saves
+    for (const std::string& lost : System_LostSaves()) {
+        std::fprintf(stderr, "vexlora-headless: %s\n", lost.c_str());
         if (run.result == EXIT_OK) run.result = EXIT_SAVE_LOST;
     }
     // The files are finished; the code says that the run was cut short, as a shell expects.

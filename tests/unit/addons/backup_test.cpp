@@ -1,5 +1,7 @@
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
 #include "addons/backup.h"
 #include "host/host_interface.h"
@@ -368,6 +370,77 @@ TEST_F(BackupTest, FailedWriteKeepsThePreviousSave) {
     EXPECT_TRUE(d.Flush());
     EXPECT_FALSE(d.SaveLost());
     EXPECT_EQ(ReadBytes(path)[0], 0x02);
+}
+
+// A run whose first write finds something at "<save>.bak" that no copy can replace (a folder, a
+// read-only file) keeps the save as it was for the rest of the run, says so once and counts the
+// save as lost; a link there is replaced by the copy and its target kept. The next run copies
+// again.
+TEST_F(BackupTest, WithoutItsCopyASaveIsKeptForTheRun) {
+    namespace fs = std::filesystem;
+    const std::string path = dir / "game.vlv", copy = path + ".bak";
+    backupSettings.selectedType = 2;
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        bool copied;
+    } cases[] = {
+        {"a folder", [&] { fs::create_directory(copy); }, false},
+        {"a read-only file",
+         [&] {
+             WriteBytes(copy, {9});
+             fs::permissions(copy, fs::perms::owner_read);
+         },
+         false},
+        {"a link to another file",
+         [&] {
+             WriteBytes(dir / "other", {8});
+             fs::create_symlink(dir / "other", copy);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(copy);
+        fs::remove(path);
+        {
+            BackupDevice d;
+            d.Open(path);
+            WriteAt(d, 0, {0x01});
+            ASSERT_TRUE(d.Flush()) << c.name;
+        }
+        const std::vector<u8> before = ReadBytes(path);
+        c.plant();
+        messages.clear();
+        {
+            BackupDevice d;
+            d.Open(path);
+            WriteAt(d, 0, {0x02});
+            EXPECT_EQ(d.Flush(), c.copied) << c.name;
+            EXPECT_EQ(d.SaveLost(), !c.copied) << c.name;
+            if (c.copied) {
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy))) << c.name;
+                EXPECT_EQ(ReadBytes(copy), before) << c.name;
+                EXPECT_EQ(ReadBytes(dir / "other"), std::vector<u8>{8}) << c.name;
+                EXPECT_TRUE(messages.empty()) << c.name << ": " << messages[0];
+                continue;
+            }
+            // Whatever is there now, the save stays as it was until the run ends.
+            fs::remove_all(copy);
+            WriteAt(d, 0, {0x03});
+            EXPECT_FALSE(d.Flush()) << c.name;
+            EXPECT_TRUE(d.SaveLost()) << c.name;
+            EXPECT_EQ(ReadBytes(path), before) << c.name;
+            ASSERT_EQ(messages.size(), 1u) << c.name;
+            EXPECT_EQ(messages[0].rfind("error:", 0), 0u) << messages[0];
+            EXPECT_NE(messages[0].find(copy), std::string::npos) << messages[0];
+            EXPECT_NE(d.SaveLostReason().find("cannot be made"), std::string::npos) << d.SaveLostReason();
+        }
+        BackupDevice next;
+        next.Open(path);
+        WriteAt(next, 0, {0x04});
+        EXPECT_TRUE(next.Flush()) << c.name;
+        EXPECT_EQ(ReadBytes(copy), before) << c.name;
+    }
 }
 
 TEST_F(BackupTest, ReadFooterSizeReportsCookieAndVersion) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "addons/backup.h"
+#include "addons/loaded_rom.h"
 #include "addons/slot1.h"
 #include "addons/slot2.h"
 #include "host/host_interface.h"
@@ -418,13 +419,13 @@ class GbaCartridgeTest : public SlotTest {
         WriteBytes(dir / "game.gba", rom);
         gbaCartridgeRomPath = dir / "game.gba";
         gbaCartridgeSavePath.clear();
-        gbaCartridgeInputs.clear();
+        runInputFiles.clear();
     }
     void TearDown() override {
         Slot2_SelectDevice(NDS_SLOT2_NONE);
         gbaCartridgeRomPath.clear();
         gbaCartridgeSavePath.clear();
-        gbaCartridgeInputs.clear();
+        runInputFiles.clear();
         userMessages = previousMessages;
     }
     // The state of a cartridge whose SRAM is blank, as a run without a save stores it.
@@ -531,13 +532,13 @@ TEST_F(GbaCartridgeTest, ASaveThatIsAnInputOrUnreadableIsRefusedAndKept) {
          [&](auto&, auto& sav) {
              WriteBytes(dir / "bios7.bin", input);
              fs::create_symlink(dir / "bios7.bin", sav);
-             gbaCartridgeInputs = {dir / "bios7.bin"};
+             runInputFiles = {dir / "bios7.bin"};
          },
          "is the file of a file the run reads"},
         {"its .bak is an input",
          [&](auto&, auto& sav) {
              WriteBytes(sav + ".bak", input);
-             gbaCartridgeInputs = {sav + ".bak"};
+             runInputFiles = {sav + ".bak"};
          },
          "is the file of a file the run reads"},
         {"a folder", [](auto&, auto& sav) { fs::create_directory(sav); }, "is a folder"},
@@ -548,7 +549,7 @@ TEST_F(GbaCartridgeTest, ASaveThatIsAnInputOrUnreadableIsRefusedAndKept) {
         const std::string sav = dir / ("g" + std::to_string(n++) + ".sav");
         WriteBytes(gba, rom);
         gbaCartridgeRomPath = gba;
-        gbaCartridgeInputs.clear();
+        runInputFiles.clear();
         gbaMessages.clear();
         c.make(gba, sav);
         const std::vector<u8> before = fs::is_regular_file(sav) ? ReadBytes(sav) : std::vector<u8>{};
@@ -566,5 +567,44 @@ TEST_F(GbaCartridgeTest, ASaveThatIsAnInputOrUnreadableIsRefusedAndKept) {
         EXPECT_EQ(fs::is_regular_file(sav) ? ReadBytes(sav) : std::vector<u8>{}, before) << c.what;
         EXPECT_EQ(fs::exists(sav + ".bak") ? ReadBytes(sav + ".bak") : std::vector<u8>{}, bakBefore)
             << c.what;
+        EXPECT_NE(Slot2_GbaSaveLost().why.find(c.said), std::string::npos)
+            << c.what << ": the game's writes are counted lost";
+        Slot2_ClearGbaSaveLost();
     }
+}
+
+// A ".sav.bak" no copy can replace (a folder) keeps the save as it was for the rest of the run,
+// a reset and a later write included: said once, and the save counted lost. A ".sav.bak" that
+// links to the ROM is replaced by the copy, the ROM kept.
+TEST_F(GbaCartridgeTest, WithoutItsCopyTheSaveIsKeptForTheRun) {
+    namespace fs = std::filesystem;
+    const std::vector<u8> save(0x10000, 0x21);
+    WriteBytes(dir / "game.sav", save);
+    fs::create_directory(dir / "game.sav.bak");
+    Slot2_SelectDevice(NDS_SLOT2_GBACART);
+    Slot2_Write8(0, 0x0A000000, 0x42);
+    Slot2_ReconnectAtReset();
+    fs::remove(dir / "game.sav.bak");
+    Slot2_Write8(0, 0x0A000000, 0x43);
+    Slot2_SelectDevice(NDS_SLOT2_NONE);
+    EXPECT_EQ(ReadBytes(dir / "game.sav"), save);
+    EXPECT_FALSE(fs::exists(dir / "game.sav.bak"));
+    ASSERT_EQ(gbaMessages.size(), 1u);
+    EXPECT_NE(gbaMessages[0].find("game.sav.bak\" cannot be made (it is a folder)"), std::string::npos)
+        << gbaMessages[0];
+    EXPECT_NE(Slot2_GbaSaveLost().why.find("cannot be made"), std::string::npos);
+    Slot2_ClearGbaSaveLost();
+
+    WriteBytes(dir / "other.gba", rom);
+    WriteBytes(dir / "other.sav", save);
+    fs::create_symlink(dir / "other.gba", dir / "other.sav.bak");
+    gbaCartridgeRomPath = dir / "other.gba";
+    Slot2_SelectDevice(NDS_SLOT2_GBACART);
+    Slot2_Write8(0, 0x0A000000, 0x44);
+    Slot2_SelectDevice(NDS_SLOT2_NONE);
+    EXPECT_EQ(ReadBytes(dir / "other.gba"), rom);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "other.sav.bak")));
+    EXPECT_EQ(ReadBytes(dir / "other.sav.bak"), save);
+    EXPECT_EQ(ReadBytes(dir / "other.sav")[0], 0x44);
+    EXPECT_TRUE(Slot2_GbaSaveLost().why.empty()) << Slot2_GbaSaveLost().why;
 }
