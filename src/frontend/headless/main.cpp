@@ -175,11 +175,11 @@ void PrintHashes() {
 }
 
 // SIGINT, SIGTERM or SIGHUP: the run ends after the current frame and finishes its files. A
-// script in a loop meets the stop at its next instruction, whatever it did to its hooks.
+// script in a loop meets the stop within a few thousand instructions, whatever it did to its
+// hooks: the host's count hook reads the flag.
 volatile std::sig_atomic_t stopSignal = 0;
 void OnStopSignal(int sig) {
     stopSignal = sig;
-    ScriptRun_ArmStopFromSignal();
 }
 void CatchStopSignals() {
     // Interrupted reads and writes go on; a second signal ends the runner at once.
