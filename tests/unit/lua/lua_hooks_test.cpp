@@ -120,9 +120,11 @@ TEST_F(LuaHostTest, AStopReachesALoopWhateverHooksTheScriptSet) {
 // would run it with Lua's hooks off, where a loop in it could not be ended. Its other errors do.
 TEST_F(LuaHostTest, TheStopErrorPassesXpcallsHandlerBy) {
     const char* const scripts[] = {
-        "xpcall(function() error('x') end, function() for i = 1, 1e7 do end print('handler ran to the end') end)",
+        "xpcall(function() error('x') end, function() for i = 1, 1e7 do end print('handler ran to the end') "
+        "end)",
         "xpcall(function() while true do end end, function(m) print('handler saw ' .. m) return m end)",
-        "while true do xpcall(function() while true do end end, function(m) print('handler saw ' .. m) end) end",
+        "while true do xpcall(function() while true do end end, function(m) print('handler saw ' .. m) end) "
+        "end",
     };
     static int checks;
     for (const char* text : scripts) {
