@@ -15,6 +15,8 @@ class QTimer;
 // shut-down, which passes every line on before it returns (at the latest at exit).
 void ConsoleLog_Install();
 void ConsoleLog_Remove();
+// A line as the capture hands it on (the benchmark's and the tests' way in).
+void ConsoleLog_Push(const char* text);
 
 class ConsoleWindow final : public QWidget {
     Q_OBJECT
