@@ -22,6 +22,8 @@ void ToRing(const char* text) {
 OutputCapture capture;
 // Lines beyond these go from the top: the window is for what happens now.
 constexpr int KEPT_LINES = 20000;
+// What one tick takes from the ring at most (characters, and a little for each piece).
+constexpr size_t SHARE_BYTES = 64 * 1024;
 } // namespace
 
 void ConsoleLog_Install() {
@@ -56,24 +58,43 @@ ConsoleWindow::ConsoleWindow(std::function<void()> closed, std::function<void()>
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { Drain(); });
     timer->start(100);
+    // While the window is open a frame may write all the lines it keeps before the next tick.
+    ring.SetCapacity(KEPT_LINES);
     Drain();
 }
 
+ConsoleWindow::~ConsoleWindow() {
+    ring.SetCapacity(LogRing::SLOTS);
+}
+
 void ConsoleWindow::Drain() {
-    QString added;
-    char line[LOG_BUFFER_SIZE];
-    // A bounded share per tick, so that a flood cannot hold the main thread either.
-    for (u32 n = 0; n < LogRing::SLOTS && ring.Pop(line); n++)
-        added += QString::fromUtf8(line);
-    added.remove('\r');
-    if (const u64 lost = ring.TakeDropped())
-        added += QCoreApplication::translate("Console", "(%1 行が失われました)\n").arg(lost);
-    if (added.isEmpty()) return;
+    char piece[LOG_BUFFER_SIZE];
+    u64 lost = 0;
+    // A bounded share per tick, so that a flood cannot hold the thread that runs the game either
+    // (the ring keeps the rest, up to the window's own lines).
+    for (size_t taken = 0; taken < SHARE_BYTES && ring.Pop(piece, lost);) {
+        if (lost) {
+            QString note = QCoreApplication::translate("Console", "(%1 行が失われました)\n").arg(lost);
+            note.chop(1);
+            lines.AddNote(note);
+        }
+        const QString added = QString::fromUtf8(piece);
+        lines.Add(added);
+        taken += (size_t)added.size() + 16;
+    }
+    if (!lines.TakeChanged()) return;
+    // The document's last line is the one not yet ended: it is written again with the lines that
+    // ended since.
+    const QStringList ended = lines.TakeEnded(KEPT_LINES);
+    QString shown = ended.join('\n');
+    if (!ended.isEmpty()) shown += '\n';
+    shown += lines.Current();
     QScrollBar* bar = text->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
-    QTextCursor end(text->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(added);
+    QTextCursor last(text->document());
+    last.movePosition(QTextCursor::End);
+    last.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    last.insertText(shown);
     if (atEnd) bar->setValue(bar->maximum());
 }
 

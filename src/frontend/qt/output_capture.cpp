@@ -1,5 +1,6 @@
 #include "frontend/qt/output_capture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -229,12 +230,49 @@ void OutputCapture::Pass(Stream& s, const char* data, size_t n) {
         s.partial.push_back(c);
         if (c == '\n') Flush(s);
     }
+    if (!s.partial.empty() && !s.waiting) {
+        s.waiting = true;
+        s.begun = std::chrono::steady_clock::now();
+    }
 }
 
 void OutputCapture::Flush(Stream& s) {
+    s.waiting = false;
     if (s.partial.empty()) return;
     sink(s.partial.c_str());
     s.partial.clear();
+}
+
+int OutputCapture::FlushWaited() {
+    int wait = -1;
+    const auto now = std::chrono::steady_clock::now();
+    for (Stream& s : streams) {
+        if (!s.waiting) continue;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(s.begun + LINE_WAIT - now).count();
+        if (left > 0) {
+            wait = wait < 0 ? (int)left : std::min(wait, (int)left);
+            continue;
+        }
+        // What the line has so far, but a character not yet whole.
+        size_t whole = s.partial.size();
+        for (size_t back = 1; back <= 3 && back <= s.partial.size(); back++) {
+            const unsigned char c = (unsigned char)s.partial[s.partial.size() - back];
+            if ((c & 0xC0) == 0x80) continue;
+            const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (length > back) whole = s.partial.size() - back;
+            break;
+        }
+        const std::string rest = s.partial.substr(whole);
+        s.partial.resize(whole);
+        Flush(s);
+        s.partial = rest;
+        if (!rest.empty()) {
+            s.waiting = true;
+            s.begun = now;
+        }
+    }
+    return wait;
 }
 
 void OutputCapture::Read() {
@@ -264,7 +302,8 @@ void OutputCapture::Read() {
                 fds[count] = {streams[i].readEnd, POLLIN, 0};
                 at[count++] = i;
             }
-        if (poll(fds, count, -1) < 0) {
+        // A line not ended is shown as far as it goes once it has waited LINE_WAIT.
+        if (poll(fds, count, FlushWaited()) < 0) {
             if (errno == EINTR) continue;
             break;
         }

@@ -153,6 +153,22 @@ TEST_F(OutputCaptureTest, ALongLineComesInPiecesNeverThroughACharacter) {
     EXPECT_EQ(joined, line);
 }
 
+TEST_F(OutputCaptureTest, ALineNotEndedIsHandedOnAsFarAsItGoesNeverThroughACharacter) {
+    const std::string out = SendTo(1, "out");
+    SendTo(2, "err");
+    ASSERT_TRUE(capture.Start(Sink));
+    // A progress line, and the first byte of an é.
+    ASSERT_EQ(write(1, "\rframe 1 \xc3", 10), 10);
+    for (int i = 0; i < 1000 && Sunk().empty(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<std::string> early = Sunk();
+    ASSERT_EQ(write(1, "\xa9\rframe 2\n", 10), 10);
+    Restore();
+    EXPECT_EQ(early, (std::vector<std::string>{"\rframe 1 "})) << "shown before its line ends";
+    EXPECT_EQ(Sunk(), (std::vector<std::string>{"\rframe 1 ", "\xc3\xa9\rframe 2\n"}));
+    EXPECT_EQ(ReadFile(out), "\rframe 1 \xc3\xa9\rframe 2\n");
+}
+
 TEST_F(OutputCaptureTest, NothingIsLostWhenStoppedWhileAThreadWrites) {
     const std::string out = SendTo(1, "out");
     SendTo(2, "err");
