@@ -350,6 +350,8 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console) {
         std::fprintf(stderr, "vexlora-headless: cannot use %s\n", why.c_str());
         return EXIT_BAD_FILE;
     }
+    // Now the game's saves are known by name (a game in an archive is named by its member).
+    if (const int code = CheckOutputsAgainstConsole(options, ro); code != EXIT_OK) return code;
 
     if (!ro.cheats.empty()) {
         std::string why;
