@@ -203,6 +203,11 @@ bool Desktop::OpenRom(const std::string& given) {
         GameNotOpened("Could not open " + logical + ": it " + why);
         return false;
     }
+    // Opened, the game would read a recording as its save and write over it: both go on instead.
+    if (!session.CheckRecordingsForGame(logical, why)) {
+        GameNotOpened(why);
+        return false;
+    }
     std::string loadWhy;
     if (!session.OpenGame(path, path != given ? path : std::string(), logical, loadWhy)) {
         GameNotOpened("Could not open " + logical + ": it " + loadWhy);
