@@ -158,6 +158,54 @@ def console_case(exe, rom, out, lang):
         dt.check(log.count(s) == 1, "%s: the program's own output still has %r once (%d)" % (name, s, log.count(s)))
 
 
+# After the console has opened: a line without end, 300 lines in one frame (print goes to the
+# script's window), then a progress line started again with a carriage return each frame.
+LINES_SCRIPT = """for _ = 1, 30 do emu.frameadvance() end
+io.stderr:write(string.rep("0123456789", 500))
+io.stderr:write("\\n")
+emu.frameadvance()
+for i = 1, 300 do io.stdout:write(string.format("burst line %03d\\n", i)) end
+io.stdout:flush()
+for f = 1, 60 do
+    emu.frameadvance()
+    io.stderr:write("\\rprogress " .. f .. " of 60")
+end
+"""
+
+
+def console_lines_case(exe, rom, out, lang):
+    name = "console_lines_" + lang[:2]
+    work = os.path.join(out, name)
+    os.makedirs(work, exist_ok=True)
+    ini = ("[Video]\nWindow Size=1\n[Console]\nShow=1\nPosX=280\nPosY=0\nWidth=600\nHeight=700\n" +
+           with_autoload(work, LINES_SCRIPT))
+    with window_manager():
+        p = lt.Program(exe, rom, work, ini, lt.env_for(lang))
+        try:
+            text = dt.until(lambda: console_text(p), lambda t: t.endswith("progress 60 of 60"), 30.0)
+            lines = text.split("\n")
+            burst = [x for x in lines if x.startswith("burst line ")]
+            dt.check(burst == ["burst line %03d" % i for i in range(1, 301)],
+                     "%s: the 300 lines of one frame are all shown, in order (%d)" % (name, len(burst)))
+            lost = {ENGLISH: "lines lost", JAPANESE: "行が失われました"}[lang]
+            dt.check(lost not in text, "%s: and no line is said lost" % name)
+            progress = [x for x in lines if "progress" in x]
+            dt.check(progress == ["progress 60 of 60"], "%s: the progress line is one line, its last state (%r)"
+                     % (name, progress[:3]))
+            # (The dump holds the console's last 8000 characters: the cut line's end.)
+            long_line = lines[lines.index(burst[0]) - 2:lines.index(burst[0])] if burst else []
+            dt.check(len(long_line) == 2 and long_line[0].endswith("9\u2026") and long_line[1] == "0123456789" * 100,
+                     "%s: the line without end is cut at 4000 characters with a mark (%r)"
+                     % (name, [(len(x), x[-3:]) for x in long_line]))
+            w = window_of(p.ui(), "ConsoleWindow")
+            if w:
+                dt.run("xdotool", "windowraise", w["id"])  # over the script's window
+                lt.window_shot(work, "console_lines", w)
+        finally:
+            rc = p.quit()
+    dt.check(rc == 0, "%s: quits with 0 (got %s)" % (name, rc))
+
+
 def busy_case(exe, rom, out, lang):
     name = "busy_" + lang[:2]
     work = os.path.join(out, name)
@@ -294,7 +342,7 @@ def still_picture_case(exe, rom, out, lang):
 
 def cases():
     out = []
-    for base in (console_case, busy_case, menu_keys_case, still_picture_case):
+    for base in (console_case, console_lines_case, busy_case, menu_keys_case, still_picture_case):
         for lang in (ENGLISH, JAPANESE):
             def case(exe, rom, o, base=base, lang=lang):
                 base(exe, rom, o, lang)
