@@ -356,10 +356,14 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console) {
     if (!ro.cheats.empty()) {
         std::string why;
         if (!Cheats_LoadFile(ro.cheats, why)) {
-            std::fprintf(stderr, "vexlora-headless: cannot read the cheat file '%s': %s\n", ro.cheats.c_str(),
+            std::fprintf(stderr, "vexlora-headless: cannot use the cheat file '%s': %s\n", ro.cheats.c_str(),
                          why.c_str());
             return EXIT_BAD_FILE;
         }
+    } else if (const std::string& fault = Cheats_GameFileFault(); !fault.empty()) {
+        // Read as an input of the run as --cheats is, and refused as it is.
+        std::fprintf(stderr, "vexlora-headless: cannot use %s\n", fault.c_str());
+        return EXIT_BAD_FILE;
     }
     bool listed = false;
     const int applied = ApplyCheatDatabase(ro, listed);

@@ -253,7 +253,7 @@ void ApplyWifiOptions(const RunnerOptions& ro) {
     if (!WifiLink_Ready() || ro.wifiLevel <= 0) return;
     WifiLink_SetLevel((u32)ro.wifiLevel);
     if (ro.wifiMode == "ap")
-        WifiLink_UseAccessPoint();
+        WifiLink_UseAccessPointOnly();
     else
         WifiLink_UseSockets();
     // Sockets stay on the loopback network (the link's default) unless an address is given.

@@ -89,8 +89,8 @@ void AddDesktopOptions(CmdLineOptions& o) {
         "Qt's own options (-platform NAME, -geometry WxH+X+Y, -style NAME, ...) go to Qt.\n"
         "Exit codes: 0 ok; 1 bad command line, an output that is one of the inputs or cannot be\n"
         "written, or a recording that could not be written; 2 a BIOS, firmware, database or\n"
-        "slot-device file that cannot serve (with --frames, a game image that cannot be opened);\n"
-        "255 the console could not be started.\n";
+        "slot-device file that cannot serve (with --frames, a game image that cannot be opened),\n"
+        "or the game's cheat file holds no usable cheat; 255 the console could not be started.\n";
 }
 
 struct DesktopRunOptions {
