@@ -60,13 +60,18 @@ def click_stop(p, name):
     return b is not None
 
 
-def stop_case(exe, rom, out, lang, kind, script):
-    name = "%s_stop_%s" % (kind, lang[:2])
+def start(exe, rom, out, name, lang, script):
+    """The program with the game and the looping script started at once; its work folder."""
     work = os.path.join(out, name)
     os.makedirs(work, exist_ok=True)
     ini = "[Video]\nWindow Size=1\n" + cs.with_autoload(work, script)
+    return lt.Program(exe, rom, work, ini, lt.env_for(lang)), work
+
+
+def stop_case(exe, rom, out, lang, kind, script):
+    name = "%s_stop_%s" % (kind, lang[:2])
     with cs.window_manager():
-        p = lt.Program(exe, rom, work, ini, lt.env_for(lang))
+        p, work = start(exe, rom, out, name, lang, script)
         try:
             if not wait_busy(p, name):
                 return
@@ -91,11 +96,8 @@ def stop_case(exe, rom, out, lang, kind, script):
 
 def sigterm_case(exe, rom, out, lang):
     name = "own_hook_sigterm_" + lang[:2]
-    work = os.path.join(out, name)
-    os.makedirs(work, exist_ok=True)
-    ini = "[Video]\nWindow Size=1\n" + cs.with_autoload(work, OWN_HOOK)
     with cs.window_manager():
-        p = lt.Program(exe, rom, work, ini, lt.env_for(lang))
+        p, work = start(exe, rom, out, name, lang, OWN_HOOK)
         try:
             wait_busy(p, name)
             dt.root_shot(work, "busy")

@@ -89,53 +89,53 @@ TEST_P(LuaHookChainingTest, TheScriptsHookSeesWhatLuaItselfGivesIt) {
 INSTANTIATE_TEST_SUITE_P(Scripts, LuaHookChainingTest, ::testing::ValuesIn(HOOK_SCRIPTS),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
-// Whatever hook the script set, a stop request reaches its loop: in the main chunk, in a coroutine
-// with a hook of its own, past 100 coroutines with hooks of their own.
-TEST_F(LuaHostTest, AStopReachesALoopWhateverHooksTheScriptSet) {
-    const char* const scripts[] = {
-        "debug.sethook(function() end, '', 1000) for i = 1, 3e7 do end",
-        "debug.sethook(function() end, 'crl', 1) for i = 1, 3e6 do end",
-        "debug.sethook(function() end, 'c', 1e9) for i = 1, 3e7 do end",
-        "coroutine.wrap(function() debug.sethook(function() end, 'c') for i = 1, 3e7 do end end)()",
-        "local cos = {} for i = 1, 100 do local co = coroutine.create(function() coroutine.yield() end)\n"
-        "debug.sethook(co, function() end, 'c') coroutine.resume(co) cos[i] = co end\n"
-        "coroutine.wrap(function() debug.sethook(function() end, 'r') for i = 1, 3e7 do end end)()",
+// The run's end (a stop signal) reaches a loop whatever hook the script set: in the main chunk,
+// in a coroutine with a hook of its own, past 100 coroutines with hooks of their own. And the stop
+// error never reaches a message handler of the script's: one raised in the count hook would run it
+// with Lua's hooks off, where a loop in it could not be ended. Each script stops quietly without
+// printing the case's text.
+TEST_F(LuaHostTest, AStopEndsTheScriptWhateverHooksAndHandlersItSet) {
+    const struct {
+        const char* script;
+        const char* never;
+    } cases[] = {
+        {"debug.sethook(function() end, '', 1000) for i = 1, 3e7 do end print('ran to the end')",
+         "ran to the end"},
+        {"debug.sethook(function() end, 'crl', 1) for i = 1, 3e6 do end print('ran to the end')",
+         "ran to the end"},
+        {"debug.sethook(function() end, 'c', 1e9) for i = 1, 3e7 do end print('ran to the end')",
+         "ran to the end"},
+        {"coroutine.wrap(function() debug.sethook(function() end, 'c') for i = 1, 3e7 do end end)()\n"
+         "print('ran to the end')",
+         "ran to the end"},
+        {"local cos = {} for i = 1, 100 do local co = coroutine.create(function() coroutine.yield() end)\n"
+         "debug.sethook(co, function() end, 'c') coroutine.resume(co) cos[i] = co end\n"
+         "coroutine.wrap(function() debug.sethook(function() end, 'r') for i = 1, 3e7 do end end)()\n"
+         "print('ran to the end')",
+         "ran to the end"},
+        {"xpcall(function() error('x') end, function() for i = 1, 1e7 do end print('handler ran to the end') "
+         "end)",
+         "handler"},
+        {"xpcall(function() while true do end end, function(m) print('handler saw ' .. m) return m end)",
+         "handler"},
+        {"while true do xpcall(function() while true do end end, function(m) print('handler saw ' .. m) end) "
+         "end",
+         "handler"},
     };
     static int checks;
-    for (const char* text : scripts) {
-        SCOPED_TRACE(text);
-        checks = 0;
-        LuaHost_SetRunEndCheck([] { return ++checks > 50 ? LuaRunEnd::STOPPED : LuaRunEnd::NONE; });
-        Stops().clear();
-        LuaScriptContext& c = Run(std::string(text) + " print('ran to the end')");
-        EXPECT_FALSE(PrintedLine("ran to the end"));
-        EXPECT_GT(checks, 50);
-        EXPECT_EQ(c.luaState, nullptr);
-        ASSERT_EQ(Stops().size(), 1u);
-        EXPECT_TRUE(Stops()[0]) << "a quiet stop";
-    }
-}
-
-// The stop error never reaches a message handler of the script's: one raised in the count hook
-// would run it with Lua's hooks off, where a loop in it could not be ended. Its other errors do.
-TEST_F(LuaHostTest, TheStopErrorPassesXpcallsHandlerBy) {
-    const char* const scripts[] = {
-        "xpcall(function() error('x') end, function() for i = 1, 1e7 do end print('handler ran to the end') "
-        "end)",
-        "xpcall(function() while true do end end, function(m) print('handler saw ' .. m) return m end)",
-        "while true do xpcall(function() while true do end end, function(m) print('handler saw ' .. m) end) "
-        "end",
-    };
-    static int checks;
-    for (const char* text : scripts) {
-        SCOPED_TRACE(text);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.script);
         checks = 0;
         LuaHost_SetRunEndCheck([] { return ++checks > 50 ? LuaRunEnd::STOPPED : LuaRunEnd::NONE; });
         Printed().clear();
-        LuaScriptContext& c = Run(text);
+        Stops().clear();
+        LuaScriptContext& c = Run(k.script);
+        EXPECT_GT(checks, 50);
         EXPECT_EQ(c.luaState, nullptr);
         for (const std::string& p : Printed())
-            EXPECT_EQ(p.find("handler"), std::string::npos) << p;
+            EXPECT_EQ(p.find(k.never), std::string::npos) << p;
+        ASSERT_EQ(Stops().size(), 1u);
+        EXPECT_TRUE(Stops()[0]) << "a quiet stop";
     }
 }
 
