@@ -19,6 +19,11 @@ constexpr int HOOK_INTERVAL = 4096;
 // messages go through at this interval, so that the user can stop it.
 constexpr s64 BUSY_AFTER_MS = 1000;
 constexpr s64 PUMP_INTERVAL_MS = 50;
+// A library call is one instruction to Lua: when the instructions between two count events took
+// this long, the next interval is shorter, down to one instruction; quick ones lengthen it again.
+constexpr s64 SLOW_INTERVAL_MS = 20;
+int hostInterval = HOOK_INTERVAL;
+s64 lastCountEvent = 0;
 
 LuaClock clockSource = nullptr;
 
@@ -90,31 +95,46 @@ bool Stopping(lua_State* L) {
     return c && c->stopRequested;
 }
 
+// The interval of the host's hook after a count event at now.
+int IntervalAfter(s64 now) {
+    const s64 gap = now - lastCountEvent;
+    lastCountEvent = now;
+    if (gap >= SLOW_INTERVAL_MS)
+        hostInterval = hostInterval > 8 ? hostInterval / 8 : 1;
+    else if (gap < 2 && hostInterval < HOOK_INTERVAL)
+        hostInterval *= 2;
+    return hostInterval;
+}
+
 // The host's work at a count event: the stop, the pending error, and the busy mark by time.
-void HostDuties(lua_State* L) {
+// Returns the host's interval from here.
+int HostDuties(lua_State* L) {
     LuaScriptContext* c = LuaHost_Current();
-    if (!c) return;
+    if (!c) return HOOK_INTERVAL;
     LuaHost_StopIfRunEnded();
     if (c->stopRequested) RaiseStop(L, *c);
     if (!c->pendingError.empty()) LuaHost_RaisePending(L);
     const s64 now = NowMs();
+    const int interval = IntervalAfter(now);
     if (c->busySince == 0) {
         c->busySince = now;
-        return;
+        return interval;
     }
     if (!c->busy) {
-        if (now - c->busySince < BUSY_AFTER_MS) return;
+        if (now - c->busySince < BUSY_AFTER_MS) return interval;
         c->busy = true;
         c->lastPump = now - PUMP_INTERVAL_MS;
         if (CurrentSoundCore && CurrentSoundCore->clearBuffer) CurrentSoundCore->clearBuffer();
         if (c->onBusy) c->onBusy(LuaHost_WindowIdOf(L), true);
     }
-    if (now - c->lastPump < PUMP_INTERVAL_MS) return;
+    if (now - c->lastPump < PUMP_INTERVAL_MS) return interval;
     c->lastPump = now;
     hostInterface->EmulateFrameForScript(false, false, -1, true, true);
-    // The messages may have asked for the stop.
+    // The messages may have asked for the stop; their time is not the script's.
     LuaHost_StopIfRunEnded();
     if (c->stopRequested) RaiseStop(L, *c);
+    lastCountEvent = NowMs();
+    return interval;
 }
 
 void ChainedHook(lua_State* L, lua_Debug* ar);
@@ -131,17 +151,17 @@ void SetThreadHook(lua_State* T, const HookRecord* r) {
 
 void ChainedHook(lua_State* L, lua_Debug* ar) {
     const bool countEvent = ar->event == LUA_HOOKCOUNT;
-    if (countEvent) HostDuties(L);
+    const int interval = countEvent ? HostDuties(L) : hostInterval;
     HookRecord* r = PushRecord(L);
     if (!r) {
         // A coroutine made by a thread with a hook inherits the Lua hook, not the script's
         // function (as in Lua itself): the host's hook alone from now on.
-        lua_sethook(L, LuaHost_CountHook, LUA_MASKCOUNT, HOOK_INTERVAL);
+        lua_sethook(L, LuaHost_CountHook, LUA_MASKCOUNT, interval);
         return;
     }
     bool call = !countEvent;
     if (countEvent) {
-        int next = HOOK_INTERVAL;
+        int next = interval;
         if (r->count > 0) {
             // The count last set is the number of instructions since the last count event.
             r->left -= lua_gethookcount(L);
@@ -274,8 +294,8 @@ int XPCall(lua_State* L) {
 } // namespace
 
 void LuaHost_CountHook(lua_State* L, lua_Debug*) {
-    HostDuties(L);
-    if (lua_gethookcount(L) != HOOK_INTERVAL) lua_sethook(L, LuaHost_CountHook, LUA_MASKCOUNT, HOOK_INTERVAL);
+    const int interval = HostDuties(L);
+    if (lua_gethookcount(L) != interval) lua_sethook(L, LuaHost_CountHook, LUA_MASKCOUNT, interval);
 }
 
 void LuaHost_StartCountHook(lua_State* L) {

@@ -141,7 +141,9 @@ TEST_F(LuaHostTest, AStopEndsTheScriptWhateverHooksAndHandlersItSet) {
 
 // The busy mark goes by the clock: a script is busy after a second without giving control back,
 // however few instructions it ran meanwhile, and then lets the messages through at least every
-// 100 ms; a script that gives control back each frame is never busy.
+// 100 ms, also when each of its library calls takes long; a script that gives control back each
+// frame is never busy, however long the frames take. The clock moves by a step at each read, and
+// by the host's frame and redraw (a slow library call).
 s64 fakeNow = 0;
 s64 fakeStep = 0;
 s64 FakeClock() {
@@ -151,25 +153,32 @@ s64 FakeClock() {
 TEST_F(LuaHostTest, AScriptIsBusyAfterASecondWithoutReturnAndLetsMessagesThrough) {
     struct PumpHost final : public HostInterface {
         int EmulateFrameForScript(bool, bool, int, bool, bool skipEmulation) override {
-            if (!skipEmulation) return 1;
+            if (!skipEmulation) {
+                fakeNow += frameMs;
+                return 1;
+            }
             pumps.push_back(fakeNow);
             if (pumps.size() == 20) LuaHost_RequestStop(ID, "stopped by the test");
             return 0;
         }
+        void RequestRedraw() override { fakeNow += redrawMs; }
+        s64 frameMs = 0, redrawMs = 0;
         std::vector<s64> pumps;
     };
     LuaHost_SetClock(FakeClock);
     const struct {
         const char* script;
-        s64 step;
+        s64 step, frameMs, redrawMs;
         bool busy;
     } cases[] = {
-        // Some 20,000 instructions of library calls over 1.5 s of the clock.
-        {"for i = 1, 6000 do os.clock() end", 300, true},
-        {"while true do os.clock() end", 7, true},
-        {"while true do end", 30, true},
-        // 10,000 instructions a frame, 0.8 s of the clock each.
-        {"for f = 1, 20 do for i = 1, 5000 do end emu.frameadvance() end", 400, false},
+        // Some 24,000 instructions of library calls over 1.5 s of the clock.
+        {"for i = 1, 6000 do os.clock() end", 300, 0, 0, true},
+        {"while true do os.clock() end", 7, 0, 0, true},
+        {"while true do end", 30, 0, 0, true},
+        // 5 ms a call: some thousand calls between two of the host's usual count events.
+        {"while true do emu.redraw() end", 0, 0, 5, true},
+        // 10,000 instructions a frame, and frames of 2 s.
+        {"for f = 1, 20 do for i = 1, 5000 do end emu.frameadvance() end", 1, 2000, 0, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.script);
@@ -177,6 +186,8 @@ TEST_F(LuaHostTest, AScriptIsBusyAfterASecondWithoutReturnAndLetsMessagesThrough
         fakeStep = k.step;
         BusyCalls().clear();
         PumpHost host;
+        host.frameMs = k.frameMs;
+        host.redrawMs = k.redrawMs;
         HostInterface_Set(&host);
         Run(k.script);
         HostInterface_Set(nullptr);
@@ -188,8 +199,9 @@ TEST_F(LuaHostTest, AScriptIsBusyAfterASecondWithoutReturnAndLetsMessagesThrough
         ASSERT_FALSE(BusyCalls().empty());
         EXPECT_TRUE(BusyCalls()[0]);
         ASSERT_FALSE(host.pumps.empty());
-        for (size_t i = 1; i < host.pumps.size(); i++)
-            EXPECT_LE(host.pumps[i] - host.pumps[i - 1], 100 + k.step) << i;
+        // After the first few, at least every 100 ms (give or take the two reads of a pump, or a call).
+        for (size_t i = 6; i < host.pumps.size(); i++)
+            EXPECT_LE(host.pumps[i] - host.pumps[i - 1], 100 + 2 * k.step + k.redrawMs) << i;
     }
 }
 
