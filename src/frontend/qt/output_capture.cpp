@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <sanitizer/common_interface_defs.h>
@@ -82,6 +83,22 @@ void UnwatchFatalSignals() {
         sigaction(FATAL_SIGNALS[i], &fatalBefore[i], nullptr);
 }
 
+// The capture that holds the standard streams now, for StartDetached.
+std::atomic<OutputCapture*> holding{nullptr};
+
+// In a child before exec: only calls that are safe after fork.
+void PutBack(int from, int fd) {
+    if (from >= 0) {
+        dup2(from, fd);
+        return;
+    }
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0 && null != fd) {
+        dup2(null, fd);
+        close(null);
+    }
+}
+
 void FlushStreams() {
     std::cout.flush();
     std::cerr.flush();
@@ -149,7 +166,57 @@ bool OutputCapture::Start(LineSink lineSink) {
     // A pipe makes the C library buffer whole blocks: the console shows each line as it comes.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     WatchFatalSignals(this);
+    holding.store(this);
     return true;
+}
+
+bool OutputCapture::StartDetached(const std::vector<std::string>& args) {
+    if (args.empty() || args[0].empty()) return false;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int out = 1, err = 2;
+    if (const OutputCapture* c = holding.load()) {
+        out = c->streams[0].saved;
+        err = c->streams[1].saved;
+    }
+    // The grandchild reports a failed exec through it; a successful one closes it.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    const pid_t child = fork();
+    if (child < 0) {
+        close(report[0]);
+        close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        setsid();
+        // The grandchild belongs to nobody here once the child has gone (no zombie left).
+        if (fork() != 0) _exit(0);
+        if (out != 1) PutBack(out, 1);
+        if (err != 2) PutBack(err, 2);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigaction(SIGPIPE, &byDefault, nullptr);
+        execv(argv[0], argv.data());
+        const int why = errno;
+        ssize_t ignored = write(report[1], &why, sizeof(why));
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    int why = 0;
+    ssize_t n;
+    while ((n = read(report[0], &why, sizeof(why))) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    return n == 0;
 }
 
 void OutputCapture::PassOnAtFatalSignal() {
@@ -172,6 +239,7 @@ void OutputCapture::PassOnAtFatalSignal() {
 
 void OutputCapture::Stop() {
     if (!reader.joinable()) return;
+    holding.store(nullptr);
     UnwatchFatalSignals();
     // Writers through the C library (C++ streams among them) wait until the pipes are empty:
     // a line written after the switch must not overtake one still in a pipe.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 class OutputCapture {
   public:
@@ -32,6 +33,12 @@ class OutputCapture {
     // and handed to the sink before it returns; a later write goes straight to the old place.
     void Stop();
     bool Active() const { return reader.joinable(); }
+    // Starts the program at argv[0] (a path) with its arguments, detached in a session of its own,
+    // with the standard output and error the streams had before the capture that holds them now
+    // (with this program's own when none does): a program that may outlive this one (an editor)
+    // must not be left writing into pipes whose reader is gone. false when it could not be
+    // started. From the thread that starts and stops the capture.
+    static bool StartDetached(const std::vector<std::string>& argv);
     // From a handler of a signal that ends the program (an abort, a crash): what the pipes hold
     // goes on to the old places, which take the streams back. Only calls that are safe there.
     void PassOnAtFatalSignal();
