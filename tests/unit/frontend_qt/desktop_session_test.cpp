@@ -563,3 +563,58 @@ TEST_F(DesktopSessionTest, TheRecentGamesListTakesEachOnceNewestFirstAndKeepsTen
 }
 
 } // namespace
+
+// The one check of every file the program writes: the running game's image, its save and the
+// save's copy (also before they are made), a running script and a script a window holds are
+// refused, with what the file is; a file beside them is not. A game whose save a recording
+// writes is not opened while the recording runs, and the command line's recording onto the
+// game's save is a failed run file that writes nothing.
+TEST_F(DesktopSessionTest, AnOutputThatIsAFileOfTheRunningGameOrAnOpenScriptIsRefused) {
+    const std::string battery = pathSettings.pathStrings[PathSettings::Battery];
+    pathSettings.SetPathString(PathSettings::Battery, folder);
+    std::string why;
+    ASSERT_TRUE(session.OpenGame(rom, "", "", why)) << why;
+    const std::string script = folder + "running.lua", held = folder + "held.lua";
+    WriteFile(script, "print('running')\n");
+    WriteFile(held, "print('held')\n");
+    session.StartScript(script);
+    const struct {
+        std::string path;
+        const char* says; // null: may be written
+    } outputs[] = {
+        {rom, "is the file of the game image"},
+        {folder + "desktop.vlv", "is the file of the game's save"},
+        {folder + "desktop.vlv.bak", "is the file of the game's save copy"},
+        {script, "is the file of the script"},
+        {held, "is the file of the script"},
+        {folder + "desktop.wav", nullptr},
+    };
+    for (const auto& o : outputs) {
+        const bool allowed = session.CheckOutput("the screenshot", o.path, {held}, why);
+        EXPECT_EQ(allowed, o.says == nullptr) << o.path;
+        if (o.says) {
+            EXPECT_NE(why.find(o.says), std::string::npos) << why;
+        }
+    }
+
+    const std::string other = folder + "other.nds";
+    EXPECT_TRUE(session.CheckRecordingsForGame(other, why)) << why;
+    ASSERT_TRUE(session.StartWav(folder + "other.vlv", 0, why)) << why;
+    EXPECT_FALSE(session.CheckRecordingsForGame(other, why));
+    EXPECT_NE(why.find("the WAV recording"), std::string::npos) << why;
+    EXPECT_NE(why.find("is the file of the game's save"), std::string::npos) << why;
+    EXPECT_TRUE(session.CheckRecordingsForGame(folder + "third.nds", why)) << why;
+    ASSERT_TRUE(session.StopWav());
+    EXPECT_TRUE(session.CheckRecordingsForGame(other, why)) << why;
+
+    session.wavPath = folder + "desktop.vlv";
+    session.StartRunFiles(CmdLineOptions());
+    EXPECT_EQ(session.exitCode, 1);
+    EXPECT_FALSE(session.WavRecording());
+    EXPECT_FALSE(std::filesystem::exists(session.wavPath));
+    ASSERT_FALSE(view.notices.empty());
+    EXPECT_NE(view.notices.back().find("is the file of the game's save"), std::string::npos)
+        << view.notices.back();
+    session.wavPath.clear();
+    pathSettings.SetPathString(PathSettings::Battery, battery);
+}
