@@ -44,8 +44,6 @@ constexpr u8 MAX_CAPACITY = 14; // 0x20000 << 14 = 2 GB, the largest size a u32 
 // Base of image offsets in the reader: the .ds.gba prefix unless the image was preloaded
 // (the buffer starts behind the prefix).
 u32 readerBase = 0;
-// The last Open found a file shorter than a card header.
-bool openTooShort = false;
 
 bool EndsWithNoCase(const std::string& s, const char* suffix) {
     const size_t n = std::strlen(suffix);
@@ -207,7 +205,6 @@ u32 ReadRomWordPadded(u32 offset) {
 
 bool LoadedRom::Open(const char* path, bool dsGba) {
     CloseRomImage();
-    openTooShort = false;
     if (!path) return false;
     const RomFileReader* r = RomFileReader_ChooseForPath(path);
     void* h = r->Open(path);
@@ -219,9 +216,7 @@ bool LoadedRom::Open(const char* path, bool dsGba) {
     readerBase = startOffset;
     const u32 total = r->Size(h);
     size = total > startOffset ? total - startOffset : 0;
-    // Said apart from a read that fails: the file is there and readable, only too short.
-    openTooShort = size < ROM_HEADER_SIZE;
-    if (openTooShort || ReadAt(0, &header, ROM_HEADER_SIZE) != ROM_HEADER_SIZE) {
+    if (ReadAt(0, &header, ROM_HEADER_SIZE) != ROM_HEADER_SIZE) {
         CloseReaderOnly(*this);
         return false;
     }
@@ -290,9 +285,8 @@ int OpenRomImage(const char* fileName, const char* physicalName, const char* log
     else
         ok = loadedRom.Open((physicalName && *physicalName) ? physicalName : path.c_str(), false);
     if (!ok) {
-        romLoadError = openTooShort                            ? "is too short to hold a game card header"
-                       : RomFileReader_LastOpenError().empty() ? "cannot be read"
-                                                               : RomFileReader_LastOpenError();
+        romLoadError =
+            RomFileReader_LastOpenError().empty() ? "cannot be read" : RomFileReader_LastOpenError();
         return -1;
     }
     if (loadedRom.size < ROM_MIN_SIZE) {

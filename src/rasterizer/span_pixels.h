@@ -17,9 +17,6 @@ struct PixelTarget {
     u8 id, translucentValue;
     u32 fog;
     bool blend, writeTranslucentDepth;
-    // The frame marks edges: its opaque pixels say whether they lie on an edge. A frame without
-    // edge marking neither writes nor reads the edge plane (nor clears it).
-    bool edgePlane;
     // With edge marking: the pixels (indices) outside edgeInFirst..edgeInLast are edge pixels;
     // those of them in overFirst..overLast are drawn over flagged pixels whatever the depths.
     bool overEdges;
@@ -48,7 +45,7 @@ struct PixelTarget {
             fogged[p] = (u8)fog;
             color[p] = frag;
             facing[p] = side;
-            if (edgePlane) edge[p] = (u8)EdgeAt(p);
+            edge[p] = (u8)EdgeAt(p);
             depth[p] = d;
             return;
         }

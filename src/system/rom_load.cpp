@@ -18,7 +18,6 @@
 #include "core/corestate.h"
 #include "core/settings.h"
 #include "movie/movie.h"
-#include "system/cheats.h"
 #include "utils/log.h"
 #include "utils/paths.h"
 
@@ -159,7 +158,11 @@ int LoadRom(const char* fileName, const char* physicalName, const char* logicalN
 
     Rom_ApplyDldiPatch();
 
-    Cheats_LoadGameFile(pathSettings.GetPathForRom(PathSettings::Cheats) + CHEAT_FILE_EXTENSION);
+    if (cheatList) {
+        cheatList->Clear();
+        cheatList->SetFilePath(pathSettings.GetPathForRom(PathSettings::Cheats) + CHEAT_FILE_EXTENSION);
+        cheatList->Load();
+    }
 
     if (!ResetSystem()) {
         if (romLoadError.empty()) romLoadError = "cannot be booted";

@@ -56,6 +56,11 @@ def help_without_display_case(exe, rom, out):
                      "--bios-arm9 FILE", "Exit codes:", "--start-paused", "--windowed-fullscreen",
                      "--disable-limiter", "Load savestate slot N [0-9, 10 = 0]"):
             dt.check(line in text, "%s: --help lists %r" % (name, line))
+        # The exit codes' cases, over the lines they are folded into.
+        codes = " ".join(text[text.find("Exit codes:"):].split())
+        for case in ("a --play-movie movie that cannot be played", "a --load-slot slot that cannot be loaded",
+                     "129 SIGHUP"):
+            dt.check(case in codes, "%s: --help's exit codes name %r" % (name, case))
 
 
 def refused_command_lines_case(exe, rom, out):
@@ -78,6 +83,8 @@ def refused_command_lines_case(exe, rom, out):
         (["--wav="], 1, "--wav needs a value, not an empty text"),
         (["--frames", "x"], 1, "--frames needs a frame count of at least 1, not 'x'"),
         (["--frames", "0"], 1, "--frames needs a frame count of at least 1, not '0'"),
+        # Nothing would ever unpause it.
+        (["--frames", "30", "--start-paused"], 1, "--frames and --start-paused do not go together"),
         (["--no-such-option"], 1, "Unknown option: --no-such-option"),
         (["--bios-arm9", "b9.bin"], 1, "--bios-arm9 and --bios-arm7 go together"),
         (["--firmware-path", "fw.bin"], 1, "--firmware-path takes effect only with --bios-arm9 and --bios-arm7"),
@@ -145,49 +152,6 @@ def frames_without_game_case(exe, rom, out):
         dt.check("Could not open %s" % gone in (err or ""), "%s: says why (%r)" % (name, (err or "")[-300:]))
 
 
-def cheat_file_case(exe, rom, out):
-    """The game's cheat file with lines and no usable cheat among them: a notice names the first
-    line and why, the run ends with 2 and the file stays as it was; an empty one is no cheats."""
-    work = os.path.join(out, "cheat_file")
-    cheats = os.path.join(work, "cheats")
-    os.makedirs(cheats)
-    game = os.path.join(work, "cheatgame.nds")
-    shutil.copyfile(rom, game)
-    vlc = os.path.join(cheats, "cheatgame.vlc")
-    text = "; notes\nthese are not cheats\n"
-    for name, lang in LANGS:
-        os.makedirs(os.path.join(work, "config", "vexlora"), exist_ok=True)
-        with open(os.path.join(work, "config", "vexlora", "vexlora.ini"), "w") as f:
-            f.write("[PathSettings]\nCheats=%s\n" % cheats)
-        with open(vlc, "w") as f:
-            f.write(text)
-        rc, _, err = run_to_end(exe, [game, "--frames", "30"], work, lang)
-        err = err or ""
-        dt.check(rc == 2, "%s: a cheat file of no usable cheat ends the run with 2 (got %s: %r)" % (name, rc, err[-300:]))
-        said = ("Cannot use the game's cheat file '%s': it holds no usable cheat: line 2 (\"these are not cheats\") "
-                "does not start with DS, AR or CB" % vlc)
-        dt.check(said in err, "%s: says which line and why (%r)" % (name, err[-400:]))
-        dt.check(open(vlc).read() == text, "%s: the cheat file is kept as it was" % name)
-        # Played as a person plays it: the notice shows over the running game and the program
-        # ends on SIGTERM as usual.
-        with open(os.path.join(work, "config", "vexlora", "vexlora.ini")) as f:
-            ini = f.read()
-        p = dt.Program(exe, game, work, ini, env={"LANG": lang})
-        boxes = p.wait_window("QMessageBox", seconds=30)
-        texts = " ".join(" ".join(b["texts"]) for b in boxes)
-        dt.check("these are not cheats" in texts and "DS, AR or CB" in texts,
-                 "%s: the notice names the line and why (%r)" % (name, texts[-300:]))
-        dt.root_shot(work, name + "_cheat_notice")
-        rc = p.quit()
-        dt.check(rc == 2, "%s: the played run ends with 2 (got %s)" % (name, rc))
-        dt.check(open(vlc).read() == text, "%s: the cheat file is still as it was" % name)
-        with open(vlc, "w"):
-            pass
-        rc, _, err = run_to_end(exe, [game, "--frames", "30"], work, lang)
-        dt.check(rc == 0 and "cheat file" not in (err or ""),
-                 "%s: an empty cheat file is no cheats (got %s: %r)" % (name, rc, (err or "")[-300:]))
-
-
 def start_box_gives_way_case(exe, rom, out):
     """A warning box shown while the program starts (the settings' CompactFlash image is a pipe)
     gives way to SIGTERM and to SIGINT: the program ends through its shut-down."""
@@ -226,4 +190,4 @@ def start_box_gives_way_case(exe, rom, out):
 
 if __name__ == "__main__":
     dt.run_cases([help_without_display_case, refused_command_lines_case, wav_equals_case, qt_options_case,
-                  frames_without_game_case, cheat_file_case, start_box_gives_way_case])
+                  frames_without_game_case, start_box_gives_way_case])

@@ -188,6 +188,10 @@ void ScriptRun_End() {
     LuaHost_SetRunEndCheck(nullptr);
 }
 
+void ScriptRun_ArmStopFromSignal() {
+    LuaHost_ArmStopHooksFromSignal();
+}
+
 bool ScriptRun_Failed() {
     return failed;
 }

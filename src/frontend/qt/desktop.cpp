@@ -29,7 +29,6 @@
 #include "host/host_interface.h"
 #include "host/microphone.h"
 #include "osd/osd.h"
-#include "system/cheats.h"
 #include "system/console.h"
 #include "system/console_settings.h"
 #include "system/display.h"
@@ -39,6 +38,7 @@
 #include "system/sound_output.h"
 #include "system/system.h"
 #include "utils/paths.h"
+#include "utils/stop_signals.h"
 #include "utils/threads.h"
 
 class DesktopFrameListener final : public GpuFrameListener {
@@ -204,11 +204,6 @@ bool Desktop::OpenRom(const std::string& given) {
         GameNotOpened("Could not open " + logical + ": it " + why);
         return false;
     }
-    // Opened, the game would read a recording as its save and write over it: both go on instead.
-    if (!session.CheckRecordingsForGame(logical, why)) {
-        GameNotOpened(why);
-        return false;
-    }
     std::string loadWhy;
     if (!session.OpenGame(path, path != given ? path : std::string(), logical, loadWhy)) {
         GameNotOpened("Could not open " + logical + ": it " + loadWhy);
@@ -217,10 +212,6 @@ bool Desktop::OpenRom(const std::string& given) {
         return false;
     }
     std::printf("Loading %s was successful\n", logical.c_str());
-    if (const std::string& fault = Cheats_GameFileFault(); !fault.empty())
-        Notice("VexLora",
-               QString::fromStdString("Cannot use " + fault +
-                                      ". The file is kept as it is; the game runs without cheats."));
     Tools_RunHooks(TOOL_HOOK_ROM_OPENED);
     session.AddRecentGame(logical);
     // "AutoLoad": the script named after the game in the scripts' folder starts with it.
@@ -244,11 +235,10 @@ bool Desktop::OpenRom(const std::string& given) {
 }
 
 void Desktop::GameNotOpened(const std::string& text) {
-    std::fprintf(stderr, "vexlora: %s\n", text.c_str());
-    // A run that is to end by itself (--frames) waits on no one before its first frame: the
-    // reason is said on standard error and the run ends with it.
-    if (session.exitAfterFrames && session.framesRun == 0) return;
-    QMessageBox::warning(window, "VexLora", QString::fromStdString(text));
+    // A run that is to end by itself (--frames) waits on no one: the reason is said on standard
+    // error (before the first frame the run ends with it).
+    if (!session.exitAfterFrames) std::fprintf(stderr, "vexlora: %s\n", text.c_str());
+    AskBox(QMessageBox::Warning, QString::fromStdString(text));
 }
 
 void Desktop::CloseRom() {
@@ -376,22 +366,32 @@ void Desktop::FrameCounted() {
 
 namespace {
 volatile std::sig_atomic_t quitSignal = 0;
-void OnQuitSignal(int) {
-    quitSignal = 1;
+void OnQuitSignal(int sig) {
+    quitSignal = sig;
 }
 } // namespace
 
 void Desktop::InstallQuitSignals() {
-    // Ctrl+C or a terminating signal ends the run through the normal shut-down.
-    std::signal(SIGINT, OnQuitSignal);
-    std::signal(SIGTERM, OnQuitSignal);
+    // Ctrl+C, a terminating signal or the terminal closed ends the run through the normal
+    // shut-down.
+    StopSignals_Catch(OnQuitSignal, SA_RESTART);
+}
+
+int Desktop::QuitSignal() {
+    return quitSignal;
 }
 
 void Desktop::CheckQuitSignal() {
     if (!quitSignal) return;
     if (!session.run.quitRequested) RequestQuit();
-    // A dialog open at that moment is closed, so that its own loop returns to the main loop.
-    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    // A dialog open at that moment is closed, so that its own loop returns to the main loop (a
+    // box whose buttons have no escape would ignore a close).
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
 }
 
 void Desktop::PumpMessages() {

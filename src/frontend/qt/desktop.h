@@ -6,6 +6,7 @@
 // the layout state and the settings, and runs the loop on the main thread, which pumps the Qt
 // event loop between frames; this class is its SessionView.
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -45,6 +46,8 @@ class Desktop final : private SessionView, private CommandWindow {
     int Run(CmdLineOptions& options);
 
     static void InstallQuitSignals();
+    // The stop signal that came (SIGINT, SIGTERM, SIGHUP), or 0.
+    static int QuitSignal();
     // Games.
     bool OpenRom(const std::string& path);
     // Why a game could not be opened, in a box (on standard error only in a --frames run that
@@ -125,13 +128,13 @@ class Desktop final : private SessionView, private CommandWindow {
     void ApplyConsoleOnTop() override;
 
     void ShowMessage(const QString& text);
+    // A box the user answers (the button chosen), or its text on standard error with no answer
+    // (NoButton) where no one is to answer: in a --frames run and after a stop signal. A stop
+    // signal that comes while it is open closes it (CheckQuitSignal), also at the shut-down.
+    QMessageBox::StandardButton AskBox(QMessageBox::Icon icon, const QString& text,
+                                       QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     // A notice that does not stop the program: a box without modality and the status line.
     void Notice(const QString& caption, const QString& text);
-    // The one check of a file a save dialog chose (what: "the screenshot", ...): empty when it may
-    // be written, else why not (a file the program keeps or reads for the running game, or an
-    // open script). OutputAllowed says the refusal in a notice.
-    std::string OutputRefusal(const char* what, const std::string& path);
-    bool OutputAllowed(const char* what, const std::string& path);
     // The microphone as "MicSettings" asks; a device that fails is a notice.
     void ApplyMicMode();
     void UpdateWindowTitle();

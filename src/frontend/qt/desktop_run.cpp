@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 
@@ -26,7 +27,6 @@
 #include "frontend/sdl_audio/sdl_mic.h"
 #include "host/host_interface.h"
 #include "host/host_state.h"
-#include "system/cheats.h"
 #include "system/console_settings.h"
 #include "system/display.h"
 #include "system/media.h"
@@ -43,49 +43,60 @@
 namespace {
 // The program whose window the message boxes belong to, while it runs (the callbacks take no
 // context of their own).
-const Desktop* messageOwner = nullptr;
-QWidget* MessageParent() {
-    return messageOwner ? (QWidget*)messageOwner->window : nullptr;
-}
+Desktop* messageOwner = nullptr;
 
-void InfoBox(const char* format, ...) {
+// The core's messages: logged with their mark, then in a box of the program (on standard error
+// where no one is to answer it; a confirmation then answers no, as on a console).
+QMessageBox::StandardButton MessageBox(const char* mark, QMessageBox::Icon icon,
+                                       QMessageBox::StandardButtons buttons, const char* format, va_list ap) {
     char text[1024];
+    std::vsnprintf(text, sizeof(text), format, ap);
+    std::printf("%s %s\n", mark, text);
+    if (!messageOwner) {
+        std::fprintf(stderr, "vexlora: %s\n", text);
+        return QMessageBox::NoButton;
+    }
+    return messageOwner->AskBox(icon, QString::fromUtf8(text), buttons);
+}
+void InfoBox(const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text, sizeof(text), format, ap);
+    MessageBox("[INFO]", QMessageBox::Information, QMessageBox::Ok, format, ap);
     va_end(ap);
-    std::printf("[INFO] %s\n", text);
-    QMessageBox::information(MessageParent(), "VexLora", QString::fromUtf8(text));
 }
 bool ConfirmBox(const char* format, ...) {
-    char text[1024];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text, sizeof(text), format, ap);
+    const QMessageBox::StandardButton chosen =
+        MessageBox("[CONF]", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, format, ap);
     va_end(ap);
-    std::printf("[CONF] %s\n", text);
-    return QMessageBox::question(MessageParent(), "VexLora", QString::fromUtf8(text)) == QMessageBox::Yes;
+    return chosen == QMessageBox::Yes;
 }
 void ErrorBox(const char* format, ...) {
-    char text[1024];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text, sizeof(text), format, ap);
+    MessageBox("[ERR]", QMessageBox::Critical, QMessageBox::Ok, format, ap);
     va_end(ap);
-    std::printf("[ERR] %s\n", text);
-    QMessageBox::critical(MessageParent(), "VexLora", QString::fromUtf8(text));
 }
 void WarningBox(const char* format, ...) {
-    char text[1024];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text, sizeof(text), format, ap);
+    MessageBox("[WARN]", QMessageBox::Warning, QMessageBox::Ok, format, ap);
     va_end(ap);
-    std::printf("[WARN] %s\n", text);
-    QMessageBox::warning(MessageParent(), "VexLora", QString::fromUtf8(text));
 }
 const UserMessageCallbacks desktopUserMessages = {InfoBox, ConfirmBox, ErrorBox, WarningBox};
 } // namespace
+
+QMessageBox::StandardButton Desktop::AskBox(QMessageBox::Icon icon, const QString& text,
+                                            QMessageBox::StandardButtons buttons) {
+    if (session.exitAfterFrames || QuitSignal() != 0) {
+        std::fprintf(stderr, "vexlora: %s\n", text.toUtf8().constData());
+        return QMessageBox::NoButton;
+    }
+    QMessageBox box(icon, "VexLora", text, buttons, window);
+    box.exec();
+    return box.standardButton(box.clickedButton());
+}
 
 int Desktop::Run(CmdLineOptions& options) {
     upTime.start();
@@ -127,8 +138,7 @@ int Desktop::Run(CmdLineOptions& options) {
         return init == INIT_DATABASE_IMPORTED ? 0 : 1;
     }
     if (init != INIT_OK) {
-        QMessageBox::critical(nullptr, "VexLora",
-                              QString("The console could not be started (status %1)").arg(init));
+        AskBox(QMessageBox::Critical, QString("The console could not be started (status %1)").arg(init));
         session.RemovePorts();
         messageOwner = nullptr;
         return -1;
@@ -195,21 +205,13 @@ int Desktop::Run(CmdLineOptions& options) {
     session.run.userPaused = session.startPaused = options.startPaused != 0;
     DesktopArchive_Start();
     // A run that is to end by itself (--frames) ends at once when its game cannot be opened.
-    bool cheatFileRefused = false;
-    if (!options.ndsFile.empty()) {
-        if (OpenRom(options.ndsFile))
-            cheatFileRefused = !Cheats_GameFileFault().empty();
-        else if (session.exitAfterFrames)
-            session.exitCode = 2;
-    }
+    if (!options.ndsFile.empty() && !OpenRom(options.ndsFile) && session.exitAfterFrames)
+        session.exitCode = DesktopSession::EXIT_CODE_BAD_FILE;
     session.StartRunFiles(options);
     // The recording items say the recordings started here.
     UpdateMenuState();
     // What the command line asked for cannot be done: the run ends at once.
     if (session.exitCode != 0) session.run.quitRequested = true;
-    // The game's cheat file, read with the game the command line names, was refused in a notice:
-    // the game plays on without cheats (the file kept as it is), and the run ends with 2.
-    if (cheatFileRefused && session.exitCode == 0) session.exitCode = 2;
 
     const qint64 loopStart = upTime.elapsed();
     const u64 framesBefore = session.framesRun;
@@ -222,6 +224,9 @@ int Desktop::Run(CmdLineOptions& options) {
                     seconds > 0 ? (double)(session.framesRun - framesBefore) / seconds : 0.0);
     }
     Shutdown();
+    // The terminal closed: the files are finished, and the code says that the run was cut short
+    // (SIGINT and SIGTERM quit as the menu's Quit does).
+    if (QuitSignal() == SIGHUP && session.exitCode == 0) session.exitCode = 128 + SIGHUP;
     return session.exitCode;
 }
 
@@ -323,7 +328,6 @@ void Desktop::SelectRenderer3D(const CmdLineOptions& options) {
 
 void Desktop::Shutdown() {
     if (hotkeyTimer) hotkeyTimer->stop();
-    if (quitTimer) quitTimer->stop();
     // Recordings first, so that their files are whole whatever stops the run.
     session.FinishRecordings();
     WifiLink_Stop();
@@ -349,7 +353,9 @@ void Desktop::Shutdown() {
         std::lock_guard<EmulationLock> hold(emulationLock);
         SoundOutput_Change(SNDCORE_DUMMY, 0);
     }
+    // The game's saves are written here: a box saying one could not be goes at a stop signal.
     ShutdownSystem();
+    if (quitTimer) quitTimer->stop();
     windowOwner.reset(); // deletes the view
     window = nullptr;
     view = nullptr;

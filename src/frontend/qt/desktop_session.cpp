@@ -14,6 +14,7 @@
 #include "system/console.h"
 #include "system/frame_step.h"
 #include "system/recordings.h"
+#include "system/system.h"
 #include "utils/log.h"
 
 // The run state's view of the console.
@@ -191,7 +192,16 @@ void DesktopSession::StepFrame() {
     FrameStep_Run();
     framesRun++;
     CheckGameCardReads();
-    if (exitAfterFrames && framesRun >= exitFrameCount) RequestQuit();
+    if (!exitAfterFrames || run.quitRequested) return;
+    // The game stopped itself before the count (it powered off, or a processor exception): no
+    // further frame would run.
+    const EmulationStopInfo stop = System_StopInfo();
+    if (stop.reason == STOP_REASON_CPU_EXCEPTION || stop.reason == STOP_REASON_OTHER) {
+        std::fprintf(stderr, "vexlora: the emulation stopped at frame %llu (reason %u)\n",
+                     (unsigned long long)framesRun, stop.reason);
+        if (exitCode == 0) exitCode = EXIT_CODE_EXCEPTION;
+    }
+    if (framesRun >= exitFrameCount || stop.reason != STOP_REASON_NONE) RequestQuit();
 }
 
 void DesktopSession::IdleWhilePaused() {

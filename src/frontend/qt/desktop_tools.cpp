@@ -28,9 +28,6 @@ class DesktopToolHost final : public ToolHost {
     }
     void Command(int id) override { desktop->Command(id); }
     void ShowMessage(const QString& text) override { desktop->ShowMessage(text); }
-    bool OutputAllowed(const char* what, const std::string& path) override {
-        return desktop->OutputAllowed(what, path);
-    }
 
   private:
     Desktop* const desktop;

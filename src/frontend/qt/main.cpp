@@ -2,8 +2,9 @@
 // Beyond the shared options it takes --wav FILE and --avi FILE (record from the start) and
 // --frames N (quit after N frames, through the normal shut-down). Exit codes: 0; 1 when the
 // command line is refused, an output is one of the inputs or cannot be written, or a recording
-// could not be written; 2 when a file the command line names cannot serve (with --frames, the
-// game image too); -1 when the console cannot start.
+// could not be written; 2 when a file the command line names cannot serve (a movie to play, a
+// slot to load; with --frames, the game image too); 3 when a --frames run stopped on a processor
+// exception; 129 after SIGHUP; -1 when the console cannot start.
 #include <QApplication>
 #include <QSurfaceFormat>
 
@@ -87,10 +88,14 @@ void AddDesktopOptions(CmdLineOptions& o) {
     };
     o.extraFooter =
         "Qt's own options (-platform NAME, -geometry WxH+X+Y, -style NAME, ...) go to Qt.\n"
-        "Exit codes: 0 ok; 1 bad command line, an output that is one of the inputs or cannot be\n"
-        "written, or a recording that could not be written; 2 a BIOS, firmware, database or\n"
-        "slot-device file that cannot serve (with --frames, a game image that cannot be opened),\n"
-        "or the game's cheat file holds no usable cheat; 255 the console could not be started.\n";
+        "Exit codes: 0 ok (also after SIGINT or SIGTERM, which quit as the menu does); 1 bad\n"
+        "command line, an output that is one of the inputs or cannot be written, or a recording\n"
+        "that could not be written; 2 a BIOS, firmware, database or slot-device file that cannot\n"
+        "serve, a --play-movie movie that cannot be played or a --load-slot slot that cannot be\n"
+        "loaded (with --frames, a game image that cannot be opened); 3 with --frames, the\n"
+        "emulation stopped on a processor exception; 129 SIGHUP (the terminal closed; ignored\n"
+        "under nohup) ended the program, its recordings finished; 255 the console could not be\n"
+        "started.\n";
 }
 
 struct DesktopRunOptions {
@@ -114,6 +119,10 @@ int ReadDesktopOptions(const CmdLineOptions& options, DesktopRunOptions& run) {
         // Without a game no frame runs, and the window would wait for good.
         if (options.ndsFile.empty())
             return CmdLine_ReportUsageError(options, "--frames counts the frames of a game: name its image");
+        // Nothing in the window would unpause it by itself.
+        if (options.startPaused)
+            return CmdLine_ReportUsageError(options, "--frames and --start-paused do not go together: a "
+                                                     "paused game never reaches its frame count");
     }
     std::string why;
     if (const int code = RunFiles_CheckInputs(options, why))

@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -28,7 +27,6 @@
 #include "frontend/qt/desktop_files.h"
 #include "frontend/qt/hotkeys.h"
 #include "frontend/qt/ini_file.h"
-#include "frontend/qt/output_capture.h"
 #include "frontend/qt/tools/logic/tool_texts.h"
 #include "frontend/qt/tools/tool_window.h"
 #include "lua/lua_host.h"
@@ -305,13 +303,7 @@ void LuaScriptWindow::Edit() {
         file = text;
         created = true;
     }
-    // The desktop's editor, with this program's own output rather than the console's pipe: it
-    // may write after this program has ended. Qt's opener where there is no xdg-open.
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
-    const QString opener = QStandardPaths::findExecutable("xdg-open");
-    if (opener.isEmpty() ||
-        !OutputCapture::StartDetached({opener.toStdString(), url.toEncoded().toStdString()}))
-        QDesktopServices::openUrl(url);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
     if (created) PathChanged();
 }
 
