@@ -44,6 +44,8 @@ constexpr u8 MAX_CAPACITY = 14; // 0x20000 << 14 = 2 GB, the largest size a u32 
 // Base of image offsets in the reader: the .ds.gba prefix unless the image was preloaded
 // (the buffer starts behind the prefix).
 u32 readerBase = 0;
+// The last Open found a file shorter than a card header.
+bool openTooShort = false;
 
 bool EndsWithNoCase(const std::string& s, const char* suffix) {
     const size_t n = std::strlen(suffix);
@@ -205,6 +207,7 @@ u32 ReadRomWordPadded(u32 offset) {
 
 bool LoadedRom::Open(const char* path, bool dsGba) {
     CloseRomImage();
+    openTooShort = false;
     if (!path) return false;
     const RomFileReader* r = RomFileReader_ChooseForPath(path);
     void* h = r->Open(path);
@@ -216,7 +219,9 @@ bool LoadedRom::Open(const char* path, bool dsGba) {
     readerBase = startOffset;
     const u32 total = r->Size(h);
     size = total > startOffset ? total - startOffset : 0;
-    if (ReadAt(0, &header, ROM_HEADER_SIZE) != ROM_HEADER_SIZE) {
+    // Said apart from a read that fails: the file is there and readable, only too short.
+    openTooShort = size < ROM_HEADER_SIZE;
+    if (openTooShort || ReadAt(0, &header, ROM_HEADER_SIZE) != ROM_HEADER_SIZE) {
         CloseReaderOnly(*this);
         return false;
     }
@@ -285,8 +290,9 @@ int OpenRomImage(const char* fileName, const char* physicalName, const char* log
     else
         ok = loadedRom.Open((physicalName && *physicalName) ? physicalName : path.c_str(), false);
     if (!ok) {
-        romLoadError =
-            RomFileReader_LastOpenError().empty() ? "cannot be read" : RomFileReader_LastOpenError();
+        romLoadError = openTooShort                            ? "is too short to hold a game card header"
+                       : RomFileReader_LastOpenError().empty() ? "cannot be read"
+                                                               : RomFileReader_LastOpenError();
         return -1;
     }
     if (loadedRom.size < ROM_MIN_SIZE) {

@@ -57,6 +57,9 @@ struct Slot2SaveLost {
 };
 const Slot2SaveLost& Slot2_GbaSaveLost();
 void Slot2_ClearGbaSaveLost();
+// The save the cartridge keeps for the ROM at rom (gbaCartridgeSavePath, else beside the ROM);
+// empty when no ROM is named.
+std::string Slot2_GbaSavePath(const std::string& rom);
 
 // Checks of the files the devices are given, before they connect: false with why ("does not
 // exist", "is not a GBA ROM image (...)", ...). A GBA ROM carries the fixed byte 0x96 at 0xB2

@@ -26,6 +26,11 @@ constexpr u32 GBA_HEADER_SIZE = 0xC0;
 
 } // namespace
 
+std::string Slot2_GbaSavePath(const std::string& rom) {
+    if (rom.empty()) return std::string();
+    return gbaCartridgeSavePath.empty() ? DefaultSavePath(rom) : gbaCartridgeSavePath;
+}
+
 bool Slot2_CheckGbaRomHeader(const u8* data, size_t size, std::string& why) {
     if (size < GBA_HEADER_SIZE) {
         why = "is not a GBA ROM image (shorter than its header)";
@@ -76,8 +81,7 @@ class Slot2GbaCartridge final : public Slot2Device {
             rom.clear();
             return;
         }
-        const std::string path =
-            gbaCartridgeSavePath.empty() ? DefaultSavePath(gbaCartridgeRomPath) : gbaCartridgeSavePath;
+        const std::string path = Slot2_GbaSavePath(gbaCartridgeRomPath);
         // A ROM named "x.sav" would be replaced by its own save, an input of the run destroyed;
         // the ".bak" is a new file in place of what stands there, a link not followed.
         if (const char* input = InputAt(path, SameFile))

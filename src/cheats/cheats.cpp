@@ -41,6 +41,28 @@ bool DigitsToPairs(const std::string& text, bool letterO, CheatEntry& e) {
     return true;
 }
 
+// A line of the file's own that holds no cheat: blank, a comment, or the name and serial lines.
+bool IsFormatLine(const std::string& line) {
+    auto startsNoCase = [&](const char* p) {
+        const size_t n = std::strlen(p);
+        if (line.size() < n) return false;
+        for (size_t i = 0; i < n; i++)
+            if (std::tolower((unsigned char)line[i]) != p[i]) return false;
+        return true;
+    };
+    return line.empty() || line[0] == ';' || startsNoCase("name=") || startsNoCase("serial=");
+}
+
+// Why a line the reader skipped or turned down is no cheat, for the user.
+std::string Unusable(const std::string& why) {
+    if (why.empty()) return "does not start with DS, AR or CB";
+    if (why == "Syntax error") return "has no code of whole 16-digit pairs";
+    if (why == "Too many values for internal cheat")
+        return "gives an internal (DS) cheat more than one code pair";
+    if (why == "Line too long") return "is longer than " + std::to_string(CHEAT_LINE_MAX) + " characters";
+    return why;
+}
+
 void CheatLog(const char* format, const std::string& arg) {
     Log_Message(LOG_CHANNEL_CORE, "cheatSystem", 0, format, arg.c_str());
 }
@@ -100,15 +122,7 @@ bool CheatList::ParseLine(const std::string& raw, CheatEntry& e, std::string& wh
     std::string line = raw;
     TrimRight(line);
     why.clear();
-    if (line.empty() || line[0] == ';') return false;
-    auto startsNoCase = [&](const char* p) {
-        const size_t n = std::strlen(p);
-        if (line.size() < n) return false;
-        for (size_t i = 0; i < n; i++)
-            if (std::tolower((unsigned char)line[i]) != p[i]) return false;
-        return true;
-    };
-    if (startsNoCase("name=") || startsNoCase("serial=")) return false;
+    if (IsFormatLine(line)) return false;
     CheatEntry parsed;
     const std::string tag = line.substr(0, 2);
     if (tag == "DS")
@@ -148,6 +162,7 @@ bool CheatList::Load(std::string* error) {
         if (error) *error = why;
         return false;
     };
+    refused = false;
     if (filePath.empty()) return fail("no cheat file is named");
     std::string why;
     FILE* f = OpenRegularFile(filePath, CHEAT_FILE_MAX, why);
@@ -157,13 +172,22 @@ bool CheatList::Load(std::string* error) {
     std::string line;
     bool tooLong = false;
     u32 number = 1;
+    std::string firstUnusable; // the first line that holds no cheat and is not the file's own
     auto endLine = [&] {
         CheatEntry e;
+        bool taken = false;
         if (tooLong)
             why = "Line too long";
-        else if (ParseLine(line, e, why))
+        else if ((taken = ParseLine(line, e, why)))
             loaded.push_back(std::move(e));
         if (!why.empty()) CheatLog(("Cheats: %s at line " + std::to_string(number) + "\n").c_str(), why);
+        std::string trimmed = line;
+        TrimRight(trimmed);
+        if (!taken && firstUnusable.empty() && (tooLong || !IsFormatLine(trimmed))) {
+            constexpr size_t SHOWN = 40;
+            const std::string shown = trimmed.size() > SHOWN ? trimmed.substr(0, SHOWN) + "..." : trimmed;
+            firstUnusable = "line " + std::to_string(number) + " (\"" + shown + "\") " + Unusable(why);
+        }
         line.clear();
         tooLong = false;
         number++;
@@ -192,6 +216,12 @@ bool CheatList::Load(std::string* error) {
     std::fclose(f);
     if (readError) return fail("it cannot be read");
     if (!line.empty() || tooLong) endLine();
+    // Lines that are all unusable are a file of something else, or one whose every cheat is
+    // damaged: taken as "no cheats", it would be written over when the list is saved.
+    if (loaded.empty() && !firstUnusable.empty()) {
+        refused = true;
+        return fail("it holds no usable cheat: " + firstUnusable);
+    }
     entries = std::move(loaded);
     reportedCut = false;
     CheatLog("Added %s cheat codes\n", std::to_string(entries.size()));
@@ -199,6 +229,11 @@ bool CheatList::Load(std::string* error) {
 }
 
 bool CheatList::Save(std::string* error) {
+    if (refused) {
+        if (error)
+            *error = "the cheat file was not read (it holds no usable cheat), so it is not written over";
+        return false;
+    }
     std::string text = "; VexLora cheats file. VERSION 2.000\n";
     text += "Name=" + std::string(loadedRom.internalName) + "\n";
     text += "Serial=" + loadedRom.serial + "\n";

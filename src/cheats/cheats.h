@@ -36,7 +36,8 @@ class CheatList final {
   public:
     // Replaces the entries with the file's; false (list unchanged, error saying why) when it is
     // not a regular file of at most CHEAT_FILE_MAX bytes or cannot be read. A line longer than
-    // CHEAT_LINE_MAX is skipped with a message, as other bad lines are.
+    // CHEAT_LINE_MAX is skipped with a message, as other bad lines are; a file that has such
+    // lines and no cheat is refused (naming the first), and Save then does not write over it.
     bool Load(std::string* error = nullptr);
     // Writes every entry with codes; false when the file could not be written (the old one kept).
     bool Save(std::string* error = nullptr);
@@ -47,8 +48,13 @@ class CheatList final {
         changedMemory = false;
         reportedCut = false;
     }
-    void SetFilePath(const std::string& path) { filePath = path; }
+    void SetFilePath(const std::string& path) {
+        if (path != filePath) refused = false;
+        filePath = path;
+    }
     const std::string& FilePath() const { return filePath; }
+    // The last Load refused the file (it holds no usable cheat).
+    bool Refused() const { return refused; }
     size_t Count() const { return entries.size(); }
     const CheatEntry& At(size_t i) const { return entries[i]; }
     std::vector<CheatEntry>& Entries() { return entries; }
@@ -73,6 +79,7 @@ class CheatList final {
     std::string filePath;
     bool changedMemory = false;
     bool reportedCut = false; // an Action Replay entry cut at its operation limit was logged
+    bool refused = false;     // Load refused the file at filePath: Save leaves it as it is
 };
 
 extern CheatList* cheatList;

@@ -29,9 +29,8 @@ char printBuffer[65536];
 struct ModeRow {
     int interval;
     bool force;
-    u32 busyWeight;
 };
-constexpr ModeRow MODES[4] = {{0, true, 300}, {250, true, 200}, {500, true, 150}, {1000, false, 100}};
+constexpr ModeRow MODES[4] = {{0, true}, {250, true}, {500, true}, {1000, false}};
 
 LuaScriptContext& Ctx(lua_State*) {
     static LuaScriptContext none;
@@ -48,7 +47,6 @@ void PrintToScript(lua_State* L, const char* text) {
     if (c.onPrint) {
         c.onPrint(LuaHost_WindowIdOf(L), text);
         c.onPrint(LuaHost_WindowIdOf(L), "\r\n");
-        c.busyCounter += 300;
     } else {
         std::printf("%s\n", text);
         std::fflush(stdout);
@@ -98,7 +96,6 @@ void EmulateFrameWithMode(lua_State* L, int mode, bool frameAdvance) {
     if (frameAdvance) {
         if (c) LuaHost_ComeToRest(*c, LuaHost_WindowIdOf(L));
     } else {
-        if (c) c->busyCounter += row.busyWeight;
         if (hostInterface->IsPaused()) hostInterface->SetPaused(false);
     }
     for (;;) {
@@ -180,9 +177,8 @@ int EmuSpeedMode(lua_State* L) {
     return 0;
 }
 
-int EmuRedraw(lua_State* L) {
+int EmuRedraw(lua_State*) {
     hostInterface->RequestRedraw();
-    Ctx(L).busyCounter += 250;
     return 0;
 }
 
@@ -243,7 +239,6 @@ int EmuPrint(lua_State* L) {
         std::fputs(text, stdout);
         std::fflush(stdout);
     }
-    c.busyCounter += 100;
     return 0;
 }
 

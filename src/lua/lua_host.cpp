@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +10,6 @@
 #include "lua/lua_memhooks.h"
 #include "lua/lua_menus.h"
 #include "lua/lua_savedata.h"
-#include "sound/sound_output.h"
 
 std::map<int, std::unique_ptr<LuaScriptContext>> scriptContexts;
 std::vector<LuaScriptContext*> runningContexts;
@@ -28,9 +26,6 @@ LuaScriptOpener LuaHost_ScriptOpener() {
 
 namespace {
 
-constexpr int HOOK_INTERVAL = 4096;
-constexpr u32 BUSY_LIMIT = 6000;
-constexpr u32 BUSY_MESSAGE_INTERVAL = 1500;
 constexpr const char* WINDOW_ID_KEY = "vexlora.windowid";
 
 LuaScriptContext* Find(int id) {
@@ -40,71 +35,6 @@ LuaScriptContext* Find(int id) {
 
 void SetBusy(LuaScriptContext& c, int id, bool on) {
     if (c.onBusy) c.onBusy(id, on);
-}
-
-// The script states a stop signal reaches, readable from its handler on any thread: each script's
-// main state, and the coroutines on which it set a hook of its own (kept alive by the registry
-// meanwhile), each with the main state that owns it. They leave before their state is closed,
-// after any handler still arming them.
-constexpr int SIGNAL_SLOTS = 64;
-constexpr const char* SIGNAL_THREADS_KEY = "vexlora.signalthreads";
-std::atomic<lua_State*> signalStates[SIGNAL_SLOTS];
-lua_State* signalOwners[SIGNAL_SLOTS];
-std::atomic<int> signalHandlersArming{0};
-static_assert(std::atomic<lua_State*>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
-
-bool WatchForSignals(lua_State* L, lua_State* owner) {
-    for (int i = 0; i < SIGNAL_SLOTS; i++) {
-        lua_State* empty = nullptr;
-        if (!signalStates[i].compare_exchange_strong(empty, L)) continue;
-        signalOwners[i] = owner;
-        return true;
-    }
-    return false;
-}
-
-bool WatchedForSignals(lua_State* L) {
-    for (const auto& slot : signalStates)
-        if (slot.load() == L) return true;
-    return false;
-}
-
-void UnwatchForSignals(lua_State* owner) {
-    for (int i = 0; i < SIGNAL_SLOTS; i++)
-        if (signalStates[i].load() && signalOwners[i] == owner) signalStates[i].store(nullptr);
-    while (signalHandlersArming.load() != 0) {
-    }
-}
-
-void InstructionHook(lua_State* L, lua_Debug*) {
-    LuaScriptContext* c = LuaHost_Current();
-    if (!c) return;
-    LuaHost_StopIfRunEnded();
-    // A stop request fires the hook early and then at every instruction until the script has
-    // ended, so that one catching the stop error meets it again at once; else the normal interval.
-    lua_sethook(L, InstructionHook, LUA_MASKCOUNT, c->stopRequested ? 1 : HOOK_INTERVAL);
-    const int id = LuaHost_WindowIdOf(L);
-    if (!c->pendingError.empty()) LuaHost_RaisePending(L);
-    c->busyCounter++;
-    if (c->busy && !c->stopRequested) {
-        if (c->busyCounter > BUSY_MESSAGE_INTERVAL) {
-            c->busyCounter = 0;
-            hostInterface->EmulateFrameForScript(false, false, -1, true, true);
-        }
-        return;
-    }
-    if (c->busyCounter <= BUSY_LIMIT && !c->stopRequested) return;
-    c->busyCounter = 0;
-    c->busy = false;
-    if (c->stopRequested) {
-        luaL_where(L, 1);
-        lua_pushstring(L, c->stopMessage);
-        lua_concat(L, 2);
-        lua_error(L);
-    }
-    if (CurrentSoundCore && CurrentSoundCore->clearBuffer) CurrentSoundCore->clearBuffer();
-    SetBusy(*c, id, true);
-    c->busy = true;
 }
 
 void ChangeFolderOf(const std::string& path) {
@@ -165,9 +95,9 @@ void LuaHost_PrintError(LuaScriptContext& c, int id, const char* text) {
 void LuaHost_ComeToRest(LuaScriptContext& c, int id) {
     if (c.busy) {
         c.busy = false;
-        if (c.busyCounter != 0) SetBusy(c, id, false);
+        SetBusy(c, id, false);
     }
-    c.busyCounter = 0;
+    c.busySince = 0;
 }
 
 std::vector<std::pair<int, LuaScriptContext*>> LuaHost_ContextsById() {
@@ -188,7 +118,7 @@ void LuaHost_OpenScriptContext(int id) {
 void LuaHost_ResetScriptContext(LuaScriptContext& c) {
     c.luaState = nullptr;
     c.started = c.running = c.mainReturned = c.failed = c.restartRequested = false;
-    c.busyCounter = 0;
+    c.busySince = c.lastPump = 0;
     c.busy = c.stopRequested = c.exitHandled = false;
     c.outsideDrawPhase = false;
     c.deferredCount = 0;
@@ -243,7 +173,6 @@ void LuaHost_RunScript(int id, const std::string& path) {
             return;
         }
         stateOwners[L] = id;
-        WatchForSignals(L, L);
         lua_pushinteger(L, id);
         lua_setfield(L, LUA_REGISTRYINDEX, WINDOW_ID_KEY);
         LuaHost_ResetScriptContext(*c);
@@ -251,7 +180,7 @@ void LuaHost_RunScript(int id, const std::string& path) {
         c->outsideDrawPhase = true;
         c->scriptPath = runPath;
         LuaHost_RegisterLibraries(L);
-        lua_sethook(L, InstructionHook, LUA_MASKCOUNT, HOOK_INTERVAL);
+        LuaHost_StartCountHook(L);
         for (const char* list : {"lazygui", "lazyjoy", "refstash"}) {
             lua_newtable(L);
             lua_setfield(L, LUA_REGISTRYINDEX, list);
@@ -290,7 +219,7 @@ void LuaHost_StopScript(int id) {
     if (c->onStop) {
         SetBusy(*c, id, false);
         c->busy = false;
-        c->busyCounter = 0;
+        c->busySince = 0;
         c->onStop(id, !c->failed || c->quietStop);
     }
     if (c->started) {
@@ -298,7 +227,6 @@ void LuaHost_StopScript(int id) {
         c->luaState = nullptr;
         c->started = false;
         stateOwners.erase(L);
-        UnwatchForSignals(L);
         lua_close(L);
         c->hookCount = 0;
         for (auto& spans : c->hookSpans)
@@ -321,7 +249,7 @@ void LuaHost_RequestStop(int id, const char* message) {
     LuaScriptContext* c = Find(id);
     if (!c || !c->luaState) return;
     lua_State* L = c->luaState;
-    lua_sethook(L, InstructionHook, LUA_MASKCOUNT, 1);
+    LuaHost_ArmStop(L);
     c->stopRequested = true;
     if (message) {
         std::snprintf(c->stopMessage, sizeof(c->stopMessage), "%s", message);
@@ -333,41 +261,6 @@ void LuaHost_RequestStop(int id, const char* message) {
             std::snprintf(where, sizeof(where), "%.60s:%d: ", ar.short_src, ar.currentline);
         std::snprintf(c->stopMessage, sizeof(c->stopMessage), "%sscript terminated", where);
     }
-}
-
-void LuaHost_ArmStopHooksFromSignal() {
-    signalHandlersArming.fetch_add(1);
-    for (auto& slot : signalStates)
-        if (lua_State* L = slot.load()) lua_sethook(L, InstructionHook, LUA_MASKCOUNT, 1);
-    signalHandlersArming.fetch_sub(1);
-}
-
-void LuaHost_AfterSetHook(lua_State* L, lua_State* thread) {
-    const LuaScriptContext* c = LuaHost_ContextOf(thread);
-    // A stop asked for already (a signal that came before the script changed its hooks) is met at
-    // the next instruction, whatever hook the script has just set.
-    if ((c && c->stopRequested) || (runEndCheck && runEndCheck() == LuaRunEnd::STOPPED)) {
-        lua_sethook(thread, InstructionHook, LUA_MASKCOUNT, 1);
-        return;
-    }
-    if (!lua_gethook(thread)) {
-        lua_sethook(thread, InstructionHook, LUA_MASKCOUNT, HOOK_INTERVAL);
-        return;
-    }
-    if (!c || thread == c->luaState || WatchedForSignals(thread) || !WatchForSignals(thread, c->luaState))
-        return;
-    lua_getfield(L, LUA_REGISTRYINDEX, SIGNAL_THREADS_KEY);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_REGISTRYINDEX, SIGNAL_THREADS_KEY);
-    }
-    lua_pushthread(thread);
-    lua_xmove(thread, L, 1);
-    lua_pushboolean(L, 1);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
 }
 
 void LuaHost_SetRunEndCheck(LuaRunEndCheck check) {

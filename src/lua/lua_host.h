@@ -3,9 +3,9 @@
 // each running one Lua 5.1 state; the stack of contexts the host is calling into; running,
 // stopping and error reporting; the callback kinds the front end raises each frame.
 //
-// Everything here runs on the emulation thread. The exceptions are LuaHost_RequestStop, which a
+// Everything here runs on the emulation thread. The exception is LuaHost_RequestStop, which a
 // file watcher may call from its own thread (it only sets the hook countdown and the stop
-// request), and LuaHost_ArmStopHooksFromSignal.
+// request).
 #include <map>
 #include <memory>
 #include <string>
@@ -40,7 +40,10 @@ struct LuaScriptContext {
     bool mainReturned = false;
     bool failed = false;
     bool restartRequested = false;
-    u32 busyCounter = 0;
+    // When the script's code last began to run without giving control back (0: at rest), and
+    // when a busy script last let the windows' messages through, in milliseconds.
+    s64 busySince = 0;
+    s64 lastPump = 0;
     bool busy = false;
     bool stopRequested = false;
     bool exitHandled = false;
@@ -146,14 +149,18 @@ void LuaHost_SetRunEndCheck(LuaRunEndCheck check);
 // exit function (emu.registerexit) when only the frames ran out.
 bool LuaHost_StopIfRunEnded();
 
-// For a stop signal's handler (async-signal-safe, any thread): every script state gets the count
-// hook back, firing at its next instruction, so a script that removed or replaced the hook
-// (debug.sethook) still meets the run's end.
-void LuaHost_ArmStopHooksFromSignal();
-// After debug.sethook (called in L) on thread: where it left no hook, the host's count hook in its
-// place, so that stop requests still reach code run there and in the coroutines it creates; a
-// coroutine given a hook of the script's own is one that a stop signal arms too.
-void LuaHost_AfterSetHook(lua_State* L, lua_State* thread);
+// The host's count hook (lua_hooks.cpp), on every state and coroutine for as long as it runs:
+// it meets stop requests, the run's end and a script without rest, and calls the script's own
+// hook (debug.sethook) for the events and count the script asked for.
+void LuaHost_CountHook(lua_State* L, lua_Debug* ar);
+void LuaHost_StartCountHook(lua_State* L);
+// The hook of L fires at its next instruction, whatever hook the script gave it.
+void LuaHost_ArmStop(lua_State* L);
+// debug.sethook, debug.gethook and xpcall in a new state, as the host's hook needs them.
+void LuaHost_ReplaceHookFunctions(lua_State* L);
+// The clock of the busy mark, in milliseconds; null (the default): the steady clock.
+using LuaClock = s64 (*)();
+void LuaHost_SetClock(LuaClock clock);
 
 // Host text output: informational lines (stdout without a print callback) and error lines
 // (stderr without one).

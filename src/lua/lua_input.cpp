@@ -97,7 +97,6 @@ int InputGet(lua_State* L) {
     lua_setfield(L, -2, "xmouse");
     lua_pushinteger(L, 0);
     lua_setfield(L, -2, "ymouse");
-    if (LuaScriptContext* c = LuaHost_Current()) c->busyCounter += 10;
     return 1;
 }
 

@@ -340,32 +340,6 @@ void FillStandardHelp(lua_State* L) {
     lua_pop(L, 1);
 }
 
-// debug.sethook, then the host's count hook again where the call left none: removing the script's
-// hook must not remove the host's way to stop the script (see LuaHost_AfterSetHook). The arguments are
-// checked here as the library checks them, so that an error still names this function.
-int SetHookKeepingCountHook(lua_State* L) {
-    const int arg = lua_isthread(L, 1) ? 1 : 0;
-    lua_State* thread = arg ? lua_tothread(L, 1) : L;
-    if (!lua_isnoneornil(L, arg + 1)) {
-        luaL_checkstring(L, arg + 2);
-        luaL_checktype(L, arg + 1, LUA_TFUNCTION);
-        luaL_optint(L, arg + 3, 0);
-    }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 0);
-    LuaHost_AfterSetHook(L, thread);
-    return 0;
-}
-
-void WrapSetHook(lua_State* L) {
-    lua_getglobal(L, "debug");
-    lua_getfield(L, -1, "sethook");
-    lua_pushcclosure(L, SetHookKeepingCountHook, 1);
-    lua_setfield(L, -2, "sethook");
-    lua_pop(L, 1);
-}
-
 // The bit functions suit the Lua number only when doubles hold 32-bit integers exactly.
 bool BitSelfTest(lua_State* L) {
     lua_getglobal(L, "bit");
@@ -381,7 +355,7 @@ bool BitSelfTest(lua_State* L) {
 
 void LuaHost_RegisterLibraries(lua_State* L) {
     luaL_openlibs(L);
-    WrapSetHook(L);
+    LuaHost_ReplaceHookFunctions(L);
     const struct {
         const char* name;
         const luaL_Reg* functions;

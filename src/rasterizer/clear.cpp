@@ -53,7 +53,7 @@ void SoftRasterizer::ClearPixelRange(u64 first, u64 end) {
     std::memset(planes.isFogged + first, a.isFogged, n);
     std::memset(planes.isTranslucentPoly + first, a.isTranslucentPoly, n);
     std::memset(planes.polyFacing + first, a.polyFacing, n);
-    std::memset(planes.isEdge + first, 0, n);
+    if (edgePlaneUsed) std::memset(planes.isEdge + first, 0, n);
 }
 
 u32 SoftRasterizer::ClearToValues(u32 color, const FragmentAttributes& attr) {
@@ -94,8 +94,8 @@ u32 SoftRasterizer::ClearFromImage(const u16* color, const u32* depth, const u8*
             planes.stencil[p] = 0;
             planes.isTranslucentPoly[p] = 0;
             planes.polyFacing[p] = 0;
-            planes.isEdge[p] = 0;
         }
     }
+    if (edgePlaneUsed) std::memset(planes.isEdge, 0, width * height);
     return 0;
 }

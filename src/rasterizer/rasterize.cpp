@@ -252,7 +252,7 @@ class PolygonDrawer {
     // The attributes at x0 and their steps across x0..x1; pixels from..to of them in row y.
     template <bool FLOAT>
     void RowSteps(const Edge& left, const Edge& right, s64 x0, s64 x1, Fragment& f, Fragment& step);
-    template <bool FLOAT> void DrawPiece(s32 y, s64 x0, Fragment f, const Fragment& step, s64 from, s64 to);
+    template <bool FLOAT> void DrawPiece(s32 y, s64 x0, Fragment& f, const Fragment& step, s64 from, s64 to);
     // Pixels x0..x1 of a row with its edge pixels told apart.
     struct RowEdges {
         bool whole = true; // every pixel an edge pixel (else x0..leftLast, rightFirst..x1)
@@ -271,7 +271,7 @@ class PolygonDrawer {
     // CHECKED false: every quotient of the fixed form is known to take the reciprocal's path.
     template <bool FRONT, u32 MODE, bool TEX, bool FLOAT, bool CHECKED>
     void SpanLoop(u64 p, const Fragment& f, const Fragment& step, s64 count);
-    PixelTarget Target() const;
+    VL_FORCEINLINE PixelTarget Target() const;
     SpanTexture Texture() const;
     // Tracing: the span and its fixed-form attributes kept, nothing drawn.
     void RecordSpan(u64 p, const Fragment& f, const Fragment& step, s64 count);
@@ -505,10 +505,12 @@ void PolygonDrawer::DrawRow(const Edge& left, const Edge& right, s32 y) {
         x0 = fillLeft ? L.first : L.last + 1;
         x1 = fillRight ? R.last + unitX - 1 : R.first - 1;
         if (fillLeft) x1 = std::max(x1, L.last);
-        edges.whole = false;
-        edges.leftLast = std::max(x0, L.last) + unitX - 1;
-        edges.rightFirst = std::min(x1 - unitX + 1, R.first);
-        if (fullSize) {
+        if (edgeFlags) {
+            edges.whole = false;
+            edges.leftLast = std::max(x0, L.last) + unitX - 1;
+            edges.rightFirst = std::min(x1 - unitX + 1, R.first);
+        }
+        if (fullSize && edgeFlags) {
             const bool smallLeft = !(left.xMajor && left.rising) || (lastRow && left.Flat());
             const bool smallRight =
                 ((right.xMajor && right.rising) || (lastRow && right.Flat())) && !right.vertical;
@@ -574,7 +576,7 @@ void PolygonDrawer::RowSteps(const Edge& left, const Edge& right, s64 x0, s64 x1
 }
 
 template <bool FLOAT>
-void PolygonDrawer::DrawPiece(s32 y, s64 x0, Fragment f, const Fragment& step, s64 from, s64 to) {
+void PolygonDrawer::DrawPiece(s32 y, s64 x0, Fragment& f, const Fragment& step, s64 from, s64 to) {
     if (from < 0) from = 0;
     if (to >= (s64)width) to = (s64)width - 1;
     if (to < from) return;
@@ -652,7 +654,7 @@ void PolygonDrawer::PixelLoop(u64 p, const Fragment& f, const Fragment& step, s6
     SpanLoop<FRONT, MODE, TEX, FLOAT, true>(p, f, step, count);
 }
 
-PixelTarget PolygonDrawer::Target() const {
+VL_FORCEINLINE PixelTarget PolygonDrawer::Target() const {
     const PixelAttributePlanes& planes = unit.renderer->planes;
     return {colorPage,
             planes.depth,
@@ -667,6 +669,7 @@ PixelTarget PolygonDrawer::Target() const {
             fogBit,
             alphaBlend,
             writeTranslucentDepth,
+            unit.renderer->edgePlaneUsed,
             edgeFlags,
             edgeInFirst,
             edgeInLast,

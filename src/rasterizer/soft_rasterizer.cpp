@@ -278,6 +278,7 @@ u32 SoftRasterizer::StartFrame(const Gfx3DRenderState& state, const GeometryList
     WaitAll();
     if (nativeTwin) nativeTwin->FinishDrivenFrame();
     renderState = &state;
+    edgePlaneUsed = (state.disp3dControl & DISP3DCNT_EDGE_MARK) != 0;
     clippedPolygonCount = lists.clippedPolygonCount;
     opaquePolygonCount = lists.opaquePolygonCount;
     if (clippedPolygonCount > CLIPPED_POLYGON_CAPACITY) clippedPolygonCount = CLIPPED_POLYGON_CAPACITY;

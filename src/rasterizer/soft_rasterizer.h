@@ -203,6 +203,9 @@ class SoftRasterizer final : public Renderer3DSimd {
     u32 edgeMarkColors[8] = {};
     bool asyncDrawPending = false;
     bool clearPending = false; // the drawing workers clear their bands before drawing
+    // This frame marks edges (DISP3DCNT bit 5, whatever the user's edge marking setting): only
+    // then is the edge plane cleared and written, so a frame that turns it on finds it cleared.
+    bool edgePlaneUsed = false;
     bool highResolutionInterpolateColor = true;
     bool enableLineHack = true;
     bool enableTXTHack = false;

@@ -222,9 +222,11 @@ __attribute__((target("avx2"))) void VectorSpan(const PixelTarget& target, const
                 PutBytes(out.translucentPoly + p, out.translucentValue, bytes);
                 PutBytes(out.fogged + p, (u8)out.fog, bytes);
                 PutBytes(out.facing + p, FRONT ? 1 : 2, bytes);
-                const u32 edgeLanes = out.EdgeLanes(p);
-                PutBytes(out.edge + p, 1, BYTE_MASKS[opaque & edgeLanes]);
-                PutBytes(out.edge + p, 0, BYTE_MASKS[opaque & ~edgeLanes]);
+                if (out.edgePlane) {
+                    const u32 edgeLanes = out.EdgeLanes(p);
+                    PutBytes(out.edge + p, 1, BYTE_MASKS[opaque & edgeLanes]);
+                    PutBytes(out.edge + p, 0, BYTE_MASKS[opaque & ~edgeLanes]);
+                }
                 pass &= ~opaque;
             }
         }

@@ -17,6 +17,9 @@ struct PixelTarget {
     u8 id, translucentValue;
     u32 fog;
     bool blend, writeTranslucentDepth;
+    // The frame marks edges: its opaque pixels say whether they lie on an edge. A frame without
+    // edge marking neither writes nor reads the edge plane (nor clears it).
+    bool edgePlane;
     // With edge marking: the pixels (indices) outside edgeInFirst..edgeInLast are edge pixels;
     // those of them in overFirst..overLast are drawn over flagged pixels whatever the depths.
     bool overEdges;
@@ -45,7 +48,7 @@ struct PixelTarget {
             fogged[p] = (u8)fog;
             color[p] = frag;
             facing[p] = side;
-            edge[p] = (u8)EdgeAt(p);
+            if (edgePlane) edge[p] = (u8)EdgeAt(p);
             depth[p] = d;
             return;
         }

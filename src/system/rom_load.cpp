@@ -18,6 +18,7 @@
 #include "core/corestate.h"
 #include "core/settings.h"
 #include "movie/movie.h"
+#include "system/cheats.h"
 #include "utils/log.h"
 #include "utils/paths.h"
 
@@ -158,11 +159,7 @@ int LoadRom(const char* fileName, const char* physicalName, const char* logicalN
 
     Rom_ApplyDldiPatch();
 
-    if (cheatList) {
-        cheatList->Clear();
-        cheatList->SetFilePath(pathSettings.GetPathForRom(PathSettings::Cheats) + CHEAT_FILE_EXTENSION);
-        cheatList->Load();
-    }
+    Cheats_LoadGameFile(pathSettings.GetPathForRom(PathSettings::Cheats) + CHEAT_FILE_EXTENSION);
 
     if (!ResetSystem()) {
         if (romLoadError.empty()) romLoadError = "cannot be booted";

@@ -7,10 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "addons/slot2.h"
 #include "movie/movie.h"
+#include "system/console.h"
+#include "system/console_settings.h"
 #include "system/media.h"
 #include "system/system.h"
 #include "utils/files.h"
+#include "utils/paths.h"
 
 namespace {
 // The largest firmware dump (4 Mbit); the firmware reader checks the exact sizes and contents.
@@ -39,11 +43,16 @@ int CheckSlotFiles(const CmdLineOptions& o, std::string& why) {
     return RUN_FILES_OK;
 }
 
+// The folder a path names its file in.
+std::string FolderPart(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // A new file goes into its folder: one that is missing or cannot take it fails only once the
 // whole run has been made, when the file is written.
 bool FolderTakesNewFile(const std::string& path, std::string& why) {
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = FolderPart(path);
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0) {
         why = errno == ENOENT || errno == ENOTDIR
@@ -60,6 +69,28 @@ bool FolderTakesNewFile(const std::string& path, std::string& why) {
         return false;
     }
     return true;
+}
+// Where a file not made yet will be: through the links that lead to it (a link to nowhere
+// makes its target).
+std::string NewFileLocation(std::string path) {
+    char target[4096];
+    for (int hops = 0; hops < 16; hops++) {
+        const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0) break;
+        target[n] = '\0';
+        path = target[0] == '/' ? std::string(target) : FolderPart(path) + "/" + target;
+    }
+    return path;
+}
+
+// Two names of one file: the same file, or for a file that neither names yet, the same name in
+// the same folder (through any link), which the first writer makes and the second replaces.
+bool SameTarget(const std::string& a, const std::string& b) {
+    if (SameFile(a, b)) return true;
+    struct stat st {};
+    if (a.empty() || b.empty() || stat(a.c_str(), &st) == 0 || stat(b.c_str(), &st) == 0) return false;
+    const std::string x = NewFileLocation(a), y = NewFileLocation(b);
+    return Path_GetFileName(x) == Path_GetFileName(y) && SameFile(FolderPart(x), FolderPart(y));
 }
 } // namespace
 
@@ -78,9 +109,35 @@ std::vector<RunFile> RunFiles_Inputs(const CmdLineOptions& o) {
     };
 }
 
+std::vector<RunFile> RunFiles_OfConsole() {
+    const CoreSettings core = ConsoleSettings_Core();
+    std::vector<RunFile> files = {{"the game image", pathSettings.GetRomPath()}};
+    if (core.useExtBios) {
+        files.push_back({"the ARM9 BIOS", core.arm9BiosPath});
+        files.push_back({"the ARM7 BIOS", core.arm7BiosPath});
+    }
+    if (core.useExtFirmware) files.push_back({"the firmware", core.firmwarePath});
+    files.push_back({"the firmware's settings", core.firmwareSettingsPath});
+    const auto addSave = [&files](const char* what, const char* copy, const std::string& path) {
+        if (path.empty()) return;
+        files.push_back({what, path});
+        files.push_back({copy, path + ".bak"});
+    };
+    // Also while a movie keeps the save in memory only: the file is still the game's.
+    if (!pathSettings.GetRomPath().empty())
+        addSave("the game's save", "the game's save copy",
+                pathSettings.FolderOf(PathSettings::Battery) + pathSettings.GetRomNameWithoutExtension() +
+                    SAVE_FILE_EXTENSION);
+    addSave("the game's save", "the game's save copy", System_BatteryPath());
+    if (slot2Device && slot2Device == slot2List[NDS_SLOT2_GBACART])
+        addSave("the GBA cartridge's save", "the GBA cartridge's save copy",
+                Slot2_GbaSavePath(gbaCartridgeRomPath));
+    return files;
+}
+
 bool RunFiles_CheckOutput(const RunFile& output, const std::vector<RunFile>& inputs, std::string& why) {
     for (const RunFile& r : inputs)
-        if (SameFile(output.path, r.path)) {
+        if (SameTarget(output.path, r.path)) {
             why = std::string(output.what) + " '" + output.path + "' is the file of " + r.what + " '" +
                   r.path + "': writing it would destroy it";
             return false;

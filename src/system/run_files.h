@@ -20,6 +20,11 @@ enum : int { RUN_FILES_OK = 0, RUN_FILES_USAGE = 1, RUN_FILES_BAD_FILE = 2 };
 // The inputs of the shared options: the game image, the movie played and its savestate, BIOS,
 // firmware, databases, slot-2 files and the release list.
 std::vector<RunFile> RunFiles_Inputs(const CmdLineOptions& o);
+// The files the console keeps or reads for the game it runs, beside those a command line names:
+// the game image, the BIOS and firmware files with the firmware's settings file, and the card's
+// save (where the path settings put it for the game, and where it is open) and the GBA
+// cartridge's save, each save with its ".bak" copy. No output may be one of them either.
+std::vector<RunFile> RunFiles_OfConsole();
 // false, with why, when output is one of inputs; "archive|member" stands for its archive.
 bool RunFiles_CheckOutput(const RunFile& output, const std::vector<RunFile>& inputs, std::string& why);
 

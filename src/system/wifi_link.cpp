@@ -50,6 +50,13 @@ void WifiLink_UseAccessPoint() {
     wifiLinkManager->SetPacketCaptureApi(pcap.get());
 }
 
+void WifiLink_UseAccessPointOnly() {
+    if (!wifiLinkManager) return;
+    WifiLink_UseAccessPoint();
+    wifiLinkManager->SetSocketsAvailable(false);
+    wifiLinkManager->SetAccessPointOnly(true);
+}
+
 bool WifiLink_CaptureLibraryLoaded() {
     return wifiLinkManager && wifiLinkManager->HasRealPacketCaptureApi();
 }

@@ -25,6 +25,8 @@ void WifiLink_UseSockets();
 void WifiLink_SetAddress(const std::string& address);
 // The access point through the host's capture library (loaded once, kept until the shut-down).
 void WifiLink_UseAccessPoint();
+// The access point and no ad-hoc link (the runner's --wifi-mode ap).
+void WifiLink_UseAccessPointOnly();
 // Whether the access point has the capture library (after WifiLink_UseAccessPoint).
 bool WifiLink_CaptureLibraryLoaded();
 // A pause: the links stop until the game runs again.

@@ -121,14 +121,18 @@ void PathSettings::GetPath(int mode, int kind, std::string& buffer) {
         if (kind != ProgramFolder) pathStrings[kind] = buffer;
         return;
     }
+    buffer = FolderOf(kind);
+    if (kind != ProgramFolder) Path_CreateFolders(buffer);
+}
+
+std::string PathSettings::FolderOf(int kind) const {
+    if (!ValidKind(kind)) return std::string();
     std::string folder = pathStrings[kind];
     if (folder.empty() || folder == ".")
         folder = BaseFolder();
     else if (!Path_IsAbsolute(folder))
         folder = Path_Join(BaseFolder(), folder);
-    folder = Path_WithTrailingSeparator(folder);
-    if (kind != ProgramFolder) Path_CreateFolders(folder);
-    buffer = folder;
+    return Path_WithTrailingSeparator(folder);
 }
 
 std::string PathSettings::GetPathString(int kind) {

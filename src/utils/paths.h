@@ -53,6 +53,8 @@ class PathSettings final {
     // mode SET: stores `buffer` as the kind's folder.
     void GetPath(int mode, int kind, std::string& buffer);
     std::string GetPathString(int kind);
+    // The folder GetPath gives, without creating it (empty for an unknown kind).
+    std::string FolderOf(int kind) const;
     void SetPathString(int kind, const std::string& folder);
     // The folder of the kind followed by the current ROM's file name without extension.
     void GetPathForRom(int kind, std::string& buffer);

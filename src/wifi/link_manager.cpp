@@ -91,6 +91,9 @@ bool WifiLinkManager::StartLinks() {
     if (configuredLevel != WIFI_LEVEL_OFF) {
         if (socketsAvailable)
             adhoc.Start(this);
+        else if (accessPointOnly)
+            std::printf("WIFI: Ad-hoc mode is not started: this session links only through the access "
+                        "point.\n");
         else
             std::printf(
                 "WIFI: Ad-hoc mode requires sockets, but sockets are not supported on this system.\n");

@@ -150,6 +150,8 @@ class WifiLinkManager {
         return captureApi && captureApi != &PacketCaptureApiMissing::instance;
     }
     void SetSocketsAvailable(bool available) { socketsAvailable = available; }
+    // The front end chose the access point alone: no ad-hoc link is started, by choice.
+    void SetAccessPointOnly(bool only) { accessPointOnly = only; }
     bool GetSocketsAvailable() const { return socketsAvailable; }
     void SetEmulationLevel(u32 level) { configuredLevel = level; }
     u32 GetEmulationLevel() const { return configuredLevel; }
@@ -222,6 +224,7 @@ class WifiLinkManager {
     int bridgeAdapterIndex = 0;
     PacketCaptureApi* captureApi = &PacketCaptureApiMissing::instance;
     bool socketsAvailable = false;
+    bool accessPointOnly = false;
     std::vector<u8> linkBuffer;
     std::deque<WifiRxRecord> queue;
     u32 queuedBytes = 0; // of the queue, as the receive buffer would hold them

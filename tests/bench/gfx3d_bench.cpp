@@ -154,6 +154,17 @@ BENCHMARK(BM_SoftRasterizerBusyFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The busy frame without edge marking and fog: what a frame that does not mark edges pays for
+// the edge flags other frames keep.
+void BM_SoftRasterizerBusyFramePlain(benchmark::State& state) {
+    RenderScene(state, 2000, false);
+}
+BENCHMARK(BM_SoftRasterizerBusyFramePlain)
+    ->ArgsProduct({{1, 4}, {0}})
+    ->ArgNames({"scale", "workers"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The legacy renderer on the context reported as a 1.4 one without shaders (fixed function).
 constexpr int FIXED_FUNCTION = 100;
 // The same without buffer objects: indices from host memory, the frame read back at once.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "bench_boot.h"
@@ -105,6 +106,51 @@ void BM_HooksRemovingThemselves(benchmark::State& state) {
     std::remove(path.c_str());
 }
 BENCHMARK(BM_HooksRemovingThemselves)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The count hook's cost: a Lua loop of 2^20 iterations (two instructions each) in a script with
+// the host's hook only (0), with a hook of its own every 1000 instructions (1) and on every line
+// (2); and the same three in a plain Lua state without the host (3-5), Lua's own hooks.
+void BM_LuaCountHook(benchmark::State& state) {
+    static const char* const HOOKS[3] = {"", "debug.sethook(function() end, '', 1000)\n",
+                                         "debug.sethook(function() end, 'l')\n"};
+    const int which = (int)state.range(0);
+    const std::string text = std::string(HOOKS[which % 3]) +
+                             "function loop(n) local x = 0 for i = 1, n do x = x + 1 end return x end\n";
+    LuaScriptContext* c = nullptr;
+    lua_State* L = nullptr;
+    if (which < 3) {
+        LuaHost_OpenScriptContext(BENCH_ID);
+        const std::string path = "/tmp/vl_lua_bench_count_" + std::to_string(getpid()) + ".lua";
+        std::ofstream(path) << text << "emu.registerafter(function() end)\n";
+        LuaHost_RunScript(BENCH_ID, path);
+        std::remove(path.c_str());
+        c = scriptContexts[BENCH_ID].get();
+        L = c->luaState;
+    } else {
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        luaL_dostring(L, text.c_str());
+    }
+    constexpr int ITERATIONS = 1 << 20;
+    for (auto _ : state) {
+        std::optional<LuaRunningScope> scope;
+        if (c) scope.emplace(c);
+        lua_getglobal(L, "loop");
+        lua_pushinteger(L, ITERATIONS);
+        if (lua_pcall(L, 1, 1, 0) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            break;
+        }
+        benchmark::DoNotOptimize(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * ITERATIONS * 2);
+    if (c)
+        LuaHost_CloseScriptContext(BENCH_ID);
+    else
+        lua_close(L);
+}
+BENCHMARK(BM_LuaCountHook)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 struct GuiCanvas {
     std::vector<u32> px = std::vector<u32>(256 * 384, 0);

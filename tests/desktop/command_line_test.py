@@ -152,6 +152,49 @@ def frames_without_game_case(exe, rom, out):
         dt.check("Could not open %s" % gone in (err or ""), "%s: says why (%r)" % (name, (err or "")[-300:]))
 
 
+def cheat_file_case(exe, rom, out):
+    """The game's cheat file with lines and no usable cheat among them: a notice names the first
+    line and why, the run ends with 2 and the file stays as it was; an empty one is no cheats."""
+    work = os.path.join(out, "cheat_file")
+    cheats = os.path.join(work, "cheats")
+    os.makedirs(cheats)
+    game = os.path.join(work, "cheatgame.nds")
+    shutil.copyfile(rom, game)
+    vlc = os.path.join(cheats, "cheatgame.vlc")
+    text = "; notes\nthese are not cheats\n"
+    for name, lang in LANGS:
+        os.makedirs(os.path.join(work, "config", "vexlora"), exist_ok=True)
+        with open(os.path.join(work, "config", "vexlora", "vexlora.ini"), "w") as f:
+            f.write("[PathSettings]\nCheats=%s\n" % cheats)
+        with open(vlc, "w") as f:
+            f.write(text)
+        rc, _, err = run_to_end(exe, [game, "--frames", "30"], work, lang)
+        err = err or ""
+        dt.check(rc == 2, "%s: a cheat file of no usable cheat ends the run with 2 (got %s: %r)" % (name, rc, err[-300:]))
+        said = ("Cannot use the game's cheat file '%s': it holds no usable cheat: line 2 (\"these are not cheats\") "
+                "does not start with DS, AR or CB" % vlc)
+        dt.check(said in err, "%s: says which line and why (%r)" % (name, err[-400:]))
+        dt.check(open(vlc).read() == text, "%s: the cheat file is kept as it was" % name)
+        # Played as a person plays it: the notice shows over the running game and the program
+        # ends on SIGTERM as usual.
+        with open(os.path.join(work, "config", "vexlora", "vexlora.ini")) as f:
+            ini = f.read()
+        p = dt.Program(exe, game, work, ini, env={"LANG": lang})
+        boxes = p.wait_window("QMessageBox", seconds=30)
+        texts = " ".join(" ".join(b["texts"]) for b in boxes)
+        dt.check("these are not cheats" in texts and "DS, AR or CB" in texts,
+                 "%s: the notice names the line and why (%r)" % (name, texts[-300:]))
+        dt.root_shot(work, name + "_cheat_notice")
+        rc = p.quit()
+        dt.check(rc == 2, "%s: the played run ends with 2 (got %s)" % (name, rc))
+        dt.check(open(vlc).read() == text, "%s: the cheat file is still as it was" % name)
+        with open(vlc, "w"):
+            pass
+        rc, _, err = run_to_end(exe, [game, "--frames", "30"], work, lang)
+        dt.check(rc == 0 and "cheat file" not in (err or ""),
+                 "%s: an empty cheat file is no cheats (got %s: %r)" % (name, rc, (err or "")[-300:]))
+
+
 def start_box_gives_way_case(exe, rom, out):
     """A warning box shown while the program starts (the settings' CompactFlash image is a pipe)
     gives way to SIGTERM and to SIGINT: the program ends through its shut-down."""
@@ -190,4 +233,4 @@ def start_box_gives_way_case(exe, rom, out):
 
 if __name__ == "__main__":
     dt.run_cases([help_without_display_case, refused_command_lines_case, wav_equals_case, qt_options_case,
-                  frames_without_game_case, start_box_gives_way_case])
+                  frames_without_game_case, cheat_file_case, start_box_gives_way_case])

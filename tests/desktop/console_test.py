@@ -158,6 +158,124 @@ def console_case(exe, rom, out, lang):
         dt.check(log.count(s) == 1, "%s: the program's own output still has %r once (%d)" % (name, s, log.count(s)))
 
 
+# After the console has opened: a line without end, 300 lines in one frame (print goes to the
+# script's window), then a progress line started again with a carriage return each frame.
+LINES_SCRIPT = """for _ = 1, 30 do emu.frameadvance() end
+io.stderr:write(string.rep("0123456789", 500))
+io.stderr:write("\\n")
+emu.frameadvance()
+for i = 1, 300 do io.stdout:write(string.format("burst line %03d\\n", i)) end
+io.stdout:flush()
+for f = 1, 60 do
+    emu.frameadvance()
+    io.stderr:write("\\rprogress " .. f .. " of 60")
+end
+"""
+
+
+def console_lines_case(exe, rom, out, lang):
+    name = "console_lines_" + lang[:2]
+    work = os.path.join(out, name)
+    os.makedirs(work, exist_ok=True)
+    ini = ("[Video]\nWindow Size=1\n[Console]\nShow=1\nPosX=280\nPosY=0\nWidth=600\nHeight=700\n" +
+           with_autoload(work, LINES_SCRIPT))
+    with window_manager():
+        p = lt.Program(exe, rom, work, ini, lt.env_for(lang))
+        try:
+            text = dt.until(lambda: console_text(p), lambda t: t.endswith("progress 60 of 60"), 30.0)
+            lines = text.split("\n")
+            burst = [x for x in lines if x.startswith("burst line ")]
+            dt.check(burst == ["burst line %03d" % i for i in range(1, 301)],
+                     "%s: the 300 lines of one frame are all shown, in order (%d)" % (name, len(burst)))
+            lost = {ENGLISH: "lines lost", JAPANESE: "行が失われました"}[lang]
+            dt.check(lost not in text, "%s: and no line is said lost" % name)
+            progress = [x for x in lines if "progress" in x]
+            dt.check(progress == ["progress 60 of 60"], "%s: the progress line is one line, its last state (%r)"
+                     % (name, progress[:3]))
+            # (The dump holds the console's last 8000 characters: the cut line's end.)
+            long_line = lines[lines.index(burst[0]) - 2:lines.index(burst[0])] if burst else []
+            dt.check(len(long_line) == 2 and long_line[0].endswith("9\u2026") and long_line[1] == "0123456789" * 100,
+                     "%s: the line without end is cut at 4000 characters with a mark (%r)"
+                     % (name, [(len(x), x[-3:]) for x in long_line]))
+            w = window_of(p.ui(), "ConsoleWindow")
+            if w:
+                dt.run("xdotool", "windowraise", w["id"])  # over the script's window
+                lt.window_shot(work, "console_lines", w)
+        finally:
+            rc = p.quit()
+    dt.check(rc == 0, "%s: quits with 0 (got %s)" % (name, rc))
+
+
+# The desktop's opener (xdg-open) as the test's own: an editor that stays open after the program
+# has ended and then writes to its output and error, recording how it ended.
+FAKE_OPENER = """#!/usr/bin/env python3
+import os, signal, sys, time
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+record, ended = os.environ["VL_TEST_EDITOR_RECORD"], os.environ["VL_TEST_EDITOR_WAIT"]
+editor = os.fork()
+if editor == 0:
+    open(record + ".started", "w").close()
+    deadline = time.time() + 60
+    while not os.path.exists(ended) and time.time() < deadline:
+        time.sleep(0.05)
+    os.write(1, b"editor: a line after the program ended\\n")
+    os.write(2, b"editor: an error after the program ended\\n")
+    os._exit(0)
+_, status = os.waitpid(editor, 0)
+with open(record, "w") as f:
+    how = "signal %d" % os.WTERMSIG(status) if os.WIFSIGNALED(status) else "exit %d" % os.WEXITSTATUS(status)
+    f.write(how + " " + sys.argv[1])
+"""
+EDITOR_SCRIPT = """os.execute("echo os.execute: a line from the shell")
+while true do emu.frameadvance() end
+"""
+
+
+def editor_case(exe, rom, out, lang):
+    name = "editor_" + lang[:2]
+    work = os.path.join(out, name)
+    os.makedirs(work, exist_ok=True)
+    opener = os.path.join(work, "bin", "xdg-open")
+    os.makedirs(os.path.dirname(opener), exist_ok=True)
+    with open(opener, "w") as f:
+        f.write(FAKE_OPENER)
+    os.chmod(opener, 0o755)
+    record, ended = os.path.join(work, "editor.txt"), os.path.join(work, "ended")
+    for f in (record, record + ".started", ended):
+        if os.path.exists(f):
+            os.remove(f)
+    env = lt.env_for(lang, PATH=os.path.dirname(opener) + os.pathsep + os.environ["PATH"],
+                     VL_TEST_EDITOR_RECORD=record, VL_TEST_EDITOR_WAIT=ended)
+    ini = "[Video]\nWindow Size=1\n[Console]\nShow=1\n" + with_autoload(work, EDITOR_SCRIPT)
+    with window_manager():
+        p = lt.Program(exe, rom, work, ini, env)
+        try:
+            text = dt.until(lambda: console_text(p), lambda t: "os.execute: a line from the shell" in t, 20.0)
+            dt.check("os.execute: a line from the shell" in text, "%s: a script's os.execute shows in the console" % name)
+            script = lambda d: next((w for w in (d or {}).get("windows", []) if w["title"].startswith("desktop.lua")),
+                                    None)
+            data = p.wait_ui(lambda d: script(d) and any(b["text"] == "Edit" for b in script(d)["buttons"]), 20.0)
+            edit = [b for b in script(data)["buttons"] if b["text"] == "Edit"] if script(data) else []
+            dt.check(bool(edit), "%s: the script window has its Edit button" % name)
+            if edit:
+                dt.focus_window(p, script(data)["id"])
+                lt.click(edit[0]["x"], edit[0]["y"])
+            started = dt.until(lambda: os.path.exists(record + ".started"), lambda v: v, 20.0)
+            dt.check(started, "%s: Edit starts the desktop's editor" % name)
+        finally:
+            rc = p.quit()
+    dt.check(rc == 0, "%s: quits with 0 (got %s)" % (name, rc))
+    open(ended, "w").close()
+    how = dt.until(lambda: open(record).read() if os.path.exists(record) else "", lambda v: v, 30.0)
+    dt.check(how.startswith("exit 0 file://") and how.endswith("/desktop.lua"),
+             "%s: the editor writes after the program has ended and is not killed for it (%r)" % (name, how))
+    with open(os.path.join(work, "vexlora.log"), encoding="utf-8", errors="replace") as f:
+        log = f.read()
+    for line in ("editor: a line after the program ended", "editor: an error after the program ended",
+                 "os.execute: a line from the shell"):
+        dt.check(log.count(line) == 1, "%s: the program's own output has %r once" % (name, line))
+
+
 def busy_case(exe, rom, out, lang):
     name = "busy_" + lang[:2]
     work = os.path.join(out, name)
@@ -294,7 +412,7 @@ def still_picture_case(exe, rom, out, lang):
 
 def cases():
     out = []
-    for base in (console_case, busy_case, menu_keys_case, still_picture_case):
+    for base in (console_case, console_lines_case, editor_case, busy_case, menu_keys_case, still_picture_case):
         for lang in (ENGLISH, JAPANESE):
             def case(exe, rom, o, base=base, lang=lang):
                 base(exe, rom, o, lang)

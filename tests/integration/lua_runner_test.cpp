@@ -218,13 +218,15 @@ void ExpectFinishedWav(const std::string& path, long frames) {
     EXPECT_NEAR((w.size() - 44) / 4.0, frames * 737.1, 737.0);
 }
 
-// Scripts that never return: the runner still ends on SIGTERM, SIGINT and SIGHUP after the frame,
-// with the shell's code and its WAV and movie finished; the count hook ends a script that catches
-// the stop error too, and one that removed or replaced its hook.
+// Scripts that never return: the runner still ends on the first SIGTERM, SIGINT or SIGHUP after
+// the frame, with the shell's code and its WAV and movie finished; the count hook ends a script
+// that catches the stop error too, one that removed or replaced its hook, one with many hooked
+// coroutines, and one whose xpcall message handler loops.
 TEST_F(LuaRunnerTest, AScriptThatNeverReturnsStillEndsOnASignalWithItsFilesFinished) {
     const struct {
         const char* name;
         const char* text;
+        bool skipSigint = false;
     } scripts[] = {
         {"loop", "print('looping') while true do end"},
         {"pause", "print('looping') emu.pause()"},
@@ -242,10 +244,26 @@ TEST_F(LuaRunnerTest, AScriptThatNeverReturnsStillEndsOnASignalWithItsFilesFinis
          "coroutine.wrap(function() debug.sethook() print('looping') while true do end end)()"},
         {"own_hook_coroutine", "coroutine.wrap(function() debug.sethook(function() end, 'c') "
                                "print('looping') while true do end end)()"},
+        {"own_count_hook", "debug.sethook(function() end, '', 1000) print('looping') while true do end"},
+        // 100 coroutines with hooks of their own, then a loop in one more.
+        {"hooked_coroutines",
+         "local cos = {} for i = 1, 100 do local co = coroutine.create(function() coroutine.yield() end)\n"
+         "debug.sethook(co, function() end, 'c') coroutine.resume(co) cos[i] = co end\n"
+         "coroutine.wrap(function() debug.sethook(function() end, 'r') print('looping') while true do end "
+         "end)()"},
+        // A message handler that loops, reached by the script's error and by the stop.
+        {"xpcall_handler",
+         "xpcall(function() error('x') end, function() print('looping') while true do end end)"},
+        {"xpcall_body",
+         "xpcall(function() print('looping') while true do end end, function() while true do end "
+         "end)"},
+        // A call that blocks: the run ends when it returns (SIGINT is the child's while system() waits).
+        {"blocking_call", "print('looping') os.execute('sleep 3') while true do end", true},
     };
     const struct { int signal, code; } signals[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
     for (const auto& s : scripts) {
         for (const auto& sig : signals) {
+            if (s.skipSigint && sig.signal == SIGINT) continue;
             SCOPED_TRACE(std::string(s.name) + " " + std::to_string(sig.signal));
             const std::string script = Script(std::string(s.name) + ".lua", s.text);
             const std::string wav = folder + "/m.wav", movie = folder + "/m.vlm", out = folder + "/out.txt";

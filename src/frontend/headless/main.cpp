@@ -175,11 +175,11 @@ void PrintHashes() {
 }
 
 // SIGINT, SIGTERM or SIGHUP: the run ends after the current frame and finishes its files. A
-// script in a loop meets the stop at its next instruction, whatever it did to its hooks.
+// script in a loop meets the stop within a few thousand instructions, whatever it did to its
+// hooks: the host's count hook reads the flag.
 volatile std::sig_atomic_t stopSignal = 0;
 void OnStopSignal(int sig) {
     stopSignal = sig;
-    ScriptRun_ArmStopFromSignal();
 }
 void CatchStopSignals() {
     // Interrupted reads and writes go on; a second signal ends the runner at once.
@@ -350,14 +350,20 @@ int StartConsole(HeadlessRun& run, ConsoleGuard& console) {
         std::fprintf(stderr, "vexlora-headless: cannot use %s\n", why.c_str());
         return EXIT_BAD_FILE;
     }
+    // Now the game's saves are known by name (a game in an archive is named by its member).
+    if (const int code = CheckOutputsAgainstConsole(options, ro); code != EXIT_OK) return code;
 
     if (!ro.cheats.empty()) {
         std::string why;
         if (!Cheats_LoadFile(ro.cheats, why)) {
-            std::fprintf(stderr, "vexlora-headless: cannot read the cheat file '%s': %s\n", ro.cheats.c_str(),
+            std::fprintf(stderr, "vexlora-headless: cannot use the cheat file '%s': %s\n", ro.cheats.c_str(),
                          why.c_str());
             return EXIT_BAD_FILE;
         }
+    } else if (const std::string& fault = Cheats_GameFileFault(); !fault.empty()) {
+        // Read as an input of the run as --cheats is, and refused as it is.
+        std::fprintf(stderr, "vexlora-headless: cannot use %s\n", fault.c_str());
+        return EXIT_BAD_FILE;
     }
     bool listed = false;
     const int applied = ApplyCheatDatabase(ro, listed);

@@ -47,9 +47,10 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// An output that is one of the inputs would be emptied before or while it is read; one a writer
-// may not replace fails only after the whole run otherwise.
-int CheckOutputs(const CmdLineOptions& o, const RunnerOptions& ro) {
+// An output that is one of the inputs, or one of the files the run keeps (kept: its scripts, the
+// console's saves), would be emptied before or while it is read; one a writer may not replace
+// fails only after the whole run otherwise.
+int CheckOutputs(const CmdLineOptions& o, const RunnerOptions& ro, const std::vector<RunFile>& kept) {
     std::vector<RunFile> inputs = RunFiles_Inputs(o);
     for (RunFile r : std::initializer_list<RunFile>{{"--load-state", ro.loadState},
                                                     {"--cheats", ro.cheats},
@@ -57,6 +58,9 @@ int CheckOutputs(const CmdLineOptions& o, const RunnerOptions& ro) {
                                                     {"--cheat-db", ro.cheatDb},
                                                     {"--movie-sram", ro.movieSram}})
         inputs.push_back(r);
+    for (const std::string& script : ro.lua)
+        inputs.push_back({"--lua", script});
+    inputs.insert(inputs.end(), kept.begin(), kept.end());
     const std::vector<RunOutput> outputs = {
         {{"--wav", ro.wav}, EXIT_WAV, false},
         {{"--screenshot", ro.screenshot}, EXIT_SCREENSHOT, false},
@@ -134,7 +138,11 @@ int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro) {
         if (!f) return Refuse(EXIT_BAD_FILE, "cannot use the cheat database '" + ro.cheatDb + "': it " + why);
         std::fclose(f);
     }
-    return CheckOutputs(o, ro);
+    return CheckOutputs(o, ro, {});
+}
+
+int CheckOutputsAgainstConsole(const CmdLineOptions& o, const RunnerOptions& ro) {
+    return CheckOutputs(o, ro, RunFiles_OfConsole());
 }
 
 void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro) {
@@ -245,7 +253,7 @@ void ApplyWifiOptions(const RunnerOptions& ro) {
     if (!WifiLink_Ready() || ro.wifiLevel <= 0) return;
     WifiLink_SetLevel((u32)ro.wifiLevel);
     if (ro.wifiMode == "ap")
-        WifiLink_UseAccessPoint();
+        WifiLink_UseAccessPointOnly();
     else
         WifiLink_UseSockets();
     // Sockets stay on the loopback network (the link's default) unless an address is given.

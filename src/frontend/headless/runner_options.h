@@ -64,6 +64,10 @@ void AddRunnerOptions(CmdLineOptions& o, RunnerOptions& ro);
 // device files) and outputs that are inputs or may not be written: EXIT_OK when the run may go
 // on, else the exit code after printing the reason to stderr.
 int CheckOptionsAndFiles(const CmdLineOptions& o, const RunnerOptions& ro);
+// The outputs again once the game is loaded, against the files the console keeps or reads for it
+// as well (its saves with their ".bak", the BIOS and firmware files): EXIT_OK, else the exit code
+// after printing the reason to stderr.
+int CheckOutputsAgainstConsole(const CmdLineOptions& o, const RunnerOptions& ro);
 // The shared emulator options (SystemOptions_ApplyToSettings), the screenshots' video filter and
 // the fixed start time.
 void ApplyToSettings(const CmdLineOptions& o, const RunnerOptions& ro);

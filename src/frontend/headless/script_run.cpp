@@ -188,10 +188,6 @@ void ScriptRun_End() {
     LuaHost_SetRunEndCheck(nullptr);
 }
 
-void ScriptRun_ArmStopFromSignal() {
-    LuaHost_ArmStopHooksFromSignal();
-}
-
 bool ScriptRun_Failed() {
     return failed;
 }

@@ -12,8 +12,6 @@ bool ScriptRun_CheckFiles(const std::vector<std::string>& files, std::string& wh
 // signalled: whether a stop signal came; a script still running then ends quietly (also an
 // endless loop), as one waiting on frames does after ScriptRun_FramesOver.
 void ScriptRun_Start(const std::vector<std::string>& files, bool (*signalled)());
-// From a stop signal's handler (async-signal-safe): the running scripts see the stop at once.
-void ScriptRun_ArmStopFromSignal();
 // No frame is left to run: scripts asking for one end.
 void ScriptRun_FramesOver();
 void ScriptRun_StartPending();

@@ -3,19 +3,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 
-#include "frontend/qt/desktop.h"
-#include "frontend/qt/ini_settings.h"
 #include "frontend/qt/output_capture.h"
-#include "frontend/qt/window_fit.h"
 #include "utils/log.h"
 #include "utils/log_ring.h"
 
@@ -28,6 +22,8 @@ void ToRing(const char* text) {
 OutputCapture capture;
 // Lines beyond these go from the top: the window is for what happens now.
 constexpr int KEPT_LINES = 20000;
+// What one tick takes from the ring at most (characters, and a little for each piece).
+constexpr size_t SHARE_BYTES = 64 * 1024;
 } // namespace
 
 void ConsoleLog_Install() {
@@ -39,6 +35,10 @@ void ConsoleLog_Install() {
 void ConsoleLog_Remove() {
     capture.Stop();
     Log_SetSink(nullptr);
+}
+
+void ConsoleLog_Push(const char* text) {
+    ring.Push(text);
 }
 
 ConsoleWindow::ConsoleWindow(std::function<void()> closed, std::function<void()> pause)
@@ -58,24 +58,43 @@ ConsoleWindow::ConsoleWindow(std::function<void()> closed, std::function<void()>
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { Drain(); });
     timer->start(100);
+    // While the window is open a frame may write all the lines it keeps before the next tick.
+    ring.SetCapacity(KEPT_LINES);
     Drain();
 }
 
+ConsoleWindow::~ConsoleWindow() {
+    ring.SetCapacity(LogRing::SLOTS);
+}
+
 void ConsoleWindow::Drain() {
-    QString added;
-    char line[LOG_BUFFER_SIZE];
-    // A bounded share per tick, so that a flood cannot hold the main thread either.
-    for (u32 n = 0; n < LogRing::SLOTS && ring.Pop(line); n++)
-        added += QString::fromUtf8(line);
-    added.remove('\r');
-    if (const u64 lost = ring.TakeDropped())
-        added += QCoreApplication::translate("Console", "(%1 行が失われました)\n").arg(lost);
-    if (added.isEmpty()) return;
+    char piece[LOG_BUFFER_SIZE];
+    u64 lost = 0;
+    // A bounded share per tick, so that a flood cannot hold the thread that runs the game either
+    // (the ring keeps the rest, up to the window's own lines).
+    for (size_t taken = 0; taken < SHARE_BYTES && ring.Pop(piece, lost);) {
+        if (lost) {
+            QString note = QCoreApplication::translate("Console", "(%1 行が失われました)\n").arg(lost);
+            note.chop(1);
+            lines.AddNote(note);
+        }
+        const QString added = QString::fromUtf8(piece);
+        lines.Add(added);
+        taken += (size_t)added.size() + 16;
+    }
+    if (!lines.TakeChanged()) return;
+    // The document's last line is the one not yet ended: it is written again with the lines that
+    // ended since.
+    const QStringList ended = lines.TakeEnded(KEPT_LINES);
+    QString shown = ended.join('\n');
+    if (!ended.isEmpty()) shown += '\n';
+    shown += lines.Current();
     QScrollBar* bar = text->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
-    QTextCursor end(text->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(added);
+    QTextCursor last(text->document());
+    last.movePosition(QTextCursor::End);
+    last.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    last.insertText(shown);
     if (atEnd) bar->setValue(bar->maximum());
 }
 
@@ -101,55 +120,4 @@ void ConsoleWindow::closeEvent(QCloseEvent* e) {
     e->ignore();
     // Later: the callback ends this window.
     if (closedByUser) QTimer::singleShot(0, this, closedByUser);
-}
-
-void Desktop::OpenConsole() {
-    if (console) return;
-    console = std::make_unique<ConsoleWindow>(
-        [this] {
-            session.ini.Set(Setting::CONSOLE_SHOW, false);
-            CloseConsole();
-            UpdateMenuState();
-        },
-        [this] {
-            // The main window's pause, so that its button and menu agree, without the log lines.
-            if (!session.romLoaded) return;
-            session.run.TogglePause(false);
-            UpdateMenuState();
-        });
-    // Never too small to be found again, no larger than the screen (it is fitted on it once shown).
-    QSize size(std::max(200, (int)session.ini.Get(Setting::CONSOLE_WIDTH)),
-               std::max(100, (int)session.ini.Get(Setting::CONSOLE_HEIGHT)));
-    if (const QRect area = WindowFit_Area(console.get()); !area.isEmpty()) size = size.boundedTo(area.size());
-    console->resize(size);
-    if (session.ini.Has(Setting::CONSOLE_POS_X) && session.ini.Has(Setting::CONSOLE_POS_Y)) {
-        int x = std::max(0, (int)session.ini.Get(Setting::CONSOLE_POS_X)),
-            y = std::max(0, (int)session.ini.Get(Setting::CONSOLE_POS_Y));
-        // A place off the desktop (a screen since removed) starts at its edge instead.
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect desk = screen->virtualGeometry();
-            if (x >= desk.right()) x = 0;
-            if (y >= desk.bottom()) y = 0;
-        }
-        console->move(x, y);
-    }
-    console->setWindowFlag(Qt::WindowStaysOnTopHint, session.ini.Get(Setting::CONSOLE_ON_TOP));
-    console->setAttribute(Qt::WA_ShowWithoutActivating);
-    console->show();
-}
-
-void Desktop::CloseConsole() {
-    if (!console) return;
-    const QRect frame = console->frameGeometry();
-    const QSize size = console->size();
-    session.ini.Set(Setting::CONSOLE_POS_X, std::max(0, frame.x()));
-    session.ini.Set(Setting::CONSOLE_POS_Y, std::max(0, frame.y()));
-    session.ini.Set(Setting::CONSOLE_WIDTH, std::max(0, size.width()));
-    session.ini.Set(Setting::CONSOLE_HEIGHT, std::max(0, size.height()));
-    console->hide();
-    console.reset();
-}
-
-void Desktop::ApplyConsoleOnTop() {
-    if (console) console->SetOnTop(session.ini.Get(Setting::CONSOLE_ON_TOP));
 }

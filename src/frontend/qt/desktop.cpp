@@ -29,6 +29,7 @@
 #include "host/host_interface.h"
 #include "host/microphone.h"
 #include "osd/osd.h"
+#include "system/cheats.h"
 #include "system/console.h"
 #include "system/console_settings.h"
 #include "system/display.h"
@@ -204,6 +205,11 @@ bool Desktop::OpenRom(const std::string& given) {
         GameNotOpened("Could not open " + logical + ": it " + why);
         return false;
     }
+    // Opened, the game would read a recording as its save and write over it: both go on instead.
+    if (!session.CheckRecordingsForGame(logical, why)) {
+        GameNotOpened(why);
+        return false;
+    }
     std::string loadWhy;
     if (!session.OpenGame(path, path != given ? path : std::string(), logical, loadWhy)) {
         GameNotOpened("Could not open " + logical + ": it " + loadWhy);
@@ -212,6 +218,10 @@ bool Desktop::OpenRom(const std::string& given) {
         return false;
     }
     std::printf("Loading %s was successful\n", logical.c_str());
+    if (const std::string& fault = Cheats_GameFileFault(); !fault.empty())
+        Notice("VexLora",
+               QString::fromStdString("Cannot use " + fault +
+                                      ". The file is kept as it is; the game runs without cheats."));
     Tools_RunHooks(TOOL_HOOK_ROM_OPENED);
     session.AddRecentGame(logical);
     // "AutoLoad": the script named after the game in the scripts' folder starts with it.

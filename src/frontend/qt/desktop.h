@@ -135,6 +135,11 @@ class Desktop final : private SessionView, private CommandWindow {
                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     // A notice that does not stop the program: a box without modality and the status line.
     void Notice(const QString& caption, const QString& text);
+    // The one check of a file a save dialog chose (what: "the screenshot", ...): empty when it may
+    // be written, else why not (a file the program keeps or reads for the running game, or an
+    // open script). OutputAllowed says the refusal in a notice.
+    std::string OutputRefusal(const char* what, const std::string& path);
+    bool OutputAllowed(const char* what, const std::string& path);
     // The microphone as "MicSettings" asks; a device that fails is a notice.
     void ApplyMicMode();
     void UpdateWindowTitle();

@@ -43,7 +43,8 @@ void Desktop::SaveScreenshotAs() {
         // The file's own extension decides what is written; any other the chosen format.
         const QString ext = QString::fromStdString(Path_GetExtension(path)).toLower();
         const int format = ext == ".bmp" ? 1 : ext == ".png" ? 0 : (int)pathSettings.defaultFormat;
-        if (!WriteScreenshot(path, format))
+        // A name refused is said in its notice, and nothing is written.
+        if (OutputAllowed("the screenshot", path) && !WriteScreenshot(path, format))
             Notice("VexLora", QString::fromStdString("Cannot write the screenshot " + path));
         pathSettings.SetPathString(PathSettings::Screenshots, Path_GetDirectory(path));
         session.ini.Set(Setting::PATH_SETTING, Path_GetDirectory(path),

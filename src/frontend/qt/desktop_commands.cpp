@@ -14,6 +14,7 @@
 #include "frontend/qt/ini_settings.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
+#include "frontend/qt/tools/lua_script_window.h"
 #include "frontend/qt/tools/tool_window.h"
 #include "frontend/qt/window_fit.h"
 #include "system/console.h"
@@ -188,6 +189,20 @@ bool Desktop::WriteScreenshot(const std::string& path, int format) {
     return Png_Encode(path, rgb.data(), (int)w, (int)h, (int)w * 3, 3);
 }
 
+std::string Desktop::OutputRefusal(const char* what, const std::string& path) {
+    std::vector<std::string> scripts;
+    for (const LuaScriptWindow* w : ScriptWindows_List())
+        scripts.push_back(w->ScriptPath());
+    std::string why;
+    return session.CheckOutput(what, path, scripts, why) ? std::string() : "Not written: " + why;
+}
+
+bool Desktop::OutputAllowed(const char* what, const std::string& path) {
+    const std::string why = OutputRefusal(what, path);
+    if (!why.empty()) Notice("VexLora", QString::fromStdString(why));
+    return why.empty();
+}
+
 void Desktop::StartWavRecordingDialog(int mode) {
     const bool paused = session.run.CorePause(true);
     // Sound and picture recordings share their folder.
@@ -197,7 +212,9 @@ void Desktop::StartWavRecordingDialog(int mode) {
     QString name = QFileDialog::getSaveFileName(window, "Save WAV as", proposed, "WAV Files (*.wav)");
     if (!name.isEmpty()) {
         if (!QFileInfo(name).fileName().contains('.')) name += ".wav";
-        if (std::string why; !session.StartWav(name.toStdString(), mode, why))
+        // A name refused is said in its notice, and nothing is written.
+        if (std::string why; OutputAllowed("the WAV recording", name.toStdString()) &&
+                             !session.StartWav(name.toStdString(), mode, why))
             QMessageBox::warning(window, "VexLora", "Cannot create " + name);
         RememberRecordingFolder(name.toStdString());
     }
@@ -213,12 +230,14 @@ void Desktop::StartAviRecordingDialog() {
     QString name = QFileDialog::getSaveFileName(window, "Save AVI as", proposed, "AVI Files (*.avi)");
     if (!name.isEmpty()) {
         if (!QFileInfo(name).fileName().contains('.')) name += ".avi";
-        // A new recording ends the one running first.
-        session.StopAvi();
-        if (std::string why; session.StartAvi(name.toStdString(), why))
-            ShowMessage("AVI recording started.");
-        else
-            Notice("VexLora", "Error starting AVI file. " + QString::fromStdString(why));
+        if (OutputAllowed("the AVI recording", name.toStdString())) {
+            // A new recording ends the one running first.
+            session.StopAvi();
+            if (std::string why; session.StartAvi(name.toStdString(), why))
+                ShowMessage("AVI recording started.");
+            else
+                Notice("VexLora", "Error starting AVI file. " + QString::fromStdString(why));
+        }
         RememberRecordingFolder(name.toStdString());
     }
     if (paused && session.romLoaded) session.run.CoreUnpause(true);

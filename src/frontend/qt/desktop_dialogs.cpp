@@ -207,6 +207,7 @@ bool Desktop::ExportBackupMemory() {
     const std::string dir = Path_GetDirectory(name);
     pathSettings.SetPathString(PathSettings::SramImportExport, dir);
     session.ini.Set(Setting::PATH_SETTING, dir, PathSettings::KindIniKey(PathSettings::SramImportExport));
+    if (!OutputAllowed("the exported save", name)) return true;
     std::lock_guard<EmulationLock> hold(emulationLock);
     switch (SaveExport_Kind(name, files.selectedNameFilter() == NO_GBA)) {
     case SAVE_EXPORT_RAW:
@@ -353,10 +354,13 @@ void Desktop::EditPathSettings() {
 }
 
 void Desktop::RecordMovieDialog() {
-    MovieRecordDialog d([this](const std::string& path, int mode, const std::string& sram,
-                               const std::string& author,
-                               s64 ticks) { return session.RecordMovie(path, mode, sram, author, ticks); },
-                        window);
+    MovieRecordDialog d(
+        [this](const std::string& path, int mode, const std::string& sram, const std::string& author,
+               s64 ticks) {
+            const std::string refused = OutputRefusal("the movie", path);
+            return refused.empty() ? session.RecordMovie(path, mode, sram, author, ticks) : refused;
+        },
+        window);
     RunPausedDialog(d);
 }
 

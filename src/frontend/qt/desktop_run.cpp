@@ -27,6 +27,7 @@
 #include "frontend/sdl_audio/sdl_mic.h"
 #include "host/host_interface.h"
 #include "host/host_state.h"
+#include "system/cheats.h"
 #include "system/console_settings.h"
 #include "system/display.h"
 #include "system/media.h"
@@ -205,13 +206,21 @@ int Desktop::Run(CmdLineOptions& options) {
     session.run.userPaused = session.startPaused = options.startPaused != 0;
     DesktopArchive_Start();
     // A run that is to end by itself (--frames) ends at once when its game cannot be opened.
-    if (!options.ndsFile.empty() && !OpenRom(options.ndsFile) && session.exitAfterFrames)
-        session.exitCode = DesktopSession::EXIT_CODE_BAD_FILE;
+    bool cheatFileRefused = false;
+    if (!options.ndsFile.empty()) {
+        if (OpenRom(options.ndsFile))
+            cheatFileRefused = !Cheats_GameFileFault().empty();
+        else if (session.exitAfterFrames)
+            session.exitCode = DesktopSession::EXIT_CODE_BAD_FILE;
+    }
     session.StartRunFiles(options);
     // The recording items say the recordings started here.
     UpdateMenuState();
     // What the command line asked for cannot be done: the run ends at once.
     if (session.exitCode != 0) session.run.quitRequested = true;
+    // The game's cheat file, read with the game the command line names, was refused in a notice:
+    // the game plays on without cheats (the file kept as it is), and the run ends with 2.
+    if (cheatFileRefused && session.exitCode == 0) session.exitCode = 2;
 
     const qint64 loopStart = upTime.elapsed();
     const u64 framesBefore = session.framesRun;

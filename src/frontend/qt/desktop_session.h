@@ -153,6 +153,16 @@ class DesktopSession {
     // A file of the run that failed: said on stderr and in a notice; the run then ends with the
     // code (the first failure's).
     void RunFileFailed(const std::string& text, int code = EXIT_CODE_OUTPUT);
+    // The one check of every file the program is to write (a save dialog's choice, the command
+    // line's recordings): false, with why, when it is a file the console keeps or reads for the
+    // running game (its image, BIOS and firmware files, its saves and their copies) or a script
+    // open here (scripts: those the script windows hold, beside the scripts running).
+    bool CheckOutput(const char* what, const std::string& path, const std::vector<std::string>& scripts,
+                     std::string& why) const;
+    // Before another game opens (logical: its name, "archive|member" for a member): false, with
+    // why, when a WAV, AVI or movie recording writes to that game's save or its copy, which the
+    // game would read as its save and write over.
+    bool CheckRecordingsForGame(const std::string& logical, std::string& why) const;
 
     // The session's part of the console's ports (its host object, made here, and the frame
     // step's stages: the window's, the scripts' and the recorders'), which the window completes
@@ -280,6 +290,8 @@ class DesktopSession {
     // a new second began.
     void UpdateHudCounters(bool newSecond);
     std::unique_ptr<AviRecorder> avi;
+    // The files the recordings write while they run (a movie's only while it records).
+    std::string aviFile, wavFile, movieFile;
     std::vector<int> sessionScripts;
     int savedVolume = 100;
     const u32* frameOverlay = nullptr;

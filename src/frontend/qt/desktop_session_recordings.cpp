@@ -4,11 +4,14 @@
 
 #include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/desktop_session.h"
+#include "lua/lua_host.h"
 #include "system/console.h"
 #include "system/frame_step.h"
 #include "system/recordings.h"
+#include "system/run_files.h"
 #include "utils/cmdline.h"
 #include "utils/files.h"
+#include "utils/paths.h"
 
 bool DesktopSession::StartAvi(const std::string& path, std::string& why) {
     u32 width, height;
@@ -20,6 +23,7 @@ bool DesktopSession::StartAvi(const std::string& path, std::string& why) {
         return false;
     }
     avi = std::move(rec);
+    aviFile = path;
     // The slot the next frame's sound and picture go to.
     avi->BeginFrame();
     return true;
@@ -53,7 +57,9 @@ void DesktopSession::RecordFrame() {
 }
 
 bool DesktopSession::StartWav(const std::string& path, int source, std::string& why) {
-    return System_StartWav(path, source, why);
+    if (!System_StartWav(path, source, why)) return false;
+    wavFile = path;
+    return true;
 }
 
 bool DesktopSession::StopWav() {
@@ -66,13 +72,48 @@ bool DesktopSession::WavRecording() const {
 
 std::string DesktopSession::PlayMovie(const std::string& path, bool readOnly) {
     if (!romLoaded) return "no game is open";
-    return System_PlayMovie(path, readOnly);
+    const std::string why = System_PlayMovie(path, readOnly);
+    if (why.empty()) movieFile.clear();
+    return why;
 }
 
 std::string DesktopSession::RecordMovie(const std::string& path, int start, const std::string& sramPath,
                                         const std::string& author, s64 clockStart) {
     if (!romLoaded) return "no game is open";
-    return System_RecordMovie(path, static_cast<MovieStartMode>(start), sramPath, author, clockStart);
+    const std::string why =
+        System_RecordMovie(path, static_cast<MovieStartMode>(start), sramPath, author, clockStart);
+    if (why.empty()) movieFile = path;
+    return why;
+}
+
+bool DesktopSession::CheckOutput(const char* what, const std::string& path,
+                                 const std::vector<std::string>& scripts, std::string& why) const {
+    std::vector<RunFile> kept = romLoaded ? RunFiles_OfConsole() : std::vector<RunFile>();
+    for (const std::string& script : scripts)
+        kept.push_back({"the script", script});
+    for (const auto& [id, context] : LuaHost_ContextsById())
+        kept.push_back({"the script", context->scriptPath});
+    return RunFiles_CheckOutput({what, path}, kept, why);
+}
+
+bool DesktopSession::CheckRecordingsForGame(const std::string& logical, std::string& why) const {
+    PathSettings next = pathSettings;
+    next.SetRomPath(logical);
+    const std::string save =
+        next.FolderOf(PathSettings::Battery) + next.GetRomNameWithoutExtension() + SAVE_FILE_EXTENSION;
+    const std::vector<RunFile> saves = {{"the game's save", save}, {"the game's save copy", save + ".bak"}};
+    const struct {
+        const char* what;
+        std::string path;
+    } recordings[] = {{"the AVI recording", avi ? aviFile : std::string()},
+                      {"the WAV recording", System_WavRecording() ? wavFile : std::string()},
+                      {"the movie recording", System_MovieActive() ? movieFile : std::string()}};
+    for (const auto& r : recordings)
+        if (!r.path.empty() && !RunFiles_CheckOutput({r.what, r.path}, saves, why)) {
+            why = "Not opening " + logical + ": " + why + ". Stop the recording first.";
+            return false;
+        }
+    return true;
 }
 
 void DesktopSession::StopMovie() {
@@ -125,6 +166,13 @@ void DesktopSession::RemovePorts() {
 }
 
 void DesktopSession::StartRunFiles(const CmdLineOptions& options) {
+    // Known only now: the game's saves (from the path settings and the game's name).
+    for (const RunFile& out : {RunFile{"--record-movie", options.recordMovie}, RunFile{"--wav", wavPath},
+                               RunFile{"--avi", aviPath}})
+        if (std::string why; !out.path.empty() && !CheckOutput(out.what, out.path, {}, why)) {
+            RunFileFailed(why);
+            return;
+        }
     if (romLoaded) {
         if (!options.playMovie.empty()) {
             if (const std::string why = PlayMovie(options.playMovie, true); !why.empty())

@@ -28,6 +28,9 @@ class DesktopToolHost final : public ToolHost {
     }
     void Command(int id) override { desktop->Command(id); }
     void ShowMessage(const QString& text) override { desktop->ShowMessage(text); }
+    bool OutputAllowed(const char* what, const std::string& path) override {
+        return desktop->OutputAllowed(what, path);
+    }
 
   private:
     Desktop* const desktop;

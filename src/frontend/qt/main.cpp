@@ -91,11 +91,11 @@ void AddDesktopOptions(CmdLineOptions& o) {
         "Exit codes: 0 ok (also after SIGINT or SIGTERM, which quit as the menu does); 1 bad\n"
         "command line, an output that is one of the inputs or cannot be written, or a recording\n"
         "that could not be written; 2 a BIOS, firmware, database or slot-device file that cannot\n"
-        "serve, a --play-movie movie that cannot be played or a --load-slot slot that cannot be\n"
-        "loaded (with --frames, a game image that cannot be opened); 3 with --frames, the\n"
-        "emulation stopped on a processor exception; 129 SIGHUP (the terminal closed; ignored\n"
-        "under nohup) ended the program, its recordings finished; 255 the console could not be\n"
-        "started.\n";
+        "serve, a --play-movie movie that cannot be played, a --load-slot slot that cannot be\n"
+        "loaded or the game's cheat file holds no usable cheat (with --frames, a game image that\n"
+        "cannot be opened); 3 with --frames, the emulation stopped on a processor exception; 129\n"
+        "SIGHUP (the terminal closed; ignored under nohup) ended the program, its recordings\n"
+        "finished; 255 the console could not be started.\n";
 }
 
 struct DesktopRunOptions {

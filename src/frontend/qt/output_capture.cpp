@@ -1,5 +1,6 @@
 #include "frontend/qt/output_capture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <sanitizer/common_interface_defs.h>
@@ -81,6 +83,22 @@ void UnwatchFatalSignals() {
         sigaction(FATAL_SIGNALS[i], &fatalBefore[i], nullptr);
 }
 
+// The capture that holds the standard streams now, for StartDetached.
+std::atomic<OutputCapture*> holding{nullptr};
+
+// In a child before exec: only calls that are safe after fork.
+void PutBack(int from, int fd) {
+    if (from >= 0) {
+        dup2(from, fd);
+        return;
+    }
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0 && null != fd) {
+        dup2(null, fd);
+        close(null);
+    }
+}
+
 void FlushStreams() {
     std::cout.flush();
     std::cerr.flush();
@@ -148,7 +166,57 @@ bool OutputCapture::Start(LineSink lineSink) {
     // A pipe makes the C library buffer whole blocks: the console shows each line as it comes.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     WatchFatalSignals(this);
+    holding.store(this);
     return true;
+}
+
+bool OutputCapture::StartDetached(const std::vector<std::string>& args) {
+    if (args.empty() || args[0].empty()) return false;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int out = 1, err = 2;
+    if (const OutputCapture* c = holding.load()) {
+        out = c->streams[0].saved;
+        err = c->streams[1].saved;
+    }
+    // The grandchild reports a failed exec through it; a successful one closes it.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    const pid_t child = fork();
+    if (child < 0) {
+        close(report[0]);
+        close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        setsid();
+        // The grandchild belongs to nobody here once the child has gone (no zombie left).
+        if (fork() != 0) _exit(0);
+        if (out != 1) PutBack(out, 1);
+        if (err != 2) PutBack(err, 2);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigaction(SIGPIPE, &byDefault, nullptr);
+        execv(argv[0], argv.data());
+        const int why = errno;
+        ssize_t ignored = write(report[1], &why, sizeof(why));
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    int why = 0;
+    ssize_t n;
+    while ((n = read(report[0], &why, sizeof(why))) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    return n == 0;
 }
 
 void OutputCapture::PassOnAtFatalSignal() {
@@ -171,6 +239,7 @@ void OutputCapture::PassOnAtFatalSignal() {
 
 void OutputCapture::Stop() {
     if (!reader.joinable()) return;
+    holding.store(nullptr);
     UnwatchFatalSignals();
     // Writers through the C library (C++ streams among them) wait until the pipes are empty:
     // a line written after the switch must not overtake one still in a pipe.
@@ -229,12 +298,49 @@ void OutputCapture::Pass(Stream& s, const char* data, size_t n) {
         s.partial.push_back(c);
         if (c == '\n') Flush(s);
     }
+    if (!s.partial.empty() && !s.waiting) {
+        s.waiting = true;
+        s.begun = std::chrono::steady_clock::now();
+    }
 }
 
 void OutputCapture::Flush(Stream& s) {
+    s.waiting = false;
     if (s.partial.empty()) return;
     sink(s.partial.c_str());
     s.partial.clear();
+}
+
+int OutputCapture::FlushWaited() {
+    int wait = -1;
+    const auto now = std::chrono::steady_clock::now();
+    for (Stream& s : streams) {
+        if (!s.waiting) continue;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(s.begun + LINE_WAIT - now).count();
+        if (left > 0) {
+            wait = wait < 0 ? (int)left : std::min(wait, (int)left);
+            continue;
+        }
+        // What the line has so far, but a character not yet whole.
+        size_t whole = s.partial.size();
+        for (size_t back = 1; back <= 3 && back <= s.partial.size(); back++) {
+            const unsigned char c = (unsigned char)s.partial[s.partial.size() - back];
+            if ((c & 0xC0) == 0x80) continue;
+            const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (length > back) whole = s.partial.size() - back;
+            break;
+        }
+        const std::string rest = s.partial.substr(whole);
+        s.partial.resize(whole);
+        Flush(s);
+        s.partial = rest;
+        if (!rest.empty()) {
+            s.waiting = true;
+            s.begun = now;
+        }
+    }
+    return wait;
 }
 
 void OutputCapture::Read() {
@@ -264,7 +370,8 @@ void OutputCapture::Read() {
                 fds[count] = {streams[i].readEnd, POLLIN, 0};
                 at[count++] = i;
             }
-        if (poll(fds, count, -1) < 0) {
+        // A line not ended is shown as far as it goes once it has waited LINE_WAIT.
+        if (poll(fds, count, FlushWaited()) < 0) {
             if (errno == EINTR) continue;
             break;
         }

@@ -52,6 +52,64 @@ TEST_F(HeadlessRunnerTest, ARefusedCommandLineIsOneLinePointingToHelp) {
     }
 }
 
+// Files the runner reads that cannot serve: each refused before the first frame with what is
+// wrong with it (exit 2, no pointer to --help); the ones that can serve run.
+TEST_F(HeadlessRunnerTest, FilesThatCannotServeSayWhatIsWrongWithThem) {
+    namespace fs = std::filesystem;
+    const fs::path work = TempPath("hl_files_say");
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::string img = Quote(WriteTempFile("hl_files_say.nds", MakeImage(ImageSpec{})));
+    const auto file = [&](const std::string& name, const std::string& text) {
+        WriteBytesTo(work / name, std::vector<u8>(text.begin(), text.end()));
+        return Quote((work / name).string());
+    };
+    const auto image = [&](const std::string& name, size_t bytes) {
+        WriteBytesTo(work / name, std::vector<u8>(bytes, 0));
+        return Quote((work / name).string());
+    };
+    const std::string savedEmpty = "; VexLora cheats file. VERSION 2.000\nName=GAME\nSerial=NTR-XXXX-JPN\n\n"
+                                   "; cheats list\n\n";
+    const struct {
+        std::string args;
+        int code;
+        std::string says;
+    } cases[] = {
+        // A file shorter than a card header is said to be so, not to be unreadable.
+        {image("empty.nds", 0), 2,
+         "cannot load '" + (work / "empty.nds").string() + "': it is too short to hold a game card header"},
+        {image("short.nds", 100), 2, "it is too short to hold a game card header"},
+        {image("header_less_one.nds", 511), 2, "it is too short to hold a game card header"},
+        // A cheat file with lines and no cheat among them is refused, naming the first line and why.
+        {img + " --cheats " + file("words.vlc", "\n  \nthese are not cheats\nnor this\n"), 2,
+         "cannot use the cheat file '" + (work / "words.vlc").string() +
+             "': it holds no usable cheat: line 3 (\"these are not cheats\") does not start with DS, AR or "
+             "CB"},
+        {img + " --cheats " + file("damaged.vlc", savedEmpty + "DS 1 0200000\nAR 1 zz ;x\n"), 2,
+         "it holds no usable cheat: line 7 (\"DS 1 0200000\") has no code of whole 16-digit pairs"},
+        {img + " --cheats " + file("pairs.vlc", "DS 1 0200000000000001,0200000400000002 ;two\n"), 2,
+         // The line is shown up to 40 characters.
+         "line 1 (\"DS 1 0200000000000001,0200000400000002 ;...\") gives an internal (DS) cheat more than "
+         "one code "
+         "pair"},
+        // No cheats: an empty file, or the file the program writes for an empty list.
+        {img + " --cheats " + file("empty.vlc", ""), 0, "screens-hash"},
+        {img + " --cheats " + file("saved_empty.vlc", savedEmpty), 0, "screens-hash"},
+        // One usable cheat among bad lines: the run goes on with it.
+        {img + " --cheats " + file("one.vlc", "junk\nDS 1 0200000000000001 ;one\n"), 0, "screens-hash"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunHeadless(c.args + " --frames 3 --hash");
+        ASSERT_TRUE(r.exited) << c.args;
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+        EXPECT_EQ(r.output.find("(see --help)"), std::string::npos) << c.args << "\n" << r.output;
+        if (c.code != 0)
+            EXPECT_EQ(r.output.find("screens-hash"), std::string::npos) << c.args << ": no frame runs";
+    }
+    fs::remove_all(work);
+}
+
 TEST_F(HeadlessRunnerTest, TheHelpNamesTheRunnerAndItsDefaultFrameCounts) {
     const Streams s = RunHeadlessStreams("--help", TempPath("hl_help.err"));
     EXPECT_EQ(s.code, 0) << s.err;

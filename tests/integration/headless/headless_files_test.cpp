@@ -136,7 +136,7 @@ TEST_F(HeadlessRunnerTest, InputsThatAreNoFilesOrTooLargeAreRefusedAtOnce) {
         const char* says;
     } inputs[] = {{"--play-movie", "failed to load movie"},
                   {"--load-state", "cannot load the savestate"},
-                  {"--cheats", "cannot read the cheat file"}};
+                  {"--cheats", "cannot use the cheat file"}};
     for (const auto& in : inputs) {
         const std::string o = std::string(in.option) + " ";
         cases.push_back({o + "folder", "--frames 1 " + o + folder, 2, in.says + std::string("")});

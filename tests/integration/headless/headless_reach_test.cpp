@@ -168,12 +168,15 @@ TEST_F(HeadlessRunnerTest, WirelessOptionsAndTheLoopbackLink) {
         const char* args;
         int code;
         const char* says;
+        const char* never = nullptr;
     };
     const Case cases[] = {
         {"--wifi-level 0", 0, "WIFI: Emulation level is OFF."},
         {"--wifi-level 10000", 0, "WIFI: Ad-hoc: Initialization successful."},
         {"--wifi-level 65535 --wifi-mode adhoc", 0, "WIFI: Ad-hoc: Initialization successful."},
-        {"--wifi-level 10000 --wifi-mode ap", 0, "Ad-hoc mode requires sockets"},
+        // No ad-hoc link by choice, not for want of sockets.
+        {"--wifi-level 10000 --wifi-mode ap", 0,
+         "WIFI: Ad-hoc mode is not started: this session links only through the access point.", "sockets"},
         {"--wifi-level 5", 1, "takes 0 (off), 10000 (normal) or 65535"},
         {"--wifi-level 10000 --wifi-mode infra", 1, "takes adhoc or ap"},
         {"--wifi-level 10000 --wifi-address localhost", 1, "takes an IPv4 address"},
@@ -184,6 +187,7 @@ TEST_F(HeadlessRunnerTest, WirelessOptionsAndTheLoopbackLink) {
         ASSERT_TRUE(r.exited) << c.args;
         EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+        if (c.never) EXPECT_EQ(r.output.find(c.never), std::string::npos) << c.args << "\n" << r.output;
     }
     // While a runner runs, each of its UDP sockets is bound inside 127.0.0.0/8 (the kernel's table
     // shows the address little-endian: its last byte is the first octet). The runner's own sockets

@@ -231,7 +231,7 @@ TEST_F(HeadlessRunnerTest, SavestateAndCheatFilesAreCheckedBeforeTheRun) {
     } cases[] = {
         {"--load-state " + Quote(TempPath("hl_missing.vlt")), "cannot open"},
         {"--load-state " + junk, "not a savestate"},
-        {"--cheats " + Quote(TempPath("hl_missing.vlc")), "cannot read the cheat file"},
+        {"--cheats " + Quote(TempPath("hl_missing.vlc")), "cannot use the cheat file"},
         {"--cheats /dev/zero", "it is not a regular file"},
         {"--load-slot 3", "slot 3 is empty"},
     };

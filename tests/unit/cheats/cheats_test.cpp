@@ -157,6 +157,37 @@ TEST(CheatFile, LoadTakesOnlyBoundedRegularFiles) {
     fs::remove_all(dir);
 }
 
+// A file whose lines are all unusable is refused, naming the first, and is never written over
+// by the list it was not read into; a file of other lines is no such file.
+TEST(CheatFile, AFileOfNoUsableCheatIsRefusedAndKept) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("cheats_unusable_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "notes.vlc").string();
+    const std::string text = "; my notes\nbuy milk\nDS 1 12 ;short\n";
+    {
+        std::ofstream f(path);
+        f << text;
+    }
+    CheatList list;
+    list.SetFilePath(path);
+    std::string error;
+    EXPECT_FALSE(list.Load(&error));
+    EXPECT_TRUE(list.Refused());
+    EXPECT_EQ(error, "it holds no usable cheat: line 2 (\"buy milk\") does not start with DS, AR or CB");
+    list.AddInternal(0, 0x02000000, 1, "new", true);
+    EXPECT_FALSE(list.Save(&error));
+    EXPECT_NE(error.find("not written over"), std::string::npos) << error;
+    list.SetFilePath(path); // the same file named again (a dialog cancelled) is still kept
+    EXPECT_FALSE(list.Save(&error));
+    std::ifstream back(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), text);
+    // Another file for the list: saved as usual.
+    list.SetFilePath((dir / "other.vlc").string());
+    EXPECT_TRUE(list.Save(&error)) << error;
+    fs::remove_all(dir);
+}
+
 // An entry holds its own codes, not room for the most a cheat may have: a list of many short
 // cheats stays small.
 TEST(CheatFile, EntriesTakeTheRoomOfTheirCodes) {

@@ -153,6 +153,46 @@ TEST_F(OutputCaptureTest, ALongLineComesInPiecesNeverThroughACharacter) {
     EXPECT_EQ(joined, line);
 }
 
+TEST_F(OutputCaptureTest, ALineNotEndedIsHandedOnAsFarAsItGoesNeverThroughACharacter) {
+    const std::string out = SendTo(1, "out");
+    SendTo(2, "err");
+    ASSERT_TRUE(capture.Start(Sink));
+    // A progress line, and the first byte of an é.
+    ASSERT_EQ(write(1, "\rframe 1 \xc3", 10), 10);
+    for (int i = 0; i < 1000 && Sunk().empty(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<std::string> early = Sunk();
+    ASSERT_EQ(write(1, "\xa9\rframe 2\n", 10), 10);
+    Restore();
+    EXPECT_EQ(early, (std::vector<std::string>{"\rframe 1 "})) << "shown before its line ends";
+    EXPECT_EQ(Sunk(), (std::vector<std::string>{"\rframe 1 ", "\xc3\xa9\rframe 2\n"}));
+    EXPECT_EQ(ReadFile(out), "\rframe 1 \xc3\xa9\rframe 2\n");
+}
+
+TEST_F(OutputCaptureTest, AProgramStartedDetachedWritesWhereTheStreamsWentBefore) {
+    const std::string out = SendTo(1, "out"), err = SendTo(2, "err");
+    const std::string done = folder + "/done";
+    files.push_back(done);
+    ASSERT_TRUE(capture.Start(Sink));
+    // It writes once this program's capture has ended, as an editor left open does.
+    const std::string script = "while [ ! -e " + done +
+                               " ]; do sleep 0.05; done; echo detached out; "
+                               "echo detached err >&2; echo written > " +
+                               done + ".2";
+    files.push_back(done + ".2");
+    EXPECT_TRUE(OutputCapture::StartDetached({"/bin/sh", "-c", script}));
+    EXPECT_FALSE(OutputCapture::StartDetached({folder + "/no such program"}));
+    std::printf("the program's own\n");
+    Restore();
+    std::fclose(std::fopen(done.c_str(), "w"));
+    for (int i = 0; i < 1000 && ReadFile(done + ".2").empty(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ReadFile(done + ".2"), "written\n");
+    EXPECT_EQ(ReadFile(out), "the program's own\ndetached out\n");
+    EXPECT_EQ(ReadFile(err), "detached err\n");
+    EXPECT_EQ(Sunk(), (std::vector<std::string>{"the program's own\n"}));
+}
+
 TEST_F(OutputCaptureTest, NothingIsLostWhenStoppedWhileAThreadWrites) {
     const std::string out = SendTo(1, "out");
     SendTo(2, "err");

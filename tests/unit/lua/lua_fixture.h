@@ -47,6 +47,8 @@ class LuaHostTest : public ::testing::Test {
     }
     void TearDown() override {
         LuaHost_CloseScriptContext(ID);
+        LuaHost_SetRunEndCheck(nullptr);
+        LuaHost_SetClock(nullptr);
         std::system(("rm -rf " + folder).c_str());
     }
 

@@ -118,11 +118,13 @@ TEST_F(LuaHostTest, StopRequestEndsTheMainChunkWithTheMessageCutTo71Characters) 
     EXPECT_EQ(scriptContexts[ID]->luaState, nullptr);
 }
 
-// 6001 hook calls of 4096 instructions flag the script; the host keeps its messages going, and a
+// A second of the clock without return flags the script; the host keeps its messages going, and a
 // stop ends the loop. debug.sethook() removes the script's hook, not the host's: so also after it,
 // in the main chunk or in a coroutine (those loops would end by themselves after some 10^8
-// instructions; the stop comes after about 3 * 10^7).
+// instructions; the clock, 20 ms a hook call, stops them after about 2.5 * 10^5).
 TEST_F(LuaHostTest, EndlessLoopIsFlaggedBusyAndAStopEndsIt) {
+    static s64 now = 0;
+    LuaHost_SetClock([] { return now += 20; });
     struct BusyHost final : public HostInterface {
         int EmulateFrameForScript(bool, bool, int, bool, bool skipEmulation) override {
             if (skipEmulation && ++idles == 2) LuaHost_RequestStop(ID, "stopped by the test");

@@ -493,6 +493,39 @@ TEST_F(RasterTest, EdgeMarkingDrawsEdgesOverEdges) {
     EXPECT_EQ(pic[15 * 256 + 19], WHITE6);
 }
 
+// A frame without edge marking leaves the edge plane alone (no clear, no writes); a frame that
+// turns edge marking on again draws as a fresh renderer does, whatever the frames between left.
+TEST_F(RasterTest, EdgeMarkingTurnedOnAgainAfterFramesWithoutIt) {
+    render3DSettings.edgeMark = true;
+    liveRenderState.clearColor = 63u << 24;
+    const auto squares = [&] {
+        Polygon(Attr(31, 1), WHITE, {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, 0);
+        Polygon(Attr(31, 1), RED, {{15, 15}, {30, 15}, {30, 25}, {15, 25}}, 0x100);
+    };
+    SetDisp3dControl(DISP3DCNT_EDGE_MARK);
+    squares();
+    const u32* pic = Render();
+    const std::vector<u32> marked(pic, pic + 256 * 192);
+    const u8* plane = Soft().planes.isEdge;
+    const std::vector<u8> flags(plane, plane + 256 * 192);
+    ASSERT_NE(std::count(flags.begin(), flags.end(), 1), 0);
+
+    // Unmarked frames over the same pixels, a square whose edges lie elsewhere among them.
+    SetDisp3dControl(0);
+    for (int frame = 0; frame < 2; ++frame) {
+        Polygon(Attr(31, 1), GREEN, {{5, 5}, {40, 5}, {40, 40}, {5, 40}}, 0);
+        Render();
+    }
+    EXPECT_TRUE(std::equal(flags.begin(), flags.end(), Soft().planes.isEdge))
+        << "a frame without edge marking wrote the edge plane";
+
+    SetDisp3dControl(DISP3DCNT_EDGE_MARK);
+    squares();
+    const u32* again = Render();
+    for (int p = 0; p < 256 * 192; ++p)
+        ASSERT_EQ(again[p], marked[p]) << "pixel " << p % 256 << "," << p / 256;
+}
+
 TEST_F(RasterTest, EdgeMarkingAtTheFrameBorderUsesTheRearPlane) {
     render3DSettings.edgeMark = true;
     SetDisp3dControl(DISP3DCNT_EDGE_MARK | DISP3DCNT_ANTI_ALIAS);

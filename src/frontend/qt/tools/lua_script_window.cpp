@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -27,6 +28,7 @@
 #include "frontend/qt/desktop_files.h"
 #include "frontend/qt/hotkeys.h"
 #include "frontend/qt/ini_file.h"
+#include "frontend/qt/output_capture.h"
 #include "frontend/qt/tools/logic/tool_texts.h"
 #include "frontend/qt/tools/tool_window.h"
 #include "lua/lua_host.h"
@@ -303,7 +305,13 @@ void LuaScriptWindow::Edit() {
         file = text;
         created = true;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
+    // The desktop's editor, with this program's own output rather than the console's pipe: it
+    // may write after this program has ended. Qt's opener where there is no xdg-open.
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    if (opener.isEmpty() ||
+        !OutputCapture::StartDetached({opener.toStdString(), url.toEncoded().toStdString()}))
+        QDesktopServices::openUrl(url);
     if (created) PathChanged();
 }
 

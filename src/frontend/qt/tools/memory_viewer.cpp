@@ -533,12 +533,21 @@ void MemoryViewWindow::UpdateWatchLabels() {
     }
 }
 
+namespace {
+// A dump is appended to its file: never to one the program keeps or reads.
+bool DumpAllowed(const QString& path) {
+    ToolHost* host = Tools_Host();
+    return !host || host->OutputAllowed("the memory dump", path.toStdString());
+}
+} // namespace
+
 void MemoryViewWindow::DumpText() {
     const QString name =
         QFileDialog::getSaveFileName(this, QString(), QString(), "Text file (*.txt);;Any file (*.*)");
     if (name.isEmpty()) return;
     QString path = name;
     if (QFileInfo(path).suffix().isEmpty()) path += ".txt";
+    if (!DumpAllowed(path)) return;
     std::string why;
     if (!MemDump_AppendText(path.toStdString(), model.region, model.view, model.mode, why))
         QMessageBox::warning(this, "VexLora", QString::fromStdString("Text dump: " + why));
@@ -550,6 +559,7 @@ void MemoryViewWindow::DumpRaw() {
     if (name.isEmpty()) return;
     QString path = name;
     if (QFileInfo(path).suffix().isEmpty()) path += ".bin";
+    if (!DumpAllowed(path)) return;
     std::string why;
     if (!MemDump_AppendRaw(path.toStdString(), model.region, model.view, why))
         QMessageBox::warning(this, "VexLora", QString::fromStdString("Raw dump: " + why));
@@ -573,6 +583,7 @@ void MemoryViewWindow::DumpAll() {
     if (name.isEmpty()) return;
     QString path = name;
     if (QFileInfo(path).suffix().isEmpty()) path += ".bin";
+    if (!DumpAllowed(path)) return;
     std::string why;
     if (!MemDump_All(path.toStdString(), model.region, why))
         QMessageBox::warning(this, "VexLora", QString::fromStdString("Dump All: " + why));

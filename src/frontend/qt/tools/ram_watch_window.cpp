@@ -94,6 +94,7 @@ bool SaveAs() {
     if (chosen.isEmpty()) return false;
     std::string path = chosen.toStdString();
     if (QFileInfo(chosen).suffix().isEmpty()) path += ".wch";
+    if (ToolHost* host = Tools_Host(); host && !host->OutputAllowed("the watch list", path)) return false;
     if (!SaveTo(path)) return false;
     RamWatch().currentWatchFile = path;
     RamWatch().UpdateRecentWatches(path);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "frontend/qt/commands.h"
@@ -37,6 +38,12 @@ class ToolHost {
     // Runs a menu command of the main window (a tool that opens another one).
     virtual void Command(int id) = 0;
     virtual void ShowMessage(const QString& text) = 0;
+    // The one check of a file a save dialog chose: false, after a notice saying why, when it is
+    // a file the program keeps or reads (the game's image and saves, an open script).
+    virtual bool OutputAllowed(const char* what, const std::string& path) {
+        (void)what, (void)path;
+        return true;
+    }
 };
 
 // Also routes the core's breakpoint reports to Tools_BreakpointHit while a host is set.
