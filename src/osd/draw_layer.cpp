@@ -1,6 +1,7 @@
 // The drawing layer over AGG: state, transforms, paths and their rendering into the attached
 // buffer, one body for both pixel formats.
 #include "osd/draw_layer.h"
+#include "osd/draw_bounds.h"
 #include "osd/draw_formats.h"
 
 #include <agg_basics.h>
@@ -122,8 +123,9 @@ template <class Format> struct DrawLayerT<Format>::State {
     int blendMode = BlendAlpha, imageBlendMode = 2;
     DrawColor imageBlendColor{0, 0, 0, 255};
     agg::scanline_u8 sl;
-    // Clipped in doubles before the conversion to subpixels, which far coordinates would overflow.
-    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> ras;
+    // Clipped in doubles before the conversion to subpixels, which far coordinates would overflow
+    // (draw_bounds.h).
+    agg::rasterizer_scanline_aa<draw_bounds::Clip> ras;
     DrawIntRect rasClip{0, 0, 0, 0};
     double globalAlpha = 1.0, edgeGamma = 1.0;
     DrawFont font = agg::gse4x6;
@@ -654,7 +656,7 @@ template <class Format> void DrawLayerT<Format>::ClearClipRect(DrawColor c) {
 
 template <class Format> void DrawLayerT<Format>::DrawPath(int mode) {
     State& st = *s;
-    if (!buffer.pixels) return;
+    if (!buffer.pixels || !draw_bounds::Finite(st.path)) return;
     st.ras.reset();
     const bool doFill = mode == PathFill || mode == PathFillStroke;
     const bool doStroke = mode == PathStroke || mode == PathFillStroke;
@@ -662,8 +664,11 @@ template <class Format> void DrawLayerT<Format>::DrawPath(int mode) {
         st.AddPath(st.fillPath);
         st.Render(true);
     }
-    if (doStroke && st.line.a != 0 && st.lineWidth > 0) {
+    if (doStroke && st.line.a != 0 && st.lineWidth > 0 && std::isfinite(st.lineWidth)) {
+        st.stroke.approximation_scale(
+            draw_bounds::StrokeScale(st.curve, st.approximationScale, st.lineWidth));
         st.AddPath(st.strokePath);
+        st.stroke.approximation_scale(st.approximationScale);
         st.Render(false);
     }
     if (mode == PathFillLineColor && st.line.a != 0) {

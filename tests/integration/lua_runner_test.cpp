@@ -438,23 +438,26 @@ TEST_F(LuaRunnerTest, HostileScriptsEndWithTheirCodeAndNoFault) {
          "5, 5)\n"
          "  gui.opacity(1) print(gui.getpixel(1e300, -1e300)) print(gui.parsecolor(1e300), "
          "gui.parsecolor({1e300, -1e300, 0/0}))\n"
-         "  agg.line(-1e9, -1e9, 1e9, 1e9) agg.ellipse(0, 0, 1e9, 1e9) agg.rectangle(0/0, 0, 1, 1) "
+         "  agg.line(-1e9, -1e9, 1e9, 1e9) agg.ellipse(0, 0, 1e9, 1e9) agg.rectangle(-1e300, 0, 1, 1e300) "
          "agg.lineWidth(1e300)\n"
          "  agg.star(0, 0, 1e9, 1e9, 0, 1000) agg.arc(0, 0, 1e9, 1e9, 0, 1e9) agg.curve(-5e8, 0, 0, 5e8, "
          "5e8, 0)\n"
          "  agg.lineWidth(1) agg.text(2^31 - 1, -2^31, 'x') agg.roundedRect(-1e9, -1e9, 1e9, 1e9, 1e9)\n"
          "end)\n"
          "for i = 1, 2 do emu.frameadvance() end"},
-        // Curves too large to flatten and stars of too many rays: refused before anything is drawn.
+        // Curves too large or too far to flatten, stars of too many rays and numbers that are not
+        // finite: refused before anything is drawn.
         {"agg_too_large", 0,
          "gui.register(function()\n"
          "  for _, f in ipairs({function() agg.ellipse(0, 0, 1e300, 1) end, function() agg.arc(0, 0, 1, 0/0, "
          "0, 360) end,\n"
+         "      function() agg.rectangle(0/0, 0, 1, 1) end, function() agg.arc(1/0, 0, 1, 1, 0, 1) end,\n"
+         "      function() agg.ellipse(1e15, 0, 1, 1) end, function() agg.lineWidth(-1/0) end,\n"
          "      function() agg.roundedRect(-1e15, -1e15, 1e15, 1e15, 1e14) end,\n"
          "      function() agg.curve(-1e15, 0, 0, 1e15, 1e15, 0) end, function() agg.star(0, 0, 10, 10, 0, "
          "2^31 - 1) end}) do\n"
          "    local ok, e = pcall(f) if ok or not (e:find('out of range') or e:find('span more') or "
-         "e:find('too many')) then\n"
+         "e:find('too many') or e:find('not a finite number')) then\n"
          "      error('not refused: ' .. tostring(e)) end\n"
          "  end\n"
          "  agg.ellipse(0, 0, 2^30, 2^30) agg.star(0, 0, 10, 10, 0, -2^40) agg.curve(-2^29, 0, 0, 2^29, "

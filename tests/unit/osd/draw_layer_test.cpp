@@ -2,6 +2,8 @@
 // blend modes, text and images, checked against pixels and values that follow from their rules.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -237,6 +239,70 @@ TEST(DrawLayer, WhatDrawsNothing) {
     none.Rectangle(0, 0, 10, 10);
     none.Text(0, 10, "x");
     none.ClearSurface({1, 2, 3, 4});
+}
+
+// A shape reaching far outside (to 1e300) costs what its part inside the surface costs (its
+// edges' crossings of the clip box once overflowed into cells billions of pixels long), and a band
+// draws the pixels of the same band cut near the surface; a path with a point that is not a
+// finite number draws nothing (an arc through one once never ended); a stroke wider than
+// anything draws its round caps over the whole surface.
+TEST(DrawLayer, FarAndNonFinitePointsAndHugeWidths) {
+    constexpr double K = 1e300, NaN = std::nan(""), INF = HUGE_VAL;
+    DrawLayer layer;
+    const auto draw = [&layer](auto&& shape) {
+        Surface32 s(16, 16);
+        layer.Attach(s.px.data(), 16, 16, 64);
+        layer.SetFillColor({255, 0, 0, 255});
+        layer.SetLineColor({0, 255, 0, 255});
+        shape(layer);
+        return s.px;
+    };
+    EXPECT_EQ(draw([](DrawLayer& l) { l.NoLine(), l.Rectangle(-K, 4.5, K, 9.5); }),
+              draw([](DrawLayer& l) { l.NoLine(), l.Rectangle(-20, 4.5, 40, 9.5); }));
+    // The layer keeps its cells' blocks for the next shape: what they grew to is the most any
+    // of these shapes took.
+    const size_t before = mallinfo2().uordblks;
+    const struct {
+        const char* what;
+        void (*shape)(DrawLayer&);
+    } far[] = {
+        {"half plane", [](DrawLayer& l) { l.Triangle(-K, -K, K, K, K, -K); }},
+        {"steep half plane", [](DrawLayer& l) { l.Triangle(-K, -2 * K, K, 2 * K, -K, 2 * K); }},
+        {"star", [](DrawLayer& l) { l.Star(8, 8, 1, K, 0, 1024); }},
+        {"far star", [](DrawLayer& l) { l.Star(K, -K, K, K / 3, 1, 1024); }},
+        {"wide star", [](DrawLayer& l) { l.SetLineWidth(1e9), l.Star(8, 8, 1000, 1, 0, 1024); }},
+        {"widest star", [](DrawLayer& l) { l.SetLineWidth(1e300), l.Star(8, 8, 1e300, 1, 0, 1024); }},
+        {"line", [](DrawLayer& l) { l.Line(K, 3, -K, 4); }},
+    };
+    for (const auto& c : far)
+        draw(c.shape);
+    EXPECT_LT(mallinfo2().uordblks - before, 8u << 20);
+
+    const struct {
+        const char* what;
+        void (*shape)(DrawLayer&);
+    } nothing[] = {
+        {"triangle", [](DrawLayer& l) { l.Triangle(NaN, 1, 10, 10, 1, 10); }},
+        {"rectangle", [](DrawLayer& l) { l.Rectangle(1, 1, INF, 10); }},
+        {"line", [](DrawLayer& l) { l.Line(1, 1, 10, -INF); }},
+        {"arc centre", [](DrawLayer& l) { l.Arc(INF, 8, 4, 4, 0, 3); }},
+        {"arc start", [](DrawLayer& l) { l.Arc(8, 8, 4, 4, NaN, 3); }},
+        {"ellipse", [](DrawLayer& l) { l.Ellipse(8, 8, NaN, 4); }},
+        {"star", [](DrawLayer& l) { l.Star(8, 8, 2, 6, INF, 5); }},
+        {"curve", [](DrawLayer& l) { l.Curve(1, 1, NaN, 5, 10, 10); }},
+        {"rounded rectangle", [](DrawLayer& l) { l.RoundedRect(1, 1, 10, NaN, 2); }},
+        {"width", [](DrawLayer& l) { l.NoFill(), l.SetLineWidth(INF), l.Line(1, 1, 10, 10); }},
+    };
+    for (const auto& c : nothing)
+        EXPECT_EQ(draw(c.shape), std::vector<u32>(16 * 16, 0)) << c.what;
+
+    for (const double width : {1e9, 1e300}) {
+        const std::vector<u32> px = draw([width](DrawLayer& l) {
+            l.SetLineWidth(width);
+            l.Line(7.5, 7.5, 8.5, 7.5);
+        });
+        EXPECT_EQ(std::count(px.begin(), px.end(), 0xFF00FF00u), 16 * 16) << width;
+    }
 }
 
 TEST(DrawLayer, ClearingIgnoresBlendingAndKeepsToTheClipBox) {
