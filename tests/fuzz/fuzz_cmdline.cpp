@@ -1,5 +1,6 @@
 // Command-line parser: arbitrary argument vectors must parse or fail cleanly; what parses holds
-// no option as a value and only a known slot-1 device; video filter names give known types.
+// no option as a value and only a known slot-1 device; video filter names give known types. The
+// same vectors go through the headless runner's own options too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "filters/frame_filter.h"
+#include "frontend/headless/runner_options.h"
 #include "utils/calendar_time.h"
 #include "utils/cmdline.h"
 
@@ -49,6 +51,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     (void)CmdLine_HelpText(o);
+    // The runner's: what it takes is never an option, and a taken name is never empty.
+    CmdLineOptions r;
+    RunnerOptions ro;
+    AddRunnerOptions(r, ro);
+    if (CmdLine_Parse(r, static_cast<int>(argv.size()), argv.data())) {
+        for (const std::string* v :
+             {&ro.keys, &ro.touch, &ro.screenshot, &ro.screenshotDir, &ro.batteryDir, &ro.startTime, &ro.wav,
+              &ro.saveState, &ro.loadState, &ro.cheats, &ro.micWav, &ro.cheatDb, &ro.applyCheats,
+              &ro.wifiMode, &ro.wifiAddress, &ro.gdbAddress, &ro.movieSram, &ro.videoFilter})
+            if (v->rfind("--", 0) == 0) __builtin_trap();
+        for (const std::string& script : ro.lua)
+            if (script.empty() || script.rfind("--", 0) == 0) __builtin_trap();
+        if (!ro.screenshotDir.empty() && ro.screenshotEvery < 1) __builtin_trap();
+        if (ro.gdbPorts[0] > 65535 || ro.gdbPorts[1] > 65535) __builtin_trap();
+    }
+    (void)CmdLine_HelpText(r);
     // Each argument also as a --start-time value: a parsed time must read back as written.
     for (const std::string& a : args) {
         CalendarTime t;
