@@ -114,10 +114,13 @@ u32* RegisterField(const char* name) {
     return nullptr;
 }
 
+// An unknown name gives nil (a value a script can test), not nothing.
 int GetRegister(lua_State* L) {
     const u32* r = RegisterField(luaL_checkstring(L, 1));
-    if (!r) return 0;
-    lua_pushnumber(L, *r);
+    if (r)
+        lua_pushnumber(L, *r);
+    else
+        lua_pushnil(L);
     return 1;
 }
 // R15 and CPSR hold the pipeline's state: the instruction already fetched is fetched again (from

@@ -71,4 +71,27 @@ TEST_F(ScriptRegisterWrite, R15JumpsAndCpsrRefetchesInItsInstructionSet) {
         ExecuteCoreFrame();
 }
 
+// Names in any case, with or without a processor's prefix; a name not in the table gives one
+// nil (select('#') counts it), never no value at all.
+TEST_F(ScriptRegisterWrite, GetRegisterReadsByNameAndGivesNilForAnUnknownOne) {
+    arm9Cpu.R[15] = 0x02000123;
+    arm7Cpu.CPSR = 0x1F;
+    arm9Cpu.SPSR = 0x10;
+    const struct {
+        const char* name;
+        const char* printed;
+    } cases[] = {
+        {"R15", "1 33554723"},   {"main.r15", "1 33554723"}, {"ARM9.r15", "1 33554723"}, {"sub.cpsr", "1 31"},
+        {"spsr", "1 16"},        {"arm7.r16", "1 nil"},      {"arm9.", "1 nil"},         {"", "1 nil"},
+        {"arm9.cpsr.", "1 nil"}, {"arm7.arm9.r0", "1 nil"},
+    };
+    for (const auto& c : cases) {
+        Printed().clear();
+        Run(std::string("print(select('#', memory.getregister('") + c.name + "')), memory.getregister('" +
+            c.name + "'))");
+        ASSERT_FALSE(Printed().empty()) << c.name;
+        EXPECT_EQ(Printed()[0], c.printed) << c.name;
+    }
+}
+
 } // namespace
