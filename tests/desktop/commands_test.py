@@ -209,7 +209,8 @@ def menu_pass(exe, rom, out, top, part=None, keep=lambda path: True, only=None, 
                 dt.check(bool(shot) and os.path.exists(shot.group(1)),
                          "menu pass: %s writes a picture and names it (%s)" % (name, said))
             elif id_ == 368:
-                scripts = lambda: [w for w in p.windows() if w["class"] == "LuaScriptWindow"]
+                # The script window has no class of its own in the dump: known by its title.
+                scripts = lambda: [w for w in p.windows() if w["title"].startswith("Lua Script")]
                 gone = not mp.until(scripts, lambda found: not found)
                 dt.check(gone, "menu pass: %s closes the script window the item before opened" % name)
             elif id_ == 114:

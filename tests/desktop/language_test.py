@@ -258,11 +258,11 @@ OPENERS = [
     ("Tools", "Light Viewer"),
     ("Tools", "View NitroFS"),
     ("Tools", "Sound Viewer"),
-    ("Tools", "List Cheats"),
-    ("Tools", "Search Cheats"),
+    ("Tools", "Cheats", "List Cheats"),
+    ("Tools", "Cheats", "Search Cheats"),
     ("Tools", "RAM Watch..."),
     ("Tools", "RAM Search..."),
-    ("Tools", "New Lua Script Window..."),
+    ("Tools", "Scripts", "New Lua Script Window..."),
     ("Help", "About"),
 ]
 

@@ -100,29 +100,33 @@ def open_menu(p, keys="alt+s"):
 
 
 def shot_of_popup(work, name, popup):
-    """The screen with the open menu; true once the menu shows something. Under Xvfb a popup that
-    lies wholly over the main window shows black in the screen dump (the program's own Help menu
-    as well; one reaching past the window does not), while the popup's own dump holds what it drew:
-    the popup is laid over the screen dump at its place (it is the topmost window)."""
-    x, y, width, height = geometry(popup)
+    """The screen with the open menu (an X id, or a list of them: a menu and its sub-menus); true
+    once every menu shows something. Under Xvfb a popup that lies wholly over the main window shows
+    black in the screen dump (the program's own Help menu as well; one reaching past the window
+    does not), while the popup's own dump holds what it drew: each popup is laid over the screen
+    dump at its place (it is the topmost window)."""
+    popups = [popup] if isinstance(popup, str) else list(popup)
     deadline = time.time() + 5
     while True:
         screen = dt.root_shot(work, name)
-        path = os.path.join(work, name + "_popup.xwd")
-        with open(path, "wb") as f:
-            subprocess.run(["xwd", "-id", popup, "-silent"], stdout=f, check=True)
-        menu = xwd.read_xwd(path)
-        os.remove(path)
-        painted = menu.rgb.count(0) < width * height * 3 // 2
+        menus = []
+        for one in popups:
+            path = os.path.join(work, name + "_popup.xwd")
+            with open(path, "wb") as f:
+                subprocess.run(["xwd", "-id", one, "-silent"], stdout=f, check=True)
+            menus.append((geometry(one), xwd.read_xwd(path)))
+            os.remove(path)
+        painted = all(menu.rgb.count(0) < width * height * 3 // 2 for (_, _, width, height), menu in menus)
         if painted or time.time() > deadline:
             break
         time.sleep(0.3)
     rows = bytearray(screen.rgb)
-    for r in range(min(height, menu.height)):
-        if 0 <= y + r < screen.height:
-            start = ((y + r) * screen.width + x) * 3
-            cut = min(menu.width, screen.width - x)
-            rows[start:start + cut * 3] = menu.rgb[r * menu.width * 3:(r * menu.width + cut) * 3]
+    for (x, y, width, height), menu in menus:
+        for r in range(min(height, menu.height)):
+            if 0 <= y + r < screen.height:
+                start = ((y + r) * screen.width + x) * 3
+                cut = min(menu.width, screen.width - x)
+                rows[start:start + cut * 3] = menu.rgb[r * menu.width * 3:(r * menu.width + cut) * 3]
     xwd.Image(screen.width, screen.height, bytes(rows)).write_png(
         os.path.join(work, name + ".png"))
     return painted

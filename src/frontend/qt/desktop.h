@@ -63,6 +63,9 @@ class Desktop final : private SessionView, private CommandWindow {
     void HotkeyRelease(int id, int param);
     void KeyEvent(KeyCode key, Qt::KeyboardModifiers modifiers, bool down, bool autoRepeat);
     void FocusChanged(bool active);
+    // A menu opened or closed: the keys held go up, as when the window loses the focus, since
+    // their releases go to the menu.
+    void MenuShownOrHidden() { input.ReleaseAllKeys(); }
     // The main window's events (desktop_window_events.cpp).
     void OpenDroppedFile(const std::string& path);
     // A savestate file chosen in a dialog, written or loaded.

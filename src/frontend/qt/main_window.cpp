@@ -332,24 +332,28 @@ QSize MainWindow::ViewSize() const {
 void MainWindow::LeaveMenuBarAfterMouse() {
     // Still walking the bar (a sub-menu closed, another menu opened), or left already.
     if (QApplication::activePopupWidget() || !menuBar()->hasFocus()) return;
-    // The second Escape a person would otherwise type: the bar gives the keys back to the
-    // widget that had them.
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(menuBar(), &escape);
+    // The bar walked by the keyboard holds the focus and takes every letter as a menu's
+    // mnemonic, Alt or not. Losing the focus ends the walk; the keys go to the view.
+    container->setFocus(Qt::OtherFocusReason);
 }
 
 bool MainWindow::eventFilter(QObject* target, QEvent* e) {
     // A menu opened with the mouse and closed with Escape leaves the bar walked by the keyboard,
-    // holding the keys until a second Escape or a click: the keys go back to the game at once.
-    // One opened with Alt keeps the walk, as the keyboard began it.
+    // holding the keys until a second Escape or a click: the keys go back to the game once the
+    // last menu closes. One opened with Alt keeps the walk, as the keyboard began it.
     if (e->type() == QEvent::MouseButtonPress && target == menuBar()) menuOpenedByMouse = true;
-    if (e->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent*>(e)->key();
-        if (k == Qt::Key_Alt) menuOpenedByMouse = false;
-        if (k == Qt::Key_Escape && menuOpenedByMouse && qobject_cast<QMenu*>(target))
+    if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && qobject_cast<QMenu*>(target)) {
+        // The menu takes the keys' releases: none stays held for the game or the hotkeys.
+        if (owner) owner->MenuShownOrHidden();
+        if (e->type() == QEvent::Hide && menuOpenedByMouse)
             QTimer::singleShot(0, this, [this] { LeaveMenuBarAfterMouse(); });
     }
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Alt)
+        menuOpenedByMouse = false;
+    // A key typed into an open menu is the menu's, also one the menu passes on to the bar (which
+    // passes it on to this window).
+    if (QApplication::activePopupWidget()) return false;
     // The keys typed in the main window are the game's and the hotkeys', whichever of its widgets
     // has the focus (the view's container after a menu, a toolbar button): Tab is fast forward,
     // never the next widget. The menu bar keeps its own keys while it is being walked, and

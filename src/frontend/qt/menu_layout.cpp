@@ -100,14 +100,23 @@ std::vector<MenuNode> BuildLayout() {
     menu(QT_TRANSLATE_NOOP("Commands", "ツール(&T)"));
     items({110, 109, 115, 117, 118, 119, 128, 1200, 1300, 40108, 40016});
     separator();
+    // The cheats', the console's and the scripts' items each in a sub-menu of their own, whose
+    // name says what the short texts (一覧, 有効) act on.
+    menu(QT_TRANSLATE_NOOP("Commands", "チート"));
     items({40050, 40063, 40062});
+    end();
     separator();
     items({550, 935});
     separator();
     items({219, 220, 120, 121, 122, 123, 40076, 124, 125, 126, 127, 40077});
     separator();
-    items({40158, 1500, 318, 368});
+    menu(QT_TRANSLATE_NOOP("Commands", "コンソール"));
+    items({40158, 1500});
+    end();
+    menu(QT_TRANSLATE_NOOP("Commands", "スクリプト"));
+    items({318, 368});
     m.push_back({MenuNodeKind::SCRIPTS, 0, nullptr});
+    end();
     end();
 
     menu(QT_TRANSLATE_NOOP("Commands", "ヘルプ(&H)"));

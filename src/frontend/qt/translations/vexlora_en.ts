@@ -731,6 +731,18 @@
         <source>フレームスキップ(&amp;R)</source>
         <translation>F&amp;rame Skip</translation>
     </message>
+    <message>
+        <source>チート</source>
+        <translation>Cheats</translation>
+    </message>
+    <message>
+        <source>コンソール</source>
+        <translation>Console</translation>
+    </message>
+    <message>
+        <source>スクリプト</source>
+        <translation>Scripts</translation>
+    </message>
 </context>
 <context>
     <name>Console</name>
