@@ -8,7 +8,12 @@
 - restore: under openbox, three starts in a row put the window in the same place, the one the
   settings name;
 - fresh_start: under openbox, a first start where no size both fits and shows the whole menu bar
-  takes the largest that fits.
+  takes the largest that fits;
+- qt_geometry: under openbox, Qt's own -geometry and -qwindowgeometry asking for 100000 x 100000
+  (and a place past the screen): the window opens inside the screen with the game's screens in
+  it, and the program never grew to the gigabytes a window of that size takes; a window made
+  1000 pixels wide (as a drag of its corner does), whose screens keep their ratio, grows no taller
+  than the screen: its screens in proportion, as large as the screen allows.
 
 usage: window_place_test.py VEXLORA DESKTOP_ROM OUTDIR"""
 import functools
@@ -49,9 +54,10 @@ def on_screen(r):
     return r[0] >= 0 and r[1] >= 0 and r[2] <= SCREEN[0] and r[3] <= SCREEN[1]
 
 
-def resident_mib(pid):
+def resident_mib(pid, field="VmRSS"):
+    """The program's resident memory (VmHWM: the most it has held)."""
     for line in open("/proc/%d/status" % pid):
-        if line.startswith("VmRSS:"):
+        if line.startswith(field + ":"):
             return int(line.split()[1]) // 1024
     return 0
 
@@ -156,10 +162,54 @@ def restore_case(exe, rom, out):
     dt.check(places == [(200, 150)] * 3, "restore: three starts, the window at the place kept (%s)" % places)
 
 
+@with_window_manager
+def qt_geometry_case(exe, rom, out):
+    for n, extra in enumerate((("-geometry", "100000x100000"), ("-qwindowgeometry", "100000x100000+5000+5000"))):
+        name = "qt_geometry: " + " ".join(extra)
+        work = os.path.join(out, "qt_geometry_%d" % n)
+        p = dt.Program(exe, rom, work, "[Video]\nWindow Size=1\n", extra=extra)
+        try:
+            image = dt.wait_for(p, "running", lambda im: dt.box(im, dt.RED) is not None and dt.box(im, dt.BLUE))
+            dt.check(dt.box(image, dt.RED) is not None, "%s: the game's screens are shown" % name)
+            r = dt.until(lambda: frame(p.window), on_screen, seconds=10.0)
+            dt.check(on_screen(r), "%s: the window %s lies inside the %dx%d screen" % ((name, r) + SCREEN))
+            peak = resident_mib(p.proc.pid, "VmHWM")
+            dt.check(peak < 1024, "%s: the program never held a window that large (%d MiB at most)" % (name, peak))
+            dt.root_shot(work, "screen")
+        finally:
+            rc = p.quit()
+            dt.check(rc == 0, "%s: quits with 0 (got %s)" % (name, rc))
+        text = open(os.path.join(work, "config", "vexlora", "vexlora.ini")).read()
+        sizes = [int(line.split("=")[1]) for line in text.splitlines()
+                 if line.startswith(("Window width=", "Window height="))]
+        dt.check(all(v <= max(SCREEN) for v in sizes), "%s: no size past the screen is kept (%s)" % (name, sizes))
+    name = "qt_geometry: a width of 1000"
+    p = dt.Program(exe, rom, os.path.join(out, "qt_geometry_wide"), "[Video]\nWindow Size=1\n")
+    try:
+        dt.wait_for(p, "running", lambda im: dt.box(im, dt.RED) is not None)
+        # The window manager's placement settled: later sizes are the user's.
+        start = dt.until(lambda: frame(p.window), on_screen, seconds=10.0)
+        time.sleep(1.5)
+        dt.run("xdotool", "windowsize", p.window, "1000", "300")
+        # Settled: the screens wider than before and in proportion (corrected for the ratio).
+        red = lambda im: dt.box(im, dt.RED)  # noqa: E731
+        settled = lambda im: red(im) is not None and red(im)[2] - red(im)[0] > 300 and \
+            abs((red(im)[2] - red(im)[0]) * 3 - (red(im)[3] - red(im)[1]) * 4) <= 8  # noqa: E731
+        image = dt.wait_for(p, "wide", settled)
+        dt.check(settled(image), "%s: the screens grow in proportion (%s)" % (name, red(image)))
+        r = frame(p.window)
+        dt.check(r[2] - r[0] > start[2] - start[0] + 40 and on_screen(r),
+                 "%s: the window %s grows and lies inside the screen" % (name, r))
+        dt.root_shot(os.path.join(out, "qt_geometry_wide"), "screen")
+    finally:
+        rc = p.quit()
+        dt.check(rc == 0, "%s: quits with 0 (got %s)" % (name, rc))
+
+
 def main():
     if not os.environ.get("VL_DESKTOP_INNER") and not dt.shutil.which("openbox"):
         dt.skip_or_fail("missing openbox")
-    dt.run_cases([fit_case, fit_framed_case, restore_case, fresh_start_case], screen=SCREEN)
+    dt.run_cases([fit_case, fit_framed_case, restore_case, fresh_start_case, qt_geometry_case], screen=SCREEN)
 
 
 if __name__ == "__main__":

@@ -108,6 +108,9 @@ class Desktop final : private SessionView, private CommandWindow {
     // arrived: with "Window Force Ratio" on the window keeps the screens' ratio.
     void WindowGeometryChanged();
     void KeepWindowRatio();
+    // inside (the window without its frame) with its screens shrunk in proportion until the
+    // window fits the screen, and moved onto it; bars: what the window adds around the screens.
+    QRect FitWithinScreen(const QRect& inside, const QSize& bars) const;
 
     // Recording and screenshots.
     void SaveScreenshotAs() override;

@@ -12,6 +12,7 @@
 #include "frontend/qt/ini_settings.h"
 #include "frontend/qt/main_window.h"
 #include "frontend/qt/screen_view.h"
+#include "frontend/qt/window_fit.h"
 
 void Desktop::SetWindowStyleFlags(u32 flags) {
     session.windowStyle = flags;
@@ -142,6 +143,18 @@ void Desktop::WindowGeometryChanged() {
     });
 }
 
+QRect Desktop::FitWithinScreen(const QRect& inside, const QSize& bars) const {
+    // The screens shrunk in proportion until the window, frame included, fits the screen's
+    // room, and the window moved onto it: a width dragged to the screen's own would ask for
+    // a height far past it.
+    const QRect area = WindowFit_Area(window);
+    const QSize extra = WindowFit_FrameExtra(window);
+    const QPoint inset = window->geometry().topLeft() - window->frameGeometry().topLeft();
+    const QSize screens = WindowFit_Size(inside.size() - bars, area.size() - extra - bars);
+    const QRect frame = WindowFit_Frame(QRect(inside.topLeft() - inset, screens + bars + extra), area);
+    return QRect(frame.topLeft() + inset, frame.size() - extra);
+}
+
 void Desktop::KeepWindowRatio() {
     if (!window || !view) return;
     const QRect g = window->geometry();
@@ -187,8 +200,9 @@ void Desktop::KeepWindowRatio() {
     const s32 minTop = (screen ? screen->availableGeometry().top() : 0) + title;
     LayoutRect r{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
     ComputeWindowSizeForLayout(edge, r, flags, baseW, baseH, dx, dy, minTop);
-    const QRect want(r.left, r.top, r.Width(), r.Height());
-    if (want == g || r.Width() <= 0 || r.Height() <= 0) return;
+    if (r.Width() <= 0 || r.Height() <= 0) return;
+    const QRect want = FitWithinScreen(QRect(r.left, r.top, r.Width(), r.Height()), QSize(dx, dy));
+    if (want == g) return;
     lastCorrectedFrom = g;
     lastWindowGeometry = want;
     // The program's own size: no split-border drag of the gap either.

@@ -75,11 +75,21 @@ class WindowFitter : public QObject {
         } else if (!shown.isValid() || Clock() - shown.toLongLong() > PLACING_MS) {
             return false;
         }
+        // Larger than the screen by itself (Qt's -geometry 100000x100000): shrunk at once, before
+        // it is laid out or drawn at that size (gigabytes). Its frame, not known for sure while
+        // the window manager frames it, is fitted afterwards.
+        if (type == QEvent::Resize) ShrinkToArea(w);
         if (!w->property("vl_fit_pending").toBool()) Later(w, 0);
         return false;
     }
 
   private:
+    static void ShrinkToArea(QWidget* w) {
+        const QSize room = WindowFit_Area(w).size();
+        if (room.isEmpty() || (w->width() <= room.width() && w->height() <= room.height())) return;
+        if (w->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized)) return;
+        w->resize(w->size().boundedTo(room));
+    }
     // Once the code that showed it has placed it, and once it is on the screen: before that a
     // size it asked for may not have come back yet, and a move would send the old one again.
     static void Later(QWidget* w, int ms) {
