@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """How runs of the desktop program end, in English and in Japanese: a --frames run ends at once
-when the game powers itself off before its count; a box a --frames run would show says its text
+when the game powers itself off before its count (or stops on a processor exception); a box a --frames run would show says its text
 on standard error instead of waiting; a box shown at the shut-down gives way to a stop signal;
 SIGHUP ends the program with its WAV and AVI finished and exit 129, unless it was started with
 SIGHUP ignored (nohup); a --play-movie or --load-slot that cannot serve ends the run with exit 2.
@@ -41,9 +41,20 @@ def frames_ran(text):
     return None
 
 
+def undefined_first_instruction(rom, path):
+    """A copy of the game whose ARM9 starts on an undefined instruction, which no handler takes."""
+    data = bytearray(open(rom, "rb").read())
+    offset, entry, load = struct.unpack_from("<III", data, 0x20)
+    struct.pack_into("<I", data, offset + entry - load, 0xE7F000F0)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
 def power_off_case(exe, rom, out):
     """--frames 600 of a game that powers itself off after 30 frames: the run ends there, through
-    the shut-down (exit 0, the frames it ran said)."""
+    the shut-down (exit 0, the frames it ran said); of a game that stops on a processor exception
+    at once: the run ends with 3 and the reason."""
     game = save_signal_rom(rom)
     for name, lang in LANGS:
         work = os.path.join(out, "power_off_" + name)
@@ -53,6 +64,12 @@ def power_off_case(exe, rom, out):
                  (name, rc, (err or "")[-300:]))
         n = frames_ran(text)
         dt.check(n is not None and 30 <= n < 600, "%s: it ended at the power-off (%s frames)" % (name, n))
+        broken = undefined_first_instruction(rom, os.path.join(work, "undefined.nds"))
+        rc, text, err = cl.run_to_end(exe, [broken, "--frames", "600"], work, lang, seconds=120)
+        dt.check(rc == 3, "%s: a processor exception ends the --frames run with 3 (got %s: %r)" %
+                 (name, rc, (err or "")[-300:]))
+        dt.check("the emulation stopped at frame 1 " in (err or ""), "%s: and says so (%r)" %
+                 (name, (err or "")[-300:]))
 
 
 def frames_boxes_case(exe, rom, out):

@@ -197,8 +197,13 @@ void DesktopSession::StepFrame() {
     // further frame would run.
     const EmulationStopInfo stop = System_StopInfo();
     if (stop.reason == STOP_REASON_CPU_EXCEPTION || stop.reason == STOP_REASON_OTHER) {
-        std::fprintf(stderr, "vexlora: the emulation stopped at frame %llu (reason %u)\n",
-                     (unsigned long long)framesRun, stop.reason);
+        const bool arm7 = stop.value == 2;
+        std::fprintf(
+            stderr,
+            "vexlora: the emulation stopped at frame %llu (reason %u): the %s's instruction %08X at %08X\n",
+            (unsigned long long)framesRun, stop.reason, arm7 ? "ARM7" : "ARM9",
+            arm7 ? stop.arm7Instruction : stop.arm9Instruction,
+            arm7 ? stop.arm7InstructionAddress : stop.arm9InstructionAddress);
         if (exitCode == 0) exitCode = EXIT_CODE_EXCEPTION;
     }
     if (framesRun >= exitFrameCount || stop.reason != STOP_REASON_NONE) RequestQuit();
