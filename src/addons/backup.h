@@ -185,6 +185,7 @@ class BackupDevice final {
     bool saveLost = false;
     std::string lostPath, lostReason;
     bool memoryOnly = false;
+    std::string unplacedRom; // the game whose save has no folder: what it writes is lost
 
     void DetachFile();
 

@@ -180,6 +180,7 @@ int BackupDevice::ReadFooterSize() {
 
 void BackupDevice::Open(const std::string& path) {
     Close();
+    unplacedRom.clear();
     batteryPath = path;
     readOnly = false;
     backupMade = false;
@@ -225,11 +226,21 @@ void BackupDevice::Open(const std::string& path) {
 void BackupDevice::OpenForCurrentRom() {
     if (memoryOnly || pathSettings.GetRomPath().empty()) return;
     const std::string path = pathSettings.GetPathForRom(PathSettings::Battery, SAVE_FILE_EXTENSION);
+    if (path.empty()) {
+        // No folder for saves (no home folder): the game's saves stay in memory (a reset keeps
+        // them) and count as lost.
+        if (!unplacedRom.empty() && unplacedRom == pathSettings.GetRomPath()) return;
+        Close();
+        SetType(backupSettings.selectedType);
+        unplacedRom = pathSettings.GetRomPath();
+        return;
+    }
     if (path == batteryPath) return;
     Open(path);
 }
 
 void BackupDevice::DetachFile() {
+    unplacedRom.clear();
     batteryPath.clear();
     dirty = false;
     readOnly = false;
@@ -259,6 +270,11 @@ void BackupDevice::Close() {
 bool BackupDevice::Flush() {
     if (!dirty) return true;
     if (batteryPath.empty() || readOnly || memorySize == 0) {
+        if (!unplacedRom.empty() && memorySize != 0) {
+            saveLost = true;
+            lostPath.clear();
+            lostReason = "there is no folder to keep it in: " + Path_NoUserFoldersReason();
+        }
         // The game saved, but the file was refused at the start: what it wrote is lost.
         if (readOnly && memorySize != 0) {
             saveLost = true;

@@ -244,8 +244,8 @@ bool CheatList::Save(std::string* error) {
         text += FormatLine(e) + "\n";
     }
     text += "\n";
-    std::string why;
-    if (WriteFileAtomic(filePath, text.data(), text.size(), why)) return true;
+    std::string why = "no cheat file is named";
+    if (!filePath.empty() && WriteFileAtomic(filePath, text.data(), text.size(), why)) return true;
     if (error) *error = why;
     return false;
 }

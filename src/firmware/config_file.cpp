@@ -26,7 +26,9 @@ std::string Firmware_MakeConfigPath(const char* firmwarePath) {
     if (slash != std::string::npos) name.erase(0, slash + 1);
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos) name.resize(dot);
-    return Path_Join(Path_GetUserConfigFolder(), name + ".vlf");
+    // No settings folder (no home folder): the settings stay in the image, nowhere else.
+    const std::string folder = Path_GetUserConfigFolder();
+    return folder.empty() ? folder : Path_Join(folder, name + ".vlf");
 }
 
 bool Firmware_SaveConfigFile(const char* path) {

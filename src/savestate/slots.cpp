@@ -76,7 +76,8 @@ bool WriteBackup(EMUFILE_MEMORY& state, std::string& error) {
 } // namespace
 
 std::string Savestate_SlotPath(int slot) {
-    return SlotBase() + ".vl" + std::to_string(slot);
+    const std::string base = SlotBase();
+    return base.empty() ? base : base + ".vl" + std::to_string(slot);
 }
 
 std::string Savestate_FormatFileTime(std::time_t t) {
@@ -93,7 +94,9 @@ void Savestate_ScanSlots() {
 
 bool Savestate_SaveSlot(int slot, std::string& error) {
     lastSavestateSlot = slot;
-    const bool ok = Savestate_SaveFile(Savestate_SlotPath(slot), error);
+    const std::string path = Savestate_SlotPath(slot);
+    if (path.empty()) error = "the save slots have no folder: " + Path_NoUserFoldersReason();
+    const bool ok = !path.empty() && Savestate_SaveFile(path, error);
     ShowSlotMessage(ok, "Saved to %i slot", "Error saving %i slot", slot);
     if (ok && slot >= 0 && slot < SAVESTATE_SLOT_COUNT) ReadSlotEntry(slot);
     return ok;
@@ -107,6 +110,11 @@ bool Savestate_LoadSlot(int slot, std::string& error) {
     lastSavestateSlot = slot;
     const std::string path = Savestate_SlotPath(slot);
     struct stat st;
+    if (path.empty()) {
+        error = "the save slots have no folder: " + Path_NoUserFoldersReason();
+        ShowSlotMessage(false, "", "Error loading %i slot", slot);
+        return false;
+    }
     if (stat(path.c_str(), &st) != 0) {
         error = "slot " + std::to_string(slot) + " is empty ('" + path + "' does not exist)";
         ShowSlotMessage(false, "", "Error loading %i slot", slot);

@@ -72,7 +72,8 @@ void Media_SetRomDatabasePath(const std::string& path) {
 }
 
 std::string Media_DefaultRomDatabasePath() {
-    return Path_Join(Path_GetUserDataFolder(), "vexlora.vlb");
+    const std::string folder = Path_GetUserDataFolder();
+    return folder.empty() ? folder : Path_Join(folder, "vexlora.vlb");
 }
 
 std::string Media_FormerRomDatabasePath() {

@@ -159,7 +159,7 @@ int LoadRom(const char* fileName, const char* physicalName, const char* logicalN
 
     Rom_ApplyDldiPatch();
 
-    Cheats_LoadGameFile(pathSettings.GetPathForRom(PathSettings::Cheats) + CHEAT_FILE_EXTENSION);
+    Cheats_LoadGameFile(pathSettings.GetPathForRom(PathSettings::Cheats, CHEAT_FILE_EXTENSION));
 
     if (!ResetSystem()) {
         if (romLoadError.empty()) romLoadError = "cannot be booted";

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "utils/strings.h"
 
@@ -45,16 +47,28 @@ bool IsForbiddenNameChar(char c) {
     }
 }
 
+// Without HOME (a service, `env -i`) the account's own home; else none, never a shared folder
+// such as /tmp where any user could plant links. A relative HOME would move with the working
+// folder, which scripts change.
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
-    return home && *home ? home : "/tmp";
+    if (home && *home == '/') return home;
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> text(16384);
+    if (getpwuid_r(getuid(), &entry, text.data(), text.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
 }
 
 std::string XdgFolder(const char* variable, const char* fallbackBelowHome) {
     const char* value = std::getenv(variable);
     // The XDG rules ignore relative values.
     if (value && *value == '/') return Path_Join(value, "vexlora");
-    return Path_Join(Path_Join(HomeFolder(), fallbackBelowHome), "vexlora");
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    return Path_Join(Path_Join(home, fallbackBelowHome), "vexlora");
 }
 } // namespace
 
@@ -122,16 +136,17 @@ void PathSettings::GetPath(int mode, int kind, std::string& buffer) {
         return;
     }
     buffer = FolderOf(kind);
-    if (kind != ProgramFolder) Path_CreateFolders(buffer);
+    if (kind != ProgramFolder && !buffer.empty()) Path_CreateFolders(buffer);
 }
 
 std::string PathSettings::FolderOf(int kind) const {
     if (!ValidKind(kind)) return std::string();
     std::string folder = pathStrings[kind];
-    if (folder.empty() || folder == ".")
-        folder = BaseFolder();
-    else if (!Path_IsAbsolute(folder))
-        folder = Path_Join(BaseFolder(), folder);
+    if (!Path_IsAbsolute(folder)) {
+        const std::string base = BaseFolder();
+        if (base.empty()) return std::string();
+        folder = folder.empty() || folder == "." ? base : Path_Join(base, folder);
+    }
     return Path_WithTrailingSeparator(folder);
 }
 
@@ -148,7 +163,7 @@ void PathSettings::SetPathString(int kind, const std::string& folder) {
 
 void PathSettings::GetPathForRom(int kind, std::string& buffer) {
     GetPath(GET, kind, buffer);
-    buffer += GetRomNameWithoutExtension();
+    if (!buffer.empty()) buffer += GetRomNameWithoutExtension();
 }
 
 std::string PathSettings::GetPathForRom(int kind) {
@@ -303,4 +318,9 @@ std::string Path_GetUserDataFolder() {
 
 std::string Path_GetUserConfigFolder() {
     return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string Path_NoUserFoldersReason() {
+    if (!Path_GetUserDataFolder().empty() && !Path_GetUserConfigFolder().empty()) return {};
+    return "there is no home folder (HOME is not set and the password database names none for this user)";
 }

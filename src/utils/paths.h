@@ -49,17 +49,22 @@ class PathSettings final {
     void LoadIni(const IniReadFn& read);
     void SaveIni(const IniWriteFn& write) const;
 
-    // mode GET: the folder of the kind, absolute, ending in '/', created when missing.
+    // mode GET: the folder of the kind, absolute, ending in '/', created when missing; empty (and
+    // nothing created) for a folder below the base folder when there is none (no home folder).
     // mode SET: stores `buffer` as the kind's folder.
     void GetPath(int mode, int kind, std::string& buffer);
     std::string GetPathString(int kind);
     // The folder GetPath gives, without creating it (empty for an unknown kind).
     std::string FolderOf(int kind) const;
     void SetPathString(int kind, const std::string& folder);
-    // The folder of the kind followed by the current ROM's file name without extension.
+    // The folder of the kind followed by the current ROM's file name without extension; empty
+    // when the kind has no folder.
     void GetPathForRom(int kind, std::string& buffer);
     std::string GetPathForRom(int kind);
-    std::string GetPathForRom(int kind, const char* extension) { return GetPathForRom(kind) + extension; }
+    std::string GetPathForRom(int kind, const char* extension) {
+        const std::string base = GetPathForRom(kind);
+        return base.empty() ? base : base + extension;
+    }
 
     // The ROM path ("archive|member" names an archive member); the file name is that of the member.
     void SetRomPath(const std::string& path);
@@ -115,7 +120,12 @@ bool Path_FileExists(const std::string& path);
 bool Path_IsDirectory(const std::string& path);
 // Folder of the running executable (no trailing separator).
 std::string Path_GetProgramFolder();
-// $XDG_DATA_HOME/vexlora, else ~/.local/share/vexlora.
+// $XDG_DATA_HOME/vexlora, else ~/.local/share/vexlora. "~" is $HOME when it is absolute, else the
+// account's home in the password database; with neither, and no XDG_DATA_HOME, empty: there is
+// no folder of ours (never a folder every user can write, such as /tmp).
 std::string Path_GetUserDataFolder();
-// $XDG_CONFIG_HOME/vexlora, else ~/.config/vexlora.
+// $XDG_CONFIG_HOME/vexlora, else ~/.config/vexlora; empty as Path_GetUserDataFolder.
 std::string Path_GetUserConfigFolder();
+// Why both folders above are not there when one of them is empty ("there is no home folder
+// (...)"), else empty.
+std::string Path_NoUserFoldersReason();

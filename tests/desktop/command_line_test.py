@@ -4,7 +4,7 @@ need no X display and say why in one line; the desktop's own options (--wav, --a
 take no option as their value and take "--wav=F"; BIOS, firmware and slot files are checked as
 the runner checks them (exit 1 and 2); an output whose folder does not exist is refused before
 the window opens; a --frames run whose game cannot be opened ends with exit 2; a box shown while
-the program starts gives way to SIGTERM and SIGINT.
+the program starts gives way to SIGTERM and SIGINT; without a home folder the program stops with 2.
 
 usage: command_line_test.py VEXLORA DESKTOP_ROM OUTDIR
 Skips (exit 77) like desktop_test.py when its tools are missing, unless CI is set."""
@@ -231,6 +231,73 @@ def start_box_gives_way_case(exe, rom, out):
         dt.check(rc == 0, "%s: %s ends the program over the box (got %s)" % (name, sig.name, rc))
 
 
+def no_home_case(exe, rom, out):
+    """Started as a user the password database does not know, without HOME or XDG variables (as a
+    service may start it; root is needed to become that user), the program stops with exit 2
+    before the game starts and says why: on standard error, and in a box when no --frames run
+    waits, in the person's language. Nothing is written, neither in the working folder nor below
+    /tmp (the folder a missing home once fell back to)."""
+    if os.geteuid() != 0:
+        dt.skip_case("no_home", "becoming a user without a home needs root")
+        return
+    import pwd
+    stranger = 4242424
+    while True:
+        try:
+            pwd.getpwuid(stranger)
+            stranger += 1
+        except KeyError:
+            break
+    work = os.path.join(out, "no_home")
+    os.makedirs(work)
+    os.chmod(work, 0o777)
+    shared = "/tmp/.config/vexlora", "/tmp/.local/share/vexlora"
+    before = [os.path.exists(p) for p in shared]
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "LC_ALL",
+                        "LC_MESSAGES")}
+    become = ["setpriv", "--reuid=%d" % stranger, "--regid=%d" % stranger, "--clear-groups"]
+    said = "there is no home folder"
+    for name, lang in LANGS:
+        env["LANG"] = lang
+        try:
+            r = subprocess.run(become + [exe, rom, "--frames", "30"], env=env, cwd=work, capture_output=True,
+                               text=True, timeout=60)
+            rc, err = r.returncode, r.stderr
+        except subprocess.TimeoutExpired:
+            rc, err = "still running after 60 s", ""
+        dt.check(rc == 2 and said in err, "%s: a --frames run without a home ends with 2 and says why (got %s: %r)"
+                 % (name, rc, err[-300:]))
+
+        log = open(os.path.join(work, name + ".log"), "w")
+        proc = subprocess.Popen(become + [exe, rom], env=env, cwd=work, stdout=log, stderr=subprocess.STDOUT)
+        box = []
+        deadline = time.time() + 30
+        while not box and time.time() < deadline and proc.poll() is None:
+            box = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^VexLora$"], capture_output=True,
+                                 text=True).stdout.split()
+            time.sleep(0.1)
+        time.sleep(0.5)
+        dt.root_shot(work, name + "_box")
+        dt.check(bool(box), "%s: a box says that there is no home folder" % name)
+        if box:
+            subprocess.run(["xdotool", "windowfocus", "--sync", box[0]], capture_output=True)
+            subprocess.run(["xdotool", "key", "Return"], capture_output=True)
+        try:
+            rc = proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            rc = "still running after 20 s"
+            proc.wait()
+        log.close()
+        text = open(os.path.join(work, name + ".log")).read()
+        dt.check(rc == 2 and said in text, "%s: closing the box ends the program with 2 (got %s: %r)" %
+                 (name, rc, text[-300:]))
+    left = sorted(set(os.listdir(work)) - {n + s for n, _ in LANGS for s in (".log", "_box.png")})
+    dt.check(not left, "nothing is written in the working folder (found %s)" % left)
+    dt.check([os.path.exists(p) for p in shared] == before, "nothing is written below /tmp")
+
+
 if __name__ == "__main__":
     dt.run_cases([help_without_display_case, refused_command_lines_case, wav_equals_case, qt_options_case,
-                  frames_without_game_case, cheat_file_case, start_box_gives_way_case])
+                  frames_without_game_case, cheat_file_case, start_box_gives_way_case, no_home_case])

@@ -305,6 +305,11 @@ int ReadCommandLine(int argc, char** argv, HeadlessRun& run) {
         if (const int made = PrepareBatteryFolder(ro.batteryDir, dir); made != EXIT_OK) return made;
         pathSettings.SetPathString(PathSettings::Battery, dir);
     }
+    // Then only the files the command line names are written.
+    if (const std::string why = Path_NoUserFoldersReason(); !why.empty())
+        std::fprintf(stderr, "vexlora-headless: %s: nothing is written but the files the command line names%s\n",
+                     why.c_str(),
+                     ro.batteryDir.empty() ? " (the game's save needs --battery-dir)" : "");
     return -1;
 }
 

@@ -3,9 +3,10 @@
 // --frames N (quit after N frames, through the normal shut-down). Exit codes: 0; 1 when the
 // command line is refused, an output is one of the inputs or cannot be written, or a recording
 // could not be written; 2 when a file the command line names cannot serve (a movie to play, a
-// slot to load; with --frames, the game image too); 3 when a --frames run stopped on a processor
-// exception; 129 after SIGHUP; -1 when the console cannot start.
+// slot to load; with --frames, the game image too) or there is no home folder; 3 when a --frames
+// run stopped on a processor exception; 129 after SIGHUP; -1 when the console cannot start.
 #include <QApplication>
+#include <QMessageBox>
 #include <QSurfaceFormat>
 
 #include <clocale>
@@ -19,8 +20,11 @@
 #include "frontend/qt/console_window.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_archive.h"
+#include "frontend/qt/language.h"
+#include "frontend/qt/translation.h"
 #include "system/run_files.h"
 #include "utils/cmdline.h"
+#include "utils/paths.h"
 
 namespace {
 
@@ -92,10 +96,11 @@ void AddDesktopOptions(CmdLineOptions& o) {
         "command line, an output that is one of the inputs or cannot be written, or a recording\n"
         "that could not be written; 2 a BIOS, firmware, database or slot-device file that cannot\n"
         "serve, a --play-movie movie that cannot be played, a --load-slot slot that cannot be\n"
-        "loaded or the game's cheat file holds no usable cheat (with --frames, a game image that\n"
-        "cannot be opened); 3 with --frames, the emulation stopped on a processor exception; 129\n"
-        "SIGHUP (the terminal closed; ignored under nohup) ended the program, its recordings\n"
-        "finished; 255 the console could not be started.\n";
+        "loaded, the game's cheat file holds no usable cheat (with --frames, a game image that\n"
+        "cannot be opened), or there is no home folder for the settings and saves; 3 with\n"
+        "--frames, the emulation stopped on a processor exception; 129 SIGHUP (the terminal\n"
+        "closed; ignored under nohup) ended the program, its recordings finished; 255 the console\n"
+        "could not be started.\n";
 }
 
 struct DesktopRunOptions {
@@ -136,6 +141,30 @@ int ReadDesktopOptions(const CmdLineOptions& options, DesktopRunOptions& run) {
     return -1;
 }
 
+// Without a folder of this user's for the settings and the saves the program does not start (no
+// folder every user can write, such as /tmp, stands in): said on standard error and, where a
+// window can show and no --frames run waits, in a box. -1 to go on, else the exit code.
+int RefuseWithoutUserFolders(const DesktopRunOptions& run, std::vector<char*>& qtArgs) {
+    const std::string why = Path_NoUserFoldersReason();
+    if (why.empty()) return -1;
+    std::fprintf(stderr, "vexlora: %s: the settings and the game's saves have no folder; set HOME\n",
+                 why.c_str());
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool offscreen =
+        platform && (!std::strcmp(platform, "offscreen") || !std::strcmp(platform, "minimal"));
+    if (run.frames > 0 || offscreen || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")))
+        return RUN_FILES_BAD_FILE;
+    int qtArgc = (int)qtArgs.size();
+    qtArgs.push_back(nullptr);
+    QApplication app(qtArgc, qtArgs.data());
+    InstallUiTranslation(ChooseUiLanguage(std::string()));
+    QMessageBox::critical(nullptr, "VexLora",
+                          QCoreApplication::translate(
+                              "Desktop", "ホームフォルダがないため、設定とセーブを置くフォルダがありません。"
+                                         "環境変数 HOME にホームフォルダを設定してから起動してください。"));
+    return RUN_FILES_BAD_FILE;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +181,7 @@ int main(int argc, char** argv) {
     if (parsed >= 0) return parsed == 0 ? 0 : 1;
     DesktopRunOptions run;
     if (const int code = ReadDesktopOptions(options, run); code >= 0) return code;
+    if (const int code = RefuseWithoutUserFolders(run, qtArgs); code >= 0) return code;
 
     // From here on everything written goes to the console window too, Qt's start-up lines included.
     ConsoleLog_Install();

@@ -1,9 +1,12 @@
 // The saves' ".bak" copies and the saves that cannot be written, card and GBA cartridge alike: the
 // copy is a new file in place of whatever stands there (a link replaced, never followed), and a
 // save whose copy cannot be made, whose write fails or whose file was refused when the run started
-// is kept as it was and ends the run with exit 7 and the reason on standard error.
+// is kept as it was and ends the run with exit 7 and the reason on standard error. Without a home
+// folder the runner writes only what its command line names.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -187,4 +190,67 @@ TEST_F(HeadlessRunnerTest, AGbaSaveThatCannotBeKeptEndsTheRunWithSeven) {
         EXPECT_EQ(quiet.code, 0) << c.name << "\n" << quiet.out << quiet.err;
     }
     fs::remove_all(dir);
+}
+
+// A user the password database does not know, without HOME or XDG variables, as a service may
+// run the runner (root is needed to become that user): no folder stands in for the home (never
+// /tmp, which every user can write). A game that saves without --battery-dir ends with 7 and the
+// reason; with --battery-dir the save goes there. Either way nothing else is written, neither in
+// the working folder nor below /tmp.
+TEST_F(HeadlessRunnerTest, WithoutAHomeFolderOnlyTheNamedFilesAreWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the runner as a user without a home";
+    uid_t stranger = 4242424;
+    while (getpwuid(stranger))
+        stranger++;
+    std::string root = (fs::temp_directory_path() / "vl_nohome_XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(root.data()));
+    const std::string work = root + "/work", saves = root + "/saves";
+    fs::create_directories(work);
+    const std::string game = root + "/nohome_game.nds";
+    WriteBytesTo(game, MakeImage(SavingImage()));
+    for (const std::string& p : {root, work})
+        fs::permissions(p, fs::perms::all);
+    const std::string shared = "/tmp/.local/share/vexlora/Battery/nohome_game.vlv";
+    const bool sharedBefore = fs::exists("/tmp/.config/vexlora");
+    const std::string errors = TempPath("hl_nohome.err");
+    const std::string as =
+        "cd " + Quote(work) +
+        " && env -u HOME -u XDG_DATA_HOME -u XDG_CONFIG_HOME setpriv --reuid=" + std::to_string(stranger) +
+        " --regid=" + std::to_string(stranger) + " --clear-groups '" + RunnerPath() + "' " + Quote(game) +
+        " --frames 3";
+    const auto run = [&](const std::string& extra) {
+        const std::string cmd = as + extra + " 2>" + Quote(errors);
+        Streams s{-1, {}, {}};
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return s;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+            s.out.append(buf, n);
+        const int status = pclose(p);
+        s.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::vector<u8> err = FileBytes(errors);
+        s.err.assign(err.begin(), err.end());
+        return s;
+    };
+
+    Streams r = run("");
+    EXPECT_EQ(r.code, 7) << r.out << r.err;
+    EXPECT_NE(r.err.find("there is no home folder"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the game's save could not be written: there is no folder to keep it in"),
+              std::string::npos)
+        << r.err;
+
+    fs::create_directories(saves);
+    fs::permissions(saves, fs::perms::all);
+    r = run(" --battery-dir " + Quote(saves));
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(saves))
+        kept.push_back(e.path().filename().string());
+    EXPECT_EQ(kept, std::vector<std::string>{"nohome_game.vlv"});
+
+    EXPECT_TRUE(fs::is_empty(work)) << "the working folder took a file";
+    EXPECT_FALSE(fs::exists(shared)) << "a save went below /tmp";
+    EXPECT_EQ(fs::exists("/tmp/.config/vexlora"), sharedBefore) << "settings went below /tmp";
+    fs::remove_all(root);
 }

@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -76,6 +78,34 @@ TEST_F(PathSettingsTest, UserDataFolderFollowsXdg) {
     if (home) {
         EXPECT_EQ(Path_GetUserDataFolder(), std::string(home) + "/.local/share/vexlora");
     }
+}
+
+// Without HOME, or with a relative one, "~" is the account's home from the password database,
+// never a folder every user can write.
+TEST_F(PathSettingsTest, WithoutHomeTheAccountsHomeIsUsed) {
+    unsetenv("XDG_DATA_HOME");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string configBefore = config ? config : "";
+    unsetenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string homeBefore = home ? home : "";
+    const passwd* account = getpwuid(getuid());
+    ASSERT_TRUE(account && account->pw_dir && account->pw_dir[0] == '/') << "this account has no home";
+    const std::string own = account->pw_dir;
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+        if (value)
+            setenv("HOME", value, 1);
+        else
+            unsetenv("HOME");
+        EXPECT_EQ(Path_GetUserDataFolder(), own + "/.local/share/vexlora") << (value ? value : "(unset)");
+        EXPECT_EQ(Path_GetUserConfigFolder(), own + "/.config/vexlora") << (value ? value : "(unset)");
+        EXPECT_EQ(Path_NoUserFoldersReason(), "");
+    }
+    if (home)
+        setenv("HOME", homeBefore.c_str(), 1);
+    else
+        unsetenv("HOME");
+    if (config) setenv("XDG_CONFIG_HOME", configBefore.c_str(), 1);
 }
 
 TEST_F(PathSettingsTest, GetPathIsAbsoluteCreatedAndEndsInSeparator) {

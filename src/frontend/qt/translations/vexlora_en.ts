@@ -779,6 +779,10 @@
         <source>VexLora++ZK バージョン情報</source>
         <translation>About VexLora++ZK</translation>
     </message>
+    <message>
+        <source>ホームフォルダがないため、設定とセーブを置くフォルダがありません。環境変数 HOME にホームフォルダを設定してから起動してください。</source>
+        <translation>There is no home folder, so the settings and the saves have no folder to go in. Set the environment variable HOME to your home folder and start the program again.</translation>
+    </message>
 </context>
 <context>
     <name>Dialogs</name>
