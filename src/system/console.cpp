@@ -95,9 +95,10 @@ std::string System_BatteryPath() {
 std::vector<std::string> System_LostSaves() {
     std::vector<std::string> lost;
     if (backupDevice.SaveLost())
-        lost.push_back("the game's save could not be written" +
-                       (backupDevice.SaveLostPath().empty() ? "" : " to '" + backupDevice.SaveLostPath() + "'") +
-                       ": " + backupDevice.SaveLostReason());
+        lost.push_back(
+            "the game's save could not be written" +
+            (backupDevice.SaveLostPath().empty() ? "" : " to '" + backupDevice.SaveLostPath() + "'") + ": " +
+            backupDevice.SaveLostReason());
     if (const Slot2SaveLost& gba = Slot2_GbaSaveLost(); !gba.why.empty())
         lost.push_back("the GBA cartridge's save could not be written to '" + gba.path + "': " + gba.why);
     return lost;

@@ -307,9 +307,9 @@ int ReadCommandLine(int argc, char** argv, HeadlessRun& run) {
     }
     // Then only the files the command line names are written.
     if (const std::string why = Path_NoUserFoldersReason(); !why.empty())
-        std::fprintf(stderr, "vexlora-headless: %s: nothing is written but the files the command line names%s\n",
-                     why.c_str(),
-                     ro.batteryDir.empty() ? " (the game's save needs --battery-dir)" : "");
+        std::fprintf(stderr,
+                     "vexlora-headless: %s: nothing is written but the files the command line names%s\n",
+                     why.c_str(), ro.batteryDir.empty() ? " (the game's save needs --battery-dir)" : "");
     return -1;
 }
 
