@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include "firmware/flash.h"
 #include "wifi/softap.h"
 #include "wifi/wifi_timing.h"
@@ -32,31 +33,46 @@ constexpr const char* REJECTION_TEXTS[2] = {"WIFI: Rejecting data packet with fr
                                             "WIFI: Rejecting data packet with frame control DS-to-DS."};
 
 void WifiRejectionLog::Note(Kind kind, std::chrono::steady_clock::time_point now) {
-    std::lock_guard<std::mutex> guard(lock);
-    if (kind != current) {
-        SayCountLocked();
-        current = kind;
-        lastLine = now;
-        std::printf("%s\n", REJECTION_TEXTS[kind]);
+    unsaid[kind].fetch_add(1, std::memory_order_relaxed);
+    if (said[kind].load(std::memory_order_relaxed) &&
+        now.time_since_epoch().count() < nextLine.load(std::memory_order_relaxed))
         return;
+    std::lock_guard<std::mutex> guard(lock);
+    SayLocked(kind, now);
+}
+
+void WifiRejectionLog::SayLocked(Kind kind, std::chrono::steady_clock::time_point now) {
+    if (!said[kind].load(std::memory_order_relaxed)) {
+        said[kind].store(true, std::memory_order_relaxed);
+        unsaid[kind].fetch_sub(1, std::memory_order_relaxed);
+        std::printf("%s\n", REJECTION_TEXTS[kind]);
+    } else {
+        if (now.time_since_epoch().count() < nextLine.load(std::memory_order_relaxed)) return;
+        SayCountsLocked();
     }
-    unsaid++;
-    if (now - lastLine < interval) return;
-    SayCountLocked();
-    lastLine = now;
+    nextLine.store((now + interval).time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 void WifiRejectionLog::Flush() {
     std::lock_guard<std::mutex> guard(lock);
-    SayCountLocked();
-    current = -1;
+    SayCountsLocked();
+    for (int k = 0; k < 2; k++)
+        said[k].store(false, std::memory_order_relaxed);
+    nextLine.store(0, std::memory_order_relaxed);
 }
 
-void WifiRejectionLog::SayCountLocked() {
-    if (unsaid == 0 || current < 0) return;
-    std::printf("%s (came %llu more time%s)\n", REJECTION_TEXTS[current], (unsigned long long)unsaid,
-                unsaid == 1 ? "" : "s");
-    unsaid = 0;
+// One line for both kinds: "(came N more times)" after each kind that came again.
+void WifiRejectionLog::SayCountsLocked() {
+    const u64 counts[2] = {unsaid[0].exchange(0, std::memory_order_relaxed),
+                           unsaid[1].exchange(0, std::memory_order_relaxed)};
+    const auto more = [](u64 n) {
+        return " (came " + std::to_string(n) + " more time" + (n == 1 ? ")" : "s)");
+    };
+    if (counts[0] && counts[1])
+        std::printf("WIFI: Rejecting data packets with frame control STA-to-DS%s and DS-to-DS%s.\n",
+                    more(counts[0]).c_str(), more(counts[1]).c_str());
+    else if (counts[0] || counts[1])
+        std::printf("%s%s\n", REJECTION_TEXTS[counts[0] ? 0 : 1], more(counts[0] + counts[1]).c_str());
 }
 
 WifiLinkManager::WifiLinkManager() : linkBuffer(WIFI_LINK_BUFFER_SIZE) {

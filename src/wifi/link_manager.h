@@ -117,9 +117,9 @@ class WifiSoftApLink final : public WifiHostLink {
     void* handle = nullptr;
 };
 
-// A rejection that a peer repeats with every datagram: said once, then counted. The count is said
-// when another kind of rejection comes, at most once an interval while the same one goes on, and
-// at Flush (the links stop).
+// A rejection that a peer repeats with every datagram: each kind said once, then counted per
+// kind; the counts are said in one line at most once an interval, and at Flush (the links stop),
+// however the kinds alternate. A datagram that is only counted takes no lock.
 class WifiRejectionLog {
   public:
     enum Kind : int { TO_DS = 0, DS_TO_DS = 1 };
@@ -128,11 +128,13 @@ class WifiRejectionLog {
     std::chrono::steady_clock::duration interval = std::chrono::seconds(10);
 
   private:
-    void SayCountLocked();
+    void SayLocked(Kind kind, std::chrono::steady_clock::time_point now);
+    void SayCountsLocked();
     std::mutex lock;
-    int current = -1;
-    u64 unsaid = 0;
-    std::chrono::steady_clock::time_point lastLine{};
+    std::atomic<bool> said[2] = {false, false};
+    std::atomic<u64> unsaid[2] = {0, 0};
+    // When the next count may be said, steady clock ticks; 0 after a Flush.
+    std::atomic<s64> nextLine{0};
 };
 
 class WifiLinkManager {

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/spi.h"
 #include "wifi/wifi.h"
@@ -59,5 +60,31 @@ void BM_WifiUsecTickTransmitting(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WifiUsecTickTransmitting);
+
+// The filter on a data frame it refuses, one datagram each: a peer flooding one kind, and the
+// two kinds one after the other (each counted, its line said once an interval).
+void BM_WifiFilterRejectedFlood(benchmark::State& state) {
+    const bool alternate = state.range(0) != 0;
+    WifiLinkManager manager;
+    const auto packet = [](u16 fc) {
+        std::vector<u8> p(16 + 24 + 40, 0);
+        std::memcpy(p.data(), "VEXLORA", 8);
+        p[8] = 16;
+        WriteLE16(p.data(), 12, 24 + 40);
+        WriteLE16(p.data(), 16, fc);
+        return p;
+    };
+    const std::vector<u8> packets[2] = {packet(0x0108), packet(0x0308)};
+    u8 header[12];
+    u32 length = 0;
+    u64 n = 0;
+    for (auto _ : state) {
+        const std::vector<u8>& p = packets[alternate ? n++ & 1 : 0];
+        benchmark::DoNotOptimize(manager.FilterIncoming(p.data(), (u32)p.size(), header, &length));
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(alternate ? "two kinds alternating" : "one kind");
+}
+BENCHMARK(BM_WifiFilterRejectedFlood)->Arg(0)->Arg(1);
 
 } // namespace

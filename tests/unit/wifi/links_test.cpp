@@ -134,45 +134,79 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// A peer flooding data frames this unit refuses gets one line for the first, then the count of
-// the rest: when the other kind comes, when the links stop, and once an interval while the flood
-// goes on; never one line a datagram.
+// A peer flooding data frames this unit refuses gets one line for the first of each kind, then
+// the counts of the rest in one line: when the links stop, and at most once an interval while
+// the flood goes on, however the two kinds alternate; never one line a datagram.
 TEST_F(WifiLinkTest, ARepeatedRejectionIsSaidOnceWithItsCount) {
     const std::vector<u8> toDs = Frame80211(0x0108, MAC_A, ELSE, ELSE, 40);
     const std::vector<u8> dsToDs = Frame80211(0x0308, MAC_A, ELSE, ELSE, 40);
+    const std::vector<u8> toDsPacket = LinkPacket(toDs, (u16)toDs.size());
+    const std::vector<u8> dsToDsPacket = LinkPacket(dsToDs, (u16)dsToDs.size());
     const std::string STA = "WIFI: Rejecting data packet with frame control STA-to-DS.";
     const std::string DS = "WIFI: Rejecting data packet with frame control DS-to-DS.";
     manager->rejections.interval = std::chrono::hours(1);
     testing::internal::CaptureStdout();
-    QueueDatagrams(*manager, LinkPacket(toDs, (u16)toDs.size()), 20000);
-    QueueDatagrams(*manager, LinkPacket(dsToDs, (u16)dsToDs.size()), 1);
-    QueueDatagrams(*manager, LinkPacket(toDs, (u16)toDs.size()), 500);
+    QueueDatagrams(*manager, toDsPacket, 20000);
+    QueueDatagrams(*manager, dsToDsPacket, 1);
+    QueueDatagrams(*manager, toDsPacket, 500);
     manager->StopLinks();
-    QueueDatagrams(*manager, LinkPacket(toDs, (u16)toDs.size()), 2);
+    QueueDatagrams(*manager, toDsPacket, 2);
     manager->StopLinks();
     EXPECT_EQ(Lines(testing::internal::GetCapturedStdout()),
-              (std::vector<std::string>{STA, STA + " (came 19999 more times)", DS, STA,
-                                        STA + " (came 499 more times)", STA, STA + " (came 1 more time)"}));
+              (std::vector<std::string>{STA, DS, STA + " (came 20499 more times)", STA,
+                                        STA + " (came 1 more time)"}));
     EXPECT_EQ(manager->QueuedFrames(), 0u);
 
-    // A flood that goes on: its count once the interval has passed, then counted afresh.
+    // The two kinds one after the other, datagram by datagram: each said once, then counted.
+    auto alternating = std::make_unique<WifiPacketBatch>();
+    const auto queueAlternating = [&](u32 pairs) {
+        for (u32 i = 0; i < pairs; i++) {
+            if (alternating->writeOffset + 2 * toDsPacket.size() > WIFI_BATCH_BYTES) {
+                manager->QueueAdhocBatch(*alternating);
+                alternating->writeOffset = alternating->count = 0;
+            }
+            for (const std::vector<u8>* q : {&toDsPacket, &dsToDsPacket}) {
+                std::memcpy(alternating->bytes + alternating->writeOffset, q->data(), q->size());
+                alternating->writeOffset += q->size();
+                alternating->count++;
+            }
+        }
+        manager->QueueAdhocBatch(*alternating);
+        alternating->writeOffset = alternating->count = 0;
+    };
+    testing::internal::CaptureStdout();
+    queueAlternating(50000);
+    manager->StopLinks();
+    EXPECT_EQ(
+        Lines(testing::internal::GetCapturedStdout()),
+        (std::vector<std::string>{STA, DS,
+                                  "WIFI: Rejecting data packets with frame control STA-to-DS (came 49999 "
+                                  "more times) and DS-to-DS (came 49999 more times)."}));
+
+    // A flood that goes on: its counts once the interval has passed, then counted afresh.
     manager->rejections.interval = std::chrono::milliseconds(100);
     testing::internal::CaptureStdout();
-    QueueDatagrams(*manager, LinkPacket(toDs, (u16)toDs.size()), 300);
+    queueAlternating(300);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    QueueDatagrams(*manager, LinkPacket(toDs, (u16)toDs.size()), 300);
+    queueAlternating(300);
     manager->StopLinks();
     const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
     ASSERT_GE(lines.size(), 3u);
     EXPECT_LE(lines.size(), 6u) << "a line for every few datagrams";
     EXPECT_EQ(lines[0], STA);
-    u64 said = 1;
-    for (size_t i = 1; i < lines.size(); i++) {
-        unsigned long long more = 0;
-        ASSERT_EQ(std::sscanf(lines[i].c_str() + STA.size(), " (came %llu more time", &more), 1) << lines[i];
-        said += more;
+    EXPECT_EQ(lines[1], DS);
+    u64 said = 2;
+    for (size_t i = 2; i < lines.size(); i++) {
+        unsigned long long sta = 0, ds = 0;
+        ASSERT_EQ(std::sscanf(lines[i].c_str(),
+                              "WIFI: Rejecting data packets with frame control STA-to-DS (came %llu more "
+                              "times) and DS-to-DS (came %llu more times).",
+                              &sta, &ds),
+                  2)
+            << lines[i];
+        said += sta + ds;
     }
-    EXPECT_EQ(said, 600u);
+    EXPECT_EQ(said, 1200u);
 }
 
 // Frames wait for their air time in no more room than the console's receive buffer has (8 KiB,
