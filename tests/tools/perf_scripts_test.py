@@ -51,10 +51,17 @@ class PerfScripts(unittest.TestCase):
         runner = self.stand_in("runner", "echo screens-hash: 00aa; echo ram-hash: 00bb")
         out = self.run_tool("frame-hashes", "--runner", runner, "--frames", "5", "--jobs", "1")
         names = sorted(["a.nds"] + [g + ".nds" for g in GAMES])
-        self.assertEqual(out.splitlines(),
-                         ["%s timing=%d keys=no 00aa 00bb " % (n, t) for n in names for t in (0, 1)])
+        # The raycasting scene also runs with a script that turns edge marking on and off.
+        expected = ["%s timing=%d keys=no 00aa 00bb " % (n, t) for n in names for t in (0, 1)]
+        expected += ["raycasting_example_4.nds timing=%d keys=no edges=toggled 00aa 00bb " % t for t in (0, 1)]
+        self.assertEqual(sorted(out.splitlines()), sorted(expected))
+        scripted = 0
         for call in self.calls():
             self.assertTrue(call[-1].startswith(os.path.join(self.shared, "testroms") + "/"), call)
+            if "--lua" in call:
+                scripted += 1
+                self.assertTrue(call[-1].endswith("raycasting_example_4.nds"), call)
+        self.assertEqual(scripted, 2)
 
     def test_desktop_cpu_finds_the_shared_games_and_passes_jit_enable(self):
         exe = self.stand_in("desktop", "echo 'fps: 60.0'")
