@@ -104,8 +104,9 @@ TEST_F(HeadlessRunnerTest, FilesThatCannotServeSayWhatIsWrongWithThem) {
         EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
         EXPECT_EQ(r.output.find("(see --help)"), std::string::npos) << c.args << "\n" << r.output;
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_EQ(r.output.find("screens-hash"), std::string::npos) << c.args << ": no frame runs";
+        }
     }
     fs::remove_all(work);
 }

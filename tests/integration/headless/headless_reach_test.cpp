@@ -187,7 +187,9 @@ TEST_F(HeadlessRunnerTest, WirelessOptionsAndTheLoopbackLink) {
         ASSERT_TRUE(r.exited) << c.args;
         EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
-        if (c.never) EXPECT_EQ(r.output.find(c.never), std::string::npos) << c.args << "\n" << r.output;
+        if (c.never) {
+            EXPECT_EQ(r.output.find(c.never), std::string::npos) << c.args << "\n" << r.output;
+        }
     }
     // While a runner runs, each of its UDP sockets is bound inside 127.0.0.0/8 (the kernel's table
     // shows the address little-endian: its last byte is the first octet). The runner's own sockets

@@ -96,7 +96,9 @@ TEST_F(HeadlessRunnerTest, TheCardSaveCopyReplacesALinkAndWithoutACopyTheSaveIsK
         }
         EXPECT_EQ(Inode(save), oldInode) << c.name << ": the save was replaced";
         EXPECT_EQ(FileBytes(save), old) << c.name;
-        if (fs::is_regular_file(copy)) EXPECT_EQ(FileBytes(copy), plantedBytes) << c.name;
+        if (fs::is_regular_file(copy)) {
+            EXPECT_EQ(FileBytes(copy), plantedBytes) << c.name;
+        }
         EXPECT_EQ(Count(r.out, "cannot be made"), 1u) << c.name << ": said once\n" << r.out;
         EXPECT_NE(r.err.find("the game's save could not be written to '" + save + "': its copy"),
                   std::string::npos)
