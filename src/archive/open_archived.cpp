@@ -45,6 +45,29 @@ std::string CandidateNames(const ArchiveFile& file, const ArchiveMemberList& lis
     return names;
 }
 
+// Why an archive offers nothing to open: its members' names leave its folder, its files are
+// empty, or it lists no file (a 7-zip or RAR archive's encrypted and unreadable members are not
+// listed; a zip archive's are).
+std::string NoCandidateReason(const ArchiveFile& file) {
+    int unsafe = 0, empty = 0;
+    for (const ArchiveMember& m : file.members)
+        (m.size != 0 && Unsafe(file, m) ? unsafe : empty)++;
+    std::string text;
+    if (unsafe > 0)
+        text = "the archive holds only members whose names leave its folder (.. or an absolute path)";
+    else if (empty == 1)
+        text = "the archive's only file, '" + file.members[0].name + "', is empty";
+    else if (empty > 1)
+        text = "every file in the archive is empty";
+    else if (file.Type() == &ARCHIVE_TYPES[ARCHIVE_TYPE_ZIP] ||
+             file.Type() == &ARCHIVE_TYPES[ARCHIVE_TYPE_GZ])
+        text = "the archive holds no file";
+    else
+        text = "the archive holds no file that can be read (none, or only encrypted ones)";
+    if (!file.ListError().empty()) text += " (" + file.ListError() + ")";
+    return text;
+}
+
 bool IsFolder(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -138,14 +161,7 @@ int ChooseArchiveMember(const ArchiveFile& file, bool allowAutomatic, const std:
     bool ignoredUsed = false;
     const ArchiveMemberList list = ArchiveMemberList_Build(file, ignore, ignoredUsed);
     if (list.entries.empty()) {
-        bool unsafe = false;
-        for (const ArchiveMember& m : file.members)
-            if (m.size != 0 && Unsafe(file, m)) unsafe = true;
-        std::string text = unsafe ? "the archive holds only members whose names leave its folder (.. or an "
-                                    "absolute path)"
-                                  : "the archive is either empty or encrypted";
-        if (!file.ListError().empty()) text += " (" + file.ListError() + ")";
-        SetWhy(why, text);
+        SetWhy(why, NoCandidateReason(file));
         return -1;
     }
     if (list.entries.size() == 1 && allowAutomatic && (ignoredUsed || ignore.empty()))

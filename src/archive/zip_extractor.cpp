@@ -111,7 +111,9 @@ ArchiveError ZipExtractor::NextEntry(bool skip) {
         const bool folder = stored.empty() || stored.back() == '/' || stored.back() == '\\';
         bool hidden = folder && usize == 0;
         if (!hidden && e[5] == 3) { // made on Unix: dot files and Finder icons
-            const size_t slash = stored.rfind('/');
+            // The name after either separator: one like ..\..\x.nds leaves the folder, and is
+            // no dot file.
+            const size_t slash = stored.find_last_of("/\\");
             const std::string base = slash == std::string::npos ? stored : stored.substr(slash + 1);
             hidden = (!base.empty() && base[0] == '.') || base == "Icon\r";
         }

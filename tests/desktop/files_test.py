@@ -78,7 +78,7 @@ def failed_writes_case(exe, rom, out):
     work = os.path.join(out, "writes")
     os.makedirs(work)
     for args, said in [(["--wav", "/dev/full"], "could not be written"),
-                       (["--avi", "/dev/full"], "/dev/full")]:
+                       (["--avi", "/dev/full"], "cannot write --avi '/dev/full': it is a device")]:
         rc, text = run_to_end(exe, [rom, *args, "--frames", "60"], work)
         dt.check(rc == 1, "%s: exits 1 (got %s)" % (" ".join(args), rc))
         dt.check(text is not None and said in text, "%s: says so (%r)" % (" ".join(args), (text or "")[-300:]))

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -166,10 +168,26 @@ std::string AviRecorder::PartName(const std::string& base, const std::string& ex
     return part == 0 ? base + extension : base + "_part" + std::to_string(part + 1) + extension;
 }
 
+std::string AviRecorder::CheckPath(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) return "it is a folder";
+        return std::string(S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "it is a device"
+                                                                      : "it is not a regular file") +
+               ": an AVI file is written over at its start when it ends, and goes on past 2 GB in files "
+               "named "
+               "after it";
+    }
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < path.find_last_of('/') + 1)
+        return "the file name has no extension (an AVI file goes on past 2 GB in NAME_part2.EXT)";
+    return "";
+}
+
 std::string AviRecorder::Open(const std::string& path, u32 w, u32 h) {
     Close();
+    if (std::string why = CheckPath(path); !why.empty()) return why;
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot < path.find_last_of('/') + 1) return "the file name has no extension";
     if (w == 0 || h == 0) return "the picture has no size";
     base = path.substr(0, dot);
     extension = path.substr(dot);

@@ -27,6 +27,10 @@ class AviRecorder {
 
     // The picture size of one screen; empty on success, else the reason.
     std::string Open(const std::string& path, u32 width, u32 height);
+    // Why path cannot hold a recording (empty when it can): an AVI file is written over at its
+    // start when it ends and goes on past 2 GB in files named after it, so it is a file (no
+    // device, folder or pipe) whose name has an extension.
+    static std::string CheckPath(const std::string& path);
     // False once a write failed (the file is then closed) or before Open.
     bool IsOpen() const { return open && !failed.load(std::memory_order_acquire); }
     // Before the frame: takes the next free slot (waits only while every slot is queued).

@@ -204,5 +204,5 @@ void DesktopSession::StartRunFiles(const CmdLineOptions& options) {
     if (std::string why; !wavPath.empty() && !StartWav(wavPath, 0, why))
         RunFileFailed("Cannot record the sound to " + wavPath + ": " + why);
     if (std::string why; !aviPath.empty() && !StartAvi(aviPath, why))
-        RunFileFailed("Cannot record " + aviPath);
+        RunFileFailed("Cannot record " + aviPath + ": " + why);
 }

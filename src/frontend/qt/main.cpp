@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "frontend/qt/avi_recorder.h"
 #include "frontend/qt/console_window.h"
 #include "frontend/qt/desktop.h"
 #include "frontend/qt/desktop_archive.h"
@@ -138,6 +139,10 @@ int ReadDesktopOptions(const CmdLineOptions& options, DesktopRunOptions& run) {
                                             {{"--record-movie", options.recordMovie}, RUN_FILES_USAGE, true}};
     if (const int code = RunFiles_CheckOutputs(outputs, RunFiles_Inputs(options), why))
         return CmdLine_Refuse(options.programName, code, why);
+    if (!run.avi.empty())
+        if (why = AviRecorder::CheckPath(run.avi); !why.empty())
+            return CmdLine_Refuse(options.programName, RUN_FILES_USAGE,
+                                  "cannot write --avi '" + run.avi + "': " + why);
     return -1;
 }
 

@@ -99,6 +99,12 @@ TEST_F(HeadlessRunnerTest, ArchivesThatCannotServeAreRefusedWithExitTwo) {
     WriteBytes(folders, MakeZip({{.name = "set/b.nds", .data = game}, {.name = "set/a.nds", .data = game}}));
     const std::string tgz = TempPath("game.tgz");
     WriteBytes(tgz, Gzip(game));
+    const std::string back = TempPath("back.zip");
+    WriteBytes(back, MakeZip({{.name = "..\\..\\x.nds", .data = game, .host = 3}}));
+    const std::string hollow = TempPath("hollow.zip");
+    WriteBytes(hollow, MakeZip({{.name = "x.nds", .data = {}}}));
+    const std::string empty = TempPath("empty.zip");
+    WriteBytes(empty, MakeZip({}));
     const struct {
         std::string args;
         const char* says;
@@ -110,6 +116,9 @@ TEST_F(HeadlessRunnerTest, ArchivesThatCannotServeAreRefusedWithExitTwo) {
         {crc, "CRC-32 mismatch"},
         {locked, "password-protected member"},
         {evil, "names leave its folder"},
+        {back, "names leave its folder"},
+        {hollow, "the archive's only file, 'x.nds', is empty"},
+        {empty, "the archive holds no file"},
         {truncated, "unreadable ZIP archive"},
         {TempPath("missing.zip") + "|game.nds", "does not exist"},
     };

@@ -190,6 +190,11 @@ TEST(OpenArchived, RefusalsSayWhyAndLeaveNoTemporaryFile) {
     WriteBytes(f.dir / "escape.zip", MakeZip({{.name = "../../evil.nds", .data = GAME}}));
     WriteBytes(f.dir / "abs.zip", MakeZip({{.name = "/etc/evil.nds", .data = GAME}}));
     WriteBytes(f.dir / "empty.zip", MakeZip({}));
+    // Made on Unix, where a name's first dot marks a hidden file: backslashes separate here too.
+    WriteBytes(f.dir / "back.zip", MakeZip({{.name = "..\\..\\x.nds", .data = GAME, .host = 3}}));
+    WriteBytes(f.dir / "hollow.zip", MakeZip({{.name = "x.nds", .data = {}}}));
+    WriteBytes(f.dir / "hollows.zip",
+               MakeZip({{.name = "x.nds", .data = {}}, {.name = "y.nds", .data = {}}}));
     const struct {
         const char* source;
         const char* why;
@@ -205,7 +210,10 @@ TEST(OpenArchived, RefusalsSayWhyAndLeaveNoTemporaryFile) {
         {"escape.zip|../../evil.nds",
          "the member '../../evil.nds' has a name that leaves the archive's folder"},
         {"abs.zip", "the archive holds only members whose names leave its folder (.. or an absolute path)"},
-        {"empty.zip", "the archive is either empty or encrypted"},
+        {"empty.zip", "the archive holds no file"},
+        {"back.zip", "the archive holds only members whose names leave its folder (.. or an absolute path)"},
+        {"hollow.zip", "the archive's only file, 'x.nds', is empty"},
+        {"hollows.zip", "every file in the archive is empty"},
     };
     for (const auto& c : cases) {
         std::string logical, physical, why;

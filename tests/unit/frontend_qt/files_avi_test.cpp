@@ -162,7 +162,8 @@ TEST(BatteryFileAccess, ASaveThatCannotBeWrittenIsFoundAndNoEmptySaveIsLeft) {
 TEST(AviRecorder, ClampsEachFramesSoundAndWritesAWholeFile) {
     TempDir dir;
     AviRecorder avi;
-    EXPECT_EQ(avi.Open(dir.path + "/noextension", 256, 192), "the file name has no extension");
+    EXPECT_EQ(avi.Open(dir.path + "/noextension", 256, 192),
+              "the file name has no extension (an AVI file goes on past 2 GB in NAME_part2.EXT)");
     EXPECT_FALSE(avi.IsOpen());
     const std::string path = dir.path + "/movie.avi";
     ASSERT_EQ(avi.Open(path, 256, 192), "");
@@ -302,7 +303,8 @@ TEST(AviRecorder, AFailedPartEndsTheRecording) {
     TempDir dir;
     AviRecorder avi;
     ASSERT_EQ(mkdir((dir.path + "/a.b").c_str(), 0700), 0);
-    EXPECT_EQ(avi.Open(dir.path + "/a.b/movie", 256, 192), "the file name has no extension");
+    EXPECT_EQ(avi.Open(dir.path + "/a.b/movie", 256, 192),
+              "the file name has no extension (an AVI file goes on past 2 GB in NAME_part2.EXT)");
     // The second part would go into a folder that is gone.
     ASSERT_EQ(mkdir((dir.path + "/gone").c_str(), 0700), 0);
     avi.SetPartLimit(256 * 384 * 4 + AviRecorder::AUDIO_SLOT_BYTES + 64);
@@ -324,6 +326,32 @@ TEST(AviRecorder, AFailedPartEndsTheRecording) {
     avi.BeginFrame();
     avi.AddFrame(pages);
     avi.Close();
+}
+
+// What cannot hold an AVI file says what it is, before an extension is looked for: a device
+// such as /dev/full has none and yet is no place for one.
+TEST(AviRecorder, PathsThatCannotHoldARecordingSayWhatTheyAre) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir.path + "/pipe.avi").c_str(), 0600), 0);
+    const std::string device =
+        ": an AVI file is written over at its start when it ends, and goes on past 2 GB in "
+        "files named after it";
+    const struct {
+        std::string path, why;
+    } cases[] = {
+        {"/dev/full", "it is a device" + device},
+        {"/dev/null", "it is a device" + device},
+        {dir.path + "/pipe.avi", "it is not a regular file" + device},
+        {dir.path, "it is a folder"},
+        {dir.path + "/movie",
+         "the file name has no extension (an AVI file goes on past 2 GB in NAME_part2.EXT)"},
+        {dir.path + "/movie.avi", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AviRecorder::CheckPath(c.path), c.why) << c.path;
+        AviRecorder avi;
+        if (!c.why.empty()) EXPECT_EQ(avi.Open(c.path, 256, 192), c.why) << c.path;
+    }
 }
 
 } // namespace
