@@ -235,8 +235,7 @@ int SetHook(lua_State* L) {
 }
 
 int GetHook(lua_State* L) {
-    int arg;
-    lua_State* T = ThreadArgument(L, arg);
+    const int arg = lua_isthread(L, 1) ? 1 : 0;
     const HookRecord* r = nullptr;
     if (PushHooksTable(L)) {
         if (arg)
@@ -246,7 +245,6 @@ int GetHook(lua_State* L) {
         lua_rawget(L, -2);
         r = static_cast<const HookRecord*>(lua_touserdata(L, -1));
     }
-    (void)T;
     if (!r) {
         lua_pushnil(L);
         lua_pushliteral(L, "");

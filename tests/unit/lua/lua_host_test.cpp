@@ -121,7 +121,7 @@ TEST_F(LuaHostTest, StopRequestEndsTheMainChunkWithTheMessageCutTo71Characters) 
 // A second of the clock without return flags the script; the host keeps its messages going, and a
 // stop ends the loop. debug.sethook() removes the script's hook, not the host's: so also after it,
 // in the main chunk or in a coroutine (those loops would end by themselves after some 10^8
-// instructions; the clock, 20 ms a hook call, stops them after about 2.5 * 10^5).
+// instructions; on the test's clock, 20 ms a read, the stop comes within a few thousand).
 TEST_F(LuaHostTest, EndlessLoopIsFlaggedBusyAndAStopEndsIt) {
     static s64 now = 0;
     LuaHost_SetClock([] { return now += 20; });
