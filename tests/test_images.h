@@ -1,17 +1,22 @@
 #pragma once
 // The public test images are not part of this repository: they sit in VL_TESTROMS_DIR (the
 // shared folder beside the clone, or -DVL_SHARED_DIR). A test whose image is missing is skipped
-// and names the folder it looked in; in CI (CI=true) it fails, so that a run without the images
+// and names the folder it looked in; in CI (CI=true or 1) it fails, so that a run without the images
 // can never pass.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+// CI=true in any case, or CI=1: the one rule of every test, the desktop tests' too
+// (tests/desktop/desktop_test.py).
 inline bool TestImages_InCi() {
-    const char* ci = std::getenv("CI");
-    return ci && (std::string(ci) == "true" || std::string(ci) == "1");
+    std::string ci = std::getenv("CI") ? std::getenv("CI") : "";
+    for (char& c : ci)
+        c = (char)std::tolower((unsigned char)c);
+    return ci == "true" || ci == "1";
 }
 
 inline std::string TestImages_Missing(const std::string& path) {

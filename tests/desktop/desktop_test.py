@@ -28,7 +28,8 @@ TOOLS = ("Xvfb", "xdotool", "xwd", "xprop")
 
 
 def in_ci():
-    """CI=true (or 1) in the environment, the one rule of every test: what is missing fails there."""
+    """CI=true in any case (or 1) in the environment, the one rule of every test, the C++ tests too
+    (tests/test_images.h): what is missing fails there."""
     return os.environ.get("CI", "").lower() in ("true", "1")
 
 

@@ -1,5 +1,5 @@
-// A test whose public image is missing never passes silently: it fails in CI and, elsewhere,
-// is skipped with the folder it looked in.
+// A test whose public image is missing never passes silently: it fails in CI (CI=true in any
+// case, or 1, as the desktop tests read it) and, elsewhere, is skipped with the folder it looked in.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -41,9 +41,11 @@ TEST(TestImages, AMissingImageFailsInCiAndElsewhereSkipsNamingTheFolder) {
         const char* ci;
         testing::TestPartResult::Type type;
     } cases[] = {
-        {"true", testing::TestPartResult::kFatalFailure},
-        {nullptr, testing::TestPartResult::kSkip},
-        {"false", testing::TestPartResult::kSkip},
+        {"true", testing::TestPartResult::kFatalFailure}, {"TRUE", testing::TestPartResult::kFatalFailure},
+        {"True", testing::TestPartResult::kFatalFailure}, {"1", testing::TestPartResult::kFatalFailure},
+        {nullptr, testing::TestPartResult::kSkip},        {"", testing::TestPartResult::kSkip},
+        {"false", testing::TestPartResult::kSkip},        {"0", testing::TestPartResult::kSkip},
+        {"yes", testing::TestPartResult::kSkip},
     };
     for (const auto& c : cases) {
         testing::TestPartResultArray results;
