@@ -112,8 +112,10 @@ int HostDuties(lua_State* L) {
     LuaScriptContext* c = LuaHost_Current();
     if (!c) return HOOK_INTERVAL;
     LuaHost_StopIfRunEnded();
-    if (c->stopRequested) RaiseStop(L, *c);
+    // An error kept for this call goes first; code that catches it then meets the stop.
+    if (c->stopRequested) Arm(L, 1);
     if (!c->pendingError.empty()) LuaHost_RaisePending(L);
+    if (c->stopRequested) RaiseStop(L, *c);
     const s64 now = NowMs();
     const int interval = IntervalAfter(now);
     if (c->busySince == 0) {
