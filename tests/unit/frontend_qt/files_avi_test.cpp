@@ -350,7 +350,9 @@ TEST(AviRecorder, PathsThatCannotHoldARecordingSayWhatTheyAre) {
     for (const auto& c : cases) {
         EXPECT_EQ(AviRecorder::CheckPath(c.path), c.why) << c.path;
         AviRecorder avi;
-        if (!c.why.empty()) EXPECT_EQ(avi.Open(c.path, 256, 192), c.why) << c.path;
+        if (!c.why.empty()) {
+            EXPECT_EQ(avi.Open(c.path, 256, 192), c.why) << c.path;
+        }
     }
 }
 
