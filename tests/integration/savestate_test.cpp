@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -132,19 +133,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A state this format wrote at frame 100 of the text program (tests/integration/baselines/
 // matrix-100.vls): it loads, saving it again gives its bytes, and the run goes on from it as from
-// a fresh save at that frame.
+// a fresh save at that frame. With VL_RENEW_SAVESTATE_BASELINE=1 the fresh state is written over
+// the stored one instead (after a new savestate field, docs/layers.md).
 TEST(SavestateFormat, AnEarlierStateLoadsAndSavesToTheSameBytes) {
     const std::string image = std::string(VL_TESTROMS_DIR) + "/homebrew/matrix.nds";
     VL_REQUIRE_TEST_IMAGE(image);
-    std::ifstream f(std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/matrix-100.vls",
-                    std::ios::binary);
-    ASSERT_TRUE(f.good());
-    const std::vector<u8> stored((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string baseline = std::string(VL_SOURCE_DIR) + "/tests/integration/baselines/matrix-100.vls";
     FixClock();
     RomRunner first;
     std::string error;
     ASSERT_TRUE(first.Load(image, &error)) << error;
     ASSERT_EQ(first.Run(100), 100u);
+    if (const char* renew = std::getenv("VL_RENEW_SAVESTATE_BASELINE"); renew && std::string(renew) == "1") {
+        const std::vector<u8> fresh = SaveNow(9);
+        std::ofstream(baseline, std::ios::binary)
+            .write(reinterpret_cast<const char*>(fresh.data()), (std::streamsize)fresh.size());
+        GTEST_SKIP() << "wrote " << baseline;
+    }
+    std::ifstream f(baseline, std::ios::binary);
+    ASSERT_TRUE(f.good());
+    const std::vector<u8> stored((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(SaveNow(9) == stored) << "a fresh state at frame 100 differs from the stored one";
 
     RomRunner second;
