@@ -34,44 +34,45 @@ s64 NowMs() {
 }
 
 // The script's hook on one thread: its Lua mask (call, return, line), its count, and the
-// instructions left until its next count event. The function is the userdata's environment's [1].
+// instructions left until its next count event.
 struct HookRecord {
     int mask;
     int count;
     int left;
 };
 
-// The registry's table of records, by thread (weak keys: a coroutine's record goes with it).
-char hooksKey;
+// The registry's tables, by thread (weak keys: a coroutine's entries go with it): the script's
+// hook functions, and their records. A line or call event looks up only the function.
+char functionsKey, recordsKey;
 
-bool PushHooksTable(lua_State* L) {
-    lua_pushlightuserdata(L, &hooksKey);
+// The table under key on the stack, made when asked for; false (nothing pushed) when absent.
+bool PushTable(lua_State* L, char* key, bool make) {
+    lua_pushlightuserdata(L, key);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) return true;
     lua_pop(L, 1);
-    return false;
-}
-
-void MakeHooksTable(lua_State* L) {
+    if (!make) return false;
     lua_newtable(L);
     lua_newtable(L);
     lua_pushliteral(L, "k");
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);
-    lua_pushlightuserdata(L, &hooksKey);
+    lua_pushlightuserdata(L, key);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    return true;
 }
 
-// The record of the running thread L, left on the stack (with nothing when there is none).
-HookRecord* PushRecord(lua_State* L) {
-    if (!PushHooksTable(L)) return nullptr;
-    lua_pushthread(L);
+// The entry of thread (at index, or the running one for 0) in the table under key, on the
+// stack above that table (nil when there is none); false, nothing pushed, without the table.
+bool PushEntry(lua_State* L, char* key, int index) {
+    if (!PushTable(L, key, false)) return false;
+    if (index)
+        lua_pushvalue(L, index);
+    else
+        lua_pushthread(L);
     lua_rawget(L, -2);
-    lua_remove(L, -2);
-    auto* r = static_cast<HookRecord*>(lua_touserdata(L, -1));
-    if (!r) lua_pop(L, 1);
-    return r;
+    return true;
 }
 
 void Arm(lua_State* L, int count) {
@@ -151,18 +152,19 @@ void SetThreadHook(lua_State* T, const HookRecord* r) {
     }
 }
 
+// What the hook leaves on the stack goes when it returns (Lua restores the top).
 void ChainedHook(lua_State* L, lua_Debug* ar) {
     const bool countEvent = ar->event == LUA_HOOKCOUNT;
-    const int interval = countEvent ? HostDuties(L) : hostInterval;
-    HookRecord* r = PushRecord(L);
-    if (!r) {
-        // A coroutine made by a thread with a hook inherits the Lua hook, not the script's
-        // function (as in Lua itself): the host's hook alone from now on.
-        lua_sethook(L, LuaHost_CountHook, LUA_MASKCOUNT, interval);
-        return;
-    }
     bool call = !countEvent;
     if (countEvent) {
+        const int interval = HostDuties(L);
+        auto* r = PushEntry(L, &recordsKey, 0) ? static_cast<HookRecord*>(lua_touserdata(L, -1)) : nullptr;
+        if (!r) {
+            // A coroutine made by a thread with a hook inherits the Lua hook, not the script's
+            // function (as in Lua itself): the host's hook alone from now on.
+            lua_sethook(L, LuaHost_CountHook, LUA_MASKCOUNT, interval);
+            return;
+        }
         int next = interval;
         if (r->count > 0) {
             // The count last set is the number of instructions since the last count event.
@@ -174,16 +176,13 @@ void ChainedHook(lua_State* L, lua_Debug* ar) {
             if (r->left < next) next = r->left;
         }
         lua_sethook(L, ChainedHook, r->mask | LUA_MASKCOUNT, next);
+        if (!call) return;
     }
-    if (!call) {
-        lua_pop(L, 1);
+    if (!PushEntry(L, &functionsKey, 0) || !lua_isfunction(L, -1)) {
+        lua_sethook(L, LuaHost_CountHook, LUA_MASKCOUNT, hostInterval);
         return;
     }
     static const char* const EVENTS[] = {"call", "return", "line", "count", "tail return"};
-    lua_getfenv(L, -1);
-    lua_rawgeti(L, -1, 1);
-    lua_replace(L, -3);
-    lua_pop(L, 1);
     lua_pushstring(L, EVENTS[ar->event]);
     if (ar->currentline >= 0)
         lua_pushinteger(L, ar->currentline);
@@ -212,23 +211,21 @@ int SetHook(lua_State* L) {
         if (std::strchr(mask, 'r')) record.mask |= LUA_MASKRET;
         if (std::strchr(mask, 'l')) record.mask |= LUA_MASKLINE;
     }
-    if (!PushHooksTable(L)) MakeHooksTable(L);
-    if (arg)
-        lua_pushvalue(L, 1);
-    else
-        lua_pushthread(L);
-    if (hasHook) {
-        auto* r = static_cast<HookRecord*>(lua_newuserdata(L, sizeof(HookRecord)));
-        *r = record;
-        lua_createtable(L, 1, 0);
-        lua_pushvalue(L, arg + 1);
-        lua_rawseti(L, -2, 1);
-        lua_setfenv(L, -2);
-    } else {
-        lua_pushnil(L);
+    for (char* key : {&functionsKey, &recordsKey}) {
+        PushTable(L, key, true);
+        if (arg)
+            lua_pushvalue(L, 1);
+        else
+            lua_pushthread(L);
+        if (!hasHook)
+            lua_pushnil(L);
+        else if (key == &functionsKey)
+            lua_pushvalue(L, arg + 1);
+        else
+            *static_cast<HookRecord*>(lua_newuserdata(L, sizeof(HookRecord))) = record;
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
     }
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
     SetThreadHook(T, hasHook ? &record : nullptr);
     // A stop asked for already (a signal that came before the script changed its hooks) is met
     // at the thread's next instruction.
@@ -238,23 +235,15 @@ int SetHook(lua_State* L) {
 
 int GetHook(lua_State* L) {
     const int arg = lua_isthread(L, 1) ? 1 : 0;
-    const HookRecord* r = nullptr;
-    if (PushHooksTable(L)) {
-        if (arg)
-            lua_pushvalue(L, 1);
-        else
-            lua_pushthread(L);
-        lua_rawget(L, -2);
-        r = static_cast<const HookRecord*>(lua_touserdata(L, -1));
-    }
+    const auto* r =
+        PushEntry(L, &recordsKey, arg) ? static_cast<const HookRecord*>(lua_touserdata(L, -1)) : nullptr;
     if (!r) {
         lua_pushnil(L);
         lua_pushliteral(L, "");
         lua_pushinteger(L, 0);
         return 3;
     }
-    lua_getfenv(L, -1);
-    lua_rawgeti(L, -1, 1);
+    PushEntry(L, &functionsKey, arg);
     char mask[4];
     int n = 0;
     if (r->mask & LUA_MASKCALL) mask[n++] = 'c';
