@@ -2,6 +2,7 @@
 
 #include "addons/slot1.h"
 #include "addons/slot2.h"
+#include "utils/paths.h"
 
 namespace {
 const Slot1DeviceInfo* Slot1Info(u32 index) {
@@ -34,23 +35,26 @@ const char* SlotDevices_Slot2Description(u32 index) {
     return i ? i->description : "";
 }
 
+// The devices read their files again at each reset, by which time a script may have changed the
+// working folder: every path is made absolute when it is taken.
+
 void SlotDevices_SetFatFolder(bool useRomFolder, const std::string& folder) {
     fatImageUsesRomFolder = useRomFolder ? 1 : 0;
-    if (!useRomFolder) fatImageSourceFolder = folder;
+    if (!useRomFolder) fatImageSourceFolder = Path_MakeAbsolute(folder);
 }
 
 void SlotDevices_SetDebugFolder(const std::string& folder) {
-    slot1DebugFolder = folder;
+    slot1DebugFolder = Path_MakeAbsolute(folder);
 }
 
 void SlotDevices_SetCompactFlash(u32 mode, const std::string& source) {
     compactFlashMode = mode;
-    compactFlashSource = source;
+    compactFlashSource = Path_MakeAbsolute(source);
 }
 
 void SlotDevices_SetGbaCartridge(const std::string& romPath, const std::string& savePath) {
-    gbaCartridgeRomPath = romPath;
-    gbaCartridgeSavePath = savePath;
+    gbaCartridgeRomPath = Path_MakeAbsolute(romPath);
+    gbaCartridgeSavePath = Path_MakeAbsolute(savePath);
 }
 
 void SlotDevices_SetCardId(const std::string& text) {
@@ -86,7 +90,7 @@ u32 SlotDevices_Slot2InUse() {
 }
 
 void SlotDevices_SetFatSource(const std::string& folder) {
-    fatImageSourceFolder = folder;
+    fatImageSourceFolder = Path_MakeAbsolute(folder);
 }
 
 void SlotDevices_UseGameFolderForFat(bool useGameFolder) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "utils/paths.h"
 #include "utils/strings.h"
 
 namespace {
@@ -383,6 +384,13 @@ int CmdLine_ReportUsageError(const CmdLineOptions& o, const std::string& why) {
 int CmdLine_Refuse(const std::string& program, int code, const std::string& why) {
     std::fprintf(stderr, "%s: %s%s\n", program.c_str(), why.c_str(), code == 1 ? " (see --help)" : "");
     return code;
+}
+
+void CmdLine_MakePathsAbsolute(CmdLineOptions& o) {
+    for (std::string* p :
+         {&o.ndsFile, &o.saveDb, &o.trovixImport, &o.biosArm9, &o.biosArm7, &o.firmwarePath, &o.slot1FatDir,
+          &o.cflashImage, &o.cflashPath, &o.cflashFile, &o.gbaSlotRom, &o.playMovie, &o.recordMovie})
+        *p = Path_MakeAbsolute(*p);
 }
 
 bool CmdLine_ParseCount(const std::string& text, long& out) {

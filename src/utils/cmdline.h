@@ -144,3 +144,7 @@ int CmdLine_ReportUsageError(const CmdLineOptions& options, const std::string& w
 int CmdLine_Refuse(const std::string& program, int code, const std::string& why);
 // A count of at most nine decimal digits ("600"); false for anything else (signs, spaces, empty).
 bool CmdLine_ParseCount(const std::string& text, long& out);
+// Every file and folder of the shared options (game image, BIOS, firmware, databases, slot
+// devices, movies) made absolute from the working folder: the programs keep them for later
+// (a reset, a reconnected device), and a script changes the working folder to its own.
+void CmdLine_MakePathsAbsolute(CmdLineOptions& options);

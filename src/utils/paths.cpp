@@ -281,6 +281,16 @@ std::string Path_Join(const std::string& a, const std::string& b) {
     return Path_IsSeparator(a.back()) ? a + b : a + "/" + b;
 }
 
+std::string Path_MakeAbsolute(const std::string& path) {
+    if (path.empty() || Path_IsAbsolute(path)) return path;
+    std::vector<char> cwd(4096);
+    while (!getcwd(cwd.data(), cwd.size())) {
+        if (errno != ERANGE) return path;
+        cwd.resize(cwd.size() * 2);
+    }
+    return Path_Join(cwd.data(), path);
+}
+
 std::string Path_WithTrailingSeparator(const std::string& path) {
     if (path.empty()) return "/";
     return Path_IsSeparator(path.back()) ? path : path + "/";

@@ -111,6 +111,9 @@ std::string Path_GetExtension(const std::string& path);
 bool Path_IsAbsolute(const std::string& path);
 // a + '/' + b, without doubling a separator; b absolute gives b.
 std::string Path_Join(const std::string& a, const std::string& b);
+// path joined to the working folder when it is relative (empty stays empty): for a path kept for
+// later, which a script's change of the working folder must not move.
+std::string Path_MakeAbsolute(const std::string& path);
 // Ensures one trailing '/'.
 std::string Path_WithTrailingSeparator(const std::string& path);
 // Creates every folder prefix of the path (the text before each separator); the part after the

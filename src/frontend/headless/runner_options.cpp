@@ -261,14 +261,10 @@ void ApplyWifiOptions(const RunnerOptions& ro) {
 }
 
 void ResolveRunnerPaths(CmdLineOptions& o, RunnerOptions& ro) {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof(cwd))) return;
-    for (std::string* p :
-         {&o.ndsFile,     &o.saveDb,      &o.trovixImport,   &o.biosArm9,    &o.biosArm7,   &o.firmwarePath,
-          &o.slot1FatDir, &o.cflashImage, &o.cflashPath,     &o.cflashFile,  &o.gbaSlotRom, &o.playMovie,
-          &o.recordMovie, &ro.screenshot, &ro.screenshotDir, &ro.batteryDir, &ro.wav,       &ro.saveState,
-          &ro.loadState,  &ro.cheats,     &ro.micWav,        &ro.cheatDb,    &ro.movieSram})
-        if (!p->empty() && !Path_IsAbsolute(*p)) *p = Path_Join(cwd, *p);
+    CmdLine_MakePathsAbsolute(o);
+    for (std::string* p : {&ro.screenshot, &ro.screenshotDir, &ro.batteryDir, &ro.wav, &ro.saveState,
+                           &ro.loadState, &ro.cheats, &ro.micWav, &ro.cheatDb, &ro.movieSram})
+        *p = Path_MakeAbsolute(*p);
     for (std::string& p : ro.lua)
-        if (!p.empty() && !Path_IsAbsolute(p)) p = Path_Join(cwd, p);
+        p = Path_MakeAbsolute(p);
 }

@@ -140,7 +140,7 @@ void Desktop::ApplyDialogSettingsAtStart() {
     if (session.ini.Has(Setting::SLOT1_FAT_PATH))
         SlotDevices_SetFatSource(session.ini.Get(Setting::SLOT1_FAT_PATH));
     SlotDevices_UseGameFolderForFat(session.ini.Get(Setting::SLOT1_FAT_PATH_TYPE));
-    SlotDevices_SetDebugFolder(pathSettings.pathStrings[PathSettings::Slot1D]);
+    SlotDevices_SetDebugFolder(pathSettings.FolderOf(PathSettings::Slot1D));
     if (session.ini.Has(Setting::SLOT1_ID)) {
         u32 index = NDS_SLOT1_RETAIL_AUTO;
         if (!SlotDevices_Slot1FromId((u8)session.ini.Get(Setting::SLOT1_ID), index))

@@ -187,6 +187,11 @@ int main(int argc, char** argv) {
     DesktopRunOptions run;
     if (const int code = ReadDesktopOptions(options, run); code >= 0) return code;
     if (const int code = RefuseWithoutUserFolders(run, qtArgs); code >= 0) return code;
+    // Kept for later (a reset reads the slot devices' files again) while scripts change the
+    // working folder.
+    CmdLine_MakePathsAbsolute(options);
+    run.wav = Path_MakeAbsolute(run.wav);
+    run.avi = Path_MakeAbsolute(run.avi);
 
     // From here on everything written goes to the console window too, Qt's start-up lines included.
     ConsoleLog_Install();

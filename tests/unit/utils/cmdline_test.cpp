@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -285,6 +287,32 @@ TEST(CmdLine, NoOptionTakesAnEmptyValue) {
     o.extraSpecs = {{"wav", true, "FILE", "Sound"}};
     ASSERT_TRUE(Parse(o, {"--wav=a.wav", "g.nds"})) << o.errorText;
     EXPECT_EQ(o.extraValues.at("wav"), "a.wav");
+}
+
+// Every file and folder the shared options name is made absolute from the working folder (the
+// programs keep them past a script's change of it); an absolute one, an archive member's name
+// after its bar and an option not given stay as they are.
+TEST(CmdLine, FileOptionsAreMadeAbsolute) {
+    CmdLineOptions o;
+    ASSERT_TRUE(
+        Parse(o, {"--save-db", "db.vlb", "--bios-arm9", "b9.bin", "--bios-arm7", "/abs/b7.bin",
+                  "--firmware-path", "fw.bin", "--slot1-fat-dir", "fat", "--gbaslot-rom", "sub/cart.gba",
+                  "--cflash-path", "cf", "--play-movie", "m.vlm", "games.zip|game.nds"}));
+    CmdLine_Apply(o);
+    CmdLine_MakePathsAbsolute(o);
+    const std::string here = std::filesystem::current_path().string() + "/";
+    EXPECT_EQ(o.ndsFile, here + "games.zip|game.nds");
+    EXPECT_EQ(o.saveDb, here + "db.vlb");
+    EXPECT_EQ(o.biosArm9, here + "b9.bin");
+    EXPECT_EQ(o.biosArm7, "/abs/b7.bin");
+    EXPECT_EQ(o.firmwarePath, here + "fw.bin");
+    EXPECT_EQ(o.slot1FatDir, here + "fat");
+    EXPECT_EQ(o.gbaSlotRom, here + "sub/cart.gba");
+    EXPECT_EQ(o.cflashPath, here + "cf");
+    EXPECT_EQ(o.cflashFile, here + "cf");
+    EXPECT_EQ(o.playMovie, here + "m.vlm");
+    EXPECT_EQ(o.recordMovie, "");
+    EXPECT_EQ(o.cflashImage, "");
 }
 
 TEST(CmdLine, ParseAndReportGivesUsageAndExitCodeOne) {

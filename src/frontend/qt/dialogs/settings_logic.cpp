@@ -10,6 +10,7 @@
 #include "system/console_settings.h"
 #include "system/renderer.h"
 #include "utils/files.h"
+#include "utils/paths.h"
 
 const char* const SPU_INTERPOLATION_NAMES[4] = {
     "None (harsh, most accurate to NDS)", "Linear (smooth, most sound detail loss)",
@@ -179,13 +180,14 @@ CoreSettings ReadDialogSettingsIni(const IniFile& ini, CoreSettings c) {
     c.debugConsole = ini.Get(Setting::DEBUG_CONSOLE);
     c.ensataEmulation = ini.Get(Setting::ENSATA_EMULATION);
     c.useExtBios = ini.Get(Setting::USE_EXT_BIOS);
-    c.arm9BiosPath = ini.Get(Setting::ARM9_BIOS_FILE);
-    c.arm7BiosPath = ini.Get(Setting::ARM7_BIOS_FILE);
+    // Read again at each reset, after scripts may have changed the working folder.
+    c.arm9BiosPath = Path_MakeAbsolute(ini.Get(Setting::ARM9_BIOS_FILE));
+    c.arm7BiosPath = Path_MakeAbsolute(ini.Get(Setting::ARM7_BIOS_FILE));
     c.swiFromBios = ini.Get(Setting::SWI_FROM_BIOS);
     c.patchSwi3 = ini.Get(Setting::PATCH_SWI3);
     c.useExtFirmware = ini.Get(Setting::USE_EXT_FIRMWARE);
     c.useExtFirmwareSettings = ini.Get(Setting::USE_EXT_FIRMWARE_SETTINGS);
-    c.firmwarePath = ini.Get(Setting::FIRMWARE_FILE);
+    c.firmwarePath = Path_MakeAbsolute(ini.Get(Setting::FIRMWARE_FILE));
     c.bootFromFirmware = ini.Get(Setting::BOOT_FROM_FIRMWARE);
     ReadFirmwareSettingsIni(ini, c.firmwareUserSettings);
     return c;
@@ -345,12 +347,12 @@ FieldError EmulationDialog_Apply(DialogHost& host, const EmulationDialogValues& 
     c.debugConsole = v.debugConsole;
     c.ensataEmulation = v.ensata;
     c.useExtBios = v.useExtBios;
-    c.arm9BiosPath = v.arm9Bios.substr(0, 255);
-    c.arm7BiosPath = v.arm7Bios.substr(0, 255);
+    c.arm9BiosPath = Path_MakeAbsolute(v.arm9Bios.substr(0, 255));
+    c.arm7BiosPath = Path_MakeAbsolute(v.arm7Bios.substr(0, 255));
     c.swiFromBios = v.swiFromBios;
     c.patchSwi3 = v.patchSwi3;
     c.useExtFirmware = v.useExtFirmware;
-    c.firmwarePath = v.firmwareFile.substr(0, 255);
+    c.firmwarePath = Path_MakeAbsolute(v.firmwareFile.substr(0, 255));
     c.bootFromFirmware = v.bootFromFirmware;
     c.useExtFirmwareSettings = v.useExtFirmwareSettings;
     IniFile& ini = host.Ini();
