@@ -195,6 +195,20 @@ def cheat_file_case(exe, rom, out):
                  "%s: an empty cheat file is no cheats (got %s: %r)" % (name, rc, (err or "")[-300:]))
 
 
+def start_box(proc, work, shot):
+    """The X ids of the box named VexLora the starting program shows (none once 30 s have passed or
+    the program has ended), the screen shot as shot."""
+    box = []
+    deadline = time.time() + 30
+    while not box and time.time() < deadline and proc.poll() is None:
+        box = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^VexLora$"], capture_output=True,
+                             text=True).stdout.split()
+        time.sleep(0.1)
+    time.sleep(0.5)
+    dt.root_shot(work, shot)
+    return box
+
+
 def start_box_gives_way_case(exe, rom, out):
     """A warning box shown while the program starts (the settings' CompactFlash image is a pipe)
     gives way to SIGTERM and to SIGINT: the program ends through its shut-down."""
@@ -210,14 +224,7 @@ def start_box_gives_way_case(exe, rom, out):
         log = open(os.path.join(work, name + ".log"), "w")
         proc = subprocess.Popen([exe, rom], env=environment(work, lang), cwd=work, stdout=log,
                                 stderr=subprocess.STDOUT)
-        box = []
-        deadline = time.time() + 30
-        while not box and time.time() < deadline and proc.poll() is None:
-            box = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^VexLora$"], capture_output=True,
-                                 text=True).stdout.split()
-            time.sleep(0.1)
-        time.sleep(0.5)
-        dt.root_shot(work, name + "_box")
+        box = start_box(proc, work, name + "_box")
         said = "cannot be used as the CompactFlash card" in open(os.path.join(work, name + ".log")).read()
         dt.check(bool(box) and said, "%s: the box about the CompactFlash image shows at start" % name)
         proc.send_signal(sig)
@@ -271,14 +278,7 @@ def no_home_case(exe, rom, out):
 
         log = open(os.path.join(work, name + ".log"), "w")
         proc = subprocess.Popen(become + [exe, rom], env=env, cwd=work, stdout=log, stderr=subprocess.STDOUT)
-        box = []
-        deadline = time.time() + 30
-        while not box and time.time() < deadline and proc.poll() is None:
-            box = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^VexLora$"], capture_output=True,
-                                 text=True).stdout.split()
-            time.sleep(0.1)
-        time.sleep(0.5)
-        dt.root_shot(work, name + "_box")
+        box = start_box(proc, work, name + "_box")
         dt.check(bool(box), "%s: a box says that there is no home folder" % name)
         if box:
             subprocess.run(["xdotool", "windowfocus", "--sync", box[0]], capture_output=True)
