@@ -168,3 +168,26 @@ TEST_F(HeadlessRunnerTest, AnOutputThatIsAFileTheRunKeepsIsRefusedAndNothingIsLo
     for (const Row& row : rows)
         Check(row);
 }
+
+// A save the run cannot keep ends it with 7, every file as it was: the GBA cartridge's save whose
+// ".bak" cannot be made (a folder there), and a ROM named like its own save, both while a script
+// writes the cartridge's SRAM.
+TEST_F(HeadlessRunnerTest, ASaveTheRunCannotKeepEndsWithSevenAndNothingIsLost) {
+    const RowFile game{"m.nds", Game()}, gba{"x.gba", GbaRomImage()}, gbaSave = Text("x.sav", "the GBA save");
+    const RowFile writes =
+        Text("w.lua", "emu.registerafter(function() memory.writebyte(0x0A000010, 0x42) end)\n");
+    const std::vector<Row> rows = {
+        {"the GBA save's copy is a folder",
+         {game, gba, gbaSave, writes, Text("x.sav.bak/kept", "a file in the folder")},
+         "--gbaslot-rom @/x.gba --lua @/w.lua @/m.nds",
+         7,
+         "its copy \""},
+        {"the GBA ROM is named like its save",
+         {game, {"r.sav", GbaRomImage()}, writes},
+         "--gbaslot-rom @/r.sav --lua @/w.lua @/m.nds",
+         7,
+         "is the file of the GBA cartridge ROM"},
+    };
+    for (const Row& row : rows)
+        Check(row);
+}
