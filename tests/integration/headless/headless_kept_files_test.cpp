@@ -20,14 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A folder of the test's own under the process's scratch folder.
-std::string Folder(const std::string& name) {
-    const std::string dir = TempPath(name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 // The pid of a process that has ended.
 pid_t EndedPid() {
     const pid_t pid = fork();
@@ -44,7 +36,7 @@ pid_t EndedPid() {
 // cartridge's SRAM writes the save and keeps the one before as ".sav.bak". A ROM named "x.sav",
 // and a "x.sav" that is a link to the database the run reads, are refused and stay as they were.
 TEST_F(HeadlessRunnerTest, AGbaCartridgeSaveIsWrittenOnlyByTheGameAndNeverOverAnInput) {
-    const std::string dir = Folder("hl_keep_gba");
+    const std::string dir = EmptyFolder("hl_keep_gba");
     const std::string nds = Quote(WriteTempFile("hl_keep_gba.nds", MakeImage(ImageSpec{})));
     WriteBytesTo(dir + "/x.gba", GbaRomImage());
     const std::string slot = " --frames 2 --gbaslot-rom " + Quote(dir + "/x.gba");
@@ -99,7 +91,7 @@ TEST_F(HeadlessRunnerTest, AGbaCartridgeSaveIsWrittenOnlyByTheGameAndNeverOverAn
 // that is not one, itself or behind a link: "<LIST>.vlb" linked to the game image, the game is
 // kept byte for byte and the run ends with exit 2 and the reason.
 TEST_F(HeadlessRunnerTest, TheReleaseListImportReplacesOnlyADatabase) {
-    const std::string dir = Folder("hl_keep_db");
+    const std::string dir = EmptyFolder("hl_keep_db");
     const std::string list = dir + "/ok.xml";
     std::ofstream(list)
         << "<dat><games><game><serial>NTR-VLDT-USA</serial><saveType>Eeprom - 64 kbit</saveType>"
@@ -141,7 +133,7 @@ TEST_F(HeadlessRunnerTest, TheReleaseListImportReplacesOnlyADatabase) {
 // so that its boot reads the card again): the run goes on, then says so and ends with exit 9; the
 // same run with the image read whole into memory does not need the file and ends with 0.
 TEST_F(HeadlessRunnerTest, AStreamedImageCutShortDuringTheRunEndsWithItsOwnStatus) {
-    const std::string dir = Folder("hl_keep_cut");
+    const std::string dir = EmptyFolder("hl_keep_cut");
     ImageSpec spec;
     spec.homebrew = false; // a homebrew image is always read whole
     std::memcpy(spec.gameCode, "VLCT", 4);
@@ -180,7 +172,7 @@ TEST_F(HeadlessRunnerTest, AStreamedImageCutShortDuringTheRunEndsWithItsOwnStatu
 // the next run that saves that state removes it, and keeps a temporary of a live writer and
 // files not named by the pattern.
 TEST_F(HeadlessRunnerTest, ASavedStateRemovesTheTemporaryOfAKilledWrite) {
-    const std::string dir = Folder("hl_keep_tmp");
+    const std::string dir = EmptyFolder("hl_keep_tmp");
     const std::string nds = Quote(WriteTempFile("hl_keep_tmp.nds", MakeImage(ImageSpec{})));
     const std::string stale = dir + "/.gs.vlt.vltmp-" + std::to_string(EndedPid()) + "-k1LLed";
     const std::string live = dir + "/.gs.vlt.vltmp-" + std::to_string(getpid()) + "-wr1tes";

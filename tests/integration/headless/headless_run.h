@@ -80,6 +80,14 @@ inline std::string TempPath(const std::string& name) {
     return ProcessTempDir() + "/" + name;
 }
 
+// A folder of the test's own under the process's scratch folder, empty.
+inline std::string EmptyFolder(const std::string& name) {
+    const std::string dir = TempPath(name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 inline void WriteBytesTo(const std::filesystem::path& path, const std::vector<u8>& bytes) {
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());

@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Folder(const std::string& name) {
-    const std::string dir = TempPath(name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 ino_t Inode(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -52,7 +45,7 @@ void MakeReadOnly(const std::string& path) {
 // folder or a read-only file there keeps the save as it was (the same file, not replaced), said
 // once, and the run ends with 7.
 TEST_F(HeadlessRunnerTest, TheCardSaveCopyReplacesALinkAndWithoutACopyTheSaveIsKept) {
-    const std::string dir = Folder("hl_card_copy");
+    const std::string dir = EmptyFolder("hl_card_copy");
     const std::string game = dir + "/g.nds";
     WriteBytesTo(game, MakeImage(SavingImage()));
     const std::vector<u8> gameBytes = FileBytes(game);
@@ -114,7 +107,7 @@ TEST_F(HeadlessRunnerTest, TheCardSaveCopyReplacesALinkAndWithoutACopyTheSaveIsK
 // itself) keep every file as it was and end the run with 7, the reason on standard error. A run
 // whose game writes nothing loses nothing and passes.
 TEST_F(HeadlessRunnerTest, AGbaSaveThatCannotBeKeptEndsTheRunWithSeven) {
-    const std::string dir = Folder("hl_gba_lost");
+    const std::string dir = EmptyFolder("hl_gba_lost");
     const std::string game = dir + "/g.nds";
     WriteBytesTo(game, MakeImage(ImageSpec{}));
     const std::vector<u8> gameBytes = FileBytes(game);
